@@ -1,0 +1,17 @@
+# tavelox_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable; each test case is registered with CTest and runs
+# with the executable's own folder as working directory, so fixtures are found
+# through TAVELOX_TEST_DATA (the module's tests/data folder).
+function(tavelox_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    TAVELOX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set(props "")
+  if(T_LABELS)
+    set(props PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 60 ${props})
+endfunction()

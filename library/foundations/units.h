@@ -1,0 +1,72 @@
+// Numbered logical units 1..499 mapped to text files, memory texts or the
+// standard streams (5 = standard input, 6 = standard output, both connected
+// from the start). Records are lines; a CR before the line end is stripped so
+// that files written on Windows read the same. I/O status follows iostat:
+// 0 success, kIostatEnd (-1) end of file, a positive code for an error.
+// A file opened with OpenMode::Write is written under a temporary name and
+// renamed onto its own name when the unit is closed (or the program exits), so
+// an interrupted run never leaves a half-written file in place of a good one.
+#ifndef TAVELOX_FOUNDATIONS_UNITS_H
+#define TAVELOX_FOUNDATIONS_UNITS_H
+
+#include <string>
+#include <string_view>
+
+namespace tavelox::textio {
+
+inline constexpr int kMinUnit = 1;
+inline constexpr int kMaxUnit = 499;
+inline constexpr int kStdIn = 5;
+inline constexpr int kStdOut = 6;
+
+inline constexpr int kIostatEnd = -1;
+// Positive status codes.
+inline constexpr int kIoBadUnit = 1;       // unit number outside 1..499
+inline constexpr int kIoNotOpen = 2;       // no file attached to the unit
+inline constexpr int kIoOpenFailed = 3;    // the file could not be opened or created
+inline constexpr int kIoWrongMode = 4;     // reading a unit opened for writing, or the reverse
+inline constexpr int kIoWriteFailed = 5;   // the file layer refused the write
+inline constexpr int kIoCannotSeek = 6;    // backspace or rewind on standard input
+inline constexpr int kIoCloseFailed = 7;   // the finished file could not replace the old one
+
+enum class OpenMode {
+  Read,    // an existing file, read from its start
+  Write,   // a new file replacing any old one when the unit is closed
+  Append,  // an existing or new file, written at its end
+};
+
+// Opens a file on a unit. A unit that is already open is closed first (as a
+// Fortran OPEN on a connected unit with another file does).
+int open_unit(int unit, std::string_view path, OpenMode mode);
+
+// Attaches a text held in memory to a unit for reading, record by record.
+int open_unit_text(int unit, std::string text);
+
+// Attaches an empty memory text to a unit for writing; captured_text returns
+// what was written (records joined by '\n', each ending in '\n'). Opening unit
+// 6 this way captures standard output until the unit is closed.
+int open_unit_capture(int unit);
+std::string captured_text(int unit);
+
+// Closes the unit; a Write file then replaces the file of its name. Closing 5
+// or 6 reconnects the standard stream.
+int close_unit(int unit);
+
+bool unit_is_open(int unit) noexcept;
+// The file name the unit is attached to ("" for memory texts and closed units).
+std::string unit_name(int unit);
+
+// Reads the next record into record (without its line end). At the end of the
+// data returns kIostatEnd and leaves record empty.
+int read_record(int unit, std::string& record);
+int write_record(int unit, std::string_view record);
+// Positions before the previous record (after an end of file: before the end).
+int backspace_unit(int unit);
+int rewind_unit(int unit);
+
+bool file_exists(std::string_view path);
+bool directory_exists(std::string_view path);
+
+}  // namespace tavelox::textio
+
+#endif
