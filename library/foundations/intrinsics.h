@@ -17,7 +17,8 @@ namespace tavelox {
 template <std::floating_point T>
 constexpr int nint(T x) noexcept {
   if (!(x == x)) return 0;
-  const T r = x >= T(0) ? std::floor(x + T(0.5)) : -std::floor(-x + T(0.5));
+  // std::round is exact; floor(x + 0.5) is not (0.49999997f + 0.5f rounds up to 1).
+  const T r = std::round(x);
   if (r >= static_cast<T>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   if (r <= static_cast<T>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   return static_cast<int>(r);
@@ -26,7 +27,7 @@ constexpr int nint(T x) noexcept {
 // Nearest integral value as a real (ANINT), halves away from zero.
 template <std::floating_point T>
 constexpr T anint(T x) noexcept {
-  return x >= T(0) ? std::floor(x + T(0.5)) : -std::floor(-x + T(0.5));
+  return std::round(x);
 }
 
 // Truncation towards zero as a real (AINT).
