@@ -1,0 +1,73 @@
+// The message module of the windowed programs: information, warning, error,
+// question and alert boxes (with the same message as a block of lines on a
+// unit when one is given), the "Info Window", a date-time stamp and a
+// directory test. Boxes and windows go through platform::ui::message_backend();
+// an error that asks to stop ends the program through platform::os::stop_program.
+#ifndef TAVELOX_FOUNDATIONS_MESSAGES_H
+#define TAVELOX_FOUNDATIONS_MESSAGES_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavelox::messages {
+
+// The info window: open from the first Write_Info_Window to Close_Info_Window.
+inline bool Info_Window_Open = false;
+inline int Info_Window_Handle = -1;
+
+inline constexpr std::size_t kBoxTitleLength = 80;
+inline constexpr std::size_t kFolderNameLength = 512;
+
+// Box codes passed to the kit: button set, icon, default button.
+inline constexpr int kButtonsOk = 0;
+inline constexpr int kButtonsYesNo = 3;
+inline constexpr int kIconStop = 1;
+inline constexpr int kIconQuestion = 2;
+inline constexpr int kIconExclamation = 3;
+inline constexpr int kIconInformation = 4;
+inline constexpr int kDefaultFirst = 1;
+
+// Editor options of the info window for modes 0 and 1, and the further option.
+inline constexpr int kInfoEditorMode0 = 0x80002C;
+inline constexpr int kInfoEditorMode1 = 0x800024;
+inline constexpr int kInfoEditorFurther = 4;
+
+// "Information Message" box; on the unit: "  ", "  " + message, "  ".
+void Write_Info_Message(std::string_view message, std::optional<int> unit = std::nullopt);
+
+// "Warning Message" box; on the unit: " ****", " **** WARNING: " + message, " ****".
+void Warning_Box(std::string_view message, std::optional<int> unit = std::nullopt);
+
+// "Error Message" box. With a unit: " ****", " **** ERROR: " + message,
+// " ****", "  ", then " **** Subroutine: " + routine when given, and when
+// stop is true an empty line, " **** The Program Will Stop Here." and a
+// normal end of the program. Without a unit only the box is shown: nothing
+// is written and the program goes on, whatever routine and stop say.
+void Error_Stop_Message(std::string_view message, std::optional<int> unit = std::nullopt,
+                        std::optional<std::string_view> routine = std::nullopt,
+                        std::optional<bool> stop = std::nullopt);
+
+// Yes/no question and alert boxes under the caller's title (cut at 80
+// characters; blank when absent). Return the answer the kit reports.
+int Question_Box(std::string_view message, std::optional<std::string_view> title = std::nullopt);
+int Alert_Box(std::string_view message, std::optional<std::string_view> title = std::nullopt);
+
+// Appends the trimmed text as the last line of the info window, opening it
+// on first use (mode 0 or 1 choose the editor options; other modes leave the
+// window without an editor).
+void Write_Info_Window(std::string_view text, std::optional<int> mode = std::nullopt);
+void Close_Info_Window();
+
+// The local date and time: on the unit an empty line and
+// " => Date: dd/mm/yyyy  Time: hh:mm:ss.sss"; in *stamp (its current size is
+// its length) "#   Date: dd/mm/yyyy  Time: hh:mm:ss.sss", padded or cut.
+void Date_Time_Stamp(std::optional<int> unit = std::nullopt, std::string* stamp = nullptr);
+
+// Whether a directory of that name exists; a trailing path separator is
+// optional, a blank name gives false.
+bool Folder_Present(std::string_view name);
+
+}  // namespace tavelox::messages
+
+#endif
