@@ -1,9 +1,19 @@
 // Strings module: the error state, case conversion, blanks, text sets,
-// substrings, paths and the free logical unit.
+// substrings, paths and the free logical unit. Texts are blank-padded: only the
+// space counts as a trailing blank; case conversion touches ASCII letters only.
+// Error state: Strings_Error / Strings_Error_Text (set by the readers of the module).
 #ifndef TAVELOX_FOUNDATIONS_STRINGS_TEXT_H
 #define TAVELOX_FOUNDATIONS_STRINGS_TEXT_H
 
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
 #include "foundations/error_state.h"
+#include "foundations/fixed_text.h"
 
 namespace tavelox::strings {
 
@@ -12,6 +22,121 @@ inline thread_local bool Strings_Error = false;
 inline thread_local ErrorText Strings_Error_Text;
 
 inline void Clear_Error_Strings() noexcept { clear_error(Strings_Error, Strings_Error_Text); }
+
+namespace detail {
+// Sets the error state to the pieces joined, cut to 150 characters, without
+// building a temporary string.
+inline void set_strings_error(std::initializer_list<std::string_view> parts) noexcept {
+  std::array<char, kErrorTextLength> buf;
+  std::size_t n = 0;
+  for (const std::string_view p : parts)
+    for (std::size_t i = 0; i < p.size() && n < buf.size(); ++i) buf[n++] = p[i];
+  set_error(Strings_Error, Strings_Error_Text, std::string_view(buf.data(), n));
+}
+}  // namespace detail
+
+// ---- Case conversion: up to the last non-blank character, result of the same length.
+
+namespace detail {
+constexpr char upper_ascii(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char lower_ascii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// Converting past the last non-blank would change nothing (blanks stay blanks),
+// so the whole buffer may be walked.
+inline void upper_chars(char* p, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) p[i] = upper_ascii(p[i]);
+}
+inline void lower_chars(char* p, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) p[i] = lower_ascii(p[i]);
+}
+}  // namespace detail
+
+std::string Upper_Case_Copy(std::string_view text);
+std::string Lower_Case_Copy(std::string_view text);
+void Upper_Case_In_Place(std::string& text) noexcept;
+void Lower_Case_In_Place(std::string& text) noexcept;
+
+template <std::size_t N>
+void Upper_Case_In_Place(textio::FixedText<N>& text) noexcept {
+  detail::upper_chars(text.data(), N);
+}
+template <std::size_t N>
+void Lower_Case_In_Place(textio::FixedText<N>& text) noexcept {
+  detail::lower_chars(text.data(), N);
+}
+
+// ---- Blanks and lists.
+
+// The non-blank characters in order, left-adjusted, blank-padded to the
+// trimmed length of the input. Tabs are ordinary characters.
+std::string Remove_Blanks(std::string_view text);
+
+// True when every one of the first count1 texts of list1 is found (compared
+// blank-padded) among the first count2 of list2; false when the counts or the
+// element lengths differ. The test runs one way only. The element length of a
+// list of std::string is the length of its first element (0 for an empty list).
+// A count larger than its list gives false: there is nothing to compare it with.
+bool Same_Text_Sets(std::span<const std::string> list1, int count1, std::span<const std::string> list2,
+                    int count2) noexcept;
+
+namespace detail {
+template <class List1, class List2>
+bool same_text_sets(std::size_t len1, const List1& list1, int count1, std::size_t len2, const List2& list2,
+                    int count2) noexcept {
+  if (count1 != count2) return false;
+  if (len1 != len2) return false;
+  if (count1 <= 0) return true;
+  const auto n = static_cast<std::size_t>(count1);
+  if (n > list1.size() || n > list2.size()) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view a = list1[i];
+    bool found = false;
+    for (std::size_t j = 0; j < n && !found; ++j) found = textio::equal_padded(a, list2[j]);
+    if (!found) return false;
+  }
+  return true;
+}
+}  // namespace detail
+
+template <std::size_t N, std::size_t M>
+bool Same_Text_Sets(std::span<const textio::FixedText<N>> list1, int count1,
+                    std::span<const textio::FixedText<M>> list2, int count2) noexcept {
+  return detail::same_text_sets(N, list1, count1, M, list2, count2);
+}
+
+// ---- Substrings.
+
+// Occurrences of the trimmed sub in the trimmed text; consecutive hits may share
+// one character ('aa' occurs twice in 'aaa'). A blank sub occurs nowhere: 0.
+int Substring_Count(std::string_view text, std::string_view sub) noexcept;
+
+// The trimmed text up to (not including) the last occurrence of the trimmed
+// separator, blank-padded to the trimmed length of text; the whole trimmed text
+// when the separator does not occur or is blank.
+std::string Text_Before_Last(std::string_view text, std::string_view separator);
+
+// rest := the text after the last occurrence of the trimmed separator; the whole
+// text when the separator does not occur or is blank.
+void Text_After_Last(std::string_view text, std::string_view separator, std::string& rest);
+
+// ---- Paths. The separator is the operating system's unless given.
+
+// directory := the path up to (not including) its last separator; the whole
+// path when it holds none.
+void Directory_Of_Path(std::string_view path, std::string& directory);
+void Directory_Of_Path(std::string_view path, std::string& directory, char separator);
+
+// extension := the path from its last '.' on ('.' included unless with_dot is
+// false), blanks when the file name holds no '.'. Only the part after the last
+// separator is searched, so a point in a directory name is not an extension.
+void Extension_Of_Path(std::string_view path, std::string& extension, bool with_dot = true);
+void Extension_Of_Path(std::string_view path, std::string& extension, bool with_dot, char separator);
+
+// ---- Units.
+
+// The first unit from 1 to 499 not attached to an open file, -1 when all are.
+// The unit is only found, not reserved.
+int Get_Free_Logical_Unit() noexcept;
+inline void Get_Free_Logical_Unit(int& unit) noexcept { unit = Get_Free_Logical_Unit(); }
 
 }  // namespace tavelox::strings
 

@@ -1,0 +1,55 @@
+// Constant-wavelength pseudo-Voigt peaks with the low-angle asymmetry of
+// axial divergence: the pseudo-Voigt is convoluted numerically (Gauss-Legendre,
+// 6 to 1000 points chosen per peak) with the weight function of the axial-
+// divergence model set by S_L (source/detector distance) and D_L (detector
+// width/detector distance). Angles are in degrees at the interface, radians
+// inside the trigonometric helpers. Arguments and results are single precision.
+// No errors are reported; degenerate inputs are absorbed by guards.
+// Reference: L. W. Finger, D. E. Cox & A. P. Jephcoat, J. Appl. Cryst. 27, 892 (1994).
+#ifndef TAVELOX_SCATTERING_AXIAL_ASYMMETRY_H
+#define TAVELOX_SCATTERING_AXIAL_ASYMMETRY_H
+
+#include <span>
+
+namespace tavelox::peaks {
+
+// Unit-area Gaussian (FWHM H, zero beyond |x - x0| > 6H), Lorentzian and
+// pseudo-Voigt with their derivatives with respect to the position and H.
+void Gauss_Norm_Derivs(float x, float x0, float H, float& dg_dx0, float& dg_dH, float& g) noexcept;
+void Lorentz_Norm_Derivs(float x, float x0, float H, float& dl_dx0, float& dl_dH, float& l) noexcept;
+void PVoigt_Norm_Derivs(float x, float x0, float eta, float H, float& dp_dx0, float& dp_dH, float& dp_deta,
+                        float& p) noexcept;
+
+// Helpers of the normalising area of the weight function (radians).
+float Axial_Extreme_Angle(float a, float b) noexcept;
+float Axial_Log_Term(float x) noexcept;
+
+// Fills the Gauss-Legendre nodes and weights (6, 10, 20, 40, 60, 80, 100,
+// 150, 200, 300, 400, 600, 800 and 1000 points). Until it has run, every
+// asymmetric profile is zero.
+void Init_Gauss_Legendre_Points() noexcept;
+
+// Profile value P at x of a peak at two_theta0 with its derivatives. With
+// use_asymmetry false, P is the plain pseudo-Voigt and the S_L, D_L
+// derivatives are 0. With sum_difference true (or D_L < 1e-6) the two widths
+// are p = (S_L - D_L)/2, q = (S_L + D_L)/2; otherwise p = S_L, q = D_L.
+// The set-up of a peak is kept and reused while two_theta0, S_L, D_L (each
+// within 1e-6) and the choice of widths stay the same.
+void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
+                       float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
+                       bool sum_difference) noexcept;
+
+// The profile value at every x into the matching y (no derivatives). y must
+// be at least as long as x.
+void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, float two_theta0, float eta, float H,
+                              float S_L, float D_L) noexcept;
+
+namespace detail {
+// Number of points of the Gauss-Legendre rule the set-up chose for the last
+// asymmetric peak (for checks of the rule selection).
+int last_rule_points() noexcept;
+}  // namespace detail
+
+}  // namespace tavelox::peaks
+
+#endif
