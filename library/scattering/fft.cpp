@@ -9,6 +9,7 @@
 // Trans. ASSP 34, 152 (1986) for the split-radix transform.
 #include "scattering/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -49,10 +50,11 @@ class LinePlan {
     b_.resize(static_cast<std::size_t>(largest));
   }
 
-  // Transforms x (length n); y is work storage of the same length. Returns
-  // the buffer that holds the result (x or y).
-  Complex* run(Complex* x, Complex* y) {
-    int s = 1;
+  // Transforms x (length n, or batch interleaved transforms: element k of
+  // transform b at k * batch + b); y is work storage of the same size.
+  // Returns the buffer that holds the result (x or y).
+  Complex* run(Complex* x, Complex* y, int batch = 1) {
+    int s = batch;
     for (const Stage& st : stages_) {
       stage(st, s, x, y);
       std::swap(x, y);
@@ -157,17 +159,32 @@ class LinePlan {
 
 // Transforms every line of one dimension (extent npass, element distance
 // stride, lines starting at outer*nspan + inner) with the given sign.
+// Lines that lie far apart in memory are transformed in batches of
+// neighbours, interleaved, so that gathering and scattering them reads whole
+// cache lines instead of one element per line.
 void transform_lines(Complex* data, long long ntotal, int npass, long long nspan, int sign) {
   if (npass <= 1) return;
   LinePlan plan(npass, sign);
   const long long stride = nspan / npass;
-  std::vector<Complex> x(static_cast<std::size_t>(npass)), y(static_cast<std::size_t>(npass));
+  constexpr long long kBatch = 16;
+  const long long batch = std::min(stride, kBatch);
+  const std::size_t size = static_cast<std::size_t>(npass) * static_cast<std::size_t>(batch);
+  std::vector<Complex> x(size), y(size);
   for (long long outer = 0; outer < ntotal; outer += nspan) {
-    for (long long inner = 0; inner < stride; ++inner) {
-      Complex* line = data + outer + inner;
-      for (int k = 0; k < npass; ++k) x[static_cast<std::size_t>(k)] = line[k * stride];
-      const Complex* res = plan.run(x.data(), y.data());
-      for (int k = 0; k < npass; ++k) line[k * stride] = res[k];
+    for (long long inner = 0; inner < stride; inner += batch) {
+      const long long nb = std::min(batch, stride - inner);
+      Complex* base = data + outer + inner;
+      for (int k = 0; k < npass; ++k) {
+        const Complex* src = base + k * stride;
+        Complex* dst = x.data() + static_cast<std::ptrdiff_t>(k) * nb;
+        for (long long b = 0; b < nb; ++b) dst[b] = src[b];
+      }
+      const Complex* res = plan.run(x.data(), y.data(), static_cast<int>(nb));
+      for (int k = 0; k < npass; ++k) {
+        Complex* dst = base + k * stride;
+        const Complex* src = res + static_cast<std::ptrdiff_t>(k) * nb;
+        for (long long b = 0; b < nb; ++b) dst[b] = src[b];
+      }
     }
   }
 }
