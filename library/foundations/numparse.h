@@ -1,7 +1,8 @@
 // Locale-independent number reading for every reader of outside input. Accepts
 // what files written by the suite and by Fortran programs hold: a leading '+',
 // D/d/Q/q exponents ("1.5D-3"), "1." and ".5"; surrounding blanks are ignored.
-// Returns nothing for anything else (empty, trailing garbage, overflow).
+// Returns nothing for anything else (empty, trailing garbage, overflow); a
+// value too small for the type reads as a (signed) zero, as Fortran reads it.
 #ifndef TAVELOX_FOUNDATIONS_NUMPARSE_H
 #define TAVELOX_FOUNDATIONS_NUMPARSE_H
 

@@ -216,8 +216,9 @@ std::string Real_To_Text(float x, int w) {
   }
   float v = std::fabs(y);
   if (static_cast<double>(v) > limit) {
+    // At least one digit: an exponent form without digits (Ew.0) is not a number.
     int d = w - r - 6;
-    if (d < 0) d = 1;
+    if (d < 1) d = 1;
     put(textio::fmt_e(x, w, d));
     return out;
   }

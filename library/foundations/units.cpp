@@ -106,7 +106,8 @@ int open_unit(int unit, std::string_view path, OpenMode mode) {
       break;
     }
     case OpenMode::Write: {
-      std::string temp = name + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+      // The unit number keeps two units writing the same name apart.
+      std::string temp = name + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(unit);
       std::FILE* fp = std::fopen(temp.c_str(), "wb");
       if (fp == nullptr) return kIoOpenFailed;
       u->kind = Kind::WriteFile;
