@@ -128,16 +128,7 @@ void Eigen_Symmetric_3x3(const Mat3<float>& a, Vec3<float>& eigval, Mat3<float>&
 void Inverse_3x3_Checked(const Mat3<float>& a, Mat3<float>& ainv, int& ier) noexcept {
   ier = 0;
   Clear_Error_Geom();
-  Mat3<float> adj{};
-  adj[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-  adj[1][0] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-  adj[2][0] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-  adj[0][1] = a[0][2] * a[2][1] - a[0][1] * a[2][2];
-  adj[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
-  adj[2][1] = a[0][1] * a[2][0] - a[0][0] * a[2][1];
-  adj[0][2] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
-  adj[1][2] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
-  adj[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  const Mat3<float> adj = detail::adjugate(a);
   const float det = a[0][0] * adj[0][0] + a[0][1] * adj[1][0] + a[0][2] * adj[2][0];
   // A NaN determinant is singular too: dividing by it would only spread NaN.
   if (!(std::fabs(det) >= 1.0e-20f)) {

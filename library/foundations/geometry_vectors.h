@@ -52,10 +52,9 @@ constexpr Mat3<T> outer(const Vec3<T>& u, const Vec3<T>& v) noexcept {
   return m;
 }
 
-// Adjugate over the determinant; the zero matrix when |det| is not above the
-// smallest normal number of T, so a singular matrix never yields infinities.
+// The adjugate (transposed cofactor matrix) of a.
 template <typename T>
-constexpr Mat3<T> inverse(const Mat3<T>& a) noexcept {
+constexpr Mat3<T> adjugate(const Mat3<T>& a) noexcept {
   Mat3<T> adj{};
   adj[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
   adj[1][0] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
@@ -66,6 +65,14 @@ constexpr Mat3<T> inverse(const Mat3<T>& a) noexcept {
   adj[0][2] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
   adj[1][2] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
   adj[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+  return adj;
+}
+
+// Adjugate over the determinant; the zero matrix when |det| is not above the
+// smallest normal number of T, so a singular matrix never yields infinities.
+template <typename T>
+constexpr Mat3<T> inverse(const Mat3<T>& a) noexcept {
+  const Mat3<T> adj = adjugate(a);
   const T det = a[0][0] * adj[0][0] + a[0][1] * adj[1][0] + a[0][2] * adj[2][0];
   Mat3<T> r{};
   if (std::fabs(det) > std::numeric_limits<T>::min()) {

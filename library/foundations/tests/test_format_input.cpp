@@ -19,7 +19,6 @@ namespace {
 std::vector<std::vector<std::string>> golden_lines(char tag) {
   const std::string base(TAVELOX_TEST_DATA);
   std::ifstream in(base + "/format/golden.txt", std::ios::binary);
-  if (!in) in.open(base.substr(0, base.rfind('/')) + "/tests/data/format/golden.txt", std::ios::binary);
   std::vector<std::vector<std::string>> out;
   std::string s;
   while (std::getline(in, s)) {

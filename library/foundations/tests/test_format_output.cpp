@@ -28,11 +28,8 @@ struct Line {
 const std::vector<Line>& table() {
   static const std::vector<Line> lines = [] {
     std::vector<Line> out;
-    // TAVELOX_TEST_DATA names the module's data folder; the table sits in
-    // tests/data/format, which is that folder or beside it.
     const std::string base(TAVELOX_TEST_DATA);
     std::ifstream in(base + "/format/golden.txt", std::ios::binary);
-    if (!in) in.open(base.substr(0, base.rfind('/')) + "/tests/data/format/golden.txt", std::ios::binary);
     std::string s;
     int n = 0;
     while (std::getline(in, s)) {

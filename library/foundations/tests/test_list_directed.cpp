@@ -24,7 +24,6 @@ struct GoldenLine {
 std::vector<GoldenLine> golden_lines(char tag) {
   const std::string base(TAVELOX_TEST_DATA);
   std::ifstream in(base + "/format/golden.txt", std::ios::binary);
-  if (!in) in.open(base.substr(0, base.rfind('/')) + "/tests/data/format/golden.txt", std::ios::binary);
   std::vector<GoldenLine> out;
   std::string s;
   while (std::getline(in, s)) {

@@ -25,15 +25,7 @@ struct Reference {
   double value = 0.0;
 };
 
-// The data folder beside this file; TAVELOX_TEST_DATA first, should it name it.
-std::ifstream open_reference() {
-  const std::string name = "/mcore/special_reference.tsv";
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + name);
-  if (in) return in;
-  std::string here = __FILE__;
-  here.erase(here.find_last_of('/') + 1);
-  return std::ifstream(here + "data" + name);
-}
+std::ifstream open_reference() { return std::ifstream(std::string(TAVELOX_TEST_DATA) + "/mcore/special_reference.tsv"); }
 
 std::vector<Reference> load_reference() {
   std::vector<Reference> rows;

@@ -152,11 +152,7 @@ TEST(ValueStdText, DeviationsWithoutAnEnd) {
 
 std::vector<std::vector<std::string>> reference_section(const std::string& name) {
   std::vector<std::vector<std::string>> rows;
-  // The data folder of the module's tests; the test-data define names the
-  // module folder's data, so both places are tried.
-  std::string root(TAVELOX_TEST_DATA);
-  const std::string module = root.substr(0, root.rfind('/'));
-  for (const std::string& dir : {root + "/strtext/", module + "/tests/data/strtext/"}) {
+  for (const std::string& dir : {std::string(TAVELOX_TEST_DATA) + "/strtext/"}) {
     std::ifstream in(dir + "number_texts.tsv");
     if (!in) continue;
     std::string line;
