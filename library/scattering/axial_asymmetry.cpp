@@ -318,6 +318,20 @@ void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, floa
 
 namespace detail {
 int last_rule_points() noexcept { return t_setup.valid ? kRulePoints[static_cast<std::size_t>(t_setup.rule)] : 0; }
+
+std::span<const float> rule_nodes(int k) noexcept {
+  if (k < 0 || k >= static_cast<int>(kRulePoints.size())) return {};
+  const auto i = static_cast<std::size_t>(k);
+  return std::span<const float>(g_nodes).subspan(static_cast<std::size_t>(kRuleOffsets[i]),
+                                                 static_cast<std::size_t>(kRulePoints[i] / 2));
+}
+
+std::span<const float> rule_weights(int k) noexcept {
+  if (k < 0 || k >= static_cast<int>(kRulePoints.size())) return {};
+  const auto i = static_cast<std::size_t>(k);
+  return std::span<const float>(g_weights).subspan(static_cast<std::size_t>(kRuleOffsets[i]),
+                                                   static_cast<std::size_t>(kRulePoints[i] / 2));
+}
 }  // namespace detail
 
 }  // namespace tavelox::peaks

@@ -48,6 +48,10 @@ namespace detail {
 // Number of points of the Gauss-Legendre rule the set-up chose for the last
 // asymmetric peak (for checks of the rule selection).
 int last_rule_points() noexcept;
+// The positive nodes (ascending) and weights of stored rule k (0..13) as
+// they stand in the module arrays (zero before Init_Gauss_Legendre_Points).
+std::span<const float> rule_nodes(int k) noexcept;
+std::span<const float> rule_weights(int k) noexcept;
 }  // namespace detail
 
 }  // namespace tavelox::peaks

@@ -30,6 +30,31 @@ TEST(AxialAsymmetry, ProfileIsZeroBeforeTheRulesAreFilled) {
   EXPECT_EQ(r.dtt0, 0.0f);
 }
 
+TEST(AxialAsymmetry, GaussLegendreRules) {
+  EXPECT_EQ(tp::detail::rule_nodes(0)[0], 0.0f);  // empty until filled
+  tp::Init_Gauss_Legendre_Points();
+  // The 6-point rule as published (Abramowitz & Stegun, Table 25.4).
+  const double nodes6[3] = {0.238619186083197, 0.661209386466265, 0.932469514203152};
+  const double weights6[3] = {0.467913934572691, 0.360761573048139, 0.171324492379170};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(tp::detail::rule_nodes(0)[static_cast<std::size_t>(i)], static_cast<float>(nodes6[i]));
+    EXPECT_FLOAT_EQ(tp::detail::rule_weights(0)[static_cast<std::size_t>(i)], static_cast<float>(weights6[i]));
+  }
+  // Every rule integrates even powers up to x^(2N-2) exactly on [-1, 1]: 2/(k+1).
+  const int points[14] = {6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000};
+  for (int r = 0; r < 14; ++r) {
+    const auto x = tp::detail::rule_nodes(r);
+    const auto w = tp::detail::rule_weights(r);
+    ASSERT_EQ(x.size(), static_cast<std::size_t>(points[r] / 2));
+    for (int k : {0, 2, 4, 10}) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < x.size(); ++i) sum += 2.0 * w[i] * std::pow(double(x[i]), k);
+      EXPECT_NEAR(sum, 2.0 / (k + 1), 2e-6) << points[r] << " points, x^" << k;
+    }
+    for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LT(x[i - 1], x[i]);
+  }
+}
+
 TEST(AxialAsymmetry, PseudoVoigtPieces) {
   // Unit area and derivatives by central differences (in double sums of float values).
   const float H = 0.25f, x0 = 30.0f, eta = 0.4f;
