@@ -1,0 +1,372 @@
+// Niggli reduction (I. Krivy and B. Gruber, Acta Cryst. A32 (1976) 297, with tolerant comparisons as in
+// R. W. Grosse-Kunstleve et al., Acta Cryst. A60 (2004) 1), the integer matrix between two cells, cell
+// transformations and primitive cells of centred lattices. Single precision, angstrom and degrees; Cell_Error.
+#include <cmath>
+
+#include "crystal/cell.h"
+#include "foundations/geometry_vectors.h"
+#include "foundations/maths_state.h"
+
+namespace tavelox::crystal {
+
+using maths::ArcCos_Deg_sp;
+
+namespace {
+
+constexpr Mat3<float> kIdentity = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+
+// Lengths and angles of a metric in the order Set_Unit_Cell stores them: an
+// angle below 1e-5 (a cosine that rounded beyond 1) becomes 90.
+void params_of_metric(const Mat3<float>& g, Vec3<float>& len, Vec3<float>& ang) noexcept {
+  len = {std::sqrt(g[0][0]), std::sqrt(g[1][1]), std::sqrt(g[2][2])};
+  ang = {ArcCos_Deg_sp(g[1][2] / (len[1] * len[2])), ArcCos_Deg_sp(g[0][2] / (len[0] * len[2])),
+         ArcCos_Deg_sp(g[0][1] / (len[0] * len[1]))};
+}
+
+void cell_of_metric(const Mat3<float>& g, Cell_Type& out) noexcept {
+  Vec3<float> len{}, ang{};
+  params_of_metric(g, len, ang);
+  Set_Unit_Cell(len, ang, out);
+}
+
+// R.G.R^T, first R.G, then the product with R^T, single precision.
+Mat3<float> congruent(const Mat3<float>& r, const Mat3<float>& g) noexcept {
+  Mat3<float> p{}, out{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) p[i][j] = r[i][0] * g[0][j] + r[i][1] * g[1][j] + r[i][2] * g[2][j];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out[i][j] = p[i][0] * r[j][0] + p[i][1] * r[j][1] + p[i][2] * r[j][2];
+  return out;
+}
+
+// The search over integer matrices with entries -2..2 and determinant +1, in
+// counter order over the column-major storage (T(1,1) slowest, T(3,3)
+// fastest), for a matrix whose parameters lie within tol of the target
+// (lengths and angles summed together): the first one, or with best the one
+// closest to the target (the first of equals). The candidates' parameters are
+// those Transformed_Cell_Parameters would store, without building whole
+// records: the rows' products with G and their lengths are tabulated once
+// (125 rows), and a candidate whose three lengths already miss the bound is
+// not looked at further, since the angle terms can only add to the sum.
+// last: the last determinant-+1 candidate tried when none fits.
+bool matrix_search(const Mat3<float>& gd, const Vec3<float>& tlen, const Vec3<float>& tang, float tol, bool best,
+                   Mat3<float>& found, Mat3<float>& last) noexcept {
+  struct Row {
+    std::array<int, 3> t;
+    std::array<float, 3> tg;  // row . G
+    float len;
+    float dlen[3];            // |len - target length i|
+  };
+  std::array<Row, 125> rows{};
+  for (int n = 0; n < 125; ++n) {
+    Row& r = rows[n];
+    r.t = {n / 25 - 2, (n / 5) % 5 - 2, n % 5 - 2};
+    const float t0 = static_cast<float>(r.t[0]), t1 = static_cast<float>(r.t[1]), t2 = static_cast<float>(r.t[2]);
+    for (int j = 0; j < 3; ++j) r.tg[j] = t0 * gd[0][j] + t1 * gd[1][j] + t2 * gd[2][j];
+    r.len = std::sqrt(r.tg[0] * t0 + r.tg[1] * t1 + r.tg[2] * t2);
+    for (int i = 0; i < 3; ++i) r.dlen[i] = std::fabs(r.len - tlen[i]);
+  }
+  auto row_index = [](int x, int y, int z) { return (x + 2) * 25 + (y + 2) * 5 + (z + 2); };
+  auto off = [](const Row& p, const Row& q) {
+    return p.tg[0] * static_cast<float>(q.t[0]) + p.tg[1] * static_cast<float>(q.t[1]) +
+           p.tg[2] * static_cast<float>(q.t[2]);
+  };
+
+  float bound = tol;
+  bool have = false;
+  const Row* lr1 = nullptr;
+  const Row* lr2 = nullptr;
+  const Row* lr3 = nullptr;
+  for (int t11 = -2; t11 <= 2; ++t11)
+    for (int t21 = -2; t21 <= 2; ++t21)
+      for (int t31 = -2; t31 <= 2; ++t31)
+        for (int t12 = -2; t12 <= 2; ++t12)
+          for (int t22 = -2; t22 <= 2; ++t22)
+            for (int t32 = -2; t32 <= 2; ++t32) {
+              const int m1 = t21 * t32 - t31 * t22;  // cofactor of T(1,3)
+              const int m2 = t11 * t32 - t31 * t12;  // minus cofactor of T(2,3)
+              const int m3 = t11 * t22 - t21 * t12;  // cofactor of T(3,3)
+              for (int t13 = -2; t13 <= 2; ++t13)
+                for (int t23 = -2; t23 <= 2; ++t23)
+                  for (int t33 = -2; t33 <= 2; ++t33) {
+                    if (t13 * m1 - t23 * m2 + t33 * m3 != 1) continue;
+                    const Row& r1 = rows[row_index(t11, t12, t13)];
+                    const Row& r2 = rows[row_index(t21, t22, t23)];
+                    const Row& r3 = rows[row_index(t31, t32, t33)];
+                    lr1 = &r1;
+                    lr2 = &r2;
+                    lr3 = &r3;
+                    const float dl = r1.dlen[0] + r2.dlen[1] + r3.dlen[2];
+                    if (!(dl < bound)) continue;
+                    Vec3<float> ang = {ArcCos_Deg_sp(off(r2, r3) / (r2.len * r3.len)),
+                                       ArcCos_Deg_sp(off(r1, r3) / (r1.len * r3.len)),
+                                       ArcCos_Deg_sp(off(r1, r2) / (r1.len * r2.len))};
+                    for (float& x : ang) x = x < 1.0e-5f ? 90.0f : x;
+                    const float d = dl + std::fabs(ang[0] - tang[0]) + std::fabs(ang[1] - tang[1]) +
+                                    std::fabs(ang[2] - tang[2]);
+                    if (!(d < bound)) continue;
+                    found = {{{static_cast<float>(t11), static_cast<float>(t12), static_cast<float>(t13)},
+                              {static_cast<float>(t21), static_cast<float>(t22), static_cast<float>(t23)},
+                              {static_cast<float>(t31), static_cast<float>(t32), static_cast<float>(t33)}}};
+                    have = true;
+                    bound = d;
+                    if (!best || d == 0.0f) {
+                      last = found;
+                      return true;
+                    }
+                  }
+            }
+  if (have) {
+    last = found;
+    return true;
+  }
+  if (lr1 != nullptr) {
+    for (int j = 0; j < 3; ++j) {
+      last[0][j] = static_cast<float>(lr1->t[j]);
+      last[1][j] = static_cast<float>(lr2->t[j]);
+      last[2][j] = static_cast<float>(lr3->t[j]);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void Transformed_Cell_Parameters(const Cell_Type& cell, const Mat3<float>& m, Cell_Type& cell_out,
+                                 std::optional<std::string_view> mode) noexcept {
+  Mat3<float> r = m;
+  if (mode && mode->size() >= 2 && (mode->substr(0, 2) == "it" || mode->substr(0, 2) == "IT")) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[i][j] = m[j][i];
+  }
+  cell_of_metric(congruent(r, cell.GD), cell_out);
+}
+
+void Transformation_Between_Cells(const Cell_Type& cell, const std::array<float, 6>& target, Mat3<float>& trans,
+                                  bool& ok, std::optional<float> tol) noexcept {
+  ok = false;
+  const float t = tol.value_or(0.3f);
+  Mat3<float> found{}, last = trans;
+  if (matrix_search(cell.GD, {target[0], target[1], target[2]}, {target[3], target[4], target[5]}, t, false, found,
+                    last)) {
+    trans = found;
+    ok = true;
+  } else {
+    trans = last;
+  }
+}
+
+namespace {
+
+// How a reduction ended. Without a matrix the reduced cell is still good, so
+// the entries built on the reduction hand it out (with the error state set).
+enum class Reduction { Done, PassLimit, NoMatrix };
+
+Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<float>* trans) noexcept {
+  float A = n[0][0], B = n[0][1], C = n[0][2];
+  float xi = 2.0f * n[1][0], eta = 2.0f * n[1][1], zeta = 2.0f * n[1][2];
+  const float eps = 1.0e-4f * std::pow(A * B * C, 1.0f / 6.0f);
+
+  Cell_Type source{};
+  if (trans != nullptr) {
+    const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
+    Set_Unit_Cell({a, b, c},
+                  {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
+                   ArcCos_Deg_sp(zeta / (2.0f * a * b))},
+                  source);
+  }
+
+  auto sgn = [eps](float x) { return std::fabs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
+  int passes = 0;
+  bool limit_hit = false;
+  for (;;) {
+    ++passes;
+    if (passes > 100) {
+      limit_hit = true;
+      break;
+    }
+    if (A > B + eps || (A <= B + eps && B <= A + eps && std::fabs(xi) > std::fabs(eta) + eps)) {
+      std::swap(A, B);
+      std::swap(xi, eta);
+    }
+    if (B > C + eps || (B <= C + eps && C <= B + eps && std::fabs(eta) > std::fabs(zeta) + eps)) {
+      std::swap(B, C);
+      std::swap(eta, zeta);
+      continue;
+    }
+    if (sgn(xi) * sgn(eta) * sgn(zeta) > 0) {
+      xi = std::fabs(xi);
+      eta = std::fabs(eta);
+      zeta = std::fabs(zeta);
+    } else {
+      xi = -std::fabs(xi);
+      eta = -std::fabs(eta);
+      zeta = -std::fabs(zeta);
+    }
+    float s = xi < -eps ? -1.0f : 1.0f;
+    if (std::fabs(xi) > B + eps || (B - eps <= xi && xi <= B + eps && 2.0f * eta < zeta - eps) ||
+        (-B - eps <= xi && xi <= -B + eps && zeta < -eps)) {
+      C = B + C - xi * s;
+      eta = eta - zeta * s;
+      xi = xi - 2.0f * B * s;
+      continue;
+    }
+    s = eta < -eps ? -1.0f : 1.0f;
+    if (std::fabs(eta) > A + eps || (A - eps <= eta && eta <= A + eps && 2.0f * xi < zeta - eps) ||
+        (-A - eps <= eta && eta <= -A + eps && zeta < -eps)) {
+      C = A + C - eta * s;
+      xi = xi - zeta * s;
+      eta = eta - 2.0f * A * s;
+      continue;
+    }
+    s = zeta < -eps ? -1.0f : 1.0f;
+    if (std::fabs(zeta) > A + eps || (A - eps <= zeta && zeta <= A + eps && 2.0f * xi < eta - eps) ||
+        (-A - eps <= zeta && zeta <= -A + eps && eta < -eps)) {
+      B = A + B - zeta * s;
+      xi = xi - eta * s;
+      zeta = zeta - 2.0f * A * s;
+      continue;
+    }
+    const float sum = B + xi + eta + zeta + A;
+    if (sum < -eps || (std::fabs(sum) < eps && 2.0f * (A + eta) + zeta > eps)) {
+      C = A + B + C + xi + eta + zeta;
+      xi = 2.0f * B + xi + zeta;
+      eta = 2.0f * A + eta + zeta;
+      continue;
+    }
+    break;
+  }
+
+  n[0] = {A, B, C};
+  n[1] = {xi / 2.0f, eta / 2.0f, zeta / 2.0f};
+  if (limit_hit) {
+    set_error(Cell_Error, Cell_Error_Text, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+    return Reduction::PassLimit;
+  }
+  if (point != nullptr) *point = {A / C, B / C, xi / C, eta / C, zeta / C};
+  if (cell == nullptr) return Reduction::Done;
+  const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
+  Set_Unit_Cell({a, b, c},
+                {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
+                 ArcCos_Deg_sp(zeta / (2.0f * a * b))},
+                *cell);
+  if (trans == nullptr || Cell_Error) return Reduction::Done;
+  Mat3<float> found{}, last{};
+  // Of the matrices within the tolerance the closest is taken: near a right
+  // angle or two equal lengths the first one in counter order may carry the
+  // input onto a neighbouring basis (an angle of 90.2 for 89.8) instead.
+  if (matrix_search(source.GD, cell->Cell_Lengths, cell->Cell_Angles, 0.3f, true, found, last)) {
+    *trans = found;
+    return Reduction::Done;
+  }
+  // The identity would claim that the input was reduced already.
+  *trans = kIdentity;
+  set_error(Cell_Error, Cell_Error_Text,
+            " No matrix with entries -2..2 carries the input cell onto its Niggli cell in Niggli_Cell_NiggliMat!");
+  return Reduction::NoMatrix;
+}
+
+// An entry goes on after the reduction unless it failed for want of passes
+// or of a valid cell.
+bool reduced_ok(Reduction r) noexcept { return r == Reduction::NoMatrix || !Cell_Error; }
+
+}  // namespace
+
+void Niggli_Cell_NiggliMat(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<float>* trans) noexcept {
+  reduce(n, point, cell, trans);
+}
+
+void Niggli_Reduce_Cell_Constants(std::array<float, 6>& params, Niggli_Point* point, Cell_Type* cell,
+                                  Mat3<float>* trans) noexcept {
+  const float a = params[0], b = params[1], c = params[2];
+  Niggli_Matrix n = {{{a * a, b * b, c * c},
+                      {b * c * maths::Cos_Deg_sp(params[3]), a * c * maths::Cos_Deg_sp(params[4]),
+                       a * b * maths::Cos_Deg_sp(params[5])}}};
+  Cell_Type reduced{};
+  if (!reduced_ok(reduce(n, point, &reduced, trans))) return;
+  if (cell != nullptr) *cell = reduced;
+  const float na = std::sqrt(n[0][0]), nb = std::sqrt(n[0][1]), nc = std::sqrt(n[0][2]);
+  params = {na, nb, nc, ArcCos_Deg_sp(n[1][0] / (nb * nc)), ArcCos_Deg_sp(n[1][1] / (na * nc)),
+            ArcCos_Deg_sp(n[1][2] / (na * nb))};
+}
+
+void Niggli_Cell_From_Scalars(float& a, float& b, float& c, float& alpha, float& beta, float& gamma,
+                              Niggli_Point* point, Cell_Type* cell, Mat3<float>* trans) noexcept {
+  Clear_Error_Cell();
+  if (gamma + 1.0f > alpha + beta || beta + 1.0f > alpha + gamma || alpha + 1.0f > beta + gamma) {
+    set_error(Cell_Error, Cell_Error_Text, " The provided angles cannot set a unit cell!");
+    return;
+  }
+  Cell_Type input{};
+  Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, input);
+  if (Cell_Error) return;
+  const Mat3<float>& g = input.GD;
+  Niggli_Matrix n = {{{g[0][0], g[1][1], g[2][2]}, {g[1][2], g[0][2], g[0][1]}}};
+  Cell_Type reduced{};
+  if (!reduced_ok(reduce(n, point, &reduced, trans))) return;
+  if (cell != nullptr) {
+    *cell = reduced;
+  } else {
+    a = reduced.Cell_Lengths[0];
+    b = reduced.Cell_Lengths[1];
+    c = reduced.Cell_Lengths[2];
+    alpha = reduced.Cell_Angles[0];
+    beta = reduced.Cell_Angles[1];
+    gamma = reduced.Cell_Angles[2];
+  }
+}
+
+void Niggli_Cell_Of_Record(Cell_Type& cell, Niggli_Point* point, Cell_Type* cell_out, Mat3<float>* trans) noexcept {
+  Clear_Error_Cell();
+  Cell_Type work = cell;
+  const Mat3<float>& g = work.GD;
+  Niggli_Matrix n = {{{g[0][0], g[1][1], g[2][2]}, {g[1][2], g[0][2], g[0][1]}}};
+  if (!reduced_ok(reduce(n, point, &work, trans))) return;
+  if (cell_out != nullptr) {
+    *cell_out = work;
+  } else {
+    cell = work;
+  }
+}
+
+void Niggli_Cell_From_Vectors(const Vec3<float>& u, const Vec3<float>& v, const Vec3<float>& w, Niggli_Point* point,
+                              Cell_Type* cell, Mat3<float>* trans) noexcept {
+  if (std::fabs(geometry::Triple_Product_sp(u, v, w)) < 1.0e-4f) {
+    set_error(Cell_Error, Cell_Error_Text, " The three input vectors are nor linearly independent!");
+    return;
+  }
+  auto dot = [](const Vec3<float>& p, const Vec3<float>& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+  Niggli_Matrix n = {{{dot(u, u), dot(v, v), dot(w, w)}, {dot(v, w), dot(u, w), dot(u, v)}}};
+  Cell_Type reduced{};
+  if (reduced_ok(reduce(n, point, &reduced, trans)) && cell != nullptr) *cell = reduced;
+}
+
+void Primitive_Cell_From_Centred(std::string_view lattice, const Cell_Type& cell, Cell_Type& cell_out,
+                                 Mat3<float>& trans) noexcept {
+  const std::string_view l = textio::trim_left(lattice);
+  const char letter = l.empty() ? ' ' : l[0];
+  constexpr float h = 0.5f, t1 = 0.33333334f, t2 = 0.6666667f;
+  switch (letter) {
+    case 'a': case 'A': trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}}; break;
+    case 'b': case 'B': trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}}; break;
+    case 'c': case 'C': trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}}; break;
+    case 'i': case 'I': trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}}; break;
+    case 'r': case 'R': trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}}; break;
+    case 'f': case 'F': trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}}; break;
+    default:
+      cell_out = cell;
+      trans = kIdentity;
+      return;
+  }
+  std::array<Vec3<float>, 3> v{};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k)
+      v[i][k] = cell.Cr_Orth_cel[k][0] * trans[i][0] + cell.Cr_Orth_cel[k][1] * trans[i][1] +
+                cell.Cr_Orth_cel[k][2] * trans[i][2];
+  Mat3<float> g{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) g[i][j] = v[i][0] * v[j][0] + v[i][1] * v[j][1] + v[i][2] * v[j][2];
+  cell_of_metric(g, cell_out);
+}
+
+}  // namespace tavelox::crystal

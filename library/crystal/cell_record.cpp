@@ -1,0 +1,241 @@
+// The unit-cell record: constructor, Cartesian frames, reciprocal cell, volume
+// with its standard deviation and the derivatives of the Cartesian matrix.
+// Single precision throughout, angles in degrees; errors in Cell_Error.
+// The "C" frame is that of W. R. Busing and H. A. Levy, Acta Cryst. 22 (1967) 457.
+#include <cmath>
+
+#include "crystal/cell.h"
+#include "foundations/geometry_eigen3.h"
+#include "foundations/maths_state.h"
+
+namespace tavelox::crystal {
+
+using maths::ArcCos_Deg_sp;
+using maths::Cos_Deg_sp;
+using maths::Sin_Deg_sp;
+
+namespace {
+
+constexpr double kRad = 0.017453292519943295;
+
+bool frame_is_a(std::optional<std::string_view> frame) noexcept {
+  return frame && !frame->empty() && ((*frame)[0] == 'A' || (*frame)[0] == 'a');
+}
+
+// Volume radicand 2P + S with the cosines accumulated in the order alpha,
+// beta, gamma; negative for an angle triple that cannot close a cell.
+float volume_radicand(float c1, float c2, float c3) noexcept {
+  const float p = c1 * c2 * c3;
+  const float s = 1.0f - c1 * c1 - c2 * c2 - c3 * c3;
+  return 2.0f * p + s;
+}
+
+}  // namespace
+
+void Clear_Error_Cell() noexcept { clear_error(Cell_Error, Cell_Error_Text); }
+
+Mat3<float> Cartesian_Matrix_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles,
+                                         std::optional<std::string_view> frame) noexcept {
+  const float a = lengths[0], b = lengths[1], c = lengths[2];
+  const float ca = Cos_Deg_sp(angles[0]), cb = Cos_Deg_sp(angles[1]), cg = Cos_Deg_sp(angles[2]);
+  const float sa = Sin_Deg_sp(angles[0]), sb = Sin_Deg_sp(angles[1]), sg = Sin_Deg_sp(angles[2]);
+  Mat3<float> m{};
+  if (frame_is_a(frame)) {
+    const float cas = (cg * cb - ca) / (sg * sb);
+    const float sas = std::sqrt(1.0f - cas * cas);
+    m[0] = {a, b * cg, c * cb};
+    m[1] = {0.0f, b * sg, -c * sb * cas};
+    m[2] = {0.0f, 0.0f, c * sb * sas};
+  } else {
+    const float cgs = (ca * cb - cg) / (sa * sb);
+    const float sgs = std::sqrt(1.0f - cgs * cgs);
+    m[0] = {a * sb * sgs, 0.0f, 0.0f};
+    m[1] = {-a * sb * cgs, b * sa, 0.0f};
+    m[2] = {a * cb, b * ca, c};
+  }
+  return m;
+}
+
+void Reciprocal_Cell_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles, Vec3<float>& recip_lengths,
+                                 Vec3<float>& recip_angles, float& volume, float& recip_volume) noexcept {
+  const float a = lengths[0], b = lengths[1], c = lengths[2];
+  const float c1 = Cos_Deg_sp(angles[0]), c2 = Cos_Deg_sp(angles[1]), c3 = Cos_Deg_sp(angles[2]);
+  const float s1 = Sin_Deg_sp(angles[0]), s2 = Sin_Deg_sp(angles[1]), s3 = Sin_Deg_sp(angles[2]);
+  volume = a * b * c * std::sqrt(std::fabs(volume_radicand(c1, c2, c3)));
+  recip_volume = 1.0f / volume;
+  recip_lengths = {s1 * b * c / volume, s2 * c * a / volume, s3 * a * b / volume};
+  recip_angles = {ArcCos_Deg_sp((c2 * c3 - c1) / (s2 * s3)), ArcCos_Deg_sp((c3 * c1 - c2) / (s3 * s1)),
+                  ArcCos_Deg_sp((c1 * c2 - c3) / (s1 * s2))};
+}
+
+void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_Type& cell,
+                   std::optional<std::string_view> frame, const std::optional<Vec3<float>>& length_std,
+                   const std::optional<Vec3<float>>& angle_std) noexcept {
+  Clear_Error_Cell();
+  if (length_std && angle_std) {
+    cell.Cell_Lengths_Std = *length_std;
+    cell.Cell_Angles_Std = *angle_std;
+  } else {
+    cell.Cell_Lengths_Std = {};
+    cell.Cell_Angles_Std = {};
+    cell.Cell_Aux = {};
+  }
+  cell.Cell_Lengths = lengths;
+  for (int i = 0; i < 3; ++i) cell.Cell_Angles[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+
+  const Vec3<float>& ang = cell.Cell_Angles;
+  Reciprocal_Cell_From_Params(cell.Cell_Lengths, ang, cell.Recip_Lengths, cell.Recip_Angles, cell.Cell_Volume,
+                              cell.Recip_Volume);
+  // The volume takes the radicand's absolute value, which hides an angle triple
+  // such as (10, 10, 100) that cannot close any cell: it is reported instead of
+  // being passed on as a plausible record.
+  const bool impossible =
+      volume_radicand(Cos_Deg_sp(ang[0]), Cos_Deg_sp(ang[1]), Cos_Deg_sp(ang[2])) < 0.0f;
+
+  cell.Cr_Orth_cel = Cartesian_Matrix_From_Params(cell.Cell_Lengths, ang, frame);
+  if (frame) {
+    cell.Cart_Frame = frame->empty() ? std::string_view(" ") : frame->substr(0, 1);
+  } else {
+    cell.Cart_Frame = "C";
+  }
+  int ier = 0;
+  geometry::Inverse_3x3_Checked(cell.Cr_Orth_cel, cell.Orth_Cr_cel, ier);
+  if (ier != 0) {
+    set_error(Cell_Error, Cell_Error_Text,
+              impossible ? " The provided angles cannot set a unit cell!" : " Bad cell parameters");
+    return;
+  }
+
+  const float a = cell.Cell_Lengths[0], b = cell.Cell_Lengths[1], c = cell.Cell_Lengths[2];
+  const float ca = Cos_Deg_sp(ang[0]), cb = Cos_Deg_sp(ang[1]), cg = Cos_Deg_sp(ang[2]);
+  cell.GD[0] = {a * a, a * b * cg, a * c * cb};
+  cell.GD[1] = {a * b * cg, b * b, b * c * ca};
+  cell.GD[2] = {a * c * cb, b * c * ca, c * c};
+
+  const float as = cell.Recip_Lengths[0], bs = cell.Recip_Lengths[1], cs = cell.Recip_Lengths[2];
+  const float cas = Cos_Deg_sp(cell.Recip_Angles[0]), cbs = Cos_Deg_sp(cell.Recip_Angles[1]),
+              cgs = Cos_Deg_sp(cell.Recip_Angles[2]);
+  cell.GR[0] = {as * as, as * bs * cgs, as * cs * cbs};
+  cell.GR[1] = {as * bs * cgs, bs * bs, bs * cs * cas};
+  cell.GR[2] = {as * cs * cbs, bs * cs * cas, cs * cs};
+
+  if (cell.Cart_Frame.view()[0] == 'C') {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        cell.BL_M[i][j] = cell.Orth_Cr_cel[j][i];
+        cell.BL_Minv[i][j] = cell.Cr_Orth_cel[j][i];
+      }
+    }
+  } else {
+    const float sbs = Sin_Deg_sp(cell.Recip_Angles[1]), sgs = Sin_Deg_sp(cell.Recip_Angles[2]);
+    cell.BL_M[0] = {as, bs * cgs, cs * cbs};
+    cell.BL_M[1] = {0.0f, bs * sgs, -cs * sbs * ca};
+    cell.BL_M[2] = {0.0f, 0.0f, 1.0f / c};
+    geometry::Inverse_3x3_Checked(cell.BL_M, cell.BL_Minv, ier);
+    if (ier != 0) {
+      set_error(Cell_Error, Cell_Error_Text,
+                impossible ? " The provided angles cannot set a unit cell!" : " Bad cell parameters");
+      return;
+    }
+  }
+  if (impossible) set_error(Cell_Error, Cell_Error_Text, " The provided angles cannot set a unit cell!");
+}
+
+void Cell_Volume_Sigma(const Vec3<float>& lengths, const Vec3<float>& angles, const Vec3<float>& length_std,
+                       const Vec3<float>& angle_std, float& volume, float& volume_std) noexcept {
+  volume = 0.0f;
+  volume_std = 0.0f;
+  const float a = lengths[0], b = lengths[1], c = lengths[2];
+  const float ca = Cos_Deg_sp(angles[0]), cb = Cos_Deg_sp(angles[1]), cg = Cos_Deg_sp(angles[2]);
+  const float q = std::sqrt((-cb + 2.0f * ca * cg) * cb + (1.0f - ca * ca - cg * cg));
+  volume = a * b * c * q;
+  const float sl = std::fabs(length_std[0]) + std::fabs(length_std[1]) + std::fabs(length_std[2]);
+  const float sang = std::fabs(angle_std[0]) + std::fabs(angle_std[1]) + std::fabs(angle_std[2]);
+  if (sl < 1.0e-5f && sang < 1.0e-5f) return;
+
+  const float ta = length_std[0] * b * c * q;
+  const float tb = length_std[1] * a * c * q;
+  const float tc = length_std[2] * a * b * q;
+  const float sa = Sin_Deg_sp(angles[0]), sb = Sin_Deg_sp(angles[1]), sg = Sin_Deg_sp(angles[2]);
+  const double tal = static_cast<double>((ca - cb * cg) * angle_std[0] * a * b * c * (sa / q)) * kRad;
+  const double tbe = static_cast<double>((cb - ca * cg) * angle_std[1] * a * b * c * (sb / q)) * kRad;
+  const double tga = static_cast<double>((cg - ca * cb) * angle_std[2] * a * b * c * (sg / q)) * kRad;
+  const float lsum = ta * ta + tb * tb + tc * tc;
+  const double total = static_cast<double>(lsum) + tal * tal + tbe * tbe + tga * tga;
+  volume_std = std::sqrt(static_cast<float>(total));
+}
+
+float Volume_Std_Of_Cell(const Cell_Type& cell) noexcept {
+  const Vec3<float>& sl = cell.Cell_Lengths_Std;
+  const Vec3<float>& sa = cell.Cell_Angles_Std;
+  const float sum_l = std::fabs(sl[0]) + std::fabs(sl[1]) + std::fabs(sl[2]);
+  const float sum_a = std::fabs(sa[0]) + std::fabs(sa[1]) + std::fabs(sa[2]);
+  if (sum_l < 1.0e-5f && sum_a < 1.0e-5f) return 0.0f;
+  const Vec3<float>& len = cell.Cell_Lengths;
+  const Vec3<float>& ang = cell.Cell_Angles;
+  float g = (sl[0] / len[0]) * (sl[0] / len[0]) + (sl[1] / len[1]) * (sl[1] / len[1]) +
+            (sl[2] / len[2]) * (sl[2] / len[2]);
+  if (sum_a > 1.0e-5f) {
+    const float ca = Cos_Deg_sp(ang[0]), cb = Cos_Deg_sp(ang[1]), cg = Cos_Deg_sp(ang[2]);
+    const double q2 = static_cast<double>((-cb + 2.0f * ca * cg) * cb + (1.0f - ca * ca - cg * cg));
+    const std::array<float, 3> gt = {ca - cb * cg, cb - ca * cg, cg - ca * cb};
+    for (int i = 0; i < 3; ++i) {
+      const double s = static_cast<double>(sa[i]) * kRad;
+      const auto f = static_cast<float>(s * s / (q2 * q2));
+      const float sn = Sin_Deg_sp(ang[i]);
+      g += f * (sn * sn) * (gt[i] * gt[i]);
+    }
+  }
+  return std::sqrt(g) * cell.Cell_Volume;
+}
+
+void Cartesian_Matrix_Derivatives(const Cell_Type& cell, Cell_Derivatives_Type& derivs,
+                                  std::optional<std::string_view> frame) noexcept {
+  derivs = {};
+  auto& d = derivs.Der;
+  const float a = cell.Cell_Lengths[0], b = cell.Cell_Lengths[1], c = cell.Cell_Lengths[2];
+  const Vec3<float>& ang = cell.Cell_Angles;
+  const float ca = Cos_Deg_sp(ang[0]), cb = Cos_Deg_sp(ang[1]), cg = Cos_Deg_sp(ang[2]);
+  const float sa = Sin_Deg_sp(ang[0]), sb = Sin_Deg_sp(ang[1]), sg = Sin_Deg_sp(ang[2]);
+  if (frame_is_a(frame)) {
+    const float g = (ca - cb * cg) / sg;
+    const float t = std::sqrt(sb * sb - g * g);
+    const float gp = (cb - ca * cg) / (sg * sg);
+    d[0][0][0] = 1.0f;
+    d[1][0][1] = cg;
+    d[1][1][1] = sg;
+    d[2][0][2] = cb;
+    d[2][1][2] = g;
+    d[2][2][2] = t;
+    d[3][1][2] = -c * sa / sg;
+    d[3][2][2] = c * g * sa / (t * sg);
+    d[4][0][2] = -c * sb;
+    d[4][1][2] = c * sb * cg / sg;
+    d[4][2][2] = c * (sb * cb - g * sb * cg / sg) / t;
+    d[5][0][1] = -b * sg;
+    d[5][1][1] = b * cg;
+    d[5][1][2] = c * gp;
+    d[5][2][2] = -c * g * gp / t;
+  } else {
+    const float h = (cg - ca * cb) / sa;
+    const float t = std::sqrt(sb * sb - h * h);
+    const float hp = (cb - ca * cg) / (sa * sa);
+    d[0][0][0] = t;
+    d[0][1][0] = h;
+    d[0][2][0] = cb;
+    d[1][1][1] = sa;
+    d[1][2][1] = ca;
+    d[2][2][2] = 1.0f;
+    d[3][0][0] = -a * h * hp / t;
+    d[3][1][0] = a * hp;
+    d[3][1][1] = b * ca;
+    d[3][2][1] = -b * sa;
+    d[4][0][0] = a * (sb * cb - h * ca * sb / sa) / t;
+    d[4][1][0] = a * ca * sb / sa;
+    d[4][2][0] = -a * sb;
+    d[5][0][0] = a * h * sg / (t * sa);
+    d[5][1][0] = -a * sg / sa;
+  }
+}
+
+}  // namespace tavelox::crystal

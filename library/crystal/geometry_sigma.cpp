@@ -1,0 +1,498 @@
+// Distance and angle listing with standard deviations over the full operator
+// list, with its two by-products: the soft-restraints file (DFIX/AFIX lines)
+// and the CIF _geom_bond_/_geom_angle_ loops. Deviations are propagated from
+// the coordinates and the cell (Cartesian frame "A"). Errors: Geometry_Error.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystal/geometry.h"
+#include "crystal/geometry_internal.h"
+#include "crystal/geometry_symmetry_services.h"
+#include "foundations/intrinsics.h"
+#include "foundations/maths_state.h"
+#include "foundations/strings_numtext.h"
+#include "spacegroups/symmetry_primitives.h"
+
+namespace tavelox::crystal {
+
+namespace {
+
+using detail::first_chars;
+using detail::put_f;
+using detail::put_f3;
+using detail::put_i;
+using detail::put_line;
+using textio::trim_right;
+
+constexpr int kMaxRestraintLines = 500;
+constexpr int kMaxCifBonds = 1500;
+constexpr int kMaxCifAngles = 6000;
+
+thread_local Cell_Derivatives_Type sigma_derivatives;
+
+std::string value_std(float v, float s) {
+  std::string t(20, ' ');
+  strings::Value_Std_Text(v, s, t);
+  return t;
+}
+
+std::string dn(const Atom_Type& a) { return std::string(Display_Name(a.Lab.view()).view()); }
+
+// Standard deviation of the angle opposite side c of a triangle with sides a, b.
+float angle_std(float a, float sa, float b, float sb, float c, float sc) noexcept {
+  const float x = sa / a, y = sb / b, z = c * sc / (a * b);
+  return static_cast<float>(57.29577951308232 * std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+}
+
+// The restraints file, built in memory and written (through a temporary
+// name) only when the listing completes, so that a search that fails leaves
+// any earlier file as it was instead of a half-written one.
+struct Restraints {
+  bool on = false;
+  int unit = 0;
+  std::string file;
+  float dmax = 0.0f;
+  float amin = 45.0f;
+  std::vector<std::string> out;  // lines of the file in order
+  std::vector<std::string> table;
+  std::vector<std::string> dfix;
+  std::vector<std::string> afix;
+  bool overflow_reported = false;
+
+  void overflow(std::string_view what) {
+    if (overflow_reported) return;
+    overflow_reported = true;
+    set_error(Geometry_Error, Geometry_Error_Text,
+              " => Restraints file: more than 500 " + std::string(what) + "; the last one replaces entry 500");
+  }
+};
+
+struct CifBlock {
+  bool on = false;
+  int unit = 0;
+  std::vector<std::string> bonds;
+  std::vector<std::string> angles;
+  bool overflow_reported = false;
+};
+
+// " nnn_ddd" with " ?" when flagged, 12 characters.
+std::string cif_site(int op, const Vec3<float>& t, bool flag) {
+  std::string s = " " + textio::fmt_i(op, 3) + "_";
+  for (int l = 0; l < 3; ++l) {
+    const long long d = static_cast<long long>(nint(t[l] + 5.0f));
+    s += (d >= 0 && d <= 9) ? static_cast<char>('0' + d) : '*';
+  }
+  if (flag) s += " ?";
+  return first_chars(s, 12);
+}
+
+std::string six(std::string_view s) { return first_chars(s, 6); }
+
+}  // namespace
+
+textio::FixedText<6> Display_Name(std::string_view label) noexcept {
+  const std::size_t n = textio::len_trim(label);
+  textio::FixedText<6> out;
+  char buf[6] = {' ', ' ', ' ', ' ', ' ', ' '};
+  std::size_t start = 0;
+  if (n == 1) start = 2;
+  else if (n >= 2 && n <= 5) start = 1;
+  for (std::size_t i = 0; start + i < 6 && i < label.size(); ++i) buf[start + i] = label[i];
+  out = std::string_view(buf, 6);
+  return out;
+}
+
+void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                                 const Atom_List_Type& atoms, std::optional<int> unit,
+                                 std::optional<int> restraints_unit, std::optional<int> cif_unit,
+                                 std::optional<std::string_view> restraints_file, std::optional<float> restraint_dmax,
+                                 std::optional<float> restraint_amin) {
+  Clear_Error_Geometry();
+  const bool print = unit.has_value() && *unit >= 1;
+  const int lun = print ? *unit : 0;
+  const int natoms = std::clamp(atoms.Num_Atoms, 0, static_cast<int>(atoms.Atom.size()));
+  if (!detail::usable_cell(cell)) {
+    set_error(Geometry_Error, Geometry_Error_Text, " => List_Distances_Angles_Sigma: the cell is not usable");
+    return;
+  }
+  int capacity = 0;
+  Allocate_Coordination_Info(natoms, spg.Multiplicity, dmax, capacity);
+  if (Geometry_Error) return;
+  Coordination_Info_Type& ci = Coordination_Info;
+  Cartesian_Matrix_Derivatives(cell, sigma_derivatives, "A");
+  const Cell_Derivatives_Type& der = sigma_derivatives;
+  const int nops = detail::usable_ops(spg, spg.Multiplicity);
+
+  Restraints rs;
+  if (restraints_unit.has_value()) {
+    rs.on = true;
+    rs.unit = *restraints_unit;
+    rs.file = restraints_file.has_value() ? std::string(trim_right(*restraints_file)) : "TVLX_Restraints.tvmf";
+    rs.dmax = restraint_dmax.value_or(dmax);
+    rs.amin = restraint_amin.value_or(45.0f);
+    rs.out = {" FILE with lines for soft distance and angle constraints (restraints).",
+              " It is intended to help editing VMF files with restraints by pasting, ",
+              " after correcting the values as wished, to the appropriate lines.  ",
+              " Lines with repeated identical distances have been excluded because symmetry ",
+              " already force a hard constraint.",
+              " Accidental coincidences have also been excluded, check that in list of distances! ",
+              "",
+              " Warning! ",
+              " Symmetry constrained angles have not been eliminated,",
+              " this has to be performed by hand!",
+              ""};
+    const int first = spg.Hexagonal_Axes ? 25 : 1;
+    const int last = spg.Hexagonal_Axes ? 36 : 24;
+    Rotation_Index_Table.fill(0);
+    for (int j = 0; j < std::min(nops, 192); ++j)
+      Rotation_Index_Table[static_cast<std::size_t>(j)] =
+          detail::Search_Rotation_Table(spg.Ops[static_cast<std::size_t>(j)].Rot, first, last);
+  }
+  const auto itnum = [](int j) { return j >= 0 && j < 192 ? Rotation_Index_Table[static_cast<std::size_t>(j)] : 0; };
+
+  CifBlock cb;
+  if (cif_unit.has_value()) {
+    cb.on = true;
+    cb.unit = *cif_unit;
+    const int u = cb.unit;
+    const std::string eq = "#=============================================================================#";
+    put_line(u, " ");
+    put_line(u, eq);
+    put_line(u, "#                      UNIT CELL INFORMATION                                  #");
+    put_line(u, eq);
+    put_line(u, "_symmetry_cell_setting                " + std::string(spg.CrystalSys.trimmed()));
+    put_line(u, "_symmetry_space_group_name_H-M       '" + std::string(spg.HM_Symbol.trimmed()) + "'");
+    put_line(u, "_symmetry_space_group_name_Hall      '" + std::string(spg.Hall_Symbol.trimmed()) + "'");
+    put_line(u, " ");
+    put_line(u, "loop_");
+    put_line(u, "    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'");
+    for (int j = 0; j < nops; ++j)
+      put_line(u, "'" + std::string(spg.Op_Symbols[static_cast<std::size_t>(j)].trimmed()) + "'");
+    put_line(u, " ");
+    put_line(u, eq);
+    put_line(u, "#                       MOLECULAR GEOMETRY                                    #");
+    put_line(u, eq);
+  }
+
+  Vec3<float> q{};
+  std::array<int, 3> nrange{};
+  for (int l = 0; l < 3; ++l) {
+    q[l] = 1.0f / cell.Recip_Lengths[l];
+    nrange[l] = nint(dmax / cell.Cell_Lengths[l] + 2.5f);
+    if (nrange[l] > detail::kMaxTranslationRange || detail::search_too_wide(cell, dmax)) {
+      set_error(Geometry_Error, Geometry_Error_Text,
+                " => List_Distances_Angles_Sigma: the distance limit is too large for the cell");
+      return;
+    }
+  }
+
+  const auto ucap = static_cast<std::size_t>(capacity) + 1;
+  std::vector<Vec3<float>> taken(ucap), pos(ucap), sig(ucap), trn(ucap);
+  const std::string r71 = "    " + std::string(67, '-');
+  const std::string r58 = "   " + std::string(55, '-');
+
+  for (int i = 0; i < natoms; ++i) {
+    const auto ui = static_cast<std::size_t>(i);
+    const Atom_Type& ai = atoms.Atom[ui];
+    const Vec3<float> x0 = ai.X;
+    const Vec3<float> s0 = ai.X_Std;
+    const std::string dni = dn(ai);
+    if (print) {
+      detail::blank_lines(lun, 2);
+      put_line(lun, r71);
+      std::string s = "    Distances less than";
+      put_f(s, dmax, 8, 4);
+      s += "  to atom: " + dni;
+      put_f3(s, x0, 8, 4);
+      put_line(lun, s);
+      put_line(lun, r71);
+      detail::blank_lines(lun, 4);
+      put_line(lun, " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.");
+      detail::blank_lines(lun, 2);
+    }
+    int n = 0;
+    for (int k = 0; k < natoms; ++k) {
+      const Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
+      int ntaken = 1;
+      taken[0] = x0;
+      const Vec3<float> s1 = ak.X_Std;
+      for (int j = 0; j < nops; ++j) {
+        const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(j)];
+        const Vec3<float> y = symmetry::Apply_Symmetry_Op(op, ak.X);
+        std::array<int, 3> lo{}, hi{};
+        for (int l = 0; l < 3; ++l)
+          detail::narrowed_range(x0[l], y[l], static_cast<double>(dmax) / q[l], lo[l], hi[l]);
+        for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
+          for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
+            for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
+              const Vec3<float> t = {static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
+              const Vec3<float> x1 = {y[0] + t[0], y[1] + t[1], y[2] + t[2]};
+              if (std::fabs(x1[0] - x0[0]) * q[0] > dmax || std::fabs(x1[1] - x0[1]) * q[1] > dmax ||
+                  std::fabs(x1[2] - x0[2]) * q[2] > dmax)
+                continue;
+              bool rep = false;
+              for (int e = 0; e < ntaken && !rep; ++e) {
+                const Vec3<float>& p = taken[static_cast<std::size_t>(e)];
+                rep = std::fabs(p[0] - x1[0]) + std::fabs(p[1] - x1[1]) + std::fabs(p[2] - x1[2]) <= 0.001f;
+              }
+              if (rep) continue;
+              float d = 0.0f, sd = 0.0f;
+              Distance_With_Std(cell, der, x0, x1, s0, s1, d, sd);
+              if (!(d >= 0.001f && d <= dmax)) continue;
+              ++n;
+              if (n > capacity) {
+                set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: " + dni);
+                return;
+              }
+              const auto un = static_cast<std::size_t>(n - 1);
+              taken[static_cast<std::size_t>(ntaken++)] = x1;
+              ci.Neighbour_Distance(ui, un) = d;
+              ci.Neighbour_Distance_Std(ui, un) = sd;
+              ci.Neighbour_Atom(ui, un) = k;
+              ci.Neighbour_Operator(ui, un) = j;
+              ci.Neighbour_Translation(ui, un) = t;
+              pos[un] = x1;
+              sig[un] = s1;
+              trn[un] = t;
+              const std::string vs = value_std(d, sd);
+              if (print) {
+                std::string s = " ";
+                put_i(s, i + 1, 4);
+                put_i(s, k + 1, 4);
+                put_i(s, j + 1, 4);
+                s += "  (" + dni + ")-(" + dn(ak) + "):" + vs.substr(0, 12);
+                put_f3(s, x1, 8, 4);
+                std::string tt(40, ' ');
+                strings::Fraction_Vector_Text(t, tt);
+                s += "  " + tt;
+                detail::overwrite_at(s, 84, spg.Op_Symbols[static_cast<std::size_t>(j)].trimmed());
+                detail::pad_to(s, 111);
+                put_line(lun, s);
+              }
+              if (rs.on && !(d > rs.dmax)) {
+                std::string line = first_chars(ai.Lab.view(), 4) + "  " + first_chars(ak.Lab.view(), 4);
+                put_i(line, itnum(j), 5);
+                put_f3(line, {t[0] + op.Trans[0], t[1] + op.Trans[1], t[2] + op.Trans[2]}, 10, 5);
+                line += "     ";
+                put_f(line, d, 7, 4);
+                put_f(line, sd, 7, 4);
+                line = first_chars(line, 132);
+                std::string fix = "DFIX ";
+                put_f(fix, d, 9, 5);
+                put_f(fix, sd, 9, 5);
+                fix += "  " + std::string(ai.Lab.trimmed()) + "  " + std::string(ak.Lab.trimmed()) +
+                       std::string(detail::Symmetry_Code_Text(j + 1, t).trimmed());
+                bool repeat = false;
+                const std::string_view l1 = std::string_view(line).substr(0, 4);
+                const std::string_view l2 = std::string_view(line).substr(6, 4);
+                for (auto e = rs.table.rbegin(); e != rs.table.rend() && !repeat; ++e) {
+                  const std::string_view a = std::string_view(*e).substr(0, 4);
+                  const std::string_view b = std::string_view(*e).substr(6, 4);
+                  const bool labels = (a == l1 && b == l2) || (a == l2 && b == l1);
+                  repeat = labels && std::string_view(*e).substr(50) == std::string_view(line).substr(50);
+                }
+                if (!repeat) {
+                  if (static_cast<int>(rs.table.size()) < kMaxRestraintLines) {
+                    rs.table.push_back(line);
+                    rs.dfix.push_back(fix);
+                  } else {
+                    rs.table.back() = line;
+                    rs.dfix.back() = fix;
+                    rs.overflow("distinct distances");
+                  }
+                }
+              }
+              if (cb.on) {
+                if (static_cast<int>(cb.bonds.size()) < kMaxCifBonds) {
+                  cb.bonds.push_back(first_chars(ai.Lab.view(), 4) + "  " + first_chars(ak.Lab.view(), 4) + " " +
+                                     vs.substr(0, 12) + cif_site(j + 1, t, true));
+                } else if (!cb.overflow_reported) {
+                  cb.overflow_reported = true;
+                  set_error(Geometry_Error, Geometry_Error_Text,
+                            " => CIF block: more than 1500 bonds or 6000 angles; the further rows are left out");
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    ci.Neighbour_Count[ui] = n;
+
+    if (!(dangl > 0.001f)) continue;
+    if (rs.on) rs.out.push_back("=> Help for possible angle restraints around atom " + std::string(ai.Lab.view()));
+    if (print) {
+      detail::blank_lines(lun, 2);
+      put_line(lun, r58);
+      std::string s = "   -  Angles around atom: " + dni;
+      put_f3(s, x0, 8, 4);
+      put_line(lun, s);
+      put_line(lun, r58);
+      put_line(lun, "");
+    }
+    for (int j = 0; j < n; ++j) {
+      const auto uj = static_cast<std::size_t>(j);
+      const float dj = ci.Neighbour_Distance(ui, uj);
+      if (dj < 0.001f || dj > dangl) continue;
+      for (int k = j + 1; k < n; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        const float dk = ci.Neighbour_Distance(ui, uk);
+        if (dk < 0.001f || dk > dangl) continue;
+        float djk = 0.0f, sjk = 0.0f;
+        Distance_With_Std(cell, der, pos[uk], pos[uj], sig[uk], sig[uj], djk, sjk);
+        if (djk < 0.0001f) continue;
+        const float A = dj, B = dk, C = djk;
+        const float sA = ci.Neighbour_Distance_Std(ui, uj), sB = ci.Neighbour_Distance_Std(ui, uk), sC = sjk;
+        const float ti = maths::ArcCos_Deg_sp((A / B + B / A - C * C / A / B) / 2.0f);
+        const float tk = maths::ArcCos_Deg_sp((C / B + B / C - A * A / C / B) / 2.0f);
+        const float tj = 180.0f - ti - tk;
+        const float si = angle_std(A, sA, B, sB, C, sC);
+        const float sk = angle_std(C, sC, B, sB, A, sA);
+        const float sj = angle_std(A, sA, C, sC, B, sB);
+        const Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uj))];
+        const Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uk))];
+        const std::string dnj = dn(aj), dnk = dn(ak);
+        if (print) {
+          put_line(lun, "");
+          const auto f21 = [](std::string s) { return first_chars(s, 21); };
+          put_line(lun, "     Atm-1   Atm-2   Atm-3           " + f21(" d12 =" + value_std(A, sA)) +
+                            f21("  d23 =" + value_std(B, sB)) + f21("   d13 =" + value_std(C, sC)));
+          put_line(lun, "    (" + dnj + ")-(" + dni + ")-(" + dnk + "):" + value_std(ti, si).substr(0, 12));
+          put_line(lun, "    (" + dni + ")-(" + dnk + ")-(" + dnj + "):" + value_std(tk, sk).substr(0, 12));
+          put_line(lun, "    (" + dni + ")-(" + dnj + ")-(" + dnk + "):" + value_std(tj, sj).substr(0, 12));
+          std::string s = "         (" + dnj + ") :";
+          put_f3(s, pos[uj], 9, 5);
+          s += "  (" + dnk + ") :";
+          put_f3(s, pos[uk], 9, 5);
+          put_line(lun, s);
+        }
+        const int opj = ci.Neighbour_Operator(ui, uj), opk = ci.Neighbour_Operator(ui, uk);
+        if (rs.on) {
+          const auto full_t = [&spg](int op, const Vec3<float>& t) {
+            const Vec3<float>& tr = spg.Ops[static_cast<std::size_t>(op)].Trans;
+            return Vec3<float>{t[0] + tr[0], t[1] + tr[1], t[2] + tr[2]};
+          };
+          const Vec3<float> Tj = full_t(opj, trn[uj]), Tk = full_t(opk, trn[uk]);
+          const int itj = itnum(opj), itk = itnum(opk);
+          const std::string codej(detail::Symmetry_Code_Text(opj + 1, trn[uj]).trimmed());
+          const std::string codek(detail::Symmetry_Code_Text(opk + 1, trn[uk]).trimmed());
+          const auto in_place = [](int it, const Vec3<float>& T) {
+            return it == 1 && std::fabs(T[0]) + std::fabs(T[1]) + std::fabs(T[2]) < 0.001f;
+          };
+          const bool jin = in_place(itj, Tj), kin = in_place(itk, Tk);
+          const auto help = [&rs](const std::string& n1, const std::string& n2, const std::string& n3, int i1, int i2,
+                                  const Vec3<float>& ta, const Vec3<float>& tb, float ang, float sang) {
+            std::string s = n1 + " " + n2 + " " + n3 + " ";
+            put_i(s, i1, 3);
+            put_i(s, i2, 4);
+            s += " ";
+            put_f3(s, ta, 8, 4);
+            s += " ";
+            put_f3(s, tb, 8, 4);
+            put_f(s, ang, 7, 2);
+            put_f(s, sang, 7, 2);
+            rs.out.push_back(s);
+          };
+          const std::string labi6 = six(ai.Lab.view());
+          const std::string labi(ai.Lab.trimmed());
+          const std::string tdnj(trim_right(dnj)), tdnk(trim_right(dnk));
+          std::vector<std::string> lines;
+          const auto afix = [&lines](float ang, float sang, const std::string& atoms_text) {
+            std::string s = "AFIX ";
+            put_f(s, ang, 9, 3);
+            put_f(s, sang, 9, 3);
+            lines.push_back(s + atoms_text);
+          };
+          if (tj >= rs.amin) help(labi6, dnj, dnk, itj, itk, Tj, Tk, tj, sj);
+          if (tk >= rs.amin) help(labi6, dnk, dnj, itk, itj, Tk, Tj, tk, sk);
+          if (ti >= rs.amin && jin) help(textio::adjustl(dnj), labi6, dnk, itj, itk, Tj, Tk, ti, si);
+          if (ti >= rs.amin && kin) help(textio::adjustl(dnk), " " + first_chars(ai.Lab.view(), 5), dnj, itk, itj, Tk, Tj, ti, si);
+          if (tj >= rs.amin) afix(tj, sj, "  " + labi + " " + tdnj + codej + " " + tdnk + codek);
+          if (tk >= rs.amin) afix(tk, sk, "  " + labi + " " + tdnk + codek + " " + tdnj + codej);
+          if (ti >= rs.amin && jin) afix(ti, si, " " + tdnj + "  " + labi + " " + tdnk + codek);
+          if (ti >= rs.amin && kin) afix(ti, si, " " + tdnk + "  " + labi + " " + tdnj + codej);
+          if (rs.afix.empty()) {
+            for (const std::string& l : lines) rs.afix.push_back(l);
+          } else {
+            for (const std::string& l : lines) {
+              const std::size_t us = l.find('_');
+              const std::size_t p = us == std::string::npos ? textio::len_trim(l) : us + 1;
+              const std::string_view key = std::string_view(l).substr(0, p);
+              const bool rep = std::any_of(rs.afix.begin(), rs.afix.end(), [key](const std::string& e) {
+                return e.size() >= key.size() && std::string_view(e).substr(0, key.size()) == key;
+              });
+              if (rep) continue;
+              if (static_cast<int>(rs.afix.size()) < kMaxRestraintLines) {
+                rs.afix.push_back(l);
+              } else {
+                rs.afix.back() = l;
+                rs.overflow("angle restraints");
+              }
+            }
+          }
+        }
+        if (cb.on && ti > 45.0f) {
+          if (static_cast<int>(cb.angles.size()) < kMaxCifAngles) {
+            cb.angles.push_back(dnj.substr(0, 4) + " " + dni.substr(0, 4) + " " + dnk + value_std(ti, si).substr(0, 12) +
+                                " " + std::string(trim_right(cif_site(opj + 1, trn[uj], false))) + " " +
+                                std::string(trim_right(cif_site(opk + 1, trn[uk], true))));
+          } else if (!cb.overflow_reported) {
+            cb.overflow_reported = true;
+            set_error(Geometry_Error, Geometry_Error_Text,
+                      " => CIF block: more than 1500 bonds or 6000 angles; the further rows are left out");
+          }
+        }
+      }
+    }
+  }
+
+  if (rs.on) {
+    std::vector<std::string>& o = rs.out;
+    o.push_back("");
+    o.push_back("=> Total number of independent distances: " + textio::fmt_i(static_cast<long long>(rs.table.size()), 5));
+    o.push_back("   List of possible restraints: ");
+    o.push_back("");
+    o.push_back(" At1   At2  ITnum     T1        T2        T3          DIST   SIGMA");
+    for (const std::string& l : rs.table) o.push_back("  " + std::string(trim_right(l)));
+    o.push_back("");
+    o.push_back("   ========================================= ");
+    o.push_back("   List of possible restraints in TVL format ");
+    o.push_back("   ========================================= ");
+    o.push_back("");
+    o.push_back("");
+    o.push_back("=> Total number of independent distance restraints: " +
+                textio::fmt_i(static_cast<long long>(rs.dfix.size()), 5));
+    for (const std::string& l : rs.dfix) o.push_back(std::string(trim_right(l)));
+    o.push_back("");
+    o.push_back("=> Total number of possible angle restraints: " + textio::fmt_i(static_cast<long long>(rs.afix.size()), 5));
+    for (const std::string& l : rs.afix) o.push_back(std::string(trim_right(l)));
+    const bool keep_error = Geometry_Error;
+    int status = textio::open_unit(rs.unit, rs.file, textio::OpenMode::Write);
+    for (std::size_t e = 0; status == 0 && e < o.size(); ++e) status = textio::write_record(rs.unit, o[e]);
+    const int cstatus = textio::close_unit(rs.unit);
+    if ((status != 0 || cstatus != 0) && !keep_error) {
+      set_error(Geometry_Error, Geometry_Error_Text, " => The restraints file could not be written: " + rs.file);
+    }
+  }
+  if (cb.on) {
+    const int u = cb.unit;
+    if (!cb.bonds.empty()) {
+      for (const char* h : {"loop_", "   _geom_bond_atom_site_label_1", "   _geom_bond_atom_site_label_2",
+                            "   _geom_bond_distance", "   _geom_bond_site_symmetry_2", "   _geom_bond_publ_flag"})
+        put_line(u, h);
+      for (const std::string& l : cb.bonds) put_line(u, trim_right(l));
+    }
+    if (!cb.angles.empty()) {
+      put_line(u, "");
+      for (const char* h : {"loop_", "   _geom_angle_atom_site_label_1", "   _geom_angle_atom_site_label_2",
+                            "   _geom_angle_atom_site_label_3", "   _geom_angle", "   _geom_angle_site_symmetry_1",
+                            "   _geom_angle_site_symmetry_3", "   _geom_angle_publ_flag"})
+        put_line(u, h);
+      for (const std::string& l : cb.angles) put_line(u, trim_right(l));
+    }
+  }
+}
+
+}  // namespace tavelox::crystal

@@ -1,0 +1,82 @@
+// Internals shared by the sources of the reflections module: the kind of
+// reciprocal asymmetric unit a group gets, the bounded operator counts of a
+// record and overflow-safe integer index arithmetic. No error state.
+#ifndef TAVELOX_CRYSTAL_REFLECTIONS_INTERNAL_H
+#define TAVELOX_CRYSTAL_REFLECTIONS_INTERNAL_H
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <string_view>
+
+#include "crystal/reflections.h"
+
+namespace tavelox::crystal::detail {
+
+enum class Asu_Kind {
+  None,
+  Triclinic,
+  Mono_b,
+  Mono_c,
+  Mono_a,
+  Ortho,
+  Tetra_4m,
+  Tetra_4mmm,
+  Trig_3,
+  Trig_3m,
+  Trig_31m,
+  Trig_3_R,   // -3 on rhombohedral axes
+  Trig_3m_R,  // -3m on rhombohedral axes
+  Hexa_6m,
+  Hexa_6mmm,
+  Cubic_m3,
+  Cubic_m3m,
+};
+
+// The asymmetric unit the group gets: by number (1..230) or by Laue class,
+// with the monoclinic unique axis and the trigonal axes read off the operators.
+Asu_Kind asu_kind(const symmetry::SpaceGroup_Type& spg) noexcept;
+// h or -h when in the asymmetric unit of the kind, else 000.
+Vec3<int> asu_test(Asu_Kind kind, const Vec3<int>& h) noexcept;
+
+// Operators a routine may read: the record's counts bounded by the array.
+inline int usable_ops(const symmetry::SpaceGroup_Type& spg) noexcept {
+  return std::clamp(spg.Multiplicity, 0, static_cast<int>(spg.Ops.size()));
+}
+inline int reduced_ops(const symmetry::SpaceGroup_Type& spg) noexcept {
+  return std::clamp(spg.Num_Reduced_Ops, 0, static_cast<int>(spg.Ops.size()));
+}
+// Centric_Code 2: the inversion at the origin is factored out of the reduced set.
+inline bool origin_centric(const symmetry::SpaceGroup_Type& spg) noexcept { return spg.Centric_Code == 2; }
+
+// The group holds an operator with rotation -1 (at the origin or not).
+bool group_has_inversion(const symmetry::SpaceGroup_Type& spg) noexcept;
+// Some rotation of the group sends h onto -h (a centric reflection).
+bool hkl_is_centric(const Vec3<int>& h, const symmetry::SpaceGroup_Type& spg) noexcept;
+
+// Saturating, so that no index triple a caller passes can overflow.
+inline int clamp_int(long long v) noexcept {
+  return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+inline int neg(int v) noexcept { return v == INT_MIN ? INT_MAX : -v; }
+inline Vec3<int> neg(const Vec3<int>& h) noexcept { return {neg(h[0]), neg(h[1]), neg(h[2])}; }
+
+// h.R: component j is sum_i h_i R(i, j).
+inline Vec3<int> hkl_times(const Vec3<int>& h, const Mat3<int>& r) noexcept {
+  Vec3<int> k{};
+  for (int j = 0; j < 3; ++j) {
+    const long long v = static_cast<long long>(h[0]) * r[0][j] + static_cast<long long>(h[1]) * r[1][j] +
+                        static_cast<long long>(h[2]) * r[2][j];
+    k[static_cast<std::size_t>(j)] = clamp_int(v);
+  }
+  return k;
+}
+
+inline bool is_zero(const Vec3<int>& h) noexcept { return h[0] == 0 && h[1] == 0 && h[2] == 0; }
+
+// Text of the kind for the reciprocal asymmetric-unit report.
+std::string_view asu_text(Asu_Kind kind) noexcept;
+
+}  // namespace tavelox::crystal::detail
+
+#endif

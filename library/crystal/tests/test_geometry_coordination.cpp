@@ -1,0 +1,283 @@
+// Coordination table, the distance-angle listing over the reduced operators,
+// the cut-off searches (full and after one move) against a brute-force search,
+// the distance with its standard deviation, and point-list storage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crystal/geometry.h"
+#include "foundations/units.h"
+#include "spacegroups/symmetry.h"
+#include "test_geometry_support.h"
+
+namespace tavelox::crystal {
+namespace {
+
+using testing::make_atoms;
+using testing::make_cell;
+
+struct Found {
+  int atom;
+  int op;
+  Vec3<float> t;
+  float d;
+};
+
+// Every image of every atom under every operator and translations -4..4,
+// first occurrence of each position only, within [0.001, dmax].
+std::vector<std::vector<Found>> brute_force(const Cell_Type& cell, const symmetry::SpaceGroup_Type& g,
+                                            const Atom_List_Type& atoms, float dmax) {
+  std::vector<std::vector<Found>> out(static_cast<std::size_t>(atoms.Num_Atoms));
+  for (int i = 0; i < atoms.Num_Atoms; ++i) {
+    const Vec3<float> xi = atoms.Atom[static_cast<std::size_t>(i)].X;
+    for (int j = 0; j < atoms.Num_Atoms; ++j) {
+      std::vector<Vec3<float>> seen{xi};
+      for (int k = 0; k < g.Multiplicity; ++k) {
+        const Vec3<float> y = symmetry::Apply_Symmetry_Op(g.Ops[static_cast<std::size_t>(k)], atoms.Atom[static_cast<std::size_t>(j)].X);
+        for (int a = -4; a <= 4; ++a)
+          for (int b = -4; b <= 4; ++b)
+            for (int c = -4; c <= 4; ++c) {
+              const Vec3<float> p{y[0] + static_cast<float>(a), y[1] + static_cast<float>(b), y[2] + static_cast<float>(c)};
+              bool dup = false;
+              for (const auto& q : seen)
+                dup = dup || std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) <= 0.001f;
+              if (dup) continue;
+              double s = 0;
+              for (int r = 0; r < 3; ++r) {
+                double w = 0;
+                for (int l = 0; l < 3; ++l) w += static_cast<double>(cell.Cr_Orth_cel[r][l]) * (p[l] - xi[l]);
+                s += w * w;
+              }
+              const double d = std::sqrt(s);
+              if (d < 0.001 || d > dmax) continue;
+              seen.push_back(p);
+              out[static_cast<std::size_t>(i)].push_back({j, k, {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)}, static_cast<float>(d)});
+            }
+      }
+    }
+  }
+  return out;
+}
+
+void expect_table_matches(const std::vector<std::vector<Found>>& want, bool translations) {
+  const Coordination_Info_Type& ci = Coordination_Info;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("atom " + std::to_string(i));
+    ASSERT_EQ(ci.Neighbour_Count[i], static_cast<int>(want[i].size()));
+    for (std::size_t n = 0; n < want[i].size(); ++n) {
+      EXPECT_EQ(ci.Neighbour_Atom(i, n), want[i][n].atom);
+      EXPECT_EQ(ci.Neighbour_Operator(i, n), want[i][n].op);
+      EXPECT_NEAR(ci.Neighbour_Distance(i, n), want[i][n].d, 2e-5f);
+      if (translations) {
+        EXPECT_EQ(ci.Neighbour_Translation(i, n), want[i][n].t);
+      }
+    }
+  }
+}
+
+TEST(GeometryCoordinationTable, AllocationCapacityAndFree) {
+  int cap = 0;
+  Clear_Error_Geometry();
+  Allocate_Coordination_Info(3, 4, 1.0f, cap);
+  EXPECT_EQ(cap, 15);  // (1.0/0.4)^3 = 15.6, truncated
+  EXPECT_EQ(Coordination_Info.Max_Neighbours, 15);
+  EXPECT_EQ(Coordination_Info.Atom_Count, 3);
+  EXPECT_EQ(Coordination_Info.Neighbour_Atom.rows(), 3u);
+  EXPECT_EQ(Coordination_Info.Neighbour_Atom.cols(), 15u);
+  Allocate_Coordination_Info(10, 4, 1.0f, cap);
+  EXPECT_EQ(cap, 40);
+  // A table beyond any reasonable size is refused with a message, not allocated.
+  Allocate_Coordination_Info(10, 4, 4000.0f, cap);
+  EXPECT_EQ(cap, 0);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Coordination_Info.Atom_Count, 0);
+  Clear_Error_Geometry();
+  Allocate_Coordination_Info(2, 1, 1.0f, cap);
+  Free_Coordination_Info();
+  EXPECT_EQ(Coordination_Info.Atom_Count, 0);
+  EXPECT_EQ(Coordination_Info.Max_Neighbours, 0);
+  EXPECT_TRUE(Coordination_Info.Neighbour_Count.empty());
+}
+
+TEST(GeometryDistanceStd, ZeroDeviationsAndAlongX) {
+  const Cell_Type c = make_cell({4, 5, 6}, {90, 90, 90});
+  Cell_Derivatives_Type der;
+  Cartesian_Matrix_Derivatives(c, der, "A");
+  float d = 0, sd = 1;
+  Distance_With_Std(c, der, {0.1f, 0.2f, 0.3f}, {0.4f, 0.6f, 0.1f}, {}, {}, d, sd);
+  EXPECT_EQ(sd, 0.0f);
+  Distance_With_Std(c, der, {0.1f, 0.2f, 0.3f}, {0.6f, 0.2f, 0.3f}, {}, {0.01f, 0, 0}, d, sd);
+  EXPECT_NEAR(d, 2.0f, 1e-5f);
+  EXPECT_NEAR(sd, 4.0f * 0.01f, 1e-6f);
+}
+
+TEST(GeometryListDistancesAngles, CubicP1GoldenListing) {
+  const Cell_Type c = make_cell({3, 3, 3}, {90, 90, 90});
+  const auto g = testing::group_p1();
+  const Atom_List_Type at = make_atoms({{"Oxygen1", {0, 0, 0}}});
+  textio::open_unit_capture(31);
+  List_Distances_Angles(3.1f, 0.0f, c, g, at, 31);
+  const std::string text = textio::captured_text(31);
+  textio::close_unit(31);
+  EXPECT_FALSE(Geometry_Error);
+  ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 6);
+  for (int n = 0; n < 6; ++n) EXPECT_NEAR(Coordination_Info.Neighbour_Distance(0, static_cast<std::size_t>(n)), 3.0f, 1e-5f);
+  const std::string want = R"(
+
+    -------------------------------------------------------------------
+    Distances less than  3.1000  to atom: Oxyge  0.0000  0.0000  0.0000
+    -------------------------------------------------------------------
+
+
+
+
+ Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.
+
+
+    1   1   1  (Oxyge)-(Oxyge):   3.0000    -1.0000  0.0000  0.0000  (-1,0,0)       x,y,z                    
+    1   1   1  (Oxyge)-(Oxyge):   3.0000     0.0000 -1.0000  0.0000  (0,-1,0)       x,y,z                    
+    1   1   1  (Oxyge)-(Oxyge):   3.0000     0.0000  0.0000 -1.0000  (0,0,-1)       x,y,z                    
+    1   1   1  (Oxyge)-(Oxyge):   3.0000     0.0000  0.0000  1.0000  (0,0,1)        x,y,z                    
+    1   1   1  (Oxyge)-(Oxyge):   3.0000     0.0000  1.0000  0.0000  (0,1,0)        x,y,z                    
+    1   1   1  (Oxyge)-(Oxyge):   3.0000     1.0000  0.0000  0.0000  (1,0,0)        x,y,z                    
+)";
+  EXPECT_EQ(text, want);
+  // Without a unit (or with one below 1) nothing is written but the table is rebuilt.
+  List_Distances_Angles(2.0f, 0.0f, c, g, at, 0);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 0);
+}
+
+TEST(GeometryListDistancesAngles, AngleBlockAndOperatorTable) {
+  const Cell_Type c = make_cell({3, 3, 10}, {90, 90, 90});
+  // P -1 with one reduced operator: the operator table holds operator 2 alone, in its right field.
+  const auto g = testing::make_group({"x,y,z"}, true);
+  const Atom_List_Type at = make_atoms({{"O", {0.0f, 0.0f, 0.25f}}});
+  textio::open_unit_capture(31);
+  List_Distances_Angles(3.05f, 3.05f, c, g, at, 31);
+  const std::string text = textio::captured_text(31);
+  textio::close_unit(31);
+  const std::string head = "\n => Symmetry operators combined with inversion centre:\n" + std::string(35, ' ') +
+                           " => SYMM( 2): -x,-y,-z" + std::string(80 - 35 - 22, ' ') + "\n\n\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 4);
+  // The pair (-a, -b) around the atom: a right angle at the centre, 45 at each end.
+  const std::string block = R"(
+     Atm-1   Atm-2   Atm-3            d12 =  3.0000  d23 =  3.0000   d13 =  4.2426
+    (O    )-(O    )-(O    ):  90.000
+    (O    )-(O    )-(O    ):  45.000
+    (O    )-(O    )-(O    ):  45.000
+         (O    ) : -1.0000  0.0000  0.2500  (O    ) :  0.0000 -1.0000  0.2500
+)";
+  EXPECT_NE(text.find(block), std::string::npos) << text;
+  EXPECT_NE(text.find("   -  Angles around atom: O      0.0000  0.0000  0.2500\n"), std::string::npos);
+}
+
+TEST(GeometryListDistancesAngles, TooManyDistancesNamesTheAtom) {
+  // A very dense lattice: far more neighbours within 1 A than the capacity 15.
+  const Cell_Type c = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
+  const Atom_List_Type at = make_atoms({{"Na12345", {0, 0, 0}}});
+  List_Distances_Angles(1.0f, 0.0f, c, testing::group_p1(), at);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Geometry_Error_Text.trimmed(), " => Too many distances around atom: Na123");
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 0);
+  Clear_Error_Geometry();
+}
+
+TEST(GeometryCutoff, FullSearchMatchesBruteForce) {
+  const Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90});
+  const auto g = testing::group_p21c();
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  Atom_List_Type at;
+  Allocate_Atom_List(7, at);
+  for (auto& a : at.Atom) a.X = {u(gen), u(gen), u(gen)};
+  at.Atom[6].X = {0.0f, 0.0f, 0.0f};  // on the inversion centre: special position
+  for (const float dmax : {2.5f, 3.7f}) {
+    SCOPED_TRACE(dmax);
+    int cap = 0;
+    Clear_Error_Geometry();
+    Allocate_Coordination_Info(at.Num_Atoms, g.Multiplicity, dmax, cap);
+    Coordination_Within_Cutoff(cap, dmax, c, g, at);
+    EXPECT_FALSE(Geometry_Error);
+    expect_table_matches(brute_force(c, g, at, dmax), true);
+  }
+  // Incremental updates after moves agree with a full rebuild.
+  const float dmax = 3.2f;
+  int cap = 0;
+  Allocate_Coordination_Info(at.Num_Atoms, g.Multiplicity, dmax, cap);
+  Coordination_Within_Cutoff(cap, dmax, c, g, at);
+  for (int move = 0; move < 12; ++move) {
+    const int i0 = move % at.Num_Atoms;
+    at.Atom[static_cast<std::size_t>(i0)].X = {u(gen), u(gen), u(gen)};
+    Coordination_Of_Atom_Cutoff(i0, cap, dmax, c, g, at);
+    expect_table_matches(brute_force(c, g, at, dmax), false);
+  }
+  EXPECT_FALSE(Geometry_Error);
+}
+
+TEST(GeometryCutoff, LimitsMovesAndOverflow) {
+  const Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
+  const auto g = testing::group_p1();
+  Atom_List_Type at = make_atoms({{"A", {0.5f, 0.5f, 0.5f}}, {"B", {0.5f, 0.6f, 0.5f}}});
+  int cap = 0;
+  Allocate_Coordination_Info(2, 1, 3.0f, cap);
+  Coordination_Within_Cutoff(cap, 3.0f, c, g, at);
+  // Exactly at the cut-off: the copies one a-length away, j = i; B at 1 A.
+  ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 3);
+  EXPECT_EQ(Coordination_Info.Neighbour_Atom(0, 0), 0);
+  EXPECT_NEAR(Coordination_Info.Neighbour_Distance(0, 0), 3.0f, 1e-6f);
+  Coordination_Within_Cutoff(cap, 2.999f, c, g, at);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 1);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[1], 1);
+  // Move B away: its count drops to 0 and A loses it.
+  at.Atom[1].X = {0.5f, 0.0f, 0.0f};
+  Coordination_Of_Atom_Cutoff(1, cap, 2.999f, c, g, at);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[1], 0);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 0);
+  // Back next to A: A gains it.
+  at.Atom[1].X = {0.5f, 0.45f, 0.5f};
+  Coordination_Of_Atom_Cutoff(1, cap, 2.999f, c, g, at);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 1);
+  EXPECT_EQ(Coordination_Info.Neighbour_Atom(0, 0), 1);
+  // More neighbours than the capacity: the first ones kept, the error says so.
+  Clear_Error_Geometry();
+  Coordination_Within_Cutoff(2, 3.0f, c, g, at);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Coordination_Info.Neighbour_Count[0], 2);
+  // A moved atom outside the list, or a list larger than the table: error, nothing written.
+  Clear_Error_Geometry();
+  Coordination_Of_Atom_Cutoff(2, cap, 3.0f, c, g, at);
+  EXPECT_TRUE(Geometry_Error);
+  Clear_Error_Geometry();
+  Allocate_Coordination_Info(1, 1, 3.0f, cap);
+  Coordination_Within_Cutoff(cap, 3.0f, c, g, at);
+  EXPECT_TRUE(Geometry_Error);
+  Clear_Error_Geometry();
+}
+
+TEST(GeometryPointList, AllocateAndFree) {
+  Point_List_Type pl;
+  int status = 0;
+  Allocate_Point_List(0, pl, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(pl.X.empty());
+  Allocate_Point_List(4, pl, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Point_List_Capacity(pl), 4);
+  pl.Np = 3;
+  pl.P[1] = 7;
+  pl.Nam[0] = "Fe";
+  Allocate_Point_List(10, pl, status);  // arrays already there keep their size
+  EXPECT_EQ(Point_List_Capacity(pl), 4);
+  EXPECT_EQ(pl.Np, 0);
+  EXPECT_EQ(pl.P[1], 0);
+  EXPECT_TRUE(pl.Nam[0].blank());
+  Free_Point_List(pl);
+  EXPECT_EQ(Point_List_Capacity(pl), 0);
+}
+
+}  // namespace
+}  // namespace tavelox::crystal

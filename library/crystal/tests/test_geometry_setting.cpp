@@ -1,0 +1,190 @@
+// Point lists in a new cell, their orbits, and atoms of an asymmetric unit in
+// a new setting: identity and doubling transformations, labels, orbit splits,
+// singular matrices, capacities and the debug trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "crystal/geometry.h"
+#include "test_geometry_support.h"
+
+namespace tavelox::crystal {
+namespace {
+
+const Mat3<float> kI = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+Point_List_Type points(std::initializer_list<std::pair<const char*, Vec3<float>>> p, int capacity) {
+  Point_List_Type pl;
+  int status = 0;
+  Allocate_Point_List(capacity, pl, status);
+  for (const auto& [n, x] : p) {
+    pl.Nam[static_cast<std::size_t>(pl.Np)] = n;
+    pl.X[static_cast<std::size_t>(pl.Np)] = x;
+    ++pl.Np;
+  }
+  return pl;
+}
+
+void expect_vec(const Vec3<float>& a, const Vec3<float>& b, float tol = 1e-5f) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], tol) << i;
+}
+
+TEST(GeometryTransformPoints, IdentityReducesAndNumbers) {
+  const Point_List_Type pl = points({{"Fe", {1.25f, -0.5f, 0.3f}}, {"O", {0.1f, 0.2f, 0.3f}}, {"O", {1.1f, 0.2f, 0.3f}}}, 3);
+  Point_List_Type npl = points({}, 10);
+  int ifail = -1;
+  Transform_Point_List(kI, {0, 0, 0}, pl, npl, ifail);
+  EXPECT_EQ(ifail, 0);
+  ASSERT_EQ(npl.Np, 2);  // the third point differs from the second by a lattice vector
+  EXPECT_EQ(npl.Nam[0].trimmed(), "Fe_1");
+  EXPECT_EQ(npl.Nam[1].trimmed(), "O_2");
+  expect_vec(npl.X[0], {0.25f, 0.5f, 0.3f});
+}
+
+TEST(GeometryTransformPoints, DoublingLabelsSingularAndCapacity) {
+  const Mat3<float> t2 = {{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}};
+  const Point_List_Type pl = points({{"Cu", {0.2f, 0.4f, 0.6f}}, {"Zn", {0.5f, 0.5f, 0.5f}}}, 2);
+  Point_List_Type npl = points({}, 16);
+  int ifail = -1;
+  Transform_Point_List(t2, {0, 0, 0}, pl, npl, ifail);
+  EXPECT_EQ(ifail, 0);
+  ASSERT_EQ(npl.Np, 16);
+  for (int n = 0; n < 8; ++n) {
+    const Vec3<float>& x = npl.X[static_cast<std::size_t>(n)];
+    for (int l = 0; l < 3; ++l) {
+      const float base = std::array<float, 3>{0.1f, 0.2f, 0.3f}[static_cast<std::size_t>(l)];
+      EXPECT_TRUE(std::fabs(x[l] - base) < 1e-5f || std::fabs(x[l] - base - 0.5f) < 1e-5f);
+    }
+  }
+  EXPECT_EQ(npl.Nam[8].trimmed(), "Zn_9");
+  EXPECT_EQ(npl.Nam[9].trimmed(), "Zn_10");
+  // Singular: ifail 1, npl untouched.
+  Point_List_Type keep = npl;
+  Transform_Point_List({{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}}, {0, 0, 0}, pl, npl, ifail);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(npl.Np, keep.Np);
+  // A list too small for all points: it keeps the first ones, ifail 2 and the error state.
+  Point_List_Type small = points({}, 5);
+  Clear_Error_Geometry();
+  Transform_Point_List(t2, {0, 0, 0}, pl, small, ifail);
+  EXPECT_EQ(ifail, 2);
+  EXPECT_EQ(small.Np, 5);
+  EXPECT_TRUE(Geometry_Error);
+  Clear_Error_Geometry();
+}
+
+TEST(GeometryPointOrbits, CentringAndP1) {
+  const auto bcc = testing::make_group({"x,y,z", "-x,-y,z"}, false, "I", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}});
+  Point_List_Type pl = points({{"a", {0.1f, 0.2f, 0.3f}}, {"b", {0.6f, 0.7f, 0.8f}}, {"c", {0.4f, 0.3f, 0.8f}},
+                               {"d", {0.9f, 0.8f, 1.3f}}, {"e", {0.25f, 0.0f, 0.0f}}},
+                              6);
+  pl.P[5] = 9;  // beyond Np: cleared too
+  Set_Point_Orbits(bcc, pl);
+  // b = a + centring; c = (-x,-y,z)(a) + centring; d = -a + (1,1,1)... not in the group: its own orbit.
+  EXPECT_EQ(pl.P[0], 1);
+  EXPECT_EQ(pl.P[1], 1);
+  EXPECT_EQ(pl.P[2], 1);
+  EXPECT_EQ(pl.P[3], 1);  // (0.9,0.8,1.3) = (-0.1,-0.2,0.3) + lattice: the 2-fold image of a
+  EXPECT_EQ(pl.P[4], 2);
+  EXPECT_EQ(pl.P[5], 0);
+  Point_List_Type p1 = points({{"a", {0.1f, 0.2f, 0.3f}}, {"b", {1.1f, 0.2f, -0.7f}}, {"c", {0.6f, 0.7f, 0.8f}}}, 3);
+  Set_Point_Orbits(testing::group_p1(), p1);
+  EXPECT_EQ(p1.P[0], 1);
+  EXPECT_EQ(p1.P[1], 1);
+  EXPECT_EQ(p1.P[2], 2);
+}
+
+Atom_Orbit_List_Type orbit_list(std::initializer_list<std::pair<const char*, std::vector<Vec3<float>>>> atoms) {
+  Atom_Orbit_List_Type ate;
+  for (const auto& [lab, xs] : atoms) {
+    Atom_Orbit_Type a;
+    a.Mult = static_cast<int>(xs.size());
+    a.X = xs;
+    for (std::size_t k = 0; k < xs.size(); ++k) a.Lab.push_back(textio::FixedText<20>(std::string(lab) + "_" + std::to_string(k + 1)));
+    ate.Atom.push_back(a);
+  }
+  ate.Num_Atoms = static_cast<int>(ate.Atom.size());
+  return ate;
+}
+
+TEST(GeometryChangeSetting, IdentityGivesTheSameAtoms) {
+  const auto g = testing::make_group({"x,y,z"}, true);  // P -1
+  const Atom_Orbit_List_Type ate =
+      orbit_list({{"O1", {{0.1f, 0.2f, 0.3f}, {-0.1f, -0.2f, -0.3f}}}, {"Fe", {{0.0f, 0.5f, 0.5f}}}});
+  Atom_List_Type out;
+  Clear_Error_Geometry();
+  Change_Setting_SG(g, ate, kI, {0, 0, 0}, out);
+  EXPECT_FALSE(Geometry_Error);
+  ASSERT_EQ(out.Num_Atoms, 2);
+  EXPECT_EQ(out.Atom[0].Lab.trimmed(), "O1");
+  expect_vec(out.Atom[0].X, {0.1f, 0.2f, 0.3f});
+  EXPECT_EQ(out.Atom[0].Mult, 2);
+  EXPECT_NEAR(out.Atom[0].Occ, 1.0f, 1e-6f);
+  EXPECT_EQ(out.Atom[1].Lab.trimmed(), "Fe");
+  EXPECT_EQ(out.Atom[1].Mult, 1);
+  EXPECT_NEAR(out.Atom[1].Occ, 0.5f, 1e-6f);
+}
+
+TEST(GeometryChangeSetting, DoubledCellSplitsOrbitsAndTraces) {
+  // a' = 2a in P1: each position gives x/2 and (x+1)/2; the new group P1
+  // makes them two orbits, the second labelled with "a".
+  const Mat3<float> m = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Atom_Orbit_List_Type ate = orbit_list({{"O1", {{0.2f, 0.3f, 0.4f}}}});
+  Atom_List_Type out;
+  std::remove("similar_debug.lis");
+  Change_Setting_SG(testing::group_p1(), ate, m, {0, 0, 0}, out, std::nullopt, true);
+  ASSERT_EQ(out.Num_Atoms, 2);
+  EXPECT_EQ(out.Atom[0].Lab.trimmed(), "O1");
+  EXPECT_EQ(out.Atom[1].Lab.trimmed(), "O1a");
+  expect_vec(out.Atom[0].X, {0.1f, 0.3f, 0.4f});
+  expect_vec(out.Atom[1].X, {0.6f, 0.3f, 0.4f});
+  std::ifstream f("similar_debug.lis");
+  std::stringstream s;
+  s << f.rdbuf();
+  EXPECT_EQ(s.str(), "  Debugging SIMILAR calculations  \n  ============================== \n\n"
+                     "   1  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.1000  0.3000  0.4000)\n"
+                     "   2  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.6000  0.3000  0.4000)\n");
+  // In the doubled cell with the translation (1/2,0,0) kept as a centring-like
+  // operator both points are one orbit: one atom of multiplicity 2.
+  const auto g2 = testing::make_group({"x,y,z", "x+1/2,y,z"}, false);
+  Change_Setting_SG(g2, ate, m, {0, 0, 0}, out);
+  ASSERT_EQ(out.Num_Atoms, 1);
+  EXPECT_EQ(out.Atom[0].Mult, 2);
+  EXPECT_NEAR(out.Atom[0].Occ, 1.0f, 1e-6f);
+}
+
+TEST(GeometryChangeSetting, KindSingularAndEmpty) {
+  const Atom_Orbit_List_Type ate = orbit_list({{"C1", {{0.2f, 0.3f, 0.4f}}}});
+  Atom_List_Type out;
+  // Columns with "IT": a' = a + b, b' = -a + b (det 2) as columns of mat.
+  const Mat3<float> cols = {{{1, -1, 0}, {1, 1, 0}, {0, 0, 1}}};
+  Change_Setting_SG(testing::group_p1(), ate, cols, {0, 0, 0}, out, "IT");
+  EXPECT_EQ(out.Num_Atoms, 2);
+  // "It" in mixed case is the default: rows. The transpose gives the same cell here up to the b' sign.
+  Atom_List_Type rows;
+  Change_Setting_SG(testing::group_p1(), ate, cols, {0, 0, 0}, rows, "It");
+  EXPECT_EQ(rows.Num_Atoms, 2);
+  EXPECT_GT(std::fabs(rows.Atom[0].X[1] - out.Atom[0].X[1]), 1e-3f);
+  Clear_Error_Geometry();
+  Change_Setting_SG(testing::group_p1(), ate, {{{1, 0, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 0}, out);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Geometry_Error_Text.trimmed(), "Inversion Matrix Failed on: Change_Setting_SG");
+  EXPECT_EQ(out.Num_Atoms, 0);
+  Clear_Error_Geometry();
+  Change_Setting_SG(testing::group_p1(), Atom_Orbit_List_Type{}, kI, {0, 0, 0}, out);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Geometry_Error_Text.trimmed(), " Error allocating PL for        0 values");
+  Clear_Error_Geometry();
+  // A subcell of a quarter of the volume: the four positions outnumber
+  // 2 Mult det = 2, yet every one is carried over (two orbits remain).
+  const Atom_Orbit_List_Type four = orbit_list({{"S", {{0.1f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.1f}, {0.6f, 0.6f, 0.1f}}}});
+  Change_Setting_SG(testing::group_p1(), four, {{{0.25f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, out);
+  EXPECT_FALSE(Geometry_Error);
+  EXPECT_EQ(out.Num_Atoms, 2);
+}
+
+}  // namespace
+}  // namespace tavelox::crystal

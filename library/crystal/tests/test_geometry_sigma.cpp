@@ -1,0 +1,339 @@
+// Distance-angle listing with standard deviations against the independent
+// reference (numpy, brute force and finite differences), its golden layout,
+// the restraints file and the CIF block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystal/geometry.h"
+#include "foundations/units.h"
+#include "test_geometry_support.h"
+
+namespace tavelox::crystal {
+namespace {
+
+using testing::make_atoms;
+using testing::make_cell;
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A water molecule in a large P1 cell: two bonds from O1, one angle at O1 with
+// both neighbours in place (so the help and AFIX lines with the angle at the
+// central atom appear), the swapped H-O distances repeating the O-H ones.
+struct Water : ::testing::Test {
+  Cell_Type cell = make_cell({10, 10, 10}, {90, 90, 90}, {0.001f, 0.001f, 0.001f}, {0, 0, 0});
+  symmetry::SpaceGroup_Type group = testing::group_p1();
+  Atom_List_Type atoms = make_atoms({{"O1", {0.5f, 0.5f, 0.5f}, {0.0005f, 0.0005f, 0.0005f}},
+                                     {"H1", {0.596f, 0.5f, 0.5f}, {0.002f, 0.002f, 0.002f}},
+                                     {"H2", {0.476f, 0.593f, 0.5f}, {0.002f, 0.002f, 0.002f}}});
+};
+
+TEST_F(Water, GoldenListingRestraintsAndCif) {
+  std::remove("water_test.tvmf");
+  textio::open_unit_capture(41);
+  textio::open_unit_capture(43);
+  List_Distances_Angles_Sigma(1.2f, 1.2f, cell, group, atoms, 41, 42, 43, "water_test.tvmf   ");
+  const std::string listing = textio::captured_text(41);
+  const std::string cif = textio::captured_text(43);
+  textio::close_unit(41);
+  textio::close_unit(43);
+  EXPECT_FALSE(Geometry_Error);
+  EXPECT_FALSE(textio::unit_is_open(42));
+  const std::string want_listing = R"GOLD(
+
+    -------------------------------------------------------------------
+    Distances less than  1.2000  to atom:  O1     0.5000  0.5000  0.5000
+    -------------------------------------------------------------------
+
+
+
+
+ Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.
+
+
+    1   2   1  ( O1   )-( H1   ): 0.96(2)      0.5960  0.5000  0.5000  (0,0,0)      x,y,z                      
+    1   3   1  ( O1   )-( H2   ): 0.96(2)      0.4760  0.5930  0.5000  (0,0,0)      x,y,z                      
+
+
+   -------------------------------------------------------
+   -  Angles around atom:  O1     0.5000  0.5000  0.5000
+   -------------------------------------------------------
+
+
+     Atm-1   Atm-2   Atm-3            d12 = 0.96(2)         d23 = 0.96(2)         d13 = 1.52(3)     
+    ( H1   )-( O1   )-( H2   ): 104(3)     
+    ( O1   )-( H2   )-( H1   ): 37.8(18)   
+    ( O1   )-( H1   )-( H2   ): 37.8(18)   
+         ( H1   ) :  0.59600  0.50000  0.50000  ( H2   ) :  0.47600  0.59300  0.50000
+
+
+    -------------------------------------------------------------------
+    Distances less than  1.2000  to atom:  H1     0.5960  0.5000  0.5000
+    -------------------------------------------------------------------
+
+
+
+
+ Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.
+
+
+    2   1   1  ( H1   )-( O1   ): 0.96(2)      0.5000  0.5000  0.5000  (0,0,0)      x,y,z                      
+
+
+   -------------------------------------------------------
+   -  Angles around atom:  H1     0.5960  0.5000  0.5000
+   -------------------------------------------------------
+
+
+
+    -------------------------------------------------------------------
+    Distances less than  1.2000  to atom:  H2     0.4760  0.5930  0.5000
+    -------------------------------------------------------------------
+
+
+
+
+ Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.
+
+
+    3   1   1  ( H2   )-( O1   ): 0.96(2)      0.5000  0.5000  0.5000  (0,0,0)      x,y,z                      
+
+
+   -------------------------------------------------------
+   -  Angles around atom:  H2     0.4760  0.5930  0.5000
+   -------------------------------------------------------
+
+)GOLD";
+  EXPECT_EQ(listing, want_listing);
+  const std::string want_cif = R"GOLD( 
+#=============================================================================#
+#                      UNIT CELL INFORMATION                                  #
+#=============================================================================#
+_symmetry_cell_setting                
+_symmetry_space_group_name_H-M       ''
+_symmetry_space_group_name_Hall      ''
+ 
+loop_
+    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'
+'x,y,z'
+ 
+#=============================================================================#
+#                       MOLECULAR GEOMETRY                                    #
+#=============================================================================#
+loop_
+   _geom_bond_atom_site_label_1
+   _geom_bond_atom_site_label_2
+   _geom_bond_distance
+   _geom_bond_site_symmetry_2
+   _geom_bond_publ_flag
+O1    H1    0.96(2)       1_555 ?
+O1    H2    0.96(2)       1_555 ?
+H1    O1    0.96(2)       1_555 ?
+H2    O1    0.96(2)       1_555 ?
+
+loop_
+   _geom_angle_atom_site_label_1
+   _geom_angle_atom_site_label_2
+   _geom_angle_atom_site_label_3
+   _geom_angle
+   _geom_angle_site_symmetry_1
+   _geom_angle_site_symmetry_3
+   _geom_angle_publ_flag
+ H1   O1   H2    104(3)         1_555    1_555 ?
+)GOLD";
+  EXPECT_EQ(cif, want_cif);
+  const std::string want_restraints = R"GOLD( FILE with lines for soft distance and angle constraints (restraints).
+ It is intended to help editing VMF files with restraints by pasting, 
+ after correcting the values as wished, to the appropriate lines.  
+ Lines with repeated identical distances have been excluded because symmetry 
+ already force a hard constraint.
+ Accidental coincidences have also been excluded, check that in list of distances! 
+
+ Warning! 
+ Symmetry constrained angles have not been eliminated,
+ this has to be performed by hand!
+
+=> Help for possible angle restraints around atom O1                  
+H1     O1      H2      1   1   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000 104.47   3.19
+H2      O1     H1      1   1   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000 104.47   3.19
+=> Help for possible angle restraints around atom H1                  
+=> Help for possible angle restraints around atom H2                  
+
+=> Total number of independent distances:     2
+   List of possible restraints: 
+
+ At1   At2  ITnum     T1        T2        T3          DIST   SIGMA
+  O1    H1      1   0.00000   0.00000   0.00000      0.9600 0.0206
+  O1    H2      1   0.00000   0.00000   0.00000      0.9605 0.0206
+
+   ========================================= 
+   List of possible restraints in TVL format 
+   ========================================= 
+
+
+=> Total number of independent distance restraints:     2
+DFIX   0.96000  0.02062  O1  H1
+DFIX   0.96047  0.02062  O1  H2
+
+=> Total number of possible angle restraints:     2
+AFIX   104.470    3.185  H1  O1  H2
+AFIX   104.470    3.185  H2  O1  H1
+)GOLD";
+  EXPECT_EQ(read_file("water_test.tvmf"), want_restraints);
+  // The table carries the distances and their deviations.
+  ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 2);
+  EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), 0.02062f, 1e-5f);
+}
+
+// The monoclinic fixture against the numpy reference: neighbours, distances
+// and their deviations in the table, angles at the central atom and their
+// deviations as printed (value(esd) to the esd's decimals).
+TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
+  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/geometry/p21c_reference.txt");
+  ASSERT_TRUE(f.good());
+  struct N { int i, k, op; Vec3<float> t; float d, sd; };
+  struct A { int i, a, b; float ang, sd; };
+  std::vector<N> ns;
+  std::vector<A> as;
+  for (std::string line; std::getline(f, line);) {
+    std::istringstream in(line);
+    std::string tag;
+    in >> tag;
+    if (tag == "N") {
+      N n{};
+      float x = 0, y = 0, z = 0;
+      in >> n.i >> n.k >> n.op >> n.t[0] >> n.t[1] >> n.t[2] >> x >> y >> z >> n.d >> n.sd;
+      ns.push_back(n);
+    } else if (tag == "A") {
+      A a{};
+      in >> a.i >> a.a >> a.b >> a.ang >> a.sd;
+      as.push_back(a);
+    }
+  }
+  ASSERT_FALSE(ns.empty());
+  const Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
+  const Atom_List_Type at = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, {0.0002f, 0.0003f, 0.0001f}},
+                                        {"O1", {0.35f, 0.05f, 0.45f}, {0.001f, 0.0012f, 0.0008f}},
+                                        {"O2", {0.8f, 0.4f, 0.1f}, {0.0015f, 0.0009f, 0.0011f}}});
+  textio::open_unit_capture(44);
+  List_Distances_Angles_Sigma(3.0f, 3.0f, c, testing::group_p21c(), at, 44);
+  const std::string text = textio::captured_text(44);
+  textio::close_unit(44);
+  ASSERT_FALSE(Geometry_Error);
+  const Coordination_Info_Type& ci = Coordination_Info;
+  std::vector<int> seen(3, 0);
+  for (const N& n : ns) {
+    const auto i = static_cast<std::size_t>(n.i);
+    const auto e = static_cast<std::size_t>(seen[i]++);
+    SCOPED_TRACE("atom " + std::to_string(n.i) + " neighbour " + std::to_string(e));
+    ASSERT_LT(static_cast<int>(e), ci.Neighbour_Count[i]);
+    EXPECT_EQ(ci.Neighbour_Atom(i, e), n.k);
+    EXPECT_EQ(ci.Neighbour_Operator(i, e), n.op);
+    EXPECT_EQ(ci.Neighbour_Translation(i, e), n.t);
+    EXPECT_NEAR(ci.Neighbour_Distance(i, e), n.d, 2e-5f);
+    EXPECT_NEAR(ci.Neighbour_Distance_Std(i, e), n.sd, 1e-3f * n.sd + 2e-6f);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ci.Neighbour_Count[static_cast<std::size_t>(i)], seen[static_cast<std::size_t>(i)]);
+  // Angle blocks in order: the first angle line after each "Atm-1" header.
+  std::vector<std::string> printed;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("     Atm-1", 0) == 0) {
+      std::getline(lines, line);
+      printed.push_back(line.substr(line.find("):") + 2));
+    }
+  }
+  ASSERT_EQ(printed.size(), as.size());
+  for (std::size_t n = 0; n < as.size(); ++n) {
+    SCOPED_TRACE(printed[n]);
+    const std::size_t open = printed[n].find('(');
+    ASSERT_NE(open, std::string::npos);
+    const std::string value = printed[n].substr(0, open);
+    const double v = std::stod(value);
+    const std::size_t point = value.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(value.size() - point - 1);
+    const double unit = std::pow(10.0, -decimals);
+    const double esd = std::stod(printed[n].substr(open + 1)) * unit;
+    EXPECT_NEAR(v, as[n].ang, 0.51 * unit + 1e-4);
+    EXPECT_NEAR(esd, as[n].sd, 0.51 * unit + 0.002 * as[n].sd);
+  }
+}
+
+TEST(GeometryDisplayName, Table) {
+  struct Case { const char* lab; const char* want; };
+  for (const Case& c : {Case{"O", "  O   "}, Case{"Fe1", " Fe1  "}, Case{"C12ab", " C12ab"}, Case{"Carbon", "Carbon"},
+                        Case{"Oxygen17", "Oxygen"}, Case{"H1", " H1   "}, Case{"", "      "}}) {
+    SCOPED_TRACE(c.lab);
+    EXPECT_EQ(Display_Name(c.lab).view(), std::string_view(c.want));
+  }
+}
+
+// Symmetry-equivalent distances give one restraint line; in a group on
+// hexagonal axes the identity has index 25, so no neighbour is in place and
+// no line with the angle at the central atom appears.
+TEST(GeometryRestraints, RepeatsAndHexagonalIdentity) {
+  const Cell_Type c = make_cell({10, 10, 12}, {90, 90, 120});
+  auto g = testing::make_group({"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, false, "P", {{0, 0, 0}}, true);
+  const Atom_List_Type at = make_atoms({{"Si1", {0, 0, 0}, {}}, {"O1", {0.1f, 0.0f, 0.0f}, {}}});
+  std::remove("hex_test.tvmf");
+  List_Distances_Angles_Sigma(1.2f, 1.2f, c, g, at, std::nullopt, 45, std::nullopt, "hex_test.tvmf", std::nullopt, 25.0f);
+  EXPECT_FALSE(Geometry_Error);
+  EXPECT_EQ(Rotation_Index_Table[0], 25);
+  const std::string res = read_file("hex_test.tvmf");
+  EXPECT_NE(res.find("=> Total number of independent distance restraints:     1\n"), std::string::npos) << res;
+  EXPECT_EQ(res.find("\n O1  Si1"), std::string::npos);
+  // Three O1 images around Si1 at 120 degrees: the 30-degree angles at the O1
+  // images are offered (minimum 25), the 120-degree ones at Si1 never.
+  EXPECT_NE(res.find("=> Help for possible angle restraints around atom Si1"), std::string::npos);
+  EXPECT_NE(res.find("AFIX    30.000    0.000  Si1  O1  O1_2"), std::string::npos) << res;
+  EXPECT_EQ(res.find("AFIX   120.000"), std::string::npos) << res;
+}
+
+// A search that fails leaves an earlier restraints file as it was and writes no CIF loop.
+TEST(GeometryRestraints, FailureKeepsEarlierFile) {
+  {
+    std::ofstream old("fail_test.tvmf");
+    old << "earlier file\n";
+  }
+  const Cell_Type c = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
+  const Atom_List_Type at = make_atoms({{"Na1", {0, 0, 0}}});
+  textio::open_unit_capture(46);
+  List_Distances_Angles_Sigma(1.0f, 0.0f, c, testing::group_p1(), at, std::nullopt, 47, 46, "fail_test.tvmf");
+  const std::string cif = textio::captured_text(46);
+  textio::close_unit(46);
+  EXPECT_TRUE(Geometry_Error);
+  EXPECT_EQ(Geometry_Error_Text.trimmed(), " => Too many distances around atom:  Na1");
+  EXPECT_EQ(read_file("fail_test.tvmf"), "earlier file\n");
+  EXPECT_EQ(cif.find("loop_\n   _geom_bond"), std::string::npos);
+  EXPECT_FALSE(textio::unit_is_open(47));
+  Clear_Error_Geometry();
+}
+
+// No listing unit: the table still gets distances and deviations; an angle
+// limit of 0.001 or less computes no angle and writes no angle loop.
+TEST(GeometryListingSigma, NoUnitAndNoAngles) {
+  const Cell_Type c = make_cell({3, 3.2f, 10}, {90, 90, 90}, {0.001f, 0.002f, 0.003f}, {0, 0, 0});
+  const Atom_List_Type at = make_atoms({{"O", {0, 0, 0.25f}, {0.001f, 0.002f, 0}}});
+  textio::open_unit_capture(48);
+  List_Distances_Angles_Sigma(3.1f, 0.001f, c, testing::group_p1(), at, 0, std::nullopt, 48);
+  const std::string cif = textio::captured_text(48);
+  textio::close_unit(48);
+  ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 2);
+  // Along a for one atom: d = a, sd^2 = 2 (a sx)^2 + sa^2 with sx = 0.001, sa = 0.001.
+  EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), std::sqrt(2 * 9e-6 + 1e-6), 1e-6f);
+  EXPECT_NE(cif.find("O     O     3.000(4)      1_455 ?"), std::string::npos);
+  EXPECT_EQ(cif.find("_geom_angle"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavelox::crystal

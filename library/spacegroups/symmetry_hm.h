@@ -1,0 +1,43 @@
+// Space-group symmetry: Hermann-Mauguin symbols ("P 21/C", "F D -3 M") split
+// into a lattice letter and three symmetry directions, checked, and turned into
+// the reduced operator set of the group (no centring translations, no products
+// with the inversion). Error state: Symmetry_Error. Reference: International
+// Tables for Crystallography, Volume A, Section 4.1 (symbols) and Part 7.
+#ifndef TAVELOX_SPACEGROUPS_SYMMETRY_HM_H
+#define TAVELOX_SPACEGROUPS_SYMMETRY_HM_H
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "foundations/fixed_text.h"
+#include "foundations/matrix.h"
+#include "spacegroups/symmetry_record.h"
+
+namespace tavelox::symmetry {
+
+// Direction j (0-2), character position k (0-3); blank where nothing was written.
+using Symmetry_Directions = std::array<std::array<char, 4>, 3>;
+
+// Syntax check of the three directions of a symbol: allowed characters
+// "123456ABCDMNP/- ", no fivefold axis, no repeated character, no plane next to
+// an axis, one plane per direction, screw subscripts below the order.
+void Check_Symmetry_Direction(const Symmetry_Directions& s);
+
+// Brings the first n translations into [0,1); centric_code, when given,
+// becomes 2 - acentric_flag.
+void Reduce_Translations_To_Cell(int n, int acentric_flag, std::span<Vec3<float>> trans,
+                                 int* centric_code = nullptr) noexcept;
+
+// Reduced operator set of a Hermann-Mauguin symbol (no origin-choice suffix).
+// rot and trans must hold 24 operators. Outputs: crystal system 1-7, centric
+// code (1 or 2, written only on success), lattice code 1-7, the number of
+// operators, the Bravais symbol ("mP"). Sets Current_Lattice_Centring.
+void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& lattice_code, int& num_ops,
+                                  std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
+                                  textio::FixedText<2>& lattice_symbol, std::string_view symbol);
+
+}  // namespace tavelox::symmetry
+
+#endif
