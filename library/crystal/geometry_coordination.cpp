@@ -184,7 +184,6 @@ void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const
 
   ensure(storage.taken, static_cast<std::size_t>(capacity) + 1);
   ensure(storage.positions, static_cast<std::size_t>(capacity) + 1);
-  const std::string r71 = "    " + std::string(67, '-');
   const std::string r58 = "   " + std::string(55, '-');
   const Mat3<float>& cm = cell.Cr_Orth_cel;
 
@@ -192,19 +191,7 @@ void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const
     const Atom_Type& ai = atoms.Atom[static_cast<std::size_t>(i)];
     const Vec3<float> xo = ai.X;
     const std::string li = label5(ai);
-    if (print) {
-      detail::blank_lines(lun, 2);
-      put_line(lun, r71);
-      std::string s = "    Distances less than";
-      put_f(s, dmax, 8, 4);
-      s += "  to atom: " + li;
-      put_f3(s, xo, 8, 4);
-      put_line(lun, s);
-      put_line(lun, r71);
-      detail::blank_lines(lun, 4);
-      put_line(lun, " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.");
-      detail::blank_lines(lun, 2);
-    }
+    if (print) detail::distance_block_heading(lun, dmax, li, xo);
     ci.Neighbour_Count[static_cast<std::size_t>(i)] = 0;
     int c = 0;
     for (int k = 0; k < natoms; ++k) {

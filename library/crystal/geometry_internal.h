@@ -33,6 +33,26 @@ inline void blank_lines(int unit, int n) {
   for (int i = 0; i < n; ++i) textio::write_record(unit, "");
 }
 
+// The heading of one atom's block in the distance listings.
+inline constexpr std::string_view kDistanceColumns =
+    " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.";
+inline void distance_block_heading(int unit, float dmax, std::string_view label, const Vec3<float>& x,
+                                   std::string_view columns = kDistanceColumns) {
+  const std::string rule = "    " + std::string(67, '-');
+  blank_lines(unit, 2);
+  put_line(unit, rule);
+  std::string s = "    Distances less than";
+  put_f(s, dmax, 8, 4);
+  s += "  to atom: ";
+  s += label;
+  put_f3(s, x, 8, 4);
+  put_line(unit, s);
+  put_line(unit, rule);
+  blank_lines(unit, 4);
+  put_line(unit, columns);
+  blank_lines(unit, 2);
+}
+
 // The first n characters of a text, blank-padded to n.
 inline std::string first_chars(std::string_view s, std::size_t n) { return textio::padded(s, n); }
 

@@ -23,19 +23,7 @@ using detail::put_i;
 using detail::put_line;
 
 void atom_header(int unit, float dmax, std::string_view name, const Vec3<float>& x, std::string_view columns) {
-  const std::string r71 = "    " + std::string(67, '-');
-  detail::blank_lines(unit, 2);
-  put_line(unit, r71);
-  std::string s = "    Distances less than";
-  put_f(s, dmax, 8, 4);
-  s += "  to atom: ";
-  s += name;
-  put_f3(s, x, 8, 4);
-  put_line(unit, s);
-  put_line(unit, r71);
-  detail::blank_lines(unit, 4);
-  put_line(unit, columns);
-  detail::blank_lines(unit, 2);
+  detail::distance_block_heading(unit, dmax, name, x, columns);
 }
 
 // Candidate images y + T (T a lattice translation plus a centring vector) of

@@ -190,7 +190,6 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
 
   const auto ucap = static_cast<std::size_t>(capacity) + 1;
   std::vector<Vec3<float>> taken(ucap), pos(ucap), sig(ucap), trn(ucap);
-  const std::string r71 = "    " + std::string(67, '-');
   const std::string r58 = "   " + std::string(55, '-');
 
   for (int i = 0; i < natoms; ++i) {
@@ -199,19 +198,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
     const Vec3<float> x0 = ai.X;
     const Vec3<float> s0 = ai.X_Std;
     const std::string dni = dn(ai);
-    if (print) {
-      detail::blank_lines(lun, 2);
-      put_line(lun, r71);
-      std::string s = "    Distances less than";
-      put_f(s, dmax, 8, 4);
-      s += "  to atom: " + dni;
-      put_f3(s, x0, 8, 4);
-      put_line(lun, s);
-      put_line(lun, r71);
-      detail::blank_lines(lun, 4);
-      put_line(lun, " Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.");
-      detail::blank_lines(lun, 2);
-    }
+    if (print) detail::distance_block_heading(lun, dmax, dni, x0);
     int n = 0;
     for (int k = 0; k < natoms; ++k) {
       const Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
