@@ -190,6 +190,7 @@ AFIX   104.470    3.185  H1  O1  H2
 AFIX   104.470    3.185  H2  O1  H1
 )GOLD";
   EXPECT_EQ(read_file("water_test.tvmf"), want_restraints);
+  std::remove("water_test.tvmf");
   // The table carries the distances and their deviations.
   ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 2);
   EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), 0.02062f, 1e-5f);
@@ -290,6 +291,7 @@ TEST(GeometryRestraints, RepeatsAndHexagonalIdentity) {
   EXPECT_FALSE(Geometry_Error);
   EXPECT_EQ(Rotation_Index_Table[0], 25);
   const std::string res = read_file("hex_test.tvmf");
+  std::remove("hex_test.tvmf");
   EXPECT_NE(res.find("=> Total number of independent distance restraints:     1\n"), std::string::npos) << res;
   EXPECT_EQ(res.find("\n O1  Si1"), std::string::npos);
   // Three O1 images around Si1 at 120 degrees: the 30-degree angles at the O1
@@ -314,6 +316,7 @@ TEST(GeometryRestraints, FailureKeepsEarlierFile) {
   EXPECT_TRUE(Geometry_Error);
   EXPECT_EQ(Geometry_Error_Text.trimmed(), " => Too many distances around atom:  Na1");
   EXPECT_EQ(read_file("fail_test.tvmf"), "earlier file\n");
+  std::remove("fail_test.tvmf");
   EXPECT_EQ(cif.find("loop_\n   _geom_bond"), std::string::npos);
   EXPECT_FALSE(textio::unit_is_open(47));
   Clear_Error_Geometry();

@@ -1,0 +1,578 @@
+// Space-group symmetry: Set_SpaceGroup, the one builder of a space-group
+// record, from a number, a Hermann-Mauguin or Hall symbol, the tabulated
+// generators of a type, user generators or a fixed operator list, and the
+// completion of the record (full operator list, texts, classes, Wyckoff
+// orbits). Error state: Symmetry_Error / Symmetry_Error_Text.
+#include <algorithm>
+#include <charconv>
+
+#include "foundations/format.h"
+#include "foundations/intrinsics.h"
+#include "foundations/maths_matrix.h"
+#include "foundations/strings_text.h"
+#include "foundations/strings_words.h"
+#include "spacegroups/spgtables.h"
+#include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_build_detail.h"
+
+namespace tavelox::symmetry {
+
+using detail::I3;
+using detail::kIdentityRot;
+using detail::kInversionRot;
+using spacegroups::SpaceGroup_Info_Table;
+
+namespace {
+
+// Working set of one build (no allocation per call).
+struct BuildWork {
+  std::string given;  // Group_Text as given
+  std::string mode;
+  std::string symbol;  // 20 characters, upper case
+  int table_index = -1;
+  std::array<Mat3<int>, kMaxBuildOps> rot{};
+  std::array<Vec3<float>, kMaxBuildOps> trans{};
+  int n = 0;
+  int crystal_system = 0;
+  int centric_code = 1;
+  Vec3<float> inversion_centre{};
+  int lattice_code = 1;
+  textio::FixedText<2> bravais;
+  int num_generators = 0;
+};
+
+thread_local BuildWork t_work;
+
+const spacegroups::SpaceGroup_Info_Entry_Type& entry(int e) { return SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)]; }
+
+int find_hm(std::string_view symbol) {
+  const std::string_view key = symbol.substr(0, std::min<std::size_t>(12, symbol.size()));
+  for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i)
+    if (textio::equal_padded(SpaceGroup_Info_Table[i].HM.view(), key)) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+// symbol is upper case already; the table's Hall symbols are compared upper-cased
+// character by character (this runs for every build, so without copies).
+int find_hall(std::string_view symbol) {
+  const std::string_view key = symbol.substr(0, std::min<std::size_t>(16, symbol.size()));
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
+    const std::string_view h = SpaceGroup_Info_Table[i].Hall.view();
+    bool same = true;
+    for (std::size_t k = 0; k < 16 && same; ++k) {
+      const char a = k < h.size() ? up(h[k]) : ' ';
+      const char b = k < key.size() ? key[k] : ' ';
+      same = a == b;
+    }
+    if (same) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+int find_number(int number) {
+  for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i)
+    if (SpaceGroup_Info_Table[i].Number == number) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+// First blank- or comma-separated item of the first 12 characters as an integer.
+std::optional<int> free_integer(std::string_view s) {
+  s = s.substr(0, std::min<std::size_t>(12, s.size()));
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::nullopt;
+  s = s.substr(b);
+  const std::size_t e = s.find_first_of(" ,");
+  std::string_view item = s.substr(0, e);
+  if (!item.empty() && item[0] == '+') item.remove_prefix(1);
+  int v = 0;
+  const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
+  if (r.ec != std::errc() || r.ptr != item.data() + item.size()) return std::nullopt;
+  return v;
+}
+
+void table_copy(SpaceGroup_Type& spg, int e) {
+  const auto& en = entry(e);
+  spg.Group_Number = en.Number;
+  spg.HM_Symbol = en.HM.view();
+  spg.Hall_Symbol = en.Hall.view();
+  std::string s;
+  Laue_Class_Text(en.Laue_Index, s);
+  spg.Laue_Class = s;
+  s.clear();
+  Point_Group_Text(en.PG_Index, s);
+  spg.Point_Group = s;
+  spg.Setting_Choice = en.Choice.view();
+  for (std::size_t i = 0; i < 3; ++i) {
+    spg.Asym_Unit[i][0] = static_cast<float>(en.Asu_24ths[i]) / 24.0f;
+    spg.Asym_Unit[i][1] = static_cast<float>(en.Asu_24ths[i + 3]) / 24.0f;
+  }
+}
+
+void lattice_storing(SpaceGroup_Type& spg, const BuildWork& w, bool crystal_name = true) {
+  const Lattice_Centring_Type& lc = Current_Lattice_Centring;
+  spg.CrystalSys = crystal_name && w.crystal_system >= 1 && w.crystal_system <= 7
+                       ? kCrystalSystemNames[static_cast<std::size_t>(w.crystal_system - 1)]
+                       : std::string_view();
+  spg.Lattice_Type = std::string_view(&lc.Lattice_Letter, 1);
+  spg.Lattice_Symbol = w.bravais.view();
+  spg.Num_Centring = std::clamp(lc.Num_Lattice_Vectors, 1, kMaxLatticeVectors);
+  spg.Centring_Vectors.assign(lc.Lattice_Vectors.begin(), lc.Lattice_Vectors.begin() + spg.Num_Centring);
+  const int code = std::clamp(w.lattice_code, 1, 8);
+  spg.Lattice_Description = kLatticeDescriptions[static_cast<std::size_t>(code - 1)];
+  spg.Centrosymmetry_Text = kCentrosymmetryTexts[static_cast<std::size_t>(std::clamp(w.centric_code, 0, 2))];
+  spg.Centric_Code = w.centric_code;
+  spg.Inversion_Centre = w.centric_code == 0 ? w.inversion_centre : Vec3<float>{0.0f, 0.0f, 0.0f};
+  spg.Num_Reduced_Ops = w.n;
+}
+
+// Reads the n texts; false (with the reader's error) at the first it rejects.
+bool read_ops(std::span<const std::string> texts, int n, BuildWork& w) {
+  for (int i = 0; i < n; ++i) {
+    Read_Symmetry_Op(texts[static_cast<std::size_t>(i)], 1, w.rot[static_cast<std::size_t>(i)],
+                     &w.trans[static_cast<std::size_t>(i)]);
+    if (Symmetry_Error) return false;
+  }
+  w.n = n;
+  return true;
+}
+
+bool reduce(BuildWork& w) {
+  char letter = ' ';
+  Get_Reduced_Group_From_Operators(w.crystal_system, w.centric_code, w.lattice_code, w.n, w.rot, w.trans, w.bravais,
+                                   w.inversion_centre, w.num_generators, letter);
+  return !Symmetry_Error;
+}
+
+bool parse_hall(BuildWork& w, std::string_view hall) {
+  Operators_From_Hall_Symbol(w.crystal_system, w.centric_code, w.lattice_code, w.n,
+                             std::span<Mat3<int>>(w.rot.data(), kMaxHallOps),
+                             std::span<Vec3<float>>(w.trans.data(), kMaxHallOps), w.bravais, w.inversion_centre,
+                             w.num_generators, hall);
+  return !Symmetry_Error;
+}
+
+bool parse_hm(BuildWork& w, std::string_view hm) {
+  w.centric_code = 1;
+  Get_Operators_From_HM_Symbol(w.crystal_system, w.centric_code, w.lattice_code, w.n,
+                               std::span<Mat3<int>>(w.rot.data(), kMaxHallOps),
+                               std::span<Vec3<float>>(w.trans.data(), kMaxHallOps), w.bravais, hm);
+  w.inversion_centre = {0.0f, 0.0f, 0.0f};
+  return !Symmetry_Error;
+}
+
+int hm_generator_count(int number) {
+  if (number <= 0) return 0;
+  if (number <= 2) return 0;
+  if (number <= 15) return 1;
+  if (number <= 74) return 2;
+  if (number <= 88) return 1;
+  if (number <= 142) return 2;
+  if (number <= 148) return 1;
+  if (number <= 167) return 2;
+  if (number <= 176) return 1;
+  if (number <= 194) return 2;
+  return 3;
+}
+
+void complete_record(SpaceGroup_Type& spg, BuildWork& w);
+
+// Fixed operator list.
+void path_fix(std::string_view group_text, SpaceGroup_Type& spg, std::span<const std::string> gens, int num, BuildWork& w) {
+  if (!read_ops(gens, num, w)) return;
+  const std::string_view adj = textio::trim_left(group_text);
+  char letter = adj.empty() ? ' ' : adj[0];
+  const bool detect = letter == 'P' || letter == 'p' || letter == ' ';
+  std::array<Vec3<float>, kMaxLatticeVectors> kept{};
+  int nk = 0;
+  bool a = false, b = false, c = false, i_ = false, r = false, z = false;
+  for (int k = 0; k < w.n; ++k) {
+    if (w.rot[static_cast<std::size_t>(k)] != kIdentityRot) continue;
+    const Vec3<float>& t = w.trans[static_cast<std::size_t>(k)];
+    const I3 v = {nint(12.0f * t[0]), nint(12.0f * t[1]), nint(12.0f * t[2])};
+    if (v == I3{0, 0, 0}) continue;
+    if (nk < kMaxLatticeVectors - 1) kept[static_cast<std::size_t>(nk++)] = t;
+    if (v == I3{0, 6, 6}) a = true;
+    else if (v == I3{6, 0, 6}) b = true;
+    else if (v == I3{6, 6, 0}) c = true;
+    else if (v == I3{6, 6, 6}) i_ = true;
+    else if (v == I3{8, 4, 4} || v == I3{4, 8, 8}) r = true;
+    else z = true;
+  }
+  if (detect) {
+    letter = 'P';
+    if (z) letter = 'Z';
+    else if (a + b + c >= 2) letter = 'F';
+    else if (r) letter = 'R';
+    else if (i_) letter = 'I';
+    else if (c) letter = 'C';
+    else if (b) letter = 'B';
+    else if (a) letter = 'A';
+  }
+  Set_Lattice_Centring(std::string_view(&letter, 1), nk, std::span<const Vec3<float>>(kept.data(), static_cast<std::size_t>(nk)));
+  if (Symmetry_Error) return;
+  w.lattice_code = std::max(1, Current_Lattice_Centring.Lattice_Code);
+  for (int k = 0; k < w.n; ++k) {
+    if (w.rot[static_cast<std::size_t>(k)] != kInversionRot) continue;
+    const Vec3<float>& t = w.trans[static_cast<std::size_t>(k)];
+    if (nint(12.0f * t[0]) == 0 && nint(12.0f * t[1]) == 0 && nint(12.0f * t[2]) == 0) {
+      w.centric_code = 2;
+    } else {
+      w.centric_code = 0;
+      w.inversion_centre = {t[0] / 2, t[1] / 2, t[2] / 2};
+    }
+  }
+  // The crystal system counts the rotations of a reduced set: one per
+  // rotation, the proper one of each pair in a centric group (a fixed list
+  // also holds the centring and inversion products).
+  std::array<Mat3<int>, 48> distinct;
+  int nd = 0;
+  for (int k = 0; k < w.n; ++k) {
+    const Mat3<int>& rr = w.rot[static_cast<std::size_t>(k)];
+    const Mat3<int> p = w.centric_code != 1 && detail::det(rr) < 0 ? detail::neg(rr) : rr;
+    if (std::find(distinct.begin(), distinct.begin() + nd, p) == distinct.begin() + nd && nd < 48)
+      distinct[static_cast<std::size_t>(nd++)] = p;
+  }
+  char family = 'a';
+  Crystal_System_Of_Ops(nd, std::span<const Mat3<int>>(distinct.data(), static_cast<std::size_t>(nd)), w.crystal_system, family);
+  w.bravais[0] = family;
+  w.bravais[1] = Current_Lattice_Centring.Lattice_Letter;
+  spg.HM_Symbol = "unknown";
+  spg.Hall_Symbol = "unknown";
+  spg.Laue_Class.clear();
+  spg.Setting_Choice = "Fixed";
+  lattice_storing(spg, w, false);
+  spg.Num_Generators = std::max(num - 1, 0);
+  spg.Setting_Type = "Non-Conventional (user-given operators)";
+}
+
+}  // namespace
+
+void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set_SpaceGroup_Options& options) {
+  spg = SpaceGroup_Type{};
+  for (auto& lim : spg.Asym_Unit) lim[1] = 1.0f;
+  Clear_Error_Symmetry();
+  spg.Generalized_Hall_Symbol.clear();
+  // Loaded once: their fill routines rewrite every row on each call.
+  if (!spacegroups::SpaceGroup_Info_Table_Held()) spacegroups::Set_SpaceGroup_Table();
+  if (!spacegroups::Wyckoff_Table_Held()) spacegroups::Set_Wyckoff_Table();
+
+  BuildWork& w = t_work;
+  w.given = std::string(group_text);
+  w.mode.clear();
+  w.table_index = -1;
+  w.n = 0;
+  w.crystal_system = 0;
+  w.centric_code = 1;
+  w.inversion_centre = {0.0f, 0.0f, 0.0f};
+  w.lattice_code = 1;
+  w.bravais.clear();
+  w.num_generators = 0;
+  w.symbol = textio::padded(strings::Upper_Case_Copy(textio::trim_left(group_text)), 20);
+
+  const bool have_gens = options.Generators.has_value() && options.Num_Given.has_value();
+  if (options.Mode.has_value()) {
+    w.mode = strings::Upper_Case_Copy(textio::trim_left(*options.Mode)).substr(0, 3);
+    if (w.mode == "HMS") {
+      w.table_index = find_hm(w.symbol);
+    } else if (w.mode == "ITC") {
+      if (const std::optional<int> v = free_integer(w.symbol)) w.table_index = find_number(*v);
+      else w.table_index = find_hm(w.symbol);
+    } else if (w.mode == "HAL") {
+      w.table_index = find_hall(w.symbol);
+    }
+  } else {
+    std::array<float, 2> vals{};
+    std::array<int, 2> ivals{};
+    int count = 0;
+    // A symbol is not a number: the scan's own error is not the caller's.
+    const bool s_err = strings::Strings_Error;
+    const ErrorText s_text = strings::Strings_Error_Text;
+    strings::GETNUM(textio::trim_right(w.symbol), vals, ivals, count);
+    strings::Strings_Error = s_err;
+    strings::Strings_Error_Text = s_text;
+    if (count == 1) {
+      const int number = ivals[0];
+      if (number < 1 || number > 230) {
+        detail::set_symmetry_error({" Number of Space Group out of limits"});
+        return;
+      }
+      w.table_index = find_number(number);
+      w.symbol = textio::padded(entry(w.table_index).Hall.view(), 20);
+      w.mode = "HAL";
+    } else {
+      w.table_index = find_hm(w.symbol);
+      if (w.table_index > 0) {
+        w.mode = "HMS";
+        if (options.Use_Hall) {
+          w.mode = "HAL";
+          w.symbol = textio::padded(entry(w.table_index).Hall.view(), 20);
+        }
+        static constexpr std::array<int, 7> kByHall = {211, 213, 215, 375, 429, 457, 463};
+        if (w.mode == "HMS" && std::find(kByHall.begin(), kByHall.end(), w.table_index) != kByHall.end()) {
+          w.mode = "HAL";
+          w.symbol = textio::padded(entry(w.table_index).Hall.view(), 20);
+        }
+      } else {
+        w.table_index = find_hall(w.symbol);
+        w.mode = w.table_index > 0 ? "HAL" : have_gens ? "GEN" : "HAL";
+      }
+    }
+  }
+
+  if (w.mode == "FIX" || w.mode == "GEN") {
+    if (!have_gens) {
+      detail::set_symmetry_error({w.mode == "FIX" ? " Generators should be provided if FIX option is Used"
+                                                  : " Generators should be provided in GEN calling Set_SpaceGroup"});
+      return;
+    }
+    const std::span<const std::string> gens = *options.Generators;
+    const int num = *options.Num_Given;
+    if (num < 0 || num > kMaxBuildOps || num > static_cast<int>(gens.size())) {
+      detail::set_symmetry_error({" Number of operators given out of limits (at most 384 and as many as are passed)"});
+      return;
+    }
+    if (w.mode == "FIX") {
+      path_fix(group_text, spg, gens, num, w);
+    } else {
+      for (int i = 0; i < num; ++i) {
+        bool valid = false;
+        Check_Generator_Symbol(gens[static_cast<std::size_t>(i)], valid);
+        if (!valid) return;
+      }
+      std::string gh;
+      Generalized_Hall_From_Generators(gens, num, gh);
+      spg.Generalized_Hall_Symbol = gh;
+      Clear_Error_Symmetry();
+      if (!read_ops(gens, num, w)) return;
+      if (!reduce(w)) return;
+      spg.Setting_Type = "Non-Conventional (user-given operators)";
+      lattice_storing(spg, w);
+      spg.Num_Generators = std::max(w.num_generators, 0);
+    }
+  } else if (w.mode == "HAL") {
+    if (!parse_hall(w, w.symbol)) return;
+    if (w.table_index > 0) table_copy(spg, w.table_index);
+    else spg.Hall_Symbol = std::string_view(w.symbol).substr(0, 16);
+    spg.Setting_Type = "Generated from Hall symbol";
+    lattice_storing(spg, w);
+    spg.Num_Generators = std::max(w.num_generators, 0);
+  } else if (w.mode == "HMS") {
+    const std::size_t colon = group_text.find(':');
+    const bool by_hall = colon != std::string_view::npos && w.table_index > 0;
+    bool ok = false;
+    if (colon == std::string_view::npos) ok = parse_hm(w, group_text.substr(0, std::min<std::size_t>(20, group_text.size())));
+    else if (by_hall) ok = parse_hall(w, entry(w.table_index).Hall.view());
+    else ok = parse_hm(w, group_text.substr(0, colon));
+    if (!ok) return;
+    if (w.table_index > 0) {
+      table_copy(spg, w.table_index);
+    } else {
+      spg.HM_Symbol = group_text;
+      spg.Num_Generators = 0;
+    }
+    if (by_hall) {
+      spg.Setting_Type = "Generated from Hall symbol";
+      spg.Num_Generators = std::max(w.num_generators, 0);
+    } else {
+      spg.Setting_Type = "IT (Generated from Hermann-Mauguin symbol)";
+      spg.Num_Generators = w.table_index > 0 ? hm_generator_count(entry(w.table_index).Number) : 0;
+    }
+    lattice_storing(spg, w);
+  } else if (w.mode == "ITC") {
+    std::string text(130, ' ');
+    spacegroups::Get_Generators_From_Table(textio::trim_right(w.symbol), text);
+    if (spacegroups::SpgTables_Error) {
+      detail::set_symmetry_error({" Problems in SpaceGroup: ", textio::trim_right(w.symbol),
+                                  " => the HM symbol or the number is incorrect "});
+      return;
+    }
+    std::string_view rest = textio::trim_right(text);
+    std::array<std::string, 8> pieces;
+    int np = 0;
+    while (np < static_cast<int>(pieces.size())) {
+      const std::size_t semi = rest.find(';');
+      const std::string_view piece = textio::trim_left(rest.substr(0, semi));
+      pieces[static_cast<std::size_t>(np++)] = std::string(piece.substr(0, std::min<std::size_t>(20, piece.size())));
+      if (semi == std::string_view::npos) break;
+      rest = rest.substr(semi + 1);
+    }
+    if (!read_ops(std::span<const std::string>(pieces.data(), static_cast<std::size_t>(np)), np, w)) return;
+    if (!reduce(w)) return;
+    lattice_storing(spg, w);
+    spg.Num_Generators = std::max(w.num_generators, 0);
+    // The generator table holds one setting per type, which is not always
+    // the first table entry of the number (origin choice 2 of 68, A e m 2
+    // ...): the entry is named by the operators after the expansion.
+    w.table_index = -2;
+  } else {
+    detail::set_symmetry_error({" Problems in SpaceGroup"});
+    return;
+  }
+  complete_record(spg, w);
+}
+
+void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg) { Set_SpaceGroup(group_text, spg, Set_SpaceGroup_Options{}); }
+
+void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, std::string_view mode) {
+  Set_SpaceGroup_Options o;
+  o.Mode = mode;
+  Set_SpaceGroup(group_text, spg, o);
+}
+
+void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, std::span<const std::string> generators,
+                    int num_given, std::optional<std::string_view> mode) {
+  Set_SpaceGroup_Options o;
+  o.Generators = generators;
+  o.Num_Given = num_given;
+  o.Mode = mode;
+  Set_SpaceGroup(group_text, spg, o);
+}
+
+namespace {
+
+void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
+  if (Symmetry_Error) return;
+  const bool fix = w.mode == "FIX";
+  const int n = w.n;
+  spg.Hexagonal_Axes = Is_Hexagonal_Basis(n, std::span<const Mat3<int>>(w.rot.data(), static_cast<std::size_t>(n)));
+  Hexagonal_Setting_Flag = spg.Hexagonal_Axes;
+
+  const int nc = spg.Num_Centring;
+  const int block = spg.Centric_Code == 1 ? n : 2 * n;
+  spg.Multiplicity = fix ? n : block * nc;
+  spg.Ops.assign(static_cast<std::size_t>(spg.Multiplicity), Symmetry_Op_Type{});
+  spg.Op_Symbols.assign(static_cast<std::size_t>(spg.Multiplicity), textio::FixedText<50>{});
+  for (int i = 0; i < n; ++i)
+    spg.Ops[static_cast<std::size_t>(i)] = {w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]};
+  if (!fix) {
+    // Generated translations lie in [0,1).
+    for (int i = 0; i < n; ++i) {
+      auto& t = spg.Ops[static_cast<std::size_t>(i)].Trans;
+      t = detail::from24(detail::to24(t));
+    }
+    if (spg.Centric_Code != 1) {
+      const I3 c2 = spg.Centric_Code == 0 ? detail::to24({2 * spg.Inversion_Centre[0], 2 * spg.Inversion_Centre[1],
+                                                          2 * spg.Inversion_Centre[2]})
+                                          : I3{0, 0, 0};
+      for (int i = 0; i < n; ++i) {
+        const Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(i)];
+        const I3 t = detail::to24(o.Trans);
+        spg.Ops[static_cast<std::size_t>(n + i)] = {
+            detail::neg(o.Rot),
+            detail::from24({modulo(c2[0] - t[0], 24), modulo(c2[1] - t[1], 24), modulo(c2[2] - t[2], 24)})};
+      }
+    }
+    for (int k = 1; k < nc; ++k) {
+      const I3 L = detail::to24(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+      for (int j = 0; j < block; ++j) {
+        const Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(j)];
+        const I3 t = detail::to24(o.Trans);
+        spg.Ops[static_cast<std::size_t>(k * block + j)] = {
+            o.Rot, detail::from24({modulo(t[0] + L[0], 24), modulo(t[1] + L[1], 24), modulo(t[2] + L[2], 24)})};
+      }
+    }
+  }
+  for (int i = 0; i < spg.Multiplicity; ++i)
+    spg.Op_Symbols[static_cast<std::size_t>(i)] = Symmetry_Op_Text_I(spg.Ops[static_cast<std::size_t>(i)]);
+
+  if (w.table_index == -2) {
+    // ITC: the setting of the tabulated generators.
+    w.table_index = Info_Entry_Of_Operators(spg);
+    if (w.table_index > 0) {
+      table_copy(spg, w.table_index);
+      spg.Setting_Type = "Generated from explicit IT generators";
+    } else {
+      spg.HM_Symbol = w.given;
+      w.table_index = -1;
+    }
+  }
+  if (w.table_index < 1) {
+    std::string laue, pg;
+    Get_Laue_PointGroup(spg, laue, pg);
+    spg.Laue_Class = laue;
+    spg.Point_Group = pg;
+  }
+  if (spg.Centric_Code == 0) {
+    // The inversion operator: entry n+1 of a generated list. A fixed list has
+    // no block of inversion products: its last inversion (the one that gave
+    // the centre) is named instead of reading past the list.
+    int k = fix ? -1 : n;
+    if (fix)
+      for (int i = spg.Multiplicity - 1; i >= 0 && k < 0; --i)
+        if (spg.Ops[static_cast<std::size_t>(i)].Rot == kInversionRot) k = i;
+    if (k >= 0 && k < spg.Multiplicity)
+      spg.Centrosymmetry_Text = std::string(kCentrosymmetryTexts[0]) + "  Gen(-1):" +
+                                std::string(spg.Op_Symbols[static_cast<std::size_t>(k)].trimmed());
+  }
+  if (w.mode == "GEN") Get_Hall_From_Operators(spg);
+  if (spg.HM_Symbol.blank()) return;
+
+  const bool err = Symmetry_Error;
+  const ErrorText err_text = Symmetry_Error_Text;
+  const int row = spacegroups::Wyckoff_Row_Of_HM(spg.HM_Symbol.view().substr(0, 12));
+  if (row > 0) {
+    const auto& wr = spacegroups::Wyckoff_Table[static_cast<std::size_t>(row - 1)];
+    spg.Wyckoff.Num_Orbits = std::clamp(wr.Num_Orbits, 0, kMaxWyckoffOrbits);
+    const int first_block = fix ? spg.Multiplicity : spg.Multiplicity / std::max(nc, 1);
+    std::array<I3, kMaxLatticeVectors> lat{};
+    for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = detail::to24(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+    for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
+      Wyckoff_Orbit_Type& orb = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
+      // Points past Num_Points keep their reset value (empty); every point
+      // written is 40 characters, so texts compare alike.
+      orb.Num_Points = 0;
+      const std::string_view rep = wr.Rep_Coords[static_cast<std::size_t>(j)].view();
+      if (textio::is_blank(rep)) {
+        orb.Multp = 0;
+        continue;
+      }
+      orb.Num_Points = 1;
+      orb.Orbit_Points[0] = textio::padded(textio::trim_left(rep), 40);
+      Mat3<int> r0{};
+      Vec3<float> t0{};
+      Read_Symmetry_Op(rep, 1, r0, &t0, false);
+      Clear_Error_Symmetry();
+      const I3 t024 = {nint(24.0f * t0[0]), nint(24.0f * t0[1]), nint(24.0f * t0[2])};
+      std::array<Mat3<int>, kMaxOrbitPoints> pm;
+      std::array<I3, kMaxOrbitPoints> pt;
+      pm[0] = r0;
+      pt[0] = t024;
+      for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
+        const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
+        const Mat3<int> M = detail::mat_mul(g.Rot, r0);
+        const I3 tg = detail::to24(g.Trans);
+        I3 t;
+        for (std::size_t a = 0; a < 3; ++a)
+          t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);
+        bool known = false;
+        for (int q = 0; q < orb.Num_Points && !known; ++q) {
+          if (pm[static_cast<std::size_t>(q)] != M) continue;
+          for (int k = 0; k < nc && !known; ++k) {
+            const I3& L = lat[static_cast<std::size_t>(k)];
+            known = modulo(t[0] + L[0] - pt[static_cast<std::size_t>(q)][0], 24) == 0 &&
+                    modulo(t[1] + L[1] - pt[static_cast<std::size_t>(q)][1], 24) == 0 &&
+                    modulo(t[2] + L[2] - pt[static_cast<std::size_t>(q)][2], 24) == 0;
+          }
+        }
+        if (known) continue;
+        const int q = orb.Num_Points++;
+        pm[static_cast<std::size_t>(q)] = M;
+        pt[static_cast<std::size_t>(q)] = t;
+        Mat3<float> Mf;
+        for (std::size_t a = 0; a < 3; ++a)
+          for (std::size_t b = 0; b < 3; ++b) Mf[a][b] = static_cast<float>(M[a][b]);
+        orb.Orbit_Points[static_cast<std::size_t>(q)] = textio::padded(Symmetry_Op_Text_R(Mf, detail::from24(t)), 40);
+      }
+      orb.Multp = nc * orb.Num_Points;
+    }
+  }
+  Symmetry_Error = err;
+  Symmetry_Error_Text = err_text;
+  for (std::size_t i = 1; i < spg.HM_Symbol.size(); ++i)
+    if (spg.HM_Symbol[i] >= 'A' && spg.HM_Symbol[i] <= 'Z') spg.HM_Symbol[i] = static_cast<char>(spg.HM_Symbol[i] - 'A' + 'a');
+}
+
+}  // namespace
+
+}  // namespace tavelox::symmetry
