@@ -141,9 +141,12 @@ TEST(GeometryChangeSetting, DoubledCellSplitsOrbitsAndTraces) {
   EXPECT_EQ(out.Atom[1].Lab.trimmed(), "O1a");
   expect_vec(out.Atom[0].X, {0.1f, 0.3f, 0.4f});
   expect_vec(out.Atom[1].X, {0.6f, 0.3f, 0.4f});
-  std::ifstream f("similar_debug.lis");
   std::stringstream s;
-  s << f.rdbuf();
+  {
+    std::ifstream f("similar_debug.lis");
+    s << f.rdbuf();
+  }
+  std::remove("similar_debug.lis");
   EXPECT_EQ(s.str(), "  Debugging SIMILAR calculations  \n  ============================== \n\n"
                      "   1  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.1000  0.3000  0.4000)\n"
                      "   2  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.6000  0.3000  0.4000)\n");
