@@ -4,10 +4,9 @@ add_library(tavelox_atoms STATIC
   ${CMAKE_CURRENT_LIST_DIR}/atoms_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/atoms_operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/atoms_constraints.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/atoms_io.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/atoms_symmetry_services.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/atoms_io.cpp)
 target_include_directories(tavelox_atoms PUBLIC ${PROJECT_SOURCE_DIR}/library)
-target_link_libraries(tavelox_atoms PUBLIC tavelox_crystal tavelox_symmetry tavelox_foundations)
+target_link_libraries(tavelox_atoms PUBLIC tavelox_crystal tavelox_symmetry_more tavelox_symmetry_build tavelox_symmetry tavelox_foundations)
 
 tavelox_add_test(NAME crystal_atoms_tests
   SOURCES

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crystal/atoms.h"
-#include "crystal/atoms_symmetry_services.h"
+#include "spacegroups/symmetry_sites.h"
 #include "foundations/format.h"
 #include "foundations/intrinsics.h"
 #include "foundations/units.h"
@@ -91,9 +91,10 @@ void Get_Aniso_Symmetry_Codes(const Vec3<float>& x, Tensor6& values, const symme
     last.Ops.assign(ops->begin(), ops->begin() + static_cast<std::ptrdiff_t>(k));
   } else {
     int count = 0;
-    std::array<int, detail::kMax_Stabilizer_Ops> found{};
-    std::array<Vec3<float>, detail::kMax_Stabilizer_Ops> trans{};
-    detail::Site_Stabilizer_Ops(x, spg, count, found, trans);
+    // A site stabiliser has at most 48 operators (m-3m).
+    std::array<int, 48> found{};
+    std::array<Vec3<float>, 48> trans{};
+    symmetry::Site_Stabilizer_Ops(x, spg, count, found, trans);
     last.Ops.assign(found.begin(), found.begin() + count);
   }
 

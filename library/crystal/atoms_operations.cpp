@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crystal/atoms.h"
-#include "crystal/atoms_symmetry_services.h"
+#include "spacegroups/symmetry_sites.h"
 #include "foundations/format.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
@@ -18,6 +18,11 @@
 namespace tavelox::crystal {
 
 namespace {
+
+// Operators of the record a routine may use: Multiplicity, bounded by the size of Ops.
+int usable_ops(const symmetry::SpaceGroup_Type& spg) noexcept {
+  return std::clamp(spg.Multiplicity, 0, static_cast<int>(spg.Ops.size()));
+}
 
 using textio::put_f;
 
@@ -95,7 +100,7 @@ void make_peak(Atom_Type& rec, int position, const std::array<float, 4>& peak, c
   rec.X = x;
   rec.Occ = peak[3];
   rec.Active = true;
-  rec.Mult = detail::Get_Site_Multiplicity(x, spg);
+  rec.Mult = symmetry::Get_Site_Multiplicity(x, spg);
 }
 
 }  // namespace
@@ -150,7 +155,7 @@ void Peak_List_To_Atoms(const Cell_Type& cell, const Atom_List_Type& atoms, int 
   result = Atom_List_Type{};
   const std::size_t n = list_size(atoms);
   const std::size_t m = std::min(peaks.size(), static_cast<std::size_t>(std::max(n_peaks, 0)));
-  const int n_ops = detail::Usable_Ops(spg);
+  const int n_ops = usable_ops(spg);
   std::vector<std::size_t> idx(n, 0);  // 1-based peak number, 0 for none
   for (std::size_t i = 0; i < n; ++i) {
     const Vec3<float> x = maths::Reduce_To_Unit_Cell_Vec(atoms.Atom[i].X);
@@ -280,7 +285,7 @@ void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const Cell_Type& 
     write_line(u, "     =============================================== ");
     write_line(u, "");
   }
-  const int n_ops = detail::Usable_Ops(spg);
+  const int n_ops = usable_ops(spg);
   std::string line;
   const auto print_position = [&](std::string_view lab, const Vec3<float>& x) {
     line.assign(7, ' ');

@@ -6,10 +6,9 @@ add_library(tavelox_crystal_geometry STATIC
   ${CMAKE_CURRENT_LIST_DIR}/geometry_coordination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry_sigma.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry_listings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/geometry_setting.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/geometry_symmetry_services.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/geometry_setting.cpp)
 target_include_directories(tavelox_crystal_geometry PUBLIC ${PROJECT_SOURCE_DIR}/library)
-target_link_libraries(tavelox_crystal_geometry PUBLIC tavelox_atoms tavelox_crystal tavelox_symmetry tavelox_foundations)
+target_link_libraries(tavelox_crystal_geometry PUBLIC tavelox_atoms tavelox_crystal tavelox_symmetry_more tavelox_symmetry_build tavelox_symmetry tavelox_foundations)
 
 tavelox_add_test(NAME crystal_geometry_tests
   SOURCES

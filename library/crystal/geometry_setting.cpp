@@ -9,7 +9,7 @@
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
-#include "crystal/geometry_symmetry_services.h"
+#include "spacegroups/symmetry_sites.h"
 #include "foundations/geometry_eigen3.h"
 #include "foundations/geometry_vectors.h"
 #include "foundations/intrinsics.h"
@@ -273,11 +273,14 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
     close_debug();
     return;
   }
+  std::array<Vec3<float>, 192> orbit{};  // a general position has at most 192 images
   for (int i = 0; i < nout; ++i) {
     Atom_Type& a = an_list.Atom[static_cast<std::size_t>(i)];
     a.X = work[static_cast<std::size_t>(i)].X;
     a.Lab = work[static_cast<std::size_t>(i)].Lab;
-    a.Mult = detail::Orbit_Multiplicity(a.X, spgn);
+    int mult = 0;
+    symmetry::Orbit_Of_Point(a.X, spgn, mult, orbit);
+    a.Mult = mult;
     a.Occ = spgn.Multiplicity > 0 ? static_cast<float>(a.Mult) / static_cast<float>(spgn.Multiplicity) : 0.0f;
   }
   close_debug();

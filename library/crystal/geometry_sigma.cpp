@@ -9,7 +9,8 @@
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
-#include "crystal/geometry_symmetry_services.h"
+#include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_listings.h"
 #include "foundations/intrinsics.h"
 #include "foundations/maths_state.h"
 #include "foundations/strings_numtext.h"
@@ -147,8 +148,8 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
     const int last = spg.Hexagonal_Axes ? 36 : 24;
     Rotation_Index_Table.fill(0);
     for (int j = 0; j < std::min(nops, 192); ++j)
-      Rotation_Index_Table[static_cast<std::size_t>(j)] =
-          detail::Search_Rotation_Table(spg.Ops[static_cast<std::size_t>(j)].Rot, first, last);
+      symmetry::Search_Rotation_Table(spg.Ops[static_cast<std::size_t>(j)].Rot, first, last,
+                                      Rotation_Index_Table[static_cast<std::size_t>(j)]);
   }
   const auto itnum = [](int j) { return j >= 0 && j < 192 ? Rotation_Index_Table[static_cast<std::size_t>(j)] : 0; };
 
@@ -270,7 +271,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
                 put_f(fix, d, 9, 5);
                 put_f(fix, sd, 9, 5);
                 fix += "  " + std::string(ai.Lab.trimmed()) + "  " + std::string(ak.Lab.trimmed()) +
-                       std::string(detail::Symmetry_Code_Text(j + 1, t).trimmed());
+                       std::string(textio::trim_right(symmetry::Symmetry_Code_Text(j + 1, t)));
                 bool repeat = false;
                 const std::string_view l1 = std::string_view(line).substr(0, 4);
                 const std::string_view l2 = std::string_view(line).substr(6, 4);
@@ -363,8 +364,8 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
           };
           const Vec3<float> Tj = full_t(opj, trn[uj]), Tk = full_t(opk, trn[uk]);
           const int itj = itnum(opj), itk = itnum(opk);
-          const std::string codej(detail::Symmetry_Code_Text(opj + 1, trn[uj]).trimmed());
-          const std::string codek(detail::Symmetry_Code_Text(opk + 1, trn[uk]).trimmed());
+          const std::string codej(textio::trim_right(symmetry::Symmetry_Code_Text(opj + 1, trn[uj])));
+          const std::string codek(textio::trim_right(symmetry::Symmetry_Code_Text(opk + 1, trn[uk])));
           const auto in_place = [](int it, const Vec3<float>& T) {
             return it == 1 && std::fabs(T[0]) + std::fabs(T[1]) + std::fabs(T[2]) < 0.001f;
           };

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "crystal/atoms.h"
-#include "crystal/atoms_symmetry_services.h"
+#include "spacegroups/symmetry_sites.h"
 #include "test_atoms_support.h"
 
 namespace {
@@ -236,10 +236,10 @@ TEST(SiteServices, MultiplicityAndStabiliserOfEveryWyckoffPosition) {
   for (const auto& s : atomstest::sites()) {
     const auto& g = atomstest::group(s.number);
     int count = 0;
-    std::array<int, detail::kMax_Stabilizer_Ops> ops{};
-    std::array<Vec3<float>, detail::kMax_Stabilizer_Ops> trans{};
-    detail::Site_Stabilizer_Ops(s.x, g, count, ops, trans);
-    const int mult = detail::Get_Site_Multiplicity(s.x, g);
+    std::array<int, 48> ops{};
+    std::array<Vec3<float>, 48> trans{};
+    tavelox::symmetry::Site_Stabilizer_Ops(s.x, g, count, ops, trans);
+    const int mult = tavelox::symmetry::Get_Site_Multiplicity(s.x, g);
     if (count != s.site_ops || mult != s.mult || ops[0] != 1) {
       ++bad;
       failures << s.number << s.letter << " stabiliser " << count << "/" << s.site_ops << " mult " << mult << "/"
