@@ -95,7 +95,7 @@ inline constexpr int kIoNoDataEdit = 23;    // items remain but the format has n
 inline constexpr int kIoOverflow = 24;      // a number read does not fit its variable
 
 // ---------------------------------------------------------------------------
-// Format: a parsed format specification.
+// Format: a parsed format text.
 // Accepted (case-insensitive, blanks ignored outside literals, with or without
 // the outer parentheses, items separated by commas; a comma may be left out
 // after '/', ':', kP and a literal as Fortran allows):

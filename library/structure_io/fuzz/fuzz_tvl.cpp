@@ -6,37 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "structure_io/fuzz/fuzz_lines.h"
 #include "structure_io/structure_io.h"
-
-namespace {
-
-constexpr std::size_t kMaxFuzzLines = 2000;
-
-std::vector<std::string> lines_of(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (std::size_t i = 0; i < size && lines.size() < kMaxFuzzLines; ++i) {
-    const char c = static_cast<char>(data[i]);
-    if (c == '\n') {
-      cur.resize(tavelox::structure_io::kWorkLineLength, ' ');
-      lines.push_back(cur);
-      cur.clear();
-    } else if (cur.size() < tavelox::structure_io::kWorkLineLength) {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty() && lines.size() < kMaxFuzzLines) {
-    cur.resize(tavelox::structure_io::kWorkLineLength, ' ');
-    lines.push_back(cur);
-  }
-  return lines;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavelox::structure_io;
-  const std::vector<std::string> lines = lines_of(data, size);
+  const std::vector<std::string> lines = fuzz::lines_of(data, size);
   const int n = static_cast<int>(lines.size());
   Clear_Error_FileFormats();
   Cell_Type cell;
