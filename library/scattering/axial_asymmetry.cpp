@@ -27,6 +27,18 @@ struct GaussLegendreTable {
   std::array<float, kStoredNodes> w{};
 };
 
+// P_n(z) and its derivative from the three-term recurrence.
+void legendre(int n, double z, double& p, double& dp) {
+  double p1 = 1.0, p2 = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    const double p3 = p2;
+    p2 = p1;
+    p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+  }
+  p = p1;
+  dp = n * (z * p1 - p2) / (z * z - 1.0);
+}
+
 GaussLegendreTable compute_rules() {
   GaussLegendreTable t;
   for (std::size_t k = 0; k < kRulePoints.size(); ++k) {
@@ -35,27 +47,14 @@ GaussLegendreTable compute_rules() {
     for (int i = 0; i < half; ++i) {
       // Newton's method from the usual asymptotic guess; root i counted from x = 1 downwards.
       double z = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-      double dp = 0.0;
+      double p = 0.0, dp = 0.0;
       for (int iter = 0; iter < 100; ++iter) {
-        double p1 = 1.0, p2 = 0.0;
-        for (int j = 1; j <= n; ++j) {
-          const double p3 = p2;
-          p2 = p1;
-          p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-        }
-        dp = n * (z * p1 - p2) / (z * z - 1.0);
-        const double dz = p1 / dp;
+        legendre(n, z, p, dp);
+        const double dz = p / dp;
         z -= dz;
         if (std::abs(dz) < 1e-16) break;
       }
-      // Recompute the derivative at the converged node for the weight.
-      double p1 = 1.0, p2 = 0.0;
-      for (int j = 1; j <= n; ++j) {
-        const double p3 = p2;
-        p2 = p1;
-        p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-      }
-      dp = n * (z * p1 - p2) / (z * z - 1.0);
+      legendre(n, z, p, dp);  // the derivative at the converged node gives the weight
       const std::size_t slot = static_cast<std::size_t>(kRuleOffsets[k] + (half - 1 - i));  // ascending order
       t.x[slot] = static_cast<float>(z);
       t.w[slot] = static_cast<float>(2.0 / ((1.0 - z * z) * dp * dp));
