@@ -161,15 +161,7 @@ void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const
 
   Vec3<float> q{};
   std::array<int, 3> nrange{};
-  for (int l = 0; l < 3; ++l) {
-    q[l] = 1.0f / cell.Recip_Lengths[l];
-    nrange[l] = nint(dmax / cell.Cell_Lengths[l] + 2.5f);
-    if (nrange[l] > detail::kMaxTranslationRange || detail::search_too_wide(cell, dmax)) {
-      set_error(Geometry_Error, Geometry_Error_Text,
-                " => List_Distances_Angles: the distance limit is too large for the cell");
-      return;
-    }
-  }
+  if (!detail::listing_ranges(cell, dmax, "List_Distances_Angles", q, nrange)) return;
   const int reduced = std::max(spg.Num_Reduced_Ops, 0);
   const int nops = detail::usable_ops(spg, spg.Centric_Code == 2 ? 2 * reduced : reduced);
   const int ncent = std::clamp(spg.Num_Centring, 1, std::max(1, static_cast<int>(spg.Centring_Vectors.size())));

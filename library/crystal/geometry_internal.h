@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "crystal/cell.h"
+#include "crystal/geometry.h"
+#include "foundations/error_state.h"
+#include "foundations/intrinsics.h"
 #include "foundations/fixed_text.h"
 #include "foundations/format.h"
 #include "foundations/matrix.h"
@@ -83,6 +86,23 @@ inline bool search_too_wide(const Cell_Type& cell, float dmax) noexcept {
     if (!(r < kMaxTranslationRange)) return true;
   }
   return false;
+}
+
+// The interplanar spacings q and the translation ranges of the distance
+// listings; false (with the routine's message) when the limit is too large
+// for the cell.
+inline bool listing_ranges(const Cell_Type& cell, float dmax, std::string_view routine, Vec3<float>& q,
+                           std::array<int, 3>& nrange) {
+  for (int l = 0; l < 3; ++l) {
+    q[static_cast<std::size_t>(l)] = 1.0f / cell.Recip_Lengths[static_cast<std::size_t>(l)];
+    nrange[static_cast<std::size_t>(l)] = tavelox::nint(dmax / cell.Cell_Lengths[static_cast<std::size_t>(l)] + 2.5f);
+    if (nrange[static_cast<std::size_t>(l)] > kMaxTranslationRange || search_too_wide(cell, dmax)) {
+      set_error(crystal::Geometry_Error, crystal::Geometry_Error_Text,
+                " => " + std::string(routine) + ": the distance limit is too large for the cell");
+      return false;
+    }
+  }
+  return true;
 }
 
 // Lattice translations t along one axis that can bring y + t (+ a centring

@@ -179,15 +179,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
 
   Vec3<float> q{};
   std::array<int, 3> nrange{};
-  for (int l = 0; l < 3; ++l) {
-    q[l] = 1.0f / cell.Recip_Lengths[l];
-    nrange[l] = nint(dmax / cell.Cell_Lengths[l] + 2.5f);
-    if (nrange[l] > detail::kMaxTranslationRange || detail::search_too_wide(cell, dmax)) {
-      set_error(Geometry_Error, Geometry_Error_Text,
-                " => List_Distances_Angles_Sigma: the distance limit is too large for the cell");
-      return;
-    }
-  }
+  if (!detail::listing_ranges(cell, dmax, "List_Distances_Angles_Sigma", q, nrange)) return;
 
   const auto ucap = static_cast<std::size_t>(capacity) + 1;
   std::vector<Vec3<float>> taken(ucap), pos(ucap), sig(ucap), trn(ucap);
