@@ -326,4 +326,42 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
   }
 }
 
+void Read_Structure_File_Mol(std::string_view File_Name, Molecular_Crystal_Type& Molcrys,
+                             std::optional<std::string_view> Mode, std::optional<int> Iphase,
+                             Job_Info_Type* Job_Info, File_Lines_Type* Flines,
+                             std::optional<std::string_view> Cart_Frame) {
+  Reset_Molecular_Crystal(Molcrys);
+  Clear_Error_FileFormats();
+  // The molecule step needs the lines again: keep them even when the caller
+  // did not ask for them.
+  File_Lines_Type own;
+  File_Lines_Type* lines = Flines != nullptr ? Flines : &own;
+  Atom_List_Type atm;
+  Read_Structure_File(File_Name, Molcrys.Cell, Molcrys.SpG, atm, Mode, Iphase, Job_Info, lines, Cart_Frame);
+  if (FileFormats_Error) return;
+  const std::string mode = detail::lower(textio::padded(Mode.value_or(""), 3).substr(0, 3));
+  if (mode != "cif" && mode != "vmf" && mode != "shx") {
+    std::vector<std::string> work;
+    const int n = std::min<int>(lines->Nlines, static_cast<int>(lines->Line.size()));
+    work.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) work.push_back(textio::padded(lines->Line[static_cast<std::size_t>(i)], kWorkLineLength));
+    // Only after a structure read without error: the molecule step copies its
+    // own state over the module's and would hide an earlier failure.
+    Read_Tvl_Molecules(work, static_cast<int>(work.size()), Molcrys, Iphase);
+    const std::string name(textio::trim_right(File_Name));
+    if (FileFormats_Error) {
+      const std::string msg(FileFormats_Error_Text.trimmed());
+      if (!name.empty() && msg.find(name) == std::string::npos) detail::set_sio_error(msg + " [" + name + "]");
+      return;
+    }
+  }
+  const int nat = std::min<int>(atm.Num_Atoms, static_cast<int>(atm.Atom.size()));
+  Molcrys.N_Free = std::max(nat, 0);
+  if (nat > 0) Molcrys.Atm.assign(atm.Atom.begin(), atm.Atom.begin() + nat);
+  crystal::Free_Atom_List(atm);
+  const auto& l = Molcrys.Cell.Cell_Lengths;
+  if (l[0] > 0.0f && l[1] > 0.0f && l[2] > 0.0f)
+    for (Molecule_Type& m : Molcrys.Mol) m.In_Crystal = true;
+}
+
 }  // namespace tavelox::structure_io

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystal/geometry.h"
+#include "molecules/orientation.h"
 #include "spacegroups/symmetry_sites.h"
 #include "foundations/format.h"
 #include "foundations/strings_matrices.h"
@@ -462,12 +464,9 @@ void write_atom_block(int lun, const Atom_List_Type& atm, const Cell_Type* cell,
   }
 }
 
-}  // namespace
-
-void Write_TVL(int Lun, const Cell_Type& Cell, const SpaceGroup_Type& Spg, const Atom_List_Type& Atm,
-               std::optional<std::string_view> Title) {
-  Clear_Error_FileFormats();
-  bool failed = false;
+// Title, cell and space group: the same lines for a structure and a molecular crystal.
+void write_header(int Lun, const Cell_Type& Cell, const SpaceGroup_Type& Spg, std::optional<std::string_view> Title,
+                  bool& failed) {
   if (Title) detail::write_line(Lun, "TITLE " + std::string(textio::trim_right(*Title)), failed, "Write_TVL");
   detail::write_line(Lun, "!  Automatically generated TVL file (Write_TVL)", failed, "Write_TVL");
   detail::write_line(Lun,
@@ -489,6 +488,15 @@ void Write_TVL(int Lun, const Cell_Type& Cell, const SpaceGroup_Type& Spg, const
       detail::write_line(Lun, "SYMM " + std::string(Spg.Op_Symbols[static_cast<std::size_t>(k)].trimmed()), failed,
                          "Write_TVL");
   }
+}
+
+}  // namespace
+
+void Write_TVL(int Lun, const Cell_Type& Cell, const SpaceGroup_Type& Spg, const Atom_List_Type& Atm,
+               std::optional<std::string_view> Title) {
+  Clear_Error_FileFormats();
+  bool failed = false;
+  write_header(Lun, Cell, Spg, Title, failed);
   if (Atm.Num_Atoms <= 0 || Atm.Atom.empty())
     detail::write_line(Lun, "!  No atoms ...", failed, "Write_TVL");
   else
@@ -502,6 +510,220 @@ void Write_TVL_Atoms(const Atom_List_Type& Atm, int Lun, const Cell_Type* Cell) 
     detail::write_line(Lun, "!  No atoms ...", failed, "Write_TVL_Atoms");
   else
     write_atom_block(Lun, Atm, Cell, failed);
+}
+
+// ---------------------------------------------------------------------------
+// Molecular crystals
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A molecule block opens with its header line, so only such lines are counted:
+// a title that merely mentions molecules must not add an empty molecule.
+bool is_molecule_line(std::string_view stored) {
+  return detail::starts_with_nocase(textio::trim_left(stored), "mole");
+}
+
+// Nine reals after the keyword, blanks or commas between them.
+bool read_frame_points(std::string_view line, Vec3<float>& p1, Vec3<float>& p2, Vec3<float>& p3) {
+  std::string text(line.size() > 9 ? line.substr(9) : std::string_view{});
+  if (text.size() > kWorkLineLength - 9) text.resize(kWorkLineLength - 9);
+  std::replace(text.begin(), text.end(), ',', ' ');
+  const detail::Numbers30 n = detail::read_numbers(text);
+  if (n.count < 9) return false;
+  for (std::size_t k = 0; k < 3; ++k) {
+    p1[k] = n.v[k];
+    p2[k] = n.v[3 + k];
+    p3[k] = n.v[6 + k];
+  }
+  return true;
+}
+
+void place_molecule(std::string_view line, const Cell_Type& cell, Molecule_Type& mol) {
+  Vec3<float> p1{}, p2{}, p3{};
+  if (!read_frame_points(line, p1, p2, p3)) return;
+  crystal::Clear_Error_Geometry();
+  float phi = 0.0f, theta = 0.0f, chi = 0.0f;
+  crystal::Frame_Angles_From_3Points(p1, p2, p3, cell.Cr_Orth_cel, phi, theta, chi, "D");
+  // Points that span no frame leave the molecule as it was read.
+  if (crystal::Geometry_Error) return;
+  mol.Orient = {phi, theta, chi};
+  mol.XCentre = p3;
+  molecules::Orientation_Matrix_From_Angles(mol.TypeAngles.view(), phi, theta, chi, mol.Euler_Matrix);
+  mol.In_Crystal = true;
+  mol.Euler_Matrix_Set = true;
+}
+
+std::string molecule_name_word(const Molecule_Type& mol) {
+  const std::string_view name = mol.Molecule_Name.trimmed();
+  // The reader takes the name as one word: quote one holding blanks, and give
+  // a blank name a placeholder rather than write an unreadable header.
+  if (textio::trim_left(name).empty()) return "Unnamed";
+  if (name.find(' ') != std::string_view::npos) return "\"" + std::string(name) + "\"";
+  return std::string(name);
+}
+
+std::string fixed_values(std::span<const float> v, int w, int d) {
+  std::string out;
+  for (float x : v) out += textio::fmt_f(x, w, d);
+  return out;
+}
+
+void write_molecule(int lun, const Molecule_Type& mol, bool& failed) {
+  const char* routine = "Write_TVL_Molecular_Atoms";
+  const int n = std::min<int>(mol.N_Atoms, static_cast<int>(mol.Atom_Coor.size()));
+  detail::write_line(lun, "", failed, routine);
+  detail::write_line(lun,
+                     "MOLEX  " + textio::fmt_i(n, n > 999 ? 0 : 3) + "  " + molecule_name_word(mol) + "  " +
+                         std::string(mol.Coordinates_Type.view()),
+                     failed, routine);
+  detail::write_line(lun, "!    Xc         Yc          Zc        Phi        Theta      Chi     TypeAngles TypeThermal",
+                     failed, routine);
+  // Blank kinds would drop words from the position line the reader counts.
+  const std::string angles = mol.TypeAngles.blank() ? "P" : std::string(mol.TypeAngles.view());
+  const std::string thermal = mol.TypeThermal.blank() ? "NONE" : std::string(mol.TypeThermal.view());
+  detail::write_line(lun,
+                     fixed_values(mol.XCentre, 11, 5) + fixed_values(mol.Orient, 11, 5) + "      " + angles +
+                         "          " + thermal,
+                     failed, routine);
+  detail::write_line(lun, fixed_values(mol.XCentre_Mult, 10, 2) + fixed_values(mol.Orient_Mult, 10, 2) +
+                              "   ! Refinemencodes",
+                     failed, routine);
+  // The tensors the thermal kind switches on must follow, or the reader would
+  // take the atom lines for them.
+  if (mol.TypeThermal[0] == 'T') {
+    detail::write_line(lun, fixed_values(mol.T_TLS, 11, 5), failed, routine);
+    detail::write_line(lun, fixed_values(mol.T_TLS_Mult, 10, 2), failed, routine);
+  }
+  if (mol.TypeThermal[1] == 'L') {
+    detail::write_line(lun, fixed_values(mol.L_TLS, 11, 5), failed, routine);
+    detail::write_line(lun, fixed_values(mol.L_TLS_Mult, 10, 2), failed, routine);
+  }
+  if (mol.TypeThermal[2] == 'S') {
+    std::string s, c;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        s += textio::fmt_f(mol.S_TLS[i][j], 11, 5);
+        c += textio::fmt_f(mol.S_TLS_Mult[i][j], 10, 2);
+      }
+    detail::write_line(lun, s, failed, routine);
+    detail::write_line(lun, c, failed, routine);
+  }
+  const char kind = mol.Coordinates_Type[0];
+  const char* header = "!Atom   Type      Coor1       Coor2       Coor3   N1  N2  N3      Biso        Occ ";
+  switch (kind) {
+    case 'C': case 'c':
+      header = "!Atom   Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ";
+      break;
+    case 'F': case 'f':
+      header = "!Atom   Type        X           Y           Z     N1  N2  N3      Biso        Occ ";
+      break;
+    case 'S': case 's':
+      header = "!Atom   Type    distance      Theta       Phi     N1  N2  N3      Biso        Occ ";
+      break;
+    case 'Z': case 'z':
+      header = "!Atom   Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3      Biso        Occ ";
+      break;
+    default: break;
+  }
+  detail::write_line(lun, header, failed, routine);
+  const auto within = [&](auto& v) { return static_cast<int>(v.size()) >= n; };
+  if (!within(mol.Atom_Label) || !within(mol.Atom_Symbol) || !within(mol.Conn) || !within(mol.Atom_Biso) ||
+      !within(mol.Atom_Occ))
+    return;
+  for (int k = 0; k < n; ++k) {
+    const auto a = static_cast<std::size_t>(k);
+    std::string line = std::string(mol.Atom_Label[a].view()) + "  " + std::string(mol.Atom_Symbol[a].view());
+    line += fixed_values(mol.Atom_Coor[a], 12, 5);
+    for (int c : mol.Conn[a]) line += textio::fmt_i(c, 4);
+    line += textio::fmt_f(mol.Atom_Biso[a], 12, 5) + textio::fmt_f(mol.Atom_Occ[a], 12, 5);
+    detail::write_line(lun, line, failed, routine);
+  }
+}
+
+Atom_List_Type free_atoms(const Molecular_Crystal_Type& molcrys) {
+  Atom_List_Type atm;
+  const int n = std::min<int>(molcrys.N_Free, static_cast<int>(molcrys.Atm.size()));
+  if (n > 0) atm.Atom.assign(molcrys.Atm.begin(), molcrys.Atm.begin() + n);
+  atm.Num_Atoms = std::max(n, 0);
+  return atm;
+}
+
+}  // namespace
+
+void Read_Tvl_Molecules(std::span<const std::string> Lines, int N, Molecular_Crystal_Type& Molcrys,
+                        std::optional<int> Iphase) {
+  const int n = detail::bounded_last(Lines, N);
+  int i1 = 1, i2 = n;
+  if (!phase_range(Lines, n, Iphase, i1, i2)) return;
+  int count = 0;
+  for (int i = i1; i <= i2; ++i)
+    if (is_molecule_line(detail::line_at(Lines, i))) ++count;
+  if (count == 0) return;
+  Molcrys.Mol.assign(static_cast<std::size_t>(count), {});
+  Molcrys.N_Mol = count;
+  int s = i1;
+  for (int k = 0; k < count; ++k) {
+    Molecule_Type& mol = Molcrys.Mol[static_cast<std::size_t>(k)];
+    int at = 0;
+    for (int i = s; i <= i2 && at == 0; ++i)
+      if (is_molecule_line(detail::line_at(Lines, i))) at = i;
+    if (at != 0) {
+      s = at;
+      Read_Molecule_Lines(Lines.first(static_cast<std::size_t>(n)), s, i2, mol);
+      FileFormats_Error = Molecules_Error;
+      FileFormats_Error_Text = Molecules_Error_Text;
+      if (Molecules_Error) {
+        detail::set_sio_error(std::string(Molecules_Error_Text.trimmed()) + " (line " +
+                              textio::fmt_i(std::min(s, i2), 0) + ")");
+        Molcrys.N_Mol = k;
+        Molcrys.Mol.resize(static_cast<std::size_t>(k));
+        return;
+      }
+    }
+    // After the block: an XYZ_FRAME line places it; the next header ends the scan.
+    int next = i2 + 1;
+    for (int i = s + 1; i <= i2; ++i) {
+      const std::string_view l = textio::trim_left(detail::line_at(Lines, i));
+      if (detail::starts_with_nocase(l, "xyz_frame")) {
+        place_molecule(l, Molcrys.Cell, mol);
+        next = i + 1;
+        break;
+      }
+      if (detail::starts_with_nocase(l, "mole")) {
+        next = i;
+        break;
+      }
+    }
+    s = next;
+  }
+}
+
+void Write_TVL_Free_Atoms(const Molecular_Crystal_Type& Molcrys, int Lun) {
+  Clear_Error_FileFormats();
+  bool failed = false;
+  const Atom_List_Type atm = free_atoms(Molcrys);
+  if (atm.Num_Atoms <= 0)
+    detail::write_line(Lun, "!  No atoms ...", failed, "Write_TVL_Free_Atoms");
+  else
+    write_atom_block(Lun, atm, &Molcrys.Cell, failed);
+}
+
+void Write_TVL_Molecular_Atoms(const Molecular_Crystal_Type& Molcrys, int Lun) {
+  Clear_Error_FileFormats();
+  bool failed = false;
+  const Atom_List_Type atm = free_atoms(Molcrys);
+  if (atm.Num_Atoms > 0) write_atom_block(Lun, atm, &Molcrys.Cell, failed);
+  const int nmol = std::min<int>(Molcrys.N_Mol, static_cast<int>(Molcrys.Mol.size()));
+  for (int k = 0; k < nmol; ++k) write_molecule(Lun, Molcrys.Mol[static_cast<std::size_t>(k)], failed);
+}
+
+void Write_TVL_Molecular(int Lun, const Molecular_Crystal_Type& Molcrys, std::optional<std::string_view> Title) {
+  Clear_Error_FileFormats();
+  bool failed = false;
+  write_header(Lun, Molcrys.Cell, Molcrys.SpG, Title, failed);
+  if (failed) return;
+  Write_TVL_Molecular_Atoms(Molcrys, Lun);
 }
 
 }  // namespace tavelox::structure_io

@@ -19,6 +19,7 @@
 #include "foundations/fixed_text.h"
 #include "foundations/matrix.h"
 #include "spacegroups/symmetry_record.h"
+#include "structure_io/molecules.h"
 
 namespace tavelox::structure_io {
 
@@ -131,6 +132,18 @@ void Write_TVL(int Lun, const Cell_Type& Cell, const SpaceGroup_Type& Spg, const
                std::optional<std::string_view> Title = std::nullopt);
 void Write_TVL_Atoms(const Atom_List_Type& Atm, int Lun = 6, const Cell_Type* Cell = nullptr);
 
+// Molecules of phase Iphase (MOLE/MOLEX blocks, each optionally placed by an
+// XYZ_FRAME line) into Molcrys, whose cell the caller has filled. A block that
+// cannot be read ends the reading: N_Mol counts the molecules before it and
+// the molecule error is copied into the module error state with its line.
+void Read_Tvl_Molecules(std::span<const std::string> Lines, int N, Molecular_Crystal_Type& Molcrys,
+                        std::optional<int> Iphase = std::nullopt);
+// Header, free atoms and one MOLEX block per molecule, readable by the above.
+void Write_TVL_Molecular(int Lun, const Molecular_Crystal_Type& Molcrys,
+                         std::optional<std::string_view> Title = std::nullopt);
+void Write_TVL_Molecular_Atoms(const Molecular_Crystal_Type& Molcrys, int Lun = 6);
+void Write_TVL_Free_Atoms(const Molecular_Crystal_Type& Molcrys, int Lun = 6);
+
 // ---------------------------------------------------------------------------
 // CIF items and reader
 // ---------------------------------------------------------------------------
@@ -212,6 +225,13 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
                          std::optional<std::string_view> Mode = std::nullopt, std::optional<int> Iphase = std::nullopt,
                          Job_Info_Type* Job_Info = nullptr, File_Lines_Type* Flines = nullptr,
                          std::optional<std::string_view> Cart_Frame = std::nullopt);
+// The same for a molecular crystal: cell, space group and free atoms of any
+// format, and for the library's own format its molecules too.
+void Read_Structure_File_Mol(std::string_view File_Name, Molecular_Crystal_Type& Molcrys,
+                             std::optional<std::string_view> Mode = std::nullopt,
+                             std::optional<int> Iphase = std::nullopt, Job_Info_Type* Job_Info = nullptr,
+                             File_Lines_Type* Flines = nullptr,
+                             std::optional<std::string_view> Cart_Frame = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Space groups as the readers build them (Set_SpaceGroup of the symmetry
