@@ -26,6 +26,20 @@ void atom_header(int unit, float dmax, std::string_view name, const Vec3<float>&
   detail::distance_block_heading(unit, dmax, name, x, columns);
 }
 
+// The common end of a pair line of the P1 and symmetry listings: the names,
+// the distance, the translation and, from column `at` on, the image.
+void pair_line_tail(std::string& s, const std::string& name1, const std::string& name2, float d, const Vec3<float>& T,
+                    const Vec3<float>& p, std::size_t at) {
+  s += "   (" + name1 + ")-(" + name2 + "):";
+  put_f(s, d, 10, 4);
+  std::string tt(40, ' ');
+  strings::Fraction_Vector_Text(T, tt);
+  s += "  " + tt;
+  std::string xs;
+  put_f3(xs, p, 8, 4);
+  detail::overwrite_at(s, at, xs);
+}
+
 // Candidate images y + T (T a lattice translation plus a centring vector) of
 // one source position around xo, in the loop order t1, t2, t3, centring; f is
 // called for every accepted one and returns false to stop the search.
@@ -116,14 +130,7 @@ void P1_dist(float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type&
                         std::string s = " ";
                         put_i(s, i + 1, 4);
                         put_i(s, k + 1, 4);
-                        s += "   (" + name1 + ")-(" + name2 + "):";
-                        put_f(s, d, 10, 4);
-                        std::string tt(40, ' ');
-                        strings::Fraction_Vector_Text(T, tt);
-                        s += "  " + tt;
-                        std::string xs;
-                        put_f3(xs, p, 8, 4);
-                        detail::overwrite_at(s, 61, xs);
+                        pair_line_tail(s, name1, name2, d, T, p, 61);
                         put_line(lun, s);
                       }
                       ++count;
@@ -224,14 +231,7 @@ void List_Distances(int unit, float dmax, const Cell_Type& cell, const symmetry:
                         put_i(s, i + 1, 4);
                         put_i(s, j + 1, 4);
                         put_i(s, k + 1, 4);
-                        s += "   (" + name1 + ")-(" + name2 + "):";
-                        put_f(s, d, 10, 4);
-                        std::string tt(40, ' ');
-                        strings::Fraction_Vector_Text(T, tt);
-                        s += "  " + tt;
-                        std::string xs;
-                        put_f3(xs, p, 8, 4);
-                        detail::overwrite_at(s, 65, xs);
+                        pair_line_tail(s, name1, name2, d, T, p, 65);
                         put_line(unit, s);
                         return true;
                       });
