@@ -16,6 +16,18 @@ namespace tavelox::crystal {
 
 namespace {
 
+// The generated entries as the reflections of a list; count = their number.
+void store_entries(const std::vector<Hkl_Entry_Type>& work, Reflection_List_Type& list, int& count) {
+  list.Ref.resize(work.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    list.Ref[i].H = work[i].H;
+    list.Ref[i].Mult = work[i].Mult;
+    list.Ref[i].S = work[i].S;
+  }
+  list.NRef = static_cast<int>(work.size());
+  count = list.NRef;
+}
+
 using symmetry::SpaceGroup_Type;
 
 // Largest list a builder allocates; a larger request is refused, as a corrupt
@@ -244,14 +256,7 @@ void Unique_Reflection_List(const Cell_Type& cell, const SpaceGroup_Type& spg, b
                     [&](std::size_t, const Vec3<int>& h, int mult, float s) { work.push_back({h, mult, s}); });
   if (!complete) report_full("Unique_Reflection_List", capacity);
   if (!no_sort.value_or(false)) sort_by_s(std::span<Hkl_Entry_Type>(work), work.size());
-  list.Ref.resize(work.size());
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    list.Ref[i].H = work[i].H;
-    list.Ref[i].Mult = work[i].Mult;
-    list.Ref[i].S = work[i].S;
-  }
-  list.NRef = static_cast<int>(work.size());
-  count = list.NRef;
+  store_entries(work, list, count);
 }
 
 namespace {
@@ -348,14 +353,7 @@ void Generate_Reflection_List(const Cell_Type& cell, const SpaceGroup_Type& spg,
                   [&](std::size_t, const Vec3<int>& h, int mult, float s) { work.push_back({h, mult, s}); });
   if (bad) return;
   if (!complete) report_full("Generate_Reflection_List", work.size());
-  list.Ref.resize(work.size());
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    list.Ref[i].H = work[i].H;
-    list.Ref[i].Mult = work[i].Mult;
-    list.Ref[i].S = work[i].S;
-  }
-  list.NRef = static_cast<int>(work.size());
-  count = list.NRef;
+  store_entries(work, list, count);
 }
 
 void Reset_Reflection_List(Reflection_List_Type& list, std::optional<int> n) {
