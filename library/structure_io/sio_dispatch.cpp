@@ -78,6 +78,23 @@ void clear_phase_outputs(int& nphase, std::vector<std::string>& names, std::vect
   ranges.clear();
 }
 
+// The common start of the phase counts: cleared outputs and the file's lines
+// (at most kMaxFileLines, each cut to width); false, with the error set, when
+// the file gives no lines.
+bool phase_file_lines(std::string_view File_Name, std::size_t width, int& Nphase, std::vector<std::string>& Phase_Names,
+                      std::vector<std::array<int, 2>>& Phase_Lines, std::vector<std::string>& lines) {
+  Clear_Error_FileFormats();
+  clear_phase_outputs(Nphase, Phase_Names, Phase_Lines);
+  const std::string name(textio::trim_right(File_Name));
+  const int n = std::min(strings::Count_File_Lines(name), kMaxFileLines);
+  if (n <= 0) {
+    detail::set_sio_error("No lines were readen for " + name + " !!");
+    return false;
+  }
+  lines = read_lines(name, n, width);
+  return true;
+}
+
 }  // namespace
 
 void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, SpaceGroup_Type& Spg,
@@ -211,15 +228,9 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
 
 void Count_Vmf_Phases(std::string_view File_Name, int& Nphase, std::vector<std::string>& Phase_Names,
                       std::vector<std::array<int, 2>>& Phase_Lines) {
-  Clear_Error_FileFormats();
-  clear_phase_outputs(Nphase, Phase_Names, Phase_Lines);
-  const std::string name(textio::trim_right(File_Name));
-  const int n = std::min(strings::Count_File_Lines(name), kMaxFileLines);
-  if (n <= 0) {
-    detail::set_sio_error("No lines were readen for " + name + " !!");
-    return;
-  }
-  const std::vector<std::string> lines = read_lines(name, n, 80);
+  std::vector<std::string> lines;
+  if (!phase_file_lines(File_Name, 80, Nphase, Phase_Names, Phase_Lines, lines)) return;
+  const int n = static_cast<int>(lines.size());
   const int np = vmf_phase_count(lines, n);
   if (np <= 0) {
     detail::set_sio_error(" No Phase information was found in this VMF file. Please, check it! ");
@@ -239,15 +250,9 @@ void Count_Vmf_Phases(std::string_view File_Name, int& Nphase, std::vector<std::
 
 void Count_Cif_Blocks(std::string_view File_Name, int& Nphase, std::vector<std::string>& Phase_Names,
                       std::vector<std::array<int, 2>>& Phase_Lines) {
-  Clear_Error_FileFormats();
-  clear_phase_outputs(Nphase, Phase_Names, Phase_Lines);
-  const std::string name(textio::trim_right(File_Name));
-  const int n = std::min(strings::Count_File_Lines(name), kMaxFileLines);
-  if (n <= 0) {
-    detail::set_sio_error("No lines were readen for " + name + " !!");
-    return;
-  }
-  const std::vector<std::string> lines = read_lines(name, n, 150);
+  std::vector<std::string> lines;
+  if (!phase_file_lines(File_Name, 150, Nphase, Phase_Names, Phase_Lines, lines)) return;
+  const int n = static_cast<int>(lines.size());
   for (int i = 1; i <= n; ++i) {
     const std::string_view l = textio::trim_left(detail::line_at(lines, i));
     if (l.empty() || l[0] == '#' || detail::lower(l).find("data_global") != std::string::npos) continue;
