@@ -5,7 +5,7 @@
 function(tavelox_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tavelox_test_support GTest::gtest GTest::gtest_main)
   # The tests of a module sit in its tests/ folder, called from the module's
   # CMakeLists or from one of their own.
   get_filename_component(here_name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)

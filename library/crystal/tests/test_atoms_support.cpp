@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "foundations/units.h"
+#include "testing/fixture_table.h"
 #include "spacegroups/symmetry_optext.h"
 
 namespace atomstest {
@@ -17,29 +18,8 @@ namespace {
 using tavelox::symmetry::SpaceGroup_Type;
 using tavelox::symmetry::Symmetry_Op_Type;
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::string cur;
-  std::istringstream in(s);
-  while (std::getline(in, cur, sep)) out.push_back(cur);
-  return out;
-}
-
 std::vector<std::vector<std::string>> read_rows(const std::string& name) {
-  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/atoms/" + name);
-  if (!f) throw std::runtime_error("missing fixture " + name);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  bool header = true;
-  while (std::getline(f, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (header) {
-      header = false;
-      continue;
-    }
-    rows.push_back(split(line, '\t'));
-  }
-  return rows;
+  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/atoms/" + name);
 }
 
 void finish_record(SpaceGroup_Type& g, int n_smx, int centric, char lattice) {
@@ -64,7 +44,8 @@ std::vector<Fixture_Group> load_groups() {
     SpaceGroup_Type& g = fg.spg;
     g.Group_Number = fg.number;
     g.Hall_Symbol = fg.hall;
-    for (const auto& text : split(row.at(6), ';')) {
+    for (const auto& text : tavelox::test_support::split_fields(row.at(6), ';')) {
+      if (text.empty()) continue;
       std::istringstream in(text);
       Symmetry_Op_Type op;
       for (auto& r : op.Rot)

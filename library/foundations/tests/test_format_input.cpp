@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fixture_table.h"
 #include "foundations/format.h"
 #include "foundations/numparse.h"
 
@@ -23,31 +24,12 @@ std::vector<std::vector<std::string>> golden_lines(char tag) {
   std::string s;
   while (std::getline(in, s)) {
     if (s.size() < 2 || s[0] != tag || s[1] != '\t') continue;
-    std::vector<std::string> f;
-    std::size_t p = 2;
-    while (true) {
-      const std::size_t t = s.find('\t', p);
-      f.push_back(s.substr(p, t == std::string::npos ? std::string::npos : t - p));
-      if (t == std::string::npos) break;
-      p = t + 1;
-    }
-    out.push_back(std::move(f));
+    out.push_back(test_support::split_fields(std::string_view(s).substr(2), '\t'));
   }
   return out;
 }
 
 std::string unbracket(const std::string& s) { return s.substr(1, s.size() - 2); }
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p <= s.size()) {
-    const std::size_t e = std::min(s.find(sep, p), s.size());
-    out.push_back(s.substr(p, e - p));
-    p = e + 1;
-  }
-  return out;
-}
 
 std::uint64_t hex(std::string_view h) {
   std::uint64_t bits = 0;
@@ -129,8 +111,8 @@ TEST(FormatInput, EveryGoldenMultiItemRead) {
   ASSERT_FALSE(lines.empty());
   for (const auto& f : lines) {
     SCOPED_TRACE(f[0] + " " + f[2]);
-    const std::vector<std::string> types = split(f[1], ';');
-    const std::vector<std::string> records = split(unbracket(f[2]), '|');
+    const std::vector<std::string> types = test_support::split_fields(f[1], ';');
+    const std::vector<std::string> records = test_support::split_fields(unbracket(f[2]), '|');
     std::vector<Var> vars;
     for (const std::string& t : types) vars.emplace_back(t);
     std::vector<InItem> targets;
@@ -139,7 +121,7 @@ TEST(FormatInput, EveryGoldenMultiItemRead) {
     const int gst = *parse_int(f[3]);
     if (gst > 0) EXPECT_GT(st, 0);
     else EXPECT_EQ(st, gst);
-    const std::vector<std::string> values = split(f[4], ';');
+    const std::vector<std::string> values = test_support::split_fields(f[4], ';');
     for (std::size_t i = 0; i < vars.size(); ++i) EXPECT_EQ(vars[i].text(), vars[i].golden(values[i])) << "item " << i;
   }
 }

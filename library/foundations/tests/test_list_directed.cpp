@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fixture_table.h"
 #include "foundations/fixed_text.h"
 #include "foundations/list_directed.h"
 #include "foundations/numparse.h"
@@ -29,28 +30,18 @@ std::vector<GoldenLine> golden_lines(char tag) {
   while (std::getline(in, s)) {
     if (s.size() < 2 || s[0] != tag || s[1] != '\t') continue;
     GoldenLine l;
-    std::size_t p = 2;
-    while (true) {
-      const std::size_t t = s.find('\t', p);
-      l.fields.push_back(s.substr(p, t == std::string::npos ? std::string::npos : t - p));
-      if (t == std::string::npos) break;
-      p = t + 1;
-    }
+    l.fields = test_support::split_fields(std::string_view(s).substr(2), '\t');
     if (tag == 'L') std::getline(in, l.next);
     out.push_back(std::move(l));
   }
   return out;
 }
 
+// The fields of a list; a trailing separator (or an empty text) ends it.
 std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p < s.size()) {
-    const std::size_t e = std::min(s.find(sep, p), s.size());
-    out.push_back(s.substr(p, e - p));
-    p = e + 1;
-  }
-  return out;
+  std::vector<std::string> f = test_support::split_fields(s, sep);
+  if (f.back().empty()) f.pop_back();
+  return f;
 }
 
 std::uint64_t hex(std::string_view h) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "random_reference.h"
 #include "foundations/random_continuous.h"
 #include "foundations/units.h"
 
@@ -21,26 +22,7 @@ namespace {
 using namespace tavelox;
 using namespace tavelox::random;
 
-struct ContinuousRef {
-  std::string name;
-  std::vector<double> quantiles;
-};
-struct DiscreteRef {
-  std::string name;
-  double critical;
-  struct Bin {
-    int lo, hi;
-    double prob;
-  };
-  std::vector<Bin> bins;
-};
-struct BinomialProbabilityRef {
-  int n;
-  float p;
-  int r;
-  double prob;
-};
-#include "data/sortrand/random_ref.inc"
+using namespace randomtest;
 
 TEST(UniformSource, OpenIntervalAndMoments) {
   put_random_seed({1, 2});

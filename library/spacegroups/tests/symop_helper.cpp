@@ -1,9 +1,9 @@
 // Test-only symmetry arithmetic for the space-group table tests (see the header).
+#include "testing/fixture_table.h"
 #include "symop_helper.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -175,33 +175,10 @@ int rank3(const std::vector<std::array<int, 3>>& rows) {
   return rank;
 }
 
-std::vector<std::string> split(std::string_view text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t p = text.find(sep, start);
-    out.emplace_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-    if (p == std::string_view::npos) break;
-    start = p + 1;
-  }
-  return out;
-}
+std::vector<std::string> split(std::string_view text, char sep) { return tavelox::test_support::split_fields(text, sep); }
 
 std::vector<std::vector<std::string>> read_fixture(const std::string& name) {
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/" + name);
-  if (!in) throw std::runtime_error("missing fixture " + name);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (header) {
-      header = false;
-      continue;
-    }
-    rows.push_back(split(line, '\t'));
-  }
-  return rows;
+  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/" + name);
 }
 
 const std::vector<InfoRef>& info_reference() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundations/geometry_intsys.h"
+#include "testing/fixture_table.h"
 #include "foundations/numparse.h"
 
 namespace geo = tavelox::geometry;
@@ -25,19 +26,7 @@ struct Op {
 // Operators of the Hall-symbol fixture (full groups, centring included).
 std::vector<std::pair<std::string, std::vector<Op>>> load_groups() {
   std::vector<std::pair<std::string, std::vector<Op>>> out;
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/symmetry/hall_groups.tsv");
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (header) {
-      header = false;
-      continue;
-    }
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string c;
-    while (std::getline(ss, c, '\t')) cols.push_back(c);
+  for (const auto& cols : tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/symmetry/hall_groups.tsv")) {
     if (cols.size() < 7) continue;
     std::vector<Op> ops;
     std::stringstream os(cols[6]);

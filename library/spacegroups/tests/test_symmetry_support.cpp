@@ -1,9 +1,9 @@
 // Test support of the symmetry tests (see the header).
+#include "testing/fixture_table.h"
 #include "test_symmetry_support.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 namespace symtest {
@@ -63,33 +63,10 @@ std::vector<Op24> expand(std::span<const Mat3<int>> rot, std::span<const Vec3<fl
   return all;
 }
 
-std::vector<std::string> split(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (true) {
-    const std::size_t q = s.find(sep, p);
-    out.emplace_back(s.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p));
-    if (q == std::string_view::npos) break;
-    p = q + 1;
-  }
-  return out;
-}
+std::vector<std::string> split(std::string_view text, char sep) { return tavelox::test_support::split_fields(text, sep); }
 
 std::vector<std::vector<std::string>> read_fixture(const std::string& name) {
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/symmetry/" + name);
-  if (!in) throw std::runtime_error("missing fixture " + name);
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  bool header = true;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (header) {
-      header = false;
-      continue;
-    }
-    rows.push_back(split(line, '\t'));
-  }
-  return rows;
+  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/symmetry/" + name);
 }
 
 }  // namespace symtest
