@@ -6,7 +6,7 @@
 
 #include "crystal/cell.h"
 
-namespace tc = tavelox::crystal;
+namespace tc = tavelox::cell;
 
 namespace {
 

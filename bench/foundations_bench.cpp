@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "foundations/geometry_eigen3.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_eigen3.h"
+#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_sort.h"
 #include "foundations/maths_state.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 using tavelox::Mat3;
 using tavelox::Vec3;
-namespace geo = tavelox::geometry;
+namespace geo = tavelox::small_geometry;
 namespace maths = tavelox::maths;
 
 // A pool of inputs cycled through, so that neither the branch predictor nor

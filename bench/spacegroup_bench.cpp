@@ -12,7 +12,7 @@
 #include "spacegroups/symmetry_build.h"
 
 namespace ts = tavelox::symmetry;
-namespace tg = tavelox::spacegroups;
+namespace tg = tavelox::spgtables;
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "crystal/cell.h"
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
-namespace tavelox::crystal {
+namespace tavelox::atoms {
 
 // ---------------------------------------------------------------------------
 // Error state
@@ -206,7 +206,7 @@ void Allocate_Magnetic_Atom_List(int n, MAtom_List_Type& list, std::optional<flo
 void Free_Atom_List(Atom_List_Type& list) noexcept;
 void Free_Magnetic_Atom_List(MAtom_List_Type& list) noexcept;
 void Duplicate_Atom_List(const Atom_List_Type& source, Atom_List_Type& target);
-void Set_Atoms_U_Equiv(const Cell_Type& cell, Atom_List_Type& list) noexcept;
+void Set_Atoms_U_Equiv(const cell::Cell_Type& cell, Atom_List_Type& list) noexcept;
 
 // n = nasu*mul atoms, neighbour capacity L = max(nint(0.74048*(dmax/1.1)^3), n).
 // An existing array that is at least as large as needed is kept (and cleared);
@@ -239,7 +239,7 @@ void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_
 // peaks: x, y, z and height of each of the first n_peaks entries (at most
 // peaks.size()). A peak is near an atom when its nearest lattice image of some
 // operator image lies within 0.25 A.
-void Peak_List_To_Atoms(const Cell_Type& cell, const Atom_List_Type& atoms, int n_peaks,
+void Peak_List_To_Atoms(const cell::Cell_Type& cell, const Atom_List_Type& atoms, int n_peaks,
                         std::span<const std::array<float, 4>> peaks, const symmetry::SpaceGroup_Type& spg,
                         Atom_List_Type& result);
 // Positions equal modulo the lattice and centring translations are one. Writes
@@ -248,7 +248,7 @@ void Fill_Atoms_In_Cell(int unit, bool print, bool conventional, const symmetry:
                         Atom_List_Type& atoms, Atoms_In_Cell_Type& table);
 // Images closer than 0.002 (sum of the coordinate differences, modulo the
 // lattice) are one position. The listing is written only when unit is given.
-void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const Cell_Type& cell, const Atom_List_Type& atoms,
+void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const cell::Cell_Type& cell, const Atom_List_Type& atoms,
                          Atom_Orbit_List_Type& orbits, std::optional<int> unit = std::nullopt);
 
 // ---------------------------------------------------------------------------
@@ -295,8 +295,8 @@ void Read_Atom_List_Binary(Atom_List_Type& list, std::FILE* file, bool& ok) noex
 // level 0 (default) or 1 tables, other levels only the anisotropic section;
 // unit 6 when absent; principal axes only when a cell is given.
 void Write_Atoms_Info(const Atom_List_Type& list, std::optional<int> level = std::nullopt,
-                      std::optional<int> unit = std::nullopt, const Cell_Type* cell = nullptr);
+                      std::optional<int> unit = std::nullopt, const cell::Cell_Type* cell = nullptr);
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::atoms
 
 #endif

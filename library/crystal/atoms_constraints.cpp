@@ -8,11 +8,11 @@
 
 #include "crystal/atoms.h"
 #include "spacegroups/symmetry_sites.h"
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
-#include "foundations/units.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
+#include "foundations/textio_units.h"
 
-namespace tavelox::crystal {
+namespace tavelox::atoms {
 
 namespace {
 
@@ -163,4 +163,4 @@ void Get_Aniso_Symmetry_Codes(const Vec3<float>& x, Tensor6& values, const symme
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::atoms

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "crystal/atoms.h"
-#include "foundations/format.h"
-#include "foundations/geometry_eigen3.h"
+#include "foundations/textio_format.h"
+#include "foundations/small_geometry_eigen3.h"
 #include "foundations/strings_text.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
-namespace tavelox::crystal {
+namespace tavelox::atoms {
 
 namespace {
 
@@ -251,7 +251,7 @@ void tensor_line(int unit, const textio::Format& f, std::string_view name, const
   textio::write(unit, f, {name, t[0], t[1], t[2], t[3], t[4], t[5]});
 }
 
-void ellipsoid_block(int unit, const Tensor6& beta, const Cell_Type& cell) {
+void ellipsoid_block(int unit, const Tensor6& beta, const cell::Cell_Type& cell) {
   Mat3<float> m{};
   const float k[6] = {beta[0], beta[1], beta[2], beta[3], beta[4], beta[5]};
   const auto scaled = [](float b) { return ((b * 0.5f) / 3.1415927f) / 3.1415927f; };
@@ -270,7 +270,7 @@ void ellipsoid_block(int unit, const Tensor6& beta, const Cell_Type& cell) {
     for (int j = 0; j < 3; ++j) ucart[i][j] = cm[i][0] * c[j][0] + cm[i][1] * c[j][1] + cm[i][2] * c[j][2];
   Vec3<float> val{};
   Mat3<float> vec{};
-  geometry::Eigen_Symmetric_3x3(ucart, val, vec);
+  small_geometry::Eigen_Symmetric_3x3(ucart, val, vec);
   line_out(unit, "               U-Eigen Value(A**2) ----       Eigen vector(Orth. syst.)     R.M.S (Angstroms)");
   std::string s;
   for (int kk = 0; kk < 3; ++kk) {
@@ -306,7 +306,7 @@ bool same_kind(std::string_view field, std::string_view kind) {
 }  // namespace
 
 void Write_Atoms_Info(const Atom_List_Type& list, std::optional<int> level, std::optional<int> unit,
-                      const Cell_Type* cell) {
+                      const cell::Cell_Type* cell) {
   const int u = unit.value_or(textio::kStdOut);
   const int lev = level.value_or(0);
   const std::size_t n = entries_of(list);
@@ -364,23 +364,23 @@ void Write_Atoms_Info(const Atom_List_Type& list, std::optional<int> level, std:
     if (same_kind(a.Utype.view(), "beta")) {
       atom_line();
       if (cell) {
-        tensor_line(u, other, "U_ij", Betaij_To_Uij(a.U, *cell));
-        tensor_line(u, other, "B_ij", Betaij_To_Bij(a.U, *cell));
+        tensor_line(u, other, "U_ij", cell::Betaij_To_Uij(a.U, *cell));
+        tensor_line(u, other, "B_ij", cell::Betaij_To_Bij(a.U, *cell));
         ellipsoid_block(u, a.U, *cell);
       }
     } else if (same_kind(a.Utype.view(), "u_ij")) {
       atom_line();
-      tensor_line(u, other, "B_ij", Uij_To_Bij(a.U));
+      tensor_line(u, other, "B_ij", cell::Uij_To_Bij(a.U));
       if (cell) {
-        const Tensor6 beta = Uij_To_Betaij(a.U, *cell);
+        const Tensor6 beta = cell::Uij_To_Betaij(a.U, *cell);
         tensor_line(u, other, "Beta", beta);
         ellipsoid_block(u, beta, *cell);
       }
     } else if (same_kind(a.Utype.view(), "b_ij")) {
       atom_line();
-      tensor_line(u, other, "U_ij", Bij_To_Uij(a.U));
+      tensor_line(u, other, "U_ij", cell::Bij_To_Uij(a.U));
       if (cell) {
-        const Tensor6 beta = Bij_To_Betaij(a.U, *cell);
+        const Tensor6 beta = cell::Bij_To_Betaij(a.U, *cell);
         tensor_line(u, other, "Beta", beta);
         ellipsoid_block(u, beta, *cell);
       }
@@ -388,4 +388,4 @@ void Write_Atoms_Info(const Atom_List_Type& list, std::optional<int> level, std:
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::atoms

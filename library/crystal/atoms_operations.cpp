@@ -9,13 +9,13 @@
 
 #include "crystal/atoms.h"
 #include "spacegroups/symmetry_sites.h"
-#include "foundations/format.h"
+#include "foundations/textio_format.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_primitives.h"
 
-namespace tavelox::crystal {
+namespace tavelox::atoms {
 
 namespace {
 
@@ -149,7 +149,7 @@ void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_
   std::copy(work.begin(), work.end(), cell_atoms.Atom.begin());
 }
 
-void Peak_List_To_Atoms(const Cell_Type& cell, const Atom_List_Type& atoms, int n_peaks,
+void Peak_List_To_Atoms(const cell::Cell_Type& cell, const Atom_List_Type& atoms, int n_peaks,
                         std::span<const std::array<float, 4>> peaks, const symmetry::SpaceGroup_Type& spg,
                         Atom_List_Type& result) {
   result = Atom_List_Type{};
@@ -271,7 +271,7 @@ void Fill_Atoms_In_Cell(int unit, bool print, bool conventional, const symmetry:
               "Fill_Atoms_In_Cell: the table has no room for all the positions (allocate it larger)");
 }
 
-void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const Cell_Type& cell, const Atom_List_Type& atoms,
+void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const cell::Cell_Type& cell, const Atom_List_Type& atoms,
                          Atom_Orbit_List_Type& orbits, std::optional<int> unit) {
   orbits = Atom_Orbit_List_Type{};
   const std::size_t n = list_size(atoms);
@@ -329,4 +329,4 @@ void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const Cell_Type& 
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::atoms

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "crystal/atoms.h"
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 
-namespace tavelox::crystal {
+namespace tavelox::atoms {
 
 namespace {
 
@@ -100,9 +100,9 @@ void Duplicate_Atom_List(const Atom_List_Type& source, Atom_List_Type& target) {
   std::copy_n(source.Atom.begin(), k, target.Atom.begin());
 }
 
-void Set_Atoms_U_Equiv(const Cell_Type& cell, Atom_List_Type& list) noexcept {
+void Set_Atoms_U_Equiv(const cell::Cell_Type& cell, Atom_List_Type& list) noexcept {
   const std::size_t n = std::min(list.Atom.size(), static_cast<std::size_t>(std::max(list.Num_Atoms, 0)));
-  for (std::size_t i = 0; i < n; ++i) list.Atom[i].U_Equiv = Uij_To_Uequiv(cell, list.Atom[i].U);
+  for (std::size_t i = 0; i < n; ++i) list.Atom[i].U_Equiv = cell::Uij_To_Uequiv(cell, list.Atom[i].U);
 }
 
 void Allocate_Atoms_In_Cell(int nasu, int mul, float dmax, Atoms_In_Cell_Type& table) {
@@ -248,4 +248,4 @@ bool Same_Bond_Pair(std::string_view name1, std::string_view name2, std::string_
   return (same_chars(a, pair, 0) && same_chars(b, pair, 4)) || (same_chars(a, pair, 4) && same_chars(b, pair, 0));
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::atoms

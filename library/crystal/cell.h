@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 
-namespace tavelox::crystal {
+namespace tavelox::cell {
 
 // ---------------------------------------------------------------------------
 // Unit cell record
@@ -200,6 +200,6 @@ void Read_Cell_Binary(Cell_Type& cell, std::FILE* file, bool& ok) noexcept;
 
 void Write_Cell_Metrics(const Cell_Type& cell, std::optional<int> unit = std::nullopt);
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::cell
 
 #endif

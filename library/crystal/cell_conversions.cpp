@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "crystal/cell.h"
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 
-namespace tavelox::crystal {
+namespace tavelox::cell {
 
 namespace {
 
@@ -213,4 +213,4 @@ void Plane_Basis_From_Hkl(float limit, const Vec3<int>& h_in, const Cell_Type& c
   plane.v2 = best2;
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::cell

@@ -5,9 +5,9 @@
 #include <bit>
 
 #include "crystal/cell.h"
-#include "foundations/format.h"
+#include "foundations/textio_format.h"
 
-namespace tavelox::crystal {
+namespace tavelox::cell {
 
 namespace {
 
@@ -201,4 +201,4 @@ void Write_Cell_Metrics(const Cell_Type& cell, std::optional<int> unit) {
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::cell

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "crystal/cell.h"
-#include "foundations/format.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/textio_format.h"
+#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_sort.h"
 #include "foundations/maths_special.h"
 #include "foundations/maths_state.h"
 
-namespace tavelox::crystal {
+namespace tavelox::cell {
 
 namespace {
 
@@ -54,9 +54,9 @@ void Search_Twofold_Axes(const Cell_Type& cell, float tol, Lattice_Twofold_List_
     list.c[k] = cell.Cr_Orth_cel[k][2];
   }
   const float vol = cell.Cell_Volume;
-  Vec3<float> as = geometry::Vector_Product_sp(list.b, list.c);
-  Vec3<float> bs = geometry::Vector_Product_sp(list.c, list.a);
-  Vec3<float> cs = geometry::Vector_Product_sp(list.a, list.b);
+  Vec3<float> as = small_geometry::Vector_Product_sp(list.b, list.c);
+  Vec3<float> bs = small_geometry::Vector_Product_sp(list.c, list.a);
+  Vec3<float> cs = small_geometry::Vector_Product_sp(list.a, list.b);
   for (int k = 0; k < 3; ++k) {
     as[k] /= vol;
     bs[k] /= vol;
@@ -81,13 +81,13 @@ void Search_Twofold_Axes(const Cell_Type& cell, float tol, Lattice_Twofold_List_
               const int m = std::abs(u1 * h1 + u2 * h2 + u3 * h3);
               if (m != 1 && m != 2) continue;
               const Vec3<float> s = combine(h, as, bs, cs);
-              const float delta = maths::ArcTan_Deg_sp(norm(geometry::Vector_Product_sp(t, s)) / static_cast<float>(m));
+              const float delta = maths::ArcTan_Deg_sp(norm(small_geometry::Vector_Product_sp(t, s)) / static_cast<float>(m));
               if (!(tol >= std::fabs(delta))) continue;
               // Once u is stored every later h for it is a duplicate, so the
               // scan of h ends here as well.
               bool duplicate = false;
               for (int k = 0; k < n && !duplicate; ++k) {
-                duplicate = geometry::Triple_Product_I(kProbe, u, found.direct_rows[k]) == 0;
+                duplicate = small_geometry::Triple_Product_I(kProbe, u, found.direct_rows[k]) == 0;
               }
               stored = true;
               if (duplicate) continue;
@@ -134,7 +134,7 @@ void Conventional_Cell_From_Twofold(const Lattice_Twofold_List_Type& list, Cell_
   auto set_trans = [&]() { trans = {a.row, b.row, c.row}; };
   auto det = [&]() {
     set_trans();
-    return geometry::Determinant_3x3_I(trans);
+    return small_geometry::Determinant_3x3_I(trans);
   };
   // The first candidate rows u1, u2 in -3..3, u3 in 0..3 (u3 fastest), free
   // of factors 2 and 3, for which accept says yes.
@@ -463,4 +463,4 @@ void Crystal_Family_Of_Cell(const std::array<float, 6>& params, std::string& fam
   if (error) set_error(Cell_Error, Cell_Error_Text, " Error obtaining Crystal Familiy");
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::cell

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "crystal/cell.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_state.h"
 
-namespace tavelox::crystal {
+namespace tavelox::cell {
 
 using maths::ArcCos_Deg_sp;
 
@@ -331,7 +331,7 @@ void Niggli_Cell_Of_Record(Cell_Type& cell, Niggli_Point* point, Cell_Type* cell
 
 void Niggli_Cell_From_Vectors(const Vec3<float>& u, const Vec3<float>& v, const Vec3<float>& w, Niggli_Point* point,
                               Cell_Type* cell, Mat3<float>* trans) noexcept {
-  if (std::fabs(geometry::Triple_Product_sp(u, v, w)) < 1.0e-4f) {
+  if (std::fabs(small_geometry::Triple_Product_sp(u, v, w)) < 1.0e-4f) {
     set_error(Cell_Error, Cell_Error_Text, " The three input vectors are nor linearly independent!");
     return;
   }
@@ -369,4 +369,4 @@ void Primitive_Cell_From_Centred(std::string_view lattice, const Cell_Type& cell
   cell_of_metric(g, cell_out);
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::cell

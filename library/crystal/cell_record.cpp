@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "crystal/cell.h"
-#include "foundations/geometry_eigen3.h"
+#include "foundations/small_geometry_eigen3.h"
 #include "foundations/maths_state.h"
 
-namespace tavelox::crystal {
+namespace tavelox::cell {
 
 using maths::ArcCos_Deg_sp;
 using maths::Cos_Deg_sp;
@@ -99,7 +99,7 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
     cell.Cart_Frame = "C";
   }
   int ier = 0;
-  geometry::Inverse_3x3_Checked(cell.Cr_Orth_cel, cell.Orth_Cr_cel, ier);
+  small_geometry::Inverse_3x3_Checked(cell.Cr_Orth_cel, cell.Orth_Cr_cel, ier);
   if (ier != 0) {
     set_error(Cell_Error, Cell_Error_Text,
               impossible ? " The provided angles cannot set a unit cell!" : " Bad cell parameters");
@@ -131,7 +131,7 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
     cell.BL_M[0] = {as, bs * cgs, cs * cbs};
     cell.BL_M[1] = {0.0f, bs * sgs, -cs * sbs * ca};
     cell.BL_M[2] = {0.0f, 0.0f, 1.0f / c};
-    geometry::Inverse_3x3_Checked(cell.BL_M, cell.BL_Minv, ier);
+    small_geometry::Inverse_3x3_Checked(cell.BL_M, cell.BL_Minv, ier);
     if (ier != 0) {
       set_error(Cell_Error, Cell_Error_Text,
                 impossible ? " The provided angles cannot set a unit cell!" : " Bad cell parameters");
@@ -238,4 +238,4 @@ void Cartesian_Matrix_Derivatives(const Cell_Type& cell, Cell_Derivatives_Type& 
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::cell

@@ -15,12 +15,12 @@
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 
 // ---------------------------------------------------------------------------
 // Error state. Only the listings (List_Distances_Angles, _Sigma, P1_dist)
@@ -63,8 +63,8 @@ float Reduce_To_Unit_Interval(float x) noexcept;
 std::vector<float> Reduce_To_Unit_Interval_Array(std::span<const float> x);
 
 // |Cr_Orth_cel (x1 - x0)|.
-float Distance_Fractional(const Vec3<float>& x0, const Vec3<float>& x1, const Cell_Type& cell) noexcept;
-double Distance_Fractional_dp(const Vec3<double>& x0, const Vec3<double>& x1, const Cell_Type& cell) noexcept;
+float Distance_Fractional(const Vec3<float>& x0, const Vec3<float>& x1, const cell::Cell_Type& cell) noexcept;
+double Distance_Fractional_dp(const Vec3<double>& x0, const Vec3<double>& x1, const cell::Cell_Type& cell) noexcept;
 
 // Mode empty or "C..": Cartesian points; "S..": (r, theta, phi) in degrees;
 // any other first character gives 0.
@@ -142,12 +142,12 @@ void Free_Coordination_Info() noexcept;
 // Fills the table for every atom (operators of the reduced set, with the
 // inversion when it sits at the origin, and the centring vectors apart) and
 // lists distances and, for dangl > 0.001, the angles, when unit >= 1.
-void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                           const Atom_List_Type& atoms, std::optional<int> unit = std::nullopt);
+void List_Distances_Angles(float dmax, float dangl, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                           const atoms::Atom_List_Type& atoms, std::optional<int> unit = std::nullopt);
 
 // Distance between two fractional points and its standard deviation from the
 // coordinates' (s0, s1) and the cell's standard deviations.
-void Distance_With_Std(const Cell_Type& cell, const Cell_Derivatives_Type& derivs, const Vec3<float>& x0,
+void Distance_With_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs, const Vec3<float>& x0,
                        const Vec3<float>& x1, const Vec3<float>& s0, const Vec3<float>& s1, float& d,
                        float& sd) noexcept;
 
@@ -192,8 +192,8 @@ textio::FixedText<6> Display_Name(std::string_view label) noexcept;
 // listing is written on unit (>= 1), the restraints file (default name
 // "TVLX_Restraints.tvmf") through restraints_unit, the CIF block on the open
 // cif_unit. The restraints file replaces an old one only when complete.
-void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                                 const Atom_List_Type& atoms, std::optional<int> unit = std::nullopt,
+void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                                 const atoms::Atom_List_Type& atoms, std::optional<int> unit = std::nullopt,
                                  std::optional<int> restraints_unit = std::nullopt,
                                  std::optional<int> cif_unit = std::nullopt,
                                  std::optional<std::string_view> restraints_file = std::nullopt,
@@ -212,10 +212,10 @@ inline thread_local std::array<int, 192> Rotation_Index_Table{};
 // list. An atom with more than max_coor neighbours keeps its first max_coor and
 // sets the error state; a table too small for the list, or i0 outside it, sets
 // the error state and changes nothing.
-void Coordination_Within_Cutoff(int max_coor, float d_max, const Cell_Type& cell,
-                                const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms);
-void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const Cell_Type& cell,
-                                 const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms);
+void Coordination_Within_Cutoff(int max_coor, float d_max, const cell::Cell_Type& cell,
+                                const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms);
+void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const cell::Cell_Type& cell,
+                                 const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms);
 
 // ---------------------------------------------------------------------------
 // Distance listings in P1 and with symmetry
@@ -224,13 +224,13 @@ void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const Cell_T
 // Neighbours of every atom of the cell with lattice and centring translations,
 // stored in ac (up to its neighbour capacity), distinct distances and the
 // neighbour-count matrix; listed when unit >= 1.
-void P1_dist(float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, Atoms_In_Cell_Type& ac,
+void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, atoms::Atoms_In_Cell_Type& ac,
              std::optional<int> unit = std::nullopt);
 
 // Lists every neighbour of every atom under the reduced operators (with the
 // inversion when at the origin), centring vectors and lattice translations.
-void List_Distances(int unit, float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                    const Atom_List_Type& atoms);
+void List_Distances(int unit, float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                    const atoms::Atom_List_Type& atoms);
 
 // ---------------------------------------------------------------------------
 // Atoms of an asymmetric unit in a new setting
@@ -239,10 +239,10 @@ void List_Distances(int unit, float dmax, const Cell_Type& cell, const symmetry:
 // mat: rows are the new basis vectors (columns for kind "it"/"IT"); orig the
 // new origin in old fractions; spgn the group in the new setting. With debug
 // the trace "similar_debug.lis" is written in the working directory.
-void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_List_Type& ate, const Mat3<float>& mat,
-                       const Vec3<float>& orig, Atom_List_Type& an_list,
+void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_Orbit_List_Type& ate, const Mat3<float>& mat,
+                       const Vec3<float>& orig, atoms::Atom_List_Type& an_list,
                        std::optional<std::string_view> kind = std::nullopt, bool debug = false);
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry
 
 #endif

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "crystal/geometry.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_state.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 
 namespace {
 
@@ -102,13 +102,13 @@ float angle_metric(std::span<const T> u, std::span<const T> v, const G& g, std::
 // ---------------------------------------------------------------------------
 
 float Torsion_Angle_3Vectors(const Vec3<float>& b1, const Vec3<float>& b2, const Vec3<float>& b3) noexcept {
-  const Vec3<float> n1 = geometry::Vector_Product_sp(b1, b2);
-  const Vec3<float> n2 = geometry::Vector_Product_sp(b2, b3);
+  const Vec3<float> n1 = small_geometry::Vector_Product_sp(b1, b2);
+  const Vec3<float> n2 = small_geometry::Vector_Product_sp(b2, b3);
   const float l1 = norm3(n1);
   const float l2 = norm3(n2);
   if (!(l1 >= 1.0e-5f) || !(l2 >= 1.0e-5f)) return 0.0f;
   const float a = ArcCos_Deg_sp(dot3(n1, n2) / (l1 * l2));
-  const Vec3<float> w = geometry::Vector_Product_sp(n1, n2);
+  const Vec3<float> w = small_geometry::Vector_Product_sp(n1, n2);
   return dot3(w, b2) < 0.0f ? a : -a;
 }
 
@@ -162,7 +162,7 @@ std::vector<float> Reduce_To_Unit_Interval_Array(std::span<const float> x) {
   return r;
 }
 
-float Distance_Fractional(const Vec3<float>& x0, const Vec3<float>& x1, const Cell_Type& cell) noexcept {
+float Distance_Fractional(const Vec3<float>& x0, const Vec3<float>& x1, const cell::Cell_Type& cell) noexcept {
   const Vec3<float> d = sub3(x1, x0);
   const Mat3<float>& m = cell.Cr_Orth_cel;
   Vec3<float> c{};
@@ -170,7 +170,7 @@ float Distance_Fractional(const Vec3<float>& x0, const Vec3<float>& x1, const Ce
   return norm3(c);
 }
 
-double Distance_Fractional_dp(const Vec3<double>& x0, const Vec3<double>& x1, const Cell_Type& cell) noexcept {
+double Distance_Fractional_dp(const Vec3<double>& x0, const Vec3<double>& x1, const cell::Cell_Type& cell) noexcept {
   const Mat3<float>& m = cell.Cr_Orth_cel;
   double s = 0.0;
   for (int i = 0; i < 3; ++i) {
@@ -336,7 +336,7 @@ void Rotation_Between_Vectors(const Vec3<float>& u, const Vec3<float>& v, Mat3<f
       if (std::fabs(u[2]) < std::fabs(u[k])) k = 2;
       Vec3<float> e{};
       e[k] = 1.0f;
-      Vec3<float> n = geometry::Vector_Product_sp(u, e);
+      Vec3<float> n = small_geometry::Vector_Product_sp(u, e);
       const float len = norm3(n);
       for (float& x : n) x /= len;
       for (int i = 0; i < 3; ++i) {
@@ -347,9 +347,9 @@ void Rotation_Between_Vectors(const Vec3<float>& u, const Vec3<float>& v, Mat3<f
     }
     return;
   }
-  const Vec3<float> w = geometry::Vector_Product_sp(u, v);
+  const Vec3<float> w = small_geometry::Vector_Product_sp(u, v);
   const float a = ArcCos_Deg_sp(dot3(u, v) / (lu * lv));
-  r = Rotation_About_Axis(w, a);
+  r = cell::Rotation_About_Axis(w, a);
   if (axis != nullptr) *axis = w;
   if (angle != nullptr) *angle = a;
 }
@@ -376,7 +376,7 @@ void Frame_Angles_From_3Points(const Vec3<float>& xa, const Vec3<float>& xb, con
     e1[i] /= l1;
     e2p[i] /= l2;
   }
-  Vec3<float> e3 = geometry::Vector_Product_sp(e1, e2p);
+  Vec3<float> e3 = small_geometry::Vector_Product_sp(e1, e2p);
   const float l3 = norm3(e3);
   if (!(l3 > 1.0e-6f)) {
     set_error(Geometry_Error, Geometry_Error_Text,
@@ -384,7 +384,7 @@ void Frame_Angles_From_3Points(const Vec3<float>& xa, const Vec3<float>& xb, con
     return;
   }
   for (float& x : e3) x /= l3;
-  const Vec3<float> e2 = geometry::Vector_Product_sp(e3, e1);
+  const Vec3<float> e2 = small_geometry::Vector_Product_sp(e3, e1);
   Mat3<float> f{};
   for (int i = 0; i < 3; ++i) {
     f[i][0] = e2[i];
@@ -408,4 +408,4 @@ void Rotation_Matrix_XYZ(const Vec3<float>& angles, Mat3<float>& rot) noexcept {
   rot = mat_mul(rx, mat_mul(ry, rz));
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

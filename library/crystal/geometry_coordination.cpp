@@ -11,12 +11,12 @@
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 #include "foundations/strings_numtext.h"
 #include "spacegroups/symmetry_primitives.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 
 namespace {
 
@@ -58,11 +58,11 @@ bool repeated(const Vec3<float>* taken, int n, const Vec3<float>& p) noexcept {
   return false;
 }
 
-int atom_count(const Atom_List_Type& atoms) noexcept {
+int atom_count(const atoms::Atom_List_Type& atoms) noexcept {
   return std::clamp(atoms.Num_Atoms, 0, static_cast<int>(atoms.Atom.size()));
 }
 
-std::string label5(const Atom_Type& a) { return detail::first_chars(a.Lab.view(), 5); }
+std::string label5(const atoms::Atom_Type& a) { return detail::first_chars(a.Lab.view(), 5); }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ void Allocate_Coordination_Info(int n, int m, float dmax, int& capacity) {
 // Distance with standard deviation
 // ---------------------------------------------------------------------------
 
-void Distance_With_Std(const Cell_Type& cell, const Cell_Derivatives_Type& derivs, const Vec3<float>& x0,
+void Distance_With_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs, const Vec3<float>& x0,
                        const Vec3<float>& x1, const Vec3<float>& s0, const Vec3<float>& s1, float& d,
                        float& sd) noexcept {
   const Mat3<float>& m = cell.Cr_Orth_cel;
@@ -144,8 +144,8 @@ void Distance_With_Std(const Cell_Type& cell, const Cell_Derivatives_Type& deriv
 // Distance-angle listing over the reduced operators
 // ---------------------------------------------------------------------------
 
-void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                           const Atom_List_Type& atoms, std::optional<int> unit) {
+void List_Distances_Angles(float dmax, float dangl, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                           const atoms::Atom_List_Type& atoms, std::optional<int> unit) {
   Clear_Error_Geometry();
   const bool print = unit.has_value() && *unit >= 1;
   const int lun = print ? *unit : 0;
@@ -180,14 +180,14 @@ void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const
   const Mat3<float>& cm = cell.Cr_Orth_cel;
 
   for (int i = 0; i < natoms; ++i) {
-    const Atom_Type& ai = atoms.Atom[static_cast<std::size_t>(i)];
+    const atoms::Atom_Type& ai = atoms.Atom[static_cast<std::size_t>(i)];
     const Vec3<float> xo = ai.X;
     const std::string li = label5(ai);
     if (print) detail::distance_block_heading(lun, dmax, li, xo);
     ci.Neighbour_Count[static_cast<std::size_t>(i)] = 0;
     int c = 0;
     for (int k = 0; k < natoms; ++k) {
-      const Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
+      const atoms::Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
       int ntaken = 1;
       storage.taken[0] = xo;
       for (int j = 0; j < nops; ++j) {
@@ -309,9 +309,9 @@ void List_Distances_Angles(float dmax, float dangl, const Cell_Type& cell, const
 namespace {
 
 struct CutoffSearch {
-  const Cell_Type& cell;
+  const cell::Cell_Type& cell;
   const symmetry::SpaceGroup_Type& spg;
-  const Atom_List_Type& atoms;
+  const atoms::Atom_List_Type& atoms;
   int natoms = 0;
   int nops = 0;
   int max_coor = 0;
@@ -405,16 +405,16 @@ bool prepare(CutoffSearch& cs, int max_coor, float d_max, std::string_view who) 
 
 }  // namespace
 
-void Coordination_Within_Cutoff(int max_coor, float d_max, const Cell_Type& cell,
-                                const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms) {
+void Coordination_Within_Cutoff(int max_coor, float d_max, const cell::Cell_Type& cell,
+                                const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms) {
   CutoffSearch cs{cell, spg, atoms};
   if (atom_count(atoms) == 0) return;
   if (!prepare(cs, max_coor, d_max, "Coordination_Within_Cutoff")) return;
   for (int i = 0; i < cs.natoms; ++i) cs.rebuild(i, true);
 }
 
-void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const Cell_Type& cell,
-                                 const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms) {
+void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const cell::Cell_Type& cell,
+                                 const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms) {
   CutoffSearch cs{cell, spg, atoms};
   if (!prepare(cs, max_coor, d_max, "Coordination_Of_Atom_Cutoff")) return;
   if (i0 < 0 || i0 >= cs.natoms) {
@@ -484,4 +484,4 @@ void Free_Point_List(Point_List_Type& list) noexcept {
   list.Np = 0;
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

@@ -12,15 +12,15 @@
 
 #include "crystal/cell.h"
 #include "crystal/geometry.h"
-#include "foundations/error_state.h"
-#include "foundations/intrinsics.h"
-#include "foundations/fixed_text.h"
-#include "foundations/format.h"
-#include "foundations/matrix.h"
-#include "foundations/units.h"
+#include "foundations/core_error_state.h"
+#include "foundations/core_intrinsics.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_matrix.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_record.h"
 
-namespace tavelox::crystal::detail {
+namespace tavelox::geometry::detail {
 
 // Largest translation range per axis a search accepts: beyond it a distance
 // limit far larger than the cell (or a broken cell) would run for ever.
@@ -70,7 +70,7 @@ inline void pad_to(std::string& line, std::size_t n) {
 }
 
 // A cell a search can work with: finite positive lengths and reciprocal lengths.
-inline bool usable_cell(const Cell_Type& cell) noexcept {
+inline bool usable_cell(const cell::Cell_Type& cell) noexcept {
   for (int l = 0; l < 3; ++l) {
     if (!(cell.Cell_Lengths[l] > 0.0f) || !std::isfinite(cell.Cell_Lengths[l])) return false;
     if (!(cell.Recip_Lengths[l] > 0.0f) || !std::isfinite(cell.Recip_Lengths[l])) return false;
@@ -80,7 +80,7 @@ inline bool usable_cell(const Cell_Type& cell) noexcept {
 
 // The translation block a search would scan is beyond reason (a limit far
 // larger than the cell, or a non-finite one).
-inline bool search_too_wide(const Cell_Type& cell, float dmax) noexcept {
+inline bool search_too_wide(const cell::Cell_Type& cell, float dmax) noexcept {
   for (int l = 0; l < 3; ++l) {
     const double r = static_cast<double>(dmax) * cell.Recip_Lengths[l];
     if (!(r < kMaxTranslationRange)) return true;
@@ -91,13 +91,13 @@ inline bool search_too_wide(const Cell_Type& cell, float dmax) noexcept {
 // The interplanar spacings q and the translation ranges of the distance
 // listings; false (with the routine's message) when the limit is too large
 // for the cell.
-inline bool listing_ranges(const Cell_Type& cell, float dmax, std::string_view routine, Vec3<float>& q,
+inline bool listing_ranges(const cell::Cell_Type& cell, float dmax, std::string_view routine, Vec3<float>& q,
                            std::array<int, 3>& nrange) {
   for (int l = 0; l < 3; ++l) {
     q[static_cast<std::size_t>(l)] = 1.0f / cell.Recip_Lengths[static_cast<std::size_t>(l)];
     nrange[static_cast<std::size_t>(l)] = tavelox::nint(dmax / cell.Cell_Lengths[static_cast<std::size_t>(l)] + 2.5f);
     if (nrange[static_cast<std::size_t>(l)] > kMaxTranslationRange || search_too_wide(cell, dmax)) {
-      set_error(crystal::Geometry_Error, crystal::Geometry_Error_Text,
+      set_error(geometry::Geometry_Error, geometry::Geometry_Error_Text,
                 " => " + std::string(routine) + ": the distance limit is too large for the cell");
       return false;
     }
@@ -155,6 +155,6 @@ inline void write_inversion_operators(int unit, const symmetry::SpaceGroup_Type&
   for (int i = 0; i < used; ++i) put_line(unit, lines[static_cast<std::size_t>(i)]);
 }
 
-}  // namespace tavelox::crystal::detail
+}  // namespace tavelox::geometry::detail
 
 #endif

@@ -9,11 +9,11 @@
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_numtext.h"
 #include "spacegroups/symmetry_primitives.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 
 namespace {
 
@@ -44,7 +44,7 @@ void pair_line_tail(std::string& s, const std::string& name1, const std::string&
 // one source position around xo, in the loop order t1, t2, t3, centring; f is
 // called for every accepted one and returns false to stop the search.
 template <typename F>
-bool search_images(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float dmax, const Vec3<float>& xo, const Vec3<float>& y, std::vector<Vec3<float>>& taken,
+bool search_images(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float dmax, const Vec3<float>& xo, const Vec3<float>& y, std::vector<Vec3<float>>& taken,
                    int& ntaken, F&& f) {
   const int ncent = spg.Centring_Vectors.empty() ? 1 : std::clamp(spg.Num_Centring, 1, static_cast<int>(spg.Centring_Vectors.size()));
   std::array<int, 3> lo{}, hi{};
@@ -77,7 +77,7 @@ bool search_images(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, 
   return true;
 }
 
-bool ranges(const Cell_Type& cell, float dmax, float add, std::array<int, 3>& m, std::string_view who) {
+bool ranges(const cell::Cell_Type& cell, float dmax, float add, std::array<int, 3>& m, std::string_view who) {
   if (!detail::usable_cell(cell)) {
     set_error(Geometry_Error, Geometry_Error_Text, " => " + std::string(who) + ": the cell is not usable");
     return false;
@@ -95,7 +95,7 @@ bool ranges(const Cell_Type& cell, float dmax, float add, std::array<int, 3>& m,
 
 }  // namespace
 
-void P1_dist(float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, Atoms_In_Cell_Type& ac,
+void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, atoms::Atoms_In_Cell_Type& ac,
              std::optional<int> unit) {
   Clear_Error_Geometry();
   const bool print = unit.has_value() && *unit >= 1;
@@ -153,7 +153,7 @@ void P1_dist(float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type&
                       for (int e = 0; e < num_dist; ++e) {
                         const auto ue = static_cast<std::size_t>(e);
                         if (std::fabs(d - ac.Dist_List[ue]) <= 0.001f &&
-                            Same_Bond_Pair(name1, name2, ac.Dist_Label[ue].view()))
+                            atoms::Same_Bond_Pair(name1, name2, ac.Dist_Label[ue].view()))
                           return true;
                       }
                       if (num_dist >= dist_cap) {
@@ -163,7 +163,7 @@ void P1_dist(float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type&
                         return false;
                       }
                       ac.Dist_List[static_cast<std::size_t>(num_dist)] = d;
-                      ac.Dist_Label[static_cast<std::size_t>(num_dist)] = Bond_Pair_Label(name1, name2).view();
+                      ac.Dist_Label[static_cast<std::size_t>(num_dist)] = atoms::Bond_Pair_Label(name1, name2).view();
                       ++num_dist;
                       return true;
                     });
@@ -201,8 +201,8 @@ void P1_dist(float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type&
   put_line(lun, "");
 }
 
-void List_Distances(int unit, float dmax, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                    const Atom_List_Type& atoms) {
+void List_Distances(int unit, float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                    const atoms::Atom_List_Type& atoms) {
   std::array<int, 3> m{};
   if (!ranges(cell, dmax, 1.0f, m, "List_Distances")) return;
   const int r = std::max(spg.Num_Reduced_Ops, 0);
@@ -214,12 +214,12 @@ void List_Distances(int unit, float dmax, const Cell_Type& cell, const symmetry:
   const int natoms = std::clamp(atoms.Num_Atoms, 0, static_cast<int>(atoms.Atom.size()));
   std::vector<Vec3<float>> taken(64);
   for (int i = 0; i < natoms; ++i) {
-    const Atom_Type& ai = atoms.Atom[static_cast<std::size_t>(i)];
+    const atoms::Atom_Type& ai = atoms.Atom[static_cast<std::size_t>(i)];
     const std::string name1 = detail::first_chars(ai.Lab.view(), 5);
     atom_header(unit, dmax, name1, ai.X,
                 " Orig. extr. p.equiv.           Distance     tx   ty   tz       x_ext   y_ext   z_ext");
     for (int j = 0; j < natoms; ++j) {
-      const Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(j)];
+      const atoms::Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(j)];
       const std::string name2 = detail::first_chars(aj.Lab.view(), 5);
       int ntaken = 1;
       taken[0] = ai.X;
@@ -240,4 +240,4 @@ void List_Distances(int unit, float dmax, const Cell_Type& cell, const symmetry:
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

@@ -10,14 +10,14 @@
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
 #include "spacegroups/symmetry_sites.h"
-#include "foundations/geometry_eigen3.h"
-#include "foundations/geometry_vectors.h"
-#include "foundations/intrinsics.h"
+#include "foundations/small_geometry_eigen3.h"
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_primitives.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 
 namespace {
 
@@ -38,7 +38,7 @@ void Transform_Point_List(const Mat3<float>& t, const Vec3<float>& origin, const
   ifail = 0;
   Mat3<float> u{};
   int ier = 0;
-  geometry::Inverse_3x3_Checked(t, u, ier);
+  small_geometry::Inverse_3x3_Checked(t, u, ier);
   if (ier != 0) {
     ifail = 1;
     return;
@@ -119,8 +119,8 @@ void Set_Point_Orbits(const symmetry::SpaceGroup_Type& spg, Point_List_Type& pl)
   }
 }
 
-void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_List_Type& ate, const Mat3<float>& mat,
-                       const Vec3<float>& orig, Atom_List_Type& an_list, std::optional<std::string_view> kind,
+void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_Orbit_List_Type& ate, const Mat3<float>& mat,
+                       const Vec3<float>& orig, atoms::Atom_List_Type& an_list, std::optional<std::string_view> kind,
                        bool debug) {
   an_list.Atom = {};
   an_list.Num_Atoms = 0;
@@ -132,7 +132,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   }
   Mat3<float> Minv{};
   int ier = 0;
-  geometry::Inverse_3x3_Checked(M, Minv, ier);
+  small_geometry::Inverse_3x3_Checked(M, Minv, ier);
   if (ier != 0) {
     set_error(Geometry_Error, Geometry_Error_Text, "Inversion Matrix Failed on: Change_Setting_SG");
     return;
@@ -152,7 +152,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
     if (dbg >= 1) textio::close_unit(dbg);
     dbg = -1;
   };
-  const float det = std::fabs(geometry::Determinant_3x3_R(M));
+  const float det = std::fabs(small_geometry::Determinant_3x3_R(M));
 
   std::vector<Vec3<float>> extra;
   if (det > 1.0001f) {
@@ -174,7 +174,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   }
 
   int maxmult = 0;
-  for (const Atom_Orbit_Type& a : ate.Atom) maxmult = std::max(maxmult, a.Mult);
+  for (const atoms::Atom_Orbit_Type& a : ate.Atom) maxmult = std::max(maxmult, a.Mult);
   const int g = int_trunc(2.0f * static_cast<float>(maxmult) * det);
   const int natoms = std::clamp(ate.Num_Atoms, 0, static_cast<int>(ate.Atom.size()));
   // Each atom needs room for all its own positions even when the new cell is
@@ -183,7 +183,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   const long long h = static_cast<long long>(natoms) * per_atom;
   Point_List_Type pl;
   int status = 1;
-  if (h >= 1 && h <= kMax_Atom_List) Allocate_Point_List(static_cast<int>(h), pl, status);
+  if (h >= 1 && h <= atoms::kMax_Atom_List) Allocate_Point_List(static_cast<int>(h), pl, status);
   if (status != 0) {
     set_error(Geometry_Error, Geometry_Error_Text, " Error allocating PL for " + textio::fmt_i(g, 8) + " values");
     close_debug();
@@ -206,7 +206,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
   const int cap = Point_List_Capacity(pl);
   for (int n = 0; n < natoms; ++n) {
-    const Atom_Orbit_Type& at = ate.Atom[static_cast<std::size_t>(n)];
+    const atoms::Atom_Orbit_Type& at = ate.Atom[static_cast<std::size_t>(n)];
     std::string_view first = at.Lab.empty() ? std::string_view() : at.Lab[0].view();
     const std::size_t us = first.find('_');
     if (us != std::string_view::npos) first = first.substr(0, us);
@@ -264,7 +264,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   }
   const int nout = static_cast<int>(work.size());
   int astat = 0;
-  Allocate_Atom_List(nout, an_list, &astat);
+  atoms::Allocate_Atom_List(nout, an_list, &astat);
   if (astat != 0) {
     if (dbg >= 1)
       textio::write_record(dbg, "  Error on Allocate_Atom_List for " + textio::fmt_i(nout, 4) + " atoms");
@@ -275,7 +275,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   }
   std::array<Vec3<float>, 192> orbit{};  // a general position has at most 192 images
   for (int i = 0; i < nout; ++i) {
-    Atom_Type& a = an_list.Atom[static_cast<std::size_t>(i)];
+    atoms::Atom_Type& a = an_list.Atom[static_cast<std::size_t>(i)];
     a.X = work[static_cast<std::size_t>(i)].X;
     a.Lab = work[static_cast<std::size_t>(i)].Lab;
     int mult = 0;
@@ -286,4 +286,4 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const Atom_Orbit_L
   close_debug();
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

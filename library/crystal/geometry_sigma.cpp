@@ -11,12 +11,12 @@
 #include "crystal/geometry_internal.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_listings.h"
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 #include "foundations/strings_numtext.h"
 #include "spacegroups/symmetry_primitives.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kMaxRestraintLines = 500;
 constexpr int kMaxCifBonds = 1500;
 constexpr int kMaxCifAngles = 6000;
 
-thread_local Cell_Derivatives_Type sigma_derivatives;
+thread_local cell::Cell_Derivatives_Type sigma_derivatives;
 
 std::string value_std(float v, float s) {
   std::string t(20, ' ');
@@ -39,7 +39,7 @@ std::string value_std(float v, float s) {
   return t;
 }
 
-std::string dn(const Atom_Type& a) { return std::string(Display_Name(a.Lab.view()).view()); }
+std::string dn(const atoms::Atom_Type& a) { return std::string(Display_Name(a.Lab.view()).view()); }
 
 // Standard deviation of the angle opposite side c of a triangle with sides a, b.
 float angle_std(float a, float sa, float b, float sb, float c, float sc) noexcept {
@@ -105,8 +105,8 @@ textio::FixedText<6> Display_Name(std::string_view label) noexcept {
   return out;
 }
 
-void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                                 const Atom_List_Type& atoms, std::optional<int> unit,
+void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+                                 const atoms::Atom_List_Type& atoms, std::optional<int> unit,
                                  std::optional<int> restraints_unit, std::optional<int> cif_unit,
                                  std::optional<std::string_view> restraints_file, std::optional<float> restraint_dmax,
                                  std::optional<float> restraint_amin) {
@@ -122,8 +122,8 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
   Allocate_Coordination_Info(natoms, spg.Multiplicity, dmax, capacity);
   if (Geometry_Error) return;
   Coordination_Info_Type& ci = Coordination_Info;
-  Cartesian_Matrix_Derivatives(cell, sigma_derivatives, "A");
-  const Cell_Derivatives_Type& der = sigma_derivatives;
+  cell::Cartesian_Matrix_Derivatives(cell, sigma_derivatives, "A");
+  const cell::Cell_Derivatives_Type& der = sigma_derivatives;
   const int nops = detail::usable_ops(spg, spg.Multiplicity);
 
   Restraints rs;
@@ -187,14 +187,14 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
 
   for (int i = 0; i < natoms; ++i) {
     const auto ui = static_cast<std::size_t>(i);
-    const Atom_Type& ai = atoms.Atom[ui];
+    const atoms::Atom_Type& ai = atoms.Atom[ui];
     const Vec3<float> x0 = ai.X;
     const Vec3<float> s0 = ai.X_Std;
     const std::string dni = dn(ai);
     if (print) detail::distance_block_heading(lun, dmax, dni, x0);
     int n = 0;
     for (int k = 0; k < natoms; ++k) {
-      const Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
+      const atoms::Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
       int ntaken = 1;
       taken[0] = x0;
       const Vec3<float> s1 = ak.X_Std;
@@ -331,8 +331,8 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
         const float si = angle_std(A, sA, B, sB, C, sC);
         const float sk = angle_std(C, sC, B, sB, A, sA);
         const float sj = angle_std(A, sA, C, sC, B, sB);
-        const Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uj))];
-        const Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uk))];
+        const atoms::Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uj))];
+        const atoms::Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uk))];
         const std::string dnj = dn(aj), dnk = dn(ak);
         if (print) {
           put_line(lun, "");
@@ -475,4 +475,4 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const Cell_Type& cell,
   }
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "crystal/cell.h"
-#include "foundations/error_state.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
-namespace tavelox::crystal {
+namespace tavelox::reflections {
 
 // ---------------------------------------------------------------------------
 // Error state
@@ -140,13 +140,13 @@ bool Hkl_Lattice_Vector_Test(const Vec3<int>& h, const Lattice_Vectors_Type& lat
 Vec3<int> Hkl_Times_Matrix_I(const Vec3<int>& h, const Mat3<int>& m) noexcept;
 Vec3<float> Hkl_Times_Matrix_R(const Vec3<float>& h, const Mat3<int>& m) noexcept;
 
-float SinTheta_Over_Lambda_I(const Vec3<int>& h, const Cell_Type& cell) noexcept;
-float SinTheta_Over_Lambda_R(const Vec3<float>& h, const Cell_Type& cell) noexcept;
+float SinTheta_Over_Lambda_I(const Vec3<int>& h, const cell::Cell_Type& cell) noexcept;
+float SinTheta_Over_Lambda_R(const Vec3<float>& h, const cell::Cell_Type& cell) noexcept;
 
 // Unit vector along the reciprocal vector of h in the cell's Cartesian frame;
 // 000 gives the zero vector.
-Vec3<float> Hkl_To_Cartesian_I(const Vec3<int>& h, const Cell_Type& cell) noexcept;
-Vec3<float> Hkl_To_Cartesian(const Vec3<float>& h, const Cell_Type& cell) noexcept;
+Vec3<float> Hkl_To_Cartesian_I(const Vec3<int>& h, const cell::Cell_Type& cell) noexcept;
+Vec3<float> Hkl_To_Cartesian(const Vec3<float>& h, const cell::Cell_Type& cell) noexcept;
 
 // k = h.Rot and the phase (degrees) of k: phase - 360 h.t, reduced into (-360, 360).
 void Equiv_Hkl_Phase(const Vec3<int>& h, float phase, const symmetry::Symmetry_Op_Type& op, Vec3<int>& k,
@@ -167,16 +167,16 @@ int Estimate_Num_Reflections(float s_max, float volume, std::optional<float> s_m
 // ---------------------------------------------------------------------------
 
 // One reflection per class of the Laue class, in loop order.
-void Generate_Unique_Hkl_S_Range(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel,
+void Generate_Unique_Hkl_S_Range(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel,
                                  float limit1, float limit2, int& count, std::span<Hkl_Entry_Type> out);
 
 // Every reflection that is not absent. order: the index (1-3) of the innermost,
 // middle and outermost loop, default {3, 2, 1}; limits: lower h k l, upper h k l.
-void Generate_Hkl_S_Range(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float s_min, float s_max,
+void Generate_Hkl_S_Range(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float s_min, float s_max,
                           int& count, std::span<Hkl_Entry_Type> out,
                           const std::optional<Vec3<int>>& order = std::nullopt,
                           const std::optional<std::array<int, 6>>& limits = std::nullopt);
-void Generate_Reflection_List(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float s_min, float s_max,
+void Generate_Reflection_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float s_min, float s_max,
                               int& count, Reflection_List_Type& list,
                               const std::optional<Vec3<int>>& order = std::nullopt,
                               const std::optional<std::array<int, 6>>& limits = std::nullopt);
@@ -184,15 +184,15 @@ void Generate_Reflection_List(const Cell_Type& cell, const symmetry::SpaceGroup_
 // Unique reflections sorted by increasing s unless no_sort is true. mode "r"
 // or "R": the values are d-spacings (positive, angstrom). Without the Friedel
 // flag an acentric group also lists the Bijvoet mate of every acentric reflection.
-void Unique_Hkl_List(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
+void Unique_Hkl_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
                      float value2, std::string_view mode, int& count, std::span<Hkl_Entry_Type> out,
                      std::optional<bool> no_sort = std::nullopt);
 // The same into the caller's records; only H, Mult and S are written.
-void Unique_Hkl_List_Ref(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
+void Unique_Hkl_List_Ref(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
                          float value2, std::string_view mode, int& count, std::span<Reflection_Type> out,
                          std::optional<bool> no_sort = std::nullopt);
 // count: in, the largest number wanted; out, the number listed.
-void Unique_Reflection_List(const Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
+void Unique_Reflection_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
                             float value2, std::string_view mode, int& count, Reflection_List_Type& list,
                             std::optional<bool> no_sort = std::nullopt);
 
@@ -240,6 +240,6 @@ void Write_Asym_Unit_Reciprocal(const symmetry::SpaceGroup_Type& spg, std::optio
 void Write_Reflection_List(const Reflection_List_Type& list, std::optional<int> unit = std::nullopt,
                            std::optional<std::string_view> radiation = std::nullopt);
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::reflections
 
 #endif

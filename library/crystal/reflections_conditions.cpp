@@ -7,12 +7,12 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
-namespace tavelox::crystal {
+namespace tavelox::reflections {
 
 namespace {
 
@@ -357,4 +357,4 @@ void Find_Reflection_Conditions(const SpaceGroup_Type& spg, int& count, std::spa
                   " lines, the report has " + textio::fmt_i(total, 0));
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::reflections

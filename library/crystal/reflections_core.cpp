@@ -9,11 +9,11 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/fixed_text.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
 
-namespace tavelox::crystal {
+namespace tavelox::reflections {
 
 namespace {
 
@@ -563,7 +563,7 @@ Vec3<float> Hkl_Times_Matrix_R(const Vec3<float>& h, const Mat3<int>& m) noexcep
 }
 
 template <typename V>
-float sin_theta_over_lambda(const V& h, const Cell_Type& cell) noexcept {
+float sin_theta_over_lambda(const V& h, const cell::Cell_Type& cell) noexcept {
   float q = 0.0f;
   for (std::size_t i = 0; i < 3; ++i) {
     const float hi = static_cast<float>(h[i]);
@@ -573,14 +573,14 @@ float sin_theta_over_lambda(const V& h, const Cell_Type& cell) noexcept {
   return q > 0.0f ? 0.5f * std::sqrt(q) : 0.0f;
 }
 
-float SinTheta_Over_Lambda_I(const Vec3<int>& h, const Cell_Type& cell) noexcept {
+float SinTheta_Over_Lambda_I(const Vec3<int>& h, const cell::Cell_Type& cell) noexcept {
   return sin_theta_over_lambda(h, cell);
 }
-float SinTheta_Over_Lambda_R(const Vec3<float>& h, const Cell_Type& cell) noexcept {
+float SinTheta_Over_Lambda_R(const Vec3<float>& h, const cell::Cell_Type& cell) noexcept {
   return sin_theta_over_lambda(h, cell);
 }
 
-Vec3<float> Hkl_To_Cartesian(const Vec3<float>& h, const Cell_Type& cell) noexcept {
+Vec3<float> Hkl_To_Cartesian(const Vec3<float>& h, const cell::Cell_Type& cell) noexcept {
   Vec3<float> v{}, u{};
   for (std::size_t i = 0; i < 3; ++i) v[i] = cell.GR[i][0] * h[0] + cell.GR[i][1] * h[1] + cell.GR[i][2] * h[2];
   for (std::size_t i = 0; i < 3; ++i)
@@ -590,7 +590,7 @@ Vec3<float> Hkl_To_Cartesian(const Vec3<float>& h, const Cell_Type& cell) noexce
   return {u[0] / len, u[1] / len, u[2] / len};
 }
 
-Vec3<float> Hkl_To_Cartesian_I(const Vec3<int>& h, const Cell_Type& cell) noexcept {
+Vec3<float> Hkl_To_Cartesian_I(const Vec3<int>& h, const cell::Cell_Type& cell) noexcept {
   return Hkl_To_Cartesian(Vec3<float>{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])},
                           cell);
 }
@@ -619,4 +619,4 @@ int Estimate_Num_Reflections(float s_max, float volume, std::optional<float> s_m
   return detail::clamp_int(2 * n / std::max(1, *mult));
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::reflections

@@ -11,7 +11,7 @@
 
 #include "crystal/reflections.h"
 
-namespace tavelox::crystal::detail {
+namespace tavelox::reflections::detail {
 
 enum class Asu_Kind {
   None,
@@ -77,6 +77,6 @@ inline bool is_zero(const Vec3<int>& h) noexcept { return h[0] == 0 && h[1] == 0
 // Text of the kind for the reciprocal asymmetric-unit report.
 std::string_view asu_text(Asu_Kind kind) noexcept;
 
-}  // namespace tavelox::crystal::detail
+}  // namespace tavelox::reflections::detail
 
 #endif

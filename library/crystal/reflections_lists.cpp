@@ -9,10 +9,10 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 
-namespace tavelox::crystal {
+namespace tavelox::reflections {
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Limits {
 
 // s limits in either order and the index box of the outer sphere
 // (|h| <= 2 s_max a); false when that box is too large to walk.
-bool set_limits(std::string_view routine, const Cell_Type& cell, float v1, float v2, Limits& lim) {
+bool set_limits(std::string_view routine, const cell::Cell_Type& cell, float v1, float v2, Limits& lim) {
   lim.s_min = std::min(v1, v2);
   lim.s_max = std::max(v1, v2);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -112,7 +112,7 @@ void unique_ranges(detail::Asu_Kind kind, bool full, const Vec3<int>& max, Vec3<
 // The search of the unique generators; store(h, mult, s) keeps a reflection.
 // Returns false when the capacity stopped it.
 template <typename Store>
-bool unique_search(const Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, const Limits& lim,
+bool unique_search(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, const Limits& lim,
                    Unique_Style style, std::size_t capacity, Store store) {
   const detail::Asu_Kind kind = detail::asu_kind(spg);
   if (kind == detail::Asu_Kind::None) return true;
@@ -158,7 +158,7 @@ void sort_by_s(std::span<T> items, std::size_t n) {
 }
 
 // Limits of the unique-list generators: d-spacings with mode r, else s.
-bool unique_list_limits(std::string_view routine, const Cell_Type& cell, float v1, float v2, std::string_view mode,
+bool unique_list_limits(std::string_view routine, const cell::Cell_Type& cell, float v1, float v2, std::string_view mode,
                         Limits& lim) {
   if (!mode.empty() && (mode[0] == 'r' || mode[0] == 'R')) {
     if (!(v1 > 0.0f) || !(v2 > 0.0f)) {
@@ -171,12 +171,12 @@ bool unique_list_limits(std::string_view routine, const Cell_Type& cell, float v
   return set_limits(routine, cell, v1, v2, lim);
 }
 
-std::size_t estimate_unique(const Cell_Type& cell, const Limits& lim, std::size_t capacity) {
+std::size_t estimate_unique(const cell::Cell_Type& cell, const Limits& lim, std::size_t capacity) {
   const int e = Estimate_Num_Reflections(lim.s_max, cell.Cell_Volume, lim.s_min);
   return std::min(capacity, static_cast<std::size_t>(std::min(e, kMax_Reflection_List)) + 16);
 }
 
-void unique_list(std::string_view routine, const Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel,
+void unique_list(std::string_view routine, const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel,
                  float v1, float v2, std::string_view mode, int& count, std::span<Hkl_Entry_Type> out,
                  std::optional<bool> no_sort) {
   count = 0;
@@ -195,7 +195,7 @@ void unique_list(std::string_view routine, const Cell_Type& cell, const SpaceGro
 
 }  // namespace
 
-void Generate_Unique_Hkl_S_Range(const Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float limit1,
+void Generate_Unique_Hkl_S_Range(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float limit1,
                                  float limit2, int& count, std::span<Hkl_Entry_Type> out) {
   Clear_Error_Reflections();
   count = 0;
@@ -211,13 +211,13 @@ void Generate_Unique_Hkl_S_Range(const Cell_Type& cell, const SpaceGroup_Type& s
   count = static_cast<int>(n);
 }
 
-void Unique_Hkl_List(const Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float value1, float value2,
+void Unique_Hkl_List(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float value1, float value2,
                      std::string_view mode, int& count, std::span<Hkl_Entry_Type> out, std::optional<bool> no_sort) {
   Clear_Error_Reflections();
   unique_list("Unique_Hkl_List", cell, spg, friedel, value1, value2, mode, count, out, no_sort);
 }
 
-void Unique_Hkl_List_Ref(const Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float value1,
+void Unique_Hkl_List_Ref(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float value1,
                          float value2, std::string_view mode, int& count, std::span<Reflection_Type> out,
                          std::optional<bool> no_sort) {
   Clear_Error_Reflections();
@@ -239,7 +239,7 @@ void Unique_Hkl_List_Ref(const Cell_Type& cell, const SpaceGroup_Type& spg, bool
   count = static_cast<int>(work.size());
 }
 
-void Unique_Reflection_List(const Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float value1,
+void Unique_Reflection_List(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool friedel, float value1,
                             float value2, std::string_view mode, int& count, Reflection_List_Type& list,
                             std::optional<bool> no_sort) {
   Clear_Error_Reflections();
@@ -264,7 +264,7 @@ namespace {
 // The search of the full generators; store(h, mult, s). False when stopped
 // by the capacity or refused (bad order); refused sets *bad.
 template <typename Store>
-bool full_search(std::string_view routine, const Cell_Type& cell, const SpaceGroup_Type& spg, const Limits& lim,
+bool full_search(std::string_view routine, const cell::Cell_Type& cell, const SpaceGroup_Type& spg, const Limits& lim,
                  const std::optional<Vec3<int>>& order, const std::optional<std::array<int, 6>>& limits,
                  std::size_t capacity, bool& bad, Store store) {
   bad = false;
@@ -316,7 +316,7 @@ bool full_search(std::string_view routine, const Cell_Type& cell, const SpaceGro
 
 }  // namespace
 
-void Generate_Hkl_S_Range(const Cell_Type& cell, const SpaceGroup_Type& spg, float s_min, float s_max, int& count,
+void Generate_Hkl_S_Range(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, float s_min, float s_max, int& count,
                           std::span<Hkl_Entry_Type> out, const std::optional<Vec3<int>>& order,
                           const std::optional<std::array<int, 6>>& limits) {
   Clear_Error_Reflections();
@@ -335,7 +335,7 @@ void Generate_Hkl_S_Range(const Cell_Type& cell, const SpaceGroup_Type& spg, flo
   count = static_cast<int>(n);
 }
 
-void Generate_Reflection_List(const Cell_Type& cell, const SpaceGroup_Type& spg, float s_min, float s_max, int& count,
+void Generate_Reflection_List(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, float s_min, float s_max, int& count,
                               Reflection_List_Type& list, const std::optional<Vec3<int>>& order,
                               const std::optional<std::array<int, 6>>& limits) {
   Clear_Error_Reflections();
@@ -371,4 +371,4 @@ void Reset_Reflection_List(Reflection_List_Type& list, std::optional<int> n) {
   list.Ref.resize(static_cast<std::size_t>(*n));
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::reflections

@@ -8,10 +8,10 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/format.h"
-#include "foundations/units.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
 
-namespace tavelox::crystal {
+namespace tavelox::reflections {
 
 namespace {
 
@@ -89,4 +89,4 @@ void Write_Reflection_List(const Reflection_List_Type& list, std::optional<int> 
   put_line(u, " ");
 }
 
-}  // namespace tavelox::crystal
+}  // namespace tavelox::reflections

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "foundations/maths_state.h"
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::maths {
 

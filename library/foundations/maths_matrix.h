@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "foundations/maths_state.h"
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::maths {
 

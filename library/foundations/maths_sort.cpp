@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::maths {
 

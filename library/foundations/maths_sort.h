@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 #include "foundations/maths_state.h"
 
 namespace tavelox::maths {

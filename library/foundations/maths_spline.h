@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::maths {
 

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <span>
 
-#include "foundations/error_state.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::maths {
 

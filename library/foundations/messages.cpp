@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "foundations/fixed_text.h"
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
-#include "foundations/units.h"
-#include "platform/os/clock.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
+#include "foundations/textio_units.h"
+#include "platform/os/os_clock.h"
 #include "platform/os/os.h"
-#include "platform/os/stop.h"
-#include "platform/ui/message_box.h"
+#include "platform/os/os_stop.h"
+#include "platform/ui/ui_message_box.h"
 
 namespace tavelox::messages {
 namespace {

@@ -10,10 +10,10 @@
 #include <limits>
 #include <string>
 
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
-#include "foundations/list_directed.h"
-#include "foundations/units.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
+#include "foundations/textio_list_directed.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::random {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "foundations/error_state.h"
+#include "foundations/core_error_state.h"
 
 namespace tavelox::random {
 

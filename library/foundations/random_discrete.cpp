@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 
 namespace tavelox::random {
 

@@ -8,12 +8,12 @@
 #include <climits>
 #include <cstdint>
 
-#include "foundations/fixed_text.h"
-#include "foundations/format.h"
-#include "foundations/numparse.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_numparse.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::strings {
 

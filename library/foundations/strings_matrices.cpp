@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "foundations/fixed_text.h"
-#include "foundations/numparse.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_numparse.h"
 #include "foundations/strings_text.h"
 
 namespace tavelox::strings {

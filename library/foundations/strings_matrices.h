@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::strings {
 

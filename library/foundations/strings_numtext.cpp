@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundations/fixed_text.h"
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 
 namespace tavelox::strings {

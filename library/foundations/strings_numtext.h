@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::strings {
 

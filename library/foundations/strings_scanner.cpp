@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "foundations/format.h"
-#include "foundations/units.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::strings {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::strings {
 

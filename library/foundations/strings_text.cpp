@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "platform/os/os.h"
 
 namespace tavelox::strings {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::strings {
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::strings {
 

@@ -15,7 +15,7 @@
 #include <limits>
 #include <numbers>
 
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::fft {
 namespace {

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "foundations/fixed_text.h"
-#include "foundations/format.h"
-#include "foundations/units.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::harmonics {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <string_view>
 
-#include "foundations/error_state.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::harmonics {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
 
-namespace tavelox::spacegroups {
+namespace tavelox::spgtables {
 
 inline constexpr int kGeneratorEntries = 230;
 inline constexpr int kInfoEntries = 612;
@@ -140,6 +140,6 @@ void Free_Wyckoff_Table() noexcept;
 // (letter case significant); 0 for a blank symbol, no match or no table.
 int Wyckoff_Row_Of_HM(std::string_view hm_symbol) noexcept;
 
-}  // namespace tavelox::spacegroups
+}  // namespace tavelox::spgtables
 
 #endif

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "foundations/numparse.h"
+#include "foundations/textio_numparse.h"
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
 #include "spacegroups/spgtables_data.h"
 
-namespace tavelox::spacegroups {
+namespace tavelox::spgtables {
 
 namespace {
 
@@ -111,4 +111,4 @@ void Get_Generators_From_Table(std::string_view symbol, std::string& generators)
   set_error(SpgTables_Error, SpgTables_Error_Text, kLookupError);
 }
 
-}  // namespace tavelox::spacegroups
+}  // namespace tavelox::spgtables

@@ -8,7 +8,7 @@
 #include "spacegroups/spgtables.h"
 #include "spacegroups/spgtables_data.h"
 
-namespace tavelox::spacegroups {
+namespace tavelox::spgtables {
 
 namespace {
 
@@ -140,4 +140,4 @@ int Wyckoff_Row_Of_HM(std::string_view hm_symbol) noexcept {
   return 0;
 }
 
-}  // namespace tavelox::spacegroups
+}  // namespace tavelox::spgtables

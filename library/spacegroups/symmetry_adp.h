@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::symmetry {
 

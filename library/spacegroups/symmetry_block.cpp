@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "spacegroups/symmetry_build.h"
 
 namespace tavelox::symmetry {

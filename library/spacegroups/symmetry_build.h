@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry.h"
 
 namespace tavelox::symmetry {

@@ -10,8 +10,8 @@
 #include <span>
 #include <string_view>
 
-#include "foundations/intrinsics.h"
-#include "foundations/matrix.h"
+#include "foundations/core_intrinsics.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_build.h"
 
 namespace tavelox::symmetry::detail {

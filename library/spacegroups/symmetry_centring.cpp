@@ -4,7 +4,7 @@
 // error state; vectors compare within 6e-4 (sum of absolute differences).
 #include <cmath>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_build_detail.h"

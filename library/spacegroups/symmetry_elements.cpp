@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "foundations/fixed_text.h"
-#include "foundations/geometry_intsys.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/small_geometry_intsys.h"
+#include "foundations/small_geometry_vectors.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_primitives.h"
 
@@ -27,7 +27,7 @@ struct Solution {
 
 Solution solve(const Mat3<int>& a, const Vec3<float>& b) {
   Solution r;
-  geometry::Solve_Integer_System_3x3(a, b, r.x0, r.s, r.v);
+  small_geometry::Solve_Integer_System_3x3(a, b, r.x0, r.s, r.v);
   return r;
 }
 
@@ -71,7 +71,7 @@ int sense(const Mat3<int>& w, const Vec3<float>& t, const Solution& axis) {
   const Vec3<float> wq = mat_vec(w, Q);
   const Vec3<float> R = {wq[0] + t[0] - p0[0], wq[1] + t[1] - p0[1], wq[2] + t[2] - p0[2]};
   const Mat3<float> m = {{d, q, R}};
-  return geometry::Determinant_3x3_R(m) > 0.0f ? 1 : -1;
+  return small_geometry::Determinant_3x3_R(m) > 0.0f ? 1 : -1;
 }
 
 char glide_letter(const Vec3<float>& g) {

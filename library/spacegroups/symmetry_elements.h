@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {

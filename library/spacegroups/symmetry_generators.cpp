@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_matrices.h"
 #include "foundations/strings_numtext.h"
 #include "foundations/strings_text.h"

@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "spacegroups/symmetry_primitives.h"
 
 namespace tavelox::symmetry {

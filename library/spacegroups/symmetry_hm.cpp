@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "foundations/geometry_vectors.h"
-#include "foundations/intrinsics.h"
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "spacegroups/symmetry_primitives.h"
 
@@ -132,7 +132,7 @@ void orthorhombic(Work& w) {
   auto& t4 = w.t[3];
   if (dglide) return;
   std::array<int, 3> det{};
-  for (std::size_t d = 0; d < 3; ++d) det[d] = geometry::Determinant_3x3_I(w.R[d + 1]);
+  for (std::size_t d = 0; d < 3; ++d) det[d] = small_geometry::Determinant_3x3_I(w.R[d + 1]);
   const bool all_rotations = det[0] == 1 && det[1] == 1 && det[2] == 1;
   if (w.f == 1 && all_rotations) {
     const int S = t2[0] + t3[1] + t4[2];

@@ -62,12 +62,12 @@ struct TableSets {
 const TableSets& table_sets() {
   static thread_local TableSets t;
   if (!t.sets.empty()) return t;
-  if (!spacegroups::SpaceGroup_Info_Table_Held()) spacegroups::Set_SpaceGroup_Table();
+  if (!spgtables::SpaceGroup_Info_Table_Held()) spgtables::Set_SpaceGroup_Table();
   const bool err = Symmetry_Error;
   const ErrorText err_text = Symmetry_Error_Text;
   const Lattice_Centring_Type saved = Current_Lattice_Centring;
-  t.sets.resize(spacegroups::SpaceGroup_Info_Table.size());
-  for (std::size_t e = 0; e < spacegroups::SpaceGroup_Info_Table.size(); ++e) {
+  t.sets.resize(spgtables::SpaceGroup_Info_Table.size());
+  for (std::size_t e = 0; e < spgtables::SpaceGroup_Info_Table.size(); ++e) {
     std::array<Mat3<int>, kMaxHallOps> rot{};
     std::array<Vec3<float>, kMaxHallOps> tr{};
     int cs = 0, cc = 1, lc = 0, n = 0, ng = 0;
@@ -75,7 +75,7 @@ const TableSets& table_sets() {
     Vec3<float> centre{};
     Clear_Error_Symmetry();
     Operators_From_Hall_Symbol(cs, cc, lc, n, rot, tr, bravais, centre, ng,
-                               spacegroups::SpaceGroup_Info_Table[e].Hall.view());
+                               spgtables::SpaceGroup_Info_Table[e].Hall.view());
     if (Symmetry_Error) continue;
     std::vector<Op24> gens;
     for (int i = 0; i < n; ++i) gens.push_back(detail::op24(rot[static_cast<std::size_t>(i)], tr[static_cast<std::size_t>(i)]));
@@ -395,7 +395,7 @@ void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text) {
 
   const int e = entry_of_fingerprint(fp);
   if (e > 0) {
-    const spacegroups::SpaceGroup_Info_Entry_Type& en = spacegroups::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)];
+    const spgtables::SpaceGroup_Info_Entry_Type& en = spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)];
     const std::string_view hall = en.Hall.trimmed();
     spg.Hall_Symbol = hall.starts_with('-') ? std::string(hall) : " " + std::string(hall);
     spg.Group_Number = en.Number;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 #include "spacegroups/symmetry_build.h"
 

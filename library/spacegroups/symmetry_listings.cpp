@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_sort.h"
 #include "spacegroups/symmetry_optext.h"

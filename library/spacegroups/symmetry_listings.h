@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundations/fixed_text.h"
-#include "foundations/geometry_vectors.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
-#include "foundations/numparse.h"
+#include "foundations/textio_numparse.h"
 #include "foundations/strings_numtext.h"
 
 namespace tavelox::symmetry {
@@ -176,7 +176,7 @@ void Read_Symmetry_Op(std::string_view text, int start, Mat3<int>& rot, Vec3<flo
       break;
     }
   }
-  if (check.value_or(true) && geometry::Determinant_3x3_I(rot) == 0) {
+  if (check.value_or(true) && small_geometry::Determinant_3x3_I(rot) == 0) {
     detail::set_symmetry_error({" The above operator is wrong: ", text});
   }
 }
@@ -323,7 +323,7 @@ void Read_Magnetic_Rotation(std::string_view text, Mat3<int>& rot, int& time_inv
       break;
     }
   }
-  if (check.value_or(false) && geometry::Determinant_3x3_I(rot) == 0) {
+  if (check.value_or(false) && small_geometry::Determinant_3x3_I(rot) == 0) {
     detail::set_symmetry_error({" The above operator is wrong ", text});
   }
 }

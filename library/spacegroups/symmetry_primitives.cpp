@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "foundations/geometry_vectors.h"
-#include "foundations/intrinsics.h"
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
 #include "spacegroups/symmetry_optext.h"
@@ -162,7 +162,7 @@ int Rotation_Order_Type(const Mat3<int>& rot) noexcept {
   for (const auto& row : rot)
     for (const int v : row)
       if (v > 1000 || v < -1000) return 0;
-  const int d = geometry::Determinant_3x3_I(rot);
+  const int d = small_geometry::Determinant_3x3_I(rot);
   const long long t = static_cast<long long>(rot[0][0]) + rot[1][1] + rot[2][2];
   const int kind = kind_of(d, t);
   if (kind == 0) return 0;

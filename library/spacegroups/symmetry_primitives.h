@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {

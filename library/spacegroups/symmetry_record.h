@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::symmetry {
 

@@ -2,9 +2,9 @@
 // (symbols, classes, lattice, centre, asymmetric unit, centring vectors, the
 // reduced or the full operator list with element symbols, special Wyckoff
 // positions) on a logical unit. Leaves the error state of the readers it calls.
-#include "foundations/format.h"
+#include "foundations/textio_format.h"
 #include "foundations/strings_numtext.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_build.h"
 
 namespace tavelox::symmetry {

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "foundations/fixed_text.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/small_geometry_vectors.h"
 #include "spacegroups/symmetry_optext.h"
 
 namespace tavelox::symmetry {
@@ -307,7 +307,7 @@ void Magnetic_Op_Text(const Mat3<int>& rot, const Mat3<int>& moment_rot, const V
       else if (ch == 'w') c += "mz";
       else c += ch;
     }
-    const int d = geometry::Determinant_3x3_I(rot);
+    const int d = small_geometry::Determinant_3x3_I(rot);
     bool same = true;
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t j = 0; j < 3; ++j) same = same && moment_rot[i][j] == d * rot[i][j];

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "foundations/format.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
@@ -20,7 +20,7 @@ namespace tavelox::symmetry {
 using detail::I3;
 using detail::kIdentityRot;
 using detail::kInversionRot;
-using spacegroups::SpaceGroup_Info_Table;
+using spgtables::SpaceGroup_Info_Table;
 
 namespace {
 
@@ -43,7 +43,7 @@ struct BuildWork {
 
 thread_local BuildWork t_work;
 
-const spacegroups::SpaceGroup_Info_Entry_Type& entry(int e) { return SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)]; }
+const spgtables::SpaceGroup_Info_Entry_Type& entry(int e) { return SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)]; }
 
 int find_hm(std::string_view symbol) {
   const std::string_view key = symbol.substr(0, std::min<std::size_t>(12, symbol.size()));
@@ -254,8 +254,8 @@ void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set
   Clear_Error_Symmetry();
   spg.Generalized_Hall_Symbol.clear();
   // Loaded once: their fill routines rewrite every row on each call.
-  if (!spacegroups::SpaceGroup_Info_Table_Held()) spacegroups::Set_SpaceGroup_Table();
-  if (!spacegroups::Wyckoff_Table_Held()) spacegroups::Set_Wyckoff_Table();
+  if (!spgtables::SpaceGroup_Info_Table_Held()) spgtables::Set_SpaceGroup_Table();
+  if (!spgtables::Wyckoff_Table_Held()) spgtables::Set_Wyckoff_Table();
 
   BuildWork& w = t_work;
   w.given = std::string(group_text);
@@ -381,8 +381,8 @@ void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set
     lattice_storing(spg, w);
   } else if (w.mode == "ITC") {
     std::string text(130, ' ');
-    spacegroups::Get_Generators_From_Table(textio::trim_right(w.symbol), text);
-    if (spacegroups::SpgTables_Error) {
+    spgtables::Get_Generators_From_Table(textio::trim_right(w.symbol), text);
+    if (spgtables::SpgTables_Error) {
       detail::set_symmetry_error({" Problems in SpaceGroup: ", textio::trim_right(w.symbol),
                                   " => the HM symbol or the number is incorrect "});
       return;
@@ -510,9 +510,9 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
 
   const bool err = Symmetry_Error;
   const ErrorText err_text = Symmetry_Error_Text;
-  const int row = spacegroups::Wyckoff_Row_Of_HM(spg.HM_Symbol.view().substr(0, 12));
+  const int row = spgtables::Wyckoff_Row_Of_HM(spg.HM_Symbol.view().substr(0, 12));
   if (row > 0) {
-    const auto& wr = spacegroups::Wyckoff_Table[static_cast<std::size_t>(row - 1)];
+    const auto& wr = spgtables::Wyckoff_Table[static_cast<std::size_t>(row - 1)];
     spg.Wyckoff.Num_Orbits = std::clamp(wr.Num_Orbits, 0, kMaxWyckoffOrbits);
     const int first_block = fix ? spg.Multiplicity : spg.Multiplicity / std::max(nc, 1);
     std::array<I3, kMaxLatticeVectors> lat{};

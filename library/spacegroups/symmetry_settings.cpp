@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry_optext.h"
@@ -153,7 +153,7 @@ std::int64_t lcm_denominators(const FMat& m) {
 
 constexpr std::array<std::string_view, 5> kCodes = {"IT", "ML", "KO", "BC", "ZA"};
 
-std::string_view table_text(const spacegroups::Settings_Entry_Type& e, std::string_view code) {
+std::string_view table_text(const spgtables::Settings_Entry_Type& e, std::string_view code) {
   if (code == "ML") return e.ML.view();
   if (code == "KO") return e.KO.view();
   if (code == "BC") return e.BC.view();
@@ -168,7 +168,7 @@ constexpr std::int64_t kMaxDenominator = 12;
 void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_to, SpaceGroup_Type& spg,
                               textio::FixedText<35>& transformation, textio::FixedText<35>& inverse_transformation) {
   Clear_Error_Symmetry();
-  spacegroups::Set_Settings_Table();
+  spgtables::Set_Settings_Table();
   std::string from(2, ' ');
   std::string to(2, ' ');
   for (std::size_t i = 0; i < 2; ++i) {
@@ -198,7 +198,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   }
   if (from == to) return;
 
-  const spacegroups::Settings_Entry_Type& entry = spacegroups::Settings_Table[static_cast<std::size_t>(spg.Group_Number - 1)];
+  const spgtables::Settings_Entry_Type& entry = spgtables::Settings_Table[static_cast<std::size_t>(spg.Group_Number - 1)];
   const auto tabulated = [&](std::string_view code, Affine& out) {
     Mat3<int> rot{};
     Vec3<float> trans{};

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/format.h"
-#include "foundations/geometry_eigen3.h"
-#include "foundations/geometry_vectors.h"
-#include "foundations/intrinsics.h"
+#include "foundations/textio_format.h"
+#include "foundations/small_geometry_eigen3.h"
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
 #include "foundations/strings_numtext.h"
@@ -194,11 +194,11 @@ void Setting_Change_NonConv(const Mat3<float>& basis, const Vec3<float>& origin,
   text += " det: ";
   const Mat3<float> unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   const bool is_identity = maths::Same_Matrix_R(p, unit, 3);
-  const float det = geometry::Determinant_3x3_R(basis);
+  const float det = small_geometry::Determinant_3x3_R(basis);
   text += textio::fmt_f(det, 6, 2);
   Mat3<float> q{};
   int ier = 0;
-  geometry::Inverse_3x3_Checked(p, q, ier);
+  small_geometry::Inverse_3x3_Checked(p, q, ier);
   if (ier != 0) {
     detail::set_symmetry_error({"Inversion Matrix Failed on: Setting_Change_NonConv"});
     return;
@@ -317,11 +317,11 @@ void similar_SG(const Mat3<float>& basis, const Vec3<float>& origin, const Space
   New_Cell_Text(basis, origin, text, matrix_kind);
   const std::string hm_compact = strings::Remove_Blanks(group_in.HM_Symbol.view());
   const Mat3<float> p = column_matrix(basis, matrix_kind);
-  const float det = geometry::Determinant_3x3_R(basis);
+  const float det = small_geometry::Determinant_3x3_R(basis);
   const int n = static_cast<int>(std::trunc(det));
   Mat3<float> q{};
   int ier = 0;
-  geometry::Inverse_3x3_Checked(p, q, ier);
+  small_geometry::Inverse_3x3_Checked(p, q, ier);
   if (ier != 0) {
     detail::set_symmetry_error({"Inversion Matrix Failed on: similar_SG"});
     return;

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {

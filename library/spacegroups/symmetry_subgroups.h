@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "foundations/matrix.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {

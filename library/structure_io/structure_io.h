@@ -15,17 +15,17 @@
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
-#include "foundations/error_state.h"
-#include "foundations/fixed_text.h"
-#include "foundations/matrix.h"
+#include "foundations/core_error_state.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
-#include "structure_io/molecules.h"
+#include "structure_io/structure_io_molecules.h"
 
 namespace tavelox::structure_io {
 
-using crystal::Atom_List_Type;
-using crystal::Atom_Type;
-using crystal::Cell_Type;
+using atoms::Atom_List_Type;
+using atoms::Atom_Type;
+using cell::Cell_Type;
 using symmetry::SpaceGroup_Type;
 
 // ---------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::atoms;
 using tavelox::Mat3;
 using tavelox::Vec3;
 

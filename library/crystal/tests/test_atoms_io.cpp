@@ -8,12 +8,12 @@
 #include <string>
 
 #include "crystal/atoms.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "test_atoms_support.h"
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::atoms;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t u32_at(const Bytes& b, std::size_t off) {
@@ -380,7 +380,7 @@ TEST(AtomsReport, AnisotropicSectionWithEllipsoid) {
   a.Utype = "u_ij";
   a.U = {0.01f, 0.02f, 0.04f, 0, 0, 0};
   list.Atom[1].Lab = "O1";  // isotropic: not in the section
-  const Cell_Type cell = atomstest::cell_of(4.0f, 5.0f, 10.0f, 90, 90, 90);
+  const tavelox::cell::Cell_Type cell = atomstest::cell_of(4.0f, 5.0f, 10.0f, 90, 90, 90);
   const std::string text = atomstest::capture(21, [&] { Write_Atoms_Info(list, 2, 21, &cell); });
   // B = 78.95683 U; beta_ii = 19.739208 U_ii / a_i^2; Uequiv = 0.07/3; Bequiv = 8 pi^2 Uequiv.
   EXPECT_EQ(text, R"(
@@ -411,7 +411,7 @@ TEST(AtomsReport, IsotropicEllipsoidInACubicCell) {
   list.Atom[0].ThType = "aniso";
   list.Atom[0].Utype = "u_ij";
   list.Atom[0].U = {0.01f, 0.01f, 0.01f, 0, 0, 0};
-  const Cell_Type cell = atomstest::cubic_cell(5.0f);
+  const tavelox::cell::Cell_Type cell = atomstest::cubic_cell(5.0f);
   const std::string text = atomstest::capture(21, [&] { Write_Atoms_Info(list, 0, 21, &cell); });
   // Three equal eigenvalues: the eigenvectors are any orthonormal triple.
   std::size_t at = 0;
@@ -438,7 +438,7 @@ TEST(AtomsReport, OtherKindsAndNonPositiveTensors) {
   list.Atom[2].Lab = "N1";
   list.Atom[2].ThType = "aniso";
   list.Atom[2].Utype = "none";  // no tensor kind: not listed
-  const Cell_Type cell = atomstest::cubic_cell(5.0f);
+  const tavelox::cell::Cell_Type cell = atomstest::cubic_cell(5.0f);
   const std::string with_cell = atomstest::capture(21, [&] { Write_Atoms_Info(list, 5, 21, &cell); });
   EXPECT_NE(with_cell.find("    B1         b_ij    0.789568"), std::string::npos);
   EXPECT_NE(with_cell.find("               U_ij    0.010000    0.010000    0.010000"), std::string::npos);

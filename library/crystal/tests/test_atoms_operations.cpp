@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::atoms;
 using tavelox::Vec3;
 
 Atom_List_Type atoms_at(std::initializer_list<Vec3<float>> xs) {
@@ -99,7 +99,7 @@ TEST(ExpandAtoms, ConventionalFlagAddsCentringCopies) {
 
 TEST(PeaksToAtoms, PeaksAloneBecomePeakRecords) {
   const auto& g = atomstest::group(47);
-  const Cell_Type cell = atomstest::cubic_cell(10.0f);
+  const tavelox::cell::Cell_Type cell = atomstest::cubic_cell(10.0f);
   const std::array<float, 4> peaks[] = {{0.1f, 0.2f, 0.3f, 5.5f}, {0.0f, 0.0f, 0.0f, 2.0f}};
   Atom_List_Type none, out;
   Peak_List_To_Atoms(cell, none, 2, peaks, g, out);
@@ -118,7 +118,7 @@ TEST(PeaksToAtoms, PeaksAloneBecomePeakRecords) {
 
 TEST(PeaksToAtoms, PeaksNearAtomsAreMergedAcrossCellFaces) {
   const auto& g = atomstest::group(1);
-  const Cell_Type cell = atomstest::cubic_cell(10.0f);
+  const tavelox::cell::Cell_Type cell = atomstest::cubic_cell(10.0f);
   const Atom_List_Type atoms = atoms_at({{0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {0.6f, 0.1f, 0.4f}});
   // Peak 1 is 0.2 A from atom 3, peak 2 0.3 A from atom 1 (too far), peak 3
   // 0.1 A from atom 2; peak 4 (not passed at first) sits 0.1 A across the
@@ -206,7 +206,7 @@ TEST(AtomsInCellFill, FacePositionsAreOnePosition) {
 
 TEST(AtomOrbits, ListingAndMerging) {
   const auto& g = atomstest::group(2);
-  const Cell_Type cell = atomstest::cell_of(10.0f, 10.0f, 10.0f, 90, 90, 90);
+  const tavelox::cell::Cell_Type cell = atomstest::cell_of(10.0f, 10.0f, 10.0f, 90, 90, 90);
   // A2 on the face: 0.99999 and its image 0.00001 are one position (sum below 0.002).
   Atom_List_Type atoms = atoms_at({{0.1f, 0.2f, 0.3f}, {0.99999f, 0.0f, 0.5f}});
   atoms.Atom[1].Chem_Symb = "O";
@@ -240,7 +240,7 @@ TEST(AtomOrbits, SumOfDifferencesDecides) {
   // Two positions, one near each side of the 0.002 limit: -x maps x onto
   // 1-x, so x = 0.5 - d/2 gives images d apart in that coordinate.
   const auto g = atomstest::group_from_texts({"x,y,z", "-x+1,-y+1,z"}, 1, 'P');
-  const Cell_Type cell = atomstest::cubic_cell(5.0f);
+  const tavelox::cell::Cell_Type cell = atomstest::cubic_cell(5.0f);
   struct Case {
     Vec3<float> x;
     int mult;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::atoms;
 
 void expect_default_atom(const Atom_Type& a) {
   EXPECT_TRUE(a.Lab.blank());
@@ -90,7 +90,7 @@ TEST(AtomList, FreeKeepsTheCountAndDuplicateIsIndependent) {
 }
 
 TEST(AtomList, UEquivOfIsotropicTensorOnOrthogonalCell) {
-  const Cell_Type cell = atomstest::cell_of(4.0f, 5.0f, 6.0f, 90, 90, 90);
+  const tavelox::cell::Cell_Type cell = atomstest::cell_of(4.0f, 5.0f, 6.0f, 90, 90, 90);
   Atom_List_Type list;
   Allocate_Atom_List(1, list);
   list.Atom[0].U = {0.02f, 0.02f, 0.02f, 0, 0, 0};

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "foundations/units.h"
-#include "testing/fixture_table.h"
+#include "foundations/textio_units.h"
+#include "testing/test_support_fixture_table.h"
 #include "spacegroups/symmetry_optext.h"
 
 namespace atomstest {
@@ -19,7 +19,7 @@ using tavelox::symmetry::SpaceGroup_Type;
 using tavelox::symmetry::Symmetry_Op_Type;
 
 std::vector<std::vector<std::string>> read_rows(const std::string& name) {
-  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/atoms/" + name);
+  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/" + name);
 }
 
 void finish_record(SpaceGroup_Type& g, int n_smx, int centric, char lattice) {
@@ -136,11 +136,11 @@ SpaceGroup_Type group_from_texts(const std::vector<std::string>& reduced, int ce
   return g;
 }
 
-tavelox::crystal::Cell_Type cubic_cell(float a) { return cell_of(a, a, a, 90, 90, 90); }
+tavelox::cell::Cell_Type cubic_cell(float a) { return cell_of(a, a, a, 90, 90, 90); }
 
-tavelox::crystal::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma) {
-  tavelox::crystal::Cell_Type cell;
-  tavelox::crystal::Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, cell);
+tavelox::cell::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma) {
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, cell);
   return cell;
 }
 

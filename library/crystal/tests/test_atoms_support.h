@@ -40,8 +40,8 @@ const tavelox::symmetry::SpaceGroup_Type& group(int number);
 tavelox::symmetry::SpaceGroup_Type group_from_texts(const std::vector<std::string>& reduced, int centric_code,
                                                    char lattice);
 
-tavelox::crystal::Cell_Type cubic_cell(float a);
-tavelox::crystal::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma);
+tavelox::cell::Cell_Type cubic_cell(float a);
+tavelox::cell::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma);
 
 // Runs f with unit capturing its output and returns the text.
 template <typename F>

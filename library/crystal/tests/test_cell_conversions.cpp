@@ -7,7 +7,7 @@
 
 #include "crystal/cell.h"
 
-namespace tc = tavelox::crystal;
+namespace tc = tavelox::cell;
 using tavelox::Mat3;
 using tavelox::Vec3;
 using Tensor = std::array<float, 6>;

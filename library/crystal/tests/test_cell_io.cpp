@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "crystal/cell.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
-namespace tc = tavelox::crystal;
+namespace tc = tavelox::cell;
 using tavelox::Mat3;
 using tavelox::Vec3;
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "crystal/cell.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_vectors.h"
 
-namespace tc = tavelox::crystal;
+namespace tc = tavelox::cell;
 using tavelox::Mat3;
 using tavelox::Vec3;
 
@@ -56,7 +56,7 @@ TEST(TwofoldAxes, CubicPrimitive) {
     EXPECT_NEAR(conv.Cell_Lengths[i], 4.0f, 1e-5);
     EXPECT_NEAR(conv.Cell_Angles[i], 90.0f, 1e-3);
   }
-  EXPECT_EQ(tavelox::geometry::Determinant_3x3_I(t), 1);
+  EXPECT_EQ(tavelox::small_geometry::Determinant_3x3_I(t), 1);
 }
 
 TEST(TwofoldAxes, OrthorhombicAndTriclinic) {
@@ -121,7 +121,7 @@ TEST_P(ConventionalCell, FromReducedCell) {
   std::sort(got.begin(), got.end());
   std::sort(exp.begin(), exp.end());
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], exp[i], 2e-3 * exp[i]);
-  const int det = tavelox::geometry::Determinant_3x3_I(t);
+  const int det = tavelox::small_geometry::Determinant_3x3_I(t);
   EXPECT_GT(det, 0);
   EXPECT_NEAR(conv.Cell_Volume, static_cast<float>(det) * red.Cell_Volume, 1e-3f * conv.Cell_Volume);
 }

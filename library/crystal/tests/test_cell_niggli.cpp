@@ -14,14 +14,14 @@
 
 #include "crystal/cell.h"
 
-namespace tc = tavelox::crystal;
+namespace tc = tavelox::cell;
 using tavelox::Mat3;
 using tavelox::Vec3;
 using Mat3d = tavelox::Mat3<double>;
 
 namespace {
 
-// The lattices of scripts/cell_reference.py, reproduced operation for
+// The lattices of scripts/crystal/cell_reference.py, reproduced operation for
 // operation in double precision (splitmix64 stream, same draws and order).
 class SplitMix64 {
  public:
@@ -120,7 +120,7 @@ std::vector<Mat3d> niggli_inputs(int n) {
 }
 
 std::vector<std::array<double, 6>> load_reference() {
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/cell/cell_niggli.tsv");
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/cell_niggli.tsv");
   std::vector<std::array<double, 6>> rows;
   std::string line;
   while (std::getline(in, line)) {

@@ -13,7 +13,7 @@
 
 #include "crystal/cell.h"
 
-namespace tc = tavelox::crystal;
+namespace tc = tavelox::cell;
 using tavelox::Mat3;
 using tavelox::Vec3;
 
@@ -25,7 +25,7 @@ struct MetricRow {
 };
 
 std::vector<MetricRow> load_metrics() {
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/cell/cell_metrics.tsv");
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/cell_metrics.tsv");
   std::vector<MetricRow> rows;
   std::string line;
   while (std::getline(in, line)) {

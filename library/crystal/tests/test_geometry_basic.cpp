@@ -8,7 +8,7 @@
 #include "crystal/geometry.h"
 #include "test_geometry_support.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -38,7 +38,7 @@ TEST(GeometryAngle, PlainMetricAndDegenerate) {
   const std::vector<int> ix{1, 0, 0}, iy{0, 1, 0};
   EXPECT_NEAR(Angle_Vectors_Metric_I(ix, iy), 90.0f, 1e-4f);
 
-  const Cell_Type hex = testing::make_cell({3, 3, 5}, {90, 90, 120});
+  const cell::Cell_Type hex = testing::make_cell({3, 3, 5}, {90, 90, 120});
   EXPECT_NEAR(Angle_Vectors_Metric_R(Vec3<float>{1, 0, 0}, Vec3<float>{0, 1, 0}, hex.GD), 120.0f, 1e-3f);
   EXPECT_NEAR(Angle_Vectors_Metric_I(Vec3<int>{1, 0, 0}, Vec3<int>{0, 1, 0}, hex.GD), 120.0f, 1e-3f);
   Matrix<float> g(3, 3);
@@ -49,7 +49,7 @@ TEST(GeometryAngle, PlainMetricAndDegenerate) {
 }
 
 TEST(GeometryAngle, FractionalUnderGdEqualsCartesian) {
-  const Cell_Type c = testing::make_cell({5.1f, 6.2f, 7.3f}, {82, 101.5f, 97});
+  const cell::Cell_Type c = testing::make_cell({5.1f, 6.2f, 7.3f}, {82, 101.5f, 97});
   const Vec3<float> u{0.3f, -0.2f, 0.5f}, v{-0.1f, 0.4f, 0.25f};
   const auto cart = [&c](const Vec3<float>& f) {
     Vec3<float> r{};
@@ -87,7 +87,7 @@ TEST(GeometryReduce, Table) {
 }
 
 TEST(GeometryDistance, FractionalCartesianSpherical) {
-  const Cell_Type c = testing::make_cell({5.1f, 6.2f, 7.3f}, {82, 101.5f, 97});
+  const cell::Cell_Type c = testing::make_cell({5.1f, 6.2f, 7.3f}, {82, 101.5f, 97});
   EXPECT_NEAR(Distance_Fractional({0, 0, 0}, {1, 0, 0}, c), 5.1f, 1e-5f);
   EXPECT_NEAR(Distance_Fractional({0, 0, 0}, {0, 0, 1}, c), 7.3f, 1e-5f);
   EXPECT_NEAR(Distance_Fractional_dp({0, 0, 0}, {0, 1, 0}, c), 6.2, 1e-5);
@@ -109,4 +109,4 @@ TEST(GeometryErrorState, ClearResets) {
 }
 
 }  // namespace
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

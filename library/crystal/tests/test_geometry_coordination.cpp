@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "crystal/geometry.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry.h"
 #include "test_geometry_support.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 namespace {
 
 using testing::make_atoms;
@@ -28,8 +28,8 @@ struct Found {
 
 // Every image of every atom under every operator and translations -4..4,
 // first occurrence of each position only, within [0.001, dmax].
-std::vector<std::vector<Found>> brute_force(const Cell_Type& cell, const symmetry::SpaceGroup_Type& g,
-                                            const Atom_List_Type& atoms, float dmax) {
+std::vector<std::vector<Found>> brute_force(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& g,
+                                            const atoms::Atom_List_Type& atoms, float dmax) {
   std::vector<std::vector<Found>> out(static_cast<std::size_t>(atoms.Num_Atoms));
   for (int i = 0; i < atoms.Num_Atoms; ++i) {
     const Vec3<float> xi = atoms.Atom[static_cast<std::size_t>(i)].X;
@@ -103,9 +103,9 @@ TEST(GeometryCoordinationTable, AllocationCapacityAndFree) {
 }
 
 TEST(GeometryDistanceStd, ZeroDeviationsAndAlongX) {
-  const Cell_Type c = make_cell({4, 5, 6}, {90, 90, 90});
-  Cell_Derivatives_Type der;
-  Cartesian_Matrix_Derivatives(c, der, "A");
+  const cell::Cell_Type c = make_cell({4, 5, 6}, {90, 90, 90});
+  cell::Cell_Derivatives_Type der;
+  cell::Cartesian_Matrix_Derivatives(c, der, "A");
   float d = 0, sd = 1;
   Distance_With_Std(c, der, {0.1f, 0.2f, 0.3f}, {0.4f, 0.6f, 0.1f}, {}, {}, d, sd);
   EXPECT_EQ(sd, 0.0f);
@@ -115,9 +115,9 @@ TEST(GeometryDistanceStd, ZeroDeviationsAndAlongX) {
 }
 
 TEST(GeometryListDistancesAngles, CubicP1GoldenListing) {
-  const Cell_Type c = make_cell({3, 3, 3}, {90, 90, 90});
+  const cell::Cell_Type c = make_cell({3, 3, 3}, {90, 90, 90});
   const auto g = testing::group_p1();
-  const Atom_List_Type at = make_atoms({{"Oxygen1", {0, 0, 0}}});
+  const atoms::Atom_List_Type at = make_atoms({{"Oxygen1", {0, 0, 0}}});
   textio::open_unit_capture(31);
   List_Distances_Angles(3.1f, 0.0f, c, g, at, 31);
   const std::string text = textio::captured_text(31);
@@ -151,10 +151,10 @@ TEST(GeometryListDistancesAngles, CubicP1GoldenListing) {
 }
 
 TEST(GeometryListDistancesAngles, AngleBlockAndOperatorTable) {
-  const Cell_Type c = make_cell({3, 3, 10}, {90, 90, 90});
+  const cell::Cell_Type c = make_cell({3, 3, 10}, {90, 90, 90});
   // P -1 with one reduced operator: the operator table holds operator 2 alone, in its right field.
   const auto g = testing::make_group({"x,y,z"}, true);
-  const Atom_List_Type at = make_atoms({{"O", {0.0f, 0.0f, 0.25f}}});
+  const atoms::Atom_List_Type at = make_atoms({{"O", {0.0f, 0.0f, 0.25f}}});
   textio::open_unit_capture(31);
   List_Distances_Angles(3.05f, 3.05f, c, g, at, 31);
   const std::string text = textio::captured_text(31);
@@ -177,8 +177,8 @@ TEST(GeometryListDistancesAngles, AngleBlockAndOperatorTable) {
 
 TEST(GeometryListDistancesAngles, TooManyDistancesNamesTheAtom) {
   // A very dense lattice: far more neighbours within 1 A than the capacity 15.
-  const Cell_Type c = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
-  const Atom_List_Type at = make_atoms({{"Na12345", {0, 0, 0}}});
+  const cell::Cell_Type c = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
+  const atoms::Atom_List_Type at = make_atoms({{"Na12345", {0, 0, 0}}});
   List_Distances_Angles(1.0f, 0.0f, c, testing::group_p1(), at);
   EXPECT_TRUE(Geometry_Error);
   EXPECT_EQ(Geometry_Error_Text.trimmed(), " => Too many distances around atom: Na123");
@@ -187,12 +187,12 @@ TEST(GeometryListDistancesAngles, TooManyDistancesNamesTheAtom) {
 }
 
 TEST(GeometryCutoff, FullSearchMatchesBruteForce) {
-  const Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90});
+  const cell::Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90});
   const auto g = testing::group_p21c();
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  Atom_List_Type at;
-  Allocate_Atom_List(7, at);
+  atoms::Atom_List_Type at;
+  atoms::Allocate_Atom_List(7, at);
   for (auto& a : at.Atom) a.X = {u(gen), u(gen), u(gen)};
   at.Atom[6].X = {0.0f, 0.0f, 0.0f};  // on the inversion centre: special position
   for (const float dmax : {2.5f, 3.7f}) {
@@ -219,9 +219,9 @@ TEST(GeometryCutoff, FullSearchMatchesBruteForce) {
 }
 
 TEST(GeometryCutoff, LimitsMovesAndOverflow) {
-  const Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
+  const cell::Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
   const auto g = testing::group_p1();
-  Atom_List_Type at = make_atoms({{"A", {0.5f, 0.5f, 0.5f}}, {"B", {0.5f, 0.6f, 0.5f}}});
+  atoms::Atom_List_Type at = make_atoms({{"A", {0.5f, 0.5f, 0.5f}}, {"B", {0.5f, 0.6f, 0.5f}}});
   int cap = 0;
   Allocate_Coordination_Info(2, 1, 3.0f, cap);
   Coordination_Within_Cutoff(cap, 3.0f, c, g, at);
@@ -280,4 +280,4 @@ TEST(GeometryPointList, AllocateAndFree) {
 }
 
 }  // namespace
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

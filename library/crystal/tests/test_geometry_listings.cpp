@@ -5,17 +5,17 @@
 #include <string>
 
 #include "crystal/geometry.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "test_geometry_support.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 namespace {
 
 using testing::make_cell;
 
-Atoms_In_Cell_Type cell_atoms(std::initializer_list<std::pair<const char*, Vec3<float>>> atoms, float dmax) {
-  Atoms_In_Cell_Type ac;
-  Allocate_Atoms_In_Cell(static_cast<int>(atoms.size()), 1, dmax, ac);
+atoms::Atoms_In_Cell_Type cell_atoms(std::initializer_list<std::pair<const char*, Vec3<float>>> atoms, float dmax) {
+  atoms::Atoms_In_Cell_Type ac;
+  atoms::Allocate_Atoms_In_Cell(static_cast<int>(atoms.size()), 1, dmax, ac);
   std::size_t i = 0;
   for (const auto& [lab, x] : atoms) {
     ac.Lab[i] = lab;
@@ -26,8 +26,8 @@ Atoms_In_Cell_Type cell_atoms(std::initializer_list<std::pair<const char*, Vec3<
 }
 
 TEST(GeometryP1Dist, GoldenListingAndRecord) {
-  const Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
-  Atoms_In_Cell_Type ac = cell_atoms({{"Fe", {0, 0, 0}}, {"O", {0.5f, 0, 0.15f}}}, 3.1f);
+  const cell::Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
+  atoms::Atoms_In_Cell_Type ac = cell_atoms({{"Fe", {0, 0, 0}}, {"O", {0.5f, 0, 0.15f}}}, 3.1f);
   textio::open_unit_capture(51);
   P1_dist(3.1f, c, testing::group_p1(), ac, 51);
   const std::string text = textio::captured_text(51);
@@ -90,34 +90,34 @@ TEST(GeometryP1Dist, GoldenListingAndRecord) {
 
 TEST(GeometryP1Dist, DistinctDistancesCentringAndOverflow) {
   // Names sharing the part before "_": equal distances count once.
-  const Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
-  Atoms_In_Cell_Type ac = cell_atoms({{"Fe_1", {0, 0, 0}}}, 3.1f);
+  const cell::Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
+  atoms::Atoms_In_Cell_Type ac = cell_atoms({{"Fe_1", {0, 0, 0}}}, 3.1f);
   P1_dist(3.1f, c, testing::group_p1(), ac);
   EXPECT_EQ(ac.Neighb[0], 2);
   EXPECT_EQ(ac.Num_Dist, 1);
-  EXPECT_EQ(ac.Dist_Label[0].trimmed(), Bond_Pair_Label("Fe_1", "Fe_1").trimmed());
+  EXPECT_EQ(ac.Dist_Label[0].trimmed(), atoms::Bond_Pair_Label("Fe_1", "Fe_1").trimmed());
 
   // Body-centred cubic: the eight centring images at a sqrt(3)/2.
-  const Cell_Type cub = make_cell({3, 3, 3}, {90, 90, 90});
+  const cell::Cell_Type cub = make_cell({3, 3, 3}, {90, 90, 90});
   const auto bcc = testing::make_group({"x,y,z"}, false, "I", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}});
-  Atoms_In_Cell_Type b = cell_atoms({{"W", {0, 0, 0}}}, 2.7f);
+  atoms::Atoms_In_Cell_Type b = cell_atoms({{"W", {0, 0, 0}}}, 2.7f);
   P1_dist(2.7f, cub, bcc, b);
   EXPECT_FALSE(Geometry_Error);
   ASSERT_EQ(b.Neighb[0], 8);
   for (int n = 0; n < 8; ++n) EXPECT_NEAR(b.Neighb_Dist(0, static_cast<std::size_t>(n)), 2.598076f, 1e-5f);
 
   // More neighbours than the record holds: an error, never a write past it.
-  Atoms_In_Cell_Type d = cell_atoms({{"X", {0, 0, 0}}}, 1.0f);
-  const Cell_Type dense = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
+  atoms::Atoms_In_Cell_Type d = cell_atoms({{"X", {0, 0, 0}}}, 1.0f);
+  const cell::Cell_Type dense = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
   P1_dist(1.0f, dense, testing::group_p1(), d);
   EXPECT_TRUE(Geometry_Error);
   Clear_Error_Geometry();
 }
 
 TEST(GeometryListDistances, GoldenWithInversionOperators) {
-  const Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
+  const cell::Cell_Type c = make_cell({3, 10, 10}, {90, 90, 90});
   const auto g = testing::make_group({"x,y,z"}, true);  // P -1: r = 1, operator 2 in the right field
-  Atom_List_Type at = testing::make_atoms({{"Cl1", {0.2f, 0, 0}}});
+  atoms::Atom_List_Type at = testing::make_atoms({{"Cl1", {0.2f, 0, 0}}});
   textio::open_unit_capture(52);
   List_Distances(52, 2.5f, c, g, at);
   const std::string text = textio::captured_text(52);
@@ -152,4 +152,4 @@ TEST(GeometryListDistances, GoldenWithInversionOperators) {
 }
 
 }  // namespace
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

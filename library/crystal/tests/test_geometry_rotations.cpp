@@ -7,9 +7,9 @@
 #include <random>
 
 #include "crystal/geometry.h"
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_vectors.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 namespace {
 
 Mat3<float> mul(const Mat3<float>& a, const Mat3<float>& b) {
@@ -29,7 +29,7 @@ void expect_rotation(const Mat3<float>& r, float tol = 2e-6f) {
       const float t = r[0][i] * r[0][j] + r[1][i] * r[1][j] + r[2][i] * r[2][j];
       EXPECT_NEAR(t, i == j ? 1.0f : 0.0f, tol);
     }
-  EXPECT_NEAR(geometry::Determinant_3x3_R(r), 1.0f, tol * 3);
+  EXPECT_NEAR(small_geometry::Determinant_3x3_R(r), 1.0f, tol * 3);
 }
 void expect_mat(const Mat3<float>& a, const Mat3<float>& b, float tol = 2e-6f) {
   for (int i = 0; i < 3; ++i)
@@ -143,7 +143,7 @@ TEST(GeometryAxisAngle, IdentityQuarterAndHalfTurns) {
   for (const Vec3<float>& n : {Vec3<float>{0, 1, -1}, Vec3<float>{0, 1, 1}, Vec3<float>{1, -2, 0},
                                Vec3<float>{-1, 1, 1}, Vec3<float>{0, 0, 1}, Vec3<float>{2, 1, -3}}) {
     SCOPED_TRACE(n[0] * 100 + n[1] * 10 + n[2]);
-    Rotation_Axis_And_Angle(Rotation_About_Axis(n, 180.0f), ax, ang);
+    Rotation_Axis_And_Angle(cell::Rotation_About_Axis(n, 180.0f), ax, ang);
     EXPECT_NEAR(std::fabs(ang), 180.0f, 1e-3f);
     const float ln = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const float la = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
@@ -231,4 +231,4 @@ TEST(GeometryRotationXYZ, ExamplesAndProduct) {
 }
 
 }  // namespace
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

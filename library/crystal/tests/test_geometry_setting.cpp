@@ -11,7 +11,7 @@
 #include "crystal/geometry.h"
 #include "test_geometry_support.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 namespace {
 
 const Mat3<float> kI = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -97,10 +97,10 @@ TEST(GeometryPointOrbits, CentringAndP1) {
   EXPECT_EQ(p1.P[2], 2);
 }
 
-Atom_Orbit_List_Type orbit_list(std::initializer_list<std::pair<const char*, std::vector<Vec3<float>>>> atoms) {
-  Atom_Orbit_List_Type ate;
+atoms::Atom_Orbit_List_Type orbit_list(std::initializer_list<std::pair<const char*, std::vector<Vec3<float>>>> atoms) {
+  atoms::Atom_Orbit_List_Type ate;
   for (const auto& [lab, xs] : atoms) {
-    Atom_Orbit_Type a;
+    atoms::Atom_Orbit_Type a;
     a.Mult = static_cast<int>(xs.size());
     a.X = xs;
     for (std::size_t k = 0; k < xs.size(); ++k) a.Lab.push_back(textio::FixedText<20>(std::string(lab) + "_" + std::to_string(k + 1)));
@@ -112,9 +112,9 @@ Atom_Orbit_List_Type orbit_list(std::initializer_list<std::pair<const char*, std
 
 TEST(GeometryChangeSetting, IdentityGivesTheSameAtoms) {
   const auto g = testing::make_group({"x,y,z"}, true);  // P -1
-  const Atom_Orbit_List_Type ate =
+  const atoms::Atom_Orbit_List_Type ate =
       orbit_list({{"O1", {{0.1f, 0.2f, 0.3f}, {-0.1f, -0.2f, -0.3f}}}, {"Fe", {{0.0f, 0.5f, 0.5f}}}});
-  Atom_List_Type out;
+  atoms::Atom_List_Type out;
   Clear_Error_Geometry();
   Change_Setting_SG(g, ate, kI, {0, 0, 0}, out);
   EXPECT_FALSE(Geometry_Error);
@@ -132,8 +132,8 @@ TEST(GeometryChangeSetting, DoubledCellSplitsOrbitsAndTraces) {
   // a' = 2a in P1: each position gives x/2 and (x+1)/2; the new group P1
   // makes them two orbits, the second labelled with "a".
   const Mat3<float> m = {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  const Atom_Orbit_List_Type ate = orbit_list({{"O1", {{0.2f, 0.3f, 0.4f}}}});
-  Atom_List_Type out;
+  const atoms::Atom_Orbit_List_Type ate = orbit_list({{"O1", {{0.2f, 0.3f, 0.4f}}}});
+  atoms::Atom_List_Type out;
   std::remove("similar_debug.lis");
   Change_Setting_SG(testing::group_p1(), ate, m, {0, 0, 0}, out, std::nullopt, true);
   ASSERT_EQ(out.Num_Atoms, 2);
@@ -160,14 +160,14 @@ TEST(GeometryChangeSetting, DoubledCellSplitsOrbitsAndTraces) {
 }
 
 TEST(GeometryChangeSetting, KindSingularAndEmpty) {
-  const Atom_Orbit_List_Type ate = orbit_list({{"C1", {{0.2f, 0.3f, 0.4f}}}});
-  Atom_List_Type out;
+  const atoms::Atom_Orbit_List_Type ate = orbit_list({{"C1", {{0.2f, 0.3f, 0.4f}}}});
+  atoms::Atom_List_Type out;
   // Columns with "IT": a' = a + b, b' = -a + b (det 2) as columns of mat.
   const Mat3<float> cols = {{{1, -1, 0}, {1, 1, 0}, {0, 0, 1}}};
   Change_Setting_SG(testing::group_p1(), ate, cols, {0, 0, 0}, out, "IT");
   EXPECT_EQ(out.Num_Atoms, 2);
   // "It" in mixed case is the default: rows. The transpose gives the same cell here up to the b' sign.
-  Atom_List_Type rows;
+  atoms::Atom_List_Type rows;
   Change_Setting_SG(testing::group_p1(), ate, cols, {0, 0, 0}, rows, "It");
   EXPECT_EQ(rows.Num_Atoms, 2);
   EXPECT_GT(std::fabs(rows.Atom[0].X[1] - out.Atom[0].X[1]), 1e-3f);
@@ -177,17 +177,17 @@ TEST(GeometryChangeSetting, KindSingularAndEmpty) {
   EXPECT_EQ(Geometry_Error_Text.trimmed(), "Inversion Matrix Failed on: Change_Setting_SG");
   EXPECT_EQ(out.Num_Atoms, 0);
   Clear_Error_Geometry();
-  Change_Setting_SG(testing::group_p1(), Atom_Orbit_List_Type{}, kI, {0, 0, 0}, out);
+  Change_Setting_SG(testing::group_p1(), atoms::Atom_Orbit_List_Type{}, kI, {0, 0, 0}, out);
   EXPECT_TRUE(Geometry_Error);
   EXPECT_EQ(Geometry_Error_Text.trimmed(), " Error allocating PL for        0 values");
   Clear_Error_Geometry();
   // A subcell of a quarter of the volume: the four positions outnumber
   // 2 Mult det = 2, yet every one is carried over (two orbits remain).
-  const Atom_Orbit_List_Type four = orbit_list({{"S", {{0.1f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.1f}, {0.6f, 0.6f, 0.1f}}}});
+  const atoms::Atom_Orbit_List_Type four = orbit_list({{"S", {{0.1f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.1f}, {0.6f, 0.6f, 0.1f}}}});
   Change_Setting_SG(testing::group_p1(), four, {{{0.25f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, out);
   EXPECT_FALSE(Geometry_Error);
   EXPECT_EQ(out.Num_Atoms, 2);
 }
 
 }  // namespace
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "crystal/geometry.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "test_geometry_support.h"
 
-namespace tavelox::crystal {
+namespace tavelox::geometry {
 namespace {
 
 using testing::make_atoms;
@@ -31,9 +31,9 @@ std::string read_file(const std::string& path) {
 // both neighbours in place (so the help and AFIX lines with the angle at the
 // central atom appear), the swapped H-O distances repeating the O-H ones.
 struct Water : ::testing::Test {
-  Cell_Type cell = make_cell({10, 10, 10}, {90, 90, 90}, {0.001f, 0.001f, 0.001f}, {0, 0, 0});
+  cell::Cell_Type cell = make_cell({10, 10, 10}, {90, 90, 90}, {0.001f, 0.001f, 0.001f}, {0, 0, 0});
   symmetry::SpaceGroup_Type group = testing::group_p1();
-  Atom_List_Type atoms = make_atoms({{"O1", {0.5f, 0.5f, 0.5f}, {0.0005f, 0.0005f, 0.0005f}},
+  atoms::Atom_List_Type atoms = make_atoms({{"O1", {0.5f, 0.5f, 0.5f}, {0.0005f, 0.0005f, 0.0005f}},
                                      {"H1", {0.596f, 0.5f, 0.5f}, {0.002f, 0.002f, 0.002f}},
                                      {"H2", {0.476f, 0.593f, 0.5f}, {0.002f, 0.002f, 0.002f}}});
 };
@@ -200,7 +200,7 @@ AFIX   104.470    3.185  H2  O1  H1
 // and their deviations in the table, angles at the central atom and their
 // deviations as printed (value(esd) to the esd's decimals).
 TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
-  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/geometry/p21c_reference.txt");
+  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/p21c_reference.txt");
   ASSERT_TRUE(f.good());
   struct N { int i, k, op; Vec3<float> t; float d, sd; };
   struct A { int i, a, b; float ang, sd; };
@@ -222,8 +222,8 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
     }
   }
   ASSERT_FALSE(ns.empty());
-  const Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
-  const Atom_List_Type at = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, {0.0002f, 0.0003f, 0.0001f}},
+  const cell::Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
+  const atoms::Atom_List_Type at = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, {0.0002f, 0.0003f, 0.0001f}},
                                         {"O1", {0.35f, 0.05f, 0.45f}, {0.001f, 0.0012f, 0.0008f}},
                                         {"O2", {0.8f, 0.4f, 0.1f}, {0.0015f, 0.0009f, 0.0011f}}});
   textio::open_unit_capture(44);
@@ -283,9 +283,9 @@ TEST(GeometryDisplayName, Table) {
 // hexagonal axes the identity has index 25, so no neighbour is in place and
 // no line with the angle at the central atom appears.
 TEST(GeometryRestraints, RepeatsAndHexagonalIdentity) {
-  const Cell_Type c = make_cell({10, 10, 12}, {90, 90, 120});
+  const cell::Cell_Type c = make_cell({10, 10, 12}, {90, 90, 120});
   auto g = testing::make_group({"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, false, "P", {{0, 0, 0}}, true);
-  const Atom_List_Type at = make_atoms({{"Si1", {0, 0, 0}, {}}, {"O1", {0.1f, 0.0f, 0.0f}, {}}});
+  const atoms::Atom_List_Type at = make_atoms({{"Si1", {0, 0, 0}, {}}, {"O1", {0.1f, 0.0f, 0.0f}, {}}});
   std::remove("hex_test.tvmf");
   List_Distances_Angles_Sigma(1.2f, 1.2f, c, g, at, std::nullopt, 45, std::nullopt, "hex_test.tvmf", std::nullopt, 25.0f);
   EXPECT_FALSE(Geometry_Error);
@@ -307,8 +307,8 @@ TEST(GeometryRestraints, FailureKeepsEarlierFile) {
     std::ofstream old("fail_test.tvmf");
     old << "earlier file\n";
   }
-  const Cell_Type c = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
-  const Atom_List_Type at = make_atoms({{"Na1", {0, 0, 0}}});
+  const cell::Cell_Type c = make_cell({0.3f, 0.3f, 0.3f}, {90, 90, 90});
+  const atoms::Atom_List_Type at = make_atoms({{"Na1", {0, 0, 0}}});
   textio::open_unit_capture(46);
   List_Distances_Angles_Sigma(1.0f, 0.0f, c, testing::group_p1(), at, std::nullopt, 47, 46, "fail_test.tvmf");
   const std::string cif = textio::captured_text(46);
@@ -325,8 +325,8 @@ TEST(GeometryRestraints, FailureKeepsEarlierFile) {
 // No listing unit: the table still gets distances and deviations; an angle
 // limit of 0.001 or less computes no angle and writes no angle loop.
 TEST(GeometryListingSigma, NoUnitAndNoAngles) {
-  const Cell_Type c = make_cell({3, 3.2f, 10}, {90, 90, 90}, {0.001f, 0.002f, 0.003f}, {0, 0, 0});
-  const Atom_List_Type at = make_atoms({{"O", {0, 0, 0.25f}, {0.001f, 0.002f, 0}}});
+  const cell::Cell_Type c = make_cell({3, 3.2f, 10}, {90, 90, 90}, {0.001f, 0.002f, 0.003f}, {0, 0, 0});
+  const atoms::Atom_List_Type at = make_atoms({{"O", {0, 0, 0.25f}, {0.001f, 0.002f, 0}}});
   textio::open_unit_capture(48);
   List_Distances_Angles_Sigma(3.1f, 0.001f, c, testing::group_p1(), at, 0, std::nullopt, 48);
   const std::string cif = textio::captured_text(48);
@@ -339,4 +339,4 @@ TEST(GeometryListingSigma, NoUnitAndNoAngles) {
 }
 
 }  // namespace
-}  // namespace tavelox::crystal
+}  // namespace tavelox::geometry

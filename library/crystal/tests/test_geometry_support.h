@@ -14,7 +14,7 @@
 #include "crystal/cell.h"
 #include "spacegroups/symmetry.h"
 
-namespace tavelox::crystal::testing {
+namespace tavelox::geometry::testing {
 
 inline symmetry::SpaceGroup_Type make_group(std::initializer_list<std::string_view> reduced, bool centric,
                                             std::string_view lattice = "P",
@@ -63,9 +63,9 @@ inline symmetry::SpaceGroup_Type make_group(std::initializer_list<std::string_vi
 inline symmetry::SpaceGroup_Type group_p1() { return make_group({"x,y,z"}, false); }
 inline symmetry::SpaceGroup_Type group_p21c() { return make_group({"x,y,z", "-x,y+1/2,-z+1/2"}, true); }
 
-inline Cell_Type make_cell(Vec3<float> l, Vec3<float> a, Vec3<float> ls = {}, Vec3<float> as = {}) {
-  Cell_Type c;
-  Set_Unit_Cell(l, a, c, "A", ls, as);
+inline cell::Cell_Type make_cell(Vec3<float> l, Vec3<float> a, Vec3<float> ls = {}, Vec3<float> as = {}) {
+  cell::Cell_Type c;
+  cell::Set_Unit_Cell(l, a, c, "A", ls, as);
   return c;
 }
 
@@ -75,9 +75,9 @@ struct AtomSpec {
   Vec3<float> s{};
 };
 
-inline Atom_List_Type make_atoms(std::initializer_list<AtomSpec> specs) {
-  Atom_List_Type list;
-  Allocate_Atom_List(static_cast<int>(specs.size()), list);
+inline atoms::Atom_List_Type make_atoms(std::initializer_list<AtomSpec> specs) {
+  atoms::Atom_List_Type list;
+  atoms::Allocate_Atom_List(static_cast<int>(specs.size()), list);
   std::size_t i = 0;
   for (const AtomSpec& a : specs) {
     list.Atom[i].Lab = a.lab;
@@ -88,6 +88,6 @@ inline Atom_List_Type make_atoms(std::initializer_list<AtomSpec> specs) {
   return list;
 }
 
-}  // namespace tavelox::crystal::testing
+}  // namespace tavelox::geometry::testing
 
 #endif

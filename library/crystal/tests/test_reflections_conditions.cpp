@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "crystal/reflections.h"
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
 #include "test_reflections_support.h"
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::reflections;
 
 std::vector<int> numbers(const tavelox::symmetry::SpaceGroup_Type& g) {
   std::vector<std::string> lines(kMax_Condition_Lines, std::string(120, ' '));

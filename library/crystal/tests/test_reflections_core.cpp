@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::reflections;
 using tavelox::Mat3;
 using tavelox::Vec3;
 using tavelox::symmetry::SpaceGroup_Type;

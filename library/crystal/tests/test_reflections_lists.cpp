@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::reflections;
 using tavelox::Vec3;
 
 std::set<Vec3<int>> indices(std::span<const Hkl_Entry_Type> e, int n) {

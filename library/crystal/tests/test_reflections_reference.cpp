@@ -1,5 +1,5 @@
 // Whole-table sweeps of the reflections module against python3-cctbx
-// (tests/data/reflections/refl_reference.txt, scripts/refl_fixtures.py):
+// (tests/data/reflections/refl_reference.txt, scripts/crystal/reflections_fixtures.py):
 // unique lists with and without Friedel's law, multiplicities, absences,
 // full lists and reflection conditions, for groups of every Laue class.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::reflections;
 using refltest::class_label;
 using refltest::Ref_Group;
 using refltest::Ref_Hkl;

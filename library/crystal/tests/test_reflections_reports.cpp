@@ -5,12 +5,12 @@
 #include <string>
 
 #include "crystal/reflections.h"
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 #include "test_reflections_support.h"
 
 namespace {
 
-using namespace tavelox::crystal;
+using namespace tavelox::reflections;
 using tavelox::symmetry::SpaceGroup_Type;
 
 std::string asu_report(const SpaceGroup_Type& g) {

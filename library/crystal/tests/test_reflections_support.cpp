@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry_optext.h"
 
@@ -52,7 +52,7 @@ Vec3<float> t_of(const Vec3<int>& t24) {
 
 SpaceGroup_Type build_group(std::string_view hall, const std::vector<std::array<int, 12>>& reduced, int centric_code,
                             const std::vector<Vec3<int>>& centring) {
-  namespace sgt = tavelox::spacegroups;
+  namespace sgt = tavelox::spgtables;
   if (!sgt::SpaceGroup_Info_Table_Held()) sgt::Set_SpaceGroup_Table();
   SpaceGroup_Type g;
   const int entry = sgt::Info_Entry_Of_Hall_Exact(hall);
@@ -128,9 +128,9 @@ SpaceGroup_Type group_from_texts(std::string_view hall, const std::vector<std::s
   return build_group(hall, rows, centric_code, centring);
 }
 
-tavelox::crystal::Cell_Type make_cell(float a, float b, float c, float alpha, float beta, float gamma) {
-  tavelox::crystal::Cell_Type cell;
-  tavelox::crystal::Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, cell);
+tavelox::cell::Cell_Type make_cell(float a, float b, float c, float alpha, float beta, float gamma) {
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, cell);
   return cell;
 }
 
@@ -152,7 +152,7 @@ Vec3<int> class_label(const Vec3<int>& h, const SpaceGroup_Type& spg, bool fried
 const std::vector<Ref_Group>& reference_groups() {
   static const std::vector<Ref_Group> groups = [] {
     std::vector<Ref_Group> out;
-    std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/reflections/refl_reference.txt");
+    std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/refl_reference.txt");
     if (!in) throw std::runtime_error("reference file missing");
     std::string line, hall;
     std::vector<std::array<int, 12>> reduced;

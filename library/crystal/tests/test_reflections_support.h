@@ -1,6 +1,6 @@
 // Test support of the reflections tests: the reference groups of
 // tests/data/reflections/refl_reference.txt (python3-cctbx, see
-// scripts/refl_fixtures.py) as space-group records with their cells, limits,
+// scripts/crystal/reflections_fixtures.py) as space-group records with their cells, limits,
 // absences, conditions and unique reflection lists, and small helpers.
 #ifndef TAVELOX_CRYSTAL_TESTS_TEST_REFLECTIONS_SUPPORT_H
 #define TAVELOX_CRYSTAL_TESTS_TEST_REFLECTIONS_SUPPORT_H
@@ -12,7 +12,7 @@
 
 #include "crystal/cell.h"
 #include "crystal/reflections.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace refltest {
@@ -28,7 +28,7 @@ struct Ref_Hkl {
 struct Ref_Group {
   std::string hall;
   tavelox::symmetry::SpaceGroup_Type spg;
-  tavelox::crystal::Cell_Type cell;
+  tavelox::cell::Cell_Type cell;
   float s_max = 0.0f;
   std::string absent;           // 729 flags, h k l from -4 to 4, l fastest
   std::vector<int> conditions;  // numbers of the conditions that hold
@@ -50,7 +50,7 @@ tavelox::symmetry::SpaceGroup_Type build_group(std::string_view hall, const std:
 tavelox::symmetry::SpaceGroup_Type group_from_texts(std::string_view hall, const std::vector<std::string>& reduced,
                                                     int centric_code, const std::vector<Vec3<int>>& centring = {});
 
-tavelox::crystal::Cell_Type make_cell(float a, float b, float c, float alpha, float beta, float gamma);
+tavelox::cell::Cell_Type make_cell(float a, float b, float c, float alpha, float beta, float gamma);
 
 // The greatest member, in (h, k, l) order, of the class of h under the rotations
 // of the group (with the negatives when friedel): a label of the class that

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/linalg/linalg_reference.h"
+#include "data/maths/linalg/linalg_reference.h"
 #include "foundations/maths_eigen.h"
 
 namespace tavelox::maths {

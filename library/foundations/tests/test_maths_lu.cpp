@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "data/linalg/linalg_reference.h"
+#include "data/maths/linalg/linalg_reference.h"
 #include "foundations/maths_lu.h"
 
 namespace tavelox::maths {

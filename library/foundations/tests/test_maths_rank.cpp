@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "data/linalg/linalg_reference.h"
+#include "data/maths/linalg/linalg_reference.h"
 #include "foundations/maths_rank.h"
 
 namespace tavelox::maths {

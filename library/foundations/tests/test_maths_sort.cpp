@@ -47,7 +47,7 @@ struct SortRef {
   std::vector<int> keys;
   std::vector<int> index;
 };
-#include "data/sortrand/sort_ref.inc"
+#include "data/maths/sort_ref.inc"
 
 // Long lists with many repeated keys go through the copied (value, position)
 // form; the permutation, order among equal keys included, must still be the

@@ -1,6 +1,6 @@
 // Tests of the special functions against reference values from scipy
 // (tests/data/mcore/special_reference.tsv, generated once by
-// scripts/mcore_special_reference.py), their symmetries and documented
+// scripts/foundations/maths_special_reference.py), their symmetries and documented
 // examples, and of the integer arithmetic and the prime table.
 #include "foundations/maths_special.h"
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/numparse.h"
+#include "foundations/textio_numparse.h"
 
 namespace tavelox::maths {
 namespace {

@@ -23,7 +23,7 @@ struct SplineRef {
   std::vector<double> v_natural, v_clamped, v_secant;
   std::vector<double> slopes_natural;
 };
-#include "data/sortrand/spline_ref.inc"
+#include "data/maths/spline_ref.inc"
 
 // Single-precision sweeps against double references: relative to the scale of
 // the quantity over the whole table.

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "data/linalg/linalg_reference.h"
+#include "data/maths/linalg/linalg_reference.h"
 #include "foundations/maths_svd.h"
 
 namespace tavelox::maths {

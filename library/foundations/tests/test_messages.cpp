@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/units.h"
-#include "platform/os/clock.h"
+#include "foundations/textio_units.h"
+#include "platform/os/os_clock.h"
 #include "platform/os/os.h"
-#include "platform/os/stop.h"
-#include "platform/ui/message_box.h"
+#include "platform/os/os_stop.h"
+#include "platform/ui/ui_message_box.h"
 
 namespace tavelox::messages {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "random_reference.h"
+#include "test_random_reference.h"
 #include "foundations/random_continuous.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
 namespace {
 

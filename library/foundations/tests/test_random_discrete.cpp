@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "random_reference.h"
-#include "foundations/intrinsics.h"
+#include "test_random_reference.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/random_discrete.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::strings {
 namespace {

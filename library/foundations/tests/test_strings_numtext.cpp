@@ -1,7 +1,7 @@
 // Fraction, value(esd) and fixed-width real texts. Besides the documented
 // examples, the fixed-width and value(esd) texts are checked against a table
 // that gfortran printed for the same single-precision steps
-// (tests/data/strtext/number_texts.tsv, made by scripts/strtext_reference.sh).
+// (tests/data/strtext/number_texts.tsv, made by scripts/foundations/strings_number_texts.sh).
 #include "foundations/strings_numtext.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundations/maths_state.h"
-#include "foundations/numparse.h"
+#include "foundations/textio_numparse.h"
 
 namespace tavelox::strings {
 namespace {

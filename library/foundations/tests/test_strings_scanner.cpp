@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fixed_text.h"
-#include "foundations/format.h"
-#include "foundations/numparse.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_numparse.h"
 #include "foundations/strings_scanner.h"
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
 namespace ts = tavelox::strings;
 namespace tx = tavelox::textio;

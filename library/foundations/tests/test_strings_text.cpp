@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::strings {
 namespace {

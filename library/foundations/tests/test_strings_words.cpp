@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/fixed_text.h"
+#include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scattering/fft.h"
-#include "scattering/profile_convolution.h"
+#include "scattering/fft_convolution.h"
 
 namespace tf = tavelox::fft;
 using tf::Complex;

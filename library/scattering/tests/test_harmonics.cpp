@@ -1,5 +1,5 @@
 // Angular harmonics: Legendre functions and real, density-normalised and cubic
-// harmonics against scipy references (tests/data/harm, scripts/harm_reference.py),
+// harmonics against scipy references (tests/data/harm, scripts/scattering/harmonics_reference.py),
 // orthonormality by Gauss-Legendre quadrature over the sphere, invariance of the
 // cubic harmonics under the cubic point groups, and the module's error state.
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/numparse.h"
-#include "foundations/units.h"
+#include "foundations/textio_numparse.h"
+#include "foundations/textio_units.h"
 #include "scattering/harmonics.h"
 
 namespace th = tavelox::harmonics;
@@ -27,7 +27,7 @@ using Rows = std::vector<std::vector<double>>;
 // Rows of a reference file by their leading tag.
 std::map<std::string, Rows> load(const std::string& name) {
   std::map<std::string, Rows> out;
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/harm/" + name);
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/" + name);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;

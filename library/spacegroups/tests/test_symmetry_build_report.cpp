@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_build.h"
 
 namespace tavelox::symmetry {

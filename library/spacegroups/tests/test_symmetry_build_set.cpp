@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_build.h"
 #include "test_symmetry_build_support.h"
 

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "foundations/intrinsics.h"
+#include "foundations/core_intrinsics.h"
 
 namespace tavelox::symmetry::testing {
 
@@ -33,7 +33,7 @@ std::vector<std::vector<std::string>> Read_Tsv(const std::string& relative) {
 const std::vector<RefGroup>& Reference_Groups() {
   static const std::vector<RefGroup> groups = [] {
     std::vector<RefGroup> out;
-    const auto rows = Read_Tsv("symmetry_build/groups.tsv");
+    const auto rows = Read_Tsv("build/groups.tsv");
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const auto& f = rows[i];
       RefGroup g;

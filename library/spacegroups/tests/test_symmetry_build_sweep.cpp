@@ -54,7 +54,7 @@ TEST(SymmetryBuildSweep, EveryHallSettingByHallSymbolAndFullOperatorLists) {
       EXPECT_EQ(Info_Entry_Of_Operators(gen), ref.entry);
       if (ref.entry > 0) {
         EXPECT_EQ(strings::Upper_Case_Copy(gen.HM_Symbol.view().substr(0, 12)),
-                  spacegroups::SpaceGroup_Info_Table[static_cast<std::size_t>(ref.entry - 1)].HM.view());
+                  spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(ref.entry - 1)].HM.view());
       }
     }
   }
@@ -63,7 +63,7 @@ TEST(SymmetryBuildSweep, EveryHallSettingByHallSymbolAndFullOperatorLists) {
 // The Hall symbol composed from the operators, where the table holds it,
 // belongs to the very group it was composed from.
 TEST(SymmetryBuildSweep, ComposedHallSymbolsNameTheirOwnGroup) {
-  spacegroups::Set_SpaceGroup_Table();
+  spgtables::Set_SpaceGroup_Table();
   for (const auto& ref : Reference_Groups()) {
     SCOPED_TRACE(ref.hall);
     SpaceGroup_Type spg;
@@ -71,10 +71,10 @@ TEST(SymmetryBuildSweep, ComposedHallSymbolsNameTheirOwnGroup) {
     std::string text;
     Get_Hall_From_Operators(spg, &text);
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
-    const int e = spacegroups::Info_Entry_Of_Hall_Exact(textio::trim_left(text));
+    const int e = spgtables::Info_Entry_Of_Hall_Exact(textio::trim_left(text));
     if (e == 0) continue;
     const testing::RefGroup* named =
-        testing::Find_Reference(std::string(spacegroups::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
+        testing::Find_Reference(std::string(spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->ops, ref.ops) << text;
   }
@@ -98,8 +98,8 @@ TEST(SymmetryBuildSweep, ClassesOfEverySetting) {
 }
 
 TEST(SymmetryBuildSweep, EveryTableEntryByItsSymbolsAndNumber) {
-  spacegroups::Set_SpaceGroup_Table();
-  const auto& table = spacegroups::SpaceGroup_Info_Table;
+  spgtables::Set_SpaceGroup_Table();
+  const auto& table = spgtables::SpaceGroup_Info_Table;
   for (std::size_t e = 0; e < table.size(); ++e) {
     const auto& en = table[e];
     SCOPED_TRACE(std::to_string(e + 1) + " " + std::string(en.HM.trimmed()) + " / " + std::string(en.Hall.trimmed()));
@@ -122,15 +122,15 @@ TEST(SymmetryBuildSweep, EveryTableEntryByItsSymbolsAndNumber) {
 }
 
 TEST(SymmetryBuildSweep, EveryNumberByNumberAndTabulatedGenerators) {
-  spacegroups::Set_SpaceGroup_Table();
+  spgtables::Set_SpaceGroup_Table();
   for (int n = 1; n <= 230; ++n) {
     SCOPED_TRACE(n);
     SpaceGroup_Type by_number, itc;
     Set_SpaceGroup(std::to_string(n), by_number);
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
-    const int e = spacegroups::Info_Entry_Of_Number(n);
+    const int e = spgtables::Info_Entry_Of_Number(n);
     const testing::RefGroup* ref =
-        testing::Find_Reference(std::string(spacegroups::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
+        testing::Find_Reference(std::string(spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(Keys_Of(by_number), ref->ops);
     EXPECT_EQ(by_number.Group_Number, n);
@@ -154,7 +154,7 @@ TEST(SymmetryBuildSweep, WyckoffOrbitsOfEveryTabulatedSetting) {
   const std::set<std::string> kTableOrderDiffers = {
       "A 2/M", "A 2/N", "I 2/A", "I 2/M", "I 41/A M D:1", "P 2/N", "P 21/A", "P 21/N", "P 42/N C M:1",
       "P 42/N M C:1", "P 42/N N M:1", "P N -3 M", "P N -3 M:1", "P N -3:1"};
-  const auto rows = testing::Read_Tsv("wyckoff_ref.tsv");
+  const auto rows = testing::Read_Tsv("../spgtables/wyckoff_ref.tsv");
   ASSERT_EQ(rows.size(), 274u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& f = rows[i];

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_vectors.h"
 #include "spacegroups/symmetry.h"
 #include "test_symmetry_support.h"
 

@@ -88,8 +88,8 @@ TEST(HallParser, EveryHallSymbolMatchesTheReferenceGroup) {
 }
 
 TEST(HallParser, EveryInformationTableEntryParses) {
-  spacegroups::Set_SpaceGroup_Table();
-  for (const auto& e : spacegroups::SpaceGroup_Info_Table) {
+  spgtables::Set_SpaceGroup_Table();
+  for (const auto& e : spgtables::SpaceGroup_Info_Table) {
     SCOPED_TRACE(e.Hall.str());
     const HallResult r = parse(e.Hall.view());
     EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();

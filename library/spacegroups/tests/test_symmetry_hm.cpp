@@ -60,8 +60,8 @@ Op24 op(std::string_view text) {
 // with the glide in the second direction, while its Hall symbol "C -4 2b"
 // (like the published C-cell setting) puts the glide in the third.
 TEST(HMSymbols, EveryTableEntryGivesTheGroupOfItsHallSymbol) {
-  spacegroups::Set_SpaceGroup_Table();
-  const auto& table = spacegroups::SpaceGroup_Info_Table;
+  spgtables::Set_SpaceGroup_Table();
+  const auto& table = spgtables::SpaceGroup_Info_Table;
   for (std::size_t k = 0; k < table.size(); ++k) {
     const auto& e = table[k];
     if (k + 1 == 457) continue;
@@ -72,7 +72,7 @@ TEST(HMSymbols, EveryTableEntryGivesTheGroupOfItsHallSymbol) {
       const std::string choice = hm.substr(c + 1);
       hm = base;
       if (choice == "1" || choice == "R") {
-        const int other = spacegroups::Info_Entry_Of_HM(base);
+        const int other = spgtables::Info_Entry_Of_HM(base);
         ASSERT_GT(other, 0) << base;
         hall = std::string(table[static_cast<std::size_t>(other - 1)].Hall.trimmed());
       }

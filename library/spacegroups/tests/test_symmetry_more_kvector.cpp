@@ -3,7 +3,7 @@
 // from cctbx's operators and the reciprocal-lattice condition.
 #include <gtest/gtest.h>
 
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_kvector.h"
 #include "test_symmetry_more_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "foundations/units.h"
+#include "foundations/textio_units.h"
 #include "spacegroups/symmetry_listings.h"
 #include "spacegroups/symmetry_optext.h"
 #include "test_symmetry_more_support.h"

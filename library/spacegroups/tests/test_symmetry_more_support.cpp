@@ -90,7 +90,7 @@ SpaceGroup_Type group_from_texts(const std::vector<std::string>& texts) {
 
 std::vector<std::vector<std::string>> read_fixture(std::string_view name) {
   std::vector<std::vector<std::string>> rows;
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/symmetry_more/" + std::string(name));
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/more/" + std::string(name));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;

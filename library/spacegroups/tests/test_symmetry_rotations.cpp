@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "foundations/geometry_vectors.h"
+#include "foundations/small_geometry_vectors.h"
 #include "spacegroups/symmetry.h"
 
 namespace {
@@ -21,7 +21,7 @@ TEST(RotationTable, HalvesAreGroups) {
     std::set<Mat3<int>> half;
     for (int k = first; k <= last; ++k) half.insert(t[static_cast<std::size_t>(k - 1)]);
     EXPECT_EQ(static_cast<int>(half.size()), last - first + 1);
-    for (const auto& a : half) EXPECT_EQ(geometry::Determinant_3x3_I(a), 1);
+    for (const auto& a : half) EXPECT_EQ(small_geometry::Determinant_3x3_I(a), 1);
     for (const auto& a : half)
       for (const auto& b : half) {
         Symmetry_Op_Type p = Symmetry_Op_Type{a, {}} * Symmetry_Op_Type{b, {}};

@@ -1,5 +1,5 @@
 // Test support of the symmetry tests (see the header).
-#include "testing/fixture_table.h"
+#include "testing/test_support_fixture_table.h"
 #include "test_symmetry_support.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ std::vector<Op24> expand(std::span<const Mat3<int>> rot, std::span<const Vec3<fl
 std::vector<std::string> split(std::string_view text, char sep) { return tavelox::test_support::split_fields(text, sep); }
 
 std::vector<std::vector<std::string>> read_fixture(const std::string& name) {
-  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/symmetry/" + name);
+  return tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/" + name);
 }
 
 }  // namespace symtest

@@ -1,0 +1,175 @@
+// Logical units: preconnected standard units, files read record by record
+// with CR-LF line ends, backspace, rewind, end of file, append, the atomic
+// replacement of Write files, memory texts and error status values.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundations/textio_units.h"
+
+namespace tavelox::textio {
+namespace {
+
+class UnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "textio_units_" + std::to_string(static_cast<long>(::getpid())) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::remove(path().c_str());
+  }
+  void TearDown() override {
+    for (int u = 30; u < 40; ++u) close_unit(u);
+    std::remove(path().c_str());
+  }
+  std::string path() const { return dir_ + ".txt"; }
+  void put(const std::string& text) const {
+    std::ofstream(path(), std::ios::binary) << text;
+  }
+  std::string get() const {
+    std::ifstream in(path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+};
+
+TEST_F(UnitsTest, StandardUnitsAreConnected) {
+  EXPECT_TRUE(unit_is_open(kStdIn));
+  EXPECT_TRUE(unit_is_open(kStdOut));
+  EXPECT_FALSE(unit_is_open(30));
+  std::string r;
+  EXPECT_EQ(write_record(kStdIn, "x"), kIoWrongMode);
+  EXPECT_EQ(read_record(kStdOut, r), kIoWrongMode);
+  EXPECT_EQ(rewind_unit(kStdIn), kIoCannotSeek);
+  // Capturing standard output, then closing, reconnects the stream.
+  ASSERT_EQ(open_unit_capture(kStdOut), 0);
+  EXPECT_EQ(write_record(kStdOut, "captured"), 0);
+  EXPECT_EQ(captured_text(kStdOut), "captured\n");
+  EXPECT_EQ(close_unit(kStdOut), 0);
+  EXPECT_TRUE(unit_is_open(kStdOut));
+  EXPECT_EQ(captured_text(kStdOut), "");
+}
+
+TEST_F(UnitsTest, ReadsRecordsWithAnyLineEnd) {
+  put("first\r\nsecond\n\r\nlast");
+  ASSERT_EQ(open_unit(30, path(), OpenMode::Read), 0);
+  EXPECT_EQ(unit_name(30), path());
+  std::string r;
+  EXPECT_EQ(read_record(30, r), 0);
+  EXPECT_EQ(r, "first");
+  EXPECT_EQ(read_record(30, r), 0);
+  EXPECT_EQ(r, "second");
+  EXPECT_EQ(read_record(30, r), 0);
+  EXPECT_EQ(r, "");
+  EXPECT_EQ(read_record(30, r), 0);
+  EXPECT_EQ(r, "last");
+  EXPECT_EQ(read_record(30, r), kIostatEnd);
+  EXPECT_EQ(r, "");
+  EXPECT_EQ(read_record(30, r), kIostatEnd);
+}
+
+TEST_F(UnitsTest, BackspaceAndRewind) {
+  put("a\nb\nc\n");
+  ASSERT_EQ(open_unit(31, path(), OpenMode::Read), 0);
+  std::string r;
+  read_record(31, r);
+  read_record(31, r);
+  EXPECT_EQ(backspace_unit(31), 0);
+  EXPECT_EQ(read_record(31, r), 0);
+  EXPECT_EQ(r, "b");
+  read_record(31, r);
+  EXPECT_EQ(read_record(31, r), kIostatEnd);
+  // After the end of file, backspace goes before the end: the end comes again,
+  // a second backspace goes back to the last record.
+  EXPECT_EQ(backspace_unit(31), 0);
+  EXPECT_EQ(read_record(31, r), kIostatEnd);
+  EXPECT_EQ(backspace_unit(31), 0);
+  EXPECT_EQ(backspace_unit(31), 0);
+  EXPECT_EQ(read_record(31, r), 0);
+  EXPECT_EQ(r, "c");
+  EXPECT_EQ(rewind_unit(31), 0);
+  EXPECT_EQ(read_record(31, r), 0);
+  EXPECT_EQ(r, "a");
+  // Backspace at the start stays at the start.
+  EXPECT_EQ(rewind_unit(31), 0);
+  EXPECT_EQ(backspace_unit(31), 0);
+  EXPECT_EQ(read_record(31, r), 0);
+  EXPECT_EQ(r, "a");
+}
+
+TEST_F(UnitsTest, WriteReplacesTheOldFileOnlyAtClose) {
+  put("old contents\n");
+  ASSERT_EQ(open_unit(32, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_record(32, "new 1"), 0);
+  EXPECT_EQ(write_record(32, "new 2"), 0);
+  EXPECT_EQ(get(), "old contents\n");
+  std::string r;
+  EXPECT_EQ(read_record(32, r), kIoWrongMode);
+  EXPECT_EQ(close_unit(32), 0);
+  EXPECT_EQ(get(), "new 1\nnew 2\n");
+  EXPECT_FALSE(unit_is_open(32));
+  EXPECT_EQ(write_record(32, "x"), kIoNotOpen);
+}
+
+TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {
+  ASSERT_EQ(open_unit(33, path(), OpenMode::Write), 0);
+  ASSERT_EQ(open_unit(34, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_record(33, "from 33"), 0);
+  EXPECT_EQ(write_record(34, "from 34"), 0);
+  EXPECT_EQ(close_unit(33), 0);
+  EXPECT_EQ(get(), "from 33\n");
+  EXPECT_EQ(close_unit(34), 0);
+  EXPECT_EQ(get(), "from 34\n");
+}
+
+TEST_F(UnitsTest, AppendAddsAtTheEnd) {
+  ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);  // a new file
+  EXPECT_EQ(write_record(35, "one"), 0);
+  EXPECT_EQ(close_unit(35), 0);
+  ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);
+  EXPECT_EQ(write_record(35, "two"), 0);
+  EXPECT_EQ(close_unit(35), 0);
+  EXPECT_EQ(get(), "one\ntwo\n");
+  EXPECT_TRUE(file_exists(path()));
+  EXPECT_FALSE(directory_exists(path()));
+}
+
+TEST_F(UnitsTest, ErrorStatus) {
+  std::string r;
+  EXPECT_EQ(open_unit(0, path(), OpenMode::Read), kIoBadUnit);
+  EXPECT_EQ(open_unit(kMaxUnit + 1, path(), OpenMode::Read), kIoBadUnit);
+  EXPECT_EQ(read_record(-3, r), kIoBadUnit);
+  EXPECT_EQ(open_unit(36, path(), OpenMode::Read), kIoOpenFailed);  // no such file
+  EXPECT_FALSE(unit_is_open(36));
+  EXPECT_EQ(read_record(36, r), kIoNotOpen);
+  EXPECT_EQ(backspace_unit(36), kIoNotOpen);
+  EXPECT_EQ(open_unit(36, ::testing::TempDir(), OpenMode::Read), kIoOpenFailed);  // a directory
+  EXPECT_TRUE(directory_exists(::testing::TempDir()));
+  EXPECT_EQ(open_unit(36, ::testing::TempDir() + "no/such/dir/x.txt", OpenMode::Write), kIoOpenFailed);
+  EXPECT_EQ(close_unit(36), 0);  // closing a closed unit is harmless
+  EXPECT_EQ(close_unit(kMaxUnit + 1), kIoBadUnit);
+}
+
+TEST_F(UnitsTest, MemoryTextsAndReopening) {
+  ASSERT_EQ(open_unit_text(37, "x\ny"), 0);
+  std::string r;
+  EXPECT_EQ(read_record(37, r), 0);
+  EXPECT_EQ(r, "x");
+  EXPECT_EQ(unit_name(37), "");
+  // Opening a connected unit closes it first.
+  ASSERT_EQ(open_unit_text(37, "z\n"), 0);
+  EXPECT_EQ(read_record(37, r), 0);
+  EXPECT_EQ(r, "z");
+  EXPECT_EQ(read_record(37, r), kIostatEnd);
+  ASSERT_EQ(open_unit_text(38, ""), 0);
+  EXPECT_EQ(read_record(38, r), kIostatEnd);
+}
+
+}  // namespace
+}  // namespace tavelox::textio

@@ -1,0 +1,260 @@
+// Logical units over whole-file memory texts (reading) and stdio files
+// (writing). Reading a whole file at open time keeps backspace and rewind
+// trivial; the suite's data files are at most tens of megabytes.
+#include "foundations/textio_units.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tavelox::textio {
+namespace {
+
+enum class Kind { Closed, ReadText, ReadStdin, WriteFile, WriteCapture, WriteStdout };
+
+struct Unit {
+  Kind kind = Kind::Closed;
+  std::string path;       // the file's own name
+  std::string temp_path;  // Write files: the name written until the close
+  std::string text;       // ReadText: the contents; WriteCapture: what was written
+  std::size_t pos = 0;    // ReadText: start of the next record
+  std::vector<std::size_t> starts;  // ReadText: starts of the records read so far
+  bool at_end = false;    // ReadText: the end of file was met
+  std::FILE* fp = nullptr;
+};
+
+class UnitTable {
+ public:
+  UnitTable() { connect_standard(); }
+  ~UnitTable() {
+    for (int u = kMinUnit; u <= kMaxUnit; ++u) close(u);
+  }
+  UnitTable(const UnitTable&) = delete;
+  UnitTable& operator=(const UnitTable&) = delete;
+
+  Unit* get(int unit) noexcept {
+    if (unit < kMinUnit || unit > kMaxUnit) return nullptr;
+    return &units_[static_cast<std::size_t>(unit)];
+  }
+
+  int close(int unit) {
+    Unit* u = get(unit);
+    if (u == nullptr) return kIoBadUnit;
+    int status = 0;
+    if (u->kind == Kind::WriteFile) {
+      if (std::fclose(u->fp) != 0) status = kIoWriteFailed;
+      if (!u->temp_path.empty()) {
+        if (status == 0 && std::rename(u->temp_path.c_str(), u->path.c_str()) != 0) status = kIoCloseFailed;
+        if (status != 0) std::remove(u->temp_path.c_str());
+      }
+    } else if (u->kind == Kind::WriteStdout) {
+      std::fflush(stdout);
+    }
+    *u = Unit{};
+    if (unit == kStdIn) u->kind = Kind::ReadStdin;
+    if (unit == kStdOut) u->kind = Kind::WriteStdout;
+    return status;
+  }
+
+ private:
+  void connect_standard() {
+    units_[kStdIn].kind = Kind::ReadStdin;
+    units_[kStdOut].kind = Kind::WriteStdout;
+  }
+  std::array<Unit, kMaxUnit + 1> units_{};
+};
+
+UnitTable& table() {
+  static UnitTable t;
+  return t;
+}
+
+bool read_whole_file(const std::string& path, std::string& out) {
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (fp == nullptr) return false;
+  out.clear();
+  std::array<char, 65536> buf{};
+  std::size_t n = 0;
+  while ((n = std::fread(buf.data(), 1, buf.size(), fp)) > 0) out.append(buf.data(), n);
+  const bool ok = std::ferror(fp) == 0;
+  std::fclose(fp);
+  return ok;
+}
+
+void strip_line_end(std::string& record) {
+  if (!record.empty() && record.back() == '\n') record.pop_back();
+  if (!record.empty() && record.back() == '\r') record.pop_back();
+}
+
+}  // namespace
+
+int open_unit(int unit, std::string_view path, OpenMode mode) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  if (u->kind != Kind::Closed) table().close(unit);
+  std::string name(path);
+  switch (mode) {
+    case OpenMode::Read: {
+      std::string text;
+      if (directory_exists(name) || !read_whole_file(name, text)) return kIoOpenFailed;
+      u->kind = Kind::ReadText;
+      u->text = std::move(text);
+      break;
+    }
+    case OpenMode::Write: {
+      // The unit number keeps two units writing the same name apart.
+      std::string temp = name + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(unit);
+      std::FILE* fp = std::fopen(temp.c_str(), "wb");
+      if (fp == nullptr) return kIoOpenFailed;
+      u->kind = Kind::WriteFile;
+      u->fp = fp;
+      u->temp_path = std::move(temp);
+      break;
+    }
+    case OpenMode::Append: {
+      std::FILE* fp = std::fopen(name.c_str(), "ab");
+      if (fp == nullptr) return kIoOpenFailed;
+      u->kind = Kind::WriteFile;
+      u->fp = fp;
+      break;
+    }
+  }
+  u->path = std::move(name);
+  return 0;
+}
+
+int open_unit_text(int unit, std::string text) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  if (u->kind != Kind::Closed) table().close(unit);
+  u->kind = Kind::ReadText;
+  u->text = std::move(text);
+  return 0;
+}
+
+int open_unit_capture(int unit) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  if (u->kind != Kind::Closed) table().close(unit);
+  u->kind = Kind::WriteCapture;
+  return 0;
+}
+
+std::string captured_text(int unit) {
+  Unit* u = table().get(unit);
+  return (u != nullptr && u->kind == Kind::WriteCapture) ? u->text : std::string();
+}
+
+int close_unit(int unit) { return table().close(unit); }
+
+bool unit_is_open(int unit) noexcept {
+  Unit* u = table().get(unit);
+  return u != nullptr && u->kind != Kind::Closed;
+}
+
+std::string unit_name(int unit) {
+  Unit* u = table().get(unit);
+  return u == nullptr ? std::string() : u->path;
+}
+
+int read_record(int unit, std::string& record) {
+  record.clear();
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  switch (u->kind) {
+    case Kind::Closed:
+      return kIoNotOpen;
+    case Kind::ReadText: {
+      if (u->pos >= u->text.size()) {
+        u->at_end = true;
+        return kIostatEnd;
+      }
+      const std::size_t nl = u->text.find('\n', u->pos);
+      const std::size_t end = nl == std::string::npos ? u->text.size() : nl + 1;
+      record.assign(u->text, u->pos, end - u->pos);
+      u->starts.push_back(u->pos);
+      u->pos = end;
+      strip_line_end(record);
+      return 0;
+    }
+    case Kind::ReadStdin: {
+      int c = 0;
+      bool any = false;
+      while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        record.push_back(static_cast<char>(c));
+      }
+      if (!any) return kIostatEnd;
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      return 0;
+    }
+    default:
+      return kIoWrongMode;
+  }
+}
+
+int write_record(int unit, std::string_view record) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  switch (u->kind) {
+    case Kind::Closed:
+      return kIoNotOpen;
+    case Kind::WriteCapture:
+      u->text.append(record);
+      u->text.push_back('\n');
+      return 0;
+    case Kind::WriteFile:
+    case Kind::WriteStdout: {
+      std::FILE* fp = u->kind == Kind::WriteFile ? u->fp : stdout;
+      if (std::fwrite(record.data(), 1, record.size(), fp) != record.size() || std::fputc('\n', fp) == EOF)
+        return kIoWriteFailed;
+      return 0;
+    }
+    default:
+      return kIoWrongMode;
+  }
+}
+
+int backspace_unit(int unit) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  if (u->kind == Kind::Closed) return kIoNotOpen;
+  if (u->kind != Kind::ReadText) return kIoCannotSeek;
+  if (u->at_end) {
+    u->at_end = false;  // before the end-of-file mark: the next read meets it again
+    return 0;
+  }
+  if (!u->starts.empty()) {
+    u->pos = u->starts.back();
+    u->starts.pop_back();
+  }
+  return 0;
+}
+
+int rewind_unit(int unit) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  if (u->kind == Kind::Closed) return kIoNotOpen;
+  if (u->kind != Kind::ReadText) return kIoCannotSeek;
+  u->pos = 0;
+  u->starts.clear();
+  u->at_end = false;
+  return 0;
+}
+
+bool file_exists(std::string_view path) {
+  struct stat st {};
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directory_exists(std::string_view path) {
+  struct stat st {};
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace tavelox::textio

@@ -1,0 +1,332 @@
+// Time-of-flight peak kernels. The exponential factors of e^u erfc(y) grow
+// as fast as erfc falls, so every product is either split into n factors
+// (n = nint(0.003 u)) or, once erfc would underflow (y >= 27), replaced by its
+// asymptotic series; the second form also keeps the back-to-back kernels
+// continuous far out in the tail instead of dropping to zero.
+// References: W. H. Press et al., Numerical Recipes, erfc fit (6.2);
+// continued fraction and series of E1 from Abramowitz & Stegun 5.1.
+#include "scattering/peaks_tof.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "foundations/core_intrinsics.h"
+
+namespace tavelox::peaks {
+namespace {
+
+constexpr double kSigmaFromFwhm = 0.18033688011112042;  // 1/(8 ln 2)
+constexpr double kDSigmaDH = 0.36067376022224085;       // 1/(4 ln 2)
+constexpr double kSqrtPi = 1.7724538509055159;
+constexpr double kTwoOverPi = 0.6366197723675814;
+constexpr double kOneOverPi = 0.3183098861837907;
+constexpr double kTwoOverSqrtPi = 1.128379167096;
+constexpr double kEuler = 0.5772156649015328;
+constexpr double kMaxwell = 81.799;
+constexpr double kSplit = 0.05;
+constexpr double kAsymptotic = 27.0;
+
+// The polynomial in the exponent of the erfc fit: erfc(a) = s exp(-a^2 + fit_exponent(s)), a >= 0.
+template <typename T>
+T fit_exponent(T s) noexcept {
+  return -T(1.26551223) +
+         s * (T(1.00002368) +
+              s * (T(0.37409196) +
+                   s * (T(0.09678418) +
+                        s * (T(-0.18628806) +
+                             s * (T(0.27886807) +
+                                  s * (T(-1.13520398) +
+                                       s * (T(1.48851587) + s * (T(-0.82215223) + s * T(0.17087277)))))))));
+}
+
+template <typename T>
+T erfc_fit(T x) noexcept {
+  const T a = std::abs(x);
+  const T s = T(1) / (T(1) + T(0.5) * a);
+  const T r = s * std::exp(-a * a + fit_exponent(s));
+  return x < T(0) ? T(2) - r : r;
+}
+
+
+// e^u erfc'(y) = -2/sqrt(pi) e^(u - y^2): the exponents combine exactly, so
+// no factor can overflow or underflow on its own.
+double exp_erfc_deriv(double u, double y) noexcept { return -kTwoOverSqrtPi * std::exp(u - y * y); }
+
+void store(const detail::TofResult& r, float& V, Deriv_TOF_Type* deriv, int fields) noexcept {
+  V = static_cast<float>(r.v);
+  if (deriv == nullptr) return;
+  deriv->D_Alpha = static_cast<float>(r.d_alpha);
+  deriv->D_Beta = static_cast<float>(r.d_beta);
+  deriv->D_Dt = static_cast<float>(r.d_dt);
+  deriv->D_Sigma2 = static_cast<float>(r.d_sigma2);
+  deriv->D_Fwhm = static_cast<float>(r.d_fwhm);
+  if (fields >= 6) deriv->D_Eta = static_cast<float>(r.d_eta);
+  if (fields >= 7) deriv->D_Tm = static_cast<float>(r.d_tm);
+}
+
+}  // namespace
+
+double Compl_Error_Fn_dp(double x) noexcept { return erfc_fit(x); }
+float Compl_Error_Fn_sp(float x) noexcept { return erfc_fit(x); }
+double Compl_Error_Fn_Deriv_dp(double x) noexcept { return -kTwoOverSqrtPi * std::exp(-x * x); }
+float Compl_Error_Fn_Deriv_sp(float x) noexcept { return -1.1283792f * std::exp(-x * x); }
+
+std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
+  const double rho = std::abs(z);
+  const double x = z.real();
+  if (rho == 0.0) return {1.0e300, 0.0};
+  if (rho > 10.0 && (x > 0.0 || rho >= 20.0)) {
+    std::complex<double> tau = 0.0;
+    for (int k = 120; k >= 1; --k) tau = double(k) / (1.0 + double(k) / (z + tau));
+    std::complex<double> r = 1.0 / (z + tau);
+    if (x <= 0.0 && std::abs(z.imag()) <= 1.0e-9) r -= std::complex<double>(0.0, std::numbers::pi) * std::exp(z);
+    return r;
+  }
+  std::complex<double> sum = 1.0, term = 1.0;
+  for (int k = 1; k <= 150; ++k) {
+    term = -term * double(k) * z / (double(k + 1) * double(k + 1));
+    sum += term;
+    if (std::abs(term) <= 1.0e-15 * std::abs(sum)) break;
+  }
+  return std::exp(z) * (-kEuler - std::log(z) + z * sum);
+}
+
+namespace detail {
+
+int exp_split_count(double u) noexcept {
+  const int n = nint(0.003 * u);
+  return n < 2 ? 1 : n;
+}
+
+double exp_erfc(double u, double y) noexcept {
+  if (y >= kAsymptotic) {
+    const double v = 2.0 * y * y;
+    return std::exp(u - y * y) / (kSqrtPi * y) * (1.0 - 1.0 / v + 3.0 / (v * v) - 15.0 / (v * v * v));
+  }
+  if (y >= 0.0) {
+    // The fit is s exp(-y^2 + P(s)): folding u into the one exponential is the
+    // split product without its intermediate underflow near y = 27.
+    const double s = 1.0 / (1.0 + 0.5 * y);
+    return s * std::exp(u - y * y + fit_exponent(s));
+  }
+  const int n = exp_split_count(u);
+  const double g = std::exp(u / n);
+  double r = g * Compl_Error_Fn_dp(y);
+  for (int i = 1; i < n; ++i) r *= g;
+  return r;
+}
+
+TofResult moderator(double t, double d, double alpha, double beta, double H, double eta, double Tm, double f,
+                    bool lorentzian, bool derivatives) noexcept {
+  TofResult out;
+  const double s2 = kSigmaFromFwhm * H * H;
+  const double s = std::sqrt(2.0 * s2);
+  const double e = 1.0 / s;
+  const double lam = d * f;
+  const double R = std::exp(-kMaxwell / (Tm * lam * lam));
+  const double k = kSplit;
+  const double a[4] = {alpha * (1.0 - k), alpha * (1.0 + k), alpha, beta};
+  const double N = 0.25 * alpha * (1.0 - k * k) / (k * k);
+  const double a1b = a[0] - beta, a2b = a[1] - beta, ab = alpha - beta;
+  const double c[4] = {1.0 - R * a[0] / a1b, 1.0 - R * a[1] / a2b, -2.0 * (1.0 - R * alpha / ab),
+                       2.0 * R * alpha * alpha * beta * k * k / (a1b * ab * a2b)};
+  double y[4], u[4], T[4];
+  double G = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    y[i] = (a[i] * s2 - t) * e;
+    u[i] = 0.5 * a[i] * (a[i] * s2 - 2.0 * t);
+    T[i] = exp_erfc(u[i], y[i]);
+    G += c[i] * T[i];
+  }
+  std::complex<double> F[4];
+  double Lw[4] = {0, 0, 0, 0};
+  double L = 0.0;
+  const std::complex<double> z3(-alpha * t, 0.5 * alpha * H);
+  if (lorentzian) {
+    const std::complex<double> z[4] = {(1.0 - k) * z3, (1.0 + k) * z3, z3, {-beta * t, 0.5 * beta * H}};
+    for (int i = 0; i < 4; ++i) {
+      F[i] = Exp_Times_E1_Complex(z[i]);
+      Lw[i] = -kTwoOverPi * F[i].imag();
+      L += c[i] * Lw[i];
+    }
+    out.v = N * ((1.0 - eta) * G + eta * L);
+  } else {
+    out.v = N * G;
+  }
+  if (!derivatives) return out;
+
+  const double dca[4] = {R * beta * (1.0 - k) / (a1b * a1b), R * beta * (1.0 + k) / (a2b * a2b),
+                         -2.0 * R * beta / (ab * ab),
+                         -2.0 * R * alpha * beta * k * k *
+                             (alpha * alpha * alpha - 3.0 * alpha * beta * beta - alpha * alpha * alpha * k * k +
+                              2.0 * beta * beta * beta) /
+                             (a1b * a1b * ab * ab * a2b * a2b)};
+  const double dcb[4] = {-R * a[0] / (a1b * a1b), -R * a[1] / (a2b * a2b), 2.0 * R * alpha / (ab * ab),
+                         -(alpha / beta) * dca[3]};
+  const double tm_factor = kMaxwell / (Tm * Tm * lam * lam) * R;
+  const double dcr[4] = {-a[0] / a1b, -a[1] / a2b, 2.0 * alpha / ab, 2.0 * alpha * alpha * beta * k * k / (a1b * ab * a2b)};
+  const double rate_scale[3] = {1.0 - k, 1.0 + k, 1.0};
+
+  double gt = 0.0, ga = 0.0, gb = 0.0, gh = 0.0, gtm = 0.0;
+  if (static_cast<float>(G) > 1.0e-35f) {
+    double Ep[4];
+    for (int i = 0; i < 4; ++i) Ep[i] = exp_erfc_deriv(u[i], y[i]);
+    double sum_cat = 0.0, sum_cep = 0.0, sum_ca2t = 0.0, sum_cep_h = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      sum_cat += c[i] * a[i] * T[i];
+      sum_cep += c[i] * Ep[i];
+      sum_ca2t += c[i] * a[i] * a[i] * T[i];
+      sum_cep_h += c[i] * (a[i] * s2 + t) * Ep[i];
+      ga += dca[i] * T[i];
+      gb += dcb[i] * T[i];
+      gtm += dcr[i] * T[i];
+    }
+    gt = -sum_cat - e * sum_cep;
+    for (int i = 0; i < 3; ++i) ga += s * c[i] * rate_scale[i] * (y[i] * T[i] + 0.5 * Ep[i]);
+    gb += s * c[3] * (y[3] * T[3] + 0.5 * Ep[3]);
+    gh = kSigmaFromFwhm * H * sum_ca2t + kDSigmaDH * H * e * e * e * sum_cep_h;
+    gtm *= tm_factor;
+  }
+  double lt = 0.0, la = 0.0, lb = 0.0, lh = 0.0, ltm = 0.0;
+  if (lorentzian) {
+    const std::complex<double> w = alpha / z3;
+    double sum_c = 0.0, sum_cal = 0.0, sum_caref = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      sum_c += c[i];
+      sum_cal += c[i] * a[i] * Lw[i];
+      sum_caref += c[i] * a[i] * F[i].real();
+      la += dca[i] * Lw[i];
+      lb += dcb[i] * Lw[i];
+      ltm += dcr[i] * Lw[i];
+    }
+    lt = -sum_cal - kTwoOverPi * w.imag() * sum_c;
+    for (int i = 0; i < 3; ++i) la += c[i] * rate_scale[i] * (-t * Lw[i] - H * kOneOverPi * F[i].real());
+    lb += c[3] * (-t * Lw[3] - H * kOneOverPi * F[3].real());
+    lh = kOneOverPi * (-sum_caref + w.real() * sum_c);
+    ltm *= tm_factor;
+    out.d_dt = N * ((1.0 - eta) * gt + eta * lt);
+    out.d_beta = N * ((1.0 - eta) * gb + eta * lb);
+    out.d_fwhm = N * ((1.0 - eta) * gh + eta * lh);
+    out.d_tm = N * ((1.0 - eta) * gtm + eta * ltm);
+    out.d_alpha = out.v / alpha + N * ((1.0 - eta) * ga + eta * la);
+    out.d_eta = N * (L - G);
+  } else {
+    out.d_dt = N * gt;
+    out.d_beta = N * gb;
+    out.d_fwhm = N * gh;
+    out.d_tm = N * gtm;
+    out.d_alpha = out.v / alpha + N * ga;
+    out.d_eta = 0.0;
+  }
+  out.d_sigma2 = out.d_fwhm / (kDSigmaDH * H);
+  return out;
+}
+
+namespace {
+
+// The Gaussian part shared by both back-to-back kernels.
+struct B2BGauss {
+  double N, s2, s, e, u1, y1, u2, y2, T1, T2, G;
+};
+
+B2BGauss b2b_gauss(double t, double alpha, double beta, double s2) noexcept {
+  B2BGauss g{};
+  g.s2 = s2;
+  g.s = std::sqrt(2.0 * s2);
+  g.e = 1.0 / g.s;
+  g.N = 0.5 * alpha * beta / (alpha + beta);
+  g.u1 = 0.5 * alpha * (alpha * s2 + 2.0 * t);
+  g.y1 = (alpha * s2 + t) * g.e;
+  g.u2 = 0.5 * beta * (beta * s2 - 2.0 * t);
+  g.y2 = (beta * s2 - t) * g.e;
+  g.T1 = exp_erfc(g.u1, g.y1);
+  g.T2 = exp_erfc(g.u2, g.y2);
+  g.G = g.N * (g.T1 + g.T2);
+  return g;
+}
+
+// Gaussian partials with respect to t, alpha, beta and sigma^2.
+void b2b_gauss_partials(const B2BGauss& g, double t, double alpha, double beta, double& dt, double& da, double& db,
+                        double& ds2) noexcept {
+  const double E1 = exp_erfc_deriv(g.u1, g.y1);
+  const double E2 = exp_erfc_deriv(g.u2, g.y2);
+  const double e3 = g.e * g.e * g.e;
+  dt = g.N * (alpha * g.T1 - beta * g.T2 + g.e * (E1 - E2));
+  da = g.N * (2.0 * g.G / (alpha * alpha) + g.s * (g.y1 * g.T1 + 0.5 * E1));
+  db = g.N * (2.0 * g.G / (beta * beta) + g.s * (g.y2 * g.T2 + 0.5 * E2));
+  ds2 = 0.5 * g.N *
+        (alpha * alpha * g.T1 + beta * beta * g.T2 + 2.0 * e3 * (alpha * g.s2 - t) * E1 +
+         2.0 * e3 * (beta * g.s2 + t) * E2);
+}
+
+}  // namespace
+
+TofResult back_to_back_pvoigt(double t, double alpha, double beta, double H, double eta, bool lorentzian,
+                              bool derivatives) noexcept {
+  TofResult out;
+  const B2BGauss g = b2b_gauss(t, alpha, beta, kSigmaFromFwhm * H * H);
+  std::complex<double> F1, F2;
+  double L1 = 0.0, L2 = 0.0, L = 0.0;
+  if (lorentzian) {
+    F1 = Exp_Times_E1_Complex({alpha * t, 0.5 * alpha * H});
+    F2 = Exp_Times_E1_Complex({-beta * t, 0.5 * beta * H});
+    L1 = -kTwoOverPi * F1.imag();
+    L2 = -kTwoOverPi * F2.imag();
+    L = g.N * (L1 + L2);
+    out.v = (1.0 - eta) * g.G + eta * L;
+  } else {
+    out.v = g.G;
+  }
+  if (!derivatives) return out;
+  double gt = 0.0, ga = 0.0, gb = 0.0, gs2 = 0.0;
+  if (static_cast<float>(g.G) > 1.0e-30f) b2b_gauss_partials(g, t, alpha, beta, gt, ga, gb, gs2);
+  const double gh = gs2 * kDSigmaDH * H;  // dsigma2/dH = H/(4 ln 2)
+  if (lorentzian) {
+    const double Q1 = -kTwoOverPi * F1.real(), Q2 = -kTwoOverPi * F2.real();
+    const double lt = g.N * (alpha * L1 - beta * L2);
+    const double la = g.N * (2.0 * L / (alpha * alpha) + t * L1 + 0.5 * H * Q1);
+    const double lb = g.N * (2.0 * L / (beta * beta) - t * L2 + 0.5 * H * Q2);
+    const double lh = 0.5 * g.N * (alpha * Q1 + beta * Q2);
+    out.d_dt = (1.0 - eta) * gt + eta * lt;
+    out.d_alpha = (1.0 - eta) * ga + eta * la;
+    out.d_beta = (1.0 - eta) * gb + eta * lb;
+    out.d_fwhm = (1.0 - eta) * gh + eta * lh;
+    out.d_eta = L - g.G;
+  } else {
+    out.d_dt = gt;
+    out.d_alpha = ga;
+    out.d_beta = gb;
+    out.d_fwhm = gh;
+    out.d_eta = 0.0;
+  }
+  out.d_sigma2 = out.d_fwhm / (kDSigmaDH * H);
+  return out;
+}
+
+TofResult back_to_back_gauss(double t, double alpha, double beta, double sigma2, bool derivatives) noexcept {
+  TofResult out;
+  const B2BGauss g = b2b_gauss(t, alpha, beta, sigma2);
+  out.v = g.G;
+  if (!derivatives || static_cast<float>(out.v) <= 1.0e-30f) return out;
+  b2b_gauss_partials(g, t, alpha, beta, out.d_dt, out.d_alpha, out.d_beta, out.d_sigma2);
+  out.d_fwhm = 2.0 * out.d_sigma2 * std::sqrt(kSigmaFromFwhm * sigma2);
+  return out;
+}
+
+}  // namespace detail
+
+void Tof_Moderator_PVoigt(float t, float d, float alpha, float beta, float H, float eta, float Tm, float f, float& V,
+                          Deriv_TOF_Type* deriv) noexcept {
+  store(detail::moderator(t, d, alpha, beta, H, eta, Tm, f, Tof_Lorentzian_Flag, deriv != nullptr), V, deriv, 7);
+}
+
+void Tof_BackToBack_PVoigt(float t, float alpha, float beta, float H, float eta, float& V,
+                           Deriv_TOF_Type* deriv) noexcept {
+  store(detail::back_to_back_pvoigt(t, alpha, beta, H, eta, Tof_Lorentzian_Flag, deriv != nullptr), V, deriv, 6);
+}
+
+void Tof_BackToBack_Gauss(float t, float alpha, float beta, float sigma2, float& V, Deriv_TOF_Type* deriv) noexcept {
+  store(detail::back_to_back_gauss(t, alpha, beta, sigma2, deriv != nullptr), V, deriv, 5);
+}
+
+}  // namespace tavelox::peaks

@@ -1,0 +1,213 @@
+// Axial-divergence asymmetry: the quadrature rules against published nodes
+// and exactness on polynomials, the plain pseudo-Voigt, unit area of the
+// asymmetric profile, derivatives by central differences, the reuse of the
+// peak set-up and the choice of the rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "scattering/peaks_axial.h"
+
+namespace tp = tavelox::peaks;
+
+namespace {
+
+struct Profile {
+  float p, dtt0, dH, deta, dSL, dDL;
+};
+
+Profile evaluate(float eta, float H, float sl, float dl, float x, float tth0, bool asym = true, bool sumdiff = false) {
+  Profile r{};
+  tp::Axial_Asym_PVoigt(eta, H, sl, dl, x, tth0, r.dtt0, r.dH, r.deta, r.dSL, r.dDL, r.p, asym, sumdiff);
+  return r;
+}
+
+TEST(AxialAsymmetry, ProfileIsZeroBeforeTheRulesAreFilled) {
+  const Profile r = evaluate(0.3f, 0.1f, 0.02f, 0.02f, 20.0f, 20.0f);
+  EXPECT_EQ(r.p, 0.0f);
+  EXPECT_EQ(r.dtt0, 0.0f);
+}
+
+TEST(AxialAsymmetry, GaussLegendreRules) {
+  EXPECT_EQ(tp::detail::rule_nodes(0)[0], 0.0f);  // empty until filled
+  tp::Init_Gauss_Legendre_Points();
+  // The 6-point rule as published (Abramowitz & Stegun, Table 25.4).
+  const double nodes6[3] = {0.238619186083197, 0.661209386466265, 0.932469514203152};
+  const double weights6[3] = {0.467913934572691, 0.360761573048139, 0.171324492379170};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(tp::detail::rule_nodes(0)[static_cast<std::size_t>(i)], static_cast<float>(nodes6[i]));
+    EXPECT_FLOAT_EQ(tp::detail::rule_weights(0)[static_cast<std::size_t>(i)], static_cast<float>(weights6[i]));
+  }
+  // Every rule integrates even powers up to x^(2N-2) exactly on [-1, 1]: 2/(k+1).
+  const int points[14] = {6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000};
+  for (int r = 0; r < 14; ++r) {
+    const auto x = tp::detail::rule_nodes(r);
+    const auto w = tp::detail::rule_weights(r);
+    ASSERT_EQ(x.size(), static_cast<std::size_t>(points[r] / 2));
+    for (int k : {0, 2, 4, 10}) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < x.size(); ++i) sum += 2.0 * w[i] * std::pow(double(x[i]), k);
+      EXPECT_NEAR(sum, 2.0 / (k + 1), 2e-6) << points[r] << " points, x^" << k;
+    }
+    for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LT(x[i - 1], x[i]);
+  }
+}
+
+TEST(AxialAsymmetry, PseudoVoigtPieces) {
+  // Unit area and derivatives by central differences (in double sums of float values).
+  const float H = 0.25f, x0 = 30.0f, eta = 0.4f;
+  double area = 0.0;
+  const float step = 0.0005f;
+  for (float x = x0 - 40.0f; x < x0 + 40.0f; x += step) {
+    float a, b, c, p;
+    tp::PVoigt_Norm_Derivs(x, x0, eta, H, a, b, c, p);
+    area += p * step;
+  }
+  EXPECT_NEAR(area, 1.0, 3e-3);  // the Lorentzian tail beyond 40 degrees holds about 0.2 % of the area
+  for (float dx : {-0.31f, -0.05f, 0.0f, 0.12f, 0.6f}) {
+    SCOPED_TRACE(dx);
+    float dx0, dH, deta, p;
+    tp::PVoigt_Norm_Derivs(x0 + dx, x0, eta, H, dx0, dH, deta, p);
+    auto pv = [&](float xx0, float hh, float ee) {
+      float a, b, c, v;
+      tp::PVoigt_Norm_Derivs(x0 + dx, xx0, ee, hh, a, b, c, v);
+      return double(v);
+    };
+    const float h = 1e-3f;
+    EXPECT_NEAR(dx0, (pv(x0 + h, H, eta) - pv(x0 - h, H, eta)) / (2 * h), 2e-2 * std::abs(dx0) + 2e-2);
+    EXPECT_NEAR(dH, (pv(x0, H + h, eta) - pv(x0, H - h, eta)) / (2 * h), 2e-2 * std::abs(dH) + 2e-2);
+    EXPECT_NEAR(deta, (pv(x0, H, eta + h) - pv(x0, H, eta - h)) / (2 * h), 1e-3 * std::abs(deta) + 1e-3);
+  }
+  // The Gaussian is cut beyond six widths; the Lorentzian is not.
+  float a, b, g, l;
+  tp::Gauss_Norm_Derivs(x0 + 6.01f * H, x0, H, a, b, g);
+  EXPECT_EQ(g, 0.0f);
+  tp::Lorentz_Norm_Derivs(x0 + 6.01f * H, x0, H, a, b, l);
+  EXPECT_GT(l, 0.0f);
+}
+
+TEST(AxialAsymmetry, HelperFunctions) {
+  EXPECT_FLOAT_EQ(tp::Axial_Extreme_Angle(0.7f, 0.7f), 1.5707964f);
+  EXPECT_EQ(tp::Axial_Log_Term(0.0f), 0.0f);
+  // 0.25 ln((1 + sin x)/(1 - sin x)) is half the inverse Gudermannian.
+  EXPECT_NEAR(tp::Axial_Log_Term(0.6f), 0.5 * std::atanh(std::sin(0.6)), 1e-6);
+}
+
+TEST(AxialAsymmetry, PlainPathWithoutAsymmetry) {
+  tp::Init_Gauss_Legendre_Points();
+  const Profile r = evaluate(0.3f, 0.1f, 0.02f, 0.01f, 20.05f, 20.0f, false);
+  float dx0, dH, deta, p;
+  tp::PVoigt_Norm_Derivs(20.05f, 20.0f, 0.3f, 0.1f, dx0, dH, deta, p);
+  EXPECT_EQ(r.p, p);
+  EXPECT_EQ(r.dtt0, dx0);
+  EXPECT_EQ(r.dSL, 0.0f);
+  EXPECT_EQ(r.dDL, 0.0f);
+  std::vector<float> x = {19.9f, 20.0f, 20.1f}, y(3, -1.0f);
+  tp::Axial_Asym_PVoigt_Points(x, y, 20.0f, 0.3f, 0.1f, 0.0f, 0.0f);
+  for (std::size_t i = 0; i < 3; ++i) {
+    tp::PVoigt_Norm_Derivs(x[i], 20.0f, 0.3f, 0.1f, dx0, dH, deta, p);
+    EXPECT_EQ(y[i], p);
+  }
+}
+
+TEST(AxialAsymmetry, AsymmetricProfileHasUnitAreaAndLeansToLowAngles) {
+  tp::Init_Gauss_Legendre_Points();
+  for (float tth0 : {8.0f, 25.0f, 60.0f}) {
+    SCOPED_TRACE(tth0);
+    const float H = 0.08f, eta = 0.2f, sl = 0.03f, dl = 0.02f;
+    double area = 0.0, first_moment = 0.0;
+    const float step = 0.0004f;
+    for (float x = tth0 - 6.0f; x < tth0 + 6.0f; x += step) {
+      const float p = evaluate(eta, H, sl, dl, x, tth0).p;
+      area += p * step;
+      first_moment += p * (x - tth0) * step;
+    }
+    EXPECT_NEAR(area, 1.0, 5e-3);
+    EXPECT_LT(first_moment / area, 0.0);  // the centroid moves below the peak position
+  }
+}
+
+TEST(AxialAsymmetry, DerivativesByFiniteDifferences) {
+  tp::Init_Gauss_Legendre_Points();
+  // The width derivatives come from the closed-form area of the weight
+  // function and differ from the numerical ones by a few per cent; the
+  // others follow the quadrature exactly.
+  const float tth0 = 20.0f, H = 0.12f, eta = 0.35f, sl = 0.025f, dl = 0.015f;
+  for (float dx : {-0.4f, -0.15f, -0.03f, 0.0f, 0.05f, 0.2f}) {
+    SCOPED_TRACE(dx);
+    const float x = tth0 + dx;
+    const Profile r = evaluate(eta, H, sl, dl, x, tth0);
+    auto p = [&](float e, float hh, float s, float d, float t) { return double(evaluate(e, hh, s, d, x, t).p); };
+    const double slope = std::abs(r.p) / H;  // scale of a derivative of this profile
+    EXPECT_NEAR(r.dtt0, (p(eta, H, sl, dl, tth0 + 1e-3f) - p(eta, H, sl, dl, tth0 - 1e-3f)) / 2e-3,
+                0.01 * std::abs(r.dtt0) + 0.005 * slope);
+    EXPECT_NEAR(r.dH, (p(eta, H + 1e-4f, sl, dl, tth0) - p(eta, H - 1e-4f, sl, dl, tth0)) / 2e-4,
+                0.01 * std::abs(r.dH) + 0.005 * slope);
+    EXPECT_NEAR(r.deta, (p(eta + 1e-3f, H, sl, dl, tth0) - p(eta - 1e-3f, H, sl, dl, tth0)) / 2e-3,
+                1e-3 * std::abs(r.deta) + 1e-3);
+    const float hs = 5e-4f;
+    EXPECT_NEAR(r.dSL, (p(eta, H, sl + hs, dl, tth0) - p(eta, H, sl - hs, dl, tth0)) / (2 * hs),
+                0.06 * std::abs(r.dSL) + 0.01 * slope);
+    EXPECT_NEAR(r.dDL, (p(eta, H, sl, dl + hs, tth0) - p(eta, H, sl, dl - hs, tth0)) / (2 * hs),
+                0.06 * std::abs(r.dDL) + 0.01 * slope);
+  }
+}
+
+TEST(AxialAsymmetry, SetUpIsReusedOnlyForTheSameKey) {
+  tp::Init_Gauss_Legendre_Points();
+  // The same S_L, D_L in the two forms of the widths must not share a set-up.
+  const float tth0 = 30.0f, x = 29.97f;
+  const Profile fresh_direct = evaluate(0.2f, 0.1f, 0.03f, 0.01f, x, tth0, true, false);
+  const Profile fresh_sum = [&] {
+    evaluate(0.2f, 0.1f, 0.5f, 0.5f, 50.0f, 50.0f);  // a different peak in between
+    return evaluate(0.2f, 0.1f, 0.03f, 0.01f, x, tth0, true, true);
+  }();
+  const Profile after_direct = [&] {
+    evaluate(0.2f, 0.1f, 0.03f, 0.01f, x, tth0, true, false);
+    return evaluate(0.2f, 0.1f, 0.03f, 0.01f, x, tth0, true, true);
+  }();
+  EXPECT_EQ(after_direct.p, fresh_sum.p);
+  EXPECT_NE(fresh_direct.p, fresh_sum.p);
+  // Keys within 1e-6 of the stored one reuse it: after a peak at 1.0, one
+  // at 1.0000005 gives the same values as the stored set-up.
+  const Profile a = evaluate(0.2f, 0.1f, 0.03f, 0.01f, 1.0f, 1.0f);
+  const Profile b = evaluate(0.2f, 0.1f, 0.03f, 0.01f, 1.0f, 1.0000005f);
+  EXPECT_NE(a.p, 0.0f);
+  EXPECT_NEAR(b.p, a.p, 1e-3f * a.p);
+}
+
+TEST(AxialAsymmetry, RuleGrowsWithTheExtentAndMirrorsAbove90Degrees) {
+  tp::Init_Gauss_Legendre_Points();
+  int previous = 0;
+  for (float sl : {0.0005f, 0.002f, 0.01f, 0.03f, 0.08f}) {
+    evaluate(0.2f, 0.1f, sl, sl * 0.5f, 20.0f, 20.0f);
+    const int n = tp::detail::last_rule_points();
+    EXPECT_GE(n, previous);
+    previous = n;
+  }
+  EXPECT_EQ(previous, 1000);
+  evaluate(0.2f, 0.1f, 0.0005f, 0.0002f, 20.0f, 20.0f);
+  EXPECT_LE(tp::detail::last_rule_points(), 40);
+  for (float sl : {0.002f, 0.01f, 0.03f}) {
+    evaluate(0.2f, 0.1f, sl, sl * 0.5f, 35.0f, 35.0f);
+    const int low = tp::detail::last_rule_points();
+    evaluate(0.2f, 0.1f, sl, sl * 0.5f, 145.0f, 145.0f);
+    EXPECT_EQ(tp::detail::last_rule_points(), low) << sl;
+  }
+}
+
+TEST(AxialAsymmetry, ArrayFormMatchesPointForm) {
+  tp::Init_Gauss_Legendre_Points();
+  std::vector<float> x, y(41);
+  for (int i = 0; i <= 40; ++i) x.push_back(40.0f - 0.5f + 0.025f * i);
+  tp::Axial_Asym_PVoigt_Points(x, y, 40.0f, 0.3f, 0.09f, 0.02f, 0.02f);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    EXPECT_FLOAT_EQ(y[i], evaluate(0.3f, 0.09f, 0.02f, 0.02f, x[i], 40.0f).p) << i;
+  std::vector<float> none, untouched = {5.0f};
+  tp::Axial_Asym_PVoigt_Points(none, untouched, 40.0f, 0.3f, 0.09f, 0.02f, 0.02f);
+  EXPECT_EQ(untouched[0], 5.0f);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Time-of-flight kernels: special functions against scipy references and
+// the C++ library, kernel values against a direct numerical convolution,
+// unit area, every derivative against central differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_numparse.h"
+#include "scattering/peaks_tof.h"
+
+namespace tp = tavelox::peaks;
+namespace td = tavelox::peaks::detail;
+
+namespace {
+
+TEST(TofSpecialFunctions, ComplementaryErrorFunction) {
+  for (double x = -5.0; x <= 10.0; x += 0.173) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(tp::Compl_Error_Fn_dp(x), std::erfc(x), 1.2e-7 * std::erfc(x));
+    // In single precision the exponent -x^2 - 1.27 + ... carries a relative error of about x^2 * 1e-7.
+    EXPECT_NEAR(tp::Compl_Error_Fn_sp(static_cast<float>(x)), std::erfc(static_cast<float>(x)),
+                3e-7 * (1.0 + x * x) * std::erfc(x) + 1e-30);
+    EXPECT_NEAR(tp::Compl_Error_Fn_dp(-x), 2.0 - tp::Compl_Error_Fn_dp(x), 5e-16);
+    EXPECT_NEAR(tp::Compl_Error_Fn_Deriv_dp(x), -2.0 / std::sqrt(M_PI) * std::exp(-x * x), 1e-12);
+    EXPECT_NEAR(tp::Compl_Error_Fn_Deriv_sp(static_cast<float>(x)), -2.0 / std::sqrt(M_PI) * std::exp(-x * x), 1e-6);
+  }
+  EXPECT_NEAR(tp::Compl_Error_Fn_dp(0.0), 1.0, 1.2e-7);
+  EXPECT_EQ(tp::Compl_Error_Fn_dp(std::nan("")) != tp::Compl_Error_Fn_dp(std::nan("")), true);  // NaN passes through
+}
+
+struct Reference {
+  std::vector<std::array<double, 4>> e1;
+  std::vector<std::array<double, 3>> ec;
+};
+
+Reference load_reference() {
+  Reference ref;
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/e1_erfc_reference.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string tag, w;
+    words >> tag;
+    std::vector<double> v;
+    while (words >> w) v.push_back(*tavelox::textio::parse_double(w));
+    if (tag == "E1") ref.e1.push_back({v[0], v[1], v[2], v[3]});
+    if (tag == "EC") ref.ec.push_back({v[0], v[1], v[2]});
+  }
+  return ref;
+}
+
+TEST(TofSpecialFunctions, ScaledExponentialIntegralAgainstReference) {
+  const Reference ref = load_reference();
+  ASSERT_EQ(ref.e1.size(), 18u);
+  for (const auto& r : ref.e1) {
+    SCOPED_TRACE(std::to_string(r[0]) + "," + std::to_string(r[1]));
+    const std::complex<double> got = tp::Exp_Times_E1_Complex({r[0], r[1]});
+    const std::complex<double> want(r[2], r[3]);
+    EXPECT_LT(std::abs(got - want), 1e-8 * std::abs(want) + 1e-10);
+  }
+  EXPECT_EQ(tp::Exp_Times_E1_Complex({0.0, 0.0}), std::complex<double>(1.0e300, 0.0));
+  // Just off the negative real axis the continued fraction takes the -i pi e^z branch term.
+  const auto below = tp::Exp_Times_E1_Complex({-25.0, 1.0e-10});
+  EXPECT_NEAR(below.imag(), -M_PI * std::exp(-25.0), 1e-12);
+}
+
+TEST(TofSpecialFunctions, SplitAndAsymptoticProducts) {
+  EXPECT_EQ(td::exp_split_count(1500.0), 5);
+  EXPECT_EQ(td::exp_split_count(500.0), 2);
+  EXPECT_EQ(td::exp_split_count(499.0), 1);
+  EXPECT_EQ(td::exp_split_count(-2000.0), 1);
+  const Reference ref = load_reference();
+  for (const auto& r : ref.ec) {
+    SCOPED_TRACE(std::to_string(r[0]) + "," + std::to_string(r[1]));
+    EXPECT_NEAR(td::exp_erfc(r[0], r[1]), r[2], 2e-7 * r[2]);
+  }
+  // Both sides of the switch to the asymptotic form agree.
+  const double u = 700.0;
+  const double below = td::exp_erfc(u, 27.0 - 1e-9), above = td::exp_erfc(u, 27.0);
+  EXPECT_NEAR(below, above, 1e-6 * above);
+}
+
+// Back-to-back exponential convoluted with a Gaussian, by Simpson's rule.
+double b2b_direct(double t, double alpha, double beta, double sigma2) {
+  const double n = 0.5 * alpha * beta / (alpha + beta);
+  const double sigma = std::sqrt(sigma2);
+  const double lo = -40.0 / alpha - 12.0 * sigma, hi = 40.0 / beta + 12.0 * sigma;
+  const int steps = 200000;
+  const double h = (hi - lo) / steps;
+  double sum = 0.0;
+  for (int i = 0; i <= steps; ++i) {
+    const double x = lo + i * h;
+    const double ex = x < 0 ? std::exp(alpha * x) : std::exp(-beta * x);
+    const double g = std::exp(-0.5 * (t - x) * (t - x) / sigma2) / (sigma * std::sqrt(2.0 * M_PI));
+    sum += (i == 0 || i == steps ? 1 : (i % 2 ? 4 : 2)) * 2.0 * n * ex * g;
+  }
+  return sum * h / 3.0;
+}
+
+TEST(TofKernels, BackToBackAgreesWithDirectConvolution) {
+  struct Case {
+    double alpha, beta, sigma2;
+  };
+  // The last case has exponentials much sharper than the Gaussian: erfc of
+  // both terms underflows near the centre, where the kernel is a Gaussian.
+  for (const Case& c : {Case{0.5, 0.05, 4.0}, Case{2.0, 0.3, 0.5}, Case{50.0, 50.0, 1.0}}) {
+    for (double t : {-6.0, -1.0, 0.0, 0.7, 3.0, 12.0}) {
+      SCOPED_TRACE(std::to_string(c.alpha) + " t=" + std::to_string(t));
+      const double want = b2b_direct(t, c.alpha, c.beta, c.sigma2);
+      const double got = td::back_to_back_gauss(t, c.alpha, c.beta, c.sigma2, false).v;
+      EXPECT_NEAR(got, want, 1e-6 * want + 1e-12);
+      float v = 0.0f;
+      tp::Tof_BackToBack_Gauss(static_cast<float>(t), static_cast<float>(c.alpha), static_cast<float>(c.beta),
+                               static_cast<float>(c.sigma2), v);
+      EXPECT_NEAR(v, want, 1e-5 * want + 1e-12);
+    }
+  }
+}
+
+TEST(TofKernels, UnitArea) {
+  // Trapezoid over a wide range of t.
+  auto area = [](auto f, double lo, double hi) {
+    const int n = 400000;
+    const double h = (hi - lo) / n;
+    double s = 0.5 * (f(lo) + f(hi));
+    for (int i = 1; i < n; ++i) s += f(lo + i * h);
+    return s * h;
+  };
+  EXPECT_NEAR(area([](double t) { return td::back_to_back_gauss(t, 0.8, 0.07, 2.0, false).v; }, -80, 400), 1.0, 1e-6);
+  EXPECT_NEAR(area([](double t) { return td::back_to_back_pvoigt(t, 0.8, 0.07, 3.0, 0.0, false, false).v; }, -80, 400),
+              1.0, 1e-6);
+}
+
+// Central differences of a function of one parameter.
+template <typename F>
+double central(F f, double x, double h) {
+  return (f(x + h) - f(x - h)) / (2.0 * h);
+}
+
+void expect_derivative(double analytic, double numeric, const char* what) {
+  EXPECT_NEAR(analytic, numeric, 2e-5 * std::max(1.0, std::abs(numeric)) + 1e-7 * std::abs(numeric)) << what;
+}
+
+TEST(TofKernels, BackToBackDerivativesByFiniteDifferences) {
+  for (bool lorentzian : {false, true}) {
+    for (double t : {-3.0, -0.4, 0.0, 1.1, 6.0}) {
+      SCOPED_TRACE(std::string(lorentzian ? "pseudo-Voigt" : "Gaussian") + " t=" + std::to_string(t));
+      const double a = 0.9, b = 0.12, H = 2.5, eta = 0.3;
+      const auto r = td::back_to_back_pvoigt(t, a, b, H, eta, lorentzian, true);
+      const double h = 1e-5;
+      expect_derivative(r.d_dt, central([&](double x) { return td::back_to_back_pvoigt(x, a, b, H, eta, lorentzian, false).v; }, t, h), "t");
+      expect_derivative(r.d_alpha, central([&](double x) { return td::back_to_back_pvoigt(t, x, b, H, eta, lorentzian, false).v; }, a, h), "alpha");
+      expect_derivative(r.d_beta, central([&](double x) { return td::back_to_back_pvoigt(t, a, x, H, eta, lorentzian, false).v; }, b, h), "beta");
+      expect_derivative(r.d_fwhm, central([&](double x) { return td::back_to_back_pvoigt(t, a, b, x, eta, lorentzian, false).v; }, H, h), "H");
+      if (lorentzian)
+        expect_derivative(r.d_eta, central([&](double x) { return td::back_to_back_pvoigt(t, a, b, H, x, true, false).v; }, eta, h), "eta");
+      else
+        EXPECT_EQ(r.d_eta, 0.0);
+      const double s2 = 0.18033688011112042 * H * H;
+      const auto g = td::back_to_back_gauss(t, a, b, s2, true);
+      expect_derivative(g.d_sigma2, central([&](double x) { return td::back_to_back_gauss(t, a, b, x, false).v; }, s2, h), "sigma2");
+      expect_derivative(g.d_fwhm, central([&](double x) { return td::back_to_back_gauss(t, a, b, 0.18033688011112042 * x * x, false).v; }, H, h), "gauss H");
+      expect_derivative(g.d_dt, central([&](double x) { return td::back_to_back_gauss(x, a, b, s2, false).v; }, t, h), "gauss t");
+    }
+  }
+}
+
+TEST(TofKernels, ModeratorDerivativesByFiniteDifferences) {
+  const double d = 1.7, f = 2.1, Tm = 30.0;
+  for (bool lorentzian : {false, true}) {
+    for (double t : {-4.0, -0.5, 0.0, 0.8, 9.0}) {
+      SCOPED_TRACE(std::string(lorentzian ? "pseudo-Voigt" : "Gaussian") + " t=" + std::to_string(t));
+      const double a = 0.6, b = 0.08, H = 2.0, eta = 0.4;
+      auto v = [&](double tt, double aa, double bb, double hh, double ee, double tm) {
+        return td::moderator(tt, d, aa, bb, hh, ee, tm, f, lorentzian, false).v;
+      };
+      const auto r = td::moderator(t, d, a, b, H, eta, Tm, f, lorentzian, true);
+      const double h = 1e-5;
+      expect_derivative(r.d_dt, central([&](double x) { return v(x, a, b, H, eta, Tm); }, t, h), "t");
+      expect_derivative(r.d_alpha, central([&](double x) { return v(t, x, b, H, eta, Tm); }, a, h), "alpha");
+      expect_derivative(r.d_beta, central([&](double x) { return v(t, a, x, H, eta, Tm); }, b, h), "beta");
+      expect_derivative(r.d_fwhm, central([&](double x) { return v(t, a, b, x, eta, Tm); }, H, h), "H");
+      expect_derivative(r.d_tm, central([&](double x) { return v(t, a, b, H, eta, x); }, Tm, 1e-3), "Tm");
+      expect_derivative(r.d_sigma2 * 0.36067376022224085 * H, r.d_fwhm, "sigma2 from H");
+      if (lorentzian)
+        expect_derivative(r.d_eta, central([&](double x) { return v(t, a, b, H, x, Tm); }, eta, h), "eta");
+      else
+        EXPECT_EQ(r.d_eta, 0.0);
+    }
+  }
+}
+
+TEST(TofKernels, FlagsAndUntouchedFields) {
+  tp::Tof_Lorentzian_Flag = false;
+  float v1 = 0, v2 = 0;
+  tp::Deriv_TOF_Type d1;
+  tp::Tof_BackToBack_PVoigt(0.3f, 0.9f, 0.1f, 2.0f, 0.0f, v1, &d1);
+  tp::Tof_BackToBack_PVoigt(0.3f, 0.9f, 0.1f, 2.0f, 0.8f, v2);
+  EXPECT_EQ(v1, v2);  // eta plays no part without the Lorentzian
+  EXPECT_EQ(d1.D_Eta, 0.0f);
+  tp::Deriv_TOF_Type d;
+  d.D_Tm = 123.0f;
+  tp::Tof_BackToBack_PVoigt(0.3f, 0.9f, 0.1f, 2.0f, 0.5f, v1, &d);
+  EXPECT_EQ(d.D_Tm, 123.0f);
+  d.D_Eta = -7.0f;
+  tp::Tof_BackToBack_Gauss(0.3f, 0.9f, 0.1f, 0.7f, v1, &d);
+  EXPECT_EQ(d.D_Eta, -7.0f);
+  EXPECT_EQ(d.D_Tm, 123.0f);
+  tp::Tof_Lorentzian_Flag = true;
+  tp::Tof_Moderator_PVoigt(0.3f, 1.5f, 0.6f, 0.08f, 2.0f, 0.5f, 30.0f, 2.0f, v1, &d);
+  EXPECT_NE(d.D_Tm, 123.0f);
+  EXPECT_NE(d.D_Eta, 0.0f);
+  tp::Tof_Lorentzian_Flag = false;
+  // Far tail: the Gaussian derivative parts fall under the threshold and are returned as zero.
+  tp::Tof_Moderator_PVoigt(-400.0f, 1.5f, 0.6f, 0.08f, 2.0f, 0.5f, 30.0f, 2.0f, v1, &d);
+  EXPECT_EQ(d.D_Dt, 0.0f);
+  EXPECT_EQ(d.D_Fwhm, 0.0f);
+  EXPECT_EQ(d.D_Eta, 0.0f);
+}
+
+}  // namespace

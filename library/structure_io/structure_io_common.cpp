@@ -1,0 +1,160 @@
+// Shared helpers of the structure-file module and the loading of whole text
+// files into memory (File_Lines_Type). Errors: FileFormats_Error / _Text; the
+// keyword search matches only the first word of a line (see sio_internal.h).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
+#include "foundations/textio_numparse.h"
+#include "foundations/strings_keys.h"
+#include "foundations/strings_text.h"
+#include "foundations/strings_words.h"
+#include "foundations/textio_units.h"
+#include "structure_io/structure_io_internal.h"
+
+namespace tavelox::structure_io {
+
+namespace detail {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = strings::detail::upper_ascii(c);
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = strings::detail::lower_ascii(c);
+  return out;
+}
+
+std::string_view trimmed(std::string_view s) noexcept { return textio::trim(s); }
+
+std::string_view line_at(std::span<const std::string> lines, int i) noexcept {
+  if (i < 1 || static_cast<std::size_t>(i) > lines.size()) return {};
+  return lines[static_cast<std::size_t>(i - 1)];
+}
+
+int bounded_last(std::span<const std::string> lines, int last) noexcept {
+  const auto size = static_cast<long long>(lines.size());
+  return static_cast<int>(std::clamp<long long>(last, 0, std::min<long long>(size, kMaxFileLines)));
+}
+
+std::string_view first_word(std::string_view s) noexcept {
+  s = textio::trim_left(s);
+  const std::size_t e = s.find(' ');
+  return e == std::string_view::npos ? s : s.substr(0, e);
+}
+
+std::string_view after_first_word(std::string_view s) noexcept {
+  s = textio::trim_left(s);
+  const std::size_t e = s.find(' ');
+  if (e == std::string_view::npos) return {};
+  return textio::trim(s.substr(e));
+}
+
+bool starts_with_nocase(std::string_view s, std::string_view prefix) noexcept {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (strings::detail::upper_ascii(s[i]) != strings::detail::upper_ascii(prefix[i])) return false;
+  return true;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && starts_with_nocase(a, b);
+}
+
+int find_key_line(std::span<const std::string> lines, int pos, int last, std::string_view key, std::string& rest,
+                  KeyMatch match, char comment) {
+  rest.clear();
+  const int end = bounded_last(lines, last);
+  for (int i = std::max(pos, 1); i <= end; ++i) {
+    const std::string_view line = textio::trim_left(lines[static_cast<std::size_t>(i - 1)]);
+    if (textio::is_blank(line) || line[0] == '!' || (comment != ' ' && line[0] == comment)) continue;
+    const std::string_view word = first_word(line);
+    const bool hit = match == KeyMatch::Word ? equal_nocase(word, key) : starts_with_nocase(word, key);
+    if (!hit) continue;
+    rest = std::string(after_first_word(line));
+    return i;
+  }
+  return 0;
+}
+
+Numbers30 read_numbers(std::string_view text) {
+  Numbers30 n;
+  strings::GETNUM(text, n.v, n.i, n.count);
+  n.ok = !strings::Strings_Error;
+  return n;
+}
+
+NumbersStd30 read_numbers_std(std::string_view text) {
+  NumbersStd30 n;
+  strings::Read_Numbers_Std(text, n.v, n.s, n.count);
+  n.ok = !strings::Strings_Error;
+  return n;
+}
+
+bool read_value_std(std::string_view word, float& value, float& std_) {
+  value = 0.0f;
+  std_ = 0.0f;
+  word = textio::trim(word);
+  if (word == ".") return true;
+  if (word.empty() || word == "?") return false;
+  const NumbersStd30 n = read_numbers_std(word);
+  if (n.count != 1 || !n.ok) return false;
+  if (!std::isfinite(n.v[0]) || !std::isfinite(n.s[0])) return false;
+  value = n.v[0];
+  std_ = n.s[0];
+  return true;
+}
+
+std::string chem_symbol_of(std::string_view word) {
+  word = textio::trim(word);
+  std::string out;
+  if (word.empty()) return "  ";
+  out += strings::detail::upper_ascii(word[0]);
+  if (word.size() > 1 && std::string_view("0123456789+-").find(word[1]) == std::string_view::npos)
+    out += strings::detail::lower_ascii(word[1]);
+  else
+    out += ' ';
+  return out;
+}
+
+int saturating_int(float x) noexcept {
+  if (!std::isfinite(x)) return 0;
+  return nint(x);
+}
+
+bool write_line(int unit, std::string_view text, bool& failed, std::string_view routine) {
+  const int status = textio::write_record(unit, text);
+  if (status != 0 && !failed) {
+    failed = true;
+    set_sio_error(std::string(routine) + ": write failed on unit " + textio::fmt_i(unit, 0) + " (status " +
+                  textio::fmt_i(status, 0) + ")");
+  }
+  return status == 0;
+}
+
+}  // namespace detail
+
+void Load_File_Lines(std::string_view File_Name, File_Lines_Type& Flines) {
+  Flines = {};
+  const std::string_view name = textio::trim_right(File_Name);
+  const int n = strings::Count_File_Lines(name);
+  if (n <= 0) {
+    detail::set_sio_error("The file " + std::string(name) + " contains nothing");
+    return;
+  }
+  if (n > kMaxFileLines) {
+    detail::set_sio_error("The file " + std::string(name) + " has more than " + textio::fmt_i(kMaxFileLines, 0) +
+                          " lines");
+    return;
+  }
+  Flines.Nlines = n;
+  Flines.Line.assign(static_cast<std::size_t>(n), std::string(kFileLineLength, ' '));
+  strings::Read_File_Lines(name, n, Flines.Line);
+}
+
+}  // namespace tavelox::structure_io

@@ -1,0 +1,369 @@
+// CIF items, the CIF structure reader against values read by an independent
+// CIF reader (tests/data/cif_reference.tsv, scripts/structure_io/cif_reference.py) and
+// the CIF writers (write, parse again, compare).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "foundations/textio_numparse.h"
+#include "structure_io/structure_io.h"
+#include "structure_io/tests/test_structure_io_support.h"
+
+namespace tavelox::structure_io {
+namespace {
+
+using test::lines_of;
+
+struct RefAtom {
+  std::string label;
+  std::array<double, 3> x{};
+  double occ = 0, uiso = 0;
+  bool aniso = false;
+  std::array<double, 6> u{};
+};
+struct RefBlock {
+  std::string file;
+  int block = 0;
+  std::array<double, 6> cell{};
+  int number = 0, m = 0;
+  std::vector<RefAtom> atoms;
+};
+
+std::vector<RefBlock> load_reference() {
+  std::vector<RefBlock> out;
+  std::istringstream in(test::read_text(test::data_path("cif_reference.tsv")));
+  std::string line;
+  auto num = [](std::istringstream& s) {
+    std::string w;
+    s >> w;
+    return textio::parse_double(w).value_or(-999.0);
+  };
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string kind;
+    s >> kind;
+    if (kind == "block") {
+      RefBlock b;
+      s >> b.file;
+      b.block = static_cast<int>(num(s));
+      for (double& c : b.cell) c = num(s);
+      b.number = static_cast<int>(num(s));
+      b.m = static_cast<int>(num(s));
+      out.push_back(b);
+    } else if (kind == "atom") {
+      RefAtom a;
+      s >> a.label;
+      for (double& v : a.x) v = num(s);
+      a.occ = num(s);
+      a.uiso = num(s);
+      a.aniso = num(s) > 0.5;
+      for (double& v : a.u) v = num(s);
+      out.back().atoms.push_back(a);
+    }
+  }
+  return out;
+}
+
+class CifReference : public ::testing::TestWithParam<RefBlock> {};
+
+TEST_P(CifReference, ReadsWhatAnIndependentReaderReads) {
+  const RefBlock& ref = GetParam();
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Structure_File(test::data_path(ref.file), cell, spg, atm, "CIF", ref.block);
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(cell.Cell_Lengths[k], ref.cell[k], 1e-4);
+    EXPECT_NEAR(cell.Cell_Angles[k], ref.cell[k + 3], 1e-3);
+  }
+  EXPECT_EQ(spg.Multiplicity, ref.m);
+  EXPECT_EQ(spg.Group_Number, ref.number);
+  ASSERT_EQ(atm.Num_Atoms, static_cast<int>(ref.atoms.size()));
+  for (std::size_t i = 0; i < ref.atoms.size(); ++i) {
+    const RefAtom& r = ref.atoms[i];
+    const Atom_Type& a = atm.Atom[i];
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(a.Lab.trimmed(), r.label);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a.X[k], r.x[k], 1e-6);
+    EXPECT_NEAR(a.Occ, r.occ, 1e-5);
+    EXPECT_NEAR(a.U_Equiv, r.uiso, 1e-5);
+    EXPECT_EQ(a.ThType == "aniso", r.aniso);
+    if (r.aniso) {
+      EXPECT_EQ(a.Utype, "beta");
+      const auto u = cell::Betaij_To_Uij(a.U, cell);
+      for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(u[k], r.u[k], 1e-6);
+    } else {
+      EXPECT_NEAR(a.Biso, 78.95683 * r.uiso, 1e-4);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CifReference, ::testing::ValuesIn(load_reference()),
+                         [](const ::testing::TestParamInfo<RefBlock>& p) {
+                           std::string n = p.param.file.substr(0, p.param.file.find('.'));
+                           return n + "_" + std::to_string(p.param.block);
+                         });
+
+TEST(CifItems, CellStandardDeviationsAndCommentsNamingItems) {
+  const auto lines = lines_of(
+      "# _cell_length_a from powder data\n"
+      "_cell_length_b 6.0\n_cell_length_a 5.4309(3)\n_cell_length_c .\n_cell_angle_beta 90\n");
+  std::array<float, 6> par{}, sd{};
+  int pos = 1;
+  Parse_Cif_Cell(lines, pos, static_cast<int>(lines.size()), par, &sd);
+  EXPECT_FLOAT_EQ(par[0], 5.4309f);
+  EXPECT_NEAR(sd[0], 0.0003f, 1e-8);
+  EXPECT_FLOAT_EQ(par[1], 6.0f);
+  EXPECT_FLOAT_EQ(par[2], 0.0f);
+  EXPECT_FLOAT_EQ(par[3], 90.0f);
+}
+
+TEST(CifItems, WavelengthZFormulaTitleNames) {
+  const auto lines = lines_of(
+      "_diffrn_radiation_wavelength 1.5406\n_cell_formula_units_Z 4\n_chemical_formula_sum 'C6 H12 O6'\n"
+      "_publ_section_title\n;\nCrystal structure of X\n;\n_chemical_name_common 'Silicon'\n");
+  const int n = static_cast<int>(lines.size());
+  int pos = 1;
+  float w = 0;
+  Parse_Cif_Wavelength(lines, pos, n, w);
+  EXPECT_FLOAT_EQ(w, 1.5406f);
+  int z = 0;
+  pos = 1;
+  Parse_Cif_Z(lines, pos, n, z);
+  EXPECT_EQ(z, 4);
+  std::vector<std::string> sym(5, std::string(2, ' '));
+  std::array<float, 5> cnt{};
+  int ne = 0;
+  pos = 1;
+  Parse_Cif_Formula_Sum(lines, pos, n, ne, sym, cnt);
+  ASSERT_EQ(ne, 3);
+  EXPECT_EQ(sym[1], "H ");
+  EXPECT_FLOAT_EQ(cnt[1], 12.0f);
+  std::string title(40, ' ');
+  pos = 1;
+  Parse_Cif_Title(lines, pos, n, title);
+  EXPECT_EQ(textio::trim_right(title), "Crystal structure of X");
+  std::string name(20, ' ');
+  pos = 1;
+  Parse_Cif_Chem_Name(lines, pos, n, name);
+  EXPECT_EQ(textio::trim_right(name), "Silicon");
+}
+
+TEST(CifItems, HermannMauguinSettingMarks) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"'P 21/c'", "P 21/c"},        {"'F d -3 m S1'", "F d -3 m :1"}, {"'P n -3 n Z'", "P n -3 n"},
+      {"'R -3 m R'", "R -3 m :R"},   {"'R -3 m :H'", "R -3 m :H"},     {"P21/c", "P21/c"},
+      {"?", ""},
+  };
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(value);
+    const auto lines = lines_of("_symmetry_space_group_name_H-M " + value + "\n");
+    std::string hm(20, ' ');
+    int pos = 1;
+    Parse_Cif_HM(lines, pos, 1, hm);
+    EXPECT_EQ(textio::trim_right(hm), expected);
+  }
+}
+
+TEST(CifItems, OperatorLoopRunsToTheEndOfTheLoop) {
+  const auto lines = lines_of(
+      "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n\n# comment\n'-x, -y, -z'\n-x,y+1/2,-z\n"
+      "loop_\n_atom_site_label\n'not an operator'\n");
+  std::vector<std::string> ops(2, std::string(60, ' '));
+  int n = 0, pos = 1;
+  Parse_Cif_SymOps(lines, pos, static_cast<int>(lines.size()), n, ops);
+  EXPECT_EQ(n, 2);
+  EXPECT_TRUE(FileFormats_Error) << "a third operator does not fit two places";
+  Clear_Error_FileFormats();
+  std::vector<std::string> room(10, std::string(60, ' '));
+  pos = 1;
+  Parse_Cif_SymOps(lines, pos, static_cast<int>(lines.size()), n, room);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(textio::trim_right(room[2]), "-x,y+1/2,-z");
+  EXPECT_EQ(pos, 8);
+}
+
+TEST(CifReader, ErrorsNameTheProblem) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"data_a\n_cell_length_a 5\n_symmetry_space_group_name_H-M 'P 1'\n", " Error reading atoms"},
+      {"data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 0 0\n",
+       " => No Space Group/No Symmetry information in this file "},
+      {"data_a\n_symmetry_space_group_name_H-M 'Q 9 9'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+       "_atom_site_fract_y\n_atom_site_fract_z\nA 0 0 0\n",
+       " => The space group could not be built:"},
+      {"data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 zz 0\n",
+       " Error reading atoms: coordinate 'zz' of atom A (line 7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = lines_of(c.text);
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Cif_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_TRUE(FileFormats_Error_Text.trimmed().starts_with(textio::trim_right(c.message))) << FileFormats_Error_Text.trimmed();
+  }
+  const auto lines = lines_of("data_a\n_cell_length_a 5\n");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Clear_Error_FileFormats();
+  Read_Cif_Structure(lines, 2, cell, spg, atm, std::nullopt, 3);
+  EXPECT_EQ(FileFormats_Error_Text.trimmed(), " => Data block 3 is not in this file (1 blocks)");
+}
+
+// Writing then reading: the structure comes back, with the layout of the form.
+class CifWriteRead : public ::testing::TestWithParam<int> {};
+
+TEST_P(CifWriteRead, RoundTrip) {
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Structure_File(test::data_path("mono_aniso.cif"), cell, spg, atm, "cif");
+  ASSERT_FALSE(FileFormats_Error);
+  const std::string path = test::scratch("write_" + std::to_string(GetParam()) + ".cif");
+  Write_Cif_Form(path, GetParam(), "mono", cell, spg, atm);
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  // The same text that a strict independent parser accepted and read back
+  // (scripts/structure_io/cif_writer_check.py, tests/data/cif_writer_gemmi.txt).
+  EXPECT_EQ(test::read_text(path),
+            test::read_text(test::data_path("written_form" + std::to_string(GetParam()) + ".cif")));
+  Cell_Type cell2;
+  SpaceGroup_Type spg2;
+  Atom_List_Type atm2;
+  Read_Structure_File(path, cell2, spg2, atm2, "cif");
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  EXPECT_EQ(spg2.Multiplicity, spg.Multiplicity);
+  EXPECT_EQ(spg2.Group_Number, 14);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(cell2.Cell_Lengths[k], cell.Cell_Lengths[k]);
+    EXPECT_FLOAT_EQ(cell2.Cell_Lengths_Std[k], cell.Cell_Lengths_Std[k]);
+  }
+  ASSERT_EQ(atm2.Num_Atoms, atm.Num_Atoms);
+  for (int i = 0; i < atm.Num_Atoms; ++i) {
+    const Atom_Type& a = atm.Atom[static_cast<std::size_t>(i)];
+    const Atom_Type& b = atm2.Atom[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(a.Lab.trimmed());
+    EXPECT_EQ(a.Lab, b.Lab);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(a.X[k], b.X[k], 1e-5);
+    EXPECT_NEAR(a.Occ, b.Occ, 1e-5);
+    EXPECT_EQ(a.ThType, b.ThType);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(a.U[k], b.U[k], 1e-6);
+    if (a.ThType == "isotr") {
+      EXPECT_NEAR(a.Biso, b.Biso, 1e-3);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, CifWriteRead, ::testing::Values(0, 1, 2));
+
+TEST(CifWriter, CompactFileLayout) {
+  Cell_Type cell;
+  cell::Set_Unit_Cell({5.431f, 5.431f, 5.431f}, {90.0f, 90.0f, 90.0f}, cell);
+  SpaceGroup_Type spg;
+  Build_SpaceGroup("P 21/c", spg);
+  Atom_List_Type atm;
+  atoms::Allocate_Atom_List(2, atm);
+  atm.Atom[0].Lab = "Si1";
+  atm.Atom[0].Sfac_Symb = "Si";
+  atm.Atom[0].X = {0.1f, 0.2f, 0.3f};
+  atm.Atom[0].Mult = 4;
+  atm.Atom[0].Occ = 0.5f;  // half occupied general site
+  atm.Atom[0].Biso = 78.95683520871486f;
+  atm.Atom[1].Lab = "O1";
+  atm.Atom[1].Sfac_Symb = "O";
+  atm.Atom[1].X = {0.0f, 0.0f, 0.0f};
+  atm.Atom[1].Mult = 2;
+  atm.Atom[1].Occ = 0.5f;  // full inversion-centre site
+  const std::string path = test::scratch("compact.cif");
+  Write_Cif_Form(path, 2, "  test  ", cell, spg, atm);
+  ASSERT_FALSE(FileFormats_Error);
+  EXPECT_EQ(test::read_text(path), R"(##################################################################
+###    CIF file from Tavelox, contains only structural data    ###
+##################################################################
+ 
+data_  test
+ 
+ 
+#=============================================================================
+ 
+# 6. CRYSTAL DATA
+ 
+_symmetry_cell_setting               ?
+_symmetry_space_group_name_H-M       'P 21/c'
+_symmetry_space_group_name_Hall      '-P 2ybc'
+ 
+loop_
+    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'
+'x,y,z'
+'-x,y+1/2,-z+1/2'
+'-x,-y,-z'
+'x,-y+1/2,z+1/2'
+ 
+_cell_length_a                       5.43100
+_cell_length_b                       5.43100
+_cell_length_c                       5.43100
+_cell_angle_alpha                    90.00000
+_cell_angle_beta                     90.00000
+_cell_angle_gamma                    90.00000
+_cell_volume                         160.1915
+ 
+#=============================================================================
+ 
+# 9. ATOMIC COORDINATES AND DISPLACEMENT PARAMETERS
+ 
+loop_
+    _atom_site_label
+    _atom_site_fract_x
+    _atom_site_fract_y
+    _atom_site_fract_z
+    _atom_site_U_iso_or_equiv
+    _atom_site_occupancy
+    _atom_site_adp_type              # Not in version 2.0.1
+    _atom_site_type_symbol
+ Si1  0.10000  0.20000  0.30000  1.00000  0.50000 Uiso Si
+ O1  0.00000  0.00000  0.00000  0.00000  1.00000 Uiso O
+)");
+}
+
+TEST(CifWriter, PatternBlockHasEighteenLines) {
+  for (int id : {0, 7, -12, 1000}) {
+    SCOPED_TRACE(id);
+    const std::string path = test::scratch("profile.cif");
+    Write_Cif_Pattern_Block(path, id);
+    const std::string text = test::read_text(path);
+    const auto lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 18u);
+    const std::string third(textio::trim_right(lines[2]));
+    if (id == 0) {
+      EXPECT_EQ(third, "_pd_block_id      ?");
+    }
+    if (id == 7) {
+      EXPECT_EQ(third, "_pd_block_id         7");
+    }
+    if (id == -12) {
+      EXPECT_EQ(third, "_pd_block_id       -12");
+    }
+    if (id == 1000) {
+      EXPECT_EQ(third, "_pd_block_id       ***");
+    }
+    EXPECT_EQ(textio::trim_right(lines[12]), "?     ?     ?     ?     ?     ?     ?");
+  }
+}
+
+TEST(CifWriter, UnwritableFileIsReported) {
+  Clear_Error_FileFormats();
+  Write_Cif_Pattern_Block("/nonexistent-dir/x/profile.cif", 1);
+  EXPECT_TRUE(FileFormats_Error);
+}
+
+}  // namespace
+}  // namespace tavelox::structure_io

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer harness of the tree (<folder>/fuzz/fuzz_<name>.cpp,
+# target fuzz_<name>) with clang, ASan and UBSan into build-fuzz and runs each
+# for a number of seconds over its seed corpus (<folder>/fuzz/corpus/<name>).
+# Usage: scripts/fuzz.sh [seconds per harness, default 10] [name ...]
+# Exits non-zero when a harness crashes, hangs or runs out of memory, or the
+# build fails.
+set -u
+seconds="${1:-10}"
+shift || true
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-fuzz"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  if [ "$(id -u)" = "0" ] && command -v apt-get >/dev/null 2>&1; then
+    apt-get update -qq && apt-get install -y -qq clang >/dev/null || { echo "fuzz: clang could not be installed"; exit 2; }
+  else
+    echo "fuzz: clang++ is missing (install clang, or run as root)"; exit 2
+  fi
+fi
+
+# Every harness source names its target and its corpus folder.
+declare -A source_of=()
+while IFS= read -r src; do
+  name="$(basename "$src" .cpp)"
+  name="${name#fuzz_}"
+  source_of[$name]="$src"
+done < <(cd "$root" && ls library/*/fuzz/fuzz_*.cpp refine/*/fuzz/fuzz_*.cpp 2>/dev/null)
+names=("$@")
+if ((${#names[@]} == 0)); then
+  mapfile -t names < <(printf '%s\n' "${!source_of[@]}" | sort)
+fi
+((${#names[@]})) || { echo "fuzz: no harnesses found"; exit 2; }
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELOX_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVELOX_FUZZ=ON \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null || exit 2
+targets=()
+for n in "${names[@]}"; do targets+=("fuzz_$n"); done
+cmake --build "$build" --target "${targets[@]}" || exit 2
+
+status=0
+for n in "${names[@]}"; do
+  src="${source_of[$n]:-}"
+  [ -n "$src" ] || { echo "fuzz: no harness $n"; status=1; continue; }
+  folder="$(dirname "$(dirname "$src")")"
+  exe="$(find "$build/$folder" -maxdepth 1 -type f -name "fuzz_$n" | head -1)"
+  work="$build/fuzz-corpus/$n"
+  mkdir -p "$work" "$build/fuzz-artifacts/$n"
+  echo "== fuzz_$n for ${seconds}s"
+  if ! "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/fuzz-artifacts/$n/" -print_final_stats=1 \
+      "$work" "$root/$folder/fuzz/corpus/$n" 2>"$build/fuzz_$n.log"; then
+    echo "fuzz: fuzz_$n failed; see $build/fuzz_$n.log and $build/fuzz-artifacts/$n/"
+    status=1
+  fi
+  grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$build/fuzz_$n.log" | tail -2
+done
+exit $status
