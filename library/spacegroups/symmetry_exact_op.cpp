@@ -1,0 +1,199 @@
+// Space-group symmetry: the exact operator (translations in 24ths) and the
+// closure of generators into a finite group modulo whole lattice translations.
+// No error state.
+#include "spacegroups/symmetry_exact_op.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "foundations/core_intrinsics.h"
+#include "spacegroups/symmetry_optext.h"
+
+namespace tavelox::symmetry {
+
+int to_24ths(float x) noexcept {
+  if (!std::isfinite(x)) return 0;
+  // Whole cells do not change an operator; taking them off first keeps 24 x
+  // within the range of int (the rounding of ordinary values is unchanged).
+  if (std::fabs(x) >= 1.0e6f) x = std::fmod(x, 1.0f);
+  return modulo(nint(24.0f * x), 24);
+}
+
+Trans24 to_24ths(const Vec3<float>& v) noexcept { return {to_24ths(v[0]), to_24ths(v[1]), to_24ths(v[2])}; }
+
+Vec3<float> from_24ths(const Trans24& t) noexcept {
+  return {static_cast<float>(t[0]) / 24.0f, static_cast<float>(t[1]) / 24.0f, static_cast<float>(t[2]) / 24.0f};
+}
+
+Trans24 reduce_24ths(const Trans24& t) noexcept { return {modulo(t[0], 24), modulo(t[1], 24), modulo(t[2], 24)}; }
+
+ExactOp exact_op(const Mat3<int>& rot, const Vec3<float>& trans) noexcept { return {rot, to_24ths(trans)}; }
+
+ExactOp exact_op(const Symmetry_Op_Type& op) noexcept { return exact_op(op.Rot, op.Trans); }
+
+Symmetry_Op_Type to_symmetry_op(const ExactOp& op) noexcept { return {op.Rot, from_24ths(op.Trans)}; }
+
+ExactOp operator*(const ExactOp& a, const ExactOp& b) noexcept {
+  ExactOp c;
+  for (std::size_t i = 0; i < 3; ++i) {
+    int s = a.Trans[i];
+    for (std::size_t j = 0; j < 3; ++j) {
+      int v = 0;
+      for (std::size_t k = 0; k < 3; ++k) v += a.Rot[i][k] * b.Rot[k][j];
+      c.Rot[i][j] = v;
+      s += a.Rot[i][j] * b.Trans[j];
+    }
+    c.Trans[i] = modulo(s, 24);
+  }
+  return c;
+}
+
+int determinant(const Mat3<int>& m) noexcept {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+Mat3<int> negated(const Mat3<int>& m) noexcept {
+  Mat3<int> r;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) r[i][j] = -m[i][j];
+  return r;
+}
+
+ExactOp inverse(const ExactOp& op) noexcept {
+  ExactOp inv;
+  const int d = determinant(op.Rot);
+  if (d != 1 && d != -1) {
+    inv.Rot = {};
+    inv.Trans = {0, 0, 0};
+    return inv;
+  }
+  // R^-1 = adj(R) / det, exact for det = +-1.
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) {
+      const std::size_t r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      inv.Rot[i][j] = d * (op.Rot[r0][c0] * op.Rot[r1][c1] - op.Rot[r0][c1] * op.Rot[r1][c0]);
+    }
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    int s = 0;
+    for (std::size_t j = 0; j < 3; ++j) s += inv.Rot[i][j] * op.Trans[j];
+    inv.Trans[i] = modulo(-s, 24);
+  }
+  return inv;
+}
+
+int op_order(const ExactOp& op) noexcept {
+  ExactOp p = op;
+  for (int k = 1; k <= 6; ++k) {
+    if (p == kIdentityOp) return k;
+    p = p * op;
+  }
+  return 0;
+}
+
+std::string jones_text(const ExactOp& op) { return Symmetry_Op_Text_I(op.Rot, from_24ths(op.Trans)); }
+
+bool small_rotation(const Mat3<int>& r) noexcept {
+  for (const auto& row : r)
+    for (int v : row)
+      if (v < -3 || v > 3) return false;
+  return true;
+}
+
+std::uint64_t op_key(const ExactOp& op) noexcept {
+  std::uint64_t k = 1;
+  for (const auto& row : op.Rot)
+    for (int v : row) k = (k << 3) | static_cast<std::uint64_t>(v + 3);
+  for (int v : op.Trans) k = (k << 5) | static_cast<std::uint64_t>(v);
+  return k;
+}
+
+namespace {
+
+std::size_t slot_of(std::uint64_t key) noexcept { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 54); }
+
+}  // namespace
+
+void ExactGroup::clear() noexcept {
+  n = 0;
+  slots.fill(0);
+}
+
+bool ExactGroup::contains(const ExactOp& op) const noexcept {
+  if (!small_rotation(op.Rot)) return false;
+  const std::uint64_t k = op_key(op);
+  std::size_t h = slot_of(k);
+  while (slots[h] != 0) {
+    if (slots[h] == k) return true;
+    h = (h + 1) & (slots.size() - 1);
+  }
+  return false;
+}
+
+int ExactGroup::add(const ExactOp& op) noexcept {
+  if (!small_rotation(op.Rot)) return -1;
+  const std::uint64_t k = op_key(op);
+  std::size_t h = slot_of(k);
+  while (slots[h] != 0) {
+    if (slots[h] == k) return 0;
+    h = (h + 1) & (slots.size() - 1);
+  }
+  if (n >= kMaxExactGroupOps) return -1;
+  slots[h] = k;
+  ops[static_cast<std::size_t>(n++)] = op;
+  return 1;
+}
+
+CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
+  g.clear();
+  g.add(kIdentityOp);
+  // Only generators that the group so far does not hold are used for the
+  // products: a full operator list then costs little more than its generators.
+  std::array<ExactOp, 32> ess;
+  std::size_t ne = 0;
+  for (const ExactOp& o : gens) {
+    if (!small_rotation(o.Rot) || std::abs(determinant(o.Rot)) != 1) return CloseStatus::BadRotation;
+    if (g.contains(o)) continue;
+    if (ne == ess.size()) return CloseStatus::TooLarge;
+    ess[ne++] = o;
+    if (g.add(o) < 0) return CloseStatus::TooLarge;
+    // Every element times every generator: a finite set closed under right
+    // multiplication by the generators is the group they generate.
+    for (int i = 0; i < g.n; ++i) {
+      for (std::size_t k = 0; k < ne; ++k) {
+        const ExactOp p = g.ops[static_cast<std::size_t>(i)] * ess[k];
+        if (!small_rotation(p.Rot)) return CloseStatus::BadRotation;
+        if (g.add(p) < 0) return CloseStatus::TooLarge;
+      }
+    }
+  }
+  return CloseStatus::Ok;
+}
+
+int centring_of(const ExactGroup& g, std::span<Trans24> out) noexcept {
+  int n = 0;
+  for (const ExactOp& o : g.view())
+    if (o.Rot == kIdentityRotation && o.Trans != Trans24{0, 0, 0} && static_cast<std::size_t>(n) < out.size())
+      out[static_cast<std::size_t>(n++)] = o.Trans;
+  return n;
+}
+
+char letter_of_centring(std::span<const Trans24> c) noexcept {
+  const auto has = [&](const Trans24& v) { return std::find(c.begin(), c.end(), v) != c.end(); };
+  switch (c.size()) {
+    case 0: return 'P';
+    case 1:
+      if (has({0, 12, 12})) return 'A';
+      if (has({12, 0, 12})) return 'B';
+      if (has({12, 12, 0})) return 'C';
+      if (has({12, 12, 12})) return 'I';
+      return 'Z';
+    case 2: return has({16, 8, 8}) && has({8, 16, 16}) ? 'R' : 'Z';
+    case 3: return has({0, 12, 12}) && has({12, 0, 12}) && has({12, 12, 0}) ? 'F' : 'Z';
+    default: return 'Z';
+  }
+}
+
+}  // namespace tavelox::symmetry
