@@ -5,6 +5,7 @@
 #ifndef TAVELOX_FOUNDATIONS_FORMAT_H
 #define TAVELOX_FOUNDATIONS_FORMAT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -93,6 +94,14 @@ inline constexpr int kIoBadData = 21;       // a character that the edit descrip
 inline constexpr int kIoTypeMismatch = 22;  // item type and data edit descriptor do not fit
 inline constexpr int kIoNoDataEdit = 23;    // items remain but the format has no data edit descriptor
 inline constexpr int kIoOverflow = 24;      // a number read does not fit its variable
+inline constexpr int kIoOutputLimit = 25;   // the write would pass kMaxWriteRecords or kMaxWriteCharacters
+
+// Bounds of one formatted write. Nested repeat counts of a slash, a literal or
+// nX ("(999(999(999(999/))))") would otherwise write gigabytes; a write that
+// reaches a bound stops with kIoOutputLimit, keeping the records written so
+// far. Characters count every record's end as one.
+inline constexpr std::size_t kMaxWriteRecords = std::size_t{1} << 22;     // 4194304
+inline constexpr std::size_t kMaxWriteCharacters = std::size_t{1} << 24;  // 16777216
 
 // ---------------------------------------------------------------------------
 // Format: a parsed format text.
@@ -205,8 +214,8 @@ class OutItem {
 // Records joined by '\n' (no trailing '\n'). A bad format gives "".
 std::string write(const Format& f, std::initializer_list<OutItem> items);
 std::string write(const Format& f, std::span<const OutItem> items);
-// The same with the status (0, kIoBadFormat, kIoTypeMismatch, kIoNoDataEdit);
-// out receives the text written so far.
+// The same with the status (0, kIoBadFormat, kIoTypeMismatch, kIoNoDataEdit,
+// kIoOutputLimit); out receives the text written so far.
 int write(std::string& out, const Format& f, std::span<const OutItem> items);
 std::vector<std::string> write_records(const Format& f, std::span<const OutItem> items);
 std::vector<std::string> write_records(const Format& f, std::initializer_list<OutItem> items);

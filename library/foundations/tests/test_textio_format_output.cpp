@@ -3,6 +3,7 @@
 // control cases, and the single-value functions and appending forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <cstdint>
@@ -209,6 +210,52 @@ TEST(FormatOutput, MismatchedItemsAndFormatsWithoutData) {
   EXPECT_EQ(out, "only text");
   EXPECT_EQ(write(out, Format::parse("(i2,('x'))"), items), kIoNoDataEdit);
   EXPECT_EQ(write(out, Format::parse("(999(999(999(999x))),i1)"), items), kIoBadFormat);
+}
+
+// Nested repeat counts over a slash, a literal or nX ask for about 10^12
+// records or characters within the step budget: the write stops at its bounds
+// with kIoOutputLimit, keeping what fits, instead of filling the memory.
+TEST(FormatOutput, NestedRepeatsStopAtTheOutputBounds) {
+  struct Case {
+    const char* format;
+    bool records_bound;  // the record count is reached first
+  };
+  const Case cases[] = {
+      {"(999(999(999(999/))))", true},
+      {"(999(999(2(1000x))),'a')", false},
+      {"(999(999(999('abcdefgh'))))", false},
+      {"(999(999(4(tr1000))),'a')", false},
+      {"(999(999(999(999(/'ab')))))", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const Format f = Format::parse(c.format);
+    ASSERT_TRUE(f.ok());
+    std::string out;
+    EXPECT_EQ(write(out, f, std::span<const OutItem>()), kIoOutputLimit);
+    EXPECT_LE(out.size(), kMaxWriteCharacters);
+    const std::size_t records = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) + 1;
+    EXPECT_LE(records, kMaxWriteRecords);
+    if (c.records_bound) {
+      EXPECT_EQ(records, kMaxWriteRecords);
+    }
+    const std::vector<std::string> rec = write_records(f, {});
+    EXPECT_LE(rec.size(), kMaxWriteRecords);
+  }
+  // The literal before the far position is written; the 'a' beyond the bound is not.
+  std::string out;
+  EXPECT_EQ(write(out, Format::parse("('x',999(999(4(tr1000))),'a')"), std::span<const OutItem>()), kIoOutputLimit);
+  EXPECT_EQ(out, "x");
+  // Through a unit: the records that fit are written, then the status.
+  ASSERT_EQ(open_unit_capture(45), 0);
+  EXPECT_EQ(write(45, Format::parse("(999(999(2(1000x))),'a')"), {}), kIoOutputLimit);
+  EXPECT_EQ(captured_text(45), "\n");
+  EXPECT_EQ(close_unit(45), 0);
+  // Below the bounds a write goes through: 16 records of 999000 characters
+  // and an empty one.
+  std::string text;
+  EXPECT_EQ(write(text, Format::parse("(16(100(999('xxxxxxxxxx')),/))"), std::span<const OutItem>()), 0);
+  EXPECT_EQ(text.size(), std::size_t{16} * 999000 + 16);
 }
 
 TEST(FormatOutput, WritesToAUnit) {
