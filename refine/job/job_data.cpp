@@ -1,0 +1,42 @@
+#include "refine/job/job_data.h"
+
+#include "platform/os/os.h"
+
+namespace refine::job {
+
+Job_Data& Job() noexcept {
+  static Job_Data job;
+  return job;
+}
+
+void Set_Run_Error(std::string_view text) noexcept {
+  Job_Data& j = Job();
+  j.Front_End.Run_Error_Flag = true;
+  j.Front_End.Run_Error_Text = text;
+}
+
+void Clear_Run_Error() noexcept {
+  Job_Data& j = Job();
+  j.Front_End.Run_Error_Flag = false;
+  j.Front_End.Run_Error_Text.clear();
+}
+
+void Reset_Job() {
+  Job_Data& j = Job();
+  // Member by member: the job is too large for a temporary on the stack.
+  j.Front_End = Front_End_State{};
+  j.Front_End.OS_Code = platform::os::os_code();
+  j.Front_End.Path_Separator = platform::os::path_separator();
+  j.Files = Run_File_Names{};
+  j.Sizes = Run_Sizes{};
+  j.Control = Run_Control{};
+  j.Reader = Control_File_Reader_State{};
+  for (auto& p : j.Patterns) p = Pattern_Control{};
+  for (auto& r : j.Resolution) r = Resolution_Tables{};
+  j.Phase_Parameters.reset();
+  for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) { array.release(); });
+  j.Allocated_Memory = 0;
+  j.Allocation_Limit.reset();
+}
+
+}  // namespace refine::job

@@ -1,0 +1,368 @@
+// The refinement job's data areas: one job object with the fixed dimensions
+// (80 patterns, 16 phases, 830 atoms) and the dynamic arrays sized from the
+// dimensions file. Pattern, phase and parameter numbers are 1-based where
+// routines take them as arguments; storage is 0-based (number - 1), the
+// dynamic arrays column-major with the pattern last. Texts are blank-padded
+// fixed-length texts of the library's text layer.
+#ifndef REFINE_JOB_JOB_DATA_H
+#define REFINE_JOB_JOB_DATA_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_fixed_text.h"
+
+namespace refine::job {
+
+using tavelox::textio::FixedText;
+
+inline constexpr int kMaxPatterns = 80;
+inline constexpr int kMaxPhases = 16;
+inline constexpr int kMaxAtoms = 830;
+inline constexpr int kPhaseSlots = 1800;         // parameter slots per phase and pattern
+inline constexpr int kGlobalPatternSlots = 300;  // parameter slots per pattern
+inline constexpr int kMaxResolutionRows = 400;
+inline constexpr int kSolutionsKept = 10;        // columns of SOLUC
+inline constexpr std::size_t kRunErrorLength = 512;
+
+using RunErrorText = FixedText<kRunErrorLength>;
+
+// ---------------------------------------------------------------------------
+// The front end's state that the core reads (message unit, system code, the
+// run's error state, the run-file opener's own state).
+// ---------------------------------------------------------------------------
+struct Front_End_State {
+  int Message_Unit = 6;  // 6: the main window's text pane (or standard output); else a unit
+  FixedText<4> OS_Code;  // "WIND", "LINU", "MACO", "UNIX" (set from the platform at reset)
+  char Path_Separator = '/';
+  FixedText<512> Suite_Directory;
+  FixedText<512> Working_Directory;
+  int Sequential_Mode = 0;
+  bool Multi_Pattern = false;
+  bool Job_Loaded = false;
+  bool Run_Done = false;
+  bool Save_Calc_Files = false;
+  // The run's error state.
+  bool Run_Error_Flag = false;
+  RunErrorText Run_Error_Text;
+  // The run-file opener.
+  bool Per_Pattern_Naming = false;  // switched on by option 1000, never off
+  FixedText<512> Run_File_Name;     // the name last composed
+  int Run_File_Unit = 0;
+  bool Alternative_Hkl_Tried = false;  // the last option-6 request went past its first name
+};
+
+struct Run_File_Names {
+  FixedText<512> Control_Code;  // the control file without directory and extension
+  std::array<FixedText<512>, kMaxPatterns> Data_File_Names{};
+  std::array<FixedText<6>, kMaxPatterns> Data_File_Extensions{};  // with the dot
+  std::array<bool, kMaxPatterns> Int{};  // integrated intensities come from the data file
+  std::array<FixedText<512>, kMaxPatterns> Resolution_File_Names{};
+  FixedText<70> Date_Line;
+  std::array<int, 8> Date_Values{};  // year, month, day, minutes from UTC, hour, minute, second, ms
+};
+
+struct Run_Sizes {
+  int NPATT = 1;
+  int MaxPOINT = 70000;
+  int MaxREFLX = 20000;
+  int MaxPARAM = 500;
+  int MaxOVERL = 2024;
+  std::array<int, kMaxPatterns> NPTS{};
+};
+
+// The standard values of the four run-time dimensions.
+inline constexpr int kStandardMaxPOINT = 70000;
+inline constexpr int kStandardMaxREFLX = 20000;
+inline constexpr int kStandardMaxPARAM = 500;
+inline constexpr int kStandardMaxOVERL = 2024;
+
+struct Run_Control {
+  int Nph = 0;  // number of phases
+};
+
+// Per-pattern items of the control file that the shell and input Parts use.
+struct Pattern_Control {
+  int Job = 0;   // 0 X-rays, 1 neutrons, 2 and 3 their variants, -1 and -3 time of flight
+  int Npr = 0;   // profile function of the pattern
+  int Res = 0;   // kind of instrumental resolution (0: none)
+  int Uni = 0;   // 0 2theta, 1 time of flight, 2 energy, 10 Laue
+  int Ilo = 0;   // geometry
+  float Lambda1 = 0.0f;
+  float Lambda2 = 0.0f;
+  std::array<float, 2> Ratio{1.0f, 0.0f};  // intensities of lambda1 and lambda2
+  float Thmin = 0.0f;
+  float Step = 0.0f;
+  float Thmax = 0.0f;
+  float Cthm = 0.0f;
+  float Rpolarz = 0.0f;
+  float PSD = 0.0f;
+};
+
+// One refinable slot: value, code and parameter number.
+struct Parameter_Slot {
+  float Value = 0.0f;
+  float Code = 0.0f;
+  int Number = 0;
+};
+
+// Slots of Phase_Parameters named by the shell Parts (1-based slot numbers).
+inline constexpr int kSlotX = 15;
+inline constexpr int kSlotY = 16;
+inline constexpr int kSlotShape1 = 17;
+
+// Phase_Parameters: 1800 slots for each phase (16) and pattern (80). Held on
+// the heap (27 MB) with a fixed shape.
+class Phase_Parameter_Table {
+ public:
+  Phase_Parameter_Table() : slots_(static_cast<std::size_t>(kMaxPhases) * kMaxPatterns * kPhaseSlots) {}
+  // phase 1..16, pattern 1..80, slot 1..1800.
+  Parameter_Slot& slot(int phase, int pattern, int s) noexcept { return slots_[offset(phase, pattern, s)]; }
+  const Parameter_Slot& slot(int phase, int pattern, int s) const noexcept { return slots_[offset(phase, pattern, s)]; }
+  void reset() noexcept { std::fill(slots_.begin(), slots_.end(), Parameter_Slot{}); }
+
+ private:
+  static std::size_t offset(int phase, int pattern, int s) noexcept {
+    return (static_cast<std::size_t>(phase - 1) * kMaxPatterns + static_cast<std::size_t>(pattern - 1)) * kPhaseSlots +
+           static_cast<std::size_t>(s - 1);
+  }
+  std::vector<Parameter_Slot> slots_;
+};
+
+// The instrumental resolution of one pattern, as read from its resolution file.
+struct Resolution_Row {
+  float X = 0.0f;      // 2theta or energy; d-spacing in time-of-flight lists
+  float A = 0.0f;      // Gaussian half-width; sigma^2 in time-of-flight lists
+  float B = 0.0f;      // Lorentzian half-width; gamma in time-of-flight lists
+  float S_L = 0.0f;
+  float D_L = 0.0f;
+  float Alpha = 0.0f;
+  float Beta = 0.0f;
+  float Shift = 0.0f;
+};
+
+struct Resolution_Tables {
+  FixedText<132> Title;
+  std::array<std::array<float, 6>, 2> Rows{};  // U, V, W, X, Y, Z for lambda1 and lambda2
+  float Zero_i = 0.0f, Dtt1_i = 0.0f, Dtt2_i = 0.0f, TwoThetaBank = 0.0f;
+  float Zerot_i = 0.0f, Dtt1t_i = 0.0f, Dtt2t_i = 0.0f, xcross_i = 0.0f, wcross_i = 0.0f;
+  float Sig2_i = 0.0f, Sig1_i = 0.0f, Sig0_i = 0.0f;
+  float Gamma2_i = 0.0f, Gamma1_i = 0.0f, Gamma0_i = 0.0f;
+  float Alpha0_i = 0.0f, Beta0_i = 0.0f, Alpha1_i = 0.0f, Beta1_i = 0.0f;
+  float Alpha0t_i = 0.0f, Beta0t_i = 0.0f, Alpha1t_i = 0.0f, Beta1t_i = 0.0f;
+  float Tof_Range_Low = 0.0f, Tof_Range_High = 0.0f;
+  int Row_Count = 0;
+  std::array<Resolution_Row, kMaxResolutionRows> Table{};
+  // The nine flags, cleared at each read of the pattern's section.
+  bool Lambda_Given_By_IRF = false;     // wavelengths
+  bool Rpolarz_Given_By_IRF = false;    // polarisation
+  bool Range_Given_By_IRF = false;      // range
+  bool Cthm_Given_By_IRF = false;       // monochromator
+  bool Geometry_Given_By_IRF = false;   // geometry
+  bool Asymmetry_Given_By_IRF = false;  // asymmetry ("ASYM")
+  bool Alpha_Beta_From_List = false;    // alpha/beta table
+  bool Sig_Gam_From_List = false;       // sigma/gamma table
+  bool Shift_From_List = false;         // shift table
+};
+
+// The state of the control-file reader that the shell Parts read.
+struct Control_File_Reader_State {
+  int Listing_Unit = 0;  // the debug listing (0: none)
+};
+
+// ---------------------------------------------------------------------------
+// Dynamic arrays. Column-major, 0-based: element (i, j, k) of extents
+// (n0, n1, n2) is data()[i + n0*(j + n1*k)]. `allocated` is separate from the
+// size because an array of extent 0 is allocated all the same.
+// ---------------------------------------------------------------------------
+template <class T>
+class Dynamic_Array {
+ public:
+  bool allocated() const noexcept { return allocated_; }
+  std::size_t size() const noexcept { return data_.size(); }
+  std::size_t extent(int d) const noexcept { return ext_[static_cast<std::size_t>(d)]; }
+  // Bytes counted for the memory total: the element size of the record as
+  // the job counts it, times the number of elements.
+  std::int64_t bytes() const noexcept { return bytes_; }
+  T* data() noexcept { return data_.data(); }
+  const T* data() const noexcept { return data_.data(); }
+  std::span<T> span() noexcept { return data_; }
+  std::span<const T> span() const noexcept { return data_; }
+
+  T& operator()(std::size_t i) noexcept { return data_[i]; }
+  const T& operator()(std::size_t i) const noexcept { return data_[i]; }
+  T& operator()(std::size_t i, std::size_t j) noexcept { return data_[i + ext_[0] * j]; }
+  const T& operator()(std::size_t i, std::size_t j) const noexcept { return data_[i + ext_[0] * j]; }
+  T& operator()(std::size_t i, std::size_t j, std::size_t k) noexcept { return data_[i + ext_[0] * (j + ext_[1] * k)]; }
+  const T& operator()(std::size_t i, std::size_t j, std::size_t k) const noexcept {
+    return data_[i + ext_[0] * (j + ext_[1] * k)];
+  }
+
+  // Used by the allocation routines only.
+  void assign(std::array<std::size_t, 3> extents, std::int64_t bytes, const T& value) {
+    data_.assign(extents[0] * extents[1] * extents[2], value);
+    ext_ = extents;
+    bytes_ = bytes;
+    allocated_ = true;
+  }
+  void release() noexcept {
+    std::vector<T>().swap(data_);
+    ext_ = {0, 0, 0};
+    bytes_ = 0;
+    allocated_ = false;
+  }
+
+ private:
+  std::vector<T> data_;
+  std::array<std::size_t, 3> ext_{0, 0, 0};
+  std::int64_t bytes_ = 0;
+  bool allocated_ = false;
+};
+
+// The control file's WGHT item of a pattern.
+struct Weight_Record {
+  bool Refine = false;
+  std::array<float, 6> Values{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f};
+};
+
+// Extra single-crystal information of a reflection (60 bytes); its fields
+// belong to the integrated-intensity code.
+struct Extra_SX_Info {
+  std::array<float, 15> Values{};
+};
+
+struct Complex_SP {
+  float Re = 0.0f;
+  float Im = 0.0f;
+};
+
+// A logical of the dynamic arrays (4 bytes, as the memory total counts it).
+using Logical = std::int32_t;
+
+struct Dynamic_Arrays {
+  Dynamic_Array<FixedText<20>> NAMPAR;
+  Dynamic_Array<int> ILI, NUMPAR, JPOUT, IANA;
+  Dynamic_Array<float> SHF, VLIM1, VLIM2;
+  Dynamic_Array<Logical> VL_Ch;
+  Dynamic_Array<float> DERIV, VX, DVX;
+  Dynamic_Array<float> VALX, SVALX;  // element 0 is the Fortran element 0
+  Dynamic_Array<float> RJAC;
+  Dynamic_Array<float> TANN, TANN2, HSS;
+  Dynamic_Array<float> DERSTO, SOLUC;
+  Dynamic_Array<Logical> SPEC_REF;
+  Dynamic_Array<int> IREFS;
+  Dynamic_Array<Extra_SX_Info> extraSXinfo;
+  Dynamic_Array<Weight_Record> WGHT;
+  Dynamic_Array<int> MLT, ICOD, IHKL;
+  Dynamic_Array<char> Code_ph;
+  Dynamic_Array<float> FF, FHASEN, HALFL, HALFG, GAM, GGI, CCI, ALFI, BETI, SL_I, DL_I;
+  Dynamic_Array<float> ASFA, BSFA, FOBS, SIGM, CORR;
+  Dynamic_Array<float> REFS;
+  Dynamic_Array<Complex_SP> Mhv;
+  Dynamic_Array<float> TXV, Y, VAR, YC, BK;
+  Dynamic_Array<int> KR, IWW;
+};
+
+// Visits every dynamic array in the order in which they are released, with
+// the name the release messages give it.
+template <class F>
+void for_each_dynamic_array(Dynamic_Arrays& a, F&& f) {
+  f("NAMPAR", a.NAMPAR);
+  f("ILI", a.ILI);
+  f("NUMPAR", a.NUMPAR);
+  f("JPOUT", a.JPOUT);
+  f("IANA", a.IANA);
+  f("SHF", a.SHF);
+  f("VLM1", a.VLIM1);
+  f("VLM2", a.VLIM2);
+  f("VL_ch", a.VL_Ch);
+  f("DERIV", a.DERIV);
+  f("VX", a.VX);
+  f("DVX", a.DVX);
+  f("VALX", a.VALX);
+  f("SVALX", a.SVALX);
+  f("RJAC", a.RJAC);
+  f("TANN", a.TANN);
+  f("TANN2", a.TANN2);
+  f("HSS", a.HSS);
+  f("DERSTO", a.DERSTO);
+  f("SOLUC", a.SOLUC);
+  f("spec_ref", a.SPEC_REF);
+  f("IREFS", a.IREFS);
+  f("extraSXinfo", a.extraSXinfo);
+  f("MLT", a.MLT);
+  f("ICOD", a.ICOD);
+  f("IHKL", a.IHKL);
+  f("code_ph", a.Code_ph);
+  f("FF", a.FF);
+  f("PHASEN", a.FHASEN);
+  f("HALFL", a.HALFL);
+  f("HALFG", a.HALFG);
+  f("GAM", a.GAM);
+  f("GGI", a.GGI);
+  f("CCI", a.CCI);
+  f("ALFI", a.ALFI);
+  f("BETI", a.BETI);
+  f("SL_I", a.SL_I);
+  f("DL_I", a.DL_I);
+  f("ASFA", a.ASFA);
+  f("BSFA", a.BSFA);
+  f("FOBS", a.FOBS);
+  f("SIGM", a.SIGM);
+  f("CORR", a.CORR);
+  f("REFS", a.REFS);
+  f("Mhv", a.Mhv);
+  f("TXV", a.TXV);
+  f("Y", a.Y);
+  f("VAR", a.VAR);
+  f("YC", a.YC);
+  f("BK", a.BK);
+  f("KR", a.KR);
+  f("IWW", a.IWW);
+  f("WGHT", a.WGHT);
+}
+
+// ---------------------------------------------------------------------------
+// The job object.
+// ---------------------------------------------------------------------------
+struct Job_Data {
+  Front_End_State Front_End;
+  Run_File_Names Files;
+  Run_Sizes Sizes;
+  Run_Control Control;
+  Control_File_Reader_State Reader;
+  std::array<Pattern_Control, kMaxPatterns> Patterns{};
+  std::array<Resolution_Tables, kMaxPatterns> Resolution{};
+  Phase_Parameter_Table Phase_Parameters;
+  Dynamic_Arrays Arrays;
+  // Bytes held by the dynamic arrays and the other allocation sites of the
+  // refinement program (64 bits: the job may hold more than 2 GiB).
+  std::int64_t Allocated_Memory = 0;
+  // A cap on Allocated_Memory: an allocation that would pass it fails as one
+  // that finds no memory (nothing: no cap).
+  std::optional<std::int64_t> Allocation_Limit;
+};
+
+// The program's one job.
+Job_Data& Job() noexcept;
+
+// Pattern n (1..80) of the fixed per-pattern areas.
+inline Pattern_Control& Pattern(int n) noexcept { return Job().Patterns[static_cast<std::size_t>(n - 1)]; }
+inline Resolution_Tables& Resolution(int n) noexcept { return Job().Resolution[static_cast<std::size_t>(n - 1)]; }
+
+// The run's error state.
+void Set_Run_Error(std::string_view text) noexcept;
+void Clear_Run_Error() noexcept;
+
+// Every data area back to its state at program start: dynamic arrays
+// released, memory total 0, texts blank, the system code from the platform.
+void Reset_Job();
+
+}  // namespace refine::job
+
+#endif

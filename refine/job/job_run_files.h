@@ -1,0 +1,51 @@
+// The run-file opener: every file of a run by option number, with its name
+// (from the control-file code, the data-file names and the phase number), its
+// logical unit, its opening mode and its fallback names. Failures set the
+// run's error state (Run_Error_Flag, Run_Error_Text of the job's front-end
+// state) and leave the unit closed; the caller closes the units it opened.
+#ifndef REFINE_JOB_JOB_RUN_FILES_H
+#define REFINE_JOB_JOB_RUN_FILES_H
+
+#include <string>
+
+namespace refine::job {
+
+// Units of the run files.
+inline constexpr int kControlUnit = 1;
+inline constexpr int kParameterUnit = 2;   // ".rpa"
+inline constexpr int kSymmetryUnit = 3;    // ".sym"
+inline constexpr int kDataUnit = 4;
+inline constexpr int kListingUnit = 7;     // ".out"
+inline constexpr int kSummaryUnit = 8;     // ".sum"
+inline constexpr int kBackgroundUnit = 12;
+inline constexpr int kResolutionUnit = 13;
+inline constexpr int kReflectionUnit = 15;
+inline constexpr int kProfileUnit = 17;
+inline constexpr int kNewControlUnit = 19;
+inline constexpr int kCorrectionUnit = 25;
+
+// Per-pattern naming on (option 1000).
+inline constexpr int kOptionPerPatternNaming = 1000;
+
+// option: -12 to 26 or 1000; pattern d: 0 to 80; q: the phase 1 to 16, or
+// for option 11 a selector (-2 or below: the phase -q is named).
+// The units' directions: "read and write" files open for the direction
+// their callers use: the control file (1, -1) and reflection files (6) for
+// reading, the background file of option -12 and the Fourier file (7) for
+// writing (a written file replaces the old one when its unit is closed).
+void Open_Run_File(int option, int d, int q);
+
+// " => Error opening file: " + Run_File_Name + " Unit:" + the unit (I2) into
+// the run's error text, and the flag set.
+void Open_File_Error(int unit);
+
+// The pattern suffix of the per-pattern file names ("_1", "_12", "_123"; ""
+// when per-pattern naming is off or d < 1).
+std::string Pattern_Suffix(int d);
+
+// Closes every unit of the opener (the job's data areas are reset apart).
+void Reset_Run_Files();
+
+}  // namespace refine::job
+
+#endif
