@@ -24,7 +24,6 @@ constexpr std::string_view kGetnumDimension = "Dimension of the number arrays ex
 constexpr std::string_view kStdDimension = "Dimension of the number arrays exceeded in Read_Numbers_Std";
 constexpr std::string_view kPositionsDimension = "Dimension of the positions array exceeded in Find_Text_Positions";
 constexpr std::string_view kPieceWarning = " => Warning! ... string too long to be fetch into the splitted_string";
-constexpr std::string_view kCycleWarning = " => Warning! ... replacement stopped: the text keeps changing";
 
 // Exponents beyond this overflow (or underflow) single precision anyway; the
 // cap keeps the digit loop from overflowing an int on '1E99999999999'.
@@ -306,19 +305,25 @@ void Replace_Text(std::string& text, std::string_view old, std::string_view new_
   std::string work;
 
   if (new_.find(old) == std::string_view::npos) {
-    // A join may create a new occurrence, replaced in a later pass. The text
-    // keeps its length, so the passes cannot grow it without bound; the cap
-    // only guards against a rewriting that comes back to a text seen before.
-    const std::size_t max_passes = (length + 1) * (length + 1) + 16;
-    for (std::size_t pass = 0; pass < max_passes; ++pass) {
-      const std::size_t at = text.find(old);
-      if (at == std::string::npos) return;
-      work.assign(text, 0, at);
+    // One pass over the text as it was given, left to right, whose trailing
+    // blanks are part of it: each occurrence is replaced once and the search
+    // goes on after it, so what a join makes is not searched again. Passes
+    // that searched the result again would chase the blanks each one pads
+    // back (" " by "") and take time growing with the cube of the length on
+    // chains such as "ab" by "ba".
+    work.reserve(length);
+    std::size_t from = 0;
+    while (work.size() < length) {
+      const std::size_t at = text.find(old, from);
+      if (at == std::string::npos) {
+        work.append(text, from, std::string::npos);
+        break;
+      }
+      work.append(text, from, at - from);
       work += new_;
-      work += textio::trim_right(std::string_view(text).substr(at + old.size()));
-      textio::assign_padded(text, work);
+      from = at + old.size();
     }
-    textio::assign_padded(warning, kCycleWarning);
+    textio::assign_padded(text, work);
     return;
   }
 

@@ -51,8 +51,16 @@ void Find_Text_Positions(std::string_view line, std::string_view pattern, std::s
                          int& count);
 
 // Every occurrence of old in text replaced by new_ (old and new_ at their full
-// lengths). warning (its size() is its length) comes back blank or holding the
-// message of a piece cut to kSplittedStringLength characters.
+// lengths), in one pass from left to right over the text as given, trailing
+// blanks included; the result is blank-padded or cut to the text's length.
+// An occurrence that a replacement and its neighbours form together is not
+// replaced again: 'aab' with 'ab' by 'b' gives 'ab', 'a b  ' with ' ' by ''
+// gives 'ab   '. When new_ holds old, the text is cut into pieces of at most
+// kSplittedStringLength characters at the occurrences (overlapping ones taken
+// left to right) and rebuilt, each piece without its trailing blanks: 'abcb'
+// with 'b' by 'xbx' gives 'axbxcxbx', 'a b' with 'b' by 'bb' gives 'abb'.
+// warning (its size() is its length) comes back blank or holding the message
+// of a piece that was cut. Linear in the length of the text.
 void Replace_Text(std::string& text, std::string_view old, std::string_view new_, std::string& warning);
 
 }  // namespace tavelox::strings

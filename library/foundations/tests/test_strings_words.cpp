@@ -313,6 +313,8 @@ TEST_F(WordsTest, FindTextPositionsIsBounded) {
 // Replace_Text
 
 TEST_F(WordsTest, ReplaceText) {
+  // Expected texts worked by hand: one pass from left to right over the text
+  // as given (trailing blanks included), then padded or cut to its length.
   struct Case {
     const char* text;
     std::size_t length;
@@ -324,11 +326,17 @@ TEST_F(WordsTest, ReplaceText) {
       {"abcb", 10, "b", "xbx", "axbxcxbx"},
       {"abcb", 10, "b", "c", "accc"},
       {"abcb", 10, "q", "xqx", "abcb"},
-      {"aab", 10, "ab", "b", "b"},         // occurrences the joins create are replaced too
+      {"aab", 10, "ab", "b", "ab"},        // the join 'a' + 'b' is not searched again
+      {"a b c", 8, " ", "", "abc"},        // the padding blanks go as well, and come back
+      {"abab", 6, "ab", "ba", "baba"},
+      {"aabb", 6, "ab", "ba", "abab"},     // one occurrence; 'ab' formed by the join stays
+      {"a b", 4, " ", "__", "a__b"},       // the padding blank is replaced too, then cut
+      {"xx", 5, "x", "yyy", "yyyyy"},      // cut to the text's length
+      {"abcabc", 6, "abc", "", ""},
+      {"Fe Fe", 8, "Fe", "", " "},
       {"a b", 10, "b", "bb", "abb"},       // the piece-wise form loses the blank before an occurrence
       {"aaa", 10, "aa", "xaa", "xaaa"},    // overlapping occurrences: left to right
       {"abab", 6, "b", "bbb", "abbbab"},   // cut to the text's length
-      {"Fe Fe", 8, "Fe", "", " "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + ": " + c.old + " -> " + c.repl);
@@ -338,11 +346,24 @@ TEST_F(WordsTest, ReplaceText) {
     EXPECT_EQ(text, tx::padded(c.result, c.length));
     EXPECT_TRUE(tx::is_blank(warning));
   }
-  // A long replacement that terminates is not stopped early.
-  std::string text = std::string(199, 'a') + "b";
+}
+
+// Texts of 5000 characters whose replacements used to rescan the result: the
+// blanks of "a a a ..." removed, and "abab..." turned into "baba...".
+TEST_F(WordsTest, ReplaceTextOnLongTexts) {
+  std::string spaced;
+  std::string pairs;
+  for (int k = 0; k < 2500; ++k) {
+    spaced += "a ";
+    pairs += "ab";
+  }
   std::string warning(69, ' ');
-  ts::Replace_Text(text, "ab", "b", warning);
-  EXPECT_EQ(text, tx::padded("b", 200));
+  ts::Replace_Text(spaced, " ", "", warning);
+  EXPECT_EQ(spaced, tx::padded(std::string(2500, 'a'), 5000));
+  ts::Replace_Text(pairs, "ab", "ba", warning);
+  std::string swapped;
+  for (int k = 0; k < 2500; ++k) swapped += "ba";
+  EXPECT_EQ(pairs, swapped);
   EXPECT_TRUE(tx::is_blank(warning));
 }
 
