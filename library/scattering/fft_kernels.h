@@ -1,0 +1,65 @@
+// Radix-step kernels of the transforms in fft.cpp, compiled once for SSE2
+// (every x86-64 processor) and once for AVX2; fft_kernels() picks one at run
+// time. Data are interleaved single-precision complex values (float pairs);
+// offsets are in complex units. Neither build contracts products into fused
+// multiply-adds, so both give the same bits.
+#ifndef TAVELOX_SCATTERING_FFT_KERNELS_H
+#define TAVELOX_SCATTERING_FFT_KERNELS_H
+
+namespace tavelox::fft::detail {
+
+// One radix step. Butterfly (p, k, q), p < m, k < count, q < run, reads input
+// t < radix at in + q + k*in_k + p*in_p + t*in_t and writes output u at
+// out + q + k*out_k + p*out_p + u*out_u; when m > 1, output u >= 1 is then
+// multiplied by twiddles[p*(radix-1) + u-1]. Inputs are multiplied by scale
+// first when scale is not 1. Radices above 5 take the roots W_radix^k (k < radix)
+// from roots.
+struct StageCall {
+  int radix = 2;
+  long long m = 1;
+  long long count = 1;
+  long long run = 1;
+  long long in_k = 0, in_p = 0, in_t = 0;
+  long long out_k = 0, out_p = 0, out_u = 0;
+  const float* in = nullptr;
+  float* out = nullptr;
+  const float* twiddles = nullptr;
+  const float* roots = nullptr;
+  float sign = -1.0f;
+  float scale = 1.0f;
+};
+
+// Largest radix the general kernel takes; larger prime factors go through
+// Bluestein's chirp transform.
+inline constexpr int kMaxGeneralRadix = 61;
+
+// The L-shaped butterflies of one split-radix block of h = 4q points at
+// re/im[0..h), with the rotation factors of its stage (entries 0..q-1).
+struct SplitRadixCall {
+  float* re = nullptr;
+  float* im = nullptr;
+  long long q = 0;
+  const float* cc1 = nullptr;
+  const float* ss1 = nullptr;
+  const float* cc3 = nullptr;
+  const float* ss3 = nullptr;
+};
+
+struct Kernels {
+  // A radix step as described by StageCall.
+  void (*stage)(const StageCall&);
+  // The first step of one contiguous line (radix 2..5, in_t = m, run = 1):
+  // inputs at in[p + t*m], outputs at out[radix*p + u], twiddles stored
+  // output-major (twiddles[(u-1)*m + p]), vectorised over p.
+  void (*lane_stage)(const StageCall&);
+  void (*split_radix_block)(const SplitRadixCall&);
+};
+
+Kernels kernels_sse2();
+Kernels kernels_avx2();
+// The kernels of the best instruction set this processor has.
+const Kernels& fft_kernels();
+
+}  // namespace tavelox::fft::detail
+
+#endif

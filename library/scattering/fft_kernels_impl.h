@@ -1,0 +1,333 @@
+// The kernels of fft_kernels.h as templates over the vector width (F floats,
+// F/2 complex values per vector), written with the compiler's vector types.
+// Included only by fft_kernels_sse2.cpp and fft_kernels_avx2.cpp; everything
+// here has internal linkage, so neither build's code can stand in for the
+// other's. A build that uses F = 8 defines VecTraits<8> before instantiating.
+#ifndef TAVELOX_SCATTERING_FFT_KERNELS_IMPL_H
+#define TAVELOX_SCATTERING_FFT_KERNELS_IMPL_H
+
+#include "scattering/fft_kernels.h"
+
+namespace tavelox::fft::detail {
+namespace {
+
+typedef float Float2 __attribute__((vector_size(8)));
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int2 __attribute__((vector_size(8)));
+typedef int Int4 __attribute__((vector_size(16)));
+
+template <int F>
+struct VecTraits;
+
+template <>
+struct VecTraits<2> {
+  using V = Float2;
+  static V swap_pairs(V a) { return __builtin_shuffle(a, Int2{1, 0}); }
+  static V real_dup(V a) { return __builtin_shuffle(a, Int2{0, 0}); }
+  static V imag_dup(V a) { return __builtin_shuffle(a, Int2{1, 1}); }
+  static V alternate() { return V{-1.0f, 1.0f}; }
+};
+
+template <>
+struct VecTraits<4> {
+  using V = Float4;
+  static V swap_pairs(V a) { return __builtin_shuffle(a, Int4{1, 0, 3, 2}); }
+  static V real_dup(V a) { return __builtin_shuffle(a, Int4{0, 0, 2, 2}); }
+  static V imag_dup(V a) { return __builtin_shuffle(a, Int4{1, 1, 3, 3}); }
+  static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
+};
+
+// Complex arithmetic on F/2 interleaved values.
+template <int F>
+struct Ops : VecTraits<F> {
+  using T = VecTraits<F>;
+  using V = typename T::V;
+  static constexpr int kComplex = F / 2;
+
+  // A rotation factor held as (re, re, ...) and (-im, im, ...).
+  struct Factor {
+    V re;
+    V im;
+  };
+
+  static V load(const float* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void store(float* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+  static V splat(float x) { return V{} + x; }
+  static Factor factor(float re, float im) { return {splat(re), splat(im) * T::alternate()}; }
+  // Per-lane factors from interleaved values.
+  static Factor factors(V w) { return {T::real_dup(w), T::imag_dup(w) * T::alternate()}; }
+  static V mul(V a, const Factor& w) { return a * w.re + T::swap_pairs(a) * w.im; }
+  // a * (sign i): (-sign im, sign re); isign = factor(0, sign).im.
+  static V times_i(V a, V isign) { return T::swap_pairs(a) * isign; }
+};
+
+// Butterflies: a[0..R) in, y[0..R) out (no rotation factors).
+template <class O, int R>
+struct Butterfly;
+
+template <class O>
+struct Butterfly<O, 2> {
+  using V = typename O::V;
+  static void run(const V* a, V* y, V) {
+    y[0] = a[0] + a[1];
+    y[1] = a[0] - a[1];
+  }
+};
+
+template <class O>
+struct Butterfly<O, 3> {
+  using V = typename O::V;
+  static void run(const V* a, V* y, V isign) {
+    constexpr float kHalfRoot3 = 0.8660254037844386f;
+    const V t1 = a[1] + a[2];
+    const V t2 = a[0] - 0.5f * t1;
+    const V t3 = O::times_i(kHalfRoot3 * (a[1] - a[2]), isign);
+    y[0] = a[0] + t1;
+    y[1] = t2 + t3;
+    y[2] = t2 - t3;
+  }
+};
+
+template <class O>
+struct Butterfly<O, 4> {
+  using V = typename O::V;
+  static void run(const V* a, V* y, V isign) {
+    const V t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3];
+    const V t3 = O::times_i(a[1] - a[3], isign);
+    y[0] = t0 + t2;
+    y[1] = t1 + t3;
+    y[2] = t0 - t2;
+    y[3] = t1 - t3;
+  }
+};
+
+template <class O>
+struct Butterfly<O, 5> {
+  using V = typename O::V;
+  static void run(const V* a, V* y, V isign) {
+    constexpr float c1 = 0.30901699437494745f, c2 = -0.8090169943749475f;
+    constexpr float s1 = 0.9510565162951535f, s2 = 0.5877852522924731f;
+    const V t1 = a[1] + a[4], t2 = a[2] + a[3], t3 = a[1] - a[4], t4 = a[2] - a[3];
+    const V m1 = a[0] + c1 * t1 + c2 * t2, m2 = a[0] + c2 * t1 + c1 * t2;
+    const V n1 = O::times_i(s1 * t3 + s2 * t4, isign), n2 = O::times_i(s2 * t3 - s1 * t4, isign);
+    y[0] = a[0] + t1 + t2;
+    y[1] = m1 + n1;
+    y[2] = m2 + n2;
+    y[3] = m2 - n2;
+    y[4] = m1 - n1;
+  }
+};
+
+// One group of butterflies (fixed p and k) over q < run, vectorised over q.
+template <class O, int R, bool Scaled, bool Twiddled>
+inline void fixed_block(const StageCall& c, const float* in, float* out, const typename O::Factor* w,
+                        typename O::V isign) {
+  using V = typename O::V;
+  V a[R];
+  V y[R];
+  for (int t = 0; t < R; ++t) {
+    a[t] = O::load(in + 2 * t * c.in_t);
+    if constexpr (Scaled) a[t] *= c.scale;
+  }
+  Butterfly<O, R>::run(a, y, isign);
+  O::store(out, y[0]);
+  for (int u = 1; u < R; ++u) O::store(out + 2 * u * c.out_u, Twiddled ? O::mul(y[u], w[u]) : y[u]);
+}
+
+template <int F, int R, bool Scaled, bool Twiddled>
+void fixed_stage(const StageCall& c) {
+  using O = Ops<F>;
+  using S = Ops<2>;
+  constexpr long long C = O::kComplex;
+  const long long vector_end = c.run - c.run % C;
+  const typename O::V isign = O::factor(0.0f, c.sign).im;
+  const typename S::V isign1 = S::factor(0.0f, c.sign).im;
+  typename O::Factor w[R];
+  typename S::Factor w1[R];
+  for (long long p = 0; p < c.m; ++p) {
+    if constexpr (Twiddled) {
+      for (int u = 1; u < R; ++u) {
+        const float* tw = c.twiddles + 2 * (p * (R - 1) + u - 1);
+        w[u] = O::factor(tw[0], tw[1]);
+        w1[u] = S::factor(tw[0], tw[1]);
+      }
+    }
+    for (long long k = 0; k < c.count; ++k) {
+      const float* in = c.in + 2 * (k * c.in_k + p * c.in_p);
+      float* out = c.out + 2 * (k * c.out_k + p * c.out_p);
+      long long q = 0;
+      for (; q < vector_end; q += C) fixed_block<O, R, Scaled, Twiddled>(c, in + 2 * q, out + 2 * q, w, isign);
+      for (; q < c.run; ++q) fixed_block<S, R, Scaled, Twiddled>(c, in + 2 * q, out + 2 * q, w1, isign1);
+    }
+  }
+}
+
+template <class O>
+inline void general_block(const StageCall& c, const float* in, float* out, const float* tw, bool twiddled) {
+  using V = typename O::V;
+  const int r = c.radix;
+  V a[kMaxGeneralRadix];
+  V sum = O::splat(0.0f);
+  for (int t = 0; t < r; ++t) {
+    V x = O::load(in + 2 * t * c.in_t);
+    if (c.scale != 1.0f) x *= c.scale;
+    a[t] = x;
+    sum = t == 0 ? x : sum + x;
+  }
+  O::store(out, sum);
+  for (int u = 1; u < r; ++u) {
+    V acc = a[0];
+    int idx = 0;
+    for (int t = 1; t < r; ++t) {
+      idx += u;
+      if (idx >= r) idx -= r;
+      acc += O::mul(a[t], O::factor(c.roots[2 * idx], c.roots[2 * idx + 1]));
+    }
+    if (twiddled) acc = O::mul(acc, O::factor(tw[2 * (u - 1)], tw[2 * (u - 1) + 1]));
+    O::store(out + 2 * u * c.out_u, acc);
+  }
+}
+
+template <int F>
+void general_stage(const StageCall& c) {
+  using O = Ops<F>;
+  using S = Ops<2>;
+  constexpr long long C = O::kComplex;
+  const long long vector_end = c.run - c.run % C;
+  const bool twiddled = c.m > 1;
+  for (long long p = 0; p < c.m; ++p) {
+    const float* tw = twiddled ? c.twiddles + 2 * p * (c.radix - 1) : nullptr;
+    for (long long k = 0; k < c.count; ++k) {
+      const float* in = c.in + 2 * (k * c.in_k + p * c.in_p);
+      float* out = c.out + 2 * (k * c.out_k + p * c.out_p);
+      long long q = 0;
+      for (; q < vector_end; q += C) general_block<O>(c, in + 2 * q, out + 2 * q, tw, twiddled);
+      for (; q < c.run; ++q) general_block<S>(c, in + 2 * q, out + 2 * q, tw, twiddled);
+    }
+  }
+}
+
+template <int F, int R>
+void fixed_stage_dispatch(const StageCall& c) {
+  const bool scaled = c.scale != 1.0f;
+  const bool twiddled = c.m > 1;
+  if (scaled) {
+    if (twiddled) fixed_stage<F, R, true, true>(c);
+    else fixed_stage<F, R, true, false>(c);
+  } else {
+    if (twiddled) fixed_stage<F, R, false, true>(c);
+    else fixed_stage<F, R, false, false>(c);
+  }
+}
+
+template <int F>
+void stage(const StageCall& c) {
+  switch (c.radix) {
+    case 2: fixed_stage_dispatch<F, 2>(c); break;
+    case 3: fixed_stage_dispatch<F, 3>(c); break;
+    case 4: fixed_stage_dispatch<F, 4>(c); break;
+    case 5: fixed_stage_dispatch<F, 5>(c); break;
+    default: general_stage<F>(c);
+  }
+}
+
+// First step of a contiguous line, vectorised over p: the C values of
+// output u for p..p+C-1 are spread to out[R*(p+l) + u] through a small block.
+template <class O, int R, bool Scaled>
+inline void lane_block(const StageCall& c, long long p, typename O::V isign) {
+  using V = typename O::V;
+  constexpr int C = O::kComplex;
+  V a[R];
+  V y[R];
+  for (int t = 0; t < R; ++t) {
+    a[t] = O::load(c.in + 2 * (p + t * c.m));
+    if constexpr (Scaled) a[t] *= c.scale;
+  }
+  Butterfly<O, R>::run(a, y, isign);
+  for (int u = 1; u < R; ++u) y[u] = O::mul(y[u], O::factors(O::load(c.twiddles + 2 * ((u - 1) * c.m + p))));
+  float* out = c.out + 2 * R * p;
+  for (int l = 0; l < C; ++l)
+    for (int u = 0; u < R; ++u) {
+      out[2 * (R * l + u)] = y[u][2 * l];
+      out[2 * (R * l + u) + 1] = y[u][2 * l + 1];
+    }
+}
+
+template <int F, int R, bool Scaled>
+void lane_stage_fixed(const StageCall& c) {
+  using O = Ops<F>;
+  using S = Ops<2>;
+  constexpr long long C = O::kComplex;
+  const long long vector_end = c.m - c.m % C;
+  const typename O::V isign = O::factor(0.0f, c.sign).im;
+  const typename S::V isign1 = S::factor(0.0f, c.sign).im;
+  long long p = 0;
+  for (; p < vector_end; p += C) lane_block<O, R, Scaled>(c, p, isign);
+  for (; p < c.m; ++p) lane_block<S, R, Scaled>(c, p, isign1);
+}
+
+template <int F, int R>
+void lane_stage_dispatch(const StageCall& c) {
+  if (c.scale != 1.0f) lane_stage_fixed<F, R, true>(c);
+  else lane_stage_fixed<F, R, false>(c);
+}
+
+template <int F>
+void lane_stage(const StageCall& c) {
+  switch (c.radix) {
+    case 2: lane_stage_dispatch<F, 2>(c); break;
+    case 3: lane_stage_dispatch<F, 3>(c); break;
+    case 4: lane_stage_dispatch<F, 4>(c); break;
+    default: lane_stage_dispatch<F, 5>(c); break;
+  }
+}
+
+// The published L-shaped butterfly, over j of one block (the compiler
+// vectorises the loop; the arithmetic of each j is unchanged).
+void split_radix_block(const SplitRadixCall& c) {
+  const long long q = c.q;
+  float* __restrict re0 = c.re;
+  float* __restrict re1 = c.re + q;
+  float* __restrict re2 = c.re + 2 * q;
+  float* __restrict re3 = c.re + 3 * q;
+  float* __restrict im0 = c.im;
+  float* __restrict im1 = c.im + q;
+  float* __restrict im2 = c.im + 2 * q;
+  float* __restrict im3 = c.im + 3 * q;
+  const float* __restrict cc1 = c.cc1;
+  const float* __restrict ss1 = c.ss1;
+  const float* __restrict cc3 = c.cc3;
+  const float* __restrict ss3 = c.ss3;
+  for (long long j = 0; j < q; ++j) {
+    float r1 = re0[j] - re2[j];
+    re0[j] += re2[j];
+    float r2 = re1[j] - re3[j];
+    re1[j] += re3[j];
+    const float s1 = im0[j] - im2[j];
+    im0[j] += im2[j];
+    float s2 = im1[j] - im3[j];
+    im1[j] += im3[j];
+    const float s3 = r1 - s2;
+    r1 = r1 + s2;
+    s2 = r2 - s1;
+    r2 = r2 + s1;
+    re2[j] = r1 * cc1[j] - s2 * ss1[j];
+    im2[j] = -s2 * cc1[j] - r1 * ss1[j];
+    re3[j] = s3 * cc3[j] + r2 * ss3[j];
+    im3[j] = r2 * cc3[j] - s3 * ss3[j];
+  }
+}
+
+template <int F>
+Kernels make_kernels() {
+  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block};
+}
+
+}  // namespace
+}  // namespace tavelox::fft::detail
+
+#endif
