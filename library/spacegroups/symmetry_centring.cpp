@@ -1,7 +1,6 @@
 // Space-group symmetry: completion of a set of centring vectors into a set
-// closed under addition modulo lattice translations, and the exact group
-// closure (translations in 24ths) that the builders share. Neither touches the
-// error state; vectors compare within 6e-4 (sum of absolute differences).
+// closed under addition modulo lattice translations. No error state; vectors
+// compare within 6e-4 (sum of absolute differences).
 #include <cmath>
 
 #include "foundations/core_intrinsics.h"
@@ -104,61 +103,5 @@ void Complete_Lattice_Centring(int& num, std::span<Vec3<float>> vectors, char& l
     if (equals_any(v(0), f) && equals_any(v(1), f) && equals_any(v(2), f)) letter = 'F';
   }
 }
-
-namespace detail {
-
-CloseStatus close_group(std::span<const Op24> gens, Group24& g) noexcept {
-  g.clear();
-  g.add({kIdentityRot, {0, 0, 0}});
-  // Only generators that the group so far does not hold are used for the
-  // products: a full operator list then costs little more than its generators.
-  std::array<Op24, 32> ess;
-  std::size_t ne = 0;
-  for (const Op24& o : gens) {
-    if (!small_rotation(o.r) || std::abs(det(o.r)) != 1) return CloseStatus::BadRotation;
-    if (g.contains(o)) continue;
-    if (ne == ess.size()) return CloseStatus::TooLarge;
-    ess[ne++] = o;
-    if (g.add(o) < 0) return CloseStatus::TooLarge;
-    // Every element times every generator: a finite set closed under right
-    // multiplication by the generators is the group they generate.
-    for (int i = 0; i < g.n; ++i) {
-      for (std::size_t k = 0; k < ne; ++k) {
-        const Op24 p = mul(g.ops[static_cast<std::size_t>(i)], ess[k]);
-        if (!small_rotation(p.r)) return CloseStatus::BadRotation;
-        if (g.add(p) < 0) return CloseStatus::TooLarge;
-      }
-    }
-  }
-  return CloseStatus::Ok;
-}
-
-int centring_of(const Group24& g, std::span<I3> out) noexcept {
-  int n = 0;
-  for (int i = 0; i < g.n; ++i) {
-    const Op24& o = g.ops[static_cast<std::size_t>(i)];
-    if (o.r == kIdentityRot && o.t != I3{0, 0, 0} && n < static_cast<int>(out.size()))
-      out[static_cast<std::size_t>(n++)] = o.t;
-  }
-  return n;
-}
-
-char letter_of_centring(std::span<const I3> c) noexcept {
-  const auto has = [&](const I3& v) { return std::find(c.begin(), c.end(), v) != c.end(); };
-  switch (c.size()) {
-    case 0: return 'P';
-    case 1:
-      if (has({0, 12, 12})) return 'A';
-      if (has({12, 0, 12})) return 'B';
-      if (has({12, 12, 0})) return 'C';
-      if (has({12, 12, 12})) return 'I';
-      return 'Z';
-    case 2: return has({16, 8, 8}) && has({8, 16, 16}) ? 'R' : 'Z';
-    case 3: return has({0, 12, 12}) && has({12, 0, 12}) && has({12, 12, 0}) ? 'F' : 'Z';
-    default: return 'Z';
-  }
-}
-
-}  // namespace detail
 
 }  // namespace tavelox::symmetry

@@ -16,11 +16,7 @@
 
 namespace tavelox::symmetry {
 
-using detail::Group24;
 using detail::I3;
-using detail::kIdentityRot;
-using detail::kInversionRot;
-using detail::Op24;
 
 namespace {
 
@@ -145,7 +141,7 @@ void Generalized_Hall_From_Generators(std::span<const std::string> texts, int n,
     // The identity itself (a full operator list holds it) is no centring
     // vector: passed on, it would leave an empty set that names lattice Z.
     for (auto& op : ops) {
-      if (op.Rot == kIdentityRot) {
+      if (op.Rot == kIdentityRotation) {
         const bool null = std::fabs(op.Trans[0]) + std::fabs(op.Trans[1]) + std::fabs(op.Trans[2]) < 6.0e-4f;
         if (!null && nv < kMaxLatticeVectors) vec[static_cast<std::size_t>(nv++)] = op.Trans;
         op.Rot = {};
@@ -156,7 +152,7 @@ void Generalized_Hall_From_Generators(std::span<const std::string> texts, int n,
   std::string centre;
   bool inversion = false;
   for (auto& op : ops) {
-    if (op.Rot != kInversionRot) continue;
+    if (op.Rot != kInversionRotation) continue;
     inversion = true;
     op.Rot = {};
     if (std::fabs(op.Trans[0]) + std::fabs(op.Trans[1]) + std::fabs(op.Trans[2]) >= kSymTolerance) {
@@ -208,7 +204,7 @@ void Inverse_Symmetry_Op(const Mat3<int>& rot, const Vec3<float>& trans, Mat3<in
   Clear_Error_Symmetry();
   inv_rot = {};
   inv_trans = {};
-  const int d = detail::det(rot);
+  const int d = determinant(rot);
   if (d == 0) {
     detail::set_symmetry_error({"Inversion Matrix Failed"});
     return;
@@ -234,7 +230,7 @@ void Inverse_Symmetry_Op(const Mat3<int>& rot, const Vec3<float>& trans, Mat3<in
 
 namespace {
 
-thread_local Group24 t_group;
+thread_local ExactGroup t_group;
 
 }  // namespace
 
@@ -254,39 +250,39 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
   Current_Lattice_Centring.Lattice_Vectors.fill({0.0f, 0.0f, 0.0f});
 
   const int given = std::clamp(n, 0, static_cast<int>(std::min(rot.size(), trans.size())));
-  std::array<Op24, kMaxBuildOps> gens;
+  std::array<ExactOp, kMaxBuildOps> gens;
   const int ng = std::min(given, kMaxBuildOps);
   for (int i = 0; i < ng; ++i)
-    gens[static_cast<std::size_t>(i)] = detail::op24(rot[static_cast<std::size_t>(i)], trans[static_cast<std::size_t>(i)]);
+    gens[static_cast<std::size_t>(i)] = exact_op(rot[static_cast<std::size_t>(i)], trans[static_cast<std::size_t>(i)]);
 
   // Independent generators: neither the identity nor the inversion, and no
   // rotation (up to sign) that an earlier generator already has.
   num_generators = 0;
   for (int i = 0; i < ng; ++i) {
-    const Mat3<int>& r = gens[static_cast<std::size_t>(i)].r;
-    if (r == kIdentityRot || r == kInversionRot) continue;
+    const Mat3<int>& r = gens[static_cast<std::size_t>(i)].Rot;
+    if (r == kIdentityRotation || r == kInversionRotation) continue;
     bool seen = false;
     for (int j = 0; j < i && !seen; ++j) {
-      const Mat3<int>& q = gens[static_cast<std::size_t>(j)].r;
-      seen = q == r || q == detail::neg(r);
+      const Mat3<int>& q = gens[static_cast<std::size_t>(j)].Rot;
+      seen = q == r || q == negated(r);
     }
     if (!seen) ++num_generators;
   }
 
-  Group24& g = t_group;
-  const detail::CloseStatus st = detail::close_group(std::span<const Op24>(gens.data(), static_cast<std::size_t>(ng)), g);
-  if (st == detail::CloseStatus::TooLarge) {
+  ExactGroup& g = t_group;
+  const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), static_cast<std::size_t>(ng)), g);
+  if (st == CloseStatus::TooLarge) {
     detail::set_symmetry_error({" Dimension of Table exceeded (II): ", textio::fmt_i(kMaxBuildOps + 1, 5)});
     return;
   }
-  if (st == detail::CloseStatus::BadRotation) {
+  if (st == CloseStatus::BadRotation) {
     detail::set_symmetry_error({" Axes rotation wrong"});
     return;
   }
 
   std::array<I3, kMaxBuildOps> cv;
-  const int nc = detail::centring_of(g, cv);
-  letter = detail::letter_of_centring(std::span<const I3>(cv.data(), static_cast<std::size_t>(nc)));
+  const int nc = centring_of(g, cv);
+  letter = letter_of_centring(std::span<const I3>(cv.data(), static_cast<std::size_t>(nc)));
   if (letter == 'Z' && nc >= kMaxLatticeVectors) {
     detail::set_symmetry_error({" Lattice Type couldn't be determined"});
     return;
@@ -294,7 +290,7 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
   lattice_code = static_cast<int>(kLatticeLetters.find(letter)) + 1;
   std::array<Vec3<float>, kMaxLatticeVectors> cvf{};
   for (int k = 0; k < nc && k < kMaxLatticeVectors; ++k)
-    cvf[static_cast<std::size_t>(k)] = detail::from24(cv[static_cast<std::size_t>(k)]);
+    cvf[static_cast<std::size_t>(k)] = from_24ths(cv[static_cast<std::size_t>(k)]);
   if (letter == 'Z') {
     Set_Lattice_Centring("Z", nc, std::span<const Vec3<float>>(cvf.data(), static_cast<std::size_t>(nc)));
   } else {
@@ -308,17 +304,17 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
   int best = -1;
   int best_sum = 0;
   for (int i = 0; i < g.n; ++i) {
-    const Op24& o = g.ops[static_cast<std::size_t>(i)];
-    if (o.r != kInversionRot) continue;
-    const int s = o.t[0] + o.t[1] + o.t[2];
-    if (best < 0 || s < best_sum || (s == best_sum && o.t < g.ops[static_cast<std::size_t>(best)].t)) {
+    const ExactOp& o = g.ops[static_cast<std::size_t>(i)];
+    if (o.Rot != kInversionRotation) continue;
+    const int s = o.Trans[0] + o.Trans[1] + o.Trans[2];
+    if (best < 0 || s < best_sum || (s == best_sum && o.Trans < g.ops[static_cast<std::size_t>(best)].Trans)) {
       best = i;
       best_sum = s;
     }
   }
   I3 inv_t{0, 0, 0};
   if (best >= 0) {
-    inv_t = g.ops[static_cast<std::size_t>(best)].t;
+    inv_t = g.ops[static_cast<std::size_t>(best)].Trans;
     centric_code = inv_t == I3{0, 0, 0} ? 2 : 0;
     if (centric_code == 0)
       inversion_centre = {static_cast<float>(inv_t[0]) / 48.0f, static_cast<float>(inv_t[1]) / 48.0f,
@@ -327,26 +323,26 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
 
   // One operator per rotation (the proper one of each +-R pair in a centric
   // group): operators of one rotation differ by a centring translation.
-  std::array<Op24, kMaxReducedOps> red;
+  std::array<ExactOp, kMaxReducedOps> red;
   int nr = 0;
   for (int i = 0; i < g.n && nr < kMaxReducedOps; ++i) {
-    const Op24& o = g.ops[static_cast<std::size_t>(i)];
-    if (best >= 0 && detail::det(o.r) < 0) continue;
+    const ExactOp& o = g.ops[static_cast<std::size_t>(i)];
+    if (best >= 0 && determinant(o.Rot) < 0) continue;
     bool seen = false;
-    for (int k = 0; k < nr && !seen; ++k) seen = red[static_cast<std::size_t>(k)].r == o.r;
+    for (int k = 0; k < nr && !seen; ++k) seen = red[static_cast<std::size_t>(k)].Rot == o.Rot;
     if (!seen) red[static_cast<std::size_t>(nr++)] = o;
   }
   const std::size_t room = std::min(rot.size(), trans.size());
   for (int k = 0; k < nr && static_cast<std::size_t>(k) < room; ++k) {
-    rot[static_cast<std::size_t>(k)] = red[static_cast<std::size_t>(k)].r;
-    trans[static_cast<std::size_t>(k)] = detail::from24(red[static_cast<std::size_t>(k)].t);
+    rot[static_cast<std::size_t>(k)] = red[static_cast<std::size_t>(k)].Rot;
+    trans[static_cast<std::size_t>(k)] = from_24ths(red[static_cast<std::size_t>(k)].Trans);
   }
   if (best >= 0 && room >= static_cast<std::size_t>(2 * nr)) {
-    const Op24 inv{kInversionRot, inv_t};
+    const ExactOp inv{kInversionRotation, inv_t};
     for (int k = 0; k < nr; ++k) {
-      const Op24 p = detail::mul(inv, red[static_cast<std::size_t>(k)]);
-      rot[static_cast<std::size_t>(nr + k)] = p.r;
-      trans[static_cast<std::size_t>(nr + k)] = detail::from24(p.t);
+      const ExactOp p = inv * red[static_cast<std::size_t>(k)];
+      rot[static_cast<std::size_t>(nr + k)] = p.Rot;
+      trans[static_cast<std::size_t>(nr + k)] = from_24ths(p.Trans);
     }
   }
   n = nr;

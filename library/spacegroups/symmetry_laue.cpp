@@ -24,8 +24,8 @@ using detail::I3;
 // Direction of the axis of a proper rotation of order k: a column of
 // I + R + ... + R^(k-1), divided by its gcd, first non-zero component positive.
 I3 axis_of(const Mat3<int>& r, int k) {
-  Mat3<int> sum = detail::kIdentityRot;
-  Mat3<int> p = detail::kIdentityRot;
+  Mat3<int> sum = kIdentityRotation;
+  Mat3<int> p = kIdentityRotation;
   for (int j = 1; j < k; ++j) {
     p = detail::mat_mul(p, r);
     for (std::size_t a = 0; a < 3; ++a)
@@ -110,7 +110,7 @@ void Get_Laue_PointGroup(const SpaceGroup_Type& spg, std::string& laue, std::str
     pg[static_cast<std::size_t>(np++)] = r;
     return true;
   };
-  add(detail::kIdentityRot);
+  add(kIdentityRotation);
   for (int i = 0; i < m; ++i) {
     const Mat3<int>& r = spg.Ops[static_cast<std::size_t>(i)].Rot;
     if (Rotation_Order_Type(r) == 0) {
@@ -119,7 +119,7 @@ void Get_Laue_PointGroup(const SpaceGroup_Type& spg, std::string& laue, std::str
     }
     if (!add(r)) return;
   }
-  if (spg.Centric_Code != 1) add(detail::kInversionRot);
+  if (spg.Centric_Code != 1) add(kInversionRotation);
   for (int i = 0; i < np; ++i)
     for (int j = 0; j < np; ++j)
       if (!add(detail::mat_mul(pg[static_cast<std::size_t>(i)], pg[static_cast<std::size_t>(j)]))) return;
@@ -140,8 +140,8 @@ void Get_Laue_PointGroup(const SpaceGroup_Type& spg, std::string& laue, std::str
     const Mat3<int>& r = pg[static_cast<std::size_t>(i)];
     const int t = Rotation_Order_Type(r);
     if (t == 2) two[static_cast<std::size_t>(n_two++)] = axis_of(r, 2);
-    if (t == -2) mir[static_cast<std::size_t>(n_mir++)] = axis_of(detail::neg(r), 2);
-    if (std::abs(t) >= 3) principal = axis_of(t > 0 ? r : detail::neg(r), std::abs(t));
+    if (t == -2) mir[static_cast<std::size_t>(n_mir++)] = axis_of(negated(r), 2);
+    if (std::abs(t) >= 3) principal = axis_of(t > 0 ? r : negated(r), std::abs(t));
   }
   const auto any_two = [&](auto pred) {
     for (int i = 0; i < n_two; ++i)

@@ -18,8 +18,6 @@
 namespace tavelox::symmetry {
 
 using detail::I3;
-using detail::kIdentityRot;
-using detail::kInversionRot;
 using spgtables::SpaceGroup_Info_Table;
 
 namespace {
@@ -187,7 +185,7 @@ void path_fix(std::string_view group_text, SpaceGroup_Type& spg, std::span<const
   int nk = 0;
   bool a = false, b = false, c = false, i_ = false, r = false, z = false;
   for (int k = 0; k < w.n; ++k) {
-    if (w.rot[static_cast<std::size_t>(k)] != kIdentityRot) continue;
+    if (w.rot[static_cast<std::size_t>(k)] != kIdentityRotation) continue;
     const Vec3<float>& t = w.trans[static_cast<std::size_t>(k)];
     const I3 v = {nint(12.0f * t[0]), nint(12.0f * t[1]), nint(12.0f * t[2])};
     if (v == I3{0, 0, 0}) continue;
@@ -213,7 +211,7 @@ void path_fix(std::string_view group_text, SpaceGroup_Type& spg, std::span<const
   if (Symmetry_Error) return;
   w.lattice_code = std::max(1, Current_Lattice_Centring.Lattice_Code);
   for (int k = 0; k < w.n; ++k) {
-    if (w.rot[static_cast<std::size_t>(k)] != kInversionRot) continue;
+    if (w.rot[static_cast<std::size_t>(k)] != kInversionRotation) continue;
     const Vec3<float>& t = w.trans[static_cast<std::size_t>(k)];
     if (nint(12.0f * t[0]) == 0 && nint(12.0f * t[1]) == 0 && nint(12.0f * t[2]) == 0) {
       w.centric_code = 2;
@@ -229,7 +227,7 @@ void path_fix(std::string_view group_text, SpaceGroup_Type& spg, std::span<const
   int nd = 0;
   for (int k = 0; k < w.n; ++k) {
     const Mat3<int>& rr = w.rot[static_cast<std::size_t>(k)];
-    const Mat3<int> p = w.centric_code != 1 && detail::det(rr) < 0 ? detail::neg(rr) : rr;
+    const Mat3<int> p = w.centric_code != 1 && determinant(rr) < 0 ? negated(rr) : rr;
     if (std::find(distinct.begin(), distinct.begin() + nd, p) == distinct.begin() + nd && nd < 48)
       distinct[static_cast<std::size_t>(nd++)] = p;
   }
@@ -449,27 +447,27 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     // Generated translations lie in [0,1).
     for (int i = 0; i < n; ++i) {
       auto& t = spg.Ops[static_cast<std::size_t>(i)].Trans;
-      t = detail::from24(detail::to24(t));
+      t = from_24ths(to_24ths(t));
     }
     if (spg.Centric_Code != 1) {
-      const I3 c2 = spg.Centric_Code == 0 ? detail::to24({2 * spg.Inversion_Centre[0], 2 * spg.Inversion_Centre[1],
+      const I3 c2 = spg.Centric_Code == 0 ? to_24ths({2 * spg.Inversion_Centre[0], 2 * spg.Inversion_Centre[1],
                                                           2 * spg.Inversion_Centre[2]})
                                           : I3{0, 0, 0};
       for (int i = 0; i < n; ++i) {
         const Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(i)];
-        const I3 t = detail::to24(o.Trans);
+        const I3 t = to_24ths(o.Trans);
         spg.Ops[static_cast<std::size_t>(n + i)] = {
-            detail::neg(o.Rot),
-            detail::from24({modulo(c2[0] - t[0], 24), modulo(c2[1] - t[1], 24), modulo(c2[2] - t[2], 24)})};
+            negated(o.Rot),
+            from_24ths({modulo(c2[0] - t[0], 24), modulo(c2[1] - t[1], 24), modulo(c2[2] - t[2], 24)})};
       }
     }
     for (int k = 1; k < nc; ++k) {
-      const I3 L = detail::to24(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+      const I3 L = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
       for (int j = 0; j < block; ++j) {
         const Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(j)];
-        const I3 t = detail::to24(o.Trans);
+        const I3 t = to_24ths(o.Trans);
         spg.Ops[static_cast<std::size_t>(k * block + j)] = {
-            o.Rot, detail::from24({modulo(t[0] + L[0], 24), modulo(t[1] + L[1], 24), modulo(t[2] + L[2], 24)})};
+            o.Rot, from_24ths({modulo(t[0] + L[0], 24), modulo(t[1] + L[1], 24), modulo(t[2] + L[2], 24)})};
       }
     }
   }
@@ -500,7 +498,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     int k = fix ? -1 : n;
     if (fix)
       for (int i = spg.Multiplicity - 1; i >= 0 && k < 0; --i)
-        if (spg.Ops[static_cast<std::size_t>(i)].Rot == kInversionRot) k = i;
+        if (spg.Ops[static_cast<std::size_t>(i)].Rot == kInversionRotation) k = i;
     if (k >= 0 && k < spg.Multiplicity)
       spg.Centrosymmetry_Text = std::string(kCentrosymmetryTexts[0]) + "  Gen(-1):" +
                                 std::string(spg.Op_Symbols[static_cast<std::size_t>(k)].trimmed());
@@ -516,7 +514,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     spg.Wyckoff.Num_Orbits = std::clamp(wr.Num_Orbits, 0, kMaxWyckoffOrbits);
     const int first_block = fix ? spg.Multiplicity : spg.Multiplicity / std::max(nc, 1);
     std::array<I3, kMaxLatticeVectors> lat{};
-    for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = detail::to24(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
       Wyckoff_Orbit_Type& orb = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
       // Points past Num_Points keep their reset value (empty); every point
@@ -541,7 +539,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
         const Mat3<int> M = detail::mat_mul(g.Rot, r0);
-        const I3 tg = detail::to24(g.Trans);
+        const I3 tg = to_24ths(g.Trans);
         I3 t;
         for (std::size_t a = 0; a < 3; ++a)
           t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);
@@ -562,7 +560,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         Mat3<float> Mf;
         for (std::size_t a = 0; a < 3; ++a)
           for (std::size_t b = 0; b < 3; ++b) Mf[a][b] = static_cast<float>(M[a][b]);
-        orb.Orbit_Points[static_cast<std::size_t>(q)] = textio::padded(Symmetry_Op_Text_R(Mf, detail::from24(t)), 40);
+        orb.Orbit_Points[static_cast<std::size_t>(q)] = textio::padded(Symmetry_Op_Text_R(Mf, from_24ths(t)), 40);
       }
       orb.Multp = nc * orb.Num_Points;
     }
