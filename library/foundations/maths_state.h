@@ -38,6 +38,12 @@ inline thread_local float Maths_Tolerance = kDefaultTolerance;
 inline void Set_Tolerance(float tol) noexcept { Maths_Tolerance = tol; }
 inline void Reset_Tolerance() noexcept { Maths_Tolerance = kDefaultTolerance; }
 
+// The module as at program start: error state cleared, default tolerance.
+inline void Reset_Maths_State() noexcept {
+  Clear_Error_Maths();
+  Reset_Tolerance();
+}
+
 // ---------------------------------------------------------------------------
 // Tolerance tests
 // ---------------------------------------------------------------------------

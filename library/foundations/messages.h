@@ -16,6 +16,12 @@ namespace tavelox::messages {
 inline bool Info_Window_Open = false;
 inline int Info_Window_Handle = -1;
 
+// The module as at program start: no info window (the kit is not called).
+inline void Reset_Messages_State() noexcept {
+  Info_Window_Open = false;
+  Info_Window_Handle = -1;
+}
+
 inline constexpr std::size_t kBoxTitleLength = 80;
 inline constexpr std::size_t kFolderNameLength = 512;
 

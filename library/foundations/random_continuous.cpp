@@ -250,6 +250,18 @@ void uniform_deviates(std::span<float> u) noexcept {
   for (float& v : u) v = uniform_deviate();
 }
 
+void Reset_Random_State() noexcept {
+  Clear_Error_Random();
+  g_uniform = {};
+  g_gamma_large = {};
+  g_gamma_small = {};
+  g_beta = {};
+  g_student = {};
+  g_inv_gauss = {};
+  g_von_mises = {};
+  detail::reset_discrete_setups();
+}
+
 void put_random_seed(const RandomSeed& seed) noexcept {
   g_uniform.state = mix(seed_word(seed));
   g_uniform.seeded = true;

@@ -20,6 +20,11 @@ inline thread_local ErrorText Random_Error_Text;
 
 inline void Clear_Error_Random() noexcept { clear_error(Random_Error, Random_Error_Text); }
 
+// The module as at program start: error state cleared, every saved set-up of
+// the deviate routines forgotten, and the uniform source unseeded (it starts
+// from the clock at its next use unless a seed is put first).
+void Reset_Random_State() noexcept;
+
 // ---------------------------------------------------------------------------
 // The uniform source: one generator per thread (a program of the suite runs on
 // one thread, so it is the program's one generator). Without an explicit seed
@@ -84,6 +89,8 @@ float normal_deviate_double_bound() noexcept;
 // One PCG32 step on a given state and increment, for checking the generator
 // against its published reference stream.
 std::uint32_t pcg32_next(std::uint64_t& state, std::uint64_t increment) noexcept;
+// Forgets the saved set-ups of the discrete deviates (part of Reset_Random_State).
+void reset_discrete_setups() noexcept;
 }  // namespace detail
 
 }  // namespace tavelox::random

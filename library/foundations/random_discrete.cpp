@@ -339,4 +339,11 @@ void Random_Order(std::span<int> order, int n) noexcept {
   }
 }
 
+namespace detail {
+void reset_discrete_setups() noexcept {
+  g_search = {};
+  g_btpe = {};
+}
+}  // namespace detail
+
 }  // namespace tavelox::random

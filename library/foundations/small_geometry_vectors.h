@@ -29,6 +29,12 @@ inline thread_local float Geom_Tolerance = kDefaultGeomTolerance;
 inline void Set_Tolerance_Geom(float tol) noexcept { Geom_Tolerance = tol; }
 inline void Reset_Tolerance_Geom() noexcept { Geom_Tolerance = kDefaultGeomTolerance; }
 
+// The module as at program start: error state cleared, default tolerance.
+inline void Reset_Small_Geometry_State() noexcept {
+  Clear_Error_Geom();
+  Reset_Tolerance_Geom();
+}
+
 namespace detail {
 
 template <typename T>

@@ -37,6 +37,13 @@ inline thread_local int FindFMT_Error_Code = 0;
 inline thread_local int FindFMT_Line_Count = 0;
 inline thread_local FindFMT_Message_Record FindFMT_Messages;
 
+// The scanner as at program start: no error, no lines counted, no messages.
+inline void Reset_FindFMT_State() noexcept {
+  FindFMT_Error_Code = 0;
+  FindFMT_Line_Count = 0;
+  FindFMT_Messages = {};
+}
+
 // The texts of the codes -2..12 (48 characters each when blank-padded); indexing
 // gives the entry without trailing blanks, and "" outside -2..12.
 struct FindFMT_Error_Text_Table {

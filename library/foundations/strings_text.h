@@ -23,6 +23,10 @@ inline thread_local ErrorText Strings_Error_Text;
 
 inline void Clear_Error_Strings() noexcept { clear_error(Strings_Error, Strings_Error_Text); }
 
+// The module as at program start: the error state cleared (the scanner's own
+// state has Reset_FindFMT_State).
+inline void Reset_Strings_State() noexcept { Clear_Error_Strings(); }
+
 namespace detail {
 // Sets the error state to the pieces joined, cut to 150 characters, without
 // building a temporary string.

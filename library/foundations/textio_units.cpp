@@ -151,6 +151,11 @@ std::string captured_text(int unit) {
 
 int close_unit(int unit) { return table().close(unit); }
 
+void Reset_Units() {
+  for (int unit = kMinUnit; unit <= kMaxUnit; ++unit)
+    if (unit_is_open(unit)) table().close(unit);
+}
+
 bool unit_is_open(int unit) noexcept {
   Unit* u = table().get(unit);
   return u != nullptr && u->kind != Kind::Closed;

@@ -52,6 +52,10 @@ std::string captured_text(int unit);
 // or 6 reconnects the standard stream.
 int close_unit(int unit);
 
+// Closes every unit as close_unit does (5 and 6 reconnect to the standard
+// streams): the table as at program start.
+void Reset_Units();
+
 bool unit_is_open(int unit) noexcept;
 // The file name the unit is attached to ("" for memory texts and closed units).
 std::string unit_name(int unit);

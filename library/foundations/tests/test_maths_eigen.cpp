@@ -14,6 +14,7 @@
 
 #include "data/maths/linalg/linalg_reference.h"
 #include "foundations/maths_eigen.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace tavelox::maths {
 namespace {

@@ -2,6 +2,7 @@
 // extremes of single precision for the stable norm, identities of the
 // bisection search and the metric forms.
 #include "foundations/maths_matrix.h"
+#include "foundations/tests/test_maths_support.h"
 
 #include <gtest/gtest.h>
 

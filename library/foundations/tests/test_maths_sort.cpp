@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundations/maths_sort.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace {
 

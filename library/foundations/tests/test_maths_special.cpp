@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundations/textio_numparse.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace tavelox::maths {
 namespace {

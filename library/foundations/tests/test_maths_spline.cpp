@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundations/maths_spline.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace {
 

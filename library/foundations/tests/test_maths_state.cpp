@@ -2,6 +2,7 @@
 // trigonometry. Expected values: documented examples, identities and the
 // exact IEEE results of the named operations.
 #include "foundations/maths_state.h"
+#include "foundations/tests/test_maths_support.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 
 #include "data/maths/linalg/linalg_reference.h"
 #include "foundations/maths_svd.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace tavelox::maths {
 namespace {

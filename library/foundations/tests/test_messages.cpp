@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundations/textio_units.h"
+#include "foundations/tests/test_messages_support.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os.h"
 #include "platform/os/os_stop.h"

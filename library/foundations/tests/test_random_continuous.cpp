@@ -16,6 +16,7 @@
 #include "test_random_reference.h"
 #include "foundations/random_continuous.h"
 #include "foundations/textio_units.h"
+#include "foundations/tests/test_random_support.h"
 
 namespace {
 

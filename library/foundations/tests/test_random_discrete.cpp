@@ -16,6 +16,7 @@
 #include "test_random_reference.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/random_discrete.h"
+#include "foundations/tests/test_random_support.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundations/textio_numparse.h"
+#include "foundations/tests/test_small_geometry_support.h"
 
 namespace tavelox::small_geometry {
 namespace {

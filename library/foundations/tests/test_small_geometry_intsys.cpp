@@ -3,6 +3,7 @@
 // of crystallographic operators (screw axes and glide planes have none), and
 // an exact rational rank test as the oracle of a sweep over point operations.
 #include "foundations/small_geometry_intsys.h"
+#include "foundations/tests/test_small_geometry_support.h"
 
 #include <gtest/gtest.h>
 
@@ -513,7 +514,7 @@ TEST_F(GeomIntSys, SweepOfPointOperationsAndTranslations) {
           }
           const int rank = exact_rank(m);
           const bool consistent = exact_rank(aug) == rank;
-          const Vec3<float> t = {a / 12.0f, b / 12.0f, c / 12.0f};
+          const Vec3<float> t = {static_cast<float>(a) / 12.0f, static_cast<float>(b) / 12.0f, static_cast<float>(c) / 12.0f};
           Clear_Error_Geom();
           const Solved s = fixed_points(r, t);
           SCOPED_TRACE(::testing::Message() << "R rows (" << r[0][0] << r[0][1] << r[0][2] << ")(" << r[1][0]

@@ -11,6 +11,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
 #include "foundations/textio_units.h"
+#include "foundations/tests/test_strings_support.h"
 
 namespace tavelox::strings {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundations/strings_text.h"
+#include "foundations/tests/test_strings_support.h"
 
 namespace tavelox::strings {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "foundations/maths_state.h"
 #include "foundations/textio_numparse.h"
+#include "foundations/tests/test_strings_support.h"
 
 namespace tavelox::strings {
 namespace {

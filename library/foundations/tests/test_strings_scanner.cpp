@@ -15,6 +15,7 @@
 #include "foundations/textio_numparse.h"
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_units.h"
+#include "foundations/tests/test_strings_support.h"
 
 namespace ts = tavelox::strings;
 namespace tx = tavelox::textio;

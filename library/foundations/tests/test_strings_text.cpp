@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundations/textio_units.h"
+#include "foundations/tests/test_strings_support.h"
 
 namespace tavelox::strings {
 namespace {

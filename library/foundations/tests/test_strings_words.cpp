@@ -13,6 +13,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
+#include "foundations/tests/test_strings_support.h"
 
 namespace ts = tavelox::strings;
 namespace tx = tavelox::textio;

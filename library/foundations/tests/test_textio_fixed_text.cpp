@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundations/textio_fixed_text.h"
+#include "foundations/tests/test_textio_support.h"
 
 namespace tavelox::textio {
 namespace {

@@ -13,6 +13,7 @@
 #include "testing/test_support_fixture_table.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
+#include "foundations/tests/test_textio_support.h"
 
 namespace tavelox::textio {
 namespace {

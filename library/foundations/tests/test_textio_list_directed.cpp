@@ -13,6 +13,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_numparse.h"
+#include "foundations/tests/test_textio_support.h"
 
 namespace tavelox::textio {
 namespace {

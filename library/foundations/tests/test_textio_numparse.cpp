@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundations/textio_numparse.h"
+#include "foundations/tests/test_textio_support.h"
 
 namespace tavelox::textio {
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundations/textio_units.h"
+#include "foundations/tests/test_textio_support.h"
 
 namespace tavelox::textio {
 namespace {
