@@ -286,45 +286,48 @@ void lane_stage(const StageCall& c) {
   }
 }
 
-// The published L-shaped butterfly, over j of one block (the compiler
-// vectorises the loop; the arithmetic of each j is unchanged).
-void split_radix_block(const SplitRadixCall& c) {
+// The published L-shaped butterfly of one j; T is float or a vector of
+// floats (the same operations lane by lane, so the same bits).
+template <class T, class Load, class Store>
+inline void split_radix_one(const SplitRadixCall& c, long long j, Load load, Store store) {
   const long long q = c.q;
-  float* __restrict re0 = c.re;
-  float* __restrict re1 = c.re + q;
-  float* __restrict re2 = c.re + 2 * q;
-  float* __restrict re3 = c.re + 3 * q;
-  float* __restrict im0 = c.im;
-  float* __restrict im1 = c.im + q;
-  float* __restrict im2 = c.im + 2 * q;
-  float* __restrict im3 = c.im + 3 * q;
-  const float* __restrict cc1 = c.cc1;
-  const float* __restrict ss1 = c.ss1;
-  const float* __restrict cc3 = c.cc3;
-  const float* __restrict ss3 = c.ss3;
-  for (long long j = 0; j < q; ++j) {
-    float r1 = re0[j] - re2[j];
-    re0[j] += re2[j];
-    float r2 = re1[j] - re3[j];
-    re1[j] += re3[j];
-    const float s1 = im0[j] - im2[j];
-    im0[j] += im2[j];
-    float s2 = im1[j] - im3[j];
-    im1[j] += im3[j];
-    const float s3 = r1 - s2;
-    r1 = r1 + s2;
-    s2 = r2 - s1;
-    r2 = r2 + s1;
-    re2[j] = r1 * cc1[j] - s2 * ss1[j];
-    im2[j] = -s2 * cc1[j] - r1 * ss1[j];
-    re3[j] = s3 * cc3[j] + r2 * ss3[j];
-    im3[j] = r2 * cc3[j] - s3 * ss3[j];
-  }
+  const long long j1 = j + q, j2 = j + 2 * q, j3 = j + 3 * q;
+  const T re0 = load(c.re + j), re1 = load(c.re + j1), re2 = load(c.re + j2), re3 = load(c.re + j3);
+  const T im0 = load(c.im + j), im1 = load(c.im + j1), im2 = load(c.im + j2), im3 = load(c.im + j3);
+  T r1 = re0 - re2;
+  T r2 = re1 - re3;
+  const T s1 = im0 - im2;
+  T s2 = im1 - im3;
+  store(c.re + j, re0 + re2);
+  store(c.re + j1, re1 + re3);
+  store(c.im + j, im0 + im2);
+  store(c.im + j1, im1 + im3);
+  const T s3 = r1 - s2;
+  r1 = r1 + s2;
+  s2 = r2 - s1;
+  r2 = r2 + s1;
+  const T cc1 = load(c.cc1 + j), ss1 = load(c.ss1 + j), cc3 = load(c.cc3 + j), ss3 = load(c.ss3 + j);
+  store(c.re + j2, r1 * cc1 - s2 * ss1);
+  store(c.im + j2, -s2 * cc1 - r1 * ss1);
+  store(c.re + j3, s3 * cc3 + r2 * ss3);
+  store(c.im + j3, r2 * cc3 - s3 * ss3);
+}
+
+template <int F>
+void split_radix_block(const SplitRadixCall& c) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  const long long vector_end = c.q - c.q % F;
+  long long j = 0;
+  for (; j < vector_end; j += F)
+    split_radix_one<V>(c, j, [](const float* p) { return O::load(p); }, [](float* p, V v) { O::store(p, v); });
+  for (; j < c.q; ++j)
+    split_radix_one<float>(c, j, [](const float* p) { return *p; }, [](float* p, float v) { *p = v; });
 }
 
 template <int F>
 Kernels make_kernels() {
-  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block};
+  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block<F>};
 }
 
 }  // namespace

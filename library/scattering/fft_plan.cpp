@@ -473,19 +473,24 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
     im[i] = inverse ? -src[i].imag() : src[i].imag();
   }
   split_radix_block(plan, fft_kernels(), re, im, 0, 0);
-  // The bit-reversal permutation, walking the source in order of its high
-  // bits so that the lines read stay in cache.
+  // The bit-reversal permutation in tiles of kTile x kTile, so that both the
+  // lines read and the lines written stay in cache (a plain walk reads each
+  // value from another page).
+  constexpr long long kTile = 16;
   const float fn = static_cast<float>(n);
   const long long low_count = 1LL << plan.low_bits;
   const long long high_count = 1LL << plan.high_bits;
-  for (long long rh = 0; rh < high_count; ++rh) {
-    Complex* row = dst + (static_cast<long long>(plan.reverse_high[static_cast<std::size_t>(rh)]) << plan.low_bits);
-    for (long long lo = 0; lo < low_count; ++lo) {
-      const long long from =
-          (static_cast<long long>(plan.reverse_low[static_cast<std::size_t>(lo)]) << plan.high_bits) | rh;
-      row[lo] = inverse ? Complex(re[from] / fn, im[from] / -fn) : Complex(re[from], im[from]);
-    }
-  }
+  for (long long lo0 = 0; lo0 < low_count; lo0 += kTile)
+    for (long long rh0 = 0; rh0 < high_count; rh0 += kTile)
+      for (long long rh = rh0; rh < std::min(rh0 + kTile, high_count); ++rh) {
+        Complex* row =
+            dst + (static_cast<long long>(plan.reverse_high[static_cast<std::size_t>(rh)]) << plan.low_bits);
+        for (long long lo = lo0; lo < std::min(lo0 + kTile, low_count); ++lo) {
+          const long long from =
+              (static_cast<long long>(plan.reverse_low[static_cast<std::size_t>(lo)]) << plan.high_bits) | rh;
+          row[lo] = inverse ? Complex(re[from] / fn, im[from] / -fn) : Complex(re[from], im[from]);
+        }
+      }
 }
 
 }  // namespace tavelox::fft::detail
