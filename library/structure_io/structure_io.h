@@ -37,6 +37,13 @@ inline thread_local ErrorText FileFormats_Error_Text;
 
 inline void Clear_Error_FileFormats() noexcept { clear_error(FileFormats_Error, FileFormats_Error_Text); }
 
+// The state the module keeps between calls is its two error states (the
+// structure files' and the molecules'); this clears both.
+inline void Reset_Structure_IO() noexcept {
+  Clear_Error_FileFormats();
+  Clear_Error_Molecules();
+}
+
 inline constexpr std::size_t kFileLineLength = 256;   // a line held by File_Lines_Type
 inline constexpr std::size_t kWorkLineLength = 132;   // a line as the readers see it
 // Largest file the module takes into memory; a longer one is refused rather
@@ -46,6 +53,7 @@ inline constexpr int kMaxFileLines = 2'000'000;
 struct File_Lines_Type {
   int Nlines = 0;
   std::vector<std::string> Line;  // Line[i] is line i+1, 256 characters
+  bool operator==(const File_Lines_Type&) const = default;
 };
 
 // Loads every line of the file (each cut or padded to 256 characters). A
@@ -77,6 +85,7 @@ struct Job_Info_Type {
   std::vector<float> Ratio;
   std::vector<float> Dtt1;
   std::vector<float> Dtt2;
+  bool operator==(const Job_Info_Type&) const = default;
 };
 
 // Reads lines n_ini..n_end (1-based). Does not touch the module error state; a
@@ -94,6 +103,7 @@ struct Point_List_Type {
   std::vector<int> P;
   int D = 3;                   // rows of X per point
   std::vector<float> X;        // D values per point, point k at X[k*D]
+  bool operator==(const Point_List_Type&) const = default;
 };
 
 void Parse_Tvl_Cell_Line(std::string& Text_Line, std::array<float, 6>& Cell_Values);
@@ -235,10 +245,12 @@ void Read_Structure_File_Mol(std::string_view File_Name, Molecular_Crystal_Type&
 
 // ---------------------------------------------------------------------------
 // Space groups as the readers build them (Set_SpaceGroup of the symmetry
-// module): a number, a Hermann-Mauguin or a Hall symbol (mode empty),
-// generators (mode "GEN") or a complete operator list (mode "FIX", named from
-// the tables when it is one of their settings). Failures go to the symmetry
-// module's error state.
+// module): a number, a Hermann-Mauguin or a Hall symbol (mode empty, the
+// builder tells them apart), a symbol in one of the builder's modes ("HAL" for
+// a text known to be a Hall symbol), generators (mode "GEN") or a complete
+// operator list (mode "FIX", named by the symmetry module's identification when
+// it is one of the table settings). Failures go to the symmetry module's error
+// state.
 // ---------------------------------------------------------------------------
 void Build_SpaceGroup(std::string_view text, SpaceGroup_Type& spg, std::span<const std::string> ops = {},
                       int count = 0, std::string_view mode = "");

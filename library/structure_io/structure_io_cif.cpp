@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/core_ascii.h"
 #include "spacegroups/symmetry_sites.h"
 #include "foundations/textio_format.h"
 #include "foundations/strings_words.h"
@@ -127,7 +128,7 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
       loop.end_line = tok.line;
       have = sc.next(tok);
       while (have && is_tag(tok)) {
-        loop.tags.push_back(detail::lower(tok.text));
+        loop.tags.push_back(lower_ascii(tok.text));
         loop.end_line = tok.line;
         have = sc.next(tok);
       }
@@ -142,9 +143,9 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
       }
       continue;
     }
-    if (is_tag(tok) && wanted_tag(detail::lower(tok.text))) {
+    if (is_tag(tok) && wanted_tag(lower_ascii(tok.text))) {
       loop = {};
-      loop.tags.push_back(detail::lower(tok.text));
+      loop.tags.push_back(lower_ascii(tok.text));
       loop.end_line = tok.line;
       if (sc.next(tok) && !is_tag(tok) && !is_reserved(tok)) {
         loop.values.push_back(tok);
@@ -205,8 +206,8 @@ std::string hm_setting_marks(std::string t) {
   const std::size_t len = textio::len_trim(t);
   if (len < 2) return t;
   t.resize(len);
-  const char c1 = strings::detail::upper_ascii(t[len - 1]);
-  const char c2 = strings::detail::upper_ascii(t[len - 2]);
+  const char c1 = upper_ascii(t[len - 1]);
+  const char c2 = upper_ascii(t[len - 2]);
   const std::string head2 = t.substr(0, len - 2);
   const std::string head1 = t.substr(0, len - 1);
   if (c1 == '1') return (c2 == 'S' || c2 == 'Z') ? head2 + ":1" : t;
@@ -283,7 +284,7 @@ void Parse_Cif_Formula_Sum(std::span<const std::string> Lines, int& Pos, int N, 
   count = std::clamp(count, 0, 15);
   auto as_number = [](std::string_view t, float& x) {
     t = detail::trimmed(t);
-    if (t.empty() || std::isalpha(static_cast<unsigned char>(t[0]))) return false;
+    if (t.empty() || is_alpha_ascii(t[0])) return false;
     const detail::Numbers30 n = detail::read_numbers(t);
     if (n.count != 1 || !n.ok) return false;
     x = n.v[0];
@@ -373,7 +374,7 @@ void Parse_Cif_SymOps(std::span<const std::string> Lines, int& Pos, int N, int& 
     const CifToken& t = loop.at(r, col);
     if (!t.quoted && (t.text == "?" || t.text == ".")) continue;
     if (N_Ops >= static_cast<int>(Op_Texts.size())) {
-      detail::set_sio_error(" => Too many symmetry operators (line " + textio::fmt_i(t.line, 0) + ")");
+      detail::set_sio_error(" => Too many symmetry operators (line ", t.line, ")");
       break;
     }
     auto& dst = Op_Texts[static_cast<std::size_t>(N_Ops)];
@@ -435,8 +436,7 @@ void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N
     for (std::size_t k = 0; k < 3; ++k) {
       const CifToken& t = loop.at(r, c_x[k]);
       if (!detail::read_value_std(t.text, a.X[k], a.X_Std[k])) {
-        detail::set_sio_error(" Error reading atoms: coordinate '" + t.text.substr(0, 20) + "' of atom " + label +
-                              " (line " + textio::fmt_i(t.line, 0) + ")");
+        detail::set_sio_error(" Error reading atoms: coordinate '", t.text.substr(0, 20), "' of atom ", label, " (line ", t.line, ")");
         Pos = t.line;
         return;
       }
@@ -518,10 +518,10 @@ std::string spaced_hm(std::string_view s, bool screw_one) {
     if (s[i] == '-' && i + 1 < s.size()) {
       part = s.substr(i, 2);
       i += 2;
-    } else if (std::isdigit(static_cast<unsigned char>(s[i]))) {
+    } else if (is_digit_ascii(s[i])) {
       part = s.substr(i, 1);
       ++i;
-      if (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && s[i] < part[0] &&
+      if (i < s.size() && is_digit_ascii(s[i]) && s[i] < part[0] &&
           (screw_one || s[i] != '1')) {
         part += s[i];
         ++i;
@@ -576,8 +576,7 @@ void Read_Cif_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   const int nblocks = std::max<int>(1, static_cast<int>(starts.size()));
   const int k = Iphase.value_or(1);
   if (k < 1 || k > nblocks) {
-    detail::set_sio_error(" => Data block " + textio::fmt_i(k, 0) + " is not in this file (" +
-                          textio::fmt_i(nblocks, 0) + " blocks)");
+    detail::set_sio_error(" => Data block ", k, " is not in this file (", nblocks, " blocks)");
     return;
   }
   int first = 1, last = n;
@@ -601,12 +600,20 @@ void Read_Cif_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   std::string symbol(20, ' ');
   pos = first;
   Parse_Cif_HM(Lines, pos, last, symbol);
+  bool hall = false;
   if (textio::is_blank(symbol)) {
     pos = first;
     Parse_Cif_Hall(Lines, pos, last, symbol);
+    hall = true;
   }
   if (!textio::is_blank(symbol)) {
-    build_from_symbol(std::string(detail::trimmed(symbol)), Spg);
+    // A Hall symbol is built as one: read as a Hermann-Mauguin symbol, 'P 2'
+    // would be P 1 2 1 (unique axis b) instead of P 1 1 2 (unique axis c).
+    const std::string text(detail::trimmed(symbol));
+    if (hall)
+      Build_SpaceGroup(text, Spg, {}, 0, "HAL");
+    else
+      build_from_symbol(text, Spg);
     if (symmetry::Symmetry_Error) {
       // A symbol the tables do not know: the operator list, when the file has
       // one, still defines the group.

@@ -25,7 +25,7 @@ class CifOut {
     Clear_Error_FileFormats();
     unit_ = strings::Get_Free_Logical_Unit();
     if (unit_ < 1 || textio::open_unit(unit_, name_, textio::OpenMode::Write) != 0) {
-      detail::set_sio_error(std::string(routine_) + ": the file " + name_ + " cannot be created");
+      detail::set_sio_error(routine_, ": the file ", name_, " cannot be created");
       unit_ = 0;
     }
   }
@@ -64,7 +64,7 @@ class CifOut {
   void close() {
     if (unit_ == 0) return;
     if (textio::close_unit(unit_) != 0 && !failed_)
-      detail::set_sio_error(std::string(routine_) + ": the file " + name_ + " could not be completed");
+      detail::set_sio_error(routine_, ": the file ", name_, " could not be completed");
     unit_ = 0;
   }
 
@@ -79,6 +79,17 @@ std::string vtext(float v, float s) {
   std::string t(30, ' ');
   strings::Value_Std_Text(v, s, t);
   return std::string(textio::trim_right(t));
+}
+
+// The name after "data_": a CIF data-block code is one token, so the blanks
+// around the name go and every blank, tab or other non-printing character
+// inside it becomes '_' ("my block" is written data_my_block; "data_  my
+// block" would be refused by CIF readers). An empty or blank name gives '?'.
+std::string block_code(std::string_view name) {
+  std::string code(textio::trim(name));
+  for (char& c : code)
+    if (c <= ' ' || c == '\x7f') c = '_';
+  return code.empty() ? std::string("?") : code;
 }
 
 void character_set_lines(CifOut& o) {
@@ -418,7 +429,7 @@ void Write_Cif_Form(std::string_view File_Name, int Code, std::string_view Block
                     const SpaceGroup_Type& Spg, const Atom_List_Type& Atm) {
   Clear_Error_FileFormats();
   if (Code < 0 || Code > 2) {
-    detail::set_sio_error("Write_Cif_Form: form code " + textio::fmt_i(Code, 0) + " is not 0, 1 or 2");
+    detail::set_sio_error("Write_Cif_Form: form code ", Code, " is not 0, 1 or 2");
     return;
   }
   CifOut o(File_Name, "Write_Cif_Form");
@@ -441,8 +452,7 @@ void Write_Cif_Form(std::string_view File_Name, int Code, std::string_view Block
     o.blank();
     global_sections(o);
   }
-  const std::string_view block = textio::trim_right(Block_Name);
-  o.line(textio::is_blank(block) ? std::string("data_?") : "data_" + std::string(block));
+  o.line("data_" + block_code(Block_Name));
   o.blank();
   if (Code == 2) {
     o.blank();

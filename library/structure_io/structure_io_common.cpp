@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/textio_numparse.h"
@@ -17,18 +18,6 @@
 namespace tavelox::structure_io {
 
 namespace detail {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = strings::detail::upper_ascii(c);
-  return out;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = strings::detail::lower_ascii(c);
-  return out;
-}
 
 std::string_view trimmed(std::string_view s) noexcept { return textio::trim(s); }
 
@@ -56,15 +45,10 @@ std::string_view after_first_word(std::string_view s) noexcept {
 }
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) noexcept {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (strings::detail::upper_ascii(s[i]) != strings::detail::upper_ascii(prefix[i])) return false;
-  return true;
+  return s.size() >= prefix.size() && equal_ignore_case_ascii(s.substr(0, prefix.size()), prefix);
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && starts_with_nocase(a, b);
-}
+bool equal_nocase(std::string_view a, std::string_view b) noexcept { return equal_ignore_case_ascii(a, b); }
 
 int find_key_line(std::span<const std::string> lines, int pos, int last, std::string_view key, std::string& rest,
                   KeyMatch match, char comment) {
@@ -114,9 +98,9 @@ std::string chem_symbol_of(std::string_view word) {
   word = textio::trim(word);
   std::string out;
   if (word.empty()) return "  ";
-  out += strings::detail::upper_ascii(word[0]);
+  out += upper_ascii(word[0]);
   if (word.size() > 1 && std::string_view("0123456789+-").find(word[1]) == std::string_view::npos)
-    out += strings::detail::lower_ascii(word[1]);
+    out += lower_ascii(word[1]);
   else
     out += ' ';
   return out;
@@ -131,8 +115,7 @@ bool write_line(int unit, std::string_view text, bool& failed, std::string_view 
   const int status = textio::write_record(unit, text);
   if (status != 0 && !failed) {
     failed = true;
-    set_sio_error(std::string(routine) + ": write failed on unit " + textio::fmt_i(unit, 0) + " (status " +
-                  textio::fmt_i(status, 0) + ")");
+    set_sio_error(routine, ": write failed on unit ", unit, " (status ", status, ")");
   }
   return status == 0;
 }
@@ -144,12 +127,11 @@ void Load_File_Lines(std::string_view File_Name, File_Lines_Type& Flines) {
   const std::string_view name = textio::trim_right(File_Name);
   const int n = strings::Count_File_Lines(name);
   if (n <= 0) {
-    detail::set_sio_error("The file " + std::string(name) + " contains nothing");
+    detail::set_sio_error("The file ", name, " contains nothing");
     return;
   }
   if (n > kMaxFileLines) {
-    detail::set_sio_error("The file " + std::string(name) + " has more than " + textio::fmt_i(kMaxFileLines, 0) +
-                          " lines");
+    detail::set_sio_error("The file ", name, " has more than ", kMaxFileLines, " lines");
     return;
   }
   Flines.Nlines = n;

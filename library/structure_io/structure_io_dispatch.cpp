@@ -4,6 +4,7 @@
 // readers are cut to 132 characters. Errors: FileFormats_Error / _Text.
 #include <algorithm>
 
+#include "foundations/core_ascii.h"
 #include "spacegroups/symmetry_sites.h"
 #include "foundations/textio_format.h"
 #include "foundations/strings_keys.h"
@@ -88,7 +89,7 @@ bool phase_file_lines(std::string_view File_Name, std::size_t width, int& Nphase
   const std::string name(textio::trim_right(File_Name));
   const int n = std::min(strings::Count_File_Lines(name), kMaxFileLines);
   if (n <= 0) {
-    detail::set_sio_error("No lines were readen for " + name + " !!");
+    detail::set_sio_error("No lines were readen for ", name, " !!");
     return false;
   }
   lines = read_lines(name, n, width);
@@ -114,8 +115,7 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
   }
   const int k = Iphase.value_or(1);
   if (k < 1 || k > nphase) {
-    detail::set_sio_error(" => Phase " + textio::fmt_i(k, 0) + " is not in this VMF file (" +
-                          textio::fmt_i(nphase, 0) + " phases)");
+    detail::set_sio_error(" => Phase ", k, " is not in this VMF file (", nphase, " phases)");
     return;
   }
   const int i1 = starts[static_cast<std::size_t>(k - 1)];
@@ -133,8 +133,10 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
     const detail::Numbers30 num =
         detail::read_numbers(j == 0 ? std::string_view{} : before_hash(detail::line_at(Lines, j)));
     if (num.count != 6) {
-      detail::set_sio_error(" => Problems reading Cell Parameters on VMF file " +
-                            (j == 0 ? std::string() : "(line " + textio::fmt_i(j, 0) + ")"));
+      if (j == 0)
+        detail::set_sio_error(" => Problems reading Cell Parameters on VMF file ");
+      else
+        detail::set_sio_error(" => Problems reading Cell Parameters on VMF file (line ", j, ")");
       return;
     }
     cell::Set_Unit_Cell({num.v[0], num.v[1], num.v[2]}, {num.v[3], num.v[4], num.v[5]}, Cell, Cart_Frame);
@@ -146,7 +148,7 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
     if (is_comment_or_empty(l) || p == std::string_view::npos) continue;
     const std::string symbol(detail::trimmed(l.substr(0, p)).substr(0, 20));
     if (symbol.empty()) {
-      detail::set_sio_error(" => Problems reading Space group on VMF file (line " + textio::fmt_i(i, 0) + ")");
+      detail::set_sio_error(" => Problems reading Space group on VMF file (line ", i, ")");
       return;
     }
     Build_SpaceGroup(symbol, Spg);
@@ -170,8 +172,7 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
   }
   // A count larger than the lines of the phase cannot be right.
   if (header == 0 || natoms > i2 - header) {
-    detail::set_sio_error(" => Atoms announced by !Nat (" + textio::fmt_i(natoms, 0) +
-                          ") are not found in the phase of the VMF file");
+    detail::set_sio_error(" => Atoms announced by !Nat (", natoms, ") are not found in the phase of the VMF file");
     return;
   }
   std::vector<Atom_Type> atoms;
@@ -197,8 +198,8 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
     a.Lab = word;
     const std::string_view t = textio::trim(type);
     std::string sym(2, ' ');
-    if (!t.empty()) sym[0] = strings::detail::upper_ascii(t[0]);
-    if (t.size() > 1) sym[1] = strings::detail::lower_ascii(t[1]);
+    if (!t.empty()) sym[0] = upper_ascii(t[0]);
+    if (t.size() > 1) sym[1] = lower_ascii(t[1]);
     a.Chem_Symb = sym;
     a.X = {num.v[0], num.v[1], num.v[2]};
     a.Mult = Spg.Multiplicity > 0 ? symmetry::Get_Site_Multiplicity(a.X, Spg) : 0;
@@ -209,8 +210,7 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
     if (num.count >= 8 && num.i[7] == 2) {
       const detail::Numbers30 b = detail::read_numbers(detail::line_at(Lines, i + 2));
       if (b.count < 6) {
-        detail::set_sio_error(" => Anisotropic parameters of atom " + std::string(a.Lab.trimmed()) +
-                              " not found (line " + textio::fmt_i(i + 2, 0) + ")");
+        detail::set_sio_error(" => Anisotropic parameters of atom ", a.Lab.trimmed(), " not found (line ", i + 2, ")");
         return;
       }
       a.ThType = "aniso";
@@ -222,8 +222,7 @@ void Read_Vmf_Phase(std::span<const std::string> Lines, int N, Cell_Type& Cell, 
   Atm.Num_Atoms = static_cast<int>(atoms.size());
   Atm.Atom = std::move(atoms);
   if (Atm.Num_Atoms < natoms)
-    detail::set_sio_error(" => Only " + textio::fmt_i(Atm.Num_Atoms, 0) + " of the " + textio::fmt_i(natoms, 0) +
-                          " atoms announced by !Nat were found in the VMF file");
+    detail::set_sio_error(" => Only ", Atm.Num_Atoms, " of the ", natoms, " atoms announced by !Nat were found in the VMF file");
 }
 
 void Count_Vmf_Phases(std::string_view File_Name, int& Nphase, std::vector<std::string>& Phase_Names,
@@ -255,7 +254,7 @@ void Count_Cif_Blocks(std::string_view File_Name, int& Nphase, std::vector<std::
   const int n = static_cast<int>(lines.size());
   for (int i = 1; i <= n; ++i) {
     const std::string_view l = textio::trim_left(detail::line_at(lines, i));
-    if (l.empty() || l[0] == '#' || detail::lower(l).find("data_global") != std::string::npos) continue;
+    if (l.empty() || l[0] == '#' || lower_ascii(l).find("data_global") != std::string::npos) continue;
     if (!detail::starts_with_nocase(l, "data_")) continue;
     if (!Phase_Lines.empty()) Phase_Lines.back()[1] = i - 1;
     Phase_Names.emplace_back(textio::trim_right(l.substr(5)));
@@ -274,7 +273,7 @@ void Count_File_Phases(std::string_view File_Name, int& Nphase, std::vector<std:
     detail::set_sio_error("No extension was found in the name of the file!");
     return;
   }
-  const std::string ext = detail::upper(textio::padded(name.substr(dot + 1), 3));
+  const std::string ext = upper_ascii(textio::padded(name.substr(dot + 1), 3));
   if (ext == "CIF")
     Count_Cif_Blocks(File_Name, Nphase, Phase_Names, Phase_Lines);
   else if (ext == "VMF")
@@ -300,11 +299,11 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
   } else {
     const int n = strings::Count_File_Lines(name);
     if (n <= 0) {
-      detail::set_sio_error("The file " + name + " contains nothing");
+      detail::set_sio_error("The file ", name, " contains nothing");
       return;
     }
     if (n > kMaxFileLines) {
-      detail::set_sio_error("The file " + name + " has too many lines");
+      detail::set_sio_error("The file ", name, " has too many lines");
       return;
     }
     work = read_lines(name, n, kWorkLineLength);
@@ -315,7 +314,7 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
     }
   }
   const int n = static_cast<int>(work.size());
-  const std::string mode = detail::lower(textio::padded(Mode.value_or(""), 3).substr(0, 3));
+  const std::string mode = lower_ascii(textio::padded(Mode.value_or(""), 3).substr(0, 3));
   if (mode == "cif")
     Read_Cif_Structure(work, n, Cell, Spg, Atm, Cart_Frame, Iphase);
   else if (mode == "vmf")
@@ -327,7 +326,7 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
   // Messages of the readers name the line; the file is named here.
   if (FileFormats_Error && !name.empty()) {
     const std::string msg(FileFormats_Error_Text.trimmed());
-    if (msg.find(name) == std::string::npos) detail::set_sio_error(msg + " [" + name + "]");
+    if (msg.find(name) == std::string::npos) detail::set_sio_error(msg, " [", name, "]");
   }
 }
 
@@ -344,7 +343,7 @@ void Read_Structure_File_Mol(std::string_view File_Name, Molecular_Crystal_Type&
   Atom_List_Type atm;
   Read_Structure_File(File_Name, Molcrys.Cell, Molcrys.SpG, atm, Mode, Iphase, Job_Info, lines, Cart_Frame);
   if (FileFormats_Error) return;
-  const std::string mode = detail::lower(textio::padded(Mode.value_or(""), 3).substr(0, 3));
+  const std::string mode = lower_ascii(textio::padded(Mode.value_or(""), 3).substr(0, 3));
   if (mode != "cif" && mode != "vmf" && mode != "shx") {
     std::vector<std::string> work;
     const int n = std::min<int>(lines->Nlines, static_cast<int>(lines->Line.size()));
@@ -356,7 +355,7 @@ void Read_Structure_File_Mol(std::string_view File_Name, Molecular_Crystal_Type&
     const std::string name(textio::trim_right(File_Name));
     if (FileFormats_Error) {
       const std::string msg(FileFormats_Error_Text.trimmed());
-      if (!name.empty() && msg.find(name) == std::string::npos) detail::set_sio_error(msg + " [" + name + "]");
+      if (!name.empty() && msg.find(name) == std::string::npos) detail::set_sio_error(msg, " [", name, "]");
       return;
     }
   }

@@ -14,12 +14,17 @@
 
 namespace tavelox::structure_io::detail {
 
+// Sets the module error state from one text or from texts and integers joined
+// by the shared setter: set_sio_error(" => Phase ", k, " is not in this file").
 inline void set_sio_error(std::string_view message) noexcept {
   set_error(FileFormats_Error, FileFormats_Error_Text, message);
 }
+template <typename... Parts>
+  requires(sizeof...(Parts) >= 2)
+void set_sio_error(const Parts&... parts) {
+  set_error(FileFormats_Error, FileFormats_Error_Text, parts...);
+}
 
-std::string upper(std::string_view s);
-std::string lower(std::string_view s);
 // Trimmed on both sides.
 std::string_view trimmed(std::string_view s) noexcept;
 // Line i (1-based) of lines, empty when outside.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/maths_state.h"
 #include "foundations/textio_numparse.h"
@@ -45,7 +46,7 @@ float tof_to_d(float t, float dtt1, float dtt2) {
 }
 
 std::string work_line(std::string_view line) {
-  std::string l = detail::upper(textio::trim_left(line));
+  std::string l = upper_ascii(textio::trim_left(line));
   l.resize(120, ' ');
   return l;
 }

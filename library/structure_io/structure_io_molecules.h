@@ -70,6 +70,7 @@ struct Molecule_Type {
   std::vector<std::array<int, 10>> Aux_Index;
   std::vector<std::array<float, 10>> Aux_Value;
   std::vector<Vec3<int>> Conn;  // N1, N2, N3 of each atom, 1-based atom numbers, 0 = none
+  bool operator==(const Molecule_Type&) const = default;
 };
 
 struct Molecular_Crystal_Type {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_numparse.h"
 #include "foundations/textio_units.h"
 #include "foundations/strings_text.h"
@@ -25,9 +26,11 @@ constexpr std::size_t kMaxNumbers = 10;
 
 const char* const kNoInfo = "Error reading Molecule information! ";
 
-void fail(std::string_view message) { set_error(Molecules_Error, Molecules_Error_Text, message); }
-
-std::string upper(std::string_view s) { return strings::Upper_Case_Copy(s); }
+// One text, or texts and integers joined by the shared setter.
+template <typename... Parts>
+void fail(const Parts&... parts) {
+  set_error(Molecules_Error, Molecules_Error_Text, parts...);
+}
 
 std::string without_comment(std::string_view s) {
   const std::size_t p = s.find('!');
@@ -181,8 +184,8 @@ bool read_extended(Source& src, Molecule_Type& mol) {
     mol.XCentre[k] = centre.v[k];
     mol.Orient[k] = angles.v[k];
   }
-  mol.TypeAngles = upper(textio::trim_left(w.w[6]).substr(0, 1));
-  mol.TypeThermal = upper(textio::trim_left(w.w[7]).substr(0, 3));
+  mol.TypeAngles = upper_ascii(textio::trim_left(w.w[6]).substr(0, 1));
+  mol.TypeThermal = upper_ascii(textio::trim_left(w.w[7]).substr(0, 3));
   if (!src.next_data(l)) {
     fail(kNoInfo);
     return false;
@@ -207,11 +210,11 @@ bool read_extended(Source& src, Molecule_Type& mol) {
   // each tensor step names what it expected.
   auto tensor6 = [&](std::array<float, 6>& v, std::array<float, 6>& c, const char* e1, const char* e2) {
     if (!six_numbers(src, v)) {
-      fail(e1 + name);
+      fail(e1, name);
       return false;
     }
     if (!six_numbers(src, c)) {
-      fail(e2 + name);
+      fail(e2, name);
       return false;
     }
     return true;
@@ -226,11 +229,11 @@ bool read_extended(Source& src, Molecule_Type& mol) {
     return false;
   if (mol.TypeThermal[2] == 'S') {
     if (!nine_numbers(src, mol.S_TLS)) {
-      fail("Error reading the tensor S of the molecule: " + name);
+      fail("Error reading the tensor S of the molecule: ", name);
       return false;
     }
     if (!nine_numbers(src, mol.S_TLS_Mult)) {
-      fail("Error reading the code of tensor S of the molecule: " + name);
+      fail("Error reading the code of tensor S of the molecule: ", name);
       return false;
     }
   }
@@ -268,7 +271,7 @@ bool read_atom(Source& src, Molecule_Type& mol, int i) {
   const Words w = split(rest);
   if (w.count > 0) {
     const int last = std::min<int>(w.count, static_cast<int>(kMaxWords)) - 1;
-    if (upper(textio::trim_left(w.w[static_cast<std::size_t>(last)])).starts_with("VARY")) {
+    if (upper_ascii(textio::trim_left(w.w[static_cast<std::size_t>(last)])).starts_with("VARY")) {
       if (w.count == 1) {
         fail("Error reading Molecule information (II)! ");
         return false;
@@ -281,7 +284,7 @@ bool read_atom(Source& src, Molecule_Type& mol, int i) {
   }
   const Numbers n = numbers(rest);
   if (n.count > 8) {
-    fail("Error reading the atoms in the molecule: " + name_of(mol));
+    fail("Error reading the atoms in the molecule: ", name_of(mol));
     return false;
   }
   Vec3<float> coor{};
@@ -303,7 +306,7 @@ bool read_atom(Source& src, Molecule_Type& mol, int i) {
   }
   if (wrong_reference(i, conn)) {
     if (zmatrix) {
-      fail("The Z-matrix connectivity is wrong: " + rest);
+      fail("The Z-matrix connectivity is wrong: ", rest);
       return false;
     }
     mol.Connectivity_Set = false;
@@ -341,7 +344,7 @@ namespace {
 template <class Source>
 void read_block(Source& src, const std::string& header, Molecule_Type& Mol, std::string_view words_message,
                 long long max_atoms) {
-  const bool extended = upper(header.substr(0, 5)) == "MOLEX";
+  const bool extended = upper_ascii(header.substr(0, 5)) == "MOLEX";
   const std::string text = without_comment(header);
   const Words w = split(text);
   if (w.count != 4) {
@@ -368,7 +371,7 @@ void read_block(Source& src, const std::string& header, Molecule_Type& Mol, std:
   }
   Reset_Molecule(Mol, *n);
   Mol.Molecule_Name = w.w[2];
-  const std::string kind_word = upper(textio::trim_left(w.w[3]));
+  const std::string kind_word = upper_ascii(textio::trim_left(w.w[3]));
   const char kind = kind_word.empty() ? ' ' : kind_word.front();
   if (kind != 'C' && kind != 'F' && kind != 'S' && kind != 'Z') {
     fail("Coordinates Type for Molecule Unknown! ");
@@ -398,7 +401,7 @@ void Read_Molecule_Lines(std::span<const std::string> Lines, int& Start, int End
   std::string header;
   bool found = false;
   while (src.next(header)) {
-    if (upper(header.substr(0, 4)) == "MOLE") {
+    if (upper_ascii(header.substr(0, 4)) == "MOLE") {
       found = true;
       break;
     }
@@ -417,7 +420,7 @@ void Read_Molecule_Unit(int Unit, Molecule_Type& Mol) {
   UnitSource src(Unit);
   std::string header;
   while (src.next(header)) {
-    if (upper(header.substr(0, 4)) == "MOLE") {
+    if (upper_ascii(header.substr(0, 4)) == "MOLE") {
       read_block(src, header, Mol,
                  "Instruction: MOLE[X] N_Atoms Molecule_Name Coordinates_Type, not found in file! ", kMaxUnitAtoms);
       return;

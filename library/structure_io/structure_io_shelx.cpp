@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "foundations/core_ascii.h"
 #include "spacegroups/symmetry_sites.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
@@ -34,7 +35,7 @@ constexpr std::array<std::string_view, 80> kInstructions = {
     "ABIN", "ANSC", "ANSR", "NEUT", "MOLE", "PATT", "TREF", "DEFS", "SPIN", "ESEL"};
 
 bool is_instruction(std::string_view word) {
-  const std::string w = detail::upper(word);
+  const std::string w = upper_ascii(word);
   return std::find(kInstructions.begin(), kInstructions.end(), std::string_view(w)) != kInstructions.end();
 }
 
@@ -127,7 +128,7 @@ void Parse_Shx_Symm(std::span<const std::string> Lines, int& Pos, int N, int& N_
   }
   while (at != 0) {
     if (N_Symm >= static_cast<int>(Symm_Texts.size())) {
-      detail::set_sio_error(" => Too many SYMM lines (line " + textio::fmt_i(at, 0) + ")");
+      detail::set_sio_error(" => Too many SYMM lines (line ", at, ")");
       break;
     }
     auto& dst = Symm_Texts[static_cast<std::size_t>(N_Symm)];
@@ -161,7 +162,7 @@ void Parse_Shx_Sfac_Unit(std::span<const std::string> Lines, int& Pos, int N, in
     if (long_form) count = 1;
     for (int k = 0; k < count; ++k) {
       if (N_Types >= static_cast<int>(Types.size())) {
-        detail::set_sio_error(" => Too many SFAC types (line " + textio::fmt_i(at, 0) + ")");
+        detail::set_sio_error(" => Too many SFAC types (line ", at, ")");
         break;
       }
       auto& dst = Types[static_cast<std::size_t>(N_Types)];
@@ -236,8 +237,7 @@ void Parse_Shx_Atoms(std::span<const std::string> Lines, int Pos, int N, int N_F
     a.Lab = detail::trimmed(w[0]);
     const int k = detail::saturating_int(v[0]);
     if (k < 1 || k > static_cast<int>(Types.size()) || textio::is_blank(Types[static_cast<std::size_t>(k - 1)])) {
-      detail::set_sio_error(" => SFAC number " + textio::fmt_i(k, 0) + " of atom " + std::string(a.Lab.trimmed()) +
-                            " is not a type of the SFAC line" + where);
+      detail::set_sio_error(" => SFAC number ", k, " of atom ", a.Lab.trimmed(), " is not a type of the SFAC line", where);
       continue;
     }
     a.Chem_Symb = detail::chem_symbol_of(Types[static_cast<std::size_t>(k - 1)]);
@@ -265,7 +265,7 @@ void Parse_Shx_Atoms(std::span<const std::string> Lines, int Pos, int N, int N_F
       a.ThType = "aniso";
     }
     if (!all_ok) {
-      detail::set_sio_error(" => Atom " + std::string(a.Lab.trimmed()) + " names a free variable beyond FVAR" + where);
+      detail::set_sio_error(" => Atom ", a.Lab.trimmed(), " names a free variable beyond FVAR", where);
       continue;
     }
     a.Utype = "u_ij";
@@ -341,9 +341,18 @@ void Read_Shx_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   Parse_Shx_Fvar(Lines, pos, n, nfvar, fvar);
   Parse_Shx_Atoms(Lines, 1, n, nfvar, fvar, std::span<const std::string>(types).first(static_cast<std::size_t>(ntypes)),
                   Cell, Atm);
-  if (FileFormats_Error) return;
+  // An atom line that was rejected (its SFAC number or a free variable it
+  // names is not defined) leaves its message, and the other atoms are still
+  // completed: the first message is kept.
+  const bool rejected = FileFormats_Error;
+  const ErrorText rejected_text = FileFormats_Error_Text;
   if (Atm.Atom.empty()) return;
-  if (!detail::complete_atoms(Atm, Spg, false)) return;
+  const bool completed = detail::complete_atoms(Atm, Spg, false);
+  if (rejected) {
+    FileFormats_Error = true;
+    FileFormats_Error_Text = rejected_text;
+  }
+  if (!completed) return;
   for (Atom_Type& a : Atm.Atom) {
     if (a.ThType == "aniso") {
       a.U = cell::Uij_To_Betaij(a.U, Cell);
@@ -364,14 +373,13 @@ void Write_Shx_File(std::string_view File_Name, int Job_Code, std::string_view T
   const int lun = strings::Get_Free_Logical_Unit();
   const std::string name(textio::trim(File_Name));
   if (lun < 1 || textio::open_unit(lun, name, textio::OpenMode::Write) != 0) {
-    detail::set_sio_error("Write_Shx_File: the file " + name + " cannot be created");
+    detail::set_sio_error("Write_Shx_File: the file ", name, " cannot be created");
     return;
   }
   bool failed = false;
   auto put = [&](std::string_view line) { detail::write_line(lun, line, failed, "Write_Shx_File"); };
   auto finish = [&]() {
-    if (textio::close_unit(lun) != 0 && !failed) detail::set_sio_error("Write_Shx_File: the file " + name +
-                                                                        " could not be completed");
+    if (textio::close_unit(lun) != 0 && !failed) detail::set_sio_error("Write_Shx_File: the file ", name, " could not be completed");
   };
   // Fields that fill their width (an angle of 100 degrees or more in 7.3) get a
   // blank before them, so that no two numbers run into one word.
@@ -392,7 +400,7 @@ void Write_Shx_File(std::string_view File_Name, int Job_Code, std::string_view T
     put(" ERROR: Origin not at -1 ");
     finish();
     if (!FileFormats_Error)
-      detail::set_sio_error("Write_Shx_File: the centre of symmetry is not at the origin; " + name + " is incomplete");
+      detail::set_sio_error("Write_Shx_File: the centre of symmetry is not at the origin; ", name, " is incomplete");
     return;
   }
   static constexpr std::string_view kLetters = "PIRFABC";
@@ -402,7 +410,7 @@ void Write_Shx_File(std::string_view File_Name, int Job_Code, std::string_view T
   put("LATT " + textio::fmt_i(code, 2));
   const int nred = std::min<int>(Spg.Num_Reduced_Ops, static_cast<int>(Spg.Op_Symbols.size()));
   for (int k = 1; k < nred; ++k)
-    put("SYMM " + strings::Upper_Case_Copy(Spg.Op_Symbols[static_cast<std::size_t>(k)].view()));
+    put("SYMM " + upper_ascii(Spg.Op_Symbols[static_cast<std::size_t>(k)].view()));
   // SFAC names the chemical species in order of first appearance; UNIT counts
   // their atoms in the cell (occupancy times the general multiplicity).
   std::vector<std::string> species;
@@ -445,13 +453,13 @@ void Write_Shx_File(std::string_view File_Name, int Job_Code, std::string_view T
       const Atom_Type& a = Atm.Atom[static_cast<std::size_t>(k)];
       std::string lab(a.Lab.trimmed().substr(0, std::min<std::size_t>(4, a.Lab.len_trim())));
       if (lab.empty()) lab = species[static_cast<std::size_t>(sfac_of[static_cast<std::size_t>(k)] - 1)];
-      for (int c = 1; used.count(detail::upper(lab)) != 0 && c < 10000; ++c) {
+      for (int c = 1; used.count(upper_ascii(lab)) != 0 && c < 10000; ++c) {
         const std::string num = textio::fmt_i(c, 0);
         const std::string base = std::string(a.Chem_Symb.trimmed());
         lab = base.substr(0, std::min<std::size_t>(base.size(), 4 - std::min<std::size_t>(4, num.size()))) + num;
         lab = lab.substr(0, 4);
       }
-      used.insert(detail::upper(lab));
+      used.insert(upper_ascii(lab));
       std::string line = textio::padded(lab, 4) + textio::fmt_i(sfac_of[static_cast<std::size_t>(k)], 3);
       for (std::size_t j = 0; j < 3; ++j) line += field(textio::fmt_f(a.X[j], 11, 5));
       line += field(textio::fmt_f(a.Occ + 10.0f, 11, 5));

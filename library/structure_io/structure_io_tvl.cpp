@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/core_ascii.h"
 #include "crystal/geometry.h"
 #include "molecules/molecules_orientation.h"
 #include "spacegroups/symmetry_sites.h"
@@ -50,7 +51,7 @@ float charge_of_species(std::string_view sp) {
 }
 
 bool is_atom_line(std::string_view stored) {
-  return stored.size() >= 4 && detail::upper(stored.substr(0, 4)) == "ATOM";
+  return stored.size() >= 4 && upper_ascii(stored.substr(0, 4)) == "ATOM";
 }
 
 // Reads ATOM lines (first four columns as stored) of n_ini..n_end with their
@@ -72,7 +73,7 @@ void read_atom_block(std::span<const std::string> lines, int n_ini, int n_end, s
     }
     if (i < size) {
       const std::string_view next = textio::trim_left(detail::line_at(lines, i + 1));
-      const std::string key = detail::upper(next.substr(0, std::min<std::size_t>(4, next.size())));
+      const std::string key = upper_ascii(next.substr(0, std::min<std::size_t>(4, next.size())));
       const char* kind = key == "U_IJ" ? "u_ij" : key == "B_IJ" ? "b_ij" : key == "BETA" ? "beta" : nullptr;
       if (kind != nullptr) {
         Parse_Tvl_Aniso_Line(next, atom, kind);
@@ -99,8 +100,7 @@ bool phase_range(std::span<const std::string> lines, int n, std::optional<int> i
     return false;
   }
   if (k < 1 || k > nphase) {
-    detail::set_sio_error(" => Phase " + textio::fmt_i(k, 0) + " is not in this file (" + textio::fmt_i(nphase, 0) +
-                          " phases)");
+    detail::set_sio_error(" => Phase ", k, " is not in this file (", nphase, " phases)");
     return false;
   }
   if (starts.empty()) {
@@ -125,7 +125,7 @@ void Parse_Tvl_Cell_Line(std::string& Text_Line, std::array<float, 6>& Cell_Valu
   std::string line(textio::trim_left(Text_Line));
   strings::Cut_First_Word(line, nullptr, &word);
   Text_Line = line;
-  if (detail::upper(word.substr(0, 4)) != "CELL") {
+  if (upper_ascii(word.substr(0, 4)) != "CELL") {
     detail::set_sio_error(" Error reading the CELL keyword");
     return;
   }
@@ -148,7 +148,7 @@ void Parse_Tvl_Atom_Line(std::string& Text_Line, Atom_Type& Atom_Rec) {
   }
   std::string word(20, ' ');
   strings::Cut_First_Word(line, nullptr, &word);
-  if (detail::upper(word.substr(0, 4)) != "ATOM") {
+  if (upper_ascii(word.substr(0, 4)) != "ATOM") {
     Text_Line = line;
     detail::set_sio_error(" Error reading the ATOM keyword");
     return;
@@ -302,7 +302,7 @@ void Parse_Tvl_Trans(std::span<const std::string> Lines, int N_Ini, int N_End, M
     for (std::size_t k = 0; k < 3; ++k) Origin[k] = n.v[9 + k];
     return;
   }
-  std::string text = detail::lower(rest.substr(0, std::min<std::size_t>(80, rest.size())));
+  std::string text = lower_ascii(rest.substr(0, std::min<std::size_t>(80, rest.size())));
   if (textio::is_blank(text)) {
     detail::set_sio_error(" Bad matrix/origin setting...");
     return;
@@ -310,8 +310,7 @@ void Parse_Tvl_Trans(std::span<const std::string> Lines, int N_Ini, int N_End, M
   strings::Clear_Error_Strings();
   strings::Read_Transformation_Text(text, Matrix, Origin);
   if (strings::Strings_Error)
-    detail::set_sio_error(" Bad matrix/origin setting in string: " + std::string(textio::trim_right(text)) + " -> " +
-                          std::string(strings::Strings_Error_Text.trimmed()));
+    detail::set_sio_error(" Bad matrix/origin setting in string: ", textio::trim_right(text), " -> ", strings::Strings_Error_Text.trimmed());
 }
 
 // ---------------------------------------------------------------------------
@@ -325,8 +324,10 @@ void Read_Tvl_Cell(std::span<const std::string> Lines, int N_Ini, int N_End, Cel
   const int at = detail::find_key_line(Lines, N_Ini, N_End, "cell", rest, KeyMatch::Prefix);
   const detail::NumbersStd30 n = detail::read_numbers_std(rest);
   if (at == 0 || n.count != 6) {
-    detail::set_sio_error(at == 0 ? " Bad Cell Parameters..."
-                                  : " Bad Cell Parameters... (line " + textio::fmt_i(at, 0) + ")");
+    if (at == 0)
+      detail::set_sio_error(" Bad Cell Parameters...");
+    else
+      detail::set_sio_error(" Bad Cell Parameters... (line ", at, ")");
     return;
   }
   cell::Set_Unit_Cell({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]}, Cell, Cart_Frame.value_or("A"),
@@ -342,8 +343,7 @@ namespace detail {
 bool complete_atoms(Atom_List_Type& atm, const SpaceGroup_Type& spg, bool cif_occupancy) {
   const int m = spg.Multiplicity;
   if (m <= 0) {
-    detail::set_sio_error(" => The space group could not be built: " +
-                          std::string(symmetry::Symmetry_Error_Text.trimmed()));
+    detail::set_sio_error(" => The space group could not be built: ", symmetry::Symmetry_Error_Text.trimmed());
     return false;
   }
   for (Atom_Type& a : atm.Atom) {
@@ -674,8 +674,7 @@ void Read_Tvl_Molecules(std::span<const std::string> Lines, int N, Molecular_Cry
       FileFormats_Error = Molecules_Error;
       FileFormats_Error_Text = Molecules_Error_Text;
       if (Molecules_Error) {
-        detail::set_sio_error(std::string(Molecules_Error_Text.trimmed()) + " (line " +
-                              textio::fmt_i(std::min(s, i2), 0) + ")");
+        detail::set_sio_error(Molecules_Error_Text.trimmed(), " (line ", std::min(s, i2), ")");
         Molcrys.N_Mol = k;
         Molcrys.Mol.resize(static_cast<std::size_t>(k));
         return;

@@ -284,13 +284,13 @@ TEST(CifWriter, CompactFileLayout) {
   atm.Atom[1].Mult = 2;
   atm.Atom[1].Occ = 0.5f;  // full inversion-centre site
   const std::string path = test::scratch("compact.cif");
-  Write_Cif_Form(path, 2, "  test  ", cell, spg, atm);
+  Write_Cif_Form(path, 2, "test  ", cell, spg, atm);
   ASSERT_FALSE(FileFormats_Error);
   EXPECT_EQ(test::read_text(path), R"(##################################################################
 ###    CIF file from Tavelox, contains only structural data    ###
 ##################################################################
  
-data_  test
+data_test
  
  
 #=============================================================================

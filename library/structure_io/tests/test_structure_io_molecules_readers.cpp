@@ -8,7 +8,7 @@
 #include "foundations/textio_units.h"
 #include "molecules/molecules_orientation.h"
 #include "structure_io/structure_io_molecules.h"
-#include "test_structure_io_support.h"
+#include "structure_io/tests/test_structure_io_support.h"
 
 namespace tavelox::structure_io {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "structure_io/structure_io_molecules.h"
+#include "structure_io/tests/test_structure_io_support.h"
 
 namespace tavelox::structure_io {
 namespace {
@@ -25,7 +26,13 @@ TEST(MoleculeRecords, ResetSizesOrEmptiesAllSeventeenArrays) {
     m.Molecule_Name = "old";
     m.Atom_Coor[6] = {1, 2, 3};
     m.In_Crystal = true;
+    m.Euler_Matrix[1][2] = 0.5f;
+    m.T_TLS[3] = 0.25f;
     Reset_Molecule(m, c.n);
+    // Nothing of the old molecule survives: it equals a new one reset alike.
+    Molecule_Type fresh;
+    Reset_Molecule(fresh, c.n);
+    EXPECT_EQ(m, fresh);
     EXPECT_EQ(m.N_Atoms, c.atoms);
     EXPECT_EQ(sizes_sum(m), static_cast<std::size_t>(17 * c.atoms));
     EXPECT_TRUE(m.Molecule_Name.blank());
@@ -47,11 +54,13 @@ TEST(MoleculeRecords, CopyIsDeep) {
   Reset_Molecule(a, 2);
   a.Atom_Coor[1] = {0.5f, 0.25f, 0.125f};
   a.Atom_Label[0] = "C1";
+  const Molecule_Type before = a;
   Molecule_Type b = a;
+  EXPECT_EQ(b, a);
+  b.Atom_Coor[1][0] = 0.75f;
   Reset_Molecule(b);
-  EXPECT_EQ(a.N_Atoms, 2);
+  EXPECT_EQ(a, before);
   EXPECT_EQ(a.Atom_Coor[1], (Vec3<float>{0.5f, 0.25f, 0.125f}));
-  EXPECT_EQ(a.Atom_Label[0], "C1");
 }
 
 TEST(MoleculeRecords, CrystalResetTakesEachCountAlone) {

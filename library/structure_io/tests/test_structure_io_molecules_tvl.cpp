@@ -7,7 +7,8 @@
 
 #include "foundations/textio_units.h"
 #include "structure_io/structure_io.h"
-#include "test_structure_io_support.h"
+#include "molecules/molecules_orientation.h"
+#include "structure_io/tests/test_structure_io_support.h"
 
 namespace tavelox::structure_io {
 namespace {
@@ -61,37 +62,25 @@ Molecular_Crystal_Type sample() {
 }
 
 std::string written(const Molecular_Crystal_Type& c) {
-  EXPECT_EQ(textio::open_unit_capture(91), 0);
-  Write_TVL_Molecular(91, c, "molecular");
+  const std::string text = test::captured(91, [&](int unit) { Write_TVL_Molecular(unit, c, "molecular"); });
   EXPECT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
-  std::string text = textio::captured_text(91);
-  textio::close_unit(91);
   return text;
 }
 
-void expect_same_molecule(const Molecule_Type& got, const Molecule_Type& want) {
-  EXPECT_EQ(got.Molecule_Name, want.Molecule_Name);
-  EXPECT_EQ(got.Coordinates_Type, want.Coordinates_Type);
-  ASSERT_EQ(got.N_Atoms, want.N_Atoms);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(got.XCentre[k], want.XCentre[k], 1e-5f);
-    EXPECT_NEAR(got.Orient[k], want.Orient[k], 1e-5f);
-    EXPECT_NEAR(got.XCentre_Mult[k], want.XCentre_Mult[k], 1e-5f);
-    EXPECT_NEAR(got.Orient_Mult[k], want.Orient_Mult[k], 1e-5f);
-  }
-  for (std::size_t k = 0; k < 6; ++k) {
-    EXPECT_NEAR(got.T_TLS[k], want.T_TLS[k], 1e-5f);
-    EXPECT_NEAR(got.L_TLS[k], want.L_TLS[k], 1e-5f);
-  }
-  EXPECT_NEAR(got.S_TLS[0][1], want.S_TLS[0][1], 1e-5f);
-  for (std::size_t a = 0; a < static_cast<std::size_t>(want.N_Atoms); ++a) {
-    EXPECT_EQ(got.Atom_Label[a], want.Atom_Label[a]);
-    EXPECT_EQ(got.Atom_Symbol[a], want.Atom_Symbol[a]);
-    EXPECT_EQ(got.Conn[a], want.Conn[a]);
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got.Atom_Coor[a][k], want.Atom_Coor[a][k], 1e-5f);
-    EXPECT_NEAR(got.Atom_Biso[a], want.Atom_Biso[a], 1e-5f);
-    EXPECT_NEAR(got.Atom_Occ[a], want.Atom_Occ[a], 1e-5f);
-  }
+// The molecule as the readers give it back from its MOLEX block: what the
+// file holds, placed in the crystal with its orientation matrix computed from
+// its angles, blank kinds as their defaults (polar angles, no tensors), and
+// its connectivity set (every atom refers to earlier atoms only).
+Molecule_Type as_read_back(const Molecule_Type& written) {
+  Molecule_Type m = written;
+  if (m.TypeAngles.blank()) m.TypeAngles = "P";
+  if (m.TypeThermal.blank()) m.TypeThermal = "NON";
+  m.In_Crystal = true;
+  m.Connectivity_Set = true;
+  m.Euler_Matrix_Set = true;
+  molecules::Orientation_Matrix_From_Angles(m.TypeAngles.view(), m.Orient[0], m.Orient[1], m.Orient[2],
+                                            m.Euler_Matrix);
+  return m;
 }
 
 TEST(MolecularTvl, WriteThenReadMoleculesReturnsThem) {
@@ -102,14 +91,9 @@ TEST(MolecularTvl, WriteThenReadMoleculesReturnsThem) {
   Read_Tvl_Molecules(lines, static_cast<int>(lines.size()), back);
   ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
   ASSERT_EQ(back.N_Mol, 2);
-  expect_same_molecule(back.Mol[0], c.Mol[0]);
-  expect_same_molecule(back.Mol[1], c.Mol[1]);
-  EXPECT_EQ(back.Mol[0].TypeAngles, "E");
-  EXPECT_EQ(back.Mol[0].TypeThermal, "TLS");
-  EXPECT_TRUE(back.Mol[0].Euler_Matrix_Set);
+  EXPECT_EQ(back.Mol[0], as_read_back(c.Mol[0]));
   // The blank kinds of the Z-matrix molecule come back as polar and no tensors.
-  EXPECT_EQ(back.Mol[1].TypeAngles, "P");
-  EXPECT_EQ(back.Mol[1].TypeThermal, "NON");
+  EXPECT_EQ(back.Mol[1], as_read_back(c.Mol[1]));
 }
 
 TEST(MolecularTvl, StructureFileMolReadsCellAtomsAndMolecules) {
@@ -127,8 +111,7 @@ TEST(MolecularTvl, StructureFileMolReadsCellAtomsAndMolecules) {
   EXPECT_EQ(back.Atm[0].Lab, "Fe1");
   EXPECT_NEAR(back.Atm[0].X[2], 0.3f, 1e-5f);
   ASSERT_EQ(back.N_Mol, 2);
-  expect_same_molecule(back.Mol[1], c.Mol[1]);
-  EXPECT_TRUE(back.Mol[1].In_Crystal);
+  EXPECT_EQ(back.Mol[1], as_read_back(c.Mol[1]));
 
   // A CIF mode reads no molecules.
   Read_Structure_File_Mol(path, back, "cif");
@@ -137,11 +120,11 @@ TEST(MolecularTvl, StructureFileMolReadsCellAtomsAndMolecules) {
 
 TEST(MolecularTvl, FreeAtomsWriterAndEmptyCrystal) {
   Molecular_Crystal_Type c;
-  ASSERT_EQ(textio::open_unit_capture(92), 0);
-  Write_TVL_Free_Atoms(c, 92);
-  Write_TVL_Molecular_Atoms(c, 92);
-  EXPECT_EQ(textio::captured_text(92), "!  No atoms ...\n");
-  textio::close_unit(92);
+  const std::string text = test::captured(92, [&](int unit) {
+    Write_TVL_Free_Atoms(c, unit);
+    Write_TVL_Molecular_Atoms(c, unit);
+  });
+  EXPECT_EQ(text, "!  No atoms ...\n");
 }
 
 TEST(MolecularTvl, XyzFramePlacesTheMolecule) {

@@ -1,47 +1,52 @@
-// Helpers of the structure-file tests: lines of a fixture or of a raw text, as
-// the dispatcher hands them to the readers (132 characters), and a scratch
-// folder for the writers.
-#ifndef TAVELOX_STRUCTURE_IO_TESTS_SUPPORT_H
-#define TAVELOX_STRUCTURE_IO_TESTS_SUPPORT_H
+// Test support of the structure-file tests: lines of a fixture or of a raw
+// text as the dispatcher hands them to the readers (132 characters), the
+// fixture folder and a scratch folder for the writers, a cell and a group from
+// texts, the text a writer sends to a captured unit, the reset of the module's
+// error states before every test and printers of the module's records.
+#ifndef TAVELOX_STRUCTURE_IO_TESTS_TEST_STRUCTURE_IO_SUPPORT_H
+#define TAVELOX_STRUCTURE_IO_TESTS_TEST_STRUCTURE_IO_SUPPORT_H
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <array>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "foundations/textio_fixed_text.h"
+#include "structure_io/structure_io.h"
+#include "testing/test_support_resets.h"
 
-namespace tavelox::structure_io::test {
+namespace tavelox::structure_io {
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(textio::padded(l, 132));
-  return out;
+inline const bool kResetRegistered = tavelox::test_support::register_reset(&Reset_Structure_IO);
+
+// Printers for assertion messages (found by argument-dependent look-up).
+void PrintTo(const Molecule_Type& mol, std::ostream* os);
+void PrintTo(const Job_Info_Type& job, std::ostream* os);
+
+namespace test {
+
+std::vector<std::string> lines_of(const std::string& text);
+std::string data_path(const std::string& name);
+std::string read_text(const std::string& path);
+// A file under the system's temporary folder (sio_tests/), the folder created.
+std::string scratch(const std::string& name);
+void write_text(const std::string& path, const std::string& text);
+
+cell::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma);
+// The group of a number or a symbol, built as the readers build it.
+symmetry::SpaceGroup_Type group_of(std::string_view symbol);
+
+// Opens unit as a capture, runs write(unit), returns the text and closes the unit.
+std::string capture_begin(int unit);
+std::string capture_end(int unit);
+template <typename F>
+std::string captured(int unit, F write) {
+  capture_begin(unit);
+  write(unit);
+  return capture_end(unit);
 }
 
-inline std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
-
-inline std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline std::string scratch(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "sio_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
-
-inline void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path);
-  out << text;
-}
-
-}  // namespace tavelox::structure_io::test
+}  // namespace test
+}  // namespace tavelox::structure_io
 
 #endif
