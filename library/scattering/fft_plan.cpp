@@ -28,7 +28,7 @@ namespace {
 constexpr long long kBatch = 16;
 // Single lines from this length on are split in two (data beyond the
 // second-level cache of one core).
-constexpr long long kSplitLength = 1LL << 15;
+constexpr long long kSplitLength = 1LL << 17;
 // Nesting depth of work buffers: a plan, the chirp transform of one of its
 // steps, and the split of that transform's line.
 constexpr int kLevels = 4;

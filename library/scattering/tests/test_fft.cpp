@@ -314,7 +314,7 @@ TEST(Convolution, DeltaAveragesNeighbours) {
   std::vector<double> want(n);
   double sum = 0.0;
   for (int k = 0; k < n; ++k) {
-    const float x = -2.0f + k * h, xm = -2.0f + (k - 1) * h;
+    const float x = -2.0f + static_cast<float>(k) * h, xm = -2.0f + static_cast<float>(k - 1) * h;
     want[static_cast<std::size_t>(k)] = k == 0 ? f1(x, {}) : 0.5 * (f1(xm, {}) + f1(x, {}));
     sum += want[static_cast<std::size_t>(k)];
   }
