@@ -52,6 +52,8 @@ struct Reflection_Type {
   float A = 0.0f;
   float B = 0.0f;
   std::array<float, 2> Spare{};
+
+  friend bool operator==(const Reflection_Type&, const Reflection_Type&) = default;
 };
 
 // Reflection n (1..NRef) is Ref[n-1]; the array holds exactly NRef records
@@ -59,12 +61,16 @@ struct Reflection_Type {
 struct Reflection_List_Type {
   int NRef = 0;
   std::vector<Reflection_Type> Ref;
+
+  friend bool operator==(const Reflection_List_Type&, const Reflection_List_Type&) = default;
 };
 
 struct Hkl_Entry_Type {
   Vec3<int> H{};
   int Mult = 0;
   float S = 0.0f;
+
+  friend bool operator==(const Hkl_Entry_Type&, const Hkl_Entry_Type&) = default;
 };
 
 // Vectors(i, j): component i of vector j; a fourth row, when present, is a sign.

@@ -191,11 +191,13 @@ double dot_t(const Vec3<float>& h, const Vec3<float>& t) noexcept {
   return static_cast<double>(h[0]) * t[0] + static_cast<double>(h[1]) * t[1] + static_cast<double>(h[2]) * t[2];
 }
 
-// Rotations to loop over for equivalence: the reduced set, and its products
-// with the inversion when that was factored out.
+// Rotations to loop over for equivalence: the reduced set, and the products
+// with the inversion that follow it in a centric group (centre at the origin
+// or off it: the rotations are the same).
 int equivalence_ops(const SpaceGroup_Type& spg) noexcept {
   const int n = detail::reduced_ops(spg);
-  return detail::origin_centric(spg) ? std::min(2 * n, static_cast<int>(spg.Ops.size())) : n;
+  const bool follows = detail::origin_centric(spg) || (spg.Centric_Code == 0 && detail::group_has_inversion(spg));
+  return follows ? std::min(2 * n, detail::usable_ops(spg)) : n;
 }
 
 }  // namespace
@@ -287,6 +289,64 @@ bool group_has_inversion(const SpaceGroup_Type& spg) noexcept {
   const Mat3<int> inv{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
   for (int i = 0; i < n; ++i)
     if (spg.Ops[static_cast<std::size_t>(i)].Rot == inv) return true;
+  return false;
+}
+
+namespace {
+
+constexpr Mat3<int> kIdentityRotation{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+bool integral(double x) noexcept { return std::fabs(x - std::round(x)) <= kHkl_Tolerance; }
+
+bool integral(const Vec3<float>& t) noexcept { return integral(t[0]) && integral(t[1]) && integral(t[2]); }
+
+Vec3<float> difference(const Vec3<float>& a, const Vec3<float>& b) noexcept {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+}  // namespace
+
+Absence_Tests absence_tests(const SpaceGroup_Type& spg) {
+  Absence_Tests out;
+  const int n = usable_ops(spg);
+  for (int i = 0; i < n; ++i) {
+    const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(i)];
+    if (op.Rot != kIdentityRotation || integral(op.Trans)) continue;
+    bool known = false;
+    for (const auto& t : out.translations) known = known || integral(difference(op.Trans, t));
+    if (!known) out.translations.push_back(op.Trans);
+  }
+  // Classes met so far (integral translations included, so that a centring
+  // copy of an operator without translation is recognised as such).
+  std::vector<std::pair<Mat3<int>, Vec3<float>>> seen;
+  for (int i = 0; i < n; ++i) {
+    const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(i)];
+    if (op.Rot == kIdentityRotation) continue;
+    bool known = false;
+    for (const auto& [rot, t] : seen) {
+      if (rot != op.Rot) continue;
+      const Vec3<float> d = difference(op.Trans, t);
+      known = integral(d);
+      for (std::size_t c = 0; c < out.translations.size() && !known; ++c)
+        known = integral(difference(d, out.translations[c]));
+      if (known) break;
+    }
+    if (known) continue;
+    seen.emplace_back(op.Rot, op.Trans);
+    if (integral(op.Trans)) continue;
+    out.rotations.push_back(op.Rot);
+    out.shifts.push_back(op.Trans);
+  }
+  return out;
+}
+
+bool is_absent(const Vec3<int>& h, const Absence_Tests& tests) noexcept {
+  for (const auto& t : tests.translations)
+    if (!integral(dot_t(h, t))) return true;
+  for (std::size_t i = 0; i < tests.rotations.size(); ++i) {
+    if (hkl_times(h, tests.rotations[i]) != h) continue;
+    if (!integral(dot_t(h, tests.shifts[i]))) return true;
+  }
   return false;
 }
 
@@ -435,10 +495,12 @@ bool Equivalent_Hkl_R(const Vec3<float>& h1, const Vec3<float>& h2, const SpaceG
 }
 
 // The distinct images of h under every rotation of the point group (the
-// reduced set, with its negatives when the inversion at the origin was taken
-// out of it), and the negatives of all when Friedel's law is assumed. Counting
-// +-pairs and doubling only for Friedel or an origin centre would give 1 for
-// (1,0,1) in P2 and half the true value in groups centred off the origin.
+// reduced set, with its negatives when the group is centric: the inversion is
+// taken out of the reduced set whether it sits at the origin, Centric_Code 2,
+// or off it, Centric_Code 0, as in F d d d :1), and the negatives of all when
+// Friedel's law is assumed. Counting +-pairs and doubling only for Friedel or
+// an origin centre would give 1 for (1,0,1) in P2 and half the true value in
+// groups centred off the origin (4 for (-6,-6,-6) in F d d d :1, truly 8).
 template <typename V, typename Same, typename Times, typename Neg>
 int distinct_images(const V& h, const SpaceGroup_Type& spg, bool friedel, Same same, Times times, Neg negate) noexcept {
   std::array<V, 2 * kMax_Equiv_Hkl> seen{};
@@ -448,7 +510,7 @@ int distinct_images(const V& h, const SpaceGroup_Type& spg, bool friedel, Same s
       if (same(seen[static_cast<std::size_t>(j)], k)) return;
     if (count < static_cast<int>(seen.size())) seen[static_cast<std::size_t>(count++)] = k;
   };
-  const bool with_negatives = friedel || detail::origin_centric(spg);
+  const bool with_negatives = friedel || detail::group_has_inversion(spg);
   const int n = std::max(1, detail::reduced_ops(spg));
   for (int i = 0; i < n; ++i) {
     const V k = detail::reduced_ops(spg) == 0 ? h : times(h, spg.Ops[static_cast<std::size_t>(i)].Rot);
@@ -476,7 +538,7 @@ template <typename V, typename List, typename Same, typename Times, typename Neg
 void equiv_list(const V& h, const SpaceGroup_Type& spg, bool friedel, int& count, List& list, Same same, Times times,
                 Neg negate) noexcept {
   list.fill(V{});
-  const bool doubled = friedel || detail::origin_centric(spg);
+  const bool doubled = friedel || detail::group_has_inversion(spg);
   const int room = doubled ? kMax_Equiv_Hkl / 2 : kMax_Equiv_Hkl;
   int n = 1;
   list[0] = h;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "crystal/reflections.h"
 
@@ -53,6 +54,22 @@ inline bool origin_centric(const symmetry::SpaceGroup_Type& spg) noexcept { retu
 bool group_has_inversion(const symmetry::SpaceGroup_Type& spg) noexcept;
 // Some rotation of the group sends h onto -h (a centric reflection).
 bool hkl_is_centric(const Vec3<int>& h, const symmetry::SpaceGroup_Type& spg) noexcept;
+
+// The operators of a record that can make a reflection absent, for testing
+// many reflections against one group: the pure translations (operators with
+// the identity rotation and a translation that is not integral: the centring
+// vectors), and of the other operators one per rotation and translation
+// modulo those, leaving out the integral translations, which never extinguish.
+// A reflection that no pure translation extinguishes has h.t' = h.t modulo 1
+// for two operators whose translations differ by one, so the list gives the
+// answer of Is_Extinct_Hkl_I with a few tests instead of Multiplicity.
+struct Absence_Tests {
+  std::vector<Vec3<float>> translations;
+  std::vector<Mat3<int>> rotations;
+  std::vector<Vec3<float>> shifts;  // translation of rotations[i]
+};
+Absence_Tests absence_tests(const symmetry::SpaceGroup_Type& spg);
+bool is_absent(const Vec3<int>& h, const Absence_Tests& tests) noexcept;
 
 // Saturating, so that no index triple a caller passes can overflow.
 inline int clamp_int(long long v) noexcept {

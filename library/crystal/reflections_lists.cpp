@@ -47,9 +47,17 @@ void report_full(std::string_view routine, std::size_t capacity) {
                       " reflections; the others found were dropped");
 }
 
+// Relative tolerance of the shell's limits: s is summed in single precision,
+// so a reflection exactly on a limit may come out a few units of the last
+// place beyond it ((48,36,0) of F m -3 m with a = 30 A has s = 1 exactly but
+// rounds above 1 while (60,0,0) does not); 2e-6 of s_max covers that
+// rounding and admits nothing measurably outside.
+constexpr float kShell_Tolerance = 2.0e-6f;
+
 struct Limits {
   float s_min = 0.0f;
   float s_max = 0.0f;
+  float slack = 0.0f;  // absolute tolerance of both limits
   Vec3<int> max{};
 };
 
@@ -58,6 +66,7 @@ struct Limits {
 bool set_limits(std::string_view routine, const cell::Cell_Type& cell, float v1, float v2, Limits& lim) {
   lim.s_min = std::min(v1, v2);
   lim.s_max = std::max(v1, v2);
+  lim.slack = kShell_Tolerance * std::fabs(lim.s_max);
   for (std::size_t i = 0; i < 3; ++i) {
     const float m = 2.0f * lim.s_max * cell.Cell_Lengths[i] + 1.0f;
     if (!(std::fabs(m) <= static_cast<float>(kMax_Hkl_Index))) {
@@ -69,7 +78,9 @@ bool set_limits(std::string_view routine, const cell::Cell_Type& cell, float v1,
   return true;
 }
 
-bool in_shell(float s, const Limits& lim) noexcept { return !(s > lim.s_max) && !(s < lim.s_min) && s == s; }
+bool in_shell(float s, const Limits& lim) noexcept {
+  return !(s > lim.s_max + lim.slack) && !(s < lim.s_min - lim.slack) && s == s;
+}
 
 enum class Unique_Style {
   Range,  // Generate_Unique_Hkl_S_Range: a Friedel mate of the representative is never kept
@@ -123,6 +134,7 @@ bool unique_search(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool
   const bool keep_mates = style == Unique_Style::List && !friedel && !centric_group;
   Vec3<int> lo{}, hi{};
   unique_ranges(kind, keep_mates, lim.max, lo, hi);
+  const detail::Absence_Tests absences = detail::absence_tests(spg);
   std::size_t n = 0;
   Vec3<int> h{};
   for (h[0] = lo[0]; h[0] <= hi[0]; ++h[0]) {
@@ -131,9 +143,11 @@ bool unique_search(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool
         if (detail::is_zero(h)) continue;
         const float s = SinTheta_Over_Lambda_I(h, cell);
         if (!in_shell(s, lim)) continue;
-        if (Is_Extinct_Hkl_I(h, spg)) continue;
+        // The asymmetric-unit test costs a few comparisons and rejects most
+        // of the box, so it runs before the absence test.
         const Vec3<int> r = detail::asu_test(kind, h);
         if (detail::is_zero(r)) continue;
+        if (detail::is_absent(h, absences)) continue;
         if (r != h) {
           // r is -h: h is the Friedel mate of the representative.
           if (!keep_mates || detail::hkl_is_centric(h, spg)) continue;
@@ -293,6 +307,7 @@ bool full_search(std::string_view routine, const cell::Cell_Type& cell, const Sp
   const auto inner = static_cast<std::size_t>(o[0] - 1);
   const auto middle = static_cast<std::size_t>(o[1] - 1);
   const auto outer = static_cast<std::size_t>(o[2] - 1);
+  const detail::Absence_Tests absences = detail::absence_tests(spg);
   std::size_t n = 0;
   Vec3<int> h{};
   for (int a = lo[outer]; a <= hi[outer]; ++a) {
@@ -304,7 +319,7 @@ bool full_search(std::string_view routine, const cell::Cell_Type& cell, const Sp
         if (detail::is_zero(h)) continue;
         const float s = SinTheta_Over_Lambda_I(h, cell);
         if (!in_shell(s, lim)) continue;
-        if (Is_Extinct_Hkl_I(h, spg)) continue;
+        if (detail::is_absent(h, absences)) continue;
         if (n >= capacity) return false;
         store(n, h, Reflection_Multiplicity(h, spg, false), s);
         ++n;

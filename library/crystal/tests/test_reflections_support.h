@@ -6,6 +6,7 @@
 #define TAVELOX_CRYSTAL_TESTS_TEST_REFLECTIONS_SUPPORT_H
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,17 @@
 #include "crystal/reflections.h"
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_record.h"
+
+// Printers for the records that assertions compare (found by argument-dependent look-up).
+namespace tavelox::reflections {
+inline void PrintTo(const Hkl_Entry_Type& e, std::ostream* os) {
+  *os << "(" << e.H[0] << "," << e.H[1] << "," << e.H[2] << ") mult " << e.Mult << " s " << e.S;
+}
+inline void PrintTo(const Reflection_Type& r, std::ostream* os) {
+  *os << "(" << r.H[0] << "," << r.H[1] << "," << r.H[2] << ") mult " << r.Mult << " s " << r.S << " Fo " << r.Fo
+      << " Fc " << r.Fc << " SFo " << r.SFo;
+}
+}  // namespace tavelox::reflections
 
 namespace refltest {
 
