@@ -331,7 +331,7 @@ bool arguments_fit(std::size_t rows, std::size_t cols, std::size_t dlen, std::si
                    const char* routine) {
   const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : 0;
   if (n > rows || n > cols || n > dlen || n > elen) {
-    set_error(Maths_Error, Maths_Error_Text, std::string(" ") + routine + ": Error in dimension of arguments");
+    set_error(Maths_Error, Maths_Error_Text, " ", routine, ": Error in dimension of arguments");
     return false;
   }
   return true;

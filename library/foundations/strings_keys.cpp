@@ -47,7 +47,7 @@ std::size_t find_key_in_adjusted(std::string_view line, std::string_view key) no
     std::size_t q = 0;
     while (q < key.size()) {
       const std::size_t at = j + q;
-      const char c = at < body.size() ? detail::lower_ascii(body[at]) : ' ';
+      const char c = at < body.size() ? lower_ascii(body[at]) : ' ';
       if (c != key[q]) break;
       ++q;
     }
@@ -123,8 +123,8 @@ int Count_File_Lines(std::string_view filename, std::optional<std::string_view> 
       // Compared over k characters of both, a short line counting as blank-padded.
       bool same = true;
       for (std::size_t q = 0; q < k && same; ++q) {
-        const char a = q < line.size() ? detail::upper_ascii(line[q]) : ' ';
-        same = a == detail::upper_ascii((*stop)[q]);
+        const char a = q < line.size() ? upper_ascii(line[q]) : ' ';
+        same = a == upper_ascii((*stop)[q]);
       }
       if (same) break;
     }
@@ -139,13 +139,13 @@ void Read_File_Lines(std::string_view filename, int n, std::span<std::string> li
   Clear_Error_Strings();
   const std::string_view name = trim_right(filename);
   if (!textio::file_exists(name)) {
-    detail::set_strings_error({"The file", name, " does not exist "});
+    set_error(Strings_Error, Strings_Error_Text, "The file", name, " does not exist ");
     return;
   }
   if (n <= 0) return;
   const int unit = open_for_reading(filename);
   if (unit == 0) {
-    detail::set_strings_error({"The file", name, " could not be opened for reading "});
+    set_error(Strings_Error, Strings_Error_Text, "The file", name, " could not be opened for reading ");
     return;
   }
   // Never more lines than the array holds.
@@ -162,14 +162,14 @@ void Read_File_Lines(std::string_view filename, int n, std::span<std::string> li
   textio::close_unit(unit);
   for (std::size_t q = j; q < fit; ++q) textio::assign_padded(lines[q], "");
   if (status > 0) {
-    detail::set_strings_error({"Error reading line ", textio::fmt_i(static_cast<long long>(j) + 1, 0),
-                               " of the file ", name});
+    set_error(Strings_Error, Strings_Error_Text, "Error reading line ", static_cast<long long>(j) + 1, " of the file ",
+              name);
   } else if (j < fit) {
-    detail::set_strings_error({"The file", name, " has only ", textio::fmt_i(static_cast<long long>(j), 0),
-                               " lines, fewer than ", textio::fmt_i(n, 0)});
+    set_error(Strings_Error, Strings_Error_Text, "The file", name, " has only ", static_cast<long long>(j),
+              " lines, fewer than ", n);
   } else if (fit < wanted) {
-    detail::set_strings_error({"Read_File_Lines: ", textio::fmt_i(n, 0), " lines asked for, room for ",
-                               textio::fmt_i(static_cast<long long>(lines.size()), 0), " only"});
+    set_error(Strings_Error, Strings_Error_Text, "Read_File_Lines: ", n, " lines asked for, room for ", lines.size(),
+              " only");
   }
 }
 
@@ -246,7 +246,7 @@ int NumCol_from_NumFmt(std::string_view format) {
     } else {
       const std::size_t letter = cut.find_first_of("FIGEX");
       if (letter == std::string::npos) {
-        detail::set_strings_error({kIllegalFormat});
+        set_error(Strings_Error, Strings_Error_Text, kIllegalFormat);
         return 0;
       }
       const bool is_x = cut[letter] == 'X';
@@ -259,7 +259,7 @@ int NumCol_from_NumFmt(std::string_view format) {
       }
       // A record wider than 32 bits can count is no format a file holds.
       if (columns > INT_MAX || columns < INT_MIN) {
-        detail::set_strings_error({kIllegalFormat});
+        set_error(Strings_Error, Strings_Error_Text, kIllegalFormat);
         return 0;
       }
     }
@@ -267,7 +267,7 @@ int NumCol_from_NumFmt(std::string_view format) {
     from = comma + 1;
   }
   if (columns == 0) {
-    detail::set_strings_error({kIllegalFormat});
+    set_error(Strings_Error, Strings_Error_Text, kIllegalFormat);
     return 0;
   }
   return static_cast<int>(columns);

@@ -64,7 +64,7 @@ void Read_Coefficient(std::string_view text, float& value) noexcept {
       value = *v;
     } else {
       value = 0.0f;
-      detail::set_strings_error({kIllegalSymbol, t});
+      set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, t);
     }
     return;
   }
@@ -73,19 +73,19 @@ void Read_Coefficient(std::string_view text, float& value) noexcept {
   const auto num = textio::parse_float(num_text);
   if (!num) {
     value = 0.0f;
-    detail::set_strings_error({kIllegalSymbol, trim_right(num_text)});
+    set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, trim_right(num_text));
     return;
   }
   const auto den = textio::parse_float(den_text);
   if (!den) {
     value = 0.0f;
-    detail::set_strings_error({kIllegalSymbol, trim_right(den_text)});
+    set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, trim_right(den_text));
     return;
   }
   // A zero denominator would give an infinite coefficient that no setting has.
   if (*den == 0.0f) {
     value = 0.0f;
-    detail::set_strings_error({kIllegalSymbol, t});
+    set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, t);
     return;
   }
   value = *num / *den;
@@ -103,8 +103,8 @@ void Locate_Separators(std::string_view text, char separator, std::span<int> pos
     }
   });
   if (overflow)
-    detail::set_strings_error({"Locate_Separators: more separators than the positions array holds in: ",
-                               trim_right(text)});
+    set_error(Strings_Error, Strings_Error_Text,
+              "Locate_Separators: more separators than the positions array holds in: ", trim_right(text));
 }
 
 void Read_Symbolic_Row(std::string_view text, Vec3<float>& row, std::string_view symbols) noexcept {
@@ -143,7 +143,7 @@ void Read_Symbolic_Row(std::string_view text, Vec3<float>& row, std::string_view
     }
     if (k == std::string::npos) continue;  // a constant such as '1/2'
     if (seen[j]) {
-      detail::set_strings_error({kIllegalSymbol, t});
+      set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, t);
       return;
     }
     seen[j] = true;
@@ -176,7 +176,8 @@ void Read_Symbolic_Matrix(std::string_view text, Mat3<float>& matrix, std::strin
   // instead of reading a matrix the text does not describe.
   if (std::count(text.begin(), text.end(), ',') > 2) {
     for (auto& r : matrix) r = {0.0f, 0.0f, 0.0f};
-    detail::set_strings_error({" A matrix needs three rows separated by two commas: ", trim_right(text)});
+    set_error(Strings_Error, Strings_Error_Text,
+              " A matrix needs three rows separated by two commas: ", trim_right(text));
     return;
   }
   for (std::size_t i = 0; i < 3; ++i) Read_Symbolic_Row(rows[i], matrix[i], symbols);
@@ -200,8 +201,8 @@ void Read_Transformation_Text(std::string_view text, Mat3<float>& matrix, Vec3<f
 
   const std::size_t at = copy.find(separator);
   if (at == std::string::npos) {
-    detail::set_strings_error({" No appropriate separator (", std::string_view(&separator, 1),
-                               ") is present in the input string:", trim_right(text)});
+    set_error(Strings_Error, Strings_Error_Text, " No appropriate separator (", separator,
+              ") is present in the input string:", trim_right(text));
     return;
   }
   std::string_view part1 = std::string_view(copy).substr(0, at);
@@ -213,7 +214,7 @@ void Read_Transformation_Text(std::string_view text, Mat3<float>& matrix, Vec3<f
   Read_Symbolic_Matrix(trim_right(matrix_part), matrix, symbols);
   if (Strings_Error) {
     const ErrorText previous = Strings_Error_Text;
-    detail::set_strings_error({" Bad matrix setting...: ", previous.trimmed()});
+    set_error(Strings_Error, Strings_Error_Text, " Bad matrix setting...: ", previous.trimmed());
   }
 
   std::array<std::size_t, 2> comma{};
@@ -223,7 +224,7 @@ void Read_Transformation_Text(std::string_view text, Mat3<float>& matrix, Vec3<f
     ++ncomma;
   });
   if (textio::is_blank(origin_part) || ncomma != 2) {
-    detail::set_strings_error({" Bad origin setting...: ", trim_right(origin_part)});
+    set_error(Strings_Error, Strings_Error_Text, " Bad origin setting...: ", trim_right(origin_part));
     return;
   }
   const std::array<std::string_view, 3> piece{origin_part.substr(0, comma[0]),
@@ -238,8 +239,8 @@ void Read_Transformation_Text(std::string_view text, Mat3<float>& matrix, Vec3<f
     Read_Coefficient(piece[i], origin[i]);
     if (Strings_Error) {
       const ErrorText read_message = Strings_Error_Text;
-      detail::set_strings_error(
-          {" Bad origing setting...: ", read_message.trimmed(), " :: ", trim_right(origin_part)});
+      set_error(Strings_Error, Strings_Error_Text, " Bad origing setting...: ", read_message.trimmed(),
+                " :: ", trim_right(origin_part));
       return;
     }
     Strings_Error = had_error;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 
@@ -43,11 +44,10 @@ constexpr std::string_view kCheckLine = " => Please check your input file at lin
 
 constexpr bool is_sign(char ch) noexcept { return ch == '+' || ch == '-'; }
 constexpr bool is_exponent_letter(char ch) noexcept { return ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd'; }
-constexpr bool is_digit(char ch) noexcept { return ch >= '0' && ch <= '9'; }
 
 // Decodes one letter of the field-type text (either case).
 constexpr bool decode_field(char letter, FieldType& field) noexcept {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = upper_ascii(letter);
   if (letter == 'I') {
     field = {FieldKind::Integer, 0};
   } else if (letter == 'F') {
@@ -171,7 +171,7 @@ struct LineScan {
       point = true;
     } else if (is_exponent_letter(ch)) {
       return real ? kIncompleteExponent : kBadIntegerStart;
-    } else if (!is_digit(ch)) {
+    } else if (!is_digit_ascii(ch)) {
       return kBadNumericCharacter;
     }
     // The body, each character judged against the one before it.
@@ -205,7 +205,7 @@ struct LineScan {
       } else if (is_exponent_letter(ch)) {
         if (is_sign(prev)) return kIncompleteExponent;
         if (ch == prev) return kBeggedCharacter;
-      } else if (!is_digit(ch)) {
+      } else if (!is_digit_ascii(ch)) {
         return kBadNumericCharacter;
       }
       prev = ch;

@@ -13,21 +13,13 @@ namespace tavelox::strings {
 using textio::len_trim;
 using textio::trim_right;
 
-std::string Upper_Case_Copy(std::string_view text) {
-  std::string out(text);
-  detail::upper_chars(out.data(), out.size());
-  return out;
-}
+std::string Upper_Case_Copy(std::string_view text) { return upper_ascii(text); }
 
-std::string Lower_Case_Copy(std::string_view text) {
-  std::string out(text);
-  detail::lower_chars(out.data(), out.size());
-  return out;
-}
+std::string Lower_Case_Copy(std::string_view text) { return lower_ascii(text); }
 
-void Upper_Case_In_Place(std::string& text) noexcept { detail::upper_chars(text.data(), text.size()); }
+void Upper_Case_In_Place(std::string& text) noexcept { upper_ascii_in_place(text); }
 
-void Lower_Case_In_Place(std::string& text) noexcept { detail::lower_chars(text.data(), text.size()); }
+void Lower_Case_In_Place(std::string& text) noexcept { lower_ascii_in_place(text); }
 
 std::string Remove_Blanks(std::string_view text) {
   const std::size_t n = len_trim(text);

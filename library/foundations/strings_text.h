@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/core_ascii.h"
 #include "foundations/core_error_state.h"
 #include "foundations/textio_fixed_text.h"
 
@@ -27,31 +28,15 @@ inline void Clear_Error_Strings() noexcept { clear_error(Strings_Error, Strings_
 // state has Reset_FindFMT_State).
 inline void Reset_Strings_State() noexcept { Clear_Error_Strings(); }
 
-namespace detail {
-// Sets the error state to the pieces joined, cut to 150 characters, without
-// building a temporary string.
-inline void set_strings_error(std::initializer_list<std::string_view> parts) noexcept {
-  std::array<char, kErrorTextLength> buf;
-  std::size_t n = 0;
-  for (const std::string_view p : parts)
-    for (std::size_t i = 0; i < p.size() && n < buf.size(); ++i) buf[n++] = p[i];
-  set_error(Strings_Error, Strings_Error_Text, std::string_view(buf.data(), n));
-}
-}  // namespace detail
 
 // ---- Case conversion: up to the last non-blank character, result of the same length.
 
-namespace detail {
-constexpr char upper_ascii(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-constexpr char lower_ascii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 // Converting past the last non-blank would change nothing (blanks stay blanks),
-// so the whole buffer may be walked.
-inline void upper_chars(char* p, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) p[i] = upper_ascii(p[i]);
-}
-inline void lower_chars(char* p, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) p[i] = lower_ascii(p[i]);
-}
+// so the whole buffer may be walked. The character helpers are core_ascii.h's,
+// also under their former detail names.
+namespace detail {
+using tavelox::lower_ascii;
+using tavelox::upper_ascii;
 }  // namespace detail
 
 std::string Upper_Case_Copy(std::string_view text);
@@ -61,11 +46,11 @@ void Lower_Case_In_Place(std::string& text) noexcept;
 
 template <std::size_t N>
 void Upper_Case_In_Place(textio::FixedText<N>& text) noexcept {
-  detail::upper_chars(text.data(), N);
+  upper_ascii_in_place(std::span<char>(text.data(), N));
 }
 template <std::size_t N>
 void Lower_Case_In_Place(textio::FixedText<N>& text) noexcept {
-  detail::lower_chars(text.data(), N);
+  lower_ascii_in_place(std::span<char>(text.data(), N));
 }
 
 // ---- Blanks and lists.

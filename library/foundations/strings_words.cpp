@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_fixed_text.h"
 
 namespace tavelox::strings {
@@ -29,8 +30,6 @@ constexpr std::string_view kPieceWarning = " => Warning! ... string too long to 
 // cap keeps the digit loop from overflowing an int on '1E99999999999'.
 constexpr int kExponentCap = 100000;
 
-constexpr char upper(char ch) noexcept { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-constexpr bool is_digit(char ch) noexcept { return ch >= '0' && ch <= '9'; }
 
 int as_int(std::size_t v) noexcept { return v > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(v); }
 
@@ -50,8 +49,8 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
   const std::size_t n = word.size();
   std::size_t first_e = std::string_view::npos;
   for (std::size_t k = 0; k < n; ++k) {
-    const char ch = upper(word[k]);
-    if (is_digit(ch) || ch == '.' || ch == '-') continue;
+    const char ch = upper_ascii(word[k]);
+    if (is_digit_ascii(ch) || ch == '.' || ch == '-') continue;
     if (ch == 'E') {
       if (first_e == std::string_view::npos) first_e = k;
       continue;
@@ -74,7 +73,7 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
     long long counter = p;
     for (std::size_t k = s; k < l; ++k) {
       const char ch = mantissa[k];
-      if (is_digit(ch)) {
+      if (is_digit_ascii(ch)) {
         const int d = ch - '0';
         // Zeros add nothing; skipping them keeps 0 * inf out of a run of leading zeros.
         if (d != 0) sum += static_cast<float>(d) * std::pow(10.0F, static_cast<float>(p));
@@ -104,7 +103,7 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
     int e = 0;
     for (; k < n; ++k) {
       const char ch = word[k];
-      if (!is_digit(ch)) return kDigitLimits;  // '.', '-' or a second 'E'
+      if (!is_digit_ascii(ch)) return kDigitLimits;  // '.', '-' or a second 'E'
       e = std::min(kExponentCap, e * 10 + (ch - '0'));
     }
     factor = negative_exponent ? 1.0F / power_of_ten(e) : power_of_ten(e);

@@ -100,7 +100,7 @@ inline constexpr int kIoOutputLimit = 25;   // the write would pass kMaxWriteRec
 // nX ("(999(999(999(999/))))") would otherwise write gigabytes; a write that
 // reaches a bound stops with kIoOutputLimit, keeping the records written so
 // far. Characters count every record's end as one.
-inline constexpr std::size_t kMaxWriteRecords = std::size_t{1} << 22;     // 4194304
+inline constexpr std::size_t kMaxWriteRecords = std::size_t{1} << 20;     // 1048576
 inline constexpr std::size_t kMaxWriteCharacters = std::size_t{1} << 24;  // 16777216
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_format_detail.h"
@@ -39,7 +40,7 @@ bool split_real(std::string_view s, RealText& r) {
   r.mant = s.substr(m0, i - m0);
   if (i == s.size()) return true;
   if (r.mant_digits == 0) return false;
-  char c = static_cast<char>(s[i] | 0x20);
+  char c = lower_ascii(s[i]);
   if (c == 'e' || c == 'd' || c == 'q') {
     ++i;
   } else if (c != '+' && c != '-') {
@@ -269,7 +270,7 @@ struct InSink {
     std::size_t i = field.find_first_not_of(' ');
     if (i != std::string_view::npos && field[i] == '.') ++i;
     if (i >= field.size()) return kIoBadData;
-    const char c = static_cast<char>(field[i] | 0x20);
+    const char c = lower_ascii(field[i]);
     if (c != 't' && c != 'f') return kIoBadData;
     value = c == 't';
     return 0;

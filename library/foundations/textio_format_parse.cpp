@@ -3,6 +3,7 @@
 // a malformed text gives an error naming its column (see textio_format.h).
 #include <string>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_format_detail.h"
 
@@ -20,7 +21,7 @@ struct FormatParser {
   }
   char peek() {
     skip();
-    return pos < text.size() ? static_cast<char>(text[pos] | 0x20) : '\0';
+    return pos < text.size() ? lower_ascii(text[pos]) : '\0';
   }
   bool fail(std::string_view what) {
     if (f.error_.empty()) {

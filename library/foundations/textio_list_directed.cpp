@@ -6,6 +6,8 @@
 #include <limits>
 #include <variant>
 
+#include "foundations/core_ascii.h"
+
 namespace tavelox::textio {
 namespace {
 
@@ -152,7 +154,7 @@ int assign(const InItem& target, std::string_view v, bool quoted) {
     std::size_t i = 0;
     if (i < v.size() && v[i] == '.') ++i;
     if (i >= v.size()) return kIoBadData;
-    const char c = static_cast<char>(v[i] | 0x20);
+    const char c = lower_ascii(v[i]);
     if (c != 't' && c != 'f') return kIoBadData;
     *std::get<bool*>(target) = c == 't';
     return 0;

@@ -1,4 +1,4 @@
-// Symmetric and Hermitian diagonalisation: the documented small cases, the
+// Symmetric and Hermitian diagonalisation: small cases worked by hand, the
 // orthonormal eigenvectors of degenerate Hermitian spectra, matrices of extreme
 // scale, and agreement with float64 references (scipy eigh) on seeded random
 // float32 input, with orthonormality and A.v = lambda.v as identities.

@@ -1,5 +1,5 @@
 // LU factorisation, determinants, inverse, back-substitution and Gauss-Jordan
-// inverse: the documented small cases, the row-scaled singularity test, and
+// inverse: small cases worked by hand, the row-scaled singularity test, and
 // agreement with float64 references (numpy) on seeded random float32 input.
 #include <gtest/gtest.h>
 
@@ -181,7 +181,8 @@ TEST(LUInverse, NearlySingularRefusedAtAnyScale) {
   }
 }
 
-TEST(GaussJordan, DocumentedCases) {
+// Inverses worked by hand.
+TEST(GaussJordan, SmallInversesWorkedByHand) {
   struct Case {
     Matrix<float> a;
     Matrix<float> inv;

@@ -1,4 +1,4 @@
-// Tests of the vector and matrix utilities: documented examples, the
+// Tests of the vector and matrix utilities: examples worked by hand, the
 // extremes of single precision for the stable norm, identities of the
 // bisection search and the metric forms.
 #include "foundations/maths_matrix.h"

@@ -1,4 +1,4 @@
-// Numerical rank and linear dependence: the documented cases, the dimension
+// Numerical rank and linear dependence: cases worked by hand, the dimension
 // and incompatibility messages, and agreement with numpy's matrix_rank
 // (tolerance 1e-6) on seeded random integer and Gaussian-integer data.
 #include <gtest/gtest.h>

@@ -68,7 +68,7 @@ struct EqualKeyCase {
 };
 
 // The order among equal keys is part of the contract: callers visit records in it.
-TEST(SortIndex, EqualKeysGiveTheDocumentedPermutations) {
+TEST(SortIndex, EqualKeysKeepTheOrderOfTheSortsSteps) {
   const std::vector<EqualKeyCase> cases = {
       {1, {1}},
       {7, {1, 2, 3, 4, 5, 6, 7}},

@@ -1,7 +1,7 @@
 // Tests of the special functions against reference values from scipy
-// (tests/data/mcore/special_reference.tsv, generated once by
-// scripts/foundations/maths_special_reference.py), their symmetries and documented
-// examples, and of the integer arithmetic and the prime table.
+// (tests/data/maths/mcore/special_reference.tsv, generated once by
+// scripts/foundations/maths_special_reference.py), their symmetries and values
+// worked by hand, and of the integer arithmetic and the prime table.
 #include "foundations/maths_special.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Tests of the maths module state, the tolerance tests and the degree
-// trigonometry. Expected values: documented examples, identities and the
+// trigonometry. Expected values: examples worked by hand, identities and the
 // exact IEEE results of the named operations.
 #include "foundations/maths_state.h"
 #include "foundations/tests/test_maths_support.h"

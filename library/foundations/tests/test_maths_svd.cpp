@@ -1,4 +1,4 @@
-// Singular value decomposition in both precisions: the documented edge cases,
+// Singular value decomposition in both precisions: edge cases worked by hand,
 // the dimension and convergence failures, and agreement with scipy's singular
 // values on seeded random input, with U.diag(w).V^T = A and the orthogonality
 // of U and V as identities.

@@ -184,7 +184,7 @@ TEST(CountDeviates, PoissonEdges) {
 
 // Which method serves which mean: 30 already takes the square root of a
 // Box-Muller draw, 87 the ratio-of-uniforms draw, 500 the plain approximation.
-TEST(CountDeviates, MethodsChangeAtTheDocumentedMeans) {
+TEST(CountDeviates, MethodsChangeAtMeans30And87And500) {
   auto square_root_form = [](float a, int method) {
     put_random_seed({3, 4});
     float n = 0;

@@ -1,6 +1,6 @@
 // Tests of the 3x3 Jacobi eigen-analysis, the checked inverse and the
-// centroid. Expected values: documented examples, eigen-decompositions by
-// numpy 1.24 (tests/data/geom/eigen3_numpy.txt, generated once by
+// centroid. Expected values: examples worked by hand, eigen-decompositions by
+// numpy 1.24 (tests/data/small_geometry/eigen3_numpy.txt, generated once by
 // scripts/foundations/small_geometry_eigen_reference.py) and the identities A v = lambda v, V^T V = I.
 #include "foundations/small_geometry_eigen3.h"
 
@@ -52,7 +52,8 @@ TEST_F(GeomEigen, DiagonalMatrixKeepsItsOrderAndTheIdentity) {
   EXPECT_EQ(vec, (Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
 }
 
-TEST_F(GeomEigen, DocumentedPairRotation) {
+// One Jacobi rotation of the (1,2) pair: eigenvalues 1, 3 and 5, worked by hand.
+TEST_F(GeomEigen, PairRotationWorkedByHand) {
   Vec3<float> val{};
   Mat3<float> vec{};
   Eigen_Symmetric_3x3({{{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}}, val, vec);
@@ -168,7 +169,7 @@ TEST_F(GeomEigen, ZeroMatrixConvergesWithTheIdentity) {
 }
 
 TEST_F(GeomEigen, EntriesWhoseSquaresUnderOrOverflowStillConverge) {
-  // The documented pair example scaled far down and far up.
+  // The pair rotation above (eigenvalues 1, 3, 5) scaled far down and far up.
   for (const float scale : {1e-25f, 1e-30f, 1e22f, 1e30f}) {
     SCOPED_TRACE(scale);
     Vec3<float> val{};

@@ -1,5 +1,5 @@
-// Tests of the small integer linear-system solvers. Expected values: the
-// documented examples, parametric answers worked by hand, the fixed points
+// Tests of the small integer linear-system solvers. Expected values:
+// small systems and parametric answers worked by hand, the fixed points
 // of crystallographic operators (screw axes and glide planes have none), and
 // an exact rational rank test as the oracle of a sweep over point operations.
 #include "foundations/small_geometry_intsys.h"
@@ -181,7 +181,7 @@ TEST_F(GeomIntSys, TwoEquationsInThreeVariables) {
   }
 }
 
-TEST_F(GeomIntSys, ThreeEquationsDocumentedCases) {
+TEST_F(GeomIntSys, ThreeEquationsWorkedByHand) {
   Vec3<float> ts{}, x1{};
   Vec3<int> ix{};
   // R - I of a 2-fold rotation about z.

@@ -1,7 +1,7 @@
 // Tests of the small geometry routines: products, determinants, inverses,
 // rotations, coordinate conversions, planes and polyhedron volumes. Expected
-// values: documented examples, identities (M M^-1 = I, round trips) and numpy
-// 1.24 inverses (tests/data/geom/inverse3_numpy.txt, scripts/foundations/small_geometry_eigen_reference.py).
+// values: examples worked by hand, identities (M M^-1 = I, round trips) and numpy
+// 1.24 inverses (tests/data/small_geometry/inverse3_numpy.txt, scripts/foundations/small_geometry_eigen_reference.py).
 #include "foundations/small_geometry_vectors.h"
 
 #include <gtest/gtest.h>

@@ -52,7 +52,7 @@ TEST_F(FileLines, CountLines) {
   Count_File_Lines(path_ + "  ", count, "line 2");  // trailing blanks of the name do not count
   EXPECT_EQ(count, 1);
   // A missing file: 0, and the error state as it was.
-  detail::set_strings_error({"earlier"});
+  set_error(Strings_Error, Strings_Error_Text, "earlier");
   EXPECT_EQ(Count_File_Lines((dir_ / "missing.dat").string()), 0);
   EXPECT_TRUE(Strings_Error);
   EXPECT_EQ(message(), "earlier");

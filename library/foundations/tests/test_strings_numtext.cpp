@@ -1,7 +1,7 @@
-// Fraction, value(esd) and fixed-width real texts. Besides the documented
-// examples, the fixed-width and value(esd) texts are checked against a table
+// Fraction, value(esd) and fixed-width real texts. Besides examples worked by
+// hand, the fixed-width and value(esd) texts are checked against a table
 // that gfortran printed for the same single-precision steps
-// (tests/data/strtext/number_texts.tsv, made by scripts/foundations/strings_number_texts.sh).
+// (tests/data/strings/strtext/number_texts.tsv, made by scripts/foundations/strings_number_texts.sh).
 #include "foundations/strings_numtext.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ std::string value_std(float v, float s, std::size_t len = 20) {
   return t;
 }
 
-TEST(ValueStdText, DocumentedExamples) {
+TEST(ValueStdText, ExamplesWorkedByHand) {
   struct C {
     float v, s;
     const char* text;
@@ -224,7 +224,7 @@ TEST(ValueStdText, MatchesGfortranTable) {
   }
 }
 
-TEST(RealToText, DocumentedExamplesAndLimits) {
+TEST(RealToText, ExamplesWorkedByHandAndLimits) {
   EXPECT_EQ(Real_To_Text(12.345f, 10).substr(0, 10), " 12.345000");
   EXPECT_EQ(Real_To_Text(-12.345f, 10).substr(0, 10), "-12.345000");
   EXPECT_EQ(Real_To_Text(1.0e12f, 10).substr(0, 10), "0.1000E+13");

@@ -128,7 +128,7 @@ TEST_F(ScannerTest, FormatTextsAndCodes) {
   }
 }
 
-// The format texts of the documented examples read back the fields' values.
+// The format texts FindFMT builds for the scanner cases above read back the fields' values.
 TEST_F(ScannerTest, FormatTextReadsTheFields) {
   std::string line = tx::padded("  3  0  1  0.5", 20);
   int i1 = -1, i2 = -1, i3 = -1;

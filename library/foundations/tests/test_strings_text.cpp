@@ -171,7 +171,7 @@ TEST_F(FreeUnit, AllUnitsInUse) {
 }
 
 TEST(StringsErrorState, SetCutAndClear) {
-  detail::set_strings_error({"abc", std::string(200, 'x')});
+  set_error(Strings_Error, Strings_Error_Text, "abc", std::string(200, 'x'));
   EXPECT_TRUE(Strings_Error);
   EXPECT_EQ(Strings_Error_Text.view().substr(0, 4), "abcx");
   EXPECT_EQ(Strings_Error_Text.len_trim(), 150u);

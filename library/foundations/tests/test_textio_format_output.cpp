@@ -269,6 +269,18 @@ TEST(FormatOutput, WritesToAUnit) {
   EXPECT_EQ(write(44, Format::parse("(i3"), {1}), kIoBadFormat);
 }
 
+// Control characters are not format characters: taken case-insensitively by
+// setting bit 5, 0x0F read as '/', 0x1A as ':', 0x0C as ',', 0x08 as '(' and
+// 0x07 as a quote.
+TEST(FormatParse, ControlCharactersAreRefused) {
+  for (const char c : {'\x07', '\x08', '\x0c', '\x0f', '\x1a', '\x02'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    const Format f = Format::parse(std::string("(i3") + c + "i2)");
+    EXPECT_FALSE(f.ok());
+    EXPECT_EQ(write(f, {1, 2}), "");
+  }
+}
+
 TEST(FormatParse, ErrorsNameTheColumn) {
   const Format f = Format::parse("(i3,q2)");
   EXPECT_FALSE(f.ok());
