@@ -103,6 +103,19 @@ void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text = null
 int Info_Entry_Of_Operators(const SpaceGroup_Type& spg);
 
 // ---------------------------------------------------------------------------
+// Validity of a group
+// ---------------------------------------------------------------------------
+
+// The first Multiplicity operators of spg form a space group with its centring
+// vectors: crystallographic rotations, the identity once, no operator given
+// twice, the lattice kept by every rotation and closed, no product a
+// translation outside the lattice, and every coset of the lattice given (a
+// fixed list may hold several operators of one coset). message, when given,
+// receives the reason for false (" Not a space group: ..."). Set_SpaceGroup
+// runs this check on every group it builds.
+bool valid_space_group(const SpaceGroup_Type& spg, std::string* message = nullptr);
+
+// ---------------------------------------------------------------------------
 // Building a space group
 // ---------------------------------------------------------------------------
 

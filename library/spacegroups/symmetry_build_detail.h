@@ -5,6 +5,7 @@
 #define TAVELOX_SPACEGROUPS_SYMMETRY_BUILD_DETAIL_H
 
 #include <array>
+#include <string>
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/core_matrix.h"
@@ -16,6 +17,14 @@ namespace tavelox::symmetry::detail {
 using I3 = std::array<int, 3>;
 
 static_assert(kMaxExactGroupOps == kMaxBuildOps, "a build closes at most as many operators as it accepts");
+
+// Get_Hall_From_Operators returning the information-table entry it named the
+// group after: 0 when none, -1 on an error.
+int identify_group(SpaceGroup_Type& spg, std::string* hall_text);
+
+// Row (1-273) of the Wyckoff table for an information-table entry: its own
+// symbol's row, else the row of a setting with the same operators; 0 when none.
+int wyckoff_row_of_entry(int entry);
 
 }  // namespace tavelox::symmetry::detail
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundations/core_ascii.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
@@ -415,6 +416,59 @@ void cubic(Work& w) {
   double_by(w, 12, m, t0);
 }
 
+// Splits the working copy into the lattice letter and the direction table
+// (step 2 of the analysis). Returns the number of directions, -1 when the
+// first character is no lattice letter and 0 for a lattice letter alone;
+// words receives the number of words after the letter (a fourth word is
+// written over the third direction).
+int split_symbol(std::string_view W, Work& w, int& lattice_code, int& words) {
+  for (auto& d : w.T) d.fill(' ');
+  words = 0;
+  int nd = -1;
+  std::size_t pos = 0;
+  bool new_word = false;
+  for (const char c : textio::trim_right(W)) {
+    if (c == ' ') {
+      new_word = true;
+      continue;
+    }
+    if (nd < 0) {
+      const std::size_t l = std::string_view("PABCFIR").find(c);
+      if (l == std::string_view::npos) return -1;
+      static constexpr std::array<int, 7> kCode = {1, 2, 3, 4, 7, 5, 6};
+      lattice_code = kCode[l];
+      w.lattice = c;
+      nd = 0;
+      new_word = true;
+      continue;
+    }
+    if (new_word) {
+      nd = std::min(nd + 1, 3);
+      ++words;
+      pos = 0;
+      new_word = false;
+    } else {
+      pos = std::min<std::size_t>(pos + 1, 3);
+    }
+    w.T[static_cast<std::size_t>(nd - 1)][pos] = c;
+    if (c == '/') w.f = 0;
+  }
+  return nd;
+}
+
+// Crystal system 1-7 of the split symbol (step 3 of the analysis).
+int system_of(const Symmetry_Directions& T, int nd) {
+  if (T[1][0] == '3') return 7;
+  for (std::size_t p = 0; p < 4; ++p) {
+    if (T[0][p] == '3') return 5;
+    if (T[0][p] == '6') return 6;
+    if (T[0][p] == '4') return 4;
+    if (p + 1 < 4 && T[1][p + 1] == '3') return 7;
+  }
+  if (nd >= 2) return (T[0][0] == '1' || T[1][0] == '1') ? 2 : 3;
+  return (T[0][0] == '1' || T[0][0] == '-') ? 1 : 2;
+}
+
 }  // namespace
 
 void Check_Symmetry_Direction(const Symmetry_Directions& s) {
@@ -499,73 +553,26 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 
   Work w;
-  for (auto& d : w.T) d.fill(' ');
-  const auto wrong_symbol = [&symbol] { detail::set_symmetry_error({" Wrong space-group symbol: ", symbol}); };
-  int nd = -1;
-  std::size_t pos = 0;
-  bool new_word = false;
-  for (const char c : textio::trim_right(W)) {
-    if (c == ' ') {
-      new_word = true;
-      continue;
-    }
-    if (nd < 0) {
-      const std::size_t l = std::string_view("PABCFIR").find(c);
-      if (l == std::string_view::npos) {
-        wrong_symbol();
-        return;
-      }
-      static constexpr std::array<int, 7> kCode = {1, 2, 3, 4, 7, 5, 6};
-      lattice_code = kCode[l];
-      w.lattice = c;
-      nd = 0;
-      new_word = true;
-      continue;
-    }
-    if (new_word) {
-      nd = std::min(nd + 1, 3);
-      pos = 0;
-      new_word = false;
-    } else {
-      pos = std::min<std::size_t>(pos + 1, 3);
-    }
-    w.T[static_cast<std::size_t>(nd - 1)][pos] = c;
-    if (c == '/') w.f = 0;
-  }
+  int words = 0;
+  const int nd = split_symbol(W, w, lattice_code, words);
   if (nd <= 0) {
-    // No character at all, or a lattice letter alone: no group is named.
+    // No lattice letter first, no character at all, or a lattice letter
+    // alone: no group is named.
     lattice_code = 0;
-    wrong_symbol();
+    detail::set_symmetry_error({" Wrong space-group symbol: ", symbol});
     return;
   }
   w.nd = nd;
 
   auto& T = w.T;
   int family = 0;
-  int system = 0;
-  if (T[1][0] == '3') {
-    system = 7;
-  } else {
-    for (std::size_t p = 0; p < 4 && system == 0; ++p) {
-      if (T[0][p] == '3') system = 5;
-      else if (T[0][p] == '6') system = 6;
-      else if (T[0][p] == '4') system = 4;
-      else if (p + 1 < 4 && T[1][p + 1] == '3') system = 7;
-    }
-  }
-  if (system == 0) {
-    if (nd >= 2) {
-      system = (T[0][0] == '1' || T[1][0] == '1') ? 2 : 3;
-    } else if (T[0][0] == '1' || T[0][0] == '-') {
-      system = 1;
-    } else {
-      // Short monoclinic symbol: b unique.
-      T[1] = T[0];
-      T[0].fill(' ');
-      T[0][0] = '1';
-      T[2][0] = '1';
-      system = 2;
-    }
+  const int system = system_of(T, nd);
+  if (system == 2 && nd == 1) {
+    // Short monoclinic symbol: b unique.
+    T[1] = T[0];
+    T[0].fill(' ');
+    T[0][0] = '1';
+    T[2][0] = '1';
   }
   static constexpr std::array<int, 8> kFamily = {0, 1, 2, 3, 4, 5, 5, 6};
   static constexpr std::string_view kFamilyLetter = " amothhc";
@@ -601,5 +608,53 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
   num_ops = w.n;
   Reduce_Translations_To_Cell(w.n, w.f, trans, &centric_code);
 }
+
+namespace detail {
+
+bool hm_symbol_names_a_group(std::string_view symbol, std::string& why) {
+  why.clear();
+  std::string W(textio::trim_left(symbol).substr(0, 20));
+  for (char& c : W) c = upper_ascii(c);
+  Work w;
+  int lattice_code = 0;
+  int words = 0;
+  const int nd = split_symbol(W, w, lattice_code, words);
+  // A symbol the parser refuses is its own business (it names the fault).
+  if (nd <= 0) return true;
+  const Symmetry_Directions& T = w.T;
+  const auto one = [&](std::size_t d) { return T[d][0] == '1'; };
+  const auto refuse = [&](std::string_view reason) {
+    why = std::string(" Not a space group: ") + std::string(reason) + " in " + std::string(textio::trim(W));
+    return false;
+  };
+  if (words > 3) return refuse("more than three symmetry directions");
+  switch (system_of(T, nd)) {
+    case 2:
+      if (nd == 2) return refuse("two symmetry directions (one or three are needed)");
+      if (nd == 3 && static_cast<int>(!one(0)) + static_cast<int>(!one(1)) + static_cast<int>(!one(2)) > 1)
+        return refuse("more than one direction other than 1");
+      return true;
+    case 3:
+      if (nd != 3) return refuse("fewer than three symmetry directions");
+      if (one(2)) return refuse("a 1 where an axis or plane is needed");
+      return true;
+    case 4:
+    case 6:
+      if (nd == 2) return refuse("two symmetry directions (one or three are needed)");
+      if (one(1) || one(2)) return refuse("a 1 where an axis or plane is needed");
+      return true;
+    case 5:
+      if (nd == 2 && one(1)) return refuse("a 1 where an axis or plane is needed");
+      if (nd == 3 && one(1) == one(2)) return refuse("not exactly one 1 after the threefold axis");
+      return true;
+    case 7:
+      if (one(0) || (nd == 3 && one(2))) return refuse("a 1 where an axis or plane is needed");
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace detail
 
 }  // namespace tavelox::symmetry

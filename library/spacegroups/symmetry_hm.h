@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "foundations/textio_fixed_text.h"
@@ -37,6 +38,15 @@ void Reduce_Translations_To_Cell(int n, int acentric_flag, std::span<Vec3<float>
 void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& lattice_code, int& num_ops,
                                   std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
                                   textio::FixedText<2>& lattice_symbol, std::string_view symbol);
+
+namespace detail {
+// False, with the reason in why, for a symbol the parser reads but that names
+// no space group: a "1" where an axis or plane is needed ("P 1 2", "P 4/m 1 1",
+// "P 6 1 1"), a missing direction read as a mirror ("B 2 2"), more than one
+// direction other than 1 in a full monoclinic symbol ("P 2 1 2"), or more than
+// three directions. Symbols the parser refuses pass (it names their fault).
+bool hm_symbol_names_a_group(std::string_view symbol, std::string& why);
+}  // namespace detail
 
 }  // namespace tavelox::symmetry
 

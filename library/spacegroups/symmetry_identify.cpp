@@ -350,7 +350,11 @@ int Info_Entry_Of_Operators(const SpaceGroup_Type& spg) {
   return entry_of_fingerprint(fp);
 }
 
-void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text) {
+void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text) { detail::identify_group(spg, hall_text); }
+
+namespace detail {
+
+int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
   // The reduced set and the centre are taken from the closed group, so a fixed
   // operator list (which holds centring and inversion products) is read the
   // same way as a generated one.
@@ -358,7 +362,7 @@ void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text) {
   std::vector<ExactOp> gens = record_generators(spg);
   if (!fingerprint_of(gens, fp)) {
     detail::set_symmetry_error({" Error in generators"});
-    return;
+    return -1;
   }
   std::array<I3, kMaxBuildOps> cv;
   const int nc = centring_of(t_work, cv);
@@ -386,7 +390,7 @@ void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text) {
   std::string text;
   if (!compose_hall(red, centric, inv24, lattice, text)) {
     detail::set_symmetry_error({" Error in generators"});
-    return;
+    return -1;
   }
   if (!text.empty() && text[0] != '-') text.insert(text.begin(), ' ');
   if (hall_text != nullptr) *hall_text = text;
@@ -413,6 +417,31 @@ void Get_Hall_From_Operators(SpaceGroup_Type& spg, std::string* hall_text) {
     spg.HM_Symbol = "Unknown";
     spg.Setting_Choice = "User-";
   }
+  return e;
 }
+
+int wyckoff_row_of_entry(int entry) {
+  if (!spgtables::Wyckoff_Table_Held()) spgtables::Set_Wyckoff_Table();
+  const auto& info = spgtables::SpaceGroup_Info_Table;
+  if (entry < 1 || entry > static_cast<int>(info.size())) return 0;
+  // The Wyckoff table keys 273 settings by symbol; a setting written another
+  // way (the full monoclinic "P 1 21/C 1" of the short "P 21/C") takes the row
+  // of a setting with the very same operators. Found once per entry.
+  static thread_local std::array<int, spgtables::kInfoEntries> rows{};
+  static thread_local bool filled = false;
+  if (!filled) {
+    const TableSets& t = table_sets();
+    for (std::size_t e = 0; e < info.size() && e < rows.size(); ++e) {
+      int row = spgtables::Wyckoff_Row_Of_HM(info[e].HM.view());
+      for (std::size_t f = 0; f < info.size() && row == 0; ++f)
+        if (!t.sets[e].keys.empty() && t.sets[f].hash == t.sets[e].hash && t.sets[f].keys == t.sets[e].keys) row = spgtables::Wyckoff_Row_Of_HM(info[f].HM.view());
+      rows[e] = row;
+    }
+    filled = true;
+  }
+  return rows[static_cast<std::size_t>(entry - 1)];
+}
+
+}  // namespace detail
 
 }  // namespace tavelox::symmetry

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
@@ -25,6 +26,7 @@ namespace {
 // Working set of one build (no allocation per call).
 struct BuildWork {
   std::string given;  // Group_Text as given
+  std::string text;   // Group_Text as read (see group_text_of)
   std::string mode;
   std::string symbol;  // 20 characters, upper case
   int table_index = -1;
@@ -47,7 +49,36 @@ int find_hm(std::string_view symbol) {
   const std::string_view key = symbol.substr(0, std::min<std::size_t>(12, symbol.size()));
   for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i)
     if (textio::equal_padded(SpaceGroup_Info_Table[i].HM.view(), key)) return static_cast<int>(i) + 1;
+  // The table keeps some setting choices beside the symbol ("R 3" with the
+  // choice H, "I 41/A M D" with 2): "R 3:H" and "I 41/A M D:2" name them.
+  const std::size_t colon = symbol.find(':');
+  if (colon == std::string_view::npos) return -1;
+  const std::string_view head = textio::trim_right(symbol.substr(0, colon));
+  const std::string_view choice = textio::trim(symbol.substr(colon + 1));
+  if (head.empty() || choice.empty()) return -1;
+  for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
+    const auto& e = SpaceGroup_Info_Table[i];
+    if (textio::equal_padded(e.HM.view(), head) && equal_ignore_case_ascii(e.Choice.trimmed(), choice))
+      return static_cast<int>(i) + 1;
+  }
   return -1;
+}
+
+// Group_Text as the parsers read it: trailing blanks and control characters
+// dropped (a line of a Windows file keeps its carriage return, a fixed-length
+// buffer may end in NUL or tab), and no blank around the ':' of a setting
+// suffix ("P n n n :1" is "P n n n:1", "R 3 :H" is "R 3:H").
+void group_text_of(std::string_view given, std::string& out) {
+  std::size_t n = given.size();
+  while (n > 0 && (static_cast<unsigned char>(given[n - 1]) <= ' ' || given[n - 1] == '\x7f')) --n;
+  out.assign(given.substr(0, n));
+  const std::size_t colon = out.find(':');
+  if (colon == std::string::npos) return;
+  std::size_t a = colon, b = colon + 1;
+  while (a > 0 && out[a - 1] == ' ') --a;
+  while (b < out.size() && out[b] == ' ') ++b;
+  if (a == 0) return;
+  out.replace(a, b - a, ":");
 }
 
 // symbol is upper case already; the table's Hall symbols are compared upper-cased
@@ -156,7 +187,14 @@ bool parse_hm(BuildWork& w, std::string_view hm) {
                                std::span<Mat3<int>>(w.rot.data(), kMaxHallOps),
                                std::span<Vec3<float>>(w.trans.data(), kMaxHallOps), w.bravais, hm);
   w.inversion_centre = {0.0f, 0.0f, 0.0f};
-  return !Symmetry_Error;
+  if (Symmetry_Error) return false;
+  // The parser reads any three directions; some of them name no group.
+  std::string why;
+  if (!detail::hm_symbol_names_a_group(hm, why)) {
+    detail::set_symmetry_error({why});
+    return false;
+  }
+  return true;
 }
 
 int hm_generator_count(int number) {
@@ -246,7 +284,7 @@ void path_fix(std::string_view group_text, SpaceGroup_Type& spg, std::span<const
 
 }  // namespace
 
-void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set_SpaceGroup_Options& options) {
+void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set_SpaceGroup_Options& options) {
   spg = SpaceGroup_Type{};
   for (auto& lim : spg.Asym_Unit) lim[1] = 1.0f;
   Clear_Error_Symmetry();
@@ -256,7 +294,9 @@ void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set
   if (!spgtables::Wyckoff_Table_Held()) spgtables::Set_Wyckoff_Table();
 
   BuildWork& w = t_work;
-  w.given = std::string(group_text);
+  group_text_of(given_text, w.text);
+  const std::string_view group_text = w.text;
+  w.given = group_text;
   w.mode.clear();
   w.table_index = -1;
   w.n = 0;
@@ -352,6 +392,9 @@ void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set
     if (!parse_hall(w, w.symbol)) return;
     if (w.table_index > 0) table_copy(spg, w.table_index);
     else spg.Hall_Symbol = std::string_view(w.symbol).substr(0, 16);
+    // A spelling the table lacks ("P 31 2 (0 0 4)") is named by its operators
+    // after the expansion.
+    if (w.table_index <= 0) w.table_index = -3;
     spg.Setting_Type = "Generated from Hall symbol";
     lattice_storing(spg, w);
     spg.Num_Generators = std::max(w.num_generators, 0);
@@ -473,6 +516,13 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   }
   for (int i = 0; i < spg.Multiplicity; ++i)
     spg.Op_Symbols[static_cast<std::size_t>(i)] = Symmetry_Op_Text_I(spg.Ops[static_cast<std::size_t>(i)]);
+  // A symbol or list that names no space group ("P 2W 2", "A 4", a "1" read as
+  // a mirror) must not leave a record that looks like one: the operators stay
+  // for inspection, and the error says why.
+  if (std::string why; !valid_space_group(spg, &why)) {
+    detail::set_symmetry_error({why});
+    return;
+  }
 
   if (w.table_index == -2) {
     // ITC: the setting of the tabulated generators.
@@ -482,6 +532,17 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       spg.Setting_Type = "Generated from explicit IT generators";
     } else {
       spg.HM_Symbol = w.given;
+      w.table_index = -1;
+    }
+  } else if (w.table_index == -3) {
+    // HAL with a spelling the table lacks: the setting of its operators, under
+    // the Hall symbol as given.
+    w.table_index = Info_Entry_Of_Operators(spg);
+    if (w.table_index > 0) {
+      const textio::FixedText<16> hall = spg.Hall_Symbol;
+      table_copy(spg, w.table_index);
+      spg.Hall_Symbol = hall;
+    } else {
       w.table_index = -1;
     }
   }
@@ -503,12 +564,15 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       spg.Centrosymmetry_Text = std::string(kCentrosymmetryTexts[0]) + "  Gen(-1):" +
                                 std::string(spg.Op_Symbols[static_cast<std::size_t>(k)].trimmed());
   }
-  if (w.mode == "GEN") Get_Hall_From_Operators(spg);
+  if (w.mode == "GEN") w.table_index = detail::identify_group(spg, nullptr);
   if (spg.HM_Symbol.blank()) return;
 
   const bool err = Symmetry_Error;
   const ErrorText err_text = Symmetry_Error_Text;
-  const int row = spgtables::Wyckoff_Row_Of_HM(spg.HM_Symbol.view().substr(0, 12));
+  // The orbits of an identified group come from its setting's row (a full
+  // monoclinic symbol or a Hall symbol shares the row of its short symbol).
+  const int row = w.table_index > 0 ? detail::wyckoff_row_of_entry(w.table_index)
+                                    : spgtables::Wyckoff_Row_Of_HM(spg.HM_Symbol.view().substr(0, 12));
   if (row > 0) {
     const auto& wr = spgtables::Wyckoff_Table[static_cast<std::size_t>(row - 1)];
     spg.Wyckoff.Num_Orbits = std::clamp(wr.Num_Orbits, 0, kMaxWyckoffOrbits);

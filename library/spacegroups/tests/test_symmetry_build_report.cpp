@@ -209,10 +209,24 @@ TEST(WriteSpaceGroupInfo, CentringSections) {
   EXPECT_EQ(report(spg, true).find("Wyckoff"), std::string::npos);
 }
 
+// The longest fixed list a build accepts: -1 with a lattice of 192 translations
+// (i/24, j/8, 0), 384 operators.
+std::vector<std::string> longest_fixed_list() {
+  std::vector<std::string> ops;
+  for (const char* sign : {"", "-"})
+    for (int i = 0; i < 24; ++i)
+      for (int j = 0; j < 8; ++j) {
+        std::string t = std::string(sign) + "x+" + std::to_string(i) + "/24," + sign + "y+" + std::to_string(j) + "/8," + sign + "z";
+        ops.push_back(t);
+      }
+  return ops;
+}
+
 TEST(WriteSpaceGroupInfo, LongReducedListStopsAtTheLineLimit) {
   SpaceGroup_Type spg;
-  Set_SpaceGroup("P", spg, std::vector<std::string>(384, "x,y,z"), 384, "FIX");
-  ASSERT_FALSE(Symmetry_Error);
+  Set_SpaceGroup("P", spg, longest_fixed_list(), 384, "FIX");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  ASSERT_EQ(spg.Multiplicity, 384);
   const std::string r = report(spg, false);
   EXPECT_NE(r.find("SYMM(382)"), std::string::npos);
   EXPECT_EQ(r.find("SYMM(383)"), std::string::npos);
