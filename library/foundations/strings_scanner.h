@@ -26,6 +26,8 @@ inline constexpr std::size_t kFindFMTErrorTextLength = 48;
 struct FindFMT_Message_Record {
   int count = 0;
   std::array<textio::FixedText<kFindFMTMessageLength>, kFindFMTMessageLines> line;
+
+  friend bool operator==(const FindFMT_Message_Record&, const FindFMT_Message_Record&) = default;
 };
 
 // 0 no error; -1 end of file while a line was sought; 1..12 the scanner's errors;

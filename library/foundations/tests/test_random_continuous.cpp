@@ -40,6 +40,31 @@ TEST(UniformSource, OpenIntervalAndMoments) {
   EXPECT_NEAR(sum2 / n - (sum / n) * (sum / n), 1.0 / 12.0, 0.001);
 }
 
+// A set-up kept from an earlier call (first = false) is forgotten by the reset,
+// so the next call makes its own: the same draw as a call with first = true.
+TEST(UniformSource, ResetForgetsSetUpsAndTheError) {
+  put_random_seed({5, 6});
+  float x = 0;
+  Gamma_Deviate(3.0f, true, x);
+  Random_Error = true;
+  Reset_Random_State();
+  EXPECT_FALSE(Random_Error);
+  put_random_seed({7, 8});
+  float after_reset = 0;
+  Gamma_Deviate(9.0f, false, after_reset);
+  put_random_seed({7, 8});
+  float fresh = 0;
+  Gamma_Deviate(9.0f, true, fresh);
+  EXPECT_EQ(after_reset, fresh);
+  // Without the reset the shape-3 set-up would have served the shape-9 call.
+  put_random_seed({5, 6});
+  Gamma_Deviate(3.0f, true, x);
+  put_random_seed({7, 8});
+  float kept = 0;
+  Gamma_Deviate(9.0f, false, kept);
+  EXPECT_NE(kept, fresh);
+}
+
 TEST(UniformSource, SeedsReproduceSequences) {
   auto draw = [](int count) {
     std::vector<float> v(static_cast<std::size_t>(count));

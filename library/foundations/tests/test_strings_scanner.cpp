@@ -24,12 +24,10 @@ namespace {
 
 std::string data_file(std::string_view name) { return std::string(TAVELOX_TEST_DATA "/scanner/") + std::string(name); }
 
+// The scanner's state starts clean in every test (Reset_FindFMT_State, run by
+// the shared listener).
 class ScannerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ts::FindFMT_Error_Code = 0;
-    ts::FindFMT_Start(0);
-  }
   void TearDown() override {
     for (const int u : opened_) tx::close_unit(u);
   }
@@ -426,6 +424,21 @@ TEST_F(ScannerTest, StartAndAddLines) {
   EXPECT_EQ(ts::FindFMT_Line_Count, INT_MAX);
   ts::FindFMT_Start();
   EXPECT_EQ(ts::FindFMT_Line_Count, 0);
+}
+
+TEST_F(ScannerTest, ResetClearsCodeCountAndMessages) {
+  std::string line = tx::padded("1 x", 10);
+  scan(line, "ii");
+  ASSERT_NE(ts::FindFMT_Error_Code, 0);
+  ASSERT_GT(ts::FindFMT_Messages.count, 0);
+  ts::FindFMT_Message_Record changed = ts::FindFMT_Messages;
+  EXPECT_EQ(changed, ts::FindFMT_Messages);
+  changed.line[1] = "another line";
+  EXPECT_NE(changed, ts::FindFMT_Messages);
+  ts::Reset_FindFMT_State();
+  EXPECT_EQ(ts::FindFMT_Error_Code, 0);
+  EXPECT_EQ(ts::FindFMT_Line_Count, 0);
+  EXPECT_EQ(ts::FindFMT_Messages, ts::FindFMT_Message_Record{});
 }
 
 // Randomised round trip: lines of random fields and separators are scanned and
