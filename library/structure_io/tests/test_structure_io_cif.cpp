@@ -3,6 +3,7 @@
 // the CIF writers (write, parse again, compare).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -29,6 +30,10 @@ struct RefBlock {
   int number = 0, m = 0;
   std::vector<RefAtom> atoms;
 };
+
+void PrintTo(const RefBlock& b, std::ostream* os) {
+  *os << b.file << " block " << b.block << ": group " << b.number << ", " << b.atoms.size() << " atoms";
+}
 
 std::vector<RefBlock> load_reference() {
   std::vector<RefBlock> out;
@@ -220,6 +225,57 @@ TEST(CifReader, ErrorsNameTheProblem) {
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), " => Data block 3 is not in this file (1 blocks)");
 }
 
+// A block that names its group by a Hall symbol alone. In Hall's notation
+// (Acta Cryst. A37, 517) a rotation without an axis letter is along c, so
+// "P 2" is P 1 1 2 (unique axis c), not the Hermann-Mauguin P 2 (= P 1 2 1);
+// "A 2" and "I 2" are group 5 with unique axis c, A- and I-centred.
+struct HallOnlyCase {
+  const char* hall;
+  int number;
+  int multiplicity;
+  Vec3<float> centring;  // the one centring vector, or 0 0 0 for none
+};
+
+void PrintTo(const HallOnlyCase& c, std::ostream* os) {
+  *os << "Hall '" << c.hall << "': group " << c.number << ", " << c.multiplicity << " operators";
+}
+
+class CifHallOnly : public ::testing::TestWithParam<HallOnlyCase> {};
+
+TEST_P(CifHallOnly, BuildsTheGroupOfTheHallSymbol) {
+  const HallOnlyCase& c = GetParam();
+  const auto lines = lines_of(std::string("data_a\n_cell_length_a 5\n_space_group_name_Hall '") + c.hall +
+                              "'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                              "_atom_site_fract_z\nA 0.1 0.2 0.3\n");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Cif_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  EXPECT_EQ(spg.Group_Number, c.number);
+  ASSERT_EQ(spg.Multiplicity, c.multiplicity);
+  const Mat3<int> two_z = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  const bool has_two_z = std::any_of(spg.Ops.begin(), spg.Ops.end(), [&](const symmetry::Symmetry_Op_Type& op) {
+    return op.Rot == two_z && op.Trans == Vec3<float>{0, 0, 0};
+  });
+  EXPECT_TRUE(has_two_z) << "no twofold axis along c";
+  const bool centred = c.centring != Vec3<float>{0, 0, 0};
+  ASSERT_EQ(spg.Num_Centring, centred ? 2 : 1);
+  if (centred) {
+    EXPECT_EQ(spg.Centring_Vectors[1], c.centring);
+  }
+  ASSERT_EQ(atm.Num_Atoms, 1);
+  EXPECT_EQ(atm.Atom[0].Mult, c.multiplicity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, CifHallOnly,
+                         ::testing::Values(HallOnlyCase{"P 2", 3, 2, {0, 0, 0}},
+                                           HallOnlyCase{"A 2", 5, 4, {0, 0.5f, 0.5f}},
+                                           HallOnlyCase{"I 2", 5, 4, {0.5f, 0.5f, 0.5f}}),
+                         [](const ::testing::TestParamInfo<HallOnlyCase>& p) {
+                           return std::string(1, p.param.hall[0]) + "_Twofold";
+                         });
+
 // Writing then reading: the structure comes back, with the layout of the form.
 class CifWriteRead : public ::testing::TestWithParam<int> {};
 
@@ -263,7 +319,12 @@ TEST_P(CifWriteRead, RoundTrip) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, CifWriteRead, ::testing::Values(0, 1, 2));
+std::string form_name(const ::testing::TestParamInfo<int>& info) {
+  static constexpr std::array<const char*, 3> kForms = {"SingleCrystalForm", "PowderForm", "StructureOnly"};
+  return kForms[static_cast<std::size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, CifWriteRead, ::testing::Values(0, 1, 2), form_name);
 
 TEST(CifWriter, CompactFileLayout) {
   Cell_Type cell;
@@ -332,6 +393,35 @@ loop_
  Si1  0.10000  0.20000  0.30000  1.00000  0.50000 Uiso Si
  O1  0.00000  0.00000  0.00000  0.00000  1.00000 Uiso O
 )");
+}
+
+// A data-block code is one CIF token: blanks around the name go, blanks and
+// other non-printing characters inside it become '_', and the block is found
+// again under that name.
+TEST(CifWriter, BlockNamesAreOneToken) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"mono", "mono"},         {"my block", "my_block"}, {"  my block  ", "my_block"},
+      {"a\tb", "a_b"},          {"", "?"},                {"   ", "?"},
+  };
+  const Cell_Type cell = test::cell_of(5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f);
+  const SpaceGroup_Type spg = test::group_of("P 21 21 21");
+  Atom_List_Type atm;
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE("'" + name + "'");
+    const std::string path = test::scratch("block_name.cif");
+    Write_Cif_Form(path, 2, name, cell, spg, atm);
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+    const auto lines = lines_of(test::read_text(path));
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(textio::trim_right(lines[4]), "data_" + code);
+    if (code == "?") continue;
+    int nphase = 0;
+    std::vector<std::string> names;
+    std::vector<std::array<int, 2>> ranges;
+    Count_Cif_Blocks(path, nphase, names, ranges);
+    ASSERT_EQ(nphase, 1);
+    EXPECT_EQ(textio::trim(names[0]), code);
+  }
 }
 
 TEST(CifWriter, PatternBlockHasEighteenLines) {

@@ -98,6 +98,42 @@ TEST(ShelxReader, FreeVariableCodes) {
   EXPECT_EQ(atm.Num_Atoms, 0);
 }
 
+// An atom line the reader must reject (a free variable beyond FVAR, an SFAC
+// number without a type) is dropped with a message naming it and its line;
+// the other atoms are still completed (multiplicity and B from U).
+TEST(ShelxReader, RejectedAtomLeavesTheOthersComplete) {
+  struct Case {
+    const char* bad_line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"C2 1 0.3 0.1 0.2 41.0 0.03", " => Atom C2 names a free variable beyond FVAR (line 6)"},
+      {"C2 7 0.3 0.1 0.2 11.0 0.03", " => SFAC number 7 of atom C2 is not a type of the SFAC line (line 6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad_line);
+    const auto lines = lines_of(std::string("CELL 0.71073 5 6 7 90 90 90\nLATT 1\nSFAC C O\nFVAR 1.0\n"
+                                            "C1 1 0.0 0.0 0.0 10.5 0.02\n") +
+                                c.bad_line + "\nO1 2 0.1 0.2 0.3 11.0 0.04\nHKLF 4\n");
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Shx_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.message);
+    ASSERT_EQ(atm.Num_Atoms, 2);
+    // P -1: the origin is an inversion centre (multiplicity 1), a general
+    // position has 2.
+    EXPECT_EQ(atm.Atom[0].Lab.trimmed(), "C1");
+    EXPECT_EQ(atm.Atom[0].Mult, 1);
+    EXPECT_NEAR(atm.Atom[0].Biso, 78.95683f * 0.02f, 1e-5f);
+    EXPECT_EQ(atm.Atom[1].Lab.trimmed(), "O1");
+    EXPECT_EQ(atm.Atom[1].Mult, 2);
+    EXPECT_NEAR(atm.Atom[1].Biso, 78.95683f * 0.04f, 1e-5f);
+  }
+}
+
 TEST(ShelxReader, LatticeCodesWithoutSymm) {
   const std::vector<std::pair<int, int>> cases = {{1, 2}, {-1, 1}, {4, 8}, {5, 4}, {-7, 2}, {3, 6}, {2, 4}};
   for (const auto& [latt, m] : cases) {
@@ -122,6 +158,10 @@ struct GroupCase {
   int m;
   int latt;
 };
+
+void PrintTo(const GroupCase& g, std::ostream* os) {
+  *os << g.symbol << " (" << g.number << ", " << g.m << " operators, LATT " << g.latt << ")";
+}
 
 class ShelxWriteRead : public ::testing::TestWithParam<GroupCase> {};
 
@@ -173,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Groups, ShelxWriteRead,
                          ::testing::Values(GroupCase{"P 21/c", 14, 4, 1}, GroupCase{"C 2/c", 15, 8, 7},
                                            GroupCase{"P 21 21 21", 19, 4, -1},
                                            GroupCase{"I 41/a m d :2", 141, 32, 2},
-                                           GroupCase{"R -3 m :H", 166, 36, 3}));
+                                           GroupCase{"R -3 m :H", 166, 36, 3}),
+                         [](const ::testing::TestParamInfo<GroupCase>& p) {
+                           return "Number" + std::to_string(p.param.number);
+                         });
 
 TEST(ShelxWriter, LayoutAndOriginOffTheCentre) {
   Cell_Type cell;

@@ -1,0 +1,80 @@
+// Space groups as the readers build them: a complete operator list (a tvl
+// file's SYMM lines) is named by the symmetry module, and the build leaves
+// the symmetry module's state as its own FIX build does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "spacegroups/symmetry_build.h"
+#include "structure_io/structure_io.h"
+#include "structure_io/tests/test_structure_io_support.h"
+
+namespace tavelox::structure_io {
+namespace {
+
+struct FixedListCase {
+  const char* symbol;
+  int number;
+  const char* full;  // the full symbol of the standard setting (International Tables A)
+};
+
+void PrintTo(const FixedListCase& c, std::ostream* os) { *os << c.symbol << " (" << c.number << ", " << c.full << ")"; }
+
+class FixedOperatorList : public ::testing::TestWithParam<FixedListCase> {};
+
+// The operators of each group, given back as a complete list, name the same
+// group; and the lattice centring the symmetry module keeps afterwards is the
+// one its own FIX build of that list sets (a private identification once left
+// the centring of the last table entry it parsed after the first such build).
+TEST_P(FixedOperatorList, IsNamedAndLeavesTheCentringOfTheFixBuild) {
+  const FixedListCase& c = GetParam();
+  const SpaceGroup_Type built = test::group_of(c.symbol);
+  ASSERT_EQ(built.Group_Number, c.number);
+  std::vector<std::string> ops;
+  for (const auto& op : built.Op_Symbols) ops.emplace_back(op.trimmed());
+
+  SpaceGroup_Type direct;
+  symmetry::Set_SpaceGroup("", direct, ops, static_cast<int>(ops.size()), "FIX");
+  ASSERT_FALSE(symmetry::Symmetry_Error) << symmetry::Symmetry_Error_Text.trimmed();
+  const symmetry::Lattice_Centring_Type expected = symmetry::Current_Lattice_Centring;
+
+  SpaceGroup_Type fixed;
+  Build_SpaceGroup("", fixed, ops, static_cast<int>(ops.size()), "FIX");
+  ASSERT_FALSE(symmetry::Symmetry_Error) << symmetry::Symmetry_Error_Text.trimmed();
+  const symmetry::Lattice_Centring_Type& now = symmetry::Current_Lattice_Centring;
+  EXPECT_EQ(now.Lattice_Letter, expected.Lattice_Letter);
+  EXPECT_EQ(now.Lattice_Code, expected.Lattice_Code);
+  ASSERT_EQ(now.Num_Lattice_Vectors, expected.Num_Lattice_Vectors);
+  for (int k = 0; k < now.Num_Lattice_Vectors; ++k)
+    EXPECT_EQ(now.Lattice_Vectors[static_cast<std::size_t>(k)], expected.Lattice_Vectors[static_cast<std::size_t>(k)]);
+
+  EXPECT_EQ(fixed.Group_Number, c.number);
+  EXPECT_EQ(fixed.Multiplicity, built.Multiplicity);
+  EXPECT_EQ(fixed.HM_Symbol.trimmed(), c.full);
+  EXPECT_TRUE(symmetry::Equal_Space_Groups(fixed, built));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, FixedOperatorList,
+                         ::testing::Values(FixedListCase{"P 21/c", 14, "P 1 21/c 1"},
+                                           FixedListCase{"C 2/c", 15, "C 1 2/c 1"},
+                                           FixedListCase{"P 21 21 21", 19, "P 21 21 21"},
+                                           FixedListCase{"P 63/m m c", 194, "P 63/m m c"},
+                                           FixedListCase{"F m -3 m", 225, "F m -3 m"},
+                                           FixedListCase{"I a -3 d", 230, "I a -3 d"}),
+                         [](const ::testing::TestParamInfo<FixedListCase>& p) {
+                           return "Number" + std::to_string(p.param.number);
+                         });
+
+// A list that is no setting of the tables keeps the builder's name: a twofold
+// axis along z through (1/3, 0, 0) is a group, but no tabulated origin.
+TEST(FixedOperatorList, OutsideTheTablesStaysUnknown) {
+  const std::vector<std::string> ops = {"x,y,z", "-x+2/3,-y,z"};
+  SpaceGroup_Type g;
+  Build_SpaceGroup("", g, ops, 2, "FIX");
+  EXPECT_EQ(g.Group_Number, 0);
+  EXPECT_EQ(g.HM_Symbol.trimmed(), "unknown");
+}
+
+}  // namespace
+}  // namespace tavelox::structure_io
