@@ -163,6 +163,15 @@ std::vector<std::string> Recording_Front_End::lines() const {
   return out;
 }
 
+std::vector<std::string> Recording_Front_End::texts() const {
+  std::vector<std::string> out;
+  for (const Front_End_Call& c : calls_) {
+    if (c.kind == Front_End_Call_Kind::Screen_Line || c.kind == Front_End_Call_Kind::Screen_Line_Value)
+      out.push_back(c.text);
+  }
+  return out;
+}
+
 void Recording_Front_End::clear() noexcept {
   calls_.clear();
   answers_.clear();

@@ -116,6 +116,8 @@ class Recording_Front_End final : public Front_End {
   const std::vector<Front_End_Call>& calls() const noexcept { return calls_; }
   // The composed message lines (screen lines, value lines and stop/warning texts), in order.
   std::vector<std::string> lines() const;
+  // The texts as passed to the message writer (screen lines and value lines), in order.
+  std::vector<std::string> texts() const;
   // A stop was asked for: a stop/warning box with a non-zero flag or a program stop.
   bool stop_requested() const noexcept { return stop_requested_; }
   // The text of the first stop (the box's text; blank for a program stop).
