@@ -250,4 +250,11 @@ float Electron_Form_Factor(const Xray_FF_Entry_Type& entry, float s) {
   return static_cast<float>(kMottBethe * (neutral + charge));
 }
 
+void Reset_Chemtables_State() {
+  Free_Element_Table();
+  Free_Anomalous_Table();
+  Free_Magnetic_FF_Tables();
+  Free_Xray_FF_Table();
+}
+
 }  // namespace tavelox::chemtables

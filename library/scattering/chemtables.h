@@ -118,6 +118,9 @@ extern std::vector<Xray_FF_Entry_Type> Xray_FF_Table;
 void Fill_Xray_FF_Table();
 void Free_Xray_FF_Table();
 
+// Frees all four tables: the state before any fill routine ran.
+void Reset_Chemtables_State();
+
 // The entry (1-based) whose Species equals the symbol lower-cased and taken
 // as exactly four characters (blanks count, nothing trimmed); 0 when none or
 // when the table is absent.

@@ -105,4 +105,7 @@ std::vector<Complex> FFT_1D_Pow2(std::span<const Complex> data, std::string_view
 
 }  // namespace tavelox::fft
 
+// The namespace's other public header: fft.h gives the whole of tavelox::fft.
+#include "scattering/fft_convolution.h"
+
 #endif

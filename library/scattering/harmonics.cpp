@@ -21,35 +21,17 @@ namespace tavelox::harmonics {
 
 namespace detail {
 
-ErrorMessage& ErrorMessage::operator<<(std::string_view s) noexcept {
-  for (const char c : s) {
-    if (n_ == buf_.size()) break;
-    buf_[n_++] = c;
-  }
-  return *this;
-}
-
-ErrorMessage& ErrorMessage::operator<<(int v) noexcept {
-  const auto r = std::to_chars(buf_.data() + n_, buf_.data() + buf_.size(), v);
-  if (r.ec == std::errc()) n_ = static_cast<std::size_t>(r.ptr - buf_.data());
-  return *this;
-}
-
-ErrorMessage& ErrorMessage::operator<<(double v) noexcept {
-  const auto r = std::to_chars(buf_.data() + n_, buf_.data() + buf_.size(), v, std::chars_format::general, 7);
-  if (r.ec == std::errc()) n_ = static_cast<std::size_t>(r.ptr - buf_.data());
-  return *this;
-}
-
-void ErrorMessage::raise() const noexcept {
-  set_error(Harmonics_Error, Harmonics_Error_Text, std::string_view(buf_.data(), n_));
+RealText real_text(double v) noexcept {
+  RealText t;
+  const auto r = std::to_chars(t.buf.data(), t.buf.data() + t.buf.size(), v, std::chars_format::general, 7);
+  t.n = r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - t.buf.data()) : 0;
+  return t;
 }
 
 }  // namespace detail
 
 namespace {
 
-using detail::ErrorMessage;
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr float kY00 = 0.28209478f;
@@ -105,11 +87,12 @@ Real legendre(int l, int m, Real x) noexcept {
 
 bool orders_ok(std::string_view routine, int l, int m) noexcept {
   if (l < 0 || l > kMaxHarmonicOrder) {
-    (ErrorMessage() << " " << routine << ": order l = " << l << " outside 0.." << kMaxHarmonicOrder).raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine, ": order l = ", l, " outside 0..",
+              kMaxHarmonicOrder);
     return false;
   }
   if (m < 0 || m > l) {
-    (ErrorMessage() << " " << routine << ": order m = " << m << " outside 0..l for l = " << l).raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine, ": order m = ", m, " outside 0..l for l = ", l);
     return false;
   }
   return true;
@@ -131,13 +114,14 @@ bool direction_of(const Vec3<float>& v, std::string_view routine, Direction& d) 
   double z = v[2];
   const double s = x * x + y * y + z * z;
   if (!std::isfinite(s)) {
-    (ErrorMessage() << " " << routine << ": direction vector with a component that is not a finite number").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine,
+              ": direction vector with a component that is not a finite number");
     return false;
   }
   if (std::abs(s - 1.0) > 2.0e-5) {
     if (!(s > 1.0e-5)) {
-      (ErrorMessage() << " " << routine << ": direction vector of (near) zero length, squared length " << s)
-          .raise();
+      set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine,
+                ": direction vector of (near) zero length, squared length ", detail::real_text(s));
       return false;
     }
     const double f = 1.0 / std::sqrt(s);
@@ -241,11 +225,12 @@ const CubicEntry* cubic_entry(std::string_view routine, int l, int j) noexcept {
     }
   }
   if (first == nullptr) {
-    (ErrorMessage() << " " << routine << ": there is no cubic harmonic of order l = " << l).raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine, ": there is no cubic harmonic of order l = ", l);
     return nullptr;
   }
   if (j != 1 && j != 2) {
-    (ErrorMessage() << " " << routine << ": index j = " << j << " of a cubic harmonic must be 1 or 2").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine, ": index j = ", j,
+              " of a cubic harmonic must be 1 or 2");
   }
   if (second != nullptr && j != 1) return second;
   return first;
@@ -339,12 +324,14 @@ constexpr std::array<CubicGroup, 5> kGroups{{
 float Assoc_Legendre(int l, int m, float x) noexcept {
   if (!orders_ok("Assoc_Legendre", l, m)) return 0.0f;
   if (!(std::abs(x) <= 1.0f)) {
-    (ErrorMessage() << " Assoc_Legendre: argument x = " << static_cast<double>(x) << " outside [-1, 1]").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text,
+              " Assoc_Legendre: argument x = ", detail::real_text(static_cast<double>(x)), " outside [-1, 1]");
     return 0.0f;
   }
   const float p = legendre<float>(l, m, x);
   if (!std::isfinite(p)) {
-    (ErrorMessage() << " Assoc_Legendre: P(l = " << l << ", m = " << m << ") overflows single precision").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Assoc_Legendre: P(l = ", l, ", m = ", m,
+              ") overflows single precision");
     return 0.0f;
   }
   return p;
@@ -357,7 +344,8 @@ float Real_Spher_Harmonic(int l, int m, int p, const Vec3<float>& v) noexcept {
 float Real_Spher_Harmonic_Polar(int l, int m, int p, float theta, float phi) noexcept {
   if (!orders_ok("Real_Spher_Harmonic_Polar", l, m)) return 0.0f;
   if (!std::isfinite(theta) || !std::isfinite(phi)) {
-    (ErrorMessage() << " Real_Spher_Harmonic_Polar: polar angle that is not a finite number").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text,
+              " Real_Spher_Harmonic_Polar: polar angle that is not a finite number");
     return 0.0f;
   }
   return static_cast<float>(ylm_polar(l, m, p > 0, theta, phi));
@@ -365,9 +353,8 @@ float Real_Spher_Harmonic_Polar(int l, int m, int p, float theta, float phi) noe
 
 float Density_Spher_Harmonic(int l, int m, int p, const Vec3<float>& v) noexcept {
   if (l < 0 || l > kMaxDensityOrder || m < 0 || m > l) {
-    (ErrorMessage() << " Density_Spher_Harmonic: orders l = " << l << ", m = " << m
-                    << " outside 0 <= m <= l <= " << kMaxDensityOrder)
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Density_Spher_Harmonic: orders l = ", l, ", m = ", m,
+              " outside 0 <= m <= l <= ", kMaxDensityOrder);
     return 0.0f;
   }
   const auto li = static_cast<std::size_t>(l);
@@ -399,13 +386,12 @@ float Cubic_Harmonic_Polar(int l, int j, float theta, float phi) noexcept {
   const CubicEntry* e = cubic_entry("Cubic_Harmonic_Polar", l, j);
   if (e == nullptr) return 0.0f;
   if (l > 10) {
-    (ErrorMessage() << " Cubic_Harmonic_Polar: order l = " << l
-                    << " is given for l <= 10 only; use Cubic_Harmonic for it")
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Cubic_Harmonic_Polar: order l = ", l,
+              " is given for l <= 10 only; use Cubic_Harmonic for it");
     return 0.0f;
   }
   if (!std::isfinite(theta) || !std::isfinite(phi)) {
-    (ErrorMessage() << " Cubic_Harmonic_Polar: polar angle that is not a finite number").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Cubic_Harmonic_Polar: polar angle that is not a finite number");
     return 0.0f;
   }
   double k = 0.0;
@@ -427,9 +413,8 @@ void pikout_lj_cubic(std::string_view symbol, std::span<Harmonic_Pair> pairs, in
     return;
   }
   if (pairs.size() < static_cast<std::size_t>(group->count)) {
-    (ErrorMessage() << " pikout_lj_cubic: room for " << group->count << " (l, j) pairs is needed, "
-                    << static_cast<int>(pairs.size()) << " given")
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " pikout_lj_cubic: room for ", group->count,
+              " (l, j) pairs is needed, ", static_cast<int>(pairs.size()), " given");
     return;
   }
   for (int i = 0; i < group->count; ++i) pairs[static_cast<std::size_t>(i)] = group->pairs[static_cast<std::size_t>(i)];
@@ -448,7 +433,8 @@ void pikout_lj_cubic(std::string_view symbol, std::span<Harmonic_Pair> pairs, in
   if (status == 0) status = textio::write_record(*unit, group->count_text);
   if (status == 0) status = textio::write_record(*unit, line);
   if (status != 0) {
-    (ErrorMessage() << " pikout_lj_cubic: the list of harmonics could not be written to unit " << *unit).raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text,
+              " pikout_lj_cubic: the list of harmonics could not be written to unit ", *unit);
   }
 }
 

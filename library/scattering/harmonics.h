@@ -27,6 +27,8 @@ inline thread_local bool Harmonics_Error = false;
 inline thread_local ErrorText Harmonics_Error_Text;
 
 inline void Clear_Error_Harmonics() noexcept { clear_error(Harmonics_Error, Harmonics_Error_Text); }
+// The module's only state between calls is its error state.
+inline void Reset_Harmonics_State() noexcept { Clear_Error_Harmonics(); }
 
 // ---------------------------------------------------------------------------
 // Limits
@@ -96,24 +98,22 @@ void pikout_lj_cubic(std::string_view symbol, std::span<Harmonic_Pair> pairs, in
 
 namespace detail {
 
-// Sets the module's error state from pieces of text and numbers, built in a
-// fixed buffer so that a failing call inside a reflection loop allocates
-// nothing. Pieces beyond 150 characters are cut.
-class ErrorMessage {
- public:
-  ErrorMessage& operator<<(std::string_view s) noexcept;
-  ErrorMessage& operator<<(int v) noexcept;
-  ErrorMessage& operator<<(double v) noexcept;
-  // Sets Harmonics_Error and Harmonics_Error_Text.
-  void raise() const noexcept;
-
- private:
-  std::array<char, kErrorTextLength> buf_{};
-  std::size_t n_ = 0;
+// A real number in an error message: seven significant digits, shortest
+// form (to_chars general), held in place so that a failing call inside a
+// reflection loop allocates nothing. Passed to set_error as a text.
+struct RealText {
+  std::array<char, 24> buf{};
+  std::size_t n = 0;
+  operator std::string_view() const noexcept { return {buf.data(), n}; }
 };
+RealText real_text(double v) noexcept;
 
 }  // namespace detail
 
 }  // namespace tavelox::harmonics
+
+// The namespace's other public header (it includes this one first):
+// harmonics.h gives the whole of tavelox::harmonics.
+#include "scattering/harmonics_radial.h"
 
 #endif

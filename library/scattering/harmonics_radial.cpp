@@ -12,7 +12,6 @@ namespace tavelox::harmonics {
 
 namespace {
 
-using detail::ErrorMessage;
 
 // Below this |x| the functions take their limits at x = 0.
 constexpr double kTinyArgument = 1.0e-30;
@@ -69,9 +68,8 @@ int start_order_prec(double x, int n, int mp) noexcept {
 
 bool bessel_argument_ok(std::string_view routine, double x) noexcept {
   if (!(std::abs(x) <= kMaxBesselArgument)) {
-    (ErrorMessage() << " " << routine << ": argument x = " << x << " is not a finite number of magnitude up to "
-                    << kMaxBesselArgument)
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine, ": argument x = ", detail::real_text(x),
+              " is not a finite number of magnitude up to ", detail::real_text(kMaxBesselArgument));
     return false;
   }
   return true;
@@ -79,7 +77,7 @@ bool bessel_argument_ok(std::string_view routine, double x) noexcept {
 
 bool digits_ok(std::string_view routine, int mp) noexcept {
   if (mp < 1 || mp > 300) {
-    (ErrorMessage() << " " << routine << ": number of digits mp = " << mp << " outside 1..300").raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " ", routine, ": number of digits mp = ", mp, " outside 1..300");
     return false;
   }
   return true;
@@ -98,8 +96,8 @@ double spherical_j1(double x, double j0) noexcept {
 
 float slater_result(double v) noexcept {
   if (!std::isfinite(v) || std::abs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
-    (ErrorMessage() << " Slater_Bessel_Integral: the integral " << v << " is beyond the single-precision range")
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Slater_Bessel_Integral: the integral ", detail::real_text(v),
+              " is beyond the single-precision range");
     return 0.0f;
   }
   return static_cast<float>(v);
@@ -109,9 +107,8 @@ float slater_result(double v) noexcept {
 
 double Bessel_Order_Envelope(int n, double x) noexcept {
   if (n < 1 || !(x > 0.0) || !std::isfinite(x)) {
-    (ErrorMessage() << " Bessel_Order_Envelope: order n = " << n << " and argument x = " << x
-                    << " must be positive (x finite)")
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Bessel_Order_Envelope: order n = ", n,
+              " and argument x = ", detail::real_text(x), " must be positive (x finite)");
     return 0.0;
   }
   return envelope(n, x);
@@ -125,7 +122,8 @@ int Bessel_Start_Order(double x, int mp) noexcept {
 int Bessel_Start_Order_Prec(double x, int n, int mp) noexcept {
   if (!bessel_argument_ok("Bessel_Start_Order_Prec", x) || !digits_ok("Bessel_Start_Order_Prec", mp)) return 0;
   if (n < 0 || n > kMaxBesselOrder) {
-    (ErrorMessage() << " Bessel_Start_Order_Prec: order n = " << n << " outside 0.." << kMaxBesselOrder).raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Bessel_Start_Order_Prec: order n = ", n, " outside 0..",
+              kMaxBesselOrder);
     return 0;
   }
   return start_order_prec(x, n, mp);
@@ -134,15 +132,15 @@ int Bessel_Start_Order_Prec(double x, int n, int mp) noexcept {
 void Spher_Bessel_Array(int n, double x, int& nm, std::span<double> sj, std::span<double> dj) noexcept {
   if (n < 0 || n > kMaxBesselOrder) {
     nm = -1;
-    (ErrorMessage() << " Spher_Bessel_Array: order n = " << n << " outside 0.." << kMaxBesselOrder).raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Spher_Bessel_Array: order n = ", n, " outside 0..",
+              kMaxBesselOrder);
     return;
   }
   const auto size = static_cast<std::size_t>(n) + 1;
   if (sj.size() < size || dj.size() < size) {
     nm = -1;
-    (ErrorMessage() << " Spher_Bessel_Array: arrays of " << static_cast<int>(std::min(sj.size(), dj.size()))
-                    << " entries cannot hold the orders 0.." << n)
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Spher_Bessel_Array: arrays of ",
+              static_cast<int>(std::min(sj.size(), dj.size())), " entries cannot hold the orders 0..", n);
     return;
   }
   if (!bessel_argument_ok("Spher_Bessel_Array", x)) {
@@ -212,15 +210,14 @@ void Spher_Bessel_Array(int n, double x, int& nm, std::span<double> sj, std::spa
 
 float Slater_Bessel_Integral(int n, int l, float zeta, float k) noexcept {
   if (l < 0 || l > kMaxSlaterOrder || n < -1 || n > kMaxSlaterOrder || n < l - 1) {
-    (ErrorMessage() << " Slater_Bessel_Integral: powers n = " << n << ", l = " << l
-                    << " outside -1 <= n, l - 1 <= n, 0 <= l, n <= " << kMaxSlaterOrder)
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text, " Slater_Bessel_Integral: powers n = ", n, ", l = ", l,
+              " outside -1 <= n, l - 1 <= n, 0 <= l, n <= ", kMaxSlaterOrder);
     return 0.0f;
   }
   if (!std::isfinite(zeta) || !std::isfinite(k) || zeta < 0.0f || (zeta == 0.0f && k == 0.0f)) {
-    (ErrorMessage() << " Slater_Bessel_Integral: exponent zeta = " << static_cast<double>(zeta)
-                    << " and k = " << static_cast<double>(k) << " give no convergent integral")
-        .raise();
+    set_error(Harmonics_Error, Harmonics_Error_Text,
+              " Slater_Bessel_Integral: exponent zeta = ", detail::real_text(static_cast<double>(zeta)),
+              " and k = ", detail::real_text(static_cast<double>(k)), " give no convergent integral");
     return 0.0f;
   }
   const double z = zeta;

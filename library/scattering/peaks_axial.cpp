@@ -266,6 +266,12 @@ void Init_Gauss_Legendre_Points() noexcept {
   g_weights = t.w;
 }
 
+void Reset_Axial_Asymmetry_State() noexcept {
+  g_nodes = {};
+  g_weights = {};
+  t_setup = Setup{};
+}
+
 void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
                        float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
                        bool sum_difference) noexcept {

@@ -28,6 +28,9 @@ float Axial_Log_Term(float x) noexcept;
 // 150, 200, 300, 400, 600, 800 and 1000 points). Until it has run, every
 // asymmetric profile is zero.
 void Init_Gauss_Legendre_Points() noexcept;
+// Empties the module arrays of the rules again (as before the first
+// Init_Gauss_Legendre_Points) and forgets this thread's last set-up.
+void Reset_Axial_Asymmetry_State() noexcept;
 
 // Profile value P at x of a peak at two_theta0 with its derivatives. With
 // use_asymmetry false, P is the plain pseudo-Voigt and the S_L, D_L

@@ -27,6 +27,9 @@ struct Deriv_TOF_Type {
 // callers set it before each call (per thread).
 inline thread_local bool Tof_Lorentzian_Flag = false;
 
+// Puts Tof_Lorentzian_Flag back to its initial false.
+inline void Reset_Tof_State() noexcept { Tof_Lorentzian_Flag = false; }
+
 // erfc(x) from a ten-coefficient Chebyshev fit (fractional error below 1.2e-7).
 double Compl_Error_Fn_dp(double x) noexcept;
 float Compl_Error_Fn_sp(float x) noexcept;

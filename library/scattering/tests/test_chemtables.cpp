@@ -9,6 +9,7 @@
 
 #include "foundations/textio_numparse.h"
 #include "scattering/chemtables.h"
+#include "test_chemtables_support.h"
 
 namespace tc = tavelox::chemtables;
 

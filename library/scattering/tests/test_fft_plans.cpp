@@ -79,8 +79,8 @@ TEST_P(BenchmarkSizes, MatchNumpySamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, BenchmarkSizes, testing::ValuesIn(reference_cases()),
-                         [](const testing::TestParamInfo<ReferenceCase>& info) {
-                           return info.param.kind + "_" + info.param.label;
+                         [](const testing::TestParamInfo<ReferenceCase>& param_info) {
+                           return param_info.param.kind + "_" + param_info.param.label;
                          });
 
 // ------------------------------------------------ kernels, bit for bit

@@ -16,6 +16,7 @@
 #include "foundations/textio_numparse.h"
 #include "foundations/textio_units.h"
 #include "scattering/harmonics.h"
+#include "test_harmonics_support.h"
 
 namespace th = tavelox::harmonics;
 using tavelox::Vec3;
@@ -131,7 +132,8 @@ TEST_F(HarmonicsTest, AssocLegendreRecurrenceAcrossOrders) {
       for (int m = 0; m < l; ++m) {
         SCOPED_TRACE(std::to_string(l) + "," + std::to_string(m) + "," + std::to_string(x));
         const double lhs = std::sqrt(1.0 - x * x) * th::Assoc_Legendre(l, m + 1, x);
-        const double rhs = (l - m) * x * th::Assoc_Legendre(l, m, x) - (l + m) * th::Assoc_Legendre(l - 1, m, x);
+        const double rhs = static_cast<float>(l - m) * x * th::Assoc_Legendre(l, m, x) -
+                           static_cast<float>(l + m) * th::Assoc_Legendre(l - 1, m, x);
         const double scale = std::sqrt(std::tgamma(l + m + 2.0) / std::tgamma(l - m + 1.0));
         EXPECT_NEAR(lhs, rhs, 3e-6 * scale);
       }

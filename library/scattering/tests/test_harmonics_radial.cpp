@@ -14,6 +14,7 @@
 
 #include "foundations/textio_numparse.h"
 #include "scattering/harmonics_radial.h"
+#include "test_harmonics_support.h"
 
 namespace th = tavelox::harmonics;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scattering/peaks_axial.h"
+#include "test_peaks_support.h"
 
 namespace tp = tavelox::peaks;
 
@@ -201,7 +202,7 @@ TEST(AxialAsymmetry, RuleGrowsWithTheExtentAndMirrorsAbove90Degrees) {
 TEST(AxialAsymmetry, ArrayFormMatchesPointForm) {
   tp::Init_Gauss_Legendre_Points();
   std::vector<float> x, y(41);
-  for (int i = 0; i <= 40; ++i) x.push_back(40.0f - 0.5f + 0.025f * i);
+  for (int i = 0; i <= 40; ++i) x.push_back(40.0f - 0.5f + 0.025f * static_cast<float>(i));
   tp::Axial_Asym_PVoigt_Points(x, y, 40.0f, 0.3f, 0.09f, 0.02f, 0.02f);
   for (std::size_t i = 0; i < x.size(); ++i)
     EXPECT_FLOAT_EQ(y[i], evaluate(0.3f, 0.09f, 0.02f, 0.02f, x[i], 40.0f).p) << i;

@@ -11,6 +11,7 @@
 
 #include "foundations/textio_numparse.h"
 #include "scattering/peaks_tof.h"
+#include "test_peaks_support.h"
 
 namespace tp = tavelox::peaks;
 namespace td = tavelox::peaks::detail;
