@@ -1,7 +1,9 @@
 // Timings of the hot foundations routines: 3x3 determinants, inverses,
 // eigen-analysis, matrix-vector lengths and cross products; the degree
 // trigonometry against the standard functions of radians; the index sort of
-// real keys against std::sort of an index array. Run a Release build by hand.
+// real keys against std::sort of an index array; formatted writes that stop
+// at the output bounds and Replace_Text on 5000 characters. Run a Release
+// build by hand.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,12 +12,16 @@
 #include <cstddef>
 #include <numeric>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "foundations/small_geometry_eigen3.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_sort.h"
 #include "foundations/maths_state.h"
+#include "foundations/strings_words.h"
+#include "foundations/textio_format.h"
 
 namespace {
 
@@ -370,5 +376,45 @@ void BM_std_sort_index(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSortN);
 }
 BENCHMARK(BM_std_sort_index)->Unit(benchmark::kMillisecond);
+
+// Formats whose nested repeat counts ask for about 10^12 records or
+// characters: each write ends at kMaxWriteRecords or kMaxWriteCharacters with
+// kIoOutputLimit. Counters: records and characters written per call.
+void run_bounded_write(benchmark::State& state, const char* text) {
+  const tavelox::textio::Format f = tavelox::textio::Format::parse(text);
+  std::string out;
+  int status = 0;
+  for (auto _ : state) {
+    status = tavelox::textio::write(out, f, std::span<const tavelox::textio::OutItem>());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["status"] = status;
+  state.counters["characters"] = static_cast<double>(out.size());
+  state.counters["records"] = static_cast<double>(std::count(out.begin(), out.end(), '\n') + 1);
+}
+void BM_Write_Nested_Slashes(benchmark::State& s) { run_bounded_write(s, "(999(999(999(999/))))"); }
+void BM_Write_Nested_X_Then_Literal(benchmark::State& s) { run_bounded_write(s, "(999(999(2(1000x))),'a')"); }
+void BM_Write_Nested_Literals(benchmark::State& s) { run_bounded_write(s, "(999(999(999('abcdefgh'))))"); }
+BENCHMARK(BM_Write_Nested_Slashes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write_Nested_X_Then_Literal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write_Nested_Literals)->Unit(benchmark::kMillisecond);
+
+// Replace_Text on 5000 characters: the blanks of "a a a ..." removed, and
+// the chain "ab" by "ba" over "abab...".
+void run_replace(benchmark::State& state, const std::string& unit, const char* old, const char* repl) {
+  std::string source;
+  while (source.size() < 5000) source += unit;
+  std::string text;
+  std::string warning(69, ' ');
+  for (auto _ : state) {
+    text = source;
+    tavelox::strings::Replace_Text(text, old, repl, warning);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+void BM_Replace_Text_Blanks_5000(benchmark::State& s) { run_replace(s, "a ", " ", ""); }
+void BM_Replace_Text_Chain_5000(benchmark::State& s) { run_replace(s, "ab", "ab", "ba"); }
+BENCHMARK(BM_Replace_Text_Blanks_5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Replace_Text_Chain_5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
