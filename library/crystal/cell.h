@@ -125,9 +125,32 @@ void Plane_Basis_From_Hkl(float limit, const Vec3<int>& h, const Cell_Type& cell
 using Niggli_Matrix = std::array<std::array<float, 3>, 2>;
 using Niggli_Point = std::array<float, 5>;
 
-// Rows of trans are the reduced basis vectors in terms of the input ones.
-// When trans is asked for and no matrix with entries -2..2 relates the two
-// cells, trans is the identity and the error state says so.
+// How a reduction ended: reduced; stopped at the limit of 100 passes; the
+// reduced parameters gave no valid cell; or (only should the carried matrix
+// fail its check and the search over entries -2..2 find none) no matrix.
+enum class Niggli_Status { Reduced, Pass_Limit, Bad_Cell, No_Matrix };
+
+// A reduction as a value: the reduced Niggli matrix (the last pass when the
+// limit was hit), its point, and with with_cell the reduced cell, with
+// with_trans as well the matrix whose rows are the reduced basis vectors in
+// terms of the input ones. The matrix is the product of the steps' integer
+// matrices, so it exists for every cell and T.G.T^T is the reduced metric;
+// of the matrices that give the reduced cell (T times an automorphism of the
+// lattice) it is the one the search over entries -2..2 in counter order would
+// meet first, or the one with the smallest entries when that search has none.
+// Sets the error state as Niggli_Cell_NiggliMat does.
+struct Niggli_Reduction {
+  Niggli_Status status = Niggli_Status::Reduced;
+  Niggli_Matrix n{};
+  Niggli_Point point{};
+  Cell_Type cell{};
+  Mat3<float> trans{};
+};
+Niggli_Reduction Niggli_Reduce(const Niggli_Matrix& n, bool with_cell = true, bool with_trans = true) noexcept;
+
+// The named entries over Niggli_Reduce. Rows of trans are the reduced basis
+// vectors in terms of the input ones (entries beyond -2..2 where the lattice
+// needs them).
 void Niggli_Cell_NiggliMat(Niggli_Matrix& n, Niggli_Point* point = nullptr, Cell_Type* cell = nullptr,
                            Mat3<float>* trans = nullptr) noexcept;
 void Niggli_Reduce_Cell_Constants(std::array<float, 6>& params, Niggli_Point* point = nullptr,

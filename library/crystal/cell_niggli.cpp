@@ -1,6 +1,8 @@
 // Niggli reduction (I. Krivy and B. Gruber, Acta Cryst. A32 (1976) 297, with tolerant comparisons as in
 // R. W. Grosse-Kunstleve et al., Acta Cryst. A60 (2004) 1), the integer matrix between two cells, cell
 // transformations and primitive cells of centred lattices. Single precision, angstrom and degrees; Cell_Error.
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "crystal/cell.h"
@@ -158,23 +160,165 @@ void Transformation_Between_Cells(const Cell_Type& cell, const std::array<float,
 
 namespace {
 
-// How a reduction ended. Without a matrix the reduced cell is still good, so
-// the entries built on the reduction hand it out (with the error state set).
-enum class Reduction { Done, PassLimit, NoMatrix };
+// ---- The carried matrix ---------------------------------------------------
+// Each step of the reduction is a change of basis by an integer matrix of
+// determinant +1 (rows: the new vectors in terms of the current ones); their
+// product, kept exactly in 64-bit integers, is the matrix from the input
+// basis to the reduced one.
 
-Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<float>* trans) noexcept {
-  float A = n[0][0], B = n[0][1], C = n[0][2];
-  float xi = 2.0f * n[1][0], eta = 2.0f * n[1][1], zeta = 2.0f * n[1][2];
-  const float eps = 1.0e-4f * std::pow(A * B * C, 1.0f / 6.0f);
+using IMat = std::array<std::array<long long, 3>, 3>;
 
-  Cell_Type source{};
-  if (trans != nullptr) {
-    const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
-    Set_Unit_Cell({a, b, c},
-                  {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
-                   ArcCos_Deg_sp(zeta / (2.0f * a * b))},
-                  source);
+constexpr IMat kIdentityI = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+// Beyond this an entry could no longer be multiplied exactly: the carried
+// matrix is given up and the search decides.
+constexpr long long kMaxCarried = 1LL << 40;
+
+IMat product(const IMat& a, const IMat& b) noexcept {
+  IMat out{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  return out;
+}
+
+long long det3(const IMat& m) noexcept {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+long long max_abs(const IMat& m) noexcept {
+  long long x = 0;
+  for (const auto& row : m)
+    for (const long long v : row) x = std::max(x, v < 0 ? -v : v);
+  return x;
+}
+
+// The metric T.G.T^T in double precision.
+Mat3<double> congruent_d(const IMat& t, const Mat3<double>& g) noexcept {
+  Mat3<double> p{}, out{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      p[i][j] = static_cast<double>(t[i][0]) * g[0][j] + static_cast<double>(t[i][1]) * g[1][j] +
+                static_cast<double>(t[i][2]) * g[2][j];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      out[i][j] = p[i][0] * static_cast<double>(t[j][0]) + p[i][1] * static_cast<double>(t[j][1]) +
+                  p[i][2] * static_cast<double>(t[j][2]);
+  return out;
+}
+
+Mat3<double> metric_of(const Niggli_Matrix& n) noexcept {
+  const double a = n[0][0], b = n[0][1], c = n[0][2], bc = n[1][0], ac = n[1][1], ab = n[1][2];
+  return {{{a, ab, ac}, {ab, b, bc}, {ac, bc, c}}};
+}
+
+double largest_diagonal(const Mat3<double>& g) noexcept { return std::max({g[0][0], g[1][1], g[2][2]}); }
+
+bool same_metric(const Mat3<double>& g, const Mat3<double>& h, double tol) noexcept {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (!(std::fabs(g[i][j] - h[i][j]) <= tol)) return false;
+  return true;
+}
+
+// Counter order of the Part's search: storage order T(1,1), T(2,1), T(3,1),
+// T(1,2), ... compared from the first entry (T(1,1) the slowest digit).
+bool before_in_counter_order(const IMat& a, const IMat& b) noexcept {
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      if (a[i][j] != b[i][j]) return a[i][j] < b[i][j];
+  return false;
+}
+
+// Relative tolerance within which two metrics are the same lattice basis: the
+// single-precision rounding of the reduction (a few 1e-7 of the largest
+// entry, summed over its steps), far below any real pseudo-symmetry.
+constexpr double kSameMetric = 2.0e-5;
+// The carried matrix against the single-precision reduced metric: a guard of
+// the bookkeeping, wide enough for the steps' rounding (up to about 1e-5 of
+// the largest entry met) and for the tolerant sign step (a product below
+// the reduction's epsilon may end with either sign).
+constexpr double kCarriedCheck = 1.0e-4;
+
+// Of the matrices that carry the input onto the reduced cell (the carried one
+// times each automorphism of the reduced lattice), the one the Part's search
+// would meet first: entries -2..2, determinant +1, first in counter order;
+// when none lies within -2..2, the one with the smallest entries. The
+// automorphisms are the integer matrices whose rows are lattice vectors of
+// the reduced basis (coefficients -2..2, which hold every vector as short as
+// c in a reduced basis) with the lengths and mutual products of a, b, c.
+IMat part_order_matrix(const IMat& carried, const Mat3<double>& g) noexcept {
+  const double tol = kSameMetric * largest_diagonal(g);
+  struct Row {
+    std::array<long long, 3> v;
+    std::array<double, 3> vg;
+  };
+  std::array<std::array<Row, 125>, 3> rows{};
+  std::array<int, 3> count{};
+  for (int n = 0; n < 125; ++n) {
+    const std::array<long long, 3> v = {n / 25 - 2, (n / 5) % 5 - 2, n % 5 - 2};
+    std::array<double, 3> vg{};
+    for (int j = 0; j < 3; ++j)
+      vg[j] = static_cast<double>(v[0]) * g[0][j] + static_cast<double>(v[1]) * g[1][j] +
+              static_cast<double>(v[2]) * g[2][j];
+    const double len2 = vg[0] * static_cast<double>(v[0]) + vg[1] * static_cast<double>(v[1]) +
+                        vg[2] * static_cast<double>(v[2]);
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(len2 - g[i][i]) <= tol) rows[i][count[i]++] = {v, vg};
   }
+  auto dot = [](const Row& p, const Row& q) {
+    return p.vg[0] * static_cast<double>(q.v[0]) + p.vg[1] * static_cast<double>(q.v[1]) +
+           p.vg[2] * static_cast<double>(q.v[2]);
+  };
+  const long long want_det = det3(carried);  // det(S) * det(carried) must be +1
+  bool have = false;
+  IMat best = carried;
+  long long best_size = 0;
+  for (int p = 0; p < count[0]; ++p)
+    for (int q = 0; q < count[1]; ++q) {
+      if (!(std::fabs(dot(rows[0][p], rows[1][q]) - g[0][1]) <= tol)) continue;
+      for (int r = 0; r < count[2]; ++r) {
+        if (!(std::fabs(dot(rows[0][p], rows[2][r]) - g[0][2]) <= tol)) continue;
+        if (!(std::fabs(dot(rows[1][q], rows[2][r]) - g[1][2]) <= tol)) continue;
+        const IMat aut = {rows[0][p].v, rows[1][q].v, rows[2][r].v};
+        if (det3(aut) != want_det) continue;
+        const IMat t = product(aut, carried);
+        const long long size = std::max(2LL, max_abs(t));
+        if (!have || size < best_size || (size == best_size && before_in_counter_order(t, best))) {
+          best = t;
+          best_size = size;
+          have = true;
+        }
+      }
+    }
+  if (!have && want_det < 0) {
+    // The inversion is an automorphism of every lattice.
+    for (auto& row : best)
+      for (long long& v : row) v = -v;
+  }
+  return best;
+}
+
+// The reduction steps on (A, B, C, xi, eta, zeta) with their matrices.
+struct Reduction_State {
+  float A, B, C, xi, eta, zeta;
+  IMat m = kIdentityI;
+  bool exact = true;  // m still carries the whole reduction
+
+  void apply(const IMat& t) noexcept {
+    if (!exact) return;
+    m = product(t, m);
+    if (max_abs(m) > kMaxCarried) exact = false;
+  }
+};
+
+// Reduces n in place (also when the pass limit is hit); the pass limit sets
+// the error state. The point, cell and matrix are those of the reduced n.
+Niggli_Reduction reduce_core(const Niggli_Matrix& input, bool with_cell, bool with_trans) noexcept {
+  Niggli_Reduction out;
+  Reduction_State r{input[0][0], input[0][1], input[0][2], 2.0f * input[1][0], 2.0f * input[1][1],
+                    2.0f * input[1][2]};
+  float &A = r.A, &B = r.B, &C = r.C, &xi = r.xi, &eta = r.eta, &zeta = r.zeta;
+  const float eps = 1.0e-4f * std::pow(A * B * C, 1.0f / 6.0f);
 
   auto sgn = [eps](float x) { return std::fabs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
   int passes = 0;
@@ -188,17 +332,36 @@ Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<fl
     if (A > B + eps || (A <= B + eps && B <= A + eps && std::fabs(xi) > std::fabs(eta) + eps)) {
       std::swap(A, B);
       std::swap(xi, eta);
+      r.apply({{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}});
     }
     if (B > C + eps || (B <= C + eps && C <= B + eps && std::fabs(eta) > std::fabs(zeta) + eps)) {
       std::swap(B, C);
       std::swap(eta, zeta);
+      r.apply({{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}});
       continue;
     }
     if (sgn(xi) * sgn(eta) * sgn(zeta) > 0) {
+      // Sign changes of the axes opposite the negative products.
+      r.apply({{{xi < 0.0f ? -1 : 1, 0, 0}, {0, eta < 0.0f ? -1 : 1, 0}, {0, 0, zeta < 0.0f ? -1 : 1}}});
       xi = std::fabs(xi);
       eta = std::fabs(eta);
       zeta = std::fabs(zeta);
     } else {
+      // The axes opposite the positive products change sign; with an odd
+      // count an axis whose product is zero changes too (the last such),
+      // so that the determinant stays +1.
+      std::array<long long, 3> f = {1, 1, 1};
+      int zero = -1;
+      const std::array<float, 3> g = {xi, eta, zeta};
+      for (int k = 0; k < 3; ++k) {
+        if (g[k] > eps) {
+          f[k] = -1;
+        } else if (!(g[k] < -eps)) {
+          zero = k;
+        }
+      }
+      if (f[0] * f[1] * f[2] < 0 && zero >= 0) f[zero] = -1;
+      r.apply({{{f[0], 0, 0}, {0, f[1], 0}, {0, 0, f[2]}}});
       xi = -std::fabs(xi);
       eta = -std::fabs(eta);
       zeta = -std::fabs(zeta);
@@ -209,6 +372,7 @@ Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<fl
       C = B + C - xi * s;
       eta = eta - zeta * s;
       xi = xi - 2.0f * B * s;
+      r.apply({{{1, 0, 0}, {0, 1, 0}, {0, s < 0.0f ? 1 : -1, 1}}});
       continue;
     }
     s = eta < -eps ? -1.0f : 1.0f;
@@ -217,6 +381,7 @@ Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<fl
       C = A + C - eta * s;
       xi = xi - zeta * s;
       eta = eta - 2.0f * A * s;
+      r.apply({{{1, 0, 0}, {0, 1, 0}, {s < 0.0f ? 1 : -1, 0, 1}}});
       continue;
     }
     s = zeta < -eps ? -1.0f : 1.0f;
@@ -225,6 +390,7 @@ Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<fl
       B = A + B - zeta * s;
       xi = xi - eta * s;
       zeta = zeta - 2.0f * A * s;
+      r.apply({{{1, 0, 0}, {s < 0.0f ? 1 : -1, 1, 0}, {0, 0, 1}}});
       continue;
     }
     const float sum = B + xi + eta + zeta + A;
@@ -232,62 +398,130 @@ Reduction reduce(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<fl
       C = A + B + C + xi + eta + zeta;
       xi = 2.0f * B + xi + zeta;
       eta = 2.0f * A + eta + zeta;
+      r.apply({{{1, 0, 0}, {0, 1, 0}, {1, 1, 1}}});
       continue;
     }
     break;
   }
 
-  n[0] = {A, B, C};
-  n[1] = {xi / 2.0f, eta / 2.0f, zeta / 2.0f};
+  out.n[0] = {A, B, C};
+  out.n[1] = {xi / 2.0f, eta / 2.0f, zeta / 2.0f};
   if (limit_hit) {
     set_error(Cell_Error, Cell_Error_Text, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
-    return Reduction::PassLimit;
+    out.status = Niggli_Status::Pass_Limit;
+    return out;
   }
-  if (point != nullptr) *point = {A / C, B / C, xi / C, eta / C, zeta / C};
-  if (cell == nullptr) return Reduction::Done;
+  out.point = {A / C, B / C, xi / C, eta / C, zeta / C};
+  if (!with_cell) return out;
   const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
   Set_Unit_Cell({a, b, c},
                 {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
                  ArcCos_Deg_sp(zeta / (2.0f * a * b))},
-                *cell);
-  if (trans == nullptr || Cell_Error) return Reduction::Done;
+                out.cell);
+  if (Cell_Error) {
+    out.status = Niggli_Status::Bad_Cell;
+    return out;
+  }
+  if (!with_trans) return out;
+
+  const Mat3<double> g_in = metric_of(input);
+  const Mat3<double> g_red = metric_of(out.n);
+  // The carried matrix must reproduce the reduced metric; the check guards
+  // the bookkeeping, and only a failure of it falls back on the search.
+  // Its metric in double precision is the more accurate one: the single-
+  // precision steps lose a few 1e-6 of the input's largest entry.
+  const double tol = kCarriedCheck * std::max(largest_diagonal(g_red), largest_diagonal(g_in));
+  const Mat3<double> g_carried = congruent_d(r.m, g_in);
+  if (r.exact && same_metric(g_carried, g_red, tol)) {
+    const IMat t = part_order_matrix(r.m, g_carried);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) out.trans[i][j] = static_cast<float>(t[i][j]);
+    return out;
+  }
+  Cell_Type source{};
+  {
+    const float sa = std::sqrt(input[0][0]), sb = std::sqrt(input[0][1]), sc = std::sqrt(input[0][2]);
+    Set_Unit_Cell({sa, sb, sc},
+                  {ArcCos_Deg_sp(input[1][0] / (sb * sc)), ArcCos_Deg_sp(input[1][1] / (sa * sc)),
+                   ArcCos_Deg_sp(input[1][2] / (sa * sb))},
+                  source);
+  }
   Mat3<float> found{}, last{};
   // Of the matrices within the tolerance the closest is taken: near a right
   // angle or two equal lengths the first one in counter order may carry the
   // input onto a neighbouring basis (an angle of 90.2 for 89.8) instead.
-  if (matrix_search(source.GD, cell->Cell_Lengths, cell->Cell_Angles, 0.3f, true, found, last)) {
-    *trans = found;
-    return Reduction::Done;
+  if (matrix_search(source.GD, out.cell.Cell_Lengths, out.cell.Cell_Angles, 0.3f, true, found, last)) {
+    out.trans = found;
+    return out;
   }
   // The identity would claim that the input was reduced already.
-  *trans = kIdentity;
+  out.trans = kIdentity;
   set_error(Cell_Error, Cell_Error_Text,
             " No matrix with entries -2..2 carries the input cell onto its Niggli cell in Niggli_Cell_NiggliMat!");
-  return Reduction::NoMatrix;
+  out.status = Niggli_Status::No_Matrix;
+  return out;
 }
 
 // An entry goes on after the reduction unless it failed for want of passes
 // or of a valid cell.
-bool reduced_ok(Reduction r) noexcept { return r == Reduction::NoMatrix || !Cell_Error; }
+bool reduced_ok(const Niggli_Reduction& r) noexcept {
+  return r.status == Niggli_Status::Reduced || r.status == Niggli_Status::No_Matrix;
+}
+
+// Hands the outputs that were asked for to a named routine's pointers: the
+// point of every reduction that ended, the matrix of every reduced cell.
+// True when the routine goes on.
+bool hand_out(const Niggli_Reduction& r, Niggli_Point* point, Mat3<float>* trans) noexcept {
+  if (r.status == Niggli_Status::Pass_Limit) return false;
+  if (point != nullptr) *point = r.point;
+  if (!reduced_ok(r)) return false;
+  if (trans != nullptr) *trans = r.trans;
+  return true;
+}
+
+Niggli_Matrix matrix_of_metric(const Mat3<float>& g) noexcept {
+  return {{{g[0][0], g[1][1], g[2][2]}, {g[1][2], g[0][2], g[0][1]}}};
+}
 
 }  // namespace
 
+Niggli_Reduction Niggli_Reduce(const Niggli_Matrix& n, bool with_cell, bool with_trans) noexcept {
+  return reduce_core(n, with_cell, with_cell && with_trans);
+}
+
 void Niggli_Cell_NiggliMat(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<float>* trans) noexcept {
-  reduce(n, point, cell, trans);
+  if (trans != nullptr && cell == nullptr) {
+    // A matrix is only found towards a cell; the input cell is still built,
+    // with the effect on the error state that building it has.
+    Cell_Type source{};
+    const float a = std::sqrt(n[0][0]), b = std::sqrt(n[0][1]), c = std::sqrt(n[0][2]);
+    Set_Unit_Cell({a, b, c},
+                  {ArcCos_Deg_sp(n[1][0] / (b * c)), ArcCos_Deg_sp(n[1][1] / (a * c)),
+                   ArcCos_Deg_sp(n[1][2] / (a * b))},
+                  source);
+  }
+  const Niggli_Reduction r = Niggli_Reduce(n, cell != nullptr, trans != nullptr);
+  n = r.n;
+  if (r.status == Niggli_Status::Pass_Limit) return;
+  if (point != nullptr) *point = r.point;
+  if (cell == nullptr) return;
+  *cell = r.cell;
+  if (r.status == Niggli_Status::Bad_Cell) return;
+  if (trans != nullptr) *trans = r.trans;
 }
 
 void Niggli_Reduce_Cell_Constants(std::array<float, 6>& params, Niggli_Point* point, Cell_Type* cell,
                                   Mat3<float>* trans) noexcept {
   const float a = params[0], b = params[1], c = params[2];
-  Niggli_Matrix n = {{{a * a, b * b, c * c},
-                      {b * c * maths::Cos_Deg_sp(params[3]), a * c * maths::Cos_Deg_sp(params[4]),
-                       a * b * maths::Cos_Deg_sp(params[5])}}};
-  Cell_Type reduced{};
-  if (!reduced_ok(reduce(n, point, &reduced, trans))) return;
-  if (cell != nullptr) *cell = reduced;
-  const float na = std::sqrt(n[0][0]), nb = std::sqrt(n[0][1]), nc = std::sqrt(n[0][2]);
-  params = {na, nb, nc, ArcCos_Deg_sp(n[1][0] / (nb * nc)), ArcCos_Deg_sp(n[1][1] / (na * nc)),
-            ArcCos_Deg_sp(n[1][2] / (na * nb))};
+  const Niggli_Matrix n = {{{a * a, b * b, c * c},
+                            {b * c * maths::Cos_Deg_sp(params[3]), a * c * maths::Cos_Deg_sp(params[4]),
+                             a * b * maths::Cos_Deg_sp(params[5])}}};
+  const Niggli_Reduction r = Niggli_Reduce(n, true, trans != nullptr);
+  if (!hand_out(r, point, trans)) return;
+  if (cell != nullptr) *cell = r.cell;
+  const float na = std::sqrt(r.n[0][0]), nb = std::sqrt(r.n[0][1]), nc = std::sqrt(r.n[0][2]);
+  params = {na, nb, nc, ArcCos_Deg_sp(r.n[1][0] / (nb * nc)), ArcCos_Deg_sp(r.n[1][1] / (na * nc)),
+            ArcCos_Deg_sp(r.n[1][2] / (na * nb))};
 }
 
 void Niggli_Cell_From_Scalars(float& a, float& b, float& c, float& alpha, float& beta, float& gamma,
@@ -300,32 +534,28 @@ void Niggli_Cell_From_Scalars(float& a, float& b, float& c, float& alpha, float&
   Cell_Type input{};
   Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, input);
   if (Cell_Error) return;
-  const Mat3<float>& g = input.GD;
-  Niggli_Matrix n = {{{g[0][0], g[1][1], g[2][2]}, {g[1][2], g[0][2], g[0][1]}}};
-  Cell_Type reduced{};
-  if (!reduced_ok(reduce(n, point, &reduced, trans))) return;
+  const Niggli_Reduction r = Niggli_Reduce(matrix_of_metric(input.GD), true, trans != nullptr);
+  if (!hand_out(r, point, trans)) return;
   if (cell != nullptr) {
-    *cell = reduced;
+    *cell = r.cell;
   } else {
-    a = reduced.Cell_Lengths[0];
-    b = reduced.Cell_Lengths[1];
-    c = reduced.Cell_Lengths[2];
-    alpha = reduced.Cell_Angles[0];
-    beta = reduced.Cell_Angles[1];
-    gamma = reduced.Cell_Angles[2];
+    a = r.cell.Cell_Lengths[0];
+    b = r.cell.Cell_Lengths[1];
+    c = r.cell.Cell_Lengths[2];
+    alpha = r.cell.Cell_Angles[0];
+    beta = r.cell.Cell_Angles[1];
+    gamma = r.cell.Cell_Angles[2];
   }
 }
 
 void Niggli_Cell_Of_Record(Cell_Type& cell, Niggli_Point* point, Cell_Type* cell_out, Mat3<float>* trans) noexcept {
   Clear_Error_Cell();
-  Cell_Type work = cell;
-  const Mat3<float>& g = work.GD;
-  Niggli_Matrix n = {{{g[0][0], g[1][1], g[2][2]}, {g[1][2], g[0][2], g[0][1]}}};
-  if (!reduced_ok(reduce(n, point, &work, trans))) return;
+  const Niggli_Reduction r = Niggli_Reduce(matrix_of_metric(cell.GD), true, trans != nullptr);
+  if (!hand_out(r, point, trans)) return;
   if (cell_out != nullptr) {
-    *cell_out = work;
+    *cell_out = r.cell;
   } else {
-    cell = work;
+    cell = r.cell;
   }
 }
 
@@ -336,9 +566,9 @@ void Niggli_Cell_From_Vectors(const Vec3<float>& u, const Vec3<float>& v, const 
     return;
   }
   auto dot = [](const Vec3<float>& p, const Vec3<float>& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
-  Niggli_Matrix n = {{{dot(u, u), dot(v, v), dot(w, w)}, {dot(v, w), dot(u, w), dot(u, v)}}};
-  Cell_Type reduced{};
-  if (reduced_ok(reduce(n, point, &reduced, trans)) && cell != nullptr) *cell = reduced;
+  const Niggli_Matrix n = {{{dot(u, u), dot(v, v), dot(w, w)}, {dot(v, w), dot(u, w), dot(u, v)}}};
+  const Niggli_Reduction r = Niggli_Reduce(n, true, trans != nullptr);
+  if (hand_out(r, point, trans) && cell != nullptr) *cell = r.cell;
 }
 
 void Primitive_Cell_From_Centred(std::string_view lattice, const Cell_Type& cell, Cell_Type& cell_out,

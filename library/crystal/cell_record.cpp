@@ -30,15 +30,20 @@ float volume_radicand(float c1, float c2, float c3) noexcept {
   return 2.0f * p + s;
 }
 
-}  // namespace
+// Cosines and sines of three angles, each evaluated once (the record's
+// constructor needs every one of them in several of its steps).
+struct Trig {
+  float c1, c2, c3, s1, s2, s3;
+};
 
-void Clear_Error_Cell() noexcept { clear_error(Cell_Error, Cell_Error_Text); }
+Trig trig_of(const Vec3<float>& angles) noexcept {
+  return {Cos_Deg_sp(angles[0]), Cos_Deg_sp(angles[1]), Cos_Deg_sp(angles[2]),
+          Sin_Deg_sp(angles[0]), Sin_Deg_sp(angles[1]), Sin_Deg_sp(angles[2])};
+}
 
-Mat3<float> Cartesian_Matrix_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles,
-                                         std::optional<std::string_view> frame) noexcept {
+Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t, std::optional<std::string_view> frame) noexcept {
   const float a = lengths[0], b = lengths[1], c = lengths[2];
-  const float ca = Cos_Deg_sp(angles[0]), cb = Cos_Deg_sp(angles[1]), cg = Cos_Deg_sp(angles[2]);
-  const float sa = Sin_Deg_sp(angles[0]), sb = Sin_Deg_sp(angles[1]), sg = Sin_Deg_sp(angles[2]);
+  const float ca = t.c1, cb = t.c2, cg = t.c3, sa = t.s1, sb = t.s2, sg = t.s3;
   Mat3<float> m{};
   if (frame_is_a(frame)) {
     const float cas = (cg * cb - ca) / (sg * sb);
@@ -56,16 +61,29 @@ Mat3<float> Cartesian_Matrix_From_Params(const Vec3<float>& lengths, const Vec3<
   return m;
 }
 
-void Reciprocal_Cell_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles, Vec3<float>& recip_lengths,
-                                 Vec3<float>& recip_angles, float& volume, float& recip_volume) noexcept {
+void reciprocal_cell(const Vec3<float>& lengths, const Trig& t, Vec3<float>& recip_lengths, Vec3<float>& recip_angles,
+                     float& volume, float& recip_volume) noexcept {
   const float a = lengths[0], b = lengths[1], c = lengths[2];
-  const float c1 = Cos_Deg_sp(angles[0]), c2 = Cos_Deg_sp(angles[1]), c3 = Cos_Deg_sp(angles[2]);
-  const float s1 = Sin_Deg_sp(angles[0]), s2 = Sin_Deg_sp(angles[1]), s3 = Sin_Deg_sp(angles[2]);
+  const float c1 = t.c1, c2 = t.c2, c3 = t.c3, s1 = t.s1, s2 = t.s2, s3 = t.s3;
   volume = a * b * c * std::sqrt(std::fabs(volume_radicand(c1, c2, c3)));
   recip_volume = 1.0f / volume;
   recip_lengths = {s1 * b * c / volume, s2 * c * a / volume, s3 * a * b / volume};
   recip_angles = {ArcCos_Deg_sp((c2 * c3 - c1) / (s2 * s3)), ArcCos_Deg_sp((c3 * c1 - c2) / (s3 * s1)),
                   ArcCos_Deg_sp((c1 * c2 - c3) / (s1 * s2))};
+}
+
+}  // namespace
+
+void Clear_Error_Cell() noexcept { clear_error(Cell_Error, Cell_Error_Text); }
+
+Mat3<float> Cartesian_Matrix_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles,
+                                         std::optional<std::string_view> frame) noexcept {
+  return cartesian_matrix(lengths, trig_of(angles), frame);
+}
+
+void Reciprocal_Cell_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles, Vec3<float>& recip_lengths,
+                                 Vec3<float>& recip_angles, float& volume, float& recip_volume) noexcept {
+  reciprocal_cell(lengths, trig_of(angles), recip_lengths, recip_angles, volume, recip_volume);
 }
 
 void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_Type& cell,
@@ -83,16 +101,14 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   cell.Cell_Lengths = lengths;
   for (int i = 0; i < 3; ++i) cell.Cell_Angles[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
 
-  const Vec3<float>& ang = cell.Cell_Angles;
-  Reciprocal_Cell_From_Params(cell.Cell_Lengths, ang, cell.Recip_Lengths, cell.Recip_Angles, cell.Cell_Volume,
-                              cell.Recip_Volume);
+  const Trig t = trig_of(cell.Cell_Angles);
+  reciprocal_cell(cell.Cell_Lengths, t, cell.Recip_Lengths, cell.Recip_Angles, cell.Cell_Volume, cell.Recip_Volume);
   // The volume takes the radicand's absolute value, which hides an angle triple
   // such as (10, 10, 100) that cannot close any cell: it is reported instead of
   // being passed on as a plausible record.
-  const bool impossible =
-      volume_radicand(Cos_Deg_sp(ang[0]), Cos_Deg_sp(ang[1]), Cos_Deg_sp(ang[2])) < 0.0f;
+  const bool impossible = volume_radicand(t.c1, t.c2, t.c3) < 0.0f;
 
-  cell.Cr_Orth_cel = Cartesian_Matrix_From_Params(cell.Cell_Lengths, ang, frame);
+  cell.Cr_Orth_cel = cartesian_matrix(cell.Cell_Lengths, t, frame);
   if (frame) {
     cell.Cart_Frame = frame->empty() ? std::string_view(" ") : frame->substr(0, 1);
   } else {
@@ -107,7 +123,7 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   }
 
   const float a = cell.Cell_Lengths[0], b = cell.Cell_Lengths[1], c = cell.Cell_Lengths[2];
-  const float ca = Cos_Deg_sp(ang[0]), cb = Cos_Deg_sp(ang[1]), cg = Cos_Deg_sp(ang[2]);
+  const float ca = t.c1, cb = t.c2, cg = t.c3;
   cell.GD[0] = {a * a, a * b * cg, a * c * cb};
   cell.GD[1] = {a * b * cg, b * b, b * c * ca};
   cell.GD[2] = {a * c * cb, b * c * ca, c * c};

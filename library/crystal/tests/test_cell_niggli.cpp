@@ -212,31 +212,46 @@ TEST(NiggliSweep, AgreesWithReference) {
   }
 }
 
-// Where the search finds T, its rows carry the input basis onto the reduced
-// one: T.G.T^T is the reduced metric; where it does not, the failure is reported.
+// The matrix is carried through the reduction steps, so it exists for every
+// lattice (entries beyond -2..2 included) and carries the input basis onto the
+// reduced one: T.G.T^T is the reduced metric to single-precision rounding,
+// det T = +1. The search it replaced found no matrix for some cells and, for
+// others, one within 0.3 A/deg of the target that mapped onto another cell.
 TEST(NiggliSweep, TransformationReproducesReducedMetric) {
-  const auto inputs = niggli_inputs(300);
+  const auto inputs = niggli_inputs(10000);
+  double worst = 0.0;
+  int wide = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
     tc::Niggli_Matrix n = niggli_of(inputs[i]);
+    const tc::Niggli_Matrix given = n;
     tc::Cell_Type cell;
     Mat3<float> t{};
     tc::Niggli_Cell_NiggliMat(n, nullptr, &cell, &t);
-    if (tc::Cell_Error) {
-      EXPECT_EQ(tc::Cell_Error_Text.trimmed(),
-                " No matrix with entries -2..2 carries the input cell onto its Niggli cell in Niggli_Cell_NiggliMat!");
-      EXPECT_EQ(t, rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
-      continue;
-    }
-    EXPECT_DOUBLE_EQ(det3(t), 1.0);
+    ASSERT_FALSE(tc::Cell_Error) << tc::Cell_Error_Text.trimmed();
+    ASSERT_DOUBLE_EQ(det3(t), 1.0);
+    for (const auto& row : t)
+      for (float x : row) {
+        ASSERT_EQ(x, std::round(x));
+        if (std::fabs(x) > 2.0f) ++wide;
+      }
     Mat3<float> g{};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) g[r][c] = static_cast<float>(inputs[i][r][c]);
+    g[0] = {given[0][0], given[1][2], given[1][1]};
+    g[1] = {given[1][2], given[0][1], given[1][0]};
+    g[2] = {given[1][1], given[1][0], given[0][2]};
     const Mat3<double> tg = transform_metric(t, g);
-    const double scale = cell.GD[2][2];
+    const Mat3<double> reduced = {{{n[0][0], n[1][2], n[1][1]}, {n[1][2], n[0][1], n[1][0]}, {n[1][1], n[1][0], n[0][2]}}};
+    double scale = 0.0;
+    for (int k = 0; k < 3; ++k) scale = std::max({scale, static_cast<double>(g[k][k]), reduced[k][k]});
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(tg[r][c], cell.GD[r][c], 1e-4 * scale) << r << c;
+      for (int c = 0; c < 3; ++c) {
+        worst = std::max(worst, std::fabs(tg[r][c] - reduced[r][c]) / scale);
+        ASSERT_NEAR(tg[r][c], reduced[r][c], 2e-5 * scale) << r << c;
+      }
   }
+  // Some lattices of the sweep need entries beyond 2 (the search had none).
+  EXPECT_GT(wide, 0);
+  RecordProperty("worst_relative_deviation", std::to_string(worst));
 }
 
 TEST(NiggliEntries, ReducedOrthorhombicCell) {
@@ -257,25 +272,44 @@ TEST(NiggliEntries, ReducedOrthorhombicCell) {
   EXPECT_EQ(t, rows({0, -1, 0}, {0, 0, 1}, {-1, 0, 0}));
 }
 
-// b = 3a + b' needs an entry 3: the search reports that it found no matrix
-// (it used to return the identity as if found), and the reduced cell is still
-// handed out.
-TEST(NiggliEntries, MatrixOutOfRangeIsReported) {
+// b = 3a + b' needs an entry 3, which the search over -2..2 could not find
+// (it reported " No matrix with entries -2..2 ..." and gave the identity):
+// the carried matrix has it.
+TEST(NiggliEntries, MatrixBeyondTwoIsFound) {
   float a = 4, b = 13, c = 6, al = 90, be = 90, ga = static_cast<float>(std::acos(12.0 / 13.0) * 180.0 / std::numbers::pi);
   Mat3<float> t = rows({5, 5, 5}, {5, 5, 5}, {5, 5, 5});
   tc::Niggli_Cell_From_Scalars(a, b, c, al, be, ga, nullptr, nullptr, &t);
-  EXPECT_TRUE(tc::Cell_Error);
-  EXPECT_EQ(tc::Cell_Error_Text.trimmed(),
-            " No matrix with entries -2..2 carries the input cell onto its Niggli cell in Niggli_Cell_NiggliMat!");
-  EXPECT_EQ(t, rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
+  EXPECT_FALSE(tc::Cell_Error) << tc::Cell_Error_Text.trimmed();
+  // New b = b - 3a; of the sign choices the first in counter order.
+  EXPECT_EQ(t, rows({-1, 0, 0}, {-3, 1, 0}, {0, 0, -1}));
   EXPECT_NEAR(a, 4.0f, 1e-4);
   EXPECT_NEAR(b, 5.0f, 1e-4);
   EXPECT_NEAR(c, 6.0f, 1e-4);
   for (float x : {al, be, ga}) EXPECT_NEAR(x, 90.0f, 2e-3);
-  // The same lattice one step nearer: the matrix is found.
-  a = 4, b = 5, c = 6, al = 90, be = 90, ga = 90;
-  tc::Niggli_Cell_From_Scalars(a, b, c, al, be, ga, nullptr, nullptr, &t);
-  EXPECT_FALSE(tc::Cell_Error);
+}
+
+// A lattice with two nearly equal edges, given in a basis far from reduced
+// (rows (1,0,0), (3,1,0), (1,-2,1) of the reduced basis): the matrix back has
+// entries up to 7, and matrices within -2..2 reach only neighbouring cells
+// such as 7.776 7.765 10.406 101.42 101.08 118.60. The matrix found must give
+// the reduced cell itself.
+TEST(NiggliEntries, PseudoSymmetricCellGetsItsOwnMatrix) {
+  const auto reduced = make_cell({7.765f, 7.776f, 10.400f}, {101.43f, 100.99f, 118.60f});
+  const Mat3<float> skew = rows({1, 0, 0}, {3, 1, 0}, {1, -2, 1});
+  tc::Cell_Type given;
+  tc::Transformed_Cell_Parameters(reduced, skew, given);
+  ASSERT_FALSE(tc::Cell_Error);
+  tc::Cell_Type out;
+  Mat3<float> t{};
+  tc::Niggli_Cell_Of_Record(given, nullptr, &out, &t);
+  ASSERT_FALSE(tc::Cell_Error) << tc::Cell_Error_Text.trimmed();
+  EXPECT_DOUBLE_EQ(det3(t), 1.0);
+  const Mat3<double> g = transform_metric(t, given.GD);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(g[r][c], out.GD[r][c], 2e-5 * out.GD[2][2]) << r << c;
+  const std::array<float, 6> want = {7.765f, 7.776f, 10.400f, 101.43f, 100.99f, 118.60f};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.Cell_Lengths[i], want[i], 2e-3);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.Cell_Angles[i], want[3 + i], 2e-2);
 }
 
 TEST(NiggliEntries, AngleTest) {
