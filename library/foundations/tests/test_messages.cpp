@@ -41,17 +41,16 @@ class Messages : public ::testing::Test {
     g_stop_status = -1;
     Close_Info_Window();
     backend_.clear_transcript();
-    ASSERT_EQ(textio::open_unit_capture(kUnit), 0);
   }
   void TearDown() override {
-    textio::close_unit(kUnit);
     Close_Info_Window();
     platform::os::set_stop_handler(nullptr);
     platform::os::set_fixed_local_time(std::nullopt);
     ui::set_message_backend(*previous_);
   }
-  std::string written() const { return textio::captured_text(kUnit); }
+  std::string written() const { return unit_.text(); }
 
+  textio::Captured_Unit unit_{kUnit};
   ui::RecordingBackend backend_;
   ui::MessageBackend* previous_ = nullptr;
 };

@@ -311,20 +311,17 @@ TEST(VonMisesIntegral, HalfPeriodIsPiTimesBesselI0) {
   }
 }
 
+// Standard output captured; unit 5 is reconnected by the reset of the units.
 class SeedDialogue : public ::testing::Test {
  protected:
-  void SetUp() override { textio::open_unit_capture(6); }
-  void TearDown() override {
-    textio::close_unit(6);
-    textio::close_unit(5);
-  }
+  textio::Captured_Unit stdout_{6};
 };
 
 TEST_F(SeedDialogue, PromptReadEchoAndSeed) {
   textio::open_unit_text(5, "  12345,\n -678 \n");
   Set_Random_Seeds();
   EXPECT_FALSE(Random_Error);
-  EXPECT_EQ(textio::captured_text(6),
+  EXPECT_EQ(stdout_.text(),
             " Enter  2 integers for random no. seeds: \n"
             " Random no. seeds:      12345      -678\n");
   const float next = uniform_deviate();
@@ -336,7 +333,7 @@ TEST_F(SeedDialogue, OtherUnitsAndBadInput) {
   textio::open_unit_text(40, "3 4\n");
   textio::open_unit_capture(41);
   Set_Random_Seeds(40, 41);
-  EXPECT_EQ(textio::captured_text(6), " Enter  2 integers for random no. seeds: \n");
+  EXPECT_EQ(stdout_.text(), " Enter  2 integers for random no. seeds: \n");
   EXPECT_EQ(textio::captured_text(41), " Random no. seeds:          3         4\n");
   textio::close_unit(40);
   textio::close_unit(41);

@@ -248,10 +248,9 @@ TEST(FormatOutput, NestedRepeatsStopAtTheOutputBounds) {
   EXPECT_EQ(write(out, Format::parse("('x',999(999(4(tr1000))),'a')"), std::span<const OutItem>()), kIoOutputLimit);
   EXPECT_EQ(out, "x");
   // Through a unit: the records that fit are written, then the status.
-  ASSERT_EQ(open_unit_capture(45), 0);
-  EXPECT_EQ(write(45, Format::parse("(999(999(2(1000x))),'a')"), {}), kIoOutputLimit);
-  EXPECT_EQ(captured_text(45), "\n");
-  EXPECT_EQ(close_unit(45), 0);
+  const Captured_Unit unit(45);
+  EXPECT_EQ(write(unit.unit(), Format::parse("(999(999(2(1000x))),'a')"), {}), kIoOutputLimit);
+  EXPECT_EQ(unit.text(), "\n");
   // Below the bounds a write goes through: 16 records of 999000 characters
   // and an empty one.
   std::string text;
