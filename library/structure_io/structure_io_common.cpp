@@ -1,6 +1,6 @@
 // Shared helpers of the structure-file module and the loading of whole text
 // files into memory (File_Lines_Type). Errors: FileFormats_Error / _Text; the
-// keyword search matches only the first word of a line (see sio_internal.h).
+// keyword search matches only the first word of a line (see structure_io_internal.h).
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -2,8 +2,8 @@
 // keyword search the readers use (a keyword only as the first word of a data
 // line, so comments, REM and TITLE lines never stand for an item) and small
 // text helpers. Line numbers are 1-based as in the public routines.
-#ifndef TAVELOX_STRUCTURE_IO_SIO_INTERNAL_H
-#define TAVELOX_STRUCTURE_IO_SIO_INTERNAL_H
+#ifndef TAVELOX_STRUCTURE_IO_STRUCTURE_IO_INTERNAL_H
+#define TAVELOX_STRUCTURE_IO_STRUCTURE_IO_INTERNAL_H
 
 #include <array>
 #include <span>

@@ -2,8 +2,8 @@
 // atoms and molecules (Molecular_Crystal_Type), their resets and the molecule
 // block readers. Atom and line numbers count from 1, vector indices from 0.
 // Errors: Molecules_Error / Molecules_Error_Text.
-#ifndef TAVELOX_STRUCTURE_IO_MOLECULES_H
-#define TAVELOX_STRUCTURE_IO_MOLECULES_H
+#ifndef TAVELOX_STRUCTURE_IO_STRUCTURE_IO_MOLECULES_H
+#define TAVELOX_STRUCTURE_IO_STRUCTURE_IO_MOLECULES_H
 
 #include <array>
 #include <optional>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "molecules/molecules_orientation.h"
+#include "molecules/molecules.h"
 
 namespace tavelox::molecules {
 namespace {

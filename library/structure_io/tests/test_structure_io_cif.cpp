@@ -1,5 +1,5 @@
 // CIF items, the CIF structure reader against values read by an independent
-// CIF reader (tests/data/cif_reference.tsv, scripts/structure_io/cif_reference.py) and
+// CIF reader (tests/data/structure_io/cif_reference.tsv, scripts/structure_io/cif_reference.py) and
 // the CIF writers (write, parse again, compare).
 #include <gtest/gtest.h>
 
@@ -289,7 +289,7 @@ TEST_P(CifWriteRead, RoundTrip) {
   Write_Cif_Form(path, GetParam(), "mono", cell, spg, atm);
   ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
   // The same text that a strict independent parser accepted and read back
-  // (scripts/structure_io/cif_writer_check.py, tests/data/cif_writer_gemmi.txt).
+  // (scripts/structure_io/cif_writer_check.py, tests/data/structure_io/cif_writer_gemmi.txt).
   EXPECT_EQ(test::read_text(path),
             test::read_text(test::data_path("written_form" + std::to_string(GetParam()) + ".cif")));
   Cell_Type cell2;
