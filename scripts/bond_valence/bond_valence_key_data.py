@@ -31,6 +31,11 @@ def rows(name):
     return out
 
 
+def header_of(name):
+    lines = open(os.path.join(SRC, name), encoding='utf-8').read().splitlines()
+    return [l for l in lines if l and not l.startswith('#')][0].split('\t')
+
+
 def write(name, comments, header, table):
     with open(os.path.join(OUT, name), 'w', encoding='utf-8', newline='\n') as f:
         for c in comments:
@@ -81,20 +86,26 @@ def key_species():
 
 def key_params():
     src = rows('bond_valence_params.tsv')
+    # The source marks the entry each cell of the table holds (Y) and the one
+    # cell held in another form (~) in its eleventh column.
+    mark = header_of('bond_valence_params.tsv')[10]
+    assert mark.endswith('_cell')
+    # Anion-anion lines of the compilation that the cation rule files under a cation label.
+    filed = {('N+3', 'N-3'): 'compilation line is the anion-anion pair N -3 N -3, filed under N+3',
+             ('O+2', 'O-2'): 'compilation line is the anion-anion pair O -2 O -2, filed under O+2'}
     cells = []
     for r in src:
-        if r['part_cell'] not in ('Y', '~'):
+        if r[mark] not in ('Y', '~'):
             continue
         c = {'record': int(r['record']), 'cation': r['cation'], 'anion': r['anion'], 'column': int(r['column']),
              'R0': r['R0'], 'B0': r['B'], 'ref_code': r['ref_code'], 'ref_id': r['ref_id'], 'notes': ''}
-        if r['part_cell'] == '~':
+        c['notes'] = filed.get((r['cation'], r['anion']), '')
+        if r[mark] == '~':
             # H+1 with F-1: the suite carries the unrounded value of the
             # 2004 proton parameter (0.708 as printed), cited as reference 34.
             assert (r['cation'], r['anion']) == ('H+1', 'F-1')
             c.update(R0='0.70779', B0='0.558', ref_code='34', ref_id='',
                      notes='unrounded form of the printed 0.708/0.558 (ref_id ax); cited as reference 34')
-        if r['notes']:
-            c['notes'] = r['notes'].replace('the Part files it', 'filed')
         cells.append(c)
     # Record 43 repeats the label of record 38 with the stray second
     # "Cf 3 Cl -1 2.45 0.37 b" line of the 2006 printing; a look-up of CF+3
