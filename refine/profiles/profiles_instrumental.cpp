@@ -35,8 +35,10 @@ bool look_up(const Resolution_Tables& t, float x, Lookup& out) noexcept {
     out = {&rows[n - 1], &rows[n - 1], 0.0f};
     return true;
   }
+  // The first i with x_i <= x < x_(i+1): in an ascending table the first
+  // x_(i+1) above x, so the scan tests one abscissa per row.
   for (int i = 0; i + 1 < n; ++i) {
-    if (rows[i].X <= x && x < rows[i + 1].X) {
+    if (x < rows[i + 1].X && rows[i].X <= x) {
       out = {&rows[i], &rows[i + 1], (x - rows[i].X) / (rows[i + 1].X - rows[i].X)};
       return true;
     }
