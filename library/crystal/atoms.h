@@ -80,14 +80,18 @@ struct Atom_Type {
   std::array<float, 25> Var_Free_Mult{};
   std::array<int, 25> Var_Free_Code{};
   textio::FixedText<40> Atm_Info = "None";
+
+  friend bool operator==(const Atom_Type&, const Atom_Type&) = default;
 };
 
-// Atom is indexed 0 .. Num_Atoms-1 (atom k of the texts is Atom[k-1]). The
+// Atom is indexed 0 .. Num_Atoms-1 (atom k, counted from 1, is Atom[k-1]). The
 // count may differ from the array's size after Free_Atom_List, as callers of
 // the library expect; every routine here reads at most Atom.size() records.
 struct Atom_List_Type {
   int Num_Atoms = 0;
   std::vector<Atom_Type> Atom;
+
+  friend bool operator==(const Atom_List_Type&, const Atom_List_Type&) = default;
 };
 
 inline constexpr int kMax_Fourier_Sets = 12;
@@ -272,6 +276,12 @@ struct Aniso_Symmetry_State {
   int Rule = 0;                         // rule of the classification reached (0: none)
 };
 inline thread_local Aniso_Symmetry_State Aniso_Symmetry_Last;
+
+// The module's state between calls: the error state and the last constraint set.
+inline void Reset_Atoms() noexcept {
+  Clear_Error_Atoms();
+  Aniso_Symmetry_Last = {};
+}
 
 // ---------------------------------------------------------------------------
 // Binary block and report

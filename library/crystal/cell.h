@@ -29,6 +29,8 @@ inline thread_local bool Cell_Error = false;
 inline thread_local ErrorText Cell_Error_Text;
 
 void Clear_Error_Cell() noexcept;
+// The module's whole state between calls is its error state; this resets it.
+inline void Reset_Cell() noexcept { Clear_Error_Cell(); }
 
 struct Cell_Type {
   Vec3<float> Cell_Lengths{};
@@ -47,6 +49,8 @@ struct Cell_Type {
   float Cell_Volume = 0.0f;
   float Recip_Volume = 0.0f;
   textio::FixedText<1> Cart_Frame;
+
+  friend bool operator==(const Cell_Type&, const Cell_Type&) = default;
 };
 
 // Derivatives of Cr_Orth_cel: d/da, d/db, d/dc, d/dalpha, d/dbeta, d/dgamma
@@ -87,6 +91,8 @@ struct Lattice_Plane_Type {
   Vec3<int> hkl{};     // the triple given
   Vec3<int> v1{};      // first basis vector
   Vec3<int> v2{};      // second basis vector
+
+  friend bool operator==(const Lattice_Plane_Type&, const Lattice_Plane_Type&) = default;
 };
 
 // mode "d"/"D" direct components, "r"/"R" reciprocal components, "bl"/"BL"

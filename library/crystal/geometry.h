@@ -203,6 +203,14 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
 // Rotation-table index of each operator of the last call with a restraints unit.
 inline thread_local std::array<int, 192> Rotation_Index_Table{};
 
+// The module's state between calls: the error state, the coordination table
+// and the rotation index table.
+inline void Reset_Geometry() noexcept {
+  Clear_Error_Geometry();
+  Coordination_Info = {};
+  Rotation_Index_Table = {};
+}
+
 // ---------------------------------------------------------------------------
 // Neighbour searches within a cut-off (for the optimiser's cost function)
 // ---------------------------------------------------------------------------

@@ -222,6 +222,12 @@ const std::array<textio::FixedText<80>, kNum_Integral_Conditions>& Integral_Cond
 const std::array<textio::FixedText<80>, kNum_Zonal_Conditions>& Zonal_Condition_Texts() noexcept;
 const std::array<textio::FixedText<80>, kNum_Serial_Conditions>& Serial_Condition_Texts() noexcept;
 
+// The module's state between calls: the error state and the texts flag.
+inline void Reset_Reflections() noexcept {
+  Clear_Error_Reflections();
+  Reflection_Condition_Texts_Set = false;
+}
+
 // Each search tests its conditions; without a unit nothing is written.
 void Write_Reflection_Conditions(const symmetry::SpaceGroup_Type& spg, int unit);
 void Write_Integral_Conditions(const symmetry::SpaceGroup_Type& spg, std::optional<int> unit = std::nullopt);

@@ -84,42 +84,10 @@ Atom_List_Type two_atoms() {
   return list;
 }
 
-void expect_same_except_wyck(const Atom_Type& got, Atom_Type want) {
-  want.Wyck = ".";
-  EXPECT_EQ(got.Lab, want.Lab);
-  EXPECT_EQ(got.Chem_Symb, want.Chem_Symb);
-  EXPECT_EQ(got.Sfac_Symb, want.Sfac_Symb);
-  EXPECT_EQ(got.Wyck, want.Wyck);
-  EXPECT_EQ(got.Active, want.Active);
-  EXPECT_EQ(got.Z, want.Z);
-  EXPECT_EQ(got.Mult, want.Mult);
-  EXPECT_EQ(got.X, want.X);
-  EXPECT_EQ(got.X_Std, want.X_Std);
-  EXPECT_EQ(got.X_Mult, want.X_Mult);
-  EXPECT_EQ(got.X_Code, want.X_Code);
-  EXPECT_EQ(got.Occ, want.Occ);
-  EXPECT_EQ(got.Occ_Std, want.Occ_Std);
-  EXPECT_EQ(got.Occ_Mult, want.Occ_Mult);
-  EXPECT_EQ(got.Occ_Code, want.Occ_Code);
-  EXPECT_EQ(got.Biso, want.Biso);
-  EXPECT_EQ(got.Biso_Std, want.Biso_Std);
-  EXPECT_EQ(got.Biso_Mult, want.Biso_Mult);
-  EXPECT_EQ(got.Biso_Code, want.Biso_Code);
-  EXPECT_EQ(got.Utype, want.Utype);
-  EXPECT_EQ(got.ThType, want.ThType);
-  EXPECT_EQ(got.U, want.U);
-  EXPECT_EQ(got.U_Std, want.U_Std);
-  EXPECT_EQ(got.U_Equiv, want.U_Equiv);
-  EXPECT_EQ(got.U_Mult, want.U_Mult);
-  EXPECT_EQ(got.U_Code, want.U_Code);
-  EXPECT_EQ(got.Charge, want.Charge);
-  EXPECT_EQ(got.Moment, want.Moment);
-  EXPECT_EQ(got.Ind_Aux, want.Ind_Aux);
-  EXPECT_EQ(got.NVar, want.NVar);
-  EXPECT_EQ(got.Var_Free, want.Var_Free);
-  EXPECT_EQ(got.Var_Free_Mult, want.Var_Free_Mult);
-  EXPECT_EQ(got.Var_Free_Code, want.Var_Free_Code);
-  EXPECT_EQ(got.Atm_Info, want.Atm_Info);
+// The atom as the block carries it: Wyck is not in it and reads back as ".".
+Atom_Type as_read(Atom_Type a) {
+  a.Wyck = ".";
+  return a;
 }
 
 TEST(AtomListBinary, ByteLayoutOfTwoAtoms) {
@@ -181,12 +149,12 @@ TEST(AtomListBinary, RoundTripAndAppendedBlocks) {
   EXPECT_EQ(pos, 1203u);
   ASSERT_EQ(back.Num_Atoms, 2);
   ASSERT_EQ(back.Atom.size(), 2u);
-  expect_same_except_wyck(back.Atom[0], list.Atom[0]);
-  expect_same_except_wyck(back.Atom[1], list.Atom[1]);
+  EXPECT_EQ(back.Atom[0], as_read(list.Atom[0]));
+  EXPECT_EQ(back.Atom[1], as_read(list.Atom[1]));
   Read_Atom_List_Binary(back, b, pos, ok);
   EXPECT_TRUE(ok);
   ASSERT_EQ(back.Num_Atoms, 1);
-  expect_same_except_wyck(back.Atom[0], one.Atom[0]);
+  EXPECT_EQ(back.Atom[0], as_read(one.Atom[0]));
   EXPECT_EQ(pos, b.size());
 }
 
@@ -248,7 +216,7 @@ TEST(AtomListBinary, DamagedBlocks) {
     EXPECT_EQ(back.Num_Atoms, c.atoms);
     EXPECT_LE(pos, c.block.size());
     EXPECT_LE(back.Atom.size(), 2u);
-    for (std::size_t i = 0; i < back.Atom.size(); ++i) expect_same_except_wyck(back.Atom[i], want.Atom[i]);
+    for (std::size_t i = 0; i < back.Atom.size(); ++i) EXPECT_EQ(back.Atom[i], as_read(want.Atom[i]));
   }
   // A position past the data is a missing count, not a read past it.
   Atom_List_Type back;
@@ -290,7 +258,7 @@ TEST(AtomListBinary, FileRoundTripAndTruncatedFile) {
   Read_Atom_List_Binary(back, f, ok);
   EXPECT_TRUE(ok);
   ASSERT_EQ(back.Num_Atoms, 2);
-  expect_same_except_wyck(back.Atom[1], list.Atom[1]);
+  EXPECT_EQ(back.Atom[1], as_read(list.Atom[1]));
   std::fclose(f);
 
   f = std::tmpfile();
@@ -310,7 +278,7 @@ TEST(AtomListBinary, FileRoundTripAndTruncatedFile) {
   Read_Atom_List_Binary(back, f, ok);
   EXPECT_FALSE(ok);
   ASSERT_EQ(back.Num_Atoms, 1);
-  expect_same_except_wyck(back.Atom[0], list.Atom[0]);
+  EXPECT_EQ(back.Atom[0], as_read(list.Atom[0]));
   std::fclose(f);
 }
 

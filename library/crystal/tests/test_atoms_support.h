@@ -4,12 +4,27 @@
 #ifndef TAVELOX_CRYSTAL_TESTS_TEST_ATOMS_SUPPORT_H
 #define TAVELOX_CRYSTAL_TESTS_TEST_ATOMS_SUPPORT_H
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "crystal/atoms.h"
 #include "spacegroups/symmetry_record.h"
+#include "test_cell_support.h"
+#include "testing/test_support_resets.h"
+
+namespace tavelox::atoms {
+
+inline const bool kAtomsResetRegistered = tavelox::test_support::register_reset(&Reset_Atoms);
+
+// Label, species, position and occupancy: what tells two atoms apart.
+inline void PrintTo(const Atom_Type& a, std::ostream* os) {
+  *os << "atom '" << a.Lab.view() << "' " << a.Chem_Symb.view() << " x (" << a.X[0] << "," << a.X[1] << ","
+      << a.X[2] << ") occ " << a.Occ << " Biso " << a.Biso << " Wyck '" << a.Wyck.view() << "'";
+}
+
+}  // namespace tavelox::atoms
 
 namespace atomstest {
 

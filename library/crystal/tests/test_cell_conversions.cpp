@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "crystal/cell.h"
+#include "test_cell_support.h"
 
 namespace tc = tavelox::cell;
 using tavelox::Mat3;

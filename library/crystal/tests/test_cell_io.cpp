@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystal/cell.h"
+#include "test_cell_support.h"
 #include "foundations/textio_units.h"
 
 namespace tc = tavelox::cell;
@@ -33,23 +34,10 @@ float float_at(const std::vector<std::uint8_t>& b, std::size_t off) {
   return std::bit_cast<float>(u);
 }
 
-// Every field but Cell_Aux, which the block does not carry.
-void expect_same_record(const tc::Cell_Type& a, const tc::Cell_Type& b) {
-  EXPECT_EQ(a.Cell_Lengths, b.Cell_Lengths);
-  EXPECT_EQ(a.Cell_Angles, b.Cell_Angles);
-  EXPECT_EQ(a.Cell_Lengths_Std, b.Cell_Lengths_Std);
-  EXPECT_EQ(a.Cell_Angles_Std, b.Cell_Angles_Std);
-  EXPECT_EQ(a.Recip_Lengths, b.Recip_Lengths);
-  EXPECT_EQ(a.Recip_Angles, b.Recip_Angles);
-  EXPECT_EQ(a.GD, b.GD);
-  EXPECT_EQ(a.GR, b.GR);
-  EXPECT_EQ(a.Cr_Orth_cel, b.Cr_Orth_cel);
-  EXPECT_EQ(a.Orth_Cr_cel, b.Orth_Cr_cel);
-  EXPECT_EQ(a.BL_M, b.BL_M);
-  EXPECT_EQ(a.BL_Minv, b.BL_Minv);
-  EXPECT_EQ(a.Cell_Volume, b.Cell_Volume);
-  EXPECT_EQ(a.Recip_Volume, b.Recip_Volume);
-  EXPECT_EQ(a.Cart_Frame, b.Cart_Frame);
+// The record as the block carries it: every field but Cell_Aux.
+tc::Cell_Type without_aux(tc::Cell_Type c) {
+  c.Cell_Aux = {};
+  return c;
 }
 
 }  // namespace
@@ -101,7 +89,7 @@ TEST(CellBinary, BufferRoundTrip) {
     tc::Read_Cell_Binary(r, b, pos, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(pos, tc::kCellBinaryBytes);
-    expect_same_record(r, c);
+    EXPECT_EQ(without_aux(r), without_aux(c));
     EXPECT_EQ(r.Cell_Aux, (std::array<float, 6>{9, 9, 9, 9, 9, 9}));
     tc::Read_Cell_Binary(r, b, pos, ok);  // the second block follows
     EXPECT_TRUE(ok);
@@ -166,12 +154,12 @@ TEST(CellBinary, StreamFile) {
   bool ok = false;
   tc::Read_Cell_Binary(r, f, ok);
   EXPECT_TRUE(ok);
-  expect_same_record(r, c);
+  EXPECT_EQ(without_aux(r), without_aux(c));
   // At the end of the file: nothing to read.
   tc::Cell_Type again = r;
   tc::Read_Cell_Binary(again, f, ok);
   EXPECT_FALSE(ok);
-  expect_same_record(again, r);
+  EXPECT_EQ(without_aux(again), without_aux(r));
   std::fclose(f);
 
   // A file that ends inside the block.

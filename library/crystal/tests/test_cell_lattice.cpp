@@ -8,6 +8,7 @@
 #include <string>
 
 #include "crystal/cell.h"
+#include "test_cell_support.h"
 #include "foundations/small_geometry_vectors.h"
 
 namespace tc = tavelox::cell;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystal/cell.h"
+#include "test_cell_support.h"
 
 namespace tc = tavelox::cell;
 using tavelox::Mat3;

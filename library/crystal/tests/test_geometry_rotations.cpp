@@ -7,6 +7,7 @@
 #include <random>
 
 #include "crystal/geometry.h"
+#include "test_geometry_support.h"
 #include "foundations/small_geometry_vectors.h"
 
 namespace tavelox::geometry {

@@ -13,6 +13,12 @@
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
 #include "spacegroups/symmetry.h"
+#include "test_atoms_support.h"
+#include "testing/test_support_resets.h"
+
+namespace tavelox::geometry {
+inline const bool kGeometryResetRegistered = tavelox::test_support::register_reset(&Reset_Geometry);
+}  // namespace tavelox::geometry
 
 namespace tavelox::geometry::testing {
 

@@ -15,9 +15,14 @@
 #include "crystal/reflections.h"
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_record.h"
+#include "test_cell_support.h"
+#include "testing/test_support_resets.h"
 
-// Printers for the records that assertions compare (found by argument-dependent look-up).
+// The module reset and printers for the records that assertions compare
+// (found by argument-dependent look-up).
 namespace tavelox::reflections {
+inline const bool kReflectionsResetRegistered = tavelox::test_support::register_reset(&Reset_Reflections);
+
 inline void PrintTo(const Hkl_Entry_Type& e, std::ostream* os) {
   *os << "(" << e.H[0] << "," << e.H[1] << "," << e.H[2] << ") mult " << e.Mult << " s " << e.S;
 }
