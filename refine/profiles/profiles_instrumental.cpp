@@ -35,15 +35,19 @@ bool look_up(const Resolution_Tables& t, float x, Lookup& out) noexcept {
     out = {&rows[n - 1], &rows[n - 1], 0.0f};
     return true;
   }
-  // The first i with x_i <= x < x_(i+1): in an ascending table the first
-  // x_(i+1) above x, so the scan tests one abscissa per row.
-  for (int i = 0; i + 1 < n; ++i) {
-    if (x < rows[i + 1].X && rows[i].X <= x) {
-      out = {&rows[i], &rows[i + 1], (x - rows[i].X) / (rows[i + 1].X - rows[i].X)};
+  // The first i with x_i <= x < x_(i+1) is the first i with x < x_(i+1): every
+  // earlier abscissa lies at or below x (and x_1 does, after the test above),
+  // whether the table ascends or not. Four abscissae are tested per branch.
+  int j = 1;
+  while (j + 3 < n && !((x < rows[j].X) | (x < rows[j + 1].X) | (x < rows[j + 2].X) | (x < rows[j + 3].X))) j += 4;
+  for (; j < n; ++j) {
+    if (x < rows[j].X) {
+      const Resolution_Row& lo = rows[j - 1];
+      out = {&lo, &rows[j], (x - lo.X) / (rows[j].X - lo.X)};
       return true;
     }
   }
-  return false;
+  return false;  // x compares false with every abscissa (NaN)
 }
 
 // The element (r, n) of a reflection array, or nothing outside its extents.

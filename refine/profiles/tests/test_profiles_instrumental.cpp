@@ -227,6 +227,31 @@ TEST_F(Instrumental_Test, OneRowTableGivesItsRowEverywhere) {
   }
 }
 
+TEST_F(Instrumental_Test, AbscissaeThatDoNotAscendTakeTheFirstInterval) {
+  // Rows i = 1..7 with A = 0.1 i and B = i; the first i with x_i <= x < x_(i+1).
+  job::Pattern(1).Res = 4;
+  job::Resolution_Tables& res = job::Resolution(1);
+  const float xs[] = {10.0f, 40.0f, 20.0f, 50.0f, 30.0f, 60.0f, 70.0f};
+  res.Row_Count = 7;
+  for (int i = 0; i < 7; ++i) {
+    const auto row = static_cast<float>(i + 1);
+    res.Table[static_cast<std::size_t>(i)] = {xs[i], 0.1f * row, row};
+  }
+  struct Query {
+    float x;
+    double a, b;  // interpolated columns worked by hand
+  };
+  for (const Query& q : {Query{30.0f, 0.1 + 0.1 * 20.0 / 30.0, 1.0 + 20.0 / 30.0},  // rows 1-2
+                         Query{45.0f, 0.3 + 0.1 * 25.0 / 30.0, 3.0 + 25.0 / 30.0},  // rows 3-4
+                         Query{55.0f, 0.5 + 0.1 * 25.0 / 30.0, 5.0 + 25.0 / 30.0},  // rows 5-6
+                         Query{65.0f, 0.65, 6.5}}) {                                // rows 6-7
+    SCOPED_TRACE(q.x);
+    Resolution_Widths_Refl(1, 1, 1, q.x, 0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(at(arrays().GGI, 1, 1), q.a * q.a, 1e-6);
+    EXPECT_NEAR(at(arrays().CCI, 1, 1), q.b, 1e-5);
+  }
+}
+
 TEST_F(Instrumental_Test, BrokenTablesAndOtherKindsSetNothing) {
   job::Pattern(1).Res = 4;
   job::Resolution_Tables& res = job::Resolution(1);
