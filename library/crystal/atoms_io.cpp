@@ -1,14 +1,14 @@
 // Atoms module: the binary atom-list block (a 32-bit count and 599-byte entries,
 // little-endian, logicals true = all bits set, texts blank-padded) assembled
-// byte by byte, and the atoms report with the principal axes of each
+// through the shared little-endian codec, and the atoms report with the principal axes of each
 // displacement ellipsoid. No error state: the reader reports through ok.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "crystal/atoms.h"
+#include "foundations/core_bytes.h"
 #include "foundations/textio_format.h"
 #include "foundations/small_geometry_eigen3.h"
 #include "foundations/strings_text.h"
@@ -18,130 +18,109 @@ namespace tavelox::atoms {
 
 namespace {
 
-// ---- Byte assembly ---------------------------------------------------------
+// ---- Byte assembly through the shared little-endian codec ------------------
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>((v >> (8 * k)) & 0xFFu));
-}
-void put_int(std::vector<std::uint8_t>& out, int v) { put_u32(out, static_cast<std::uint32_t>(v)); }
-void put_real(std::vector<std::uint8_t>& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
-void put_logical(std::vector<std::uint8_t>& out, bool v) { put_u32(out, v ? 0xFFFFFFFFu : 0u); }
-void put_text(std::vector<std::uint8_t>& out, std::string_view s) {
-  for (const char c : s) out.push_back(static_cast<std::uint8_t>(c));
+template <std::size_t N>
+void put_text(Byte_Writer& w, const textio::FixedText<N>& t) {
+  w.text(t.view(), N);
 }
 template <typename T, std::size_t N>
-void put_reals(std::vector<std::uint8_t>& out, const std::array<T, N>& a) {
-  for (const T v : a) put_real(out, v);
+void put_reals(Byte_Writer& w, const std::array<T, N>& a) {
+  for (const T v : a) w.f32(v);
 }
 template <std::size_t N>
-void put_ints(std::vector<std::uint8_t>& out, const std::array<int, N>& a) {
-  for (const int v : a) put_int(out, v);
+void put_ints(Byte_Writer& w, const std::array<int, N>& a) {
+  for (const int v : a) w.i32(v);
 }
 
-// Reads from a span that the caller has checked to hold the whole entry.
-struct Byte_Reader {
-  std::span<const std::uint8_t> data;
-  std::size_t pos = 0;
+template <std::size_t N>
+void get_text(Byte_Reader& r, textio::FixedText<N>& t) noexcept {
+  std::array<char, N> buf{};
+  r.text(buf, N);
+  for (std::size_t i = 0; i < N; ++i) t[i] = buf[i];
+}
+template <std::size_t N>
+void get_reals(Byte_Reader& r, std::array<float, N>& a) noexcept {
+  for (float& v : a) v = r.f32();
+}
+template <std::size_t N>
+void get_ints(Byte_Reader& r, std::array<int, N>& a) noexcept {
+  for (int& v : a) v = r.i32();
+}
 
-  std::uint32_t u32() noexcept {
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(data[pos + static_cast<std::size_t>(k)]) << (8 * k);
-    pos += 4;
-    return v;
-  }
-  int integer() noexcept { return static_cast<int>(u32()); }
-  float real() noexcept { return std::bit_cast<float>(u32()); }
-  // Files written by other compilers may hold any non-zero pattern for true;
-  // the lowest bit decides, as the block's writers have always tested it.
-  bool logical() noexcept { return (u32() & 1u) != 0; }
-  template <std::size_t N>
-  void text(textio::FixedText<N>& t) noexcept {
-    for (std::size_t i = 0; i < N; ++i) t[i] = static_cast<char>(data[pos + i]);
-    pos += N;
-  }
-  template <std::size_t N>
-  void reals(std::array<float, N>& a) noexcept {
-    for (float& v : a) v = real();
-  }
-  template <std::size_t N>
-  void ints(std::array<int, N>& a) noexcept {
-    for (int& v : a) v = integer();
-  }
-};
-
-void put_entry(std::vector<std::uint8_t>& out, const Atom_Type& a) {
-  put_text(out, a.Lab.view());
-  put_text(out, a.Chem_Symb.view());
-  put_text(out, a.Sfac_Symb.view());
-  put_logical(out, a.Active);
-  put_int(out, a.Z);
-  put_int(out, a.Mult);
-  put_reals(out, a.X);
-  put_reals(out, a.X_Std);
-  put_reals(out, a.X_Mult);
-  put_ints(out, a.X_Code);
-  put_real(out, a.Occ);
-  put_real(out, a.Occ_Std);
-  put_real(out, a.Occ_Mult);
-  put_int(out, a.Occ_Code);
-  put_real(out, a.Biso);
-  put_real(out, a.Biso_Std);
-  put_real(out, a.Biso_Mult);
-  put_int(out, a.Biso_Code);
-  put_text(out, a.Utype.view());
-  put_text(out, a.ThType.view());
-  put_reals(out, a.U);
-  put_reals(out, a.U_Std);
-  put_real(out, a.U_Equiv);
-  put_reals(out, a.U_Mult);
-  put_ints(out, a.U_Code);
-  put_real(out, a.Charge);
-  put_real(out, a.Moment);
-  put_ints(out, a.Ind_Aux);
-  put_int(out, a.NVar);
-  put_reals(out, a.Var_Free);
-  put_reals(out, a.Var_Free_Mult);
-  put_ints(out, a.Var_Free_Code);
-  put_text(out, a.Atm_Info.view());
+void put_entry(Byte_Writer& w, const Atom_Type& a) {
+  put_text(w, a.Lab);
+  put_text(w, a.Chem_Symb);
+  put_text(w, a.Sfac_Symb);
+  w.logical(a.Active);
+  w.i32(a.Z);
+  w.i32(a.Mult);
+  put_reals(w, a.X);
+  put_reals(w, a.X_Std);
+  put_reals(w, a.X_Mult);
+  put_ints(w, a.X_Code);
+  w.f32(a.Occ);
+  w.f32(a.Occ_Std);
+  w.f32(a.Occ_Mult);
+  w.i32(a.Occ_Code);
+  w.f32(a.Biso);
+  w.f32(a.Biso_Std);
+  w.f32(a.Biso_Mult);
+  w.i32(a.Biso_Code);
+  put_text(w, a.Utype);
+  put_text(w, a.ThType);
+  put_reals(w, a.U);
+  put_reals(w, a.U_Std);
+  w.f32(a.U_Equiv);
+  put_reals(w, a.U_Mult);
+  put_ints(w, a.U_Code);
+  w.f32(a.Charge);
+  w.f32(a.Moment);
+  put_ints(w, a.Ind_Aux);
+  w.i32(a.NVar);
+  put_reals(w, a.Var_Free);
+  put_reals(w, a.Var_Free_Mult);
+  put_ints(w, a.Var_Free_Code);
+  put_text(w, a.Atm_Info);
 }
 
 // One entry from exactly kAtom_Entry_Bytes bytes; Wyck keeps its default.
 Atom_Type get_entry(std::span<const std::uint8_t> bytes) noexcept {
   Atom_Type a;
-  Byte_Reader r{bytes, 0};
-  r.text(a.Lab);
-  r.text(a.Chem_Symb);
-  r.text(a.Sfac_Symb);
+  Byte_Reader r(bytes);
+  get_text(r, a.Lab);
+  get_text(r, a.Chem_Symb);
+  get_text(r, a.Sfac_Symb);
   a.Active = r.logical();
-  a.Z = r.integer();
-  a.Mult = r.integer();
-  r.reals(a.X);
-  r.reals(a.X_Std);
-  r.reals(a.X_Mult);
-  r.ints(a.X_Code);
-  a.Occ = r.real();
-  a.Occ_Std = r.real();
-  a.Occ_Mult = r.real();
-  a.Occ_Code = r.integer();
-  a.Biso = r.real();
-  a.Biso_Std = r.real();
-  a.Biso_Mult = r.real();
-  a.Biso_Code = r.integer();
-  r.text(a.Utype);
-  r.text(a.ThType);
-  r.reals(a.U);
-  r.reals(a.U_Std);
-  a.U_Equiv = r.real();
-  r.reals(a.U_Mult);
-  r.ints(a.U_Code);
-  a.Charge = r.real();
-  a.Moment = r.real();
-  r.ints(a.Ind_Aux);
-  a.NVar = r.integer();
-  r.reals(a.Var_Free);
-  r.reals(a.Var_Free_Mult);
-  r.ints(a.Var_Free_Code);
-  r.text(a.Atm_Info);
+  a.Z = r.i32();
+  a.Mult = r.i32();
+  get_reals(r, a.X);
+  get_reals(r, a.X_Std);
+  get_reals(r, a.X_Mult);
+  get_ints(r, a.X_Code);
+  a.Occ = r.f32();
+  a.Occ_Std = r.f32();
+  a.Occ_Mult = r.f32();
+  a.Occ_Code = r.i32();
+  a.Biso = r.f32();
+  a.Biso_Std = r.f32();
+  a.Biso_Mult = r.f32();
+  a.Biso_Code = r.i32();
+  get_text(r, a.Utype);
+  get_text(r, a.ThType);
+  get_reals(r, a.U);
+  get_reals(r, a.U_Std);
+  a.U_Equiv = r.f32();
+  get_reals(r, a.U_Mult);
+  get_ints(r, a.U_Code);
+  a.Charge = r.f32();
+  a.Moment = r.f32();
+  get_ints(r, a.Ind_Aux);
+  a.NVar = r.i32();
+  get_reals(r, a.Var_Free);
+  get_reals(r, a.Var_Free_Mult);
+  get_ints(r, a.Var_Free_Code);
+  get_text(r, a.Atm_Info);
   return a;
 }
 
@@ -156,8 +135,9 @@ void Write_Atom_List_Binary(const Atom_List_Type& list, std::vector<std::uint8_t
   // cannot be written; the block always holds as many entries as it says.
   const std::size_t n = entries_of(list);
   block.reserve(block.size() + 4 + n * kAtom_Entry_Bytes);
-  put_int(block, static_cast<int>(n));
-  for (std::size_t i = 0; i < n; ++i) put_entry(block, list.Atom[i]);
+  Byte_Writer w(block);
+  w.i32(static_cast<int>(n));
+  for (std::size_t i = 0; i < n; ++i) put_entry(w, list.Atom[i]);
 }
 
 void Read_Atom_List_Binary(Atom_List_Type& list, std::span<const std::uint8_t> block, std::size_t& position,
@@ -167,9 +147,9 @@ void Read_Atom_List_Binary(Atom_List_Type& list, std::span<const std::uint8_t> b
     ok = false;
     return;
   }
-  Byte_Reader r{block, position};
-  const int n = r.integer();
-  position = r.pos;
+  Byte_Reader r(block, position);
+  const int n = r.i32();
+  position = r.position();
   if (n == 0) {
     list.Num_Atoms = 0;
     return;
@@ -212,7 +192,7 @@ void Read_Atom_List_Binary(Atom_List_Type& list, std::FILE* file, bool& ok) noex
   std::array<std::uint8_t, kAtom_Entry_Bytes> buf{};
   if (std::fread(buf.data(), 1, 4, file) != 4) return;
   ok = true;
-  const int n = Byte_Reader{buf, 0}.integer();
+  const int n = Byte_Reader(std::span<const std::uint8_t>(buf.data(), 4)).i32();
   if (n == 0) {
     list.Num_Atoms = 0;
     return;

@@ -2,9 +2,10 @@
 // column by column, the frame letter last; Cell_Aux not included) and the
 // "Metric information:" report. The error state is not touched; a short read
 // is reported through ok and never reads beyond the data given.
-#include <bit>
+#include <new>
 
 #include "crystal/cell.h"
+#include "foundations/core_bytes.h"
 #include "foundations/textio_format.h"
 
 namespace tavelox::cell {
@@ -14,20 +15,6 @@ namespace {
 // The block as its items, in file order: 6 vectors, 6 matrices, 2 reals, 1 byte.
 constexpr int kItems = 15;
 constexpr std::array<std::size_t, kItems> kItemBytes = {12, 12, 12, 12, 12, 12, 36, 36, 36, 36, 36, 36, 4, 4, 1};
-
-void put_float(std::uint8_t* out, float x) noexcept {
-  const auto u = std::bit_cast<std::uint32_t>(x);
-  out[0] = static_cast<std::uint8_t>(u & 0xFFu);
-  out[1] = static_cast<std::uint8_t>((u >> 8) & 0xFFu);
-  out[2] = static_cast<std::uint8_t>((u >> 16) & 0xFFu);
-  out[3] = static_cast<std::uint8_t>((u >> 24) & 0xFFu);
-}
-
-float get_float(const std::uint8_t* in) noexcept {
-  const std::uint32_t u = static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
-                          (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
-  return std::bit_cast<float>(u);
-}
 
 // C is Cell_Type or const Cell_Type, so one table serves writing and reading.
 template <typename C>
@@ -56,46 +43,45 @@ auto matrix_item(C& cell, int k) noexcept -> decltype(&cell.GD) {
   }
 }
 
-// Item k of the block into out (kItemBytes[k] bytes).
-void encode_item(const Cell_Type& cell, int k, std::uint8_t* out) noexcept {
+// Item k of the block (kItemBytes[k] bytes) through the shared little-endian codec.
+void encode_item(const Cell_Type& cell, int k, Byte_Writer& w) {
   if (const Vec3<float>* v = vector_item(cell, k)) {
-    for (int i = 0; i < 3; ++i) put_float(out + 4 * i, (*v)[i]);
+    for (const float x : *v) w.f32(x);
   } else if (const Mat3<float>* m = matrix_item(cell, k)) {
     // Column by column: (1,1), (2,1), (3,1), (1,2), ...
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) put_float(out + 4 * (3 * j + i), (*m)[i][j]);
+      for (int i = 0; i < 3; ++i) w.f32((*m)[i][j]);
   } else if (k == 12) {
-    put_float(out, cell.Cell_Volume);
+    w.f32(cell.Cell_Volume);
   } else if (k == 13) {
-    put_float(out, cell.Recip_Volume);
+    w.f32(cell.Recip_Volume);
   } else {
-    out[0] = static_cast<std::uint8_t>(cell.Cart_Frame[0]);
+    w.u8(static_cast<std::uint8_t>(cell.Cart_Frame[0]));
   }
 }
 
-void decode_item(Cell_Type& cell, int k, const std::uint8_t* in) noexcept {
+// Reads item k; the caller has checked that the reader holds it whole.
+void decode_item(Cell_Type& cell, int k, Byte_Reader& r) noexcept {
   if (Vec3<float>* v = vector_item(cell, k)) {
-    for (int i = 0; i < 3; ++i) (*v)[i] = get_float(in + 4 * i);
+    for (float& x : *v) x = r.f32();
   } else if (Mat3<float>* m = matrix_item(cell, k)) {
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) (*m)[i][j] = get_float(in + 4 * (3 * j + i));
+      for (int i = 0; i < 3; ++i) (*m)[i][j] = r.f32();
   } else if (k == 12) {
-    cell.Cell_Volume = get_float(in);
+    cell.Cell_Volume = r.f32();
   } else if (k == 13) {
-    cell.Recip_Volume = get_float(in);
+    cell.Recip_Volume = r.f32();
   } else {
-    const char ch = static_cast<char>(in[0]);
+    const char ch = static_cast<char>(r.u8());
     cell.Cart_Frame = std::string_view(&ch, 1);
   }
 }
 
-std::array<std::uint8_t, kCellBinaryBytes> encode(const Cell_Type& cell) noexcept {
-  std::array<std::uint8_t, kCellBinaryBytes> block{};
-  std::size_t off = 0;
-  for (int k = 0; k < kItems; ++k) {
-    encode_item(cell, k, block.data() + off);
-    off += kItemBytes[k];
-  }
+std::vector<std::uint8_t> encode(const Cell_Type& cell) {
+  std::vector<std::uint8_t> block;
+  block.reserve(kCellBinaryBytes);
+  Byte_Writer w(block);
+  for (int k = 0; k < kItems; ++k) encode_item(cell, k, w);
   return block;
 }
 
@@ -108,22 +94,32 @@ void Write_Cell_Binary(const Cell_Type& cell, std::vector<std::uint8_t>& out) {
 
 void Read_Cell_Binary(Cell_Type& cell, std::span<const std::uint8_t> data, std::size_t& pos, bool& ok) noexcept {
   ok = true;
+  if (pos > data.size()) {
+    ok = false;
+    return;
+  }
+  Byte_Reader r(data, pos);
   for (int k = 0; k < kItems; ++k) {
     // An item is taken whole or not at all: a block cut short leaves the item
     // it ends in, and those after it, as they were.
-    if (pos > data.size() || data.size() - pos < kItemBytes[k]) {
+    if (!r.has(kItemBytes[k])) {
       ok = false;
       return;
     }
-    decode_item(cell, k, data.data() + pos);
-    pos += kItemBytes[k];
+    decode_item(cell, k, r);
+    pos = r.position();
   }
 }
 
 void Write_Cell_Binary(const Cell_Type& cell, std::FILE* file) noexcept {
   if (file == nullptr) return;
-  const auto block = encode(cell);
-  std::fwrite(block.data(), 1, block.size(), file);
+  // The 297 bytes cannot fail to be had in practice; should they, nothing is
+  // written rather than an exception leaving the routine.
+  try {
+    const std::vector<std::uint8_t> block = encode(cell);
+    std::fwrite(block.data(), 1, block.size(), file);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void Read_Cell_Binary(Cell_Type& cell, std::FILE* file, bool& ok) noexcept {
@@ -135,7 +131,8 @@ void Read_Cell_Binary(Cell_Type& cell, std::FILE* file, bool& ok) noexcept {
       ok = false;
       return;
     }
-    decode_item(cell, k, buf.data());
+    Byte_Reader r(std::span<const std::uint8_t>(buf.data(), kItemBytes[k]));
+    decode_item(cell, k, r);
   }
 }
 
