@@ -37,7 +37,7 @@ int check(std::size_t size, std::span<const int> shape, std::optional<std::span<
   const long long total = total_of(shape);
   if (total < 0) return kFFTBadShape;
   if (dims)
-    for (int d : *dims)
+    for (int d : dims->first(std::min(dims->size(), shape.size())))
       if (d < 1 || d > static_cast<int>(shape.size())) return kFFTBadDims;
   if (size < static_cast<std::size_t>(total)) return kFFTShortData;
   return 0;
@@ -104,12 +104,11 @@ void FFT_ND_In_Place(std::span<Complex> data, std::span<const int> shape, std::o
     if (status != nullptr) *status = bad;
     return;
   }
-  std::vector<int> list;
-  if (dims) {
-    list.assign(dims->begin(), dims->end());
-  } else {
-    for (std::size_t d = 1; d <= shape.size(); ++d) list.push_back(static_cast<int>(d));
-  }
+  // The dimension list without allocating: the first min(size, rank) entries
+  // of Dims (later ones are ignored), or 1..rank.
+  static constexpr std::array<int, 7> kAll = {1, 2, 3, 4, 5, 6, 7};
+  const std::span<const int> list =
+      dims ? dims->first(std::min(dims->size(), shape.size())) : std::span<const int>(kAll).first(shape.size());
   const long long ntotal = total_of(shape);
   double p = 1.0;
   for (int d : list) p *= shape[static_cast<std::size_t>(d - 1)];

@@ -33,7 +33,8 @@ inline constexpr int kFFTShortData = 3; // fewer elements than the product of th
 std::vector<int> FFT_Factors(int n);
 
 // Transforms data in place along the dimensions in dims (1-based, in the order
-// given; all dimensions when absent). A bad shape, dimension or data length
+// given; only the first min(size, rank) entries count; all dimensions when
+// absent). A bad shape, dimension or data length
 // sets status and leaves the data untouched; otherwise status is set to 0 by
 // every pass of length 2 or more and keeps the caller's value when none runs.
 void FFT_ND_In_Place(std::span<Complex> data, std::span<const int> shape,

@@ -15,6 +15,19 @@ struct VecTraits<8> {
   static V real_dup(V a) { return __builtin_shuffle(a, Int8{0, 0, 2, 2, 4, 4, 6, 6}); }
   static V imag_dup(V a) { return __builtin_shuffle(a, Int8{1, 1, 3, 3, 5, 5, 7, 7}); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f}; }
+  // Stores lane l of y[0..3] at out[4l + u] (complex units): a 4 x 4
+  // transpose of 64-bit pairs.
+  static void store_rows4(float* out, const V* y) {
+    const V t0 = __builtin_shuffle(y[0], y[1], Int8{0, 1, 8, 9, 4, 5, 12, 13});
+    const V t1 = __builtin_shuffle(y[0], y[1], Int8{2, 3, 10, 11, 6, 7, 14, 15});
+    const V t2 = __builtin_shuffle(y[2], y[3], Int8{0, 1, 8, 9, 4, 5, 12, 13});
+    const V t3 = __builtin_shuffle(y[2], y[3], Int8{2, 3, 10, 11, 6, 7, 14, 15});
+    const V r[4] = {__builtin_shuffle(t0, t2, Int8{0, 1, 2, 3, 8, 9, 10, 11}),
+                    __builtin_shuffle(t1, t3, Int8{0, 1, 2, 3, 8, 9, 10, 11}),
+                    __builtin_shuffle(t0, t2, Int8{4, 5, 6, 7, 12, 13, 14, 15}),
+                    __builtin_shuffle(t1, t3, Int8{4, 5, 6, 7, 12, 13, 14, 15})};
+    __builtin_memcpy(out, r, sizeof r);
+  }
 };
 
 }  // namespace

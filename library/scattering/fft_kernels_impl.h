@@ -26,6 +26,10 @@ struct VecTraits<2> {
   static V real_dup(V a) { return __builtin_shuffle(a, Int2{0, 0}); }
   static V imag_dup(V a) { return __builtin_shuffle(a, Int2{1, 1}); }
   static V alternate() { return V{-1.0f, 1.0f}; }
+  // Stores y[0..3] as the four consecutive values y0, y1, y2, y3.
+  static void store_rows4(float* out, const V* y) {
+    for (int u = 0; u < 4; ++u) __builtin_memcpy(out + 2 * u, &y[u], sizeof(V));
+  }
 };
 
 template <>
@@ -35,6 +39,13 @@ struct VecTraits<4> {
   static V real_dup(V a) { return __builtin_shuffle(a, Int4{0, 0, 2, 2}); }
   static V imag_dup(V a) { return __builtin_shuffle(a, Int4{1, 1, 3, 3}); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
+  // Stores lane l of y[0..3] at out[4l + u] (complex units): a 2 x 4
+  // transpose of 64-bit pairs.
+  static void store_rows4(float* out, const V* y) {
+    const V r[4] = {__builtin_shuffle(y[0], y[1], Int4{0, 1, 4, 5}), __builtin_shuffle(y[2], y[3], Int4{0, 1, 4, 5}),
+                    __builtin_shuffle(y[0], y[1], Int4{2, 3, 6, 7}), __builtin_shuffle(y[2], y[3], Int4{2, 3, 6, 7})};
+    __builtin_memcpy(out, r, sizeof r);
+  }
 };
 
 // Complex arithmetic on F/2 interleaved values.
@@ -250,11 +261,15 @@ inline void lane_block(const StageCall& c, long long p, typename O::V isign) {
   Butterfly<O, R>::run(a, y, isign);
   for (int u = 1; u < R; ++u) y[u] = O::mul(y[u], O::factors(O::load(c.twiddles + 2 * ((u - 1) * c.m + p))));
   float* out = c.out + 2 * R * p;
-  for (int l = 0; l < C; ++l)
-    for (int u = 0; u < R; ++u) {
-      out[2 * (R * l + u)] = y[u][2 * l];
-      out[2 * (R * l + u) + 1] = y[u][2 * l + 1];
-    }
+  if constexpr (R == 4) {
+    O::store_rows4(out, y);
+  } else {
+    for (int l = 0; l < C; ++l)
+      for (int u = 0; u < R; ++u) {
+        out[2 * (R * l + u)] = y[u][2 * l];
+        out[2 * (R * l + u) + 1] = y[u][2 * l + 1];
+      }
+  }
 }
 
 template <int F, int R, bool Scaled>

@@ -26,6 +26,9 @@ namespace {
 
 // Lines transformed together, interleaved (a multiple of every vector width).
 constexpr long long kBatch = 16;
+// Lines of one dimension are batched up to kMaxLineBatch, kLineBatchPoints points in all.
+constexpr long long kMaxLineBatch = 64;
+constexpr long long kLineBatchPoints = 8192;
 // Single lines from this length on are split in two (data beyond the
 // second-level cache of one core).
 constexpr long long kSplitLength = 1LL << 17;
@@ -350,9 +353,31 @@ PlanCache& plan_cache() {
   return cache;
 }
 
+std::shared_ptr<const Plan> cached_plan(int n, int sign);
+
 }  // namespace
 
 std::shared_ptr<const Plan> plan_for(int n, int sign) {
+  // The plans this thread used last, looked up without the lock (short
+  // transforms in a loop would otherwise spend much of their time there).
+  struct Recent {
+    int n = 0;
+    int sign = 0;
+    std::shared_ptr<const Plan> plan;
+  };
+  thread_local std::array<Recent, 4> recent;
+  thread_local std::size_t next = 0;
+  for (const Recent& r : recent)
+    if (r.n == n && r.sign == sign) return r.plan;
+  std::shared_ptr<const Plan> plan = cached_plan(n, sign);
+  recent[next] = {n, sign, plan};
+  next = (next + 1) % recent.size();
+  return plan;
+}
+
+namespace {
+
+std::shared_ptr<const Plan> cached_plan(int n, int sign) {
   PlanCache& cache = plan_cache();
   const std::pair<int, int> key{n, sign};
   {
@@ -367,6 +392,8 @@ std::shared_ptr<const Plan> plan_for(int n, int sign) {
   if (cache.plans.size() >= kMaxCachedPlans) cache.plans.clear();
   return cache.plans.emplace(key, std::move(plan)).first->second;
 }
+
+}  // namespace
 
 void clear_plan_cache() {
   PlanCache& cache = plan_cache();
@@ -383,7 +410,11 @@ void transform_lines(Complex* data, long long ntotal, int npass, long long nspan
     for (long long outer = 0; outer < ntotal; outer += nspan) plan->execute(data + outer, 1, data + outer, 1, 1, scale);
     return;
   }
-  const long long batch = std::min(stride, kBatch);
+  // Wider batches for short lines: each row of a batch is one contiguous
+  // piece of memory, so fewer, longer pieces per line far apart in memory;
+  // the batch (two buffers of batch * npass points) stays within 64 KiB.
+  const long long wide = std::clamp<long long>(kLineBatchPoints / npass / kBatch * kBatch, kBatch, kMaxLineBatch);
+  const long long batch = std::min(stride, wide);
   for (long long outer = 0; outer < ntotal; outer += nspan)
     for (long long inner = 0; inner < stride; inner += batch) {
       Complex* base = data + outer + inner;

@@ -290,6 +290,26 @@ TEST(ChirpSteps, PrimeFactorsInLinesAndDimensions) {
   }
 }
 
+// ------------------------------------------------------- dimension lists
+
+TEST(MixedRadixDims, OnlyTheFirstRankEntriesOfDimsCount) {
+  // Rank 2 with Dims (2, 1, 2): the third entry is ignored, so the result is
+  // the full two-dimensional transform (a longer list used to transform along
+  // dimension 2 a second time); an ignored entry is not checked either.
+  const std::vector<int> shape = {4, 6};
+  const auto x = random_complex(24, 12);
+  const auto want = tf::FFT_Complex(x, shape);
+  for (const std::array<int, 3>& dims : {std::array<int, 3>{2, 1, 2}, std::array<int, 3>{1, 2, 9}}) {
+    SCOPED_TRACE(dims[2]);
+    int status = -1;
+    const auto got = tf::FFT_Complex(x, shape, std::span<const int>(dims), false, &status);
+    EXPECT_EQ(status, 0);
+    double e = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) e = std::max(e, static_cast<double>(std::abs(got[i] - want[i])));
+    EXPECT_LT(e, 1e-6);
+  }
+}
+
 // -------------------------------------------------------------- threads
 
 TEST(Plans, ThreadsShareTheCacheAndGetTheSameBits) {
