@@ -18,7 +18,13 @@
 
 #include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
-#include "spacegroups/symmetry.h"
+#include "spacegroups/symmetry_elements.h"
+#include "spacegroups/symmetry_hall.h"
+#include "spacegroups/symmetry_hm.h"
+#include "spacegroups/symmetry_optext.h"
+#include "spacegroups/symmetry_primitives.h"
+#include "spacegroups/symmetry_record.h"
+#include "spacegroups/symmetry_rotations.h"
 
 namespace tavelox::symmetry {
 

@@ -40,7 +40,7 @@ void set_symmetry_error(std::initializer_list<std::string_view> parts) noexcept;
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
-// Records
+// Records (aggregates; == compares every field exactly)
 // ---------------------------------------------------------------------------
 
 // One operator x' = Rot.x + Trans; row i of Rot holds the coefficients of x, y, z
@@ -48,12 +48,14 @@ void set_symmetry_error(std::initializer_list<std::string_view> parts) noexcept;
 struct Symmetry_Op_Type {
   Mat3<int> Rot{};
   Vec3<float> Trans{};
+  friend bool operator==(const Symmetry_Op_Type&, const Symmetry_Op_Type&) = default;
 };
 
 // The same with a real rotation (second record kind).
 struct Symmetry_OpN_Type {
   Mat3<float> Rot{};
   Vec3<float> Trans{};
+  friend bool operator==(const Symmetry_OpN_Type&, const Symmetry_OpN_Type&) = default;
 };
 
 // One special position. Its texts are empty (not blank) after a reset.
@@ -63,11 +65,13 @@ struct Wyckoff_Orbit_Type {
   int Num_Points = 0;
   std::string Orbit_Text0;  // 40 characters when filled
   std::array<std::string, kMaxOrbitPoints> Orbit_Points{};  // 40 characters each when filled
+  friend bool operator==(const Wyckoff_Orbit_Type&, const Wyckoff_Orbit_Type&) = default;
 };
 
 struct Wyckoff_Type {
   int Num_Orbits = 0;
   std::array<Wyckoff_Orbit_Type, kMaxWyckoffOrbits> Orbits{};
+  friend bool operator==(const Wyckoff_Type&, const Wyckoff_Type&) = default;
 };
 
 struct SpaceGroup_Type {
@@ -96,6 +100,7 @@ struct SpaceGroup_Type {
   std::vector<textio::FixedText<50>> Op_Symbols;
   Wyckoff_Type Wyckoff;
   std::array<std::array<float, 2>, 3> Asym_Unit{};  // [coordinate][0 lower, 1 upper]
+  friend bool operator==(const SpaceGroup_Type&, const SpaceGroup_Type&) = default;
 };
 
 // Second record kind: real-valued operators, no Hexagonal_Axes.
@@ -122,6 +127,7 @@ struct SpaceGroupN_Type {
   int Num_Generators = 0;
   std::vector<Symmetry_OpN_Type> Ops;
   std::vector<textio::FixedText<50>> Op_Symbols;
+  friend bool operator==(const SpaceGroupN_Type&, const SpaceGroupN_Type&) = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -133,6 +139,7 @@ struct Lattice_Centring_Type {
   int Lattice_Code = 0;
   int Num_Lattice_Vectors = 0;
   std::array<Vec3<float>, kMaxLatticeVectors> Lattice_Vectors{};  // entry 0 is (0,0,0)
+  friend bool operator==(const Lattice_Centring_Type&, const Lattice_Centring_Type&) = default;
 };
 
 inline thread_local Lattice_Centring_Type Current_Lattice_Centring;

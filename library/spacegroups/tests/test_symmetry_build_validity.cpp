@@ -1,0 +1,265 @@
+// Validity of built groups: symbols and operator lists that name no space
+// group are refused with a message, and every table entry and Hall setting
+// (python3-cctbx reference, tests/data/symmetry/build/groups.tsv) passes the
+// check. Also the naming of Hall spellings the table lacks, Wyckoff orbits of
+// identified groups, and the texts that a build reads as blanks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundations/strings_text.h"
+#include "spacegroups/spgtables.h"
+#include "spacegroups/symmetry.h"
+#include "test_symmetry_build_support.h"
+
+namespace tavelox::symmetry {
+namespace {
+
+using testing::Keys_Of;
+using testing::Reference_Groups;
+using Texts = std::vector<std::string>;
+
+// The same special positions: count, multiplicities and representatives (the
+// further points are written from the group's own coset representatives).
+void expect_same_positions(const Wyckoff_Type& a, const Wyckoff_Type& b) {
+  ASSERT_EQ(a.Num_Orbits, b.Num_Orbits);
+  for (int j = 0; j < a.Num_Orbits; ++j) {
+    const auto& p = a.Orbits[static_cast<std::size_t>(j)];
+    const auto& q = b.Orbits[static_cast<std::size_t>(j)];
+    EXPECT_EQ(p.Multp, q.Multp) << j;
+    EXPECT_EQ(p.Num_Points, q.Num_Points) << j;
+    EXPECT_EQ(p.Orbit_Points[0], q.Orbit_Points[0]) << j;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Symbols and lists that name no space group
+// ---------------------------------------------------------------------------
+
+struct InvalidCase {
+  std::string name;     // test name
+  std::string text;     // Group_Text
+  std::string mode;     // "" for none
+  Texts ops;            // generators or fixed list
+  std::string message;  // expected Symmetry_Error_Text
+};
+
+std::ostream& operator<<(std::ostream& os, const InvalidCase& c) { return os << c.text << " " << c.mode; }
+
+// Each symbol was built before without an error: the Hermann-Mauguin ones
+// (mode HMS: without a mode "B 2 2" and "P 6 1 1" are valid Hall symbols)
+// read a "1" or a missing direction as a mirror, the Hall ones keep a
+// centring their rotations move or a translation outside their lattice.
+const std::vector<InvalidCase> kInvalid = {
+    {"HM_B_2_2", "B 2 2", "HMS", {}, " Not a space group: fewer than three symmetry directions in B 2 2"},
+    {"HM_P_1_2", "P 1 2", "HMS", {}, " Not a space group: two symmetry directions (one or three are needed) in P 1 2"},
+    {"HM_P_2_1_2", "P 2 1 2", "HMS", {}, " Not a space group: more than one direction other than 1 in P 2 1 2"},
+    {"HM_P_4m_1_1", "P 4/m 1 1", "HMS", {}, " Not a space group: a 1 where an axis or plane is needed in P 4/M 1 1"},
+    {"HM_P_6_1_1", "P 6 1 1", "HMS", {}, " Not a space group: a 1 where an axis or plane is needed in P 6 1 1"},
+    {"HM_P_2_2_2_2", "P 2 2 2 2", "HMS", {}, " Not a space group: more than three symmetry directions in P 2 2 2 2"},
+    {"Hall_mA_3y", "-A 3y", "", {}, " Not a space group: the rotation of -x+z,y,-x does not keep the lattice A"},
+    {"Hall_A_4", "A 4", "", {}, " Not a space group: the rotation of -y,x,z does not keep the lattice A"},
+    {"Hall_A_4y", "A 4y", "", {}, " Not a space group: the rotation of z,y,-x does not keep the lattice A"},
+    {"Hall_P_2cw", "P 2cw", "", {}, " Not a space group: products of its operators give the translation x,y,z+1/2 outside the lattice P"},
+    {"Hall_mP_62_2", "-P 62 2", "", {}, " Not a space group: products of its operators give the translation x,y,z+1/3 outside the lattice P"},
+    {"Hall_P_2W_2", "P 2W 2", "", {}, " Not a space group: products of its operators give the translation x,y,z+1/2 outside the lattice P"},
+    {"Fix_not_closed", "P", "FIX", {"x,y,z", "-x,-y,z", "x,-y,-z"}, " Not a space group: the product of -x,-y,z and x,-y,-z is missing"},
+    {"Fix_identity_twice", "P", "FIX", {"x,y,z", "-x,-y,z", "x,y,z"}, " Not a space group: the identity is given more than once"},
+    {"Fix_no_identity", "P", "FIX", {"-x,-y,z"}, " Not a space group: the identity is missing"},
+    {"Fix_open_lattice", "P", "FIX", {"x,y,z", "x+1/4,y,z"}, " Not a space group: the centring vectors of the lattice Z are not closed under addition"},
+    {"Fix_repeated", "P", "FIX", {"x,y,z", "-x,-y,z", "-x,-y,z+1"}, " Not a space group: the operator -x,-y,z is given more than once"},
+};
+
+class InvalidGroups : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidGroups, AreRefusedWithAMessage) {
+  const InvalidCase& c = GetParam();
+  SpaceGroup_Type spg;
+  if (c.ops.empty()) Set_SpaceGroup(c.text, spg, Set_SpaceGroup_Options{.Mode = c.mode.empty() ? std::nullopt : std::optional<std::string_view>(c.mode)});
+  else Set_SpaceGroup(c.text, spg, c.ops, static_cast<int>(c.ops.size()), c.mode);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text.trimmed(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, InvalidGroups, ::testing::ValuesIn(kInvalid),
+                         [](const ::testing::TestParamInfo<InvalidCase>& i) { return i.param.name; });
+
+// The check itself on records changed after a build: an operator taken out,
+// an operator repeated, a centring vector the rotations move.
+TEST(GroupValidity, SeesRecordsChangedAfterTheBuild) {
+  SpaceGroup_Type spg;
+  Set_SpaceGroup("P 21/c", spg);
+  ASSERT_TRUE(valid_space_group(spg));
+  std::string why;
+  SpaceGroup_Type cut = spg;
+  cut.Multiplicity = 3;
+  EXPECT_FALSE(valid_space_group(cut, &why));
+  EXPECT_EQ(why, " Not a space group: the product of -x,y+1/2,-z+1/2 and -x,-y,-z is missing");
+  SpaceGroup_Type twice = spg;
+  twice.Ops[3] = twice.Ops[1];
+  EXPECT_FALSE(valid_space_group(twice, &why));
+  EXPECT_EQ(why, " Not a space group: the operator -x,y+1/2,-z+1/2 is given more than once");
+  SpaceGroup_Type none;
+  EXPECT_FALSE(valid_space_group(none, &why));
+  EXPECT_EQ(why, " Not a space group: it holds no operator");
+
+  SpaceGroup_Type tetragonal;
+  Set_SpaceGroup("P 4", tetragonal);
+  ASSERT_TRUE(valid_space_group(tetragonal));
+  tetragonal.Num_Centring = 2;
+  tetragonal.Centring_Vectors.push_back({0.0f, 0.5f, 0.5f});
+  EXPECT_FALSE(valid_space_group(tetragonal, &why));
+  EXPECT_EQ(why, " Not a space group: the rotation of -y,x,z does not keep the lattice P");
+}
+
+// Every setting the table names and every Hall setting of the reference passes
+// the check, built by every path (the sweep of the build tests compares their
+// operators with the reference).
+TEST(GroupValidity, EveryTableEntryAndHallSettingPasses) {
+  spgtables::Set_SpaceGroup_Table();
+  for (const auto& en : spgtables::SpaceGroup_Info_Table) {
+    SCOPED_TRACE(std::string(en.HM.trimmed()) + " / " + std::string(en.Hall.trimmed()));
+    for (const bool by_hall : {false, true}) {
+      SpaceGroup_Type spg;
+      if (by_hall) Set_SpaceGroup(en.Hall.trimmed(), spg, "HAL");
+      else Set_SpaceGroup(en.HM.trimmed(), spg);
+      ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+      std::string why;
+      EXPECT_TRUE(valid_space_group(spg, &why)) << why;
+    }
+  }
+  for (const auto& ref : Reference_Groups()) {
+    SCOPED_TRACE(ref.hall);
+    SpaceGroup_Type spg;
+    Set_SpaceGroup(ref.hall, spg, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    std::string why;
+    EXPECT_TRUE(valid_space_group(spg, &why)) << why;
+    // The full list as a fixed list is a group as well.
+    Texts list;
+    for (const auto& k : ref.ops) list.push_back(testing::Text_Of(k));
+    SpaceGroup_Type fix;
+    Set_SpaceGroup("P", fix, list, static_cast<int>(list.size()), "FIX");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_TRUE(valid_space_group(fix, &why)) << why;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Identification of Hall spellings and Wyckoff orbits
+// ---------------------------------------------------------------------------
+
+// Every Hall setting of the reference is named as the reference names it:
+// its number, and the symbol and orbits of the first table setting of the
+// same group; the Hall symbol stays as given.
+TEST(HallSpellings, AreNamedByTheirOperators) {
+  spgtables::Set_SpaceGroup_Table();
+  int absent = 0;
+  for (const auto& ref : Reference_Groups()) {
+    SCOPED_TRACE(ref.hall);
+    SpaceGroup_Type spg;
+    Set_SpaceGroup(ref.hall, spg, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_EQ(spg.Group_Number, ref.number);
+    // Kept as the parser reads it (upper case) when the table lacks the spelling.
+    EXPECT_EQ(strings::Upper_Case_Copy(spg.Hall_Symbol.trimmed()), strings::Upper_Case_Copy(ref.hall));
+    if (spgtables::Info_Entry_Of_Hall(ref.hall) == 0) ++absent;
+    if (ref.entry == 0) continue;
+    const auto& en = spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(ref.entry - 1)];
+    EXPECT_EQ(strings::Upper_Case_Copy(spg.HM_Symbol.view().substr(0, 12)), en.HM.view());
+    SpaceGroup_Type table;
+    Set_SpaceGroup(en.Hall.trimmed(), table, "HAL");
+    expect_same_positions(spg.Wyckoff, table.Wyckoff);
+  }
+  // The sweep holds spellings the table lacks, such as "P 31 2 (0 0 4)" (54 of
+  // the published ones, compared in upper case over 16 characters).
+  EXPECT_EQ(absent, 54);
+}
+
+TEST(HallSpellings, WorkedExamples) {
+  struct Case {
+    std::string hall;
+    int number;
+    std::string hm;
+  };
+  for (const Case& c : std::vector<Case>{{"P 31 2 (0 0 4)", 151, "P 31 1 2"}, {"F -4a 2 3", 219, "F -4 3 c"}}) {
+    SCOPED_TRACE(c.hall);
+    SpaceGroup_Type spg;
+    Set_SpaceGroup(c.hall, spg);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_EQ(spg.Group_Number, c.number);
+    EXPECT_EQ(spg.HM_Symbol.trimmed(), c.hm);
+    EXPECT_GT(spg.Wyckoff.Num_Orbits, 0);
+  }
+}
+
+// P 21/c has the special positions 2a 2b 2c 2d (centres of symmetry); the full
+// monoclinic symbol, the Hall symbol and the generators of the same setting
+// give the same four orbits as the short symbol.
+TEST(WyckoffOrbits, AttachedWheneverTheGroupIsIdentified) {
+  SpaceGroup_Type ref;
+  Set_SpaceGroup("P 21/c", ref);
+  ASSERT_FALSE(Symmetry_Error);
+  ASSERT_EQ(ref.Wyckoff.Num_Orbits, 4);
+  EXPECT_EQ(ref.Wyckoff.Orbits[0].Multp, 2);
+  for (const std::string text : {"P 1 21/c 1", "-P 2ybc", "14"}) {
+    SCOPED_TRACE(text);
+    SpaceGroup_Type spg;
+    Set_SpaceGroup(text, spg);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_EQ(spg.Wyckoff, ref.Wyckoff);
+  }
+  SpaceGroup_Type gen;
+  Set_SpaceGroup("", gen, Texts{"-x,y+1/2,-z+1/2", "-x,-y,-z"}, 2, "GEN");
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  EXPECT_EQ(gen.Wyckoff, ref.Wyckoff);
+}
+
+// ---------------------------------------------------------------------------
+// Texts read as blanks
+// ---------------------------------------------------------------------------
+
+struct SameAs {
+  std::string name;
+  std::string text;
+  std::string plain;
+};
+
+class EquivalentTexts : public ::testing::TestWithParam<SameAs> {};
+
+TEST_P(EquivalentTexts, BuildTheSameGroup) {
+  const SameAs& c = GetParam();
+  SpaceGroup_Type a, b;
+  Set_SpaceGroup(c.plain, b);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  Set_SpaceGroup(c.text, a);
+  ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  EXPECT_EQ(a.Group_Number, b.Group_Number);
+  EXPECT_EQ(a.HM_Symbol, b.HM_Symbol);
+  EXPECT_EQ(a.Setting_Choice, b.Setting_Choice);
+  EXPECT_EQ(Keys_Of(a), Keys_Of(b));
+  EXPECT_EQ(a.Wyckoff, b.Wyckoff);
+}
+
+// A line of a Windows file handed over directly keeps its carriage return; a
+// fixed-length buffer may end in NUL or tab. A setting suffix may follow a blank.
+const std::vector<SameAs> kEquivalent = {
+    {"CarriageReturn", "P 21/c\r", "P 21/c"},
+    {"HallCarriageReturn", "-P 2ybc\r", "-P 2ybc"},
+    {"Tab", "P 21/c\t", "P 21/c"},
+    {"Nul", std::string("P 21/c\0", 7), "P 21/c"},
+    {"NumberCrLf", "14\r\n", "14"},
+    {"BlankBeforeChoice", "P n n n :1", "P n n n:1"},
+    {"BlankAroundChoice", "P n n n : 1", "P n n n:1"},
+    {"HexagonalAxes", "R 3 :H", "R 3"},
+    {"HexagonalAxesNoBlank", "R 3:H", "R 3"},
+    {"RhombohedralAxes", "R 3 :R", "R 3:R"},
+    {"OriginChoice2", "I 41/a m d :2", "-I 4bd 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, EquivalentTexts, ::testing::ValuesIn(kEquivalent),
+                         [](const ::testing::TestParamInfo<SameAs>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace tavelox::symmetry
