@@ -29,8 +29,7 @@ struct Case {
 // Seconds per call of run over one round of about 20 ms. Before every window
 // of `window` calls, refill puts fresh data in place (untimed), so that
 // unscaled transforms never reach overflow.
-double seconds_per_call(const std::function<void()>& run, const std::function<void()>& refill, int calls,
-                        int window) {
+double seconds_per_call(const std::function<void()>& run, const std::function<void()>& refill, int calls, int window) {
   double total = 0.0;
   for (int done = 0; done < calls; done += window) {
     refill();
@@ -52,11 +51,17 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   namespace tf = tavelox::fft;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const std::vector<Case> cases = {
-      {"1-D 2^10", {1 << 10}},         {"1-D 2^16", {1 << 16}},         {"1-D 2^20", {1 << 20}},
-      {"1-D 1000", {1000}},            {"1-D 10^6", {1000000}},         {"1-D 10007 (prime)", {10007}},
-      {"3-D 64^3", {64, 64, 64}},      {"3-D 96^3", {96, 96, 96}},      {"3-D 100^3", {100, 100, 100}},
-      {"3-D 128^3", {128, 128, 128}},  {"split radix 2^20", {1 << 20}, true}};
+  const std::vector<Case> cases = {{"1-D 2^10", {1 << 10}},
+                                   {"1-D 2^16", {1 << 16}},
+                                   {"1-D 2^20", {1 << 20}},
+                                   {"1-D 1000", {1000}},
+                                   {"1-D 10^6", {1000000}},
+                                   {"1-D 10007 (prime)", {10007}},
+                                   {"3-D 64^3", {64, 64, 64}},
+                                   {"3-D 96^3", {96, 96, 96}},
+                                   {"3-D 100^3", {100, 100, 100}},
+                                   {"3-D 128^3", {128, 128, 128}},
+                                   {"split radix 2^20", {1 << 20}, true}};
   const std::string peer(tavelox::bench::peer_name());
   std::printf("%-20s %14s %14s %8s\n", "operation", "ours (us)", peer.empty() ? "peer (us)" : (peer + " (us)").c_str(),
               "ratio");

@@ -18,8 +18,8 @@ class FftwTransform final : public PeerTransform {
     buffer_ = fftwf_alloc_complex(size_);
     // fftw takes row-major extents: the last one runs fastest.
     const std::vector<int> extents(shape.rbegin(), shape.rend());
-    plan_ = fftwf_plan_dft(static_cast<int>(extents.size()), extents.data(), buffer_, buffer_, FFTW_FORWARD,
-                           FFTW_MEASURE);
+    plan_ =
+        fftwf_plan_dft(static_cast<int>(extents.size()), extents.data(), buffer_, buffer_, FFTW_FORWARD, FFTW_MEASURE);
   }
   ~FftwTransform() override {
     fftwf_destroy_plan(plan_);
@@ -28,9 +28,7 @@ class FftwTransform final : public PeerTransform {
   FftwTransform(const FftwTransform&) = delete;
   FftwTransform& operator=(const FftwTransform&) = delete;
 
-  std::span<std::complex<float>> data() override {
-    return {reinterpret_cast<std::complex<float>*>(buffer_), size_};
-  }
+  std::span<std::complex<float>> data() override { return {reinterpret_cast<std::complex<float>*>(buffer_), size_}; }
   void run() override { fftwf_execute(plan_); }
 
  private:
@@ -43,8 +41,6 @@ class FftwTransform final : public PeerTransform {
 
 std::string_view peer_name() { return "fftwf"; }
 
-std::unique_ptr<PeerTransform> make_peer(std::span<const int> shape) {
-  return std::make_unique<FftwTransform>(shape);
-}
+std::unique_ptr<PeerTransform> make_peer(std::span<const int> shape) { return std::make_unique<FftwTransform>(shape); }
 
 }  // namespace tavelox::bench

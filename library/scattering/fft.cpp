@@ -136,7 +136,8 @@ std::vector<Complex> FFT_Complex(std::span<const Complex> data, std::span<const 
 }
 
 std::vector<Complex> FFT_1D_Complex(std::span<const Complex> data, bool inverse, int* status) {
-  const std::array<int, 1> shape = {static_cast<int>(std::min<std::size_t>(data.size(), std::numeric_limits<int>::max()))};
+  const std::array<int, 1> shape = {
+      static_cast<int>(std::min<std::size_t>(data.size(), std::numeric_limits<int>::max()))};
   if (data.empty()) {
     if (status != nullptr) *status = kFFTBadShape;
     return {};

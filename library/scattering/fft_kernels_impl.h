@@ -227,11 +227,15 @@ void fixed_stage_dispatch(const StageCall& c) {
   const bool scaled = c.scale != 1.0f;
   const bool twiddled = c.m > 1;
   if (scaled) {
-    if (twiddled) fixed_stage<F, R, true, true>(c);
-    else fixed_stage<F, R, true, false>(c);
+    if (twiddled)
+      fixed_stage<F, R, true, true>(c);
+    else
+      fixed_stage<F, R, true, false>(c);
   } else {
-    if (twiddled) fixed_stage<F, R, false, true>(c);
-    else fixed_stage<F, R, false, false>(c);
+    if (twiddled)
+      fixed_stage<F, R, false, true>(c);
+    else
+      fixed_stage<F, R, false, false>(c);
   }
 }
 
@@ -287,8 +291,10 @@ void lane_stage_fixed(const StageCall& c) {
 
 template <int F, int R>
 void lane_stage_dispatch(const StageCall& c) {
-  if (c.scale != 1.0f) lane_stage_fixed<F, R, true>(c);
-  else lane_stage_fixed<F, R, false>(c);
+  if (c.scale != 1.0f)
+    lane_stage_fixed<F, R, true>(c);
+  else
+    lane_stage_fixed<F, R, false>(c);
 }
 
 template <int F>
@@ -335,9 +341,11 @@ void split_radix_block(const SplitRadixCall& c) {
   const long long vector_end = c.q - c.q % F;
   long long j = 0;
   for (; j < vector_end; j += F)
-    split_radix_one<V>(c, j, [](const float* p) { return O::load(p); }, [](float* p, V v) { O::store(p, v); });
+    split_radix_one<V>(
+        c, j, [](const float* p) { return O::load(p); }, [](float* p, V v) { O::store(p, v); });
   for (; j < c.q; ++j)
-    split_radix_one<float>(c, j, [](const float* p) { return *p; }, [](float* p, float v) { *p = v; });
+    split_radix_one<float>(
+        c, j, [](const float* p) { return *p; }, [](float* p, float v) { *p = v; });
 }
 
 template <int F>

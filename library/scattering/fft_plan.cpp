@@ -45,8 +45,7 @@ inline Complex mul(Complex a, Complex b) noexcept {
 
 // exp(sign * 2 pi i k / len), computed in double.
 Complex root(long long k, long long len, int sign) {
-  const double angle =
-      sign * 2.0 * std::numbers::pi * static_cast<double>(k % len) / static_cast<double>(len);
+  const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>(k % len) / static_cast<double>(len);
   return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
 }
 
@@ -514,8 +513,7 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
   for (long long lo0 = 0; lo0 < low_count; lo0 += kTile)
     for (long long rh0 = 0; rh0 < high_count; rh0 += kTile)
       for (long long rh = rh0; rh < std::min(rh0 + kTile, high_count); ++rh) {
-        Complex* row =
-            dst + (static_cast<long long>(plan.reverse_high[static_cast<std::size_t>(rh)]) << plan.low_bits);
+        Complex* row = dst + (static_cast<long long>(plan.reverse_high[static_cast<std::size_t>(rh)]) << plan.low_bits);
         for (long long lo = lo0; lo < std::min(lo0 + kTile, low_count); ++lo) {
           const long long from =
               (static_cast<long long>(plan.reverse_low[static_cast<std::size_t>(lo)]) << plan.high_bits) | rh;

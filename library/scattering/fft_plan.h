@@ -39,35 +39,35 @@ class Plan {
  private:
   struct Stage {
     int radix = 0;
-    long long m = 0;             // current length / radix
-    std::size_t twiddle0 = 0;    // offset of W_len^(p*u), p < m, u = 1..radix-1
-    std::size_t root0 = 0;       // offset of W_radix^k (radices 7..kMaxGeneralRadix)
-    int chirp = -1;              // Bluestein data of a larger prime radix
+    long long m = 0;           // current length / radix
+    std::size_t twiddle0 = 0;  // offset of W_len^(p*u), p < m, u = 1..radix-1
+    std::size_t root0 = 0;     // offset of W_radix^k (radices 7..kMaxGeneralRadix)
+    int chirp = -1;            // Bluestein data of a larger prime radix
   };
   struct Chirp;
 
   void run_stages(const Complex* src, long long src_ld, Complex* dst, long long dst_ld, long long batch, float scale,
                   Workspace& ws, int level) const;
   void run_chirp_stage(const Stage& st, const Chirp& ch, const Complex* in, long long in_k, long long in_p,
-                       long long in_t, Complex* out, long long out_k, long long out_p, long long out_u,
-                       long long count, long long run, float scale, int level) const;
+                       long long in_t, Complex* out, long long out_k, long long out_p, long long out_u, long long count,
+                       long long run, float scale, int level) const;
   void run_four_step(const Complex* src, Complex* dst, float scale, Workspace& ws, int level) const;
 
   int n_ = 0;
   int sign_ = -1;
   std::vector<Stage> stages_;
   std::vector<Complex> twiddles_;
-  std::vector<Complex> lane_twiddles_;   // first step's factors, output-major
+  std::vector<Complex> lane_twiddles_;  // first step's factors, output-major
   std::vector<Complex> roots_;
   std::vector<Chirp> chirps_;
   // Long single lines run as n2 lines of n1 points after n1 lines of n2
   // points (n = n2 * n1, the steps split between the two, their order kept).
-  std::unique_ptr<Plan> columns_;   // length n2: the first steps
-  std::unique_ptr<Plan> rows_;      // length n1: the remaining steps
+  std::unique_ptr<Plan> columns_;  // length n2: the first steps
+  std::unique_ptr<Plan> rows_;     // length n1: the remaining steps
   long long n1_ = 0;
   long long n2_ = 0;
-  std::vector<Complex> split_low_;    // W_n^(j1*b), b < kBatch
-  std::vector<Complex> split_high_;   // W_n^(j1*kb) for kb a multiple of kBatch
+  std::vector<Complex> split_low_;   // W_n^(j1*b), b < kBatch
+  std::vector<Complex> split_high_;  // W_n^(j1*kb) for kb a multiple of kBatch
 };
 
 // The cached plan of length n (FFT_Factors order) and sign.
@@ -88,7 +88,7 @@ struct SplitRadixPlan {
     long long q = 0;
     std::vector<float> cc1, ss1, cc3, ss3;
   };
-  std::vector<Stage> stages;   // stage s (from 0) has h = n / 2^s
+  std::vector<Stage> stages;  // stage s (from 0) has h = n / 2^s
   // Bit reversal split in two: index (hi << low_bits) | lo reverses to
   // (reverse_low[lo] << high_bits) | reverse_high[hi].
   int low_bits = 0;

@@ -38,7 +38,8 @@ struct ReferenceCase {
 };
 
 std::vector<ReferenceCase> reference_cases() {
-  const auto rows = tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/fft_benchmark_sizes.tsv");
+  const auto rows =
+      tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/fft_benchmark_sizes.tsv");
   std::vector<ReferenceCase> cases;
   for (const auto& r : rows) {
     if (cases.empty() || cases.back().kind != r[0] || cases.back().label != r[1]) {
@@ -97,11 +98,11 @@ TEST(Kernels, BothInstructionSetsGiveTheSameBits) {
     float scale;
     bool lane;
   };
-  for (const StageCase& s : {StageCase{2, 7, 13, 2, 1.0f, false}, StageCase{3, 5, 16, 1, 0.5f, false},
-                             StageCase{4, 9, 11, 3, 1.0f, false}, StageCase{5, 1, 21, 2, 0.25f, false},
-                             StageCase{7, 3, 9, 1, 1.0f, false}, StageCase{11, 2, 6, 2, 0.75f, false},
-                             StageCase{2, 37, 1, 1, 1.0f, true}, StageCase{3, 21, 1, 1, 0.5f, true},
-                             StageCase{4, 64, 1, 1, 1.0f, true}, StageCase{5, 19, 1, 1, 1.0f, true}}) {
+  for (const StageCase& s :
+       {StageCase{2, 7, 13, 2, 1.0f, false}, StageCase{3, 5, 16, 1, 0.5f, false}, StageCase{4, 9, 11, 3, 1.0f, false},
+        StageCase{5, 1, 21, 2, 0.25f, false}, StageCase{7, 3, 9, 1, 1.0f, false}, StageCase{11, 2, 6, 2, 0.75f, false},
+        StageCase{2, 37, 1, 1, 1.0f, true}, StageCase{3, 21, 1, 1, 0.5f, true}, StageCase{4, 64, 1, 1, 1.0f, true},
+        StageCase{5, 19, 1, 1, 1.0f, true}}) {
     SCOPED_TRACE("radix " + std::to_string(s.radix) + " m " + std::to_string(s.m) + (s.lane ? " lanes" : ""));
     td::StageCall c;
     c.radix = s.radix;
@@ -258,7 +259,8 @@ std::vector<CD> direct_all_axes(const std::vector<CF>& x, const std::vector<int>
         for (int k = 0; k < n; ++k) {
           CD sum = 0.0;
           for (int j = 0; j < n; ++j) {
-            const double a = sign * 2.0 * std::numbers::pi * static_cast<double>((static_cast<long long>(j) * k) % n) / n;
+            const double a =
+                sign * 2.0 * std::numbers::pi * static_cast<double>((static_cast<long long>(j) * k) % n) / n;
             sum += cur[static_cast<std::size_t>(base + inner + j * stride)] * CD(std::cos(a), std::sin(a));
           }
           next[static_cast<std::size_t>(base + inner + k * stride)] = sum / std::sqrt(static_cast<double>(n));
