@@ -18,8 +18,8 @@
 
 #include "crystal/cell.h"
 #include "foundations/core_error_state.h"
-#include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
+#include "foundations/textio_fixed_text.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::atoms {
@@ -95,7 +95,7 @@ struct Atom_List_Type {
 };
 
 inline constexpr int kMax_Fourier_Sets = 12;
-using Set_Vectors = std::array<std::array<float, kMax_Fourier_Sets>, 3>;   // [component][set]
+using Set_Vectors = std::array<std::array<float, kMax_Fourier_Sets>, 3>;  // [component][set]
 using Set_Codes = std::array<std::array<int, kMax_Fourier_Sets>, 3>;
 using Basis_Coefs = std::array<std::array<float, kMax_Fourier_Sets>, kMax_Fourier_Sets>;  // [coefficient][set]
 using Basis_Codes = std::array<std::array<int, kMax_Fourier_Sets>, kMax_Fourier_Sets>;
@@ -238,8 +238,8 @@ bool Same_Bond_Pair(std::string_view name1, std::string_view name2, std::string_
 // Images are compared modulo lattice translations within Maths_Tolerance (and
 // the rounding of single-precision coordinates), so a position on a cell face
 // and its image on the opposite face are one position.
-void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms,
-                          Atom_List_Type& cell_atoms, bool conventional);
+void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms, Atom_List_Type& cell_atoms,
+                          bool conventional);
 // peaks: x, y, z and height of each of the first n_peaks entries (at most
 // peaks.size()). A peak is near an atom when its nearest lattice image of some
 // operator image lies within 0.25 A.
@@ -262,18 +262,17 @@ void Set_Atom_Orbit_List(const symmetry::SpaceGroup_Type& spg, const cell::Cell_
 // ops: 1-based numbers of operators of spg.Ops that leave x invariant, the
 // identity first; used only when both n_ops and ops are given (the first
 // n_ops entries, at most ops.size()). Otherwise the stabiliser of x is taken.
-void Get_Aniso_Symmetry_Codes(const Vec3<float>& x, Tensor6& values, const symmetry::SpaceGroup_Type& spg,
-                              int& counter, std::array<int, 6>& codes, Tensor6& multipliers,
-                              std::optional<int> n_ops = std::nullopt,
+void Get_Aniso_Symmetry_Codes(const Vec3<float>& x, Tensor6& values, const symmetry::SpaceGroup_Type& spg, int& counter,
+                              std::array<int, 6>& codes, Tensor6& multipliers, std::optional<int> n_ops = std::nullopt,
                               std::optional<std::span<const int>> ops = std::nullopt,
                               std::optional<int> unit = std::nullopt);
 
 // What the last call of Get_Aniso_Symmetry_Codes worked with.
 struct Aniso_Symmetry_State {
-  std::vector<int> Ops;                 // operator numbers used (1-based)
+  std::vector<int> Ops;                   // operator numbers used (1-based)
   textio::FixedText<6> Codes = "abcdef";  // one letter per component, "0" fixed at zero
-  Mat3<float> Tensor_Tot{};             // the symmetrised test tensor
-  int Rule = 0;                         // rule of the classification reached (0: none)
+  Mat3<float> Tensor_Tot{};               // the symmetrised test tensor
+  int Rule = 0;                           // rule of the classification reached (0: none)
 };
 inline thread_local Aniso_Symmetry_State Aniso_Symmetry_Last;
 
@@ -296,8 +295,7 @@ void Write_Atom_List_Binary(const Atom_List_Type& list, std::vector<std::uint8_t
 // a missing count, a negative count or one beyond kMax_Atom_List (Num_Atoms 0),
 // a count that the remaining bytes cannot hold (the list then receives only the
 // complete entries that are there) or a failed allocation. A count of 0 leaves the array as it was.
-void Read_Atom_List_Binary(Atom_List_Type& list, std::span<const std::uint8_t> block, std::size_t& position,
-                           bool& ok);
+void Read_Atom_List_Binary(Atom_List_Type& list, std::span<const std::uint8_t> block, std::size_t& position, bool& ok);
 // The same on a file opened for binary access, at its current position.
 void Write_Atom_List_Binary(const Atom_List_Type& list, std::FILE* file) noexcept;
 void Read_Atom_List_Binary(Atom_List_Type& list, std::FILE* file, bool& ok) noexcept;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "crystal/atoms.h"
-#include "spacegroups/symmetry_sites.h"
-#include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
+#include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "spacegroups/symmetry_sites.h"
 
 namespace tavelox::atoms {
 
@@ -76,10 +76,9 @@ constexpr Mat3<long long> kTestTensor = {{{17, 7, 3}, {7, 13, 5}, {3, 5, 11}}};
 
 }  // namespace
 
-void Get_Aniso_Symmetry_Codes(const Vec3<float>& x, Tensor6& values, const symmetry::SpaceGroup_Type& spg,
-                              int& counter, std::array<int, 6>& codes, Tensor6& multipliers,
-                              std::optional<int> n_ops, std::optional<std::span<const int>> ops,
-                              std::optional<int> unit) {
+void Get_Aniso_Symmetry_Codes(const Vec3<float>& x, Tensor6& values, const symmetry::SpaceGroup_Type& spg, int& counter,
+                              std::array<int, 6>& codes, Tensor6& multipliers, std::optional<int> n_ops,
+                              std::optional<std::span<const int>> ops, std::optional<int> unit) {
   for (int i = 0; i < 6; ++i) {
     if (codes[i] < 1 && std::fabs(multipliers[i]) > 0.01f) codes[i] = ++counter;
   }

@@ -9,9 +9,9 @@
 
 #include "crystal/atoms.h"
 #include "foundations/core_bytes.h"
-#include "foundations/textio_format.h"
 #include "foundations/small_geometry_eigen3.h"
 #include "foundations/strings_text.h"
+#include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 
 namespace tavelox::atoms {
@@ -140,8 +140,7 @@ void Write_Atom_List_Binary(const Atom_List_Type& list, std::vector<std::uint8_t
   for (std::size_t i = 0; i < n; ++i) put_entry(w, list.Atom[i]);
 }
 
-void Read_Atom_List_Binary(Atom_List_Type& list, std::span<const std::uint8_t> block, std::size_t& position,
-                           bool& ok) {
+void Read_Atom_List_Binary(Atom_List_Type& list, std::span<const std::uint8_t> block, std::size_t& position, bool& ok) {
   ok = true;
   if (position > block.size() || block.size() - position < 4) {
     ok = false;
@@ -308,9 +307,9 @@ void Write_Atoms_Info(const Atom_List_Type& list, std::optional<int> level, std:
     const textio::Format f = textio::Format::parse("(T5,A,T16,A,T21,5F10.4,I9,2X,A)");
     for (std::size_t i = 0; i < n; ++i) {
       const Atom_Type& a = list.Atom[i];
-      textio::write(u, f,
-                    {a.Lab.view(), a.Chem_Symb.view(), a.X[0], a.X[1], a.X[2], a.Biso, a.Occ, a.Mult,
-                     a.Atm_Info.trimmed()});
+      textio::write(
+          u, f,
+          {a.Lab.view(), a.Chem_Symb.view(), a.X[0], a.X[1], a.X[2], a.Biso, a.Occ, a.Mult, a.Atm_Info.trimmed()});
     }
   } else if (lev == 1) {
     line_out(u,

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "crystal/atoms.h"
-#include "spacegroups/symmetry_sites.h"
-#include "foundations/textio_format.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
+#include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_primitives.h"
+#include "spacegroups/symmetry_sites.h"
 
 namespace tavelox::atoms {
 
@@ -105,8 +105,8 @@ void make_peak(Atom_Type& rec, int position, const std::array<float, 4>& peak, c
 
 }  // namespace
 
-void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms,
-                          Atom_List_Type& cell_atoms, bool conventional) {
+void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_Type& atoms, Atom_List_Type& cell_atoms,
+                          bool conventional) {
   cell_atoms = Atom_List_Type{};
   const int n_ops = operators_used(spg, conventional);
   std::vector<Atom_Type> work;
@@ -143,8 +143,7 @@ void Expand_Atoms_To_Cell(const symmetry::SpaceGroup_Type& spg, const Atom_List_
     }
   }
   int status = 0;
-  Allocate_Atom_List(static_cast<int>(std::min<std::size_t>(work.size(), kMax_Atom_List + 1ULL)), cell_atoms,
-                     &status);
+  Allocate_Atom_List(static_cast<int>(std::min<std::size_t>(work.size(), kMax_Atom_List + 1ULL)), cell_atoms, &status);
   if (status != 0) return;
   std::copy(work.begin(), work.end(), cell_atoms.Atom.begin());
 }
@@ -212,8 +211,7 @@ void Fill_Atoms_In_Cell(int unit, bool print, bool conventional, const symmetry:
     }
     write_line(unit, "");
   }
-  const std::size_t room =
-      std::min({table.Lab.size(), table.XYZ.size(), table.Charge.size(), table.Moment.size()});
+  const std::size_t room = std::min({table.Lab.size(), table.XYZ.size(), table.Charge.size(), table.Moment.size()});
   const int n_ops = operators_used(spg, conventional);
   std::size_t c = 0;
   bool overflow = false;

@@ -165,9 +165,7 @@ void Free_Atoms_In_Cell(Atoms_In_Cell_Type& table) noexcept {
   table.Dist_Label = {};
 }
 
-int Neighbour_Capacity(const Atoms_In_Cell_Type& table) noexcept {
-  return static_cast<int>(table.Neighb_Atom.cols());
-}
+int Neighbour_Capacity(const Atoms_In_Cell_Type& table) noexcept { return static_cast<int>(table.Neighb_Atom.cols()); }
 
 void Atoms_In_Cell_To_List(const Atoms_In_Cell_Type& table, Atom_List_Type& list) noexcept {
   const std::size_t wanted = static_cast<std::size_t>(std::max(table.Num_Atoms, 0));

@@ -1,7 +1,7 @@
 // The cell module: unit-cell record, vector and tensor conversions, Niggli reduction, lattice symmetry, binary
-// block and metrics report. Angstrom and degrees, single precision, m[i][j] = row i, column j, tensors 11,22,33,12,13,23;
-// errors in Cell_Error / Cell_Error_Text. Busing & Levy, Acta Cryst. 22 (1967) 457; Krivy & Gruber, Acta Cryst.
-// A32 (1976) 297 (reduction); Le Page, J. Appl. Cryst. 15 (1982) 255 (two-fold axes).
+// block and metrics report. Angstrom and degrees, single precision, m[i][j] = row i, column j, tensors
+// 11,22,33,12,13,23; errors in Cell_Error / Cell_Error_Text. Busing & Levy, Acta Cryst. 22 (1967) 457; Krivy & Gruber,
+// Acta Cryst. A32 (1976) 297 (reduction); Le Page, J. Appl. Cryst. 15 (1982) 255 (two-fold axes).
 #ifndef TAVELOX_CRYSTAL_CELL_H
 #define TAVELOX_CRYSTAL_CELL_H
 
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "foundations/core_error_state.h"
-#include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::cell {
 
@@ -87,10 +87,10 @@ void Cartesian_Matrix_Derivatives(const Cell_Type& cell, Cell_Derivatives_Type& 
 // ---------------------------------------------------------------------------
 
 struct Lattice_Plane_Type {
-  int code = 0;        // set to 0 by Plane_Basis_From_Hkl
-  Vec3<int> hkl{};     // the triple given
-  Vec3<int> v1{};      // first basis vector
-  Vec3<int> v2{};      // second basis vector
+  int code = 0;     // set to 0 by Plane_Basis_From_Hkl
+  Vec3<int> hkl{};  // the triple given
+  Vec3<int> v1{};   // first basis vector
+  Vec3<int> v2{};   // second basis vector
 
   friend bool operator==(const Lattice_Plane_Type&, const Lattice_Plane_Type&) = default;
 };
@@ -120,8 +120,8 @@ Mat3<float> Rotation_About_Axis(const Vec3<float>& axis, float angle, const Cell
 // The two shortest independent lattice vectors perpendicular to h: direct
 // rows of the plane (hkl) with a length limit in angstrom when direct_space,
 // else reciprocal vectors normal to the row [uvw] with a d-spacing limit.
-void Plane_Basis_From_Hkl(float limit, const Vec3<int>& h, const Cell_Type& cell, Lattice_Plane_Type& plane,
-                          bool& ok, bool direct_space = false) noexcept;
+void Plane_Basis_From_Hkl(float limit, const Vec3<int>& h, const Cell_Type& cell, Lattice_Plane_Type& plane, bool& ok,
+                          bool direct_space = false) noexcept;
 
 // ---------------------------------------------------------------------------
 // Niggli reduction and cell transformations
@@ -188,13 +188,13 @@ inline constexpr int kMaxTwofoldAxes = 12;
 
 struct Lattice_Twofold_List_Type {
   int count = 0;
-  float tolerance = 3.0f;                                      // degrees
-  std::array<Vec3<float>, kMaxTwofoldAxes> axes{};             // Cartesian components
+  float tolerance = 3.0f;                           // degrees
+  std::array<Vec3<float>, kMaxTwofoldAxes> axes{};  // Cartesian components
   std::array<Vec3<int>, kMaxTwofoldAxes> direct_rows{};
   std::array<Vec3<int>, kMaxTwofoldAxes> reciprocal_rows{};
-  std::array<int, kMaxTwofoldAxes> dot{};                      // |u.h|, 1 or 2
-  std::array<float, kMaxTwofoldAxes> deviation{};              // degrees
-  std::array<float, kMaxTwofoldAxes> length{};                 // angstrom
+  std::array<int, kMaxTwofoldAxes> dot{};          // |u.h|, 1 or 2
+  std::array<float, kMaxTwofoldAxes> deviation{};  // degrees
+  std::array<float, kMaxTwofoldAxes> length{};     // angstrom
   Vec3<float> a{};
   Vec3<float> b{};
   Vec3<float> c{};

@@ -54,7 +54,7 @@ std::array<float, 6> Bij_To_Betaij(const std::array<float, 6>& b, const Cell_Typ
 
 std::array<float, 6> Betaij_To_Bij(const std::array<float, 6>& beta, const Cell_Type& cell) noexcept {
   const Vec3<float>& rl = cell.Recip_Lengths;
-  return {4.0f * beta[0] / cell.GR[0][0], 4.0f * beta[1] / cell.GR[1][1], 4.0f * beta[2] / cell.GR[2][2],
+  return {4.0f * beta[0] / cell.GR[0][0],   4.0f * beta[1] / cell.GR[1][1],   4.0f * beta[2] / cell.GR[2][2],
           4.0f * beta[3] / (rl[0] * rl[1]), 4.0f * beta[4] / (rl[0] * rl[2]), 4.0f * beta[5] / (rl[1] * rl[2])};
 }
 
@@ -103,8 +103,7 @@ float Uij_To_Uequiv(const Cell_Type& cell, const std::array<float, 6>& u) noexce
 
 Mat3<float> Metric_Tensor_From_Params(const Vec3<float>& lengths, const Vec3<float>& angles) noexcept {
   const float a = lengths[0], b = lengths[1], c = lengths[2];
-  const float ca = maths::Cos_Deg_sp(angles[0]), cb = maths::Cos_Deg_sp(angles[1]),
-              cg = maths::Cos_Deg_sp(angles[2]);
+  const float ca = maths::Cos_Deg_sp(angles[0]), cb = maths::Cos_Deg_sp(angles[1]), cg = maths::Cos_Deg_sp(angles[2]);
   Mat3<float> g{};
   g[0] = {a * a, a * b * cg, a * c * cb};
   g[1] = {a * b * cg, b * b, b * c * ca};

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "crystal/cell.h"
-#include "foundations/textio_format.h"
-#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_sort.h"
 #include "foundations/maths_special.h"
 #include "foundations/maths_state.h"
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/textio_format.h"
 
 namespace tavelox::cell {
 
@@ -81,7 +81,8 @@ void Search_Twofold_Axes(const Cell_Type& cell, float tol, Lattice_Twofold_List_
               const int m = std::abs(u1 * h1 + u2 * h2 + u3 * h3);
               if (m != 1 && m != 2) continue;
               const Vec3<float> s = combine(h, as, bs, cs);
-              const float delta = maths::ArcTan_Deg_sp(norm(small_geometry::Vector_Product_sp(t, s)) / static_cast<float>(m));
+              const float delta =
+                  maths::ArcTan_Deg_sp(norm(small_geometry::Vector_Product_sp(t, s)) / static_cast<float>(m));
               if (!(tol >= std::fabs(delta))) continue;
               // Once u is stored every later h for it is a duplicate, so the
               // scan of h ends here as well.
@@ -267,12 +268,13 @@ void Conventional_Cell_From_Twofold(const Lattice_Twofold_List_Type& list, Cell_
       a = na;
       b = nb;
       bool have_c = false;
-      search_rows([&](const Vec3<int>&, const Vec3<float>& v) { return perpendicular(v, a.v) && perpendicular(v, b.v); },
-                  [&](const Vec3<int>& u, const Vec3<float>& v) {
-                    c = Axis{u, v};
-                    have_c = true;
-                    return false;
-                  });
+      search_rows(
+          [&](const Vec3<int>&, const Vec3<float>& v) { return perpendicular(v, a.v) && perpendicular(v, b.v); },
+          [&](const Vec3<int>& u, const Vec3<float>& v) {
+            c = Axis{u, v};
+            have_c = true;
+            return false;
+          });
       if (!have_c) {
         bravais = kFailed;
         ok = false;
@@ -367,8 +369,8 @@ void Conventional_Cell_From_Twofold(const Lattice_Twofold_List_Type& list, Cell_
         for (int k = j + 1; k < n && !found; ++k) {
           const Vec3<float>&vi = list.axes[i], &vj = list.axes[j], &vk = list.axes[k];
           const float li = list.length[i], lj = list.length[j], lk = list.length[k];
-          if (perpendicular(vi, vj) && perpendicular(vj, vk) && perpendicular(vk, vi) &&
-              std::fabs(li - lj) < ltol && std::fabs(lj - lk) < ltol && std::fabs(li - lk) < ltol) {
+          if (perpendicular(vi, vj) && perpendicular(vj, vk) && perpendicular(vk, vi) && std::fabs(li - lj) < ltol &&
+              std::fabs(lj - lk) < ltol && std::fabs(li - lk) < ltol) {
             a = axis(i);
             b = axis(j);
             c = axis(k);

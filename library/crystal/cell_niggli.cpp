@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "crystal/cell.h"
-#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_state.h"
+#include "foundations/small_geometry_vectors.h"
 
 namespace tavelox::cell {
 
@@ -57,7 +57,7 @@ bool matrix_search(const Mat3<float>& gd, const Vec3<float>& tlen, const Vec3<fl
     std::array<int, 3> t;
     std::array<float, 3> tg;  // row . G
     float len;
-    float dlen[3];            // |len - target length i|
+    float dlen[3];  // |len - target length i|
   };
   std::array<Row, 125> rows{};
   for (int n = 0; n < 125; ++n) {
@@ -104,8 +104,8 @@ bool matrix_search(const Mat3<float>& gd, const Vec3<float>& tlen, const Vec3<fl
                                        ArcCos_Deg_sp(off(r1, r3) / (r1.len * r3.len)),
                                        ArcCos_Deg_sp(off(r1, r2) / (r1.len * r2.len))};
                     for (float& x : ang) x = x < 1.0e-5f ? 90.0f : x;
-                    const float d = dl + std::fabs(ang[0] - tang[0]) + std::fabs(ang[1] - tang[1]) +
-                                    std::fabs(ang[2] - tang[2]);
+                    const float d =
+                        dl + std::fabs(ang[0] - tang[0]) + std::fabs(ang[1] - tang[1]) + std::fabs(ang[2] - tang[2]);
                     if (!(d < bound)) continue;
                     found = {{{static_cast<float>(t11), static_cast<float>(t12), static_cast<float>(t13)},
                               {static_cast<float>(t21), static_cast<float>(t22), static_cast<float>(t23)},
@@ -260,8 +260,8 @@ IMat part_order_matrix(const IMat& carried, const Mat3<double>& g) noexcept {
     for (int j = 0; j < 3; ++j)
       vg[j] = static_cast<double>(v[0]) * g[0][j] + static_cast<double>(v[1]) * g[1][j] +
               static_cast<double>(v[2]) * g[2][j];
-    const double len2 = vg[0] * static_cast<double>(v[0]) + vg[1] * static_cast<double>(v[1]) +
-                        vg[2] * static_cast<double>(v[2]);
+    const double len2 =
+        vg[0] * static_cast<double>(v[0]) + vg[1] * static_cast<double>(v[1]) + vg[2] * static_cast<double>(v[2]);
     for (int i = 0; i < 3; ++i)
       if (std::fabs(len2 - g[i][i]) <= tol) rows[i][count[i]++] = {v, vg};
   }
@@ -315,8 +315,7 @@ struct Reduction_State {
 // the error state. The point, cell and matrix are those of the reduced n.
 Niggli_Reduction reduce_core(const Niggli_Matrix& input, bool with_cell, bool with_trans) noexcept {
   Niggli_Reduction out;
-  Reduction_State r{input[0][0], input[0][1], input[0][2], 2.0f * input[1][0], 2.0f * input[1][1],
-                    2.0f * input[1][2]};
+  Reduction_State r{input[0][0], input[0][1], input[0][2], 2.0f * input[1][0], 2.0f * input[1][1], 2.0f * input[1][2]};
   float &A = r.A, &B = r.B, &C = r.C, &xi = r.xi, &eta = r.eta, &zeta = r.zeta;
   const float eps = 1.0e-4f * std::pow(A * B * C, 1.0f / 6.0f);
 
@@ -414,10 +413,10 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, bool with_cell, bool wi
   out.point = {A / C, B / C, xi / C, eta / C, zeta / C};
   if (!with_cell) return out;
   const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
-  Set_Unit_Cell({a, b, c},
-                {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
-                 ArcCos_Deg_sp(zeta / (2.0f * a * b))},
-                out.cell);
+  Set_Unit_Cell(
+      {a, b, c},
+      {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)), ArcCos_Deg_sp(zeta / (2.0f * a * b))},
+      out.cell);
   if (Cell_Error) {
     out.status = Niggli_Status::Bad_Cell;
     return out;
@@ -495,10 +494,9 @@ void Niggli_Cell_NiggliMat(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cel
     // with the effect on the error state that building it has.
     Cell_Type source{};
     const float a = std::sqrt(n[0][0]), b = std::sqrt(n[0][1]), c = std::sqrt(n[0][2]);
-    Set_Unit_Cell({a, b, c},
-                  {ArcCos_Deg_sp(n[1][0] / (b * c)), ArcCos_Deg_sp(n[1][1] / (a * c)),
-                   ArcCos_Deg_sp(n[1][2] / (a * b))},
-                  source);
+    Set_Unit_Cell(
+        {a, b, c},
+        {ArcCos_Deg_sp(n[1][0] / (b * c)), ArcCos_Deg_sp(n[1][1] / (a * c)), ArcCos_Deg_sp(n[1][2] / (a * b))}, source);
   }
   const Niggli_Reduction r = Niggli_Reduce(n, cell != nullptr, trans != nullptr);
   n = r.n;
@@ -520,7 +518,11 @@ void Niggli_Reduce_Cell_Constants(std::array<float, 6>& params, Niggli_Point* po
   if (!hand_out(r, point, trans)) return;
   if (cell != nullptr) *cell = r.cell;
   const float na = std::sqrt(r.n[0][0]), nb = std::sqrt(r.n[0][1]), nc = std::sqrt(r.n[0][2]);
-  params = {na, nb, nc, ArcCos_Deg_sp(r.n[1][0] / (nb * nc)), ArcCos_Deg_sp(r.n[1][1] / (na * nc)),
+  params = {na,
+            nb,
+            nc,
+            ArcCos_Deg_sp(r.n[1][0] / (nb * nc)),
+            ArcCos_Deg_sp(r.n[1][1] / (na * nc)),
             ArcCos_Deg_sp(r.n[1][2] / (na * nb))};
 }
 
@@ -577,12 +579,18 @@ void Primitive_Cell_From_Centred(std::string_view lattice, const Cell_Type& cell
   const char letter = l.empty() ? ' ' : l[0];
   constexpr float h = 0.5f, t1 = 0.33333334f, t2 = 0.6666667f;
   switch (letter) {
-    case 'a': case 'A': trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}}; break;
-    case 'b': case 'B': trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}}; break;
-    case 'c': case 'C': trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}}; break;
-    case 'i': case 'I': trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}}; break;
-    case 'r': case 'R': trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}}; break;
-    case 'f': case 'F': trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}}; break;
+    case 'a':
+    case 'A': trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}}; break;
+    case 'b':
+    case 'B': trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}}; break;
+    case 'c':
+    case 'C': trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}}; break;
+    case 'i':
+    case 'I': trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}}; break;
+    case 'r':
+    case 'R': trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}}; break;
+    case 'f':
+    case 'F': trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}}; break;
     default:
       cell_out = cell;
       trans = kIdentity;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "crystal/cell.h"
-#include "foundations/small_geometry_eigen3.h"
 #include "foundations/maths_state.h"
+#include "foundations/small_geometry_eigen3.h"
 
 namespace tavelox::cell {
 
@@ -41,7 +41,8 @@ Trig trig_of(const Vec3<float>& angles) noexcept {
           Sin_Deg_sp(angles[0]), Sin_Deg_sp(angles[1]), Sin_Deg_sp(angles[2])};
 }
 
-Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t, std::optional<std::string_view> frame) noexcept {
+Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t,
+                             std::optional<std::string_view> frame) noexcept {
   const float a = lengths[0], b = lengths[1], c = lengths[2];
   const float ca = t.c1, cb = t.c2, cg = t.c3, sa = t.s1, sb = t.s2, sg = t.s3;
   Mat3<float> m{};
@@ -189,8 +190,8 @@ float Volume_Std_Of_Cell(const Cell_Type& cell) noexcept {
   if (sum_l < 1.0e-5f && sum_a < 1.0e-5f) return 0.0f;
   const Vec3<float>& len = cell.Cell_Lengths;
   const Vec3<float>& ang = cell.Cell_Angles;
-  float g = (sl[0] / len[0]) * (sl[0] / len[0]) + (sl[1] / len[1]) * (sl[1] / len[1]) +
-            (sl[2] / len[2]) * (sl[2] / len[2]);
+  float g =
+      (sl[0] / len[0]) * (sl[0] / len[0]) + (sl[1] / len[1]) * (sl[1] / len[1]) + (sl[2] / len[2]) * (sl[2] / len[2]);
   if (sum_a > 1.0e-5f) {
     const float ca = Cos_Deg_sp(ang[0]), cb = Cos_Deg_sp(ang[1]), cg = Cos_Deg_sp(ang[2]);
     const double q2 = static_cast<double>((-cb + 2.0f * ca * cg) * cb + (1.0f - ca * ca - cg * cg));

@@ -16,8 +16,8 @@
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
 #include "foundations/core_error_state.h"
-#include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
+#include "foundations/textio_fixed_text.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::geometry {
@@ -85,8 +85,7 @@ Mat3<float> Euler_Rotation_Matrix(float a, float b, float c, std::string_view mo
 // |M^T M - I| above 5e-5) sets the error state and leaves the outputs as they were.
 void Get_PhiTheChi(const Mat3<float>& m, float& phi, float& theta, float& chi, std::string_view mode = {}) noexcept;
 // M = Rz(-omega) Ry(chi) Rz(-phi), chi in [0, pi].
-void Get_OmegaChiPhi(const Mat3<float>& m, float& omega, float& chi, float& phi,
-                     std::string_view mode = {}) noexcept;
+void Get_OmegaChiPhi(const Mat3<float>& m, float& omega, float& chi, float& phi, std::string_view mode = {}) noexcept;
 
 // Axis (not normalised: length 2 sin(angle), or sqrt 2 for a half turn) and
 // angle in degrees; the axis is that about which M^T is the positive rotation.
@@ -192,8 +191,9 @@ textio::FixedText<6> Display_Name(std::string_view label) noexcept;
 // listing is written on unit (>= 1), the restraints file (default name
 // "TVLX_Restraints.tvmf") through restraints_unit, the CIF block on the open
 // cif_unit. The restraints file replaces an old one only when complete.
-void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                                 const atoms::Atom_List_Type& atoms, std::optional<int> unit = std::nullopt,
+void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type& cell,
+                                 const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms,
+                                 std::optional<int> unit = std::nullopt,
                                  std::optional<int> restraints_unit = std::nullopt,
                                  std::optional<int> cif_unit = std::nullopt,
                                  std::optional<std::string_view> restraints_file = std::nullopt,
@@ -232,8 +232,8 @@ void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const cell::
 // Neighbours of every atom of the cell with lattice and centring translations,
 // stored in ac (up to its neighbour capacity), distinct distances and the
 // neighbour-count matrix; listed when unit >= 1.
-void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, atoms::Atoms_In_Cell_Type& ac,
-             std::optional<int> unit = std::nullopt);
+void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+             atoms::Atoms_In_Cell_Type& ac, std::optional<int> unit = std::nullopt);
 
 // Lists every neighbour of every atom under the reduced operators (with the
 // inversion when at the origin), centring vectors and lattice translations.
@@ -247,8 +247,8 @@ void List_Distances(int unit, float dmax, const cell::Cell_Type& cell, const sym
 // mat: rows are the new basis vectors (columns for kind "it"/"IT"); orig the
 // new origin in old fractions; spgn the group in the new setting. With debug
 // the trace "similar_debug.lis" is written in the working directory.
-void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_Orbit_List_Type& ate, const Mat3<float>& mat,
-                       const Vec3<float>& orig, atoms::Atom_List_Type& an_list,
+void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_Orbit_List_Type& ate,
+                       const Mat3<float>& mat, const Vec3<float>& orig, atoms::Atom_List_Type& an_list,
                        std::optional<std::string_view> kind = std::nullopt, bool debug = false);
 
 }  // namespace tavelox::geometry

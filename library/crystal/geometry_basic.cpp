@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "crystal/geometry.h"
-#include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_state.h"
+#include "foundations/small_geometry_vectors.h"
 
 namespace tavelox::geometry {
 
@@ -78,7 +78,8 @@ float angle_plain(std::span<const T> u, std::span<const T> v) noexcept {
 }
 
 template <typename T, typename G>
-float angle_metric(std::span<const T> u, std::span<const T> v, const G& g, std::size_t rows, std::size_t cols) noexcept {
+float angle_metric(std::span<const T> u, std::span<const T> v, const G& g, std::size_t rows,
+                   std::size_t cols) noexcept {
   const std::size_t n = u.size();
   if (v.size() != n || rows != n || cols != n) return 0.0f;
   float suu = 0.0f, svv = 0.0f, suv = 0.0f;
@@ -117,23 +118,24 @@ float Torsion_Angle_4Points(const Vec3<float>& p1, const Vec3<float>& p2, const 
   return Torsion_Angle_3Vectors(sub3(p2, p1), sub3(p3, p2), sub3(p4, p3));
 }
 
-float Angle_Vectors_Metric_R(std::span<const float> u, std::span<const float> v) noexcept {
-  return angle_plain(u, v);
-}
+float Angle_Vectors_Metric_R(std::span<const float> u, std::span<const float> v) noexcept { return angle_plain(u, v); }
 float Angle_Vectors_Metric_R(std::span<const float> u, std::span<const float> v, const Matrix<float>& g) noexcept {
-  return angle_metric(u, v, [&g](std::size_t i, std::size_t j) { return g(i, j); }, g.rows(), g.cols());
+  return angle_metric(
+      u, v, [&g](std::size_t i, std::size_t j) { return g(i, j); }, g.rows(), g.cols());
 }
 float Angle_Vectors_Metric_R(const Vec3<float>& u, const Vec3<float>& v, const Mat3<float>& g) noexcept {
-  return angle_metric(std::span<const float>(u), std::span<const float>(v),
-                      [&g](std::size_t i, std::size_t j) { return g[i][j]; }, 3, 3);
+  return angle_metric(
+      std::span<const float>(u), std::span<const float>(v), [&g](std::size_t i, std::size_t j) { return g[i][j]; }, 3,
+      3);
 }
 float Angle_Vectors_Metric_I(std::span<const int> u, std::span<const int> v) noexcept { return angle_plain(u, v); }
 float Angle_Vectors_Metric_I(std::span<const int> u, std::span<const int> v, const Matrix<float>& g) noexcept {
-  return angle_metric(u, v, [&g](std::size_t i, std::size_t j) { return g(i, j); }, g.rows(), g.cols());
+  return angle_metric(
+      u, v, [&g](std::size_t i, std::size_t j) { return g(i, j); }, g.rows(), g.cols());
 }
 float Angle_Vectors_Metric_I(const Vec3<int>& u, const Vec3<int>& v, const Mat3<float>& g) noexcept {
-  return angle_metric(std::span<const int>(u), std::span<const int>(v),
-                      [&g](std::size_t i, std::size_t j) { return g[i][j]; }, 3, 3);
+  return angle_metric(
+      std::span<const int>(u), std::span<const int>(v), [&g](std::size_t i, std::size_t j) { return g[i][j]; }, 3, 3);
 }
 
 float Wrap_Angle_Rad(float x) noexcept {

@@ -130,8 +130,9 @@ void Distance_With_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives
     const Mat3<float>& dp = derivs.Der[static_cast<std::size_t>(p)];
     float g = 0.0f;
     for (int i = 0; i < 3; ++i) g += w[i] * (dp[i][0] * dx[0] + dp[i][1] * dx[1] + dp[i][2] * dx[2]);
-    const float sigma = p < 3 ? cell.Cell_Lengths_Std[p]
-                              : static_cast<float>(static_cast<double>(cell.Cell_Angles_Std[p - 3]) * maths::kRadPerDeg);
+    const float sigma = p < 3
+                            ? cell.Cell_Lengths_Std[p]
+                            : static_cast<float>(static_cast<double>(cell.Cell_Angles_Std[p - 3]) * maths::kRadPerDeg);
     const float t = g * sigma;
     sum += t * t;
   }
@@ -193,8 +194,7 @@ void List_Distances_Angles(float dmax, float dangl, const cell::Cell_Type& cell,
       for (int j = 0; j < nops; ++j) {
         const Vec3<float> y = symmetry::Apply_Symmetry_Op(spg.Ops[static_cast<std::size_t>(j)], ak.X);
         std::array<int, 3> lo{}, hi{};
-        for (int l = 0; l < 3; ++l)
-          detail::narrowed_range(xo[l], y[l], static_cast<double>(dmax) / q[l], lo[l], hi[l]);
+        for (int l = 0; l < 3; ++l) detail::narrowed_range(xo[l], y[l], static_cast<double>(dmax) / q[l], lo[l], hi[l]);
         for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
           for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
             for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
@@ -211,7 +211,7 @@ void List_Distances_Angles(float dmax, float dangl, const cell::Cell_Type& cell,
                 if (!(d >= 0.001f && d <= dmax)) continue;
                 ++c;
                 if (c > capacity) {
-                  set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: " + li);
+                  set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: ", li);
                   return;
                 }
                 storage.taken[static_cast<std::size_t>(ntaken++)] = x;
@@ -272,8 +272,10 @@ void List_Distances_Angles(float dmax, float dangl, const cell::Cell_Type& cell,
           const float tb = maths::ArcCos_Deg_sp((dab / db + db / dab - da * da / dab / db) / 2.0f);
           const float ta = 180.0f - ti - tb;
           if (!print) continue;
-          const std::string la = label5(atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, static_cast<std::size_t>(a)))]);
-          const std::string lb = label5(atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, static_cast<std::size_t>(b)))]);
+          const std::string la =
+              label5(atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, static_cast<std::size_t>(a)))]);
+          const std::string lb =
+              label5(atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, static_cast<std::size_t>(b)))]);
           put_line(lun, "");
           std::string s = "     Atm-1   Atm-2   Atm-3            d12 =";
           put_f(s, da, 8, 4);
@@ -332,7 +334,8 @@ struct CutoffSearch {
       int ntaken = 1;
       taken[0] = xi;
       for (int k = 0; k < nops && !full; ++k) {
-        const Vec3<float> y = symmetry::Apply_Symmetry_Op(spg.Ops[static_cast<std::size_t>(k)], atoms.Atom[static_cast<std::size_t>(j)].X);
+        const Vec3<float> y = symmetry::Apply_Symmetry_Op(spg.Ops[static_cast<std::size_t>(k)],
+                                                          atoms.Atom[static_cast<std::size_t>(j)].X);
         std::array<int, 3> lo{}, hi{};
         for (int l = 0; l < 3; ++l)
           detail::narrowed_range(xi[l], y[l], static_cast<double>(d_max) / s[l], lo[l], hi[l]);
@@ -350,9 +353,8 @@ struct CutoffSearch {
               if (d > d_max || d < 0.001f) continue;
               if (count == max_coor) {
                 full = true;
-                set_error(Geometry_Error, Geometry_Error_Text,
-                          " => Neighbour search: more than " + std::to_string(max_coor) + " neighbours around atom " +
-                              std::to_string(i + 1) + "; the first ones are kept");
+                set_error(Geometry_Error, Geometry_Error_Text, " => Neighbour search: more than ", max_coor,
+                          " neighbours around atom ", i + 1, "; the first ones are kept");
                 break;
               }
               taken[ntaken++] = p;
@@ -361,7 +363,8 @@ struct CutoffSearch {
               ci.Neighbour_Atom(ui, un) = j;
               ci.Neighbour_Operator(ui, un) = k;
               if (store_translations)
-                ci.Neighbour_Translation(ui, un) = {static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)};
+                ci.Neighbour_Translation(ui, un) = {static_cast<float>(t1), static_cast<float>(t2),
+                                                    static_cast<float>(t3)};
               ++count;
             }
           }
@@ -378,12 +381,12 @@ bool prepare(CutoffSearch& cs, int max_coor, float d_max, std::string_view who) 
   const Coordination_Info_Type& ci = Coordination_Info;
   cs.natoms = atom_count(cs.atoms);
   if (cs.natoms > ci.Atom_Count || static_cast<std::size_t>(ci.Atom_Count) > ci.Neighbour_Count.size()) {
-    set_error(Geometry_Error, Geometry_Error_Text,
-              " => " + std::string(who) + ": the coordination table is not allocated for this atom list");
+    set_error(Geometry_Error, Geometry_Error_Text, " => ", who,
+              ": the coordination table is not allocated for this atom list");
     return false;
   }
   if (!detail::usable_cell(cs.cell)) {
-    set_error(Geometry_Error, Geometry_Error_Text, " => " + std::string(who) + ": the cell is not usable");
+    set_error(Geometry_Error, Geometry_Error_Text, " => ", who, ": the cell is not usable");
     return false;
   }
   cs.max_coor = std::clamp(max_coor, 0, ci.Max_Neighbours);
@@ -394,8 +397,7 @@ bool prepare(CutoffSearch& cs, int max_coor, float d_max, std::string_view who) 
     const float r = d_max / cs.cell.Cell_Lengths[l];
     cs.m[l] = (r > 0.0f ? int_trunc(r) : 0) + 1;
     if (!(r < static_cast<float>(detail::kMaxTranslationRange)) || detail::search_too_wide(cs.cell, d_max)) {
-      set_error(Geometry_Error, Geometry_Error_Text,
-                " => " + std::string(who) + ": the cut-off is too large for the cell");
+      set_error(Geometry_Error, Geometry_Error_Text, " => ", who, ": the cut-off is too large for the cell");
       return false;
     }
   }
@@ -418,7 +420,8 @@ void Coordination_Of_Atom_Cutoff(int i0, int max_coor, float d_max, const cell::
   CutoffSearch cs{cell, spg, atoms};
   if (!prepare(cs, max_coor, d_max, "Coordination_Of_Atom_Cutoff")) return;
   if (i0 < 0 || i0 >= cs.natoms) {
-    set_error(Geometry_Error, Geometry_Error_Text, " => Coordination_Of_Atom_Cutoff: the moved atom is not in the list");
+    set_error(Geometry_Error, Geometry_Error_Text,
+              " => Coordination_Of_Atom_Cutoff: the moved atom is not in the list");
     return;
   }
   Coordination_Info_Type& ci = Coordination_Info;

@@ -14,9 +14,9 @@
 #include "crystal/geometry.h"
 #include "foundations/core_error_state.h"
 #include "foundations/core_intrinsics.h"
+#include "foundations/core_matrix.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
-#include "foundations/core_matrix.h"
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_record.h"
 
@@ -138,8 +138,8 @@ inline void write_inversion_operators(int unit, const symmetry::SpaceGroup_Type&
   int used = 0;
   const int last = std::min(2 * r, static_cast<int>(spg.Op_Symbols.size()));
   for (int s = r + 1; s <= last && current < 12; ++s) {
-    std::string entry = " => SYMM(" + textio::fmt_i(s, 2) + "): " +
-                        std::string(spg.Op_Symbols[static_cast<std::size_t>(s - 1)].trimmed());
+    std::string entry = " => SYMM(" + textio::fmt_i(s, 2) +
+                        "): " + std::string(spg.Op_Symbols[static_cast<std::size_t>(s - 1)].trimmed());
     std::string& line = lines[static_cast<std::size_t>(current)];
     if (s % 2 == 1) {
       entry.resize(34, ' ');

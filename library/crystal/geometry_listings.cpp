@@ -44,9 +44,10 @@ void pair_line_tail(std::string& s, const std::string& name1, const std::string&
 // one source position around xo, in the loop order t1, t2, t3, centring; f is
 // called for every accepted one and returns false to stop the search.
 template <typename F>
-bool search_images(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float dmax, const Vec3<float>& xo, const Vec3<float>& y, std::vector<Vec3<float>>& taken,
-                   int& ntaken, F&& f) {
-  const int ncent = spg.Centring_Vectors.empty() ? 1 : std::clamp(spg.Num_Centring, 1, static_cast<int>(spg.Centring_Vectors.size()));
+bool search_images(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float dmax, const Vec3<float>& xo,
+                   const Vec3<float>& y, std::vector<Vec3<float>>& taken, int& ntaken, F&& f) {
+  const int ncent =
+      spg.Centring_Vectors.empty() ? 1 : std::clamp(spg.Num_Centring, 1, static_cast<int>(spg.Centring_Vectors.size()));
   std::array<int, 3> lo{}, hi{};
   for (int l = 0; l < 3; ++l)
     detail::narrowed_range(xo[l], y[l], static_cast<double>(dmax) * cell.Recip_Lengths[l], lo[l], hi[l]);
@@ -54,8 +55,10 @@ bool search_images(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type&
     for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
       for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
         for (int L = 0; L < ncent; ++L) {
-          const Vec3<float> c = spg.Centring_Vectors.empty() ? Vec3<float>{} : spg.Centring_Vectors[static_cast<std::size_t>(L)];
-          const Vec3<float> T = {c[0] + static_cast<float>(t1), c[1] + static_cast<float>(t2), c[2] + static_cast<float>(t3)};
+          const Vec3<float> c =
+              spg.Centring_Vectors.empty() ? Vec3<float>{} : spg.Centring_Vectors[static_cast<std::size_t>(L)];
+          const Vec3<float> T = {c[0] + static_cast<float>(t1), c[1] + static_cast<float>(t2),
+                                 c[2] + static_cast<float>(t3)};
           const Vec3<float> p = {y[0] + T[0], y[1] + T[1], y[2] + T[2]};
           bool skip = false;
           for (int l = 0; l < 3 && !skip; ++l) skip = std::fabs(p[l] - xo[l]) / cell.Recip_Lengths[l] > dmax;
@@ -79,14 +82,13 @@ bool search_images(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type&
 
 bool ranges(const cell::Cell_Type& cell, float dmax, float add, std::array<int, 3>& m, std::string_view who) {
   if (!detail::usable_cell(cell)) {
-    set_error(Geometry_Error, Geometry_Error_Text, " => " + std::string(who) + ": the cell is not usable");
+    set_error(Geometry_Error, Geometry_Error_Text, " => ", who, ": the cell is not usable");
     return false;
   }
   for (int l = 0; l < 3; ++l) {
     m[l] = nint(dmax / cell.Cell_Lengths[l] + add);
     if (m[l] > detail::kMaxTranslationRange || detail::search_too_wide(cell, dmax)) {
-      set_error(Geometry_Error, Geometry_Error_Text,
-                " => " + std::string(who) + ": the distance limit is too large for the cell");
+      set_error(Geometry_Error, Geometry_Error_Text, " => ", who, ": the distance limit is too large for the cell");
       return false;
     }
   }
@@ -95,8 +97,8 @@ bool ranges(const cell::Cell_Type& cell, float dmax, float add, std::array<int, 
 
 }  // namespace
 
-void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, atoms::Atoms_In_Cell_Type& ac,
-             std::optional<int> unit) {
+void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
+             atoms::Atoms_In_Cell_Type& ac, std::optional<int> unit) {
   Clear_Error_Geometry();
   const bool print = unit.has_value() && *unit >= 1;
   const int lun = print ? *unit : 0;
@@ -104,9 +106,9 @@ void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup
   const long long limit = 3LL * nint(0.74048f * q * q * q);
   std::array<int, 3> m{};
   if (!ranges(cell, dmax, 3.0f, m, "P1_dist")) return;
-  const int n = static_cast<int>(std::min({static_cast<std::size_t>(std::max(ac.Num_Atoms, 0)), ac.XYZ.size(),
-                                           ac.Lab.size(), ac.Neighb.size(), ac.Neighb_Atom.rows(),
-                                           ac.Neighb_Dist.rows(), ac.Neighb_Trans.rows()}));
+  const int n = static_cast<int>(
+      std::min({static_cast<std::size_t>(std::max(ac.Num_Atoms, 0)), ac.XYZ.size(), ac.Lab.size(), ac.Neighb.size(),
+                ac.Neighb_Atom.rows(), ac.Neighb_Dist.rows(), ac.Neighb_Trans.rows()}));
   const int cap = static_cast<int>(std::min({ac.Neighb_Atom.cols(), ac.Neighb_Dist.cols(), ac.Neighb_Trans.cols()}));
   const int dist_cap = static_cast<int>(std::min(ac.Dist_List.size(), ac.Dist_Label.size()));
   int num_dist = 0;
@@ -140,9 +142,8 @@ void P1_dist(float dmax, const cell::Cell_Type& cell, const symmetry::SpaceGroup
                         return false;
                       }
                       if (count > cap) {
-                        set_error(Geometry_Error, Geometry_Error_Text,
-                                  " => P1_dist: more neighbours of atom " + std::to_string(i + 1) +
-                                      " than the atoms-in-cell record holds (" + std::to_string(cap) + ")");
+                        set_error(Geometry_Error, Geometry_Error_Text, " => P1_dist: more neighbours of atom ", i + 1,
+                                  " than the atoms-in-cell record holds (", cap, ")");
                         failed = true;
                         return false;
                       }

@@ -9,13 +9,13 @@
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
-#include "spacegroups/symmetry_sites.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/small_geometry_eigen3.h"
 #include "foundations/small_geometry_vectors.h"
-#include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_primitives.h"
+#include "spacegroups/symmetry_sites.h"
 
 namespace tavelox::geometry {
 
@@ -55,7 +55,8 @@ void Transform_Point_List(const Mat3<float>& t, const Vec3<float>& origin, const
   for (int k = 0; k < 3; ++k) {
     if (hi[k] - static_cast<long long>(lo[k]) > 1000) {
       ifail = 2;
-      set_error(Geometry_Error, Geometry_Error_Text, " => Transform_Point_List: the transformation matrix is too large");
+      set_error(Geometry_Error, Geometry_Error_Text,
+                " => Transform_Point_List: the transformation matrix is too large");
       return;
     }
   }
@@ -83,8 +84,8 @@ void Transform_Point_List(const Mat3<float>& t, const Vec3<float>& origin, const
             // The caller's list is full: keep what it holds and say so.
             npl.Np = n;
             ifail = 2;
-            set_error(Geometry_Error, Geometry_Error_Text,
-                      " => Transform_Point_List: the new point list holds only " + std::to_string(cap) + " points");
+            set_error(Geometry_Error, Geometry_Error_Text, " => Transform_Point_List: the new point list holds only ",
+                      cap, " points");
             return;
           }
           const auto un = static_cast<std::size_t>(n);
@@ -119,9 +120,9 @@ void Set_Point_Orbits(const symmetry::SpaceGroup_Type& spg, Point_List_Type& pl)
   }
 }
 
-void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_Orbit_List_Type& ate, const Mat3<float>& mat,
-                       const Vec3<float>& orig, atoms::Atom_List_Type& an_list, std::optional<std::string_view> kind,
-                       bool debug) {
+void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_Orbit_List_Type& ate,
+                       const Mat3<float>& mat, const Vec3<float>& orig, atoms::Atom_List_Type& an_list,
+                       std::optional<std::string_view> kind, bool debug) {
   an_list.Atom = {};
   an_list.Num_Atoms = 0;
   const bool columns = kind.has_value() && (kind->substr(0, 2) == "it" || kind->substr(0, 2) == "IT");
@@ -185,7 +186,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_
   int status = 1;
   if (h >= 1 && h <= atoms::kMax_Atom_List) Allocate_Point_List(static_cast<int>(h), pl, status);
   if (status != 0) {
-    set_error(Geometry_Error, Geometry_Error_Text, " Error allocating PL for " + textio::fmt_i(g, 8) + " values");
+    set_error(Geometry_Error, Geometry_Error_Text, " Error allocating PL for ", textio::fmt_i(g, 8), " values");
     close_debug();
     return;
   }
@@ -255,8 +256,9 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_
     const std::string stem(textio::trim_right(base));
     for (int k = 1; k < cnt; ++k) {
       if (pl.P[static_cast<std::size_t>(k)] > current) {
-        work.push_back(WorkAtom{textio::FixedText<20>(stem + std::string(1, kLetters[static_cast<std::size_t>(letter)])),
-                                pl.X[static_cast<std::size_t>(k)]});
+        work.push_back(
+            WorkAtom{textio::FixedText<20>(stem + std::string(1, kLetters[static_cast<std::size_t>(letter)])),
+                     pl.X[static_cast<std::size_t>(k)]});
         letter = (letter + 1) % 26;
         ++current;
       }
@@ -266,8 +268,7 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_
   int astat = 0;
   atoms::Allocate_Atom_List(nout, an_list, &astat);
   if (astat != 0) {
-    if (dbg >= 1)
-      textio::write_record(dbg, "  Error on Allocate_Atom_List for " + textio::fmt_i(nout, 4) + " atoms");
+    if (dbg >= 1) textio::write_record(dbg, "  Error on Allocate_Atom_List for " + textio::fmt_i(nout, 4) + " atoms");
     an_list.Atom = {};
     an_list.Num_Atoms = 0;
     close_debug();

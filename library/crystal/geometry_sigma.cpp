@@ -9,11 +9,11 @@
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
-#include "spacegroups/symmetry_build.h"
-#include "spacegroups/symmetry_listings.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 #include "foundations/strings_numtext.h"
+#include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_listings.h"
 #include "spacegroups/symmetry_primitives.h"
 
 namespace tavelox::geometry {
@@ -65,8 +65,8 @@ struct Restraints {
   void overflow(std::string_view what) {
     if (overflow_reported) return;
     overflow_reported = true;
-    set_error(Geometry_Error, Geometry_Error_Text,
-              " => Restraints file: more than 500 " + std::string(what) + "; the last one replaces entry 500");
+    set_error(Geometry_Error, Geometry_Error_Text, " => Restraints file: more than 500 ", what,
+              "; the last one replaces entry 500");
   }
 };
 
@@ -98,18 +98,20 @@ textio::FixedText<6> Display_Name(std::string_view label) noexcept {
   textio::FixedText<6> out;
   char buf[6] = {' ', ' ', ' ', ' ', ' ', ' '};
   std::size_t start = 0;
-  if (n == 1) start = 2;
-  else if (n >= 2 && n <= 5) start = 1;
+  if (n == 1)
+    start = 2;
+  else if (n >= 2 && n <= 5)
+    start = 1;
   for (std::size_t i = 0; start + i < 6 && i < label.size(); ++i) buf[start + i] = label[i];
   out = std::string_view(buf, 6);
   return out;
 }
 
-void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg,
-                                 const atoms::Atom_List_Type& atoms, std::optional<int> unit,
-                                 std::optional<int> restraints_unit, std::optional<int> cif_unit,
-                                 std::optional<std::string_view> restraints_file, std::optional<float> restraint_dmax,
-                                 std::optional<float> restraint_amin) {
+void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type& cell,
+                                 const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms,
+                                 std::optional<int> unit, std::optional<int> restraints_unit,
+                                 std::optional<int> cif_unit, std::optional<std::string_view> restraints_file,
+                                 std::optional<float> restraint_dmax, std::optional<float> restraint_amin) {
   Clear_Error_Geometry();
   const bool print = unit.has_value() && *unit >= 1;
   const int lun = print ? *unit : 0;
@@ -202,8 +204,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
         const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(j)];
         const Vec3<float> y = symmetry::Apply_Symmetry_Op(op, ak.X);
         std::array<int, 3> lo{}, hi{};
-        for (int l = 0; l < 3; ++l)
-          detail::narrowed_range(x0[l], y[l], static_cast<double>(dmax) / q[l], lo[l], hi[l]);
+        for (int l = 0; l < 3; ++l) detail::narrowed_range(x0[l], y[l], static_cast<double>(dmax) / q[l], lo[l], hi[l]);
         for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
           for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
             for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
@@ -223,7 +224,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
               if (!(d >= 0.001f && d <= dmax)) continue;
               ++n;
               if (n > capacity) {
-                set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: " + dni);
+                set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: ", dni);
                 return;
               }
               const auto un = static_cast<std::size_t>(n - 1);
@@ -388,7 +389,8 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
           if (tj >= rs.amin) help(labi6, dnj, dnk, itj, itk, Tj, Tk, tj, sj);
           if (tk >= rs.amin) help(labi6, dnk, dnj, itk, itj, Tk, Tj, tk, sk);
           if (ti >= rs.amin && jin) help(textio::adjustl(dnj), labi6, dnk, itj, itk, Tj, Tk, ti, si);
-          if (ti >= rs.amin && kin) help(textio::adjustl(dnk), " " + first_chars(ai.Lab.view(), 5), dnj, itk, itj, Tk, Tj, ti, si);
+          if (ti >= rs.amin && kin)
+            help(textio::adjustl(dnk), " " + first_chars(ai.Lab.view(), 5), dnj, itk, itj, Tk, Tj, ti, si);
           if (tj >= rs.amin) afix(tj, sj, "  " + labi + " " + tdnj + codej + " " + tdnk + codek);
           if (tk >= rs.amin) afix(tk, sk, "  " + labi + " " + tdnk + codek + " " + tdnj + codej);
           if (ti >= rs.amin && jin) afix(ti, si, " " + tdnj + "  " + labi + " " + tdnk + codek);
@@ -415,8 +417,9 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
         }
         if (cb.on && ti > 45.0f) {
           if (static_cast<int>(cb.angles.size()) < kMaxCifAngles) {
-            cb.angles.push_back(dnj.substr(0, 4) + " " + dni.substr(0, 4) + " " + dnk + value_std(ti, si).substr(0, 12) +
-                                " " + std::string(trim_right(cif_site(opj + 1, trn[uj], false))) + " " +
+            cb.angles.push_back(dnj.substr(0, 4) + " " + dni.substr(0, 4) + " " + dnk +
+                                value_std(ti, si).substr(0, 12) + " " +
+                                std::string(trim_right(cif_site(opj + 1, trn[uj], false))) + " " +
                                 std::string(trim_right(cif_site(opk + 1, trn[uk], true))));
           } else if (!cb.overflow_reported) {
             cb.overflow_reported = true;
@@ -431,7 +434,8 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
   if (rs.on) {
     std::vector<std::string>& o = rs.out;
     o.push_back("");
-    o.push_back("=> Total number of independent distances: " + textio::fmt_i(static_cast<long long>(rs.table.size()), 5));
+    o.push_back("=> Total number of independent distances: " +
+                textio::fmt_i(static_cast<long long>(rs.table.size()), 5));
     o.push_back("   List of possible restraints: ");
     o.push_back("");
     o.push_back(" At1   At2  ITnum     T1        T2        T3          DIST   SIGMA");
@@ -446,14 +450,15 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
                 textio::fmt_i(static_cast<long long>(rs.dfix.size()), 5));
     for (const std::string& l : rs.dfix) o.push_back(std::string(trim_right(l)));
     o.push_back("");
-    o.push_back("=> Total number of possible angle restraints: " + textio::fmt_i(static_cast<long long>(rs.afix.size()), 5));
+    o.push_back("=> Total number of possible angle restraints: " +
+                textio::fmt_i(static_cast<long long>(rs.afix.size()), 5));
     for (const std::string& l : rs.afix) o.push_back(std::string(trim_right(l)));
     const bool keep_error = Geometry_Error;
     int status = textio::open_unit(rs.unit, rs.file, textio::OpenMode::Write);
     for (std::size_t e = 0; status == 0 && e < o.size(); ++e) status = textio::write_record(rs.unit, o[e]);
     const int cstatus = textio::close_unit(rs.unit);
     if ((status != 0 || cstatus != 0) && !keep_error) {
-      set_error(Geometry_Error, Geometry_Error_Text, " => The restraints file could not be written: " + rs.file);
+      set_error(Geometry_Error, Geometry_Error_Text, " => The restraints file could not be written: ", rs.file);
     }
   }
   if (cb.on) {

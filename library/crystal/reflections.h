@@ -182,8 +182,8 @@ void Generate_Hkl_S_Range(const cell::Cell_Type& cell, const symmetry::SpaceGrou
                           int& count, std::span<Hkl_Entry_Type> out,
                           const std::optional<Vec3<int>>& order = std::nullopt,
                           const std::optional<std::array<int, 6>>& limits = std::nullopt);
-void Generate_Reflection_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float s_min, float s_max,
-                              int& count, Reflection_List_Type& list,
+void Generate_Reflection_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, float s_min,
+                              float s_max, int& count, Reflection_List_Type& list,
                               const std::optional<Vec3<int>>& order = std::nullopt,
                               const std::optional<std::array<int, 6>>& limits = std::nullopt);
 
@@ -198,8 +198,8 @@ void Unique_Hkl_List_Ref(const cell::Cell_Type& cell, const symmetry::SpaceGroup
                          float value2, std::string_view mode, int& count, std::span<Reflection_Type> out,
                          std::optional<bool> no_sort = std::nullopt);
 // count: in, the largest number wanted; out, the number listed.
-void Unique_Reflection_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel, float value1,
-                            float value2, std::string_view mode, int& count, Reflection_List_Type& list,
+void Unique_Reflection_List(const cell::Cell_Type& cell, const symmetry::SpaceGroup_Type& spg, bool friedel,
+                            float value1, float value2, std::string_view mode, int& count, Reflection_List_Type& list,
                             std::optional<bool> no_sort = std::nullopt);
 
 // Empties the list; with n > 0 it holds n zeroed records, with n <= 0 NRef = n.

@@ -7,9 +7,9 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
+#include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 
 namespace tavelox::reflections {
@@ -20,12 +20,9 @@ using symmetry::SpaceGroup_Type;
 using Text80 = textio::FixedText<80>;
 
 const std::array<Text80, kNum_Integral_Conditions> kIntegral = {
-    "(h k l)    h+k=2n : xy0 centred face (C)",
-    "(h k l)    k+l=2n : 0yz centred face (A)",
-    "(h k l)    h+l=2n : x0z centred face (B)",
-    "(h k l)  h+k+l=2n : body centred (I)",
-    "(h k l)  h,k,l same parity: all-face centred (F)",
-    "(h k l) -h+k+l=3n : rhombohedrally centred (R)"};
+    "(h k l)    h+k=2n : xy0 centred face (C)",         "(h k l)    k+l=2n : 0yz centred face (A)",
+    "(h k l)    h+l=2n : x0z centred face (B)",         "(h k l)  h+k+l=2n : body centred (I)",
+    "(h k l)  h,k,l same parity: all-face centred (F)", "(h k l) -h+k+l=3n : rhombohedrally centred (R)"};
 
 const std::array<Text80, kNum_Zonal_Conditions> kZonal = {
     "(  0  k  l)     k=2n : (100) glide plane with b/2 translation (b)",
@@ -169,8 +166,8 @@ struct Group_Traits {
 Group_Traits traits_of(const SpaceGroup_Type& spg) noexcept {
   const std::string_view sys = spg.CrystalSys.view();
   const auto begins = [&](std::string_view word) { return sys.substr(0, word.size()) == word; };
-  return {begins("Monoclinic"), begins("Orthorhombic"), begins("Tetragonal"), begins("Cubic"),
-          spg.Lattice_Symbol[0] == 'h', spg.Laue_Class.view().substr(0, 3) == "6/m"};
+  return {begins("Monoclinic"), begins("Orthorhombic"),       begins("Tetragonal"),
+          begins("Cubic"),      spg.Lattice_Symbol[0] == 'h', spg.Laue_Class.view().substr(0, 3) == "6/m"};
 }
 
 void integral_search(const SpaceGroup_Type& spg, const Writer& w) {
@@ -193,7 +190,8 @@ void integral_search(const SpaceGroup_Type& spg, const Writer& w) {
 }
 
 void zonal_search(const SpaceGroup_Type& spg, const Writer& w) {
-  w.heading(" >>> Zonal reflections conditions for glide planes:", "---------------------------------------------------");
+  w.heading(" >>> Zonal reflections conditions for glide planes:",
+            "---------------------------------------------------");
   const Group_Traits g = traits_of(spg);
   const bool motc = g.mono || g.ortho || g.tetra || g.cubic;
   const bool oc = g.ortho || g.cubic;
@@ -245,7 +243,8 @@ void zonal_search(const SpaceGroup_Type& spg, const Writer& w) {
 }
 
 void serial_search(const SpaceGroup_Type& spg, const Writer& w) {
-  w.heading(" >>> Serial reflections conditions for screw axes:", "---------------------------------------------------");
+  w.heading(" >>> Serial reflections conditions for screw axes:",
+            "---------------------------------------------------");
   const Group_Traits g = traits_of(spg);
   const bool motc = g.mono || g.ortho || g.tetra || g.cubic;
   bool any = false;
@@ -303,9 +302,7 @@ void Write_Integral_Conditions(const SpaceGroup_Type& spg, std::optional<int> un
   integral_search(spg, Writer{unit});
 }
 void Write_Zonal_Conditions(const SpaceGroup_Type& spg, std::optional<int> unit) { zonal_search(spg, Writer{unit}); }
-void Write_Serial_Conditions(const SpaceGroup_Type& spg, std::optional<int> unit) {
-  serial_search(spg, Writer{unit});
-}
+void Write_Serial_Conditions(const SpaceGroup_Type& spg, std::optional<int> unit) { serial_search(spg, Writer{unit}); }
 
 void Write_Reflection_Conditions(const SpaceGroup_Type& spg, int unit) {
   if (!Reflection_Condition_Texts_Set) Init_Reflection_Condition_Texts();
@@ -339,7 +336,8 @@ void Find_Reflection_Conditions(const SpaceGroup_Type& spg, int& count, std::spa
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     // Records are read back as 132 characters.
-    const std::string_view record = textio::trim_right(std::string_view(text).substr(start, std::min<std::size_t>(end - start, 132)));
+    const std::string_view record =
+        textio::trim_right(std::string_view(text).substr(start, std::min<std::size_t>(end - start, 132)));
     if (static_cast<std::size_t>(count) < lines.size()) {
       std::string& dst = lines[static_cast<std::size_t>(count)];
       if (dst.empty())
@@ -352,9 +350,8 @@ void Find_Reflection_Conditions(const SpaceGroup_Type& spg, int& count, std::spa
     start = end + 1;
   }
   if (total > count)
-    set_error(Reflections_Error, Reflections_Error_Text,
-              " Find_Reflection_Conditions: the array holds " + textio::fmt_i(static_cast<long long>(lines.size()), 0) +
-                  " lines, the report has " + textio::fmt_i(total, 0));
+    set_error(Reflections_Error, Reflections_Error_Text, " Find_Reflection_Conditions: the array holds ",
+              static_cast<long long>(lines.size()), " lines, the report has ", total);
 }
 
 }  // namespace tavelox::reflections

@@ -9,9 +9,9 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/textio_fixed_text.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/strings_text.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::reflections {
 
@@ -31,9 +31,7 @@ Vec3<int> friedel_normalised(const Vec3<int>& h, int p, int q, int r) noexcept {
 }
 
 // Left-adjusted, lower-case, trailing blanks removed: how class texts compare.
-std::string class_key(std::string_view text) {
-  return std::string(textio::trim(strings::Lower_Case_Copy(text)));
-}
+std::string class_key(std::string_view text) { return std::string(textio::trim(strings::Lower_Case_Copy(text))); }
 
 bool lex_greater(const Vec3<int>& a, const Vec3<int>& b) noexcept {
   return a[0] != b[0] ? a[0] > b[0] : (a[1] != b[1] ? a[1] > b[1] : a[2] > b[2]);
@@ -44,9 +42,8 @@ bool lex_greater(const Vec3<int>& a, const Vec3<int>& b) noexcept {
 // negatives; the representative is the greatest of them in (h, k, l) order.
 bool is_greatest_cyclic(const Vec3<int>& h) noexcept {
   const Vec3<int> m = detail::neg(h);
-  const std::array<Vec3<int>, 6> members = {
-      Vec3<int>{h[2], h[0], h[1]}, Vec3<int>{h[1], h[2], h[0]}, m, Vec3<int>{m[2], m[0], m[1]},
-      Vec3<int>{m[1], m[2], m[0]}, h};
+  const std::array<Vec3<int>, 6> members = {Vec3<int>{h[2], h[0], h[1]}, Vec3<int>{h[1], h[2], h[0]}, m,
+                                            Vec3<int>{m[2], m[0], m[1]}, Vec3<int>{m[1], m[2], m[0]}, h};
   for (const auto& x : members)
     if (lex_greater(x, h)) return false;
   return true;
@@ -133,10 +130,14 @@ detail::Asu_Kind kind_of_number(const SpaceGroup_Type& spg) noexcept {
   if (n <= 148) return rhombohedral_axes(spg) ? K::Trig_3_R : K::Trig_3;
   if (n <= 167) {
     switch (n) {
-      case 149: case 151: case 153: case 157: case 159: case 162: case 163:
-        return K::Trig_31m;
-      default:
-        return rhombohedral_axes(spg) ? K::Trig_3m_R : K::Trig_3m;
+      case 149:
+      case 151:
+      case 153:
+      case 157:
+      case 159:
+      case 162:
+      case 163: return K::Trig_31m;
+      default: return rhombohedral_axes(spg) ? K::Trig_3m_R : K::Trig_3m;
     }
   }
   if (n <= 176) return K::Hexa_6m;
@@ -217,10 +218,8 @@ Vec3<int> asu_test(Asu_Kind kind, const Vec3<int>& h) noexcept {
   if (is_zero(h)) return h;
   const Vec3<int> none{};
   switch (kind) {
-    case Asu_Kind::None:
-      return none;
-    case Asu_Kind::Triclinic:
-      return friedel_normalised(h, 2, 0, 1);
+    case Asu_Kind::None: return none;
+    case Asu_Kind::Triclinic: return friedel_normalised(h, 2, 0, 1);
     case Asu_Kind::Mono_b: {
       const Vec3<int> n = friedel_normalised(h, 2, 1, 0);
       return ((n[2] != 0 && n[1] >= 0) || (n[2] == 0 && n[0] >= 0)) ? n : none;
@@ -233,24 +232,17 @@ Vec3<int> asu_test(Asu_Kind kind, const Vec3<int>& h) noexcept {
       const Vec3<int> n = friedel_normalised(h, 2, 0, 1);
       return ((n[2] != 0 && n[0] >= 0) || (n[2] == 0 && n[1] >= 0)) ? n : none;
     }
-    default:
-      break;
+    default: break;
   }
   const Vec3<int> n = friedel_normalised(h, 0, 1, 2);
   const long long a = n[0], b = n[1], c = n[2];
   bool ok = false;
   switch (kind) {
-    case Asu_Kind::Ortho:
-      ok = a >= 0 && b >= 0 && c >= 0;
-      break;
+    case Asu_Kind::Ortho: ok = a >= 0 && b >= 0 && c >= 0; break;
     case Asu_Kind::Tetra_4m:
-    case Asu_Kind::Hexa_6m:
-      ok = c >= 0 && ((a > 0 && b > 0) || (a == 0 && b >= 0));
-      break;
+    case Asu_Kind::Hexa_6m: ok = c >= 0 && ((a > 0 && b > 0) || (a == 0 && b >= 0)); break;
     case Asu_Kind::Tetra_4mmm:
-    case Asu_Kind::Hexa_6mmm:
-      ok = a >= b && b >= 0 && c >= 0;
-      break;
+    case Asu_Kind::Hexa_6mmm: ok = a >= b && b >= 0 && c >= 0; break;
     case Asu_Kind::Trig_3:
       ok = (a == 0 && b == 0 && c > 0) || (a + b > 0 && c > 0) || (a > 0 && b >= 0 && c == 0);
       break;
@@ -260,25 +252,16 @@ Vec3<int> asu_test(Asu_Kind kind, const Vec3<int>& h) noexcept {
       // non-negative values, the twofold axes exchange h and k with l -> -l.
       ok = a >= 0 && b >= 0 && c >= 0 && (a >= b || c > 0);
       break;
-    case Asu_Kind::Trig_31m:
-      ok = (a >= b && b > 0) || (b == 0 && a >= 0 && c >= 0);
-      break;
-    case Asu_Kind::Trig_3_R:
-      ok = is_greatest_cyclic(n);
-      break;
+    case Asu_Kind::Trig_31m: ok = (a >= b && b > 0) || (b == 0 && a >= 0 && c >= 0); break;
+    case Asu_Kind::Trig_3_R: ok = is_greatest_cyclic(n); break;
     case Asu_Kind::Trig_3m_R:
       // All permutations and their negatives: sorted h >= k >= l, and of the
       // two sorted triples (h,k,l), (-l,-k,-h) the greater in (h, k, l) order.
       ok = a >= b && b >= c && (a + c > 0 || (a + c == 0 && b >= 0));
       break;
-    case Asu_Kind::Cubic_m3:
-      ok = c >= 0 && ((b == c && a >= c) || (a > c && b > c));
-      break;
-    case Asu_Kind::Cubic_m3m:
-      ok = a >= b && b >= c && c >= 0;
-      break;
-    default:
-      break;
+    case Asu_Kind::Cubic_m3: ok = c >= 0 && ((b == c && a >= c) || (a > c && b > c)); break;
+    case Asu_Kind::Cubic_m3m: ok = a >= b && b >= c && c >= 0; break;
+    default: break;
   }
   return ok ? n : none;
 }
@@ -361,40 +344,23 @@ bool hkl_is_centric(const Vec3<int>& h, const SpaceGroup_Type& spg) noexcept {
 
 std::string_view asu_text(Asu_Kind kind) noexcept {
   switch (kind) {
-    case Asu_Kind::Triclinic:
-      return "hkl: l >=0    hk0: h >=0    0k0: k >=0";
-    case Asu_Kind::Mono_b:
-      return "hkl: k >=0, l >=0   hk0: h >=0";
-    case Asu_Kind::Mono_c:
-      return "hkl: k >=0, l >=0   h0l: h >=0";
-    case Asu_Kind::Mono_a:
-      return "hkl: h >=0, l >=0   hk0: k >=0";
-    case Asu_Kind::Ortho:
-      return "hkl: h >=0, k >=0, l >=0";
-    case Asu_Kind::Tetra_4m:
-      return "hkl: h >=0, l >=0 with k >=0 if h =0 and k >0 if h >0";
-    case Asu_Kind::Tetra_4mmm:
-      return "hkl: h >=0, k >=0, l >=0 and h >=k";
-    case Asu_Kind::Trig_3:
-      return "hkl: h+k>0, l>0    hk0: h>0, k>=0";
-    case Asu_Kind::Trig_3m:
-      return "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0 ";
-    case Asu_Kind::Trig_31m:
-      return "hkl: h >=0, h >=k >0   and  h0l: h >=0, l >=0";
-    case Asu_Kind::Trig_3_R:
-      return "hkl: the greatest in (h,k,l) order of hkl, lhk, klh and -h-k-l, -l-h-k, -k-l-h";
-    case Asu_Kind::Trig_3m_R:
-      return "hkl: h >=k >=l, h+l >=0, with k >=0 if h+l =0";
-    case Asu_Kind::Hexa_6m:
-      return "hkl: h > 0, k > 0, l >=0   and  0kl: k >=0, l >=0 ";
-    case Asu_Kind::Hexa_6mmm:
-      return "hkl: h >=0, k >=0, l >=0 with h >=k";
-    case Asu_Kind::Cubic_m3:
-      return "hkl: h > l, k > l, l >=0  and   hkk: k >=0, h >=k";
-    case Asu_Kind::Cubic_m3m:
-      return "hkl: h >=0, k >=0, l >=0 with h >=k  and k >=l";
-    case Asu_Kind::None:
-      break;
+    case Asu_Kind::Triclinic: return "hkl: l >=0    hk0: h >=0    0k0: k >=0";
+    case Asu_Kind::Mono_b: return "hkl: k >=0, l >=0   hk0: h >=0";
+    case Asu_Kind::Mono_c: return "hkl: k >=0, l >=0   h0l: h >=0";
+    case Asu_Kind::Mono_a: return "hkl: h >=0, l >=0   hk0: k >=0";
+    case Asu_Kind::Ortho: return "hkl: h >=0, k >=0, l >=0";
+    case Asu_Kind::Tetra_4m: return "hkl: h >=0, l >=0 with k >=0 if h =0 and k >0 if h >0";
+    case Asu_Kind::Tetra_4mmm: return "hkl: h >=0, k >=0, l >=0 and h >=k";
+    case Asu_Kind::Trig_3: return "hkl: h+k>0, l>0    hk0: h>0, k>=0";
+    case Asu_Kind::Trig_3m: return "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0 ";
+    case Asu_Kind::Trig_31m: return "hkl: h >=0, h >=k >0   and  h0l: h >=0, l >=0";
+    case Asu_Kind::Trig_3_R: return "hkl: the greatest in (h,k,l) order of hkl, lhk, klh and -h-k-l, -l-h-k, -k-l-h";
+    case Asu_Kind::Trig_3m_R: return "hkl: h >=k >=l, h+l >=0, with k >=0 if h+l =0";
+    case Asu_Kind::Hexa_6m: return "hkl: h > 0, k > 0, l >=0   and  0kl: k >=0, l >=0 ";
+    case Asu_Kind::Hexa_6mmm: return "hkl: h >=0, k >=0, l >=0 with h >=k";
+    case Asu_Kind::Cubic_m3: return "hkl: h > l, k > l, l >=0  and   hkk: k >=0, h >=k";
+    case Asu_Kind::Cubic_m3m: return "hkl: h >=0, k >=0, l >=0 with h >=k  and k >=l";
+    case Asu_Kind::None: break;
   }
   return {};
 }
@@ -411,14 +377,10 @@ Vec3<int> Asu_Hkl_Monoclinic(const Vec3<int>& h, std::optional<std::string_view>
   const std::string k = axis ? class_key(*axis) : std::string();
   const char c = k.empty() ? 'b' : k[0];
   switch (c) {
-    case 'b':
-      return detail::asu_test(detail::Asu_Kind::Mono_b, h);
-    case 'c':
-      return detail::asu_test(detail::Asu_Kind::Mono_c, h);
-    case 'a':
-      return detail::asu_test(detail::Asu_Kind::Mono_a, h);
-    default:
-      return {};
+    case 'b': return detail::asu_test(detail::Asu_Kind::Mono_b, h);
+    case 'c': return detail::asu_test(detail::Asu_Kind::Mono_c, h);
+    case 'a': return detail::asu_test(detail::Asu_Kind::Mono_a, h);
+    default: return {};
   }
 }
 
@@ -607,7 +569,8 @@ bool Hkl_Lattice_Vector_Test(const Vec3<int>& h, const Lattice_Vectors_Type& lat
   if (lattice.Vectors.rows() < 3 || lattice.Vectors.cols() < 1) return false;
   const Vec3<float> t{lattice.Vectors(0, 0), lattice.Vectors(1, 0), lattice.Vectors(2, 0)};
   const double x = dot_t(h, t);
-  if (lattice.Vectors.rows() >= 4 && lattice.Vectors(3, 0) <= 0.0f) return std::fabs(x - std::round(x)) < kHkl_Tolerance;
+  if (lattice.Vectors.rows() >= 4 && lattice.Vectors(3, 0) <= 0.0f)
+    return std::fabs(x - std::round(x)) < kHkl_Tolerance;
   return (nint(2.0 * x) % 2) != 0;
 }
 

@@ -9,8 +9,8 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
-#include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
+#include "foundations/textio_format.h"
 
 namespace tavelox::reflections {
 
@@ -34,17 +34,14 @@ using symmetry::SpaceGroup_Type;
 // count must not exhaust the memory.
 constexpr int kMax_Reflection_List = 50'000'000;
 
-void report(std::string_view routine, std::string_view what) {
-  std::string text = " ";
-  text += routine;
-  text += ": ";
-  text += what;
-  set_error(Reflections_Error, Reflections_Error_Text, text);
+// " routine: what", the pieces of what joined by the module's error setter.
+template <typename... Parts>
+void report(std::string_view routine, const Parts&... what) {
+  set_error(Reflections_Error, Reflections_Error_Text, " ", routine, ": ", what...);
 }
 
 void report_full(std::string_view routine, std::size_t capacity) {
-  report(routine, "the output holds " + textio::fmt_i(static_cast<long long>(capacity), 0) +
-                      " reflections; the others found were dropped");
+  report(routine, "the output holds ", static_cast<long long>(capacity), " reflections; the others found were dropped");
 }
 
 // Relative tolerance of the shell's limits: s is summed in single precision,
@@ -70,7 +67,7 @@ bool set_limits(std::string_view routine, const cell::Cell_Type& cell, float v1,
   for (std::size_t i = 0; i < 3; ++i) {
     const float m = 2.0f * lim.s_max * cell.Cell_Lengths[i] + 1.0f;
     if (!(std::fabs(m) <= static_cast<float>(kMax_Hkl_Index))) {
-      report(routine, "the sphere needs indices beyond " + textio::fmt_i(kMax_Hkl_Index, 0));
+      report(routine, "the sphere needs indices beyond ", kMax_Hkl_Index);
       return false;
     }
     lim.max[i] = std::abs(nint(m));
@@ -93,26 +90,15 @@ void unique_ranges(detail::Asu_Kind kind, bool full, const Vec3<int>& max, Vec3<
   using K = detail::Asu_Kind;
   Vec3<bool> f{false, false, false};
   switch (kind) {
-    case K::Triclinic:
-      f = {true, true, false};
-      break;
+    case K::Triclinic: f = {true, true, false}; break;
     case K::Mono_b:
-    case K::Mono_c:
-      f = {true, false, false};
-      break;
+    case K::Mono_c: f = {true, false, false}; break;
     case K::Mono_a:
-    case K::Trig_3:
-      f = {false, true, false};
-      break;
-    case K::Trig_31m:
-      f = {false, false, true};
-      break;
+    case K::Trig_3: f = {false, true, false}; break;
+    case K::Trig_31m: f = {false, false, true}; break;
     case K::Trig_3_R:
-    case K::Trig_3m_R:
-      f = {false, true, true};
-      break;
-    default:
-      break;
+    case K::Trig_3m_R: f = {false, true, true}; break;
+    default: break;
   }
   for (std::size_t i = 0; i < 3; ++i) {
     hi[i] = max[i];
@@ -172,8 +158,8 @@ void sort_by_s(std::span<T> items, std::size_t n) {
 }
 
 // Limits of the unique-list generators: d-spacings with mode r, else s.
-bool unique_list_limits(std::string_view routine, const cell::Cell_Type& cell, float v1, float v2, std::string_view mode,
-                        Limits& lim) {
+bool unique_list_limits(std::string_view routine, const cell::Cell_Type& cell, float v1, float v2,
+                        std::string_view mode, Limits& lim) {
   if (!mode.empty() && (mode[0] == 'r' || mode[0] == 'R')) {
     if (!(v1 > 0.0f) || !(v2 > 0.0f)) {
       report(routine, "d-spacing limits must be positive");
@@ -240,9 +226,10 @@ void Unique_Hkl_List_Ref(const cell::Cell_Type& cell, const SpaceGroup_Type& spg
   if (!unique_list_limits("Unique_Hkl_List_Ref", cell, value1, value2, mode, lim)) return;
   std::vector<Hkl_Entry_Type> work;
   work.reserve(estimate_unique(cell, lim, out.size()));
-  const bool complete =
-      unique_search(cell, spg, friedel, lim, Unique_Style::List, out.size(),
-                    [&](std::size_t, const Vec3<int>& h, int mult, float s) { work.push_back({h, mult, s}); });
+  const bool complete = unique_search(cell, spg, friedel, lim, Unique_Style::List, out.size(),
+                                      [&](std::size_t, const Vec3<int>& h, int mult, float s) {
+                                        work.push_back({h, mult, s});
+                                      });
   if (!complete) report_full("Unique_Hkl_List_Ref", out.size());
   if (!no_sort.value_or(false)) sort_by_s(std::span<Hkl_Entry_Type>(work), work.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
@@ -265,9 +252,10 @@ void Unique_Reflection_List(const cell::Cell_Type& cell, const SpaceGroup_Type& 
   if (!unique_list_limits("Unique_Reflection_List", cell, value1, value2, mode, lim)) return;
   std::vector<Hkl_Entry_Type> work;
   work.reserve(estimate_unique(cell, lim, capacity));
-  const bool complete =
-      unique_search(cell, spg, friedel, lim, Unique_Style::List, capacity,
-                    [&](std::size_t, const Vec3<int>& h, int mult, float s) { work.push_back({h, mult, s}); });
+  const bool complete = unique_search(cell, spg, friedel, lim, Unique_Style::List, capacity,
+                                      [&](std::size_t, const Vec3<int>& h, int mult, float s) {
+                                        work.push_back({h, mult, s});
+                                      });
   if (!complete) report_full("Unique_Reflection_List", capacity);
   if (!no_sort.value_or(false)) sort_by_s(std::span<Hkl_Entry_Type>(work), work.size());
   store_entries(work, list, count);
@@ -350,8 +338,8 @@ void Generate_Hkl_S_Range(const cell::Cell_Type& cell, const SpaceGroup_Type& sp
   count = static_cast<int>(n);
 }
 
-void Generate_Reflection_List(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, float s_min, float s_max, int& count,
-                              Reflection_List_Type& list, const std::optional<Vec3<int>>& order,
+void Generate_Reflection_List(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, float s_min, float s_max,
+                              int& count, Reflection_List_Type& list, const std::optional<Vec3<int>>& order,
                               const std::optional<std::array<int, 6>>& limits) {
   Clear_Error_Reflections();
   list = {};
@@ -362,10 +350,11 @@ void Generate_Reflection_List(const cell::Cell_Type& cell, const SpaceGroup_Type
   work.reserve(static_cast<std::size_t>(
       std::min(Estimate_Num_Reflections(lim.s_max, cell.Cell_Volume, lim.s_min), kMax_Reflection_List)));
   bool bad = false;
-  const bool complete =
-      full_search("Generate_Reflection_List", cell, spg, lim, order, limits,
-                  static_cast<std::size_t>(kMax_Reflection_List), bad,
-                  [&](std::size_t, const Vec3<int>& h, int mult, float s) { work.push_back({h, mult, s}); });
+  const bool complete = full_search("Generate_Reflection_List", cell, spg, lim, order, limits,
+                                    static_cast<std::size_t>(kMax_Reflection_List), bad,
+                                    [&](std::size_t, const Vec3<int>& h, int mult, float s) {
+                                      work.push_back({h, mult, s});
+                                    });
   if (bad) return;
   if (!complete) report_full("Generate_Reflection_List", work.size());
   store_entries(work, list, count);
@@ -378,9 +367,7 @@ void Reset_Reflection_List(Reflection_List_Type& list, std::optional<int> n) {
   if (*n <= 0) return;
   if (*n > kMax_Reflection_List) {
     list.NRef = 0;
-    report("Reset_Reflection_List",
-           "a list of " + textio::fmt_i(*n, 0) + " reflections is beyond the limit of " +
-               textio::fmt_i(kMax_Reflection_List, 0));
+    report("Reset_Reflection_List", "a list of ", *n, " reflections is beyond the limit of ", kMax_Reflection_List);
     return;
   }
   list.Ref.resize(static_cast<std::size_t>(*n));

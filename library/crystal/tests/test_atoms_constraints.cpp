@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crystal/atoms.h"
 #include "spacegroups/symmetry_sites.h"
@@ -19,9 +19,7 @@ using namespace tavelox::atoms;
 using tavelox::Mat3;
 using tavelox::Vec3;
 
-Mat3<double> full(const Tensor6& u) {
-  return {{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}};
-}
+Mat3<double> full(const Tensor6& u) { return {{{u[0], u[3], u[4]}, {u[3], u[1], u[5]}, {u[4], u[5], u[2]}}}; }
 
 // Largest |R.U.R^t - U| over the rotations of the given operator numbers.
 double invariance_defect(const tavelox::symmetry::SpaceGroup_Type& g, const std::vector<int>& ops, const Tensor6& u) {
@@ -73,9 +71,10 @@ TEST(AnisoConstraints, EveryWyckoffPositionOfThe230GroupsAgreesWithCctbx) {
     rules.insert(last.Rule);
     const int nfree = free_letters(last.Codes.view());
     const double defect = invariance_defect(g, last.Ops, u);
-    const bool ok = static_cast<int>(last.Ops.size()) == s.site_ops && nfree == s.n_adp &&
-                    distinct_codes(codes) == s.n_adp && counter == 16 && defect < 1e-6 &&
-                    g.Ops[static_cast<std::size_t>(last.Ops[0] - 1)].Rot == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const bool ok =
+        static_cast<int>(last.Ops.size()) == s.site_ops && nfree == s.n_adp && distinct_codes(codes) == s.n_adp &&
+        counter == 16 && defect < 1e-6 &&
+        g.Ops[static_cast<std::size_t>(last.Ops[0] - 1)].Rot == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     if (!ok) {
       ++bad;
       failures << s.number << s.letter << " ops " << last.Ops.size() << "/" << s.site_ops << " free " << nfree << "/"
@@ -173,7 +172,8 @@ TEST(AnisoConstraints, NegativeMultipliersKeepTheirCode) {
     EXPECT_EQ(Aniso_Symmetry_Last.Codes.view(), "aaaddd");
     EXPECT_EQ(mult, c.mult);
     EXPECT_EQ(codes, (std::array<int, 6>{1, 1, 1, 4, 4, 4}));
-    for (int i = 3; i < 6; ++i) EXPECT_EQ(u[static_cast<std::size_t>(i)], c.mult[static_cast<std::size_t>(i)] * kGeneric[3]);
+    for (int i = 3; i < 6; ++i)
+      EXPECT_EQ(u[static_cast<std::size_t>(i)], c.mult[static_cast<std::size_t>(i)] * kGeneric[3]);
     EXPECT_LT(invariance_defect(g, Aniso_Symmetry_Last.Ops, u), 1e-7);
   }
 }
@@ -216,8 +216,8 @@ TEST(AnisoConstraints, Report) {
   Tensor6 mult{1, 1, 1, 1, 1, 1};
   int counter = 0;
   const std::string text = atomstest::capture(20, [&] {
-    Get_Aniso_Symmetry_Codes({0, 0, 0.3f}, u, atomstest::group(143), counter, codes, mult, std::nullopt,
-                             std::nullopt, 20);
+    Get_Aniso_Symmetry_Codes({0, 0, 0.3f}, u, atomstest::group(143), counter, codes, mult, std::nullopt, std::nullopt,
+                             20);
   });
   // Three-fold axis along c: T + R.T.R^t + R^2.T.R^2t gives 17+13+16 = 46 for
   // both 11 and 22, 7+6+10 = 23 for 12, 3*11 for 33 and 3-5+2 = 0 for 13.

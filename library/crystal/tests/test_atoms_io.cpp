@@ -100,7 +100,7 @@ TEST(AtomListBinary, ByteLayoutOfTwoAtoms) {
   EXPECT_EQ(text_at(b, e + 0, 20), tavelox::textio::padded("Fe1_long_label", 20));
   EXPECT_EQ(text_at(b, e + 20, 2), "Fe");
   EXPECT_EQ(text_at(b, e + 22, 4), "FE3+");
-  EXPECT_EQ(u32_at(b, e + 26), 0u);  // atom 1 inactive
+  EXPECT_EQ(u32_at(b, e + 26), 0u);                 // atom 1 inactive
   EXPECT_EQ(u32_at(b, e + 599 + 26), 0xFFFFFFFFu);  // atom 2 active: all bits set
   EXPECT_EQ(u32_at(b, e + 30), 27u);
   EXPECT_EQ(u32_at(b, e + 34), 5u);
@@ -198,10 +198,8 @@ TEST(AtomListBinary, DamagedBlocks) {
   Bytes negative = good;
   negative[0] = 0xFE, negative[1] = 0xFF, negative[2] = 0xFF, negative[3] = 0xFF;
   const Case cases[] = {
-      {"second entry cut", truncated, false, 1},
-      {"count cut", no_count, false, -1},
-      {"count beyond the data", more, false, 2},
-      {"count far beyond any list", huge, false, 0},
+      {"second entry cut", truncated, false, 1}, {"count cut", no_count, false, -1},
+      {"count beyond the data", more, false, 2}, {"count far beyond any list", huge, false, 0},
       {"negative count", negative, false, 0},
   };
   const Atom_List_Type want = two_atoms();
@@ -309,8 +307,7 @@ Atom_List_Type report_list() {
 }
 
 TEST(AtomsReport, LevelZero) {
-  const std::string text =
-      atomstest::capture(21, [&] { Write_Atoms_Info(report_list(), std::nullopt, 21); });
+  const std::string text = atomstest::capture(21, [&] { Write_Atoms_Info(report_list(), std::nullopt, 21); });
   EXPECT_EQ(text, R"(
         Atoms information:
         ------------------

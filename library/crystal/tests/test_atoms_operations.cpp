@@ -72,11 +72,8 @@ TEST(ExpandAtoms, PositionsOnCellFacesAreOneAtom) {
     Vec3<float> x;
     int records;
   };
-  const Case cases[] = {{{0.000004f, 0.5f, 0.0f}, 1},
-                        {{0.0f, 0.999996f, 0.5f}, 1},
-                        {{0.999996f, 0.000004f, 0.5f}, 1},
-                        {{0.0000005f, 0.0f, 0.0f}, 1},
-                        {{0.99999f, 0.0f, 0.0f}, 2},  // 0.99999 and 0.00001: 2e-5 apart
+  const Case cases[] = {{{0.000004f, 0.5f, 0.0f}, 1},  {{0.0f, 0.999996f, 0.5f}, 1}, {{0.999996f, 0.000004f, 0.5f}, 1},
+                        {{0.0000005f, 0.0f, 0.0f}, 1}, {{0.99999f, 0.0f, 0.0f}, 2},  // 0.99999 and 0.00001: 2e-5 apart
                         {{0.001f, 0.5f, 0.5f}, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x[0] << " " << c.x[1] << " " << c.x[2]);

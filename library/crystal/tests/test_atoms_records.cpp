@@ -252,10 +252,8 @@ TEST(BondPairs, Labels) {
     const char* label;
   };
   const Case cases[] = {
-      {"Fe_1  ", "O_12  ", "Fe  O   "},
-      {"Cu", "O_1", "Cu  O   "},
-      {"Fe12_3", "O1_2", "Fe12O1  "},
-      {"Manganese_1", "Oxygen_2", "MangOxyg"},  // at most four characters per name
+      {"Fe_1  ", "O_12  ", "Fe  O   "}, {"Cu", "O_1", "Cu  O   "},
+      {"Fe12_3", "O1_2", "Fe12O1  "},   {"Manganese_1", "Oxygen_2", "MangOxyg"},  // at most four characters per name
       {"", "Si_4", "    Si  "},
   };
   for (const auto& c : cases) {
@@ -272,8 +270,8 @@ TEST(BondPairs, SamePair) {
     bool same;
   };
   const Case cases[] = {
-      {"O_1", "Fe_2", true},  {"Fe_3", "O_7", true}, {"Fe", "O_1", false},
-      {"Fe_1", "O", false},   {"Fe_1", "N_1", false}, {"Co_1", "O_1", false},
+      {"O_1", "Fe_2", true}, {"Fe_3", "O_7", true},  {"Fe", "O_1", false},
+      {"Fe_1", "O", false},  {"Fe_1", "N_1", false}, {"Co_1", "O_1", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.n1) + " / " + c.n2);

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "foundations/textio_units.h"
-#include "testing/test_support_fixture_table.h"
 #include "spacegroups/symmetry_optext.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace atomstest {
 

@@ -20,8 +20,8 @@ inline const bool kAtomsResetRegistered = tavelox::test_support::register_reset(
 
 // Label, species, position and occupancy: what tells two atoms apart.
 inline void PrintTo(const Atom_Type& a, std::ostream* os) {
-  *os << "atom '" << a.Lab.view() << "' " << a.Chem_Symb.view() << " x (" << a.X[0] << "," << a.X[1] << ","
-      << a.X[2] << ") occ " << a.Occ << " Biso " << a.Biso << " Wyck '" << a.Wyck.view() << "'";
+  *os << "atom '" << a.Lab.view() << "' " << a.Chem_Symb.view() << " x (" << a.X[0] << "," << a.X[1] << "," << a.X[2]
+      << ") occ " << a.Occ << " Biso " << a.Biso << " Wyck '" << a.Wyck.view() << "'";
 }
 
 }  // namespace tavelox::atoms
@@ -53,7 +53,7 @@ const tavelox::symmetry::SpaceGroup_Type& group(int number);
 // A record from operator texts: the reduced set (identity first), the centric
 // code (2 adds the inversion products) and the lattice letter (adds centring copies).
 tavelox::symmetry::SpaceGroup_Type group_from_texts(const std::vector<std::string>& reduced, int centric_code,
-                                                   char lattice);
+                                                    char lattice);
 
 tavelox::cell::Cell_Type cubic_cell(float a);
 tavelox::cell::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma);

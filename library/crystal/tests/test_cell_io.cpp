@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "crystal/cell.h"
-#include "test_cell_support.h"
 #include "foundations/textio_units.h"
+#include "test_cell_support.h"
 
 namespace tc = tavelox::cell;
 using tavelox::Mat3;
@@ -29,8 +29,8 @@ tc::Cell_Type triclinic(std::optional<std::string_view> frame = std::nullopt) {
 }
 
 float float_at(const std::vector<std::uint8_t>& b, std::size_t off) {
-  const std::uint32_t u = std::uint32_t{b[off]} | (std::uint32_t{b[off + 1]} << 8) |
-                          (std::uint32_t{b[off + 2]} << 16) | (std::uint32_t{b[off + 3]} << 24);
+  const std::uint32_t u = std::uint32_t{b[off]} | (std::uint32_t{b[off + 1]} << 8) | (std::uint32_t{b[off + 2]} << 16) |
+                          (std::uint32_t{b[off + 3]} << 24);
   return std::bit_cast<float>(u);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "crystal/cell.h"
-#include "test_cell_support.h"
 #include "foundations/small_geometry_vectors.h"
+#include "test_cell_support.h"
 
 namespace tc = tavelox::cell;
 using tavelox::Mat3;
@@ -88,8 +88,8 @@ struct LatticeCase {
   const char* centring;  // "P" for a primitive cell given as it is
   Vec3<float> len, ang;
   int axes;
-  const char* bravais;    // expected text (prefix when it ends in '*')
-  Vec3<float> conv_len;   // expected conventional lengths, sorted
+  const char* bravais;   // expected text (prefix when it ends in '*')
+  Vec3<float> conv_len;  // expected conventional lengths, sorted
 };
 
 class ConventionalCell : public ::testing::TestWithParam<LatticeCase> {};
@@ -130,7 +130,8 @@ TEST_P(ConventionalCell, FromReducedCell) {
 INSTANTIATE_TEST_SUITE_P(
     Lattices, ConventionalCell,
     ::testing::Values(
-        LatticeCase{"mP", "P", {7.1f, 8.2f, 9.3f}, {90, 107.3f, 90}, 1, "Monoclinic, primitive cell", {7.1f, 8.2f, 9.3f}},
+        LatticeCase{
+            "mP", "P", {7.1f, 8.2f, 9.3f}, {90, 107.3f, 90}, 1, "Monoclinic, primitive cell", {7.1f, 8.2f, 9.3f}},
         LatticeCase{"mC", "C", {9.1f, 5.3f, 7.2f}, {90, 104.0f, 90}, 1, "Monoclinic, *", {9.1f, 5.3f, 7.2f}},
         LatticeCase{"oC", "C", {5.0f, 8.0f, 11.0f}, {90, 90, 90}, 3, "Orthorhombic, *", {5.0f, 8.0f, 11.0f}},
         LatticeCase{"oI", "I", {5.0f, 6.5f, 9.0f}, {90, 90, 90}, 3, "Orthorhombic, I-centred cell", {5.0f, 6.5f, 9.0f}},

@@ -34,9 +34,7 @@ class SplitMix64 {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
-  int uniform(int lo, int hi) {
-    return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
-  }
+  int uniform(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
 
  private:
   std::uint64_t state_;
@@ -67,7 +65,8 @@ Mat3d centring(char letter) {
     case 'I': return {{{1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0.5}}};
     case 'F': return {{{0.5, 0, 0.5}, {0.5, 0.5, 0}, {0, 0.5, 0.5}}};
     default:
-      return {{{2.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}, {-1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}, {-1.0 / 3.0, -2.0 / 3.0, 1.0 / 3.0}}};
+      return {
+          {{2.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}, {-1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}, {-1.0 / 3.0, -2.0 / 3.0, 1.0 / 3.0}}};
   }
 }
 
@@ -203,8 +202,8 @@ TEST(NiggliSweep, AgreesWithReference) {
       ++mismatches;
       ADD_FAILURE() << "case " << i << ": " << cell.Cell_Lengths[0] << " " << cell.Cell_Lengths[1] << " "
                     << cell.Cell_Lengths[2] << " " << cell.Cell_Angles[0] << " " << cell.Cell_Angles[1] << " "
-                    << cell.Cell_Angles[2] << " reference " << ref[i][0] << " " << ref[i][1] << " " << ref[i][2]
-                    << " " << ref[i][3] << " " << ref[i][4] << " " << ref[i][5];
+                    << cell.Cell_Angles[2] << " reference " << ref[i][0] << " " << ref[i][1] << " " << ref[i][2] << " "
+                    << ref[i][3] << " " << ref[i][4] << " " << ref[i][5];
       if (mismatches > 10) return;
     }
     // The Niggli point is the reduced matrix over C.
@@ -241,7 +240,8 @@ TEST(NiggliSweep, TransformationReproducesReducedMetric) {
     g[1] = {given[1][2], given[0][1], given[1][0]};
     g[2] = {given[1][1], given[1][0], given[0][2]};
     const Mat3<double> tg = transform_metric(t, g);
-    const Mat3<double> reduced = {{{n[0][0], n[1][2], n[1][1]}, {n[1][2], n[0][1], n[1][0]}, {n[1][1], n[1][0], n[0][2]}}};
+    const Mat3<double> reduced = {
+        {{n[0][0], n[1][2], n[1][1]}, {n[1][2], n[0][1], n[1][0]}, {n[1][1], n[1][0], n[0][2]}}};
     double scale = 0.0;
     for (int k = 0; k < 3; ++k) scale = std::max({scale, static_cast<double>(g[k][k]), reduced[k][k]});
     for (int r = 0; r < 3; ++r)
@@ -277,7 +277,8 @@ TEST(NiggliEntries, ReducedOrthorhombicCell) {
 // (it reported " No matrix with entries -2..2 ..." and gave the identity):
 // the carried matrix has it.
 TEST(NiggliEntries, MatrixBeyondTwoIsFound) {
-  float a = 4, b = 13, c = 6, al = 90, be = 90, ga = static_cast<float>(std::acos(12.0 / 13.0) * 180.0 / std::numbers::pi);
+  float a = 4, b = 13, c = 6, al = 90, be = 90,
+        ga = static_cast<float>(std::acos(12.0 / 13.0) * 180.0 / std::numbers::pi);
   Mat3<float> t = rows({5, 5, 5}, {5, 5, 5}, {5, 5, 5});
   tc::Niggli_Cell_From_Scalars(a, b, c, al, be, ga, nullptr, nullptr, &t);
   EXPECT_FALSE(tc::Cell_Error) << tc::Cell_Error_Text.trimmed();

@@ -288,8 +288,8 @@ TEST(CellVolume, SigmaOfCubicEdge) {
 // Propagation by the gradient of the volume, taken by central differences.
 TEST(CellVolume, SigmaAgreesWithNumericalGradient) {
   const std::array<std::array<double, 6>, 3> cells = {{{5.1, 6.2, 7.3, 81.0, 97.0, 104.0},
-                                                        {9.87, 10.21, 12.03, 112.5, 67.8, 98.1},
-                                                        {7.1, 8.2, 9.3, 90.0, 107.3, 90.0}}};
+                                                       {9.87, 10.21, 12.03, 112.5, 67.8, 98.1},
+                                                       {7.1, 8.2, 9.3, 90.0, 107.3, 90.0}}};
   const std::array<double, 6> sig = {0.002, 0.003, 0.004, 0.05, 0.03, 0.04};
   for (const auto& p : cells) {
     double var = 0.0;
@@ -317,9 +317,9 @@ TEST(CellVolume, SigmaAgreesWithNumericalGradient) {
 
 TEST(CellDerivatives, AgreeWithCentralDifferences) {
   const std::array<std::array<double, 6>, 4> cells = {{{5.1, 6.2, 7.3, 81.0, 97.0, 104.0},
-                                                        {9.87, 10.21, 12.03, 112.5, 67.8, 98.1},
-                                                        {7.1, 8.2, 9.3, 90.0, 107.3, 90.0},
-                                                        {6.1, 6.1, 6.1, 74.3, 74.3, 74.3}}};
+                                                       {9.87, 10.21, 12.03, 112.5, 67.8, 98.1},
+                                                       {7.1, 8.2, 9.3, 90.0, 107.3, 90.0},
+                                                       {6.1, 6.1, 6.1, 74.3, 74.3, 74.3}}};
   for (const auto& p : cells) {
     for (const bool frame_a : {true, false}) {
       SCOPED_TRACE(std::to_string(p[0]) + (frame_a ? " A" : " C"));
@@ -337,8 +337,8 @@ TEST(CellDerivatives, AgreeWithCentralDifferences) {
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j) {
             const double want = (mp[i][j] - mm[i][j]) / (2.0 * h) * per;
-            EXPECT_NEAR(d.Der[k][i][j], want, 2e-5 * std::max(1.0, p[2])) << "param " << k << " (" << i + 1 << ","
-                                                                            << j + 1 << ")";
+            EXPECT_NEAR(d.Der[k][i][j], want, 2e-5 * std::max(1.0, p[2]))
+                << "param " << k << " (" << i + 1 << "," << j + 1 << ")";
           }
       }
     }

@@ -22,8 +22,8 @@ inline const bool kCellResetRegistered = tavelox::test_support::register_reset(&
 
 // Parameters and volume: what tells two cells apart in a failure message.
 inline void PrintTo(const Cell_Type& c, std::ostream* os) {
-  *os << "cell " << c.Cell_Lengths[0] << " " << c.Cell_Lengths[1] << " " << c.Cell_Lengths[2] << " "
-      << c.Cell_Angles[0] << " " << c.Cell_Angles[1] << " " << c.Cell_Angles[2] << " V " << c.Cell_Volume << " frame '"
+  *os << "cell " << c.Cell_Lengths[0] << " " << c.Cell_Lengths[1] << " " << c.Cell_Lengths[2] << " " << c.Cell_Angles[0]
+      << " " << c.Cell_Angles[1] << " " << c.Cell_Angles[2] << " V " << c.Cell_Volume << " frame '"
       << c.Cart_Frame.view() << "'";
 }
 

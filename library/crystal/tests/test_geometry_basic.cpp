@@ -53,16 +53,19 @@ TEST(GeometryAngle, FractionalUnderGdEqualsCartesian) {
   const Vec3<float> u{0.3f, -0.2f, 0.5f}, v{-0.1f, 0.4f, 0.25f};
   const auto cart = [&c](const Vec3<float>& f) {
     Vec3<float> r{};
-    for (int i = 0; i < 3; ++i) r[i] = c.Cr_Orth_cel[i][0] * f[0] + c.Cr_Orth_cel[i][1] * f[1] + c.Cr_Orth_cel[i][2] * f[2];
+    for (int i = 0; i < 3; ++i)
+      r[i] = c.Cr_Orth_cel[i][0] * f[0] + c.Cr_Orth_cel[i][1] * f[1] + c.Cr_Orth_cel[i][2] * f[2];
     return r;
   };
   const Vec3<float> cu = cart(u), cv = cart(v);
-  EXPECT_NEAR(Angle_Vectors_Metric_R(u, v, c.GD), Angle_Vectors_Metric_R(std::span<const float>(cu), std::span<const float>(cv)),
-              2e-3f);
+  EXPECT_NEAR(Angle_Vectors_Metric_R(u, v, c.GD),
+              Angle_Vectors_Metric_R(std::span<const float>(cu), std::span<const float>(cv)), 2e-3f);
 }
 
 TEST(GeometryWrap, Table) {
-  struct Case { float x, want; };
+  struct Case {
+    float x, want;
+  };
   for (const Case& c : {Case{1.5f * kPi, -0.5f * kPi}, Case{-1.5f * kPi, 0.5f * kPi}, Case{0.0f, 0.0f},
                         Case{3.0f, 3.0f}, Case{7.0f, 7.0f - 2.0f * kPi}}) {
     SCOPED_TRACE(c.x);
@@ -76,7 +79,9 @@ TEST(GeometryWrap, Table) {
 }
 
 TEST(GeometryReduce, Table) {
-  struct Case { float x, want; };
+  struct Case {
+    float x, want;
+  };
   for (const Case& c : {Case{-0.25f, 0.75f}, Case{1.0f, 0.0f}, Case{2.3f, 0.3f}, Case{0.0f, 0.0f}}) {
     SCOPED_TRACE(c.x);
     EXPECT_NEAR(Reduce_To_Unit_Interval(c.x), c.want, 2e-6f);

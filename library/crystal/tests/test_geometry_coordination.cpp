@@ -36,11 +36,13 @@ std::vector<std::vector<Found>> brute_force(const cell::Cell_Type& cell, const s
     for (int j = 0; j < atoms.Num_Atoms; ++j) {
       std::vector<Vec3<float>> seen{xi};
       for (int k = 0; k < g.Multiplicity; ++k) {
-        const Vec3<float> y = symmetry::Apply_Symmetry_Op(g.Ops[static_cast<std::size_t>(k)], atoms.Atom[static_cast<std::size_t>(j)].X);
+        const Vec3<float> y =
+            symmetry::Apply_Symmetry_Op(g.Ops[static_cast<std::size_t>(k)], atoms.Atom[static_cast<std::size_t>(j)].X);
         for (int a = -4; a <= 4; ++a)
           for (int b = -4; b <= 4; ++b)
             for (int c = -4; c <= 4; ++c) {
-              const Vec3<float> p{y[0] + static_cast<float>(a), y[1] + static_cast<float>(b), y[2] + static_cast<float>(c)};
+              const Vec3<float> p{y[0] + static_cast<float>(a), y[1] + static_cast<float>(b),
+                                  y[2] + static_cast<float>(c)};
               bool dup = false;
               for (const auto& q : seen)
                 dup = dup || std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) <= 0.001f;
@@ -54,7 +56,8 @@ std::vector<std::vector<Found>> brute_force(const cell::Cell_Type& cell, const s
               const double d = std::sqrt(s);
               if (d < 0.001 || d > dmax) continue;
               seen.push_back(p);
-              out[static_cast<std::size_t>(i)].push_back({j, k, {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)}, static_cast<float>(d)});
+              out[static_cast<std::size_t>(i)].push_back(
+                  {j, k, {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)}, static_cast<float>(d)});
             }
       }
     }
@@ -124,7 +127,8 @@ TEST(GeometryListDistancesAngles, CubicP1GoldenListing) {
   textio::close_unit(31);
   EXPECT_FALSE(Geometry_Error);
   ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 6);
-  for (int n = 0; n < 6; ++n) EXPECT_NEAR(Coordination_Info.Neighbour_Distance(0, static_cast<std::size_t>(n)), 3.0f, 1e-5f);
+  for (int n = 0; n < 6; ++n)
+    EXPECT_NEAR(Coordination_Info.Neighbour_Distance(0, static_cast<std::size_t>(n)), 3.0f, 1e-5f);
   const std::string want = R"(
 
     -------------------------------------------------------------------

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "crystal/geometry.h"
-#include "test_geometry_support.h"
 #include "foundations/small_geometry_vectors.h"
+#include "test_geometry_support.h"
 
 namespace tavelox::geometry {
 namespace {
@@ -74,7 +74,9 @@ TEST(GeometryEuler, PhiTheChiRoundTrips) {
 
 // At theta = 0 (and pi) chi keeps its sign: the arc-cosine alone lost it.
 TEST(GeometryEuler, DegenerateThetaKeepsChiSign) {
-  struct Case { float a, b, c, phi, theta, chi; };
+  struct Case {
+    float a, b, c, phi, theta, chi;
+  };
   for (const Case& k : {Case{0, 0, 40, 0, 0, 40}, Case{0, 0, -40, 0, 0, -40}, Case{10, 0, 30, 0, 0, 40},
                         Case{0, 180, 40, 0, 180, 40}, Case{0, 180, -40, 0, 180, -40}}) {
     SCOPED_TRACE(k.c);
@@ -117,7 +119,9 @@ TEST(GeometryEuler, OmegaChiPhiRoundTrips) {
   EXPECT_NEAR(w, 20.0f, 2e-3f);
   EXPECT_NEAR(c, 60.0f, 2e-3f);
   EXPECT_NEAR(p, 70.0f, 2e-3f);
-  struct Case { float w, c, p; };
+  struct Case {
+    float w, c, p;
+  };
   for (const Case& k : {Case{-120, 30, 45}, Case{0, 0, 35}, Case{0, 180, 35}, Case{0, 180, -100}, Case{50, 170, -20}}) {
     SCOPED_TRACE(k.p);
     Get_OmegaChiPhi(build(k.w, k.c, k.p), w, c, p, "D");
@@ -168,7 +172,8 @@ TEST(GeometryBetweenVectors, ParallelAntiparallelGeneral) {
   EXPECT_NEAR(ang, 90.0f, 1e-4f);
   // Antiparallel: a proper half turn (not -I) that takes u onto -u.
   for (const auto& [u, v] : {std::pair<Vec3<float>, Vec3<float>>{{1, 0, 0}, {-3, 0, 0}},
-                             {{0.2f, -1, 0.3f}, {-0.4f, 2, -0.6f}}, {{0, 0, 2}, {0, 0, -1}}}) {
+                             {{0.2f, -1, 0.3f}, {-0.4f, 2, -0.6f}},
+                             {{0, 0, 2}, {0, 0, -1}}}) {
     Rotation_Between_Vectors(u, v, r, &ax, &ang);
     expect_rotation(r);
     EXPECT_NEAR(ang, 180.0f, 1e-4f);

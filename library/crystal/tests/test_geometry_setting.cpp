@@ -33,7 +33,8 @@ void expect_vec(const Vec3<float>& a, const Vec3<float>& b, float tol = 1e-5f) {
 }
 
 TEST(GeometryTransformPoints, IdentityReducesAndNumbers) {
-  const Point_List_Type pl = points({{"Fe", {1.25f, -0.5f, 0.3f}}, {"O", {0.1f, 0.2f, 0.3f}}, {"O", {1.1f, 0.2f, 0.3f}}}, 3);
+  const Point_List_Type pl =
+      points({{"Fe", {1.25f, -0.5f, 0.3f}}, {"O", {0.1f, 0.2f, 0.3f}}, {"O", {1.1f, 0.2f, 0.3f}}}, 3);
   Point_List_Type npl = points({}, 10);
   int ifail = -1;
   Transform_Point_List(kI, {0, 0, 0}, pl, npl, ifail);
@@ -78,8 +79,11 @@ TEST(GeometryTransformPoints, DoublingLabelsSingularAndCapacity) {
 
 TEST(GeometryPointOrbits, CentringAndP1) {
   const auto bcc = testing::make_group({"x,y,z", "-x,-y,z"}, false, "I", {{0, 0, 0}, {0.5f, 0.5f, 0.5f}});
-  Point_List_Type pl = points({{"a", {0.1f, 0.2f, 0.3f}}, {"b", {0.6f, 0.7f, 0.8f}}, {"c", {0.4f, 0.3f, 0.8f}},
-                               {"d", {0.9f, 0.8f, 1.3f}}, {"e", {0.25f, 0.0f, 0.0f}}},
+  Point_List_Type pl = points({{"a", {0.1f, 0.2f, 0.3f}},
+                               {"b", {0.6f, 0.7f, 0.8f}},
+                               {"c", {0.4f, 0.3f, 0.8f}},
+                               {"d", {0.9f, 0.8f, 1.3f}},
+                               {"e", {0.25f, 0.0f, 0.0f}}},
                               6);
   pl.P[5] = 9;  // beyond Np: cleared too
   Set_Point_Orbits(bcc, pl);
@@ -103,7 +107,8 @@ atoms::Atom_Orbit_List_Type orbit_list(std::initializer_list<std::pair<const cha
     atoms::Atom_Orbit_Type a;
     a.Mult = static_cast<int>(xs.size());
     a.X = xs;
-    for (std::size_t k = 0; k < xs.size(); ++k) a.Lab.push_back(textio::FixedText<20>(std::string(lab) + "_" + std::to_string(k + 1)));
+    for (std::size_t k = 0; k < xs.size(); ++k)
+      a.Lab.push_back(textio::FixedText<20>(std::string(lab) + "_" + std::to_string(k + 1)));
     ate.Atom.push_back(a);
   }
   ate.Num_Atoms = static_cast<int>(ate.Atom.size());
@@ -147,9 +152,10 @@ TEST(GeometryChangeSetting, DoubledCellSplitsOrbitsAndTraces) {
     s << f.rdbuf();
   }
   std::remove("similar_debug.lis");
-  EXPECT_EQ(s.str(), "  Debugging SIMILAR calculations  \n  ============================== \n\n"
-                     "   1  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.1000  0.3000  0.4000)\n"
-                     "   2  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.6000  0.3000  0.4000)\n");
+  EXPECT_EQ(s.str(),
+            "  Debugging SIMILAR calculations  \n  ============================== \n\n"
+            "   1  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.1000  0.3000  0.4000)\n"
+            "   2  Atom: O1           at (  0.2000  0.3000  0.4000) trasform to (  0.6000  0.3000  0.4000)\n");
   // In the doubled cell with the translation (1/2,0,0) kept as a centring-like
   // operator both points are one orbit: one atom of multiplicity 2.
   const auto g2 = testing::make_group({"x,y,z", "x+1/2,y,z"}, false);
@@ -183,7 +189,8 @@ TEST(GeometryChangeSetting, KindSingularAndEmpty) {
   Clear_Error_Geometry();
   // A subcell of a quarter of the volume: the four positions outnumber
   // 2 Mult det = 2, yet every one is carried over (two orbits remain).
-  const atoms::Atom_Orbit_List_Type four = orbit_list({{"S", {{0.1f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.1f}, {0.6f, 0.6f, 0.1f}}}});
+  const atoms::Atom_Orbit_List_Type four =
+      orbit_list({{"S", {{0.1f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.1f}, {0.6f, 0.6f, 0.1f}}}});
   Change_Setting_SG(testing::group_p1(), four, {{{0.25f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}, out);
   EXPECT_FALSE(Geometry_Error);
   EXPECT_EQ(out.Num_Atoms, 2);

@@ -34,8 +34,8 @@ struct Water : ::testing::Test {
   cell::Cell_Type cell = make_cell({10, 10, 10}, {90, 90, 90}, {0.001f, 0.001f, 0.001f}, {0, 0, 0});
   symmetry::SpaceGroup_Type group = testing::group_p1();
   atoms::Atom_List_Type atoms = make_atoms({{"O1", {0.5f, 0.5f, 0.5f}, {0.0005f, 0.0005f, 0.0005f}},
-                                     {"H1", {0.596f, 0.5f, 0.5f}, {0.002f, 0.002f, 0.002f}},
-                                     {"H2", {0.476f, 0.593f, 0.5f}, {0.002f, 0.002f, 0.002f}}});
+                                            {"H1", {0.596f, 0.5f, 0.5f}, {0.002f, 0.002f, 0.002f}},
+                                            {"H2", {0.476f, 0.593f, 0.5f}, {0.002f, 0.002f, 0.002f}}});
 };
 
 TEST_F(Water, GoldenListingRestraintsAndCif) {
@@ -202,8 +202,15 @@ AFIX   104.470    3.185  H2  O1  H1
 TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
   std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/p21c_reference.txt");
   ASSERT_TRUE(f.good());
-  struct N { int i, k, op; Vec3<float> t; float d, sd; };
-  struct A { int i, a, b; float ang, sd; };
+  struct N {
+    int i, k, op;
+    Vec3<float> t;
+    float d, sd;
+  };
+  struct A {
+    int i, a, b;
+    float ang, sd;
+  };
   std::vector<N> ns;
   std::vector<A> as;
   for (std::string line; std::getline(f, line);) {
@@ -222,10 +229,11 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
     }
   }
   ASSERT_FALSE(ns.empty());
-  const cell::Cell_Type c = make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
+  const cell::Cell_Type c =
+      make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
   const atoms::Atom_List_Type at = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, {0.0002f, 0.0003f, 0.0001f}},
-                                        {"O1", {0.35f, 0.05f, 0.45f}, {0.001f, 0.0012f, 0.0008f}},
-                                        {"O2", {0.8f, 0.4f, 0.1f}, {0.0015f, 0.0009f, 0.0011f}}});
+                                               {"O1", {0.35f, 0.05f, 0.45f}, {0.001f, 0.0012f, 0.0008f}},
+                                               {"O2", {0.8f, 0.4f, 0.1f}, {0.0015f, 0.0009f, 0.0011f}}});
   textio::open_unit_capture(44);
   List_Distances_Angles_Sigma(3.0f, 3.0f, c, testing::group_p21c(), at, 44);
   const std::string text = textio::captured_text(44);
@@ -244,7 +252,8 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
     EXPECT_NEAR(ci.Neighbour_Distance(i, e), n.d, 2e-5f);
     EXPECT_NEAR(ci.Neighbour_Distance_Std(i, e), n.sd, 1e-3f * n.sd + 2e-6f);
   }
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ci.Neighbour_Count[static_cast<std::size_t>(i)], seen[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(ci.Neighbour_Count[static_cast<std::size_t>(i)], seen[static_cast<std::size_t>(i)]);
   // Angle blocks in order: the first angle line after each "Atm-1" header.
   std::vector<std::string> printed;
   std::istringstream lines(text);
@@ -271,7 +280,10 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
 }
 
 TEST(GeometryDisplayName, Table) {
-  struct Case { const char* lab; const char* want; };
+  struct Case {
+    const char* lab;
+    const char* want;
+  };
   for (const Case& c : {Case{"O", "  O   "}, Case{"Fe1", " Fe1  "}, Case{"C12ab", " C12ab"}, Case{"Carbon", "Carbon"},
                         Case{"Oxygen17", "Oxygen"}, Case{"H1", " H1   "}, Case{"", "      "}}) {
     SCOPED_TRACE(c.lab);
@@ -287,7 +299,8 @@ TEST(GeometryRestraints, RepeatsAndHexagonalIdentity) {
   auto g = testing::make_group({"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, false, "P", {{0, 0, 0}}, true);
   const atoms::Atom_List_Type at = make_atoms({{"Si1", {0, 0, 0}, {}}, {"O1", {0.1f, 0.0f, 0.0f}, {}}});
   std::remove("hex_test.tvmf");
-  List_Distances_Angles_Sigma(1.2f, 1.2f, c, g, at, std::nullopt, 45, std::nullopt, "hex_test.tvmf", std::nullopt, 25.0f);
+  List_Distances_Angles_Sigma(1.2f, 1.2f, c, g, at, std::nullopt, 45, std::nullopt, "hex_test.tvmf", std::nullopt,
+                              25.0f);
   EXPECT_FALSE(Geometry_Error);
   EXPECT_EQ(Rotation_Index_Table[0], 25);
   const std::string res = read_file("hex_test.tvmf");

@@ -39,7 +39,9 @@ struct Centric_Setting {
   std::vector<Centric_Row> rows;
 };
 
-void PrintTo(const Centric_Setting& c, std::ostream* os) { *os << c.setting << " (" << c.rows.size() << " reflections)"; }
+void PrintTo(const Centric_Setting& c, std::ostream* os) {
+  *os << c.setting << " (" << c.rows.size() << " reflections)";
+}
 
 Vec3<int> triple(const std::string& text) {
   Vec3<int> v{};
@@ -62,7 +64,8 @@ std::vector<Centric_Setting> centric_settings() {
     r.h = {std::stoi(t.at(i, "h")), std::stoi(t.at(i, "k")), std::stoi(t.at(i, "l"))};
     r.mult = std::stoi(t.at(i, "mult"));
     r.absent = t.at(i, "absent") == "1";
-    for (const auto& e : tavelox::test_support::split_fields(t.at(i, "equivalents"), ';')) r.equivalents.insert(triple(e));
+    for (const auto& e : tavelox::test_support::split_fields(t.at(i, "equivalents"), ';'))
+      r.equivalents.insert(triple(e));
     out.back().rows.push_back(std::move(r));
   }
   return out;
@@ -237,8 +240,7 @@ TEST(ReflectionGenerators, ListsAreThoseOfTheFirstSearch) {
       EXPECT_EQ(first(out, n), old.run([&](const Vec3<int>& h, int& mult) {
         const Vec3<int> r = Hkl_Asym_Unit_Test(h, g.spg);
         if (r == Vec3<int>{}) return false;
-        if (r != h && (friedel || centric_group || Equivalent_Hkl_I(h, {-h[0], -h[1], -h[2]}, g.spg)))
-          return false;
+        if (r != h && (friedel || centric_group || Equivalent_Hkl_I(h, {-h[0], -h[1], -h[2]}, g.spg))) return false;
         mult = Reflection_Multiplicity(h, g.spg, friedel);
         return true;
       }));

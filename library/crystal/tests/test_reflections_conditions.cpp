@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "crystal/reflections.h"
-#include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
+#include "foundations/textio_fixed_text.h"
 #include "test_reflections_support.h"
 
 namespace {
@@ -113,13 +113,14 @@ TEST(ReflectionConditions, ShortArrayKeepsWhatFitsAndSaysSo) {
   Find_Reflection_Conditions(refltest::reference_group("-P 2ybc").spg, n, lines);
   EXPECT_EQ(n, 5);
   EXPECT_TRUE(Reflections_Error);
-  EXPECT_EQ(Reflections_Error_Text.trimmed(), " Find_Reflection_Conditions: the array holds 5 lines, the report has 16");
+  EXPECT_EQ(Reflections_Error_Text.trimmed(),
+            " Find_Reflection_Conditions: the array holds 5 lines, the report has 16");
   EXPECT_EQ(tavelox::textio::trim_right(lines[4]), "      =====>>> no general reflection condition");
 }
 
 TEST(ReflectionConditions, ReportOfP21c) {
-  const std::string text = refltest::capture(
-      41, [] { Write_Reflection_Conditions(refltest::reference_group("-P 2ybc").spg, 41); });
+  const std::string text =
+      refltest::capture(41, [] { Write_Reflection_Conditions(refltest::reference_group("-P 2ybc").spg, 41); });
   std::istringstream in(text);
   std::string line, trimmed;
   std::size_t longest = 0;

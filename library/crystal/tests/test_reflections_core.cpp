@@ -105,9 +105,16 @@ TEST(ReflectionsAsu, ChoiceByNumberAndByLaueClass) {
     const bool second = Hkl_Asym_Unit_Test({1, -1, 0}, g) != Vec3<int>{};
     return first ? (second ? 'c' : 'b') : (second ? '?' : 'a');
   };
-  for (const auto& [choice, axis] : std::vector<std::pair<std::string, char>>{
-           {"b1", 'b'}, {"-b1", 'b'}, {" b", 'b'}, {"B", 'b'}, {"x", 'b'}, {"", 'b'}, {"c1", 'c'}, {"-c2", 'c'},
-           {"a3", 'a'}, {" a", 'a'}}) {
+  for (const auto& [choice, axis] : std::vector<std::pair<std::string, char>>{{"b1", 'b'},
+                                                                              {"-b1", 'b'},
+                                                                              {" b", 'b'},
+                                                                              {"B", 'b'},
+                                                                              {"x", 'b'},
+                                                                              {"", 'b'},
+                                                                              {"c1", 'c'},
+                                                                              {"-c2", 'c'},
+                                                                              {"a3", 'a'},
+                                                                              {" a", 'a'}}) {
     SCOPED_TRACE("setting '" + choice + "'");
     EXPECT_EQ(axis_of(bare(5, "2/m", choice)), axis);
   }
@@ -150,10 +157,10 @@ struct Mult_Case {
 // value, not 1); P n n n origin 1 has its inversion off the origin (8, not 4).
 TEST(ReflectionsCore, MultiplicityCountsDistinctImages) {
   const std::vector<Mult_Case> cases = {
-      {"P 1", {1, 2, 3}, 1, 2},          {"P 2y", {1, 0, 1}, 2, 2},          {"P 2y", {1, 1, 1}, 2, 4},
-      {"P 2y", {0, 1, 0}, 1, 2},         {"P 2 2 -1n", {1, 2, 3}, 8, 8},     {"P 2 2 -1n", {1, 2, 0}, 4, 4},
-      {"I 4bw -1bw", {1, 2, 3}, 8, 8},   {"-P 2ybc", {1, 2, 3}, 4, 4},       {"-F 4 2 3", {1, 2, 3}, 48, 48},
-      {"-F 4 2 3", {2, 0, 0}, 6, 6},     {"P 3*", {1, 0, -1}, 3, 6},         {"P 6c", {1, 2, 3}, 6, 12},
+      {"P 1", {1, 2, 3}, 1, 2},          {"P 2y", {1, 0, 1}, 2, 2},           {"P 2y", {1, 1, 1}, 2, 4},
+      {"P 2y", {0, 1, 0}, 1, 2},         {"P 2 2 -1n", {1, 2, 3}, 8, 8},      {"P 2 2 -1n", {1, 2, 0}, 4, 4},
+      {"I 4bw -1bw", {1, 2, 3}, 8, 8},   {"-P 2ybc", {1, 2, 3}, 4, 4},        {"-F 4 2 3", {1, 2, 3}, 48, 48},
+      {"-F 4 2 3", {2, 0, 0}, 6, 6},     {"P 3*", {1, 0, -1}, 3, 6},          {"P 6c", {1, 2, 3}, 6, 12},
       {"P 4acd 2ab 3", {1, 1, 1}, 8, 8}, {"P 4acd 2ab 3", {1, 2, 3}, 24, 48}, {"P 3 2\"", {1, 0, 0}, 6, 6},
   };
   for (const auto& c : cases) {

@@ -113,7 +113,8 @@ TEST(ReflectionsLists, FullOutputIsReported) {
   EXPECT_EQ(error_text(), " Unique_Hkl_List: the output holds 5 reflections; the others found were dropped");
   Generate_Unique_Hkl_S_Range(g.cell, g.spg, true, 0.0f, g.s_max, n, out);
   EXPECT_EQ(n, 5);
-  EXPECT_EQ(error_text(), " Generate_Unique_Hkl_S_Range: the output holds 5 reflections; the others found were dropped");
+  EXPECT_EQ(error_text(),
+            " Generate_Unique_Hkl_S_Range: the output holds 5 reflections; the others found were dropped");
   Generate_Hkl_S_Range(g.cell, g.spg, 0.0f, g.s_max, n, out);
   EXPECT_EQ(n, 5);
   EXPECT_TRUE(Reflections_Error);

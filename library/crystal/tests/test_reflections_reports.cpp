@@ -28,7 +28,8 @@ TEST(ReflectionReports, ReciprocalAsymmetricUnit) {
   g.Laue_Class = "mmm";
   EXPECT_EQ(asu_report(g),
             " => Reciprocal Asymmetric Unit \n"
-            "    [mmm  ]  hkl: h >=0, k >=0, l >=0" + std::string(123 - 37, ' ') + "\n");
+            "    [mmm  ]  hkl: h >=0, k >=0, l >=0" +
+                std::string(123 - 37, ' ') + "\n");
   struct Case {
     int number;
     std::string laue, choice, text;

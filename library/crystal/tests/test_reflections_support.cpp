@@ -20,8 +20,8 @@ using tavelox::symmetry::Symmetry_Op_Type;
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kLaue = {"-1",   "2/m", "mmm",   "4/m",  "4/mmm", "-3 R", "-3m R", "-3",
-                                                     "-3m1", "-31m", "6/m", "6/mmm", "m-3", "m-3m", "m3",   "m3m"};
+constexpr std::array<std::string_view, 16> kLaue = {"-1",   "2/m",  "mmm", "4/m",   "4/mmm", "-3 R", "-3m R", "-3",
+                                                    "-3m1", "-31m", "6/m", "6/mmm", "m-3",   "m-3m", "m3",    "m3m"};
 
 std::string_view system_of(int n) {
   if (n <= 2) return "Triclinic";

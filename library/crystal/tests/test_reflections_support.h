@@ -47,8 +47,8 @@ struct Ref_Group {
   tavelox::symmetry::SpaceGroup_Type spg;
   tavelox::cell::Cell_Type cell;
   float s_max = 0.0f;
-  std::string absent;           // 729 flags, h k l from -4 to 4, l fastest
-  std::vector<int> conditions;  // numbers of the conditions that hold
+  std::string absent;              // 729 flags, h k l from -4 to 4, l fastest
+  std::vector<int> conditions;     // numbers of the conditions that hold
   std::vector<Ref_Hkl> unique;     // build_set, anomalous flag false
   std::vector<Ref_Hkl> anomalous;  // build_set, anomalous flag true
 };
