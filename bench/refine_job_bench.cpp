@@ -99,5 +99,3 @@ void BM_Table_Interp_Tof(benchmark::State& state) {
 BENCHMARK(BM_Table_Interp_Tof)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
