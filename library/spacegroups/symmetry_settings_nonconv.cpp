@@ -318,7 +318,9 @@ void similar_SG(const Mat3<float>& basis, const Vec3<float>& origin, const Space
   const std::string hm_compact = strings::Remove_Blanks(group_in.HM_Symbol.view());
   const Mat3<float> p = column_matrix(basis, matrix_kind);
   const float det = small_geometry::Determinant_3x3_R(basis);
-  const int n = static_cast<int>(std::trunc(det));
+  // A determinant read from text can pass the range of int ("3000a,3000b,3000c"):
+  // the truncation saturates there, and a huge cell asks for the largest grid.
+  const int n = int_trunc(det);
   Mat3<float> q{};
   int ier = 0;
   small_geometry::Inverse_3x3_Checked(p, q, ier);

@@ -1,6 +1,8 @@
 // Changes to a non-conventional cell and the similar conventional group.
 #include <gtest/gtest.h>
 
+#include "foundations/strings_matrices.h"
+#include "foundations/strings_text.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_settings.h"
 #include "test_symmetry_more_support.h"
@@ -119,6 +121,31 @@ TEST(SimilarGroup, DoublingCellOpensWithTheCentringAndLowerCaseLatticeAddsNone) 
   similar_SG(Mat3<float>{}, {0, 0, 0}, g, out);
   EXPECT_TRUE(Symmetry_Error);
   EXPECT_EQ(Symmetry_Error_Text.trimmed(), "Inversion Matrix Failed on: similar_SG");
+}
+
+// A determinant beyond the range of int (a cell 3000 times larger along each
+// axis: 2.7e10) was converted to int unchecked (undefined behaviour, reported
+// by UndefinedBehaviorSanitizer); it saturates now, and the build stays a group.
+TEST(SimilarGroup, HugeDeterminantFromText) {
+  SpaceGroup_Type g;
+  Set_SpaceGroup("P 21/c", g);
+  ASSERT_FALSE(Symmetry_Error);
+  for (const char* text : {"3000a,3000b,3000c", "-3000a,3000b,3000c"}) {
+    SCOPED_TRACE(text);
+    Mat3<float> basis{};
+    strings::Read_Symbolic_Matrix(text, basis, "abc");
+    ASSERT_FALSE(strings::Strings_Error);
+    SpaceGroup_Type out;
+    similar_SG(basis, {0, 0, 0}, g, out);
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_TRUE(valid_space_group(out));
+    // Only the inversion survives the change: the screw and glide
+    // translations become 1/6000, outside the monoclinic window.
+    EXPECT_EQ(out.Centric_Code, 2);
+    SpaceGroupN_Type changed;
+    Setting_Change_NonConv(basis, {0, 0, 0}, g, changed);
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  }
 }
 
 }  // namespace
