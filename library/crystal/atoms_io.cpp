@@ -8,9 +8,9 @@
 #include <string>
 
 #include "crystal/atoms.h"
+#include "foundations/core_ascii.h"
 #include "foundations/core_bytes.h"
 #include "foundations/small_geometry_eigen3.h"
-#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 
@@ -278,9 +278,7 @@ void ellipsoid_block(int unit, const Tensor6& beta, const cell::Cell_Type& cell)
   line_out(unit, "");
 }
 
-bool same_kind(std::string_view field, std::string_view kind) {
-  return textio::equal_padded(strings::Lower_Case_Copy(field), kind);
-}
+bool same_kind(std::string_view field, std::string_view kind) { return textio::equal_padded(lower_ascii(field), kind); }
 
 }  // namespace
 

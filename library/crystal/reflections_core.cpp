@@ -9,8 +9,8 @@
 
 #include "crystal/reflections.h"
 #include "crystal/reflections_internal.h"
+#include "foundations/core_ascii.h"
 #include "foundations/core_intrinsics.h"
-#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 
 namespace tavelox::reflections {
@@ -31,7 +31,7 @@ Vec3<int> friedel_normalised(const Vec3<int>& h, int p, int q, int r) noexcept {
 }
 
 // Left-adjusted, lower-case, trailing blanks removed: how class texts compare.
-std::string class_key(std::string_view text) { return std::string(textio::trim(strings::Lower_Case_Copy(text))); }
+std::string class_key(std::string_view text) { return std::string(textio::trim(lower_ascii(text))); }
 
 bool lex_greater(const Vec3<int>& a, const Vec3<int>& b) noexcept {
   return a[0] != b[0] ? a[0] > b[0] : (a[1] != b[1] ? a[1] > b[1] : a[2] > b[2]);
