@@ -7,7 +7,7 @@ import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DATA = os.path.join(ROOT, 'library', 'scattering', 'data')
-OUT = os.path.join(ROOT, 'library', 'scattering', 'chem_tables_data.cpp')
+OUT = os.path.join(ROOT, 'library', 'scattering', 'chemtables_data.cpp')
 
 
 def rows(name):
