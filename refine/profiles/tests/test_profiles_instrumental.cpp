@@ -12,6 +12,7 @@
 #include "refine/job/job_dimensions.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/profiles/profiles_instrumental.h"
+#include "refine/profiles/tests/test_profiles_alloc_count.h"
 #include "testing/test_support_fixture_table.h"
 
 namespace refine::profiles {
@@ -272,6 +273,27 @@ TEST_F(Instrumental_Test, BrokenTablesAndOtherKindsSetNothing) {
     Resolution_Widths_Refl(1, 1, 1, 25.0f, 0.0f, 0.0f, 1.0f);
     EXPECT_EQ(at(arrays().GGI, 1, 1), -7.0f) << kind;
   }
+}
+
+TEST_F(Instrumental_Test, LookUpsAllocateNothing) {
+  load_cw_table(1);
+  load_tof_table(2);
+  job::Pattern(1).Res = 8;
+  job::Pattern(2).Res = 5;
+  job::Resolution(2).Sig_Gam_From_List = job::Resolution(2).Alpha_Beta_From_List = true;
+  test::g_allocations = 0;
+  test::g_count_allocations = true;
+  for (int r = 1; r <= 200; ++r) {
+    Resolution_Widths_Refl(1, 1, r, 0.8f * static_cast<float>(r), 0.0f, 0.0f, 1.0f);
+    Resolution_Table_Interp(2, r, 0.02f * static_cast<float>(r));
+  }
+  test::g_count_allocations = false;
+  EXPECT_EQ(test::g_allocations, 0u);
+  // The counter sees an allocation elsewhere in the job.
+  test::g_count_allocations = true;
+  ASSERT_TRUE(job::Allocate_Y_SimAnneal());
+  test::g_count_allocations = false;
+  EXPECT_GT(test::g_allocations, 0u);
 }
 
 TEST_F(Instrumental_Test, IndicesOutsideTheArraysWriteNothing) {
