@@ -1,14 +1,46 @@
-// Benchmarks of the cell module: the record constructor, the conversions that
-// run per atom and per reflection, the Niggli reduction, and the search over
-// the 5^9 integer matrices with entries -2..2 (a target that no matrix fits,
-// so that every candidate is looked at).
+// Benchmarks of the cell and reflections modules: the record constructor (one
+// cell and 10^4 cells), the conversions that run per atom and per reflection,
+// the Niggli reduction with and without its matrix (one cell and 200 random
+// cells), the search over the 5^9 integer matrices with entries -2..2 (a target
+// that no matrix fits, so that every candidate is looked at), and the unique and
+// full reflection lists of P 21 21 21 (50, 60, 70 A, s <= 0.5) and F m -3 m
+// (a = 30 A, s <= 1).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "crystal/cell.h"
+#include "crystal/reflections.h"
+#include "spacegroups/symmetry_build.h"
 
 namespace tc = tavelox::cell;
+namespace tr = tavelox::reflections;
 
 namespace {
+
+// Parameters drawn from a fixed linear congruential stream: lengths 3-12 A,
+// angles 60-120 degrees, kept when the cell closes.
+std::vector<std::array<float, 6>> random_cells(int n) {
+  std::uint64_t state = 20260117;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<float>((state >> 33) % 1000000u) / 1.0e6f;
+  };
+  std::vector<std::array<float, 6>> out;
+  while (static_cast<int>(out.size()) < n) {
+    std::array<float, 6> p{};
+    for (int k = 0; k < 3; ++k) p[static_cast<std::size_t>(k)] = 3.0f + 9.0f * next();
+    for (int k = 3; k < 6; ++k) p[static_cast<std::size_t>(k)] = 60.0f + 60.0f * next();
+    if (p[5] + 1.0f > p[3] + p[4] || p[4] + 1.0f > p[3] + p[5] || p[3] + 1.0f > p[4] + p[5]) continue;
+    tc::Cell_Type c;
+    tc::Set_Unit_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, c);
+    if (!tc::Cell_Error) out.push_back(p);
+  }
+  return out;
+}
 
 tc::Cell_Type triclinic() {
   tc::Cell_Type c;
@@ -26,6 +58,18 @@ void BM_SetUnitCell(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetUnitCell);
+
+void BM_SetUnitCell10k(benchmark::State& state) {
+  const auto cells = random_cells(10000);
+  tc::Cell_Type c;
+  for (auto _ : state) {
+    for (const auto& p : cells) {
+      tc::Set_Unit_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, c);
+      benchmark::DoNotOptimize(c);
+    }
+  }
+}
+BENCHMARK(BM_SetUnitCell10k)->Unit(benchmark::kMillisecond);
 
 void BM_UijToBetaij(benchmark::State& state) {
   const tc::Cell_Type c = triclinic();
@@ -80,5 +124,59 @@ void BM_NiggliWithMatrix(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NiggliWithMatrix)->Unit(benchmark::kMillisecond);
+
+// Reduction with the matrix of 200 random cells.
+void BM_NiggliWithMatrix200(benchmark::State& state) {
+  const auto cells = random_cells(200);
+  for (auto _ : state) {
+    for (const auto& p : cells) {
+      float a = p[0], b = p[1], c = p[2], al = p[3], be = p[4], ga = p[5];
+      tavelox::Mat3<float> t{};
+      tc::Niggli_Cell_From_Scalars(a, b, c, al, be, ga, nullptr, nullptr, &t);
+      benchmark::DoNotOptimize(t);
+    }
+  }
+}
+BENCHMARK(BM_NiggliWithMatrix200)->Unit(benchmark::kMillisecond);
+
+struct List_Case {
+  const char* group;
+  std::array<float, 6> cell;
+  float s_max;
+};
+constexpr List_Case kListCases[] = {{"P 21 21 21", {50.0f, 60.0f, 70.0f, 90.0f, 90.0f, 90.0f}, 0.5f},
+                                    {"F m -3 m", {30.0f, 30.0f, 30.0f, 90.0f, 90.0f, 90.0f}, 1.0f}};
+
+void BM_UniqueHklList(benchmark::State& state) {
+  const List_Case& lc = kListCases[state.range(0)];
+  tavelox::symmetry::SpaceGroup_Type spg;
+  tavelox::symmetry::Set_SpaceGroup(lc.group, spg);
+  tc::Cell_Type cell;
+  tc::Set_Unit_Cell({lc.cell[0], lc.cell[1], lc.cell[2]}, {lc.cell[3], lc.cell[4], lc.cell[5]}, cell);
+  std::vector<tr::Hkl_Entry_Type> out(400000);
+  int count = 0;
+  for (auto _ : state) {
+    tr::Generate_Unique_Hkl_S_Range(cell, spg, true, 0.0f, lc.s_max, count, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(std::string(lc.group) + ", " + std::to_string(count) + " reflections");
+}
+BENCHMARK(BM_UniqueHklList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FullHklList(benchmark::State& state) {
+  const List_Case& lc = kListCases[state.range(0)];
+  tavelox::symmetry::SpaceGroup_Type spg;
+  tavelox::symmetry::Set_SpaceGroup(lc.group, spg);
+  tc::Cell_Type cell;
+  tc::Set_Unit_Cell({lc.cell[0], lc.cell[1], lc.cell[2]}, {lc.cell[3], lc.cell[4], lc.cell[5]}, cell);
+  std::vector<tr::Hkl_Entry_Type> out(4000000);
+  int count = 0;
+  for (auto _ : state) {
+    tr::Generate_Hkl_S_Range(cell, spg, 0.0f, lc.s_max, count, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(std::string(lc.group) + ", " + std::to_string(count) + " reflections");
+}
+BENCHMARK(BM_FullHklList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
