@@ -24,6 +24,7 @@ struct StageCall {
   const float* in = nullptr;
   float* out = nullptr;
   const float* twiddles = nullptr;
+  const float* twiddles_imag = nullptr;  // lane_stage only
   const float* roots = nullptr;
   float sign = -1.0f;
   float scale = 1.0f;
@@ -49,8 +50,9 @@ struct Kernels {
   // A radix step as described by StageCall.
   void (*stage)(const StageCall&);
   // The first step of one contiguous line (radix 2..5, in_t = m, run = 1):
-  // inputs at in[p + t*m], outputs at out[radix*p + u], twiddles stored
-  // output-major (twiddles[(u-1)*m + p]), vectorised over p.
+  // inputs at in[p + t*m], outputs at out[radix*p + u], vectorised over p;
+  // the factor of (p, u) is stored output-major at [(u-1)*m + p] as the pairs
+  // (re, re) in twiddles and (-im, im) in twiddles_imag.
   void (*lane_stage)(const StageCall&);
   void (*split_radix_block)(const SplitRadixCall&);
 };

@@ -12,8 +12,6 @@ template <>
 struct VecTraits<8> {
   using V = Float8;
   static V swap_pairs(V a) { return __builtin_shuffle(a, Int8{1, 0, 3, 2, 5, 4, 7, 6}); }
-  static V real_dup(V a) { return __builtin_shuffle(a, Int8{0, 0, 2, 2, 4, 4, 6, 6}); }
-  static V imag_dup(V a) { return __builtin_shuffle(a, Int8{1, 1, 3, 3, 5, 5, 7, 7}); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 4 x 4
   // transpose of 64-bit pairs.

@@ -23,8 +23,6 @@ template <>
 struct VecTraits<2> {
   using V = Float2;
   static V swap_pairs(V a) { return __builtin_shuffle(a, Int2{1, 0}); }
-  static V real_dup(V a) { return __builtin_shuffle(a, Int2{0, 0}); }
-  static V imag_dup(V a) { return __builtin_shuffle(a, Int2{1, 1}); }
   static V alternate() { return V{-1.0f, 1.0f}; }
   // Stores y[0..3] as the four consecutive values y0, y1, y2, y3.
   static void store_rows4(float* out, const V* y) {
@@ -36,8 +34,6 @@ template <>
 struct VecTraits<4> {
   using V = Float4;
   static V swap_pairs(V a) { return __builtin_shuffle(a, Int4{1, 0, 3, 2}); }
-  static V real_dup(V a) { return __builtin_shuffle(a, Int4{0, 0, 2, 2}); }
-  static V imag_dup(V a) { return __builtin_shuffle(a, Int4{1, 1, 3, 3}); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 2 x 4
   // transpose of 64-bit pairs.
@@ -69,8 +65,6 @@ struct Ops : VecTraits<F> {
   static void store(float* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
   static V splat(float x) { return V{} + x; }
   static Factor factor(float re, float im) { return {splat(re), splat(im) * T::alternate()}; }
-  // Per-lane factors from interleaved values.
-  static Factor factors(V w) { return {T::real_dup(w), T::imag_dup(w) * T::alternate()}; }
   static V mul(V a, const Factor& w) { return a * w.re + T::swap_pairs(a) * w.im; }
   // a * (sign i): (-sign im, sign re); isign = factor(0, sign).im.
   static V times_i(V a, V isign) { return T::swap_pairs(a) * isign; }
@@ -157,14 +151,14 @@ void fixed_stage(const StageCall& c) {
   const long long vector_end = c.run - c.run % C;
   const typename O::V isign = O::factor(0.0f, c.sign).im;
   const typename S::V isign1 = S::factor(0.0f, c.sign).im;
-  typename O::Factor w[R];
-  typename S::Factor w1[R];
+  typename O::Factor w[R]{};
+  typename S::Factor w1[R]{};
   for (long long p = 0; p < c.m; ++p) {
     if constexpr (Twiddled) {
       for (int u = 1; u < R; ++u) {
         const float* tw = c.twiddles + 2 * (p * (R - 1) + u - 1);
         w[u] = O::factor(tw[0], tw[1]);
-        w1[u] = S::factor(tw[0], tw[1]);
+        if (vector_end != c.run) w1[u] = S::factor(tw[0], tw[1]);
       }
     }
     for (long long k = 0; k < c.count; ++k) {
@@ -263,7 +257,10 @@ inline void lane_block(const StageCall& c, long long p, typename O::V isign) {
     if constexpr (Scaled) a[t] *= c.scale;
   }
   Butterfly<O, R>::run(a, y, isign);
-  for (int u = 1; u < R; ++u) y[u] = O::mul(y[u], O::factors(O::load(c.twiddles + 2 * ((u - 1) * c.m + p))));
+  for (int u = 1; u < R; ++u) {
+    const long long at = 2 * ((u - 1) * c.m + p);
+    y[u] = O::mul(y[u], typename O::Factor{O::load(c.twiddles + at), O::load(c.twiddles_imag + at)});
+  }
   float* out = c.out + 2 * R * p;
   if constexpr (R == 4) {
     O::store_rows4(out, y);

@@ -180,9 +180,14 @@ Plan::Plan(std::span<const int> factors, int sign) : sign_(sign) {
     const Stage& st = stages_[0];
     const std::size_t r1 = static_cast<std::size_t>(st.radix - 1);
     const std::size_t m = static_cast<std::size_t>(st.m);
-    lane_twiddles_.resize(r1 * m);
+    lane_real_.resize(r1 * m);
+    lane_imag_.resize(r1 * m);
     for (std::size_t p = 0; p < m; ++p)
-      for (std::size_t u = 0; u < r1; ++u) lane_twiddles_[u * m + p] = twiddles_[st.twiddle0 + p * r1 + u];
+      for (std::size_t u = 0; u < r1; ++u) {
+        const Complex w = twiddles_[st.twiddle0 + p * r1 + u];
+        lane_real_[u * m + p] = {w.real(), w.real()};
+        lane_imag_[u * m + p] = {-w.imag(), w.imag()};
+      }
   }
 }
 
@@ -267,7 +272,8 @@ void Plan::run_stages(const Complex* src, long long src_ld, Complex* dst, long l
       c.in = as_floats(in);
       c.out = as_floats(out);
       if (first && !last && batch == 1 && src_ld == 1 && st.radix <= 5) {
-        c.twiddles = as_floats(lane_twiddles_.data());
+        c.twiddles = as_floats(lane_real_.data());
+        c.twiddles_imag = as_floats(lane_imag_.data());
         kernels.lane_stage(c);
       } else {
         kernels.stage(c);

@@ -57,7 +57,8 @@ class Plan {
   int sign_ = -1;
   std::vector<Stage> stages_;
   std::vector<Complex> twiddles_;
-  std::vector<Complex> lane_twiddles_;  // first step's factors, output-major
+  std::vector<Complex> lane_real_;  // first step's factors, output-major: (re, re)
+  std::vector<Complex> lane_imag_;  // and (-im, im)
   std::vector<Complex> roots_;
   std::vector<Chirp> chirps_;
   // Long single lines run as n2 lines of n1 points after n1 lines of n2

@@ -127,6 +127,7 @@ TEST(Kernels, BothInstructionSetsGiveTheSameBits) {
     const auto roots = random_complex(static_cast<std::size_t>(s.radix), 5);
     c.in = reinterpret_cast<const float*>(in.data());
     c.twiddles = reinterpret_cast<const float*>(tw.data());
+    c.twiddles_imag = reinterpret_cast<const float*>(tw.data());
     c.roots = reinterpret_cast<const float*>(roots.data());
     std::vector<CF> out1(size), out2(size);
     c.out = reinterpret_cast<float*>(out1.data());
