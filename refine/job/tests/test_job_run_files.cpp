@@ -62,6 +62,7 @@ std::vector<Open_Case> open_cases() {
       {"FourierPerPattern", 7, 12, 1, {}, "job_12.fou", 9, "", true},
       {"FourierCannotCreate", 7, 1, 1, {}, "", 9, " => Error opening file: nodir/job.fou Unit: 9", false, "", false,
        nullptr, "nodir/job"},
+      {"FourierPattern123", 7, 123, 1, {}, "job_123.fou", 9, "", true},
       {"HklOut", 8, 2, 1, {}, "job_2.hkl", 10, "", true},
       {"Save", 9, 0, 1, {}, "job.sav", 11},
       {"HklOfPhase", 10, 1, 3, {}, "job3.hkl", 16},
@@ -188,6 +189,18 @@ TEST_F(Run_Files, CreatedFilesReplaceOldOnesWhenClosed) {
   tio::write_record(kSymmetryUnit, "fresh");
   tio::close_unit(kSymmetryUnit);
   EXPECT_EQ(read_file("job.sym"), "fresh\n");
+}
+
+TEST_F(Run_Files, ReopeningAUnitFinishesItsFileFirst) {
+  Job().Files.Control_Code = "job";
+  Job().Front_End.Per_Pattern_Naming = true;
+  Open_Run_File(8, 1, 1);
+  tio::write_record(10, "pattern 1");
+  Open_Run_File(8, 2, 1);  // the same unit, another file
+  EXPECT_EQ(read_file("job_1.hkl"), "pattern 1\n");
+  tio::write_record(10, "pattern 2");
+  tio::close_unit(10);
+  EXPECT_EQ(read_file("job_2.hkl"), "pattern 2\n");
 }
 
 TEST_F(Run_Files, HklOutNamesFollowTheLastReflectionFileRequest) {
