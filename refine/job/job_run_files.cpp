@@ -184,11 +184,14 @@ void Open_Run_File(int option, int d, int q) {
       fe.Run_File_Unit = 12;
       const std::string first = c + sfx + ".bac";
       const std::string second = data(d) + ".bac";
+      // The first of the two names that exists is opened; the other is not tried after it.
       bool ok = false;
+      fe.Run_File_Name = first;
       if (platform::os::file_exists(first)) {
         ok = try_open(12, first, Mode::Existing);
-      } else if (platform::os::file_exists(second)) {
-        ok = try_open(12, second, Mode::Existing);
+      } else {
+        fe.Run_File_Name = second;
+        if (platform::os::file_exists(second)) ok = try_open(12, second, Mode::Existing);
       }
       if (!ok) fail_with(12, " => Error opening a BAC-file: " + first + "   - or - " + second);
       return;
