@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Reruns every generator of tables and test fixtures under scripts/<module>/,
+# in dependency order, each writing into the tree, and fails when the tree then
+# differs from what is committed (a changed file, or a new file beside the
+# generated ones). Run as root it installs the Debian packages the generators
+# need; otherwise it names the missing ones. The CIF writer check needs the
+# files the structure-file tests write, so it builds and runs those tests in
+# a build folder of its own.
+#   bash scripts/regenerate_fixtures.sh [build-dir, default build-regenerate]
+# REGEN_JOBS sets the build's parallelism (default: the number of processors).
+set -euo pipefail
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build_dir="${1:-build-regenerate}"
+jobs="${REGEN_JOBS:-$(nproc)}"
+py=/usr/bin/python3
+
+# cctbx: the crystal, space-group and symmetry fixtures and the table
+# derivations; gemmi: space-group texts and the CIF references; spglib: the
+# Wyckoff letter comparison; numpy and scipy: the numerical references;
+# gfortran: the formatted-text golden tables; the rest builds the tests.
+packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran
+          cmake ninja-build g++ libgtest-dev libgmock-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}"
+  else
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+# What each generator writes (relative to the root); the final check covers
+# exactly these paths.
+fd=library/foundations/tests/data
+sg=library/spacegroups
+cd_=library/crystal/tests/data
+sc=library/scattering
+sio=library/structure_io/tests/data/structure_io
+outputs=(
+  "$fd/textio/golden.txt"
+  "$fd/strings/strtext/number_texts.tsv"
+  "$fd/maths/mcore/special_reference.tsv"
+  "$fd/maths/linalg"
+  "$fd/maths/sort_ref.inc" "$fd/maths/spline_ref.inc" "$fd/random/random_ref.inc"
+  "$fd/small_geometry/eigen3_numpy.txt" "$fd/small_geometry/inverse3_numpy.txt"
+  "$sc/chemtables_data.cpp"
+  "$sc/tests/data/harmonics"
+  "$sc/tests/data/peaks/e1_erfc_reference.txt"
+  "$sc/tests/data/fft/fft_benchmark_sizes.tsv"
+  "$sg/data/sg_info.tsv" "$sg/data/wyckoff.tsv"
+  "$sg/spgtables_data_generators.cpp" "$sg/spgtables_data_info.cpp"
+  "$sg/spgtables_data_settings.cpp" "$sg/spgtables_data_wyckoff.cpp"
+  "$sg/tests/data/spgtables"
+  "$sg/tests/data/symmetry/hall_groups.tsv" "$sg/tests/data/symmetry/op_texts.tsv"
+  "$sg/tests/data/symmetry/elements.tsv"
+  "$sg/tests/data/symmetry/build"
+  "$sg/tests/data/symmetry/more"
+  "$cd_/cell" "$cd_/atoms"
+  "$cd_/reflections/refl_reference.txt" "$cd_/reflections/refl_origin_choice.tsv"
+  "$cd_/geometry/p21c_reference.txt"
+  "$sio/cif_reference.tsv"
+  "$sio/written_form0.cif" "$sio/written_form1.cif" "$sio/written_form2.cif"
+  "$sio/cif_writer_gemmi.txt"
+  refine/profiles/tests/data/profiles
+)
+# Folders a generator writes into: a file that appears there is reported too.
+out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" refine/profiles/tests/data)
+untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
+
+# A generator that fails is reported and the others still run.
+failed=()
+run() {
+  echo "== $*"
+  "$@" || failed+=("$*")
+}
+
+# Foundations: gfortran's own editing for the formatted-text layer and the
+# number writers; numpy/scipy references of the maths, random and geometry modules.
+run bash scripts/foundations/textio_golden.sh
+run sh scripts/foundations/strings_number_texts.sh
+run "$py" scripts/foundations/maths_special_reference.py
+run "$py" scripts/foundations/maths_linalg_reference.py
+run "$py" scripts/foundations/maths_random_sort_reference.py
+run "$py" scripts/foundations/small_geometry_eigen_reference.py
+
+# Scattering: the compiled-in chemical tables from their TSV sources, then the
+# harmonics and peak-kernel references.
+run "$py" scripts/scattering/chemtables_generate.py
+run "$py" scripts/scattering/harmonics_reference.py
+run "$py" scripts/scattering/peaks_e1_reference.py
+run "$py" scripts/scattering/fft_benchmark_reference.py
+
+# Space groups: the derived columns of the information table and the Wyckoff
+# table sources first, then the compiled-in tables from all four sources, then
+# the fixtures (symmetry_more_fixtures.py reads the generated tables).
+run "$py" scripts/spacegroups/spgtables_derive.py
+run "$py" scripts/spacegroups/spgtables_wyckoff.py
+run "$py" scripts/spacegroups/spgtables_generate.py
+run "$py" scripts/spacegroups/spgtables_fixtures.py
+run "$py" scripts/spacegroups/symmetry_fixtures.py
+run "$py" scripts/spacegroups/symmetry_build_fixtures.py
+run "$py" scripts/spacegroups/symmetry_more_fixtures.py
+
+# Crystal: cells, tensor constraints, reflections (written to stdout), geometry.
+run "$py" scripts/crystal/cell_reference.py
+run "$py" scripts/crystal/atoms_tensor_fixtures.py
+reflections_to_file() { "$py" scripts/crystal/reflections_fixtures.py > "$cd_/reflections/refl_reference.txt"; }
+run reflections_to_file
+origin_choice_to_file() {
+  "$py" scripts/crystal/reflections_origin_choice_fixtures.py > "$cd_/reflections/refl_origin_choice.tsv"
+}
+run origin_choice_to_file
+run "$py" scripts/crystal/geometry_fixtures.py
+
+# Structure files: the CIF references, then the writer's output from the
+# structure-file tests checked by gemmi and copied in as the expected texts.
+run "$py" scripts/structure_io/cif_reference.py
+cif_writer_check_over_test_output() {
+  cmake -S . -B "$build_dir" -G Ninja -DTAVELOX_BENCH=OFF >/dev/null &&
+    cmake --build "$build_dir" -j "$jobs" --target structure_io_tests >/dev/null || return 1
+  local program
+  program="$(find "$build_dir" -type f -name structure_io_tests -perm -u+x | head -n 1)"
+  # The tests write into $TMPDIR/sio_tests; the check reads /tmp/sio_tests.
+  rm -rf /tmp/sio_tests
+  (cd "$(dirname "$program")" && TMPDIR=/tmp ./structure_io_tests --gtest_filter='*CifWriteRead*' >/dev/null) &&
+    "$py" scripts/structure_io/cif_writer_check.py
+}
+run cif_writer_check_over_test_output
+
+# The refinement core: the instrumental profile references.
+run "$py" scripts/refine/profiles_reference.py
+
+status=0
+# Every file under scripts/<module>/ is a generator this script runs or the
+# Fortran source of one; a new generator must be added above.
+unlisted=()
+for f in scripts/*/*; do
+  [ -f "$f" ] || continue
+  case "$f" in *.f90) continue ;; esac
+  grep -qF "$f" "$self" || unlisted+=("$f")
+done
+if ((${#unlisted[@]})); then
+  echo "regenerate_fixtures: generators this script does not run (add them, in dependency order):" >&2
+  printf '  %s\n' "${unlisted[@]}" >&2
+  status=1
+fi
+if ((${#failed[@]})); then
+  echo "regenerate_fixtures: these generators failed:" >&2
+  printf '  %s\n' "${failed[@]}" >&2
+  status=1
+fi
+untracked_after="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
+new_files="$(comm -13 <(echo "$untracked_before") <(echo "$untracked_after"))"
+if [ -n "$new_files" ]; then
+  echo "regenerate_fixtures: generators wrote files that are not committed:" >&2
+  echo "$new_files" >&2
+  status=1
+fi
+if ! git diff --exit-code --stat -- "${outputs[@]}"; then
+  echo "regenerate_fixtures: regenerated files differ from the committed ones (git diff -- <file> shows how)" >&2
+  status=1
+fi
+if [ "$status" -eq 0 ]; then
+  echo "regenerate_fixtures: every generator reproduces its committed output"
+fi
+exit "$status"
