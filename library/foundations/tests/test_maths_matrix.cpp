@@ -2,7 +2,6 @@
 // extremes of single precision for the stable norm, identities of the
 // bisection search and the metric forms.
 #include "foundations/maths_matrix.h"
-#include "foundations/tests/test_maths_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <limits>
 #include <numbers>
 #include <vector>
+
+#include "foundations/tests/test_maths_support.h"
 
 namespace tavelox::maths {
 namespace {

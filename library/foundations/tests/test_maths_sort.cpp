@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "foundations/maths_sort.h"
-#include "foundations/tests/test_maths_support.h"
 
 namespace {
 
@@ -49,6 +48,7 @@ struct SortRef {
   std::vector<int> index;
 };
 #include "data/maths/sort_ref.inc"
+#include "foundations/tests/test_maths_support.h"
 
 // Long lists with many repeated keys go through the copied (value, position)
 // form; the permutation, order among equal keys included, must still be the

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/textio_numparse.h"
 #include "foundations/tests/test_maths_support.h"
+#include "foundations/textio_numparse.h"
 
 namespace tavelox::maths {
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundations/maths_spline.h"
-#include "foundations/tests/test_maths_support.h"
 
 namespace {
 
@@ -25,6 +24,7 @@ struct SplineRef {
   std::vector<double> slopes_natural;
 };
 #include "data/maths/spline_ref.inc"
+#include "foundations/tests/test_maths_support.h"
 
 // Single-precision sweeps against double references: relative to the scale of
 // the quantity over the whole table.

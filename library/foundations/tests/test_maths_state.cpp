@@ -2,13 +2,14 @@
 // trigonometry. Expected values: examples worked by hand, identities and the
 // exact IEEE results of the named operations.
 #include "foundations/maths_state.h"
-#include "foundations/tests/test_maths_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "foundations/tests/test_maths_support.h"
 
 namespace tavelox::maths {
 namespace {

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/textio_units.h"
 #include "foundations/tests/test_messages_support.h"
-#include "platform/os/os_clock.h"
+#include "foundations/textio_units.h"
 #include "platform/os/os.h"
+#include "platform/os/os_clock.h"
 #include "platform/os/os_stop.h"
 #include "platform/ui/ui_message_box.h"
 

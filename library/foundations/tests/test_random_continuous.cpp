@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "test_random_reference.h"
 #include "foundations/random_continuous.h"
-#include "foundations/textio_units.h"
 #include "foundations/tests/test_random_support.h"
+#include "foundations/textio_units.h"
+#include "test_random_reference.h"
 
 namespace {
 

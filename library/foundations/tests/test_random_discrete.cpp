@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "test_random_reference.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/random_discrete.h"
 #include "foundations/tests/test_random_support.h"
+#include "test_random_reference.h"
 
 namespace {
 

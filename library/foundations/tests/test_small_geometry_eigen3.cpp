@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/textio_numparse.h"
 #include "foundations/tests/test_small_geometry_support.h"
+#include "foundations/textio_numparse.h"
 
 namespace tavelox::small_geometry {
 namespace {

@@ -3,7 +3,6 @@
 // of crystallographic operators (screw axes and glide planes have none), and
 // an exact rational rank test as the oracle of a sweep over point operations.
 #include "foundations/small_geometry_intsys.h"
-#include "foundations/tests/test_small_geometry_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "foundations/tests/test_small_geometry_support.h"
 
 namespace tavelox::small_geometry {
 namespace {

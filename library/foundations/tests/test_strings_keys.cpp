@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
-#include "foundations/textio_units.h"
 #include "foundations/tests/test_strings_support.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::strings {
 namespace {

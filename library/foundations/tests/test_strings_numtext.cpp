@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "foundations/maths_state.h"
-#include "foundations/textio_numparse.h"
 #include "foundations/tests/test_strings_support.h"
+#include "foundations/textio_numparse.h"
 
 namespace tavelox::strings {
 namespace {

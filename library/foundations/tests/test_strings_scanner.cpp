@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "foundations/strings_scanner.h"
+#include "foundations/tests/test_strings_support.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
-#include "foundations/strings_scanner.h"
 #include "foundations/textio_units.h"
-#include "foundations/tests/test_strings_support.h"
 
 namespace ts = tavelox::strings;
 namespace tx = tavelox::textio;

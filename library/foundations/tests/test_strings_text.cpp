@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/textio_units.h"
 #include "foundations/tests/test_strings_support.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::strings {
 namespace {

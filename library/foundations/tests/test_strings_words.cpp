@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "foundations/textio_fixed_text.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "foundations/tests/test_strings_support.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace ts = tavelox::strings;
 namespace tx = tavelox::textio;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "foundations/textio_fixed_text.h"
 #include "foundations/tests/test_textio_support.h"
+#include "foundations/textio_fixed_text.h"
 
 namespace tavelox::textio {
 namespace {

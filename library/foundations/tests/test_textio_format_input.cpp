@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_support_fixture_table.h"
+#include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
-#include "foundations/tests/test_textio_support.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace tavelox::textio {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
-#include "foundations/tests/test_textio_support.h"
 
 namespace tavelox::textio::golden {
 

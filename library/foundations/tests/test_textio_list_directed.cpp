@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_support_fixture_table.h"
+#include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_numparse.h"
-#include "foundations/tests/test_textio_support.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace tavelox::textio {
 namespace {

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "foundations/textio_numparse.h"
 #include "foundations/tests/test_textio_support.h"
+#include "foundations/textio_numparse.h"
 
 namespace tavelox::textio {
 namespace {

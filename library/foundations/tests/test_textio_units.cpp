@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "foundations/textio_units.h"
 #include "foundations/tests/test_textio_support.h"
+#include "foundations/textio_units.h"
 
 namespace tavelox::textio {
 namespace {
