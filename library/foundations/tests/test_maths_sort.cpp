@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundations/maths_sort.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ struct SortRef {
   std::vector<int> index;
 };
 #include "data/maths/sort_ref.inc"
-#include "foundations/tests/test_maths_support.h"
 
 // Long lists with many repeated keys go through the copied (value, position)
 // form; the permutation, order among equal keys included, must still be the

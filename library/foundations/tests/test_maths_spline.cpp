@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundations/maths_spline.h"
+#include "foundations/tests/test_maths_support.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ struct SplineRef {
   std::vector<double> slopes_natural;
 };
 #include "data/maths/spline_ref.inc"
-#include "foundations/tests/test_maths_support.h"
 
 // Single-precision sweeps against double references: relative to the scale of
 // the quantity over the whole table.
