@@ -539,7 +539,10 @@ def main():
             module = tests_dir
         if tc.data is not None:
             full = os.path.normpath(os.path.join(tests_dir, tc.data))
-            if os.path.isdir(full) and not any(files for _, _, files in os.walk(full)):
+            if not os.path.isdir(full):
+                report(tc.cmake, tc.data_line, "%s names the data folder %s, which does not exist" % (label,
+                                                                                                     rel(full)))
+            elif not any(files for _, _, files in os.walk(full)):
                 report(tc.cmake, tc.data_line, "%s names the empty folder %s, which git does not keep (a fresh "
                        "clone fails to configure); give no DATA when the tests have no fixtures" % (label,
                                                                                                   rel(full)))
