@@ -1,4 +1,5 @@
-// Space-group tables: generators of the 230 types, space-group information (612
+// Space-group tables (namespace tavelox::spgtables; this is its one public
+// header): generators of the 230 types, space-group information (612
 // settings), settings (230 types) and Wyckoff positions (273 settings). Entry
 // numbers count from 1: element k-1 of a table vector is entry k. Errors set
 // SpgTables_Error. References: International Tables for Crystallography, A and B.
@@ -22,8 +23,8 @@ inline constexpr int kSettingsEntries = 230;
 inline constexpr int kWyckoffEntries = 273;
 inline constexpr int kMaxWyckoffOrbits = 26;
 
-// The module's error state. Only the generator look-up sets it; there is no
-// reset routine, and the text keeps the message of the last failure.
+// The module's error state. Only the generator look-up sets it, and the text
+// keeps the message of the last failure; Reset_SpgTables_State clears it.
 inline thread_local bool SpgTables_Error = false;
 inline thread_local ErrorText SpgTables_Error_Text;
 
@@ -139,6 +140,14 @@ void Free_Wyckoff_Table() noexcept;
 // The row whose key equals the first 12 characters of hm_symbol exactly
 // (letter case significant); 0 for a blank symbol, no match or no table.
 int Wyckoff_Row_Of_HM(std::string_view hm_symbol) noexcept;
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+// The state a program starts with: error cleared, the information, settings
+// and Wyckoff tables released (the generator table is constant data).
+void Reset_SpgTables_State() noexcept;
 
 }  // namespace tavelox::spgtables
 

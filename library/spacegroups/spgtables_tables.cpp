@@ -140,4 +140,11 @@ int Wyckoff_Row_Of_HM(std::string_view hm_symbol) noexcept {
   return 0;
 }
 
+void Reset_SpgTables_State() noexcept {
+  clear_error(SpgTables_Error, SpgTables_Error_Text);
+  Free_SpaceGroup_Table();
+  Free_Settings_Table();
+  Free_Wyckoff_Table();
+}
+
 }  // namespace tavelox::spgtables

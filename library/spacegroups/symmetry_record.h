@@ -147,6 +147,14 @@ inline thread_local Lattice_Centring_Type Current_Lattice_Centring;
 // axes system as an argument, so that a caller holding a group passes its own.
 inline thread_local bool Hexagonal_Setting_Flag = false;
 
+// The state a program starts with: error cleared, no lattice centring set,
+// the hexagonal-axes flag false.
+inline void Reset_Symmetry_State() noexcept {
+  Clear_Error_Symmetry();
+  Current_Lattice_Centring = Lattice_Centring_Type{};
+  Hexagonal_Setting_Flag = false;
+}
+
 // Sets Current_Lattice_Centring from the first character of symbol that is
 // neither blank nor '-' (the previous letter when there is none): P A B C I R F,
 // either case; Z or X take the num_extra given vectors (at most 191).

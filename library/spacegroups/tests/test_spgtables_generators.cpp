@@ -87,7 +87,7 @@ TEST(GeneratorLookup, ErrorTextSurvivesLaterSuccess) {
   lookup("14");
   EXPECT_FALSE(sg::SpgTables_Error);
   EXPECT_EQ(sg::SpgTables_Error_Text.trimmed(), kMessage);
-  EXPECT_EQ(lookup("14"), lookup("14"));
+  EXPECT_EQ(lookup("14"), tavelox::textio::padded(" -x,y+1/2,-z+1/2; -x,-y,-z ", 130));
 }
 
 TEST(GeneratorTable, EntryLayout) {

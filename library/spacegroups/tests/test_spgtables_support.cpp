@@ -3,6 +3,7 @@
 #include "test_spgtables_support.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -100,6 +101,30 @@ Op compose(const Op& a, const Op& b) {
     }
   }
   return c;
+}
+
+std::string text_of(const Op& op) {
+  std::string out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string f;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const int c = op.r[i][j];
+      if (c == 0) continue;
+      if (c < 0) f += '-';
+      else if (!f.empty()) f += '+';
+      if (std::abs(c) != 1) f += std::to_string(std::abs(c));
+      f += "xyz"[j];
+    }
+    const int t = mod24(op.t[i]);
+    if (t != 0) {
+      const int g = std::gcd(t, 24);
+      f += "+" + std::to_string(t / g) + "/" + std::to_string(24 / g);
+    }
+    if (f.empty()) f = "0";
+    if (i > 0) out += ',';
+    out += f;
+  }
+  return out;
 }
 
 std::vector<Op> closure(const std::vector<Op>& generators) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "spacegroups/symmetry_build.h"
-#include "test_symmetry_build_support.h"
+#include "test_symmetry_support.h"
 
 namespace tavelox::symmetry {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_build.h"
-#include "test_symmetry_build_support.h"
+#include "test_symmetry_support.h"
 
 namespace tavelox::symmetry {
 namespace {

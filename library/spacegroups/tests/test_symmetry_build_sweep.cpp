@@ -10,33 +10,31 @@
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry_build.h"
-#include "test_symmetry_build_support.h"
+#include "test_symmetry_support.h"
 
 namespace tavelox::symmetry {
 namespace {
 
-using testing::Keys_Of;
-using testing::Reference_Groups;
 
-const testing::RefGroup* Reference_Of_Keys(const std::vector<testing::OpKey>& keys) {
-  for (const auto& g : Reference_Groups())
+const symtest::RefGroup* Reference_Of_Keys(const std::vector<symtest::Op>& keys) {
+  for (const auto& g : symtest::reference_groups())
     if (g.ops == keys) return &g;
   return nullptr;
 }
 
 TEST(SymmetryBuildSweep, EveryHallSettingByHallSymbolAndFullOperatorLists) {
   std::mt19937 rng(20261221);
-  for (const auto& ref : Reference_Groups()) {
+  for (const auto& ref : symtest::reference_groups()) {
     SCOPED_TRACE(ref.hall);
     SpaceGroup_Type spg;
     Set_SpaceGroup(ref.hall, spg, "HAL");
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
     EXPECT_EQ(spg.Multiplicity, ref.order);
-    EXPECT_TRUE(testing::No_Duplicates(spg));
-    EXPECT_EQ(Keys_Of(spg), ref.ops);
+    EXPECT_TRUE(symtest::no_duplicates(spg));
+    EXPECT_EQ(symtest::keys_of(spg), ref.ops);
 
     std::vector<std::string> texts;
-    for (const auto& k : ref.ops) texts.push_back(testing::Text_Of(k));
+    for (const auto& k : ref.ops) texts.push_back(sgtest::text_of(k));
     for (int order = 0; order < 3; ++order) {
       SCOPED_TRACE(order);
       std::vector<std::string> list = texts;
@@ -46,8 +44,8 @@ TEST(SymmetryBuildSweep, EveryHallSettingByHallSymbolAndFullOperatorLists) {
       Set_SpaceGroup("", gen, list, static_cast<int>(list.size()), "GEN");
       ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
       EXPECT_EQ(gen.Multiplicity, ref.order);
-      EXPECT_TRUE(testing::No_Duplicates(gen));
-      EXPECT_EQ(Keys_Of(gen), ref.ops);
+      EXPECT_TRUE(symtest::no_duplicates(gen));
+      EXPECT_EQ(symtest::keys_of(gen), ref.ops);
       // Identified as the reference names it: the number, and the first table
       // setting of the same group.
       EXPECT_EQ(gen.Group_Number, ref.number);
@@ -64,7 +62,7 @@ TEST(SymmetryBuildSweep, EveryHallSettingByHallSymbolAndFullOperatorLists) {
 // belongs to the very group it was composed from.
 TEST(SymmetryBuildSweep, ComposedHallSymbolsNameTheirOwnGroup) {
   spgtables::Set_SpaceGroup_Table();
-  for (const auto& ref : Reference_Groups()) {
+  for (const auto& ref : symtest::reference_groups()) {
     SCOPED_TRACE(ref.hall);
     SpaceGroup_Type spg;
     Set_SpaceGroup(ref.hall, spg, "HAL");
@@ -73,15 +71,15 @@ TEST(SymmetryBuildSweep, ComposedHallSymbolsNameTheirOwnGroup) {
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
     const int e = spgtables::Info_Entry_Of_Hall_Exact(textio::trim_left(text));
     if (e == 0) continue;
-    const testing::RefGroup* named =
-        testing::Find_Reference(std::string(spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
+    const symtest::RefGroup* named =
+        symtest::find_reference(std::string(spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->ops, ref.ops) << text;
   }
 }
 
 TEST(SymmetryBuildSweep, ClassesOfEverySetting) {
-  for (const auto& ref : Reference_Groups()) {
+  for (const auto& ref : symtest::reference_groups()) {
     SCOPED_TRACE(ref.hall);
     SpaceGroup_Type spg;
     Set_SpaceGroup(ref.hall, spg, "HAL");
@@ -103,17 +101,17 @@ TEST(SymmetryBuildSweep, EveryTableEntryByItsSymbolsAndNumber) {
   for (std::size_t e = 0; e < table.size(); ++e) {
     const auto& en = table[e];
     SCOPED_TRACE(std::to_string(e + 1) + " " + std::string(en.HM.trimmed()) + " / " + std::string(en.Hall.trimmed()));
-    const testing::RefGroup* ref = testing::Find_Reference(std::string(en.Hall.trimmed()));
+    const symtest::RefGroup* ref = symtest::find_reference(std::string(en.Hall.trimmed()));
     ASSERT_NE(ref, nullptr);
     SpaceGroup_Type by_hall, by_hm;
     Set_SpaceGroup(en.Hall.trimmed(), by_hall, "HAL");
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
-    EXPECT_EQ(Keys_Of(by_hall), ref->ops);
+    EXPECT_EQ(symtest::keys_of(by_hall), ref->ops);
     Set_SpaceGroup(en.HM.trimmed(), by_hm);
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
     EXPECT_EQ(by_hm.Multiplicity, ref->order);
-    EXPECT_TRUE(testing::No_Duplicates(by_hm));
-    EXPECT_EQ(Keys_Of(by_hm), ref->ops);
+    EXPECT_TRUE(symtest::no_duplicates(by_hm));
+    EXPECT_EQ(symtest::keys_of(by_hm), ref->ops);
     EXPECT_EQ(by_hm.Group_Number, ref->number);
     // Table classes agree with the operators' own.
     EXPECT_EQ(by_hm.Laue_Class.trimmed(), ref->laue);
@@ -129,15 +127,15 @@ TEST(SymmetryBuildSweep, EveryNumberByNumberAndTabulatedGenerators) {
     Set_SpaceGroup(std::to_string(n), by_number);
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
     const int e = spgtables::Info_Entry_Of_Number(n);
-    const testing::RefGroup* ref =
-        testing::Find_Reference(std::string(spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
+    const symtest::RefGroup* ref =
+        symtest::find_reference(std::string(spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)].Hall.trimmed()));
     ASSERT_NE(ref, nullptr);
-    EXPECT_EQ(Keys_Of(by_number), ref->ops);
+    EXPECT_EQ(symtest::keys_of(by_number), ref->ops);
     EXPECT_EQ(by_number.Group_Number, n);
 
     Set_SpaceGroup(std::to_string(n), itc, "ITC");
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
-    const testing::RefGroup* itc_ref = Reference_Of_Keys(Keys_Of(itc));
+    const symtest::RefGroup* itc_ref = Reference_Of_Keys(symtest::keys_of(itc));
     ASSERT_NE(itc_ref, nullptr);
     EXPECT_EQ(itc_ref->number, n);
     EXPECT_EQ(itc.Group_Number, n);
@@ -154,7 +152,7 @@ TEST(SymmetryBuildSweep, WyckoffOrbitsOfEveryTabulatedSetting) {
   const std::set<std::string> kTableOrderDiffers = {
       "A 2/M", "A 2/N", "I 2/A", "I 2/M", "I 41/A M D:1", "P 2/N", "P 21/A", "P 21/N", "P 42/N C M:1",
       "P 42/N M C:1", "P 42/N N M:1", "P N -3 M", "P N -3 M:1", "P N -3:1"};
-  const auto rows = testing::Read_Tsv("../spgtables/wyckoff_ref.tsv");
+  const auto rows = symtest::read_rows("../spgtables/wyckoff_ref.tsv");
   ASSERT_EQ(rows.size(), 274u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& f = rows[i];

@@ -11,13 +11,11 @@
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry.h"
-#include "test_symmetry_build_support.h"
+#include "test_symmetry_support.h"
 
 namespace tavelox::symmetry {
 namespace {
 
-using testing::Keys_Of;
-using testing::Reference_Groups;
 using Texts = std::vector<std::string>;
 
 // The same special positions: count, multiplicities and representatives (the
@@ -129,7 +127,7 @@ TEST(GroupValidity, EveryTableEntryAndHallSettingPasses) {
       EXPECT_TRUE(valid_space_group(spg, &why)) << why;
     }
   }
-  for (const auto& ref : Reference_Groups()) {
+  for (const auto& ref : symtest::reference_groups()) {
     SCOPED_TRACE(ref.hall);
     SpaceGroup_Type spg;
     Set_SpaceGroup(ref.hall, spg, "HAL");
@@ -138,7 +136,7 @@ TEST(GroupValidity, EveryTableEntryAndHallSettingPasses) {
     EXPECT_TRUE(valid_space_group(spg, &why)) << why;
     // The full list as a fixed list is a group as well.
     Texts list;
-    for (const auto& k : ref.ops) list.push_back(testing::Text_Of(k));
+    for (const auto& k : ref.ops) list.push_back(sgtest::text_of(k));
     SpaceGroup_Type fix;
     Set_SpaceGroup("P", fix, list, static_cast<int>(list.size()), "FIX");
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
@@ -156,7 +154,7 @@ TEST(GroupValidity, EveryTableEntryAndHallSettingPasses) {
 TEST(HallSpellings, AreNamedByTheirOperators) {
   spgtables::Set_SpaceGroup_Table();
   int absent = 0;
-  for (const auto& ref : Reference_Groups()) {
+  for (const auto& ref : symtest::reference_groups()) {
     SCOPED_TRACE(ref.hall);
     SpaceGroup_Type spg;
     Set_SpaceGroup(ref.hall, spg, "HAL");
@@ -238,7 +236,7 @@ TEST_P(EquivalentTexts, BuildTheSameGroup) {
   EXPECT_EQ(a.Group_Number, b.Group_Number);
   EXPECT_EQ(a.HM_Symbol, b.HM_Symbol);
   EXPECT_EQ(a.Setting_Choice, b.Setting_Choice);
-  EXPECT_EQ(Keys_Of(a), Keys_Of(b));
+  EXPECT_EQ(symtest::keys_of(a), symtest::keys_of(b));
   EXPECT_EQ(a.Wyckoff, b.Wyckoff);
 }
 

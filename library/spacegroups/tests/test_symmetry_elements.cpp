@@ -132,7 +132,7 @@ TEST(ElementSymbols, EveryOperatorAgreesWithTheReference) {
   const auto rows = symtest::read_fixture("elements.tsv");
   ASSERT_GT(rows.size(), 800u);
   for (const auto& row : rows) {
-    const symtest::Op24 op = symtest::parse_numeric(row[0]);
+    const symtest::Op op = symtest::parse_numeric(row[0]);
     const Vec3<float> t = {op.t[0] / 24.0f, op.t[1] / 24.0f, op.t[2] / 24.0f};
     const std::string s = Symmetry_Element_Symbol(op.r, t);
     SCOPED_TRACE(Symmetry_Op_Text_I(op.r, t) + "  ->  " + s);

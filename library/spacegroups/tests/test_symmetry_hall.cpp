@@ -15,7 +15,7 @@ namespace {
 
 using namespace tavelox;
 using namespace tavelox::symmetry;
-using symtest::Op24;
+using symtest::Op;
 
 struct HallResult {
   int system = -1, centric = -1, ibravl = -1, n = -1, ngen = -1;
@@ -31,27 +31,27 @@ HallResult parse(std::string_view hall) {
   return r;
 }
 
-std::vector<Op24> reduced(const HallResult& r) {
-  std::vector<Op24> v;
+std::vector<Op> reduced(const HallResult& r) {
+  std::vector<Op> v;
   for (int k = 0; k < r.n; ++k) v.push_back(symtest::to24(r.rot[static_cast<std::size_t>(k)], r.trans[static_cast<std::size_t>(k)]));
   return v;
 }
 
-std::vector<Op24> full(const HallResult& r) {
+std::vector<Op> full(const HallResult& r) {
   const auto& L = Current_Lattice_Centring;
   return symtest::expand(std::span(r.rot.data(), static_cast<std::size_t>(r.n)),
                          std::span(r.trans.data(), static_cast<std::size_t>(r.n)), r.centric, r.centre,
                          std::span(L.Lattice_Vectors.data(), static_cast<std::size_t>(L.Num_Lattice_Vectors)));
 }
 
-Op24 op(std::string_view text) {
+Op op(std::string_view text) {
   Symmetry_Op_Type o;
   Read_Symmetry_Op(text, o);
   return symtest::to24(o.Rot, o.Trans);
 }
 
-std::vector<Op24> ops(std::initializer_list<std::string_view> texts) {
-  std::vector<Op24> v;
+std::vector<Op> ops(std::initializer_list<std::string_view> texts) {
+  std::vector<Op> v;
   for (const auto t : texts) v.push_back(op(t));
   return v;
 }
@@ -63,10 +63,10 @@ TEST(HallParser, EveryHallSymbolMatchesTheReferenceGroup) {
     SCOPED_TRACE(row[0]);
     const HallResult r = parse(row[0]);
     ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
-    std::vector<Op24> want;
+    std::vector<Op> want;
     for (const auto& f : symtest::split(row[6], ';')) want.push_back(symtest::parse_numeric(f));
     std::sort(want.begin(), want.end());
-    const std::vector<Op24> got = full(r);
+    const std::vector<Op> got = full(r);
     EXPECT_EQ(static_cast<int>(got.size()), std::stoi(row[1]));
     EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end()) << "duplicated operator";
     EXPECT_EQ(got, want);
@@ -93,7 +93,7 @@ TEST(HallParser, EveryInformationTableEntryParses) {
     SCOPED_TRACE(e.Hall.str());
     const HallResult r = parse(e.Hall.view());
     EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
-    const std::vector<Op24> got = full(r);
+    const std::vector<Op> got = full(r);
     EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end());
   }
 }
@@ -103,7 +103,7 @@ TEST(HallParser, ExamplesGiveTheirOperatorsInOrder) {
     std::string_view hall;
     int centric, ibravl, ngen;
     std::string_view bravais;
-    std::vector<Op24> ops;
+    std::vector<Op> ops;
   };
   const std::vector<Case> cases = {
       {"P 1", 1, 1, 1, "aP", ops({"x,y,z"})},
@@ -159,7 +159,7 @@ TEST(HallParser, ExplicitCentreIsNeverAGenerator) {
   EXPECT_FALSE(Symmetry_Error);
   EXPECT_EQ(r.centric, 2);
   EXPECT_EQ(r.n, 4);
-  std::vector<Op24> got = full(r);
+  std::vector<Op> got = full(r);
   const HallResult ref = parse("-P 2 2");
   EXPECT_EQ(got, full(ref));
   EXPECT_EQ(got.size(), 8u);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace tavelox;
 using namespace tavelox::symmetry;
-using symtest::Op24;
+using symtest::Op;
 
 struct Group {
   int system = -1, centric = -1, code = -1, n = -1;
@@ -22,10 +22,10 @@ struct Group {
   std::array<Vec3<float>, 24> trans{};
   textio::FixedText<2> bravais;
   Vec3<float> centre{};
-  std::vector<Op24> all;
+  std::vector<Op> all;
 };
 
-std::vector<Op24> full_of(const Group& g) {
+std::vector<Op> full_of(const Group& g) {
   const auto& L = Current_Lattice_Centring;
   return symtest::expand(std::span(g.rot.data(), static_cast<std::size_t>(g.n)),
                          std::span(g.trans.data(), static_cast<std::size_t>(g.n)), g.centric, g.centre,
@@ -47,7 +47,7 @@ Group from_hall(std::string_view hall) {
   return g;
 }
 
-Op24 op(std::string_view text) {
+Op op(std::string_view text) {
   Symmetry_Op_Type o;
   Read_Symmetry_Op(text, o);
   return symtest::to24(o.Rot, o.Trans);

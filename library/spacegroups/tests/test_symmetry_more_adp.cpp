@@ -9,7 +9,7 @@
 #include "spacegroups/symmetry_adp.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_sites.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ Mat3<double> tensor(const std::array<double, 6>& b) {
 }
 
 TEST(BetaRelationsSites, FreeCountsAndInvarianceAtEveryWyckoffPosition) {
-  const auto rows = symmore::read_fixture("sites.tsv");
+  const auto rows = symtest::read_rows("more/sites.tsv");
   std::mt19937 rng(12345);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::string hall;
@@ -72,7 +72,7 @@ TEST(BetaRelationsSites, FreeCountsAndInvarianceAtEveryWyckoffPosition) {
   for (const auto& r : rows) {
     if (r[0] != hall) {
       hall = r[0];
-      g = symmore::group_from_hall(hall);
+      g = symtest::group_from_hall(hall);
     }
     SCOPED_TRACE(hall + " " + r[1] + " " + r[2] + " " + r[3]);
     const Vec3<float> x{std::stof(r[1]), std::stof(r[2]), std::stof(r[3])};

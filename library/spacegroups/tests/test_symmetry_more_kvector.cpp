@@ -5,7 +5,7 @@
 
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_kvector.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using namespace tavelox;
 using namespace tavelox::symmetry;
 
 TEST(KGroup, P2mZoneBoundaryAndQuarterVector) {
-  const SpaceGroup_Type p2m = symmore::group_from_hall("-P 2y");
+  const SpaceGroup_Type p2m = symtest::group_from_hall("-P 2y");
   Propagation_Group_Type gk;
   Group_And_Star_Of_K({0.5f, 0.0f, 0.0f}, p2m, gk);
   EXPECT_EQ(gk.Num_Arms, 1);
@@ -53,7 +53,7 @@ TEST(KGroup, LatticeRulesAndMinusK) {
   Propagation_Group_Type empty;
   EXPECT_FALSE(K_Equiv_Under_Group({0, 0, 0}, {0, 0, 0}, empty));
   // P1: one operator, one arm; -k only for a lattice-allowed 2k.
-  const SpaceGroup_Type p1 = symmore::group_from_hall("P 1");
+  const SpaceGroup_Type p1 = symtest::group_from_hall("P 1");
   Propagation_Group_Type gk;
   Group_And_Star_Of_K({0.1f, 0.2f, 0.3f}, p1, gk);
   EXPECT_EQ(gk.Num_Gk_Ops, 1);
@@ -63,14 +63,14 @@ TEST(KGroup, LatticeRulesAndMinusK) {
 
 // G_k x arms = number of point operations, and both equal the independent count.
 TEST(KGroup, GroupsAndVectorsMatchTheReference) {
-  const auto rows = symmore::read_fixture("kvectors.tsv");
+  const auto rows = symtest::read_rows("more/kvectors.tsv");
   ASSERT_GT(rows.size(), 800u);
   std::string hall;
   SpaceGroup_Type g;
   for (const auto& r : rows) {
     if (r[0] != hall) {
       hall = r[0];
-      g = symmore::group_from_hall(hall);
+      g = symtest::group_from_hall(hall);
     }
     SCOPED_TRACE(hall + " k=" + r[1] + "," + r[2] + "," + r[3]);
     ASSERT_GT(g.Multiplicity, 0);
@@ -86,7 +86,7 @@ TEST(KGroup, GroupsAndVectorsMatchTheReference) {
 }
 
 TEST(KGroup, ReportOfTheQuarterVectorInP2m) {
-  const SpaceGroup_Type p2m = symmore::group_from_hall("-P 2y");
+  const SpaceGroup_Type p2m = symtest::group_from_hall("-P 2y");
   Propagation_Group_Type gk;
   Group_And_Star_Of_K({0.25f, 0.0f, 0.0f}, p2m, gk);
   textio::open_unit_capture(6);
@@ -125,7 +125,7 @@ using namespace tavelox;
 using namespace tavelox::symmetry;
 
 TEST(KGroupAsSpaceGroup, MembersPastTheReducedSetAreKept) {
-  const SpaceGroup_Type p2m = symmore::group_from_hall("-P 2y");
+  const SpaceGroup_Type p2m = symtest::group_from_hall("-P 2y");
   Propagation_Group_Type gk;
   Group_And_Star_Of_K({0.25f, 0.0f, 0.0f}, p2m, gk);
   SpaceGroup_Type g;
@@ -137,7 +137,7 @@ TEST(KGroupAsSpaceGroup, MembersPastTheReducedSetAreKept) {
   SpaceGroup_Of_K_Group(gk, g);
   EXPECT_EQ(g.Multiplicity, 4);
   // Centred parent: the centring generator comes along.
-  const SpaceGroup_Type c2m = symmore::group_from_hall("-C 2y");
+  const SpaceGroup_Type c2m = symtest::group_from_hall("-C 2y");
   Group_And_Star_Of_K({0.1f, 0.0f, 0.3f}, c2m, gk);
   SpaceGroup_Of_K_Group(gk, g);
   ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.view();
@@ -145,7 +145,7 @@ TEST(KGroupAsSpaceGroup, MembersPastTheReducedSetAreKept) {
   EXPECT_EQ(g.Multiplicity, 4);
   EXPECT_EQ(g.Lattice_Type.view(), "C");
   // Only the identity: the trivial group.
-  const SpaceGroup_Type p1 = symmore::group_from_hall("P 1");
+  const SpaceGroup_Type p1 = symtest::group_from_hall("P 1");
   Group_And_Star_Of_K({0.1f, 0.2f, 0.3f}, p1, gk);
   SpaceGroup_Of_K_Group(gk, g);
   EXPECT_EQ(g.Multiplicity, 1);

@@ -6,7 +6,7 @@
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_listings.h"
 #include "spacegroups/symmetry_optext.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 
@@ -88,13 +88,13 @@ TEST(OperatorProduct, SecondAppliedFirstAndReduction) {
 }
 
 TEST(OperatorProducts, DistinctProductsModuloCentring) {
-  const SpaceGroup_Type p2m = symmore::group_from_hall("-P 2y");
+  const SpaceGroup_Type p2m = symtest::group_from_hall("-P 2y");
   int n = 0;
   std::vector<std::string> list;
   Operator_Products_List(p2m, " x+1/2,y,z", n, list);
   ASSERT_EQ(n, 4);
   EXPECT_EQ(list[0], "x+1/2,y,z");
-  const SpaceGroup_Type c2m = symmore::group_from_hall("-C 2y");
+  const SpaceGroup_Type c2m = symtest::group_from_hall("-C 2y");
   // x+1/2,y+1/2,z is the centring copy of the identity: every product of it
   // is a centring copy of a product of the identity.
   Operator_Products_List(c2m, "x+1/2,y+1/2,z", n, list);

@@ -5,7 +5,7 @@
 #include "foundations/strings_text.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_settings.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_settings.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 
 using namespace tavelox;
 using namespace tavelox::symmetry;
 
-std::vector<std::array<int, 12>> keys_of_texts(const std::string& joined) {
+std::vector<symtest::Op> keys_of_texts(const std::string& joined) {
   SpaceGroup_Type g;
   std::size_t start = 0;
   while (start <= joined.size()) {
@@ -24,7 +24,7 @@ std::vector<std::array<int, 12>> keys_of_texts(const std::string& joined) {
     start = end + 1;
   }
   g.Multiplicity = static_cast<int>(g.Ops.size());
-  return symmore::op_keys(g);
+  return symtest::keys_of(g);
 }
 
 struct Row {
@@ -34,16 +34,16 @@ struct Row {
 };
 
 TEST(SettingChange, EveryTypeAndCodeMatchesTheReferenceAndRoundTrips) {
-  const auto rows = symmore::read_fixture("settings.tsv");
+  const auto rows = symtest::read_rows("more/settings.tsv");
   ASSERT_EQ(rows.size(), 920u);
   std::map<int, std::map<std::string, Row>> by_number;
   for (const auto& r : rows) by_number[std::stoi(r[0])][r[2]] = Row{std::stoi(r[0]), r[1], r[4]};
   textio::FixedText<35> tr;
   textio::FixedText<35> inv;
   for (const auto& [number, codes] : by_number) {
-    SpaceGroup_Type it = symmore::group_from_hall(codes.begin()->second.hall);
+    SpaceGroup_Type it = symtest::group_from_hall(codes.begin()->second.hall);
     it.Group_Number = number;
-    const auto it_keys = symmore::op_keys(it);
+    const auto it_keys = symtest::keys_of(it);
     for (const auto& [code, row] : codes) {
       SCOPED_TRACE(std::to_string(number) + " " + code);
       SpaceGroup_Type g = it;
@@ -53,18 +53,18 @@ TEST(SettingChange, EveryTypeAndCodeMatchesTheReferenceAndRoundTrips) {
         continue;
       }
       ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.view();
-      EXPECT_EQ(symmore::op_keys(g), keys_of_texts(row.result));
+      EXPECT_EQ(symtest::keys_of(g), keys_of_texts(row.result));
       EXPECT_EQ(g.Multiplicity, g.Num_Reduced_Ops * (g.Centric_Code == 1 ? 1 : 2) * g.Num_Centring);
       for (const auto& [other, orow] : codes) {
         if (orow.result == "ERROR") continue;
         SpaceGroup_Type h = g;
         Setting_Change_Tabulated(code, other, h, tr, inv);
         ASSERT_FALSE(Symmetry_Error) << other << " " << Symmetry_Error_Text.view();
-        EXPECT_EQ(symmore::op_keys(h), keys_of_texts(orow.result)) << other;
+        EXPECT_EQ(symtest::keys_of(h), keys_of_texts(orow.result)) << other;
       }
       Setting_Change_Tabulated(code, "IT", g, tr, inv);
       ASSERT_FALSE(Symmetry_Error);
-      EXPECT_EQ(symmore::op_keys(g), it_keys);
+      EXPECT_EQ(symtest::keys_of(g), it_keys);
       EXPECT_EQ(g.Num_Centring, it.Num_Centring);
       EXPECT_EQ(g.Lattice_Type.view(), it.Lattice_Type.view());
     }
@@ -72,7 +72,7 @@ TEST(SettingChange, EveryTypeAndCodeMatchesTheReferenceAndRoundTrips) {
 }
 
 TEST(SettingChange, PermutationTextsAndSameCode) {
-  SpaceGroup_Type g = symmore::group_from_hall("P 2yb");  // P21, ML setting z,x,y
+  SpaceGroup_Type g = symtest::group_from_hall("P 2yb");  // P21, ML setting z,x,y
   g.Group_Number = 4;
   const SpaceGroup_Type before = g;
   textio::FixedText<35> tr;
@@ -80,7 +80,7 @@ TEST(SettingChange, PermutationTextsAndSameCode) {
   Setting_Change_Tabulated("ml", "ML", g, tr, inv);
   EXPECT_FALSE(Symmetry_Error);
   EXPECT_EQ(g.Setting_Type.trimmed(), "Changed from ML to ML");
-  EXPECT_EQ(symmore::op_keys(g), symmore::op_keys(before));
+  EXPECT_EQ(symtest::keys_of(g), symtest::keys_of(before));
   EXPECT_TRUE(tr.blank());
   Setting_Change_Tabulated("IT", "ML", g, tr, inv);
   EXPECT_FALSE(Symmetry_Error);
@@ -92,7 +92,7 @@ TEST(SettingChange, PermutationTextsAndSameCode) {
 TEST(SettingChange, VolumeChangingTransformations) {
   // F222 (22), BC: x+y+z,-x-y+z,x-y-z, the primitive cell of a quarter of the
   // volume, whose inverse is not integral: 16 operators become 4.
-  SpaceGroup_Type g = symmore::group_from_hall("F 2 2");
+  SpaceGroup_Type g = symtest::group_from_hall("F 2 2");
   g.Group_Number = 22;
   textio::FixedText<35> tr;
   textio::FixedText<35> inv;
@@ -109,19 +109,19 @@ TEST(SettingChange, VolumeChangingTransformations) {
   EXPECT_EQ(g.Lattice_Type.view(), "F");
   // R3 (146), KO: -2x+y,-x-y,z: its axes are no lattice vectors of the
   // hexagonal R lattice, so the operators would gain translations.
-  SpaceGroup_Type r = symmore::group_from_hall("R 3");
+  SpaceGroup_Type r = symtest::group_from_hall("R 3");
   r.Group_Number = 146;
-  const auto keys = symmore::op_keys(r);
+  const auto keys = symtest::keys_of(r);
   Setting_Change_Tabulated("IT", "KO", r, tr, inv);
   EXPECT_TRUE(Symmetry_Error);
   EXPECT_EQ(Symmetry_Error_Text.trimmed(), " The tabulated axes are no lattice basis of the group: -2x+y,-x-y,z");
-  EXPECT_EQ(symmore::op_keys(r), keys);
+  EXPECT_EQ(symtest::keys_of(r), keys);
 }
 
 TEST(SettingChange, Failures) {
-  SpaceGroup_Type g = symmore::group_from_hall("-P 2y");
+  SpaceGroup_Type g = symtest::group_from_hall("-P 2y");
   g.Group_Number = 10;
-  const auto keys = symmore::op_keys(g);
+  const auto keys = symtest::keys_of(g);
   textio::FixedText<35> tr;
   textio::FixedText<35> inv;
   Setting_Change_Tabulated("  ", "ML", g, tr, inv);
@@ -132,7 +132,7 @@ TEST(SettingChange, Failures) {
   EXPECT_EQ(Symmetry_Error_Text.trimmed(), " Unknown setting code: QQ");
   Setting_Change_Tabulated("ML", "QQ", g, tr, inv);
   EXPECT_TRUE(Symmetry_Error);
-  EXPECT_EQ(symmore::op_keys(g), keys);
+  EXPECT_EQ(symtest::keys_of(g), keys);
   g.Group_Number = 0;
   Setting_Change_Tabulated("IT", "ML", g, tr, inv);
   EXPECT_TRUE(Symmetry_Error);

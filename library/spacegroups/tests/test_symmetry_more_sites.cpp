@@ -7,7 +7,7 @@
 
 #include "foundations/maths_state.h"
 #include "spacegroups/symmetry_sites.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 
@@ -15,14 +15,14 @@ using namespace tavelox;
 using namespace tavelox::symmetry;
 
 TEST(SiteMultiplicity, ExamplesOfCentredAndCentricGroups) {
-  const SpaceGroup_Type c2c = symmore::group_from_hall("C -2yc");  // Cc: C lattice, multiplicity 4
+  const SpaceGroup_Type c2c = symtest::group_from_hall("C -2yc");  // Cc: C lattice, multiplicity 4
   ASSERT_EQ(c2c.Multiplicity, 4);
-  const SpaceGroup_Type c2m = symmore::group_from_hall("-C 2y");  // C2/m: multiplicity 8
+  const SpaceGroup_Type c2m = symtest::group_from_hall("-C 2y");  // C2/m: multiplicity 8
   ASSERT_EQ(c2m.Multiplicity, 8);
   EXPECT_EQ(Get_Site_Multiplicity({0.1f, 0.2f, 0.3f}, c2m), 8);
   EXPECT_FLOAT_EQ(Get_Site_Occupancy_Factor({0.1f, 0.2f, 0.3f}, c2m), 1.0f);
   EXPECT_EQ(Get_Site_Multiplicity({0.0f, 0.0f, 0.0f}, c2m), 2);
-  const SpaceGroup_Type p1bar = symmore::group_from_texts({"x,y,z", "-x,-y,-z"});
+  const SpaceGroup_Type p1bar = symtest::group_from_texts({"x,y,z", "-x,-y,-z"});
   EXPECT_EQ(Get_Site_Multiplicity({0.0f, 0.0f, 0.0f}, p1bar), 1);
   EXPECT_FLOAT_EQ(Get_Site_Occupancy_Factor({0.0f, 0.0f, 0.0f}, p1bar), 0.5f);
   EXPECT_EQ(Get_Site_Multiplicity({0.1f, 0.2f, 0.3f}, p1bar), 2);
@@ -30,7 +30,7 @@ TEST(SiteMultiplicity, ExamplesOfCentredAndCentricGroups) {
 }
 
 TEST(SiteMultiplicity, ToleranceIsWiderThanTheOrbitsAndTheCallersToleranceSurvives) {
-  const SpaceGroup_Type p1bar = symmore::group_from_texts({"x,y,z", "-x,-y,-z"});
+  const SpaceGroup_Type p1bar = symtest::group_from_texts({"x,y,z", "-x,-y,-z"});
   const Vec3<float> near{0.00045f, 0.00045f, 0.00045f};  // image differs by 0.0009
   maths::Set_Tolerance(2.0e-4f);
   EXPECT_EQ(Get_Site_Multiplicity(near, p1bar), 1);
@@ -47,7 +47,7 @@ TEST(SiteMultiplicity, ToleranceIsWiderThanTheOrbitsAndTheCallersToleranceSurviv
 // Every Wyckoff position of every setting of the information table: the
 // multiplicity equals cctbx's, and stabiliser order x orbit size = group order.
 TEST(SiteMultiplicity, EveryWyckoffPositionOfEverySettingMatchesReference) {
-  const auto rows = symmore::read_fixture("sites.tsv");
+  const auto rows = symtest::read_rows("more/sites.tsv");
   ASSERT_GT(rows.size(), 3900u);
   std::string hall;
   SpaceGroup_Type g;
@@ -55,7 +55,7 @@ TEST(SiteMultiplicity, EveryWyckoffPositionOfEverySettingMatchesReference) {
   for (const auto& r : rows) {
     if (r[0] != hall) {
       hall = r[0];
-      g = symmore::group_from_hall(hall);
+      g = symtest::group_from_hall(hall);
     }
     SCOPED_TRACE(hall + " " + r[1] + " " + r[2] + " " + r[3]);
     ASSERT_GT(g.Multiplicity, 0);
@@ -77,7 +77,7 @@ TEST(SiteMultiplicity, EveryWyckoffPositionOfEverySettingMatchesReference) {
 }
 
 TEST(Orbit, CentringFlagShiftAndOperatorNumbers) {
-  const SpaceGroup_Type c2m = symmore::group_from_hall("-C 2y");
+  const SpaceGroup_Type c2m = symtest::group_from_hall("-C 2y");
   std::array<Vec3<float>, 8> orbit{};
   std::array<int, 8> numbers{};
   int n = 0;
@@ -86,7 +86,7 @@ TEST(Orbit, CentringFlagShiftAndOperatorNumbers) {
   EXPECT_EQ(numbers[0], 1);
   Orbit_Of_Point({0.1f, 0.2f, 0.3f}, c2m, n, orbit, numbers, true);
   EXPECT_EQ(n, 4);
-  const SpaceGroup_Type p1 = symmore::group_from_texts({"x,y,z", "x+1/2,y+3/4,z+1/4"});
+  const SpaceGroup_Type p1 = symtest::group_from_texts({"x,y,z", "x+1/2,y+3/4,z+1/4"});
   Orbit_Of_Point({0.0f, 0.0f, 0.0f}, p1, n, orbit, {}, false, true);
   ASSERT_EQ(n, 2);
   EXPECT_FLOAT_EQ(orbit[1][0], -0.5f);
@@ -100,7 +100,7 @@ TEST(Orbit, CentringFlagShiftAndOperatorNumbers) {
 
 TEST(Orbit, SuborbitsOfATwofoldSubgroup) {
   // P2/m general orbit split by the subgroup {1, 2}: two orbits of two points.
-  const SpaceGroup_Type p2m = symmore::group_from_hall("-P 2y");
+  const SpaceGroup_Type p2m = symtest::group_from_hall("-P 2y");
   std::array<Vec3<float>, 4> orbit{};
   std::array<int, 4> labels{};
   const std::array<int, 3> sub{1, 2, 0};
@@ -114,7 +114,7 @@ TEST(Orbit, SuborbitsOfATwofoldSubgroup) {
 }
 
 TEST(Stabilizer, InversionWithItsLatticeTranslation) {
-  const SpaceGroup_Type p1bar = symmore::group_from_texts({"x,y,z", "-x,-y,-z"});
+  const SpaceGroup_Type p1bar = symtest::group_from_texts({"x,y,z", "-x,-y,-z"});
   std::array<int, 4> ops{};
   std::array<Vec3<float>, 4> lt{};
   int count = 0;
@@ -136,12 +136,12 @@ TEST(Stabilizer, InversionWithItsLatticeTranslation) {
 }
 
 TEST(MultiplicationTable, RowsArePermutationsForEverySetting) {
-  const auto rows = symmore::read_fixture("sites.tsv");
+  const auto rows = symtest::read_rows("more/sites.tsv");
   std::set<std::string> halls;
   for (const auto& r : rows) halls.insert(r[0]);
   for (const std::string& hall : halls) {
     SCOPED_TRACE(hall);
-    const SpaceGroup_Type g = symmore::group_from_hall(hall);
+    const SpaceGroup_Type g = symtest::group_from_hall(hall);
     for (const bool full : {false, true}) {
       Clear_Error_Symmetry();
       Matrix<int> t;
@@ -161,7 +161,7 @@ TEST(MultiplicationTable, RowsArePermutationsForEverySetting) {
 }
 
 TEST(MultiplicationTable, MissingProductReportsTheSymbol) {
-  SpaceGroup_Type g = symmore::group_from_hall("P 4");
+  SpaceGroup_Type g = symtest::group_from_hall("P 4");
   g.Ops[1].Trans = {0.0f, 0.0f, 0.25f};  // 4 axis edited: its square is no operator any more
   Clear_Error_Symmetry();
   Matrix<int> t;

@@ -8,14 +8,14 @@
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_subgroups.h"
-#include "test_symmetry_more_support.h"
+#include "test_symmetry_support.h"
 
 namespace {
 
 using namespace tavelox;
 using namespace tavelox::symmetry;
 
-using KeySet = std::vector<std::array<int, 12>>;
+using KeySet = std::vector<symtest::Op>;
 
 KeySet keys_of_texts(const std::string& joined) {
   SpaceGroup_Type g;
@@ -28,12 +28,12 @@ KeySet keys_of_texts(const std::string& joined) {
     start = end + 1;
   }
   g.Multiplicity = static_cast<int>(g.Ops.size());
-  return symmore::op_keys(g);
+  return symtest::keys_of(g);
 }
 
 TEST(Subgroups, TableOfGroupsMatchesAnIndependentEnumeration) {
   std::map<std::string, std::set<KeySet>> expected;
-  for (const auto& r : symmore::read_fixture("subgroups.tsv")) expected[r[0]].insert(keys_of_texts(r[2]));
+  for (const auto& r : symtest::read_rows("more/subgroups.tsv")) expected[r[0]].insert(keys_of_texts(r[2]));
   ASSERT_EQ(expected.size(), 7u);
   for (const auto& [hall, subs] : expected) {
     SCOPED_TRACE(hall);
@@ -48,7 +48,7 @@ TEST(Subgroups, TableOfGroupsMatchesAnIndependentEnumeration) {
     std::set<KeySet> got;
     for (int j = 0; j < n; ++j) {
       const SpaceGroup_Type& s = out[static_cast<std::size_t>(j)];
-      got.insert(symmore::op_keys(s));
+      got.insert(symtest::keys_of(s));
       int members = 0;
       for (int i = 0; i < g.Multiplicity; ++i) members += member(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
       EXPECT_EQ(members, s.Multiplicity) << j;

@@ -109,7 +109,7 @@ TEST(OperatorTexts, WriteThenReadIsTheIdentity) {
   const auto rows = symtest::read_fixture("op_texts.tsv");
   ASSERT_GT(rows.size(), 800u);
   for (const auto& row : rows) {
-    const symtest::Op24 ref = symtest::parse_numeric(row[0]);
+    const symtest::Op ref = symtest::parse_numeric(row[0]);
     for (int k = 0; k < 24; ++k) {
       const Vec3<float> t = {static_cast<float>(k) / 24.0f, static_cast<float>((k + 7) % 24) / 24.0f,
                              static_cast<float>((5 * k + 1) % 24) / 24.0f};
@@ -125,7 +125,7 @@ TEST(OperatorTexts, WriteThenReadIsTheIdentity) {
 TEST(OperatorTexts, IndependentTextsReadAndAreWrittenAlike) {
   for (const auto& row : symtest::read_fixture("op_texts.tsv")) {
     SCOPED_TRACE(row[1]);
-    const symtest::Op24 ref = symtest::parse_numeric(row[0]);
+    const symtest::Op ref = symtest::parse_numeric(row[0]);
     for (std::size_t col = 1; col <= 3; ++col) {
       const Read r = read(row[col]);
       ASSERT_FALSE(Symmetry_Error) << row[col];

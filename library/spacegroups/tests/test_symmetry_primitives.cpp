@@ -43,7 +43,7 @@ TEST(OperatorPrimitives, ProductsAndEquality) {
 // product (an operator to its order is a lattice translation).
 TEST(OperatorPrimitives, RotationKindsOfEveryOperator) {
   for (const auto& row : symtest::read_fixture("elements.tsv")) {
-    const symtest::Op24 o = symtest::parse_numeric(row[0]);
+    const symtest::Op o = symtest::parse_numeric(row[0]);
     const int type = std::stoi(row[1]);
     EXPECT_EQ(Rotation_Order_Type(o.r), type) << row[0];
     const Symmetry_Op_Type g{o.r, {o.t[0] / 24.0f, o.t[1] / 24.0f, o.t[2] / 24.0f}};
