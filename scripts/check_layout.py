@@ -396,13 +396,14 @@ def namespace_blocks(path):
     return [(names, line, "".join(chars)) for names, line, chars in blocks]
 
 
-def check_namespaces(path, namespace):
+def check_namespaces(path, namespace, others):
     want = namespace.split("::")
+    inner_modules = [o.split("::") for o in others if o != namespace and o.startswith(namespace + "::")]
     for names, line, own in namespace_blocks(path):
         if not own.strip():
             continue  # only nested namespaces inside
-        if names[:len(want)] == want:
-            continue  # the module's namespace or one inside it
+        if names[:len(want)] == want and not any(names[:len(o)] == o for o in inner_modules):
+            continue  # the module's namespace or one inside it that is no other module's
         if FORWARD_ONLY.fullmatch(own):
             continue  # forward declarations of another module's types
         shown = "::".join(names) if names else "the global namespace"
@@ -515,6 +516,7 @@ def main():
                     report(os.path.join(fuzz, name), 1, "fuzz harness files are fuzz_<name>%s" % ext)
 
     # Namespaces of each target's files.
+    table_namespaces = {row["namespace"][0] for row in rows if row["namespace"]}
     for t in sorted(targets.values(), key=lambda t: t.name):
         if not t.files:
             continue
@@ -523,7 +525,7 @@ def main():
             continue
         for path in sorted(set(t.files)):
             if os.path.isfile(path) and os.path.splitext(path)[1] in CODE_EXT:
-                check_namespaces(path, t.row["namespace"][0])
+                check_namespaces(path, t.row["namespace"][0], table_namespaces)
 
     # Tests.
     test_sources = set()
