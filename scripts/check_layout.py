@@ -16,7 +16,10 @@ files, so this script holds the tree to it:
   - every tavelox_add_test call sits in <folder>/tests/CMakeLists.txt, tests
     one target of its folder, names sources test_<prefix>*.cpp in that tests/
     folder and either no DATA or DATA tests/data/<prefix>, as the table says;
-    every folder under tests/data/ is a prefix of a target of the folder;
+    every folder under tests/data/ is a prefix of a target of the folder, and
+    a DATA folder exists with files in it (git keeps no empty folder); a
+    library defined in tests/CMakeLists.txt is the module's test support, its
+    sources test_<prefix>* files in that tests/ folder;
   - fuzz harnesses under <folder>/fuzz/ are fuzz_<name>.cpp (or .h);
   - no *.cmake fragment exists outside cmake/.
 Prints each violation as file:line: text and exits 1, otherwise prints
@@ -427,6 +430,11 @@ def longest_prefix(stem, prefixes):
 def main():
     targets, tests, program_sources, cmake_files = collect_cmake()
     rows = parse_table()
+    # A library defined in a module's tests/CMakeLists.txt is that module's
+    # test support: it is checked with the tests, not listed in the table.
+    support = {n: t for n, t in targets.items() if os.path.basename(t.folder) == "tests"}
+    for n in support:
+        del targets[n]
 
     # Table rows by target; check each row against the tree.
     by_target = {}
@@ -439,6 +447,8 @@ def main():
             report(os.path.join(ROOT, "README.md"), row["line"], "target %s is listed twice" % name)
             continue
         by_target[name] = row
+        if name in support:
+            continue
         if name not in targets:
             if folder and os.path.isdir(os.path.join(ROOT, folder)) and \
                     os.path.isfile(os.path.join(ROOT, folder, "CMakeLists.txt")) and \
@@ -528,7 +538,19 @@ def main():
                 check_namespaces(path, t.row["namespace"][0], table_namespaces)
 
     # Tests.
-    test_sources = set()
+    test_sources = {path for t in support.values() for path, _ in t.sources}
+    for t in sorted(support.values(), key=lambda t: t.name):
+        module = os.path.dirname(t.folder)
+        prefixes = ["test_" + norm_prefix(m.row["prefix"][0]) for m in targets.values()
+                    if m.folder == module and m.row and m.row["prefix"]]
+        for path, ln in t.sources:
+            if not os.path.exists(path):
+                report(t.cmake, ln, "%s lists %s, which does not exist" % (t.name, rel(path)))
+            if os.path.dirname(path) != t.folder:
+                report(t.cmake, ln, "test support source %s of %s is not in %s" % (rel(path), t.name, rel(t.folder)))
+            if prefixes and longest_prefix(os.path.splitext(os.path.basename(path))[0], prefixes) is None:
+                report(t.cmake, ln, "test support source %s of %s carries no test_<prefix> of the targets in %s" % (
+                    os.path.basename(path), t.name, rel(module)))
     for tc in tests:
         for tok, _ in tc.sources:
             test_sources.add(os.path.normpath(os.path.join(os.path.dirname(tc.cmake), tok)))
