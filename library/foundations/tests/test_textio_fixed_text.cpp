@@ -23,6 +23,13 @@ TEST(FixedText, ComparisonPadsTheShorterWithBlanks) {
   EXPECT_EQ(compare_padded("\xe9", "z"), 1);
 }
 
+// A failing assertion shows the text with its padding, not the object's bytes.
+TEST(FixedText, PrintsAsQuotedText) {
+  EXPECT_EQ(::testing::PrintToString(FixedText<5>("ab")), "\"ab   \" (5 characters)");
+  const Matrix<float> m(2, 2, 1.5f);
+  EXPECT_EQ(::testing::PrintToString(m), "2x2 [[1.5, 1.5], [1.5, 1.5]]");
+}
+
 TEST(FixedText, TrimmingAndAdjusting) {
   EXPECT_EQ(len_trim("ab  "), 2u);
   EXPECT_EQ(len_trim("  "), 0u);
