@@ -9,8 +9,9 @@ mapfile -t programs < <(ctest --test-dir "$build_dir" --show-only=json-v1 |
   /usr/bin/python3 -c 'import json, sys
 seen = []
 for t in json.load(sys.stdin)["tests"]:
-    exe = t["command"][0]
-    if exe not in seen:
+    # A program that was not built has no command; CTest reports it already.
+    exe = t.get("command", [None])[0]
+    if exe and exe not in seen:
         seen.append(exe)
 print("\n".join(seen))')
 passed=0
