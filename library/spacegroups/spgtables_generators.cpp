@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_numparse.h"
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
@@ -75,7 +76,7 @@ void copy_text(const Generator_Entry& entry, std::string& generators) {
 // length, compared over that length.
 bool symbol_matches(const Generator_Entry& entry, std::string_view upper_symbol) {
   for (std::size_t i = 0; i < upper_symbol.size(); ++i) {
-    const char c = i < kSymbolWidth ? strings::detail::upper_ascii(entry[i]) : ' ';
+    const char c = i < kSymbolWidth ? upper_ascii(entry[i]) : ' ';
     if (c != upper_symbol[i]) return false;
   }
   return true;

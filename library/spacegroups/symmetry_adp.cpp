@@ -63,7 +63,7 @@ void Get_Beta_Relations(std::span<const Mat3<int>> rotations, std::array<int, 6>
     for (const auto& r : w) {
       for (const int e : r) {
         if (e < -16 || e > 16) {
-          detail::set_symmetry_error({"Symmetry relations in B Factors are wrong! "});
+          detail::set_symmetry_error("Symmetry relations in B Factors are wrong! ");
           return;
         }
       }
@@ -118,7 +118,7 @@ void Get_Beta_Relations(std::span<const Mat3<int>> rotations, std::array<int, 6>
   }
   for (const int c : code) {
     if (c < 0) {
-      detail::set_symmetry_error({"Symmetry relations in B Factors are wrong! "});
+      detail::set_symmetry_error("Symmetry relations in B Factors are wrong! ");
       return;
     }
   }

@@ -1,12 +1,13 @@
 // Space-group symmetry: the binary block of a space-group record inside a
-// byte-stream file (integers, logicals and reals 4-byte little-endian, texts
-// blank-padded, arrays column-major), read back with its counts bounded, and
-// the copy of a record with real-valued rotations. Error state: Symmetry_Error
+// byte-stream file (the library's byte codec, core_bytes.h: integers, logicals
+// and reals 4-byte little-endian, texts blank-padded; arrays column-major),
+// read back with its counts bounded, and the copy of a record with
+// real-valued rotations. Error state: Symmetry_Error
 // (copy only); the reader reports through its ok flag.
-#include <bit>
+#include <array>
 #include <cmath>
-#include <cstring>
 
+#include "foundations/core_bytes.h"
 #include "foundations/core_intrinsics.h"
 #include "spacegroups/symmetry_build.h"
 
@@ -14,49 +15,18 @@ namespace tavelox::symmetry {
 
 namespace {
 
-struct Writer {
-  std::vector<std::uint8_t>& out;
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFFu));
-  }
-  void i32(int v) { u32(static_cast<std::uint32_t>(v)); }
-  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
-  void logical(bool v) { i32(v ? -1 : 0); }
-  void text(std::string_view s, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(i < s.size() ? s[i] : ' '));
-  }
-};
-
-struct Reader {
-  std::span<const std::uint8_t> in;
-  std::size_t& pos;
-  bool ok = true;
-  bool take(std::size_t n) {
-    if (!ok || in.size() < pos || in.size() - pos < n) ok = false;
-    return ok;
-  }
-  std::uint32_t u32() {
-    if (!take(4)) return 0;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(in[pos + static_cast<std::size_t>(i)]) << (8 * i);
-    pos += 4;
-    return v;
-  }
-  int i32() { return static_cast<int>(u32()); }
-  float f32() { return std::bit_cast<float>(u32()); }
-  bool logical() { return u32() != 0; }
-  std::string text(std::size_t n) {
-    if (!take(n)) return std::string();
-    std::string s(reinterpret_cast<const char*>(in.data() + pos), n);
-    pos += n;
-    return s;
-  }
-};
+// A fixed-length text of the block, blank-padded past a short read.
+template <std::size_t N>
+std::string text_of(Byte_Reader& r) {
+  std::array<char, N> buf;
+  r.text(buf, N);
+  return std::string(buf.data(), N);
+}
 
 }  // namespace
 
 void Write_SpaceGroup_Binary(const SpaceGroup_Type& spg, std::vector<std::uint8_t>& out) {
-  Writer w{out};
+  Byte_Writer w(out);
   w.i32(spg.Group_Number);
   w.text(spg.HM_Symbol.view(), 20);
   w.text(spg.Hall_Symbol.view(), 16);
@@ -103,21 +73,22 @@ void Write_SpaceGroup_Binary(const SpaceGroup_Type& spg, std::vector<std::uint8_
 
 void Read_SpaceGroup_Binary(SpaceGroup_Type& spg, std::span<const std::uint8_t> data, std::size_t& pos, bool& ok) {
   spg = SpaceGroup_Type{};
-  Reader r{data, pos};
+  Byte_Reader r(data, pos);
+  bool counts_ok = true;
   spg.Group_Number = r.i32();
-  spg.HM_Symbol = r.text(20);
-  spg.Hall_Symbol = r.text(16);
-  spg.CrystalSys = r.text(12);
-  spg.Laue_Class = r.text(5);
-  spg.Point_Group = r.text(5);
-  spg.Setting_Choice = r.text(5);
-  spg.Setting_Type = r.text(90);
+  spg.HM_Symbol = text_of<20>(r);
+  spg.Hall_Symbol = text_of<16>(r);
+  spg.CrystalSys = text_of<12>(r);
+  spg.Laue_Class = text_of<5>(r);
+  spg.Point_Group = text_of<5>(r);
+  spg.Setting_Choice = text_of<5>(r);
+  spg.Setting_Type = text_of<90>(r);
   spg.Hexagonal_Axes = r.logical();
-  spg.Lattice_Type = r.text(1);
-  spg.Lattice_Symbol = r.text(2);
+  spg.Lattice_Type = text_of<1>(r);
+  spg.Lattice_Symbol = text_of<2>(r);
   const int nc = r.i32();
-  if (r.ok && (nc < 0 || nc > kMaxBlockCentring)) r.ok = false;
-  if (!r.ok) {
+  if (!r.ok() || nc < 0 || nc > kMaxBlockCentring) {
+    pos = r.position();
     ok = false;
     return;
   }
@@ -125,43 +96,44 @@ void Read_SpaceGroup_Binary(SpaceGroup_Type& spg, std::span<const std::uint8_t> 
   spg.Centring_Vectors.assign(static_cast<std::size_t>(nc), Vec3<float>{});
   for (auto& v : spg.Centring_Vectors)
     for (float& x : v) x = r.f32();
-  spg.Lattice_Description = r.text(51);
-  spg.Centrosymmetry_Text = r.text(80);
+  spg.Lattice_Description = text_of<51>(r);
+  spg.Centrosymmetry_Text = text_of<80>(r);
   spg.Centric_Code = r.i32();
   for (float& x : spg.Inversion_Centre) x = r.f32();
   spg.Num_Reduced_Ops = r.i32();
   const int m = r.i32();
   spg.Num_Generators = r.i32();
-  if (r.ok && (m < 0 || m > kMaxBlockOps)) r.ok = false;
-  if (!r.ok) {
+  if (!r.ok() || m < 0 || m > kMaxBlockOps) {
+    pos = r.position();
     ok = false;
     return;
   }
   spg.Multiplicity = m;
   spg.Ops.assign(static_cast<std::size_t>(m), Symmetry_Op_Type{});
   spg.Op_Symbols.assign(static_cast<std::size_t>(m), textio::FixedText<50>{});
-  for (int i = 0; i < m && r.ok; ++i) {
+  for (int i = 0; i < m && r.ok(); ++i) {
     Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(i)];
     for (std::size_t c = 0; c < 3; ++c)
       for (std::size_t rr = 0; rr < 3; ++rr) o.Rot[rr][c] = r.i32();
     for (float& x : o.Trans) x = r.f32();
-    spg.Op_Symbols[static_cast<std::size_t>(i)] = r.text(50);
+    spg.Op_Symbols[static_cast<std::size_t>(i)] = text_of<50>(r);
   }
   for (std::size_t j = 0; j < 2; ++j)
     for (std::size_t i = 0; i < 3; ++i) spg.Asym_Unit[i][j] = r.f32();
   const int no = r.i32();
-  if (r.ok && (no < 0 || no > kMaxWyckoffOrbits)) r.ok = false;
-  if (r.ok) spg.Wyckoff.Num_Orbits = no;
-  for (int j = 0; j < no && r.ok; ++j) {
+  if (r.ok() && (no < 0 || no > kMaxWyckoffOrbits)) counts_ok = false;
+  if (r.ok() && counts_ok) spg.Wyckoff.Num_Orbits = no;
+  for (int j = 0; j < no && r.ok() && counts_ok; ++j) {
     Wyckoff_Orbit_Type& o = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
     const int np = r.i32();
-    if (r.ok && (np < 0 || np > kMaxOrbitPoints)) r.ok = false;
-    if (!r.ok) break;
+    if (r.ok() && (np < 0 || np > kMaxOrbitPoints)) counts_ok = false;
+    if (!r.ok() || !counts_ok) break;
     o.Num_Points = np;
-    o.Orbit_Text0 = r.text(40);
-    for (int p = 0; p < np && r.ok; ++p) o.Orbit_Points[static_cast<std::size_t>(p)] = r.text(40);
+    o.Orbit_Text0 = text_of<40>(r);
+    for (int p = 0; p < np && r.ok(); ++p) o.Orbit_Points[static_cast<std::size_t>(p)] = text_of<40>(r);
   }
-  ok = r.ok;
+  pos = r.position();
+  ok = r.ok() && counts_ok;
 }
 
 void Write_SpaceGroup_Binary(const SpaceGroup_Type& spg, std::FILE* file) {
@@ -225,7 +197,7 @@ void Copy_SpgN_To_Spg(const SpaceGroupN_Type& spgn, SpaceGroup_Type& spg) {
       for (float r : row) {
         const float v = 100.0f * std::fabs(r);
         if (v > 0.5f && v < 99.5f) {
-          detail::set_symmetry_error({"No copy was possible for SpgN to Spg "});
+          detail::set_symmetry_error("No copy was possible for SpgN to Spg ");
           return;
         }
       }

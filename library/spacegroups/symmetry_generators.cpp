@@ -94,10 +94,10 @@ void Check_Generator_Symbol(std::string_view text, bool& valid, std::string* ele
     *element_name = std::string(textio::trim_right(*element_name)) + "  [undet. loc.]";
   }
   if (off > kSymTolerance) {
-    detail::set_symmetry_error({"The matrix corresponding to a generator has non-integer values!"});
+    detail::set_symmetry_error("The matrix corresponding to a generator has non-integer values!");
   } else if (std::fabs(std::fabs(d) - 1.0f) > kSymTolerance) {
     detail::set_symmetry_error(
-        {"The matrix corresponding to a generator has a determinant with absolute value different of 1.0"});
+        "The matrix corresponding to a generator has a determinant with absolute value different of 1.0");
   } else {
     valid = true;
   }
@@ -197,7 +197,7 @@ void Search_Rotation_Table(const Mat3<int>& rot, int first, int last, int& signe
   std::string_view ending = " identical to a S.O. of the space group P m -3 m or P 6/m m m";
   if (first == 1 && last == 24) ending = " identical to a S.O. of the space group P m -3 m";
   if (first == 25 && last == 36) ending = " identical to a S.O. of the space group P 6/m m m";
-  detail::set_symmetry_error({" Try to re-write your S.O. using a rotational part", ending});
+  detail::set_symmetry_error(" Try to re-write your S.O. using a rotational part", ending);
 }
 
 void Inverse_Symmetry_Op(const Mat3<int>& rot, const Vec3<float>& trans, Mat3<int>& inv_rot, Vec3<float>& inv_trans) {
@@ -206,7 +206,7 @@ void Inverse_Symmetry_Op(const Mat3<int>& rot, const Vec3<float>& trans, Mat3<in
   inv_trans = {};
   const int d = determinant(rot);
   if (d == 0) {
-    detail::set_symmetry_error({"Inversion Matrix Failed"});
+    detail::set_symmetry_error("Inversion Matrix Failed");
     return;
   }
   Mat3<float> inv{};
@@ -272,11 +272,11 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
   ExactGroup& g = t_group;
   const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), static_cast<std::size_t>(ng)), g);
   if (st == CloseStatus::TooLarge) {
-    detail::set_symmetry_error({" Dimension of Table exceeded (II): ", textio::fmt_i(kMaxBuildOps + 1, 5)});
+    detail::set_symmetry_error(" Dimension of Table exceeded (II): ", textio::fmt_i(kMaxBuildOps + 1, 5));
     return;
   }
   if (st == CloseStatus::BadRotation) {
-    detail::set_symmetry_error({" Axes rotation wrong"});
+    detail::set_symmetry_error(" Axes rotation wrong");
     return;
   }
 
@@ -284,7 +284,7 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
   const int nc = centring_of(g, cv);
   letter = letter_of_centring(std::span<const I3>(cv.data(), static_cast<std::size_t>(nc)));
   if (letter == 'Z' && nc >= kMaxLatticeVectors) {
-    detail::set_symmetry_error({" Lattice Type couldn't be determined"});
+    detail::set_symmetry_error(" Lattice Type couldn't be determined");
     return;
   }
   lattice_code = static_cast<int>(kLatticeLetters.find(letter)) + 1;

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "foundations/core_ascii.h"
 #include "foundations/core_intrinsics.h"
 #include "spacegroups/symmetry_primitives.h"
 
@@ -183,7 +184,7 @@ struct Table {
 };
 
 void fail(std::string_view message, std::string_view symbol) {
-  detail::set_symmetry_error({message, symbol});
+  detail::set_symmetry_error(message, symbol);
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
   // Working text: 16 characters, upper case, left-adjusted.
   std::string H;
   for (const char c : hall.substr(0, std::min<std::size_t>(16, hall.size())))
-    H += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    H += upper_ascii(c);
   H = std::string(textio::trim(H));
   const std::string_view quoted = H;
   std::size_t n = H.size();

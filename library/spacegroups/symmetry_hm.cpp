@@ -477,11 +477,11 @@ void Check_Symmetry_Direction(const Symmetry_Directions& s) {
     for (std::size_t k = 0; k < 4; ++k) {
       const char c = s[j][k];
       if (kAllowed.find(c) == std::string_view::npos) {
-        detail::set_symmetry_error({" The symbol: ", std::string_view(&c, 1), " is not allowed"});
+        detail::set_symmetry_error(" The symbol: ", std::string_view(&c, 1), " is not allowed");
         return;
       }
       if (k == 0 && c == '5') {
-        detail::set_symmetry_error({" The fivefold axis is not allowed"});
+        detail::set_symmetry_error(" The fivefold axis is not allowed");
         return;
       }
     }
@@ -495,17 +495,17 @@ void Check_Symmetry_Direction(const Symmetry_Directions& s) {
       for (std::size_t m = k + 1; m < 4; ++m) repeated = repeated || s[j][m] == c;
       if (repeated) {
         detail::set_symmetry_error(
-            {" The symbol: ", std::string_view(&c, 1), " has been repeated within the same symmetry direction"});
+            " The symbol: ", std::string_view(&c, 1), " has been repeated within the same symmetry direction");
         return;
       }
       if (rotation_digit(c) && plane_letter(d)) {
-        detail::set_symmetry_error({" A rotation axis cannot be immediately followed by a plane",
-                                    "\r", " within the same symmetry direction"});
+        detail::set_symmetry_error(" A rotation axis cannot be immediately followed by a plane",
+                                    "\r", " within the same symmetry direction");
         return;
       }
       if (plane_letter(c) && rotation_digit(d)) {
-        detail::set_symmetry_error({" A mirror plane cannot be immediately followed by a rotation axis",
-                                    "\r", " within the same symmetry direction"});
+        detail::set_symmetry_error(" A mirror plane cannot be immediately followed by a rotation axis",
+                                    "\r", " within the same symmetry direction");
         return;
       }
     }
@@ -514,7 +514,7 @@ void Check_Symmetry_Direction(const Symmetry_Directions& s) {
     int planes = 0;
     for (std::size_t k = 0; k < 4; ++k) planes += plane_letter(s[j][k]) ? 1 : 0;
     if (planes > 1) {
-      detail::set_symmetry_error({" There is more than one plane within the same symmetry direction"});
+      detail::set_symmetry_error(" There is more than one plane within the same symmetry direction");
       return;
     }
   }
@@ -523,7 +523,7 @@ void Check_Symmetry_Direction(const Symmetry_Directions& s) {
     for (std::size_t k = 0; k < 4; ++k) digits += rotation_digit(s[j][k]) ? 1 : 0;
     if (digits > 1 && static_cast<unsigned char>(s[j][0]) < static_cast<unsigned char>(s[j][1])) {
       detail::set_symmetry_error(
-          {" Screw axis: ", std::string_view(&s[j][0], 1), " ", std::string_view(&s[j][1], 1), " not allowed"});
+          " Screw axis: ", std::string_view(&s[j][0], 1), " ", std::string_view(&s[j][1], 1), " not allowed");
       return;
     }
   }
@@ -549,8 +549,7 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
   Clear_Error_Symmetry();
 
   std::string W(textio::trim_left(symbol).substr(0, 20));
-  for (char& c : W)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  upper_ascii_in_place(W);
 
   Work w;
   int words = 0;
@@ -559,7 +558,7 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
     // No lattice letter first, no character at all, or a lattice letter
     // alone: no group is named.
     lattice_code = 0;
-    detail::set_symmetry_error({" Wrong space-group symbol: ", symbol});
+    detail::set_symmetry_error(" Wrong space-group symbol: ", symbol);
     return;
   }
   w.nd = nd;
@@ -598,7 +597,7 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
   }
   const auto n = static_cast<std::size_t>(w.n);
   if (rot.size() < n || trans.size() < n) {
-    detail::set_symmetry_error({" Get_Operators_From_HM_Symbol: the operator arrays are too short for ", symbol});
+    detail::set_symmetry_error(" Get_Operators_From_HM_Symbol: the operator arrays are too short for ", symbol);
     return;
   }
   for (std::size_t k = 0; k < n; ++k) {

@@ -361,7 +361,7 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
   Fingerprint fp;
   std::vector<ExactOp> gens = record_generators(spg);
   if (!fingerprint_of(gens, fp)) {
-    detail::set_symmetry_error({" Error in generators"});
+    detail::set_symmetry_error(" Error in generators");
     return -1;
   }
   std::array<I3, kMaxBuildOps> cv;
@@ -389,7 +389,7 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
   }
   std::string text;
   if (!compose_hall(red, centric, inv24, lattice, text)) {
-    detail::set_symmetry_error({" Error in generators"});
+    detail::set_symmetry_error(" Error in generators");
     return -1;
   }
   if (!text.empty() && text[0] != '-') text.insert(text.begin(), ' ');

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
@@ -24,7 +25,7 @@ char lattice_letter(std::string_view letter) noexcept {
   const std::string_view t = textio::trim_left(letter);
   if (t.empty()) return ' ';
   const char c = t.front();
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper_ascii(c);
 }
 
 // The rule of a lattice letter on an integral difference m.

@@ -74,7 +74,7 @@ int Point_Group_Index(std::string_view symbol) {
 void Laue_Class_Text(int index, std::string& text) {
   Clear_Error_Symmetry();
   if (index < 1 || index > 16) {
-    detail::set_symmetry_error({" Laue Number Incorrect"});
+    detail::set_symmetry_error(" Laue Number Incorrect");
     return;
   }
   text = std::string(kLaue[static_cast<std::size_t>(index - 1)]);
@@ -83,7 +83,7 @@ void Laue_Class_Text(int index, std::string& text) {
 void Point_Group_Text(int index, std::string& text) {
   Clear_Error_Symmetry();
   if (index < 1 || index > 41) {
-    detail::set_symmetry_error({" Point Group Number Incorrect"});
+    detail::set_symmetry_error(" Point Group Number Incorrect");
     return;
   }
   text = std::string(kPointGroups[static_cast<std::size_t>(index - 1)]);
@@ -95,7 +95,7 @@ void Get_Laue_PointGroup(const SpaceGroup_Type& spg, std::string& laue, std::str
   Clear_Error_Symmetry();
   const int m = std::min<int>(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
   if (spg.Num_Reduced_Ops <= 0 || m <= 0) {
-    detail::set_symmetry_error({" No symmetry operators are given"});
+    detail::set_symmetry_error(" No symmetry operators are given");
     return;
   }
   // The point group: distinct rotations of all operators (a fixed list may hold
@@ -114,7 +114,7 @@ void Get_Laue_PointGroup(const SpaceGroup_Type& spg, std::string& laue, std::str
   for (int i = 0; i < m; ++i) {
     const Mat3<int>& r = spg.Ops[static_cast<std::size_t>(i)].Rot;
     if (Rotation_Order_Type(r) == 0) {
-      detail::set_symmetry_error({" Rotation Not Determined"});
+      detail::set_symmetry_error(" Rotation Not Determined");
       return;
     }
     if (!add(r)) return;

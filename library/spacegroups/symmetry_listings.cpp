@@ -39,9 +39,9 @@ void Write_Symmetry_Op_Line(int unit, int op_number, const Mat3<int>& w, const V
   const bool hex = hexagonal.value_or(Hexagonal_Setting_Flag);
   const int k = hex ? detail::find_rotation(w, 25, 36) : detail::find_rotation(w, 1, 24);
   if (k == 0) {
-    detail::set_symmetry_error({" Try to re-write your S.O. using a rotational part",
+    detail::set_symmetry_error(" Try to re-write your S.O. using a rotational part",
                                 hex ? " identical to a S.O. of the space group P 6/m m m"
-                                    : " identical to a S.O. of the space group P m -3 m"});
+                                    : " identical to a S.O. of the space group P m -3 m");
     return;
   }
   const int n = detail::text_index_of(k);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/core_intrinsics.h"
@@ -126,13 +127,13 @@ void Read_Symmetry_Op(std::string_view text, int start, Mat3<int>& rot, Vec3<flo
         double v = 0.0;
         bool integral = true;
         if (!read_number(s, i, v, integral)) {
-          detail::set_symmetry_error({" Invalid character... / in operator string"});
+          detail::set_symmetry_error(" Invalid character... / in operator string");
           return;
         }
         // No translation or coefficient of an operator comes near this; a
         // longer run of digits is garbage, and would not fit a real.
         if (v > 1.0e6) {
-          detail::set_symmetry_error({" Number out of range in operator string"});
+          detail::set_symmetry_error(" Number out of range in operator string");
           return;
         }
         const int next_col = i < s.size() ? xyz_column(s[i]) : -1;
@@ -141,7 +142,7 @@ void Read_Symmetry_Op(std::string_view text, int start, Mat3<int>& rot, Vec3<flo
           // rotation is an integer matrix.
           if (!integral || v > 1000.0) {
             const char bad = s[i];
-            detail::set_symmetry_error({" Invalid character... ", std::string_view(&bad, 1), " in operator string"});
+            detail::set_symmetry_error(" Invalid character... ", std::string_view(&bad, 1), " in operator string");
             return;
           }
           rot[static_cast<std::size_t>(row)][static_cast<std::size_t>(next_col)] = sign * static_cast<int>(v);
@@ -151,12 +152,12 @@ void Read_Symmetry_Op(std::string_view text, int start, Mat3<int>& rot, Vec3<flo
         }
         sign = 1;
       } else {
-        detail::set_symmetry_error({" Invalid character... ", std::string_view(&c, 1), " in operator string"});
+        detail::set_symmetry_error(" Invalid character... ", std::string_view(&c, 1), " in operator string");
         return;
       }
     }
     if (!nonempty) {
-      detail::set_symmetry_error({" Blank operator field"});
+      detail::set_symmetry_error(" Blank operator field");
       return;
     }
     t[static_cast<std::size_t>(row)] = value;
@@ -165,7 +166,7 @@ void Read_Symmetry_Op(std::string_view text, int start, Mat3<int>& rot, Vec3<flo
     if (!ended_by_separator || i >= s.size()) {
       if (ended_by_separator && fields < 3) {
         // "x,y,": the text ends right after a separator.
-        detail::set_symmetry_error({" Blank operator field"});
+        detail::set_symmetry_error(" Blank operator field");
         return;
       }
       // The text ended inside a field: the missing rows repeat the last one.
@@ -177,7 +178,7 @@ void Read_Symmetry_Op(std::string_view text, int start, Mat3<int>& rot, Vec3<flo
     }
   }
   if (check.value_or(true) && small_geometry::Determinant_3x3_I(rot) == 0) {
-    detail::set_symmetry_error({" The above operator is wrong: ", text});
+    detail::set_symmetry_error(" The above operator is wrong: ", text);
   }
 }
 
@@ -266,20 +267,19 @@ void Read_Magnetic_Rotation(std::string_view text, Mat3<int>& rot, int& time_inv
     if (const auto v = textio::parse_int(textio::trim(text.substr(last_comma + 1)))) time_inversion = *v;
     end = last_comma;
   }
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   std::size_t i = 0;
   if (text.size() >= 4) {
     std::string head;
-    for (std::size_t k = 0; k < 4; ++k) head += lower(text[k]);
+    for (std::size_t k = 0; k < 4; ++k) head += lower_ascii(text[k]);
     if (head == "msym" || head == "dsym") i = 5;
   }
-  const auto blank_field = [&] { detail::set_symmetry_error({" Blank operator field ", text}); };
+  const auto blank_field = [&] { detail::set_symmetry_error(" Blank operator field ", text); };
   for (int row = 0; row < 3; ++row) {
     int sign = 1;
     bool nonempty = false;
     bool separator = false;
     while (i < end) {
-      const char c = lower(text[i]);
+      const char c = lower_ascii(text[i]);
       if (c == ' ') {
         ++i;
         continue;
@@ -305,7 +305,7 @@ void Read_Magnetic_Rotation(std::string_view text, Mat3<int>& rot, int& time_inv
       } else if (c == '-') {
         sign = -1;
       } else {
-        detail::set_symmetry_error({" Invalid character... ", std::string_view(&c, 1), " in Sym. Op."});
+        detail::set_symmetry_error(" Invalid character... ", std::string_view(&c, 1), " in Sym. Op.");
         return;
       }
       ++i;
@@ -324,7 +324,7 @@ void Read_Magnetic_Rotation(std::string_view text, Mat3<int>& rot, int& time_inv
     }
   }
   if (check.value_or(false) && small_geometry::Determinant_3x3_I(rot) == 0) {
-    detail::set_symmetry_error({" The above operator is wrong ", text});
+    detail::set_symmetry_error(" The above operator is wrong ", text);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundations/core_ascii.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
@@ -26,7 +27,6 @@ Mat3<int> mat_mul(const Mat3<int>& a, const Mat3<int>& b) noexcept {
 
 namespace {
 
-constexpr char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // The single letter of a text that is one character long once padded, else 0.
 char single_letter(std::string_view s) noexcept {
@@ -199,7 +199,7 @@ void crystal_system(std::size_t count, Get rot_of, int& system, char& family) {
   for (std::size_t k = 0; k < count; ++k) {
     switch (Rotation_Order_Type(rot_of(k))) {
       case 0:
-        detail::set_symmetry_error({" Axes rotation wrong"});
+        detail::set_symmetry_error(" Axes rotation wrong");
         return;
       case 2: case -2: ++n2; break;
       case 3: case -3: ++n3; break;
@@ -262,7 +262,7 @@ bool Test_Lattice_Translation(const Vec3<float>& v, std::string_view letter,
       if (integral_difference(x, v)) return true;
     return false;
   }
-  switch (upper(c)) {
+  switch (upper_ascii(c)) {
     case 'A': return any_of({{0, h, h}});
     case 'B': return any_of({{h, 0, h}});
     case 'C': return any_of({{h, h, 0}});
@@ -345,7 +345,7 @@ void Lattice_And_Centre_From_Ops(int& system, int& centric_code, int& lattice_co
     }
   }
   if (letter == ' ') {
-    detail::set_symmetry_error({" Lattice Type couldn't be determined"});
+    detail::set_symmetry_error(" Lattice Type couldn't be determined");
     return;
   }
   Set_Lattice_Centring(std::string_view(&letter, 1), static_cast<int>(centrings.size()), centrings);

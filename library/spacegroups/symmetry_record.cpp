@@ -1,26 +1,15 @@
-// Space-group symmetry: module error state helper and the current lattice
-// centring. Error state: Symmetry_Error / Symmetry_Error_Text.
+// Space-group symmetry: the current lattice centring (Set_Lattice_Centring).
+// Error state: Symmetry_Error / Symmetry_Error_Text.
 #include "spacegroups/symmetry_record.h"
 
 #include <algorithm>
 
+#include "foundations/core_ascii.h"
+
 namespace tavelox::symmetry {
-
-namespace detail {
-
-void set_symmetry_error(std::initializer_list<std::string_view> parts) noexcept {
-  std::array<char, kErrorTextLength> buf;
-  std::size_t n = 0;
-  for (const std::string_view p : parts)
-    for (std::size_t i = 0; i < p.size() && n < buf.size(); ++i) buf[n++] = p[i];
-  set_error(Symmetry_Error, Symmetry_Error_Text, std::string_view(buf.data(), n));
-}
-
-}  // namespace detail
 
 namespace {
 
-constexpr char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // The first character that is neither blank nor '-'; the previous letter otherwise.
 char lattice_letter_of(std::string_view symbol) noexcept {
@@ -45,7 +34,7 @@ void set_centring(std::string_view symbol, const int* num_extra, std::span<const
     L.Num_Lattice_Vectors = k;
     L.Lattice_Code = code;
   };
-  switch (upper(letter)) {
+  switch (upper_ascii(letter)) {
     case 'P': put({}, 1); break;
     case 'A': put({{0, h, h}}, 2); break;
     case 'B': put({{h, 0, h}}, 3); break;
@@ -57,7 +46,7 @@ void set_centring(std::string_view symbol, const int* num_extra, std::span<const
     case 'X': {
       if (num_extra == nullptr) {
         L.Lattice_Letter = letter;
-        detail::set_symmetry_error({"Unconventional Lattice Symbol Z needs centring vectors"});
+        detail::set_symmetry_error("Unconventional Lattice Symbol Z needs centring vectors");
         return;
       }
       const int n = *num_extra;
@@ -65,7 +54,7 @@ void set_centring(std::string_view symbol, const int* num_extra, std::span<const
       // list cannot back is refused rather than read past it.
       if (n < 0 || n >= kMaxLatticeVectors || static_cast<std::size_t>(n) > extra.size()) {
         L.Lattice_Letter = letter;
-        detail::set_symmetry_error({"Unconventional Lattice Symbol Z: wrong number of centring vectors"});
+        detail::set_symmetry_error("Unconventional Lattice Symbol Z: wrong number of centring vectors");
         return;
       }
       for (int k = 0; k < n; ++k)
@@ -77,10 +66,10 @@ void set_centring(std::string_view symbol, const int* num_extra, std::span<const
     }
     default:
       L.Lattice_Letter = letter;
-      detail::set_symmetry_error({"Wrong Lattice Symbol ", std::string_view(&letter, 1)});
+      detail::set_symmetry_error("Wrong Lattice Symbol ", std::string_view(&letter, 1));
       return;
   }
-  L.Lattice_Letter = upper(letter);
+  L.Lattice_Letter = upper_ascii(letter);
 }
 
 }  // namespace

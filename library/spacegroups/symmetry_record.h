@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,8 +34,12 @@ inline thread_local ErrorText Symmetry_Error_Text;
 inline void Clear_Error_Symmetry() noexcept { clear_error(Symmetry_Error, Symmetry_Error_Text); }
 
 namespace detail {
-// Sets the error state to the pieces joined, cut to 150 characters.
-void set_symmetry_error(std::initializer_list<std::string_view> parts) noexcept;
+// Sets the error state to the pieces joined (texts as they stand, integers as
+// I0 writes them), cut to 150 characters: the shared setter of core_error_state.h.
+template <typename... Parts>
+void set_symmetry_error(const Parts&... parts) {
+  set_error(Symmetry_Error, Symmetry_Error_Text, parts...);
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------

@@ -165,7 +165,7 @@ const TextRow& row_of(int signed_index) noexcept {
 }
 
 void not_found(std::string_view ending) {
-  detail::set_symmetry_error({" Try to re-write your S.O. using a rotational part", ending});
+  detail::set_symmetry_error(" Try to re-write your S.O. using a rotational part", ending);
 }
 
 constexpr std::string_view kEndCubic = " identical to a S.O. of the space group P m -3 m";

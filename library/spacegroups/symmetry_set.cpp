@@ -85,12 +85,11 @@ void group_text_of(std::string_view given, std::string& out) {
 // character by character (this runs for every build, so without copies).
 int find_hall(std::string_view symbol) {
   const std::string_view key = symbol.substr(0, std::min<std::size_t>(16, symbol.size()));
-  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
     const std::string_view h = SpaceGroup_Info_Table[i].Hall.view();
     bool same = true;
     for (std::size_t k = 0; k < 16 && same; ++k) {
-      const char a = k < h.size() ? up(h[k]) : ' ';
+      const char a = k < h.size() ? upper_ascii(h[k]) : ' ';
       const char b = k < key.size() ? key[k] : ' ';
       same = a == b;
     }
@@ -191,7 +190,7 @@ bool parse_hm(BuildWork& w, std::string_view hm) {
   // The parser reads any three directions; some of them name no group.
   std::string why;
   if (!detail::hm_symbol_names_a_group(hm, why)) {
-    detail::set_symmetry_error({why});
+    detail::set_symmetry_error(why);
     return false;
   }
   return true;
@@ -332,7 +331,7 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
     if (count == 1) {
       const int number = ivals[0];
       if (number < 1 || number > 230) {
-        detail::set_symmetry_error({" Number of Space Group out of limits"});
+        detail::set_symmetry_error(" Number of Space Group out of limits");
         return;
       }
       w.table_index = find_number(number);
@@ -360,14 +359,14 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
 
   if (w.mode == "FIX" || w.mode == "GEN") {
     if (!have_gens) {
-      detail::set_symmetry_error({w.mode == "FIX" ? " Generators should be provided if FIX option is Used"
-                                                  : " Generators should be provided in GEN calling Set_SpaceGroup"});
+      detail::set_symmetry_error(w.mode == "FIX" ? " Generators should be provided if FIX option is Used"
+                                                  : " Generators should be provided in GEN calling Set_SpaceGroup");
       return;
     }
     const std::span<const std::string> gens = *options.Generators;
     const int num = *options.Num_Given;
     if (num < 0 || num > kMaxBuildOps || num > static_cast<int>(gens.size())) {
-      detail::set_symmetry_error({" Number of operators given out of limits (at most 384 and as many as are passed)"});
+      detail::set_symmetry_error(" Number of operators given out of limits (at most 384 and as many as are passed)");
       return;
     }
     if (w.mode == "FIX") {
@@ -424,8 +423,8 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
     std::string text(130, ' ');
     spgtables::Get_Generators_From_Table(textio::trim_right(w.symbol), text);
     if (spgtables::SpgTables_Error) {
-      detail::set_symmetry_error({" Problems in SpaceGroup: ", textio::trim_right(w.symbol),
-                                  " => the HM symbol or the number is incorrect "});
+      detail::set_symmetry_error(" Problems in SpaceGroup: ", textio::trim_right(w.symbol),
+                                  " => the HM symbol or the number is incorrect ");
       return;
     }
     std::string_view rest = textio::trim_right(text);
@@ -447,7 +446,7 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
     // ...): the entry is named by the operators after the expansion.
     w.table_index = -2;
   } else {
-    detail::set_symmetry_error({" Problems in SpaceGroup"});
+    detail::set_symmetry_error(" Problems in SpaceGroup");
     return;
   }
   complete_record(spg, w);
@@ -520,7 +519,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   // a mirror) must not leave a record that looks like one: the operators stay
   // for inspection, and the error says why.
   if (std::string why; !valid_space_group(spg, &why)) {
-    detail::set_symmetry_error({why});
+    detail::set_symmetry_error(why);
     return;
   }
 
@@ -632,7 +631,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   Symmetry_Error = err;
   Symmetry_Error_Text = err_text;
   for (std::size_t i = 1; i < spg.HM_Symbol.size(); ++i)
-    if (spg.HM_Symbol[i] >= 'A' && spg.HM_Symbol[i] <= 'Z') spg.HM_Symbol[i] = static_cast<char>(spg.HM_Symbol[i] - 'A' + 'a');
+    spg.HM_Symbol[i] = lower_ascii(spg.HM_Symbol[i]);
 }
 
 }  // namespace

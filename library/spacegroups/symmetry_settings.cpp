@@ -180,11 +180,11 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   transformation.clear();
   inverse_transformation.clear();
   if (textio::is_blank(from) || textio::is_blank(to)) {
-    detail::set_symmetry_error({" Blank Option"});
+    detail::set_symmetry_error(" Blank Option");
     return;
   }
   if (spg.Group_Number < 1 || spg.Group_Number > 230) {
-    detail::set_symmetry_error({" Space Group Not Defined..."});
+    detail::set_symmetry_error(" Space Group Not Defined...");
     return;
   }
   spg.Setting_Type = "Changed from " + from + " to " + to;
@@ -192,7 +192,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   // the standard one would return a group in the wrong setting without a word.
   for (const std::string& code : {from, to}) {
     if (std::find(kCodes.begin(), kCodes.end(), code) == kCodes.end()) {
-      detail::set_symmetry_error({" Unknown setting code: ", code});
+      detail::set_symmetry_error(" Unknown setting code: ", code);
       return;
     }
   }
@@ -212,14 +212,14 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   std::string used_text;
   if (from == "IT") {
     if (!tabulated(to, used)) {
-      detail::set_symmetry_error({"Inversion Matrix Failed"});
+      detail::set_symmetry_error("Inversion Matrix Failed");
       return;
     }
     a = used;
     used_text = textio::trim(table_text(entry, to));
   } else if (to == "IT") {
     if (!tabulated(from, used)) {
-      detail::set_symmetry_error({"Inversion Matrix Failed"});
+      detail::set_symmetry_error("Inversion Matrix Failed");
       return;
     }
     a = *inverse(used);
@@ -227,7 +227,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   } else {
     Affine tx;
     if (!tabulated(from, tx) || !tabulated(to, used)) {
-      detail::set_symmetry_error({"Inversion Matrix Failed"});
+      detail::set_symmetry_error("Inversion Matrix Failed");
       return;
     }
     a = used * *inverse(tx);
@@ -246,7 +246,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
     Affine w = a * from_op(op.Rot, op.Trans) * a_inv;
     w.t = reduce(w.t);
     if (!integral_rotation(w)) {
-      detail::set_symmetry_error({" The setting change gives a non-integral rotation"});
+      detail::set_symmetry_error(" The setting change gives a non-integral rotation");
       return;
     }
     reduced.push_back(w);
@@ -254,7 +254,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   Affine inversion;
   if (centric) {
     if (nred >= static_cast<int>(spg.Ops.size())) {
-      detail::set_symmetry_error({" Space Group Not Defined..."});
+      detail::set_symmetry_error(" Space Group Not Defined...");
       return;
     }
     const Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(nred)];
@@ -266,7 +266,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
   // turns into centring vectors; the images repeat with the denominators of P.
   const std::int64_t box = lcm_denominators(a.r);
   if (box > kMaxDenominator) {
-    detail::set_symmetry_error({" The setting change is out of range of the tabulated changes"});
+    detail::set_symmetry_error(" The setting change is out of range of the tabulated changes");
     return;
   }
   std::vector<FVec> old_centrings;
@@ -284,7 +284,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
       return is_integer(column[0] - c[0]) && is_integer(column[1] - c[1]) && is_integer(column[2] - c[2]);
     });
     if (!lattice) {
-      detail::set_symmetry_error({" The tabulated axes are no lattice basis of the group: ", used_text});
+      detail::set_symmetry_error(" The tabulated axes are no lattice basis of the group: ", used_text);
       return;
     }
   }
@@ -296,7 +296,7 @@ void Setting_Change_Tabulated(std::string_view code_from, std::string_view code_
           const FVec v = reduce(apply_rot(a.r, {c[0] + Frac{i, 1}, c[1] + Frac{j, 1}, c[2] + Frac{k, 1}}));
           if (std::none_of(centrings.begin(), centrings.end(), [&](const FVec& w) { return same(v, w); })) {
             if (centrings.size() >= static_cast<std::size_t>(kMaxLatticeVectors)) {
-              detail::set_symmetry_error({" The setting change is out of range of the tabulated changes"});
+              detail::set_symmetry_error(" The setting change is out of range of the tabulated changes");
               return;
             }
             centrings.push_back(v);

@@ -200,7 +200,7 @@ void Setting_Change_NonConv(const Mat3<float>& basis, const Vec3<float>& origin,
   int ier = 0;
   small_geometry::Inverse_3x3_Checked(p, q, ier);
   if (ier != 0) {
-    detail::set_symmetry_error({"Inversion Matrix Failed on: Setting_Change_NonConv"});
+    detail::set_symmetry_error("Inversion Matrix Failed on: Setting_Change_NonConv");
     return;
   }
   const int grid = det > 1.0f ? nint(det) : 0;
@@ -325,7 +325,7 @@ void similar_SG(const Mat3<float>& basis, const Vec3<float>& origin, const Space
   int ier = 0;
   small_geometry::Inverse_3x3_Checked(p, q, ier);
   if (ier != 0) {
-    detail::set_symmetry_error({"Inversion Matrix Failed on: similar_SG"});
+    detail::set_symmetry_error("Inversion Matrix Failed on: similar_SG");
     return;
   }
   char letter = 'P';

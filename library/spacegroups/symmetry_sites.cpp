@@ -201,8 +201,8 @@ void Group_Multiplication_Table(const SpaceGroup_Type& spg, Matrix<int>& table, 
         if (o.Rot == p.Rot && same_in_letter(diff(p.Trans, o.Trans), spg, all)) found = k + 1;
       }
       if (found == 0) {
-        detail::set_symmetry_error({" Problems constructing the multiplication Table of the space group: ",
-                                    textio::trim_right(spg.HM_Symbol.view())});
+        detail::set_symmetry_error(" Problems constructing the multiplication Table of the space group: ",
+                                    textio::trim_right(spg.HM_Symbol.view()));
         return;
       }
       table(uz(i), uz(j)) = found;

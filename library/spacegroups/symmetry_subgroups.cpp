@@ -41,7 +41,7 @@ void Enumerate_Subgroups(const SpaceGroup_Type& spg, std::span<SpaceGroup_Type> 
   const int nc = std::max(spg.Num_Centring - 1, 0);
   // Room for the centring texts, two operators and the inversion.
   if (nc + 3 > kMaxSubgroupGenerators || g * (nc + 1) > nops || g < 1) {
-    detail::set_symmetry_error({" Enumerate_Subgroups: the group's operator list is out of limits"});
+    detail::set_symmetry_error(" Enumerate_Subgroups: the group's operator list is out of limits");
     return;
   }
   std::vector<std::string> gens;
@@ -93,7 +93,7 @@ void Enumerate_Subgroups(const SpaceGroup_Type& spg, std::span<SpaceGroup_Type> 
   }
   n = d;
   if (full) {
-    detail::set_symmetry_error({" Enumerate_Subgroups: more subgroups than room for them"});
+    detail::set_symmetry_error(" Enumerate_Subgroups: more subgroups than room for them");
     return;
   }
   if (membership == nullptr) return;
