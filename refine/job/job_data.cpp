@@ -34,6 +34,7 @@ void Reset_Job() {
   for (auto& p : j.Patterns) p = Pattern_Control{};
   for (auto& r : j.Resolution) r = Resolution_Tables{};
   j.Phase_Parameters.reset();
+  Reset_Phase_Data(j.Phase_Areas);
   for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) { array.release(); });
   j.Allocated_Memory = 0;
   j.Allocation_Limit.reset();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
+#include "refine/job/job_phases.h"
 
 namespace refine::job {
 
@@ -24,6 +25,7 @@ using tavelox::textio::FixedText;
 inline constexpr int kMaxPatterns = 80;
 inline constexpr int kMaxPhases = 16;
 inline constexpr int kMaxAtoms = 830;
+static_assert(kMaxAtoms == kMaxAtomsInJob && kMaxPhases == kPhaseCount && kMaxPatterns == kPatternCount);
 inline constexpr int kPhaseSlots = 1800;         // parameter slots per phase and pattern
 inline constexpr int kGlobalPatternSlots = 300;  // parameter slots per pattern
 inline constexpr int kMaxResolutionRows = 400;
@@ -74,6 +76,12 @@ struct Run_Sizes {
   int MaxPARAM = 500;
   int MaxOVERL = 2024;
   std::array<int, kMaxPatterns> NPTS{};
+  std::array<int, kMaxPatterns> Pattern_Flag = [] {
+    std::array<int, kMaxPatterns> f{};
+    f.fill(1);
+    return f;
+  }();  // 1 refined, 0 excluded
+  std::array<FixedText<512>, kMaxPatterns> Spr_File_Name{};  // profile-intensity file of each pattern
 };
 
 // The standard values of the four run-time dimensions.
@@ -84,6 +92,8 @@ inline constexpr int kStandardMaxOVERL = 2024;
 
 struct Run_Control {
   int Nph = 0;  // number of phases
+  int Nre = 0;      // entries of the list of parameters with limits
+  int Num_Ref = 0;  // reflections used by the global search
 };
 
 // Per-pattern items of the control file that the shell and input Parts use.
@@ -173,6 +183,11 @@ struct Resolution_Tables {
 // The state of the control-file reader that the shell Parts read.
 struct Control_File_Reader_State {
   int Listing_Unit = 0;  // the debug listing (0: none)
+  int Unit = 1;          // the control file
+  // The line buffers shared by the readers of the control file (512 characters each).
+  std::string Line = std::string(512, ' ');
+  std::string Type_String = std::string(512, ' ');
+  std::string Format = std::string(512, ' ');
 };
 
 // ---------------------------------------------------------------------------
@@ -339,6 +354,7 @@ struct Job_Data {
   std::array<Pattern_Control, kMaxPatterns> Patterns{};
   std::array<Resolution_Tables, kMaxPatterns> Resolution{};
   Phase_Parameter_Table Phase_Parameters;
+  Phase_Data Phase_Areas;  // phases, atoms, models, modes, special reflections, profile intensities
   Dynamic_Arrays Arrays;
   // Bytes held by the dynamic arrays and the other allocation sites of the
   // refinement program (64 bits: the job may hold more than 2 GiB).
@@ -354,6 +370,13 @@ Job_Data& Job() noexcept;
 // Pattern n (1..80) of the fixed per-pattern areas.
 inline Pattern_Control& Pattern(int n) noexcept { return Job().Patterns[static_cast<std::size_t>(n - 1)]; }
 inline Resolution_Tables& Resolution(int n) noexcept { return Job().Resolution[static_cast<std::size_t>(n - 1)]; }
+// Phase n (1..16), phase n in pattern p (1..80), atom g (1..830) of Atom_Data.
+inline Phase_Control& Phase(int n) noexcept { return Job().Phase_Areas.Phases[static_cast<std::size_t>(n - 1)]; }
+inline Phase_Pattern_Control& Phase_Pattern(int n, int p) noexcept {
+  return Job().Phase_Areas.Phase_Patterns[static_cast<std::size_t>(n - 1) +
+                                          static_cast<std::size_t>(kMaxPhases) * static_cast<std::size_t>(p - 1)];
+}
+inline Atom_Record& Atom(int g) noexcept { return Job().Phase_Areas.Atom_Data[static_cast<std::size_t>(g - 1)]; }
 
 // The run's error state.
 void Set_Run_Error(std::string_view text) noexcept;

@@ -1,0 +1,225 @@
+// The job's per-phase and per-atom data areas: the phase items (16 phases),
+// the atoms of all phases under one numbering (830 atoms of 64 slots), the
+// symmetry-mode tables, the 50 SASH and 50 orbital-model records, the
+// special-reflection table and the profile-intensity table. Phase, pattern,
+// atom and slot numbers are 1-based where accessors take them; storage is
+// 0-based. Texts are blank-padded fixed-length texts of the library's text layer.
+#ifndef REFINE_JOB_JOB_PHASES_H
+#define REFINE_JOB_JOB_PHASES_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundations/textio_fixed_text.h"
+
+namespace refine::job {
+
+using tavelox::textio::FixedText;
+
+inline constexpr int kAtomSlots = 64;                 // parameter slots of an atom
+inline constexpr int kMaxAtomsInJob = 830;            // atoms of all phases together
+inline constexpr int kPhaseCount = 16;                // phases of a job
+inline constexpr int kPatternCount = 80;              // patterns of a job
+inline constexpr int kMaxModelRecords = 50;           // SASH records, and orbital-model records
+inline constexpr int kMaxSashHarmonics = 12;          // index triples of a SASH record
+inline constexpr int kMaxDependentContributions = 6;  // slots 19..60 of a kind-15 atom
+inline constexpr int kMaxModeAmplitudes = 1703;       // 97 + 1703 = 1800, the last phase slot
+inline constexpr int kMaxPropagationVectors = 384;    // propagation vectors of a phase
+inline constexpr int kDefaultSpRefBase = 97;          // phase slots in front of the special reflections
+inline constexpr int kSpecialReflectionMinimum = 200; // reflection dimension of the special-reflection table
+
+// ---------------------------------------------------------------------------
+// One atom of Atom_Data. P(k) and C(k), k = 1..64, are P[k-1] and C[k-1].
+// ---------------------------------------------------------------------------
+struct Atom_Record {
+  FixedText<6> Label;
+  FixedText<4> Species;
+  FixedText<80> Remark;
+  std::array<float, kAtomSlots> P{};  // 1-5 X Y Z Biso Occ; 6-12 magnetic; 13-18 betas; 19.. further
+  std::array<float, kAtomSlots> C{};  // codes (codewords) of the slots
+  int In = 0;   // first and last symmetry operator applied (both 0: all)
+  int Fin = 0;
+  int N_t = 0;  // form-factor / displacement type
+  int Spc = 0;  // the line's integer; the model record of a model atom
+  int Mag = 0;  // rigid groups: KIND
+  int Vek = 0;  // rigid groups: DEG
+  // Magnetic atoms with dependent contributions.
+  int Nki = 0;
+  std::array<int, kMaxDependentContributions> Dep{};
+  std::array<int, kMaxDependentContributions> Dvek{};
+};
+
+struct Multiple_Cell_Transformation_Type {
+  // M(j, i) is M[j-1][i-1].
+  std::array<std::array<float, 3>, 3> M{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  std::array<float, 3> T{};
+};
+
+// ---------------------------------------------------------------------------
+// Per-phase items.
+// ---------------------------------------------------------------------------
+struct Phase_Control {
+  int Nat = 0;         // atoms of the phase
+  int Jbt = 0;         // atom kind
+  int Jdi = 0;
+  int Isy = 0;
+  int Hel = 0;
+  int Nvk = 0;         // propagation vectors (stored non-negative)
+  char Nvk_Negative = 'N';  // 'Y' when Nvk was read negative
+  int Furth = 0;
+  int Layer_Axis = 0;  // 0 none; 1, 2, 3 for LAYER_A, LAYER_B, LAYER_C
+  Multiple_Cell_Transformation_Type Multiple_Cell_Transformation;
+  int SpRef_Base = kDefaultSpRefBase;
+  // Symmetry modes.
+  int N_vector_modes = 0;
+  int N_amp = 0;
+  float Max_Amplitude = 0.0f;
+  bool Max_Amplitude_Given = false;
+  // One flag per amplitude (entry k-1 for amplitude k).
+  std::array<int, kMaxModeAmplitudes> Mode_Amplitude_Flags{};
+  std::array<FixedText<14>, kMaxModeAmplitudes> Mode_Amplitude_Names{};
+  // Indexed by propagation-vector number v = 0..384 (0: the fundamental reflections).
+  std::array<int, kMaxPropagationVectors + 1> Magnetic_Vector_Flags{};
+  std::array<int, kMaxPropagationVectors + 1> Nuclear_Vector_Flags{};
+  // (lower, upper) of a, b, c, alpha, beta, gamma, filled by the run set-up.
+  std::array<std::array<float, 2>, 6> Cell_Limits{};
+};
+
+// Per-phase, per-pattern items.
+struct Phase_Pattern_Control {
+  int Nsp_Ref = 0;  // special reflections of the phase in the pattern
+};
+
+// ---------------------------------------------------------------------------
+// Symmetry modes: polarisation vector j of phase n is record (j, n) of a
+// table of N_vector_modes(1) rows and Nph columns, created with phase 1.
+// ---------------------------------------------------------------------------
+struct Vector_Mode_Record {
+  int Nm = 0;
+  FixedText<6> Atm;
+  FixedText<12> Irrep;
+  float Coeff = 0.0f;
+  float Vx = 0.0f;
+  float Vy = 0.0f;
+  float Vz = 0.0f;
+};
+
+struct Vector_Mode_Table {
+  bool allocated = false;
+  int Rows = 0;
+  int Columns = 0;
+  std::vector<Vector_Mode_Record> Records;  // column-major: (j, n) at (j-1) + Rows*(n-1)
+
+  void create(int rows, int columns) {
+    Rows = rows > 0 ? rows : 0;
+    Columns = columns > 0 ? columns : 0;
+    Records.assign(static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Columns), Vector_Mode_Record{});
+    allocated = true;
+  }
+  void release() noexcept {
+    std::vector<Vector_Mode_Record>().swap(Records);
+    Rows = Columns = 0;
+    allocated = false;
+  }
+  // j 1..Rows, n 1..Columns.
+  Vector_Mode_Record& at(int j, int n) noexcept {
+    return Records[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(Rows) * static_cast<std::size_t>(n - 1)];
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Form-factor model records, numbered in the order of their atoms in the file.
+// ---------------------------------------------------------------------------
+struct Sash_Model_Record {
+  FixedText<4> Model_Type;  // "ylmp" or "klj"
+  int H = 0;                // harmonics
+  std::array<std::array<int, 3>, kMaxSashHarmonics> Indices{};
+  std::array<float, 9> Matrix{};  // storage order, first index fastest
+};
+
+struct Orbital_Model_Record {
+  bool Explicit_Frame = false;
+  FixedText<80> Frame_Text;
+  std::array<int, 6> Integers{};
+  float Angle = 0.0f;
+  std::array<float, 3> Axis{};
+};
+
+struct Model_Records {
+  int Sash_Count = 0;
+  int Orbital_Count = 0;
+  std::array<Sash_Model_Record, kMaxModelRecords> Sash{};
+  std::array<Orbital_Model_Record, kMaxModelRecords> Orbital{};
+};
+
+// ---------------------------------------------------------------------------
+// Special reflections: h, k, l, nvk per reflection j of phase n in pattern p.
+// ---------------------------------------------------------------------------
+struct Special_Reflection_Table {
+  bool allocated = false;
+  int Reflections = 0;
+  int Phases = 0;
+  int Patterns = 0;
+  std::vector<std::array<int, 4>> Entries;  // (j, n, p), j fastest
+
+  std::size_t bytes() const noexcept { return Entries.size() * 16; }
+  // j 1..Reflections, n 1..Phases, p 1..Patterns.
+  std::array<int, 4>& at(int j, int n, int p) noexcept {
+    return Entries[static_cast<std::size_t>(j - 1) +
+                   static_cast<std::size_t>(Reflections) *
+                       (static_cast<std::size_t>(n - 1) + static_cast<std::size_t>(Phases) * static_cast<std::size_t>(p - 1))];
+  }
+  void release() noexcept {
+    std::vector<std::array<int, 4>>().swap(Entries);
+    Reflections = Phases = Patterns = 0;
+    allocated = false;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The profile-intensity table of the global search (one per job).
+// ---------------------------------------------------------------------------
+struct Profile_Point_Type {
+  float Yobs = 0.0f;
+  float Ycal = 0.0f;
+  float Backg = 0.0f;
+  float Sigma2 = 0.0f;
+  float X_Value = 0.0f;
+  int N_Contrib = 0;       // NRef2 - NRef1 + 1 (may be 0 or negative)
+  int Ref_Index_Low = 0;   // MaxREFLX - NRef2 + 1, at least 1
+  int Ref_Index_High = 0;  // MaxREFLX - NRef1 + 1, at least 1
+  std::vector<float> Contrib;
+};
+
+struct Profile_Intensity_Data {
+  int Npoi = 0;       // points announced by the file
+  int Npoi_Used = 0;  // points taken
+  int Neff = 0;       // reflections announced by the file
+  float Sum_Yobs = 0.0f;
+  float Mean_Sigma2 = 0.0f;
+  std::vector<Profile_Point_Type> Points;
+};
+
+// ---------------------------------------------------------------------------
+// All of the above, one member of the job object.
+// ---------------------------------------------------------------------------
+struct Phase_Data {
+  std::array<Phase_Control, kPhaseCount> Phases{};
+  std::array<Phase_Pattern_Control, static_cast<std::size_t>(kPhaseCount) * kPatternCount> Phase_Patterns{};
+  std::array<Atom_Record, kMaxAtomsInJob> Atom_Data{};
+  Vector_Mode_Table Vector_Modes;
+  Model_Records Models;
+  Special_Reflection_Table Special_Reflection_Indices;
+  Profile_Intensity_Data Profile_Intensity;
+  bool Symmetry_Modes_Used = false;
+};
+
+// Everything back to its state at program start; member by member, as the
+// areas are too large for a temporary on the stack.
+void Reset_Phase_Data(Phase_Data& d);
+
+}  // namespace refine::job
+
+#endif
