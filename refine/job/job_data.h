@@ -94,6 +94,16 @@ struct Run_Control {
   int Nph = 0;  // number of phases
   int Nre = 0;      // entries of the list of parameters with limits
   int Num_Ref = 0;  // reflections used by the global search
+  // Codewords and run defaults.
+  int Cry = 0;                      // job kind; 3 selects simulated annealing
+  bool Aut = false;                 // automatic numbering of codewords
+  int Refined_Parameter_Count = 0;  // "!Number of refined parameters"
+  bool Codes_Decoded = false;       // the codeword storage holds multipliers
+  int Vmf = 0;
+  int NCY = 0;
+  float Eps = 0.0f;
+  float R_at = 0.0f, R_an = 0.0f, R_pr = 0.0f, R_gl = 0.0f;  // relaxation factors
+  int Plot_Pattern = 0;  // pattern of the on-line plot
 };
 
 // Per-pattern items of the control file that the shell and input Parts use.
@@ -112,6 +122,15 @@ struct Pattern_Control {
   float Cthm = 0.0f;
   float Rpolarz = 0.0f;
   float PSD = 0.0f;
+  // Run defaults.
+  int Ioc = 0;
+  int Prf = 0;
+  int Iabscor = 0;
+  float Bkpos = 0.0f;
+  float Wdt = 0.0f;
+  float Variance_Scale = 0.0f;                  // set by the data-file reader
+  std::array<int, 2> Correction_Kinds{};        // kinds of the two functions Cor selects
+  std::array<std::array<float, 150>, 2> Correction_Coefficients{};
 };
 
 // One refinable slot: value, code and parameter number.

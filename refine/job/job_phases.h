@@ -49,6 +49,7 @@ struct Atom_Record {
   int Nki = 0;
   std::array<int, kMaxDependentContributions> Dep{};
   std::array<int, kMaxDependentContributions> Dvek{};
+  std::array<int, kAtomSlots> N{};  // parameter numbers of the slots (0: not refined)
 };
 
 struct Multiple_Cell_Transformation_Type {
@@ -85,11 +86,20 @@ struct Phase_Control {
   std::array<int, kMaxPropagationVectors + 1> Nuclear_Vector_Flags{};
   // (lower, upper) of a, b, c, alpha, beta, gamma, filled by the run set-up.
   std::array<std::array<float, 2>, 6> Cell_Limits{};
+  // Codewords and constraints.
+  int Laue = 0;               // Laue class number 1..14
+  bool Phase_Excluded = false;
+  int Atom_Data_Level = 0;    // 0..3
+  bool Structure_Fixed = false;
+  float Max_dst = 0.0f;       // "Max_dst(dist)"
 };
 
 // Per-phase, per-pattern items.
 struct Phase_Pattern_Control {
   int Nsp_Ref = 0;  // special reflections of the phase in the pattern
+  int Contribution = 0;  // 1: the phase contributes to the pattern
+  int Jtyp = 0;
+  float DLIM = 0.0f;     // DLIM_Table: lower d-spacing limit (angstroms)
 };
 
 // ---------------------------------------------------------------------------
