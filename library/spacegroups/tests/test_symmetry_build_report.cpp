@@ -8,6 +8,7 @@
 
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_build.h"
+#include "test_symmetry_support.h"
 
 namespace tavelox::symmetry {
 namespace {
@@ -237,42 +238,17 @@ TEST(WriteSpaceGroupInfo, LongReducedListStopsAtTheLineLimit) {
 // Binary block
 // ---------------------------------------------------------------------------
 
-void expect_same(const SpaceGroup_Type& a, const SpaceGroup_Type& b) {
-  EXPECT_EQ(a.Group_Number, b.Group_Number);
-  EXPECT_EQ(a.HM_Symbol, b.HM_Symbol);
-  EXPECT_EQ(a.Hall_Symbol, b.Hall_Symbol);
-  EXPECT_EQ(a.CrystalSys, b.CrystalSys);
-  EXPECT_EQ(a.Laue_Class, b.Laue_Class);
-  EXPECT_EQ(a.Point_Group, b.Point_Group);
-  EXPECT_EQ(a.Setting_Choice, b.Setting_Choice);
-  EXPECT_EQ(a.Setting_Type, b.Setting_Type);
-  EXPECT_EQ(a.Hexagonal_Axes, b.Hexagonal_Axes);
-  EXPECT_EQ(a.Lattice_Type, b.Lattice_Type);
-  EXPECT_EQ(a.Lattice_Symbol, b.Lattice_Symbol);
-  EXPECT_EQ(a.Num_Centring, b.Num_Centring);
-  EXPECT_EQ(a.Centring_Vectors, b.Centring_Vectors);
-  EXPECT_EQ(a.Lattice_Description, b.Lattice_Description);
-  EXPECT_EQ(a.Centrosymmetry_Text, b.Centrosymmetry_Text);
-  EXPECT_EQ(a.Centric_Code, b.Centric_Code);
-  EXPECT_EQ(a.Inversion_Centre, b.Inversion_Centre);
-  EXPECT_EQ(a.Num_Reduced_Ops, b.Num_Reduced_Ops);
-  EXPECT_EQ(a.Multiplicity, b.Multiplicity);
-  EXPECT_EQ(a.Num_Generators, b.Num_Generators);
-  ASSERT_EQ(a.Ops.size(), b.Ops.size());
-  for (std::size_t i = 0; i < a.Ops.size(); ++i) {
-    EXPECT_EQ(a.Ops[i].Rot, b.Ops[i].Rot);
-    EXPECT_EQ(a.Ops[i].Trans, b.Ops[i].Trans);
-    EXPECT_EQ(a.Op_Symbols[i], b.Op_Symbols[i]);
+// The record as its block carries it: the generalised Hall symbol and the
+// orbit multiplicities are not written, and each orbit's Orbit_Text0 comes
+// back as its 40 characters.
+SpaceGroup_Type as_in_block(SpaceGroup_Type spg) {
+  spg.Generalized_Hall_Symbol.clear();
+  for (auto& o : spg.Wyckoff.Orbits) o.Multp = 0;
+  for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
+    std::string& t = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)].Orbit_Text0;
+    t.resize(40, ' ');
   }
-  EXPECT_EQ(a.Asym_Unit, b.Asym_Unit);
-  ASSERT_EQ(a.Wyckoff.Num_Orbits, b.Wyckoff.Num_Orbits);
-  for (int j = 0; j < a.Wyckoff.Num_Orbits; ++j) {
-    const auto& oa = a.Wyckoff.Orbits[static_cast<std::size_t>(j)];
-    const auto& ob = b.Wyckoff.Orbits[static_cast<std::size_t>(j)];
-    ASSERT_EQ(oa.Num_Points, ob.Num_Points);
-    for (int p = 0; p < oa.Num_Points; ++p)
-      EXPECT_EQ(oa.Orbit_Points[static_cast<std::size_t>(p)], ob.Orbit_Points[static_cast<std::size_t>(p)]);
-  }
+  return spg;
 }
 
 TEST(SpaceGroupBinary, P1BlockSize) {
@@ -300,9 +276,7 @@ TEST(SpaceGroupBinary, RoundTrips) {
     Read_SpaceGroup_Binary(back, buf, pos, ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(pos, buf.size());
-    expect_same(spg, back);
-    EXPECT_TRUE(back.Generalized_Hall_Symbol.blank());
-    for (const auto& o : back.Wyckoff.Orbits) EXPECT_EQ(o.Multp, 0);
+    EXPECT_EQ(back, as_in_block(spg));
 
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -314,7 +288,7 @@ TEST(SpaceGroupBinary, RoundTrips) {
     EXPECT_TRUE(ok);
     Read_SpaceGroup_Binary(two, f, ok);
     EXPECT_TRUE(ok);
-    expect_same(spg, two);
+    EXPECT_EQ(two, as_in_block(spg));
     std::fclose(f);
   }
 }

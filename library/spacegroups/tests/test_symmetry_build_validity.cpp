@@ -18,17 +18,16 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The same special positions: count, multiplicities and representatives (the
-// further points are written from the group's own coset representatives).
-void expect_same_positions(const Wyckoff_Type& a, const Wyckoff_Type& b) {
-  ASSERT_EQ(a.Num_Orbits, b.Num_Orbits);
-  for (int j = 0; j < a.Num_Orbits; ++j) {
-    const auto& p = a.Orbits[static_cast<std::size_t>(j)];
-    const auto& q = b.Orbits[static_cast<std::size_t>(j)];
-    EXPECT_EQ(p.Multp, q.Multp) << j;
-    EXPECT_EQ(p.Num_Points, q.Num_Points) << j;
-    EXPECT_EQ(p.Orbit_Points[0], q.Orbit_Points[0]) << j;
+// The special positions as multiplicity, point count and representative (the
+// further points are written from the group's own coset representatives, so
+// two spellings of one group may list them differently).
+std::vector<std::string> positions_of(const Wyckoff_Type& w) {
+  std::vector<std::string> out;
+  for (int j = 0; j < w.Num_Orbits; ++j) {
+    const auto& o = w.Orbits[static_cast<std::size_t>(j)];
+    out.push_back(std::to_string(o.Multp) + " " + std::to_string(o.Num_Points) + " " + o.Orbit_Points[0]);
   }
+  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -74,7 +73,8 @@ class InvalidGroups : public ::testing::TestWithParam<InvalidCase> {};
 TEST_P(InvalidGroups, AreRefusedWithAMessage) {
   const InvalidCase& c = GetParam();
   SpaceGroup_Type spg;
-  if (c.ops.empty()) Set_SpaceGroup(c.text, spg, Set_SpaceGroup_Options{.Mode = c.mode.empty() ? std::nullopt : std::optional<std::string_view>(c.mode)});
+  if (c.mode.empty()) Set_SpaceGroup(c.text, spg);
+  else if (c.ops.empty()) Set_SpaceGroup(c.text, spg, std::string_view(c.mode));
   else Set_SpaceGroup(c.text, spg, c.ops, static_cast<int>(c.ops.size()), c.mode);
   EXPECT_TRUE(Symmetry_Error);
   EXPECT_EQ(Symmetry_Error_Text.trimmed(), c.message);
@@ -168,7 +168,7 @@ TEST(HallSpellings, AreNamedByTheirOperators) {
     EXPECT_EQ(strings::Upper_Case_Copy(spg.HM_Symbol.view().substr(0, 12)), en.HM.view());
     SpaceGroup_Type table;
     Set_SpaceGroup(en.Hall.trimmed(), table, "HAL");
-    expect_same_positions(spg.Wyckoff, table.Wyckoff);
+    EXPECT_EQ(positions_of(spg.Wyckoff), positions_of(table.Wyckoff));
   }
   // The sweep holds spellings the table lacks, such as "P 31 2 (0 0 4)" (54 of
   // the published ones, compared in upper case over 16 characters).

@@ -133,7 +133,7 @@ TEST(ElementSymbols, EveryOperatorAgreesWithTheReference) {
   ASSERT_GT(rows.size(), 800u);
   for (const auto& row : rows) {
     const symtest::Op op = symtest::parse_numeric(row[0]);
-    const Vec3<float> t = {op.t[0] / 24.0f, op.t[1] / 24.0f, op.t[2] / 24.0f};
+    const Vec3<float> t = symtest::trans_of(op);
     const std::string s = Symmetry_Element_Symbol(op.r, t);
     SCOPED_TRACE(Symmetry_Op_Text_I(op.r, t) + "  ->  " + s);
     const int type = std::stoi(row[1]);

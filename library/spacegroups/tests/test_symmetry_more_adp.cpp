@@ -22,6 +22,8 @@ struct BetaCase {
   std::array<float, 6> mult;
 };
 
+void PrintTo(const BetaCase& c, std::ostream* os) { *os << c.op; }
+
 class BetaRelations : public ::testing::TestWithParam<BetaCase> {};
 
 TEST_P(BetaRelations, CodesAndMultipliers) {
@@ -46,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BetaCase{"-y,x-y,z", {1, 1, 3, 1, 5, 6}, {1, 1, 1, 0.5f, 0, 0}},
                       // Hexagonal twofold x-y,-y,-z: b22 = 2 b12, b23 = 2 b13.
                       BetaCase{"x-y,-y,-z", {1, 2, 3, 2, 5, 5}, {1, 1, 1, 0.5f, 1, 2}},
-                      BetaCase{"y,x,-z", {1, 1, 3, 4, 5, 5}, {1, 1, 1, 1, 1, -1}}));
+                      BetaCase{"y,x,-z", {1, 1, 3, 4, 5, 5}, {1, 1, 1, 1, 1, -1}}),
+    [](const ::testing::TestParamInfo<BetaCase>& i) { return symtest::test_name_of(i.param.op); });
 
 TEST(BetaRelationsError, NonRotationIsUndetermined) {
   // Not a crystallographic rotation: a component follows two others at once.

@@ -46,7 +46,7 @@ TEST(OperatorPrimitives, RotationKindsOfEveryOperator) {
     const symtest::Op o = symtest::parse_numeric(row[0]);
     const int type = std::stoi(row[1]);
     EXPECT_EQ(Rotation_Order_Type(o.r), type) << row[0];
-    const Symmetry_Op_Type g{o.r, {o.t[0] / 24.0f, o.t[1] / 24.0f, o.t[2] / 24.0f}};
+    const Symmetry_Op_Type g{o.r, symtest::trans_of(o)};
     const int order = type == -3 ? 6 : type == -1 ? 2 : std::abs(type);
     Symmetry_Op_Type p = g;
     for (int k = 1; k < order; ++k) p = p * g;

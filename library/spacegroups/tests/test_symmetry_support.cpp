@@ -43,6 +43,10 @@ std::array<int, 3> vec24(const Vec3<float>& t) {
 
 Op to24(const Mat3<int>& r, const Vec3<float>& t) { return {r, vec24(t)}; }
 
+Vec3<float> trans_of(const Op& op) {
+  return {static_cast<float>(op.t[0]) / 24.0f, static_cast<float>(op.t[1]) / 24.0f, static_cast<float>(op.t[2]) / 24.0f};
+}
+
 Op op_of(const Symmetry_Op_Type& op) { return to24(op.Rot, op.Trans); }
 
 std::vector<Op> expand(std::span<const Mat3<int>> rot, std::span<const Vec3<float>> trans, int centric_code,
@@ -191,6 +195,18 @@ SpaceGroup_Type group_from_texts(const std::vector<std::string>& texts) {
   return g;
 }
 
+std::string test_name_of(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
+    else if (c == '-') out += 'm';
+    else if (c == '+') out += 'p';
+    else if (c == '/') out += 'd';
+    else out += '_';
+  }
+  return out.empty() ? std::string("empty") : out;
+}
+
 std::vector<std::string> split(std::string_view text, char sep) { return tavelox::test_support::split_fields(text, sep); }
 
 std::vector<std::vector<std::string>> read_fixture(const std::string& name) {
@@ -214,7 +230,7 @@ void PrintTo(const Symmetry_Op_Type& op, std::ostream* os) {
 void PrintTo(const ExactOp& op, std::ostream* os) { *os << jones_text(op); }
 
 void PrintTo(const Wyckoff_Orbit_Type& orbit, std::ostream* os) {
-  *os << orbit.Multp << " (" << orbit.Num_Points << " points:";
+  *os << orbit.Multp << " ('" << orbit.Orbit_Text0 << "', " << orbit.Num_Points << " points:";
   for (int k = 0; k < orbit.Num_Points && k < kMaxOrbitPoints; ++k)
     *os << " " << textio::trim_right(orbit.Orbit_Points[static_cast<std::size_t>(k)]);
   *os << ")";

@@ -38,6 +38,8 @@ Op parse_numeric(std::string_view s);
 Op to24(const Mat3<int>& r, const Vec3<float>& t);
 Op op_of(const Symmetry_Op_Type& op);
 std::array<int, 3> vec24(const Vec3<float>& t);
+// The translation as fractions (t / 24).
+Vec3<float> trans_of(const Op& op);
 
 // The full list, sorted, duplicates kept: reduced set, inversion products by
 // the centric code (0: centre c gives (-R, 2c - t); 2: (-R, -t)), then every
@@ -75,6 +77,10 @@ SpaceGroup_Type group_from_texts(const std::vector<std::string>& texts);
 std::vector<std::vector<std::string>> read_fixture(const std::string& name);
 std::vector<std::vector<std::string>> read_rows(const std::string& name);
 std::vector<std::string> split(std::string_view s, char sep);
+
+// A test name of an operator or symbol text: letters and digits kept, '-'
+// written 'm', '+' 'p', '/' 'd', everything else '_' ("-x,y+1/2" is "mx_yp1d2").
+std::string test_name_of(std::string_view text);
 
 // Every test starts from the module state a program starts with.
 inline const bool kResetRegistered = tavelox::test_support::register_reset(&tavelox::symmetry::Reset_Symmetry_State) &&
