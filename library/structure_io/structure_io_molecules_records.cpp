@@ -1,35 +1,10 @@
-// Resets of the molecule records. Reset leaves blank texts and zero numbers;
-// sizing allocates all per-atom vectors together so that they never disagree
-// with N_Atoms. Neither routine touches an error state.
+// Reset of the molecular crystal: empty molecules and atoms set by
+// Init_Atom_Record. No error state is touched.
 #include <cstddef>
 
 #include "structure_io/structure_io_molecules.h"
 
 namespace tavelox::structure_io {
-
-void Reset_Molecule(Molecule_Type& Mol, std::optional<int> N) {
-  Mol = {};
-  if (!N || *N <= 0) return;
-  const auto n = static_cast<std::size_t>(*N);
-  Mol.N_Atoms = *N;
-  Mol.Atom_Label.assign(n, {});
-  Mol.Atom_Symbol.assign(n, {});
-  Mol.Atom_Species.assign(n, 0);
-  Mol.Atom_Refs.assign(n, {});
-  Mol.Atom_Coor.assign(n, {});
-  Mol.Atom_Coor_Mult.assign(n, {});
-  Mol.Atom_Coor_Code.assign(n, {});
-  Mol.Atom_Biso.assign(n, 0.0f);
-  Mol.Atom_Biso_Mult.assign(n, 0.0f);
-  Mol.Atom_Biso_Code.assign(n, 0);
-  Mol.Atom_Occ.assign(n, 0.0f);
-  Mol.Atom_Occ_Mult.assign(n, 0.0f);
-  Mol.Atom_Occ_Code.assign(n, 0);
-  Mol.Aux_Count.assign(n, 0);
-  Mol.Aux_Index.assign(n, {});
-  Mol.Aux_Value.assign(n, {});
-  Mol.Conn.assign(n, {});
-}
 
 void Reset_Molecular_Crystal(Molecular_Crystal_Type& Molcrys, std::optional<int> N_Free, std::optional<int> N_Mol) {
   Molcrys = {};

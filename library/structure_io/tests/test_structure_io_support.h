@@ -49,4 +49,10 @@ std::string captured(int unit, F write) {
 }  // namespace test
 }  // namespace tavelox::structure_io
 
+// The molecule record lives in its own namespace, where argument-dependent
+// look-up searches for its printer.
+namespace tavelox::molecule_record {
+inline void PrintTo(const Molecule_Type& mol, std::ostream* os) { structure_io::PrintTo(mol, os); }
+}  // namespace tavelox::molecule_record
+
 #endif
