@@ -189,19 +189,17 @@ void fail(std::string_view message, std::string_view symbol) {
 
 }  // namespace
 
-void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibravl, int& num_ops,
-                                std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
-                                textio::FixedText<2>& bravais, Vec3<float>& inversion_centre, int& num_generators,
-                                std::string_view hall) {
-  crystal_system = 0;
-  centric_code = 1;
-  ibravl = 0;
-  num_ops = 0;
-  std::fill(rot.begin(), rot.end(), Mat3<int>{});
-  std::fill(trans.begin(), trans.end(), Vec3<float>{});
-  bravais = "  ";
-  inversion_centre = {0.0f, 0.0f, 0.0f};
-  num_generators = 1;
+Reduced_Operator_Set Hall_Operators(std::string_view hall) {
+  Reduced_Operator_Set result;
+  int& crystal_system = result.Crystal_System;
+  int& centric_code = result.Centric_Code;
+  int& ibravl = result.Lattice_Code;
+  int& num_ops = result.Num_Ops;
+  const std::span<Mat3<int>> rot(result.Rot);
+  const std::span<Vec3<float>> trans(result.Trans);
+  textio::FixedText<2>& bravais = result.Bravais;
+  Vec3<float>& inversion_centre = result.Inversion_Centre;
+  int& num_generators = result.Num_Generators;
   Clear_Error_Symmetry();
 
   // Working text: 16 characters, upper case, left-adjusted.
@@ -219,7 +217,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
   if (cob != std::string::npos) {
     if (H.back() != ')') {
       fail(" Wrong change of basis in the Hall symbol: ", quoted);
-      return;
+      return result;
     }
     int comp = 0;
     std::size_t i = cob + 1;
@@ -241,13 +239,13 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
       }
       if (!any || comp >= 3 || (i + 1 < H.size() && H[i] != ' ')) {
         fail(" Wrong change of basis in the Hall symbol: ", quoted);
-        return;
+        return result;
       }
       shift[static_cast<std::size_t>(comp++)] = sgn * v;
     }
     if (comp != 3) {
       fail(" Wrong change of basis in the Hall symbol: ", quoted);
-      return;
+      return result;
     }
     has_shift = true;
     n = cob;
@@ -270,13 +268,13 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
         V3 v{};
         if (!translation_letter(H[k], v)) {
           fail(" Wrong translation symbol of the centre in the Hall symbol: ", quoted);
-          return;
+          return result;
         }
         for (std::size_t j = 0; j < 3; ++j) sum[j] += v[j];
       }
       if (end < n) {
         fail(" The centre must be the last matrix symbol of the Hall symbol: ", quoted);
-        return;
+        return result;
       }
       centre = mod12(sum);
       centric_code = centre == V3{0, 0, 0} ? 2 : 0;
@@ -289,13 +287,13 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
 
   if (lat_pos >= H.size()) {
     fail(" IBRAVL is Equal Zero", "");
-    return;
+    return result;
   }
   const char lattice = H[lat_pos];
   const std::size_t lp = std::string_view("PABCIRF").find(lattice);
   if (lp == std::string_view::npos) {
     fail(" IBRAVL is Equal Zero", "");
-    return;
+    return result;
   }
   const int code = static_cast<int>(lp) + 1;
   // A centre shifted by a centring vector ("B 2ab 2c -1ac") is at the origin.
@@ -305,7 +303,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
   }
   if (lat_pos + 1 < n && H[lat_pos + 1] != ' ') {
     fail(" The lattice letter must be followed by a blank in the Hall symbol: ", quoted);
-    return;
+    return result;
   }
 
   // Matrix symbols.
@@ -322,7 +320,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
     const std::string_view sym = std::string_view(H).substr(p, end - p);
     if (g >= 4) {
       fail(" More than four matrix symbols in the Hall symbol: ", quoted);
-      return;
+      return result;
     }
     std::size_t q = 0;
     int sign = 1;
@@ -334,7 +332,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
     const int order = (oc == '1' || oc == '2' || oc == '3' || oc == '4' || oc == '6') ? oc - '0' : 0;
     if (order == 0) {
       fail(" Wrong rotation order in the Hall symbol: ", quoted);
-      return;
+      return result;
     }
     int axis = g == 0 ? kZ : kNone;
     const auto implied = [&]() -> int {
@@ -360,30 +358,30 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
         } else if (c >= '1' && c <= '5') {
           if (order != 3 && order != 4 && order != 6) {
             fail(" A screw digit needs the order 3, 4 or 6 in the Hall symbol: ", quoted);
-            return;
+            return result;
           }
           if (screw != 0) {
             fail(" Two screw digits in one matrix symbol of the Hall symbol: ", quoted);
-            return;
+            return result;
           }
           screw = c - '0';
         } else {
           fail(" Wrong character in the Hall symbol: ", quoted);
-          return;
+          return result;
         }
       }
     }
     if (screw != 0) {
       if (axis < kX || axis > kZ) {
         fail(" A screw digit needs the axis x, y or z in the Hall symbol: ", quoted);
-        return;
+        return result;
       }
       t[static_cast<std::size_t>(axis - 1)] += 12 * screw / order;
     }
     Mat3<int> m{};
     if (!rotation_matrix(order, axis, g == 0 ? axis : axes[0], m)) {
       fail(" Axis not allowed for the rotation order in the Hall symbol: ", quoted);
-      return;
+      return result;
     }
     if (sign < 0)
       for (auto& row : m)
@@ -444,7 +442,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
       if (reduced && P.t == V3{0, 0, 0}) continue;
       if (tab.n >= kCapacity) {
         fail(" Dimension of Table exceeded (I)", "");
-        return;
+        return result;
       }
       tab.e[tab.n++] = P;
     }
@@ -470,7 +468,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
           if (known) continue;
           if (tab.n >= kCapacity) {
             fail(" Dimension of Table exceeded (II)", "");
-            return;
+            return result;
           }
           tab.e[tab.n++] = P;
           added = true;
@@ -514,11 +512,7 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
   }
   if (out.n > static_cast<std::size_t>(kMaxHallOps)) {
     fail(" Dimension of Table exceeded (II)", "");
-    return;
-  }
-  if (rot.size() < out.n || trans.size() < out.n) {
-    fail(" Operators_From_Hall_Symbol: the operator arrays are too short for ", quoted);
-    return;
+    return result;
   }
 
   for (std::size_t k = 0; k < out.n; ++k) {
@@ -532,10 +526,44 @@ void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibr
   }
   char family = ' ';
   Crystal_System_Of_Ops(num_ops, std::span<const Mat3<int>>(rot.data(), out.n), crystal_system, family);
-  if (Symmetry_Error) return;
+  if (Symmetry_Error) return result;
   bravais[0] = family;
   bravais[1] = lattice;
   Set_Lattice_Centring(std::string_view(&lattice, 1));
+  return result;
+}
+
+void Operators_From_Hall_Symbol(int& crystal_system, int& centric_code, int& ibravl, int& num_ops,
+                                std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
+                                textio::FixedText<2>& bravais, Vec3<float>& inversion_centre, int& num_generators,
+                                std::string_view hall) {
+  std::fill(rot.begin(), rot.end(), Mat3<int>{});
+  std::fill(trans.begin(), trans.end(), Vec3<float>{});
+  const Lattice_Centring_Type lattice_before = Current_Lattice_Centring;
+  const Reduced_Operator_Set r = Hall_Operators(hall);
+  centric_code = r.Centric_Code;
+  num_generators = r.Num_Generators;
+  const auto n = static_cast<std::size_t>(r.Num_Ops);
+  if (rot.size() < n || trans.size() < n) {
+    // Nothing of the result is handed over, and the lattice stays as it was.
+    crystal_system = 0;
+    ibravl = 0;
+    num_ops = 0;
+    bravais = "  ";
+    inversion_centre = {0.0f, 0.0f, 0.0f};
+    Current_Lattice_Centring = lattice_before;
+    std::string quoted;
+    for (const char c : hall.substr(0, std::min<std::size_t>(16, hall.size()))) quoted += upper_ascii(c);
+    fail(" Operators_From_Hall_Symbol: the operator arrays are too short for ", textio::trim(quoted));
+    return;
+  }
+  crystal_system = r.Crystal_System;
+  ibravl = r.Lattice_Code;
+  num_ops = r.Num_Ops;
+  bravais = r.Bravais.view();
+  inversion_centre = r.Inversion_Centre;
+  std::copy(r.Rot.begin(), r.Rot.begin() + static_cast<std::ptrdiff_t>(n), rot.begin());
+  std::copy(r.Trans.begin(), r.Trans.begin() + static_cast<std::ptrdiff_t>(n), trans.begin());
 }
 
 }  // namespace tavelox::symmetry

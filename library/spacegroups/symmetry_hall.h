@@ -5,6 +5,7 @@
 #ifndef TAVELOX_SPACEGROUPS_SYMMETRY_HALL_H
 #define TAVELOX_SPACEGROUPS_SYMMETRY_HALL_H
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,25 @@
 namespace tavelox::symmetry {
 
 inline constexpr int kMaxHallOps = 24;
+
+// The reduced operator set of a group as a symbol parser returns it.
+struct Reduced_Operator_Set {
+  int Crystal_System = 0;  // 1-7
+  int Centric_Code = 1;    // 1 acentric, 2 inversion at the origin, 0 at Inversion_Centre
+  int Lattice_Code = 0;    // 1-7 (P A B C I R F)
+  int Num_Ops = 0;         // operators in Rot / Trans
+  std::array<Mat3<int>, kMaxHallOps> Rot{};
+  std::array<Vec3<float>, kMaxHallOps> Trans{};
+  textio::FixedText<2> Bravais;  // blank until set
+  Vec3<float> Inversion_Centre{};
+  int Num_Generators = 1;  // matrix symbols read
+  friend bool operator==(const Reduced_Operator_Set&, const Reduced_Operator_Set&) = default;
+};
+
+// The value-returning core of Operators_From_Hall_Symbol: the same reading,
+// error state and current lattice; on a failure the fields hold what they held
+// at that moment (Num_Ops 0).
+Reduced_Operator_Set Hall_Operators(std::string_view hall);
 
 // Reads the first 16 characters of hall. Outputs: crystal system 1-7, centric
 // code (1 acentric, 2 inversion at the origin, 0 inversion at inversion_centre),

@@ -66,18 +66,13 @@ const TableSets& table_sets() {
   const Lattice_Centring_Type saved = Current_Lattice_Centring;
   t.sets.resize(spgtables::SpaceGroup_Info_Table.size());
   for (std::size_t e = 0; e < spgtables::SpaceGroup_Info_Table.size(); ++e) {
-    std::array<Mat3<int>, kMaxHallOps> rot{};
-    std::array<Vec3<float>, kMaxHallOps> tr{};
-    int cs = 0, cc = 1, lc = 0, n = 0, ng = 0;
-    textio::FixedText<2> bravais;
-    Vec3<float> centre{};
-    Clear_Error_Symmetry();
-    Operators_From_Hall_Symbol(cs, cc, lc, n, rot, tr, bravais, centre, ng,
-                               spgtables::SpaceGroup_Info_Table[e].Hall.view());
+    const Reduced_Operator_Set r = Hall_Operators(spgtables::SpaceGroup_Info_Table[e].Hall.view());
     if (Symmetry_Error) continue;
     std::vector<ExactOp> gens;
-    for (int i = 0; i < n; ++i) gens.push_back(exact_op(rot[static_cast<std::size_t>(i)], tr[static_cast<std::size_t>(i)]));
-    if (cc != 1) gens.push_back({kInversionRotation, to_24ths({2 * centre[0], 2 * centre[1], 2 * centre[2]})});
+    for (int i = 0; i < r.Num_Ops; ++i)
+      gens.push_back(exact_op(r.Rot[static_cast<std::size_t>(i)], r.Trans[static_cast<std::size_t>(i)]));
+    const Vec3<float>& centre = r.Inversion_Centre;
+    if (r.Centric_Code != 1) gens.push_back({kInversionRotation, to_24ths({2 * centre[0], 2 * centre[1], 2 * centre[2]})});
     for (int k = 1; k < Current_Lattice_Centring.Num_Lattice_Vectors; ++k)
       gens.push_back({kIdentityRotation, to_24ths(Current_Lattice_Centring.Lattice_Vectors[static_cast<std::size_t>(k)])});
     if (fingerprint_of(gens, t.sets[e])) t.by_hash.emplace(t.sets[e].hash, static_cast<int>(e));

@@ -173,10 +173,16 @@ bool reduce(BuildWork& w) {
 }
 
 bool parse_hall(BuildWork& w, std::string_view hall) {
-  Operators_From_Hall_Symbol(w.crystal_system, w.centric_code, w.lattice_code, w.n,
-                             std::span<Mat3<int>>(w.rot.data(), kMaxHallOps),
-                             std::span<Vec3<float>>(w.trans.data(), kMaxHallOps), w.bravais, w.inversion_centre,
-                             w.num_generators, hall);
+  const Reduced_Operator_Set r = Hall_Operators(hall);
+  w.crystal_system = r.Crystal_System;
+  w.centric_code = r.Centric_Code;
+  w.lattice_code = r.Lattice_Code;
+  w.n = r.Num_Ops;
+  std::copy(r.Rot.begin(), r.Rot.end(), w.rot.begin());
+  std::copy(r.Trans.begin(), r.Trans.end(), w.trans.begin());
+  w.bravais = r.Bravais.view();
+  w.inversion_centre = r.Inversion_Centre;
+  w.num_generators = r.Num_Generators;
   return !Symmetry_Error;
 }
 

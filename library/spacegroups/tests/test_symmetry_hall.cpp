@@ -210,4 +210,45 @@ TEST(HallParser, FailuresCarryAMessage) {
   }
 }
 
+// The named routine hands over what its value-returning core returns, for
+// every Hall setting and for failures alike.
+TEST(HallParser, NamedRoutineAndCoreAgree) {
+  std::vector<std::string> symbols = {"Q 2", "P 3'", "P 21", "-P 2 2 2 2 2", "P 2 (1 2)", "-P 1", "P"};
+  for (const auto& ref : symtest::reference_groups()) symbols.push_back(ref.hall);
+  for (const std::string& hall : symbols) {
+    SCOPED_TRACE(hall);
+    const HallResult a = parse(hall);
+    const bool err_a = Symmetry_Error;
+    const ErrorText text_a = Symmetry_Error_Text;
+    const Reduced_Operator_Set b = Hall_Operators(hall);
+    EXPECT_EQ(Symmetry_Error, err_a);
+    EXPECT_EQ(Symmetry_Error_Text, text_a);
+    EXPECT_EQ(a.system, b.Crystal_System);
+    EXPECT_EQ(a.centric, b.Centric_Code);
+    EXPECT_EQ(a.ibravl, b.Lattice_Code);
+    EXPECT_EQ(a.n, b.Num_Ops);
+    EXPECT_EQ(a.ngen, b.Num_Generators);
+    EXPECT_EQ(a.bravais, b.Bravais);
+    EXPECT_EQ(a.centre, b.Inversion_Centre);
+    EXPECT_EQ(a.rot, b.Rot);
+    EXPECT_EQ(a.trans, b.Trans);
+  }
+}
+
+// Arrays shorter than the reduced set: nothing is handed over and the current
+// lattice stays as it was.
+TEST(HallParser, ShortArraysLeaveTheLattice) {
+  Set_Lattice_Centring("I");
+  std::array<Mat3<int>, 4> rot{};
+  std::array<Vec3<float>, 4> trans{};
+  int system = -1, centric = -1, ibravl = -1, n = -1, ngen = -1;
+  textio::FixedText<2> bravais;
+  Vec3<float> centre{};
+  Operators_From_Hall_Symbol(system, centric, ibravl, n, rot, trans, bravais, centre, ngen, "-F 4 2 3");
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text.trimmed(), " Operators_From_Hall_Symbol: the operator arrays are too short for -F 4 2 3");
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(Current_Lattice_Centring.Lattice_Letter, 'I');
+}
+
 }  // namespace

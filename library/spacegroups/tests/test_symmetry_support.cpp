@@ -135,13 +135,14 @@ Vec3<float> from24(const std::array<int, 3>& t) {
 
 SpaceGroup_Type group_from_hall(std::string_view hall, std::string_view hm) {
   SpaceGroup_Type g;
-  std::array<Mat3<int>, kMaxHallOps> rot{};
-  std::array<Vec3<float>, kMaxHallOps> trans{};
-  int system = 0, centric = 0, ibravl = 0, n = 0, ngen = 0;
-  textio::FixedText<2> bravais;
-  Vec3<float> centre{};
-  Clear_Error_Symmetry();
-  Operators_From_Hall_Symbol(system, centric, ibravl, n, rot, trans, bravais, centre, ngen, hall);
+  const Reduced_Operator_Set r = Hall_Operators(hall);
+  const auto& rot = r.Rot;
+  const auto& trans = r.Trans;
+  const int n = r.Num_Ops;
+  const int centric = r.Centric_Code;
+  const int system = r.Crystal_System;
+  const Vec3<float>& centre = r.Inversion_Centre;
+  const textio::FixedText<2>& bravais = r.Bravais;
   if (Symmetry_Error || n < 1) return g;
   g.HM_Symbol = hm.empty() ? hall : hm;
   g.Hall_Symbol = hall;
