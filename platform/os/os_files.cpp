@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::os {
@@ -49,6 +51,150 @@ bool set_env(std::string_view name, const std::optional<std::string>& value) {
   if (n.empty() || n.find('=') != std::string::npos) return false;
   if (value) return ::setenv(n.c_str(), value->c_str(), 1) == 0;
   return ::unsetenv(n.c_str()) == 0;
+}
+
+namespace {
+
+// Writes all of n bytes, retrying short writes and interrupted calls.
+bool write_all(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool copy_contents(int in, int out) {
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    const ssize_t r = ::read(in, buf.data(), buf.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) return true;
+    if (!write_all(out, buf.data(), static_cast<std::size_t>(r))) return false;
+  }
+}
+
+std::vector<std::string> list_entries(std::string_view directory, std::string_view pattern, bool want_dirs) {
+  std::vector<std::string> out;
+  const std::string dir(directory.empty() ? std::string_view(".") : directory);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  std::vector<std::string_view> patterns;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t semi = pattern.find(';', start);
+    std::string_view p = pattern.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+    while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
+    while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
+    if (!p.empty() || patterns.empty()) patterns.push_back(p);
+    if (semi == std::string_view::npos) break;
+    start = semi + 1;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    const std::string full = dir + "/" + std::string(name);
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0) continue;
+    if (want_dirs ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) continue;
+    if (std::any_of(patterns.begin(), patterns.end(), [&](std::string_view p) { return name_matches(name, p); })) {
+      out.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+bool copy_file(std::string_view source, std::string_view target) {
+  if (source.empty() || target.empty()) return false;
+  const std::string src(source);
+  const std::string dst(target);
+  struct stat s {};
+  if (::stat(src.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  struct stat t {};
+  if (::stat(dst.c_str(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) return true;
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string tmp = dst + ".XXXXXX";
+  const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = copy_contents(in, out);
+  ::fchmod(out, s.st_mode & 07777);
+  ok = (::close(out) == 0) && ok;
+  ::close(in);
+  if (ok) ok = ::rename(tmp.c_str(), dst.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool delete_file(std::string_view path) {
+  if (path.empty()) return false;
+  const std::string p(path);
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+bool make_directory(std::string_view path) {
+  if (path.empty()) return false;
+  std::string p(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  for (std::size_t i = 1; i <= p.size(); ++i) {
+    if (i != p.size() && p[i] != '/') continue;
+    const std::string part = p.substr(0, i);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return directory_exists(p);
+}
+
+bool name_matches(std::string_view name, std::string_view pattern) noexcept {
+  if (pattern.empty()) return true;
+  // Greedy matching with one back-track point per "*": linear in practice.
+  std::size_t n = 0, p = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> list_files(std::string_view directory, std::string_view pattern) {
+  return list_entries(directory, pattern, false);
+}
+
+std::vector<std::string> list_directories(std::string_view directory, std::string_view pattern) {
+  return list_entries(directory, pattern, true);
+}
+
+void clear_screen(std::FILE* out) {
+  if (out == nullptr || ::isatty(::fileno(out)) == 0) return;
+  std::fputs("\x1b[H\x1b[2J", out);
+  std::fflush(out);
 }
 
 }  // namespace platform::os

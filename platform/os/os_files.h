@@ -1,13 +1,17 @@
 // File and environment services of the platform layer that the programs'
 // run-file and settings code needs: existence tests, creating a missing file
-// without touching an existing one, the working directory, and setting the
-// environment (for child processes and for tests). POSIX calls underneath.
+// without touching an existing one, the working directory, copying, deleting
+// and listing files, making directories, and setting the environment (for
+// child processes and for tests). POSIX calls underneath; these are also the
+// native forms of the shell built-ins the programs used ("copy", "del", "cls").
 #ifndef PLATFORM_OS_FILES_H
 #define PLATFORM_OS_FILES_H
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::os {
 
@@ -25,6 +29,31 @@ bool change_directory(std::string_view path);
 
 // Sets (or, with nothing, removes) an environment variable; false on failure.
 bool set_env(std::string_view name, const std::optional<std::string>& value);
+
+// Copies a regular file over target (replaced when it exists). The copy is
+// written under a temporary name beside target and renamed, so target is
+// never left half written; copying a file onto itself succeeds untouched.
+bool copy_file(std::string_view source, std::string_view target);
+
+// Deletes a file (not a directory); false when nothing was deleted.
+bool delete_file(std::string_view path);
+
+// Makes a directory and any missing parents; true when it exists afterwards.
+bool make_directory(std::string_view path);
+
+// Names (without the directory) of the regular files in directory whose
+// names match pattern, sorted by byte value. Pattern: "*" any run of
+// characters, "?" one character, otherwise exact (case-sensitive); "" or "*"
+// matches every name. Several patterns may be joined with ";" ("*.dat;*.xy").
+std::vector<std::string> list_files(std::string_view directory, std::string_view pattern = "*");
+// Sub-directories of directory in the same way ("." and ".." left out).
+std::vector<std::string> list_directories(std::string_view directory, std::string_view pattern = "*");
+// The matching rule of the lists, for one pattern without ";".
+bool name_matches(std::string_view name, std::string_view pattern) noexcept;
+
+// Clears a terminal: the escape sequence for "home, erase screen" when out
+// is a terminal, nothing otherwise (a log file stays clean).
+void clear_screen(std::FILE* out = stdout);
 
 }  // namespace platform::os
 

@@ -1,0 +1,142 @@
+// Processes through posix_spawnp with the caller's argument vector and the
+// program's environment. The vector goes to the child as it is: blanks,
+// quotes, ";" and "$(...)" are ordinary characters in an argument.
+#include "platform/os/os_process.h"
+
+#include <cerrno>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+
+extern char** environ;
+
+namespace platform::os {
+namespace {
+
+std::mutex& detached_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<pid_t>& detached_children() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+ProcessRunner& default_runner() noexcept {
+  static SpawnRunner spawn;
+  return spawn;
+}
+
+ProcessRunner*& active() noexcept {
+  static ProcessRunner* current = &default_runner();
+  return current;
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+int reap_detached() noexcept {
+  std::lock_guard<std::mutex> lock(detached_mutex());
+  auto& pids = detached_children();
+  std::erase_if(pids, [](pid_t pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+  return static_cast<int>(pids.size());
+}
+
+StartResult SpawnRunner::run(std::span<const std::string> argv, Wait wait) {
+  StartResult result;
+  if (argv.empty() || argv.front().empty()) {
+    result.error = EINVAL;
+    return result;
+  }
+  reap_detached();
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  // posix_spawnp takes char* const[] but does not write through it.
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawnattr_t attr;
+  if (::posix_spawnattr_init(&attr) != 0) {
+    result.error = ENOMEM;
+    return result;
+  }
+  // The child starts with default signal handling whatever this program set.
+  sigset_t all;
+  sigfillset(&all);
+  ::posix_spawnattr_setsigdefault(&attr, &all);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (wait == Wait::Detached) flags = static_cast<short>(flags | POSIX_SPAWN_SETSID);
+  ::posix_spawnattr_setflags(&attr, flags);
+
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    result.error = rc;
+    return result;
+  }
+  result.started = true;
+  if (wait == Wait::ForExit) {
+    result.exit_status = wait_status(pid);
+  } else {
+    std::lock_guard<std::mutex> lock(detached_mutex());
+    detached_children().push_back(pid);
+  }
+  return result;
+}
+
+StartResult RecordingRunner::run(std::span<const std::string> argv, Wait wait) {
+  StartResult result;
+  if (argv.empty() || argv.front().empty()) {
+    result.error = EINVAL;
+    return result;
+  }
+  started_.push_back(StartedProgram{std::vector<std::string>(argv.begin(), argv.end()), wait});
+  result.started = true;
+  if (wait == Wait::ForExit) {
+    result.exit_status = 0;
+    if (!statuses_.empty()) {
+      result.exit_status = statuses_.front();
+      statuses_.pop_front();
+    }
+  }
+  return result;
+}
+
+ProcessRunner& process_runner() noexcept { return *active(); }
+
+ProcessRunner& set_process_runner(ProcessRunner& r) noexcept {
+  ProcessRunner& previous = *active();
+  active() = &r;
+  return previous;
+}
+
+void Reset_Process_Runner() noexcept { active() = &default_runner(); }
+
+StartResult start_program(std::span<const std::string> argv, Wait wait) { return process_runner().run(argv, wait); }
+
+StartResult start_program(std::initializer_list<std::string> argv, Wait wait) {
+  return process_runner().run(std::span<const std::string>(argv.begin(), argv.size()), wait);
+}
+
+}  // namespace platform::os

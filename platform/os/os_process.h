@@ -1,0 +1,90 @@
+// Starting other programs: from an argument vector only, through
+// posix_spawnp (the program is looked up on PATH, the arguments reach it
+// verbatim; no shell reads them), either detached or waited for with its exit
+// status. Library code starts programs through the active ProcessRunner, so
+// a test can swap in the recording form and see what would have been started.
+#ifndef PLATFORM_OS_PROCESS_H
+#define PLATFORM_OS_PROCESS_H
+
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform::os {
+
+enum class Wait { Detached, ForExit };
+
+struct StartResult {
+  bool started = false;  // the program was found and its process created
+  int exit_status = -1;  // ForExit: 0..255, or 128 + n when signal n ended it; -1 otherwise
+  int error = 0;         // errno of a start that failed (ENOENT: no such program)
+};
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // argv[0] names the program; an empty vector or an empty name starts nothing.
+  virtual StartResult run(std::span<const std::string> argv, Wait wait) = 0;
+
+ protected:
+  ProcessRunner() = default;
+  ProcessRunner(const ProcessRunner&) = default;
+  ProcessRunner& operator=(const ProcessRunner&) = default;
+};
+
+// The real form. A detached child gets a session of its own, so it outlives
+// the program's terminal; it is reaped at the next start or reap_detached()
+// call, so it never stays a zombie for long.
+class SpawnRunner final : public ProcessRunner {
+ public:
+  StartResult run(std::span<const std::string> argv, Wait wait) override;
+};
+
+// Reaps detached children that have ended; returns how many are still running.
+int reap_detached() noexcept;
+
+struct StartedProgram {
+  std::vector<std::string> argv;
+  Wait wait = Wait::Detached;
+  friend bool operator==(const StartedProgram&, const StartedProgram&) = default;
+};
+
+// The recording form: starts nothing, keeps every argument vector and answers
+// a waited start with the next scripted exit status (0 once they run out).
+class RecordingRunner final : public ProcessRunner {
+ public:
+  StartResult run(std::span<const std::string> argv, Wait wait) override;
+  void push_exit_status(int status) { statuses_.push_back(status); }
+  const std::vector<StartedProgram>& started() const noexcept { return started_; }
+
+ private:
+  std::deque<int> statuses_;
+  std::vector<StartedProgram> started_;
+};
+
+// The runner library code uses: a SpawnRunner until one is set.
+ProcessRunner& process_runner() noexcept;
+// Installs r (it must outlive its use) and returns the runner it replaced.
+ProcessRunner& set_process_runner(ProcessRunner& r) noexcept;
+// Back to the SpawnRunner (the tests' reset).
+void Reset_Process_Runner() noexcept;
+
+// Starts argv through the active runner.
+StartResult start_program(std::span<const std::string> argv, Wait wait = Wait::Detached);
+StartResult start_program(std::initializer_list<std::string> argv, Wait wait = Wait::Detached);
+
+class ScopedProcessRunner {
+ public:
+  explicit ScopedProcessRunner(ProcessRunner& r) noexcept : previous_(set_process_runner(r)) {}
+  ~ScopedProcessRunner() { set_process_runner(previous_); }
+  ScopedProcessRunner(const ScopedProcessRunner&) = delete;
+  ScopedProcessRunner& operator=(const ScopedProcessRunner&) = delete;
+
+ private:
+  ProcessRunner& previous_;
+};
+
+}  // namespace platform::os
+
+#endif

@@ -1,0 +1,133 @@
+// Processes from argument vectors: what a started program receives, the
+// exit status of a waited start, failed starts, the recording runner, and
+// the kept command-line arguments.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/os_args.h"
+#include "platform/os/os_process.h"
+#include "test_os_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::os::StartResult;
+using platform::os::Wait;
+
+// The NUL-terminated arguments the child wrote.
+std::vector<std::string> read_args(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : all) {
+    if (c == '\0') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  return out;
+}
+
+class OsProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("os_process_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(OsProcess, ArgumentsArriveVerbatim) {
+  // Texts a shell would split, expand or run; none of that may happen.
+  const std::vector<std::string> payload = {
+      "two words", "it's", "\"quoted\"", "a;b", "$(touch " + (dir_ / "pwned").string() + ")", "`id`", "$HOME",
+      "*.vmf", "", "  leading and trailing  ", "back\\slash", "new\nline", "tab\there", "|&>"};
+  const fs::path out = dir_ / "args.bin";
+  std::vector<std::string> argv = {OS_TEST_CHILD, out.string(), "0"};
+  argv.insert(argv.end(), payload.begin(), payload.end());
+  const StartResult r = platform::os::start_program(argv, Wait::ForExit);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(read_args(out), payload);
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+TEST_F(OsProcess, WaitingReturnsTheExitStatus) {
+  for (int status : {0, 1, 7, 42, 255}) {
+    SCOPED_TRACE(status);
+    const StartResult r = platform::os::start_program(
+        {OS_TEST_CHILD, (dir_ / "x").string(), std::to_string(status)}, Wait::ForExit);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_status, status);
+  }
+}
+
+TEST_F(OsProcess, ADetachedStartReturnsAtOnceAndIsReaped) {
+  const fs::path out = dir_ / "detached.bin";
+  const StartResult r = platform::os::start_program({OS_TEST_CHILD, out.string(), "3", "x y"}, Wait::Detached);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_status, -1);
+  for (int i = 0; i < 500 && platform::os::reap_detached() > 0; ++i) ::usleep(10000);
+  EXPECT_EQ(platform::os::reap_detached(), 0);
+  EXPECT_EQ(read_args(out), std::vector<std::string>{"x y"});
+}
+
+TEST_F(OsProcess, StartsThatCannotHappenReportAnError) {
+  const StartResult missing =
+      platform::os::start_program({"no-such-program-of-this-suite-" + std::to_string(::getpid())}, Wait::ForExit);
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.error, ENOENT);
+  const std::vector<std::string> none;
+  EXPECT_FALSE(platform::os::start_program(none).started);
+  EXPECT_FALSE(platform::os::start_program({""}).started);
+}
+
+TEST(OsRecordingRunner, RecordsWhatWasStartedAndAnswersFromItsScript) {
+  platform::os::RecordingRunner rec;
+  platform::os::ScopedProcessRunner use(rec);
+  rec.push_exit_status(5);
+  EXPECT_EQ(platform::os::start_program({"tesmo", "my job.vmf"}).exit_status, -1);
+  EXPECT_EQ(platform::os::start_program({"zt2k", "a;b"}, Wait::ForExit).exit_status, 5);
+  EXPECT_EQ(platform::os::start_program({"zt2k"}, Wait::ForExit).exit_status, 0);
+  const std::vector<platform::os::StartedProgram> want = {
+      {{"tesmo", "my job.vmf"}, Wait::Detached}, {{"zt2k", "a;b"}, Wait::ForExit}, {{"zt2k"}, Wait::ForExit}};
+  EXPECT_EQ(rec.started(), want);
+}
+
+TEST(OsRecordingRunner, TheResetGoesBackToTheRealRunner) {
+  platform::os::RecordingRunner rec;
+  platform::os::set_process_runner(rec);
+  EXPECT_EQ(&platform::os::process_runner(), &rec);
+  platform::os::Reset_Process_Runner();
+  EXPECT_NE(dynamic_cast<platform::os::SpawnRunner*>(&platform::os::process_runner()), nullptr);
+}
+
+TEST(OsArguments, CountAndNthArgument) {
+  EXPECT_EQ(platform::os::argument_count(), 0);
+  EXPECT_EQ(platform::os::argument(1), "");
+  const char* argv[] = {"wzt2k", "seq", "job code", nullptr};
+  platform::os::set_arguments(3, argv);
+  EXPECT_EQ(platform::os::argument_count(), 2);
+  EXPECT_EQ(platform::os::argument(0), "wzt2k");
+  EXPECT_EQ(platform::os::argument(2), "job code");
+  EXPECT_EQ(platform::os::argument(3), "");
+  EXPECT_EQ(platform::os::argument(-1), "");
+  const char* short_list[] = {"p", nullptr, "never"};
+  platform::os::set_arguments(3, short_list);  // a null entry ends the list
+  EXPECT_EQ(platform::os::argument_count(), 0);
+}
+
+}  // namespace
