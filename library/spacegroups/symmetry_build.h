@@ -7,6 +7,7 @@
 #ifndef TAVELOX_SPACEGROUPS_SYMMETRY_BUILD_H
 #define TAVELOX_SPACEGROUPS_SYMMETRY_BUILD_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_elements.h"
+#include "spacegroups/symmetry_exact_op.h"
 #include "spacegroups/symmetry_hall.h"
 #include "spacegroups/symmetry_hm.h"
 #include "spacegroups/symmetry_optext.h"
@@ -65,6 +67,21 @@ void Inverse_Symmetry_Op(const Mat3<int>& rot, const Vec3<float>& trans, Mat3<in
 // ---------------------------------------------------------------------------
 // Reduced operator set from generators
 // ---------------------------------------------------------------------------
+
+// The reduced set of a closed group with its lattice and centre, as the
+// value-returning core of Get_Reduced_Group_From_Operators returns it.
+struct Reduced_Group : Reduced_Operator_Set {
+  char Letter = ' ';                 // P A B C I R F Z; blank when the closure failed
+  Trans24 Inversion_Translation{};   // of the inversion kept as the centre (24ths)
+  int Num_Centring = 0;              // centring vectors without (0,0,0)
+  std::array<Vec3<float>, kMaxLatticeVectors> Centring{};
+  friend bool operator==(const Reduced_Group&, const Reduced_Group&) = default;
+};
+
+// The core of Get_Reduced_Group_From_Operators over the first n operators of
+// rot/trans: the same closure, error state and current lattice; Num_Ops is 0
+// after a failure.
+Reduced_Group Reduced_Group_Of_Operators(int n, std::span<const Mat3<int>> rot, std::span<const Vec3<float>> trans);
 
 // Closes the n operators given in rot/trans into their group (modulo whole
 // lattice translations) and returns the lattice, the centre and the reduced set:

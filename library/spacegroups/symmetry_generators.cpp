@@ -234,18 +234,9 @@ thread_local ExactGroup t_group;
 
 }  // namespace
 
-void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, int& lattice_code, int& n,
-                                      std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
-                                      textio::FixedText<2>& bravais, Vec3<float>& inversion_centre,
-                                      int& num_generators, char& letter, int* num_centring,
-                                      std::vector<Vec3<float>>* centring) {
-  crystal_system = 0;
-  centric_code = 1;
-  lattice_code = 0;
-  inversion_centre = {0.0f, 0.0f, 0.0f};
-  bravais.clear();
-  letter = ' ';
-  if (centring != nullptr) centring->clear();
+Reduced_Group Reduced_Group_Of_Operators(int n, std::span<const Mat3<int>> rot, std::span<const Vec3<float>> trans) {
+  Reduced_Group r;
+  r.Num_Generators = 0;
   Current_Lattice_Centring.Num_Lattice_Vectors = 0;
   Current_Lattice_Centring.Lattice_Vectors.fill({0.0f, 0.0f, 0.0f});
 
@@ -257,47 +248,44 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
 
   // Independent generators: neither the identity nor the inversion, and no
   // rotation (up to sign) that an earlier generator already has.
-  num_generators = 0;
   for (int i = 0; i < ng; ++i) {
-    const Mat3<int>& r = gens[static_cast<std::size_t>(i)].Rot;
-    if (r == kIdentityRotation || r == kInversionRotation) continue;
+    const Mat3<int>& m = gens[static_cast<std::size_t>(i)].Rot;
+    if (m == kIdentityRotation || m == kInversionRotation) continue;
     bool seen = false;
     for (int j = 0; j < i && !seen; ++j) {
       const Mat3<int>& q = gens[static_cast<std::size_t>(j)].Rot;
-      seen = q == r || q == negated(r);
+      seen = q == m || q == negated(m);
     }
-    if (!seen) ++num_generators;
+    if (!seen) ++r.Num_Generators;
   }
 
   ExactGroup& g = t_group;
   const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), static_cast<std::size_t>(ng)), g);
   if (st == CloseStatus::TooLarge) {
     detail::set_symmetry_error(" Dimension of Table exceeded (II): ", textio::fmt_i(kMaxBuildOps + 1, 5));
-    return;
+    return r;
   }
   if (st == CloseStatus::BadRotation) {
     detail::set_symmetry_error(" Axes rotation wrong");
-    return;
+    return r;
   }
 
   std::array<I3, kMaxBuildOps> cv;
   const int nc = centring_of(g, cv);
-  letter = letter_of_centring(std::span<const I3>(cv.data(), static_cast<std::size_t>(nc)));
-  if (letter == 'Z' && nc >= kMaxLatticeVectors) {
+  r.Letter = letter_of_centring(std::span<const I3>(cv.data(), static_cast<std::size_t>(nc)));
+  if (r.Letter == 'Z' && nc >= kMaxLatticeVectors) {
     detail::set_symmetry_error(" Lattice Type couldn't be determined");
-    return;
+    return r;
   }
-  lattice_code = static_cast<int>(kLatticeLetters.find(letter)) + 1;
-  std::array<Vec3<float>, kMaxLatticeVectors> cvf{};
-  for (int k = 0; k < nc && k < kMaxLatticeVectors; ++k)
-    cvf[static_cast<std::size_t>(k)] = from_24ths(cv[static_cast<std::size_t>(k)]);
-  if (letter == 'Z') {
-    Set_Lattice_Centring("Z", nc, std::span<const Vec3<float>>(cvf.data(), static_cast<std::size_t>(nc)));
+  r.Lattice_Code = static_cast<int>(kLatticeLetters.find(r.Letter)) + 1;
+  r.Num_Centring = std::min(nc, kMaxLatticeVectors);
+  for (int k = 0; k < r.Num_Centring; ++k)
+    r.Centring[static_cast<std::size_t>(k)] = from_24ths(cv[static_cast<std::size_t>(k)]);
+  if (r.Letter == 'Z') {
+    Set_Lattice_Centring("Z", nc, std::span<const Vec3<float>>(r.Centring.data(), static_cast<std::size_t>(nc)));
   } else {
-    Set_Lattice_Centring(std::string_view(&letter, 1));
+    Set_Lattice_Centring(std::string_view(&r.Letter, 1));
   }
-  if (num_centring != nullptr) *num_centring = nc;
-  if (centring != nullptr) centring->assign(cvf.begin(), cvf.begin() + nc);
 
   // Centre: the inversion with the shortest translation (the same for any
   // order of the operators given).
@@ -306,51 +294,77 @@ void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, in
   for (int i = 0; i < g.n; ++i) {
     const ExactOp& o = g.ops[static_cast<std::size_t>(i)];
     if (o.Rot != kInversionRotation) continue;
-    const int s = o.Trans[0] + o.Trans[1] + o.Trans[2];
-    if (best < 0 || s < best_sum || (s == best_sum && o.Trans < g.ops[static_cast<std::size_t>(best)].Trans)) {
+    const int sum = o.Trans[0] + o.Trans[1] + o.Trans[2];
+    if (best < 0 || sum < best_sum || (sum == best_sum && o.Trans < g.ops[static_cast<std::size_t>(best)].Trans)) {
       best = i;
-      best_sum = s;
+      best_sum = sum;
     }
   }
-  I3 inv_t{0, 0, 0};
   if (best >= 0) {
-    inv_t = g.ops[static_cast<std::size_t>(best)].Trans;
-    centric_code = inv_t == I3{0, 0, 0} ? 2 : 0;
-    if (centric_code == 0)
-      inversion_centre = {static_cast<float>(inv_t[0]) / 48.0f, static_cast<float>(inv_t[1]) / 48.0f,
-                          static_cast<float>(inv_t[2]) / 48.0f};
+    r.Inversion_Translation = g.ops[static_cast<std::size_t>(best)].Trans;
+    const I3& inv_t = r.Inversion_Translation;
+    r.Centric_Code = inv_t == I3{0, 0, 0} ? 2 : 0;
+    if (r.Centric_Code == 0)
+      r.Inversion_Centre = {static_cast<float>(inv_t[0]) / 48.0f, static_cast<float>(inv_t[1]) / 48.0f,
+                            static_cast<float>(inv_t[2]) / 48.0f};
   }
 
   // One operator per rotation (the proper one of each +-R pair in a centric
   // group): operators of one rotation differ by a centring translation.
-  std::array<ExactOp, kMaxReducedOps> red;
   int nr = 0;
   for (int i = 0; i < g.n && nr < kMaxReducedOps; ++i) {
     const ExactOp& o = g.ops[static_cast<std::size_t>(i)];
     if (best >= 0 && determinant(o.Rot) < 0) continue;
     bool seen = false;
-    for (int k = 0; k < nr && !seen; ++k) seen = red[static_cast<std::size_t>(k)].Rot == o.Rot;
-    if (!seen) red[static_cast<std::size_t>(nr++)] = o;
+    for (int k = 0; k < nr && !seen; ++k) seen = r.Rot[static_cast<std::size_t>(k)] == o.Rot;
+    if (seen) continue;
+    r.Rot[static_cast<std::size_t>(nr)] = o.Rot;
+    r.Trans[static_cast<std::size_t>(nr)] = from_24ths(o.Trans);
+    ++nr;
   }
+  r.Num_Ops = nr;
+  char family = ' ';
+  Crystal_System_Of_Ops(nr, std::span<const Mat3<int>>(r.Rot.data(), static_cast<std::size_t>(nr)), r.Crystal_System,
+                        family);
+  r.Bravais[0] = family;
+  r.Bravais[1] = r.Letter;
+  return r;
+}
+
+void Get_Reduced_Group_From_Operators(int& crystal_system, int& centric_code, int& lattice_code, int& n,
+                                      std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
+                                      textio::FixedText<2>& bravais, Vec3<float>& inversion_centre,
+                                      int& num_generators, char& letter, int* num_centring,
+                                      std::vector<Vec3<float>>* centring) {
+  const Reduced_Group r = Reduced_Group_Of_Operators(n, rot, trans);
+  crystal_system = r.Crystal_System;
+  centric_code = r.Centric_Code;
+  lattice_code = r.Lattice_Code;
+  bravais = r.Bravais.view();
+  inversion_centre = r.Inversion_Centre;
+  num_generators = r.Num_Generators;
+  letter = r.Letter;
+  if (centring != nullptr) centring->clear();
+  // After a failure (no closure, or a lattice that could not be named) n, rot
+  // and trans stay as given.
+  if (r.Num_Ops == 0) return;
+  if (num_centring != nullptr) *num_centring = r.Num_Centring;
+  if (centring != nullptr) centring->assign(r.Centring.begin(), r.Centring.begin() + r.Num_Centring);
+  const std::size_t nr = static_cast<std::size_t>(r.Num_Ops);
   const std::size_t room = std::min(rot.size(), trans.size());
-  for (int k = 0; k < nr && static_cast<std::size_t>(k) < room; ++k) {
-    rot[static_cast<std::size_t>(k)] = red[static_cast<std::size_t>(k)].Rot;
-    trans[static_cast<std::size_t>(k)] = from_24ths(red[static_cast<std::size_t>(k)].Trans);
+  for (std::size_t k = 0; k < nr && k < room; ++k) {
+    rot[k] = r.Rot[k];
+    trans[k] = r.Trans[k];
   }
-  if (best >= 0 && room >= static_cast<std::size_t>(2 * nr)) {
-    const ExactOp inv{kInversionRotation, inv_t};
-    for (int k = 0; k < nr; ++k) {
-      const ExactOp p = inv * red[static_cast<std::size_t>(k)];
-      rot[static_cast<std::size_t>(nr + k)] = p.Rot;
-      trans[static_cast<std::size_t>(nr + k)] = from_24ths(p.Trans);
+  if (r.Centric_Code != 1 && room >= 2 * nr) {
+    const ExactOp inv{kInversionRotation, r.Inversion_Translation};
+    for (std::size_t k = 0; k < nr; ++k) {
+      const ExactOp p = inv * exact_op(r.Rot[k], r.Trans[k]);
+      rot[nr + k] = p.Rot;
+      trans[nr + k] = from_24ths(p.Trans);
     }
   }
-  n = nr;
-  char family = ' ';
-  Crystal_System_Of_Ops(nr, std::span<const Mat3<int>>(rot.data(), static_cast<std::size_t>(nr)), crystal_system,
-                        family);
-  bravais[0] = family;
-  bravais[1] = letter;
+  n = r.Num_Ops;
 }
 
 }  // namespace tavelox::symmetry

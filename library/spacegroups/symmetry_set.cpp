@@ -166,10 +166,18 @@ bool read_ops(std::span<const std::string> texts, int n, BuildWork& w) {
 }
 
 bool reduce(BuildWork& w) {
-  char letter = ' ';
-  Get_Reduced_Group_From_Operators(w.crystal_system, w.centric_code, w.lattice_code, w.n, w.rot, w.trans, w.bravais,
-                                   w.inversion_centre, w.num_generators, letter);
-  return !Symmetry_Error;
+  const Reduced_Group r = Reduced_Group_Of_Operators(w.n, w.rot, w.trans);
+  w.crystal_system = r.Crystal_System;
+  w.centric_code = r.Centric_Code;
+  w.lattice_code = r.Lattice_Code;
+  w.bravais = r.Bravais.view();
+  w.inversion_centre = r.Inversion_Centre;
+  w.num_generators = r.Num_Generators;
+  if (Symmetry_Error) return false;
+  w.n = r.Num_Ops;
+  std::copy(r.Rot.begin(), r.Rot.begin() + r.Num_Ops, w.rot.begin());
+  std::copy(r.Trans.begin(), r.Trans.begin() + r.Num_Ops, w.trans.begin());
+  return true;
 }
 
 bool parse_hall(BuildWork& w, std::string_view hall) {

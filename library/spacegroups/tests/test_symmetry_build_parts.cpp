@@ -244,6 +244,37 @@ TEST(ReducedGroupFromOperators, Fdd2KeepsItsLattice) {
   EXPECT_EQ(r.bravais, "oF");
 }
 
+// The named routine hands over what its value-returning core returns, and
+// the crystal system comes from the core's own set: arrays shorter than the
+// reduced set (4 operators of 4/m in room for 2) are not read past their end.
+TEST(ReducedGroupFromOperators, NamedRoutineAndCoreAgree) {
+  for (const std::vector<std::string>& texts :
+       {std::vector<std::string>{"-y,x,z", "x,y,-z"}, {"x+1/2,y+1/2,z", "-x,-y,z", "-x,-y,-z"},
+        {"x+1/4,y,z", "x,y+1/3,z"}, {"-x+1/2,-y,-z", "z,x,y"}, {"x,y,z"}}) {
+    SCOPED_TRACE(texts.front());
+    const Reduced a = reduce(texts);
+    std::vector<Mat3<int>> rot(texts.size());
+    std::vector<V> trans(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) Read_Symmetry_Op(texts[i], 1, rot[i], &trans[i]);
+    const Reduced_Group b = Reduced_Group_Of_Operators(static_cast<int>(texts.size()), rot, trans);
+    EXPECT_EQ(a.n, b.Num_Ops);
+    EXPECT_EQ(a.system, b.Crystal_System);
+    EXPECT_EQ(a.centric, b.Centric_Code);
+    EXPECT_EQ(a.code, b.Lattice_Code);
+    EXPECT_EQ(a.bravais, b.Bravais);
+    EXPECT_EQ(a.letter, b.Letter);
+    EXPECT_EQ(a.gens, b.Num_Generators);
+    EXPECT_EQ(a.centring.size(), static_cast<std::size_t>(b.Num_Centring));
+    for (int k = 0; k < b.Num_Ops; ++k) {
+      EXPECT_EQ(a.rot[static_cast<std::size_t>(k)], b.Rot[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(a.trans[static_cast<std::size_t>(k)], b.Trans[static_cast<std::size_t>(k)]);
+    }
+  }
+  const Reduced small = reduce({"-y,x,z", "x,y,-z"}, 2);
+  EXPECT_EQ(small.n, 4);
+  EXPECT_EQ(small.system, 4);
+}
+
 TEST(ReducedGroupFromOperators, FourOverMKeepsEveryCoset) {
   const Reduced r = reduce({"-y,x,z", "x,y,-z"}, 8);
   EXPECT_EQ(r.n, 4);
