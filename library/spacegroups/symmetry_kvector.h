@@ -43,7 +43,7 @@ bool Minus_K_Test(const Vec3<float>& k, std::string_view letter);
 // extended also accepts -k1.R when -k is equivalent to k in an acentric setting.
 bool K_Equiv_Under_Group(const Vec3<float>& k1, const Vec3<float>& k2, const Propagation_Group_Type& gk,
                          std::optional<bool> extended = std::nullopt);
-// G_k as a space group, built from the texts of its operators and the
+// G_k as a space group, built from the triplets of its operators and the
 // centring generators of the parent's lattice (upper-case letters only).
 void SpaceGroup_Of_K_Group(const Propagation_Group_Type& gk, SpaceGroup_Type& spg);
 void Write_K_Group_Info(const Propagation_Group_Type& gk, int unit = 6);

@@ -1,5 +1,5 @@
 // Space-group symmetry: the table of the 36 proper crystallographic rotations
-// (1-24 on cubic axes, 25-36 on hexagonal axes), the texts that name each and
+// (1-24 on cubic axes, 25-36 on hexagonal axes), the triplets that name each and
 // its product with the inversion (Jones, element symbol, reference number,
 // moment, Seitz), and the operator symbols built from them. Error state:
 // Symmetry_Error (the three searches by matrix). Reference: International

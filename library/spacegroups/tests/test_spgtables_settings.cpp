@@ -1,6 +1,6 @@
-// Settings table: fill and release, the stored layout of the texts, the
-// Schoenflies symbols against python3-cctbx, and every text read as a change
-// of basis with the determinant its convention calls for.
+// Settings table: fill and release, the stored layout of the transformation
+// strings, the Schoenflies symbols against python3-cctbx, and every string read
+// as a change of basis with the determinant its convention calls for.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,6 +1,7 @@
 // Centring completion, generator check and symbol, rotation-table search,
 // operator inverse, reduced operator sets, Laue class and point group, and the
-// Hall symbol composed for identification: the examples of their definitions.
+// Hall symbol composed for identification, on cases worked by hand (operators
+// multiplied out, symbols read off the rotations and translations).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,7 +111,7 @@ TEST(CheckGeneratorSymbol, Rejections) {
   }
 }
 
-TEST(GeneralizedHallFromGenerators, Examples) {
+TEST(GeneralizedHallFromGenerators, HandWorkedListsGiveTheirSymbols) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-x,-y,z", "-x,-y,-z"}, "-P 2"},
       {{"C", "-x,-y,z+1/2"}, "C 2(0,0,1/2)"},

@@ -1,4 +1,5 @@
-// Symmetry-element symbols: the examples of the notation, and for every
+// Symmetry-element symbols: common operators with their symbols worked by
+// hand ("-y,x,z" is 4+ along z), and for every
 // operator of every setting the kind, axis, sense, screw or glide part and
 // location read back from the symbol against python3-cctbx 2022.9
 // (rot_mx_info, translation_part_info).
@@ -21,7 +22,7 @@ std::string symbol_of(std::string_view text) {
   return std::string(textio::trim_right(s));
 }
 
-TEST(ElementSymbols, NotationExamples) {
+TEST(ElementSymbols, CommonOperatorsWorkedByHand) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
       {"x,y,z", "1"},
       {"x+1/2,y+1/2,z", "t (1/2,1/2,0)"},

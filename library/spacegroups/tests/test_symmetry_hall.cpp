@@ -1,6 +1,6 @@
 // Hall-symbol parser: every Hall symbol of the published settings and of the
-// information table against the groups of python3-cctbx 2022.9, the examples
-// of the parser's description, and the failures.
+// information table against the groups of python3-cctbx 2022.9, symbols
+// multiplied out by hand ("P 3 2", "P 61 2 (0 0 -1)", "F 4d 2 3"), and the failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,7 +98,7 @@ TEST(HallParser, EveryInformationTableEntryParses) {
   }
 }
 
-TEST(HallParser, ExamplesGiveTheirOperatorsInOrder) {
+TEST(HallParser, HandWorkedSymbolsGiveTheirOperatorsInOrder) {
   struct Case {
     std::string_view hall;
     int centric, ibravl, ngen;

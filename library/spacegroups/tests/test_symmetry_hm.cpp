@@ -121,7 +121,7 @@ TEST(HMSymbols, AnalysisOfTheSymbol) {
   EXPECT_EQ(p111.system, 1);
 }
 
-TEST(HMSymbols, OperatorsOfTheExamples) {
+TEST(HMSymbols, OperatorsOfHandWorkedSymbols) {
   struct Case {
     std::string_view symbol;
     int centric;

@@ -84,7 +84,7 @@ TEST(OperatorReader, ReportsWhatItCannotRead) {
   EXPECT_EQ(rot, R(-1, 0, 0, 0, -1, 0, 0, 0, 1));
 }
 
-TEST(OperatorTexts, WriterExamples) {
+TEST(OperatorTexts, WriterOnHandWorkedOperators) {
   EXPECT_EQ(Symmetry_Op_Text_I(R(0, -1, 0, 1, -1, 0, 0, 0, 1), {0, 0, 1.0f / 3.0f}), "-y,x-y,z+1/3");
   EXPECT_EQ(Symmetry_Op_Text_I(R(-1, 0, 0, 0, -1, 0, 0, 0, -1), {0, 0, 0}), "-x,-y,-z");
   EXPECT_EQ(Symmetry_Op_Text_I(R(-1, 0, 0, 0, 1, 0, 0, 0, 1), {0.5f, 0, 0.25f}), "-x+1/2,y,z+1/4");
@@ -179,7 +179,7 @@ TEST(SymmetryCode, ReadsOperatorAndTranslation) {
   }
 }
 
-TEST(BasisAndTranslationTexts, Examples) {
+TEST(BasisAndTranslationTexts, HandWorkedChanges) {
   std::string s(40, ' ');
   Basis_Change_Text(R(1, 0, 0, 0, 1, 0, 0, 0, 1), {0, 0.5f, 0}, s);
   EXPECT_EQ(textio::trim_right(s), "(0,1/2,0; a,b,c)");

@@ -1,5 +1,6 @@
 // Rotation tables and operator symbols: the 36 rotations form the groups
-// m-3m and 6/mmm, the texts name their matrices, and the symbol writers.
+// m-3m and 6/mmm, each rotation's triplet ("-y,x,z") reads back as its
+// matrix, and the symbol writers on rotations worked by hand.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -55,7 +56,7 @@ TEST(RotationTable, ElementSymbolsNameTheirMatrices) {
   }
 }
 
-TEST(RotationSymbols, Examples) {
+TEST(RotationSymbols, HandWorkedRotations) {
   std::string s(21, ' ');
   Element_Symbol_Of_Rotation(R(0, -1, 0, 1, 0, 0, 0, 0, 1), s, false);
   EXPECT_EQ(s.substr(0, 14), " 4+ ( 0, 0, z)");
