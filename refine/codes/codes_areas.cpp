@@ -1,0 +1,29 @@
+#include "refine/codes/codes_areas.h"
+
+namespace refine::codes {
+
+Codes_Areas& Areas() noexcept {
+  static Codes_Areas areas;
+  return areas;
+}
+
+void Reset_Codes() {
+  Codes_Areas& a = Areas();
+  // Member by member: the areas are too large for a temporary on the stack.
+  for (auto& p : a.Phases) {
+    p.Vectors = {};
+    p.Domains = Magnetic_Domain_Record{};
+    p.Phase_Name_Line.clear();
+    for (auto& l : p.Phase_Command_Lines) l.clear();
+    p.Command_Line_Count = 0;
+    p.Space_Group = tavelox::symmetry::SpaceGroup_Type{};
+    p.Cell = tavelox::cell::Cell_Type{};
+    p.Cell_Filled = false;
+  }
+  std::fill(a.Global.begin(), a.Global.end(), Parameter_Slot{});
+  a.Working_Cell = {};
+  a.Working_Metric = {};
+  a.Maximum_Lcode = 0;
+}
+
+}  // namespace refine::codes

@@ -1,0 +1,396 @@
+// Codewords and parameter numbers: decoding into (number, multiplier) with
+// VALX, the exclusions and the helix and last-domain rules, automatic numbers
+// and the closing of gaps (one bitmap of used numbers and one renumbering
+// map, so both are linear in the number of items), the way back to
+// codewords, and the fixed-structure marks.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "foundations/strings_scanner.h"
+#include "foundations/textio_format.h"
+#include "refine/codes/codes.h"
+#include "refine/job/job_front_end.h"
+
+namespace refine::codes {
+
+namespace tio = tavelox::textio;
+namespace str = tavelox::strings;
+using job::Job;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Numbers far beyond any MaxPARAM saturate here, so that sums stay in range.
+constexpr int kNumberCeiling = 1 << 28;
+
+int phase_count() { return std::clamp(Job().Control.Nph, 0, job::kMaxPhases); }
+int pattern_count() { return std::clamp(Job().Sizes.NPATT, 0, job::kMaxPatterns); }
+int vector_count(int p) { return std::clamp(job::Phase(p).Nvk, 0, kMaxVectors); }
+int domain_count(int p) { return std::clamp(Phase_Areas(p).Domains.N_Domains, 0, kMaxDomains); }
+
+// The atoms of phase p: those before it and its own, held inside Atom_Data.
+struct Atom_Range {
+  int before = 0;
+  int count = 0;
+};
+Atom_Range atom_range(int p) {
+  int before = 0;
+  for (int q = 1; q < p; ++q) before += std::max(job::Phase(q).Nat, 0);
+  before = std::min(before, job::kMaxAtoms);
+  const int count = std::clamp(job::Phase(p).Nat, 0, job::kMaxAtoms - before);
+  return {before, count};
+}
+
+float* valx(int n) {
+  auto& v = Job().Arrays.VALX;
+  if (!v.allocated() || n < 0 || static_cast<std::size_t>(n) >= v.size()) return nullptr;
+  return &v(static_cast<std::size_t>(n));
+}
+
+int as_number(int n) { return n; }
+int as_number(float n) { return static_cast<int>(n); }
+void set_number(int& dst, int n) { dst = n; }
+void set_number(float& dst, int n) { dst = static_cast<float>(n); }
+
+// The two lines of a number past MaxPARAM.
+void report_code_error(float code) {
+  const int max_param = Job().Sizes.MaxPARAM;
+  str::FindFMT_Error_Code = 100;
+  str::FindFMT_Messages.count = 2;
+  str::FindFMT_Messages.line[0] = "                        Error in a code: " + tio::fmt_f(code, 12, 2);
+  str::FindFMT_Messages.line[1] = "    The maximum number of parameters is: " + tio::fmt_i(max_param, 4);
+}
+
+// Decodes one item: false after a number past MaxPARAM (reported).
+template <class Number>
+bool decode_item(float value, float& code, Number& number, int& highest, bool excluded) {
+  if (excluded) code = 0.0f;
+  const Decoded_Code d = Decode_Code(code);
+  if (d.Number > Job().Sizes.MaxPARAM) {
+    report_code_error(code);
+    return false;
+  }
+  highest = std::max(highest, d.Number);
+  set_number(number, d.Number);
+  code = d.Multiplier;
+  if (float* v = valx(d.Number); v != nullptr && std::fabs(*v) <= 1.0e-6f && d.Multiplier > 0.0f) *v = value;
+  return true;
+}
+
+// Every item of the five groups in the renumbering order: global slots of
+// every pattern, then per phase its slots in every pattern, its vectors, its
+// domain items and its atoms. f(value, code, number).
+template <class F>
+void for_each_item(F&& f) {
+  const int npatt = pattern_count();
+  const int nph = phase_count();
+  for (int q = 1; q <= npatt; ++q)
+    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+      Parameter_Slot& g = Global_Slot(q, s);
+      f(g.Value, g.Code, g.Number);
+    }
+  job::Phase_Parameter_Table& t = Job().Phase_Parameters;
+  for (int p = 1; p <= nph; ++p) {
+    for (int q = 1; q <= npatt; ++q)
+      for (int s = 1; s <= job::kPhaseSlots; ++s) {
+        Parameter_Slot& ps = t.slot(p, q, s);
+        f(ps.Value, ps.Code, ps.Number);
+      }
+    for (int v = 1; v <= vector_count(p); ++v)
+      for (Parameter_Slot& k : Vector(p, v).K) f(k.Value, k.Code, k.Number);
+    Magnetic_Domain_Record& dom = Phase_Areas(p).Domains;
+    for (int d = 0; d < domain_count(p); ++d)
+      for (Domain_Population& pop : dom.Pop[static_cast<std::size_t>(d)]) f(pop.Value, pop.Code, pop.Number);
+    const Atom_Range r = atom_range(p);
+    for (int a = r.before + 1; a <= r.before + r.count; ++a) {
+      job::Atom_Record& atom = job::Atom(a);
+      for (std::size_t s = 0; s < job::kAtomSlots; ++s) f(atom.P[s], atom.C[s], atom.N[s]);
+    }
+  }
+}
+
+// The cosines of the phase's cell angles for the helix rule.
+std::array<double, 3> cell_cosines(int p) {
+  const auto& angles = Phase_Areas(p).Cell.Cell_Angles;
+  std::array<double, 3> c{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float a = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+    c[i] = std::cos(static_cast<double>(a) * kPi / 180.0);
+  }
+  return c;
+}
+
+void helix_warning(const job::Atom_Record& atom, std::string_view why) {
+  job::Write_Screen_Line(" => Helix constraint not applied to atom " + std::string(atom.Label.trimmed()) + ": " +
+                         std::string(why) + "; the previous component is kept");
+}
+
+// Makes the imaginary moment perpendicular to the real one and fixes one of
+// its components.
+void helix_rule(int p, job::Atom_Record& atom, const std::array<double, 3>& cosines) {
+  const int jbt = job::Phase(p).Jbt;
+  auto& v = atom.P;
+  if (jbt == 1 && atom.N[7] != 0) {
+    const double ca = cosines[0], cb = cosines[1], cg = cosines[2];
+    const double rx = v[5], ry = v[6], rz = v[7], ix = v[8], iy = v[9];
+    const double den = rz + rx * cb + ry * ca;
+    const double num = ix * rx + iy * ry + (iy * rx + ix * ry) * cg + (ix * cb + iy * ca) * rz;
+    if (std::fabs(den) > 1.0e-12 && std::isfinite(num / den)) {
+      v[10] = static_cast<float>(-num / den);
+    } else {
+      helix_warning(atom, "zero denominator");
+    }
+    atom.N[10] = 0;
+    atom.C[10] = 0.0f;
+  } else if (jbt == -1 && atom.N[6] != 0) {
+    const float rphi = v[6], rthet = v[7], ithet = v[10];
+    if (std::fabs(rthet - ithet) > 90.0f) {
+      v[9] = rphi;
+      v[10] = rthet + 90.0f;
+    } else {
+      const double rt = static_cast<double>(rthet) * kPi / 180.0, it = static_cast<double>(ithet) * kPi / 180.0;
+      const double arg = -(std::cos(rt) / std::sin(rt)) * (std::cos(it) / std::sin(it));
+      if (std::isfinite(arg) && arg >= -1.0 && arg <= 1.0) {
+        v[9] = rphi + static_cast<float>(std::acos(arg) * 180.0 / kPi);
+      } else {
+        helix_warning(atom, "arccosine argument outside [-1, 1]");
+      }
+    }
+    atom.N[9] = 0;
+    atom.C[9] = 0.0f;
+  }
+}
+
+}  // namespace
+
+Decoded_Code Decode_Code(float code) noexcept {
+  const float a = std::fabs(code);
+  const float q = a / 10.0f;
+  if (!(q < static_cast<float>(kNumberCeiling))) return {kNumberCeiling, 0.0f};  // also NaN
+  const int n = static_cast<int>(q);
+  const float s = code < 0.0f ? -1.0f : 1.0f;
+  return {n, (a - 10.0f * static_cast<float>(n)) * s};
+}
+
+float Encode_Code(int number, float multiplier) noexcept {
+  const float s = multiplier < 0.0f ? -1.0f : 1.0f;
+  return s * (static_cast<float>(10 * std::clamp(number, 0, kNumberCeiling)) + std::fabs(multiplier));
+}
+
+bool Decode_Atom_Codewords(int phase, int atoms, int atoms_before, int& highest, bool excluded) {
+  job::Phase_Control& ph = job::Phase(phase);
+  const int before = std::clamp(atoms_before, 0, job::kMaxAtoms);
+  const int count = std::clamp(atoms, 0, job::kMaxAtoms - before);
+  int level = 0;
+  ph.Atom_Data_Level = 0;
+  const bool helix = ph.Hel == 1;
+  const std::array<double, 3> cosines = helix ? cell_cosines(phase) : std::array<double, 3>{};
+  for (int a = before + 1; a <= before + count; ++a) {
+    job::Atom_Record& atom = job::Atom(a);
+    if (atom.N_t == 2 || atom.N_t == 3) level = std::max(level, 1);
+    if (atom.N_t == 4 || atom.N_t == 5) level = std::max(level, 3);
+    for (std::size_t s = 0; s < job::kAtomSlots; ++s) {
+      if (!decode_item(atom.P[s], atom.C[s], atom.N[s], highest, excluded)) {
+        ph.Atom_Data_Level = level;
+        return false;
+      }
+      if (s >= 8 && s <= 10 && std::fabs(atom.P[s]) >= 1.0e-9f && ph.Jbt != 4) level = std::max(level, 2);
+    }
+    if (helix) helix_rule(phase, atom, cosines);
+  }
+  if (std::abs(ph.Jbt) == 4) level = std::max(level, 1);
+  ph.Atom_Data_Level = level;
+  return true;
+}
+
+bool Decode_Codewords(int& highest) {
+  highest = 0;
+  job::Job_Data& j = Job();
+  const int nph = phase_count();
+  const int npatt = pattern_count();
+  bool ok = true;
+  // Step 1: a phase that contributes to no refined pattern is excluded.
+  for (int p = 1; p <= nph; ++p) {
+    bool contributes = false;
+    for (int q = 1; q <= npatt; ++q)
+      if (job::Phase_Pattern(p, q).Contribution + j.Sizes.Pattern_Flag[static_cast<std::size_t>(q - 1)] == 2)
+        contributes = true;
+    job::Phase(p).Phase_Excluded = !contributes;
+  }
+  // Step 2.
+  for (int p = 1; p <= nph; ++p) {
+    job::Phase_Control& ph = job::Phase(p);
+    const bool excluded = ph.Phase_Excluded;
+    if (std::abs(ph.Jbt) != 2 && std::abs(ph.Jbt) != 3) {
+      const Atom_Range r = atom_range(p);
+      // A failure here abandons the phase's atoms only; the line stays set.
+      if (!Decode_Atom_Codewords(p, r.count, r.before, highest, excluded)) ok = false;
+    }
+    for (int v = 1; v <= vector_count(p); ++v)
+      for (Parameter_Slot& k : Vector(p, v).K)
+        if (!decode_item(k.Value, k.Code, k.Number, highest, excluded)) return false;
+    Magnetic_Domain_Record& dom = Phase_Areas(p).Domains;
+    const int nd = domain_count(p);
+    if (nd > 0) {
+      auto& last = dom.Pop[static_cast<std::size_t>(nd - 1)];
+      if (!dom.Chirality) {
+        for (int d = 0; d < nd; ++d) dom.Pop[static_cast<std::size_t>(d)][1].Code = 0.0f;
+        if (last[0].Code != 0.0f) last[0].Code = 0.0f;
+      } else if (last[1].Code != 0.0f) {
+        last[1].Code = 0.0f;
+      }
+      for (int d = 0; d < nd; ++d) {
+        auto& pop = dom.Pop[static_cast<std::size_t>(d)];
+        if (!decode_item(pop[0].Value, pop[0].Code, pop[0].Number, highest, false)) return false;
+        if (dom.Chirality && !decode_item(pop[1].Value, pop[1].Code, pop[1].Number, highest, false)) return false;
+      }
+    }
+  }
+  job::Phase_Parameter_Table& t = j.Phase_Parameters;
+  for (int q = 1; q <= npatt; ++q) {
+    const bool off = j.Sizes.Pattern_Flag[static_cast<std::size_t>(q - 1)] == 0;
+    for (int p = 1; p <= nph; ++p)
+      for (int s = 1; s <= job::kPhaseSlots; ++s) {
+        Parameter_Slot& ps = t.slot(p, q, s);
+        if (!decode_item(ps.Value, ps.Code, ps.Number, highest, off)) return false;
+      }
+    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+      Parameter_Slot& g = Global_Slot(q, s);
+      if (!decode_item(g.Value, g.Code, g.Number, highest, off)) return false;
+    }
+  }
+  return ok;
+}
+
+bool Renumber_Parameters(int highest) {
+  job::Job_Data& j = Job();
+  const int max_param = j.Sizes.MaxPARAM;
+  const int h = std::clamp(highest, 0, kNumberCeiling);
+  // Step 4: the numbers carried, the holes, and the automatic items.
+  std::vector<char> used(static_cast<std::size_t>(h) + 1, 0);
+  for_each_item([&](float, float&, auto& number) {
+    const int n = as_number(number);
+    if (n >= 1 && n <= h) used[static_cast<std::size_t>(n)] = 1;
+  });
+  std::vector<int> holes;
+  int carried = 0;
+  for (int n = 1; n <= h; ++n) {
+    if (used[static_cast<std::size_t>(n)] != 0)
+      ++carried;
+    else
+      holes.push_back(n);
+  }
+  std::size_t next_hole = 0;
+  int top = h;
+  int automatic = 0;
+  bool ok = true;
+  for_each_item([&](float value, float& m, auto& number) {
+    if (!ok || !(std::fabs(m) > 0.001f) || as_number(number) != 0) return;
+    if (std::fabs(m) > 1.001f) m = (m < 0.0f ? -1.0f : 1.0f) * (std::fabs(m) - 1.0f);
+    int n = 0;
+    if (next_hole < holes.size()) {
+      n = holes[next_hole++];
+      used[static_cast<std::size_t>(n)] = 1;
+    } else {
+      n = top + 1;
+      if (n > max_param) {
+        // Reported as a decoded number past MaxPARAM would be.
+        report_code_error(Encode_Code(n, m));
+        ok = false;
+        return;
+      }
+      top = n;
+    }
+    set_number(number, n);
+    if (float* v = valx(n)) *v = value;
+    ++automatic;
+  });
+  if (!ok) return false;
+  // Step 5.
+  if (next_hole >= holes.size()) {
+    j.Control.Refined_Parameter_Count = top;
+    return true;
+  }
+  const int total = carried + automatic;
+  j.Control.Refined_Parameter_Count = total;
+  if (h <= total) return true;
+  // The highest carried numbers move down into the lowest remaining holes.
+  std::vector<int> target(static_cast<std::size_t>(h) + 1, 0);
+  bool any_move = false;
+  for (int c = h, passes = 0; passes < h - total && next_hole < holes.size(); --c, ++passes) {
+    if (used[static_cast<std::size_t>(c)] == 0) continue;
+    target[static_cast<std::size_t>(c)] = holes[next_hole++];
+    any_move = true;
+  }
+  if (!any_move) return true;
+  for_each_item([&](float value, float& m, auto& number) {
+    const int n = as_number(number);
+    if (n < 1 || n > h || target[static_cast<std::size_t>(n)] == 0) return;
+    const int moved = target[static_cast<std::size_t>(n)];
+    set_number(number, moved);
+    if (m > 0.0f)
+      if (float* v = valx(moved)) *v = value;
+  });
+  return true;
+}
+
+void Codewords_To_Parameters() {
+  job::Job_Data& j = Job();
+  const int npatt = pattern_count();
+  // Step 0.
+  const bool keep_zero = !j.Control.Aut && j.Control.Refined_Parameter_Count == 0;
+  int refined_patterns = 0;
+  for (int q = 1; q <= npatt; ++q)
+    if (j.Sizes.Pattern_Flag[static_cast<std::size_t>(q - 1)] == 1) ++refined_patterns;
+  if (refined_patterns < npatt) j.Control.Aut = true;
+  int highest = 0;
+  const bool ok = Decode_Codewords(highest);
+  j.Control.Codes_Decoded = true;
+  if (!ok || !j.Control.Aut) return;
+  if (!Renumber_Parameters(highest)) return;
+  if (keep_zero) {
+    j.Control.Refined_Parameter_Count = 0;
+    j.Control.Aut = false;
+  }
+}
+
+void Build_Codewords() {
+  const bool aut = Job().Control.Aut;
+  for_each_item([&](float, float& code, auto& number) {
+    const int n = as_number(number);
+    code = (!aut && n == 0) ? 0.0f : Encode_Code(n, code);
+  });
+  Job().Control.Codes_Decoded = false;
+}
+
+void Flag_Fixed_Structure_Phases() {
+  const int nph = phase_count();
+  job::Phase_Parameter_Table& t = Job().Phase_Parameters;
+  for (int p = 1; p <= nph; ++p) {
+    job::Phase_Control& ph = job::Phase(p);
+    bool refined = false;
+    const Atom_Range r = atom_range(p);
+    for (int a = r.before + 1; a <= r.before + r.count && !refined; ++a)
+      for (int n : job::Atom(a).N)
+        if (n != 0) refined = true;
+    if (!refined && (std::abs(ph.Jbt) == 4 || std::abs(ph.Jbt) == 6)) {
+      const int last = std::min(97 + std::max(ph.Furth, 0), job::kPhaseSlots);
+      for (int s = 98; s <= last && !refined; ++s)
+        if (t.slot(p, 1, s).Number != 0) refined = true;
+    }
+    if (!refined) ph.Structure_Fixed = true;
+  }
+}
+
+int Highest_Codeword_Number() {
+  int highest = 0;
+  // Every item, decoded or not: the renumbering order visits them all.
+  for_each_item([&](float, float& code, auto&) { highest = std::max(highest, Decode_Code(code).Number); });
+  return highest;
+}
+
+}  // namespace refine::codes

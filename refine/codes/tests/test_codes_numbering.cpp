@@ -1,0 +1,1 @@
+#include "refine/codes/tests/test_codes_support.h"
