@@ -535,17 +535,18 @@ void Reduce_Translations_To_Cell(int n, int acentric_flag, std::span<Vec3<float>
   if (centric_code != nullptr) *centric_code = 2 - acentric_flag;
 }
 
-void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& lattice_code, int& num_ops,
-                                  std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
-                                  textio::FixedText<2>& lattice_symbol, std::string_view symbol) {
+Reduced_Operator_Set HM_Operators(std::string_view symbol) {
+  Reduced_Operator_Set result;
+  int& crystal_system = result.Crystal_System;
+  int& centric_code = result.Centric_Code;
+  int& lattice_code = result.Lattice_Code;
+  int& num_ops = result.Num_Ops;
+  const std::span<Vec3<float>> trans(result.Trans);
+  textio::FixedText<2>& lattice_symbol = result.Bravais;
+  result.Num_Generators = 0;
   num_ops = 1;
   lattice_code = 0;
-  const std::size_t clear = std::min<std::size_t>(24, std::min(rot.size(), trans.size()));
-  for (std::size_t k = 0; k < clear; ++k) {
-    rot[k] = {};
-    trans[k] = {0.0f, 0.0f, 0.0f};
-  }
-  if (!rot.empty()) rot[0] = kIdentity;
+  result.Rot[0] = kIdentity;
   Clear_Error_Symmetry();
 
   std::string W(textio::trim_left(symbol).substr(0, 20));
@@ -559,7 +560,7 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
     // alone: no group is named.
     lattice_code = 0;
     detail::set_symmetry_error(" Wrong space-group symbol: ", symbol);
-    return;
+    return result;
   }
   w.nd = nd;
 
@@ -581,7 +582,7 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
   lattice_symbol[1] = system == 6 ? 'P' : w.lattice;
 
   Check_Symmetry_Direction(T);
-  if (Symmetry_Error) return;
+  if (Symmetry_Error) return result;
   Set_Lattice_Centring(std::string_view(&w.lattice, 1));
 
   w.R[0] = kIdentity;
@@ -596,16 +597,43 @@ void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& l
     default: cubic(w); break;
   }
   const auto n = static_cast<std::size_t>(w.n);
-  if (rot.size() < n || trans.size() < n) {
-    detail::set_symmetry_error(" Get_Operators_From_HM_Symbol: the operator arrays are too short for ", symbol);
-    return;
-  }
   for (std::size_t k = 0; k < n; ++k) {
-    rot[k] = w.R[k];
+    result.Rot[k] = w.R[k];
     for (std::size_t i = 0; i < 3; ++i) trans[k][i] = static_cast<float>(modulo(w.t[k][i], 24)) / 24.0f;
   }
   num_ops = w.n;
   Reduce_Translations_To_Cell(w.n, w.f, trans, &centric_code);
+  return result;
+}
+
+void Get_Operators_From_HM_Symbol(int& crystal_system, int& centric_code, int& lattice_code, int& num_ops,
+                                  std::span<Mat3<int>> rot, std::span<Vec3<float>> trans,
+                                  textio::FixedText<2>& lattice_symbol, std::string_view symbol) {
+  const std::size_t clear = std::min<std::size_t>(24, std::min(rot.size(), trans.size()));
+  for (std::size_t k = 0; k < clear; ++k) {
+    rot[k] = {};
+    trans[k] = {0.0f, 0.0f, 0.0f};
+  }
+  if (!rot.empty()) rot[0] = kIdentity;
+  const Reduced_Operator_Set r = HM_Operators(symbol);
+  num_ops = 1;
+  lattice_code = r.Lattice_Code;
+  // The crystal system and Bravais symbol stand once the symbol was split
+  // (also when a check then failed); the centric code only after a build.
+  if (r.Crystal_System != 0) {
+    crystal_system = r.Crystal_System;
+    lattice_symbol = r.Bravais.view();
+  }
+  if (Symmetry_Error) return;
+  const auto n = static_cast<std::size_t>(r.Num_Ops);
+  if (rot.size() < n || trans.size() < n) {
+    detail::set_symmetry_error(" Get_Operators_From_HM_Symbol: the operator arrays are too short for ", symbol);
+    return;
+  }
+  std::copy(r.Rot.begin(), r.Rot.begin() + static_cast<std::ptrdiff_t>(n), rot.begin());
+  std::copy(r.Trans.begin(), r.Trans.begin() + static_cast<std::ptrdiff_t>(n), trans.begin());
+  num_ops = r.Num_Ops;
+  centric_code = r.Centric_Code;
 }
 
 namespace detail {

@@ -14,6 +14,7 @@
 
 #include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
+#include "spacegroups/symmetry_hall.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::symmetry {
@@ -30,6 +31,12 @@ void Check_Symmetry_Direction(const Symmetry_Directions& s);
 // becomes 2 - acentric_flag.
 void Reduce_Translations_To_Cell(int n, int acentric_flag, std::span<Vec3<float>> trans,
                                  int* centric_code = nullptr) noexcept;
+
+// The value-returning core of Get_Operators_From_HM_Symbol: the same reading,
+// error state and current lattice. On a failure Num_Ops is 1 (the identity);
+// Crystal_System and Bravais are set (non-zero) once the symbol was split,
+// Centric_Code means something only after a build. Num_Generators is 0.
+Reduced_Operator_Set HM_Operators(std::string_view symbol);
 
 // Reduced operator set of a Hermann-Mauguin symbol (no origin-choice suffix).
 // rot and trans must hold 24 operators. Outputs: crystal system 1-7, centric

@@ -195,12 +195,16 @@ bool parse_hall(BuildWork& w, std::string_view hall) {
 }
 
 bool parse_hm(BuildWork& w, std::string_view hm) {
-  w.centric_code = 1;
-  Get_Operators_From_HM_Symbol(w.crystal_system, w.centric_code, w.lattice_code, w.n,
-                               std::span<Mat3<int>>(w.rot.data(), kMaxHallOps),
-                               std::span<Vec3<float>>(w.trans.data(), kMaxHallOps), w.bravais, hm);
+  const Reduced_Operator_Set r = HM_Operators(hm);
   w.inversion_centre = {0.0f, 0.0f, 0.0f};
   if (Symmetry_Error) return false;
+  w.crystal_system = r.Crystal_System;
+  w.centric_code = r.Centric_Code;
+  w.lattice_code = r.Lattice_Code;
+  w.n = r.Num_Ops;
+  std::copy(r.Rot.begin(), r.Rot.begin() + r.Num_Ops, w.rot.begin());
+  std::copy(r.Trans.begin(), r.Trans.begin() + r.Num_Ops, w.trans.begin());
+  w.bravais = r.Bravais.view();
   // The parser reads any three directions; some of them name no group.
   std::string why;
   if (!detail::hm_symbol_names_a_group(hm, why)) {

@@ -260,4 +260,32 @@ TEST(SymmetryDirections, CheckOfEachDirection) {
   }
 }
 
+// The named routine hands over what its value-returning core returns: every
+// table symbol, and failures at each stage (no lattice letter; a check after
+// the split, which leaves the crystal system set; success).
+TEST(HMSymbols, NamedRoutineAndCoreAgree) {
+  std::vector<std::string> symbols = {"X 1", "", "P", "P 2m", "P 5", "P 23", "P 3 2 E", "P 1 1 1", "P 21/c"};
+  spgtables::Set_SpaceGroup_Table();
+  for (const auto& e : spgtables::SpaceGroup_Info_Table)
+    if (e.HM.view().find(':') == std::string_view::npos) symbols.emplace_back(e.HM.trimmed());
+  for (const std::string& hm : symbols) {
+    SCOPED_TRACE(hm);
+    const Group a = from_hm(hm);
+    const bool err_a = Symmetry_Error;
+    const Reduced_Operator_Set b = HM_Operators(hm);
+    EXPECT_EQ(Symmetry_Error, err_a);
+    EXPECT_EQ(a.code, b.Lattice_Code);
+    EXPECT_EQ(a.n, b.Num_Ops);
+    EXPECT_EQ(a.system, b.Crystal_System == 0 ? -1 : b.Crystal_System);
+    if (b.Crystal_System != 0) {
+      EXPECT_EQ(a.bravais, b.Bravais);
+    }
+    EXPECT_EQ(a.centric, err_a ? -1 : b.Centric_Code);
+    for (int k = 0; k < b.Num_Ops; ++k) {
+      EXPECT_EQ(a.rot[static_cast<std::size_t>(k)], b.Rot[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(a.trans[static_cast<std::size_t>(k)], b.Trans[static_cast<std::size_t>(k)]);
+    }
+  }
+}
+
 }  // namespace
