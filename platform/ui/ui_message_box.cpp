@@ -26,6 +26,16 @@ MessageBackend*& active() noexcept {
 
 }  // namespace
 
+std::string icon_name(int icon) {
+  switch (icon) {
+    case kIconStop: return "stop";
+    case kIconQuestion: return "question";
+    case kIconExclamation: return "exclamation";
+    case kIconInformation: return "information";
+    default: return "icon " + std::to_string(icon);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Console
 // ---------------------------------------------------------------------------

@@ -21,6 +21,16 @@ inline constexpr int kAnswerYes = 1;  // also OK
 inline constexpr int kAnswerNo = 2;
 inline constexpr int kAnswerCancel = 3;
 
+// Button sets and icons of a box (the numbers the callers pass).
+inline constexpr int kButtonsOk = 0;
+inline constexpr int kButtonsYesNo = 3;
+inline constexpr int kIconStop = 1;
+inline constexpr int kIconQuestion = 2;
+inline constexpr int kIconExclamation = 3;
+inline constexpr int kIconInformation = 4;
+// "stop", "question", "exclamation", "information" or "icon <n>".
+std::string icon_name(int icon);
+
 // Screen-information items.
 inline constexpr int kScreenWidth = 1;
 inline constexpr int kScreenHeight = 2;
@@ -49,6 +59,8 @@ class MessageBackend {
   virtual int editor_info(int item) = 0;
   // Inserts text at a 1-based character position of the selected window.
   virtual void put_text_part(std::string_view text, int position) = 0;
+  // Appends text to the selected window (after its last character).
+  virtual void append_text(std::string_view text) { put_text_part(text, editor_info(kEditorTextLength) + 1); }
   virtual void close_child_window(int handle) = 0;
 
  protected:

@@ -1,0 +1,368 @@
+// Rasterisation of the canvas: Bresenham lines after clipping to the raster
+// (Liang-Barsky), rectangles and markers as sets of pixels each touched
+// once, and text as strokes of the vector font.
+#include "platform/gfx/gfx_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/gfx_font.h"
+
+namespace platform::gfx {
+namespace {
+
+int round_px(double v) noexcept { return static_cast<int>(std::floor(v + 0.5)); }
+
+// Clips the segment to [lo_x, hi_x] x [lo_y, hi_y]; false when nothing is left.
+bool clip(double& x1, double& y1, double& x2, double& y2, double lo_x, double lo_y, double hi_x,
+          double hi_y) noexcept {
+  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return false;
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - lo_x, hi_x - x1, y1 - lo_y, hi_y - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0.0) {
+      if (q[k] < 0.0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  const double ox = x1;
+  const double oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return true;
+}
+
+// The pixels of a Bresenham line from (x0, y0) to (x1, y1), both included.
+template <class F>
+void bresenham(int x0, int y0, int x1, int y1, F&& put) {
+  const int dx = std::abs(x1 - x0);
+  const int dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1;
+  const int sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    put(x0, y0);
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+void marker_pattern(Marker shape, int h, std::vector<std::pair<int, int>>& pts) {
+  pts.clear();
+  switch (shape) {
+    case Marker::Dot: pts.emplace_back(0, 0); break;
+    case Marker::Plus:
+      for (int i = -h; i <= h; ++i) {
+        pts.emplace_back(i, 0);
+        pts.emplace_back(0, i);
+      }
+      break;
+    case Marker::Cross:
+      for (int i = -h; i <= h; ++i) {
+        pts.emplace_back(i, i);
+        pts.emplace_back(i, -i);
+      }
+      break;
+    case Marker::Square:
+      for (int i = -h; i <= h; ++i) {
+        pts.emplace_back(i, -h);
+        pts.emplace_back(i, h);
+        pts.emplace_back(-h, i);
+        pts.emplace_back(h, i);
+      }
+      break;
+    case Marker::FilledSquare:
+      for (int j = -h; j <= h; ++j) {
+        for (int i = -h; i <= h; ++i) pts.emplace_back(i, j);
+      }
+      break;
+    case Marker::Diamond:
+      for (int i = -h; i <= h; ++i) {
+        const int j = h - std::abs(i);
+        pts.emplace_back(i, j);
+        pts.emplace_back(i, -j);
+      }
+      break;
+    case Marker::Circle: {
+      // Midpoint circle of radius h.
+      int x = h;
+      int y = 0;
+      int err = 1 - h;
+      while (x >= y) {
+        for (auto [a, b] : {std::pair{x, y}, std::pair{y, x}}) {
+          pts.emplace_back(a, b);
+          pts.emplace_back(-a, b);
+          pts.emplace_back(a, -b);
+          pts.emplace_back(-a, -b);
+        }
+        ++y;
+        if (err < 0) {
+          err += 2 * y + 1;
+        } else {
+          --x;
+          err += 2 * (y - x) + 1;
+        }
+      }
+      break;
+    }
+    case Marker::Triangle: {
+      auto put = [&pts](int a, int b) { pts.emplace_back(a, b); };
+      for (int i = -h; i <= h; ++i) pts.emplace_back(i, h);
+      bresenham(-h, h, 0, -h, put);
+      bresenham(h, h, 0, -h, put);
+      break;
+    }
+  }
+  std::sort(pts.begin(), pts.end());
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+}
+
+}  // namespace
+
+void Canvas::set_area(Area a) noexcept {
+  auto c = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  a = {c(a.x1), c(a.y1), c(a.x2), c(a.y2)};
+  if (a.x2 < a.x1) std::swap(a.x1, a.x2);
+  if (a.y2 < a.y1) std::swap(a.y1, a.y2);
+  area_ = a;
+}
+
+bool Canvas::set_units(Units u) noexcept {
+  if (!(std::isfinite(u.x1) && std::isfinite(u.x2) && std::isfinite(u.y1) && std::isfinite(u.y2))) return false;
+  if (u.x1 == u.x2 || u.y1 == u.y2) return false;
+  units_ = u;
+  return true;
+}
+
+void Canvas::set_char_size(float width, float height) noexcept {
+  if (std::isfinite(width) && width > 0.0f) char_width_ = width;
+  if (std::isfinite(height) && height > 0.0f) char_height_ = height;
+}
+
+Canvas::Box Canvas::area_box() const noexcept {
+  const double w = target_ == nullptr ? 0.0 : static_cast<double>(std::max(target_->width() - 1, 0));
+  const double h = target_ == nullptr ? 0.0 : static_cast<double>(std::max(target_->height() - 1, 0));
+  return {area_.x1 * w, (1.0 - area_.y2) * h, area_.x2 * w, (1.0 - area_.y1) * h};
+}
+
+PixelPoint Canvas::to_pixel(double x, double y) const noexcept {
+  const Box b = area_box();
+  return {b.left + (x - units_.x1) / (units_.x2 - units_.x1) * (b.right - b.left),
+          b.bottom - (y - units_.y1) / (units_.y2 - units_.y1) * (b.bottom - b.top)};
+}
+
+Point Canvas::to_units(double px, double py) const noexcept {
+  const Box b = area_box();
+  const double w = b.right - b.left;
+  const double h = b.bottom - b.top;
+  return {w == 0.0 ? units_.x1 : units_.x1 + (px - b.left) / w * (units_.x2 - units_.x1),
+          h == 0.0 ? units_.y1 : units_.y1 + (b.bottom - py) / h * (units_.y2 - units_.y1)};
+}
+
+void Canvas::update_clip() noexcept {
+  clip_ = {0, 0, target_->width() - 1, target_->height() - 1};
+  if (!clip_to_area_) return;
+  const Box b = area_box();
+  clip_.x0 = std::max(clip_.x0, round_px(b.left));
+  clip_.y0 = std::max(clip_.y0, round_px(b.top));
+  clip_.x1 = std::min(clip_.x1, round_px(b.right));
+  clip_.y1 = std::min(clip_.y1, round_px(b.bottom));
+}
+
+void Canvas::plot(int x, int y) noexcept {
+  if (x < clip_.x0 || y < clip_.y0 || x > clip_.x1 || y > clip_.y1) return;
+  if (mode_ == DrawMode::Xor) {
+    target_->flip(x, y, colour_);
+  } else {
+    target_->set(x, y, colour_);
+  }
+}
+
+void Canvas::plot_unique() {
+  std::sort(points_.begin(), points_.end());
+  points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+  for (auto [x, y] : points_) plot(x, y);
+  points_.clear();
+}
+
+void Canvas::clear(Colour background) noexcept {
+  if (target_ == nullptr) return;
+  const Box b = area_box();
+  const int x0 = std::max(round_px(b.left), 0);
+  const int x1 = std::min(round_px(b.right), target_->width() - 1);
+  const int y0 = std::max(round_px(b.top), 0);
+  const int y1 = std::min(round_px(b.bottom), target_->height() - 1);
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) target_->set(x, y, background);
+  }
+  pen_started_ = false;
+}
+
+void Canvas::segment(double x1, double y1, double x2, double y2, bool skip_first) {
+  if (target_ == nullptr) return;
+  update_clip();
+  const double ox = x1;
+  const double oy = y1;
+  if (!clip(x1, y1, x2, y2, clip_.x0 - 0.5, clip_.y0 - 0.5, clip_.x1 + 0.5, clip_.y1 + 0.5)) return;
+  const int a = round_px(x1);
+  const int b = round_px(y1);
+  // The first pixel is left out only when clipping kept the true start.
+  const bool skip = skip_first && x1 == ox && y1 == oy;
+  bool first = true;
+  bresenham(a, b, round_px(x2), round_px(y2), [&](int x, int y) {
+    if (!(first && skip)) plot(x, y);
+    first = false;
+  });
+}
+
+void Canvas::move_to(double x, double y) noexcept {
+  pen_ = to_pixel(x, y);
+  pen_started_ = false;
+}
+
+void Canvas::line_to(double x, double y) {
+  const PixelPoint p = to_pixel(x, y);
+  const bool same = round_px(p.x) == round_px(pen_.x) && round_px(p.y) == round_px(pen_.y);
+  if (!(same && pen_started_)) segment(pen_.x, pen_.y, p.x, p.y, pen_started_);
+  pen_ = p;
+  pen_started_ = true;
+}
+
+void Canvas::line(double x1, double y1, double x2, double y2) {
+  move_to(x1, y1);
+  line_to(x2, y2);
+}
+
+void Canvas::polyline(std::span<const double> xs, std::span<const double> ys) {
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return;
+  move_to(xs[0], ys[0]);
+  if (n == 1) {
+    line_to(xs[0], ys[0]);
+    return;
+  }
+  for (std::size_t i = 1; i < n; ++i) line_to(xs[i], ys[i]);
+}
+
+void Canvas::rectangle(double x1, double y1, double x2, double y2) {
+  if (target_ == nullptr) return;
+  const PixelPoint a = to_pixel(x1, y1);
+  const PixelPoint b = to_pixel(x2, y2);
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) return;
+  update_clip();
+  const double big = 1.0e9;  // far outside any raster, still an int
+  int l = round_px(std::clamp(std::min(a.x, b.x), -big, big));
+  int r = round_px(std::clamp(std::max(a.x, b.x), -big, big));
+  int t = round_px(std::clamp(std::min(a.y, b.y), -big, big));
+  int bo = round_px(std::clamp(std::max(a.y, b.y), -big, big));
+  if (fill_ == FillStyle::Solid) {
+    for (int y = std::max(t, clip_.y0); y <= std::min(bo, clip_.y1); ++y) {
+      for (int x = std::max(l, clip_.x0); x <= std::min(r, clip_.x1); ++x) plot(x, y);
+    }
+    return;
+  }
+  for (int x = std::max(l, clip_.x0); x <= std::min(r, clip_.x1); ++x) {
+    plot(x, t);
+    if (bo != t) plot(x, bo);
+  }
+  for (int y = std::max(t + 1, clip_.y0); y <= std::min(bo - 1, clip_.y1); ++y) {
+    plot(l, y);
+    if (r != l) plot(r, y);
+  }
+}
+
+void Canvas::marker(double x, double y, Marker shape) {
+  const double xs[1] = {x};
+  const double ys[1] = {y};
+  markers(xs, ys, shape);
+}
+
+void Canvas::markers(std::span<const double> xs, std::span<const double> ys, Marker shape) {
+  if (target_ == nullptr) return;
+  update_clip();
+  marker_pattern(shape, marker_size_ / 2, points_);
+  const std::vector<std::pair<int, int>> pattern = std::move(points_);
+  points_.clear();
+  const int reach = marker_size_ + 1;
+  const int W = target_->width();
+  const int H = target_->height();
+  const std::size_t n = std::min(xs.size(), ys.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const PixelPoint p = to_pixel(xs[i], ys[i]);
+    if (!(p.x > -reach && p.y > -reach && p.x < W + reach && p.y < H + reach)) continue;
+    const int cx = round_px(p.x);
+    const int cy = round_px(p.y);
+    for (auto [dx, dy] : pattern) plot(cx + dx, cy + dy);
+  }
+}
+
+double Canvas::char_height_pixels() const noexcept {
+  const Box b = area_box();
+  return static_cast<double>(char_height_) * (b.bottom - b.top);
+}
+
+double Canvas::text_width_pixels(std::string_view s) const noexcept {
+  const Box b = area_box();
+  const double sx = static_cast<double>(char_width_) * (b.right - b.left) / 16.0;
+  return text_advance(std::span<const char>(s.data(), s.size())) * sx;
+}
+
+void Canvas::text(double x, double y, std::string_view s, Align align, TextDirection direction) {
+  if (target_ == nullptr) return;
+  const Box b = area_box();
+  // A character cell is 16 font units wide; the cap height is 21 units.
+  const double sx = static_cast<double>(char_width_) * (b.right - b.left) / 16.0;
+  const double sy = char_height_pixels() / kFontCapHeight;
+  const PixelPoint ref = to_pixel(x, y);
+  double along = 0.0;
+  const double advance = text_advance(std::span<const char>(s.data(), s.size())) * sx;
+  if (align == Align::Centre) along = -advance / 2.0;
+  if (align == Align::Right) along = -advance;
+  auto place = [&](double a, double c) -> PixelPoint {
+    if (direction == TextDirection::Up) return {ref.x + c, ref.y - a};
+    return {ref.x + a, ref.y + c};
+  };
+  for (char ch : s) {
+    const Glyph& g = glyph_of(ch);
+    bool down = false;
+    PixelPoint last{};
+    for (int k = 0; k < g.count; ++k) {
+      const FontPoint fp = glyph_point(g, k);
+      if (fp.x == kPenUp) {
+        down = false;
+        continue;
+      }
+      const PixelPoint p = place(along + (fp.x - g.left) * sx, (fp.y - kFontBaseline) * sy);
+      if (down) {
+        segment(last.x, last.y, p.x, p.y, k > 1 && glyph_point(g, k - 2).x != kPenUp);
+      }
+      last = p;
+      down = true;
+    }
+    along += (g.right - g.left) * sx;
+  }
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,136 @@
+// The device-independent canvas over a raster. A graphics area is a part of
+// the raster given in fractions of its width and height from the bottom-left
+// corner; user units map onto the area, x to the right, y upwards, so that
+// the units' corners fall on the area's corner pixels. Drawing: lines,
+// outlined or filled rectangles, markers and text in the vector font, each in
+// the current colour and either written or exclusive-or'd into the pixels
+// (drawing the same figure twice in exclusive-or restores the picture: every
+// figure touches each of its pixels once). Nothing is drawn outside the
+// raster; coordinates far outside are clipped before they are rasterised.
+#ifndef PLATFORM_GFX_CANVAS_H
+#define PLATFORM_GFX_CANVAS_H
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/gfx_raster.h"
+
+namespace platform::gfx {
+
+enum class DrawMode { Normal, Xor };
+enum class FillStyle { Outline, Solid };
+enum class Marker { Dot, Plus, Cross, Square, FilledSquare, Diamond, Circle, Triangle };
+enum class Align { Left, Centre, Right };
+enum class TextDirection { Horizontal, Up };  // Up: reading bottom to top
+
+struct PixelPoint {
+  double x = 0;  // pixel columns, 0 = the left column's centre
+  double y = 0;  // pixel rows, 0 = the top row's centre
+};
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+struct Area {
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  float x2 = 1.0f;
+  float y2 = 1.0f;
+};
+
+struct Units {
+  double x1 = 0.0;
+  double y1 = 0.0;
+  double x2 = 1.0;
+  double y2 = 1.0;
+};
+
+class Canvas {
+ public:
+  Canvas() = default;
+  explicit Canvas(Raster& target) noexcept : target_(&target) {}
+
+  // A new raster to draw on; every setting is kept.
+  void retarget(Raster& target) noexcept { target_ = &target; }
+  Raster* target() const noexcept { return target_; }
+
+  // Fractions of the raster (clamped to 0..1; a reversed pair is swapped).
+  void set_area(Area a) noexcept;
+  Area area() const noexcept { return area_; }
+  // A degenerate range (x1 == x2 or y1 == y2) is refused and leaves the units.
+  bool set_units(Units u) noexcept;
+  Units units() const noexcept { return units_; }
+  void set_colour(Colour c) noexcept { colour_ = c & 0xFFFFFFu; }
+  Colour colour() const noexcept { return colour_; }
+  void set_mode(DrawMode m) noexcept { mode_ = m; }
+  DrawMode mode() const noexcept { return mode_; }
+  void set_fill(FillStyle f) noexcept { fill_ = f; }
+  FillStyle fill() const noexcept { return fill_; }
+  // Character width and height as fractions of the area's width and height.
+  void set_char_size(float width, float height) noexcept;
+  // With clipping on, nothing is drawn outside the graphics area (a plot's
+  // curves stay inside its frame); off, the raster's edges clip.
+  void set_clip_to_area(bool on) noexcept { clip_to_area_ = on; }
+  bool clip_to_area() const noexcept { return clip_to_area_; }
+  // Marker size: the full width of a marker in pixels (at least 1).
+  void set_marker_size(int pixels) noexcept { marker_size_ = pixels < 1 ? 1 : pixels; }
+
+  // Fills the graphics area with a colour (always written, never exclusive-or'd).
+  void clear(Colour background = kWhite) noexcept;
+
+  void move_to(double x, double y) noexcept;
+  // A polyline's joints are drawn once: a segment after the first leaves out
+  // its first pixel, which the segment before it drew.
+  void line_to(double x, double y);
+  void line(double x1, double y1, double x2, double y2);
+  void polyline(std::span<const double> xs, std::span<const double> ys);
+  void rectangle(double x1, double y1, double x2, double y2);
+  void marker(double x, double y, Marker shape);
+  void markers(std::span<const double> xs, std::span<const double> ys, Marker shape);
+  // Text with its reference point at (x, y): the baseline's left end, middle
+  // or right end by align; characters outside 32..126 print as blanks.
+  void text(double x, double y, std::string_view s, Align align = Align::Left,
+            TextDirection direction = TextDirection::Horizontal);
+  // Text width and cap height in pixels at the current character size.
+  double text_width_pixels(std::string_view s) const noexcept;
+  double char_height_pixels() const noexcept;
+
+  // Units to pixel coordinates and back (inverse of each other).
+  PixelPoint to_pixel(double x, double y) const noexcept;
+  Point to_units(double px, double py) const noexcept;
+
+ private:
+  struct Box {
+    double left, top, right, bottom;  // pixel coordinates of the area's corner pixels
+  };
+  struct Clip {
+    int x0, y0, x1, y1;  // inclusive pixel bounds
+  };
+  Box area_box() const noexcept;
+  void update_clip() noexcept;
+  void plot(int x, int y) noexcept;
+  void plot_unique();  // plots points_ once each, then empties it
+  void segment(double x1, double y1, double x2, double y2, bool skip_first);
+
+  Raster* target_ = nullptr;
+  Area area_{};
+  Units units_{};
+  Colour colour_ = kBlack;
+  DrawMode mode_ = DrawMode::Normal;
+  FillStyle fill_ = FillStyle::Outline;
+  float char_width_ = 0.01f;
+  float char_height_ = 0.01f;
+  int marker_size_ = 5;
+  bool clip_to_area_ = false;
+  Clip clip_{0, 0, -1, -1};
+  PixelPoint pen_{};
+  bool pen_started_ = false;
+  std::vector<std::pair<int, int>> points_;
+};
+
+}  // namespace platform::gfx
+
+#endif

@@ -1,0 +1,128 @@
+// The current canvas, the pictures and the window surfaces.
+#include "platform/gfx/gfx_kit.h"
+
+#include <algorithm>
+#include <map>
+
+namespace platform::gfx {
+namespace {
+
+struct KitState {
+  Canvas canvas;
+  std::map<int, Raster> pictures;
+  std::map<int, Raster> surfaces;  // window handle -> what is drawn into it
+  int next_picture = 1;
+  int kind = 0;
+  int handle = 0;
+};
+
+KitState& state() {
+  static KitState s;
+  return s;
+}
+
+Raster& surface_of(int window) {
+  KitState& s = state();
+  const ui::WindowSize size = ui::window_size(window);
+  Raster& r = s.surfaces[window];
+  if (r.width() != size.width || r.height() != size.height) r = Raster(size.width, size.height);
+  return r;
+}
+
+}  // namespace
+
+bool IGrSelect(int kind, int handle) {
+  KitState& s = state();
+  if (kind == kTargetWindow) {
+    s.canvas.retarget(surface_of(handle));
+  } else if (kind == kTargetPicture && s.pictures.count(handle) != 0) {
+    s.canvas.retarget(s.pictures[handle]);
+  } else {
+    // Nothing selected: drawing goes to an empty raster and is lost.
+    static Raster none;
+    s.canvas.retarget(none);
+    s.kind = 0;
+    s.handle = 0;
+    return false;
+  }
+  s.kind = kind;
+  s.handle = handle;
+  return true;
+}
+
+Canvas& canvas() noexcept { return state().canvas; }
+
+ui::WindowSize target_size() noexcept {
+  const Raster* r = state().canvas.target();
+  return r == nullptr ? ui::WindowSize{} : ui::WindowSize{r->width(), r->height()};
+}
+
+void IGrArea(float x1, float y1, float x2, float y2) { canvas().set_area({x1, y1, x2, y2}); }
+bool IGrUnits(double x1, double y1, double x2, double y2) { return canvas().set_units({x1, y1, x2, y2}); }
+void IGrColourN(Colour colour) { canvas().set_colour(colour); }
+void IGrPlotMode(DrawMode mode) { canvas().set_mode(mode); }
+void IGrFillPattern(FillStyle fill) { canvas().set_fill(fill); }
+void IGrAreaClear(Colour background) { canvas().clear(background); }
+void IGrMoveTo(double x, double y) { canvas().move_to(x, y); }
+void IGrLineTo(double x, double y) { canvas().line_to(x, y); }
+void IGrRectangle(double x1, double y1, double x2, double y2) { canvas().rectangle(x1, y1, x2, y2); }
+void IGrMarker(double x, double y, Marker shape) { canvas().marker(x, y, shape); }
+void IGrCharSize(float width, float height) { canvas().set_char_size(width, height); }
+void IGrCharOut(double x, double y, std::string_view text, Align align, TextDirection direction) {
+  canvas().text(x, y, text, align, direction);
+}
+
+void present() {
+  KitState& s = state();
+  if (s.kind != kTargetWindow) return;
+  const Raster& r = s.surfaces[s.handle];
+  ui::backend().put_picture(s.handle, 0, 0, ui::PictureView{r.width(), r.height(), r.rgba()});
+}
+
+int WBitmapCreate(int width, int height) {
+  if (width < 1 || height < 1) return 0;
+  KitState& s = state();
+  const int h = s.next_picture++;
+  s.pictures.emplace(h, Raster(width, height));
+  return h;
+}
+
+void WBitmapDestroy(int handle) {
+  KitState& s = state();
+  if (s.pictures.erase(handle) == 0) return;
+  if (s.kind == kTargetPicture && s.handle == handle) IGrSelect(0, 0);
+}
+
+bool WBitmapPut(int picture, int window, int x, int y) {
+  KitState& s = state();
+  const auto it = s.pictures.find(picture);
+  if (it == s.pictures.end()) return false;
+  const Raster& p = it->second;
+  // The window's surface takes the picture too, so drawing on the window
+  // afterwards (an exclusive-or rectangle) starts from what is shown.
+  Raster& surface = surface_of(window);
+  for (int r = 0; r < p.height(); ++r) {
+    for (int c = 0; c < p.width(); ++c) {
+      if (surface.contains(x + c, y + r)) surface.set(x + c, y + r, p.at(c, r));
+    }
+  }
+  ui::backend().put_picture(window, x, y, ui::PictureView{p.width(), p.height(), p.rgba()});
+  return true;
+}
+
+const Raster* picture_raster(int handle) noexcept {
+  const auto it = state().pictures.find(handle);
+  return it == state().pictures.end() ? nullptr : &it->second;
+}
+
+void Reset_Graphics() {
+  KitState& s = state();
+  s.pictures.clear();
+  s.surfaces.clear();
+  s.canvas = Canvas();
+  s.next_picture = 1;
+  s.kind = 0;
+  s.handle = 0;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,63 @@
+// The kit's drawing routines over one current canvas: a drawing target is
+// selected (a window, or an off-screen picture), and the area, units,
+// colour, mode, fill and character size set before are kept across targets.
+// A window target draws into a surface of the window's size that is shown
+// by present(); pictures are created, drawn, put into a window and destroyed
+// by handle (positive; 0 is never a picture).
+#ifndef PLATFORM_GFX_KIT_H
+#define PLATFORM_GFX_KIT_H
+
+#include <string_view>
+
+#include "platform/gfx/gfx_canvas.h"
+#include "platform/gfx/gfx_raster.h"
+#include "platform/ui/ui_backend.h"
+
+namespace platform::gfx {
+
+inline constexpr int kTargetWindow = 1;
+inline constexpr int kTargetPicture = 2;
+
+// Selects the drawing target; false (and nothing selected) for an unknown
+// picture or a kind other than the two.
+bool IGrSelect(int kind, int handle);
+// The current canvas (drawing on it with no target selected does nothing).
+Canvas& canvas() noexcept;
+// Size in pixels of the selected target ({0, 0} when none).
+ui::WindowSize target_size() noexcept;
+
+void IGrArea(float x1, float y1, float x2, float y2);
+bool IGrUnits(double x1, double y1, double x2, double y2);
+void IGrColourN(Colour colour);
+void IGrPlotMode(DrawMode mode);
+void IGrFillPattern(FillStyle fill);
+void IGrAreaClear(Colour background = kWhite);
+void IGrMoveTo(double x, double y);
+void IGrLineTo(double x, double y);
+void IGrRectangle(double x1, double y1, double x2, double y2);
+void IGrMarker(double x, double y, Marker shape);
+void IGrCharSize(float width, float height);
+void IGrCharOut(double x, double y, std::string_view text, Align align = Align::Left,
+                TextDirection direction = TextDirection::Horizontal);
+
+// Shows the selected window target's surface in its window.
+void present();
+
+// Creates a white picture; its handle, 0 for a size below 1 x 1.
+int WBitmapCreate(int width, int height);
+// Destroys a picture (a handle never created is ignored); a selected
+// picture stops being the target.
+void WBitmapDestroy(int handle);
+// Copies a picture into a window at (x, y) and keeps it as the window's
+// surface there; false for an unknown picture.
+bool WBitmapPut(int picture, int window, int x = 0, int y = 0);
+// The raster of a picture, nullptr for an unknown handle.
+const Raster* picture_raster(int handle) noexcept;
+
+// Destroys every picture and surface and restores the default settings
+// (the tests' reset).
+void Reset_Graphics();
+
+}  // namespace platform::gfx
+
+#endif

@@ -1,0 +1,146 @@
+// The headless backend: no screen. A script of events and answers drives it
+// (messages for the loop, answers for message boxes, file selectors and
+// dialogs) and a transcript keeps, one line each, every window title and
+// size, menu and menu state, status text, pane text, selector, dialog value,
+// message box, picture put, started argument vector and failed call, so a
+// test compares it with a golden transcript. When the script runs out, the
+// next message is a close request, so a loop under test always ends.
+#ifndef PLATFORM_UI_HEADLESS_H
+#define PLATFORM_UI_HEADLESS_H
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_backend.h"
+
+namespace platform::ui {
+
+// How the script answers one showing of a dialog: the fields it types in,
+// then the push button it presses.
+struct DialogAnswer {
+  int dialog = 0;
+  std::vector<std::pair<int, FieldValue>> puts;
+  int button = kButtonOk;
+};
+
+// What a window shows, as the headless backend keeps it.
+struct HeadlessWindow {
+  enum class Kind { Main, Pane, Child } kind = Kind::Child;
+  std::string title;
+  WindowSize size;
+  bool open = true;
+  bool editor = false;
+  bool tracking = false;
+  std::string text;                // panes: everything put into them, in place
+  std::vector<std::uint8_t> rgba;  // the pictures put into it, size.width x size.height
+};
+
+// Text in double quotes with \ " CR LF and TAB escaped, as the transcript
+// writes every text.
+std::string quoted(std::string_view text);
+
+class HeadlessBackend final : public Backend {
+ public:
+  HeadlessBackend();
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+  // Empties the script, the transcript and every window.
+  void reset();
+
+  // The script.
+  void push_event(const Message& m) { events_.push_back(m); }
+  void push_events(std::initializer_list<Message> ms) { events_.insert(events_.end(), ms.begin(), ms.end()); }
+  void push_box_answer(int answer) { box_answers_.push_back(answer); }
+  void push_file_answer(std::optional<std::string> path) { file_answers_.push_back(std::move(path)); }
+  void push_dialog_answer(DialogAnswer answer) { dialog_answers_.push_back(std::move(answer)); }
+  void push_exit_status(int status) { exit_statuses_.push_back(status); }
+  void set_screen_size(int width, int height) noexcept { screen_ = {width, height}; }
+
+  // The transcript.
+  const std::vector<std::string>& transcript() const noexcept { return lines_; }
+  std::string transcript_text() const;  // the lines, each ended by '\n'
+  void clear_transcript() noexcept { lines_.clear(); }
+  void note(std::string line) { lines_.push_back(std::move(line)); }
+
+  // What the windows show now.
+  const HeadlessWindow* window(int handle) const;
+  const std::string& status_text() const noexcept { return status_; }
+  const std::optional<MenuResource>& menu() const noexcept { return menu_; }
+
+  // Starts recorded in the transcript; install with os::ScopedProcessRunner.
+  os::ProcessRunner& process_runner() noexcept { return runner_; }
+
+  // MessageBackend
+  int message_box(int buttons, int icon, int default_button, std::string_view message,
+                  std::string_view title) override;
+  int screen_info(int item) override;
+  int open_child_window(std::string_view title, int size) override;
+  void edit_file(int handle, std::string_view file_name, int options, int further_options) override;
+  void select_window(int handle) override;
+  int editor_info(int item) override;
+  void put_text_part(std::string_view text, int position) override;
+  void append_text(std::string_view text) override;
+  void close_child_window(int handle) override;
+
+  // Backend
+  int open_main_window(const MainWindowSpec& spec, const MenuResource* menu) override;
+  void set_window_title(std::string_view title) override;
+  void set_menu(const MenuResource& menu) override;
+  void set_menu_state(int command, MenuState state, bool on) override;
+  void set_status_text(std::string_view text) override;
+  SplitWindows split_window(const SplitSpec& spec) override;
+  WindowSize window_size(int handle) override;
+  void put_picture(int handle, int x, int y, const PictureView& picture) override;
+  void set_mouse_tracking(int handle, bool on) override;
+  Message next_message() override;
+  void post_command(int command) override;
+  int show_dialog(Dialog& dialog) override;
+  std::optional<std::string> select_file(const FileSelector& selector) override;
+  void close_main_window() override;
+  void record_error(std::string_view text) override;
+
+ private:
+  class Runner final : public os::ProcessRunner {
+   public:
+    explicit Runner(HeadlessBackend& owner) noexcept : owner_(&owner) {}
+    os::StartResult run(std::span<const std::string> argv, os::Wait wait) override;
+
+   private:
+    HeadlessBackend* owner_;
+  };
+
+  HeadlessWindow* find_window(int handle);
+  void lay_out_split();
+  void record_menu(const MenuResource& menu);
+  std::optional<Message> deliver(const Message& m);
+
+  std::deque<Message> events_;
+  std::deque<Message> posted_;
+  std::deque<int> box_answers_;
+  std::deque<std::optional<std::string>> file_answers_;
+  std::deque<DialogAnswer> dialog_answers_;
+  std::deque<int> exit_statuses_;
+  std::vector<std::string> lines_;
+  std::map<int, HeadlessWindow> windows_;
+  std::optional<MenuResource> menu_;
+  std::string status_;
+  WindowSize screen_{1920, 1080};
+  SplitSpec split_;
+  SplitWindows split_windows_{};
+  bool split_done_ = false;
+  int next_handle_ = 1;
+  int selected_ = kMainWindow;
+  bool script_ended_ = false;
+  Runner runner_{*this};
+};
+
+}  // namespace platform::ui
+
+#endif

@@ -1,0 +1,78 @@
+// Resource tables of the windowed programs: menus (command numbers, texts,
+// status-line texts, check marks, enabled states) and dialogs (controls by
+// number with their kind, caption and initial value). Each program installs
+// its own table once at start; windows and dialogs are then loaded by
+// resource number. Also the module's error state, set by any call of the
+// layer that names an unknown resource, control or command.
+#ifndef PLATFORM_UI_RESOURCES_H
+#define PLATFORM_UI_RESOURCES_H
+
+#include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+// A menu entry: a command (number > 0) or, with items, a popup holding them.
+struct MenuItem {
+  int command = 0;
+  std::string text;
+  std::string status;  // shown in the status bar while the entry is highlighted
+  bool checked = false;
+  bool enabled = true;
+  std::vector<MenuItem> items;
+};
+
+struct MenuResource {
+  int id = 0;
+  std::vector<MenuItem> items;
+};
+
+enum class ControlKind { Label, Group, Text, Integer, CheckBox, PushButton };
+std::string_view control_kind_name(ControlKind kind) noexcept;
+
+struct ControlResource {
+  int number = 0;
+  ControlKind kind = ControlKind::Label;
+  std::string caption;  // label, group title, check-box or button text
+  std::string text;     // Text: initial contents
+  int value = 0;        // Integer: initial value
+  int minimum = INT_MIN;
+  int maximum = INT_MAX;
+  bool checked = false;  // CheckBox: initial state
+};
+
+struct DialogResource {
+  int id = 0;
+  std::string caption;
+  std::vector<ControlResource> controls;
+};
+
+struct ResourceTable {
+  std::vector<MenuResource> menus;
+  std::vector<DialogResource> dialogs;
+};
+
+// Installs the program's table (copied); replaces the one before.
+void set_resources(ResourceTable table);
+// nullptr (and the error state set, naming routine) for an unknown number.
+const MenuResource* find_menu(int id, std::string_view routine);
+const DialogResource* find_dialog(int id, std::string_view routine);
+// The entry of a command in a menu, nullptr when the menu has none.
+const MenuItem* find_command(const MenuResource& menu, int command) noexcept;
+MenuItem* find_command(MenuResource& menu, int command) noexcept;
+
+// The module's error state (one per thread): the last failure's text, at
+// most 150 characters, beginning with the routine's name.
+bool Ui_Error_Flag() noexcept;
+const std::string& Ui_Error_Text() noexcept;
+void Clear_Ui_Error() noexcept;
+void set_ui_error(std::string_view text);
+
+// Forgets the table and clears the error state (the tests' reset).
+void Reset_Resources();
+
+}  // namespace platform::ui
+
+#endif
