@@ -36,6 +36,15 @@ void Reset_Job() {
   j.Phase_Parameters.reset();
   Reset_Phase_Data(j.Phase_Areas);
   for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) { array.release(); });
+  j.Profiles.Current_Profile_Values = Current_Profile_Values_Type{};
+  for (auto& t : j.Profiles.Shape_Tables) t = Phase_Shape_Tables{};
+  j.Profiles.Numerical_Profile_Tables.N_T = 0;
+  j.Profiles.Numerical_Profile_Tables.N_X = 0;
+  j.Profiles.Numerical_Profile_Tables.T.fill(0.0f);
+  j.Profiles.Numerical_Profile_Tables.X.fill(0.0f);
+  for (auto& row : j.Profiles.Numerical_Profile_Tables.P) row.fill(0.0f);
+  for (auto& m : j.Profiles.Microstructure) m = Phase_Microstructure{};
+  for (auto& t : j.Profiles.Species_Table) t = Species_Table_Type{};
   j.Allocated_Memory = 0;
   j.Allocation_Limit.reset();
 }

@@ -104,6 +104,7 @@ struct Run_Control {
   float Eps = 0.0f;
   float R_at = 0.0f, R_an = 0.0f, R_pr = 0.0f, R_gl = 0.0f;  // relaxation factors
   int Plot_Pattern = 0;  // pattern of the on-line plot
+  int Rpa = 0;           // > 0: the short results file; -1: phase angles without it
 };
 
 // Per-pattern items of the control file that the shell and input Parts use.
@@ -131,6 +132,10 @@ struct Pattern_Control {
   float Variance_Scale = 0.0f;                  // set by the data-file reader
   std::array<int, 2> Correction_Kinds{};        // kinds of the two functions Cor selects
   std::array<std::array<float, 150>, 2> Correction_Coefficients{};
+  // Effective conversion constants (read values plus the instrumental ones).
+  float Dtt1_Eff = 0.0f, Dtt2_Eff = 0.0f, Dtt1t_Eff = 0.0f, Dtt2t_Eff = 0.0f;
+  int Nsc = 0;  // user-supplied form factors (negative: tables for interpolation)
+  int Fou = 0;  // non-zero: phase angles of the reflections are stored
 };
 
 // One refinable slot: value, code and parameter number.
@@ -207,6 +212,113 @@ struct Control_File_Reader_State {
   std::string Line = std::string(512, ' ');
   std::string Type_String = std::string(512, ' ');
   std::string Format = std::string(512, ' ');
+};
+
+// ---------------------------------------------------------------------------
+// Peak shapes, microstructure and scattering factors: the state of the peak
+// being evaluated, the per-phase shape tables, the numerical profiles, the
+// broadening models of each phase and the species table of each pattern.
+// ---------------------------------------------------------------------------
+struct Current_Profile_Values_Type {
+  int Phase = 0;
+  bool Asymmetry_On = false;
+  bool Asymmetry_Sum_Form = false;
+  float Delta = 0.0f;
+  float Fwhm = 0.0f;        // function 11: the left half
+  float Fwhm_Right = 0.0f;  // function 11: the right half
+  float Shape_Slope = 0.0f;
+  float Side_Weight_Plus = 0.0f, Side_Weight_Minus = 0.0f, Side_Offset = 0.0f;
+  float S_L = 0.0f, D_L = 0.0f;
+  float Point_Position = 0.0f, Peak_Position = 0.0f;
+  float Dvalue_Dposition = 0.0f, Dvalue_Dfwhm = 0.0f, Dvalue_Deta = 0.0f, Dvalue_Ds_l = 0.0f, Dvalue_Dd_l = 0.0f;
+  float Tof_Alpha = 0.0f, Tof_Beta = 0.0f, Tof_Fwhm = 0.0f, Tof_Eta = 0.0f, Tof_Temperature = 0.0f,
+        Tof_Lambda_Factor = 0.0f;
+};
+
+struct Pearson_VII_Constants_Type {
+  float Root = 0.0f, Root_Slope = 0.0f, Position_Slope = 0.0f, M_Width = 0.0f, Norm_Slope = 0.0f, Width = 0.0f,
+        Norm = 0.0f;
+};
+
+// Shape_Parameter, Shape_Parameter_Right and Pearson_VII_Constants of a phase in a pattern.
+struct Phase_Shape_Tables {
+  float Shape_Parameter = 0.0f;
+  float Shape_Parameter_Right = 0.0f;
+  Pearson_VII_Constants_Type Pearson_VII_Constants;
+};
+
+inline constexpr int kMaxNumericalTables = 25;
+inline constexpr int kMaxNumericalAbscissae = 150;
+struct Numerical_Profile_Tables_Type {
+  int N_T = 0;
+  std::array<float, kMaxNumericalTables> T{};  // reference values, ascending
+  int N_X = 0;
+  std::array<float, kMaxNumericalAbscissae> X{};  // reduced abscissae delta/H, ascending
+  std::array<std::array<float, kMaxNumericalTables>, kMaxNumericalAbscissae> P{};  // P[j-1][k-1]
+};
+
+// A direction of the phase: reciprocal-lattice components and its squared reciprocal length.
+struct Phase_Direction {
+  std::array<float, 3> V{};
+  float Q = 0.0f;
+};
+
+inline constexpr int kMaxSizeConditions = 9;
+inline constexpr int kMaxShiftConditions = 10;
+struct Size_Condition {
+  std::array<int, 3> Signs{};     // s1, s2, s3
+  std::array<float, 5> Values{};  // q1, q2, q3, n4, n5
+};
+struct Shift_Condition {
+  std::array<int, 5> N{};  // n1 .. n5
+};
+
+// The broadening and shift models of a phase and the cell of each pattern.
+struct Phase_Microstructure {
+  int Str = 0;
+  int Strain_Model = 0;  // "Strain-Model"
+  int Size_Model = 0;    // "Size-Model"
+  int ModS = 0;
+  Phase_Direction Strain_Direction;  // u, special strain model 7
+  Phase_Direction Size_Direction;    // w, platelets and needles
+  Phase_Direction Shift_Direction;   // s, uniaxial shift
+  int Size_Condition_Offset = 0;
+  std::array<Size_Condition, kMaxSizeConditions> Size_Condition_List{};
+  int Shift_Condition_Offset = 0;
+  std::array<Shift_Condition, kMaxShiftConditions> Shift_Condition_List{};
+  std::array<std::array<float, 6>, kMaxPatterns> Phase_Cell_Table{};  // a, b, c, alpha, beta, gamma per pattern
+  int Object_Atom_Count = 0;
+  std::array<int, kMaxPatterns> Irf{};                  // per pattern
+  std::array<int, kMaxPatterns> Intensity_Data_Type{};  // data-type item of the integrated-intensity file
+};
+
+inline constexpr int kMaxSpecies = 16;
+inline constexpr int kSpeciesRecordLength = 60;
+// Atom_Species of an object atom whose label names no species of the tables.
+inline constexpr int kObjectWithoutSpecies = -(kMaxSpecies + 1);
+
+struct Species_Table_Type {
+  int Species_Count = 0;
+  std::array<FixedText<4>, kMaxSpecies> Species_Name{};
+  std::array<std::array<float, kSpeciesRecordLength>, kMaxSpecies> Species_Record{};
+  std::array<float, kMaxSpecies> Species_F_Prime{};
+  std::array<float, kMaxSpecies> Species_F_Double_Prime{};
+  std::array<std::array<float, kSpeciesRecordLength>, kMaxSpecies> Species_Abscissa{};
+  std::array<int, kMaxSpecies> Species_Table_Points{};
+  std::array<int, kMaxSpecies> Magnetic_Ion_Index{};  // <j0> row of a magnetic species (per pattern)
+  std::array<int, kMaxAtoms> Atom_Species{};
+  std::array<int, kMaxAtoms> Atom_Magnetic_Species{};
+  // The tabulated points of the coefficient fit (abscissa s and value f).
+  std::array<float, kSpeciesRecordLength> FF_Fit_Abscissa{};
+  std::array<float, kSpeciesRecordLength> FF_Fit_Values{};
+};
+
+struct Profile_Areas {
+  Current_Profile_Values_Type Current_Profile_Values;
+  std::array<Phase_Shape_Tables, static_cast<std::size_t>(kMaxPhases) * kMaxPatterns> Shape_Tables{};
+  Numerical_Profile_Tables_Type Numerical_Profile_Tables;
+  std::array<Phase_Microstructure, kMaxPhases> Microstructure{};
+  std::array<Species_Table_Type, kMaxPatterns> Species_Table{};
 };
 
 // ---------------------------------------------------------------------------
@@ -375,6 +487,7 @@ struct Job_Data {
   Phase_Parameter_Table Phase_Parameters;
   Phase_Data Phase_Areas;  // phases, atoms, models, modes, special reflections, profile intensities
   Dynamic_Arrays Arrays;
+  Profile_Areas Profiles;  // peak shapes, microstructure, species tables
   // Bytes held by the dynamic arrays and the other allocation sites of the
   // refinement program (64 bits: the job may hold more than 2 GiB).
   std::int64_t Allocated_Memory = 0;
@@ -396,6 +509,19 @@ inline Phase_Pattern_Control& Phase_Pattern(int n, int p) noexcept {
                                           static_cast<std::size_t>(kMaxPhases) * static_cast<std::size_t>(p - 1)];
 }
 inline Atom_Record& Atom(int g) noexcept { return Job().Phase_Areas.Atom_Data[static_cast<std::size_t>(g - 1)]; }
+// The peak being evaluated; phase n (1..16) in pattern p (1..80) of the shape
+// tables; the broadening models of phase n; the species table of pattern p.
+inline Current_Profile_Values_Type& Current_Profile() noexcept { return Job().Profiles.Current_Profile_Values; }
+inline Phase_Shape_Tables& Shape_Tables(int n, int p) noexcept {
+  return Job().Profiles.Shape_Tables[static_cast<std::size_t>(n - 1) +
+                                     static_cast<std::size_t>(kMaxPhases) * static_cast<std::size_t>(p - 1)];
+}
+inline Phase_Microstructure& Microstructure(int n) noexcept {
+  return Job().Profiles.Microstructure[static_cast<std::size_t>(n - 1)];
+}
+inline Species_Table_Type& Species_Table(int p) noexcept {
+  return Job().Profiles.Species_Table[static_cast<std::size_t>(p - 1)];
+}
 
 // The run's error state.
 void Set_Run_Error(std::string_view text) noexcept;
