@@ -1,22 +1,346 @@
 #include "refine/profiles/profiles_functions.h"
 
 #include <cmath>
+#include <string>
+
+#include "foundations/maths_matrix.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
+#include "refine/profiles/profiles_pearson_tables.h"
+#include "scattering/peaks.h"
 
 namespace refine::profiles {
+namespace {
+
+constexpr float kFourLn2 = 2.7725887f;        // 4 ln 2
+constexpr float kGaussNorm = 0.93943727f;     // 2 sqrt(ln 2/pi)
+constexpr float kLorentzNorm = 0.63661975f;   // 2/pi
+constexpr float kSqrtPiOverLn2 = 2.128934f;   // sqrt(pi/ln 2)
+constexpr float kSplitLorentz = 1.0126586f;   // pi - sqrt(pi/ln 2)
+constexpr int kListingUnit = 7;
+
+float gauss(float x) noexcept { return std::exp(-kFourLn2 * x); }
+float lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
+
+float phase_eta(int n) noexcept {
+  const auto& cp = job::Current_Profile();
+  return job::Shape_Tables(cp.Phase, n).Shape_Parameter;
+}
+
+// Function 8: the tabulated profile at t = delta/H mixed between the two
+// tables around key; D is written through slope.
+float numerical_profile(float t, float key, float& d) noexcept {
+  const auto& tab = job::Job().Profiles.Numerical_Profile_Tables;
+  d = 0.0f;
+  const int nx = tab.N_X;
+  if (nx < 2) return 0.0f;
+  int k = 1;
+  float phi = 0.0f;
+  bool two_tables = false;
+  if (tab.N_T > 1) {
+    k = tavelox::maths::Bisect_Table_N(tab.T, tab.N_T, key);
+    // At or past the last table the mixing would need a table beyond it:
+    // the last table is used alone.
+    if (k < tab.N_T) {
+      const float span = tab.T[static_cast<std::size_t>(k)] - tab.T[static_cast<std::size_t>(k - 1)];
+      phi = span != 0.0f ? (key - tab.T[static_cast<std::size_t>(k - 1)]) / span : 0.0f;
+      two_tables = true;
+    }
+  }
+  const int j = tavelox::maths::Bisect_Table_N(tab.X, nx, t);
+  if (j >= nx) return 0.0f;
+  const auto ju = static_cast<std::size_t>(j - 1);
+  const auto ku = static_cast<std::size_t>(k - 1);
+  float lo = tab.P[ju][ku];
+  float hi = tab.P[ju + 1][ku];
+  if (two_tables) {
+    lo = (1.0f - phi) * lo + phi * tab.P[ju][ku + 1];
+    hi = (1.0f - phi) * hi + phi * tab.P[ju + 1][ku + 1];
+  }
+  const float dx = tab.X[ju + 1] - tab.X[ju];
+  const float slope = dx != 0.0f ? (hi - lo) / dx : 0.0f;
+  const float value = lo + (t - tab.X[ju]) * slope;
+  if (std::fabs(t) > 1e-5f && value > 1e-5f) d = -slope / (2.0f * t * value);
+  return value;
+}
+
+}  // namespace
+
+float PV_Shape_Norm(float eta, float x) noexcept {
+  return (1.0f - eta) * kGaussNorm * gauss(x) + eta * kLorentzNorm * lorentz(x);
+}
+
+float PV_Shape_Norm_Slope(float eta, float x) noexcept {
+  const float l = lorentz(x);
+  return eta * 2.546479f * l * l + (1.0f - eta) * 2.6046731f * gauss(x);
+}
+
+float PV_Shape_Norm_Eta(float x) noexcept { return kLorentzNorm * lorentz(x) - kGaussNorm * gauss(x); }
+
+float PV_Shape_Peak(float eta, float x) noexcept { return (1.0f - eta) * gauss(x) + eta * lorentz(x); }
+
+float PV_Shape_Peak_Eta(float x) noexcept { return lorentz(x) - gauss(x); }
+
+float Profile_Function_Value(int n, int ifun, float x, float key) {
+  auto& cp = job::Current_Profile();
+  cp.Shape_Slope = 0.0f;
+  const float h = cp.Fwhm;
+  switch (ifun) {
+    case 0:
+      cp.Shape_Slope = kFourLn2;
+      return kGaussNorm * gauss(x) / h;
+    case 1: {
+      const float l = lorentz(x);
+      cp.Shape_Slope = 4.0f * l;
+      return kLorentzNorm * l / h;
+    }
+    case 2: {
+      const float u = 1.0f + 1.6568543f * x;
+      cp.Shape_Slope = 3.3137085f / u;
+      return 0.81944966f / (u * u * h);
+    }
+    case 3: {
+      const float u = 1.0f + 2.3496041f * x;
+      cp.Shape_Slope = 3.5244062f / u;
+      // u^1.5 as u sqrt(u), from one reciprocal square root.
+      const float r = 1.0f / std::sqrt(u);
+      return 0.76642096f * r / (u * h);
+    }
+    case 4: {
+      const float eta = phase_eta(n);
+      const float wp = cp.Side_Weight_Plus;
+      const float wm = cp.Side_Weight_Minus;
+      const float w0 = 1.0f - wp - wm;
+      const float ap = (cp.Delta + cp.Side_Offset) / h;
+      const float am = (cp.Delta - cp.Side_Offset) / h;
+      const float xp = ap * ap;
+      const float xm = am * am;
+      const float t = wp * PV_Shape_Norm(eta, xp) + w0 * PV_Shape_Norm(eta, x) + wm * PV_Shape_Norm(eta, xm);
+      if (t != 0.0f) {
+        cp.Shape_Slope = (wp * PV_Shape_Norm_Slope(eta, xp) + w0 * PV_Shape_Norm_Slope(eta, x) +
+                          wm * PV_Shape_Norm_Slope(eta, xm)) /
+                         t;
+      }
+      return t / h;
+    }
+    case 5: {
+      const float eta = phase_eta(n);
+      const float v = PV_Shape_Norm(eta, x);
+      if (v != 0.0f) cp.Shape_Slope = PV_Shape_Norm_Slope(eta, x) / v;
+      return v / h;
+    }
+    case 6: {
+      const auto& tables = job::Shape_Tables(cp.Phase, n);
+      const float m = tables.Shape_Parameter;
+      const auto& c = tables.Pearson_VII_Constants;
+      const float u = 1.0f + c.Width * x;
+      cp.Shape_Slope = m * c.Width / u;
+      return c.Norm / (std::pow(u, m) * h);
+    }
+    case 7:
+    case 12: {
+      float value = 0.0f;
+      tavelox::peaks::Axial_Asym_PVoigt(phase_eta(n), h, cp.S_L, cp.D_L, cp.Point_Position, cp.Peak_Position,
+                                        cp.Dvalue_Dposition, cp.Dvalue_Dfwhm, cp.Dvalue_Deta, cp.Dvalue_Ds_l,
+                                        cp.Dvalue_Dd_l, value, cp.Asymmetry_On, cp.Asymmetry_Sum_Form);
+      return value;
+    }
+    case 8: {
+      const float t = cp.Delta / h;
+      float d = 0.0f;
+      const float value = numerical_profile(t, key, d);
+      cp.Shape_Slope = d;
+      return value / h;
+    }
+    case 9:
+    case 10: {
+      float value = 0.0f;
+      tavelox::peaks::Tof_BackToBack_PVoigt(cp.Delta, cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm, cp.Tof_Eta, value);
+      return value;
+    }
+    case 11: {
+      const auto& tables = job::Shape_Tables(cp.Phase, n);
+      const float eta = cp.Delta <= 0.0f ? tables.Shape_Parameter : tables.Shape_Parameter_Right;
+      const float l = lorentz(x);
+      const float g = gauss(x);
+      const float shape = eta * l + (1.0f - eta) * g;
+      const float area = 0.25f * ((kSplitLorentz * tables.Shape_Parameter + kSqrtPiOverLn2) * cp.Fwhm +
+                                  (kSplitLorentz * tables.Shape_Parameter_Right + kSqrtPiOverLn2) * cp.Fwhm_Right);
+      if (std::fabs(shape) > 1e-6f) cp.Shape_Slope = (4.0f * eta * l * l + (1.0f - eta) * kFourLn2 * g) / shape;
+      return shape / area;
+    }
+    case 13: {
+      float value = 0.0f;
+      const float tof_2theta = codes::Global_Slot(n, 9).Value;
+      tavelox::peaks::Tof_Moderator_PVoigt(cp.Delta, cp.Tof_Lambda_Factor, cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm,
+                                           cp.Tof_Eta, cp.Tof_Temperature, tof_2theta, value);
+      return value;
+    }
+    default:
+      job::Stop_Warning_Message(" Illegal profile function request", 1);
+      return 0.0f;
+  }
+}
+
+void Mixture_Profile_Derivative(int n, int which, float& out) noexcept {
+  const auto& cp = job::Current_Profile();
+  const float eta = phase_eta(n);
+  const float t = cp.Delta / cp.Fwhm;
+  const float s = cp.Side_Offset / cp.Fwhm;
+  const float xp = (t + s) * (t + s);
+  const float xm = (t - s) * (t - s);
+  const float x0 = t * t;
+  const float wp = cp.Side_Weight_Plus;
+  const float wm = cp.Side_Weight_Minus;
+  switch (which) {
+    case 1:
+      out = wp * PV_Shape_Norm_Eta(xp) + (1.0f - wp - wm) * PV_Shape_Norm_Eta(x0) + wm * PV_Shape_Norm_Eta(xm);
+      break;
+    case 2:
+      out = PV_Shape_Norm(eta, xp) - PV_Shape_Norm(eta, x0);
+      break;
+    case 3:
+      out = PV_Shape_Norm(eta, xm) - PV_Shape_Norm(eta, x0);
+      break;
+    case 4:
+      out = 2.0f * (wm * (t - s) * PV_Shape_Norm_Slope(eta, xm) - wp * (t + s) * PV_Shape_Norm_Slope(eta, xp)) /
+            cp.Fwhm;
+      break;
+    default:
+      break;
+  }
+}
+
+void Pearson_VII_Norm(int n) {
+  const auto& cp = job::Current_Profile();
+  auto& tables = job::Shape_Tables(cp.Phase, n);
+  const float big_m = tables.Shape_Parameter;
+  if (!(big_m >= 0.6f)) {
+    std::string line = " => Unacceptable M value in calculating Pearson VII function";
+    tavelox::textio::put_g(line, big_m, 14, 6);
+    tavelox::textio::write_record(kListingUnit, line);
+    job::Stop_Warning_Message(" Pearson VII M-value unacceptable!", 1);
+    return;
+  }
+  const int k = static_cast<int>(big_m - 0.6f);
+  const float m = big_m - static_cast<float>(k);
+  int j = static_cast<int>((m - 0.6f) / 0.02f + 1.0001f);
+  if (j < 1) j = 1;
+  if (j > detail::kPearsonTablePoints - 1) j = detail::kPearsonTablePoints - 1;
+  const float frac = (m - (0.58f + 0.02f * static_cast<float>(j))) / 0.02f;
+  const auto ju = static_cast<std::size_t>(j - 1);
+  float r = detail::kPearsonGammaRatio[ju] + frac * (detail::kPearsonGammaRatio[ju + 1] - detail::kPearsonGammaRatio[ju]);
+  float rp = detail::kPearsonGammaRatioSlope[ju] +
+             frac * (detail::kPearsonGammaRatioSlope[ju + 1] - detail::kPearsonGammaRatioSlope[ju]);
+  // Gamma(y + 1)/Gamma(y + 1/2) = Gamma(y)/Gamma(y - 1/2) * y/(y - 1/2).
+  for (int i = 0; i < k; ++i) {
+    const float y = m + static_cast<float>(i);
+    const float yh = y - 0.5f;
+    rp = rp * y / yh - 0.5f * r / (yh * yh);
+    r = r * y / yh;
+  }
+  const float rr = std::exp2(1.0f / big_m);
+  auto& c = tables.Pearson_VII_Constants;
+  c.Position_Slope = kFourLn2 * rr / big_m;
+  c.Root = std::sqrt(rr - 1.0f);
+  c.Root_Slope = 0.6931472f * rr / (2.0f * (rr - 1.0f));
+  c.Norm = 2.0f * r * c.Root / 1.7724539f;
+  c.Norm_Slope = rp / r - c.Root_Slope / (big_m * big_m);
+  c.M_Width = 4.0f * big_m * (rr - 1.0f);
+  c.Width = 4.0f * (rr - 1.0f);
+}
+
+void Gauss_Deriv_Terms(float a, float& f, float& g) noexcept {
+  f = 2.0f * a * std::exp(-a * a);
+  g = f * (4.0f * a * a - 3.0f);
+}
+
+namespace {
+
+float tch_polynomial(float hg, float hl) noexcept {
+  const float g2 = hg * hg, l2 = hl * hl;
+  return g2 * g2 * hg + 2.69269f * g2 * g2 * hl + 2.42843f * g2 * hg * l2 + 4.47163f * g2 * l2 * hl +
+         0.07842f * hg * l2 * l2 + l2 * l2 * hl;
+}
+
+float tch_eta(float q) noexcept {
+  const float eta = ((0.11116f * q - 0.47719f) * q + 1.36603f) * q;
+  return eta < 1e-6f ? 1e-6f : eta;
+}
+
+// q = hl/h; 0 for a peak of no width (no Lorentzian part to speak of).
+float tch_q(float hl, float h) noexcept { return h > 0.0f ? hl / h : 0.0f; }
+
+void tch_width_derivs(float hg, float hl, float h, float& dh_dhg, float& dh_dhl) noexcept {
+  const float h2 = h * h;
+  const float c = h2 > 0.0f ? 0.2f / (h2 * h2) : 0.0f;
+  const float g2 = hg * hg, l2 = hl * hl;
+  dh_dhg = c * (5.0f * g2 * g2 + 10.77076f * g2 * hg * hl + 7.2852902f * g2 * l2 + 8.94326f * hg * l2 * hl +
+                0.07842f * l2 * l2);
+  dh_dhl = c * (2.69269f * g2 * g2 + 4.85686f * g2 * hg * hl + 13.41489f * g2 * l2 + 0.31368f * hg * l2 * hl +
+                5.0f * l2 * l2);
+}
+
+float tch_deta_dq(float q) noexcept { return (0.33348f * q - 0.95438f) * q + 1.36603f; }
+
+}  // namespace
+
+void TCH_FWHM_Eta(float hg, float hl, float& h, float& eta) noexcept {
+  h = std::pow(tch_polynomial(hg, hl), 0.2f);
+  eta = tch_eta(tch_q(hl, h));
+}
+
+void TCH_FWHM_Eta_Derivs(float hg, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dhg,
+                         float& deta_dhl) noexcept {
+  tch_width_derivs(hg, hl, h, dh_dhg, dh_dhl);
+  const float q = tch_q(hl, h);
+  const float deq = tch_deta_dq(q);
+  if (h > 0.0f) {
+    deta_dhg = -deq * q * dh_dhg / h;
+    deta_dhl = deq * (1.0f - q * dh_dhl) / h;
+  } else {
+    deta_dhg = deta_dhl = 0.0f;
+  }
+}
+
+void TCH_Width_Terms(int mode, float hg, float hl, float& h, float& q, float* eta, float* dh_dhg, float* dh_dhl,
+                     float* deta_dq) noexcept {
+  switch (mode) {
+    case 0:
+      h = std::pow(std::fabs(tch_polynomial(hg, hl)), 0.2f);
+      q = tch_q(hl, h);
+      if (eta != nullptr) *eta = tch_eta(q);
+      break;
+    case 1:
+      if (dh_dhg != nullptr && dh_dhl != nullptr) tch_width_derivs(hg, hl, h, *dh_dhg, *dh_dhl);
+      break;
+    case 2:
+      if (deta_dq != nullptr) *deta_dq = tch_deta_dq(q);
+      break;
+    default:
+      break;
+  }
+}
 
 void PV_Equivalent_Voigt_Widths(float h, float eta, float& hg, float& hl) noexcept {
   constexpr float kTwoOverPi = 0.63661975f;
-  constexpr float kSqrtPiOverLn2 = 2.1289341f;  // sqrt(pi/ln 2)
-  const float phi = 2.0f * (eta / 3.14159265f + (1.0f - eta) / kSqrtPiOverLn2);
+  constexpr float kSqrtPiOverLn2V = 2.1289341f;  // sqrt(pi/ln 2)
+  const float phi = 2.0f * (eta / 3.14159265f + (1.0f - eta) / kSqrtPiOverLn2V);
   const float beta = h / phi;
   if (phi < kTwoOverPi) {
-    hg = 2.0f * beta / kSqrtPiOverLn2;
+    hg = 2.0f * beta / kSqrtPiOverLn2V;
     hl = 0.0f;
-    return;
+  } else {
+    hg = 2.0f * beta * ((1.8706f * phi - 2.2043f) * phi + 0.642f + 1.4187f * std::sqrt(phi - kTwoOverPi)) /
+         kSqrtPiOverLn2V;
+    hl = kTwoOverPi * beta * ((-1.7756f * phi - 0.4803f) * phi + 2.0207f);
   }
-  hg = 2.0f * beta * ((1.8706f * phi - 2.2043f) * phi + 0.642f + 1.4187f * std::sqrt(phi - kTwoOverPi)) /
-       kSqrtPiOverLn2;
-  hl = kTwoOverPi * beta * ((-1.7756f * phi - 0.4803f) * phi + 2.0207f);
+  // The fitted inversion gives hg of about -0.0047 h at eta = 1.
+  if (!(hg > 0.0f)) hg = 0.0f;
+  if (!(hl > 0.0f)) hl = 0.0f;
 }
 
 }  // namespace refine::profiles

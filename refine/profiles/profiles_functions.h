@@ -3,14 +3,58 @@
 // widths at half maximum in the pattern's own unit; eta is the Lorentzian
 // fraction of a pseudo-Voigt (the pseudo-Voigt approximation of the Voigt
 // function: P. Thompson, D. E. Cox & J. B. Hastings, J. Appl. Cryst. 20
-// (1987) 79). No error state: every input gives a result.
+// (1987) 79). The peak being evaluated is the job's Current_Profile_Values;
+// the shape constants come from the per-phase Shape_Tables. Pattern and phase
+// numbers are 1-based. The only failures (an unknown function, a Pearson VII
+// exponent below 0.6) stop the run through the front end's stop box.
 #ifndef REFINE_PROFILES_PROFILES_FUNCTIONS_H
 #define REFINE_PROFILES_PROFILES_FUNCTIONS_H
 
 namespace refine::profiles {
 
+// Value of profile function ifun (0..13) of pattern n for the phase of
+// Current_Profile_Values, at the reduced squared distance x = (delta/H)^2
+// (functions 0-6 and 11); key is the reference value of function 8. Writes
+// Shape_Slope D = -(1/f) df/dx (0 for the kernel functions 7, 9, 10, 12, 13,
+// which return their kernel's value; 7 and 12 also write the five
+// derivative fields). Functions 0-6, 8 and 11 have unit area in delta.
+float Profile_Function_Value(int n, int ifun, float x, float key);
+
+// Derivative of the tripled pseudo-Voigt (function 4) without its 1/H, by
+// which = 1 eta, 2 the plus weight, 3 the minus weight, 4 the offset (this one
+// divided by H); any other which leaves out unchanged.
+void Mixture_Profile_Derivative(int n, int which, float& out) noexcept;
+
+// Fills Pearson_VII_Constants of (Phase, n) from M = Shape_Parameter(Phase, n).
+// M below 0.6 writes a listing line and stops the run.
+void Pearson_VII_Norm(int n);
+
+// f = 2a exp(-a^2), g = f (4a^2 - 3).
+void Gauss_Deriv_Terms(float a, float& f, float& g) noexcept;
+
+// Total width h and mixing eta of the pseudo-Voigt of Gaussian width hg and
+// Lorentzian width hl, and the derivatives of h and eta by hg and hl.
+void TCH_FWHM_Eta(float hg, float hl, float& h, float& eta) noexcept;
+void TCH_FWHM_Eta_Derivs(float hg, float hl, float h, float& dh_dhg, float& dh_dhl, float& deta_dhg,
+                         float& deta_dhl) noexcept;
+// mode 0: h (of |P|), q = hl/h and, with eta, eta; mode 1: with h given, both
+// width derivatives; mode 2: with q given, d eta/dq. A mode whose outputs are
+// absent does nothing.
+void TCH_Width_Terms(int mode, float hg, float hl, float& h, float& q, float* eta = nullptr, float* dh_dhg = nullptr,
+                     float* dh_dhl = nullptr, float* deta_dq = nullptr) noexcept;
+
+// Pseudo-Voigt shapes at the reduced squared distance x: of unit area in
+// delta/H (Norm), its -d/dx (Norm_Slope) and d/d eta (Norm_Eta); of unit
+// height (Peak) and its d/d eta (Peak_Eta).
+float PV_Shape_Norm(float eta, float x) noexcept;
+float PV_Shape_Norm_Slope(float eta, float x) noexcept;
+float PV_Shape_Norm_Eta(float x) noexcept;
+float PV_Shape_Peak(float eta, float x) noexcept;
+float PV_Shape_Peak_Eta(float x) noexcept;
+
 // The Gaussian and Lorentzian widths (hg, hl) of the Voigt function whose
-// pseudo-Voigt approximation has the total width h and the mixing eta.
+// pseudo-Voigt approximation has the total width h and the mixing eta; both
+// are held at 0 or above (the fitted inversion dips below 0 near eta = 1).
 void PV_Equivalent_Voigt_Widths(float h, float eta, float& hg, float& hl) noexcept;
 
 }  // namespace refine::profiles
