@@ -1,0 +1,110 @@
+#include "refine/control/control_lines.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "foundations/strings_scanner.h"
+#include "foundations/textio_fixed_text.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
+
+namespace refine::control::detail {
+
+namespace str = tavelox::strings;
+namespace tio = tavelox::textio;
+
+namespace {
+
+constexpr std::size_t kLineLength = 512;
+
+job::Control_File_Reader_State& reader() { return job::Job().Reader; }
+
+// The buffers keep their 512 characters; the format buffer grows for field
+// lists that need more room (the 102 fields of an amplitude-flag line).
+void prepare_buffers(std::string_view types) {
+  auto& r = reader();
+  if (r.Line.size() != kLineLength) r.Line.resize(kLineLength, ' ');
+  const std::size_t need = std::max<std::size_t>(kLineLength, 16 + 12 * types.size());
+  if (r.Format.size() < need) r.Format.resize(need, ' ');
+  if (r.Type_String.size() < types.size()) r.Type_String.resize(types.size(), ' ');
+  tio::assign_padded(r.Type_String, types);
+}
+
+std::optional<int> echo_unit() {
+  const int u = reader().Listing_Unit;
+  return u >= 1 ? std::optional<int>(u) : std::nullopt;
+}
+
+void check_line_message() {
+  str::append_findfmt_message(text_and_number(" => Please check your input file at line: ", str::FindFMT_Line_Count) +
+                              " !");
+}
+
+}  // namespace
+
+std::string text_and_number(std::string_view text, long long number, int width) {
+  std::string s(text);
+  s += tio::fmt_i(number, width);
+  return s;
+}
+
+const std::string& current_line() { return reader().Line; }
+
+bool read_line(std::string_view types, std::span<const InItem> items) {
+  prepare_buffers(types);
+  auto& r = reader();
+  str::FindFMT(r.Unit, r.Line, types, r.Format, echo_unit());
+  if (str::FindFMT_Error_Code != 0) return false;
+  const int status = tio::read(tio::Format::parse(tio::trim_right(r.Format)), r.Line, items);
+  if (status != 0) {
+    // The scanner accepted the fields, but a number does not fit its variable.
+    str::FindFMT_Error_Code = -100 - status;
+    str::FindFMT_Error_Report(r.Line, 0);
+    check_line_message();
+    return false;
+  }
+  return true;
+}
+
+bool read_line(std::string_view types, std::initializer_list<InItem> items) {
+  return read_line(types, std::span<const InItem>(items.begin(), items.size()));
+}
+
+bool check_line_again(std::string_view types) {
+  prepare_buffers(types);
+  auto& r = reader();
+  // On a line held in memory the scanner counts one line more.
+  str::FindFMT(0, r.Line, types, r.Format, std::nullopt);
+  str::FindFMT_Add_Lines(-1);
+  if (str::FindFMT_Error_Code != 0) {
+    // Its check line was written with the extra count: write it again.
+    if (str::FindFMT_Messages.count > 0 &&
+        str::FindFMT_Messages.line[static_cast<std::size_t>(str::FindFMT_Messages.count - 1)].view().starts_with(
+            " => Please check")) {
+      --str::FindFMT_Messages.count;
+      check_line_message();
+    }
+    return false;
+  }
+  return true;
+}
+
+void own_error(std::initializer_list<std::string_view> lines) {
+  str::FindFMT_Error_Code = 100;
+  str::FindFMT_Messages = {};
+  for (const auto l : lines) str::append_findfmt_message(l);
+  check_line_message();
+}
+
+void add_messages(std::initializer_list<std::string_view> lines) {
+  for (const auto l : lines) str::append_findfmt_message(l);
+}
+
+void warning(std::string_view text) {
+  // Built in an 80-character text, as the message writer receives it.
+  const tio::FixedText<80> message(text);
+  job::Write_Screen_Line(message.trimmed());
+}
+
+}  // namespace refine::control::detail
