@@ -5,8 +5,13 @@
 // identified groups, and the texts that a build reads as blanks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "foundations/textio_units.h"
 
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
@@ -258,6 +263,76 @@ const std::vector<SameAs> kEquivalent = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, EquivalentTexts, ::testing::ValuesIn(kEquivalent),
                          [](const ::testing::TestParamInfo<SameAs>& i) { return i.param.name; });
+
+// ---------------------------------------------------------------------------
+// Records identical to those of the build before the speed work
+// ---------------------------------------------------------------------------
+
+std::uint64_t fnv1a(const void* data, std::size_t n) {
+  std::uint64_t h = 1469598103934665603ULL;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+std::string hex(std::uint64_t v) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 15u];
+  return s;
+}
+
+// Every entry by symbol and by Hall symbol, every Hall setting by Hall symbol
+// and from its operator list: the full report and the binary block hash as
+// data/symmetry/build/reports.tsv records them (scripts/spacegroups/
+// symmetry_build_reports.cpp, run on the build before the speed work). One
+// record is reused for every build, as programs reuse theirs.
+TEST(BuildResults, IdenticalToTheRecordedReportsAndBlocks) {
+  spgtables::Set_SpaceGroup_Table();
+  const auto& table = spgtables::SpaceGroup_Info_Table;
+  // The operator lists in the order of the reference file (not sorted).
+  std::map<std::string, Texts> by_hall;
+  for (const auto& g : symtest::read_fixture("build/groups.tsv")) {
+    Texts texts;
+    for (const auto& op : symtest::split(g.at(9), ';')) {
+      const symtest::Op k = symtest::parse_numeric(op);
+      texts.push_back(Symmetry_Op_Text_I(k.r, symtest::trans_of(k)));
+    }
+    by_hall[g.at(0)] = texts;
+  }
+  SpaceGroup_Type spg;
+  int rows = 0;
+  for (const auto& f : symtest::read_fixture("build/reports.tsv")) {
+    SCOPED_TRACE(f.at(0) + " " + f.at(1));
+    const std::string& key = f.at(0);
+    const std::string& path = f.at(1);
+    const bool entry = std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (entry) {
+      const auto& en = table[static_cast<std::size_t>(std::stoi(key) - 1)];
+      if (path == "hm") Set_SpaceGroup(en.HM.trimmed(), spg);
+      else Set_SpaceGroup(en.Hall.trimmed(), spg, "HAL");
+    } else if (path == "hall") {
+      Set_SpaceGroup(key, spg, "HAL");
+    } else {
+      const Texts& texts = by_hall.at(key);
+      Set_SpaceGroup("", spg, texts, static_cast<int>(texts.size()), "GEN");
+    }
+    textio::open_unit_capture(6);
+    Write_SpaceGroup_Info(spg, std::nullopt, true);
+    const std::string report = textio::captured_text(6);
+    textio::close_unit(6);
+    std::vector<std::uint8_t> block;
+    Write_SpaceGroup_Binary(spg, block);
+    EXPECT_EQ(hex(fnv1a(report.data(), report.size())), f.at(2));
+    EXPECT_EQ(hex(fnv1a(block.data(), block.size())), f.at(3));
+    EXPECT_EQ(std::to_string(spg.Multiplicity), f.at(4));
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2 * 612 + 2 * static_cast<int>(symtest::reference_groups().size()));
+}
 
 }  // namespace
 }  // namespace tavelox::symmetry
