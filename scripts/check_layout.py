@@ -538,7 +538,8 @@ def main():
                 check_namespaces(path, t.row["namespace"][0], table_namespaces)
 
     # Tests.
-    test_sources = {path for t in support.values() for path, _ in t.sources}
+    # Helper programs of the tests (add_executable in tests/) count as used.
+    test_sources = {path for t in support.values() for path, _ in t.sources} | program_sources
     for t in sorted(support.values(), key=lambda t: t.name):
         module = os.path.dirname(t.folder)
         prefixes = ["test_" + norm_prefix(m.row["prefix"][0]) for m in targets.values()
