@@ -5,6 +5,7 @@
 // orbits). Error state: Symmetry_Error / Symmetry_Error_Text.
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
@@ -42,6 +43,107 @@ struct BuildWork {
 };
 
 thread_local BuildWork t_work;
+
+// The record as a reset leaves it (every field as in SpaceGroup_Type{}, the
+// upper limits of the asymmetric unit 1), written in place: the arrays and
+// texts keep their storage, so a record rebuilt again and again allocates
+// nothing once it has held its largest group.
+void reset_in_place(SpaceGroup_Type& spg) {
+  spg.Group_Number = 0;
+  spg.HM_Symbol.clear();
+  spg.Hall_Symbol.clear();
+  spg.Generalized_Hall_Symbol.clear();
+  spg.CrystalSys.clear();
+  spg.Laue_Class.clear();
+  spg.Point_Group.clear();
+  spg.Setting_Choice.clear();
+  spg.Setting_Type.clear();
+  spg.Hexagonal_Axes = false;
+  spg.Lattice_Type.clear();
+  spg.Lattice_Symbol.clear();
+  spg.Num_Centring = 0;
+  spg.Centring_Vectors.clear();
+  spg.Lattice_Description.clear();
+  spg.Centrosymmetry_Text.clear();
+  spg.Centric_Code = 0;
+  spg.Inversion_Centre = {0.0f, 0.0f, 0.0f};
+  spg.Num_Reduced_Ops = 0;
+  spg.Multiplicity = 0;
+  spg.Num_Generators = 0;
+  spg.Ops.clear();
+  spg.Op_Symbols.clear();
+  spg.Wyckoff.Num_Orbits = 0;
+  for (Wyckoff_Orbit_Type& o : spg.Wyckoff.Orbits) {
+    o.Multp = 0;
+    o.Site.clear();
+    o.Num_Points = 0;
+    o.Orbit_Text0.clear();
+    for (std::string& p : o.Orbit_Points)
+      if (!p.empty()) p.clear();
+  }
+  for (auto& lim : spg.Asym_Unit) lim = {0.0f, 1.0f};
+}
+
+// Texts of exact operators, written once per thread: the same operators come
+// back in build after build. An operator is taken from the cache only when its
+// translation is exactly the 24ths the key holds, so the text is the one the
+// writer gives.
+struct TextCache {
+  std::unordered_map<std::uint64_t, textio::FixedText<50>> op_texts;
+  std::unordered_map<std::uint64_t, std::string> point_texts;  // 40 characters each
+};
+
+// The space groups need a few thousand texts; lists of arbitrary operators
+// could ask for more, so a cache that grows past this starts again.
+constexpr std::size_t kMaxCachedTexts = 65536;
+
+thread_local TextCache t_texts;
+
+const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op) {
+  static thread_local textio::FixedText<50> scratch;
+  const ExactOp e = exact_op(op);
+  if (!small_rotation(e.Rot) || to_symmetry_op(e) != op) {
+    scratch = Symmetry_Op_Text_I(op);
+    return scratch;
+  }
+  if (t_texts.op_texts.size() >= kMaxCachedTexts) t_texts.op_texts.clear();
+  const auto [it, added] = t_texts.op_texts.try_emplace(op_key(e));
+  if (added) it->second = Symmetry_Op_Text_I(op);
+  return it->second;
+}
+
+// Key of an orbit point x -> M.x + t/24: entries of M in -15..15 (5 bits
+// each), t in 24ths; 0 when an entry is outside (no caching).
+std::uint64_t point_key(const Mat3<int>& m, const I3& t) {
+  std::uint64_t k = 1;
+  for (const auto& row : m)
+    for (int v : row) {
+      if (v < -15 || v > 15) return 0;
+      k = (k << 5) | static_cast<std::uint64_t>(v + 15);
+    }
+  for (int v : t) k = (k << 5) | static_cast<std::uint64_t>(v);
+  return k;
+}
+
+std::string point_text(const Mat3<int>& m, const I3& t) {
+  Mat3<float> mf;
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t b = 0; b < 3; ++b) mf[a][b] = static_cast<float>(m[a][b]);
+  return textio::padded(Symmetry_Op_Text_R(mf, from_24ths(t)), 40);
+}
+
+const std::string& cached_point_text(const Mat3<int>& m, const I3& t) {
+  static thread_local std::string scratch;
+  const std::uint64_t key = point_key(m, t);
+  if (key == 0) {
+    scratch = point_text(m, t);
+    return scratch;
+  }
+  if (t_texts.point_texts.size() >= kMaxCachedTexts) t_texts.point_texts.clear();
+  const auto [it, added] = t_texts.point_texts.try_emplace(key);
+  if (added) it->second = point_text(m, t);
+  return it->second;
+}
 
 const spgtables::SpaceGroup_Info_Entry_Type& entry(int e) { return SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)]; }
 
@@ -302,8 +404,7 @@ void path_fix(std::string_view group_text, SpaceGroup_Type& spg, std::span<const
 }  // namespace
 
 void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set_SpaceGroup_Options& options) {
-  spg = SpaceGroup_Type{};
-  for (auto& lim : spg.Asym_Unit) lim[1] = 1.0f;
+  reset_in_place(spg);
   Clear_Error_Symmetry();
   spg.Generalized_Hall_Symbol.clear();
   // Loaded once: their fill routines rewrite every row on each call.
@@ -532,7 +633,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     }
   }
   for (int i = 0; i < spg.Multiplicity; ++i)
-    spg.Op_Symbols[static_cast<std::size_t>(i)] = Symmetry_Op_Text_I(spg.Ops[static_cast<std::size_t>(i)]);
+    spg.Op_Symbols[static_cast<std::size_t>(i)] = op_text(spg.Ops[static_cast<std::size_t>(i)]);
   // A symbol or list that names no space group ("P 2W 2", "A 4", a "1" read as
   // a mirror) must not leave a record that looks like one: the operators stay
   // for inspection, and the error says why.
@@ -638,10 +739,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         const int q = orb.Num_Points++;
         pm[static_cast<std::size_t>(q)] = M;
         pt[static_cast<std::size_t>(q)] = t;
-        Mat3<float> Mf;
-        for (std::size_t a = 0; a < 3; ++a)
-          for (std::size_t b = 0; b < 3; ++b) Mf[a][b] = static_cast<float>(M[a][b]);
-        orb.Orbit_Points[static_cast<std::size_t>(q)] = textio::padded(Symmetry_Op_Text_R(Mf, from_24ths(t)), 40);
+        orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(M, t));
       }
       orb.Multp = nc * orb.Num_Points;
     }

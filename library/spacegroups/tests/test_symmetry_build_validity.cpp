@@ -285,6 +285,30 @@ std::string hex(std::uint64_t v) {
   return s;
 }
 
+// A build resets the record it is given in place (keeping its storage): after
+// a large group, a build that fails at its first step leaves exactly the
+// reset record (every field as a new record holds it, the upper limits of
+// the asymmetric unit 1).
+TEST(BuildResults, RebuiltRecordStartsFromTheResetRecord) {
+  SpaceGroup_Type reset;
+  for (auto& lim : reset.Asym_Unit) lim[1] = 1.0f;
+  for (const char* first : {"F m -3 m", "P 63/m m c", "I 41/a m d:2"}) {
+    SCOPED_TRACE(first);
+    SpaceGroup_Type spg;
+    Set_SpaceGroup(first, spg);
+    ASSERT_FALSE(Symmetry_Error);
+    ASSERT_GT(spg.Wyckoff.Num_Orbits, 0);
+    Set_SpaceGroup("231", spg);
+    ASSERT_TRUE(Symmetry_Error);
+    EXPECT_EQ(spg, reset);
+    // And a build after it equals one into a new record.
+    Set_SpaceGroup("P 21/c", spg);
+    SpaceGroup_Type fresh;
+    Set_SpaceGroup("P 21/c", fresh);
+    EXPECT_EQ(spg, fresh);
+  }
+}
+
 // Every entry by symbol and by Hall symbol, every Hall setting by Hall symbol
 // and from its operator list: the full report and the binary block hash as
 // data/symmetry/build/reports.tsv records them (scripts/spacegroups/
