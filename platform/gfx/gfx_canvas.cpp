@@ -13,37 +13,48 @@ namespace {
 
 int round_px(double v) noexcept { return static_cast<int>(std::floor(v + 0.5)); }
 
-// Clips the segment to [lo_x, hi_x] x [lo_y, hi_y]; false when nothing is left.
+// Clips the segment to [lo_x, hi_x] x [lo_y, hi_y] (Cohen-Sutherland); false
+// when nothing is left. A clipped end gets the bound's coordinate exactly,
+// so a segment from -1e300 to 1e300 keeps its pixels.
 bool clip(double& x1, double& y1, double& x2, double& y2, double lo_x, double lo_y, double hi_x,
           double hi_y) noexcept {
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return false;
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  double t0 = 0.0;
-  double t1 = 1.0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 - lo_x, hi_x - x1, y1 - lo_y, hi_y - y1};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0.0) {
-      if (q[k] < 0.0) return false;
-      continue;
-    }
-    const double t = q[k] / p[k];
-    if (p[k] < 0.0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
+  auto code = [&](double x, double y) {
+    return (x < lo_x ? 1 : 0) | (x > hi_x ? 2 : 0) | (y < lo_y ? 4 : 0) | (y > hi_y ? 8 : 0);
+  };
+  int c1 = code(x1, y1);
+  int c2 = code(x2, y2);
+  for (int pass = 0; pass < 8; ++pass) {
+    if ((c1 | c2) == 0) return true;
+    if ((c1 & c2) != 0) return false;
+    const int out = c1 != 0 ? c1 : c2;
+    double x = 0.0;
+    double y = 0.0;
+    if ((out & 4) != 0) {
+      y = lo_y;
+      x = x1 + (x2 - x1) * ((lo_y - y1) / (y2 - y1));
+    } else if ((out & 8) != 0) {
+      y = hi_y;
+      x = x1 + (x2 - x1) * ((hi_y - y1) / (y2 - y1));
+    } else if ((out & 1) != 0) {
+      x = lo_x;
+      y = y1 + (y2 - y1) * ((lo_x - x1) / (x2 - x1));
     } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
+      x = hi_x;
+      y = y1 + (y2 - y1) * ((hi_x - x1) / (x2 - x1));
+    }
+    if (!(std::isfinite(x) && std::isfinite(y))) return false;
+    if (out == c1) {
+      x1 = x;
+      y1 = y;
+      c1 = code(x1, y1);
+    } else {
+      x2 = x;
+      y2 = y;
+      c2 = code(x2, y2);
     }
   }
-  const double ox = x1;
-  const double oy = y1;
-  x1 = ox + t0 * dx;
-  y1 = oy + t0 * dy;
-  x2 = ox + t1 * dx;
-  y2 = oy + t1 * dy;
-  return true;
+  return (c1 | c2) == 0;
 }
 
 // The pixels of a Bresenham line from (x0, y0) to (x1, y1), both included.
