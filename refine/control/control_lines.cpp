@@ -1,3 +1,5 @@
+// Line reading of the control-file readers: FindFMT into the job's buffers, the
+// formatted read of the fields, and the readers' own error lines.
 #include "refine/control/control_lines.h"
 
 #include <algorithm>
