@@ -1,6 +1,7 @@
 // Plot areas, data sets, axes and titles over the canvas. Tick steps follow
 // the nice-number rule of P. S. Heckbert, "Nice numbers for graph labels",
-// Graphics Gems (1990): 1, 2 or 5 times a power of ten.
+// Graphics Gems (1990): the step of about the wanted number of intervals,
+// rounded to 1, 2 or 5 times a power of ten.
 #include "platform/plot/plot_graph.h"
 
 #include <algorithm>
@@ -18,16 +19,19 @@ struct Step {
 
 std::optional<Step> nice_step(double lo, double hi, int wanted) {
   if (!(std::isfinite(lo) && std::isfinite(hi)) || lo == hi) return std::nullopt;
-  const double range = std::fabs(hi - lo);
-  const double raw = range / std::max(wanted, 2);
+  const double raw = std::fabs(hi - lo) / std::max(wanted, 2);
+  if (!(raw > 0.0) || !std::isfinite(raw)) return std::nullopt;
   int e = static_cast<int>(std::floor(std::log10(raw)));
-  for (int pass = 0; pass < 2; ++pass, ++e) {
-    for (int m : {1, 2, 5}) {
-      // A little slack: 0.2 may arrive as 0.20000000000000004.
-      if (m * std::pow(10.0, e) >= raw * (1.0 - 1e-9)) return Step{m, e};
-    }
+  double norm = raw / std::pow(10.0, e);
+  if (norm < 1.0) {  // log10 rounded up across a power of ten
+    --e;
+    norm *= 10.0;
   }
-  return Step{1, e};
+  // The nice number nearest to the raw step (Heckbert's rounding form).
+  if (norm < 1.5) return Step{1, e};
+  if (norm < 3.0) return Step{2, e};
+  if (norm < 7.0) return Step{5, e};
+  return Step{1, e + 1};
 }
 
 // k * step, rounded once: dividing by an exact power of ten keeps 0.6 as 0.6.

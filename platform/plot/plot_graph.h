@@ -28,8 +28,8 @@ struct DataStyle {
 };
 
 // Tick values of an axis over [lo, hi] (either order): multiples of a step
-// of 1, 2 or 5 times a power of ten, chosen so that about `wanted` (at least
-// 2) intervals fit; every tick lies within the range. Nothing for an empty
+// of 1, 2 or 5 times a power of ten, the range / wanted (at least 2) rounded
+// to the nearest of these; every tick lies within the range. Nothing for an empty
 // or non-finite range.
 std::vector<double> axis_ticks(double lo, double hi, int wanted = 5);
 // The step axis_ticks uses for that range (0 for none).
