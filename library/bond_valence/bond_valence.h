@@ -11,11 +11,14 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "crystal/atoms.h"
 #include "foundations/core_error_state.h"
+#include "foundations/core_matrix.h"
 #include "foundations/textio_fixed_text.h"
 
 namespace tavelox::bond_valence {
@@ -181,6 +184,118 @@ void Calc_Bond_Valence(float d0, float B0, float d, float Sigma_d, float& S, flo
 // Ion_Radius of the species-table record Find_BV_Species gives for the label;
 // 1.0 when none (also when the table is absent) or when it is below 0.01.
 float Soft_BV_Radius(std::string_view Label) noexcept;
+
+// ---------------------------------------------------------------------------
+// Pair tables: d0, B0 and the reference of every species pair of the last
+// configuration passed to Set_BV_Table, symmetric, indexed (i - 1, j - 1) by
+// species numbers. A pair that nothing set holds d0 0 (no parameters), B0 0.37
+// and reference 0. The reference matrix belongs to these tables alone.
+// ---------------------------------------------------------------------------
+
+inline constexpr float kBV_B0_Default = 0.37f;
+
+struct BV_Pair_Tables_Type {
+  int N_Species = 0;      // rows and columns of the three matrices
+  Matrix<float> BV_d0;    // angstrom; 0 = no parameters
+  Matrix<float> BV_B0;    // angstrom
+  Matrix<int> Ref_Index;  // index into BV_Reference_List; 0 for a pair line
+};
+
+extern BV_Pair_Tables_Type BV_Pair_Tables;
+
+// Fills every cation-anion pair of Conf's species: from the soft table first
+// when Soft_Parameters is set (a soft cell without parameters takes the
+// classical table's cell), else from the classical table. Errors: no species;
+// a cation in no table when N_Pair_Lines is not given (" Cation not found on
+// the internal list: "); an anion outside BV_Anion_List for a cation found in
+// a table. A cation in no table with N_Pair_Lines given keeps d0 0 for its
+// pairs unless a line names them. The pair lines are applied once, after the
+// table pass, so a line wins for the pair it names. The built-in tables are
+// released at a normal end.
+void Set_BV_Table(const BV_Atom_Config_Type& Conf, std::optional<int> N_Pair_Lines = std::nullopt,
+                  std::span<const std::string> Pair_Lines = {}, bool Soft_Parameters = false);
+
+// Applies Pair_Lines[0 .. N_Pair_Lines - 1]: "label label d0 [B0]", labels in
+// either order and any case (first four characters), B0 0.37 when not given.
+// Errors, naming the line where it matters: fewer than 3 words, a label not
+// among the species, two anions, a number that does not read, d0 or B0 not
+// above 0, fewer lines than N_Pair_Lines, tables not set up for Conf. Lines
+// before the failing one stay applied.
+void Set_BV_Pair_Params(const BV_Atom_Config_Type& Conf, int N_Pair_Lines, std::span<const std::string> Pair_Lines);
+
+// True when every cation-anion contact within the cut-off (see Calc_BVS) of
+// the neighbour table geometry::Coordination_Info has a pair with d0 above 0;
+// otherwise sets " Bond-Valence parameters not found for pair: " with
+// cation "-" anion (e.g. "AG+1-BR-1") and returns false. Also false, with its
+// message, when the configuration, the pair tables and the neighbour table do
+// not describe the same atoms and species. Call it after Set_BV_Table and
+// the first neighbour search.
+bool bv_contact_pairs_ok(const BV_Atom_Config_Type& Conf);
+
+// ---------------------------------------------------------------------------
+// Bond-valence sums, distortions and the global instability indices
+// ---------------------------------------------------------------------------
+
+// Clears the error state, applies the pair lines when N_Pair_Lines is given,
+// writes the listing on Listing_Unit (opened by the caller, left open) and the
+// summary file File_Code + "_sum.bvs" ("summary.bvs" without a code), from the
+// contacts of geometry::Coordination_Info: unlike-charged neighbours at d <=
+// (r_a + r_b)(1 + t), t = Tol/100 (0.2 when not above 0.001). Distortion
+// 1e4 * sum (d - <d>)^2 / (n <d>^2). Nothing is written, and the error state
+// says why, when the configuration, the pair tables (their size included) or
+// the neighbour table disagree, the listing unit is not open, or a contact has
+// no parameters. An error of the pair lines stays set while the listing goes
+// on; a summary file that cannot be written sets the error with its name
+// (unless a pair line's error is already set).
+// With N_eff 0 (every contact empty) S and the predicted distance print as 0;
+// the indices print as 0 when Natoms or N_Atoms_UCell is 0.
+void Calc_BVS(const BV_Atom_Config_Type& Conf, int Listing_Unit, std::optional<int> N_Pair_Lines = std::nullopt,
+              std::span<const std::string> Pair_Lines = {},
+              std::optional<std::string_view> File_Code = std::nullopt);
+
+// The numbers Calc_BVS prints for one atom (1..Natoms), unrounded: contacts n,
+// occupation sum N_eff, <d> and its deviation, distortion (x 1e-4), sum and its
+// deviation, single valence S = |q|/N_eff, predicted distance from the last
+// contact's pair, r1 = BVS - |q|, %dev and r2. All 0 for an atom without
+// contacts, or when the tables disagree (the error state says so).
+struct BV_Atom_Sums_Type {
+  int N = 0;
+  float N_Eff = 0.0f;
+  float D_Aver = 0.0f;
+  float D_Aver_Std = 0.0f;
+  float Distortion = 0.0f;
+  float BVS = 0.0f;
+  float BVS_Std = 0.0f;
+  float Single = 0.0f;
+  float Predicted = 0.0f;
+  float R1 = 0.0f;
+  float Dev = 0.0f;
+  float R2 = 0.0f;
+};
+
+BV_Atom_Sums_Type bv_atom_sums(const BV_Atom_Config_Type& Conf, int Atom);
+
+// ---------------------------------------------------------------------------
+// Cost functions of the optimiser (percent), one pass over the neighbour
+// table, no allocation. Exponentials and 18th powers in double; a distance
+// below 0.001 A counts as 0.001 A and an exponent is held below 600, so the
+// costs stay finite. Var_Free(3) of every atom visited receives the occupation
+// sum of its counted neighbours. A configuration, pair table or neighbour table
+// that does not match, N_Atoms_UCell not above 0, or a counted contact without
+// parameters (left out of the sum) sets the error state; the first three give
+// costs of 0.
+// ---------------------------------------------------------------------------
+
+// Mean-absolute form 100 * sum |BVS - |q|| * Mult * occ / N_Atoms_UCell, or
+// with Rms_Form 100 * sqrt(sum (BVS - |q|)^2 * Mult * occ / N_Atoms_UCell).
+// Atoms with Var_Free(5) above 0.01 are passed over. Repulsion_Sum, when
+// given, receives the sum of (0.8 (r_i + r_j) / d)^18 over like-charged slots.
+void BVS_Discrepancy_Cost(BV_Atom_Config_Type& Conf, double& Cost, double* Repulsion_Sum = nullptr,
+                          bool Rms_Form = false);
+
+// Mean-absolute cost as above over every atom, and Coulomb_Sum = the sum of
+// q_i q_j / d + ((r_i + r_j) / d)^18 over like-charged slots (e^2/A).
+void BVS_Coulomb_Cost(BV_Atom_Config_Type& Conf, double& Cost, double& Coulomb_Sum);
 
 // Frees every table of the module and clears the error state.
 void Reset_Bond_Valence() noexcept;

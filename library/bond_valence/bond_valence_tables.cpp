@@ -119,6 +119,7 @@ void Reset_Bond_Valence() noexcept {
   Free_BV_Species_Table();
   Free_BV_Param_Table();
   Free_SoftBV_Param_Table();
+  BV_Pair_Tables = {};
   Clear_Error_BVS();
 }
 
