@@ -45,6 +45,22 @@ TEST(PV_Equivalent_Voigt_Widths_Test, GaussianAndLorentzianLimits) {
   }
 }
 
+// The fitted inversion gives a Gaussian width of about -0.0047 H at eta = 1:
+// both widths are held at 0 or above over the whole range of eta.
+TEST(PV_Equivalent_Voigt_Widths_Test, WidthsAreNeverNegative) {
+  for (int i = 0; i <= 1000; ++i) {
+    const float eta = 0.001f * static_cast<float>(i);
+    float hg = -1.0f, hl = -1.0f;
+    PV_Equivalent_Voigt_Widths(2.0f, eta, hg, hl);
+    EXPECT_GE(hg, 0.0f) << eta;
+    EXPECT_GE(hl, 0.0f) << eta;
+  }
+  float hg = -1.0f, hl = -1.0f;
+  PV_Equivalent_Voigt_Widths(1.0f, 1.0f, hg, hl);
+  EXPECT_EQ(hg, 0.0f);
+  EXPECT_NEAR(hl, 1.0f, 0.005f);
+}
+
 TEST(PV_Equivalent_Voigt_Widths_Test, WidthsScaleWithTheTotalWidth) {
   for (const float eta : {0.0f, 0.3f, 0.75f, 1.0f}) {
     SCOPED_TRACE(eta);
