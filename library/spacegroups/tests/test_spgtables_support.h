@@ -4,10 +4,15 @@
 // written back, composition modulo 1, group closure, expansion by centring
 // vectors, affine triplets ("x,2x,1/4", "x+y+z-15/8") and fixture reading.
 // The symmetry tests build on it (test_symmetry_support.h).
-#ifndef TAVELOX_SPACEGROUPS_TESTS_SYMOP_HELPER_H
-#define TAVELOX_SPACEGROUPS_TESTS_SYMOP_HELPER_H
+#ifndef TAVELOX_SPACEGROUPS_TESTS_TEST_SPGTABLES_SUPPORT_H
+#define TAVELOX_SPACEGROUPS_TESTS_TEST_SPGTABLES_SUPPORT_H
 
 #include <array>
+#include <stdexcept>
+#include <set>
+#include <numeric>
+#include <cstdlib>
+#include <algorithm>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "spacegroups/spgtables.h"
+#include "testing/test_support_fixture_table.h"
 #include "testing/test_support_resets.h"
 
 namespace sgtest {
@@ -74,6 +80,194 @@ struct InfoRef {
 };
 // Index k-1 = entry k.
 const std::vector<InfoRef>& info_reference();
+
+// ---------------------------------------------------------------------------
+// Definitions (header-only, so that the symmetry test programs share them)
+// ---------------------------------------------------------------------------
+
+namespace detail {
+
+inline int mod24(int v) { return ((v % 24) + 24) % 24; }
+
+inline bool parse_component(std::string_view c, std::array<int, 3>& coef, int& t24) {
+  coef = {0, 0, 0};
+  t24 = 0;
+  std::size_t i = 0;
+  if (c.empty()) return false;
+  while (i < c.size()) {
+    int sign = 1;
+    if (c[i] == '+' || c[i] == '-') {
+      sign = c[i] == '-' ? -1 : 1;
+      ++i;
+    }
+    if (i >= c.size()) return false;
+    int num = 0;
+    bool digits = false;
+    while (i < c.size() && c[i] >= '0' && c[i] <= '9') {
+      num = num * 10 + (c[i] - '0');
+      digits = true;
+      ++i;
+      if (num > 1000) return false;
+    }
+    if (i < c.size() && (c[i] == 'x' || c[i] == 'y' || c[i] == 'z')) {
+      coef[static_cast<std::size_t>(c[i] - 'x')] += sign * (digits ? num : 1);
+      ++i;
+    } else if (i < c.size() && c[i] == '/') {
+      ++i;
+      int den = 0;
+      while (i < c.size() && c[i] >= '0' && c[i] <= '9') {
+        den = den * 10 + (c[i] - '0');
+        ++i;
+        if (den > 1000) return false;
+      }
+      if (!digits || den <= 0 || 24 % den != 0) return false;
+      t24 += sign * num * (24 / den);
+    } else if (digits) {
+      t24 += sign * num * 24;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
+inline std::optional<Affine> parse_affine(std::string_view text) {
+  std::string s;
+  for (char ch : text)
+    if (ch != ' ') s += ch;
+  const auto parts = split(s, ',');
+  if (parts.size() != 3) return std::nullopt;
+  Affine a;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!detail::parse_component(parts[i], a.m[i], a.t[i])) return std::nullopt;
+  }
+  return a;
+}
+
+inline std::optional<Op> parse_op(std::string_view text) {
+  const auto a = parse_affine(text);
+  if (!a) return std::nullopt;
+  Op op;
+  op.r = a->m;
+  for (std::size_t i = 0; i < 3; ++i) op.t[i] = detail::mod24(a->t[i]);
+  return op;
+}
+
+inline Op compose(const Op& a, const Op& b) {
+  Op c;
+  for (std::size_t i = 0; i < 3; ++i) {
+    int t = a.t[i];
+    for (std::size_t k = 0; k < 3; ++k) t += a.r[i][k] * b.t[k];
+    c.t[i] = detail::mod24(t);
+    for (std::size_t j = 0; j < 3; ++j) {
+      int v = 0;
+      for (std::size_t k = 0; k < 3; ++k) v += a.r[i][k] * b.r[k][j];
+      c.r[i][j] = v;
+    }
+  }
+  return c;
+}
+
+inline std::string text_of(const Op& op) {
+  std::string out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string f;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const int c = op.r[i][j];
+      if (c == 0) continue;
+      if (c < 0) f += '-';
+      else if (!f.empty()) f += '+';
+      if (std::abs(c) != 1) f += std::to_string(std::abs(c));
+      f += "xyz"[j];
+    }
+    const int t = detail::mod24(op.t[i]);
+    if (t != 0) {
+      const int g = std::gcd(t, 24);
+      f += "+" + std::to_string(t / g) + "/" + std::to_string(24 / g);
+    }
+    if (f.empty()) f = "0";
+    if (i > 0) out += ',';
+    out += f;
+  }
+  return out;
+}
+
+inline std::vector<Op> closure(const std::vector<Op>& generators) {
+  Op id;
+  for (std::size_t i = 0; i < 3; ++i) id.r[i][i] = 1;
+  std::set<Op> group{id};
+  std::vector<Op> frontier{id};
+  while (!frontier.empty()) {
+    std::vector<Op> next;
+    for (const Op& g : frontier) {
+      for (const Op& h : generators) {
+        const Op p = compose(h, g);
+        if (group.insert(p).second) next.push_back(p);
+      }
+    }
+    if (group.size() > 400) break;  // no space group has more; a wrong generator must not run away
+    frontier = std::move(next);
+  }
+  return {group.begin(), group.end()};
+}
+
+inline std::vector<Op> expand(const std::vector<Op>& reps, const std::vector<std::array<int, 3>>& centrings) {
+  std::set<Op> out;
+  for (const Op& r : reps) {
+    for (const auto& c : centrings) {
+      Op o = r;
+      for (std::size_t i = 0; i < 3; ++i) o.t[i] = detail::mod24(o.t[i] + c[i]);
+      out.insert(o);
+    }
+  }
+  return {out.begin(), out.end()};
+}
+
+inline int det3(const std::array<std::array<int, 3>, 3>& m) {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+inline int rank3(const std::vector<std::array<int, 3>>& rows) {
+  std::vector<std::array<long long, 3>> a;
+  for (const auto& r : rows) a.push_back({r[0], r[1], r[2]});
+  int rank = 0;
+  for (std::size_t col = 0; col < 3 && static_cast<std::size_t>(rank) < a.size(); ++col) {
+    std::size_t piv = static_cast<std::size_t>(rank);
+    while (piv < a.size() && a[piv][col] == 0) ++piv;
+    if (piv == a.size()) continue;
+    std::swap(a[piv], a[static_cast<std::size_t>(rank)]);
+    const auto p = a[static_cast<std::size_t>(rank)];
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (k == static_cast<std::size_t>(rank) || a[k][col] == 0) continue;
+      const long long f = a[k][col];
+      for (std::size_t j = 0; j < 3; ++j) a[k][j] = a[k][j] * p[col] - f * p[j];
+      // keep the entries small: divide by the row's common factor
+      long long g = 0;
+      for (std::size_t j = 0; j < 3; ++j) g = std::max(g, std::llabs(a[k][j]));
+      if (g > 1) {
+        long long d = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+          long long x = std::llabs(a[k][j]), y = d;
+          while (y) {
+            const long long t = x % y;
+            x = y;
+            y = t;
+          }
+          d = x;
+        }
+        if (d > 1)
+          for (std::size_t j = 0; j < 3; ++j) a[k][j] /= d;
+      }
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+inline std::vector<std::string> split(std::string_view text, char sep) { return tavelox::test_support::split_fields(text, sep); }
 
 }  // namespace sgtest
 
