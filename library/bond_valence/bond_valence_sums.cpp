@@ -83,7 +83,7 @@ BV_Atom_Sums_Type atom_sums(const BV_Atom_Config_Type& Conf, std::size_t i, Outp
   };
 
   BV_Atom_Sums_Type r;
-  float sum_d = 0.0f, sum_sd2 = 0.0f, sum_v = 0.0f, sum_v2 = 0.0f, sum_sv2 = 0.0f;
+  float sum_d = 0.0f, sum_sd2 = 0.0f, sum_v = 0.0f, sum_sv2 = 0.0f;
   std::size_t b_last = a;
   for (std::size_t j = 0; j < count; ++j) {
     std::size_t b = 0;
@@ -102,7 +102,6 @@ BV_Atom_Sums_Type atom_sums(const BV_Atom_Config_Type& Conf, std::size_t i, Outp
     const float v = occ_k * s;
     const float sv = occ_k * s * sd / b0;
     sum_v += v;
-    sum_v2 += v * v;
     sum_sv2 += sv * sv;
     if (out == nullptr) continue;
     std::string& l = out->line;
@@ -126,14 +125,22 @@ BV_Atom_Sums_Type atom_sums(const BV_Atom_Config_Type& Conf, std::size_t i, Outp
   const auto fn = static_cast<float>(r.N);
   r.D_Aver = sum_d / fn;
   r.D_Aver_Std = std::sqrt(sum_sd2) / fn;
-  // Spread about the mean, summed in double: never negative, and 0 for a
-  // regular polyhedron.
+  // Spreads of the distances and of the valences about their means, summed in
+  // double: never negative, and 0 for a regular polyhedron (the single-precision
+  // <x^2> - <x>^2 gave -0.02 and 1e-4 there).
+  const float v_aver = sum_v / fn;
   double spread = 0.0;
+  double v_spread = 0.0;
   for (std::size_t j = 0; j < count; ++j) {
     std::size_t b = 0;
     if (!contact(j, b)) continue;
     const double e = static_cast<double>(ci.Neighbour_Distance(i, j)) - static_cast<double>(r.D_Aver);
     spread += e * e;
+    const atoms::Atom_Type& ak = Conf.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(i, j))];
+    const double s = static_cast<double>(ak.Var_Free[0]) *
+                     std::exp((static_cast<double>(pt.BV_d0(a, b)) - static_cast<double>(ci.Neighbour_Distance(i, j))) /
+                              static_cast<double>(pt.BV_B0(a, b)));
+    v_spread += (s - v_aver) * (s - v_aver);
   }
   const double mean = static_cast<double>(r.D_Aver);
   r.Distortion =
@@ -145,8 +152,7 @@ BV_Atom_Sums_Type atom_sums(const BV_Atom_Config_Type& Conf, std::size_t i, Outp
   r.Predicted = r.Single > 0.0f ? pt.BV_d0(a, b_last) - pt.BV_B0(a, b_last) * std::log(r.Single) : 0.0f;
   r.R1 = sum_v - abs_q;
   r.Dev = abs_q > 0.0f ? 100.0f * std::fabs(r.R1 / q) : 0.0f;
-  const float v_aver = sum_v / fn;
-  r.R2 = std::sqrt(std::fabs(sum_v2 / fn - v_aver * v_aver));
+  r.R2 = static_cast<float>(std::sqrt(v_spread / static_cast<double>(r.N)));
   return r;
 }
 

@@ -89,8 +89,9 @@ def pymatgen_r0(el1, el2):
 def main():
     rows = []
     for name, our_sg, pm_sg, cell, atoms, radii in STRUCTURES:
-        # Both programs read the coordinates as the structure file holds them.
-        atoms = [a[:3] + tuple(round(v, 6) for v in a[3:6]) + a[6:] for a in atoms]
+        # pymatgen takes the exact fractions (it would split a site such as z = 0.333333 of
+        # P 31 2 1 into two); the structure file holds six decimals, which moves a
+        # distance by less than 1e-5 A.
         lattice = Lattice.from_parameters(*cell)
         partial = any(a[6] < 1.0 for a in atoms)
         species = [{a[1]: a[6]} if partial else a[1] for a in atoms]

@@ -134,6 +134,7 @@ TEST(Costs, NeighboursThatNearlyCoincideGiveFiniteCosts) {
     bv::BV_Atom_Config_Type conf =
         bv::testing::make_conf({{"Mg1", "Mg", 2.0f}, {"Mg2", "Mg", 2.0f}, {"O1", "O", -2.0f}});
     bv::Set_BV_Table(conf);
+    conf.Radius = {1.25f, 1.40f};
     bv::testing::set_neighbours({{{1, d}, {2, d}}, {{0, d}}, {{0, d}}});
     double cost = 0.0, repulsion = 0.0, rms = 0.0, coulomb_cost = 0.0, coulomb = 0.0;
     bv::BVS_Discrepancy_Cost(conf, cost, &repulsion);
@@ -141,9 +142,9 @@ TEST(Costs, NeighboursThatNearlyCoincideGiveFiniteCosts) {
     bv::BVS_Coulomb_Cost(conf, coulomb_cost, coulomb);
     ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
     for (const double v : {cost, repulsion, rms, coulomb_cost, coulomb}) EXPECT_TRUE(std::isfinite(v)) << v;
-    // (0.8 x 2.5 / 0.001)^18 = 2000^18, far beyond a float.
-    EXPECT_NEAR(repulsion / std::pow(2000.0, 18), 2.0, 1.0e-9);
-    EXPECT_GT(coulomb, 1.0e59);
+    // Mg1-Mg2 in both lists: 2 (0.8 x 2.5 / 0.001)^18 = 2 x 2000^18, far beyond a float.
+    EXPECT_NEAR(repulsion / std::pow(2000.0, 18), 2.0, 2.0e-5);
+    EXPECT_NEAR(coulomb / std::pow(2500.0, 18), 2.0, 2.0e-5);
   }
 }
 

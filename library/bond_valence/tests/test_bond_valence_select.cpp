@@ -53,7 +53,10 @@ class Selection : public ::testing::TestWithParam<SelectCase> {};
 TEST_P(Selection, PairTablesErrorsAndContacts) {
   const SelectCase& c = GetParam();
   bv::BV_Atom_Config_Type conf = bv::testing::make_conf(c.atoms);
-  if (c.covalent) bv::Species_On_Conf_List(conf, std::nullopt, std::nullopt, true);
+  if (c.covalent) {
+    bv::Clear_Error_BVS();  // the ionic set-up refuses an anion without an ionic radius
+    bv::Species_On_Conf_List(conf, std::nullopt, std::nullopt, true);
+  }
   ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
   bv::Set_BV_Table(conf, c.n_lines, c.lines, c.soft);
   if (!c.error.empty()) {

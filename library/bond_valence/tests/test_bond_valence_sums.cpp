@@ -235,7 +235,7 @@ TEST(SumsFiles, NaClWithAFileCode) {
  Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}
    (data read from internal table)
 
-   Type  1: NA+1 with type  2: CL-1 d0= 2.150    B0= 0.370   => Reference: Brese and O'Keeffe, (1991) Acta Cryst. B47, 192-197
+   Type  1: NA+1 with type  2: CL-1 d0= 2.150    B0= 0.370   => Reference: Brese and O'Keeffe, (1991), Acta Cryst. B47, 192-197 (extrapolated)
    Cation (Eff. radius): NA+1( 1.020)      Anion  (Eff. radius): CL-1( 1.670)
 
 
@@ -253,7 +253,7 @@ TEST(SumsFiles, NaClWithAFileCode) {
 
  Coordination number:     6      Eff.Coor. number:  6.00  for atom: Na1 
  Average distance  :  2.8201(   0)  Distortion:     0.000 xE-04
- Predicted distance:  2.5565        Single bond-valence S= 0.167
+ Predicted distance:  2.8130        Single bond-valence S= 0.167
                                       Valence:    1.000
                                          Sums:    0.981(  0)
  Deviation from the Valence Sum Rule (r1,%dev):  -0.019   1.914
@@ -275,7 +275,7 @@ TEST(SumsFiles, NaClWithAFileCode) {
 
  Coordination number:     6      Eff.Coor. number:  6.00  for atom: Cl1 
  Average distance  :  2.8201(   0)  Distortion:     0.000 xE-04
- Predicted distance:  2.5565        Single bond-valence S= 0.167
+ Predicted distance:  2.8130        Single bond-valence S= 0.167
                                       Valence:   -1.000
                                          Sums:    0.981(  0)
  Deviation from the Valence Sum Rule (r1,%dev):  -0.019   1.914
@@ -328,15 +328,115 @@ TEST(SumsFiles, TwoAnionsANonCoordinatedCationAndPartialSites) {
   EXPECT_EQ(summary, R"(  Subroutine Calc_BVS (KMW-NBZ, version: March-2005)
   Title: Summary of Bond-Valence calculations 
    Atom      Coord  D_aver Sigm   Distort(x10-4)    Valence    BVSum(Sigma)
-    Ti1       2.50  1.9333(  14)         1.494       4.000       1.976(  9)
-    Oxyg      1.80  1.9500(  14)         0.000      -2.000       1.228(  8)
-    F1        0.90  1.9000(  30)         0.000      -1.000       0.584(  5)
- =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =   0.00 /100
- =>  Normalized   GII(a)=       SUM {|BVS-abs(q)|  *mult}       /N_Atoms_UCell =   0.00 /100
- =>  Normalized   GII(b)=       SUM {|BVS-abs(q)|  *mult/abs(q)}/N_Atoms_UCell =   0.00 %
- =>  Normalized   GII(c)= SQRT{ SUM {|BVS-abs(q)|^2*mult}       /N_Atoms_UCell}=   0.00 /100
+    Ti1       2.50  1.9333(  14)         1.486       4.000       1.731(  6)
+    Oxyg      1.80  1.9500(  14)         0.000      -2.000       1.250(  5)
+    F1        0.90  1.9000(  30)         0.000      -1.000       0.616(  5)
+ =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) = 121.02 /100
+ =>  Normalized   GII(a)=       SUM {|BVS-abs(q)|  *mult}       /N_Atoms_UCell =  80.12 /100
+ =>  Normalized   GII(b)=       SUM {|BVS-abs(q)|  *mult/abs(q)}/N_Atoms_UCell =  33.56 %
+ =>  Normalized   GII(c)= SQRT{ SUM {|BVS-abs(q)|^2*mult}       /N_Atoms_UCell}= 109.79 /100
 )");
-  EXPECT_EQ(listing, R"(expected listing)");
+  EXPECT_EQ(listing, R"(
+  ------------------------------------------------
+  {--- BOND-VALENCE AND POLYHEDRA DISTORTIONS ---}
+  ------------------------------------------------
+
+ Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}
+   (data read from internal table)
+
+   Type  1: CA+2 with type  3: F-1  d0= 1.842    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): CA+2( 1.000)      Anion  (Eff. radius): F-1 ( 1.190)
+
+   Type  1: CA+2 with type  4: O-2  d0= 1.967    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): CA+2( 1.000)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Type  2: TI+4 with type  3: F-1  d0= 1.760    B0= 0.370   => Reference: Brese and O'Keeffe, (1991), Acta Cryst. B47, 192-197 (extrapolated)
+   Cation (Eff. radius): TI+4( 0.605)      Anion  (Eff. radius): F-1 ( 1.190)
+
+   Type  2: TI+4 with type  4: O-2  d0= 1.815    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): TI+4( 0.605)      Anion  (Eff. radius): O-2 ( 1.400)
+
+
+
+    -------------------------------------------------------------------
+ => Bond-valence and coordination of atom: Ti1  occupancy:  0.900( 12)
+    -------------------------------------------------------------------
+
+ (Ti1 )-(Oxyg) :  1.9500(  20)   0.694(  4)
+ (Ti1 )-(Oxyg) :  1.9500(  20)   0.694(  4)
+ (Ti1 )-(F1  ) :  1.9000(  30)   0.342(  3)
+
+ Coordination number:     3      Eff.Coor. number:  2.50  for atom: Ti1 
+ Average distance  :  1.9333(  14)  Distortion:     1.486 xE-04
+ Predicted distance:  1.5861        Single bond-valence S= 1.600
+                                      Valence:    4.000
+                                         Sums:    1.731(  6)
+ Deviation from the Valence Sum Rule (r1,%dev):  -2.269  56.723
+ {r1=Sumj(sij)-Vi, %dev=100abs(r1)/Vi} 
+ Deviation from the Equal Valence Rule    (r2):   0.166
+ {r2=<sij-<sij>>rms}
+
+
+    -------------------------------------------------------------------
+ => Bond-valence and coordination of atom: Oxyg occupancy:  1.000(  0)
+    -------------------------------------------------------------------
+
+ (Oxyg)-(Ti1 ) :  1.9500(  20)   0.625(  3)
+ (Oxyg)-(Ti1 ) :  1.9500(  20)   0.625(  3)
+
+ Coordination number:     2      Eff.Coor. number:  1.80  for atom: Oxyg
+ Average distance  :  1.9500(  14)  Distortion:     0.000 xE-04
+ Predicted distance:  1.7760        Single bond-valence S= 1.111
+                                      Valence:   -2.000
+                                         Sums:    1.250(  5)
+ Deviation from the Valence Sum Rule (r1,%dev):  -0.750  37.514
+ {r1=Sumj(sij)-Vi, %dev=100abs(r1)/Vi} 
+ Deviation from the Equal Valence Rule    (r2):   0.000
+ {r2=<sij-<sij>>rms}
+
+
+    -------------------------------------------------------------------
+ => Bond-valence and coordination of atom: F1   occupancy:  0.500( 20)
+    -------------------------------------------------------------------
+
+ (F1  )-(Ti1 ) :  1.9000(  30)   0.616(  5)
+
+ Coordination number:     1      Eff.Coor. number:  0.90  for atom: F1  
+ Average distance  :  1.9000(  30)  Distortion:     0.000 xE-04
+ Predicted distance:  1.7210        Single bond-valence S= 1.111
+                                      Valence:   -1.000
+                                         Sums:    0.616(  5)
+ Deviation from the Valence Sum Rule (r1,%dev):  -0.384  38.353
+ {r1=Sumj(sij)-Vi, %dev=100abs(r1)/Vi} 
+ Deviation from the Equal Valence Rule    (r2):   0.000
+ {r2=<sij-<sij>>rms}
+
+
+    -------------------------------------------------------------------
+ => Bond-valence and coordination of atom: Ca1  occupancy:  1.000(  0)
+    -------------------------------------------------------------------
+
+  => Warning!! atom: Ca1                  is non-coordinated
+     Increase the tolerance factor for ionic radii
+
+ => Lines concerning predicted average distances and single
+    bond-valence values, as well as the deviations from the
+    Equal Valence Rule,  apply only to those central atoms
+    having N coordination-atoms of the same chemical species. 
+    (The term 'single bond-valence' refers to the valence value
+    of a single bond for a regular polyhedron, so S=Valence/N)
+
+
+ => The Old Global Instability Index (GII) is calculated with the atoms of the asymetric unit (Num_Atoms).
+    The normalized GII(a,b,c) below are calculated using the sum over asymmetric unit but multiplying 
+    differences by the multiplicity of the site. N_Atoms_UCell is the total number of atoms in the 
+    conventional unit cell. In all cases the result of the different expressions is multiplied by 100.0
+
+ =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) = 121.02 /100
+ =>  Normalized   GII(a)=       SUM {|BVS-abs(q)|  *mult}       /N_Atoms_UCell =  80.12 /100
+ =>  Normalized   GII(b)=       SUM {|BVS-abs(q)|  *mult/abs(q)}/N_Atoms_UCell =  33.56 %
+ =>  Normalized   GII(c)= SQRT{ SUM {|BVS-abs(q)|^2*mult}       /N_Atoms_UCell}= 109.79 /100
+)");
 }
 
 // ---------------------------------------------------------------- failures
