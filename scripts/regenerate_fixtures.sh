@@ -7,20 +7,24 @@
 # files the structure-file tests write, so it builds and runs those tests in
 # a build folder of its own.
 #   bash scripts/regenerate_fixtures.sh [build-dir, default build-regenerate]
-# REGEN_JOBS sets the build's parallelism (default: the number of processors).
+# REGEN_JOBS sets the build's parallelism (default: the number of processors);
+# BV_SOURCES the folder of published bond-valence files (default: the shared
+# data folder beside the repository, ../shared/data).
 set -euo pipefail
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 build_dir="${1:-build-regenerate}"
 jobs="${REGEN_JOBS:-$(nproc)}"
+bv_sources="${BV_SOURCES:-$root/../shared/data}"
 py=/usr/bin/python3
 
 # cctbx: the crystal, space-group and symmetry fixtures and the table
 # derivations; gemmi: space-group texts and the CIF references; spglib: the
 # Wyckoff letter comparison; numpy and scipy: the numerical references;
-# gfortran: the formatted-text golden tables; the rest builds the tests.
-packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran
+# gfortran: the formatted-text golden tables; hershey-fonts-data: the canvas
+# font; the rest builds the tests and the report recorder.
+packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
           cmake ninja-build g++ libgtest-dev libgmock-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -71,10 +75,15 @@ outputs=(
   "$sio/cif_reference.tsv"
   "$sio/written_form0.cif" "$sio/written_form1.cif" "$sio/written_form2.cif"
   "$sio/cif_writer_gemmi.txt"
-  refine/profiles/tests/data/profiles
+  library/molecules/tests/data/molecules
+  library/bond_valence/data library/bond_valence/bond_valence_data.cpp
+  platform/gfx/gfx_font_data.cpp
+  refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
+  refine/codes/tests/data/codes
 )
 # Folders a generator writes into: a file that appears there is reported too.
-out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" refine/profiles/tests/data)
+out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
+          platform/gfx refine/profiles refine/codes/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -82,6 +91,16 @@ failed=()
 run() {
   echo "== $*"
   "$@" || failed+=("$*")
+}
+
+# The library, built once for the steps that run its code.
+configured=""
+build() {
+  if [ -z "$configured" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DTAVELOX_BENCH=OFF >/dev/null || return 1
+    configured=yes
+  fi
+  cmake --build "$build_dir" -j "$jobs" --target "$@" >/dev/null
 }
 
 # Foundations: gfortran's own editing for the formatted-text layer and the
@@ -110,6 +129,22 @@ run "$py" scripts/spacegroups/spgtables_fixtures.py
 run "$py" scripts/spacegroups/symmetry_fixtures.py
 run "$py" scripts/spacegroups/symmetry_build_fixtures.py
 run "$py" scripts/spacegroups/symmetry_more_fixtures.py
+# The reports and blocks of every build, recorded by a small program over the
+# built library (a regression record for the speed work, not an outside reference).
+symmetry_build_reports() {
+  build tavelox_symmetry || return 1
+  local libs tmp rc
+  libs="$(ls "$build_dir"/library/spacegroups/*.a "$build_dir"/library/foundations/*.a "$build_dir"/platform/*/*.a)"
+  tmp="$(mktemp -d)"
+  # The archive list is split on purpose, and given twice for their mutual references.
+  # shellcheck disable=SC2086
+  g++ -std=c++20 -O2 -Ilibrary -I. scripts/spacegroups/symmetry_build_reports.cpp $libs $libs -o "$tmp/reports" &&
+    "$tmp/reports" > "$sg/tests/data/symmetry/build/reports.tsv"
+  rc=$?
+  rm -rf "$tmp"
+  return "$rc"
+}
+run symmetry_build_reports
 
 # Crystal: cells, tensor constraints, reflections (written to stdout), geometry.
 run "$py" scripts/crystal/cell_reference.py
@@ -126,8 +161,7 @@ run "$py" scripts/crystal/geometry_fixtures.py
 # structure-file tests checked by gemmi and copied in as the expected texts.
 run "$py" scripts/structure_io/cif_reference.py
 cif_writer_check_over_test_output() {
-  cmake -S . -B "$build_dir" -G Ninja -DTAVELOX_BENCH=OFF >/dev/null &&
-    cmake --build "$build_dir" -j "$jobs" --target structure_io_tests >/dev/null || return 1
+  build structure_io_tests || return 1
   local program
   program="$(find "$build_dir" -type f -name structure_io_tests -perm -u+x | head -n 1)"
   # The tests write into $TMPDIR/sio_tests; the check reads /tmp/sio_tests.
@@ -137,8 +171,22 @@ cif_writer_check_over_test_output() {
 }
 run cif_writer_check_over_test_output
 
-# The refinement core: the instrumental profile references.
+# Molecules: positions, distances, partner pairs, cells and placements.
+run "$py" scripts/molecules/molecules_reference.py
+
+# Bond valences: the published files keyed into the module's TSV sources,
+# then the compiled-in tables from them.
+run "$py" scripts/bond_valence/bond_valence_key_data.py "$bv_sources"
+run "$py" scripts/bond_valence/bond_valence_generate.py
+
+# Platform: the canvas font from Debian's vector fonts.
+run "$py" scripts/platform/gfx_font_generate.py
+
+# The refinement core: the codeword constraints, the instrumental profile
+# references and the Pearson VII tables.
+run "$py" scripts/codes/codes_fixtures.py
 run "$py" scripts/refine/profiles_reference.py
+run "$py" scripts/profiles/profiles_pearson_tables.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs or the
