@@ -1,0 +1,118 @@
+// The wxWidgets backend under a real X server (run under xvfb-run; CTest
+// label gui): the main window with menu, status bar, text pane and a child
+// window showing a canvas picture. A screen capture by ImageMagick's import
+// must equal the picture in the child window's area pixel for pixel, and a
+// posted Exit command must close the window. Without a display the test is
+// skipped. No modal dialog is ever opened here.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_kit.h"
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_wx_backend.h"
+#include "test_ui_support.h"
+
+namespace platform::ui {
+namespace {
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  // No settings daemon and no accessibility bus under a bare X server.
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "ui_wx_tests";
+  static char* argv[] = {name, nullptr};
+  return wx::start_toolkit(1, argv);
+}
+
+TEST(UiWxBackend, TheChildWindowShowsThePicturePixelForPixelAndExitCloses) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  set_resources(test::refinement_resources());
+  wx::WxBackend b;
+  ScopedBackend use(b);
+  WindowOpen({"Zenthrop Program", 640, 420, 30001, 7});
+  const SplitWindows s = WindowSplit({SplitOrientation::SideBySide, 0.4f});
+  WEditFile(s.pane);
+  WindowSelect(s.pane);
+  append_text(" => Reading control file *.VMF ...\r\n");
+  set_status_text("Normal Operation");
+  WMenuSetState(40006, MenuState::Checked, true);
+  b.pump(300);
+
+  const WindowSize size = window_size(s.child);
+  ASSERT_GT(size.width, 50);
+  ASSERT_GT(size.height, 50);
+  const int picture = gfx::WBitmapCreate(size.width, size.height);
+  ASSERT_GT(picture, 0);
+  ASSERT_TRUE(gfx::IGrSelect(gfx::kTargetPicture, picture));
+  gfx::IGrUnits(0, 0, 10, 10);
+  gfx::IGrColourN(gfx::kBlue);
+  gfx::IGrFillPattern(gfx::FillStyle::Solid);
+  gfx::IGrRectangle(1, 1, 4, 6);
+  gfx::IGrFillPattern(gfx::FillStyle::Outline);
+  gfx::IGrColourN(gfx::kRed);
+  gfx::IGrRectangle(0, 0, 10, 10);
+  gfx::IGrColourN(gfx::kDarkGreen);
+  gfx::IGrMoveTo(0, 10);
+  gfx::IGrLineTo(10, 0);
+  gfx::IGrColourN(gfx::kBlack);
+  gfx::IGrCharSize(0.04f, 0.06f);
+  gfx::IGrCharOut(5, 8, "Chi2: 1.25", gfx::Align::Centre);
+  ASSERT_TRUE(gfx::WBitmapPut(picture, s.child));
+  b.pump(500);
+
+  const wx::ScreenRect at = b.screen_rect(s.child);
+  ASSERT_EQ(at.width, size.width);
+  ASSERT_EQ(at.height, size.height);
+  const int screen_w = b.screen_info(kScreenWidth);
+  const int screen_h = b.screen_info(kScreenHeight);
+  const std::string capture = (std::filesystem::temp_directory_path() /
+                               ("ui_wx_capture_" + std::to_string(::getpid()) + ".rgb")).string();
+  const os::StartResult r =
+      os::start_program({"import", "-window", "root", "-depth", "8", "rgb:" + capture}, os::Wait::ForExit);
+  ASSERT_TRUE(r.started) << "ImageMagick's import is missing";
+  ASSERT_EQ(r.exit_status, 0);
+  std::ifstream in(capture, std::ios::binary);
+  const std::vector<unsigned char> shot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(capture);
+  ASSERT_EQ(shot.size(), static_cast<std::size_t>(screen_w) * static_cast<std::size_t>(screen_h) * 3u);
+
+  const gfx::Raster* want = gfx::picture_raster(picture);
+  ASSERT_NE(want, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < at.height; ++y) {
+    for (int x = 0; x < at.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(screen_w) +
+                             static_cast<std::size_t>(at.x + x)) * 3u;
+      const gfx::Colour got = gfx::rgb(shot[i], shot[i + 1], shot[i + 2]);
+      if (got != want->at(x, y) && wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " on screen, " << want->at(x, y)
+                      << " in the picture";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // A posted Exit reaches the loop as a menu command; the program closes.
+  b.post_command(40004);
+  Message m;
+  do {
+    m = wait_message();
+  } while (m.type != MessageType::MenuSelect);
+  EXPECT_EQ(m.value, 40004);
+  WindowClose();
+  EXPECT_FALSE(b.main_window_open());
+  EXPECT_TRUE(b.errors().empty());
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,81 @@
+// The windowed backend on wxWidgets 3.2: the main window with its menu bar
+// and status bar, the split into a text pane and a picture window, child
+// information windows, modal dialogs built from the resource table, file
+// selectors and message boxes. The toolkit's headers stay inside
+// ui_wx_backend.cpp; programs see only the Backend interface. The program
+// owns the loop: next_message() serves toolkit events until one of the
+// program's messages is ready.
+#ifndef PLATFORM_UI_WX_BACKEND_H
+#define PLATFORM_UI_WX_BACKEND_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui_backend.h"
+
+namespace platform::ui::wx {
+
+// Starts the toolkit once per process (later calls return the first
+// answer); false when it cannot start, for instance without a display.
+bool start_toolkit(int argc, char** argv);
+
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class WxBackend final : public Backend {
+ public:
+  WxBackend();
+  ~WxBackend() override;
+  WxBackend(const WxBackend&) = delete;
+  WxBackend& operator=(const WxBackend&) = delete;
+
+  // Serves toolkit events for about the given time (tests: let the windows
+  // appear and paint).
+  void pump(int milliseconds);
+  // The drawing area of a window on the screen ({} for an unknown handle).
+  ScreenRect screen_rect(int handle);
+  bool main_window_open() const noexcept;
+  // The failures recorded by record_error, in order.
+  const std::vector<std::string>& errors() const noexcept;
+
+  int message_box(int buttons, int icon, int default_button, std::string_view message,
+                  std::string_view title) override;
+  int screen_info(int item) override;
+  int open_child_window(std::string_view title, int size) override;
+  void edit_file(int handle, std::string_view file_name, int options, int further_options) override;
+  void select_window(int handle) override;
+  int editor_info(int item) override;
+  void put_text_part(std::string_view text, int position) override;
+  void append_text(std::string_view text) override;
+  void close_child_window(int handle) override;
+
+  int open_main_window(const MainWindowSpec& spec, const MenuResource* menu) override;
+  void set_window_title(std::string_view title) override;
+  void set_menu(const MenuResource& menu) override;
+  void set_menu_state(int command, MenuState state, bool on) override;
+  void set_status_text(std::string_view text) override;
+  SplitWindows split_window(const SplitSpec& spec) override;
+  WindowSize window_size(int handle) override;
+  void put_picture(int handle, int x, int y, const PictureView& picture) override;
+  void set_mouse_tracking(int handle, bool on) override;
+  Message next_message() override;
+  void post_command(int command) override;
+  int show_dialog(Dialog& dialog) override;
+  std::optional<std::string> select_file(const FileSelector& selector) override;
+  void close_main_window() override;
+  void record_error(std::string_view text) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::ui::wx
+
+#endif
