@@ -1,6 +1,8 @@
 // Bond valence: the ion species table, the classical and soft bond-valence
-// parameter tables with the literature references they cite, and the atom
-// configuration every bond-valence calculation works on. Lengths in angstrom,
+// parameter tables with the literature references they cite, the atom
+// configuration every bond-valence calculation works on, the pair tables of a
+// configuration, the bond-valence sums over the geometry module's neighbour
+// table (Coordination_Info) and the optimiser's costs. Lengths in angstrom,
 // 32-bit reals; indices as users see them count from 1 (entry k of a table is
 // Table[k - 1], species j of a configuration is Species[j - 1]). Failures set
 // BVS_Error / BVS_Error_Text and return. Sources of the tables: the TSV files
