@@ -85,7 +85,10 @@ int harmonic_basis(int cls, float x, float y, float z, float* b) noexcept {
     case 7:
     case 9:
     case 10: {
-      const float t3 = y * (3.0f * x2 - y2) * z;
+      // The threefold term along the mirrors of the class: in the frame of the
+      // cell record (x along a*, y along b) the mirrors of -3m R and -3m1 are
+      // normal to b, those of -31m contain b.
+      const float t3 = cls == 10 ? y * (3.0f * x2 - y2) * z : x * (x2 - 3.0f * y2) * z;
       b[1] = p2(z2), b[2] = p4(z2), b[3] = 3.0792f * t3, b[4] = p6(z2), b[5] = 1.41685f * t3 * (11.0f * z2 - 3.0f);
       b[6] = hex6;
       return 7;
@@ -148,7 +151,9 @@ int quartic_basis(int cls, float h, float k, float l, float* b) noexcept {
       return 4;
     case 6:
     case 7:
-      b[0] = q4, b[1] = l2 * l2, b[2] = hh2 * l2, b[3] = h2 * k * l - h * k2 * l + h2 * h * l / 1.5f;
+      // (h - k)(2h + k)(h + 2k) l / 3, the threefold-invariant cubic of the
+      // hexagonal indices times l.
+      b[0] = q4, b[1] = l2 * l2, b[2] = hh2 * l2, b[3] = h2 * k * l - h * k2 * l + (h2 * h - k2 * k) * l / 1.5f;
       return 4;
     case 8:
     case 9:
@@ -630,7 +635,7 @@ void Hkl_Shift_Refl(int n, int irefl, int iwave, float h, float k, float l, int 
     case -2: q[0] = h2, q[1] = k2, q[2] = l2, q[3] = h * k, nq = 4; break;
     case 3: q[0] = h2, q[1] = k2, q[2] = l2, nq = 3; break;
     case 4: case 5: q[0] = h2 + k2, q[1] = l2, nq = 2; break;
-    case 13: case 14: q[0] = h2 + k2 + l2 + h * k + h * l + k * l, nq = 1; break;
+    case 13: case 14: q[0] = h2 + k2 + l2, nq = 1; break;  // the one cubic invariant
     default: q[0] = h2 + h * k + k2, q[1] = l2, nq = 2; break;  // trigonal and hexagonal classes
   }
   float r4[kMaxBasis];
