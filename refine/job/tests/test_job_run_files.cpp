@@ -107,7 +107,8 @@ TEST_P(Open_Run_File_Test, OpensTheNamesOfItsOption) {
                                                                      ? "nodir/data" + std::to_string(d)
                                                                      : "data" + std::to_string(d);
   }
-  if (c.d >= 1) {
+  // Pattern numbers past the tables (the suffix "_123") name files only.
+  if (c.d >= 1 && c.d <= kMaxPatterns) {
     job.Files.Data_File_Extensions[static_cast<std::size_t>(c.d - 1)] = c.ext;
     job.Files.Int[static_cast<std::size_t>(c.d - 1)] = c.int_flag;
   }
