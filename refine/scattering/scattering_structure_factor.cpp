@@ -167,7 +167,11 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
     if (sphi < -1.0f) sphi = -1.0f;
     float phase = std::fabs(t) >= 1e-6f ? std::asin(sphi) : 0.0f;
     if (ar < 0.0f) phase = kPi - phase;
-    if (phase < 0.0f) phase += 2.0f * kPi;
+    if (phase < 0.0f) {
+      phase += kTwoPi;
+      // A phase just below 0 rounds to 2 pi in single precision: the same angle as 0.
+      if (phase >= kTwoPi) phase = 0.0f;
+    }
     if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = phase;
   }
 

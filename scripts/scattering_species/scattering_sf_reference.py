@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""References of the structure factor of a crystal phase (refine/scattering
+tests), written into refine/scattering/tests/data/scattering/sf_reference.tsv.
+
+Each structure is a cctbx xray.structure whose scattering types carry the
+coefficients of library/scattering/data/xray_form_factors.tsv (X-rays, with
+f' and f'' of the Cu K-alpha1 column of anomalous_dispersion.tsv) or the
+neutron scattering length as a constant; cctbx's direct summation over the
+full space group gives F(h) and F(-h). The rows give, per reflection, s^2,
+F(h) (real and imaginary part), the Friedel mean (|F(h)|^2 + |F(-h)|^2)/2 and
+the phase of F(h) computed without f''. The first rows give each structure's
+atoms (x, y, z, Biso, occupancy, the six betas = 2 pi^2 U*) and species.
+Run with /usr/bin/python3 (python3-cctbx).
+"""
+import cmath
+import csv
+import math
+import os
+
+from cctbx import crystal, miller, xray
+from cctbx.array_family import flex
+from cctbx.eltbx import xray_scattering
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+OUT = os.path.join(ROOT, "refine", "scattering", "tests", "data", "scattering", "sf_reference.tsv")
+
+
+def read_tsv(name):
+    with open(os.path.join(ROOT, "library", "scattering", "data", name)) as f:
+        return list(csv.DictReader((l for l in f if not l.startswith("#")), delimiter="\t"))
+
+
+XRAY = {r["species"].strip(): r for r in read_tsv("xray_form_factors.tsv")}
+ANOM = {int(r["row"]): r for r in read_tsv("anomalous_dispersion.tsv")}
+FERMI = {"Fe": 0.945, "O": 0.5803, "Si": 0.41491, "Ba": 0.507, "Ti": -0.3438}
+
+# name, space group, cell, radiation, atoms (label, species, x, y, z, biso, occ, U* or None)
+STRUCTURES = [
+    ("centric_xray", "P -1", (5.1, 6.2, 7.3, 81.0, 97.0, 103.0), "xray",
+     [("Fe1", "fe+3", 0.13, 0.27, 0.41, 0.6, 1.0, None), ("O1", "o", 0.71, 0.09, 0.33, 1.1, 1.0, None),
+      ("Si1", "si", 0.42, 0.58, 0.86, 0.8, 1.0, None)]),
+    ("acentric_xray", "P 21 21 21", (5.6, 7.1, 8.3, 90, 90, 90), "xray",
+     [("Fe1", "fe+3", 0.11, 0.23, 0.37, 0.5, 1.0, None), ("O1", "o", 0.64, 0.12, 0.81, 1.3, 1.0, None),
+      ("O2", "o", 0.29, 0.77, 0.06, 0.9, 1.0, None)]),
+    ("anisotropic_neutron", "P 1 21/c 1", (6.1, 5.4, 9.2, 90, 106.0, 90), "neutron",
+     [("Fe1", "Fe", 0.21, 0.16, 0.38, 0.0, 1.0, (0.0042, 0.0061, 0.0025, 0.0007, 0.0011, -0.0004)),
+      ("O1", "O", 0.58, 0.31, 0.12, 0.7, 1.0, None),
+      ("Si1", "Si", 0.83, 0.64, 0.27, 0.0, 1.0, (0.0031, 0.0044, 0.0019, -0.0005, 0.0009, 0.0003))]),
+    ("partial_neutron", "P n m a", (5.5, 7.8, 5.5, 90, 90, 90), "neutron",
+     [("Ba1", "Ba", 0.03, 0.19, 0.48, 0.4, 0.62, None), ("Ti1", "Ti", 0.31, 0.07, 0.11, 0.3, 0.85, None),
+      ("O1", "O", 0.27, 0.43, 0.72, 0.8, 0.5, None)]),
+    ("centred_xray", "C 1 2/c 1", (9.7, 8.9, 5.3, 90, 107.0, 90), "xray",
+     [("Fe1", "fe", 0.12, 0.34, 0.21, 0.45, 0.9, None),
+      ("Si1", "si", 0.38, 0.09, 0.27, 0.0, 1.0, (0.0021, 0.0033, 0.0068, 0.0002, 0.0012, -0.0006))]),
+]
+REFLECTIONS = [(1, 0, 0), (0, 1, 1), (1, 1, 1), (2, -1, 1), (1, 2, -3), (-3, 1, 2), (2, 2, 0), (3, 1, 4), (0, 4, 2),
+               (4, -2, 3), (1, 3, 5), (5, 1, -2)]
+
+
+def gaussian_of(species):
+    r = XRAY[species]
+    return xray_scattering.gaussian([float(r["a%d" % i]) for i in range(1, 5)],
+                                    [float(r["b%d" % i]) for i in range(1, 5)], float(r["c"]))
+
+
+def anomalous(species):
+    z = int(XRAY[species]["Z"])
+    r = ANOM[z]
+    return float(r["fp_CuKa1"]), float(r["fpp_CuKa1"])
+
+
+def build(sg, cell, radiation, atoms, use_fdp=True):
+    cs = crystal.symmetry(unit_cell=cell, space_group_symbol=sg)
+    scatterers = flex.xray_scatterer()
+    custom = {}
+    for label, sp, x, y, z, biso, occ, ustar in atoms:
+        stype = sp
+        fp, fdp = anomalous(sp) if radiation == "xray" else (0.0, 0.0)
+        sc = xray.scatterer(label=label, site=(x, y, z), occupancy=occ, scattering_type=stype, fp=fp,
+                            fdp=fdp if use_fdp else 0.0)
+        if ustar is None:
+            sc.flags.set_use_u_iso(True)
+            sc.flags.set_use_u_aniso(False)
+            sc.u_iso = biso / (8 * math.pi ** 2)
+        else:
+            sc.flags.set_use_u_iso(False)
+            sc.flags.set_use_u_aniso(True)
+            sc.u_star = tuple(b / (2 * math.pi ** 2) for b in ustar)
+        scatterers.append(sc)
+        custom[stype] = gaussian_of(sp) if radiation == "xray" else xray_scattering.gaussian(FERMI[sp])
+    xs = xray.structure(crystal_symmetry=cs, scatterers=scatterers, non_unit_occupancy_implies_min_distance_sym_equiv_zero=False)
+    xs.scattering_type_registry(custom_dict=custom)
+    return xs
+
+
+def f_calc(xs, indices):
+    ms = miller.set(crystal_symmetry=xs.crystal_symmetry(), indices=flex.miller_index(indices), anomalous_flag=True)
+    return list(ms.structure_factors_from_scatterers(xray_structure=xs, algorithm="direct").f_calc().data())
+
+
+with open(OUT, "w") as out:
+    out.write("# Generated by scripts/scattering_species/scattering_sf_reference.py with python3-cctbx 2022.9 (Debian).\n")
+    out.write("# F from cctbx direct summation over the full group (F = m (ASFA + i BSFA), m = Cen * N_lat).\n")
+    out.write("kind\tname\tgroup\tradiation\tc1\tc2\tc3\tc4\tc5\tc6\tc7\tc8\tc9\tc10\tc11\tc12\tc13\tc14\tc15\tc16\n")
+    for name, sg, cell, radiation, atoms in STRUCTURES:
+        out.write("structure\t%s\t%s\t%s\t%s\n" % (name, sg, radiation, "\t".join("%.6f" % c for c in cell)))
+        for label, sp, x, y, z, biso, occ, ustar in atoms:
+            b = ustar or (0.0,) * 6
+            if radiation == "xray":
+                r = XRAY[sp]
+                coef = [float(r[k]) for k in ("a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4", "c")] + list(anomalous(sp))
+            else:
+                coef = [0.0] * 8 + [FERMI[sp], 0.0, 0.0]
+            out.write("atom\t%s\t%s\t%s\t%s\n" % (name, label, sp, "\t".join(
+                "%.8g" % v for v in [x, y, z, biso, occ, *b, *coef])))
+        xs = build(sg, cell, radiation, atoms)
+        xs0 = build(sg, cell, radiation, atoms, use_fdp=False)
+        fplus = f_calc(xs, REFLECTIONS)
+        fminus = f_calc(xs, [(-h, -k, -l) for h, k, l in REFLECTIONS])
+        fnof2 = f_calc(xs0, REFLECTIONS)
+        uc = xs.unit_cell()
+        for hkl, fp_, fm_, f0_ in zip(REFLECTIONS, fplus, fminus, fnof2):
+            s2 = 0.25 / uc.d(hkl) ** 2
+            phase = cmath.phase(f0_) % (2 * math.pi) if abs(f0_) > 1e-9 else 0.0
+            out.write("refl\t%s\t%d\t%d\t%d\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\n" % (
+                name, *hkl, s2, fp_.real, fp_.imag, 0.5 * (abs(fp_) ** 2 + abs(fm_) ** 2), phase))
