@@ -23,9 +23,10 @@ py=/usr/bin/python3
 # derivations; gemmi: space-group texts and the CIF references; spglib: the
 # Wyckoff letter comparison; numpy and scipy: the numerical references;
 # gfortran: the formatted-text golden tables; hershey-fonts-data: the canvas
-# font; the rest builds the tests and the report recorder.
+# font; pymatgen: the bond-valence sums; pil: the PNG decoder; the rest builds
+# the tests and the report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
-          cmake ninja-build g++ libgtest-dev libgmock-dev)
+          python3-pymatgen python3-pil cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -77,13 +78,15 @@ outputs=(
   "$sio/cif_writer_gemmi.txt"
   library/molecules/tests/data/molecules
   library/bond_valence/data library/bond_valence/bond_valence_data.cpp
-  platform/gfx/gfx_font_data.cpp
+  library/bond_valence/tests/data/bond_valence
+  platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv
   refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
   refine/codes/tests/data/codes
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
-          platform/gfx refine/profiles refine/codes/tests/data)
+          library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx refine/profiles
+          refine/codes/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -95,12 +98,14 @@ run() {
 
 # The library, built once for the steps that run its code.
 configured=""
+build_log="$(mktemp)"
+trap 'rm -f "$build_log"' EXIT
 build() {
   if [ -z "$configured" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DTAVELOX_BENCH=OFF >/dev/null || return 1
+    cmake -S . -B "$build_dir" -G Ninja -DTAVELOX_BENCH=OFF >"$build_log" 2>&1 || { tail -n 30 "$build_log"; return 1; }
     configured=yes
   fi
-  cmake --build "$build_dir" -j "$jobs" --target "$@" >/dev/null
+  cmake --build "$build_dir" -j "$jobs" --target "$@" >"$build_log" 2>&1 || { tail -n 30 "$build_log"; return 1; }
 }
 
 # Foundations: gfortran's own editing for the formatted-text layer and the
@@ -178,15 +183,24 @@ run "$py" scripts/molecules/molecules_reference.py
 # then the compiled-in tables from them.
 run "$py" scripts/bond_valence/bond_valence_key_data.py "$bv_sources"
 run "$py" scripts/bond_valence/bond_valence_generate.py
+run "$py" scripts/bond_valence/bv_sums_reference.py
 
 # Platform: the canvas font from Debian's vector fonts.
 run "$py" scripts/platform/gfx_font_generate.py
+# The PNG files the canvas writes, decoded by an independent decoder.
+png_checksums() {
+  build gfx_tests || return 1
+  "$py" scripts/platform/gfx_png_checksums.py "$(find "$build_dir" -type f -name gfx_tests -perm -u+x | head -n 1)"
+}
+run png_checksums
 
 # The refinement core: the codeword constraints, the instrumental profile
 # references and the Pearson VII tables.
 run "$py" scripts/codes/codes_fixtures.py
 run "$py" scripts/refine/profiles_reference.py
 run "$py" scripts/profiles/profiles_pearson_tables.py
+run "$py" scripts/profiles/profiles_shape_reference.py
+run "$py" scripts/profiles/profiles_broadening_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs or the
