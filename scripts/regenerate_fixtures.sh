@@ -82,11 +82,12 @@ outputs=(
   platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv
   refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
   refine/codes/tests/data/codes
+  refine/scattering/tests/data/scattering/sf_reference.tsv
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
           library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx refine/profiles
-          refine/codes/tests/data)
+          refine/codes/tests/data refine/scattering/tests/data/scattering)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -201,6 +202,8 @@ run "$py" scripts/refine/profiles_reference.py
 run "$py" scripts/profiles/profiles_pearson_tables.py
 run "$py" scripts/profiles/profiles_shape_reference.py
 run "$py" scripts/profiles/profiles_broadening_reference.py
+# The structure factors of a phase (cctbx over the library's form-factor sources).
+run "$py" scripts/scattering_species/scattering_sf_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs or the
