@@ -17,6 +17,9 @@
 #include "refine/job/job_data.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/profiles/profiles_broadening.h"
+#include "refine/profiles/profiles_functions.h"
+#include "refine/profiles/tests/test_profiles_alloc_count.h"
+#include "scattering/peaks.h"
 #include "testing/test_support_fixture_table.h"
 #include "testing/test_support_resets.h"
 
@@ -412,6 +415,40 @@ TEST(STRAIN_Test, TooManyReflectionsStops) {
   EXPECT_TRUE(job::test::recorder().stop_requested());
   EXPECT_EQ(job::test::recorder().stop_text(), "  Too many reflections passed to STRAIN!");
   EXPECT_EQ(dst2, 0.0f);
+}
+
+// Values run for every point and reflection: none of the profile functions
+// 0-13 nor any broadening model allocates.
+TEST(Broadening_Test, NothingIsAllocatedPerPointOrReflection) {
+  tavelox::peaks::Init_Gauss_Legendre_Points();
+  auto& cp = job::Current_Profile();
+  cp.Phase = kPhase;
+  cp.Fwhm = cp.Fwhm_Right = cp.Tof_Fwhm = 0.3f;
+  cp.Delta = 0.05f;
+  cp.S_L = 0.02f, cp.D_L = 0.01f, cp.Asymmetry_On = true;
+  cp.Point_Position = 20.05f, cp.Peak_Position = 20.0f;
+  cp.Tof_Alpha = 0.3f, cp.Tof_Beta = 0.03f, cp.Tof_Eta = 0.2f, cp.Tof_Temperature = 300.0f;
+  cp.Tof_Lambda_Factor = 1.2f;
+  job::Shape_Tables(kPhase, kPattern).Shape_Parameter = 1.5f;
+  Pearson_VII_Norm(kPattern);
+  auto& tab = job::Job().Profiles.Numerical_Profile_Tables;
+  tab.N_T = 1, tab.N_X = 3;
+  tab.X[0] = -1.0f, tab.X[1] = 0.0f, tab.X[2] = 1.0f;
+  tab.P[1][0] = 1.0f;
+  const auto& all = cases();
+  test::g_allocations = 0;
+  test::g_count_allocations = true;
+  float sum = 0.0f;
+  for (int ifun = 0; ifun <= 13; ++ifun) sum += Profile_Function_Value(kPattern, ifun, 0.03f, 0.0f);
+  for (std::size_t i = 0; i < all.size(); i += 7) {
+    const Case& c = all[i];
+    const Model_Setup s(c);
+    Broadening_Derivatives d;
+    sum += s.value(c, c.hkl, &d);
+  }
+  test::g_count_allocations = false;
+  EXPECT_EQ(test::g_allocations, 0u);
+  EXPECT_TRUE(std::isfinite(sum));
 }
 
 }  // namespace
