@@ -149,6 +149,14 @@ struct Set_SpaceGroup_Options {
   bool Use_Hall = false;  // without Mode: build a symbol of the table from its Hall symbol
 };
 
+// Builds spg (reset in place first) from a number, a Hermann-Mauguin or Hall
+// symbol, generators (GEN) or a fixed operator list (FIX). Trailing blanks and
+// control characters of group_text are ignored ("P 21/c\r"), and so are blanks
+// around the ':' of a setting suffix ("P n n n :1", "R 3 :H"). A Hall spelling
+// the table lacks is named from its operators, and every group named after a
+// table setting gets that setting's Wyckoff orbits. A symbol or list that names
+// no space group fails with " Not a space group: ..." (valid_space_group); the
+// operators built so far stay in spg for inspection.
 void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, const Set_SpaceGroup_Options& options);
 void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg);
 void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, std::string_view mode);

@@ -1,8 +1,8 @@
 // libFuzzer entry of the Hermann-Mauguin parser: the input (at most 64 bytes)
-// is parsed directly and then built as a space group without a mode (number,
-// Hermann-Mauguin or Hall symbol, as Set_SpaceGroup decides); any crash, hang
-// or undefined behaviour is a finding, and a group the build accepts must
-// pass the group-validity check.
+// is parsed directly and then built as a space group in mode HMS and without
+// a mode (number, Hermann-Mauguin or Hall symbol, as Set_SpaceGroup decides);
+// any crash, hang or undefined behaviour is a finding, and a group the build
+// accepts must pass the group-validity check.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Get_Operators_From_HM_Symbol(system, centric, lattice, n, rot, trans, bravais, text);
   if (!Symmetry_Error && (n < 1 || n > kMaxHallOps)) std::abort();
   SpaceGroup_Type spg;
+  Set_SpaceGroup(text, spg, "HMS");
+  if (!Symmetry_Error && !valid_space_group(spg)) std::abort();
   Set_SpaceGroup(text, spg);
   if (!Symmetry_Error && !valid_space_group(spg)) std::abort();
   Clear_Error_Symmetry();
