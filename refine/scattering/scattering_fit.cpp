@@ -136,7 +136,7 @@ void Variable_Metric_Minimise(std::span<float> x, int iter, int n) noexcept {
 }
 
 void Fit_Xray_Coefficients(int s, int n, int g) {
-  if (n < 1 || n > job::kSpeciesRecordLength || s < 1 || s > job::kMaxSpecies) {
+  if (n < 1 || n > job::kSpeciesRecordLength || s < 1 || s > job::kMaxSpecies || g < 1 || g > job::kMaxPatterns) {
     job::Write_Screen_Line_Value(" Fit_Xray_Coefficients: number of points outside 1..60 or no such species:", n, 0.0f,
                                  1);
     return;

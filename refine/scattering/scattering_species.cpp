@@ -246,6 +246,7 @@ void magnetic_section(int g, int p, int nat, int nsc, int first_atom, int& count
 }  // namespace
 
 void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column, int jtyp) {
+  if (g < 1 || g > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   ensure_tables();
   auto& t = job::Species_Table(g);
   auto& ms = job::Microstructure(p);
@@ -382,7 +383,7 @@ void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column,
 }
 
 void Lookup_Xray_Coefficients(int s, int g) {
-  if (s < 1 || s > job::kMaxSpecies) return;
+  if (s < 1 || s > job::kMaxSpecies || g < 1 || g > job::kMaxPatterns) return;
   ensure_tables();
   auto& t = job::Species_Table(g);
   const Name before = t.Species_Name[idx(s)];
@@ -397,7 +398,7 @@ void Lookup_Xray_Coefficients(int s, int g) {
 }
 
 void Interpolate_Species_Table(int g, float x, int s, float& y) noexcept {
-  if (s < 1 || s > job::kMaxSpecies) return;
+  if (s < 1 || s > job::kMaxSpecies || g < 1 || g > job::kMaxPatterns) return;
   const auto& t = job::Species_Table(g);
   int n = t.Species_Table_Points[idx(s)];
   if (n > job::kSpeciesRecordLength) n = job::kSpeciesRecordLength;

@@ -43,6 +43,7 @@ struct Atom_Sums {
 void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset, int cen,
                               const std::array<float, 3>& h, float s2, float& f2) {
   f2 = 0.0f;
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   auto& job_data = job::Job();
   const auto& species = job::Species_Table(n);
   const auto& pattern = job::Pattern(n);
