@@ -379,6 +379,39 @@ TEST(Mixture_Profile_Test, TripledPseudoVoigtAndItsDerivatives) {
   }
 }
 
+// Function 4 has unit area: over [-R, R] it holds the three Gaussian parts
+// whole and the Lorentzian parts of its components centred at -s, 0, +s
+// within their arc tangents.
+TEST(Mixture_Profile_Test, TripledPseudoVoigtHasUnitArea) {
+  struct Case {
+    float h, eta, wp, wm, s;
+  };
+  for (const Case c : {Case{0.2f, 0.0f, 0.1f, 0.2f, 0.05f}, Case{0.7f, 0.4f, 0.2f, 0.15f, 0.3f},
+                       Case{1.5f, 1.0f, 0.3f, 0.0f, 1.0f}, Case{0.05f, 0.75f, 0.05f, 0.05f, 0.02f}}) {
+    SCOPED_TRACE(std::to_string(c.h) + " " + std::to_string(c.eta));
+    auto& cp = job::Current_Profile();
+    cp.Phase = kPhase;
+    cp.Fwhm = c.h;
+    cp.Side_Weight_Plus = c.wp;
+    cp.Side_Weight_Minus = c.wm;
+    cp.Side_Offset = c.s;
+    job::Shape_Tables(kPhase, kPattern).Shape_Parameter = c.eta;
+    const double r = 40.0 * c.h;
+    auto f = [&](double d) {
+      cp.Delta = static_cast<float>(d);
+      const float t = static_cast<float>(d) / c.h;
+      return static_cast<double>(Profile_Function_Value(kPattern, 4, t * t, 0.0f));
+    };
+    auto inside = [&](double centre) {
+      return (std::atan(2.0 * (r - centre) / c.h) + std::atan(2.0 * (r + centre) / c.h)) / M_PI;
+    };
+    // The components: weight w+ at delta = -s, w- at +s.
+    const double expected = (1.0 - c.eta) + c.eta * (c.wp * inside(-c.s) + (1.0 - c.wp - c.wm) * inside(0.0) +
+                                                     c.wm * inside(c.s));
+    EXPECT_NEAR(simpson(f, -r, r, 400000), expected, 1e-5);
+  }
+}
+
 TEST(Gauss_Deriv_Terms_Test, FirstTermIsMinusTheSlopeOfTheGaussian) {
   for (const float a : {-1.2f, 0.0f, 0.4f, 2.0f}) {
     float f = 0.0f, g = 0.0f;
