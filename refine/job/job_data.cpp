@@ -36,6 +36,8 @@ void Reset_Job() {
   j.Phase_Parameters.reset();
   Reset_Phase_Data(j.Phase_Areas);
   for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) { array.release(); });
+  for (auto& r : j.Linear_Restraints) r = Linear_Restraint{};
+  for (auto& d : j.Magnetic_Domain_Sets) d = Magnetic_Domain_Set{};
   j.Profiles.Current_Profile_Values = Current_Profile_Values_Type{};
   for (auto& t : j.Profiles.Shape_Tables) t = Phase_Shape_Tables{};
   j.Profiles.Numerical_Profile_Tables.N_T = 0;

@@ -105,6 +105,65 @@ struct Run_Control {
   float R_at = 0.0f, R_an = 0.0f, R_pr = 0.0f, R_gl = 0.0f;  // relaxation factors
   int Plot_Pattern = 0;  // pattern of the on-line plot
   int Rpa = 0;           // > 0: the short results file; -1: phase angles without it
+  // Further items of the control file's global, output and search lines.
+  int Dum = 0, Ias = 0, Mat = 0, NLI = 0, Sym = 0, Sho = 0;
+  bool Opt = false;
+  float Global_Chi2 = 1.0e8f;
+  int Scale_Switch = 1;
+  bool Restraints_Present = false;
+  int Integrated_Data_Present = 0;
+  bool Any_Magnetic_Domains = false;
+  int Total_Ireps = 0;
+  // The run's one CONTENT record.
+  int Content_N = 0;
+  std::array<FixedText<2>, 16> Content_Symbol{};
+  std::array<int, 16> Content_Count{};
+  std::array<int, 16> Content_Z{};
+  // Global search (Cry 2, 3) and single-crystal (Cry 4) lines.
+  int Nconfg = 0;  // NCyclM of simulated annealing
+  int Nsolu = 0, Nscalef = 0, NAlgor = 0;
+  float T_ini = 0.0f, Anneal = 0.0f, Accept = 0.0f;
+  int NumTemps = 0, NumThCyc = 0, InitConf = 0;
+  std::array<int, 8> Seed_Array{};
+  bool Chi2_Cost = false;
+  int ISwap = 0, Var_RealImag = 0;
+  std::array<int, 12> RealImag_Switch{};
+  float SX_Lambda = 0.0f, Polarp = 0.0f, Polarm = 0.0f;
+  std::array<std::array<float, 3>, 3> UB_Matrix{};
+  bool UB_Given = false;
+};
+
+// Linear restraints of the control file's tail (30 sets of at most 10 terms).
+inline constexpr int kMaxLinearRestraints = 30;
+inline constexpr int kMaxRestraintTerms = 10;
+struct Linear_Restraint {
+  FixedText<8> Name;
+  int N_Coef = 0;
+  float Value = 0.0f, Sigma = 0.0f;
+  std::array<float, kMaxRestraintTerms> Coef{};
+  std::array<int, kMaxRestraintTerms> Par{};
+};
+
+// One of the three magnetic-domain sets of a run (MAGDOM commands).
+inline constexpr int kMaxDomainSets = 3;
+inline constexpr int kMaxDomainsPerSet = 24;
+struct Magnetic_Domain_Set {
+  int N_Dom = 0;
+  bool Chir = false, Twin = false, Dom_Trans_Given = false;
+  std::array<std::array<std::array<int, 3>, 3>, kMaxDomainsPerSet> Dom_Rot{};
+  std::array<std::array<float, 3>, kMaxDomainsPerSet> Dom_Trans{};
+  std::array<std::array<float, 2>, kMaxDomainsPerSet> Pop{};
+  std::array<std::array<float, 2>, kMaxDomainsPerSet> Pop_Code{};
+};
+
+// An additional scattering factor of a pattern.
+struct Scattering_Entry {
+  FixedText<4> Name;
+  float Value1 = 0.0f, Value2 = 0.0f;
+  int Kind = 0;
+  std::array<float, 60> Coef{};
+  std::array<float, 60> Table_X{};
+  int Table_N = 0;
 };
 
 // Per-pattern items of the control file that the shell and input Parts use.
@@ -136,6 +195,49 @@ struct Pattern_Control {
   float Dtt1_Eff = 0.0f, Dtt2_Eff = 0.0f, Dtt1t_Eff = 0.0f, Dtt2t_Eff = 0.0f;
   int Nsc = 0;  // user-supplied form factors (negative: tables for interpolation)
   int Fou = 0;  // non-zero: phase angles of the reflections are stored
+  // Items of the intensity-data reader.
+  int INSTR = 0;               // layout of the data file ("Ins")
+  int Ste = 0;                 // step-reduction factor ("Ste")
+  float TSAMP = 0.0f;          // sample temperature (K)
+  int Numor = 0;               // run number of the data
+  int Const_Step = 1;          // 1: abscissa Thmin + (i-1)*Step; 0: the one in TXV
+  float Cnorm = 1.0f;          // mean of variance/intensity over the points
+  float Pattern_Ymax = 0.0f;   // largest observed intensity
+  // The intensity-correction function of the pattern's correction file.
+  int Cor = 0;                 // 1: a table of points
+  int Cor_Count = 0;           // entries of the table or coefficients
+  int Cor_Form = 0;            // 1: Cor_Y holds polynomial coefficients, constant first
+  std::array<float, 150> Cor_X{};
+  std::array<float, 150> Cor_Y{};
+  float TOF_2Theta = 0.0f;     // the refinable 2 sin(theta) of a time-of-flight bank
+  // Further items of the control file.
+  int Nba = 0, Nba_Sign = 1, Nex = 0, Nor = 0, Iwg = 0, Anm = 0;
+  int Ipr = 0, Ppl = 0, Ls1 = 0, Ls2 = 0, Ls3 = 0, Hkl = 0, Ana = 0;
+  float W_PAT = 1.0f;
+  int Lambda2_UVW_Given = 0;
+  float AsyLim = 0.0f;
+  std::array<float, 2> Absorption{};  // muR, 2nd-muR
+  float Sent0 = 0.0f;
+  std::array<float, 277> Bkg_Position{};
+  std::array<float, 30> Excl_Low{}, Excl_High{};
+  std::array<Scattering_Entry, 16> Scatt{};
+  std::array<float, 60> Scatt_Pair_A{}, Scatt_Pair_B{};
+  int Scatt_Pairs = 0;  // pairs stored by the last coefficient entry
+  bool Shift_Form_Flag = false, Background_Refined = false;
+  float Excluded_Margin = 0.0f;
+  int Xray_Pattern = 0;
+  int MORE = 0;
+  float TwoThetaBank = 0.0f, Fourier_Window = 0.0f;
+  int N_Back_Profiles = 0;
+  std::array<FixedText<9>, 10> Back_Profile_Codes{};
+  float Plot_Xmin = 0.0f, Plot_Xmax = 0.0f;
+  // Laue and single-crystal sets (Uni 10).
+  int Laue_Sets = 0, Inc_Spect = 0, Abs_Model = 0, Det_Eff = 0;
+  float SinL_Min = 0.0f, SinL_Max = 0.0f, Delta_SinL = 0.0f;
+  float Lambda_min = 0.0f, Lambda_max = 0.0f, Lambda_norm = 0.0f;
+  FixedText<80> Histogram_File;
+  std::array<float, 278> Histogram_Wavelength{};
+  bool Multiphase = false;
 };
 
 // One refinable slot: value, code and parameter number.
@@ -212,6 +314,15 @@ struct Control_File_Reader_State {
   std::string Line = std::string(512, ' ');
   std::string Type_String = std::string(512, ' ');
   std::string Format = std::string(512, ' ');
+  // Set by the top-level reader, searched by the block readers.
+  bool Listing_Switch = false;
+  bool Single_Pattern_Layout = true;
+  std::array<FixedText<512>, 80> Vary_Line{}, Fix_Line{};
+  std::array<bool, 80> Vary_Given{}, Fix_Given{};
+  // The Laue reflection files: Laue_Files_Per_Pattern names per pattern, created
+  // with the first Uni-10 pattern of the job.
+  int Laue_Files_Per_Pattern = 0;
+  std::vector<FixedText<80>> Laue_Files;
 };
 
 // ---------------------------------------------------------------------------
@@ -488,6 +599,8 @@ struct Job_Data {
   Phase_Data Phase_Areas;  // phases, atoms, models, modes, special reflections, profile intensities
   Dynamic_Arrays Arrays;
   Profile_Areas Profiles;  // peak shapes, microstructure, species tables
+  std::array<Linear_Restraint, kMaxLinearRestraints> Linear_Restraints{};
+  std::array<Magnetic_Domain_Set, kMaxDomainSets> Magnetic_Domain_Sets{};
   // Bytes held by the dynamic arrays and the other allocation sites of the
   // refinement program (64 bits: the job may hold more than 2 GiB).
   std::int64_t Allocated_Memory = 0;

@@ -14,6 +14,9 @@ void Reset_Phase_Data(Phase_Data& d) {
   d.Special_Reflection_Indices.release();
   d.Profile_Intensity = Profile_Intensity_Data{};
   d.Symmetry_Modes_Used = false;
+  for (auto& s : d.Symmetry) s = Phase_Symmetry_Data{};
+  d.Bas_Real.clear();
+  d.Bas_Imag.clear();
 }
 
 }  // namespace refine::job

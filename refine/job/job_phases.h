@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
@@ -92,6 +93,76 @@ struct Phase_Control {
   int Atom_Data_Level = 0;    // 0..3
   bool Structure_Fixed = false;
   float Max_dst = 0.0f;       // "Max_dst(dist)"
+  // Further items of the phase header, symmetry block and profile lines.
+  int Dis = 0, Ang = 0, Mom = 0, Str = 0, More = 0;
+  float ATZ = 0.0f;
+  int Jvi = 0, Sol = 0, Mom_More = 0, Ter = 0, N_Domains = 0;
+  std::array<int, 3> NN_Grid{};
+  int Layer_Order = 0;
+  bool Mag_Merge = false, Eff_Moment = false, Save_Mag_Strf = false, Content_Given = false;
+  int MagDom_Set = 0;
+  float Max_ang = 0.0f, Tolerance = 0.0f;
+  FixedText<3> Bvs_Request;
+  int N_cations = 0, N_anions = 0;
+  std::array<FixedText<4>, 16> Cation_Names{}, Anion_Names{};
+  FixedText<20> Spg_Symbol;
+  int Symbol_Kind = 0, Mag_Label = 0;
+  int Nsym = 0, Cen = 1, MagMat = 0, DepMat = 0, N_Bas = 0;
+  int N_Centring = 1;
+  std::array<std::array<float, 4>, 48> Centring_Vectors{};
+  std::array<int, 12> Ci_Real_Imag{};
+  float Sym_Factor = 1.0f;
+  int Sym_Factor2 = 1;
+  bool Fixed_Operator_List = false;
+  int Ext_Model = 0;
+  FixedText<80> Cell_Info;
+  std::array<FixedText<14>, 200> Form_Factor_Names{};
+  bool K_Not_Minus_K = false;
+  int N_Species = 0;
+  bool Cell_Constraints_Done = false;
+  int N_Size_Conditions_All = 0;
+  int itypd = 0, ipow = 0;  // single-crystal calculation (phase 1)
+  int N_Sym_Lines = 0;
+};
+
+// The per-operator symmetry tables of a phase (operators 1..384, matrices 1..8),
+// and the soft constraints of the phase (at most 500 of each kind).
+inline constexpr int kMaxOperators = 384;
+inline constexpr int kMaxOperatorMatrices = 8;
+inline constexpr int kMaxSoftConstraints = 500;
+struct Operator_Entry {
+  int Rot_Index = 0;
+  std::array<float, 3> Trans{};
+  int Time_Rev = 1;
+  std::array<int, kMaxOperatorMatrices> Mag_Rot_Index{};
+  std::array<float, kMaxOperatorMatrices> Mag_Phase{};
+  std::array<int, kMaxOperatorMatrices> Dep_Rot_Index{};
+  std::array<float, kMaxOperatorMatrices> Dep_Phase{};
+};
+struct Distance_Restraint {
+  FixedText<4> At1, At2;
+  int ITnum = 0;
+  std::array<float, 3> T{};
+  float DIST = 0.0f, SIGMA = 0.0f;
+  std::array<int, 2> Atoms{};
+};
+struct Angle_Restraint {
+  FixedText<4> At1, At2, At3;
+  int ITnum = 0, ITnum2 = 0;
+  std::array<float, 3> T1{}, T2{};
+  float ANGLE = 0.0f, SIGMA = 0.0f;
+  std::array<int, 3> Atoms{};
+};
+struct Moment_Restraint {
+  FixedText<2> Species;
+  float Value = 0.0f, Sigma = 0.0f;
+};
+struct Phase_Symmetry_Data {
+  std::vector<Operator_Entry> Ops;  // entry O-1 for operator O (grown on demand)
+  std::vector<std::string> Sym_Lines;
+  std::vector<Distance_Restraint> Distances;
+  std::vector<Angle_Restraint> Angles;
+  std::vector<Moment_Restraint> Moments;
 };
 
 // Per-phase, per-pattern items.
@@ -100,6 +171,11 @@ struct Phase_Pattern_Control {
   int Contribution = 0;  // 1: the phase contributes to the pattern
   int Jtyp = 0;
   float DLIM = 0.0f;     // DLIM_Table: lower d-spacing limit (angstroms)
+  // Further items of the phase's control and profile lines.
+  int Irf = 0, Npr = 0, Ph_Shift = 0, Num_ScaleFact = 0, naxes = 0, N_Int_steps = 0;
+  float Pr1 = 0.0f, Pr2 = 0.0f, Pr3 = 0.0f, Brind = 0.0f, Rmua = 0.0f, Rmub = 0.0f, Rmuc = 0.0f;
+  std::array<float, 20> PO_Axes{};
+  FixedText<512> File_HKL;
 };
 
 // ---------------------------------------------------------------------------
@@ -224,6 +300,9 @@ struct Phase_Data {
   Special_Reflection_Table Special_Reflection_Indices;
   Profile_Intensity_Data Profile_Intensity;
   bool Symmetry_Modes_Used = false;
+  std::array<Phase_Symmetry_Data, kPhaseCount> Symmetry{};
+  // Basis functions of the run: (function 1..12, representation 1..9, operator 1..384), 3 reals each.
+  std::vector<std::array<float, 3>> Bas_Real, Bas_Imag;
 };
 
 // Everything back to its state at program start; member by member, as the

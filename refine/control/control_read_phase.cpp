@@ -1,0 +1,873 @@
+// A phase's header (name, COMMANDS block, control and contribution lines,
+// bond-valence lines, space-group line) and its symmetry block (operators as
+// matrices, texts or Shubnikov operators, magnetic and displacement
+// matrices, basis functions, time-reversal signs).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundations/small_geometry_vectors.h"
+#include "foundations/strings_scanner.h"
+#include "foundations/strings_text.h"
+#include "foundations/strings_words.h"
+#include "foundations/textio_list_directed.h"
+#include "foundations/textio_units.h"
+#include "refine/control/control_lines.h"
+#include "refine/control/control_read.h"
+#include "refine/control/control_read_detail.h"
+#include "refine/job/job_front_end.h"
+#include "scattering/chemtables.h"
+#include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_optext.h"
+#include "spacegroups/symmetry_rotations.h"
+
+namespace refine::control {
+
+namespace str = tavelox::strings;
+namespace tio = tavelox::textio;
+namespace sym = tavelox::symmetry;
+using namespace detail;
+using tavelox::Mat3;
+using tavelox::Vec3;
+
+namespace {
+
+std::string n3(std::string_view t, long long n) { return text_and_number(t, n, 3); }
+std::string n2(std::string_view t, long long n) { return text_and_number(t, n, 2); }
+std::string upper(std::string_view s) { return str::Upper_Case_Copy(s); }
+
+// A hand-read line that must be there: an end of file is reported as such.
+bool must_read(std::string& line) {
+  if (hand_read(line)) return true;
+  end_of_file_error();
+  return false;
+}
+
+bool read_commands(int ph, int candidate) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
+  std::string line;
+  while (true) {
+    if (!hand_read(line)) {
+      own_error({n3(" Error reading the command lines of Phase: ", ph)});
+      return false;
+    }
+    if (line[0] == '!' || line[0] == '#') {
+      list_line(line);
+      continue;
+    }
+    break;
+  }
+  if (upper(line.substr(0, 8)) != "COMMANDS") {
+    step_back();
+    return true;
+  }
+  list_line(line);
+  int d = 0;
+  int count = 0;
+  while (true) {
+    if (!hand_read(line)) {
+      own_error({n3(" Error reading the command lines of Phase: ", ph)});
+      return false;
+    }
+    list_line(line);
+    line.resize(codes::kCommandLineLength, ' ');
+    const std::string up = upper(line);
+    if (up.substr(0, 3) == "END") break;
+    if (count == codes::kMaxCommandLines) {
+      own_error({n3(" Too many command lines for Phase: ", ph) + n3(" # limited to: ", codes::kMaxCommandLines)});
+      return false;
+    }
+    ca.Phase_Command_Lines[static_cast<std::size_t>(count++)] = line;
+    ca.Command_Line_Count = count;
+    std::size_t k = up.find("CONTENT");
+    if (k != std::string::npos) {
+      std::string text = line.substr(std::min<std::size_t>(7, line.size()));
+      std::string fmt(512, ' ');
+      str::FindFMT(0, text, "2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i", fmt);
+      if (str::FindFMT_Error_Code == 0) {
+        std::array<std::string, 16> sy;
+        std::array<int, 16> cnt{};
+        std::vector<InItem> items;
+        for (int q = 0; q < 16; ++q) {
+          sy[static_cast<std::size_t>(q)] = std::string(2, ' ');
+          items.emplace_back(&sy[static_cast<std::size_t>(q)]);
+          items.emplace_back(&cnt[static_cast<std::size_t>(q)]);
+        }
+        if (tio::read(tio::Format::parse(tio::trim_right(fmt)), text, std::span<const InItem>(items)) == 0) {
+          job::Run_Control& c = j.Control;
+          c.Content_N = 0;
+          while (c.Content_N < 16 && cnt[static_cast<std::size_t>(c.Content_N)] != 0) ++c.Content_N;
+          for (int q = 0; q < 16; ++q) {
+            c.Content_Symbol[static_cast<std::size_t>(q)] = sy[static_cast<std::size_t>(q)];
+            c.Content_Count[static_cast<std::size_t>(q)] = cnt[static_cast<std::size_t>(q)];
+            c.Content_Z[static_cast<std::size_t>(q)] = 0;
+          }
+          for (int q = 0; q < c.Content_N; ++q) {
+            std::string symbol;
+            int z = 0;
+            tavelox::chemtables::Chem_Symbol_From_Label(sy[static_cast<std::size_t>(q)], symbol, &z);
+            c.Content_Symbol[static_cast<std::size_t>(q)] = symbol;
+            c.Content_Z[static_cast<std::size_t>(q)] = z;
+          }
+          pc.Content_Given = true;
+        }
+      }
+      str::FindFMT_Error_Code = 0;
+    }
+    k = up.find("NN_GRID");
+    if (k != std::string::npos) {
+      std::array<int, 3> g{};
+      if (tio::read_list(std::string_view(up).substr(k + 7), {&g[0], &g[1], &g[2]}) != 0) {
+        own_error({n3(" Error reading the grid for density map in phase number: ", ph)});
+        return false;
+      }
+      pc.NN_Grid = g;
+    }
+    struct Key {
+      const char* name;
+      int code;
+    };
+    const Key keys[] = {{"LAYER_A", 1}, {"LAYER_B", 2}, {"LAYER_C", 3},     {"MAG_MERGE", 4},
+                        {"EFF_MOMENT", 5}, {"SAVE_MAG_STRF", 6}, {"MAGDOM", 7}};
+    for (const Key& key : keys) {
+      k = up.find(key.name);
+      if (k == std::string::npos) continue;
+      const std::size_t after = k + std::string_view(key.name).size();
+      if (key.code <= 3) {
+        pc.Layer_Axis = key.code;
+        if (!read_int(std::string_view(up).substr(after), pc.Layer_Order)) {
+          own_error({n3(" Error reading the order of the supercell in layered structure. Phase: ", ph)});
+          return false;
+        }
+      } else if (key.code == 4) {
+        pc.Mag_Merge = true;
+      } else if (key.code == 5) {
+        pc.Eff_Moment = true;
+      } else if (key.code == 6) {
+        pc.Save_Mag_Strf = true;
+      } else if (candidate <= job::kMaxDomainSets) {
+        job::Magnetic_Domain_Set& s = j.Magnetic_Domain_Sets[static_cast<std::size_t>(candidate - 1)];
+        pc.MagDom_Set = candidate;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || colon < after || d >= job::kMaxDomainsPerSet) {
+          own_error({n3(" Error reading population of magnetic domains. Phase: ", ph)});
+          return false;
+        }
+        ++d;
+        s.N_Dom = d;
+        if (contains(up, "TWIN")) s.Twin = true;
+        const auto q = static_cast<std::size_t>(d - 1);
+        Mat3<int> rot{};
+        float t = 0.0f;
+        const bool with_t = up.compare(k, 7, "MAGDOMT") == 0;
+        sym::Clear_Error_Symmetry();
+        if (!with_t) {
+          const std::size_t b = std::min(after + 1, colon);
+          std::string text = line.substr(b, std::min<std::size_t>(colon - b, 30));
+          const std::size_t comma = text.rfind(',');
+          if (comma != std::string::npos) {
+            float tv = 0;
+            if (tio::read_list(std::string_view(text).substr(comma + 1), {&tv}) == 0) t = tv;
+          }
+          int ti = 0;
+          sym::Read_Magnetic_Rotation(text, rot, ti);
+          s.Dom_Trans[q] = {0, 0, 0};
+        } else {
+          const std::size_t b = std::min(after + 2, colon);
+          Vec3<float> tr{};
+          sym::Read_Symmetry_Op(line.substr(b, colon - b), 1, rot, &tr);
+          s.Dom_Trans[q] = tr;
+          s.Dom_Trans_Given = true;
+        }
+        sym::Clear_Error_Symmetry();
+        s.Dom_Rot[q] = rot;
+        if (t > 0.001f) s.Chir = true;
+        std::array<float, 4> v{};
+        const std::string_view rest = std::string_view(line).substr(colon + 1);
+        const int st = s.Chir ? tio::read_list(rest, {&v[0], &v[1], &v[2], &v[3]}) : tio::read_list(rest, {&v[0], &v[1]});
+        if (st != 0) {
+          own_error({n3(" Error reading population of magnetic domains. Phase: ", ph)});
+          return false;
+        }
+        if (s.Chir) {
+          s.Pop[q] = {v[0], v[1]};
+          s.Pop_Code[q] = {v[2], v[3]};
+        } else {
+          s.Pop[q][0] = v[0];
+          s.Pop_Code[q][0] = v[1];
+        }
+        // The codeword areas of the phase hold the same populations.
+        codes::Magnetic_Domain_Record& dr = ca.Domains;
+        dr.N_Domains = d;
+        dr.Chirality = s.Chir;
+        for (int c2 = 0; c2 < 2; ++c2) {
+          dr.Pop[q][static_cast<std::size_t>(c2)].Value = s.Pop[q][static_cast<std::size_t>(c2)];
+          dr.Pop[q][static_cast<std::size_t>(c2)].Code = s.Pop_Code[q][static_cast<std::size_t>(c2)];
+        }
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+bool read_control_lines(int ph, int& third) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  const int np = j.Sizes.NPATT;
+  if (np == 1 && j.Reader.Single_Pattern_Layout) {
+    job::Phase_Pattern_Control& pp = job::Phase_Pattern(ph, 1);
+    if (!read_line("iiifffiiiiifiii", {&pc.Nat, &pc.Dis, &third, &pp.Pr1, &pp.Pr2, &pp.Pr3, &pc.Jbt, &pp.Irf,
+                                        &pc.Isy, &pc.Str, &pc.Furth, &pc.ATZ, &pc.Nvk, &pp.Npr, &pc.More}))
+      return false;
+    pp.Jtyp = j.Patterns[0].Job;
+    if (std::abs(pc.Jbt) == 2 && pp.Irf == 0 && j.Patterns[0].Job > 1) {
+      own_error({n2("  ERROR: You are trying to perform a calculation of intensities without atoms for phase ", ph),
+                 "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
+      return false;
+    }
+    if (pc.More != 0) {
+      if (!read_line("iiiiiiffffiiii", {&pc.Jvi, &pc.Jdi, &pc.Hel, &pc.Sol, &pc.Mom_More, &pc.Ter, &pp.Brind,
+                                         &pp.Rmua, &pp.Rmub, &pp.Rmuc, &pp.Jtyp, &pp.Nsp_Ref, &pp.Ph_Shift,
+                                         &pc.N_Domains}))
+        return false;
+      if (pc.N_Domains != 0) j.Control.Any_Magnetic_Domains = true;
+      pp.Jtyp = j.Patterns[0].Job;
+    }
+    pp.Contribution = 1;
+    return true;
+  }
+  if (!read_line("iiiiiiifii", {&pc.Nat, &pc.Dis, &third, &pc.Jbt, &pc.Isy, &pc.Str, &pc.Furth, &pc.ATZ, &pc.Nvk,
+                                 &pc.More}))
+    return false;
+  if (pc.More != 0) {
+    if (!read_line("iiiiiii", {&pc.Jvi, &pc.Jdi, &pc.Hel, &pc.Sol, &pc.Mom_More, &pc.Ter, &pc.N_Domains}))
+      return false;
+    if (pc.N_Domains != 0) j.Control.Any_Magnetic_Domains = true;
+  }
+  std::vector<InItem> items;
+  for (int p = 1; p <= np; ++p) items.emplace_back(&job::Phase_Pattern(ph, p).Contribution);
+  if (!read_line(std::string(82, 'i'), std::span<const InItem>(items))) return false;
+  for (int p = 1; p <= np; ++p) {
+    job::Phase_Pattern_Control& pp = job::Phase_Pattern(ph, p);
+    if (pp.Contribution == 0) continue;
+    if (!read_line("iiiii", {&pp.Irf, &pp.Npr, &pp.Jtyp, &pp.Nsp_Ref, &pp.Ph_Shift})) return false;
+    if (std::abs(pc.Jbt) == 2 && pp.Irf == 0 && job::Pattern(p).Job > 1) {
+      own_error({n2("  ERROR: You are trying to perform a calculation of intensities without atoms for phase ", ph) +
+                     n2(" and pattern #", p),
+                 "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
+      return false;
+    }
+    pp.Jtyp = job::Pattern(p).Job;
+    if (!read_line("fffffff", {&pp.Pr1, &pp.Pr2, &pp.Pr3, &pp.Brind, &pp.Rmua, &pp.Rmub, &pp.Rmuc})) return false;
+  }
+  return true;
+}
+
+// Reads the first two lines of a reflection file; false when it cannot be opened or read.
+bool second_line_of(std::string_view name, std::string& second) {
+  const int unit = 98;
+  if (tio::open_unit(unit, tio::trim(name), tio::OpenMode::Read) != 0) return false;
+  std::string first;
+  const bool ok = tio::read_record(unit, first) == 0 && tio::read_record(unit, second) == 0;
+  tio::close_unit(unit);
+  return ok;
+}
+
+}  // namespace
+
+void Read_Phase_Header(int ph, int& nat_out) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
+  str::FindFMT_Error_Code = 0;
+  int candidate = 1;
+  for (int t = 1; t < ph; ++t)
+    if (job::Phase(t).MagDom_Set > 0) candidate = job::Phase(t).MagDom_Set + 1;
+  std::string line;
+  while (true) {
+    if (!hand_read(line)) {
+      own_error({n3(" Error reading the phase name in VMF file. Phase: ", ph)});
+      return;
+    }
+    list_line(line);
+    if (line[0] != '!') break;
+  }
+  ca.Phase_Name_Line = line;
+  if (!read_commands(ph, candidate)) return;
+  int third = 0;
+  if (!read_control_lines(ph, third)) return;
+  const int np = j.Sizes.NPATT;
+  const int jbt = std::abs(pc.Jbt);
+  if (jbt == 6) {
+    std::string name(ca.Phase_Name_Line.view());
+    const std::size_t k = name.find("VARY xyz");
+    if (k != std::string::npos) name.replace(k, 8, 8, ' ');
+    if (!contains(name, "FIX xyz")) {
+      const std::size_t len = tio::len_trim(name);
+      const std::size_t at = len <= 30 ? 31 : len + 1;
+      if (at + 7 <= name.size()) name.replace(at, 7, "FIX xyz");
+    }
+    ca.Phase_Name_Line = name;
+  }
+  if (pc.Isy == -2 && pc.Jbt == -1) pc.Jbt = 1;
+  if (std::abs(pc.Jbt) != 1 && std::abs(pc.Jbt) != 5) {
+    pc.Ang = third;
+    pc.Mom = 0;
+  } else {
+    pc.Mom = third;
+  }
+  if (std::abs(pc.Jbt) == 3) {
+    for (int k = 0; k < ca.Command_Line_Count; ++k) {
+      const std::string_view cl = ca.Phase_Command_Lines[static_cast<std::size_t>(k)].trimmed();
+      if (upper(cl.substr(0, std::min<std::size_t>(8, cl.size()))) != "FILE_HKL") continue;
+      int n = 1;
+      if (!read_int(cl.substr(std::min<std::size_t>(8, cl.size())), n)) n = 1;
+      if (n < 1 || n > np) {
+        own_error({n3(" FILE_HKL names a pattern outside 1..NPATT: ", n) + n3(" in phase ", ph)});
+        return;
+      }
+      const std::size_t b = cl.rfind(' ');
+      job::Phase_Pattern(ph, n).File_HKL = b == std::string_view::npos ? cl : cl.substr(b + 1);
+    }
+  }
+  nat_out = pc.Nat;
+  for (int p = 1; p <= np; ++p) {
+    job::Phase_Pattern_Control& pp = job::Phase_Pattern(ph, p);
+    const int cry = j.Control.Cry;
+    if (j.Files.Int[static_cast<std::size_t>(p - 1)]) pp.Irf = 4;
+    if (std::abs(pp.Irf) == 4 || cry == 4) j.Control.Integrated_Data_Present = 1;
+    if (std::abs(pc.Jbt) == 1 && pp.Irf == -4) pp.Irf = 4;
+    if (std::abs(pp.Irf) != 4 && cry != 0 && cry != 4) pp.Irf = 4;
+    if (std::fabs(pp.Pr1) + std::fabs(pp.Pr2) + std::fabs(pp.Pr3) < 0.01f) pp.Pr3 = 1.0f;
+    if (pc.Sol == 1 && pp.Irf == 1) job::Pattern(p).Fou = 0;
+    if (std::abs(pp.Irf) == 4 || cry == 4) {
+      pc.Sol = 0;
+      if (std::abs(pp.Irf) == 4 && pp.Rmua < 1.0e-5f) pp.Rmua = 1.0f;
+    }
+    if (pp.Brind < 1.0e-15f) pp.Brind = 1.0f;
+    if (pp.Npr == 0) pp.Npr = job::Pattern(p).Npr;
+    if (pp.Jtyp == 0 && pc.More == 0) pp.Jtyp = job::Pattern(p).Job;
+  }
+  if (pc.Dis != 0 || pc.Mom != 0 || pc.Ang != 0) j.Control.Restraints_Present = true;
+  if (pc.Nvk < 0) {
+    pc.Nvk_Negative = 'Y';
+    pc.Nvk = pc.Nvk == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -pc.Nvk;
+  } else {
+    pc.Nvk_Negative = 'N';
+  }
+  if (pc.More != 0 && (pc.Jdi == 3 || pc.Jdi == 4)) {
+    std::string bvs(3, ' ');
+    if (!read_line("ff3", {&pc.Max_dst, &pc.Max_ang, &bvs})) return;
+    pc.Bvs_Request = upper(bvs);
+    if (pc.Bvs_Request == "BVS") {
+      if (!read_line("iif", {&pc.N_cations, &pc.N_anions, &pc.Tolerance})) return;
+      if (pc.N_cations > 16 || pc.N_anions > 16 || pc.N_cations < 0 || pc.N_anions < 0) {
+        own_error({n2(" Too many ions (at most 16 cations and 16 anions) for bond-valence sums of phase ", ph)});
+        return;
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        auto& names = pass == 0 ? pc.Cation_Names : pc.Anion_Names;
+        const int n = pass == 0 ? pc.N_cations : pc.N_anions;
+        std::vector<InItem> items;
+        for (int k = 0; k < n; ++k) items.emplace_back(std::span<char>(names[static_cast<std::size_t>(k)].data(), 4));
+        if (!read_line("4444444444444444", std::span<const InItem>(items))) return;
+      }
+    }
+  }
+  // Space-group line.
+  std::string kept(10, ' ');
+  while (true) {
+    if (!hand_read(line)) {
+      str::FindFMT_Error_Code = 100;
+      str::append_findfmt_message(n2("  Error reading the space group symbol of phase ", ph));
+      str::append_findfmt_message(text_and_number(" => Please check your input file at line: ", str::FindFMT_Line_Count) +
+                                  " !");
+      return;
+    }
+    list_line(line);
+    line = left_adjusted(line);
+    if (line[0] == '!') continue;
+    kept = line.substr(20, 10);
+    break;
+  }
+  std::string symbol = line.substr(0, 20);
+  symbol = symbol.substr(0, symbol.find('<'));
+  {
+    std::string cleaned;
+    bool blank = false;
+    for (char c : tio::trim(symbol)) {
+      if (c == ' ') {
+        blank = true;
+        continue;
+      }
+      if (blank && !cleaned.empty()) cleaned += ' ';
+      blank = false;
+      cleaned += c;
+    }
+    symbol = cleaned;
+  }
+  pc.Spg_Symbol = symbol;
+  if (std::abs(pc.Jbt) == 3) {
+    for (int p = 1; p <= np; ++p) {
+      const auto& f = job::Phase_Pattern(ph, p).File_HKL;
+      if (f.blank()) continue;
+      std::string second;
+      if (!second_line_of(f.view(), second)) {
+        own_error({" => Error opening the file " + std::string(f.trimmed()) + " when checking space group"});
+        return;
+      }
+      const std::size_t a = second.find(':');
+      const std::size_t b = a == std::string::npos ? a : second.find(';', a + 1);
+      if (b == std::string::npos) continue;
+      const std::string between = second.substr(a + 1, b - a - 1);
+      if (!contains(between, pc.Spg_Symbol.trimmed())) pc.Spg_Symbol = tio::trim(between);
+    }
+  }
+  pc.Mag_Label = 0;
+  if (std::abs(pc.Jbt) == 2) {
+    j.Control.Ias = 1;
+    if (j.Control.Dum == 0) j.Control.Dum = 1;
+  } else if (std::abs(pc.Jbt) == 10 || std::abs(pc.Jbt) == 15) {
+    const std::size_t k = kept.find("Mag");
+    if (k != std::string::npos && k < 8) pc.Mag_Label = 1;
+  }
+  if (pc.Isy == 0) {
+    const std::string s(pc.Spg_Symbol.view());
+    sym::Clear_Error_Symmetry();
+    if (upper(s.substr(0, 4)) == "HALL") {
+      pc.Symbol_Kind = 1;
+      pc.Spg_Symbol = tio::trim(std::string_view(s).substr(4));
+      sym::Set_SpaceGroup(pc.Spg_Symbol.trimmed(), ca.Space_Group, "HAL");
+    } else {
+      pc.Symbol_Kind = 0;
+      sym::Set_SpaceGroup(pc.Spg_Symbol.trimmed(), ca.Space_Group);
+    }
+    if (sym::Symmetry_Error || ca.Space_Group.Multiplicity <= 0) {
+      own_error({n2(" Error in the space group symbol of phase ", ph), std::string(" ") +
+                                                                             std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
+      return;
+    }
+    pc.Nsym = ca.Space_Group.Num_Reduced_Ops;
+  } else if (pc.Isy == 2) {
+    const std::string us = upper(pc.Spg_Symbol.trimmed());
+    if (!us.empty() && (us[0] == 'Z' || us[0] == 'X')) {
+      const std::size_t b = us.rfind(' ');
+      int n = -1;
+      if (b == std::string::npos || !read_int(std::string_view(us).substr(b + 1), n) || n < 0) {
+        own_error({n2("  Error reading the number of lattice centring (anti)translations of phase ", ph)});
+        return;
+      }
+      if (n > 47) {
+        own_error({n2(" More than 47 lattice centring (anti)translations in phase ", ph)});
+        return;
+      }
+      pc.N_Centring = n + 1;
+      pc.Centring_Vectors[0] = {0, 0, 0, 1};
+      for (int k = 1; k <= n; ++k) {
+        auto& v = pc.Centring_Vectors[static_cast<std::size_t>(k)];
+        if (!read_line("ffff", {&v[0], &v[1], &v[2], &v[3]})) return;
+      }
+    }
+  } else {
+    pc.Symbol_Kind = 2;
+  }
+  pc.Sym_Factor2 = 1;
+  pc.Sym_Factor = 1.0f;
+  Read_Phase_Symmetry(ph, pc.Spg_Symbol.view(), 8);
+}
+
+namespace {
+
+const Mat3<int>& table_rotation(int k) { return sym::Rotation_Table()[static_cast<std::size_t>(std::abs(k) - 1)]; }
+
+Mat3<int> scaled(const Mat3<int>& r, int f) {
+  Mat3<int> o = r;
+  for (auto& row : o)
+    for (int& x : row) x *= f;
+  return o;
+}
+
+// A magnetic or displacement line "u,v,w,ph" (after an optional keyword).
+void magnetic_line(std::string_view text, Mat3<int>& rot, float& phase) {
+  const std::size_t comma = text.rfind(',');
+  phase = 0.0f;
+  if (comma != std::string_view::npos) {
+    float v = 0;
+    if (tio::read_list(text.substr(comma + 1), {&v}) == 0) phase = v;
+  }
+  int ti = 0;
+  sym::Read_Magnetic_Rotation(tio::trim(text), rot, ti);
+}
+
+}  // namespace
+
+void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
+  job::Phase_Symmetry_Data& sd = j.Phase_Areas.Symmetry[static_cast<std::size_t>(ph - 1)];
+  str::FindFMT_Error_Code = 0;
+  const int jbt = std::abs(pc.Jbt);
+  const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
+  const bool basis = magnetic && pc.Isy == -2;
+  sym::Current_Lattice_Centring.Num_Lattice_Vectors = 1;
+  int entries = 0;
+  int first = 1, last = 24;
+  int ireps_offset = 0;
+  bool complex_basis = false;
+  if (pc.Isy == 0) {
+    const sym::SpaceGroup_Type& g = ca.Space_Group;
+    entries = g.Multiplicity;
+    pc.Laue = sym::Laue_Class_Index(g.Laue_Class.trimmed());
+    pc.Cen = g.Centric_Code > 0 ? g.Centric_Code : 1;
+    sym::Set_Lattice_Centring(symbol);
+    const int m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
+    pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
+    pc.Sym_Factor = static_cast<float>(m * pc.Cen);
+    sym::Hexagonal_Setting_Flag = g.Hexagonal_Axes;
+  } else {
+    if (jbt == 15) {
+      if (!read_line("iiiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.DepMat, &pc.MagMat})) return;
+    } else if (pc.Isy == -2) {
+      if (!read_line("iiiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat, &pc.N_Bas})) return;
+      if (pc.N_Bas > 12 || pc.N_Bas < 0) {
+        own_error({n2(" Too many basis functions (maximum 12) in phase ", ph)});
+        return;
+      }
+      std::vector<InItem> items;
+      for (int k = 0; k < pc.N_Bas; ++k) items.emplace_back(&pc.Ci_Real_Imag[static_cast<std::size_t>(k)]);
+      if (!read_line("iiiiiiiiiiii", std::span<const InItem>(items))) return;
+    } else {
+      if (!read_line("iiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat})) return;
+    }
+    if (pc.Isy == 2) pc.MagMat = 1;
+    if (basis) {
+      complex_basis = pc.MagMat < 0;
+      for (int t = 1; t < ph; ++t) ireps_offset += std::abs(job::Phase(t).MagMat);
+      j.Control.Total_Ireps = ireps_offset + std::abs(pc.MagMat);
+      if (j.Control.Total_Ireps > 9) {
+        own_error({n3(" Too many irreducible representations. Phase: ", ph)});
+        return;
+      }
+    }
+    if (!magnetic) pc.MagMat = 0;
+    if (jbt != 15) pc.DepMat = 0;
+    if (pc.MagMat > std::min(max_matrices, job::kMaxOperatorMatrices) || (!basis && pc.MagMat < 0)) {
+      own_error({n2(" Too many magnetic rotation matrices in phase ", ph)});
+      return;
+    }
+    if (pc.DepMat > std::min(max_matrices, job::kMaxOperatorMatrices) || pc.DepMat < 0) {
+      own_error({n2(" Too many atomic shifts rotation matrices in phase ", ph)});
+      return;
+    }
+    if (pc.Nsym > job::kMaxOperators || pc.Nsym < 0) {
+      own_error({n2(" Too many symmetry operators (maximum 384) in phase ", ph)});
+      return;
+    }
+    entries = pc.Nsym;
+    int m = 1;
+    if (pc.Isy == 2 && pc.N_Centring > 1) {
+      m = pc.N_Centring;
+      std::vector<Vec3<float>> extra;
+      for (int k = 1; k < m; ++k) {
+        const auto& v = pc.Centring_Vectors[static_cast<std::size_t>(k)];
+        extra.push_back({v[0], v[1], v[2]});
+      }
+      sym::Set_Lattice_Centring("X", m - 1, extra);
+      m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
+    } else {
+      sym::Set_Lattice_Centring(symbol);
+      m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
+    }
+    if (pc.MagMat != 0) {
+      pc.Sym_Factor = static_cast<float>(m);
+      pc.Sym_Factor2 = m * m;
+    } else {
+      pc.Sym_Factor = static_cast<float>(m * pc.Cen);
+      pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
+      sym::Current_Lattice_Centring.Num_Lattice_Vectors = 1;
+    }
+    sym::Hexagonal_Setting_Flag = pc.Laue >= 8 && pc.Laue <= 12;
+  }
+  if (sym::Hexagonal_Setting_Flag) first = 25, last = 36;
+  std::vector<std::string> op_texts(static_cast<std::size_t>(std::max(entries, 0)), std::string(80, ' '));
+  sd.Ops.assign(static_cast<std::size_t>(std::max(entries, 0)), job::Operator_Entry{});
+  sd.Sym_Lines.clear();
+  if (basis && j.Phase_Areas.Bas_Real.empty()) {
+    j.Phase_Areas.Bas_Real.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
+    j.Phase_Areas.Bas_Imag.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
+  }
+  struct Kept {
+    int index = 0;
+    Vec3<float> trans{};
+    int input = 0;  // operator position O (1-based)
+  };
+  std::vector<Kept> kept;
+  bool generators = false, plain_sign = false;
+  const int mag = pc.MagMat;
+  std::string line;
+  auto next_line = [&](bool drop_comments) -> bool {
+    while (true) {
+      if (!hand_read(line)) {
+        end_of_file_error();
+        return false;
+      }
+      list_line(line);
+      if (drop_comments && line[0] == '!') continue;
+      return true;
+    }
+  };
+  for (int O = 1; O <= entries; ++O) {
+    job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(O - 1)];
+    Mat3<int> R{};
+    Vec3<float> T{};
+    std::array<Mat3<int>, job::kMaxOperatorMatrices> magm{}, depm{};
+    if (pc.Isy == 0) {
+      R = ca.Space_Group.Ops[static_cast<std::size_t>(O - 1)].Rot;
+      T = ca.Space_Group.Ops[static_cast<std::size_t>(O - 1)].Trans;
+    } else if (pc.Isy == 1) {
+      if (!read_line("iiifiiifiiif", {&R[0][0], &R[0][1], &R[0][2], &T[0], &R[1][0], &R[1][1], &R[1][2], &T[1],
+                                       &R[2][0], &R[2][1], &R[2][2], &T[2]}))
+        return;
+      op_texts[static_cast<std::size_t>(O - 1)] = sym::Symmetry_Op_Text_I(R, T);
+      auto matrix_lines = [&](int n, std::array<Mat3<int>, job::kMaxOperatorMatrices>& mats,
+                              std::array<float, job::kMaxOperatorMatrices>& ph_out) {
+        for (int k = 0; k < n; ++k) {
+          Mat3<int>& M = mats[static_cast<std::size_t>(k)];
+          if (!read_line("IIIIIIIIIF", {&M[0][0], &M[0][1], &M[0][2], &M[1][0], &M[1][1], &M[1][2], &M[2][0],
+                                         &M[2][1], &M[2][2], &ph_out[static_cast<std::size_t>(k)]}))
+            return false;
+        }
+        return true;
+      };
+      if (jbt == 15 && !matrix_lines(pc.DepMat, depm, e.Dep_Phase)) return;
+      if (magnetic && !matrix_lines(mag, magm, e.Mag_Phase)) return;
+    } else {
+      if (!next_line(true)) return;
+      line = left_adjusted(line);
+      sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+      if (O == 1 && (line.starts_with("gen") || line.starts_with("GEN"))) generators = true;
+      sym::Clear_Error_Symmetry();
+      if (pc.Isy == 2) {
+        std::string l = line;
+        const std::size_t bang = l.find('!', 1);
+        if (bang != std::string::npos) l.resize(bang);
+        std::array<std::string, 10> words;
+        int nw = 0;
+        str::Split_Words(l, words, nw);
+        const std::string trimmed(tio::trim(l));
+        if (nw < 2 || nw > 4) {
+          own_error({" Error in Shubnikov operator: " + trimmed + n2(", for phase: ", ph)});
+          return;
+        }
+        int t = 0;
+        auto time_inversion = [&](std::string_view text, const std::string& word) {
+          if (!read_int(text, t)) {
+            own_error({" Error Reading the time inversion part of the operator: " + std::string(tio::trim(word)) +
+                       n2("  for phase: ", ph)});
+            return false;
+          }
+          return true;
+        };
+        if (nw == 2) {
+          const std::string& w = words[1];
+          const std::size_t c = w.rfind(',');
+          const std::string optext = c == std::string::npos ? w : w.substr(0, c);
+          op_texts[static_cast<std::size_t>(O - 1)] = optext;
+          sym::Read_Symmetry_Op(optext, 1, R, &T);
+          if (!time_inversion(c == std::string::npos ? std::string_view{} : std::string_view(w).substr(c + 1), w))
+            return;
+          magm[0] = scaled(R, tavelox::small_geometry::Determinant_3x3_I(R) * t);
+        } else {
+          op_texts[static_cast<std::size_t>(O - 1)] = words[1];
+          sym::Read_Symmetry_Op(words[1], 1, R, &T);
+          std::string w = words[2];
+          const bool has_u = contains(w, "u") || contains(w, "U");
+          const bool has_mx = contains(w, "mx") || contains(w, "MX");
+          if (has_u && !plain_sign) {
+            int ti = 0;
+            sym::Read_Magnetic_Rotation(std::string(tio::trim(w)) + ",0.0", magm[0], ti);
+          } else if (has_mx && !plain_sign) {
+            for (char& ch : w) {
+              if (ch == 'm' || ch == 'M') ch = ' ';
+              else if (ch == 'x' || ch == 'X') ch = 'u';
+              else if (ch == 'y' || ch == 'Y') ch = 'v';
+              else if (ch == 'z' || ch == 'Z') ch = 'w';
+            }
+            int ti = 0;
+            sym::Read_Magnetic_Rotation(std::string(tio::trim_right(str::Remove_Blanks(w))) + ",0.0", magm[0], ti);
+          } else {
+            plain_sign = true;
+          }
+          if (plain_sign) {
+            if (!time_inversion(w, w)) return;
+            magm[0] = scaled(R, tavelox::small_geometry::Determinant_3x3_I(R) * t);
+          }
+        }
+        e.Mag_Phase[0] = 0.0f;
+      } else {
+        op_texts[static_cast<std::size_t>(O - 1)] = line.substr(5);
+        sym::Read_Symmetry_Op(line, 6, R, &T);
+        if (basis) {
+          for (int r = 1; r <= std::abs(mag); ++r) {
+            for (int part = 0; part < (complex_basis ? 2 : 1); ++part) {
+              if (!next_line(true)) return;
+              sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+              std::vector<float> v(static_cast<std::size_t>(3 * pc.N_Bas), 0.0f);
+              std::vector<InItem> items;
+              for (auto& x : v) items.emplace_back(&x);
+              if (tio::read_list(std::string_view(line).substr(4), std::span<const InItem>(items)) != 0) {
+                own_error({n2(part == 0 ? " Error Reading BASR! ...less Basis Functions than asked. Phase: "
+                                        : " Error Reading BASI! ...less Basis Functions than asked. Phase: ",
+                              ph)});
+                return;
+              }
+              auto& table = part == 0 ? j.Phase_Areas.Bas_Real : j.Phase_Areas.Bas_Imag;
+              for (int b = 0; b < pc.N_Bas; ++b) {
+                const std::size_t at = static_cast<std::size_t>(b) +
+                                       12 * (static_cast<std::size_t>(ireps_offset + r - 1) +
+                                             9 * static_cast<std::size_t>(O - 1));
+                table[at] = {v[static_cast<std::size_t>(3 * b)], v[static_cast<std::size_t>(3 * b + 1)],
+                             v[static_cast<std::size_t>(3 * b + 2)]};
+              }
+            }
+          }
+        } else {
+          if (jbt == 15) {
+            for (int k = 0; k < pc.DepMat; ++k) {
+              while (true) {
+                if (!next_line(false)) return;
+                sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+                if (line[0] != '!') break;
+              }
+              magnetic_line(line, depm[static_cast<std::size_t>(k)], e.Dep_Phase[static_cast<std::size_t>(k)]);
+            }
+          }
+          if (magnetic) {
+            for (int k = 0; k < mag; ++k) {
+              if (!next_line(true)) return;
+              sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+              magnetic_line(line, magm[static_cast<std::size_t>(k)], e.Mag_Phase[static_cast<std::size_t>(k)]);
+            }
+          }
+        }
+      }
+      if (sym::Symmetry_Error) {
+        own_error({n2(" Error in the symmetry operator of phase ", ph) + text_and_number(", operator #", O, 3),
+                   std::string(" ") + std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
+        return;
+      }
+    }
+    int index = 0;
+    sym::Search_Rotation_Table(R, first, last, index);
+    sym::Clear_Error_Symmetry();
+    bool duplicate = false;
+    const auto& lc = sym::Current_Lattice_Centring;
+    if (O > 1 && lc.Num_Lattice_Vectors > 1 && !kept.empty()) {
+      for (auto it = kept.rbegin(); it != kept.rend() && !duplicate; ++it) {
+        if (it->index != index) continue;
+        for (int c = 1; c < lc.Num_Lattice_Vectors && !duplicate; ++c) {
+          float sum = 0.0f;
+          for (int x = 0; x < 3; ++x) {
+            float a = it->trans[static_cast<std::size_t>(x)] + lc.Lattice_Vectors[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
+            if (a >= 1.0f) a -= 1.0f;
+            sum += std::fabs(a - T[static_cast<std::size_t>(x)]);
+          }
+          if (sum < 1.0e-4f) duplicate = true;
+        }
+      }
+    }
+    const bool keep = !duplicate || pc.Isy == 2;
+    if (keep) {
+      if (static_cast<int>(kept.size()) >= job::kMaxOperators) {
+        job::Write_Screen_Line(" Warning!!, symmetry op. are possibly wrong!");
+        job::Write_Screen_Line(" Please, supply your own symmetry operators");
+        continue;
+      }
+      kept.push_back({index, T, O});
+    }
+    // The matrices go with the operator kept, so that a dropped operator
+    // drops its matrices and the tables stay aligned with the kept list.
+    if (!keep) continue;
+    job::Operator_Entry& k = sd.Ops[kept.size() - 1];
+    if (&k != &e) {
+      k.Mag_Phase = e.Mag_Phase;
+      k.Dep_Phase = e.Dep_Phase;
+    }
+    if (jbt == 15)
+      for (int m = 0; m < pc.DepMat; ++m) {
+        sym::Search_Rotation_Table(depm[static_cast<std::size_t>(m)], 1, 36, k.Dep_Rot_Index[static_cast<std::size_t>(m)]);
+        sym::Clear_Error_Symmetry();
+      }
+    if (magnetic && !basis)
+      for (int m = 0; m < mag; ++m) {
+        sym::Search_Rotation_Table(magm[static_cast<std::size_t>(m)], 1, 36, k.Mag_Rot_Index[static_cast<std::size_t>(m)]);
+        if (sym::Symmetry_Error) {
+          job::Write_Screen_Line(tio::trim_right(sym::Symmetry_Error_Text.view()));
+          sym::Clear_Error_Symmetry();
+        }
+      }
+  }
+  if (pc.Isy != 0) {
+    sym::Clear_Error_Symmetry();
+    const std::string mode = generators ? "GEN" : "FIX";
+    sym::Set_SpaceGroup(symbol, ca.Space_Group, op_texts, entries, mode);
+    if (!generators) pc.Fixed_Operator_List = true;
+    if (sym::Symmetry_Error) {
+      own_error({n2(" Error building the space group of phase ", ph),
+                 std::string(" ") + std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
+      return;
+    }
+  }
+  pc.N_Sym_Lines = static_cast<int>(sd.Sym_Lines.size());
+  std::vector<job::Operator_Entry> stored;
+  for (std::size_t q = 0; q < kept.size(); ++q) {
+    if (pc.Isy == 0 && pc.Cen == 2 && kept[q].index < 0) continue;
+    job::Operator_Entry e = sd.Ops[q];
+    e.Rot_Index = kept[q].index;
+    e.Trans = kept[q].trans;
+    stored.push_back(e);
+  }
+  sd.Ops = std::move(stored);
+  pc.Nsym = static_cast<int>(sd.Ops.size());
+  if ((jbt == 10 || jbt == 15) && pc.Isy == 0 && pc.Mag_Label == 1) {
+    pc.MagMat = 1;
+    const int n = pc.Cen != 1 ? pc.Nsym + 1 : pc.Nsym;
+    if (n > 25) {
+      own_error({n2(" More than 25 time reversal symbols asked for phase ", ph)});
+      return;
+    }
+    std::array<int, 25> tr{};
+    std::vector<InItem> items;
+    for (int k = 0; k < n; ++k) items.emplace_back(&tr[static_cast<std::size_t>(k)]);
+    if (!read_line(std::string(25, 'i'), std::span<const InItem>(items))) return;
+    for (int k = 0; k < n; ++k)
+      if (tr[static_cast<std::size_t>(k)] == 0) {
+        own_error({n2(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first ", n) +
+                   " symmetry operators"});
+        return;
+      }
+    if (sd.Ops.size() < static_cast<std::size_t>(2 * pc.Nsym)) sd.Ops.resize(static_cast<std::size_t>(2 * pc.Nsym));
+    for (int k = 0; k < pc.Nsym; ++k) {
+      job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(k)];
+      e.Time_Rev = tr[static_cast<std::size_t>(k)];
+      const int idx = e.Rot_Index;
+      const int det = idx == 0 ? 1 : tavelox::small_geometry::Determinant_3x3_I(scaled(table_rotation(idx), idx < 0 ? -1 : 1));
+      e.Mag_Rot_Index[0] = e.Time_Rev * idx * (det < 0 ? -1 : 1);
+      e.Mag_Phase[0] = 0.0f;
+    }
+    if (n > pc.Nsym) sd.Ops[static_cast<std::size_t>(pc.Nsym)].Time_Rev = tr[static_cast<std::size_t>(n - 1)];
+    if (tr[static_cast<std::size_t>(n - 1)] == -1)
+      for (int k = 0; k < pc.Nsym; ++k) {
+        job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(pc.Nsym + k)];
+        e.Mag_Rot_Index[0] = -sd.Ops[static_cast<std::size_t>(k)].Mag_Rot_Index[0];
+        e.Mag_Phase[0] = 0.0f;
+      }
+  }
+}
+
+}  // namespace refine::control
