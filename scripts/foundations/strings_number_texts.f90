@@ -1,7 +1,7 @@
 ! Reference texts for the strings module's fixed-width real and value(esd)
 ! writers: the same steps in single precision, formatted by gfortran's own
-! F, E and G editing. Run by strtext_reference.sh; writes two tables on stdout.
-program strtext_reference
+! F, E and G editing. Run by strings_number_texts.sh; writes two tables on stdout.
+program strings_number_texts
   implicit none
   real(4) :: xs(22) = [12.345, -12.345, 1.0e12, 0.0, 0.5, -0.5, 1.0, 9.9999, 99999.99, &
                        123456789.0, -1.0e-5, 3.14159265, 1.0e-10, 999.9995, -999.9995, 2.5e7, &

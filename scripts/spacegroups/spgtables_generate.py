@@ -44,13 +44,13 @@ def unquote(s):
 
 
 def write(name, source, head, body):
-    text = head + '\n' + BEGIN.format(source) + '\n' + body + END + '\n' + '}  // namespace tavelox::spacegroups::detail\n'
+    text = head + '\n' + BEGIN.format(source) + '\n' + body + END + '\n' + '}  // namespace tavelox::spgtables::detail\n'
     pending[name] = text
 
 
 def opening(what, ref):
     return ('// ' + what + '\n// ' + ref + '\n// Generated constant data; the fill routines of spgtables.h copy it.\n'
-            '#include "spacegroups/spgtables_data.h"\n\nnamespace tavelox::spacegroups::detail {\n')
+            '#include "spacegroups/spgtables_data.h"\n\nnamespace tavelox::spgtables::detail {\n')
 
 
 def generators():
