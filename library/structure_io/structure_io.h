@@ -19,6 +19,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
+#include "structure_io/structure_io_export.h"
 #include "structure_io/structure_io_molecules.h"
 
 namespace tavelox::structure_io {
@@ -37,11 +38,13 @@ inline thread_local ErrorText FileFormats_Error_Text;
 
 inline void Clear_Error_FileFormats() noexcept { clear_error(FileFormats_Error, FileFormats_Error_Text); }
 
-// The state the module keeps between calls is its two error states (the
-// structure files' and the molecules'); this clears both.
+// The state the module keeps between calls is its three error states (the
+// structure files', the molecules' and the grid and model writers'); this
+// clears them all.
 inline void Reset_Structure_IO() noexcept {
   Clear_Error_FileFormats();
   Clear_Error_Molecules();
+  Clear_Error_Export();
 }
 
 inline constexpr std::size_t kFileLineLength = 256;   // a line held by File_Lines_Type

@@ -1,0 +1,142 @@
+// Reader of the free atoms of a molecular crystal from an open unit: a count
+// record "ATOM n", then n atom records with optional codes records. Records
+// are handled as 80 characters; numbers through GETNUM. Errors:
+// Molecules_Error / Molecules_Error_Text, cleared on entry.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "foundations/strings_text.h"
+#include "foundations/strings_words.h"
+#include "foundations/textio_units.h"
+#include "structure_io/structure_io_molecules.h"
+
+namespace tavelox::structure_io {
+
+namespace {
+
+constexpr std::size_t kFreeLineLength = 80;
+constexpr std::size_t kLabelLength = 6;
+constexpr std::size_t kSymbolLength = 4;
+constexpr std::size_t kAtomNumbers = 5;
+// One place more than the longest codes record, so that six numbers are seen
+// as six and refused.
+constexpr std::size_t kCodeNumbers = 6;
+
+template <typename... Parts>
+void fail(const Parts&... parts) {
+  set_error(Molecules_Error, Molecules_Error_Text, parts...);
+}
+
+// Next record, cut to 80 characters and left-adjusted; false at the end of
+// the data or when the unit cannot be read.
+bool next_record(int unit, std::string& out) {
+  std::string record;
+  if (textio::read_record(unit, record) != 0) return false;
+  if (record.size() > kFreeLineLength) record.resize(kFreeLineLength);
+  out = std::string(textio::trim_left(record));
+  return true;
+}
+
+// A record that carries data: not blank and not a comment ("! ...").
+bool is_data(std::string_view s) {
+  const std::string_view t = textio::trim_left(s);
+  return !t.empty() && t[0] != '!';
+}
+
+std::string_view without_comment(std::string_view s) {
+  const std::size_t p = s.find('!');
+  return p == std::string_view::npos ? s : s.substr(0, p);
+}
+
+template <std::size_t N>
+struct Numbers {
+  std::array<float, N> v{};
+  std::array<int, N> i{};
+  int count = 0;
+};
+
+template <std::size_t N>
+Numbers<N> numbers(std::string_view text) {
+  Numbers<N> n;
+  strings::GETNUM(text, n.v, n.i, n.count);
+  return n;
+}
+
+}  // namespace
+
+void Read_Free_Atoms_Unit(int Unit, std::span<Atom_Type> Atm, int& N) {
+  Clear_Error_Molecules();
+  N = 0;
+  std::string rec;
+  bool found = false;
+  while (next_record(Unit, rec)) {
+    if (strings::Upper_Case_Copy(std::string_view(rec).substr(0, std::min<std::size_t>(4, rec.size()))) == "ATOM") {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return fail("Atoms Information not found in file! ");
+
+  std::string rest = rec;
+  strings::Cut_First_Word(rest);
+  const auto count = numbers<2>(without_comment(rest));
+  if (count.count != 1) return fail("Number of Free atoms not found in file! ");
+  const int n = count.i[0];
+  if (n < 1) {
+    N = n;
+    return;
+  }
+  // The count comes from the file: the caller's array bounds what is stored.
+  if (static_cast<std::size_t>(n) > Atm.size())
+    return fail("Number of Free atoms (", n, ") exceeds the room of the atom array (",
+                static_cast<long long>(Atm.size()), ")! ");
+  N = n;
+
+  for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+    bool got = false;
+    while (next_record(Unit, rec))
+      if (is_data(rec)) {
+        got = true;
+        break;
+      }
+    if (!got) return fail("Free atoms Information was incomplete ");
+
+    std::string line(without_comment(rec));
+    std::string label(kLabelLength, ' ');
+    std::string symbol(kSymbolLength, ' ');
+    strings::Cut_First_Word(line, nullptr, &label);
+    strings::Cut_First_Word(line, nullptr, &symbol);
+    std::string up = strings::Upper_Case_Copy(line);
+    const std::size_t vary = up.find("VARY");
+    if (vary != std::string::npos) up.resize(vary);
+    // Further numbers beyond Occ are ignored.
+    const auto v = numbers<kAtomNumbers>(up);
+
+    Atom_Type& a = Atm[k];
+    a.Lab = label;
+    a.Chem_Symb = std::string_view(symbol).substr(0, 2);
+    a.X = v.count >= 3 ? Vec3<float>{v.v[0], v.v[1], v.v[2]} : Vec3<float>{};
+    a.Biso = v.count >= 4 ? v.v[3] : 0.0f;
+    a.Occ = v.count >= 5 ? v.v[4] : 1.0f;
+
+    if (vary == std::string::npos) continue;
+    got = false;
+    while (next_record(Unit, rec))
+      if (is_data(rec)) {
+        got = true;
+        break;
+      }
+    if (!got) return fail("Error reading the refinement codes of free atoms ");
+    const auto c = numbers<kCodeNumbers>(without_comment(rec));
+    if (c.count != 3 && c.count != 5) return fail("Error reading the refinement codes of free atoms ");
+    a.X_Mult = {c.v[0], c.v[1], c.v[2]};
+    if (c.count == 5) {
+      a.Biso_Mult = c.v[3];
+      a.Occ_Mult = c.v[4];
+    }
+  }
+}
+
+}  // namespace tavelox::structure_io
