@@ -133,6 +133,9 @@ void Default_Refinable_Values() {
 void Default_Statistics_Tables() {
   job::Job_Data& j = Job();
   for (auto& r : j.Resolution) r = job::Resolution_Tables{};
+  // The work values of the profile calculation: a second job of a sequence
+  // must not start from the last point of the first.
+  j.Profiles.Current_Profile_Values = job::Current_Profile_Values_Type{};
   Areas().Working_Cell = {};
   Areas().Working_Metric = {};
   Areas().Maximum_Lcode = 0;

@@ -116,6 +116,18 @@ TEST(DefaultArrays, AllocatedAreZeroedOthersSkipped) {
   EXPECT_EQ(Job().Arrays.DERIV.size(), 0u);
 }
 
+TEST(DefaultJobs, ProfileWorkValuesStartAtZero) {
+  job::Current_Profile().Phase = 3;
+  job::Current_Profile().Fwhm = 0.12f;
+  job::Current_Profile().Peak_Position = 41.5f;
+  job::Current_Profile().Asymmetry_On = true;
+  Set_Run_Defaults();
+  EXPECT_EQ(job::Current_Profile().Phase, 0);
+  EXPECT_EQ(job::Current_Profile().Fwhm, 0.0f);
+  EXPECT_EQ(job::Current_Profile().Peak_Position, 0.0f);
+  EXPECT_FALSE(job::Current_Profile().Asymmetry_On);
+}
+
 TEST(DefaultJobs, SecondJobStartsCleanWithItsOwnCell) {
   // First job: a phase with an atom, a cell record built from its first pattern.
   Set_Run_Defaults();
