@@ -1,0 +1,83 @@
+// Internals shared by the pattern readers: the data file on unit 4 with its
+// line count (kept while the file stays open for the next pattern), column
+// views of the point arrays, the stop helpers that name the file and line,
+// and the free-format number stream of the data blocks (no allocation per
+// point: records go through one reused buffer, numbers through parse_float).
+#ifndef REFINE_DATA_DATA_DETAIL_H
+#define REFINE_DATA_DATA_DETAIL_H
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "refine/job/job_data.h"
+
+namespace refine::data::detail {
+
+inline constexpr int kData = 4;
+inline constexpr int kListing = 7;
+inline constexpr int kParameters = 2;
+inline constexpr std::string_view kIntensityError = " Error on Intensity file, check your instr parameter! ";
+inline constexpr std::string_view kInterrupted = " Program interrupted";
+
+// The data file as the readers see it.
+struct Data_File {
+  std::string name;      // the file's name (for the messages)
+  int line = 0;          // records read so far
+  std::string record;    // the last record read
+  // Reads the next record (cut to width characters when width > 0); the
+  // status of the unit layer (0, -1 end of file, > 0 error).
+  int next(std::size_t width = 132);
+  // Moves back one record.
+  void back();
+};
+Data_File& file() noexcept;
+
+// Column n (1-based) of a point array, MaxPOINT rows (TXV: MaxPOINT + 1).
+std::span<float> column(job::Dynamic_Array<float>& a, int n) noexcept;
+std::span<int> column(job::Dynamic_Array<int>& a, int n) noexcept;
+int max_point() noexcept;
+
+// A listing line on unit 7 (status ignored: the listing may be closed).
+void listing(std::string_view line);
+// The fault at the current line: a screen line naming the file and line, the
+// run's error state and the stop box. Returns false for the caller to return.
+bool stop_at_line(std::string_view text);
+// The same without a line (a fault found after the reading).
+bool stop_file(std::string_view text);
+// FindFMT failed on a data line: the heading, its message lines, the stop.
+bool stop_findfmt();
+// The shared limit check: false after the stop when count > MaxPOINT.
+bool check_limit(int count);
+// The "DATT " line of the parameter file when Rpa > 0.
+void write_datt(int n);
+
+// Free-format numbers of one text: out.size() values; status as read_list
+// (0, -1 when the text ends first, > 0 for a value that does not read). A
+// '/' ends the read leaving the remaining values as they were.
+int read_free(std::string_view text, std::span<float> out, std::size_t* used = nullptr);
+int read_free(std::string_view text, float& a);
+int read_free(std::string_view text, float& a, float& b);
+int read_free(std::string_view text, float& a, float& b, float& c);
+int read_free_int(std::string_view text, int& a);
+// Free-format numbers from the data file over as many records as they need;
+// the rest of the last record is passed over (as a list-directed read does).
+int read_free_records(std::span<float> out);
+
+// Position (0-based) of sub in s, or npos.
+inline std::size_t find(std::string_view s, std::string_view sub) noexcept { return s.find(sub); }
+inline bool starts(std::string_view s, std::string_view key) noexcept { return s.substr(0, key.size()) == key; }
+// Columns a..b (1-based, inclusive) of a text, cut to the text.
+std::string_view cols(std::string_view s, std::size_t a, std::size_t b) noexcept;
+// The text after a key at position p (0-based): columns p+len+1 to 132.
+std::string_view after(std::string_view s, std::size_t p, std::size_t len) noexcept;
+
+// Fixed-column fields: w columns from position pos (0-based) of a record as a
+// real of Fw.d (blanks ignored, blank field 0) or an integer of Iw.
+int field_real(std::string_view rec, std::size_t pos, std::size_t w, int d, float& v);
+int field_int(std::string_view rec, std::size_t pos, std::size_t w, int& v);
+
+}  // namespace refine::data::detail
+
+#endif

@@ -1,0 +1,1 @@
+#include "refine/data/tests/test_data_support.h"
