@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundations/core_ascii.h"
 #include "foundations/strings_text.h"
 #include "scattering/chemtables_data.h"
 
@@ -114,7 +115,7 @@ void Chem_Symbol_From_Label(std::string_view label, std::string& symbol, int* Z)
   std::string s = textio::padded(rest.substr(0, std::min<std::size_t>(2, rest.size())), 2);
   if (std::string_view("1234567890+-.").find(s[1]) != std::string_view::npos) s[1] = ' ';
   strings::Upper_Case_In_Place(s);
-  if (s[1] >= 'A' && s[1] <= 'Z') s[1] = static_cast<char>(s[1] + ('a' - 'A'));
+  s[1] = lower_ascii(s[1]);
   textio::assign_padded(symbol, s);
   if (Z == nullptr) return;
   if (Element_Table.empty()) Fill_Element_Table();
