@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cell_bench_cells.h"
 #include "crystal/cell.h"
 #include "crystal/reflections.h"
 #include "spacegroups/symmetry_build.h"
@@ -21,26 +21,7 @@ namespace tr = tavelox::reflections;
 
 namespace {
 
-// Parameters drawn from a fixed linear congruential stream: lengths 3-12 A,
-// angles 60-120 degrees, kept when the cell closes.
-std::vector<std::array<float, 6>> random_cells(int n) {
-  std::uint64_t state = 20260117;
-  auto next = [&state]() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<float>((state >> 33) % 1000000u) / 1.0e6f;
-  };
-  std::vector<std::array<float, 6>> out;
-  while (static_cast<int>(out.size()) < n) {
-    std::array<float, 6> p{};
-    for (int k = 0; k < 3; ++k) p[static_cast<std::size_t>(k)] = 3.0f + 9.0f * next();
-    for (int k = 3; k < 6; ++k) p[static_cast<std::size_t>(k)] = 60.0f + 60.0f * next();
-    if (p[5] + 1.0f > p[3] + p[4] || p[4] + 1.0f > p[3] + p[5] || p[3] + 1.0f > p[4] + p[5]) continue;
-    tc::Cell_Type c;
-    tc::Set_Unit_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, c);
-    if (!tc::Cell_Error) out.push_back(p);
-  }
-  return out;
-}
+using tavelox::bench::random_cells;
 
 tc::Cell_Type triclinic() {
   tc::Cell_Type c;

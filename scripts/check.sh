@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_dir="${1:-build}"
 shift || true
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev ccache python3 libfftw3-dev pkg-config
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev ccache python3 libfftw3-dev pkg-config gemmi-dev
           libwxgtk3.2-dev xvfb xauth imagemagick)
 missing=()
 for p in "${packages[@]}"; do
