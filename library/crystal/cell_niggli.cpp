@@ -252,18 +252,58 @@ IMat part_order_matrix(const IMat& carried, const Mat3<double>& g) noexcept {
     std::array<long long, 3> v;
     std::array<double, 3> vg;
   };
-  std::array<std::array<Row, 125>, 3> rows{};
+  // Only the first count[i] rows of each list are written and read: the
+  // 18 KB are not cleared.
+  std::array<std::array<Row, 125>, 3> rows;
   std::array<int, 3> count{};
-  for (int n = 0; n < 125; ++n) {
-    const std::array<long long, 3> v = {n / 25 - 2, (n / 5) % 5 - 2, n % 5 - 2};
-    std::array<double, 3> vg{};
-    for (int j = 0; j < 3; ++j)
-      vg[j] = static_cast<double>(v[0]) * g[0][j] + static_cast<double>(v[1]) * g[1][j] +
-              static_cast<double>(v[2]) * g[2][j];
-    const double len2 =
-        vg[0] * static_cast<double>(v[0]) + vg[1] * static_cast<double>(v[1]) + vg[2] * static_cast<double>(v[2]);
-    for (int i = 0; i < 3; ++i)
-      if (std::fabs(len2 - g[i][i]) <= tol) rows[i][count[i]++] = {v, vg};
+  // Each vector's length is first estimated from the parabola in v2 for
+  // fixed v0 and v1, and a vector is only looked at exactly (the sums below,
+  // whose rounding the test sees) when its estimate lies within the
+  // tolerance plus a margin of one of a, b, c. The margin, 1e-9 of the
+  // longest axis, is far above the difference of the two evaluations (some
+  // 1e-14 of it), so no vector passed over could have met the exact test.
+  // For a fixed v0 the length is at least v0^2 h_a^2 (h_a the height of the
+  // cell over the bc face); that bound serves only when the face is far
+  // from flat, where its rounding stays as small.
+  const double g_max = largest_diagonal(g);
+  const double margin = tol + 1.0e-9 * g_max;
+  const double reach = g_max + margin;
+  const double bc_face = g[1][1] * g[2][2] - g[1][2] * g[1][2];
+  const double det = g[0][0] * bc_face - g[0][1] * (g[0][1] * g[2][2] - g[1][2] * g[0][2]) +
+                     g[0][2] * (g[0][1] * g[1][2] - g[1][1] * g[0][2]);
+  const double h_a2 = bc_face > 0.5 * g[1][1] * g[2][2] && det > 0.0 ? det / bc_face : 0.0;
+  auto near_axis = [&](double q) {
+    return std::fabs(q - g[0][0]) <= margin || std::fabs(q - g[1][1]) <= margin || std::fabs(q - g[2][2]) <= margin;
+  };
+  // v.G summed as (v0 G0 + v1 G1) + v2 G2 (the products with -2..2 are
+  // exact). Only one of v and -v is walked: the sums of -v are those of v
+  // negated, exactly, and len2 is the same, so both pass or fail together.
+  // The order of the rows does not matter: the matrix kept is the first by
+  // size and counter order, and distinct automorphisms give distinct ones.
+  // For fixed v0 and v1 the parabola's minimum over a real v2 bounds the
+  // five lengths from below.
+  for (int v0 = 0; v0 <= 2; ++v0) {
+    const auto d0 = static_cast<double>(v0);
+    if (d0 * d0 * h_a2 > reach) continue;
+    for (int v1 = v0 == 0 ? 0 : -2; v1 <= 2; ++v1) {
+      const auto d1 = static_cast<double>(v1);
+      const double l = d0 * g[0][2] + d1 * g[1][2];
+      const double q01 = d0 * d0 * g[0][0] + 2.0 * d0 * d1 * g[0][1] + d1 * d1 * g[1][1];
+      if (g[2][2] > 0.0 && q01 - l * l / g[2][2] > reach) continue;
+      for (int v2 = v0 == 0 && v1 == 0 ? 1 : -2; v2 <= 2; ++v2) {
+        const auto d2 = static_cast<double>(v2);
+        if (!near_axis(q01 + d2 * (2.0 * l + d2 * g[2][2]))) continue;
+        const std::array<double, 3> vg = {(d0 * g[0][0] + d1 * g[1][0]) + d2 * g[2][0],
+                                          (d0 * g[0][1] + d1 * g[1][1]) + d2 * g[2][1],
+                                          (d0 * g[0][2] + d1 * g[1][2]) + d2 * g[2][2]};
+        const double len2 = vg[0] * d0 + vg[1] * d1 + vg[2] * d2;
+        for (int i = 0; i < 3; ++i) {
+          if (!(std::fabs(len2 - g[i][i]) <= tol)) continue;
+          rows[i][count[i]++] = {{v0, v1, v2}, vg};
+          rows[i][count[i]++] = {{-v0, -v1, -v2}, {-vg[0], -vg[1], -vg[2]}};
+        }
+      }
+    }
   }
   auto dot = [](const Row& p, const Row& q) {
     return p.vg[0] * static_cast<double>(q.v[0]) + p.vg[1] * static_cast<double>(q.v[1]) +

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "crystal/cell.h"
+#include "crystal/cell_internal.h"
 #include "foundations/maths_state.h"
 #include "foundations/small_geometry_eigen3.h"
 
@@ -36,9 +37,11 @@ struct Trig {
   float c1, c2, c3, s1, s2, s3;
 };
 
+// The values of Cos_Deg_sp and Sin_Deg_sp, through the cheaper equal path.
 Trig trig_of(const Vec3<float>& angles) noexcept {
-  return {Cos_Deg_sp(angles[0]), Cos_Deg_sp(angles[1]), Cos_Deg_sp(angles[2]),
-          Sin_Deg_sp(angles[0]), Sin_Deg_sp(angles[1]), Sin_Deg_sp(angles[2])};
+  const detail::Sin_Cos t1 = detail::sin_cos_deg(angles[0]), t2 = detail::sin_cos_deg(angles[1]),
+                        t3 = detail::sin_cos_deg(angles[2]);
+  return {t1.c, t2.c, t3.c, t1.s, t2.s, t3.s};
 }
 
 Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t,
@@ -130,8 +133,8 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   cell.GD[2] = {a * c * cb, b * c * ca, c * c};
 
   const float as = cell.Recip_Lengths[0], bs = cell.Recip_Lengths[1], cs = cell.Recip_Lengths[2];
-  const float cas = Cos_Deg_sp(cell.Recip_Angles[0]), cbs = Cos_Deg_sp(cell.Recip_Angles[1]),
-              cgs = Cos_Deg_sp(cell.Recip_Angles[2]);
+  const float cas = detail::cos_deg(cell.Recip_Angles[0]), cbs = detail::cos_deg(cell.Recip_Angles[1]),
+              cgs = detail::cos_deg(cell.Recip_Angles[2]);
   cell.GR[0] = {as * as, as * bs * cgs, as * cs * cbs};
   cell.GR[1] = {as * bs * cgs, bs * bs, bs * cs * cas};
   cell.GR[2] = {as * cs * cbs, bs * cs * cas, cs * cs};
@@ -144,7 +147,7 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
       }
     }
   } else {
-    const float sbs = Sin_Deg_sp(cell.Recip_Angles[1]), sgs = Sin_Deg_sp(cell.Recip_Angles[2]);
+    const float sbs = detail::sin_deg(cell.Recip_Angles[1]), sgs = detail::sin_deg(cell.Recip_Angles[2]);
     cell.BL_M[0] = {as, bs * cgs, cs * cbs};
     cell.BL_M[1] = {0.0f, bs * sgs, -cs * sbs * ca};
     cell.BL_M[2] = {0.0f, 0.0f, 1.0f / c};

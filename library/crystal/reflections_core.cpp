@@ -587,22 +587,11 @@ Vec3<float> Hkl_Times_Matrix_R(const Vec3<float>& h, const Mat3<int>& m) noexcep
   return k;
 }
 
-template <typename V>
-float sin_theta_over_lambda(const V& h, const cell::Cell_Type& cell) noexcept {
-  float q = 0.0f;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const float hi = static_cast<float>(h[i]);
-    q += cell.GR[i][i] * hi * hi;
-    for (std::size_t j = i + 1; j < 3; ++j) q += 2.0f * cell.GR[i][j] * hi * static_cast<float>(h[j]);
-  }
-  return q > 0.0f ? 0.5f * std::sqrt(q) : 0.0f;
-}
-
 float SinTheta_Over_Lambda_I(const Vec3<int>& h, const cell::Cell_Type& cell) noexcept {
-  return sin_theta_over_lambda(h, cell);
+  return detail::sin_theta_over_lambda(h, cell);
 }
 float SinTheta_Over_Lambda_R(const Vec3<float>& h, const cell::Cell_Type& cell) noexcept {
-  return sin_theta_over_lambda(h, cell);
+  return detail::sin_theta_over_lambda(h, cell);
 }
 
 Vec3<float> Hkl_To_Cartesian(const Vec3<float>& h, const cell::Cell_Type& cell) noexcept {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,19 @@ inline Vec3<int> hkl_times(const Vec3<int>& h, const Mat3<int>& r) noexcept {
     k[static_cast<std::size_t>(j)] = clamp_int(v);
   }
   return k;
+}
+
+// s = 0.5 sqrt(h.GR.h), summed in single precision in this order (the
+// generators inline it, so that their s is that of SinTheta_Over_Lambda_I).
+template <typename V>
+inline float sin_theta_over_lambda(const V& h, const cell::Cell_Type& cell) noexcept {
+  float q = 0.0f;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float hi = static_cast<float>(h[i]);
+    q += cell.GR[i][i] * hi * hi;
+    for (std::size_t j = i + 1; j < 3; ++j) q += 2.0f * cell.GR[i][j] * hi * static_cast<float>(h[j]);
+  }
+  return q > 0.0f ? 0.5f * std::sqrt(q) : 0.0f;
 }
 
 inline bool is_zero(const Vec3<int>& h) noexcept { return h[0] == 0 && h[1] == 0 && h[2] == 0; }

@@ -79,6 +79,85 @@ bool in_shell(float s, const Limits& lim) noexcept {
   return !(s > lim.s_max + lim.slack) && !(s < lim.s_min - lim.slack) && s == s;
 }
 
+// Reflection_Multiplicity(h, spg, friedel) for the many reflections of one
+// list. Its count is that of the distinct images h.R over the set S of the
+// reduced operators' rotations (with their negatives when Friedel's law holds
+// or the group has an inversion). When S is closed under products it is a
+// group, the images are the orbit of h, and their number is |S| over the
+// number of members of S that fix h: one product per member instead of a
+// search among the images found so far. The closure is checked once, over
+// the distinct members (entries small enough that no index product can
+// overflow); any other record, and a list too small to repay the check, keeps
+// Reflection_Multiplicity itself.
+class Multiplicity_Counter {
+ public:
+  Multiplicity_Counter(const SpaceGroup_Type& spg, bool friedel, long long box_points)
+      : spg_(spg), friedel_(friedel) {
+    const bool with_negatives = friedel || detail::group_has_inversion(spg);
+    const int n = detail::reduced_ops(spg);
+    const std::size_t members = static_cast<std::size_t>(std::max(1, n)) * (with_negatives ? 2u : 1u);
+    if (box_points < 64 * static_cast<long long>(members * members)) return;
+    constexpr Mat3<int> kIdentity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    auto add = [this](const Mat3<int>& m) {
+      if (std::find(set_.begin(), set_.end(), m) == set_.end()) set_.push_back(m);
+    };
+    set_.reserve(members);
+    for (int i = 0; i < std::max(1, n); ++i) {
+      const Mat3<int> r = n == 0 ? kIdentity : spg.Ops[static_cast<std::size_t>(i)].Rot;
+      for (const auto& row : r)
+        for (const int v : row)
+          if (v < -kMaxEntry || v > kMaxEntry) return;
+      add(r);
+      if (with_negatives) {
+        Mat3<int> m{};
+        for (std::size_t a = 0; a < 3; ++a)
+          for (std::size_t b = 0; b < 3; ++b) m[a][b] = -r[a][b];
+        add(m);
+      }
+    }
+    for (const Mat3<int>& a : set_)
+      for (const Mat3<int>& b : set_) {
+        Mat3<int> p{};
+        for (std::size_t i = 0; i < 3; ++i)
+          for (std::size_t j = 0; j < 3; ++j) p[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+        if (std::find(set_.begin(), set_.end(), p) == set_.end()) {
+          set_.clear();
+          return;
+        }
+      }
+    group_ = true;
+  }
+
+  int operator()(const Vec3<int>& h) const noexcept {
+    if (!group_ || std::abs(h[0]) > kMax_Hkl_Index || std::abs(h[1]) > kMax_Hkl_Index ||
+        std::abs(h[2]) > kMax_Hkl_Index)
+      return Reflection_Multiplicity(h, spg_, friedel_);
+    int fixed = 0;
+    for (const Mat3<int>& r : set_) {
+      // h.R with |h| <= kMax_Hkl_Index and |R| <= kMaxEntry stays far inside
+      // int, so it equals the saturating product of Reflection_Multiplicity.
+      if (h[0] * r[0][0] + h[1] * r[1][0] + h[2] * r[2][0] == h[0] &&
+          h[0] * r[0][1] + h[1] * r[1][1] + h[2] * r[2][1] == h[1] &&
+          h[0] * r[0][2] + h[1] * r[1][2] + h[2] * r[2][2] == h[2])
+        ++fixed;
+    }
+    return static_cast<int>(set_.size()) / fixed;
+  }
+
+ private:
+  static constexpr int kMaxEntry = 1000;
+  const SpaceGroup_Type& spg_;
+  bool friedel_;
+  bool group_ = false;
+  std::vector<Mat3<int>> set_;
+};
+
+long long box_points(const Vec3<int>& lo, const Vec3<int>& hi) noexcept {
+  long long p = 1;
+  for (std::size_t i = 0; i < 3; ++i) p *= std::max(0LL, static_cast<long long>(hi[i]) - lo[i] + 1);
+  return p;
+}
+
 enum class Unique_Style {
   Range,  // Generate_Unique_Hkl_S_Range: a Friedel mate of the representative is never kept
   List,   // the unique-list generators: without Friedel's law Bijvoet mates are kept
@@ -121,25 +200,27 @@ bool unique_search(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool
   Vec3<int> lo{}, hi{};
   unique_ranges(kind, keep_mates, lim.max, lo, hi);
   const detail::Absence_Tests absences = detail::absence_tests(spg);
+  const Multiplicity_Counter multiplicity(spg, friedel, box_points(lo, hi));
   std::size_t n = 0;
   Vec3<int> h{};
   for (h[0] = lo[0]; h[0] <= hi[0]; ++h[0]) {
     for (h[1] = lo[1]; h[1] <= hi[1]; ++h[1]) {
       for (h[2] = lo[2]; h[2] <= hi[2]; ++h[2]) {
         if (detail::is_zero(h)) continue;
-        const float s = SinTheta_Over_Lambda_I(h, cell);
-        if (!in_shell(s, lim)) continue;
         // The asymmetric-unit test costs a few comparisons and rejects most
-        // of the box, so it runs before the absence test.
+        // of the box in the higher classes, so it runs first; the tests are
+        // independent filters, so their order leaves the list as it is.
         const Vec3<int> r = detail::asu_test(kind, h);
         if (detail::is_zero(r)) continue;
+        const float s = detail::sin_theta_over_lambda(h, cell);
+        if (!in_shell(s, lim)) continue;
         if (detail::is_absent(h, absences)) continue;
         if (r != h) {
           // r is -h: h is the Friedel mate of the representative.
           if (!keep_mates || detail::hkl_is_centric(h, spg)) continue;
         }
         if (n >= capacity) return false;
-        store(n, h, Reflection_Multiplicity(h, spg, friedel), s);
+        store(n, h, multiplicity(h), s);
         ++n;
       }
     }
@@ -296,6 +377,7 @@ bool full_search(std::string_view routine, const cell::Cell_Type& cell, const Sp
   const auto middle = static_cast<std::size_t>(o[1] - 1);
   const auto outer = static_cast<std::size_t>(o[2] - 1);
   const detail::Absence_Tests absences = detail::absence_tests(spg);
+  const Multiplicity_Counter multiplicity(spg, false, box_points(lo, hi));
   std::size_t n = 0;
   Vec3<int> h{};
   for (int a = lo[outer]; a <= hi[outer]; ++a) {
@@ -305,11 +387,11 @@ bool full_search(std::string_view routine, const cell::Cell_Type& cell, const Sp
       for (int c = lo[inner]; c <= hi[inner]; ++c) {
         h[inner] = c;
         if (detail::is_zero(h)) continue;
-        const float s = SinTheta_Over_Lambda_I(h, cell);
+        const float s = detail::sin_theta_over_lambda(h, cell);
         if (!in_shell(s, lim)) continue;
         if (detail::is_absent(h, absences)) continue;
         if (n >= capacity) return false;
-        store(n, h, Reflection_Multiplicity(h, spg, false), s);
+        store(n, h, multiplicity(h), s);
         ++n;
       }
     }

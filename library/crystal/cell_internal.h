@@ -1,0 +1,114 @@
+// Internals of the cell module: sines and cosines of angles in degrees that
+// equal maths::Sin_Deg_sp and Cos_Deg_sp bit for bit at a fraction of their
+// cost (the record's constructor needs nine of them per cell). No error state.
+// Reduction by pi/2 in three parts and the kernels' polynomials as in fdlibm
+// (Sun Microsystems, 1993: e_rem_pio2.c, k_sin.c, k_cos.c).
+#ifndef TAVELOX_CRYSTAL_CELL_INTERNAL_H
+#define TAVELOX_CRYSTAL_CELL_INTERNAL_H
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "foundations/maths_state.h"
+
+namespace tavelox::cell::detail {
+
+// True when every double within err of p rounds to the same float as p: the
+// interval lies between the midpoints on either side of that float (the one
+// towards zero is nearer at a power of two). Zero, subnormal and non-finite
+// values are never certified.
+inline bool rounds_like(double p, double err) noexcept {
+  const float f = static_cast<float>(p);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t e = (bits >> 23) & 0xffu;
+  if (e == 0u || e == 0xffu) return false;
+  // 2^(e - 127 - 24): half the float spacing at |f|.
+  const double half_up = std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023u - 151u) << 52);
+  const double half_down = (bits & 0x7fffffu) == 0u ? 0.5 * half_up : half_up;
+  const double d = std::fabs(p) - std::fabs(static_cast<double>(f));  // exact: within a float spacing
+  return d + err < half_up && err - d < half_down;
+}
+
+struct Sin_Cos {
+  float s;
+  float c;
+};
+
+// sin and cos of r in double by reduction to |t| <= pi/4 and polynomials,
+// with a bound on the distance of each
+// from the exact value that is far above the reduction's and the
+// polynomials' rounding (a few units of 1e-16) and the library's own error
+// (below one unit in the last place). False where the reduction is not
+// accurate (|r| >= 1e5, NaN, infinities).
+inline bool sin_cos_bounded(double r, double& s, double& c, double& err_s, double& err_c) noexcept {
+  if (!(std::fabs(r) < 1.0e5)) return false;
+  // pi/2 = kP1 + kP2 + kP3 + 8.5e-32; each part has 33 significant bits, so
+  // its product with |k| < 2^17 is exact, and for small t the subtractions
+  // are exact as well.
+  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+  constexpr double kP1 = 1.57079632673412561417e+00;
+  constexpr double kP2 = 6.07710050630396597660e-11;
+  constexpr double kP3 = 2.02226624871116645580e-21;
+  // Adding and removing 1.5 * 2^52 rounds to the nearest integer.
+  constexpr double kRound = 6755399441055744.0;
+  const double kn = (r * kTwoOverPi + kRound) - kRound;
+  const double t = ((r - kn * kP1) - kn * kP2) - kn * kP3;
+  // The minimax polynomials of fdlibm's kernels (relative error below
+  // 2^-58 on |t| <= pi/4), in pairs so that the chain of products is short.
+  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
+                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
+                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
+  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
+                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
+                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
+  const double z = t * t;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double sp = (kS1 + z * kS2) + z2 * (kS3 + z * kS4) + z4 * (kS5 + z * kS6);
+  const double cp = (kC1 + z * kC2) + z2 * (kC3 + z * kC4) + z4 * (kC5 + z * kC6);
+  const double st = t + (t * z) * sp;
+  const double ct = (1.0 - 0.5 * z) + z2 * cp;
+  const auto q = static_cast<unsigned>(static_cast<long long>(kn)) & 3u;
+  switch (q) {
+    case 0u: s = st; c = ct; break;
+    case 1u: s = ct; c = -st; break;
+    case 2u: s = -st; c = -ct; break;
+    default: s = -ct; c = st; break;
+  }
+  const double tail = 1.0e-30 * std::fabs(kn);  // k = 0 leaves r as it is
+  err_s = 1.0e-13 * std::fabs(s) + tail;
+  err_c = 1.0e-13 * std::fabs(c) + tail;
+  return true;
+}
+
+// maths::Sin_Deg_sp(angle) and maths::Cos_Deg_sp(angle): the value of the
+// polynomials where its rounding to float is certain, else the library's.
+inline Sin_Cos sin_cos_deg(float angle) noexcept {
+  const double r = static_cast<double>(angle) * maths::kRadPerDeg;
+  double s = 0.0, c = 0.0, es = 0.0, ec = 0.0;
+  if (sin_cos_bounded(r, s, c, es, ec)) {
+    const bool s_ok = rounds_like(s, es), c_ok = rounds_like(c, ec);
+    return {s_ok ? static_cast<float>(s) : maths::Sin_Deg_sp(angle),
+            c_ok ? static_cast<float>(c) : maths::Cos_Deg_sp(angle)};
+  }
+  return {maths::Sin_Deg_sp(angle), maths::Cos_Deg_sp(angle)};
+}
+
+inline float cos_deg(float angle) noexcept {
+  const double r = static_cast<double>(angle) * maths::kRadPerDeg;
+  double s = 0.0, c = 0.0, es = 0.0, ec = 0.0;
+  if (sin_cos_bounded(r, s, c, es, ec) && rounds_like(c, ec)) return static_cast<float>(c);
+  return maths::Cos_Deg_sp(angle);
+}
+
+inline float sin_deg(float angle) noexcept {
+  const double r = static_cast<double>(angle) * maths::kRadPerDeg;
+  double s = 0.0, c = 0.0, es = 0.0, ec = 0.0;
+  if (sin_cos_bounded(r, s, c, es, ec) && rounds_like(s, es)) return static_cast<float>(s);
+  return maths::Sin_Deg_sp(angle);
+}
+
+}  // namespace tavelox::cell::detail
+
+#endif

@@ -1,0 +1,99 @@
+// The faster paths of the cell module give the results of the build before
+// them: the sines and cosines of the record's constructor equal the maths
+// module's bit for bit, and the records and Niggli reductions of a sweep of
+// 10^4 cells hash to the digests that build wrote (data/cell/cell_identity.tsv,
+// scripts/crystal/speed_identity_fixtures.cpp).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "crystal/cell_internal.h"
+#include "foundations/maths_state.h"
+#include "test_cell_identity.h"
+#include "test_cell_support.h"
+#include "testing/test_support_fixture_table.h"
+
+namespace {
+
+namespace tc = tavelox::cell;
+namespace ci = tavelox::cell::identity;
+namespace tm = tavelox::maths;
+
+// Same bits, or both NaN.
+bool same_float(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+void expect_library_values(float angle) {
+  const tc::detail::Sin_Cos sc = tc::detail::sin_cos_deg(angle);
+  const float s = tm::Sin_Deg_sp(angle), c = tm::Cos_Deg_sp(angle);
+  ASSERT_TRUE(same_float(sc.s, s)) << "sin of " << angle << ": " << sc.s << " for " << s;
+  ASSERT_TRUE(same_float(sc.c, c)) << "cos of " << angle << ": " << sc.c << " for " << c;
+  ASSERT_TRUE(same_float(tc::detail::sin_deg(angle), s)) << angle;
+  ASSERT_TRUE(same_float(tc::detail::cos_deg(angle), c)) << angle;
+}
+
+// Every float of [-180, 180] was compared once during development (2.25e9
+// values, no difference); the test keeps an even sweep over two turns each
+// way, the 64 floats on either side of every multiple of 15 degrees (where
+// the values cross zero, one or the half), signed zeros, tiny angles, the
+// edge of the reduced range and values the reduction leaves to the library.
+TEST(CellTrig, EqualsTheMathsModuleBitForBit) {
+  for (int i = 0; i <= 2'000'000; ++i) expect_library_values(-720.0f + 1440.0f * static_cast<float>(i) / 2.0e6f);
+  for (int k = -48; k <= 48; ++k) {
+    float lo = 15.0f * static_cast<float>(k), hi = lo;
+    for (int u = 0; u <= 64; ++u) {
+      expect_library_values(lo);
+      expect_library_values(hi);
+      lo = std::nextafter(lo, -1.0e30f);
+      hi = std::nextafter(hi, 1.0e30f);
+    }
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float x : {0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-40f, 1.0e-7f, 5.7295776e6f, 5.7295780e6f, 1.0e7f, -3.0e8f,
+                  inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+    expect_library_values(x);
+}
+
+struct Digest_Row {
+  std::string kind;
+  int first;
+  std::string digest;
+};
+
+std::vector<Digest_Row> digests() {
+  const tavelox::test_support::Fixture_Table t(std::string(TAVELOX_TEST_DATA) + "/cell_identity.tsv");
+  std::vector<Digest_Row> out;
+  for (std::size_t r = 0; r < t.size(); ++r) out.push_back({t.at(r, "kind"), std::stoi(t.at(r, "first")), t.at(r, "digest")});
+  return out;
+}
+
+std::string hex(std::uint64_t v) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 15u];
+  return s;
+}
+
+void check_digests(const std::string& kind) {
+  const auto cells = ci::sweep_cells();
+  int blocks = 0;
+  for (const Digest_Row& row : digests()) {
+    if (row.kind != kind) continue;
+    ++blocks;
+    const std::uint64_t d = kind == "record" ? ci::record_digest(cells, row.first) : ci::niggli_digest(cells, row.first);
+    EXPECT_EQ(hex(d), row.digest) << kind << " cases " << row.first << " to " << row.first + ci::kBlock - 1;
+  }
+  EXPECT_EQ(blocks, ci::kCases / ci::kBlock);
+}
+
+TEST(CellIdentity, RecordsAsBeforeTheSpeedWork) { check_digests("record"); }
+
+TEST(CellIdentity, NiggliReductionsAsBeforeTheSpeedWork) { check_digests("niggli"); }
+
+}  // namespace
