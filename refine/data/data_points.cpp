@@ -478,6 +478,10 @@ bool blocks_8(int n) {
     if (st > 0) return stop_at_line(kIntensityError);
   }
   if (ny < cnt) warn_short(ny, cnt);
+  if (ny == cnt && ns < cnt) {
+    static const tio::Format k = tio::Format::parse("(a,i0,a,i0,a,a)");
+    job::Write_Screen_Line(tio::write(k, {" Warning!!, ", ns, " of ", cnt, " standard deviations read from ", file().name}));
+  }
   if (ny < 1) return stop_file(kIntensityError);
   r.npts = ny;
   double sum = 0.0;

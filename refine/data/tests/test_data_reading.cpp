@@ -1,0 +1,344 @@
+// The reader around the layouts: patterns read in sequence from one open
+// file, step reduction, the point limit, the parameter-file line, the choice
+// of layout, and the messages of truncated and malformed files.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_units.h"
+#include "refine/data/tests/test_data_support.h"
+#include "refine/job/job_run_files.h"
+
+namespace refine::data::test {
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Data_Test, TimeOfFlightBanksReadAsConsecutivePatternsOfOneFile) {
+  make_job(3, 100);
+  for (int n = 1; n <= 3; ++n) use_file(n, fixture("tof_banks.dat"), 14);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_TRUE(Reader_State().Data_File_Kept_Open);
+  EXPECT_TRUE(tavelox::textio::unit_is_open(4));
+  const job::Pattern_Control& p1 = job::Pattern(1);
+  EXPECT_FLOAT_EQ(p1.TSAMP, 290.0f);  // the TSAMP line after the title's T= 295.3 K
+  EXPECT_EQ(p1.Numor, 12345);
+  EXPECT_FLOAT_EQ(Reader_State().fac_y, 2.0f);
+  EXPECT_EQ(npts(1), 4);
+  EXPECT_FLOAT_EQ(p1.Thmin, 1000.0f);
+  EXPECT_FLOAT_EQ(p1.Step, 10.0f);
+  EXPECT_FLOAT_EQ(p1.Thmax, 1030.0f);
+  EXPECT_EQ(p1.Const_Step, 0);
+  const std::vector<std::array<float, 4>> bank1 = {{1000, 20, 4, 5}, {1010, 40, 16, 3}, {1020, 60, 36, 2}, {1030, 80, 64, 1}};
+  for (int i = 1; i <= 4; ++i) {
+    const auto& e = bank1[static_cast<std::size_t>(i - 1)];
+    EXPECT_FLOAT_EQ(txv(i, 1), e[0]);
+    EXPECT_FLOAT_EQ(y(i, 1), e[1]);
+    EXPECT_FLOAT_EQ(var(i, 1), e[2]);
+    EXPECT_EQ(iww(i, 1), static_cast<int>(e[3]));
+  }
+  EXPECT_FLOAT_EQ(txv(5, 1), 1040.0f);
+  // Bank 2: no deviations (variances from the intensities), ended by a zero line.
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(2), 3);
+  EXPECT_FLOAT_EQ(y(3, 2), 14.0f);
+  EXPECT_FLOAT_EQ(var(3, 2), 14.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Step, 20.0f);
+  EXPECT_TRUE(Reader_State().Data_File_Kept_Open);
+  // The lines after the zero line start the next call.
+  Read_Pattern_Data(3);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(3), 2);
+  EXPECT_FLOAT_EQ(txv(1, 3), 2060.0f);
+  EXPECT_FLOAT_EQ(txv(2, 3), 2080.0f);
+  EXPECT_FALSE(Reader_State().Data_File_Kept_Open);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  const std::string out = listing();
+  EXPECT_EQ(out.find(" -> Format ISIS multi-bank"), out.rfind(" -> Format ISIS multi-bank"));  // the header once
+  EXPECT_NE(out.find(" -> Temperature read in Kelvin:  295.30"), std::string::npos);
+  EXPECT_NE(out.find("    Warning! Problem reading variances!"), std::string::npos);
+}
+
+TEST_F(Data_Test, RalfBankGivesCountsPerUnitTimeOfFlight) {
+  make_job(1, 100);
+  use_file(1, fixture("tof_ralf.dat"), -14);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_TRUE(Reader_State().RALF_Mode);
+  EXPECT_EQ(npts(1), 2);
+  EXPECT_FLOAT_EQ(y(1, 1), 1000.0f);
+  EXPECT_FLOAT_EQ(y(2, 1), 1000.0f);
+  EXPECT_FLOAT_EQ(var(1, 1), 1.0e4f);
+  EXPECT_FLOAT_EQ(var(2, 1), 1.0e4f);
+  EXPECT_EQ(iww(1, 1), 1);
+}
+
+TEST_F(Data_Test, TimeOfFlightWindowFiltersPoints) {
+  make_job(1, 100);
+  use_file(1, fixture("tof_banks.dat"), 14);
+  job::Job().Sizes.NPATT = 1;
+  job::Resolution(1).Tof_Range_Low = 1005.0f;
+  job::Resolution(1).Tof_Range_High = 1025.0f;
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 2);
+  EXPECT_FLOAT_EQ(txv(1, 1), 1010.0f);
+  EXPECT_FLOAT_EQ(txv(2, 1), 1020.0f);
+}
+
+TEST_F(Data_Test, BankFormatBanksReadInSequence) {
+  make_job(2, 100);
+  use_file(1, fixture("banks_two.gsa"), 12);
+  use_file(2, fixture("banks_two.gsa"), 12);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 12);
+  EXPECT_TRUE(Reader_State().Data_File_Kept_Open);
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(2), 3);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Thmin, 20.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Step, 0.05f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Cnorm, 1.0f);  // sigma^2 = Y at every point
+  EXPECT_FLOAT_EQ(y(2, 2), 9.0f);
+  EXPECT_FLOAT_EQ(var(2, 2), 9.0f);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  // The heading is written for the first bank only.
+  const std::string out = listing();
+  EXPECT_EQ(out.find(" => Heading of GSAS file:"), out.rfind(" => Heading of GSAS file:"));
+}
+
+TEST_F(Data_Test, DifferentFilesAreClosedBetweenPatterns) {
+  make_job(2, 100);
+  use_file(1, fixture("free_comments.dat"), 0);
+  use_file(2, fixture("free_bank.dat"), 0);
+  Read_Pattern_Data(1);
+  EXPECT_FALSE(Reader_State().Data_File_Kept_Open);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 10);
+  EXPECT_EQ(npts(2), 5);
+}
+
+TEST_F(Data_Test, StepReductionPicksEveryThirdPoint) {
+  make_job(1, 100);
+  use_file(1, fixture("free_comments.dat"), 0);
+  job::Pattern(1).Ste = 3;
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  const job::Pattern_Control& p = job::Pattern(1);
+  EXPECT_EQ(npts(1), 3);
+  EXPECT_FLOAT_EQ(p.Step, 1.5f);
+  EXPECT_FLOAT_EQ(p.Thmax, 13.0f);
+  // Points 1, 4 and 7 of the file: 10, 40, 70 at 10.0, 11.5, 13.0.
+  EXPECT_FLOAT_EQ(y(1, 1), 10.0f);
+  EXPECT_FLOAT_EQ(y(2, 1), 40.0f);
+  EXPECT_FLOAT_EQ(y(3, 1), 70.0f);
+  EXPECT_FLOAT_EQ(txv(2, 1), 11.5f);
+  EXPECT_FLOAT_EQ(txv(3, 1), 13.0f);
+  EXPECT_FLOAT_EQ(txv(4, 1), 14.5f);
+  EXPECT_FLOAT_EQ(var(3, 1), 70.0f);
+}
+
+TEST_F(Data_Test, ParameterFileLineOnlyWithRpa) {
+  for (int rpa : {0, 1}) {
+    SCOPED_TRACE(rpa);
+    Reset_Data_State();
+    job::test::Reset_Job_State();
+    make_job(1, 100);
+    job::Job().Control.Rpa = rpa;
+    job::Pattern(1).Numor = 77;
+    Reader_State().Bank_Number = 2;
+    use_file(1, fixture("free_comments.dat"), 0);
+    tavelox::textio::open_unit_capture(2);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    EXPECT_EQ(tavelox::textio::captured_text(2), rpa > 0 ? "DATT       77   2      295.50\n" : "");
+    tavelox::textio::close_unit(2);
+  }
+}
+
+TEST_F(Data_Test, MultiSetScanCorrectsDeadTimeAndMonitor) {
+  make_job(1, 100);
+  use_file(1, fixture("multi_set.dat"), -4);
+  job::Pattern(1).Step = 0.1f;
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 20);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Thmin, 10.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Thmax, 11.9f);
+  double sum = 0.0;
+  for (int j = 1; j <= 20; ++j) {
+    SCOPED_TRACE(j);
+    // Set 1: N = 100.., M = 1000; set 2: N = 200.., M = 500; T = 10, a = 1000.
+    const double cn = j <= 10 ? 99 + j : 189 + j, mon = j <= 10 ? 1000 : 500;
+    const double r = cn / 10, q = 1 - 2.4621e-6 * r, w = (r / q) * 1000 / mon;
+    const double v = cn * std::pow(1000 / (mon * 10 * q), 2);
+    EXPECT_NEAR(y(j, 1), w, 1e-5 * w);
+    EXPECT_NEAR(var(j, 1), v, 1e-5 * v);
+    EXPECT_NEAR(txv(j, 1), 10.0 + 0.1 * (j - 1), 1e-4);
+    sum += v / w;
+  }
+  EXPECT_NEAR(job::Pattern(1).Cnorm, sum / 20, 1e-5 * sum / 20);
+}
+
+TEST_F(Data_Test, LayoutChoice) {
+  for (int instr : {15, -1, -12}) {
+    SCOPED_TRACE(instr);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    use_file(1, fixture("free_comments.dat"), instr);
+    Read_Pattern_Data(1);
+    EXPECT_TRUE(stopped());
+    EXPECT_EQ(stop_text(), " Invalid INSTR parameter");
+    EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  }
+  // INSTR 13 with an extension of no listed form stops instead of leaving zeros.
+  job::test::Reset_Job_State();
+  Reset_Data_State();
+  make_job(1, 50);
+  write_file("pattern.Xy", "10 20\n");
+  use_file(1, "pattern.Xy", 13);
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(stopped());
+  EXPECT_NE(stop_text().find("Unknown extension"), std::string::npos);
+}
+
+TEST_F(Data_Test, MissingFileStopsWithTheOpenersText) {
+  make_job(1, 50);
+  use_file(1, "no_such_pattern.dat", 0);
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(stopped());
+  EXPECT_NE(stop_text().find("Error opening file"), std::string::npos);
+}
+
+// Truncated and malformed files: the stop text, and a screen line naming the
+// file and the line at fault.
+struct Fault_Case {
+  const char* name;
+  const char* file;
+  int instr;
+  int max_point;
+  const char* stop;
+  const char* where;  // part of a screen line ("" when none is expected)
+  int job = 0;
+};
+void PrintTo(const Fault_Case& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<Fault_Case>& fault_cases() {
+  static const std::vector<Fault_Case> cases = {
+      {"free_too_few_values", "free_short.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 3"},
+      {"free_bad_value", "free_bad_value.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
+      {"free_no_header", "free_untitled.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 8"},
+      {"free_empty", "free_empty.dat", 0, 50, " End of file *.DAT ", ".dat, line 1"},
+      {"free_zero_step", "free_zero_step.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", "line 1"},
+      {"free_too_many", "free_comments.dat", 0, 8, " Too many points ", " => Program can handle    8 points,    10 points were input"},
+      {"xy_bad_line", "xys_badline.xy", 10, 50, " Program interrupted", "FindFMT"},
+      {"xy_too_many", "xys_header.xy", 10, 3, " Too many points ", "    3 points,     4 points were input"},
+      {"sigma_too_many", "sigma_lines.dat", 4, 20, " Too many points ", "   20 points,    25 points were input"},
+      {"times_zero", "times_zero.dat", 11, 50, " Zero time in *.DAT ", "times_zero.dat"},
+      {"six_wide_step", "counters_six_wide.dat", 6, 50, " Error on Intensity file, check your instr parameter! ", "line 4"},
+      {"cells_too_many", "cells.dat", 2, 300, " Too many points ", "  300 points,   400 points were input"},
+      {"numor_too_many", "numor.dat", 3, 12, " Too many points ", "   12 points,    13 points were input"},
+      {"counters_truncated", "counters_cut.dat", 1, 50, " Error on Intensity file, check your instr parameter! ", "line 2"},
+      {"tof_bad_line", "tof_bad.dat", 14, 50, " Program interrupted", "FindFMT"},
+      {"tof_too_many", "tof_banks.dat", 14, 3, " Too many points ", "    3 points,     4 points were input"},
+      {"uxd_too_many", "uxd_too_many.uxd", 9, 100, " Too many points ", "  100 points,  5000 points were input"},
+      {"uxd_no_data", "uxd_no_data.uxd", 9, 50, " Error on Socabim UXD Intensity file, check your instr parameter! ", "line 2"},
+      {"uxd_bad_key", "uxd_bad_key.uxd", 9, 50, " Error on Socabim UXD Intensity file, check your instr parameter! ", "line 1"},
+      {"bank_few_items", "bank_items.gsa", 12, 50, " => Error in the input GSAS-file: BANK line of fewer than two items", "line 2"},
+      {"bank_unknown_type", "bank_type.gsa", 12, 50, " => Error in the input GSAS-file: unknown data type XYZ", "line 2"},
+      {"bank_not_found", "bank_none.gsa", 12, 50, " => Error in the input GSAS-file: BANK not found!", "line 7"},
+      {"bank_too_many", "bank_many.gsa", 12, 100, " Too many points ", "  100 points,   500 points were input"},
+      {"xrdml_scan_count", "scans_count.xrdml", 13, 50, " Program interrupted", "a scan of another count than the first"},
+      {"xrdml_scan_range", "scans_range.xrdml", 13, 50, " Program interrupted", "a scan of another range than the first"},
+      {"xrdml_one_value", "scans_one.xrdml", 13, 50, " Program interrupted", "a scan of one value has no step"},
+      {"xrdml_no_positions", "scans_nopos.xrdml", 13, 50, " Program interrupted", "end of file while trying to read Wavelength"},
+      {"xrdml_tags_on_positions_line", "scans_inline.xrdml", 13, 50, " Program interrupted", "<startPosition> string not found!"},
+      {"xrdml_too_many", "scans.xrdml", 13, 4, " Too many points ", "    4 points,     5 points were input"},
+      {"udf_truncated", "scan_cut.udf", 13, 50, " Program interrupted", "UDF-DATA file: end of file!"},
+      {"udf_no_rawscan", "scan_nohead.udf", 13, 50, " Program interrupted", "UDF-DATA file: end of file!"},
+      {"udf_too_many", "scan.udf", 13, 10, " Too many points ", "   10 points,    11 points were input"},
+      {"csv_bad_header", "scan_badhead.csv", 13, 50, " => Unreadable value in a CSV header line ", ".csv, line 1"},
+      {"csv_no_header_end", "scan_nohead.csv", 13, 50, " Program interrupted", "CSV-DATA file: end of file!"},
+      {"jcp_no_end", "scan_noend.jcp", 13, 50, " Program interrupted", "JCP-DATA file: end of file!"},
+  };
+  return cases;
+}
+
+class Faults : public Data_Test, public ::testing::WithParamInterface<Fault_Case> {};
+
+TEST_P(Faults, StopWithFileAndLineAndStoreNothingPastTheColumn) {
+  const Fault_Case& c = GetParam();
+  make_job(2, c.max_point);
+  use_file(1, fixture(c.file), c.instr);
+  job::Pattern(1).Job = c.job;
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(stopped());
+  EXPECT_EQ(stop_text(), tavelox::textio::trim_right(c.stop));
+  EXPECT_TRUE(job::Job().Front_End.Run_Error_Flag);
+  const std::vector<std::string> lines = screen();
+  EXPECT_TRUE(has_line(lines, c.where)) << ::testing::PrintToString(lines);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  EXPECT_FALSE(Reader_State().Data_File_Kept_Open);
+  // The next column (pattern 2) is untouched: nothing was written past MaxPOINT.
+  for (int i = 1; i <= c.max_point; ++i) {
+    ASSERT_EQ(y(i, 2), 0.0f) << i;
+    ASSERT_EQ(var(i, 2), 0.0f) << i;
+    ASSERT_EQ(iww(i, 2), 0) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Faults, ::testing::ValuesIn(fault_cases()),
+                         [](const ::testing::TestParamInfo<Fault_Case>& i) { return std::string(i.param.name); });
+
+// Files that end early or hold fewer values than they state keep the points
+// read, with a warning, and no points are made up.
+TEST_F(Data_Test, ShortFilesKeepThePointsRead) {
+  struct C {
+    const char* file;
+    int instr;
+    int npts;
+    int last_with_sigma;  // points past it take counting statistics
+  };
+  for (const C& c : {C{"scan_short.csv", 13, 3, 3}, C{"scan_words.csv", 13, 2, 2}, C{"blocks_short.dat", 8, 20, 10}}) {
+    SCOPED_TRACE(c.file);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    use_file(1, fixture(c.file), c.instr);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    EXPECT_EQ(npts(1), c.npts);
+    if (c.instr == 8) {
+      EXPECT_FLOAT_EQ(var(c.last_with_sigma, 1), 100.0f);
+      EXPECT_FLOAT_EQ(var(c.last_with_sigma + 1, 1), y(c.last_with_sigma + 1, 1));
+    }
+    if (std::string(c.file) != "scan_words.csv") {
+      EXPECT_TRUE(has_line(screen(), " Warning!!, "));
+    }
+  }
+}
+
+TEST(Count_Line_Fields, CountsBlankSeparatedFields) {
+  struct C {
+    const char* text;
+    int count;
+  };
+  for (const C& c : {C{"", 1}, C{"   ", 1}, C{"7", 1}, C{"  12", 1}, C{"1 2 3", 3}, C{"   1   2  ", 2}, C{"1\t2", 1},
+                     C{"a  b c d", 4}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Count_Line_Fields(c.text), c.count);
+  }
+}
+
+}  // namespace
+}  // namespace refine::data::test
