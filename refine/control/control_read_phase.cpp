@@ -313,6 +313,10 @@ void Read_Phase_Header(int ph, int& nat_out) {
     }
     ca.Phase_Name_Line = name;
   }
+  if (pc.Nvk > codes::kMaxVectors || pc.Nvk < -codes::kMaxVectors) {
+    own_error({text_and_number(" Too many propagation vectors (maximum 24) in phase ", ph, 2)});
+    return;
+  }
   if (pc.Isy == -2 && pc.Jbt == -1) pc.Jbt = 1;
   if (std::abs(pc.Jbt) != 1 && std::abs(pc.Jbt) != 5) {
     pc.Ang = third;

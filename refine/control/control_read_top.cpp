@@ -444,6 +444,11 @@ bool read_global_lines(std::array<int, job::kMaxPatterns>& ints) {
       p.Shift_Form_Flag = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
     }
   }
+  if (c.Nre < 0 || c.Nre > j.Sizes.MaxPARAM) {
+    fault({text_and_number(" Too many parameters with limits: Nre =", c.Nre, 6) +
+           text_and_number(", MaxPARAM =", j.Sizes.MaxPARAM, 6)});
+    return false;
+  }
   for (int n = 1; n <= j.Sizes.NPATT; ++n) {
     const int nsc = job::Pattern(n).Nsc;
     if (nsc > 16 || nsc < -16) {
@@ -871,6 +876,10 @@ void Read_Control_File(std::optional<int> plot_request) {
         return;
       if (!after_output_line(n)) return;
     }
+  }
+  if (c.NLI > job::kMaxLinearRestraints) {
+    fault({text_and_number(" Too many linear restraints (maximum 30): NLI =", c.NLI, 6)});
+    return;
   }
   // 18. Plot request.
   if (plot_request && *plot_request == 1) {

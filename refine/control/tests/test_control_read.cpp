@@ -1,0 +1,417 @@
+// The whole control-file reader: fixtures of both layouts read field by
+// field, the cell metric against cctbx, the probes present and absent, the
+// table of broken files with their messages and line numbers, and a second
+// job that sees nothing of the first.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/codes/codes.h"
+#include "refine/control/control_read.h"
+#include "refine/control/tests/test_control_support.h"
+#include "spacegroups/symmetry_record.h"
+
+namespace refine::control::test {
+namespace {
+
+void Reset_Reader_State() {
+  codes::Reset_Codes();
+  tavelox::symmetry::Reset_Symmetry_State();
+}
+const bool kReaderResetRegistered = tavelox::test_support::register_reset(&Reset_Reader_State);
+
+using job::Job;
+
+// Reads the text as the job's control file (control code "job").
+void read_text(const std::string& text, std::optional<int> plot = std::nullopt) {
+  Job().Files.Control_Code = "job";
+  control_text(text);
+  Read_Control_File(plot);
+}
+
+job::Parameter_Slot& G(int p, int s) { return codes::Global_Slot(p, s); }
+job::Parameter_Slot& S(int t, int p, int s) { return Job().Phase_Parameters.slot(t, p, s); }
+
+// Line number (1-based) of the first line of text holding marker.
+int line_of(const std::string& text, const std::string& marker) {
+  std::istringstream in(text);
+  std::string l;
+  for (int n = 1; std::getline(in, l); ++n)
+    if (l.find(marker) != std::string::npos) return n;
+  ADD_FAILURE() << "no line holds " << marker;
+  return 0;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t k = text.find(from);
+  EXPECT_NE(k, std::string::npos) << from;
+  if (k != std::string::npos) text.replace(k, from.size(), to);
+  return text;
+}
+
+class Read_Files : public job::test::Temp_Dir_Test {};
+
+TEST_F(Read_Files, SinglePatternXrayFileFieldByField) {
+  const std::string text = fixture("xray_single.pcr");
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Job_Data& j = Job();
+  const job::Pattern_Control& p = j.Patterns[0];
+  EXPECT_TRUE(j.Reader.Single_Pattern_Layout);
+  EXPECT_EQ(j.Sizes.NPATT, 1);
+  EXPECT_FLOAT_EQ(j.Control.Global_Chi2, 12.345f);
+  // The data-file question was asked and answered blank: the control code.
+  EXPECT_EQ(j.Files.Data_File_Names[0].trimmed(), "job");
+  EXPECT_TRUE(j.Files.Data_File_Extensions[0].blank());
+  EXPECT_EQ(written().size(), 3u);
+  EXPECT_FLOAT_EQ(p.W_PAT, 1.0f);
+  EXPECT_EQ(p.Npr, 5);
+  EXPECT_EQ(p.Nex, 1);
+  // Instrument line: the negative ratio and muR become sign flags, Wdt 2 -> 3,
+  // Bkpos 0 -> (Thmax - Thmin)/2.
+  EXPECT_FLOAT_EQ(p.Lambda1, 1.54056f);
+  EXPECT_FLOAT_EQ(p.Ratio[0], 1.0f);
+  EXPECT_FLOAT_EQ(p.Ratio[1], 0.5f);
+  EXPECT_EQ(p.Lambda2_UVW_Given, 1);
+  EXPECT_EQ(p.Iabscor, 4);
+  EXPECT_FLOAT_EQ(p.Absorption[0], 0.3f);
+  EXPECT_FLOAT_EQ(p.Absorption[1], 0.3f);
+  EXPECT_FLOAT_EQ(p.Wdt, 3.0f);
+  EXPECT_FLOAT_EQ(p.Bkpos, 60.0f);
+  EXPECT_FLOAT_EQ(p.Cthm, 0.7998f);
+  // VARY ratio: slot 13 holds the ratio with code 1.
+  EXPECT_FLOAT_EQ(G(1, 13).Value, 0.5f);
+  EXPECT_FLOAT_EQ(G(1, 13).Code, 1.0f);
+  EXPECT_TRUE(p.Background_Refined);
+  // Cycle line: Eps 0 -> 0.01.
+  EXPECT_EQ(j.Control.NCY, 10);
+  EXPECT_FLOAT_EQ(j.Control.Eps, 0.01f);
+  EXPECT_FLOAT_EQ(p.Thmin, 10.0f);
+  EXPECT_FLOAT_EQ(p.Thmax, 130.0f);
+  EXPECT_FLOAT_EQ(p.Excl_High[0], 10.0f);
+  EXPECT_EQ(j.Control.Refined_Parameter_Count, 3);
+  // Zero with a code already set: VARY zero keeps 21.
+  EXPECT_FLOAT_EQ(G(1, 1).Value, 0.01f);
+  EXPECT_FLOAT_EQ(G(1, 1).Code, 21.0f);
+  EXPECT_FLOAT_EQ(G(1, 14).Value, 100.0f);
+  EXPECT_FLOAT_EQ(G(1, 14).Code, 31.0f);
+  EXPECT_FLOAT_EQ(G(1, 15).Value, 1.0f);
+  // Phase: F m -3 m from its symbol; centring duplicates dropped, then the
+  // proper rotations only (Cen 2): 192 / 4 / 2 operators, Sym_Factor 4 * 2.
+  const job::Phase_Control& ph = job::Phase(1);
+  EXPECT_EQ(codes::Phase_Areas(1).Phase_Name_Line.trimmed(), "Silicon");
+  EXPECT_EQ(ph.Spg_Symbol.trimmed(), "F m -3 m");
+  EXPECT_EQ(ph.Symbol_Kind, 0);
+  EXPECT_EQ(ph.Laue, 14);
+  EXPECT_EQ(ph.Cen, 2);
+  EXPECT_EQ(ph.Nsym, 24);
+  EXPECT_FLOAT_EQ(ph.Sym_Factor, 8.0f);
+  EXPECT_EQ(ph.Sym_Factor2, 64);
+  EXPECT_EQ(job::Atom(1).Label.trimmed(), "Si");
+  // Profile: Npr 5 keeps Shape1 at least 1e-5; the cubic cell becomes A..F,
+  // with the code of a copied to b and c.
+  EXPECT_FLOAT_EQ(S(1, 1, 1).Code, 11.0f);
+  EXPECT_FLOAT_EQ(S(1, 1, 17).Value, 1.0e-5f);
+  EXPECT_FLOAT_EQ(S(1, 1, 3).Value, 0.01f);
+  EXPECT_FLOAT_EQ(S(1, 1, 16).Value, 0.05f);
+  EXPECT_NEAR(S(1, 1, 6).Value, 1.0 / (5.431 * 5.431), 1e-7);
+  EXPECT_NEAR(S(1, 1, 8).Value, 1.0 / (5.431 * 5.431), 1e-7);
+  EXPECT_NEAR(S(1, 1, 9).Value, 0.0, 1e-9);
+  EXPECT_FLOAT_EQ(S(1, 1, 7).Code, 51.0f);
+  EXPECT_FLOAT_EQ(S(1, 1, 8).Code, 51.0f);
+  EXPECT_EQ(ph.Cell_Info.trimmed(), "#silicon cell");
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Phase_Cell_Table[0][0], 5.431f);
+  // Default orientation direction 0 0 1 with its squared reciprocal length.
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Pr3, 1.0f);
+  EXPECT_NEAR(job::Phase_Pattern(1, 1).PO_Axes[3], 1.0 / (5.431 * 5.431), 1e-7);
+  // The second-wavelength half widths (the ratio was written negative).
+  EXPECT_FLOAT_EQ(S(1, 1, 45).Value, 0.03f);
+  EXPECT_FLOAT_EQ(S(1, 1, 45).Code, 61.0f);
+  EXPECT_EQ(j.Control.Plot_Pattern, 1);
+  EXPECT_FLOAT_EQ(p.Plot_Xmax, 130.0f);
+  // Every line was taken.
+  EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "Pattern to plot") + 1);
+}
+
+TEST_F(Read_Files, MultiPatternNeutronAndTimeOfFlightFieldByField) {
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  read_text(fixture("neutron_tof_multi.pcr"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Job_Data& j = Job();
+  EXPECT_FALSE(j.Reader.Single_Pattern_Layout);
+  EXPECT_EQ(j.Sizes.NPATT, 2);
+  // Weights 2 and 1 normalised by their sum.
+  EXPECT_NEAR(job::Pattern(1).W_PAT, 2.0 / 3.0, 1e-6);
+  EXPECT_NEAR(job::Pattern(2).W_PAT, 1.0 / 3.0, 1e-6);
+  EXPECT_TRUE(j.Arrays.WGHT(0).Refine);
+  EXPECT_FLOAT_EQ(j.Arrays.WGHT(0).Values[5], 0.6f);
+  EXPECT_EQ(j.Files.Data_File_Names[0].trimmed(), "neutron");
+  EXPECT_EQ(j.Files.Data_File_Extensions[0].trimmed(), ".dat");
+  EXPECT_EQ(j.Files.Data_File_Names[1].trimmed(), "tof");
+  EXPECT_EQ(j.Files.Data_File_Extensions[1].trimmed(), ".int");
+  // Nba -3: stored 3 with its sign.
+  EXPECT_EQ(job::Pattern(1).Nba, 3);
+  EXPECT_EQ(job::Pattern(1).Nba_Sign, -1);
+  // The scattering table of three rows; its end line consumed.
+  EXPECT_EQ(job::Pattern(1).Scatt[0].Name.trimmed(), "Vnn");
+  EXPECT_EQ(job::Pattern(1).Scatt[0].Table_N, 3);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Scatt[0].Coef[2], 0.6f);
+  // Time of flight: Prf 1 -> 3, Npr 10 kept, wavelengths 1.
+  EXPECT_EQ(job::Pattern(2).Prf, 3);
+  EXPECT_EQ(job::Pattern(2).Npr, 10);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Bkpos, 10000.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Ratio[1], 1.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Thmax, 20000.0f);
+  // Background points of pattern 2, a refined one among them.
+  EXPECT_FLOAT_EQ(job::Pattern(2).Bkg_Position[4], 20000.0f);
+  EXPECT_FLOAT_EQ(G(2, 15).Value, 11.0f);
+  EXPECT_TRUE(job::Pattern(2).Background_Refined);
+  // Pattern block 1: VARY sycos; back_4 on 14..17, then FIX back_2 clears 14, 15.
+  EXPECT_FLOAT_EQ(G(1, 2).Code, 1.0f);
+  EXPECT_FLOAT_EQ(G(1, 14).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(1, 15).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(1, 16).Code, 41.0f);
+  EXPECT_FLOAT_EQ(G(1, 17).Code, 1.0f);
+  EXPECT_FLOAT_EQ(G(1, 18).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(1, 25).Value, 11.0f);
+  // Pattern block 2: the bank angle 150 becomes 2 sin 75; dtt1t and Zt are
+  // switched, dtt1 (a different word) is not; FIX zero clears 31.
+  EXPECT_FLOAT_EQ(job::Pattern(2).TwoThetaBank, 150.0f);
+  EXPECT_NEAR(G(2, 9).Value, 2.0 * std::sin(75.0 * M_PI / 180.0), 1e-6);
+  EXPECT_FLOAT_EQ(G(2, 9).Code, 0.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Dtt1_Eff, 6000.0f);
+  EXPECT_FLOAT_EQ(G(2, 1).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(2, 2).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(2, 4).Code, 1.0f);
+  EXPECT_FLOAT_EQ(G(2, 5).Code, 1.0f);
+  EXPECT_FLOAT_EQ(G(2, 6).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(2, 8).Value, 5.0f);
+  // Phase in both patterns.
+  const job::Phase_Control& ph = job::Phase(1);
+  EXPECT_EQ(ph.Nat, 2);
+  EXPECT_EQ(ph.Dis, 1);
+  EXPECT_EQ(ph.Laue, 5);
+  EXPECT_EQ(ph.Nsym, 8);
+  EXPECT_EQ(job::Phase_Pattern(1, 1).Jtyp, 1);  // the pattern's Job, whatever was written
+  EXPECT_EQ(job::Phase_Pattern(1, 2).Jtyp, -1);
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 2).Brind, 0.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Brind, 1.0f);
+  EXPECT_TRUE(j.Control.Restraints_Present);
+  // Profile, pattern 1 (function 7): Shape1 cleared; tetragonal cell codes.
+  EXPECT_FLOAT_EQ(S(1, 1, 17).Value, 0.0f);
+  EXPECT_NEAR(S(1, 1, 6).Value, 1.0 / (3.9 * 3.9), 1e-7);
+  EXPECT_NEAR(S(1, 1, 8).Value, 1.0 / (5.1 * 5.1), 1e-7);
+  EXPECT_FLOAT_EQ(S(1, 1, 7).Code, 61.0f);
+  EXPECT_FLOAT_EQ(S(1, 1, 8).Code, 71.0f);
+  EXPECT_FLOAT_EQ(S(1, 1, 42).Value, 0.2f);
+  // The special reflection behind slot 97.
+  EXPECT_EQ(j.Phase_Areas.Special_Reflection_Indices.Entries.at(0)[0], 1);
+  EXPECT_FLOAT_EQ(S(1, 1, 98).Value, 0.01f);
+  EXPECT_FLOAT_EQ(S(1, 1, 102).Value, 0.05f);
+  // Pattern 2 (time of flight, function 10): the second half-width line,
+  // the profile-10 line and the shape line.
+  EXPECT_FLOAT_EQ(S(1, 2, 50).Value, 5.0f);
+  EXPECT_FLOAT_EQ(S(1, 2, 63).Value, 0.14f);
+  EXPECT_FLOAT_EQ(S(1, 2, 42).Value, 0.22f);
+  EXPECT_FLOAT_EQ(S(1, 2, 14).Value, 0.03f);
+  // The orientation 1 1 0 gets its squared reciprocal length 2/3.9^2.
+  EXPECT_NEAR(job::Phase_Pattern(1, 2).PO_Axes[3], 2.0 / (3.9 * 3.9), 1e-6);
+  // Soft distance: labels matched, sigma 0 -> 1e-5.
+  const auto& d = j.Phase_Areas.Symmetry[0].Distances.at(0);
+  EXPECT_EQ(d.Atoms[0], 1);
+  EXPECT_EQ(d.Atoms[1], 2);
+  EXPECT_FLOAT_EQ(d.SIGMA, 1.0e-5f);
+  // Limit with a negative step; linear restraint.
+  EXPECT_EQ(j.Arrays.ILI(0), 5);
+  EXPECT_FLOAT_EQ(j.Arrays.VLIM2(4), 1.0f);
+  EXPECT_FLOAT_EQ(j.Arrays.DVX(0), 0.1f);
+  EXPECT_FLOAT_EQ(j.Arrays.VX(0), 1.0f);
+  EXPECT_EQ(j.Arrays.NAMPAR(4).trimmed(), "Scale");
+  EXPECT_EQ(j.Linear_Restraints[0].Name.trimmed(), "Rest1");
+  EXPECT_EQ(j.Linear_Restraints[0].Par[1], 4);
+  EXPECT_FLOAT_EQ(j.Linear_Restraints[0].Coef[1], -1.0f);
+  // Plot pattern 2 with its limits, Ls2 0 -> 4.
+  EXPECT_EQ(j.Control.Plot_Pattern, 2);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Plot_Xmin, 10.0f);
+  EXPECT_EQ(job::Pattern(2).Ls2, 4);
+}
+
+TEST_F(Read_Files, SecondJobSeesNothingOfTheFirst) {
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  read_text(fixture("neutron_tof_multi.pcr"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  std::string single = fixture("xray_single.pcr");
+  single = replaced(single, "VARY ratio backgd zero\nFIX dtt1t\n", "");
+  tavelox::textio::close_unit(1);
+  read_text(single);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Job_Data& j = Job();
+  for (int p = 0; p < job::kMaxPatterns; ++p) {
+    EXPECT_FALSE(j.Reader.Vary_Given[static_cast<std::size_t>(p)]);
+    EXPECT_FALSE(j.Reader.Fix_Given[static_cast<std::size_t>(p)]);
+  }
+  EXPECT_EQ(j.Sizes.NPATT, 1);
+  EXPECT_FLOAT_EQ(G(1, 13).Code, 0.0f);  // no VARY ratio this time
+  EXPECT_EQ(job::Pattern(2).Nba, 0);
+  EXPECT_EQ(job::Pattern(1).Scatt[0].Table_N, 0);
+  EXPECT_TRUE(j.Phase_Areas.Symmetry[0].Distances.empty());
+  EXPECT_FALSE(j.Phase_Areas.Special_Reflection_Indices.allocated);
+  EXPECT_TRUE(j.Linear_Restraints[0].Name.blank());
+  EXPECT_EQ(j.Control.Plot_Pattern, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The cell slots 6..11 against cctbx's reciprocal metric.
+// ---------------------------------------------------------------------------
+struct Metric_Row {
+  std::string group;
+  std::array<double, 6> cell{};
+  std::array<double, 6> coef{};
+};
+
+std::vector<Metric_Row> metric_rows() {
+  std::vector<Metric_Row> rows;
+  std::istringstream in(fixture("cell_metrics.tsv"));
+  std::string l;
+  while (std::getline(in, l)) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream f(l);
+    Metric_Row r;
+    std::getline(f, r.group, '\t');
+    for (double& v : r.cell) f >> v;
+    for (double& v : r.coef) f >> v;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST_F(Read_Files, CellSlotsAreTheReciprocalMetricOfEveryCrystalSystem) {
+  const std::vector<Metric_Row> rows = metric_rows();
+  ASSERT_FALSE(rows.empty());
+  for (const Metric_Row& r : rows) {
+    SCOPED_TRACE(r.group);
+    Reset_Control_State();
+    Reset_Reader_State();
+    std::string text = fixture("xray_single.pcr");
+    std::string sg = r.group;
+    sg.resize(25, ' ');
+    text = replaced(text, "F m -3 m                 ", sg);
+    char cell[160];
+    std::snprintf(cell, sizeof cell, "   %.5f %.5f %.5f %.4f %.4f %.4f   #silicon cell", r.cell[0], r.cell[1],
+                  r.cell[2], r.cell[3], r.cell[4], r.cell[5]);
+    text = replaced(text, "   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000   #silicon cell", cell);
+    read_text(text);
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(S(1, 1, 6 + k).Value, r.coef[static_cast<std::size_t>(k)],
+                  2e-6 * std::max(1.0, std::fabs(r.coef[0]) * 50))
+          << "slot " << 6 + k;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Broken files: each message with the number of the faulty line.
+// ---------------------------------------------------------------------------
+struct Broken_Case {
+  std::string name;
+  std::string from, to;  // the change made to xray_single.pcr
+  int code;
+  std::string message;   // first message line (trimmed)
+  std::string marker;    // text on the line the report names ("" : no check line)
+};
+
+std::vector<Broken_Case> broken_cases() {
+  const std::string global = "   0   5   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0";
+  const std::string output = "   0   0   1   0   1   0   4   0   0   1   0   0   0   0   0   0   0";
+  const std::string phase = "   1   0   0 0.0 0.0 0.0   0   0   0   0   0         0.000   0   5   0";
+  const std::string widths = "   0.010000  -0.010000   0.010000   0.000000   0.050000   0.000000   0.000000    0";
+  return {
+      {"npatt_zero", "!Job Npr", "NPATT  0   1\nW_PAT 1.0\n!Job Npr", 100,
+       "Number of patterns out of range (1..80): NPATT =     0", "NPATT"},
+      {"npatt_81", "!Job Npr", "NPATT 81   1\nW_PAT 1.0\n!Job Npr", 100,
+       "Number of patterns out of range (1..80): NPATT =    81", "NPATT"},
+      {"every_pattern_excluded", "!Job Npr", "NPATT   1         0\nW_PAT 1.0\n!Job Npr", 100,
+       "The weights of the refined patterns add up to zero (every pattern excluded?)", "W_PAT"},
+      {"nsc_17", global, "   0   5   1   0   1  17   0   0   0   0   0   0   0   0   0   0   0   0   0", 100,
+       "Too many additional scattering factors (maximum 16) in pattern   1", "  17   0"},
+      {"nba_278", global, "   0   5   1 278   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0", 100,
+       "Number of backg. points/pattern: 278", " 278 "},
+      {"nex_31", global, "   0   5   1   0  31   0   0   0   0   0   0   0   0   0   0   0   0   0   0", 100,
+       "Number of excl. regions/pattern:   31", "  31 "},
+      {"nph_17", global, "   0   5  17   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0", 100,
+       "Number of phases out of range (1..16): Nph =    17", "  17 "},
+      {"nre_above_maxparam", global, "   0   5   1   0   1   0   0   0   0   0   0   0   0 501   0   0   0   0   0",
+       100, "Too many parameters with limits: Nre =   501, MaxPARAM =   500", " 501 "},
+      {"nli_31", output, "   0   0   1   0   1   0   4   0  31   1   0   0   0   0   0   0   0", 100,
+       "Too many linear restraints (maximum 30): NLI =    31", "  31 "},
+      {"bad_global_field", global, "   0   5   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   x",
+       7, "FindFMT: invalid character in a numeric field !", "   0   x"},
+      {"zero_half_widths", widths,
+       "   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000   0.000000    0", 100,
+       "Zero half-width parameters for phase 1 and NO resolution-file provided!", "   0.000000   0.000000   0.000000"},
+      {"profiles_11", "0.000000    0.00   0", "0.000000    0.00   2\n 11 1 2 3 4 5 6 7 8 9 10", 100,
+       "Too many profiles contributing to background of pattern#   1", " 11 1 2"},
+      {"back_288", "VARY ratio backgd zero", "VARY ratio backgd zero back_288", 100,
+       "The count of back_ is beyond the 287 background slots -> Pattern#  1", "    31.00"},
+      {"naxes_6", global, "   0   5   1   0   1   0   2   0   0   0   0   0   0   0   0   0   0   0   0", -2,
+       "Maximum 5 preferred orientation directions", "  6 0"},
+      {"command_lines_21", "Silicon\n", "Silicon\nCOMMANDS\n" + [] {
+         std::string s;
+         for (int k = 1; k <= 21; ++k) s += "MAG_MERGE " + std::to_string(k) + "\n";
+         return s;
+       }() + "END COMMANDS\n",
+       100, "Too many command lines for Phase:   1 # limited to:  20", "MAG_MERGE 21"},
+      {"space_group_unknown", "F m -3 m                 <--Space group symbol", "Q q q q   <--Space group symbol",
+       100, "Error in the space group symbol of phase  1", "Q q q q"},
+      {"nvk_above_table", phase, "   1   0   0 0.0 0.0 0.0   0   0   0   0   0         0.000  25   5   0", 100,
+       "Too many propagation vectors (maximum 24) in phase  1", "  25   5"},
+  };
+}
+
+class Broken_Files : public ::testing::TestWithParam<Broken_Case> {};
+
+TEST_P(Broken_Files, GiveTheirMessageWithTheLineNumber) {
+  const Broken_Case& c = GetParam();
+  std::string text = fixture("xray_single.pcr");
+  text = replaced(text, c.from, c.to);
+  if (c.name == "naxes_6")
+    text = replaced(text, "     0.00     0.00     0.00     0.00     0.00     0.00\n!  U2",
+                    "     0.00     0.00     0.00     0.00     0.00     0.00\n  6 0\n!  U2");
+  if (c.name == "nvk_above_table") text = replaced(text, "!  2Th1", "  0.0 0.0 0.5\n  0.0 0.0 0.0\n!  2Th1");
+  read_text(text);
+  EXPECT_EQ(error_code(), c.code) << joined_messages();
+  ASSERT_FALSE(messages().empty());
+  EXPECT_NE(joined_messages().find(c.message), std::string::npos) << joined_messages();
+  if (!c.marker.empty()) {
+    EXPECT_NE(joined_messages().find(check_line(line_of(text, c.marker))), std::string::npos) << joined_messages();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Broken_Files, ::testing::ValuesIn(broken_cases()),
+                         [](const ::testing::TestParamInfo<Broken_Case>& i) { return i.param.name; });
+
+// An end of file in a run of comment lines after the instrument line ends
+// the read with FindFMT's end of file (the comment loop stops).
+TEST_F(Read_Files, EndOfFileInsideCommentsAfterTheInstrumentLine) {
+  std::string text = fixture("xray_single.pcr");
+  text = text.substr(0, text.find("VARY ratio")) + "! one\n! two\n";
+  read_text(text);
+  EXPECT_EQ(error_code(), -1) << joined_messages();
+  EXPECT_NE(joined_messages().find("End of file"), std::string::npos);
+}
+
+TEST_F(Read_Files, EmptyFileIsTheFirstLineError) {
+  read_text("");
+  EXPECT_EQ(error_code(), -2);
+  EXPECT_EQ(messages().at(0), "  Error reading the *.VMF at the first line");
+}
+
+}  // namespace
+}  // namespace refine::control::test
