@@ -47,9 +47,17 @@ void Extinction_Y_Factor(float b, const std::array<float, 4>& R, float c, float 
 
 void Cylinder_Absorption_Coeffs(float s) {
   std::array<float, 10>& c = block();
+  // The pair of the quadratic form is written in sin(theta) and squares it
+  // itself; the eight coefficients of the second form are fits in
+  // sin^2(theta). Integrating the transmission of a cylinder settles it: with
+  // sin(theta) in place of sin^2(theta) the second form is off by up to a
+  // factor 3 at mu R = 10, with sin^2(theta) it agrees within 2 % over the
+  // range of its fit (tests/data/data/cylinder_transmission.csv).
+  const float s2q = s * s;
+  c[0] = 1.71133f - 0.0368f * s2q;
+  c[1] = -0.0927f - 0.375f * s2q;
+  s = s2q;
   const float s2 = s * s, rs = std::sqrt(s), s14 = std::sqrt(rs), s32 = s * rs;
-  c[0] = 1.71133f - 0.0368f * s2;
-  c[1] = -0.0927f - 0.375f * s2;
   c[2] = 1.697653f;
   c[3] = (25.99978f - 0.01911f * s14) * std::exp(-0.024514f * s) - 26.0456f + 0.109561f * rs;
   c[4] = (0.871081f * s32 - 0.2327f * s2 - 0.39499f) * s + 1.219077f * s32 - 0.02489f - 1.31268f * s2;
