@@ -49,6 +49,7 @@ void Reset_Job() {
   for (auto& t : j.Profiles.Species_Table) t = Species_Table_Type{};
   j.Allocated_Memory = 0;
   j.Allocation_Limit.reset();
+  j.Cycle = Least_Squares_Cycle_State{};
 }
 
 }  // namespace refine::job

@@ -61,6 +61,7 @@ struct Front_End_State {
 
 struct Run_File_Names {
   FixedText<512> Control_Code;  // the control file without directory and extension
+  FixedText<150> Title;         // the job title, the control file's first line
   std::array<FixedText<512>, kMaxPatterns> Data_File_Names{};
   std::array<FixedText<6>, kMaxPatterns> Data_File_Extensions{};  // with the dot
   std::array<bool, kMaxPatterns> Int{};  // integrated intensities come from the data file
@@ -585,6 +586,20 @@ void for_each_dynamic_array(Dynamic_Arrays& a, F&& f) {
 }
 
 // ---------------------------------------------------------------------------
+// The least-squares cycle's state that the structure-factor routines read:
+// the derivative switch, the cycle number (object orientations are rebuilt
+// when it changes), per phase the flag that no atom item is refined and the
+// reciprocal Cartesian matrix (u = M h, row i of M by the indices h).
+// DERIV itself is one of the dynamic arrays.
+// ---------------------------------------------------------------------------
+struct Least_Squares_Cycle_State {
+  bool Derivative_Switch = false;
+  int Cycle_Number = 0;
+  std::array<bool, kMaxPhases> No_Refined_Atoms_Flag{};
+  std::array<std::array<std::array<float, 3>, 3>, kMaxPhases> Phase_Recip_Cart_Matrix{};
+};
+
+// ---------------------------------------------------------------------------
 // The job object.
 // ---------------------------------------------------------------------------
 struct Job_Data {
@@ -607,6 +622,7 @@ struct Job_Data {
   // A cap on Allocated_Memory: an allocation that would pass it fails as one
   // that finds no memory (nothing: no cap).
   std::optional<std::int64_t> Allocation_Limit;
+  Least_Squares_Cycle_State Cycle;
 };
 
 // The program's one job.

@@ -171,6 +171,7 @@ struct Phase_Pattern_Control {
   int Contribution = 0;  // 1: the phase contributes to the pattern
   int Jtyp = 0;
   float DLIM = 0.0f;     // DLIM_Table: lower d-spacing limit (angstroms)
+  float R_Bragg = 0.0f;  // Bragg R-factor of the phase in the pattern, as last computed
   // Further items of the phase's control and profile lines.
   int Irf = 0, Npr = 0, Ph_Shift = 0, Num_ScaleFact = 0, naxes = 0, N_Int_steps = 0;
   float Pr1 = 0.0f, Pr2 = 0.0f, Pr3 = 0.0f, Brind = 0.0f, Rmua = 0.0f, Rmub = 0.0f, Rmuc = 0.0f;
