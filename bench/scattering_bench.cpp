@@ -1,0 +1,2 @@
+// Benchmarks of the scattering module (filled in with the module's hot paths).
+#include <benchmark/benchmark.h>
