@@ -37,13 +37,6 @@ std::string n3(std::string_view t, long long n) { return text_and_number(t, n, 3
 std::string n2(std::string_view t, long long n) { return text_and_number(t, n, 2); }
 std::string upper(std::string_view s) { return str::Upper_Case_Copy(s); }
 
-// A hand-read line that must be there: an end of file is reported as such.
-bool must_read(std::string& line) {
-  if (hand_read(line)) return true;
-  end_of_file_error();
-  return false;
-}
-
 bool read_commands(int ph, int candidate) {
   job::Job_Data& j = job::Job();
   job::Phase_Control& pc = job::Phase(ph);
@@ -661,8 +654,10 @@ void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
         const std::size_t bang = l.find('!', 1);
         if (bang != std::string::npos) l.resize(bang);
         std::array<std::string, 10> words;
+        words.fill(std::string(40, ' '));
         int nw = 0;
         str::Split_Words(l, words, nw);
+        for (auto& w : words) w = std::string(tio::trim(w));
         const std::string trimmed(tio::trim(l));
         if (nw < 2 || nw > 4) {
           own_error({" Error in Shubnikov operator: " + trimmed + n2(", for phase: ", ph)});

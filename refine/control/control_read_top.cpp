@@ -134,16 +134,6 @@ void fault(std::initializer_list<std::string_view> lines) { own_error(lines); }
 
 std::string n3(std::string_view text, long long n) { return text_and_number(text, n, 3); }
 
-// Leading comment lines; the first other line, left-adjusted, in line.
-bool skip_comments_left(std::string& line) {
-  while (true) {
-    if (!hand_read(line)) return false;
-    line = left_adjusted(line);
-    list_line(line);
-    if (line[0] != '!') return true;
-  }
-}
-
 // The weighting lines of pattern n; fail_a is the a of a failed read.
 void read_weighting_lines(int n, float fail_a) {
   auto& w = J().Arrays.WGHT;

@@ -267,6 +267,151 @@ TEST_F(Read_Files, SecondJobSeesNothingOfTheFirst) {
   EXPECT_EQ(j.Control.Plot_Pattern, 1);
 }
 
+TEST_F(Read_Files, MagneticPhasesWithOperatorsTimeInversionAndBasisFunctions) {
+  read_text(fixture("magnetic_phases.pcr"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Job_Data& j = Job();
+  // Phase 1: P -1 from its symbol, "Mag" on the symbol line, Cen 2: one
+  // stored operator, two time-reversal signs; the inversion's sign -1 gives
+  // the negated magnetic index behind the stored operators.
+  const job::Phase_Control& p1 = job::Phase(1);
+  const auto& s1 = j.Phase_Areas.Symmetry[0];
+  EXPECT_EQ(p1.Mag_Label, 1);
+  EXPECT_EQ(p1.Cen, 2);
+  EXPECT_EQ(p1.Nsym, 1);
+  EXPECT_EQ(p1.MagMat, 1);
+  EXPECT_FLOAT_EQ(p1.Sym_Factor, 2.0f);
+  ASSERT_GE(s1.Ops.size(), 2u);
+  EXPECT_EQ(s1.Ops[0].Rot_Index, 1);
+  EXPECT_EQ(s1.Ops[0].Time_Rev, 1);
+  EXPECT_EQ(s1.Ops[0].Mag_Rot_Index[0], 1);
+  EXPECT_EQ(s1.Ops[1].Mag_Rot_Index[0], -1);
+  // Phase 2: Shubnikov operators in the two-word and three-word forms, the
+  // comment between them dropped; a full operator list (FIX).
+  const job::Phase_Control& p2 = job::Phase(2);
+  const auto& s2 = j.Phase_Areas.Symmetry[1];
+  EXPECT_EQ(p2.Nsym, 2);
+  EXPECT_EQ(p2.N_Sym_Lines, 2);
+  EXPECT_EQ(s2.Sym_Lines.at(1), "SHUB -x,y,-z -u,v,-w");
+  EXPECT_TRUE(p2.Fixed_Operator_List);
+  EXPECT_EQ(codes::Phase_Areas(2).Space_Group.Multiplicity, 2);
+  EXPECT_EQ(s2.Ops.at(0).Rot_Index, 1);
+  EXPECT_EQ(s2.Ops.at(0).Mag_Rot_Index[0], 1);  // det(I) * (+1) * I
+  EXPECT_NE(s2.Ops.at(1).Rot_Index, 0);
+  EXPECT_EQ(s2.Ops.at(1).Mag_Rot_Index[0], s2.Ops.at(1).Rot_Index);  // the moment part written as R
+  EXPECT_FLOAT_EQ(p2.Sym_Factor, 1.0f);
+  // k = (0,0,1/3) is not equivalent to -k; Nvk written -1: the chirality
+  // lines, and the constraints of the codewords add -k as vector 2.
+  EXPECT_EQ(p2.Nvk, 2);
+  EXPECT_FLOAT_EQ(codes::Vector(2, 2).K[2].Value, -0.333333f);
+  EXPECT_EQ(p2.Nvk_Negative, 'Y');
+  EXPECT_TRUE(p2.K_Not_Minus_K);
+  EXPECT_FLOAT_EQ(codes::Vector(2, 1).K[2].Value, 0.333333f);
+  EXPECT_FLOAT_EQ(S(2, 1, 39).Value, 0.30f);
+  EXPECT_FLOAT_EQ(S(2, 1, 39).Code, 51.0f);
+  EXPECT_EQ(job::Phase_Pattern(2, 1).Irf, -1);
+  // Phase 3: complex basis functions of one representation, numbered after
+  // the representations of phases 1 and 2 (offset 2).
+  const job::Phase_Control& p3 = job::Phase(3);
+  EXPECT_EQ(j.Control.Total_Ireps, 3);
+  EXPECT_EQ(p3.N_Bas, 2);
+  EXPECT_EQ(p3.Ci_Real_Imag[1], 1);
+  const auto at = [](int f, int r, int o) {
+    return static_cast<std::size_t>(f - 1) + 12 * (static_cast<std::size_t>(r - 1) + 9 * static_cast<std::size_t>(o - 1));
+  };
+  EXPECT_EQ(j.Phase_Areas.Bas_Real.at(at(1, 3, 1)), (std::array<float, 3>{1, 0, 0}));
+  EXPECT_EQ(j.Phase_Areas.Bas_Real.at(at(2, 3, 1)), (std::array<float, 3>{0, 1, 0}));
+  EXPECT_EQ(j.Phase_Areas.Bas_Imag.at(at(2, 3, 1)), (std::array<float, 3>{1, 1, 1}));
+  // k = (0,0,1/2): 2k is a lattice vector, no chirality line; the moment restraint.
+  EXPECT_FALSE(p3.K_Not_Minus_K);
+  EXPECT_EQ(job::Phase_Pattern(3, 1).Irf, -1);
+  EXPECT_EQ(p3.Mom, 1);
+  EXPECT_EQ(j.Phase_Areas.Symmetry[2].Moments.at(0).Species.view(), "Fe");
+  EXPECT_FLOAT_EQ(j.Phase_Areas.Symmetry[2].Moments.at(0).Sigma, 0.0f);
+}
+
+TEST_F(Read_Files, LaueSetsWithSpectrumAbsorptionAndEfficiency) {
+  write_file("set_one.int", "x\n");
+  write_file("set_two.int", "x\n");
+  read_text(fixture("laue_sets.pcr"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Job_Data& j = Job();
+  const job::Pattern_Control& p = j.Patterns[0];
+  EXPECT_EQ(j.Control.Cry, 1);  // Uni 10 with Cry 0
+  EXPECT_TRUE(j.Files.Int[0]);
+  EXPECT_EQ(p.Laue_Sets, 2);
+  EXPECT_FLOAT_EQ(p.Delta_SinL, 0.01f);
+  EXPECT_EQ(j.Reader.Laue_Files.at(0).trimmed(), "set_one.int");
+  EXPECT_EQ(j.Reader.Laue_Files.at(1).trimmed(), "set_two.int");
+  EXPECT_FLOAT_EQ(p.Lambda_min, 0.8f);
+  EXPECT_FLOAT_EQ(p.Lambda_max, 2.6f);
+  EXPECT_FLOAT_EQ(G(1, 42).Value, 2.0f);
+  EXPECT_FLOAT_EQ(G(1, 16).Value, 0.4f);
+  EXPECT_FLOAT_EQ(G(1, 40).Value, 24.0f);
+  EXPECT_FLOAT_EQ(G(1, 12).Value, 1.1f);
+  // VARY eff_12 switches all twelve efficiency codes.
+  for (int s = 1; s <= 12; ++s) EXPECT_FLOAT_EQ(G(1, s).Code, 1.0f) << s;
+  // flux_20 switches 41..60 where below 0.001 (42 keeps 71); FIX flux_30 clears 70..300.
+  EXPECT_FLOAT_EQ(G(1, 41).Code, 1.0f);
+  EXPECT_FLOAT_EQ(G(1, 42).Code, 71.0f);
+  EXPECT_FLOAT_EQ(G(1, 60).Code, 1.0f);
+  EXPECT_FLOAT_EQ(G(1, 61).Code, 0.0f);
+  // abs_3 sets 17..19 and 29..31; FIX abs_12 clears 28 and 40 only.
+  for (int s : {17, 18, 19, 29, 30, 31}) EXPECT_FLOAT_EQ(G(1, s).Code, 1.0f) << s;
+  EXPECT_FLOAT_EQ(G(1, 20).Code, 0.0f);
+  EXPECT_FLOAT_EQ(G(1, 14).Code, 81.0f);
+  EXPECT_TRUE(p.Multiphase);
+  // Integrated data: scale factors, extinction with its model switched on,
+  // cell codes cleared, the x-Lambda/2 line.
+  EXPECT_EQ(job::Phase_Pattern(1, 1).Irf, 4);
+  EXPECT_EQ(j.Control.Integrated_Data_Present, 1);
+  EXPECT_FLOAT_EQ(S(1, 1, 12).Value, 6.0f);
+  EXPECT_FLOAT_EQ(S(1, 1, 19).Value, 0.7f);
+  EXPECT_EQ(job::Phase(1).Ext_Model, 1);
+  for (int s = 6; s <= 11; ++s) EXPECT_FLOAT_EQ(S(1, 1, s).Code, 0.0f) << s;
+  EXPECT_NEAR(S(1, 1, 6).Value, 1.0 / 16.0, 1e-7);
+  EXPECT_FLOAT_EQ(S(1, 1, 35).Value, 0.25f);
+  EXPECT_FLOAT_EQ(S(1, 1, 35).Code, 41.0f);
+}
+
+TEST_F(Read_Files, SimulatedAnnealingLinesAndTheProfileIntensityFile) {
+  write_file("four_points.spr", fixture("four_points.spr"));
+  read_text(fixture("annealing.pcr"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Job_Data& j = Job();
+  const job::Run_Control& c = j.Control;
+  EXPECT_EQ(c.Cry, 3);
+  EXPECT_EQ(j.Sizes.Spr_File_Name[0].trimmed(), "four_points");
+  // The overrides of a global search.
+  const job::Pattern_Control& p = j.Patterns[0];
+  EXPECT_EQ(p.Ppl, 0);
+  EXPECT_EQ(p.Ls1, 0);
+  EXPECT_EQ(p.Hkl, 0);
+  EXPECT_EQ(p.Ioc, 1);
+  EXPECT_EQ(c.Mat, 0);
+  EXPECT_EQ(c.Sho, 0);
+  EXPECT_EQ(job::Phase_Pattern(1, 1).Irf, 4);
+  // Limits: the refined count is the highest limited parameter.
+  EXPECT_EQ(c.Refined_Parameter_Count, 12);
+  EXPECT_EQ(j.Arrays.ILI(1), 12);
+  EXPECT_FLOAT_EQ(j.Arrays.DVX(1), 0.2f);
+  EXPECT_FLOAT_EQ(j.Arrays.VX(1), 1.0f);
+  EXPECT_FLOAT_EQ(j.Arrays.VX(0), 0.0f);
+  EXPECT_EQ(j.Arrays.JPOUT(2), 1);
+  EXPECT_EQ(j.Arrays.NAMPAR(6).trimmed(), "Z_Si");
+  // Annealing lines: Accept read negative, a missing seed, NCyclM in Nconfg.
+  EXPECT_FLOAT_EQ(c.T_ini, 5.0f);
+  EXPECT_TRUE(c.Chi2_Cost);
+  EXPECT_FLOAT_EQ(c.Accept, 0.1f);
+  EXPECT_EQ(c.Seed_Array, (std::array<int, 8>{}));
+  EXPECT_EQ(c.NumTemps, 90);
+  EXPECT_EQ(c.Nconfg, 60);
+  EXPECT_EQ(c.Var_RealImag, 3);
+  // The profile-intensity file: Num_Ref 0 takes Neff.
+  EXPECT_EQ(c.Num_Ref, 250);
+  EXPECT_EQ(j.Phase_Areas.Profile_Intensity.Neff, 250);
+}
+
 // ---------------------------------------------------------------------------
 // The cell slots 6..11 against cctbx's reciprocal metric.
 // ---------------------------------------------------------------------------
