@@ -1,6 +1,7 @@
 // Internals of the cell module: sines and cosines of angles in degrees that
 // equal maths::Sin_Deg_sp and Cos_Deg_sp bit for bit at a fraction of their
-// cost (the record's constructor needs nine of them per cell). No error state.
+// cost (the record's constructor needs nine of them per cell), and the
+// metric part of the constructor. The trigonometry touches no error state.
 // Reduction by pi/2 in three parts and the kernels' polynomials as in fdlibm
 // (Sun Microsystems, 1993: e_rem_pio2.c, k_sin.c, k_cos.c).
 #ifndef TAVELOX_CRYSTAL_CELL_INTERNAL_H
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundations/core_matrix.h"
 #include "foundations/maths_state.h"
 
 namespace tavelox::cell::detail {
@@ -108,6 +110,13 @@ inline float sin_deg(float angle) noexcept {
   if (sin_cos_bounded(r, s, c, es, ec) && rounds_like(s, es)) return static_cast<float>(s);
   return maths::Sin_Deg_sp(angle);
 }
+
+// What Set_Unit_Cell(lengths, angles, cell) with the default frame leaves in
+// the cell's and the small-geometry error states, and the metric GD it
+// stores, without building the rest of the record (for the reductions, which
+// read only the metric of their input). False when the error is set; gd is
+// then unspecified.
+bool unit_cell_metric(const Vec3<float>& lengths, const Vec3<float>& angles, Mat3<float>& gd) noexcept;
 
 }  // namespace tavelox::cell::detail
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "crystal/cell.h"
+#include "crystal/cell_internal.h"
 #include "foundations/maths_state.h"
 #include "foundations/small_geometry_vectors.h"
 
@@ -272,9 +273,13 @@ IMat part_order_matrix(const IMat& carried, const Mat3<double>& g) noexcept {
   const double det = g[0][0] * bc_face - g[0][1] * (g[0][1] * g[2][2] - g[1][2] * g[0][2]) +
                      g[0][2] * (g[0][1] * g[1][2] - g[1][1] * g[0][2]);
   const double h_a2 = bc_face > 0.5 * g[1][1] * g[2][2] && det > 0.0 ? det / bc_face : 0.0;
+  const double shortest = std::min({g[0][0], g[1][1], g[2][2]}) - margin;
+  // Most vectors are longer than every axis: one comparison rejects them.
   auto near_axis = [&](double q) {
+    if (q > reach || q < shortest) return false;
     return std::fabs(q - g[0][0]) <= margin || std::fabs(q - g[1][1]) <= margin || std::fabs(q - g[2][2]) <= margin;
   };
+  const double inv_c2 = g[2][2] > 0.0 ? 1.0 / g[2][2] : 0.0;
   // v.G summed as (v0 G0 + v1 G1) + v2 G2 (the products with -2..2 are
   // exact). Only one of v and -v is walked: the sums of -v are those of v
   // negated, exactly, and len2 is the same, so both pass or fail together.
@@ -289,8 +294,19 @@ IMat part_order_matrix(const IMat& carried, const Mat3<double>& g) noexcept {
       const auto d1 = static_cast<double>(v1);
       const double l = d0 * g[0][2] + d1 * g[1][2];
       const double q01 = d0 * d0 * g[0][0] + 2.0 * d0 * d1 * g[0][1] + d1 * d1 * g[1][1];
-      if (g[2][2] > 0.0 && q01 - l * l / g[2][2] > reach) continue;
-      for (int v2 = v0 == 0 && v1 == 0 ? 1 : -2; v2 <= 2; ++v2) {
+      int first = v0 == 0 && v1 == 0 ? 1 : -2, last = 2;
+      if (inv_c2 > 0.0) {
+        // Only the v2 with a length up to the reach, around the parabola's
+        // vertex; the interval is widened by 1e-6, and floor(x) as
+        // int(x + 8) - 8 can only round outwards, so none is lost.
+        const double lowest = q01 - l * l * inv_c2;
+        if (lowest > reach) continue;
+        const double centre = -l * inv_c2;
+        const double half = std::sqrt((reach - lowest) * inv_c2) + 1.0e-6;
+        first = std::max(first, -(static_cast<int>(8.0 - (centre - half)) - 8));
+        last = std::min(last, static_cast<int>(centre + half + 8.0) - 8);
+      }
+      for (int v2 = first; v2 <= last; ++v2) {
         const auto d2 = static_cast<double>(v2);
         if (!near_axis(q01 + d2 * (2.0 * l + d2 * g[2][2]))) continue;
         const std::array<double, 3> vg = {(d0 * g[0][0] + d1 * g[1][0]) + d2 * g[2][0],
@@ -351,9 +367,15 @@ struct Reduction_State {
   }
 };
 
+// What a reduction builds of the reduced cell: nothing; only its lengths and
+// angles (for the entries that hand out parameters; the error state is that
+// of building the record); or the whole record.
+enum class Cell_Output { None, Parameters, Record };
+
 // Reduces n in place (also when the pass limit is hit); the pass limit sets
 // the error state. The point, cell and matrix are those of the reduced n.
-Niggli_Reduction reduce_core(const Niggli_Matrix& input, bool with_cell, bool with_trans) noexcept {
+Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output, bool with_trans) noexcept {
+  const bool with_cell = cell_output != Cell_Output::None;
   Niggli_Reduction out;
   Reduction_State r{input[0][0], input[0][1], input[0][2], 2.0f * input[1][0], 2.0f * input[1][1], 2.0f * input[1][2]};
   float &A = r.A, &B = r.B, &C = r.C, &xi = r.xi, &eta = r.eta, &zeta = r.zeta;
@@ -453,10 +475,17 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, bool with_cell, bool wi
   out.point = {A / C, B / C, xi / C, eta / C, zeta / C};
   if (!with_cell) return out;
   const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
-  Set_Unit_Cell(
-      {a, b, c},
-      {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)), ArcCos_Deg_sp(zeta / (2.0f * a * b))},
-      out.cell);
+  const Vec3<float> angles = {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
+                              ArcCos_Deg_sp(zeta / (2.0f * a * b))};
+  if (cell_output == Cell_Output::Record) {
+    Set_Unit_Cell({a, b, c}, angles, out.cell);
+  } else {
+    // The lengths and angles as the record would store them.
+    Mat3<float> unused{};
+    detail::unit_cell_metric({a, b, c}, angles, unused);
+    out.cell.Cell_Lengths = {a, b, c};
+    for (int i = 0; i < 3; ++i) out.cell.Cell_Angles[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+  }
   if (Cell_Error) {
     out.status = Niggli_Status::Bad_Cell;
     return out;
@@ -525,7 +554,7 @@ Niggli_Matrix matrix_of_metric(const Mat3<float>& g) noexcept {
 }  // namespace
 
 Niggli_Reduction Niggli_Reduce(const Niggli_Matrix& n, bool with_cell, bool with_trans) noexcept {
-  return reduce_core(n, with_cell, with_cell && with_trans);
+  return reduce_core(n, with_cell ? Cell_Output::Record : Cell_Output::None, with_cell && with_trans);
 }
 
 void Niggli_Cell_NiggliMat(Niggli_Matrix& n, Niggli_Point* point, Cell_Type* cell, Mat3<float>* trans) noexcept {
@@ -554,7 +583,8 @@ void Niggli_Reduce_Cell_Constants(std::array<float, 6>& params, Niggli_Point* po
   const Niggli_Matrix n = {{{a * a, b * b, c * c},
                             {b * c * maths::Cos_Deg_sp(params[3]), a * c * maths::Cos_Deg_sp(params[4]),
                              a * b * maths::Cos_Deg_sp(params[5])}}};
-  const Niggli_Reduction r = Niggli_Reduce(n, true, trans != nullptr);
+  const Niggli_Reduction r =
+      reduce_core(n, cell != nullptr ? Cell_Output::Record : Cell_Output::Parameters, trans != nullptr);
   if (!hand_out(r, point, trans)) return;
   if (cell != nullptr) *cell = r.cell;
   const float na = std::sqrt(r.n[0][0]), nb = std::sqrt(r.n[0][1]), nc = std::sqrt(r.n[0][2]);
@@ -573,10 +603,12 @@ void Niggli_Cell_From_Scalars(float& a, float& b, float& c, float& alpha, float&
     set_error(Cell_Error, Cell_Error_Text, " The provided angles cannot set a unit cell!");
     return;
   }
-  Cell_Type input{};
-  Set_Unit_Cell({a, b, c}, {alpha, beta, gamma}, input);
-  if (Cell_Error) return;
-  const Niggli_Reduction r = Niggli_Reduce(matrix_of_metric(input.GD), true, trans != nullptr);
+  // Of the input record only its metric is read.
+  Mat3<float> gd{};
+  if (!detail::unit_cell_metric({a, b, c}, {alpha, beta, gamma}, gd)) return;
+  const Niggli_Reduction r =
+      reduce_core(matrix_of_metric(gd), cell != nullptr ? Cell_Output::Record : Cell_Output::Parameters,
+                  trans != nullptr);
   if (!hand_out(r, point, trans)) return;
   if (cell != nullptr) {
     *cell = r.cell;

@@ -8,6 +8,7 @@
 #include "crystal/cell_internal.h"
 #include "foundations/maths_state.h"
 #include "foundations/small_geometry_eigen3.h"
+#include "foundations/small_geometry_vectors.h"
 
 namespace tavelox::cell {
 
@@ -160,6 +161,57 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   }
   if (impossible) set_error(Cell_Error, Cell_Error_Text, " The provided angles cannot set a unit cell!");
 }
+
+namespace detail {
+
+// The steps of Set_Unit_Cell for the default frame up to GD, with the same
+// arithmetic: the determinant is Inverse_3x3_Checked's, and that routine
+// itself runs when the matrix is singular, so that it leaves its error state
+// as the constructor would; otherwise that state is cleared, as there.
+bool unit_cell_metric(const Vec3<float>& lengths, const Vec3<float>& angles, Mat3<float>& gd) noexcept {
+  Clear_Error_Cell();
+  Vec3<float> ang{};
+  for (int i = 0; i < 3; ++i) ang[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+  const Trig t = trig_of(ang);
+  const float radicand = volume_radicand(t.c1, t.c2, t.c3);
+  const bool impossible = radicand < 0.0f;
+  // With the radicand above 1e-3 every sine exceeds 0.03 in size, as does the
+  // sine of the reciprocal angle in the matrix, so that with lengths in
+  // 1e-3..1e10 the determinant a sb sgs . b sa c is finite and far above
+  // 1e-20 whatever its rounding: the matrix is not singular.
+  auto length_ok = [](float x) { return x >= 1.0e-3f && x <= 1.0e10f; };
+  const bool regular = radicand > 1.0e-3f && length_ok(lengths[0]) && length_ok(lengths[1]) && length_ok(lengths[2]);
+  bool singular = false;
+  if (!regular) {
+    const Mat3<float> m = cartesian_matrix(lengths, t, std::nullopt);
+    const Mat3<float> adj = small_geometry::detail::adjugate(m);
+    const float det = m[0][0] * adj[0][0] + m[0][1] * adj[1][0] + m[0][2] * adj[2][0];
+    singular = !(std::fabs(det) >= 1.0e-20f);
+    if (singular) {
+      Mat3<float> inverse{};
+      int ier = 0;
+      small_geometry::Inverse_3x3_Checked(m, inverse, ier);
+    }
+  }
+  if (singular) {
+    set_error(Cell_Error, Cell_Error_Text,
+              impossible ? " The provided angles cannot set a unit cell!" : " Bad cell parameters");
+    return false;
+  }
+  small_geometry::Clear_Error_Geom();
+  const float a = lengths[0], b = lengths[1], c = lengths[2];
+  const float ca = t.c1, cb = t.c2, cg = t.c3;
+  gd[0] = {a * a, a * b * cg, a * c * cb};
+  gd[1] = {a * b * cg, b * b, b * c * ca};
+  gd[2] = {a * c * cb, b * c * ca, c * c};
+  if (impossible) {
+    set_error(Cell_Error, Cell_Error_Text, " The provided angles cannot set a unit cell!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
 
 void Cell_Volume_Sigma(const Vec3<float>& lengths, const Vec3<float>& angles, const Vec3<float>& length_std,
                        const Vec3<float>& angle_std, float& volume, float& volume_std) noexcept {

@@ -14,6 +14,7 @@
 
 #include "crystal/cell_internal.h"
 #include "foundations/maths_state.h"
+#include "foundations/small_geometry_vectors.h"
 #include "test_cell_identity.h"
 #include "test_cell_support.h"
 #include "testing/test_support_fixture_table.h"
@@ -95,5 +96,64 @@ void check_digests(const std::string& kind) {
 TEST(CellIdentity, RecordsAsBeforeTheSpeedWork) { check_digests("record"); }
 
 TEST(CellIdentity, NiggliReductionsAsBeforeTheSpeedWork) { check_digests("niggli"); }
+
+// The metric-only constructor used by the reductions leaves the cell's and
+// the small-geometry error states and stores the metric that Set_Unit_Cell
+// does: regular cells, the shortcut's edges (radicand 1e-3, lengths 1e-3
+// and 1e10), an angle triple that cannot close a cell, singular and
+// overflowing matrices, zero angles (right angles) and NaN.
+TEST(CellIdentity, MetricOnlyConstructorAsTheRecord) {
+  namespace sg = tavelox::small_geometry;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    tavelox::Vec3<float> lengths, angles;
+  };
+  const std::vector<Case> cases = {
+      {{5.0f, 6.0f, 7.0f}, {90.0f, 90.0f, 90.0f}},
+      {{5.1f, 7.3f, 9.9f}, {83.2f, 101.7f, 117.4f}},
+      {{4.0f, 4.0f, 6.0f}, {90.0f, 90.0f, 120.0f}},
+      {{3.0f, 4.0f, 5.0f}, {0.0f, 0.0f, 0.0f}},
+      {{1.0e-3f, 1.0e-3f, 1.0e-3f}, {90.0f, 90.0f, 90.0f}},
+      {{9.9e-4f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}},
+      {{1.0e-8f, 1.0e-8f, 1.0e-8f}, {90.0f, 90.0f, 90.0f}},
+      {{1.0e10f, 1.0e10f, 1.0e10f}, {90.0f, 90.0f, 90.0f}},
+      {{2.0e10f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}},
+      {{1.0e20f, 1.0e20f, 1.0e20f}, {90.0f, 90.0f, 90.0f}},
+      {{0.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}},
+      {{-5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}},
+      {{5.0f, 6.0f, 7.0f}, {60.0f, 60.0f, 119.5f}},
+      {{5.0f, 6.0f, 7.0f}, {60.0f, 60.0f, 119.95f}},
+      {{5.0f, 6.0f, 7.0f}, {60.0f, 60.0f, 119.96f}},
+      {{5.0f, 6.0f, 7.0f}, {60.0f, 60.0f, 120.0f}},
+      {{5.0f, 6.0f, 7.0f}, {60.0f, 60.0f, 130.0f}},
+      {{5.0f, 6.0f, 7.0f}, {10.0f, 10.0f, 100.0f}},
+      {{5.0f, 6.0f, 7.0f}, {1.8f, 1.8f, 1.8f}},
+      {{5.0f, 6.0f, 7.0f}, {180.0f, 90.0f, 90.0f}},
+      {{nan, 6.0f, 7.0f}, {90.0f, 90.0f, 90.0f}},
+      {{5.0f, 6.0f, 7.0f}, {nan, 90.0f, 90.0f}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const Case& c = cases[i];
+    // Both start from a set small-geometry error: clearing it is part of
+    // what is compared.
+    sg::Geom_Error = true;
+    tc::Cell_Type record;
+    tc::Set_Unit_Cell(c.lengths, c.angles, record);
+    const bool cell_error = tc::Cell_Error, geom_error = sg::Geom_Error;
+    const std::string cell_text(tc::Cell_Error_Text.trimmed()), geom_text(sg::Geom_Error_Text.trimmed());
+    sg::Geom_Error = true;
+    tavelox::Mat3<float> gd{};
+    const bool ok = tc::detail::unit_cell_metric(c.lengths, c.angles, gd);
+    EXPECT_EQ(ok, !cell_error);
+    EXPECT_EQ(tc::Cell_Error, cell_error);
+    EXPECT_EQ(std::string(tc::Cell_Error_Text.trimmed()), cell_text);
+    EXPECT_EQ(sg::Geom_Error, geom_error);
+    EXPECT_EQ(std::string(sg::Geom_Error_Text.trimmed()), geom_text);
+    if (!ok) continue;
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) EXPECT_TRUE(same_float(gd[r][k], record.GD[r][k])) << r << k;
+  }
+}
 
 }  // namespace
