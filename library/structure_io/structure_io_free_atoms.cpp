@@ -1,7 +1,9 @@
 // Reader of the free atoms of a molecular crystal from an open unit: a count
 // record "ATOM n", then n atom records with optional codes records. Records
-// are handled as 80 characters; numbers through GETNUM. Errors:
-// Molecules_Error / Molecules_Error_Text, cleared on entry.
+// are handled as 80 characters; numbers through GETNUM; comments ("!") and
+// blank records among the atoms are skipped. Errors: Molecules_Error /
+// Molecules_Error_Text, cleared on entry, each message followed by the line
+// (counted from where the call started reading) and the unit's file name.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -24,20 +26,42 @@ constexpr std::size_t kAtomNumbers = 5;
 // as six and refused.
 constexpr std::size_t kCodeNumbers = 6;
 
-template <typename... Parts>
-void fail(const Parts&... parts) {
-  set_error(Molecules_Error, Molecules_Error_Text, parts...);
-}
+// The records of one call, counted from where the reading started (line 1 is
+// the first record read), so that a message can say where it stopped.
+class Records {
+ public:
+  explicit Records(int unit) : unit_(unit), name_(textio::unit_name(unit)) {}
 
-// Next record, cut to 80 characters and left-adjusted; false at the end of
-// the data or when the unit cannot be read.
-bool next_record(int unit, std::string& out) {
-  std::string record;
-  if (textio::read_record(unit, record) != 0) return false;
-  if (record.size() > kFreeLineLength) record.resize(kFreeLineLength);
-  out = std::string(textio::trim_left(record));
-  return true;
-}
+  // Next record, cut to 80 characters and left-adjusted; false at the end of
+  // the data or when the unit cannot be read.
+  bool next(std::string& out) {
+    std::string record;
+    if (textio::read_record(unit_, record) != 0) return false;
+    ++line_;
+    if (record.size() > kFreeLineLength) record.resize(kFreeLineLength);
+    out = std::string(textio::trim_left(record));
+    return true;
+  }
+
+  // The Part's message, then the line at fault: " (line 3 of atoms.dat)".
+  void fail_at_line(std::string_view message) const {
+    if (name_.empty())
+      set_error(Molecules_Error, Molecules_Error_Text, textio::trim_right(message), " (line ", line_, ")");
+    else
+      set_error(Molecules_Error, Molecules_Error_Text, textio::trim_right(message), " (line ", line_, " of ", name_,
+                ")");
+  }
+  // The message of a file that ended too soon: " (end of atoms.dat after line 3)".
+  void fail_at_end(std::string_view message) const {
+    set_error(Molecules_Error, Molecules_Error_Text, textio::trim_right(message), " (end of ",
+              name_.empty() ? std::string_view("the text") : std::string_view(name_), " after line ", line_, ")");
+  }
+
+ private:
+  int unit_;
+  std::string name_;
+  int line_ = 0;
+};
 
 // A record that carries data: not blank and not a comment ("! ...").
 bool is_data(std::string_view s) {
@@ -69,39 +93,42 @@ Numbers<N> numbers(std::string_view text) {
 void Read_Free_Atoms_Unit(int Unit, std::span<Atom_Type> Atm, int& N) {
   Clear_Error_Molecules();
   N = 0;
+  Records in(Unit);
   std::string rec;
   bool found = false;
-  while (next_record(Unit, rec)) {
+  while (in.next(rec)) {
     if (strings::Upper_Case_Copy(std::string_view(rec).substr(0, std::min<std::size_t>(4, rec.size()))) == "ATOM") {
       found = true;
       break;
     }
   }
-  if (!found) return fail("Atoms Information not found in file! ");
+  if (!found) return in.fail_at_end("Atoms Information not found in file! ");
 
   std::string rest = rec;
   strings::Cut_First_Word(rest);
   const auto count = numbers<2>(without_comment(rest));
-  if (count.count != 1) return fail("Number of Free atoms not found in file! ");
+  if (count.count != 1) return in.fail_at_line("Number of Free atoms not found in file! ");
   const int n = count.i[0];
   if (n < 1) {
     N = n;
     return;
   }
   // The count comes from the file: the caller's array bounds what is stored.
-  if (static_cast<std::size_t>(n) > Atm.size())
-    return fail("Number of Free atoms (", n, ") exceeds the room of the atom array (",
-                static_cast<long long>(Atm.size()), ")! ");
+  if (static_cast<std::size_t>(n) > Atm.size()) {
+    in.fail_at_line("Number of Free atoms (" + std::to_string(n) + ") exceeds the room of the atom array (" +
+                    std::to_string(Atm.size()) + ")!");
+    return;
+  }
   N = n;
 
   for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
     bool got = false;
-    while (next_record(Unit, rec))
+    while (in.next(rec))
       if (is_data(rec)) {
         got = true;
         break;
       }
-    if (!got) return fail("Free atoms Information was incomplete ");
+    if (!got) return in.fail_at_end("Free atoms Information was incomplete ");
 
     std::string line(without_comment(rec));
     std::string label(kLabelLength, ' ');
@@ -123,14 +150,14 @@ void Read_Free_Atoms_Unit(int Unit, std::span<Atom_Type> Atm, int& N) {
 
     if (vary == std::string::npos) continue;
     got = false;
-    while (next_record(Unit, rec))
+    while (in.next(rec))
       if (is_data(rec)) {
         got = true;
         break;
       }
-    if (!got) return fail("Error reading the refinement codes of free atoms ");
+    if (!got) return in.fail_at_end("Error reading the refinement codes of free atoms ");
     const auto c = numbers<kCodeNumbers>(without_comment(rec));
-    if (c.count != 3 && c.count != 5) return fail("Error reading the refinement codes of free atoms ");
+    if (c.count != 3 && c.count != 5) return in.fail_at_line("Error reading the refinement codes of free atoms ");
     a.X_Mult = {c.v[0], c.v[1], c.v[2]};
     if (c.count == 5) {
       a.Biso_Mult = c.v[3];

@@ -61,12 +61,14 @@ void Read_Molecule_Unit(int Unit, Molecule_Type& Mol);
 
 // Reads the free atoms of a crystal from an open unit, from its current
 // record: the first record whose first word begins with ATOM gives the count N,
-// then N atom records "label symbol x y z [Biso [Occ]] [VARY]" follow, each
-// with "VARY" followed by a codes record of three or five numbers. Comment
-// and blank records among them are skipped. Writes Lab, Chem_Symb, X, Biso,
-// Occ and, with a codes record, X_Mult, Biso_Mult and Occ_Mult of Atm[0..N-1];
-// other fields keep the caller's values. A count beyond Atm.size() is refused
-// (N = 0). Clears the molecule error state on entry and sets it on failure.
+// then N atom records "label symbol x y z [Biso [Occ]] [VARY]" follow; one
+// with "VARY" before its comment is followed by a codes record of three or
+// five numbers. Comment and blank records among them are skipped. Writes Lab,
+// Chem_Symb, X, Biso, Occ and, with a codes record, X_Mult, Biso_Mult and
+// Occ_Mult of Atm[0..N-1]; other fields keep the caller's values. A count
+// beyond Atm.size() is refused (N = 0). Clears the molecule error state on
+// entry and sets it on failure, the message followed by the line at fault
+// (counted from the first record read) and the unit's file name.
 void Read_Free_Atoms_Unit(int Unit, std::span<Atom_Type> Atm, int& N);
 
 // ---------------------------------------------------------------------------

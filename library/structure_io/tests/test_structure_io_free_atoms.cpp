@@ -48,11 +48,11 @@ TEST(FreeAtomReader, CountLineForms) {
       {"  atoms 2\nA A\nB B\n", 2, ""},
       {"title\n! ATOM 5\nATOM 0\n", 0, ""},
       {"ATOM -3\n", -3, ""},
-      {"ATOM\n", 0, "Number of Free atoms not found in file! "},
-      {"ATOM 2 3\n", 0, "Number of Free atoms not found in file! "},
-      {"ATOM two\n", 0, "Number of Free atoms not found in file! "},
-      {"no count here\n", 0, "Atoms Information not found in file! "},
-      {"", 0, "Atoms Information not found in file! "},
+      {"ATOM\n", 0, "Number of Free atoms not found in file! (line 1)"},
+      {"title\nATOM 2 3\n", 0, "Number of Free atoms not found in file! (line 2)"},
+      {"ATOM two\n", 0, "Number of Free atoms not found in file! (line 1)"},
+      {"no count here\n", 0, "Atoms Information not found in file! (end of the text after line 1)"},
+      {"", 0, "Atoms Information not found in file! (end of the text after line 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -138,17 +138,21 @@ TEST(FreeAtomReader, BrokenFiles) {
     const char* error;
   };
   const Case cases[] = {
-      {"too few atoms", "ATOM 3\nO1 O 0 0 0\nO2 O 0 0 0\n", 3, "Free atoms Information was incomplete "},
-      {"only comments", "ATOM 1\n! none\n\n", 1, "Free atoms Information was incomplete "},
+      {"too few atoms", "ATOM 3\nO1 O 0 0 0\nO2 O 0 0 0\n", 3,
+       "Free atoms Information was incomplete (end of the text after line 3)"},
+      {"only comments", "ATOM 1\n! none\n\n", 1, "Free atoms Information was incomplete (end of the text after line 3)"},
       {"codes missing", "ATOM 1\nO1 O 0 0 0 VARY\n! only a comment\n", 1,
-       "Error reading the refinement codes of free atoms "},
-      {"four codes", "ATOM 1\nO1 O 0 0 0 VARY\n1 1 1 1\n", 1, "Error reading the refinement codes of free atoms "},
-      {"six codes", "ATOM 1\nO1 O 0 0 0 VARY\n1 1 1 1 1 1\n", 1, "Error reading the refinement codes of free atoms "},
-      {"text codes", "ATOM 1\nO1 O 0 0 0 VARY\nx y z\n", 1, "Error reading the refinement codes of free atoms "},
+       "Error reading the refinement codes of free atoms (end of the text after line 3)"},
+      {"four codes", "ATOM 1\nO1 O 0 0 0 VARY\n1 1 1 1\n", 1,
+       "Error reading the refinement codes of free atoms (line 3)"},
+      {"six codes", "ATOM 1\nO1 O 0 0 0 VARY\n\n1 1 1 1 1 1\n", 1,
+       "Error reading the refinement codes of free atoms (line 4)"},
+      {"text codes", "ATOM 1\nO1 O 0 0 0 VARY\nx y z\n", 1,
+       "Error reading the refinement codes of free atoms (line 3)"},
       {"more than room", "ATOM 7\nO1 O 0 0 0\n", 0,
-       "Number of Free atoms (7) exceeds the room of the atom array (6)! "},
+       "Number of Free atoms (7) exceeds the room of the atom array (6)! (line 1)"},
       {"huge count", "ATOM 2147483647\n", 0,
-       "Number of Free atoms (2147483647) exceeds the room of the atom array (6)! "},
+       "Number of Free atoms (2147483647) exceeds the room of the atom array (6)! (line 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +166,46 @@ TEST(FreeAtomReader, BrokenFiles) {
   read("ATOM 0\n");
   EXPECT_FALSE(Molecules_Error);
   EXPECT_TRUE(Molecules_Error_Text.blank());
+}
+
+TEST(FreeAtomReader, ArrayBoundAndFileNamesInMessages) {
+  // A count equal to the room fills the whole array; one more is refused
+  // before any atom is written.
+  const Read full = read("ATOM 2\nA1 C 0.1 0.2 0.3VARY\n1 0 0\nB1 N 0 0 0\n", 2);
+  ASSERT_FALSE(Molecules_Error) << Molecules_Error_Text.trimmed();
+  EXPECT_EQ(full.n, 2);
+  EXPECT_EQ(full.atoms[0].X, (Vec3<float>{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(full.atoms[0].X_Mult, (Vec3<float>{1, 0, 0}));
+  EXPECT_EQ(full.atoms[1].Lab, "B1");
+  const Read over = read("ATOM 3\nA1 C 0 0 0\n", 2);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(over.n, 0);
+  EXPECT_TRUE(over.atoms[0].Lab.blank());
+  const Read none = read("ATOM 1\nA1 C 0 0 0\n", 0);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(none.n, 0);
+
+  // From a file opened by name the messages name it; lines count from the
+  // record where the call started reading.
+  const std::string path = test::scratch("free_atoms_broken.dat");
+  test::write_text(path, "header\nATOM 2\nO1 O 0 0 0 VARY\n1 1\n");
+  ASSERT_EQ(textio::open_unit(kUnit, path, textio::OpenMode::Read), 0);
+  std::string skipped;
+  ASSERT_EQ(textio::read_record(kUnit, skipped), 0);
+  std::vector<Atom_Type> atoms(4);
+  int n = -1;
+  Read_Free_Atoms_Unit(kUnit, atoms, n);
+  textio::close_unit(kUnit);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_EQ(Molecules_Error_Text, "Error reading the refinement codes of free atoms (line 3 of " + path + ")");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(atoms[0].Lab, "O1");
+
+  test::write_text(path, "ATOM 3\nO1 O 0 0 0\n");
+  ASSERT_EQ(textio::open_unit(kUnit, path, textio::OpenMode::Read), 0);
+  Read_Free_Atoms_Unit(kUnit, atoms, n);
+  textio::close_unit(kUnit);
+  EXPECT_EQ(Molecules_Error_Text, "Free atoms Information was incomplete (end of " + path + " after line 2)");
 }
 
 TEST(FreeAtomReader, RecordsAreEightyCharacters) {
