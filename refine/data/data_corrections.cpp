@@ -49,10 +49,14 @@ void Cylinder_Absorption_Coeffs(float s) {
   std::array<float, 10>& c = block();
   // The pair of the quadratic form is written in sin(theta) and squares it
   // itself; the eight coefficients of the second form are fits in
-  // sin^2(theta). Integrating the transmission of a cylinder settles it: with
-  // sin(theta) in place of sin^2(theta) the second form is off by up to a
-  // factor 3 at mu R = 10, with sin^2(theta) it agrees within 2 % over the
-  // range of its fit (tests/data/data/cylinder_transmission.csv).
+  // sin^2(theta). Integrating the transmission of a cylinder settles it
+  // (tests/data/data/cylinder_transmission.csv): with sin(theta) as their
+  // variable the second form is off by 20 % to a factor 3.5 from mu R = 1.5,
+  // with sin^2(theta) it agrees within 1.5 % for mu R 0 to 10 and sin(theta)
+  // 0.05 to 1. The asymptote C10 takes 0.0004259 in its second term: with
+  // 0.004259 it is negative at low angles and the factor turns negative
+  // there from mu R = 7.5 (at sin(theta) 0.05 it is off by a third already
+  // at mu R = 4).
   const float s2q = s * s;
   c[0] = 1.71133f - 0.0368f * s2q;
   c[1] = -0.0927f - 0.375f * s2q;
@@ -66,7 +70,7 @@ void Cylinder_Absorption_Coeffs(float s) {
   c[7] = (0.013869f - 0.01249f * s) * std::exp(3.27094f * s) +
          (13.77317f * s + 0.337894f) / std::pow(1.0f + 11.53544f * s, 1.555039f);
   c[8] = 1.163198f - 0.13576f * rs + 1.933433f / std::pow(1.0f + 23.12967f * s, 1.686715f);
-  c[9] = 0.00044365f - 0.004259f / std::pow(1.0f + 0.41051f * s, 148.4202f);
+  c[9] = 0.00044365f - 0.0004259f / std::pow(1.0f + 0.41051f * s, 148.4202f);
 }
 
 const std::array<float, 10>& Absorption_Coefficients() noexcept { return block(); }

@@ -21,7 +21,8 @@ void Extinction_Y_Factor(float b, const std::array<float, 4>& R, float c, float 
                          float* y_c = nullptr, float* y_d = nullptr);
 
 // C1 .. C10 of the absorption factor of a cylinder for sin(theta) s (C3 .. C10
-// are evaluated at sin^2(theta), the variable of their fit): with the
+// are evaluated at sin^2(theta), the variable of their fit, and C10 at s = 0
+// is 0.00044365 - 0.0004259, a positive asymptote): with the
 // absorption variable x (mu R), exp(-(C1 + C2 x) x) (Iabscor 2), and
 // exp(-x (C3 + C4 x + C5 x^2 + C6 x^3)) for x < 3, C10 + (C7 - C10)/(1 +
 // C8 (x - 3))^C9 for x >= 3 (Iabscor 4).

@@ -313,15 +313,14 @@ bool multi_set(int n) {
       const float w = (rate / dead - br) * a / c;
       r.y[q] = std::fabs(w) < 0.01f ? 1.0f : w;
       const float g = a / (c * t * dead);
-      r.var[q] = cn * g * g;
+      // Zero counts would give a zero variance and an infinite weight.
+      r.var[q] = counting_variance(cn * g * g);
       sum += r.var[q] / r.y[q];
     }
     np += m;
   }
   r.npts = np;
   r.p.Cnorm = static_cast<float>(sum / np);
-  // Variances of zero counts would give infinite weights.
-  for (int i = 0; i < np; ++i) r.var[static_cast<std::size_t>(i)] = std::max(r.var[static_cast<std::size_t>(i)], 0.0f);
   write_datt(n);
   return true;
 }

@@ -111,9 +111,10 @@ TEST(Extinction_Y_Factor, ZeroParametersGiveFiniteValues) {
 
 TEST(Cylinder_Absorption_Coeffs, ValuesAtZero) {
   Cylinder_Absorption_Coeffs(0.0f);
+  // C10 with the second constant that the integrated transmission settles.
   const std::array<float, 10> expected = {1.71133f,          -0.0927f,          1.697653f, 25.99978f - 26.0456f,
                                           -0.02489f,         0.003045f,         0.01433902f, 0.013869f + 0.337894f,
-                                          1.163198f + 1.933433f, 0.00044365f - 0.004259f};
+                                          1.163198f + 1.933433f, 0.00044365f - 0.0004259f};
   for (std::size_t k = 0; k < 10; ++k) EXPECT_NEAR(Absorption_Coefficients()[k], expected[k], 2e-6f) << "C" << k + 1;
 }
 
@@ -140,17 +141,27 @@ TEST(Cylinder_Absorption_Coeffs, AgreeWithTheIntegratedTransmission) {
     const auto mur = static_cast<float>(r[0]), s = static_cast<float>(r[1]);
     SCOPED_TRACE(::testing::Message() << "muR " << mur << " sin " << s);
     Cylinder_Absorption_Coeffs(s);
-    // The quadratic form holds within 2 % up to mu R = 1.
+    // The second form (Iabscor 4) over the whole table, mu R 0 to 10 and
+    // sin(theta) 0.05 to 1; it is never negative.
+    EXPECT_NEAR(Cylinder_Absorption_4(mur) / r[2], 1.0, 0.02);
+    EXPECT_GT(Cylinder_Absorption_4(mur), 0.0f);
+    // The quadratic form (Iabscor 2) is a low-absorption form: within 2 % up
+    // to mu R = 1 (at mu R = 2 it is off by up to 46 %).
     if (mur <= 1.0f) {
       EXPECT_NEAR(Cylinder_Absorption_2(mur) / r[2], 1.0, 0.02);
     }
-    // The second form over mu R 0 to 10, except at the lowest angles with
-    // strong absorption, outside the range of its fit (sin 0.05 from mu R 4,
-    // sin 0.25 from mu R 7.5, where it is off by 3 % to 40 %).
-    const bool outside = (s < 0.1f && mur >= 4.0f) || (s < 0.3f && mur >= 7.5f);
-    if (!outside) {
-      EXPECT_NEAR(Cylinder_Absorption_4(mur) / r[2], 1.0, 0.02);
-    }
+  }
+}
+
+// Both forms are continuous where they change branch (x = 3) and start at 1.
+TEST(Cylinder_Absorption_Coeffs, FormsAreContinuousAtTheirJoin) {
+  for (float s : {0.05f, 0.3f, 0.6f, 0.9f, 1.0f}) {
+    SCOPED_TRACE(s);
+    Cylinder_Absorption_Coeffs(s);
+    EXPECT_FLOAT_EQ(Cylinder_Absorption_4(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(Cylinder_Absorption_2(0.0f), 1.0f);
+    const float below = Cylinder_Absorption_4(std::nextafter(3.0f, 0.0f)), at = Cylinder_Absorption_4(3.0f);
+    EXPECT_NEAR(below / at, 1.0f, 0.02f);
   }
 }
 

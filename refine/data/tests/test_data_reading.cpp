@@ -189,6 +189,45 @@ TEST_F(Data_Test, MultiSetScanCorrectsDeadTimeAndMonitor) {
   EXPECT_NEAR(job::Pattern(1).Cnorm, sum / 20, 1e-5 * sum / 20);
 }
 
+// A point of zero counts and zero background: w = 0 is stored as 1.0, and
+// its variance (zero counts) gets 1.0 instead of an infinite weight; a zero
+// net monitor stops the run instead of dividing by it.
+TEST_F(Data_Test, MultiSetScanGuardsZeroCountsAndZeroMonitor) {
+  make_job(1, 100);
+  job::Pattern(1).Step = 0.5f;
+  // AUG86 lines: monitor M in columns 52-61, counts N in 63-72.
+  write_file("zero.dat",
+             "AUG86zero counts                                            \n"
+             "       1    1000         0\n"
+             "   10.00    0.00   11.00   10.00    0.00    0.00\n"
+             "                                                         1000          0\n"
+             "                                                         1000         40\n"
+             "                                                         1000         90\n");
+  use_file(1, "zero.dat", -4);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  ASSERT_EQ(npts(1), 3);
+  EXPECT_FLOAT_EQ(y(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(var(1, 1), 1.0f);
+  // N = 40, M = 1000, T = 10: r = 4, q = 1 - 2.4621e-6 * 4.
+  const double q = 1 - 2.4621e-6 * 4;
+  EXPECT_NEAR(y(2, 1), 4 / q, 1e-5);
+  EXPECT_NEAR(var(2, 1), 40 * std::pow(1000 / (1000 * 10 * q), 2), 1e-6);
+  job::test::Reset_Job_State();
+  Reset_Data_State();
+  make_job(1, 100);
+  job::Pattern(1).Step = 0.5f;
+  write_file("nomon.dat",
+             "AUG86zero monitor                                           \n"
+             "       1    1000         0\n"
+             "   10.00    0.00   11.00   10.00  500.00    0.00\n"
+             "                                                          500         10\n");
+  use_file(1, "nomon.dat", -4);
+  Read_Pattern_Data(1);
+  EXPECT_TRUE(stopped());
+  EXPECT_TRUE(has_line(screen(), "nomon.dat, line 4")) << ::testing::PrintToString(screen());
+}
+
 TEST_F(Data_Test, LayoutChoice) {
   for (int instr : {15, -1, -12}) {
     SCOPED_TRACE(instr);

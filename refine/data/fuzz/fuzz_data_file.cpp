@@ -39,7 +39,7 @@ constexpr std::array<Layout, 22> kLayouts{{
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const Layout& l = kLayouts[data[0] % kLayouts.size()];
-  const std::string base = "/tmp/fuzz_pattern_" + std::to_string(::getpid());
+  const std::string base = "/tmp/fuzz_data_file_" + std::to_string(::getpid());
   const std::string path = base + l.ext;
   {
     std::ofstream out(path, std::ios::binary);
