@@ -45,12 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
+  // The whole job is reset once; each input then resets only the parts the
+  // reader reads or sets (a full reset of the job costs more than a read).
+  static const bool once = [] {
+    refine::job::Reset_Job();
+    return true;
+  }();
+  (void)once;
   refine::job::Reset_Run_Files();
-  refine::job::Reset_Job();
   refine::job::Reset_Front_End();
   refine::data::Reset_Pattern_Reader();
   tavelox::strings::Reset_FindFMT_State();
   refine::job::Job_Data& j = refine::job::Job();
+  j.Front_End.Run_Error_Flag = false;
+  j.Front_End.Run_Error_Text = "";
+  j.Files = refine::job::Run_File_Names{};
+  j.Sizes = refine::job::Run_Sizes{};
+  j.Control = refine::job::Run_Control{};
+  for (int n = 1; n <= 2; ++n) {
+    refine::job::Pattern(n) = refine::job::Pattern_Control{};
+    refine::job::Resolution(n) = refine::job::Resolution_Tables{};
+  }
   j.Sizes.NPATT = 2;
   j.Sizes.MaxPOINT = 64;
   j.Sizes.MaxREFLX = 4;
