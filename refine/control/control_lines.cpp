@@ -38,10 +38,10 @@ std::optional<int> echo_unit() {
   return u >= 1 ? std::optional<int>(u) : std::nullopt;
 }
 
-void check_line_message() {
-  str::append_findfmt_message(text_and_number(" => Please check your input file at line: ", str::FindFMT_Line_Count) +
-                              " !");
+void check_line_message(int line_number) {
+  str::append_findfmt_message(text_and_number(" => Please check your input file at line: ", line_number) + " !");
 }
+void check_line_message() { check_line_message(str::FindFMT_Line_Count); }
 
 }  // namespace
 
@@ -97,6 +97,13 @@ void own_error(std::initializer_list<std::string_view> lines) {
   str::FindFMT_Messages = {};
   for (const auto l : lines) str::append_findfmt_message(l);
   check_line_message();
+}
+
+void own_error_at(int line_number, std::initializer_list<std::string_view> lines) {
+  str::FindFMT_Error_Code = 100;
+  str::FindFMT_Messages = {};
+  for (const auto l : lines) str::append_findfmt_message(l);
+  check_line_message(line_number);
 }
 
 void add_messages(std::initializer_list<std::string_view> lines) {

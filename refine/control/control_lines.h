@@ -33,6 +33,8 @@ const std::string& current_line();
 // A failure of the reader's own: code 100, the message lines and the line
 // number of the line last read.
 void own_error(std::initializer_list<std::string_view> lines);
+// The same failure naming line `line_number` of the control file.
+void own_error_at(int line_number, std::initializer_list<std::string_view> lines);
 // Lines added after those of the failure already reported.
 void add_messages(std::initializer_list<std::string_view> lines);
 

@@ -174,7 +174,10 @@ bool read_pattern_block(int u) {
       const std::string_view l = pass == 0 ? vary_line(u) : fix_line(u);
       if (!keyword_count(l, "back_", n) || n <= 0) continue;
       if (n > 287) {
-        own_error({text_and_number(" The count of back_ is beyond the 287 background slots -> Pattern#", u, 3)});
+        const auto& r = job::Job().Reader;
+        const auto q = static_cast<std::size_t>(u - 1);
+        own_error_at(pass == 0 ? r.Vary_Line_Number[q] : r.Fix_Line_Number[q],
+                     {text_and_number(" The count of back_ is beyond the 287 background slots -> Pattern#", u, 3)});
         return false;
       }
       for (int s = 14; s <= 13 + n; ++s) pass == 0 ? vary(G(u, s).Code) : fix(G(u, s).Code);

@@ -110,6 +110,15 @@ bool read_commands(int ph, int candidate) {
       }
       str::FindFMT_Error_Code = 0;
     }
+    // A reflection file for a pattern outside the job, named at its line.
+    if (up.substr(0, 8) == "FILE_HKL") {
+      int n = 1;
+      if (!read_int(std::string_view(tio::trim_right(up)).substr(8), n)) n = 1;
+      if (n < 1 || n > j.Sizes.NPATT) {
+        own_error({n3(" FILE_HKL names a pattern outside 1..NPATT: ", n) + n3(" in phase ", ph)});
+        return false;
+      }
+    }
     k = up.find("NN_GRID");
     if (k != std::string::npos) {
       std::array<int, 3> g{};
@@ -211,11 +220,18 @@ bool read_control_lines(int ph, int& third) {
   job::Job_Data& j = job::Job();
   job::Phase_Control& pc = job::Phase(ph);
   const int np = j.Sizes.NPATT;
+  // The restraint counts against their tables, at the line that gives them.
+  auto counts_fit = [&] {
+    if (pc.Dis <= job::kMaxSoftConstraints && third <= job::kMaxSoftConstraints) return true;
+    own_error({text_and_number(" Too many soft constraints (maximum 500) in phase ", ph, 2)});
+    return false;
+  };
   if (np == 1 && j.Reader.Single_Pattern_Layout) {
     job::Phase_Pattern_Control& pp = job::Phase_Pattern(ph, 1);
     if (!read_line("iiifffiiiiifiii", {&pc.Nat, &pc.Dis, &third, &pp.Pr1, &pp.Pr2, &pp.Pr3, &pc.Jbt, &pp.Irf,
                                         &pc.Isy, &pc.Str, &pc.Furth, &pc.ATZ, &pc.Nvk, &pp.Npr, &pc.More}))
       return false;
+    if (!counts_fit()) return false;
     pp.Jtyp = j.Patterns[0].Job;
     if (std::abs(pc.Jbt) == 2 && pp.Irf == 0 && j.Patterns[0].Job > 1) {
       own_error({n2("  ERROR: You are trying to perform a calculation of intensities without atoms for phase ", ph),
@@ -236,6 +252,7 @@ bool read_control_lines(int ph, int& third) {
   if (!read_line("iiiiiiifii", {&pc.Nat, &pc.Dis, &third, &pc.Jbt, &pc.Isy, &pc.Str, &pc.Furth, &pc.ATZ, &pc.Nvk,
                                  &pc.More}))
     return false;
+  if (!counts_fit()) return false;
   if (pc.More != 0) {
     if (!read_line("iiiiiii", {&pc.Jvi, &pc.Jdi, &pc.Hel, &pc.Sol, &pc.Mom_More, &pc.Ter, &pc.N_Domains}))
       return false;
@@ -535,6 +552,15 @@ void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
         own_error({n2(" Too many basis functions (maximum 12) in phase ", ph)});
         return;
       }
+      // The representations counted at the line that gives them.
+      if (basis) {
+        for (int t = 1; t < ph; ++t) ireps_offset += std::abs(job::Phase(t).MagMat);
+        j.Control.Total_Ireps = ireps_offset + std::abs(pc.MagMat);
+        if (j.Control.Total_Ireps > 9) {
+          own_error({n3(" Too many irreducible representations. Phase: ", ph)});
+          return;
+        }
+      }
       std::vector<InItem> items;
       for (int k = 0; k < pc.N_Bas; ++k) items.emplace_back(&pc.Ci_Real_Imag[static_cast<std::size_t>(k)]);
       if (!read_line("iiiiiiiiiiii", std::span<const InItem>(items))) return;
@@ -542,15 +568,7 @@ void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
       if (!read_line("iiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat})) return;
     }
     if (pc.Isy == 2) pc.MagMat = 1;
-    if (basis) {
-      complex_basis = pc.MagMat < 0;
-      for (int t = 1; t < ph; ++t) ireps_offset += std::abs(job::Phase(t).MagMat);
-      j.Control.Total_Ireps = ireps_offset + std::abs(pc.MagMat);
-      if (j.Control.Total_Ireps > 9) {
-        own_error({n3(" Too many irreducible representations. Phase: ", ph)});
-        return;
-      }
-    }
+    if (basis) complex_basis = pc.MagMat < 0;
     if (!magnetic) pc.MagMat = 0;
     if (jbt != 15) pc.DepMat = 0;
     if (pc.MagMat > std::min(max_matrices, job::kMaxOperatorMatrices) || (!basis && pc.MagMat < 0)) {

@@ -343,7 +343,8 @@ bool read_scattering_factors(const std::array<int, job::kMaxPatterns>& nsc_abs) 
   return true;
 }
 
-void read_plot_line() {
+// The optional plot line; false on a plot pattern outside the table.
+bool read_plot_line() {
   job::Job_Data& j = J();
   j.Control.Plot_Pattern = 1;
   j.Patterns[0].Plot_Xmin = j.Patterns[0].Thmin;
@@ -360,11 +361,13 @@ void read_plot_line() {
     float x1 = 0, x2 = 0;
     int p = 0;
     if (tio::read_list(line, {&x1, &x2, &p}) == 0) {
-      if (p >= 1 && p <= job::kMaxPatterns) {
-        job::Pattern(p).Plot_Xmin = x1;
-        job::Pattern(p).Plot_Xmax = x2;
-        j.Control.Plot_Pattern = p;
+      if (p < 1 || p > job::kMaxPatterns) {
+        fault({text_and_number(" The pattern to plot is outside 1..80: ", p, 6)});
+        return false;
       }
+      job::Pattern(p).Plot_Xmin = x1;
+      job::Pattern(p).Plot_Xmax = x2;
+      j.Control.Plot_Pattern = p;
       if (j.Sizes.NPATT == 1) j.Control.Plot_Pattern = 1;
     }
   }
@@ -380,6 +383,7 @@ void read_plot_line() {
     j.Control.Plot_Pattern = 1;
   job::Pattern_Control& pp = job::Pattern(j.Control.Plot_Pattern);
   if (pp.Ls2 == 0) pp.Ls2 = 4;
+  return true;
 }
 
 // The reader's state of an earlier job, cleared before this one is read.
@@ -389,6 +393,8 @@ void clear_reader_state() {
   for (auto& l : r.Fix_Line) l.clear();
   r.Vary_Given.fill(false);
   r.Fix_Given.fill(false);
+  r.Vary_Line_Number.fill(0);
+  r.Fix_Line_Number.fill(0);
   r.Laue_Files_Per_Pattern = 0;
   r.Laue_Files.clear();
 }
@@ -470,9 +476,11 @@ void Read_Refinement_Codes(int p) {
     if (pass == 0 && contains(line, "VARY")) {
       r.Vary_Line[q] = line;
       r.Vary_Given[q] = true;
+      r.Vary_Line_Number[q] = str::FindFMT_Line_Count;
     } else if (pass == 1 && contains(line, "FIX")) {
       r.Fix_Line[q] = line;
       r.Fix_Given[q] = true;
+      r.Fix_Line_Number[q] = str::FindFMT_Line_Count;
     } else {
       step_back();
     }
@@ -578,6 +586,8 @@ void Read_Laue_Pattern_Files(int u) {
   }
   const std::string_view v = vary_line(u);
   const std::string_view f = fix_line(u);
+  const int v_line = r.Vary_Line_Number[static_cast<std::size_t>(u - 1)];
+  const int f_line = r.Fix_Line_Number[static_cast<std::size_t>(u - 1)];
   int n = 0;
   if (keyword_count(v, "eff_", n) && n > 0)
     for (int s = 1; s <= std::min(n, 12); ++s) vary(G(u, s).Code);
@@ -585,7 +595,7 @@ void Read_Laue_Pattern_Files(int u) {
     for (int s = 41; s <= 40 + std::min(n, 260); ++s) vary(G(u, s).Code);
   if (keyword_count(v, "abs_", n) && n > 0) {
     if (n > 12) {
-      fault({n3(" The count of VARY abs_ is above 12 -> Pattern#", u)});
+      own_error_at(v_line, {n3(" The count of VARY abs_ is above 12 -> Pattern#", u)});
       return;
     }
     for (int s = 0; s < n; ++s) G(u, 17 + s).Code = G(u, 29 + s).Code = 1.0f;
@@ -593,7 +603,7 @@ void Read_Laue_Pattern_Files(int u) {
   if (has_keyword(v, "multiphase")) pc.Multiphase = true;
   if (keyword_count(f, "flux_", n)) {
     if (n < 1) {
-      fault({n3(" The count of FIX flux_ must be at least 1 -> Pattern#", u)});
+      own_error_at(f_line, {n3(" The count of FIX flux_ must be at least 1 -> Pattern#", u)});
       return;
     }
     if (n <= 260)
@@ -601,7 +611,7 @@ void Read_Laue_Pattern_Files(int u) {
   }
   if (keyword_count(f, "abs_", n)) {
     if (n < 1) {
-      fault({n3(" The count of FIX abs_ must be at least 1 -> Pattern#", u)});
+      own_error_at(f_line, {n3(" The count of FIX abs_ must be at least 1 -> Pattern#", u)});
       return;
     }
     if (n <= 12) {
@@ -930,7 +940,7 @@ void Read_Control_File(std::optional<int> plot_request) {
   codes::Symmetry_Constraints_Atoms();
   if (str::FindFMT_Error_Code != 0) return;
   // 25.
-  read_plot_line();
+  if (!read_plot_line()) return;
   if (rs.Listing_Switch) tio::close_unit(kListingUnit);
 }
 

@@ -320,6 +320,9 @@ struct Control_File_Reader_State {
   bool Single_Pattern_Layout = true;
   std::array<FixedText<512>, 80> Vary_Line{}, Fix_Line{};
   std::array<bool, 80> Vary_Given{}, Fix_Given{};
+  // The control-file line numbers of the stored VARY and FIX lines, for the
+  // messages of their keywords.
+  std::array<int, 80> Vary_Line_Number{}, Fix_Line_Number{};
   // The Laue reflection files: Laue_Files_Per_Pattern names per pattern, created
   // with the first Uni-10 pattern of the job.
   int Laue_Files_Per_Pattern = 0;

@@ -37,23 +37,6 @@ void read_text(const std::string& text, std::optional<int> plot = std::nullopt) 
 job::Parameter_Slot& G(int p, int s) { return codes::Global_Slot(p, s); }
 job::Parameter_Slot& S(int t, int p, int s) { return Job().Phase_Parameters.slot(t, p, s); }
 
-// Line number (1-based) of the first line of text holding marker.
-int line_of(const std::string& text, const std::string& marker) {
-  std::istringstream in(text);
-  std::string l;
-  for (int n = 1; std::getline(in, l); ++n)
-    if (l.find(marker) != std::string::npos) return n;
-  ADD_FAILURE() << "no line holds " << marker;
-  return 0;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t k = text.find(from);
-  EXPECT_NE(k, std::string::npos) << from;
-  if (k != std::string::npos) text.replace(k, from.size(), to);
-  return text;
-}
-
 class Read_Files : public job::test::Temp_Dir_Test {};
 
 TEST_F(Read_Files, SinglePatternXrayFileFieldByField) {
@@ -504,7 +487,7 @@ std::vector<Broken_Case> broken_cases() {
       {"profiles_11", "0.000000    0.00   0", "0.000000    0.00   2\n 11 1 2 3 4 5 6 7 8 9 10", 100,
        "Too many profiles contributing to background of pattern#   1", " 11 1 2"},
       {"back_288", "VARY ratio backgd zero", "VARY ratio backgd zero back_288", 100,
-       "The count of back_ is beyond the 287 background slots -> Pattern#  1", "    31.00"},
+       "The count of back_ is beyond the 287 background slots -> Pattern#  1", "back_288"},
       {"naxes_6", global, "   0   5   1   0   1   0   2   0   0   0   0   0   0   0   0   0   0   0   0", -2,
        "Maximum 5 preferred orientation directions", "  6 0"},
       {"command_lines_21", "Silicon\n", "Silicon\nCOMMANDS\n" + [] {

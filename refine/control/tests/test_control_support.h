@@ -83,6 +83,33 @@ inline std::string check_line(int line) {
          std::to_string(line) + " !";
 }
 
+// Line number (1-based) of the first line of text holding marker.
+inline int line_of(const std::string& text, const std::string& marker) {
+  std::istringstream in(text);
+  std::string l;
+  for (int n = 1; std::getline(in, l); ++n)
+    if (l.find(marker) != std::string::npos) return n;
+  ADD_FAILURE() << "no line holds " << marker;
+  return 0;
+}
+
+// The text with the first `from` replaced by `to`.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t k = text.find(from);
+  EXPECT_NE(k, std::string::npos) << from;
+  if (k != std::string::npos) text.replace(k, from.size(), to);
+  return text;
+}
+
+// The text up to and including the first line holding marker.
+inline std::string cut_after(const std::string& text, const std::string& marker) {
+  const std::size_t k = text.find(marker);
+  EXPECT_NE(k, std::string::npos) << marker;
+  if (k == std::string::npos) return text;
+  const std::size_t e = text.find('\n', k);
+  return e == std::string::npos ? text : text.substr(0, e + 1);
+}
+
 inline const job::Atom_Record& atom(int g) { return job::Atom(g); }
 inline float P(int g, int k) { return job::Atom(g).P[static_cast<std::size_t>(k - 1)]; }
 inline float C(int g, int k) { return job::Atom(g).C[static_cast<std::size_t>(k - 1)]; }
