@@ -32,29 +32,41 @@ inline void Clear_Error_Export() noexcept { clear_error(Export_Error, Export_Err
 // A read-only view of a 3-D grid: element (i, j, k) at
 // data[i*stride[0] + j*stride[1] + k*stride[2]], so a section of a larger
 // array is written in element order without a copy. Extents below 0 count
-// as 0.
+// as 0. A view whose data is null while it has points is refused by the
+// writers with a message.
 template <typename T>
 struct Grid_View {
   const T* data = nullptr;
   std::array<long long, 3> extent{};
   std::array<long long, 3> stride{};
 
-  // A contiguous grid of nx*ny*nz values, i fastest.
+  // A contiguous grid of nx*ny*nz values, i fastest. When the span holds
+  // fewer values than that, the view keeps its extents but no data, so that
+  // the writers refuse it rather than read past the span.
   static Grid_View contiguous(std::span<const T> values, long long nx, long long ny, long long nz) noexcept {
     Grid_View g;
-    g.data = values.data();
     g.extent = {nx < 0 ? 0 : nx, ny < 0 ? 0 : ny, nz < 0 ? 0 : nz};
     g.stride = {1, g.extent[0], g.extent[0] * g.extent[1]};
-    if (static_cast<unsigned long long>(g.extent[0] * g.extent[1] * g.extent[2]) > values.size()) g.extent = {};
+    const long long n = g.size();
+    if (n >= 0 && static_cast<unsigned long long>(n) <= values.size()) g.data = values.data();
     return g;
   }
+  // The number of points, -1 when it passes the range of long long.
   long long size() const noexcept {
-    return (extent[0] > 0 ? extent[0] : 0) * (extent[1] > 0 ? extent[1] : 0) * (extent[2] > 0 ? extent[2] : 0);
+    long long n = 1;
+    for (long long e : extent)
+      if (__builtin_mul_overflow(n, e > 0 ? e : 0, &n)) return -1;
+    return n;
   }
   const T& at(long long i, long long j, long long k) const noexcept {
     return data[i * stride[0] + j * stride[1] + k * stride[2]];
   }
 };
+
+// Every writer clears the error state on entry; it refuses a grid whose
+// counts or byte lengths pass the file's 4-byte fields (more than 178,956,970
+// points in a .vts file, values of more than 2^31 - 1 bytes in a grid
+// stream), and reports a file that cannot be opened, written or put in place.
 
 // File name with trailing blanks removed, then ".vts". The points span the box
 // x1..x2, y1..y2, z1..z2 in steps of a 1/n-th, the upper limits excluded.

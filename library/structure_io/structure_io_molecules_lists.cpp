@@ -114,8 +114,10 @@ class Formula_Builder {
   }
 
   static void store(std::string& Formula, std::string_view text) {
-    if (Formula.empty()) Formula.assign(text);
-    else Formula = textio::padded(text, Formula.size());
+    if (Formula.empty())
+      Formula.assign(text);
+    else
+      Formula = textio::padded(text, Formula.size());
   }
 
  private:

@@ -27,9 +27,9 @@ char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(
 std::size_t atoms_held(const Molecule_Type& m) noexcept {
   if (m.N_Atoms <= 0) return 0;
   std::size_t n = static_cast<std::size_t>(m.N_Atoms);
-  for (std::size_t s : {m.Atom_Label.size(), m.Atom_Symbol.size(), m.Atom_Coor.size(), m.Conn.size(),
-                        m.Atom_Biso.size(), m.Atom_Occ.size(), m.Atom_Coor_Mult.size(), m.Atom_Biso_Mult.size(),
-                        m.Atom_Occ_Mult.size()})
+  for (std::size_t s :
+       {m.Atom_Label.size(), m.Atom_Symbol.size(), m.Atom_Coor.size(), m.Conn.size(), m.Atom_Biso.size(),
+        m.Atom_Occ.size(), m.Atom_Coor_Mult.size(), m.Atom_Biso_Mult.size(), m.Atom_Occ_Mult.size()})
     n = std::min(n, s);
   return n;
 }
@@ -77,8 +77,12 @@ void Write_Free_Atoms(std::span<const Atom_Type> Atm, int N, std::optional<int> 
   line(unit, " ");
   textio::write(unit, kCount, {" => Number of Free Atoms: ", N});
   line(unit, " ");
-  line(unit, "    " " Atom      Chem        x/a        y/b        z/c       Occ     Biso");
-  line(unit, "    " "====================================================================");
+  line(unit,
+       "    "
+       " Atom      Chem        x/a        y/b        z/c       Occ     Biso");
+  line(unit,
+       "    "
+       "====================================================================");
   const std::size_t n = N > 0 ? std::min(static_cast<std::size_t>(N), Atm.size()) : 0;
   for (std::size_t k = 0; k < n; ++k) {
     const Atom_Type& a = Atm[k];
@@ -111,8 +115,8 @@ void Write_Molecule_Report(const Molecule_Type& Mol, std::optional<int> Unit) {
   textio::write(unit, kCount, {"                          Number of atoms: ", Mol.N_Atoms});
 
   if (Mol.In_Crystal) {
-    textio::write(unit, kThree, {"         Fractional coordinates of centre: ", Mol.XCentre[0], Mol.XCentre[1],
-                                 Mol.XCentre[2]});
+    textio::write(unit, kThree,
+                  {"         Fractional coordinates of centre: ", Mol.XCentre[0], Mol.XCentre[1], Mol.XCentre[2]});
     textio::write(unit, kThree, {kCodesLead, Mol.XCentre_Mult[0], Mol.XCentre_Mult[1], Mol.XCentre_Mult[2]});
     const std::string_view lead = Mol.TypeAngles[0] == 'E' ? "   Orientation EULER angles (alp,bet,gam): "
                                                            : "   Orientation POLAR angles (PHI,THE,CHI): ";
@@ -130,9 +134,9 @@ void Write_Molecule_Report(const Molecule_Type& Mol, std::optional<int> Unit) {
       write_six(unit, kSix, kCodesLead, Mol.L_TLS_Mult);
     }
     if (Mol.TypeThermal[2] == 'S') {
-      constexpr std::array<std::string_view, 3> kLeads = {"       S-tensor             (S11,S12,S13): ",
-                                                          "     + Refinement codes     (S21,S22,S23): ",
-                                                          "                            (S31,S32,S33): "};
+      constexpr std::array<std::string_view, 3> kLeads = {
+          "       S-tensor             (S11,S12,S13): ", "     + Refinement codes     (S21,S22,S23): ",
+          "                            (S31,S32,S33): "};
       for (std::size_t i = 0; i < 3; ++i) {
         const auto& s = Mol.S_TLS[i];
         const auto& m = Mol.S_TLS_Mult[i];
@@ -151,8 +155,9 @@ void Write_Molecule_Report(const Molecule_Type& Mol, std::optional<int> Unit) {
     const auto& x = Mol.Atom_Coor[a];
     const auto& c = Mol.Conn[a];
     if (Mol.In_Crystal) {
-      textio::write(unit, kAtomCrystal, {Mol.Atom_Label[a].view(), Mol.Atom_Symbol[a].view(), x[0], x[1], x[2], c[0],
-                                         c[1], c[2], Mol.Atom_Biso[a], Mol.Atom_Occ[a]});
+      textio::write(unit, kAtomCrystal,
+                    {Mol.Atom_Label[a].view(), Mol.Atom_Symbol[a].view(), x[0], x[1], x[2], c[0], c[1], c[2],
+                     Mol.Atom_Biso[a], Mol.Atom_Occ[a]});
       const auto& xm = Mol.Atom_Coor_Mult[a];
       const float bm = Mol.Atom_Biso_Mult[a];
       const float om = Mol.Atom_Occ_Mult[a];
@@ -203,7 +208,8 @@ void Write_MolCrystal_Report(const Molecular_Crystal_Type& Molcrys, std::optiona
     Write_Free_Atoms(Molcrys.Atm, Molcrys.N_Free, unit);
     line(unit, " ");
   }
-  const std::size_t n_mol = Molcrys.N_Mol > 0 ? std::min(static_cast<std::size_t>(Molcrys.N_Mol), Molcrys.Mol.size()) : 0;
+  const std::size_t n_mol =
+      Molcrys.N_Mol > 0 ? std::min(static_cast<std::size_t>(Molcrys.N_Mol), Molcrys.Mol.size()) : 0;
   for (std::size_t m = 0; m < n_mol; ++m) {
     line(unit, " ");
     Write_Molecule_Report(Molcrys.Mol[m], unit);

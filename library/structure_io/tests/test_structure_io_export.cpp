@@ -5,6 +5,7 @@
 // atom counts equal python3-gemmi's expansion to the unit cell.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "foundations/core_bytes.h"
 #include "structure_io/structure_io.h"
@@ -86,8 +89,8 @@ TEST(GridVts, PointsStepByAnNthOfTheBox) {
   // Cubic cell of 2 A: the points are 2 * (k / n) along each axis.
   const std::vector<float> values(4 * 2 * 1, 0.0f);
   const std::string base = test::scratch("grid_steps");
-  Write_Grid_VTS(Grid_View<float>::contiguous(values, 4, 2, 1), test::cell_of(2, 2, 2, 90, 90, 90), 0, 1, 0, 1, 0.5f,
-                 1, base);
+  Write_Grid_VTS(Grid_View<float>::contiguous(values, 4, 2, 1), test::cell_of(2, 2, 2, 90, 90, 90), 0, 1, 0, 1, 0.5f, 1,
+                 base);
   const auto bytes = read_bytes(base + ".vts");
   Byte_Reader r(bytes, vts_head(bytes).size() + 1);
   EXPECT_EQ(r.i32(), 96);
@@ -133,13 +136,12 @@ TEST(GridStream, HeaderFieldsAtTheirOffsets) {
     const char* ext;
     int flag;
   };
-  for (const Case c : {Case{"P", ".pgrid", 1}, Case{"p ", ".pgrid", 1}, Case{"PG", ".ggrid", 0},
-                       Case{"g", ".ggrid", 0}, Case{" ", ".ggrid", 0}}) {
+  for (const Case c : {Case{"P", ".pgrid", 1}, Case{"p ", ".pgrid", 1}, Case{"PG", ".ggrid", 0}, Case{"g", ".ggrid", 0},
+                       Case{" ", ".ggrid", 0}}) {
     SCOPED_TRACE(c.kind);
     const std::string base = test::scratch(std::string("stream_") + (c.flag ? "p" : "g"));
     std::filesystem::remove(base + c.ext);
-    Write_Grid_Stream_sp(Grid_View<float>::contiguous(values, 3, 2, 2), triclinic(), "Bond Valence Map", base,
-                         c.kind);
+    Write_Grid_Stream_sp(Grid_View<float>::contiguous(values, 3, 2, 2), triclinic(), "Bond Valence Map", base, c.kind);
     ASSERT_FALSE(Export_Error) << Export_Error_Text.trimmed();
     const auto bytes = read_bytes(base + c.ext);
     ASSERT_EQ(bytes.size(), 152u + 4u * 12u);
@@ -210,48 +212,144 @@ TEST(GridStream, LongTitleEmptyGridDoublesAndSections) {
   EXPECT_EQ(read_bytes(a + ".vts"), read_bytes(b + ".vts"));
 }
 
-TEST(GridExportErrors, OpenWriteAndSizeFailures) {
-  const std::vector<float> values(8, 1.0f);
-  const auto grid = Grid_View<float>::contiguous(values, 2, 2, 2);
-  const std::string missing = test::scratch("no_such_dir/grid");
-  Write_Grid_Stream_sp(grid, triclinic(), "t", missing, "P");
-  EXPECT_TRUE(Export_Error);
-  EXPECT_EQ(Export_Error_Text, "Error opening the file: " + missing + ".pgrid");
-  // A later success clears the state on entry.
-  Write_Grid_Stream_sp(grid, triclinic(), "t", test::scratch("ok_grid"), "P");
-  EXPECT_FALSE(Export_Error);
+// The four writers, each on a small grid or model, by name.
+struct Writer {
+  const char* name;
+  const char* ext;
+  void (*write)(const std::string& base);
+};
 
-  Write_PDB_Model(triclinic(), test::group_of("P 1"), {}, missing);
-  EXPECT_EQ(Export_Error_Text, "Error opening the file: " + missing + ".pdb");
-  Write_Grid_VTS(grid, triclinic(), 0, 1, 0, 1, 0, 1, missing);
-  EXPECT_EQ(Export_Error_Text, "Error opening the file: " + missing + ".vts");
+const std::vector<float>& eight_values() {
+  static const std::vector<float> v(8, 1.0f);
+  return v;
+}
+
+const Writer kWriters[] = {
+    {"vts", ".vts",
+     [](const std::string& base) {
+       Write_Grid_VTS(Grid_View<float>::contiguous(eight_values(), 2, 2, 2), triclinic(), 0, 1, 0, 1, 0, 1, base);
+     }},
+    {"sp", ".pgrid",
+     [](const std::string& base) {
+       Write_Grid_Stream_sp(Grid_View<float>::contiguous(eight_values(), 2, 2, 2), triclinic(), "t", base, "P");
+     }},
+    {"dp", ".ggrid",
+     [](const std::string& base) {
+       const std::vector<double> v(8, 1.0);
+       Write_Grid_Stream_dp(Grid_View<double>::contiguous(v, 2, 2, 2), triclinic(), "t", base, "G");
+     }},
+    {"pdb", ".pdb",
+     [](const std::string& base) {
+       Atom_List_Type atm;
+       atoms::Allocate_Atom_List(1, atm);
+       atm.Atom[0].Chem_Symb = "O";
+       Write_PDB_Model(triclinic(), test::group_of("P 1"), atm, base);
+     }},
+};
+
+TEST(GridExportErrors, FailedOpensAndTheStateClearedOnEntry) {
+  const std::string missing = test::scratch("no_such_dir/grid");
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    w.write(missing);
+    EXPECT_TRUE(Export_Error);
+    EXPECT_EQ(Export_Error_Text, "Error opening the file: " + missing + w.ext);
+    // A later success clears the state on entry, whichever writer failed.
+    for (const Writer& next : kWriters) {
+      SCOPED_TRACE(next.name);
+      Export_Error = true;
+      Export_Error_Text = "old failure";
+      const std::string base = test::scratch(std::string("cleared_") + next.name);
+      next.write(base);
+      EXPECT_FALSE(Export_Error);
+      EXPECT_TRUE(Export_Error_Text.blank());
+      EXPECT_TRUE(std::filesystem::exists(base + next.ext));
+    }
+  }
 
   // The finished file cannot replace a directory of its name.
   const std::string blocked = test::scratch("blocked");
   std::filesystem::create_directories(blocked + ".ggrid");
-  Write_Grid_Stream_sp(grid, triclinic(), "t", blocked, "G");
+  Write_Grid_Stream_sp(Grid_View<float>::contiguous(eight_values(), 2, 2, 2), triclinic(), "t", blocked, "G");
   EXPECT_TRUE(Export_Error);
   EXPECT_EQ(Export_Error_Text, "Error writing the file: " + blocked + ".ggrid");
   EXPECT_TRUE(std::filesystem::is_directory(blocked + ".ggrid"));
+}
 
-  // Grids whose counts pass the 4-byte fields are refused before any byte is
-  // read or written (the view's data is never touched).
+// A file-size limit makes the writes fail part way, as a full disk does: the
+// failure is reported and neither the file nor a temporary is left behind.
+TEST(GridExportErrors, FailedWritesLeaveNoFile) {
+  const std::filesystem::path dir = test::scratch("full_disk");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::vector<float> big(64 * 64 * 64, 0.5f);
+  const std::vector<double> big_dp(64 * 64 * 64, 0.5);
+  Atom_List_Type atm;
+  atoms::Allocate_Atom_List(3000, atm);
+  for (auto& a : atm.Atom) a.Chem_Symb = "C";
+  const auto spg = test::group_of("P 1");
+  const std::string base = (dir / "grid").string();
+
+  struct Outcome {
+    bool error;
+    std::string text;
+  };
+  std::vector<Outcome> got;
+  {
+    // Nothing is printed while the limit stands (a test log may be a file).
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Write_Grid_VTS(Grid_View<float>::contiguous(big, 64, 64, 64), triclinic(), 0, 1, 0, 1, 0, 1, base);
+    got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
+    Write_Grid_Stream_sp(Grid_View<float>::contiguous(big, 64, 64, 64), triclinic(), "t", base, "P");
+    got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
+    Write_Grid_Stream_dp(Grid_View<double>::contiguous(big_dp, 64, 64, 64), triclinic(), "t", base, "G");
+    got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
+    Write_PDB_Model(triclinic(), spg, atm, base);
+    got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+  }
+  const char* exts[] = {".vts", ".pgrid", ".ggrid", ".pdb"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(exts[k]);
+    EXPECT_TRUE(got[k].error);
+    EXPECT_EQ(got[k].text, "Error writing the file: " + base + exts[k]);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// Grids whose counts pass the 4-byte fields are refused before any byte is
+// read or written. A view without data stands in for the grid: just inside
+// the limits the size check passes and the missing data is what is refused.
+TEST(GridExportErrors, GridsBeyondTheFourByteFields) {
   struct Big {
     const char* name;
     std::array<long long, 3> extent;
     int writer;  // 0 vts, 1 sp, 2 dp
+    const char* message;
   };
+  constexpr const char* kTooBig = "fit the file's 4-byte";
+  constexpr const char* kNoData = "holds fewer values";
   const Big bigs[] = {
-      {"vts past 178956970 points", {178956971, 1, 1}, 0},
-      {"sp values past 2^31 bytes", {536870912, 1, 1}, 1},
-      {"dp values past 2^31 bytes", {268435456, 1, 1}, 2},
-      {"extent past 2^31", {2147483648LL, 1, 0}, 1},
+      {"vts at 178956970 points", {178956970, 1, 1}, 0, kNoData},
+      {"vts past 178956970 points", {178956971, 1, 1}, 0, kTooBig},
+      {"vts past it as a cube", {564, 564, 563}, 0, kTooBig},
+      {"sp values of 2^31 - 4 bytes", {536870911, 1, 1}, 1, kNoData},
+      {"sp values past 2^31 bytes", {536870912, 1, 1}, 1, kTooBig},
+      {"dp values of 2^31 - 8 bytes", {268435455, 1, 1}, 2, kNoData},
+      {"dp values past 2^31 bytes", {268435456, 1, 1}, 2, kTooBig},
+      {"extent past 2^31 of an empty grid", {2147483648LL, 1, 0}, 1, kTooBig},
+      {"product past the range of long long", {2147483647, 2147483647, 2147483647}, 0, kTooBig},
   };
   for (const Big& b : bigs) {
     SCOPED_TRACE(b.name);
     const std::string base = test::scratch("too_big");
     Grid_View<float> g;
-    g.data = values.data();
     g.extent = b.extent;
     g.stride = {1, 1, 1};
     Grid_View<double> gd;
@@ -261,12 +359,18 @@ TEST(GridExportErrors, OpenWriteAndSizeFailures) {
     if (b.writer == 1) Write_Grid_Stream_sp(g, triclinic(), "t", base, "P");
     if (b.writer == 2) Write_Grid_Stream_dp(gd, triclinic(), "t", base, "P");
     EXPECT_TRUE(Export_Error);
-    EXPECT_NE(Export_Error_Text.view().find("fit the file's 4-byte"), std::string_view::npos)
-        << Export_Error_Text.trimmed();
+    EXPECT_NE(Export_Error_Text.view().find(b.message), std::string_view::npos) << Export_Error_Text.trimmed();
     EXPECT_FALSE(std::filesystem::exists(base + ".vts"));
     EXPECT_FALSE(std::filesystem::exists(base + ".pgrid"));
   }
-  // Just below the limit the vts check passes (the write itself is not run).
+  // An array shorter than its extents is refused, not read past its end.
+  const std::vector<float> seven(7, 1.0f);
+  const std::string base = test::scratch("short_array");
+  Write_Grid_Stream_sp(Grid_View<float>::contiguous(seven, 2, 2, 2), triclinic(), "t", base, "P");
+  EXPECT_TRUE(Export_Error);
+  EXPECT_EQ(Export_Error_Text,
+            "Error in Write_Grid_Stream_sp: the grid's array holds fewer values than its 2 x 2 x 2 points");
+  EXPECT_FALSE(std::filesystem::exists(base + ".pgrid"));
 }
 
 std::vector<std::string> lines_of_file(const std::string& path) {
@@ -315,15 +419,17 @@ TEST(PdbModel, AtomCountsEqualGemmiExpansion) {
     std::istringstream in(test::read_text(test::data_path("pdb_models.tsv")));
     std::string line;
     while (std::getline(in, line))
-      if (!line.empty() && line[0] != '#') gemmi[line.substr(0, line.find('\t'))] = std::stoi(line.substr(line.find('\t') + 1));
+      if (!line.empty() && line[0] != '#')
+        gemmi[line.substr(0, line.find('\t'))] = std::stoi(line.substr(line.find('\t') + 1));
   }
   const PdbCase cases[] = {
       {"nacl", {5.64f, 5.64f, 5.64f, 90, 90, 90}, "F m -3 m", {{"Na", {0, 0, 0}}, {"Cl", {0.5f, 0.5f, 0.5f}}}},
-      {"rutile", {4.594f, 4.594f, 2.959f, 90, 90, 90}, "P 42/m n m",
-       {{"Ti", {0, 0, 0}}, {"O", {0.3048f, 0.3048f, 0}}}},
+      {"rutile", {4.594f, 4.594f, 2.959f, 90, 90, 90}, "P 42/m n m", {{"Ti", {0, 0, 0}}, {"O", {0.3048f, 0.3048f, 0}}}},
       // Fe sits on the centre at the origin, given just below the cell face:
       // its images reduce to either side of the face and are one site.
-      {"p21c", {5, 6, 7, 90, 100, 90}, "P 1 21/c 1",
+      {"p21c",
+       {5, 6, 7, 90, 100, 90},
+       "P 1 21/c 1",
        {{"C", {0.1f, 0.2f, 0.3f}}, {"Fe", {0.9999993f, 0, 0}}, {"O", {0.5f, 0, 0.5f}}}},
   };
   for (const PdbCase& c : cases) {

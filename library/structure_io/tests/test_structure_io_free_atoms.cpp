@@ -140,7 +140,8 @@ TEST(FreeAtomReader, BrokenFiles) {
   const Case cases[] = {
       {"too few atoms", "ATOM 3\nO1 O 0 0 0\nO2 O 0 0 0\n", 3,
        "Free atoms Information was incomplete (end of the text after line 3)"},
-      {"only comments", "ATOM 1\n! none\n\n", 1, "Free atoms Information was incomplete (end of the text after line 3)"},
+      {"only comments", "ATOM 1\n! none\n\n", 1,
+       "Free atoms Information was incomplete (end of the text after line 3)"},
       {"codes missing", "ATOM 1\nO1 O 0 0 0 VARY\n! only a comment\n", 1,
        "Error reading the refinement codes of free atoms (end of the text after line 3)"},
       {"four codes", "ATOM 1\nO1 O 0 0 0 VARY\n1 1 1 1\n", 1,

@@ -144,7 +144,7 @@ TEST_P(MoleculeToAtomList, PositionsOfTheConversionAndAtomFields) {
 INSTANTIATE_TEST_SUITE_P(AllKinds, MoleculeToAtomList, ::testing::ValuesIn(all_pairs()),
                          [](const ::testing::TestParamInfo<KindPair>& i) {
                            return std::string("From") + i.param.have + "To" +
-                                  (i.param.wanted == 'c' ? std::string("LowerC")
+                                  (i.param.wanted == 'c'   ? std::string("LowerC")
                                    : i.param.wanted == 'x' ? std::string("Other")
                                                            : std::string(1, i.param.wanted));
                          });
@@ -230,7 +230,8 @@ std::vector<std::string> symbols_of(const std::string& formula) {
     std::string sym(1, formula[p++]);
     if (p < formula.size() && std::islower(static_cast<unsigned char>(formula[p]))) sym += formula[p++];
     int n = 0;
-    while (p < formula.size() && std::isdigit(static_cast<unsigned char>(formula[p]))) n = 10 * n + (formula[p++] - '0');
+    while (p < formula.size() && std::isdigit(static_cast<unsigned char>(formula[p])))
+      n = 10 * n + (formula[p++] - '0');
     for (int k = 0; k < n; ++k) out.push_back(sym);
   }
   return {out.rbegin(), out.rend()};

@@ -121,14 +121,20 @@ TEST(MoleculeReports, KindsAnglesAndThermalLetters) {
     char kind;
     const char* description;
     const char* head;
+    const char* crystal_head;
     bool centre;
   };
   const Case cases[] = {
-      {'c', "CARTESIAN COORDINATES", "Atom    Type        XC          YC          ZC    N1  N2  N3 ", true},
-      {'F', "FRACTIONAL COORDINATES", "Atom    Type        X           Y           Z     N1  N2  N3 ", true},
-      {'s', "SPHERICAL COORDINATES", "Atom    Type    distance      Theta       Phi     N1  N2  N3 ", false},
-      {'Z', "Z-MATRIX", "Atom    Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3 ", false},
-      {'Q', "UNKNOWN ", "Atom    Type      Coor1       Coor2       Coor3   N1  N2  N3 ", false},
+      {'c', "CARTESIAN COORDINATES", "Atom    Type        XC          YC          ZC    N1  N2  N3 ",
+       "Atom    Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ", true},
+      {'F', "FRACTIONAL COORDINATES", "Atom    Type        X           Y           Z     N1  N2  N3 ",
+       "Atom    Type        X           Y           Z     N1  N2  N3      Biso        Occ ", true},
+      {'s', "SPHERICAL COORDINATES", "Atom    Type    distance      Theta       Phi     N1  N2  N3 ",
+       "Atom    Type    distance      Theta       Phi     N1  N2  N3      Biso        Occ ", false},
+      {'Z', "Z-MATRIX", "Atom    Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3 ",
+       "Atom    Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3      Biso        Occ ", false},
+      {'Q', "UNKNOWN ", "Atom    Type      Coor1       Coor2       Coor3   N1  N2  N3 ",
+       "Atom    Type      Coor1       Coor2       Coor3   N1  N2  N3      Biso        Occ ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind));
@@ -138,6 +144,14 @@ TEST(MoleculeReports, KindsAnglesAndThermalLetters) {
     EXPECT_NE(text.find(std::string("\n                            ") + c.head + "\n"), std::string::npos);
     EXPECT_EQ(text.find("Geometrical centre") != std::string::npos, c.centre);
     EXPECT_EQ(text.find("Biso"), std::string::npos);
+    EXPECT_EQ(text.find("centre:"), std::string::npos);
+    // In a crystal: the long head, and the centre line only for C and F.
+    Molecule_Type in = water_in_crystal();
+    in.Coordinates_Type = std::string_view(&c.kind, 1);
+    const std::string crystal = report(in);
+    EXPECT_NE(crystal.find(std::string("\n                            ") + c.crystal_head + "\n"), std::string::npos);
+    EXPECT_EQ(crystal.find("Geometrical centre") != std::string::npos, c.centre);
+    EXPECT_NE(crystal.find("\n         Fractional coordinates of centre:     0.25000"), std::string::npos);
   }
   Molecule_Type m = water_in_crystal();
   m.TypeAngles = "e";
@@ -226,8 +240,8 @@ TEST(MolCrystalReport, FreeAtomsBetweenGroupAndMolecules) {
   mc.Mol[1] = water_in_crystal();
   const std::string cell = test::captured(kUnit, [&](int u) { cell::Write_Cell_Metrics(mc.Cell, u); });
   const std::string group = test::captured(kUnit, [&](int u) { symmetry::Write_SpaceGroup_Info(mc.SpG, u); });
-  const std::string expected = "\n\n      Molecular Crystal Information  \n      ----------------------------- \n \n" + cell +
-                               " \n \n" + group + " \n \n" + kFreeAtomsGolden + " \n \n" + report(mc.Mol[0]) +
+  const std::string expected = "\n\n      Molecular Crystal Information  \n      ----------------------------- \n \n" +
+                               cell + " \n \n" + group + " \n \n" + kFreeAtomsGolden + " \n \n" + report(mc.Mol[0]) +
                                " \n \n" + report(mc.Mol[1]) + " \n";
   EXPECT_EQ(test::captured(kUnit, [&](int u) { Write_MolCrystal_Report(mc, u); }), expected);
 
