@@ -38,13 +38,15 @@ def transmission(mur, s):
 def main():
     out = os.path.join(os.path.dirname(__file__), "..", "..", "refine", "data", "tests", "data", "data",
                        "cylinder_transmission.csv")
-    with open(out, "w") as fh:
+    tmp = out + ".tmp"
+    with open(tmp, "w") as fh:
         fh.write("# Cylinder transmission by numerical integration: scripts/data/cylinder_transmission.py,\n")
         fh.write("# numpy %s, scipy %s (integrate.dblquad, epsrel 1e-9)\n" % (numpy.__version__, scipy.__version__))
         fh.write("# muR,sin_theta,A\n")
         for mur in MUR:
             for s in SIN:
                 fh.write("%.4f,%.4f,%.10e\n" % (mur, s, transmission(mur, s)))
+    os.replace(tmp, out)
 
 
 if __name__ == "__main__":
