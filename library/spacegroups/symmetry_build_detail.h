@@ -26,6 +26,12 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text);
 // symbol's row, else the row of a setting with the same operators; 0 when none.
 int wyckoff_row_of_entry(int entry);
 
+// Set_SpaceGroup keeps the finished record of each information-table entry it
+// built from the entry's Hall symbol and hands out copies of it; while this
+// is true on a thread, that thread's builds neither read nor fill the kept
+// records (the tests compare the two paths).
+inline thread_local bool Bypass_Built_Records = false;
+
 }  // namespace tavelox::symmetry::detail
 
 #endif

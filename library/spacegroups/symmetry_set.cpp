@@ -4,13 +4,17 @@
 // completion of the record (full operator list, texts, classes, Wyckoff
 // orbits). Error state: Symmetry_Error / Symmetry_Error_Text.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
+#include "foundations/maths_state.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "spacegroups/spgtables.h"
@@ -145,6 +149,188 @@ const std::string& cached_point_text(const Mat3<int>& m, const I3& t) {
   return it->second;
 }
 
+// The finished record of a build from an information-table entry's Hall
+// symbol, with what that build leaves outside the record: every input it
+// reads is the entry (through the symbol it parsed), the constant tables and
+// the maths tolerance, so a build with the same three ends the same way. Only
+// the filled orbits and points are kept (a few KB per entry instead of the
+// record's 40 KB of orbit texts).
+struct Built_Orbit {
+  int Multp = 0;
+  std::string Site;
+  int Num_Points = 0;
+  std::string Orbit_Text0;
+  std::vector<std::string> Points;  // up to the last one a build wrote
+};
+
+// The record's fields but the orbits, under the record's names.
+struct Record_Head {
+  decltype(SpaceGroup_Type::Group_Number) Group_Number{};
+  decltype(SpaceGroup_Type::HM_Symbol) HM_Symbol;
+  decltype(SpaceGroup_Type::Hall_Symbol) Hall_Symbol;
+  decltype(SpaceGroup_Type::Generalized_Hall_Symbol) Generalized_Hall_Symbol;
+  decltype(SpaceGroup_Type::CrystalSys) CrystalSys;
+  decltype(SpaceGroup_Type::Laue_Class) Laue_Class;
+  decltype(SpaceGroup_Type::Point_Group) Point_Group;
+  decltype(SpaceGroup_Type::Setting_Choice) Setting_Choice;
+  decltype(SpaceGroup_Type::Setting_Type) Setting_Type;
+  decltype(SpaceGroup_Type::Hexagonal_Axes) Hexagonal_Axes{};
+  decltype(SpaceGroup_Type::Lattice_Type) Lattice_Type;
+  decltype(SpaceGroup_Type::Lattice_Symbol) Lattice_Symbol;
+  decltype(SpaceGroup_Type::Num_Centring) Num_Centring{};
+  decltype(SpaceGroup_Type::Centring_Vectors) Centring_Vectors;
+  decltype(SpaceGroup_Type::Lattice_Description) Lattice_Description;
+  decltype(SpaceGroup_Type::Centrosymmetry_Text) Centrosymmetry_Text;
+  decltype(SpaceGroup_Type::Centric_Code) Centric_Code{};
+  decltype(SpaceGroup_Type::Inversion_Centre) Inversion_Centre{};
+  decltype(SpaceGroup_Type::Num_Reduced_Ops) Num_Reduced_Ops{};
+  decltype(SpaceGroup_Type::Multiplicity) Multiplicity{};
+  decltype(SpaceGroup_Type::Num_Generators) Num_Generators{};
+  decltype(SpaceGroup_Type::Ops) Ops;
+  decltype(SpaceGroup_Type::Op_Symbols) Op_Symbols;
+  decltype(SpaceGroup_Type::Asym_Unit) Asym_Unit{};
+};
+
+struct Built_Record {
+  std::string symbol;
+  float tolerance = 0.0f;
+  Record_Head head;
+  int num_orbits = 0;
+  std::vector<Built_Orbit> orbits;  // up to the last one a build wrote
+  // The lattice centring as the Hall parser sets it: the letter, the code
+  // and the vectors up to their count (those past it keep their value).
+  char lattice_letter = ' ';
+  int lattice_code = 0;
+  std::vector<Vec3<float>> lattice_vectors;
+  bool hexagonal_flag = false;
+  bool error = false;
+  ErrorText error_text;
+};
+
+bool orbit_is_reset(const Wyckoff_Orbit_Type& o) {
+  return o.Multp == 0 && o.Site.empty() && o.Num_Points == 0 && o.Orbit_Text0.empty() &&
+         std::all_of(o.Orbit_Points.begin(), o.Orbit_Points.end(), [](const std::string& p) { return p.empty(); });
+}
+
+// Every field but the orbits (between a record and a head).
+template <typename From, typename To>
+void copy_head(const From& from, To& to) {
+  to.Group_Number = from.Group_Number;
+  to.HM_Symbol = from.HM_Symbol;
+  to.Hall_Symbol = from.Hall_Symbol;
+  to.Generalized_Hall_Symbol = from.Generalized_Hall_Symbol;
+  to.CrystalSys = from.CrystalSys;
+  to.Laue_Class = from.Laue_Class;
+  to.Point_Group = from.Point_Group;
+  to.Setting_Choice = from.Setting_Choice;
+  to.Setting_Type = from.Setting_Type;
+  to.Hexagonal_Axes = from.Hexagonal_Axes;
+  to.Lattice_Type = from.Lattice_Type;
+  to.Lattice_Symbol = from.Lattice_Symbol;
+  to.Num_Centring = from.Num_Centring;
+  to.Centring_Vectors.assign(from.Centring_Vectors.begin(), from.Centring_Vectors.end());
+  to.Lattice_Description = from.Lattice_Description;
+  to.Centrosymmetry_Text = from.Centrosymmetry_Text;
+  to.Centric_Code = from.Centric_Code;
+  to.Inversion_Centre = from.Inversion_Centre;
+  to.Num_Reduced_Ops = from.Num_Reduced_Ops;
+  to.Multiplicity = from.Multiplicity;
+  to.Num_Generators = from.Num_Generators;
+  to.Ops.assign(from.Ops.begin(), from.Ops.end());
+  to.Op_Symbols.assign(from.Op_Symbols.begin(), from.Op_Symbols.end());
+  to.Asym_Unit = from.Asym_Unit;
+}
+
+std::unique_ptr<Built_Record> keep_record(const SpaceGroup_Type& spg, const std::string& symbol, float tolerance) {
+  auto b = std::make_unique<Built_Record>();
+  b->symbol = symbol;
+  b->tolerance = tolerance;
+  copy_head(spg, b->head);
+  b->num_orbits = spg.Wyckoff.Num_Orbits;
+  std::size_t n_orbits = spg.Wyckoff.Orbits.size();
+  while (n_orbits > 0 && orbit_is_reset(spg.Wyckoff.Orbits[n_orbits - 1])) --n_orbits;
+  b->orbits.resize(n_orbits);
+  for (std::size_t j = 0; j < n_orbits; ++j) {
+    const Wyckoff_Orbit_Type& o = spg.Wyckoff.Orbits[j];
+    Built_Orbit& k = b->orbits[j];
+    k.Multp = o.Multp;
+    k.Site = o.Site;
+    k.Num_Points = o.Num_Points;
+    k.Orbit_Text0 = o.Orbit_Text0;
+    std::size_t n_points = o.Orbit_Points.size();
+    while (n_points > 0 && o.Orbit_Points[n_points - 1].empty()) --n_points;
+    k.Points.assign(o.Orbit_Points.begin(), o.Orbit_Points.begin() + static_cast<std::ptrdiff_t>(n_points));
+  }
+  const Lattice_Centring_Type& lc = Current_Lattice_Centring;
+  b->lattice_letter = lc.Lattice_Letter;
+  b->lattice_code = lc.Lattice_Code;
+  const auto nv = static_cast<std::size_t>(std::clamp(lc.Num_Lattice_Vectors, 0, kMaxLatticeVectors));
+  b->lattice_vectors.assign(lc.Lattice_Vectors.begin(), lc.Lattice_Vectors.begin() + static_cast<std::ptrdiff_t>(nv));
+  b->hexagonal_flag = Hexagonal_Setting_Flag;
+  b->error = Symmetry_Error;
+  b->error_text = Symmetry_Error_Text;
+  return b;
+}
+
+// Writes a kept build into a record that was reset in place, with the state
+// the build left.
+void restore_record(const Built_Record& b, SpaceGroup_Type& spg) {
+  copy_head(b.head, spg);
+  spg.Wyckoff.Num_Orbits = b.num_orbits;
+  for (std::size_t j = 0; j < b.orbits.size(); ++j) {
+    const Built_Orbit& k = b.orbits[j];
+    Wyckoff_Orbit_Type& o = spg.Wyckoff.Orbits[j];
+    o.Multp = k.Multp;
+    o.Site = k.Site;
+    o.Num_Points = k.Num_Points;
+    o.Orbit_Text0 = k.Orbit_Text0;
+    for (std::size_t q = 0; q < k.Points.size(); ++q) o.Orbit_Points[q] = k.Points[q];
+  }
+  Lattice_Centring_Type& lc = Current_Lattice_Centring;
+  lc.Lattice_Letter = b.lattice_letter;
+  lc.Lattice_Code = b.lattice_code;
+  lc.Num_Lattice_Vectors = static_cast<int>(b.lattice_vectors.size());
+  std::copy(b.lattice_vectors.begin(), b.lattice_vectors.end(), lc.Lattice_Vectors.begin());
+  Hexagonal_Setting_Flag = b.hexagonal_flag;
+  Symmetry_Error = b.error;
+  Symmetry_Error_Text = b.error_text;
+}
+
+// One kept build per entry, shared by all threads: written once under the
+// lock, read without it through the published pointer. A build whose symbol
+// or tolerance differs from the kept one runs in full and is not kept.
+class Built_Records {
+ public:
+  const Built_Record* find(int entry, const std::string& symbol, float tolerance) const {
+    if (entry < 1 || entry > spgtables::kInfoEntries) return nullptr;
+    const Built_Record* b = published_[static_cast<std::size_t>(entry - 1)].load(std::memory_order_acquire);
+    if (b == nullptr || b->symbol != symbol || b->tolerance != tolerance) return nullptr;
+    return b;
+  }
+  bool held(int entry) const {
+    return entry >= 1 && entry <= spgtables::kInfoEntries &&
+           published_[static_cast<std::size_t>(entry - 1)].load(std::memory_order_acquire) != nullptr;
+  }
+  void keep(int entry, std::unique_ptr<Built_Record> b) {
+    if (entry < 1 || entry > spgtables::kInfoEntries) return;
+    const auto i = static_cast<std::size_t>(entry - 1);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (owned_[i]) return;
+    owned_[i] = std::move(b);
+    published_[i].store(owned_[i].get(), std::memory_order_release);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<std::unique_ptr<Built_Record>, spgtables::kInfoEntries> owned_;
+  std::array<std::atomic<const Built_Record*>, spgtables::kInfoEntries> published_{};
+};
+
+Built_Records& built_records() {
+  static Built_Records records;
+  return records;
+}
+
 const spgtables::SpaceGroup_Info_Entry_Type& entry(int e) { return SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)]; }
 
 int find_hm(std::string_view symbol) {
@@ -183,21 +369,40 @@ void group_text_of(std::string_view given, std::string& out) {
   out.replace(a, b - a, ":");
 }
 
-// symbol is upper case already; the table's Hall symbols are compared upper-cased
-// character by character (this runs for every build, so without copies).
-int find_hall(std::string_view symbol) {
-  const std::string_view key = symbol.substr(0, std::min<std::size_t>(16, symbol.size()));
-  for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
-    const std::string_view h = SpaceGroup_Info_Table[i].Hall.view();
-    bool same = true;
-    for (std::size_t k = 0; k < 16 && same; ++k) {
-      const char a = k < h.size() ? upper_ascii(h[k]) : ' ';
-      const char b = k < key.size() ? key[k] : ' ';
-      same = a == b;
+// symbol is upper case already; the table's Hall symbols are compared
+// upper-cased over 16 characters, blank-padded, and the first entry that
+// matches is taken. The keys are sorted once (the fill routine always writes
+// the same constant rows), so that a build looks a symbol up in ten steps
+// instead of comparing it with 612 entries.
+using HallKey = std::array<char, 16>;
+
+struct HallIndex {
+  std::vector<std::pair<HallKey, int>> keys;  // sorted, each key once with its first entry
+};
+
+const HallIndex& hall_index() {
+  static const HallIndex index = [] {
+    HallIndex x;
+    for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
+      const std::string_view h = SpaceGroup_Info_Table[i].Hall.view();
+      HallKey k;
+      for (std::size_t c = 0; c < k.size(); ++c) k[c] = c < h.size() ? upper_ascii(h[c]) : ' ';
+      x.keys.emplace_back(k, static_cast<int>(i) + 1);
     }
-    if (same) return static_cast<int>(i) + 1;
-  }
-  return -1;
+    std::stable_sort(x.keys.begin(), x.keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    x.keys.erase(std::unique(x.keys.begin(), x.keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 x.keys.end());
+    return x;
+  }();
+  return index;
+}
+
+int find_hall(std::string_view symbol) {
+  HallKey k;
+  for (std::size_t c = 0; c < k.size(); ++c) k[c] = c < symbol.size() ? symbol[c] : ' ';
+  const auto& keys = hall_index().keys;
+  const auto it = std::lower_bound(keys.begin(), keys.end(), k, [](const auto& e, const HallKey& v) { return e.first < v; });
+  return it != keys.end() && it->first == k ? it->second : -1;
 }
 
 int find_number(int number) {
@@ -424,9 +629,12 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
   w.lattice_code = 1;
   w.bravais.clear();
   w.num_generators = 0;
-  w.symbol = textio::padded(strings::Upper_Case_Copy(textio::trim_left(group_text)), 20);
+  w.symbol.resize(20);
+  textio::assign_padded(w.symbol, textio::trim_left(group_text));
+  upper_ascii_in_place(w.symbol);
 
   const bool have_gens = options.Generators.has_value() && options.Num_Given.has_value();
+  int keep_entry = 0;  // the entry whose build is kept once it is complete
   if (options.Mode.has_value()) {
     w.mode = strings::Upper_Case_Copy(textio::trim_left(*options.Mode)).substr(0, 3);
     if (w.mode == "HMS") {
@@ -507,6 +715,13 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
       spg.Num_Generators = std::max(w.num_generators, 0);
     }
   } else if (w.mode == "HAL") {
+    if (w.table_index > 0 && !detail::Bypass_Built_Records) {
+      if (const Built_Record* b = built_records().find(w.table_index, w.symbol, maths::Maths_Tolerance)) {
+        restore_record(*b, spg);
+        return;
+      }
+      keep_entry = w.table_index;
+    }
     if (!parse_hall(w, w.symbol)) return;
     if (w.table_index > 0) table_copy(spg, w.table_index);
     else spg.Hall_Symbol = std::string_view(w.symbol).substr(0, 16);
@@ -569,6 +784,8 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
     return;
   }
   complete_record(spg, w);
+  if (keep_entry > 0 && !built_records().held(keep_entry))
+    built_records().keep(keep_entry, keep_record(spg, w.symbol, maths::Maths_Tolerance));
 }
 
 void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg) { Set_SpaceGroup(group_text, spg, Set_SpaceGroup_Options{}); }

@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundations/textio_units.h"
 
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
+#include "foundations/maths_state.h"
 #include "spacegroups/symmetry.h"
+#include "spacegroups/symmetry_build_detail.h"
 #include "test_symmetry_support.h"
 
 namespace tavelox::symmetry {
@@ -356,6 +359,137 @@ TEST(BuildResults, IdenticalToTheRecordedReportsAndBlocks) {
     ++rows;
   }
   EXPECT_EQ(rows, 2 * 612 + 2 * static_cast<int>(symtest::reference_groups().size()));
+}
+
+// ---------------------------------------------------------------------------
+// Kept builds: the build of a table entry from its Hall symbol is kept and
+// handed out again. The copy must equal a full build in the record and in
+// the state the build leaves (lattice centring, hexagonal flag, error).
+// ---------------------------------------------------------------------------
+
+struct Outcome {
+  SpaceGroup_Type spg;
+  Lattice_Centring_Type lattice;
+  bool hexagonal = false;
+  bool error = false;
+  std::string text;
+};
+
+// Sets the thread's bypass of the kept builds for one scope.
+class Full_Builds {
+ public:
+  explicit Full_Builds(bool on) : before_(detail::Bypass_Built_Records) { detail::Bypass_Built_Records = on; }
+  ~Full_Builds() { detail::Bypass_Built_Records = before_; }
+  Full_Builds(const Full_Builds&) = delete;
+  Full_Builds& operator=(const Full_Builds&) = delete;
+
+ private:
+  bool before_;
+};
+
+struct Build_Input {
+  std::string text;
+  Set_SpaceGroup_Options options;
+};
+
+// The ways a build reaches an entry's Hall symbol: the symbol in mode HAL
+// (as given and in lower case), the Hermann-Mauguin symbol with Use_Hall,
+// and the number, for every entry.
+std::vector<Build_Input> hall_builds() {
+  spgtables::Set_SpaceGroup_Table();
+  std::vector<Build_Input> out;
+  for (const auto& e : spgtables::SpaceGroup_Info_Table) {
+    Set_SpaceGroup_Options hal;
+    hal.Mode = "HAL";
+    out.push_back({std::string(e.Hall.trimmed()), hal});
+    out.push_back({strings::Lower_Case_Copy(e.Hall.trimmed()), hal});
+    Set_SpaceGroup_Options by_hall;
+    by_hall.Use_Hall = true;
+    out.push_back({std::string(e.HM.trimmed()), by_hall});
+    out.push_back({std::to_string(e.Number), Set_SpaceGroup_Options{}});
+  }
+  return out;
+}
+
+// Builds into spg (reused, as programs reuse theirs) after setting the state
+// the build must overwrite.
+Outcome build(const Build_Input& in, SpaceGroup_Type& spg) {
+  Current_Lattice_Centring.Lattice_Letter = '?';
+  Current_Lattice_Centring.Lattice_Vectors[5] = {0.5f, 0.25f, 0.125f};
+  Hexagonal_Setting_Flag = true;
+  Set_SpaceGroup(in.text, spg, in.options);
+  return {spg, Current_Lattice_Centring, Hexagonal_Setting_Flag, Symmetry_Error, std::string(Symmetry_Error_Text.trimmed())};
+}
+
+void expect_same(const Outcome& kept, const Outcome& full) {
+  EXPECT_EQ(kept.spg, full.spg);
+  EXPECT_EQ(kept.lattice, full.lattice);
+  EXPECT_EQ(kept.hexagonal, full.hexagonal);
+  EXPECT_EQ(kept.error, full.error);
+  EXPECT_EQ(kept.text, full.text);
+}
+
+TEST(KeptBuilds, EqualFullBuildsOfEveryEntry) {
+  const std::vector<Build_Input> inputs = hall_builds();
+  // Each record is rebuilt from the previous input's group, large or small.
+  SpaceGroup_Type full_spg, kept_spg;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Build_Input& in : inputs) {
+      SCOPED_TRACE(in.text + " pass " + std::to_string(pass));
+      Outcome full;
+      {
+        const Full_Builds bypass(true);
+        full = build(in, full_spg);
+      }
+      ASSERT_FALSE(full.error) << full.text;
+      // The first pass may fill the kept record, the second reads it.
+      const Outcome kept = build(in, kept_spg);
+      expect_same(kept, full);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A build under another maths tolerance than the kept one runs in full.
+TEST(KeptBuilds, OtherToleranceBuildsInFull) {
+  const Build_Input in{"-P 4 2 3", {}};
+  SpaceGroup_Type spg;
+  build(in, spg);
+  build(in, spg);
+  const float before = maths::Maths_Tolerance;
+  maths::Set_Tolerance(0.3f);
+  Outcome full;
+  {
+    const Full_Builds bypass(true);
+    full = build(in, spg);
+  }
+  const Outcome kept = build(in, spg);
+  maths::Set_Tolerance(before);
+  expect_same(kept, full);
+}
+
+// Threads that build the same entries at once, filling and reading the kept
+// builds, all get what their own full builds give.
+TEST(KeptBuilds, ConcurrentBuildsAgree) {
+  const std::vector<Build_Input> inputs = hall_builds();
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      SpaceGroup_Type spg, full_spg;
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const std::size_t i = (k * 7 + t * 131) % inputs.size();
+        const Outcome o = build(inputs[i], spg);
+        detail::Bypass_Built_Records = true;
+        const Outcome f = build(inputs[i], full_spg);
+        detail::Bypass_Built_Records = false;
+        if (!(o.spg == f.spg && o.lattice == f.lattice && o.hexagonal == f.hexagonal && o.error == f.error &&
+              o.text == f.text))
+          ++wrong[t];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace
