@@ -1,0 +1,211 @@
+// Naming the parameters of a job: the walk over every refinable item in its
+// fixed order (first item wins a shared number) into NAMPAR, and the full
+// list of the names of every slot the job holds, refined or not.
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "refine/codes/codes.h"
+#include "refine/names/names_detail.h"
+
+namespace refine::names {
+
+namespace {
+
+using detail::atom_range;
+using detail::domain_count;
+using detail::pattern_count;
+using detail::phase_count;
+using detail::vector_count;
+
+std::vector<FixedText<kFullNameLength>>& full_list() noexcept {
+  static std::vector<FixedText<kFullNameLength>> list;
+  return list;
+}
+
+// The integer part of a number held as a real; values beyond int count as 0.
+int integer_part(float v) noexcept {
+  if (!(std::fabs(v) < 2.0e9f)) return 0;
+  return static_cast<int>(v);
+}
+
+// The background coefficients of a pattern's model, for the full list.
+int background_coefficients(const job::Pattern_Control& pc) noexcept {
+  const int nba = pc.Nba_Sign < 0 ? -pc.Nba : pc.Nba;
+  if (nba >= 2) return std::min(nba, job::kGlobalPatternSlots - 13);
+  switch (nba) {
+    case 0: return 6;
+    case 1: return 4;    // a, b, c, d of a background read from a file
+    case -1: return 18;
+    case -3: return 12;
+    case -4: return 18;
+    case -5: return 24;  // Chebychev polynomials
+    default: return 0;
+  }
+}
+
+// The number of atom slots listed for an atom of the kind N_t; -1 keeps the
+// count of the atom before.
+int atom_slots_listed(int n_t, int jbt) noexcept {
+  switch (n_t) {
+    case 0: return std::abs(jbt) == 4 ? 15 : 5;
+    case 1: return 12;
+    case 2:
+    case 3: return 18;
+    case 4:
+    case 5: return 32;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+const std::vector<FixedText<kFullNameLength>>& All_Parameter_Names() noexcept { return full_list(); }
+
+void Reset_Names() noexcept { std::vector<FixedText<kFullNameLength>>().swap(full_list()); }
+
+void Build_Parameter_Names(int npar) {
+  job::Job_Data& j = job::Job();
+  auto& nampar = j.Arrays.NAMPAR;
+  if (!nampar.allocated() || npar <= 0) return;
+  const int last = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(npar), nampar.size()));
+  if (last <= 0) return;
+  const bool translated = j.Control.Codes_Decoded;
+  std::vector<char> named(static_cast<std::size_t>(last) + 1, 0);
+  std::string buffer(kNameLength, ' ');
+
+  auto number_of = [&](float code, int stored) { return translated ? stored : codes::Decode_Code(code).Number; };
+  // Names entry n through the builder when n is a fresh number of the list.
+  auto name_item = [&](int n, auto&& build) {
+    if (n < 1 || n > last || named[static_cast<std::size_t>(n)] != 0) return;
+    build(buffer);
+    nampar(static_cast<std::size_t>(n - 1)) = buffer;
+    named[static_cast<std::size_t>(n)] = 1;
+  };
+
+  const int nph = phase_count();
+  const int npatt = pattern_count();
+  for (int p = 1; p <= nph; ++p) {
+    const detail::Atom_Range r = atom_range(p);
+    for (int a = r.before + 1; a <= r.before + r.count; ++a) {
+      const job::Atom_Record& atom = job::Atom(a);
+      for (int s = 1; s <= job::kAtomSlots; ++s) {
+        const auto i = static_cast<std::size_t>(s - 1);
+        name_item(number_of(atom.C[i], atom.N[i]), [&](std::string& b) { Atom_Parameter_Names(a, s, p, b); });
+      }
+    }
+    for (int v = 1; v <= vector_count(p); ++v) {
+      const codes::Propagation_Vector& vec = codes::Vector(p, v);
+      for (int c = 1; c <= 3; ++c) {
+        const job::Parameter_Slot& k = vec.K[static_cast<std::size_t>(c - 1)];
+        name_item(number_of(k.Code, k.Number),
+                  [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
+      }
+    }
+    const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
+    for (int d = 1; d <= domain_count(p); ++d) {
+      for (int item = 1; item <= 2; ++item) {
+        const codes::Domain_Population& pop =
+            dom.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)];
+        name_item(number_of(pop.Code, integer_part(pop.Number)),
+                  [&](std::string& b) { Magnetic_Domain_Parameter_Names(p, item, d, b); });
+      }
+    }
+  }
+  const job::Phase_Parameter_Table& table = j.Phase_Parameters;
+  for (int q = 1; q <= npatt; ++q) {
+    for (int p = 1; p <= nph; ++p) {
+      for (int s = 1; s <= job::kPhaseSlots; ++s) {
+        const job::Parameter_Slot& ps = table.slot(p, q, s);
+        name_item(number_of(ps.Code, ps.Number), [&](std::string& b) { Phase_Parameter_Names(p, s, q, b); });
+      }
+    }
+    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+      const job::Parameter_Slot& g = codes::Global_Slot(q, s);
+      name_item(number_of(g.Code, g.Number), [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
+    }
+  }
+}
+
+void Build_All_Parameter_Names(int& count) {
+  count = 0;
+  Reset_Names();
+  const job::Job_Data& j = job::Job();
+  const int nph = phase_count();
+  const int npatt = pattern_count();
+  const bool profile = j.Control.Cry <= 0;
+
+  // The capacity: every name the fill below can write.
+  long long capacity = 0;
+  for (int p = 1; p <= nph; ++p) {
+    capacity += 32LL * atom_range(p).count + std::clamp(job::Phase(p).Furth, 0, job::kPhaseSlots);
+  }
+  if (profile) {
+    for (int q = 1; q <= npatt; ++q) capacity += 13 + background_coefficients(job::Pattern(q));
+    // Every stored vector is listed, so every one is counted (also when the
+    // list was augmented with -K).
+    for (int p = 1; p <= nph; ++p) capacity += 3LL * vector_count(p);
+    capacity += static_cast<long long>(job::kPhaseSlots) * npatt * nph;
+  } else {
+    capacity += 20LL * nph;
+  }
+  if (capacity <= 0) return;
+  std::vector<FixedText<kFullNameLength>>& list = full_list();
+  try {
+    list.reserve(static_cast<std::size_t>(capacity));
+  } catch (const std::bad_alloc&) {
+    Reset_Names();
+    return;
+  } catch (const std::length_error&) {
+    Reset_Names();
+    return;
+  }
+
+  std::string buffer(kFullNameLength, ' ');
+  auto add = [&](auto&& build) {
+    if (static_cast<long long>(list.size()) >= capacity) return false;
+    build(buffer);
+    list.emplace_back(buffer);
+    return true;
+  };
+
+  // The fill, in its order; it stops when the list is full.
+  [&] {
+  if (profile) {
+    for (int q = 1; q <= npatt; ++q) {
+      const int last = 13 + background_coefficients(job::Pattern(q));
+      for (int s = 1; s <= last; ++s)
+        if (!add([&](std::string& b) { Pattern_Parameter_Names(s, q, b); })) return;
+    }
+  }
+  for (int p = 1; p <= nph; ++p) {
+    const detail::Atom_Range r = atom_range(p);
+    int slots = 0;
+    for (int a = r.before + 1; a <= r.before + r.count; ++a) {
+      const int listed = atom_slots_listed(job::Atom(a).N_t, job::Phase(p).Jbt);
+      if (listed >= 0) slots = listed;
+      for (int s = 1; s <= slots; ++s)
+        if (!add([&](std::string& b) { Atom_Parameter_Names(a, s, p, b); })) return;
+    }
+    if (profile) {
+      for (int v = 1; v <= vector_count(p); ++v)
+        for (int c = 1; c <= 3; ++c)
+          if (!add([&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); })) return;
+    }
+  }
+  if (profile) {
+    for (int q = 1; q <= npatt; ++q)
+      for (int p = 1; p <= nph; ++p)
+        for (int s = 1; s <= job::kPhaseSlots; ++s)
+          if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, q, b); })) return;
+  } else {
+    for (int p = 1; p <= nph; ++p)
+      for (int s = 1; s <= 19; ++s)
+        if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, 1, b); })) return;
+  }
+  }();
+  count = static_cast<int>(list.size());
+}
+
+}  // namespace refine::names

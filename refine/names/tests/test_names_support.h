@@ -1,0 +1,61 @@
+// Test support of the name module: the resets of the job, the codeword
+// areas, the units and the module's full list, registered with the shared
+// listener, and small builders of job data.
+#ifndef REFINE_NAMES_TESTS_TEST_NAMES_SUPPORT_H
+#define REFINE_NAMES_TESTS_TEST_NAMES_SUPPORT_H
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_data.h"
+#include "refine/job/tests/test_job_support.h"
+#include "refine/names/names.h"
+#include "testing/test_support_resets.h"
+
+namespace refine::names::test {
+
+inline void Reset_Names_State() {
+  Reset_Names();
+  codes::Reset_Codes();
+  tavelox::textio::Reset_Units();
+}
+
+inline const bool kNamesResetRegistered = tavelox::test_support::register_reset(&Reset_Names_State);
+
+// A job of nph phases and npatt patterns with MaxPARAM parameters and the
+// parameter arrays allocated.
+inline void small_job(int nph, int npatt, int max_param = 500) {
+  job::Job_Data& j = job::Job();
+  j.Control.Nph = nph;
+  j.Sizes.NPATT = npatt;
+  j.Sizes.MaxPARAM = max_param;
+  const auto n = static_cast<std::size_t>(max_param);
+  j.Arrays.NAMPAR.assign({n, 1, 1}, 0, FixedText<20>{});
+  j.Arrays.VLIM1.assign({n, 1, 1}, 0, 0.0f);
+  j.Arrays.VLIM2.assign({n, 1, 1}, 0, 0.0f);
+  j.Arrays.ILI.assign({n, 1, 1}, 0, 0);
+  j.Arrays.DVX.assign({n, 1, 1}, 0, 0.0f);
+  j.Arrays.JPOUT.assign({n, 1, 1}, 0, 0);
+  j.Arrays.VALX.assign({n + 1, 1, 1}, 0, 0.0f);
+}
+
+// Atom g of phase p with a label.
+inline void add_atom(int g, std::string_view label) { job::Atom(g).Label = label; }
+
+// The name a builder writes into a buffer of n characters.
+template <class F>
+std::string built(F&& f, std::size_t n = kNameLength) {
+  std::string b(n, '#');
+  f(b);
+  return b;
+}
+
+// The name trimmed of its trailing blanks.
+inline std::string trimmed(const std::string& s) { return std::string(tavelox::textio::trim_right(s)); }
+
+}  // namespace refine::names::test
+
+#endif

@@ -1,0 +1,1 @@
+#include "refine/names/tests/test_names_support.h"
