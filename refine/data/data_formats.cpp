@@ -101,7 +101,9 @@ bool uxd(int n) {
     else step_time = v;
   }
   if (key_had_equals && f.next() != 0) return stop_at_line(kUxdError);
-  if (f.next() != 0) return stop_at_line(kUxdError);
+  // Data lines are read whole: a line cut at a fixed width could end inside
+  // a number and give a value the file does not hold.
+  if (f.next(0) != 0) return stop_at_line(kUxdError);
   char sep = 0;
   for (char c : {'\t', ';', ','})
     if (f.record.find(c) != std::string::npos) {
@@ -116,7 +118,7 @@ bool uxd(int n) {
     ++k;
   };
   for (;;) {
-    if (f.next() != 0) break;
+    if (f.next(0) != 0) break;
     std::string_view l = f.record;
     if (sep != 0) {
       float v = 0.0f;
@@ -138,14 +140,19 @@ bool uxd(int n) {
       store(v);
     } else {
       const int m = Count_Line_Fields(l) - (two_theta ? 1 : 0);
-      std::array<float, 64> vals{};
-      std::size_t need = static_cast<std::size_t>(std::max(0, m)) + (two_theta ? 1u : 0u);
+      const std::size_t need = static_cast<std::size_t>(std::max(0, m)) + (two_theta ? 1u : 0u);
       if (need == 0) continue;
-      if (need > vals.size()) need = vals.size();
-      if (read_free(l, std::span<float>(vals.data(), need)) != 0) break;
-      for (std::size_t j = two_theta ? 1 : 0; j < need; ++j) store(vals[j]);
+      if (need > r.yc.size()) {  // one line of more values than the column holds: the limit stops below
+        k += m;
+        continue;
+      }
+      // The whole line is read first (into YC, the scratch column cleared
+      // at the end): a line that does not read ends the data and adds nothing.
+      if (read_free(l, r.yc.first(need)) != 0) break;
+      for (std::size_t j = two_theta ? 1 : 0; j < need; ++j) store(r.yc[j]);
     }
   }
+  std::fill(r.yc.begin(), r.yc.end(), 0.0f);
   if (!check_limit(k)) return false;
   if (k < 1) return stop_at_line(kUxdError);
   r.npts = k;

@@ -309,6 +309,15 @@ const std::vector<Fault_Case>& fault_cases() {
       {"csv_bad_header", "scan_badhead.csv", 13, 50, " => Unreadable value in a CSV header line ", ".csv, line 1"},
       {"csv_no_header_end", "scan_nohead.csv", 13, 50, " Program interrupted", "CSV-DATA file: end of file!"},
       {"jcp_no_end", "scan_noend.jcp", 13, 50, " Program interrupted", "JCP-DATA file: end of file!"},
+      {"jcp_bad_label", "scan_badlabel.jcp", 13, 50, " => Unreadable value in a JCP label line ", ".jcp, line 4"},
+      {"udf_bad_header", "scan_badhead.udf", 13, 50, " => Unreadable value in a UDF header line ", ".udf, line 3"},
+      {"bank_bad_item", "bank_bad_item.gsa", 12, 50, " => Error in the input GSAS-file: unreadable BANK item", "line 2"},
+      {"bank_std_ralf", "bank_std_ralf.gsa", 12, 50, " => Only BINTYP=CONST is allowed for standard data", "line 2"},
+      {"tof_bad_fac_y", "tof_bad_facy.dat", 14, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
+      {"tof_one_point", "tof_one_point.dat", 14, 50, " => Fewer than two points in a time-of-flight bank ", ".dat, line 3"},
+      {"xy_bad_temp", "xys_bad_temp.xy", 10, 50, " Error on Intensity file, check your instr parameter! ", ".xy, line 2"},
+      {"xy_one_point", "xys_one_point.xy", 10, 50, " => Fewer than two points in an X,Y,Sigma file ", ".xy, line 7"},
+      {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
   };
   return cases;
 }
