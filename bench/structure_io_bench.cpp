@@ -43,6 +43,7 @@ void BM_Write_Grid_VTS(benchmark::State& state) {
     if (Export_Error) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * kN * kN * kN * 16);
+  state.SetItemsProcessed(state.iterations() * kN * kN * kN);
   std::filesystem::remove(name + ".vts");
 }
 
@@ -55,6 +56,7 @@ void BM_Write_Grid_Stream_sp(benchmark::State& state) {
     if (Export_Error) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * kN * kN * kN * 4);
+  state.SetItemsProcessed(state.iterations() * kN * kN * kN);
   std::filesystem::remove(name + ".pgrid");
 }
 
@@ -68,11 +70,12 @@ void BM_Write_Grid_Stream_dp(benchmark::State& state) {
     if (Export_Error) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * kN * kN * kN * 8);
+  state.SetItemsProcessed(state.iterations() * kN * kN * kN);
   std::filesystem::remove(name + ".ggrid");
 }
 
-// A strided section (every second point of a 512 x 256 x 128 view of the
-// same data) costs the element-by-element path.
+// A strided section (every second point along i of the same 256^3 data, a
+// 128 x 256 x 256 view) takes the element-by-element path.
 void BM_Write_Grid_Stream_sp_Section(benchmark::State& state) {
   Grid_View<float> g;
   g.data = grid_sp().data();
@@ -80,8 +83,12 @@ void BM_Write_Grid_Stream_sp_Section(benchmark::State& state) {
   g.stride = {2, kN, kN * kN};
   const Cell_Type c = cell();
   const std::string name = target("sio_bench_section");
-  for (auto _ : state) Write_Grid_Stream_sp(g, c, "bench", name, "P");
+  for (auto _ : state) {
+    Write_Grid_Stream_sp(g, c, "bench", name, "P");
+    if (Export_Error) state.SkipWithError("write failed");
+  }
   state.SetBytesProcessed(state.iterations() * kN * kN * kN * 2);
+  state.SetItemsProcessed(state.iterations() * kN * kN * kN / 2);
   std::filesystem::remove(name + ".pgrid");
 }
 
@@ -92,11 +99,17 @@ void BM_Write_PDB_Model(benchmark::State& state) {
   atoms::Allocate_Atom_List(200, atm);
   for (std::size_t k = 0; k < atm.Atom.size(); ++k) {
     atm.Atom[k].Chem_Symb = "O";
-    atm.Atom[k].X = {0.001f * static_cast<float>(k), 0.13f, 0.27f};
+    // General positions: x runs over 0.0005 .. 0.1995, off every mirror.
+    atm.Atom[k].X = {0.0005f + 0.001f * static_cast<float>(k), 0.13f, 0.27f};
   }
   const Cell_Type c = cell();
   const std::string name = target("sio_bench_model");
-  for (auto _ : state) Write_PDB_Model(c, spg, atm, name);
+  for (auto _ : state) {
+    Write_PDB_Model(c, spg, atm, name);
+    if (Export_Error) state.SkipWithError("write failed");
+  }
+  // Items: ATOM records, 192 positions of each general-position atom.
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(atm.Atom.size()) * spg.Multiplicity);
   std::filesystem::remove(name + ".pdb");
 }
 

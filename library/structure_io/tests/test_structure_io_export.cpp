@@ -431,6 +431,11 @@ TEST(PdbModel, AtomCountsEqualGemmiExpansion) {
        {5, 6, 7, 90, 100, 90},
        "P 1 21/c 1",
        {{"C", {0.1f, 0.2f, 0.3f}}, {"Fe", {0.9999993f, 0, 0}}, {"O", {0.5f, 0, 0.5f}}}},
+      // An inversion centre on the face x = 1 (O), a general site on y = 1 (N).
+      {"p-1_face", {4, 5, 6, 80, 95, 105}, "P -1", {{"O", {0.9999995f, 0.5f, 0.5f}}, {"N", {0.5f, 1.0f, 0.25f}}}},
+      // Centring with sites on and across the faces.
+      {"fm3m_faces", {5.64f, 5.64f, 5.64f, 90, 90, 90}, "F m -3 m",
+       {{"Na", {0, 0, 0.9999996f}}, {"O", {0.25f, 0.25f, -0.75f}}}},
   };
   for (const PdbCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -455,8 +460,14 @@ TEST(PdbModel, AtomCountsEqualGemmiExpansion) {
     ASSERT_TRUE(gemmi.count(c.name));
     EXPECT_EQ(atoms_written, gemmi[c.name]);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1].substr(54, 11), textio::adjustr(textio::padded(spg.HM_Symbol.trimmed(), 11)));
-    EXPECT_EQ(lines[1].size(), 69u);
+    ASSERT_EQ(lines[1].size(), 69u);
+    // The cell and symbol as a PDB reader takes them from their columns.
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(std::stod(lines[1].substr(6 + 9 * k, 9)), c.cell[k], 5e-4);
+      EXPECT_NEAR(std::stod(lines[1].substr(33 + 7 * k, 7)), c.cell[3 + k], 5e-3);
+    }
+    EXPECT_EQ(textio::trim_left(lines[1].substr(54, 11)), c.symbol);
+    EXPECT_EQ(std::stoi(lines[1].substr(65, 4)), spg.Multiplicity);
   }
 }
 

@@ -149,6 +149,68 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, MoleculeToAtomList, ::testing::ValuesIn(all_p
                                                            : std::string(1, i.param.wanted));
                          });
 
+// Cartesian positions of a listed atom computed here from its coordinates:
+// fractional through the cell matrix, spherical (distance, Theta from +z,
+// Phi from +x towards +y, degrees) by the textbook formula.
+Vec3<double> cartesian_of(const Atom_Type& a, char kind, const Cell_Type& cell) {
+  const double x = a.X[0], y = a.X[1], z = a.X[2];
+  if (kind == 'F') {
+    Vec3<double> out{};
+    for (std::size_t r = 0; r < 3; ++r)
+      out[r] = cell.Cr_Orth_cel[r][0] * x + cell.Cr_Orth_cel[r][1] * y + cell.Cr_Orth_cel[r][2] * z;
+    return out;
+  }
+  if (kind == 'S') {
+    const double deg = 3.14159265358979323846 / 180.0;
+    return {x * std::sin(y * deg) * std::cos(z * deg), x * std::sin(y * deg) * std::sin(z * deg), x * std::cos(y * deg)};
+  }
+  return {x, y, z};
+}
+
+double distance(const Vec3<double>& p, const Vec3<double>& q) {
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// Whatever the conversion, the listed atoms keep the molecule's shape: their
+// interatomic distances, computed from the list alone, are those of the
+// Cartesian chain the molecule was made from (atoms matched by label, since a
+// conversion through a Z-matrix may reorder them).
+TEST(MoleculeToAtomListGeometry, ListsKeepTheInteratomicDistances) {
+  const Cell_Type cell = test::cell_of(7.1f, 8.2f, 9.3f, 88.0f, 97.0f, 101.0f);
+  const Molecule_Type chain = chain_cartesian();
+  for (char have : {'C', 'F', 'S', 'Z'})
+    for (char wanted : {'C', 'F', 'S'}) {
+      SCOPED_TRACE(std::string("from ") + have + " to " + wanted);
+      const Molecule_Type mol = in_kind(have, cell);
+      Atom_List_Type list;
+      Molecule_To_Atom_List(mol, list, std::string(1, wanted), &cell);
+      ASSERT_FALSE(Molecules_Error) << Molecules_Error_Text.trimmed();
+      ASSERT_EQ(list.Num_Atoms, 4);
+      std::vector<Vec3<double>> p(4);
+      for (std::size_t a = 0; a < 4; ++a) {
+        std::size_t k = 0;
+        while (k < 4 && !(chain.Atom_Label[k] == list.Atom[a].Lab.view())) ++k;
+        ASSERT_LT(k, 4u) << list.Atom[a].Lab.trimmed();
+        p[k] = cartesian_of(list.Atom[a], wanted, cell);
+      }
+      for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = i + 1; j < 4; ++j) {
+          const auto& a = chain.Atom_Coor[i];
+          const auto& b = chain.Atom_Coor[j];
+          const Vec3<double> pa{a[0], a[1], a[2]}, pb{b[0], b[1], b[2]};
+          EXPECT_NEAR(distance(p[i], p[j]), distance(pa, pb), 2e-4) << i << "-" << j;
+        }
+      if (wanted == 'F') {
+        // In the crystal the first atom, at the molecule's origin, sits on the centre.
+        std::size_t k = 0;
+        while (!(list.Atom[k].Lab == "O1")) ++k;
+        if (have != 'Z') {
+          for (std::size_t r = 0; r < 3; ++r) EXPECT_NEAR(list.Atom[k].X[r], mol.XCentre[r], 1e-5f);
+        }
+      }
+    }
+}
+
 TEST(MoleculeToAtomListFailures, CellNoAtomsAndEarlierErrors) {
   const Cell_Type cell = test::cell_of(5, 5, 5, 90, 90, 90);
   Atom_List_Type list;
