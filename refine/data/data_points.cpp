@@ -352,7 +352,7 @@ bool monitor_5(int n) {
   }
   std::array<float, 6> par{};
   if (read_free_records(par) != 0 || par[0] != std::floor(par[0]) || std::fabs(par[0]) > 1.0e9f ||
-      par[3] != std::floor(par[3]))
+      par[3] != std::floor(par[3]) || std::fabs(par[3]) > 1.0e9f)
     return stop_at_line(kIntensityError);
   r.npts = static_cast<int>(par[0]);
   r.p.TSAMP = par[1];

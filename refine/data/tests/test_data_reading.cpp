@@ -317,6 +317,7 @@ const std::vector<Fault_Case>& fault_cases() {
       {"tof_one_point", "tof_one_point.dat", 14, 50, " => Fewer than two points in a time-of-flight bank ", ".dat, line 3"},
       {"xy_bad_temp", "xys_bad_temp.xy", 10, 50, " Error on Intensity file, check your instr parameter! ", ".xy, line 2"},
       {"xy_one_point", "xys_one_point.xy", 10, 50, " => Fewer than two points in an X,Y,Sigma file ", ".xy, line 7"},
+      {"monitor_flag_beyond_integers", "monitor_huge_flag.dat", 5, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 5"},
       {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
   };
   return cases;
