@@ -147,6 +147,9 @@ bool Convert_Cell_Limits() {
   const std::vector<float> read_lower(lower.data(), lower.data() + nlim);
   const std::vector<float> read_upper(upper.data(), upper.data() + nlim);
   std::vector<char> converted(nlim + 1, 0);
+  // A phase's box, once it holds limits, is not overwritten by a pattern in
+  // which the phase has none (its cell there may not even be set).
+  std::array<bool, job::kMaxPhases> box_limited{};
   auto limited = [&](std::size_t k) {
     const int p = ili(k);
     return (p >= 1 && static_cast<std::size_t>(p) <= nlim) ? p : 0;
@@ -160,12 +163,14 @@ bool Convert_Cell_Limits() {
       const auto& cell = job::Microstructure(ph).Phase_Cell_Table[static_cast<std::size_t>(i - 1)];
       Box box{};
       for (std::size_t m = 0; m < 6; ++m) box[m] = {cell[m], cell[m]};
+      bool limited_here = false;
       for (std::size_t k = 0; k < nre; ++k) {
         const int p = limited(k);
         if (p == 0) continue;
         for (int l = 6; l <= 11; ++l) {
           if (j.Phase_Parameters.slot(ph, i, l).Number != p) continue;
           found = true;
+          limited_here = true;
           const double a = read_lower[static_cast<std::size_t>(p - 1)];
           const double b = read_upper[static_cast<std::size_t>(p - 1)];
           box[static_cast<std::size_t>(l - 6)] = {std::min(a, b), std::max(a, b)};
@@ -187,6 +192,9 @@ bool Convert_Cell_Limits() {
           break;
         }
       }
+      auto& limited_box = box_limited[static_cast<std::size_t>(ph - 1)];
+      if (limited_box && !limited_here) continue;
+      limited_box = limited_box || limited_here;
       auto& table = job::Phase(ph).Cell_Limits;
       for (std::size_t m = 0; m < 6; ++m)
         table[m] = {static_cast<float>(box[m][0]), static_cast<float>(box[m][1])};

@@ -1,1 +1,219 @@
+// Cell limits turned into reciprocal-metric limits: the cubic example, the
+// boxes of a monoclinic and a triclinic phase against the reciprocal metric
+// of 1000 random cells inside each box (cctbx), the slot-to-component order
+// (alpha to 2G*23, gamma to 2G*12), a number shared by patterns or phases
+// converted once, and the cases where nothing is converted.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "refine/names/tests/test_names_support.h"
+#include "testing/test_support_fixture_table.h"
+
+namespace refine::names::test {
+namespace {
+
+using job::Job;
+
+// Phase ph in pattern q with cell c; slot l (6..11) refined as parameter n.
+void set_cell(int ph, int q, const std::array<float, 6>& c) {
+  job::Microstructure(ph).Phase_Cell_Table[static_cast<std::size_t>(q - 1)] = c;
+}
+void refine_slot(int ph, int q, int l, int n) { Job().Phase_Parameters.slot(ph, q, l).Number = n; }
+// Limit line i (1-based) on parameter n.
+void limit(int i, int n, float lo, float hi) {
+  auto& a = Job().Arrays;
+  a.ILI(static_cast<std::size_t>(i - 1)) = n;
+  a.VLIM1(static_cast<std::size_t>(n - 1)) = lo;
+  a.VLIM2(static_cast<std::size_t>(n - 1)) = hi;
+  Job().Control.Nre = std::max(Job().Control.Nre, i);
+}
+std::array<float, 2> limits(int n) {
+  const auto& a = Job().Arrays;
+  return {a.VLIM1(static_cast<std::size_t>(n - 1)), a.VLIM2(static_cast<std::size_t>(n - 1))};
+}
+
+constexpr std::array<float, 6> kCubic = {10.1f, 10.1f, 10.1f, 90.0f, 90.0f, 90.0f};
+
+// A cubic phase whose a, b and c carry parameter n, limited to 10.0..10.2.
+void cubic_phase(int ph, int q, int n) {
+  set_cell(ph, q, kCubic);
+  for (int l = 6; l <= 8; ++l) refine_slot(ph, q, l, n);
+}
+
+TEST(CellLimits, CubicLengthGivesReciprocalSquares) {
+  small_job(1, 1);
+  cubic_phase(1, 1, 3);
+  limit(1, 3, 10.0f, 10.2f);
+  EXPECT_TRUE(Convert_Cell_Limits());
+  // The upper limit of a gives the lower limit of G*11.
+  EXPECT_FLOAT_EQ(limits(3)[0], static_cast<float>(1.0 / (10.2 * 10.2)));
+  EXPECT_FLOAT_EQ(limits(3)[1], static_cast<float>(1.0 / (10.0 * 10.0)));
+  const auto& box = job::Phase(1).Cell_Limits;
+  EXPECT_FLOAT_EQ(box[0][0], 10.0f);
+  EXPECT_FLOAT_EQ(box[2][1], 10.2f);
+  EXPECT_FLOAT_EQ(box[3][0], 90.0f);  // alpha not limited: its own value twice
+  EXPECT_FLOAT_EQ(box[3][1], 90.0f);
+}
+
+TEST(CellLimits, SharedNumberIsConvertedOnce) {
+  // a of phase 1 refined as one number in patterns 1 and 2, and a of phase 2
+  // in pattern 1 with the same number: the limits are converted from the
+  // angstrom box once, never from the already converted metric limits.
+  small_job(2, 2);
+  cubic_phase(1, 1, 3);
+  cubic_phase(1, 2, 3);
+  cubic_phase(2, 1, 3);
+  limit(1, 3, 10.0f, 10.2f);
+  EXPECT_TRUE(Convert_Cell_Limits());
+  EXPECT_FLOAT_EQ(limits(3)[0], static_cast<float>(1.0 / (10.2 * 10.2)));
+  EXPECT_FLOAT_EQ(limits(3)[1], static_cast<float>(1.0 / (10.0 * 10.0)));
+  // Every box is the direct-cell box of the limits as read, and pattern 2,
+  // to which phase 2 does not contribute (no cell there), does not
+  // overwrite phase 2's box.
+  EXPECT_FLOAT_EQ(job::Phase(1).Cell_Limits[0][1], 10.2f);
+  EXPECT_FLOAT_EQ(job::Phase(2).Cell_Limits[0][0], 10.0f);
+  EXPECT_FLOAT_EQ(job::Phase(2).Cell_Limits[0][1], 10.2f);
+}
+
+TEST(CellLimits, NoLimitOnACellSlotChangesNothing) {
+  small_job(1, 1);
+  cubic_phase(1, 1, 3);
+  limit(1, 4, 0.0f, 1.0f);
+  EXPECT_FALSE(Convert_Cell_Limits());
+  EXPECT_FLOAT_EQ(limits(4)[0], 0.0f);
+  EXPECT_FLOAT_EQ(limits(4)[1], 1.0f);
+  EXPECT_FLOAT_EQ(job::Phase(1).Cell_Limits[0][1], 0.0f);  // no box written
+}
+
+TEST(CellLimits, PatternOutsideTheRefinementIsPassedOver) {
+  small_job(1, 2);
+  cubic_phase(1, 2, 3);
+  limit(1, 3, 10.0f, 10.2f);
+  Job().Sizes.Pattern_Flag[1] = 0;
+  EXPECT_FALSE(Convert_Cell_Limits());
+  EXPECT_FLOAT_EQ(limits(3)[0], 10.0f);
+}
+
+TEST(CellLimits, PhaseWithoutLimitsBeforeAndAfterAConvertedOne) {
+  // Phase 1 has no cell limit (passed over), phase 2 is converted, phase 3
+  // comes after it with none: its box holds its own cell twice.
+  small_job(3, 1);
+  set_cell(1, 1, {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  cubic_phase(2, 1, 5);
+  set_cell(3, 1, {3.0f, 4.0f, 5.0f, 90.0f, 95.0f, 90.0f});
+  refine_slot(3, 1, 6, 6);
+  limit(1, 5, 10.0f, 10.2f);
+  EXPECT_TRUE(Convert_Cell_Limits());
+  EXPECT_FLOAT_EQ(limits(5)[0], static_cast<float>(1.0 / (10.2 * 10.2)));
+  EXPECT_FLOAT_EQ(job::Phase(1).Cell_Limits[0][0], 0.0f);
+  const auto& box3 = job::Phase(3).Cell_Limits;
+  const std::array<float, 6> own = {3.0f, 4.0f, 5.0f, 90.0f, 95.0f, 90.0f};
+  for (std::size_t m = 0; m < 6; ++m) {
+    EXPECT_FLOAT_EQ(box3[m][0], own[m]);
+    EXPECT_FLOAT_EQ(box3[m][1], own[m]);
+  }
+}
+
+// The boxes of scripts/names/make_cell_limit_fixture.py.
+struct Box_Case {
+  const char* name;
+  std::array<std::array<float, 2>, 6> box;
+  std::array<bool, 6> refined;
+};
+
+const std::array<Box_Case, 2> kBoxes = {{
+    {"monoclinic",
+     {{{5.0f, 5.2f}, {7.0f, 7.1f}, {9.0f, 9.3f}, {90.0f, 90.0f}, {100.0f, 106.0f}, {90.0f, 90.0f}}},
+     {true, true, true, false, true, false}},
+    {"triclinic",
+     {{{5.0f, 5.3f}, {6.0f, 6.2f}, {7.0f, 7.4f}, {80.0f, 88.0f}, {95.0f, 104.0f}, {100.0f, 110.0f}}},
+     {true, true, true, true, true, true}},
+}};
+
+// The fixture column of the component each cell slot (6..11) carries.
+constexpr std::array<std::string_view, 6> kComponent = {"g11", "g22", "g33", "g23", "g13", "g12"};
+constexpr std::array<double, 6> kFactor = {1.0, 1.0, 1.0, 2.0, 2.0, 2.0};
+
+TEST(CellLimits, BoxesContainTheMetricOfRandomCellsInside) {
+  const tavelox::test_support::Fixture_Table cells(std::string(TAVELOX_TEST_DATA) + "/names_cell_box_cells.tsv");
+  ASSERT_GT(cells.size(), 1999u);
+  for (const Box_Case& b : kBoxes) {
+    SCOPED_TRACE(b.name);
+    tavelox::test_support::run_resets();
+    small_job(1, 1);
+    std::array<float, 6> centre{};
+    for (std::size_t m = 0; m < 6; ++m) centre[m] = 0.5f * (b.box[m][0] + b.box[m][1]);
+    set_cell(1, 1, centre);
+    int line = 0;
+    for (int l = 6; l <= 11; ++l) {
+      const auto m = static_cast<std::size_t>(l - 6);
+      if (!b.refined[m]) continue;
+      refine_slot(1, 1, l, l);  // parameter number = slot
+      limit(++line, l, b.box[m][0], b.box[m][1]);
+    }
+    ASSERT_TRUE(Convert_Cell_Limits());
+    // Per refined slot: the range of the sample, which the limits must
+    // contain and should not pass by much.
+    for (int l = 6; l <= 11; ++l) {
+      const auto m = static_cast<std::size_t>(l - 6);
+      if (!b.refined[m]) continue;
+      SCOPED_TRACE(kComponent[m]);
+      double lo = std::numeric_limits<double>::max(), hi = -lo;
+      int n = 0;
+      for (std::size_t r = 0; r < cells.size(); ++r) {
+        if (cells.at(r, "box") != b.name) continue;
+        const double g = kFactor[m] * cells.number(r, kComponent[m]);
+        lo = std::min(lo, g);
+        hi = std::max(hi, g);
+        ++n;
+        EXPECT_LE(static_cast<double>(limits(l)[0]), g) << "cell " << r;
+        EXPECT_GE(static_cast<double>(limits(l)[1]), g) << "cell " << r;
+      }
+      EXPECT_EQ(n, 1000);
+      const double width = hi - lo;
+      EXPECT_LT(lo - static_cast<double>(limits(l)[0]), 0.5 * width);
+      EXPECT_LT(static_cast<double>(limits(l)[1]) - hi, 0.5 * width);
+    }
+  }
+}
+
+TEST(CellLimits, ObliqueBoxIsWiderThanItsTwoExtremeCells) {
+  // In the triclinic box 2G*12 (gamma's component) is not bounded by the
+  // cells of the lower and upper corners: the search finds the range the
+  // whole box spans. The two corner values, from the same fixture's cctbx
+  // formulae, lie inside, with room on at least one side.
+  small_job(1, 1);
+  const Box_Case& b = kBoxes[1];
+  std::array<float, 6> centre{};
+  for (std::size_t m = 0; m < 6; ++m) centre[m] = 0.5f * (b.box[m][0] + b.box[m][1]);
+  set_cell(1, 1, centre);
+  for (int l = 6; l <= 11; ++l) {
+    refine_slot(1, 1, l, l);
+    limit(l - 5, l, b.box[static_cast<std::size_t>(l - 6)][0], b.box[static_cast<std::size_t>(l - 6)][1]);
+  }
+  ASSERT_TRUE(Convert_Cell_Limits());
+  // Reciprocal metric of a cell from the textbook expressions.
+  auto g12 = [](const std::array<double, 6>& c) {
+    const double d2r = 3.14159265358979323846 / 180.0;
+    const double ca = std::cos(c[3] * d2r), cb = std::cos(c[4] * d2r), cg = std::cos(c[5] * d2r);
+    const double d = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
+    return 2.0 * (ca * cb - cg) / (c[0] * c[1] * d);
+  };
+  std::array<double, 6> low{}, high{};
+  for (std::size_t m = 0; m < 6; ++m) {
+    low[m] = b.box[m][0];
+    high[m] = b.box[m][1];
+  }
+  const double corner_lo = std::min(g12(low), g12(high));
+  const double corner_hi = std::max(g12(low), g12(high));
+  EXPECT_LT(static_cast<double>(limits(11)[0]), corner_lo);
+  EXPECT_GT(static_cast<double>(limits(11)[1]), corner_hi);
+  // Gamma's limits are those of 2G*12: positive for gamma above 90 degrees.
+  EXPECT_GT(limits(11)[0], 0.0f);
+}
+
+}  // namespace
+}  // namespace refine::names::test
