@@ -11,7 +11,15 @@
 namespace platform::gfx {
 namespace {
 
-int round_px(double v) noexcept { return static_cast<int>(std::floor(v + 0.5)); }
+// Nearest pixel, saturated at +-1e9 (far beyond any raster, so clipping still
+// sees the point outside; a cast of a larger value or of NaN is undefined).
+int round_px(double v) noexcept {
+  constexpr double kFar = 1.0e9;
+  const double r = std::floor(v + 0.5);
+  if (!(r > -kFar)) return -static_cast<int>(kFar);
+  if (!(r < kFar)) return static_cast<int>(kFar);
+  return static_cast<int>(r);
+}
 
 // Clips the segment to [lo_x, hi_x] x [lo_y, hi_y] (Cohen-Sutherland); false
 // when nothing is left. A clipped end gets the bound's coordinate exactly,
