@@ -147,6 +147,67 @@ TEST_F(Data_Test, StepReductionPicksEveryThirdPoint) {
   EXPECT_FLOAT_EQ(var(3, 1), 70.0f);
 }
 
+// Ste of 1 or less leaves the pattern as read.
+TEST_F(Data_Test, StepReductionOfOneOrLessChangesNothing) {
+  for (int ste : {1, 0, -2}) {
+    SCOPED_TRACE(ste);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 100);
+    use_file(1, fixture("free_comments.dat"), 0);
+    job::Pattern(1).Ste = ste;
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    EXPECT_EQ(npts(1), 10);
+    EXPECT_FLOAT_EQ(job::Pattern(1).Step, 0.5f);
+    EXPECT_FLOAT_EQ(y(4, 1), 40.0f);
+  }
+}
+
+// The abscissa after the last point: skipped for a pattern of one point
+// (there is no last step), written in the extra row of TXV when the
+// pattern fills every row of the other arrays.
+TEST_F(Data_Test, AbscissaAfterTheLastPoint) {
+  make_job(2, 10);
+  use_file(1, fixture("free_one.dat"), 0);
+  use_file(2, fixture("free_comments.dat"), 0);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 1);
+  EXPECT_FLOAT_EQ(y(1, 1), 42.0f);
+  EXPECT_FLOAT_EQ(txv(1, 1), 10.0f);
+  EXPECT_EQ(txv(2, 1), 0.0f);
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  ASSERT_EQ(npts(2), 10);  // MaxPOINT rows
+  EXPECT_FLOAT_EQ(txv(11, 2), 15.0f);
+  // The row after the last of column 1 is untouched by column 2.
+  EXPECT_EQ(txv(11, 1), 0.0f);
+}
+
+// An XRDML scan line longer than any fixed line buffer (40000 values, some
+// 280000 characters) is read in full.
+TEST_F(Data_Test, XrdmlScanLinesOfAnyLength) {
+  constexpr int kPoints = 40000;
+  make_job(1, kPoints);
+  std::string values;
+  for (int i = 0; i < kPoints; ++i) values += (i ? "     " : "") + std::to_string(i % 97 + 1);
+  ASSERT_GT(values.size(), 256000u);
+  const std::string scan = "   <positions axis=\"2Theta\" unit=\"deg\">\n    <startPosition>5.0</startPosition>\n"
+                           "    <endPosition>84.998</endPosition>\n   </positions>\n   <intensities unit=\"counts\">" +
+                           values + "</intensities>\n";
+  write_file("long.xrdml", "<xrdMeasurements>\n <xrdMeasurement>\n" + scan + scan + " </xrdMeasurement>\n</xrdMeasurements>\n");
+  use_file(1, "long.xrdml", 13);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  ASSERT_EQ(npts(1), kPoints);
+  EXPECT_NEAR(job::Pattern(1).Step, 0.002f, 1e-7f);
+  for (int i : {1, 97, 98, 20000, kPoints}) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(y(i, 1), 2.0f * static_cast<float>((i - 1) % 97 + 1));
+  }
+}
+
 TEST_F(Data_Test, ParameterFileLineOnlyWithRpa) {
   for (int rpa : {0, 1}) {
     SCOPED_TRACE(rpa);
