@@ -2,7 +2,8 @@
 // parameter tables with the literature references they cite, the atom
 // configuration every bond-valence calculation works on, the pair tables of a
 // configuration, the bond-valence sums over the geometry module's neighbour
-// table (Coordination_Info) and the optimiser's costs. Lengths in angstrom,
+// table (Coordination_Info), the optimiser's costs, the energy-landscape
+// parameters and the bond-valence-sum and energy-landscape maps of a test ion. Lengths in angstrom,
 // 32-bit reals; indices as users see them count from 1 (entry k of a table is
 // Table[k - 1], species j of a configuration is Species[j - 1]). Failures set
 // BVS_Error / BVS_Error_Text and return. Sources of the tables: the TSV files
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "crystal/atoms.h"
+#include "crystal/cell.h"
 #include "foundations/core_error_state.h"
 #include "foundations/core_matrix.h"
 #include "foundations/textio_fixed_text.h"
+#include "spacegroups/symmetry_record.h"
 
 namespace tavelox::bond_valence {
 
@@ -298,6 +301,117 @@ void BVS_Discrepancy_Cost(BV_Atom_Config_Type& Conf, double& Cost, double* Repul
 // Mean-absolute cost as above over every atom, and Coulomb_Sum = the sum of
 // q_i q_j / d + ((r_i + r_j) / d)^18 over like-charged slots (e^2/A).
 void BVS_Coulomb_Cost(BV_Atom_Config_Type& Conf, double& Cost, double& Coulomb_Sum);
+
+// ---------------------------------------------------------------------------
+// Energy-landscape parameters of cation-oxide pairs: 132 rows, Morse energy
+// D0 [(exp(Alpha (Rmin - d)) - 1)^2 - 1] in eV, d in angstrom.
+// ---------------------------------------------------------------------------
+
+inline constexpr int kBVEL_Param_Count = 132;
+
+struct BVEL_Param_Entry_Type {
+  FixedText<5> Species;  // "LI+1 ", "NH4+1"
+  float Nc = 0.0f;       // average coordination number
+  float R0 = 0.0f;       // angstrom
+  float Rcut = 0.0f;     // angstrom
+  float D0 = 0.0f;       // eV
+  float Rmin = 0.0f;     // angstrom
+  float Alpha = 0.0f;    // 1/angstrom
+  int Reference = 0;     // index into BV_Reference_List
+};
+
+extern std::vector<BVEL_Param_Entry_Type> BVEL_Param_Table;
+
+// Creates the table when absent and rewrites all 132 records.
+void Fill_BVEL_Param_Table();
+void Free_BVEL_Param_Table() noexcept;
+
+// Row (1..132) of a four-character cation label, compared as the label and
+// one blank, case counting; the ammonium row "NH4+1" answers to the species
+// label "NH+1". 0 when none or the table is absent.
+int bvel_param_index(std::string_view label) noexcept;
+
+// ---------------------------------------------------------------------------
+// Energy-landscape pair tables of the last configuration passed to
+// Set_BVEL_Table, symmetric, indexed (i - 1, j - 1) by species numbers, 0
+// where nothing was set. Their reference matrix is their own: the classical
+// tables (BV_Pair_Tables) keep theirs.
+// ---------------------------------------------------------------------------
+
+struct BVEL_Pair_Tables_Type {
+  int N_Species = 0;
+  Matrix<float> Nc;
+  Matrix<float> R0;     // angstrom
+  Matrix<float> Rcut;   // angstrom
+  Matrix<float> D0;     // eV
+  Matrix<float> Rmin;   // angstrom
+  Matrix<float> Alpha;  // 1/angstrom
+  Matrix<int> Ref_Index;
+};
+
+extern BVEL_Pair_Tables_Type BVEL_Pair_Tables;
+
+// Fills every cation-anion pair of Conf's species from the energy-landscape
+// table (oxides only; any other anion of a cation found there is refused), or
+// with Soft_Parameters derives them from the soft table and the species
+// table: Alpha = 1/b, Rmin = (0.9185 + 0.2285 |sA - sX|) R0 - b ln(VA/Nc)
+// (Nc below 0.1 taken as 6), D0 = 14.4 b^2 VA |VX| / (2 Rmin sqrt(nA nX)) for
+// main-group cations (classes 0, 1) and sqrt(2) 14.4 b^2 sqrt(VA |VX|) /
+// (Rmin sqrt(nA nX)) for the others. A cation the source lacks is an error
+// unless N_Pair_Lines is given; the pair lines are applied once, after the
+// source pass, so a line wins for the pair it names. The built-in tables are
+// released at a normal end.
+void Set_BVEL_Table(const BV_Atom_Config_Type& Conf, std::optional<int> N_Pair_Lines = std::nullopt,
+                    std::span<const std::string> Pair_Lines = {}, bool Soft_Parameters = false);
+
+// Applies Pair_Lines[0 .. N_Pair_Lines - 1]: "label label Nc R0 Rcut D0 Rmin
+// Alpha", labels in either order and any case (first four characters), each
+// number from the first 12 characters of its word, words after the eighth
+// ignored; blank lines skipped. Errors, naming the line where it matters:
+// fewer than 8 words, a label not among the species, two anions, a number that
+// does not read, fewer lines than N_Pair_Lines, tables not set up for Conf.
+// Lines before the failing one stay applied.
+void Set_BVEL_Pair_Params(const BV_Atom_Config_Type& Conf, int N_Pair_Lines,
+                          std::span<const std::string> Pair_Lines);
+
+// ---------------------------------------------------------------------------
+// Maps of a test ion over the grid (i/ndimx, j/ndimy, k/ndimz) of the cell,
+// i fastest. The other ions are the active atoms of Conf that are not of the
+// test species, expanded to the cell under every operator of SpG; every image
+// within Dist_Cutoff counts (the translations tried reach Dist_Cutoff |a*|,
+// |b*|, |c*| along the axes, so oblique cells lose none). Test_Species is
+// compared in capitals on its first four characters. Nothing happens when
+// Natoms or a grid size is below 1. Errors (no file then): no atom of the test
+// species, a species number outside 1..N_Species, pair tables not set up for
+// Conf, a pair the map needs without parameters, a file that cannot be
+// written. Files are written under a temporary name and renamed when complete.
+// ---------------------------------------------------------------------------
+
+// Bond-valence sum of the test ion: unlike-charged neighbours give
+// occ exp((d0 - d)/B0), like-charged ones a repulsion (0.99 (r_t + r_n)/d)^18
+// (d at least 0.0001 A). Without delta, favourable-site mode: the map holds
+// every sum, and up to ndimx points with |BVS - V| < 0.15 are listed as
+// sites, points closer than 0.8 A merged into the one nearer V. With delta,
+// mobility mode: the map holds the sums of points with |BVS - V| <= delta and
+// repulsion <= 0.01, 0 elsewhere, and Mobility_Volume (when given) their
+// volume. Writes File_Code + ".map" and File_Code + "_bvs.pgrid".
+void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Type& SpG, const cell::Cell_Type& Cell,
+                  std::string_view File_Code, int ndimx, int ndimy, int ndimz, std::string_view Test_Species,
+                  float Dist_Cutoff, std::optional<float> delta = std::nullopt, float* Mobility_Volume = nullptr);
+
+// Bond-valence energy landscape (eV) of the test ion from BVEL_Pair_Tables:
+// Morse terms of unlike-charged neighbours (D0 times the occupation) and a
+// screened Coulomb repulsion 14.399645 q q_t / sqrt(n_t n) occ (erfc(d/s)/d -
+// erfc(Rc/s)/Rc), s = 0.74 (r_t + r_n), of like-charged ones. With delta,
+// Mobility_Volume, Emin and Npix all given: the lowest energy, the count of
+// points within delta of it (inclusive) and their volume; a given Npix is
+// reset to 0 otherwise. Writes File_Code + "_bvel.pgrid" and, when Map_Output
+// is given, File_Code + ".map" (true: the values ten to a line; false: a table
+// of points with the count of terms of each).
+void Calc_BVEL_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Type& SpG, const cell::Cell_Type& Cell,
+                   std::string_view File_Code, int ndimx, int ndimy, int ndimz, std::string_view Test_Species,
+                   float Dist_Cutoff, std::optional<float> delta = std::nullopt, float* Mobility_Volume = nullptr,
+                   float* Emin = nullptr, int* Npix = nullptr, std::optional<bool> Map_Output = std::nullopt);
 
 // Frees every table of the module and clears the error state.
 void Reset_Bond_Valence() noexcept;

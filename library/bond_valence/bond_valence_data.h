@@ -33,9 +33,17 @@ struct SoftRow {
   std::array<int, kAnionColumns> reference;
 };
 
+// Energy-landscape row; the label may fill five characters ("NH4+1").
+struct BVELRow {
+  std::string_view species;
+  float nc, r0, rcut, d0, rmin, alpha;
+  int reference;
+};
+
 extern const std::array<SpeciesRow, 183> kSpeciesRows;
 extern const std::array<ParamRow, 247> kParamRows;
 extern const std::array<SoftRow, 168> kSoftRows;
+extern const std::array<BVELRow, 132> kBVELRows;
 
 }  // namespace tavelox::bond_valence::detail
 

@@ -12,6 +12,7 @@ namespace tavelox::bond_valence {
 std::vector<BV_Species_Entry_Type> BV_Species_Table;
 std::vector<BV_Param_Entry_Type> BV_Param_Table;
 std::vector<Soft_BV_Type> Soft_BV_Table;
+std::vector<BVEL_Param_Entry_Type> BVEL_Param_Table;
 
 namespace {
 
@@ -113,13 +114,45 @@ void Free_SoftBV_Param_Table() noexcept { release(Soft_BV_Table); }
 
 int soft_bv_index(std::string_view label) noexcept { return find_exact(Soft_BV_Table, label); }
 
+// ------------------------------------------- energy-landscape parameters
+
+void Fill_BVEL_Param_Table() {
+  hold(BVEL_Param_Table, detail::kBVELRows.size());
+  for (std::size_t i = 0; i < detail::kBVELRows.size(); ++i) {
+    const auto& r = detail::kBVELRows[i];
+    BVEL_Param_Entry_Type& e = BVEL_Param_Table[i];
+    e.Species = r.species;
+    e.Nc = r.nc;
+    e.R0 = r.r0;
+    e.Rcut = r.rcut;
+    e.D0 = r.d0;
+    e.Rmin = r.rmin;
+    e.Alpha = r.alpha;
+    e.Reference = r.reference;
+  }
+}
+
+void Free_BVEL_Param_Table() noexcept { release(BVEL_Param_Table); }
+
+int bvel_param_index(std::string_view label) noexcept {
+  if (label.size() != 4) return 0;
+  // The species table names the ammonium ion "NH+1"; its row carries the
+  // formula "NH4+1", which no four-character label could reach otherwise.
+  if (label == "NH+1") label = "NH4+1";
+  for (std::size_t i = 0; i < BVEL_Param_Table.size(); ++i)
+    if (BVEL_Param_Table[i].Species == label) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 // ------------------------------------------------------------ module state
 
 void Reset_Bond_Valence() noexcept {
   Free_BV_Species_Table();
   Free_BV_Param_Table();
   Free_SoftBV_Param_Table();
+  Free_BVEL_Param_Table();
   BV_Pair_Tables = {};
+  BVEL_Pair_Tables = {};
   Clear_Error_BVS();
 }
 

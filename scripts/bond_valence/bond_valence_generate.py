@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes library/bond_valence/bond_valence_data.cpp from the four TSV sources in
+"""Writes library/bond_valence/bond_valence_data.cpp from the five TSV sources in
 library/bond_valence/data/ (keyed by bond_valence_key_data.py). Run from anywhere:
     python3 scripts/bond_valence/bond_valence_generate.py
 Regenerating from unchanged sources gives the same file."""
@@ -116,6 +116,17 @@ def main():
         w('    {%s, %s, %s, %s, %s, %s},  // %d' % (
             text(rec['symb']), floats(rec['r0']), floats(rec['b0']), floats(rec['nc']), floats(rec['rcut']),
             ints(rec['ref']), k))
+    w('}};')
+    w('')
+
+    bvel = rows('bvel_params.tsv')
+    assert [int(r['row']) for r in bvel] == list(range(1, 133))
+    w('const std::array<BVELRow, 132> kBVELRows = {{')
+    for r in bvel:
+        assert 0 < len(r['species']) <= 5
+        w('    {%s, %s, %s, %s, %s, %s, %s, %s},  // %s' % (
+            text(r['species']), num(r['Nc']), num(r['R0']), num(r['Rcut']), num(r['D0']), num(r['Rmin']),
+            num(r['alpha']), int(r['reference']), r['row']))
     w('}};')
     w('')
     w('}  // namespace detail')

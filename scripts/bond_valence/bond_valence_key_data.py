@@ -2,9 +2,9 @@
 """Keys the source tables of the bond-valence module into library/bond_valence/data/.
 
 Reads the published-value files (default: ../shared/data beside the repository,
-or the folder given as the first argument) and writes the four TSV files that
+or the folder given as the first argument) and writes the five TSV files that
 scripts/bond_valence/bond_valence_generate.py compiles in:
-    bv_species.tsv, bond_valence_params.tsv, bond_valence_references.tsv, softbv_params.tsv
+    bv_species.tsv, bond_valence_params.tsv, bond_valence_references.tsv, softbv_params.tsv, bvel_params.tsv
 Every value that the suite's reference edition holds differently from the
 published files is set here, with a note on the row. Standard library only:
     python3 scripts/bond_valence/bond_valence_key_data.py [source folder]
@@ -233,12 +233,39 @@ def key_soft():
     ], ['row', 'cation', 'anion', 'column', 'R0', 'b', 'CN', 'Rcut', 'ref_code', 'source', 'notes'], out)
 
 
+# ------------------------------------------- energy-landscape parameters
+
+def key_bvel():
+    src = rows('bvel_params.tsv')
+    assert [int(r['row']) for r in src] == list(range(1, 133))
+    out = []
+    for r in src:
+        assert r['reference'] == '33'
+        row = {h: r[h] for h in ('row', 'species', 'Nc', 'R0', 'Rcut', 'D0', 'Rmin', 'alpha', 'reference', 'notes')}
+        # The source's notes cite its own documents; ours name what they mean.
+        row['notes'] = (row['notes'].replace("the Part's Rcut counts", 'the Rcut counts of the 2011 table')
+                        .replace('the Morse rule of Part 21.109', 'the soft-parameter Morse rule with n(Li, Na) = 2, 3'))
+        assert 'Part' not in row['notes']
+        out.append(row)
+    assert len({r['species'] for r in out}) == 132
+    write('bvel_params.tsv', [
+        'Energy-landscape (Morse) parameters of cation-oxide pairs, 132 rows in table order:',
+        'E(d) = D0 [(exp(alpha (Rmin - d)) - 1)^2 - 1]; Nc = average coordination number, R0 = bond-valence',
+        'parameter (angstrom), Rcut = cut-off (angstrom), D0 (eV), Rmin (angstrom), alpha (1/angstrom),',
+        'reference = index into the reference list.',
+        'Source: S. Adams & R. Prasada Rao, Phys. Status Solidi A 208, 1746-1753 (2011), as transcribed in two',
+        'public data files (D0 and Rmin to 5 decimals); where they disagree the row\'s note says which is taken.',
+        'Keyed by scripts/bond_valence/bond_valence_key_data.py.',
+    ], ['row', 'species', 'Nc', 'R0', 'Rcut', 'D0', 'Rmin', 'alpha', 'reference', 'notes'], out)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     key_species()
     key_params()
     key_references()
     key_soft()
+    key_bvel()
 
 
 if __name__ == '__main__':
