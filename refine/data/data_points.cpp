@@ -261,7 +261,10 @@ bool xy_sigma(int n) {
     r.p.Step = (r.p.Thmax - r.p.Thmin) / static_cast<float>(i - 1);
     return true;
   }
-  // Interpolation to the constant step of the INTER line.
+  // Interpolation to the constant step of the INTER line, through abscissae
+  // that must rise (equal or falling ones leave the spline undefined).
+  for (std::size_t j = 1; j < np; ++j)
+    if (!(r.txv[j] > r.txv[j - 1])) return stop_file(" => X,Y,Sigma abscissae do not rise: no interpolation ");
   const int cnt = count_from_range(r.txv[0], istep, r.txv[np - 1], 1.05f);
   if (istep <= 0.0f || cnt < 1) return stop_file(" => Invalid interpolation step in an X,Y,Sigma file ");
   if (!check_limit(cnt)) return false;
