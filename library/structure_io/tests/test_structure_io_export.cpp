@@ -434,7 +434,9 @@ TEST(PdbModel, AtomCountsEqualGemmiExpansion) {
       // An inversion centre on the face x = 1 (O), a general site on y = 1 (N).
       {"p-1_face", {4, 5, 6, 80, 95, 105}, "P -1", {{"O", {0.9999995f, 0.5f, 0.5f}}, {"N", {0.5f, 1.0f, 0.25f}}}},
       // Centring with sites on and across the faces.
-      {"fm3m_faces", {5.64f, 5.64f, 5.64f, 90, 90, 90}, "F m -3 m",
+      {"fm3m_faces",
+       {5.64f, 5.64f, 5.64f, 90, 90, 90},
+       "F m -3 m",
        {{"Na", {0, 0, 0.9999996f}}, {"O", {0.25f, 0.25f, -0.75f}}}},
   };
   for (const PdbCase& c : cases) {

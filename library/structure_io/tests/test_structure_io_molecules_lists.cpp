@@ -162,7 +162,8 @@ Vec3<double> cartesian_of(const Atom_Type& a, char kind, const Cell_Type& cell) 
   }
   if (kind == 'S') {
     const double deg = 3.14159265358979323846 / 180.0;
-    return {x * std::sin(y * deg) * std::cos(z * deg), x * std::sin(y * deg) * std::sin(z * deg), x * std::cos(y * deg)};
+    return {x * std::sin(y * deg) * std::cos(z * deg), x * std::sin(y * deg) * std::sin(z * deg),
+            x * std::cos(y * deg)};
   }
   return {x, y, z};
 }
@@ -252,10 +253,7 @@ TEST(MolCrystalToAtomList, FreeAtomsThenMoleculesInCrystal) {
     mc.Atm[k].X = {0.1f * static_cast<float>(k), 0.5f, 0.5f};
     mc.Atm[k].Mult = 4;
   }
-  mc.Mol[0] = chain_cartesian();
-  Reset_Molecule(mc.Mol[0], 5);
-  mc.Mol[0] = chain_cartesian();
-  // Five atoms: extend the chain by one.
+  // Two molecules of five atoms; only the first has crystal information.
   Molecule_Type five;
   Reset_Molecule(five, 5);
   five.Coordinates_Type = "C";
@@ -279,7 +277,30 @@ TEST(MolCrystalToAtomList, FreeAtomsThenMoleculesInCrystal) {
   molecules::Cartesian_to_Fractional(frac, mc.Cell);
   for (std::size_t a = 0; a < 5; ++a) {
     EXPECT_EQ(list.Atom[3 + a].X, frac.Atom_Coor[a]);
+    EXPECT_EQ(list.Atom[3 + a].Lab, five.Atom_Label[a]);
+    EXPECT_EQ(list.Atom[3 + a].Chem_Symb, "C");
     EXPECT_EQ(list.Atom[3 + a].Mult, 1);
+  }
+  // The first atom sits on the centre: x = XCentre + Orth_Cr_cel . M . 0.
+  EXPECT_EQ(list.Atom[3].X, five.XCentre);
+
+  // The error state stops the list at the first molecule after which it is
+  // set; the list keeps its size, with the atoms placed so far and
+  // initialised records after them. An error left standing from before (the
+  // routine never clears it) stops it at the first molecule, even one that
+  // needs no conversion.
+  mc.Mol[0] = frac;
+  mc.Mol[1] = five;
+  Molecules_Error = true;
+  Molecules_Error_Text = "an earlier failure";
+  MolCrystal_To_Atom_List(mc, list);
+  EXPECT_EQ(Molecules_Error_Text.trimmed(), "an earlier failure");
+  ASSERT_EQ(list.Num_Atoms, 13);
+  ASSERT_EQ(list.Atom.size(), 13u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(list.Atom[k], mc.Atm[k]);
+  for (std::size_t a = 3; a < 13; ++a) {
+    EXPECT_TRUE(list.Atom[a].Lab.blank());
+    EXPECT_EQ(list.Atom[a].X, (Vec3<float>{0, 0, 0}));
   }
 }
 
@@ -403,9 +424,11 @@ TEST(ZmatrixAtom, MeasureInvertsPlacement) {
     Zmatrix_Atom_To_Cartesian(d, t, tau, P, A, B, C);
     float d2 = 0, t2 = 0, tau2 = 0;
     Cartesian_Atom_To_Zmatrix(d2, t2, tau2, P, A, B, C);
-    EXPECT_NEAR(d2, d, 2e-5f * 10);
-    EXPECT_NEAR(t2, t, 5e-2f);
-    EXPECT_NEAR(tau2, tau, 5e-2f);
+    // Single precision: the arc-cosines near 0 and 180 lose the most (about
+    // 1e-3 degrees in the torsion).
+    EXPECT_NEAR(d2, d, 1e-5f);
+    EXPECT_NEAR(t2, t, 1e-3f);
+    EXPECT_NEAR(tau2, tau, 5e-3f);
   }
   // A torsion of -180 comes back as 180.
   const Vec3<float> A{0, 0, 0}, B{1, 0, 0}, C{1, 1, 0};
