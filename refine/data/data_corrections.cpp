@@ -23,26 +23,56 @@ std::array<float, 10>& block() noexcept {
 void Extinction_Y_Factor(float b, const std::array<float, 4>& R, float c, float d, int model, float& y, float* y_c,
                          float* y_d) {
   const float r0 = R[0], r1 = R[1], a = R[2], bb = R[3];
-  const bool known = model == 1 || model == 2;
-  if (!known || r1 == 0.0f || d == 0.0f) {
+  const auto none = [&] {
     y = 1.0f;
     if (y_c != nullptr) *y_c = 0.0f;
     if (y_d != nullptr) *y_d = 0.0f;
-    return;
+  };
+  if (model != 1 && model != 2) return none();
+  // x = k f h with f = 1.5 c/R1, g = 1.5 d. The product f h, its slope in f,
+  // (h (1 - f h w)) and dx/dd are written in forms that divide neither by c
+  // nor by d, so that c = 0 and d = 0 give their limits: with d = 0 there is
+  // no extinction (x = 0) but x still grows with d, and refining d from 0
+  // needs that slope (for model 1, where d enters as d^2, the slope from
+  // above). With R1 = 0, f is infinite and f h takes its limit.
+  constexpr float kSqrt2 = 1.41421356f;
+  const float k = r0 * b / 1.5f, g = 1.5f * d;
+  const float sd = d < 0.0f ? -1.0f : 1.0f;
+  float fh = 0.0f, dfh_df = 0.0f, dx_dd = 0.0f;
+  if (r1 == 0.0f) {
+    fh = model == 1 ? kSqrt2 * std::fabs(d) : g;
+    dx_dd = model == 1 ? k * kSqrt2 * sd : 1.5f * k;
+  } else {
+    const float f = 1.5f * c / r1;
+    if (model == 1) {
+      const float q = std::sqrt(2.0f * d * d + f * f);
+      if (q == 0.0f) {  // c = d = 0: h = 1, its value for f = 0
+        dfh_df = 1.0f;
+      } else {
+        const float h = kSqrt2 * std::fabs(d) / q;
+        fh = f * h;
+        dfh_df = h * 2.0f * d * d / (q * q);
+        dx_dd = k * kSqrt2 * sd * f * f * f / (q * q * q);
+      }
+    } else {
+      const float sum = g + f;  // h = g/(g + f)
+      if (sum == 0.0f) {
+        if (f != 0.0f) return none();  // the pole of the model, h infinite
+        dfh_df = 1.0f;                 // c = d = 0: h = 1, its value for f = 0
+      } else {
+        fh = f * g / sum;
+        dfh_df = g * g / (sum * sum);
+        dx_dd = 1.5f * k * f * f / (sum * sum);
+      }
+    }
   }
-  const float f = 1.5f * c / r1, g = 1.5f * d;
-  const float h = model == 1 ? 1.0f / std::sqrt(1.0f + f * f / (2.0f * d * d)) : 1.0f / (1.0f + f / g);
-  const float x = (r0 * b / 1.5f) * f * h;
+  const float x = k * fh;
   const float q = 1.0f + bb * x;
   y = 1.0f / std::sqrt(1.0f + 2.0f * x + a * x * x / q);
   if (y_c == nullptr && y_d == nullptr) return;
-  const float w = model == 1 ? f * h / (2.0f * d * d) : 1.0f / g;
   const float dydx = -y * y * y * (1.0f + a * x * (2.0f + bb * x) / (2.0f * q * q));
-  if (y_c != nullptr) {
-    // dx/dc = (R0 b/R1) h (1 - f h w), the same as x (1 - f h w)/c without dividing by c.
-    *y_c = dydx * (r0 * b / r1) * h * (1.0f - f * h * w);
-  }
-  if (y_d != nullptr) *y_d = dydx * 1.5f * w * x * h * f / g;
+  if (y_c != nullptr) *y_c = r1 == 0.0f ? 0.0f : dydx * k * (1.5f / r1) * dfh_df;
+  if (y_d != nullptr) *y_d = dydx * dx_dd;
 }
 
 void Cylinder_Absorption_Coeffs(float s) {

@@ -14,9 +14,11 @@ namespace refine::data {
 
 // R: R0 (multiplies b), R1 (divides c), A and B of the formula. model 1
 // (h = 1/sqrt(1 + f^2/(2 d^2))) or 2 (h = 1/(1 + f/g)); other models give
-// y = 1 and zero derivatives. With c = 0 the c-derivative takes the form that
-// does not divide by c; with d = 0 (models 1 and 2) or R1 = 0 the parameters
-// leave no extinction variable: y = 1 and both derivatives 0.
+// y = 1 and zero derivatives. c = 0, d = 0 and R1 = 0 give the limits of the
+// formulas, which are written so as not to divide by them: with d = 0, y = 1
+// and dy/dd is the slope of y as d grows from 0 (not zero: a refinement can
+// move d off 0); with R1 = 0 the term f = 1.5 c/R1 is infinite and y its
+// limit. At the pole of model 2 (1.5 d = -1.5 c/R1) y = 1, derivatives 0.
 void Extinction_Y_Factor(float b, const std::array<float, 4>& R, float c, float d, int model, float& y,
                          float* y_c = nullptr, float* y_d = nullptr);
 

@@ -26,6 +26,9 @@ TEST(Extinction_Y_Factor, DerivativesAgreeWithCentralDifferences) {
       {10.0f, {0.9f, 1.2f, 2.5f, 1.1f}, 1.3f, 0.2f, 1}, {10.0f, {0.9f, 1.2f, 2.5f, 1.1f}, 1.3f, 0.2f, 2},
       {0.3f, {4.0f, 0.5f, 0.0f, 0.0f}, 2.0f, 3.0f, 1},  {0.3f, {4.0f, 0.5f, 0.2f, 5.0f}, 2.0f, 3.0f, 2},
       {5.0f, {1.0f, 1.0f, 1.0f, 1.0f}, 0.05f, 1.0f, 1},
+      // Near d = 0 and with d negative (model 1 takes d as d^2).
+      {2.0f, {1.5f, 0.8f, 0.7f, 0.3f}, 0.4f, 0.02f, 1}, {2.0f, {1.5f, 0.8f, 0.7f, 0.3f}, 0.4f, 0.02f, 2},
+      {2.0f, {1.5f, 0.8f, 0.7f, 0.3f}, 0.4f, -0.6f, 1},
   };
   for (const Ext_Case& e : cases) {
     SCOPED_TRACE(::testing::Message() << "model " << e.model << " b " << e.b << " c " << e.c << " d " << e.d);
@@ -96,17 +99,42 @@ TEST(Extinction_Y_Factor, ZeroParametersGiveFiniteValues) {
     EXPECT_NEAR(yc, (yp - ym) / 2e-3f, 2e-3f * std::fabs(yc));
     EXPECT_EQ(yd, 0.0f);
   }
-  // d = 0 and R1 = 0 leave no extinction variable.
+  const std::array<float, 4> R{1.3f, 0.7f, 0.6f, 0.2f};
   for (int model : {1, 2}) {
+    SCOPED_TRACE(model);
+    // d = 0: no extinction, but y falls as d grows from 0; model 1 takes d
+    // as d^2, so its slope is the one from above (a forward difference),
+    // model 2 is smooth through 0 (a central difference).
     float y = 0, yc = 5, yd = 5;
-    Extinction_Y_Factor(2.0f, {1, 1, 1, 1}, 0.5f, 0.0f, model, y, &yc, &yd);
+    Extinction_Y_Factor(2.0f, R, 0.5f, 0.0f, model, y, &yc, &yd);
     EXPECT_EQ(y, 1.0f);
     EXPECT_EQ(yc, 0.0f);
-    EXPECT_EQ(yd, 0.0f);
-    Extinction_Y_Factor(2.0f, {1, 0, 1, 1}, 0.5f, 0.5f, model, y, &yc, &yd);
+    const float hd = 1e-3f;
+    float yp = 0, ym = 0;
+    Extinction_Y_Factor(2.0f, R, 0.5f, hd, model, yp);
+    Extinction_Y_Factor(2.0f, R, 0.5f, -hd, model, ym);
+    const float fd = model == 1 ? (yp - 1.0f) / hd : (yp - ym) / (2 * hd);
+    EXPECT_LT(yd, 0.0f);
+    EXPECT_NEAR(yd, fd, 1e-2f * std::fabs(fd));
+    // R1 = 0: the limit of a vanishing R1.
+    float y0 = 0, yc0 = 5, yd0 = 5, yt = 0, ydt = 0;
+    Extinction_Y_Factor(2.0f, {1.3f, 0.0f, 0.6f, 0.2f}, 0.5f, 0.8f, model, y0, &yc0, &yd0);
+    Extinction_Y_Factor(2.0f, {1.3f, 1e-6f, 0.6f, 0.2f}, 0.5f, 0.8f, model, yt, nullptr, &ydt);
+    EXPECT_NEAR(y0, yt, 1e-5f);
+    EXPECT_LT(y0, 1.0f);
+    EXPECT_EQ(yc0, 0.0f);
+    EXPECT_NEAR(yd0, ydt, 1e-4f * std::fabs(ydt));
+    // c = d = 0: no extinction, finite slopes.
+    Extinction_Y_Factor(2.0f, R, 0.0f, 0.0f, model, y, &yc, &yd);
     EXPECT_EQ(y, 1.0f);
     EXPECT_TRUE(std::isfinite(yc) && std::isfinite(yd));
   }
+  // The pole of model 2 (1.5 d = -f): no extinction rather than a division by zero.
+  float y = 0, yc = 5, yd = 5;
+  Extinction_Y_Factor(2.0f, {1.0f, 1.0f, 0.6f, 0.2f}, 0.5f, -0.5f, 2, y, &yc, &yd);
+  EXPECT_EQ(y, 1.0f);
+  EXPECT_EQ(yc, 0.0f);
+  EXPECT_EQ(yd, 0.0f);
 }
 
 TEST(Cylinder_Absorption_Coeffs, ValuesAtZero) {
