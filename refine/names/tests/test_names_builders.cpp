@@ -266,10 +266,7 @@ TEST_P(Builder, WritesTheExampleName) {
 
 INSTANTIATE_TEST_SUITE_P(Names, Builder, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Builder_Case>& param_info) {
-                           std::string id = param_info.param.id;
-                           for (char& ch : id)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return id;
+                           return case_id(param_info.param.id);
                          });
 
 // A builder sets the whole buffer to blanks first, whatever it held.

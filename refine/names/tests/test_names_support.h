@@ -4,7 +4,9 @@
 #ifndef REFINE_NAMES_TESTS_TEST_NAMES_SUPPORT_H
 #define REFINE_NAMES_TESTS_TEST_NAMES_SUPPORT_H
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,15 @@ std::string built(F&& f, std::size_t n = kNameLength) {
   std::string b(n, '#');
   f(b);
   return b;
+}
+
+// A readable test name of a table case: characters GoogleTest does not
+// take become '_'.
+inline std::string case_id(std::string_view id) {
+  std::string out(id);
+  for (char& ch : out)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return out;
 }
 
 // The name trimmed of its trailing blanks.

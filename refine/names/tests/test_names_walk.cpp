@@ -78,7 +78,7 @@ TEST_P(Tie_Break, FirstItemOfTheWalkNamesTheNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, Tie_Break, ::testing::ValuesIn(tie_cases()),
-                         [](const ::testing::TestParamInfo<Tie_Case>& param_info) { return param_info.param.id; });
+                         [](const ::testing::TestParamInfo<Tie_Case>& param_info) { return case_id(param_info.param.id); });
 
 TEST(Walk, EntriesNoItemCarriesAreLeftUntouched) {
   walk_job();
