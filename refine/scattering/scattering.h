@@ -13,6 +13,9 @@
 
 #include <array>
 #include <span>
+#include <string_view>
+
+#include "refine/job/job_data.h"
 
 namespace refine::scattering {
 
@@ -75,7 +78,93 @@ void Variable_Metric_Minimise(std::span<float> x, int iter, int n) noexcept;
 void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset, int cen,
                               const std::array<float, 3>& h, float s2, float& f2);
 
-// The fit's work area back to zero.
+// ---------------------------------------------------------------------------
+// Crystal structure factor with the form factors of extended objects. The
+// sums are templates over the scalar: float in the run, double for checks by
+// finite differences. beta items are used as stored (exp(-h'.beta.h')).
+// ---------------------------------------------------------------------------
+inline constexpr int kObjectItems = 64;  // atom items, 1-based item j at index j-1
+inline constexpr int kMaxObjects = 100;  // shape objects of a job
+inline constexpr int kShapeDerivatives = 12;
+
+// The two derivative arrays that the form-factor routines fill (real and
+// imaginary part of the form factor by the 64 atom items).
+template <class T>
+struct Object_FF_Derivs_Type {
+  std::array<T, kObjectItems> Real{};
+  std::array<T, kObjectItems> Imag{};
+};
+
+// |F|^2 (Y m^2, Y the Friedel mean, or |F(h)|^2 for |Irf| = 4 with an
+// integrated-data kind below 2 in absolute value) of reflection k of pattern
+// n for phase p: nsym reduced operators, nat atoms after offset, cen 1
+// acentric, h the indices and s2 = (sin(theta)/lambda)^2. Writes ASFA = m A,
+// BSFA = m B (unless Irf is 3 or -4, whose stored parts are added), FHASEN
+// when Fou or Rpa = -1 ask for it, and adds m^2 * multiplier * dY/dp of every
+// refined atom item to DERIV when the cycle's derivative switch is on, |Cry|
+// < 2 and the phase has refined atom items. The refined items and the
+// operators as reals are gathered once per phase and Cycle_Number. A species
+// or model number outside its table stops the job naming the atom (result 0).
+void Nuclear_SF_Crystal(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                        const std::array<float, 3>& h, float s2, float& result);
+// The same in double precision; the derivatives go to deriv (indexed by
+// parameter number - 1, as DERIV) instead of DERIV.
+void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                           const std::array<double, 3>& h, double s2, double& result, std::span<double> deriv);
+
+// Form factor (ffr, ffi) of object atom g (species number sigma < 0, -sigma
+// the row of pattern n's species table that holds its coefficients) of phase
+// p at s2 and rotated indices hp, chosen by the atom's species symbol ("ANOM",
+// "SPHS", "SPHE", the multipole keywords, "ELLI", "CYLI", "PARA"). The
+// derivative arrays (64 items each, empty: not wanted) are cleared and
+// filled for the refined items under the cycle's derivative conditions.
+template <class T>
+void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 3>& hp, T& ffr, T& ffi,
+                        std::span<T> dffr, std::span<T> dffi);
+// The per-cycle set-up of shape object g with the keyword: its slot, the
+// listing heading and description lines, the shape table and orientation
+// matrix. False when the object cannot have a slot (the job is stopped).
+bool Object_Setup(int g, std::string_view keyword);
+
+// Shape form factor of "ELLI", "CYLI" or "PARA" (ff left as it is for any
+// other keyword). angles = (phi, theta, chi) of items 26, 27, 28; sizes =
+// items 19..24; eps = item 22; rho = items 29..31; q the scattering vector
+// in the object's frame. d (cleared) gets, when asked: 1-3 by phi, theta,
+// chi; 4-9 by the sizes; 10-12 by the densities (the true partials).
+template <class T>
+void Shape_Form_Factor(std::string_view keyword, const std::array<T, 3>& angles, T Q, const std::array<T, 6>& sizes,
+                       T eps, const std::array<T, 3>& rho, T theta_q, T phi_q, bool derivatives,
+                       const std::array<T, 3>& q, T& ff, std::array<T, kShapeDerivatives>& d);
+// Box of half-sides a, b, c: 8abc (sin Xa/Xa)(sin Xb/Xb)(sin Xc/Xc) with
+// Xa = Q a sin(theta_q) cos(phi_q), Xb = Q b sin(theta_q) sin(phi_q), Xc = Q c
+// cos(theta_q), continuous along the axes; a zero half-side gives 0.
+template <class T>
+void Box_Form_Factor(T& ff, T Q, T a, T b, T c, T theta_q, T phi_q, T& d_a, T& d_b, T& d_c, T& d_theta, T& d_phi,
+                     bool derivatives);
+// F(x) = 3 (sin x - x cos x)/x^3 of x = R Q sqrt(sin^2 theta + eps^2 cos^2
+// theta), with its partials by R, eps and theta (series at small x).
+template <class T>
+void Spheroid_Term(T R, T eps, T Q, T theta, T& value, T& d_r, T& d_eps, T& d_theta);
+
+// Form factor of a "SASH" object: sqrt(4 pi) N (f + i f'') sum_k i^l c_k
+// y_k(u) j_l(Q R), the model record numbered by the atom's Spc item.
+template <class T>
+void Sash_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 3>& hp, T& ffr, T& ffi,
+                      std::span<T> dffr, std::span<T> dffi);
+
+// The object tables: slots in order of first use, ready flags of the cycle.
+struct Object_Tables_Type {
+  int Remembered_Cycle = -1;
+  int Object_Count = 0;
+  std::array<int, job::kMaxAtoms> Slot_Of_Atom{};  // 1-based slot, 0 none
+  std::array<bool, kMaxObjects> Ready{};
+  std::array<std::array<std::array<double, 3>, 3>, kMaxObjects> Orientation{};
+  std::array<std::array<float, 13>, kMaxObjects> Shape_Table{};
+};
+const Object_Tables_Type& Object_Tables() noexcept;
+
+// The fit's work area back to zero, the object tables and the per-phase
+// work storage cleared.
 void Reset_Scattering_State() noexcept;
 
 }  // namespace refine::scattering

@@ -7,6 +7,7 @@
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_internal.h"
 
 namespace refine::scattering {
 namespace {
@@ -36,7 +37,11 @@ bool finite(std::span<const float> v) noexcept {
 
 FF_Fit_Work_Type& FF_Fit_Work() noexcept { return g_work; }
 
-void Reset_Scattering_State() noexcept { g_work = FF_Fit_Work_Type{}; }
+void Reset_Scattering_State() noexcept {
+  g_work = FF_Fit_Work_Type{};
+  detail::reset_object_tables();
+  detail::reset_crystal_work();
+}
 
 void FF_Fit_Objective(const Fit_Vector& p, float& f) noexcept {
   f = 0.0f;

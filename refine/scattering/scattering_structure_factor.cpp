@@ -10,6 +10,7 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_internal.h"
 
 namespace refine::scattering {
 namespace {
@@ -22,6 +23,7 @@ constexpr int kListingUnit = 7;
 // six betas (items 1..5 and 13..18).
 constexpr int kPositionItems = 3;
 constexpr int kBetaItems = 6;
+constexpr int kObjectItemsPastBeta = kObjectItems - 18;  // items 19..64
 
 template <class T>
 T* reflection_entry(job::Dynamic_Array<T>& a, int k, int n) noexcept {
@@ -36,6 +38,7 @@ struct Atom_Sums {
   float c = 0.0f, s = 0.0f;                                // sum T cos(phi), T sin(phi)
   float dc_x[kPositionItems] = {}, ds_x[kPositionItems] = {};  // by x, y, z
   float dc_b[kBetaItems] = {}, ds_b[kBetaItems] = {};          // by beta11..beta23
+  float dc_o[kObjectItemsPastBeta] = {}, ds_o[kObjectItemsPastBeta] = {};  // by items 19..64 of an object
 };
 
 }  // namespace
@@ -84,8 +87,9 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
     at = Atom_Terms{};
     const auto& atom = job::Atom(ga);
     const int sigma = species.Atom_Species[static_cast<std::size_t>(ga - 1)];
-    // Extended objects take their form factor from the object models.
-    if (sigma < 0) continue;
+    // Extended objects take their form factor, and their f'', from the
+    // object models, once per operator.
+    const bool object = sigma < 0;
     const float biso = atom.P[3], occ = atom.P[4];
     const float tb = std::exp(-biso * s2);
     float f = 1.0f, fpp = 0.0f;
@@ -103,6 +107,16 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
         f += species.Species_F_Prime[si];
         if (electron) f = (rec[10] - f) * 0.023934f / s2;
       }
+    }
+    if (object && sigma < job::kObjectWithoutSpecies) {
+      detail::stop_for_atom(ga, "species number ", sigma);
+      f2 = 0.0f;
+      return;
+    }
+    if (sigma > job::kMaxSpecies) {
+      detail::stop_for_atom(ga, "species number ", sigma);
+      f2 = 0.0f;
+      return;
     }
     int first = 1, last = nsym;
     if (atom.In != 0 && atom.Fin != 0) {
@@ -125,7 +139,22 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
                                     2.0f * hp[0] * hp[1], 2.0f * hp[0] * hp[2], 2.0f * hp[1] * hp[2]};
       float q = 0.0f;
       for (int b = 0; b < kBetaItems; ++b) q += beta[b] * hh[b];
-      const float t = std::exp(-q);
+      float t = std::exp(-q);
+      if (object) {
+        std::array<float, kObjectItems> d{};
+        float ff = 1.0f;
+        const std::array<float, 3> hpa = {hp[0], hp[1], hp[2]};
+        Object_Form_Factor<float>(n, p, sigma, ga, s2, hpa, ff, fpp, derivatives ? std::span<float>(d) : std::span<float>(),
+                                  {});
+        const float cp = std::cos(phi), sp = std::sin(phi);
+        for (int o = 0; o < kObjectItemsPastBeta; ++o) {
+          const float dv = d[static_cast<std::size_t>(18 + o)];
+          if (dv == 0.0f) continue;
+          sm.dc_o[o] += dv * t * cp;
+          if (acentric) sm.ds_o[o] += dv * t * sp;
+        }
+        t *= ff;
+      }
       const float tc = t * std::cos(phi), ts = t * std::sin(phi);
       sm.c += tc;
       for (int c = 0; c < kPositionItems; ++c) sm.dc_x[c] -= kTwoPi * hp[c] * ts;
@@ -208,6 +237,8 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
     if (atom.N_t >= 2) {
       for (int b = 0; b < kBetaItems; ++b)
         add(atom, 13 + b, at.u * sm.dc_b[b], at.u * sm.ds_b[b], at.v * sm.dc_b[b], at.v * sm.ds_b[b]);
+      for (int o = 0; o < kObjectItemsPastBeta; ++o)
+        add(atom, 19 + o, at.u * sm.dc_o[o], at.u * sm.ds_o[o], at.v * sm.dc_o[o], at.v * sm.ds_o[o]);
     }
   }
 }

@@ -1,0 +1,547 @@
+// The crystal structure factor of one reflection of a phase with its
+// derivatives, as a template over the scalar (float in the run, double for
+// checks by finite differences). F(h) and F(-h) are summed side by side, each
+// object's form factor taken at h' and at -h' where it is not even, so the
+// Friedel mean and |F(h)|^2 both follow exactly. Operators as reals and the
+// refined atom items are gathered once per phase and cycle into per-phase
+// storage; per reflection each species' f is formed once, and per operator
+// h' and t.h. Error handling: a species or model number outside its table
+// stops the job through the front end's stop box, naming the atom.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "refine/codes/codes.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
+#include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_internal.h"
+
+namespace refine::scattering {
+namespace detail {
+
+void stop_for_atom(int g, std::string_view what, int number) {
+  std::string label = "?";
+  if (g >= 1 && g <= job::kMaxAtoms) label = std::string(job::Atom(g).Label.trimmed());
+  std::string line = " => ";
+  line += what;
+  tavelox::textio::put_i(line, number, 0);
+  line += " of atom ";
+  line += label;
+  line += " is outside its table";
+  job::Write_Screen_Line(line);
+  job::Stop_Warning_Message(" Wrong " + std::string(what) + " of atom " + label, 1);
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr int kLanes = 8;  // partial sums of the operator reductions
+constexpr double kMottBethe = 0.023934;
+
+template <class T>
+struct C2 {
+  T re = 0, im = 0;
+};
+template <class T>
+inline C2<T> cmul(C2<T> a, C2<T> b) noexcept {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+template <class T>
+inline T re_mul(C2<T> a, C2<T> b) noexcept {
+  return a.re * b.re - a.im * b.im;
+}
+
+enum class Atom_Kind { Point, Object, Sash };
+
+// Sums of one atom over its operators: S (amplitude), X (by x, y, z over
+// 2 pi), B (by the betas without the minus sign), for F(h) (p) and F(-h) (m).
+template <class T>
+struct Atom_Sums {
+  C2<T> sp, sm;
+  std::array<C2<T>, 3> xp{}, xm{};
+  std::array<C2<T>, 6> bp{}, bm{};
+  C2<T> w, w_occ;  // Occ T_iso (f + i f''), and its derivative by Occ
+};
+
+struct Refined_Item {
+  int atom = 0;    // 0-based within the phase
+  int item = 0;    // 1..64
+  int number = 0;  // parameter number
+  double multiplier = 1.0;
+  int object_slot = -1;  // index into the object derivative sums
+};
+
+struct Atom_Info {
+  Atom_Kind kind = Atom_Kind::Point;
+  int sigma = 0;
+  int object_first = 0, object_count = 0;  // refined object items in object_items
+};
+
+template <class T>
+struct Phase_Work {
+  bool valid = false;
+  int cycle = 0, n = 0, nat = 0, offset = 0, nsym = 0;
+  bool derivatives = false;
+  const void* ops_data = nullptr;
+  bool stopped = false;
+  int padded = 0;
+  // Operators: rotation (row-major, h' = h R), translation.
+  std::vector<T> rot, trans;
+  // Per reflection: h' (3 rows), t.h, the six beta index products.
+  std::vector<T> hp0, hp1, hp2, th, hh[6];
+  std::vector<T> tc, ts;
+  std::vector<Atom_Info> atoms;
+  std::vector<Atom_Sums<T>> sums;
+  std::vector<Refined_Item> items;
+  std::vector<int> object_items;          // item index 0..63 of each refined object item
+  std::vector<C2<T>> object_dp, object_dm;  // their sums for F(h), F(-h)
+  std::array<T, kObjectItems> dffr{}, dffi{}, dffr_m{}, dffi_m{};
+};
+
+template <class T>
+std::array<Phase_Work<T>, job::kMaxPhases>& phase_work() {
+  static std::array<Phase_Work<T>, job::kMaxPhases> w;
+  return w;
+}
+
+bool is_keyword(const job::Atom_Record& a, std::string_view k) noexcept {
+  const auto v = a.Species.view();
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = v[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != k[i]) return false;
+  }
+  return true;
+}
+
+double item_multiplier(const job::Atom_Record& a, std::size_t it) {
+  const auto& control = job::Job().Control;
+  return control.Codes_Decoded ? static_cast<double>(a.C[it])
+                               : static_cast<double>(codes::Decode_Code(a.C[it]).Multiplier);
+}
+
+// The per-phase gathering: operators as reals, atom kinds and ranges, the
+// refined items. False when the job was stopped for an atom.
+template <class T>
+bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool derivatives,
+            std::size_t deriv_size) {
+  const auto& job_data = job::Job();
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  if (w.valid && w.cycle == job_data.Cycle.Cycle_Number && w.n == n && w.nat == nat && w.offset == offset &&
+      w.nsym == nsym && w.derivatives == derivatives && w.ops_data == ops.data())
+    return !w.stopped;
+  w.valid = true;
+  w.cycle = job_data.Cycle.Cycle_Number;
+  w.n = n, w.nat = nat, w.offset = offset, w.nsym = nsym, w.derivatives = derivatives, w.ops_data = ops.data();
+  w.stopped = false;
+  w.padded = (nsym + kLanes - 1) / kLanes * kLanes;
+  const auto np = static_cast<std::size_t>(w.padded);
+  w.rot.assign(9 * static_cast<std::size_t>(nsym), T(0));
+  w.trans.assign(3 * static_cast<std::size_t>(nsym), T(0));
+  for (int s = 0; s < nsym; ++s) {
+    const auto& op = ops[static_cast<std::size_t>(s)];
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) w.rot[9 * static_cast<std::size_t>(s) + 3 * i + j] = static_cast<T>(op.Rot[i][j]);
+      w.trans[3 * static_cast<std::size_t>(s) + i] = static_cast<T>(op.Trans[i]);
+    }
+  }
+  for (auto* v : {&w.hp0, &w.hp1, &w.hp2, &w.th, &w.tc, &w.ts}) v->assign(np, T(0));
+  for (auto& v : w.hh) v.assign(np, T(0));
+  w.atoms.assign(static_cast<std::size_t>(nat), Atom_Info{});
+  w.sums.assign(static_cast<std::size_t>(nat), Atom_Sums<T>{});
+  w.items.clear();
+  w.object_items.clear();
+  const auto& species = job::Species_Table(n);
+  const int sash_count = job_data.Phase_Areas.Models.Sash_Count;
+  for (int i = 0; i < nat; ++i) {
+    const int g = offset + i + 1;
+    const auto& a = job::Atom(g);
+    Atom_Info& info = w.atoms[static_cast<std::size_t>(i)];
+    const int sigma = species.Atom_Species[static_cast<std::size_t>(g - 1)];
+    if (sigma > job::kMaxSpecies || sigma < job::kObjectWithoutSpecies) {
+      detail::stop_for_atom(g, "species number ", sigma);
+      w.stopped = true;
+      return false;
+    }
+    info.sigma = sigma;
+    if (sigma < 0) {
+      info.kind = is_keyword(a, "SASH") ? Atom_Kind::Sash : Atom_Kind::Object;
+      if (info.kind == Atom_Kind::Sash && (a.Spc < 1 || a.Spc > sash_count || a.Spc > job::kMaxModelRecords)) {
+        detail::stop_for_atom(g, "SASH model number ", a.Spc);
+        w.stopped = true;
+        return false;
+      }
+    }
+    info.object_first = static_cast<int>(w.object_items.size());
+    if (!derivatives) continue;
+    for (int item = 1; item <= kObjectItems; ++item) {
+      const auto it = static_cast<std::size_t>(item - 1);
+      const int number = a.N[it];
+      if (number < 1 || static_cast<std::size_t>(number) > deriv_size) continue;
+      if (item >= 6 && item <= 12) continue;
+      if (item >= 13 && a.N_t <= 1) continue;
+      if (item >= 19 && sigma >= 0) continue;  // only objects depend on items 19..64
+      Refined_Item r{i, item, number, item_multiplier(a, it), -1};
+      if (item >= 19) {
+        r.object_slot = static_cast<int>(w.object_items.size());
+        w.object_items.push_back(item - 1);
+      }
+      w.items.push_back(r);
+    }
+    info.object_count = static_cast<int>(w.object_items.size()) - info.object_first;
+  }
+  w.object_dp.assign(w.object_items.size(), C2<T>{});
+  w.object_dm.assign(w.object_items.size(), C2<T>{});
+  return true;
+}
+
+template <class T>
+T* reflection_entry(job::Dynamic_Array<T>& a, int k, int n) noexcept {
+  if (!a.allocated() || k < 1 || n < 1) return nullptr;
+  const auto r = static_cast<std::size_t>(k - 1), p = static_cast<std::size_t>(n - 1);
+  if (r >= a.extent(0) || p >= a.extent(1)) return nullptr;
+  return &a(r, p);
+}
+
+// Sums of lane-split partial sums (the compiler keeps the lanes in vectors).
+template <class T>
+inline T lane_sum(const T* a, const T* b, int padded) noexcept {
+  T acc[kLanes] = {};
+  for (int o = 0; o < padded; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l] * b[o + l];
+  T s = 0;
+  for (int l = 0; l < kLanes; ++l) s += acc[l];
+  return s;
+}
+template <class T>
+inline T lane_sum(const T* a, int padded) noexcept {
+  T acc[kLanes] = {};
+  for (int o = 0; o < padded; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l];
+  T s = 0;
+  for (int l = 0; l < kLanes; ++l) s += acc[l];
+  return s;
+}
+
+template <class T>
+void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
+                 T& result, std::span<T> deriv_out, bool to_deriv) {
+  result = T(0);
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
+  auto& job_data = job::Job();
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  nsym = std::clamp(nsym, 0, static_cast<int>(ops.size()));
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  const bool acentric = cen == 1;
+  const auto& pattern = job::Pattern(n);
+  const auto& ms = job::Microstructure(p);
+  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
+  const bool electron = std::abs(job::Phase_Pattern(p, n).Jtyp) == 4;
+  const auto& phase = job::Phase(p);
+  const T m = static_cast<T>(phase.Sym_Factor);
+  const T m2 = static_cast<T>(phase.Sym_Factor2);
+
+  auto& deriv_array = job_data.Arrays.DERIV;
+  const std::size_t deriv_size = to_deriv ? (deriv_array.allocated() ? deriv_array.size() : 0) : deriv_out.size();
+  const bool derivatives = detail::derivatives_wanted(p) && deriv_size > 0 && nat > 0;
+
+  Phase_Work<T>& w = phase_work<T>()[static_cast<std::size_t>(p - 1)];
+  if (!gather(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return;
+  const int padded = w.padded;
+
+  // Per reflection: h' = h R and t.h of every operator, the beta products.
+  for (int s = 0; s < nsym; ++s) {
+    const T* r = &w.rot[9 * static_cast<std::size_t>(s)];
+    const T* t = &w.trans[3 * static_cast<std::size_t>(s)];
+    const auto o = static_cast<std::size_t>(s);
+    const T a = h[0] * r[0] + h[1] * r[3] + h[2] * r[6];
+    const T b = h[0] * r[1] + h[1] * r[4] + h[2] * r[7];
+    const T c = h[0] * r[2] + h[1] * r[5] + h[2] * r[8];
+    w.hp0[o] = a, w.hp1[o] = b, w.hp2[o] = c;
+    w.th[o] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    w.hh[0][o] = a * a, w.hh[1][o] = b * b, w.hh[2][o] = c * c;
+    w.hh[3][o] = T(2) * a * b, w.hh[4][o] = T(2) * a * c, w.hh[5][o] = T(2) * b * c;
+  }
+
+  // Each species' f and f'' once.
+  const auto& species = job::Species_Table(n);
+  std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
+  {
+    const int nsc = pattern.Nsc;
+    const T stheta = std::sqrt(s2 > T(0) ? s2 : T(0));
+    for (int sg = 1; sg <= job::kMaxSpecies; ++sg) {
+      const auto si = static_cast<std::size_t>(sg - 1);
+      T f;
+      if (nsc < 0 && sg <= -nsc && species.Species_Table_Points[si] > 0) {
+        float y = 1.0f;
+        Interpolate_Species_Table(n, static_cast<float>(2000.0 * static_cast<double>(stheta)), sg, y);
+        f = static_cast<T>(y) + static_cast<T>(species.Species_F_Prime[si]);
+      } else {
+        const auto& rec = species.Species_Record[si];
+        if (electron) {
+          // 0.023934 (Z - f)/s^2 with the Gaussians as 1 - exp(-b s^2) over
+          // s^2: no cancellation at small s, the limit sum a b at s = 0.
+          const T z_minus_f0 = static_cast<T>(rec[10]) - static_cast<T>(rec[8]) - static_cast<T>(species.Species_F_Prime[si]) -
+                               (static_cast<T>(rec[0]) + static_cast<T>(rec[2]) + static_cast<T>(rec[4]) + static_cast<T>(rec[6]));
+          T g = 0;
+          for (std::size_t j = 0; j < 4; ++j) {
+            const T a = static_cast<T>(rec[2 * j]), b = static_cast<T>(rec[2 * j + 1]);
+            g += s2 > T(0) ? a * (-std::expm1(-b * s2)) / s2 : a * b;
+          }
+          f = static_cast<T>(kMottBethe) * (g + (s2 > T(0) ? z_minus_f0 / s2 : T(0)));
+        } else {
+          f = static_cast<T>(rec[8]);
+          for (std::size_t j = 0; j < 4; ++j)
+            f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
+          f += static_cast<T>(species.Species_F_Prime[si]);
+        }
+      }
+      f_of[static_cast<std::size_t>(sg)] = f;
+      fpp_of[static_cast<std::size_t>(sg)] = static_cast<T>(species.Species_F_Double_Prime[si]);
+    }
+  }
+
+  for (auto& v : w.object_dp) v = C2<T>{};
+  for (auto& v : w.object_dm) v = C2<T>{};
+  C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
+  const T kTwoPi = static_cast<T>(6.283185307179586);
+  for (int i = 0; i < nat; ++i) {
+    const int g = offset + i + 1;
+    const auto& a = job::Atom(g);
+    const Atom_Info& info = w.atoms[static_cast<std::size_t>(i)];
+    // Operators In..Fin of the atom line (both given), else all: [first, last).
+    int first = 0, last = nsym;
+    if (a.In != 0 && a.Fin != 0) {
+      first = std::clamp(a.In, 1, nsym + 1) - 1;
+      last = std::clamp(a.Fin, first, nsym);
+    }
+    Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
+    sm = Atom_Sums<T>{};
+    const T x = static_cast<T>(a.P[0]), y = static_cast<T>(a.P[1]), z = static_cast<T>(a.P[2]);
+    const T biso = static_cast<T>(a.P[3]), occ = static_cast<T>(a.P[4]);
+    const T tiso = std::exp(-biso * s2);
+    T f = T(1), fpp = T(0);
+    if (info.sigma >= 1) {
+      f = f_of[static_cast<std::size_t>(info.sigma)];
+      fpp = fpp_of[static_cast<std::size_t>(info.sigma)];
+    }
+    sm.w_occ = {tiso * f, tiso * fpp};
+    sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
+    const T beta[6] = {static_cast<T>(a.P[12]), static_cast<T>(a.P[13]), static_cast<T>(a.P[14]),
+                       static_cast<T>(a.P[15]), static_cast<T>(a.P[16]), static_cast<T>(a.P[17])};
+    if (last <= first) continue;  // an empty operator range adds nothing
+    if (info.kind == Atom_Kind::Point) {
+      // The hot loop: element-wise over the padded operators, then zero the
+      // operators outside the atom's range, then lane-split reductions.
+      T* tc = w.tc.data();
+      T* ts = w.ts.data();
+      const T* h0 = w.hp0.data();
+      const T* h1 = w.hp1.data();
+      const T* h2 = w.hp2.data();
+      const T* th = w.th.data();
+      const bool anisotropic = beta[0] != T(0) || beta[1] != T(0) || beta[2] != T(0) || beta[3] != T(0) ||
+                               beta[4] != T(0) || beta[5] != T(0);
+      if (anisotropic) {
+        const T *q0 = w.hh[0].data(), *q1 = w.hh[1].data(), *q2 = w.hh[2].data(), *q3 = w.hh[3].data(),
+                *q4 = w.hh[4].data(), *q5 = w.hh[5].data();
+        for (int o = 0; o < padded; ++o) {
+          const T r = x * h0[o] + y * h1[o] + z * h2[o] + th[o];
+          const T q = beta[0] * q0[o] + beta[1] * q1[o] + beta[2] * q2[o] + beta[3] * q3[o] + beta[4] * q4[o] +
+                      beta[5] * q5[o];
+          T sn, cs;
+          detail::sin_cos_cycles(r, sn, cs);
+          const T t = detail::exp_fast(-q);
+          tc[o] = t * cs;
+          ts[o] = t * sn;
+        }
+      } else {
+        for (int o = 0; o < padded; ++o) {
+          const T r = x * h0[o] + y * h1[o] + z * h2[o] + th[o];
+          T sn, cs;
+          detail::sin_cos_cycles(r, sn, cs);
+          tc[o] = cs;
+          ts[o] = sn;
+        }
+      }
+      for (int o = 0; o < first; ++o) tc[o] = ts[o] = T(0);
+      for (int o = last; o < padded; ++o) tc[o] = ts[o] = T(0);
+      // Centric code other than 1: cosine terms only (the sines still give
+      // the position derivatives).
+      const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
+      sm.sp = {c, s};
+      sm.sm = {c, -s};
+      if (derivatives) {
+        const T* hs[3] = {h0, h1, h2};
+        for (std::size_t j = 0; j < 3; ++j) {
+          const T sx = lane_sum(ts, hs[j], padded);
+          const T cx = acentric ? lane_sum(tc, hs[j], padded) : T(0);
+          // d/dphi of T (cos + i sin) and of T (cos - i sin).
+          sm.xp[j] = {-sx, cx};
+          sm.xm[j] = {-sx, -cx};
+        }
+        if (a.N_t > 1) {
+          for (std::size_t b = 0; b < 6; ++b) {
+            const T cb = lane_sum(tc, w.hh[b].data(), padded);
+            const T sb = acentric ? lane_sum(ts, w.hh[b].data(), padded) : T(0);
+            sm.bp[b] = {cb, sb};
+            sm.bm[b] = {cb, -sb};
+          }
+        }
+      }
+    } else {
+      // Objects: the form factor at h' (and at -h' for a density expanded
+      // in harmonics, whose odd terms change sign) for every operator.
+      const bool want = derivatives && info.object_count > 0;
+      const std::span<T> dr = want ? std::span<T>(w.dffr) : std::span<T>();
+      const std::span<T> di = want ? std::span<T>(w.dffi) : std::span<T>();
+      const std::span<T> drm = want ? std::span<T>(w.dffr_m) : std::span<T>();
+      const std::span<T> dim = want ? std::span<T>(w.dffi_m) : std::span<T>();
+      for (int o = first; o < last; ++o) {
+        const auto uo = static_cast<std::size_t>(o);
+        const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
+        T ffr = T(1), ffi = T(0), ffr_m, ffi_m;
+        if (info.kind == Atom_Kind::Sash) {
+          Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
+          const std::array<T, 3> hmo = {-hpo[0], -hpo[1], -hpo[2]};
+          Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hmo, ffr_m, ffi_m, drm, dim);
+        } else {
+          Object_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
+          ffr_m = ffr, ffi_m = ffi;
+        }
+        const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
+        const T q = beta[0] * w.hh[0][uo] + beta[1] * w.hh[1][uo] + beta[2] * w.hh[2][uo] + beta[3] * w.hh[3][uo] +
+                    beta[4] * w.hh[4][uo] + beta[5] * w.hh[5][uo];
+        T sn, cs;
+        detail::sin_cos_cycles(r, sn, cs);
+        const T t = std::exp(-q);
+        const T sa = acentric ? sn : T(0), ca = acentric ? cs : T(0);
+        const C2<T> ep{t * cs, t * sa}, em{t * cs, -t * sa};
+        const C2<T> e_p = cmul(ep, C2<T>{ffr, ffi}), e_m = cmul(em, C2<T>{ffr_m, ffi_m});
+        // d/dphi of the phase factors (cosine alone for centric codes).
+        const C2<T> dphi_p = cmul(C2<T>{-t * sn, t * ca}, C2<T>{ffr, ffi});
+        const C2<T> dphi_m = cmul(C2<T>{-t * sn, -t * ca}, C2<T>{ffr_m, ffi_m});
+        sm.sp.re += e_p.re, sm.sp.im += e_p.im;
+        sm.sm.re += e_m.re, sm.sm.im += e_m.im;
+        if (!derivatives) continue;
+        for (std::size_t j = 0; j < 3; ++j) {
+          sm.xp[j].re += hpo[j] * dphi_p.re, sm.xp[j].im += hpo[j] * dphi_p.im;
+          sm.xm[j].re += hpo[j] * dphi_m.re, sm.xm[j].im += hpo[j] * dphi_m.im;
+        }
+        if (a.N_t > 1) {
+          for (std::size_t b = 0; b < 6; ++b) {
+            const T hb = w.hh[b][uo];
+            sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
+            sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
+          }
+        }
+        for (int j = 0; j < info.object_count; ++j) {
+          const auto slot = static_cast<std::size_t>(info.object_first + j);
+          const auto it = static_cast<std::size_t>(w.object_items[slot]);
+          const bool sash = info.kind == Atom_Kind::Sash;
+          const C2<T> dp = cmul(ep, C2<T>{w.dffr[it], w.dffi[it]});
+          const C2<T> dm = cmul(em, sash ? C2<T>{w.dffr_m[it], w.dffi_m[it]} : C2<T>{w.dffr[it], w.dffi[it]});
+          w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
+          w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
+        }
+      }
+    }
+    const C2<T> ap = cmul(sm.w, sm.sp), am = cmul(sm.w, sm.sm);
+    fp.re += ap.re, fp.im += ap.im;
+    fm.re += am.re, fm.im += am.im;
+  }
+
+  // Parts stored by another contribution (Irf 3 or -4) enter both F(h) and F(-h).
+  float* asfa = reflection_entry(job_data.Arrays.ASFA, k, n);
+  float* bsfa = reflection_entry(job_data.Arrays.BSFA, k, n);
+  if (irf == 3 || irf == -4) {
+    const T mm = m != T(0) ? m : T(1);
+    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
+    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
+    fp.re += sa, fp.im += sb;
+    fm.re += sa, fm.im += sb;
+  } else {
+    if (asfa != nullptr) *asfa = static_cast<float>(m * fp.re);
+    if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp.im);
+  }
+  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
+  const T yp = fp.re * fp.re + fp.im * fp.im, ym = fm.re * fm.re + fm.im * fm.im;
+  const T yv = single ? yp : T(0.5) * (yp + ym);
+  result = yv * m2;
+
+  if (pattern.Fou != 0 || job_data.Control.Rpa == -1) {
+    // The phase of A + iB in [0, 2 pi); atan2 keeps full precision near
+    // +-pi/2, where the arcsine of B/|F| does not.
+    T alpha = T(0);
+    if (yp >= T(1e-5)) {
+      alpha = std::atan2(fp.im, fp.re);
+    } else if (fp.re < T(0)) {
+      alpha = static_cast<T>(3.141592653589793);
+    }
+    if (alpha < T(0)) {
+      alpha += kTwoPi;
+      if (alpha >= kTwoPi) alpha = T(0);
+    }
+    if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = static_cast<float>(alpha);
+  }
+
+  if (!derivatives) return;
+  // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F) (twice that of F(h) alone for |F(h)|^2).
+  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
+  const C2<T> gp{kp * fp.re, -kp * fp.im}, gm{km * fm.re, -km * fm.im};
+  for (const Refined_Item& r : w.items) {
+    const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(r.atom)];
+    const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
+    T d = 0;
+    const int item = r.item;
+    if (item <= 3) {
+      const auto j = static_cast<std::size_t>(item - 1);
+      // dF = 2 pi W X (X the phase derivatives summed with h'_j).
+      d = kTwoPi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
+    } else if (item == 4) {
+      d = -s2 * (re_mul(agp, sm.sp) + re_mul(agm, sm.sm));
+    } else if (item == 5) {
+      d = re_mul(cmul(gp, sm.w_occ), sm.sp) + re_mul(cmul(gm, sm.w_occ), sm.sm);
+    } else if (item <= 18) {
+      const auto b = static_cast<std::size_t>(item - 13);
+      d = -(re_mul(agp, sm.bp[b]) + re_mul(agm, sm.bm[b]));
+    } else if (r.object_slot >= 0) {
+      const auto s = static_cast<std::size_t>(r.object_slot);
+      d = re_mul(agp, w.object_dp[s]) + re_mul(agm, w.object_dm[s]);
+    }
+    const T v = m2 * static_cast<T>(r.multiplier) * d;
+    const auto idx = static_cast<std::size_t>(r.number - 1);
+    if (to_deriv) {
+      deriv_array(idx) += static_cast<float>(v);
+    } else {
+      deriv_out[idx] += v;
+    }
+  }
+}
+
+}  // namespace
+
+void Nuclear_SF_Crystal(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h,
+                        float s2, float& result) {
+  crystal_sum<float>(n, k, p, nsym, nat, offset, cen, h, s2, result, {}, true);
+}
+
+void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                           const std::array<double, 3>& h, double s2, double& result, std::span<double> deriv) {
+  crystal_sum<double>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false);
+}
+
+namespace detail {
+void reset_crystal_work() noexcept {
+  for (auto& w : phase_work<float>()) w.valid = false;
+  for (auto& w : phase_work<double>()) w.valid = false;
+}
+}  // namespace detail
+
+}  // namespace refine::scattering

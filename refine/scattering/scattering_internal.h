@@ -1,0 +1,152 @@
+// Helpers shared by the structure-factor and form-factor sources of
+// refine/scattering: scalar kernels with their small-argument series, the
+// derivative conditions of the cycle, and the job stop naming an atom.
+#ifndef REFINE_SCATTERING_SCATTERING_INTERNAL_H
+#define REFINE_SCATTERING_SCATTERING_INTERNAL_H
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "refine/job/job_data.h"
+
+namespace refine::scattering::detail {
+
+inline void sin_cos(float x, float& s, float& c) noexcept { ::sincosf(x, &s, &c); }
+inline void sin_cos(double x, double& s, double& c) noexcept { ::sincos(x, &s, &c); }
+
+// sin(x)/x and its derivative (cos x - sin x / x)/x, by series below |x| = 0.5.
+template <class T>
+void sinc(T x, T& value, T& slope) noexcept {
+  const T x2 = x * x;
+  if (std::fabs(x) < T(0.5)) {
+    // 1 - x^2/6 + x^4/120 - x^6/5040 + x^8/362880 - x^10/39916800
+    value = T(1) + x2 * (T(-1.0 / 6) + x2 * (T(1.0 / 120) + x2 * (T(-1.0 / 5040) + x2 * (T(1.0 / 362880) +
+                                                                                          x2 * T(-1.0 / 39916800)))));
+    slope = x * (T(-1.0 / 3) + x2 * (T(4.0 / 120) + x2 * (T(-6.0 / 5040) + x2 * (T(8.0 / 362880) +
+                                                                                  x2 * T(-10.0 / 39916800)))));
+    return;
+  }
+  T s, c;
+  sin_cos(x, s, c);
+  value = s / x;
+  slope = (c - value) / x;
+}
+
+// The sphere function F(x) = 3 (sin x - x cos x)/x^3 = 3 j1(x)/x, with
+// G(x) = F'(x)/x (so F'(x) = x G(x)); series below |x| = 1.5, where the
+// closed form cancels.
+template <class T>
+void sphere_function(T x, T& f, T& g) noexcept {
+  const T x2 = x * x;
+  if (std::fabs(x) < T(1.5)) {
+    // F = sum c_k x^2k, c_k = 3 (-1)^k 2 (k+1) / (2k+3)!; G = sum 2k c_k x^(2k-2).
+    double fs = 0.0, gs = 0.0, xp = 1.0, xm = 0.0;  // xp = y^k, xm = y^(k-1)
+    const double y = static_cast<double>(x) * static_cast<double>(x);
+    double fact = 6.0;  // (2k+3)! at k = 0
+    for (int k = 0; k <= 11; ++k) {
+      const double term = 3.0 * ((k % 2) != 0 ? -1.0 : 1.0) * 2.0 * (k + 1) / fact;
+      fs += term * xp;
+      gs += 2.0 * k * term * xm;
+      xm = xp;
+      xp *= y;
+      fact *= (2.0 * k + 4) * (2.0 * k + 5);
+    }
+    f = static_cast<T>(fs);
+    g = static_cast<T>(gs);
+    return;
+  }
+  T s, c;
+  sin_cos(x, s, c);
+  const T x3 = x2 * x;
+  f = T(3) * (s - x * c) / x3;
+  // F'(x) = 3 (x^2 sin x - 3 (sin x - x cos x)) / x^4 = 3 sin x / x^2 - 3 F / x.
+  const T fp = T(3) * s / x2 - T(3) * f / x;
+  g = fp / x;
+}
+
+// The second sphere model 60 (x cos x - 3 sin x + 2x)/x^5 and its slope;
+// the closed form cancels to x^5, so a series serves below |x| = 2.
+template <class T>
+void sphere_model_two(T x, T& f, T& fp) noexcept {
+  if (std::fabs(x) < T(2)) {
+    // sum d_j x^2j, d_j = 60 (-1)^j (2j+2) / (2j+5)!; slope sum 2j d_j x^(2j-1).
+    const double xd = static_cast<double>(x), y = xd * xd;
+    double fs = 0.0, ds = 0.0, xp = 1.0, fact = 120.0;
+    for (int j = 0; j <= 13; ++j) {
+      const double d = 60.0 * ((j % 2) != 0 ? -1.0 : 1.0) * (2.0 * j + 2) / fact;
+      fs += d * xp;
+      if (j >= 1) ds += 2.0 * j * d * xp;
+      xp *= y;
+      fact *= (2.0 * j + 6) * (2.0 * j + 7);
+    }
+    // ds holds sum 2j d_j x^2j; one x less.
+    f = static_cast<T>(fs);
+    fp = xd != 0.0 ? static_cast<T>(ds / xd) : T(0);
+    return;
+  }
+  T s, c;
+  sin_cos(x, s, c);
+  const T num = x * c - T(3) * s + T(2) * x;
+  const T dnum = T(2) - T(2) * c - x * s;
+  const T x5 = x * x * x * x * x;
+  f = T(60) * num / x5;
+  fp = T(60) * (dnum * x - T(5) * num) / (x5 * x);
+}
+
+// sin and cos of 2 pi r for a phase r in cycles. The phase is first brought
+// to [-1/2, 1/2] (exactly, in its own precision), so large indices lose no
+// more than the rounding of r itself. In single precision a branch-free
+// polynomial pair that the compiler can vectorise: sin and cos of pi r by
+// their series to x^13 / x^12 (error below 1e-7 on [-pi/2, pi/2]), doubled.
+inline constexpr float kRoundMagic = 12582912.0f;  // 1.5 * 2^23
+inline float reduce_cycles(float r) noexcept { return r - ((r + kRoundMagic) - kRoundMagic); }
+inline double reduce_cycles(double r) noexcept { return r - std::nearbyint(r); }
+
+inline void sin_cos_cycles(float r, float& s, float& c) noexcept {
+  const float x = 3.14159265f * reduce_cycles(r);
+  const float x2 = x * x;
+  const float sh = x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f +
+                                                                           x2 * (2.7557319e-6f + x2 * (-2.5052108e-8f + x2 * 1.6059044e-10f))))));
+  const float ch = 1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
+                                                                           x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
+  s = 2.0f * sh * ch;
+  c = (ch - sh) * (ch + sh);
+}
+inline void sin_cos_cycles(double r, double& s, double& c) noexcept {
+  sin_cos(6.283185307179586 * reduce_cycles(r), s, c);
+}
+
+// exp(x) for the Debye-Waller factors: in single precision 2^n e^f with f
+// within ln2/2 (Cody-Waite split, series to f^7), branch-free; x below -87
+// gives 2^-126 times a small factor, above 88 the largest power. Double
+// precision uses the library exp.
+inline float exp_fast(float x) noexcept {
+  x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+  const float n = (x * 1.44269504f + kRoundMagic) - kRoundMagic;
+  const float f = (x - n * 0.693359375f) + n * 2.12194440e-4f;
+  const float e = 1.0f + f * (1.0f + f * (0.5f + f * (1.6666667e-1f + f * (4.1666667e-2f +
+                                                                          f * (8.3333333e-3f + f * (1.3888889e-3f + f * 1.9841270e-4f))))));
+  const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23;
+  return e * std::bit_cast<float>(bits);
+}
+inline double exp_fast(double x) noexcept { return std::exp(x); }
+
+// The cycle's derivative conditions for the phase.
+inline bool derivatives_wanted(int p) noexcept {
+  const auto& job = job::Job();
+  if (!job.Cycle.Derivative_Switch || std::abs(job.Control.Cry) >= 2) return false;
+  return p < 1 || p > job::kMaxPhases || !job.Cycle.No_Refined_Atoms_Flag[static_cast<std::size_t>(p - 1)];
+}
+
+// Stops the job for atom g with a species or model number outside its table.
+void stop_for_atom(int g, std::string_view what, int number);
+
+// The object tables and the per-phase work storage back to their start.
+void reset_object_tables() noexcept;
+void reset_crystal_work() noexcept;
+
+}  // namespace refine::scattering::detail
+
+#endif
