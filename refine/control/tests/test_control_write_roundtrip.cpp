@@ -1,0 +1,348 @@
+// The control-file writer against the reader: every fixture of the reader's
+// tests read, written, read again (the data areas field by field, numbers to
+// the precision of their fields) and written again (byte for byte), in the
+// single-pattern and the multi-pattern form.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refine/codes/codes.h"
+#include "refine/control/control_read.h"
+#include "refine/control/control_write.h"
+#include "refine/control/tests/test_control_support.h"
+#include "spacegroups/symmetry_record.h"
+
+namespace refine::control::test {
+namespace {
+
+void Reset_Writer_Test_State() {
+  codes::Reset_Codes();
+  tavelox::symmetry::Reset_Symmetry_State();
+}
+const bool kWriterResetRegistered = tavelox::test_support::register_reset(&Reset_Writer_Test_State);
+
+struct Field {
+  std::string name;
+  bool number = false;
+  double value = 0.0;
+  std::string text;
+};
+
+class Snapshot {
+ public:
+  void num(const std::string& name, double v) { fields_.push_back({name, true, v, {}}); }
+  void txt(const std::string& name, std::string_view t) { fields_.push_back({name, false, 0.0, std::string(t)}); }
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+// Every field of the job that the control file carries. The data-file names
+// and the layout flag are left out: the reader derives them from the form.
+Snapshot job_snapshot(bool long_form) {
+  Snapshot s;
+  const job::Job_Data& j = job::Job();
+  const job::Run_Control& c = j.Control;
+  auto n = [&](const std::string& k, double v) { s.num(k, v); };
+  n("Nph", c.Nph), n("Nre", c.Nre), n("Cry", c.Cry), n("Aut", c.Aut), n("Vmf", c.Vmf), n("NCY", c.NCY);
+  n("Eps", c.Eps), n("R_at", c.R_at), n("R_an", c.R_an), n("R_pr", c.R_pr), n("R_gl", c.R_gl), n("Rpa", c.Rpa);
+  n("Dum", c.Dum), n("Ias", c.Ias), n("Mat", c.Mat), n("NLI", c.NLI), n("Sym", c.Sym), n("Sho", c.Sho);
+  n("Opt", c.Opt), n("Chi2", c.Global_Chi2), n("Nconfg", c.Nconfg), n("Nsolu", c.Nsolu), n("Num_Ref", c.Num_Ref);
+  n("Nscalef", c.Nscalef), n("NAlgor", c.NAlgor), n("T_ini", c.T_ini), n("Anneal", c.Anneal), n("Accept", c.Accept);
+  n("NumTemps", c.NumTemps), n("NumThCyc", c.NumThCyc), n("InitConf", c.InitConf), n("Seed", c.Seed_Array[0]);
+  n("Chi2_Cost", c.Chi2_Cost), n("ISwap", c.ISwap), n("Var_RealImag", c.Var_RealImag);
+  for (int k = 0; k < 12; ++k) n("RealImag" + std::to_string(k), c.RealImag_Switch[static_cast<std::size_t>(k)]);
+  n("SX_Lambda", c.SX_Lambda), n("Polarp", c.Polarp), n("Polarm", c.Polarm), n("UB_Given", c.UB_Given);
+  for (const auto& row : c.UB_Matrix)
+    for (float x : row) n("UB", x);
+  n("Plot_Pattern", c.Plot_Pattern), n("Refined", c.Refined_Parameter_Count), n("NPATT", j.Sizes.NPATT);
+  const int np = j.Sizes.NPATT;
+  for (int p = 1; p <= np; ++p) {
+    const std::string q = "pattern" + std::to_string(p) + ".";
+    const auto u = static_cast<std::size_t>(p - 1);
+    const job::Pattern_Control& pc = j.Patterns[u];
+    n(q + "flag", j.Sizes.Pattern_Flag[u]), n(q + "Int", j.Files.Int[u]);
+    s.txt(q + "resolution", j.Files.Resolution_File_Names[u].trimmed());
+    s.txt(q + "spr", j.Sizes.Spr_File_Name[u].trimmed());
+    n(q + "Job", pc.Job), n(q + "Npr", pc.Npr), n(q + "Res", pc.Res), n(q + "Uni", pc.Uni), n(q + "Ilo", pc.Ilo);
+    n(q + "Lambda1", pc.Lambda1), n(q + "Lambda2", pc.Lambda2), n(q + "Ratio0", pc.Ratio[0]);
+    n(q + "Ratio1", pc.Ratio[1]);
+    // The long form gives integrated data no range line.
+    if (!j.Files.Int[u] || !long_form)
+      n(q + "Thmin", pc.Thmin), n(q + "Step", pc.Step), n(q + "Thmax", pc.Thmax);
+    n(q + "Cthm", pc.Cthm), n(q + "Rpolarz", pc.Rpolarz), n(q + "PSD", pc.PSD), n(q + "Ioc", pc.Ioc);
+    n(q + "Prf", pc.Prf), n(q + "Iabscor", pc.Iabscor), n(q + "Bkpos", pc.Bkpos), n(q + "Wdt", pc.Wdt);
+    n(q + "Nsc", pc.Nsc), n(q + "Fou", pc.Fou), n(q + "Ins", pc.INSTR), n(q + "Ste", pc.Ste), n(q + "Cor", pc.Cor);
+    n(q + "Nba", pc.Nba), n(q + "Nba_Sign", pc.Nba_Sign), n(q + "Nex", pc.Nex), n(q + "Nor", pc.Nor);
+    n(q + "Iwg", pc.Iwg), n(q + "Anm", pc.Anm), n(q + "Ipr", pc.Ipr), n(q + "Ppl", pc.Ppl), n(q + "Ls1", pc.Ls1);
+    n(q + "Ls2", pc.Ls2), n(q + "Ls3", pc.Ls3), n(q + "Hkl", pc.Hkl), n(q + "Ana", pc.Ana), n(q + "W_PAT", pc.W_PAT);
+    n(q + "L2UVW", pc.Lambda2_UVW_Given), n(q + "AsyLim", pc.AsyLim), n(q + "muR", pc.Absorption[0]);
+    n(q + "muR2", pc.Absorption[1]), n(q + "Sent0", pc.Sent0), n(q + "MORE", pc.MORE);
+    n(q + "TwoThetaBank", pc.TwoThetaBank), n(q + "Window", pc.Fourier_Window), n(q + "NBack", pc.N_Back_Profiles);
+    for (const auto& b : pc.Back_Profile_Codes) s.txt(q + "backcode", b.trimmed());
+    n(q + "PlotX1", pc.Plot_Xmin), n(q + "PlotX2", pc.Plot_Xmax), n(q + "Laue_Sets", pc.Laue_Sets);
+    n(q + "Inc_Spect", pc.Inc_Spect), n(q + "Abs_Model", pc.Abs_Model), n(q + "Det_Eff", pc.Det_Eff);
+    n(q + "SinLmin", pc.SinL_Min), n(q + "SinLmax", pc.SinL_Max), n(q + "DSinL", pc.Delta_SinL);
+    n(q + "Lmin", pc.Lambda_min), n(q + "Lmax", pc.Lambda_max), n(q + "Lnorm", pc.Lambda_norm);
+    n(q + "Multiphase", pc.Multiphase);
+    s.txt(q + "histogram", pc.Histogram_File.trimmed());
+    for (int k = 0; k < std::clamp(pc.Inc_Spect, 0, 260); ++k) n(q + "HW", pc.Histogram_Wavelength[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < std::clamp(pc.Nba, 0, 277); ++k) n(q + "bkgpos", pc.Bkg_Position[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < std::clamp(pc.Nex, 0, 30); ++k)
+      n(q + "excl_lo", pc.Excl_Low[static_cast<std::size_t>(k)]), n(q + "excl_hi", pc.Excl_High[static_cast<std::size_t>(k)]);
+    for (int e = 0; e < std::min(std::abs(pc.Nsc), 16); ++e) {
+      const job::Scattering_Entry& f = pc.Scatt[static_cast<std::size_t>(e)];
+      const std::string r = q + "scatt" + std::to_string(e + 1) + ".";
+      s.txt(r + "name", f.Name.view());
+      n(r + "v1", f.Value1), n(r + "v2", f.Value2), n(r + "kind", f.Kind), n(r + "N", f.Table_N);
+      for (int k = 0; k < 60; ++k) n(r + "coef", f.Coef[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < 60; ++k) n(r + "x", f.Table_X[static_cast<std::size_t>(k)]);
+    }
+    for (int k = 1; k <= job::kGlobalPatternSlots; ++k) {
+      n(q + "G" + std::to_string(k), codes::Global_Slot(p, k).Value);
+      n(q + "GC" + std::to_string(k), codes::Global_Slot(p, k).Code);
+    }
+    n(q + "vary", j.Reader.Vary_Given[u]), n(q + "fix", j.Reader.Fix_Given[u]);
+    s.txt(q + "varyline", j.Reader.Vary_Line[u].trimmed()), s.txt(q + "fixline", j.Reader.Fix_Line[u].trimmed());
+    if (j.Arrays.WGHT.allocated() && j.Arrays.WGHT.size() > u) {
+      n(q + "wrefine", j.Arrays.WGHT(u).Refine);
+      for (float v : j.Arrays.WGHT(u).Values) n(q + "w", v);
+    }
+  }
+  for (const auto& f : j.Reader.Laue_Files) s.txt("laue_file", f.trimmed());
+  const auto& a = j.Arrays;
+  for (int e = 1; e <= c.Nre && a.ILI.allocated() && static_cast<std::size_t>(e) <= a.ILI.size(); ++e) {
+    const auto q = static_cast<std::size_t>(e - 1);
+    const int p = a.ILI(q);
+    n("ILI", p);
+    // Steps and boundary conditions are written for the global searches only.
+    if (std::abs(c.Cry) > 2) n("DVX", a.DVX(q)), n("JPOUT", a.JPOUT(q)), n("VX", a.VX(q));
+    if (p >= 1 && static_cast<std::size_t>(p) <= a.VLIM1.size()) {
+      const auto pp = static_cast<std::size_t>(p - 1);
+      n("VLIM1", a.VLIM1(pp)), n("VLIM2", a.VLIM2(pp));
+      s.txt("NAMPAR", a.NAMPAR(pp).trimmed());
+    }
+  }
+  for (int r = 0; r < std::min(c.NLI, job::kMaxLinearRestraints); ++r) {
+    const job::Linear_Restraint& l = j.Linear_Restraints[static_cast<std::size_t>(r)];
+    s.txt("restraint", l.Name.view());
+    n("restraint.N", l.N_Coef), n("restraint.value", l.Value), n("restraint.sigma", l.Sigma);
+    for (int k = 0; k < job::kMaxRestraintTerms; ++k)
+      n("restraint.coef", l.Coef[static_cast<std::size_t>(k)]), n("restraint.par", l.Par[static_cast<std::size_t>(k)]);
+  }
+  for (const auto& d : j.Magnetic_Domain_Sets) {
+    n("domset.N", d.N_Dom), n("domset.chir", d.Chir), n("domset.twin", d.Twin);
+    for (int k = 0; k < d.N_Dom && k < job::kMaxDomainsPerSet; ++k)
+      for (int t = 0; t < 2; ++t)
+        n("domset.pop", d.Pop[static_cast<std::size_t>(k)][static_cast<std::size_t>(t)]);
+  }
+  const auto& models = j.Phase_Areas.Models;
+  n("sash_count", models.Sash_Count), n("orbital_count", models.Orbital_Count);
+  for (int k = 0; k < models.Sash_Count && k < job::kMaxModelRecords; ++k) {
+    const auto& r = models.Sash[static_cast<std::size_t>(k)];
+    s.txt("sash.type", r.Model_Type.view());
+    n("sash.H", r.H);
+    for (const auto& t : r.Indices)
+      for (int x : t) n("sash.index", x);
+    for (float x : r.Matrix) n("sash.m", x);
+  }
+  for (int k = 0; k < models.Orbital_Count && k < job::kMaxModelRecords; ++k) {
+    const auto& r = models.Orbital[static_cast<std::size_t>(k)];
+    n("orb.explicit", r.Explicit_Frame), s.txt("orb.frame", r.Frame_Text.trimmed());
+    for (int x : r.Integers) n("orb.int", x);
+    n("orb.angle", r.Angle);
+    for (float x : r.Axis) n("orb.axis", x);
+  }
+  int atom = 0;
+  for (int g = 1; g <= std::min(c.Nph, job::kMaxPhases); ++g) {
+    const std::string q = "phase" + std::to_string(g) + ".";
+    const job::Phase_Control& pc = job::Phase(g);
+    const codes::Phase_Codes_Areas& ca = codes::Phase_Areas(g);
+    const job::Phase_Microstructure& ms = job::Microstructure(g);
+    n(q + "Nat", pc.Nat), n(q + "Jbt", pc.Jbt), n(q + "Jdi", pc.Jdi), n(q + "Isy", pc.Isy), n(q + "Hel", pc.Hel);
+    n(q + "Nvk", pc.Nvk), n(q + "Nvk_Negative", pc.Nvk_Negative), n(q + "Furth", pc.Furth);
+    n(q + "Layer_Axis", pc.Layer_Axis), n(q + "SpRef_Base", pc.SpRef_Base), n(q + "Nvm", pc.N_vector_modes);
+    n(q + "N_amp", pc.N_amp), n(q + "MaxAmp", pc.Max_Amplitude), n(q + "MaxAmpGiven", pc.Max_Amplitude_Given);
+    for (int k = 0; k < std::clamp(pc.N_amp, 0, job::kMaxModeAmplitudes); ++k) {
+      n(q + "ampflag", pc.Mode_Amplitude_Flags[static_cast<std::size_t>(k)]);
+      s.txt(q + "ampname", pc.Mode_Amplitude_Names[static_cast<std::size_t>(k)].trimmed());
+    }
+    for (const auto& row : pc.Multiple_Cell_Transformation.M)
+      for (float x : row) n(q + "M", x);
+    for (float x : pc.Multiple_Cell_Transformation.T) n(q + "T", x);
+    n(q + "Laue", pc.Laue), n(q + "Dis", pc.Dis), n(q + "Ang", pc.Ang), n(q + "Mom", pc.Mom), n(q + "Str", pc.Str);
+    n(q + "More", pc.More), n(q + "ATZ", pc.ATZ), n(q + "Jvi", pc.Jvi), n(q + "Sol", pc.Sol);
+    n(q + "Mom_More", pc.Mom_More), n(q + "Ter", pc.Ter), n(q + "N_Domains", pc.N_Domains);
+    n(q + "Max_dst", pc.Max_dst), n(q + "Max_ang", pc.Max_ang), n(q + "Tolerance", pc.Tolerance);
+    s.txt(q + "Bvs", pc.Bvs_Request.view()), n(q + "Ncat", pc.N_cations), n(q + "Nan", pc.N_anions);
+    s.txt(q + "symbol", pc.Spg_Symbol.trimmed()), n(q + "Symbol_Kind", pc.Symbol_Kind), n(q + "Mag_Label", pc.Mag_Label);
+    n(q + "Nsym", pc.Nsym), n(q + "Cen", pc.Cen), n(q + "MagMat", pc.MagMat), n(q + "DepMat", pc.DepMat);
+    n(q + "N_Bas", pc.N_Bas), n(q + "N_Centring", pc.N_Centring), n(q + "Ext_Model", pc.Ext_Model);
+    for (int k = 0; k < 12; ++k) n(q + "Ci", pc.Ci_Real_Imag[static_cast<std::size_t>(k)]);
+    s.txt(q + "Cell_Info", pc.Cell_Info.trimmed()), n(q + "KnotMinusK", pc.K_Not_Minus_K);
+    n(q + "itypd", pc.itypd), n(q + "ipow", pc.ipow);
+    s.txt(q + "name", ca.Phase_Name_Line.trimmed());
+    n(q + "commands", ca.Command_Line_Count);
+    for (int k = 0; k < ca.Command_Line_Count; ++k) s.txt(q + "command", ca.Phase_Command_Lines[static_cast<std::size_t>(k)].trimmed());
+    n(q + "dom.N", ca.Domains.N_Domains);
+    for (int k = 1; k <= std::min(pc.Nvk, codes::kMaxVectors); ++k)
+      for (const auto& x : codes::Vector(g, k).K) n(q + "k", x.Value), n(q + "kcode", x.Code);
+    n(q + "Strain_Model", ms.Strain_Model), n(q + "Size_Model", ms.Size_Model), n(q + "ModS", ms.ModS);
+    for (float x : ms.Shift_Direction.V) n(q + "shiftdir", x);
+    for (float x : ms.Size_Direction.V) n(q + "sizedir", x);
+    for (float x : ms.Strain_Direction.V) n(q + "straindir", x);
+    const auto& sd = j.Phase_Areas.Symmetry[static_cast<std::size_t>(g - 1)];
+    n(q + "ops", static_cast<double>(sd.Ops.size()));
+    for (const auto& e : sd.Ops) {
+      n(q + "rot", e.Rot_Index), n(q + "timerev", e.Time_Rev);
+      for (float t : e.Trans) n(q + "trans", t);
+      for (int k = 0; k < job::kMaxOperatorMatrices; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        n(q + "magrot", e.Mag_Rot_Index[u]), n(q + "magph", e.Mag_Phase[u]);
+        n(q + "deprot", e.Dep_Rot_Index[u]), n(q + "depph", e.Dep_Phase[u]);
+      }
+    }
+    for (const auto& l : sd.Sym_Lines) s.txt(q + "symline", l);
+    for (const auto& d : sd.Distances) {
+      s.txt(q + "dist", std::string(d.At1.view()) + std::string(d.At2.view()));
+      n(q + "dist.it", d.ITnum), n(q + "dist.d", d.DIST), n(q + "dist.s", d.SIGMA);
+      for (float x : d.T) n(q + "dist.t", x);
+    }
+    for (const auto& d : sd.Angles) {
+      s.txt(q + "ang", std::string(d.At1.view()) + std::string(d.At2.view()) + std::string(d.At3.view()));
+      n(q + "ang.a", d.ANGLE), n(q + "ang.s", d.SIGMA), n(q + "ang.it", d.ITnum), n(q + "ang.it2", d.ITnum2);
+    }
+    for (const auto& d : sd.Moments) s.txt(q + "mom", d.Species.view()), n(q + "mom.v", d.Value), n(q + "mom.s", d.Sigma);
+    for (int p = 1; p <= np; ++p) {
+      const std::string r = q + "pattern" + std::to_string(p) + ".";
+      const job::Phase_Pattern_Control& pp = job::Phase_Pattern(g, p);
+      n(r + "contribution", pp.Contribution), n(r + "Nsp_Ref", pp.Nsp_Ref), n(r + "Jtyp", pp.Jtyp);
+      n(r + "Irf", pp.Irf), n(r + "Npr", pp.Npr), n(r + "Ph_Shift", pp.Ph_Shift), n(r + "NumSF", pp.Num_ScaleFact);
+      n(r + "naxes", pp.naxes), n(r + "Nint", pp.N_Int_steps), n(r + "Pr1", pp.Pr1), n(r + "Pr2", pp.Pr2);
+      n(r + "Pr3", pp.Pr3), n(r + "Brind", pp.Brind), n(r + "Rmua", pp.Rmua), n(r + "Rmub", pp.Rmub);
+      n(r + "Rmuc", pp.Rmuc);
+      for (float x : ms.Phase_Cell_Table[static_cast<std::size_t>(p - 1)]) n(r + "cell", x);
+      if (pp.Contribution == 0) continue;
+      int last = pc.SpRef_Base + 5;
+      for (int t = 1; t <= c.Nph; ++t) last += 5 * std::max(job::Phase_Pattern(t, p).Nsp_Ref, 0);
+      for (int k = 1; k <= std::min(last, job::kPhaseSlots); ++k) {
+        n(r + "S" + std::to_string(k), j.Phase_Parameters.slot(g, p, k).Value);
+        n(r + "SC" + std::to_string(k), j.Phase_Parameters.slot(g, p, k).Code);
+      }
+    }
+    for (int i = 1; i <= std::max(pc.Nat, 0) && atom + i <= job::kMaxAtoms; ++i) {
+      const job::Atom_Record& at = job::Atom(atom + i);
+      const std::string r = q + "atom" + std::to_string(i) + ".";
+      s.txt(r + "label", at.Label.view()), s.txt(r + "species", at.Species.view());
+      s.txt(r + "remark", at.Remark.trimmed());
+      for (int k = 0; k < job::kAtomSlots; ++k)
+        n(r + "P" + std::to_string(k + 1), at.P[static_cast<std::size_t>(k)]),
+            n(r + "C" + std::to_string(k + 1), at.C[static_cast<std::size_t>(k)]);
+      n(r + "In", at.In), n(r + "Fin", at.Fin), n(r + "N_t", at.N_t), n(r + "Spc", at.Spc), n(r + "Mag", at.Mag);
+      n(r + "Vek", at.Vek), n(r + "Nki", at.Nki);
+      for (int k = 0; k < job::kMaxDependentContributions; ++k)
+        n(r + "Dep", at.Dep[static_cast<std::size_t>(k)]), n(r + "Dvek", at.Dvek[static_cast<std::size_t>(k)]);
+    }
+    atom += std::max(pc.Nat, 0);
+  }
+  return s;
+}
+
+// The two snapshots agree field by field: texts exactly, numbers within the
+// precision of the file's fields.
+void expect_same_snapshot(const Snapshot& a, const Snapshot& b) {
+  ASSERT_EQ(a.fields().size(), b.fields().size());
+  int reported = 0;
+  for (std::size_t k = 0; k < a.fields().size() && reported < 20; ++k) {
+    const Field& x = a.fields()[k];
+    const Field& y = b.fields()[k];
+    ASSERT_EQ(x.name, y.name);
+    if (x.number) {
+      const double tol = 6e-3 + 1e-5 * std::fabs(x.value);
+      if (!(std::fabs(x.value - y.value) <= tol)) {
+        ADD_FAILURE() << x.name << ": " << x.value << " read back as " << y.value;
+        ++reported;
+      }
+    } else if (x.text != y.text) {
+      ADD_FAILURE() << x.name << ": \"" << x.text << "\" read back as \"" << y.text << "\"";
+      ++reported;
+    }
+  }
+}
+
+
+// The text read as the job's control file (code "job"). The reader keeps no
+// title: it is set here as the run would have it when the writer is called.
+// (The reader's closing symmetry constraints have already doubled an Nvk
+// given negative.)
+void read_job(const std::string& text, const std::string& title) {
+  job::Job().Files.Control_Code = "job";
+  control_text(text);
+  Read_Control_File();
+  job::Job().Files.Title = title;
+  // The data file the run found for a single pattern named without extension.
+  if (job::Job().Files.Data_File_Extensions[0].blank()) job::Job().Files.Data_File_Extensions[0] = ".dat";
+}
+
+struct Round_Trip_Case {
+  const char* name;
+  const char* fixture;
+  const char* title;  // "COMM..." keeps a single pattern in the short form
+  std::vector<std::string> data_files;
+};
+
+std::string PrintToString(const Round_Trip_Case& c) { return c.name; }
+
+const Round_Trip_Case kCases[] = {
+    {"XraySingleShortForm", "xray_single.pcr", "COMM Silicon in a single-pattern file", {"job.dat"}},
+    {"XraySingleLongForm", "xray_single.pcr", "Silicon in a single-pattern file", {"job.dat"}},
+    {"NeutronTofMulti", "neutron_tof_multi.pcr", "A neutron and a time-of-flight pattern", {"neutron.dat", "tof.int"}},
+    {"LaueShortForm", "laue_sets.pcr", "COMM Laue pattern with two sets", {"set_one.int", "set_two.int", "job.dat"}},
+    {"LaueLongForm", "laue_sets.pcr", "Laue pattern with two sets", {"set_one.int", "set_two.int", "job.dat"}},
+    {"MagneticShortForm", "magnetic_phases.pcr", "COMM Three magnetic phases", {"job.dat"}},
+    {"MagneticLongForm", "magnetic_phases.pcr", "Three magnetic phases", {"job.dat"}},
+    {"AnnealingShortForm", "annealing.pcr", "COMM Simulated annealing with a profile-intensity file", {"job.dat"}},
+    {"AnnealingLongForm", "annealing.pcr", "Simulated annealing with a profile-intensity file", {"job.dat"}},
+};
+
+class Round_Trip : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Round_Trip_Case> {};
+
+TEST_P(Round_Trip, ReadWriteReadGivesTheSameJobAndTheSameFile) {
+  const Round_Trip_Case& c = GetParam();
+  for (const std::string& f : c.data_files) write_file(f, "data\n");
+  write_file("four_points.spr", fixture("four_points.spr"));
+  read_job(fixture(c.fixture), c.title);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const bool short_form = std::string_view(c.title).substr(0, 4) == "COMM" && job::Job().Sizes.NPATT == 1;
+  const Snapshot first = job_snapshot(!short_form);
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string out = Control_Output_Name();
+  const std::string written = read_file(out);
+  ASSERT_FALSE(written.empty());
+  // The form written: only the long form has the NPATT line.
+  EXPECT_EQ(written.find("\nNPATT  ") != std::string::npos, !short_form) << written.substr(0, 300);
+
+  tavelox::test_support::run_resets();
+  read_job(written, c.title);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << written;
+  EXPECT_EQ(job::Job().Reader.Single_Pattern_Layout, short_form);
+  expect_same_snapshot(first, job_snapshot(!short_form));
+  if (HasFailure()) ADD_FAILURE() << written;
+
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(read_file(Control_Output_Name()), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Round_Trip_Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace refine::control::test
