@@ -425,7 +425,7 @@ bool tof_banks(int n) {
     if (ts::FindFMT_Error_Code == -1) break;
     if (ts::FindFMT_Error_Code != 0) return stop_findfmt();
     float x = 0, y = 0, s = 0;
-    if (read_free(line, x, y, s) != 0) continue;
+    if (read_free(line, x, y, s) != 0) return stop_at_line(kIntensityError);  // reported, not skipped
     if (res.Tof_Range_Low > 1.0f && x < res.Tof_Range_Low) continue;
     if (res.Tof_Range_High > 1.0f && x > res.Tof_Range_High) continue;
     if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) break;

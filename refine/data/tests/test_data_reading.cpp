@@ -380,6 +380,7 @@ const std::vector<Fault_Case>& fault_cases() {
       {"xy_one_point", "xys_one_point.xy", 10, 50, " => Fewer than two points in an X,Y,Sigma file ", ".xy, line 7"},
       {"monitor_flag_beyond_integers", "monitor_huge_flag.dat", 5, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 5"},
       {"xy_interpolation_equal_abscissae", "xys_inter_equal.xy", 10, 50, " => X,Y,Sigma abscissae do not rise: no interpolation", "xys_inter_equal.xy"},
+      {"tof_value_beyond_range", "tof_bad_value.dat", 14, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 4"},
       {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
   };
   return cases;
