@@ -407,6 +407,13 @@ void clear_job_items() {
   for (auto& r : j.Linear_Restraints) r = job::Linear_Restraint{};
   for (auto& d : j.Magnetic_Domain_Sets) d = job::Magnetic_Domain_Set{};
   j.Phase_Areas.Special_Reflection_Indices.release();
+  // The running count of the basis-function phases' representations and the
+  // run's one cell-content record (a CONTENT command of this job sets it).
+  j.Control.Total_Ireps = 0;
+  j.Control.Content_N = 0;
+  j.Control.Content_Symbol = {};
+  j.Control.Content_Count = {};
+  j.Control.Content_Z = {};
 }
 
 bool read_global_lines(std::array<int, job::kMaxPatterns>& ints) {
@@ -633,7 +640,10 @@ void Read_Control_File(std::optional<int> plot_request) {
   c.Aut = false;
   rs.Single_Pattern_Layout = true;
   j.Sizes.NPATT = 1;
-  j.Patterns[0].W_PAT = 1.0f;
+  // Nothing of an earlier job survives: every weight starts at 1, no pattern
+  // holds integrated intensities until this file says so.
+  for (auto& p : j.Patterns) p.W_PAT = 1.0f;
+  j.Files.Int.fill(false);
   j.Sizes.Pattern_Flag.fill(1);
   c.Global_Chi2 = 1.0e8f;
   for (auto& p : j.Phase_Areas.Phases) p.Cell_Constraints_Done = false;

@@ -26,6 +26,7 @@ void Reset_Reader_State() {
 const bool kReaderResetRegistered = tavelox::test_support::register_reset(&Reset_Reader_State);
 
 using job::Job;
+using tavelox::Vec3;
 
 // Reads the text as the job's control file (control code "job").
 void read_text(const std::string& text, std::optional<int> plot = std::nullopt) {
@@ -524,6 +525,176 @@ TEST_P(Broken_Files, GiveTheirMessageWithTheLineNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Broken_Files, ::testing::ValuesIn(broken_cases()),
                          [](const ::testing::TestParamInfo<Broken_Case>& i) { return i.param.name; });
+
+// A centring-equivalent operator given as text is dropped with its magnetic
+// matrix: the matrices stay with the operators kept.
+TEST_F(Read_Files, CentringEquivalentOperatorDropsItsMagneticMatrix) {
+  std::string text = fixture("magnetic_phases.pcr");
+  text = replaced(text, "   0   0   0 0.0 0.0 0.0   1   0   2   0   0   0.0  -1   5   0",
+                  "   0   0   0 0.0 0.0 0.0   1   0  -1   0   0   0.0  -1   5   0");
+  text = replaced(text, "P 2\n!Nsym Cen Laue MagMat\n   2   1   2   1\n", "C 2\n!Nsym Cen Laue MagMat\n   3   1   2   1\n");
+  text = replaced(text, "SHUB x,y,z,+1\n! a comment inside the block\nSHUB -x,y,-z -u,v,-w\n",
+                  "SYMM x,y,z\nMSYM u,v,w,0.0\nSYMM x+1/2,y+1/2,z\nMSYM -u,-v,-w,0.5\n! a comment\n"
+                  "SYMM -x,y,-z\nMSYM  -u,v,-w,0.25\n");
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Phase_Control& p2 = job::Phase(2);
+  const auto& ops = Job().Phase_Areas.Symmetry[1].Ops;
+  EXPECT_EQ(p2.Nsym, 2);
+  EXPECT_EQ(p2.N_Sym_Lines, 6);
+  EXPECT_FLOAT_EQ(p2.Sym_Factor, 2.0f);  // the C centring, MagMat not 0
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(ops[0].Rot_Index, 1);
+  EXPECT_EQ(ops[0].Mag_Rot_Index[0], 1);
+  EXPECT_FLOAT_EQ(ops[0].Mag_Phase[0], 0.0f);
+  EXPECT_NE(ops[1].Rot_Index, 1);
+  EXPECT_NE(ops[1].Rot_Index, 0);
+  EXPECT_EQ(ops[1].Trans, (Vec3<float>{0.0f, 0.0f, 0.0f}));
+  // -u,v,-w is the matrix of -x,y,-z; the dropped operator's -u,-v,-w and
+  // phase 0.5 are gone.
+  EXPECT_EQ(ops[1].Mag_Rot_Index[0], ops[1].Rot_Index);
+  EXPECT_FLOAT_EQ(ops[1].Mag_Phase[0], 0.25f);
+}
+
+// A scattering table of 59 rows takes its end line, so that the next line is
+// the refined-parameter count.
+TEST_F(Read_Files, ScatteringTableOf59RowsTakesItsEndLine) {
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  std::string rows;
+  for (int k = 1; k <= 59; ++k) rows += "  " + std::to_string(k) + ".0 0.5\n";
+  const std::string text = replaced(fixture("neutron_tof_multi.pcr"),
+                                    "   0.0   1.0\n   0.5   0.8\n   1.0   0.6\n  -100.0 0.0\n", rows + "  -100.0 0.0\n");
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Scattering_Entry& e = job::Pattern(1).Scatt[0];
+  EXPECT_EQ(e.Table_N, 59);
+  EXPECT_FLOAT_EQ(e.Table_X[58], 59.0f);
+  EXPECT_FLOAT_EQ(e.Coef[58], 0.5f);
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 5);
+}
+
+// ---------------------------------------------------------------------------
+// A second job in the same process: after any first job, the single-pattern
+// file reads to exactly what it reads in a fresh process.
+// ---------------------------------------------------------------------------
+std::vector<std::string> job_digest() {
+  const job::Job_Data& j = Job();
+  std::vector<std::string> d;
+  auto put = [&d](const std::string& name, auto v) {
+    std::ostringstream s;
+    s << name << " = " << v;
+    d.push_back(s.str());
+  };
+  const job::Run_Control& c = j.Control;
+  put("NPATT", j.Sizes.NPATT);
+  put("Nph", c.Nph);
+  put("Total_Ireps", c.Total_Ireps);
+  put("Refined_Parameter_Count", c.Refined_Parameter_Count);
+  put("Cry", c.Cry);
+  put("Nre", c.Nre);
+  put("NLI", c.NLI);
+  put("Plot_Pattern", c.Plot_Pattern);
+  put("Integrated_Data_Present", c.Integrated_Data_Present);
+  put("Restraints_Present", c.Restraints_Present);
+  put("Any_Magnetic_Domains", c.Any_Magnetic_Domains);
+  put("Content_N", c.Content_N);
+  for (int p = 1; p <= 3; ++p) {
+    const job::Pattern_Control& pc = job::Pattern(p);
+    const std::string n = "pattern " + std::to_string(p) + " ";
+    put(n + "Nba", pc.Nba);
+    put(n + "Nsc", pc.Nsc);
+    put(n + "Uni", pc.Uni);
+    put(n + "W_PAT", pc.W_PAT);
+    put(n + "Laue_Sets", pc.Laue_Sets);
+    put(n + "Inc_Spect", pc.Inc_Spect);
+    put(n + "Multiphase", pc.Multiphase);
+    put(n + "N_Back_Profiles", pc.N_Back_Profiles);
+    put(n + "Back_Profile_Codes", pc.Back_Profile_Codes[0].trimmed());
+    put(n + "Table_N", pc.Scatt[0].Table_N);
+    put(n + "TwoThetaBank", pc.TwoThetaBank);
+    put(n + "Ls2", pc.Ls2);
+    for (int s = 1; s <= 300; ++s) {
+      put(n + "slot " + std::to_string(s), codes::Global_Slot(p, s).Value);
+      put(n + "code " + std::to_string(s), codes::Global_Slot(p, s).Code);
+    }
+  }
+  for (std::size_t q = 0; q < job::kMaxPatterns; ++q) {
+    put("Vary " + std::to_string(q + 1), j.Reader.Vary_Given[q] ? j.Reader.Vary_Line[q].trimmed() : "-");
+    put("Fix " + std::to_string(q + 1), j.Reader.Fix_Given[q] ? j.Reader.Fix_Line[q].trimmed() : "-");
+  }
+  put("Laue_Files", j.Reader.Laue_Files.size());
+  put("Laue_Files_Per_Pattern", j.Reader.Laue_Files_Per_Pattern);
+  for (int t = 1; t <= 3; ++t) {
+    const job::Phase_Control& ph = job::Phase(t);
+    const auto& sd = j.Phase_Areas.Symmetry[static_cast<std::size_t>(t - 1)];
+    const std::string n = "phase " + std::to_string(t) + " ";
+    put(n + "Nsym", ph.Nsym);
+    put(n + "MagMat", ph.MagMat);
+    put(n + "Nvk", ph.Nvk);
+    put(n + "K_Not_Minus_K", ph.K_Not_Minus_K);
+    put(n + "MagDom_Set", ph.MagDom_Set);
+    put(n + "Commands", codes::Phase_Areas(t).Command_Line_Count);
+    put(n + "Name", codes::Phase_Areas(t).Phase_Name_Line.trimmed());
+    put(n + "Ops", sd.Ops.size());
+    put(n + "Sym_Lines", sd.Sym_Lines.size());
+    put(n + "Distances", sd.Distances.size());
+    put(n + "Moments", sd.Moments.size());
+    for (int p = 1; p <= 2; ++p)
+      for (int s = 1; s <= 130; ++s) {
+        put(n + "pattern " + std::to_string(p) + " slot " + std::to_string(s), S(t, p, s).Value);
+        put(n + "pattern " + std::to_string(p) + " code " + std::to_string(s), S(t, p, s).Code);
+      }
+  }
+  put("Special reflections", j.Phase_Areas.Special_Reflection_Indices.allocated);
+  put("Linear restraint 1", j.Linear_Restraints[0].Name.trimmed());
+  put("Domains of set 1", j.Magnetic_Domain_Sets[0].N_Dom);
+  for (int g = 1; g <= 3; ++g) put("atom " + std::to_string(g), job::Atom(g).Label.trimmed());
+  return d;
+}
+
+struct First_Job {
+  std::string name;
+  std::string text;
+};
+
+std::vector<First_Job> first_jobs() {
+  return {
+      {"multi_pattern", fixture("neutron_tof_multi.pcr")},
+      {"magnetic", fixture("magnetic_phases.pcr")},
+      {"laue", fixture("laue_sets.pcr")},
+      {"annealing", fixture("annealing.pcr")},
+      {"domains_and_commands", replaced(fixture("xray_single.pcr"), "Silicon\n",
+                                        "Silicon\nCOMMANDS\nMAGDOM x,y,z : 0.5 0.0\nCONTENT Si 8\nEND\n")},
+  };
+}
+
+TEST_F(Read_Files, SecondJobReadsAsInAFreshProcess) {
+  for (const std::string f : {"neutron.dat", "tof.int", "set_one.int", "set_two.int"}) write_file(f, "data\n");
+  write_file("four_points.spr", fixture("four_points.spr"));
+  const std::string second = fixture("xray_single.pcr");
+  read_text(second);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::vector<std::string> fresh = job_digest();
+  for (const First_Job& first : first_jobs()) {
+    SCOPED_TRACE(first.name);
+    Reset_Control_State();
+    Reset_Reader_State();
+    read_text(first.text);
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    tavelox::textio::close_unit(1);
+    read_text(second);
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    const std::vector<std::string> now = job_digest();
+    ASSERT_EQ(now.size(), fresh.size());
+    int differences = 0;
+    for (std::size_t k = 0; k < now.size() && differences < 10; ++k)
+      if (now[k] != fresh[k]) {
+        ADD_FAILURE() << now[k] << " (fresh: " << fresh[k] << ")";
+        ++differences;
+      }
+  }
+}
 
 // An end of file in a run of comment lines after the instrument line ends
 // the read with FindFMT's end of file (the comment loop stops).
