@@ -114,6 +114,30 @@ TEST_F(Data_Test, BankFormatBanksReadInSequence) {
   EXPECT_EQ(out.find(" => Heading of GSAS file:"), out.rfind(" => Heading of GSAS file:"));
 }
 
+// Free-format patterns one after another in one file: the second call goes
+// on after the first pattern's values (the rest of their last line is passed
+// over), and the last pattern closes the file.
+TEST_F(Data_Test, FreeFormatPatternsInSequenceFromOneFile) {
+  make_job(2, 50);
+  write_file("two.dat", "! two patterns\n 10.0 1.0 13.0\n 1 2 3 4 9 9\n 20.0 0.5 21.0 TSAMP 10.0\n 5 6\n 7\n");
+  use_file(1, "two.dat", 0);
+  use_file(2, "two.dat", 0);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_TRUE(tavelox::textio::unit_is_open(4));
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  EXPECT_EQ(npts(1), 4);
+  EXPECT_FLOAT_EQ(y(4, 1), 4.0f);
+  EXPECT_EQ(npts(2), 3);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Thmin, 20.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).TSAMP, 10.0f);
+  EXPECT_FLOAT_EQ(y(1, 2), 5.0f);
+  EXPECT_FLOAT_EQ(y(3, 2), 7.0f);
+  EXPECT_FLOAT_EQ(txv(3, 2), 21.0f);
+}
+
 TEST_F(Data_Test, DifferentFilesAreClosedBetweenPatterns) {
   make_job(2, 100);
   use_file(1, fixture("free_comments.dat"), 0);
