@@ -39,11 +39,21 @@ std::string_view atom_stem(int slot, int jbt, int isy, int hel) {
     case 6: return basis ? "C1_" : helix ? "Mr_" : components ? "Rx_" : "Rmom_";
     case 7: return basis ? "C2_" : helix ? "Mi_" : components ? "Ry_" : (spherical || conical) ? "RPhi_" : "ThRGB_";
     case 8:
-      return basis ? "C3_" : helix ? "HChi_" : components ? "Rz_" : spherical ? "RThet_" : conical ? "Mphas_" : "PhRGB_";
+      return basis        ? "C3_"
+             : helix      ? "HChi_"
+             : components ? "Rz_"
+             : spherical  ? "RThet_"
+             : conical    ? "Mphas_"
+                          : "PhRGB_";
     case 9:
       return basis ? "C4_" : helix ? "HPhi_" : components ? "Ix_" : spherical ? "Imon_" : conical ? "PhCon_" : "Dm_In_";
     case 10:
-      return basis ? "C5_" : helix ? "HThet_" : components ? "Iy_" : spherical ? "IPhi_" : conical ? "ThCon_" : "TheIn_";
+      return basis        ? "C5_"
+             : helix      ? "HThet_"
+             : components ? "Iy_"
+             : spherical  ? "IPhi_"
+             : conical    ? "ThCon_"
+                          : "TheIn_";
     case 11: return basis ? "C6_" : components ? "Iz_" : spherical ? "IThet_" : "PhiIn_";  // Hel not tested
     case 12: return (ajbt == 1 || ajbt == 10) ? "Mphas_" : "X_RGB_";
     case 13: return basis ? "C7_" : ajbt == 4 ? "Y_RGB_" : "bet11_";
@@ -57,11 +67,11 @@ std::string_view atom_stem(int slot, int jbt, int isy, int hel) {
 
 // Global slots 1..13 of a pattern in angle (Uni 0) and of the others.
 constexpr std::array<std::string_view, 13> kPatternStemsAngle = {
-    "Zero", "SyCos", "SySin", "Ztherm", "Dtt1t", "Dtt2t", "Xcross", "Wcross", "Lambda", "P0_mabs", "Cp_mabs",
-    "Tau_mabs", "Lambda_rat"};
+    "Zero",   "SyCos",  "SySin",   "Ztherm",  "Dtt1t",    "Dtt2t",     "Xcross",
+    "Wcross", "Lambda", "P0_mabs", "Cp_mabs", "Tau_mabs", "Lambda_rat"};
 constexpr std::array<std::string_view, 13> kPatternStemsOther = {
-    "Zero", "Dtt1", "Dtt2", "Ztherm", "Dtt1t", "Dtt2t", "Xcross", "Wcross", "TOF_2Theta", "P0_mabs", "Cp_mabs",
-    "Tau_mabs", "Lambda_rat"};
+    "Zero",   "Dtt1",       "Dtt2",    "Ztherm",  "Dtt1t",    "Dtt2t",     "Xcross",
+    "Wcross", "TOF_2Theta", "P0_mabs", "Cp_mabs", "Tau_mabs", "Lambda_rat"};
 
 // The per-reflection stems as the builder writes them.
 constexpr std::array<std::string_view, 5> kReflectionStems = {"DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref",
@@ -105,7 +115,8 @@ Stem profile_stem(int slot, const Phase_Items& it) {
     return dom ? Stem{"Dom_x", domain_n} : Stem{"Scale", scale_n};
   };
   if (slot >= 6 && slot <= 11) {
-    static constexpr std::array<std::string_view, 6> cell = {"Cell_A", "Cell_B", "Cell_C", "Cell_D", "Cell_E", "Cell_F"};
+    static constexpr std::array<std::string_view, 6> cell = {"Cell_A", "Cell_B", "Cell_C",
+                                                             "Cell_D", "Cell_E", "Cell_F"};
     return {cell[static_cast<std::size_t>(slot - 6)]};
   }
   if (slot >= 20 && slot <= 32) {

@@ -27,7 +27,7 @@ bool angular_parts(double al, double be, double ga, std::array<double, 6>& f) {
   const double ca = std::cos(al * kDegree), cb = std::cos(be * kDegree), cg = std::cos(ga * kDegree);
   const double d = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
   if (!(d > kSmallest)) return false;
-  f = {(1.0 - ca * ca) / d,       (1.0 - cb * cb) / d,       (1.0 - cg * cg) / d,
+  f = {(1.0 - ca * ca) / d,      (1.0 - cb * cb) / d,      (1.0 - cg * cg) / d,
        2.0 * (cb * cg - ca) / d, 2.0 * (ca * cg - cb) / d, 2.0 * (ca * cb - cg) / d};
   return true;
 }
@@ -196,8 +196,7 @@ bool Convert_Cell_Limits() {
       if (limited_box && !limited_here) continue;
       limited_box = limited_box || limited_here;
       auto& table = job::Phase(ph).Cell_Limits;
-      for (std::size_t m = 0; m < 6; ++m)
-        table[m] = {static_cast<float>(box[m][0]), static_cast<float>(box[m][1])};
+      for (std::size_t m = 0; m < 6; ++m) table[m] = {static_cast<float>(box[m][0]), static_cast<float>(box[m][1])};
     }
   }
   return found;

@@ -30,7 +30,8 @@ std::array<float, 2> limits_of(int p) {
 FixedText<kNameLength> Short_Global_Search_Name(const FixedText<kNameLength>& name) {
   const std::string_view v = name.view();
   std::size_t cut = std::string_view::npos;
-  for (std::size_t at = v.rfind("_ph1"); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : v.rfind("_ph1", at - 1)) {
+  for (std::size_t at = v.rfind("_ph1"); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : v.rfind("_ph1", at - 1)) {
     const std::size_t next = at + 4;
     // "_ph12" is phase 12, not phase 1.
     if (next < v.size() && v[next] >= '0' && v[next] <= '9') continue;
@@ -59,8 +60,7 @@ void Write_Parameter_Limits() {
     const float step = i < a.DVX.size() ? a.DVX(i) : 0.0f;
     const int bound = i < a.JPOUT.size() ? a.JPOUT(i) : 0;
     line("  -> Parameter no.: " + tio::fmt_i(p, 4) + " Limits: " + tio::fmt_f(lim[0], 10, 4) +
-         tio::fmt_f(lim[1], 10, 4) + " Step for SA & BoundaryCond: " + tio::fmt_f(step, 10, 4) +
-         tio::fmt_i(bound, 5));
+         tio::fmt_f(lim[1], 10, 4) + " Step for SA & BoundaryCond: " + tio::fmt_f(step, 10, 4) + tio::fmt_i(bound, 5));
   }
   if (!Convert_Cell_Limits()) return;
   // One line per limit line, phase and pattern whose cell slots carry its number.
@@ -155,11 +155,10 @@ void Write_Parameter_Name_List() {
       }
     }
   for (int i = 1; i <= npar; ++i) {
-    const std::string_view name =
-        i <= named ? a.NAMPAR(static_cast<std::size_t>(i - 1)).view() : std::string_view{};
+    const std::string_view name = i <= named ? a.NAMPAR(static_cast<std::size_t>(i - 1)).view() : std::string_view{};
     const float value = static_cast<std::size_t>(i) < valx.size() ? valx(static_cast<std::size_t>(i)) : 0.0f;
-    line("      ->  Parameter number " + tio::fmt_i(i, 4) + "   -> Symbolic Name: " + tio::adjustr(tio::padded(name, kNameLength)) +
-         tio::fmt_e(value, 18, 8));
+    line("      ->  Parameter number " + tio::fmt_i(i, 4) +
+         "   -> Symbolic Name: " + tio::adjustr(tio::padded(name, kNameLength)) + tio::fmt_e(value, 18, 8));
   }
 }
 

@@ -26,24 +26,37 @@ struct Stem_Slot {
 
 // Global pattern parameters ("BCK_" adds its index to 14).
 constexpr std::array<Stem_Slot, 17> kPatternTable = {{
-    {"ZERO", 1}, {"SYCOS", 2}, {"DTT1", 2}, {"SYSIN", 3}, {"DTT2", 3}, {"ZTHERM", 4}, {"DTT1T", 5},
-    {"DTT2T", 6}, {"XCROSS", 7}, {"WCROSS", 8}, {"LAMBDA", 9}, {"TOF_2THETA", 9}, {"P0_MABS", 10},
-    {"CP_MABS", 11}, {"TAU_MABS", 12}, {"LAMBDA_RAT", 13}, {"BCK_", 14},
+    {"ZERO", 1},
+    {"SYCOS", 2},
+    {"DTT1", 2},
+    {"SYSIN", 3},
+    {"DTT2", 3},
+    {"ZTHERM", 4},
+    {"DTT1T", 5},
+    {"DTT2T", 6},
+    {"XCROSS", 7},
+    {"WCROSS", 8},
+    {"LAMBDA", 9},
+    {"TOF_2THETA", 9},
+    {"P0_MABS", 10},
+    {"CP_MABS", 11},
+    {"TAU_MABS", 12},
+    {"LAMBDA_RAT", 13},
+    {"BCK_", 14},
 }};
 
 // Atom parameters ("FF" adds its form-factor number to 18). PHCON_ and
 // THCON_ are the conical description's slots 9 and 10, which its builder
 // writes; MPHAS_ is slot 8 in that description (resolved with the phase).
 constexpr std::array<Stem_Slot, 50> kAtomTable = {{
-    {"X_", 1},       {"Y_", 2},       {"Z_", 3},       {"BISO_", 4},    {"OCC_", 5},     {"C1_", 6},
-    {"RX_", 6},      {"RMOM_", 6},    {"MR_", 6},      {"C2_", 7},      {"RY_", 7},      {"RPHI_", 7},
-    {"THRGB_", 7},   {"MI_", 7},      {"C3_", 8},      {"RZ_", 8},      {"RTHET_", 8},   {"PHRGB_", 8},
-    {"HCHI_", 8},    {"C4_", 9},      {"IX_", 9},      {"IMON_", 9},    {"DM_IN_", 9},   {"HPHI_", 9},
-    {"C5_", 10},     {"IY_", 10},     {"IPHI_", 10},   {"THEIN_", 10},  {"HTHET_", 10},  {"C6_", 11},
-    {"IZ_", 11},     {"ITHET_", 11},  {"PHIIN_", 11},  {"MPHAS_", 12},  {"X_RGB_", 12},  {"C7_", 13},
-    {"BET11_", 13},  {"Y_RGB_", 13},  {"C8_", 14},     {"BET22_", 14},  {"Z_RGB_", 14},  {"C9_", 15},
-    {"BET33_", 15},  {"CHRGB_", 15},  {"BET12_", 16},  {"BET13_", 17},  {"BET23_", 18},  {"FF", 18},
-    {"PHCON_", 9},   {"THCON_", 10},
+    {"X_", 1},      {"Y_", 2},      {"Z_", 3},      {"BISO_", 4},   {"OCC_", 5},    {"C1_", 6},     {"RX_", 6},
+    {"RMOM_", 6},   {"MR_", 6},     {"C2_", 7},     {"RY_", 7},     {"RPHI_", 7},   {"THRGB_", 7},  {"MI_", 7},
+    {"C3_", 8},     {"RZ_", 8},     {"RTHET_", 8},  {"PHRGB_", 8},  {"HCHI_", 8},   {"C4_", 9},     {"IX_", 9},
+    {"IMON_", 9},   {"DM_IN_", 9},  {"HPHI_", 9},   {"C5_", 10},    {"IY_", 10},    {"IPHI_", 10},  {"THEIN_", 10},
+    {"HTHET_", 10}, {"C6_", 11},    {"IZ_", 11},    {"ITHET_", 11}, {"PHIIN_", 11}, {"MPHAS_", 12}, {"X_RGB_", 12},
+    {"C7_", 13},    {"BET11_", 13}, {"Y_RGB_", 13}, {"C8_", 14},    {"BET22_", 14}, {"Z_RGB_", 14}, {"C9_", 15},
+    {"BET33_", 15}, {"CHRGB_", 15}, {"BET12_", 16}, {"BET13_", 17}, {"BET23_", 18}, {"FF", 18},     {"PHCON_", 9},
+    {"THCON_", 10},
 }};
 
 // Phase and profile parameters; family stems give the first slot of the family.
@@ -121,8 +134,8 @@ int find_atom(int p, std::string_view label) {
 }
 
 struct Name_Parts {
-  std::string_view name;   // the working name: at most 30 characters, no blanks around
-  std::string upper;       // its upper-case copy
+  std::string_view name;    // the working name: at most 30 characters, no blanks around
+  std::string upper;        // its upper-case copy
   std::size_t pat = kNpos;  // first "_pat"
   std::size_t ph = kNpos;   // first "_ph"
 };

@@ -36,7 +36,7 @@ int background_coefficients(const job::Pattern_Control& pc) noexcept {
   if (nba >= 2) return std::min(nba, job::kGlobalPatternSlots - 13);
   switch (nba) {
     case 0: return 6;
-    case 1: return 4;    // a, b, c, d of a background read from a file
+    case 1: return 4;  // a, b, c, d of a background read from a file
     case -1: return 18;
     case -3: return 12;
     case -4: return 18;
@@ -99,8 +99,7 @@ void Build_Parameter_Names(int npar) {
       const codes::Propagation_Vector& vec = codes::Vector(p, v);
       for (int c = 1; c <= 3; ++c) {
         const job::Parameter_Slot& k = vec.K[static_cast<std::size_t>(c - 1)];
-        name_item(number_of(k.Code, k.Number),
-                  [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
+        name_item(number_of(k.Code, k.Number), [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
       }
     }
     const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
@@ -172,38 +171,38 @@ void Build_All_Parameter_Names(int& count) {
 
   // The fill, in its order; it stops when the list is full.
   [&] {
-  if (profile) {
-    for (int q = 1; q <= npatt; ++q) {
-      const int last = 13 + background_coefficients(job::Pattern(q));
-      for (int s = 1; s <= last; ++s)
-        if (!add([&](std::string& b) { Pattern_Parameter_Names(s, q, b); })) return;
+    if (profile) {
+      for (int q = 1; q <= npatt; ++q) {
+        const int last = 13 + background_coefficients(job::Pattern(q));
+        for (int s = 1; s <= last; ++s)
+          if (!add([&](std::string& b) { Pattern_Parameter_Names(s, q, b); })) return;
+      }
     }
-  }
-  for (int p = 1; p <= nph; ++p) {
-    const detail::Atom_Range r = atom_range(p);
-    int slots = 0;
-    for (int a = r.before + 1; a <= r.before + r.count; ++a) {
-      const int listed = atom_slots_listed(job::Atom(a).N_t, job::Phase(p).Jbt);
-      if (listed >= 0) slots = listed;
-      for (int s = 1; s <= slots; ++s)
-        if (!add([&](std::string& b) { Atom_Parameter_Names(a, s, p, b); })) return;
+    int slots = 0;  // an atom of another kind lists as many as the atom named before it
+    for (int p = 1; p <= nph; ++p) {
+      const detail::Atom_Range r = atom_range(p);
+      for (int a = r.before + 1; a <= r.before + r.count; ++a) {
+        const int listed = atom_slots_listed(job::Atom(a).N_t, job::Phase(p).Jbt);
+        if (listed >= 0) slots = listed;
+        for (int s = 1; s <= slots; ++s)
+          if (!add([&](std::string& b) { Atom_Parameter_Names(a, s, p, b); })) return;
+      }
+      if (profile) {
+        for (int v = 1; v <= vector_count(p); ++v)
+          for (int c = 1; c <= 3; ++c)
+            if (!add([&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); })) return;
+      }
     }
     if (profile) {
-      for (int v = 1; v <= vector_count(p); ++v)
-        for (int c = 1; c <= 3; ++c)
-          if (!add([&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); })) return;
-    }
-  }
-  if (profile) {
-    for (int q = 1; q <= npatt; ++q)
+      for (int q = 1; q <= npatt; ++q)
+        for (int p = 1; p <= nph; ++p)
+          for (int s = 1; s <= job::kPhaseSlots; ++s)
+            if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, q, b); })) return;
+    } else {
       for (int p = 1; p <= nph; ++p)
-        for (int s = 1; s <= job::kPhaseSlots; ++s)
-          if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, q, b); })) return;
-  } else {
-    for (int p = 1; p <= nph; ++p)
-      for (int s = 1; s <= 19; ++s)
-        if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, 1, b); })) return;
-  }
+        for (int s = 1; s <= 19; ++s)
+          if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, 1, b); })) return;
+    }
   }();
   count = static_cast<int>(list.size());
 }

@@ -48,8 +48,8 @@ bool in_range(const names::Parameter_Name_Record& r) {
       return r.Atom > before && r.Atom <= before + job::Phase(r.Phase).Nat;
     }
     case names::kPhaseParameter:
-      return r.Slot >= 1 && r.Slot <= job::kPhaseSlots && r.Phase >= 1 && r.Phase <= j.Control.Nph &&
-             r.Pattern >= 1 && r.Pattern <= j.Sizes.NPATT;
+      return r.Slot >= 1 && r.Slot <= job::kPhaseSlots && r.Phase >= 1 && r.Phase <= j.Control.Nph && r.Pattern >= 1 &&
+             r.Pattern <= j.Sizes.NPATT;
     case names::kPropagationVector:
       return r.Slot >= 1 && r.Slot <= 3 && r.Phase >= 1 && r.Phase <= j.Control.Nph && r.Vector >= 1 &&
              r.Vector <= job::Phase(r.Phase).Nvk;

@@ -71,8 +71,9 @@ constexpr const char* kNamesHead = R"(
 
 TEST(Listing, ProfileRefinementKeepsFullNames) {
   listing_job(0);
-  const std::string expected = std::string(kLimits) + kNamesHead +
-                               R"(      ->  Parameter number    1   -> Symbolic Name:       Scale_ph1_pat1    0.12500000E-01
+  const std::string expected =
+      std::string(kLimits) + kNamesHead +
+      R"(      ->  Parameter number    1   -> Symbolic Name:       Scale_ph1_pat1    0.12500000E-01
       ->  Parameter number    2   -> Symbolic Name:             X_O1_ph1    0.25000000E+00
       ->  Parameter number    3   -> Symbolic Name:      Cell_A_ph1_pat1    0.10100000E+02
       ->  Parameter number    4   -> Symbolic Name:            Zero_pat1   -0.62500000E-01
@@ -207,11 +208,10 @@ TEST(Listing, ShortNamesOfTheSearchListings) {
     const char* name;
     const char* cut;
   };
-  for (const Cut c : {Cut{"Scale_ph1_pat1", "   Scale"}, Cut{"X_Fe1_ph1", "   X_Fe1"},
-                      Cut{"X_Fe1_ph12", "X_Fe1_ph12"}, Cut{"Biso_Fe1_ph10", "Biso_Fe1_ph10"},
-                      Cut{"A_ph1_ph1", "   A_ph1"}, Cut{"X_ph12_ph1", "  X_ph12"},
-                      Cut{"Pop_Chir_MagD_12_ph1", "Pop_Chir_MagD_12"}, Cut{"Zero_pat1", "Zero_pat1"},
-                      Cut{"Scale_ph16_pat1", "Scale_ph16_pat1"}, Cut{"", ""}}) {
+  for (const Cut c : {Cut{"Scale_ph1_pat1", "   Scale"}, Cut{"X_Fe1_ph1", "   X_Fe1"}, Cut{"X_Fe1_ph12", "X_Fe1_ph12"},
+                      Cut{"Biso_Fe1_ph10", "Biso_Fe1_ph10"}, Cut{"A_ph1_ph1", "   A_ph1"},
+                      Cut{"X_ph12_ph1", "  X_ph12"}, Cut{"Pop_Chir_MagD_12_ph1", "Pop_Chir_MagD_12"},
+                      Cut{"Zero_pat1", "Zero_pat1"}, Cut{"Scale_ph16_pat1", "Scale_ph16_pat1"}, Cut{"", ""}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Short_Global_Search_Name(FixedText<kNameLength>(c.name)), c.cut);
   }

@@ -174,7 +174,9 @@ TEST_P(Parse, AnswersTheItemOrClearsTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, Parse, ::testing::ValuesIn(parse_cases()),
-                         [](const ::testing::TestParamInfo<Parse_Case>& param_info) { return case_id(param_info.param.id); });
+                         [](const ::testing::TestParamInfo<Parse_Case>& param_info) {
+                           return case_id(param_info.param.id);
+                         });
 
 // ---------------------------------------------------------------------------
 // Round trip over a synthetic job: 16 phases of every description, 80
@@ -185,21 +187,21 @@ struct Description {
   int jbt, isy, hel;
 };
 constexpr std::array<Description, 16> kDescriptions = {{{0, 0, 0},
-                                                         {1, 0, 0},
-                                                         {-1, 0, 0},
-                                                         {10, 0, 0},
-                                                         {-10, 0, 0},
-                                                         {5, 0, 0},
-                                                         {4, 0, 0},
-                                                         {-4, 0, 0},
-                                                         {1, -2, 0},
-                                                         {1, 0, 2},
-                                                         {-1, 0, 2},
-                                                         {2, 0, 0},
-                                                         {-3, 0, 0},
-                                                         {6, 0, 0},
-                                                         {15, 0, 0},
-                                                         {10, -2, 2}}};
+                                                        {1, 0, 0},
+                                                        {-1, 0, 0},
+                                                        {10, 0, 0},
+                                                        {-10, 0, 0},
+                                                        {5, 0, 0},
+                                                        {4, 0, 0},
+                                                        {-4, 0, 0},
+                                                        {1, -2, 0},
+                                                        {1, 0, 2},
+                                                        {-1, 0, 2},
+                                                        {2, 0, 0},
+                                                        {-3, 0, 0},
+                                                        {6, 0, 0},
+                                                        {15, 0, 0},
+                                                        {10, -2, 2}}};
 constexpr std::array<int, 4> kUni = {0, 1, 2, 10};
 constexpr std::array<int, 6> kNpr = {5, 6, 7, 11, 12, 9};
 
@@ -248,7 +250,7 @@ Phase_Answer phase_answer(int p, int q, int s, int& family_slot) {
     const bool fraction = (s >= 2 && s <= 5) || s == 12 || (s >= 20 && s <= 34) || (s >= 36 && s <= 38);
     if (fraction) return Phase_Answer::Not_Recognised;  // Dom_x
   }
-  if (ii && s == 39) return Phase_Answer::Not_Recognised;                            // Chir_frac
+  if (ii && s == 39) return Phase_Answer::Not_Recognised;                              // Chir_frac
   if (ii && s == 35 && job::Pattern(q).Uni != 1) return Phase_Answer::Not_Recognised;  // x-Lamb1_2
   if (s >= 65 && s <= 84) {
     family_slot = std::abs(job::Microstructure(p).ModS) >= 100 ? (s <= 69 ? 64 : 70) : 64;

@@ -33,9 +33,7 @@ void walk_job() {
 void atom_number(int g, int slot, int n) { job::Atom(g).N[static_cast<std::size_t>(slot - 1)] = n; }
 void phase_number(int p, int q, int slot, int n) { Job().Phase_Parameters.slot(p, q, slot).Number = n; }
 void global_number(int q, int slot, int n) { codes::Global_Slot(q, slot).Number = n; }
-void vector_number(int p, int v, int c, int n) {
-  codes::Vector(p, v).K[static_cast<std::size_t>(c - 1)].Number = n;
-}
+void vector_number(int p, int v, int c, int n) { codes::Vector(p, v).K[static_cast<std::size_t>(c - 1)].Number = n; }
 void domain_number(int p, int d, int item, int n) {
   codes::Phase_Areas(p).Domains.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)].Number =
       static_cast<float>(n);
@@ -62,8 +60,7 @@ std::vector<Tie_Case> tie_cases() {
       {"LowerPhaseOfAPattern", [] { phase_number(2, 1, 6, 1), phase_number(1, 1, 7, 1); }, "Cell_B_ph1_pat1"},
       {"PhaseSlotBeforeGlobalSlotOfItsPattern", [] { global_number(1, 1, 1), phase_number(2, 1, 2, 1); },
        "Bover_ph2_pat1"},
-      {"GlobalSlotOfPattern1BeforePattern2", [] { phase_number(1, 2, 1, 1), global_number(1, 14, 1); },
-       "Bck_0_pat1"},
+      {"GlobalSlotOfPattern1BeforePattern2", [] { phase_number(1, 2, 1, 1), global_number(1, 14, 1); }, "Bck_0_pat1"},
       {"GlobalSlotOfPattern2", [] { global_number(2, 1, 1); }, "Zero_pat2"},
   };
 }
@@ -78,7 +75,9 @@ TEST_P(Tie_Break, FirstItemOfTheWalkNamesTheNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, Tie_Break, ::testing::ValuesIn(tie_cases()),
-                         [](const ::testing::TestParamInfo<Tie_Case>& param_info) { return case_id(param_info.param.id); });
+                         [](const ::testing::TestParamInfo<Tie_Case>& param_info) {
+                           return case_id(param_info.param.id);
+                         });
 
 TEST(Walk, EntriesNoItemCarriesAreLeftUntouched) {
   walk_job();
@@ -97,10 +96,10 @@ TEST(Walk, NumbersFromCodewordsWhileNotTranslated) {
   walk_job();
   Job().Control.Codes_Decoded = false;
   auto code = [](int g, int slot, float c) { job::Atom(g).C[static_cast<std::size_t>(slot - 1)] = c; };
-  code(1, 1, 31.50f);   // number 3
-  code(1, 2, -21.00f);  // number 2
-  code(1, 3, 5.00f);    // not refined
-  code(1, 4, 41.0f);    // number 4 > NPAR: names nothing
+  code(1, 1, 31.50f);     // number 3
+  code(1, 2, -21.00f);    // number 2
+  code(1, 3, 5.00f);      // not refined
+  code(1, 4, 41.0f);      // number 4 > NPAR: names nothing
   job::Atom(1).N[0] = 1;  // stored numbers are not read
   Job().Arrays.NAMPAR(0) = "untouched";
   Build_Parameter_Names(3);
