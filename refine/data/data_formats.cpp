@@ -355,7 +355,7 @@ bool gsas(int n) {
       for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) r.txv[i] /= 32.0f;
       for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(got); ++i) {
         const float dlt = r.txv[i + 1] - r.txv[i];
-        if (dlt == 0.0f) return stop_file(" => Equal times of flight in a RALF bank ");
+        if (!(dlt > 0.0f)) return stop_file(" => Times of flight do not rise in a RALF bank ");
         r.y[i] = 1000.0f * r.y[i] / dlt;
         const float sv = 1000.0f * r.var[i] / dlt;
         r.var[i] = sv * sv <= 1.0e-5f ? 1.0f : sv * sv;

@@ -35,6 +35,10 @@ bool is_comment(std::string_view rec) { return !rec.empty() && (rec[0] == '!' ||
 
 int nint(float x) noexcept { return static_cast<int>(x < 0.0f ? -std::floor(-x + 0.5f) : std::floor(x + 0.5f)); }
 
+// The integer weight nint(intensity/variance) of a time-of-flight point, at
+// least 1 (also for a quotient that is not finite or no integer holds).
+int point_weight(float q) noexcept { return std::isfinite(q) && q >= 1.0f && q < 2.0e9f ? nint(q) : 1; }
+
 // Reads `lines` records of ten (counter, counts) pairs of widths wi and wc
 // into the points from `first` (0-based) on; values past MaxPOINT or past
 // `keep` points are read but not kept. stop_value: a first counts value that
@@ -446,8 +450,7 @@ bool tof_banks(int n) {
       r.var[k] = v < 1.0e-5f ? (ralf ? st.fac_y : 1.0f) : v;
     }
     if (!ralf) {
-      const float qv = r.y[k] / v;
-      r.iww[k] = std::isfinite(qv) && qv < 2.0e9f && nint(qv) >= 1 ? nint(qv) : 1;
+      r.iww[k] = point_weight(r.y[k] / v);
     }
   }
   if (extra > 0 && !check_limit(i + extra)) return false;
@@ -455,11 +458,10 @@ bool tof_banks(int n) {
     for (int j = 0; j + 1 < i; ++j) {
       const auto q = static_cast<std::size_t>(j);
       const float d = r.txv[q + 1] - r.txv[q];
-      if (d == 0.0f) return stop_file(" => Equal times of flight in a RALF bank ");
+      if (!(d > 0.0f)) return stop_file(" => Times of flight do not rise in a RALF bank ");
       r.y[q] /= d;
       r.var[q] /= d * d;
-      const float qv = r.y[q] / r.var[q];
-      r.iww[q] = std::isfinite(qv) && qv < 2.0e9f && nint(qv) >= 1 ? nint(qv) : 1;
+      r.iww[q] = point_weight(r.y[q] / r.var[q]);
     }
     if (i > 0) --i;
   }

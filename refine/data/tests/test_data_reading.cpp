@@ -405,6 +405,8 @@ const std::vector<Fault_Case>& fault_cases() {
       {"monitor_flag_beyond_integers", "monitor_huge_flag.dat", 5, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 5"},
       {"xy_interpolation_equal_abscissae", "xys_inter_equal.xy", 10, 50, " => X,Y,Sigma abscissae do not rise: no interpolation", "xys_inter_equal.xy"},
       {"tof_value_beyond_range", "tof_bad_value.dat", 14, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 4"},
+      {"tof_ralf_falling_times", "tof_ralf_falling.dat", 14, 50, " => Times of flight do not rise in a RALF bank", "tof_ralf_falling.dat"},
+      {"bank_ralf_falling_times", "bank_ralf_falling.gsa", 12, 50, " => Times of flight do not rise in a RALF bank", "bank_ralf_falling.gsa", -1},
       {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
   };
   return cases;
