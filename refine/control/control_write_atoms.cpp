@@ -166,6 +166,9 @@ void magnetic_form_factor(Line_Sink& w, const job::Atom_Record& a) {
     }
     rec = &models.Orbital[ix(models.Orbital_Count)];
   }
+  // Every value line holds seven slots: the reader takes pairs of seven
+  // (five for MULT, three for HXAP, two for the others) whatever the model
+  // uses of them.
   const std::string_view v7 = "(7F10.5,A)", c7 = "(7F10.2)";
   if (sp == "MULT") {
     w.text("!   A(00+)   Zed(s1)    B(00+)   Zed(s2)    A(11-)    A(10+)    A(11+)   ", true);
@@ -177,7 +180,7 @@ void magnetic_form_factor(Line_Sink& w, const job::Atom_Record& a) {
     w.text("!   Zed(3)    A(44-)    A(43-)    A(42-)    A(41-)    A(40+)    A(41+) ", true);
     atom_pair(w, a, 40, 7, v7, c7);
     w.text("!   A(42+)    A(43+)    A(44+)    Zed(4)");
-    atom_pair(w, a, 47, 4, "(4F10.5)", "(4F10.2)");
+    atom_pair(w, a, 47, 7, v7, c7);
     w.text("! Exponents of Slater Functions (ns1,ns2,n1,n2,n3,n4):");
     const auto& k = rec->Integers;
     w.put("(6I3)", {k[0], k[1], k[2], k[3], k[4], k[5]});
@@ -191,7 +194,7 @@ void magnetic_form_factor(Line_Sink& w, const job::Atom_Record& a) {
     w.text("!      Occ    A(22+)    A(22-)  Phi(22-)    A(21+)  Phi(21+)    A(21-)");
     atom_pair(w, a, 19, 7, v7, c7, " <- d-orbital");
     w.text("! Phi(21-)    A(20+)  Phi(20+)      Zeff");
-    atom_pair(w, a, 26, 4, "(4F10.5)", "(4F10.2)");
+    atom_pair(w, a, 26, 7, v7, c7);
     w.text("! Exponent(n) & Radial Model :");
     w.put("(2I3)", {rec->Integers[0], rec->Integers[1]});
   } else if (sp == "HXAP") {
@@ -200,14 +203,14 @@ void magnetic_form_factor(Line_Sink& w, const job::Atom_Record& a) {
     w.text("! Phi(32-)    A(31+)  Phi(31+)    A(31-)  Phi(31-)    A(30+)  Phi(30+)");
     atom_pair(w, a, 26, 7, v7, c7);
     w.text("!     Zeff");
-    atom_pair(w, a, 33, 1, "(F10.5)", "(F10.2)");
+    atom_pair(w, a, 33, 7, v7, c7);
     w.text("! Exponent(n) & Radial Model :");
     w.put("(2I3)", {rec->Integers[0], rec->Integers[1]});
   } else if (sp == "DISP") {
     w.text("!     Occ     A(11+)    A(11-)  Phi(11-)    A(10+)  Phi(10+)    A(00+) ", true);
     atom_pair(w, a, 19, 7, v7, c7, " <- sp-hybrid orbital");
     w.text("! Phi(00+)   Zeff(p)   Zeff(s)");
-    atom_pair(w, a, 26, 3, "(3F10.5)", "(3F10.2)");
+    atom_pair(w, a, 26, 7, v7, c7);
     w.text("! Exponents(np, ns) & Radial Model :");
     w.put("(3I3)", {rec->Integers[0], rec->Integers[1], rec->Integers[2]});
   } else {
@@ -407,27 +410,23 @@ void amodes_line(Line_Sink& w, const job::Phase_Control& pc) {
   }
   std::vector<OutItem> items{"A_MODES ", n};
   std::string format = "(A,I4,4X";
+  // The reader keeps a line whose first flag is at most 2 in size as given
+  // (only the first n entries), turns n into all 1, -n into all 0 and -3
+  // into all -1, and reads any other count as a list of the amplitudes
+  // switched on (k) and off (-k) among the first n entries.
   if (n >= 3 && ones == n) {
     items.emplace_back(n);
     format += ",I5)";
   } else if (n >= 3 && zeros == n) {
     items.emplace_back(-n);
     format += ",I5)";
+  } else if (n != 3 && n >= 1 && signs == n && zeros == 0 && ones == 0) {
+    items.emplace_back(-3);
+    format += ",I2)";
   } else if (n >= 1 && n <= 100 && std::abs(f[0]) <= 2 && zeros < n && (small == n || signs == n || std::abs(f[0]) == 2)) {
     // Kept as read when the first flag is at most 2 in size.
     for (int k = 1; k <= n; ++k) items.emplace_back(f[ix(k)]);
     format += small == n ? ",400I2)" : ",400I3)";
-  } else if (signs == n && n - (n - zeros - ones) <= 96) {
-    // A list of the amplitudes switched on (k) and off (-k); the others stay -1.
-    std::vector<int> list;
-    for (int k = 1; k <= n; ++k)
-      if (f[ix(k)] == 0 || f[ix(k)] == 1) list.push_back(f[ix(k)] == 1 ? k : -k);
-    int count = std::max(static_cast<int>(list.size()), 3);
-    if (count == n) ++count;
-    list.resize(static_cast<std::size_t>(count), 0);
-    items.emplace_back(count);
-    for (int v : list) items.emplace_back(v);
-    format += ",100I5)";
   } else if (zeros + ones > 0) {
     items.emplace_back(ones);
     for (int k = 1; k <= n; ++k) {

@@ -1,0 +1,238 @@
+// The atom block of the control-file writer against the atom-block reader:
+// each atom fixture read, written, read again (atoms, model records, modes
+// and transformation field by field) and written again (line for line);
+// golden atom lines of each kind checked by hand against their layouts; the
+// A_MODES forms that read back to the same flags.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refine/codes/codes.h"
+#include "refine/control/control_write_detail.h"
+#include "refine/control/tests/test_control_support.h"
+#include "spacegroups/symmetry_record.h"
+
+namespace refine::control::test {
+namespace {
+
+void Reset_Atom_Writer_State() {
+  codes::Reset_Codes();
+  tavelox::symmetry::Reset_Symmetry_State();
+}
+const bool kAtomWriterResetRegistered = tavelox::test_support::register_reset(&Reset_Atom_Writer_State);
+
+struct Block_Case {
+  const char* name;
+  const char* fixture;
+  int jbt;
+  int nat;
+  int nvk;
+  int jdi;
+  const char* extra;  // lines after the atoms
+};
+
+std::string PrintToString(const Block_Case& c) { return c.name; }
+
+const Block_Case kBlocks[] = {
+    {"Nuclear", "nuclear_kinds.blk", 0, 6, 0, 0, ""},
+    {"NuclearWithModes", "nuclear_kinds.blk", 6, 6, 0, 0,
+     "V_MODES 2\n 1 Fe1 GM1+ 0 0 1 1.0\n 2 O1 GM4- 1 0 0 0.5\nA_MODES 3 1 0 1\nA1 0.1 0\nA2 -0.2 11\nA3 0.3 0\n"},
+    {"Moments", "moment_atoms.blk", 1, 2, 3, 0, ""},
+    {"DependentContributions", "dependent_atoms.blk", -15, 2, 3, 0, ""},
+    {"FormFactorTypes", "form_factor_type_atoms.blk", 10, 7, 1, 0, ""},
+    {"TransformationWithoutAtoms", "transformation_only.blk", 0, 0, 0, -2, ""},
+    {"TransformationAfterAtoms", "nuclear_kinds.blk", 0, 6, 0, 2,
+     " 0.0 1.0 0.0 0.5\n -1.0 0.0 0.0 0.0\n 0.0 0.0 2.0 0.25\n"},
+};
+
+void set_up_phase(const Block_Case& c) {
+  job::Phase_Control& p = phase(1, c.jbt, c.nat);
+  p.Nvk = c.nvk;
+  p.Jdi = c.jdi;
+}
+
+// The atom block as the writer writes it for phase 1.
+std::string written_block() {
+  detail::Line_Sink w;
+  job::Job().Phase_Areas.Models.Sash_Count = 0;
+  job::Job().Phase_Areas.Models.Orbital_Count = 0;
+  detail::write_phase_atoms(w, 1);
+  EXPECT_TRUE(w.ok()) << w.message();
+  return w.joined();
+}
+
+struct Atom_Fields {
+  std::vector<std::string> texts;
+  std::vector<double> numbers;
+};
+
+Atom_Fields atom_fields(int nat) {
+  Atom_Fields f;
+  for (int i = 1; i <= nat; ++i) {
+    const job::Atom_Record& a = atom(i);
+    f.texts.emplace_back(a.Label.view());
+    f.texts.emplace_back(a.Species.view());
+    f.texts.emplace_back(a.Remark.trimmed());
+    for (int k = 0; k < job::kAtomSlots; ++k) {
+      f.numbers.push_back(a.P[static_cast<std::size_t>(k)]);
+      f.numbers.push_back(a.C[static_cast<std::size_t>(k)]);
+    }
+    for (int v : {a.In, a.Fin, a.N_t, a.Spc, a.Mag, a.Vek, a.Nki}) f.numbers.push_back(v);
+    for (int k = 0; k < job::kMaxDependentContributions; ++k) {
+      f.numbers.push_back(a.Dep[static_cast<std::size_t>(k)]);
+      f.numbers.push_back(a.Dvek[static_cast<std::size_t>(k)]);
+    }
+  }
+  const auto& m = job::Job().Phase_Areas.Models;
+  f.numbers.push_back(m.Sash_Count);
+  f.numbers.push_back(m.Orbital_Count);
+  for (int k = 0; k < m.Sash_Count; ++k) {
+    const auto& r = m.Sash[static_cast<std::size_t>(k)];
+    f.texts.emplace_back(r.Model_Type.view());
+    f.numbers.push_back(r.H);
+    for (const auto& t : r.Indices)
+      for (int x : t) f.numbers.push_back(x);
+    for (float x : r.Matrix) f.numbers.push_back(x);
+  }
+  for (int k = 0; k < m.Orbital_Count; ++k) {
+    const auto& r = m.Orbital[static_cast<std::size_t>(k)];
+    f.numbers.push_back(r.Explicit_Frame);
+    f.texts.emplace_back(r.Frame_Text.trimmed());
+    for (int x : r.Integers) f.numbers.push_back(x);
+    f.numbers.push_back(r.Angle);
+    for (float x : r.Axis) f.numbers.push_back(x);
+  }
+  const job::Phase_Control& p = job::Phase(1);
+  for (const auto& row : p.Multiple_Cell_Transformation.M)
+    for (float x : row) f.numbers.push_back(x);
+  for (float x : p.Multiple_Cell_Transformation.T) f.numbers.push_back(x);
+  f.numbers.push_back(p.N_vector_modes);
+  f.numbers.push_back(p.N_amp);
+  for (int k = 0; k < p.N_amp; ++k) {
+    f.numbers.push_back(p.Mode_Amplitude_Flags[static_cast<std::size_t>(k)]);
+    f.texts.emplace_back(p.Mode_Amplitude_Names[static_cast<std::size_t>(k)].trimmed());
+    f.numbers.push_back(job::Job().Phase_Parameters.slot(1, 1, 98 + k).Value);
+    f.numbers.push_back(job::Job().Phase_Parameters.slot(1, 1, 98 + k).Code);
+  }
+  const auto& t = job::Job().Phase_Areas.Vector_Modes;
+  for (int k = 1; k <= p.N_vector_modes && t.allocated; ++k) {
+    auto& v = const_cast<job::Vector_Mode_Table&>(t).at(k, 1);
+    f.texts.emplace_back(v.Atm.view());
+    f.texts.emplace_back(v.Irrep.view());
+    for (float x : {v.Vx, v.Vy, v.Vz, v.Coeff}) f.numbers.push_back(x);
+    f.numbers.push_back(v.Nm);
+  }
+  return f;
+}
+
+class Atom_Block_Round_Trip : public ::testing::TestWithParam<Block_Case> {};
+
+TEST_P(Atom_Block_Round_Trip, ReadWriteReadGivesTheSameAtomsAndLines) {
+  const Block_Case& c = GetParam();
+  set_up_phase(c);
+  read_block(1, fixture(c.fixture) + c.extra);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const Atom_Fields first = atom_fields(c.nat);
+  const std::string text = written_block();
+
+  tavelox::test_support::run_resets();
+  set_up_phase(c);
+  read_block(1, text);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
+  const Atom_Fields second = atom_fields(c.nat);
+  EXPECT_EQ(first.texts, second.texts) << text;
+  ASSERT_EQ(first.numbers.size(), second.numbers.size());
+  for (std::size_t k = 0; k < first.numbers.size(); ++k)
+    EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+  EXPECT_EQ(written_block(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Atom_Block_Round_Trip, ::testing::ValuesIn(kBlocks),
+                         [](const ::testing::TestParamInfo<Block_Case>& i) { return std::string(i.param.name); });
+
+// Golden atom lines, checked by hand against the layouts: the nuclear line
+// "(a,1x,a,2x,4f9.5,f10.5,3i4,i5,2x,a/13x,4f9.2,f10.2)", the beta lines with
+// 4X, 5F9.5, F10.5, and a layer axis that scales z by c.
+TEST(Atom_Lines, NuclearAtomWithBetasAndLayerAxis) {
+  job::Phase_Control& p = phase(1, 0, 1);
+  p.Layer_Axis = 3;
+  p.Atom_Data_Level = 1;
+  job::Microstructure(1).Phase_Cell_Table[0] = {4.0f, 4.0f, 20.0f, 90.0f, 90.0f, 90.0f};
+  job::Atom_Record& a = job::Atom(1);
+  a.Label = "O1";
+  a.Species = "O";
+  a.Remark = "# apical";
+  a.P[0] = 0.5f, a.P[1] = 0.0f, a.P[2] = 0.25f, a.P[3] = 0.4f, a.P[4] = 1.0f;
+  a.C[0] = 11.0f, a.C[3] = -21.0f;
+  a.N_t = 2;
+  for (int k = 0; k < 6; ++k) a.P[static_cast<std::size_t>(12 + k)] = 0.001f * static_cast<float>(k + 1);
+  a.C[12] = 31.0f;
+  const std::string expected =
+      "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+      "!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes\n"
+      "O1     O       0.50000  0.00000  5.00000  0.40000   1.00000   0   0   2    0  # apical\n"
+      "                 11.00     0.00     0.00   -21.00      0.00\n"
+      "      0.00100  0.00200  0.00300  0.00400  0.00500   0.00600\n"
+      "        31.00     0.00     0.00     0.00     0.00      0.00\n";
+  EXPECT_EQ(written_block(), expected);
+  // The job data keep z as a fraction.
+  EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.25f);
+}
+
+// A_MODES: flags of every pattern the Part lists give a line that the reader
+// decodes to the same flags.
+struct Modes_Case {
+  const char* name;
+  std::vector<int> flags;
+  const char* line;  // the A_MODES line written
+};
+
+std::string PrintToString(const Modes_Case& c) { return c.name; }
+
+const Modes_Case kModes[] = {
+    {"AllRefined", {1, 1, 1}, "A_MODES    3        3"},
+    {"AllFixed", {0, 0, 0}, "A_MODES    3       -3"},
+    {"Mixed", {1, 0, 1}, "A_MODES    3     1 0 1"},
+    // The Part's list (2, 1, -3, 4) would read back as the flags 2, 1, -3, 4:
+    // a first flag of size 2 or less keeps the line as given.
+    {"WithSpecial", {1, -1, 0, 1}, "A_MODES    4      1 -1  0  1"},
+    {"AllOff", {-1, -1, -1, -1}, "A_MODES    4    -3"},
+    // -3 is -N for three amplitudes, which reads as all fixed.
+    {"AllOffThree", {-1, -1, -1}, "A_MODES    3     -1 -1 -1"},
+    // The Part writes the 2 alone, which loses the other flags.
+    {"FirstTwo", {2, 1, 0}, "A_MODES    3     2 1 0"},
+};
+
+class A_Modes : public ::testing::TestWithParam<Modes_Case> {};
+
+TEST_P(A_Modes, LineReadsBackToTheSameFlags) {
+  const Modes_Case& c = GetParam();
+  job::Phase_Control& p = phase(1, 6, 0);
+  const int n = static_cast<int>(c.flags.size());
+  p.N_vector_modes = 1;
+  p.N_amp = n;
+  for (int k = 0; k < n; ++k) {
+    p.Mode_Amplitude_Flags[static_cast<std::size_t>(k)] = c.flags[static_cast<std::size_t>(k)];
+    p.Mode_Amplitude_Names[static_cast<std::size_t>(k)] = "A" + std::to_string(k + 1);
+  }
+  job::Job().Phase_Areas.Vector_Modes.create(1, 1);
+  job::Vector_Mode_Record& v = job::Job().Phase_Areas.Vector_Modes.at(1, 1);
+  v = {1, "Fe1", "GM1+", 1.0f, 0.0f, 0.0f, 1.0f};
+  const std::string text = written_block();
+  EXPECT_NE(text.find(std::string("\n") + c.line + "\n"), std::string::npos) << text;
+  tavelox::test_support::run_resets();
+  phase(1, 6, 0);
+  read_block(1, text);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
+  for (int k = 0; k < n; ++k)
+    EXPECT_EQ(job::Phase(1).Mode_Amplitude_Flags[static_cast<std::size_t>(k)], c.flags[static_cast<std::size_t>(k)])
+        << "amplitude " << k + 1 << "\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, A_Modes, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<Modes_Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace refine::control::test
