@@ -118,6 +118,23 @@ inline float sin_deg(float angle) noexcept {
 // then unspecified.
 bool unit_cell_metric(const Vec3<float>& lengths, const Vec3<float>& angles, Mat3<float>& gd) noexcept;
 
+// True when the cell with these lengths and the angles ArcCos_Deg_sp gives
+// for these cosines is surely one that Set_Unit_Cell builds without an error
+// (it then clears the cell's and the small-geometry error states). The
+// cosines the constructor recomputes from those angles lie within 5e-7 of
+// the given ones (one unit in the last place of the arc cosine, the rounding
+// to degrees and of the cosine), which moves the volume radicand by less
+// than 1e-5: a radicand above 0.01 here is above the 1e-3 beyond which the
+// constructor's matrix is regular for lengths in 1e-3..1e10.
+inline bool surely_regular_cell(const Vec3<float>& lengths, const Vec3<float>& cosines) noexcept {
+  for (int i = 0; i < 3; ++i) {
+    if (!(lengths[i] >= 1.0e-3f && lengths[i] <= 1.0e10f)) return false;
+    if (!(std::fabs(cosines[i]) <= 0.999f)) return false;
+  }
+  const double c1 = cosines[0], c2 = cosines[1], c3 = cosines[2];
+  return 1.0 - c1 * c1 - c2 * c2 - c3 * c3 + 2.0 * c1 * c2 * c3 > 0.01;
+}
+
 }  // namespace tavelox::cell::detail
 
 #endif

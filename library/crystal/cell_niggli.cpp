@@ -221,7 +221,7 @@ bool same_metric(const Mat3<double>& g, const Mat3<double>& h, double tol) noexc
   return true;
 }
 
-// Counter order of the Part's search: storage order T(1,1), T(2,1), T(3,1),
+// Counter order of the published matrix search: storage order T(1,1), T(2,1), T(3,1),
 // T(1,2), ... compared from the first entry (T(1,1) the slowest digit).
 bool before_in_counter_order(const IMat& a, const IMat& b) noexcept {
   for (int j = 0; j < 3; ++j)
@@ -241,8 +241,8 @@ constexpr double kSameMetric = 2.0e-5;
 constexpr double kCarriedCheck = 1.0e-4;
 
 // Of the matrices that carry the input onto the reduced cell (the carried one
-// times each automorphism of the reduced lattice), the one the Part's search
-// would meet first: entries -2..2, determinant +1, first in counter order;
+// times each automorphism of the reduced lattice), the one the published
+// matrix search would meet first: entries -2..2, determinant +1, first in counter order;
 // when none lies within -2..2, the one with the smallest entries. The
 // automorphisms are the integer matrices whose rows are lattice vectors of
 // the reduced basis (coefficients -2..2, which hold every vector as short as
@@ -475,16 +475,22 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
   out.point = {A / C, B / C, xi / C, eta / C, zeta / C};
   if (!with_cell) return out;
   const float a = std::sqrt(A), b = std::sqrt(B), c = std::sqrt(C);
-  const Vec3<float> angles = {ArcCos_Deg_sp(xi / (2.0f * b * c)), ArcCos_Deg_sp(eta / (2.0f * a * c)),
-                              ArcCos_Deg_sp(zeta / (2.0f * a * b))};
+  const Vec3<float> cosines = {xi / (2.0f * b * c), eta / (2.0f * a * c), zeta / (2.0f * a * b)};
+  const Vec3<float> angles = {ArcCos_Deg_sp(cosines[0]), ArcCos_Deg_sp(cosines[1]), ArcCos_Deg_sp(cosines[2])};
   if (cell_output == Cell_Output::Record) {
     Set_Unit_Cell({a, b, c}, angles, out.cell);
   } else {
-    // The lengths and angles as the record would store them.
-    Mat3<float> unused{};
-    detail::unit_cell_metric({a, b, c}, angles, unused);
+    // The lengths and angles as the record would store them, and the error
+    // state its constructor leaves.
     out.cell.Cell_Lengths = {a, b, c};
     for (int i = 0; i < 3; ++i) out.cell.Cell_Angles[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+    if (detail::surely_regular_cell({a, b, c}, cosines)) {
+      Clear_Error_Cell();
+      small_geometry::Clear_Error_Geom();
+    } else {
+      Mat3<float> unused{};
+      detail::unit_cell_metric({a, b, c}, angles, unused);
+    }
   }
   if (Cell_Error) {
     out.status = Niggli_Status::Bad_Cell;

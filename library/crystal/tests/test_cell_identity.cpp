@@ -156,4 +156,38 @@ TEST(CellIdentity, MetricOnlyConstructorAsTheRecord) {
   }
 }
 
+// Where the reductions skip the constructor's checks of the reduced cell
+// (surely_regular_cell), the constructor finds no error: a sweep of cosine
+// triples whose volume radicand runs down to the 0.01 of the shortcut and
+// below, with lengths across and beyond its range.
+TEST(CellIdentity, SurelyRegularCellsBuildWithoutError) {
+  std::uint64_t state = 20261227;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  int taken = 0, refused = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const tavelox::Vec3<float> cosines = {static_cast<float>(uniform(-0.9995, 0.9995)),
+                                          static_cast<float>(uniform(-0.9995, 0.9995)),
+                                          static_cast<float>(uniform(-0.9995, 0.9995))};
+    const float scale = i % 50 == 0 ? 2.0e-3f : i % 50 == 1 ? 5.0e9f : 1.0f;
+    const tavelox::Vec3<float> lengths = {scale * static_cast<float>(uniform(0.5, 2.0)),
+                                          scale * static_cast<float>(uniform(0.5, 2.0)),
+                                          scale * static_cast<float>(uniform(0.5, 2.0))};
+    if (!tc::detail::surely_regular_cell(lengths, cosines)) {
+      ++refused;
+      continue;
+    }
+    ++taken;
+    tc::Cell_Type c;
+    tc::Set_Unit_Cell(lengths,
+                      {tm::ArcCos_Deg_sp(cosines[0]), tm::ArcCos_Deg_sp(cosines[1]), tm::ArcCos_Deg_sp(cosines[2])}, c);
+    ASSERT_FALSE(tc::Cell_Error) << "case " << i << ": " << tc::Cell_Error_Text.trimmed();
+    ASSERT_FALSE(tavelox::small_geometry::Geom_Error) << "case " << i;
+  }
+  EXPECT_GT(taken, 10000);
+  EXPECT_GT(refused, 10000);
+}
+
 }  // namespace
