@@ -210,6 +210,16 @@ std::vector<Broken_Case> phase_cases() {
        "Limits given for a parameter out of range (1..MaxPARAM):    501", "Scale"},
       {"restraint_coefficients_11", replaced(m, "Rest1    2", "Rest1   11"), kMultiFiles, 100,
        "Too many coefficients (maximum 10) in linear restraint#  1", "Rest1"},
+      {"restraint_line_unreadable", replaced(m, "   1.0   3   -1.0   4", "   1.0   3   x   4"), kMultiFiles, 100,
+       "Error reading the  1 linear restraints#", "   1.0   3   x   4"},
+      {"spr_file_missing", fixture("annealing.pcr"), {}, 100, "Error reading the profile intensity file: four_points.spr",
+       ""},
+      {"shift_conditions_11",
+       replaced(replaced(x, kPhase,
+                         phase_with(0, 0, 1) + "\n   0   0   0   1   0   0   1.0 0.0 0.0 0.0   0   0   0   0"),
+                "     0.00     0.00    61.00\n",
+                "     0.00     0.00    61.00\n  0.01 0.02 0.03  -11\n  0.0 0.0 0.0   shift codes\n"),
+       {}, 100, "Too many shift conditions!", "shift codes"},
   };
 }
 
