@@ -339,7 +339,7 @@ bool read_layout(int n) {
 void complete(int n) {
   Job_Data_Refs r(n);
   // The file stays open for the next pattern when it names the same file.
-  const int npatt = Job().Sizes.NPATT;
+  const int npatt = std::min(Job().Sizes.NPATT, job::kMaxPatterns);
   if (npatt <= 1 || n >= npatt || data_key(n + 1) != data_key(n)) {
     close_data_file();
   } else {

@@ -138,6 +138,19 @@ TEST_F(Data_Test, FreeFormatPatternsInSequenceFromOneFile) {
   EXPECT_FLOAT_EQ(txv(3, 2), 21.0f);
 }
 
+// The last of the job's fixed pattern slots closes its file even when the
+// pattern count says more (no look at a slot past the last).
+TEST_F(Data_Test, LastPatternSlotClosesTheFile) {
+  make_job(job::kMaxPatterns, 12);
+  job::Job().Sizes.NPATT = job::kMaxPatterns + 20;
+  use_file(job::kMaxPatterns, fixture("free_comments.dat"), 0);
+  Read_Pattern_Data(job::kMaxPatterns);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(job::kMaxPatterns), 10);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(4));
+  EXPECT_FALSE(Reader_State().Data_File_Kept_Open);
+}
+
 TEST_F(Data_Test, DifferentFilesAreClosedBetweenPatterns) {
   make_job(2, 100);
   use_file(1, fixture("free_comments.dat"), 0);
