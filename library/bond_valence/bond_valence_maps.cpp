@@ -552,7 +552,7 @@ void Calc_BVEL_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_T
   }
   const float n_t = quantum[it];
   const auto no_quantum = [&](std::size_t p) {
-    set_error(BVS_Error, BVS_Error_Text, " Calc_BVEL_Map: the species ", Conf.Species[p].view(),
+    set_error(BVS_Error, BVS_Error_Text, " Calc_BVEL_Map: the species ", Conf.Species[p].trimmed(),
               " has no principal quantum number (no ion species record)");
   };
   if (!(n_t > 0.0f)) {

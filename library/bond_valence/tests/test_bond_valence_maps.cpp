@@ -8,6 +8,7 @@
 // grid files byte by byte, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -387,5 +388,503 @@ TEST(EnergyIdentities, PointOnAtomIsFinite) {
   // 14.399645 * 2/sqrt(6) * (erfc(1e-4/1.0952)/1e-4 - erfc(6/1.0952)/6)
   EXPECT_NEAR(e, 117560.494, 0.5);
 }
+
+// ------------------------------------------------------ favourable sites
+
+// Points on a line along a of a 10 A cell (ndimx 20, ndimy = ndimz = 1, so
+// x = 0.5 i A) and one O at x = 0.2 A, cut-off 3 A, Li-O d0 and B0 from the
+// pair line. With B0 2 the points at d = 1.3 (x 1.5), 1.8 (x 2.0) and 1.7 A
+// (x 8.5, the image at 10.2 A) lie within 0.15 of V = 1; the first two are
+// 0.5 A apart and make one site.
+struct SiteCase {
+  const char* name;
+  const char* line;
+  std::vector<std::string> sites;
+};
+
+void PrintTo(const SiteCase& c, std::ostream* os) { *os << c.name; }
+
+class FavourableSites : public ::testing::TestWithParam<SiteCase> {};
+
+std::vector<std::string> site_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> out;
+  bool on = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("! Grid values", 0) == 0) break;
+    if (on) out.push_back(line);
+    if (line.rfind("! List ot favourable positions for inserting the species ", 0) == 0) on = true;
+  }
+  return out;
+}
+
+TEST_P(FavourableSites, MergedCappedAndOrdered) {
+  const SiteCase& c = GetParam();
+  Hand h = hand_structure({{"Li1", "Li", "LI+1", 1.0f, 0.5f, 0.5f, 0.5f}, {"O1", "O", "O-2", -2.0f, 0.02f, 0.0f, 0.0f}},
+                          {10.0f, 10.0f, 10.0f});
+  const std::vector<std::string> lines{c.line};
+  bv::Set_BV_Table(h.conf, 1, lines);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  const std::string code = (test_dir() / "s").string();
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 20, 1, 1, "LI+1", 3.0f);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  EXPECT_EQ(site_lines(bv::testing::file_text(code + ".map")), c.sites);
+}
+
+const std::vector<SiteCase> kSiteCases = {
+    // d0 1.5: x 1.5 (BVS e^0.1 = 1.105, dev 0.105) is kept against x 2.0
+    // (e^-0.15 = 0.861, dev 0.139); x 8.5 (e^-0.1 = 0.905, dev 0.095) comes
+    // first in the listing.
+    {"EarlierPointNearerVStays", "LI+1 O-2 1.5 2.0",
+     {"#   1  Position: (   0.85000   0.00000   0.00000)  Valence:    0.905",
+      "#   2  Position: (   0.15000   0.00000   0.00000)  Valence:    1.105"}},
+    // d0 1.55: x 2.0 (e^-0.125 = 0.882, dev 0.118) replaces x 1.5
+    // (e^0.125 = 1.133, dev 0.133); x 8.5 (e^-0.075 = 0.928) first.
+    {"LaterPointNearerVReplaces", "LI+1 O-2 1.55 2.0",
+     {"#   1  Position: (   0.85000   0.00000   0.00000)  Valence:    0.928",
+      "#   2  Position: (   0.20000   0.00000   0.00000)  Valence:    0.882"}},
+    // d0 5: no point within 0.15 of V; the heading stays.
+    {"NoSite", "LI+1 O-2 5.0 0.37", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FavourableSites, ::testing::ValuesIn(kSiteCases),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// A 4 x 4 x 1 grid of a 10 A cell (steps of 2.5 A), O at (1, 1.2) and
+// (6.1, 6.2) A, B0 100 so that a point with one O within the 3 A cut-off has
+// a sum within 0.02 of 1: eight points qualify, 2.5 A or more apart, and the
+// list keeps the first ndimx = 4 of the walk (y outer, x inner), ordered by
+// deviation: d = 1.562 (0,0), 1.640 (0,2.5), 1.921 (2.5,0), 1.985 (2.5,2.5).
+TEST(FavourableSitesCap, AtMostNdimxSites) {
+  Hand h = hand_structure({{"Li1", "Li", "LI+1", 1.0f, 0.5f, 0.5f, 0.5f},
+                           {"O1", "O", "O-2", -2.0f, 0.1f, 0.12f, 0.0f},
+                           {"O2", "O", "O-2", -2.0f, 0.61f, 0.62f, 0.0f}},
+                          {10.0f, 10.0f, 10.0f});
+  const std::vector<std::string> lines{"LI+1 O-2 1.5 100"};
+  bv::Set_BV_Table(h.conf, 1, lines);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  const std::string code = (test_dir() / "cap").string();
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 4, 4, 1, "LI+1", 3.0f);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  // exp((1.5 - d)/100): 0.99938, 0.99860, 0.99581, 0.99516.
+  EXPECT_EQ(site_lines(bv::testing::file_text(code + ".map")),
+            (std::vector<std::string>{"#   1  Position: (   0.00000   0.00000   0.00000)  Valence:    0.999",
+                                      "#   2  Position: (   0.00000   0.25000   0.00000)  Valence:    0.999",
+                                      "#   3  Position: (   0.25000   0.00000   0.00000)  Valence:    0.996",
+                                      "#   4  Position: (   0.25000   0.25000   0.00000)  Valence:    0.995"}));
+}
+
+// ---------------------------------------------------- failures and files
+
+Hand small_structure() {
+  Hand h = hand_structure({{"Li_long_label_1", "Li", "LI+1", 1.0f, 0.25f, 0.25f, 0.25f, 1.0f, 1.0f},
+                           {"Mg1", "Mg", "MG+2", 2.0f, 0.5f, 0.5f, 0.5f, 0.8f, 1.0f},
+                           {"O1", "O", "O-2", -2.0f, 0.0f, 0.0f, 0.0f, 0.6f, 1.0f},
+                           {"O2", "O", "O-2", -2.0f, 0.48f, 0.0f, 0.0f, 0.7f, 1.0f}},
+                          {10.0f, 10.0f, 10.0f});
+  set_radius(h.conf, "LI+1", 0.76f);
+  set_radius(h.conf, "MG+2", 0.72f);
+  set_radius(h.conf, "O-2 ", 1.40f);
+  bv::Set_BV_Table(h.conf);
+  bv::Set_BVEL_Table(h.conf);
+  EXPECT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  return h;
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(MapFiles, WrittenCompleteUnderTheirNamesAndReplaced) {
+  const Hand h = small_structure();
+  const fs::path dir = test_dir();
+  const std::string code = (dir / "small").string();
+  {
+    std::ofstream old(code + ".map");
+    old << "an old map\n";
+  }
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code + "   ", 3, 2, 2, "LI+1", 3.0f);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f, std::nullopt, nullptr, nullptr, nullptr, true);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  // No temporary file is left beside them; the old map is replaced.
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"small.map", "small_bvel.pgrid", "small_bvs.pgrid"}));
+  EXPECT_EQ(bv::testing::file_text(code + ".map").rfind("BVEL Map Calculations using KesTRAV Program\n", 0), 0u);
+}
+
+TEST(MapFiles, GridHeaderAndValuesReadBack) {
+  const Hand h = small_structure();
+  const std::string code = (test_dir() / "g").string();
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  struct G {
+    const char* file;
+    const char* title;
+  };
+  for (const G g : {G{"_bvs.pgrid", "Bond Valence Map"}, G{"_bvel.pgrid", "Bond Valence Energy Landscape"}}) {
+    SCOPED_TRACE(g.file);
+    const Pgrid p = read_pgrid(code + g.file);
+    ASSERT_EQ(p.bytes.size(), 152u + 4u * 12u);
+    EXPECT_EQ(p.i32(0), 3);
+    for (std::size_t off : {4u, 8u, 12u, 100u}) EXPECT_EQ(p.i32(off), 0) << off;
+    EXPECT_EQ(p.bytes.substr(16, 80), tavelox::textio::padded(g.title, 79) + "\n");
+    EXPECT_EQ(p.i32(96), 1);
+    EXPECT_EQ(p.i32(104), 1);
+    EXPECT_EQ(p.i32(108), 3);
+    EXPECT_EQ(p.i32(112), 3);
+    EXPECT_EQ(p.i32(116), 2);
+    EXPECT_EQ(p.i32(120), 2);
+    EXPECT_EQ(p.i32(124), 12);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(p.f32(128 + 4 * k), 10.0f);
+      EXPECT_EQ(p.f32(140 + 4 * k), 90.0f);
+    }
+  }
+  // The sum map's values, x fastest: the origin on O1 (d = 0.0001 A), O2 at
+  // 1.46667 and 1.86667 A from (1/3,0,0) and (2/3,0,0), zeros elsewhere
+  // (Li-O d0 1.466, B0 0.37). The expansion reduces positions to the cell in
+  // single precision (x + 10 less its integer part), which moves O2 by 5e-7
+  // of the edge, 5e-6 A here: hence 3e-5.
+  const std::vector<float> v = read_pgrid(code + "_bvs.pgrid").values();
+  const std::vector<double> want = {std::exp((1.466 - 0.0001) / 0.37), std::exp((1.466 - 1.4666667) / 0.37),
+                                    std::exp((1.466 - 1.8666667) / 0.37), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(v[k], want[k], 3e-5 * std::max(1.0, want[k])) << k;
+}
+
+TEST(MapFailures, FilesThatCannotBeWrittenAreNamed) {
+  const Hand h = small_structure();
+  const std::string code = (test_dir() / "no_such_folder" / "m").string();
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  EXPECT_TRUE(bv::BVS_Error);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(), " Calc_BVS_Map: the map file cannot be written: " + code + ".map");
+  EXPECT_TRUE(tavelox::structure_io::Export_Error);
+  bv::Clear_Error_BVS();
+  // Without a map file, the grid writer's failure is the one reported.
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  EXPECT_TRUE(bv::BVS_Error);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(), " Calc_BVEL_Map: the grid file cannot be written: " + code + "_bvel.pgrid");
+  EXPECT_EQ(tavelox::structure_io::Export_Error_Text.trimmed(), "Error opening the file: " + code + "_bvel.pgrid");
+}
+
+// Failures before the grid: the message, no file, outputs untouched.
+struct FailCase {
+  const char* name;
+  int map;  // 0 the sum map, 1 the energy landscape
+  std::string test;
+  int bad_index_atom = -1;  // atom whose species number is set to bad_index
+  int bad_index = 0;
+  std::string error;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class MapFailureCases : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(MapFailureCases, MessageAndNoFile) {
+  const FailCase& c = GetParam();
+  Hand h = small_structure();
+  if (c.bad_index_atom >= 0) h.conf.Atom[static_cast<std::size_t>(c.bad_index_atom)].Ind_Aux[0] = c.bad_index;
+  const fs::path dir = test_dir();
+  const std::string code = (dir / "f").string();
+  float volume = -3.0f, emin = -3.0f;
+  int npix = -3;
+  if (c.map == 0) {
+    bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, c.test, 3.0f, 0.2f, &volume);
+  } else {
+    bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, c.test, 3.0f, 0.2f, &volume, &emin, &npix, true);
+  }
+  EXPECT_TRUE(bv::BVS_Error);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(), c.error);
+  EXPECT_TRUE(files_in(dir).empty());
+  EXPECT_EQ(volume, -3.0f);
+  EXPECT_EQ(emin, -3.0f);
+  EXPECT_EQ(npix, -3);
+}
+
+const std::vector<FailCase> kFailCases = {
+    {"SumTestSpeciesAbsent", 0, "NA+1  ", -1, 0, "The point atom NA+1   is not in the Species Table"},
+    {"EnergyTestSpeciesAbsent", 1, "na+1", -1, 0, "The point atom na+1 is not in the Species Table"},
+    {"SumCellAtomWithoutSpecies", 0, "LI+1", 2, 0, "The atom O1 is not in the Species Table"},
+    {"EnergyCellAtomWithoutSpecies", 1, "LI+1", 3, 0, "The atom O2 is not in the Species Table"},
+    {"SumSpeciesNumberPastTable", 0, "LI+1", 1, 4, " Calc_BVS_Map: the atom Mg1 has species number 4 outside 1..3"},
+    {"EnergySpeciesNumberNegative", 1, "LI+1", 2, -1,
+     " Calc_BVEL_Map: the atom O1 has species number -1 outside 1..3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapFailureCases, ::testing::ValuesIn(kFailCases),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// A species without a principal quantum number (P-3 has no ion species
+// record) is refused before the grid: as the test ion, and as a like-charged
+// partner of an O-2 test ion. Cr(2+) is not in the 2011 table, so its pairs
+// come from pair lines.
+TEST(MapFailures, SpeciesWithoutQuantumNumber) {
+  Hand h = hand_structure({{"Cr1", "Cr", "CR+2", 2.0f, 0.0f, 0.0f, 0.0f},
+                           {"O1", "O", "O-2", -2.0f, 0.5f, 0.0f, 0.0f},
+                           {"P1", "P", "P-3", -3.0f, 0.5f, 0.5f, 0.5f}},
+                          {8.0f, 8.0f, 8.0f});
+  const std::vector<std::string> lines{"CR+2 O-2 6 1.7 5 1.2 2.0 2.0", "CR+2 P-3 6 2.1 5 1.0 2.4 2.0"};
+  bv::Set_BVEL_Table(h.conf, 2, lines);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  const fs::path dir = test_dir();
+  for (const char* test : {"O-2", "P-3"}) {
+    SCOPED_TRACE(test);
+    bv::Clear_Error_BVS();
+    int npix = -3;
+    bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, (dir / "q").string(), 4, 4, 4, test, 4.0f, 0.1f, nullptr, nullptr, &npix,
+                      true);
+    EXPECT_TRUE(bv::BVS_Error);
+    EXPECT_EQ(bv::BVS_Error_Text.trimmed(),
+              " Calc_BVEL_Map: the species P-3 has no principal quantum number (no ion species record)");
+    EXPECT_EQ(npix, -3);
+    EXPECT_TRUE(files_in(dir).empty());
+  }
+  // The cation as the test ion meets P-3 as an unlike partner: no quantum
+  // number is needed.
+  bv::Clear_Error_BVS();
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, (dir / "q").string(), 4, 4, 4, "CR+2", 4.0f);
+  EXPECT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+}
+
+// Nothing at all for an empty configuration or a grid size below 1; the
+// configuration is never changed; the test label counts in capitals on its
+// first four characters.
+TEST(MapCalls, SilentReturnsUnchangedConfAndLabels) {
+  Hand h = small_structure();
+  const fs::path dir = test_dir();
+  const std::string code = (dir / "n").string();
+  float volume = -3.0f;
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 0, 2, 2, "LI+1", 3.0f, 0.1f, &volume);
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, -1, "LI+1", 3.0f, 0.1f, &volume);
+  bv::BV_Atom_Config_Type empty = h.conf;
+  empty.Natoms = 0;
+  bv::Calc_BVS_Map(empty, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  EXPECT_FALSE(bv::BVS_Error);
+  EXPECT_TRUE(files_in(dir).empty());
+  EXPECT_EQ(volume, -3.0f);
+
+  const bv::BV_Atom_Config_Type before = h.conf;
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "li+1xyz", 3.0f);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  const std::string lower = slurp(code + "_bvs.pgrid");
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  EXPECT_EQ(slurp(code + "_bvs.pgrid"), lower);
+  for (std::size_t i = 0; i < before.Atom.size(); ++i) {
+    EXPECT_EQ(h.conf.Atom[i].Active, before.Atom[i].Active);
+    EXPECT_EQ(h.conf.Atom[i].Lab, before.Atom[i].Lab);
+  }
+  // Pair tables of another configuration are refused.
+  bv::BV_Atom_Config_Type other = h.conf;
+  bv::Set_BV_Table(bv::testing::make_conf({{"Na1", "Na", 1.0f}, {"Cl1", "Cl", -1.0f}}));
+  bv::Clear_Error_BVS();
+  bv::Calc_BVS_Map(other, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f);
+  EXPECT_TRUE(bv::BVS_Error);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(),
+            " Calc_BVS_Map: the pair tables hold 2 species, the configuration 3: set them up for it first");
+}
+
+}  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ golden files
+
+struct GoldenCase {
+  const char* name;
+  int map;  // 0 sum map, 1 energy landscape
+  std::optional<float> delta;
+  bool volume;
+  std::optional<bool> map_output;
+  const char* text;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldenMaps : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenMaps, TextAsLaidOut) {
+  const GoldenCase& c = GetParam();
+  const Hand h = small_structure();
+  const std::string code = (test_dir() / "gold").string();
+  float volume = 0.0f, emin = 0.0f;
+  int npix = 0;
+  if (c.map == 0) {
+    bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f, c.delta, c.volume ? &volume : nullptr);
+  } else {
+    bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "Li+1", 3.0f, c.delta, c.volume ? &volume : nullptr,
+                      c.volume ? &emin : nullptr, c.volume ? &npix : nullptr, c.map_output);
+  }
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  EXPECT_EQ(bv::testing::file_text(code + ".map"), c.text);
+}
+
+// Checked by hand against the layouts. Sums: 52.557 = exp((1.466 - 0.0001)/0.37)
+// on O1, 0.99821 and 0.33861 from O2 at 1.46667 and 1.86667 A, the only
+// favourable point (1/3,0,0), 1000/12 A^3 for it in mobility mode. Energies:
+// the Li-O Morse terms 1736.1, 1.2430, -0.96511 at the same distances and the
+// screened Mg term 0.22099 at 1.66667 A (14.399645 * 2/sqrt(6) * (erfc(d/s)/d -
+// erfc(3/s)/3), s = 1.0952). "Atom Li_long_label_1  LI+1" is overwritten from
+// column 20, the species field of the expanded list from column 23.
+const std::vector<GoldenCase> kGoldenCases = {
+    {"SumFavourableSites", 0, std::nullopt, false, std::nullopt, R"(BVS Map Calculations using KesTRAV Program
+BVS Map for species LI+1
+CELL      10.0000     10.0000     10.0000     90.000  90.000  90.000
+SPGR  P 1
+ => Global distance cutoff:    3.0000 angstroms
+
+ Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}
+   (data read from internal table or provided by the user)
+
+   Type  1: LI+1 with type  3: O-2  d0= 1.466    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): LI+1( 0.760)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Type  2: MG+2 with type  3: O-2  d0= 1.693    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): MG+2( 0.720)      Anion  (Eff. radius): O-2 ( 1.400)
+
+! List ot atoms  
+Atom Li_long_label_     0.25000     0.25000     0.25000     1.00000     1.00000
+Atom Mg1  MG+2          0.50000     0.50000     0.50000     0.80000     1.00000
+Atom O1  O-2            0.00000     0.00000     0.00000     0.60000     1.00000
+Atom O2  O-2            0.48000     0.00000     0.00000     0.70000     1.00000
+! List ot favourable positions for inserting the species LI+1
+#   1  Position: (   0.33333   0.00000   0.00000)  Valence:    0.998
+! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  
+GRID      3     2     2     0     2     0     1     0     1
+DENSITY_MAP
+    52.557       0.99821       0.33861        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000    
+    0.0000        0.0000    
+)"},
+    {"SumMobility", 0, 0.3f, true, std::nullopt, R"(BVS Map Calculations using KesTRAV Program
+BVS Map for species LI+1
+CELL      10.0000     10.0000     10.0000     90.000  90.000  90.000
+SPGR  P 1
+ => Global distance cutoff:    3.0000 angstroms
+
+ Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}
+   (data read from internal table or provided by the user)
+
+   Type  1: LI+1 with type  3: O-2  d0= 1.466    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): LI+1( 0.760)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Type  2: MG+2 with type  3: O-2  d0= 1.693    B0= 0.370   => Reference: Brown and Altermatt, (1985), Acta Cryst. B41, 244-247 (empirical)
+   Cation (Eff. radius): MG+2( 0.720)      Anion  (Eff. radius): O-2 ( 1.400)
+
+! List ot atoms  
+Atom Li_long_label_     0.25000     0.25000     0.25000     1.00000     1.00000
+Atom Mg1  MG+2          0.50000     0.50000     0.50000     0.80000     1.00000
+Atom O1  O-2            0.00000     0.00000     0.00000     0.60000     1.00000
+Atom O2  O-2            0.48000     0.00000     0.00000     0.70000     1.00000
+
+Value of delta for volumen calculation:    0.3000 eV
+Available volume for ion mobility in the unit cell:   83.3333 angstroms^3
+Volume  fraction for ion mobility in the unit cell:    8.3333%
+! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  
+GRID      3     2     2     0     2     0     1     0     1
+DENSITY_MAP
+    0.0000       0.99821        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000    
+    0.0000        0.0000    
+)"},
+    {"EnergyDensityMap", 1, 0.5f, true, true, R"(BVEL Map Calculations using KesTRAV Program
+BVEL Map for species LI+1
+CELL      10.0000     10.0000     10.0000     90.000  90.000  90.000
+SPGR  P 1
+ => Global distance cutoff:    3.0000 angstroms
+ Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:  D0*[{exp(alpha(dmin-d))-1}^2-1]
+   (data read from internal table or provided by the user)
+
+   Type  1: LI+1 with type  3: O-2 
+    D0  =  0.98816       Rmin =  1.94001  Alpha =  1.93798
+  Av. Coord.=  5.02100    R0  =  1.17096   R-cutoff =  5.50000   => Reference: S. Adams and R. Prasada Rao (2011) Phys. Status Solidi A 208, 1746-1753
+   Cation (Eff. radius): LI+1( 0.760)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Type  2: MG+2 with type  3: O-2 
+    D0  =  1.57554       Rmin =  1.95627  Alpha =  1.95312
+  Av. Coord.=  5.89700    R0  =  1.48398   R-cutoff =  5.50000   => Reference: S. Adams and R. Prasada Rao (2011) Phys. Status Solidi A 208, 1746-1753
+   Cation (Eff. radius): MG+2( 0.720)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Principal Quantum Number (test ion):   2 for species: Li+1
+   Principal Quantum Number:   2 for species: LI+1
+   Principal Quantum Number:   3 for species: MG+2
+   Principal Quantum Number:   2 for species: O-2 
+ List of atoms  
+      Label  Species       X           Y           Z         Biso     OccFactor    Occupancy 
+Atom    Mg1  MG+2       0.50000     0.50000     0.50000     0.80000     1.00000     1.00000
+Atom     O1  O-2        0.00000     0.00000     0.00000     0.60000     1.00000     1.00000
+Atom     O2  O-2        0.48000     0.00000     0.00000     0.70000     1.00000     1.00000
+
+ Expanded List of atoms  
+    #      Label  Species     X           Y           Z         Biso     OccFactor    Occupancy 
+    1 Atom    Mg1  MG+     0.50000     0.50000     0.50000     0.80000     1.00000     1.00000
+    2 Atom     O1  O-2     0.00000     0.00000     0.00000     0.60000     1.00000     1.00000
+    3 Atom     O2  O-2     0.48000     0.00000     0.00000     0.70000     1.00000     1.00000
+
+Value of delta for volumen calculation:    0.5000 eV
+Available volume for ion mobility in the unit cell:   83.3333 angstroms^3
+Volume  fraction for ion mobility in the unit cell:    8.3333%
+Minum Energy (in eV):   -0.9651  Number of pixels with Emin < Energy < Emin+Delta:        1
+! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  
+GRID      3     2     2     0     2     0     1     0     1
+DENSITY_MAP
+    1736.1        1.2430      -0.96511        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000        0.0000    
+   0.22099       0.22099    
+)"},
+    {"EnergyPointTable", 1, std::nullopt, false, false, R"(BVEL Map Calculations using KesTRAV Program
+BVEL Map for species LI+1
+CELL      10.0000     10.0000     10.0000     90.000  90.000  90.000
+SPGR  P 1
+ => Global distance cutoff:    3.0000 angstroms
+ Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:  D0*[{exp(alpha(dmin-d))-1}^2-1]
+   (data read from internal table or provided by the user)
+
+   Type  1: LI+1 with type  3: O-2 
+    D0  =  0.98816       Rmin =  1.94001  Alpha =  1.93798
+  Av. Coord.=  5.02100    R0  =  1.17096   R-cutoff =  5.50000   => Reference: S. Adams and R. Prasada Rao (2011) Phys. Status Solidi A 208, 1746-1753
+   Cation (Eff. radius): LI+1( 0.760)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Type  2: MG+2 with type  3: O-2 
+    D0  =  1.57554       Rmin =  1.95627  Alpha =  1.95312
+  Av. Coord.=  5.89700    R0  =  1.48398   R-cutoff =  5.50000   => Reference: S. Adams and R. Prasada Rao (2011) Phys. Status Solidi A 208, 1746-1753
+   Cation (Eff. radius): MG+2( 0.720)      Anion  (Eff. radius): O-2 ( 1.400)
+
+   Principal Quantum Number (test ion):   2 for species: Li+1
+   Principal Quantum Number:   2 for species: LI+1
+   Principal Quantum Number:   3 for species: MG+2
+   Principal Quantum Number:   2 for species: O-2 
+ List of atoms  
+      Label  Species       X           Y           Z         Biso     OccFactor    Occupancy 
+Atom    Mg1  MG+2       0.50000     0.50000     0.50000     0.80000     1.00000     1.00000
+Atom     O1  O-2        0.00000     0.00000     0.00000     0.60000     1.00000     1.00000
+Atom     O2  O-2        0.48000     0.00000     0.00000     0.70000     1.00000     1.00000
+
+ Expanded List of atoms  
+    #      Label  Species     X           Y           Z         Biso     OccFactor    Occupancy 
+    1 Atom    Mg1  MG+     0.50000     0.50000     0.50000     0.80000     1.00000     1.00000
+    2 Atom     O1  O-2     0.00000     0.00000     0.00000     0.60000     1.00000     1.00000
+    3 Atom     O2  O-2     0.48000     0.00000     0.00000     0.70000     1.00000     1.00000
+! Grid values: ndimx,ndimy,ndimz [0,ndimx-1] [0,ndimy-1] [0,ndimz-1]  
+GRID      3     2     2     0     2     0     1     0     1
+    X         Y         Z        Energy(eV)   #Contr.Terms
+   0.00000   0.00000   0.00000   1736.119751           1
+   0.33333   0.00000   0.00000      1.242993           1
+   0.66667   0.00000   0.00000     -0.965111           1
+   0.00000   0.50000   0.00000      0.000000           0
+   0.33333   0.50000   0.00000      0.000000           0
+   0.66667   0.50000   0.00000      0.000000           0
+   0.00000   0.00000   0.50000      0.000000           0
+   0.33333   0.00000   0.50000      0.000000           0
+   0.66667   0.00000   0.50000      0.000000           0
+   0.00000   0.50000   0.50000      0.000000           0
+   0.33333   0.50000   0.50000      0.220991           1
+   0.66667   0.50000   0.50000      0.220991           1
+)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenMaps, ::testing::ValuesIn(kGoldenCases),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
