@@ -229,6 +229,37 @@ inline T lane_sum(const T* a, int padded) noexcept {
   return s;
 }
 
+// The element-wise operator loops of a point atom: T cos(2 pi r), T sin(2 pi r)
+// with r = x.h' + t.h and T = exp(-h'.beta.h'). Restrict-qualified, so the
+// compiler vectorises them without alias checks.
+template <class T>
+void phase_terms(int n, T x, T y, T z, const T (&beta)[6], const T* __restrict__ h0, const T* __restrict__ h1,
+                 const T* __restrict__ h2, const T* __restrict__ th, const T* __restrict__ q0,
+                 const T* __restrict__ q1, const T* __restrict__ q2, const T* __restrict__ q3,
+                 const T* __restrict__ q4, const T* __restrict__ q5, T* __restrict__ tc, T* __restrict__ ts) noexcept {
+  const T b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = beta[3], b4 = beta[4], b5 = beta[5];
+  for (int o = 0; o < n; ++o) {
+    const T r = x * h0[o] + y * h1[o] + z * h2[o] + th[o];
+    const T q = b0 * q0[o] + b1 * q1[o] + b2 * q2[o] + b3 * q3[o] + b4 * q4[o] + b5 * q5[o];
+    T sn, cs;
+    detail::sin_cos_cycles(r, sn, cs);
+    const T t = detail::exp_fast(-q);
+    tc[o] = t * cs;
+    ts[o] = t * sn;
+  }
+}
+template <class T>
+void phase_terms(int n, T x, T y, T z, const T* __restrict__ h0, const T* __restrict__ h1, const T* __restrict__ h2,
+                 const T* __restrict__ th, T* __restrict__ tc, T* __restrict__ ts) noexcept {
+  for (int o = 0; o < n; ++o) {
+    const T r = x * h0[o] + y * h1[o] + z * h2[o] + th[o];
+    T sn, cs;
+    detail::sin_cos_cycles(r, sn, cs);
+    tc[o] = cs;
+    ts[o] = sn;
+  }
+}
+
 template <class T>
 void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
                  T& result, std::span<T> deriv_out, bool to_deriv) {
@@ -349,26 +380,10 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
       const bool anisotropic = beta[0] != T(0) || beta[1] != T(0) || beta[2] != T(0) || beta[3] != T(0) ||
                                beta[4] != T(0) || beta[5] != T(0);
       if (anisotropic) {
-        const T *q0 = w.hh[0].data(), *q1 = w.hh[1].data(), *q2 = w.hh[2].data(), *q3 = w.hh[3].data(),
-                *q4 = w.hh[4].data(), *q5 = w.hh[5].data();
-        for (int o = 0; o < padded; ++o) {
-          const T r = x * h0[o] + y * h1[o] + z * h2[o] + th[o];
-          const T q = beta[0] * q0[o] + beta[1] * q1[o] + beta[2] * q2[o] + beta[3] * q3[o] + beta[4] * q4[o] +
-                      beta[5] * q5[o];
-          T sn, cs;
-          detail::sin_cos_cycles(r, sn, cs);
-          const T t = detail::exp_fast(-q);
-          tc[o] = t * cs;
-          ts[o] = t * sn;
-        }
+        phase_terms(padded, x, y, z, beta, h0, h1, h2, th, w.hh[0].data(), w.hh[1].data(), w.hh[2].data(),
+                    w.hh[3].data(), w.hh[4].data(), w.hh[5].data(), tc, ts);
       } else {
-        for (int o = 0; o < padded; ++o) {
-          const T r = x * h0[o] + y * h1[o] + z * h2[o] + th[o];
-          T sn, cs;
-          detail::sin_cos_cycles(r, sn, cs);
-          tc[o] = cs;
-          ts[o] = sn;
-        }
+        phase_terms(padded, x, y, z, h0, h1, h2, th, tc, ts);
       }
       for (int o = 0; o < first; ++o) tc[o] = ts[o] = T(0);
       for (int o = last; o < padded; ++o) tc[o] = ts[o] = T(0);

@@ -4,6 +4,7 @@
 #ifndef REFINE_SCATTERING_SCATTERING_INTERNAL_H
 #define REFINE_SCATTERING_SCATTERING_INTERNAL_H
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -119,17 +120,24 @@ inline void sin_cos_cycles(double r, double& s, double& c) noexcept {
 }
 
 // exp(x) for the Debye-Waller factors: in single precision 2^n e^f with f
-// within ln2/2 (Cody-Waite split, series to f^7), branch-free; x below -87
-// gives 2^-126 times a small factor, above 88 the largest power. Double
-// precision uses the library exp.
+// within ln2/2 (Cody-Waite split, series to f^7). Branch-free and without
+// float comparisons (which would keep the loop from being vectorised under
+// the default trapping maths): n comes from the bits of x log2(e) + 1.5 2^23,
+// results below 2^-126 are flushed to 0 by a mask, n above 127 is held there.
+// Double precision uses the library exp.
 inline float exp_fast(float x) noexcept {
-  x = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
-  const float n = (x * 1.44269504f + kRoundMagic) - kRoundMagic;
-  const float f = (x - n * 0.693359375f) + n * 2.12194440e-4f;
+  const float y = x * 1.44269504f;
+  const float yr = y + kRoundMagic;
+  const auto n = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(yr) - std::bit_cast<std::uint32_t>(kRoundMagic));
+  const float nf = yr - kRoundMagic;
+  const float f = (x - nf * 0.693359375f) + nf * 2.12194440e-4f;
   const float e = 1.0f + f * (1.0f + f * (0.5f + f * (1.6666667e-1f + f * (4.1666667e-2f +
                                                                           f * (8.3333333e-3f + f * (1.3888889e-3f + f * 1.9841270e-4f))))));
-  const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23;
-  return e * std::bit_cast<float>(bits);
+  const std::int32_t nc = std::min(std::max(n, -126), 127);
+  // All ones when n >= -126: the sign of n + 126 spread over the word, inverted.
+  const std::uint32_t keep = ~static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 126u) >> 31);
+  const float r = e * std::bit_cast<float>(static_cast<std::uint32_t>(nc + 127) << 23);
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) & keep);
 }
 inline double exp_fast(double x) noexcept { return std::exp(x); }
 
