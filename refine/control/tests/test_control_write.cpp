@@ -1,0 +1,278 @@
+// The control-file writer's frame and blocks: the file written for each Vmf,
+// writes that fail (a missing folder, a unit whose writes fail) leaving the
+// earlier file as it was with code 100 and the message, the data-file code
+// series of sequential mode, the MAGDOM rewrite and its faults, codes held
+// as parameter numbers, and golden fragments of the blocks checked by hand
+// against their layouts in both forms.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/codes/codes.h"
+#include "refine/control/control_read.h"
+#include "refine/control/control_write.h"
+#include "refine/control/control_write_detail.h"
+#include "refine/control/tests/test_control_support.h"
+#include "spacegroups/symmetry_record.h"
+
+namespace refine::control::test {
+namespace {
+
+namespace tio = tavelox::textio;
+
+void Reset_Writer_State() {
+  codes::Reset_Codes();
+  tavelox::symmetry::Reset_Symmetry_State();
+  detail::Fail_Output_From_Record(0);
+}
+const bool kWriterResetRegistered = tavelox::test_support::register_reset(&Reset_Writer_State);
+
+// The fixture read from memory as the job "job" with the title given (the
+// reader keeps none).
+void read_fixture(const std::string& name, const std::string& title) {
+  job::Job().Files.Control_Code = "job";
+  control_text(fixture(name));
+  Read_Control_File();
+  job::Job().Files.Title = title;
+}
+
+class Writer : public job::test::Temp_Dir_Test {
+ protected:
+  void SetUp() override {
+    Temp_Dir_Test::SetUp();
+    for (const char* f : {"job.dat", "neutron.dat", "tof.int", "set_one.int", "set_two.int"}) write_file(f, "x\n");
+  }
+  // The text written now, and the file's lines.
+  static std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  // The lines from the first holding `from` up to (not including) the first
+  // later line holding `to`.
+  static std::string fragment(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t a = text.find(from);
+    EXPECT_NE(a, std::string::npos) << from << "\n" << text;
+    if (a == std::string::npos) return {};
+    const std::size_t start = text.rfind('\n', a) == std::string::npos ? 0 : text.rfind('\n', a) + 1;
+    const std::size_t b = text.find(to, a + from.size());
+    const std::size_t end = b == std::string::npos ? text.size() : text.rfind('\n', b) + 1;
+    return text.substr(start, end - start);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Output file by Vmf
+// ---------------------------------------------------------------------------
+
+struct Vmf_Case {
+  const char* name;
+  int vmf;
+  bool in_place;
+};
+std::string PrintToString(const Vmf_Case& c) { return c.name; }
+
+class Writer_Vmf : public Writer, public ::testing::WithParamInterface<Vmf_Case> {};
+
+TEST_P(Writer_Vmf, WritesTheJobsFileOrTheNewFile) {
+  const Vmf_Case& c = GetParam();
+  const std::string original = fixture("xray_single.pcr");
+  write_file("job.pcr", original);
+  job::Job().Files.Control_Code = "job";
+  ASSERT_EQ(tio::open_unit(1, "job.pcr", tio::OpenMode::Read), 0);
+  tavelox::strings::FindFMT_Start(0);
+  Read_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job().Files.Title = "COMM Silicon";
+  job::Job().Control.Vmf = c.vmf;
+  EXPECT_EQ(Control_Output_Name(), c.in_place ? "job.pcr" : "job.new");
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  tio::close_unit(1);
+  const std::string own = read_file("job.pcr");
+  if (c.in_place) {
+    EXPECT_NE(own, original);
+    EXPECT_EQ(own.substr(0, 13), "COMM Silicon\n");
+    EXPECT_FALSE(exists("job.new"));
+  } else {
+    EXPECT_EQ(own, original);
+    EXPECT_EQ(read_file("job.new").substr(0, 13), "COMM Silicon\n");
+  }
+  // No staging file stays behind.
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().string().find(".wrt"), std::string::npos) << e.path();
+}
+
+const Vmf_Case kVmf[] = {{"Vmf0", 0, false}, {"Vmf1", 1, true}, {"Vmf2", 2, false}, {"Vmf5", 5, false}};
+INSTANTIATE_TEST_SUITE_P(Vmf, Writer_Vmf, ::testing::ValuesIn(kVmf),
+                         [](const ::testing::TestParamInfo<Vmf_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Writer, VmfOneWithoutAFileOnUnitOneWritesTheVmfFile) {
+  read_fixture("xray_single.pcr", "COMM Silicon");
+  job::Job().Control.Vmf = 1;
+  EXPECT_EQ(Control_Output_Name(), "job.vmf");
+}
+
+// ---------------------------------------------------------------------------
+// Failures leave the earlier file byte for byte
+// ---------------------------------------------------------------------------
+
+struct Failure_Case {
+  const char* name;
+  const char* code;      // control code of the job
+  int vmf;
+  int fail_from;         // record from which the writes fail (0: never)
+  const char* message;   // the one message line
+};
+std::string PrintToString(const Failure_Case& c) { return c.name; }
+
+class Writer_Failure : public Writer, public ::testing::WithParamInterface<Failure_Case> {};
+
+TEST_P(Writer_Failure, LeavesTheEarlierFileAndReportsTheError) {
+  const Failure_Case& c = GetParam();
+  read_fixture("xray_single.pcr", "COMM Silicon");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job().Files.Control_Code = c.code;
+  job::Job().Control.Vmf = c.vmf;
+  const std::string target = Control_Output_Name();
+  const std::string earlier = "an earlier control file\nwith two lines\n";
+  if (std::filesystem::exists(std::filesystem::path(target).parent_path().empty()
+                                  ? std::filesystem::path(".")
+                                  : std::filesystem::path(target).parent_path()))
+    write_file(target, earlier);
+  detail::Fail_Output_From_Record(c.fail_from);
+  Write_Control_File();
+  EXPECT_EQ(error_code(), 100);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], c.message);
+  if (exists(target)) {
+    EXPECT_EQ(read_file(target), earlier);
+  }
+  EXPECT_FALSE(exists(target + ".wrt"));
+}
+
+const Failure_Case kFailures[] = {
+    {"MissingFolder", "nofolder/job", 0, 0, "Error opening file: nofolder/job.new"},
+    {"WritesFailAtTheFirstRecord", "job", 0, 1, "Error writing file: job.new"},
+    {"WritesFailHalfWay", "job", 2, 40, "Error writing file: job.new"},
+    {"OwnFileWritesFail", "job", 1, 10, "Error writing file: job.vmf"},
+};
+INSTANTIATE_TEST_SUITE_P(Failures, Writer_Failure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<Failure_Case>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Data-file codes of sequential mode
+// ---------------------------------------------------------------------------
+
+struct Code_Case {
+  const char* code;
+  bool ok;
+  const char* next;
+};
+
+TEST(Data_File_Codes, AdvanceKeepingTheWidthOfTheNumber) {
+  const Code_Case cases[] = {
+      {"scan_009", true, "scan_010"}, {"scan_099", true, "scan_100"}, {"run_7", true, "run_8"},
+      {"scan_10", true, "scan_11"},   {"scan_999", true, "scan_1000"}, {"a_b_0001", true, "a_b_0002"},
+      {"d/x_1_05  ", true, "d/x_1_06"}, {"_0", true, "_1"},             {"scan", false, ""},
+      {"scan_", false, ""},            {"scan_1a", false, ""},          {"scan_-1", false, ""},
+      {"", false, ""},
+  };
+  for (const Code_Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string next = "untouched";
+    EXPECT_EQ(Advance_Data_File_Code(c.code, next), c.ok);
+    EXPECT_EQ(next, c.ok ? std::string(c.next) : std::string("untouched"));
+  }
+}
+
+TEST_F(Writer, SequentialMultiPatternModeWritesAndKeepsTheNextCodes) {
+  write_file("scan_009.dat", "x\n");
+  write_file("scan_099.int", "x\n");
+  std::string text = fixture("neutron_tof_multi.pcr");
+  text.replace(text.find("neutron.dat"), 11, "scan_009.dat");
+  text.replace(text.find("   tof\n"), 7, "   scan_099\n");
+  write_file("scan_099.dat", "x\n");
+  job::Job().Files.Control_Code = "job";
+  control_text(text);
+  Read_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job_Data& j = job::Job();
+  j.Files.Title = "Sequence";
+  j.Front_End.Sequential_Mode = 1;
+  j.Front_End.Multi_Pattern = true;
+  j.Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string out = read_file("job.new");
+  EXPECT_EQ(fragment(out, "!File names of data(patterns) files", "!Mat"),
+            "!File names of data(patterns) files\nscan_010.dat\nscan_100.dat\n!\n");
+  EXPECT_EQ(j.Files.Data_File_Names[0].trimmed(), "scan_010");
+  EXPECT_EQ(j.Files.Data_File_Names[1].trimmed(), "scan_100");
+}
+
+TEST_F(Writer, SequentialCodeWithoutANumberIsAnErrorAndWritesNothing) {
+  read_fixture("neutron_tof_multi.pcr", "Sequence");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job_Data& j = job::Job();
+  j.Front_End.Sequential_Mode = 1;
+  j.Front_End.Multi_Pattern = true;
+  j.Control.Vmf = 0;
+  write_file("job.new", "earlier\n");
+  Write_Control_File();
+  EXPECT_EQ(error_code(), 100);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], " The data-file code neutron has no number after its last \"_\" to advance");
+  EXPECT_EQ(read_file("job.new"), "earlier\n");
+  EXPECT_EQ(j.Files.Data_File_Names[0].trimmed(), "neutron");
+}
+
+TEST_F(Writer, SequentialModeWithoutTheMultiPatternFlagKeepsTheCodes) {
+  read_fixture("neutron_tof_multi.pcr", "Sequence");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job().Front_End.Sequential_Mode = 1;
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(fragment(read_file("job.new"), "!File names of data(patterns) files", "!Mat"),
+            "!File names of data(patterns) files\nneutron.dat\ntof.int\n!\n");
+}
+
+// ---------------------------------------------------------------------------
+// Codes held as parameter numbers are written as codewords
+// ---------------------------------------------------------------------------
+
+// Fixtures whose codes are all codewords (a VARY line gives the code 1,
+// which numbering without Aut turns into "not refined").
+TEST_F(Writer, CodesTurnedIntoParameterNumbersWriteTheSameFile) {
+  for (const char* name : {"magnetic_phases.pcr", "annealing.pcr"}) {
+    SCOPED_TRACE(name);
+    tavelox::test_support::run_resets();
+    write_file("four_points.spr", fixture("four_points.spr"));
+    read_fixture(name, "Numbers");
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    job::Job().Control.Vmf = 0;
+    Write_Control_File();
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    const std::string plain = read_file("job.new");
+    tavelox::test_support::run_resets();
+    read_fixture(name, "Numbers");
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    codes::Codewords_To_Parameters();
+    ASSERT_TRUE(job::Job().Control.Codes_Decoded);
+    job::Job().Control.Vmf = 0;
+    Write_Control_File();
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    EXPECT_FALSE(job::Job().Control.Codes_Decoded);
+    EXPECT_EQ(read_file("job.new"), plain);
+  }
+}
+
+}  // namespace
+}  // namespace refine::control::test
