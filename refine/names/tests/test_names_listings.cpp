@@ -203,6 +203,42 @@ TEST(Listing, HexagonalPhaseRefreshesOnlyAAndC) {
   EXPECT_FLOAT_EQ(Job().Arrays.VALX(6), 5.0f);
 }
 
+TEST(Listing, ModifiedLimitLinePerPatternWhoseCellCarriesTheNumber) {
+  // Phase 1 in two patterns; a (= b = c) refined separately in each, limits
+  // on both numbers; then one number for both patterns.
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "separate");
+    tavelox::test_support::run_resets();
+    small_job(1, 2);
+    job::Job_Data& j = Job();
+    const int second = shared ? 3 : 5;
+    for (int q = 1; q <= 2; ++q) {
+      job::Microstructure(1).Phase_Cell_Table[static_cast<std::size_t>(q - 1)] = {4.0f,  4.0f,  4.0f,
+                                                                                  90.0f, 90.0f, 90.0f};
+      for (int s = 6; s <= 8; ++s) j.Phase_Parameters.slot(1, q, s).Number = q == 1 ? 3 : second;
+    }
+    j.Control.Nre = shared ? 1 : 2;
+    auto& a = j.Arrays;
+    a.ILI(0) = 3;
+    a.ILI(1) = 5;
+    for (int p : {3, 5}) {
+      a.VLIM1(static_cast<std::size_t>(p - 1)) = 4.0f;
+      a.VLIM2(static_cast<std::size_t>(p - 1)) = 5.0f;
+    }
+    tio::open_unit_capture(kListingUnit);
+    Write_Parameter_Limits();
+    const std::string text = tio::captured_text(kListingUnit);
+    const std::string lines = text.substr(text.find("  -> Modified"));
+    EXPECT_EQ(lines, shared
+                         ? R"(  -> Modified internal limit for cell parameter no.:    3 Limits:      0.04000     0.06250
+  -> Modified internal limit for cell parameter no.:    3 Limits:      0.04000     0.06250
+)"
+                         : R"(  -> Modified internal limit for cell parameter no.:    3 Limits:      0.04000     0.06250
+  -> Modified internal limit for cell parameter no.:    5 Limits:      0.04000     0.06250
+)");
+  }
+}
+
 TEST(Listing, ShortNamesOfTheSearchListings) {
   struct Cut {
     const char* name;
