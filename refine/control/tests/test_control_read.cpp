@@ -696,6 +696,45 @@ TEST_F(Read_Files, SecondJobReadsAsInAFreshProcess) {
   }
 }
 
+// Four phases whose atoms are of every kind (nuclear with their N_t forms,
+// moments, form-factor types, dependent moments): each phase's atoms follow
+// those of the phases before it under one atom index.
+TEST_F(Read_Files, AtomsOfEveryKindFollowTheEarlierPhases) {
+  const std::string profile =
+      "  1.0 0.0 0.0 0.0 0.0 0.0 0\n  0.0 0.0 0.0 0.0 0.0 0.0\n  0.01 -0.01 0.01 0.0 0.0 0.0 0.0 0\n"
+      "  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n  5.0 6.0 7.0 90.0 100.0 90.0\n  0.0 0.0 0.0 0.0 0.0 0.0\n"
+      "  0.0 0.0 0.0 0.0 0.0 0.0\n  0.0 0.0 0.0 0.0 0.0 0.0\n";
+  const std::string vectors = "  0.0 0.0 0.0\n  0.0 0.0 0.0\n  0.5 0.0 0.0\n  0.0 0.0 0.0\n";
+  auto phase = [&](const std::string& name, int nat, int jbt, int nvk, const std::string& block) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%4d   0   0 0.0 0.0 0.0 %3d   0   0   0   0   0.0 %3d   5   0\n", nat, jbt, nvk);
+    return name + "\n" + line + "P 1\n" + block + profile + vectors.substr(0, 28 * static_cast<std::size_t>(nvk));
+  };
+  std::string text = fixture("magnetic_phases.pcr");
+  text = text.substr(0, text.find("!  Data for PHASE number:   1"));
+  text = replaced(text, "   1   5   3   0", "   1   5   4   0");
+  text += phase("Nuclear atoms", 6, 0, 0, fixture("nuclear_kinds.blk"));
+  text += phase("Moment atoms", 2, 1, 2, fixture("moment_atoms.blk"));
+  text += phase("Form-factor types", 7, 10, 1, fixture("form_factor_type_atoms.blk"));
+  text += phase("Dependent moments", 2, 15, 2, fixture("dependent_atoms.blk"));
+  text += "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n   5.0  120.0  1\n";
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::vector<std::pair<int, std::string>> labels{{1, "Fe1"}, {6, "Ni1"}, {7, "Mn1"}, {8, "Mn2"},
+                                                         {9, "Co1"}, {15, "Cr1"}, {16, "Fe1"}, {17, "O1"}};
+  for (const auto& [g, label] : labels) EXPECT_EQ(job::Atom(g).Label.trimmed(), label) << g;
+  // Positions as written in each block.
+  EXPECT_FLOAT_EQ(P(2, 3), 0.3f);
+  EXPECT_FLOAT_EQ(P(7, 1), 0.125f);
+  EXPECT_FLOAT_EQ(P(8, 3), 0.875f);
+  EXPECT_FLOAT_EQ(P(11, 2), 0.3f);
+  EXPECT_FLOAT_EQ(P(16, 2), 0.2f);
+  EXPECT_FLOAT_EQ(P(16, 6), 1.5f);
+  EXPECT_FLOAT_EQ(C(1, 1), 11.0f);
+  EXPECT_TRUE(job::Atom(18).Label.blank());
+  EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "Pattern to plot") + 1);
+}
+
 // An end of file in a run of comment lines after the instrument line ends
 // the read with FindFMT's end of file (the comment loop stops).
 TEST_F(Read_Files, EndOfFileInsideCommentsAfterTheInstrumentLine) {
