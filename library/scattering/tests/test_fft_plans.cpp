@@ -1,8 +1,9 @@
 // The planned, vectorised paths of the transforms: the benchmark sizes against
-// sample values from an independent implementation (numpy, committed), the
-// two kernel builds against each other bit for bit, the split-radix block
-// order against the published stage order bit for bit, prime factors inside
-// longer lines and several dimensions, and plans shared between threads.
+// sample values from two independent implementations (numpy and FFTW, both in
+// double precision, committed), the two kernel builds against each other bit
+// for bit, the split-radix block order against the published stage order bit
+// for bit, prime factors inside longer lines and several dimensions, and
+// plans shared between threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,9 +38,10 @@ struct ReferenceCase {
   std::vector<std::pair<long long, CD>> samples;
 };
 
-std::vector<ReferenceCase> reference_cases() {
-  const auto rows =
-      tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/fft_benchmark_sizes.tsv");
+// Sample values from numpy (fft_benchmark_sizes.tsv) or from FFTW in double
+// precision (fft_benchmark_sizes_fftw.tsv, bench/fft_bench_reference.cpp).
+std::vector<ReferenceCase> reference_cases(const std::string& file = "fft_benchmark_sizes.tsv") {
+  const auto rows = tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/" + file);
   std::vector<ReferenceCase> cases;
   for (const auto& r : rows) {
     if (cases.empty() || cases.back().kind != r[0] || cases.back().label != r[1]) {
@@ -54,7 +56,7 @@ std::vector<ReferenceCase> reference_cases() {
 
 class BenchmarkSizes : public testing::TestWithParam<ReferenceCase> {};
 
-TEST_P(BenchmarkSizes, MatchNumpySamples) {
+TEST_P(BenchmarkSizes, MatchReferenceSamples) {
   const ReferenceCase& c = GetParam();
   long long n = 1;
   for (int e : c.shape) n *= e;
@@ -80,6 +82,12 @@ TEST_P(BenchmarkSizes, MatchNumpySamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, BenchmarkSizes, testing::ValuesIn(reference_cases()),
+                         [](const testing::TestParamInfo<ReferenceCase>& param_info) {
+                           return param_info.param.kind + "_" + param_info.param.label;
+                         });
+
+// The same samples as FFTW computes them.
+INSTANTIATE_TEST_SUITE_P(Fftw, BenchmarkSizes, testing::ValuesIn(reference_cases("fft_benchmark_sizes_fftw.tsv")),
                          [](const testing::TestParamInfo<ReferenceCase>& param_info) {
                            return param_info.param.kind + "_" + param_info.param.label;
                          });
