@@ -437,18 +437,22 @@ void Read_Soft_Constraints(int t) {
   for (int q = 1; q < t; ++q) first += std::max(job::Phase(q).Nat, 0);
   const int nat = std::max(pc.Nat, 0);
   auto label_of = [&](int o) { return job::Atom(first + o).Label.trimmed(); };
-  auto unmatched = [&](std::string_view label) {
-    own_error({" The soft-constraint label " + std::string(label) +
-               text_and_number(" names no atom of phase ", t, 2)});
+  // The line of each constraint, for the message of a label matching no atom.
+  std::vector<int> line_numbers;
+  auto unmatched = [&](std::string_view label, std::size_t entry) {
+    own_error_at(line_numbers[entry], {" The soft-constraint label " + std::string(label) +
+                                       text_and_number(" names no atom of phase ", t, 2)});
   };
   sd.Distances.assign(static_cast<std::size_t>(std::max(pc.Dis, 0)), {});
   for (auto& d : sd.Distances) {
     if (!read_line("44ifffff", {std::span<char>(d.At1.data(), 4), std::span<char>(d.At2.data(), 4), &d.ITnum,
                                 &d.T[0], &d.T[1], &d.T[2], &d.DIST, &d.SIGMA}))
       return;
+    line_numbers.push_back(str::FindFMT_Line_Count);
     if (d.SIGMA < 1.0e-8f) d.SIGMA = 1.0e-5f;
   }
-  for (auto& d : sd.Distances) {
+  for (std::size_t q = 0; q < sd.Distances.size(); ++q) {
+    auto& d = sd.Distances[q];
     std::array<bool, 2> m{};
     for (int o = 1; o <= nat && first + o <= job::kMaxAtoms; ++o) {
       if (m[0] && m[1]) break;
@@ -457,19 +461,22 @@ void Read_Soft_Constraints(int t) {
     }
     for (int k = 0; k < 2; ++k)
       if (!m[static_cast<std::size_t>(k)]) {
-        unmatched((k == 0 ? d.At1 : d.At2).trimmed());
+        unmatched((k == 0 ? d.At1 : d.At2).trimmed(), q);
         return;
       }
   }
   sd.Angles.assign(static_cast<std::size_t>(std::max(pc.Ang, 0)), {});
+  line_numbers.clear();
   for (auto& a : sd.Angles) {
     if (!read_line("444iiffffffff", {std::span<char>(a.At1.data(), 4), std::span<char>(a.At2.data(), 4),
                                       std::span<char>(a.At3.data(), 4), &a.ITnum, &a.ITnum2, &a.T1[0], &a.T1[1],
                                       &a.T1[2], &a.T2[0], &a.T2[1], &a.T2[2], &a.ANGLE, &a.SIGMA}))
       return;
+    line_numbers.push_back(str::FindFMT_Line_Count);
     if (a.SIGMA < 1.0e-7f) a.SIGMA = 1.0e-4f;
   }
-  for (auto& a : sd.Angles) {
+  for (std::size_t q = 0; q < sd.Angles.size(); ++q) {
+    auto& a = sd.Angles[q];
     std::array<bool, 3> m{};
     const std::array<const job::FixedText<4>*, 3> labels{&a.At1, &a.At2, &a.At3};
     for (int o = 1; o <= nat && first + o <= job::kMaxAtoms; ++o) {
@@ -479,7 +486,7 @@ void Read_Soft_Constraints(int t) {
     }
     for (std::size_t k = 0; k < 3; ++k)
       if (!m[k]) {
-        unmatched(labels[k]->trimmed());
+        unmatched(labels[k]->trimmed(), q);
         return;
       }
   }

@@ -735,6 +735,42 @@ TEST_F(Read_Files, AtomsOfEveryKindFollowTheEarlierPhases) {
   EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "Pattern to plot") + 1);
 }
 
+// Distance and angle constraints with their labels matched to the phase's
+// atoms, the sigma floors, and a label of another case that matches nothing.
+TEST_F(Read_Files, SoftAngleConstraintsMatchTheirThreeLabels) {
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  std::string text = fixture("neutron_tof_multi.pcr");
+  text = replaced(text, "   2   1   0   0   0   0   0", "   2   1   1   0   0   0   0");
+  text = replaced(text, "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n",
+                  "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n! Soft angle constraints:\n"
+                  "O1   Mn1  O1    1   -2  0.0 0.0 0.0  0.0 0.0 1.0  90.0  0.0\n");
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const auto& sd = Job().Phase_Areas.Symmetry[0];
+  ASSERT_EQ(sd.Angles.size(), 1u);
+  const auto& a = sd.Angles[0];
+  EXPECT_EQ(a.Atoms, (std::array<int, 3>{2, 1, 2}));
+  EXPECT_EQ(a.ITnum2, -2);
+  EXPECT_FLOAT_EQ(a.ANGLE, 90.0f);
+  EXPECT_FLOAT_EQ(a.SIGMA, 1.0e-4f);
+  EXPECT_EQ(job::Phase(1).Ang, 1);
+  // Labels are compared as written: "mn1" is no atom of the phase.
+  Reset_Control_State();
+  Reset_Reader_State();
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  // With a second angle line after it, the message still names its line.
+  std::string other_case = replaced(text, "O1   Mn1  O1 ", "O1   mn1  O1 ");
+  other_case = replaced(other_case, "   2   1   1   0   0   0   0", "   2   1   2   0   0   0   0");
+  other_case = replaced(other_case, "90.0  0.0\n", "90.0  0.0\nMn1  O1   Mn1   1   1  0 0 0  0 0 0  180.0  1.0\n");
+  read_text(other_case);
+  EXPECT_EQ(error_code(), 100);
+  ASSERT_EQ(messages().size(), 2u);
+  EXPECT_EQ(messages()[0], " The soft-constraint label mn1 names no atom of phase  1");
+  EXPECT_EQ(messages()[1], check_line(line_of(other_case, "O1   mn1")));
+}
+
 // An end of file in a run of comment lines after the instrument line ends
 // the read with FindFMT's end of file (the comment loop stops).
 TEST_F(Read_Files, EndOfFileInsideCommentsAfterTheInstrumentLine) {
