@@ -18,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<Atom_Type, 4> atoms{};
   int n = -1;
   Read_Free_Atoms_Unit(kUnit, atoms, n);
-  if (!Molecules_Error && n > static_cast<int>(atoms.size())) __builtin_trap();
+  // The count never passes the array, whatever the file says or how it fails.
+  if (n > static_cast<int>(atoms.size())) __builtin_trap();
   // A second read from where the first stopped.
   Read_Free_Atoms_Unit(kUnit, atoms, n);
+  if (n > static_cast<int>(atoms.size())) __builtin_trap();
   tavelox::textio::close_unit(kUnit);
   Clear_Error_Molecules();
   return 0;
