@@ -20,6 +20,7 @@
 #include "library_peers_bench_peer.h"
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_build_detail.h"
 
 namespace {
 
@@ -124,6 +125,11 @@ int main(int argc, char** argv) {
     const std::string name = "Set_SpaceGroup, " + std::to_string(halls.size()) + " Hall symbols";
     measure(name.c_str(), rounds, ours, p.get(), Check::Equal);
     if (skipped > 0) std::printf("  (%d Hall symbols the peer does not read were left out)\n", skipped);
+    // The same builds in full, as the first build of each entry runs (the
+    // kept records are bypassed on this thread).
+    ts::detail::Bypass_Built_Records = true;
+    measure("  same, every build in full", rounds, ours, p.get(), Check::Equal);
+    ts::detail::Bypass_Built_Records = false;
   }
 
   const List_Case lists[] = {{"unique hkl P212121 50/60/70, s<=0.5", "P 2ac 2ab", {50, 60, 70, 90, 90, 90}, 0.5f},
