@@ -176,6 +176,11 @@ Bank_Items& bank() {
   static Bank_Items b;
   return b;
 }
+}  // namespace
+
+void reset_bank_items() { bank() = Bank_Items{}; }
+
+namespace {
 
 // Reads `count` points of `per_line` groups of the widths into the arrays;
 // returns the points read (a failing record is moved back over).

@@ -44,6 +44,11 @@ bool udf(int n);
 bool csv(int n);
 bool jcp(int n);
 
+// The header state of the time-of-flight file and the BANK items of the bank
+// format back to their start (with the reader's reset).
+void reset_tof_state();
+void reset_bank_items();
+
 }  // namespace refine::data::detail
 
 #endif

@@ -270,6 +270,8 @@ void Reset_Pattern_Reader() {
   if (tio::unit_is_open(detail::kData)) tio::close_unit(detail::kData);
   Reader_State() = Pattern_Reader_State{};
   detail::file() = detail::Data_File{};
+  detail::reset_tof_state();
+  detail::reset_bank_items();
 }
 
 namespace {

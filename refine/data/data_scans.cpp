@@ -340,6 +340,11 @@ Tof_State& tof() {
   static Tof_State s;
   return s;
 }
+}  // namespace
+
+void reset_tof_state() { tof() = Tof_State{}; }
+
+namespace {
 
 bool tof_header(Job_Data_Refs& r) {
   Data_File& f = file();
