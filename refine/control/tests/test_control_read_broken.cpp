@@ -212,6 +212,15 @@ std::vector<Broken_Case> phase_cases() {
        "Too many coefficients (maximum 10) in linear restraint#  1", "Rest1"},
       {"restraint_line_unreadable", replaced(m, "   1.0   3   -1.0   4", "   1.0   3   x   4"), kMultiFiles, 100,
        "Error reading the  1 linear restraints#", "   1.0   3   x   4"},
+      {"special_reflections_past_slot_1800",
+       replaced(replaced(m, "   0   7   0   1   0", "   0   7   0 341   0"),
+                "   1   0   0   0   0.01  0.0  0.02  0.0  0.03  0.0  0.04  0.0  0.05  0.0\n", [] {
+                  std::string rows;
+                  for (int r = 1; r <= 341; ++r)
+                    rows += (r == 341 ? "   9" : "   1") + std::string("   0   0   0   0.01  0.0  0.02  0.0\n");
+                  return rows;
+                }()),
+       kMultiFiles, 100, "Too many special reflections: the items of reflection #    341 of phase  1", "   9   0   0   0"},
       {"spr_file_missing", fixture("annealing.pcr"), {}, 100, "Error reading the profile intensity file: four_points.spr",
        ""},
       {"shift_conditions_11",
