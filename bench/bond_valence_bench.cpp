@@ -5,6 +5,11 @@
 // bond-valence sums of every atom, alone (one discrepancy pass) and with their
 // listing and summary file (Calc_BVS). bench/bond_valence_peer.py builds the
 // same structure for pymatgen and compares.
+// The maps: the bond-valence-sum map and the energy landscape of Li(+) on a
+// 64^3 grid with an 8 A cut-off, in a 3 x 2 x 1 rock-salt cell (a = 4.2112 A,
+// 24 cations of which 4 Li, 24 O, the same displacement pattern), so the other
+// ions number 44; bench/bond_valence_maps_peer.py computes the same sums with
+// scipy's cKDTree and compares.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -113,5 +118,78 @@ void BM_Calc_BVS_All_Atoms(benchmark::State& state) {
   state.counters["calls_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Calc_BVS_All_Atoms)->Unit(benchmark::kMicrosecond);
+
+// ------------------------------------------------------------------ maps
+
+constexpr int kGrid = 64;
+constexpr float kMapCutoff = 8.0f;
+
+struct MapSetup {
+  tavelox::cell::Cell_Type cell;
+  tavelox::symmetry::SpaceGroup_Type spg;
+  bv::BV_Atom_Config_Type conf;
+};
+
+MapSetup& map_setup() {
+  static MapSetup s = [] {
+    MapSetup r;
+    tavelox::cell::Set_Unit_Cell({kA * 3, kA * 2, kA}, {90.0f, 90.0f, 90.0f}, r.cell);
+    tavelox::structure_io::Build_SpaceGroup("P 1", r.spg);
+    const float base[8][3] = {{0, 0, 0},     {0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f},
+                              {0.5f, 0, 0},  {0, 0.5f, 0},    {0, 0, 0.5f},    {0.5f, 0.5f, 0.5f}};
+    tavelox::atoms::Atom_List_Type list;
+    for (int u = 0; u < 3; ++u) {
+      for (int v = 0; v < 2; ++v) {
+        for (int b = 0; b < 8; ++b) {
+          tavelox::atoms::Atom_Type a;
+          tavelox::atoms::Init_Atom_Record(a);
+          const int i = static_cast<int>(list.Atom.size());
+          const bool cation = b < 4;
+          // Every sixth cation is lithium.
+          const bool li = cation && (i % 6 == 0);
+          a.Lab = (li ? "Li" : cation ? "Mg" : "O") + std::to_string(i + 1);
+          a.Chem_Symb = li ? "Li" : cation ? "Mg" : "O";
+          a.Charge = li ? 1.0f : cation ? 2.0f : -2.0f;
+          a.Occ = 1.0f;
+          a.Mult = 1;
+          a.X = {(static_cast<float>(u) + base[b][0]) / 3.0f + shift(i, 0) / (kA * 3),
+                 (static_cast<float>(v) + base[b][1]) / 2.0f + shift(i, 1) / (kA * 2), base[b][2] + shift(i, 2) / kA};
+          list.Atom.push_back(a);
+        }
+      }
+    }
+    list.Num_Atoms = static_cast<int>(list.Atom.size());
+    bv::Init_Atom_Conf_List(list, r.conf);
+    for (std::size_t i = 0; i < r.conf.Atom.size(); ++i) r.conf.Atom[i] = list.Atom[i];
+    bv::Species_On_Conf_List(r.conf);
+    return r;
+  }();
+  return s;
+}
+
+void BM_Calc_BVS_Map(benchmark::State& state) {
+  MapSetup& s = map_setup();
+  bv::Set_BV_Table(s.conf);
+  const float cutoff = state.range(0) != 0 ? kMapCutoff : 0.0f;
+  for (auto _ : state) {
+    bv::Calc_BVS_Map(s.conf, s.spg, s.cell, "/tmp/bond_valence_bench_map", kGrid, kGrid, kGrid, "LI+1", cutoff);
+  }
+  if (bv::BVS_Error) state.SkipWithError(std::string(bv::BVS_Error_Text.trimmed()).c_str());
+}
+// Argument 0: no ion within the cut-off, so what remains is the set-up and
+// the two files (the text map alone holds 262144 formatted values).
+BENCHMARK(BM_Calc_BVS_Map)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_Calc_BVEL_Map(benchmark::State& state) {
+  MapSetup& s = map_setup();
+  bv::Set_BVEL_Table(s.conf);
+  const float cutoff = state.range(0) != 0 ? kMapCutoff : 0.0f;
+  for (auto _ : state) {
+    bv::Calc_BVEL_Map(s.conf, s.spg, s.cell, "/tmp/bond_valence_bench_map", kGrid, kGrid, kGrid, "LI+1", cutoff);
+  }
+  if (bv::BVS_Error) state.SkipWithError(std::string(bv::BVS_Error_Text.trimmed()).c_str());
+}
+// The grid file only (no Map_Output); argument 0 as above.
+BENCHMARK(BM_Calc_BVEL_Map)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

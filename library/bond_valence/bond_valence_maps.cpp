@@ -177,41 +177,51 @@ bool prepare(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Type& S
   return true;
 }
 
-// Walks the grid, k outermost and i innermost, calling point(i, j, k, x, y,
-// z, near, count) with the images that may lie within the cut-off of the row
-// (j, k): those within it of the segment the row spans.
-template <typename Point>
-void walk_grid(const MapSetup& s, int nx, int ny, int nz, std::vector<int>& near, Point&& point) {
+// Walks the grid row by row, k outermost, then j. For each row every image
+// within the cut-off of the row's line gives, from its distance to the line,
+// the interval of points it can reach; term(i, d, atom) is called for those
+// points within the cut-off (d at least 0.0001 A), so no distance is formed
+// twice in vain. Then finish(i, j, k, x, y, z) visits the row's points in
+// order of i. Nothing is allocated here.
+template <typename Term, typename Finish>
+void walk_grid(const MapSetup& s, int nx, int ny, int nz, Term&& term, Finish&& finish) {
   const float dx = 1.0f / static_cast<float>(nx);
   const float dy = 1.0f / static_cast<float>(ny);
   const float dz = 1.0f / static_cast<float>(nz);
   double ax = 0.0, ay = 0.0, az = 0.0;
   cartesian(s.m, 1.0, 0.0, 0.0, ax, ay, az);
   const double a2 = ax * ax + ay * ay + az * az;
-  const double span = 1.0 - static_cast<double>(dx);
-  const double c2 = s.cutoff * s.cutoff * (1.0 + 1.0e-9);
+  const double cutoff = s.cutoff;
+  const double c2 = cutoff * cutoff;
+  const double fnx = static_cast<double>(nx);
   for (int k = 0; k < nz; ++k) {
     const float z = static_cast<float>(k) * dz;
     for (int j = 0; j < ny; ++j) {
       const float y = static_cast<float>(j) * dy;
       double ox = 0.0, oy = 0.0, oz = 0.0;
       cartesian(s.m, 0.0, y, z, ox, oy, oz);
-      std::size_t count = 0;
-      if (s.cutoff > 0.0) {
-        for (std::size_t n = 0; n < s.images.size(); ++n) {
-          const Image& im = s.images[n];
+      if (cutoff > 0.0 && a2 > 0.0) {
+        for (const Image& im : s.images) {
           const double qx = im.x - ox, qy = im.y - oy, qz = im.z - oz;
-          const double t = a2 > 0.0 ? std::clamp((qx * ax + qy * ay + qz * az) / a2, 0.0, span) : 0.0;
-          const double ex = qx - t * ax, ey = qy - t * ay, ez = qz - t * az;
-          if (ex * ex + ey * ey + ez * ez <= c2) near[count++] = static_cast<int>(n);
+          const double t0 = (qx * ax + qy * ay + qz * az) / a2;
+          const double perp2 = std::max(0.0, qx * qx + qy * qy + qz * qz - t0 * t0 * a2);
+          if (perp2 > c2 * (1.0 + 1.0e-9)) continue;
+          // One point of slack on each side; the distance test below decides.
+          const double h = std::sqrt(std::max(0.0, c2 - perp2) / a2);
+          const double lo = std::floor((t0 - h) * fnx) - 1.0;
+          const double hi = std::ceil((t0 + h) * fnx) + 1.0;
+          if (hi < 0.0 || lo > fnx - 1.0) continue;
+          const int i0 = lo < 0.0 ? 0 : static_cast<int>(lo);
+          const int i1 = hi > fnx - 1.0 ? nx - 1 : static_cast<int>(hi);
+          for (int i = i0; i <= i1; ++i) {
+            const double x = static_cast<double>(static_cast<float>(i) * dx);
+            const double ux = qx - x * ax, uy = qy - x * ay, uz = qz - x * az;
+            const double d = std::max(std::sqrt(ux * ux + uy * uy + uz * uz), 0.0001);
+            if (d <= cutoff) term(i, d, im.atom);
+          }
         }
       }
-      for (int i = 0; i < nx; ++i) {
-        const float x = static_cast<float>(i) * dx;
-        double px = 0.0, py = 0.0, pz = 0.0;
-        cartesian(s.m, x, y, z, px, py, pz);
-        point(i, j, k, x, y, z, px, py, pz, count);
-      }
+      for (int i = 0; i < nx; ++i) finish(i, j, k, static_cast<float>(i) * dx, y, z);
     }
   }
 }
@@ -409,7 +419,6 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
 
   const auto nx = static_cast<std::size_t>(ndimx), ny = static_cast<std::size_t>(ndimy);
   std::vector<float> map(nx * ny * static_cast<std::size_t>(ndimz), 0.0f);
-  std::vector<int> near(s.images.size());
   const bool mobility = delta.has_value();
   struct Site {
     Vec3<float> x;
@@ -418,48 +427,50 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
   std::vector<Site> sites(mobility ? 0 : nx);
   std::size_t n_sites = 0;
   long long accessible = 0;
-  const double cutoff = s.cutoff;
 
-  walk_grid(s, ndimx, ndimy, ndimz, near,
-            [&](int i, int j, int k, float x, float y, float z, double px, double py, double pz, std::size_t count) {
-              double bvs = 0.0, rep = 0.0;
-              for (std::size_t m = 0; m < count; ++m) {
-                const Image& im = s.images[static_cast<std::size_t>(near[m])];
-                const double ux = im.x - px, uy = im.y - py, uz = im.z - pz;
-                double d = std::sqrt(ux * ux + uy * uy + uz * uz);
-                d = std::max(d, 0.0001);
-                if (d > cutoff) continue;
-                const Partner& q = partners[static_cast<std::size_t>(im.atom)];
-                if (q.like) {
-                  const double t = q.contact / d;
-                  const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
-                  rep += t2 * t8 * t8;
-                } else {
-                  bvs += q.weight * std::exp((q.d0 - d) * q.inv_b0);
-                }
-              }
-              const auto b = static_cast<float>(bvs);
-              const float dev = std::abs(b - V);
-              float& cellv = map[static_cast<std::size_t>(i) + nx * (static_cast<std::size_t>(j) +
-                                                                      ny * static_cast<std::size_t>(k))];
-              if (mobility) {
-                if (dev <= *delta && rep <= 0.01) {
-                  cellv = b;
-                  ++accessible;
-                }
-                return;
-              }
-              cellv = b;
-              if (!(dev < 0.15f) || n_sites >= nx) return;
-              const Vec3<float> here{x, y, z};
-              for (std::size_t m = 0; m < n_sites; ++m) {
-                if (geometry::Distance_Fractional(sites[m].x, here, Cell) < 0.8f) {
-                  if (std::abs(V - sites[m].bvs) > dev) sites[m] = {here, b, dev};
-                  return;
-                }
-              }
-              sites[n_sites++] = {here, b, dev};
-            });
+  // Row accumulators of the sums and the repulsion.
+  std::vector<double> row_bvs(nx, 0.0), row_rep(nx, 0.0);
+  walk_grid(
+      s, ndimx, ndimy, ndimz,
+      [&](int i, double d, int atom) {
+        const Partner& q = partners[static_cast<std::size_t>(atom)];
+        const auto at = static_cast<std::size_t>(i);
+        if (q.like) {
+          // (c/d)^18 as t^2, t^8 and t^2 t^8 t^8, in double: a point on an
+          // ion gives a large finite repulsion.
+          const double t = q.contact / d;
+          const double t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
+          row_rep[at] += t2 * t8 * t8;
+        } else {
+          row_bvs[at] += q.weight * std::exp((q.d0 - d) * q.inv_b0);
+        }
+      },
+      [&](int i, int j, int k, float x, float y, float z) {
+        const auto at = static_cast<std::size_t>(i);
+        const auto b = static_cast<float>(row_bvs[at]);
+        const double rep = row_rep[at];
+        row_bvs[at] = 0.0;
+        row_rep[at] = 0.0;
+        const float dev = std::abs(b - V);
+        float& cellv = map[at + nx * (static_cast<std::size_t>(j) + ny * static_cast<std::size_t>(k))];
+        if (mobility) {
+          if (dev <= *delta && rep <= 0.01) {
+            cellv = b;
+            ++accessible;
+          }
+          return;
+        }
+        cellv = b;
+        if (!(dev < 0.15f) || n_sites >= nx) return;
+        const Vec3<float> here{x, y, z};
+        for (std::size_t m = 0; m < n_sites; ++m) {
+          if (geometry::Distance_Fractional(sites[m].x, here, Cell) < 0.8f) {
+            if (std::abs(V - sites[m].bvs) > dev) sites[m] = {here, b, dev};
+            return;
+          }
+        }
+        sites[n_sites++] = {here, b, dev};
+      });
 
   if (mobility && Mobility_Volume != nullptr)
     *Mobility_Volume = cells_volume(Cell, accessible, ndimx, ndimy, ndimz);
@@ -601,34 +612,33 @@ void Calc_BVEL_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_T
   const std::size_t npoints = nx * ny * static_cast<std::size_t>(ndimz);
   std::vector<float> E(npoints, 0.0f);
   std::vector<std::int32_t> C(npoints, 0);
-  std::vector<int> near(s.images.size());
   if (Npix != nullptr) *Npix = 0;
-  const double cutoff = s.cutoff;
 
-  walk_grid(s, ndimx, ndimy, ndimz, near,
-            [&](int i, int j, int k, float, float, float, double px, double py, double pz, std::size_t count) {
-              double em = 0.0, ec = 0.0;
-              std::int32_t terms = 0;
-              for (std::size_t m = 0; m < count; ++m) {
-                const Image& im = s.images[static_cast<std::size_t>(near[m])];
-                const double ux = im.x - px, uy = im.y - py, uz = im.z - pz;
-                double d = std::sqrt(ux * ux + uy * uy + uz * uz);
-                d = std::max(d, 0.0001);
-                if (d > cutoff) continue;
-                ++terms;
-                const Partner& q = partners[static_cast<std::size_t>(im.atom)];
-                if (q.like) {
-                  ec += (std::erfc(d * q.inv_sigma) / d - q.shift) * q.q;
-                } else {
-                  const double e = std::exp(q.alpha * (q.rmin - d)) - 1.0;
-                  em += q.d * (e * e - 1.0);
-                }
-              }
-              const std::size_t at = static_cast<std::size_t>(i) +
-                                     nx * (static_cast<std::size_t>(j) + ny * static_cast<std::size_t>(k));
-              E[at] = static_cast<float>(em + kCoulomb * ec);
-              C[at] = terms;
-            });
+  // Row accumulators of the Morse and Coulomb sums and the count of terms.
+  std::vector<double> row_m(nx, 0.0), row_c(nx, 0.0);
+  std::vector<std::int32_t> row_n(nx, 0);
+  walk_grid(
+      s, ndimx, ndimy, ndimz,
+      [&](int i, double d, int atom) {
+        const Partner& q = partners[static_cast<std::size_t>(atom)];
+        const auto at = static_cast<std::size_t>(i);
+        ++row_n[at];
+        if (q.like) {
+          row_c[at] += (std::erfc(d * q.inv_sigma) / d - q.shift) * q.q;
+        } else {
+          const double e = std::exp(q.alpha * (q.rmin - d)) - 1.0;
+          row_m[at] += q.d * (e * e - 1.0);
+        }
+      },
+      [&](int i, int j, int k, float, float, float) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::size_t g = at + nx * (static_cast<std::size_t>(j) + ny * static_cast<std::size_t>(k));
+        E[g] = static_cast<float>(row_m[at] + kCoulomb * row_c[at]);
+        C[g] = row_n[at];
+        row_m[at] = 0.0;
+        row_c[at] = 0.0;
+        row_n[at] = 0;
+      });
 
   const bool mobility = delta && Mobility_Volume != nullptr && Emin != nullptr && Npix != nullptr;
   if (mobility) {
