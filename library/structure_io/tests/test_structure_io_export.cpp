@@ -406,6 +406,30 @@ ATOM      2   Fe                 5.000   5.000   5.000  1.00  0.00          Fe
 )");
 }
 
+// Fields of fixed width: a symbol longer than its 11 columns is cut to its
+// first characters, a coordinate too wide for 8 columns prints asterisks, and
+// a symmetry of several operators keeps its images in the order found.
+TEST(PdbModel, CutSymbolWideCoordinatesAndImageOrder) {
+  auto spg = test::group_of("P -1");
+  spg.HM_Symbol = "P -1 long setting";
+  Atom_List_Type atm;
+  atoms::Allocate_Atom_List(2, atm);
+  atm.Atom[0].Chem_Symb = "Cl";
+  atm.Atom[0].X = {0.1f, 0.2f, 0.3f};
+  atm.Atom[1].Chem_Symb = "N";
+  atm.Atom[1].X = {2.5f, 0.5f, 0.5f};
+  const std::string base = test::scratch("pdb_wide");
+  Write_PDB_Model(test::cell_of(100000, 10, 10, 90, 90, 90), spg, atm, base);
+  ASSERT_FALSE(Export_Error);
+  const auto lines = lines_of_file(base + ".pdb");
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[1], "CRYST1*********   10.000   10.000  90.00  90.00  90.00P -1 long s   2");
+  EXPECT_EQ(lines[8], "ATOM      1   Cl              ********   2.000   3.000  1.00  0.00          Cl");
+  EXPECT_EQ(lines[9], "ATOM      2   Cl              ********   8.000   7.000  1.00  0.00          Cl");
+  // x = 2.5 reduces to 0.5: one site on the inversion centre.
+  EXPECT_EQ(lines[10], "ATOM      3    N              ********   5.000   5.000  1.00  0.00          N ");
+}
+
 struct PdbCase {
   std::string name;
   std::array<float, 6> cell;
