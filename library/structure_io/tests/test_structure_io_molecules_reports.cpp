@@ -166,6 +166,30 @@ TEST(MoleculeReports, KindsAnglesAndThermalLetters) {
   EXPECT_EQ(text.find("\n                                        "), std::string::npos);
 }
 
+// A free molecule leaves dummy atoms (DU) out of the sum, one in a crystal
+// zero scatterers (ZE); both divide by every atom.
+TEST(MoleculeReports, CentreLeavesOutDummiesOrZeroScatterers) {
+  struct Case {
+    const char* symbol;
+    bool in_crystal;
+    const char* centre;
+  };
+  const Case cases[] = {
+      {"DU", false, "   0.31907   0.00000   0.00000"}, {"ZE", false, "   0.23907   0.30887   0.00000"},
+      {"DU", true, "   0.23907   0.30887   0.00000"},  {"ZE", true, "   0.31907   0.00000   0.00000"},
+      {"du", false, "   0.23907   0.30887   0.00000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.symbol) + (c.in_crystal ? " in a crystal" : " free"));
+    Molecule_Type m = water('C', c.in_crystal);
+    m.Atom_Symbol[2] = c.symbol;
+    const std::string text = report(m);
+    EXPECT_NE(text.find(std::string("  => Geometrical centre of molecule ( Water ):") + c.centre + "\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST(MoleculeReports, EmptyMoleculeShowsAZeroCentre) {
   for (const char* kind : {"C", "F"}) {
     SCOPED_TRACE(kind);
