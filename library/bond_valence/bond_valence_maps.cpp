@@ -1,11 +1,14 @@
 // The bond-valence-sum map and the bond-valence energy landscape of a test ion
 // over a grid of the unit cell, with their map text file (File_Code + ".map")
 // and grid file (File_Code + "_bvs" / "_bvel" + ".pgrid"). Distances in
-// angstrom, energies in eV. Each cell atom's lattice images within reach are
-// built once per map in Cartesian coordinates (double) and, per grid row, the
-// images near the row are picked once, so the grid loop allocates nothing.
-// The 18th powers, exponentials and erfc are formed in double. Adams &
-// Prasada Rao, Phys. Status Solidi A 208, 1746 (2011). Errors: BVS_Error.
+// angstrom, energies in eV. Each cell atom's lattice images within reach
+// (Dist_Cutoff |a*|, |b*|, |c*| beyond the cell) are built once per map in
+// Cartesian coordinates (double); per grid row each image gives the interval
+// of points it can reach, so the grid loop allocates nothing and forms no
+// distance in vain. Distances, 18th powers, exponentials and erfc are double.
+// Both files are written under a temporary name and renamed when complete.
+// Adams & Prasada Rao, Phys. Status Solidi A 208, 1746 (2011). Errors:
+// BVS_Error / BVS_Error_Text, never cleared here.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

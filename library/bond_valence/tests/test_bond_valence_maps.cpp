@@ -651,6 +651,19 @@ TEST(MapFailures, SpeciesWithoutQuantumNumber) {
   EXPECT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
 }
 
+// A cation-anion pair the sum map needs but whose d0 is 0 is refused before
+// the grid, naming the pair.
+TEST(MapFailures, PairWithoutParameters) {
+  const Hand h = small_structure();
+  bv::BV_Pair_Tables.BV_d0(0, 2) = 0.0f;
+  bv::BV_Pair_Tables.BV_d0(2, 0) = 0.0f;
+  const fs::path dir = test_dir();
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, (dir / "m").string(), 3, 2, 2, "LI+1", 3.0f);
+  EXPECT_TRUE(bv::BVS_Error);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(), " Bond-Valence parameters not found for pair: LI+1-O-2");
+  EXPECT_TRUE(files_in(dir).empty());
+}
+
 // Nothing at all for an empty configuration or a grid size below 1; the
 // configuration is never changed; the test label counts in capitals on its
 // first four characters.
