@@ -134,7 +134,13 @@ void empty_formula(std::string& Formula, float* Weight) {
 void Molecule_To_Atom_List(const Molecule_Type& Mol, Atom_List_Type& List, std::optional<std::string_view> Type,
                            const Cell_Type* Cell) {
   List = {};
-  if (Mol.N_Atoms < 1 || !molecule_record::Atom_Arrays_Consistent(Mol)) return;
+  if (Mol.N_Atoms < 1) return;
+  // A record whose arrays do not hold its atoms is refused, not half listed.
+  if (!molecule_record::Atom_Arrays_Consistent(Mol)) {
+    set_error(Molecules_Error, Molecules_Error_Text,
+              "Error in Molecule_To_Atom_List: the atom arrays do not hold N_Atoms atoms");
+    return;
+  }
   char wanted = 'F';
   if (Type) {
     const std::string_view t = textio::trim_left(*Type);
@@ -148,7 +154,11 @@ void Molecule_To_Atom_List(const Molecule_Type& Mol, Atom_List_Type& List, std::
   }
   if (step == Step::Done && Molecules_Error) return;
   // A conversion keeps the atom count; an inconsistent result is not listed.
-  if (!molecule_record::Atom_Arrays_Consistent(W) || W.N_Atoms != Mol.N_Atoms) return;
+  if (!molecule_record::Atom_Arrays_Consistent(W) || W.N_Atoms != Mol.N_Atoms) {
+    set_error(Molecules_Error, Molecules_Error_Text,
+              "Error in Molecule_To_Atom_List: the conversion changed the number of atoms");
+    return;
+  }
 
   atoms::Allocate_Atom_List(W.N_Atoms, List);
   for (std::size_t i = 0; i < List.Atom.size(); ++i) {
@@ -194,9 +204,7 @@ void MolCrystal_To_Atom_List(const Molecular_Crystal_Type& Molcrys, Atom_List_Ty
       Molcrys.N_Free > 0 ? std::min(static_cast<std::size_t>(Molcrys.N_Free), Molcrys.Atm.size()) : 0;
   const std::size_t n_mol =
       Molcrys.N_Mol > 0 ? std::min(static_cast<std::size_t>(Molcrys.N_Mol), Molcrys.Mol.size()) : 0;
-  auto listed = [](const Molecule_Type& m) {
-    return m.N_Atoms > 0 && m.In_Crystal && molecule_record::Atom_Arrays_Consistent(m);
-  };
+  auto listed = [](const Molecule_Type& m) { return m.N_Atoms > 0 && m.In_Crystal; };
   long long count = static_cast<long long>(n_free);
   for (std::size_t m = 0; m < n_mol; ++m)
     if (listed(Molcrys.Mol[m])) count += Molcrys.Mol[m].N_Atoms;

@@ -234,6 +234,20 @@ TEST(MoleculeToAtomListFailures, CellNoAtomsAndEarlierErrors) {
   Molecule_To_Atom_List(empty, list, "F", &cell);
   EXPECT_FALSE(Molecules_Error);
   EXPECT_EQ(list.Num_Atoms, 0);
+  // A record whose arrays do not hold its atoms is refused with a message,
+  // converting or not.
+  for (const char* kind : {"F", "C"}) {
+    SCOPED_TRACE(kind);
+    Clear_Error_Molecules();
+    Molecule_Type broken = chain_cartesian();
+    broken.N_Atoms = 5;
+    Molecule_To_Atom_List(broken, list, kind, &cell);
+    EXPECT_TRUE(Molecules_Error);
+    EXPECT_EQ(Molecules_Error_Text.trimmed(),
+              "Error in Molecule_To_Atom_List: the atom arrays do not hold N_Atoms atoms");
+    EXPECT_EQ(list.Num_Atoms, 0);
+  }
+  Clear_Error_Molecules();
   // A failing conversion leaves its own message and an empty list.
   Molecule_Type two = chain_cartesian();
   Reset_Molecule(two, 2);
