@@ -239,6 +239,40 @@ INSTANTIATE_TEST_SUITE_P(Lines, Probes, ::testing::ValuesIn(probe_cases()),
                          [](const ::testing::TestParamInfo<Probe_Case>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
+// Refinement-code keywords match as whole words, a count right after its
+// keyword (pattern 1 of the multi-pattern fixture; FIX back_2 stays).
+// ---------------------------------------------------------------------------
+struct Keyword_Case {
+  std::string name, vary;
+  float sycos_code, back4_code;  // codes of slots 2 and 17 after the read
+};
+
+std::ostream& operator<<(std::ostream& os, const Keyword_Case& c) { return os << c.name; }
+
+class Keywords : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Keyword_Case> {};
+
+TEST_P(Keywords, MatchWholeWordsWithTheirCount) {
+  const Keyword_Case& c = GetParam();
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  read_control(replaced(fixture("neutron_tof_multi.pcr"), "VARY sycos back_4", c.vary));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_FLOAT_EQ(G(1, 2).Code, c.sycos_code);
+  EXPECT_FLOAT_EQ(G(1, 17).Code, c.back4_code);
+  EXPECT_FLOAT_EQ(G(1, 14).Code, 0.0f);  // FIX back_2 wins
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Keywords,
+                         ::testing::Values(Keyword_Case{"both", "VARY sycos back_4", 1.0f, 1.0f},
+                                           Keyword_Case{"comma_separated", "VARY sycos,back_4", 1.0f, 1.0f},
+                                           Keyword_Case{"longer_word", "VARY sycosx back_4x", 0.0f, 0.0f},
+                                           Keyword_Case{"word_inside_another", "VARY my_sycos xback_4", 0.0f, 0.0f},
+                                           Keyword_Case{"count_after_a_blank", "VARY back_ 4", 0.0f, 0.0f},
+                                           Keyword_Case{"count_too_small", "VARY back_3", 0.0f, 0.0f},
+                                           Keyword_Case{"lower_count_keeps_later", "VARY back_0 sycos", 1.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<Keyword_Case>& i) { return i.param.name; });
+
+// ---------------------------------------------------------------------------
 // Background kinds: the slots of the Part's table for each Nba.
 // ---------------------------------------------------------------------------
 struct Slot_Value {
