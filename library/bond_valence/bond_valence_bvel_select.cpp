@@ -177,8 +177,7 @@ void Set_BVEL_Table(const BV_Atom_Config_Type& Conf, std::optional<int> N_Pair_L
   }
 }
 
-void Set_BVEL_Pair_Params(const BV_Atom_Config_Type& Conf, int N_Pair_Lines,
-                          std::span<const std::string> Pair_Lines) {
+void Set_BVEL_Pair_Params(const BV_Atom_Config_Type& Conf, int N_Pair_Lines, std::span<const std::string> Pair_Lines) {
   if (N_Pair_Lines <= 0) return;
   if (static_cast<std::size_t>(N_Pair_Lines) > Pair_Lines.size()) {
     set_error(BVS_Error, BVS_Error_Text, " Set_BVEL_Pair_Params: N_Pair_Lines is ", N_Pair_Lines, " but ",
@@ -223,8 +222,8 @@ void Set_BVEL_Pair_Params(const BV_Atom_Config_Type& Conf, int N_Pair_Lines,
       const std::string_view word = textio::trim(words[static_cast<std::size_t>(2 + k)]);
       const std::optional<float> v = textio::parse_float(word);
       if (!v || !std::isfinite(*v)) {
-        set_error(BVS_Error, BVS_Error_Text, " Set_BVEL_Pair_Params: word ", 3 + k, " \"", word,
-                  "\" of pair line ", line_no, " is not a number: ", textio::trim(line));
+        set_error(BVS_Error, BVS_Error_Text, " Set_BVEL_Pair_Params: word ", 3 + k, " \"", word, "\" of pair line ",
+                  line_no, " is not a number: ", textio::trim(line));
         return;
       }
       number[static_cast<std::size_t>(k)] = *v;

@@ -50,15 +50,15 @@ struct Image {
 
 // What both maps share: the test ion, the cell list and its images.
 struct MapSetup {
-  int it = 0;                      // test species, 0-based
-  int sign_t = 1;                  // sign of the test ion's charge
-  float q_t = 0.0f;                // its charge
-  float r_t = 0.0f;                // its radius
-  std::string code;                // the test label, four characters in capitals
-  atoms::Atom_List_Type work;      // the configuration's atoms, test species inactive
-  atoms::Atom_List_Type cell;      // the cell list
-  std::vector<Image> images;       // every image within reach of the cell
-  std::array<double, 9> m{};       // crystal-to-Cartesian matrix, row major
+  int it = 0;                  // test species, 0-based
+  int sign_t = 1;              // sign of the test ion's charge
+  float q_t = 0.0f;            // its charge
+  float r_t = 0.0f;            // its radius
+  std::string code;            // the test label, four characters in capitals
+  atoms::Atom_List_Type work;  // the configuration's atoms, test species inactive
+  atoms::Atom_List_Type cell;  // the cell list
+  std::vector<Image> images;   // every image within reach of the cell
+  std::array<double, 9> m{};   // crystal-to-Cartesian matrix, row major
   double cutoff = 0.0;
 };
 
@@ -475,8 +475,7 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
         sites[n_sites++] = {here, b, dev};
       });
 
-  if (mobility && Mobility_Volume != nullptr)
-    *Mobility_Volume = cells_volume(Cell, accessible, ndimx, ndimy, ndimz);
+  if (mobility && Mobility_Volume != nullptr) *Mobility_Volume = cells_volume(Cell, accessible, ndimx, ndimy, ndimz);
   std::vector<int> order(n_sites);
   if (!mobility && n_sites > 0) {
     std::vector<float> devs(n_sites);
@@ -520,8 +519,7 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
     }
     if (mobility && Mobility_Volume != nullptr) write_volume_block(f, *delta, *Mobility_Volume, Cell);
     if (!mobility) {
-      f.put("! List ot favourable positions for inserting the species " +
-            std::string(Conf.Species[it].trimmed()));
+      f.put("! List ot favourable positions for inserting the species " + std::string(Conf.Species[it].trimmed()));
       for (std::size_t r = 0; r < n_sites; ++r) {
         const Site& site = sites[static_cast<std::size_t>(order[r] - 1)];
         f.line = "#";
@@ -578,7 +576,7 @@ void Calc_BVEL_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_T
   // unlike-charged partner, the screened repulsion of a like-charged one.
   struct Partner {
     bool like;
-    double d, rmin, alpha;      // Morse: depth (times occupation), minimum, softness
+    double d, rmin, alpha;       // Morse: depth (times occupation), minimum, softness
     double q, inv_sigma, shift;  // Coulomb: weight, 1/screening length, erfc(Rc/s)/Rc
   };
   constexpr double kCoulomb = static_cast<double>(14.399645f);

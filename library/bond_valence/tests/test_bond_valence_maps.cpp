@@ -8,6 +8,7 @@
 // grid files byte by byte, and the failures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -19,7 +20,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bond_valence/bond_valence.h"
@@ -60,7 +60,8 @@ struct Pgrid {
   std::string bytes;
   std::int32_t i32(std::size_t off) const {
     std::uint32_t u = 0;
-    for (std::size_t b = 0; b < 4; ++b) u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[off + b])) << (8 * b);
+    for (std::size_t b = 0; b < 4; ++b)
+      u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[off + b])) << (8 * b);
     return static_cast<std::int32_t>(u);
   }
   float f32(std::size_t off) const { return std::bit_cast<float>(static_cast<std::uint32_t>(i32(off))); }
@@ -78,7 +79,9 @@ Pgrid read_pgrid(const fs::path& p) { return Pgrid{slurp(p)}; }
 struct Ref {
   std::map<std::string, std::vector<std::string>> keys;
   std::map<std::string, std::vector<double>> blocks;
-  std::vector<std::vector<std::string>> lines_of(const std::string& key) const { return multi.count(key) ? multi.at(key) : std::vector<std::vector<std::string>>{}; }
+  std::vector<std::vector<std::string>> lines_of(const std::string& key) const {
+    return multi.count(key) ? multi.at(key) : std::vector<std::vector<std::string>>{};
+  }
   std::map<std::string, std::vector<std::vector<std::string>>> multi;
   double num(const std::string& key, std::size_t i = 0) const { return std::stod(keys.at(key).at(i)); }
 };
@@ -332,9 +335,9 @@ void set_radius(bv::BV_Atom_Config_Type& conf, std::string_view label, float r) 
 float one_term_energy(const HandAtom& partner, float d, std::string_view line, const std::string& code) {
   HandAtom p = partner;
   p.x = d / 20.0f;
-  Hand h = hand_structure({{"Li1", "Li", "LI+1", 1.0f, 0.5f, 0.5f, 0.5f}, p,
-                           {"O9", "O", "O-2", -2.0f, 0.5f, 0.0f, 0.5f}},
-                          {20.0f, 20.0f, 20.0f});
+  Hand h =
+      hand_structure({{"Li1", "Li", "LI+1", 1.0f, 0.5f, 0.5f, 0.5f}, p, {"O9", "O", "O-2", -2.0f, 0.5f, 0.0f, 0.5f}},
+                     {20.0f, 20.0f, 20.0f});
   set_radius(h.conf, "LI+1", 0.76f);
   set_radius(h.conf, "O-2 ", 1.40f);
   if (species_index(h.conf, "MG+2") >= 0) set_radius(h.conf, "MG+2", 0.72f);
@@ -371,8 +374,7 @@ TEST(EnergyIdentities, ScreenedRepulsionFollowsErfc) {
     float d;
     double e;
   };
-  for (const Case c : {Case{0.8f, 4.43236093}, Case{1.5f, 0.413498964}, Case{3.0f, 0.000419849034},
-                       Case{6.0f, 0.0}}) {
+  for (const Case c : {Case{0.8f, 4.43236093}, Case{1.5f, 0.413498964}, Case{3.0f, 0.000419849034}, Case{6.0f, 0.0}}) {
     SCOPED_TRACE(c.d);
     EXPECT_NEAR(one_term_energy(mg, c.d, line, code), c.e, 1e-5 * std::max(1.0, std::abs(c.e)));
   }
@@ -436,12 +438,14 @@ const std::vector<SiteCase> kSiteCases = {
     // d0 1.5: x 1.5 (BVS e^0.1 = 1.105, dev 0.105) is kept against x 2.0
     // (e^-0.15 = 0.861, dev 0.139); x 8.5 (e^-0.1 = 0.905, dev 0.095) comes
     // first in the listing.
-    {"EarlierPointNearerVStays", "LI+1 O-2 1.5 2.0",
+    {"EarlierPointNearerVStays",
+     "LI+1 O-2 1.5 2.0",
      {"#   1  Position: (   0.85000   0.00000   0.00000)  Valence:    0.905",
       "#   2  Position: (   0.15000   0.00000   0.00000)  Valence:    1.105"}},
     // d0 1.55: x 2.0 (e^-0.125 = 0.882, dev 0.118) replaces x 1.5
     // (e^0.125 = 1.133, dev 0.133); x 8.5 (e^-0.075 = 0.928) first.
-    {"LaterPointNearerVReplaces", "LI+1 O-2 1.55 2.0",
+    {"LaterPointNearerVReplaces",
+     "LI+1 O-2 1.55 2.0",
      {"#   1  Position: (   0.85000   0.00000   0.00000)  Valence:    0.928",
       "#   2  Position: (   0.20000   0.00000   0.00000)  Valence:    0.882"}},
     // d0 5: no point within 0.15 of V; the heading stays.
@@ -551,8 +555,18 @@ TEST(MapFiles, GridHeaderAndValuesReadBack) {
   // single precision (x + 10 less its integer part), which moves O2 by 5e-7
   // of the edge, 5e-6 A here: hence 3e-5.
   const std::vector<float> v = read_pgrid(code + "_bvs.pgrid").values();
-  const std::vector<double> want = {std::exp((1.466 - 0.0001) / 0.37), std::exp((1.466 - 1.4666667) / 0.37),
-                                    std::exp((1.466 - 1.8666667) / 0.37), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<double> want = {std::exp((1.466 - 0.0001) / 0.37),
+                                    std::exp((1.466 - 1.4666667) / 0.37),
+                                    std::exp((1.466 - 1.8666667) / 0.37),
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0};
   for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(v[k], want[k], 3e-5 * std::max(1.0, want[k])) << k;
 }
 
@@ -612,8 +626,7 @@ const std::vector<FailCase> kFailCases = {
     {"SumCellAtomWithoutSpecies", 0, "LI+1", 2, 0, "The atom O1 is not in the Species Table"},
     {"EnergyCellAtomWithoutSpecies", 1, "LI+1", 3, 0, "The atom O2 is not in the Species Table"},
     {"SumSpeciesNumberPastTable", 0, "LI+1", 1, 4, " Calc_BVS_Map: the atom Mg1 has species number 4 outside 1..3"},
-    {"EnergySpeciesNumberNegative", 1, "LI+1", 2, -1,
-     " Calc_BVEL_Map: the atom O1 has species number -1 outside 1..3"},
+    {"EnergySpeciesNumberNegative", 1, "LI+1", 2, -1, " Calc_BVEL_Map: the atom O1 has species number -1 outside 1..3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MapFailureCases, ::testing::ValuesIn(kFailCases),
