@@ -22,6 +22,20 @@ CELLS = [
     ("P -3 1 m", 5.0, 5.0, 4.6, 90.0, 90.0, 120.0),
     ("F m -3 m", 5.64, 5.64, 5.64, 90.0, 90.0, 90.0),
     ("P a -3", 5.42, 5.42, 5.42, 90.0, 90.0, 90.0),
+    ("P 2/m 1 1", 5.2, 8.4, 9.6, 97.3, 90.0, 90.0),
+]
+
+# Cells written off their crystal system, with the cell the reader's
+# constraint by system makes of them (b := a, angles fixed, ...): the
+# reference is the metric of the constrained cell.
+WRITTEN_OFF_SYSTEM = [
+    # space group, written a, b, c, alpha, beta, gamma, constrained a, b, c, alpha, beta, gamma
+    ("P 4/m", (6.1, 6.2, 3.3, 90.5, 89.0, 91.0), (6.1, 6.1, 3.3, 90.0, 90.0, 90.0)),
+    ("P 63/m m c", (3.21, 3.25, 5.21, 89.0, 91.0, 119.5), (3.21, 3.21, 5.21, 90.0, 90.0, 120.0)),
+    ("F m -3 m", (5.64, 5.70, 5.50, 90.3, 90.0, 89.8), (5.64, 5.64, 5.64, 90.0, 90.0, 90.0)),
+    ("P 1 21/c 1", (5.2, 8.4, 9.6, 89.5, 104.7, 90.5), (5.2, 8.4, 9.6, 90.0, 104.7, 90.0)),
+    ("P n m a", (5.7, 7.7, 5.4, 91.0, 92.0, 93.0), (5.7, 7.7, 5.4, 90.0, 90.0, 90.0)),
+    ("R -3 m:R", (5.43, 5.50, 5.40, 55.3, 56.0, 54.0), (5.43, 5.43, 5.43, 55.3, 55.3, 55.3)),
 ]
 
 
@@ -37,6 +51,10 @@ def main():
             # cctbx order: (11, 22, 33, 12, 13, 23)
             coef = (m[0], m[1], m[2], 2 * m[5], 2 * m[4], 2 * m[3])
             f.write("\t".join([g] + ["%g" % v for v in (a, b, c, al, be, ga)] + ["%.9e" % v for v in coef]) + "\n")
+        for g, written, constrained in WRITTEN_OFF_SYSTEM:
+            m = uctbx.unit_cell(constrained).reciprocal_metrical_matrix()
+            coef = (m[0], m[1], m[2], 2 * m[5], 2 * m[4], 2 * m[3])
+            f.write("\t".join([g] + ["%g" % v for v in written] + ["%.9e" % v for v in coef]) + "\n")
 
 
 if __name__ == "__main__":
