@@ -357,7 +357,9 @@ TEST(Formulae, AtomListsCrystalsAndMoleculesAgreeWithPeriodictable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);
     const auto symbols = symbols_of(c.formula);
-    const double tol = 2.0e-4 * c.weight + 0.01;
+    // The element table and periodictable follow different editions of the
+    // standard atomic weights (carbon 12.012 against 12.0107, 1.1e-4 apart).
+    const double tol = 1.5e-4 * c.weight;
 
     Atom_List_Type list;
     atoms::Allocate_Atom_List(static_cast<int>(symbols.size()), list);
