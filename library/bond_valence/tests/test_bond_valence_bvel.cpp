@@ -219,6 +219,12 @@ const std::vector<BvelCase> kBvelCases = {
      .anions = {"O-2 "},
      .n_lines = 0,
      .pairs = {kLiO, {"FE+6", "O-2 ", 0, 0, 0, 0, 0, 0, 0}}},
+    // No cation found in the table: the anions are never looked at.
+    {.name = "TableNoCationFoundAnionsNotLooked",
+     .cations = {"FE+6"},
+     .anions = {"F-1 "},
+     .n_lines = 0,
+     .pairs = {{"FE+6", "F-1 ", 0, 0, 0, 0, 0, 0, 0}}},
     {.name = "NoSpecies", .error = " The number of different species is zero, tables cannot be set"},
     {.name = "NoAnionsGivesZeroTables", .cations = {"LI+1"}, .pairs = {}},
     // Soft route: the derivation reproduces the 2011 rows of Li and Mg.

@@ -664,6 +664,36 @@ TEST(MapFailures, SpeciesWithoutQuantumNumber) {
   EXPECT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
 }
 
+// No ion within a cut-off of 0 (or below): every energy and count is 0; with
+// every active ion of the test species the cell list is empty and both files
+// are still written; mobility mode without Mobility_Volume writes no volume
+// block.
+TEST(MapCalls, EmptySumsStillWriteTheFiles) {
+  Hand h = small_structure();
+  const fs::path dir = test_dir();
+  const std::string code = (dir / "z").string();
+  for (const float cutoff : {0.0f, -1.0f}) {
+    bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", cutoff, std::nullopt, nullptr, nullptr, nullptr,
+                      false);
+    ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+    for (const float e : read_pgrid(code + "_bvel.pgrid").values()) EXPECT_EQ(e, 0.0f);
+    for (const int c : point_table_counts(bv::testing::file_text(code + ".map"))) EXPECT_EQ(c, 0);
+  }
+  // Only Li active: nothing to sum.
+  for (std::size_t i = 1; i < h.conf.Atom.size(); ++i) h.conf.Atom[i].Active = false;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f, std::nullopt, nullptr, nullptr, nullptr, true);
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, code, 3, 2, 2, "LI+1", 3.0f, 0.2f);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"z.map", "z_bvel.pgrid", "z_bvs.pgrid"}));
+  for (const float e : read_pgrid(code + "_bvel.pgrid").values()) EXPECT_EQ(e, 0.0f);
+  const std::string text = bv::testing::file_text(code + ".map");
+  EXPECT_EQ(text.find("Value of delta"), std::string::npos);
+  EXPECT_EQ(text.find("! List ot favourable"), std::string::npos);
+  EXPECT_NE(text.find("DENSITY_MAP\n    0.0000        0.0000    "), std::string::npos);
+}
+
 // A cation-anion pair the sum map needs but whose d0 is 0 is refused before
 // the grid, naming the pair.
 TEST(MapFailures, PairWithoutParameters) {
