@@ -119,8 +119,21 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   } else {
     cell.Cart_Frame = "C";
   }
+  // Inverse_3x3_Checked's arithmetic in line (the routine itself runs for a
+  // singular matrix, to leave its error state).
   int ier = 0;
-  small_geometry::Inverse_3x3_Checked(cell.Cr_Orth_cel, cell.Orth_Cr_cel, ier);
+  {
+    const Mat3<float>& m = cell.Cr_Orth_cel;
+    const Mat3<float> adj = small_geometry::detail::adjugate(m);
+    const float det = m[0][0] * adj[0][0] + m[0][1] * adj[1][0] + m[0][2] * adj[2][0];
+    if (std::fabs(det) >= 1.0e-20f) {
+      small_geometry::Clear_Error_Geom();
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) cell.Orth_Cr_cel[i][j] = adj[i][j] / det;
+    } else {
+      small_geometry::Inverse_3x3_Checked(m, cell.Orth_Cr_cel, ier);
+    }
+  }
   if (ier != 0) {
     set_error(Cell_Error, Cell_Error_Text,
               impossible ? " The provided angles cannot set a unit cell!" : " Bad cell parameters");
