@@ -227,6 +227,10 @@ Snapshot job_snapshot(bool long_form) {
       n(r + "naxes", pp.naxes), n(r + "Nint", pp.N_Int_steps), n(r + "Pr1", pp.Pr1), n(r + "Pr2", pp.Pr2);
       n(r + "Pr3", pp.Pr3), n(r + "Brind", pp.Brind), n(r + "Rmua", pp.Rmua), n(r + "Rmub", pp.Rmub);
       n(r + "Rmuc", pp.Rmuc);
+      // The axes of the multi-axial models; every fourth entry is the
+      // squared length the reader derives.
+      for (std::size_t k = 0; k < pp.PO_Axes.size(); ++k)
+        if (k % 4 != 3) n(r + "axis", pp.PO_Axes[k]);
       for (float x : ms.Phase_Cell_Table[static_cast<std::size_t>(p - 1)]) n(r + "cell", x);
       if (pp.Contribution == 0) continue;
       int last = pc.SpRef_Base + 5;
@@ -343,6 +347,186 @@ TEST_P(Round_Trip, ReadWriteReadGivesTheSameJobAndTheSameFile) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Round_Trip, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Round_Trip_Case>& i) { return std::string(i.param.name); });
+
+
+// Jobs that the fixtures do not hold, made from them by setting the data
+// areas as a reader would have left them: every block and branch of the
+// writer goes through the reader and back.
+struct Variant_Case {
+  const char* name;
+  const char* fixture;
+  const char* title;
+  void (*change)();
+};
+std::string PrintToString(const Variant_Case& c) { return c.name; }
+
+job::Parameter_Slot& PS(int g, int n, int s) { return job::Job().Phase_Parameters.slot(g, n, s); }
+// Distinct values and codes in slots first .. first+count-1 of phase 1, pattern 1.
+void fill_slots(int first, int count, float base) {
+  for (int k = 0; k < count; ++k) {
+    PS(1, 1, first + k).Value = base + 0.01f * static_cast<float>(k + 1);
+    PS(1, 1, first + k).Code = k % 2 == 0 ? 0.0f : 10.0f * static_cast<float>(k + 10) + 1.0f;
+  }
+}
+job::Phase_Control& ph1() { return job::Phase(1); }
+job::Phase_Microstructure& ms1() { return job::Microstructure(1); }
+
+// The shift lines of ModS with d2 slots from 64 and d4 slots from 70.
+void shifts(int mods, int d2, int d4) {
+  ph1().More = 1;
+  ph1().Sol = 1;
+  ms1().ModS = mods;
+  fill_slots(38, 3, 0.1f);
+  fill_slots(64, d2, 0.2f);
+  fill_slots(70, d4, 0.3f);
+  if (mods == 1 || mods == -1) ms1().Shift_Direction.V = {1.0f, 0.0f, 0.5f};
+  for (int k = 0; mods >= -10 && k < -mods && mods < -1; ++k) ms1().Shift_Condition_List[static_cast<std::size_t>(k)].N = {k, 1, 0, 2, -1};
+}
+
+const Variant_Case kVariants[] = {
+    {"ShiftAxis", "xray_single.pcr", "COMM v", [] { shifts(-1, 0, 0); }},
+    {"ShiftLaueTriclinic", "xray_single.pcr", "COMM v", [] { shifts(101, 6, 15); }},
+    {"ShiftLaueMonoclinicC", "xray_single.pcr", "v", [] { shifts(-102, 4, 9); }},
+    {"ShiftLaueOrthorhombic", "xray_single.pcr", "COMM v", [] { shifts(103, 3, 6); }},
+    {"ShiftLaueTrigonal", "xray_single.pcr", "COMM v", [] { shifts(109, 2, 3); }},
+    {"ShiftLaueCubic", "xray_single.pcr", "v", [] { shifts(114, 1, 2); }},
+    {"ShiftIntegers", "xray_single.pcr", "COMM v", [] { shifts(-3, 3, 0); }},
+    {"SizeNeedle", "xray_single.pcr", "COMM v", [] {
+       ms1().Size_Model = -1;
+       ms1().Size_Direction.V = {0.0f, 0.0f, 1.0f};
+     }},
+    {"SelectiveSize", "xray_single.pcr", "COMM v", [] {
+       ms1().Size_Model = -3;
+       for (int k = 0; k < 3; ++k)
+         ms1().Size_Condition_List[static_cast<std::size_t>(k)] = {{1, -1, 0}, {1.0f, 0.0f, 2.0f, 2.0f, 1.0f}};
+       fill_slots(51, 3, 0.3f);
+     }},
+    {"HarmonicSize15", "xray_single.pcr", "COMM v", [] { ms1().Size_Model = 15; fill_slots(51, 9, 0.4f); }},
+    {"HarmonicSize21", "xray_single.pcr", "v", [] { ms1().Size_Model = -21; fill_slots(51, 8, 0.4f); }},
+    {"AxialStrain", "xray_single.pcr", "COMM v", [] {
+       ms1().Strain_Model = 7;
+       ms1().Strain_Direction.V = {1.0f, 1.0f, 0.0f};
+     }},
+    {"AdditionalStrainAndLorentzian", "xray_single.pcr", "COMM v", [] {
+       ms1().Strain_Model = 9;
+       fill_slots(21, 5, 0.5f);
+       job::Phase_Pattern(1, 1).Npr = 7;  // the reader clears Shape1 for it
+       PS(1, 1, 17).Value = 0.0f;
+       fill_slots(33, 1, 0.6f);
+     }},
+    {"QuadraticSize", "xray_single.pcr", "COMM v", [] { ph1().Str = 2; fill_slots(51, 6, 0.7f); }},
+    {"GeneralStrain", "xray_single.pcr", "COMM v", [] { ph1().Str = 1; fill_slots(21, 12, 0.8f); }},
+    {"StrainTableTriclinic", "xray_single.pcr", "v", [] {
+       ph1().Str = 1;
+       ms1().Strain_Model = 1;
+       fill_slots(18, 15, 0.9f);
+     }},
+    {"StrainTableHarmonicTetragonal", "xray_single.pcr", "COMM v", [] {
+       ph1().Str = 4;
+       ms1().Strain_Model = 4;
+       fill_slots(18, 8, 1.1f);
+     }},
+    {"SizeAndAdditionalStrain", "xray_single.pcr", "COMM v", [] {
+       ph1().Str = 3;
+       fill_slots(51, 6, 1.2f);
+       fill_slots(21, 12, 1.3f);
+     }},
+    {"MarchDollaseAxes", "xray_single.pcr", "COMM v", [] {
+       job::Pattern(1).Nor = 3;
+       auto& pp = job::Phase_Pattern(1, 1);
+       pp.naxes = 2;
+       pp.N_Int_steps = 20;
+       // The first axis shares its storage with Pr1, Pr2, Pr3 (0 0 1 here).
+       pp.PO_Axes[0] = 0.0f, pp.PO_Axes[1] = 0.0f, pp.PO_Axes[2] = 1.0f;
+       pp.PO_Axes[4] = 0.0f, pp.PO_Axes[5] = 1.0f, pp.PO_Axes[6] = 1.0f;
+       PS(1, 1, 85) = {1.2f, 81.0f, 0};
+       PS(1, 1, 86) = {0.6f, 91.0f, 0};
+       PS(1, 1, 87) = {0.9f, 0.0f, 0};
+       PS(1, 1, 88) = {0.4f, 0.0f, 0};
+     }},
+    {"PhaseShiftsAndShape", "xray_single.pcr", "COMM v", [] {
+       auto& pp = job::Phase_Pattern(1, 1);
+       ph1().More = 1;
+       pp.Ph_Shift = 1;
+       pp.Npr = 8;
+       fill_slots(95, 3, 0.01f);
+       fill_slots(41, 2, 0.02f);
+     }},
+    {"BackgroundModels", "neutron_tof_multi.pcr", "v", [] {
+       job::Pattern(1).Nba = 5;  // -5 as read: Chebychev polynomials
+       job::Pattern(1).Nba_Sign = -1;
+       job::Pattern(1).MORE = 3;
+       job::Pattern(1).N_Back_Profiles = 2;
+       job::Pattern(1).Back_Profile_Codes[0] = "bk1";
+       job::Pattern(1).Back_Profile_Codes[1] = "bk2";
+       for (int s : {10, 11, 12, 291, 292, 26, 27, 32, 33}) codes::Global_Slot(1, s) = {0.1f * static_cast<float>(s), 0.0f, 0};
+       for (int s = 14; s <= 37; ++s) codes::Global_Slot(1, s).Value = static_cast<float>(s);
+     }},
+    {"BondValence", "xray_single.pcr", "COMM v", [] {
+       ph1().More = 1;
+       ph1().Jdi = 3;
+       ph1().Max_dst = 3.2f;
+       ph1().Max_ang = 1.5f;
+       ph1().Bvs_Request = "BVS";
+       ph1().N_cations = 2;
+       ph1().N_anions = 1;
+       ph1().Tolerance = 12.5f;
+       ph1().Cation_Names[0] = "Si+4";
+       ph1().Cation_Names[1] = "Al+3";
+       ph1().Anion_Names[0] = "O-2";
+     }},
+    {"MagneticDomains", "laue_sets.pcr", "COMM v", [] {
+       ph1().More = 1;
+       ph1().N_Domains = 3;
+       PS(1, 1, 2).Value = 0.5f;
+       PS(1, 1, 3).Value = 0.3f;
+       PS(1, 1, 4).Value = 0.2f;
+       // Positions past the domains are not written.
+       PS(1, 1, 5).Value = 0.0f;
+       PS(1, 1, 12).Value = 0.0f;
+     }},
+    {"SingleCrystalSettings", "laue_sets.pcr", "COMM v", [] {
+       // As the reader leaves a job of Cry 4: neutrons become Job 3, nothing has limits.
+       job::Job().Control.Cry = 4;
+       job::Job().Control.Refined_Parameter_Count = 0;
+       job::Pattern(1).Job = 3;
+       job::Phase_Pattern(1, 1).Jtyp = 3;
+       job::Job().Control.SX_Lambda = 0.8f;
+       job::Job().Control.Polarp = 0.1f;
+       job::Job().Control.UB_Given = true;
+       job::Job().Control.UB_Matrix = {{{0.1f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.3f}}};
+       ph1().itypd = 2;
+       ph1().ipow = 1;
+     }},
+};
+
+class Variant_Round_Trip : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Variant_Case> {};
+
+TEST_P(Variant_Round_Trip, ReadWriteReadGivesTheSameJobAndTheSameFile) {
+  const Variant_Case& c = GetParam();
+  for (const char* f : {"job.dat", "neutron.dat", "tof.int", "set_one.int", "set_two.int"}) write_file(f, "data\n");
+  read_job(fixture(c.fixture), c.title);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  c.change();
+  job::Job().Control.Vmf = 0;
+  const bool short_form = std::string_view(c.title).substr(0, 4) == "COMM" && job::Job().Sizes.NPATT == 1;
+  const Snapshot first = job_snapshot(!short_form);
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  tavelox::test_support::run_resets();
+  read_job(written, c.title);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << written;
+  expect_same_snapshot(first, job_snapshot(!short_form));
+  if (HasFailure()) ADD_FAILURE() << written;
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(read_file("job.new"), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, Variant_Round_Trip, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace refine::control::test
