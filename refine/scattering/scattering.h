@@ -73,8 +73,9 @@ void Variable_Metric_Minimise(std::span<float> x, int iter, int n) noexcept;
 // space group, nat atoms after atom offset, cen 1 acentric / 2 centric, h the
 // indices, s2. Stores ASFA/BSFA (unscaled), FHASEN on request, and adds the
 // derivatives of |F|^2 by the refined atom items, times their multipliers,
-// to DERIV. Atoms of extended objects (negative species numbers) are not
-// summed here. An electron reflection at s2 = 0 is skipped with a listing line.
+// to DERIV. Atoms of extended objects (negative species numbers) take their
+// form factor, its f'' and its item derivatives from Object_Form_Factor once
+// per operator. An electron reflection at s2 = 0 is skipped with a listing line.
 void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset, int cen,
                               const std::array<float, 3>& h, float s2, float& f2);
 
@@ -102,9 +103,13 @@ struct Object_FF_Derivs_Type {
 // BSFA = m B (unless Irf is 3 or -4, whose stored parts are added), FHASEN
 // when Fou or Rpa = -1 ask for it, and adds m^2 * multiplier * dY/dp of every
 // refined atom item to DERIV when the cycle's derivative switch is on, |Cry|
-// < 2 and the phase has refined atom items. The refined items and the
-// operators as reals are gathered once per phase and Cycle_Number. A species
-// or model number outside its table stops the job naming the atom (result 0).
+// < 2 and the phase has refined atom items. F(-h) is summed beside F(h),
+// objects expanded in harmonics ("SASH") taken at -h'. nsym counts the summed
+// operators (with the inversion off the origin, its images too); m and m^2
+// are the phase's Sym_Factor and Sym_Factor2. The refined items and the
+// operators as reals are gathered once per phase, pattern and Cycle_Number
+// (codewords and the group are fixed within a cycle). A species or model
+// number outside its table stops the job naming the atom (result 0).
 void Nuclear_SF_Crystal(int n, int k, int p, int nsym, int nat, int offset, int cen,
                         const std::array<float, 3>& h, float s2, float& result);
 // The same in double precision; the derivatives go to deriv (indexed by

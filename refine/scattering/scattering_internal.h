@@ -148,6 +148,32 @@ inline bool derivatives_wanted(int p) noexcept {
   return p < 1 || p > job::kMaxPhases || !job.Cycle.No_Refined_Atoms_Flag[static_cast<std::size_t>(p - 1)];
 }
 
+// f + f' of species row (1..16) of pattern n and f''; for electrons the
+// Mott-Bethe factor with the Gaussians as a (1 - exp(-b s^2))/s^2, exact at
+// small s (the limit sum a b at s = 0 for a neutral species). Other rows: 0.
+template <class T>
+void species_factor(int n, int p, int row, T s2, T& f, T& fpp) noexcept {
+  f = T(0), fpp = T(0);
+  if (row < 1 || row > job::kMaxSpecies) return;
+  const auto& t = job::Species_Table(n);
+  const auto si = static_cast<std::size_t>(row - 1);
+  const auto& rec = t.Species_Record[si];
+  fpp = static_cast<T>(t.Species_F_Double_Prime[si]);
+  if (std::abs(job::Phase_Pattern(p, n).Jtyp) == 4) {
+    const T z_minus_f0 = static_cast<T>(rec[10]) - static_cast<T>(rec[8]) - static_cast<T>(t.Species_F_Prime[si]) -
+                         (static_cast<T>(rec[0]) + static_cast<T>(rec[2]) + static_cast<T>(rec[4]) + static_cast<T>(rec[6]));
+    T g = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      const T a = static_cast<T>(rec[2 * j]), b = static_cast<T>(rec[2 * j + 1]);
+      g += s2 > T(0) ? a * (-std::expm1(-b * s2)) / s2 : a * b;
+    }
+    f = static_cast<T>(0.023934) * (g + (s2 > T(0) ? z_minus_f0 / s2 : T(0)));
+    return;
+  }
+  f = static_cast<T>(rec[8]) + static_cast<T>(t.Species_F_Prime[si]);
+  for (std::size_t j = 0; j < 4; ++j) f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
+}
+
 // Stops the job for atom g with a species or model number outside its table.
 void stop_for_atom(int g, std::string_view what, int number);
 

@@ -86,30 +86,6 @@ void bessel_j1_over_x(double x, double& v, double& slope) noexcept {
 
 double bessel_j0(double x) noexcept { return std::cyl_bessel_j(0.0, std::fabs(x)); }
 
-// f + f' of species row (1..16) of pattern n, Mott-Bethe for electrons; f''.
-template <class T>
-void species_factor(int n, int p, int row, T s2, T& f, T& fpp) noexcept {
-  f = T(0), fpp = T(0);
-  if (row < 1 || row > job::kMaxSpecies) return;
-  const auto& t = job::Species_Table(n);
-  const auto si = static_cast<std::size_t>(row - 1);
-  const auto& rec = t.Species_Record[si];
-  fpp = static_cast<T>(t.Species_F_Double_Prime[si]);
-  if (std::abs(job::Phase_Pattern(p, n).Jtyp) == 4) {
-    const T z_minus_f0 = static_cast<T>(rec[10]) - static_cast<T>(rec[8]) - static_cast<T>(t.Species_F_Prime[si]) -
-                         (static_cast<T>(rec[0]) + static_cast<T>(rec[2]) + static_cast<T>(rec[4]) + static_cast<T>(rec[6]));
-    T g = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      const T a = static_cast<T>(rec[2 * j]), b = static_cast<T>(rec[2 * j + 1]);
-      g += s2 > T(0) ? a * (-std::expm1(-b * s2)) / s2 : a * b;
-    }
-    f = static_cast<T>(0.023934) * (g + (s2 > T(0) ? z_minus_f0 / s2 : T(0)));
-    return;
-  }
-  f = static_cast<T>(rec[8]) + static_cast<T>(t.Species_F_Prime[si]);
-  for (std::size_t j = 0; j < 4; ++j) f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
-}
-
 void put_label_value(std::string& line, std::string_view label, float v, int w) {
   line += label;
   tavelox::textio::put_f(line, v, w, 3);
@@ -353,7 +329,7 @@ void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T
   const int row = -sigma;
   if (keyword_is(key, "ANOM")) {
     T f, fpp;
-    species_factor<T>(n, p, row, s2, f, fpp);
+    detail::species_factor<T>(n, p, row, s2, f, fpp);
     // The coefficient sum without the species' f' (item 19 takes its place).
     if (row >= 1 && row <= job::kMaxSpecies && std::abs(job::Phase_Pattern(p, n).Jtyp) != 4)
       f -= static_cast<T>(job::Species_Table(n).Species_F_Prime[static_cast<std::size_t>(row - 1)]);
@@ -367,7 +343,7 @@ void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T
     if (keyword_is(key, k)) return;
   if (keyword_is(key, "SPHS")) {
     T f, fpp;
-    species_factor<T>(n, p, row, s2, f, fpp);
+    detail::species_factor<T>(n, p, row, s2, f, fpp);
     const T r = item(19), nn = item(20);
     T sv, s1;
     detail::sinc(Q * r, sv, s1);

@@ -37,17 +37,8 @@ void Sash_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 
   const int terms = std::clamp(model.H, 0, job::kMaxSashHarmonics);
   // The scattering factor of the species the object is made of.
   const int row = -sigma;
-  T f = T(0), fpp = T(0);
-  if (row >= 1 && row <= job::kMaxSpecies) {
-    const auto& t = job::Species_Table(n);
-    const auto si = static_cast<std::size_t>(row - 1);
-    const auto& rec = t.Species_Record[si];
-    fpp = static_cast<T>(t.Species_F_Double_Prime[si]);
-    f = static_cast<T>(rec[8]) + static_cast<T>(t.Species_F_Prime[si]);
-    for (std::size_t j = 0; j < 4; ++j) f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
-    if (std::abs(job::Phase_Pattern(p, n).Jtyp) == 4 && s2 > T(0))
-      f = static_cast<T>(0.023934) * (static_cast<T>(rec[10]) - f) / s2;
-  }
+  T f, fpp;
+  detail::species_factor<T>(n, p, row, s2, f, fpp);
   const T root4pi = static_cast<T>(3.5449077018110318);
   const T nn = static_cast<T>(a.P[19]), radius = static_cast<T>(a.P[18]);
   const T p0r = root4pi * f, p0i = root4pi * fpp;  // P / N

@@ -518,5 +518,67 @@ INSTANTIATE_TEST_SUITE_P(
                                {19, 20, 21, 22, 23, 1, 2}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+
+// "ELLI" with eps = 1 and one shell is a sphere through the object routine,
+// whatever the orientation angles and the direction of h'.
+TEST(Object_Orientation_Test, SphericalSpheroidIgnoresOrientation) {
+  ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
+  job::Job().Cycle.Phase_Recip_Cart_Matrix[kPhase - 1] = {{{0.21f, 0.0f, 0.0f}, {0.04f, 0.16f, 0.0f}, {-0.02f, 0.03f, 0.12f}}};
+  const float R = 3.5f, rho = 0.8f;
+  for (const auto& ang : {std::array<float, 3>{0.0f, 0.0f, 0.0f}, std::array<float, 3>{0.4f, 1.3f, -2.2f},
+                          std::array<float, 3>{3.0f, 2.9f, 0.7f}}) {
+    object_atom(1, "ELLI", {{19, R}, {20, 0.0f}, {21, 0.0f}, {22, 1.0f}, {26, ang[0]}, {27, ang[1]}, {28, ang[2]}, {29, rho}});
+    ++job::Job().Cycle.Cycle_Number;
+    for (const auto& h : {std::array<double, 3>{1, 0, 0}, std::array<double, 3>{2, -3, 1}, std::array<double, 3>{0, 0, 4}}) {
+      const double s2 = 0.05;
+      const double x = 4 * M_PI * std::sqrt(s2) * R;
+      double ffr, ffi;
+      Object_Form_Factor<double>(kPattern, kPhase, -1, 1, s2, h, ffr, ffi, {}, {});
+      EXPECT_NEAR(ffr, 4 * M_PI / 3 * rho * R * R * R * 3 * std::sph_bessel(1, x) / x, 1e-5);
+    }
+  }
+}
+
+// The crystal-phase routine of the reflection stage takes objects' form
+// factors from the same routine: with a real object factor and no f'' its
+// parts and F^2 are those of the crystal sum (m = 1 here).
+TEST(Crystal_Phase_Object_Test, ObjectBranchAgreesWithTheCrystalSum) {
+  ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
+  const Ref_Structure& st = reference("p212121_neutron");
+  Phase_Setup ps = set_up(st);
+  ASSERT_EQ(ps.m, 1.0);
+  job::Job().Cycle.Phase_Recip_Cart_Matrix[kPhase - 1] = {
+      {{1.0f / 5.6f, 0.0f, 0.0f}, {0.0f, 1.0f / 7.1f, 0.0f}, {0.0f, 0.0f, 1.0f / 8.3f}}};
+  object_atom(2, "PARA", {{19, 1.0f}, {20, 1.5f}, {21, 0.75f}, {26, 0.3f}, {27, 0.6f}, {28, 0.1f}, {29, 0.05f}});
+  ++job::Job().Cycle.Cycle_Number;
+  for (const Ref_Reflection& r : st.reflections) {
+    SCOPED_TRACE(r.h[0] * 100 + r.h[1] * 10 + r.h[2]);
+    const float y = sf_float(ps, r.h, r.s2);
+    const float a = stored_a(), b = stored_b();
+    float f2 = 0;
+    const std::array<float, 3> hf = {static_cast<float>(r.h[0]), static_cast<float>(r.h[1]), static_cast<float>(r.h[2])};
+    Nuclear_SF_Crystal_Phase(kPattern, 1, kPhase, ps.nsym, ps.nat, 0, ps.cen, hf, static_cast<float>(r.s2), f2);
+    EXPECT_NEAR(f2, y, 2e-5f * y + 1e-5f);
+    EXPECT_NEAR(stored_a(), a, 2e-5f * std::sqrt(y) + 1e-5f);
+    EXPECT_NEAR(stored_b(), b, 2e-5f * std::sqrt(y) + 1e-5f);
+  }
+  // Its object derivatives (items 19-64 of an atom with N_t 2) equal those of the crystal sum.
+  job::Atom(2).N_t = 2;
+  const std::vector<Refined> items = {{2, 19, 1, 1.0f}, {2, 20, 2, -0.5f}, {2, 27, 3, 1.0f}, {2, 29, 4, 1.0f}};
+  number_items(items);
+  job::Job().Control.Refined_Parameter_Count = 4;
+  auto& deriv = job::Job().Arrays.DERIV;
+  for (const Ref_Reflection& r : st.reflections) {
+    SCOPED_TRACE(r.h[0] * 100 + r.h[1] * 10 + r.h[2]);
+    std::vector<double> dd(4, 0.0);
+    sf_double(ps, r.h, r.s2, dd);
+    deriv.assign({4, 1, 1}, 0, 0.0f);
+    float f2 = 0;
+    const std::array<float, 3> hf = {static_cast<float>(r.h[0]), static_cast<float>(r.h[1]), static_cast<float>(r.h[2])};
+    Nuclear_SF_Crystal_Phase(kPattern, 1, kPhase, ps.nsym, ps.nat, 0, ps.cen, hf, static_cast<float>(r.s2), f2);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(deriv(k), dd[k], 1e-3 * std::fabs(dd[k]) + 1e-6 * st.mean_f2) << k;
+  }
+}
+
 }  // namespace
 }  // namespace refine::scattering::test
