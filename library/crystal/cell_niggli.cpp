@@ -360,10 +360,43 @@ struct Reduction_State {
   IMat m = kIdentityI;
   bool exact = true;  // m still carries the whole reduction
 
-  void apply(const IMat& t) noexcept {
+  // m = t m for the step matrices t of the reduction, written out as the
+  // row operations they are (the same integers as the full product). Only
+  // rows that grow are checked against the bound: the others were within it.
+  // Rows p and q swap places and every row changes sign.
+  void negate_swapping(int p, int q) noexcept {
     if (!exact) return;
-    m = product(t, m);
-    if (max_abs(m) > kMaxCarried) exact = false;
+    std::swap(m[static_cast<std::size_t>(p)], m[static_cast<std::size_t>(q)]);
+    for (auto& row : m)
+      for (long long& v : row) v = -v;
+  }
+  // Row i times f_i.
+  void signs(long long f0, long long f1, long long f2) noexcept {
+    if (!exact) return;
+    const std::array<long long, 3> f = {f0, f1, f2};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (long long& v : m[i]) v *= f[i];
+  }
+  // Row target gains factor times row source (t: the identity with factor at
+  // [target][source]).
+  void add_row(int target, int source, long long factor) noexcept {
+    if (!exact) return;
+    auto& row = m[static_cast<std::size_t>(target)];
+    const auto& from = m[static_cast<std::size_t>(source)];
+    for (std::size_t j = 0; j < 3; ++j) row[j] += factor * from[j];
+    check_row(row);
+  }
+  // Row 2 becomes the sum of the three (t: rows e1, e2 and 1 1 1).
+  void add_rows_to_last() noexcept {
+    if (!exact) return;
+    for (std::size_t j = 0; j < 3; ++j) m[2][j] += m[0][j] + m[1][j];
+    check_row(m[2]);
+  }
+
+ private:
+  void check_row(const std::array<long long, 3>& row) noexcept {
+    for (const long long v : row)
+      if ((v < 0 ? -v : v) > kMaxCarried) exact = false;
   }
 };
 
@@ -393,17 +426,17 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
     if (A > B + eps || (A <= B + eps && B <= A + eps && std::fabs(xi) > std::fabs(eta) + eps)) {
       std::swap(A, B);
       std::swap(xi, eta);
-      r.apply({{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}});
+      r.negate_swapping(0, 1);
     }
     if (B > C + eps || (B <= C + eps && C <= B + eps && std::fabs(eta) > std::fabs(zeta) + eps)) {
       std::swap(B, C);
       std::swap(eta, zeta);
-      r.apply({{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}});
+      r.negate_swapping(1, 2);
       continue;
     }
     if (sgn(xi) * sgn(eta) * sgn(zeta) > 0) {
       // Sign changes of the axes opposite the negative products.
-      r.apply({{{xi < 0.0f ? -1 : 1, 0, 0}, {0, eta < 0.0f ? -1 : 1, 0}, {0, 0, zeta < 0.0f ? -1 : 1}}});
+      r.signs(xi < 0.0f ? -1 : 1, eta < 0.0f ? -1 : 1, zeta < 0.0f ? -1 : 1);
       xi = std::fabs(xi);
       eta = std::fabs(eta);
       zeta = std::fabs(zeta);
@@ -422,7 +455,7 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
         }
       }
       if (f[0] * f[1] * f[2] < 0 && zero >= 0) f[zero] = -1;
-      r.apply({{{f[0], 0, 0}, {0, f[1], 0}, {0, 0, f[2]}}});
+      r.signs(f[0], f[1], f[2]);
       xi = -std::fabs(xi);
       eta = -std::fabs(eta);
       zeta = -std::fabs(zeta);
@@ -433,7 +466,7 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
       C = B + C - xi * s;
       eta = eta - zeta * s;
       xi = xi - 2.0f * B * s;
-      r.apply({{{1, 0, 0}, {0, 1, 0}, {0, s < 0.0f ? 1 : -1, 1}}});
+      r.add_row(2, 1, s < 0.0f ? 1 : -1);
       continue;
     }
     s = eta < -eps ? -1.0f : 1.0f;
@@ -442,7 +475,7 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
       C = A + C - eta * s;
       xi = xi - zeta * s;
       eta = eta - 2.0f * A * s;
-      r.apply({{{1, 0, 0}, {0, 1, 0}, {s < 0.0f ? 1 : -1, 0, 1}}});
+      r.add_row(2, 0, s < 0.0f ? 1 : -1);
       continue;
     }
     s = zeta < -eps ? -1.0f : 1.0f;
@@ -451,7 +484,7 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
       B = A + B - zeta * s;
       xi = xi - eta * s;
       zeta = zeta - 2.0f * A * s;
-      r.apply({{{1, 0, 0}, {s < 0.0f ? 1 : -1, 1, 0}, {0, 0, 1}}});
+      r.add_row(1, 0, s < 0.0f ? 1 : -1);
       continue;
     }
     const float sum = B + xi + eta + zeta + A;
@@ -459,7 +492,7 @@ Niggli_Reduction reduce_core(const Niggli_Matrix& input, Cell_Output cell_output
       C = A + B + C + xi + eta + zeta;
       xi = 2.0f * B + xi + zeta;
       eta = 2.0f * A + eta + zeta;
-      r.apply({{{1, 0, 0}, {0, 1, 0}, {1, 1, 1}}});
+      r.add_rows_to_last();
       continue;
     }
     break;
