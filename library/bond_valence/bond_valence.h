@@ -3,10 +3,10 @@
 // configuration every bond-valence calculation works on, the pair tables of a
 // configuration, the bond-valence sums over the geometry module's neighbour
 // table (Coordination_Info), the optimiser's costs, the energy-landscape
-// parameters and the bond-valence-sum and energy-landscape maps of a test ion. Lengths in angstrom,
-// 32-bit reals; indices as users see them count from 1 (entry k of a table is
-// Table[k - 1], species j of a configuration is Species[j - 1]). Failures set
-// BVS_Error / BVS_Error_Text and return. Sources of the tables: the TSV files
+// parameters and the bond-valence-sum and energy-landscape maps of a test
+// ion. Lengths in angstrom, 32-bit reals; indices as users see them count
+// from 1 (entry k of a table is Table[k - 1], species j of a configuration is
+// Species[j - 1]). Failures set BVS_Error / BVS_Error_Text and return. Sources of the tables: the TSV files
 // under library/bond_valence/data (bond-valence law s = exp((R0 - d)/B0)).
 #ifndef TAVELOX_BOND_VALENCE_BOND_VALENCE_H
 #define TAVELOX_BOND_VALENCE_BOND_VALENCE_H
@@ -407,7 +407,10 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
 // points within delta of it (inclusive) and their volume; a given Npix is
 // reset to 0 otherwise. Writes File_Code + "_bvel.pgrid" and, when Map_Output
 // is given, File_Code + ".map" (true: the values ten to a line; false: a table
-// of points with the count of terms of each).
+// of points with the count of terms of each). Also refused before the grid:
+// the test species, or a species of like charge in the cell, without a
+// principal quantum number (no ion species record, such as "P-3 "). The
+// counts of terms are 32-bit.
 void Calc_BVEL_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Type& SpG, const cell::Cell_Type& Cell,
                    std::string_view File_Code, int ndimx, int ndimy, int ndimz, std::string_view Test_Species,
                    float Dist_Cutoff, std::optional<float> delta = std::nullopt, float* Mobility_Volume = nullptr,
