@@ -3,6 +3,7 @@
 // table of broken files with their messages and line numbers, and a second
 // job that sees nothing of the first.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -769,6 +770,33 @@ TEST_F(Read_Files, SoftAngleConstraintsMatchTheirThreeLabels) {
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[0], " The soft-constraint label mn1 names no atom of phase  1");
   EXPECT_EQ(messages()[1], check_line(line_of(other_case, "O1   mn1")));
+}
+
+// "print_vmf" in the title: the lines read go to debug_VMF.lst, the title
+// first, without the refinement-code lines and the plot values.
+TEST_F(Read_Files, ListingOfTheLinesRead) {
+  write_file("debug_VMF.lst", "an older listing\n");
+  const std::string text = replaced(fixture("xray_single.pcr"), "Silicon in a single-pattern file",
+                                    "Silicon in a single-pattern file PRINT_VMF");
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string listing = read_file("debug_VMF.lst");
+  EXPECT_EQ(listing.rfind("Silicon in a single-pattern file PRINT_VMF\n", 0), 0u) << listing;
+  EXPECT_EQ(listing.find("an older listing"), std::string::npos);
+  for (const std::string line : {"! Current global Chi2 (Bragg contrib.) =      12.345", "Silicon",
+                                 "F m -3 m                 <--Space group symbol", "   5.431000   5.431000"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line;
+  for (const std::string line : {"VARY ratio", "FIX dtt1t", "   10.000      130.000       1"})
+    EXPECT_EQ(listing.find(line), std::string::npos) << line;
+  EXPECT_EQ(Job().Reader.Listing_Unit, 111);
+  // Without the word no listing is written.
+  Reset_Control_State();
+  Reset_Reader_State();
+  std::filesystem::remove("debug_VMF.lst");
+  read_text(fixture("xray_single.pcr"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_FALSE(std::filesystem::exists("debug_VMF.lst"));
+  EXPECT_EQ(Job().Reader.Listing_Unit, 0);
 }
 
 // An end of file in a run of comment lines after the instrument line ends
