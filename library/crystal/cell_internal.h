@@ -7,29 +7,21 @@
 #ifndef TAVELOX_CRYSTAL_CELL_INTERNAL_H
 #define TAVELOX_CRYSTAL_CELL_INTERNAL_H
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "foundations/core_matrix.h"
 #include "foundations/maths_state.h"
 
 namespace tavelox::cell::detail {
 
-// True when every double within err of p rounds to the same float as p: the
-// interval lies between the midpoints on either side of that float (the one
-// towards zero is nearer at a power of two). Zero, subnormal and non-finite
-// values are never certified.
+// True when every double within err of p rounds to the same float as p:
+// rounding is monotonic, so the two ends of the interval (computed to within
+// a unit of the last place of a double, far inside the margin that err
+// holds) must round alike. With err above zero an interval around zero has
+// ends of either sign, so zero is never certified (the polynomials give +0
+// for the sine of -0); nor is NaN, which equals nothing.
 inline bool rounds_like(double p, double err) noexcept {
-  const float f = static_cast<float>(p);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-  const std::uint32_t e = (bits >> 23) & 0xffu;
-  if (e == 0u || e == 0xffu) return false;
-  // 2^(e - 127 - 24): half the float spacing at |f|.
-  const double half_up = std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023u - 151u) << 52);
-  const double half_down = (bits & 0x7fffffu) == 0u ? 0.5 * half_up : half_up;
-  const double d = std::fabs(p) - std::fabs(static_cast<double>(f));  // exact: within a float spacing
-  return d + err < half_up && err - d < half_down;
+  return static_cast<float>(p - err) == static_cast<float>(p + err);
 }
 
 struct Sin_Cos {
@@ -78,7 +70,8 @@ inline bool sin_cos_bounded(double r, double& s, double& c, double& err_s, doubl
     case 2u: s = -st; c = -ct; break;
     default: s = -ct; c = st; break;
   }
-  const double tail = 1.0e-30 * std::fabs(kn);  // k = 0 leaves r as it is
+  // k = 0 leaves r as it is; the bound stays above zero (see rounds_like).
+  const double tail = 1.0e-30 * (std::fabs(kn) + 1.0);
   err_s = 1.0e-13 * std::fabs(s) + tail;
   err_c = 1.0e-13 * std::fabs(c) + tail;
   return true;
