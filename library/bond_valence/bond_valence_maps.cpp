@@ -38,7 +38,7 @@ using textio::put_g;
 using textio::put_i;
 
 // Beyond these a request is refused rather than allowed to exhaust memory.
-constexpr long long kMaxGridPoints = 400'000'000;
+constexpr long long kMaxGridPoints = 1LL << 28;
 constexpr long long kMaxImages = 20'000'000;
 
 // One lattice image of a cell atom, Cartesian, with the atom's number in the
@@ -427,7 +427,10 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
     Vec3<float> x;
     float bvs, dev;
   };
-  std::vector<Site> sites(mobility ? 0 : nx);
+  // Room for ndimx sites, taken as they come: a long first axis must not
+  // reserve more than the sites found.
+  std::vector<Site> sites;
+  if (!mobility) sites.reserve(std::min<std::size_t>(nx, 4096));
   std::size_t n_sites = 0;
   long long accessible = 0;
 
@@ -472,7 +475,8 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
             return;
           }
         }
-        sites[n_sites++] = {here, b, dev};
+        sites.push_back({here, b, dev});
+        ++n_sites;
       });
 
   if (mobility && Mobility_Volume != nullptr) *Mobility_Volume = cells_volume(Cell, accessible, ndimx, ndimy, ndimz);

@@ -694,6 +694,19 @@ TEST(MapCalls, EmptySumsStillWriteTheFiles) {
   EXPECT_NE(text.find("DENSITY_MAP\n    0.0000        0.0000    "), std::string::npos);
 }
 
+// Requests that would exhaust memory are refused with their reason.
+TEST(MapFailures, GridOrReachTooLarge) {
+  const Hand h = small_structure();
+  const fs::path dir = test_dir();
+  bv::Calc_BVS_Map(h.conf, h.spg, h.cell, (dir / "big").string(), 1024, 1024, 512, "LI+1", 3.0f);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(), " Calc_BVS_Map: a grid of 1024 x 1024 x 512 points is too large");
+  bv::Clear_Error_BVS();
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, (dir / "big").string(), 2, 2, 2, "LI+1", 1.0e4f);
+  EXPECT_EQ(bv::BVS_Error_Text.trimmed(),
+            " Calc_BVEL_Map: the cut-off of 10000.000 A reaches too many lattice images of the cell");
+  EXPECT_TRUE(files_in(dir).empty());
+}
+
 // A cation-anion pair the sum map needs but whose d0 is 0 is refused before
 // the grid, naming the pair.
 TEST(MapFailures, PairWithoutParameters) {
