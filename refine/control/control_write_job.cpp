@@ -347,6 +347,21 @@ void write_cycle_lines(Line_Sink& w) {
 
 namespace {
 
+// Zerot, Dtt1t, Dtt2t, x-cross and Width with their codes (slots 4 to 8).
+void time_constants(Line_Sink& w, int n, bool shifted) {
+  const job::Resolution_Tables& r = job::Resolution(n);
+  if (shifted) {
+    w.text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
+    w.put("(A,5F14.5)", {"!", r.Zerot_i + G(n, 4).Value, r.Dtt1t_i + G(n, 5).Value, r.Dtt2t_i + G(n, 6).Value,
+                         r.xcross_i + G(n, 7).Value, r.wcross_i + G(n, 8).Value});
+  }
+  w.text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
+  std::vector<OutItem> items = global_range(n, 4, 5, false);
+  const std::vector<OutItem> codes = global_range(n, 4, 5, true);
+  items.insert(items.end(), codes.begin(), codes.end());
+  w.put("(5F14.4,/,5F14.2)", items);
+}
+
 void background_groups(Line_Sink& w, int n, std::initializer_list<int> firsts) {
   for (int s : firsts) {
     w.put("(6F12.3)", global_range(n, s, 6, false));
@@ -382,18 +397,7 @@ void write_pattern_parameters(Line_Sink& w) {
       // MORE closes the line: the reader takes it from there for every kind.
       w.put("(3(F10.3,f8.2),f10.3,i4)", {G(n, 1).Value, G(n, 1).Code, G(n, 2).Value, G(n, 2).Code, G(n, 3).Value,
                                          G(n, 3).Code, G(n, 9).Value, p.MORE});
-      if (p.Npr == 10) {
-        if (p.Res == 6) {
-          w.text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
-          w.put("(A,5F14.5)", {"!", r.Zerot_i + G(n, 4).Value, r.Dtt1t_i + G(n, 5).Value, r.Dtt2t_i + G(n, 6).Value,
-                               r.xcross_i + G(n, 7).Value, r.wcross_i + G(n, 8).Value});
-        }
-        w.text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-        std::vector<OutItem> items = global_range(n, 4, 5, false);
-        const std::vector<OutItem> codes = global_range(n, 4, 5, true);
-        items.insert(items.end(), codes.begin(), codes.end());
-        w.put("(5F14.4,/,5F14.2)", items);
-      }
+      if (p.Npr == 10) time_constants(w, n, p.Res == 6);
     } else if (p.Uni == 2) {
       G(n, 9).Value = p.TwoThetaBank;
       if (p.Res != 0) {
@@ -404,6 +408,9 @@ void write_pattern_parameters(Line_Sink& w) {
       w.put("(A,A,I2)", {"!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", n});
       w.put("(3(F10.5,f8.2),f10.3,i4)", {G(n, 1).Value, G(n, 1).Code, G(n, 2).Value, G(n, 2).Code, G(n, 3).Value,
                                          G(n, 3).Code, G(n, 9).Value, p.MORE});
+      // The reader takes the five time-of-flight constants of Npr 10 for
+      // energy-dispersive patterns too.
+      if (p.Npr == 10) time_constants(w, n, false);
     }
     if (p.MORE == 1 || p.MORE == 3) {
       w.text("!");

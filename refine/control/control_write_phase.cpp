@@ -366,10 +366,8 @@ void write_final_lines(Line_Sink& w) {
     w.text("!  Identifier, number of coeff., value, sigma / List of coeff & Parameters ", true);
     for (int r = 1; r <= std::min(c.NLI, job::kMaxLinearRestraints); ++r) {
       const job::Linear_Restraint& l = j.Linear_Restraints[ix(r)];
-      // The current calculated value is not kept by the job: the restrained
-      // value stands in for it until the cycle keeps its own.
       w.put("(A,I3,2F16.6,A,F16.6)",
-            {l.Name.view(), l.N_Coef, l.Value, l.Sigma, "          -> Current calculated value: ", l.Value});
+            {l.Name.view(), l.N_Coef, l.Value, l.Sigma, "          -> Current calculated value: ", l.Calculated});
       std::vector<OutItem> items;
       for (int k = 1; k <= std::clamp(l.N_Coef, 0, job::kMaxRestraintTerms); ++k) {
         items.emplace_back(l.Coef[ix(k)]);

@@ -143,6 +143,7 @@ struct Linear_Restraint {
   float Value = 0.0f, Sigma = 0.0f;
   std::array<float, kMaxRestraintTerms> Coef{};
   std::array<int, kMaxRestraintTerms> Par{};
+  float Calculated = 0.0f;  // the restrained sum in the current parameters, as the cycle last computed it
 };
 
 // One of the three magnetic-domain sets of a run (MAGDOM commands).

@@ -262,7 +262,7 @@ Mn1  O1     1    0.00000    0.00000    0.00000    2.00000    0.00001
    5      0.0000      1.0000      0.0000   0  Scale               
 !  Set of  1 linear restraints:
 !  Identifier, number of coeff., value, sigma / List of coeff & Parameters 
-Rest1     2        1.000000        0.010000          -> Current calculated value:         1.000000
+Rest1     2        1.000000        0.010000          -> Current calculated value:         0.000000
   1.0000  3  -1.0000  4
 !  2Th1/TOF1    2Th2/TOF2  Pattern to plot
       10.000      80.000       2
@@ -414,6 +414,17 @@ TEST_F(Written, ProfilePointFileNameKeepsItsFullLength) {
   const std::string name_line = text.substr(k + head.size(), text.find('\n', k + head.size()) - k - head.size());
   EXPECT_EQ(name_line.size(), 512u);
   EXPECT_EQ(name_line.substr(0, 12), "four_points ");
+}
+
+// The restraint line carries the value the cycle last computed.
+TEST_F(Written, RestraintLineCarriesTheCalculatedValue) {
+  read("neutron_tof_multi.pcr", "Two patterns");
+  job::Job().Linear_Restraints[0].Calculated = 0.987654f;
+  const std::string text = write();
+  EXPECT_NE(text.find("\nRest1     2        1.000000        0.010000          -> Current calculated value:"
+                      "         0.987654\n"),
+            std::string::npos)
+      << text;
 }
 
 // A value too wide for its field comes out as asterisks.

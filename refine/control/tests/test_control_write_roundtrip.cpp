@@ -498,6 +498,43 @@ const Variant_Case kVariants[] = {
        ph1().itypd = 2;
        ph1().ipow = 1;
      }},
+    // The Shubnikov phase written as an operator list with its magnetic matrices.
+    {"OperatorMatrices", "magnetic_phases.pcr", "v", [] {
+       job::Phase(2).Isy = 1;
+       job::Job().Phase_Areas.Symmetry[1].Sym_Lines.clear();
+       job::Phase(2).N_Sym_Lines = 0;
+       job::Phase(2).Symbol_Kind = 2;
+     }},
+    {"ScatteringCoefficients", "xray_single.pcr", "COMM v", [] {
+       job::Pattern(1).Nsc = 1;
+       job::Scattering_Entry& e = job::Pattern(1).Scatt[0];
+       e.Name = "Si4+";
+       e.Value1 = 0.25f;
+       e.Value2 = 0.5f;
+       e.Kind = 1;
+       for (int k = 0; k < 9; ++k) e.Coef[static_cast<std::size_t>(k)] = 0.5f * static_cast<float>(k + 1);
+     }},
+    {"MonteCarlo", "annealing.pcr", "COMM v", [] {
+       job::Run_Control& r = job::Job().Control;
+       r.Cry = 2;
+       r.Nconfg = 40;
+       r.Nsolu = 2;
+       r.Num_Ref = 300;
+       r.Nscalef = 1;
+       r.T_ini = r.Anneal = r.Accept = 0.0f;
+       r.NumTemps = r.NumThCyc = r.InitConf = r.NAlgor = r.ISwap = r.Var_RealImag = 0;
+       r.Chi2_Cost = false;
+       // A Monte Carlo job reads no profile-intensity file.
+       job::Job().Phase_Areas.Profile_Intensity = {};
+     }},
+    {"EnergyDispersive", "neutron_tof_multi.pcr", "v", [] {
+       // keV per channel: the F10.5 of the energy line holds it.
+       job::Pattern(2).Uni = 2;
+       codes::Global_Slot(2, 2).Value = 0.5f;
+       job::Pattern(2).Dtt1_Eff = 0.5f;
+       // The second half-width line and alph0t..beta1t belong to time of flight.
+       for (int k : {46, 47, 48, 49, 50, 60, 61, 62, 63}) PS(1, 2, k) = {};
+     }},
 };
 
 class Variant_Round_Trip : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Variant_Case> {};
@@ -505,6 +542,7 @@ class Variant_Round_Trip : public job::test::Temp_Dir_Test, public ::testing::Wi
 TEST_P(Variant_Round_Trip, ReadWriteReadGivesTheSameJobAndTheSameFile) {
   const Variant_Case& c = GetParam();
   for (const char* f : {"job.dat", "neutron.dat", "tof.int", "set_one.int", "set_two.int"}) write_file(f, "data\n");
+  write_file("four_points.spr", fixture("four_points.spr"));
   read_job(fixture(c.fixture), c.title);
   ASSERT_EQ(error_code(), 0) << joined_messages();
   c.change();
