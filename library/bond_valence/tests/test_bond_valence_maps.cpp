@@ -707,6 +707,27 @@ TEST(MapFailures, GridOrReachTooLarge) {
   EXPECT_TRUE(files_in(dir).empty());
 }
 
+// The count of terms is not held to 16 bits: O on the lattice of a 3 A cube
+// and a 60 A cut-off give, at the origin, one term per lattice vector n with
+// |n|^2 <= 400, more than 32767.
+TEST(MapCalls, CountOfTermsPast16Bits) {
+  Hand h = hand_structure({{"Li1", "Li", "LI+1", 1.0f, 0.5f, 0.5f, 0.5f}, {"O1", "O", "O-2", -2.0f, 0.0f, 0.0f, 0.0f}},
+                          {3.0f, 3.0f, 3.0f});
+  bv::Set_BVEL_Table(h.conf);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  const std::string code = (test_dir() / "many").string();
+  bv::Calc_BVEL_Map(h.conf, h.spg, h.cell, code, 1, 1, 1, "LI+1", 60.0f, std::nullopt, nullptr, nullptr, nullptr,
+                    false);
+  ASSERT_FALSE(bv::BVS_Error) << bv::BVS_Error_Text.trimmed();
+  int lattice = 0;
+  for (int i = -20; i <= 20; ++i)
+    for (int j = -20; j <= 20; ++j)
+      for (int k = -20; k <= 20; ++k)
+        if (i * i + j * j + k * k <= 400) ++lattice;
+  ASSERT_GT(lattice, 32767);
+  EXPECT_EQ(point_table_counts(bv::testing::file_text(code + ".map")), std::vector<int>{lattice});
+}
+
 // A cation-anion pair the sum map needs but whose d0 is 0 is refused before
 // the grid, naming the pair.
 TEST(MapFailures, PairWithoutParameters) {
