@@ -416,7 +416,7 @@ void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T
   const std::array<T, 6> sizes = {tv(3), tv(4), tv(5), tv(6), tv(7), tv(8)};
   const std::array<T, 3> rho = {tv(10), tv(11), tv(12)};
   std::array<T, kShapeDerivatives> d{};
-  Shape_Form_Factor<T>(key, angles, Q, sizes, tv(9), rho, theta_q, phi_q, want, q, ffr, d);
+  Shape_Form_Factor<T>(key, angles, Q, sizes, tv(9), rho, theta_q, phi_q, want && have_r, q, ffr, d);
   if (!(want && have_r)) return;
   constexpr int kTargets[kShapeDerivatives] = {26, 27, 28, 19, 20, 21, 22, 23, 24, 29, 30, 31};
   for (std::size_t i = 0; i < static_cast<std::size_t>(kShapeDerivatives); ++i) {
