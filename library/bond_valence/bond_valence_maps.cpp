@@ -433,6 +433,10 @@ void Calc_BVS_Map(const BV_Atom_Config_Type& Conf, const symmetry::SpaceGroup_Ty
   if (!mobility) sites.reserve(std::min<std::size_t>(nx, 4096));
   std::size_t n_sites = 0;
   long long accessible = 0;
+  // The repulsion decides only which points are accessible: without delta
+  // the like-charged ions' images are left out of the walk.
+  if (!mobility)
+    std::erase_if(s.images, [&](const Image& im) { return partners[static_cast<std::size_t>(im.atom)].like; });
 
   // Row accumulators of the sums and the repulsion.
   std::vector<double> row_bvs(nx, 0.0), row_rep(nx, 0.0);
