@@ -99,7 +99,7 @@ bool read_commands(int ph, int candidate) {
             c.Content_Z[static_cast<std::size_t>(q)] = 0;
           }
           for (int q = 0; q < c.Content_N; ++q) {
-            std::string symbol;
+            std::string symbol(2, ' ');  // the routine fills a symbol of two characters
             int z = 0;
             tavelox::chemtables::Chem_Symbol_From_Label(sy[static_cast<std::size_t>(q)], symbol, &z);
             c.Content_Symbol[static_cast<std::size_t>(q)] = symbol;

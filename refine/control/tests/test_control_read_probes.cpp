@@ -436,6 +436,51 @@ TEST_F(Kinds, SingleCrystalSetsReadNoSpectrumLines) {
   EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "0.25 0.0 0.0 0.0 0.0") + 1);
 }
 
+// The command block read field by field: cell content, layers, flags and
+// magnetic domains (chirality pairs from the first domain on, a twin, a
+// domain operator with a translation).
+TEST_F(Kinds, CommandBlockFieldByField) {
+  std::string text = fixture("xray_single.pcr");
+  text = replaced(text, "Silicon\n",
+                  "Silicon\nCOMMANDS\nCONTENT Si 8 O 16\nLAYER_C 4\nSAVE_MAG_STRF\nEff_Moment\n"
+                  "MAGDOM -u,v,-w,+1 : 0.6 0.4 11.0 21.0\nMAGDOM u,v,w,0 : 0.3 0.7 0.0 0.0 TWIN\n"
+                  "MAGDOMT x+1/2,y,z : 0.1 0.2 31.0 0.0\nEND COMMANDS\n");
+  read_control(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Phase_Control& ph = job::Phase(1);
+  const job::Run_Control& c = Job().Control;
+  EXPECT_EQ(codes::Phase_Areas(1).Command_Line_Count, 7);
+  EXPECT_EQ(codes::Phase_Areas(1).Phase_Command_Lines[3].trimmed(), "Eff_Moment");  // case kept
+  EXPECT_TRUE(ph.Content_Given);
+  EXPECT_EQ(c.Content_N, 2);
+  EXPECT_EQ(c.Content_Symbol[0].trimmed(), "Si");
+  EXPECT_EQ(c.Content_Symbol[1].trimmed(), "O");
+  EXPECT_EQ(c.Content_Count[1], 16);
+  EXPECT_EQ(c.Content_Z[0], 14);
+  EXPECT_EQ(c.Content_Z[1], 8);
+  EXPECT_EQ(ph.Layer_Axis, 3);
+  EXPECT_EQ(ph.Layer_Order, 4);
+  EXPECT_TRUE(ph.Save_Mag_Strf);
+  EXPECT_TRUE(ph.Eff_Moment);
+  EXPECT_FALSE(ph.Mag_Merge);
+  EXPECT_EQ(ph.MagDom_Set, 1);
+  const job::Magnetic_Domain_Set& d = Job().Magnetic_Domain_Sets[0];
+  EXPECT_EQ(d.N_Dom, 3);
+  EXPECT_TRUE(d.Chir);
+  EXPECT_TRUE(d.Twin);
+  EXPECT_TRUE(d.Dom_Trans_Given);
+  using Rows = std::array<std::array<int, 3>, 3>;
+  EXPECT_EQ(d.Dom_Rot[0], (Rows{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  EXPECT_EQ(d.Dom_Rot[1], (Rows{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(d.Dom_Trans[0], (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(d.Dom_Trans[2], (std::array<float, 3>{0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(d.Pop[0], (std::array<float, 2>{0.6f, 0.4f}));
+  EXPECT_EQ(d.Pop_Code[0], (std::array<float, 2>{11.0f, 21.0f}));
+  EXPECT_EQ(d.Pop[1], (std::array<float, 2>{0.3f, 0.7f}));
+  EXPECT_EQ(d.Pop[2], (std::array<float, 2>{0.1f, 0.2f}));
+  EXPECT_EQ(d.Pop_Code[2], (std::array<float, 2>{31.0f, 0.0f}));
+}
+
 // |Jbt| 6: "VARY xyz" blanked and "FIX xyz" placed in columns 32-38, or one
 // blank after a name longer than 30 characters.
 TEST_F(Kinds, RigidPhaseNameCarriesFixXyz) {
