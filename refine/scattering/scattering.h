@@ -2,8 +2,10 @@
 // species table of each pattern built from the library's X-ray, element,
 // anomalous-dispersion and magnetic <j0>..<j6> tables (listed on unit 7),
 // user-tabulated form factors, the fit of X-ray coefficients to tabulated
-// points, and the structure factor with phase angle of one reflection of a
-// crystal phase. s2 = (sin(theta)/lambda)^2 in 1/Angstrom^2; species, pattern,
+// points, the structure factor with phase angle of one reflection of a
+// crystal phase with its derivatives, and the form factors of extended
+// objects (spheres, spheroids, cylinders, boxes, harmonic expansions) that
+// stand in place of atoms. s2 = (sin(theta)/lambda)^2 in 1/Angstrom^2; species, pattern,
 // phase, atom and reflection numbers are 1-based. Failures (a name found
 // nowhere, a 17th species) stop the run through the front end's stop box.
 // Mott-Bethe conversion: fe(s) = 0.023934 (Z - fx(s))/s^2 (International

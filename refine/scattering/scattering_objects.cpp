@@ -357,7 +357,10 @@ void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T
   }
   if (keyword_is(key, "SPHE")) {
     const T r = item(19), nn = item(20);
-    const int model = static_cast<int>(a.P[20]);
+    // The model number is item 21 taken as an integer (a value that is no
+    // number, or far outside the models, selects none).
+    const float mv = a.P[20];
+    const int model = std::fabs(mv) < 1000.0f ? static_cast<int>(mv) : 0;
     const T x = Q * r;
     T fv, fd;
     if (model == 1) {
