@@ -235,6 +235,14 @@ def key_soft():
 
 # ------------------------------------------- energy-landscape parameters
 
+BVEL_NOTES = {
+    'LI+1': 'Rcut 6 in one transcription, 5.5 in the other; 5.5 taken (it matches the Rcut counts of the 2011 table '
+            'and the 2017 revision)',
+    'NA+1': 'one transcription prints D0 0.482, which is the b of this pair (column slip); 0.57523 agrees with the '
+            'soft-parameter Morse rule with n(Li, Na) = 2, 3',
+}
+
+
 def key_bvel():
     src = rows('bvel_params.tsv')
     assert [int(r['row']) for r in src] == list(range(1, 133))
@@ -242,10 +250,10 @@ def key_bvel():
     for r in src:
         assert r['reference'] == '33'
         row = {h: r[h] for h in ('row', 'species', 'Nc', 'R0', 'Rcut', 'D0', 'Rmin', 'alpha', 'reference', 'notes')}
-        # The source's notes cite its own documents; ours name what they mean.
-        row['notes'] = (row['notes'].replace("the Part's Rcut counts", 'the Rcut counts of the 2011 table')
-                        .replace('the Morse rule of Part 21.109', 'the soft-parameter Morse rule with n(Li, Na) = 2, 3'))
-        assert 'Part' not in row['notes']
+        # Two of the source's notes cite documents of their own; these say what they mean.
+        if row['species'] in BVEL_NOTES:
+            assert row['notes']
+            row['notes'] = BVEL_NOTES[row['species']]
         out.append(row)
     assert len({r['species'] for r in out}) == 132
     write('bvel_params.tsv', [
