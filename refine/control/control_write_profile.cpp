@@ -52,31 +52,55 @@ void single_crystal_block(Line_Sink& w, int g, int n) {
         for (int e = 1; e < nd; ++e) sum += S(g, n, slot_of(e + 1)).Value;
         return static_cast<float>(1.0 - sum);
       };
-      if (nd <= 6) {
-        std::string head = "!    Scale   ";
-        for (int d = 1; d <= nd; ++d) head += "        Dom" + std::to_string(d);
-        w.text(head);
-        std::vector<OutItem> v{S(g, n, 1).Value};
-        for (int d = 1; d <= nd; ++d) v.emplace_back(dom(d));
-        w.put("(1X,G12.4,6F12.6)", v);
-        std::vector<OutItem> c;
-        // The last domain's code is not written.
-        for (int q = 1; q <= nd; ++q) c.emplace_back(S(g, n, slot_of(q)).Code);
-        w.put("(1X,6F12.2)", c);
-      } else {
-        // Six positions a line, as the reader takes them.
-        for (int first = 1; first <= std::min(nd + 1, 24); first += 6) {
-          std::string head = first == 1 ? "!    Scale   " : "!";
-          std::vector<OutItem> v, c;
-          for (int q = first; q < first + 6 && q <= 24; ++q) {
-            if (q > 1) head += "       Dom" + std::to_string(q - 1);
-            v.emplace_back(q == 1 ? S(g, n, 1).Value : dom(q - 1));
-            c.emplace_back(S(g, n, slot_of(q)).Code);
-          }
-          w.text(head);
-          w.put(first == 1 ? "(1X,G12.4,5F12.6)" : "(1X,6F12.6)", v);
-          w.put("(1X,6F12.2)", c);
+      auto header = [&](int from, int to, bool first) {
+        std::string head = first ? "!    Scale   " : "!";
+        for (int d = from; d <= to; ++d) {
+          Line_Sink t;
+          t.put(first ? "(A,I1)" : "(A,I2)", {first ? "        Dom" : "       Dom", d});
+          head += t.lines().front();
         }
+        w.text(head);
+      };
+      auto doms = [&](int from, int to) {
+        std::vector<OutItem> v;
+        for (int d = from; d <= to; ++d) v.emplace_back(dom(d));
+        return v;
+      };
+      auto codes_of = [&](int from, int to) {
+        std::vector<OutItem> c;
+        for (int q = from; q <= to; ++q) c.emplace_back(S(g, n, slot_of(q)).Code);
+        return c;
+      };
+      if (nd <= 6) {
+        header(1, nd, true);
+        std::vector<OutItem> v{S(g, n, 1).Value};
+        const std::vector<OutItem> d = doms(1, nd);
+        v.insert(v.end(), d.begin(), d.end());
+        w.put("(1X,G12.4,6F12.6)", v);
+        // The last domain's code is not written.
+        w.put("(1X,6F12.2)", codes_of(1, nd));
+      } else {
+        header(1, 5, true);
+        std::vector<OutItem> v{S(g, n, 1).Value};
+        const std::vector<OutItem> d = doms(1, 5);
+        v.insert(v.end(), d.begin(), d.end());
+        const std::vector<OutItem> c = codes_of(1, 6);
+        v.insert(v.end(), c.begin(), c.end());
+        w.put("(1X,G12.4,5F12.6,/,1X,6F12.2)", v);
+        // Full groups of six domains, then the rest (up to seven values).
+        int from = 6;
+        while (nd - from >= 6 && from + 6 <= 18 && nd > from + 6) {
+          header(from, from + 5, false);
+          std::vector<OutItem> g6 = doms(from, from + 5);
+          const std::vector<OutItem> c6 = codes_of(from + 1, from + 6);
+          g6.insert(g6.end(), c6.begin(), c6.end());
+          w.put("(1X,6F12.6,/,1X,6F12.2)", g6);
+          from += 6;
+        }
+        header(from, nd, false);
+        w.put("(1X,7F12.6)", doms(from, nd));
+        // The last row carries six codes whatever the count.
+        w.put("(1X,6F12.2)", codes_of(from + 1, from == 18 ? 24 : nd));
       }
     }
   } else {

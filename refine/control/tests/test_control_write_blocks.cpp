@@ -416,6 +416,42 @@ TEST_F(Written, ProfilePointFileNameKeepsItsFullLength) {
   EXPECT_EQ(name_line.substr(0, 12), "four_points ");
 }
 
+// Domain fractions of a single-crystal pair: the last one is written as
+// what the others leave, its code is not written (1X, G12.4, nF12.6 and
+// 1X, 6F12.2; past six domains the rows of five and then six or seven).
+TEST_F(Written, DomainFractionsThreeAndEight) {
+  read("laue_sets.pcr", "COMM Laue");
+  job::Phase(1).More = 1;
+  job::Phase(1).N_Domains = 3;
+  auto& t = job::Job().Phase_Parameters;
+  t.slot(1, 1, 2).Value = 0.5f;
+  t.slot(1, 1, 3).Value = 0.3f;
+  t.slot(1, 1, 4).Value = 0.1f;
+  t.slot(1, 1, 2).Code = 21.0f;
+  t.slot(1, 1, 4).Code = 41.0f;
+  EXPECT_EQ(fragment(write(), "!  Scale Factor", "!  Extinction"), R"(!  Scale Factor + Domain Fractions 
+!    Scale           Dom1        Dom2        Dom3
+    1.000        0.500000    0.300000    0.200000
+        11.00       21.00        0.00
+)");
+  tavelox::test_support::run_resets();
+  for (const char* f : {"set_one.int", "set_two.int"}) write_file(f, "x\n");
+  read("laue_sets.pcr", "COMM Laue");
+  job::Phase(1).More = 1;
+  job::Phase(1).N_Domains = 8;
+  const int slots[8] = {2, 3, 4, 5, 12, 20, 21, 22};
+  for (int d = 0; d < 8; ++d) t.slot(1, 1, slots[d]).Value = 0.1f;
+  t.slot(1, 1, 20).Code = 71.0f;
+  EXPECT_EQ(fragment(write(), "!  Scale Factor", "!  Extinction"), R"(!  Scale Factor + Domain Fractions 
+!    Scale           Dom1        Dom2        Dom3        Dom4        Dom5
+    1.000        0.100000    0.100000    0.100000    0.100000    0.100000
+        11.00        0.00        0.00        0.00        0.00        0.00
+!       Dom 6       Dom 7       Dom 8
+     0.100000    0.100000    0.300000
+        71.00        0.00
+)");
+}
+
 // The restraint line carries the value the cycle last computed.
 TEST_F(Written, RestraintLineCarriesTheCalculatedValue) {
   read("neutron_tof_multi.pcr", "Two patterns");

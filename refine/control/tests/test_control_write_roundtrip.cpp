@@ -485,6 +485,17 @@ const Variant_Case kVariants[] = {
        PS(1, 1, 5).Value = 0.0f;
        PS(1, 1, 12).Value = 0.0f;
      }},
+    {"FourteenDomains", "laue_sets.pcr", "COMM v", [] {
+       ph1().More = 1;
+       ph1().N_Domains = 14;
+       // Positions 2 .. 14 of the list; the last fraction is what they leave.
+       const int slots[14] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+       for (int d = 0; d < 13; ++d) PS(1, 1, slots[d]) = {0.05f + 0.001f * static_cast<float>(d), 0.0f, 0};
+       double sum = 0.0;
+       for (int d = 0; d < 13; ++d) sum += PS(1, 1, slots[d]).Value;
+       PS(1, 1, 28).Value = static_cast<float>(1.0 - sum);
+       PS(1, 1, 21).Code = 81.0f;
+     }},
     {"SingleCrystalSettings", "laue_sets.pcr", "COMM v", [] {
        // As the reader leaves a job of Cry 4: neutrons become Job 3, nothing has limits.
        job::Job().Control.Cry = 4;
