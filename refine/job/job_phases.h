@@ -177,6 +177,9 @@ struct Phase_Pattern_Control {
   float Pr1 = 0.0f, Pr2 = 0.0f, Pr3 = 0.0f, Brind = 0.0f, Rmua = 0.0f, Rmub = 0.0f, Rmuc = 0.0f;
   std::array<float, 20> PO_Axes{};
   FixedText<512> File_HKL;
+  // Rows of the phase in the pattern's reflection table: powder rows from the
+  // top of the column, integrated-intensity rows from its end.
+  int Nrefl = 0, Nrefl_Int = 0;
 };
 
 // ---------------------------------------------------------------------------
