@@ -481,6 +481,23 @@ TEST_F(Kinds, CommandBlockFieldByField) {
   EXPECT_EQ(d.Pop_Code[2], (std::array<float, 2>{31.0f, 0.0f}));
 }
 
+// Inc_Spect 2: the spectrum file named on the W_HISTOGRAM line, the comment
+// lines before it skipped and counted.
+TEST_F(Kinds, SpectrumFileOfALauePattern) {
+  for (const std::string f : {"set_one.int", "set_two.int", "flux.his"}) write_file(f, "x\n");
+  std::string text = fixture("laue_sets.pcr");
+  text = replaced(text, "   2   3   1   1   0.05   0.80   0.0", "   2   2   1   1   0.05   0.80   0.0");
+  text = replaced(text, "!    Wavelength         Flux             Code\n   0.8   1.0   0.0\n   1.2   2.0  71.0\n   2.6   3.0   0.0\n",
+                  "! The incident spectrum is fixed and stored in the file below\n# another comment\n"
+                  "   W_HISTOGRAM    flux.his\n");
+  read_control(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(job::Pattern(1).Histogram_File.trimmed(), "flux.his");
+  EXPECT_FLOAT_EQ(job::Pattern(1).Lambda_min, 0.0f);
+  EXPECT_FLOAT_EQ(G(1, 16).Value, 0.4f);  // the absorption lines after it
+  EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "   41.0 0.0 0.0 0.0 0.0"));
+}
+
 // |Jbt| 6: "VARY xyz" blanked and "FIX xyz" placed in columns 32-38, or one
 // blank after a name longer than 30 characters.
 TEST_F(Kinds, RigidPhaseNameCarriesFixXyz) {
