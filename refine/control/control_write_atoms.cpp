@@ -346,10 +346,12 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
       }
     }
     if (start) {
+      // The items view their texts: the remark is kept alive here.
+      const std::string note = remark(a);
       std::vector<OutItem> items{a.Label.view(), a.Species.view()};
       for (int k = 1; k <= 8; ++k) items.emplace_back(P(a, k));
       items.emplace_back(a.Spc);
-      items.emplace_back(remark(a));
+      items.emplace_back(note);
       for (int k = 1; k <= 8; ++k) items.emplace_back(C(a, k));
       for (int k = 9; k <= 11; ++k) items.emplace_back(P(a, k));
       items.emplace_back(P(a, 12) * f[0]);

@@ -234,5 +234,65 @@ TEST_P(A_Modes, LineReadsBackToTheSameFlags) {
 INSTANTIATE_TEST_SUITE_P(Flags, A_Modes, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<Modes_Case>& i) { return std::string(i.param.name); });
 
+// Rigid groups (Jbt 4): a group start with DEG 1 and KIND 0, a member and a
+// free atom. The run holds the angles in radians; the writer writes them in
+// degrees and keeps them so in the job.
+const char* const kRigidBlock =
+    "C1     C      0.1 0.2 0.3 0.5 1.0 0.0 30.0 45.0 0   # start\n"
+    "   11.0 0 0 0 0 0 21.0 0\n"
+    "   1.5 109.5 120.0 0.25 0.25 0.25 60.0 0.0 1 0\n"
+    "   0 0 0 0 0 0 0\n"
+    "C2     C      0.0 0.0 0.0 0.5 1.0 1 0 0 0\n"
+    "   0 0 0 0 0 0 0 0\n"
+    "   1.4 110.0 -60.0\n"
+    "   31.0 0 0\n"
+    "Ow     O      0.5 0.5 0.5 1.0 1.0 0.0 0.0 0.0 0\n"
+    "   0 0 0 0 41.0 0\n";
+
+// The angles as the run holds them: radians.
+void angles_to_radians() {
+  const double f = 1.0 / 57.29577951308232;
+  auto rad = [&](float& x) { x = static_cast<float>(static_cast<double>(x) * f); };
+  job::Atom_Record& start = job::Atom(1);
+  rad(start.P[6]), rad(start.P[7]), rad(start.P[14]);
+  for (int i : {1, 2}) rad(job::Atom(i).P[9]), rad(job::Atom(i).P[10]);
+}
+
+TEST(Rigid_Group_Lines, WrittenInDegreesAndReadBack) {
+  phase(1, 4, 3);
+  read_block(1, kRigidBlock);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const Atom_Fields first = atom_fields(3);
+  angles_to_radians();
+  const std::string text = written_block();
+  // Hand-checked: the group start's four lines (DEG 1, KIND 0: THETA, PHI
+  // and CHI in F9.3), the member line with its rounded connectivity and the
+  // free atom with N_t, 0, 0 and Spc in 4I3.
+  // The 2X before an empty remark leaves two blanks at the end of the line.
+  EXPECT_EQ(text,
+            "!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc\n"
+            "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND\n"
+            "C1     C       0.10000  0.20000  0.30000  0.50000  1.00000  0.00000   30.000   45.000  0  # start\n"
+            "                 11.00     0.00     0.00     0.00     0.00     0.00    21.00     0.00\n"
+            "      1.50000  109.500  120.000  0.25000  0.25000  0.25000   60.000    0.000     1     0\n"
+            "         0.00     0.00     0.00     0.00     0.00     0.00     0.00\n"
+            "C2     C       0.00000  0.00000  0.00000  0.50000  1.00000           1   0   0         0  \n"
+            "                  0.00     0.00     0.00     0.00     0.00\n"
+            "      1.40000  110.000  -60.000\n"
+            "        31.00     0.00     0.00\n"
+            "Ow     O       0.50000  0.50000  0.50000  1.00000  1.00000                      0  0  0  0  \n"
+            "                  0.00     0.00     0.00     0.00    41.00\n");
+  EXPECT_NEAR(job::Atom(1).P[6], 30.0f, 1e-4f);
+  tavelox::test_support::run_resets();
+  phase(1, 4, 3);
+  read_block(1, text);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
+  const Atom_Fields second = atom_fields(3);
+  EXPECT_EQ(first.texts, second.texts);
+  ASSERT_EQ(first.numbers.size(), second.numbers.size());
+  for (std::size_t k = 0; k < first.numbers.size(); ++k)
+    EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+}
+
 }  // namespace
 }  // namespace refine::control::test
