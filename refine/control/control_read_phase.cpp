@@ -278,13 +278,15 @@ bool read_control_lines(int ph, int& third) {
 }
 
 // Reads the first two lines of a reflection file; false when it cannot be opened or read.
+// The second line of the file (blank when the file is shorter); false when
+// the file cannot be opened.
 bool second_line_of(std::string_view name, std::string& second) {
   const int unit = 98;
   if (tio::open_unit(unit, tio::trim(name), tio::OpenMode::Read) != 0) return false;
   std::string first;
-  const bool ok = tio::read_record(unit, first) == 0 && tio::read_record(unit, second) == 0;
+  if (tio::read_record(unit, first) != 0 || tio::read_record(unit, second) != 0) second.clear();
   tio::close_unit(unit);
-  return ok;
+  return true;
 }
 
 }  // namespace

@@ -553,6 +553,14 @@ TEST_F(Kinds, ReflectionFileGivesTheGroupAndTheCell) {
   read_control(text);
   ASSERT_EQ(error_code(), 0) << joined_messages();
   EXPECT_NEAR(S(1, 1, 6).Value, 1.0 / (5.431 * 5.431), 1e-7);
+  // A file of one line gives neither group nor cell: the control file's stay.
+  Reset_Control_State();
+  Reset_Probe_State();
+  write_file("refl.hkl", "title line only\n");
+  read_control(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(job::Phase(1).Spg_Symbol.trimmed(), "F m -3 m");
+  EXPECT_NEAR(S(1, 1, 6).Value, 1.0 / (5.431 * 5.431), 1e-7);
 }
 
 }  // namespace
