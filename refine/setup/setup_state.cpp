@@ -1,0 +1,40 @@
+// The run set-up's module state: what the report sections work out and
+// later stretches read (site multiplicities, occupancy factors, vector
+// flags, halfwidth copies, local frames), with its one reset.
+#include "refine/setup/setup.h"
+
+namespace refine::setup {
+
+namespace {
+// Heap-held: the arrays of 830 atoms are too large for a temporary.
+Setup_State& state_storage() {
+  static Setup_State* s = new Setup_State();  // lives for the program
+  return *s;
+}
+}  // namespace
+
+Setup_State& State() noexcept { return state_storage(); }
+
+void Reset_Setup() noexcept {
+  Setup_State& s = state_storage();
+  s.Site_Multiplicity.fill(0);
+  s.Normalised_Occupation.fill(0.0f);
+  s.Chemical_Occupancy.fill(0.0f);
+  s.Occupancy_Factor.fill(0.0f);
+  s.Content_Mass.fill(0.0f);
+  s.Density.fill(0.0f);
+  for (auto& v : s.Vector_Used) v.fill(false);
+  for (auto& v : s.Vector_Minus_K) v.fill(false);
+  s.Zero_Shift_Conditions.fill(0);
+  s.Refined_Atom_Parameters.fill(0);
+  s.Cr_Orth_Copy.fill({});
+  s.Orth_Cr_Transposed.fill({});
+  s.First_Pattern_Done.fill(false);
+  s.Local_Frame_Matrix.fill({});
+  s.Halfwidths.fill({});
+  s.Work_Tensor = {};
+  s.Anomalous_Column.fill(0);
+  s.Domain_File_Created = false;
+}
+
+}  // namespace refine::setup

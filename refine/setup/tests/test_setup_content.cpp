@@ -1,0 +1,205 @@
+// Content of a phase: site multiplicities, stabiliser counts, occupancy
+// factor, content mass and density of twelve structures against cctbx with
+// the masses of python3-periodictable; the occupancy lines and the ATZ
+// choice as a table; the faults of an empty first site and an unknown element.
+#include <cmath>
+#include <sstream>
+
+#include "refine/setup/tests/test_setup_support.h"
+#include "spacegroups/symmetry_sites.h"
+
+namespace refine::setup::test {
+namespace {
+
+namespace sym = tavelox::symmetry;
+
+struct Reference_Atom {
+  std::string label, element;
+  float x, y, z, occ_given;
+  int m, stabiliser;
+};
+struct Reference_Structure {
+  std::string name, symbol;
+  std::array<float, 6> cell{};
+  int M = 0;
+  std::vector<Reference_Atom> atoms;
+  float S = 0.0f, rho = 0.0f;
+};
+
+std::vector<Reference_Structure> references() {
+  std::vector<Reference_Structure> v;
+  std::istringstream in(fixture("content_references.tsv"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::istringstream s(line);
+    for (std::string w; std::getline(s, w, '\t');) f.push_back(w);
+    if (f[0] == "structure") {
+      Reference_Structure r;
+      r.name = f[1];
+      r.symbol = f[2];
+      for (std::size_t i = 0; i < 6; ++i) r.cell[i] = std::stof(f[3 + i]);
+      r.M = std::stoi(f[9]);
+      v.push_back(r);
+    } else if (f[0] == "atom") {
+      v.back().atoms.push_back({f[1], f[2], std::stof(f[3]), std::stof(f[4]), std::stof(f[5]), std::stof(f[9]),
+                                std::stoi(f[7]), std::stoi(f[8])});
+    } else if (f[0] == "total") {
+      v.back().S = std::stof(f[1]);
+      v.back().rho = std::stof(f[2]);
+    }
+  }
+  return v;
+}
+
+TEST(Phase_Content, MultiplicitiesMassesAndDensitiesAgreeWithCctbx) {
+  const auto refs = references();
+  ASSERT_EQ(refs.size(), 12u);
+  for (const Reference_Structure& r : refs) {
+    SCOPED_TRACE(r.name);
+    Reset_Setup_Test_State();
+    make_phase(1, r.symbol, r.cell);
+    const sym::SpaceGroup_Type& spg = codes::Phase_Areas(1).Space_Group;
+    ASSERT_EQ(spg.Multiplicity, r.M);
+    for (const auto& a : r.atoms) add_atom(1, a.label, a.element, a.x, a.y, a.z, a.occ_given);
+    float S = 0.0f, atz = 0.0f;
+    Write_Atom_Element_Info(1, S, atz);
+    for (std::size_t i = 0; i < r.atoms.size(); ++i) {
+      SCOPED_TRACE(r.atoms[i].label);
+      EXPECT_EQ(State().Site_Multiplicity[i], r.atoms[i].m);
+      int count = 0;
+      std::vector<int> ops(static_cast<std::size_t>(r.M));
+      std::vector<Vec3<float>> l(static_cast<std::size_t>(r.M));
+      sym::Site_Stabilizer_Ops({r.atoms[i].x, r.atoms[i].y, r.atoms[i].z}, spg, count, ops, l);
+      EXPECT_EQ(count, r.atoms[i].stabiliser);
+    }
+    EXPECT_NEAR(State().Occupancy_Factor[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(S, r.S, 2e-4f * r.S);
+    EXPECT_NEAR(atz, r.S, 2e-4f * r.S);
+    Captured c(kListingUnit);
+    Write_Phase_Content(1);
+    EXPECT_NEAR(State().Density[0], r.rho, 2e-4f * r.rho);
+  }
+}
+
+TEST(Phase_Content, SiliconSectionAsListed) {
+  make_phase(1, "F d -3 m :2", {5.431f, 5.431f, 5.431f, 90.0f, 90.0f, 90.0f});
+  add_atom(1, "Si", "SI", 0.125f, 0.125f, 0.125f, 8.0f / 192.0f);
+  job::Phase(1).ATZ = 0.0f;
+  Captured c(kListingUnit);
+  Write_Phase_Content(1);
+  EXPECT_EQ(c.text(), R"(
+ => IT IS ASSUMED THAT THE FIRST GIVEN SITE IS FULLY OCCUPIED 
+    OR THE FIRST AND SECOND ATOMS ARE IN THE SAME SITE WITH TOTAL FULL OCCUPATION
+  (If this is not the case, change the order of atoms to obtain correct values for the content of the unit cell)
+    The given occupation factors have been obtained mutiplying m/M by     1.0000
+      -> Atom: SI  ,  Chemical element: SI  Atomic Mass:    28.0855
+ => The suggested value of ATZ is       224.684
+    This value will be used for quantitative analysis and ouput to the VMF/NEW file
+ => The chemical content of the unit cell is: 
+
+        8.0000 SI     
+ => The normalized site occupation numbers in % are: 
+
+      100.000 Si       
+ => The density (volumic mass) of the compound is:      2.329 g/cm3
+)");
+  EXPECT_NEAR(job::Phase(1).ATZ, 224.7f, 0.05f);
+  EXPECT_EQ(State().Site_Multiplicity[0], 8);
+}
+
+struct Occupancy_Case {
+  std::string name;
+  std::vector<std::array<float, 4>> atoms;  // x, y, z, occupancy in units of m/M
+  float given_atz;
+  std::string expected_line;  // a line the section must hold ("" none of the two)
+  bool atz_kept;
+};
+
+class Occupancy_Lines : public ::testing::TestWithParam<Occupancy_Case> {};
+
+TEST_P(Occupancy_Lines, FactorPartialLineAndAtz) {
+  const Occupancy_Case& t = GetParam();
+  make_phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  const float M = 48.0f;
+  int i = 0;
+  for (const auto& a : t.atoms) {
+    const int m = sym::Get_Site_Multiplicity({a[0], a[1], a[2]}, codes::Phase_Areas(1).Space_Group);
+    add_atom(1, "Fe" + std::to_string(++i), "FE", a[0], a[1], a[2], a[3] * static_cast<float>(m) / M);
+  }
+  job::Phase(1).ATZ = t.given_atz;
+  Captured c(kListingUnit);
+  Write_Phase_Content(1);
+  const std::string text = c.text();
+  const bool partial = text.find("    The phase contains sites partially occupied") != std::string::npos;
+  const bool factor = text.find("    The given occupation factors have been obtained mutiplying m/M by") != std::string::npos;
+  if (t.expected_line.empty()) {
+    EXPECT_FALSE(partial);
+    EXPECT_FALSE(factor);
+  } else {
+    EXPECT_NE(text.find(t.expected_line), std::string::npos) << text;
+  }
+  if (t.atz_kept)
+    EXPECT_FLOAT_EQ(job::Phase(1).ATZ, t.given_atz);
+  else
+    EXPECT_NE(job::Phase(1).ATZ, t.given_atz);
+  EXPECT_FALSE(std::isnan(job::Phase(1).ATZ));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Occupancy_Lines,
+    ::testing::Values(
+        Occupancy_Case{"OneFullSite", {{0, 0, 0, 1.0f}}, 0.0f, "mutiplying m/M by     1.0000", false},
+        Occupancy_Case{"DoubleOccupancy", {{0, 0, 0, 2.0f}}, 0.0f, "mutiplying m/M by     2.0000", false},
+        Occupancy_Case{"SharedSite", {{0, 0, 0, 0.3f}, {0, 0, 0, 0.7f}}, 0.0f,
+                       "    The phase contains sites partially occupied", false},
+        Occupancy_Case{"GivenAtzBelowTwoReplaced", {{0, 0, 0, 1.0f}}, 1.5f, "The suggested value of ATZ is", false},
+        Occupancy_Case{"GivenAtzTwoKept", {{0, 0, 0, 1.0f}}, 2.0f,
+                       "    The value of ATZ given in the input VMF file will be used for quantitative analysis", true},
+        Occupancy_Case{"EmptyFirstSiteKeepsAtz", {{0, 0, 0, 0.0f}, {0.5f, 0.5f, 0.5f, 1.0f}}, 7.5f,
+                       "has no occupancy: the occupations cannot be normalised", true}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(Phase_Content, ElementSymbolsOfChargedSpeciesModelAtomsAndUnknownElements) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  add_atom(1, "O1", "O2-", 0.0f, 0.0f, 0.0f, 1.0f);
+  job::Atom_Record& m = add_atom(1, "Fe1", "MULT", 0.5f, 0.0f, 0.0f, 1.0f);
+  m.N_t = 4;
+  m.P[19] = 3.0f;  // not used for MULT
+  job::Atom_Record& d = add_atom(1, "Co1", "DIPO", 0.0f, 0.5f, 0.0f, 1.0f);
+  d.N_t = 4;
+  d.P[19] = 0.5f;
+  job::Atom_Record& g = add_atom(1, "Q1", "QQ", 0.0f, 0.0f, 0.5f, 1.0f);
+  (void)g;
+  Captured c(kListingUnit);
+  float S = 0.0f, atz = 0.0f;
+  Write_Atom_Element_Info(1, S, atz, true);
+  const std::string text = c.text();
+  EXPECT_NE(text.find("      -> Atom: O2- ,  Chemical element: O   Atomic Mass:    15.9994"), std::string::npos) << text;
+  EXPECT_NE(text.find("Chemical element: FE  Atomic Mass:    55.8470"), std::string::npos) << text;
+  EXPECT_NE(text.find("Chemical element: CO  Atomic Mass:    29.4666"), std::string::npos) << text;
+  EXPECT_NE(text.find(" => WARNING! The chemical element QQ of atom Q1 is not in the element table"), std::string::npos)
+      << text;
+  EXPECT_NEAR(S, 15.9994f + 55.847f + 0.5f * 58.9332f, 1e-3f);
+}
+
+TEST(Phase_Content, PhaseWithoutAtomsHasNoMass) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  float S = 1.0f, atz = 1.0f;
+  Write_Atom_Element_Info(1, S, atz, true);
+  EXPECT_EQ(S, 0.0f);
+  EXPECT_EQ(atz, 0.0f);
+}
+
+TEST(Phase_Content, LayerCoordinatesInAngstromsBecomeFractional) {
+  make_phase(1, "P 1", {4.0f, 5.0f, 20.0f, 90.0f, 90.0f, 90.0f});
+  job::Phase(1).Layer_Axis = 3;
+  add_atom(1, "C1", "C", 0.1f, 0.2f, 5.0f, 1.0f);
+  Captured c(kListingUnit);
+  Write_Phase_Content(1);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.25f);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[0], 0.1f);
+}
+
+}  // namespace
+}  // namespace refine::setup::test
