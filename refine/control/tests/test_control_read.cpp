@@ -641,6 +641,16 @@ std::vector<std::string> job_digest() {
     put(n + "Sym_Lines", sd.Sym_Lines.size());
     put(n + "Distances", sd.Distances.size());
     put(n + "Moments", sd.Moments.size());
+    put(n + "Jbt", ph.Jbt);
+    put(n + "Nat", ph.Nat);
+    put(n + "Laue", ph.Laue);
+    put(n + "Symbol", ph.Spg_Symbol.trimmed());
+    put(n + "Cell_Info", ph.Cell_Info.trimmed());
+    put(n + "Content_Given", ph.Content_Given);
+    put(n + "Layer_Axis", ph.Layer_Axis);
+    put(n + "Mag_Merge", ph.Mag_Merge);
+    put(n + "NN_Grid", ph.NN_Grid[0]);
+    for (int p = 1; p <= 2; ++p) put(n + "File_HKL " + std::to_string(p), job::Phase_Pattern(t, p).File_HKL.trimmed());
     for (int p = 1; p <= 2; ++p)
       for (int s = 1; s <= 130; ++s) {
         put(n + "pattern " + std::to_string(p) + " slot " + std::to_string(s), S(t, p, s).Value);
@@ -665,14 +675,23 @@ std::vector<First_Job> first_jobs() {
       {"magnetic", fixture("magnetic_phases.pcr")},
       {"laue", fixture("laue_sets.pcr")},
       {"annealing", fixture("annealing.pcr")},
-      {"domains_and_commands", replaced(fixture("xray_single.pcr"), "Silicon\n",
-                                        "Silicon\nCOMMANDS\nMAGDOM x,y,z : 0.5 0.0\nCONTENT Si 8\nEND\n")},
+      {"domains_and_commands",
+       replaced(fixture("xray_single.pcr"), "Silicon\n",
+                "Silicon\nCOMMANDS\nMAGDOM u,v,w : 0.5 0.0\nCONTENT Si 8\nLAYER_A 2\nMAG_MERGE\nNN_GRID 4 4 4\nEND\n")},
+      {"reflection_file",
+       replaced(replaced(replaced(fixture("xray_single.pcr"), "Silicon\n", "Silicon\nCOMMANDS\nFILE_HKL 1 refl.hkl\nEND\n"),
+                         "   1   0   0 0.0 0.0 0.0   0   0   0   0   0         0.000   0   5   0",
+                         "   0   0   0 0.0 0.0 0.0   3   0   0   0   0         0.000   0   5   0"),
+                "Si     SI     0.12500  0.12500  0.12500  0.50000   1.00000   0   0   0   0\n"
+                "                  0.00     0.00     0.00    41.00      0.00\n",
+                "")},
   };
 }
 
 TEST_F(Read_Files, SecondJobReadsAsInAFreshProcess) {
   for (const std::string f : {"neutron.dat", "tof.int", "set_one.int", "set_two.int"}) write_file(f, "data\n");
   write_file("four_points.spr", fixture("four_points.spr"));
+  write_file("refl.hkl", "title\n Space group: P 21 21 21 ; CELL: 6.0 7.0 8.0 90 90 90\n");
   const std::string second = fixture("xray_single.pcr");
   read_text(second);
   ASSERT_EQ(error_code(), 0) << joined_messages();
