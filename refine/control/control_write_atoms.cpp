@@ -331,12 +331,13 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
       if (j.Control.Cry == 3) {
         for (int e = 1; e <= std::min(j.Control.Nre, static_cast<int>(ar.ILI.size())); ++e) {
           const int p = ar.ILI(ix(e));
-          if (p < 1 || static_cast<std::size_t>(p) > ar.NAMPAR.size() || static_cast<std::size_t>(p) > ar.VL_Ch.size())
+          if (p < 1 || static_cast<std::size_t>(p) > ar.NAMPAR.size() || static_cast<std::size_t>(e) > ar.VL_Ch.size())
             continue;
           const std::string_view name = ar.NAMPAR(ix(p)).view();
           const bool angle = name.substr(1, 4) == "hRGB" || name.substr(0, 5) == "PhiIn";
-          if (!angle || ar.VL_Ch(ix(p)) == 0) continue;
-          ar.VL_Ch(ix(p)) = 0;
+          // The flag of the list entry makes the conversion happen once.
+          if (!angle || ar.VL_Ch(ix(e)) == 0) continue;
+          ar.VL_Ch(ix(e)) = 0;
           to_degrees(ar.VLIM1(ix(p)));
           to_degrees(ar.VLIM2(ix(p)));
           if (static_cast<std::size_t>(p) < ar.VALX.size()) to_degrees(ar.VALX(static_cast<std::size_t>(p)));

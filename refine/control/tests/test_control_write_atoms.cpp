@@ -12,6 +12,7 @@
 #include "refine/codes/codes.h"
 #include "refine/control/control_write_detail.h"
 #include "refine/control/tests/test_control_support.h"
+#include "refine/job/job_dimensions.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace refine::control::test {
@@ -292,6 +293,36 @@ TEST(Rigid_Group_Lines, WrittenInDegreesAndReadBack) {
   ASSERT_EQ(first.numbers.size(), second.numbers.size());
   for (std::size_t k = 0; k < first.numbers.size(); ++k)
     EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+}
+
+// A simulated-annealing job converts the limits, values and step of the
+// orientation angles it lists once, with the atom angles.
+TEST(Rigid_Group_Lines, AnnealingLimitsOfGroupAnglesInDegreesOnce) {
+  phase(1, 4, 3);
+  read_block(1, kRigidBlock);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  angles_to_radians();
+  job::Job_Data& j = job::Job();
+  j.Control.Cry = 3;
+  j.Control.Nre = 2;
+  job::Allocate_Dynamic_Arrays();
+  auto& a = j.Arrays;
+  a.ILI(0) = 7, a.ILI(1) = 8;
+  a.NAMPAR(6) = "ThRGB_C1";
+  a.NAMPAR(7) = "Occ_C1";
+  for (std::size_t p : {6u, 7u}) a.VLIM1(p) = 0.0f, a.VLIM2(p) = 1.0f;
+  a.DVX(0) = a.DVX(1) = 0.1f;
+  a.VL_Ch(0) = a.VL_Ch(1) = 1;
+  (void)written_block();
+  EXPECT_NEAR(a.VLIM2(6), 57.29578f, 1e-4f);
+  EXPECT_NEAR(a.DVX(0), 5.729578f, 1e-5f);
+  EXPECT_EQ(a.VL_Ch(0), 0);
+  // Not an orientation angle: unchanged.
+  EXPECT_FLOAT_EQ(a.VLIM2(7), 1.0f);
+  EXPECT_EQ(a.VL_Ch(1), 1);
+  // A second block written converts the atoms again but not the limits.
+  (void)written_block();
+  EXPECT_NEAR(a.VLIM2(6), 57.29578f, 1e-4f);
 }
 
 }  // namespace
