@@ -213,6 +213,13 @@ bool read_symmetry_modes(int n) {
     own_error({" Number of vector modes equal to ZERO ! "});
     return false;
   }
+  // The table is made before its lines are read: a count no file can hold
+  // must not size it.
+  constexpr int kMaxVectorModes = 20000;
+  if (phase.N_vector_modes > kMaxVectorModes) {
+    own_error({text_and_number(" Too many polarisation vectors (maximum 20000): ", phase.N_vector_modes)});
+    return false;
+  }
   auto& table = areas.Vector_Modes;
   if (n == 1) {
     table.release();

@@ -506,6 +506,12 @@ void Read_Laue_Pattern_Files(int u) {
     fault({n3(" The number of Laue reflection files must be at least 1 -> Pattern#", u)});
     return;
   }
+  // The name table is made for every pattern before the names are read.
+  constexpr int kMaxLaueFiles = 999;
+  if (pc.Laue_Sets > kMaxLaueFiles) {
+    fault({n3(" Too many Laue reflection files (maximum 999) -> Pattern#", u)});
+    return;
+  }
   if (r.Laue_Files_Per_Pattern == 0) {
     r.Laue_Files_Per_Pattern = pc.Laue_Sets;
     r.Laue_Files.assign(static_cast<std::size_t>(pc.Laue_Sets) * job::kMaxPatterns, {});
