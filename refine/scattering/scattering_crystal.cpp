@@ -101,7 +101,7 @@ struct Phase_Work {
   std::vector<Refined_Item> items;
   std::vector<int> object_items;          // item index 0..63 of each refined object item
   std::vector<C2<T>> object_dp, object_dm;  // their sums for F(h), F(-h)
-  std::array<T, kObjectItems> dffr{}, dffi{}, dffr_m{}, dffi_m{};
+  Object_FF_Derivs_Type<T> d_plus, d_minus;  // the form factor's derivatives at h' and -h' 
 };
 
 template <class T>
@@ -316,6 +316,15 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
         f = static_cast<T>(y) + static_cast<T>(species.Species_F_Prime[si]);
       } else {
         const auto& rec = species.Species_Record[si];
+        if (electron && !(s2 > T(0)) && std::fabs(static_cast<double>(rec[10]) - static_cast<double>(rec[8]) -
+                                                   static_cast<double>(rec[0] + rec[2] + rec[4] + rec[6]) -
+                                                   static_cast<double>(species.Species_F_Prime[si])) > 1e-3) {
+          // An ion's electron factor has no value at s = 0 (it diverges as 1/s^2).
+          std::string line = " => Electron structure factor not calculated at s = 0, reflection: ";
+          tavelox::textio::put_i(line, k, 6);
+          tavelox::textio::write_record(7, line);
+          return;
+        }
         if (electron) {
           // 0.023934 (Z - f)/s^2 with the Gaussians as 1 - exp(-b s^2) over
           // s^2: no cancellation at small s, the limit sum a b at s = 0.
@@ -414,10 +423,10 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
       // Objects: the form factor at h' (and at -h' for a density expanded
       // in harmonics, whose odd terms change sign) for every operator.
       const bool want = derivatives && info.object_count > 0;
-      const std::span<T> dr = want ? std::span<T>(w.dffr) : std::span<T>();
-      const std::span<T> di = want ? std::span<T>(w.dffi) : std::span<T>();
-      const std::span<T> drm = want ? std::span<T>(w.dffr_m) : std::span<T>();
-      const std::span<T> dim = want ? std::span<T>(w.dffi_m) : std::span<T>();
+      const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
+      const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
+      const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
+      const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
       for (int o = first; o < last; ++o) {
         const auto uo = static_cast<std::size_t>(o);
         const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
@@ -460,8 +469,8 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
           const auto slot = static_cast<std::size_t>(info.object_first + j);
           const auto it = static_cast<std::size_t>(w.object_items[slot]);
           const bool sash = info.kind == Atom_Kind::Sash;
-          const C2<T> dp = cmul(ep, C2<T>{w.dffr[it], w.dffi[it]});
-          const C2<T> dm = cmul(em, sash ? C2<T>{w.dffr_m[it], w.dffi_m[it]} : C2<T>{w.dffr[it], w.dffi[it]});
+          const C2<T> dp = cmul(ep, C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
+          const C2<T> dm = cmul(em, sash ? C2<T>{w.d_minus.Real[it], w.d_minus.Imag[it]} : C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
           w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
           w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
         }

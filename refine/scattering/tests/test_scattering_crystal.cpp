@@ -96,6 +96,12 @@ TEST(Crystal_Electron_Test, MottBetheFactorsOfTheXrayReference) {
   double occ = 0;
   for (const auto& a : st.atoms) occ += a.p[4];
   EXPECT_NEAR(std::sqrt(y0), limit * occ * ps.nsym * ps.m, 1e-6 * limit * occ * ps.nsym * ps.m);
+  // An ion at s = 0: no value, a listing line and result 0.
+  ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
+  job::Species_Table(kPattern).Species_Record[0][10] = 7.0f;
+  EXPECT_EQ(sf_double(ps, {0, 0, 0}, 0.0, {}, 5), 0.0);
+  EXPECT_EQ(tavelox::textio::captured_text(7),
+            " => Electron structure factor not calculated at s = 0, reflection:      5\n");
 }
 
 // The stored parts of Irf 3 and -4 enter F(h) and F(-h) alike and are kept;
