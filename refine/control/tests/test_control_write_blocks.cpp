@@ -452,6 +452,141 @@ TEST_F(Written, DomainFractionsThreeAndEight) {
 )");
 }
 
+// Edge cases of the Parts, each set up on a fixture and its fragment checked
+// by hand against the layout.
+struct Edge_Case {
+  const char* name;
+  const char* fixture;
+  const char* title;
+  void (*change)();
+  const char* from;
+  const char* to;
+  const char* expected;
+};
+std::string PrintToString(const Edge_Case& c) { return c.name; }
+
+const Edge_Case kEdges[] = {
+    // Rpa -3 is written -2.
+    {"RpaMinusThree", "neutron_tof_multi.pcr", "e", [] { job::Job().Control.Rpa = -3; }, "!Mat Vmf", "!Ipr",
+     "!Mat Vmf NLI Rpa Sym Sho\n   0   0   1  -2   0   0\n"},
+    // Aut with a phase of Jbt 2 that has Irf 0: Aut written 0, the count 0.
+    {"AutRuleForJbtTwo", "neutron_tof_multi.pcr", "e", [] {
+       job::Job().Control.Aut = true;
+       job::Phase(1).Jbt = 2;
+     }, "!Nph Dum", "!Job", "!Nph Dum Ias Nre Cry Opt Aut\n   1   0   0   1   0   0   0\n"},
+    {"AutWithoutTheRule", "neutron_tof_multi.pcr", "e", [] {
+       job::Job().Control.Aut = true;
+       job::Phase(1).Jbt = -2;
+     }, "!Nph Dum", "!Job", "!Nph Dum Ias Nre Cry Opt Aut\n   1   0   0   1   0   0   1\n"},
+    // Nvk 4 stored with the minus-k flag is written -2.
+    {"NvkHalvedForMinusK", "neutron_tof_multi.pcr", "e", [] {
+       job::Phase(1).Nvk = 4;
+       job::Phase(1).Nvk_Negative = 'Y';
+     }, "!Nat Dis", "!Contributions",
+     "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n   2   1   0   0   0   0   0          0.0000  -2   0\n"},
+    // Ipr -2 in the long form: the name line of 512 characters follows.
+    {"ProfilePointFileLongForm", "neutron_tof_multi.pcr", "e", [] {
+       job::Pattern(2).Ipr = -2;
+       job::Job().Sizes.Spr_File_Name[1] = "points";
+     }, "  -2   0   1   0   4   0   3", "! Lambda1",
+     "  -2   0   1   0   4   0   3   0   0   0   0  !-> Patt#: 2\n"
+     "!  File name of the *.spr file containing profile points information\n"
+     // The name in its 512 characters.
+     "points"
+     "                                                                                                    "
+     "                                                                                                    "
+     "                                                                                                    "
+     "                                                                                                    "
+     "                                                                                                    "
+     "      "
+     "\n!\n"},
+    // A Hall symbol and a lattice of extra centring translations.
+    {"HallSymbol", "xray_single.pcr", "COMM e", [] {
+       job::Phase(1).Symbol_Kind = 1;
+       job::Phase(1).Spg_Symbol = "-F 4 2 3";
+     }, "HALL", "!Atom", "HALL -F 4 2 3            \n"},
+    {"CentringTranslations", "magnetic_phases.pcr", "e", [] {
+       job::Phase_Control& p = job::Phase(2);
+       p.Spg_Symbol = "X 1";
+       p.N_Centring = 2;
+       p.Centring_Vectors[1] = {0.5f, 0.5f, 0.0f, -1.0f};
+     }, "X 1", "!Nsym",
+     // The literal keeps its closing blank.
+     "X 1                      <--Lattice symbol and number of lattice (anti)centring translations \n"
+     "! List of lattice centring translations or anti-translations\n"
+     "   0.50000   0.50000   0.00000  -1\n"
+     "!\n"},
+    // Time of flight with a resolution file of kind 6: the shifted
+    // instrument lines around the zero-shift line.
+    {"TimeOfFlightShiftedInstrument", "neutron_tof_multi.pcr", "e", [] {
+       job::Pattern(2).Res = 6;
+       job::Job().Files.Resolution_File_Names[1] = "bank.irf";
+       job::Resolution_Tables& r = job::Resolution(2);
+       r.Zero_i = 1.0f, r.Dtt1_i = 100.0f, r.Dtt2_i = 0.5f, r.TwoThetaBank = 150.0f;
+       r.Zerot_i = 2.0f, r.Dtt1t_i = 3.0f, r.Dtt2t_i = 4.0f, r.xcross_i = 5.0f, r.wcross_i = 6.0f;
+     }, "!    Zero_i+SHF", "!-----",
+     "!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)\n"
+     "!      -2.00000    6100.00000      -1.50000     150.00000\n"
+     "!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank  -> Patt# 2\n"
+     "    -3.000    0.00  6000.000    0.00    -2.000    0.00   150.000   0\n"
+     "! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF\n"
+     "!       3.00000       5.00000       7.00000       9.00000      11.00000\n"
+     "!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code\n"
+     "        1.0000        2.0000        3.0000        4.0000        5.0000\n"
+     "          1.00          1.00          0.00          0.00          0.00\n"},
+    {"TimeOfFlightInstrumentalWidths", "neutron_tof_multi.pcr", "e", [] {
+       job::Pattern(2).Res = 1;
+       job::Resolution_Tables& r = job::Resolution(2);
+       r.Sig2_i = 1.0f, r.Sig1_i = 2.0f, r.Sig0_i = 3.0f;
+       r.Gamma2_i = 0.5f, r.Gamma1_i = 0.25f, r.Gamma0_i = 0.125f;
+       r.Alpha0_i = 0.1f, r.Beta0_i = 0.2f, r.Alpha1_i = 0.3f, r.Beta1_i = 0.4f;
+     }, "!     Sig-2      Sig-1", "!     alph0t",
+     "!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model\n"
+     "!     1.000      2.000     13.000 <- Instr. par. + shifts. Only shifts are refined\n"
+     "      0.000      0.000     10.000      0.000      0.000      0.000      0.000   0\n"
+     "       0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
+     "!    Gam-2     Gam-1     Gam-0     LStr       LSiz  \n"
+     "!    1.500     2.250     3.125 <- Instr. par. + shifts. Only shifts are refined\n"
+     "     1.000     2.000     3.000     4.000     5.000\n"
+     "      0.00      0.00      0.00      0.00      0.00\n"
+     "!     a          b         c        alpha      beta       gamma      #Cell Info\n"
+     "   3.900000   3.900000   5.100000  90.000000  90.000000  90.000000   \n"
+     "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n"
+     "!      Pref1      Pref2        alph0       beta0       alph1       beta1\n"
+     "!  Instr. par. + shifts:    0.130000    0.240000    0.350000    0.460000 <- Only shifts are refined\n"
+     "    0.000000    0.000000    0.030000    0.040000    0.050000    0.060000\n"
+     "        0.00        0.00        0.00        0.00        0.00        0.00\n"},
+    {"SingleCrystalSettings", "laue_sets.pcr", "COMM e", [] {
+       job::Run_Control& c = job::Job().Control;
+       c.Cry = 4;
+       c.SX_Lambda = 0.8f;
+       c.Polarp = 0.1f;
+       c.UB_Given = true;
+       c.UB_Matrix = {{{0.1f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.3f}}};
+       job::Phase(1).itypd = 2;
+     }, "! Parameters for Single", "!  2Th1",
+     "! Parameters for Single X-tal calculations\n"
+     "! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
+     "  0.8000       2       0   0.10000   0.00000    1\n"
+     "! UB_matrix\n"
+     "    0.100000    0.000000    0.000000\n"
+     "    0.000000    0.200000    0.000000\n"
+     "    0.000000    0.000000    0.300000\n"},
+};
+
+class Edge_Fragments : public Written, public ::testing::WithParamInterface<Edge_Case> {};
+
+TEST_P(Edge_Fragments, MatchTheLayouts) {
+  const Edge_Case& c = GetParam();
+  read(c.fixture, c.title);
+  c.change();
+  const std::string text = write();
+  EXPECT_EQ(fragment(text, c.from, c.to), c.expected) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, Edge_Fragments, ::testing::ValuesIn(kEdges),
+                         [](const ::testing::TestParamInfo<Edge_Case>& i) { return std::string(i.param.name); });
+
 // The restraint line carries the value the cycle last computed.
 TEST_F(Written, RestraintLineCarriesTheCalculatedValue) {
   read("neutron_tof_multi.pcr", "Two patterns");
