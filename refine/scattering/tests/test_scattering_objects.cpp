@@ -580,5 +580,54 @@ TEST(Crystal_Phase_Object_Test, ObjectBranchAgreesWithTheCrystalSum) {
   }
 }
 
+// Cubic harmonics ("klj"): K(0) is the constant 1/sqrt(4 pi), and a term of
+// l = 4 is unchanged by the fourfold rotation about z of the direction.
+TEST(Sash_Form_Factor_Test, CubicHarmonicTermsKeepCubicSymmetry) {
+  auto& models = job::Job().Phase_Areas.Models;
+  models.Sash_Count = 1;
+  auto& model = models.Sash[0];
+  model.Model_Type = "klj";
+  model.H = 1;
+  model.Indices[0] = {0, 1, 0};
+  model.Matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  job::Job().Cycle.Phase_Recip_Cart_Matrix[kPhase - 1] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  object_atom(1, "SASH", {{19, 1.7f}, {20, 0.8f}, {21, 1.25f}});
+  job::Atom(1).Spc = 1;
+  const double s2 = 0.04, x = 4 * M_PI * 0.2 * 1.7;
+  double f = 1.0369;
+  const auto& rec = job::Species_Table(kPattern).Species_Record[0];
+  for (std::size_t j = 0; j < 4; ++j) f += rec[2 * j] * std::exp(-rec[2 * j + 1] * s2);
+  double ffr, ffi;
+  Sash_Form_Factor<double>(kPattern, kPhase, -1, 1, s2, {0.3, -1.1, 1.5}, ffr, ffi, {}, {});
+  EXPECT_NEAR(ffr, std::sqrt(4 * M_PI) * 0.8 * f * 1.25 / std::sqrt(4 * M_PI) * std::sph_bessel(0, x), 1e-6 * f);
+  EXPECT_EQ(ffi, 0.0);
+  model.Indices[0] = {4, 1, 0};
+  double ar, ai, br, bi;
+  Sash_Form_Factor<double>(kPattern, kPhase, -1, 1, s2, {0.3, -1.1, 1.5}, ar, ai, {}, {});
+  Sash_Form_Factor<double>(kPattern, kPhase, -1, 1, s2, {1.1, 0.3, 1.5}, br, bi, {}, {});
+  EXPECT_GT(std::fabs(ar), 1e-3);
+  EXPECT_NEAR(ar, br, 1e-6 * std::fabs(ar));
+  EXPECT_NEAR(ai, bi, 1e-6 * std::fabs(ar));
+}
+
+// A phase whose atoms follow those of another (atom offset) sums its own atoms.
+TEST(Crystal_Offset_Test, AtomsAfterAnOffsetGiveTheSameStructureFactor) {
+  const Ref_Structure& st = reference("p212121_neutron");
+  const Phase_Setup ps = set_up(st);
+  const Ref_Reflection& r = st.reflections[7];
+  const double y0 = sf_double(ps, r.h, r.s2);
+  // Move the atoms to global numbers 5.. and put other atoms before them.
+  for (int i = ps.nat; i >= 1; --i) {
+    job::Atom(i + 4) = job::Atom(i);
+    job::Species_Table(kPattern).Atom_Species[static_cast<std::size_t>(i + 3)] =
+        job::Species_Table(kPattern).Atom_Species[static_cast<std::size_t>(i - 1)];
+  }
+  for (int i = 1; i <= 4; ++i) job::Atom(i).P[0] = 0.37f * static_cast<float>(i);
+  ++job::Job().Cycle.Cycle_Number;
+  double y = -1;
+  Nuclear_SF_Crystal_dp(kPattern, 1, kPhase, ps.nsym, ps.nat, 4, ps.cen, r.h, r.s2, y, {});
+  EXPECT_DOUBLE_EQ(y, y0);
+}
+
 }  // namespace
 }  // namespace refine::scattering::test
