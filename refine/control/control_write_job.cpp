@@ -284,15 +284,17 @@ void write_cycle_lines(Line_Sink& w) {
     for (int n = 1; n <= j.Sizes.NPATT; ++n) {
       if (j.Files.Int[ix(n)]) continue;
       const job::Pattern_Control& p = job::Pattern(n);
-      if (p.Uni == 0) {
-        w.put("(A,I2)", {"!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:", n});
-        w.put("(F11.4,F11.6,F11.4,2F8.3)", {p.Thmin, p.Step, p.Thmax, p.PSD, p.Sent0});
-      } else if (p.Uni == 1) {
+      if (p.Uni == 1) {
         w.put("(A,I2)", {"!    TOF-min      <Step>       TOF-max  -> Patt#:", n});
         w.put("(3F12.4)", {p.Thmin, p.Step, p.Thmax});
       } else if (p.Uni == 2) {
         w.put("(A,I2)", {"!      Emin      <Step>       Emax    -> Patt#:", n});
         w.put("(F11.4,F11.6,F11.4)", {p.Thmin, p.Step, p.Thmax});
+      } else {
+        // The reader takes a range line for every pattern of profile data,
+        // whatever its kind: the constant-wavelength one.
+        w.put("(A,I2)", {"!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:", n});
+        w.put("(F11.4,F11.6,F11.4,2F8.3)", {p.Thmin, p.Step, p.Thmax, p.PSD, p.Sent0});
       }
     }
   }
@@ -379,7 +381,9 @@ void write_pattern_parameters(Line_Sink& w) {
     job::Pattern_Control& p = job::Pattern(n);
     const job::Resolution_Tables& r = job::Resolution(n);
     w.text("!");
-    if (p.Uni == 0) {
+    // The reader takes a zero-shift line for every pattern of profile data:
+    // kinds other than 1 and 2 get the constant-wavelength one.
+    if (p.Uni != 1 && p.Uni != 2) {
       w.put("(A,A,I2)", {"!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", n});
       w.put("(3(F9.5,f7.1),f9.6,f8.2,i4)", {G(n, 1).Value, G(n, 1).Code, G(n, 2).Value, G(n, 2).Code, G(n, 3).Value,
                                             G(n, 3).Code, G(n, 9).Value, G(n, 9).Code, p.MORE});
