@@ -34,6 +34,7 @@ void stop_for_atom(int g, std::string_view what, int number) {
   line += label;
   line += " is outside its table";
   job::Write_Screen_Line(line);
+  while (!what.empty() && what.back() == ' ') what.remove_suffix(1);
   job::Stop_Warning_Message(" Wrong " + std::string(what) + " of atom " + label, 1);
 }
 

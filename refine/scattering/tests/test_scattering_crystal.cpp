@@ -206,7 +206,10 @@ TEST(Crystal_Edge_Test, SpeciesNumberOutsideTheTableStopsNamingTheAtom) {
   auto& rec = job::test::recorder();
   EXPECT_EQ(sf_float(ps, {1, 0, 0}, 0.01), 0.0f);
   EXPECT_TRUE(rec.stop_requested());
-  EXPECT_NE(rec.stop_text().find("O1"), std::string::npos) << rec.stop_text();
+  EXPECT_EQ(rec.stop_text(), " Wrong species number of atom O1");
+  bool screen = false;
+  for (const auto& call : rec.calls()) screen = screen || call.text == " => species number 17 of atom O1 is outside its table";
+  EXPECT_TRUE(screen);
 }
 
 // Derivatives of the double instantiation against central differences.
