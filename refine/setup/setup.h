@@ -65,6 +65,11 @@ struct Setup_State {
   std::array<Mat3<float>, kMaxLocalFrames> Local_Frame_Matrix{};
   std::array<Halfwidth_Copy, job::kMaxPatterns> Halfwidths{};
   Mat3<float> Work_Tensor{};  // symmetric, upper triangle filled
+  // Cell volume of each phase in each pattern.
+  std::array<std::array<float, job::kMaxPatterns>, job::kMaxPhases> Phase_Volume{};
+  // Wavelength of the integrated-intensity data of each phase in each
+  // pattern (set by the reader of those data).
+  std::array<std::array<float, job::kMaxPatterns>, job::kMaxPhases> Phase_Wavelength{};
   // Anomalous-dispersion column of each pattern (0..5).
   std::array<int, job::kMaxPatterns> Anomalous_Column{};
   // The _mdom.hkl file was created by this job.
@@ -141,6 +146,8 @@ void Write_Size_Model_Lines(int model);
 void Write_Strain_Model_Lines(int model);
 void Write_Shift_Model_Lines(int model);
 void Write_Shift_Block(int phase, int pattern);
+void Write_Rigid_Body_Banner(int phase);
+void Write_Conical_Comments(int phase);
 
 // Propagation vectors with the -K flags, then the soft constraints.
 void Write_Propagation_Vectors(int phase);

@@ -33,6 +33,8 @@ void Reset_Setup() noexcept {
   s.Local_Frame_Matrix.fill({});
   s.Halfwidths.fill({});
   s.Work_Tensor = {};
+  for (auto& v : s.Phase_Volume) v.fill(0.0f);
+  for (auto& v : s.Phase_Wavelength) v.fill(0.0f);
   s.Anomalous_Column.fill(0);
   s.Domain_File_Created = false;
 }
