@@ -28,6 +28,7 @@ struct Phase_Setup {
   int sp_offset = 0;               // 5 (Nsp_Ref of phases 1..p-1)
   bool generator = false;          // instrumental zeros in the npr-10 position
   float layer_term = 0.0f;         // the layer term of the last row (reset per call)
+  float density_term = 0.0f;       // K of the last row (start intensities)
 };
 
 // The reader's limits (s_max and the window) and the fixed items.
@@ -59,7 +60,8 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
 void setup_correction(Phase_Setup& ps, int row, const std::array<float, 3>& S, float s, const Row_Position& pos,
                       int w);
 // The start FF of a profile-matching phase from the observed pattern.
-float start_intensity(Phase_Setup& ps, int row, const Row_Position& pos, float f, int mult, int w);
+// with_ratio: the factor R of the second component (the reader's rows).
+float start_intensity(Phase_Setup& ps, int row, const Row_Position& pos, float f, int mult, int w, bool with_ratio);
 
 // |Lambda2| >= 0.001 and |Lambda2 - Lambda1| >= 1e-6.
 int wave_count(int n) noexcept;
