@@ -556,6 +556,21 @@ const Edge_Case kEdges[] = {
      "!  Instr. par. + shifts:    0.130000    0.240000    0.350000    0.460000 <- Only shifts are refined\n"
      "    0.000000    0.000000    0.030000    0.040000    0.050000    0.060000\n"
      "        0.00        0.00        0.00        0.00        0.00        0.00\n"},
+    // A limited cell parameter takes the phase's cell limits.
+    {"CellLimits", "neutron_tof_multi.pcr", "e", [] {
+       job::Phase(1).Cell_Limits[0] = {3.8f, 4.0f};
+       job::Job().Phase_Parameters.slot(1, 1, 6).Number = 5;
+     }, "! Limits", "!  Set of",
+     "! Limits for selected parameters :\n   5      3.8000      4.0000      0.0000   0  Scale               \n"},
+    // The reader takes the switch integers from one line (the Part's 2I8
+    // would give it only the first two).
+    {"RealImagSwitch", "annealing.pcr", "COMM e", [] {
+       job::Phase(1).Isy = -2;
+       job::Job().Control.Var_RealImag = 5;
+       job::Job().Control.RealImag_Switch = {1, 2, 3, 4, 5};
+     }, "! ISwap", "!  2Th1",
+     "! ISwap     Var-Real/Imag\n       0       5\n! Coefficients for Real/Imag switch\n"
+     "       1       2       3       4       5\n"},
     {"SingleCrystalSettings", "laue_sets.pcr", "COMM e", [] {
        job::Run_Control& c = job::Job().Control;
        c.Cry = 4;
