@@ -212,6 +212,32 @@ TEST(Crystal_Edge_Test, SpeciesNumberOutsideTheTableStopsNamingTheAtom) {
   EXPECT_TRUE(screen);
 }
 
+// A tabulated species (Nsc < 0, species within |Nsc|, points given): f is
+// the table at 2000 sin(theta)/lambda plus f'; here a table falling linearly
+// from 8 to 2 over 0..1000, against the same atoms with a constant length.
+TEST(Crystal_Edge_Test, TabulatedSpeciesInterpolatesItsTable) {
+  const Ref_Structure& st = reference("p212121_neutron");
+  const Phase_Setup ps = set_up(st);
+  auto& t = job::Species_Table(kPattern);
+  for (auto& s : t.Atom_Species) s = s != 0 ? 1 : 0;
+  const Ref_Reflection& r = st.reflections[6];
+  const double x = 2000.0 * std::sqrt(r.s2);
+  ASSERT_LT(x, 1000.0);
+  const double f_table = 8.0 - 6.0 * x / 1000.0;
+  t.Species_Record[0] = {};
+  t.Species_Record[0][8] = static_cast<float>(f_table + 0.25);
+  t.Species_F_Prime[0] = 0.0f;
+  const double y_constant = sf_double(ps, r.h, r.s2);
+  job::Pattern(kPattern).Nsc = -1;
+  t.Species_Table_Points[0] = 2;
+  t.Species_Abscissa[0][0] = 0.0f, t.Species_Abscissa[0][1] = 1000.0f;
+  t.Species_Record[0][0] = 8.0f, t.Species_Record[0][1] = 2.0f;
+  t.Species_F_Prime[0] = 0.25f;
+  ++job::Job().Cycle.Cycle_Number;
+  EXPECT_NEAR(sf_double(ps, r.h, r.s2), y_constant, 1e-5 * y_constant);
+  EXPECT_NEAR(sf_float(ps, r.h, r.s2), y_constant, 1e-4 * y_constant);
+}
+
 // Derivatives of the double instantiation against central differences.
 struct Derivative_Case {
   const char* name;
