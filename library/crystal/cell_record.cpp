@@ -39,7 +39,7 @@ struct Trig {
 };
 
 // The values of Cos_Deg_sp and Sin_Deg_sp, through the cheaper equal path.
-Trig trig_of(const Vec3<float>& angles) noexcept {
+[[gnu::always_inline]] inline Trig trig_of(const Vec3<float>& angles) noexcept {
   const detail::Sin_Cos t1 = detail::sin_cos_deg(angles[0]), t2 = detail::sin_cos_deg(angles[1]),
                         t3 = detail::sin_cos_deg(angles[2]);
   return {t1.c, t2.c, t3.c, t1.s, t2.s, t3.s};
