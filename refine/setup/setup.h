@@ -45,6 +45,7 @@ struct Setup_State {
   std::array<int, job::kMaxAtoms> Site_Multiplicity{};
   std::array<float, job::kMaxAtoms> Normalised_Occupation{};
   std::array<float, job::kMaxAtoms> Chemical_Occupancy{};  // Occ * M / m
+  std::array<float, job::kMaxAtoms> Covalent_Radius{};
   // The occupancy normalisation F and the content mass S of every phase.
   std::array<float, job::kMaxPhases> Occupancy_Factor{};
   std::array<float, job::kMaxPhases> Content_Mass{};

@@ -20,6 +20,7 @@ void Reset_Setup() noexcept {
   s.Site_Multiplicity.fill(0);
   s.Normalised_Occupation.fill(0.0f);
   s.Chemical_Occupancy.fill(0.0f);
+  s.Covalent_Radius.fill(0.0f);
   s.Occupancy_Factor.fill(0.0f);
   s.Content_Mass.fill(0.0f);
   s.Density.fill(0.0f);

@@ -1,0 +1,301 @@
+// Atom tables: the crystal layout as listed, the choice of layout, rigid
+// groups with the degree-to-radian conversion of angles and of their limits
+// (once each, in every kind of run), magnetic usage flags, the
+// crystal+magnetic detail lines, the multiple-cell matrix, the magnetic-
+// domain file with all labels and one file per job, the symmetry modes and
+// the site symmetry of an atom.
+#include <cmath>
+#include <fstream>
+
+#include "refine/job/job_dimensions.h"
+#include "refine/setup/tests/test_setup_support.h"
+
+namespace refine::setup::test {
+namespace {
+
+using job::Job;
+
+std::string table(int phase) {
+  Captured c(kListingUnit);
+  Write_Atom_Table(phase);
+  return c.text();
+}
+bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TEST(Atom_Tables, CrystalAtomWithBetasAsListed) {
+  make_phase(1, "P -1", {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f});
+  job::Atom_Record& a = add_atom(1, "O1", "O", 0.0f, 0.0f, 0.0f, 0.5f, 0.8f);
+  a.N_t = 2;
+  a.C[0] = 11.0f;
+  a.P[12] = 0.001f;
+  EXPECT_EQ(table(1), R"( => Initial parameters ==>
+ Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult
+                             B11       B22       B33       B12       B13       B23
+ O1     O                  0.00000   0.00000   0.00000   0.80000   0.50000    0    0    0    1
+                 Codes:      11.00      0.00      0.00      0.00      0.00
+                 Betas:    0.00100   0.00000   0.00000   0.00000   0.00000   0.00000
+                 Codes:    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000
+)");
+  // m = 1 at the origin of P-1; M = 2 doubles the chemical occupancy.
+  EXPECT_EQ(State().Site_Multiplicity[0], 1);
+  EXPECT_FLOAT_EQ(State().Chemical_Occupancy[0], 1.0f);
+  EXPECT_NEAR(State().Covalent_Radius[0], 0.73f, 0.05f);
+}
+
+TEST(Atom_Tables, ChoiceOfLayout) {
+  struct Case {
+    int jbt, isy, hel;
+    std::string_view marker;  // a line only that layout writes
+  };
+  const Case cases[] = {
+      {1, 2, 0, "         in  fin  Spc  Mult"},
+      {1, 0, 0, "      Mxr       Myr       Mzr"},
+      {1, -2, 0, " => Initial parameters (Ci-> Coefficients of basis vectors) ==>"},
+      {-1, 0, 0, "      Momr     Phir     Thetr"},
+      {-1, 0, 2, "       Mr        Mi        Chi"},
+      {5, 0, 0, "P9-15->"},
+      {10, 0, 0, "     Icod  Spc  Mult"},
+      {-15, 0, 0, "     Icod   Mult "},
+      {7, 0, 0, " Imm-> "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jbt);
+    Reset_Setup_Test_State();
+    make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, c.jbt);
+    job::Phase(1).Isy = c.isy;
+    job::Phase(1).Hel = c.hel;
+    add_atom(1, "Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f);
+    const std::string text = table(1);
+    EXPECT_TRUE(has(text, c.marker)) << text;
+    if (c.jbt == 7) {
+      EXPECT_FALSE(has(text, "Initial parameters"));
+    }
+  }
+}
+
+TEST(Atom_Tables, MagneticUsageFlagsAndVectorsOutsideThePhase) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 1);
+  job::Phase(1).Nvk = 2;
+  job::Atom_Record& a = add_atom(1, "Fe1", "MFE3", 0.0f, 0.0f, 0.0f, 1.0f);
+  a.Mag = 0;
+  a.Vek = 2;
+  job::Atom_Record& b = add_atom(1, "Fe2", "MFE3", 0.5f, 0.0f, 0.0f, 1.0f);
+  b.Mag = 1;
+  b.Vek = 1;
+  job::Atom_Record& c = add_atom(1, "Fe3", "MFE3", 0.0f, 0.5f, 0.0f, 1.0f);
+  c.Mag = 1;
+  c.Vek = 9;
+  const std::string text = table(1);
+  EXPECT_EQ(job::Phase(1).Magnetic_Vector_Flags[1], 1);
+  EXPECT_EQ(job::Phase(1).Magnetic_Vector_Flags[2], 0);
+  EXPECT_TRUE(has(text, " => WARNING! Atom Fe3 names propagation vector   9, not one of the   2 vectors of phase  1"));
+}
+
+TEST(Atom_Tables, CrystalMagneticDetailLines) {
+  struct Case {
+    std::string species;
+    int nt;
+    int mag_par, betas, formf;
+  };
+  const Case cases[] = {{"MFE3", 3, 1, 1, 0}, {"MFE3", 5, 0, 1, 2}, {"MULT", 4, 0, 0, 5}, {"DIPO", 4, 0, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.species + std::to_string(c.nt));
+    Reset_Setup_Test_State();
+    make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 10);
+    job::Atom_Record& a = add_atom(1, "Fe1", c.species, 0.0f, 0.0f, 0.0f, 1.0f);
+    a.N_t = c.nt;
+    if (c.nt == 4) {
+      a.Spc = 1;
+      Job().Phase_Areas.Models.Orbital[0].Axis = {0.0f, 0.0f, 1.0f};
+    }
+    const std::string text = table(1);
+    auto count = [&](std::string_view w) {
+      int n = 0;
+      for (std::size_t p = text.find(w); p != std::string::npos; p = text.find(w, p + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("Mag Par "), c.mag_par);
+    EXPECT_EQ(count("Betas: "), c.betas);
+    EXPECT_EQ(count("Formf: "), c.formf);
+    if (c.species == "MULT") {
+      EXPECT_TRUE(has(text, "   List of 32 coefficients read:"));
+    }
+    if (c.species == "DIPO") {
+      EXPECT_TRUE(has(text, "   Radial Model (n):  0"));
+    }
+  }
+}
+
+class Rigid_Groups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = Job().Sizes;
+    s.NPATT = 1;
+    s.MaxPOINT = 10;
+    s.MaxREFLX = 10;
+    s.MaxPARAM = 10;
+    s.MaxOVERL = 2;
+    ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+    auto& a = Job().Arrays;
+    Job().Control.Nre = 2;
+    a.ILI(0) = 3;
+    a.ILI(1) = 4;
+    a.NAMPAR(2) = "ThRGB_Mol1";
+    a.NAMPAR(3) = "Biso_C1";
+    a.VLIM1(2) = -90.0f;
+    a.VLIM2(2) = 90.0f;
+    a.DVX(0) = 9.0f;
+    a.VLIM1(3) = 0.0f;
+    a.VLIM2(3) = 5.0f;
+  }
+  static job::Atom_Record& group_atom(int phase, std::string_view label, int deg, int kind) {
+    job::Atom_Record& a = add_atom(phase, label, "C", 0.1f, 0.2f, 0.3f, 1.0f);
+    a.Vek = deg;
+    a.Mag = kind;
+    for (int c : {7, 8, 10, 11, 15}) a.P[static_cast<std::size_t>(c - 1)] = 90.0f;
+    return a;
+  }
+};
+
+TEST_F(Rigid_Groups, DegreesTurnIntoRadiansByAtomAndKind) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 4);
+  group_atom(1, "C1", 1, 2);
+  group_atom(1, "C2", 1, 1);
+  group_atom(1, "C3", 0, 0);
+  group_atom(1, "C4", -1, 0);
+  const std::string text = table(1);
+  const float r = 1.5707964f;
+  const auto& a1 = job::Atom(1).P;
+  EXPECT_FLOAT_EQ(a1[6], r);
+  EXPECT_FLOAT_EQ(a1[7], r);
+  EXPECT_FLOAT_EQ(a1[14], r);
+  EXPECT_FLOAT_EQ(a1[9], r);
+  EXPECT_FLOAT_EQ(a1[10], 90.0f);
+  for (int g = 2; g <= 4; ++g)
+    for (int c : {7, 8, 10, 11, 15}) EXPECT_FLOAT_EQ(job::Atom(g).P[static_cast<std::size_t>(c - 1)], 90.0f) << g;
+  // Degree layout: three decimals for the angles of C1, C2 and C4; five for C3.
+  EXPECT_TRUE(has(text, " C1     C                  0.10000   0.20000   0.30000   0.50000   1.00000   0.00000    90.000    90.000"));
+  EXPECT_TRUE(has(text, " C3     C                  0.10000   0.20000   0.30000   0.50000   1.00000   0.00000  90.00000  90.00000"));
+  EXPECT_TRUE(has(text, " C4     C                  0.10000   0.20000   0.30000   0.50000   1.00000   0.00000    90.000    90.000"));
+  // The limit of the angle follows into radians in a least-squares run too, once.
+  auto& a = Job().Arrays;
+  EXPECT_NEAR(a.VLIM1(2), -r, 1e-6f);
+  EXPECT_NEAR(a.VLIM2(2), r, 1e-6f);
+  EXPECT_NEAR(a.DVX(0), 0.15707964f, 1e-6f);
+  EXPECT_EQ(a.VL_Ch(0), 1);
+  EXPECT_FLOAT_EQ(a.VLIM2(3), 5.0f);
+  EXPECT_TRUE(has(text, "               Limits and step for Simulated Annealing: ThRGB_Mol1   -1.5708    1.5708    0.1571"));
+}
+
+TEST_F(Rigid_Groups, EachLimitIsConvertedOnceOverTwoPhases) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 4);
+  make_phase(2, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, -4);
+  group_atom(1, "C1", 1, 0);
+  group_atom(2, "N1", 1, 0);
+  const std::string text = table(1) + table(2);
+  EXPECT_NEAR(Job().Arrays.VLIM2(2), 1.5707964f, 1e-6f);
+  std::size_t n = 0;
+  for (std::size_t p = text.find("WARNING! (Angular"); p != std::string::npos; p = text.find("WARNING! (Angular", p + 1)) ++n;
+  EXPECT_EQ(n, 1u);
+}
+
+TEST(Atom_Tables, MultipleCellMatrixByConvention) {
+  for (int jdi : {2, -2, 3}) {
+    SCOPED_TRACE(jdi);
+    Reset_Setup_Test_State();
+    make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+    job::Phase(1).Jdi = jdi;
+    job::Phase(1).Multiple_Cell_Transformation.T = {0.5f, 0.0f, 0.0f};
+    Captured c(kListingUnit);
+    Write_Multiple_Cell_Matrix(1);
+    const auto l = c.lines();
+    if (jdi == 3) {
+      EXPECT_TRUE(l.empty());
+      continue;
+    }
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[1], jdi == 2 ? "    International Tables convention :   (a',b',c') = (a, b, c) . M "
+                             : "    Transpose of International Tables convention :   (a',b',c')t = M . (a, b, c)t  ");
+    EXPECT_EQ(l[2], "   1.0   0.0   0.0 0.50000");
+  }
+}
+
+class Domain_File : public job::test::Temp_Dir_Test {};
+
+TEST_F(Domain_File, ChiralLabelsOfEveryDomainAndOneFilePerJob) {
+  Job().Files.Control_Code = "run";
+  auto& d = Job().Magnetic_Domain_Sets[0];
+  d.N_Dom = 24;
+  d.Chir = true;
+  job::Phase(1).MagDom_Set = 1;
+  job::Phase(2).MagDom_Set = 2;
+  auto& d2 = Job().Magnetic_Domain_Sets[1];
+  d2.N_Dom = 3;
+  d2.Chir = true;
+  d2.Dom_Rot[0] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Write_Domain_Contributions_Header(1, 1);
+  Write_Domain_Contributions_Header(2, 1);
+  tavelox::textio::close_unit(kDomainUnit);
+  std::ifstream in("run_mdom.hkl");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::vector<std::string> labels;
+  for (const auto& l : lines)
+    if (l.rfind(std::string(31, ' ') + "      D:", 0) == 0) labels.push_back(l);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].size(), 31u + 48u * 10u);
+  EXPECT_EQ(labels[0].substr(31 + 23 * 10), "      D:24     Ch: 1" + labels[0].substr(31 + 25 * 10));
+  EXPECT_EQ(labels[1], std::string(31, ' ') + "      D: 1      D: 2      D: 3     Ch: 1     Ch: 2     Ch: 3");
+  EXPECT_EQ(lines[0], " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase: 1");
+  std::size_t phase2 = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == " => Contributions to the square of Magnetic interaction vector of Magnetic Domains for phase: 2") phase2 = i;
+  ASSERT_GT(phase2, 0u);
+  EXPECT_EQ(lines[phase2 + 4], "                       1   0   0");
+}
+
+TEST(Symmetry_Modes, HeadingsWithoutModesAndAnAtomNotInThePhase) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 6);
+  add_atom(1, "Ti1", "TI", 0.0f, 0.0f, 0.0f, 1.0f);
+  {
+    Captured c(kListingUnit);
+    Write_Symmetry_Modes(1);
+    EXPECT_TRUE(has(c.text(), "      Number of vector modes:    0"));
+    EXPECT_TRUE(has(c.text(), "       Number of independent modes:    0"));
+  }
+  job::Phase(1).N_vector_modes = 1;
+  Job().Phase_Areas.Vector_Modes.create(1, 1);
+  auto& r = Job().Phase_Areas.Vector_Modes.at(1, 1);
+  r.Nm = 1;
+  r.Atm = "O9";
+  r.Irrep = "GM4-";
+  r.Vz = 1.0f;
+  Captured c(kListingUnit);
+  Write_Symmetry_Modes(1);
+  EXPECT_TRUE(has(c.text(), "  The atom label O9     is not in the asymmetric unit! "));
+  EXPECT_EQ(job::test::recorder().texts().back(), "  W A R N I N G! The atom label O9     is not in the asymmetric unit! ");
+}
+
+TEST(Site_Symmetry, GeneralAndSpecialPositions) {
+  make_phase(1, "P m m m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+  Job().Control.Aut = true;
+  add_atom(1, "A1", "C", 0.1f, 0.2f, 0.3f, 1.0f);
+  add_atom(1, "B1", "C", 0.0f, 0.0f, 0.0f, 1.0f);
+  State().Site_Multiplicity[0] = 8;
+  State().Site_Multiplicity[1] = 1;
+  Captured c(kSymmetryUnit);
+  Write_Atom_Site_Symmetry(1, 1);
+  const std::string general = c.text();
+  EXPECT_TRUE(has(general, "     The above atom is in a general position (no constraints in atom positions)"));
+  EXPECT_FALSE(has(general, "Automatic Constraints"));
+  std::size_t orbit = 0;
+  for (std::size_t p = general.find("A1("); p != std::string::npos; p = general.find("A1(", p + 1)) ++orbit;
+  EXPECT_EQ(orbit, 8u);
+  Captured d(kSymmetryUnit);
+  Write_Atom_Site_Symmetry(1, 2);
+  EXPECT_TRUE(has(d.text(), "     List of symmetry operators and symmetry elements of the site point group:"));
+  EXPECT_TRUE(has(d.text(), "     Codes for atom coordinates  (Automatic Constraints):"));
+}
+
+}  // namespace
+}  // namespace refine::setup::test
