@@ -35,45 +35,71 @@ struct Sin_Cos {
 // polynomials' rounding (a few units of 1e-16) and the library's own error
 // (below one unit in the last place). False where the reduction is not
 // accurate (|r| >= 1e5, NaN, infinities).
-inline bool sin_cos_bounded(double r, double& s, double& c, double& err_s, double& err_c) noexcept {
-  if (!(std::fabs(r) < 1.0e5)) return false;
-  // pi/2 = kP1 + kP2 + kP3 + 8.5e-32; each part has 33 significant bits, so
-  // its product with |k| < 2^17 is exact, and for small t the subtractions
-  // are exact as well.
+// r = k pi/2 + t, |t| <= pi/4, for |r| < 1e5. pi/2 = kP1 + kP2 + kP3 +
+// 8.5e-32; each part has 33 significant bits, so its product with |k| < 2^17
+// is exact, and for small t the subtractions are exact as well.
+struct Quarter_Turns {
+  double k;
+  double t;
+};
+
+inline Quarter_Turns quarter_turns(double r) noexcept {
   constexpr double kTwoOverPi = 6.36619772367581382433e-01;
   constexpr double kP1 = 1.57079632673412561417e+00;
   constexpr double kP2 = 6.07710050630396597660e-11;
   constexpr double kP3 = 2.02226624871116645580e-21;
   // Adding and removing 1.5 * 2^52 rounds to the nearest integer.
   constexpr double kRound = 6755399441055744.0;
-  const double kn = (r * kTwoOverPi + kRound) - kRound;
-  const double t = ((r - kn * kP1) - kn * kP2) - kn * kP3;
-  // The minimax polynomials of fdlibm's kernels (relative error below
-  // 2^-58 on |t| <= pi/4), in pairs so that the chain of products is short.
+  const double k = (r * kTwoOverPi + kRound) - kRound;
+  return {k, ((r - k * kP1) - k * kP2) - k * kP3};
+}
+
+// The minimax polynomials of fdlibm's kernels (relative error below 2^-58 on
+// |t| <= pi/4), in pairs so that the chain of products is short.
+inline double sin_kernel(double t) noexcept {
   constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
                    kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
                    kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
+  const double z = t * t;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  const double sp = (kS1 + z * kS2) + z2 * (kS3 + z * kS4) + z4 * (kS5 + z * kS6);
+  return t + (t * z) * sp;
+}
+
+inline double cos_kernel(double t) noexcept {
   constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
                    kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
                    kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
   const double z = t * t;
   const double z2 = z * z;
   const double z4 = z2 * z2;
-  const double sp = (kS1 + z * kS2) + z2 * (kS3 + z * kS4) + z4 * (kS5 + z * kS6);
   const double cp = (kC1 + z * kC2) + z2 * (kC3 + z * kC4) + z4 * (kC5 + z * kC6);
-  const double st = t + (t * z) * sp;
-  const double ct = (1.0 - 0.5 * z) + z2 * cp;
-  const auto q = static_cast<unsigned>(static_cast<long long>(kn)) & 3u;
+  return (1.0 - 0.5 * z) + z2 * cp;
+}
+
+// The bound of either value v after k quarter turns: k = 0 leaves r as it
+// is; the bound stays above zero (see rounds_like).
+inline double kernel_bound(double v, double k) noexcept { return 1.0e-13 * std::fabs(v) + 1.0e-30 * (std::fabs(k) + 1.0); }
+
+// sin and cos of r in double by reduction to |t| <= pi/4 and polynomials,
+// with a bound on the distance of each from the exact value that is far
+// above the reduction's and the polynomials' rounding (a few units of
+// 1e-16) and the library's own error (below one unit in the last place).
+// False where the reduction is not accurate (|r| >= 1e5, NaN, infinities).
+inline bool sin_cos_bounded(double r, double& s, double& c, double& err_s, double& err_c) noexcept {
+  if (!(std::fabs(r) < 1.0e5)) return false;
+  const Quarter_Turns q4 = quarter_turns(r);
+  const double st = sin_kernel(q4.t), ct = cos_kernel(q4.t);
+  const auto q = static_cast<unsigned>(static_cast<long long>(q4.k)) & 3u;
   switch (q) {
     case 0u: s = st; c = ct; break;
     case 1u: s = ct; c = -st; break;
     case 2u: s = -st; c = -ct; break;
     default: s = -ct; c = st; break;
   }
-  // k = 0 leaves r as it is; the bound stays above zero (see rounds_like).
-  const double tail = 1.0e-30 * (std::fabs(kn) + 1.0);
-  err_s = 1.0e-13 * std::fabs(s) + tail;
-  err_c = 1.0e-13 * std::fabs(c) + tail;
+  err_s = kernel_bound(s, q4.k);
+  err_c = kernel_bound(c, q4.k);
   return true;
 }
 
@@ -90,10 +116,21 @@ inline Sin_Cos sin_cos_deg(float angle) noexcept {
   return {maths::Sin_Deg_sp(angle), maths::Cos_Deg_sp(angle)};
 }
 
+// The cosine alone: only the kernel its quarter needs.
 inline float cos_deg(float angle) noexcept {
   const double r = static_cast<double>(angle) * maths::kRadPerDeg;
-  double s = 0.0, c = 0.0, es = 0.0, ec = 0.0;
-  if (sin_cos_bounded(r, s, c, es, ec) && rounds_like(c, ec)) return static_cast<float>(c);
+  if (!(std::fabs(r) < 1.0e5)) return maths::Cos_Deg_sp(angle);
+  const Quarter_Turns q4 = quarter_turns(r);
+  const auto q = static_cast<unsigned>(static_cast<long long>(q4.k)) & 3u;
+  double c = 0.0;
+  if ((q & 1u) != 0u) {
+    const double st = sin_kernel(q4.t);
+    c = q == 1u ? -st : st;
+  } else {
+    const double ct = cos_kernel(q4.t);
+    c = q == 0u ? ct : -ct;
+  }
+  if (rounds_like(c, kernel_bound(c, q4.k))) return static_cast<float>(c);
   return maths::Cos_Deg_sp(angle);
 }
 
