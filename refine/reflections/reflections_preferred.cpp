@@ -68,6 +68,29 @@ Operators phase_operators(int p) {
   return {&g, std::max(m, 0)};
 }
 
+// sin^2(2 pi k / steps), from a table filled when the step count changes
+// (the reader admits no more than kMaxTabulatedSteps in practice; beyond it
+// the value is computed).
+constexpr int kMaxTabulatedSteps = 1024;
+template <class T>
+T azimuth_sin2(int k, int steps) {
+  static thread_local int tabulated = 0;
+  static thread_local std::array<double, kMaxTabulatedSteps + 1> table{};
+  constexpr double kTwoPi = 6.283185307179586;
+  if (steps > kMaxTabulatedSteps) {
+    const double sp = std::sin(kTwoPi * k / steps);
+    return static_cast<T>(sp * sp);
+  }
+  if (tabulated != steps) {
+    for (int i = 0; i <= steps; ++i) {
+      const double sp = std::sin(kTwoPi * i / steps);
+      table[static_cast<std::size_t>(i)] = sp * sp;
+    }
+    tabulated = steps;
+  }
+  return static_cast<T>(table[static_cast<std::size_t>(k)]);
+}
+
 // The March-Dollase average over equivalents (one when `single`), against
 // direction P (three components, its squared length fourth), of ratio r;
 // Wright's azimuthal average when steps > 0.
@@ -97,11 +120,9 @@ void md_average(const std::array<T, 3>& h, const Form_Matrix<T>& M, T q, const T
     } else {
       const T u = c * g2, w = std::fabs(T(1) - c) * ag2;
       T vs = T(0), ss = T(0);
-      constexpr double kTwoPi = 6.283185307179586;
       for (int k = 1; k <= steps; ++k) {
-        const T sp = static_cast<T>(std::sin(kTwoPi * k / steps));
         T v, s;
-        md_terms(u + w * sp * sp, r, v, s);
+        md_terms(u + w * azimuth_sin2<T>(k, steps), r, v, s);
         vs += v;
         ss += s;
       }
