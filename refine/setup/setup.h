@@ -73,6 +73,8 @@ struct Setup_State {
   std::array<std::array<float, job::kMaxPatterns>, job::kMaxPhases> Phase_Wavelength{};
   // Anomalous-dispersion column of each pattern (0..5).
   std::array<int, job::kMaxPatterns> Anomalous_Column{};
+  // The run's convergence checks (cleared for a fixed-scale profile-matching phase).
+  bool Convergence_Check = true;
   // The _mdom.hkl file was created by this job.
   bool Domain_File_Created = false;
 };
@@ -116,6 +118,14 @@ bool Check_Point_Capacity(int pattern);
 
 // The phase header and, when More is not 0, the output-file line.
 void Write_Phase_Header(int phase);
+// Per pattern the phase contributes to: the job, data-source, model, domain,
+// profile-matching, profile-function and preferred-orientation lines. False
+// when the run was stopped (|Jbt| = 3 with Irf other than 2).
+bool Write_Phase_Pattern_Lines(int phase, int pattern);
+// " =>-------> Data for PHASE:" and the counts of the phase.
+void Write_Phase_Counts(int phase);
+// The heading, symmetry and space-group report of the phase in the .sym file.
+void Write_Phase_Symmetry_Heading(int phase);
 // The symmetry section of the phase on the unit; sets Laue and Cen when Isy = 0.
 // False when the job was stopped (no space group).
 bool Write_Phase_Symmetry_Info(int phase, int unit);

@@ -113,6 +113,8 @@ struct Correction_Value {
   double V = 0.0;
 };
 Correction_Value Type2_Correction(int pattern, double x);
+// Y/S and var(Y/S) at every held point of a pattern with a type-2 correction.
+bool Apply_Intensity_Corrections(int pattern);
 // The data file read (or the calculation grid built), the corrections,
 // the weighting adjustments and the range lines. False after a stop.
 bool Observed_Pattern_Data(int pattern);

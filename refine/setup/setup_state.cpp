@@ -37,6 +37,7 @@ void Reset_Setup() noexcept {
   for (auto& v : s.Phase_Volume) v.fill(0.0f);
   for (auto& v : s.Phase_Wavelength) v.fill(0.0f);
   s.Anomalous_Column.fill(0);
+  s.Convergence_Check = true;
   s.Domain_File_Created = false;
 }
 
