@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundations/textio_format.h"
+#include "foundations/textio_list_directed.h"
 #include "refine/job/job_run_files.h"
 #include "refine/setup/setup_run.h"
 #include "refine/setup/setup_run_detail.h"
@@ -20,6 +21,8 @@ namespace refine::setup {
 using namespace run_detail;
 
 namespace {
+
+constexpr std::size_t kMaxVarianceEntries = 1000000;
 
 bool opener_failed() {
   job::Job_Data& j = job::Job();
@@ -204,7 +207,8 @@ void Apply_Variance_Correction_File(int n, int npts) {
   const double a = (kind == 2 || kind == 3) ? 1.0 : 0.0;
   const double b = kind == 2 ? 1.0 : kind == 3 ? 6.2831855 : 0.0;
   std::vector<double> tx, tc;
-  while (static_cast<int>(tx.size()) < npts && in.next_record(rec)) {
+  // The table is held apart from the points, so it is not cut to their number.
+  while (tx.size() < kMaxVarianceEntries && in.next_record(rec)) {
     double x = 0.0, c = 0.0;
     if (!two_numbers(rec, x, c)) break;
     tx.push_back(x);

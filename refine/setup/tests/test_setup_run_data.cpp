@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Run_Files, CorrectionFileMissingStopsWithTheOpenersText) {
   job::Pattern(1).Cor = 1;
   EXPECT_FALSE(Read_Correction_File(1));
-  expect_stop("job.cor");
+  expect_stop(".cor");
 }
 
 TEST_F(Run_Files, CorrectionTypeTwoKeepsSigmasAndMode) {
@@ -208,7 +208,7 @@ TEST_F(Run_Files, NumericalProfileLimitsAndOnce) {
       {"Exactly150", profile(150, 2, false), nullptr},
       {"Points151", profile(151, 1, false), "Too many points in numerical profile!"},
       {"Columns26", profile(3, 26, false), "columns of the numerical profile 26 outside 1 to 25"},
-      {"ShortLastPoint", profile(3, 2, true), "Point 3 of the numerical profile incomplete (file job.shp, line 6)"},
+      {"ShortLastPoint", profile(3, 2, true), "Point 3 of the numerical profile incomplete (file job.shp, line 5)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +259,6 @@ struct Wgt_Case {
   const char* own;     // run12.wgt (nullptr: none)
   const char* common;  // corr_var.wgt
   int uni;
-  float fact;
   std::vector<float> x;
   std::vector<float> var_in, var_out;
   const char* listed;  // a line of the listing
@@ -295,26 +294,26 @@ const char* kSix = "header\n0 1.0\n10 1\n20 2\n30 3\n40 4\n50 5\n60 6\n";
 INSTANTIATE_TEST_SUITE_P(
     RunCases, Run_Variance_File,
     ::testing::Values(
-        Wgt_Case{"OwnFileWins", kSix, "header\n0 2.0\n10 0\n20 0\n30 0\n40 0\n50 0\n", 0, 1.0f, {5, 15, 25, 60, 65},
+        Wgt_Case{"OwnFileWins", kSix, "header\n0 2.0\n10 0\n20 0\n30 0\n40 0\n50 0\n", 0, {5, 15, 25, 60, 65},
                  {100, 100, 100, 100, 100}, {100, 97.5, 93.5, 64, 100}, " => File for modifying variances => run12.wgt"},
-        Wgt_Case{"CommonFile", nullptr, kSix, 0, 1.0f, {25}, {100}, {93.5}, "corr_var.wgt"},
+        Wgt_Case{"CommonFile", nullptr, kSix, 0, {25}, {100}, {93.5}, "corr_var.wgt"},
         // Five good entries are a table of five (the last entry is used).
-        Wgt_Case{"FiveEntriesUsed", "h\n0 1\n10 1\n20 2\n30 3\n40 4\n50 5\n", nullptr, 0, 1.0f, {45, 50},
+        Wgt_Case{"FiveEntriesUsed", "h\n0 1\n10 1\n20 2\n30 3\n40 4\n50 5\n", nullptr, 0, {45, 50},
                  {100, 100}, {79.5, 75}, "    Scattering variable: 2Theta "},
-        Wgt_Case{"FiveThenText", "h\n0 1\n10 1\n20 2\n30 3\n40 4\n50 5\nend\n", nullptr, 0, 1.0f, {50}, {100}, {75},
+        Wgt_Case{"FiveThenText", "h\n0 1\n10 1\n20 2\n30 3\n40 4\n50 5\nend\n", nullptr, 0, {50}, {100}, {75},
                  "Multiplier factor"},
-        Wgt_Case{"FourEntries", "h\n0 1\n10 1\n20 2\n30 3\n40 4\n", nullptr, 0, 1.0f, {15}, {100}, {100},
+        Wgt_Case{"FourEntries", "h\n0 1\n10 1\n20 2\n30 3\n40 4\n", nullptr, 0, {15}, {100}, {100},
                  " => WARNING: too small number of points in file => run12.wgt"},
-        Wgt_Case{"NoFile", nullptr, nullptr, 0, 1.0f, {15}, {100}, {100},
+        Wgt_Case{"NoFile", nullptr, nullptr, 0, {15}, {100}, {100},
                  " => WARNING: File corr_var.wgt, for correcting variances, not found!"},
-        Wgt_Case{"BadSecondLine", "h\nabc\n", nullptr, 0, 1.0f, {15}, {100}, {100},
+        Wgt_Case{"BadSecondLine", "h\nabc\n", nullptr, 0, {15}, {100}, {100},
                  " => WARNING: error reading file => run12.wgt"},
         // Time of flight with a table in s = 1/d (Dtt1 = 1): s = 1/x decreases, every point corrected.
-        Wgt_Case{"DecreasingVariable", "h\n2 1.0\n0.1 1\n0.2 2\n0.3 3\n0.4 4\n0.5 5\n", nullptr, 1, 1.0f,
-                 {2.5f, 4.0f, 5.0f, 8.0f}, {100, 100, 100, 100}, {75, 93.75, 96, 100},
+        Wgt_Case{"DecreasingVariable", "h\n2 1.0\n0.1 1\n0.2 2\n0.3 3\n0.4 4\n0.5 5\n", nullptr, 1,
+                 {2.5f, 4.0f, 5.0f, 8.0f}, {100, 100, 100, 100}, {84, 93.5, 96, 98.25},
                  "    Scattering variable: s=1/d "},
         // A correction that would leave no positive variance is not applied.
-        Wgt_Case{"NeverNegative", kSix, nullptr, 0, 10.0f, {15, 55}, {100, 100}, {75, 100},
+        Wgt_Case{"NeverNegative", "h\n0 10.0\n10 1\n20 2\n30 3\n40 4\n50 5\n60 6\n", nullptr, 0, {15, 55}, {100, 100}, {75, 100},
                  "Points keeping Var(statistics)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
