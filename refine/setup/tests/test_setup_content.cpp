@@ -1,10 +1,16 @@
 // Content of a phase: site multiplicities, stabiliser counts, occupancy
 // factor, content mass and density of twelve structures against cctbx with
 // the masses of python3-periodictable; the occupancy lines and the ATZ
-// choice as a table; the faults of an empty first site and an unknown element.
+// choice as a table; the faults of an empty first site and an unknown
+// element; layer coordinates through a read, set-up, write and read.
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
+#include "foundations/strings_scanner.h"
+#include "refine/control/control_read.h"
+#include "refine/control/control_write.h"
+#include "refine/control/tests/test_control_support.h"
 #include "refine/setup/tests/test_setup_support.h"
 #include "spacegroups/symmetry_sites.h"
 
@@ -199,6 +205,38 @@ TEST(Phase_Content, LayerCoordinatesInAngstromsBecomeFractional) {
   Write_Phase_Content(1);
   EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.25f);
   EXPECT_FLOAT_EQ(job::Atom(1).P[0], 0.1f);
+}
+
+// Read, set up, write and read again: coordinates of a layered phase given
+// in angstroms are fractional during the run and come back in angstroms.
+class Round_Trip : public job::test::Temp_Dir_Test {};
+
+void read_job(const std::string& text) {
+  job::Job().Files.Control_Code = "layer";
+  control::test::control_text(text);
+  control::Read_Control_File();
+}
+
+TEST_F(Round_Trip, LayerCoordinatesComeBackAsGiven) {
+  read_job(fixture("layer_phase.pcr"));
+  ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
+  ASSERT_EQ(job::Phase(1).Layer_Axis, 3);
+  Captured c(kListingUnit);
+  Write_Phase_Content(1);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.25f);
+  EXPECT_NEAR(State().Density[0], 1.66058f * 2.0f * 28.0855f / 320.0f, 1e-4f);
+  control::Write_Control_File();
+  ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
+  std::ifstream in(control::Control_Output_Name());
+  std::ostringstream written;
+  written << in.rdbuf();
+  ASSERT_FALSE(written.str().empty());
+  tavelox::test_support::run_resets();
+  write_file("layer.int", "data\n");
+  write_file("layer.dat", "data\n");
+  read_job(written.str());
+  ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
+  EXPECT_FLOAT_EQ(job::Atom(1).P[2], 5.0f) << written.str();
 }
 
 }  // namespace
