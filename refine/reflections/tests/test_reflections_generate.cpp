@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "crystal/cell.h"
+#include "crystal/reflections.h"
 #include "foundations/maths_state.h"
 #include "foundations/textio_units.h"
 #include "refine/reflections/reflections.h"
+#include "refine/scattering/scattering.h"
 #include "refine/reflections/tests/test_reflections_support.h"
 #include "spacegroups/symmetry_build.h"
 #include "testing/test_support_fixture_table.h"
@@ -197,6 +199,33 @@ TEST(GeneratePhaseReflections, SatellitesEqualANumpyEnumeration) {
   EXPECT_EQ(got, want);
 }
 
+TEST(GeneratePhaseReflections, EffectiveMomentMultipliesByTheVectorCount) {
+  const Phase_Spec tri{"P 1", {4.1f, 5.3f, 6.2f, 88.0f, 95.0f, 101.0f}};
+  set_job(tri, 40.0f, 6000);
+  job::Phase(1).Nvk = 2;
+  job::Phase(1).Nvk_Negative = 'Y';
+  job::Phase(1).Eff_Moment = true;
+  codes::Vector(1, 1).K[0].Value = 0.5f;
+  codes::Vector(1, 2).K[1].Value = 0.31f;
+  Generate_Phase_Reflections(1, 6000, 1);
+  ASSERT_GT(Nrefl(1, 1), 0);
+  int origin = 0;
+  for (int r = 1; r <= Nrefl(1, 1); ++r) {
+    const std::size_t i = Row_Index(r, 1);
+    const auto d = Decode_Reflection_Code(job::Job().Arrays.IREFS(i));
+    if (d.H == Hkl{0, 0, 0}) {
+      ++origin;
+      EXPECT_EQ(job::Job().Arrays.MLT(i), 1);
+    }
+    const float th = 0.5f * REFS(r, 2, 1);
+    float f = 0.0f;
+    Lorentz_Absorption_Factor(1, 1, 0.0f, tavelox::maths::Sin_Deg_sp(th), tavelox::maths::Cos_Deg_sp(th),
+                              REFS(r, 2, 1), f, 1);
+    EXPECT_NEAR(REFS(r, 3, 1), 2.0f * f, 1e-5f * f);
+  }
+  EXPECT_EQ(origin, 2);
+}
+
 TEST(GeneratePhaseReflections, DlimNarrowsTheWindowTo61_80) {
   ASSERT_EQ(tavelox::textio::open_unit_capture(kListingUnit), 0);
   set_job(kSilicon, 120.0f);
@@ -258,6 +287,43 @@ TEST(GeneratePhaseReflections, QPatternReportsDLimitsFromTheSLimits) {
   EXPECT_NE(text.find(want), std::string::npos) << text;
   EXPECT_GT(Nrefl(1, 1), 0);
   for (const Row& r : rows_of(1)) EXPECT_LE(r.x, 8.0f + 1e-4f);
+}
+
+TEST(GeneratePhaseReflections, ProfileMatchingWithAtomsStartsFromTheStructureFactor) {
+  // Phase 1 holds atom 1 (f = 1), phase 2 atom 2 (f = 7): the start FF of
+  // phase 2 is the structure factor of its own atom.
+  set_job(kSilicon, 90.0f);
+  const Phase_Spec nacl{"F m -3 m", {5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f}, 2};
+  set_job(nacl, 90.0f);
+  auto& t = job::Species_Table(1);
+  for (int a = 1; a <= 2; ++a) {
+    t.Species_Record[static_cast<std::size_t>(a - 1)][8] = a == 1 ? 1.0f : 7.0f;
+    t.Atom_Species[static_cast<std::size_t>(a - 1)] = a;
+    job::Atom(a).P[4] = 1.0f;  // occupancy
+  }
+  for (int p = 1; p <= 2; ++p) {
+    const auto& g = codes::Phase_Areas(p).Space_Group;
+    job::Phase(p).Nat = 1;
+    job::Phase(p).Nsym = g.Num_Reduced_Ops;
+    job::Phase(p).Cen = g.Centric_Code == 2 ? 2 : 1;
+  }
+  job::Phase(2).Jbt = 2;
+  ++job::Job().Cycle.Cycle_Number;
+  Generate_Phase_Reflections(1, 3000, 2);
+  ASSERT_GT(Nrefl(2, 1), 0);
+  const auto& cell = codes::Phase_Areas(2).Cell;
+  for (int r = 1; r <= Nrefl(2, 1); ++r) {
+    SCOPED_TRACE(r);
+    const auto d = Decode_Reflection_Code(job::Job().Arrays.IREFS(Row_Index(r, 1)));
+    const std::array<float, 3> h{static_cast<float>(d.H[0]), static_cast<float>(d.H[1]), static_cast<float>(d.H[2])};
+    const float s = tavelox::reflections::SinTheta_Over_Lambda_R(h, cell);
+    float own = 0.0f, other = 0.0f;
+    scattering::Nuclear_SF_Crystal(1, r, 2, job::Phase(2).Nsym, 1, 1, job::Phase(2).Cen, h, s * s, own);
+    scattering::Nuclear_SF_Crystal(1, r, 2, job::Phase(2).Nsym, 1, 0, job::Phase(2).Cen, h, s * s, other);
+    EXPECT_FLOAT_EQ(job::Job().Arrays.FF(Row_Index(r, 1)), own);
+    EXPECT_GT(own, 0.0f);
+    EXPECT_NEAR(own / other, 49.0f, 1e-3f);
+  }
 }
 
 TEST(GeneratePhaseReflections, IllegalSymbolStopsWithItsText) {
