@@ -108,6 +108,8 @@ void Read_Phase_Reflections(int n, int capacity, int p) {
     }
     detail::listing(" => Reflections file name: " + name);
   } else {
+    // A stale error of an earlier file must not be taken for this one's.
+    job::Clear_Run_Error();
     job::Open_Run_File(6, n, p);
     if (j.Front_End.Run_Error_Flag || !tio::unit_is_open(kHklUnit)) {
       job::Stop_Warning_Message(j.Front_End.Run_Error_Text.trimmed(), 1);

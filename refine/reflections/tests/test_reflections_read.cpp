@@ -163,6 +163,18 @@ TEST_F(Read_Test, MissingFileStopsWithItsName) {
   EXPECT_EQ(job::test::recorder().stop_text(), " => Error opening the file nowhere.hkl");
 }
 
+TEST_F(Read_Test, WithoutANameTheRunFileOpenerFindsTheFile) {
+  job::Job().Files.Control_Code = "job";
+  Read_Phase_Reflections(1, 200, 1);
+  const std::string text = job::test::recorder().stop_text();
+  EXPECT_EQ(text.rfind(" => Error opening a (hkl)-file: ", 0), 0u) << text;
+  job::test::recorder().clear();
+  for (const char* name : {"job.hkl", "job1.hkl", "job_1.hkl"}) write_file(name, "title\nheader\n 1 1 1 8 1.0\n");
+  Read_Phase_Reflections(1, 200, 1);
+  EXPECT_FALSE(job::test::recorder().stop_requested()) << job::test::recorder().stop_text();
+  EXPECT_EQ(Nrefl(1, 1), 1);
+}
+
 TEST_F(Read_Test, TwoComponentsFillTheTableExactly) {
   write_file("d.hkl", "title\nheader\n 1 1 1 8 1\n 2 2 0 12 1\n 3 1 1 24 1\n");
   use_file("d.hkl");
