@@ -326,6 +326,34 @@ TEST(GeneratePhaseReflections, ProfileMatchingWithAtomsStartsFromTheStructureFac
   }
 }
 
+TEST(GeneratePhaseReflections, TimeOfFlightWindowDropsLongDSpacingsUnlessSatellites) {
+  for (bool with_k : {false, true}) {
+    SCOPED_TRACE(with_k);
+    test::Reset_Reflection_State();
+    job::test::Reset_Job_State();
+    set_job({"P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}}, 20000.0f);
+    job::Pattern_Control& pc = job::Pattern(1);
+    pc.Uni = 1;
+    pc.Thmin = 5000.0f;
+    pc.Dtt1_Eff = 10000.0f;
+    if (with_k) {
+      job::Phase(1).Nvk = 1;
+      codes::Vector(1, 1).K[2].Value = 0.5f;
+    }
+    Generate_Phase_Reflections(1, 3000, 1);
+    ASSERT_GT(Nrefl(1, 1), 0);
+    bool beyond = false;
+    for (int r = 1; r <= Nrefl(1, 1); ++r) {
+      beyond |= REFS(r, 2, 1) > 20000.0f;
+      if (!with_k) {
+        EXPECT_LE(REFS(r, 2, 1), 20000.0f);
+      }
+      EXPECT_NEAR(REFS(r, 4, 1) * 10000.0f, REFS(r, 2, 1), 1e-2f);
+    }
+    EXPECT_EQ(beyond, with_k);
+  }
+}
+
 TEST(GeneratePhaseReflections, IllegalSymbolStopsWithItsText) {
   set_job(kSilicon, 100.0f);
   job::Phase(1).Isy = 1;
