@@ -172,6 +172,12 @@ void Copy_Phase_Halfwidths(int phase, int pattern);
 void Set_Plot_Limits(int pattern);
 // Anomalous-dispersion column of the phase in the pattern (0..5).
 int Phase_Anomalous_Column(int phase, int pattern);
+// The per-pattern set-up of the phase after its reflections: halfwidth
+// copies, work tensor, plot limits and the scattering tables.
+void Prepare_Phase_Scattering(int phase, int pattern);
+// After the last phase: Laue wavelengths, the codewords translated again;
+// false (with the warning line) when a codeword is wrong or the run was stopped.
+bool Finish_Phase_Stretch();
 
 // ---------------------------------------------------------------------------
 // Services of the subsystems above the set-up (reflection generators and
@@ -190,6 +196,7 @@ struct Setup_Services {
   // Form factor at s^2 of atom g (global index) in the pattern: the first real.
   std::function<float(int pattern, int atom, float s2)> Atom_Form_Factor_Value;
   std::function<float(int pattern, int multipole, int atom, float s2)> Multipole_Form_Factor_Value;
+  std::function<void()> Laue_Wavelength_Setup;
 };
 Setup_Services& Services() noexcept;
 

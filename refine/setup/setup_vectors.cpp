@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundations/strings_scanner.h"
+#include "refine/codes/codes.h"
 #include "refine/job/job_front_end.h"
+#include "refine/scattering/scattering.h"
 #include "refine/setup/setup.h"
 #include "refine/setup/setup_detail.h"
 #include "spacegroups/symmetry_kvector.h"
@@ -187,6 +190,35 @@ int Phase_Anomalous_Column(int k, int n) {
     column = wavelength_column(State().Phase_Wavelength[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(n - 1)],
                                {2.28962f, 1.93597f, 1.54051f, 0.70926f, 0.55636f}, 6);
   return std::min(column, 5);
+}
+
+void Prepare_Phase_Scattering(int k, int n) {
+  const job::Phase_Control& pc = job::Phase(k);
+  Copy_Phase_Halfwidths(k, n);
+  Set_Plot_Limits(n);
+  const int column = Phase_Anomalous_Column(k, n);
+  if (std::abs(pc.Jbt) == 3 || (std::abs(pc.Jbt) == 2 && pc.Nat == 0)) return;
+  scattering::Set_Scattering_Tables(n, k, pc.Nat, std::abs(job::Pattern(n).Nsc), column,
+                                    std::abs(job::Phase_Pattern(k, n).Jtyp));
+}
+
+bool Finish_Phase_Stretch() {
+  bool laue = false;
+  for (int n = 1; n <= job::kMaxPatterns; ++n) laue = laue || job::Pattern(n).Uni == 10;
+  if (laue) {
+    if (!Services().Laue_Wavelength_Setup) {
+      job::Stop_Warning_Message(" The routine Laue_Wavelength_Setup is not available in this program: the run cannot go on", 1);
+      return false;
+    }
+    Services().Laue_Wavelength_Setup();
+  }
+  codes::Codewords_To_Parameters();
+  if (tavelox::strings::FindFMT_Error_Code > 0) {
+    job::Write_Screen_Line(" => W A R N I N G : error after modifying codes! ");
+    return false;
+  }
+  codes::Flag_Fixed_Structure_Phases();
+  return true;
 }
 
 bool Write_Initial_Form_Factors(int k, int n) {

@@ -365,3 +365,46 @@ TEST(Initial_Form_Factors, AMultipolarAtomWithoutItsFormFactorStopsNamingIt) {
 
 }  // namespace
 }  // namespace refine::setup::test
+
+namespace refine::setup::test {
+namespace {
+
+TEST(Phase_Stretch_End, CodewordsTranslatedAgainAndLauePatternsNeedTheirSetUp) {
+  job::Job().Sizes.NPATT = 1;
+  EXPECT_TRUE(Finish_Phase_Stretch());
+  EXPECT_TRUE(job::test::recorder().texts().empty());
+  job::Pattern(2).Uni = 10;  // any of the 80 slots counts
+  EXPECT_FALSE(Finish_Phase_Stretch());
+  EXPECT_NE(job::test::recorder().stop_text().find("Laue_Wavelength_Setup"), std::string::npos);
+  int calls = 0;
+  Services().Laue_Wavelength_Setup = [&] { ++calls; };
+  job::test::recorder().clear();
+  EXPECT_TRUE(Finish_Phase_Stretch());
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Phase_Scattering, HalfwidthCopiesAndTheWorkTensor) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 3);
+  job::Phase_Pattern(1, 1).Npr = 7;
+  for (int s = 3; s <= 16; ++s) job::Job().Phase_Parameters.slot(1, 1, s).Value = static_cast<float>(s);
+  for (int s = 43; s <= 45; ++s) job::Job().Phase_Parameters.slot(1, 1, s).Value = static_cast<float>(s);
+  Prepare_Phase_Scattering(1, 1);
+  const Halfwidth_Copy& h = State().Halfwidths[0];
+  EXPECT_EQ(h.UVW1, (std::array<float, 3>{3, 4, 5}));
+  EXPECT_EQ(h.UVW2, h.UVW1);
+  EXPECT_FLOAT_EQ(h.X, 15.0f);
+  EXPECT_FLOAT_EQ(h.Y, 16.0f);
+  const Mat3<float>& t = State().Work_Tensor;
+  EXPECT_FLOAT_EQ(t[0][0], 6.0f);
+  EXPECT_FLOAT_EQ(t[2][2], 8.0f);
+  EXPECT_FLOAT_EQ(t[1][2], 9.0f);
+  EXPECT_FLOAT_EQ(t[0][2], 10.0f);
+  EXPECT_FLOAT_EQ(t[0][1], 11.0f);
+  EXPECT_FLOAT_EQ(t[1][0], 0.0f);  // upper triangle only
+  job::Pattern(1).Lambda2_UVW_Given = 1;
+  Prepare_Phase_Scattering(1, 1);
+  EXPECT_EQ(State().Halfwidths[0].UVW2, (std::array<float, 3>{43, 44, 45}));
+}
+
+}  // namespace
+}  // namespace refine::setup::test
