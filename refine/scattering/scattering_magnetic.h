@@ -1,0 +1,106 @@
+// Magnetic form factors of a refinement job: the refinable <jl> sum of an
+// "MPOL" atom, the radial integrals of Slater-type and hydrogen-like
+// densities, the free multipole expansion "MULT" with Slater radial
+// functions and the dispatcher of the aspherical models with the local axes
+// of each model atom. s2 = (sin(theta)/lambda)^2 in 1/A^2, K = 4 pi sqrt(s2)
+// in 1/A; exponents in inverse bohr are divided by a0 = 0.52917725 A; the
+// dispatcher's results are in 10^-12 cm (factor 0.269542). Derivative arrays
+// are indexed by atom column - 1 (64 columns). Invalid hydrogen-like
+// functions stop the run through the front end's stop box.
+// References: P. J. Brown, International Tables for Crystallography C,
+// 4.4.5 (<jl> approximations); Slater radial Fourier-Bessel transforms.
+#ifndef REFINE_SCATTERING_SCATTERING_MAGNETIC_H
+#define REFINE_SCATTERING_SCATTERING_MAGNETIC_H
+
+#include <array>
+#include <span>
+
+#include "refine/job/job_data.h"
+
+namespace refine::scattering {
+
+inline constexpr float kMagneticScatteringFactor = 0.269542f;  // 10^-12 cm per Bohr magneton
+inline constexpr float kBohrRadius = 0.52917725f;              // a0 in A
+inline constexpr int kFormFactorColumns = 64;                  // atom columns of the derivative arrays
+inline constexpr int kMaxMultipoleAtoms = job::kMaxModelRecords;
+
+using Local_Matrix = std::array<std::array<float, 3>, 3>;
+
+// ---------------------------------------------------------------------------
+// "MPOL": f = 0.269542 (C0 <j0> + C2 <j2> + C4 <j4> + C6 <j6>), the weights in
+// atom columns 19..22, the <jl> sets (A, a, B, b, C, c, D) of species record
+// `entry` (1..16) of the pattern, <jl> = s2 g_l for l > 0. d_re (when not
+// empty) is cleared over its whole length and receives 0.269542 <jl> at the
+// refined weights; d_im is cleared. An entry outside 1..16 gives 0.
+// ---------------------------------------------------------------------------
+void Magnetic_Form_Factor_Jl(int pattern, int entry, int atom, float s2, float& f_re, float& f_im,
+                             std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+
+// ---------------------------------------------------------------------------
+// Radial integrals <j_2i>, i = 0 .. l_max/2, into jl[i] (as many as jl
+// holds) with their derivatives into djl; both spans are cleared first.
+// ---------------------------------------------------------------------------
+// Density of the normalised Slater orbital r^n exp(-zeta r) (zeta in 1/A),
+// derivatives by zeta. n outside 0..40 or zeta <= 0 leaves zeros.
+void Slater_Radial_Integrals(int n, int l_max, float zeta, float k, std::span<float> jl,
+                             std::span<float> djl) noexcept;
+// Density of a hydrogen-like orbital n, l of effective charge Zeff,
+// derivatives by Zeff. n <= l (or n above 40) and Zeff <= 0 are refused with
+// the stop box (stop flag set), the outputs staying 0.
+void Hydrogen_Radial_Integrals(int n, int l, int l_max, float zeff, float k, std::span<float> jl,
+                               std::span<float> djl) noexcept;
+
+// ---------------------------------------------------------------------------
+// Model atoms: one record per atom with a "MULT", "DIPO", "QUAD", "HXAP" or
+// "DISP" species, numbered by the atom's model record (job Orbital records,
+// the atom's Spc). The rotation is kept in one orientation whatever built
+// it: its rows are the local Cartesian axes, so M u gives the local
+// components of a Cartesian vector u.
+// ---------------------------------------------------------------------------
+struct Multipole_Atom_Table_Type {
+  std::array<Local_Matrix, kMaxMultipoleAtoms> Rotation = [] {
+    std::array<Local_Matrix, kMaxMultipoleAtoms> r{};
+    for (auto& m : r) m = Local_Matrix{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    return r;
+  }();
+};
+Multipole_Atom_Table_Type& Multipole_Atom_Table() noexcept;
+// The model record (1..50) of an atom, 0 when it has none.
+int Multipole_Atom_Index(int atom) noexcept;
+// The six integers of the atom's record (zeros without a record).
+std::array<int, 6> Multipole_Atom_Integers(int atom) noexcept;
+
+// Rotation of record r by the angle (degrees) about the Cartesian axis n
+// (normalised here): cos a I - sin a [n]x + (1 - cos a) n n^T. A zero axis
+// gives the unit matrix. Returns false for r outside 1..50.
+bool Set_Multipole_Axes_From_Angle(int r, float angle, const std::array<float, 3>& axis_cartesian) noexcept;
+// Rotation of record r from four Cartesian atom positions: e along 1 -> 2,
+// n along e x (4 - 3); local axis a (1..3) is e, axis b is n x e, the third
+// n. False (and the unit matrix) when a, b are out of range or equal, or a
+// vector is shorter than 1e-7.
+bool Set_Multipole_Axes_From_Atoms(int r, int a, int b, const std::array<std::array<float, 3>, 4>& xyz) noexcept;
+
+// ---------------------------------------------------------------------------
+// Form factors of the models (before the factor 0.269542). v is the
+// scattering vector in the atom's local axes (only its direction counts).
+// The derivative arrays are either both present (64 elements) or both empty.
+// ---------------------------------------------------------------------------
+void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
+                                  std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+
+// The one entry of the aspherical models: clears the derivative arrays,
+// calls the model of the atom's species, clears the derivatives of every
+// unrefined model column and scales everything by 0.269542. A species of no
+// model leaves 0.
+void Multipole_Radial_Integrals(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re,
+                                float& f_im, std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+
+// Factorial in double precision (exact to 22!); negative n gives 0.
+double Factorial_dp(int n) noexcept;
+
+// The model state (local rotations) back to unit matrices.
+void Reset_Magnetic_Form_Factors() noexcept;
+
+}  // namespace refine::scattering
+
+#endif

@@ -1,0 +1,293 @@
+// Magnetic form factors: the "MPOL" weighted <jl> sum, the radial integrals
+// of normalised Slater-type and hydrogen-like densities, the "MULT"
+// multipole expansion and the dispatcher of the aspherical models. Work in
+// single precision except the normalisations and factorials, formed in
+// double (they pass the single range, and 32-bit factorials wrap past 12!).
+// Bad hydrogen-like functions go to the front end's stop box.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "refine/job/job_front_end.h"
+#include "refine/scattering/scattering_magnetic.h"
+#include "scattering/harmonics.h"
+#include "scattering/harmonics_radial.h"
+
+namespace refine::scattering {
+namespace {
+
+namespace hm = tavelox::harmonics;
+
+constexpr double kFourPi = 12.566370614359172;
+constexpr int kMaxRadialN = 40;
+
+std::size_t idx(int one_based) noexcept { return static_cast<std::size_t>(one_based - 1); }
+
+Multipole_Atom_Table_Type& table() noexcept {
+  static Multipole_Atom_Table_Type t;
+  return t;
+}
+
+bool valid_atom(int atom) noexcept { return atom >= 1 && atom <= job::kMaxAtoms; }
+
+// The last model column of a species keyword, 0 for none.
+int model_last_column(std::string_view species) noexcept {
+  const std::string_view key = species.substr(0, std::min<std::size_t>(4, species.size()));
+  if (key == "DIPO") return 25;
+  if (key == "QUAD") return 29;
+  if (key == "HXAP") return 33;
+  if (key == "DISP") return 28;
+  if (key == "MULT") return 50;
+  return 0;
+}
+
+float sbi(int n, int l, double zeta, float k) noexcept {
+  return hm::Slater_Bessel_Integral(n, l, static_cast<float>(zeta), k);
+}
+
+}  // namespace
+
+double Factorial_dp(int n) noexcept {
+  if (n < 0) return 0.0;
+  double f = 1.0;
+  for (int i = 2; i <= n; ++i) f *= i;
+  return f;
+}
+
+Multipole_Atom_Table_Type& Multipole_Atom_Table() noexcept { return table(); }
+
+void Reset_Magnetic_Form_Factors() noexcept { table() = Multipole_Atom_Table_Type{}; }
+
+int Multipole_Atom_Index(int atom) noexcept {
+  if (!valid_atom(atom)) return 0;
+  const int r = job::Atom(atom).Spc;
+  return r >= 1 && r <= kMaxMultipoleAtoms ? r : 0;
+}
+
+std::array<int, 6> Multipole_Atom_Integers(int atom) noexcept {
+  const int r = Multipole_Atom_Index(atom);
+  if (r == 0) return {};
+  return job::Job().Phase_Areas.Models.Orbital[idx(r)].Integers;
+}
+
+bool Set_Multipole_Axes_From_Angle(int r, float angle, const std::array<float, 3>& axis) noexcept {
+  if (r < 1 || r > kMaxMultipoleAtoms) return false;
+  Local_Matrix& m = table().Rotation[idx(r)];
+  m = Local_Matrix{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  const double len = std::sqrt(double(axis[0]) * axis[0] + double(axis[1]) * axis[1] + double(axis[2]) * axis[2]);
+  if (!(len > 1.0e-7)) return true;
+  const double n[3] = {axis[0] / len, axis[1] / len, axis[2] / len};
+  const double a = angle * 0.017453292519943295, c = std::cos(a), s = std::sin(a);
+  // cos a I - sin a [n]x + (1 - cos a) n n^T: its rows are the Cartesian axes
+  // turned by a about n, so M u gives local components.
+  const double cross[3][3] = {{0, -n[2], n[1]}, {n[2], 0, -n[0]}, {-n[1], n[0], 0}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      m[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+          static_cast<float>((i == j ? c : 0.0) - s * cross[i][j] + (1.0 - c) * n[i] * n[j]);
+  return true;
+}
+
+bool Set_Multipole_Axes_From_Atoms(int r, int a, int b, const std::array<std::array<float, 3>, 4>& xyz) noexcept {
+  if (r < 1 || r > kMaxMultipoleAtoms) return false;
+  Local_Matrix& m = table().Rotation[idx(r)];
+  m = Local_Matrix{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  if (a < 1 || a > 3 || b < 1 || b > 3 || a == b) return false;
+  auto sub = [](const std::array<float, 3>& p, const std::array<float, 3>& q) {
+    return std::array<double, 3>{double(p[0]) - q[0], double(p[1]) - q[1], double(p[2]) - q[2]};
+  };
+  auto cross = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+    return std::array<double, 3>{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+  };
+  auto unit = [](std::array<double, 3>& p) {
+    const double l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (!(l >= 1.0e-7)) return false;
+    for (double& x : p) x /= l;
+    return true;
+  };
+  auto e = sub(xyz[1], xyz[0]);
+  if (!unit(e)) return false;
+  auto w = sub(xyz[3], xyz[2]);
+  if (!unit(w)) return false;
+  auto n = cross(e, w);
+  if (!unit(n)) return false;
+  const auto ne = cross(n, e);
+  const int c = 6 - a - b;
+  // The local axes as rows (the transpose of the columns a, b, c), the
+  // same orientation as the angle-and-axis construction.
+  for (std::size_t j = 0; j < 3; ++j) {
+    m[idx(a)][j] = static_cast<float>(e[j]);
+    m[idx(b)][j] = static_cast<float>(ne[j]);
+    m[idx(c)][j] = static_cast<float>(n[j]);
+  }
+  return true;
+}
+
+void Magnetic_Form_Factor_Jl(int pattern, int entry, int atom, float s2, float& f_re, float& f_im,
+                             std::span<float> d_re, std::span<float> d_im) noexcept {
+  f_re = 0.0f;
+  f_im = 0.0f;
+  std::fill(d_re.begin(), d_re.end(), 0.0f);
+  std::fill(d_im.begin(), d_im.end(), 0.0f);
+  if (pattern < 1 || pattern > job::kMaxPatterns || entry < 1 || entry > job::kMaxSpecies || !valid_atom(atom)) return;
+  const auto& rec = job::Species_Table(pattern).Species_Record[idx(entry)];
+  const auto& a = job::Atom(atom);
+  std::array<float, 4> jl{};
+  for (std::size_t l = 0; l < 4; ++l) {
+    const float* c = rec.data() + 7 * l;
+    const float g = c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) + c[6];
+    jl[l] = l == 0 ? g : s2 * g;
+  }
+  float sum = 0.0f;
+  for (std::size_t l = 0; l < 4; ++l) sum += a.P[18 + l] * jl[l];
+  f_re = kMagneticScatteringFactor * sum;
+  for (std::size_t l = 0; l < 4; ++l)
+    if (a.N[18 + l] != 0 && 18 + l < d_re.size()) d_re[18 + l] = kMagneticScatteringFactor * jl[l];
+}
+
+void Slater_Radial_Integrals(int n, int l_max, float zeta, float k, std::span<float> jl,
+                             std::span<float> djl) noexcept {
+  std::fill(jl.begin(), jl.end(), 0.0f);
+  std::fill(djl.begin(), djl.end(), 0.0f);
+  if (n < 0 || n > kMaxRadialN || !(zeta > 0.0f) || l_max < 0) return;
+  const double z2 = 2.0 * static_cast<double>(zeta);
+  const double norm = std::pow(z2, 2 * n + 3) / Factorial_dp(2 * n + 2);
+  // Orders above 2n + 1 are beyond the library's Slater-Bessel integral
+  // (it gives 0 there): value and derivative both stay 0.
+  const int top = std::min(l_max / 2, n);
+  for (int i = 0; i <= top; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    const double j = norm * sbi(2 * n, 2 * i, z2, k);
+    if (ii < jl.size()) jl[ii] = static_cast<float>(j);
+    if (ii < djl.size())
+      djl[ii] = static_cast<float>(j * (2 * n + 3) / zeta - 2.0 * norm * sbi(2 * n + 1, 2 * i, z2, k));
+  }
+}
+
+void Hydrogen_Radial_Integrals(int n, int l, int l_max, float zeff, float k, std::span<float> jl,
+                               std::span<float> djl) noexcept {
+  std::fill(jl.begin(), jl.end(), 0.0f);
+  std::fill(djl.begin(), djl.end(), 0.0f);
+  const double zeta = (2.0 * static_cast<double>(zeff) / (n != 0 ? n : 1)) / kBohrRadius;
+  if (n <= l || l < 0 || n > kMaxRadialN) {
+    job::Stop_Warning_Message(" Invalid n in hydrogen-like radial function", 1);
+    return;
+  }
+  if (!(zeta > 0.0)) {
+    job::Stop_Warning_Message("Zeff smaller or equal zero in hydrogen-like radial function", 1);
+    return;
+  }
+  if (l_max < 0) return;
+  const int nu = n - l - 1;
+  const int top = l_max / 2;
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(top + 1), std::max(jl.size(), djl.size()));
+  // Sums in double, at most 11 orders (l_max <= 20 is all the models need).
+  std::array<double, 11> sj{}, sd{};
+  // Orders above 2l + 1 would need Slater-Bessel integrals of an order above
+  // the power of the k = 0 term, which the library does not form; they stay
+  // 0 rather than a sum with missing terms (the models ask for 2l at most).
+  const std::size_t used = std::min<std::size_t>({count, sj.size(), static_cast<std::size_t>(l + 1)});
+  for (int kk = 0; kk <= 2 * nu; ++kk) {
+    double c = 0.0;
+    for (int i = std::max(0, kk - nu); i <= std::min(kk, nu); ++i)
+      c += 1.0 / (Factorial_dp(kk - i) * Factorial_dp(i) * Factorial_dp(kk - i + 2 * l + 1) *
+                  Factorial_dp(i + 2 * l + 1) * Factorial_dp(nu - kk + i) * Factorial_dp(nu - i));
+    const double t = (kk % 2 != 0 ? -c : c);
+    const int p = kk + 2 * l;
+    const double zp = std::pow(zeta, p + 3);
+    for (std::size_t i = 0; i < used; ++i) {
+      const int order = 2 * static_cast<int>(i);
+      const double b0 = sbi(p, order, zeta, k);
+      const double b1 = sbi(p + 1, order, zeta, k);
+      sj[i] += t * zp * b0;
+      sd[i] += t * ((p + 3) * zp / zeta * b0 - zp * b1);
+    }
+  }
+  const double scale = Factorial_dp(n + l) * Factorial_dp(n - l - 1) / (2.0 * n);
+  for (std::size_t i = 0; i < used; ++i) {
+    if (i < jl.size()) jl[i] = static_cast<float>(sj[i] * scale);
+    if (i < djl.size()) djl[i] = static_cast<float>(sd[i] * 2.0 * scale / (n * static_cast<double>(kBohrRadius)));
+  }
+}
+
+void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
+                                  std::span<float> d_re, std::span<float> d_im) noexcept {
+  f_re = 0.0f;
+  f_im = 0.0f;
+  const bool derivs = d_re.size() >= 50 && d_im.size() >= 50;
+  if (derivs) {
+    std::fill(d_re.begin() + 18, d_re.begin() + 50, 0.0f);
+    std::fill(d_im.begin() + 18, d_im.begin() + 50, 0.0f);
+  }
+  if (!valid_atom(atom)) return;
+  const auto& a = job::Atom(atom);
+  const auto ints = Multipole_Atom_Integers(atom);
+  const float k = static_cast<float>(kFourPi * std::sqrt(static_cast<double>(std::max(s2, 0.0f))));
+
+  // Terms in the order l = 4, 3, 2, 1, second and first spherical: first
+  // population column, exponent column, exponent index, order, sign, part.
+  struct Term {
+    int first, zed, n_index, l, sign;
+    bool imag;
+  };
+  static constexpr std::array<Term, 6> kTerms = {{{41, 50, 5, 4, 1, false},
+                                                  {33, 40, 4, 3, -1, true},
+                                                  {27, 32, 3, 2, -1, false},
+                                                  {23, 26, 2, 1, 1, true},
+                                                  {21, 22, 1, 0, 1, false},
+                                                  {19, 20, 0, 0, 1, false}}};
+  double re = 0.0, im = 0.0;
+  for (const Term& t : kTerms) {
+    const double zeta = static_cast<double>(a.P[idx(t.zed)]) / kBohrRadius;
+    if (!(zeta > 0.0)) continue;
+    const int n = ints[static_cast<std::size_t>(t.n_index)];
+    // l > n + 1: no Slater-Bessel integral, the term contributes nothing.
+    if (n < -1 || n > kMaxRadialN || t.l > n + 1) continue;
+    const double norm = std::pow(zeta, n + 3) / Factorial_dp(n + 2);
+    const double j = norm * sbi(n, t.l, zeta, k);
+    double s = 0.0;
+    for (int m = -t.l; m <= t.l; ++m) {
+      const int col = t.first + m + t.l;
+      const double d = hm::Density_Spher_Harmonic(t.l, std::abs(m), m < 0 ? -1 : 1, v);
+      s += a.P[idx(col)] * d;
+      if (derivs) (t.imag ? d_im : d_re)[idx(col)] = static_cast<float>(t.sign * j * d * kFourPi);
+    }
+    const double term = t.sign * j * s;
+    (t.imag ? im : re) += term;
+    if (derivs) {
+      const double dj = (n + 3) * j / zeta - norm * sbi(n + 1, t.l, zeta, k);
+      (t.imag ? d_im : d_re)[idx(t.zed)] = static_cast<float>(t.sign * s * dj / kBohrRadius * kFourPi);
+    }
+  }
+  f_re = static_cast<float>(re * kFourPi);
+  f_im = static_cast<float>(im * kFourPi);
+}
+
+void Multipole_Radial_Integrals([[maybe_unused]] int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re,
+                                float& f_im, std::span<float> d_re, std::span<float> d_im) noexcept {
+  std::fill(d_re.begin(), d_re.end(), 0.0f);
+  std::fill(d_im.begin(), d_im.end(), 0.0f);
+  if (!valid_atom(atom)) return;
+  const auto& a = job::Atom(atom);
+  const std::string_view species = a.Species.view();
+  const int last = model_last_column(species);
+  if (last == 0) return;
+  const bool derivs = d_re.size() >= static_cast<std::size_t>(kFormFactorColumns) &&
+                      d_im.size() >= static_cast<std::size_t>(kFormFactorColumns);
+  const std::span<float> dr = derivs ? d_re : std::span<float>{};
+  const std::span<float> di = derivs ? d_im : std::span<float>{};
+  float re = 0.0f, im = 0.0f;
+  const std::string_view key = species.substr(0, 4);
+  if (key == "MULT") Slater_Multipole_Form_Factor(atom, s2, v, re, im, dr, di);
+  f_re += re * kMagneticScatteringFactor;
+  f_im += im * kMagneticScatteringFactor;
+  if (!derivs) return;
+  // Every model column of an unrefined parameter is cleared (up to 50 for "MULT").
+  for (int c = 19; c <= last; ++c)
+    if (a.N[idx(c)] == 0) d_re[idx(c)] = d_im[idx(c)] = 0.0f;
+  for (float& x : d_re) x *= kMagneticScatteringFactor;
+  for (float& x : d_im) x *= kMagneticScatteringFactor;
+}
+
+}  // namespace refine::scattering
