@@ -245,7 +245,10 @@ bool read_symmetry_modes(int n) {
     }
   }
 
-  // The flags of every amplitude, cleared, then the first ones as given.
+  // The flags of every amplitude, cleared, then every flag the line gives:
+  // numbers past the count take part in the decoding below (a line of N <= 2
+  // zeros followed by another number is not the "no flags" marker), and the
+  // flags past the count are cleared again afterwards.
   phase.Mode_Amplitude_Flags.fill(0);
   std::array<int, 100> given{};
   std::array<InItem, 102> items;
@@ -263,7 +266,7 @@ bool read_symmetry_modes(int n) {
   }
   const int N = phase.N_amp;
   auto& flags = phase.Mode_Amplitude_Flags;
-  std::copy_n(given.begin(), std::min(N, 100), flags.begin());
+  std::copy(given.begin(), given.end(), flags.begin());
   if (std::all_of(flags.begin(), flags.end(), [](int f) { return f == 0; })) flags[0] = -3;
   const int f = flags[0];
   const auto copy = flags;
@@ -290,6 +293,7 @@ bool read_symmetry_modes(int n) {
       }
     }
   }
+  std::fill(flags.begin() + N, flags.end(), 0);
   phase.Furth = N;
   read_max_amplitude(phase);
 

@@ -334,14 +334,19 @@ bool read_pattern_end(int t, int p) {
   auto Q = [&](float h, float k, float l) {
     return g[0] * h * h + g[1] * k * k + g[2] * l * l + g[3] * k * l + g[4] * h * l + g[5] * h * k;
   };
-  pp.PO_Axes[3] = Q(pp.Pr1, pp.Pr2, pp.Pr3);
-  pp.PO_Axes[0] = pp.Pr1;
-  pp.PO_Axes[1] = pp.Pr2;
-  pp.PO_Axes[2] = pp.Pr3;
+  // Rows 1 to 3 hold the header's direction, unless the multi-axial model
+  // has read its first axis there.
+  const int nor = job::Pattern(p).Nor;
+  const bool axes_read = (nor == 2 || nor == 3) && pp.naxes > 0;
+  if (!axes_read) {
+    pp.PO_Axes[0] = pp.Pr1;
+    pp.PO_Axes[1] = pp.Pr2;
+    pp.PO_Axes[2] = pp.Pr3;
+  }
+  pp.PO_Axes[3] = Q(pp.PO_Axes[0], pp.PO_Axes[1], pp.PO_Axes[2]);
   for (job::Phase_Direction* d : {&ms.Strain_Direction, &ms.Size_Direction, &ms.Shift_Direction})
     d->Q = Q(d->V[0], d->V[1], d->V[2]);
-  const int nor = job::Pattern(p).Nor;
-  if ((nor == 2 || nor == 3) && pp.naxes > 0)
+  if (axes_read)
     for (int i = 1; i <= pp.naxes; ++i) {
       auto r = [&](int row) { return pp.PO_Axes[static_cast<std::size_t>(row - 1)]; };
       pp.PO_Axes[static_cast<std::size_t>(4 * i - 1)] = Q(r(4 * i - 3), r(4 * i - 2), r(4 * i - 1));

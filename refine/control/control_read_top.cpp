@@ -292,6 +292,18 @@ bool read_background_points() {
   return true;
 }
 
+// The number of blank-separated fields of a data line.
+int numbers_given(std::string_view line) {
+  int count = 0;
+  bool in_field = false;
+  for (const char ch : line) {
+    const bool blank = ch == ' ' || ch == '\t';
+    if (!blank && !in_field) ++count;
+    in_field = !blank;
+  }
+  return count;
+}
+
 bool read_scattering_factors(const std::array<int, job::kMaxPatterns>& nsc_abs) {
   job::Job_Data& j = J();
   for (int n = 1; n <= j.Sizes.NPATT; ++n) {
@@ -328,7 +340,10 @@ bool read_scattering_factors(const std::array<int, job::kMaxPatterns>& nsc_abs) 
           std::array<float, 9> c{};
           if (!read_line("fffffffff", {&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8]})) return false;
           std::copy(c.begin(), c.end(), s.Coef.begin());
-          if (std::fabs(c[2]) > 1e-6f) break;
+          // The coefficient line ends the entry: a line whose third value is
+          // not 0, or a line that gives all nine values, whatever its third
+          // (a2 may be 0). A shorter line with a third value of 0 is a pair line.
+          if (std::fabs(c[2]) > 1e-6f || numbers_given(current_line()) >= 9) break;
           if (k == 60) {
             fault({" Too many scattering factor entries "});
             return false;
@@ -658,6 +673,8 @@ void Read_Control_File(std::optional<int> plot_request) {
   const bool title_read = hand_read(line);
   j.Files.Date_Line.clear();
   job::FixedText<150> title(title_read ? std::string_view(line) : std::string_view{});
+  // The job's title: the writer's first line, and its choice of layout.
+  j.Files.Title = title;
   rs.Listing_Switch = false;
   rs.Listing_Unit = 0;
   if (contains(tavelox::strings::Lower_Case_Copy(title.view()), "print_vmf")) {
