@@ -19,6 +19,7 @@
 
 #include "foundations/core_matrix.h"
 #include "refine/job/job_data.h"
+#include "refine/reflections/reflections.h"
 
 namespace refine::setup {
 
@@ -182,13 +183,16 @@ bool Finish_Phase_Stretch();
 // ---------------------------------------------------------------------------
 // Services of the subsystems above the set-up (reflection generators and
 // readers, the flipping-ratio simulation, the form factors of multipolar
-// atoms), installed by the program that links them. A service that is not
-// installed stops the run with a message naming the missing routine.
+// atoms), installed by the program that links them (the powder generator
+// and the reflection-file reader are there from the start). A service that
+// is not installed stops the run with a message naming the missing routine.
 // ---------------------------------------------------------------------------
 using Flipping_Ratios = std::array<float, job::kMaxPhases>;
 struct Setup_Services {
-  std::function<void(int pattern, int max_reflections, int phase)> Generate_Phase_Reflections;
-  std::function<void(int pattern, int max_reflections, int phase)> Read_Phase_Reflections;
+  std::function<void(int pattern, int max_reflections, int phase)> Generate_Phase_Reflections =
+      reflections::Generate_Phase_Reflections;
+  std::function<void(int pattern, int max_reflections, int phase)> Read_Phase_Reflections =
+      reflections::Read_Phase_Reflections;
   std::function<void(int pattern, int phase)> Read_Integrated_Intensities;
   std::function<void(int pattern, int phase)> Read_Laue_Intensities;
   std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin;

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return p.param.name; });
 
 TEST_F(Closing, MissingGeneratorStopsNamingIt) {
+  Services().Generate_Phase_Reflections = nullptr;
   EXPECT_FALSE(Obtain_Phase_Reflections(1, 1));
   EXPECT_NE(job::test::recorder().stop_text().find("Generate_Phase_Reflections"), std::string::npos);
 }
