@@ -529,11 +529,11 @@ void Write_Shift_Block(int k, int n) {
     out(L, " => Shift-cos(1) or Shift-sin(-1) axis: " + F(v[0], 8, 4) + F(v[1], 8, 4) + F(v[2], 8, 4));
     blank(L);
   }
-  if (m <= -2 && m >= -10) {
+  if (m <= -2) {
     out(L, " => Shift conditions and shift parameters");
     int& zero = State().Zero_Shift_Conditions[static_cast<std::size_t>(k - 1)];
     zero = 0;
-    // The table holds ten conditions: a model below -10 names no table.
+    // A phase holds ten conditions: a model below -10 lists the ten stored.
     for (int c = 1; c <= -m && c <= job::kMaxShiftConditions; ++c) {
       const auto& q = ms.Shift_Condition_List[static_cast<std::size_t>(c - 1)].N;
       if (q[0] == 0 && q[1] == 0 && q[2] == 0) ++zero;

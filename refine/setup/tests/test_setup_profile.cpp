@@ -128,9 +128,9 @@ TEST_F(Profile_Section, ShiftModels) {
        {" => Shift-cos(1)"}, 1},
       {105, {"     Shift = SUM(H+K+L=2){ D2_HKL h^H k^K l^L } + SUM(H+K+L=4){ D4_HKL h^H k^K l^L}"},
        {" => Shift conditions", sorry}, 0},
-      {-102, {"     and quartic, D4_HKL, forms. A maximum of 21 (6+15) parameters are refinable "},
-       {" => Shift conditions"}, 0},
-      {-12, {sorry + "-12"}, {" => Shift conditions"}, 0},
+      {-102, {"     and quartic, D4_HKL, forms. A maximum of 21 (6+15) parameters are refinable ",
+              " => Shift conditions and shift parameters"}, {}, 1},
+      {-12, {sorry + "-12", " => Shift conditions and shift parameters"}, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mods);
@@ -150,11 +150,10 @@ TEST_F(Profile_Section, ShiftModels) {
     for (const auto& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
     for (const auto& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a;
     EXPECT_EQ(State().Zero_Shift_Conditions[0], c.zero_count);
-    if (c.mods == -4) {
-      std::size_t lines = 0;
-      for (std::size_t p = text.find("Shift-param:"); p != std::string::npos; p = text.find("Shift-param:", p + 1)) ++lines;
-      EXPECT_EQ(lines, 4u);
-    }
+    // Condition lines: |ModS| of them, at most the ten a phase holds.
+    std::size_t lines = 0;
+    for (std::size_t p = text.find("Shift-param:"); p != std::string::npos; p = text.find("Shift-param:", p + 1)) ++lines;
+    EXPECT_EQ(lines, c.mods <= -2 ? std::min<std::size_t>(static_cast<std::size_t>(-c.mods), 10u) : 0u);
   }
 }
 
