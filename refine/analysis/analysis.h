@@ -70,7 +70,6 @@ Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept;
 // The analysis-only items of a pattern that the job areas do not hold yet.
 struct Analysis_Pattern_Items {
   bool All_Points = false;        // points without Bragg contribution count too
-  bool Cos2Theta_Geometry = false;  // SyCos multiplies cos 2theta (Job 1 or 3, Ilo 3 or -2)
   float First_Abscissa = 0.0f;    // x1 of a constant-step pattern
 };
 Analysis_Pattern_Items& Analysis_Items(int n) noexcept;
