@@ -6,10 +6,11 @@
 namespace refine::setup {
 
 namespace {
-// Heap-held: the arrays of 830 atoms are too large for a temporary.
+// One object for the program; reset member by member, never through a
+// temporary of the whole record.
 Setup_State& state_storage() {
-  static Setup_State* s = new Setup_State();  // lives for the program
-  return *s;
+  static Setup_State s;
+  return s;
 }
 }  // namespace
 
