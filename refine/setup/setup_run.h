@@ -140,6 +140,7 @@ void Write_Parameter_Summary_Block();
 void Write_Output_Options();
 void Write_Instrument_Block(int pattern);
 void Write_Cycle_Control();
+void Write_Low_Angle_Scale(int pattern);
 void Write_Background_Points(int pattern);
 void Write_Species_Data(int pattern);
 void Write_Calibration_Lines(int pattern);
@@ -151,6 +152,9 @@ int Anomalous_Column_For(int job, float lambda);
 // The sequence.
 // ---------------------------------------------------------------------------
 void Set_Task_Optimizations();
+// A job with a pattern calculation (|Job| 2 or 3, or Job -4): the set-up
+// ends after the parameter names, without the completeness and capacity checks.
+bool Setup_Ends_After_Names();
 void Run_Setup_Report();
 
 }  // namespace refine::setup
