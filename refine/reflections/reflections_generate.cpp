@@ -228,8 +228,21 @@ bool choose_group(int n, int p, tavelox::symmetry::SpaceGroup_Type& g, bool& lat
     }
   } else if ((jbt == 10 || jbt == 15) && ph.Mag_Label != 0) {
     const auto& pg = codes::Phase_Areas(p).Space_Group;
-    const std::string sym = std::string(pg.Lattice_Symbol.trimmed()).substr(0, 1) + laue_symbol(pg.Laue_Class.view());
+    // The centring letter (the library's lattice symbol leads with the crystal family).
+    std::string letter(pg.Lattice_Type.trimmed());
+    if (letter.empty()) letter = std::string(pg.HM_Symbol.trimmed()).substr(0, 1);
+    const std::string sym = letter + laue_symbol(pg.Laue_Class.view());
     tavelox::symmetry::Set_SpaceGroup(sym, g);
+    // The table spells m-3m as "m - 3 m"; our symbol reader wants "-3" joined.
+    if (g.Group_Number == 0 || g.Ops.empty()) {
+      std::string joined = sym;
+      if (const std::size_t k = joined.find("- 3"); k != std::string::npos) joined.erase(k + 1, 1);
+      tavelox::symmetry::Set_SpaceGroup(joined, g);
+    }
+    if (g.Group_Number == 0 || g.Ops.empty()) {
+      job::Stop_Warning_Message(" Space Group Symbol " + sym + " is illegal: reflections cannot be generated!", 1);
+      return false;
+    }
     lattice_only = true;
   } else {
     g = codes::Phase_Areas(p).Space_Group;

@@ -354,6 +354,40 @@ TEST(GeneratePhaseReflections, TimeOfFlightWindowDropsLongDSpacingsUnlessSatelli
   }
 }
 
+struct Lattice_Case {
+  Phase_Spec phase;
+  Hkl absent_by_glide_or_screw;  // allowed by the lattice alone
+  Hkl absent_by_lattice;
+};
+
+TEST(GeneratePhaseReflections, MagneticPhaseKeepsOnlyLatticeConditions) {
+  const Lattice_Case cases[] = {
+      {kSilicon, {2, 0, 0}, {1, 0, 0}},
+      {{"I 41/a m d :2", {3.785f, 3.785f, 9.514f, 90.0f, 90.0f, 90.0f}}, {0, 0, 2}, {0, 0, 1}},
+      {{"P 1 21/c 1", {5.5f, 7.2f, 9.1f, 90.0f, 104.5f, 90.0f}}, {0, 1, 0}, {99, 99, 99}},
+      {{"R -3 c :H", {4.759f, 4.759f, 12.99f, 90.0f, 90.0f, 120.0f}}, {0, 0, 3}, {0, 0, 1}},
+  };
+  for (const Lattice_Case& c : cases) {
+    SCOPED_TRACE(c.phase.symbol);
+    test::Reset_Reflection_State();
+    job::test::Reset_Job_State();
+    ASSERT_EQ(tavelox::textio::open_unit_capture(kListingUnit), 0);
+    set_job(c.phase, 100.0f);
+    job::Phase(1).Jbt = 10;
+    job::Phase(1).Mag_Label = 1;
+    Generate_Phase_Reflections(1, 3000, 1);
+    EXPECT_NE(tavelox::textio::captured_text(kListingUnit)
+                  .find(" => Only Lattice reflection conditions are considered (magnetic phase)"),
+              std::string::npos)
+        << job::test::recorder().stop_text();
+    const auto& g = codes::Phase_Areas(1).Space_Group;
+    std::set<Hkl> seen;
+    for (const Row& r : rows_of(1)) seen.insert(class_key(r.code.H, g));
+    EXPECT_TRUE(seen.count(class_key(c.absent_by_glide_or_screw, g)));
+    EXPECT_FALSE(seen.count(class_key(c.absent_by_lattice, g)));
+  }
+}
+
 TEST(GeneratePhaseReflections, IllegalSymbolStopsWithItsText) {
   set_job(kSilicon, 100.0f);
   job::Phase(1).Isy = 1;
