@@ -299,3 +299,95 @@ TEST(Site_Symmetry, GeneralAndSpecialPositions) {
 
 }  // namespace
 }  // namespace refine::setup::test
+
+namespace refine::setup::test {
+namespace {
+
+// Golden tables of three models, checked by hand against the layouts.
+TEST(Golden_Sections, MagneticPhaseRows) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 1);
+  job::Phase(1).Nvk = 1;
+  job::Atom_Record& a = add_atom(1, "Fe1", "MFE3", 0.25f, 0.0f, 0.5f, 1.0f, 0.3f);
+  a.Mag = 1;
+  a.Vek = 1;
+  a.P[5] = 3.5f;
+  a.P[8] = -1.0f;
+  a.C[5] = 71.0f;
+  EXPECT_EQ(table(1), R"(
+ => Initial parameters ==>
+ Atom    Ntyp   R-Mag          x         y         z         B      occ.      Mxr       Myr       Mzr
+                             Mxi       Myi       Mzi       b11       b22      b33    Magnetic Phase
+ Fe1    MFE3      1   1    0.25000   0.00000   0.50000   0.30000   1.00000   3.50000   0.00000   0.00000
+                 Codes:       0.00      0.00      0.00      0.00      0.00     71.00      0.00      0.00
+                  Imm->   -1.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000
+                 Codes:    0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000
+)");
+}
+
+TEST(Golden_Sections, RigidGroupAtomInDegrees) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 4);
+  job::Atom_Record& a = add_atom(1, "C1", "C", 0.1f, 0.2f, 0.3f, 1.0f);
+  a.Vek = 1;
+  a.Mag = 0;
+  a.P[6] = 30.0f;
+  a.P[7] = 45.0f;
+  a.P[9] = 109.5f;
+  a.P[10] = 120.0f;
+  a.P[11] = 0.5f;
+  a.P[14] = 60.0f;
+  a.C[6] = 81.0f;
+  // Printed in degrees (three decimals for the angles), converted after.
+  EXPECT_EQ(table(1), R"(
+ => Initial parameters ==>
+
+ => The meaning of the following list of 15 (Pi,i=1,15) atomic parameters
+    is:=> x,y,z,Biso,occ, P6:indicator for RGB, Theta_RGB, Phi_RGB
+    (r/xc/rho),(theta/yc/phi),(phi/zc/zeta), Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, P16:indicator   OR
+     dist,       Bond-Angle,  Torsion-angle, Xo_RGB,Yo_RGB,Zo_RGB, Chi_RGB, CONNECTIVITY
+
+ Atom    Ntyp                  P1        P2        P3        P4        P5        P6        P7        P8     Spc   Mult 
+                               P9       P10       P11       P12       P13       P14       P15       P16
+
+ C1     C                  0.10000   0.20000   0.30000   0.50000   1.00000   0.00000    30.000    45.000    0    1
+                 Codes:       0.00      0.00      0.00      0.00      0.00      0.00     81.00      0.00
+                  P9-->    0.00000   109.500   120.000   0.50000   0.00000   0.00000    60.000     0.000
+                 Codes:       0.00      0.00      0.00      0.00      0.00      0.00      0.00
+)");
+}
+
+TEST(Golden_Sections, SymmetryModePhase) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 6);
+  add_atom(1, "Ti1", "TI", 0.0f, 0.0f, 0.0f, 1.0f);
+  job::Phase(1).N_vector_modes = 1;
+  job::Phase(1).N_amp = 1;
+  job::Phase(1).Mode_Amplitude_Names[0] = "GM4-";
+  job::Job().Phase_Parameters.slot(1, 1, 98) = {0.125f, 91.0f, 0};
+  job::Job().Phase_Areas.Vector_Modes.create(1, 1);
+  auto& r = job::Job().Phase_Areas.Vector_Modes.at(1, 1);
+  r.Nm = 1;
+  r.Atm = "Ti1";
+  r.Irrep = "GM4-";
+  r.Vz = 1.0f;
+  r.Coeff = 0.5f;
+  EXPECT_EQ(table(1), R"( => Initial parameters ==>
+ Atom    Ntyp                  X         Y         Z         B         occ.         in  fin  Spc  Mult
+                             B11       B22       B33       B12       B13       B23
+ Ti1    TI                 0.00000   0.00000   0.00000   0.50000   1.00000    0    0    0    1
+                 Codes:       0.00      0.00      0.00      0.00      0.00
+
+ ==>  Polarisation Vectors of Symmetry Modes for each atom 
+      Number of vector modes:    1
+
+ NumMode    Atom_Label    Mode_label              Vx        Vy        Vz       Coeff
+       1        Ti1           GM4-            0.000000  0.000000  1.000000    0.500000
+
+ ==>   Amplitudes of Symmetry Modes  
+       Number of independent modes:    1
+
+   Amplitude_Name         Amplitude_value      Refinement_code     
+      GM4-                   0.125000             91.0000
+)");
+}
+
+}  // namespace
+}  // namespace refine::setup::test
