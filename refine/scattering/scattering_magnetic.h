@@ -88,12 +88,51 @@ bool Set_Multipole_Axes_From_Atoms(int r, int a, int b, const std::array<std::ar
 void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
                                   std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
 
+// One electron in an orbital of order l = 1 ("DIPO"), 2 ("QUAD") or 3
+// ("HXAP"): columns 19 "Occ", 20 A(ll+), then coefficient and phase (degrees)
+// of y(l,l,-), y(l,l-1,+), ..., y(l,0,+), last "Zeff". Radial model code
+// (second integer of the record) m < 0 Slater r^-m exp(-Zeff r), 0..l the
+// tabulated <jL> of the atom's magnetic species, above l hydrogen-like with
+// n = m. The phases are reduced modulo 360 (sign kept) and written back. A
+// norm of at most 1e-5 gives zeros and the error box once per atom and
+// cycle. d_re (64) gets 19 .. the Zeff column added in; d_im is untouched.
+void P_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
+                           std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+void D_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
+                           std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+void F_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
+                           std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+
+// <j0>, <j2>, <j4>, <j6> (as many as jl holds, at most four) from the seven
+// coefficients of each set of species record `species` (1..16) of the
+// pattern, the higher ones times s2; djl cleared. Out of range: zeros.
+void Tabulated_Radial_Integrals(int pattern, int species, float s2, std::span<float> jl,
+                                std::span<float> djl) noexcept;
+
+// The angular coupling constants of the orbital models: for order l, basis
+// indices k <= k' (0-based, in the column order), density harmonic (L, M)
+// (M < 0 the sine function of |M|): G = int y_k y_k' y_LM dOmega for k = k',
+// 2 G for k < k'.
+struct Gaunt_Coefficient {
+  int l = 0, k = 0, kp = 0, L = 0, M = 0;
+  float c = 0.0f;
+};
+std::span<const Gaunt_Coefficient> Orbital_Gaunt_Table() noexcept;
+
 // The one entry of the aspherical models: clears the derivative arrays,
 // calls the model of the atom's species, clears the derivatives of every
 // unrefined model column and scales everything by 0.269542. A species of no
 // model leaves 0.
 void Multipole_Radial_Integrals(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re,
                                 float& f_im, std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+
+namespace detail {
+void reset_orbital_state() noexcept;
+// The zero-norm box of an orbital, once per atom and cycle.
+void report_zero_norm(int atom) noexcept;
+// A phase in degrees reduced modulo 360 in place (sign kept), in radians.
+float reduce_phase(float& degrees) noexcept;
+}  // namespace detail
 
 // Factorial in double precision (exact to 22!); negative n gives 0.
 double Factorial_dp(int n) noexcept;

@@ -57,7 +57,10 @@ double Factorial_dp(int n) noexcept {
 
 Multipole_Atom_Table_Type& Multipole_Atom_Table() noexcept { return table(); }
 
-void Reset_Magnetic_Form_Factors() noexcept { table() = Multipole_Atom_Table_Type{}; }
+void Reset_Magnetic_Form_Factors() noexcept {
+  table() = Multipole_Atom_Table_Type{};
+  detail::reset_orbital_state();
+}
 
 int Multipole_Atom_Index(int atom) noexcept {
   if (!valid_atom(atom)) return 0;
@@ -264,8 +267,11 @@ void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>
   f_im = static_cast<float>(im * kFourPi);
 }
 
-void Multipole_Radial_Integrals([[maybe_unused]] int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re,
+void Multipole_Radial_Integrals(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re,
                                 float& f_im, std::span<float> d_re, std::span<float> d_im) noexcept {
+  // The result is set here, whatever the caller left in it.
+  f_re = 0.0f;
+  f_im = 0.0f;
   std::fill(d_re.begin(), d_re.end(), 0.0f);
   std::fill(d_im.begin(), d_im.end(), 0.0f);
   if (!valid_atom(atom)) return;
@@ -279,9 +285,17 @@ void Multipole_Radial_Integrals([[maybe_unused]] int pattern, int atom, float s2
   const std::span<float> di = derivs ? d_im : std::span<float>{};
   float re = 0.0f, im = 0.0f;
   const std::string_view key = species.substr(0, 4);
-  if (key == "MULT") Slater_Multipole_Form_Factor(atom, s2, v, re, im, dr, di);
-  f_re += re * kMagneticScatteringFactor;
-  f_im += im * kMagneticScatteringFactor;
+  if (key == "MULT") {
+    Slater_Multipole_Form_Factor(atom, s2, v, re, im, dr, di);
+  } else if (key == "DIPO") {
+    P_Orbital_Form_Factor(pattern, atom, s2, v, re, im, dr, di);
+  } else if (key == "QUAD") {
+    D_Orbital_Form_Factor(pattern, atom, s2, v, re, im, dr, di);
+  } else if (key == "HXAP") {
+    F_Orbital_Form_Factor(pattern, atom, s2, v, re, im, dr, di);
+  }
+  f_re = re * kMagneticScatteringFactor;
+  f_im = im * kMagneticScatteringFactor;
   if (!derivs) return;
   // Every model column of an unrefined parameter is cleared (up to 50 for "MULT").
   for (int c = 19; c <= last; ++c)
