@@ -1,8 +1,11 @@
 // The graphics file (.pgf) of the plotting program: the header of plot
 // settings with the writer's legends and ranges, one block per curve with its
 // drawing settings and x-y points, and the end line; written whole under a
-// staging name and renamed. Also the pair file names and the texts shared by
+// staging name and renamed; the block layout of the profile file as the
+// simulated differences fill it; the pair file names and the texts shared by
 // the anomalous-difference writers. Only what those writers need is here.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/os/os_clock.h"
 #include "refine/analysis/analysis.h"
 #include "refine/analysis/analysis_internal.h"
+#include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
 
 namespace refine::analysis {
@@ -153,3 +157,97 @@ std::string Pair_File_Name(int n, int m, std::string_view extension) {
 }
 
 }  // namespace refine::analysis
+
+namespace refine::analysis::detail {
+namespace {
+
+// A block of values, `per` a line; an empty list gives one empty line.
+template <class F>
+void put_block(std::vector<std::string>& out, std::size_t count, std::size_t per, F&& put) {
+  if (count == 0) {
+    out.emplace_back("");
+    return;
+  }
+  std::string line;
+  for (std::size_t i = 0; i < count; ++i) {
+    put(line, i);
+    if ((i + 1) % per == 0 || i + 1 == count) {
+      out.push_back(std::move(line));
+      line.clear();
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Block_Layout_Lines(const Block_Profile& b) {
+  namespace tx = tavelox::textio;
+  auto& j = job::Job();
+  const int n = b.n;
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const auto& a = j.Arrays;
+  std::vector<std::string> out;
+  out.push_back(b.first_line);
+  out.push_back("3111   1.0000" + tx::fmt_f(codes::Global_Slot(n, 1).Value, 9, 4));
+  out.push_back(tx::fmt_f(pc.Thmax, 8, 3) + tx::fmt_f(pc.Thmin, 8, 3) + tx::fmt_f(pc.Step, 8, 5) + tx::fmt_i(8, 8) +
+                tx::fmt_i(pc.Uni, 8));
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  const std::size_t npts = std::min(b.observed.size(), b.calculated.size());
+  std::string line = tx::fmt_i(nph, 3) + tx::fmt_i(static_cast<long long>(npts), 7);
+  for (float v : {pc.Lambda1, pc.Lambda2, codes::Global_Slot(n, 1).Value, codes::Global_Slot(n, 2).Value,
+                  codes::Global_Slot(n, 3).Value})
+    tx::put_f(line, v, 10, 5);
+  out.push_back(line);
+  // Phase counts: reflections of the phases in use, and propagation vectors.
+  std::array<int, job::kMaxPhases> nref{}, nvk{};
+  long long nrefl = 0;
+  int nvktot = 0;
+  for (int ph = 1; ph <= nph; ++ph) {
+    const auto k = static_cast<std::size_t>(ph - 1);
+    nref[k] = job::Phase(ph).Phase_Excluded ? 0 : std::max(0, job::Phase_Pattern(ph, n).Nrefl);
+    nvk[k] = std::clamp(job::Phase(ph).Nvk, 0, codes::kMaxVectors);
+    nrefl += nref[k];
+    nvktot += nvk[k];
+  }
+  if (a.IREFS.allocated()) nrefl = std::min(nrefl, static_cast<long long>(a.IREFS.extent(0)));
+  else nrefl = 0;
+  for (int from = 1; from <= std::max(nph, 1); from += 8) {
+    const int to = std::min(nph, from + 7);
+    std::string l;
+    for (int ph = from; ph <= to; ++ph) tx::put_i(l, nref[static_cast<std::size_t>(ph - 1)], 5);
+    for (int ph = from; ph <= to; ++ph) tx::put_i(l, nvk[static_cast<std::size_t>(ph - 1)], 5);
+    out.push_back(l);
+    if (nph == 0) break;
+  }
+  auto intensities = [&](std::span<const float> v) {
+    put_block(out, npts, 8, [&](std::string& l, std::size_t i) {
+      tx::put_f(l, v[i], 7, 3);
+      l += ' ';
+    });
+  };
+  intensities(b.observed);
+  intensities(b.calculated);
+  const auto col = static_cast<std::size_t>(n - 1);
+  const auto nr = static_cast<std::size_t>(nrefl);
+  put_block(out, nr, 8, [&](std::string& l, std::size_t i) { tx::put_i(l, a.IREFS(i, col), 10); });
+  put_block(out, nr, 10, [&](std::string& l, std::size_t i) { tx::put_f(l, a.REFS(i, 1, col), 8, 3); });
+  const int nex = std::clamp(pc.Nex, 0, 30);
+  out.push_back(tx::fmt_i(nex, 8));
+  for (int e = 0; e < nex; ++e)
+    out.push_back(tx::fmt_f(pc.Excl_Low[static_cast<std::size_t>(e)], 8, 2) +
+                  tx::fmt_f(pc.Excl_High[static_cast<std::size_t>(e)], 8, 2));
+  if (nvktot > 0) {
+    for (int ph = 1; ph <= nph; ++ph) {
+      for (int v = 1; v <= nvk[static_cast<std::size_t>(ph - 1)]; ++v) {
+        std::string l;
+        for (const auto& c : codes::Vector(ph, v).K) tx::put_f(l, c.Value, 10, 5);
+        out.push_back(l);
+      }
+    }
+    const bool ihkl = a.IHKL.allocated() && a.IHKL.extent(0) >= nr && a.IHKL.extent(1) > col;
+    put_block(out, nr, 24, [&](std::string& l, std::size_t i) { tx::put_i(l, ihkl ? a.IHKL(i, col) : 0, 3); });
+  }
+  return out;
+}
+
+}  // namespace refine::analysis::detail

@@ -55,6 +55,18 @@ struct Graphics_File {
 // The lines of the file (without line ends), the date line from the
 // platform clock.
 std::vector<std::string> Graphics_File_Lines(const Graphics_File& g);
+// The profile file in the block layout, as the simulated anomalous
+// differences fill it: the first line, the "3111" line with Zero, the range,
+// the pattern line, the phase counts, the two intensity blocks (F7.3 and a
+// blank, eight a line) and pattern n's reflection codes, positions, excluded
+// regions, propagation vectors and their numbers.
+struct Block_Profile {
+  std::string first_line;
+  int n = 1;  // the pattern whose lists are written
+  std::span<const float> observed, calculated;
+};
+std::vector<std::string> Block_Layout_Lines(const Block_Profile& b);
+
 // Writes the lines to path (replacing it whole); false when it cannot be
 // written, after one screen line naming the file.
 bool Write_Text_File(const std::string& path, const std::vector<std::string>& lines);
