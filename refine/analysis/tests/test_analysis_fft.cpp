@@ -1,6 +1,6 @@
 // Fourier filtering: the half-complex layout against scipy.fft.rfft (imaginary
 // parts negated), the complex transform against numpy's +i convention, round
-// trips of both transforms, the padded lengths of the Part's examples, w = 0
+// trips of both transforms, the padded lengths at the edges of a doubling, w = 0
 // giving the input back, the filtered profiles against numpy fixtures and the
 // capacity stop with the array untouched past n.
 #include <cmath>
