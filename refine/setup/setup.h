@@ -20,6 +20,7 @@
 #include "foundations/core_matrix.h"
 #include "refine/job/job_data.h"
 #include "refine/reflections/reflections.h"
+#include "refine/scattering/scattering_magnetic.h"
 
 namespace refine::setup {
 
@@ -183,8 +184,8 @@ bool Finish_Phase_Stretch();
 // ---------------------------------------------------------------------------
 // Services of the subsystems above the set-up (reflection generators and
 // readers, the flipping-ratio simulation, the form factors of multipolar
-// atoms), installed by the program that links them (the powder generator
-// and the reflection-file reader are there from the start). A service that
+// atoms), installed by the program that links them (the powder generator,
+// the reflection-file reader and the form factors are there from the start). A service that
 // is not installed stops the run with a message naming the missing routine.
 // ---------------------------------------------------------------------------
 using Flipping_Ratios = std::array<float, job::kMaxPhases>;
@@ -197,9 +198,20 @@ struct Setup_Services {
   std::function<void(int pattern, int phase)> Read_Laue_Intensities;
   std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin;
   std::function<void(int pattern, Flipping_Ratios& ratios)> Simulate_Flipping_Ratios;
-  // Form factor at s^2 of atom g (global index) in the pattern: the first real.
-  std::function<float(int pattern, int atom, float s2)> Atom_Form_Factor_Value;
-  std::function<float(int pattern, int multipole, int atom, float s2)> Multipole_Form_Factor_Value;
+  // Form factor at s^2 of atom g (global index) in the pattern: the first
+  // real. The aspherical models are taken along the local z axis.
+  std::function<float(int pattern, int atom, float s2)> Atom_Form_Factor_Value = [](int pattern, int atom, float s2) {
+    float re = 0.0f, im = 0.0f;
+    scattering::Multipole_Radial_Integrals(pattern, atom, s2, {0.0f, 0.0f, 1.0f}, re, im);
+    return re;
+  };
+  // MPOL atoms: the negated multipole index is the <jl> entry of the pattern.
+  std::function<float(int pattern, int multipole, int atom, float s2)> Multipole_Form_Factor_Value =
+      [](int pattern, int multipole, int atom, float s2) {
+        float re = 0.0f, im = 0.0f;
+        scattering::Magnetic_Form_Factor_Jl(pattern, -multipole, atom, s2, re, im);
+        return re;
+      };
   std::function<void()> Laue_Wavelength_Setup;
 };
 Setup_Services& Services() noexcept;

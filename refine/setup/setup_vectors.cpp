@@ -246,7 +246,10 @@ bool Write_Initial_Form_Factors(int k, int n) {
     std::string line;
     for (int q = 1; q <= 100; ++q) {
       const float sl = 0.01f * static_cast<float>(q);
-      const float f = mpol ? s.Multipole_Form_Factor_Value(n, -a.Spc, g, sl * sl) : s.Atom_Form_Factor_Value(n, g, sl * sl);
+      // The multipole index of an MPOL atom in this pattern is kept (negative)
+      // with its magnetic species.
+      const int multipole = job::Species_Table(n).Atom_Magnetic_Species[static_cast<std::size_t>(g - 1)];
+      const float f = mpol ? s.Multipole_Form_Factor_Value(n, multipole, g, sl * sl) : s.Atom_Form_Factor_Value(n, g, sl * sl);
       line += F(f, 12, 5);
       if (q % 10 == 0) {
         out(L, line);

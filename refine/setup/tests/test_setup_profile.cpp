@@ -351,6 +351,7 @@ TEST(Anomalous_Column, IntegratedIntensityPhaseByItsWavelength) {
 TEST(Initial_Form_Factors, AMultipolarAtomWithoutItsFormFactorStopsNamingIt) {
   make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
   add_atom(1, "Cu1", "MPOL", 0.0f, 0.0f, 0.0f, 1.0f);
+  Services().Multipole_Form_Factor_Value = nullptr;
   EXPECT_FALSE(Write_Initial_Form_Factors(1, 1));
   EXPECT_NE(job::test::recorder().stop_text().find("Cu1"), std::string::npos);
   EXPECT_NE(job::test::recorder().stop_text().find("Magnetic_Form_Factor_Jl"), std::string::npos);
