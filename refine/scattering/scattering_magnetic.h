@@ -103,6 +103,16 @@ void D_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<flo
 void F_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
                            std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
 
+// Hybrid sp orbital ("DISP"): columns 19 "Occ", 20 A(11+), 21/22 A(11-) and
+// its phase, 23/24 A(10+), 25/26 A(00+), 27 Zeff(p), 28 Zeff(s); integers
+// |n1| = n_p, |n2| = n_s, n3 < 0 Slater (exponents in 1/A as given), else
+// hydrogen-like (the s-p overlap of principal number n_s, at least 2). The
+// overlap norm is (2 zeta_s)^(n_s+1.5) (2 zeta_p)^(n_p+1.5)/sqrt((2n_s+2)!
+// (2n_p+2)!). Phases reduced modulo 360 and written back; a zero norm as
+// for the orbitals. d_re and d_im (both, 64) get 19..28.
+void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
+                           std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
+
 // <j0>, <j2>, <j4>, <j6> (as many as jl holds, at most four) from the seven
 // coefficients of each set of species record `species` (1..16) of the
 // pattern, the higher ones times s2; djl cleared. Out of range: zeros.

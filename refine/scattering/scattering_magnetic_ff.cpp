@@ -287,6 +287,8 @@ void Multipole_Radial_Integrals(int pattern, int atom, float s2, const std::arra
   const std::string_view key = species.substr(0, 4);
   if (key == "MULT") {
     Slater_Multipole_Form_Factor(atom, s2, v, re, im, dr, di);
+  } else if (key == "DISP") {
+    Hybrid_SP_Form_Factor(atom, s2, v, re, im, dr, di);
   } else if (key == "DIPO") {
     P_Orbital_Form_Factor(pattern, atom, s2, v, re, im, dr, di);
   } else if (key == "QUAD") {

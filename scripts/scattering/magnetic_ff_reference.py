@@ -203,6 +203,49 @@ def orbital_rows(out):
                   "\t".join("%.17g" % x for x in coefs + phases + v) + "\t%.17g\t%.12e\t%.12e\n" % (s2, f.real, f.imag))
 
 
+def hybrid_reference(n, slater, coefs, phases_deg, zp, zs, occ, v, s2):
+    """Fourier transform of occ |psi|^2 of the sp hybrid (both functions of n)."""
+    K = 4 * math.pi * math.sqrt(s2)
+    c = np.asarray(coefs) / np.linalg.norm(coefs)
+    if slater:
+        Rp, sp_ = (lambda r: r ** n * np.exp(-zp * r)), zp
+        Rs, ss_ = (lambda r: r ** n * np.exp(-zs * r)), zs
+    else:
+        Rp, sp_ = radial_function(n, 1, zp)
+        Rs, ss_ = radial_function(n, 0, zs)
+    r, wr = radial_grid(min(sp_, ss_))
+    p = Rp(r)
+    s = Rs(r)
+    p /= math.sqrt(np.sum(p * p * r * r * wr))
+    s /= math.sqrt(np.sum(s * s * r * r * wr))
+    ph = [0.0] + [math.radians(x) for x in phases_deg]
+    angp = (c[0] * real_harmonic(1, 1, 1, CT, PHI) + c[1] * np.exp(1j * ph[1]) * real_harmonic(1, 1, -1, CT, PHI) +
+            c[2] * np.exp(1j * ph[2]) * real_harmonic(1, 0, 1, CT, PHI))
+    angs = c[3] * np.exp(1j * ph[3]) * real_harmonic(0, 0, 1, CT, PHI)
+    # psi = p(r) angp + s(r) angs; |psi|^2 on the (r, theta, phi) grid.
+    psi = np.multiply.outer(p, angp) + np.multiply.outer(s, angs)
+    dens = np.abs(psi) ** 2
+    vn = np.asarray(v) / np.linalg.norm(v)
+    kdotu = K * (vn[0] * UX + vn[1] * UY + vn[2] * UZ)
+    phase = np.exp(1j * np.multiply.outer(r, kdotu))
+    return occ * np.sum((r * r * wr)[:, None, None] * phase * dens * W_ANG[None, :, :])
+
+
+def hybrid_rows(out):
+    # n, Slater (1) or hydrogen-like (0), Zeff(p), Zeff(s), then random values.
+    plan = [(2, 0, 3.2, 3.6), (3, 0, 5.0, 5.5), (2, 1, 3.0, 3.4), (3, 1, 4.5, 4.0), (4, 1, 6.0, 6.5), (4, 0, 8.0, 7.0)]
+    for n, slater, zp, zs in plan:
+        coefs = list(rng.uniform(-1, 1, 4))
+        phases = list(rng.uniform(-400, 400, 3))
+        occ = float(rng.uniform(0.5, 1.5))
+        v = list(rng.normal(size=3))
+        s2 = float(rng.uniform(0.01, 0.2))
+        f = hybrid_reference(n, slater, coefs, phases, zp, zs, occ, v, s2)
+        out.write("hybrid\t%d\t%d\t%.17g\t%.17g\t%.17g\t" % (n, slater, zp, zs, occ) +
+                  "\t".join("%.17g" % x for x in coefs + phases + v) + "\t%.17g\t%.12e\t%.12e\n" % (s2, f.real, f.imag))
+
+
 if __name__ == "__main__":
     main()
     orbital_rows(sys.stdout)
+    hybrid_rows(sys.stdout)
