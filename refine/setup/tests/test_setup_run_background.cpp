@@ -2,6 +2,7 @@
 // interp, natural CubicSpline, sinc), the Fourier-filtering length, the
 // background file and the additional profiles, with the stops of broken input.
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,84 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "not in increasing order at point 2"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+
+// The background file and the additional profiles, read from files.
+class Background_Files : public job::test::Temp_Dir_Test {
+ protected:
+  void SetUp() override {
+    Temp_Dir_Test::SetUp();
+    job::Job().Files.Control_Code = "job";
+    job::Job().Files.Data_File_Names[0] = "calc";
+    allocate_points(8);
+    set_points(1, {10.0f, 10.5f, 11.0f, 11.5f});
+  }
+};
+
+TEST_F(Background_Files, FileOnAStepAndAsLines) {
+  job::Pattern_Control& p = job::Pattern(1);
+  p.Nba = 1;
+  write_file("job.bac", "title\n1 2\n3, 4 5\n");
+  ASSERT_TRUE(Starting_Background(1)) << stop_text();
+  EXPECT_FLOAT_EQ(bk(4), 4.0f);
+  p.Const_Step = 0;
+  p.Nba = 2;
+  p.Nba_Sign = -1;  // Fourier filtering starts from the file too
+  write_file("job.bac", "title\n! comment\n10 7\n10.5 8\n11 9\n11.5 10\n");
+  ASSERT_TRUE(Starting_Background(1)) << stop_text();
+  EXPECT_FLOAT_EQ(bk(1), 7.0f);
+  EXPECT_FLOAT_EQ(bk(4), 10.0f);
+  // A text line before every point has a value stops with the file and line.
+  write_file("job.bac", "title\n10 7\nx y\n");
+  EXPECT_FALSE(Starting_Background(1));
+  EXPECT_EQ(stop_text(), " Unreadable line in *.BAC at point 2 (file job.bac, line 3)");
+  job::Reset_Front_End();
+  write_file("job.bac", "title\n10 7\n");
+  EXPECT_FALSE(Starting_Background(1));
+  EXPECT_EQ(stop_text(), " End of file *.BAC : 1 of 4 values (file job.bac, line 2)");
+}
+
+TEST_F(Background_Files, AdditionalProfiles) {
+  job::Pattern_Control& p = job::Pattern(1);
+  p.Nba = 2;
+  p.Bkg_Position[0] = 10.0f;
+  p.Bkg_Position[1] = 12.0f;
+  p.MORE = 2;
+  p.N_Back_Profiles = 10;
+  for (int k = 1; k <= 10; ++k) set_bk_coefficient(1, 277 + k, 0.0f);
+  set_bk_coefficient(1, 279, 2.0f);   // weight of profile 2
+  set_bk_coefficient(1, 287, 0.5f);  // weight of profile 10
+  p.Back_Profile_Codes[0] = "first";
+  write_file("first.bac", "title\n1 1 1 1\n");
+  for (int k = 2; k <= 10; ++k) write_file("calc_" + std::to_string(k) + ".bac", "title\n1 2 3 4\n");
+  Captured out(7);
+  ASSERT_TRUE(Read_Additional_Background_Profiles(1)) << stop_text();
+  EXPECT_NE(out.text().find("    Background profile # 1 read from file: first.bac\n"), std::string::npos);
+  EXPECT_NE(out.text().find("    Background profile #10 read from file: calc_10.bac\n"), std::string::npos);
+  ASSERT_TRUE(Starting_Background(1));
+  EXPECT_FLOAT_EQ(bk(4), 0.0f + 2.0f * 4.0f + 0.5f * 4.0f);
+
+  // X-Y profile files: an unreadable record is nullified and reading goes on.
+  Reset_Run_Setup();
+  job::Reset_Front_End();
+  p.N_Back_Profiles = 1;
+  p.INSTR = 10;
+  write_file("first.bac", "1\n2\n3\n4\n5\n6\n10 5\nbad\n11 6\n11.5 7\n");
+  ASSERT_TRUE(Read_Additional_Background_Profiles(1));
+  EXPECT_EQ(job::recording_front_end().texts(), std::vector<std::string>{" Read background has been nullified at point: 2"});
+  // A free-format profile one value short stops naming the file and line.
+  Reset_Run_Setup();
+  p.INSTR = 0;
+  write_file("first.bac", "title\n1 2 3\n");
+  EXPECT_FALSE(Read_Additional_Background_Profiles(1));
+  EXPECT_NE(stop_text().find("Error reading background profile in the file: first.bac at point 4 (file first.bac, line 2)"),
+            std::string::npos)
+      << stop_text();
+  job::Reset_Front_End();
+  std::filesystem::remove("first.bac");
+  EXPECT_FALSE(Read_Additional_Background_Profiles(1));
+  EXPECT_EQ(stop_text(), " Error opening additional background file: first.bac");
+}
 
 }  // namespace
 }  // namespace refine::setup::test

@@ -297,6 +297,209 @@ TEST(Run_Calculation_Mode_Edges, OffAndNoPattern) {
   EXPECT_EQ(run_text(Set_Task_Optimizations), "\n => Optimizations for routine tasks applied:\n\n");
 }
 
+
+// ---------------------------------------------------------------------------
+// Calibration, background-model and Laue lines; background points; species.
+// ---------------------------------------------------------------------------
+struct Lines_Case {
+  const char* name;
+  std::function<void()> setup;
+  std::function<void()> write;
+  std::vector<std::string> present;  // lines of the listing, in order
+  std::vector<std::string> absent;   // texts that must not appear
+};
+class Run_Report_Lines : public ::testing::TestWithParam<Lines_Case> {};
+TEST_P(Run_Report_Lines, AsThePartsSay) {
+  const auto& c = GetParam();
+  c.setup();
+  const std::string text = run_text(c.write);
+  std::size_t at = 0;
+  for (const auto& line : c.present) {
+    const std::size_t p = text.find(line + "\n", at);
+    ASSERT_NE(p, std::string::npos) << line << "\n---\n" << text;
+    at = p + line.size();
+  }
+  for (const auto& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a;
+}
+INSTANTIATE_TEST_SUITE_P(
+    RunCases, Run_Report_Lines,
+    ::testing::Values(
+        Lines_Case{"MicroabsorptionNeedsGeometry",
+                   [] {
+                     job::Pattern(1).MORE = 3;
+                     job::Pattern(1).Ilo = 1;
+                   },
+                   [] { Write_Calibration_Lines(1); }, {}, {"Microabsorption"}},
+        Lines_Case{"Microabsorption",
+                   [] {
+                     job::Pattern(1).MORE = 1;
+                     codes::Global_Slot(1, 10).Value = 0.5f;
+                   },
+                   [] { Write_Calibration_Lines(1); },
+                   {" => Microabsorption parameters P0,Cp,Tau:     0.5000    0.00    0.0000    0.00    0.0000    0.00"}, {}},
+        Lines_Case{"TimeOfFlightNpr9",
+                   [] {
+                     job::Pattern(1).Uni = 1;
+                     job::Pattern(1).Npr = 9;
+                     job::Pattern(1).Dtt1_Eff = 7000.5f;
+                   },
+                   [] { Write_Calibration_Lines(1); },
+                   {" => D-spacing to T.O.F. coefficient dtt1 and code:    7000.5000    0.00",
+                    " => D-spacing to T.O.F. coefficient dtt2 and code:       0.0000    0.00",
+                    " => T.O.F. 2theta average detector angle      :     0.0000"},
+                   {"Thermal"}},
+        Lines_Case{"TimeOfFlightNpr10",
+                   [] {
+                     job::Pattern(1).Uni = 1;
+                     job::Pattern(1).Npr = 10;
+                   },
+                   [] { Write_Calibration_Lines(1); },
+                   {" => T.O.F. Zero for Thermal spectrum and code :       0.0000    0.00",
+                    " => Width of the cross-over region    and code:       0.0000    0.00"},
+                   {}},
+        Lines_Case{"ChebychevRows",
+                   [] {
+                     job::Pattern(1).Nba = 5;
+                     job::Pattern(1).Nba_Sign = -1;
+                     codes::Global_Slot(1, 37).Value = 2.5f;
+                     codes::Global_Slot(1, 37).Code = 41.0f;
+                   },
+                   [] { Write_Calibration_Lines(1); },
+                   {" => Background parameters and codes for Chebychev polynomials ==>",
+                    "        0.0000      0.0000      0.0000      0.0000      0.0000      2.5000",
+                    "          0.00        0.00        0.00        0.00        0.00       41.00"},
+                   {}},
+        Lines_Case{"LaueEfficiencyXray",
+                   [] {
+                     job::Pattern(1).Uni = 10;
+                     job::Pattern(1).Det_Eff = 1;
+                     job::Pattern(1).Job = 0;
+                   },
+                   [] { ASSERT_TRUE(Write_Laue_Lines(1)); },
+                   {" => Incident spectrum assumed to be constant and equal to 1.0 for all wavelegths",
+                    " => No absorption correction (Transmission factor A=1)",
+                    " => Detector Efficiency correction coefficients and codes",
+                    " -> The First coefficient is the synchrotron polarisation: rho "},
+                   {}},
+        Lines_Case{"LaueEfficiencyNeutron",
+                   [] {
+                     job::Pattern(1).Uni = 10;
+                     job::Pattern(1).Det_Eff = 1;
+                     job::Pattern(1).Job = 1;
+                   },
+                   [] { ASSERT_TRUE(Write_Laue_Lines(1)); }, {" => Detector Efficiency correction coefficients and codes"},
+                   {"synchrotron"}},
+        Lines_Case{"LaueRefinedHistogram",
+                   [] {
+                     job::Pattern(1).Uni = 10;
+                     job::Pattern(1).Inc_Spect = 5;
+                     for (int k = 0; k < 5; ++k) job::Pattern(1).Bkg_Position[static_cast<std::size_t>(k)] = 0.5f + 0.25f * static_cast<float>(k);
+                   },
+                   [] {
+                     ASSERT_TRUE(Write_Laue_Lines(1));
+                     EXPECT_FLOAT_EQ(job::Pattern(1).Lambda_norm, 1.0f);
+                   },
+                   {"=> Histogram coefficients for interpolating the incident spectrum ",
+                    "       1.50000        0.0000      0.00"},
+                   {"       1.75000"}},
+        Lines_Case{"LaueAbsorptionOwnSlots",
+                   [] {
+                     job::Pattern(1).Uni = 10;
+                     job::Pattern(1).Abs_Model = 2;
+                     codes::Global_Slot(1, 13).Value = 0.75f;
+                   },
+                   [] {
+                     ASSERT_TRUE(Write_Laue_Lines(1));
+                     EXPECT_FLOAT_EQ(Run_State().Laue_Absorption[0][0].Value, 0.75f);
+                   },
+                   {" =>  Absorption Coefficients for pseudo-spherical correction ",
+                    "        0.7500      0.0000      0.0000      0.0000      0.0000      0.0000"},
+                   {}},
+        Lines_Case{"PointOnExcludedLimitFixed",
+                   [] {
+                     job::Job().Sizes.NPATT = 1;
+                     job::Pattern_Control& p = job::Pattern(1);
+                     p.Nba = 6;
+                     p.Nex = 1;
+                     p.Excl_Low[0] = 0.0f;
+                     p.Excl_High[0] = 10.0f;
+                     for (int k = 0; k < 6; ++k) {
+                       p.Bkg_Position[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k + 1);
+                       codes::Global_Slot(1, 14 + k).Value = 100.0f;
+                       codes::Global_Slot(1, 14 + k).Code = 11.0f;
+                     }
+                   },
+                   [] {
+                     Write_Background_Points(1);
+                     EXPECT_EQ(codes::Global_Slot(1, 14).Code, 0.0f);
+                     EXPECT_EQ(codes::Global_Slot(1, 15).Code, 11.0f);
+                   },
+                   {" => Background ==> ", "    Position   Intensity", "     10.0000    100.0000     11.00",
+                    " => Background height fixed to    100.0000 at point (in excluded region):    10.0000", "",
+                    " => Excluded regions for Pattern#  1", "    From     to", "    0.0000   10.0000"},
+                   {}},
+        Lines_Case{"FourPointsNoListing",
+                   [] {
+                     job::Pattern(1).Nba = 4;
+                   },
+                   [] { Write_Background_Points(1); }, {}, {"Background ==>"}},
+        Lines_Case{"ElectronSpeciesLoseDfp",
+                   [] {
+                     job::Pattern_Control& p = job::Pattern(1);
+                     p.Job = 4;
+                     p.Nsc = 3;
+                     for (int s = 0; s < 3; ++s) {
+                       p.Scatt[static_cast<std::size_t>(s)].Name = "Xx";
+                       p.Scatt[static_cast<std::size_t>(s)].Kind = 1;
+                       p.Scatt[static_cast<std::size_t>(s)].Value1 = 0.3f;
+                       p.Scatt[static_cast<std::size_t>(s)].Value2 = 0.2f;
+                     }
+                   },
+                   [] {
+                     Write_Species_Data(1);
+                     for (int s = 0; s < 3; ++s) {
+                       EXPECT_EQ(job::Pattern(1).Scatt[static_cast<std::size_t>(s)].Value1, 0.0f);
+                       EXPECT_EQ(job::Pattern(1).Scatt[static_cast<std::size_t>(s)].Value2, 0.0f);
+                     }
+                   },
+                   {" => Scattering factors ==>",
+                    " => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2",
+                    " -> For Xx   Dfp=  0.000000 Dfpp=  0.000000"},
+                   {}},
+        Lines_Case{"NeutronLengths",
+                   [] {
+                     job::Pattern_Control& p = job::Pattern(1);
+                     p.Job = 1;
+                     p.Nsc = 1;
+                     p.Scatt[0].Name = "Ni";
+                     p.Scatt[0].Value1 = 1.03f;
+                     p.Scatt[0].Coef[0] = 5.0f;
+                   },
+                   [] {
+                     Write_Species_Data(1);
+                     EXPECT_EQ(job::Pattern(1).Scatt[0].Coef[0], 0.0f);
+                   },
+                   {" => Scattering lengths (real & imaginary parts) ==>", "    For Ni     1.03000   0.00000"}, {}},
+        Lines_Case{"LowAngleScale",
+                   [] {
+                     job::Pattern(1).Sent0 = 15.0f;
+                     job::Pattern(1).Xray_Pattern = 1;
+                   },
+                   [] { Write_Low_Angle_Scale(1); },
+                   {" => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=   15.00"}, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Run_Report_Lines_Window, ListingBeforeSummary) {
+  job::Pattern(1).Nba = 2;
+  job::Pattern(1).Nba_Sign = -1;
+  job::Pattern(1).Fourier_Window = 10.5f;
+  Captured sum(8);
+  Captured out(7);
+  Write_Calibration_Lines(1);
+  EXPECT_EQ(out.text(), " => Window for Fourier filtering :     10.50\n");
+  EXPECT_EQ(sum.text(), " => Window for Fourier filtering :     10.50\n");
+}
+
 TEST(Run_Anomalous_Column, ByWavelength) {
   struct Case {
     int job;
