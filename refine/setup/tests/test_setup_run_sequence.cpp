@@ -62,6 +62,88 @@ TEST_F(Run_Sequence, PatternCalculationRunsToTheNames) {
       << summary_;
 }
 
+TEST_F(Run_Sequence, PatternCalculationGolden) {
+  job::Job().Control.Rpa = 1;
+  const std::string out = run();
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(summary_, R"( => DAT file code: calc -> Relative contribution:    1.0000
+ => Title:calculation
+
+ ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1
+
+    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)
+ => The  5th default profile function was selected
+
+ => Data supplied in free format for pattern:  1
+ => Wavelengths:  1.54060 0.00000
+ => Cos(Monochromator angle)=   0.0000
+ => Absorption correction (AC), muR-eff =   0.0000  0.0000
+ => Base of peaks: 2.0*HW*    0.00
+)");
+  // The conditions of the run up to the pattern's global section (the phase stretch's).
+  EXPECT_TRUE(out.starts_with(R"( => DAT file code: calc -> Relative contribution:    1.0000
+
+ ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1
+
+ => Pattern calculation, X-ray
+    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)
+ => Title:calculation
+ => Number of phases:    0
+ => Number of excluded regions:    0
+ => Number of scattering factors supplied:    0
+ => Conventional weights: w=1.0/Variance(yobs)
+ => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)
+ => Background refined by polynomial function
+ => The  5th default profile function was selected
+ => Pseudo-Voigt function (ETA variable)
+                 X-parameter correspond to: ETA=ETA0+X*2theta
+                       pV(x)= ETA*L(x)+(1-ETA)*G(x)
+)")) << out;
+  EXPECT_NE(out.find(R"(
+ ==> INPUT/OUTPUT OPTIONS:
+
+
+ => Data supplied in free format for pattern:  1
+ => Wavelengths:  1.54060 0.00000
+ => Alpha2/Alpha1 ratio:   0.0000
+ => Cos(Monochromator angle)=   0.0000
+ => Asymmetry correction for angles lower than    0.000 degrees
+ => Absorption correction (AC), muR-eff =   0.0000  0.0000
+ => Base of peaks: 2.0*HW*    0.00
+
+ => Number of cycles:     1
+ => Relaxation factors ==>
+    for coordinates:   0.0000
+ => for anisotropic temperature factors:   0.0000
+ => for halfwidth/strain/size parameters:   0.0000
+ => for lattice constants and propagation vectors:   0.0000
+ => EPS-value for convergence:   0.0000
+ => Number of Least-Squares parameters varied:     0
+)"), std::string::npos) << out;
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(read_file("job.rpa"), R"(TITL calculation
+FILES => VMF-file : job
+FILES => DAT-files: calc
+DATE & TIME                                                                       
+REM   NPHASE    IDUM   IASG    NRELL   ICRYG 
+GLB1        0       0       0       0       0
+REM   JOBTYP   NPROF  NBCKGD   NEXCRG   NSCAT   NORI
+GLB1        2       5       0       0       0       0
+REM    IWGT    ILOR   IRESO    ISTEP    IXUNIT  ICORR 
+GLB2        0       0       0       0       0       0
+REM   IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF
+OUT1      0     0     0     0     0     0     0     0     0     0
+REM   instr  JCIL  JSY  jlkh  jfou ISHOR ianaly
+OUT2      0     1     0     0     0     0     0
+REM    MAT   NXT   NLIN  JCIL  JSY  ISHOR 
+OUT1      0     0     0     1     0     0
+REM    IOT   IPL   IPC  LST1  LST2  LST3  
+OUT2      0     0     0     0     0     0
+REM  PL_PRF INSTR  JLKH JFOU  IANALY
+OUT3      0     0     0     0     0
+)");
+}
+
 TEST(Run_Sequence_Ends, CalculationsOnlyEndAfterTheNames) {
   struct Case {
     int job;
