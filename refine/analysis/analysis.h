@@ -69,8 +69,7 @@ Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept;
 
 // The analysis-only items of a pattern that the job areas do not hold yet.
 struct Analysis_Pattern_Items {
-  bool All_Points = false;        // points without Bragg contribution count too
-  float First_Abscissa = 0.0f;    // x1 of a constant-step pattern
+  bool All_Points = false;  // points without Bragg contribution count too (from the background model)
 };
 Analysis_Pattern_Items& Analysis_Items(int n) noexcept;
 
@@ -79,7 +78,10 @@ int& Seed_Random() noexcept;
 
 // Writes the analysis of pattern n to the summary (unit 8) and, with Rpa > 0,
 // the short records to the parameter-results file (unit 2). A holds on entry
-// the observed integrated intensity of each phase and on return its weight.
+// the observed integrated intensity of each phase and on return its weight
+// (phases with Irf 4 keep theirs). The simulated noise is seeded from
+// Seed_Random (0: the clock). Degenerate data (no counted reflection, a zero
+// total, non-positive positions or variances) print 0 in the fields they feed.
 void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int, const Phase_Table& RB,
                                const Phase_Table& RF, Phase_Table& A);
 

@@ -1,0 +1,419 @@
+// Analysis of the refinement: effective reflection counts of isolated peaks
+// (one phase, two phases of weight 0.5), the expected Rp against the mean
+// absolute Poisson deviation sqrt(2Y/pi), excluded regions widened by
+// Wdt*FWHM with Dum = 3, the sharpest-reflection line against its formulas,
+// the warnings and verdicts as one golden table, the guards that keep every
+// field finite, and the parameter-results records.
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/analysis/analysis.h"
+#include "refine/analysis/tests/test_analysis_support.h"
+#include "refine/codes/codes_areas.h"
+
+namespace refine::analysis {
+namespace {
+
+namespace tx = tavelox::textio;
+
+int code_of(int phase, int h, int kind = 1) { return 128 + 256 * 128 + 65536 * (h + 128) + (kind << 24) + (phase << 27); }
+
+struct Peak {
+  int phase;
+  float P, H;
+  int kind = 1;
+};
+
+class AnalysisRefinement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tx::open_unit_capture(8);
+    tx::open_unit_capture(2);
+    Seed_Random() = 4545;
+  }
+  // A constant-step 2theta pattern of npts points from 10 degrees.
+  void set_pattern(int npts, float step, const std::vector<Peak>& peaks, int nph = 1) {
+    test::allocate_arrays(npts, 100, 1);
+    auto& j = job::Job();
+    auto& p = job::Pattern(1);
+    p.Uni = 0;
+    p.Const_Step = 1;
+    p.Thmin = 10.0f;
+    p.Step = step;
+    p.Thmax = 10.0f + step * static_cast<float>(npts - 1);
+    p.Lambda1 = 1.54f;
+    p.Wdt = 4.0f;
+    j.Sizes.NPTS[0] = npts;
+    j.Control.Nph = nph;
+    for (int ph = 1; ph <= nph; ++ph) {
+      job::Phase_Pattern(ph, 1).Contribution = 1;
+      job::Phase_Pattern(ph, 1).Nrefl = 0;
+      job::Phase(ph).Nsym = 4;
+      job::Microstructure(ph).Phase_Cell_Table[0] = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+    }
+    auto& a = j.Arrays;
+    for (std::size_t r = 0; r < peaks.size(); ++r) {
+      a.IREFS(r, 0) = code_of(peaks[r].phase, static_cast<int>(r) + 1, peaks[r].kind);
+      a.REFS(r, 0, 0) = peaks[r].H;
+      a.REFS(r, 1, 0) = peaks[r].P;
+      job::Phase_Pattern(peaks[r].phase, 1).Nrefl += 1;
+    }
+    const int maxr = j.Sizes.MaxREFLX;
+    for (int i = 0; i < npts; ++i) {
+      const float t = 10.0f + step * static_cast<float>(i);
+      a.TXV(static_cast<std::size_t>(i), 0) = t;
+      int first = 0, last = 0;
+      for (std::size_t r = 0; r < peaks.size(); ++r) {
+        if (std::fabs(t - peaks[r].P) <= p.Wdt * peaks[r].H) {
+          if (first == 0) first = static_cast<int>(r) + 1;
+          last = static_cast<int>(r) + 1;
+        }
+      }
+      a.KR(static_cast<std::size_t>(i), 0) = first + maxr * last;
+      a.Y(static_cast<std::size_t>(i), 0) = 100.0f;
+      a.VAR(static_cast<std::size_t>(i), 0) = 100.0f;
+      a.YC(static_cast<std::size_t>(i), 0) = 98.0f;
+    }
+  }
+  static std::vector<std::string> summary() {
+    std::vector<std::string> out;
+    std::string t = tx::captured_text(8), line;
+    for (char c : t) {
+      if (c == '\n') {
+        out.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return out;
+  }
+  static std::string find(const std::vector<std::string>& lines, const std::string& head) {
+    for (const auto& l : lines)
+      if (l.rfind(head, 0) == 0) return l.substr(head.size());
+    ADD_FAILURE() << "no line " << head;
+    return {};
+  }
+  static float value_after(const std::vector<std::string>& lines, const std::string& head) {
+    return std::stof(find(lines, head));
+  }
+  Phase_Table S_int{}, RB{}, RF{}, A{};
+  void run(int nph, int np) {
+    Write_Refinement_Analysis(1, nph, np, S_int, RB, RF, A);
+  }
+};
+
+TEST(AnalysisWindow, BothEndsIncluded) {
+  struct C {
+    float x, lo, hi;
+    bool in;
+  } cases[] = {{1.0f, 1.0f, 2.0f, true},  {2.0f, 1.0f, 2.0f, true}, {1.5f, 1.0f, 2.0f, true},
+               {0.999f, 1.0f, 2.0f, false}, {2.001f, 1.0f, 2.0f, false}, {1.0f, 2.0f, 1.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " in [" + std::to_string(c.lo) + ", " + std::to_string(c.hi) + "]");
+    EXPECT_EQ(Is_In_Window(c.x, c.lo, c.hi), c.in);
+  }
+}
+
+std::vector<Peak> isolated(int count, int phases) {
+  std::vector<Peak> p;
+  for (int r = 0; r < count; ++r) p.push_back({1 + r % phases, 12.0f + 2.0f * static_cast<float>(r), 0.1f});
+  return p;
+}
+
+TEST_F(AnalysisRefinement, IsolatedPeaksOfOnePhaseCountOneEach) {
+  set_pattern(1000, 0.02f, isolated(8, 1));
+  A[0] = 1234.0f;
+  run(1, 0);
+  const auto s = summary();
+  EXPECT_EQ(find(s, " => Total number of \"independent\" reflections: "), "     8");
+  for (const char* level : {"1.00", "0.50", "0.25"})
+    EXPECT_FLOAT_EQ(value_after(s, std::string("                      at level p=") + level + "  :"), 8.0f) << level;
+  EXPECT_FLOAT_EQ(A[0], 1.0f);
+}
+
+TEST_F(AnalysisRefinement, TwoPhasesOfHalfWeightAddHalfEach) {
+  set_pattern(1000, 0.02f, isolated(8, 2), 2);
+  A[0] = 3.0f;
+  A[1] = 3.0f;
+  run(2, 0);
+  const auto s = summary();
+  for (const char* level : {"1.00", "0.50", "0.25"})
+    EXPECT_FLOAT_EQ(value_after(s, std::string("                      at level p=") + level + "  :"), 4.0f) << level;
+  // Each phase: four reflections of weight 0.5 in its own count.
+  EXPECT_EQ(find(s, "     1   50.00"), "       0       0       4    2.00    2.00    2.00");
+  EXPECT_EQ(find(s, "     2   50.00"), "       0       0       4    2.00    2.00    2.00");
+}
+
+TEST_F(AnalysisRefinement, OverlapWithinTheWindowDividesTheContribution) {
+  // Two reflections 0.04 apart with FWHM 0.1: neighbours at p = 1 and 1/2,
+  // not at 1/4 (window 0.025).
+  set_pattern(1000, 0.02f, {{1, 15.0f, 0.1f}, {1, 15.04f, 0.1f}, {1, 20.0f, 0.1f}});
+  A[0] = 1.0f;
+  run(1, 0);
+  const auto s = summary();
+  EXPECT_FLOAT_EQ(value_after(s, "                      at level p=1.00  :"), 2.0f);
+  EXPECT_FLOAT_EQ(value_after(s, "                      at level p=0.50  :"), 2.0f);
+  EXPECT_FLOAT_EQ(value_after(s, "                      at level p=0.25  :"), 3.0f);
+}
+
+TEST_F(AnalysisRefinement, ExpectedRpOfPoissonCountsIsTheMeanAbsoluteDeviation) {
+  constexpr int kPoints = 10000;
+  set_pattern(kPoints, 0.01f, {});
+  auto& a = job::Job().Arrays;
+  double sum_y = 0.0, sum_dev = 0.0;
+  for (int i = 0; i < kPoints; ++i) {
+    const float y = 300.0f + 200.0f * std::sin(0.001f * static_cast<float>(i));
+    a.Y(static_cast<std::size_t>(i), 0) = y;
+    a.VAR(static_cast<std::size_t>(i), 0) = y;
+    a.KR(static_cast<std::size_t>(i), 0) = 0;
+    sum_y += y;
+    sum_dev += std::sqrt(2.0 * y / std::numbers::pi);  // E|k - Y| for a Poisson count of large mean Y
+  }
+  Analysis_Items(1).All_Points = true;
+  Pattern_Statistics(1).Sum_Yobs = static_cast<float>(sum_y);
+  Pattern_Statistics(1).Sum_Yobs_Net = static_cast<float>(sum_y);
+  Pattern_Statistics(1).Rp = 2.0f;
+  run(1, 0);
+  const auto s = summary();
+  const float exp_rp = std::stof(find(s, "  Expected Rp (background uncorrected): ").substr(0, 8));
+  const double reference = 100.0 * sum_dev / sum_y;
+  EXPECT_NEAR(exp_rp, reference, 0.02 * reference);
+  // Without the all-points flag, points without a reflection are left out.
+  tx::open_unit_capture(8);
+  Analysis_Items(1).All_Points = false;
+  run(1, 0);
+  EXPECT_EQ(find(summary(), "  Expected Rp (background uncorrected): ").substr(0, 8), "    0.00");
+}
+
+TEST_F(AnalysisRefinement, ExcludedRegionsWidenedByTheProfileRangeWithDum3) {
+  // Region 19.9 .. 20.5; a reflection at 20.6 with FWHM 0.05: within
+  // Wdt * FWHM = 0.2 of the region, so left out only with Dum = 3.
+  for (int dum : {0, 3}) {
+    SCOPED_TRACE("Dum " + std::to_string(dum));
+    tx::open_unit_capture(8);
+    set_pattern(1000, 0.02f, {{1, 15.0f, 0.05f}, {1, 20.6f, 0.05f}, {1, 20.2f, 0.05f}, {1, 25.0f, 0.05f}});
+    job::Job().Control.Dum = dum;
+    auto& p = job::Pattern(1);
+    p.Nex = 1;
+    p.Excl_Low[0] = 19.9f;
+    p.Excl_High[0] = 20.5f;
+    A[0] = 1.0f;
+    run(1, 0);
+    const auto s = summary();
+    EXPECT_EQ(find(s, " => Total number of \"independent\" reflections: "), dum == 3 ? "     2" : "     3");
+    // Points 496 .. 526 (19.9 .. 20.5 degrees) add nothing to the regions:
+    // Y - YC = 2 at the 970 other points with a reflection.
+    int counted = 0;
+    for (int i = 1; i <= 1000; ++i) {
+      const int kr = job::Job().Arrays.KR(static_cast<std::size_t>(i - 1), 0);
+      if (kr != 0 && !(i >= 496 && i <= 526)) ++counted;
+    }
+    EXPECT_NEAR(std::stof(find(s, "            Total ->  ")), 2.0f * static_cast<float>(counted), 0.01f);
+  }
+}
+
+TEST_F(AnalysisRefinement, SharpestReflectionLine) {
+  set_pattern(2000, 0.02f, {{1, 30.0f, 0.12f}, {1, 40.0f, 0.08f}, {1, 50.0f, 0.15f}});
+  A[0] = 1.0f;
+  run(1, 0);
+  const auto s = summary();
+  // 40 degrees, FWHM 0.08, lambda 1.54: Q = 4 pi sin(20)/lambda; dQ = (pi^2/90) H cos(20)/lambda.
+  EXPECT_NEAR(0.1096622, std::numbers::pi * std::numbers::pi / 90.0, 1e-7);
+  const double Q = 4.0 * std::numbers::pi * std::sin(20.0 * std::numbers::pi / 180.0) / 1.54;
+  const double dQ = std::numbers::pi * std::numbers::pi / 90.0 * 0.08 * std::cos(20.0 * std::numbers::pi / 180.0) / 1.54;
+  const double delta = 2.0 * std::numbers::pi * std::numbers::pi * 4.0 / (125.0 * Q * Q);
+  const std::string line = find(s, "       1  ");
+  EXPECT_NEAR(std::stod(line.substr(0, 9)), 40.0, 1e-6);
+  EXPECT_NEAR(std::stod(line.substr(9, 9)), 0.08, 1e-6);
+  EXPECT_NEAR(std::stod(line.substr(18, 9)), Q, 1e-4);
+  EXPECT_NEAR(std::stod(line.substr(27, 9)), dQ, 1e-5);
+  EXPECT_NEAR(std::stod(line.substr(36, 9)), delta, 1e-5);
+  EXPECT_NEAR(std::stod(line.substr(45, 7)), 100.0 * dQ / Q, 1e-3);
+}
+
+// The warnings and verdict: everything after the correlated-parameter count.
+struct Verdict_Case {
+  const char* name;
+  float chi2, rb;
+  int job;
+  bool pref, shared;
+  const char* tail;
+};
+
+TEST_F(AnalysisRefinement, WarningsAndVerdicts) {
+  const Verdict_Case cases[] = {
+      {"chi2 0.85, RB 4", 0.85f, 4.0f, 0, false, false,
+       R"( => WARNING!:
+  Reduced Chi-square  TOO LOW, probably the standard deviations
+  of the data are not correct and/or you are using an excessive
+  number of parameters
+)"},
+      {"chi2 2, RB 4", 2.0f, 4.0f, 0, false, false, R"( => Your refinement seems to be very good!
+)"},
+      {"chi2 4, RB 4", 4.0f, 4.0f, 0, false, false, R"( => Your refinement seems to be rather good!
+)"},
+      {"chi2 3, RB 6", 3.0f, 6.0f, 0, false, false, R"( => Your refinement could still be improved!
+)"},
+      {"chi2 2, RB 10", 2.0f, 10.0f, 0, false, false, R"( => Chi-square is LOW but the HIGH R-Bragg factor can be due to
+    a bad structural model and/or a rather poor statistic
+)"},
+      {"chi2 5, RB 20", 5.0f, 20.0f, 0, false, false,
+       R"( => Your Chi-square is NOT HIGH but the model could be improved
+    if the statistic is good enough!
+)"},
+      {"chi2 12, RB 6", 12.0f, 6.0f, 0, false, false,
+       R"( => WARNING!:
+  Reduced Chi-square  TOO HIGH, the model is probably good but
+  the residuals are dominated by systematic errors in profile.
+  Try to improve the peak shape model!
+)"},
+      {"chi2 12, RB 9", 12.0f, 9.0f, 0, false, false,
+       R"( => WARNING!:
+  Reduced Chi-square and average R-Bragg are TOO HIGH
+  the model should be improved  
+)"},
+      {"shared profile and atom parameter", 2.0f, 4.0f, 0, false, true,
+       R"( => WARNING!!!  Parameter:    2 -> correlation of distinct kind
+ => Please, check carefully what are you doing!
+)"},
+      {"preferred orientation, X-rays", 2.0f, 4.0f, 0, true, false, R"( => Your refinement seems to be very good!
+)"},
+      {"preferred orientation, neutrons", 2.0f, 4.0f, 1, true, false,
+       R"( => WARNING!:
+  Are you really dealing with a preferred orientation problem?
+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tx::open_unit_capture(8);
+    codes::Reset_Codes();
+    set_pattern(4000, 0.02f, isolated(30, 1));
+    job::Pattern(1).Job = c.job;
+    auto& pp = job::Job().Phase_Parameters;
+    pp.reset();
+    Pattern_Statistics(1).Chi2 = c.chi2;
+    RB[0] = c.rb;
+    A[0] = 1.0f;
+    // Parameter 1 the scale; 2 a width, shared with
+    // an atom's Biso when asked; 3 the first preferred-orientation item.
+    job::Phase(1).Nat = 1;
+    pp.slot(1, 1, 1).Number = 1;
+    pp.slot(1, 1, 3).Number = 2;
+    job::Atom(1).N = {};
+    if (c.shared) job::Atom(1).N[3] = 2;
+    if (c.pref) pp.slot(1, 1, 12).Number = 3;
+    run(1, 3);
+    const auto s = summary();
+    std::string tail;
+    bool after = false;
+    int blank = 0;
+    for (const auto& l : s) {
+      if (l.rfind("  -> The number of correlated parameters is :", 0) == 0) {
+        after = true;
+        blank = 0;
+        continue;
+      }
+      if (after && l.empty() && blank++ == 0) continue;
+      if (after) tail += l + "\n";
+    }
+    EXPECT_EQ(tail, c.tail);
+    if (c.shared) {
+      EXPECT_EQ(find(s, "  -> The parameter: "), "   2 appears   2 times");
+      // The scale and the width are profile items (only the preferred
+      // orientation among the phase's items affects intensities).
+      EXPECT_EQ(find(s, "                Number of profile refined parameters: "), "     2");
+      EXPECT_EQ(find(s, "    Number of intensity-affecting refined parameters: "), "     0");
+    }
+  }
+}
+
+TEST_F(AnalysisRefinement, GuardsKeepEveryFieldFinite) {
+  struct Guard {
+    const char* name;
+    int uni;
+    bool no_reflections, zero_total, bad_variance;
+  } cases[] = {{"no counted reflection", 0, true, false, false},
+               {"total intensity 0", 0, false, true, false},
+               {"variances 0 and negative intensities", 0, false, false, true},
+               {"time of flight at non-positive positions", 1, false, false, false},
+               {"energy at non-positive positions", 2, false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tx::open_unit_capture(8);
+    tx::open_unit_capture(2);
+    job::Job().Control.Rpa = 1;
+    std::vector<Peak> peaks = c.no_reflections ? std::vector<Peak>{} : isolated(5, 1);
+    if (c.uni != 0)
+      for (auto& p : peaks) p.P = -p.P;
+    set_pattern(500, 0.02f, peaks);
+    job::Pattern(1).Uni = c.uni;
+    if (c.uni != 0) job::Pattern(1).Const_Step = 0;
+    if (c.bad_variance) {
+      for (std::size_t i = 0; i < 500; ++i) {
+        job::Job().Arrays.VAR(i, 0) = i % 2 ? 0.0f : -5.0f;
+        job::Job().Arrays.Y(i, 0) = -20.0f;
+      }
+    }
+    A[0] = c.zero_total ? 0.0f : 1.0f;
+    Pattern_Statistics(1) = {};
+    run(1, 0);
+    const std::string text = tx::captured_text(8) + tx::captured_text(2);
+    EXPECT_EQ(text.find("NaN"), std::string::npos);
+    EXPECT_EQ(text.find("Inf"), std::string::npos);
+    EXPECT_EQ(text.find("**"), std::string::npos) << text;  // no field overflows
+    EXPECT_NE(text.find("EXRP "), std::string::npos);
+    if (c.zero_total) {
+      EXPECT_EQ(A[0], 0.0f);
+    }
+  }
+}
+
+TEST_F(AnalysisRefinement, ParameterResultRecordsGolden) {
+  set_pattern(1000, 0.02f, isolated(8, 1));
+  job::Job().Control.Rpa = 1;
+  job::Phase_Pattern(1, 1).Irf = 0;
+  A[0] = 5.0f;
+  auto& st = Pattern_Statistics(1);
+  st.Rp = 0.0f;  // an expected Rp of 0 gives a ratio of 0 too
+  st.Chi2 = 2.0f;
+  st.SCOR_Berar = 1.8765f;
+  S_int[0] = 32.0f;
+  auto& pp = job::Job().Phase_Parameters;
+  pp.slot(1, 1, 1).Number = 1;  // the scale: a profile item
+  pp.slot(1, 1, 3).Number = 2;  // a width: profile
+  codes::Global_Slot(1, 1).Number = 3;  // zero: global
+  job::Phase(1).Nat = 1;
+  job::Atom(1).N[0] = 4;  // x of the atom: intensity
+  run(1, 4);
+  // No sums of Yobs set: the expected Rp is 0 and so is the ratio. One
+  // intensity parameter: f = 8 - 1 = 7, chi2 = 32/7, SCOR = sqrt(chi2/2) = 1.51.
+  EXPECT_EQ(tx::captured_text(2), R"(EXRP    0.000   0.000
+REFL     8    8.00    8.00    8.00
+REFP     1    2    1
+SOLV     8.00    8.00    8.00
+SCOR     1.8765
+SCOR1      1.51    1.51    1.51
+)");
+}
+
+TEST_F(AnalysisRefinement, WeightsOfPhasesWithIrf4AreLeftAlone) {
+  set_pattern(1000, 0.02f, isolated(6, 3), 3);
+  job::Phase_Pattern(2, 1).Irf = 4;
+  A = {};
+  A[0] = 1.0f;
+  A[1] = 7.0f;
+  A[2] = 3.0f;
+  run(3, 0);
+  EXPECT_FLOAT_EQ(A[0], 0.25f);
+  EXPECT_FLOAT_EQ(A[1], 7.0f);
+  EXPECT_FLOAT_EQ(A[2], 0.75f);
+}
+
+}  // namespace
+}  // namespace refine::analysis
