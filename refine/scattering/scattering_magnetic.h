@@ -136,6 +136,44 @@ std::span<const Gaunt_Coefficient> Orbital_Gaunt_Table() noexcept;
 void Multipole_Radial_Integrals(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re,
                                 float& f_im, std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
 
+// ---------------------------------------------------------------------------
+// Flipping ratios of polarised-neutron single-crystal data.
+// ---------------------------------------------------------------------------
+// The flag of the flipping-ratio file's header that the nuclear structure
+// factors come with the reflections (REFS 5 and 6) instead of the atoms.
+bool& Flipping_Ratio_Nuclear_From_File() noexcept;
+
+// R = I+/I- of reflection r of pattern n for phase p: n_sym operators,
+// the atoms atom_offset + 1 .. atom_offset + n_atoms, centric 1 acentric
+// (sine sums formed) or 2 (cosines only), h, s2. Stores BK (|F_M|^2 in the
+// tail), GGI, CCI, ASFA, BSFA (times centric), FHASEN when Fou asks, and
+// during least squares adds dR/dp times each parameter's multiplier to DERIV
+// (scale, "Ext1".."Ext6", form-factor columns 19..64 of atoms with N_t >= 4).
+// A scale selector outside 1..6 gives scale 0 and a box once per pattern
+// and cycle; a zero I- gives R = 1, zero derivatives and a box likewise.
+void Magnetic_SF_Multipoles(int pattern, int reflection, int phase, int n_sym, int n_atoms, int atom_offset,
+                            int centric, const std::array<float, 3>& h, float s2, float& R);
+
+// The extinction factors y+, y-, y0 of I+ = |F_N|^2 + q^2 (|F_M|^2 + 2D),
+// I- = |F_N|^2 + q^2 (|F_M|^2 - 2D), I0 = q^2 (1 - q^2) |F_M|^2 by the
+// phase's "Ext-Model" (1 isotropic, 2 and 3 the two secondary models, 4
+// anisotropic), with d+, d-, d0 their derivatives by "Ext1".."Ext6" and d_F
+// (dy+/dRe F_M, dy+/dIm F_M, dy-/.., dy0/..), all plain derivatives of y.
+void Flipping_Ratio_Extinction(int pattern, int reflection, int phase, const std::array<float, 3>& h, float s2,
+                               float fn_re, float fn_im, float fm_re, float fm_im, float& y_plus, float& y_minus,
+                               float& y_zero, std::span<float> d_plus, std::span<float> d_minus,
+                               std::span<float> d_zero, std::span<float> d_f) noexcept;
+
+// Magnetic structure factor alone (atoms with object species), times the
+// number of centring vectors and centric: F = (modulus, phase in [0, 2 pi)),
+// the phase 0 or pi for centric != 1; AB its real and imaginary parts.
+void Magnetic_SF_Multipoles_Map(int pattern, int phase, int n_sym, int n_atoms, int atom_offset, int centric,
+                                const std::array<float, 3>& h, float s2, std::array<float, 2>& F,
+                                std::array<float, 2>* AB = nullptr);
+
+// The flipping-ratio state (file flag, boxes shown, work sums) back to its start.
+void Reset_Flipping_Ratios() noexcept;
+
 namespace detail {
 void reset_orbital_state() noexcept;
 // The zero-norm box of an orbital, once per atom and cycle.

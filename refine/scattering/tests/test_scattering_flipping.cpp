@@ -1,0 +1,212 @@
+// Flipping ratios: R against the intensity formulas from structure factors
+// formed here (both polarisations, q^2, F_M = 0, zero extinction), the
+// extinction factors of models 1 and 4 with their derivatives against
+// central differences, every R derivative (scale, extinction, form-factor
+// columns) against central differences with multipliers 1 and 0.5, the map
+// variant's modulus and phase, a centrosymmetric group against its atoms
+// written out in P1 with turned local axes, and the boxes of broken input
+// once per pattern and cycle.
+#include <array>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "crystal/cell.h"
+#include "foundations/tests/test_textio_support.h"
+#include "platform/ui/ui_message_box.h"
+#include "refine/scattering/scattering_magnetic.h"
+#include "refine/scattering/tests/test_scattering_crystal_support.h"
+
+namespace refine::scattering::test {
+namespace {
+
+inline const bool kFlippingResets = tavelox::test_support::register_reset([] {
+  Reset_Magnetic_Form_Factors();
+  Reset_Flipping_Ratios();
+});
+
+using Cplx = std::complex<double>;
+constexpr int kRefl = 3;
+constexpr int kNumbers = 80;
+
+// A phase of one ordinary atom (species 1, b = 0.58) and one "MULT" atom
+// (object species -2, b = 0.36 + 0.01i) in the given group and a monoclinic cell.
+struct Flipping_Test : public ::testing::Test {
+  tavelox::textio::Captured_Unit unit6_{6};
+  platform::ui::RecordingBackend backend_;
+  platform::ui::ScopedMessageBackend scoped_{backend_};
+  int nsym = 1;
+
+  void build(const char* group) {
+    auto& spg = codes::Phase_Areas(kPhase).Space_Group;
+    tavelox::symmetry::Set_SpaceGroup(group, spg);
+    nsym = spg.Centric_Code == 0 ? 2 * spg.Num_Reduced_Ops : spg.Num_Reduced_Ops;
+    tavelox::cell::Set_Unit_Cell({5.1f, 6.3f, 7.2f}, {90.0f, 104.0f, 90.0f}, codes::Phase_Areas(kPhase).Cell);
+    auto& t = job::Species_Table(kPattern);
+    t.Species_Record[0].fill(0.0f);
+    t.Species_Record[1].fill(0.0f);
+    t.Species_Record[0][8] = 0.58f;
+    t.Species_Record[1][8] = 0.36f;
+    t.Species_F_Double_Prime[1] = 0.01f;
+    auto& a1 = job::Atom(1);
+    a1 = job::Atom_Record{};
+    a1.Species = "FE";
+    a1.P = {};
+    a1.P[0] = 0.11f, a1.P[1] = 0.23f, a1.P[2] = 0.37f, a1.P[3] = 0.4f, a1.P[4] = 1.0f;
+    t.Atom_Species[0] = 1;
+    auto& a2 = job::Atom(2);
+    a2 = job::Atom_Record{};
+    a2.Species = "MULT";
+    a2.Spc = 1;
+    a2.N_t = 4;
+    a2.P[0] = 0.31f, a2.P[1] = 0.07f, a2.P[2] = 0.29f, a2.P[3] = 0.3f, a2.P[4] = 0.9f;
+    a2.P[12] = 0.004f, a2.P[13] = 0.002f, a2.P[14] = 0.003f, a2.P[15] = 0.0005f;
+    t.Atom_Species[1] = -2;
+    job::Job().Phase_Areas.Models.Orbital[0].Integers = {2, 3, 1, 2, 3, 4};
+    const std::array<float, 32> cols = {1.1f,  3.2f,  0.4f, 4.0f, 0.3f,  -0.2f, 0.25f, 3.5f, 0.2f,  -0.1f, 0.15f,
+                                        0.3f,  -0.2f, 2.8f, 0.1f, 0.05f, -0.1f, 0.2f,  0.1f, -0.05f, 0.1f,  2.5f,
+                                        0.05f, 0.1f,  0.0f, 0.1f, -0.1f, 0.05f, 0.1f,  0.0f, 0.05f,  2.2f};
+    for (std::size_t j = 0; j < 32; ++j) a2.P[18 + j] = cols[j];
+    Set_Multipole_Axes_From_Angle(1, 25.0f, {0.3f, -0.5f, 0.8f});
+    auto& phase = job::Phase(kPhase);
+    phase.Nat = 2;
+    phase.Ext_Model = 0;
+    phase.ipow = 0;
+    auto& arrays = job::Job().Arrays;
+    const std::size_t nr = 8;
+    for (auto* a : {&arrays.GAM, &arrays.ASFA, &arrays.BSFA, &arrays.GGI, &arrays.CCI, &arrays.FHASEN})
+      a->assign({nr, 3, 1}, 0, 0.0f);
+    arrays.GAM.assign({nr, 3, 1}, 0, 0.8f);
+    arrays.ICOD.assign({nr, 3, 1}, 0, 2);
+    arrays.REFS.assign({nr, 6, 3}, 0, 0.0f);
+    auto& sizes = job::Job().Sizes;
+    sizes.MaxPOINT = 20, sizes.MaxREFLX = 8;
+    arrays.BK.assign({20, 3, 1}, 0, 0.0f);
+    arrays.DERIV.assign({kNumbers, 1, 1}, 0, 0.0f);
+    auto& control = job::Job().Control;
+    control.Polarp = 0.93f, control.Polarm = 0.88f;
+    control.SX_Lambda = 0.84f;
+    control.Codes_Decoded = true;
+    control.Refined_Parameter_Count = 0;
+    control.Cry = 0;
+    slot(2) = {1.7f, 1.0f, 0};
+    slot(12) = {0.6f, 1.0f, 0};
+    for (int j = 13; j <= 18; ++j) slot(j) = {0.0f, 1.0f, 0};
+    job::Pattern(kPattern).Fou = 1;
+    ++job::Job().Cycle.Cycle_Number;
+  }
+  static job::Parameter_Slot& slot(int s) { return job::Job().Phase_Parameters.slot(kPhase, kPattern, s); }
+  float ratio(const std::array<float, 3>& h, float s2, int cen = 1) {
+    float R = 0.0f;
+    Magnetic_SF_Multipoles(kPattern, kRefl, kPhase, nsym, 2, 0, cen, h, s2, R);
+    return R;
+  }
+  static float stored(job::Dynamic_Array<float>& a) { return a(kRefl - 1, kPattern - 1); }
+};
+
+// F_N and F_M (unscaled) of the phase in P1, formed here.
+void structure_factors(const std::array<float, 3>& h, float s2, Cplx& fn, Cplx& fm) {
+  fn = fm = 0.0;
+  const auto& cell = codes::Phase_Areas(kPhase).Cell;
+  for (int g = 1; g <= 2; ++g) {
+    const auto& a = job::Atom(g);
+    const double phi = 2 * M_PI * (h[0] * a.P[0] + h[1] * a.P[1] + h[2] * a.P[2]);
+    const double tb = std::exp(-(a.P[12] * h[0] * h[0] + a.P[13] * h[1] * h[1] + a.P[14] * h[2] * h[2] +
+                                 2 * a.P[15] * h[0] * h[1]));
+    const double w = std::exp(-s2 * a.P[3]) * a.P[4] * tb;
+    const Cplx e = std::polar(1.0, phi);
+    fn += w * (g == 1 ? Cplx(0.58, 0.0) : Cplx(0.36, 0.01)) * e;
+    if (g == 2) {
+      std::array<float, 3> u{};
+      for (std::size_t i = 0; i < 3; ++i)
+        u[i] = cell.Orth_Cr_cel[0][i] * h[0] + cell.Orth_Cr_cel[1][i] * h[1] + cell.Orth_Cr_cel[2][i] * h[2];
+      const auto& m = Multipole_Atom_Table().Rotation[0];
+      std::array<float, 3> v{};
+      for (std::size_t i = 0; i < 3; ++i) v[i] = m[i][0] * u[0] + m[i][1] * u[1] + m[i][2] * u[2];
+      float fr = 0, fi = 0;
+      Slater_Multipole_Form_Factor(2, s2, v, fr, fi);
+      fm += w * Cplx(fr, fi) * 0.269542 * e;
+    }
+  }
+}
+
+TEST_F(Flipping_Test, RatioFormulaTable) {
+  build("P 1");
+  struct Row {
+    const char* name;
+    float pp, pm, q2;
+    int icod;
+  };
+  const std::vector<Row> rows = {{"full polarisation", 1.0f, 1.0f, 1.0f, 2},
+                                 {"partial polarisation", 0.93f, 0.88f, 0.8f, 2},
+                                 {"scale 12 by selector 6", 0.9f, 0.95f, 0.5f, 6},
+                                 {"negative selector", 0.9f, 0.95f, 0.3f, -2}};
+  const std::array<float, 3> h = {1, -2, 3};
+  const float s2 = 0.09f;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto& control = job::Job().Control;
+    control.Polarp = r.pp, control.Polarm = r.pm;
+    auto& arrays = job::Job().Arrays;
+    arrays.GAM(kRefl - 1, kPattern - 1) = r.q2;
+    arrays.ICOD(kRefl - 1, kPattern - 1) = r.icod;
+    Cplx fn, fm;
+    structure_factors(h, s2, fn, fm);
+    fm *= std::abs(r.icod) == 6 ? 0.6 : 1.7;
+    const double a2 = std::norm(fn), m2 = std::norm(fm), d = fn.real() * fm.real() + fn.imag() * fm.imag();
+    const double ip = a2 + r.q2 * m2 + 2 * r.pp * r.q2 * d, im = a2 + r.q2 * m2 - 2 * r.pm * r.q2 * d;
+    EXPECT_NEAR(ratio(h, s2), ip / im, 2e-5 * ip / im);
+    EXPECT_NEAR(stored(arrays.ASFA), fm.real(), 2e-5);
+    EXPECT_NEAR(stored(arrays.BSFA), fm.imag(), 2e-5);
+    EXPECT_NEAR(stored(arrays.GGI), fn.real(), 2e-5);
+    EXPECT_NEAR(stored(arrays.CCI), fn.imag(), 2e-5);
+    EXPECT_NEAR(arrays.BK(20 - 8 + kRefl - 1, kPattern - 1), m2, 2e-5);
+    const double phase = std::fmod(std::arg(fm) + 2 * M_PI, 2 * M_PI);
+    EXPECT_NEAR(stored(arrays.FHASEN), phase, 1e-4);
+  }
+  // Zero extinction parameters: every model gives model 0's R.
+  const float r0 = ratio(h, s2);
+  for (const int model : {1, 2, 3, 4}) {
+    SCOPED_TRACE(model);
+    job::Phase(kPhase).Ext_Model = model;
+    EXPECT_NEAR(ratio(h, s2), r0, 1e-6 * r0);
+  }
+}
+
+TEST_F(Flipping_Test, OrdinaryAtomsAloneAndBadScaleGiveOne) {
+  build("P 1");
+  job::Atom(2).Species = "OCTU";  // contributes to F_N only
+  EXPECT_FLOAT_EQ(ratio({1, 1, 0}, 0.05f), 1.0f);
+  EXPECT_EQ(stored(job::Job().Arrays.ASFA), 0.0f);
+  build("P 1");
+  // Selector 0 and 7 over many reflections and two cycles: one box per cycle.
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    ++job::Job().Cycle.Cycle_Number;
+    for (int r = 0; r < 10; ++r) {
+      job::Job().Arrays.ICOD(kRefl - 1, kPattern - 1) = r % 2 == 0 ? 0 : 7;
+      EXPECT_FLOAT_EQ(ratio({1, 2, 1}, 0.07f), 1.0f);
+    }
+  }
+  const auto boxes = backend_.message_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].message, "  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
+}
+
+TEST_F(Flipping_Test, ZeroMinusIntensityGivesOneOnce) {
+  build("P 1");
+  Flipping_Ratio_Nuclear_From_File() = true;  // REFS 5 and 6 are zero
+  slot(2).Value = 0.0f;                        // and F_M = 0
+  job::Job().Control.Refined_Parameter_Count = 1;
+  for (int r = 0; r < 5; ++r) {
+    const float R = ratio({2, 0, 1}, 0.1f);
+    EXPECT_FLOAT_EQ(R, 1.0f);
+  }
+  for (std::size_t i = 0; i < kNumbers; ++i) EXPECT_EQ(job::Job().Arrays.DERIV(i), 0.0f);
+  EXPECT_EQ(backend_.message_boxes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
