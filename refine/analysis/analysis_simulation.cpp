@@ -93,6 +93,41 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
   const float sysin = codes::Global_Slot(n, 3).Value;
   const bool cos2t = cos2theta_geometry(pc);
   const float wdt2 = pc.Wdt * pc.Wdt;
+  // Peak positions depend on the reflection alone: computed once, so that
+  // the point loop tests the cut-off before any set-up.
+  std::vector<float> position(static_cast<std::size_t>(std::max(kn, 0)) + 1, 0.0f);
+  std::vector<float> handed(position.size(), 0.0f);
+  for (int k = 1; k <= kn; ++k) {
+    const auto rk = static_cast<std::size_t>(k - 1), cn = static_cast<std::size_t>(n - 1);
+    const float T = a.REFS(rk, 1, cn);
+    const int ph = code_phase(refl_int(a.IREFS, k, n));
+    float zero_ph = 0.0f, sycos_ph = 0.0f, sysin_ph = 0.0f;
+    if (ph >= 1 && ph <= job::kMaxPhases) {
+      zero_ph = j.Phase_Parameters.slot(ph, n, kSlotZero_ph).Value;
+      sycos_ph = j.Phase_Parameters.slot(ph, n, kSlotSyCos_ph).Value;
+      sysin_ph = j.Phase_Parameters.slot(ph, n, kSlotSySin_ph).Value;
+    }
+    float P = T, xh = T;
+    switch (pc.Uni) {
+      case 0: {
+        const float tr = T / kDegPerRad;
+        const float c = cos2t ? std::cos(tr) : std::cos(0.5f * tr);
+        P = T + zero + (sycos + sycos_ph) * c + (sysin + sysin_ph) * std::sin(tr) + zero_ph;
+        break;
+      }
+      case 1:
+        P = pc.Npr == 10 ? T : T + zero + pc.Dtt2_Eff * T * T + res.Zero_i;
+        break;
+      case 2:
+        xh = T != 0.0f ? 1.0f / T : 0.0f;
+        P = T != 0.0f ? T + zero + pc.Dtt2_Eff / (T * T) : T + zero;
+        break;
+      default:
+        break;
+    }
+    position[static_cast<std::size_t>(k)] = P;
+    handed[static_cast<std::size_t>(k)] = xh;
+  }
   auto& cp = j.Profiles.Current_Profile_Values;
   const int nph = std::min(j.Control.Nph, job::kMaxPhases);
   for (int ph = 1; ph <= nph; ++ph) {
@@ -103,7 +138,6 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
     const float asy1 = S(kSlotAsy1), asy2 = S(kSlotAsy2), asy3 = S(kSlotAsy3), asy4 = S(kSlotAsy4);
     const float s_l = S(kSlotS_L), d_l = S(kSlotD_L);
     const float etar0 = S(kSlotEtar0), xr = S(kSlotXr);
-    const float zero_ph = S(kSlotZero_ph), sycos_ph = S(kSlotSyCos_ph), sysin_ph = S(kSlotSySin_ph);
     auto& tables = job::Shape_Tables(ph, n);
     for (int i = 1; i <= npts; ++i) {
       const int kr = refl_int(a.KR, i, n);
@@ -118,11 +152,21 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
         const auto rk = static_cast<std::size_t>(k - 1), cn = static_cast<std::size_t>(n - 1);
         const float H = a.REFS(rk, 0, cn);
         const float T = a.REFS(rk, 1, cn);
+        const float P = position[static_cast<std::size_t>(k)];
+        const float delta = tx - P;
+        const float hl = npr == 11 ? refl(a.HALFL, k, n) : H;
+        const float w = (npr == 11 && delta > 0.0f) ? hl : H;
+        if (!(w > 0.0f)) continue;
+        const float x2 = delta * delta / (w * w);
+        if (x2 > wdt2) continue;
         const float theta = T / kDegPerRad / 2.0f;
         cp.Phase = ph;
         cp.Fwhm = H;
-        cp.Asymmetry_On = T <= pc.AsyLim;
-        float hl = H;
+        cp.Asymmetry_On = pc.Uni != 1 && T <= pc.AsyLim;
+        cp.Point_Position = pc.Uni == 0 ? tx : handed[static_cast<std::size_t>(k)];
+        if (pc.Uni != 0 && pc.Uni != 1 && pc.Uni != 2) cp.Point_Position = tx;
+        cp.Peak_Position = P;
+        cp.Delta = delta;
         switch (npr) {
           case 4:
             tables.Shape_Parameter = shape1;
@@ -136,7 +180,6 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
             tables.Shape_Parameter = shape1 + px * T;
             if (npr == 11) {
               tables.Shape_Parameter_Right = etar0 + xr * T;
-              hl = refl(a.HALFL, k, n);
               cp.Fwhm_Right = hl;
             }
             if (npr == 12) {
@@ -166,36 +209,6 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
           default:
             break;
         }
-        // Peak position.
-        float P = T;
-        switch (pc.Uni) {
-          case 0: {
-            const float tr = T / kDegPerRad;
-            const float c = cos2t ? std::cos(tr) : std::cos(theta);
-            P = T + zero + (sycos + sycos_ph) * c + (sysin + sysin_ph) * std::sin(tr) + zero_ph;
-            cp.Point_Position = tx;
-            break;
-          }
-          case 1:
-            cp.Asymmetry_On = false;
-            cp.Point_Position = T;
-            P = pc.Npr == 10 ? T : T + zero + pc.Dtt2_Eff * T * T + res.Zero_i;
-            break;
-          case 2:
-            cp.Point_Position = T != 0.0f ? 1.0f / T : 0.0f;
-            P = T != 0.0f ? T + zero + pc.Dtt2_Eff / (T * T) : T + zero;
-            break;
-          default:
-            cp.Point_Position = tx;
-            break;
-        }
-        cp.Peak_Position = P;
-        const float delta = tx - P;
-        cp.Delta = delta;
-        const float w = (npr == 11 && delta > 0.0f) ? hl : H;
-        if (!(w > 0.0f)) continue;
-        const float x2 = delta * delta / (w * w);
-        if (x2 > wdt2) continue;
         float A = 1.0f;
         if (cp.Asymmetry_On) {
           float fa = 0.0f, fb = 0.0f;
