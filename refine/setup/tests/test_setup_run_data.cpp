@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/textio_numparse.h"
+#include "refine/job/job_dimensions.h"
 #include "refine/setup/tests/test_setup_run_support.h"
 #include "testing/test_support_fixture_table.h"
 
@@ -356,6 +357,55 @@ INSTANTIATE_TEST_SUITE_P(
                   " => Unable to read the temperature of pattern 1:  temps.txt"},
         Temp_Case{"NoFile", nullptr, 1.5f, " => Unable to read the temperature of pattern 1:  temps.txt"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+
+// The data file read through the data reader, then the set-up's adjustments
+// and the range lines (summary first, then listing).
+TEST_F(Run_Files, ObservedDataFromAnXYFile) {
+  job::Job_Data& j = job::Job();
+  j.Sizes.MaxPOINT = 50;
+  j.Sizes.MaxREFLX = 10;
+  j.Sizes.MaxPARAM = 10;
+  j.Sizes.MaxOVERL = 10;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  write_file("run12.dat", "t\nt\nt\nt\nt\nt\n 10.0 100.0 0.0\n 10.5 200.0 0.0\n 11.0 300.0 0.0\n");
+  job::Pattern_Control& p = job::Pattern(1);
+  p.INSTR = 10;
+  p.Job = 0;
+  p.Prf = 1;
+  p.Iwg = 2;
+  Captured sum(8);
+  Captured out(7);
+  ASSERT_TRUE(Observed_Pattern_Data(1)) << stop_text();
+  EXPECT_EQ(job::recording_front_end().texts().front(), " => Reading intensity file of pattern 1  run12.dat");
+  EXPECT_EQ(p.Prf, -3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(j.Arrays.VAR(static_cast<std::size_t>(i), 0), 1.0f);
+  EXPECT_TRUE(sum.text().ends_with(" ==> Angular range, step and number of points:\n"
+                                   "     2Thmin:    10.0000  2Thmax:    11.0000  Step:    0.50000  No. of points:       3\n"))
+      << sum.text();
+  EXPECT_TRUE(out.text().ends_with(" ==> Angular range, step and number of points:\n"
+                                   "     2Thmin:    10.0000  2Thmax:    11.0000  Step:    0.50000  No. of points:       3\n"))
+      << out.text();
+}
+
+TEST_F(Run_Files, ObservedDataWithATypeTwoCorrection) {
+  job::Job_Data& j = job::Job();
+  j.Sizes.MaxPOINT = 50;
+  j.Sizes.MaxREFLX = 10;
+  j.Sizes.MaxPARAM = 10;
+  j.Sizes.MaxOVERL = 10;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  write_file("run12.dat", "t\nt\nt\nt\nt\nt\n 10.0 100.0 10.0\n 10.5 200.0 10.0\n");
+  write_file("job.cor", "title\n2 1 2\n2.0 0.1\n0.0 0.01\n");
+  job::Pattern_Control& p = job::Pattern(1);
+  p.INSTR = 10;
+  p.Cor = 2;
+  ASSERT_TRUE(Read_Correction_File(1));
+  ASSERT_TRUE(Observed_Pattern_Data(1)) << stop_text();
+  // S = 2, var(S) = 0.1^2 + (0.01 x)^2 at x = 10: 0.02; var(Y/S) = 100/4 + 100^2 0.02/16.
+  EXPECT_FLOAT_EQ(j.Arrays.Y(0, 0), 50.0f);
+  EXPECT_FLOAT_EQ(j.Arrays.VAR(0, 0), 25.0f + 12.5f);
+}
 
 TEST_F(Run_Files, TemperatureWithoutOptionDoesNothing) {
   Captured out(7);
