@@ -15,6 +15,7 @@
 #include "refine/analysis/analysis.h"
 #include "refine/analysis/tests/test_analysis_support.h"
 #include "refine/codes/codes_areas.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace refine::analysis {
 namespace {
@@ -235,6 +236,27 @@ TEST_F(AnalysisRefinement, SharpestReflectionLine) {
   EXPECT_NEAR(std::stod(line.substr(27, 9)), dQ, 1e-5);
   EXPECT_NEAR(std::stod(line.substr(36, 9)), delta, 1e-5);
   EXPECT_NEAR(std::stod(line.substr(45, 7)), 100.0 * dQ / Q, 1e-3);
+}
+
+// Delta, the expected step between consecutive reflections at Q, against
+// the mean step of cctbx's reflection list of P 21 3 (12 operators) in Q shells.
+TEST_F(AnalysisRefinement, DeltaAgreesWithReflectionCountsPerShell) {
+  const auto rows = tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/delta_shells.tsv");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& r : rows) {
+    SCOPED_TRACE("Q = " + r[0]);
+    tx::open_unit_capture(8);
+    const float tt = std::stof(r[1]);
+    set_pattern(6000, 0.02f, {{1, tt, 0.05f}});
+    job::Phase(1).Nsym = 12;
+    job::Microstructure(1).Phase_Cell_Table[0] = {10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f};
+    A[0] = 1.0f;
+    run(1, 0);
+    const std::string line = find(summary(), "       1  ");
+    EXPECT_NEAR(std::stod(line.substr(18, 9)), std::stod(r[0]), 1e-3);
+    const double step = std::stod(r[3]);
+    EXPECT_NEAR(std::stod(line.substr(36, 9)), step, 0.2 * step);
+  }
 }
 
 // The warnings and verdict: everything after the correlated-parameter count.
