@@ -107,7 +107,11 @@ void Run_Setup_Report() {
   const int np = npatt();
   auto L = [](std::string_view s) { t::write_record(7, s); };
   auto S = [](std::string_view s) { t::write_record(8, s); };
-  auto abort = [] { free_tables(); };
+  // A stop leaves no calculation mode of an earlier job behind either.
+  auto abort = [] {
+    free_tables();
+    Run_State().Calculation_Mode.fill(0);
+  };
 
   // 1. Tables and codewords.
   ct::Fill_Element_Table();

@@ -168,7 +168,9 @@ struct Stop_Case {
 class Run_Sequence_Stop : public Run_Sequence, public ::testing::WithParamInterface<Stop_Case> {};
 TEST_P(Run_Sequence_Stop, StopsWithItsText) {
   GetParam().breakit(*this);
+  Run_State().Calculation_Mode[0] = 15;  // left by an earlier job
   run();
+  EXPECT_EQ(Run_State().Calculation_Mode[0], 0);
   ASSERT_TRUE(stopped()) << [] {
     std::string t;
     for (const auto& l : job::recording_front_end().lines()) t += l + "\n";
