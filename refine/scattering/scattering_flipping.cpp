@@ -201,10 +201,18 @@ Sums structure_sums(int n, int p, int nsym, int nat, int offset, int centric, co
         float fr = 0.0f, fi = 0.0f;
         Multipole_Radial_Integrals(n, g, s2, v, fr, fi, derivs ? std::span<float>(dr) : std::span<float>{},
                                    derivs ? std::span<float>(di) : std::span<float>{});
-        sm += tb * Cplx(fr, fi) * e;
+        // A centrosymmetric phase pairs f(v) e^(i phi) with its image
+        // conj(f(v)) e^(-i phi): the real part of f e^(i phi), so that the odd
+        // multipoles keep their sine term there too.
+        const Cplx ef = centric == 1 ? e : std::polar(1.0, phi);
+        auto term = [&](float re, float im) {
+          const Cplx t = Cplx(re, im) * ef;
+          return centric == 1 ? t : Cplx(t.real(), 0.0);
+        };
+        sm += tb * term(fr, fi);
         if (derivs)
           for (int c = 0; c < kColumns; ++c)
-            ds[static_cast<std::size_t>(c)] += tb * Cplx(dr[idx(kFirstColumn + c)], di[idx(kFirstColumn + c)]) * e;
+            ds[static_cast<std::size_t>(c)] += tb * term(dr[idx(kFirstColumn + c)], di[idx(kFirstColumn + c)]);
       }
     }
     out.fn += T * occ * b * sn;

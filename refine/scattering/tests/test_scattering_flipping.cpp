@@ -208,5 +208,226 @@ TEST_F(Flipping_Test, ZeroMinusIntensityGivesOneOnce) {
   EXPECT_EQ(backend_.message_boxes().size(), 1u);
 }
 
+
+TEST_F(Flipping_Test, ExtinctionFactorsAndTheirDerivatives) {
+  build("P 1");
+  const std::array<float, 3> h = {2, -1, 3};
+  const float s2 = 0.12f, fnr = 1.3f, fni = -0.4f, fmr = 0.5f, fmi = 0.2f;
+  struct Row {
+    int model;
+    std::array<float, 6> ext;
+  };
+  const std::vector<Row> rows = {{1, {0.08f, 0, 0, 0, 0, 0}}, {4, {0.02f, 0.05f, 0.01f, 0.004f, -0.003f, 0.002f}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.model);
+    job::Phase(kPhase).Ext_Model = r.model;
+    for (int j = 0; j < 6; ++j) slot(13 + j).Value = r.ext[static_cast<std::size_t>(j)];
+    auto eval = [&](float a, float b, std::array<float, 3>& y, std::array<std::array<float, 6>, 3>* d = nullptr,
+                    std::array<float, 6>* dF = nullptr) {
+      std::array<std::array<float, 6>, 3> dd{};
+      std::array<float, 6> f{};
+      Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, h, s2, fnr, fni, a, b, y[0], y[1], y[2], dd[0], dd[1], dd[2], f);
+      if (d != nullptr) *d = dd;
+      if (dF != nullptr) *dF = f;
+    };
+    std::array<float, 3> y{};
+    std::array<std::array<float, 6>, 3> d{};
+    std::array<float, 6> dF{};
+    eval(fmr, fmi, y, &d, &dF);
+    // The value against the formula, formed here.
+    const double q2 = 0.8, lam = 0.84;
+    const double a2 = fnr * fnr + fni * fni, m2 = fmr * fmr + fmi * fmi, dd = fnr * fmr + fni * fmi;
+    const std::array<double, 3> I = {a2 + q2 * (m2 + 2 * dd), a2 + q2 * (m2 - 2 * dd), q2 * (1 - q2) * m2};
+    for (std::size_t i = 0; i < 3; ++i) {
+      double x, w;
+      if (r.model == 1) {
+        const double sl = s2 * lam * lam;
+        x = I[i] * lam * lam * lam * 1e-3 / (2 * std::sqrt(sl * (1 - sl)));
+        w = r.ext[0];
+      } else {
+        x = I[i] * lam * lam * lam * 1e-3 / (4 * s2 * std::sin(2 * std::asin(lam * std::sqrt(s2))));
+        w = r.ext[0] * h[0] * h[0] + r.ext[1] * h[1] * h[1] + r.ext[2] * h[2] * h[2] + r.ext[3] * h[0] * h[1] +
+            r.ext[4] * h[0] * h[2] + r.ext[5] * h[1] * h[2];
+      }
+      EXPECT_NEAR(y[i], 1 / std::sqrt(1 + w * x), 1e-6) << i;
+    }
+    // Extinction parameters against central differences.
+    for (int j = 0; j < (r.model == 1 ? 1 : 6); ++j) {
+      SCOPED_TRACE("Ext" + std::to_string(j + 1));
+      float& e = slot(13 + j).Value;
+      const float e0 = e, step = 1e-3f;
+      std::array<float, 3> yp{}, ym{};
+      e = e0 + step;
+      eval(fmr, fmi, yp);
+      e = e0 - step;
+      eval(fmr, fmi, ym);
+      e = e0;
+      for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(d[i][static_cast<std::size_t>(j)], (double(yp[i]) - ym[i]) / (2 * step), 2e-4) << i;
+    }
+    // F_M components against central differences.
+    for (std::size_t c = 0; c < 2; ++c) {
+      SCOPED_TRACE(c == 0 ? "Re F_M" : "Im F_M");
+      const float step = 1e-2f;
+      std::array<float, 3> yp{}, ym{};
+      eval(fmr + (c == 0 ? step : 0), fmi + (c == 1 ? step : 0), yp);
+      eval(fmr - (c == 0 ? step : 0), fmi - (c == 1 ? step : 0), ym);
+      for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(dF[2 * i + c], (double(yp[i]) - ym[i]) / (2 * step), 2e-5) << i;
+    }
+  }
+  // Reflection 0 0 0 and |iPow| >= 2: no correction.
+  std::array<float, 3> y{};
+  std::array<std::array<float, 6>, 3> d{};
+  std::array<float, 6> f{};
+  Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, {0, 0, 0}, s2, fnr, fni, fmr, fmi, y[0], y[1], y[2], d[0], d[1], d[2], f);
+  EXPECT_EQ(y, (std::array<float, 3>{1, 1, 1}));
+  job::Phase(kPhase).ipow = -2;
+  Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, h, s2, fnr, fni, fmr, fmi, y[0], y[1], y[2], d[0], d[1], d[2], f);
+  EXPECT_EQ(y, (std::array<float, 3>{1, 1, 1}));
+}
+
+// Every derivative of R against central differences of the parameter moved
+// through its multiplier: the scale, the extinction parameters and a set of
+// "MULT" columns, with multipliers 1 and 0.5, without and with extinction.
+TEST_F(Flipping_Test, RatioDerivativesEqualCentralDifferences) {
+  const std::vector<int> columns = {19, 20, 22, 24, 26, 28, 32, 35, 40, 44, 50};
+  for (const int model : {0, 1, 4}) {
+    for (const float mult : {1.0f, 0.5f}) {
+      SCOPED_TRACE("model " + std::to_string(model) + " multiplier " + std::to_string(mult));
+      build("P 1");
+      auto& control = job::Job().Control;
+      control.Refined_Parameter_Count = kNumbers;
+      job::Phase(kPhase).Ext_Model = model;
+      // Parameter numbers: scale 1, Ext1..Ext6 2..7, atom columns from 10.
+      slot(2) = {1.7f, mult, 1};
+      const std::array<float, 6> ext = {0.05f, 0.02f, 0.01f, 0.004f, -0.003f, 0.002f};
+      for (int j = 0; j < 6; ++j) slot(13 + j) = {model == 0 ? 0.0f : ext[static_cast<std::size_t>(j)], mult, model == 0 ? 0 : 2 + j};
+      auto& a = job::Atom(2);
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto c = static_cast<std::size_t>(columns[i] - 1);
+        a.N[c] = 10 + static_cast<int>(i);
+        a.C[c] = mult;
+      }
+      const std::array<float, 3> h = {1, -2, 2};
+      const float s2 = 0.08f;
+      auto& deriv = job::Job().Arrays.DERIV;
+      for (std::size_t i = 0; i < kNumbers; ++i) deriv(i) = 0.0f;
+      ratio(h, s2);
+      std::vector<float> got(kNumbers);
+      for (std::size_t i = 0; i < kNumbers; ++i) got[i] = deriv(i);
+      control.Refined_Parameter_Count = 0;
+      auto check = [&](float& item, int number, float step, const std::string& what) {
+        SCOPED_TRACE(what);
+        const float v0 = item;
+        item = v0 + mult * step;
+        const double rp = ratio(h, s2);
+        item = v0 - mult * step;
+        const double rm = ratio(h, s2);
+        item = v0;
+        const double fd = (rp - rm) / (2 * step);
+        EXPECT_NEAR(got[static_cast<std::size_t>(number - 1)], fd, 2e-3 * std::fabs(fd) + 2e-4);
+      };
+      check(slot(2).Value, 1, 1e-2f, "scale");
+      if (model == 1) check(slot(13).Value, 2, 5e-3f, "Ext1");
+      if (model == 4)
+        for (int j = 0; j < 6; ++j) check(slot(13 + j).Value, 2 + j, 2e-3f, "Ext" + std::to_string(j + 1));
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        float& p = a.P[static_cast<std::size_t>(columns[i] - 1)];
+        check(p, 10 + static_cast<int>(i), 1e-2f * std::max(1.0f, std::fabs(p)), "column " + std::to_string(columns[i]));
+      }
+    }
+  }
+}
+
+TEST_F(Flipping_Test, MapModulusAndPhase) {
+  build("P 1");
+  for (const auto& h : std::vector<std::array<float, 3>>{{1, 0, 0}, {1, -2, 3}, {0, 2, -1}}) {
+    Cplx fn, fm;
+    structure_factors(h, 0.06f, fn, fm);
+    std::array<float, 2> F{}, AB{};
+    Magnetic_SF_Multipoles_Map(kPattern, kPhase, nsym, 2, 0, 1, h, 0.06f, F, &AB);
+    EXPECT_NEAR(F[0], std::abs(fm), 1e-5);
+    EXPECT_NEAR(F[1], std::fmod(std::arg(fm) + 2 * M_PI, 2 * M_PI), 1e-4);
+    EXPECT_NEAR(AB[0], fm.real(), 1e-5);
+    EXPECT_NEAR(AB[1], fm.imag(), 1e-5);
+  }
+  // Centrosymmetric: the cosine sums times 2, phase exactly 0 or pi.
+  build("P -1");
+  for (const auto& h : std::vector<std::array<float, 3>>{{1, 0, 0}, {1, -2, 3}, {0, 2, -1}, {2, 1, 1}}) {
+    std::array<float, 2> F{}, AB{};
+    Magnetic_SF_Multipoles_Map(kPattern, kPhase, nsym, 2, 0, 2, h, 0.06f, F, &AB);
+    EXPECT_TRUE(F[1] == 0.0f || F[1] == static_cast<float>(M_PI)) << F[1];
+    EXPECT_EQ(AB[1], 0.0f);
+    EXPECT_NEAR(F[0], std::fabs(AB[0]), 1e-6);
+  }
+}
+
+// A group against the same atom written out in P1: each image at R x + t
+// (and, for a centrosymmetric group summed by cosines, at -R x - t too) with
+// its local axes turned by the Cartesian rotation of the operator.
+TEST_F(Flipping_Test, GroupSumEqualsTheImagesInP1) {
+  for (const char* group : {"P 1 2/m 1", "P -1", "P 1 21/c 1"}) {
+    SCOPED_TRACE(group);
+    build(group);
+    const auto& spg = codes::Phase_Areas(kPhase).Space_Group;
+    const int nsym_group = nsym;
+    const int cen = spg.Centric_Code == 2 ? 2 : 1;
+    const auto ops = spg.Ops;
+    const auto& cell = codes::Phase_Areas(kPhase).Cell;
+    const std::vector<std::array<float, 3>> hs = {{1, 2, 3}, {2, -1, 1}, {0, 3, -2}};
+    job::Atom(1).P[4] = 0.0f;  // the magnetic atom alone
+    auto& a2 = job::Atom(2);
+    for (int j = 12; j < 18; ++j) a2.P[static_cast<std::size_t>(j)] = 0.0f;
+    std::vector<std::array<float, 2>> group_values;
+    for (const auto& h : hs) {
+      std::array<float, 2> F{}, AB{};
+      Magnetic_SF_Multipoles_Map(kPattern, kPhase, nsym_group, 2, 0, cen, h, 0.07f, F, &AB);
+      group_values.push_back(AB);
+    }
+    const job::Atom_Record base = a2;
+    const Local_Matrix m0 = Multipole_Atom_Table().Rotation[0];
+    const int lattice = std::max(1, spg.Num_Centring);
+    tavelox::symmetry::Set_SpaceGroup("P 1", codes::Phase_Areas(kPhase).Space_Group);
+    int images = 0;
+    for (int s = 0; s < nsym_group; ++s) {
+      for (const int sign : cen == 2 ? std::vector<int>{1, -1} : std::vector<int>{1}) {
+        const auto& op = ops[static_cast<std::size_t>(s)];
+        auto& img = job::Atom(3 + images);
+        img = base;
+        img.Spc = 2 + images;
+        for (std::size_t i = 0; i < 3; ++i)
+          img.P[i] = static_cast<float>(sign) * (static_cast<float>(op.Rot[i][0]) * base.P[0] + static_cast<float>(op.Rot[i][1]) * base.P[1] +
+                             static_cast<float>(op.Rot[i][2]) * base.P[2] + op.Trans[i]);
+        job::Species_Table(kPattern).Atom_Species[static_cast<std::size_t>(2 + images)] = -2;
+        // R_c = Cr_Orth R Orth_Cr; the image's local matrix M0 R_c^T.
+        double rc[3][3] = {};
+        for (std::size_t i = 0; i < 3; ++i)
+          for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k)
+              for (std::size_t l = 0; l < 3; ++l)
+                rc[i][j] += sign * double(cell.Cr_Orth_cel[i][k]) * op.Rot[k][l] * cell.Orth_Cr_cel[l][j];
+        auto& m = Multipole_Atom_Table().Rotation[static_cast<std::size_t>(1 + images)];
+        for (std::size_t i = 0; i < 3; ++i)
+          for (std::size_t j = 0; j < 3; ++j) {
+            double v = 0;
+            for (std::size_t k = 0; k < 3; ++k) v += m0[i][k] * rc[j][k];
+            m[i][j] = static_cast<float>(v);
+          }
+        job::Job().Phase_Areas.Models.Orbital[static_cast<std::size_t>(1 + images)].Integers =
+            job::Job().Phase_Areas.Models.Orbital[0].Integers;
+        ++images;
+      }
+    }
+    for (std::size_t i = 0; i < hs.size(); ++i) {
+      SCOPED_TRACE(i);
+      std::array<float, 2> F{}, AB{};
+      Magnetic_SF_Multipoles_Map(kPattern, kPhase, 1, images, 2, 1, hs[i], 0.07f, F, &AB);
+      EXPECT_NEAR(double(AB[0]) * lattice, group_values[i][0], 2e-5);
+      EXPECT_NEAR(double(AB[1]) * lattice, group_values[i][1], 2e-5);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace refine::scattering::test
