@@ -209,8 +209,11 @@ std::vector<std::string> Block_Layout_Lines(const Block_Profile& b) {
     nrefl += nref[k];
     nvktot += nvk[k];
   }
-  if (a.IREFS.allocated()) nrefl = std::min(nrefl, static_cast<long long>(a.IREFS.extent(0)));
-  else nrefl = 0;
+  const auto cols = static_cast<std::size_t>(n);
+  const bool lists = a.IREFS.allocated() && a.REFS.allocated() && a.IREFS.extent(1) >= cols &&
+                     a.REFS.extent(1) >= 2 && a.REFS.extent(2) >= cols;
+  nrefl = lists ? std::min({nrefl, static_cast<long long>(a.IREFS.extent(0)), static_cast<long long>(a.REFS.extent(0))})
+                : 0;
   for (int from = 1; from <= std::max(nph, 1); from += 8) {
     const int to = std::min(nph, from + 7);
     std::string l;

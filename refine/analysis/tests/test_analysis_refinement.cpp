@@ -439,3 +439,137 @@ TEST_F(AnalysisRefinement, WeightsOfPhasesWithIrf4AreLeftAlone) {
 
 }  // namespace
 }  // namespace refine::analysis
+
+namespace refine::analysis {
+namespace {
+
+// The whole summary of a small job, checked by hand against the layout and
+// the formulas: three isolated reflections of one phase at lambda 1.54, no
+// noise (Y = 0), residuals at two points; N' = trunc(1 + 1 - 120 + 110) = -8
+// gives Scott's |-8/(3 - 1) + 1| = 3; the eclectic ratio 3 warns (W = 1),
+// which silences the verdict of chi2 2 with R-Bragg 4.
+TEST_F(AnalysisRefinement, SummaryGolden) {
+  set_pattern(1000, 0.02f, {{1, 12.0f, 0.1f}, {1, 14.0f, 0.08f}, {1, 16.0f, 0.12f}});
+  auto& a = job::Job().Arrays;
+  for (std::size_t i = 0; i < 1000; ++i) a.Y(i, 0) = a.YC(i, 0) = 0.0f;
+  a.YC(100, 0) = -1.0f;
+  a.YC(300, 0) = -2.5f;
+  auto& st = Pattern_Statistics(1);
+  st = {10.0f, 12.0f, 2.0f, 5000.0f, 4000.0f, 1.5f, 120, 110.0f};
+  RB[0] = 4.0f;
+  RF[0] = 3.0f;
+  S_int[0] = 6.0f;
+  A[0] = 2.0f;
+  codes::Global_Slot(1, 1).Number = 1;
+  job::Job().Phase_Parameters.slot(1, 1, 1).Number = 2;
+  job::Phase(1).Nat = 1;
+  job::Atom(1).N[0] = 3;
+  run(1, 3);
+  std::string got;
+  for (const auto& l : summary()) got += l + "\n";
+  EXPECT_EQ(got, R"golden(
+
+       ----------------------------------------------------
+       -    ANALYSIS OF THE REFINEMENT FOR PATTERN #  1   -
+       ----------------------------------------------------
+
+
+ => GLOBAL INDICATORS:
+
+    The first and last reflections appears at:
+    2theta(degrees)/T.O.F(microsecs)/Energy(KeV) =>         12.000        16.000
+    s (angstroms-1) =>     0.1358    0.1807
+    D (angstroms  ) =>     7.3664    5.5327
+    sin(theta/lamb) =>     0.0679    0.0904
+    Q (angstroms-1) =>     0.8530    1.1356
+
+    The average FWHM is:   0.1000  Fwhm(av)/step =   5.0000
+
+ => Sum(Yiobs-Yical):        1.00       2.50       0.00       0.00 <- Four regions
+            Total ->         3.50
+
+  Expected Rp (background uncorrected):     0.00 Observed->    10.00
+  Expected cRp(background   corrected):     0.00 Observed->    12.00
+  -> Ratio Rp/Exp=cRp/cExp:     0.00
+  Weighted Average Bragg R-factor:     4.00
+  Weighted Average      RF-factor:     3.00
+  Reduced Chi-square :     2.00
+
+ => Total number of "independent" reflections:      3
+    Effective number (account for resolution) of reflections: 
+                      at level p=1.00  :   3.0
+                      at level p=0.50  :   3.0
+                      at level p=0.25  :   3.0
+
+    A reflection contributes as x/(x+nearest), where "x"  
+    is the fraction of the total area of the current phase and 
+   "nearest" is the number of adjacent reflections verifying the formula:
+
+    Postn-p*FWHM <= Postn(adjacent) <= Postn+p*FWHM 
+
+   "nearest" is weighted by the corresponding "x(s)" 
+
+ =>             Number of global  refined parameters:      1
+                Number of profile refined parameters:      1
+    Number of intensity-affecting refined parameters:      1
+      (Preferred orientation belongs to this class)   
+
+ => (Effective Number of reflections)/(Number of intensity parameters)= refni
+      Ratio ( Optimistic view,p=0.25):    3.0
+      Ratio (Pessimistic view,p=1.00):    3.0
+      Ratio (   Eclectic view,p=0.50):    3.0
+
+ => PHASE DEPENDENT INDICATORS:
+
+ => Positions and FWHM of the sharpest reflection
+
+     Phase  2Theta/TOF  FWHM     Q       DQ      Delta   Dd/d(%)
+
+       1      14.00   0.0800   0.9945  0.00565  0.63872  0.569
+
+   Q ,DQ(FWHM in Q-space) and Delta are given in 1/angstroms
+ Delta is the expected step between consecutive reflections at Q
+
+ Phase    %Cont  Nintdp  Nprofp   Nref      Enref(Effective)
+                                         R:p=1  R:p=1/2  R:p=1/4
+     1  100.00       1       1       3    3.00    3.00    3.00
+                                          3.00    3.00    3.00
+  Where:
+  %Cont: percentage of the total integrated intensity (100x)
+ Nintdp: Number of intensity-affecting refined parameters
+ Nprofp: Number of profile refined parameters
+   Nref: Number "independent" contributing reflections
+  Enref: Effective Number of reflections for each p-value
+R:p=1/n: Ratio Enref(Effective)/Nintdp
+
+
+ => ANALYSIS OF STANDARD DEVIATIONS
+
+    Phase:  1 Degrees of freedom for p=1, 1/2, 1/4:     2.00    2.00    2.00
+              Chi2 based on integrated intensities:     3.00    3.00    3.00
+              Calculated with Scott'S FORMULA     :     3.00    3.00    3.00
+
+ => Standard deviations concern the PRECISION of parameters and
+    represent ACCURACY only if there is no systematic errors
+    A better estimate of the accuracy of structural parameters
+    is obtained multiplying sigmas by the parameter SCOR
+ -> SCOR =   1.5000 { Berar'S FORMULA}
+ -> SCOR =   2.2361 {Pawley'S FORMULA}
+ -> Application of modified Scott'S FORMULA
+    SCOR(p=1,1/2,1/4) =   1.2247  1.2247  1.2247
+    SCOR(expected Si) =   1.2247  1.2247  1.2247
+   Warning! Do not take into account Scott'S SCOR
+            These indicators are under test....
+
+ => ANALYSIS OF CORRELATED PARAMETERS 
+
+  -> The number of correlated parameters is :   0
+
+ => WARNING!:
+  Eclectic-view-ratio is TOO LOW (<4), if there is no constraint
+  your intensity-affecting parameters could be rather inaccurate !
+)golden");
+}
+
+}  // namespace
+}  // namespace refine::analysis
