@@ -240,15 +240,41 @@ void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>
                                                   {23, 26, 2, 1, 1, true},
                                                   {21, 22, 1, 0, 1, false},
                                                   {19, 20, 0, 0, 1, false}}};
+  // The radial integrals depend on s2, the exponents and the orders only:
+  // kept from the last call (the operators of one reflection reuse them).
+  struct Radial_Cache {
+    bool valid = false;
+    int atom = 0;
+    float s2 = 0.0f;
+    std::array<float, 6> zed{};
+    std::array<int, 6> n{};
+    std::array<double, 6> j{}, dj{};
+  };
+  static Radial_Cache cache;
+  std::array<float, 6> zed{};
+  for (std::size_t i = 0; i < 6; ++i) zed[i] = a.P[idx(kTerms[i].zed)];
+  const std::array<int, 6> order_n = {ints[5], ints[4], ints[3], ints[2], ints[1], ints[0]};
+  if (!(cache.valid && cache.atom == atom && cache.s2 == s2 && cache.zed == zed && cache.n == order_n)) {
+    cache.valid = true, cache.atom = atom, cache.s2 = s2, cache.zed = zed, cache.n = order_n;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const Term& t = kTerms[i];
+      const double zeta = static_cast<double>(zed[i]) / kBohrRadius;
+      const int n = order_n[i];
+      cache.j[i] = cache.dj[i] = 0.0;
+      // l > n + 1: no Slater-Bessel integral, the term contributes nothing.
+      if (!(zeta > 0.0) || n < -1 || n > kMaxRadialN || t.l > n + 1) continue;
+      const double norm = std::pow(zeta, n + 3) / Factorial_dp(n + 2);
+      cache.j[i] = norm * sbi(n, t.l, zeta, k);
+      cache.dj[i] = (n + 3) * cache.j[i] / zeta - norm * sbi(n + 1, t.l, zeta, k);
+    }
+  }
   double re = 0.0, im = 0.0;
-  for (const Term& t : kTerms) {
-    const double zeta = static_cast<double>(a.P[idx(t.zed)]) / kBohrRadius;
-    if (!(zeta > 0.0)) continue;
-    const int n = ints[static_cast<std::size_t>(t.n_index)];
-    // l > n + 1: no Slater-Bessel integral, the term contributes nothing.
-    if (n < -1 || n > kMaxRadialN || t.l > n + 1) continue;
-    const double norm = std::pow(zeta, n + 3) / Factorial_dp(n + 2);
-    const double j = norm * sbi(n, t.l, zeta, k);
+  for (std::size_t ti = 0; ti < kTerms.size(); ++ti) {
+    const Term& t = kTerms[ti];
+    const double zeta = static_cast<double>(zed[ti]) / kBohrRadius;
+    const int n = order_n[ti];
+    if (!(zeta > 0.0) || n < -1 || n > kMaxRadialN || t.l > n + 1) continue;
+    const double j = cache.j[ti];
     double s = 0.0;
     for (int m = -t.l; m <= t.l; ++m) {
       const int col = t.first + m + t.l;
@@ -256,12 +282,8 @@ void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>
       s += a.P[idx(col)] * d;
       if (derivs) (t.imag ? d_im : d_re)[idx(col)] = static_cast<float>(t.sign * j * d * kFourPi);
     }
-    const double term = t.sign * j * s;
-    (t.imag ? im : re) += term;
-    if (derivs) {
-      const double dj = (n + 3) * j / zeta - norm * sbi(n + 1, t.l, zeta, k);
-      (t.imag ? d_im : d_re)[idx(t.zed)] = static_cast<float>(t.sign * s * dj / kBohrRadius * kFourPi);
-    }
+    (t.imag ? im : re) += t.sign * j * s;
+    if (derivs) (t.imag ? d_im : d_re)[idx(t.zed)] = static_cast<float>(t.sign * s * cache.dj[ti] / kBohrRadius * kFourPi);
   }
   f_re = static_cast<float>(re * kFourPi);
   f_im = static_cast<float>(im * kFourPi);
