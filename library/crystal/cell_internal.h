@@ -7,7 +7,9 @@
 #ifndef TAVELOX_CRYSTAL_CELL_INTERNAL_H
 #define TAVELOX_CRYSTAL_CELL_INTERNAL_H
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 
 #include "foundations/core_matrix.h"
 #include "foundations/maths_state.h"
@@ -56,25 +58,27 @@ inline Quarter_Turns quarter_turns(double r) noexcept {
 
 // The minimax polynomials of fdlibm's kernels (relative error below 2^-58 on
 // |t| <= pi/4), in pairs so that the chain of products is short.
-inline double sin_kernel(double t) noexcept {
+template <typename T>
+inline T sin_kernel(T t) noexcept {
   constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
                    kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
                    kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
-  const double z = t * t;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const double sp = (kS1 + z * kS2) + z2 * (kS3 + z * kS4) + z4 * (kS5 + z * kS6);
+  const T z = t * t;
+  const T z2 = z * z;
+  const T z4 = z2 * z2;
+  const T sp = (kS1 + z * kS2) + z2 * (kS3 + z * kS4) + z4 * (kS5 + z * kS6);
   return t + (t * z) * sp;
 }
 
-inline double cos_kernel(double t) noexcept {
+template <typename T>
+inline T cos_kernel(T t) noexcept {
   constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
                    kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
                    kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
-  const double z = t * t;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const double cp = (kC1 + z * kC2) + z2 * (kC3 + z * kC4) + z4 * (kC5 + z * kC6);
+  const T z = t * t;
+  const T z2 = z * z;
+  const T z4 = z2 * z2;
+  const T cp = (kC1 + z * kC2) + z2 * (kC3 + z * kC4) + z4 * (kC5 + z * kC6);
   return (1.0 - 0.5 * z) + z2 * cp;
 }
 
@@ -139,6 +143,101 @@ inline float sin_deg(float angle) noexcept {
   double s = 0.0, c = 0.0, es = 0.0, ec = 0.0;
   if (sin_cos_bounded(r, s, c, es, ec) && rounds_like(s, es)) return static_cast<float>(s);
   return maths::Sin_Deg_sp(angle);
+}
+
+// The same values for three angles at once, two to a vector of doubles (the
+// third lane twice): the arithmetic of sin_cos_bounded lane by lane, with the
+// quarter taken from the low bits of the rounded multiple of pi/2 (1.5 * 2^52
+// + k holds k in its last bits) and the swap and signs of the quarter as bit
+// operations. A value whose rounding is not certain comes from the library.
+using V2d [[gnu::vector_size(16)]] = double;
+using V2u [[gnu::vector_size(16)]] = unsigned long long;
+using V2f [[gnu::vector_size(8)]] = float;
+using V2i [[gnu::vector_size(8)]] = int;
+
+struct Sin_Cos3 {
+  Vec3<float> s;
+  Vec3<float> c;
+};
+
+// sin and cos of both lanes of r with their bounds; |r| < 1e5 in both.
+[[gnu::always_inline]] inline void sin_cos_lanes(V2d r, V2d& s, V2d& c, V2d& err_s, V2d& err_c) noexcept {
+  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+  constexpr double kP1 = 1.57079632673412561417e+00;
+  constexpr double kP2 = 6.07710050630396597660e-11;
+  constexpr double kP3 = 2.02226624871116645580e-21;
+  constexpr double kRound = 6755399441055744.0;
+  constexpr unsigned long long kSign = 0x8000000000000000ull, kMagnitude = ~kSign;
+  const V2d kr = r * kTwoOverPi + kRound;
+  const V2d k = kr - kRound;
+  const V2d t = ((r - k * kP1) - k * kP2) - k * kP3;
+  const V2d st = sin_kernel(t), ct = cos_kernel(t);
+  const V2u q = std::bit_cast<V2u>(kr) & 3ull;
+  const V2u odd = -(q & 1ull);  // all bits where the quarter swaps sine and cosine
+  const V2u su = std::bit_cast<V2u>(st), cu = std::bit_cast<V2u>(ct);
+  const V2u s0 = (su & ~odd) | (cu & odd), c0 = (cu & ~odd) | (su & odd);
+  // The sine is negated in quarters 2 and 3, the cosine in 1 and 2.
+  s = std::bit_cast<V2d>(s0 ^ ((q & 2ull) << 62));
+  c = std::bit_cast<V2d>(c0 ^ (((q + 1ull) & 2ull) << 62));
+  const V2d abs_k = std::bit_cast<V2d>(std::bit_cast<V2u>(k) & kMagnitude);
+  const V2d k_term = 1.0e-30 * (abs_k + 1.0);
+  err_s = 1.0e-13 * std::bit_cast<V2d>(std::bit_cast<V2u>(s) & kMagnitude) + k_term;
+  err_c = 1.0e-13 * std::bit_cast<V2d>(std::bit_cast<V2u>(c) & kMagnitude) + k_term;
+}
+
+// Both lanes of p rounded to float, and whether each rounding is certain (as
+// rounds_like): -1 in a lane that is, 0 otherwise. Where it is, p rounds as
+// the ends of its interval do (rounding is monotonic).
+[[gnu::always_inline]] inline V2f round_lanes(V2d p, V2d err, V2i& certain) noexcept {
+  const V2f lo = __builtin_convertvector(p - err, V2f), hi = __builtin_convertvector(p + err, V2f);
+  certain = lo == hi;
+  return lo;
+}
+
+// sin_cos_deg of each of three angles.
+[[gnu::always_inline]] inline Sin_Cos3 sin_cos_deg3(const Vec3<float>& angles) noexcept {
+  const V2d r01 = V2d{static_cast<double>(angles[0]), static_cast<double>(angles[1])} * maths::kRadPerDeg;
+  const V2d r22 = V2d{static_cast<double>(angles[2]), static_cast<double>(angles[2])} * maths::kRadPerDeg;
+  const bool in_range = std::fabs(r01[0]) < 1.0e5 && std::fabs(r01[1]) < 1.0e5 && std::fabs(r22[0]) < 1.0e5;
+  if (!in_range) {
+    const Sin_Cos a = sin_cos_deg(angles[0]), b = sin_cos_deg(angles[1]), c = sin_cos_deg(angles[2]);
+    return {{a.s, b.s, c.s}, {a.c, b.c, c.c}};
+  }
+  V2d s01, c01, es01, ec01, s22, c22, es22, ec22;
+  sin_cos_lanes(r01, s01, c01, es01, ec01);
+  sin_cos_lanes(r22, s22, c22, es22, ec22);
+  V2i oks01, okc01, oks22, okc22;
+  const V2f fs01 = round_lanes(s01, es01, oks01), fc01 = round_lanes(c01, ec01, okc01);
+  const V2f fs22 = round_lanes(s22, es22, oks22), fc22 = round_lanes(c22, ec22, okc22);
+  Sin_Cos3 out{{fs01[0], fs01[1], fs22[0]}, {fc01[0], fc01[1], fc22[0]}};
+  if ((oks01[0] & oks01[1] & oks22[0] & okc01[0] & okc01[1] & okc22[0]) == 0) {
+    const int oks[3] = {oks01[0], oks01[1], oks22[0]}, okc[3] = {okc01[0], okc01[1], okc22[0]};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (oks[i] == 0) out.s[i] = maths::Sin_Deg_sp(angles[i]);
+      if (okc[i] == 0) out.c[i] = maths::Cos_Deg_sp(angles[i]);
+    }
+  }
+  return out;
+}
+
+// cos_deg of each of three angles.
+[[gnu::always_inline]] inline Vec3<float> cos_deg3(const Vec3<float>& angles) noexcept {
+  const V2d r01 = V2d{static_cast<double>(angles[0]), static_cast<double>(angles[1])} * maths::kRadPerDeg;
+  const V2d r22 = V2d{static_cast<double>(angles[2]), static_cast<double>(angles[2])} * maths::kRadPerDeg;
+  const bool in_range = std::fabs(r01[0]) < 1.0e5 && std::fabs(r01[1]) < 1.0e5 && std::fabs(r22[0]) < 1.0e5;
+  if (!in_range) return {cos_deg(angles[0]), cos_deg(angles[1]), cos_deg(angles[2])};
+  V2d s01, c01, es01, ec01, s22, c22, es22, ec22;
+  sin_cos_lanes(r01, s01, c01, es01, ec01);
+  sin_cos_lanes(r22, s22, c22, es22, ec22);
+  V2i okc01, okc22;
+  const V2f fc01 = round_lanes(c01, ec01, okc01), fc22 = round_lanes(c22, ec22, okc22);
+  Vec3<float> out = {fc01[0], fc01[1], fc22[0]};
+  if ((okc01[0] & okc01[1] & okc22[0]) == 0) {
+    const int ok[3] = {okc01[0], okc01[1], okc22[0]};
+    for (std::size_t i = 0; i < 3; ++i)
+      if (ok[i] == 0) out[i] = maths::Cos_Deg_sp(angles[i]);
+  }
+  return out;
 }
 
 // What Set_Unit_Cell(lengths, angles, cell) with the default frame leaves in

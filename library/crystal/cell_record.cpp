@@ -20,6 +20,8 @@ namespace {
 
 constexpr double kRad = 0.017453292519943295;
 
+using V4f [[gnu::vector_size(16)]] = float;
+
 bool frame_is_a(std::optional<std::string_view> frame) noexcept {
   return frame && !frame->empty() && ((*frame)[0] == 'A' || (*frame)[0] == 'a');
 }
@@ -40,12 +42,11 @@ struct Trig {
 
 // The values of Cos_Deg_sp and Sin_Deg_sp, through the cheaper equal path.
 [[gnu::always_inline]] inline Trig trig_of(const Vec3<float>& angles) noexcept {
-  const detail::Sin_Cos t1 = detail::sin_cos_deg(angles[0]), t2 = detail::sin_cos_deg(angles[1]),
-                        t3 = detail::sin_cos_deg(angles[2]);
-  return {t1.c, t2.c, t3.c, t1.s, t2.s, t3.s};
+  const detail::Sin_Cos3 t = detail::sin_cos_deg3(angles);
+  return {t.c[0], t.c[1], t.c[2], t.s[0], t.s[1], t.s[2]};
 }
 
-Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t,
+[[gnu::always_inline]] inline Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t,
                              std::optional<std::string_view> frame) noexcept {
   const float a = lengths[0], b = lengths[1], c = lengths[2];
   const float ca = t.c1, cb = t.c2, cg = t.c3, sa = t.s1, sb = t.s2, sg = t.s3;
@@ -66,15 +67,18 @@ Mat3<float> cartesian_matrix(const Vec3<float>& lengths, const Trig& t,
   return m;
 }
 
-void reciprocal_cell(const Vec3<float>& lengths, const Trig& t, Vec3<float>& recip_lengths, Vec3<float>& recip_angles,
+[[gnu::always_inline]] inline void reciprocal_cell(const Vec3<float>& lengths, const Trig& t, Vec3<float>& recip_lengths, Vec3<float>& recip_angles,
                      float& volume, float& recip_volume) noexcept {
   const float a = lengths[0], b = lengths[1], c = lengths[2];
   const float c1 = t.c1, c2 = t.c2, c3 = t.c3, s1 = t.s1, s2 = t.s2, s3 = t.s3;
   volume = a * b * c * std::sqrt(std::fabs(volume_radicand(c1, c2, c3)));
-  recip_volume = 1.0f / volume;
-  recip_lengths = {s1 * b * c / volume, s2 * c * a / volume, s3 * a * b / volume};
-  recip_angles = {ArcCos_Deg_sp((c2 * c3 - c1) / (s2 * s3)), ArcCos_Deg_sp((c3 * c1 - c2) / (s3 * s1)),
-                  ArcCos_Deg_sp((c1 * c2 - c3) / (s1 * s2))};
+  // The quotients four to a vector division (each lane rounds as the single
+  // division would).
+  const V4f lengths_by_volume = V4f{s1 * b * c, s2 * c * a, s3 * a * b, 1.0f} / volume;
+  recip_volume = lengths_by_volume[3];
+  recip_lengths = {lengths_by_volume[0], lengths_by_volume[1], lengths_by_volume[2]};
+  const V4f cosines = V4f{c2 * c3 - c1, c3 * c1 - c2, c1 * c2 - c3, 1.0f} / V4f{s2 * s3, s3 * s1, s1 * s2, 1.0f};
+  recip_angles = {ArcCos_Deg_sp(cosines[0]), ArcCos_Deg_sp(cosines[1]), ArcCos_Deg_sp(cosines[2])};
 }
 
 }  // namespace
@@ -128,8 +132,11 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
     const float det = m[0][0] * adj[0][0] + m[0][1] * adj[1][0] + m[0][2] * adj[2][0];
     if (std::fabs(det) >= 1.0e-20f) {
       small_geometry::Clear_Error_Geom();
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) cell.Orth_Cr_cel[i][j] = adj[i][j] / det;
+      const V4f q0 = V4f{adj[0][0], adj[0][1], adj[0][2], adj[1][0]} / det;
+      const V4f q1 = V4f{adj[1][1], adj[1][2], adj[2][0], adj[2][1]} / det;
+      cell.Orth_Cr_cel[0] = {q0[0], q0[1], q0[2]};
+      cell.Orth_Cr_cel[1] = {q0[3], q1[0], q1[1]};
+      cell.Orth_Cr_cel[2] = {q1[2], q1[3], adj[2][2] / det};
     } else {
       small_geometry::Inverse_3x3_Checked(m, cell.Orth_Cr_cel, ier);
     }
@@ -147,8 +154,8 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   cell.GD[2] = {a * c * cb, b * c * ca, c * c};
 
   const float as = cell.Recip_Lengths[0], bs = cell.Recip_Lengths[1], cs = cell.Recip_Lengths[2];
-  const float cas = detail::cos_deg(cell.Recip_Angles[0]), cbs = detail::cos_deg(cell.Recip_Angles[1]),
-              cgs = detail::cos_deg(cell.Recip_Angles[2]);
+  const Vec3<float> cos_recip = detail::cos_deg3(cell.Recip_Angles);
+  const float cas = cos_recip[0], cbs = cos_recip[1], cgs = cos_recip[2];
   cell.GR[0] = {as * as, as * bs * cgs, as * cs * cbs};
   cell.GR[1] = {as * bs * cgs, bs * bs, bs * cs * cas};
   cell.GR[2] = {as * cs * cbs, bs * cs * cas, cs * cs};

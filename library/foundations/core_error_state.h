@@ -20,7 +20,92 @@
 namespace tavelox {
 
 inline constexpr std::size_t kErrorTextLength = 150;
-using ErrorText = textio::FixedText<kErrorTextLength>;
+
+// The message of an error state: a blank-padded text of 150 characters with
+// the reading, comparison and assignment rules of textio::FixedText. Every
+// routine clears its module's state on entry, and most states are clear
+// already, so the text keeps the length of its part that may hold other than
+// blanks (every character past it is a blank) and a clear or an assignment
+// blanks only that part. It starts blank without running code, so that the
+// thread_local states need no initialisation on first use of each thread.
+class ErrorText {
+ public:
+  static constexpr std::size_t N = kErrorTextLength;
+
+  constexpr ErrorText() noexcept : data_(blanks()) {}
+  constexpr ErrorText(std::string_view s) noexcept : data_(blanks()) { assign(s); }  // NOLINT: as FixedText
+  constexpr ErrorText(const char* s) noexcept : ErrorText(std::string_view(s)) {}   // NOLINT
+
+  constexpr ErrorText& operator=(std::string_view s) noexcept {
+    assign(s);
+    return *this;
+  }
+  constexpr ErrorText& operator=(const char* s) noexcept {
+    assign(s);
+    return *this;
+  }
+
+  // s may be a view of this text itself (the characters move as memmove
+  // moves them).
+  constexpr void assign(std::string_view s) noexcept {
+    const std::size_t n = s.size() < N ? s.size() : N;
+    std::char_traits<char>::move(data_.data(), s.data(), n);
+    for (std::size_t i = n; i < used_; ++i) data_[i] = ' ';
+    used_ = n;
+  }
+  constexpr void clear() noexcept {
+    for (std::size_t i = 0; i < used_; ++i) data_[i] = ' ';
+    used_ = 0;
+  }
+
+  static constexpr std::size_t size() noexcept { return N; }
+  constexpr std::size_t len_trim() const noexcept { return textio::len_trim(view().substr(0, used_)); }
+  constexpr bool blank() const noexcept { return len_trim() == 0; }
+
+  constexpr std::string_view view() const noexcept { return {data_.data(), N}; }
+  constexpr std::string_view trimmed() const noexcept { return view().substr(0, len_trim()); }
+  std::string str() const { return std::string(view()); }
+  constexpr operator std::string_view() const noexcept { return view(); }  // NOLINT: as FixedText
+
+  // Writable access may put other characters anywhere.
+  constexpr char& operator[](std::size_t i) noexcept {
+    used_ = N;
+    return data_[i];
+  }
+  constexpr char operator[](std::size_t i) const noexcept { return data_[i]; }
+  constexpr char* data() noexcept {
+    used_ = N;
+    return data_.data();
+  }
+  constexpr const char* data() const noexcept { return data_.data(); }
+
+  friend constexpr bool operator==(const ErrorText& a, const ErrorText& b) noexcept {
+    return textio::equal_padded(a.view(), b.view());
+  }
+  friend constexpr bool operator==(const ErrorText& a, std::string_view b) noexcept {
+    return textio::equal_padded(a.view(), b);
+  }
+  friend constexpr bool operator==(const ErrorText& a, const char* b) noexcept {
+    return textio::equal_padded(a.view(), b);
+  }
+  template <std::size_t M>
+  friend bool operator==(const ErrorText& a, const textio::FixedText<M>& b) noexcept {
+    return textio::equal_padded(a.view(), b.view());
+  }
+  friend constexpr int compare(const ErrorText& a, std::string_view b) noexcept {
+    return textio::compare_padded(a.view(), b);
+  }
+
+ private:
+  static constexpr std::array<char, N> blanks() noexcept {
+    std::array<char, N> a{};
+    for (char& c : a) c = ' ';
+    return a;
+  }
+
+  std::array<char, N> data_;
+  std::size_t used_ = 0;  // data_[used_..N) are blanks
+};
 
 namespace core_detail {
 

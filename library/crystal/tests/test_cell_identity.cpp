@@ -61,6 +61,49 @@ TEST(CellTrig, EqualsTheMathsModuleBitForBit) {
     expect_library_values(x);
 }
 
+// The three-angle forms give, lane by lane, the values of the one-angle
+// forms: triples from the same sweep with the lanes in every order (the
+// third lane is evaluated in a vector of its own), and triples where one
+// lane is out of the reduced range, NaN or a value the certificate leaves
+// to the library while the others are plain angles.
+void expect_library_triple(const tavelox::Vec3<float>& angles) {
+  const tc::detail::Sin_Cos3 sc = tc::detail::sin_cos_deg3(angles);
+  const tavelox::Vec3<float> c3 = tc::detail::cos_deg3(angles);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float s = tm::Sin_Deg_sp(angles[i]), c = tm::Cos_Deg_sp(angles[i]);
+    ASSERT_TRUE(same_float(sc.s[i], s)) << "sin of " << angles[i] << " in lane " << i << ": " << sc.s[i] << " for " << s;
+    ASSERT_TRUE(same_float(sc.c[i], c)) << "cos of " << angles[i] << " in lane " << i << ": " << sc.c[i] << " for " << c;
+    ASSERT_TRUE(same_float(c3[i], c)) << "cos alone of " << angles[i] << " in lane " << i << ": " << c3[i] << " for " << c;
+  }
+}
+
+TEST(CellTrig, ThreeAnglesAtOnceEqualTheMathsModuleBitForBit) {
+  auto sweep = [](int i) { return -720.0f + 1440.0f * static_cast<float>(i) / 6.0e5f; };
+  for (int i = 0; i + 2 <= 600'000; i += 3) {
+    const float a = sweep(i), b = sweep(i + 1), c = sweep(i + 2);
+    expect_library_triple({a, b, c});
+    expect_library_triple({c, a, b});
+    expect_library_triple({b, c, a});
+  }
+  for (int k = -48; k <= 48; ++k) {
+    float lo = 15.0f * static_cast<float>(k), hi = lo;
+    for (int u = 0; u <= 64; ++u) {
+      expect_library_triple({lo, hi, 15.0f * static_cast<float>(k)});
+      expect_library_triple({hi, 15.0f * static_cast<float>(k), lo});
+      lo = std::nextafter(lo, -1.0e30f);
+      hi = std::nextafter(hi, 1.0e30f);
+    }
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float x : {0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-40f, 1.0e-7f, 90.0f, 180.0f, 5.7295776e6f, 5.7295780e6f,
+                  1.0e7f, -3.0e8f, inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+    expect_library_triple({x, 61.5f, 104.25f});
+    expect_library_triple({73.0f, x, 118.0f});
+    expect_library_triple({95.5f, 60.0f, x});
+    expect_library_triple({x, x, x});
+  }
+}
+
 struct Digest_Row {
   std::string kind;
   int first;
