@@ -187,6 +187,81 @@ TEST(Run_Pattern_Conditions, NeutronAndTimeOfFlight) {
   EXPECT_EQ(tof.find("Wavelengths"), std::string::npos);
 }
 
+TEST(Run_Pattern_Conditions, TimeOfFlightGolden) {
+  job::Job().Control.Nph = 1;
+  job::Job().Files.Title = "Ni TOF bank";
+  job::Pattern_Control& p = job::Pattern(1);
+  p.Job = -1;
+  p.Uni = 1;
+  p.Npr = 10;
+  p.Nba = 5;
+  p.Nba_Sign = -1;
+  p.Iwg = 0;
+  p.INSTR = 12;
+  p.Iabscor = 2;
+  p.Wdt = 12.0f;
+  p.Dtt1_Eff = 7476.9f;
+  p.Dtt2_Eff = -1.2f;
+  p.TwoThetaBank = 145.0f;
+  Captured sum(8);
+  Captured out(7);
+  ASSERT_TRUE(Write_Pattern_Conditions(1));
+  Write_Instrument_Block(1);
+  Write_Calibration_Lines(1);
+  EXPECT_EQ(out.text(), R"(
+ ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1
+
+ => Global Refinement of neutron powder data 
+ => Neutron Time-Of-Flight data
+ => Abcisa variable is T.O.F. in microsecs
+ => Title:Ni TOF bank
+ => Number of phases:    1
+ => Number of excluded regions:    0
+ => Number of scattering factors supplied:    0
+ => Conventional weights: w=1.0/Variance(yobs)
+ => Asymmetry correction as in J.Appl.Cryst. 26,128(1993)
+ => Background adjusted by 24-terms Chebychev polynomials 
+ => The 10th default profile function was selected
+ => T.O.F Profile Function #1 
+    Decay double Exponential convoluted with pseudo-Voigt:
+    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  
+                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  
+
+ => Data read from GSAS file for pattern:  1
+ => Absorption correction type:  2
+ => Base of peaks: 2.0*HW*   12.00
+ => Background parameters and codes for Chebychev polynomials ==>
+        0.0000      0.0000      0.0000      0.0000      0.0000      0.0000
+          0.00        0.00        0.00        0.00        0.00        0.00
+        0.0000      0.0000      0.0000      0.0000      0.0000      0.0000
+          0.00        0.00        0.00        0.00        0.00        0.00
+        0.0000      0.0000      0.0000      0.0000      0.0000      0.0000
+          0.00        0.00        0.00        0.00        0.00        0.00
+        0.0000      0.0000      0.0000      0.0000      0.0000      0.0000
+          0.00        0.00        0.00        0.00        0.00        0.00
+ => D-spacing to T.O.F. coefficient dtt1 and code:    7476.8999    0.00
+ => D-spacing to T.O.F. coefficient dtt2 and code:      -1.2000    0.00
+ => T.O.F. 2theta average detector angle      :   145.0000
+ => T.O.F. Zero for Thermal spectrum and code :       0.0000    0.00
+ => D-spacing to T.O.F. coefficient 1 and code:       0.0000    0.00
+ => D-spacing to T.O.F. coefficient 2 and code:       0.0000    0.00
+ => Cross-over position in s=1/d      and code:       0.0000    0.00
+ => Width of the cross-over region    and code:       0.0000    0.00
+)");
+  EXPECT_EQ(sum.text(), R"(
+ ==> CONDITIONS OF THIS RUN FOR PATTERN No.:  1
+
+ => Global Refinement of neutron powder data 
+ => Neutron Time-Of-Flight data
+ => Abcisa variable is T.O.F. in microsecs
+ => The 10th default profile function was selected
+
+ => Data read from GSAS file for pattern:  1
+ => Absorption correction type:  2
+ => Base of peaks: 2.0*HW*   12.00
+)");
+}
+
 TEST(Run_Pattern_Conditions, IntegratedIntensityJobStopsAfterTheJobLine) {
   job::Job().Control.Cry = 1;
   job::Pattern(1).Job = 1;
