@@ -73,7 +73,7 @@ struct Analysis_Pattern_Items {
 };
 Analysis_Pattern_Items& Analysis_Items(int n) noexcept;
 
-// The run's seed of the analysis and of the simulated noise (0: the clock).
+// The job's seed of the analysis and of the simulated noise (0: the clock).
 int& Seed_Random() noexcept;
 
 // Writes the analysis of pattern n to the summary (unit 8) and, with Rpa > 0,
@@ -115,7 +115,7 @@ bool Write_Anomalous_Simulated_Difference(int n, int m, int N);
 // written whole, joined by "-": code_12-3.pgf).
 std::string Pair_File_Name(int n, int m, std::string_view extension);
 
-// Everything this module keeps (statistics, items, seed) back to zero.
+// Everything this module keeps (statistics, items) back to zero.
 void Reset_Analysis() noexcept;
 
 }  // namespace refine::analysis

@@ -1,6 +1,6 @@
 // The module's own state: per pattern the agreement figures of the last
-// cycle and the analysis items the job areas do not hold, and the run's
-// seed of the simulations (0 keeps the clock); one reset.
+// cycle and the analysis items the job areas do not hold; one reset. The
+// run's seed of the simulations is the job's Seed_Random.
 #include <array>
 #include <cstddef>
 
@@ -13,7 +13,6 @@ namespace {
 struct Analysis_State {
   std::array<Pattern_Statistics_Type, job::kMaxPatterns> statistics{};
   std::array<Analysis_Pattern_Items, job::kMaxPatterns> items{};
-  int seed = 0;
 };
 
 Analysis_State& state() noexcept {
@@ -30,7 +29,7 @@ std::size_t slot(int n) noexcept {
 
 Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept { return state().statistics[slot(n)]; }
 Analysis_Pattern_Items& Analysis_Items(int n) noexcept { return state().items[slot(n)]; }
-int& Seed_Random() noexcept { return state().seed; }
+int& Seed_Random() noexcept { return job::Job().Control.Seed_Random; }
 
 void Reset_Analysis() noexcept { state() = Analysis_State{}; }
 

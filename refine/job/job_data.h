@@ -106,6 +106,7 @@ struct Run_Control {
   float R_at = 0.0f, R_an = 0.0f, R_pr = 0.0f, R_gl = 0.0f;  // relaxation factors
   int Plot_Pattern = 0;  // pattern of the on-line plot
   int Rpa = 0;           // > 0: the short results file; -1: phase angles without it
+  int Seed_Random = 0;   // seed of the end-of-run noise simulations (0: from the clock)
   // Further items of the control file's global, output and search lines.
   int Dum = 0, Ias = 0, Mat = 0, NLI = 0, Sym = 0, Sho = 0;
   bool Opt = false;
