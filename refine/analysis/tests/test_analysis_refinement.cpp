@@ -573,3 +573,30 @@ R:p=1/n: Ratio Enref(Effective)/Nintdp
 
 }  // namespace
 }  // namespace refine::analysis
+
+namespace refine::analysis {
+namespace {
+
+// The noise repeats with one seed and with one clock reading for seed 0;
+// another seed or another clock reading draws other noise.
+TEST_F(AnalysisRefinement, SeedOfTheRunFixesTheNoise) {
+  set_pattern(3000, 0.01f, {});
+  auto& a = job::Job().Arrays;
+  for (std::size_t i = 0; i < 3000; ++i) a.Y(i, 0) = a.VAR(i, 0) = 50.0f;
+  Analysis_Items(1).All_Points = true;
+  Pattern_Statistics(1).Sum_Yobs = 150000.0f;
+  auto expected_rp = [&](int seed, int second) {
+    Seed_Random() = seed;
+    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 27, 9, 0, second, 0});
+    tx::open_unit_capture(8);
+    run(1, 0);
+    return find(summary(), "  Expected Rp (background uncorrected): ");
+  };
+  EXPECT_EQ(expected_rp(17, 0), expected_rp(17, 30));
+  EXPECT_NE(expected_rp(17, 0), expected_rp(18, 0));
+  EXPECT_EQ(expected_rp(0, 5), expected_rp(0, 5));
+  EXPECT_NE(expected_rp(0, 5), expected_rp(0, 6));
+}
+
+}  // namespace
+}  // namespace refine::analysis
