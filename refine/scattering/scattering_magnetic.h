@@ -175,6 +175,16 @@ void Magnetic_SF_Multipoles_Map(int pattern, int phase, int n_sym, int n_atoms, 
 void Reset_Flipping_Ratios() noexcept;
 
 namespace detail {
+// Every orthonormal real harmonic up to order l_max (at most 6) of the
+// direction of v in one pass, y[l][6 + m] for m >= 0 (cosine type) and
+// y[l][6 - m] (sine type); a vector with squared length up to 1e-5 leaves
+// only y00. The same values as the library's Real_Spher_Harmonic.
+inline constexpr int kBatchOrder = 6;
+using Harmonic_Batch = std::array<std::array<double, 2 * kBatchOrder + 1>, kBatchOrder + 1>;
+void Real_Harmonics_Batch(int l_max, const std::array<float, 3>& v, Harmonic_Batch& y) noexcept;
+// The library's density factor D(l, m, +/-) (d_lm = D y_lm).
+double Density_Factor(int l, int m, int parity) noexcept;
+
 void reset_orbital_state() noexcept;
 // The zero-norm box of an orbital, once per atom and cycle.
 void report_zero_norm(int atom) noexcept;

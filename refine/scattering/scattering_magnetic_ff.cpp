@@ -46,7 +46,80 @@ float sbi(int n, int l, double zeta, float k) noexcept {
   return hm::Slater_Bessel_Integral(n, l, static_cast<float>(zeta), k);
 }
 
+// N(l, m) of the orthonormal real harmonics (m > 0: sqrt((2l+1)/(2 pi)
+// (l-m)!/(l+m)!), m = 0: sqrt((2l+1)/(4 pi))) and the density factors
+// D(l, m, +/-) of the library, read once as the ratio of its two harmonics.
+struct Harmonic_Factors {
+  std::array<std::array<double, detail::kBatchOrder + 1>, detail::kBatchOrder + 1> n{};
+  std::array<std::array<std::array<double, 2>, detail::kBatchOrder + 1>, detail::kBatchOrder + 1> density{};
+};
+const Harmonic_Factors& harmonic_factors() noexcept {
+  static const Harmonic_Factors f = [] {
+    Harmonic_Factors h;
+    constexpr double kPi = 3.141592653589793;
+    for (int l = 0; l <= detail::kBatchOrder; ++l)
+      for (int m = 0; m <= l; ++m) {
+        const double r = Factorial_dp(l - m) / Factorial_dp(l + m);
+        h.n[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] =
+            std::sqrt((2 * l + 1) / ((m == 0 ? 4.0 : 2.0) * kPi) * r);
+        for (int p = 0; p < 2; ++p) {
+          if (m == 0 && p == 1) continue;
+          const int parity = p == 0 ? 1 : -1;
+          // A direction where no harmonic up to order 6 vanishes.
+          double ratio = 0.0;
+          for (const std::array<float, 3> v0 : {std::array<float, 3>{0.31f, 0.52f, 0.79f},
+                                                std::array<float, 3>{-0.47f, 0.23f, 0.61f}}) {
+            const double y = hm::Real_Spher_Harmonic(l, m, parity, v0);
+            if (std::fabs(y) > 1.0e-3) {
+              ratio = hm::Density_Spher_Harmonic(l, m, parity, v0) / y;
+              break;
+            }
+          }
+          h.density[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)][static_cast<std::size_t>(p)] = ratio;
+        }
+      }
+    return h;
+  }();
+  return f;
+}
+
 }  // namespace
+
+void detail::Real_Harmonics_Batch(int l_max, const std::array<float, 3>& v, Harmonic_Batch& y) noexcept {
+  l_max = std::clamp(l_max, 0, kBatchOrder);
+  for (auto& row : y) row.fill(0.0);
+  const auto& f = harmonic_factors();
+  y[0][static_cast<std::size_t>(kBatchOrder)] = f.n[0][0];
+  const double r2 = double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2];
+  if (!(r2 > 1.0e-5)) return;
+  const double r = std::sqrt(r2), x = v[0] / r, yv = v[1] / r, z = v[2] / r;
+  // (x + i y)^m = sin^m(theta) e^(i m phi); Q(l, m) = P_lm(z)/sin^m(theta) by
+  // the upward recurrence in l (Condon-Shortley phase in Q(m, m)).
+  double am = 1.0, bm = 0.0, qmm = 1.0;
+  for (int m = 0; m <= l_max; ++m) {
+    if (m > 0) {
+      const double a = am * x - bm * yv, b = am * yv + bm * x;
+      am = a, bm = b;
+      qmm *= -(2.0 * m - 1.0);
+    }
+    double q2 = 0.0, q1 = qmm;
+    for (int l = m; l <= l_max; ++l) {
+      double q = q1;
+      if (l == m + 1) q = z * (2.0 * m + 1.0) * qmm;
+      if (l >= m + 2) q = ((2.0 * l - 1.0) * z * q1 - (l + m - 1.0) * q2) / (l - m);
+      if (l > m) q2 = q1, q1 = q;
+      const double nq = f.n[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)] * (l == m ? qmm : q);
+      const auto lu = static_cast<std::size_t>(l);
+      y[lu][static_cast<std::size_t>(kBatchOrder + m)] = nq * (m == 0 ? 1.0 : am);
+      if (m > 0) y[lu][static_cast<std::size_t>(kBatchOrder - m)] = nq * bm;
+    }
+  }
+}
+
+double detail::Density_Factor(int l, int m, int parity) noexcept {
+  if (l < 0 || l > kBatchOrder || m < 0 || m > l) return 0.0;
+  return harmonic_factors().density[static_cast<std::size_t>(l)][static_cast<std::size_t>(m)][parity > 0 ? 0 : 1];
+}
 
 double Factorial_dp(int n) noexcept {
   if (n < 0) return 0.0;
@@ -268,6 +341,8 @@ void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>
       cache.dj[i] = (n + 3) * cache.j[i] / zeta - norm * sbi(n + 1, t.l, zeta, k);
     }
   }
+  detail::Harmonic_Batch ylm;
+  detail::Real_Harmonics_Batch(4, v, ylm);
   double re = 0.0, im = 0.0;
   for (std::size_t ti = 0; ti < kTerms.size(); ++ti) {
     const Term& t = kTerms[ti];
@@ -278,7 +353,9 @@ void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>
     double s = 0.0;
     for (int m = -t.l; m <= t.l; ++m) {
       const int col = t.first + m + t.l;
-      const double d = hm::Density_Spher_Harmonic(t.l, std::abs(m), m < 0 ? -1 : 1, v);
+      const double d = t.l == 0 ? 1.0 / kFourPi
+                                : detail::Density_Factor(t.l, std::abs(m), m < 0 ? -1 : 1) *
+                                      ylm[static_cast<std::size_t>(t.l)][static_cast<std::size_t>(detail::kBatchOrder + m)];
       s += a.P[idx(col)] * d;
       if (derivs) (t.imag ? d_im : d_re)[idx(col)] = static_cast<float>(t.sign * j * d * kFourPi);
     }

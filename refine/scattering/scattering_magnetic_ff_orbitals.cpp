@@ -12,12 +12,9 @@
 
 #include "foundations/messages.h"
 #include "refine/scattering/scattering_magnetic.h"
-#include "scattering/harmonics.h"
 
 namespace refine::scattering {
 namespace {
-
-namespace hm = tavelox::harmonics;
 
 struct Gaunt_Entry {
   int l, k, kp, L, M;
@@ -330,10 +327,13 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
   // Harmonics of v, once per call: index L*L + L + M would need 13 x 13 for
   // L = 6; held as (L/2, M + L).
   std::array<std::array<float, 4 * l + 1>, kOrders> ylm{};
+  detail::Harmonic_Batch batch;
+  detail::Real_Harmonics_Batch(2 * l, v, batch);
   for (int L = 0; L <= 2 * l; L += 2)
     for (int M = -L; M <= L; ++M)
       ylm[static_cast<std::size_t>(L / 2)][static_cast<std::size_t>(M + L)] =
-          L == 0 ? kY00 : hm::Real_Spher_Harmonic(L, std::abs(M), M < 0 ? -1 : 1, v);
+          L == 0 ? kY00
+                 : static_cast<float>(batch[static_cast<std::size_t>(L)][static_cast<std::size_t>(detail::kBatchOrder + M)]);
 
   // F, dF/dc_j (normalised coefficients), dF/dphi_j (radians), dF/dZeff.
   double F = 0.0, dF_dz = 0.0;

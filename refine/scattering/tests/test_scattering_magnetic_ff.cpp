@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "refine/scattering/scattering_magnetic.h"
+#include "scattering/harmonics.h"
 #include "refine/scattering/tests/test_scattering_crystal_support.h"
 
 namespace refine::scattering::test {
@@ -356,6 +357,29 @@ TEST(Magnetic_Dispatcher, ClearsEveryUnrefinedModelColumn) {
   EXPECT_EQ(fr, 0.0f);
   EXPECT_EQ(fi, 0.0f);
   for (float x : dr) EXPECT_EQ(x, 0.0f);
+}
+
+// The one-pass harmonics against the library's, every order to 6.
+TEST(Magnetic_Harmonics, BatchEqualsTheLibraryHarmonics) {
+  const std::vector<std::array<float, 3>> dirs = {{0.3f, -0.5f, 0.8f}, {0, 0, 2}, {0, 0, -1}, {1, 0, 0},
+                                                  {-0.2f, 0.9f, -0.4f}, {3, 4, 0}, {-1, -1, 0.1f}};
+  for (const auto& v : dirs) {
+    detail::Harmonic_Batch y;
+    detail::Real_Harmonics_Batch(6, v, y);
+    for (int l = 0; l <= 6; ++l)
+      for (int m = -l; m <= l; ++m) {
+        SCOPED_TRACE(std::to_string(l) + " " + std::to_string(m) + " v " + std::to_string(v[0]) + " " +
+                     std::to_string(v[1]) + " " + std::to_string(v[2]));
+        const double lib = tavelox::harmonics::Real_Spher_Harmonic(l, std::abs(m), m < 0 ? -1 : 1, v);
+        EXPECT_NEAR(y[static_cast<std::size_t>(l)][static_cast<std::size_t>(6 + m)], lib, 2e-6);
+      }
+  }
+  detail::Harmonic_Batch y;
+  detail::Real_Harmonics_Batch(4, {0, 0, 0}, y);
+  EXPECT_NEAR(y[0][6], 0.28209479, 1e-8);
+  EXPECT_EQ(y[2][6], 0.0);
+  EXPECT_NEAR(detail::Density_Factor(1, 0, 1), 0.65147001, 1e-7);
+  EXPECT_NEAR(detail::Density_Factor(2, 1, -1), 0.68646836, 1e-6);
 }
 
 // ------------------------------------------------------------ local axes
