@@ -23,10 +23,13 @@ py=/usr/bin/python3
 # derivations; gemmi: space-group texts and the CIF references; spglib: the
 # Wyckoff letter comparison; numpy and scipy: the numerical references;
 # gfortran: the formatted-text golden tables; hershey-fonts-data: the canvas
-# font; pymatgen: the bond-valence sums; pil: the PNG decoder; the rest builds
+# font; pymatgen: the bond-valence sums; pil: the PNG decoder; periodictable
+# and vtk9: the formula weights and the grid-file check; libxy-bin: the
+# instrument-format reference points of the data reader; the rest builds
 # the tests and the report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
-          python3-pymatgen python3-pil cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
+          python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin
+          cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -83,11 +86,19 @@ outputs=(
   refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
   refine/codes/tests/data/codes
   refine/scattering/tests/data/scattering/sf_reference.tsv
+  refine/scattering/tests/data/scattering/sf_crystal_reference.tsv
+  refine/scattering/tests/data/scattering/sf_objects_reference.tsv
+  "$sio/formula_weights.tsv" "$sio/pdb_models.tsv"
+  refine/control/tests/data/control
+  refine/data/tests/data/data
+  refine/names/tests/data/names/names_cell_box_cells.tsv
+  refine/reflections/tests/data/reflections
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
           library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx refine/profiles
-          refine/codes/tests/data refine/scattering/tests/data/scattering)
+          refine/codes/tests/data refine/scattering/tests/data/scattering refine/control/tests/data/control
+          refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -176,6 +187,10 @@ cif_writer_check_over_test_output() {
     "$py" scripts/structure_io/cif_writer_check.py
 }
 run cif_writer_check_over_test_output
+# Formula weights (periodictable) and unit-cell atom counts (gemmi) of the
+# molecule lists and the model writer; the committed .vts grid read by vtk.
+run "$py" scripts/structure_io/export_references.py
+run "$py" scripts/structure_io/vts_check.py
 
 # Molecules: positions, distances, partner pairs, cells and placements.
 run "$py" scripts/molecules/molecules_reference.py
@@ -185,6 +200,7 @@ run "$py" scripts/molecules/molecules_reference.py
 run "$py" scripts/bond_valence/bond_valence_key_data.py "$bv_sources"
 run "$py" scripts/bond_valence/bond_valence_generate.py
 run "$py" scripts/bond_valence/bv_sums_reference.py
+run "$py" scripts/bond_valence/bv_maps_reference.py
 
 # Platform: the canvas font from Debian's vector fonts.
 run "$py" scripts/platform/gfx_font_generate.py
@@ -204,6 +220,29 @@ run "$py" scripts/profiles/profiles_shape_reference.py
 run "$py" scripts/profiles/profiles_broadening_reference.py
 # The structure factors of a phase (cctbx over the library's form-factor sources).
 run "$py" scripts/scattering_species/scattering_sf_reference.py
+# The crystal structure factor against cctbx's direct sums, and the shape
+# form factors against scipy's closed forms and quadratures.
+run "$py" scripts/scattering/sf_crystal_reference.py
+run "$py" scripts/scattering/sf_objects_reference.py
+# The control-file reader's cell metric (cctbx); the parameter-name module's
+# cell-limit boxes (cctbx, written to stdout).
+run "$py" scripts/control/cell_metric_reference.py
+names_cells_to_file() {
+  "$py" scripts/names/make_cell_limit_fixture.py > refine/names/tests/data/names/names_cell_box_cells.tsv
+}
+run names_cells_to_file
+# Measured patterns: xylib's points of the instrument-format fixtures, numpy's
+# fixed-width read of the bank format, scipy's cylinder transmission.
+run bash scripts/data/xylib_reference.sh
+run "$py" scripts/data/bank_reference.py
+run "$py" scripts/data/cylinder_transmission.py
+# Powder reflections: generated lists and satellites (cctbx), Lorentz factors,
+# cylinder absorption and the Wright azimuth average (numpy, scipy).
+run "$py" scripts/reflections/generated_lists.py
+run "$py" scripts/reflections/satellites.py
+run "$py" scripts/reflections/lorentz_factors.py
+run "$py" scripts/reflections/cylinder_absorption.py
+run "$py" scripts/reflections/wright_azimuth.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs or the
