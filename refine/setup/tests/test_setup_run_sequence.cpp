@@ -144,6 +144,20 @@ OUT3      0     0     0     0     0
 )");
 }
 
+// Sym = 1: the title heads the .sym file; Sym = 2 opens it without the title.
+TEST_F(Run_Sequence, SymmetryListing) {
+  job::Job().Control.Sym = 1;
+  run();
+  ASSERT_FALSE(stopped()) << stop_text();
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(read_file("job.sym"), "\ncalculation\n");
+  job::Job().Control.Sym = 2;
+  job::Reset_Front_End();
+  run();
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(read_file("job.sym"), "");
+}
+
 TEST(Run_Sequence_Ends, CalculationsOnlyEndAfterTheNames) {
   struct Case {
     int job;
