@@ -40,7 +40,10 @@ struct Flipping_Test : public ::testing::Test {
   platform::ui::ScopedMessageBackend scoped_{backend_};
   int nsym = 1;
 
-  void build(const char* group) {
+  int nat = 2;
+  // with_mpol: a third atom "MPOL" (object species -3, b = 0.42) with the
+  // Fe3+ <j0>, <j2> sets in species record 5.
+  void build(const char* group, bool with_mpol = false) {
     auto& spg = codes::Phase_Areas(kPhase).Space_Group;
     tavelox::symmetry::Set_SpaceGroup(group, spg);
     nsym = spg.Centric_Code == 0 ? 2 * spg.Num_Reduced_Ops : spg.Num_Reduced_Ops;
@@ -72,7 +75,25 @@ struct Flipping_Test : public ::testing::Test {
     for (std::size_t j = 0; j < 32; ++j) a2.P[18 + j] = cols[j];
     Set_Multipole_Axes_From_Angle(1, 25.0f, {0.3f, -0.5f, 0.8f});
     auto& phase = job::Phase(kPhase);
-    phase.Nat = 2;
+    nat = with_mpol ? 3 : 2;
+    phase.Nat = nat;
+    if (with_mpol) {
+      auto& rec = t.Species_Record[4];
+      rec.fill(0.0f);
+      const std::array<float, 14> sets = {0.3972f, 13.2442f, 0.6295f, 4.9034f, -0.0314f, 0.3496f, 0.0044f,
+                                          1.3602f, 11.998f,  1.5188f, 5.003f,  0.4705f,  1.991f,  0.0038f};
+      std::copy(sets.begin(), sets.end(), rec.begin());
+      t.Species_Record[2].fill(0.0f);
+      t.Species_Record[2][8] = 0.42f;
+      auto& a3 = job::Atom(3);
+      a3 = job::Atom_Record{};
+      a3.Species = "MPOL";
+      a3.N_t = 4;
+      a3.P[0] = 0.61f, a3.P[1] = 0.44f, a3.P[2] = 0.13f, a3.P[3] = 0.5f, a3.P[4] = 1.0f;
+      a3.P[18] = 0.8f, a3.P[19] = 0.3f, a3.P[20] = 0.1f, a3.P[21] = 0.05f;
+      t.Atom_Species[2] = -3;
+      t.Atom_Magnetic_Species[2] = -5;
+    }
     phase.Ext_Model = 0;
     phase.ipow = 0;
     auto& arrays = job::Job().Arrays;
@@ -101,7 +122,7 @@ struct Flipping_Test : public ::testing::Test {
   static job::Parameter_Slot& slot(int s) { return job::Job().Phase_Parameters.slot(kPhase, kPattern, s); }
   float ratio(const std::array<float, 3>& h, float s2, int cen = 1) {
     float R = 0.0f;
-    Magnetic_SF_Multipoles(kPattern, kRefl, kPhase, nsym, 2, 0, cen, h, s2, R);
+    Magnetic_SF_Multipoles(kPattern, kRefl, kPhase, nsym, nat, 0, cen, h, s2, R);
     return R;
   }
   static float stored(job::Dynamic_Array<float>& a) { return a(kRefl - 1, kPattern - 1); }
@@ -295,9 +316,13 @@ TEST_F(Flipping_Test, RatioDerivativesEqualCentralDifferences) {
   for (const int model : {0, 1, 4}) {
     for (const float mult : {1.0f, 0.5f}) {
       SCOPED_TRACE("model " + std::to_string(model) + " multiplier " + std::to_string(mult));
-      build("P 1");
+      build("P 1", true);
       auto& control = job::Job().Control;
       control.Refined_Parameter_Count = kNumbers;
+      // The MPOL weights C0, C2 as parameters 30, 31 (C4 unrefined).
+      auto& a3 = job::Atom(3);
+      a3.N[18] = 30, a3.N[19] = 31;
+      a3.C[18] = a3.C[19] = mult;
       job::Phase(kPhase).Ext_Model = model;
       // Parameter numbers: scale 1, Ext1..Ext6 2..7, atom columns from 10.
       slot(2) = {1.7f, mult, 1};
@@ -336,6 +361,8 @@ TEST_F(Flipping_Test, RatioDerivativesEqualCentralDifferences) {
         float& p = a.P[static_cast<std::size_t>(columns[i] - 1)];
         check(p, 10 + static_cast<int>(i), 1e-2f * std::max(1.0f, std::fabs(p)), "column " + std::to_string(columns[i]));
       }
+      check(a3.P[18], 30, 1e-2f, "MPOL C0");
+      check(a3.P[19], 31, 1e-2f, "MPOL C2");
     }
   }
 }
