@@ -230,3 +230,48 @@ TEST_F(AnalysisSimulation, BadArgumentsLeaveZeros) {
 
 }  // namespace
 }  // namespace refine::analysis
+
+namespace refine::analysis {
+namespace {
+
+// Below AsyLim the peak is multiplied by 1 - (Asy1 Fa + Asy2 Fb)/tan(theta)
+// - (Asy3 Fa + Asy4 Fb)/tan(2theta), Fa = 2z exp(-z^2), Fb = Fa (4z^2 - 3),
+// z = delta/H; above it the peak is left symmetric.
+TEST_F(AnalysisSimulation, AsymmetryBelowTheLimit) {
+  set_points(kN, 25.0f, 0.01f);
+  const std::vector<Refl> rs = {{1, 1, 26.0f, 0.3f, 100.0f, 1.0f, 1.0f}, {1, 2, 27.5f, 0.3f, 100.0f, 1.0f, 1.0f}};
+  set_reflections(kN, rs);
+  job::Pattern(kN).Wdt = 10.0f;
+  job::Pattern(kN).AsyLim = 27.0f;  // the first reflection only
+  job::Phase_Pattern(1, kN).Npr = 5;
+  slot(1, 1) = 1.0f;
+  slot(1, 17) = 0.2f;
+  slot(1, 14) = 0.05f;
+  slot(1, 35) = 0.01f;
+  slot(1, 36) = 0.02f;
+  slot(1, 37) = -0.01f;
+  std::vector<float> y(kPoints);
+  Simulate_Nonresonant_Pattern(kN, kN, y);
+  auto& a = job::Job().Arrays;
+  for (int i = 0; i < kPoints; ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    const double t = a.TXV(static_cast<std::size_t>(i), kN - 1);
+    double yc = 0.0;
+    for (int r = 0; r < 2; ++r) {
+      const double d = t - rs[static_cast<std::size_t>(r)].T;
+      if (std::fabs(d) > 10.0 * 0.3) continue;
+      double A = 1.0;
+      if (r == 0) {
+        const double z = d / 0.3, fa = 2.0 * z * std::exp(-z * z), fb = fa * (4.0 * z * z - 3.0);
+        const double th = 26.0 * std::numbers::pi / 360.0;
+        A = 1.0 - (0.05 * fa + 0.01 * fb) / std::tan(th) - (0.02 * fa - 0.01 * fb) / std::tan(2.0 * th);
+        if (A <= 0.0) A = 1e-4;
+      }
+      yc += 100.0 * A * pv(0.2, 0.3, d);
+    }
+    EXPECT_NEAR(y[static_cast<std::size_t>(i)], yc, 2e-4);
+  }
+}
+
+}  // namespace
+}  // namespace refine::analysis
