@@ -227,10 +227,20 @@ std::array<int, job::kMaxAtoms>& zero_norm_cycle() noexcept {
   return c;
 }
 
+// Bumped by the reset: radial integrals kept from an earlier test or job
+// are not reused.
+int& radial_generation() noexcept {
+  static int g = 0;
+  return g;
+}
+
 }  // namespace
 
 namespace detail {
-void reset_orbital_state() noexcept { zero_norm_cycle().fill(-1); }
+void reset_orbital_state() noexcept {
+  zero_norm_cycle().fill(-1);
+  ++radial_generation();
+}
 
 // The zero-norm box of an atom, once per atom and cycle.
 void report_zero_norm(int atom) noexcept {
@@ -310,10 +320,23 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
   for (std::size_t b = 0; b < c.size(); ++b) c[b] = coef[b] / norm;
 
   // Radial integrals J_L, L = 0, 2, ..., 2l, and their Zeff derivatives.
-  std::array<float, kOrders> jl{}, djl{};
+  // The radial integrals depend on s2 and the radial parameters only: kept
+  // from the last call for the same atom (the operators of one reflection).
+  struct Radial_Cache {
+    int generation = -1, atom = 0, pattern = 0, model = 0;
+    float s2 = 0.0f, zeff = 0.0f;
+    std::array<float, kOrders> jl{}, djl{};
+  };
+  static Radial_Cache cache;
   const int model = Multipole_Atom_Integers(atom)[1];
   const float zeff = a.P[idx(kZeffColumn)];
-  if (model < 0) {
+  const bool reuse = cache.generation == radial_generation() && cache.atom == atom && cache.pattern == pattern &&
+                     cache.model == model && cache.s2 == s2 && cache.zeff == zeff && (model < 0 || model > l);
+  std::array<float, kOrders>& jl = cache.jl;
+  std::array<float, kOrders>& djl = cache.djl;
+  if (reuse) {
+    // jl and djl hold the integrals of this s2 and these parameters.
+  } else if (model < 0) {
     Slater_Radial_Integrals(-model, 2 * l, zeff, k, jl, djl);
   } else if (model <= l) {
     const int record = pattern >= 1 && pattern <= job::kMaxPatterns
@@ -323,6 +346,8 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
   } else {
     Hydrogen_Radial_Integrals(model, l, 2 * l, zeff, k, jl, djl);
   }
+  cache.generation = radial_generation(), cache.atom = atom, cache.pattern = pattern, cache.model = model;
+  cache.s2 = s2, cache.zeff = zeff;
 
   // Harmonics of v, once per call: index L*L + L + M would need 13 x 13 for
   // L = 6; held as (L/2, M + L).
