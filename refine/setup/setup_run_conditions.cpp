@@ -447,8 +447,9 @@ void Write_Background_Points(int n) {
   }
   const int nex = std::clamp(p.Nex, 0, 30);
   if (nex <= 0) return;
-  // Background points with codes: those of the points interpolated between.
-  const bool with_codes = p.Nba >= 2;
+  // Background points with codes: those interpolated between (linear or
+  // spline); the coefficients of the series models are no heights at a place.
+  const bool with_codes = (p.Nba >= 2 && p.Nba_Sign > 0) || (p.Nba >= 6 && p.Nba_Sign < 0);
   for (int r = 0; r < nex; ++r) {
     const float lo = p.Excl_Low[static_cast<std::size_t>(r)], hi = p.Excl_High[static_cast<std::size_t>(r)];
     if (!with_codes) continue;

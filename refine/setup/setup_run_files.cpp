@@ -56,6 +56,11 @@ bool Read_Correction_File(int n) {
       p.Cor_Y[static_cast<std::size_t>(p.Cor_Count)] = static_cast<float>(c);
       ++p.Cor_Count;
     }
+    while (p.Cor_Count == kMaxCorrections && in.next_record(rec))
+      if (!tio::trim_right(rec).empty()) {
+        job::Write_Screen_Line(" => Only the first 150 corrections are used" + at_line(name, in.line()));
+        break;
+      }
   } else if (p.Cor == 2) {
     int kind = 0, mode = 0, count = 0;
     if (in.number(kind) != Number_Reader::kOk || in.number(mode) != Number_Reader::kOk ||

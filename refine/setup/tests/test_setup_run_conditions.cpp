@@ -513,6 +513,20 @@ INSTANTIATE_TEST_SUITE_P(
                     " => Background height fixed to    100.0000 at point (in excluded region):    10.0000", "",
                     " => Excluded regions for Pattern#  1", "    From     to", "    0.0000   10.0000"},
                    {}},
+        Lines_Case{"SeriesCoefficientsNotFixed",
+                   [] {
+                     job::Pattern_Control& p = job::Pattern(1);
+                     p.Nba = 5;
+                     p.Nba_Sign = -1;
+                     p.Nex = 1;
+                     p.Excl_High[0] = 10.0f;
+                     codes::Global_Slot(1, 14).Code = 11.0f;
+                   },
+                   [] {
+                     Write_Background_Points(1);
+                     EXPECT_EQ(codes::Global_Slot(1, 14).Code, 11.0f);
+                   },
+                   {" => Excluded regions for Pattern#  1"}, {"fixed"}},
         Lines_Case{"FourPointsNoListing",
                    [] {
                      job::Pattern(1).Nba = 4;

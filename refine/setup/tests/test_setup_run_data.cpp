@@ -171,6 +171,18 @@ INSTANTIATE_TEST_SUITE_P(
         Cor_Case{"NoHeaderCounts", 2, "title\n", -1, "Kind, mode and number"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(Run_Files, CorrectionTableOfMoreThan150Entries) {
+  std::string text = "title\n";
+  for (int k = 0; k < 152; ++k) text += std::to_string(k) + " 1.0\n";
+  write_file("job.cor", text);
+  job::Pattern(1).Cor = 1;
+  ASSERT_TRUE(Read_Correction_File(1));
+  EXPECT_EQ(job::Pattern(1).Cor_Count, 150);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Cor_X[149], 149.0f);
+  EXPECT_EQ(job::recording_front_end().texts(),
+            std::vector<std::string>{" => Only the first 150 corrections are used (file job.cor, line 152)"});
+}
+
 TEST_F(Run_Files, CorrectionFileMissingStopsWithTheOpenersText) {
   job::Pattern(1).Cor = 1;
   EXPECT_FALSE(Read_Correction_File(1));
