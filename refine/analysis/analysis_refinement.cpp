@@ -23,6 +23,7 @@
 #include "refine/analysis/analysis_internal.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 
 namespace refine::analysis {
 
@@ -33,8 +34,8 @@ bool Is_In_Window(float x, float lo, float hi) noexcept { return lo <= x && x <=
 
 namespace {
 
-constexpr int kSummary = 8;
-constexpr int kRpa = 2;
+constexpr int kSummary = job::kSummaryUnit;  // ".sum"
+constexpr int kRpa = job::kParameterUnit;    // ".rpa"
 constexpr float kTwoPi = 6.28318531f;
 const std::string kDashes = "       ----------------------------------------------------";
 
