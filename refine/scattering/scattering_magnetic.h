@@ -186,6 +186,9 @@ void Real_Harmonics_Batch(int l_max, const std::array<float, 3>& v, Harmonic_Bat
 double Density_Factor(int l, int m, int parity) noexcept;
 
 void reset_orbital_state() noexcept;
+// Bumped by the reset: radial integrals kept from an earlier job (or test)
+// are not reused.
+int& radial_generation() noexcept;
 // The zero-norm box of an orbital, once per atom and cycle.
 void report_zero_norm(int atom) noexcept;
 // A phase in degrees reduced modulo 360 in place (sign kept), in radians.

@@ -106,10 +106,31 @@ void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, fl
   const auto ints = Multipole_Atom_Integers(atom);
   const int np = std::abs(ints[0]), ns = std::abs(ints[1]);
   const float zp = a.P[idx(27)], zs = a.P[idx(28)];
-  std::array<float, 2> jp{}, djp{};
-  std::array<float, 1> js{}, djs{};
-  double j1 = 0.0, dj1_p = 0.0, dj1_s = 0.0;
-  if (ints[2] >= 0) {
+  // The radial integrals depend on s2 and the radial parameters only: kept
+  // from the last call for the same atom (the operators of one reflection).
+  struct Radial_Cache {
+    int generation = -1, atom = 0;
+    std::array<int, 3> ints{};
+    float s2 = 0.0f, zp = 0.0f, zs = 0.0f;
+    std::array<float, 2> jp{}, djp{};
+    std::array<float, 1> js{}, djs{};
+    double j1 = 0.0, dj1_p = 0.0, dj1_s = 0.0;
+  };
+  static Radial_Cache cache;
+  const std::array<int, 3> key = {ints[0], ints[1], ints[2]};
+  const bool reuse = cache.generation == detail::radial_generation() && cache.atom == atom && cache.ints == key &&
+                     cache.s2 == s2 && cache.zp == zp && cache.zs == zs;
+  std::array<float, 2>& jp = cache.jp;
+  std::array<float, 2>& djp = cache.djp;
+  std::array<float, 1>& js = cache.js;
+  std::array<float, 1>& djs = cache.djs;
+  double& j1 = cache.j1;
+  double& dj1_p = cache.dj1_p;
+  double& dj1_s = cache.dj1_s;
+  if (reuse) {
+    // jp, js and the overlap hold the integrals of this s2 and these parameters.
+  } else if (ints[2] >= 0) {
+    j1 = dj1_p = dj1_s = 0.0;
     Hydrogen_Radial_Integrals(np, 1, 2, zp, k, jp, djp);
     Hydrogen_Radial_Integrals(ns, 0, 0, zs, k, js, djs);
     if (ns < 2) {
@@ -120,6 +141,7 @@ void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, fl
       hydrogen_overlap(ns, zs, zp, k, j1, dj1_s, dj1_p);
     }
   } else {
+    j1 = dj1_p = dj1_s = 0.0;
     Slater_Radial_Integrals(np, 2, zp, k, jp, djp);
     Slater_Radial_Integrals(ns, 0, zs, k, js, djs);
     if (zs > 0.0f && zp > 0.0f && np <= 40 && ns <= 40) {
@@ -133,14 +155,18 @@ void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, fl
       dj1_s = zs > 1.0e-4f ? (ns + 1.5) * j1 / zs - b1 : 0.0;
     }
   }
+  cache.generation = detail::radial_generation(), cache.atom = atom, cache.ints = key;
+  cache.s2 = s2, cache.zp = zp, cache.zs = zs;
 
   // Harmonics of v: y(2, m) in the order of the l = 1 Gaunt table's M, y(1, m).
+  detail::Harmonic_Batch batch;
+  detail::Real_Harmonics_Batch(2, v, batch);
   std::array<double, 5> y2{};
   for (int M = -2; M <= 2; ++M)
-    y2[static_cast<std::size_t>(M + 2)] = hm::Real_Spher_Harmonic(2, std::abs(M), M < 0 ? -1 : 1, v);
+    y2[static_cast<std::size_t>(M + 2)] = batch[2][static_cast<std::size_t>(detail::kBatchOrder + M)];
   // The p functions x, y, z are y(1,1,+), y(1,1,-), y(1,0,+).
-  const std::array<double, 3> y1 = {hm::Real_Spher_Harmonic(1, 1, 1, v), hm::Real_Spher_Harmonic(1, 1, -1, v),
-                                    hm::Real_Spher_Harmonic(1, 0, 1, v)};
+  const std::array<double, 3> y1 = {batch[1][detail::kBatchOrder + 1], batch[1][detail::kBatchOrder - 1],
+                                    batch[1][detail::kBatchOrder]};
 
   // Real part: p density (L = 0 and the L = 2 populations of the p orbital)
   // and s density; derivatives by the normalised coefficients, the phases

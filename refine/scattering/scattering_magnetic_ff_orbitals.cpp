@@ -227,16 +227,14 @@ std::array<int, job::kMaxAtoms>& zero_norm_cycle() noexcept {
   return c;
 }
 
-// Bumped by the reset: radial integrals kept from an earlier test or job
-// are not reused.
+}  // namespace
+
+namespace detail {
 int& radial_generation() noexcept {
   static int g = 0;
   return g;
 }
 
-}  // namespace
-
-namespace detail {
 void reset_orbital_state() noexcept {
   zero_norm_cycle().fill(-1);
   ++radial_generation();
@@ -330,7 +328,7 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
   static Radial_Cache cache;
   const int model = Multipole_Atom_Integers(atom)[1];
   const float zeff = a.P[idx(kZeffColumn)];
-  const bool reuse = cache.generation == radial_generation() && cache.atom == atom && cache.pattern == pattern &&
+  const bool reuse = cache.generation == detail::radial_generation() && cache.atom == atom && cache.pattern == pattern &&
                      cache.model == model && cache.s2 == s2 && cache.zeff == zeff && (model < 0 || model > l);
   std::array<float, kOrders>& jl = cache.jl;
   std::array<float, kOrders>& djl = cache.djl;
@@ -346,7 +344,7 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
   } else {
     Hydrogen_Radial_Integrals(model, l, 2 * l, zeff, k, jl, djl);
   }
-  cache.generation = radial_generation(), cache.atom = atom, cache.pattern = pattern, cache.model = model;
+  cache.generation = detail::radial_generation(), cache.atom = atom, cache.pattern = pattern, cache.model = model;
   cache.s2 = s2, cache.zeff = zeff;
 
   // Harmonics of v, once per call: index L*L + L + M would need 13 x 13 for
