@@ -600,3 +600,44 @@ TEST_F(AnalysisRefinement, SeedOfTheRunFixesTheNoise) {
 
 }  // namespace
 }  // namespace refine::analysis
+
+namespace refine::analysis {
+namespace {
+
+// s of the first and last reflection by the pattern's unit: Dtt1/P for time
+// of flight, P/Dtt1 for energy; D = 1/s, sin(theta)/lambda = s/2, Q = 2 pi s;
+// the sharpest reflection's Q from the same conversion.
+TEST_F(AnalysisRefinement, TimeOfFlightAndEnergyConversions) {
+  struct C {
+    const char* name;
+    int uni;
+    float p1, p2, dtt1;
+    const char* s_line;
+    const char* d_line;
+  } cases[] = {
+      {"time of flight", 1, 10000.0f, 20000.0f, 5000.0f, "    0.5000    0.2500", "    2.0000    4.0000"},
+      {"energy", 2, 50.0f, 100.0f, 100.0f, "    0.5000    1.0000", "    2.0000    1.0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tx::open_unit_capture(8);
+    set_pattern(100, 1.0f, {{1, c.p1, 2.0f}, {1, c.p2, 1.0f}});
+    auto& p = job::Pattern(1);
+    p.Uni = c.uni;
+    p.Dtt1_Eff = c.dtt1;
+    A[0] = 1.0f;
+    run(1, 0);
+    const auto s = summary();
+    EXPECT_EQ(find(s, "    s (angstroms-1) => "), c.s_line);
+    EXPECT_EQ(find(s, "    D (angstroms  ) => "), c.d_line);
+    // The sharpest is the second: Q = 2 pi s, dQ = Q H/P, Dd/d = 100 H/P.
+    const double s2 = c.uni == 1 ? c.dtt1 / c.p2 : c.p2 / c.dtt1;
+    const std::string line = find(s, "       1  ");
+    EXPECT_NEAR(std::stod(line.substr(18, 9)), 2.0 * std::numbers::pi * s2, 1e-4);
+    EXPECT_NEAR(std::stod(line.substr(27, 9)), 2.0 * std::numbers::pi * s2 * 1.0 / c.p2, 1e-5);
+    EXPECT_NEAR(std::stod(line.substr(45, 7)), 100.0 / c.p2, 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace refine::analysis
