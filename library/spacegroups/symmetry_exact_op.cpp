@@ -17,7 +17,15 @@ int to_24ths(float x) noexcept {
   // Whole cells do not change an operator; taking them off first keeps 24 x
   // within the range of int (the rounding of ordinary values is unchanged).
   if (std::fabs(x) >= 1.0e6f) x = std::fmod(x, 1.0f);
-  return modulo(nint(24.0f * x), 24);
+  // nint in line (the library call is a good part of a build's time): y - t
+  // is the exact fraction of y (below 2^24 t is exact as a float, above it y
+  // is whole), rounded away from zero at one half as nint rounds.
+  const float y = 24.0f * x;
+  int t = static_cast<int>(y);
+  const float f = y - static_cast<float>(t);
+  if (f >= 0.5f) ++t;
+  else if (f <= -0.5f) --t;
+  return modulo(t, 24);
 }
 
 Trans24 to_24ths(const Vec3<float>& v) noexcept { return {to_24ths(v[0]), to_24ths(v[1]), to_24ths(v[2])}; }

@@ -807,6 +807,15 @@ void Set_SpaceGroup(std::string_view group_text, SpaceGroup_Type& spg, std::span
 
 namespace {
 
+// Entry by entry in line (std::array's comparison calls memcmp, which the
+// orbit loop would call for every pair of points).
+bool same_matrix(const Mat3<int>& a, const Mat3<int>& b) noexcept {
+  bool same = true;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) same &= a[i][j] == b[i][j];
+  return same;
+}
+
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
   const bool fix = w.mode == "FIX";
@@ -944,7 +953,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
           t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);
         bool known = false;
         for (int q = 0; q < orb.Num_Points && !known; ++q) {
-          if (pm[static_cast<std::size_t>(q)] != M) continue;
+          if (!same_matrix(pm[static_cast<std::size_t>(q)], M)) continue;
           for (int k = 0; k < nc && !known; ++k) {
             const I3& L = lat[static_cast<std::size_t>(k)];
             known = modulo(t[0] + L[0] - pt[static_cast<std::size_t>(q)][0], 24) == 0 &&
