@@ -5,6 +5,7 @@
 // transformation. Each kind writes the lines the atom-block reader takes
 // back, in its order; angles of rigid groups are written in degrees.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -399,47 +400,133 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
   }
 }
 
+// The numbers after the count on an A_MODES line, as the reader decodes them:
+// it takes at most the first kAModesNumbers of them, cuts the line at
+// kAModesLineLength characters, and a line whose numbers are all zero is its
+// "no flags" marker.
+constexpr int kAModesNumbers = 100;
+constexpr std::size_t kAModesLineLength = 512;
+constexpr std::size_t kAModesHead = 16;  // "A_MODES ", I4, 4X
+
+int digits_with_sign(int v) { return static_cast<int>(std::to_string(v).size()); }
+
+// The numbers in one I width that keeps a blank in front of each (I2 for the
+// plain 0/1/2 flags); when that line would be cut by the reader, each number
+// takes its own narrowest such width.
+void number_fields(const std::vector<int>& numbers, std::vector<OutItem>& items, std::string& format) {
+  int wide = 1;
+  for (const int v : numbers) wide = std::max(wide, digits_with_sign(v));
+  for (const int v : numbers) items.emplace_back(v);
+  const std::size_t uniform = numbers.size() * static_cast<std::size_t>(wide + 1);
+  if (kAModesHead + uniform <= kAModesLineLength) {
+    format += "," + std::to_string(numbers.size()) + "I" + std::to_string(wide + 1);
+    return;
+  }
+  for (std::size_t k = 0; k < numbers.size();) {
+    const int w = digits_with_sign(numbers[k]) + 1;
+    std::size_t run = 1;
+    while (k + run < numbers.size() && digits_with_sign(numbers[k + run]) + 1 == w) ++run;
+    format += "," + std::to_string(run) + "I" + std::to_string(w);
+    k += run;
+  }
+}
+
+// The list form: every amplitude -1 but those named, k for a flag 1 and -k
+// for a flag 0. Its first number says how many entries follow; it must not be
+// 2 or less in size (the line would be kept as read), nor N (all refined).
+// Entries that no longer fit on the line are left out; returns whether all
+// did.
+bool list_numbers(const std::array<int, job::kMaxModeAmplitudes>& f, int n, std::vector<int>& numbers) {
+  std::vector<int> entries;
+  std::size_t used = kAModesHead + 5;  // room for the first number, at most 101
+  bool all = true;
+  for (int k = 1; k <= n; ++k) {
+    const int v = f[ix(k)];
+    if (v != 0 && v != 1) continue;
+    const int e = v == 1 ? k : -k;
+    const std::size_t w = static_cast<std::size_t>(digits_with_sign(e) + 1);
+    if (static_cast<int>(entries.size()) + 1 >= kAModesNumbers || used + w > kAModesLineLength) {
+      all = false;
+      break;
+    }
+    used += w;
+    entries.push_back(e);
+  }
+  int count = std::max(static_cast<int>(entries.size()), 3);
+  if (count == n) ++count;  // the entry after the last one reads as 0, passed over
+  numbers.push_back(count);
+  numbers.insert(numbers.end(), entries.begin(), entries.end());
+  return all;
+}
+
 // The A_MODES line: a form that the reader decodes back to the same flags.
+// The reader keeps the first N numbers as the flags when the first is at
+// most 2 in size (flags past the hundredth number as 0), turns N into all 1,
+// -N into all 0 and -3 into all -1, and reads any other first number as the
+// length of a list of amplitudes switched on (k) and off (-k) over -1.
+// No line expresses a first flag larger than 2 in size, nor, past a hundred
+// amplitudes, flags of more than one value with some flag past the hundredth
+// not 0 unless all are -1, 0 or 1 and the 0 and 1 flags fit a list (99
+// entries, 512 characters). Those are written in the form that keeps most of
+// them: the first hundred as given when the first flag allows it and the
+// rest fixed, else the list of what fits.
 void amodes_line(Line_Sink& w, const job::Phase_Control& pc) {
   const int n = std::clamp(pc.N_amp, 0, job::kMaxModeAmplitudes);
   const auto& f = pc.Mode_Amplitude_Flags;
-  int ones = 0, zeros = 0, small = 0, signs = 0;
+  int ones = 0, zeros = 0, offs = 0, plain = 0;
+  bool zero_past_kept = true;
   for (int k = 1; k <= n; ++k) {
     const int v = f[ix(k)];
     ones += v == 1;
     zeros += v == 0;
-    small += v >= 0 && v <= 2;
-    signs += v >= -1 && v <= 1;
+    offs += v == -1;
+    plain += v >= -1 && v <= 1;
+    if (k > kAModesNumbers && v != 0) zero_past_kept = false;
   }
   std::vector<OutItem> items{"A_MODES ", n};
   std::string format = "(A,I4,4X";
-  // The reader keeps a line whose first flag is at most 2 in size as given
-  // (only the first n entries), turns n into all 1, -n into all 0 and -3
-  // into all -1, and reads any other count as a list of the amplitudes
-  // switched on (k) and off (-k) among the first n entries.
-  if (n >= 3 && ones == n) {
-    items.emplace_back(n);
-    format += ",I5)";
-  } else if (n >= 3 && zeros == n) {
-    items.emplace_back(-n);
-    format += ",I5)";
-  } else if (n != 3 && n >= 1 && signs == n && zeros == 0 && ones == 0) {
-    items.emplace_back(-3);
-    format += ",I2)";
-  } else if (n >= 1 && n <= 100 && std::abs(f[0]) <= 2 && zeros < n && (small == n || signs == n || std::abs(f[0]) == 2)) {
-    // Kept as read when the first flag is at most 2 in size.
-    for (int k = 1; k <= n; ++k) items.emplace_back(f[ix(k)]);
-    format += small == n ? ",400I2)" : ",400I3)";
-  } else if (zeros + ones > 0) {
-    items.emplace_back(ones);
-    for (int k = 1; k <= n; ++k) {
-      const int v = f[ix(k)];
-      if (v >= 0) items.emplace_back(v == 0 ? -k : v == 1 ? k : 0);
+  auto single = [&](int v, std::string_view edit) {
+    items.emplace_back(v);
+    format += edit;
+    format += ")";
+  };
+  const bool keepable = n >= 1 && std::abs(f[0]) <= 2;
+  auto kept = [&] {
+    std::vector<int> numbers(f.begin(), f.begin() + std::min(n, kAModesNumbers));
+    // Nothing but zeros would be the "no flags" marker: a number past the
+    // count takes part in that test and is dropped afterwards. With no room
+    // for it, every amplitude is written fixed.
+    if (std::all_of(numbers.begin(), numbers.end(), [](int v) { return v == 0; })) {
+      if (numbers.size() == static_cast<std::size_t>(kAModesNumbers)) {
+        single(-n, ",I5");
+        return;
+      }
+      numbers.push_back(-1);
     }
-    format += ",100I5)";
+    number_fields(numbers, items, format);
+    format += ")";
+  };
+  std::vector<int> list;
+  if (n >= 3 && ones == n) {
+    single(n, ",I5");
+  } else if (n >= 3 && zeros == n) {
+    single(-n, ",I5");
+  } else if (n >= 1 && n != 3 && offs == n) {
+    single(-3, ",I2");
+  } else if (keepable && zero_past_kept) {
+    kept();
+  } else if (n >= 1 && plain == n && offs < n && list_numbers(f, n, list)) {
+    number_fields(list, items, format);
+    format += ")";
+  } else if (keepable) {
+    kept();
+  } else if (ones + zeros > 0) {
+    list.clear();
+    list_numbers(f, n, list);
+    number_fields(list, items, format);
+    format += ")";
   } else {
-    items.emplace_back(-3);
-    format += ",I2)";
+    single(-3, ",I2");
   }
   w.put(format, items);
 }

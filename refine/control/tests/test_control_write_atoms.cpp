@@ -2,13 +2,17 @@
 // each atom fixture read, written, read again (atoms, model records, modes
 // and transformation field by field) and written again (line for line);
 // golden atom lines of each kind checked by hand against their layouts; the
-// A_MODES forms that read back to the same flags.
+// A_MODES forms that read back to the same flags, over every vector of a
+// few amplitudes with flags -2 to 2 and over long lines up to the largest
+// count.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundations/strings_scanner.h"
+#include "foundations/textio_units.h"
 #include "refine/codes/codes.h"
 #include "refine/control/control_write_detail.h"
 #include "refine/control/tests/test_control_support.h"
@@ -204,6 +208,12 @@ const Modes_Case kModes[] = {
     {"AllOffThree", {-1, -1, -1}, "A_MODES    3     -1 -1 -1"},
     // The Part writes the 2 alone, which loses the other flags.
     {"FirstTwo", {2, 1, 0}, "A_MODES    3     2 1 0"},
+    // Zeros alone would be the reader's "no flags" marker: a number past the
+    // count follows them.
+    {"OneFixed", {0}, "A_MODES    1      0 -1"},
+    {"TwoFixed", {0, 0}, "A_MODES    2      0  0 -1"},
+    {"OffThenMinusTwo", {-1, -2}, "A_MODES    2     -1 -2"},
+    {"FixedThenMinusTwo", {0, -2}, "A_MODES    2      0 -2"},
 };
 
 class A_Modes : public ::testing::TestWithParam<Modes_Case> {};
@@ -234,6 +244,173 @@ TEST_P(A_Modes, LineReadsBackToTheSameFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Flags, A_Modes, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<Modes_Case>& i) { return std::string(i.param.name); });
+
+// The flags of a mode phase written by the atom-block writer and read back
+// by the atom-block reader, with the A_MODES line that carried them.
+struct Flags_Read_Back {
+  std::vector<int> flags;
+  std::string line;
+  int error = 0;
+  std::string messages;
+  std::string text;
+};
+
+// The full resets run before each test; between the write and the read only
+// the units and the line scanner are reset and every flag is spoilt, so that
+// a sweep of thousands of vectors stays quick and no flag survives unread.
+Flags_Read_Back write_and_read_flags(const std::vector<int>& flags) {
+  job::Phase_Control& p = phase(1, 6, 0);
+  const int n = static_cast<int>(flags.size());
+  p.N_vector_modes = 1;
+  p.N_amp = n;
+  for (int k = 0; k < n; ++k) {
+    p.Mode_Amplitude_Flags[static_cast<std::size_t>(k)] = flags[static_cast<std::size_t>(k)];
+    p.Mode_Amplitude_Names[static_cast<std::size_t>(k)] = "A" + std::to_string(k + 1);
+  }
+  job::Job().Phase_Areas.Vector_Modes.create(1, 1);
+  job::Job().Phase_Areas.Vector_Modes.at(1, 1) = {1, "Fe1", "GM1+", 1.0f, 0.0f, 0.0f, 1.0f};
+  Flags_Read_Back r;
+  r.text = written_block();
+  const std::size_t at = r.text.find("\nA_MODES ");
+  if (at != std::string::npos) r.line = r.text.substr(at + 1, r.text.find('\n', at + 1) - at - 1);
+  tavelox::textio::Reset_Units();
+  tavelox::strings::Reset_FindFMT_State();
+  p.Mode_Amplitude_Flags.fill(9);
+  p.N_amp = -1;
+  read_block(1, r.text);
+  r.error = error_code();
+  r.messages = joined_messages();
+  EXPECT_EQ(p.N_amp, n) << r.line;
+  r.flags.assign(p.Mode_Amplitude_Flags.begin(), p.Mode_Amplitude_Flags.begin() + n);
+  return r;
+}
+
+std::string flags_text(const std::vector<int>& flags) {
+  std::string s = "(";
+  for (std::size_t k = 0; k < flags.size(); ++k) s += (k ? "," : "") + std::to_string(flags[k]);
+  return s + ")";
+}
+
+// Every flag vector of N amplitudes with flags -2 to 2 reads back as written.
+class A_Modes_Every_Flag_Vector : public ::testing::TestWithParam<int> {};
+
+TEST_P(A_Modes_Every_Flag_Vector, ReadsBackToTheSameFlags) {
+  const int n = GetParam();
+  std::vector<int> flags(static_cast<std::size_t>(n), -2);
+  int failures = 0;
+  for (;;) {
+    const Flags_Read_Back r = write_and_read_flags(flags);
+    const bool same = r.error == 0 && r.flags == flags;
+    EXPECT_TRUE(same) << flags_text(flags) << " written \"" << r.line << "\" reads back as " << flags_text(r.flags)
+                      << " (code " << r.error << ")\n"
+                      << r.messages;
+    if (!same && ++failures >= 20) break;
+    // The next vector, counting in base 5 over -2 .. 2.
+    std::size_t k = 0;
+    while (k < flags.size() && flags[k] == 2) flags[k++] = -2;
+    if (k == flags.size()) break;
+    ++flags[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, A_Modes_Every_Flag_Vector, ::testing::Values(1, 2, 3, 4, 5, 6),
+                         [](const ::testing::TestParamInfo<int>& i) { return "N" + std::to_string(i.param); });
+
+// Longer lines: counts around the hundred numbers the reader takes from the
+// line and up to the largest count, for the flag patterns that some line
+// expresses (past the hundredth amplitude only the whole-line forms, fixed
+// flags after a kept first hundred, or at most 99 amplitudes named over -1
+// in the 512 characters of a line).
+struct Long_Modes_Case {
+  const char* name;
+  int n;
+  int (*flag)(int k, int n);  // flag of amplitude k (1-based)
+};
+
+std::string PrintToString(const Long_Modes_Case& c) { return c.name; }
+
+int cycle_of_five(int k, int) { return (k * 3 + k / 7) % 5 - 2; }
+int cycle_then_fixed(int k, int) { return k <= 100 ? cycle_of_five(k, 0) : 0; }
+int all_refined(int, int) { return 1; }
+int all_fixed(int, int) { return 0; }
+int all_off(int, int) { return -1; }
+int all_two(int, int) { return 2; }
+int all_minus_two(int, int) { return -2; }
+int alternating(int k, int) { return k % 2; }
+int fixed_but_last_refined(int k, int n) { return k == n ? 1 : 0; }
+int refined_but_first_fixed(int k, int) { return k == 1 ? 0 : 1; }
+int first_off_then_refined(int k, int) { return k == 1 ? -1 : 1; }
+// Over -1: every seventh amplitude, 0 and 1 in turn, at most 99 of them.
+int sparse_over_off(int k, int) { return k % 7 == 0 && k / 7 <= 99 ? (k / 7) % 2 : -1; }
+// Over -1: the last 99 amplitudes.
+int last_99_over_off(int k, int n) { return k > n - 99 ? k % 2 : -1; }
+// Over -1: 80 amplitudes of four digits (six characters each on the line).
+int high_80_over_off(int k, int) { return k >= 1601 && k <= 1680 ? k % 2 : -1; }
+int only_last_fixed_over_off(int k, int n) { return k == n ? 0 : -1; }
+
+const Long_Modes_Case kLongModes[] = {
+    {"Six_Cycle", 6, cycle_of_five},
+    {"Seven_FixedButLast", 7, fixed_but_last_refined},
+    {"NinetyNine_Cycle", 99, cycle_of_five},
+    {"NinetyNine_AllFixed", 99, all_fixed},
+    {"Hundred_Cycle", 100, cycle_of_five},
+    {"Hundred_AllFixed", 100, all_fixed},
+    {"Hundred_AllMinusTwo", 100, all_minus_two},
+    {"Hundred_AllTwo", 100, all_two},
+    {"Hundred_RefinedButFirstFixed", 100, refined_but_first_fixed},
+    {"Hundred_FirstOffThenRefined", 100, first_off_then_refined},
+    {"HundredOne_AllRefined", 101, all_refined},
+    {"HundredOne_AllFixed", 101, all_fixed},
+    {"HundredOne_AllOff", 101, all_off},
+    {"HundredOne_CycleThenFixed", 101, cycle_then_fixed},
+    {"HundredOne_LastRefinedOverOff", 101, last_99_over_off},
+    {"HundredFifty_CycleThenFixed", 150, cycle_then_fixed},
+    {"HundredFifty_Sparse", 150, sparse_over_off},
+    {"ThousandEleven_Sparse", 1011, sparse_over_off},
+    {"ThousandEleven_Last99", 1011, last_99_over_off},
+    {"Max_AllRefined", 1703, all_refined},
+    {"Max_AllFixed", 1703, all_fixed},
+    {"Max_AllOff", 1703, all_off},
+    {"Max_CycleThenFixed", 1703, cycle_then_fixed},
+    {"Max_HighEighty", 1703, high_80_over_off},
+    {"Max_OnlyLastFixed", 1703, only_last_fixed_over_off},
+    {"Max_Sparse", 1703, sparse_over_off},
+};
+
+class A_Modes_Long : public ::testing::TestWithParam<Long_Modes_Case> {};
+
+TEST_P(A_Modes_Long, ReadsBackToTheSameFlags) {
+  const Long_Modes_Case& c = GetParam();
+  std::vector<int> flags;
+  for (int k = 1; k <= c.n; ++k) flags.push_back(c.flag(k, c.n));
+  const Flags_Read_Back r = write_and_read_flags(flags);
+  ASSERT_EQ(r.error, 0) << r.messages << "\n" << r.line;
+  EXPECT_LE(r.line.size(), 512u) << r.line;
+  for (std::size_t k = 0; k < flags.size(); ++k)
+    ASSERT_EQ(r.flags[k], flags[k]) << "amplitude " << k + 1 << "\n" << r.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, A_Modes_Long, ::testing::ValuesIn(kLongModes),
+                         [](const ::testing::TestParamInfo<Long_Modes_Case>& i) { return std::string(i.param.name); });
+
+// Flags that no line expresses (more than a hundred amplitudes, refined ones
+// past the hundredth among fixed ones): the first hundred read back as given
+// and the rest fixed, so that nothing past them is refined by surprise.
+TEST(A_Modes_Long_Fallback, FirstHundredKeptAndTheRestFixed) {
+  const struct {
+    int n;
+    int (*flag)(int k, int n);
+  } cases[] = {{150, alternating}, {150, fixed_but_last_refined}, {1703, cycle_of_five}, {1703, all_two}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    std::vector<int> flags;
+    for (int k = 1; k <= c.n; ++k) flags.push_back(c.flag(k, c.n));
+    const Flags_Read_Back r = write_and_read_flags(flags);
+    ASSERT_EQ(r.error, 0) << r.messages << "\n" << r.line;
+    for (std::size_t k = 0; k < flags.size(); ++k)
+      ASSERT_EQ(r.flags[k], k < 100 ? flags[k] : 0) << "amplitude " << k + 1 << "\n" << r.line;
+  }
+}
 
 // Rigid groups (Jbt 4): a group start with DEG 1 and KIND 0, a member and a
 // free atom. The run holds the angles in radians; the writer writes them in
