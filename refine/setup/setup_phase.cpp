@@ -118,8 +118,9 @@ bool Write_Phase_Pattern_Lines(int k, int n) {
   }
   if (std::abs(pp.Irf) == 4) {
     job::Microstructure(k).Str = 0;
-    both(" => Integrated intensities or Flipping Ratios as observations for phase: ",
-         " => Integrated intensities or Flipping Ratios as observations for phase: ", k);
+    const std::string t = str(trim(" => Integrated intensities or Flipping Ratios as observations for phase: ")) + I(k, 2);
+    out(L, t);
+    out(S, t);
     if (pp.Irf == -4) {
       out(L, "    Partial Structure Factors, Fp=A+iB, read from file");
       out(S, "    Partial Structure Factors, Fp=A+iB, read from file");
