@@ -194,15 +194,32 @@ struct Sin_Cos3 {
   return lo;
 }
 
+// The one-angle forms for the three angles, out of the common path: an
+// angle beyond the reduced range, or a value whose rounding was not certain
+// (flags 0 in s_ok, c_ok), which the library then gives.
+[[gnu::cold, gnu::noinline]] inline Sin_Cos3 sin_cos_deg3_apart(const Vec3<float>& angles) noexcept {
+  const Sin_Cos a = sin_cos_deg(angles[0]), b = sin_cos_deg(angles[1]), c = sin_cos_deg(angles[2]);
+  return {{a.s, b.s, c.s}, {a.c, b.c, c.c}};
+}
+
+[[gnu::cold, gnu::noinline]] inline void library_values_apart(const Vec3<float>& angles, const int* s_ok,
+                                                              const int* c_ok, Sin_Cos3& out) noexcept {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (s_ok != nullptr && s_ok[i] == 0) out.s[i] = maths::Sin_Deg_sp(angles[i]);
+    if (c_ok[i] == 0) out.c[i] = maths::Cos_Deg_sp(angles[i]);
+  }
+}
+
+[[gnu::cold, gnu::noinline]] inline Vec3<float> cos_deg3_apart(const Vec3<float>& angles) noexcept {
+  return {cos_deg(angles[0]), cos_deg(angles[1]), cos_deg(angles[2])};
+}
+
 // sin_cos_deg of each of three angles.
 [[gnu::always_inline]] inline Sin_Cos3 sin_cos_deg3(const Vec3<float>& angles) noexcept {
   const V2d r01 = V2d{static_cast<double>(angles[0]), static_cast<double>(angles[1])} * maths::kRadPerDeg;
   const V2d r22 = V2d{static_cast<double>(angles[2]), static_cast<double>(angles[2])} * maths::kRadPerDeg;
   const bool in_range = std::fabs(r01[0]) < 1.0e5 && std::fabs(r01[1]) < 1.0e5 && std::fabs(r22[0]) < 1.0e5;
-  if (!in_range) {
-    const Sin_Cos a = sin_cos_deg(angles[0]), b = sin_cos_deg(angles[1]), c = sin_cos_deg(angles[2]);
-    return {{a.s, b.s, c.s}, {a.c, b.c, c.c}};
-  }
+  if (!in_range) return sin_cos_deg3_apart(angles);
   V2d s01, c01, es01, ec01, s22, c22, es22, ec22;
   sin_cos_lanes(r01, s01, c01, es01, ec01);
   sin_cos_lanes(r22, s22, c22, es22, ec22);
@@ -212,10 +229,7 @@ struct Sin_Cos3 {
   Sin_Cos3 out{{fs01[0], fs01[1], fs22[0]}, {fc01[0], fc01[1], fc22[0]}};
   if ((oks01[0] & oks01[1] & oks22[0] & okc01[0] & okc01[1] & okc22[0]) == 0) {
     const int oks[3] = {oks01[0], oks01[1], oks22[0]}, okc[3] = {okc01[0], okc01[1], okc22[0]};
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (oks[i] == 0) out.s[i] = maths::Sin_Deg_sp(angles[i]);
-      if (okc[i] == 0) out.c[i] = maths::Cos_Deg_sp(angles[i]);
-    }
+    library_values_apart(angles, oks, okc, out);
   }
   return out;
 }
@@ -225,19 +239,18 @@ struct Sin_Cos3 {
   const V2d r01 = V2d{static_cast<double>(angles[0]), static_cast<double>(angles[1])} * maths::kRadPerDeg;
   const V2d r22 = V2d{static_cast<double>(angles[2]), static_cast<double>(angles[2])} * maths::kRadPerDeg;
   const bool in_range = std::fabs(r01[0]) < 1.0e5 && std::fabs(r01[1]) < 1.0e5 && std::fabs(r22[0]) < 1.0e5;
-  if (!in_range) return {cos_deg(angles[0]), cos_deg(angles[1]), cos_deg(angles[2])};
+  if (!in_range) return cos_deg3_apart(angles);
   V2d s01, c01, es01, ec01, s22, c22, es22, ec22;
   sin_cos_lanes(r01, s01, c01, es01, ec01);
   sin_cos_lanes(r22, s22, c22, es22, ec22);
   V2i okc01, okc22;
   const V2f fc01 = round_lanes(c01, ec01, okc01), fc22 = round_lanes(c22, ec22, okc22);
-  Vec3<float> out = {fc01[0], fc01[1], fc22[0]};
+  Sin_Cos3 out{{}, {fc01[0], fc01[1], fc22[0]}};
   if ((okc01[0] & okc01[1] & okc22[0]) == 0) {
     const int ok[3] = {okc01[0], okc01[1], okc22[0]};
-    for (std::size_t i = 0; i < 3; ++i)
-      if (ok[i] == 0) out[i] = maths::Cos_Deg_sp(angles[i]);
+    library_values_apart(angles, nullptr, ok, out);
   }
-  return out;
+  return out.c;
 }
 
 // What Set_Unit_Cell(lengths, angles, cell) with the default frame leaves in
