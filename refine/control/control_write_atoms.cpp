@@ -329,7 +329,10 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
         to_degrees(a.P[9]);
       }
       auto& ar = j.Arrays;
-      if (j.Control.Cry == 3) {
+      // The set-up converts the limits of rigid-group angles to radians in
+      // every kind of run and flags each list entry it converted; the flag
+      // alone decides the way back.
+      {
         for (int e = 1; e <= std::min(j.Control.Nre, static_cast<int>(ar.ILI.size())); ++e) {
           const int p = ar.ILI(ix(e));
           if (p < 1 || static_cast<std::size_t>(p) > ar.NAMPAR.size() || static_cast<std::size_t>(e) > ar.VL_Ch.size())

@@ -186,7 +186,9 @@ bool Write_Phase_Pattern_Lines(int k, int n) {
   const int set = pc.MagDom_Set;
   if (set >= 1 && set <= job::kMaxDomainSets) {
     const job::Magnetic_Domain_Set& d = j.Magnetic_Domain_Sets[static_cast<std::size_t>(set - 1)];
-    both(" => Magnetic Domains read for phase:", " => Magnetic Domains read for phase:", k);
+    const std::string domains = " => Magnetic Domains read for phase:" + I(k, 2);
+    out(L, domains);
+    out(S, domains);
     if (d.Chir) out(L, "    Chirality domains are included for this phase");
     for (int dd = 1; dd <= std::clamp(d.N_Dom, 0, job::kMaxDomainsPerSet); ++dd) {
       const std::size_t i = static_cast<std::size_t>(dd - 1);

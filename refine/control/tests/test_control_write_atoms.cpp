@@ -472,15 +472,19 @@ TEST(Rigid_Group_Lines, WrittenInDegreesAndReadBack) {
     EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
 }
 
-// A simulated-annealing job converts the limits, values and step of the
-// orientation angles it lists once, with the atom angles.
-TEST(Rigid_Group_Lines, AnnealingLimitsOfGroupAnglesInDegreesOnce) {
+// The set-up converts the limits, values and step of the orientation angles it
+// lists to radians in a least-squares job as in a simulated-annealing one;
+// the writer turns them back once, with the atom angles, in both.
+TEST(Rigid_Group_Lines, LimitsOfGroupAnglesInDegreesOnceInEveryKindOfRun) {
+  for (const int cry : {0, 3}) {
+  SCOPED_TRACE("Cry " + std::to_string(cry));
+  tavelox::test_support::run_resets();
   phase(1, 4, 3);
   read_block(1, kRigidBlock);
   ASSERT_EQ(error_code(), 0) << joined_messages();
   angles_to_radians();
   job::Job_Data& j = job::Job();
-  j.Control.Cry = 3;
+  j.Control.Cry = cry;
   j.Control.Nre = 2;
   job::Allocate_Dynamic_Arrays();
   auto& a = j.Arrays;
@@ -500,6 +504,7 @@ TEST(Rigid_Group_Lines, AnnealingLimitsOfGroupAnglesInDegreesOnce) {
   // A second block written converts the atoms again but not the limits.
   (void)written_block();
   EXPECT_NEAR(a.VLIM2(6), 57.29578f, 1e-4f);
+  }
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(Golden_Phase_Sections, Magnetic) {
  --------------------------------------------------------------------------------
  =>-------> Pattern#  1
  => Magnetic Structure Refinement
- => Magnetic Domains read for phase:
+ => Magnetic Domains read for phase: 1
     Chirality domains are included for this phase
       Matrix of Magnetic Domain #: 1 -> Populations:       0.6000      0.4000  Codes:     11.0000     21.0000
                        1   0   0

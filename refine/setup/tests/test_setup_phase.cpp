@@ -147,7 +147,7 @@ TEST(Phase_Lines, DomainsWithChirality) {
   d.Pop_Code[1] = {21.0f, 0.0f};
   Captured l(kListingUnit);
   ASSERT_TRUE(Write_Phase_Pattern_Lines(1, 1));
-  EXPECT_TRUE(has(l.text(), R"( => Magnetic Domains read for phase:
+  EXPECT_TRUE(has(l.text(), R"( => Magnetic Domains read for phase: 1
     Chirality domains are included for this phase
       Matrix of Magnetic Domain #: 1 -> Populations:       0.0000      0.0000  Codes:      0.0000      0.0000
                        0   0   0
