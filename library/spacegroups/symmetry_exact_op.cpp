@@ -125,8 +125,8 @@ std::size_t slot_of(std::uint64_t key) noexcept { return static_cast<std::size_t
 }  // namespace
 
 void ExactGroup::clear() noexcept {
+  for (int i = 0; i < n; ++i) slots[slot_index[static_cast<std::size_t>(i)]] = 0;
   n = 0;
-  slots.fill(0);
 }
 
 bool ExactGroup::contains(const ExactOp& op) const noexcept {
@@ -150,6 +150,7 @@ int ExactGroup::add(const ExactOp& op) noexcept {
   }
   if (n >= kMaxExactGroupOps) return -1;
   slots[h] = k;
+  slot_index[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(h);
   ops[static_cast<std::size_t>(n++)] = op;
   return 1;
 }

@@ -87,6 +87,9 @@ struct ExactGroup {
   std::array<ExactOp, kMaxExactGroupOps> ops{};
   int n = 0;
   std::array<std::uint64_t, 1024> slots{};
+  // The slot of each operator, so that a clear empties only those (a group
+  // is cleared on every build, and most hold a few dozen operators).
+  std::array<std::uint16_t, kMaxExactGroupOps> slot_index{};
 
   void clear() noexcept;
   bool contains(const ExactOp& op) const noexcept;

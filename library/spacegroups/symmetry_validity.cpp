@@ -15,6 +15,10 @@ namespace {
 
 thread_local ExactGroup t_list;     // the operators given, for repetitions
 thread_local ExactGroup t_closure;  // the group they generate with the lattice
+// Work arrays of 19 and 3 KB, held per thread rather than zeroed on each call
+// (only the entries a call writes are read).
+thread_local std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors> t_gens;
+thread_local std::array<std::uint64_t, kMaxExactGroupOps> t_cosets;
 
 constexpr std::string_view kNot = " Not a space group: ";
 
@@ -73,7 +77,7 @@ bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
   if (!t_list.contains(kIdentityOp)) return fail(message, "the identity is missing");
 
   // The group of the operators and the centring translations.
-  std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors> gens;
+  std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors>& gens = t_gens;
   std::size_t ng = 0;
   for (const ExactOp& o : t_list.view()) gens[ng++] = o;
   for (const Trans24& v : lattice.subspan(1)) gens[ng++] = ExactOp{kIdentityRotation, v};
@@ -108,7 +112,7 @@ bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
     }
     return best;
   };
-  std::array<std::uint64_t, kMaxExactGroupOps> cosets{};
+  std::array<std::uint64_t, kMaxExactGroupOps>& cosets = t_cosets;
   for (int i = 0; i < t_list.n; ++i) cosets[static_cast<std::size_t>(i)] = coset_key(t_list.ops[static_cast<std::size_t>(i)]);
   const auto first = cosets.begin();
   auto last = first + t_list.n;
