@@ -11,6 +11,7 @@
 #include "refine/control/control_read.h"
 #include "refine/control/control_write.h"
 #include "refine/control/tests/test_control_support.h"
+#include "refine/job/job_dimensions.h"
 #include "refine/setup/tests/test_setup_support.h"
 #include "spacegroups/symmetry_sites.h"
 
@@ -237,6 +238,54 @@ TEST_F(Round_Trip, LayerCoordinatesComeBackAsGiven) {
   read_job(written.str());
   ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
   EXPECT_FLOAT_EQ(job::Atom(1).P[2], 5.0f) << written.str();
+}
+
+// Rigid-group angles are radians during the run (and so are the limits of the
+// orientation angles a least-squares job lists); the written file gives them
+// in degrees again, as read.
+TEST_F(Round_Trip, RigidGroupAnglesAndTheirLimitsComeBackAsGiven) {
+  read_job(fixture("golden_rigid.pcr"));
+  ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
+  const auto given = job::Atom(1).P;
+  // Angles of the group's first atom: P7, P8, P15 (orientation) and P10, P11.
+  ASSERT_FLOAT_EQ(given[6], 30.0f);
+  ASSERT_FLOAT_EQ(given[7], 45.0f);
+  ASSERT_FLOAT_EQ(given[9], 109.5f);
+  ASSERT_FLOAT_EQ(given[10], 120.0f);
+  ASSERT_FLOAT_EQ(given[14], 60.0f);
+  // One limit line on the group's theta, as the name walk leaves it.
+  auto& s = job::Job().Sizes;
+  if (!job::Job().Arrays.ILI.allocated()) {
+    s.NPATT = 1, s.MaxPOINT = 10, s.MaxREFLX = 10, s.MaxPARAM = 10, s.MaxOVERL = 2;
+    ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  }
+  auto& a = job::Job().Arrays;
+  job::Job().Control.Nre = 1;
+  a.ILI(0) = 3;
+  a.NAMPAR(2) = "ThRGB_C1";
+  a.VLIM1(2) = -90.0f, a.VLIM2(2) = 90.0f, a.DVX(0) = 9.0f;
+  {
+    Captured c(kListingUnit);
+    Write_Atom_Table(1);
+  }
+  EXPECT_NEAR(job::Atom(1).P[6], 0.5235988f, 1e-6f);
+  EXPECT_NEAR(job::Atom(1).P[9], 1.9111355f, 1e-6f);
+  EXPECT_NEAR(a.VLIM2(2), 1.5707964f, 1e-6f);
+  control::Write_Control_File();
+  ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
+  EXPECT_NEAR(a.VLIM1(2), -90.0f, 1e-4f);
+  EXPECT_NEAR(a.VLIM2(2), 90.0f, 1e-4f);
+  EXPECT_NEAR(a.DVX(0), 9.0f, 1e-5f);
+  std::ifstream in(control::Control_Output_Name());
+  std::ostringstream written;
+  written << in.rdbuf();
+  ASSERT_FALSE(written.str().empty());
+  tavelox::test_support::run_resets();
+  write_file("layer.int", "data\n");
+  write_file("layer.dat", "data\n");
+  read_job(written.str());
+  ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
+  for (int c : {6, 7, 9, 10, 14}) EXPECT_NEAR(job::Atom(1).P[static_cast<std::size_t>(c)], given[static_cast<std::size_t>(c)], 1e-3f) << c;
 }
 
 }  // namespace
