@@ -31,6 +31,10 @@ inline constexpr std::array<const char*, 15> kObjectKeywords = {"SPHS", "PARA", 
 // those of phases 1..p-1) in the species table of pattern g, by the
 // radiation |Jtyp| of p in g (1 or 3 neutrons, 4 electrons, else X-rays).
 // nsc = |Nsc| of g; anomalous_column 1..5 (Cr, Fe, Cu, Mo, Ag K-alpha1).
+// In the magnetic section an "MPOL" atom, and a "DIPO", "QUAD" or "HXAP"
+// atom whose radial model code is 0..l (the tabulated <jL>), get minus the
+// <j0>..<j6> species of the ion "M" + label as Atom_Magnetic_Species; an ion
+// found nowhere stops the run.
 void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column, int jtyp);
 
 // The X-ray coefficients of species s of pattern g from the library's table.

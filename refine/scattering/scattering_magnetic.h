@@ -93,9 +93,11 @@ void Slater_Multipole_Form_Factor(int atom, float s2, const std::array<float, 3>
 // of y(l,l,-), y(l,l-1,+), ..., y(l,0,+), last "Zeff". Radial model code
 // (second integer of the record) m < 0 Slater r^-m exp(-Zeff r), 0..l the
 // tabulated <jL> of the atom's magnetic species, above l hydrogen-like with
-// n = m. The phases are reduced modulo 360 (sign kept) and written back. A
-// norm of at most 1e-5 gives zeros and the error box once per atom and
-// cycle. d_re (64) gets 19 .. the Zeff column added in; d_im is untouched.
+// n = m (the tabulated sets are species -Atom_Magnetic_Species of the atom
+// in the pattern, made by Set_Scattering_Tables). The phases are reduced
+// modulo 360 (sign kept) and written back. A norm of at most 1e-5 gives
+// zeros and the error box once per atom and cycle. d_re (64) gets 19 .. the
+// Zeff column added in; d_im is untouched.
 void P_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
                            std::span<float> d_re = {}, std::span<float> d_im = {}) noexcept;
 void D_Orbital_Form_Factor(int pattern, int atom, float s2, const std::array<float, 3>& v, float& f_re, float& f_im,
@@ -141,6 +143,9 @@ void Multipole_Radial_Integrals(int pattern, int atom, float s2, const std::arra
 // ---------------------------------------------------------------------------
 // The flag of the flipping-ratio file's header that the nuclear structure
 // factors come with the reflections (REFS 5 and 6) instead of the atoms.
+// Nothing here sets it: the reader of flipping-ratio files must assign it
+// (true when the header's integer flag is not 0, false otherwise) each time
+// it reads a file, after any Reset_Flipping_Ratios, which clears it.
 bool& Flipping_Ratio_Nuclear_From_File() noexcept;
 
 // R = I+/I- of reflection r of pattern n for phase p: n_sym operators,

@@ -9,6 +9,7 @@
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_magnetic.h"
 #include "scattering/chemtables.h"
 
 namespace refine::scattering {
@@ -164,6 +165,62 @@ Name atom_name(const job::Atom_Record& a, int jbt, bool lower_case) {
   return name;
 }
 
+// An "MPOL" atom weighs the <jl> of its ion; a "DIPO", "QUAD" or "HXAP"
+// atom reads them only with its tabulated radial model (code 0..l in its
+// model record, l = 1, 2, 3). The other models need no magnetic species.
+bool needs_jl_record(int atom, int kw) {
+  if (kw == 9) return true;
+  if (kw < 10 || kw > 12) return false;
+  const int model = Multipole_Atom_Integers(atom)[1];
+  return model >= 0 && model <= kw - 9;
+}
+
+// The <j0>..<j6> species of the ion named by the label of an atom with a
+// <jl> form factor: "M" and the label's first three characters, or its first
+// two and a blank when the second is a digit ("Ni1" -> "MNI1", "O1" ->
+// "MO1 "). slot gets minus its number. False after a stop (the ion found
+// nowhere, a 17th species).
+bool make_jl_species(job::Species_Table_Type& t, int& count, const job::Atom_Record& atom, const Name& name,
+                     int& slot) {
+  const std::string_view label = atom.Label.view();
+  const Name ion{upper("M" + std::string(is_digit(label[1]) ? std::string(label.substr(0, 2)) + " "
+                                                            : std::string(label.substr(0, 3))))};
+  if (const int s = find_species(t, count, ion)) {
+    slot = -s;
+    std::string line = " => Spin component of the magnetic moment <j0> : " + std::string(ion.view()) + " ";
+    put_values(line, std::span<const float>(t.Species_Record[idx(s)].data(), 7), 9, 4);
+    listing(line);
+    return true;
+  }
+  const int r = magnetic_j0_index(ion);
+  if (r == 0) {
+    not_found(" => Scattering coefficients NOT FOUND for * ", ion, " Some scattering coefficients NOT FOUND");
+    return false;
+  }
+  const int s = new_species(count);
+  if (s == 0) return false;
+  t.Magnetic_Ion_Index[idx(s)] = r;
+  slot = -s;
+  auto& rec = t.Species_Record[idx(s)];
+  rec.fill(0.0f);
+  const auto& j0 = ct::Magnetic_J0_Table[idx(r)];
+  t.Species_Name[idx(s)] = j0.Label.view();
+  t.Species_F_Prime[idx(s)] = t.Species_F_Double_Prime[idx(s)] = 0.0f;
+  listing(" " + std::string(atom.Label.view()) + "   " + std::string(name.view()) + " " +
+          "  Magnetic Form-factor of an user-supplied object");
+  const ct::Magnetic_FF_Entry_Type* rows[4] = {&j0, ct::Magnetic_Jl_Row(2, r), ct::Magnetic_Jl_Row(4, r),
+                                               ct::Magnetic_Jl_Row(6, r)};
+  constexpr const char* kHeads[4] = {"<j0>: ", "<j2>: ", "<j4>: ", "<j6>: "};
+  for (std::size_t l = 0; l < 4; ++l) {
+    if (rows[l] == nullptr) continue;
+    for (std::size_t c = 0; c < 7; ++c) rec[7 * l + c] = rows[l]->Coeff[c];
+    std::string line = std::string(" ") + kHeads[l] + " " + std::string(j0.Label.view());
+    put_values(line, rows[l]->Coeff, 9, 4);
+    listing(line);
+  }
+  return true;
+}
+
 void magnetic_section(int g, int p, int nat, int nsc, int first_atom, int& count) {
   auto& t = job::Species_Table(g);
   auto& ms = job::Microstructure(p);
@@ -202,43 +259,8 @@ void magnetic_section(int g, int p, int nat, int nsc, int first_atom, int& count
       return;
     }
     ++ms.Object_Atom_Count;
-    if (kw != 9) continue;  // only MPOL carries a magnetic form factor of its own
-    const std::string_view label = atom.Label.view();
-    const Name ion{upper("M" + std::string(is_digit(label[1]) ? std::string(label.substr(0, 2)) + " "
-                                                              : std::string(label.substr(0, 3))))};
-    if (const int s = find_species(t, count, ion)) {
-      slot = -s;
-      std::string line = " => Spin component of the magnetic moment <j0> : " + std::string(ion.view()) + " ";
-      put_values(line, std::span<const float>(t.Species_Record[idx(s)].data(), 7), 9, 4);
-      listing(line);
-      continue;
-    }
-    const int r = magnetic_j0_index(ion);
-    if (r == 0) {
-      not_found(" => Scattering coefficients NOT FOUND for * ", ion, " Some scattering coefficients NOT FOUND");
-      return;
-    }
-    const int s = new_species(count);
-    if (s == 0) return;
-    t.Magnetic_Ion_Index[idx(s)] = r;
-    slot = -s;
-    auto& rec = t.Species_Record[idx(s)];
-    rec.fill(0.0f);
-    const auto& j0 = ct::Magnetic_J0_Table[idx(r)];
-    t.Species_Name[idx(s)] = j0.Label.view();
-    t.Species_F_Prime[idx(s)] = t.Species_F_Double_Prime[idx(s)] = 0.0f;
-    listing(" " + std::string(atom.Label.view()) + "   " + std::string(name.view()) +
-            " " + "  Magnetic Form-factor of an user-supplied object");
-    const ct::Magnetic_FF_Entry_Type* rows[4] = {&j0, ct::Magnetic_Jl_Row(2, r), ct::Magnetic_Jl_Row(4, r),
-                                                 ct::Magnetic_Jl_Row(6, r)};
-    constexpr const char* kHeads[4] = {"<j0>: ", "<j2>: ", "<j4>: ", "<j6>: "};
-    for (std::size_t l = 0; l < 4; ++l) {
-      if (rows[l] == nullptr) continue;
-      for (std::size_t c = 0; c < 7; ++c) rec[7 * l + c] = rows[l]->Coeff[c];
-      std::string line = std::string(" ") + kHeads[l] + " " + std::string(j0.Label.view());
-      put_values(line, rows[l]->Coeff, 9, 4);
-      listing(line);
-    }
+    if (!needs_jl_record(ga, kw)) continue;
+    if (!make_jl_species(t, count, atom, name, slot)) return;
   }
   t.Species_Count = count;
 }

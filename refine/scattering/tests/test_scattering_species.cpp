@@ -152,17 +152,19 @@ TEST_F(Species_Test, NeutronLengthsObjectsAndMagneticIons) {
   EXPECT_EQ(t.Species_Name[0], "FE3+");
   EXPECT_FLOAT_EQ(t.Species_F_Prime[0], 0.945f);
   EXPECT_FLOAT_EQ(t.Species_F_Prime[2], 0.5803f);
-  const int magnetic[8] = {4, 5, -6, 6, -7, 7, 4, 0};
+  // The DIPO atom has no model record: radial model code 0, the tabulated
+  // <jl> of the ion of its label (MNI1, row 35).
+  const int magnetic[8] = {4, 5, -6, 6, -7, 7, 4, -8};
   for (int a = 6; a <= 13; ++a) EXPECT_EQ(magnetic_species_of(1, a), magnetic[a - 6]) << a;
-  const int rows[4] = {58, 59, 97, 98};
-  for (int s = 4; s <= 7; ++s) EXPECT_EQ(t.Magnetic_Ion_Index[static_cast<std::size_t>(s - 1)], rows[s - 4]) << s;
-  EXPECT_EQ(t.Species_Count, 7);
+  const int rows[5] = {58, 59, 97, 98, 35};
+  for (int s = 4; s <= 8; ++s) EXPECT_EQ(t.Magnetic_Ion_Index[static_cast<std::size_t>(s - 1)], rows[s - 4]) << s;
+  EXPECT_EQ(t.Species_Count, 8);
   EXPECT_EQ(job::Microstructure(1).Object_Atom_Count, 2);
   EXPECT_EQ(job::Microstructure(2).Object_Atom_Count, 3);
   // Golden listing, checked by hand: (1X, A, 1X, F8.4) per length,
   // (1X, A, 3X, A, 1X, A) for an object, (1X, A, 1X, 7F9.4) per ion and
-  // (1X, A, 1X, A, 7F9.4) per radial integral of an MPOL ion (<j6> from row
-  // 59 on, no <j2>, <j4> from row 98 on).
+  // (1X, A, 1X, A, 7F9.4) per radial integral of an MPOL or tabulated DIPO
+  // ion (<j6> from row 59 on, no <j2>, <j4> from row 98 on).
   const std::string expected_listing = R"( => Scattering coefficients from internal table
 
  => Scattering lengths:
@@ -187,6 +189,10 @@ TEST_F(Species_Test, NeutronLengthsObjectsAndMagneticIons) {
  <j6>:  MPR3  -0.0224   7.9931  -0.1202   3.9406   0.1299   0.8938   0.0051
  O1       MPOL   Magnetic Form-factor of an user-supplied object
  <j0>:  MO1    0.1153  85.1973   0.5562  25.2522   0.3325   6.3621  -0.0046
+ Ni1      DIPO   Magnetic Form-factor of an user-supplied object
+ <j0>:  MNI1   0.0705  35.8561   0.3984  13.8042   0.5427   4.3965  -0.0118
+ <j2>:  MNI1   2.1040  14.8660   1.4302   5.0710   0.4031   1.7780   0.0034
+ <j4>:  MNI1  -0.3836  13.4250   0.3116   4.4620   0.2471   1.3090   0.0079
 )";
   EXPECT_EQ(tio::captured_text(7), expected_listing);
   // The record of the MPOL ion of row 97: <j0>, <j2>, <j4>, <j6> in items 1-28.
