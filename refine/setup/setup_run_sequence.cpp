@@ -19,6 +19,7 @@
 #include "refine/setup/setup_run.h"
 #include "refine/setup/setup_run_detail.h"
 #include "scattering/chemtables.h"
+#include "spacegroups/symmetry_build.h"
 
 namespace refine::setup {
 
@@ -65,6 +66,7 @@ bool phase_stretch() {
       if (contributes(k, n) && !Write_Phase_Pattern_Lines(k, n)) return false;
     Write_Phase_Counts(k);
     if (!Write_Phase_Symmetry_Info(k, kListingUnit)) return false;
+    tavelox::symmetry::Write_SpaceGroup_Info(codes::Phase_Areas(k).Space_Group, kListingUnit);
     if (j.Control.Sym >= 1) Write_Phase_Symmetry_Heading(k);
     Write_Atom_Table(k);
     Write_Phase_Content(k);

@@ -144,6 +144,17 @@ OUT3      0     0     0     0     0
 )");
 }
 
+// A phase's symmetry lines are followed on the listing by the library's
+// report of its space group (operators and positions only in the .sym file).
+TEST_F(Run_Sequence, PhaseSymmetryThenTheGroupReport) {
+  make_phase(1, "P m m m", {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f}, 2);
+  const std::string out = run();
+  const std::size_t report = out.find("Information on Space Group:");
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_LT(out.find(" => Number of atoms"), report) << out;
+  EXPECT_EQ(out.find("Information on Space Group:", report + 1), std::string::npos) << out;
+}
+
 // Sym = 1: the title heads the .sym file; Sym = 2 opens it without the title.
 TEST_F(Run_Sequence, SymmetryListing) {
   job::Job().Control.Sym = 1;
