@@ -68,11 +68,12 @@ void Write_Propagation_Vectors(int k) {
   if (pc.Nvk_Negative == 'N') {
     out(L, " => Number of propagation vectors [K] = " + I(nk, 3));
   } else {
+    // (/,a,/) then (/,a,i3,a): the count and its caveat share one record.
     out(L, " => The list of [K] vectors has been augmented with [-K]");
     blank(L);
-    out(L, " => Number of propagation vectors [K]+[-K] = " + I(nk, 3));
     blank(L);
-    out(L, " -> The effective number may be lower if some Ks are equivalent to -K");
+    out(L, " => Number of propagation vectors [K]+[-K] = " + I(nk, 3) +
+               " -> The effective number may be lower if some Ks are equivalent to -K");
   }
   for (int j = 1; j <= nv; ++j) {
     const auto& kv = codes::Vector(k, j).K;

@@ -262,9 +262,8 @@ TEST(Propagation_Vectors, AugmentedListMarksTheVectorEquivalentToItsMinus) {
   EXPECT_EQ(out.text(), R"(
  => The list of [K] vectors has been augmented with [-K]
 
- => Number of propagation vectors [K]+[-K] =   4
 
- -> The effective number may be lower if some Ks are equivalent to -K
+ => Number of propagation vectors [K]+[-K] =   4 -> The effective number may be lower if some Ks are equivalent to -K
  => Vector [K]:   1  0.1000  0.0000  0.0000
           Code:   1    0.00    0.00    0.00
  => Vector [K]:   2  0.5000  0.0000  0.0000
