@@ -93,12 +93,18 @@ outputs=(
   refine/data/tests/data/data
   refine/names/tests/data/names/names_cell_box_cells.tsv
   refine/reflections/tests/data/reflections
+  refine/scattering/scattering_magnetic_ff_orbitals.cpp
+  refine/scattering/tests/data/scattering/magnetic_ff_reference.tsv
+  refine/setup/tests/data/setup
+  refine/analysis/tests/data/analysis
+  "$cd_/reflections/refl_identity.tsv"
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
           library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx refine/profiles
           refine/codes/tests/data refine/scattering/tests/data/scattering refine/control/tests/data/control
-          refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections)
+          refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections
+          refine/setup/tests/data/setup refine/analysis/tests/data/analysis)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -162,6 +168,22 @@ symmetry_build_reports() {
   return "$rc"
 }
 run symmetry_build_reports
+# The cells and reflection lists of the previous build, recorded the same way
+# for the speed work of the crystal module.
+crystal_identity_records() {
+  build tavelox_reflections || return 1
+  local libs tmp rc
+  libs="$(ls "$build_dir"/library/crystal/*.a "$build_dir"/library/spacegroups/*.a "$build_dir"/library/foundations/*.a "$build_dir"/platform/*/*.a)"
+  tmp="$(mktemp -d)"
+  # shellcheck disable=SC2086
+  g++ -std=c++20 -O2 -Ilibrary -I. -Ilibrary/crystal/tests scripts/crystal/speed_identity_fixtures.cpp $libs $libs -o "$tmp/identity" &&
+    "$tmp/identity" cell > "$cd_/cell/cell_identity.tsv" &&
+    "$tmp/identity" reflections > "$cd_/reflections/refl_identity.tsv"
+  rc=$?
+  rm -rf "$tmp"
+  return "$rc"
+}
+run crystal_identity_records
 
 # Crystal: cells, tensor constraints, reflections (written to stdout), geometry.
 run "$py" scripts/crystal/cell_reference.py
@@ -243,6 +265,23 @@ run "$py" scripts/reflections/satellites.py
 run "$py" scripts/reflections/lorentz_factors.py
 run "$py" scripts/reflections/cylinder_absorption.py
 run "$py" scripts/reflections/wright_azimuth.py
+# Magnetic form factors: the orbital coupling constants compiled in, and the
+# radial integrals by scipy quadrature (written to stdout).
+run "$py" scripts/scattering/magnetic_gaunt_generate.py
+magnetic_ff_to_file() {
+  "$py" scripts/scattering/magnetic_ff_reference.py > refine/scattering/tests/data/scattering/magnetic_ff_reference.tsv
+}
+run magnetic_ff_to_file
+# The run set-up: rotation symbols, contents and densities (cctbx,
+# periodictable), backgrounds of every model and type-2 corrections (numpy, scipy).
+run "$py" scripts/setup/gen_setup_references.py
+run "$py" scripts/setup/run_background_references.py
+run "$py" scripts/setup/run_correction_references.py
+# The refinement analysis: transforms (numpy, scipy), resampling (numpy),
+# resolution shells (cctbx).
+run "$py" scripts/analysis/analysis_fft_reference.py
+run "$py" scripts/analysis/analysis_resample_reference.py
+run "$py" scripts/analysis/analysis_delta_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs or the

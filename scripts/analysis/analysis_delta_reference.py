@@ -6,9 +6,16 @@
 # Delta = 2 pi^2 Nsym / (V Q^2). Writes refine/analysis/tests/data/analysis/delta_shells.tsv.
 import math
 import os
+import subprocess
 from cctbx import crystal, miller
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "refine", "analysis", "tests", "data", "analysis")
+
+
+def cctbx_version():
+    """The Debian package's upstream version (e.g. 2022.9), as the header records it."""
+    out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "python3-cctbx"], capture_output=True, text=True)
+    return out.stdout.strip().split("+")[0] or "unknown"
 
 
 def main():
@@ -18,7 +25,7 @@ def main():
     lam = 1.54
     with open(os.path.join(OUT, "delta_shells.tsv"), "w") as f:
         f.write("# cctbx miller.build_set, P 21 3, a = 10 A, anomalous_flag=True, d_min 0.8;"
-                " scripts/analysis/analysis_delta_reference.py\n")
+                " scripts/analysis/analysis_delta_reference.py python3-cctbx %s\n" % cctbx_version())
         f.write("Q\ttwotheta\tcount\tstep\n")
         for qc in (4.0, 5.0, 6.0, 6.5):
             lo, hi = qc - 0.2, qc + 0.2
