@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct HandCase {
   const char* atom;
   float bvs;  // 6 exp((R0 - d)/0.37) and the like, from the cell and the classical R0
 };
+void PrintTo(const HandCase& c, std::ostream* os) { *os << c.file << " " << c.atom; }
 
 class HandSums : public ::testing::TestWithParam<HandCase> {};
 
@@ -137,6 +139,7 @@ struct CutCase {
   std::vector<float> d;  // neighbours of the cation, all anions
   int n;                 // contacts expected
 };
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CutOff : public ::testing::TestWithParam<CutCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,7 @@ struct BadInput {
   std::function<void(const Molecule_Type&, Molecule_Type&)> into;
   std::string message;
 };
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 Molecule_Type letter(const std::vector<Vec3<float>>& xyz, char l) { return molecule_of(xyz, l); }
 Molecule_Type empty_of(char l) {

@@ -60,6 +60,9 @@ struct Placement {
   Vec3<float> angles, centre;
   std::map<std::string, Vec3<double>> fractional;
 };
+inline void PrintTo(const Placement& c, std::ostream* os) {
+  *os << c.molecule << " in " << c.cell << " (" << c.kind << ")";
+}
 const std::vector<Reference_Molecule>& reference_molecules();
 const Reference_Molecule& reference_molecule(const std::string& name);
 const std::vector<Reference_Cell>& reference_cells();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,7 @@ struct ReferenceCase {
   std::vector<int> shape;
   std::vector<std::pair<long long, CD>> samples;
 };
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.kind << " " << c.label; }
 
 // Sample values from numpy (fft_benchmark_sizes.tsv) or from FFTW in double
 // precision (fft_benchmark_sizes_fftw.tsv, bench/fft_bench_reference.cpp).

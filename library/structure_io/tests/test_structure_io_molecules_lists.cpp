@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -87,6 +88,7 @@ struct KindPair {
   char have;
   char wanted;
 };
+void PrintTo(const KindPair& c, std::ostream* os) { *os << "from '" << c.have << "' to '" << c.wanted << "'"; }
 
 std::vector<KindPair> all_pairs() {
   std::vector<KindPair> out;
