@@ -3,6 +3,7 @@
 // power of ten, below 1.5, 3 and 7), tick labels, window <-> plot coordinates, and what a
 // plot leaves on the raster (data inside the frame, ticks under the axis).
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct TickCase {
   double hi;
   std::vector<double> ticks;
 };
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
 const TickCase kTickCases[] = {
     {"ZeroToTen", 0, 10, {0, 2, 4, 6, 8, 10}},

@@ -1,6 +1,7 @@
 // Dialogs as state models: fields got and put by control number, refusals
 // of unknown controls and of fields of the wrong kind, and the modal show
 // answered by the headless script.
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -48,6 +49,7 @@ struct Misuse {
   bool (*call)();
   const char* error;
 };
+void PrintTo(const Misuse& c, std::ostream* os) { *os << c.name; }
 
 const Misuse kMisuses[] = {
     {"UnknownText", [] { return WDialogGetString(1099).has_value(); }, "WDialogGetString: dialog 101 has no control 1099"},
