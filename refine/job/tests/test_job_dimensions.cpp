@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct Dim_Case {
   std::array<int, 4> values;
   std::vector<std::string> lines;
 };
+void PrintTo(const Dim_Case& c, std::ostream* os) { *os << c.name << " (" << c.file << ")"; }
 
 std::vector<std::string> warnings(std::initializer_list<const char* const*> which) {
   std::vector<std::string> out;

@@ -3,6 +3,7 @@
 // texts of a fixed clock and the random seed.
 #include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Line_Case {
   const char* text;
   const char* line;
 };
+void PrintTo(const Line_Case& c, std::ostream* os) { *os << c.name; }
 
 class Screen_Line_Test : public ::testing::TestWithParam<Line_Case> {};
 
@@ -55,6 +57,7 @@ struct Value_Case {
   int kind;
   const char* line;
 };
+void PrintTo(const Value_Case& c, std::ostream* os) { *os << c.name; }
 
 class Screen_Line_Value_Test : public ::testing::TestWithParam<Value_Case> {};
 

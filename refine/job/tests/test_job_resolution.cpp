@@ -3,6 +3,7 @@
 // every keyword and list), the listed cases (copied second row, two patterns
 // sharing a file, GEOM, JOBT, D2TOF), and broken files ending the job with a
 // run error that names the file and the line.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ struct Word_Case {
   int job_before;
   int job_after;
 };
+void PrintTo(const Word_Case& c, std::ostream* os) { *os << c.name << " (" << c.line << ")"; }
 
 class Jobt_Test : public Resolution_Test, public ::testing::WithParamInterface<Word_Case> {};
 
@@ -161,6 +163,7 @@ struct Geom_Case {
   float rpolarz;
   bool polarisation;
 };
+void PrintTo(const Geom_Case& c, std::ostream* os) { *os << c.name << " (" << c.line << ")"; }
 
 class Geom_Test : public Resolution_Test, public ::testing::WithParamInterface<Geom_Case> {};
 
@@ -323,6 +326,7 @@ struct D2tof_Case {
   float dtt1, dtt2, zero;
   int npr;
 };
+void PrintTo(const D2tof_Case& c, std::ostream* os) { *os << c.name; }
 
 class D2tof_Test : public Resolution_Test, public ::testing::WithParamInterface<D2tof_Case> {};
 
@@ -415,6 +419,7 @@ struct Broken_Case {
   std::string text;
   std::string error;
 };
+void PrintTo(const Broken_Case& c, std::ostream* os) { *os << c.name; }
 
 class Broken_File_Test : public Resolution_Test, public ::testing::WithParamInterface<Broken_Case> {};
 

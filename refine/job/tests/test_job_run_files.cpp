@@ -1,6 +1,7 @@
 // The run-file opener over every option, in a temporary working directory:
 // names, units, fallbacks, extensions and the failure texts of the opener's
 // table (worked by hand from the control code "job" and data files "dataN").
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Open_Case {
   const char* ext_after = nullptr;   // extension of the pattern after the call
   const char* code = "job";
 };
+void PrintTo(const Open_Case& c, std::ostream* os) { *os << c.name << " (option " << c.option << ")"; }
 
 std::vector<Open_Case> open_cases() {
   return {

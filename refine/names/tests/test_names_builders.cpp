@@ -3,6 +3,7 @@
 // rule, concatenated names cut at the buffer, and blank names.
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Builder_Case {
   std::string expected;  // without trailing blanks; "" for a blank name
   std::size_t buffer = kNameLength;
 };
+void PrintTo(const Builder_Case& c, std::ostream* os) { *os << c.id; }
 
 std::function<void(std::string&)> atom(int g, int slot, int phase) {
   return [=](std::string& b) { Atom_Parameter_Names(g, slot, phase, b); };

@@ -4,6 +4,7 @@
 // parse(build(slot)) over every slot of a job of 16 phases and 80 patterns
 // with every family of names.
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct Parse_Case {
   R expected;  // {Kind, Slot, Atom, Vector, Phase, Pattern}
   int status = 0;
 };
+void PrintTo(const Parse_Case& c, std::ostream* os) { *os << c.id << " (" << c.name << ")"; }
 
 constexpr R kCleared{};
 // Status of a name that is not recognised.

@@ -3,6 +3,7 @@
 // numbers from codewords while they are not translated, entries no item
 // carries left untouched; and the full list of slot names with its capacity.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct Tie_Case {
   std::function<void()> numbers;  // items carrying parameter 1
   std::string expected;
 };
+void PrintTo(const Tie_Case& c, std::ostream* os) { *os << c.id; }
 
 std::vector<Tie_Case> tie_cases() {
   return {

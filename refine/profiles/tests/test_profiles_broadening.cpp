@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -239,6 +240,9 @@ struct Rule_Case {
   std::array<float, 3> hkl;
   bool broadened;
 };
+void PrintTo(const Rule_Case& c, std::ostream* os) {
+  *os << "model " << c.model << " hkl (" << c.hkl[0] << " " << c.hkl[1] << " " << c.hkl[2] << ")";
+}
 
 class Size_Rule_Test : public ::testing::TestWithParam<Rule_Case> {};
 

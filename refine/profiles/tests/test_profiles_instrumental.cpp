@@ -4,6 +4,7 @@
 // formulas of kinds 1, 2, 3 and -1 evaluated by hand; asymmetry, one-row and
 // broken tables, and indices outside the arrays.
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,7 @@ struct Row_Case {
   float x, t2, t, c;
   double ggi, cci;
 };
+void PrintTo(const Row_Case& c, std::ostream* os) { *os << c.name; }
 
 // Rows U, V, W, X, Y, Z: (0.004, -0.003, 0.002, 0.001, 0.05, 0.0) and
 // (0.005, -0.004, 0.003, 0.002, 0.06, 0.01); theta = 30 degrees gives
