@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct Cell_Case {
   std::array<float, 6> expected_codes;
   std::array<float, 6> expected_cell;
 };
+void PrintTo(const Cell_Case& c, std::ostream* os) { *os << c.name; }
 
 class Cell_Codes : public ::testing::TestWithParam<Cell_Case> {};
 

@@ -2,6 +2,7 @@
 // command lines over one small phase (P m -3 m, an atom on the general
 // position and one on the origin), DLIM, the doubling of propagation vectors
 // and the bounds of the command lists.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct Command_Case {
   std::vector<std::string> commands;
   std::array<std::array<float, 4>, 3> expected;  // x, y, z, Biso codewords of the three atoms
 };
+void PrintTo(const Command_Case& c, std::ostream* os) { *os << c.name; }
 
 class Commands : public ::testing::TestWithParam<Command_Case> {};
 
@@ -132,6 +134,7 @@ struct Dlim_Case {
   float pattern2;
   int warnings;
 };
+void PrintTo(const Dlim_Case& c, std::ostream* os) { *os << c.name; }
 
 class Dlim : public ::testing::TestWithParam<Dlim_Case> {};
 

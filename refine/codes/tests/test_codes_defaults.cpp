@@ -2,6 +2,7 @@
 // arrays (unallocated ones skipped), and a second job in the same process
 // starting clean, its cell record included.
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "refine/codes/tests/test_codes_support.h"
@@ -16,6 +17,7 @@ struct Default_Case {
   float (*get)();
   float expected;
 };
+void PrintTo(const Default_Case& c, std::ostream* os) { *os << c.name; }
 
 float f(int v) { return static_cast<float>(v); }
 

@@ -3,6 +3,7 @@
 // MaxPARAM, the helix rule's guards) and the round trip of decoding and
 // building again.
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ struct Limit_Case {
   float code;
   bool fails;
 };
+void PrintTo(const Limit_Case& c, std::ostream* os) { *os << c.name << " (code " << c.code << ")"; }
 
 class Limit : public ::testing::TestWithParam<Limit_Case> {};
 
@@ -199,6 +201,7 @@ struct Helix_Case {
   std::array<float, 6> expected;
   bool warned;
 };
+void PrintTo(const Helix_Case& c, std::ostream* os) { *os << c.name; }
 
 class Helix : public ::testing::TestWithParam<Helix_Case> {};
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,6 +60,7 @@ struct Position_Case {
   std::array<float, 3> expected;
   int expected_lcode;
 };
+void PrintTo(const Position_Case& c, std::ostream* os) { *os << c.name << " (" << c.group << ")"; }
 
 class Position : public ::testing::TestWithParam<Position_Case> {};
 
@@ -106,6 +108,7 @@ struct Beta_Case {
   int lcode;
   std::array<float, 6> expected;
 };
+void PrintTo(const Beta_Case& c, std::ostream* os) { *os << c.name << " (" << c.group << ")"; }
 
 class Beta : public ::testing::TestWithParam<Beta_Case> {};
 

@@ -1,6 +1,7 @@
 // The nuclear atom kind, the warnings and remarks shared by every kind, the
 // connectivity remarks, the multiple-cell transformation, and the errors of
 // broken blocks with their line numbers.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Nuclear_Case {
   int jbt;
   std::vector<Slot_Value> expected;
 };
+void PrintTo(const Nuclear_Case& c, std::ostream* os) { *os << c.name; }
 
 // Values as written in nuclear_kinds.blk: six atoms with N_t 0, 2, 3, -2, 4, 5.
 std::vector<Slot_Value> nuclear_values() {
@@ -131,6 +133,7 @@ struct Warning_Case {
   std::string block;
   std::vector<std::string> expected;
 };
+void PrintTo(const Warning_Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kNuclearCodes = "0 0 0 0 0\n";
 const std::string kMomentTail = "0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
@@ -189,6 +192,7 @@ struct Remark_Case {
   std::string remark;    // as written after the atom's numbers
   std::string expected;  // the Remark after the block
 };
+void PrintTo(const Remark_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Remark_Case> remark_cases() {
   return {
@@ -239,6 +243,7 @@ struct Broken_Case {
   std::string message;   // a message line, exactly
   int line;              // the line named by the check line (0: none expected)
 };
+void PrintTo(const Broken_Case& c, std::ostream* os) { *os << c.name; }
 
 std::string sash_atom(const std::string& label, const std::string& type, int h, const std::string& indices) {
   return label + " SASH 0 0 0 0.5 1.0 0 0 4 0\n0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"

@@ -2,6 +2,7 @@
 // coordinates, angle units) and the symmetry-mode lines (vector modes, the
 // forms of the amplitude-flag line, the amplitude bound and the amplitudes).
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct Conversion_Case {
   std::array<double, 3> expected;
   int kind_after;
 };
+void PrintTo(const Conversion_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Conversion_Case> conversion_cases() {
   const double r2 = std::sqrt(2.0);
@@ -130,6 +132,7 @@ struct Flag_Case {
   std::string line;
   std::vector<int> flags;
 };
+void PrintTo(const Flag_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Flag_Case> flag_cases() {
   return {

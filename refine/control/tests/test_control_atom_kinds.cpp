@@ -1,6 +1,7 @@
 // The magnetic atom kinds (moment components, dependent contributions,
 // form-factor type) with their vector flags, and the form-factor, SASH and
 // model sub-blocks with their records.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,7 @@ struct Sash_Case {
   std::array<float, 9> matrix;
   std::vector<std::array<int, 3>> triples;
 };
+void PrintTo(const Sash_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Sash_Case> sash_cases() {
   return {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -456,6 +457,7 @@ struct Broken_Case {
   std::string message;   // first message line (trimmed)
   std::string marker;    // text on the line the report names ("" : no check line)
 };
+void PrintTo(const Broken_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Broken_Case> broken_cases() {
   const std::string global = "   0   5   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,7 @@ struct Deriv_Case {
   float ext = 0.0f, ff = 0.0f;
   std::vector<std::string> items;
 };
+void PrintTo(const Deriv_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Deriv_Case> deriv_cases() {
   return {
@@ -258,6 +260,7 @@ struct Stop_Case {
   bool want;
   std::string text;  // "" no stop
 };
+void PrintTo(const Stop_Case& c, std::ostream* os) { *os << c.name; }
 
 class Stop_Test : public Pref_Test, public ::testing::WithParamInterface<Stop_Case> {};
 

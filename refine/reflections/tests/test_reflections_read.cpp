@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,7 @@ struct Bad_File {
   int nvk, irf;
   std::string message;
 };
+void PrintTo(const Bad_File& c, std::ostream* os) { *os << c.name; }
 
 class Bad_Record_Test : public Read_Test, public ::testing::WithParamInterface<Bad_File> {};
 

@@ -4,6 +4,7 @@
 // layer term (none for rows whose indices across the axis are 0); and CORR
 // at set-up equal to that of the first cycle (g = sin^2 theta).
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ struct Tof_Case {
   float xcross;
   double expected;  // position of d = 2
 };
+void PrintTo(const Tof_Case& c, std::ostream* os) { *os << c.name; }
 
 class Tof_Test : public Setup_Test, public ::testing::WithParamInterface<Tof_Case> {};
 
