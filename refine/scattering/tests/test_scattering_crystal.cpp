@@ -6,6 +6,7 @@
 // derivative against central differences of the double instantiation with
 // multipliers 1, -1, 0.5 and a shared parameter number.
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ struct Stored_Case {
   int irf, kind;
   bool stored_added, single;
 };
+void PrintTo(const Stored_Case& c, std::ostream* os) { *os << c.name; }
 
 class Crystal_Stored_Test : public ::testing::TestWithParam<Stored_Case> {};
 
@@ -244,6 +246,7 @@ struct Derivative_Case {
   const char* structure;
   int irf, kind;
 };
+void PrintTo(const Derivative_Case& c, std::ostream* os) { *os << c.name << " (" << c.structure << ")"; }
 
 class Crystal_Derivative_Test : public ::testing::TestWithParam<Derivative_Case> {};
 

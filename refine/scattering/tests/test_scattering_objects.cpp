@@ -8,6 +8,7 @@
 // differences.
 #include <cmath>
 #include <complex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,7 @@ struct Edge_Case {
   double s2;
   double ffr, ffi;
 };
+void PrintTo(const Edge_Case& c, std::ostream* os) { *os << c.name << " (" << c.keyword << ")"; }
 
 class Object_Edge_Test : public ::testing::TestWithParam<Edge_Case> {};
 
@@ -447,6 +449,7 @@ struct Object_Derivative_Case {
   std::vector<std::pair<int, float>> items;
   std::vector<int> refined;
 };
+void PrintTo(const Object_Derivative_Case& c, std::ostream* os) { *os << c.name << " (" << c.keyword << ")"; }
 
 class Object_Derivative_Test : public ::testing::TestWithParam<Object_Derivative_Case> {};
 

@@ -3,6 +3,7 @@
 // patterns give the species numbers of the rules and the listing lines
 // (golden texts checked by hand against the layouts); the stops by table;
 // user tables interpolated.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,7 @@ struct Stop_Case {
   const char* stop;
   const char* screen;
 };
+void PrintTo(const Stop_Case& c, std::ostream* os) { *os << c.name; }
 
 class Species_Stop_Test : public ::testing::TestWithParam<Stop_Case> {};
 

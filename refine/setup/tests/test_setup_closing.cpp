@@ -4,6 +4,7 @@
 // reported before the stop, the single pass equal to the search per number),
 // the zero-count repair, the capacity test and the flipping-ratio rescale.
 #include <cmath>
+#include <ostream>
 
 #include "refine/job/job_dimensions.h"
 #include "refine/setup/tests/test_setup_support.h"
@@ -89,6 +90,7 @@ struct Dispatch_Case {
   std::string called;  // the service called ("" none)
   std::string stop;    // the stop text ("" none)
 };
+void PrintTo(const Dispatch_Case& c, std::ostream* os) { *os << c.name; }
 
 class Reflection_Dispatch : public Closing, public ::testing::WithParamInterface<Dispatch_Case> {};
 

@@ -5,6 +5,7 @@
 // element; layer coordinates through a read, set-up, write and read.
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "foundations/strings_scanner.h"
@@ -122,6 +123,7 @@ struct Occupancy_Case {
   std::string expected_line;  // a line the section must hold ("" none of the two)
   bool atz_kept;
 };
+void PrintTo(const Occupancy_Case& c, std::ostream* os) { *os << c.name; }
 
 class Occupancy_Lines : public ::testing::TestWithParam<Occupancy_Case> {};
 

@@ -3,6 +3,7 @@
 // background file and the additional profiles, with the stops of broken input.
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,7 @@ struct Undefined_Case {
   void (*setup)();
   const char* text;
 };
+void PrintTo(const Undefined_Case& c, std::ostream* os) { *os << c.name; }
 class Background_Undefined : public ::testing::TestWithParam<Undefined_Case> {};
 TEST_P(Background_Undefined, StopsWithAMessage) {
   allocate_points(8);

@@ -3,6 +3,7 @@
 // (golden texts checked by hand), the .rpa block, linear restraints, the
 // calculation modes of routine tasks and the anomalous-dispersion column.
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ struct Job_Line_Case {
   bool intg;
   std::vector<std::string> lines;
 };
+void PrintTo(const Job_Line_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Job_Lines : public ::testing::TestWithParam<Job_Line_Case> {};
 TEST_P(Run_Job_Lines, ListingAndSummary) {
   const auto& c = GetParam();
@@ -331,6 +333,7 @@ struct Mode_Case {
   int npr, uni, size_model;
   int mode;
 };
+void PrintTo(const Mode_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Calculation_Mode : public ::testing::TestWithParam<Mode_Case> {};
 TEST_P(Run_Calculation_Mode, Chosen) {
   const auto& c = GetParam();
@@ -383,6 +386,7 @@ struct Lines_Case {
   std::vector<std::string> present;  // lines of the listing, in order
   std::vector<std::string> absent;   // texts that must not appear
 };
+void PrintTo(const Lines_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Report_Lines : public ::testing::TestWithParam<Lines_Case> {};
 TEST_P(Run_Report_Lines, AsThePartsSay) {
   const auto& c = GetParam();

@@ -3,6 +3,7 @@
 // the auxiliary files (.cor, .shp, histogram, .wgt, temperature) with the
 // stops and warnings of broken ones.
 #include <cmath>
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ struct Grid_Case {
   int npts;          // expected; -1: stopped
   const char* stop;  // part of the stop text
 };
+void PrintTo(const Grid_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Grid : public ::testing::TestWithParam<Grid_Case> {};
 TEST_P(Run_Grid, PointsOrStop) {
   const Grid_Case& c = GetParam();
@@ -143,6 +145,7 @@ struct Cor_Case {
   int count;         // expected Cor_Count; -1 stopped
   const char* stop;
 };
+void PrintTo(const Cor_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Correction_File : public Run_Files, public ::testing::WithParamInterface<Cor_Case> {};
 TEST_P(Run_Correction_File, ReadOrRefused) {
   const Cor_Case& c = GetParam();
@@ -276,6 +279,7 @@ struct Wgt_Case {
   std::vector<float> var_in, var_out;
   const char* listed;  // a line of the listing
 };
+void PrintTo(const Wgt_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Variance_File : public Run_Files, public ::testing::WithParamInterface<Wgt_Case> {};
 TEST_P(Run_Variance_File, Corrected) {
   const Wgt_Case& c = GetParam();
@@ -339,6 +343,7 @@ struct Temp_Case {
   float temperature;
   const char* listed;
 };
+void PrintTo(const Temp_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Temperature : public Run_Files, public ::testing::WithParamInterface<Temp_Case> {};
 TEST_P(Run_Temperature, FoundOrNot) {
   const Temp_Case& c = GetParam();

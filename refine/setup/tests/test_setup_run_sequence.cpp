@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "refine/setup/tests/test_setup_run_support.h"
 
@@ -190,6 +191,7 @@ struct Stop_Case {
   std::function<void(Temp_Dir_Test&)> breakit;
   const char* text;
 };
+void PrintTo(const Stop_Case& c, std::ostream* os) { *os << c.name; }
 class Run_Sequence_Stop : public Run_Sequence, public ::testing::WithParamInterface<Stop_Case> {};
 TEST_P(Run_Sequence_Stop, StopsWithItsText) {
   GetParam().breakit(*this);
