@@ -137,6 +137,13 @@ void Set_Wyckoff_Table();
 // Releases the table when allocated; otherwise does nothing.
 void Free_Wyckoff_Table() noexcept;
 
+// The fills that builds make on first need: each fills its table when it is
+// not held, under one lock, so builds running in several threads at once
+// never fill a table together or read one half written. (Set_ and Free_
+// themselves stay the caller's to order against readers.)
+void Ensure_SpaceGroup_Table();
+void Ensure_Wyckoff_Table();
+
 // The row whose key equals the first 12 characters of hm_symbol exactly
 // (letter case significant); 0 for a blank symbol, no match or no table.
 int Wyckoff_Row_Of_HM(std::string_view hm_symbol) noexcept;

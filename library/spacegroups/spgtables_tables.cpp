@@ -3,6 +3,8 @@
 // spgtables_data_*.cpp; none of these routines reports an error.
 // References: International Tables for Crystallography, Volumes A and B.
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "foundations/strings_text.h"
 #include "spacegroups/spgtables.h"
@@ -11,6 +13,20 @@
 namespace tavelox::spgtables {
 
 namespace {
+
+// The fills builds make on first need happen under one lock; each flag is set
+// once its table is complete and cleared when the table is released.
+std::mutex fill_lock;
+std::atomic<bool> info_ready{false};
+std::atomic<bool> wyckoff_ready{false};
+
+template <class Fill, class Held>
+void ensure(std::atomic<bool>& ready, Fill fill, Held held) {
+  if (ready.load(std::memory_order_acquire)) return;
+  const std::lock_guard<std::mutex> guard(fill_lock);
+  if (!held()) fill();
+  ready.store(true, std::memory_order_release);
+}
 
 constexpr std::size_t kHallCompareWidth = 16;
 constexpr std::size_t kWyckoffKeyWidth = 12;
@@ -48,7 +64,12 @@ void Set_SpaceGroup_Table() {
   }
 }
 
-void Free_SpaceGroup_Table() noexcept { release(SpaceGroup_Info_Table); }
+void Free_SpaceGroup_Table() noexcept {
+  info_ready.store(false, std::memory_order_release);
+  release(SpaceGroup_Info_Table);
+}
+
+void Ensure_SpaceGroup_Table() { ensure(info_ready, Set_SpaceGroup_Table, SpaceGroup_Info_Table_Held); }
 
 int Info_Entry_Of_Number(int number) noexcept {
   for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
@@ -128,7 +149,12 @@ void Set_Wyckoff_Table() {
   }
 }
 
-void Free_Wyckoff_Table() noexcept { release(Wyckoff_Table); }
+void Free_Wyckoff_Table() noexcept {
+  wyckoff_ready.store(false, std::memory_order_release);
+  release(Wyckoff_Table);
+}
+
+void Ensure_Wyckoff_Table() { ensure(wyckoff_ready, Set_Wyckoff_Table, Wyckoff_Table_Held); }
 
 int Wyckoff_Row_Of_HM(std::string_view hm_symbol) noexcept {
   if (textio::is_blank(hm_symbol)) return 0;

@@ -60,7 +60,7 @@ struct TableSets {
 const TableSets& table_sets() {
   static thread_local TableSets t;
   if (!t.sets.empty()) return t;
-  if (!spgtables::SpaceGroup_Info_Table_Held()) spgtables::Set_SpaceGroup_Table();
+  spgtables::Ensure_SpaceGroup_Table();
   const bool err = Symmetry_Error;
   const ErrorText err_text = Symmetry_Error_Text;
   const Lattice_Centring_Type saved = Current_Lattice_Centring;
@@ -416,7 +416,7 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
 }
 
 int wyckoff_row_of_entry(int entry) {
-  if (!spgtables::Wyckoff_Table_Held()) spgtables::Set_Wyckoff_Table();
+  spgtables::Ensure_Wyckoff_Table();
   const auto& info = spgtables::SpaceGroup_Info_Table;
   if (entry < 1 || entry > static_cast<int>(info.size())) return 0;
   // The Wyckoff table keys 273 settings by symbol; a setting written another

@@ -613,8 +613,8 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
   Clear_Error_Symmetry();
   spg.Generalized_Hall_Symbol.clear();
   // Loaded once: their fill routines rewrite every row on each call.
-  if (!spgtables::SpaceGroup_Info_Table_Held()) spgtables::Set_SpaceGroup_Table();
-  if (!spgtables::Wyckoff_Table_Held()) spgtables::Set_Wyckoff_Table();
+  spgtables::Ensure_SpaceGroup_Table();
+  spgtables::Ensure_Wyckoff_Table();
 
   BuildWork& w = t_work;
   group_text_of(given_text, w.text);

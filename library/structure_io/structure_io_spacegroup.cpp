@@ -24,7 +24,7 @@ void Build_SpaceGroup(std::string_view text, SpaceGroup_Type& spg, std::span<con
     // 'I 41/a m d :2', as the CIF setting marks are rewritten, is the table's
     // 'I 41/a m d' with choice 2: the group is built from the Hall symbol of
     // that row.
-    if (!spgtables::SpaceGroup_Info_Table_Held()) spgtables::Set_SpaceGroup_Table();
+    spgtables::Ensure_SpaceGroup_Table();
     const std::string head = upper_ascii(detail::trimmed(text.substr(0, colon)));
     const std::string choice = upper_ascii(detail::trimmed(text.substr(colon + 1)));
     for (const auto& row : spgtables::SpaceGroup_Info_Table) {
