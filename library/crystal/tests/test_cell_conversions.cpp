@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "crystal/cell.h"
 #include "test_cell_support.h"
@@ -154,6 +155,9 @@ struct PlaneCase {
   bool ok;
   Vec3<int> v1, v2;  // checked when non-zero
 };
+void PrintTo(const PlaneCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.h[0] << " " << c.h[1] << " " << c.h[2] << ")";
+}
 
 class PlaneBasis : public ::testing::TestWithParam<PlaneCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "crystal/cell.h"
@@ -91,6 +92,7 @@ struct LatticeCase {
   const char* bravais;   // expected text (prefix when it ends in '*')
   Vec3<float> conv_len;  // expected conventional lengths, sorted
 };
+void PrintTo(const LatticeCase& c, std::ostream* os) { *os << c.name << " (" << c.centring << ")"; }
 
 class ConventionalCell : public ::testing::TestWithParam<LatticeCase> {};
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +232,8 @@ struct SameAs {
   std::string text;
   std::string plain;
 };
+// The name only: the texts hold carriage returns, tabs and NULs.
+void PrintTo(const SameAs& c, std::ostream* os) { *os << c.name; }
 
 class EquivalentTexts : public ::testing::TestWithParam<SameAs> {};
 

@@ -4,6 +4,7 @@
 // stretch, the normal-matrix test and the capacity test driven through
 // Run_Setup_Report, each with its text.
 #include <functional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -434,6 +435,7 @@ struct Late_Stop_Case {
   const char* text;
   const char* last_line;
 };
+void PrintTo(const Late_Stop_Case& c, std::ostream* os) { *os << c.name << " (" << c.text << ")"; }
 class Run_Golden_Stop : public Run_Golden, public ::testing::WithParamInterface<Late_Stop_Case> {};
 TEST_P(Run_Golden_Stop, StopsWithItsText) {
   GetParam().breakit();
