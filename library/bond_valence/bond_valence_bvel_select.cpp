@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bond_valence/bond_valence.h"
+#include "bond_valence/bond_valence_internal.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "foundations/textio_numparse.h"
@@ -104,16 +105,7 @@ bool soft_pair(const BV_Atom_Config_Type& Conf, std::size_t c, std::size_t x, co
 
 void Set_BVEL_Table(const BV_Atom_Config_Type& Conf, std::optional<int> N_Pair_Lines,
                     std::span<const std::string> Pair_Lines, bool Soft_Parameters) {
-  if (Conf.N_Species <= 0) {
-    set_error(BVS_Error, BVS_Error_Text, " The number of different species is zero, tables cannot be set");
-    return;
-  }
-  if (Conf.N_Cations < 0 || Conf.N_Anions < 0 || Conf.N_Species != Conf.N_Cations + Conf.N_Anions ||
-      Conf.Species.size() < static_cast<std::size_t>(Conf.N_Species)) {
-    set_error(BVS_Error, BVS_Error_Text,
-              " Set_BVEL_Table: the species of the configuration are not set up (Species_On_Conf_List)");
-    return;
-  }
+  if (!detail::species_set_up(Conf, "Set_BVEL_Table")) return;
   const auto n = static_cast<std::size_t>(Conf.N_Species);
   BVEL_Pair_Tables_Type& t = BVEL_Pair_Tables;
   t.N_Species = Conf.N_Species;

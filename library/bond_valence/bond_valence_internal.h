@@ -24,6 +24,10 @@ inline int charge_sign(float charge) noexcept { return charge < 0.0f ? -1 : 1; }
 // size agree with each other.
 bool configuration_ok(const BV_Atom_Config_Type& Conf, std::string_view routine);
 
+// The configuration has species and they are set up (counts agree, every
+// species named): what the pair-table selections need before they start.
+bool species_set_up(const BV_Atom_Config_Type& Conf, std::string_view routine);
+
 // The neighbour table has a row for every atom, counts within its width and
 // neighbour numbers inside the configuration.
 bool neighbour_table_ok(const BV_Atom_Config_Type& Conf, std::string_view routine);

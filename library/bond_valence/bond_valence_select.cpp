@@ -104,6 +104,20 @@ bool configuration_ok(const BV_Atom_Config_Type& Conf, std::string_view routine)
   return true;
 }
 
+bool species_set_up(const BV_Atom_Config_Type& Conf, std::string_view routine) {
+  if (Conf.N_Species <= 0) {
+    set_error(BVS_Error, BVS_Error_Text, " The number of different species is zero, tables cannot be set");
+    return false;
+  }
+  if (Conf.N_Cations < 0 || Conf.N_Anions < 0 || Conf.N_Species != Conf.N_Cations + Conf.N_Anions ||
+      Conf.Species.size() < static_cast<std::size_t>(Conf.N_Species)) {
+    set_error(BVS_Error, BVS_Error_Text, " ", routine,
+              ": the species of the configuration are not set up (Species_On_Conf_List)");
+    return false;
+  }
+  return true;
+}
+
 bool neighbour_table_ok(const BV_Atom_Config_Type& Conf, std::string_view routine) {
   const geometry::Coordination_Info_Type& ci = geometry::Coordination_Info;
   const auto natoms = static_cast<std::size_t>(Conf.Natoms);
@@ -149,16 +163,7 @@ void missing_pair_error(const BV_Atom_Config_Type& Conf, int a, int b) {
 
 void Set_BV_Table(const BV_Atom_Config_Type& Conf, std::optional<int> N_Pair_Lines,
                   std::span<const std::string> Pair_Lines, bool Soft_Parameters) {
-  if (Conf.N_Species <= 0) {
-    set_error(BVS_Error, BVS_Error_Text, " The number of different species is zero, tables cannot be set");
-    return;
-  }
-  if (Conf.N_Cations < 0 || Conf.N_Anions < 0 || Conf.N_Species != Conf.N_Cations + Conf.N_Anions ||
-      Conf.Species.size() < static_cast<std::size_t>(Conf.N_Species)) {
-    set_error(BVS_Error, BVS_Error_Text,
-              " Set_BV_Table: the species of the configuration are not set up (Species_On_Conf_List)");
-    return;
-  }
+  if (!detail::species_set_up(Conf, "Set_BV_Table")) return;
   const auto n = static_cast<std::size_t>(Conf.N_Species);
   BV_Pair_Tables.N_Species = Conf.N_Species;
   BV_Pair_Tables.BV_d0.assign(n, n, 0.0f);

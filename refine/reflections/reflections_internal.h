@@ -31,6 +31,10 @@ struct Phase_Setup {
   float density_term = 0.0f;       // K of the last row (start intensities)
 };
 
+// Q and S patterns have an intensity factor only with Ilo = -1: false (and
+// the run stopped, naming the pattern) otherwise.
+bool pattern_unit_has_intensity_factor(int n);
+
 // The reader's limits (s_max and the window) and the fixed items.
 void reader_limits(Phase_Setup& ps);
 void fixed_items(Phase_Setup& ps);

@@ -84,12 +84,8 @@ void Read_Phase_Reflections(int n, int capacity, int p) {
   capacity = std::min(capacity, j.Sizes.MaxREFLX);
   job::Phase_Control& ph = job::Phase(p);
   const job::Phase_Pattern_Control& pp = job::Phase_Pattern(p, n);
+  if (!detail::pattern_unit_has_intensity_factor(n)) return;
   const job::Pattern_Control& pc = job::Pattern(n);
-  if ((pc.Uni == 3 || pc.Uni == 4) && pc.Ilo != -1) {
-    job::Stop_Warning_Message(" Q and S patterns need Ilo = -1 (their intensity factor is not defined otherwise): "
-                              "pattern# " + std::to_string(n), 1);
-    return;
-  }
   Phase_Setup ps;
   ps.n = n;
   ps.p = p;

@@ -13,6 +13,7 @@
 #include "foundations/maths_state.h"
 #include "foundations/textio_format.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/job/job_front_end.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
 #include "refine/profiles/profiles_instrumental.h"
@@ -44,6 +45,16 @@ float& arr(job::Dynamic_Array<float>& a, int row, int n) { return a(Row_Index(ro
 int wave_count(int n) noexcept {
   const job::Pattern_Control& pc = job::Pattern(n);
   return std::fabs(pc.Lambda2) >= 0.001f && std::fabs(pc.Lambda2 - pc.Lambda1) >= 1.0e-6f ? 2 : 1;
+}
+
+bool pattern_unit_has_intensity_factor(int n) {
+  const job::Pattern_Control& pc = job::Pattern(n);
+  if ((pc.Uni == 3 || pc.Uni == 4) && pc.Ilo != -1) {
+    job::Stop_Warning_Message(" Q and S patterns need Ilo = -1 (their intensity factor is not defined otherwise): "
+                              "pattern# " + std::to_string(n), 1);
+    return false;
+  }
+  return true;
 }
 
 void fixed_items(Phase_Setup& ps) {

@@ -202,14 +202,6 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
   return true;
 }
 
-template <class T>
-T* reflection_entry(job::Dynamic_Array<T>& a, int k, int n) noexcept {
-  if (!a.allocated() || k < 1 || n < 1) return nullptr;
-  const auto r = static_cast<std::size_t>(k - 1), p = static_cast<std::size_t>(n - 1);
-  if (r >= a.extent(0) || p >= a.extent(1)) return nullptr;
-  return &a(r, p);
-}
-
 // Sums of lane-split partial sums (the compiler keeps the lanes in vectors).
 template <class T>
 inline T lane_sum(const T* a, const T* b, int padded) noexcept {
@@ -483,8 +475,8 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
   }
 
   // Parts stored by another contribution (Irf 3 or -4) enter both F(h) and F(-h).
-  float* asfa = reflection_entry(job_data.Arrays.ASFA, k, n);
-  float* bsfa = reflection_entry(job_data.Arrays.BSFA, k, n);
+  float* asfa = detail::reflection_entry(job_data.Arrays.ASFA, k, n);
+  float* bsfa = detail::reflection_entry(job_data.Arrays.BSFA, k, n);
   if (irf == 3 || irf == -4) {
     const T mm = m != T(0) ? m : T(1);
     const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
@@ -513,7 +505,7 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
       alpha += kTwoPi;
       if (alpha >= kTwoPi) alpha = T(0);
     }
-    if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = static_cast<float>(alpha);
+    if (float* fh = detail::reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = static_cast<float>(alpha);
   }
 
   if (!derivatives) return;

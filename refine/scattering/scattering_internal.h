@@ -181,6 +181,16 @@ void stop_for_atom(int g, std::string_view what, int number);
 void reset_object_tables() noexcept;
 void reset_crystal_work() noexcept;
 
+// Entry (k, n) of a reflection-by-pattern array (1-based), or nothing when the
+// array is not allocated or the indices lie outside it.
+template <class T>
+T* reflection_entry(job::Dynamic_Array<T>& a, int k, int n) noexcept {
+  if (!a.allocated() || k < 1 || n < 1) return nullptr;
+  const auto r = static_cast<std::size_t>(k - 1), p = static_cast<std::size_t>(n - 1);
+  if (r >= a.extent(0) || p >= a.extent(1)) return nullptr;
+  return &a(r, p);
+}
+
 }  // namespace refine::scattering::detail
 
 #endif

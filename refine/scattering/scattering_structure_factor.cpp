@@ -25,14 +25,6 @@ constexpr int kPositionItems = 3;
 constexpr int kBetaItems = 6;
 constexpr int kObjectItemsPastBeta = kObjectItems - 18;  // items 19..64
 
-template <class T>
-T* reflection_entry(job::Dynamic_Array<T>& a, int k, int n) noexcept {
-  if (!a.allocated() || k < 1 || n < 1) return nullptr;
-  const auto r = static_cast<std::size_t>(k - 1), p = static_cast<std::size_t>(n - 1);
-  if (r >= a.extent(0) || p >= a.extent(1)) return nullptr;
-  return &a(r, p);
-}
-
 // The per-atom sums over the operators.
 struct Atom_Sums {
   float c = 0.0f, s = 0.0f;                                // sum T cos(phi), T sin(phi)
@@ -177,8 +169,8 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
     bi += at.v * sm.s;
   }
 
-  float* asfa = reflection_entry(job_data.Arrays.ASFA, k, n);
-  float* bsfa = reflection_entry(job_data.Arrays.BSFA, k, n);
+  float* asfa = detail::reflection_entry(job_data.Arrays.ASFA, k, n);
+  float* bsfa = detail::reflection_entry(job_data.Arrays.BSFA, k, n);
   if (irf == 3) {
     if (asfa != nullptr) ar += *asfa;
     if (bsfa != nullptr) br += *bsfa;
@@ -202,7 +194,7 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
       // A phase just below 0 rounds to 2 pi in single precision: the same angle as 0.
       if (phase >= kTwoPi) phase = 0.0f;
     }
-    if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = phase;
+    if (float* fh = detail::reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = phase;
   }
 
   if (!derivatives) return;

@@ -220,7 +220,8 @@ Setup_Services& Services() noexcept;
 // Reflections and the closing checks.
 // ---------------------------------------------------------------------------
 // Reflections of the phase in the pattern by Cry and Irf. False when the run
-// was stopped (an illegal Irf or a generator that is not built yet).
+// was stopped (an illegal Irf, or a reading or generating service that the
+// program has not installed).
 bool Obtain_Phase_Reflections(int phase, int pattern);
 // Block [first, last] of the phase in the pattern's list (1-based).
 void Phase_Reflection_Range(int phase, int pattern, int& first, int& last);

@@ -50,6 +50,21 @@ bool multipolar(const job::Atom_Record& a) {
          a.Species == "DISP";
 }
 
+// The domain-fraction lines of a phase with nd scales (fraction f in scale
+// slot f + 1), six to a line up to 24 domains; text(from, to) gives a run.
+template <class Text>
+void domain_fraction_lines(int nd, Text text) {
+  auto fractions = [&](int from, int to) { return from <= to ? text(from + 1, to + 1) : std::string(); };
+  if (nd <= 6) {
+    out(L, " => Domain Fractions ( 1: 5): " + fractions(1, nd - 1));
+  } else if (nd <= 24) {
+    out(L, " => Domain Fractions ( 1: 6): " + fractions(1, 6));
+    out(L, "                     ( 7:12): " + fractions(7, std::min(12, nd - 1)));
+    if (nd >= 13) out(L, "                     (13:18): " + fractions(13, std::min(18, nd - 1)));
+    if (nd >= 19) out(L, "                     (19:24): " + fractions(19, nd - 1));
+  }
+}
+
 void single_crystal_scales(int k, int n) {
   const int nd = job::Phase(k).N_Domains;
   const int ns = job::Phase_Pattern(k, n).Num_ScaleFact;
@@ -73,16 +88,7 @@ void single_crystal_scales(int k, int n) {
     blank(L);
     out(L, " => Scale factor : " + F(value(k, n, 1), 8, 3));
     blank(L);
-    // Fraction f sits in scale slot f + 1.
-    auto fractions = [&](int from, int to) { return from <= to ? group(from + 1, to + 1, 8, 3, false) : std::string(); };
-    if (nd <= 6) {
-      out(L, " => Domain Fractions ( 1: 5): " + fractions(1, nd - 1));
-    } else if (nd <= 24) {
-      out(L, " => Domain Fractions ( 1: 6): " + fractions(1, 6));
-      out(L, "                     ( 7:12): " + fractions(7, std::min(12, nd - 1)));
-      if (nd >= 13) out(L, "                     (13:18): " + fractions(13, std::min(18, nd - 1)));
-      if (nd >= 19) out(L, "                     (19:24): " + fractions(19, nd - 1));
-    }
+    domain_fraction_lines(nd, [&](int first, int last) { return group(first, last, 8, 3, false); });
   }
   blank(L);
   out(L, " => Extinction  parameters: " + values(k, n, {13, 14, 15, 16, 17, 18, 19}, 14, 4));
@@ -355,15 +361,7 @@ void Write_Profile_Codewords(int k, int n) {
     } else {
       out(L, " ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:");
       out(L, " => Scale factor : " + F(code(k, n, 1), 8, 3));
-      auto fractions = [&](int from, int to) { return from <= to ? scales(from + 1, to + 1) : std::string(); };
-      if (nd <= 6) {
-        out(L, " => Domain Fractions ( 1: 5): " + fractions(1, nd - 1));
-      } else if (nd <= 24) {
-        out(L, " => Domain Fractions ( 1: 6): " + fractions(1, 6));
-        out(L, "                     ( 7:12): " + fractions(7, std::min(12, nd - 1)));
-        if (nd >= 13) out(L, "                     (13:18): " + fractions(13, std::min(18, nd - 1)));
-        if (nd >= 19) out(L, "                     (19:24): " + fractions(19, nd - 1));
-      }
+      domain_fraction_lines(nd, scales);
     }
     blank(L);
     out(L, " => Extinction parameters: " + cw({13, 14, 15, 16, 17, 18, 19}));

@@ -14,7 +14,6 @@
 #include "refine/job/job_resolution.h"
 #include "refine/job/job_run_files.h"
 #include "refine/names/names.h"
-#include "refine/reflections/reflections.h"
 #include "refine/setup/setup.h"
 #include "refine/setup/setup_run.h"
 #include "refine/setup/setup_run_detail.h"
@@ -47,19 +46,9 @@ std::string title_proper() {
 
 bool contributes(int k, int n) { return job::Phase_Pattern(k, n).Contribution == 1; }
 
-// The powder reflection routines this program has, unless the program
-// installed its own; the others (integrated intensities, Laue data, single
-// crystals, flipping ratios) stop a job that needs them, naming the routine.
-void install_reflection_services() {
-  Setup_Services& s = Services();
-  if (!s.Generate_Phase_Reflections) s.Generate_Phase_Reflections = reflections::Generate_Phase_Reflections;
-  if (!s.Read_Phase_Reflections) s.Read_Phase_Reflections = reflections::Read_Phase_Reflections;
-}
-
 // Step 16: the phases, through the phase stretch's routines in report order.
 bool phase_stretch() {
   const job::Job_Data& j = job::Job();
-  install_reflection_services();
   for (int k = 1; k <= nph(); ++k) {
     Write_Phase_Header(k);
     for (int n = 1; n <= npatt(); ++n)
