@@ -253,9 +253,125 @@ void phase_terms(int n, T x, T y, T z, const T* __restrict__ h0, const T* __rest
   }
 }
 
+}  // namespace
+
+namespace detail {
+
+template <class T>
+bool pattern_species_factors(int n, int p, int k, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
+                             std::array<T, job::kMaxSpecies + 1>& fpp_of) {
+  const auto& species = job::Species_Table(n);
+  const auto& pattern = job::Pattern(n);
+  const bool electron = std::abs(job::Phase_Pattern(p, n).Jtyp) == 4;
+  const int nsc = pattern.Nsc;
+  const T stheta = std::sqrt(s2 > T(0) ? s2 : T(0));
+  for (int sg = 1; sg <= job::kMaxSpecies; ++sg) {
+    const auto si = static_cast<std::size_t>(sg - 1);
+    T f;
+    if (nsc < 0 && sg <= -nsc && species.Species_Table_Points[si] > 0) {
+      float y = 1.0f;
+      Interpolate_Species_Table(n, static_cast<float>(2000.0 * static_cast<double>(stheta)), sg, y);
+      f = static_cast<T>(y) + static_cast<T>(species.Species_F_Prime[si]);
+    } else {
+      const auto& rec = species.Species_Record[si];
+      if (electron && !(s2 > T(0)) && std::fabs(static_cast<double>(rec[10]) - static_cast<double>(rec[8]) -
+                                                 static_cast<double>(rec[0] + rec[2] + rec[4] + rec[6]) -
+                                                 static_cast<double>(species.Species_F_Prime[si])) > 1e-3) {
+        // An ion's electron factor has no value at s = 0 (it diverges as 1/s^2).
+        std::string line = " => Electron structure factor not calculated at s = 0, reflection: ";
+        tavelox::textio::put_i(line, k, 6);
+        tavelox::textio::write_record(7, line);
+        return false;
+      }
+      if (electron) {
+        // 0.023934 (Z - f)/s^2 with the Gaussians as 1 - exp(-b s^2) over
+        // s^2: no cancellation at small s, the limit sum a b at s = 0.
+        const T z_minus_f0 = static_cast<T>(rec[10]) - static_cast<T>(rec[8]) - static_cast<T>(species.Species_F_Prime[si]) -
+                             (static_cast<T>(rec[0]) + static_cast<T>(rec[2]) + static_cast<T>(rec[4]) + static_cast<T>(rec[6]));
+        T g = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+          const T a = static_cast<T>(rec[2 * j]), b = static_cast<T>(rec[2 * j + 1]);
+          g += s2 > T(0) ? a * (-std::expm1(-b * s2)) / s2 : a * b;
+        }
+        f = static_cast<T>(kMottBethe) * (g + (s2 > T(0) ? z_minus_f0 / s2 : T(0)));
+      } else {
+        f = static_cast<T>(rec[8]);
+        for (std::size_t j = 0; j < 4; ++j)
+          f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
+        f += static_cast<T>(species.Species_F_Prime[si]);
+      }
+    }
+    f_of[static_cast<std::size_t>(sg)] = f;
+    fpp_of[static_cast<std::size_t>(sg)] = static_cast<T>(species.Species_F_Double_Prime[si]);
+  }
+  return true;
+}
+template bool pattern_species_factors<float>(int, int, int, float, std::array<float, job::kMaxSpecies + 1>&,
+                                             std::array<float, job::kMaxSpecies + 1>&);
+template bool pattern_species_factors<double>(int, int, int, double, std::array<double, job::kMaxSpecies + 1>&,
+                                              std::array<double, job::kMaxSpecies + 1>&);
+
+// The end of every structure-factor sum: the stored parts of Irf 3 or -4
+// (over m) enter F(h) and F(-h) alike and are kept, other Irf values store
+// m A and m B; the Friedel mean, or |F(h)|^2 for |Irf| 4 with a data kind
+// below 2 in absolute value, times m2; the phase of A + iB when the pattern's
+// Fou (or, with rpa_asks, Rpa = -1) wants it.
+template <class T>
+Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T fm_re, T fm_im, T m, T m2,
+                                       bool rpa_asks) {
+  auto& job_data = job::Job();
+  const auto& ms = job::Microstructure(p);
+  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
+  const T kTwoPi = static_cast<T>(6.283185307179586);
+  float* asfa = reflection_entry(job_data.Arrays.ASFA, k, n);
+  float* bsfa = reflection_entry(job_data.Arrays.BSFA, k, n);
+  if (irf == 3 || irf == -4) {
+    const T mm = m != T(0) ? m : T(1);
+    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
+    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
+    fp_re += sa, fp_im += sb;
+    fm_re += sa, fm_im += sb;
+  } else {
+    if (asfa != nullptr) *asfa = static_cast<float>(m * fp_re);
+    if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp_im);
+  }
+  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
+  const T yp = fp_re * fp_re + fp_im * fp_im, ym = fm_re * fm_re + fm_im * fm_im;
+  const T yv = single ? yp : T(0.5) * (yp + ym);
+  Reflection_Finish<T> out;
+  out.result = yv * m2;
+  if (job::Pattern(n).Fou != 0 || rpa_asks) {
+    // The phase of A + iB in [0, 2 pi); atan2 keeps full precision near
+    // +-pi/2, where the arcsine of B/|F| does not.
+    T alpha = T(0);
+    if (yp >= T(1e-5)) {
+      alpha = std::atan2(fp_im, fp_re);
+    } else if (fp_re < T(0)) {
+      alpha = static_cast<T>(3.141592653589793);
+    }
+    if (alpha < T(0)) {
+      alpha += kTwoPi;
+      if (alpha >= kTwoPi) alpha = T(0);
+    }
+    if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = static_cast<float>(alpha);
+  }
+  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
+  out.gp_re = kp * fp_re, out.gp_im = -kp * fp_im;
+  out.gm_re = km * fm_re, out.gm_im = -km * fm_im;
+  return out;
+}
+template Reflection_Finish<float> finish_reflection<float>(int, int, int, float, float, float, float, float, float,
+                                                           bool);
+template Reflection_Finish<double> finish_reflection<double>(int, int, int, double, double, double, double, double,
+                                                             double, bool);
+
+}  // namespace detail
+
+namespace {
+
 template <class T>
 void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
-                 T& result, std::span<T> deriv_out, bool to_deriv) {
+                 T& result, std::span<T> deriv_out, bool to_deriv, const detail::Crystal_Sum_Hooks<T>& hooks) {
   result = T(0);
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   auto& job_data = job::Job();
@@ -264,10 +380,6 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
   offset = std::clamp(offset, 0, job::kMaxAtoms);
   nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
   const bool acentric = cen == 1;
-  const auto& pattern = job::Pattern(n);
-  const auto& ms = job::Microstructure(p);
-  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
-  const bool electron = std::abs(job::Phase_Pattern(p, n).Jtyp) == 4;
   const auto& phase = job::Phase(p);
   const T m = static_cast<T>(phase.Sym_Factor);
   const T m2 = static_cast<T>(phase.Sym_Factor2);
@@ -295,51 +407,8 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
   }
 
   // Each species' f and f'' once.
-  const auto& species = job::Species_Table(n);
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
-  {
-    const int nsc = pattern.Nsc;
-    const T stheta = std::sqrt(s2 > T(0) ? s2 : T(0));
-    for (int sg = 1; sg <= job::kMaxSpecies; ++sg) {
-      const auto si = static_cast<std::size_t>(sg - 1);
-      T f;
-      if (nsc < 0 && sg <= -nsc && species.Species_Table_Points[si] > 0) {
-        float y = 1.0f;
-        Interpolate_Species_Table(n, static_cast<float>(2000.0 * static_cast<double>(stheta)), sg, y);
-        f = static_cast<T>(y) + static_cast<T>(species.Species_F_Prime[si]);
-      } else {
-        const auto& rec = species.Species_Record[si];
-        if (electron && !(s2 > T(0)) && std::fabs(static_cast<double>(rec[10]) - static_cast<double>(rec[8]) -
-                                                   static_cast<double>(rec[0] + rec[2] + rec[4] + rec[6]) -
-                                                   static_cast<double>(species.Species_F_Prime[si])) > 1e-3) {
-          // An ion's electron factor has no value at s = 0 (it diverges as 1/s^2).
-          std::string line = " => Electron structure factor not calculated at s = 0, reflection: ";
-          tavelox::textio::put_i(line, k, 6);
-          tavelox::textio::write_record(7, line);
-          return;
-        }
-        if (electron) {
-          // 0.023934 (Z - f)/s^2 with the Gaussians as 1 - exp(-b s^2) over
-          // s^2: no cancellation at small s, the limit sum a b at s = 0.
-          const T z_minus_f0 = static_cast<T>(rec[10]) - static_cast<T>(rec[8]) - static_cast<T>(species.Species_F_Prime[si]) -
-                               (static_cast<T>(rec[0]) + static_cast<T>(rec[2]) + static_cast<T>(rec[4]) + static_cast<T>(rec[6]));
-          T g = 0;
-          for (std::size_t j = 0; j < 4; ++j) {
-            const T a = static_cast<T>(rec[2 * j]), b = static_cast<T>(rec[2 * j + 1]);
-            g += s2 > T(0) ? a * (-std::expm1(-b * s2)) / s2 : a * b;
-          }
-          f = static_cast<T>(kMottBethe) * (g + (s2 > T(0) ? z_minus_f0 / s2 : T(0)));
-        } else {
-          f = static_cast<T>(rec[8]);
-          for (std::size_t j = 0; j < 4; ++j)
-            f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
-          f += static_cast<T>(species.Species_F_Prime[si]);
-        }
-      }
-      f_of[static_cast<std::size_t>(sg)] = f;
-      fpp_of[static_cast<std::size_t>(sg)] = static_cast<T>(species.Species_F_Double_Prime[si]);
-    }
-  }
+  if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
 
   for (auto& v : w.object_dp) v = C2<T>{};
   for (auto& v : w.object_dm) v = C2<T>{};
@@ -357,7 +426,12 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
     }
     Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
     sm = Atom_Sums<T>{};
-    const T x = static_cast<T>(a.P[0]), y = static_cast<T>(a.P[1]), z = static_cast<T>(a.P[2]);
+    // Positions from the caller (symmetry-mode phases), else items 1-3.
+    const bool own = static_cast<std::size_t>(i) < hooks.positions.size();
+    const auto& pos = own ? hooks.positions[static_cast<std::size_t>(i)] : std::array<double, 3>{};
+    const T x = own ? static_cast<T>(pos[0]) : static_cast<T>(a.P[0]);
+    const T y = own ? static_cast<T>(pos[1]) : static_cast<T>(a.P[1]);
+    const T z = own ? static_cast<T>(pos[2]) : static_cast<T>(a.P[2]);
     const T biso = static_cast<T>(a.P[3]), occ = static_cast<T>(a.P[4]);
     const T tiso = std::exp(-biso * s2);
     T f = T(1), fpp = T(0);
@@ -474,44 +548,24 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
     fm.re += am.re, fm.im += am.im;
   }
 
-  // Parts stored by another contribution (Irf 3 or -4) enter both F(h) and F(-h).
-  float* asfa = detail::reflection_entry(job_data.Arrays.ASFA, k, n);
-  float* bsfa = detail::reflection_entry(job_data.Arrays.BSFA, k, n);
-  if (irf == 3 || irf == -4) {
-    const T mm = m != T(0) ? m : T(1);
-    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
-    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
-    fp.re += sa, fp.im += sb;
-    fm.re += sa, fm.im += sb;
-  } else {
-    if (asfa != nullptr) *asfa = static_cast<float>(m * fp.re);
-    if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp.im);
-  }
-  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
-  const T yp = fp.re * fp.re + fp.im * fp.im, ym = fm.re * fm.re + fm.im * fm.im;
-  const T yv = single ? yp : T(0.5) * (yp + ym);
-  result = yv * m2;
-
-  if (pattern.Fou != 0 || job_data.Control.Rpa == -1) {
-    // The phase of A + iB in [0, 2 pi); atan2 keeps full precision near
-    // +-pi/2, where the arcsine of B/|F| does not.
-    T alpha = T(0);
-    if (yp >= T(1e-5)) {
-      alpha = std::atan2(fp.im, fp.re);
-    } else if (fp.re < T(0)) {
-      alpha = static_cast<T>(3.141592653589793);
-    }
-    if (alpha < T(0)) {
-      alpha += kTwoPi;
-      if (alpha >= kTwoPi) alpha = T(0);
-    }
-    if (float* fh = detail::reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = static_cast<float>(alpha);
-  }
+  const detail::Reflection_Finish<T> fin =
+      detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, m, m2, job_data.Control.Rpa == -1);
+  result = fin.result;
 
   if (!derivatives) return;
   // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F) (twice that of F(h) alone for |F(h)|^2).
-  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
-  const C2<T> gp{kp * fp.re, -kp * fp.im}, gm{km * fm.re, -km * fm.im};
+  const C2<T> gp{fin.gp_re, fin.gp_im}, gm{fin.gm_re, fin.gm_im};
+  if (!hooks.position_gradient.empty()) {
+    // dY/dx of every atom's position, with m^2, for the callers that
+    // refine the positions through parameters of their own.
+    for (int i = 0; i < nat && 3 * static_cast<std::size_t>(i) + 2 < hooks.position_gradient.size(); ++i) {
+      const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
+      const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
+      for (std::size_t j = 0; j < 3; ++j)
+        hooks.position_gradient[3 * static_cast<std::size_t>(i) + j] =
+            m2 * kTwoPi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
+    }
+  }
   for (const Refined_Item& r : w.items) {
     const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(r.atom)];
     const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
@@ -546,13 +600,25 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
 
 void Nuclear_SF_Crystal(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h,
                         float s2, float& result) {
-  crystal_sum<float>(n, k, p, nsym, nat, offset, cen, h, s2, result, {}, true);
+  crystal_sum<float>(n, k, p, nsym, nat, offset, cen, h, s2, result, {}, true, detail::Crystal_Sum_Hooks<float>{});
 }
 
 void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, int cen,
                            const std::array<double, 3>& h, double s2, double& result, std::span<double> deriv) {
-  crystal_sum<double>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false);
+  crystal_sum<double>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false, detail::Crystal_Sum_Hooks<double>{});
 }
+
+namespace detail {
+template <class T>
+void crystal_sum_hooked(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
+                        T& result, std::span<T> deriv, bool to_deriv, const Crystal_Sum_Hooks<T>& hooks) {
+  crystal_sum<T>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, to_deriv, hooks);
+}
+template void crystal_sum_hooked<float>(int, int, int, int, int, int, int, const std::array<float, 3>&, float, float&,
+                                        std::span<float>, bool, const Crystal_Sum_Hooks<float>&);
+template void crystal_sum_hooked<double>(int, int, int, int, int, int, int, const std::array<double, 3>&, double,
+                                         double&, std::span<double>, bool, const Crystal_Sum_Hooks<double>&);
+}  // namespace detail
 
 namespace detail {
 void reset_crystal_work() noexcept {

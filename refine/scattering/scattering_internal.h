@@ -5,9 +5,11 @@
 #define REFINE_SCATTERING_SCATTERING_INTERNAL_H
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "refine/job/job_data.h"
@@ -173,6 +175,42 @@ void species_factor(int n, int p, int row, T s2, T& f, T& fpp) noexcept {
   f = static_cast<T>(rec[8]) + static_cast<T>(t.Species_F_Prime[si]);
   for (std::size_t j = 0; j < 4; ++j) f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
 }
+
+// f + f' (tabulated, coefficient or electron factor) and f'' of every
+// species row 1..16 of pattern n at s2 for phase p, entry sg at index sg.
+// False (with the listing line naming reflection k) for an ion's electron
+// factor at s = 0, which has no value.
+template <class T>
+bool pattern_species_factors(int n, int p, int k, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
+                             std::array<T, job::kMaxSpecies + 1>& fpp_of);
+
+// What the end of a structure-factor sum leaves: the result, and G+ and G-
+// with dY = Re(G+ dF(h) + G- dF(-h)) (m2 not applied).
+template <class T>
+struct Reflection_Finish {
+  T result = 0;
+  T gp_re = 0, gp_im = 0, gm_re = 0, gm_im = 0;
+};
+// F(h) and F(-h) without the multiplier into ASFA, BSFA (m A, m B), the
+// stored parts of Irf 3 or -4, the Friedel mean or |F(h)|^2, times m2, and
+// FHASEN when the pattern's Fou (or, with rpa_asks, Rpa = -1) asks for it.
+template <class T>
+Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T fm_re, T fm_im, T m, T m2,
+                                       bool rpa_asks);
+
+// The crystal sum with the positions of its atoms given by the caller
+// (positions[i] for atom i of the phase, 0-based; empty: items 1-3), and,
+// when position_gradient (3 per atom) is not empty and derivatives are
+// formed, dY/dx, dY/dy, dY/dz of every atom with m^2 and without any sign.
+template <class T>
+struct Crystal_Sum_Hooks {
+  std::span<const std::array<double, 3>> positions;
+  std::span<T> position_gradient;
+};
+// deriv: DERIV when to_deriv, else the caller's vector (index number - 1).
+template <class T>
+void crystal_sum_hooked(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
+                        T& result, std::span<T> deriv, bool to_deriv, const Crystal_Sum_Hooks<T>& hooks);
 
 // Stops the job for atom g with a species or model number outside its table.
 void stop_for_atom(int g, std::string_view what, int number);
