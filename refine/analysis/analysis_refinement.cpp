@@ -166,6 +166,7 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
   // Every place in search order: (number, kind, phase, preferred orientation).
   auto visit = [&](auto&& f) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) f(codes::Global_Slot(n, s).Number, 1, 0, false);
+    for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) f(codes::Laue_Absorption_Slot(n, s).Number, 1, 0, false);
     int atom = 0;
     for (int ph = 1; ph <= Nph; ++ph) {
       for (int s = 1; s <= job::kPhaseSlots; ++s) {

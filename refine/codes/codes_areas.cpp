@@ -21,6 +21,7 @@ void Reset_Codes() {
     p.Cell_Filled = false;
   }
   std::fill(a.Global.begin(), a.Global.end(), Parameter_Slot{});
+  std::fill(a.Laue_Absorption.begin(), a.Laue_Absorption.end(), Parameter_Slot{});
   a.Working_Cell = {};
   a.Working_Metric = {};
   a.Maximum_Lcode = 0;

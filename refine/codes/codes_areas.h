@@ -26,6 +26,13 @@ inline constexpr int kMaxDomains = 24;        // magnetic domains of a phase
 inline constexpr int kMaxCommandLines = 20;   // lines of a phase's command block
 inline constexpr int kPhaseNameLineLength = 164;
 inline constexpr int kCommandLineLength = 132;
+// The absorption block of a Laue pattern, beside its global slots: 1..4 the
+// exponential A, B, C, D (the pseudo-spherical model: 1..6), 5..22 the
+// Chebychev coefficients of the horizontal variable and 23..40 those of the
+// vertical variable (the control file carries the first 12 of each).
+inline constexpr int kLaueAbsorptionSlots = 40;
+inline constexpr int kLaueHorizontalFirst = 5;
+inline constexpr int kLaueVerticalFirst = 23;
 
 // One propagation vector: kx, ky, kz with their codewords and numbers.
 struct Propagation_Vector {
@@ -63,6 +70,9 @@ struct Codes_Areas {
   // Global_Pattern_Parameters: 300 slots per pattern, pattern-major.
   std::vector<Parameter_Slot> Global =
       std::vector<Parameter_Slot>(static_cast<std::size_t>(job::kMaxPatterns) * job::kGlobalPatternSlots);
+  // Laue absorption blocks: 40 slots per pattern, pattern-major.
+  std::vector<Parameter_Slot> Laue_Absorption =
+      std::vector<Parameter_Slot>(static_cast<std::size_t>(job::kMaxPatterns) * kLaueAbsorptionSlots);
   // The working cell a, b, c, alpha, beta, gamma and the working metric
   // A..F that the cell constraints exchange with the control-file reader.
   std::array<float, 6> Working_Cell{};
@@ -79,6 +89,10 @@ inline Phase_Codes_Areas& Phase_Areas(int phase) noexcept {
 inline Parameter_Slot& Global_Slot(int pattern, int slot) noexcept {
   return Areas().Global[static_cast<std::size_t>(pattern - 1) * job::kGlobalPatternSlots +
                         static_cast<std::size_t>(slot - 1)];
+}
+inline Parameter_Slot& Laue_Absorption_Slot(int pattern, int slot) noexcept {
+  return Areas().Laue_Absorption[static_cast<std::size_t>(pattern - 1) * kLaueAbsorptionSlots +
+                                 static_cast<std::size_t>(slot - 1)];
 }
 inline Propagation_Vector& Vector(int phase, int v) noexcept {
   return Phase_Areas(phase).Vectors[static_cast<std::size_t>(v)];

@@ -116,6 +116,7 @@ void Default_Refinable_Values() {
   }
   j.Phase_Parameters.reset();
   std::fill(Areas().Global.begin(), Areas().Global.end(), Parameter_Slot{});
+  std::fill(Areas().Laue_Absorption.begin(), Areas().Laue_Absorption.end(), Parameter_Slot{});
   // After the slots are zeroed: the profile of phase 1 in pattern 1.
   job::Phase_Parameter_Table& t = j.Phase_Parameters;
   t.slot(1, 1, 1).Value = 0.001f;

@@ -88,11 +88,16 @@ template <class F>
 void for_each_item(F&& f) {
   const int npatt = pattern_count();
   const int nph = phase_count();
-  for (int q = 1; q <= npatt; ++q)
+  for (int q = 1; q <= npatt; ++q) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
       Parameter_Slot& g = Global_Slot(q, s);
       f(g.Value, g.Code, g.Number);
     }
+    for (int s = 1; s <= kLaueAbsorptionSlots; ++s) {
+      Parameter_Slot& g = Laue_Absorption_Slot(q, s);
+      f(g.Value, g.Code, g.Number);
+    }
+  }
   job::Phase_Parameter_Table& t = Job().Phase_Parameters;
   for (int p = 1; p <= nph; ++p) {
     for (int q = 1; q <= npatt; ++q)
@@ -260,6 +265,10 @@ bool Decode_Codewords(int& highest) {
       }
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
       Parameter_Slot& g = Global_Slot(q, s);
+      if (!decode_item(g.Value, g.Code, g.Number, highest, off)) return false;
+    }
+    for (int s = 1; s <= kLaueAbsorptionSlots; ++s) {
+      Parameter_Slot& g = Laue_Absorption_Slot(q, s);
       if (!decode_item(g.Value, g.Code, g.Number, highest, off)) return false;
     }
   }

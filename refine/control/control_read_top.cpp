@@ -598,16 +598,22 @@ void Read_Laue_Pattern_Files(int u) {
     return read_line("ffffff", {&G(u, s).Value, &G(u, s + 1).Value, &G(u, s + 2).Value, &G(u, s + 3).Value,
                                 &G(u, s + 4).Value, &G(u, s + 5).Value});
   };
+  // The absorption coefficients go to the pattern's own absorption block:
+  // the spectrum's coefficients take the global slots from 41 on.
+  auto A = [u](int s) -> job::Parameter_Slot& { return codes::Laue_Absorption_Slot(u, s); };
+  auto six_absorption = [&A](int s) {
+    return read_line("ffffff", {&A(s).Value, &A(s + 1).Value, &A(s + 2).Value, &A(s + 3).Value, &A(s + 4).Value,
+                                &A(s + 5).Value});
+  };
+  constexpr int kH = codes::kLaueHorizontalFirst, kV = codes::kLaueVerticalFirst;
   if (pc.Abs_Model == 1) {
-    if (!read_line("ffff", {&G(u, 13).Value, &G(u, 14).Value, &G(u, 15).Value, &G(u, 16).Value})) return;
-    if (!read_line("ffff", {&G(u, 13).Code, &G(u, 14).Code, &G(u, 15).Code, &G(u, 16).Code})) return;
-    for (int s : {17, 23, 29, 35})
-      if (!six(s)) return;
+    if (!read_line("ffff", {&A(1).Value, &A(2).Value, &A(3).Value, &A(4).Value})) return;
+    if (!read_line("ffff", {&A(1).Code, &A(2).Code, &A(3).Code, &A(4).Code})) return;
+    for (int s : {kH, kH + 6, kV, kV + 6})
+      if (!six_absorption(s)) return;
   } else if (pc.Abs_Model == 2) {
-    if (!six(13)) return;
-    if (!read_line("ffffff", {&G(u, 13).Code, &G(u, 14).Code, &G(u, 15).Code, &G(u, 16).Code, &G(u, 17).Code,
-                              &G(u, 18).Code}))
-      return;
+    if (!six_absorption(1)) return;
+    if (!read_line("ffffff", {&A(1).Code, &A(2).Code, &A(3).Code, &A(4).Code, &A(5).Code, &A(6).Code})) return;
   }
   if (pc.Det_Eff == 1) {
     if (!six(1) || !six(7)) return;
@@ -626,7 +632,7 @@ void Read_Laue_Pattern_Files(int u) {
       own_error_at(v_line, {n3(" The count of VARY abs_ is above 12 -> Pattern#", u)});
       return;
     }
-    for (int s = 0; s < n; ++s) G(u, 17 + s).Code = G(u, 29 + s).Code = 1.0f;
+    for (int s = 0; s < n; ++s) A(kH + s).Code = A(kV + s).Code = 1.0f;
   }
   if (has_keyword(v, "multiphase")) pc.Multiphase = true;
   if (keyword_count(f, "flux_", n)) {
@@ -643,8 +649,8 @@ void Read_Laue_Pattern_Files(int u) {
       return;
     }
     if (n <= 12) {
-      for (int s = 16 + n; s <= 28; ++s) G(u, s).Code = 0.0f;
-      for (int s = 28 + n; s <= 40; ++s) G(u, s).Code = 0.0f;
+      for (int s = kH - 1 + n; s < kH + 12; ++s) A(s).Code = 0.0f;
+      for (int s = kV - 1 + n; s < kV + 12; ++s) A(s).Code = 0.0f;
     }
   }
 }

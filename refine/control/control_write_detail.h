@@ -61,6 +61,8 @@ int atoms_before(int g);
 std::vector<OutItem> phase_values(int g, int n, std::initializer_list<int> slots, bool codes);
 std::vector<OutItem> phase_range(int g, int n, int first, int count, bool codes);
 std::vector<OutItem> global_range(int n, int first, int count, bool codes);
+// Slots first.. of the pattern's Laue absorption block.
+std::vector<OutItem> laue_absorption_range(int n, int first, int count, bool codes);
 // Values then codes of the slots: one line each with the two edit lists.
 void phase_pair(Line_Sink& w, int g, int n, std::string_view vfmt, std::string_view cfmt,
                 std::initializer_list<int> slots);

@@ -80,6 +80,15 @@ std::vector<OutItem> global_range(int n, int first, int count, bool codes) {
   return v;
 }
 
+std::vector<OutItem> laue_absorption_range(int n, int first, int count, bool codes) {
+  std::vector<OutItem> v;
+  for (int s = first; s < first + count && s <= codes::kLaueAbsorptionSlots; ++s) {
+    const job::Parameter_Slot& a = codes::Laue_Absorption_Slot(n, s);
+    v.emplace_back(codes ? a.Code : a.Value);
+  }
+  return v;
+}
+
 void phase_pair(Line_Sink& w, int g, int n, std::string_view vfmt, std::string_view cfmt,
                 std::initializer_list<int> slots) {
   w.put(vfmt, phase_values(g, n, slots, false));

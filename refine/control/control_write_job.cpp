@@ -202,21 +202,22 @@ void laue_block(Line_Sink& w, int n) {
     w.text("!");
     w.text("! Coefficients for modelling the absorption correction");
     w.text("! A, B, C, D coefficients (exponential) and codes");
-    w.put("(4F12.5)", global_range(n, 13, 4, false));
-    w.put("(4F12.2)", global_range(n, 13, 4, true));
+    constexpr int kH = codes::kLaueHorizontalFirst, kV = codes::kLaueVerticalFirst;
+    w.put("(4F12.5)", laue_absorption_range(n, 1, 4, false));
+    w.put("(4F12.2)", laue_absorption_range(n, 1, 4, true));
     w.text("! Absorption Chebychev coefficients for horizontal variable ", true);
     w.text("! Codes are hidden, for refining use: VARY abs_n (max: VARY abs_12)");
-    w.put("(6F12.5)", global_range(n, 17, 6, false));
-    w.put("(6F12.5)", global_range(n, 23, 6, false));
+    w.put("(6F12.5)", laue_absorption_range(n, kH, 6, false));
+    w.put("(6F12.5)", laue_absorption_range(n, kH + 6, 6, false));
     w.text("! Absorption Chebychev coefficients for vertical variable ", true);
-    w.put("(6F12.5)", global_range(n, 29, 6, false));
-    w.put("(6F12.5)", global_range(n, 35, 6, false));
+    w.put("(6F12.5)", laue_absorption_range(n, kV, 6, false));
+    w.put("(6F12.5)", laue_absorption_range(n, kV + 6, 6, false));
     w.text("!");
   } else if (p.Abs_Model == 2) {
     w.text("!");
     w.text("! Absorption Coefficients for pseudo-spherical correction ", true);
-    w.put("(6F12.5)", global_range(n, 13, 6, false));
-    w.put("(6F12.2)", global_range(n, 13, 6, true));
+    w.put("(6F12.5)", laue_absorption_range(n, 1, 6, false));
+    w.put("(6F12.2)", laue_absorption_range(n, 1, 6, true));
   }
   if (p.Det_Eff == 1) {
     w.text("!");

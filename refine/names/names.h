@@ -46,13 +46,13 @@ void Propagation_Vector_Parameter_Names(int phase, int vector, int component, st
 void Magnetic_Domain_Parameter_Names(int phase, int item, int domain, std::string& name);
 // slot 1..1800 of Phase_Parameters of the phase in the pattern.
 void Phase_Parameter_Names(int phase, int slot, int pattern, std::string& name);
-// slot 1..300 of the pattern's global parameters. A Laue pattern (Uni 10)
-// follows the layout of the set-up's Laue lines: detector efficiency in slots
-// 1..12 (Laue_DEff_n), absorption from slot 13 (Laue_Abs_n, n = slot - 12;
-// up to slot 52 with the exponential/Chebychev model when no spectrum
-// coefficients share those slots), incident spectrum from slot 41
-// (Laue_flux_n, n = slot - 40).
+// slot 1..300 of the pattern's global parameters. A Laue pattern (Uni 10):
+// detector efficiency in slots 1..12 (Laue_DEff_n), incident spectrum from
+// slot 41 (Laue_flux_n, n = slot - 40); slots 13..40 hold nothing and get a
+// blank name.
 void Pattern_Parameter_Names(int slot, int pattern, std::string& name);
+// slot 1..40 of a Laue pattern's absorption block: Laue_Abs_n_patN.
+void Laue_Absorption_Parameter_Names(int slot, int pattern, std::string& name);
 
 // ---------------------------------------------------------------------------
 // Naming the job's parameters.

@@ -216,21 +216,10 @@ void Pattern_Parameter_Names(int slot, int pattern, std::string& name) {
   const job::Pattern_Control* pc = valid_pattern(pattern) ? &job::Pattern(pattern) : nullptr;
   const int uni = pc != nullptr ? pc->Uni : 0;
   if (uni == 10) {
-    if (slot <= 0) return;
-    // The absorption block of the exponential/Chebychev model runs to slot
-    // 52; slots 41..52 are its own unless the spectrum model has
-    // coefficients there (the Chebychev model 1, or a refined histogram).
-    const int spectrum = pc->Inc_Spect;
-    const bool spectrum_coefficients = spectrum != 0 && spectrum != 2;
-    const int absorption_end = (pc->Abs_Model == 1 && !spectrum_coefficients) ? 52 : 40;
-    std::string text;
-    if (slot <= 12) {
-      text = "Laue_DEff_" + num(slot);
-    } else if (slot <= absorption_end) {
-      text = "Laue_Abs_" + num(slot - 12);
-    } else {
-      text = "Laue_flux_" + num(slot - 40);
-    }
+    // Slots 13..40 hold nothing: the absorption coefficients have a block of
+    // their own (Laue_Absorption_Parameter_Names).
+    if (slot <= 0 || (slot > 12 && slot <= 40)) return;
+    const std::string text = slot <= 12 ? "Laue_DEff_" + num(slot) : "Laue_flux_" + num(slot - 40);
     store_formatted(name, text + pat);
     return;
   }
@@ -244,6 +233,12 @@ void Pattern_Parameter_Names(int slot, int pattern, std::string& name) {
     return;
   }
   store_formatted(name, "Bck_" + num(slot - 14) + pat);
+}
+
+void Laue_Absorption_Parameter_Names(int slot, int pattern, std::string& name) {
+  std::fill(name.begin(), name.end(), ' ');
+  if (slot <= 0) return;
+  store_formatted(name, "Laue_Abs_" + num(slot) + "_pat" + num(pattern));
 }
 
 void Phase_Parameter_Names(int phase, int slot, int pattern, std::string& name) {

@@ -124,6 +124,10 @@ void Build_Parameter_Names(int npar) {
       const job::Parameter_Slot& g = codes::Global_Slot(q, s);
       name_item(number_of(g.Code, g.Number), [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
     }
+    for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) {
+      const job::Parameter_Slot& g = codes::Laue_Absorption_Slot(q, s);
+      name_item(number_of(g.Code, g.Number), [&](std::string& b) { Laue_Absorption_Parameter_Names(s, q, b); });
+    }
   }
 }
 

@@ -157,6 +157,8 @@ void walk_items(Visit&& visit) {
   for (int n = 1; n <= np; ++n) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s)
       if (visit(codes::Global_Slot(n, s).Number, 0)) return;
+    for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s)
+      if (visit(codes::Laue_Absorption_Slot(n, s).Number, 0)) return;
     for (int k = 1; k <= nf; ++k)
       for (int s = 1; s <= job::kPhaseSlots; ++s)
         if (visit(job::Job().Phase_Parameters.slot(k, n, s).Number, 0)) return;

@@ -79,9 +79,6 @@ struct Run_Setup_State {
   std::string Temperature_File;
   // Calculation mode of each pattern (Set_Task_Optimizations).
   std::array<int, job::kMaxPatterns> Calculation_Mode{};
-  // Laue absorption-model block: its own values, codes and numbers (model 1
-  // takes 40 coefficients, which in the pattern slots overlap the spectrum).
-  std::array<std::array<job::Parameter_Slot, 40>, job::kMaxPatterns> Laue_Absorption{};
   // The anomalous-dispersion column of each pattern (0..5).
   std::array<int, job::kMaxPatterns> Anomalous_Column{};
 };

@@ -608,16 +608,15 @@ bool Write_Laue_Lines(int n) {
       break;
     }
   }
-  // The absorption block has slots of its own (Run_State().Laue_Absorption):
-  // the spectrum uses GP(41..100), which model 1's 40 coefficients would share.
-  auto& ab = Run_State().Laue_Absorption[ix(n)];
-  if (p.Abs_Model == 1 || p.Abs_Model == 2)
-    for (int m = 1; m <= 40; ++m) ab[static_cast<std::size_t>(m - 1)] = GP(n, 12 + m);
+  // The absorption block has slots of its own (the spectrum takes the global
+  // slots from 41 on): 1..4 the exponential terms, then three rows of six
+  // coefficients for each variable.
   auto row = [&](int first, int last) {
     std::string v = "  ", c = "  ";
     for (int m = first; m <= last; ++m) {
-      v += F(ab[static_cast<std::size_t>(m - 1)].Value, 12, 4);
-      c += F(ab[static_cast<std::size_t>(m - 1)].Code, 12, 2);
+      const job::Parameter_Slot& a = codes::Laue_Absorption_Slot(n, m);
+      v += F(a.Value, 12, 4);
+      c += F(a.Code, 12, 2);
     }
     L(v);
     L(c);

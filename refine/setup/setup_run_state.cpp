@@ -29,7 +29,6 @@ void Reset_Run_Setup() noexcept {
   s.Temperature_File_Given = false;
   s.Temperature_File.clear();
   s.Calculation_Mode.fill(0);
-  for (auto& b : s.Laue_Absorption) b.fill({});
   s.Anomalous_Column.fill(0);
 }
 

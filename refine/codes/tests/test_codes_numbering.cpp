@@ -100,6 +100,22 @@ TEST(Decoding, ExcludedPatternIsRenumberedWithoutGaps) {
   EXPECT_FLOAT_EQ(valx(2), 0.05f);
 }
 
+// A Laue pattern's absorption block is numbered after the pattern's global
+// slots, and its values reach the parameter vector.
+TEST(Decoding, LaueAbsorptionBlockIsNumbered) {
+  small_job();
+  Job().Control.Refined_Parameter_Count = 2;
+  Global_Slot(1, 41) = {3.0f, 11.0f, 0};
+  Laue_Absorption_Slot(1, kLaueVerticalFirst) = {0.25f, 21.0f, 0};
+  Codewords_To_Parameters();
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 2);
+  EXPECT_EQ(Global_Slot(1, 41).Number, 1);
+  EXPECT_EQ(Laue_Absorption_Slot(1, kLaueVerticalFirst).Number, 2);
+  EXPECT_FLOAT_EQ(valx(2), 0.25f);
+  Build_Codewords();
+  EXPECT_FLOAT_EQ(Laue_Absorption_Slot(1, kLaueVerticalFirst).Code, 21.0f);
+}
+
 TEST(Decoding, KeepZeroRuleRestoresAut) {
   small_job();
   Job().Sizes.NPATT = 2;

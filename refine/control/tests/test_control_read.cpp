@@ -332,8 +332,12 @@ TEST_F(Read_Files, LaueSetsWithSpectrumAbsorptionAndEfficiency) {
   EXPECT_FLOAT_EQ(p.Lambda_min, 0.8f);
   EXPECT_FLOAT_EQ(p.Lambda_max, 2.6f);
   EXPECT_FLOAT_EQ(G(1, 42).Value, 2.0f);
-  EXPECT_FLOAT_EQ(G(1, 16).Value, 0.4f);
-  EXPECT_FLOAT_EQ(G(1, 40).Value, 24.0f);
+  // The absorption coefficients land in the pattern's own block (A..D in
+  // 1..4, horizontal from 5, vertical from 23), not in the global slots.
+  auto A = [](int s) { return codes::Laue_Absorption_Slot(1, s); };
+  EXPECT_FLOAT_EQ(A(4).Value, 0.4f);
+  EXPECT_FLOAT_EQ(A(codes::kLaueVerticalFirst + 11).Value, 24.0f);
+  for (int s = 13; s <= 40; ++s) EXPECT_FLOAT_EQ(G(1, s).Value, 0.0f) << s;
   EXPECT_FLOAT_EQ(G(1, 12).Value, 1.1f);
   // VARY eff_12 switches all twelve efficiency codes.
   for (int s = 1; s <= 12; ++s) EXPECT_FLOAT_EQ(G(1, s).Code, 1.0f) << s;
@@ -342,10 +346,11 @@ TEST_F(Read_Files, LaueSetsWithSpectrumAbsorptionAndEfficiency) {
   EXPECT_FLOAT_EQ(G(1, 42).Code, 71.0f);
   EXPECT_FLOAT_EQ(G(1, 60).Code, 1.0f);
   EXPECT_FLOAT_EQ(G(1, 61).Code, 0.0f);
-  // abs_3 sets 17..19 and 29..31; FIX abs_12 clears 28 and 40 only.
-  for (int s : {17, 18, 19, 29, 30, 31}) EXPECT_FLOAT_EQ(G(1, s).Code, 1.0f) << s;
-  EXPECT_FLOAT_EQ(G(1, 20).Code, 0.0f);
-  EXPECT_FLOAT_EQ(G(1, 14).Code, 81.0f);
+  // abs_3 sets coefficients 1..3 of both variables; FIX abs_12 clears the
+  // twelfth of each only.
+  for (int s : {5, 6, 7, 23, 24, 25}) EXPECT_FLOAT_EQ(A(s).Code, 1.0f) << s;
+  EXPECT_FLOAT_EQ(A(8).Code, 0.0f);
+  EXPECT_FLOAT_EQ(A(2).Code, 81.0f);
   EXPECT_TRUE(p.Multiphase);
   // Integrated data: scale factors, extinction with its model switched on,
   // cell codes cleared, the x-Lambda/2 line.

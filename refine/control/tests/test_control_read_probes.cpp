@@ -494,7 +494,7 @@ TEST_F(Kinds, SpectrumFileOfALauePattern) {
   ASSERT_EQ(error_code(), 0) << joined_messages();
   EXPECT_EQ(job::Pattern(1).Histogram_File.trimmed(), "flux.his");
   EXPECT_FLOAT_EQ(job::Pattern(1).Lambda_min, 0.0f);
-  EXPECT_FLOAT_EQ(G(1, 16).Value, 0.4f);  // the absorption lines after it
+  EXPECT_FLOAT_EQ(codes::Laue_Absorption_Slot(1, 4).Value, 0.4f);  // the absorption lines after it
   EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "   41.0 0.0 0.0 0.0 0.0"));
 }
 

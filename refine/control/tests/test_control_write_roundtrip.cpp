@@ -108,6 +108,10 @@ Snapshot job_snapshot(bool long_form) {
       n(q + "G" + std::to_string(k), codes::Global_Slot(p, k).Value);
       n(q + "GC" + std::to_string(k), codes::Global_Slot(p, k).Code);
     }
+    for (int k = 1; k <= codes::kLaueAbsorptionSlots; ++k) {
+      n(q + "LA" + std::to_string(k), codes::Laue_Absorption_Slot(p, k).Value);
+      n(q + "LAC" + std::to_string(k), codes::Laue_Absorption_Slot(p, k).Code);
+    }
     n(q + "vary", j.Reader.Vary_Given[u]), n(q + "fix", j.Reader.Fix_Given[u]);
     s.txt(q + "varyline", j.Reader.Vary_Line[u].trimmed()), s.txt(q + "fixline", j.Reader.Fix_Line[u].trimmed());
     if (j.Arrays.WGHT.allocated() && j.Arrays.WGHT.size() > u) {

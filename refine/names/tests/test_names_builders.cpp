@@ -37,6 +37,9 @@ std::function<void(std::string&)> dom(int phase, int item, int d) {
 std::function<void(std::string&)> pat(int slot, int pattern) {
   return [=](std::string& b) { Pattern_Parameter_Names(slot, pattern, b); };
 }
+std::function<void(std::string&)> labs(int slot, int pattern) {
+  return [=](std::string& b) { Laue_Absorption_Parameter_Names(slot, pattern, b); };
+}
 std::function<void(std::string&)> ph(int phase, int slot, int pattern) {
   return [=](std::string& b) { Phase_Parameter_Names(phase, slot, pattern, b); };
 }
@@ -150,9 +153,15 @@ std::vector<Builder_Case> cases() {
       {"Laue_DEff_2", laue(0, 0), pat(2, 1), "Laue_DEff_2_pat1"},
       {"Laue_DEff_5", laue(0, 0), pat(5, 1), "Laue_DEff_5_pat1"},
       {"Laue_DEff_12_NotAbs0", laue(0, 0), pat(12, 1), "Laue_DEff_12_pat1"},
-      {"Laue_Abs_1", laue(1, 1), pat(13, 1), "Laue_Abs_1_pat1"},
-      {"Laue_Abs_28_NotFlux0", laue(1, 1), pat(40, 1), "Laue_Abs_28_pat1"},
-      {"Laue_Abs_33_NoSpectrumCoefficients", laue(1, 2), pat(45, 1), "Laue_Abs_33_pat1"},
+      // The absorption coefficients have a block of their own: global slots
+      // 13..40 of a Laue pattern hold nothing, 41.. are always the spectrum.
+      {"LaueSlot13_Blank", laue(1, 1), pat(13, 1), ""},
+      {"LaueSlot40_Blank", laue(1, 1), pat(40, 1), ""},
+      {"Laue_flux_5_FixedSpectrum", laue(1, 2), pat(45, 1), "Laue_flux_5_pat1"},
+      {"Laue_Abs_1", laue(1, 1), labs(1, 1), "Laue_Abs_1_pat1"},
+      {"Laue_Abs_23_pat2", laue(1, 1), labs(23, 2), "Laue_Abs_23_pat2"},
+      {"Laue_Abs_40", laue(1, 0), labs(40, 1), "Laue_Abs_40_pat1"},
+      {"LaueAbs0_Blank", laue(1, 0), labs(0, 1), ""},
       {"Laue_flux_5_ChebychevSpectrum", laue(1, 1), pat(45, 1), "Laue_flux_5_pat1"},
       {"Laue_flux_1", laue(0, 1), pat(41, 1), "Laue_flux_1_pat1"},
       {"Laue_flux_100", laue(0, 1), pat(140, 1), "Laue_flux_100_pat1"},

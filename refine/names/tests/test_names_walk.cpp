@@ -34,6 +34,7 @@ void walk_job() {
 void atom_number(int g, int slot, int n) { job::Atom(g).N[static_cast<std::size_t>(slot - 1)] = n; }
 void phase_number(int p, int q, int slot, int n) { Job().Phase_Parameters.slot(p, q, slot).Number = n; }
 void global_number(int q, int slot, int n) { codes::Global_Slot(q, slot).Number = n; }
+void laue_absorption_number(int q, int slot, int n) { codes::Laue_Absorption_Slot(q, slot).Number = n; }
 void vector_number(int p, int v, int c, int n) { codes::Vector(p, v).K[static_cast<std::size_t>(c - 1)].Number = n; }
 void domain_number(int p, int d, int item, int n) {
   codes::Phase_Areas(p).Domains.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)].Number =
@@ -64,6 +65,9 @@ std::vector<Tie_Case> tie_cases() {
        "Bover_ph2_pat1"},
       {"GlobalSlotOfPattern1BeforePattern2", [] { phase_number(1, 2, 1, 1), global_number(1, 14, 1); }, "Bck_0_pat1"},
       {"GlobalSlotOfPattern2", [] { global_number(2, 1, 1); }, "Zero_pat2"},
+      {"LaueAbsorptionAfterGlobalSlots", [] { laue_absorption_number(2, 5, 1), global_number(2, 300, 1); },
+       "Bck_286_pat2"},
+      {"LaueAbsorptionBlock", [] { laue_absorption_number(2, 23, 1); }, "Laue_Abs_23_pat2"},
   };
 }
 

@@ -485,15 +485,26 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      job::Pattern(1).Uni = 10;
                      job::Pattern(1).Abs_Model = 2;
-                     codes::Global_Slot(1, 13).Value = 0.75f;
+                     codes::Laue_Absorption_Slot(1, 1).Value = 0.75f;
+                     codes::Global_Slot(1, 13).Value = 9.0f;
                    },
-                   [] {
-                     ASSERT_TRUE(Write_Laue_Lines(1));
-                     EXPECT_FLOAT_EQ(Run_State().Laue_Absorption[0][0].Value, 0.75f);
-                   },
+                   [] { ASSERT_TRUE(Write_Laue_Lines(1)); },
                    {" =>  Absorption Coefficients for pseudo-spherical correction ",
                     "        0.7500      0.0000      0.0000      0.0000      0.0000      0.0000"},
-                   {}},
+                   {"9.0000"}},
+        // Model 1's vertical block no longer shares the spectrum's slots 41.. .
+        Lines_Case{"LaueAbsorptionBesideSpectrum",
+                   [] {
+                     job::Pattern(1).Uni = 10;
+                     job::Pattern(1).Abs_Model = 1;
+                     codes::Laue_Absorption_Slot(1, codes::kLaueVerticalFirst) = {0.75f, 11.0f, 1};
+                     codes::Global_Slot(1, 41).Value = 7.0f;
+                   },
+                   [] { ASSERT_TRUE(Write_Laue_Lines(1)); },
+                   {" -> Absorption Chebychev coefficients for vertical variable ",
+                    "        0.7500      0.0000      0.0000      0.0000      0.0000      0.0000",
+                    "         11.00        0.00        0.00        0.00        0.00        0.00"},
+                   {"7.0000"}},
         Lines_Case{"PointOnExcludedLimitFixed",
                    [] {
                      job::Job().Sizes.NPATT = 1;
