@@ -122,6 +122,9 @@ struct Phase_Control {
   bool Cell_Constraints_Done = false;
   int N_Size_Conditions_All = 0;
   int itypd = 0, ipow = 0;  // single-crystal calculation (phase 1)
+  // The orientation matrix UB of the phase's integrated-intensity data.
+  std::array<std::array<float, 3>, 3> UB_Matrix{};
+  bool UB_Read = false;
   int N_Sym_Lines = 0;
 };
 
@@ -180,6 +183,15 @@ struct Phase_Pattern_Control {
   // Rows of the phase in the pattern's reflection table: powder rows from the
   // top of the column, integrated-intensity rows from its end.
   int Nrefl = 0, Nrefl_Int = 0;
+  // Integrated-intensity data of the phase in the pattern: the .int header
+  // (the control file's polarisations as defaults) and the observation sums.
+  float Lambda = 0.0f, Polarp = 0.0f, Polarm = 0.0f;
+  int Itypdata = 0, iPow = 0, NSF_Read = 0;
+  int Nobs_Int = 0, Nobs_Int_Fund = 0, Nobs_Int_Sat = 0;
+  float SumF2_Obs = 0.0f, SumF2_Obs_Fund = 0.0f, SumF2_Obs_Sat = 0.0f;
+  float SumF2w_Obs = 0.0f, SumF2w_Obs_Fund = 0.0f, SumF2w_Obs_Sat = 0.0f;
+  float SumF_Obs = 0.0f, SumF_Obs_Fund = 0.0f, SumF_Obs_Sat = 0.0f;
+  float SumR_Obs = 0.0f, SumRw_Obs = 0.0f, Mean_Variance_Int = 0.0f, Chi2_Intens = 0.0f;
 };
 
 // ---------------------------------------------------------------------------

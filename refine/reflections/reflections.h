@@ -148,4 +148,6 @@ void Reset_Reflections() noexcept;
 
 }  // namespace refine::reflections
 
+#include "refine/reflections/reflections_integrated.h"
+
 #endif

@@ -194,9 +194,10 @@ struct Setup_Services {
       reflections::Generate_Phase_Reflections;
   std::function<void(int pattern, int max_reflections, int phase)> Read_Phase_Reflections =
       reflections::Read_Phase_Reflections;
-  std::function<void(int pattern, int phase)> Read_Integrated_Intensities;
+  std::function<void(int pattern, int phase)> Read_Integrated_Intensities = reflections::Read_Integrated_Intensities;
   std::function<void(int pattern, int phase)> Read_Laue_Intensities;
-  std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin;
+  std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin =
+      reflections::Generate_Reflections_Dmin;
   std::function<void(int pattern, Flipping_Ratios& ratios)> Simulate_Flipping_Ratios;
   // Form factor at s^2 of atom g (global index) in the pattern: the first
   // real. The aspherical models are taken along the local z axis.

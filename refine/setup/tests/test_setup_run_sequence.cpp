@@ -256,14 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                   " Unreadable value in *.BAC at point 3 (file job.bac, line 2)"},
         Stop_Case{"UndefinedBackground", [](Temp_Dir_Test&) { job::Pattern(1).Bkpos = 0.0f; }, "non-zero origin Bkpos"},
         Stop_Case{"ZeroStep", [](Temp_Dir_Test&) { job::Pattern(1).Step = 0.0f; }, "must be positive"},
-        Stop_Case{"IntegratedReaderMissing",
+        Stop_Case{"IntegratedFileMissing",
                   [](Temp_Dir_Test&) {
                     make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
                     job::Phase_Pattern(1, 1).Contribution = 1;
                     job::Phase_Pattern(1, 1).Npr = 5;
                     job::Phase_Pattern(1, 1).Irf = 4;
                   },
-                  " The routine Read_Integrated_Intensities is not available"},
+                  " cannot be read: no reflection table for the pattern"},
         Stop_Case{"IllegalIrf",
                   [](Temp_Dir_Test&) {
                     make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
