@@ -1,0 +1,167 @@
+// The constant-wavelength powder pattern of a least-squares cycle: the
+// reflections that reach each point (KR), the background of a pattern and of
+// a point, the reflection stage (widths, position, F^2 and corrections with
+// their derivative entries) and the point stage (the peaks summed into YC
+// with the derivatives of the point), and the common point tail that adds
+// the background derivatives and the point to the normal equations.
+// Positions and widths in degrees 2theta, lambda in angstroms; pattern,
+// phase, point and reflection numbers are 1-based. Fatal conditions stop the
+// run through the front end's stop box (Stop_Warning_Message); the routines
+// return at once after a stop so that a recording front end sees nothing
+// after it.
+//
+// Derivatives are formed in two stages. The reflection stage writes, per
+// refined parameter and per profile quantity the parameter acts on (its
+// "kind": intensity, squared Gaussian width, position, eta, ...), the
+// reflection's intensity times the derivative of that quantity, multiplier
+// included, into the reflection's overlap slot. The point stage multiplies
+// each entry by the peak and by the logarithmic derivative of e*Omega for its
+// kind, and folds the columns back into DERIV by parameter number. A
+// parameter shared by items of several kinds has one column per kind, so
+// each item gets its own factor. The column table is built once per cycle
+// and pattern by Prepare_Pattern_Cycle.
+#ifndef REFINE_PATTERN_PATTERN_H
+#define REFINE_PATTERN_PATTERN_H
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "refine/job/job_data.h"
+
+namespace refine::pattern {
+
+inline constexpr int kListingUnit = 7;
+
+// ---------------------------------------------------------------------------
+// Per-pattern bookkeeping of the cycle (the point counters and the range of
+// the point being calculated; the agreement sums belong to the agreement
+// routines).
+// ---------------------------------------------------------------------------
+struct Pattern_Statistics_Type {
+  int Points_Refined = 0;
+  int Points_With_Reflections = 0;
+  int Point_First_Reflection = 0;
+  int Point_Last_Reflection = 0;
+};
+Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept;
+
+// The three background switches of a pattern (from Nba and its sign).
+struct Background_Flags {
+  bool Analytical = false;   // the derivatives of step 1 of the tail apply (the background-here flag)
+  bool Point_List = false;   // Nba >= 2 given positive: refined heights, linear interpolation
+  bool Transformed_File = false;  // Nba 1 given positive
+};
+Background_Flags Pattern_Background_Flags(int n) noexcept;
+
+// The interval cache of a point-list background: the last point seen and
+// the current interval, both 1 at the start of the run.
+struct Interval_Cache {
+  int Last_Point = 1;
+  int Interval = 1;
+};
+// The cache of the general constant-wavelength profile sum for pattern n.
+Interval_Cache& Profile_Sum_CW_Cache(int n) noexcept;
+
+// ---------------------------------------------------------------------------
+// Reflections contributing to each point (KR).
+// ---------------------------------------------------------------------------
+// Windows of Wdt FWHM around every reflection (position-ordered list of all
+// phases), the excluded regions, the overlap, reflection, asymmetry and
+// preferred-orientation checks. A point past which a live overlap slot would
+// be reused also stops the run.
+void Order_Point_Reflections(int p, int n);
+
+// ---------------------------------------------------------------------------
+// Background.
+// ---------------------------------------------------------------------------
+// The background under point i of pattern n: BK(i, n), or for the
+// transformed file background a*BK(x') + b interpolated at x' = (1 + c) x + d.
+// A one-point pattern, or a free-abscissa point at Thmin, gives the stored value.
+float Get_Point_Background(int i, int n) noexcept;
+
+// BK(1..points, p) of a pattern whose background the program computes
+// (interpolated points, polynomial with inverse powers and Debye-like terms,
+// cosine and Chebyshev series, additional profiles), clipped to
+// [0, largest observed intensity] when |Job| <= 1.
+void Compute_Pattern_Background(int p);
+
+// ---------------------------------------------------------------------------
+// Constant-wavelength reflection and point stages.
+// ---------------------------------------------------------------------------
+// The derivative kinds: which profile quantity a column acts on.
+enum Derivative_Kind : std::uint8_t {
+  kScale,      // the phase scale (entry I)
+  kIntensity,  // F^2 and the corrections (entry dI)
+  kGauss2,     // HG^2 (left half for function 11)
+  kRight2,     // HR^2 (function 11)
+  kLorentz,    // HL (function 7)
+  kPosition,   // the corrected peak position
+  kEta,        // eta (left half), or M of function 6
+  kEtaRight,   // eta of the right half (function 11)
+  kWeightPlus, kWeightMinus, kOffset,  // the side peaks of function 4
+  kAsymA, kAsymB,  // the coefficients of F_a and F_b in the asymmetry term
+  kSL, kDL,        // axial divergence (functions 7, 12)
+  kKindCount
+};
+
+// The per-cycle table of pattern n from (parameter number, kind) to its
+// column, columns grouped by kind. Built from the job's parameter numbers by
+// Prepare_Pattern_Cycle.
+struct Column_Table {
+  int NP = 0;
+  int Columns = 0;
+  std::vector<int> Column_Of;       // (number - 1) * kKindCount + kind -> column, -1 none
+  std::vector<int> Column_Param;    // column -> parameter number - 1
+  std::array<int, kKindCount + 1> Kind_Start{};  // columns of kind k: [Kind_Start[k], Kind_Start[k+1])
+};
+const Column_Table& Pattern_Columns(int n) noexcept;
+
+// The per-cycle set-up of pattern n: the column table and the slot storage
+// (slot-major: the columns of a slot are contiguous; DERSTO's own storage
+// when it is large enough). Must run before the reflections of the pattern
+// in each cycle once the codewords are decoded.
+void Prepare_Pattern_Cycle(int n);
+
+// The entries of reflection k's slot as formed by the last reflection stage
+// (Columns values, slot-major).
+std::span<const float> Slot_Entries(int k, int n) noexcept;
+
+// Refuses, before the first cycle, a phase of pattern n whose kind (Jbt) has
+// no structure-factor routine on this route: a stop naming the phase and the
+// pattern. True when every contributing phase can be calculated.
+bool Check_Phase_Kinds_CW(int n);
+
+// The squared structure factor of reflection k of pattern n for phase p by
+// its kind (the one place where each structure-factor routine is called).
+// False (and F2 = 0) for a kind without a routine.
+bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h, float s2, float& f2);
+
+// The reflection stage of reflection k of pattern n (general route).
+void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lorentz);
+
+// The point stage of point i of pattern n at abscissa x (TXV(i, n)).
+void Profile_Sum_CW(int i, int n, float x);
+
+// The point tail: background derivatives, YC(i, n) = yb and, for a refined
+// pattern, the weighted point in the normal equations.
+void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache);
+
+// ---------------------------------------------------------------------------
+// Normal equations. The tail adds w r D to a double copy of VX and gathers
+// about 64 weighted rows into one rank-k update of the upper triangle in
+// double; Flush_Normal_Equations adds both into VX and RJAC (row <= column)
+// once per cycle, after the last profile pattern and before the routines
+// that add to RJAC themselves read it.
+// ---------------------------------------------------------------------------
+inline constexpr int kGatherRows = 64;
+void Clear_Normal_Equations();
+void Flush_Normal_Equations();
+
+// Module state back to the start of a run.
+void Reset_Pattern();
+
+}  // namespace refine::pattern
+
+#endif

@@ -1,0 +1,304 @@
+// The pattern module's state: the per-pattern statistics and interval
+// caches, the per-cycle column tables of the derivative entries and their
+// slot storage, the dispatch of the structure factor by phase kind, and the
+// double accumulators of the normal equations with their rank-k update.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "refine/job/job_front_end.h"
+#include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_internal.h"
+#include "refine/scattering/scattering.h"
+
+namespace refine::pattern {
+
+using detail::ix;
+
+namespace detail {
+
+Module_State& State() noexcept {
+  static Module_State s;
+  return s;
+}
+
+float* Slot_Row(int slot) noexcept {
+  Module_State& st = State();
+  job::Job_Data& j = job::Job();
+  float* base = st.Own_Store.empty() ? j.Arrays.DERSTO.data() : st.Own_Store.data();
+  return base + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Columns);
+}
+
+void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
+  Module_State& st = State();
+  if (np <= 0) return;
+  if (st.Normal_NP != np) {
+    // Not cleared for this size yet: start from zero.
+    st.Normal_NP = np;
+    const std::size_t n = static_cast<std::size_t>(np);
+    st.Matrix.assign(n * n, 0.0);
+    st.Vector.assign(n, 0.0);
+    st.Rows.assign(n * kGatherRows, 0.0);
+    st.Rows_Held = 0;
+  }
+  if (!(w > 0.0) || !std::isfinite(w) || !std::isfinite(residual)) return;
+  const double root = std::sqrt(w);
+  const std::size_t r = static_cast<std::size_t>(st.Rows_Held);
+  for (int m = 0; m < np; ++m) {
+    const double dm = d[static_cast<std::size_t>(m)];
+    st.Vector[static_cast<std::size_t>(m)] += w * residual * dm;
+    st.Rows[static_cast<std::size_t>(m) * kGatherRows + r] = root * dm;
+  }
+  if (++st.Rows_Held == kGatherRows) Rank_Update();
+}
+
+// The gathered rows u_r (u = sqrt(w) D) into the upper triangle: sum_r u_r u_r^T.
+void Rank_Update() {
+  Module_State& st = State();
+  const int np = st.Normal_NP;
+  const int rows = st.Rows_Held;
+  if (rows == 0 || np <= 0) return;
+  thread_local std::vector<int> active;
+  active.clear();
+  for (int m = 0; m < np; ++m) {
+    const double* u = &st.Rows[static_cast<std::size_t>(m) * kGatherRows];
+    bool any = false;
+    for (int r = 0; r < rows; ++r) any |= u[r] != 0.0;
+    if (any) active.push_back(m);
+  }
+  const std::size_t n = static_cast<std::size_t>(np);
+  for (std::size_t a = 0; a < active.size(); ++a) {
+    const std::size_t i = static_cast<std::size_t>(active[a]);
+    const double* ui = &st.Rows[i * kGatherRows];
+    double* row = &st.Matrix[i * n];
+    for (std::size_t b = a; b < active.size(); ++b) {
+      const std::size_t jj = static_cast<std::size_t>(active[b]);
+      const double* uj = &st.Rows[jj * kGatherRows];
+      double s = 0.0;
+      for (int r = 0; r < rows; ++r) s += ui[r] * uj[r];
+      row[jj] += s;
+    }
+  }
+  std::fill(st.Rows.begin(), st.Rows.end(), 0.0);
+  st.Rows_Held = 0;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept { return State().Statistics[ix(n)]; }
+Interval_Cache& Profile_Sum_CW_Cache(int n) noexcept { return State().Caches[ix(n)]; }
+const Column_Table& Pattern_Columns(int n) noexcept { return State().Tables[ix(n)]; }
+
+Background_Flags Pattern_Background_Flags(int n) noexcept {
+  const job::Pattern_Control& p = job::Pattern(n);
+  Background_Flags f;
+  const bool neg = p.Nba_Sign < 0;
+  f.Point_List = !neg && p.Nba >= 2;
+  f.Transformed_File = !neg && p.Nba == 1;
+  f.Analytical = p.Nba == 0 || (neg && (p.Nba == 1 || p.Nba == 3 || p.Nba == 4 || p.Nba == 5)) || f.Point_List;
+  return f;
+}
+
+namespace {
+
+constexpr std::array<Derivative_Kind, 10> kThetaKinds = {kPosition, kGauss2,  kRight2, kLorentz, kEta,
+                                                         kEtaRight, kAsymA,   kAsymB,  kOffset,  kWeightMinus};
+
+// The kinds a phase item of slot s can feed (besides intensity, which every number has).
+template <class F>
+void phase_slot_kinds(int s, int spref_base, F&& add) {
+  auto many = [&](std::initializer_list<Derivative_Kind> ks) {
+    for (Derivative_Kind k : ks) add(k);
+  };
+  if (s == 1) return add(kScale);
+  if ((s >= 3 && s <= 5) || (s >= 43 && s <= 45)) return add(kGauss2);
+  if (s >= 46 && s <= 48) return add(kRight2);
+  if (s >= 6 && s <= 11) {
+    for (Derivative_Kind k : kThetaKinds) add(k);
+    return;
+  }
+  if (s == 14 || s == 36) return add(kAsymA);
+  if (s == 35 || s == 37) return add(kAsymB);
+  if (s == 15 || s == 16 || s == 17 || s == 33) return many({kLorentz, kEta, kWeightPlus, kWeightMinus, kGauss2});
+  if (s >= 18 && s <= 32) return many({kGauss2, kRight2, kLorentz});
+  if (s == 34) return many({kGauss2, kRight2});
+  if ((s >= 38 && s <= 40) || (s >= 64 && s <= 84)) return many({kPosition, kEta, kEtaRight});
+  if (s == 41 || s == 42) return many({kSL, kDL, kOffset, kWeightMinus, kGauss2, kRight2});
+  if (s == 49 || s == 50) return add(kEtaRight);
+  if (s >= 51 && s <= 59) return add(kLorentz);
+  if (s >= 95 && s <= 97) return add(kPosition);
+  if (s > spref_base) many({kGauss2, kLorentz, kPosition, kEta, kEtaRight});
+}
+
+}  // namespace
+
+void Prepare_Pattern_Cycle(int n) {
+  Module_State& st = State();
+  job::Job_Data& j = job::Job();
+  const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
+  Column_Table& t = st.Tables[ix(n)];
+  t.NP = np;
+  std::vector<std::uint8_t> mark(static_cast<std::size_t>(np) * kKindCount, 0);
+  auto use = [&](int number, Derivative_Kind k) {
+    if (number >= 1 && number <= np) mark[ix(number) * kKindCount + k] = 1;
+  };
+  for (int m = 1; m <= np; ++m) use(m, kIntensity);
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  for (int p = 1; p <= nph; ++p) {
+    const int base = job::Phase(p).SpRef_Base;
+    for (int s = 1; s <= job::kPhaseSlots; ++s) {
+      const int number = PS(p, n, s).Number;
+      if (number <= 0) continue;
+      phase_slot_kinds(s, base, [&](Derivative_Kind k) { use(number, k); });
+    }
+    const int nvk = std::clamp(job::Phase(p).Nvk, 0, codes::kMaxVectors);
+    for (int v = 1; v <= nvk; ++v)
+      for (const job::Parameter_Slot& c : codes::Vector(p, v).K)
+        for (Derivative_Kind k : kThetaKinds) use(c.Number, k);
+  }
+  for (int s : {1, 2, 3}) use(GS(n, s).Number, kPosition);
+  for (Derivative_Kind k : kThetaKinds) use(GS(n, 9).Number, k);
+  // Columns grouped by kind, parameters ascending within a kind.
+  t.Column_Of.assign(mark.size(), -1);
+  t.Column_Param.clear();
+  int c = 0;
+  for (int k = 0; k < kKindCount; ++k) {
+    t.Kind_Start[static_cast<std::size_t>(k)] = c;
+    for (int m = 0; m < np; ++m)
+      if (mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] != 0) {
+        t.Column_Of[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] = c++;
+        t.Column_Param.push_back(m);
+      }
+  }
+  t.Kind_Start[kKindCount] = c;
+  t.Columns = c;
+  // Slot storage.
+  const std::size_t need = static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(c);
+  st.Store_Pattern = n;
+  st.Store_Columns = c;
+  if (j.Arrays.DERSTO.allocated() && need <= j.Arrays.DERSTO.size()) {
+    std::vector<float>().swap(st.Own_Store);
+  } else {
+    st.Own_Store.assign(std::max<std::size_t>(need, 1), 0.0f);
+  }
+  st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
+  st.Column_Sums.assign(static_cast<std::size_t>(std::max(c, 1)), 0.0f);
+}
+
+std::span<const float> Slot_Entries(int k, int n) noexcept {
+  Module_State& st = State();
+  if (st.Store_Pattern != n || st.Store_Columns == 0) return {};
+  return {Slot_Row(Slot_Of(k)), static_cast<std::size_t>(st.Store_Columns)};
+}
+
+// ---------------------------------------------------------------------------
+// Structure factor by phase kind.
+// ---------------------------------------------------------------------------
+namespace {
+
+int atoms_before(int p) {
+  int o = 0;
+  for (int q = 1; q < p; ++q) o += job::Phase(q).Nat;
+  return o;
+}
+
+// A kind +-10 phase is calculated here when its magnetic part vanishes
+// everywhere: no magnetic matrices and no propagation vectors.
+bool nuclear_only_ten(const job::Phase_Control& ph) { return ph.MagMat == 0 && ph.Nvk == 0; }
+
+}  // namespace
+
+bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h, float s2, float& f2) {
+  const job::Phase_Control& ph = job::Phase(p);
+  f2 = 0.0f;
+  switch (ph.Jbt) {
+    case 0:
+      scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
+      return true;
+    case 2: case -2: case 3: case -3:
+      f2 = job::Job().Arrays.FF(RI(k, n));
+      return true;
+    case 10: case -10:
+      if (!nuclear_only_ten(ph)) return false;
+      scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
+      return true;
+    // Kinds 4 (rigid bodies), +-1 and +-5 (magnetic), +-6 (symmetry modes)
+    // and +-15 (modulated) join here with their routines.
+    default:
+      return false;
+  }
+}
+
+bool Check_Phase_Kinds_CW(int n) {
+  const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
+  for (int p = 1; p <= nph; ++p) {
+    const job::Phase_Control& ph = job::Phase(p);
+    const int jbt = ph.Jbt;
+    bool ok = jbt == 0 || jbt == 2 || jbt == -2 || jbt == 3 || jbt == -3;
+    if (jbt == 10 || jbt == -10) ok = nuclear_only_ten(ph);
+    if (ok) continue;
+    namespace t = tavelox::textio;
+    const std::string line = " => Phase " + t::fmt_i(p, 0) + " of pattern " + t::fmt_i(n, 0) +
+                             ": no structure factor for phase kind Jbt = " + t::fmt_i(jbt, 0) + " on this route";
+    t::write_record(kListingUnit, line);
+    job::Write_Screen_Line(line);
+    job::Stop_Warning_Message(" Phase kind (Jbt) " + t::fmt_i(jbt, 0) + " of phase " + t::fmt_i(p, 0) +
+                                  " not available for pattern " + t::fmt_i(n, 0),
+                              1);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Normal equations.
+// ---------------------------------------------------------------------------
+void Clear_Normal_Equations() {
+  Module_State& st = State();
+  const int np = std::clamp(job::Job().Control.Refined_Parameter_Count, 0, std::max(job::Job().Sizes.MaxPARAM, 0));
+  st.Normal_NP = np;
+  const std::size_t n = static_cast<std::size_t>(np);
+  st.Matrix.assign(n * n, 0.0);
+  st.Vector.assign(n, 0.0);
+  st.Rows.assign(n * kGatherRows, 0.0);
+  st.Rows_Held = 0;
+}
+
+void Flush_Normal_Equations() {
+  Module_State& st = State();
+  detail::Rank_Update();
+  job::Job_Data& j = job::Job();
+  const int np = st.Normal_NP;
+  if (np > 0 && j.Arrays.RJAC.allocated() && j.Arrays.VX.allocated()) {
+    const std::size_t n = static_cast<std::size_t>(np);
+    for (std::size_t r = 0; r < n; ++r) {
+      j.Arrays.VX(r) += static_cast<float>(st.Vector[r]);
+      for (std::size_t c = r; c < n; ++c) j.Arrays.RJAC(r, c) += static_cast<float>(st.Matrix[r * n + c]);
+    }
+  }
+  std::fill(st.Matrix.begin(), st.Matrix.end(), 0.0);
+  std::fill(st.Vector.begin(), st.Vector.end(), 0.0);
+}
+
+void Reset_Pattern() {
+  Module_State& st = State();
+  st.Statistics = {};
+  st.Caches = {};
+  for (Column_Table& t : st.Tables) t = Column_Table{};
+  st.Store_Pattern = 0;
+  st.Store_Columns = 0;
+  std::vector<float>().swap(st.Own_Store);
+  std::vector<Slot_Terms>().swap(st.Slots);
+  std::vector<float>().swap(st.Column_Sums);
+  st.Normal_NP = 0;
+  std::vector<double>().swap(st.Matrix);
+  std::vector<double>().swap(st.Vector);
+  std::vector<double>().swap(st.Rows);
+  st.Rows_Held = 0;
+}
+
+}  // namespace refine::pattern

@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+TEST(Pattern_Order, Placeholder) {}
