@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refine/analysis/analysis_profile_files.h"
+
 namespace refine::analysis {
 
 // ---------------------------------------------------------------------------

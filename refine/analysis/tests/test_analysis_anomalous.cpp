@@ -258,11 +258,19 @@ TEST_F(AnalysisAnomalous, PairsThatCannotBeDrawnWriteNoFile) {
   }
 }
 
-TEST(AnalysisPairNames, OneDigitEachOrJoinedNumbers) {
+// Jobs of fewer than ten patterns keep one digit each; from ten patterns on
+// the numbers are whole and parted, so the pair 2, 1 never takes the name of
+// pattern 21's own profile file (code_21.prf).
+TEST(AnalysisPairNames, OneDigitEachBelowTenPatternsPartedFromTen) {
   job::Job().Files.Control_Code = "abc";
+  job::Job().Sizes.NPATT = 9;
   EXPECT_EQ(Pair_File_Name(3, 1, ".pgf"), "abc_31.pgf");
   EXPECT_EQ(Pair_File_Name(2, 1, ".prf"), "abc_21.prf");
-  EXPECT_EQ(Pair_File_Name(12, 3, ".pgf"), "abc_12-3.pgf");
+  job::Job().Sizes.NPATT = 10;
+  EXPECT_EQ(Pair_File_Name(2, 1, ".prf"), "abc_2_1.prf");
+  EXPECT_EQ(Pair_File_Name(10, 3, ".pgf"), "abc_10_3.pgf");
+  job::Job().Sizes.NPATT = 30;
+  EXPECT_EQ(Pair_File_Name(12, 21, ".pgf"), "abc_12_21.pgf");
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// Plot-file pairs of output codes 4, 5 and 6: code[_n].pl1 with one record
+// per point and code[_n].pl2 with one record per reflection (2theta-corrected
+// position and a marker level by phase, decoded from the packed code). Code
+// 4 writes free-format records (one blank and G14.6 per value) and zeroes
+// the excluded points in its own copy; codes 5 and 6 write fixed columns,
+// integers and reals. Both files are closed when written.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundations/maths_matrix.h"
+#include "foundations/textio_format.h"
+#include "refine/analysis/analysis.h"
+#include "refine/analysis/analysis_profile_common.h"
+#include "refine/analysis/analysis_profile_files.h"
+#include "refine/codes/codes_areas.h"
+
+namespace refine::analysis {
+
+namespace tx = tavelox::textio;
+using namespace detail;
+
+namespace {
+
+// The stored position P corrected as a 2theta position, whatever the
+// pattern's scattering variable.
+float corrected_position(int n, float P) noexcept {
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const float rad = P / kProfileDegrees;
+  const float c = geometry_flag(pc) ? std::cos(rad) : std::cos(rad / 2.0f);
+  return P + codes::Global_Slot(n, 1).Value + codes::Global_Slot(n, 2).Value * c +
+         codes::Global_Slot(n, 3).Value * std::sin(rad);
+}
+
+struct Pair {
+  Record_Writer pl1, pl2;
+  bool open(int n) {
+    const std::string code(job::Job().Files.Control_Code.trimmed());
+    const bool a = pl1.open(pattern_file_name(code, n, ".pl1"));
+    const bool b = pl2.open(pattern_file_name(code, n, ".pl2"));
+    return a && b;
+  }
+  void finish() {
+    pl1.finish();
+    pl2.finish();
+  }
+};
+
+struct Span_Input {
+  int N = 0;
+  int nr = 0;
+};
+
+Span_Input sizes(int n, int nref) noexcept { return {pattern_points(n), pattern_reflection_rows(n, nref)}; }
+
+void put_value(std::string& l, float v) {
+  l += ' ';
+  tx::put_g(l, v, 14, 6);
+}
+
+// Point index (1-based) of an abscissa, as the pattern's step gives it.
+int point_index(int n, int N, float x) noexcept {
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const auto& a = job::Job().Arrays;
+  if (N <= 0) return 0;
+  if (pc.Const_Step != 0 && pc.Step != 0.0f)
+    return static_cast<int>(
+        std::clamp<long long>(trunc_field((x - at(a.TXV, 0, n)) / pc.Step + 1.5f), -2000000000LL, 2000000000LL));
+  const std::span<const float> txv(a.TXV.data() + static_cast<std::size_t>(n - 1) * a.TXV.extent(0),
+                                   static_cast<std::size_t>(N));
+  return tavelox::maths::Bisect_Table_N(txv, N, x);
+}
+
+long long tenths(float v) noexcept { return trunc_field(10.0f * v); }
+
+}  // namespace
+
+void Write_Pl_Files_Prf4(int n, int nref, float Imin, float Imax) {
+  if (n < 1 || n > job::kMaxPatterns || !(Imax > Imin)) return;
+  const auto& a = job::Job().Arrays;
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const auto [N, nr] = sizes(n, nref);
+  std::vector<float> yo(static_cast<std::size_t>(N)), yc(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i) {
+    yo[static_cast<std::size_t>(i)] = at(a.Y, i, n);
+    yc[static_cast<std::size_t>(i)] = at(a.YC, i, n);
+  }
+  const int nex = std::clamp(pc.Nex, 0, 30);
+  for (int e = 0; e < nex; ++e) {
+    const auto k = static_cast<std::size_t>(e);
+    const int lo = std::max(1, point_index(n, N, pc.Excl_Low[k]));
+    const int hi = std::min(N, point_index(n, N, pc.Excl_High[k]));
+    for (int i = lo; i <= hi; ++i) yo[static_cast<std::size_t>(i - 1)] = yc[static_cast<std::size_t>(i - 1)] = 0.0f;
+  }
+  Pair files;
+  files.open(n);
+  for (int i = 0; i < N; ++i) {
+    const float x = at(a.TXV, i, n);
+    const auto k = static_cast<std::size_t>(i);
+    std::string& l = files.pl1.line();
+    for (float v : {x, yo[k], yc[k], yo[k] - yc[k]}) put_value(l, v);
+    files.pl1.put();
+    // A zero record just outside each excluded region closes its gap.
+    for (int e = 0; e < nex; ++e) {
+      const auto r = static_cast<std::size_t>(e);
+      float edge = 0.0f;
+      if (tenths(pc.Excl_Low[r] - pc.Step) == tenths(x)) edge = pc.Excl_Low[r] - pc.Step;
+      else if (tenths(pc.Excl_High[r]) == tenths(x)) edge = pc.Excl_High[r] + pc.Step;
+      else continue;
+      std::string& z = files.pl1.line();
+      for (float v : {edge, 0.0f, 0.0f, 0.0f}) put_value(z, v);
+      files.pl1.put();
+    }
+  }
+  for (int r = 0; r < nr; ++r) {
+    const float P = refs(r, 2, n);
+    bool inside = false;
+    for (int e = 0; e < nex && !inside; ++e) {
+      const auto k = static_cast<std::size_t>(e);
+      inside = tenths(pc.Excl_Low[k]) < tenths(P) && tenths(P) < tenths(pc.Excl_High[k]);
+    }
+    if (inside) continue;
+    std::string& l = files.pl2.line();
+    const float level = 10.0f - static_cast<float>(code_phase(irefs(r, n)));
+    for (float v : {corrected_position(n, P), level, 0.8f}) put_value(l, v);
+    files.pl2.put();
+  }
+  files.finish();
+}
+
+namespace {
+
+// Codes 5 and 6 share their reflection records; only the marker differs.
+template <class Marker>
+void write_pl2_hkl(Record_Writer& out, int n, int nr, Marker&& marker) {
+  for (int r = 0; r < nr; ++r) {
+    const Decoded_Code c = decode_code(irefs(r, n));
+    std::string& l = out.line();
+    tx::put_f(l, corrected_position(n, refs(r, 2, n)), 14, 4);
+    tx::put_i(l, marker(c.phase), 8);
+    l += " (";
+    tx::put_i(l, c.h, 3);
+    tx::put_i(l, c.k, 3);
+    tx::put_i(l, c.l, 3);
+    l += ") ";
+    tx::put_i(l, ihkl(r, n), 3);
+    out.put();
+  }
+}
+
+}  // namespace
+
+void Write_Pl_Files_Prf5(int n, int nref, float Imin, float Imax) {
+  if (n < 1 || n > job::kMaxPatterns) return;
+  const auto& a = job::Job().Arrays;
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const auto [N, nr] = sizes(n, nref);
+  const long long A = trunc_field(Imin / 4.0f), B = trunc_field(Imax / 4.0f), C = trunc_field(Imax / 16.0f);
+  Pair files;
+  files.open(n);
+  for (int i = 0; i < N; ++i) {
+    const float x = at(a.TXV, i, n), yo = at(a.Y, i, n), yc = at(a.YC, i, n);
+    const long long d = in_excluded_region(pc, x) ? 0 : trunc_field(yo - yc);
+    std::string& l = files.pl1.line();
+    tx::put_f(l, x, 14, 4);
+    for (long long v : {trunc_field(yo), trunc_field(yc), d - B, trunc_field(Background_At_Point(i + 1, n)) - A}) {
+      l += ' ';
+      tx::put_i(l, v, 8);
+    }
+    files.pl1.put();
+  }
+  write_pl2_hkl(files.pl2, n, nr, [&](int phase) { return C - phase * C; });
+  files.finish();
+}
+
+void Write_Pl_Files_Prf6(int n, int nref, float Imin, float Imax) {
+  if (n < 1 || n > job::kMaxPatterns) return;
+  const auto& a = job::Job().Arrays;
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const auto [N, nr] = sizes(n, nref);
+  Pair files;
+  files.open(n);
+  for (int i = 0; i < N; ++i) {
+    const float x = at(a.TXV, i, n), yo = at(a.Y, i, n), yc = at(a.YC, i, n);
+    const float d = in_excluded_region(pc, x) ? 0.0f : yo - yc;
+    std::string& l = files.pl1.line();
+    for (float v : {x, yo, yc, d - Imax / 4.0f, Background_At_Point(i + 1, n) - Imin / 4.0f}) tx::put_f(l, v, 14, 4);
+    files.pl1.put();
+  }
+  write_pl2_hkl(files.pl2, n, nr,
+                [&](int phase) { return trunc_field((Imax / 16.0f) * (1.0f - static_cast<float>(phase))); });
+  files.finish();
+}
+
+}  // namespace refine::analysis
