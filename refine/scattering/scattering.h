@@ -18,6 +18,8 @@
 #include <string_view>
 
 #include "refine/job/job_data.h"
+#include "refine/scattering/scattering_modes.h"
+#include "refine/scattering/scattering_modulated.h"
 
 namespace refine::scattering {
 

@@ -1,0 +1,479 @@
+// The modulated structure factor: supercell sizes of a table of vectors and
+// the stop for a component with no fraction; the library's rotation table
+// against the 36 triplets of the shared types; main and satellite
+// reflections against cctbx direct summation over the explicit supercell
+// (modulated_reference.tsv, acentric X-ray with f', f'' and an anisotropic
+// atom, centric neutron with the inversion images); zero amplitudes; the
+// stored parts; every derivative against central differences.
+#include <cmath>
+#include <complex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refine/scattering/scattering_modulated.h"
+#include "refine/scattering/tests/test_scattering_crystal_support.h"
+#include "spacegroups/symmetry_rotations.h"
+
+namespace refine::scattering::test {
+namespace {
+
+inline const bool kModulatedResets = tavelox::test_support::register_reset([] { Reset_Modulated_State(); });
+
+// ---------------------------------------------------------------------------
+// Supercell sizes.
+// ---------------------------------------------------------------------------
+struct Supercell_Case {
+  const char* name;
+  std::vector<std::array<float, 3>> vectors;
+  char marker;
+  std::array<int, 3> expected;
+};
+void PrintTo(const Supercell_Case& c, std::ostream* os) { *os << c.name; }
+
+void set_vectors(const std::vector<std::array<float, 3>>& v, char marker = 'N') {
+  auto& pc = job::Phase(kPhase);
+  pc.Nvk = static_cast<int>(v.size());
+  pc.Nvk_Negative = marker;
+  for (std::size_t j = 0; j < v.size(); ++j)
+    for (std::size_t c = 0; c < 3; ++c) codes::Vector(kPhase, static_cast<int>(j) + 1).K[c].Value = v[j][c];
+}
+
+class Supercell_Test : public ::testing::TestWithParam<Supercell_Case> {};
+
+TEST_P(Supercell_Test, LeastCommonMultipleOfTheDenominators) {
+  const Supercell_Case& c = GetParam();
+  set_vectors(c.vectors, c.marker);
+  std::array<int, 3> n{};
+  Supercell_Failure f;
+  EXPECT_TRUE(Supercell_Multipliers(kPhase, Modulation_Vector_Count(kPhase), n, &f));
+  EXPECT_EQ(n, c.expected);
+  EXPECT_EQ(f.Vector, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vectors, Supercell_Test,
+    ::testing::Values(Supercell_Case{"half", {{0.5f, 0, 0}}, 'N', {2, 1, 1}},
+                      Supercell_Case{"third_and_half", {{1.0f / 3, 0, 0}, {0.5f, 0, 0}}, 'N', {6, 1, 1}},
+                      Supercell_Case{"integral", {{1, 0, 0}, {0, 2, -1}}, 'N', {1, 1, 1}},
+                      Supercell_Case{"no_vectors", {}, 'N', {1, 1, 1}},
+                      Supercell_Case{"negative_and_two_thirds", {{-1.0f / 3, 2.0f / 3, 0.25f}}, 'N', {3, 3, 4}},
+                      Supercell_Case{"tenth", {{0.1f, 0.5f, 0.0f}, {0.0f, 0.25f, 0.2f}}, 'N', {10, 4, 5}},
+                      Supercell_Case{"near_fraction", {{0.3335f, 0, 0}}, 'N', {3, 1, 1}},
+                      // Completed with their opposites: only the first half counts.
+                      Supercell_Case{"first_half_only", {{0.5f, 0, 0}, {1.0f / 3, 0, 0}}, 'Y', {2, 1, 1}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A component that no o/t within 0.001 fits stops the job naming phase,
+// vector and component; the structure factor adds nothing.
+TEST(Supercell_Failure_Test, ComponentWithoutFractionStopsTheJob) {
+  set_vectors({{0.5f, 0, 0}, {0, 0, 250.7f}});
+  std::array<int, 3> n{};
+  Supercell_Failure f;
+  EXPECT_FALSE(Supercell_Multipliers(kPhase, 2, n, &f));
+  EXPECT_EQ(f.Vector, 2);
+  EXPECT_EQ(f.Component, 3);
+  EXPECT_FALSE(Check_Modulated_Supercell(kPhase));
+  const auto& rec = job::test::recorder();
+  EXPECT_TRUE(rec.stop_requested());
+  EXPECT_EQ(rec.stop_text(),
+            " => Modulated phase  1: component kz of propagation vector  2 (250.699997) is no fraction o/t within 0.001");
+}
+
+// The 36 proper rotations of the shared types, as triplets of new components.
+TEST(Rotation_Table_Test, EntriesAreTheTripletsOfTheCubicAndHexagonalGroups) {
+  const char* triplets[36] = {
+      "x,y,z",    "-x,-y,z",  "-x,y,-z",  "x,-y,-z",  "z,x,y",     "z,-x,-y",  "-z,-x,y",  "-z,x,-y",  "y,z,x",
+      "-y,z,-x",  "y,-z,-x",  "-y,-z,x",  "y,x,-z",   "-y,-x,-z",  "y,-x,z",   "-y,x,z",   "x,z,-y",   "-x,z,y",
+      "-x,-z,-y", "x,-z,y",   "z,y,-x",   "z,-y,x",   "-z,y,x",    "-z,-y,-x", "x,y,z",    "-y,x-y,z", "-x+y,-x,z",
+      "-x,-y,z",  "y,-x+y,z", "x-y,x,z",  "y,x,-z",   "x-y,-y,-z", "-x,-x+y,-z", "-y,-x,-z", "-x+y,y,-z", "x,x-y,-z"};
+  const auto& table = tavelox::symmetry::Rotation_Table();
+  for (int e = 0; e < 36; ++e) {
+    SCOPED_TRACE(std::to_string(e + 1) + ": " + triplets[e]);
+    std::array<std::array<int, 3>, 3> m{};
+    std::string t = triplets[e];
+    std::size_t row = 0;
+    int sign = 1;
+    for (char ch : t) {
+      if (ch == ',') ++row, sign = 1;
+      else if (ch == '-') sign = -1;
+      else if (ch == '+') sign = 1;
+      else {
+        m[row][static_cast<std::size_t>(ch - 'x')] = sign;
+        sign = 1;
+      }
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(table[static_cast<std::size_t>(e)][i][j], m[i][j]) << i << j;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The cctbx references.
+// ---------------------------------------------------------------------------
+struct Mod_Wave {
+  std::array<double, 7> p{};  // C(3), S(3), phi
+  int set = 0, vector = 0;
+};
+struct Mod_Atom {
+  std::string label, species;
+  std::array<double, 5> p{};
+  std::array<double, 6> beta{};
+  std::array<double, 12> coef{};
+  std::vector<Mod_Wave> waves;
+};
+struct Mod_Reflection {
+  std::array<double, 3> h{};
+  double s2 = 0, mean = 0;
+  std::complex<double> fp, fm;
+};
+struct Mod_Structure {
+  std::string name, group, radiation;
+  int cen = 1;
+  std::array<double, 6> cell{};
+  std::vector<std::array<double, 3>> vectors;
+  std::vector<std::array<double, 4>> sets;  // operator, set, entry, phase
+  std::vector<Mod_Atom> atoms;
+  std::vector<Mod_Reflection> reflections;
+  double mean_f2 = 0;
+};
+
+const std::vector<Mod_Structure>& mod_references() {
+  static const std::vector<Mod_Structure> all = [] {
+    std::vector<Mod_Structure> out;
+    for (const auto& r : tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) +
+                                                                   "/modulated_reference.tsv")) {
+      auto num = [&](std::size_t i) { return std::stod(r[i]); };
+      if (r[0] == "structure") {
+        Mod_Structure s;
+        s.name = r[1], s.group = r[2], s.cen = std::stoi(r[3]), s.radiation = r[4];
+        for (std::size_t i = 0; i < 6; ++i) s.cell[i] = num(5 + i);
+        out.push_back(s);
+      } else if (r[0] == "vector") {
+        out.back().vectors.push_back({num(1), num(2), num(3)});
+      } else if (r[0] == "set") {
+        out.back().sets.push_back({num(1), num(2), num(3), num(4)});
+      } else if (r[0] == "atom") {
+        Mod_Atom a;
+        a.label = r[1], a.species = r[2];
+        for (std::size_t i = 0; i < 5; ++i) a.p[i] = num(3 + i);
+        for (std::size_t i = 0; i < 6; ++i) a.beta[i] = num(8 + i);
+        for (std::size_t i = 0; i < 12; ++i) a.coef[i] = num(14 + i);
+        out.back().atoms.push_back(a);
+      } else if (r[0] == "wave") {
+        Mod_Wave w;
+        for (std::size_t i = 0; i < 7; ++i) w.p[i] = num(1 + i);
+        w.set = std::stoi(r[8]), w.vector = std::stoi(r[9]);
+        out.back().atoms.back().waves.push_back(w);
+      } else {
+        Mod_Reflection f;
+        for (std::size_t i = 0; i < 3; ++i) f.h[i] = num(1 + i);
+        f.s2 = num(4);
+        f.fp = {num(5), num(6)};
+        f.fm = {num(7), num(8)};
+        f.mean = num(9);
+        out.back().reflections.push_back(f);
+      }
+    }
+    for (auto& s : out) {
+      for (const auto& f : s.reflections) s.mean_f2 += f.mean;
+      s.mean_f2 /= static_cast<double>(s.reflections.size());
+    }
+    return out;
+  }();
+  return all;
+}
+const Mod_Structure& mod_reference(const std::string& name) {
+  for (const auto& s : mod_references())
+    if (s.name == name) return s;
+  throw std::runtime_error("no modulated reference " + name);
+}
+
+// The modulated phase of a reference: group, vectors, deformation sets,
+// cell, species and atoms with their waves.
+Phase_Setup set_up_modulated(const Mod_Structure& st) {
+  auto& spg = codes::Phase_Areas(kPhase).Space_Group;
+  tavelox::symmetry::Set_SpaceGroup(st.group, spg);
+  Phase_Setup ps;
+  ps.nsym = spg.Num_Reduced_Ops;
+  ps.cen = st.cen;
+  ps.nat = static_cast<int>(st.atoms.size());
+  auto& pc = job::Phase(kPhase);
+  pc.Jbt = 15;
+  pc.Nat = ps.nat;
+  std::vector<std::array<float, 3>> v;
+  for (const auto& k : st.vectors) v.push_back({static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])});
+  set_vectors(v);
+  auto& sd = job::Job().Phase_Areas.Symmetry[kPhase - 1];
+  sd.Ops.assign(static_cast<std::size_t>(ps.nsym), job::Operator_Entry{});
+  for (const auto& s : st.sets) {
+    auto& e = sd.Ops[static_cast<std::size_t>(s[0]) - 1];
+    e.Dep_Rot_Index[static_cast<std::size_t>(s[1]) - 1] = static_cast<int>(s[2]);
+    e.Dep_Phase[static_cast<std::size_t>(s[1]) - 1] = static_cast<float>(s[3]);
+  }
+  pc.DepMat = 2;
+  auto& cells = job::Microstructure(kPhase).Phase_Cell_Table[kPattern - 1];
+  for (std::size_t i = 0; i < 6; ++i) cells[i] = static_cast<float>(st.cell[i]);
+  auto& t = job::Species_Table(kPattern);
+  for (std::size_t i = 0; i < st.atoms.size(); ++i) {
+    const Mod_Atom& a = st.atoms[i];
+    const auto si = i;  // one row per atom
+    auto& rec = t.Species_Record[si];
+    rec = {};
+    for (std::size_t j = 0; j < 9; ++j) rec[j] = static_cast<float>(a.coef[j]);
+    rec[10] = static_cast<float>(a.coef[11]);
+    t.Species_F_Prime[si] = static_cast<float>(a.coef[9]);
+    t.Species_F_Double_Prime[si] = static_cast<float>(a.coef[10]);
+    t.Atom_Species[i] = static_cast<int>(i) + 1;
+    auto& atom = job::Atom(static_cast<int>(i) + 1);
+    atom.Label = a.label;
+    atom.Species = a.species;
+    for (std::size_t j = 0; j < 5; ++j) atom.P[j] = static_cast<float>(a.p[j]);
+    bool aniso = false;
+    for (std::size_t j = 0; j < 6; ++j) {
+      atom.P[12 + j] = static_cast<float>(a.beta[j]);
+      aniso = aniso || a.beta[j] != 0.0;
+    }
+    atom.N_t = aniso ? 2 : 0;
+    atom.Nki = static_cast<int>(a.waves.size());
+    for (std::size_t j = 0; j < a.waves.size(); ++j) {
+      for (std::size_t q = 0; q < 7; ++q) atom.P[18 + 7 * j + q] = static_cast<float>(a.waves[j].p[q]);
+      atom.Dep[j] = a.waves[j].set;
+      atom.Dvek[j] = a.waves[j].vector;
+    }
+  }
+  auto& arrays = job::Job().Arrays;
+  arrays.ASFA.assign({4, 3, 1}, 0, 0.0f);
+  arrays.BSFA.assign({4, 3, 1}, 0, 0.0f);
+  arrays.FHASEN.assign({4, 3, 1}, 0, 0.0f);
+  job::Pattern(kPattern).Fou = 1;
+  ++job::Job().Cycle.Cycle_Number;
+  return ps;
+}
+
+double mod_double(const Phase_Setup& ps, const std::array<double, 3>& h, double s2, std::span<double> deriv = {}) {
+  double r = -1.0;
+  Nuclear_SF_Modulated_dp(kPattern, 1, kPhase, ps.nsym, ps.nat, 0, ps.cen, h, s2, r, deriv);
+  return r;
+}
+float mod_float(const Phase_Setup& ps, const std::array<double, 3>& h, double s2) {
+  float r = -1.0f;
+  const std::array<float, 3> hf = {static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])};
+  Nuclear_SF_Modulated(kPattern, 1, kPhase, ps.nsym, ps.nat, 0, ps.cen, hf, static_cast<float>(s2), r);
+  return r;
+}
+
+std::string trace_of(const Mod_Reflection& r) {
+  return std::to_string(r.h[0]) + "," + std::to_string(r.h[1]) + "," + std::to_string(r.h[2]);
+}
+bool is_main(const Mod_Reflection& r) {
+  for (double v : r.h)
+    if (std::fabs(v - std::round(v)) > 1e-6) return false;
+  return true;
+}
+
+class Modulated_Reference_Test : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Modulated_Reference_Test, MainAndSatelliteReflectionsEqualCctbxSupercellSum) {
+  const Mod_Structure& st = mod_reference(GetParam());
+  const Phase_Setup ps = set_up_modulated(st);
+  int satellites = 0;
+  for (const Mod_Reflection& r : st.reflections) {
+    SCOPED_TRACE(trace_of(r));
+    satellites += !is_main(r);
+    const double tol = 1e-4 * std::max(r.mean, 1e-3 * st.mean_f2);
+    const double tol_f = 1e-4 * std::max(std::abs(r.fp), std::sqrt(1e-3 * st.mean_f2));
+    // The double sum: F within 2e-6 of the mean |F| (the items are single precision).
+    const double tol_d = 2e-6 * std::sqrt(st.mean_f2) * (2 * std::sqrt(r.mean) + 1e-3 * std::sqrt(st.mean_f2));
+    EXPECT_NEAR(mod_double(ps, r.h, r.s2), r.mean, tol_d);
+    EXPECT_NEAR(mod_float(ps, r.h, r.s2), r.mean, 2 * tol);
+    // A and B without multiplier; phase of A + iB.
+    EXPECT_NEAR(stored_a(), r.fp.real(), 2 * tol_f);
+    EXPECT_NEAR(stored_b(), r.fp.imag(), 2 * tol_f);
+    if (std::abs(r.fp) > 1e-2) {
+      EXPECT_NEAR(std::remainder(stored_phase() - std::arg(r.fp), 2 * M_PI), 0.0, 1e-3);
+    }
+    // |F(h)|^2 alone for |Irf| 4 with a data kind below 2.
+    job::Microstructure(kPhase).Irf[kPattern - 1] = 4;
+    job::Microstructure(kPhase).Intensity_Data_Type[kPattern - 1] = 1;
+    EXPECT_NEAR(mod_double(ps, r.h, r.s2), std::norm(r.fp), tol_d);
+    job::Microstructure(kPhase).Irf[kPattern - 1] = 0;
+  }
+  EXPECT_GE(satellites, 5);
+  EXPECT_EQ(Supercell_Size()[0] * Supercell_Size()[1] * Supercell_Size()[2], GetParam() == "p21_acentric" ? 6 : 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, Modulated_Reference_Test, ::testing::Values("p21_acentric", "p1bar_centric"),
+                         [](const auto& p) { return std::string(p.param); });
+
+// Zero amplitudes: satellites vanish, main reflections are the unmodulated
+// crystal structure factor without its multiplier.
+TEST_P(Modulated_Reference_Test, ZeroAmplitudesGiveTheUnmodulatedStructure) {
+  const Mod_Structure& st = mod_reference(GetParam());
+  Phase_Setup ps = set_up_modulated(st);
+  for (int i = 1; i <= ps.nat; ++i)
+    for (std::size_t q = 18; q < 18 + 42; ++q) job::Atom(i).P[q] = 0.0f;
+  auto& phase = job::Phase(kPhase);
+  const double m = st.cen == 2 ? 2.0 : 1.0;
+  phase.Sym_Factor = static_cast<float>(m);
+  phase.Sym_Factor2 = static_cast<int>(m * m);
+  ++job::Job().Cycle.Cycle_Number;
+  for (const Mod_Reflection& r : st.reflections) {
+    SCOPED_TRACE(trace_of(r));
+    const double y = mod_double(ps, r.h, r.s2);
+    if (!is_main(r)) {
+      EXPECT_NEAR(y, 0.0, 1e-12 * st.mean_f2);
+      continue;
+    }
+    EXPECT_NEAR(y, sf_double(ps, r.h, r.s2) / (m * m), 1e-9 * std::max(y, 1.0));
+  }
+}
+
+// The stored parts of Irf 3 enter F(h) and F(-h) and are kept.
+TEST(Modulated_Stored_Test, StoredPartsAreAddedWithoutMultiplier) {
+  const Mod_Structure& st = mod_reference("p21_acentric");
+  const Phase_Setup ps = set_up_modulated(st);
+  const Mod_Reflection& r = st.reflections[5];
+  job::Microstructure(kPhase).Irf[kPattern - 1] = 3;
+  const std::complex<double> s(0.75, -1.25);
+  job::Job().Arrays.ASFA(0, kPattern - 1) = static_cast<float>(s.real());
+  job::Job().Arrays.BSFA(0, kPattern - 1) = static_cast<float>(s.imag());
+  const double expected = 0.5 * (std::norm(r.fp + s) + std::norm(r.fm + s));
+  EXPECT_NEAR(mod_double(ps, r.h, r.s2), expected, 1e-6 * expected);
+  EXPECT_EQ(stored_a(), static_cast<float>(s.real()));
+  EXPECT_EQ(stored_b(), static_cast<float>(s.imag()));
+}
+
+// ---------------------------------------------------------------------------
+// Derivatives.
+// ---------------------------------------------------------------------------
+struct Mod_Derivative_Case {
+  const char* name;
+  const char* structure;
+};
+void PrintTo(const Mod_Derivative_Case& c, std::ostream* os) { *os << c.name; }
+
+class Modulated_Derivative_Test : public ::testing::TestWithParam<Mod_Derivative_Case> {};
+
+// x, y, z, Biso, Occ, the betas of the anisotropic atom, the six amplitudes
+// and the phase of every wave; multipliers 1, -1, 0.5 in turn.
+TEST_P(Modulated_Derivative_Test, EveryItemEqualsCentralDifferences) {
+  const Mod_Structure& st = mod_reference(GetParam().structure);
+  const Phase_Setup ps = set_up_modulated(st);
+  std::vector<Refined> items;
+  const float multipliers[3] = {1.0f, -1.0f, 0.5f};
+  int number = 0;
+  for (int a = 1; a <= ps.nat; ++a) {
+    std::vector<int> list = {1, 2, 3, 4, 5};
+    if (job::Atom(a).N_t == 2)
+      for (int b = 13; b <= 18; ++b) list.push_back(b);
+    for (int j = 0; j < job::Atom(a).Nki; ++j)
+      for (int q = 0; q < 7; ++q) list.push_back(19 + 7 * j + q);
+    for (int it : list) {
+      Refined r;
+      r.atom = a, r.item = it, r.number = ++number;
+      r.multiplier = multipliers[items.size() % 3];
+      r.step = it <= 3 ? 1.0f / 16384 : it == 4 ? 1.0f / 64 : it == 5 ? 1.0f / 256 : (it >= 13 && it <= 18) ? 1.0f / 131072
+                                                                                                           : 1.0f / 4096;
+      items.push_back(r);
+    }
+  }
+  number_items(items);
+  // The phase's flag of no refined atoms is not consulted here.
+  job::Job().Cycle.No_Refined_Atoms_Flag[kPhase - 1] = true;
+  for (std::size_t k = 0; k < st.reflections.size(); k += 2) {
+    const Mod_Reflection& r = st.reflections[k];
+    SCOPED_TRACE(trace_of(r));
+    std::vector<double> deriv(static_cast<std::size_t>(number), 0.0);
+    const double y = mod_double(ps, r.h, r.s2, deriv);
+    for (const Refined& it : items) {
+      SCOPED_TRACE("item " + std::to_string(it.item) + " of atom " + std::to_string(it.atom));
+      const double fd = central_difference(items, it.number, [&] { return mod_double(ps, r.h, r.s2); });
+      const double scale = std::max(std::fabs(fd), 1e-6 * std::max(y, 1e-3 * st.mean_f2) / static_cast<double>(it.step));
+      EXPECT_NEAR(deriv[static_cast<std::size_t>(it.number - 1)], fd, 1e-3 * scale);
+    }
+  }
+  // The float routine adds the same to DERIV.
+  const Mod_Reflection& r = st.reflections[1];
+  std::vector<double> dd(static_cast<std::size_t>(number), 0.0);
+  mod_double(ps, r.h, r.s2, dd);
+  auto& deriv = job::Job().Arrays.DERIV;
+  deriv.assign({static_cast<std::size_t>(number), 1, 1}, 0, 0.0f);
+  mod_float(ps, r.h, r.s2);
+  double big = 0;
+  for (double v : dd) big = std::max(big, std::fabs(v));
+  for (std::size_t i = 0; i < dd.size(); ++i) EXPECT_NEAR(deriv(i), dd[i], 2e-3 * big) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, Modulated_Derivative_Test,
+                         ::testing::Values(Mod_Derivative_Case{"Acentric_xray", "p21_acentric"},
+                                           Mod_Derivative_Case{"Centric_neutron", "p1bar_centric"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Waves whose vector or set number names nothing move nothing; an atom
+// without waves takes no modulation terms.
+TEST(Modulated_Edge_Test, WavesNamingNothingMoveNothing) {
+  const Mod_Structure& st = mod_reference("p21_acentric");
+  const Phase_Setup ps = set_up_modulated(st);
+  const Mod_Reflection& r = st.reflections[0];
+  const double y = mod_double(ps, r.h, r.s2);
+  auto& a = job::Atom(3);  // Si1, no waves
+  a.Nki = 1;
+  a.Dvek[0] = 7;  // past the phase's two vectors
+  a.P[18] = 0.3f;
+  ++job::Job().Cycle.Cycle_Number;
+  EXPECT_EQ(mod_double(ps, r.h, r.s2), y);
+  a.Dvek[0] = 1;
+  a.Dep[0] = 9;  // past the eight sets
+  ++job::Job().Cycle.Cycle_Number;
+  EXPECT_EQ(mod_double(ps, r.h, r.s2), y);
+  const auto d = Modulation_Displacement(kPattern, kPhase, 3, 1, {1, 0, 2});
+  EXPECT_EQ(d, (std::array<double, 3>{0, 0, 0}));
+}
+
+// Modulation_Displacement is the displacement the sum uses: the structure
+// factor rebuilt from it by a direct sum over atoms, operators and cells.
+TEST(Modulated_Edge_Test, DisplacementRebuildsTheStructureFactor) {
+  const Mod_Structure& st = mod_reference("p21_acentric");
+  const Phase_Setup ps = set_up_modulated(st);
+  const Mod_Reflection& r = st.reflections[6];
+  mod_double(ps, r.h, r.s2);
+  const auto n = Supercell_Size();
+  const auto& spg = codes::Phase_Areas(kPhase).Space_Group;
+  std::complex<double> f = 0;
+  for (int i = 1; i <= ps.nat; ++i) {
+    const auto& a = job::Atom(i);
+    const Mod_Atom& ra = st.atoms[static_cast<std::size_t>(i - 1)];
+    double fx = ra.coef[8] + ra.coef[9];
+    for (std::size_t j = 0; j < 4; ++j) fx += ra.coef[2 * j] * std::exp(-ra.coef[2 * j + 1] * r.s2);
+    const std::complex<double> w = std::complex<double>(fx, ra.coef[10]) * static_cast<double>(a.P[4]) *
+                                   std::exp(-static_cast<double>(a.P[3]) * r.s2);
+    for (int s = 1; s <= ps.nsym; ++s) {
+      const auto& op = spg.Ops[static_cast<std::size_t>(s - 1)];
+      std::array<double, 3> hp{};
+      for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t q = 0; q < 3; ++q) hp[c] += r.h[q] * op.Rot[q][c];
+      double q = 0;
+      const double b[6] = {a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]};
+      q = b[0] * hp[0] * hp[0] + b[1] * hp[1] * hp[1] + b[2] * hp[2] * hp[2] + 2 * b[3] * hp[0] * hp[1] +
+          2 * b[4] * hp[0] * hp[2] + 2 * b[5] * hp[1] * hp[2];
+      for (int na = 0; na < n[0]; ++na)
+        for (int nb = 0; nb < n[1]; ++nb)
+          for (int nc = 0; nc < n[2]; ++nc) {
+            const auto d = Modulation_Displacement(kPattern, kPhase, i, s, {na, nb, nc});
+            double ph = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+              ph += hp[c] * a.P[c] + r.h[c] * op.Trans[c] + r.h[c] * (std::array<int, 3>{na, nb, nc}[c] + d[c]);
+            f += w * std::exp(-q) * std::polar(1.0, 2 * M_PI * ph);
+          }
+    }
+  }
+  f /= static_cast<double>(n[0] * n[1] * n[2]);
+  EXPECT_NEAR(f.real(), r.fp.real(), 1e-6 * std::abs(r.fp) + 1e-9);
+  EXPECT_NEAR(f.imag(), r.fp.imag(), 1e-6 * std::abs(r.fp) + 1e-9);
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
