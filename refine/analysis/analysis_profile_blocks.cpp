@@ -128,15 +128,14 @@ std::span<const float> column(const job::Dynamic_Array<float>& arr, int n, int n
                                 static_cast<std::size_t>(npts));
 }
 
-// |v| inside F7.d, with a small margin for the rounding of v times the scale.
-bool fits_f7(float v, int d) noexcept {
-  const double limit = std::pow(10.0, v < 0.0f ? 5 - d : 6 - d) * (1.0 - 1.0e-6);
-  return std::fabs(static_cast<double>(v)) < limit;
-}
+// v keeps to F7.d: the writer multiplies each value by the scale exactly as
+// here, so the extremes decide.
+bool fits_f7(float v, int d) { return tx::fmt_f(v, 7, d).find('*') == std::string::npos; }
 
 }  // namespace
 
 Block_Layout_Format Block_Layout_Format_For(float ymax, float lowest, float highest) noexcept {
+  // fmt_f allocates; two calls per file, and a failed allocation ends the program anyway.
   Block_Layout_Format f;
   if (ymax < 100.0f) f.Decimals = 4;
   else if (ymax < 1000.0f) f.Decimals = 3;
