@@ -1,0 +1,131 @@
+// The choice of the magnetic routine of a reflection by the phase's columns,
+// the read-time checks of magnetic atoms, and the reset of the family's work.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "refine/job/job_front_end.h"
+#include "refine/scattering/scattering_internal.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
+#include "refine/scattering/scattering_magnetic_sf_internal.h"
+
+namespace refine::scattering {
+namespace detail {
+void reset_moment_work() noexcept;
+void reset_basis_work() noexcept;
+void reset_user_work() noexcept;
+}  // namespace detail
+
+namespace {
+
+int atom_offset_of(int phase) noexcept {
+  int o = 0;
+  for (int q = 1; q < phase; ++q) o += std::max(job::Phase(q).Nat, 0);
+  return std::min(o, job::kMaxAtoms);
+}
+
+}  // namespace
+
+bool Magnetic_SF_Of_Phase(int Pattern, int Reflection, int Phase, const std::array<float, 3>& H, float S2,
+                          float& Intensity, const Magnetic_SF_Options& options) {
+  Intensity = 0.0f;
+  if (Phase < 1 || Phase > job::kMaxPhases) return false;
+  const auto& pc = job::Phase(Phase);
+  const int jbt = std::abs(pc.Jbt);
+  const int offset = atom_offset_of(Phase);
+  const int nat = pc.Nat;
+  int b = 0;
+  if (options.Kvec_Index) {
+    b = *options.Kvec_Index;
+  } else if (const int* v = detail::reflection_entry(job::Job().Arrays.IHKL, Reflection, Pattern)) {
+    b = *v;
+  }
+  auto by_columns = [&] {
+    if (pc.Hel == 2)
+      Magnetic_SF_Helical(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, H, S2, Intensity, options);
+    else if (pc.Isy == -2)
+      Magnetic_SF_Basis(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, H, S2, Intensity, options);
+    else
+      Magnetic_SF_Moments(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, H, S2, Intensity, options);
+    return true;
+  };
+  switch (jbt) {
+    case 1:
+      return by_columns();
+    case 10:
+      if (b != 0) return by_columns();
+      if (pc.MagMat >= 1 && pc.Nvk == 0) {
+        if (pc.Isy == -2)
+          Magnetic_SF_Basis(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, H, S2, Intensity, options);
+        else
+          Magnetic_SF_Moments(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, H, S2, Intensity, options);
+        return true;
+      }
+      return false;
+    case 15: {
+      if (pc.MagMat <= 0) return false;
+      for (int i = 1; i <= nat; ++i) {
+        const auto& a = job::Atom(offset + i);
+        if (a.Mag < 1) continue;
+        const int v = a.Vek == 0 ? 1 : std::abs(a.Vek);
+        if (v == b) {
+          Magnetic_SF_Moments(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, H, S2, Intensity, options);
+          return true;
+        }
+      }
+      return false;
+    }
+    case 5: {
+      std::array<int, 3> ih{};
+      if (const int* code = detail::reflection_entry(job::Job().Arrays.IREFS, Reflection, Pattern)) {
+        const int v = std::abs(*code);
+        ih = {((v >> 16) & 255) - 128, ((v >> 8) & 255) - 128, (v & 255) - 128};
+      }
+      Magnetic_SF_User(Pattern, Reflection, Phase, pc.Nsym, nat, offset, pc.Cen, ih, H, S2, Intensity,
+                       options.Kvec_Index);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool Check_Magnetic_Atoms(int Phase, int Nat, int Atom_Offset) {
+  if (Phase < 1 || Phase > job::kMaxPhases) return true;
+  const auto& pc = job::Phase(Phase);
+  const int jbt = std::abs(pc.Jbt);
+  if (jbt != 1 && jbt != 10 && jbt != 15) return true;
+  const bool basis = pc.Isy == -2;
+  const int sets = basis ? std::abs(pc.MagMat) : pc.MagMat;
+  if (sets <= 0 && !basis) return true;
+  const int coefficients = jbt == 10 ? 6 : 9;
+  if (basis && pc.N_Bas > coefficients) {
+    job::Stop_Warning_Message(" More basis functions (" + std::to_string(pc.N_Bas) + ") than coefficients (" +
+                                  std::to_string(coefficients) + ") of the atoms of phase " + std::to_string(Phase),
+                              1);
+    return false;
+  }
+  const int first = std::clamp(Atom_Offset, 0, job::kMaxAtoms);
+  const int last = std::min(first + std::max(Nat, 0), job::kMaxAtoms);
+  for (int g = first + 1; g <= last; ++g) {
+    const auto& a = job::Atom(g);
+    if (a.N_t == 0 || a.N_t == 2) continue;
+    if (a.Mag >= 1 && a.Mag <= sets) continue;
+    job::Stop_Warning_Message(" Magnetic atom " + std::string(a.Label.trimmed()) + " of phase " +
+                                  std::to_string(Phase) + ": Mag = " + std::to_string(a.Mag) + " is outside 1.." +
+                                  std::to_string(std::max(sets, 0)),
+                              1);
+    return false;
+  }
+  return true;
+}
+
+void Reset_Magnetic_SF() noexcept {
+  detail::reset_common();
+  detail::reset_moment_work();
+  detail::reset_basis_work();
+  detail::reset_user_work();
+}
+
+}  // namespace refine::scattering

@@ -1,0 +1,346 @@
+// Magnetic structure factors: intensities and Mhv of every reference case
+// against numpy (ferromagnet across and along Q, antiferromagnet with
+// k = 1/2 1/2 1/2, a helix with its -k satellite and both chiralities, the
+// same helix in polar form, a combined phase with a time-reversed inversion,
+// basis functions acentric and centric, the helical description), the
+// identities of the descriptions, the twins against their routines, and
+// every derivative column against central differences with multipliers 1
+// and -1.
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
+
+namespace refine::scattering::test {
+namespace {
+
+class Magnetic_Reference : public ::testing::TestWithParam<Mag_Case> {};
+
+TEST_P(Magnetic_Reference, IntensityAndVectorEqualNumpy) {
+  const Mag_Case& c = GetParam();
+  build_magnetic_phase(c);
+  int r = 0;
+  for (const auto& x : c.refl) {
+    ++r;
+    SCOPED_TRACE("reflection " + std::to_string(r) + " b=" + std::to_string(x.b) + " chir=" + std::to_string(x.chir));
+    Magnetic_SF_Options o;
+    o.Chirality_Flag = x.chir != 0;
+    const float I = magnetic_intensity(c, r, x.h, x.s2, x.b, o);
+    EXPECT_NEAR(I, x.intensity, 2e-4 * std::max(1.0f, x.intensity) + 1e-6);
+    const auto m = mhv_of(r);
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_NEAR(m[j].Re, x.mr[j], 2e-5 + 1e-4 * std::fabs(x.mr[j]));
+      EXPECT_NEAR(m[j].Im, x.mi[j], 2e-5 + 1e-4 * std::fabs(x.mi[j]));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Magnetic_Reference, ::testing::ValuesIn(magnetic_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// The ferromagnet's moment along a: nothing at (h00), something elsewhere.
+TEST(Magnetic_Identities, MomentAlongQGivesNothing) {
+  const Mag_Case& c = magnetic_case("ferro_ortho");
+  build_magnetic_phase(c);
+  EXPECT_NEAR(magnetic_intensity(c, 1, {1, 0, 0}, c.refl[0].s2, 0), 0.0f, 1e-7f);
+  EXPECT_GT(magnetic_intensity(c, 2, {0, 1, 0}, c.refl[2].s2, 0), 0.1f);
+}
+
+// Components and the polar form of the same moment, and a helix with Mi = 0
+// (either chirality) give one intensity.
+TEST(Magnetic_Identities, DescriptionsOfOneMomentAgree) {
+  Mag_Case c = magnetic_case("afm_mono");
+  c.atoms.resize(1);
+  c.atoms[0].beta = {};
+  c.atoms[0].m = {2.0f, 0.0f, 0.0f, 0, 0, 0, 0};  // along a, the Cartesian x of the cell's frame
+  build_magnetic_phase(c);
+  const auto& x = c.refl[3];
+  const float comp = magnetic_intensity(c, 1, x.h, x.s2, 1);
+  Mag_Case p = c;
+  p.jbt = -1;
+  p.atoms[0].m = {2.0f, 0.0f, 90.0f, 0, 0, 0, 0};
+  build_magnetic_phase(p);
+  EXPECT_NEAR(magnetic_intensity(p, 1, x.h, x.s2, 1), comp, 1e-4f * comp);
+  // Helix with Mi = 0 is chirality blind.
+  Mag_Case h = magnetic_case("helical_mono");
+  h.atoms[0].m[1] = 0.0f;
+  build_magnetic_phase(h);
+  Magnetic_SF_Options o;
+  const float plus = magnetic_intensity(h, 1, h.refl[2].h, h.refl[2].s2, 1);
+  o.Chirality_Flag = true;
+  Clear_Moments_Prepared();
+  EXPECT_NEAR(magnetic_intensity(h, 2, h.refl[2].h, h.refl[2].s2, 1, o), plus, 1e-6f + 1e-5f * plus);
+}
+
+// Unit basis functions along the axes with real coefficients are moment
+// components: one intensity and one Mhv.
+TEST(Magnetic_Identities, UnitBasisFunctionsAreComponents) {
+  Mag_Case b = magnetic_case("basis_mono");
+  b.basis.clear();
+  b.ci = {};
+  b.nbas = 3;
+  for (int op = 1; op <= 2; ++op)
+    for (int k = 1; k <= 3; ++k) {
+      Mag_Basis e{op, k, 1, {}, {}};
+      // the two-fold axis along b turns (x, z) over, as the moment code 3 does
+      e.re[static_cast<std::size_t>(k - 1)] = (op == 2 && k != 2) ? -1.0f : 1.0f;
+      b.basis.push_back(e);
+    }
+  b.atoms[0].m = {0.7f, -1.1f, 0.4f, 0, 0, 0, 0.12f};
+  b.atoms[1].m = {0.2f, 0.5f, -0.9f, 0, 0, 0, 0.0f};
+  // Coefficient C3 sits in column 8; the moment case carries it in R_z.
+  Mag_Case m = magnetic_case("basis_mono");
+  m.routine = "moments";
+  m.isy = 1;
+  m.magmat = 1;
+  m.ops[0].code = 1, m.ops[1].code = 3;
+  m.atoms = b.atoms;
+  build_magnetic_phase(b);
+  const auto& x = b.refl[2];
+  const float ib = magnetic_intensity(b, 1, x.h, x.s2, 1);
+  const auto vb = mhv_of(1);
+  build_magnetic_phase(m);
+  Clear_Moments_Prepared();
+  const float im = magnetic_intensity(m, 1, x.h, x.s2, 1);
+  const auto vm = mhv_of(1);
+  EXPECT_NEAR(ib, im, 1e-5f * im + 1e-7f);
+  for (std::size_t j = 0; j < 3; ++j) {
+    EXPECT_NEAR(vb[j].Re, vm[j].Re, 1e-5f);
+    EXPECT_NEAR(vb[j].Im, vm[j].Im, 1e-5f);
+  }
+}
+
+// The satellite of -k in an augmented list is the conjugate of that of k at
+// the opposite vector: F(-(h+k)) = conj F(h+k).
+TEST(Magnetic_Identities, MinusKGivesTheConjugate) {
+  const Mag_Case& c = magnetic_case("helix_hex");
+  build_magnetic_phase(c);
+  const std::array<float, 3> h{1.0f, 0.0f, 0.31f}, mh{-1.0f, 0.0f, -0.31f};
+  const float s2 = c.refl[0].s2;
+  const float ip = magnetic_intensity(c, 1, h, s2, 1);
+  const auto vp = mhv_of(1);
+  const float im = magnetic_intensity(c, 2, mh, s2, 2);
+  const auto vm = mhv_of(2);
+  EXPECT_NEAR(ip, im, 1e-5f * ip + 1e-7f);
+  for (std::size_t j = 0; j < 3; ++j) {
+    EXPECT_NEAR(vp[j].Re, vm[j].Re, 1e-5f);
+    EXPECT_NEAR(vp[j].Im, -vm[j].Im, 1e-5f);
+  }
+}
+
+// Each twin equals its routine when VAR holds the routine's form factors.
+TEST(Magnetic_Twins, EqualTheirRoutines) {
+  for (const char* name : {"afm_mono", "combined_trev", "helix_hex", "basis_mono", "basis_centric"}) {
+    SCOPED_TRACE(name);
+    const Mag_Case& c = magnetic_case(name);
+    build_magnetic_phase(c);
+    const int nat = static_cast<int>(c.atoms.size()), nsym = static_cast<int>(c.ops.size());
+    const int row = 5;  // the table starts at reflection 5 and runs downwards
+    int r = 0;
+    for (const auto& x : c.refl) {
+      ++r;
+      const int refl = row - (r - 1);
+      if (refl < 1) break;
+      const float fmag = kJ0[0] * std::exp(-kJ0[1] * x.s2) + kJ0[2] * std::exp(-kJ0[3] * x.s2) +
+                         kJ0[4] * std::exp(-kJ0[5] * x.s2) + kJ0[6];
+      for (int j = 1; j <= nat; ++j)
+        job::Job().Arrays.VAR(static_cast<std::size_t>((row - refl) * nat + j - 1), 1) = fmag;
+      Magnetic_SF_Options o;
+      o.Chirality_Flag = x.chir != 0;
+      const float I = magnetic_intensity(c, refl, x.h, x.s2, x.b, o);
+      float J = 0.0f;
+      if (c.routine == "basis")
+        Magnetic_SF_Basis_SA(kMagPattern, row, refl, kMagPhase, nsym, nat, 0, c.cen, x.h, x.s2, J, o);
+      else
+        Magnetic_SF_Moments_SA(kMagPattern, row, refl, kMagPhase, nsym, nat, 0, c.cen, x.h, x.s2, J, o);
+      EXPECT_NEAR(J, I, 1e-5f * I + 1e-7f) << "reflection " << r;
+    }
+  }
+}
+
+// A refined MagPh is reduced to its fractional part (sign kept) at the
+// first reflection after the flag is cleared; an unrefined one is kept.
+TEST(Magnetic_Preparation, RefinedMagneticPhaseIsReduced) {
+  for (const char* name : {"afm_mono", "basis_mono", "helical_mono"}) {
+    SCOPED_TRACE(name);
+    const Mag_Case& c = magnetic_case(name);
+    build_magnetic_phase(c);
+    job::Atom(1).P[11] = 1.25f;
+    job::Atom(1).N[11] = 7;
+    if (c.atoms.size() > 1) job::Atom(2).P[11] = -1.3f;
+    magnetic_intensity(c, 1, c.refl[1].h, c.refl[1].s2, c.refl[1].b);
+    EXPECT_FLOAT_EQ(job::Atom(1).P[11], 0.25f);
+    if (c.atoms.size() > 1) {
+      EXPECT_FLOAT_EQ(job::Atom(2).P[11], -1.3f);
+    }
+    job::Atom(1).P[11] = -1.25f;
+    magnetic_intensity(c, 1, c.refl[1].h, c.refl[1].s2, c.refl[1].b);
+    EXPECT_FLOAT_EQ(job::Atom(1).P[11], -1.25f);  // prepared: not seen until cleared
+    Clear_Moments_Prepared();
+    magnetic_intensity(c, 1, c.refl[1].h, c.refl[1].s2, c.refl[1].b);
+    EXPECT_FLOAT_EQ(job::Atom(1).P[11], -0.25f);
+  }
+}
+
+// Atom selection by Vek: -2 in a list of 3 vectors augmented to 6 counts
+// for vectors 2 and 5; in a plain list of 3 only for vector 2.
+TEST(Magnetic_Selection, NegativeVekTakesItsVectorAndItsOpposite) {
+  Mag_Case c = magnetic_case("afm_mono");
+  c.atoms.resize(1);
+  c.atoms[0].vek = -2;
+  struct Row {
+    char aug;
+    int nvk;
+    std::array<bool, 7> counts;  // b = 0..6
+  };
+  const Row rows[] = {{'Y', 6, {false, false, true, false, false, true, false}},
+                      {'N', 3, {false, false, true, false, false, false, false}}};
+  for (const Row& row : rows) {
+    c.aug = row.aug, c.nvk = row.nvk;
+    c.vecs.assign(static_cast<std::size_t>(row.nvk), {0.5f, 0.5f, 0.5f});
+    build_magnetic_phase(c);
+    for (int b = 0; b <= 6; ++b) {
+      SCOPED_TRACE(std::string(1, row.aug) + " b=" + std::to_string(b));
+      Clear_Moments_Prepared();
+      const float I = magnetic_intensity(c, 1, {0.5f, 0.5f, 1.5f}, 0.02f, b);
+      EXPECT_EQ(I > 0.0f, row.counts[static_cast<std::size_t>(b)]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Derivatives against central differences.
+// ---------------------------------------------------------------------------
+struct Deriv_Case {
+  std::string name;
+  std::vector<int> columns;   // refined columns of every atom
+  int reflection = 1;         // 1-based row of the case's reflections
+  bool transform = false;     // with P, an origin shift and mode
+  char mode = 'N';
+};
+void PrintTo(const Deriv_Case& d, std::ostream* os) { *os << d.name << " refl " << d.reflection << " " << d.mode; }
+
+// Steps by column: the intensity is quadratic in Occ and in moment
+// components, so their differences are exact at any step.
+float step_of(const std::string& routine, int jbt, int col) {
+  if (col <= 3 || col == 12) return 1e-3f;
+  if (col == 4) return 1e-2f;
+  if (col == 5) return 2e-2f;
+  if (routine == "moments" && jbt > 0) return 5e-2f;
+  return 2e-2f;  // moduli, angles in degrees, coefficients
+}
+
+class Magnetic_Derivatives : public ::testing::TestWithParam<Deriv_Case> {};
+
+TEST_P(Magnetic_Derivatives, EqualCentralDifferences) {
+  const Deriv_Case& d = GetParam();
+  const Mag_Case& c = magnetic_case(d.name);
+  build_magnetic_phase(c);
+  const auto& x = c.refl[static_cast<std::size_t>(d.reflection - 1)];
+  Magnetic_SF_Options o;
+  o.Chirality_Flag = x.chir != 0;
+  if (d.transform) {
+    o.Transform = std::array<std::array<int, 3>, 3>{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};  // a twin of the lattice
+    o.Origin_Shift = std::array<float, 3>{0.1f, 0.25f, -0.05f};
+    o.Transform_Mode = d.mode;
+  }
+  struct Item {
+    int g, col, n;
+    float m;
+  };
+  std::vector<Item> items;
+  int n = 0;
+  for (int g = 1; g <= static_cast<int>(c.atoms.size()); ++g)
+    for (int col : d.columns) {
+      const float m = (n % 2 == 0) ? 1.0f : -1.0f;
+      refine_column(g, col, ++n, m);
+      items.push_back({g, col, n, m});
+    }
+  auto& j = job::Job();
+  j.Cycle.Derivative_Switch = true;
+  std::fill(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end(), 0.0f);
+  Clear_Moments_Prepared();
+  const float I0 = magnetic_intensity(c, 1, x.h, x.s2, x.b, o);
+  const std::vector<float> analytic(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end());
+  j.Cycle.Derivative_Switch = false;
+  for (const Item& it : items) {
+    SCOPED_TRACE("atom " + std::to_string(it.g) + " column " + std::to_string(it.col));
+    auto& p = job::Atom(it.g).P[static_cast<std::size_t>(it.col - 1)];
+    const float v = p, h = step_of(c.routine, c.jbt, it.col);
+    p = v + it.m * h;
+    Clear_Moments_Prepared();
+    const float ip = magnetic_intensity(c, 1, x.h, x.s2, x.b, o);
+    p = v - it.m * h;
+    Clear_Moments_Prepared();
+    const float im = magnetic_intensity(c, 1, x.h, x.s2, x.b, o);
+    p = v;
+    const double numeric = (static_cast<double>(ip) - im) / (2.0 * h);
+    const double a = analytic[static_cast<std::size_t>(it.n - 1)];
+    EXPECT_NEAR(a, numeric, 4e-3 * std::fabs(a) + 1e-6 * std::fabs(I0) / h + 1e-6);
+  }
+}
+
+const std::vector<int> kMomentColumns = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const std::vector<int> kBasisColumns = {1, 2, 3, 4, 5, 6, 7, 12};
+const std::vector<int> kHelixColumns = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, Magnetic_Derivatives,
+    ::testing::Values(Deriv_Case{"afm_mono", kMomentColumns, 2}, Deriv_Case{"afm_mono", kMomentColumns, 5},
+                      Deriv_Case{"afm_mono", kMomentColumns, 4, true, 'N'},
+                      Deriv_Case{"afm_mono", kMomentColumns, 4, true, 'T'},
+                      Deriv_Case{"helix_hex", kMomentColumns, 2}, Deriv_Case{"helix_hex", kMomentColumns, 3},
+                      Deriv_Case{"helix_hex_polar", kMomentColumns, 2},
+                      Deriv_Case{"helix_hex_polar", kMomentColumns, 3},
+                      Deriv_Case{"combined_trev", kMomentColumns, 3}, Deriv_Case{"ferro_ortho", kMomentColumns, 4},
+                      Deriv_Case{"basis_mono", kBasisColumns, 4}, Deriv_Case{"basis_mono", kBasisColumns, 5},
+                      Deriv_Case{"basis_mono", kBasisColumns, 3, true, 'N'},
+                      Deriv_Case{"basis_centric", kBasisColumns, 3},
+                      Deriv_Case{"helical_mono", kHelixColumns, 2}, Deriv_Case{"helical_mono", kHelixColumns, 4}),
+    [](const auto& param_info) {
+      const Deriv_Case& d = param_info.param;
+      return d.name + "_r" + std::to_string(d.reflection) + (d.transform ? std::string("_P") + d.mode : std::string());
+    });
+
+// A centric moment phase (Cen = 2): MI = 0, imaginary parts do not count,
+// and its derivatives (MagPh among them) are those of the cosine sums.
+TEST(Magnetic_Centric, CosineSumsAndTheirDerivatives) {
+  Mag_Case c = magnetic_case("afm_mono");
+  c.cen = 2;
+  build_magnetic_phase(c);
+  const auto& x = c.refl[3];
+  const float I = magnetic_intensity(c, 1, x.h, x.s2, x.b);
+  for (const auto& v : mhv_of(1)) EXPECT_EQ(v.Im, 0.0f);
+  job::Atom(1).P[8] = 5.0f;  // an imaginary part
+  Clear_Moments_Prepared();
+  EXPECT_FLOAT_EQ(magnetic_intensity(c, 1, x.h, x.s2, x.b), I);
+  int n = 0;
+  for (int col : {1, 2, 3, 6, 7, 8, 12}) refine_column(1, col, ++n, 1.0f);
+  auto& j = job::Job();
+  j.Cycle.Derivative_Switch = true;
+  Clear_Moments_Prepared();
+  magnetic_intensity(c, 1, x.h, x.s2, x.b);
+  j.Cycle.Derivative_Switch = false;
+  n = 0;
+  for (int col : {1, 2, 3, 6, 7, 8, 12}) {
+    SCOPED_TRACE(col);
+    auto& p = job::Atom(1).P[static_cast<std::size_t>(col - 1)];
+    const float v = p, h = 1e-3f;
+    p = v + h;
+    Clear_Moments_Prepared();
+    const float ip = magnetic_intensity(c, 1, x.h, x.s2, x.b);
+    p = v - h;
+    Clear_Moments_Prepared();
+    const float im = magnetic_intensity(c, 1, x.h, x.s2, x.b);
+    p = v;
+    const float a = j.Arrays.DERIV(static_cast<std::size_t>(n++));
+    EXPECT_NEAR(a, (ip - im) / (2 * h), 4e-3f * std::fabs(a) + 3e-7f * I / h + 1e-6f);
+  }
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
