@@ -186,6 +186,14 @@ void Set_Point_Background(Point_Background_Function f) noexcept;
 float Point_Background(int i, int n);
 
 void Phase_R_Factors(bool to_out, int cycle);
+// The magnetic items of a magnetic phase, called by End_Of_Cycle_Results
+// after the phase's atom results with (atoms of the phase, phase, atoms of
+// the phases before it, the out-of-limits count, 1 when Jbt < 0 else 0, the
+// cycle-listing switch, the final-call switch, the recorded flags). None
+// until the magnetic results are installed.
+using Magnetic_Cycle_Results_Function = void (*)(int nat, int phase, int atoms_before, int& n_out, int spherical,
+                                                 bool list_out, bool final_call, Recorded_Flags& recorded);
+void Set_Magnetic_Cycle_Results(Magnetic_Cycle_Results_Function f) noexcept;
 void Fourier_Filter_Background(int pattern, int work_size);
 void End_Of_Cycle_Results(int cycle, int convergence_flag);
 

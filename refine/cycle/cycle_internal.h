@@ -30,6 +30,7 @@ struct Cycle_Module_State {
   Phase_Shift_Work Work;
   std::array<Volume_Data, static_cast<std::size_t>(job::kMaxPhases) * job::kMaxPatterns> Volumes{};
   Point_Background_Function Background = nullptr;
+  Magnetic_Cycle_Results_Function Magnetic = nullptr;
   // Raised for the rest of an End_Of_Cycle_Results call once a magnetic
   // phase with an atom of N_t 3 has been met.
   bool Magnetic_Anisotropic_Met = false;

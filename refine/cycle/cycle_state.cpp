@@ -52,6 +52,7 @@ Volume_Data& Phase_Volume_Data(int phase, int pattern) noexcept {
 }
 
 void Set_Point_Background(Point_Background_Function f) noexcept { detail::state().Background = f; }
+void Set_Magnetic_Cycle_Results(Magnetic_Cycle_Results_Function f) noexcept { detail::state().Magnetic = f; }
 
 float Point_Background(int i, int n) {
   auto& s = detail::state();
@@ -70,6 +71,7 @@ void Reset_Cycle() {
   s.Work = {};
   s.Volumes.fill(Volume_Data{});
   s.Background = nullptr;
+  s.Magnetic = nullptr;
   s.Magnetic_Anisotropic_Met = false;
 }
 

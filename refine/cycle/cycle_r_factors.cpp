@@ -1,0 +1,262 @@
+// Bragg and structure-factor R-factors of every phase in every refined
+// powder pattern by Rietveld partition: the net observed intensity of each
+// point under a reflection is shared among the reflections in proportion to
+// their calculated contributions. The partition is a second pass over the
+// reflection terms the cycle stored (positions, widths, intensities, codes),
+// with the profile functions of the peak-shape module; a profile-matching
+// phase gets its squared structure factors rescaled to the extracted
+// intensities. No allocation per reflection.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "foundations/maths_matrix.h"
+#include "foundations/textio_format.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_internal.h"
+#include "refine/job/job_front_end.h"
+#include "refine/profiles/profiles_functions.h"
+
+namespace refine::cycle {
+
+using namespace detail;
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr long long kPhaseField = 1LL << 27;
+
+int decoded_phase(int code) noexcept {
+  const long long q = static_cast<long long>(code) / kPhaseField;
+  return static_cast<int>(q < 0 ? 8 - q : q);
+}
+int sub_index(int code) noexcept { return static_cast<int>((std::llabs(code) >> 24) % 8); }
+int index_bytes(int code) noexcept { return static_cast<int>(std::llabs(code) % (1LL << 24)); }
+
+struct Pattern_View {
+  int g;
+  const job::Dynamic_Arrays& a = job::Job().Arrays;
+  float refs(int k, int j) const {
+    return a.REFS(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(j - 1), static_cast<std::size_t>(g - 1));
+  }
+  template <class A>
+  auto r(const A& arr, int k) const {
+    return arr(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(g - 1));
+  }
+  float txv(int i) const { return r(a.TXV, i); }
+};
+
+// The point index of abscissa x (1-based, not yet clipped).
+int point_of(const Pattern_View& v, float x, int npts) {
+  const auto& p = job::Pattern(v.g);
+  if (p.Const_Step != 0 && p.Step != 0.0f) return static_cast<int>((x - p.Thmin) / p.Step + 1.5f);
+  const auto& txv = v.a.TXV;
+  const std::span<const float> col(txv.data() + static_cast<std::size_t>(v.g - 1) * txv.extent(0),
+                                   static_cast<std::size_t>(npts));
+  return tavelox::maths::Bisect_Table_N(col, npts, x);
+}
+
+// Shape fields of the phase's peak as the constant-wavelength profile sum sets them.
+bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
+  auto& cp = job::Current_Profile();
+  auto& tab = job::Shape_Tables(l, g);
+  const auto S = [&](int s) { return job::Job().Phase_Parameters.slot(l, g, s).Value; };
+  const float tt = v.refs(k, 2), H = v.refs(k, 1);
+  if (npr == 5 || npr == 11 || npr == 12) tab.Shape_Parameter = S(17) + S(15) * tt + S(33) * H;
+  if (npr == 11) {
+    tab.Shape_Parameter_Right = S(49) + S(50) * tt;
+    cp.Fwhm_Right = v.r(v.a.HALFL, k);
+  }
+  if (npr == 6) {
+    const float M = S(17) + 100.0f * safe_div(S(15), tt) + 10000.0f * safe_div(S(16), tt * tt);
+    tab.Shape_Parameter = M;
+    if (M < 0.6f) {
+      put(kOut, "(A,F10.4)", {" => Unacceptable M value in calculating Pearson VII function", M});
+      job::Stop_Warning_Message(" Pearson VII M-value unacceptable!", 1);
+      return false;
+    }
+    profiles::Pearson_VII_Norm(g);
+  }
+  if (npr == 7 || npr == 12) {
+    if (npr == 7) tab.Shape_Parameter = v.r(v.a.GAM, k);
+    cp.S_L = v.r(v.a.SL_I, k) + S(41);
+    cp.D_L = v.r(v.a.DL_I, k) + S(42);
+  }
+  if (npr == 4) {
+    tab.Shape_Parameter = S(17);
+    cp.Side_Offset = 57.29578f * std::tan(0.5f * tt * kDegToRad) * S(41);
+    cp.Side_Weight_Plus = S(15);
+    cp.Side_Weight_Minus = S(16) + S(42) * std::tan(0.5f * tt * kDegToRad);
+  }
+  return true;
+}
+
+struct Sums {
+  float Iobs = 0.0f, dI = 0.0f, Fobs = 0.0f, dF = 0.0f;
+};
+
+}  // namespace
+
+void Phase_R_Factors(bool to_out, int cycle) {
+  (void)cycle;  // handed to the integrated-intensity lists, which run elsewhere
+  auto& j = job::Job();
+  const int npatt = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  const int maxreflx = j.Sizes.MaxREFLX;
+  auto& a = j.Arrays;
+  auto& cp = job::Current_Profile();
+  for (int g = 1; g <= npatt; ++g) {
+    if (j.Sizes.Pattern_Flag[static_cast<std::size_t>(g - 1)] != 1) continue;
+    if (to_out) put(kOut, "(/,A,I3)", {" => ---------> Pattern#", g});
+    job::Write_Screen_Line_Value(" => ---------> Pattern#", g, 0.0f, 1);
+    const auto& pat = job::Pattern(g);
+    const Pattern_View v{g};
+    const float tg = 1.0e-6f * pat.Pattern_Ymax;
+    const int npts = std::min(j.Sizes.NPTS[static_cast<std::size_t>(g - 1)], static_cast<int>(a.TXV.extent(0)));
+    int K = 0;
+    for (int l = 1; l <= nph; ++l) K += job::Phase_Pattern(l, g).Nrefl;
+    K = std::min(K, static_cast<int>(a.IREFS.extent(0)));
+    const float zero = codes::Global_Slot(g, 1).Value, sycos = codes::Global_Slot(g, 2).Value,
+                sysin = codes::Global_Slot(g, 3).Value;
+    for (int l = 1; l <= nph; ++l) {
+      const auto& pp = job::Phase_Pattern(l, g);
+      // Integrated-intensity data have their own agreement factors.
+      if (j.Control.Cry == 4 || (std::abs(pp.Irf) == 4 && pp.Contribution == 1)) continue;
+      if (pp.Contribution != 1) continue;
+      const auto S = [&](int s) { return j.Phase_Parameters.slot(l, g, s).Value; };
+      const int npr = pp.Npr;
+      const float scale = S(1);
+      Sums sum;
+      const bool pm = std::abs(job::Phase(l).Jbt) == 2;
+      for (int k = 1; k <= K; ++k) {
+        const int code = v.r(a.IREFS, k);
+        if (decoded_phase(code) != l) continue;
+        const float H = v.refs(k, 1);
+        const float tt = v.refs(k, 2);
+        float x = tt;
+        bool asym = false;
+        cp.Phase = l;
+        if (pat.Uni == 1) {
+          const float d = v.refs(k, 4);
+          if (npr != 10) x = tt + zero + pat.Dtt2_Eff * d * d + job::Resolution(g).Zero_i;
+          cp.Tof_Alpha = v.refs(k, 5);
+          cp.Tof_Beta = v.refs(k, 6);
+          cp.Tof_Fwhm = H;
+          cp.Tof_Eta = v.r(a.GAM, k);
+        } else if (pat.Uni == 2) {
+          const float d = v.refs(k, 4);
+          x = tt + zero + safe_div(pat.Dtt2_Eff, d * d);
+        } else {
+          const float r2 = tt * kDegToRad;
+          const float c = pat.Shift_Form_Flag ? std::cos(r2) : std::cos(0.5f * r2);
+          x = tt + zero + (sysin + S(97)) * std::sin(r2) + S(95) + (sycos + S(96)) * c;
+          asym = tt <= pat.AsyLim;
+          cp.Asymmetry_On = asym;
+          if (!cw_shape(l, g, k, v, npr)) return;
+        }
+        // Extents of the peak on both sides.
+        float L = H * pat.Wdt, R = L;
+        const float Hright = v.r(a.HALFL, k);
+        if (npr == 11) R = Hright * pat.Wdt;
+        if (pat.Uni == 1 && npr != 7) {
+          L = pat.Wdt * (H + safe_div(1.3862944f, v.refs(k, 5)));
+          R = pat.Wdt * (H + safe_div(1.3862944f, v.refs(k, 6)));
+        }
+        const float f = j.Control.Dum == 3 ? 1.0f : 0.0f;
+        bool excluded = false;
+        for (int e = 0; e < std::clamp(pat.Nex, 0, 30); ++e)
+          if (x >= pat.Excl_Low[static_cast<std::size_t>(e)] - f * L &&
+              x <= pat.Excl_High[static_cast<std::size_t>(e)] + f * R)
+            excluded = true;
+        if (excluded) continue;
+        int i1 = std::min(std::max(point_of(v, x - L, npts), 1), npts);
+        const int i2 = std::min(point_of(v, x + R, npts), npts);
+        float Scalc = 0.0f, Sobs = 0.0f;
+        const float tanth = std::tan(0.5f * tt * kDegToRad), tan2th = std::tan(tt * kDegToRad);
+        for (int i = i1; i <= i2 && npts > 0; ++i) {
+          const int kr = v.r(a.KR, i);
+          if (kr == 0 || kr == maxreflx) continue;
+          const float xi = v.txv(i);
+          const float delta = xi - x;
+          const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
+          const float red = safe_div(delta * delta, Hs * Hs);
+          if (red > pat.Wdt * pat.Wdt) continue;
+          cp.Delta = delta;
+          cp.Point_Position = xi;
+          cp.Peak_Position = x;
+          cp.Fwhm = H;
+          float omega = profiles::Profile_Function_Value(g, npr, red, 0.0f);
+          if (asym && pat.Uni == 0 && npr != 7 && npr != 12) {
+            const float z = safe_div(delta, H);
+            const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
+            float e = 1.0f - safe_div(S(14) * Fa + S(35) * Fb, tanth) - safe_div(S(36) * Fa + S(37) * Fb, tan2th);
+            if (e <= 0.0f) e = 1.0e-4f;
+            omega *= e;
+          }
+          // The last point takes the previous step.
+          const float step = i < npts ? v.txv(i + 1) - xi : (npts > 1 ? xi - v.txv(i - 1) : 0.0f);
+          const float si = omega * step;
+          Scalc += si;
+          const float yc = v.r(a.YC, i);
+          if (std::fabs(yc) > tg)
+            Sobs += si * (v.r(a.Y, i) - Point_Background(i, g)) / yc;
+          else
+            Sobs += si;
+        }
+        const float r3 = v.refs(k, 3);
+        const float J = v.r(a.FF, k) * v.r(a.CORR, k) * scale * r3;
+        float Icalc = J * Scalc;
+        const float Iobs = std::max(1.0e-8f, J * Sobs);
+        float q = 1.0f;
+        if (Icalc <= 1.0e-8f)
+          Icalc = 1.0e-8f;
+        else
+          q = Iobs / Icalc;
+        const float Fo = safe_sqrt(std::fabs(safe_div(safe_div(Iobs, r3), scale)));
+        const float Fc = safe_sqrt(std::fabs(safe_div(safe_div(Icalc, r3), scale)));
+        sum.Iobs += Iobs;
+        sum.dI += std::fabs(Iobs - Icalc);
+        sum.Fobs += Fo;
+        sum.dF += std::fabs(Fo - Fc);
+        if (pm) {
+          auto& ff = a.FF(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(g - 1));
+          bool copied = false;
+          if (pat.Uni == 0 && sub_index(code) > 1) {
+            for (int b = k - 1; b >= 1; --b) {
+              const int cb = v.r(a.IREFS, b);
+              if (decoded_phase(cb) == l && index_bytes(cb) == index_bytes(code) &&
+                  v.r(a.IHKL, b) == v.r(a.IHKL, k)) {
+                ff = v.r(a.FF, b);
+                copied = true;
+                break;
+              }
+            }
+          }
+          if (!copied) ff *= q;
+        }
+        (void)i1;
+      }
+      const float RB = 100.0f * sum.dI / std::max(1.0f, sum.Iobs);
+      const float RF = 100.0f * sum.dF / std::max(1.0f, sum.Fobs);
+      Pattern_Statistics(g).Bragg_R_Factor[static_cast<std::size_t>(l - 1)] = RB;
+      Pattern_Statistics(g).RF_Factor[static_cast<std::size_t>(l - 1)] = RF;
+      job::Phase_Pattern(l, g).R_Bragg = RB;
+      const int jb = std::abs(job::Phase(l).Jbt);
+      if (jb == 1 || jb == 5) {
+        if (to_out) put(kOut, "(A,I3,/,A,G10.3)", {" => Phase:", l, " => Magnetic R-factor:", RB});
+        job::Write_Screen_Line_Value(" => Phase:", l, 0.0f, 1);
+        job::Write_Screen_Line_Value(" => Magnetic R-factor:", 0, RB, 2);
+      } else {
+        if (to_out)
+          put(kOut, "(A,I3,/,A,G10.3,/,A,G10.3)",
+              {" => Phase:", l, " =>    Bragg R-factor:", RB, " =>    RF-factor     :", RF});
+        job::Write_Screen_Line_Value(" => Phase:", l, 0.0f, 1);
+        job::Write_Screen_Line_Value(" =>    Bragg R-factor:", 0, RB, 2);
+        job::Write_Screen_Line_Value(" =>    RF-factor     :", 0, RF, 2);
+      }
+    }
+  }
+}
+
+}  // namespace refine::cycle
