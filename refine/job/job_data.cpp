@@ -21,6 +21,27 @@ void Clear_Run_Error() noexcept {
   j.Front_End.Run_Error_Text.clear();
 }
 
+void Store_Reflection_Magnetic(int k, int n, float value) {
+  Job_Data& j = Job();
+  auto& store = j.Reflection_Magnetic_Store;
+  const std::size_t rows = j.Sizes.MaxREFLX > 0 ? static_cast<std::size_t>(j.Sizes.MaxREFLX) : 0;
+  const std::size_t cols = j.Sizes.NPATT > 0 ? static_cast<std::size_t>(j.Sizes.NPATT) : 0;
+  if (k < 1 || n < 1 || static_cast<std::size_t>(k) > rows || static_cast<std::size_t>(n) > cols) return;
+  if (!store.allocated() || store.extent(0) != rows || store.extent(1) != cols) {
+    store.release();
+    store.assign({rows, cols, 1}, static_cast<std::int64_t>(rows * cols * sizeof(float)), 0.0f);
+  }
+  store(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n - 1)) = value;
+}
+
+float Reflection_Magnetic(int k, int n) noexcept {
+  const auto& store = Job().Reflection_Magnetic_Store;
+  if (!store.allocated() || k < 1 || n < 1 || static_cast<std::size_t>(k) > store.extent(0) ||
+      static_cast<std::size_t>(n) > store.extent(1))
+    return 0.0f;
+  return store(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n - 1));
+}
+
 void Reset_Job() {
   Job_Data& j = Job();
   // Member by member: the job is too large for a temporary on the stack.
@@ -50,6 +71,7 @@ void Reset_Job() {
   j.Allocated_Memory = 0;
   j.Allocation_Limit.reset();
   j.Cycle = Least_Squares_Cycle_State{};
+  j.Reflection_Magnetic_Store.release();
 }
 
 }  // namespace refine::job

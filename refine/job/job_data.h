@@ -628,6 +628,11 @@ struct Job_Data {
   // that finds no memory (nothing: no cap).
   std::optional<std::int64_t> Allocation_Limit;
   Least_Squares_Cycle_State Cycle;
+  // Reflection_Magnetic_Store: the magnetic part of F^2 of each reflection of
+  // each pattern (phases of kind +-10 and +-15), MaxREFLX x NPATT, kept apart
+  // from the background BK; written by the reflection stages, read by the
+  // final writing. Sized at its first store (it is not one of the 53 arrays).
+  Dynamic_Array<float> Reflection_Magnetic_Store;
 };
 
 // The program's one job.
@@ -656,6 +661,12 @@ inline Phase_Microstructure& Microstructure(int n) noexcept {
 inline Species_Table_Type& Species_Table(int p) noexcept {
   return Job().Profiles.Species_Table[static_cast<std::size_t>(p - 1)];
 }
+
+// Stores the magnetic part of F^2 of reflection k (1..MaxREFLX) of pattern n
+// (1..NPATT), sizing the store at its first use or when the sizes changed;
+// indices outside are ignored. The value stored for (k, n), 0 when none.
+void Store_Reflection_Magnetic(int k, int n, float value);
+float Reflection_Magnetic(int k, int n) noexcept;
 
 // The run's error state.
 void Set_Run_Error(std::string_view text) noexcept;

@@ -344,3 +344,31 @@ TEST(Magnetic_Centric, CosineSumsAndTheirDerivatives) {
 
 }  // namespace
 }  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// The magnetic part of F^2 has a store of its own: a pattern with more
+// points than MaxPOINT - MaxREFLX keeps its whole background.
+TEST(Magnetic_Store, KeepsTheBackgroundOfLongPatterns) {
+  auto& j = job::Job();
+  j.Sizes.MaxPOINT = 20, j.Sizes.MaxREFLX = 8, j.Sizes.NPATT = 2;
+  j.Arrays.BK.assign({20, 2, 1}, 0, 0.0f);
+  for (std::size_t i = 0; i < 20; ++i) j.Arrays.BK(i, 1) = 100.0f + static_cast<float>(i);
+  for (int k = 1; k <= 8; ++k) job::Store_Reflection_Magnetic(k, 2, 0.5f * static_cast<float>(k));
+  job::Store_Reflection_Magnetic(9, 2, 7.0f);  // outside: ignored
+  job::Store_Reflection_Magnetic(1, 3, 7.0f);
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(j.Arrays.BK(i, 1), 100.0f + static_cast<float>(i)) << i;
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(job::Reflection_Magnetic(k, 2), 0.5f * static_cast<float>(k));
+  EXPECT_EQ(job::Reflection_Magnetic(1, 1), 0.0f);
+  EXPECT_EQ(job::Reflection_Magnetic(9, 2), 0.0f);
+  EXPECT_EQ(job::Reflection_Magnetic(1, 3), 0.0f);
+  // New sizes: the store is made again, empty.
+  j.Sizes.MaxREFLX = 10;
+  job::Store_Reflection_Magnetic(10, 1, 2.0f);
+  EXPECT_EQ(job::Reflection_Magnetic(10, 1), 2.0f);
+  EXPECT_EQ(job::Reflection_Magnetic(1, 2), 0.0f);
+}
+
+}  // namespace
+}  // namespace refine::scattering::test

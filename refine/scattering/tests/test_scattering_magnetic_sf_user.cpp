@@ -1,0 +1,173 @@
+// The conical user model: the factors Q2 along and across the cone axis for
+// main reflections and satellites, the cone angles 0 and 90, a single atom
+// against p^2 Mom^2 g^2 Q2, the warnings on operators and centre, the
+// reduction of a refined phase, and every column's derivative (the axis
+// angles of the first atom included) against central differences.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
+
+namespace refine::scattering::test {
+namespace {
+
+namespace tio = tavelox::textio;
+
+constexpr std::array<float, 6> kCell = {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f};
+
+// Two atoms on a cone about c (Theta = 0) unless told otherwise.
+void build_user(float phic = 35.0f, float phi = 0.0f, float theta = 0.0f) {
+  Mag_Case c;
+  c.name = "user", c.routine = "user", c.jbt = 5, c.cen = 1, c.nvk = 1;
+  c.cell = kCell;
+  c.vecs = {{0.0f, 0.0f, 0.23f}};
+  Mag_Atom a1{"Ho1", {0.1f, 0.2f, 0.3f}, 0.3f, 1.0f, {3.0f, phic, 0.15f, phi, theta, 0, 0}, {}, 0, 0, 1};
+  Mag_Atom a2{"Ho2", {0.6f, 0.7f, 0.8f}, 0.5f, 0.9f, {2.0f, phic + 10.0f, -0.35f, 77.0f, 33.0f, 0, 0}, {}, 0, 0, 0};
+  c.atoms = {a1, a2};
+  build_magnetic_phase(c);
+}
+
+float user_intensity(const std::array<int, 3>& ih, const std::array<float, 3>& h, int b, int nsym = 0, int cen = 1) {
+  job::Job().Arrays.IHKL(0, 0) = b;
+  const auto& cell = codes::Phase_Areas(kMagPhase).Cell;
+  float q2 = 0.0f;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) q2 += h[i] * cell.GR[i][j] * h[j];
+  float I = 0.0f;
+  Magnetic_SF_User(kMagPattern, 1, kMagPhase, nsym, 2, 0, cen, ih, h, 0.25f * q2, I);
+  return I;
+}
+
+float j0_at(float s2) {
+  return kJ0[0] * std::exp(-kJ0[1] * s2) + kJ0[2] * std::exp(-kJ0[3] * s2) + kJ0[4] * std::exp(-kJ0[5] * s2) + kJ0[6];
+}
+
+struct Q2_Case {
+  std::string name;
+  std::array<int, 3> ih;
+  std::array<float, 3> h;
+  int b;
+  float q2;  // the expected factor (single atom)
+};
+void PrintTo(const Q2_Case& c, std::ostream* os) { *os << c.name; }
+
+class User_Q2 : public ::testing::TestWithParam<Q2_Case> {};
+
+TEST_P(User_Q2, SingleAtomIsQ2TimesItsAmplitude) {
+  const Q2_Case& q = GetParam();
+  build_user();
+  job::Atom(2).N_t = 1;
+  job::Atom(2).P[4] = 0.0f;  // the second atom weighs nothing
+  const float I = user_intensity(q.ih, q.h, q.b);
+  float s2 = 0.0f;
+  const auto& cell = codes::Phase_Areas(kMagPhase).Cell;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) s2 += 0.25f * q.h[i] * cell.GR[i][j] * q.h[j];
+  const double p = kMagneticConstant * j0_at(s2) * std::exp(-0.3 * s2);
+  const double g = q.b == 0 ? std::cos(35.0 * M_PI / 180) : std::sin(35.0 * M_PI / 180);
+  EXPECT_NEAR(I, q.q2 * p * p * 9.0 * g * g, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Factors, User_Q2,
+    ::testing::Values(Q2_Case{"MainAlongAxis", {0, 0, 2}, {0, 0, 2}, 0, 0.0f},
+                      Q2_Case{"MainAcrossAxis", {1, 0, 0}, {1, 0, 0}, 0, 1.0f},
+                      Q2_Case{"SatelliteAlongAxis", {0, 0, 1}, {0, 0, 1.23f}, 1, 0.5f},
+                      Q2_Case{"SatelliteAcrossAxis", {1, 1, 0}, {1, 1, 0}, 1, 0.25f}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(User_Model, ConeAnglesZeroAndNinety) {
+  build_user(0.0f);
+  job::Atom(2).P[6] = 0.0f;
+  EXPECT_EQ(user_intensity({1, 1, 0}, {1, 1, 0.23f}, 1), 0.0f);
+  EXPECT_GT(user_intensity({1, 1, 0}, {1, 1, 0}, 0), 0.0f);
+  build_user(90.0f);
+  job::Atom(2).P[6] = 90.0f;
+  EXPECT_NEAR(user_intensity({1, 1, 0}, {1, 1, 0}, 0), 0.0f, 1e-12f);
+  EXPECT_GT(user_intensity({1, 1, 0}, {1, 1, 0.23f}, 1), 0.0f);
+}
+
+TEST(User_Model, WarnsOnOperatorsAndCentreAndIgnoresThem) {
+  build_user();
+  const float plain = user_intensity({1, 2, 0}, {1, 2, 0.23f}, 1);
+  tio::open_unit_capture(7);
+  Clear_Moments_Prepared();
+  const float warned = user_intensity({1, 2, 0}, {1, 2, 0.23f}, 1, 2, 2);
+  user_intensity({1, 2, 0}, {1, 2, 0.23f}, 1, 2, 2);  // prepared: no second warning
+  EXPECT_EQ(tio::captured_text(7), " Warning! ICENT should be equal to 1\n Warning! NSYM should be equal to 0\n");
+  tio::close_unit(7);
+  EXPECT_EQ(warned, plain);
+}
+
+TEST(User_Model, RefinedPhaseIsReduced) {
+  build_user();
+  job::Atom(1).P[7] = 2.75f;
+  job::Atom(1).N[7] = 3;
+  job::Atom(2).P[7] = 2.75f;
+  user_intensity({1, 0, 0}, {1, 0, 0.23f}, 1);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[7], 0.75f);
+  EXPECT_FLOAT_EQ(job::Atom(2).P[7], 2.75f);
+}
+
+struct User_Deriv_Case {
+  std::string name;
+  std::array<int, 3> ih;
+  std::array<float, 3> h;
+  int b;
+};
+void PrintTo(const User_Deriv_Case& c, std::ostream* os) { *os << c.name; }
+
+class User_Derivatives : public ::testing::TestWithParam<User_Deriv_Case> {};
+
+TEST_P(User_Derivatives, EqualCentralDifferences) {
+  const User_Deriv_Case& d = GetParam();
+  build_user(35.0f, 30.0f, 50.0f);
+  struct Item {
+    int g, col, n;
+    float m, step;
+  };
+  std::vector<Item> items;
+  int n = 0;
+  for (int g = 1; g <= 2; ++g)
+    for (int col = 1; col <= 10; ++col) {
+      const float m = (n % 2 == 0) ? 1.0f : -1.0f;
+      refine_column(g, col, ++n, m);
+      const float step = col <= 3 || col == 8 ? 1e-3f : col == 4 ? 1e-2f : 2e-2f;
+      items.push_back({g, col, n, m, step});
+    }
+  auto& j = job::Job();
+  j.Cycle.Derivative_Switch = true;
+  Clear_Moments_Prepared();
+  const float I0 = user_intensity(d.ih, d.h, d.b);
+  const std::vector<float> analytic(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end());
+  j.Cycle.Derivative_Switch = false;
+  for (const Item& it : items) {
+    SCOPED_TRACE("atom " + std::to_string(it.g) + " column " + std::to_string(it.col));
+    auto& p = job::Atom(it.g).P[static_cast<std::size_t>(it.col - 1)];
+    const float v = p;
+    p = v + it.m * it.step;
+    Clear_Moments_Prepared();
+    const float ip = user_intensity(d.ih, d.h, d.b);
+    p = v - it.m * it.step;
+    Clear_Moments_Prepared();
+    const float im = user_intensity(d.ih, d.h, d.b);
+    p = v;
+    // The axis angles of the second atom are not read: their derivatives are 0.
+    const double numeric = (static_cast<double>(ip) - im) / (2.0 * it.step);
+    const double a = analytic[static_cast<std::size_t>(it.n - 1)];
+    EXPECT_NEAR(a, numeric, 4e-3 * std::fabs(a) + 1e-6 * std::fabs(I0) / it.step + 1e-7);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, User_Derivatives,
+                         ::testing::Values(User_Deriv_Case{"Main", {1, 2, 1}, {1, 2, 1}, 0},
+                                           User_Deriv_Case{"Satellite", {1, 2, 1}, {1, 2, 1.23f}, 1},
+                                           User_Deriv_Case{"SatelliteMinusK", {2, -1, 0}, {2, -1, 0.23f}, 1}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+}  // namespace
+}  // namespace refine::scattering::test
