@@ -1,0 +1,241 @@
+// The phase R-factors by Rietveld partition against numpy on a simulated
+// two-phase pattern (scripts/cycle/cycle_r_factors_reference.py), with the
+// profile-matching rescale of FF (the second-wavelength row takes the earlier
+// row's value), a phase without reflections, the Dum 3 exclusion by extent,
+// and the Fourier-filtered background against numpy's real FFT low-pass
+// (scripts/cycle/cycle_fourier_background_reference.py).
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refine/codes/codes_areas.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/tests/test_cycle_support.h"
+#include "testing/test_support_fixture_table.h"
+
+namespace refine::cycle {
+namespace {
+
+const std::string kData = TAVELOX_TEST_DATA;
+
+struct Refl {
+  int phase, sub;
+  float pos, fwhm, ff, fft, corr;
+  int h, k, l;
+};
+const std::vector<Refl> kRefl = {
+    {1, 1, 15.003f, 0.12f, 100.0f, 120.0f, 1.0f, 1, 0, 0}, {2, 1, 18.004f, 0.10f, 200.0f, 150.0f, 1.0f, 1, 1, 0},
+    {1, 1, 22.507f, 0.15f, 50.0f, 40.0f, 1.0f, 1, 1, 1},   {2, 1, 22.703f, 0.15f, 60.0f, 90.0f, 1.0f, 2, 0, 0},
+    {2, 2, 22.761f, 0.15f, 60.0f, 90.0f, 0.5f, 2, 0, 0},   {1, 1, 30.051f, 0.18f, 80.0f, 80.0f, 1.0f, 2, 1, 0},
+    {2, 1, 33.009f, 0.20f, 30.0f, 45.0f, 1.0f, 2, 1, 1},
+};
+constexpr int kN = 1501;
+
+int code(const Refl& r) {
+  return r.phase * (1 << 27) + r.sub * (1 << 24) + (r.h + 128) * 65536 + (r.k + 128) * 256 + (r.l + 128);
+}
+
+double pv(double d, double H) {
+  const double x = (d / H) * (d / H);
+  return ((1 - 0.4) * 0.93943727 * std::exp(-2.7725887 * x) + 0.4 * 0.63661975 / (1 + 4 * x)) / H;
+}
+
+// The simulated pattern of the numpy generator in the job's arrays.
+void simulated_pattern() {
+  test::allocate_arrays(4, 0, kN, 8, 1);
+  auto& j = job::Job();
+  j.Control.Nph = 2;
+  j.Sizes.NPTS[0] = kN;
+  auto& p = job::Pattern(1);
+  p.Thmin = 10.0f;
+  p.Step = 0.02f;
+  p.Const_Step = 1;
+  p.Wdt = 5.0f;
+  p.Uni = 0;
+  job::Phase(2).Jbt = 2;
+  for (int l = 1; l <= 2; ++l) {
+    auto& pp = job::Phase_Pattern(l, 1);
+    pp.Contribution = 1;
+    pp.Npr = 5;
+    pp.Nrefl = l == 1 ? 3 : 4;
+    j.Phase_Parameters.slot(l, 1, 17).Value = 0.4f;
+    j.Phase_Parameters.slot(l, 1, 1).Value = l == 1 ? 0.5f : 0.2f;
+  }
+  auto& a = j.Arrays;
+  std::vector<double> yc(kN), y(kN);
+  for (int i = 0; i < kN; ++i) {
+    const float x = 10.0f + 0.02f * static_cast<float>(i);
+    a.TXV(static_cast<std::size_t>(i), 0) = x;
+    const double bk = 10.0 + 0.1 * (static_cast<double>(x) - 10.0);
+    a.BK(static_cast<std::size_t>(i), 0) = static_cast<float>(bk);
+    yc[static_cast<std::size_t>(i)] = bk;
+    y[static_cast<std::size_t>(i)] = bk + 2.0 * std::sin(static_cast<double>(i + 1));
+  }
+  for (std::size_t k = 0; k < kRefl.size(); ++k) {
+    const auto& r = kRefl[k];
+    const double r3 = 1.0 + 0.01 * static_cast<double>(k + 1);
+    const double scale = r.phase == 1 ? 0.5 : 0.2;
+    a.REFS(k, 0, 0) = r.fwhm;
+    a.REFS(k, 1, 0) = r.pos;
+    a.REFS(k, 2, 0) = static_cast<float>(r3);
+    a.FF(k, 0) = r.ff;
+    a.CORR(k, 0) = r.corr;
+    a.IREFS(k, 0) = code(r);
+    for (int i = 0; i < kN; ++i) {
+      const double x = a.TXV(static_cast<std::size_t>(i), 0);
+      const double d = x - static_cast<double>(r.pos);
+      if (std::fabs(d) > 5.0 * static_cast<double>(r.fwhm)) continue;
+      a.KR(static_cast<std::size_t>(i), 0) = 1;
+      yc[static_cast<std::size_t>(i)] += scale * r3 * r.ff * r.corr * pv(d, r.fwhm);
+      y[static_cast<std::size_t>(i)] += scale * r3 * r.fft * r.corr * pv(d, r.fwhm);
+    }
+  }
+  float ymax = 0.0f;
+  for (int i = 0; i < kN; ++i) {
+    a.YC(static_cast<std::size_t>(i), 0) = static_cast<float>(yc[static_cast<std::size_t>(i)]);
+    a.Y(static_cast<std::size_t>(i), 0) = static_cast<float>(y[static_cast<std::size_t>(i)]);
+    ymax = std::max(ymax, a.Y(static_cast<std::size_t>(i), 0));
+  }
+  p.Pattern_Ymax = ymax;
+}
+
+std::map<std::string, double> reference() {
+  std::map<std::string, double> out;
+  for (const auto& r : tavelox::test_support::read_fixture_rows(kData + "/r_factors_reference.tsv"))
+    out[r[0] + r[1]] = std::stod(r[2]);
+  return out;
+}
+
+TEST(PhaseRFactors, TwoPhasePartitionEqualsNumpy) {
+  simulated_pattern();
+  test::capture_units();
+  Phase_R_Factors(true, 1);
+  const auto ref = reference();
+  for (int l = 1; l <= 2; ++l) {
+    SCOPED_TRACE("phase " + std::to_string(l));
+    const double rb = ref.at("RB" + std::to_string(l)), rf = ref.at("RF" + std::to_string(l));
+    EXPECT_NEAR(Pattern_Statistics(1).Bragg_R_Factor[static_cast<std::size_t>(l - 1)], rb, 1e-3 * rb);
+    EXPECT_NEAR(Pattern_Statistics(1).RF_Factor[static_cast<std::size_t>(l - 1)], rf, 1e-3 * rf);
+    EXPECT_EQ(job::Phase_Pattern(l, 1).R_Bragg, Pattern_Statistics(1).Bragg_R_Factor[static_cast<std::size_t>(l - 1)]);
+  }
+  // Profile matching rescales FF of phase 2 only; the wavelength-2 row takes
+  // the value of the earlier row with the same indices.
+  for (std::size_t k = 0; k < kRefl.size(); ++k) {
+    SCOPED_TRACE("reflection " + std::to_string(k + 1));
+    const double ff = ref.at("FF" + std::to_string(k + 1));
+    EXPECT_NEAR(job::Job().Arrays.FF(k, 0), ff, 2e-4 * ff);
+  }
+  EXPECT_EQ(job::Job().Arrays.FF(4, 0), job::Job().Arrays.FF(3, 0));
+  const auto lines = test::split_lines(test::captured(7));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], " => ---------> Pattern#  1");
+  EXPECT_EQ(lines[2], " => Phase:  1");
+  EXPECT_EQ(lines[3].substr(0, 22), " =>    Bragg R-factor:");
+}
+
+TEST(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
+  simulated_pattern();
+  job::Job().Control.Nph = 3;
+  job::Phase_Pattern(3, 1).Contribution = 1;
+  job::Phase_Pattern(3, 1).Npr = 5;
+  Pattern_Statistics(1).Bragg_R_Factor[2] = 55.0f;
+  Phase_R_Factors(false, 1);
+  EXPECT_EQ(Pattern_Statistics(1).Bragg_R_Factor[2], 0.0f);
+  EXPECT_EQ(Pattern_Statistics(1).RF_Factor[2], 0.0f);
+}
+
+TEST(PhaseRFactors, DumThreeDropsReflectionsWithinTheirExtentOfARegion) {
+  // The first reflection of phase 1 at 15.003 with extent 0.6: a region
+  // [15.2, 16] drops it only with Dum 3, a region [14.9, 15.1] always.
+  const auto run = [](float lo, float hi, int dum) {
+    simulated_pattern();
+    auto& p = job::Pattern(1);
+    p.Nex = 1;
+    p.Excl_Low[0] = lo;
+    p.Excl_High[0] = hi;
+    job::Job().Control.Dum = dum;
+    // Leave only the first reflection of phase 1 in the list.
+    job::Phase_Pattern(1, 1).Nrefl = 1;
+    job::Phase_Pattern(2, 1).Nrefl = 0;
+    Phase_R_Factors(false, 1);
+    return Pattern_Statistics(1).Bragg_R_Factor[0];
+  };
+  EXPECT_GT(run(15.2f, 16.0f, 0), 0.0f);
+  EXPECT_EQ(run(15.2f, 16.0f, 3), 0.0f);
+  EXPECT_EQ(run(14.9f, 15.1f, 0), 0.0f);
+}
+
+TEST(FourierFilterBackground, AddsTwiceTheFilteredResidualOfNumpy) {
+  test::allocate_arrays(4, 0, 64, 4, 1);
+  auto& j = job::Job();
+  j.Sizes.NPTS[0] = 64;
+  auto& p = job::Pattern(1);
+  p.Thmin = 5.0f;
+  p.Step = 0.1f;
+  p.Const_Step = 1;
+  p.Fourier_Window = 5.0f;
+  p.Nex = 3;
+  p.Excl_Low = {};
+  p.Excl_High = {};
+  p.Excl_Low[0] = 1.0f;   // below Thmin: skipped
+  p.Excl_High[0] = 4.0f;
+  p.Excl_Low[1] = 6.0f;   // points 11..16
+  p.Excl_High[1] = 6.5f;
+  p.Excl_Low[2] = 11.0f;  // reaches the last point; would clear 61..64 too
+  p.Excl_High[2] = 20.0f;
+  const auto rows = tavelox::test_support::read_fixture_rows(kData + "/fourier_background_reference.tsv");
+  ASSERT_EQ(rows.size(), 64u);
+  auto& a = j.Arrays;
+  for (std::size_t i = 0; i < 64; ++i) {
+    a.TXV(i, 0) = 5.0f + 0.1f * static_cast<float>(i);
+    a.Y(i, 0) = std::stof(rows[i][1]);
+    a.YC(i, 0) = std::stof(rows[i][2]);
+    a.BK(i, 0) = 30.0f;
+  }
+  // The fixture has region 3 absent: with it the last points are zeroed.
+  p.Nex = 2;
+  Fourier_Filter_Background(1, 4 * (5 + 64));
+  for (std::size_t i = 0; i < 64; ++i) {
+    SCOPED_TRACE("point " + std::to_string(i + 1));
+    EXPECT_NEAR(a.BK(i, 0), std::stod(rows[i][3]), 2e-3);
+  }
+}
+
+TEST(FourierFilterBackground, NoPointsLeavesTheBackground) {
+  test::allocate_arrays(4, 0, 8, 4, 1);
+  job::Job().Sizes.NPTS[0] = 0;
+  job::Job().Arrays.BK(0, 0) = 7.0f;
+  Fourier_Filter_Background(1, 40);
+  EXPECT_EQ(job::Job().Arrays.BK(0, 0), 7.0f);
+}
+
+TEST(FourierFilterBackground, RegionReachingTheEndStopsTheScan) {
+  // A region over the last points, then one over the first: the second is not examined.
+  test::allocate_arrays(4, 0, 16, 4, 1);
+  auto& j = job::Job();
+  j.Sizes.NPTS[0] = 16;
+  auto& p = job::Pattern(1);
+  p.Thmin = 0.0f;
+  p.Step = 1.0f;
+  p.Const_Step = 1;
+  p.Fourier_Window = 0.0f;  // the window keeps every frequency: the filter returns the signal
+  p.Nex = 2;
+  p.Excl_Low[0] = 12.0f;
+  p.Excl_High[0] = 30.0f;
+  p.Excl_Low[1] = 0.0f;
+  p.Excl_High[1] = 3.0f;
+  auto& a = j.Arrays;
+  for (std::size_t i = 0; i < 16; ++i) {
+    a.TXV(i, 0) = static_cast<float>(i);
+    a.Y(i, 0) = 10.0f;
+  }
+  Fourier_Filter_Background(1, 4 * 16);
+  EXPECT_NEAR(a.BK(0, 0), 20.0f, 1e-3f);   // not excluded: twice the residual
+  EXPECT_NEAR(a.BK(15, 0), 0.0f, 1e-3f);   // excluded
+}
+
+}  // namespace
+}  // namespace refine::cycle
