@@ -1,0 +1,65 @@
+// Internals of the list edits: the fresh refined-parameter numbers of a copy
+// and the moves of every registered item of one slot kind.
+#ifndef REFINE_LISTS_LISTS_DETAIL_H
+#define REFINE_LISTS_LISTS_DETAIL_H
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "refine/job/job_data.h"
+#include "refine/lists/lists_edit.h"
+#include "refine/lists/lists_registry.h"
+
+namespace refine::lists::detail {
+
+// Numbers n > 0 of a copy mapped to numbers above the job's highest, one per
+// distinct n in order of first sight; codes follow as sign(c)(10 n' + |m|).
+class Number_Map {
+ public:
+  explicit Number_Map(int highest) : next_(highest) {}
+  int fresh(int n);
+  // A slot's number and code (the code only while codes hold codewords).
+  void apply(job::Parameter_Slot& s, bool codes_decoded);
+  // An atom slot's number and code.
+  void apply(int& number, float& code, bool codes_decoded);
+  // A number held as a real with its code (domain populations).
+  void apply(float& number, float& code, bool codes_decoded);
+  int highest() const noexcept { return next_; }
+
+ private:
+  std::vector<std::pair<int, int>> map_;
+  int next_;
+};
+
+// A resize of the per-pattern dynamic arrays that can still be taken back:
+// the old arrays are held until the object goes (or undo() swaps them back
+// and restores the memory total), so a later step of an edit that fails
+// leaves the job as it was.
+class Pattern_Resize {
+ public:
+  Pattern_Resize();
+  ~Pattern_Resize();
+  Pattern_Resize(const Pattern_Resize&) = delete;
+  Pattern_Resize& operator=(const Pattern_Resize&) = delete;
+  // decrease: column k (1-based) goes; otherwise one column more.
+  Edit_Status run(bool decrease, int k);
+  void undo() noexcept;
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
+
+// The move of slots src.. onto dst.. of every moved item with that index,
+// each clipped to its own extent and to `used` slots (the job's count).
+void Move_Kind(Slot_Kind kind, std::size_t dst, std::size_t src, std::size_t used);
+// Slot src copied onto slot dst in every moved item with that index.
+void Copy_Kind(Slot_Kind kind, std::size_t dst, std::size_t src);
+// Items whose extent follows the job made to hold `slots` slots; false when
+// storage could not be had.
+bool Grow_Kind(Slot_Kind kind, std::size_t slots);
+
+}  // namespace refine::lists::detail
+
+#endif

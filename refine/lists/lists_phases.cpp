@@ -1,0 +1,223 @@
+// Deleting and copying a phase with its atoms. Per-phase items move by their
+// phase index wherever it lies, atom items by the atom index of the one
+// global atom list (the atoms of phase k after those of phases 1..k-1). The
+// model records of SASH and multipole atoms are numbered over the atoms in
+// atom order (Atom_Record::Spc), so they leave and arrive with their atoms.
+#include <algorithm>
+#include <string>
+
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
+#include "refine/lists/lists_detail.h"
+#include "refine/lists/lists_edit.h"
+
+namespace refine::lists {
+
+namespace {
+
+using job::Atom_Record;
+
+// The species the control-file reader gives a SASH record or an orbital
+// (multipole) model record.
+bool is_sash(const Atom_Record& a) { return a.Species == "SASH"; }
+bool is_model(const Atom_Record& a) {
+  return a.Species == "MULT" || a.Species == "DIPO" || a.Species == "QUAD" || a.Species == "HXAP" ||
+         a.Species == "DISP";
+}
+
+// Atoms of phases 1..k-1 (first), through phase k (last), of the job (total),
+// or false when the counts do not fit the atom slots.
+struct Atom_Range {
+  int first = 0, last = 0, total = 0;
+};
+bool atom_range(int k, int nph, Atom_Range& r) {
+  long long sum = 0;
+  for (int q = 1; q <= nph; ++q) {
+    const int nat = job::Phase(q).Nat;
+    if (nat < 0 || nat > Atom_Slots()) return false;
+    if (q == k) r.first = static_cast<int>(sum);
+    sum += nat;
+    if (q == k) r.last = static_cast<int>(sum);
+    if (sum > Atom_Slots()) return false;
+  }
+  r.total = static_cast<int>(sum);
+  return true;
+}
+
+template <class Pred>
+int count_atoms(int from, int to, Pred pred) {  // atoms from+1..to
+  int c = 0;
+  for (int g = from + 1; g <= to; ++g) c += pred(job::Atom(g)) ? 1 : 0;
+  return c;
+}
+
+// Records before..before+gone-1 removed from a record list of `count` entries.
+template <class R, std::size_t N>
+void remove_records(std::array<R, N>& records, int& count, int before, int gone) {
+  const int used = std::clamp(count, 0, static_cast<int>(N));
+  before = std::clamp(before, 0, used);
+  gone = std::clamp(gone, 0, used - before);
+  if (gone == 0) return;
+  std::move(records.begin() + before + gone, records.begin() + used, records.begin() + before);
+  std::fill(records.begin() + (used - gone), records.begin() + used, R{});
+  count = used - gone;
+}
+
+// The model records of the atoms of a deleted phase go; the later atoms'
+// record numbers move down with their records.
+void delete_model_records(const Atom_Range& r) {
+  auto& m = job::Job().Phase_Areas.Models;
+  const int sash_before = count_atoms(0, r.first, is_sash), sash_gone = count_atoms(r.first, r.last, is_sash);
+  const int model_before = count_atoms(0, r.first, is_model), model_gone = count_atoms(r.first, r.last, is_model);
+  remove_records(m.Sash, m.Sash_Count, sash_before, sash_gone);
+  remove_records(m.Orbital, m.Orbital_Count, model_before, model_gone);
+  for (int g = r.last + 1; g <= r.total; ++g) {
+    Atom_Record& a = job::Atom(g);
+    if (is_sash(a) && a.Spc > sash_gone) a.Spc -= sash_gone;
+    if (is_model(a) && a.Spc > model_gone) a.Spc -= model_gone;
+  }
+}
+
+std::string no_phase(std::string_view opening, int k, int n) {
+  return std::string(opening) + " There is no phase number " + std::to_string(k) + " (the job has " +
+         std::to_string(n) + ")";
+}
+
+const char kBadCounts[] = " => Error: the atom counts of the phases pass the atom slots of the job";
+
+}  // namespace
+
+void Derive_Constraint_Atoms(int n) {
+  if (n < 1 || n > Phase_Slots()) return;
+  Atom_Range r;
+  if (!atom_range(n, n, r)) return;
+  auto label_of = [&](int o) { return job::Atom(r.first + o).Label.trimmed(); };
+  const int nat = r.last - r.first;
+  job::Phase_Symmetry_Data& sd = job::Job().Phase_Areas.Symmetry[static_cast<std::size_t>(n - 1)];
+  // The reader's match: through the phase's atoms in order until every name
+  // has matched, an atom matching a name taking it (0 when none does).
+  for (auto& d : sd.Distances) {
+    d.Atoms = {0, 0};
+    std::array<bool, 2> m{};
+    for (int o = 1; o <= nat; ++o) {
+      if (m[0] && m[1]) break;
+      if (label_of(o) == d.At1.trimmed()) d.Atoms[0] = r.first + o, m[0] = true;
+      if (label_of(o) == d.At2.trimmed()) d.Atoms[1] = r.first + o, m[1] = true;
+    }
+  }
+  for (auto& a : sd.Angles) {
+    a.Atoms = {0, 0, 0};
+    std::array<bool, 3> m{};
+    const std::array<const job::FixedText<4>*, 3> labels{&a.At1, &a.At2, &a.At3};
+    for (int o = 1; o <= nat; ++o) {
+      if (m[0] && m[1] && m[2]) break;
+      for (std::size_t q = 0; q < 3; ++q)
+        if (label_of(o) == labels[q]->trimmed()) a.Atoms[q] = r.first + o, m[q] = true;
+    }
+  }
+}
+
+Edit_Status Delete_Phase(int k) {
+  job::Job_Data& j = job::Job();
+  const int n = j.Control.Nph;
+  if (n <= 0) {
+    job::Write_Screen_Line(" => Error deleting Phase. None phase is defined at the moment!");
+    return Edit_Status::Refused;
+  }
+  if (n > Phase_Slots() || k < 1 || k > n) {
+    job::Write_Screen_Line(no_phase(" => Error deleting Phase.", k, n));
+    return Edit_Status::Refused;
+  }
+  Atom_Range r;
+  if (!atom_range(k, n, r)) {
+    job::Write_Screen_Line(kBadCounts);
+    return Edit_Status::Refused;
+  }
+  delete_model_records(r);
+  detail::Move_Kind(Slot_Kind::Phase, static_cast<std::size_t>(k - 1), static_cast<std::size_t>(k),
+                    static_cast<std::size_t>(n));
+  const auto slots = static_cast<std::size_t>(Atom_Slots());
+  const auto gone = static_cast<std::size_t>(r.last - r.first);
+  detail::Move_Kind(Slot_Kind::Atom, static_cast<std::size_t>(r.first), static_cast<std::size_t>(r.last), slots);
+  // The slots freed at the end of the atom list back to their defaults.
+  for (const Job_Item& item : Job_Items())
+    if (item.handling == Handling::Moved && item.has(Slot_Kind::Atom) && Slot_Extent(item, Slot_Kind::Atom) == slots)
+      Clear_Slots(item, Slot_Kind::Atom, slots - gone, gone);
+  for (int q = k; q < n; ++q) Derive_Constraint_Atoms(q);
+  return Edit_Status::Done;
+}
+
+Edit_Status Copy_Phase(int s) {
+  job::Job_Data& j = job::Job();
+  const int n = j.Control.Nph;
+  if (n + 1 > Phase_Slots()) {
+    job::Write_Screen_Line(" => Error copying the Phase. You already have the maximum number of phases allowed!");
+    return Edit_Status::Refused;
+  }
+  if (s < 1 || s > n) {
+    job::Write_Screen_Line(no_phase(" => Error copying the Phase.", s, n));
+    return Edit_Status::Refused;
+  }
+  Atom_Range r;
+  if (!atom_range(s, n, r)) {
+    job::Write_Screen_Line(kBadCounts);
+    return Edit_Status::Refused;
+  }
+  const int nat = r.last - r.first;
+  if (r.total + nat > Atom_Slots()) {
+    job::Write_Screen_Line(" => Error copying the Phase. The maximum number of atoms allowed was superada!");
+    return Edit_Status::Refused;
+  }
+  auto& m = j.Phase_Areas.Models;
+  const int sash_new = count_atoms(r.first, r.last, is_sash);
+  const int model_new = count_atoms(r.first, r.last, is_model);
+  if (m.Sash_Count + sash_new > job::kMaxModelRecords || m.Orbital_Count + model_new > job::kMaxModelRecords) {
+    job::Write_Screen_Line(" => Error copying the Phase. Its atoms would pass the " +
+                           std::to_string(job::kMaxModelRecords) + " model records allowed");
+    return Edit_Status::Refused;
+  }
+  if (!detail::Grow_Kind(Slot_Kind::Phase, static_cast<std::size_t>(n + 1))) {
+    job::Write_Screen_Line(" => Error copying the Phase. No storage for the per-phase tables");
+    return Edit_Status::Failed;
+  }
+  const int highest = Highest_Parameter_Number();
+  detail::Copy_Kind(Slot_Kind::Phase, static_cast<std::size_t>(n), static_cast<std::size_t>(s - 1));
+  for (const Job_Item& item : Job_Items())
+    if (item.handling == Handling::Moved && item.has(Slot_Kind::Atom))
+      Copy_Slots(item, Slot_Kind::Atom, static_cast<std::size_t>(r.total), static_cast<std::size_t>(r.first),
+                 static_cast<std::size_t>(nat));
+  // The copy's model records after the last ones, in the order of its atoms.
+  int next_sash = m.Sash_Count, next_model = m.Orbital_Count;
+  for (int o = 1; o <= nat; ++o) {
+    Atom_Record& a = job::Atom(r.total + o);
+    const Atom_Record& from = job::Atom(r.first + o);
+    if (is_sash(a) && from.Spc >= 1 && from.Spc <= m.Sash_Count) {
+      m.Sash[static_cast<std::size_t>(next_sash)] = m.Sash[static_cast<std::size_t>(from.Spc - 1)];
+      a.Spc = ++next_sash;
+    } else if (is_model(a) && from.Spc >= 1 && from.Spc <= m.Orbital_Count) {
+      m.Orbital[static_cast<std::size_t>(next_model)] = m.Orbital[static_cast<std::size_t>(from.Spc - 1)];
+      a.Spc = ++next_model;
+    }
+  }
+  m.Sash_Count = next_sash;
+  m.Orbital_Count = next_model;
+  Derive_Constraint_Atoms(n + 1);
+  // Fresh refined-parameter numbers for everything the copy refines.
+  detail::Number_Map map(highest);
+  const bool decoded = j.Control.Codes_Decoded;
+  for (int o = 1; o <= nat; ++o) {
+    Atom_Record& a = job::Atom(r.total + o);
+    for (std::size_t q = 0; q < a.N.size(); ++q) map.apply(a.N[q], a.C[q], decoded);
+  }
+  for (int p = 1; p <= job::kMaxPatterns; ++p)
+    for (int q = 1; q <= job::kPhaseSlots; ++q) map.apply(j.Phase_Parameters.slot(n + 1, p, q), decoded);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(n + 1);
+  for (codes::Propagation_Vector& v : ca.Vectors)
+    for (job::Parameter_Slot& q : v.K) map.apply(q, decoded);
+  for (auto& pop : ca.Domains.Pop)
+    for (codes::Domain_Population& d : pop) map.apply(d.Number, d.Code, decoded);
+  return Edit_Status::Done;
+}
+
+}  // namespace refine::lists
