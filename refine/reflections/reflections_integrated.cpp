@@ -116,6 +116,11 @@ struct Int_File {
     job::Stop_Warning_Message(text, 1);
     stopped = true;
   }
+  // A stop whose text is fixed: the file and line go on a message line before it.
+  void stop_at(std::string_view text) {
+    job::Write_Screen_Line(" => In the integrated intensity file " + name + " at line " + std::to_string(line_no) + ":");
+    stop(text);
+  }
   // A fault of the current line, named by file and line.
   void fail(std::string_view why) {
     stop(" => Error in the integrated intensity file " + name + " at line " + std::to_string(line_no) + ": " +
@@ -328,7 +333,7 @@ void Read_Integrated_Intensities(int n, int p) {
   if (has_k) {
     int count = 0;
     if (!read_typed(f, "number of propagation vectors", "i", {&count})) return;
-    if (count != nvk) return f.stop(" Wrong number of k-vectors!! ");
+    if (count != nvk) return f.stop_at(" Wrong number of k-vectors!! ");
     for (int m = 1; m <= nvk; ++m) {
       int num = m;
       std::array<float, 3> k{};
@@ -353,7 +358,7 @@ void Read_Integrated_Intensities(int n, int p) {
           rest = c1 == std::string_view::npos ? std::string_view{} : rest.substr(c1);
         }
         if (tio::read_list(rest, {&k[0], &k[1], &k[2]}) != 0 || !std::isfinite(k[0] + k[1] + k[2]))
-          return f.stop(" Error reading the k-vectors!! ");
+          return f.stop_at(" Error reading the k-vectors!! ");
       }
       bool differs = false;
       for (int c = 0; c < 3; ++c)
@@ -419,11 +424,9 @@ void Read_Integrated_Intensities(int n, int p) {
     if (dlim * 2.0f * s > 1.0f) continue;
     // 12.2 (the rows of the powder phases above are never overwritten).
     if (t + 1 + T > max_refl) {
-      tio::close_unit(kHklUnit);
       detail::listing(" -> Too many reflections!!! More than :" + tio::fmt_i(max_refl, 8));
       job::Write_Screen_Line_Value(" Too many reflections, more than :", max_refl, 0.0f, 1);
-      job::Stop_Warning_Message(" Too many reflections ", 1);
-      return;
+      return f.stop_at(" Too many reflections ");
     }
     ++t;
     const int i = max_refl - t + 1;
@@ -611,6 +614,7 @@ void Read_Integrated_Intensities(int n, int p) {
     return;
   }
   if (t <= 0) {
+    job::Write_Screen_Line(" => In the integrated intensity file " + f.name + " at line " + std::to_string(f.line_no) + ":");
     tio::close_unit(kHklUnit);
     job::Write_Screen_Line(" No reflection read: Probably the format given in the INT file is wrong");
     job::Write_Screen_Line(" The used format is: " + format);
