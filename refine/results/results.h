@@ -1,0 +1,10 @@
+// The files and listings of a finished job: the final structures of the
+// symmetry-mode phases, and the colour table and display texts of the
+// structure-viewer files.
+#ifndef REFINE_RESULTS_RESULTS_H
+#define REFINE_RESULTS_RESULTS_H
+
+#include "refine/results/results_mode_structures.h"
+#include "refine/results/results_viewer_colours.h"
+
+#endif
