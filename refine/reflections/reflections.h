@@ -149,5 +149,6 @@ void Reset_Reflections() noexcept;
 }  // namespace refine::reflections
 
 #include "refine/reflections/reflections_integrated.h"
+#include "refine/reflections/reflections_rigid.h"
 
 #endif
