@@ -134,8 +134,7 @@ bool fits_f7(float v, int d) { return tx::fmt_f(v, 7, d).find('*') == std::strin
 
 }  // namespace
 
-Block_Layout_Format Block_Layout_Format_For(float ymax, float lowest, float highest) noexcept {
-  // fmt_f allocates; two calls per file, and a failed allocation ends the program anyway.
+Block_Layout_Format Block_Layout_Format_For(float ymax, float lowest, float highest) {
   Block_Layout_Format f;
   if (ymax < 100.0f) f.Decimals = 4;
   else if (ymax < 1000.0f) f.Decimals = 3;

@@ -50,7 +50,7 @@ struct Block_Layout_Format {
   float Scale = 1.0f;
   int Decimals = 4;
 };
-Block_Layout_Format Block_Layout_Format_For(float ymax, float lowest, float highest) noexcept;
+Block_Layout_Format Block_Layout_Format_For(float ymax, float lowest, float highest);
 
 // The block layout of pattern n. Intensities too wide for F7.0 are scaled
 // by a power of ten, with one line in the listing (unit 7, when open).
