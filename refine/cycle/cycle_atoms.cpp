@@ -48,7 +48,7 @@ bool magnetic(const job::Phase_Control& pc) {
   return j == 1 || j == 5 || ((j == 10 || j == 15) && pc.MagMat != 0);
 }
 
-long long scaled(float sigma, double factor) { return static_cast<long long>(static_cast<double>(sigma) * factor); }
+long long scaled(float sigma, double factor) { return static_cast<long long>(sigma * static_cast<float>(factor)); }
 
 void update(job::Atom_Record& a, int item, float R, Atom_Work& w, int& n_out, Recorded_Flags& recorded) {
   const auto i = static_cast<std::size_t>(item - 1);

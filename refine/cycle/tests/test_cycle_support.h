@@ -15,6 +15,7 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/tests/test_job_support.h"
+#include "refine/setup/setup.h"
 #include "testing/test_support_resets.h"
 
 namespace refine::cycle::test {
@@ -24,6 +25,7 @@ namespace tx = tavelox::textio;
 inline void Reset_Cycle_State() {
   Reset_Cycle();
   codes::Reset_Codes();
+  setup::Reset_Setup();
   tx::Reset_Units();
 }
 inline const bool kCycleResetRegistered = tavelox::test_support::register_reset(&Reset_Cycle_State);
