@@ -41,7 +41,7 @@ class Int_Test : public job::test::Temp_Dir_Test {
  protected:
   void SetUp() override {
     Temp_Dir_Test::SetUp();
-    allocate_table(rows(), 1, 300);
+    allocate_table(rows(), patterns(), 300);
     job::Job_Data& j = job::Job();
     j.Files.Control_Code = "job";
     j.Files.Title = "integrated test";
@@ -54,6 +54,7 @@ class Int_Test : public job::test::Temp_Dir_Test {
     }
   }
   virtual int rows() const { return 200; }
+  virtual int patterns() const { return 1; }
   // The .int file of phase p: a fixture of the data folder, or a text.
   static void use_fixture(const std::string& name, int p = 1) {
     std::filesystem::copy_file(kData + "/" + name, "job" + std::to_string(p) + ".int",
