@@ -475,83 +475,101 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
           if (d_obj) w.d_minus = w.d_plus;
         }
       }
-      // The deformation vectors of this operator, per wave.
+      // Per wave of this operator: the phase of its set and the projections
+      // v.C and v.S (v = h M over the cell lengths), so that a cell's phase
+      // takes 2 pi (v.C cos theta + v.S sin theta).
+      T cph[kMaxModulationWaves], sph[kMaxModulationWaves], vc[kMaxModulationWaves], vs[kMaxModulationWaves];
       const T* vps[kMaxModulationWaves];
-      T cph[kMaxModulationWaves], sph[kMaxModulationWaves];
       for (int j = 0; j < nw; ++j) {
         const auto at = s * (kMatrixSets + 1) + static_cast<std::size_t>(waves[j].set);
-        vps[j] = &w.vp[3 * at];
+        const T* v = &w.vp[3 * at];
+        vps[j] = v;
         cph[j] = w.set_cos[at];
         sph[j] = w.set_sin[at];
+        vc[j] = v[0] * waves[j].c[0] + v[1] * waves[j].c[1] + v[2] * waves[j].c[2];
+        vs[j] = v[0] * waves[j].s[0] + v[1] * waves[j].s[1] + v[2] * waves[j].s[2];
       }
+      // Sums over the cells of e^{i Phi}, and of cos theta_j e^{i Phi} and
+      // sin theta_j e^{i Phi} for the wave derivatives; the F(-h) sums are
+      // their conjugates (T and the wave factors are real).
+      C2<T> esum{};
+      C2<T> ecos[kMaxModulationWaves] = {}, esin[kMaxModulationWaves] = {};
+      const T* wc = w.wave_cos.data() + static_cast<std::size_t>(e.wave_first) * nc;
+      const T* ws = w.wave_sin.data() + static_cast<std::size_t>(e.wave_first) * nc;
       for (std::size_t c = 0; c < nc; ++c) {
         T r = r0 + w.hn[c];
         T cth[kMaxModulationWaves], sth[kMaxModulationWaves];
         for (int j = 0; j < nw; ++j) {
-          const std::size_t wi = (static_cast<std::size_t>(e.wave_first + j)) * nc + c;
-          const T c0 = w.wave_cos[wi], s0 = w.wave_sin[wi];
+          const T c0 = wc[static_cast<std::size_t>(j) * nc + c], s0 = ws[static_cast<std::size_t>(j) * nc + c];
           // theta = 2 pi (k.n + phi_j) + 2 pi phi0 of the operator's set.
           cth[j] = c0 * cph[j] - s0 * sph[j];
           sth[j] = s0 * cph[j] + c0 * sph[j];
-          const T* v = vps[j];
-          const Wave<T>& wv = waves[j];
-          r += v[0] * (wv.c[0] * cth[j] + wv.s[0] * sth[j]) + v[1] * (wv.c[1] * cth[j] + wv.s[1] * sth[j]) +
-               v[2] * (wv.c[2] * cth[j] + wv.s[2] * sth[j]);
+          r += vc[j] * cth[j] + vs[j] * sth[j];
         }
         T sn, cs;
         detail::sin_cos_cycles(r, sn, cs);
-        const C2<T> ep{ta * cs, ta * sn}, em{ta * cs, -ta * sn};
-        const C2<T> tp = cmul(ff, ep), tm = cmul(ffm, em);
-        sp.re += tp.re, sp.im += tp.im;
-        sm.re += tm.re, sm.im += tm.im;
+        esum.re += cs, esum.im += sn;
         if (!want) continue;
-        // d/dPhi of tp is i tp, of tm is -i tm.
-        const C2<T> qp{-tp.im, tp.re}, qm{tm.im, -tm.re};
-        for (int it = 0; it < e.item_count; ++it) {
-          const Item& item = items[it];
-          T d = 0;
-          switch (item.kind) {
-            case Item_Kind::Coordinate:
-              d = hp[item.component];
-              break;
-            case Item_Kind::Wave_Cos:
-            case Item_Kind::Wave_Sin:
-            case Item_Kind::Wave_Phase: {
-              const int j = item.wave - e.wave_first;
-              const T* v = vps[j];
-              if (item.kind == Item_Kind::Wave_Cos) {
-                d = v[item.component] * cth[j];
-              } else if (item.kind == Item_Kind::Wave_Sin) {
-                d = v[item.component] * sth[j];
-              } else {
-                const Wave<T>& wv = waves[j];
-                d = kTwoPi * (v[0] * (wv.s[0] * cth[j] - wv.c[0] * sth[j]) +
-                              v[1] * (wv.s[1] * cth[j] - wv.c[1] * sth[j]) +
-                              v[2] * (wv.s[2] * cth[j] - wv.c[2] * sth[j]));
-              }
-              break;
-            }
-            case Item_Kind::Beta: {
-              const T b = -hh[item.component];
-              dp[it].re += b * tp.re, dp[it].im += b * tp.im;
-              dm[it].re += b * tm.re, dm[it].im += b * tm.im;
-              continue;
-            }
-            case Item_Kind::Object: {
-              const auto o = static_cast<std::size_t>(item.component);
-              const C2<T> a1 = cmul(C2<T>{w.d_plus.Real[o], w.d_plus.Imag[o]}, ep);
-              const C2<T> a2 = cmul(C2<T>{w.d_minus.Real[o], w.d_minus.Imag[o]}, em);
-              dp[it].re += a1.re, dp[it].im += a1.im;
-              dm[it].re += a2.re, dm[it].im += a2.im;
-              continue;
-            }
-            default:
-              continue;
+        for (int j = 0; j < nw; ++j) {
+          ecos[j].re += cth[j] * cs, ecos[j].im += cth[j] * sn;
+          esin[j].re += sth[j] * cs, esin[j].im += sth[j] * sn;
+        }
+      }
+      auto conj = [](C2<T> z) { return C2<T>{z.re, -z.im}; };
+      // d/dPhi of ff T e^{i Phi} is i ff T e^{i Phi}, of ff_m T e^{-i Phi} is -i ff_m T e^{-i Phi}.
+      auto times_i = [](C2<T> z) { return C2<T>{-z.im, z.re}; };
+      auto times_minus_i = [](C2<T> z) { return C2<T>{z.im, -z.re}; };
+      const C2<T> ffp{ta * ff.re, ta * ff.im}, ffn{ta * ffm.re, ta * ffm.im};
+      const C2<T> tp = cmul(ffp, esum), tm = cmul(ffn, conj(esum));
+      sp.re += tp.re, sp.im += tp.im;
+      sm.re += tm.re, sm.im += tm.im;
+      if (!want) continue;
+      auto add_phase = [&](int it, T d, C2<T> sum_p) {
+        // sum_p: the cell sum that multiplies d, on the F(h) side.
+        const C2<T> a1 = times_i(cmul(ffp, sum_p)), a2 = times_minus_i(cmul(ffn, conj(sum_p)));
+        dp[it].re += d * a1.re, dp[it].im += d * a1.im;
+        dm[it].re += d * a2.re, dm[it].im += d * a2.im;
+      };
+      for (int it = 0; it < e.item_count; ++it) {
+        const Item& item = items[it];
+        switch (item.kind) {
+          case Item_Kind::Coordinate:
+            add_phase(it, kTwoPi * hp[item.component], esum);
+            break;
+          case Item_Kind::Wave_Cos: {
+            const int j = item.wave - e.wave_first;
+            add_phase(it, kTwoPi * vps[j][item.component], ecos[j]);
+            break;
           }
-          // Phase items: d is dPhi/dp over 2 pi.
-          const T dd = kTwoPi * d;
-          dp[it].re += dd * qp.re, dp[it].im += dd * qp.im;
-          dm[it].re += dd * qm.re, dm[it].im += dd * qm.im;
+          case Item_Kind::Wave_Sin: {
+            const int j = item.wave - e.wave_first;
+            add_phase(it, kTwoPi * vps[j][item.component], esin[j]);
+            break;
+          }
+          case Item_Kind::Wave_Phase: {
+            // dPhi/dphi_j = (2 pi)^2 (v.S cos theta - v.C sin theta).
+            const int j = item.wave - e.wave_first;
+            const T k2 = kTwoPi * kTwoPi;
+            const C2<T> sum_p{vs[j] * ecos[j].re - vc[j] * esin[j].re, vs[j] * ecos[j].im - vc[j] * esin[j].im};
+            add_phase(it, k2, sum_p);
+            break;
+          }
+          case Item_Kind::Beta: {
+            const T b = -hh[item.component];
+            dp[it].re += b * tp.re, dp[it].im += b * tp.im;
+            dm[it].re += b * tm.re, dm[it].im += b * tm.im;
+            break;
+          }
+          case Item_Kind::Object: {
+            const auto o = static_cast<std::size_t>(item.component);
+            const C2<T> a1 = cmul(C2<T>{ta * w.d_plus.Real[o], ta * w.d_plus.Imag[o]}, esum);
+            const C2<T> a2 = cmul(C2<T>{ta * w.d_minus.Real[o], ta * w.d_minus.Imag[o]}, conj(esum));
+            dp[it].re += a1.re, dp[it].im += a1.im;
+            dm[it].re += a2.re, dm[it].im += a2.im;
+            break;
+          }
+          default:
+            break;
         }
       }
     }
