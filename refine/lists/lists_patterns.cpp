@@ -2,6 +2,7 @@
 // move the fixed-size per-pattern items only after the resize succeeded, so
 // a refusal or failure leaves the job as it was. Every registered item with a
 // pattern index travels with its pattern, whatever its other indices.
+#include <algorithm>
 #include <string>
 
 #include "refine/codes/codes_areas.h"
@@ -77,6 +78,8 @@ Edit_Status Copy_Pattern(int i) {
   for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) map.apply(codes::Laue_Absorption_Slot(n + 1, s), decoded);
   for (int g = 1; g <= job::kMaxPhases; ++g)
     for (int s = 1; s <= job::kPhaseSlots; ++s) map.apply(j.Phase_Parameters.slot(g, n + 1, s), decoded);
+  // The written file's parameter count covers the copy's numbers.
+  j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
   return Edit_Status::Done;
 }
 

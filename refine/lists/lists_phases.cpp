@@ -217,6 +217,7 @@ Edit_Status Copy_Phase(int s) {
     for (job::Parameter_Slot& q : v.K) map.apply(q, decoded);
   for (auto& pop : ca.Domains.Pop)
     for (codes::Domain_Population& d : pop) map.apply(d.Number, d.Code, decoded);
+  j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
   return Edit_Status::Done;
 }
 

@@ -389,7 +389,7 @@ const Job_Item kItems[] = {
     {"Mhv", "Dynamic_Arrays", kNone, H::Fixed, "MaxREFLX rows of the pattern being computed: no pattern index", [] { return fixed(J().Arrays.Mhv); }},
     // Members without a slot index.
     {"Front_End", "Job_Data", kNone, H::Fixed, "the program's front end", [] { return fixed(J().Front_End); }},
-    {"Control", "Run_Control", kNone, H::Fixed, "run-wide values; Plot_Pattern is renumbered by the pattern edits", [] { return fixed(J().Control); }},
+    {"Control", "Run_Control", kNone, H::Special, "run-wide values; Plot_Pattern follows its pattern, and Refined_Parameter_Count covers the numbers of a copy", [] { return fixed(J().Control); }},
     {"Profile_Intensity", "Phase_Data", kNone, H::Fixed, "the global search's one profile file", [] { return fixed(J().Phase_Areas.Profile_Intensity); }},
     {"Symmetry_Modes_Used", "Phase_Data", kNone, H::Fixed, "run-wide switch", [] { return fixed(J().Phase_Areas.Symmetry_Modes_Used); }},
     {"Bas_Real", "Phase_Data", kNone, H::Fixed, "the run's basis functions, indexed by function, representation and operator", [] { return fixed(J().Phase_Areas.Bas_Real); }},

@@ -82,7 +82,9 @@ Untouched untouched() {
   Untouched u;
   std::vector<const Job_Item*> tagged;
   for (const Job_Item& i : Job_Items()) {
-    if (i.has(Slot_Kind::Pattern) || inside_pattern_item(i) || i.name == "Allocated_Memory") continue;
+    // Control: Plot_Pattern and the parameter count, checked by their own tests.
+    if (i.has(Slot_Kind::Pattern) || inside_pattern_item(i) || i.name == "Allocated_Memory" || i.name == "Control")
+      continue;
     u.items.push_back(&i);
     u.bytes.push_back(holds_pattern_item(i) ? std::vector<unsigned char>{} : object_bytes(i));
     std::vector<long> t;

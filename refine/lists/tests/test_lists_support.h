@@ -31,8 +31,8 @@ inline void Reset_Lists_State() {
 inline const bool kListsResetRegistered = tavelox::test_support::register_reset(&Reset_Lists_State);
 
 // A tag: a marker in the high byte that no default value has, the item's
-// position in the registry, and slot + 1 in the low byte (1-byte elements
-// keep only that byte).
+// position in the registry, and slot + 1 in the low 12 bits (1-byte elements
+// keep only the low byte: they are per-pattern items of at most 80 slots).
 inline std::uint32_t tag_for(std::size_t item, std::size_t slot) {
   return 0x5A000000u | (static_cast<std::uint32_t>(item & 0xFFF) << 12) | static_cast<std::uint32_t>(slot + 1);
 }
@@ -57,18 +57,34 @@ inline void tag_item(const Job_Item& item, Slot_Kind kind) {
         v.ops->tag(l.base + b * l.stride + (s * l.inner + i) * v.element_size, tag_for(item_index(item), s));
 }
 
-// The slot each element of slot s holds (by its tag; -1 for an element with
-// no tag, -2 for elements of one slot that disagree).
+// The slot an element's tag names: the tag the element type reads back, or
+// else the first aligned word of the element holding a tag of this item (an
+// edit may have written a field of it, a count or a parameter number);
+// -1 when there is none.
+inline long element_slot(const Job_Item& item, const Item_Views& v, const std::byte* e) {
+  auto slot_of = [&](std::uint32_t t) -> long {
+    const std::uint32_t low = t & (v.element_size >= 2 ? 0xFFFu : 0xFFu);
+    if (low >= 1 && masked(v, t) == masked(v, tag_for(item_index(item), low - 1))) return static_cast<long>(low - 1);
+    return -1;
+  };
+  const long direct = slot_of(v.ops->read_tag(e));
+  if (direct >= 0 || v.element_size < 8) return direct;
+  for (std::size_t k = 0; k + 4 <= v.element_size; k += 4) {
+    std::uint32_t t = 0;
+    std::memcpy(&t, e + k, 4);
+    if ((t >> 24) == 0x5Au && slot_of(t) >= 0) return slot_of(t);
+  }
+  return -1;
+}
+
+// The slot every element of slot s holds (-2 when they disagree).
 inline long held_slot(const Job_Item& item, Slot_Kind kind, std::size_t s) {
   const Item_Views v = item.views();
   const Slot_Layout& l = v.layout[static_cast<std::size_t>(kind)];
   long held = -3;
   for (std::size_t b = 0; b < l.blocks; ++b)
     for (std::size_t i = 0; i < l.inner; ++i) {
-      const std::uint32_t t = v.ops->read_tag(l.base + b * l.stride + (s * l.inner + i) * v.element_size);
-      long slot = -1;
-      const std::uint32_t low = t & 0xFFu;
-      if (low >= 1 && masked(v, t) == masked(v, tag_for(item_index(item), low - 1))) slot = static_cast<long>(low - 1);
+      const long slot = element_slot(item, v, l.base + b * l.stride + (s * l.inner + i) * v.element_size);
       if (held == -3)
         held = slot;
       else if (held != slot)
@@ -83,6 +99,20 @@ inline std::vector<const Job_Item*> items_of(Slot_Kind kind) {
   for (const Job_Item& i : Job_Items())
     if ((i.handling == Handling::Moved || i.handling == Handling::Resized) && i.has(kind)) out.push_back(&i);
   return out;
+}
+
+// Whether item x lies inside, or holds, another registered item with an
+// index of the kind (a nested member moves with the record around it).
+inline bool overlaps_item_of(const Job_Item& x, Slot_Kind kind) {
+  const Item_Views v = x.views();
+  for (const Job_Item* p : items_of(kind)) {
+    if (p == &x) continue;
+    const Item_Views w = p->views();
+    const bool inside = v.object >= w.object && v.object + v.object_bytes <= w.object + w.object_bytes;
+    const bool holds = w.object >= v.object && w.object < v.object + v.object_bytes;
+    if (inside || holds) return true;
+  }
+  return false;
 }
 
 // The bytes of an item's member inside the job object.
