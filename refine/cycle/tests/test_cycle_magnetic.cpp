@@ -1,0 +1,216 @@
+// Magnetic results of a cycle: the listings of a component phase (run
+// listing, summary, short results) checked by hand, sigma(M) and the sigmas
+// of spherical components against numpy propagation of the covariance block
+// (scripts/cycle/cycle_magnetic_sigma.py, numpy 1.24.2), domain populations
+// normalised with and without chirality, the reductions of angles and
+// phases, a zero-length moment, the completion of the imaginary part with
+// Hel = 1, and the moment-restraint block.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "crystal/cell.h"
+#include "refine/cycle/cycle_magnetic.h"
+#include "refine/cycle/tests/test_cycle_support.h"
+
+namespace refine::cycle::test {
+namespace {
+
+constexpr std::array<float, 6> kMonoclinic = {5.2f, 6.1f, 7.3f, 90.0f, 104.3f, 90.0f};
+
+// Phase 1 with one magnetic atom "Fe1" in a monoclinic cell; n_refined parameters.
+void magnetic_phase(int jbt, int n_refined = 12) {
+  allocate_arrays(20, n_refined);
+  auto& j = job::Job();
+  j.Control.R_at = 1.0f, j.Control.R_pr = 1.0f, j.Control.Rpa = 1, j.Control.Nre = 0;
+  j.Control.Codes_Decoded = true;
+  auto& pc = job::Phase(1);
+  pc.Jbt = jbt, pc.Nat = 1, pc.MagMat = 1;
+  tavelox::cell::Set_Unit_Cell({kMonoclinic[0], kMonoclinic[1], kMonoclinic[2]},
+                               {kMonoclinic[3], kMonoclinic[4], kMonoclinic[5]}, codes::Phase_Areas(1).Cell, "A");
+  job::Microstructure(1).Phase_Cell_Table[0] = kMonoclinic;
+  job::Phase_Pattern(1, 1).Contribution = 1;
+  auto& a = job::Atom(1);
+  a = job::Atom_Record{};
+  a.Label = "Fe1";
+  a.N_t = 1;
+}
+
+void refine_item(int item, int p, float value, float shift, float variance, float m = 1.0f) {
+  auto& a = job::Atom(1);
+  a.P[static_cast<std::size_t>(item - 1)] = value - shift * m;
+  a.N[static_cast<std::size_t>(item - 1)] = p;
+  a.C[static_cast<std::size_t>(item - 1)] = m;
+  solve(p, shift, variance);
+}
+
+void run(int spherical, bool out = true, bool fin = true) {
+  Recorded_Flags recorded;
+  recorded.clear(job::Job().Control.Refined_Parameter_Count);
+  int n_out = 0;
+  Magnetic_Cycle_Results(1, 1, 0, n_out, spherical, out, fin, recorded);
+}
+
+TEST(Magnetic_Cycle, ComponentListingsAndSigmaOfTheMagnitude) {
+  magnetic_phase(1);
+  refine_item(6, 1, 1.2f, 0.01f, 0.0025f);
+  refine_item(7, 2, -0.7f, -0.02f, 0.0016f);
+  refine_item(8, 3, 2.1f, 0.005f, 0.0036f);
+  covariance(1, 2, 0.0004f);
+  covariance(1, 3, -0.0003f);
+  covariance(2, 3, 0.0002f);
+  job::Atom(1).P[11] = 1.3f;  // unrefined MagPh: reduced all the same
+  capture_units();
+  run(0);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[5], 1.2f);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[11], 0.3f);
+  EXPECT_FLOAT_EQ(job::Job().Arrays.VALX(2), -0.7f);
+  EXPECT_FLOAT_EQ(job::Job().Arrays.SVALX(2), 0.04f);
+  // numpy: M = 2.2572383515874828, sigma(M) = 0.04859364338184551.
+  EXPECT_EQ(captured(7), R"(
+
+ => Magnetic moment parameters, shifts, and standard deviations
+
+ Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas
+ Fe1       1.200  0.010  0.050  -0.700 -0.020  0.040   2.100  0.005  0.060   2.2572   0.0486  0.3000 0.0000 0.0000
+)");
+  EXPECT_EQ(captured(8), R"(
+ ==> MAGNETIC MOMENT PARAMETERS:
+
+  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas
+
+ Fe1      1.200( 50)  -0.700( 39)   2.100( 59)    2.2572( 485)    0.3000(   0)
+)");  // the integer parts of 1000 sigma: sqrt(0.0016f) is just below 0.04
+  EXPECT_EQ(captured(2), "MOMR Fe1      1.20000  -0.70000   2.10000   2.25724   0.30000\n"
+                         "SIGM        0.05000   0.04000   0.06000   0.04859   0.00000\n");
+}
+
+TEST(Magnetic_Cycle, ZeroLengthMomentHasZeroSigma) {
+  magnetic_phase(1);
+  refine_item(6, 1, 0.0f, 0.0f, 0.0025f);
+  refine_item(7, 2, 0.0f, 0.0f, 0.0016f);
+  refine_item(8, 3, 0.0f, 0.0f, 0.0036f);
+  capture_units();
+  run(0, false, true);
+  EXPECT_EQ(captured(2), "MOMR Fe1      0.00000   0.00000   0.00000   0.00000   0.00000\n"
+                         "SIGM        0.05000   0.04000   0.06000   0.00000   0.00000\n");
+}
+
+TEST(Magnetic_Cycle, SphericalComponentsAndTheirSigmas) {
+  magnetic_phase(-1);
+  refine_item(6, 1, 2.3f, 0.0f, 0.0049f);
+  refine_item(7, 2, 40.0f + 360.0f, 0.0f, 0.64f);  // 400 after the shift: stored as 40
+  refine_item(8, 3, 65.0f, 0.0f, 0.25f);
+  covariance(1, 2, 0.001f);
+  covariance(1, 3, -0.0008f);
+  covariance(2, 3, 0.05f);
+  job::Atom(1).P[11] = -1.3f;
+  capture_units();
+  run(1);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[6], 40.0f);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[11], -0.3f);
+  // numpy: components 1.8445910027233037 1.3398958569600459 1.0031023960698495,
+  // sigmas 0.058772000608754635 0.04735501909169521 0.03620269190676179.
+  EXPECT_EQ(captured(8), R"(
+ ==> MAGNETIC MOMENT PARAMETERS:
+
+  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas
+          Mx      sMx      My      sMy      Mz      sMz
+
+ Fe1       2.300( 0.070)   40.000( 0.800)   65.000( 0.500)   -0.3000(   0)
+         1.845( 0.059)    1.340( 0.047)    1.003( 0.036)
+)");
+  EXPECT_EQ(captured(2), "SPHR Fe1      2.30000  40.00000  65.00000  -0.30000\n"
+                         "SIGM        0.07000   0.80000   0.50000   0.00000\n");
+}
+
+TEST(Magnetic_Cycle, AnglesAndPhasesReduced) {
+  struct Row {
+    const char* name;
+    int jbt, hel, spherical, item;
+    float before, after;
+  };
+  const Row rows[] = {{"PhiPlus370", -1, 0, 1, 7, 370.0f, 10.0f},   {"PhiMinus370", -1, 0, 1, 7, -370.0f, -10.0f},
+                      {"MagPhPlus", 1, 0, 0, 12, 1.3f, 0.3f},       {"MagPhMinus", 1, 0, 0, 12, -1.3f, -0.3f},
+                      {"HelixKeepsPhase", -1, 2, 1, 12, 1.3f, 1.3f}, {"HelixChi", -1, 2, 1, 8, 725.0f, 5.0f},
+                      {"UserKeepsPhase", 5, 0, 0, 12, 1.3f, 1.3f},   {"SmallModulus", -1, 0, 1, 6, 0.0f, 0.001f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    magnetic_phase(r.jbt);
+    job::Phase(1).Hel = r.hel;
+    refine_item(r.item, 4, r.before, 0.0f, 0.01f);
+    run(r.spherical, false, false);
+    EXPECT_FLOAT_EQ(job::Atom(1).P[static_cast<std::size_t>(r.item - 1)], r.after);
+  }
+}
+
+TEST(Magnetic_Cycle, DomainPopulationsNormalised) {
+  for (const bool chir : {false, true}) {
+    SCOPED_TRACE(chir ? "chirality" : "plain");
+    magnetic_phase(1);
+    job::Phase(1).MagDom_Set = 1;
+    auto& d = codes::Phase_Areas(1).Domains;
+    d.N_Domains = 3, d.Chirality = chir;
+    const float pops[3][2] = {{0.3f, 0.1f}, {0.25f, 0.05f}, {0.2f, 0.2f}};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t k = 0; k < 2; ++k) d.Pop[i][k].Value = pops[i][k];
+    d.Pop[0][0].Number = 5.0f, d.Pop[0][0].Code = 1.0f;
+    solve(5, 0.02f, 0.0004f);
+    capture_units();
+    run(0, true, false);
+    EXPECT_FLOAT_EQ(d.Pop[0][0].Value, 0.32f);
+    EXPECT_FLOAT_EQ(job::Job().Arrays.VALX(5), 0.32f);
+    if (!chir) {
+      EXPECT_FLOAT_EQ(d.Pop[2][0].Value, 1.0f - 0.32f - 0.25f);
+    } else {
+      EXPECT_NEAR(d.Pop[2][1].Value, 1.0f - (0.32f + 0.25f + 0.2f) - (0.1f + 0.05f), 1e-6f);
+    }
+    const std::string out = captured(7);
+    EXPECT_NE(out.find(" ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): "), std::string::npos);
+    EXPECT_NE(out.find("      Domain # 1 Pop:     0.32000     0.02000     0.02000"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" Chir-Domain #") != std::string::npos, chir);
+  }
+}
+
+// With Hel = 1 and Rz refined the imaginary part is made perpendicular to
+// the real one in the cell's metric.
+TEST(Magnetic_Cycle, ImaginaryPartCompletedPerpendicular) {
+  magnetic_phase(1);
+  job::Phase(1).Hel = 1;
+  refine_item(8, 1, 1.5f, 0.0f, 0.01f);
+  auto& a = job::Atom(1);
+  a.P[5] = 0.8f, a.P[6] = -0.4f, a.P[8] = 0.3f, a.P[9] = 1.1f, a.P[10] = 7.0f;
+  run(0, false, false);
+  const double cb = std::cos(kMonoclinic[4] * M_PI / 180);
+  const double dot = a.P[5] * a.P[8] + a.P[6] * a.P[9] + a.P[7] * a.P[10] + (a.P[5] * a.P[10] + a.P[7] * a.P[8]) * cb;
+  EXPECT_NEAR(dot, 0.0, 1e-5);
+}
+
+TEST(Magnetic_Cycle, MomentRestraintBlock) {
+  magnetic_phase(1);
+  job::Phase(1).Mom = 1;
+  auto& k = Phase_Restraint_Statistics(1).Kind[2];
+  k.N = 2, k.Mean = 0.5f, k.Rms = 0.125f;
+  Run_Statistics().Cycle_Chi2 = 2.0f;
+  Run_Statistics().Cycle_Residual_Sum = 400.0f;
+  capture_units();
+  run(0, true, false);
+  const std::string out = captured(7);
+  EXPECT_NE(out.find(R"(
+ => Restraints(mag):
+         Sum{W(Mobs-Mcal)**2}/ 2 =   0.500E+00     SM/S2 =     0.00500
+    SM=Chi2*Sum{W(Mobs-Mcal)**2} =   0.200E+01
+    S2=     Sum{w(yobs-ycal)**2} =   0.400E+03
+   Rms=Sqrt{Sum[Mobs-Mcal]**2/ 2}=    0.1250
+)"),
+            std::string::npos)
+      << out;
+  job::Phase(1).Mom = 0;
+  capture_units();
+  run(0, true, false);
+  EXPECT_EQ(captured(7).find("Restraints(mag)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace refine::cycle::test
