@@ -123,7 +123,8 @@ void Write_Extracted_Intensities(int n, int phase, int pattern) {
     std::string title_text = jvi == -11 ? "  Overlapped reflections re-grouped  -> Obs = |F|"
                                         : "  Overlapped reflections re-grouped  -> Obs = j LP F^2";
     title_text.resize(76, ' ');
-    const std::string name(codes::Phase_Areas(phase).Phase_Name_Line.trimmed());
+    // The first 30 characters of the name line, left-aligned as the line holds them.
+    const std::string name(codes::Phase_Areas(phase).Phase_Name_Line.view().substr(0, 30));
     put(unit, "(a,i3,1x,a30,a)", {"! Phase No: ", phase, name, title_text});
     std::string fmt = with_k ? (pp.Jtyp == -1 ? "(4i4,2f16.5,i4,4f14.4)" : "(4i4,2f16.5,i4,3f14.4)")
                              : (pp.Jtyp == -1 ? "(3i4,2f16.5,i4,4f14.4)" : "(3i4,2f16.5,i4,3f14.4)");
@@ -207,12 +208,6 @@ void Write_Extracted_Intensities(int n, int phase, int pattern) {
         mark[static_cast<std::size_t>(k)] = k == 0 || closed[static_cast<std::size_t>(k - 1)] == 1 ? 1 : 0;
     }
   }
-  // Write back the grouped values.
-  for (int k = 0; k < m; ++k) {
-    const std::size_t e = Row_Index(k + 1, pattern);
-    a.FOBS(e) = I[static_cast<std::size_t>(k)];
-    a.SIGM(e) = sig[static_cast<std::size_t>(k)];
-  }
 
   // 6. Lines.
   auto line = [&](int k) {
@@ -253,6 +248,12 @@ void Write_Extracted_Intensities(int n, int phase, int pattern) {
     for (int k = 0; k < m; ++k) line(k);
   }
   tio::close_unit(unit);
+  // The grouped values (and the unit sigmas of zero values) replace the list.
+  for (int k = 0; k < m; ++k) {
+    const std::size_t e = Row_Index(k + 1, pattern);
+    a.FOBS(e) = I[static_cast<std::size_t>(k)];
+    a.SIGM(e) = sig[static_cast<std::size_t>(k)];
+  }
 }
 
 }  // namespace refine::reflections
