@@ -84,9 +84,16 @@ void Write_Moment_Components(int Pattern, int Phase, int Atom_Offset) {
     const float st = static_cast<float>(std::sin(a.P[c0 + 2] * kDegree)), ct = static_cast<float>(std::cos(a.P[c0 + 2] * kDegree));
     return detail::cartesian_to_axes(o, len, {m * st * cp, m * st * sp, m * ct});
   };
+  // Rounding residues of the trigonometry (cos 90 degrees) listed as 0, not -0.0000.
+  auto clean = [](V3 v) {
+    const float m = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+    for (float& x : v)
+      if (std::fabs(x) <= 1e-6f * m) x = 0.0f;
+    return v;
+  };
   for (int g = first + 1; g <= last; ++g) {
     const auto& a = job::Atom(g);
-    const V3 r = part(a, 5), i = part(a, 8);
+    const V3 r = clean(part(a, 5)), i = clean(part(a, 8));
     tio::write(7, kLine, {a.Label.view(), r[0], r[1], r[2], i[0], i[1], i[2], a.P[11]});
   }
 }
