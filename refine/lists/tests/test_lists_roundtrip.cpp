@@ -110,3 +110,135 @@ TEST_F(Pattern_Round_Trip, ACopyOfPatternOneReadsBackWithNumbersOfItsOwn) {
 
 }  // namespace
 }  // namespace refine::lists::test
+
+namespace refine::lists::test {
+namespace {
+
+constexpr const char* kPhasesTitle = "Three phases over a neutron and a time-of-flight pattern";
+
+// Three phases over two patterns: a magnetic phase with its operators and a
+// propagation vector, a phase with soft distance and angle constraints, and
+// a phase with a distance constraint whose atoms move when phase 2 goes.
+class Phase_Round_Trip : public job::test::Temp_Dir_Test {
+ protected:
+  void SetUp() override {
+    Temp_Dir_Test::SetUp();
+    write_file("neutron.dat", "data\n");
+    write_file("tof.dat", "data\n");
+  }
+  static void read_job(const std::string& text) {
+    Job().Files.Control_Code = "job";
+    control::test::control_text(text);
+    control::Read_Control_File();
+    Job().Files.Title = kPhasesTitle;
+    ASSERT_EQ(control::test::error_code(), 0) << control::test::joined_messages();
+  }
+  static std::string write_job() {
+    control::Write_Control_File();
+    EXPECT_EQ(control::test::error_code(), 0) << control::test::joined_messages();
+    return read_file(control::Control_Output_Name());
+  }
+};
+
+job::Phase_Symmetry_Data& symmetry(int n) { return Job().Phase_Areas.Symmetry[static_cast<std::size_t>(n - 1)]; }
+
+// The constraint atom numbers of phases 1..Nph.
+std::vector<std::vector<int>> constraint_atoms() {
+  std::vector<std::vector<int>> out;
+  for (int n = 1; n <= Job().Control.Nph; ++n) {
+    std::vector<int> a;
+    for (const auto& d : symmetry(n).Distances) a.insert(a.end(), d.Atoms.begin(), d.Atoms.end());
+    for (const auto& g : symmetry(n).Angles) a.insert(a.end(), g.Atoms.begin(), g.Atoms.end());
+    out.push_back(a);
+  }
+  return out;
+}
+
+TEST_F(Phase_Round_Trip, TheFixtureIsWhatTheWriterWrites) {
+  read_job(control::test::fixture("three_phases.pcr"));
+  EXPECT_EQ(write_job(), control::test::fixture("three_phases.pcr"));
+}
+
+TEST_F(Phase_Round_Trip, DeletingPhaseTwoWritesTheFileEditedByHand) {
+  read_job(control::test::fixture("three_phases.pcr"));
+  ASSERT_EQ(Delete_Phase(2), Edit_Status::Done);
+  Job().Control.Nph = 2;
+  // The rock salt's constraint names its atoms at their new places.
+  EXPECT_EQ(symmetry(2).Distances.at(0).Atoms, (std::array<int, 2>{1, 2}));
+  const auto edited = constraint_atoms();
+  const std::string written = write_job();
+  EXPECT_EQ(written, control::test::fixture("three_phases_without_2.pcr"));
+  tavelox::test_support::run_resets();
+  read_job(written);
+  EXPECT_EQ(constraint_atoms(), edited) << "as the reader derives them";
+}
+
+struct Copy_Case {
+  const char* name;
+  int source;
+};
+void PrintTo(const Copy_Case& c, std::ostream* os) { *os << c.name; }
+class Phase_Copy_Round_Trip : public Phase_Round_Trip, public ::testing::WithParamInterface<Copy_Case> {};
+
+// The four-phase file reads back to the job the copy made: every phase
+// parameter, atom and constraint as in memory, the copy's refined
+// parameters numbered apart from the source's.
+TEST_P(Phase_Copy_Round_Trip, ReadsBackToTheSameJob) {
+  const int s = GetParam().source;
+  read_job(control::test::fixture("three_phases.pcr"));
+  const int highest = Highest_Parameter_Number();
+  ASSERT_EQ(Copy_Phase(s), Edit_Status::Done);
+  Job().Control.Nph = 4;
+  std::vector<job::Parameter_Slot> slots;
+  for (int n = 1; n <= 4; ++n)
+    for (int p = 1; p <= 2; ++p)
+      for (int q = 1; q <= job::kPhaseSlots; ++q) slots.push_back(Job().Phase_Parameters.slot(n, p, q));
+  std::vector<job::Atom_Record> atoms(Job().Phase_Areas.Atom_Data.begin(), Job().Phase_Areas.Atom_Data.begin() + 10);
+  const auto constraints = constraint_atoms();
+  const auto ops = symmetry(4).Ops.size();
+  const auto vector = codes::Vector(4, 1).K;
+  const std::string written = write_job();
+  tavelox::test_support::run_resets();
+  read_job(written);
+  ASSERT_EQ(Job().Control.Nph, 4);
+  EXPECT_EQ(job::Phase(4).Nat, job::Phase(s).Nat);
+  std::size_t k = 0, differ = 0;
+  for (int n = 1; n <= 4; ++n)
+    for (int p = 1; p <= 2; ++p)
+      for (int q = 1; q <= job::kPhaseSlots; ++q, ++k) {
+        const auto& now = Job().Phase_Parameters.slot(n, p, q);
+        if (std::fabs(now.Value - slots[k].Value) > 1e-4f || now.Code != slots[k].Code) {
+          if (++differ < 10)
+            ADD_FAILURE() << "phase " << n << " pattern " << p << " slot " << q << ": " << now.Value << " " << now.Code
+                          << " read back, " << slots[k].Value << " " << slots[k].Code << " written";
+        }
+      }
+  for (std::size_t g = 0; g < atoms.size(); ++g) {
+    EXPECT_EQ(Job().Phase_Areas.Atom_Data[g].Label, atoms[g].Label) << g;
+    EXPECT_EQ(Job().Phase_Areas.Atom_Data[g].C, atoms[g].C) << g;
+  }
+  EXPECT_EQ(constraint_atoms(), constraints);
+  EXPECT_EQ(symmetry(4).Ops.size(), ops);
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(codes::Vector(4, 1).K[c].Code, vector[c].Code);
+  // The copy's refined parameters: above the job's highest before the copy.
+  int copy_max = 0;
+  for (int p = 1; p <= 2; ++p)
+    for (int q = 1; q <= job::kPhaseSlots; ++q) {
+      const int m = number_of(Job().Phase_Parameters.slot(4, p, q).Code);
+      const int src = number_of(Job().Phase_Parameters.slot(s, p, q).Code);
+      EXPECT_EQ(m == 0, src == 0) << p << " " << q;
+      if (m != 0) {
+        EXPECT_GT(m, highest) << p << " " << q;
+      }
+      copy_max = std::max(copy_max, m);
+    }
+  EXPECT_GT(copy_max, highest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Phase_Copy_Round_Trip,
+                         ::testing::Values(Copy_Case{"MagneticPhase", 1}, Copy_Case{"ConstrainedPhase", 2},
+                                           Copy_Case{"LastPhase", 3}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace refine::lists::test
