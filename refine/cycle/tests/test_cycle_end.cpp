@@ -320,5 +320,35 @@ TEST(EndOfCycle, ProfileMatchingPhaseListsNoAtoms) {
   EXPECT_NE(test::captured(8).find(" =>  No. of reflections for pattern#:   1:    12  "), std::string::npos);
 }
 
+TEST(EndOfCycle, LinearRestraintsListTheEquationWithValuesBeforeTheShift) {
+  small_job();
+  auto& j = job::Job();
+  j.Control.NLI = 1;
+  auto& r = j.Linear_Restraints[0];
+  r.Name = "occsum";
+  r.N_Coef = 2;
+  r.Value = 1.0f;
+  r.Sigma = 0.01f;
+  r.Calculated = 0.99f;
+  r.Coef = {1.0f, -0.5f};
+  r.Par = {1, 4};
+  Run_Statistics().Linear_Restraint_Sum = 3.5f;
+  Run_Statistics().Cycle_Residual_Sum = 700.0f;
+  const std::string out = run_cycle(3, 0);
+  // VALX - DVX of parameters 1 and 4: x 0.125 and B 0.4 before this cycle's shifts.
+  EXPECT_NE(out.find("\n\n ==> GENERAL LINEAR RESTRAINTS:   Val-obs  Val-calc   diff/sigm\n\n"
+                     "    Indentifier: occsum           1.00000   0.99000     1.00000\n"
+                     "    - Equation# 1 ->    1.00000*   0.12500+  -0.50000*   0.40000 =    0.99000        Obs:   1.00000\n"),
+            std::string::npos)
+      << out;
+  const std::string sums =
+      "\n => Sum Restraints(linear):\n"
+      "         Sum{W(Vobs-Vcal)**2}/  1 =    2.00         LR/S2 =     0.00500\n"
+      "    LR= Chi2*Sum{W(Vobs-Vcal)**2} =    3.50    \n"
+      "    S2=      Sum{w(yobs-ycal)**2} =    700.    \n";
+  EXPECT_NE(out.find(sums), std::string::npos) << out;
+  EXPECT_NE(test::captured(8).find(sums), std::string::npos);
+}
+
 }  // namespace
 }  // namespace refine::cycle
