@@ -316,6 +316,40 @@ TEST_F(ProfileColumns, PositionsEqualCctbxTwoThetaWithCorrections) {
   }
 }
 
+// Time-of-flight and energy positions and the counts line's reals.
+TEST_F(ProfileColumns, TimeOfFlightAndEnergyPositions) {
+  struct Case {
+    const char* name;
+    int uni, npr, prf;
+    double position;
+  };
+  // R2 5000, d 2, Zero 1, instrumental zero 2, Dtt2 3.
+  const Case cases[] = {
+      {"tof", 1, 0, 3, 5000.0 + 3.0 + 3.0 * 4.0},
+      {"tof_npr10", 1, 10, 3, 5000.0},
+      {"energy_prf3", 2, 0, 3, 5000.0 + 3.0 / 4.0},
+      {"energy_prf_minus3_adds_zero", 2, 0, -3, 5000.0 + 1.0 + 3.0 / 4.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    small_job(c.prf);
+    auto& pc = job::Pattern(1);
+    pc.Uni = c.uni;
+    pc.Npr = c.npr;
+    pc.Dtt1_Eff = 7.5f;
+    pc.Dtt2_Eff = 3.0f;
+    job::Resolution(1).Zero_i = 2.0f;
+    codes::Global_Slot(1, 1).Value = 1.0f;
+    job::Phase(2).Nvk = 0;
+    test::set_reflections(1, {{1, 1, 1, 1, 1, 5000.0f, 2.0f}});
+    const auto lines = write(1, 0, 8.0f, 130.0f);
+    EXPECT_EQ(lines[1].substr(10, 60), "     1.54056     1.54439     3.00000     7.50000     3.00000");
+    const std::string& refl = c.prf == 3 ? lines.back() : lines[5];
+    const double pos = std::strtod(refl.substr(c.prf == 3 ? 0 : 49, 12).c_str(), nullptr);
+    EXPECT_NEAR(pos, c.position, 1e-4) << refl;
+  }
+}
+
 TEST_F(ProfileColumns, OtherOutputCodesWriteNothing) {
   small_job(1);
   EXPECT_TRUE(write(3, 1, 8.0f, 130.0f).empty());
