@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundations/core_intrinsics.h"
+#include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
@@ -51,6 +52,21 @@ struct Entry_Writer {
     if (c >= 0) row[c] += s.Code * v;
   }
 };
+
+// Function 8 mixes its two nearest tables by the peak position (the key):
+// the slope of the value by the key at fixed delta/H.
+float numerical_key_slope(int n, float xx, float key) {
+  const job::Numerical_Profile_Tables_Type& tab = job::Job().Profiles.Numerical_Profile_Tables;
+  const int nt = std::min(tab.N_T, job::kMaxNumericalTables);
+  if (nt < 2 || !(key > tab.T[0]) || !(key < tab.T[static_cast<std::size_t>(nt - 1)])) return 0.0f;
+  const int kk = tavelox::maths::Bisect_Table_N(std::span<const float>(tab.T.data(), static_cast<std::size_t>(nt)), nt, key);
+  if (kk < 1 || kk >= nt) return 0.0f;
+  const float t0 = tab.T[static_cast<std::size_t>(kk - 1)], t1 = tab.T[static_cast<std::size_t>(kk)];
+  if (!(t1 > t0)) return 0.0f;
+  const float v0 = profiles::Profile_Function_Value(n, 8, xx, t0);
+  const float v1 = profiles::Profile_Function_Value(n, 8, xx, t1);
+  return (v1 - v0) / (t1 - t0);
+}
 
 }  // namespace
 
@@ -220,6 +236,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   sl.Lorentz = HL;
   sl.Scale = scale;
   sl.Amplitude = REFS(k, 3, n) * I;
+  sl.Refs3 = REFS(k, 3, n);
   sl.Lor_Str = xi;
   sl.Asymmetry_On = pc.AsyLim >= tt;
   const float A1 = PV(p, n, 14), A2 = PV(p, n, 35), A3 = PV(p, n, 36), A4 = PV(p, n, 37);
@@ -600,16 +617,18 @@ void Profile_Sum_CW(int i, int n, float x) {
         }
         phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
         phi[kGauss2] = (lh + le_h) / (2.0f * H);
+        if (fn == 8 && f > 0.0f) phi[kPosition] += numerical_key_slope(n, xx, P) / f;
         break;
       }
     }
     if (vanished) continue;
     // Column sums: entry * (peak without scale) * (scale * phi), the scale column without its scale.
     const float* row = Slot_Row(slot);
-    const float bs = base * sl.Scale;
+    const float peak = e * f * sl.Refs3;  // T_k without the scale
+    const float bs = peak * sl.Scale;
     for (int kd = 0; kd < kKindCount; ++kd) {
       float tphi = 0.0f;
-      if (kd == kScale) tphi = base;
+      if (kd == kScale) tphi = peak;
       else if (kd == kIntensity) tphi = bs;
       else tphi = bs * phi[static_cast<std::size_t>(kd)];
       if (tphi == 0.0f) continue;

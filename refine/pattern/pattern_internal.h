@@ -29,6 +29,7 @@ struct Slot_Terms {
   float Gauss = 0.0f, Lorentz = 0.0f;  // HG, HL (function 7)
   float Eta = 0.0f, Eta_Right = 0.0f;  // shape parameter(s)
   float Amplitude = 0.0f;  // REFS(k, 3) * FF * CORR (the phase scale apart)
+  float Refs3 = 0.0f;      // REFS(k, 3): the entries carry FF * CORR themselves
   float Scale = 0.0f;
   float Asym_A = 0.0f, Asym_B = 0.0f;  // coefficients of F_a, F_b (0 when the switch is off)
   bool Asymmetry_On = false;

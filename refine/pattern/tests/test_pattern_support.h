@@ -1,0 +1,247 @@
+// Test support of the pattern module: the resets of every state the module
+// reads, and a small constant-wavelength job (one phase of fixed F^2, a
+// triclinic metric, the 200 reflection with its K-alpha2 partner and the 112
+// reflection over 30-40 degrees) with the cycle's point loop, so that a case
+// can compute YC and the derivatives of every point and move parameters
+// through their codewords.
+#ifndef REFINE_PATTERN_TESTS_TEST_PATTERN_SUPPORT_H
+#define REFINE_PATTERN_TESTS_TEST_PATTERN_SUPPORT_H
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_dimensions.h"
+#include "refine/job/tests/test_job_support.h"
+#include "refine/pattern/pattern.h"
+#include "refine/reflections/reflections.h"
+#include "refine/setup/setup_run.h"
+#include "scattering/peaks_axial.h"
+#include "testing/test_support_resets.h"
+
+namespace refine::pattern::test {
+
+inline void Reset_Pattern_State() {
+  codes::Reset_Codes();
+  reflections::Reset_Reflections();
+  setup::Reset_Run_Setup();
+  Reset_Pattern();
+  tavelox::textio::Reset_Units();
+}
+inline const bool kPatternResetRegistered = tavelox::test_support::register_reset(&Reset_Pattern_State);
+
+inline job::Parameter_Slot& phase_slot(int s) { return job::Job().Phase_Parameters.slot(1, 1, s); }
+inline job::Parameter_Slot& global_slot(int s) { return codes::Global_Slot(1, s); }
+
+// The metric coefficients A..F of the fixture (a triclinic cell near 5.8, 6.1, 6.5 A).
+inline constexpr std::array<float, 6> kMetric = {0.0297f, 0.0269f, 0.0237f, 0.0010f, 0.0015f, 0.0008f};
+
+struct Small_Job {
+  int npts = 500;
+  int nrefl = 0;
+
+  // Allocates the arrays and fills pattern 1 and phase 1 for profile function fn.
+  void build(int fn, bool asymmetry) {
+    job::Job_Data& j = job::Job();
+    j.Sizes.MaxPOINT = 600;
+    j.Sizes.MaxREFLX = 40;
+    j.Sizes.MaxPARAM = 40;
+    j.Sizes.MaxOVERL = 12;
+    j.Sizes.NPATT = 1;
+    ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+    j.Sizes.NPTS[0] = npts;
+    j.Control.Nph = 1;
+    job::Pattern_Control& pc = job::Pattern(1);
+    pc.Uni = 0;
+    pc.Job = 1;
+    pc.Iwg = 0;
+    pc.W_PAT = 1.0f;
+    pc.Lambda1 = 1.5406f;
+    pc.Lambda2 = 1.5444f;
+    pc.Ratio = {1.0f, 0.5f};
+    pc.Thmin = 30.0f;
+    pc.Step = 0.02f;
+    pc.Thmax = 30.0f + 0.02f * static_cast<float>(npts - 1);
+    pc.Const_Step = 1;
+    pc.Wdt = 100.0f;  // every window reaches past both ends: no cut inside the pattern
+    pc.AsyLim = asymmetry ? 180.0f : 0.0f;
+    pc.Nba = 0;
+    pc.Nba_Sign = 1;
+    pc.Bkpos = 35.0f;
+    job::Phase(1).Jbt = 2;
+    job::Phase(1).Nsym = 1;
+    job::Phase(1).Cen = 1;
+    job::Phase_Pattern(1, 1).Contribution = 1;
+    job::Phase_Pattern(1, 1).Npr = fn;
+    for (int c = 0; c < 6; ++c) phase_slot(6 + c).Value = kMetric[static_cast<std::size_t>(c)];
+    phase_slot(1).Value = 0.01f;
+    phase_slot(3).Value = 0.02f;
+    phase_slot(4).Value = -0.01f;
+    phase_slot(5).Value = 0.03f;
+    phase_slot(34).Value = 0.002f;
+    switch (fn) {
+      case 4:
+        phase_slot(15).Value = 0.1f;
+        phase_slot(16).Value = 0.05f;
+        phase_slot(17).Value = 0.4f;
+        phase_slot(41).Value = 0.002f;
+        phase_slot(42).Value = 0.05f;
+        break;
+      case 6:
+        // M = 1.25 for every reflection: the middle of an interval of the
+        // Gamma-ratio table, where the slope of the linear interpolation is
+        // the tabulated derivative.
+        phase_slot(17).Value = 1.25f;
+        break;
+      case 7:
+        phase_slot(15).Value = 0.05f;
+        phase_slot(16).Value = 0.03f;
+        phase_slot(33).Value = 0.3f;
+        phase_slot(41).Value = 0.02f;
+        phase_slot(42).Value = 0.01f;
+        break;
+      case 11:
+        phase_slot(15).Value = 0.004f;
+        phase_slot(17).Value = 0.3f;
+        phase_slot(33).Value = 0.2f;
+        phase_slot(46).Value = 0.03f;
+        phase_slot(47).Value = -0.012f;
+        phase_slot(48).Value = 0.016f;
+        phase_slot(49).Value = 0.45f;
+        phase_slot(50).Value = 0.003f;
+        phase_slot(41).Value = 0.0006f;
+        phase_slot(42).Value = 0.0004f;
+        break;
+      case 12:
+        phase_slot(15).Value = 0.004f;
+        phase_slot(17).Value = 0.3f;
+        phase_slot(33).Value = 0.2f;
+        phase_slot(41).Value = 0.02f;
+        phase_slot(42).Value = 0.01f;
+        break;
+      default:
+        phase_slot(15).Value = 0.004f;
+        phase_slot(17).Value = 0.3f;
+        phase_slot(33).Value = 0.2f;
+        break;
+    }
+    if (asymmetry) {
+      phase_slot(14).Value = 0.05f;
+      phase_slot(35).Value = 0.02f;
+      phase_slot(36).Value = 0.03f;
+      phase_slot(37).Value = 0.01f;
+    }
+    if (fn == 7 || fn == 12) tavelox::peaks::Init_Gauss_Legendre_Points();
+    if (fn == 8) numerical_tables();
+    global_slot(14).Value = 50.0f;
+    global_slot(15).Value = 5.0f;
+    // Reflections: (2 0 0) for both wavelengths, (1 1 2).
+    add_reflection(1, {2, 0, 0}, 100.0f);
+    add_reflection(2, {2, 0, 0}, 100.0f);
+    add_reflection(1, {1, 1, 2}, 60.0f);
+    reflections::Nrefl(1, 1) = nrefl;
+    auto& a = j.Arrays;
+    for (int i = 1; i <= npts; ++i) {
+      a.TXV(static_cast<std::size_t>(i - 1), 0) = pc.Thmin + pc.Step * static_cast<float>(i - 1);
+      a.Y(static_cast<std::size_t>(i - 1), 0) = 100.0f;
+      a.VAR(static_cast<std::size_t>(i - 1), 0) = 100.0f;
+      a.IWW(static_cast<std::size_t>(i - 1), 0) = 1;
+    }
+  }
+
+  void add_reflection(int wave, std::array<int, 3> h, float f2) {
+    ++nrefl;
+    auto& a = job::Job().Arrays;
+    const std::size_t r = static_cast<std::size_t>(nrefl - 1);
+    a.IREFS(r, 0) = reflections::Reflection_Code(1, wave, h[0], h[1], h[2]);
+    a.FF(r, 0) = f2;
+    a.REFS(r, 2, 0) = 1000.0f;
+  }
+
+  // Two numerical profiles (Gaussian at 0 degrees, Lorentzian at 90) on
+  // nodes one FWHM apart from -25 to 25, so that a check by differences can
+  // keep away from the kinks of the linear interpolation.
+  static void numerical_tables() {
+    auto& t = job::Job().Profiles.Numerical_Profile_Tables;
+    t.N_T = 2;
+    t.T[0] = 0.0f;
+    t.T[1] = 90.0f;
+    t.N_X = 51;
+    for (int jx = 0; jx < t.N_X; ++jx) {
+      const float x = static_cast<float>(jx - 25);
+      t.X[static_cast<std::size_t>(jx)] = x;
+      t.P[static_cast<std::size_t>(jx)][0] = 0.93943727f * std::exp(-2.7725887f * x * x);
+      t.P[static_cast<std::size_t>(jx)][1] = 0.63661975f / (1.0f + 4.0f * x * x);
+    }
+  }
+
+  // One cycle of the pattern: background, reflection terms (once for the
+  // positions, ordering), and the lazy point loop of the cycle driver. Fills
+  // yc (YC + background) and, when given, the derivatives of every point.
+  bool cycle(std::vector<double>& yc, std::vector<std::vector<float>>* deriv = nullptr, bool order = true) {
+    job::Job_Data& j = job::Job();
+    auto& a = j.Arrays;
+    Prepare_Pattern_Cycle(1);
+    const Background_Flags flags = Pattern_Background_Flags(1);
+    if (flags.Analytical) Compute_Pattern_Background(1);
+    bool ng = false, nl = false;
+    if (order) {
+      for (int k = 1; k <= nrefl; ++k) Reflection_Terms_CW(k, 1, ng, nl);
+      Order_Point_Reflections(1, npts);
+      if (job::recording_front_end().stop_requested()) return false;
+    }
+    Clear_Normal_Equations();
+    const int maxr = j.Sizes.MaxREFLX;
+    int r = 1;
+    yc.assign(static_cast<std::size_t>(npts), 0.0);
+    if (deriv != nullptr) deriv->assign(static_cast<std::size_t>(npts), {});
+    Pattern_Statistics_Type& st = Pattern_Statistics(1);
+    for (int i = 1; i <= npts; ++i) {
+      const int K = a.KR(static_cast<std::size_t>(i - 1), 0);
+      if (K == maxr) continue;
+      const int first = K % maxr, last = (K / maxr) % maxr;
+      st.Point_First_Reflection = first;
+      st.Point_Last_Reflection = last;
+      const float x = a.TXV(static_cast<std::size_t>(i - 1), 0);
+      if (first != 0 && last != 0) {
+        for (int k = r; k <= last; ++k) Reflection_Terms_CW(k, 1, ng, nl);
+        r = std::max(r, last + 1);
+        Profile_Sum_CW(i, 1, x);
+      } else if (flags.Analytical) {
+        Profile_Sum_CW(i, 1, x);
+      } else {
+        continue;
+      }
+      yc[static_cast<std::size_t>(i - 1)] =
+          static_cast<double>(a.YC(static_cast<std::size_t>(i - 1), 0)) + Get_Point_Background(i, 1);
+      if (deriv != nullptr) {
+        const int np = j.Control.Refined_Parameter_Count;
+        (*deriv)[static_cast<std::size_t>(i - 1)].assign(a.DERIV.data(), a.DERIV.data() + np);
+      }
+    }
+    return !job::recording_front_end().stop_requested();
+  }
+};
+
+// A refinable item of the fixture, moved through its codeword.
+struct Item_Ref {
+  enum class Where { Phase, Global, Vector } where = Where::Phase;
+  int slot = 0;        // phase or global slot, or the vector component 0..2
+  float multiplier = 1.0f;
+  job::Parameter_Slot& get() const {
+    switch (where) {
+      case Where::Global: return global_slot(slot);
+      case Where::Vector: return codes::Vector(1, 1).K[static_cast<std::size_t>(slot)];
+      default: return phase_slot(slot);
+    }
+  }
+};
+
+}  // namespace refine::pattern::test
+
+#endif
