@@ -60,8 +60,7 @@ void tag_element(std::byte* e, std::uint32_t t) {
   if constexpr (std::is_trivially_copyable_v<T>) {
     // The tag repeated over the element's bytes (raw bytes: no value of the
     // type is formed, so a logical holding a tag is never read as one).
-    for (std::size_t k = 0; k < sizeof(T); k += sizeof(t))
-      std::memcpy(e + k, &t, std::min(sizeof(t), sizeof(T) - k));
+    for (std::size_t k = 0; k < sizeof(T); k += sizeof(t)) std::memcpy(e + k, &t, std::min(sizeof(t), sizeof(T) - k));
   } else {
     tag_object(*reinterpret_cast<T*>(e), t);
   }
@@ -152,7 +151,8 @@ Item_Views columns(job::Dynamic_Array<E>& a, int pattern_dimension) {
     std::size_t inner = 1;
     for (int d = 0; d < pattern_dimension; ++d) inner *= a.extent(d);
     const std::size_t cols = a.extent(pattern_dimension);
-    if (inner * cols == a.size()) v.layout[static_cast<std::size_t>(Slot_Kind::Pattern)] = flat(a.data(), 1, inner, cols);
+    if (inner * cols == a.size())
+      v.layout[static_cast<std::size_t>(Slot_Kind::Pattern)] = flat(a.data(), 1, inner, cols);
   }
   return v;
 }
@@ -200,7 +200,8 @@ Item_Views vector_modes() {
 // Columns for `slots` phases, the records kept; an unmade table stays unmade.
 bool grow_vector_modes(Slot_Kind kind, std::size_t slots) {
   auto& t = J().Phase_Areas.Vector_Modes;
-  if (kind != Slot_Kind::Phase || !t.allocated || static_cast<std::size_t>(std::max(t.Columns, 0)) >= slots) return true;
+  if (kind != Slot_Kind::Phase || !t.allocated || static_cast<std::size_t>(std::max(t.Columns, 0)) >= slots)
+    return true;
   if (slots > static_cast<std::size_t>(job::kMaxPhases)) return false;
   try {
     std::vector<job::Vector_Mode_Record> grown(static_cast<std::size_t>(std::max(t.Rows, 0)) * slots);
@@ -271,6 +272,7 @@ constexpr std::string_view kResized = "Decrease_Patterns / Increase_Patterns";
 // The registry. Order: the static per-pattern items, the per-phase items,
 // the atom items, the dynamic arrays, then the members without a slot index.
 // A new item of the job: one line here, with its kinds and handling.
+// clang-format off
 const Job_Item kItems[] = {
     // Run_File_Names.
     {"Resolution_File_Names", "Run_File_Names", kPatternBit, H::Moved, {}, [] { return slots(J().Files.Resolution_File_Names, S::Pattern); }},
@@ -406,6 +408,7 @@ const Job_Item kItems[] = {
     {"Working_Metric", "Codes_Areas", kNone, H::Fixed, "work area of the cell constraints", [] { return fixed(C().Working_Metric); }},
     {"Maximum_Lcode", "Codes_Areas", kNone, H::Fixed, "work value of the constraints", [] { return fixed(C().Maximum_Lcode); }},
 };
+// clang-format on
 
 bool layout_for(const Job_Item& item, Slot_Kind kind, Item_Views& v, Slot_Layout& l) {
   if (!item.has(kind) || item.views == nullptr) return false;

@@ -44,16 +44,16 @@ constexpr std::array<Geometry, 32> kGeometry = [] {
   g[24] = {1, Rows::Points, 2};              // Y
   g[25] = {1, Rows::Points, 2};              // VAR
   for (std::size_t k = 26; k < 30; ++k) g[k] = {1, Rows::Points, 0};
-  g[30] = {0, Rows::One, 0};  // WGHT: one record per pattern
+  g[30] = {0, Rows::One, 0};                // WGHT: one record per pattern
   g[31] = {1, Rows::Reflections, 0, true};  // Reflection_Magnetic_Store
   return g;
 }();
 
 auto resized_arrays(job::Job_Data& j) {
   job::Dynamic_Arrays& a = j.Arrays;
-  return std::tie(a.SPEC_REF, a.IREFS, a.extraSXinfo, a.MLT, a.ICOD, a.IHKL, a.FF, a.FHASEN, a.HALFL, a.HALFG,
-                  a.GAM, a.GGI, a.CCI, a.ALFI, a.BETI, a.SL_I, a.DL_I, a.ASFA, a.BSFA, a.FOBS, a.SIGM, a.CORR, a.REFS,
-                  a.TXV, a.Y, a.VAR, a.YC, a.BK, a.KR, a.IWW, a.WGHT, j.Reflection_Magnetic_Store);
+  return std::tie(a.SPEC_REF, a.IREFS, a.extraSXinfo, a.MLT, a.ICOD, a.IHKL, a.FF, a.FHASEN, a.HALFL, a.HALFG, a.GAM,
+                  a.GGI, a.CCI, a.ALFI, a.BETI, a.SL_I, a.DL_I, a.ASFA, a.BSFA, a.FOBS, a.SIGM, a.CORR, a.REFS, a.TXV,
+                  a.Y, a.VAR, a.YC, a.BK, a.KR, a.IWW, a.WGHT, j.Reflection_Magnetic_Store);
 }
 using Resized_Refs = decltype(resized_arrays(std::declval<job::Job_Data&>()));
 static_assert(std::tuple_size_v<Resized_Refs> == kGeometry.size());
@@ -137,9 +137,8 @@ Pattern_Resize::~Pattern_Resize() = default;
 void Pattern_Resize::undo() noexcept {
   if (!held_->swapped) return;
   auto current = resized_arrays(job::Job());
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (std::swap(std::get<I>(current), std::get<I>(held_->old)), ...);
-  }(std::make_index_sequence<kGeometry.size()>{});
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (std::swap(std::get<I>(current), std::get<I>(held_->old)), ...); }
+  (std::make_index_sequence<kGeometry.size()>{});
   job::Job().Allocated_Memory -= held_->delta;
   held_->swapped = false;
 }
@@ -167,8 +166,11 @@ Edit_Status Pattern_Resize::run(bool decrease, int k) {
   bool ok = true;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((ok = ok && plan_one(std::get<I>(current), kGeometry[I], columns, plan.extents[I], plan.bytes[I])), ...);
-    ((plan.old_total += std::get<I>(current).allocated() && !kGeometry[I].made_on_use ? std::get<I>(current).bytes() : 0), ...);
-  }(std::make_index_sequence<kGeometry.size()>{});
+    ((plan.old_total +=
+      std::get<I>(current).allocated() && !kGeometry[I].made_on_use ? std::get<I>(current).bytes() : 0),
+     ...);
+  }
+  (std::make_index_sequence<kGeometry.size()>{});
   for (std::size_t q = 0; q < kGeometry.size(); ++q)
     if (!kGeometry[q].made_on_use) ok = ok && !__builtin_add_overflow(plan.new_total, plan.bytes[q], &plan.new_total);
   // Old and new arrays are held together until the swap.
@@ -182,10 +184,12 @@ Edit_Status Pattern_Resize::run(bool decrease, int k) {
       [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((kGeometry[I].made_on_use && !std::get<I>(current).allocated()
               ? void()
-              : std::get<I>(fresh).assign(plan.extents[I], plan.bytes[I],
-                                          typename std::remove_cvref_t<decltype(std::get<I>(fresh).span())>::value_type{})),
+              : std::get<I>(fresh).assign(
+                    plan.extents[I], plan.bytes[I],
+                    typename std::remove_cvref_t<decltype(std::get<I>(fresh).span())>::value_type{})),
          ...);
-      }(std::make_index_sequence<kGeometry.size()>{});
+      }
+      (std::make_index_sequence<kGeometry.size()>{});
     } catch (const std::bad_alloc&) {
       ok = false;
     } catch (const std::length_error&) {
@@ -206,7 +210,8 @@ Edit_Status Pattern_Resize::run(bool decrease, int k) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (fill_columns(std::get<I>(current), std::get<I>(fresh), kGeometry[I].pattern_dimension, source), ...);
     (std::swap(std::get<I>(current), std::get<I>(fresh)), ...);
-  }(std::make_index_sequence<kGeometry.size()>{});
+  }
+  (std::make_index_sequence<kGeometry.size()>{});
   held_->delta = plan.new_total - plan.old_total;
   held_->swapped = true;
   job.Allocated_Memory += held_->delta;

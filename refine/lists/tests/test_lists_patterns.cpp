@@ -235,7 +235,8 @@ TEST_P(Resize, ColumnsAndMemoryTotal) {
   EXPECT_EQ(Job().Arrays.TXV.extent(0), static_cast<std::size_t>(kPoints + 1));
   // The total still counts exactly the arrays held.
   std::int64_t held = 0;
-  job::for_each_dynamic_array(Job().Arrays, [&](std::string_view, const auto& a) { held += a.allocated() ? a.bytes() : 0; });
+  job::for_each_dynamic_array(Job().Arrays,
+                              [&](std::string_view, const auto& a) { held += a.allocated() ? a.bytes() : 0; });
   EXPECT_EQ(Job().Allocated_Memory, held);
 }
 
@@ -245,21 +246,20 @@ void y_released() {
   Job().Arrays.Y.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Resize,
-    ::testing::Values(
-        // Two patterns lose one: Y and VAR keep two columns.
-        Resize_Case{"TwoDropFirst", 2, 1, nullptr, {1, 1}, -kColumn},
-        Resize_Case{"TwoDropSecond", 2, 2, nullptr, {0, 1}, -kColumn},
-        Resize_Case{"ThreeDropFirst", 3, 1, nullptr, {1, 2}, -kColumn - 2 * kYColumn},
-        Resize_Case{"ThreeDropLast", 3, 3, nullptr, {0, 1}, -kColumn - 2 * kYColumn},
-        // One grows to two: Y gains its second column; VAR had two already.
-        Resize_Case{"OneGrows", 1, 0, nullptr, {0, -1}, kColumn + kYColumn},
-        Resize_Case{"OneGrowsAfterAnnealingY", 1, 0, y_for_annealing, {0, 1}, kColumn},
-        Resize_Case{"TwoGrow", 2, 0, nullptr, {0, 1, -1}, kColumn + 2 * kYColumn},
-        // An array not allocated before is taken in the new shape, unwritten.
-        Resize_Case{"YNotAllocated", 2, 1, y_released, {-1, -1}, -kColumn + 2 * kYColumn}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Resize,
+                         ::testing::Values(
+                             // Two patterns lose one: Y and VAR keep two columns.
+                             Resize_Case{"TwoDropFirst", 2, 1, nullptr, {1, 1}, -kColumn},
+                             Resize_Case{"TwoDropSecond", 2, 2, nullptr, {0, 1}, -kColumn},
+                             Resize_Case{"ThreeDropFirst", 3, 1, nullptr, {1, 2}, -kColumn - 2 * kYColumn},
+                             Resize_Case{"ThreeDropLast", 3, 3, nullptr, {0, 1}, -kColumn - 2 * kYColumn},
+                             // One grows to two: Y gains its second column; VAR had two already.
+                             Resize_Case{"OneGrows", 1, 0, nullptr, {0, -1}, kColumn + kYColumn},
+                             Resize_Case{"OneGrowsAfterAnnealingY", 1, 0, y_for_annealing, {0, 1}, kColumn},
+                             Resize_Case{"TwoGrow", 2, 0, nullptr, {0, 1, -1}, kColumn + 2 * kYColumn},
+                             // An array not allocated before is taken in the new shape, unwritten.
+                             Resize_Case{"YNotAllocated", 2, 1, y_released, {-1, -1}, -kColumn + 2 * kYColumn}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Resize, ColumnsOfTheKeptPatternsKeepEveryRow) {
   allocate_small_arrays(3);
@@ -286,7 +286,8 @@ std::uint64_t fingerprint() {
     if (v.ops == nullptr) continue;
     for (const Slot_Layout& l : v.layout)
       for (std::size_t b = 0; l.base && b < l.blocks; ++b)
-        for (std::size_t e = 0; e < l.inner * l.slots; ++e) mix(v.ops->read_tag(l.base + b * l.stride + e * v.element_size));
+        for (std::size_t e = 0; e < l.inner * l.slots; ++e)
+          mix(v.ops->read_tag(l.base + b * l.stride + e * v.element_size));
   }
   return h;
 }

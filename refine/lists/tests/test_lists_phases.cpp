@@ -99,9 +99,7 @@ struct Phase_Case {
 };
 void PrintTo(const Phase_Case& c, std::ostream* os) { *os << c.name; }
 
-int atoms_before(const std::vector<int>& nat, int k) {
-  return std::accumulate(nat.begin(), nat.begin() + (k - 1), 0);
-}
+int atoms_before(const std::vector<int>& nat, int k) { return std::accumulate(nat.begin(), nat.begin() + (k - 1), 0); }
 
 class Delete_Phase_Tagged : public ::testing::TestWithParam<Phase_Case> {};
 
@@ -176,12 +174,12 @@ TEST_P(Copy_Phase_Tagged, TheCopyLandsInTheNextSlotAndBehindTheLastAtom) {
   expect_same(rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Copy_Phase_Tagged,
-    ::testing::Values(Phase_Case{"FirstOfThree", {10, 5, 7}, 1}, Phase_Case{"LastOfThree", {10, 5, 7}, 3},
-                      Phase_Case{"WithoutAtoms", {10, 0, 7}, 2}, Phase_Case{"OnlyPhase", {4}, 1},
-                      Phase_Case{"FifteenIntoSixteen", std::vector<int>(15, 2), 15}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Copy_Phase_Tagged,
+                         ::testing::Values(Phase_Case{"FirstOfThree", {10, 5, 7}, 1},
+                                           Phase_Case{"LastOfThree", {10, 5, 7}, 3},
+                                           Phase_Case{"WithoutAtoms", {10, 0, 7}, 2}, Phase_Case{"OnlyPhase", {4}, 1},
+                                           Phase_Case{"FifteenIntoSixteen", std::vector<int>(15, 2), 15}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // Refusals: one line, a status, nothing changed.
@@ -195,7 +193,8 @@ std::uint64_t fingerprint() {
     if (v.ops == nullptr) continue;
     for (const Slot_Layout& l : v.layout)
       for (std::size_t b = 0; l.base && b < l.blocks; ++b)
-        for (std::size_t e = 0; e < l.inner * l.slots; ++e) mix(v.ops->read_tag(l.base + b * l.stride + e * v.element_size));
+        for (std::size_t e = 0; e < l.inner * l.slots; ++e)
+          mix(v.ops->read_tag(l.base + b * l.stride + e * v.element_size));
   }
   return h;
 }
@@ -234,29 +233,50 @@ void sash_atoms_full() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Phase_Refusal,
-    ::testing::Values(
-        Refusal_Case{"DeleteWithoutPhases", {}, [] { return Delete_Phase(1); },
-                     " => Error deleting Phase. None phase is defined at the moment!"},
-        Refusal_Case{"DeleteZero", {3, 4}, [] { return Delete_Phase(0); },
-                     " => Error deleting Phase. There is no phase number 0 (the job has 2)"},
-        Refusal_Case{"DeleteAboveCount", {3, 4}, [] { return Delete_Phase(3); },
-                     " => Error deleting Phase. There is no phase number 3 (the job has 2)"},
-        Refusal_Case{"DeleteNegative", {3, 4}, [] { return Delete_Phase(-1); },
-                     " => Error deleting Phase. There is no phase number -1 (the job has 2)"},
-        Refusal_Case{"CopyAtSixteen", std::vector<int>(16, 1), [] { return Copy_Phase(1); },
-                     " => Error copying the Phase. You already have the maximum number of phases allowed!"},
-        Refusal_Case{"CopyZero", {3, 4}, [] { return Copy_Phase(0); },
-                     " => Error copying the Phase. There is no phase number 0 (the job has 2)"},
-        Refusal_Case{"CopyAboveCount", {3, 4}, [] { return Copy_Phase(3); },
-                     " => Error copying the Phase. There is no phase number 3 (the job has 2)"},
-        Refusal_Case{"CopyPassingTheAtomSlots", {400, 15, 401}, [] { return Copy_Phase(2); },
-                     " => Error copying the Phase. The maximum number of atoms allowed was superada!"},
-        Refusal_Case{"DeleteWithBrokenCounts", {3, -4}, [] { return Delete_Phase(1); },
-                     " => Error: the atom counts of the phases pass the atom slots of the job"},
-        Refusal_Case{"CopyWithCountsPastTheSlots", {500, 400}, [] { return Copy_Phase(1); },
-                     " => Error: the atom counts of the phases pass the atom slots of the job"},
-        Refusal_Case{"CopyPassingTheModelRecords", {2, 3}, [] { return Copy_Phase(1); },
-                     " => Error copying the Phase. Its atoms would pass the 50 model records allowed", sash_atoms_full}),
+    ::testing::Values(Refusal_Case{"DeleteWithoutPhases",
+                                   {},
+                                   [] { return Delete_Phase(1); },
+                                   " => Error deleting Phase. None phase is defined at the moment!"},
+                      Refusal_Case{"DeleteZero",
+                                   {3, 4},
+                                   [] { return Delete_Phase(0); },
+                                   " => Error deleting Phase. There is no phase number 0 (the job has 2)"},
+                      Refusal_Case{"DeleteAboveCount",
+                                   {3, 4},
+                                   [] { return Delete_Phase(3); },
+                                   " => Error deleting Phase. There is no phase number 3 (the job has 2)"},
+                      Refusal_Case{"DeleteNegative",
+                                   {3, 4},
+                                   [] { return Delete_Phase(-1); },
+                                   " => Error deleting Phase. There is no phase number -1 (the job has 2)"},
+                      Refusal_Case{
+                          "CopyAtSixteen", std::vector<int>(16, 1), [] { return Copy_Phase(1); },
+                          " => Error copying the Phase. You already have the maximum number of phases allowed!"},
+                      Refusal_Case{"CopyZero",
+                                   {3, 4},
+                                   [] { return Copy_Phase(0); },
+                                   " => Error copying the Phase. There is no phase number 0 (the job has 2)"},
+                      Refusal_Case{"CopyAboveCount",
+                                   {3, 4},
+                                   [] { return Copy_Phase(3); },
+                                   " => Error copying the Phase. There is no phase number 3 (the job has 2)"},
+                      Refusal_Case{"CopyPassingTheAtomSlots",
+                                   {400, 15, 401},
+                                   [] { return Copy_Phase(2); },
+                                   " => Error copying the Phase. The maximum number of atoms allowed was superada!"},
+                      Refusal_Case{"DeleteWithBrokenCounts",
+                                   {3, -4},
+                                   [] { return Delete_Phase(1); },
+                                   " => Error: the atom counts of the phases pass the atom slots of the job"},
+                      Refusal_Case{"CopyWithCountsPastTheSlots",
+                                   {500, 400},
+                                   [] { return Copy_Phase(1); },
+                                   " => Error: the atom counts of the phases pass the atom slots of the job"},
+                      Refusal_Case{"CopyPassingTheModelRecords",
+                                   {2, 3},
+                                   [] { return Copy_Phase(1); },
+                                   " => Error copying the Phase. Its atoms would pass the 50 model records allowed",
+                                   sash_atoms_full}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Copy_Phase, FillsTheAtomSlotsExactly) {
@@ -334,7 +354,7 @@ TEST(Phase_Records, ACopyOwnsItsListsAndLacksWhatTheSourceLacks) {
   phases({1, 1});
   give_operators(1, 7, 4);
   codes::Phase_Areas(1).Space_Group.Centring_Vectors.clear();  // the source has none
-  give_operators(3, 9, 2);                                      // slot 3 holds left-overs
+  give_operators(3, 9, 2);                                     // slot 3 holds left-overs
   ASSERT_EQ(Copy_Phase(1), Edit_Status::Done);
   auto& copy = codes::Phase_Areas(3).Space_Group;
   EXPECT_TRUE(copy.Centring_Vectors.empty());

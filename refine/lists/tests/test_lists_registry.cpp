@@ -46,9 +46,7 @@ void expect_covered(const void* base, std::size_t size, std::string_view object)
       << object << ": " << (b + size - at) << " bytes after " << before << " belong to no registered item";
 }
 
-TEST(Registry, AccountsForEveryByteOfTheJobObject) {
-  expect_covered(&job::Job(), sizeof(job::Job_Data), "Job_Data");
-}
+TEST(Registry, AccountsForEveryByteOfTheJobObject) { expect_covered(&job::Job(), sizeof(job::Job_Data), "Job_Data"); }
 
 TEST(Registry, AccountsForEveryByteOfTheCodewordAreas) {
   expect_covered(&codes::Areas(), sizeof(codes::Codes_Areas), "Codes_Areas");
@@ -153,14 +151,13 @@ TEST_P(Overlap, CopiesLikeAMoveOfTheWholeSourceBlock) {
   for (std::size_t s = c.expected.size(); s < flags.size(); ++s) EXPECT_EQ(flags[s], static_cast<int>(s + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slices, Overlap,
-    ::testing::Values(Overlap_Case{"DownByOne", 1, 2, 4, {1, 3, 4, 5, 6, 6, 7, 8}},
-                      Overlap_Case{"UpByOne", 2, 1, 4, {1, 2, 2, 3, 4, 5, 7, 8}},
-                      Overlap_Case{"UpByTwoOverlapping", 3, 1, 4, {1, 2, 3, 2, 3, 4, 5, 8}},
-                      Overlap_Case{"OntoItself", 2, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8}},
-                      Overlap_Case{"Nothing", 0, 5, 0, {1, 2, 3, 4, 5, 6, 7, 8}}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slices, Overlap,
+                         ::testing::Values(Overlap_Case{"DownByOne", 1, 2, 4, {1, 3, 4, 5, 6, 6, 7, 8}},
+                                           Overlap_Case{"UpByOne", 2, 1, 4, {1, 2, 2, 3, 4, 5, 7, 8}},
+                                           Overlap_Case{"UpByTwoOverlapping", 3, 1, 4, {1, 2, 3, 2, 3, 4, 5, 8}},
+                                           Overlap_Case{"OntoItself", 2, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                           Overlap_Case{"Nothing", 0, 5, 0, {1, 2, 3, 4, 5, 6, 7, 8}}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Registry, RangesPastTheExtentAreRefusedWithNothingWritten) {
   const Job_Item& flags = *Find_Job_Item("Pattern_Flag");

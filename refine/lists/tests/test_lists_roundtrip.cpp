@@ -91,14 +91,16 @@ TEST_F(Pattern_Round_Trip, ACopyOfPatternOneReadsBackWithNumbersOfItsOwn) {
     EXPECT_EQ(n == 0, m == 0) << what;
     if (n == 0) return;
     EXPECT_GT(m, highest) << what;
-    EXPECT_NEAR(std::fabs(y.Code) - 10.0f * static_cast<float>(m), std::fabs(x.Code) - 10.0f * static_cast<float>(n), 1e-3)
+    EXPECT_NEAR(std::fabs(y.Code) - 10.0f * static_cast<float>(m), std::fabs(x.Code) - 10.0f * static_cast<float>(n),
+                1e-3)
         << what;
     ties.insert({n, m});
   };
   for (int s = 1; s <= job::kGlobalPatternSlots; ++s)
     compare(codes::Global_Slot(1, s), codes::Global_Slot(4, s), "global slot " + std::to_string(s));
   for (int s = 1; s <= job::kPhaseSlots; ++s)
-    compare(Job().Phase_Parameters.slot(1, 1, s), Job().Phase_Parameters.slot(1, 4, s), "phase slot " + std::to_string(s));
+    compare(Job().Phase_Parameters.slot(1, 1, s), Job().Phase_Parameters.slot(1, 4, s),
+            "phase slot " + std::to_string(s));
   // Pattern 1 refines zero (2), background (3), scale (1), a = b (8), c (9)
   // and the preferred orientation (10): six numbers, each mapped once.
   EXPECT_EQ(ties.size(), 6u);

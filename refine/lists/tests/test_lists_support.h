@@ -42,9 +42,7 @@ inline std::uint32_t tag_mask(std::size_t element_size) {
 // The record tags of non-trivial records hold the whole tag.
 inline std::uint32_t masked(const Item_Views& v, std::uint32_t t) { return t & tag_mask(v.element_size); }
 
-inline std::size_t item_index(const Job_Item& item) {
-  return static_cast<std::size_t>(&item - Job_Items().data());
-}
+inline std::size_t item_index(const Job_Item& item) { return static_cast<std::size_t>(&item - Job_Items().data()); }
 
 // Every element of every slot of the kind tagged with its slot.
 inline void tag_item(const Job_Item& item, Slot_Kind kind) {
