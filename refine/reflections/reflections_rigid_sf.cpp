@@ -24,6 +24,7 @@
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/reflections/reflections_rigid_detail.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_internal.h"
 
 namespace refine::reflections {
 
@@ -255,15 +256,11 @@ T re_mul(C2<T> a, C2<T> b) noexcept {
   return a.re * b.re - a.im * b.im;
 }
 
-inline void sin_cos(float x, float& s, float& c) noexcept { ::sincosf(x, &s, &c); }
-inline void sin_cos(double x, double& s, double& c) noexcept { ::sincos(x, &s, &c); }
-
-// sin and cos of 2 pi r, r first brought to [-1/2, 1/2].
-template <class T>
-inline void sin_cos_cycles(T r, T& s, T& c) noexcept {
-  const T x = T(kTwoPi) * (r - std::nearbyint(r));
-  sin_cos(x, s, c);
-}
+// sin and cos of 2 pi r and the Debye-Waller exponential: the structure-factor
+// kernels of the scattering module (branch-free in single precision, so the
+// operator loops vectorise; the library functions in double precision).
+using scattering::detail::exp_fast;
+using scattering::detail::sin_cos_cycles;
 
 enum class Atom_Kind : int { Point, Object, Sash };
 
@@ -298,6 +295,7 @@ struct Tls_Item {
   int param = 0;  // 0..20
   int number = 0;
   double multiplier = 1.0;
+  std::size_t first = 0, count = 0;  // its atoms in tls_atoms
 };
 
 template <class T>
@@ -316,6 +314,7 @@ struct Rigid_Work {
   std::vector<Atom_Kind> kind;
   std::vector<int> sigma, tls, object_first, object_count;
   std::vector<char> anisotropic;
+  std::array<bool, job::kMaxSpecies + 1> species_used{};
   std::vector<Atom_Sums<T>> sums;
   std::vector<Vec3<T>> gx, gr;
   std::vector<std::array<T, 6>> gb;
@@ -331,6 +330,7 @@ struct Rigid_Work {
   std::vector<Geo_Item> geo;
   std::vector<Geo_Entry<T>> geo_entries;
   std::vector<Tls_Item> tls_items;
+  std::vector<int> tls_atoms;
   // Work of the set-up.
   rigid_detail::Placement<double> placed;
   rigid_detail::Placement<Dual> placed_dual;
@@ -427,11 +427,13 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
   w.kind.assign(un, Atom_Kind::Point);
   w.sigma.assign(un, 0), w.tls.assign(un, 0), w.object_first.assign(un, 0), w.object_count.assign(un, 0);
   w.anisotropic.assign(un, 0);
+  w.species_used.fill(false);
   w.sums.assign(un, Atom_Sums<T>{});
   w.gx.assign(un, Vec3<T>{}), w.gr.assign(un, Vec3<T>{}), w.gb.assign(un, std::array<T, 6>{});
   w.du_dp.assign(un, std::array<T, 126>{});
   w.du_dr.assign(un, std::array<T, 18>{});
   w.direct.clear(), w.object_items.clear(), w.geo.clear(), w.geo_entries.clear(), w.tls_items.clear();
+  w.tls_atoms.clear();
 
   const auto& cell = codes::Phase_Areas(p).Cell;
   const Mat3<double> A = rigid_detail::mat_cast<double>(cell.Orth_Cr_cel);
@@ -456,6 +458,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
       w.x2[ui] = static_cast<T>(w.placed.x[ui][2]);
     }
     w.sigma[ui] = species.Atom_Species[static_cast<std::size_t>(g - 1)];
+    if (w.sigma[ui] >= 1 && w.sigma[ui] <= job::kMaxSpecies) w.species_used[static_cast<std::size_t>(w.sigma[ui])] = true;
     if (w.sigma[ui] < 0) w.kind[ui] = is_keyword(a, "SASH") ? Atom_Kind::Sash : Atom_Kind::Object;
     if (ra.Number == 0) {
       for (std::size_t b = 0; b < 6; ++b) w.beta[ui][b] = static_cast<T>(a.P[12 + b]);
@@ -559,11 +562,14 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
   for (int g = g0 + 1; g <= rg.Phase_Groups_End[static_cast<std::size_t>(p - 1)]; ++g) {
     const Rigid_Group_Record& grp = rg.Groups[static_cast<std::size_t>(g - 1)];
     if (grp.TLS != 1) continue;
+    const std::size_t first = w.tls_atoms.size();
+    for (int k = 0; k < na; ++k)
+      if (w.tls[static_cast<std::size_t>(k)] == g) w.tls_atoms.push_back(k);
     for (int q = 0; q < 21; ++q) {
       if (q == 13) continue;  // S22 is not free
       const auto& slot = job_data.Phase_Parameters.slot(p, n, grp.TLS_Counter + 1 + q);
       if (slot.Number == 0) continue;
-      w.tls_items.push_back({g, q, slot.Number, item_multiplier(slot.Code)});
+      w.tls_items.push_back({g, q, slot.Number, item_multiplier(slot.Code), first, w.tls_atoms.size() - first});
     }
   }
   w.object_dp.assign(w.object_items.size(), C2<T>{});
@@ -605,7 +611,7 @@ void phase_terms(int n, T x, T y, T z, const T* beta, const T* __restrict__ h0, 
     const T q = b0 * q0[o] + b1 * q1[o] + b2 * q2[o] + b3 * q3[o] + b4 * q4[o] + b5 * q5[o];
     T sn, cs;
     sin_cos_cycles(r, sn, cs);
-    const T t = std::exp(-q);
+    const T t = exp_fast(-q);
     tc[o] = t * cs;
     ts[o] = t * sn;
   }
@@ -624,13 +630,14 @@ void phase_terms(int n, T x, T y, T z, const T* __restrict__ h0, const T* __rest
 
 // f + f' and f'' of every species of pattern n at s2.
 template <class T>
-void species_factors(int n, int p, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
-                     std::array<T, job::kMaxSpecies + 1>& fpp_of) {
+void species_factors(int n, int p, T s2, const std::array<bool, job::kMaxSpecies + 1>& used,
+                     std::array<T, job::kMaxSpecies + 1>& f_of, std::array<T, job::kMaxSpecies + 1>& fpp_of) {
   const auto& species = job::Species_Table(n);
   const int nsc = job::Pattern(n).Nsc;
   const bool electron = std::abs(job::Phase_Pattern(p, n).Jtyp) == 4;
   const T stheta = std::sqrt(s2 > T(0) ? s2 : T(0));
   for (int sg = 1; sg <= job::kMaxSpecies; ++sg) {
+    if (!used[static_cast<std::size_t>(sg)]) continue;
     const auto si = static_cast<std::size_t>(sg - 1);
     const auto& rec = species.Species_Record[si];
     T f;
@@ -734,7 +741,7 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     w.hh[3][o] = T(2) * a * b, w.hh[4][o] = T(2) * a * c, w.hh[5][o] = T(2) * b * c;
   }
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
-  species_factors<T>(n, p, s2, f_of, fpp_of);
+  species_factors<T>(n, p, s2, w.species_used, f_of, fpp_of);
   const T* hh[6] = {w.hh[0].data(), w.hh[1].data(), w.hh[2].data(), w.hh[3].data(), w.hh[4].data(), w.hh[5].data()};
   for (auto& v : w.object_dp) v = C2<T>{};
   for (auto& v : w.object_dm) v = C2<T>{};
@@ -750,7 +757,8 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     const T tiso = std::exp(-static_cast<T>(a.P[3]) * s2);
     const int sigma = w.sigma[uk];
     T f = T(1), fpp = T(0);
-    if (sigma >= 1) f = f_of[static_cast<std::size_t>(sigma)], fpp = fpp_of[static_cast<std::size_t>(sigma)];
+    if (sigma >= 1 && sigma <= job::kMaxSpecies)
+      f = f_of[static_cast<std::size_t>(sigma)], fpp = fpp_of[static_cast<std::size_t>(sigma)];
     sm.w_occ = {tiso * f, tiso * fpp};
     const T occ = static_cast<T>(a.P[4]);
     sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
@@ -760,11 +768,10 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
       T* tc = w.tc.data();
       T* ts = w.ts.data();
       if (w.anisotropic[uk] != 0) {
-        phase_terms(padded, x, y, z, beta, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), hh, tc, ts);
+        phase_terms(ns, x, y, z, beta, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), hh, tc, ts);
       } else {
-        phase_terms(padded, x, y, z, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), tc, ts);
+        phase_terms(ns, x, y, z, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), tc, ts);
       }
-      for (int o = ns; o < padded; ++o) tc[o] = ts[o] = T(0);
       const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
       sm.sp = {c, s};
       sm.sm = {c, -s};
@@ -943,9 +950,8 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
   }
   for (const Tls_Item& ti : w.tls_items) {
     T d = 0;
-    for (int k = 0; k < na; ++k) {
-      const auto uk = static_cast<std::size_t>(k);
-      if (w.tls[uk] != ti.group) continue;
+    for (std::size_t e = ti.first; e < ti.first + ti.count; ++e) {
+      const auto uk = static_cast<std::size_t>(w.tls_atoms[e]);
       for (std::size_t c = 0; c < 6; ++c) d += w.gb[uk][c] * w.du_dp[uk][6 * static_cast<std::size_t>(ti.param) + c];
     }
     add(ti.number, static_cast<T>(ti.multiplier) * d);
@@ -976,19 +982,35 @@ void Nuclear_SF_Rigid_Body_SA(int n, int i, int p, int ns, int na, int a0, int c
   if (!ensure_setup(n, p, na, a0, false)) return;
   na = std::clamp(na, 0, job::kMaxAtoms - a0);
   const auto& rg = Rigid_Group_Data();
-  std::array<float, job::kMaxSpecies + 1> f_of{}, fpp_of{};
-  species_factors<float>(n, p, s2, f_of, fpp_of);
   const auto& species = job::Species_Table(n);
-  // h.R_j and t_j.h once per operator (at most 384 on the stack).
-  std::array<float, 4 * job::kMaxOperators> hr{};
+  std::array<bool, job::kMaxSpecies + 1> used{};
+  for (int k = 0; k < na; ++k) {
+    const int sg = species.Atom_Species[static_cast<std::size_t>(a0 + k)];
+    if (sg >= 1 && sg <= job::kMaxSpecies) used[static_cast<std::size_t>(sg)] = true;
+  }
+  std::array<float, job::kMaxSpecies + 1> f_of{}, fpp_of{};
+  species_factors<float>(n, p, s2, used, f_of, fpp_of);
+  // h.R_j, t_j.h and the beta products once per operator, in arrays the
+  // operator loop runs over element-wise (sized once, at most 384 operators).
+  struct Search_Work {
+    std::array<float, job::kMaxOperators> h0{}, h1{}, h2{}, th{}, tc{}, ts{};
+    std::array<std::array<float, job::kMaxOperators>, 6> hh{};
+  };
+  static Search_Work sw;
   for (int s = 0; s < ns; ++s) {
     const auto& op = ops[static_cast<std::size_t>(s)];
-    const auto o = 4 * static_cast<std::size_t>(s);
+    const auto o = static_cast<std::size_t>(s);
+    float q[3];
     for (std::size_t c = 0; c < 3; ++c)
-      hr[o + c] = h[0] * static_cast<float>(op.Rot[0][c]) + h[1] * static_cast<float>(op.Rot[1][c]) +
-                  h[2] * static_cast<float>(op.Rot[2][c]);
-    hr[o + 3] = h[0] * op.Trans[0] + h[1] * op.Trans[1] + h[2] * op.Trans[2];
+      q[c] = h[0] * static_cast<float>(op.Rot[0][c]) + h[1] * static_cast<float>(op.Rot[1][c]) +
+             h[2] * static_cast<float>(op.Rot[2][c]);
+    sw.h0[o] = q[0], sw.h1[o] = q[1], sw.h2[o] = q[2];
+    sw.th[o] = h[0] * op.Trans[0] + h[1] * op.Trans[1] + h[2] * op.Trans[2];
+    sw.hh[0][o] = q[0] * q[0], sw.hh[1][o] = q[1] * q[1], sw.hh[2][o] = q[2] * q[2];
+    sw.hh[3][o] = 2.0f * q[0] * q[1], sw.hh[4][o] = 2.0f * q[0] * q[2], sw.hh[5][o] = 2.0f * q[1] * q[2];
   }
+  const float* hh[6] = {sw.hh[0].data(), sw.hh[1].data(), sw.hh[2].data(), sw.hh[3].data(), sw.hh[4].data(),
+                        sw.hh[5].data()};
   float ar = 0.0f, br = 0.0f, app = 0.0f, bpp = 0.0f;
   for (int k = 0; k < na; ++k) {
     const int g = a0 + k + 1;
@@ -996,21 +1018,22 @@ void Nuclear_SF_Rigid_Body_SA(int n, int i, int p, int ns, int na, int a0, int c
     const float wgt = a.P[4] * std::exp(-s2 * a.P[3]);
     const int sigma = species.Atom_Species[static_cast<std::size_t>(g - 1)];
     float f = 1.0f, fpp = 0.0f;  // no scattering factor (or an object): f = 1
-    if (sigma >= 1) f = f_of[static_cast<std::size_t>(sigma)], fpp = fpp_of[static_cast<std::size_t>(sigma)];
+    if (sigma >= 1 && sigma <= job::kMaxSpecies)
+      f = f_of[static_cast<std::size_t>(sigma)], fpp = fpp_of[static_cast<std::size_t>(sigma)];
     const bool free_atom = rg.Atoms[static_cast<std::size_t>(g - 1)].Number == 0;
-    float c = 0.0f, s = 0.0f;
-    for (int o = 0; o < ns; ++o) {
-      const float* q = &hr[4 * static_cast<std::size_t>(o)];
-      float e = 0.0f;
-      if (free_atom)
-        e = a.P[12] * q[0] * q[0] + a.P[13] * q[1] * q[1] + a.P[14] * q[2] * q[2] +
-            2.0f * (a.P[15] * q[0] * q[1] + a.P[16] * q[0] * q[2] + a.P[17] * q[1] * q[2]);
-      const float t = free_atom ? std::exp(-e) : 1.0f;
-      float sn, cs;
-      sin_cos_cycles(a.P[0] * q[0] + a.P[1] * q[1] + a.P[2] * q[2] + q[3], sn, cs);
-      c += t * cs;
-      if (centro == 1) s += t * sn;
+    const bool aniso = free_atom && (a.P[12] != 0.0f || a.P[13] != 0.0f || a.P[14] != 0.0f || a.P[15] != 0.0f ||
+                                     a.P[16] != 0.0f || a.P[17] != 0.0f);
+    if (aniso) {
+      phase_terms(ns, a.P[0], a.P[1], a.P[2], &a.P[12], sw.h0.data(), sw.h1.data(), sw.h2.data(), sw.th.data(), hh,
+                  sw.tc.data(), sw.ts.data());
+    } else {
+      phase_terms(ns, a.P[0], a.P[1], a.P[2], sw.h0.data(), sw.h1.data(), sw.h2.data(), sw.th.data(), sw.tc.data(),
+                  sw.ts.data());
     }
+    float c = 0.0f, s = 0.0f;
+    for (int o = 0; o < ns; ++o) c += sw.tc[static_cast<std::size_t>(o)];
+    if (centro == 1)
+      for (int o = 0; o < ns; ++o) s += sw.ts[static_cast<std::size_t>(o)];
     ar += f * wgt * c, app += fpp * wgt * c, br += f * wgt * s, bpp += fpp * wgt * s;
   }
   const auto& ms = job::Microstructure(p);

@@ -143,6 +143,7 @@ TEST(Rigid_Listings, OrientationFileOfPhaseTwelve) {
   const auto dir = std::filesystem::temp_directory_path() / ("rigid_ort_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   job::Job().Files.Control_Code = (dir / "job").string();
+  Rigid_Group_Data().Orientation_Written = false;
   const int p = 12;
   listed_phase(p);
   job::Phase(p).Sym_Factor = 1.0f;

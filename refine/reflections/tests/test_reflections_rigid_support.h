@@ -26,7 +26,11 @@
 
 namespace refine::reflections::test {
 
-inline const bool kRigidResetRegistered = tavelox::test_support::register_reset([] { Reset_Rigid_Body_State(); });
+// The orientation file is written only where a test asks for it.
+inline const bool kRigidResetRegistered = tavelox::test_support::register_reset([] {
+  Reset_Rigid_Body_State();
+  Rigid_Group_Data().Orientation_Written = true;
+});
 
 inline constexpr int kRigidPattern = 1;
 inline constexpr int kRigidPhase = 1;
