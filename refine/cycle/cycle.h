@@ -185,6 +185,11 @@ using Point_Background_Function = float (*)(int i, int n);
 void Set_Point_Background(Point_Background_Function f) noexcept;
 float Point_Background(int i, int n);
 
+// The agreement factors of a phase's integrated intensities (pattern, phase,
+// mode 0, cycle), which Phase_R_Factors hands such a phase; none until the
+// integrated-intensity lists are installed (the phase is then skipped).
+using SX_Reflection_List_Function = void (*)(int pattern, int phase, int mode, int cycle);
+void Set_SX_Reflection_List(SX_Reflection_List_Function f) noexcept;
 void Phase_R_Factors(bool to_out, int cycle);
 // The magnetic items of a magnetic phase, called by End_Of_Cycle_Results
 // after the phase's atom results with (atoms of the phase, phase, atoms of

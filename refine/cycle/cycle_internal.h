@@ -31,6 +31,7 @@ struct Cycle_Module_State {
   std::array<Volume_Data, static_cast<std::size_t>(job::kMaxPhases) * job::kMaxPatterns> Volumes{};
   Point_Background_Function Background = nullptr;
   Magnetic_Cycle_Results_Function Magnetic = nullptr;
+  SX_Reflection_List_Function SX_Reflections = nullptr;
   // Raised for the rest of an End_Of_Cycle_Results call once a magnetic
   // phase with an atom of N_t 3 has been met.
   bool Magnetic_Anisotropic_Met = false;

@@ -99,7 +99,6 @@ struct Sums {
 }  // namespace
 
 void Phase_R_Factors(bool to_out, int cycle) {
-  (void)cycle;  // handed to the integrated-intensity lists, which run elsewhere
   auto& j = job::Job();
   const int npatt = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
@@ -122,7 +121,10 @@ void Phase_R_Factors(bool to_out, int cycle) {
     for (int l = 1; l <= nph; ++l) {
       const auto& pp = job::Phase_Pattern(l, g);
       // Integrated-intensity data have their own agreement factors.
-      if (j.Control.Cry == 4 || (std::abs(pp.Irf) == 4 && pp.Contribution == 1)) continue;
+      if (j.Control.Cry == 4 || (std::abs(pp.Irf) == 4 && pp.Contribution == 1)) {
+        if (state().SX_Reflections != nullptr) state().SX_Reflections(g, l, 0, cycle);
+        continue;
+      }
       if (pp.Contribution != 1) continue;
       const auto S = [&](int s) { return j.Phase_Parameters.slot(l, g, s).Value; };
       const int npr = pp.Npr;
@@ -170,7 +172,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
               x <= pat.Excl_High[static_cast<std::size_t>(e)] + f * R)
             excluded = true;
         if (excluded) continue;
-        int i1 = std::min(std::max(point_of(v, x - L, npts), 1), npts);
+        const int i1 = std::min(std::max(point_of(v, x - L, npts), 1), npts);
         const int i2 = std::min(point_of(v, x + R, npts), npts);
         float Scalc = 0.0f, Sobs = 0.0f;
         const float tanth = std::tan(0.5f * tt * kDegToRad), tan2th = std::tan(tt * kDegToRad);
@@ -235,7 +237,6 @@ void Phase_R_Factors(bool to_out, int cycle) {
           }
           if (!copied) ff *= q;
         }
-        (void)i1;
       }
       const float RB = 100.0f * sum.dI / std::max(1.0f, sum.Iobs);
       const float RF = 100.0f * sum.dF / std::max(1.0f, sum.Fobs);

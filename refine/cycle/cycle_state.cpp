@@ -53,6 +53,7 @@ Volume_Data& Phase_Volume_Data(int phase, int pattern) noexcept {
 
 void Set_Point_Background(Point_Background_Function f) noexcept { detail::state().Background = f; }
 void Set_Magnetic_Cycle_Results(Magnetic_Cycle_Results_Function f) noexcept { detail::state().Magnetic = f; }
+void Set_SX_Reflection_List(SX_Reflection_List_Function f) noexcept { detail::state().SX_Reflections = f; }
 
 float Point_Background(int i, int n) {
   auto& s = detail::state();
@@ -72,6 +73,7 @@ void Reset_Cycle() {
   s.Volumes.fill(Volume_Data{});
   s.Background = nullptr;
   s.Magnetic = nullptr;
+  s.SX_Reflections = nullptr;
   s.Magnetic_Anisotropic_Met = false;
 }
 

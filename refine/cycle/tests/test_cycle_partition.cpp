@@ -4,6 +4,7 @@
 // row's value), a phase without reflections, the Dum 3 exclusion by extent,
 // and the Fourier-filtered background against numpy's real FFT low-pass
 // (scripts/cycle/cycle_fourier_background_reference.py).
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -166,6 +167,22 @@ TEST(PhaseRFactors, DumThreeDropsReflectionsWithinTheirExtentOfARegion) {
   EXPECT_GT(run(15.2f, 16.0f, 0), 0.0f);
   EXPECT_EQ(run(15.2f, 16.0f, 3), 0.0f);
   EXPECT_EQ(run(14.9f, 15.1f, 0), 0.0f);
+}
+
+std::vector<std::array<int, 4>> g_sx_calls;
+void record_sx(int pattern, int phase, int mode, int cycle) { g_sx_calls.push_back({pattern, phase, mode, cycle}); }
+
+TEST(PhaseRFactors, IntegratedIntensityPhaseGoesToItsOwnList) {
+  simulated_pattern();
+  job::Phase_Pattern(2, 1).Irf = 4;
+  g_sx_calls.clear();
+  Set_SX_Reflection_List(&record_sx);
+  Pattern_Statistics(1).Bragg_R_Factor[1] = 7.0f;
+  Phase_R_Factors(false, 5);
+  ASSERT_EQ(g_sx_calls.size(), 1u);
+  EXPECT_EQ(g_sx_calls[0], (std::array<int, 4>{1, 2, 0, 5}));
+  EXPECT_EQ(Pattern_Statistics(1).Bragg_R_Factor[1], 7.0f);  // left to the list
+  EXPECT_GT(Pattern_Statistics(1).Bragg_R_Factor[0], 0.0f);
 }
 
 TEST(FourierFilterBackground, AddsTwiceTheFilteredResidualOfNumpy) {
