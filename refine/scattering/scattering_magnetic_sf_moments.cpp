@@ -50,6 +50,7 @@ struct Atom_Sums {
 struct Moment_Work {
   std::array<Phase_Form, job::kMaxPhases> forms;
   detail::Operator_Work ops;
+  std::array<std::vector<float>, job::kMaxOperatorMatrices> th;  // h.t + s_phi phase, per set
   std::vector<Atom_Sums> sums;
 };
 Moment_Work& work() noexcept {
@@ -177,6 +178,36 @@ V3 matvec(const std::array<float, 9>& M, const V3& v) noexcept {
           M[6] * v[0] + M[7] * v[1] + M[8] * v[2]};
 }
 
+// T cos phi and T sin phi of one atom over the padded operators, phi in
+// cycles x.hR + th + c0 (th holding h.t and the operator phases).
+void phase_terms(int n, float x, float y, float z, float c0, const float* __restrict__ h0,
+                 const float* __restrict__ h1, const float* __restrict__ h2, const float* __restrict__ th,
+                 float* __restrict__ tc, float* __restrict__ ts) noexcept {
+  for (int o = 0; o < n; ++o) {
+    const float r = x * h0[o] + y * h1[o] + z * h2[o] + (th[o] + c0);
+    float sn, cs;
+    detail::sin_cos_cycles(r, sn, cs);
+    tc[o] = cs;
+    ts[o] = sn;
+  }
+}
+void phase_terms_beta(int n, float x, float y, float z, float c0, const std::array<float, 6>& beta,
+                      const float* __restrict__ h0, const float* __restrict__ h1, const float* __restrict__ h2,
+                      const float* __restrict__ th, const float* __restrict__ q0, const float* __restrict__ q1,
+                      const float* __restrict__ q2, const float* __restrict__ q3, const float* __restrict__ q4,
+                      const float* __restrict__ q5, float* __restrict__ tc, float* __restrict__ ts) noexcept {
+  const float b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = beta[3], b4 = beta[4], b5 = beta[5];
+  for (int o = 0; o < n; ++o) {
+    const float r = x * h0[o] + y * h1[o] + z * h2[o] + (th[o] + c0);
+    const float q = b0 * q0[o] + b1 * q1[o] + b2 * q2[o] + b3 * q3[o] + b4 * q4[o] + b5 * q5[o];
+    float sn, cs;
+    detail::sin_cos_cycles(r, sn, cs);
+    const float t = detail::exp_fast(-q);
+    tc[o] = t * cs;
+    ts[o] = t * sn;
+  }
+}
+
 // The common computation of the moment and helical routines.
 void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src, float& intensity) {
   auto& w = work();
@@ -195,6 +226,13 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
   const int sets = std::clamp(pc.MagMat, 0, job::kMaxOperatorMatrices);
   const float sigma = c.sc * c.f * c.sphi;
   const float cenf = static_cast<float>(c.cen);
+  // h.t plus the operator phases of each set, with the phase sign of the call.
+  for (int m = 0; m < sets; ++m) {
+    auto& th = w.th[static_cast<std::size_t>(m)];
+    if (th.size() < static_cast<std::size_t>(np)) th.resize(static_cast<std::size_t>(np));
+    const float* mp = o.mph[static_cast<std::size_t>(m)].data();
+    for (int i = 0; i < np; ++i) th[static_cast<std::size_t>(i)] = o.ht[static_cast<std::size_t>(i)] + c.sphi * mp[i];
+  }
   for (int j = 1; j <= c.nat; ++j) {
     Atom_Sums& s = w.sums[ix(j)];
     s.counted = false;
@@ -204,27 +242,15 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
     s.counted = true;
     detail::atom_factor(a, c, fmag_of(src, c, j), s.p, s.p_occ);
     const V3 x = detail::atom_position(a, c);
-    const float ph = a.P[11];
-    const float* mph = o.mph[sm].data();
-    const float *h0 = o.hr[0].data(), *h1 = o.hr[1].data(), *h2 = o.hr[2].data(), *ht = o.ht.data();
+    const float* th = w.th[sm].data();
+    const float c0 = c.sphi * a.P[11];
     float *tc = o.tc.data(), *ts = o.ts.data();
-    if (detail::has_betas(a)) {
-      const float b0 = a.P[12], b1 = a.P[13], b2 = a.P[14], b3 = a.P[15], b4 = a.P[16], b5 = a.P[17];
-      const float *q0 = o.hh[0].data(), *q1 = o.hh[1].data(), *q2 = o.hh[2].data(), *q3 = o.hh[3].data(),
-                  *q4 = o.hh[4].data(), *q5 = o.hh[5].data();
-      for (int i = 0; i < np; ++i) {
-        const float r = c.sphi * (mph[i] + ph) + ht[i] + h0[i] * x[0] + h1[i] * x[1] + h2[i] * x[2];
-        float sn, cs;
-        detail::sin_cos_cycles(r, sn, cs);
-        const float T = detail::exp_fast(-(b0 * q0[i] + b1 * q1[i] + b2 * q2[i] + b3 * q3[i] + b4 * q4[i] + b5 * q5[i]));
-        tc[i] = T * cs, ts[i] = T * sn;
-      }
-    } else {
-      for (int i = 0; i < np; ++i) {
-        const float r = c.sphi * (mph[i] + ph) + ht[i] + h0[i] * x[0] + h1[i] * x[1] + h2[i] * x[2];
-        detail::sin_cos_cycles(r, ts[i], tc[i]);
-      }
-    }
+    if (detail::has_betas(a))
+      phase_terms_beta(np, x[0], x[1], x[2], c0, {a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]},
+                       o.hr[0].data(), o.hr[1].data(), o.hr[2].data(), th, o.hh[0].data(), o.hh[1].data(),
+                       o.hh[2].data(), o.hh[3].data(), o.hh[4].data(), o.hh[5].data(), tc, ts);
+    else
+      phase_terms(np, x[0], x[1], x[2], c0, o.hr[0].data(), o.hr[1].data(), o.hr[2].data(), th, tc, ts);
     const auto& mat = o.mat[sm];
     for (std::size_t e = 0; e < 9; ++e) {
       s.C[e] = cenf * detail::dot_lanes(tc, mat[e].data(), np);
