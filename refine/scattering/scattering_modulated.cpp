@@ -172,10 +172,24 @@ bool wave_numbers(const job::Atom_Record& a, int j, int nk, int& vector, int& se
   return vector >= 1 && vector <= nk && vector <= codes::kMaxVectors && set >= 0 && set <= kMatrixSets;
 }
 
-void stop_for_supercell(int p, const Supercell_Failure& f) {
+void stop_for_supercell(int p, const Supercell_Failure& f, const std::array<int, 3>& N) {
   static constexpr const char* kNames[3] = {"kx", "ky", "kz"};
   std::string line = " => Modulated phase";
   tavelox::textio::put_i(line, p, 3);
+  if (f.Too_Large) {
+    line += ": the supercell";
+    tavelox::textio::put_i(line, N[0], 3);
+    line += " x";
+    tavelox::textio::put_i(line, N[1], 3);
+    line += " x";
+    tavelox::textio::put_i(line, N[2], 3);
+    line += " is larger than ";
+    tavelox::textio::put_i(line, kMaxSupercellCells, 0);
+    line += " cells";
+    job::Write_Screen_Line(line);
+    job::Stop_Warning_Message(line, 1);
+    return;
+  }
   line += ": component ";
   line += kNames[std::clamp(f.Component, 1, 3) - 1];
   line += " of propagation vector";
@@ -204,7 +218,7 @@ bool build(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool d
   const int nk = Modulation_Vector_Count(p);
   Supercell_Failure failure;
   if (!Supercell_Multipliers(p, nk, w.N, &failure)) {
-    stop_for_supercell(p, failure);
+    stop_for_supercell(p, failure, w.N);
     w.stopped = true;
     return false;
   }
@@ -644,8 +658,19 @@ bool Supercell_Multipliers(int p, int nk, std::array<int, 3>& N, Supercell_Failu
         ok = false;
         continue;
       }
-      N[c] = tavelox::maths::Least_Common_Multiple(N[c], d);
+      // Kept within the cap axis by axis, so the multiple cannot overflow.
+      const int l = tavelox::maths::Least_Common_Multiple(N[c], d);
+      if (l < 1 || l > kMaxSupercellCells) {
+        if (ok && failure != nullptr) *failure = {v, static_cast<int>(c) + 1, k[c].Value, true};
+        ok = false;
+        continue;
+      }
+      N[c] = l;
     }
+  }
+  if (ok && static_cast<long long>(N[0]) * N[1] * N[2] > kMaxSupercellCells) {
+    if (failure != nullptr) failure->Too_Large = true;
+    ok = false;
   }
   return ok;
 }
@@ -657,7 +682,7 @@ bool Check_Modulated_Supercell(int p) {
     supercell_size() = N;
     return true;
   }
-  stop_for_supercell(p, failure);
+  stop_for_supercell(p, failure, N);
   return false;
 }
 

@@ -21,6 +21,8 @@ inline constexpr int kMaxModulationWaves = 6;
 inline constexpr int kMaxFractionNumerator = 500;     // o of the fractions o/t tried
 inline constexpr int kMaxFractionDenominator = 1000;  // t of the fractions o/t tried
 inline constexpr float kFractionTolerance = 0.001f;
+// The largest supercell summed (cells Na Nb Nc); a larger one stops the job.
+inline constexpr long long kMaxSupercellCells = 100000;
 
 // Supercell_Size: Na, Nb, Nc of the last supercell formed.
 const std::array<int, 3>& Supercell_Size() noexcept;
@@ -31,13 +33,15 @@ struct Supercell_Failure {
   int Vector = 0;
   int Component = 0;
   float Value = 0.0f;
+  bool Too_Large = false;  // the vectors fit, but the supercell passes kMaxSupercellCells
 };
 
 // N = per axis the least common multiple over the first nk propagation
 // vectors of phase p of the denominators of their components: 1 for an
 // integer component (Is_Integer_R), else the t of the first o/t (o = 1..500
 // outer, t = 2..1000 inner) within 0.001 of |k|. False (N holds 1 for the
-// axis) when a component has no such fraction; failure names it.
+// axis) when a component has no such fraction, failure naming it; false
+// too, with Too_Large, when Na Nb Nc would pass kMaxSupercellCells.
 bool Supercell_Multipliers(int p, int nk, std::array<int, 3>& N, Supercell_Failure* failure = nullptr);
 
 // The vectors used by phase p: Nvk, halved when the vectors were completed
@@ -46,7 +50,9 @@ int Modulation_Vector_Count(int p) noexcept;
 
 // The run set-up's check before the first cycle: the supercell of phase p,
 // or the stop of the job with " => Modulated phase  p: component kx of
-// propagation vector  v (value) is no fraction o/t within 0.001" (false).
+// propagation vector  v (value) is no fraction o/t within 0.001", or
+// " => Modulated phase  p: the supercell  Na x  Nb x  Nc is larger than
+// 100000 cells" (false).
 bool Check_Modulated_Supercell(int p);
 
 // Displacement (fractional) of global atom g of phase p in cell n under

@@ -82,6 +82,23 @@ TEST(Supercell_Failure_Test, ComponentWithoutFractionStopsTheJob) {
             " => Modulated phase  1: component kz of propagation vector  2 (250.699997) is no fraction o/t within 0.001");
 }
 
+// Vectors that fit only a supercell past 100000 cells stop the job too.
+TEST(Supercell_Failure_Test, SupercellPastTheLimitStopsTheJob) {
+  set_vectors({{1.0f / 97, 0, 0}, {0, 1.0f / 89, 0}, {0, 0, 1.0f / 83}});
+  std::array<int, 3> n{};
+  Supercell_Failure f;
+  EXPECT_FALSE(Supercell_Multipliers(kPhase, 3, n, &f));
+  EXPECT_TRUE(f.Too_Large);
+  EXPECT_GT(static_cast<long long>(n[0]) * n[1] * n[2], kMaxSupercellCells);
+  float y = -1.0f;
+  Nuclear_SF_Modulated(kPattern, 1, kPhase, 0, 0, 0, 1, {1, 0, 0}, 0.01f, y);
+  EXPECT_EQ(y, 0.0f);
+  const auto& rec = job::test::recorder();
+  EXPECT_TRUE(rec.stop_requested());
+  EXPECT_EQ(rec.stop_text().rfind(" => Modulated phase  1: the supercell", 0), 0u) << rec.stop_text();
+  EXPECT_NE(rec.stop_text().find("is larger than 100000 cells"), std::string::npos);
+}
+
 // The 36 proper rotations of the shared types, as triplets of new components.
 TEST(Rotation_Table_Test, EntriesAreTheTripletsOfTheCubicAndHexagonalGroups) {
   const char* triplets[36] = {
@@ -411,6 +428,64 @@ INSTANTIATE_TEST_SUITE_P(Structures, Modulated_Derivative_Test,
                          ::testing::Values(Mod_Derivative_Case{"Acentric_xray", "p21_acentric"},
                                            Mod_Derivative_Case{"Centric_neutron", "p1bar_centric"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Objects expanded in harmonics ("SASH") go to Sash_Form_Factor, at h' and
+// -h', with their imaginary part per operator: without waves and with
+// integral vectors the modulated structure factor of a P 1 phase holding
+// two of them is the crystal structure factor, and the derivatives by their
+// model items equal central differences.
+TEST(Modulated_Object_Test, HarmonicObjectsAsInTheCrystalStructureFactor) {
+  const Ref_Structure& st = reference("p1_xray");
+  const Phase_Setup ps = set_up(st);
+  auto& models = job::Job().Phase_Areas.Models;
+  models.Sash_Count = 1;
+  auto& model = models.Sash[0];
+  model.Model_Type = "ylmp";
+  model.H = 3;
+  model.Indices[0] = {1, 1, 1};
+  model.Indices[1] = {3, 2, -1};
+  model.Indices[2] = {2, 0, 1};
+  model.Matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  job::Job().Cycle.Phase_Recip_Cart_Matrix[kPhase - 1] = {{{0.2f, 0.0f, 0.0f}, {0.03f, 0.17f, 0.0f}, {0.01f, 0.02f, 0.14f}}};
+  for (int g : {2, 3}) {
+    auto& a = job::Atom(g);
+    a.Species = "SASH";
+    a.Spc = 1;
+    a.N_t = 2;
+    a.Nki = 0;
+    const float items[5] = {1.1f + 0.3f * static_cast<float>(g), 0.9f, 0.7f, -0.4f, 0.3f};
+    for (std::size_t j = 0; j < 5; ++j) a.P[18 + j] = items[j];
+    job::Species_Table(kPattern).Atom_Species[static_cast<std::size_t>(g - 1)] = -1;
+  }
+  set_vectors({{1, 0, 0}});
+  ++job::Job().Cycle.Cycle_Number;
+  for (const Ref_Reflection& r : st.reflections) {
+    SCOPED_TRACE(r.h[0] * 100 + r.h[1] * 10 + r.h[2]);
+    const double yc = sf_double(ps, r.h, r.s2);
+    const float ac = stored_a(), bc = stored_b();
+    EXPECT_NEAR(mod_double(ps, r.h, r.s2), yc, 1e-9 * yc);
+    EXPECT_NEAR(stored_a(), ac, 1e-5f * (std::fabs(ac) + std::fabs(bc)));
+    EXPECT_NEAR(stored_b(), bc, 1e-5f * (std::fabs(ac) + std::fabs(bc)));
+  }
+  std::vector<Refined> items;
+  int number = 0;
+  for (int g : {2, 3})
+    for (int it = 19; it <= 23; ++it) items.push_back({g, it, ++number, number % 2 == 0 ? -1.0f : 1.0f, 1.0f / 4096});
+  number_items(items);
+  for (std::size_t k = 0; k < st.reflections.size(); k += 3) {
+    const Ref_Reflection& r = st.reflections[k];
+    SCOPED_TRACE(k);
+    std::vector<double> deriv(static_cast<std::size_t>(number), 0.0), dc(static_cast<std::size_t>(number), 0.0);
+    const double y = mod_double(ps, r.h, r.s2, deriv);
+    sf_double(ps, r.h, r.s2, dc);
+    for (const Refined& it : items) {
+      const double fd = central_difference(items, it.number, [&] { return mod_double(ps, r.h, r.s2); });
+      const auto i = static_cast<std::size_t>(it.number - 1);
+      EXPECT_NEAR(deriv[i], fd, 1e-4 * std::max(std::fabs(fd), 1e-3 * y)) << "item " << it.item << " of atom " << it.atom;
+      EXPECT_NEAR(deriv[i], dc[i], 1e-8 * std::max(std::fabs(dc[i]), 1e-3 * y));
+    }
+  }
+}
 
 // Waves whose vector or set number names nothing move nothing; an atom
 // without waves takes no modulation terms.
