@@ -411,6 +411,9 @@ void Read_Integrated_Intensities(int n, int p) {
     bool finite = std::isfinite(Fo) && std::isfinite(sig);
     for (float v : c) finite = finite && std::isfinite(v);
     if (!finite) return f.fail("a value of the reflection line is not a finite number");
+    // Beyond this, squares and sums of squares leave the range of the reals.
+    if (std::fabs(Fo) > 1.0e18f || std::fabs(sig) > 1.0e18f)
+      return f.fail("an observation or its sigma beyond 1e18 is not a usable number");
     if (std::abs(h) > 127 || std::abs(k) > 127 || std::abs(l) > 127)
       return f.fail("an index beyond +-127 cannot be stored");
     if (has_k && (ivk < 0 || ivk > nvk))
