@@ -234,3 +234,76 @@ TEST(Rigid_Derivatives, ZeroOccupancyAndFixedPhase) {
 
 }  // namespace
 }  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+// One atom at a general position of P 1 (one operator, m = 1): I2 = |f + i f''|^2
+// occ^2 exp(-2 B s2), with f by the radiation's rule.
+struct Factor_Case {
+  const char* name;
+  int species_index;  // 0: no scattering factor
+  int jtyp;
+  int nsc;
+  double expected_f;  // f (f' included) at the case's s2
+  double fpp;
+};
+void PrintTo(const Factor_Case& c, std::ostream* os) { *os << c.name; }
+
+class Rigid_Scattering_Factor : public ::testing::TestWithParam<Factor_Case> {};
+
+TEST_P(Rigid_Scattering_Factor, OneAtomGivesTheFactorSquared) {
+  const Factor_Case& c = GetParam();
+  auto& pa = codes::Phase_Areas(kRigidPhase);
+  tavelox::symmetry::Set_SpaceGroup("P 1", pa.Space_Group);
+  tavelox::cell::Set_Unit_Cell({5, 6, 7}, {90, 90, 90}, pa.Cell, "A");
+  auto& phase = job::Phase(kRigidPhase);
+  phase.Sym_Factor = 1.0f, phase.Sym_Factor2 = 1, phase.Jbt = 4;
+  auto& t = job::Species_Table(kRigidPattern);
+  // Carbon: four Gaussians, c, f', f'', Z = 6; a two-point table for Nsc < 0.
+  t.Species_Record[0] = {2.31f, 20.8439f, 1.02f, 10.2075f, 1.5886f, 0.5687f, 0.865f, 51.6512f, 0.2156f, 0.0f, 6.0f};
+  t.Species_F_Prime[0] = 0.0181f;
+  t.Species_F_Double_Prime[0] = 0.0091f;
+  if (c.nsc < 0) {
+    t.Species_Table_Points[0] = 2;
+    t.Species_Abscissa[0][0] = 0.0f, t.Species_Abscissa[0][1] = 2000.0f;
+    t.Species_Record[0][0] = 6.0f, t.Species_Record[0][1] = 2.0f;  // f = 6 - 4 s
+  }
+  job::Pattern(kRigidPattern).Nsc = c.nsc;
+  job::Phase_Pattern(kRigidPhase, kRigidPattern).Jtyp = c.jtyp;
+  t.Atom_Species[0] = c.species_index;
+  auto& a = job::Atom(1);
+  a.Label = "Cx";
+  a.Species = "C";
+  a.P = {};
+  a.P[0] = 0.13f, a.P[1] = 0.27f, a.P[2] = 0.71f, a.P[3] = 0.8f, a.P[4] = 0.9f;
+  ++job::Job().Cycle.Cycle_Number;
+  const double s2 = 0.0625;  // s = 0.25
+  double i2 = 0.0;
+  Nuclear_SF_Rigid_Body_dp(kRigidPattern, 1, kRigidPhase, 1, 1, 0, 1, {1, 2, 3}, s2, i2, {});
+  const double w = 0.9 * std::exp(-0.8 * s2);
+  EXPECT_NEAR(i2, w * w * (c.expected_f * c.expected_f + c.fpp * c.fpp), 1e-6 * i2);
+  float i2f = 0.0f;
+  Nuclear_SF_Rigid_Body_SA(kRigidPattern, 1, kRigidPhase, 1, 1, 0, 1, {1, 2, 3}, static_cast<float>(s2), i2f);
+  EXPECT_NEAR(i2f, i2, 1e-5 * i2);
+}
+
+double carbon_xray(double s2) {
+  const double a[4] = {2.31, 1.02, 1.5886, 0.865}, b[4] = {20.8439, 10.2075, 0.5687, 51.6512};
+  double f = 0.2156;
+  for (int j = 0; j < 4; ++j) f += a[j] * std::exp(-b[j] * s2);
+  return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radiations, Rigid_Scattering_Factor,
+    ::testing::Values(Factor_Case{"NoScatteringFactor", 0, 0, 0, 1.0, 0.0},
+                      Factor_Case{"Xray", 1, 0, 0, carbon_xray(0.0625) + 0.0181, 0.0091},
+                      // Mott-Bethe: 0.023934 (Z - f_x)/s^2 with f_x including f'.
+                      Factor_Case{"Electrons", 1, 4, 0, 0.023934 * (6.0 - carbon_xray(0.0625) - 0.0181) / 0.0625, 0.0091},
+                      // Tabulated at 2000 s = 500: 6 - 4 * 0.25 = 5, plus f'.
+                      Factor_Case{"Tabulated", 1, 0, -1, 5.0 + 0.0181, 0.0091}),
+    [](const ::testing::TestParamInfo<Factor_Case>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace refine::reflections::test
