@@ -372,3 +372,93 @@ TEST(Magnetic_Store, KeepsTheBackgroundOfLongPatterns) {
 
 }  // namespace
 }  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// The routine of a reflection by the phase's columns.
+struct Dispatch_Case {
+  std::string name;
+  int jbt, hel, isy, magmat, nvk, b, vek;
+  const char* routine;  // nullptr: no magnetic part
+};
+void PrintTo(const Dispatch_Case& d, std::ostream* os) { *os << d.name; }
+
+class Magnetic_Dispatch : public ::testing::TestWithParam<Dispatch_Case> {};
+
+TEST_P(Magnetic_Dispatch, ChoosesTheRoutineOfThePhase) {
+  const Dispatch_Case& d = GetParam();
+  Mag_Case c = magnetic_case("afm_mono");
+  c.jbt = d.jbt, c.hel = d.hel, c.isy = d.isy, c.magmat = d.magmat, c.nvk = d.nvk;
+  for (auto& a : c.atoms) a.vek = d.vek;
+  if (d.isy == -2) {
+    c.nbas = 1;
+    c.basis = {{1, 1, 1, {1, 0.5f, 0}, {}}, {2, 1, 1, {-1, 0.5f, 0}, {}}};
+  }
+  build_magnetic_phase(c);
+  const auto& x = c.refl[3];
+  job::Job().Arrays.IHKL(0, 0) = d.b;
+  float via = -1.0f;
+  const bool used = Magnetic_SF_Of_Phase(kMagPattern, 1, kMagPhase, x.h, x.s2, via);
+  EXPECT_EQ(used, d.routine != nullptr);
+  if (d.routine == nullptr) {
+    EXPECT_EQ(via, 0.0f);
+    return;
+  }
+  Clear_Moments_Prepared();
+  float direct = 0.0f;
+  const int nat = static_cast<int>(c.atoms.size()), nsym = static_cast<int>(c.ops.size());
+  const std::string r = d.routine;
+  if (r == "moments")
+    Magnetic_SF_Moments(kMagPattern, 1, kMagPhase, nsym, nat, 0, c.cen, x.h, x.s2, direct);
+  else if (r == "helical")
+    Magnetic_SF_Helical(kMagPattern, 1, kMagPhase, nsym, nat, 0, c.cen, x.h, x.s2, direct);
+  else if (r == "basis")
+    Magnetic_SF_Basis(kMagPattern, 1, kMagPhase, nsym, nat, 0, c.cen, x.h, x.s2, direct);
+  else
+    Magnetic_SF_User(kMagPattern, 1, kMagPhase, nsym, nat, 0, c.cen, {0, 0, 0}, x.h, x.s2, direct);
+  EXPECT_FLOAT_EQ(via, direct);
+  EXPECT_GT(direct, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, Magnetic_Dispatch,
+    ::testing::Values(Dispatch_Case{"Moments", 1, 0, 1, 1, 1, 1, 0, "moments"},
+                      Dispatch_Case{"Helical", 1, 2, 1, 1, 1, 1, 0, "helical"},
+                      Dispatch_Case{"Basis", 1, 0, -2, 1, 1, 1, 0, "basis"},
+                      Dispatch_Case{"CombinedSatellite", 10, 0, 1, 1, 1, 1, 0, "moments"},
+                      Dispatch_Case{"CombinedMainWithMatrices", 10, 0, 1, 1, 0, 0, 0, "moments"},
+                      Dispatch_Case{"CombinedMainWithVectors", 10, 0, 1, 1, 1, 0, 0, nullptr},
+                      Dispatch_Case{"CombinedMainWithoutMatrices", 10, 0, 1, 0, 0, 0, 0, nullptr},
+                      Dispatch_Case{"ModulatedVectorOfAnAtom", 15, 0, 1, 1, 1, 1, 1, "moments"},
+                      Dispatch_Case{"ModulatedOtherVector", 15, 0, 1, 1, 2, 2, 1, nullptr},
+                      Dispatch_Case{"UserModel", 5, 0, 1, 1, 1, 1, 0, "user"},
+                      Dispatch_Case{"Nuclear", 0, 0, 1, 1, 1, 1, 0, nullptr}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(Magnetic_Checks, AtomsOutsideTheirMatrixSetsAreRefused) {
+  struct Row {
+    const char* name;
+    int isy, magmat, nbas, mag;
+    bool ok;
+  };
+  const Row rows[] = {{"MomentsInRange", 1, 2, 0, 2, true},  {"MomentsBeyond", 1, 1, 0, 2, false},
+                      {"MomentsZero", 1, 1, 0, 0, false},    {"BasisInRange", -2, -2, 3, 2, true},
+                      {"BasisBeyond", -2, 1, 3, 2, false},   {"BasisTooManyFunctions", -2, 1, 10, 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    job::Reset_Front_End();
+    Mag_Case c = magnetic_case("afm_mono");
+    c.isy = r.isy, c.magmat = r.magmat, c.nbas = r.nbas;
+    c.atoms[1].mag = r.mag;
+    build_magnetic_phase(c);
+    EXPECT_EQ(Check_Magnetic_Atoms(kMagPhase, 2, 0), r.ok);
+    EXPECT_EQ(job::test::recorder().stop_requested(), !r.ok);
+    if (!r.ok && r.nbas <= 9) {
+      EXPECT_NE(job::test::recorder().stop_text().find("Fe2"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
