@@ -205,6 +205,61 @@ float covariance(const job::Atom_Record& a, int ia, int ib) {
   return a.C[static_cast<std::size_t>(ia - 1)] * a.C[static_cast<std::size_t>(ib - 1)] * detail::rjac(pa, pb);
 }
 
+// Step 3: the positions a symmetry-mode phase lends. The first earlier
+// phase k with |Jbt| = 6 whose name holds "magph" and k ("magph3 ",
+// "magph12") gives its atoms' positions plus their mode displacements with
+// the current amplitudes; this phase's atoms of the same labels take them.
+void linked_positions(int phase, int nat, int atoms_before) {
+  const auto& j = job::Job();
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  bool any = false;
+  for (int q = 1; q <= nph; ++q) any = any || std::abs(job::Phase(q).Jbt) == 6;
+  if (!any) return;
+  int lend = 0, lend_offset = 0, offset = 0;
+  for (int k = 1; k < phase && lend == 0; ++k) {
+    const auto& pk = job::Phase(k);
+    if (std::abs(pk.Jbt) == 6) {
+      const std::string tag = "magph" + std::to_string(k) + (k < 10 ? " " : "");
+      if (codes::Phase_Areas(k).Phase_Name_Line.view().find(tag) != std::string_view::npos) lend = k, lend_offset = offset;
+    }
+    offset += std::max(pk.Nat, 0);
+  }
+  if (lend == 0) return;
+  const auto& pk = job::Phase(lend);
+  const auto& table = j.Phase_Areas.Vector_Modes;
+  const int rows = table.allocated && lend <= table.Columns ? std::clamp(pk.N_vector_modes, 0, table.Rows) : 0;
+  const int namp = std::clamp(pk.N_amp, 0, job::kMaxModeAmplitudes);
+  struct Lent {
+    std::string_view label;
+    std::array<float, 3> x{};
+  };
+  std::vector<Lent> list;
+  const int last = std::min(lend_offset + std::max(pk.Nat, 0), job::kMaxAtoms);
+  for (int g = lend_offset + 1; g <= last; ++g) {
+    const auto& a = job::Atom(g);
+    Lent l{a.Label.view(), {a.P[0], a.P[1], a.P[2]}};
+    for (int r = 1; r <= rows; ++r) {
+      const auto& v = table.Records[static_cast<std::size_t>(r - 1) +
+                                    static_cast<std::size_t>(table.Rows) * static_cast<std::size_t>(lend - 1)];
+      if (v.Atm.view() != a.Label.view() || v.Nm < 1 || v.Nm > namp) continue;
+      const float amp = j.Phase_Parameters.slot(lend, 1, job::kDefaultSpRefBase + v.Nm).Value;
+      l.x[0] += v.Coeff * v.Vx * amp;
+      l.x[1] += v.Coeff * v.Vy * amp;
+      l.x[2] += v.Coeff * v.Vz * amp;
+    }
+    list.push_back(l);
+  }
+  const int mine = std::min(std::clamp(atoms_before, 0, job::kMaxAtoms) + std::max(nat, 0), job::kMaxAtoms);
+  for (int g = std::clamp(atoms_before, 0, job::kMaxAtoms) + 1; g <= mine; ++g) {
+    auto& a = job::Atom(g);
+    for (const Lent& l : list)
+      if (l.label == a.Label.view()) {
+        a.P[0] = l.x[0], a.P[1] = l.x[1], a.P[2] = l.x[2];
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, int spherical, bool list_out,
@@ -228,6 +283,7 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
   const auto& cell = codes::Phase_Areas(phase).Cell;
   const std::array<float, 3> L{cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
   const auto cosines = cell_cosines(phase);
+  linked_positions(phase, nat, atoms_before);
   const int first = std::clamp(atoms_before, 0, job::kMaxAtoms);
   const int last = std::min(first + std::max(nat, 0), job::kMaxAtoms);
   for (int g = first + 1; g <= last; ++g) {

@@ -214,3 +214,49 @@ TEST(Magnetic_Cycle, MomentRestraintBlock) {
 
 }  // namespace
 }  // namespace refine::cycle::test
+
+namespace refine::cycle::test {
+namespace {
+
+// A symmetry-mode phase named "magph1 " lends its displaced positions to the
+// atoms of the same label; a name without the tag lends nothing.
+TEST(Magnetic_Cycle, PositionsLentByASymmetryModePhase) {
+  for (const bool tagged : {true, false}) {
+    SCOPED_TRACE(tagged ? "tagged" : "untagged");
+    allocate_arrays(20, 0);
+    auto& j = job::Job();
+    j.Control.Nph = 2;
+    j.Control.Codes_Decoded = true;
+    auto& modes = job::Phase(1);
+    modes.Jbt = 6, modes.Nat = 2, modes.N_vector_modes = 2, modes.N_amp = 1;
+    codes::Phase_Areas(1).Phase_Name_Line = tagged ? "Nuclear modes magph1 of the parent" : "Nuclear modes magph12";
+    j.Phase_Areas.Vector_Modes.create(2, 2);
+    auto& v = j.Phase_Areas.Vector_Modes.at(1, 1);
+    v.Nm = 1, v.Atm = "Fe1", v.Coeff = 0.5f, v.Vx = 1.0f, v.Vy = 0.0f, v.Vz = -0.2f;
+    j.Phase_Parameters.slot(1, 1, job::kDefaultSpRefBase + 1).Value = 0.2f;
+    for (int g = 1; g <= 2; ++g) {
+      auto& a = job::Atom(g);
+      a = job::Atom_Record{};
+      a.Label = g == 1 ? "Fe1" : "O1";
+      a.P[0] = 0.1f, a.P[1] = 0.2f, a.P[2] = 0.3f;
+    }
+    auto& mag = job::Phase(2);
+    mag.Jbt = 1, mag.Nat = 2;
+    auto& m1 = job::Atom(3);
+    m1 = job::Atom_Record{};
+    m1.Label = "Fe1", m1.N_t = 1;
+    auto& m2 = job::Atom(4);
+    m2 = job::Atom_Record{};
+    m2.Label = "Fe2", m2.N_t = 1, m2.P[0] = 0.7f;
+    Recorded_Flags recorded;
+    int n_out = 0;
+    Magnetic_Cycle_Results(2, 2, 2, n_out, 0, false, false, recorded);
+    EXPECT_FLOAT_EQ(m1.P[0], tagged ? 0.2f : 0.0f);
+    EXPECT_FLOAT_EQ(m1.P[1], tagged ? 0.2f : 0.0f);
+    EXPECT_FLOAT_EQ(m1.P[2], tagged ? 0.28f : 0.0f);
+    EXPECT_FLOAT_EQ(m2.P[0], 0.7f);  // no atom of its label
+  }
+}
+
+}  // namespace
+}  // namespace refine::cycle::test
