@@ -224,11 +224,16 @@ void Compute_Pattern_Background(int p) {
   const int nprof = Background_Profile_Count(p);
   for (int i = 1; i <= npts && nprof > 0; ++i)
     for (int k = 1; k <= nprof; ++k) BK(i, p) += coefficient(p, 277 + k) * Background_Profile_Value(i, k, p);
+  std::vector<std::uint8_t>& clipped = State().Clipped[ix(p)];
+  clipped.assign(static_cast<std::size_t>(npts), 0);
   if (std::abs(pc.Job) <= 1) {
     const float ymax = pc.Pattern_Ymax;
     for (int i = 1; i <= npts; ++i) {
       const float v = BK(i, p);
-      if (v < 0.0f || (ymax > 0.0f && v > ymax)) BK(i, p) = 0.0f;
+      if (v < 0.0f || (ymax > 0.0f && v > ymax)) {
+        BK(i, p) = 0.0f;
+        clipped[ix(i)] = 1;
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct Module_State {
   int Store_Columns = 0;
   std::vector<float> Own_Store;  // used when DERSTO is too small for the columns
   std::vector<Slot_Terms> Slots;
+  // Points whose computed background was clipped to 0 in this cycle (their
+  // background has no derivative by the coefficients), per pattern.
+  std::array<std::vector<std::uint8_t>, job::kMaxPatterns> Clipped{};
   // Point-stage work: per-column sums and per-kind factors.
   std::vector<float> Column_Sums;
   // Normal equations in double.

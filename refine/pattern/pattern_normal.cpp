@@ -34,7 +34,9 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
   };
   const Background_Flags flags = Pattern_Background_Flags(n);
   const bool neg = pc.Nba_Sign < 0;
-  if (np > 0 && flags.Analytical) {
+  const std::vector<std::uint8_t>& clipped = State().Clipped[ix(n)];
+  const bool was_clipped = i >= 1 && static_cast<std::size_t>(i) <= clipped.size() && clipped[ix(i)] != 0;
+  if (np > 0 && flags.Analytical && !was_clipped) {
     if (flags.Point_List) {
       std::array<float, kMaxBackgroundPositions> pos{};
       std::array<int, kMaxBackgroundPositions> item{};
@@ -109,7 +111,7 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
     }
   }
   const int nprof = Background_Profile_Count(n);
-  for (int u = 1; u <= nprof && np > 0; ++u) add(290 + u, Background_Profile_Value(i, u, n));
+  for (int u = 1; u <= nprof && np > 0 && !was_clipped; ++u) add(290 + u, Background_Profile_Value(i, u, n));
 
   a.YC(ix(i), ix(n)) = yb;
   if (std::abs(pc.Job) >= 2) return;

@@ -288,6 +288,7 @@ void Reset_Pattern() {
   Module_State& st = State();
   st.Statistics = {};
   st.Caches = {};
+  for (auto& c : st.Clipped) std::vector<std::uint8_t>().swap(c);
   for (Column_Table& t : st.Tables) t = Column_Table{};
   st.Store_Pattern = 0;
   st.Store_Columns = 0;
