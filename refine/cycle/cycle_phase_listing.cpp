@@ -148,15 +148,12 @@ void scale_block(const Lister& L, bool to_out) {
   };
   const auto group = [&](const char* title, const auto& slots, int count) {
     Items it{std::string_view(title)};
-    std::array<int, 6> sl{};
-    for (std::size_t i = 0; i < 6; ++i) sl[i] = slots[i];
-    if (count == 5) {
-      for (std::size_t i = 0; i < 5; ++i) {
-        it.push_back(std::string_view("     "));
-        to_out ? L.triple(it, sl[i]) : L.pair(it, sl[i]);
-      }
-    } else {
-      five_blank_lines(L, it, sl, to_out);
+    for (std::size_t i = 0; i < slots.size() && i < static_cast<std::size_t>(count); ++i) {
+      it.push_back(std::string_view("     "));
+      if (to_out)
+        L.triple(it, slots[i]);
+      else
+        L.pair(it, slots[i]);
     }
     if (to_out)
       L.out(lay(count), it);
