@@ -606,8 +606,8 @@ void Read_Integrated_Intensities(int n, int p) {
   }
   if (f.stopped) return;
 
-  // 18. End of the list.
-  Nrefl_Int(p, n) = t;
+  // 18. End of the list. The count table holds the phase's own rows, also when the run stops here.
+  Nrefl_Int(p, n) = t - t0;
   const int npts = j.Sizes.NPTS[static_cast<std::size_t>(n - 1)];
   if (max_refl < t + T || j.Sizes.MaxPOINT + T + t - max_refl < npts) {
     tio::close_unit(kHklUnit);
@@ -628,7 +628,6 @@ void Read_Integrated_Intensities(int n, int p) {
     job::Stop_Warning_Message(" Zero reflections!! ", 1);
     return;
   }
-  Nrefl_Int(p, n) = t - t0;
 
   // 19. Second pass over the phase's rows.
   auto observed = [&](std::size_t ri) { return a.FOBS(ri) >= rmub * a.SIGM(ri) && a.ICOD(ri) != 0; };

@@ -30,7 +30,7 @@ void set_up_job_once() {
   refine::codes::Reset_Codes();
   refine::job::Job_Data& j = refine::job::Job();
   j.Sizes.NPATT = 1;
-  j.Sizes.MaxPOINT = 32;
+  j.Sizes.MaxPOINT = 128;  // above the rows, as a run's points are
   j.Sizes.MaxREFLX = kRows;
   j.Sizes.MaxPARAM = 8;
   j.Sizes.MaxOVERL = 4;
