@@ -300,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Deriv_Case{"basis_mono", kBasisColumns, 4}, Deriv_Case{"basis_mono", kBasisColumns, 5},
                       Deriv_Case{"basis_mono", kBasisColumns, 3, true, 'N'},
                       Deriv_Case{"basis_centric", kBasisColumns, 3},
-                      Deriv_Case{"helical_mono", kHelixColumns, 2}, Deriv_Case{"helical_mono", kHelixColumns, 4}),
+                      Deriv_Case{"helical_mono", kHelixColumns, 2}, Deriv_Case{"helical_mono", kHelixColumns, 4},
+                      Deriv_Case{"helical_flat", kHelixColumns, 2}, Deriv_Case{"helical_flat", kHelixColumns, 3}),
     [](const auto& param_info) {
       const Deriv_Case& d = param_info.param;
       return d.name + "_r" + std::to_string(d.reflection) + (d.transform ? std::string("_P") + d.mode : std::string());
@@ -458,6 +459,41 @@ TEST(Magnetic_Checks, AtomsOutsideTheirMatrixSetsAreRefused) {
       EXPECT_NE(job::test::recorder().stop_text().find("Fe2"), std::string::npos);
     }
   }
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// Two patterns in which a polar phase has different cells: each pattern's
+// intensity is that of its own cell, whichever pattern comes first.
+TEST(Magnetic_Patterns, PolarMomentsConvertedWithEachPatternsCell) {
+  const Mag_Case& c = magnetic_case("helix_hex_polar");
+  build_magnetic_phase(c);
+  job::Microstructure(kMagPhase).Phase_Cell_Table[1] = {5.6f, 5.6f, 4.1f, 90.0f, 90.0f, 120.0f};
+  job::Species_Table(2) = job::Species_Table(kMagPattern);
+  const auto& x = c.refl[2];
+  const int nat = static_cast<int>(c.atoms.size()), nsym = static_cast<int>(c.ops.size());
+  Magnetic_SF_Options o;
+  o.Kvec_Index = x.b;
+  o.Chirality_Flag = x.chir != 0;
+  auto intensity = [&](int pattern) {
+    float I = 0.0f;
+    Magnetic_SF_Moments(pattern, 1, kMagPhase, nsym, nat, 0, c.cen, x.h, x.s2, I, o);
+    return I;
+  };
+  Clear_Moments_Prepared();
+  const float first2 = intensity(2);
+  Clear_Moments_Prepared();
+  const float first1 = intensity(1);
+  const float then2 = intensity(2);  // same cycle, the other pattern's cell
+  const float then1 = intensity(1);
+  EXPECT_NEAR(first1, x.intensity, 2e-4f * x.intensity);
+  EXPECT_FLOAT_EQ(then2, first2);
+  EXPECT_FLOAT_EQ(then1, first1);
+  EXPECT_GT(std::fabs(first2 - first1), 1e-3f * first1);
 }
 
 }  // namespace
