@@ -114,6 +114,54 @@ void overflow() {
   S(3).Value = -12345.0f;
 }
 
+void cw_split_pv_lambda2() {
+  job::Phase_Pattern(1, 1).Npr = 11;
+  job::Pattern(1).Lambda2_UVW_Given = 1;
+  S(46).Value = 0.01f;
+  S(43).Value = 0.02f;
+  S(41).Value = 0.03f;
+}
+
+void tof_without_strain() {
+  job::Pattern(1).Uni = 1;
+  job::Phase_Pattern(1, 1).Npr = 9;
+  S(46) = {1.5f, 1.0f, 1};
+  test::solve(1, 0.5f, 0.01f);
+}
+
+void generalized_strain_and_size() {
+  job::Phase(1).Str = 3;
+  job::Microstructure(1).Size_Model = 30;
+  S(18).Value = 1.0f;
+  S(27).Value = 2.0f;
+  S(51).Value = 3.0f;
+  S(59).Value = 4.0f;
+}
+
+void spherical_strain_quartic_shift() {
+  auto& ms = job::Microstructure(1);
+  job::Phase(1).Str = 4;
+  job::Phase(1).Sol = 1;
+  ms.ModS = 101;
+  ms.Size_Model = 16;
+  S(64).Value = 0.5f;
+  S(84).Value = 0.25f;
+  S(22).Value = 0.125f;
+}
+
+void multi_axial_nor3() {
+  job::Pattern(1).Nor = 3;
+  auto& pp = job::Phase_Pattern(1, 1);
+  pp.naxes = 2;
+  pp.N_Int_steps = 10;
+  pp.PO_Axes[0] = 1.0f;
+  pp.PO_Axes[6] = 1.0f;  // axis 2: (0, 0, 1)
+  S(85).Value = 1.1f;
+  S(86) = {0.6f, 1.0f, 1};
+  S(87).Value = 0.9f;
+  test::solve(1, 0.05f, 0.0004f);
+}
+
 struct Listing_Case {
   const char* name;
   void (*setup)();
