@@ -3,7 +3,8 @@
 
 A simulated two-phase constant-wavelength pattern (pseudo-Voigt, function 5,
 eta 0.4), 2theta 10..40 in steps of 0.02 (abscissae as 32-bit reals), a
-sloping background and a deterministic ripple on the observed counts. Phase 1
+sloping background and a deterministic ripple on the observed counts; YC
+holds the calculated Bragg intensity, the background apart. Phase 1
 is a crystal phase; phase 2 a profile-matching phase with a second-wavelength
 copy of one reflection. numpy shares the net observed intensity of each point
 among the reflections by their calculated contributions (Rietveld partition)
@@ -38,7 +39,7 @@ def pv(delta, H):
     return ((1 - ETA) * g + ETA * l) / H
 
 bk = 10.0 + 0.1 * (x - 10.0)
-yc = bk.copy()
+yc = np.zeros(N)  # the calculated Bragg intensity (background apart)
 y = bk + 2.0 * np.sin(np.arange(1, N + 1))
 kr = np.zeros(N, dtype=int)
 for k, (ph, sub, p, H, ff, fft, corr, *_ ) in enumerate(REFL):

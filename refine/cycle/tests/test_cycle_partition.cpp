@@ -72,7 +72,7 @@ void simulated_pattern() {
     a.TXV(static_cast<std::size_t>(i), 0) = x;
     const double bk = 10.0 + 0.1 * (static_cast<double>(x) - 10.0);
     a.BK(static_cast<std::size_t>(i), 0) = static_cast<float>(bk);
-    yc[static_cast<std::size_t>(i)] = bk;
+    yc[static_cast<std::size_t>(i)] = 0.0;  // the Bragg part only
     y[static_cast<std::size_t>(i)] = bk + 2.0 * std::sin(static_cast<double>(i + 1));
   }
   for (std::size_t k = 0; k < kRefl.size(); ++k) {
@@ -136,6 +136,58 @@ TEST(PhaseRFactors, TwoPhasePartitionEqualsNumpy) {
   EXPECT_EQ(lines[2], " => Phase:  1");
   EXPECT_EQ(lines[3].substr(0, 22), " =>    Bragg R-factor:");
 }
+
+struct Identity_Case {
+  const char* name;
+  int npr, uni;
+};
+void PrintTo(const Identity_Case& c, std::ostream* os) { *os << c.name; }
+class PhaseRFactorsIdentity : public ::testing::TestWithParam<Identity_Case> {};
+
+// Observed net counts equal to the calculated ones give every reflection its
+// calculated intensity back, whatever the profile: R_B = R_F = 0, FF kept.
+TEST_P(PhaseRFactorsIdentity, PerfectFitGivesZero) {
+  const auto& c = GetParam();
+  simulated_pattern();
+  auto& j = job::Job();
+  auto& a = j.Arrays;
+  job::Pattern(1).Uni = c.uni;
+  for (int l = 1; l <= 2; ++l) {
+    job::Phase_Pattern(l, 1).Npr = c.npr;
+    if (c.npr == 6) j.Phase_Parameters.slot(l, 1, 17).Value = 1.5f;
+  }
+  for (std::size_t k = 0; k < kRefl.size(); ++k) {
+    a.REFS(k, 3, 0) = 1.0f;   // d
+    a.REFS(k, 4, 0) = 20.0f;  // alpha
+    a.REFS(k, 5, 0) = 10.0f;  // beta
+    a.HALFL(k, 0) = 0.12f;
+    a.GAM(k, 0) = 0.3f;
+  }
+  std::vector<float> ff(kRefl.size());
+  for (std::size_t k = 0; k < kRefl.size(); ++k) ff[k] = a.FF(k, 0);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kN); ++i) a.Y(i, 0) = a.BK(i, 0) + a.YC(i, 0);
+  Phase_R_Factors(false, 1);
+  EXPECT_NEAR(Pattern_Statistics(1).Bragg_R_Factor[0], 0.0f, 1e-3f);
+  EXPECT_NEAR(Pattern_Statistics(1).Bragg_R_Factor[1], 0.0f, 1e-3f);
+  EXPECT_NEAR(Pattern_Statistics(1).RF_Factor[0], 0.0f, 1e-3f);
+  for (std::size_t k = 0; k < kRefl.size(); ++k) EXPECT_NEAR(a.FF(k, 0), ff[k], 1e-3f * ff[k]) << k;
+  // Net counts 1.2 times the calculated ones: every I_obs = 1.2 I_calc, so
+  // R_B = 100 * 0.2 / 1.2 and the profile-matching FF grow by 1.2.
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kN); ++i) a.Y(i, 0) = a.BK(i, 0) + 1.2f * a.YC(i, 0);
+  Phase_R_Factors(false, 1);
+  EXPECT_NEAR(Pattern_Statistics(1).Bragg_R_Factor[0], 100.0f * 0.2f / 1.2f, 1e-2f);
+  EXPECT_NEAR(Pattern_Statistics(1).Bragg_R_Factor[1], 100.0f * 0.2f / 1.2f, 1e-2f);
+  EXPECT_NEAR(a.FF(1, 0), 1.2f * ff[1], 1e-3f * ff[1]);
+  EXPECT_NEAR(a.FF(0, 0), ff[0], 1e-6f);  // a crystal phase keeps its FF
+}
+
+const Identity_Case kIdentity[] = {
+    {"Gauss", 0, 0},          {"Lorentz", 1, 0},   {"ModLorentz1", 2, 0}, {"ModLorentz2", 3, 0},
+    {"TriplePV", 4, 0},       {"PseudoVoigt", 5, 0}, {"PearsonVII", 6, 0}, {"TchAxial", 7, 0},
+    {"SplitPV", 11, 0},       {"TofBackToBack", 9, 1}, {"Energy", 5, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Functions, PhaseRFactorsIdentity, ::testing::ValuesIn(kIdentity),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   simulated_pattern();
