@@ -1,2 +1,302 @@
+// The reflections of each point (KR) against a brute-force cover of the
+// windows for random reflection lists (constant-wavelength functions 0, 7
+// and 11, excluded regions, time of flight with and without the exponential
+// tails on a free abscissa), and the checks that stop the run: overlap
+// beyond MaxOVERL, a list whose slots would be reused while live, no
+// reflection, asymmetry beyond AsyLim and preferred orientation with nothing
+// to refine.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
-TEST(Pattern_Order, Placeholder) {}
+
+#include "refine/pattern/tests/test_pattern_support.h"
+
+namespace refine::pattern::test {
+namespace {
+
+struct Order_Case {
+  std::string name;
+  int uni = 0;
+  int fn = 0;
+  bool free_abscissa = false;
+  int excluded = 0;
+  bool two_phases = false;
+};
+void PrintTo(const Order_Case& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kPts = 300;
+
+// Pattern 1 over kPts points from 20 (step 0.05, or a free abscissa).
+void order_pattern(const Order_Case& c, int maxoverl = 40) {
+  job::Job_Data& j = job::Job();
+  j.Sizes.MaxPOINT = 320;
+  j.Sizes.MaxREFLX = 64;
+  j.Sizes.MaxPARAM = 10;
+  j.Sizes.MaxOVERL = maxoverl;
+  j.Sizes.NPATT = 1;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  j.Sizes.NPTS[0] = kPts;
+  j.Control.Nph = c.two_phases ? 2 : 1;
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Uni = c.uni;
+  pc.Thmin = 20.0f;
+  pc.Step = 0.05f;
+  pc.Const_Step = c.free_abscissa ? 0 : 1;
+  pc.Wdt = 3.0f;
+  pc.AsyLim = 0.0f;
+  pc.Dtt2_Eff = c.uni == 1 ? -0.4f : 0.0f;
+  for (int i = 0; i < kPts; ++i) {
+    const float u = static_cast<float>(i);
+    j.Arrays.TXV(static_cast<std::size_t>(i), 0) = c.free_abscissa ? 20.0f + 0.05f * u + 0.0001f * u * u : 20.0f + 0.05f * u;
+  }
+  pc.Thmax = j.Arrays.TXV(static_cast<std::size_t>(kPts - 1), 0);
+  for (int p = 1; p <= 2; ++p) {
+    job::Phase_Pattern(p, 1).Contribution = 1;
+    job::Phase_Pattern(p, 1).Npr = c.fn;
+  }
+  global_slot(1).Value = 0.03f;
+  global_slot(2).Value = -0.02f;
+  global_slot(3).Value = 0.01f;
+  pc.Nex = c.excluded;
+  if (c.excluded >= 1) pc.Excl_Low[0] = 24.0f, pc.Excl_High[0] = 25.5f;
+  if (c.excluded >= 2) pc.Excl_Low[1] = 29.0f, pc.Excl_High[1] = 40.0f;  // reaches the last point
+  if (c.excluded >= 3) pc.Excl_Low[2] = 21.0f, pc.Excl_High[2] = 22.0f;  // not examined after it
+}
+
+// A random position-ordered list of n reflections (phase 1, or 1 and 2 in turn).
+void random_reflections(const Order_Case& c, int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> pos(19.0f, 36.0f), width(0.02f, 0.3f), tail(2.0f, 40.0f);
+  std::vector<float> x(static_cast<std::size_t>(n));
+  for (float& v : x) v = pos(rng);
+  std::sort(x.begin(), x.end());
+  auto& a = job::Job().Arrays;
+  for (int k = 1; k <= n; ++k) {
+    const std::size_t r = static_cast<std::size_t>(k - 1);
+    const int phase = c.two_phases ? 1 + (k % 2) : 1;
+    a.IREFS(r, 0) = reflections::Reflection_Code(phase, 1, k % 5, 1, 2);
+    a.REFS(r, 0, 0) = width(rng);
+    a.REFS(r, 1, 0) = x[r];
+    a.REFS(r, 3, 0) = 1.0f + 0.1f * static_cast<float>(k);
+    a.REFS(r, 4, 0) = tail(rng);
+    a.REFS(r, 5, 0) = tail(rng);
+    a.HALFL(r, 0) = width(rng);
+  }
+  reflections::Nrefl(1, 1) = c.two_phases ? n - n / 2 : n;
+  reflections::Nrefl(2, 1) = c.two_phases ? n / 2 : 0;
+}
+
+// The point index of abscissa v as the windows use it.
+int index_of(float v) {
+  const job::Pattern_Control& pc = job::Pattern(1);
+  if (pc.Const_Step != 0) {
+    const double a = static_cast<double>(v - pc.Thmin) / pc.Step + 1.5;
+    return a < 0.0 ? 0 : static_cast<int>(a);
+  }
+  const auto& t = job::Job().Arrays.TXV;
+  if (v <= t(0, 0)) return 1;
+  if (v >= t(static_cast<std::size_t>(kPts - 1), 0)) return kPts;
+  for (int jj = 1; jj < kPts; ++jj)
+    if (t(static_cast<std::size_t>(jj - 1), 0) < v && v <= t(static_cast<std::size_t>(jj), 0)) return jj;
+  return kPts;
+}
+
+// The brute-force cover: for every point, every reflection whose window
+// (with the pattern's shifts) reaches it.
+std::vector<int> brute_force_kr(int n, int fn) {
+  const job::Pattern_Control& pc = job::Pattern(1);
+  const auto& a = job::Job().Arrays;
+  const int maxr = job::Job().Sizes.MaxREFLX;
+  std::vector<int> first(kPts + 1, 0), last(kPts + 1, 0);
+  for (int i = 1; i <= kPts; ++i)
+    for (int k = 1; k <= n; ++k) {
+      const std::size_t r = static_cast<std::size_t>(k - 1);
+      const float H = a.REFS(r, 0, 0), x0 = a.REFS(r, 1, 0);
+      float L = pc.Wdt * H, R = fn == 11 ? pc.Wdt * a.HALFL(r, 0) : pc.Wdt * H, s = 0.0f;
+      if (pc.Uni == 0) {
+        const float th = x0 / 57.2958f * 0.5f;
+        s = global_slot(1).Value + global_slot(2).Value * std::cos(th) + global_slot(3).Value * std::sin(2.0f * th);
+      } else if (pc.Uni == 1) {
+        if (fn != 7) {
+          L = pc.Wdt * (H + 1.3862944f / a.REFS(r, 4, 0));
+          R = pc.Wdt * (H + 1.3862944f / a.REFS(r, 5, 0));
+        }
+        const float d = a.REFS(r, 3, 0);
+        s = global_slot(1).Value + pc.Dtt2_Eff * d * d;
+      }
+      const int lo = std::min(kPts, std::max(index_of(x0 + s - L), 1));
+      const int hi = std::min(kPts, index_of(x0 + s + R));
+      if (i < lo || i > hi) continue;
+      last[static_cast<std::size_t>(i)] = k;
+      if (first[static_cast<std::size_t>(i)] == 0) first[static_cast<std::size_t>(i)] = k;
+    }
+  for (int e = 0; e < pc.Nex; ++e) {
+    const float u2 = pc.Excl_High[static_cast<std::size_t>(e)];
+    if (pc.Thmin >= u2) continue;
+    const int lo = std::max(index_of(pc.Excl_Low[static_cast<std::size_t>(e)]), 1);
+    const int hi = std::min(index_of(u2), kPts);
+    for (int i = lo; i <= hi; ++i) first[static_cast<std::size_t>(i)] = 0, last[static_cast<std::size_t>(i)] = 1;
+    if (hi == kPts) break;
+  }
+  for (int i = 1; i <= kPts; ++i)
+    if (first[static_cast<std::size_t>(i)] > 1) {
+      first[static_cast<std::size_t>(i)] = 1;
+      break;
+    }
+  std::vector<int> kr(kPts);
+  for (int i = 1; i <= kPts; ++i)
+    kr[static_cast<std::size_t>(i - 1)] = maxr * last[static_cast<std::size_t>(i)] + first[static_cast<std::size_t>(i)];
+  return kr;
+}
+
+class Point_Reflections : public ::testing::TestWithParam<Order_Case> {};
+
+TEST_P(Point_Reflections, EqualBruteForceCover) {
+  const Order_Case c = GetParam();
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    tavelox::test_support::run_resets();
+    order_pattern(c);
+    random_reflections(c, 30, seed);
+    Order_Point_Reflections(1, kPts);
+    ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
+    const std::vector<int> want = brute_force_kr(30, c.fn);
+    int excluded = 0;
+    for (int i = 0; i < kPts; ++i) {
+      EXPECT_EQ(job::Job().Arrays.KR(static_cast<std::size_t>(i), 0), want[static_cast<std::size_t>(i)]) << "point " << i + 1;
+      excluded += want[static_cast<std::size_t>(i)] == job::Job().Sizes.MaxREFLX;
+    }
+    if (c.excluded > 0) {
+      EXPECT_GT(excluded, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Point_Reflections,
+    ::testing::Values(Order_Case{"Function0", 0, 0, false, 0, false}, Order_Case{"Function7", 0, 7, false, 0, false},
+                      Order_Case{"Function11SplitWindows", 0, 11, false, 0, false},
+                      Order_Case{"ExcludedRegions", 0, 0, false, 3, false},
+                      Order_Case{"TwoPhasesSorted", 0, 0, false, 1, true},
+                      Order_Case{"TimeOfFlightWithTails", 1, 9, true, 0, false},
+                      Order_Case{"TimeOfFlightFunction7", 1, 7, true, 1, false},
+                      Order_Case{"FreeAbscissa", 0, 0, true, 1, false}),
+    [](const ::testing::TestParamInfo<Order_Case>& i) { return i.param.name; });
+
+// Reflections at positions x (phase 1), all of width h.
+void place(const std::vector<float>& x, float h, const std::vector<int>& phase = {}) {
+  auto& a = job::Job().Arrays;
+  int n1 = 0, n2 = 0;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const int p = phase.empty() ? 1 : phase[k];
+    (p == 1 ? n1 : n2)++;
+    a.IREFS(k, 0) = reflections::Reflection_Code(p, 1, 1, 0, 0);
+    a.REFS(k, 0, 0) = h;
+    a.REFS(k, 1, 0) = x[k];
+  }
+  reflections::Nrefl(1, 1) = n1;
+  reflections::Nrefl(2, 1) = n2;
+}
+
+const Order_Case kPlain{"plain", 0, 0, false, 0, false};
+
+TEST(Point_Reflections_Checks, MaxOverlReflectionsPassOneMoreStops) {
+  for (int n : {4, 5}) {
+    SCOPED_TRACE(n);
+    tavelox::test_support::run_resets();
+    order_pattern(kPlain, 4);
+    global_slot(1).Value = global_slot(2).Value = global_slot(3).Value = 0.0f;
+    std::vector<float> x;
+    for (int k = 0; k < n; ++k) x.push_back(27.0f + 0.01f * static_cast<float>(k));
+    place(x, 0.1f);
+    Order_Point_Reflections(1, kPts);
+    const auto& fe = job::recording_front_end();
+    if (n == 4) {
+      EXPECT_FALSE(fe.stop_requested()) << fe.stop_text();
+    } else {
+      EXPECT_TRUE(fe.stop_requested());
+      EXPECT_EQ(fe.stop_text(), " Excessive peak overlap");
+    }
+  }
+}
+
+// A phase's own zero puts reflection 1 far beyond the later ones: each
+// point spans few reflections, but reflection 5 (prepared at an earlier
+// point) takes the slot of reflection 1 before reflection 1's last point.
+TEST(Point_Reflections_Checks, ListThatWouldReuseALiveSlotStops) {
+  Order_Case c = kPlain;
+  c.two_phases = true;
+  order_pattern(c, 4);
+  global_slot(1).Value = global_slot(2).Value = global_slot(3).Value = 0.0f;
+  job::Phase_Pattern(1, 1).Ph_Shift = 1;
+  job::Job().Phase_Parameters.slot(1, 1, 95).Value = 10.0f;
+  place({21.0f, 21.5f, 22.0f, 22.5f, 25.0f}, 0.05f, {1, 2, 2, 2, 2});
+  Order_Point_Reflections(1, kPts);
+  EXPECT_TRUE(job::recording_front_end().stop_requested());
+  EXPECT_EQ(job::recording_front_end().stop_text(), " Excessive peak overlap");
+  // Without the far reflection the same list passes.
+  tavelox::test_support::run_resets();
+  order_pattern(c, 4);
+  global_slot(1).Value = global_slot(2).Value = global_slot(3).Value = 0.0f;
+  place({21.0f, 21.5f, 22.0f, 22.5f, 25.0f}, 0.05f, {1, 2, 2, 2, 2});
+  Order_Point_Reflections(1, kPts);
+  EXPECT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
+}
+
+TEST(Point_Reflections_Checks, NoReflectionStops) {
+  order_pattern(kPlain);
+  place({5.0f, 6.0f}, 0.1f);
+  Order_Point_Reflections(1, kPts);
+  EXPECT_EQ(job::recording_front_end().stop_text(), " NO REFLECTIONS FOUND -> Check your input data");
+}
+
+TEST(Point_Reflections_Checks, AsymmetryBeyondAsyLimStops) {
+  for (bool refined : {false, true}) {
+    SCOPED_TRACE(refined);
+    tavelox::test_support::run_resets();
+    order_pattern(kPlain);
+    job::Pattern(1).AsyLim = 25.0f;
+    job::Job().Phase_Parameters.slot(1, 1, 14).Number = refined ? 3 : 0;
+    place({27.0f, 28.0f}, 0.1f);
+    Order_Point_Reflections(1, kPts);
+    EXPECT_EQ(job::recording_front_end().stop_requested(), refined);
+    if (refined) {
+      EXPECT_EQ(job::recording_front_end().stop_text(), " Asymmetry parameters usage invalid !!");
+    }
+  }
+}
+
+TEST(Point_Reflections_Checks, PreferredOrientationWithoutValuesStops) {
+  for (float g1 : {0.0f, 0.2f}) {
+    SCOPED_TRACE(g1);
+    tavelox::test_support::run_resets();
+    order_pattern(kPlain);
+    job::Job().Phase_Parameters.slot(1, 1, 12).Value = g1;
+    job::Job().Phase_Parameters.slot(1, 1, 12).Number = 2;
+    place({27.0f, 28.0f}, 0.1f);
+    Order_Point_Reflections(1, kPts);
+    EXPECT_EQ(job::recording_front_end().stop_requested(), g1 == 0.0f);
+    if (g1 == 0.0f) {
+      EXPECT_EQ(job::recording_front_end().stop_text(), " Preferred orientation usage invalid !!");
+    }
+  }
+}
+
+TEST(Point_Reflections_Checks, ExcludedPointInsideAWindowKeepsItsMark) {
+  Order_Case c = kPlain;
+  c.excluded = 1;
+  order_pattern(c);
+  place({24.8f}, 0.5f);
+  Order_Point_Reflections(1, kPts);
+  const int maxr = job::Job().Sizes.MaxREFLX;
+  const std::size_t inside = static_cast<std::size_t>(index_of(24.9f) - 1);
+  EXPECT_EQ(job::Job().Arrays.KR(inside, 0), maxr);
+  EXPECT_EQ(job::Job().Arrays.KR(inside + 20, 0), maxr * 1 + 1);  // 25.9: in the window, past the region
+}
+
+}  // namespace
+}  // namespace refine::pattern::test
