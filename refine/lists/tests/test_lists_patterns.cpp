@@ -353,16 +353,21 @@ INSTANTIATE_TEST_SUITE_P(
                      " => Error Allocating the incremented Pattern Arrays"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// The size of a new array that cannot be represented fails like no memory.
-TEST(Resize, AnOverflowingSizeFailsAndChangesNothing) {
+// Arrays of MaxPOINT = 2^31 - 1 points: their sizes pass 32 bits many times
+// over, counted in 64 bits against the job's cap, so the resize fails before
+// it asks for storage, and nothing changes.
+TEST(Resize, SizesPastThirtyTwoBitsAreCountedAndRefusedByTheCap) {
   allocate_small_arrays(2);
   Job().Arrays.Y.release();
+  Job().Arrays.FF.release();
   Job().Sizes.MaxPOINT = INT_MAX;
   Job().Sizes.MaxREFLX = INT_MAX;
-  Job().Arrays.FF.release();
+  Job().Allocation_Limit = Job().Allocated_Memory + (std::int64_t{1} << 30);  // 1 GiB more: less than Y alone
   const std::uint64_t before = fingerprint();
+  job::recording_front_end().clear();
   EXPECT_EQ(Increase_Patterns(), Edit_Status::Failed);
   EXPECT_EQ(fingerprint(), before);
+  ASSERT_EQ(screen_lines().size(), 1u);
 }
 
 struct Plot_Case {
