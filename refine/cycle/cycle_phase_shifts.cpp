@@ -16,6 +16,7 @@
 #include "refine/cycle/cycle_internal.h"
 #include "refine/cycle/cycle_phase_listing.h"
 #include "refine/job/job_front_end.h"
+#include "refine/setup/setup.h"
 
 namespace refine::cycle {
 
@@ -210,6 +211,12 @@ void shift_cell(const Slot_Context& c, Phase_Shift_Work& w) {
   rec.Cell_Lengths_Std = {w.Cell_Sigma[0], w.Cell_Sigma[1], w.Cell_Sigma[2]};
   rec.Cell_Angles_Std = hexagonal ? tavelox::Vec3<float>{0.0f, 0.0f, 0.0f}
                                   : tavelox::Vec3<float>{w.Cell_Sigma[3], w.Cell_Sigma[4], w.Cell_Sigma[5]};
+  // The structure-factor routines read the phase's copies of the Cartesian matrices.
+  auto& st = setup::State();
+  const auto K = static_cast<std::size_t>(c.k - 1);
+  st.Cr_Orth_Copy[K] = rec.Cr_Orth_cel;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t q = 0; q < 3; ++q) st.Orth_Cr_Transposed[K][i][q] = rec.Orth_Cr_cel[q][i];
 }
 
 }  // namespace

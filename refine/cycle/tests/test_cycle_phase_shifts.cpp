@@ -15,6 +15,7 @@
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/tests/test_cycle_support.h"
 #include "refine/job/job_front_end.h"
+#include "refine/setup/setup.h"
 
 namespace refine::cycle {
 namespace {
@@ -226,6 +227,10 @@ TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
   EXPECT_NEAR(job::Job().Arrays.VALX(3), 5.0f, 1e-5f);
   EXPECT_EQ(job::Job().Arrays.VALX(6), 120.0f);
   EXPECT_NEAR(codes::Phase_Areas(1).Cell.Cell_Lengths[2], 5.0f, 1e-5f);
+  // The phase's copies of the Cartesian matrices follow the new cell record.
+  const auto& rec = codes::Phase_Areas(1).Cell;
+  EXPECT_EQ(setup::State().Cr_Orth_Copy[0], rec.Cr_Orth_cel);
+  EXPECT_EQ(setup::State().Orth_Cr_Transposed[0][0][1], rec.Orth_Cr_cel[1][0]);
   const auto v = Phase_Volume_Data(1, 1);
   EXPECT_NEAR(v[0], 9.0f * 5.0f * std::sqrt(0.75f), 1e-3f);
 }
