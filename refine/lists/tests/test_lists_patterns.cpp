@@ -274,6 +274,30 @@ TEST(Resize, ColumnsOfTheKeptPatternsKeepEveryRow) {
   }
 }
 
+// The store of magnetic F^2 is made at its first use: unmade it stays unmade,
+// made it follows its patterns; it is outside the memory total as its own
+// sizing keeps it.
+TEST(Resize, TheMagneticStoreFollowsItsPatternsOnceMade) {
+  allocate_small_arrays(3);
+  const std::int64_t memory = Job().Allocated_Memory;
+  ASSERT_EQ(Delete_Pattern(1), Edit_Status::Done);
+  EXPECT_FALSE(Job().Reflection_Magnetic_Store.allocated());
+  Job().Sizes.NPATT = 2;
+  job::Store_Reflection_Magnetic(2, 1, 1.5f);
+  job::Store_Reflection_Magnetic(3, 2, 2.5f);
+  ASSERT_EQ(Copy_Pattern(2), Edit_Status::Done);
+  Job().Sizes.NPATT = 3;
+  EXPECT_EQ(job::Reflection_Magnetic(2, 1), 1.5f);
+  EXPECT_EQ(job::Reflection_Magnetic(3, 3), 2.5f);
+  ASSERT_EQ(Delete_Pattern(1), Edit_Status::Done);
+  Job().Sizes.NPATT = 2;
+  EXPECT_EQ(job::Reflection_Magnetic(3, 1), 2.5f);
+  EXPECT_EQ(job::Reflection_Magnetic(3, 2), 2.5f);
+  EXPECT_EQ(job::Reflection_Magnetic(2, 1), 0.0f);
+  // Two columns fewer and one more since the start: one column fewer counted.
+  EXPECT_EQ(Job().Allocated_Memory - memory, -kColumn - kYColumn * 2);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals and failures: a message line, a status, nothing changed.
 // ---------------------------------------------------------------------------
