@@ -89,7 +89,7 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
   int slot_offset = 0;
   // The slots of the phases before it, counted as the control-file reader stores them.
   for (int q = 1; q < phase; ++q) slot_offset += std::abs(job::Phase(q).MagMat);
-  if (c.nop <= 0 || c.nat <= 0) {
+  if (c.nop <= 0 || c.nat <= 0 || !(s2 > 0.0f)) {
     detail::store_mhv(c, MR, MI);
     return;
   }

@@ -214,7 +214,8 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
   intensity = 0.0f;
   const bool cen1 = c.cen == 1;
   V3 MR{}, MI{};
-  if (c.nop <= 0 || c.nat <= 0) {
+  // A reflection always has S2 > 0; anything else (h = 0) gives nothing.
+  if (c.nop <= 0 || c.nat <= 0 || !(c.s2 > 0.0f)) {
     detail::store_mhv(c, MR, MI);
     return;
   }

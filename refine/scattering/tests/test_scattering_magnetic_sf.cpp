@@ -498,3 +498,34 @@ TEST(Magnetic_Patterns, PolarMomentsConvertedWithEachPatternsCell) {
 
 }  // namespace
 }  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// Input the routines never get from a reflection list still gives a finite
+// zero: S2 = 0, no operators, no atoms, a phase or reflection number outside.
+TEST(Magnetic_Edges, OutOfRangeInputGivesZero) {
+  for (const char* name : {"afm_mono", "basis_mono", "helical_mono"}) {
+    SCOPED_TRACE(name);
+    const Mag_Case& c = magnetic_case(name);
+    build_magnetic_phase(c);
+    const auto& x = c.refl[1];
+    EXPECT_EQ(magnetic_intensity(c, 1, {0, 0, 0}, 0.0f, x.b), 0.0f);
+    for (const auto& v : mhv_of(1)) EXPECT_EQ(v.Re, 0.0f);
+    float I = 1.0f;
+    Magnetic_SF_Moments(kMagPattern, 1, kMagPhase, 0, 2, 0, 1, x.h, x.s2, I);
+    EXPECT_EQ(I, 0.0f);
+    I = 1.0f;
+    Magnetic_SF_Basis(kMagPattern, 1, kMagPhase, 2, 0, 0, 1, x.h, x.s2, I);
+    EXPECT_EQ(I, 0.0f);
+    I = 1.0f;
+    Magnetic_SF_Helical(kMagPattern, 1, 17, 2, 1, 0, 1, x.h, x.s2, I);
+    EXPECT_EQ(I, 0.0f);
+    I = -1.0f;
+    Magnetic_SF_Moments(kMagPattern, kMaxRefl + 5, kMagPhase, 2, 1, 0, 1, x.h, x.s2, I);  // Mhv has no row
+    EXPECT_TRUE(std::isfinite(I));
+  }
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
