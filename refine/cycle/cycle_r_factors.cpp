@@ -146,6 +146,9 @@ void Phase_R_Factors(bool to_out, int cycle) {
           cp.Tof_Beta = v.refs(k, 6);
           cp.Tof_Fwhm = H;
           cp.Tof_Eta = v.r(a.GAM, k);
+          // The moderator pulse: the d-spacing and kappa = Beta1 + Kappa_i.
+          cp.Tof_Lambda_Factor = d;
+          cp.Tof_Temperature = S(37) + job::Resolution(g).Beta1_i;
         } else if (pat.Uni == 2) {
           const float d = v.refs(k, 4);
           x = tt + zero + safe_div(pat.Dtt2_Eff, d * d);

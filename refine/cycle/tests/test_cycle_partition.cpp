@@ -184,7 +184,7 @@ TEST_P(PhaseRFactorsIdentity, PerfectFitGivesZero) {
 const Identity_Case kIdentity[] = {
     {"Gauss", 0, 0},          {"Lorentz", 1, 0},   {"ModLorentz1", 2, 0}, {"ModLorentz2", 3, 0},
     {"TriplePV", 4, 0},       {"PseudoVoigt", 5, 0}, {"PearsonVII", 6, 0}, {"TchAxial", 7, 0},
-    {"SplitPV", 11, 0},       {"TofBackToBack", 9, 1}, {"Energy", 5, 2},
+    {"SplitPV", 11, 0},       {"TofBackToBack", 9, 1}, {"TofModerator", 13, 1}, {"Energy", 5, 2},
 };
 INSTANTIATE_TEST_SUITE_P(Functions, PhaseRFactorsIdentity, ::testing::ValuesIn(kIdentity),
                          [](const auto& i) { return std::string(i.param.name); });
