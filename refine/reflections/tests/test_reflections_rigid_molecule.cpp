@@ -171,7 +171,7 @@ TEST(Zmatrix, GroupsThatCannotBePlacedStopNamingGroupAndAtom) {
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
-    Reset_Rigid_Body_State();
+    reset_rigid_state();
     job::recording_front_end().clear();
     auto& pa = codes::Phase_Areas(kRigidPhase);
     tavelox::symmetry::Set_SpaceGroup("P 1", pa.Space_Group);

@@ -167,7 +167,7 @@ TEST(Rigid_Setup, SatelliteWithoutSecondReferenceTakesItsReferenceAngles) {
 TEST(Rigid_Setup, NinetyGroupsAndEightyOneTlsGroupsAreTheLimits) {
   for (int groups : {90, 91}) {
     SCOPED_TRACE(groups);
-    Reset_Rigid_Body_State();
+    reset_rigid_state();
     job::recording_front_end().clear();
     std::vector<Line> lines;
     for (int g = 0; g < groups; ++g) lines.push_back({"R1", "C", {{6, 1.0f}}});
@@ -179,7 +179,7 @@ TEST(Rigid_Setup, NinetyGroupsAndEightyOneTlsGroupsAreTheLimits) {
   }
   for (int groups : {81, 82}) {
     SCOPED_TRACE(groups);
-    Reset_Rigid_Body_State();
+    reset_rigid_state();
     job::recording_front_end().clear();
     std::vector<Line> lines;
     for (int g = 0; g < groups; ++g) lines.push_back({"T1", "C", {{6, 5.0f}}});
@@ -194,7 +194,7 @@ TEST(Rigid_Setup, NinetyGroupsAndEightyOneTlsGroupsAreTheLimits) {
       EXPECT_EQ(group(81).TLS_Counter + 21, 1798);  // its last slot
     }
   }
-  Reset_Rigid_Body_State();
+  reset_rigid_state();
   job::recording_front_end().clear();
   phase_of({});
   EXPECT_FALSE(set_up(831));
@@ -226,7 +226,7 @@ TEST(Rigid_Setup, UijBecomeBetasOnceAndRoundTrip) {
   ASSERT_TRUE(set_up(1));
   EXPECT_EQ(job::Atom(1).P[12], once);
   // Monoclinic: U = Cr beta Cr^T / (2 pi^2) gives the Uij back.
-  Reset_Rigid_Body_State();
+  reset_rigid_state();
   const std::array<float, 6> u = {0.011f, 0.017f, 0.013f, 0.002f, -0.003f, 0.001f};
   phase_of({{"Ox", "O", {{7, 1.0f}, {13, u[0]}, {14, u[1]}, {15, u[2]}, {16, u[3]}, {17, u[4]}, {18, u[5]}}}},
            {7.1f, 9.3f, 11.2f, 90.0f, 103.5f, 90.0f});

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cctbx, Rigid_Reference, ::testing::Values("p21c_xray", 
 TEST(Rigid_Global_Search, EqualsTheFullRoutineWithoutTls) {
   for (const char* name : {"p21c_xray", "p63_xray"}) {
     SCOPED_TRACE(name);
-    Reset_Rigid_Body_State();
+    reset_rigid_state();
     const auto& st = rigid_reference(name);
     const Rigid_Phase ps = set_up_rigid(st);
     for (int q = 1; q <= 21; ++q) job::Job().Phase_Parameters.slot(kRigidPhase, kRigidPattern, kTlsSlotBase + q).Value = 0;
@@ -163,7 +163,7 @@ TEST(Rigid_Derivatives, EveryParameterKindEqualsCentralDifferences) {
   std::vector<Rigid_Item> items;
   for (const auto& r : rows) items.push_back(r.item);
   for (const char* name : {"p21c_xray", "p63_xray"}) {
-    Reset_Rigid_Body_State();
+    reset_rigid_state();
     const auto& st = rigid_reference(name);
     const Rigid_Phase ps = set_up_rigid(st);
     number_rigid_items(items);

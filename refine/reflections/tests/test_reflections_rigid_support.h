@@ -26,11 +26,13 @@
 
 namespace refine::reflections::test {
 
-// The orientation file is written only where a test asks for it.
-inline const bool kRigidResetRegistered = tavelox::test_support::register_reset([] {
+// The module as at program start, except that the orientation file counts as
+// written: tests that want it clear the mark (and name a directory for it).
+inline void reset_rigid_state() {
   Reset_Rigid_Body_State();
   Rigid_Group_Data().Orientation_Written = true;
-});
+}
+inline const bool kRigidResetRegistered = tavelox::test_support::register_reset(&reset_rigid_state);
 
 inline constexpr int kRigidPattern = 1;
 inline constexpr int kRigidPhase = 1;
