@@ -159,26 +159,105 @@ TEST(Modes_Derivative_Test, AmplitudeDerivativesEqualCentralDifferences) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(deriv(i), dd[i], 2e-3 * std::fabs(dd[i]) + 1e-4) << i;
 }
 
-// Labels match over 6 characters: vectors of O1 do not move O11.
-TEST(Modes_Edge_Test, LabelOfAnotherAtomThatBeginsWithItDoesNotMatch) {
+// The Part's edge cases: labels compared over 6 characters (O1 against
+// O11), an atom without vectors, a coordinate refined by its own number.
+// In every case the amplitude derivatives equal the central differences
+// less what flows through coordinates refined by their own numbers (dY/dx
+// of the coordinate, measured by its own derivative, times dx/dA); the own
+// derivative equals the central difference of the coordinate; an atom that
+// no vector names keeps its reference position and has no dx/dA.
+struct Mode_Edge_Case {
+  const char* name;
+  const char* atom3_label;  // the label given to atom 3 (Si1 in the reference)
+  std::size_t vectors;      // the first vectors of kVectors used
+  int own_atom, own_item;   // a coordinate with its own parameter number (0: none)
+  bool atom3_moves;
+};
+void PrintTo(const Mode_Edge_Case& c, std::ostream* os) { *os << c.name; }
+
+class Modes_Edge_Test : public ::testing::TestWithParam<Mode_Edge_Case> {};
+
+TEST_P(Modes_Edge_Test, PositionsAndAmplitudeDerivatives) {
+  const Mode_Edge_Case& c = GetParam();
   const Ref_Structure& st = reference("p21c_xray");
   const Phase_Setup ps = set_up(st);
-  job::Atom(3).Label = "O11";
-  set_modes(kVectors, kAmplitudes);
-  modes_double(ps, st.reflections[0].h, st.reflections[0].s2);
-  const auto& mp = Mode_Positions();
-  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(mp.Position[2][c], static_cast<double>(job::Atom(3).P[c]));
-  EXPECT_TRUE(mp.Mode_Position_Derivs[2].empty());
-  // O1 itself moves by modes 1 and 2.
-  EXPECT_NE(mp.Position[1][0], static_cast<double>(job::Atom(2).P[0]));
+  job::Atom(3).Label = c.atom3_label;
+  const std::vector<Vector_Row> rows(kVectors.begin(), kVectors.begin() + static_cast<std::ptrdiff_t>(c.vectors));
+  set_modes(rows, kAmplitudes);
+  job::Job().Control.Codes_Decoded = true;
+  for (int m = 1; m <= 3; ++m) {
+    amplitude(m).Number = m;
+    amplitude(m).Code = 1.0f;
+  }
+  std::vector<Refined> own;
+  if (c.own_atom != 0) own.push_back({c.own_atom, c.own_item, 4, 1.0f, 1.0f / 16384});
+  number_items(own);
+  // dx/dA of every atom by every mode, from the rows with an exact label.
+  auto dx_da = [&](int atom, int m, std::size_t comp) {
+    double d = 0;
+    for (const Vector_Row& r : rows) {
+      if (r.nm != m || std::string(r.atm) != std::string(job::Atom(atom).Label.trimmed())) continue;
+      const float v[3] = {r.vx, r.vy, r.vz};
+      d += static_cast<double>(r.coeff) * static_cast<double>(v[comp]);
+    }
+    return d;
+  };
+  const double step = 1.0 / 4096;
+  for (std::size_t k = 0; k < st.reflections.size(); k += 3) {
+    const Ref_Reflection& r = st.reflections[k];
+    SCOPED_TRACE(k);
+    std::vector<double> deriv(4, 0.0);
+    const double y = modes_double(ps, r.h, r.s2, deriv);
+    const auto& mp = Mode_Positions();
+    for (int atom = 1; atom <= 3; ++atom)
+      for (std::size_t comp = 0; comp < 3; ++comp) {
+        const double x0 = static_cast<double>(job::Atom(atom).P[comp]);
+        double x = x0;
+        for (int m = 1; m <= 3; ++m) x += static_cast<double>(kAmplitudes[static_cast<std::size_t>(m - 1)]) * dx_da(atom, m, comp);
+        EXPECT_NEAR(mp.Position[static_cast<std::size_t>(atom - 1)][comp], x, 1e-12) << atom << " " << comp;
+        if (atom == 3 && !c.atom3_moves) {
+          EXPECT_EQ(mp.Position[2][comp], x0) << comp;
+        }
+      }
+    EXPECT_EQ(mp.Mode_Position_Derivs[2].empty(), !c.atom3_moves);
+    for (int m = 1; m <= 3; ++m) {
+      const float a0 = amplitude(m).Value;
+      auto at = [&](double sgn) {
+        amplitude(m).Value = static_cast<float>(a0 + sgn * step);
+        ++job::Job().Cycle.Cycle_Number;
+        return modes_double(ps, r.h, r.s2);
+      };
+      double expected = (at(1) - at(-1)) / (2 * step);
+      amplitude(m).Value = a0;
+      ++job::Job().Cycle.Cycle_Number;
+      if (c.own_atom != 0) expected -= deriv[3] * dx_da(c.own_atom, m, static_cast<std::size_t>(c.own_item - 1));
+      EXPECT_NEAR(deriv[static_cast<std::size_t>(m - 1)], expected, 1e-4 * std::max(std::fabs(expected), 1e-3 * y) + 1e-6)
+          << "amplitude " << m;
+    }
+    if (c.own_atom != 0) {
+      const double fd = central_difference(own, 4, [&] { return modes_double(ps, r.h, r.s2); });
+      EXPECT_NEAR(deriv[3], fd, 1e-4 * std::max(std::fabs(fd), 1e-3 * y) + 1e-6);
+    } else {
+      EXPECT_EQ(deriv[3], 0.0);
+    }
+  }
 }
 
-// An atom without vectors keeps its reference position and takes no
-// amplitude derivative; an unrefined amplitude has no derivative entry.
-TEST(Modes_Edge_Test, AtomWithoutVectorsKeepsItsPosition) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Modes_Edge_Test,
+    ::testing::Values(Mode_Edge_Case{"every_vector", "Si1", 5, 0, 0, true},
+                      Mode_Edge_Case{"O1_does_not_match_O11", "O11", 5, 0, 0, false},
+                      Mode_Edge_Case{"atom_without_vectors", "Si1", 4, 0, 0, false},
+                      Mode_Edge_Case{"x_refined_by_its_own_number", "Si1", 5, 1, 1, true},
+                      Mode_Edge_Case{"y_of_O1_refined_by_its_own_number", "Si1", 5, 2, 2, true},
+                      Mode_Edge_Case{"own_number_on_an_atom_without_vectors", "Si1", 4, 3, 3, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// An unrefined amplitude moves the atom but has no dx/dA entry.
+TEST(Modes_Table_Test, OnlyRefinedAmplitudesEnterTheDerivativeTable) {
   const Ref_Structure& st = reference("p21c_xray");
   const Phase_Setup ps = set_up(st);
-  set_modes({kVectors.begin(), kVectors.begin() + 4}, kAmplitudes);
+  set_modes(kVectors, kAmplitudes);
   amplitude(1).Number = 1;
   amplitude(3).Number = 2;
   job::Job().Control.Codes_Decoded = true;
@@ -186,49 +265,12 @@ TEST(Modes_Edge_Test, AtomWithoutVectorsKeepsItsPosition) {
   number_items({});
   modes_double(ps, st.reflections[0].h, st.reflections[0].s2);
   const auto& mp = Mode_Positions();
-  for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(mp.Position[2][c], static_cast<double>(job::Atom(3).P[c]));
-  EXPECT_TRUE(mp.Mode_Position_Derivs[2].empty());
-  // Fe1: modes 1 and 3 (refined); O1: mode 1 only (mode 2 is fixed).
+  // Fe1: modes 1 (two vectors, summed into one entry) and 3; O1: mode 1 only (mode 2 is fixed).
   ASSERT_EQ(mp.Mode_Position_Derivs[0].size(), 2u);
   ASSERT_EQ(mp.Mode_Position_Derivs[1].size(), 1u);
   EXPECT_EQ(mp.Mode_Position_Derivs[1][0].Amplitude, 1);
   EXPECT_DOUBLE_EQ(mp.Mode_Position_Derivs[1][0].Dx[1], static_cast<double>(1.0f) * static_cast<double>(0.02f));
-}
-
-// A coordinate with its own parameter number takes the crystal derivative,
-// and the amplitudes receive nothing through it: their derivatives drop by
-// exactly dY/dx times dx/dA.
-TEST(Modes_Edge_Test, CoordinateRefinedByItsOwnNumberCarriesNoAmplitudeDerivative) {
-  const Ref_Structure& st = reference("p21c_xray");
-  const Phase_Setup ps = set_up(st);
-  set_modes(kVectors, kAmplitudes);
-  job::Job().Control.Codes_Decoded = true;
-  for (int m = 1; m <= 3; ++m) {
-    amplitude(m).Number = m;
-    amplitude(m).Code = 1.0f;
-  }
-  const Ref_Reflection& r = st.reflections[6];
-  number_items({});
-  std::vector<double> free_x(4, 0.0), own_x(4, 0.0);
-  modes_double(ps, r.h, r.s2, free_x);
-  number_items({{1, 1, 4, 1.0f}});  // x of Fe1 refined as parameter 4
-  modes_double(ps, r.h, r.s2, own_x);
-  ASSERT_NE(own_x[3], 0.0);
-  // Fe1's x moves by 0.5 * 0.02 per unit of A1 and 0 by A3; O1 is untouched.
-  EXPECT_NEAR(own_x[0], free_x[0] - own_x[3] * 0.5 * static_cast<double>(0.02f), 1e-9 * std::fabs(free_x[0]) + 1e-9);
-  EXPECT_NEAR(own_x[1], free_x[1], 1e-12 * std::fabs(free_x[1]) + 1e-12);
-  EXPECT_NEAR(own_x[2], free_x[2], 1e-9 * std::fabs(free_x[2]) + 1e-9);
-  // The coordinate's own derivative is that of the crystal sum at the mode position.
-  const double step = 1.0 / 16384;
-  auto at = [&](double d) {
-    job::Atom(1).P[0] = static_cast<float>(static_cast<double>(job::Atom(1).P[0]) + d);
-    ++job::Job().Cycle.Cycle_Number;
-    const double y = modes_double(ps, r.h, r.s2);
-    job::Atom(1).P[0] = static_cast<float>(static_cast<double>(job::Atom(1).P[0]) - d);
-    return y;
-  };
-  const double fd = (at(step) - at(-step)) / (2 * step);
-  EXPECT_NEAR(own_x[3], fd, 1e-4 * std::fabs(fd) + 1e-6);
+  EXPECT_NE(mp.Position[1][0], static_cast<double>(job::Atom(2).P[0]));  // moved by mode 2
 }
 
 // Mode numbers outside 1..N_amp move nothing; the positions are reused
