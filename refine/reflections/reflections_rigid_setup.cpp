@@ -181,7 +181,8 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
   grp.First_Atom = I;
   if (std::abs(job::Job().Control.Cry) >= 2) a.P[5] = std::fabs(a.P[5]);
   int kind = tavelox::nint(a.P[5]);
-  grp.Option = std::abs(tavelox::nint(100.0f * (a.P[5] - static_cast<float>(kind))));
+  // Within +-100 (the digits of a finite P6); a saturated kind gives no option.
+  grp.Option = std::abs(std::clamp(tavelox::nint(100.0f * (a.P[5] - static_cast<float>(kind))), -100, 100));
   if (kind == 0) {
     kind = 1;
     a.P[5] = 1.0f;
@@ -203,7 +204,8 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
     grp.Chi = c.full ? a.P[14] : 0.0f;
     const int ref = grp.Option;
     const float p16 = a.P[15];
-    const int ra = static_cast<int>(p16);
+    // a.bb: a beyond any atom number is no reference (and no undefined conversion).
+    const int ra = std::fabs(p16) < 1.0e6f ? static_cast<int>(p16) : 0;
     const int rb = tavelox::nint(100.0f * (p16 - static_cast<float>(ra)));
     grp.Ref_Group = ref;
     grp.Ref_Atom_A = ra;
