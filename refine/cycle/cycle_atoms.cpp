@@ -48,7 +48,7 @@ bool magnetic(const job::Phase_Control& pc) {
   return j == 1 || j == 5 || ((j == 10 || j == 15) && pc.MagMat != 0);
 }
 
-long long scaled(float sigma, double factor) { return static_cast<long long>(sigma * static_cast<float>(factor)); }
+long long scaled(float sigma, double factor) { return trunc_int(sigma * static_cast<float>(factor)); }
 
 void update(job::Atom_Record& a, int item, float R, Atom_Work& w, int& n_out, Recorded_Flags& recorded) {
   const auto i = static_cast<std::size_t>(item - 1);
@@ -444,7 +444,7 @@ void Phase_Atom_Results(int k, int atoms_before, const Results_Switches& sw, int
     c.f[static_cast<std::size_t>(pc.Layer_Axis - 1)] = len[static_cast<std::size_t>(pc.Layer_Axis - 1)];
   const bool with_atoms = std::abs(pc.Jbt) != 2 && std::abs(pc.Jbt) != 3;
   header(c, with_atoms);
-  const int nat = std::clamp(pc.Nat, 0, job::kMaxAtoms - atoms_before);
+  const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - atoms_before));
   c.nat = nat;
   std::vector<Atom_Work> work(static_cast<std::size_t>(nat));
   // The atoms of the phase follow those of the phases before it.

@@ -22,7 +22,10 @@ void Fourier_Filter_Background(int pattern, int work_size) {
   if (g >= a.BK.extent(1)) return;
   const int N = std::clamp(j.Sizes.NPTS[g], 0, static_cast<int>(a.BK.extent(0)));
   if (N == 0 || work_size <= 0) return;
-  std::vector<float> W(static_cast<std::size_t>(std::max(work_size, 2 * N)), 0.0f);
+  // The work array as the caller sizes it, held to what a pattern can need:
+  // a larger padded length is refused by the filter's own size check.
+  constexpr int kMaxWork = 1 << 24;
+  std::vector<float> W(static_cast<std::size_t>(std::clamp(work_size, 2 * N, std::max(kMaxWork, 2 * N))), 0.0f);
   for (int i = 0; i < N; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     W[ii] = a.Y(ii, g) - a.YC(ii, g) - a.BK(ii, g);
@@ -33,8 +36,8 @@ void Fourier_Filter_Background(int pattern, int work_size) {
     if (hi <= p.Thmin) continue;
     int il = 0, ih = 0;
     if (p.Const_Step != 0 && p.Step != 0.0f) {
-      il = static_cast<int>((lo - p.Thmin) / p.Step + 1.5f);
-      ih = static_cast<int>((hi - p.Thmin) / p.Step + 1.5f);
+      il = trunc_int((lo - p.Thmin) / p.Step + 1.5f);
+      ih = trunc_int((hi - p.Thmin) / p.Step + 1.5f);
     } else {
       il = tavelox::maths::Bisect_Table_N(txv, N, lo);
       ih = tavelox::maths::Bisect_Table_N(txv, N, hi);
@@ -44,8 +47,8 @@ void Fourier_Filter_Background(int pattern, int work_size) {
     for (int i = il; i <= ih; ++i) W[static_cast<std::size_t>(i - 1)] = 0.0f;
     if (ih == N) break;
   }
-  const int size = 4 * (tavelox::nint(p.Fourier_Window) + N);
-  if (!analysis::Filter_Pattern_FFT(W, 2 * N, p.Fourier_Window, size, work_size)) return;
+  const int size = static_cast<int>(std::min<long long>(4LL * (static_cast<long long>(tavelox::nint(p.Fourier_Window)) + N), kMaxWork));
+  if (!analysis::Filter_Pattern_FFT(W, 2 * N, p.Fourier_Window, size, static_cast<int>(W.size()))) return;
   for (int i = 0; i < N; ++i) {
     const auto ii = static_cast<std::size_t>(i);
     a.BK(ii, g) += 2.0f * W[ii];

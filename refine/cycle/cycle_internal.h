@@ -58,6 +58,13 @@ float rjac(int p, int q) noexcept;
 // VALX, SVALX, DVX of parameter p (VALX and SVALX index from 0).
 void record_parameter(int p, float value, float sigma, float shift) noexcept;
 
+// The integer part of x (toward zero), saturated to the range of int; NaN gives 0.
+inline int trunc_int(double x) noexcept {
+  if (!(x == x)) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(x);
+}
 inline float finite_or_zero(float v) noexcept { return std::isfinite(v) ? v : 0.0f; }
 inline float safe_div(float a, float b) noexcept { return b == 0.0f ? 0.0f : finite_or_zero(a / b); }
 inline float safe_sqrt(float v) noexcept { return v > 0.0f && std::isfinite(v) ? std::sqrt(v) : 0.0f; }

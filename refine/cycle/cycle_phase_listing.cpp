@@ -696,7 +696,14 @@ void special_reflections_block(const Lister& L) {
       hkl = table.at(j, L.sw.k, L.sw.n);
     const int b = B + 5 * (S + j - 1);
     Items t{hkl[0], hkl[1], hkl[2], hkl[3]};
-    for (int s = b + 1; s <= b + 5 && s <= kPhaseSlots; ++s) L.pair(t, s);
+    for (int s = b + 1; s <= b + 5; ++s) {
+      if (s >= 1 && s <= kPhaseSlots) {
+        L.pair(t, s);
+      } else {
+        t.push_back(0.0f);
+        t.push_back(0.0f);
+      }
+    }
     put(kOut, lay, t);
   }
 }

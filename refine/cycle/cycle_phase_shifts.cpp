@@ -266,7 +266,9 @@ void Apply_Phase_Shifts(int pattern, int phase, int& n_out, bool list_out, bool 
   if (pattern == 1 && pc.Furth > 0 && pc.Max_Amplitude_Given) {
     for (int f = 1; f <= pc.Furth && 97 + f <= kPhaseSlots; ++f) {
       auto& v = c.at(97 + f).Value;
-      v = std::clamp(v, -pc.Max_Amplitude, pc.Max_Amplitude);
+      const float cap = std::fabs(pc.Max_Amplitude);
+      if (v > cap) v = cap;
+      if (v < -cap) v = -cap;
     }
   }
   const Listing_Switches sw{phase, pattern, list_out, list_sum, list_sum && job::Job().Control.Rpa > 0};

@@ -50,7 +50,7 @@ struct Pattern_View {
 // The point index of abscissa x (1-based, not yet clipped).
 int point_of(const Pattern_View& v, float x, int npts) {
   const auto& p = job::Pattern(v.g);
-  if (p.Const_Step != 0 && p.Step != 0.0f) return static_cast<int>((x - p.Thmin) / p.Step + 1.5f);
+  if (p.Const_Step != 0 && p.Step != 0.0f) return trunc_int((x - p.Thmin) / p.Step + 1.5f);
   const auto& txv = v.a.TXV;
   const std::span<const float> col(txv.data() + static_cast<std::size_t>(v.g - 1) * txv.extent(0),
                                    static_cast<std::size_t>(npts));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
@@ -144,8 +145,9 @@ void End_Of_Cycle_Results(int cycle, int convergence_flag) {
     for (int n = 1; n <= npatt; ++n) {
       const auto& p = job::Pattern(n);
       if (refined_pattern(n) && !integrated(n) && p.Nba == 2 && p.Nba_Sign < 0) {
-        const long long window = std::llround(static_cast<double>(p.Fourier_Window));
-        Fourier_Filter_Background(n, static_cast<int>(4 * (window + j.Sizes.NPTS[static_cast<std::size_t>(n - 1)])));
+        const long long size =
+            4LL * (static_cast<long long>(tavelox::nint(p.Fourier_Window)) + j.Sizes.NPTS[static_cast<std::size_t>(n - 1)]);
+        Fourier_Filter_Background(n, static_cast<int>(std::clamp<long long>(size, 0, 1LL << 30)));
       }
     }
 }
