@@ -137,6 +137,26 @@ TEST(Rigid_Listings, GroupsAndFreeAtomsOnScreenAndListing) {
   EXPECT_NE(again.find(" Betaij:    0.00197   0.00395   0.00592"), std::string::npos);
 }
 
+// In the last cycle the summary gets the TL tensors of the listed TLS groups.
+TEST(Rigid_Listings, SummaryOfTheLastCycle) {
+  listed_phase(1);
+  job::Job().Control.NCY = 4;
+  job::Job().Cycle.Cycle_Number = 4;
+  tio::open_unit_capture(8);
+  ASSERT_TRUE(Set_Rigid_Body_Groups(kRigidPattern, 1, 5, 0));
+  const std::string summary = tio::captured_text(8);
+  EXPECT_EQ(summary.rfind("\n => TL-tensors of RBG defined for the refined phase(s) below:\n\n"
+                          " => Diagonalization of T-tensor(100xAngstroms**2) of RBG no. 3(TL)\n", 0),
+            0u);
+  EXPECT_NE(summary.find(" => Diagonalization of L-tensor(degrees**2) of RBG no. 3(TL)\n"), std::string::npos);
+  EXPECT_EQ(summary.substr(summary.size() - 2), "\n\n");  // the blank line after the blocks
+  tio::close_unit(8);
+  tio::open_unit_capture(8);
+  ++job::Job().Cycle.Cycle_Number;  // past the last cycle: nothing
+  ASSERT_TRUE(Set_Rigid_Body_Groups(kRigidPattern, 1, 5, 0));
+  EXPECT_EQ(tio::captured_text(8), "");
+}
+
 // Phase 12: the file name carries the whole phase number; one ATOM and one
 // BETA line per free atom and per TLS atom, written once per program run.
 TEST(Rigid_Listings, OrientationFileOfPhaseTwelve) {

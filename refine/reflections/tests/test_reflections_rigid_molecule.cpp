@@ -199,6 +199,45 @@ TEST(Zmatrix, GroupsThatCannotBePlacedStopNamingGroupAndAtom) {
   }
 }
 
+// Each Z-matrix group is listed three times (Z-matrix, Cartesian, fractional)
+// while the counter is 1, and not at all afterwards.
+TEST(Molecule_Listing, ThreeListingsPerGroupInTheFirstCycleOnly) {
+  auto& pa = codes::Phase_Areas(kRigidPhase);
+  tavelox::symmetry::Set_SpaceGroup("P 1", pa.Space_Group);
+  tavelox::cell::Set_Unit_Cell({10, 10, 10}, {90, 90, 90}, pa.Cell, "A");
+  const float rows[4][5] = {{4, 0, 0, 0, 0}, {1, 0, 0, 1.5f, 0}, {2, 1, 0, 1.4f, 2.0f}, {3, 2, 1, 1.3f, 1.9f}};
+  for (int i = 0; i < 4; ++i) {
+    auto& a = job::Atom(i + 1);
+    a = job::Atom_Record{};
+    a.Label = "ZM" + std::to_string(i + 1);
+    a.Species = "C";
+    for (int k = 0; k < 3; ++k) a.P[static_cast<std::size_t>(5 + k)] = rows[i][k];
+    a.P[8] = rows[i][3], a.P[9] = rows[i][4], a.P[10] = i == 3 ? 1.0f : 0.0f;
+  }
+  for (int cycle : {1, 2}) {
+    SCOPED_TRACE(cycle);
+    job::Job().Cycle.Cycle_Number = cycle;
+    tio::close_unit(kListingUnit);
+    tio::open_unit_capture(kListingUnit);
+    ASSERT_TRUE(Set_Rigid_Body_Groups(kRigidPattern, kRigidPhase, 4, 0));
+    ASSERT_TRUE(Build_Rigid_Group_Coordinates(kRigidPhase));
+    const std::string text = tio::captured_text(kListingUnit);
+    int count = 0;
+    for (std::size_t at = text.find("=>  MOLECULE of name :  RGB_ZM"); at != std::string::npos;
+         at = text.find("=>  MOLECULE of name :  RGB_ZM", at + 1))
+      ++count;
+    EXPECT_EQ(count, cycle == 1 ? 3 : 0);
+    if (cycle == 1) {
+      EXPECT_NE(text.find("Type of Molecular description: Z-MATRIX"), std::string::npos);
+      EXPECT_NE(text.find("Type of Molecular description: CARTESIAN COORDINATES"), std::string::npos);
+      EXPECT_NE(text.find("Type of Molecular description: FRACTIONAL COORDINATES"), std::string::npos);
+    }
+  }
+  // The record keeps the Z-matrix; the atom table has the fractional positions.
+  EXPECT_EQ(Rigid_Group_Molecules()[0].Coor_Type, "Z");
+  EXPECT_NEAR(job::Atom(2).P[0], 0.15f, 1e-6f);
+}
+
 TEST(Molecule_Listing, ZmatrixThenCartesianWithAZeAtomAndAnEmptyRecord) {
   Molecule_Rb_Type m;
   Reset_Molecule_Rb(m, 3);
