@@ -175,7 +175,13 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
   job::Atom_Record& a = job::Atom(I);
   Rigid_Group_Record& grp = rg.Groups[static_cast<std::size_t>(g - 1)];
   const auto& cell = codes::Phase_Areas(c.phase).Cell;
+  // The search's set-up keeps the TLS tensors, flag and frame of the last full one.
+  const Rigid_Group_Record kept = grp;
   grp = Rigid_Group_Record{};
+  if (!c.full) {
+    grp.T = kept.T, grp.L = kept.L, grp.S = kept.S, grp.TLS = kept.TLS, grp.TLS_Counter = kept.TLS_Counter;
+    grp.Frame = kept.Frame;
+  }
   grp.Code = code;
   grp.Phase = c.phase;
   grp.First_Atom = I;

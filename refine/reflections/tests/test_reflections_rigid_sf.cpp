@@ -115,6 +115,19 @@ TEST(Rigid_Cycle, OneSetUpPerPhaseAndCycleSharedByBothRoutines) {
   EXPECT_NEAR(rigid_float(ps, f.h, f.s2), sa, 1e-5f * sa);
 }
 
+// When the search's set-up meets the phase first in a cycle, the full routine
+// reuses it and keeps the TLS tensors of the last full set-up.
+TEST(Rigid_Cycle, FullRoutineAfterTheSearchSetUpKeepsTheTlsTensors) {
+  const auto& st = rigid_reference("p63_xray");
+  const Rigid_Phase ps = set_up_rigid(st);
+  job::Atom(10).P[14] = 0.0f;  // SA1's chi (the search places satellites without it)
+  const auto& f = st.reflections[5];
+  const float full = rigid_float(ps, f.h, f.s2);
+  ++job::Job().Cycle.Cycle_Number;
+  rigid_sa(ps, f.h, f.s2);
+  EXPECT_NEAR(rigid_float(ps, f.h, f.s2), full, 1e-5f * full);
+}
+
 // ---------------------------------------------------------------------------
 // Derivatives against central differences through set-up and structure factor.
 // ---------------------------------------------------------------------------
