@@ -62,25 +62,26 @@ void modes_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, cons
   detail::crystal_sum_hooked<T>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv_out, to_deriv, hooks);
   if (!derivatives) return;
 
+  float* const out_run = to_deriv ? deriv_array.data() : nullptr;
+  T* const out_own = deriv_out.data();
   for (int i = 0; i < nat; ++i) {
     const int g = offset + i + 1;
     const auto& entries = area.Mode_Position_Derivs[static_cast<std::size_t>(g - 1)];
     if (entries.empty()) continue;
     const auto& atom = job::Atom(g);
-    for (std::size_t c = 0; c < 3; ++c) {
-      // A coordinate refined by its own parameter carries its own derivative.
-      if (atom.N[c] != 0) continue;
-      const T dy = grad[3 * static_cast<std::size_t>(i) + c];
-      if (dy == T(0)) continue;
-      for (const Mode_Position_Deriv& e : entries) {
-        if (e.Dx[c] == 0.0 || e.Number < 1 || static_cast<std::size_t>(e.Number) > deriv_size) continue;
-        const T v = static_cast<T>(e.Multiplier) * dy * static_cast<T>(e.Dx[c]);
-        const auto idx = static_cast<std::size_t>(e.Number - 1);
-        if (to_deriv) {
-          deriv_array(idx) += static_cast<float>(v);
-        } else {
-          deriv_out[idx] += v;
-        }
+    // A coordinate refined by its own parameter carries its own derivative.
+    const T* gi = &grad[3 * static_cast<std::size_t>(i)];
+    const T gx = atom.N[0] != 0 ? T(0) : gi[0], gy = atom.N[1] != 0 ? T(0) : gi[1], gz = atom.N[2] != 0 ? T(0) : gi[2];
+    if (gx == T(0) && gy == T(0) && gz == T(0)) continue;
+    for (const Mode_Position_Deriv& e : entries) {
+      if (e.Number < 1 || static_cast<std::size_t>(e.Number) > deriv_size) continue;
+      const T v = static_cast<T>(e.Multiplier) *
+                  (gx * static_cast<T>(e.Dx[0]) + gy * static_cast<T>(e.Dx[1]) + gz * static_cast<T>(e.Dx[2]));
+      const auto idx = static_cast<std::size_t>(e.Number - 1);
+      if (out_run != nullptr) {
+        out_run[idx] += static_cast<float>(v);
+      } else {
+        out_own[idx] += v;
       }
     }
   }

@@ -94,6 +94,8 @@ struct Phase_Work {
   std::vector<T> hp, th, hh, hn, vp;  // vp: 3 per operator and set, over the cell lengths
   // Per atom during the sum.
   std::vector<C2<T>> dp, dm;
+  // Per atom and operator: the phase, its sine and cosine, and theta of every wave, per cell.
+  std::vector<T> cell_r, cell_s, cell_c, cell_th_c, cell_th_s;
   Object_FF_Derivs_Type<T> d_plus, d_minus;
 };
 
@@ -359,10 +361,85 @@ bool build(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool d
   w.hh.assign(6 * ns, T(0));
   w.hn.assign(nc, T(0));
   w.vp.assign(3 * ns * (kMatrixSets + 1), T(0));
+  for (auto* v : {&w.cell_r, &w.cell_s, &w.cell_c}) v->assign(nc, T(0));
+  w.cell_th_c.assign(static_cast<std::size_t>(kMaxModulationWaves) * nc, T(0));
+  w.cell_th_s.assign(static_cast<std::size_t>(kMaxModulationWaves) * nc, T(0));
   w.dp.assign(w.items.size(), C2<T>{});
   w.dm.assign(w.items.size(), C2<T>{});
   supercell_size() = w.N;
   return true;
+}
+
+// Lane-split sums (the compiler keeps the lanes in vectors).
+constexpr int kLanes = 8;
+template <class T>
+T lane_dot(const T* __restrict__ a, const T* __restrict__ b, std::size_t n) noexcept {
+  T acc[kLanes] = {};
+  std::size_t o = 0;
+  for (; o + kLanes <= n; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + static_cast<std::size_t>(l)] * b[o + static_cast<std::size_t>(l)];
+  T s = 0;
+  for (; o < n; ++o) s += a[o] * b[o];
+  for (int l = 0; l < kLanes; ++l) s += acc[l];
+  return s;
+}
+template <class T>
+T lane_sum(const T* __restrict__ a, std::size_t n) noexcept {
+  T acc[kLanes] = {};
+  std::size_t o = 0;
+  for (; o + kLanes <= n; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + static_cast<std::size_t>(l)];
+  T s = 0;
+  for (; o < n; ++o) s += a[o];
+  for (int l = 0; l < kLanes; ++l) s += acc[l];
+  return s;
+}
+
+// The cell loops of one atom and operator, element-wise over the cells so
+// that they vectorise: theta of every wave (the operator's set phase added
+// when it has one), the phase r = r0 + h.n + sum_j (v.C cos theta + v.S sin
+// theta), its sine and cosine; then the sums of e^{i 2 pi r} and, for the
+// derivatives, of cos theta_j and sin theta_j times it.
+template <class T>
+void cell_sums(Phase_Work<T>& w, int wave_first, int nw, T r0, const T* cph, const T* sph, const T* vc, const T* vs,
+               bool want, C2<T>& esum, C2<T>* ecos, C2<T>* esin) noexcept {
+  const auto nc = static_cast<std::size_t>(w.ncell);
+  T* __restrict__ r = w.cell_r.data();
+  T* __restrict__ sn = w.cell_s.data();
+  T* __restrict__ cs = w.cell_c.data();
+  const T* __restrict__ hn = w.hn.data();
+  for (std::size_t c = 0; c < nc; ++c) r[c] = r0 + hn[c];
+  const T* thc[kMaxModulationWaves];
+  const T* ths[kMaxModulationWaves];
+  for (int j = 0; j < nw; ++j) {
+    const std::size_t at = static_cast<std::size_t>(wave_first + j) * nc;
+    const T* __restrict__ c0 = w.wave_cos.data() + at;
+    const T* __restrict__ s0 = w.wave_sin.data() + at;
+    if (sph[j] == T(0) && cph[j] == T(1)) {
+      thc[j] = c0, ths[j] = s0;
+    } else {
+      // theta = 2 pi (k.n + phi_j) + 2 pi phi0 of the operator's set.
+      T* __restrict__ tc = w.cell_th_c.data() + static_cast<std::size_t>(j) * nc;
+      T* __restrict__ ts = w.cell_th_s.data() + static_cast<std::size_t>(j) * nc;
+      const T cp = cph[j], sp = sph[j];
+      for (std::size_t c = 0; c < nc; ++c) {
+        tc[c] = c0[c] * cp - s0[c] * sp;
+        ts[c] = s0[c] * cp + c0[c] * sp;
+      }
+      thc[j] = tc, ths[j] = ts;
+    }
+    const T a = vc[j], b = vs[j];
+    const T* __restrict__ tc = thc[j];
+    const T* __restrict__ ts = ths[j];
+    for (std::size_t c = 0; c < nc; ++c) r[c] += a * tc[c] + b * ts[c];
+  }
+  for (std::size_t c = 0; c < nc; ++c) detail::sin_cos_cycles(r[c], sn[c], cs[c]);
+  esum = {lane_sum(cs, nc), lane_sum(sn, nc)};
+  if (!want) return;
+  for (int j = 0; j < nw; ++j) {
+    ecos[j] = {lane_dot(thc[j], cs, nc), lane_dot(thc[j], sn, nc)};
+    esin[j] = {lane_dot(ths[j], cs, nc), lane_dot(ths[j], sn, nc)};
+  }
 }
 
 // The cell lengths of the phase in pattern n, else those of its cell record.
@@ -508,27 +585,7 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
       // their conjugates (T and the wave factors are real).
       C2<T> esum{};
       C2<T> ecos[kMaxModulationWaves] = {}, esin[kMaxModulationWaves] = {};
-      const T* wc = w.wave_cos.data() + static_cast<std::size_t>(e.wave_first) * nc;
-      const T* ws = w.wave_sin.data() + static_cast<std::size_t>(e.wave_first) * nc;
-      for (std::size_t c = 0; c < nc; ++c) {
-        T r = r0 + w.hn[c];
-        T cth[kMaxModulationWaves], sth[kMaxModulationWaves];
-        for (int j = 0; j < nw; ++j) {
-          const T c0 = wc[static_cast<std::size_t>(j) * nc + c], s0 = ws[static_cast<std::size_t>(j) * nc + c];
-          // theta = 2 pi (k.n + phi_j) + 2 pi phi0 of the operator's set.
-          cth[j] = c0 * cph[j] - s0 * sph[j];
-          sth[j] = s0 * cph[j] + c0 * sph[j];
-          r += vc[j] * cth[j] + vs[j] * sth[j];
-        }
-        T sn, cs;
-        detail::sin_cos_cycles(r, sn, cs);
-        esum.re += cs, esum.im += sn;
-        if (!want) continue;
-        for (int j = 0; j < nw; ++j) {
-          ecos[j].re += cth[j] * cs, ecos[j].im += cth[j] * sn;
-          esin[j].re += sth[j] * cs, esin[j].im += sth[j] * sn;
-        }
-      }
+      cell_sums(w, e.wave_first, nw, r0, cph, sph, vc, vs, want, esum, ecos, esin);
       auto conj = [](C2<T> z) { return C2<T>{z.re, -z.im}; };
       // d/dPhi of ff T e^{i Phi} is i ff T e^{i Phi}, of ff_m T e^{-i Phi} is -i ff_m T e^{-i Phi}.
       auto times_i = [](C2<T> z) { return C2<T>{-z.im, z.re}; };
