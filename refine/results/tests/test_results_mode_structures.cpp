@@ -403,6 +403,28 @@ TEST_F(Mode_Structures_Test, BondValenceSpeciesNames) {
   EXPECT_NE(tvl.find("Atom O2     O      0.7045(3)"), std::string::npos);
 }
 
+// Mode numbers past 1000: the flags that keep a mode from counting twice
+// are sized by the phase's modes.
+TEST_F(Mode_Structures_Test, RepresentationAmplitudesOfModesPastAThousand) {
+  auto& pc = job::Phase(1);
+  pc.N_amp = 1202;
+  codes_of_modes(-2, 0, 0);
+  set_vectors({{1201, "Fe1", "GM1+", 1.0f, 0.01f, 0.0f, 0.0f},
+               {1202, "O1", "GM1+", 1.0f, 0.0f, 0.01f, 0.0f},
+               {1201, "O2", "GM1+", 1.0f, 0.0f, 0.0f, 0.01f}});
+  auto& jd = job::Job();
+  for (int m = 1201; m <= 1202; ++m) {
+    auto& slot = jd.Phase_Parameters.slot(1, 1, job::kDefaultSpRefBase + m);
+    slot.Value = m == 1201 ? 0.3f : 0.4f;
+    slot.Number = 0;
+  }
+  run();
+  // sqrt(0.3^2 + 0.4^2), each mode once although 1201 has two vectors.
+  EXPECT_NE(summary.find("   => Global Amplitude of Representation GM1+         :  0.50000\n"), std::string::npos)
+      << summary;
+  EXPECT_NEAR(job::Atom(3).P[2], 0.05f + 0.003f, 1e-7f);
+}
+
 TEST(Mode_File_Names_Test, PhaseModeAndRepresentationNames) {
   job::Job().Files.Control_Code = "run";
   EXPECT_EQ(Mode_Structures_Base_Name(3), "run_3");
