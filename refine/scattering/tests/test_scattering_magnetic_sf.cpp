@@ -529,3 +529,43 @@ TEST(Magnetic_Edges, OutOfRangeInputGivesZero) {
 
 }  // namespace
 }  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// Mode "T" turns the scattering vector alone; an origin shift with the unit
+// matrix moves every atom by t; any other mode turns the moments by P.
+TEST(Magnetic_Domains, TransformAndShiftAreTheirDefinitions) {
+  const Mag_Case& c = magnetic_case("afm_mono");
+  build_magnetic_phase(c);
+  const auto& x = c.refl[4];
+  const std::array<std::array<int, 3>, 3> P{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, E{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Magnetic_SF_Options t;
+  t.Transform = P, t.Transform_Mode = 'T';
+  const float turned = magnetic_intensity(c, 1, x.h, x.s2, x.b, t);
+  const std::array<float, 3> ph{-x.h[0], x.h[1], -x.h[2]};
+  EXPECT_NEAR(magnetic_intensity(c, 1, ph, x.s2, x.b), turned, 1e-6f + 1e-5f * turned);
+  Magnetic_SF_Options s;
+  s.Transform = E, s.Origin_Shift = std::array<float, 3>{0.1f, -0.2f, 0.05f};
+  const float shifted = magnetic_intensity(c, 1, x.h, x.s2, x.b, s);
+  for (int g = 1; g <= 2; ++g) {
+    job::Atom(g).P[0] += 0.1f, job::Atom(g).P[1] -= 0.2f, job::Atom(g).P[2] += 0.05f;
+  }
+  EXPECT_NEAR(magnetic_intensity(c, 1, x.h, x.s2, x.b), shifted, 1e-6f + 1e-5f * shifted);
+  // Moments turned by -1: the intensity is unchanged, Mhv changes sign.
+  build_magnetic_phase(c);
+  const float plain = magnetic_intensity(c, 1, x.h, x.s2, x.b);
+  const auto v = mhv_of(1);
+  Magnetic_SF_Options m;
+  m.Transform = std::array<std::array<int, 3>, 3>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+  m.Transform_Mode = 'M';
+  EXPECT_NEAR(magnetic_intensity(c, 1, x.h, x.s2, x.b, m), plain, 1e-6f + 1e-5f * plain);
+  const auto w = mhv_of(1);
+  for (std::size_t j = 0; j < 3; ++j) {
+    EXPECT_FLOAT_EQ(w[j].Re, -v[j].Re);
+    EXPECT_FLOAT_EQ(w[j].Im, -v[j].Im);
+  }
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
