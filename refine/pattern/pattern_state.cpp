@@ -11,6 +11,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_internal.h"
+#include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
 
 namespace refine::pattern {
@@ -219,6 +220,9 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
     case 0:
       scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
+    case 4:
+      reflections::Nuclear_SF_Rigid_Body(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
+      return true;
     case 2: case -2: case 3: case -3:
       f2 = job::Job().Arrays.FF(RI(k, n));
       return true;
@@ -226,8 +230,8 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
       if (!nuclear_only_ten(ph)) return false;
       scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
-    // Kinds 4 (rigid bodies), +-1 and +-5 (magnetic), +-6 (symmetry modes)
-    // and +-15 (modulated) join here with their routines.
+    // Kinds +-1 and +-5 (magnetic), +-6 (symmetry modes) and +-15
+    // (modulated) join here with their routines (and in Check_Phase_Kinds_CW).
     default:
       return false;
   }
@@ -238,7 +242,7 @@ bool Check_Phase_Kinds_CW(int n) {
   for (int p = 1; p <= nph; ++p) {
     const job::Phase_Control& ph = job::Phase(p);
     const int jbt = ph.Jbt;
-    bool ok = jbt == 0 || jbt == 2 || jbt == -2 || jbt == 3 || jbt == -3;
+    bool ok = jbt == 0 || jbt == 4 || jbt == 2 || jbt == -2 || jbt == 3 || jbt == -3;
     if (jbt == 10 || jbt == -10) ok = nuclear_only_ten(ph);
     if (ok) continue;
     namespace t = tavelox::textio;

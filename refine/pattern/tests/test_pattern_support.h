@@ -20,6 +20,8 @@
 #include "refine/job/tests/test_job_support.h"
 #include "refine/pattern/pattern.h"
 #include "refine/reflections/reflections.h"
+#include "refine/reflections/reflections_rigid.h"
+#include "refine/scattering/scattering.h"
 #include "refine/setup/setup_run.h"
 #include "scattering/peaks_axial.h"
 #include "testing/test_support_resets.h"
@@ -29,6 +31,8 @@ namespace refine::pattern::test {
 inline void Reset_Pattern_State() {
   codes::Reset_Codes();
   reflections::Reset_Reflections();
+  reflections::Reset_Rigid_Body_State();
+  scattering::Reset_Scattering_State();
   setup::Reset_Run_Setup();
   Reset_Pattern();
   tavelox::textio::Reset_Units();
@@ -186,6 +190,7 @@ struct Small_Job {
   bool cycle(std::vector<double>& yc, std::vector<std::vector<float>>* deriv = nullptr, bool order = true) {
     job::Job_Data& j = job::Job();
     auto& a = j.Arrays;
+    ++j.Cycle.Cycle_Number;  // the structure-factor routines gather their tables once per cycle
     Prepare_Pattern_Cycle(1);
     const Background_Flags flags = Pattern_Background_Flags(1);
     if (flags.Analytical) Compute_Pattern_Background(1);
