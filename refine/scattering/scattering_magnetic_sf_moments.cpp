@@ -43,7 +43,8 @@ struct Atom_Sums {
   bool counted = false;
   float p = 0, p_occ = 0;
   std::array<float, 9> C{}, S{};  // C times Cen; S the plain sine sum
-  std::array<std::array<float, 9>, 3> dC{}, dS{};
+  // By position k: S'_k R, C'_k I, C'_k R, S'_k I (C' = 0 when centric).
+  std::array<V3, 3> dSR{}, dCI{}, dCR{}, dSI{};
   V3 vr{}, vi{};  // the contribution before the factor p
 };
 
@@ -51,6 +52,7 @@ struct Moment_Work {
   std::array<Phase_Form, job::kMaxPhases> forms;
   detail::Operator_Work ops;
   std::array<std::vector<float>, job::kMaxOperatorMatrices> th;  // h.t + s_phi phase, per set
+  std::array<std::vector<float>, 3> ur, ui;                       // M_i R and M_i I of one atom
   std::vector<Atom_Sums> sums;
 };
 Moment_Work& work() noexcept {
@@ -228,6 +230,10 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
   const float sigma = c.sc * c.f * c.sphi;
   const float cenf = static_cast<float>(c.cen);
   // h.t plus the operator phases of each set, with the phase sign of the call.
+  for (std::size_t e = 0; e < 3; ++e) {
+    if (w.ur[e].size() < static_cast<std::size_t>(np)) w.ur[e].resize(static_cast<std::size_t>(np));
+    if (w.ui[e].size() < static_cast<std::size_t>(np)) w.ui[e].resize(static_cast<std::size_t>(np));
+  }
   for (int m = 0; m < sets; ++m) {
     auto& th = w.th[static_cast<std::size_t>(m)];
     if (th.size() < static_cast<std::size_t>(np)) th.resize(static_cast<std::size_t>(np));
@@ -257,18 +263,31 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
       s.C[e] = cenf * detail::dot_lanes(tc, mat[e].data(), np);
       s.S[e] = detail::dot_lanes(ts, mat[e].data(), np);
     }
+    const Moment_Form& m = form.atoms[ix(j)];
     if (c.derivs && (a.N[0] != 0 || a.N[1] != 0 || a.N[2] != 0)) {
+      // M_i R and M_i I per operator, then the index-weighted sums of the
+      // four products the position derivatives need.
+      for (std::size_t e = 0; e < 3; ++e) {
+        const float *m0 = mat[3 * e].data(), *m1 = mat[3 * e + 1].data(), *m2 = mat[3 * e + 2].data();
+        float *ur = w.ur[e].data(), *ui = w.ui[e].data();
+        const float r0 = m.R[0], r1 = m.R[1], r2 = m.R[2], i0 = m.I[0], i1 = m.I[1], i2 = m.I[2];
+        for (int i = 0; i < np; ++i) {
+          ur[i] = m0[i] * r0 + m1[i] * r1 + m2[i] * r2;
+          ui[i] = m0[i] * i0 + m1[i] * i1 + m2[i] * i2;
+        }
+      }
       float *w0 = o.w0.data(), *w1 = o.w1.data();
       for (std::size_t k = 0; k < 3; ++k) {
         const float* hk = o.hr[k].data();
         for (int i = 0; i < np; ++i) w0[i] = hk[i] * tc[i], w1[i] = hk[i] * ts[i];
-        for (std::size_t e = 0; e < 9; ++e) {
-          s.dC[k][e] = cen1 ? detail::dot_lanes(w0, mat[e].data(), np) : 0.0f;
-          s.dS[k][e] = detail::dot_lanes(w1, mat[e].data(), np);
+        for (std::size_t e = 0; e < 3; ++e) {
+          s.dSR[k][e] = detail::dot_lanes(w1, w.ur[e].data(), np);
+          s.dSI[k][e] = detail::dot_lanes(w1, w.ui[e].data(), np);
+          s.dCR[k][e] = cen1 ? detail::dot_lanes(w0, w.ur[e].data(), np) : 0.0f;
+          s.dCI[k][e] = cen1 ? detail::dot_lanes(w0, w.ui[e].data(), np) : 0.0f;
         }
       }
     }
-    const Moment_Form& m = form.atoms[ix(j)];
     const V3 CR = matvec(s.C, m.R), SR = matvec(s.S, m.R), CI = matvec(s.C, m.I), SI = matvec(s.S, m.I);
     for (std::size_t k = 0; k < 3; ++k) {
       s.vr[k] = c.f * CR[k] + (cen1 ? sigma * SI[k] : 0.0f);
@@ -293,8 +312,7 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
     if (a.N[0] != 0 || a.N[1] != 0 || a.N[2] != 0) {
       std::array<V3, 3> dr{}, di{};
       for (std::size_t k = 0; k < 3; ++k) {
-        const V3 SpR = matvec(s.dS[k], m.R), CpI = matvec(s.dC[k], m.I), CpR = matvec(s.dC[k], m.R),
-                 SpI = matvec(s.dS[k], m.I);
+        const V3 &SpR = s.dSR[k], &CpI = s.dCI[k], &CpR = s.dCR[k], &SpI = s.dSI[k];
         for (std::size_t e = 0; e < 3; ++e) {
           dr[k][e] = -two_pi * s.p * cenf * c.f * (SpR[e] - ssc * CpI[e]);
           di[k][e] = two_pi * s.p * c.f * (CpR[e] + ssc * SpI[e]);
