@@ -74,6 +74,18 @@ for i in range(npts):
     elif x[i] < pos2[0]:
         bk2[i] = hgt2[0] + slope0 * (x[i] - pos2[0])
 rows.append(("points_inside", clip(bk2)))
+# Points closer together than the data points: one data point passes several.
+pos3 = np.array([10.2, 10.3, 10.4, 15.0, 15.1, 15.2, 22.0])
+hgt3 = np.array([40.0, 60.0, 45.0, 50.0, 70.0, 55.0, 48.0])
+c3 = int((pos3[0] - thmin) / step + 1.5)
+bk3 = np.interp(x, np.append(pos3, thmax), np.append(hgt3, hgt3[-1]))
+s3 = (hgt3[1] - hgt3[0]) / (pos3[1] - pos3[0])
+for i in range(npts):
+    if i + 1 < c3:
+        bk3[i] = hgt3[0]
+    elif x[i] < pos3[0]:
+        bk3[i] = hgt3[0] + s3 * (x[i] - pos3[0])
+rows.append(("points_dense", clip(bk3)))
 # Polynomial with two additional profiles (MORE 2), coefficients 3 and -2.
 p1, p2 = np.sin(x / 5.0), x / 30.0
 rows.append(("profiles", clip(poly(Bp) + 3.0 * p1 - 2.0 * p2)))

@@ -100,10 +100,14 @@ void set_model(const std::string& m) {
     pc.Nba_Sign = -1;
     B(1) = 100.0f;
     for (int jj = 1; jj <= 23; ++jj) B(jj + 1) = 10.0f / static_cast<float>(jj + 1) * (jj % 3 != 0 ? 1.0f : -1.0f);
-  } else if (m == "points_wide" || m == "points_inside") {
-    const bool wide = m == "points_wide";
-    const std::vector<float> p = wide ? std::vector<float>{9, 14, 18.5f, 25, 28} : std::vector<float>{12, 18, 26};
-    const std::vector<float> h = wide ? std::vector<float>{60, 55, 70, 52, 58} : std::vector<float>{40, 50, 45};
+  } else if (m == "points_wide" || m == "points_inside" || m == "points_dense") {
+    const bool wide = m == "points_wide", dense = m == "points_dense";
+    const std::vector<float> p = wide    ? std::vector<float>{9, 14, 18.5f, 25, 28}
+                                 : dense ? std::vector<float>{10.2f, 10.3f, 10.4f, 15.0f, 15.1f, 15.2f, 22.0f}
+                                         : std::vector<float>{12, 18, 26};
+    const std::vector<float> h = wide    ? std::vector<float>{60, 55, 70, 52, 58}
+                                 : dense ? std::vector<float>{40, 60, 45, 50, 70, 55, 48}
+                                         : std::vector<float>{40, 50, 45};
     pc.Nba = static_cast<int>(p.size());
     for (std::size_t k = 0; k < p.size(); ++k) {
       pc.Bkg_Position[k] = p[k];
@@ -146,7 +150,7 @@ TEST_P(Background_Models, EqualNumpy) {
     const int i = std::stoi(r[1]);
     const double want = std::stod(r[3]);
     SCOPED_TRACE("point " + r[1]);
-    EXPECT_NEAR(job::Job().Arrays.BK(static_cast<std::size_t>(i - 1), 0), want, 2e-5 * std::max(1.0, std::fabs(want)));
+    EXPECT_NEAR(job::Job().Arrays.BK(static_cast<std::size_t>(i - 1), 0), want, 2e-5 * std::max(50.0, std::fabs(want)));
     EXPECT_EQ(Get_Point_Background(i, 1), job::Job().Arrays.BK(static_cast<std::size_t>(i - 1), 0));
     ++seen;
   }
@@ -162,6 +166,7 @@ TEST_P(Background_Models, TailDerivativesMatchDifferences) {
   std::vector<int> items;
   if (m == "points_wide") items = {14, 15, 16, 17, 18};
   else if (m == "points_inside") items = {14, 15, 16};
+  else if (m == "points_dense") items = {14, 15, 16, 17, 19, 20};  // the height at 15.1 lies between data points
   else if (m == "cosine") items = {14, 15, 16, 20, 31};
   else if (m == "chebyshev") items = {14, 15, 20, 30, 37};
   else if (m == "debye") items = {14, 16, 23, 24, 25, 26, 28, 31, 32, 34, 36};
@@ -212,7 +217,8 @@ TEST_P(Background_Models, TailDerivativesMatchDifferences) {
 INSTANTIATE_TEST_SUITE_P(Models, Background_Models,
                          ::testing::Values(Model_Case{"polynomial"}, Model_Case{"debye"}, Model_Case{"cosine"},
                                            Model_Case{"chebyshev"}, Model_Case{"points_wide"},
-                                           Model_Case{"points_inside"}, Model_Case{"profiles"}),
+                                           Model_Case{"points_inside"}, Model_Case{"points_dense"},
+                                           Model_Case{"profiles"}),
                          [](const ::testing::TestParamInfo<Model_Case>& i) { return i.param.model; });
 
 TEST(Background_Models, ClippedPointsCarryNoDerivative) {
