@@ -260,3 +260,91 @@ TEST(Magnetic_Cycle, PositionsLentByASymmetryModePhase) {
 
 }  // namespace
 }  // namespace refine::cycle::test
+
+namespace refine::cycle::test {
+namespace {
+
+// The listings of the basis-coefficient, helical and user descriptions.
+TEST(Magnetic_Cycle, BasisHelicalAndUserListings) {
+  magnetic_phase(1);
+  auto& pc = job::Phase(1);
+  pc.Isy = -2, pc.N_Bas = 3, pc.Ci_Real_Imag = {0, 1, 0};
+  refine_item(6, 1, 0.75f, 0.05f, 0.0004f);
+  refine_item(7, 2, -1.25f, -0.1f, 0.0009f);
+  refine_item(12, 3, 0.125f, 0.0f, 0.0001f);
+  job::Atom(1).P[12] = 0.5f;  // C7
+  capture_units();
+  run(0);
+  EXPECT_EQ(captured(7), R"(
+ =>   Coefficients of basis vectors, shifts, and standard deviations:
+ Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3
+             C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6
+             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9
+          MPhas     dMPhas   sMPhas
+
+   Fe1     0.750000  0.050000  0.020000 -1.250000 -0.100000  0.030000  0.000000  0.000000  0.000000
+           0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000
+           0.500000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000
+           0.125000  0.000000  0.010000
+)");
+  EXPECT_EQ(captured(8), R"(
+
+ ==>  COEFFICIENTS OF BASIS VECTORS: 
+
+  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients
+        C1:0    C2:1    C3:0  
+ 
+   Fe1    C1=   0.7500( 200) C2=  -1.2500( 300) C3=   0.0000(   0)
+          C4=   0.0000(   0) C5=   0.0000(   0) C6=   0.0000(   0)
+          C7=   0.5000(   0) C8=   0.0000(   0) C9=   0.0000(   0)
+          Phase/2pi=   0.1250( 100)
+)");
+  EXPECT_EQ(captured(2), "");
+
+  magnetic_phase(-1);
+  job::Phase(1).Hel = 2;
+  refine_item(6, 1, 2.5f, 0.1f, 0.0004f);
+  refine_item(9, 2, 30.0f, 0.0f, 1.0f);
+  job::Atom(1).P[6] = 1.5f, job::Atom(1).P[7] = 10.0f, job::Atom(1).P[9] = 60.0f, job::Atom(1).P[11] = 1.25f;
+  capture_units();
+  run(1);
+  EXPECT_EQ(captured(7), R"(
+
+ => Magnetic moment parameters, shifts, and standard deviations
+  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi
+          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas
+ Fe1     2.500000  0.100000  0.020000  1.500000  0.000000  0.000000 10.000000  0.000000  0.000000
+          30.000000  0.000000  1.000000 60.000000  0.000000  0.000000  1.250000  0.000000  0.000000
+
+)");  // the slash before the third line's first data descriptor ends one more record
+  EXPECT_EQ(captured(8), R"(
+
+ => Magnetic moment parameters and standard deviations
+   Atom       Mr        Mi       Chi       Phi     Theta      Phas
+             sMr       sMi      sChi      sPhi    sTheta     sPhas
+ Fe1       2.5000    1.5000   10.0000   30.0000   60.0000    1.2500
+             0.0200    0.0000    0.0000    1.0000    0.0000    0.0000
+)");
+
+  magnetic_phase(5);
+  refine_item(7, 1, 35.0f, 0.5f, 0.01f);
+  job::Atom(1).P[5] = 3.0f, job::Atom(1).P[14] = 0.25f;
+  capture_units();
+  run(0);
+  EXPECT_EQ(captured(8), R"(
+ ==>  User-defined Magnetic Parameters
+
+ Name       P6       P7        P8        P9       P10       P11
+           sP6      sP7       sP8       sP9      sP10      sP11
+           P12      P13       P14       P15                    
+          sP12     sP13      sP14      sP15     
+
+ Fe1       3.0000   35.0000    0.0000    0.0000    0.0000    0.0000
+             0.0000    0.1000    0.0000    0.0000    0.0000    0.0000
+             0.0000    0.0000    0.0000    0.2500
+             0.0000    0.0000    0.0000    0.0000
+)");
+}
+
+}  // namespace
+}  // namespace refine::cycle::test
