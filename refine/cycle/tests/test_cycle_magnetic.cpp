@@ -348,3 +348,61 @@ TEST(Magnetic_Cycle, BasisHelicalAndUserListings) {
 
 }  // namespace
 }  // namespace refine::cycle::test
+
+namespace refine::cycle::test {
+namespace {
+
+// Imaginary components are listed when the phase asks for them (Mom = 2)
+// and the atom's vector is not flagged; a zero imaginary part lists Mi = 0.
+TEST(Magnetic_Cycle, ImaginaryComponentLines) {
+  struct Row {
+    const char* name;
+    int vek, flag;
+    bool listed;
+  };
+  const Row rows[] = {{"AllVectors", 0, 0, true}, {"UnflaggedVector", 1, 0, true}, {"FlaggedVector", 1, 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    magnetic_phase(1);
+    auto& pc = job::Phase(1);
+    pc.Mom_More = 2, pc.Nvk = 1;
+    pc.Magnetic_Vector_Flags[1] = r.flag;
+    job::Atom(1).Vek = r.vek;
+    refine_item(6, 1, 1.0f, 0.0f, 0.0001f);
+    refine_item(9, 2, 0.0f, 0.0f, 0.0004f);
+    capture_units();
+    run(0);
+    const std::string sum = captured(8);
+    EXPECT_EQ(sum.find("-> Imag. components") != std::string::npos, r.listed) << sum;
+    if (r.listed) {
+      EXPECT_NE(sum.find("\n        0.000( 19)   0.000(  0)   0.000(  0)    0.0000(   0)-> Imag. components\n"), std::string::npos)
+          << sum;
+      EXPECT_NE(captured(2).find("MOMI Fe1      0.00000   0.00000   0.00000   0.00000"), std::string::npos);
+    }
+  }
+}
+
+// Hel = 1 in the polar form: Iphi = Phi + arccos(-cot Theta cot Itheta), so
+// that the two parts are perpendicular; Itheta beyond 90 degrees from Theta
+// puts the imaginary part at Phi, Theta + 90.
+TEST(Magnetic_Cycle, PolarImaginaryPartCompletedPerpendicular) {
+  magnetic_phase(-1);
+  job::Phase(1).Hel = 1;
+  auto& a = job::Atom(1);
+  refine_item(7, 1, 30.0f, 0.0f, 0.01f);
+  a.P[5] = 2.0f, a.P[7] = 60.0f, a.P[8] = 1.0f, a.P[10] = 50.0f;
+  run(1, false, false);
+  auto unit = [](float phi, float theta) {
+    const double p = phi * M_PI / 180, t = theta * M_PI / 180;
+    return std::array<double, 3>{std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t)};
+  };
+  const auto r = unit(a.P[6], a.P[7]), i = unit(a.P[9], a.P[10]);
+  EXPECT_NEAR(r[0] * i[0] + r[1] * i[1] + r[2] * i[2], 0.0, 1e-5);
+  a.P[10] = 170.0f;
+  run(1, false, false);
+  EXPECT_FLOAT_EQ(a.P[9], 30.0f);
+  EXPECT_FLOAT_EQ(a.P[10], 150.0f);
+}
+
+}  // namespace
+}  // namespace refine::cycle::test
