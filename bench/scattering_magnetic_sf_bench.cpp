@@ -113,8 +113,8 @@ void run(benchmark::State& state, bool derivatives) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["reflections/s"] = benchmark::Counter(static_cast<double>(kReflections) * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+  state.counters["reflections/s"] = benchmark::Counter(
+      static_cast<double>(kReflections) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Magnetic_SF_Moments(benchmark::State& state) { run(state, false); }

@@ -111,7 +111,8 @@ void headings(Description d, int phase, bool out, bool fin) {
              "              P15      dP15      sP15"});
       if (fin)
         put(kSum, "(/,A,/,/,4(A,/))",
-            {" ==>  User-defined Magnetic Parameters", " Name       P6       P7        P8        P9       P10       P11",
+            {" ==>  User-defined Magnetic Parameters",
+             " Name       P6       P7        P8        P9       P10       P11",
              "           sP6      sP7       sP8       sP9      sP10      sP11",
              "           P12      P13       P14       P15                    ",
              "          sP12     sP13      sP14      sP15     "});
@@ -167,7 +168,8 @@ void headings(Description d, int phase, bool out, bool fin) {
       if (!out) return;
       put(kOut, "(/,/,A,/,/,A)",
           {" => Magnetic moment parameters, shifts, and standard deviations",
-           " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas "});
+           " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas "
+           "sMPhas "});
       if (fin)
         put(kSum, "(/,A,/,/,A,/,A,/)",
             {" ==> MAGNETIC MOMENT PARAMETERS:",
@@ -190,7 +192,8 @@ std::array<float, 3> cell_cosines(int phase) {
   const auto& c = job::Microstructure(phase).Phase_Cell_Table[static_cast<std::size_t>(pattern - 1)];
   if (c[0] <= 0.0f) {
     const auto& cell = codes::Phase_Areas(phase).Cell;
-    return {static_cast<float>(std::cos(cell.Cell_Angles[0] * kDeg)), static_cast<float>(std::cos(cell.Cell_Angles[1] * kDeg)),
+    return {static_cast<float>(std::cos(cell.Cell_Angles[0] * kDeg)),
+            static_cast<float>(std::cos(cell.Cell_Angles[1] * kDeg)),
             static_cast<float>(std::cos(cell.Cell_Angles[2] * kDeg))};
   }
   return {static_cast<float>(std::cos(c[3] * kDeg)), static_cast<float>(std::cos(c[4] * kDeg)),
@@ -220,7 +223,8 @@ void linked_positions(int phase, int nat, int atoms_before) {
     const auto& pk = job::Phase(k);
     if (std::abs(pk.Jbt) == 6) {
       const std::string tag = "magph" + std::to_string(k) + (k < 10 ? " " : "");
-      if (codes::Phase_Areas(k).Phase_Name_Line.view().find(tag) != std::string_view::npos) lend = k, lend_offset = offset;
+      if (codes::Phase_Areas(k).Phase_Name_Line.view().find(tag) != std::string_view::npos)
+        lend = k, lend_offset = offset;
     }
     offset += std::max(pk.Nat, 0);
   }
@@ -391,7 +395,8 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
       if (pc.Jbt == 1 && a.N[7] != 0) {
         const float den = P(6) * cb + P(8) + P(7) * ca;
         if (den != 0.0f)
-          a.P[10] = -(P(6) * P(9) + P(7) * P(10) + (P(6) * P(10) + P(7) * P(9)) * cg + (P(9) * cb + P(10) * ca) * P(8)) / den;
+          a.P[10] =
+              -(P(6) * P(9) + P(7) * P(10) + (P(6) * P(10) + P(7) * P(9)) * cg + (P(9) * cb + P(10) * ca) * P(8)) / den;
       } else if (pc.Jbt == -1 && a.N[6] != 0) {
         if (std::fabs(P(8) - P(11)) <= 90.0f) {
           const double x = -1.0 / std::tan(P(8) * kDeg) / std::tan(P(11) * kDeg);
@@ -478,9 +483,10 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
       auto components = [&](int i0, std::array<float, 3>& M, std::array<float, 3>& sM) {
         const double mom = P(i0), ph = P(i0 + 1) * kDeg, th = P(i0 + 2) * kDeg;
         const std::array<double, 3> e{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
-        const std::array<double, 3> dph{-std::sin(th) * std::sin(ph) * kDeg * mom, std::sin(th) * std::cos(ph) * kDeg * mom, 0.0};
-        const std::array<double, 3> dth{std::cos(th) * std::cos(ph) * kDeg * mom, std::cos(th) * std::sin(ph) * kDeg * mom,
-                                        -std::sin(th) * kDeg * mom};
+        const std::array<double, 3> dph{-std::sin(th) * std::sin(ph) * kDeg * mom,
+                                        std::sin(th) * std::cos(ph) * kDeg * mom, 0.0};
+        const std::array<double, 3> dth{std::cos(th) * std::cos(ph) * kDeg * mom,
+                                        std::cos(th) * std::sin(ph) * kDeg * mom, -std::sin(th) * kDeg * mom};
         for (std::size_t k = 0; k < 3; ++k) {
           auto along = [&](const std::array<double, 3>& u) {
             return L[k] * (Oc[k][0] * u[0] + Oc[k][1] * u[1] + Oc[k][2] * u[2]);

@@ -70,8 +70,8 @@ void Magnetic_SF_Helical(int Pattern, int Reflection, int Phase, int Nsym, int N
 void Magnetic_SF_Basis(int Pattern, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset, int Cen,
                        const std::array<float, 3>& H, float S2, float& Intensity,
                        const Magnetic_SF_Options& options = {});
-void Magnetic_SF_Basis_SA(int Pattern, int Row, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset,
-                          int Cen, const std::array<float, 3>& H, float S2, float& Intensity,
+void Magnetic_SF_Basis_SA(int Pattern, int Row, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset, int Cen,
+                          const std::array<float, 3>& H, float S2, float& Intensity,
                           const Magnetic_SF_Options& options = {});
 // The conical user model (|Jbt| = 5): IH the indices of the lattice node, H
 // with the propagation vector. Mhv is not written; the warnings on Nsym and

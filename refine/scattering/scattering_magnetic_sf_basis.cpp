@@ -28,9 +28,9 @@ std::size_t ix(int n) noexcept { return static_cast<std::size_t>(n - 1); }
 struct Basis_Atom {
   bool counted = false;
   float p = 0, p_occ = 0;
-  V3 Ar{}, Ai{};  // sum_j exp(i phi_j) T_j (centric: Cen sum cos phi Re T, 0)
-  V3 Bs{};        // centric: sum_j sin phi_j Re T_j
-  std::array<V3, 3> Pr{}, Pi{};  // position sums (see the derivative table)
+  V3 Ar{}, Ai{};                               // sum_j exp(i phi_j) T_j (centric: Cen sum cos phi Re T, 0)
+  V3 Bs{};                                     // centric: sum_j sin phi_j Re T_j
+  std::array<V3, 3> Pr{}, Pi{};                // position sums (see the derivative table)
   std::array<V3, kBasisFunctions> Dr{}, Di{};  // P_m D_k
 };
 
@@ -46,9 +46,10 @@ Basis_Work& work() noexcept {
 
 const std::array<float, 3>* basis_entry(const std::vector<std::array<float, 3>>& t, int k, int slot, int op) noexcept {
   if (slot < 1 || slot > kSlots || k < 0 || k >= kBasisFunctions || op < 0 || op >= job::kMaxOperators) return nullptr;
-  const std::size_t at = static_cast<std::size_t>(k) +
-                         static_cast<std::size_t>(kBasisFunctions) *
-                             (static_cast<std::size_t>(slot - 1) + static_cast<std::size_t>(kSlots) * static_cast<std::size_t>(op));
+  const std::size_t at =
+      static_cast<std::size_t>(k) +
+      static_cast<std::size_t>(kBasisFunctions) *
+          (static_cast<std::size_t>(slot - 1) + static_cast<std::size_t>(kSlots) * static_cast<std::size_t>(op));
   return at < t.size() ? &t[at] : nullptr;
 }
 
@@ -96,7 +97,8 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
   detail::fill_operators(w.ops, c, false);
   const int nop = w.ops.nop;
   if (w.atoms.size() < static_cast<std::size_t>(c.nat)) w.atoms.resize(static_cast<std::size_t>(c.nat));
-  if (w.cs.size() < static_cast<std::size_t>(w.ops.npad)) w.cs.resize(static_cast<std::size_t>(w.ops.npad)), w.sn.resize(static_cast<std::size_t>(w.ops.npad));
+  if (w.cs.size() < static_cast<std::size_t>(w.ops.npad))
+    w.cs.resize(static_cast<std::size_t>(w.ops.npad)), w.sn.resize(static_cast<std::size_t>(w.ops.npad));
   const auto& basr = job::Job().Phase_Areas.Bas_Real;
   const auto& basi = job::Job().Phase_Areas.Bas_Imag;
   for (int j = 1; j <= c.nat; ++j) {
@@ -122,8 +124,8 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
     }
     for (int i = 0; i < nop; ++i) {
       const auto u = static_cast<std::size_t>(i);
-      const float r = w.ops.hr[0][u] * x[0] + w.ops.hr[1][u] * x[1] + w.ops.hr[2][u] * x[2] + w.ops.ht[u] +
-                      c.sphi * a.P[11];
+      const float r =
+          w.ops.hr[0][u] * x[0] + w.ops.hr[1][u] * x[1] + w.ops.hr[2][u] * x[2] + w.ops.ht[u] + c.sphi * a.P[11];
       detail::sin_cos_cycles(r, w.sn[u], w.cs[u]);
     }
     for (int i = 0; i < nop; ++i) {
@@ -241,8 +243,8 @@ void Magnetic_SF_Basis(int Pattern, int Reflection, int Phase, int Nsym, int Nat
   basis_call(Pattern, Reflection, Phase, Nsym, Nat, Atom_Offset, Cen, H, S2, Intensity, options, false, 0);
 }
 
-void Magnetic_SF_Basis_SA(int Pattern, int Row, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset,
-                          int Cen, const std::array<float, 3>& H, float S2, float& Intensity,
+void Magnetic_SF_Basis_SA(int Pattern, int Row, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset, int Cen,
+                          const std::array<float, 3>& H, float S2, float& Intensity,
                           const Magnetic_SF_Options& options) {
   Magnetic_SF_Options o = options;
   o.Kvec_Index.reset();

@@ -94,8 +94,8 @@ std::array<float, 6> pattern_cell(int phase, int pattern) noexcept {
   return c;
 }
 
-Magnetic_Call begin_call(int pattern, int reflection, int phase, int nsym, int nat, int offset, int cen,
-                         const V3& H, float s2, const Magnetic_SF_Options& o, bool allow_derivs) {
+Magnetic_Call begin_call(int pattern, int reflection, int phase, int nsym, int nat, int offset, int cen, const V3& H,
+                         float s2, const Magnetic_SF_Options& o, bool allow_derivs) {
   Magnetic_Call c;
   c.pattern = pattern, c.reflection = reflection, c.phase = phase;
   c.nop = std::max(nsym, 0);

@@ -51,8 +51,7 @@ bool Magnetic_SF_Of_Phase(int Pattern, int Reflection, int Phase, const std::arr
     return true;
   };
   switch (jbt) {
-    case 1:
-      return by_columns();
+    case 1: return by_columns();
     case 10:
       if (b != 0) return by_columns();
       if (pc.MagMat >= 1 && pc.Nvk == 0) {
@@ -86,8 +85,7 @@ bool Magnetic_SF_Of_Phase(int Pattern, int Reflection, int Phase, const std::arr
                        options.Kvec_Index);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

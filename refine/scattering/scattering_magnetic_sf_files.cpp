@@ -80,8 +80,10 @@ void Write_Moment_Components(int Pattern, int Phase, int Atom_Offset) {
   const int last = std::min(first + std::max(job::Phase(Phase).Nat, 0), job::kMaxAtoms);
   auto part = [&](const job::Atom_Record& a, std::size_t c0) {
     const float m = a.P[c0];
-    const float sp = static_cast<float>(std::sin(a.P[c0 + 1] * kDegree)), cp = static_cast<float>(std::cos(a.P[c0 + 1] * kDegree));
-    const float st = static_cast<float>(std::sin(a.P[c0 + 2] * kDegree)), ct = static_cast<float>(std::cos(a.P[c0 + 2] * kDegree));
+    const float sp = static_cast<float>(std::sin(a.P[c0 + 1] * kDegree)),
+                cp = static_cast<float>(std::cos(a.P[c0 + 1] * kDegree));
+    const float st = static_cast<float>(std::sin(a.P[c0 + 2] * kDegree)),
+                ct = static_cast<float>(std::cos(a.P[c0 + 2] * kDegree));
     return detail::cartesian_to_axes(o, len, {m * st * cp, m * st * sp, m * ct});
   };
   // Rounding residues of the trigonometry (cos 90 degrees) listed as 0, not -0.0000.
@@ -100,8 +102,7 @@ void Write_Moment_Components(int Pattern, int Phase, int Atom_Offset) {
 
 namespace {
 
-constexpr std::string_view kMstfTitle =
-    "   Magnetic structure factor and Magnetic Interaction vector from Zenthrop  ";
+constexpr std::string_view kMstfTitle = "   Magnetic structure factor and Magnetic Interaction vector from Zenthrop  ";
 constexpr std::string_view kMstfNote =
     "   They are calculated per a volume corresponding to the conventional crystallographic cell";
 
@@ -172,9 +173,8 @@ void write_mstf(int n, int nref, int ph) {
       return p;
     };
     const V3 pr = perp(mr), pi = perp(mi);
-    tio::write(unit, kLine,
-               {rc.h, rc.k, rc.l, nk, Q[0], Q[1], Q[2], mr[0], mr[1], mr[2], mi[0], mi[1], mi[2], pr[0], pr[1],
-                pr[2], pi[0], pi[1], pi[2], d});
+    tio::write(unit, kLine, {rc.h,  rc.k,  rc.l,  nk,    Q[0],  Q[1],  Q[2],  mr[0], mr[1], mr[2],
+                             mi[0], mi[1], mi[2], pr[0], pr[1], pr[2], pi[0], pi[1], pi[2], d});
   }
   tio::close_unit(unit);
 }
@@ -258,8 +258,8 @@ void Write_Magnetic_SF_File(int n, int nref, int ph) {
   static const tio::Format kPlain = tio::Format::parse("(3i4,i5,2f14.3,f12.5,3x,a)");
   static const tio::Format kSat = tio::Format::parse("(4i4,i5,2f14.3,2x,3f8.4,f12.5,3x,a)");
   tio::write(unit, kFirst, {"! Phase No: ", ph, codes::Phase_Areas(ph).Phase_Name_Line.view()});
-  tio::write(unit, kSecond, {static_cast<int>(lines.size()), pat.Numor, pat.TSAMP,
-                             " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = ", rf2});
+  tio::write(unit, kSecond,
+             {static_cast<int>(lines.size()), pat.Numor, pat.TSAMP, " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = ", rf2});
   if (pc.Nvk != 0) {
     tio::write(unit, kNvk, {" Number of propagation vectors:", pc.Nvk, "          Kx        Ky        Kz "});
     for (int j = 1; j <= pc.Nvk; ++j) {

@@ -22,18 +22,18 @@ using M3 = std::array<std::array<float, 3>, 3>;
 // The quantities formed at the start of every call.
 struct Magnetic_Call {
   int pattern = 0, reflection = 0, phase = 0, nop = 0, nat = 0, offset = 0;
-  int b = 0;            // propagation-vector index
-  float sc = 1.0f;      // chirality sign
-  float f = 1.0f;       // half factor
-  float sphi = 1.0f;    // phase sign
-  int cen = 1;          // effective Cen
+  int b = 0;          // propagation-vector index
+  float sc = 1.0f;    // chirality sign
+  float f = 1.0f;     // half factor
+  float sphi = 1.0f;  // phase sign
+  int cen = 1;        // effective Cen
   bool combined = false;
-  V3 h{};               // scattering vector after the transform
-  V3 len{};             // a, b, c
+  V3 h{};    // scattering vector after the transform
+  V3 len{};  // a, b, c
   float ca = 0, cb = 0, cg = 0;
   float s2 = 0.0f;
   bool transform = false, mode_t = false, shift = false;
-  M3 P{};               // P[k][i] = P(k+1, i+1)
+  M3 P{};  // P[k][i] = P(k+1, i+1)
   V3 t{};
   bool derivs = false;
   double constant = kMagneticConstant;
@@ -42,8 +42,8 @@ struct Magnetic_Call {
 
 // Fills the call's quantities (steps 1 to 7); nop = nsym, and the caller
 // changes it where its description says.
-Magnetic_Call begin_call(int pattern, int reflection, int phase, int nsym, int nat, int offset, int cen,
-                         const V3& H, float s2, const Magnetic_SF_Options& o, bool allow_derivs);
+Magnetic_Call begin_call(int pattern, int reflection, int phase, int nsym, int nat, int offset, int cen, const V3& H,
+                         float s2, const Magnetic_SF_Options& o, bool allow_derivs);
 
 // True when the combined phase's inversion carries time reversal -1.
 bool inversion_time_reversed(int phase) noexcept;

@@ -52,7 +52,7 @@ struct Moment_Work {
   std::array<Phase_Form, job::kMaxPhases> forms;
   detail::Operator_Work ops;
   std::array<std::vector<float>, job::kMaxOperatorMatrices> th;  // h.t + s_phi phase, per set
-  std::array<std::vector<float>, 3> ur, ui;                       // M_i R and M_i I of one atom
+  std::array<std::vector<float>, 3> ur, ui;                      // M_i R and M_i I of one atom
   std::vector<Atom_Sums> sums;
 };
 Moment_Work& work() noexcept {
@@ -109,7 +109,9 @@ void convert_atom(const job::Atom_Record& a, Form_Kind kind, const M3& o, const 
   const double chi = P[7] * kDegree, phi = P[8] * kDegree, th = P[9] * kDegree;
   const double cc = std::cos(chi), sc = std::sin(chi), cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(th),
                st = std::sin(th);
-  auto v = [](double x, double y, double z) { return V3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}; };
+  auto v = [](double x, double y, double z) {
+    return V3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+  };
   // Unit-amplitude parts and their derivatives by chi, phi, theta (radians).
   const V3 r1 = v(cp * ct * cc - sp * sc, sp * ct * cc + cp * sc, -st * cc);
   const V3 i1 = v(-cp * ct * sc - sp * cc, cp * cc - sp * ct * sc, st * sc);
@@ -182,9 +184,9 @@ V3 matvec(const std::array<float, 9>& M, const V3& v) noexcept {
 
 // T cos phi and T sin phi of one atom over the padded operators, phi in
 // cycles x.hR + th + c0 (th holding h.t and the operator phases).
-void phase_terms(int n, float x, float y, float z, float c0, const float* __restrict__ h0,
-                 const float* __restrict__ h1, const float* __restrict__ h2, const float* __restrict__ th,
-                 float* __restrict__ tc, float* __restrict__ ts) noexcept {
+void phase_terms(int n, float x, float y, float z, float c0, const float* __restrict__ h0, const float* __restrict__ h1,
+                 const float* __restrict__ h2, const float* __restrict__ th, float* __restrict__ tc,
+                 float* __restrict__ ts) noexcept {
   for (int o = 0; o < n; ++o) {
     const float r = x * h0[o] + y * h1[o] + z * h2[o] + (th[o] + c0);
     float sn, cs;
@@ -253,9 +255,9 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
     const float c0 = c.sphi * a.P[11];
     float *tc = o.tc.data(), *ts = o.ts.data();
     if (detail::has_betas(a))
-      phase_terms_beta(np, x[0], x[1], x[2], c0, {a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]},
-                       o.hr[0].data(), o.hr[1].data(), o.hr[2].data(), th, o.hh[0].data(), o.hh[1].data(),
-                       o.hh[2].data(), o.hh[3].data(), o.hh[4].data(), o.hh[5].data(), tc, ts);
+      phase_terms_beta(np, x[0], x[1], x[2], c0, {a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]}, o.hr[0].data(),
+                       o.hr[1].data(), o.hr[2].data(), th, o.hh[0].data(), o.hh[1].data(), o.hh[2].data(),
+                       o.hh[3].data(), o.hh[4].data(), o.hh[5].data(), tc, ts);
     else
       phase_terms(np, x[0], x[1], x[2], c0, o.hr[0].data(), o.hr[1].data(), o.hr[2].data(), th, tc, ts);
     const auto& mat = o.mat[sm];
@@ -360,10 +362,12 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
   }
 }
 
-Form_Kind moment_kind(int phase) noexcept { return job::Phase(phase).Jbt > 0 ? Form_Kind::Components : Form_Kind::Polar; }
+Form_Kind moment_kind(int phase) noexcept {
+  return job::Phase(phase).Jbt > 0 ? Form_Kind::Components : Form_Kind::Polar;
+}
 
-void moments_call(int pattern, int reflection, int phase, int nsym, int nat, int offset, int cen, const V3& H,
-                  float s2, float& intensity, const Magnetic_SF_Options& o, const Fmag_Source& src) {
+void moments_call(int pattern, int reflection, int phase, int nsym, int nat, int offset, int cen, const V3& H, float s2,
+                  float& intensity, const Magnetic_SF_Options& o, const Fmag_Source& src) {
   intensity = 0.0f;
   if (phase < 1 || phase > job::kMaxPhases) return;
   Magnetic_Call c = detail::begin_call(pattern, reflection, phase, nsym, nat, offset, cen, H, s2, o, !src.from_var);
@@ -381,7 +385,8 @@ void moments_call(int pattern, int reflection, int phase, int nsym, int nat, int
 }  // namespace
 
 void Magnetic_SF_Moments(int Pattern, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset, int Cen,
-                         const std::array<float, 3>& H, float S2, float& Intensity, const Magnetic_SF_Options& options) {
+                         const std::array<float, 3>& H, float S2, float& Intensity,
+                         const Magnetic_SF_Options& options) {
   moments_call(Pattern, Reflection, Phase, Nsym, Nat, Atom_Offset, Cen, H, S2, Intensity, options, {});
 }
 
@@ -394,7 +399,8 @@ void Magnetic_SF_Moments_SA(int Pattern, int Row, int Reflection, int Phase, int
 }
 
 void Magnetic_SF_Helical(int Pattern, int Reflection, int Phase, int Nsym, int Nat, int Atom_Offset, int Cen,
-                         const std::array<float, 3>& H, float S2, float& Intensity, const Magnetic_SF_Options& options) {
+                         const std::array<float, 3>& H, float S2, float& Intensity,
+                         const Magnetic_SF_Options& options) {
   Intensity = 0.0f;
   if (Phase < 1 || Phase > job::kMaxPhases) return;
   Magnetic_Call c = detail::begin_call(Pattern, Reflection, Phase, Nsym, Nat, Atom_Offset, Cen, H, S2, options, true);

@@ -88,7 +88,8 @@ void Magnetic_SF_User(int Pattern, int Reflection, int Phase, int Nsym, int Nat,
   if (Phase < 1 || Phase > job::kMaxPhases || S2 <= 0.0f) return;
   Magnetic_SF_Options o;
   o.Kvec_Index = Kvec_Index;
-  const detail::Magnetic_Call c = detail::begin_call(Pattern, Reflection, Phase, 0, Nat, Atom_Offset, 1, H, S2, o, true);
+  const detail::Magnetic_Call c =
+      detail::begin_call(Pattern, Reflection, Phase, 0, Nat, Atom_Offset, 1, H, S2, o, true);
   if (Moments_Prepared(Phase) == 0) prepare(Phase, Nsym, c.nat, c.offset, Cen);
   const Cone_Axis_Type& ax = work().axes[ix(Phase)];
   const bool main = c.b == 0;
@@ -122,8 +123,7 @@ void Magnetic_SF_User(int Pattern, int Reflection, int Phase, int Nsym, int Nat,
   for (int i = 1; i <= c.nat; ++i) {
     const auto& a = job::Atom(c.offset + i);
     const User_Atom& u = atoms[ix(i)];
-    for (int k = 1; k <= 3; ++k)
-      add(a, k, G * tp * static_cast<float>(IH[ix(k)]) * (Ai * u.c - Ar * u.s));
+    for (int k = 1; k <= 3; ++k) add(a, k, G * tp * static_cast<float>(IH[ix(k)]) * (Ai * u.c - Ar * u.s));
     add(a, 4, -S2 * G * (Ar * u.c + Ai * u.s));
     add(a, 5, G * a.P[5] * u.g * u.p_occ * (Ar * u.cs + Ai * u.sn));
     add(a, 6, G * u.p * u.g * (Ar * u.cs + Ai * u.sn));

@@ -82,8 +82,9 @@ TEST(Magnetic_Cycle, ComponentListingsAndSigmaOfTheMagnitude) {
 
  Fe1      1.200( 50)  -0.700( 39)   2.100( 59)    2.2572( 485)    0.3000(   0)
 )");  // the integer parts of 1000 sigma: sqrt(0.0016f) is just below 0.04
-  EXPECT_EQ(captured(2), "MOMR Fe1      1.20000  -0.70000   2.10000   2.25724   0.30000\n"
-                         "SIGM        0.05000   0.04000   0.06000   0.04859   0.00000\n");
+  EXPECT_EQ(captured(2),
+            "MOMR Fe1      1.20000  -0.70000   2.10000   2.25724   0.30000\n"
+            "SIGM        0.05000   0.04000   0.06000   0.04859   0.00000\n");
 }
 
 TEST(Magnetic_Cycle, ZeroLengthMomentHasZeroSigma) {
@@ -93,8 +94,9 @@ TEST(Magnetic_Cycle, ZeroLengthMomentHasZeroSigma) {
   refine_item(8, 3, 0.0f, 0.0f, 0.0036f);
   capture_units();
   run(0, false, true);
-  EXPECT_EQ(captured(2), "MOMR Fe1      0.00000   0.00000   0.00000   0.00000   0.00000\n"
-                         "SIGM        0.05000   0.04000   0.06000   0.00000   0.00000\n");
+  EXPECT_EQ(captured(2),
+            "MOMR Fe1      0.00000   0.00000   0.00000   0.00000   0.00000\n"
+            "SIGM        0.05000   0.04000   0.06000   0.00000   0.00000\n");
 }
 
 TEST(Magnetic_Cycle, SphericalComponentsAndTheirSigmas) {
@@ -121,8 +123,9 @@ TEST(Magnetic_Cycle, SphericalComponentsAndTheirSigmas) {
  Fe1       2.300( 0.070)   40.000( 0.800)   65.000( 0.500)   -0.3000(   0)
          1.845( 0.059)    1.340( 0.047)    1.003( 0.036)
 )");
-  EXPECT_EQ(captured(2), "SPHR Fe1      2.30000  40.00000  65.00000  -0.30000\n"
-                         "SIGM        0.07000   0.80000   0.50000   0.00000\n");
+  EXPECT_EQ(captured(2),
+            "SPHR Fe1      2.30000  40.00000  65.00000  -0.30000\n"
+            "SIGM        0.07000   0.80000   0.50000   0.00000\n");
 }
 
 TEST(Magnetic_Cycle, AnglesAndPhasesReduced) {
@@ -131,8 +134,8 @@ TEST(Magnetic_Cycle, AnglesAndPhasesReduced) {
     int jbt, hel, spherical, item;
     float before, after;
   };
-  const Row rows[] = {{"PhiPlus370", -1, 0, 1, 7, 370.0f, 10.0f},   {"PhiMinus370", -1, 0, 1, 7, -370.0f, -10.0f},
-                      {"MagPhPlus", 1, 0, 0, 12, 1.3f, 0.3f},       {"MagPhMinus", 1, 0, 0, 12, -1.3f, -0.3f},
+  const Row rows[] = {{"PhiPlus370", -1, 0, 1, 7, 370.0f, 10.0f},    {"PhiMinus370", -1, 0, 1, 7, -370.0f, -10.0f},
+                      {"MagPhPlus", 1, 0, 0, 12, 1.3f, 0.3f},        {"MagPhMinus", 1, 0, 0, 12, -1.3f, -0.3f},
                       {"HelixKeepsPhase", -1, 2, 1, 12, 1.3f, 1.3f}, {"HelixChi", -1, 2, 1, 8, 725.0f, 5.0f},
                       {"UserKeepsPhase", 5, 0, 0, 12, 1.3f, 1.3f},   {"SmallModulus", -1, 0, 1, 6, 0.0f, 0.001f}};
   for (const Row& r : rows) {
@@ -375,7 +378,8 @@ TEST(Magnetic_Cycle, ImaginaryComponentLines) {
     const std::string sum = captured(8);
     EXPECT_EQ(sum.find("-> Imag. components") != std::string::npos, r.listed) << sum;
     if (r.listed) {
-      EXPECT_NE(sum.find("\n        0.000( 19)   0.000(  0)   0.000(  0)    0.0000(   0)-> Imag. components\n"), std::string::npos)
+      EXPECT_NE(sum.find("\n        0.000( 19)   0.000(  0)   0.000(  0)    0.0000(   0)-> Imag. components\n"),
+                std::string::npos)
           << sum;
       EXPECT_NE(captured(2).find("MOMI Fe1      0.00000   0.00000   0.00000   0.00000"), std::string::npos);
     }

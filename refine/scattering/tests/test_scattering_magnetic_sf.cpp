@@ -217,9 +217,9 @@ TEST(Magnetic_Selection, NegativeVekTakesItsVectorAndItsOpposite) {
 // ---------------------------------------------------------------------------
 struct Deriv_Case {
   std::string name;
-  std::vector<int> columns;   // refined columns of every atom
-  int reflection = 1;         // 1-based row of the case's reflections
-  bool transform = false;     // with P, an origin shift and mode
+  std::vector<int> columns;  // refined columns of every atom
+  int reflection = 1;        // 1-based row of the case's reflections
+  bool transform = false;    // with P, an origin shift and mode
   char mode = 'N';
 };
 void PrintTo(const Deriv_Case& d, std::ostream* os) { *os << d.name << " refl " << d.reflection << " " << d.mode; }
@@ -292,16 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, Magnetic_Derivatives,
     ::testing::Values(Deriv_Case{"afm_mono", kMomentColumns, 2}, Deriv_Case{"afm_mono", kMomentColumns, 5},
                       Deriv_Case{"afm_mono", kMomentColumns, 4, true, 'N'},
-                      Deriv_Case{"afm_mono", kMomentColumns, 4, true, 'T'},
-                      Deriv_Case{"helix_hex", kMomentColumns, 2}, Deriv_Case{"helix_hex", kMomentColumns, 3},
-                      Deriv_Case{"helix_hex_polar", kMomentColumns, 2},
-                      Deriv_Case{"helix_hex_polar", kMomentColumns, 3},
-                      Deriv_Case{"combined_trev", kMomentColumns, 3}, Deriv_Case{"ferro_ortho", kMomentColumns, 4},
-                      Deriv_Case{"basis_mono", kBasisColumns, 4}, Deriv_Case{"basis_mono", kBasisColumns, 5},
-                      Deriv_Case{"basis_mono", kBasisColumns, 3, true, 'N'},
-                      Deriv_Case{"basis_centric", kBasisColumns, 3},
-                      Deriv_Case{"helical_mono", kHelixColumns, 2}, Deriv_Case{"helical_mono", kHelixColumns, 4},
-                      Deriv_Case{"helical_flat", kHelixColumns, 2}, Deriv_Case{"helical_flat", kHelixColumns, 3}),
+                      Deriv_Case{"afm_mono", kMomentColumns, 4, true, 'T'}, Deriv_Case{"helix_hex", kMomentColumns, 2},
+                      Deriv_Case{"helix_hex", kMomentColumns, 3}, Deriv_Case{"helix_hex_polar", kMomentColumns, 2},
+                      Deriv_Case{"helix_hex_polar", kMomentColumns, 3}, Deriv_Case{"combined_trev", kMomentColumns, 3},
+                      Deriv_Case{"ferro_ortho", kMomentColumns, 4}, Deriv_Case{"basis_mono", kBasisColumns, 4},
+                      Deriv_Case{"basis_mono", kBasisColumns, 5}, Deriv_Case{"basis_mono", kBasisColumns, 3, true, 'N'},
+                      Deriv_Case{"basis_centric", kBasisColumns, 3}, Deriv_Case{"helical_mono", kHelixColumns, 2},
+                      Deriv_Case{"helical_mono", kHelixColumns, 4}, Deriv_Case{"helical_flat", kHelixColumns, 2},
+                      Deriv_Case{"helical_flat", kHelixColumns, 3}),
     [](const auto& param_info) {
       const Deriv_Case& d = param_info.param;
       return d.name + "_r" + std::to_string(d.reflection) + (d.transform ? std::string("_P") + d.mode : std::string());
@@ -422,20 +420,19 @@ TEST_P(Magnetic_Dispatch, ChoosesTheRoutineOfThePhase) {
   EXPECT_GT(direct, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, Magnetic_Dispatch,
-    ::testing::Values(Dispatch_Case{"Moments", 1, 0, 1, 1, 1, 1, 0, "moments"},
-                      Dispatch_Case{"Helical", 1, 2, 1, 1, 1, 1, 0, "helical"},
-                      Dispatch_Case{"Basis", 1, 0, -2, 1, 1, 1, 0, "basis"},
-                      Dispatch_Case{"CombinedSatellite", 10, 0, 1, 1, 1, 1, 0, "moments"},
-                      Dispatch_Case{"CombinedMainWithMatrices", 10, 0, 1, 1, 0, 0, 0, "moments"},
-                      Dispatch_Case{"CombinedMainWithVectors", 10, 0, 1, 1, 1, 0, 0, nullptr},
-                      Dispatch_Case{"CombinedMainWithoutMatrices", 10, 0, 1, 0, 0, 0, 0, nullptr},
-                      Dispatch_Case{"ModulatedVectorOfAnAtom", 15, 0, 1, 1, 1, 1, 1, "moments"},
-                      Dispatch_Case{"ModulatedOtherVector", 15, 0, 1, 1, 2, 2, 1, nullptr},
-                      Dispatch_Case{"UserModel", 5, 0, 1, 1, 1, 1, 0, "user"},
-                      Dispatch_Case{"Nuclear", 0, 0, 1, 1, 1, 1, 0, nullptr}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Phases, Magnetic_Dispatch,
+                         ::testing::Values(Dispatch_Case{"Moments", 1, 0, 1, 1, 1, 1, 0, "moments"},
+                                           Dispatch_Case{"Helical", 1, 2, 1, 1, 1, 1, 0, "helical"},
+                                           Dispatch_Case{"Basis", 1, 0, -2, 1, 1, 1, 0, "basis"},
+                                           Dispatch_Case{"CombinedSatellite", 10, 0, 1, 1, 1, 1, 0, "moments"},
+                                           Dispatch_Case{"CombinedMainWithMatrices", 10, 0, 1, 1, 0, 0, 0, "moments"},
+                                           Dispatch_Case{"CombinedMainWithVectors", 10, 0, 1, 1, 1, 0, 0, nullptr},
+                                           Dispatch_Case{"CombinedMainWithoutMatrices", 10, 0, 1, 0, 0, 0, 0, nullptr},
+                                           Dispatch_Case{"ModulatedVectorOfAnAtom", 15, 0, 1, 1, 1, 1, 1, "moments"},
+                                           Dispatch_Case{"ModulatedOtherVector", 15, 0, 1, 1, 2, 2, 1, nullptr},
+                                           Dispatch_Case{"UserModel", 5, 0, 1, 1, 1, 1, 0, "user"},
+                                           Dispatch_Case{"Nuclear", 0, 0, 1, 1, 1, 1, 0, nullptr}),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Magnetic_Checks, AtomsOutsideTheirMatrixSetsAreRefused) {
   struct Row {
@@ -443,9 +440,9 @@ TEST(Magnetic_Checks, AtomsOutsideTheirMatrixSetsAreRefused) {
     int isy, magmat, nbas, mag;
     bool ok;
   };
-  const Row rows[] = {{"MomentsInRange", 1, 2, 0, 2, true},  {"MomentsBeyond", 1, 1, 0, 2, false},
-                      {"MomentsZero", 1, 1, 0, 0, false},    {"BasisInRange", -2, -2, 3, 2, true},
-                      {"BasisBeyond", -2, 1, 3, 2, false},   {"BasisTooManyFunctions", -2, 1, 10, 1, false}};
+  const Row rows[] = {{"MomentsInRange", 1, 2, 0, 2, true}, {"MomentsBeyond", 1, 1, 0, 2, false},
+                      {"MomentsZero", 1, 1, 0, 0, false},   {"BasisInRange", -2, -2, 3, 2, true},
+                      {"BasisBeyond", -2, 1, 3, 2, false},  {"BasisTooManyFunctions", -2, 1, 10, 1, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     job::Reset_Front_End();

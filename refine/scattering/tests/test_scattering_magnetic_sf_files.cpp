@@ -101,8 +101,8 @@ class Magnetic_Files : public job::test::Temp_Dir_Test {
     // Row 1 is below Thmin after the zero shift; rows 3 and 4 share a
     // position and merge (0.05 %); 5 lies within 0.001 of them but 0.2 %
     // away; 6 is too weak for the list; 7 falls in the excluded region.
-    const Row rows[] = {{-1, 2, 1, 1, 4.85f, 7.0f, 9.0f, 2},     {0, 0, 0, 1, 10.0f, 50.0f, 48.0f, 2},
-                        {1, 0, 0, 1, 20.0f, 100.0f, 90.0f, 2},   {0, 1, -1, 1, 20.0f, 100.05f, 80.0f, 2},
+    const Row rows[] = {{-1, 2, 1, 1, 4.85f, 7.0f, 9.0f, 2},      {0, 0, 0, 1, 10.0f, 50.0f, 48.0f, 2},
+                        {1, 0, 0, 1, 20.0f, 100.0f, 90.0f, 2},    {0, 1, -1, 1, 20.0f, 100.05f, 80.0f, 2},
                         {1, 1, 0, 1, 20.0005f, 100.2f, 95.0f, 4}, {2, 0, -2, 1, 30.0f, 0.0004f, 0.0f, 2},
                         {1, 1, 1, 1, 61.0f, 3.0f, 1.0f, 4}};
     int r = 0;
@@ -115,7 +115,8 @@ class Magnetic_Files : public job::test::Temp_Dir_Test {
       const float hx = static_cast<float>(row.h) + 0.5f, hy = static_cast<float>(row.k) + 0.5f,
                   hz = static_cast<float>(row.l) + 0.5f;
       const auto& g = codes::Phase_Areas(kMagPhase).Cell.GR;
-      const float q2 = hx * (g[0][0] * hx + g[0][1] * hy + g[0][2] * hz) + hy * (g[1][0] * hx + g[1][1] * hy + g[1][2] * hz) +
+      const float q2 = hx * (g[0][0] * hx + g[0][1] * hy + g[0][2] * hz) +
+                       hy * (g[1][0] * hx + g[1][1] * hy + g[1][2] * hz) +
                        hz * (g[2][0] * hx + g[2][1] * hy + g[2][2] * hz);
       a.REFS(i, 3, 0) = 1.0f / std::sqrt(q2);
       a.FF(i, 0) = row.ff, a.BSFA(i, 0) = row.fo, a.MLT(i, 0) = row.mlt;

@@ -72,13 +72,12 @@ TEST_P(User_Q2, SingleAtomIsQ2TimesItsAmplitude) {
   EXPECT_NEAR(I, q.q2 * p * p * 9.0 * g * g, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Factors, User_Q2,
-    ::testing::Values(Q2_Case{"MainAlongAxis", {0, 0, 2}, {0, 0, 2}, 0, 0.0f},
-                      Q2_Case{"MainAcrossAxis", {1, 0, 0}, {1, 0, 0}, 0, 1.0f},
-                      Q2_Case{"SatelliteAlongAxis", {0, 0, 1}, {0, 0, 1.23f}, 1, 0.5f},
-                      Q2_Case{"SatelliteAcrossAxis", {1, 1, 0}, {1, 1, 0}, 1, 0.25f}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Factors, User_Q2,
+                         ::testing::Values(Q2_Case{"MainAlongAxis", {0, 0, 2}, {0, 0, 2}, 0, 0.0f},
+                                           Q2_Case{"MainAcrossAxis", {1, 0, 0}, {1, 0, 0}, 0, 1.0f},
+                                           Q2_Case{"SatelliteAlongAxis", {0, 0, 1}, {0, 0, 1.23f}, 1, 0.5f},
+                                           Q2_Case{"SatelliteAcrossAxis", {1, 1, 0}, {1, 1, 0}, 1, 0.25f}),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(User_Model, ConeAnglesZeroAndNinety) {
   build_user(0.0f);
