@@ -136,6 +136,54 @@ TEST_F(Dmin_Test, SatellitesEqualANumpyScan) {
   }
 }
 
+// The hashed duplicate test against a scan of every stored vector with
+// Equivalent_Hkl_R, over the same candidates, in a group of 16 rotations.
+TEST_F(Dmin_Test, HashedDuplicateTestAcceptsAndRejectsAsTheScan) {
+  test::set_phase(1, "P 4/m m m", {4.1f, 4.1f, 6.3f, 90.0f, 90.0f, 90.0f});
+  job::Phase(1).Nvk = 2;
+  codes::Vector(1, 1).K[2].Value = 0.5f;
+  codes::Vector(1, 2).K[0].Value = 0.5f;
+  codes::Vector(1, 2).K[1].Value = 0.5f;
+  Generate_Reflections_Dmin(4000, 1, nullptr);
+  ASSERT_FALSE(stopped()) << stop_text();
+  std::multiset<std::tuple<std::array<int, 3>, int>> got;
+  for (int r = 4000; r > 4000 - Nrefl_Int(1, 1); --r) got.emplace(hkl(r), arrays().IHKL(ri(r)));
+  // The scan.
+  const auto& g = codes::Phase_Areas(1).Space_Group;
+  const auto& cell = codes::Phase_Areas(1).Cell;
+  const float s_min = std::max(std::sin(2.0f * 3.14159265f / 360.0f), 0.001f);
+  const float s_max = std::sin(62.0f * 3.14159265f / 360.0f);
+  std::vector<tavelox::reflections::Hkl_Entry_Type> u(4000);
+  int N = 0;
+  tavelox::reflections::Generate_Unique_Hkl_S_Range(cell, g, true, s_min, s_max, N, u);
+  std::vector<tavelox::Vec3<float>> stored;
+  std::multiset<std::tuple<std::array<int, 3>, int>> want;
+  const std::array<tavelox::Vec3<float>, 3> k{{{0, 0, 0}, {0, 0, 0.5f}, {0.5f, 0.5f, 0}}};
+  for (int m = 1; m <= 2; ++m) {
+    stored.push_back(k[static_cast<std::size_t>(m)]);
+    want.emplace(std::array<int, 3>{0, 0, 0}, m);
+  }
+  for (int i = 0; i < N; ++i) {
+    const auto& H = u[static_cast<std::size_t>(i)].H;
+    for (int sign : {1, -1}) {
+      if (sign < 0 && H[0] != 0 && H[1] != 0 && H[2] != 0) break;
+      for (int m = sign > 0 ? 0 : 1; m <= 2; ++m) {
+        tavelox::Vec3<float> S{};
+        for (std::size_t c = 0; c < 3; ++c) S[c] = static_cast<float>(sign * H[c]) + k[static_cast<std::size_t>(m)][c];
+        bool seen = false;
+        for (const auto& T : stored) seen = seen || tavelox::reflections::Equivalent_Hkl_R(S, T, g);
+        if (seen) continue;
+        const float s = tavelox::reflections::SinTheta_Over_Lambda_R(S, cell);
+        if (s > s_max || s < s_min) continue;
+        stored.push_back(S);
+        want.emplace(std::array<int, 3>{sign * H[0], sign * H[1], sign * H[2]}, m);
+      }
+    }
+  }
+  EXPECT_GT(want.size(), 100u);
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(Dmin_Test, TheListIsMirroredToTheEndOfTheColumn) {
   test::set_phase(1, "P m m m", {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f});
   const std::string out = listing_of([] { Generate_Reflections_Dmin(4000, 1, nullptr); });
