@@ -446,9 +446,11 @@ void Read_Integrated_Intensities(int n, int p) {
     a.FOBS(ri) = Fo;
     a.IHKL(ri) = has_k ? ivk : 0;
     {
-      std::string extra = columns < static_cast<int>(line.size()) ? line.substr(static_cast<std::size_t>(columns)) : "";
-      extra.resize(kExtraLength, ' ');
-      std::memcpy(a.extraSXinfo(ri).Values.data(), extra.data(), kExtraLength);
+      // The columns right of the format, blank-padded to 60 characters (no copy of the line).
+      char* rec = reinterpret_cast<char*>(a.extraSXinfo(ri).Values.data());
+      std::memset(rec, ' ', kExtraLength);
+      const std::size_t from = static_cast<std::size_t>(columns);
+      if (from < line.size()) std::memcpy(rec, line.data() + from, std::min(kExtraLength, line.size() - from));
     }
     // 12.5
     const tavelox::Vec3<int> hi{h, k, l};
