@@ -566,3 +566,26 @@ TEST(Magnetic_Domains, TransformAndShiftAreTheirDefinitions) {
 
 }  // namespace
 }  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// The half factor: a vector equivalent to its opposite takes f = 1, unless
+// Hel = 1, which halves it as for any other vector (a quarter of the intensity).
+TEST(Magnetic_Identities, HalfFactorOfHelOne) {
+  Mag_Case c = magnetic_case("afm_mono");
+  build_magnetic_phase(c);
+  const auto& x = c.refl[2];
+  const float whole = magnetic_intensity(c, 1, x.h, x.s2, x.b);
+  EXPECT_NEAR(whole, x.intensity, 2e-4f * x.intensity);
+  c.hel = 1;
+  build_magnetic_phase(c);
+  EXPECT_NEAR(magnetic_intensity(c, 1, x.h, x.s2, x.b), 0.25f * whole, 1e-5f * whole);
+  EXPECT_TRUE(Minus_K_Equivalent(kMagPhase, 1));
+  EXPECT_TRUE(Minus_K_Equivalent(kMagPhase, 0));
+  build_magnetic_phase(magnetic_case("helix_hex"));
+  EXPECT_FALSE(Minus_K_Equivalent(kMagPhase, 1));
+}
+
+}  // namespace
+}  // namespace refine::scattering::test
