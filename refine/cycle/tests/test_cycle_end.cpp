@@ -320,6 +320,30 @@ TEST(EndOfCycle, ProfileMatchingPhaseListsNoAtoms) {
   EXPECT_NE(test::captured(8).find(" =>  No. of reflections for pattern#:   1:    12  "), std::string::npos);
 }
 
+TEST(EndOfCycle, OutOfLimitsReportAtTheFinalCallInBothFiles) {
+  small_job();
+  job::Job().Control.Nre = 1;
+  test::box(1, 0.0f, 0.1255f);  // x asks for 0.126
+  run_cycle(3, 0);
+  EXPECT_NEAR(job::Atom(1).P[0], 0.1255f, 1e-7f);
+  const std::string report = " => WARNING!! the following parameters have gone out of limits!\n\n"
+                             "  -> Parameter no.:   1 Fixed to:     0.1255\n";
+  EXPECT_NE(test::captured(7).find(report), std::string::npos) << test::captured(7);
+  EXPECT_NE(test::captured(8).find(report), std::string::npos);
+}
+
+TEST(EndOfCycle, PhaseTwelveHasAnAsteriskInThePhasRecord) {
+  small_job();
+  job::Job().Control.Nph = 12;
+  for (int k = 1; k <= 11; ++k) job::Phase(k).Phase_Excluded = true;
+  job::Phase(12).Nat = 0;
+  job::Phase(12).Spg_Symbol = "F d -3 m";
+  codes::Phase_Areas(12).Phase_Name_Line = "Spinel";
+  run_cycle(3, 0);
+  EXPECT_EQ(test::captured(2).substr(0, 12), "PHAS* Spinel");
+  EXPECT_EQ(test::captured(2).find("PHAS1"), std::string::npos);
+}
+
 TEST(EndOfCycle, LinearRestraintsListTheEquationWithValuesBeforeTheShift) {
   small_job();
   auto& j = job::Job();
