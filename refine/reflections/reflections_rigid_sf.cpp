@@ -976,7 +976,7 @@ void Nuclear_SF_Rigid_Body_SA(int n, int i, int p, int ns, int na, int a0, int c
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   auto& job_data = job::Job();
   const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
-  ns = std::clamp(ns, 0, static_cast<int>(ops.size()));
+  ns = std::clamp(ns, 0, std::min(static_cast<int>(ops.size()), job::kMaxOperators));  // the work arrays hold 384
   a0 = std::clamp(a0, 0, job::kMaxAtoms);
   if (na > kMaxRigidPhaseAtoms || na < 0) na = kMaxRigidPhaseAtoms + 1;
   if (!ensure_setup(n, p, na, a0, false)) return;
