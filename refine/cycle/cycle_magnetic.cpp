@@ -32,8 +32,16 @@ struct Atom_Shifts {
   std::array<float, 16> d{}, s{};  // shift and sigma of items 1..15 (index = item)
 };
 
-float mod360(float v) noexcept { return v - 360.0f * static_cast<float>(static_cast<long long>(v / 360.0f)); }
-float frac(float v) noexcept { return v - static_cast<float>(static_cast<long long>(v)); }
+float mod360(float v) noexcept { return v - 360.0f * std::trunc(v / 360.0f); }
+float frac(float v) noexcept { return v - std::trunc(v); }
+
+// The integer part of s f for the fixed-width listings; a value past the
+// integer range (the field overflows to asterisks anyway) is held at its bound.
+int integer_part(double v) noexcept {
+  if (!(v > -2.0e9 && v < 2.0e9)) return v > 0 ? 2000000000 : -2000000000;
+  return static_cast<int>(v);
+}
+int nearest(double v) noexcept { return integer_part(v < 0 ? v - 0.5 : v + 0.5); }
 
 // The shift rule of the magnetic items: the reduction `reduce` is applied to
 // the new value before it is recorded.
@@ -67,7 +75,7 @@ void domains(int phase, int& n_out, bool out, bool fin, Recorded_Flags& recorded
     for (std::size_t j = 0; j < 2; ++j) {
       auto& p = dom.Pop[static_cast<std::size_t>(i)][j];
       u[static_cast<std::size_t>(i)][j] =
-          shift_item(p.Value, static_cast<int>(p.Number), p.Code, R, n_out, recorded, [](float&) {});
+          shift_item(p.Value, integer_part(p.Number), p.Code, R, n_out, recorded, [](float&) {});
     }
   auto pop = [&](int i, std::size_t j) -> float& { return dom.Pop[static_cast<std::size_t>(i)][j].Value; };
   if (!dom.Chirality) {
@@ -297,7 +305,8 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
     // its own vector in a plain list, the opposite one in an augmented list.
     int imag_switch = 0;
     if (a.Vek != 0) {
-      const int v = a.Vek > 0 ? a.Vek : (pc.Nvk_Negative == 'Y' ? pc.Nvk / 2 - a.Vek : -a.Vek);
+      const long long vek = a.Vek;
+      const long long v = vek > 0 ? vek : (pc.Nvk_Negative == 'Y' ? pc.Nvk / 2 - vek : -vek);
       if (v >= 0 && v <= job::kMaxPropagationVectors && pc.Magnetic_Vector_Flags[static_cast<std::size_t>(v)] == 1)
         imag_switch = 1;
     }
@@ -374,13 +383,13 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
           it.emplace_back("=");
           it.emplace_back(P(cols[k]));
           it.emplace_back("(");
-          it.emplace_back(static_cast<int>(std::lround(10000.0 * S(cols[k]))));
+          it.emplace_back(nearest(10000.0 * S(cols[k])));
           it.emplace_back(")");
         }
         it.emplace_back("Phase/2pi=");
         it.emplace_back(P(12));
         it.emplace_back("(");
-        it.emplace_back(static_cast<int>(std::lround(10000.0 * S(12))));
+        it.emplace_back(nearest(10000.0 * S(12)));
         it.emplace_back(")");
         put(kSum,
             "(3X,A,3(1X,A,I1,A,F9.4,A,I4,A),/,9X,3(1X,A,I1,A,F9.4,A,I4,A),/,9X,3(1X,A,I1,A,F9.4,A,I4,A),/,10X,A,F9.4,A,"
@@ -448,7 +457,7 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
         vds(it, {12});
         put(kOut, "(1X,A,2X,3(3F7.3,1X),2(F8.4,1X),3F7.4)", it);
       }
-      auto ipart = [](float s, double f) { return static_cast<int>(static_cast<double>(s) * f); };
+      auto ipart = [](float s, double f) { return integer_part(static_cast<double>(s) * f); };
       if (fin)
         put(kSum, "(1X,A,1X,3(F7.3,'(',I3,')',1X),2X,2(F7.4,'(',I4,')',3X))",
             {label, P(6), ipart(S(6), 1000), P(7), ipart(S(7), 1000), P(8), ipart(S(8), 1000), M, ipart(sM, 10000),
@@ -510,7 +519,7 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
       }
       if (fin) {
         put(kSum, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X),2X,F7.4,'(',I4,')')",
-            {label, P(6), S(6), P(7), S(7), P(8), S(8), P(12), static_cast<int>(static_cast<double>(S(12)) * 10000)});
+            {label, P(6), S(6), P(7), S(7), P(8), S(8), P(12), integer_part(static_cast<double>(S(12)) * 10000)});
         put(kSum, "(1X,A,1X,3(F8.3,'(',F6.3,')',1X))", {"    ", M[0], sM[0], M[1], sM[1], M[2], sM[2]});
       }
       if (rpa) {

@@ -110,7 +110,7 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
     const float fmag = [&] {
       if (!sa) return detail::magnetic_form_factor(pattern, c.offset + j, s2);
       const auto& var = job::Job().Arrays.VAR;
-      const long long r = static_cast<long long>(row - reflection) * c.nat + j;
+      const long long r = (static_cast<long long>(row) - reflection) * c.nat + j;
       if (!var.allocated() || var.extent(1) < 2 || r < 1 || static_cast<std::size_t>(r) > var.extent(0)) return 0.0f;
       return var(static_cast<std::size_t>(r - 1), 1);
     }();

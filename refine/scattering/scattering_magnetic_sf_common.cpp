@@ -209,7 +209,7 @@ void fill_operators(Operator_Work& w, const Magnetic_Call& c, bool magnetic) {
 
 bool atom_selected(const job::Atom_Record& a, int phase, int b) noexcept {
   if (a.N_t == 0 || a.N_t == 2) return false;
-  const int n = a.Vek;
+  const long long n = a.Vek;
   if (n == 0) return true;
   if (n > 0) return n == b;
   const auto& pc = job::Phase(phase);

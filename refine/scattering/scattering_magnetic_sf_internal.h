@@ -7,6 +7,7 @@
 #define REFINE_SCATTERING_SCATTERING_MAGNETIC_SF_INTERNAL_H
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -108,7 +109,7 @@ void add_derivative(const job::Atom_Record& a, int col, const Magnetic_Call& c, 
 float column_multiplier(const job::Atom_Record& a, int col) noexcept;
 
 // x - trunc(x), the fractional part with the sign of x.
-inline float fractional_part(float x) noexcept { return x - static_cast<float>(static_cast<long long>(x)); }
+inline float fractional_part(float x) noexcept { return x - std::trunc(x); }
 
 // Cartesian vector to components along the unit cell axes of the cell.
 V3 cartesian_to_axes(const M3& orth_cr, const V3& len, const V3& u) noexcept;

@@ -169,7 +169,7 @@ float fmag_of(const Fmag_Source& src, const Magnetic_Call& c, int j) noexcept {
   const int g = c.offset + j;
   if (!src.from_var) return detail::magnetic_form_factor(c.pattern, g, c.s2);
   const auto& var = job::Job().Arrays.VAR;
-  const long long row = static_cast<long long>(src.row - c.reflection) * c.nat + j;
+  const long long row = (static_cast<long long>(src.row) - c.reflection) * c.nat + j;
   if (!var.allocated() || var.extent(1) < 2 || row < 1 || static_cast<std::size_t>(row) > var.extent(0)) return 0.0f;
   return var(static_cast<std::size_t>(row - 1), 1);
 }
@@ -375,7 +375,7 @@ void moments_call(int pattern, int reflection, int phase, int nsym, int nat, int
   // the inverted operators after the first Nsym, each moment summed once
   // over all of them with the half factor (the amplitude factor carries Cen).
   if (c.combined && detail::inversion_time_reversed(phase)) {
-    c.nop = 2 * std::max(nsym, 0);
+    c.nop = 2 * std::clamp(nsym, 0, job::kMaxOperators);
     c.f = 0.5f;
   }
   const Phase_Form& form = phase_form(phase, pattern, c.nat, c.offset, moment_kind(phase));
