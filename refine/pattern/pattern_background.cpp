@@ -78,22 +78,14 @@ int Background_Profile_Count(int n) noexcept {
                   setup::Run_State().Back_Profile_Count);
 }
 
-int Background_Points(int n, std::array<float, kMaxBackgroundPositions>& pos,
-                      std::array<int, kMaxBackgroundPositions>& item) noexcept {
+Background_Point_View Background_Points(int n) noexcept {
   const job::Pattern_Control& pc = job::Pattern(n);
-  const int m = std::clamp(pc.Nba, 0, setup::kMaxBackgroundPoints);
-  for (int k = 1; k <= m; ++k) {
-    pos[ix(k)] = pc.Bkg_Position[ix(k)];
-    item[ix(k)] = k;
-  }
-  // The closing point at Thmax takes the height of the last point (a work
-  // copy: coefficient m + 1 belongs to another item).
-  if (m >= 1 && pos[ix(m)] <= pc.Thmax) {
-    pos[static_cast<std::size_t>(m)] = pc.Thmax;
-    item[static_cast<std::size_t>(m)] = m;
-    return m + 1;
-  }
-  return m;
+  Background_Point_View v;
+  v.Positions = pc.Bkg_Position.data();
+  v.M = std::clamp(pc.Nba, 0, setup::kMaxBackgroundPoints);
+  v.Thmax = pc.Thmax;
+  v.Closing = v.M >= 1 && v.position(v.M) <= pc.Thmax;
+  return v;
 }
 
 int First_Interpolated_Point(int n, float p1) noexcept {
@@ -163,24 +155,24 @@ void Compute_Pattern_Background(int p) {
   const bool neg = pc.Nba_Sign < 0;
   const Background_Flags flags = Pattern_Background_Flags(p);
   if (flags.Point_List) {
-    std::array<float, kMaxBackgroundPositions> pos{};
-    std::array<int, kMaxBackgroundPositions> item{};
-    const int mt = Background_Points(p, pos, item);
+    const Background_Point_View v = Background_Points(p);
+    const int mt = v.count();
     if (mt < 1) return;
-    auto height = [&](int k) { return coefficient(p, item[ix(k)]); };
-    const int c = First_Interpolated_Point(p, pos[0]);
-    for (int i = 1; i <= c && pos[0] >= pc.Thmin; ++i) BK(i, p) = height(1);
+    auto height = [&](int k) { return coefficient(p, v.item(k)); };
+    const float p1 = v.position(1);
+    const int c = First_Interpolated_Point(p, p1);
+    for (int i = 1; i <= c && p1 >= pc.Thmin; ++i) BK(i, p) = height(1);
     int k = 2;
     for (int i = c; i <= npts; ++i) {
       const float x = TXV(i, p);
-      while (k <= mt && pos[ix(k)] <= x) ++k;
+      while (k <= mt && v.position(k) <= x) ++k;
       if (k > mt) {
         BK(i, p) = height(mt);  // beyond every background point: flat
         continue;
       }
-      const float dx = pos[ix(k)] - pos[ix(k - 1)];
+      const float dx = v.position(k) - v.position(k - 1);
       const float s = std::fabs(dx) > 1e-4f ? (height(k) - height(k - 1)) / dx : 0.0f;
-      BK(i, p) = height(k - 1) + s * (x - pos[ix(k - 1)]);
+      BK(i, p) = height(k - 1) + s * (x - v.position(k - 1));
     }
   } else if (neg && pc.Nba == 5) {
     for (int i = 1; i <= npts; ++i) {

@@ -9,9 +9,6 @@
 
 namespace refine::pattern::detail {
 
-// 277 background points and the closing point at Thmax.
-inline constexpr int kMaxBackgroundPositions = 278;
-
 // The stored profile interpolated at the transformed abscissa of point i
 // (before a and b) and its slope by the transformed abscissa; nothing for a
 // pattern of one point, a zero step or a free-abscissa point at Thmin.
@@ -26,11 +23,19 @@ std::optional<Transformed_Point> Transformed_Background(int i, int n) noexcept;
 float Background_Profile_Value(int i, int u, int n) noexcept;
 int Background_Profile_Count(int n) noexcept;
 
-// The background points of pattern n in a work copy, with the closing point
-// at Thmax when the last one lies at or below it; item[k-1] is the background
-// coefficient whose height point k takes. Returns the number of positions.
-int Background_Points(int n, std::array<float, kMaxBackgroundPositions>& pos,
-                      std::array<int, kMaxBackgroundPositions>& item) noexcept;
+// The background points of pattern n, with the closing point at Thmax when
+// the last one lies at or below it (a view: coefficient m + 1 belongs to
+// another item, so the closing point takes the height of point m).
+struct Background_Point_View {
+  const float* Positions = nullptr;
+  int M = 0;             // the points given
+  bool Closing = false;  // point M + 1 at Thmax
+  float Thmax = 0.0f;
+  int count() const noexcept { return Closing ? M + 1 : M; }
+  float position(int k) const noexcept { return k <= M ? Positions[k - 1] : Thmax; }
+  int item(int k) const noexcept { return k <= M ? k : M; }  // the coefficient of its height
+};
+Background_Point_View Background_Points(int n) noexcept;
 // The point nearest the first background position p1 (1 when p1 < Thmin).
 int First_Interpolated_Point(int n, float p1) noexcept;
 

@@ -38,25 +38,25 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
   const bool was_clipped = i >= 1 && static_cast<std::size_t>(i) <= clipped.size() && clipped[ix(i)] != 0;
   if (np > 0 && flags.Analytical && !was_clipped) {
     if (flags.Point_List) {
-      std::array<float, kMaxBackgroundPositions> pos{};
-      std::array<int, kMaxBackgroundPositions> item{};
-      const int mt = Background_Points(n, pos, item);
-      if (mt == 1 || (mt >= 1 && t < pos[0] && pos[0] >= pc.Thmin && i < First_Interpolated_Point(n, pos[0]))) {
-        add(13 + item[0], 1.0f);
+      const Background_Point_View v = Background_Points(n);
+      const int mt = v.count();
+      const float p1 = mt >= 1 ? v.position(1) : 0.0f;
+      if (mt == 1 || (mt >= 1 && t < p1 && p1 >= pc.Thmin && i < First_Interpolated_Point(n, p1))) {
+        add(13 + v.item(1), 1.0f);
       } else if (mt >= 2) {
         // k: the first position above t, searched forward from the last
         // interval (past every position the point has passed).
         if (i < cache.Last_Point) cache.Interval = 1;
         int k = std::clamp(cache.Interval + 1, 2, mt);
-        while (k <= mt && pos[ix(k)] <= t) ++k;
+        while (k <= mt && v.position(k) <= t) ++k;
         if (k > mt) {
-          add(13 + item[ix(mt)], 1.0f);
+          add(13 + v.item(mt), 1.0f);
           cache.Interval = mt - 1;
         } else {
-          const float dx = pos[ix(k)] - pos[ix(k - 1)];
-          const float f = std::fabs(dx) > 1e-4f ? (t - pos[ix(k - 1)]) / dx : 0.0f;
-          add(13 + item[ix(k - 1)], 1.0f - f);
-          add(13 + item[ix(k)], f);
+          const float dx = v.position(k) - v.position(k - 1);
+          const float f = std::fabs(dx) > 1e-4f ? (t - v.position(k - 1)) / dx : 0.0f;
+          add(13 + v.item(k - 1), 1.0f - f);
+          add(13 + v.item(k), f);
           cache.Interval = k - 1;
         }
         cache.Last_Point = i;
