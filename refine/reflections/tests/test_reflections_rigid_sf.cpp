@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "refine/reflections/tests/test_reflections_rigid_support.h"
+#include "refine/scattering/scattering.h"
 
 namespace refine::reflections::test {
 namespace {
@@ -317,6 +318,42 @@ INSTANTIATE_TEST_SUITE_P(
                       // Tabulated at 2000 s = 500: 6 - 4 * 0.25 = 5, plus f'.
                       Factor_Case{"Tabulated", 1, 0, -1, 5.0 + 0.0181, 0.0091}),
     [](const ::testing::TestParamInfo<Factor_Case>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+// A phase of free atoms only (one of them an extended object) gives the
+// crystal structure factor, value and derivatives (objects' items included).
+TEST(Rigid_Free_Atoms, EqualTheCrystalStructureFactorWithAnObject) {
+  tavelox::textio::open_unit_capture(7);
+  const auto& st = rigid_reference("p21c_xray");
+  Rigid_Phase ps = set_up_rigid(st, 2);
+  auto& a = job::Atom(3);
+  a = job::Atom_Record{};
+  a.Label = "Sp";
+  a.Species = "SPHS";
+  a.P[0] = 0.31f, a.P[1] = 0.17f, a.P[2] = 0.66f, a.P[3] = 0.4f, a.P[4] = 1.0f, a.P[18] = 2.5f, a.P[19] = 1.5f;
+  a.N_t = 2;
+  job::Species_Table(kRigidPattern).Atom_Species[2] = -1;
+  ps.na = 3;
+  job::Phase(kRigidPhase).Nat = 3;
+  const std::vector<Rigid_Item> items = {{1, 1, 1}, {1, 13, 2}, {2, 4, 3}, {2, 5, 4}, {3, 19, 5}, {3, 20, 6},
+                                         {3, 2, 7, -1.5f}, {1, 16, 8, 2.0f}};
+  number_rigid_items(items);
+  for (const auto& f : st.reflections) {
+    SCOPED_TRACE(std::to_string(f.h[0]) + " " + std::to_string(f.h[1]) + " " + std::to_string(f.h[2]));
+    std::vector<double> d_rigid(8, 0.0), d_crystal(8, 0.0);
+    ++job::Job().Cycle.Cycle_Number;
+    const double i_rigid = rigid_double(ps, f.h, f.s2, d_rigid);
+    double i_crystal = 0.0;
+    scattering::Nuclear_SF_Crystal_dp(kRigidPattern, 1, kRigidPhase, ps.ns, 3, 0, ps.cen, f.h, f.s2, i_crystal, d_crystal);
+    EXPECT_NEAR(i_rigid, i_crystal, 1e-9 * std::max(1.0, i_crystal));
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(d_rigid[k], d_crystal[k], 1e-8 * std::max(1.0, std::fabs(d_crystal[k]))) << k + 1;
+  }
+}
 
 }  // namespace
 }  // namespace refine::reflections::test
