@@ -71,7 +71,10 @@ bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
   if (npr == 6) {
     const float M = S(17) + 100.0f * safe_div(S(15), tt) + 10000.0f * safe_div(S(16), tt * tt);
     tab.Shape_Parameter = M;
-    if (M < 0.6f) {
+    // Below 0.6 the shape has no finite norm; a non-finite or absurd exponent
+    // (beyond 1e4 the peak is a Gaussian to single precision) is refused the
+    // same way rather than handed to the norm's recurrence.
+    if (!(M >= 0.6f && M <= 1.0e4f)) {
       put(kOut, "(A,F10.4)", {" => Unacceptable M value in calculating Pearson VII function", M});
       job::Stop_Warning_Message(" Pearson VII M-value unacceptable!", 1);
       return false;

@@ -189,6 +189,21 @@ const Identity_Case kIdentity[] = {
 INSTANTIATE_TEST_SUITE_P(Functions, PhaseRFactorsIdentity, ::testing::ValuesIn(kIdentity),
                          [](const auto& i) { return std::string(i.param.name); });
 
+TEST(PhaseRFactors, PearsonSevenExponentOutsideItsRangeStops) {
+  for (const float m : {0.5f, 2.0e36f, std::nanf("")}) {
+    SCOPED_TRACE(m);
+    simulated_pattern();
+    job::Reset_Front_End();
+    test::capture_units();
+    job::Phase_Pattern(1, 1).Npr = 6;
+    job::Job().Phase_Parameters.slot(1, 1, 17).Value = m;
+    Phase_R_Factors(true, 1);
+    EXPECT_TRUE(job::recording_front_end().stop_requested());
+    EXPECT_EQ(job::recording_front_end().stop_text(), " Pearson VII M-value unacceptable!");
+    EXPECT_NE(test::captured(7).find(" => Unacceptable M value in calculating Pearson VII function"), std::string::npos);
+  }
+}
+
 TEST(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   simulated_pattern();
   job::Job().Control.Nph = 3;
