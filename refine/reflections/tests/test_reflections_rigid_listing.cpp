@@ -205,3 +205,43 @@ TEST(Rigid_Listings, OrientationFileOfPhaseTwelve) {
 
 }  // namespace
 }  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+// A listed kind-3 group with its centre of mass (P6 = -3.01) and a listed
+// satellite without a second reference atom.
+TEST(Rigid_Listings, ThreePointGroupWithItsMassAndASatelliteOnOneAtom) {
+  auto& pa = codes::Phase_Areas(1);
+  tavelox::symmetry::Set_SpaceGroup("P 1", pa.Space_Group);
+  tavelox::cell::Set_Unit_Cell({10, 10, 10}, {90, 90, 90}, pa.Cell, "A");
+  auto set = [](int g, const char* label, const char* sp, std::initializer_list<std::pair<int, float>> p) {
+    auto& a = job::Atom(g);
+    a = job::Atom_Record{};
+    a.Label = label;
+    a.Species = sp;
+    for (const auto& [k, v] : p) a.P[static_cast<std::size_t>(k - 1)] = v;
+  };
+  set(1, "GP1", "C", {{1, 0.2f}, {2, 0.3f}, {3, 0.4f}, {4, 0.5f}, {6, -3.01f}, {9, 0.3f}, {10, 0.3f}, {11, 0.4f},
+                      {12, 0.2f}, {13, 0.4f}, {14, 0.4f}});
+  set(2, "GP2", "O", {{1, 0.3f}, {2, 0.3f}, {3, 0.4f}, {4, 0.6f}});
+  set(3, "SA1", "N", {{4, 0.7f}, {6, -2.01f}, {16, 2.0f}, {9, 1.2f}, {10, 0.5f}, {11, 0.25f}});
+  tio::open_unit_capture(kListingUnit);
+  ASSERT_TRUE(Set_Rigid_Body_Groups(kRigidPattern, 1, 3, 0));
+  const std::string text = tio::captured_text(kListingUnit);
+  // The satellite's atom joins its reference group's centre: C 12.01 + O 16.00 + N 14.01.
+  const char* const lines[] = {
+      "\n => Mass of RBG no.:  1 is     42.0 atomic units\n",
+      " => Fractional coordinates of the Center of Mass:   0.2762   0.2649   0.3814\n\n",
+      "\n ==> Standard option : rigid-body group GP Nr  1\n ==> Generating spherical coordinates\n",
+      " GP : 0.200 0.400 0.400    Theta : 1.571  Phi :-1.571  Chi : 1.571\n",
+      "  1 0.200 0.300 0.400   0.500   1.000   0.000   0.000\n",
+      "  2 0.300 0.300 0.400   0.600   1.414   0.785   0.000\n",
+      " ==> Satellite group SA Nr  2  -> reference atoms : (GP2,GP2) of group Nr  1\n",
+      " SA : 0.300 0.300 0.400    Theta : 1.571  Phi :-1.571  Chi : 0.000\n",
+      "  1 0.314 0.195 0.344   0.700 D( 1- 2) : 1.200                      RZ: 0.250\n"};
+  for (const char* l : lines) EXPECT_NE(text.find(l), std::string::npos) << l << "\nin\n" << text;
+}
+
+}  // namespace
+}  // namespace refine::reflections::test
