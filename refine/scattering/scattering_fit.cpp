@@ -8,6 +8,8 @@
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_internal.h"
+#include "refine/scattering/scattering_modes.h"
+#include "refine/scattering/scattering_modulated.h"
 
 namespace refine::scattering {
 namespace {
@@ -41,6 +43,8 @@ void Reset_Scattering_State() noexcept {
   g_work = FF_Fit_Work_Type{};
   detail::reset_object_tables();
   detail::reset_crystal_work();
+  Reset_Mode_State();
+  Reset_Modulated_State();
 }
 
 void FF_Fit_Objective(const Fit_Vector& p, float& f) noexcept {

@@ -14,6 +14,7 @@
 #include "refine/job/job_resolution.h"
 #include "refine/job/job_run_files.h"
 #include "refine/names/names.h"
+#include "refine/scattering/scattering_modulated.h"
 #include "refine/setup/setup.h"
 #include "refine/setup/setup_run.h"
 #include "refine/setup/setup_run_detail.h"
@@ -62,6 +63,8 @@ bool phase_stretch() {
     for (int n = 1; n <= npatt(); ++n)
       if (contributes(k, n)) Write_Profile_Parameters(k, n);
     Write_Propagation_Vectors(k);
+    // A modulated phase needs its supercell before the first cycle.
+    if (std::abs(job::Phase(k).Jbt) == 15 && !scattering::Check_Modulated_Supercell(k)) return false;
     Write_Soft_Constraints(k);
     for (int n = 1; n <= npatt(); ++n) {
       if (!contributes(k, n)) continue;

@@ -468,6 +468,21 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        " Hole(s) in the Normal Matrix",
                        " => Hole in the matrix!, element   2in the Normal matrix is missing"},
+        // Step 16: a modulated phase whose vectors need a supercell past
+        // 100000 cells stops before its reflections (each component takes
+        // the smallest denominator within 0.001: 1/97 is taken as 1/89).
+        Late_Stop_Case{"ModulatedSupercellTooLarge",
+                       [] {
+                         job::Phase_Control& pc = job::Phase(1);
+                         pc.Jbt = 15;
+                         pc.Nvk = 3;
+                         pc.Nvk_Negative = 'N';
+                         codes::Vector(1, 1).K[0].Value = 1.0f / 97.0f;
+                         codes::Vector(1, 2).K[1].Value = 1.0f / 89.0f;
+                         codes::Vector(1, 3).K[2].Value = 1.0f / 83.0f;
+                       },
+                       " => Modulated phase  1: the supercell 89 x 82 x 77 is larger than 100000 cells",
+                       "          Code:   3    0.00    0.00    0.00"},
         // Step 24: 16 - 5 reflections leaves no more than the 11 points.
         Late_Stop_Case{"TooManyReflectionsOrPoints", [] { job::Job().Sizes.MaxPOINT = 16; },
                        " Too many reflections or too many points!", "  "}),
