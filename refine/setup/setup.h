@@ -194,7 +194,11 @@ struct Setup_Services {
       reflections::Generate_Phase_Reflections;
   std::function<void(int pattern, int max_reflections, int phase)> Read_Phase_Reflections =
       reflections::Read_Phase_Reflections;
-  std::function<void(int pattern, int phase)> Read_Integrated_Intensities = reflections::Read_Integrated_Intensities;
+  // The reader keeps the file's wavelength per phase and pattern; the set-up's own table takes it from there.
+  std::function<void(int pattern, int phase)> Read_Integrated_Intensities = [](int n, int p) {
+    reflections::Read_Integrated_Intensities(n, p);
+    State().Phase_Wavelength[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(n - 1)] = job::Phase_Pattern(p, n).Lambda;
+  };
   std::function<void(int pattern, int phase)> Read_Laue_Intensities;
   std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin =
       reflections::Generate_Reflections_Dmin;
