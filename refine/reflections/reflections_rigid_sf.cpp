@@ -754,7 +754,7 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     Atom_Sums<T>& sm = w.sums[uk];
     sm = Atom_Sums<T>{};
     const T x = w.x0[uk], y = w.x1[uk], z = w.x2[uk];
-    const T tiso = std::exp(-static_cast<T>(a.P[3]) * s2);
+    const T tiso = exp_fast(-static_cast<T>(a.P[3]) * s2);
     const int sigma = w.sigma[uk];
     T f = T(1), fpp = T(0);
     if (sigma >= 1 && sigma <= job::kMaxSpecies)
@@ -1015,7 +1015,7 @@ void Nuclear_SF_Rigid_Body_SA(int n, int i, int p, int ns, int na, int a0, int c
   for (int k = 0; k < na; ++k) {
     const int g = a0 + k + 1;
     const job::Atom_Record& a = job::Atom(g);
-    const float wgt = a.P[4] * std::exp(-s2 * a.P[3]);
+    const float wgt = a.P[4] * exp_fast(-s2 * a.P[3]);
     const int sigma = species.Atom_Species[static_cast<std::size_t>(g - 1)];
     float f = 1.0f, fpp = 0.0f;  // no scattering factor (or an object): f = 1
     if (sigma >= 1 && sigma <= job::kMaxSpecies)
