@@ -112,6 +112,15 @@ std::vector<Fd_Param> parameters() {
     phase_slot(18).Value = 0.1f;
   };
   p.push_back(strain);
+  for (int s : {51, 53}) {
+    Fd_Param size = par("Size_item_" + std::to_string(s), {ph(s)}, 2e-3f, only({7}));
+    size.setup = [] {
+      job::Microstructure(1).Size_Model = 30;  // the quadratic size form of items 51..56
+      phase_slot(51).Value = 0.05f;
+      phase_slot(53).Value = 0.03f;
+    };
+    p.push_back(size);
+  }
   Fd_Param shift = par("Shift_item_38", {ph(38)}, 0.04f);
   shift.setup = [] {
     job::Microstructure(1).ModS = 2;
@@ -198,7 +207,7 @@ TEST_P(Pattern_Derivatives, AgreeWithCentralDifferences) {
     job::Job().Control.Refined_Parameter_Count = 1;
     std::vector<double> y0;
     std::vector<std::vector<float>> d;
-    ASSERT_TRUE(job.cycle(y0, &d));
+    ASSERT_TRUE(job.cycle(y0, &d)) << job::recording_front_end().stop_text();
     auto move = [&](float s) {
       if (par.move) return par.move(s);
       for (const Item_Ref& it : par.items) it.get().Value += it.multiplier * s;
