@@ -475,8 +475,9 @@ void Profile_Sum_CW(int i, int n, float x) {
     const float delta = x - P;
     const bool right = fn == 11 && delta > 0.0f;
     const float Hs = right ? sl.Fwhm_Right : H;
+    if (!(Hs > 0.0f) || !(H > 0.0f)) continue;  // a zero width (HG^2 = 0 exactly) has no profile
     const float xx = delta * delta / (Hs * Hs);
-    if (xx > wdt2) continue;
+    if (!(xx <= wdt2)) continue;
     cp.Phase = p;
     cp.Asymmetry_On = sl.Asymmetry_On;
     cp.Delta = delta;

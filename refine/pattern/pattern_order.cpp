@@ -143,6 +143,7 @@ void Order_Point_Reflections(int p, int n) {
       default:
         break;
     }
+    if (std::isnan(x0 + s - L) || std::isnan(x0 + s + R)) continue;  // a width that is not a number: no window
     const int ia = point_index(pc, txv, npts, x0 + s - L);
     const int ib = point_index(pc, txv, npts, x0 + s + R);
     const int lo = std::min(npts, std::max(ia, 1));
@@ -155,7 +156,7 @@ void Order_Point_Reflections(int p, int n) {
   // Excluded regions after the windows.
   for (int e = 0; e < std::clamp(pc.Nex, 0, 30); ++e) {
     const float u1 = pc.Excl_Low[static_cast<std::size_t>(e)], u2 = pc.Excl_High[static_cast<std::size_t>(e)];
-    if (pc.Thmin >= u2) continue;
+    if (pc.Thmin >= u2 || std::isnan(u1) || std::isnan(u2)) continue;
     const int lo = std::max(point_index(pc, txv, npts, u1), 1);
     const int hi = std::min(point_index(pc, txv, npts, u2), npts);
     for (int i = lo; i <= hi; ++i) {

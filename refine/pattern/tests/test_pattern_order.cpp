@@ -247,6 +247,19 @@ TEST(Point_Reflections_Checks, ListThatWouldReuseALiveSlotStops) {
   EXPECT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
 }
 
+TEST(Point_Reflections_Checks, AWidthThatIsNotANumberReachesNoPoint) {
+  order_pattern(kPlain);
+  place({27.0f, 28.0f}, 0.1f);
+  job::Job().Arrays.REFS(0, 0, 0) = std::nanf("");
+  Order_Point_Reflections(1, kPts);
+  ASSERT_FALSE(job::recording_front_end().stop_requested());
+  const int maxr = job::Job().Sizes.MaxREFLX;
+  for (int i = 0; i < kPts; ++i) {
+    const int kr = job::Job().Arrays.KR(static_cast<std::size_t>(i), 0);
+    EXPECT_TRUE(kr == 0 || kr == maxr * 2 + 2 || kr == maxr * 2 + 1) << "point " << i + 1 << " KR " << kr;
+  }
+}
+
 TEST(Point_Reflections_Checks, NoReflectionStops) {
   order_pattern(kPlain);
   place({5.0f, 6.0f}, 0.1f);
