@@ -20,6 +20,20 @@
 // parameter shared by items of several kinds has one column per kind, so
 // each item gets its own factor. The column table is built once per cycle
 // and pattern by Prepare_Pattern_Cycle.
+//
+// The cycle driver's calls, in order: before the first cycle
+// Check_Phase_Kinds_CW for every pattern on this route; per cycle
+// Clear_Normal_Equations, then for every profile pattern
+// Compute_Pattern_Background (background-here patterns),
+// Order_Point_Reflections (first cycle, or every cycle with Ias = 1),
+// Prepare_Pattern_Cycle, and the point loop (Point_First_Reflection and
+// Point_Last_Reflection of Pattern_Statistics set, Reflection_Terms_CW for
+// every newly reached reflection in increasing order, Profile_Sum_CW);
+// Flush_Normal_Equations after the last profile pattern, before RJAC is
+// mirrored and solved. The structure-factor routines read the cycle's
+// Derivative_Switch and Cycle_Number (bumped once per cycle). The
+// per-reflection results stay in the job's arrays: REFS (1 H, 2 2theta,
+// 4 d), HALFG, HALFL, GAM, FF (F^2 before corrections) and CORR.
 #ifndef REFINE_PATTERN_PATTERN_H
 #define REFINE_PATTERN_PATTERN_H
 
