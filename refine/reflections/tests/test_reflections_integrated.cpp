@@ -358,6 +358,39 @@ TEST_F(Int_Test, NoObservedReflectionGivesZeroMeanVariance) {
   EXPECT_NE(screen().find("the mean variance is set to 0"), std::string::npos);
 }
 
+TEST_F(Int_Test, FlippingRatioFormatGetsFiveZeroFields) {
+  use_text("flip\n(3i4,2f8.2,i4)\n  0.843   2   0\n   1   1   0    1.20    0.01   1\n   0   0   0\n");
+  Read_Integrated_Intensities(1, 1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  const std::string s = screen();
+  EXPECT_NE(s.find(" WARNING: For flipping ratio data the program expect to read 5 final real numbers"), std::string::npos);
+  EXPECT_NE(s.find(" WARNING: The format has been changed accordingly to: (3i4,2f8.2,i4,5f8.0)"), std::string::npos) << s;
+  // The header's three items: the polarisations of flipping ratios become 1.
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Polarp, 1.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Polarm, 1.0f);
+  EXPECT_FLOAT_EQ(arrays().GAM(ri(200)), 0.0f);
+}
+
+TEST_F(Int_Test, CodesOfPeakClustersAndUnitRatios) {
+  // Code 30 stays 30 for peak clusters (ICOD 1); an extinction type 7 is no extinction item.
+  use_text("clusters\n(3i4,2f8.2,i4,3f8.2)\n  1.5406   0   2   0.0   0.0   0   7\n  0.0 0.0 0.0\n"
+           "   1   1   0  100.00    5.00  30    9.00\n   0   0   0\n");
+  Read_Integrated_Intensities(1, 1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(arrays().ICOD(ri(200)), 1);
+  EXPECT_EQ(job::Phase_Pattern(1, 1).Nobs_Int, 1);  // the code 30 was kept: observed
+  // A ratio of 1 is observed only when Rmub sigma <= 0.
+  for (float rmub : {0.0f, 1.0f}) {
+    SCOPED_TRACE(rmub);
+    job::Phase_Pattern(1, 1).Rmub = rmub;
+    Nrefl_Int(1, 1) = 0;
+    use_text("flip\n(3i4,2f8.4,i4,5f8.4)\n  0.843   2   0\n   1   1   0  1.0000  0.0100   1\n   0   0   0\n");
+    Read_Integrated_Intensities(1, 1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    EXPECT_EQ(job::Phase_Pattern(1, 1).Nobs_Int, rmub <= 0.0f ? 1 : 0);
+  }
+}
+
 TEST(Int_Terms, BeckerCoppensAndFormatCounts) {
   EXPECT_FLOAT_EQ(Becker_Coppens_A_Gauss(0.0f), 0.58f);
   EXPECT_FLOAT_EQ(Becker_Coppens_B_Gauss(0.0f), 0.02f);
