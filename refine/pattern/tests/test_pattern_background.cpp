@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -244,14 +245,48 @@ TEST(Background_Models, ClippedPointsCarryNoDerivative) {
   EXPECT_GT(clipped, 0);
 }
 
-TEST(Background_Models, ChebyshevWithThmaxEqualThminStaysFinite) {
+// Settings that would divide by zero give finite backgrounds and derivatives.
+struct Degenerate_Case {
+  std::string name;
+  std::string model;
+  std::function<void()> change;
+};
+void PrintTo(const Degenerate_Case& c, std::ostream* os) { *os << c.name; }
+
+class Degenerate_Backgrounds : public ::testing::TestWithParam<Degenerate_Case> {};
+
+TEST_P(Degenerate_Backgrounds, StayFinite) {
   small_pattern();
-  set_model("chebyshev");
-  job::Pattern(1).Thmax = job::Pattern(1).Thmin;
+  set_model(GetParam().model);
+  GetParam().change();
   job::Pattern(1).Pattern_Ymax = 1e6f;
+  job::Pattern(1).Job = 2;
+  job::Job().Control.Refined_Parameter_Count = 30;
+  for (int s = 14; s <= 37; ++s) global_slot(s).Number = s - 13, global_slot(s).Code = 1.0f;
   Compute_Pattern_Background(1);
-  for (int i = 0; i < kPoints; ++i) EXPECT_TRUE(std::isfinite(job::Job().Arrays.BK(static_cast<std::size_t>(i), 0)));
+  Interval_Cache cache;
+  for (int i = 1; i <= kPoints; ++i) {
+    EXPECT_TRUE(std::isfinite(job::Job().Arrays.BK(static_cast<std::size_t>(i - 1), 0))) << "point " << i;
+    for (std::size_t m = 0; m < 30; ++m) job::Job().Arrays.DERIV(m) = 0.0f;
+    Point_Background_And_Normal_Equations(i, 1, job::Job().Arrays.TXV(static_cast<std::size_t>(i - 1), 0), 0.0f, cache);
+    for (std::size_t m = 0; m < 30; ++m) EXPECT_TRUE(std::isfinite(job::Job().Arrays.DERIV(m))) << "point " << i << " entry " << m;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Degenerate_Backgrounds,
+    ::testing::Values(
+        Degenerate_Case{"ChebyshevThmaxEqualsThmin", "chebyshev", [] { job::Pattern(1).Thmax = job::Pattern(1).Thmin; }},
+        Degenerate_Case{"PolynomialZeroBkpos", "polynomial", [] { job::Pattern(1).Bkpos = 0.0f; }},
+        Degenerate_Case{"DebyeZeroDistance", "debye", [] { B(19) = 0.0f; }},
+        Degenerate_Case{"DebyeZeroWavelength", "debye", [] { job::Pattern(1).Lambda1 = 0.0f; }},
+        Degenerate_Case{"CosineTimeOfFlightZeroThmax", "cosine",
+                        [] {
+                          job::Pattern(1).Uni = 1;
+                          job::Pattern(1).Thmax = 0.0f;
+                        }},
+        Degenerate_Case{"CoincidingPoints", "points_wide", [] { job::Pattern(1).Bkg_Position[2] = 14.0f; }}),
+    [](const ::testing::TestParamInfo<Degenerate_Case>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
 // Transformed file background.
