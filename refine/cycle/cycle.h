@@ -199,6 +199,11 @@ void Phase_R_Factors(bool to_out, int cycle);
 using Magnetic_Cycle_Results_Function = void (*)(int nat, int phase, int atoms_before, int& n_out, int spherical,
                                                  bool list_out, bool final_call, Recorded_Flags& recorded);
 void Set_Magnetic_Cycle_Results(Magnetic_Cycle_Results_Function f) noexcept;
+// The eigen-analysis of an atom's displacement tensor, written to the listing
+// after its betas in the summary (phase, the six betas times 10000); none
+// until the final writing installs it.
+using Thermal_Ellipsoids_Function = void (*)(int phase, const std::array<float, 6>& betas_e4);
+void Set_Thermal_Ellipsoids(Thermal_Ellipsoids_Function f) noexcept;
 void Fourier_Filter_Background(int pattern, int work_size);
 void End_Of_Cycle_Results(int cycle, int convergence_flag);
 

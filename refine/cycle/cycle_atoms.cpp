@@ -289,8 +289,13 @@ void betas_block(const Phase_Ctx& c, int first, std::vector<Atom_Work>& work, in
       for (int item = 13; item <= 18; ++item) s.push_back(G(item) * 1.0e4f);
       c.o("(1X,A,9F10.6,/,7X,9F10.6)", t);
       c.m("(1X,A,1X,6F8.1,/,8X,6F8.1)", s);
-      // Hook: Write_Thermal_Ellipsoids(phase, the six betas x 10000) of the
-      // final writing belongs here, writing its eigen-analysis to unit 7.
+      // Write_Thermal_Ellipsoids of the final writing: its eigen-analysis of
+      // the atom's tensor goes to the listing at the final call.
+      if (c.sw.final_call && state().Thermal_Ellipsoids != nullptr) {
+        std::array<float, 6> b{};
+        for (int item = 13; item <= 18; ++item) b[static_cast<std::size_t>(item - 13)] = P(item) * 1.0e4f;
+        state().Thermal_Ellipsoids(c.k, b);
+      }
     }
   }
 }

@@ -32,6 +32,7 @@ struct Cycle_Module_State {
   Point_Background_Function Background = nullptr;
   Magnetic_Cycle_Results_Function Magnetic = nullptr;
   SX_Reflection_List_Function SX_Reflections = nullptr;
+  Thermal_Ellipsoids_Function Thermal_Ellipsoids = nullptr;
   // Raised for the rest of an End_Of_Cycle_Results call once a magnetic
   // phase with an atom of N_t 3 has been met.
   bool Magnetic_Anisotropic_Met = false;

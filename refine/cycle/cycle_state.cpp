@@ -54,6 +54,7 @@ Volume_Data& Phase_Volume_Data(int phase, int pattern) noexcept {
 void Set_Point_Background(Point_Background_Function f) noexcept { detail::state().Background = f; }
 void Set_Magnetic_Cycle_Results(Magnetic_Cycle_Results_Function f) noexcept { detail::state().Magnetic = f; }
 void Set_SX_Reflection_List(SX_Reflection_List_Function f) noexcept { detail::state().SX_Reflections = f; }
+void Set_Thermal_Ellipsoids(Thermal_Ellipsoids_Function f) noexcept { detail::state().Thermal_Ellipsoids = f; }
 
 float Point_Background(int i, int n) {
   auto& s = detail::state();
@@ -74,6 +75,7 @@ void Reset_Cycle() {
   s.Background = nullptr;
   s.Magnetic = nullptr;
   s.SX_Reflections = nullptr;
+  s.Thermal_Ellipsoids = nullptr;
   s.Magnetic_Anisotropic_Met = false;
 }
 

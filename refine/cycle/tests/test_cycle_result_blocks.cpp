@@ -4,7 +4,9 @@
 // pattern's heading to its reliability factors), and the atom blocks of
 // anisotropic atoms, rigid-body descriptions, displacement groups,
 // form-factor objects and restraint sums (the part before the phase items).
+#include <array>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -304,6 +306,24 @@ TEST(GlobalResults, LaueWithoutModelsListsOneLineAndNoReliabilityFactors) {
   EXPECT_EQ(test::captured(7).find("RELIABILITY"), std::string::npos);
   EXPECT_NE(test::captured(7).find(" => Information about Monochromatic multiphasic single crystals: NO GLOBAL PARAMETERS\n"),
             std::string::npos);
+}
+
+std::vector<std::pair<int, std::array<float, 6>>> g_ellipsoids;
+void record_ellipsoids(int phase, const std::array<float, 6>& b) { g_ellipsoids.emplace_back(phase, b); }
+
+TEST(AtomResults, ThermalEllipsoidsOfEachAnisotropicAtomAtTheFinalCall) {
+  anisotropic();
+  g_ellipsoids.clear();
+  Set_Thermal_Ellipsoids(&record_ellipsoids);
+  test::capture_units();
+  End_Of_Cycle_Results(1, 0);  // NCY 1: the final call
+  ASSERT_EQ(g_ellipsoids.size(), 2u);
+  EXPECT_EQ(g_ellipsoids[0].first, 1);
+  EXPECT_NEAR(g_ellipsoids[0].second[0], job::Atom(1).P[12] * 1.0e4f, 1e-3f);
+  g_ellipsoids.clear();
+  job::Job().Control.NCY = 5;
+  End_Of_Cycle_Results(1, 0);  // not the final call: no eigen-analysis
+  EXPECT_TRUE(g_ellipsoids.empty());
 }
 
 #include "refine/cycle/tests/test_cycle_result_blocks_goldens.inc"
