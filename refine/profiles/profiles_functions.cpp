@@ -218,7 +218,9 @@ void Pearson_VII_Norm(int n) {
   const auto& cp = job::Current_Profile();
   auto& tables = job::Shape_Tables(cp.Phase, n);
   const float big_m = tables.Shape_Parameter;
-  if (!(big_m >= 0.6f)) {
+  // Past 1e4 the shape is Gaussian to single precision, and the recurrence
+  // below would run that many steps (a non-finite M could not run at all).
+  if (!(big_m >= 0.6f && big_m <= 1.0e4f)) {
     std::string line = " => Unacceptable M value in calculating Pearson VII function";
     tavelox::textio::put_g(line, big_m, 14, 6);
     tavelox::textio::write_record(kListingUnit, line);

@@ -371,12 +371,9 @@ void Magnetic_SF_Multipoles(int pattern, int reflection, int phase, int n_sym, i
 
   // Per-reflection values.
   const double m2 = std::norm(fm);
-  if (arrays.BK.allocated()) {
-    const long i = static_cast<long>(job_data.Sizes.MaxPOINT) - job_data.Sizes.MaxREFLX + reflection - 1;
-    const auto p = static_cast<std::size_t>(pattern - 1);
-    if (i >= 0 && static_cast<std::size_t>(i) < arrays.BK.extent(0) && p < arrays.BK.extent(1))
-      arrays.BK(static_cast<std::size_t>(i), p) = static_cast<float>(m2);
-  }
+  // The magnetic part of F^2 goes to its own store, never into the
+  // background of the pattern's last points.
+  job::Store_Reflection_Magnetic(reflection, pattern, static_cast<float>(m2));
   const double cen = centric;
   if (float* x = entry2(arrays.GGI, reflection, pattern)) *x = static_cast<float>(cen * fn.real());
   if (float* x = entry2(arrays.CCI, reflection, pattern)) *x = static_cast<float>(cen * fn.imag());
@@ -387,8 +384,11 @@ void Magnetic_SF_Multipoles(int pattern, int reflection, int phase, int n_sym, i
 
   // Intensities.
   const double q2 = value_or(entry2(arrays.GAM, reflection, pattern), 1.0f);
-  const double pp = control.Polarp != 0.0f ? control.Polarp : 1.0;
-  const double pm = control.Polarm != 0.0f ? control.Polarm : 1.0;
+  // The polarisations read with the phase's file in this pattern, else the
+  // control file's.
+  const job::Phase_Pattern_Control& pp_read = job::Phase_Pattern(phase, pattern);
+  const double pp = pp_read.Polarp != 0.0f ? pp_read.Polarp : control.Polarp != 0.0f ? control.Polarp : 1.0;
+  const double pm = pp_read.Polarm != 0.0f ? pp_read.Polarm : control.Polarm != 0.0f ? control.Polarm : 1.0;
   const double a2 = std::norm(fn);
   const double d = fn.real() * fm.real() + fn.imag() * fm.imag();
   const int model = job::Phase(phase).Ext_Model;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,20 @@ TEST(Pearson_VII_Norm_Test, ExponentBelowSixTenthsStops) {
   set_case({6, 1.0f, 0.0f, 0.599f});
   EXPECT_TRUE(job::test::recorder().stop_requested());
   EXPECT_EQ(job::test::recorder().stop_text(), " Pearson VII M-value unacceptable!");
+}
+
+// An exponent the recurrence cannot reach (too large, infinite, not a
+// number) stops like one below 0.6.
+TEST(Pearson_VII_Norm_Test, ExponentOutOfReachStops) {
+  set_case({6, 1.0f, 0.0f, 1.0e4f});
+  EXPECT_FALSE(job::test::recorder().stop_requested());
+  for (const float m : {1.0e5f, 3.0e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(m);
+    job::Reset_Front_End();
+    set_case({6, 1.0f, 0.0f, m});
+    EXPECT_TRUE(job::test::recorder().stop_requested());
+    EXPECT_EQ(job::test::recorder().stop_text(), " Pearson VII M-value unacceptable!");
+  }
 }
 
 TEST(Profile_Function_Value_Test, UnknownFunctionsStop) {

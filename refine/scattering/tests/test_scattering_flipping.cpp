@@ -104,7 +104,7 @@ struct Flipping_Test : public ::testing::Test {
     arrays.ICOD.assign({nr, 3, 1}, 0, 2);
     arrays.REFS.assign({nr, 6, 3}, 0, 0.0f);
     auto& sizes = job::Job().Sizes;
-    sizes.MaxPOINT = 20, sizes.MaxREFLX = 8;
+    sizes.MaxPOINT = 20, sizes.MaxREFLX = 8, sizes.NPATT = 3;
     arrays.BK.assign({20, 3, 1}, 0, 0.0f);
     arrays.DERIV.assign({kNumbers, 1, 1}, 0, 0.0f);
     auto& control = job::Job().Control;
@@ -160,17 +160,26 @@ TEST_F(Flipping_Test, RatioFormulaTable) {
     const char* name;
     float pp, pm, q2;
     int icod;
+    bool from_file = false;  // the polarisations read with the phase's file
   };
   const std::vector<Row> rows = {{"full polarisation", 1.0f, 1.0f, 1.0f, 2},
                                  {"partial polarisation", 0.93f, 0.88f, 0.8f, 2},
                                  {"scale 12 by selector 6", 0.9f, 0.95f, 0.5f, 6},
-                                 {"negative selector", 0.9f, 0.95f, 0.3f, -2}};
+                                 {"negative selector", 0.9f, 0.95f, 0.3f, -2},
+                                 {"polarisation of the phase's file", 0.85f, 0.8f, 0.8f, 2, true}};
   const std::array<float, 3> h = {1, -2, 3};
   const float s2 = 0.09f;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     auto& control = job::Job().Control;
-    control.Polarp = r.pp, control.Polarm = r.pm;
+    job::Phase_Pattern_Control& read = job::Phase_Pattern(kPhase, kPattern);
+    if (r.from_file) {
+      control.Polarp = 0.5f, control.Polarm = 0.4f;
+      read.Polarp = r.pp, read.Polarm = r.pm;
+    } else {
+      control.Polarp = r.pp, control.Polarm = r.pm;
+      read.Polarp = read.Polarm = 0.0f;
+    }
     auto& arrays = job::Job().Arrays;
     arrays.GAM(kRefl - 1, kPattern - 1) = r.q2;
     arrays.ICOD(kRefl - 1, kPattern - 1) = r.icod;
@@ -184,7 +193,9 @@ TEST_F(Flipping_Test, RatioFormulaTable) {
     EXPECT_NEAR(stored(arrays.BSFA), fm.imag(), 2e-5);
     EXPECT_NEAR(stored(arrays.GGI), fn.real(), 2e-5);
     EXPECT_NEAR(stored(arrays.CCI), fn.imag(), 2e-5);
-    EXPECT_NEAR(arrays.BK(20 - 8 + kRefl - 1, kPattern - 1), m2, 2e-5);
+    // The magnetic F^2 has its own store; the background of the last points stays.
+    EXPECT_NEAR(job::Reflection_Magnetic(kRefl, kPattern), m2, 2e-5);
+    EXPECT_EQ(arrays.BK(20 - 8 + kRefl - 1, kPattern - 1), 0.0f);
     const double phase = std::fmod(std::arg(fm) + 2 * M_PI, 2 * M_PI);
     EXPECT_NEAR(stored(arrays.FHASEN), phase, 1e-4);
   }
