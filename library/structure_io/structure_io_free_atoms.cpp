@@ -43,7 +43,7 @@ class Records {
     return true;
   }
 
-  // The Part's message, then the line at fault: " (line 3 of atoms.dat)".
+  // The reader's message, then the line at fault: " (line 3 of atoms.dat)".
   void fail_at_line(std::string_view message) const {
     if (name_.empty())
       set_error(Molecules_Error, Molecules_Error_Text, textio::trim_right(message), " (line ", line_, ")");

@@ -1,7 +1,7 @@
 // Internals of the analysis module: the graphics-file (.pgf) writer shared by
 // the two anomalous-difference writers, the phase-parameter slots they read,
 // and accessors of the job's point and reflection arrays (1-based point,
-// reflection and pattern numbers, as the Parts count them).
+// reflection and pattern numbers, as the listings count them).
 #ifndef REFINE_ANALYSIS_ANALYSIS_INTERNAL_H
 #define REFINE_ANALYSIS_ANALYSIS_INTERNAL_H
 

@@ -169,7 +169,7 @@ struct Scattering_Entry {
   int Table_N = 0;
 };
 
-// Per-pattern items of the control file that the shell and input Parts use.
+// Per-pattern items of the control file that the shell and input routines use.
 struct Pattern_Control {
   int Job = 0;   // 0 X-rays, 1 neutrons, 2 and 3 their variants, -1 and -3 time of flight
   int Npr = 0;   // profile function of the pattern
@@ -250,7 +250,7 @@ struct Parameter_Slot {
   int Number = 0;
 };
 
-// Slots of Phase_Parameters named by the shell Parts (1-based slot numbers).
+// Slots of Phase_Parameters named by the shell routines (1-based slot numbers).
 inline constexpr int kSlotX = 15;
 inline constexpr int kSlotY = 16;
 inline constexpr int kSlotShape1 = 17;
@@ -309,7 +309,7 @@ struct Resolution_Tables {
   bool Shift_From_List = false;         // shift table
 };
 
-// The state of the control-file reader that the shell Parts read.
+// The state of the control-file reader that the shell routines read.
 struct Control_File_Reader_State {
   int Listing_Unit = 0;  // the debug listing (0: none)
   int Unit = 1;          // the control file

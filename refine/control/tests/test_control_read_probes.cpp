@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Keywords,
                          [](const ::testing::TestParamInfo<Keyword_Case>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
-// Background kinds: the slots of the Part's table for each Nba.
+// Background kinds: the slots of the layout table for each Nba.
 // ---------------------------------------------------------------------------
 struct Slot_Value {
   int slot;

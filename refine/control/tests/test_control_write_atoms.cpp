@@ -186,7 +186,7 @@ TEST(Atom_Lines, NuclearAtomWithBetasAndLayerAxis) {
   EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.25f);
 }
 
-// A_MODES: flags of every pattern the Part lists give a line that the reader
+// A_MODES: flags of every listed pattern give a line that the reader
 // decodes to the same flags.
 struct Modes_Case {
   const char* name;
@@ -200,13 +200,13 @@ const Modes_Case kModes[] = {
     {"AllRefined", {1, 1, 1}, "A_MODES    3        3"},
     {"AllFixed", {0, 0, 0}, "A_MODES    3       -3"},
     {"Mixed", {1, 0, 1}, "A_MODES    3     1 0 1"},
-    // The Part's list (2, 1, -3, 4) would read back as the flags 2, 1, -3, 4:
+    // The documented list (2, 1, -3, 4) would read back as the flags 2, 1, -3, 4:
     // a first flag of size 2 or less keeps the line as given.
     {"WithSpecial", {1, -1, 0, 1}, "A_MODES    4      1 -1  0  1"},
     {"AllOff", {-1, -1, -1, -1}, "A_MODES    4    -3"},
     // -3 is -N for three amplitudes, which reads as all fixed.
     {"AllOffThree", {-1, -1, -1}, "A_MODES    3     -1 -1 -1"},
-    // The Part writes the 2 alone, which loses the other flags.
+    // The documented form writes the 2 alone, which loses the other flags.
     {"FirstTwo", {2, 1, 0}, "A_MODES    3     2 1 0"},
     // Zeros alone would be the reader's "no flags" marker: a number past the
     // count follows them.

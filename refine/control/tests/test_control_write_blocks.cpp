@@ -452,7 +452,7 @@ TEST_F(Written, DomainFractionsThreeAndEight) {
 )");
 }
 
-// Edge cases of the Parts, each set up on a fixture and its fragment checked
+// Edge cases of the writer, each set up on a fixture and its fragment checked
 // by hand against the layout.
 struct Edge_Case {
   const char* name;
@@ -562,7 +562,7 @@ const Edge_Case kEdges[] = {
        job::Job().Phase_Parameters.slot(1, 1, 6).Number = 5;
      }, "! Limits", "!  Set of",
      "! Limits for selected parameters :\n   5      3.8000      4.0000      0.0000   0  Scale               \n"},
-    // The reader takes the switch integers from one line (the Part's 2I8
+    // The reader takes the switch integers from one line (the documented 2I8
     // would give it only the first two).
     {"RealImagSwitch", "annealing.pcr", "COMM e", [] {
        job::Phase(1).Isy = -2;

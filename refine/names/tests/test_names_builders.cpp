@@ -1,4 +1,4 @@
-// The name builders against the example names of the naming Parts: atom,
+// The name builders against the example names of the naming scheme: atom,
 // propagation-vector, magnetic-domain, pattern and phase names, the " ..?"
 // rule, concatenated names cut at the buffer, and blank names.
 #include <cctype>

@@ -1,4 +1,4 @@
-// The name parser: the edge cases of the parsing Part and of the mended
+// The name parser: the parser's edge cases and of the mended
 // faults (whole-label match, further names before fixed stems), numbers
 // outside the job's ranges and unreadable numbers, and the round trip
 // parse(build(slot)) over every slot of a job of 16 phases and 80 patterns
@@ -240,7 +240,7 @@ void round_trip_job() {
   }
 }
 
-// The Part's expected exceptions of the round trip for phase slot s of
+// The expected exceptions of the round trip for phase slot s of
 // phase p in pattern q: names its tables do not hold, family stems that give
 // the family's first slot, and per-reflection names past the phase's
 // reflections.

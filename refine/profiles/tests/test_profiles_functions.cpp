@@ -2,7 +2,7 @@
 // area by quadrature against scipy's quad over the same range, half height at
 // delta = H/2, the derivatives built from Shape_Slope against central
 // differences, the Pearson VII tables against Gamma and its logarithmic
-// derivative, and the stops of the Part's texts.
+// derivative, and the stops with their texts.
 #include <algorithm>
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 // Preferred orientation and intensity corrections: model 1's normalisation
 // over the pole sphere, model 3 against scipy quad over the azimuth, the
-// Part's special values, every derivative against central differences of
+// documented special values, every derivative against central differences of
 // the double-precision instantiation, and the stops of illegal models.
 #include <cmath>
 #include <functional>

@@ -1,7 +1,7 @@
 // The colour table and display texts of the structure-viewer files: the
 // fractions of a few rows, the search from the last row (DEEPPINK before
 // PINK, DARKGREEN before GREEN), and the display texts and instruction
-// records of the Parts' atom texts.
+// records of the documented atom texts.
 #include <ostream>
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // P212121, P6122, R-3m, I41/amd and Fd-3m origin 1; X-rays with f' and f'',
 // neutrons, electrons by Mott-Bethe; anisotropic and partially occupied
 // atoms), the rules of the stored parts (Irf 3 and -4) and of |F(h)|^2
-// (|Irf| 4), the phase angle, the Part's edge cases, and every atom
+// (|Irf| 4), the phase angle, the documented edge cases, and every atom
 // derivative against central differences of the double instantiation with
 // multipliers 1, -1, 0.5 and a shared parameter number.
 #include <cmath>

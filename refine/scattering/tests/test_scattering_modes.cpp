@@ -159,7 +159,7 @@ TEST(Modes_Derivative_Test, AmplitudeDerivativesEqualCentralDifferences) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(deriv(i), dd[i], 2e-3 * std::fabs(dd[i]) + 1e-4) << i;
 }
 
-// The Part's edge cases: labels compared over 6 characters (O1 against
+// The documented edge cases: labels compared over 6 characters (O1 against
 // O11), an atom without vectors, a coordinate refined by its own number.
 // In every case the amplitude derivatives equal the central differences
 // less what flows through coordinates refined by their own numbers (dY/dx

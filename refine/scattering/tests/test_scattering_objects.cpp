@@ -1,7 +1,7 @@
 // Form factors of extended objects: spheres and spheroids against scipy's
 // spherical_jn closed forms, spheroids, cylinders and boxes against nquad of
 // the transform of their density (on and off the axes), the small-argument
-// and on-axis limits, the Part's edge cases, the description lines of the
+// and on-axis limits, the documented edge cases, the description lines of the
 // listing (once per object and cycle), the object limit, the harmonic
 // expansion ("SASH") against sph_harm with its odd-term identities, and the
 // derivatives of every object item through the crystal sum against central
@@ -220,7 +220,7 @@ TEST(Spheroid_Term_Test, ValueAndPartialsEqualTheSphereFunction) {
   }
 }
 
-// The Part's edge cases of the object routine.
+// The documented edge cases of the object routine.
 struct Edge_Case {
   const char* name;
   const char* keyword;
@@ -310,7 +310,7 @@ TEST(Object_Description_Test, LinesOncePerObjectAndCycle) {
 }
 
 // Every shape object has its own slot; the 101st stops the job with the
-// Part's texts before a slot is read, and returns the unit factor.
+// documented texts before a slot is read, and returns the unit factor.
 TEST(Object_Limit_Test, TheHundredAndFirstObjectStops) {
   ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
   auto& rec = job::test::recorder();

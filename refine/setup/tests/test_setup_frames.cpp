@@ -1,4 +1,4 @@
-// Local axes from atom positions: the frames of the Part's examples, every
+// Local axes from atom positions: the frames of the documented examples, every
 // axis order as a proper rotation (R^T R = I, det +1) on a triclinic cell,
 // and the faults that leave the unit matrix with the warning.
 #include <cmath>

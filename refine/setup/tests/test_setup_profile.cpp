@@ -1,5 +1,5 @@
 // The profile-parameter section: a golden constant-wavelength section, the
-// silent fixes, the shift, size and strain models of the Part's edge cases,
+// silent fixes, the shift, size and strain models of the documented edge cases,
 // the single-crystal scale and domain lines, the metric report once per
 // phase, propagation vectors with -K, constraint operator lines, plot limits
 // and the anomalous-dispersion column.
