@@ -40,6 +40,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "refine/job/job_data.h"
@@ -146,6 +147,10 @@ std::span<const float> Slot_Entries(int k, int n) noexcept;
 // no structure-factor routine on this route: a stop naming the phase and the
 // pattern. True when every contributing phase can be calculated.
 bool Check_Phase_Kinds_CW(int n);
+// The kinds with a structure-factor routine in Structure_Factor_Squared
+// (0, 4 and +-1, 2, 3, 5, 6, 10, 15), and the check of one route by name.
+bool Phase_Kind_Has_Structure_Factor(int jbt) noexcept;
+bool Check_Phase_Kinds(int n, std::string_view route);
 
 // The squared structure factor of reflection k of pattern n for phase p by
 // its kind (the one place where each structure-factor routine is called).

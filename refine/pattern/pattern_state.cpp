@@ -13,6 +13,9 @@
 #include "refine/pattern/pattern_internal.h"
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
+#include "refine/scattering/scattering_modes.h"
+#include "refine/scattering/scattering_modulated.h"
 
 namespace refine::pattern {
 
@@ -207,11 +210,56 @@ int atoms_before(int p) {
   return o;
 }
 
-// A kind +-10 phase is calculated here when its magnetic part vanishes
-// everywhere: no magnetic matrices and no propagation vectors.
-bool nuclear_only_ten(const job::Phase_Control& ph) { return ph.MagMat == 0 && ph.Nvk == 0; }
+// The magnetic part of reflection k for phase p. A phase refined with two
+// chirality domains takes I(+)(1 - w) + I(-)w, w the population of the
+// chirality domain; the derivatives of both domains are weighted alike and
+// w gets I(-) - I(+). False when no magnetic routine applies.
+bool magnetic_part(int n, int k, int p, const std::array<float, 3>& h, float s2, float& imag) {
+  imag = 0.0f;
+  const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
+  const bool two = dom.Chirality && std::abs(job::Phase(p).Jbt) != 5;
+  if (!two) return scattering::Magnetic_SF_Of_Phase(n, k, p, h, s2, imag);
+  job::Dynamic_Arrays& a = job::Job().Arrays;
+  const std::size_t np = a.DERIV.allocated() ? a.DERIV.size() : 0;
+  thread_local std::vector<float> before, plus;
+  float* d = a.DERIV.data();
+  before.assign(d, d + np);
+  float ip = 0.0f, im = 0.0f;
+  if (!scattering::Magnetic_SF_Of_Phase(n, k, p, h, s2, ip)) {
+    std::copy(before.begin(), before.end(), d);
+    return false;
+  }
+  plus.resize(np);
+  for (std::size_t m = 0; m < np; ++m) plus[m] = d[m] - before[m];
+  std::copy(before.begin(), before.end(), d);
+  scattering::Magnetic_SF_Options chiral;
+  chiral.Chirality_Flag = true;
+  scattering::Magnetic_SF_Of_Phase(n, k, p, h, s2, im, chiral);
+  const codes::Domain_Population& pop = dom.Pop[0][1];
+  const float w = pop.Value;
+  for (std::size_t m = 0; m < np; ++m) {
+    const float minus = d[m] - before[m];
+    d[m] = before[m] + (1.0f - w) * plus[m] + w * minus;
+  }
+  const int number = static_cast<int>(pop.Number);
+  if (job::Job().Cycle.Derivative_Switch && number >= 1 && static_cast<std::size_t>(number) <= np)
+    d[number - 1] += pop.Code * (im - ip);
+  imag = (1.0f - w) * ip + w * im;
+  return true;
+}
 
 }  // namespace
+
+bool Phase_Kind_Has_Structure_Factor(int jbt) noexcept {
+  switch (jbt) {
+    case 0: case 4:
+    case 1: case -1: case 2: case -2: case 3: case -3: case 5: case -5: case 6: case -6:
+    case 10: case -10: case 15: case -15:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h, float s2, float& f2) {
   const job::Phase_Control& ph = job::Phase(p);
@@ -226,28 +274,48 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
     case 2: case -2: case 3: case -3:
       f2 = job::Job().Arrays.FF(RI(k, n));
       return true;
-    case 10: case -10:
-      if (!nuclear_only_ten(ph)) return false;
-      scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
+    case 6: case -6:
+      scattering::Nuclear_SF_Symmetry_Modes(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
-    // Kinds +-1 and +-5 (magnetic), +-6 (symmetry modes) and +-15
-    // (modulated) join here with their routines (and in Check_Phase_Kinds_CW).
+    case 1: case -1: case 5: case -5: {
+      float imag = 0.0f;
+      magnetic_part(n, k, p, h, s2, imag);
+      f2 = imag;
+      return true;
+    }
+    case 10: case -10: {
+      // A satellite has the magnetic part alone; a main reflection adds the
+      // magnetic part of a phase with magnetic matrices and no vectors.
+      const int iv = job::Job().Arrays.IHKL(RI(k, n));
+      float fn = 0.0f, imag = 0.0f;
+      if (iv == 0) scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
+      magnetic_part(n, k, p, h, s2, imag);
+      job::Store_Reflection_Magnetic(k, n, imag);
+      f2 = fn + imag;
+      return true;
+    }
+    case 15: case -15: {
+      float fn = 0.0f, imag = 0.0f;
+      scattering::Nuclear_SF_Modulated(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
+      magnetic_part(n, k, p, h, s2, imag);
+      job::Store_Reflection_Magnetic(k, n, imag);
+      f2 = fn + imag;
+      return true;
+    }
     default:
       return false;
   }
 }
 
-bool Check_Phase_Kinds_CW(int n) {
+bool Check_Phase_Kinds(int n, std::string_view route) {
   const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
   for (int p = 1; p <= nph; ++p) {
-    const job::Phase_Control& ph = job::Phase(p);
-    const int jbt = ph.Jbt;
-    bool ok = jbt == 0 || jbt == 4 || jbt == 2 || jbt == -2 || jbt == 3 || jbt == -3;
-    if (jbt == 10 || jbt == -10) ok = nuclear_only_ten(ph);
-    if (ok) continue;
+    const int jbt = job::Phase(p).Jbt;
+    if (Phase_Kind_Has_Structure_Factor(jbt)) continue;
     namespace t = tavelox::textio;
     const std::string line = " => Phase " + t::fmt_i(p, 0) + " of pattern " + t::fmt_i(n, 0) +
-                             ": no structure factor for phase kind Jbt = " + t::fmt_i(jbt, 0) + " on this route";
+                             ": no structure factor for phase kind Jbt = " + t::fmt_i(jbt, 0) + " on the " +
+                             std::string(route) + " route";
     t::write_record(kListingUnit, line);
     job::Write_Screen_Line(line);
     job::Stop_Warning_Message(" Phase kind (Jbt) " + t::fmt_i(jbt, 0) + " of phase " + t::fmt_i(p, 0) +
@@ -257,6 +325,8 @@ bool Check_Phase_Kinds_CW(int n) {
   }
   return true;
 }
+
+bool Check_Phase_Kinds_CW(int n) { return Check_Phase_Kinds(n, "constant-wavelength"); }
 
 // ---------------------------------------------------------------------------
 // Normal equations.

@@ -307,10 +307,12 @@ TEST_P(Phase_Kinds, KindsWithoutARoutineAreRefusedNamingPhaseAndPattern) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Phase_Kinds,
     ::testing::Values(Refusal_Case{0, 0, true}, Refusal_Case{2, 0, true}, Refusal_Case{-3, 0, true},
-                      Refusal_Case{4, 0, true}, Refusal_Case{10, 0, true}, Refusal_Case{-10, 1, false},
-                      Refusal_Case{1, 0, false}, Refusal_Case{-5, 0, false}, Refusal_Case{6, 0, false},
+                      Refusal_Case{4, 0, true}, Refusal_Case{10, 0, true}, Refusal_Case{-10, 1, true},
+                      Refusal_Case{1, 0, true}, Refusal_Case{-5, 0, true}, Refusal_Case{6, 0, true},
+                      Refusal_Case{-6, 0, true}, Refusal_Case{-15, 1, true},
                       Refusal_Case{7, 0, false}, Refusal_Case{-8, 0, false}, Refusal_Case{9, 0, false},
-                      Refusal_Case{-4, 0, false}, Refusal_Case{15, 0, false}, Refusal_Case{16, 0, false}),
+                      Refusal_Case{-4, 0, false}, Refusal_Case{15, 0, true}, Refusal_Case{16, 0, false},
+                      Refusal_Case{-16, 0, false}),
     [](const ::testing::TestParamInfo<Refusal_Case>& i) {
       return std::string("Jbt") + (i.param.jbt < 0 ? "Minus" : "") + std::to_string(std::abs(i.param.jbt)) +
              (i.param.magmat != 0 ? "Magnetic" : "");

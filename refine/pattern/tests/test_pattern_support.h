@@ -7,6 +7,7 @@
 #ifndef REFINE_PATTERN_TESTS_TEST_PATTERN_SUPPORT_H
 #define REFINE_PATTERN_TESTS_TEST_PATTERN_SUPPORT_H
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -246,6 +247,42 @@ struct Item_Ref {
     }
   }
 };
+
+// The largest relative difference between the analytical derivative of
+// column col of every point and the Richardson-extrapolated central
+// difference of the computed pattern when value moves by multiplier * step
+// (the pattern run by one cycle without ordering). Returns -1 when the
+// analytical derivative vanishes everywhere.
+using Pattern_Run = std::function<bool(std::vector<double>&, std::vector<std::vector<float>>*, bool)>;
+inline double Relative_Derivative_Error(const Pattern_Run& run, float& value, float multiplier, float step,
+                                        int col = 0) {
+  std::vector<double> y0;
+  std::vector<std::vector<float>> d;
+  if (!run(y0, &d, true)) return 1.0e30;
+  auto central = [&](float h, std::vector<double>& out) {
+    std::vector<double> yp, ym;
+    const float v0 = value;
+    value = v0 + multiplier * h;
+    run(yp, nullptr, false);
+    value = v0 - multiplier * h;
+    run(ym, nullptr, false);
+    value = v0;
+    out.resize(yp.size());
+    for (std::size_t i = 0; i < yp.size(); ++i) out[i] = (yp[i] - ym[i]) / (2.0 * static_cast<double>(h));
+  };
+  std::vector<double> d1, d2;
+  central(step, d1);
+  central(0.5f * step, d2);
+  double amax = 0.0, emax = 0.0;
+  for (std::size_t i = 0; i < d.size() && i < d1.size(); ++i) {
+    if (d[i].size() <= static_cast<std::size_t>(col)) continue;
+    const double an = d[i][static_cast<std::size_t>(col)];
+    const double fd = (4.0 * d2[i] - d1[i]) / 3.0;
+    amax = std::max(amax, std::fabs(an));
+    emax = std::max(emax, std::fabs(fd - an));
+  }
+  return amax > 0.0 ? emax / amax : -1.0;
+}
 
 }  // namespace refine::pattern::test
 
