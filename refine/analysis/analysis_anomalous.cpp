@@ -15,13 +15,16 @@
 #include "refine/analysis/analysis_internal.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
+#include "refine/pattern/pattern.h"
 
 namespace refine::analysis {
 
 namespace tx = tavelox::textio;
 using detail::point;
 
-float Background_At_Point(int i, int n) noexcept { return point(job::Job().Arrays.BK, i, n); }
+// The pattern's background at the point: the stored BK, or the transformed
+// background file with its two coefficients.
+float Background_At_Point(int i, int n) noexcept { return pattern::Get_Point_Background(i, n); }
 
 void Resample_On_Grid(int N, std::span<const float> x, std::span<float> y, float x0, float step, int M) {
   const int nin = std::max(0, std::min({N, static_cast<int>(x.size()), static_cast<int>(y.size())}));

@@ -23,14 +23,19 @@ inline constexpr int kOut = job::kListingUnit;  // ".out"
 inline constexpr int kSum = job::kSummaryUnit;  // ".sum"
 inline constexpr int kRpa = job::kParameterUnit;  // ".rpa"
 
+Point_Background_Function default_point_background() noexcept;
+Magnetic_Cycle_Results_Function default_magnetic_results() noexcept;
+
 struct Cycle_Module_State {
   std::array<Pattern_Statistics_Type, job::kMaxPatterns> Statistics{};
   Run_Statistics_Type Run;
   std::array<Phase_Restraint_Statistics_Type, job::kMaxPhases> Restraints{};
   Phase_Shift_Work Work;
   std::array<Volume_Data, static_cast<std::size_t>(job::kMaxPhases) * job::kMaxPatterns> Volumes{};
-  Point_Background_Function Background = nullptr;
-  Magnetic_Cycle_Results_Function Magnetic = nullptr;
+  // The pattern route's background and this module's magnetic results are
+  // there from the start; the others are installed by the program.
+  Point_Background_Function Background = default_point_background();
+  Magnetic_Cycle_Results_Function Magnetic = default_magnetic_results();
   SX_Reflection_List_Function SX_Reflections = nullptr;
   Thermal_Ellipsoids_Function Thermal_Ellipsoids = nullptr;
   // Raised for the rest of an End_Of_Cycle_Results call once a magnetic

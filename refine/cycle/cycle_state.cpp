@@ -3,6 +3,8 @@
 
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
+#include "refine/cycle/cycle_magnetic.h"
+#include "refine/pattern/pattern.h"
 
 namespace refine::cycle {
 
@@ -51,6 +53,13 @@ Volume_Data& Phase_Volume_Data(int phase, int pattern) noexcept {
                                  static_cast<std::size_t>(job::kMaxPhases) * static_cast<std::size_t>(pattern - 1)];
 }
 
+namespace detail {
+Point_Background_Function default_point_background() noexcept {
+  return [](int i, int n) { return pattern::Get_Point_Background(i, n); };
+}
+Magnetic_Cycle_Results_Function default_magnetic_results() noexcept { return &Magnetic_Cycle_Results; }
+}  // namespace detail
+
 void Set_Point_Background(Point_Background_Function f) noexcept { detail::state().Background = f; }
 void Set_Magnetic_Cycle_Results(Magnetic_Cycle_Results_Function f) noexcept { detail::state().Magnetic = f; }
 void Set_SX_Reflection_List(SX_Reflection_List_Function f) noexcept { detail::state().SX_Reflections = f; }
@@ -72,8 +81,8 @@ void Reset_Cycle() {
   for (auto& r : s.Restraints) r = {};
   s.Work = {};
   s.Volumes.fill(Volume_Data{});
-  s.Background = nullptr;
-  s.Magnetic = nullptr;
+  s.Background = detail::default_point_background();
+  s.Magnetic = detail::default_magnetic_results();
   s.SX_Reflections = nullptr;
   s.Thermal_Ellipsoids = nullptr;
   s.Magnetic_Anisotropic_Met = false;

@@ -14,8 +14,10 @@
 #include "refine/job/job_resolution.h"
 #include "refine/job/job_run_files.h"
 #include "refine/names/names.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/scattering/scattering_modulated.h"
 #include "refine/setup/setup.h"
+#include "refine/setup/setup_detail.h"
 #include "refine/setup/setup_run.h"
 #include "refine/setup/setup_run_detail.h"
 #include "scattering/chemtables.h"
@@ -59,6 +61,8 @@ bool phase_stretch() {
     tavelox::symmetry::Write_SpaceGroup_Info(codes::Phase_Areas(k).Space_Group, kListingUnit);
     if (j.Control.Sym >= 1) Write_Phase_Symmetry_Heading(k);
     Write_Atom_Table(k);
+    // Magnetic atoms refer to existing matrix sets or representations.
+    if (!scattering::Check_Magnetic_Atoms(k, job::Phase(k).Nat, detail::atom_offset(k))) return false;
     Write_Phase_Content(k);
     for (int n = 1; n <= npatt(); ++n)
       if (contributes(k, n)) Write_Profile_Parameters(k, n);

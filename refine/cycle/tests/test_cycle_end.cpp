@@ -13,7 +13,9 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/tests/test_cycle_support.h"
+#include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
+#include "refine/pattern/pattern.h"
 #include "refine/setup/setup.h"
 
 namespace refine::cycle {
@@ -372,6 +374,31 @@ TEST(EndOfCycle, LinearRestraintsListTheEquationWithValuesBeforeTheShift) {
       "    S2=      Sum{w(yobs-ycal)**2} =    700.    \n";
   EXPECT_NE(out.find(sums), std::string::npos) << out;
   EXPECT_NE(test::captured(8).find(sums), std::string::npos);
+}
+
+// From the start, the point background of the profile sums is the pattern
+// route's: for the transformed background file it is a*BK(x') + b, not BK.
+TEST(Cycle_Hooks, PointBackgroundIsThePatternRoutesFromTheStart) {
+  job::Job_Data& j = job::Job();
+  j.Sizes.MaxPOINT = 16, j.Sizes.MaxREFLX = 4, j.Sizes.MaxPARAM = 4, j.Sizes.MaxOVERL = 4, j.Sizes.NPATT = 1;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  j.Sizes.NPTS[0] = 9;
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Thmin = 10.0f, pc.Step = 0.5f, pc.Thmax = 14.0f, pc.Const_Step = 1, pc.Bkpos = 12.0f;
+  pc.Nba = 1, pc.Nba_Sign = 1;
+  for (std::size_t i = 0; i < 9; ++i) {
+    j.Arrays.TXV(i, 0) = 10.0f + 0.5f * static_cast<float>(i);
+    j.Arrays.BK(i, 0) = 10.0f;
+  }
+  codes::Global_Slot(1, 14).Value = 2.0f;  // a
+  codes::Global_Slot(1, 15).Value = 7.0f;  // b
+  EXPECT_FLOAT_EQ(Point_Background(5, 1), pattern::Get_Point_Background(5, 1));
+  EXPECT_FLOAT_EQ(Point_Background(5, 1), 27.0f);
+  // An installed routine replaces it; a reset brings the route's back.
+  Set_Point_Background([](int, int) { return -1.0f; });
+  EXPECT_EQ(Point_Background(5, 1), -1.0f);
+  Reset_Cycle();
+  EXPECT_FLOAT_EQ(Point_Background(5, 1), 27.0f);
 }
 
 }  // namespace

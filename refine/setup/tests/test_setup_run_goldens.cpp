@@ -468,6 +468,16 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        " Hole(s) in the Normal Matrix",
                        " => Hole in the matrix!, element   2in the Normal matrix is missing"},
+        // Step 16: a magnetic atom that names a matrix set the phase lacks.
+        Late_Stop_Case{"MagneticAtomOutsideItsSets",
+                       [] {
+                         job::Phase(1).Jbt = 10;
+                         job::Phase(1).MagMat = 1;
+                         job::Atom(2).N_t = 1;
+                         job::Atom(2).Mag = 3;
+                       },
+                       " Magnetic atom O1 of phase 1: Mag = 3 is outside 1..1",
+                       "                 Codes:       0.00      0.00      0.00      0.00      0.00      0.00      0.00"},
         // Step 16: a modulated phase whose vectors need a supercell past
         // 100000 cells stops before its reflections (each component takes
         // the smallest denominator within 0.001: 1/97 is taken as 1/89).
