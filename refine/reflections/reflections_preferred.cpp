@@ -27,17 +27,18 @@ template <class T>
 struct Slot_Value {
   T v = T(0);
   int number = 0;
+  T m = T(1);  // the item's multiplier: it moves by m times its parameter's shift
 };
 
 template <class T>
 Slot_Value<T> phase_slot(int p, int n, int s) {
   const job::Parameter_Slot& q = job::Job().Phase_Parameters.slot(p, n, s);
-  return {static_cast<T>(q.Value), q.Number};
+  return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Code)};
 }
 template <class T>
 Slot_Value<T> global_slot(int n, int s) {
   const job::Parameter_Slot& q = codes::Global_Slot(n, s);
-  return {static_cast<T>(q.Value), q.Number};
+  return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Code)};
 }
 
 template <class T>
@@ -136,9 +137,13 @@ void md_average(const std::array<T, 3>& h, const Form_Matrix<T>& M, T q, const T
 
 void stop(const char* text) { job::Stop_Warning_Message(text, 1); }
 
+// The derivative x of the intensity by the item, into its parameter's entry
+// times the item's multiplier.
 template <class T>
-void add(std::span<T> deriv, int number, T x) {
-  if (number > 0 && static_cast<std::size_t>(number) <= deriv.size()) deriv[static_cast<std::size_t>(number - 1)] += x;
+void add(std::span<T> deriv, const Slot_Value<T>& item, T x) {
+  const int number = item.number;
+  if (number > 0 && static_cast<std::size_t>(number) <= deriv.size())
+    deriv[static_cast<std::size_t>(number - 1)] += item.m * x;
 }
 
 // The three routines in one. k: the wavelength component (CW).
@@ -156,7 +161,7 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
   T P = T(1), e = T(0), alpha2 = T(0), pmd = T(0), dmd = T(0);
   constexpr int kAxes = 5;
   std::array<T, 8> ra{}, fa{}, Pa{}, Da{};
-  std::array<int, 8> rnum{}, fnum{};
+  std::array<Slot_Value<T>, 8> rnum{}, fnum{};
   int naxes = 0;
   if (evaluate) {
     if (fam == Family::TOF && nor == 3) return stop(" Illegal value of NORI for TOF");
@@ -188,8 +193,8 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
         const Slot_Value<T> r = phase_slot<T>(p, n, 83 + 2 * a), f = phase_slot<T>(p, n, 84 + 2 * a);
         ra[static_cast<std::size_t>(a - 1)] = r.v;
         fa[static_cast<std::size_t>(a - 1)] = f.v;
-        rnum[static_cast<std::size_t>(a - 1)] = r.number;
-        fnum[static_cast<std::size_t>(a - 1)] = f.number;
+        rnum[static_cast<std::size_t>(a - 1)] = r;
+        fnum[static_cast<std::size_t>(a - 1)] = f;
         if (a < naxes) fsum += f.v;
       }
       fa[static_cast<std::size_t>(naxes - 1)] = T(1) - fsum;
@@ -309,15 +314,15 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
   for (int m = 0; m < npar; ++m) deriv[static_cast<std::size_t>(m)] *= corr;
   const T I = intensity;
   std::span<T> dv = deriv.first(static_cast<std::size_t>(npar));
-  if (fam == Family::CW && k == 2 && pc.Ratio[1] != 0.0f) add(dv, codes::Global_Slot(n, 13).Number, I / W);
-  add(dv, Bov.number, -T(2) * s2 * I);
+  if (fam == Family::CW && k == 2 && pc.Ratio[1] != 0.0f) add(dv, global_slot<T>(n, 13), I / W);
+  add(dv, Bov, -T(2) * s2 * I);
   if (P != T(0)) {
     if (nor == 0) {
-      add(dv, G1.number, alpha2 * (T(1) - G2.v) * e * I / P);
-      add(dv, G2.number, (evaluate ? T(1) - e : T(0)) * I / P);
+      add(dv, G1, alpha2 * (T(1) - G2.v) * e * I / P);
+      add(dv, G2, (evaluate ? T(1) - e : T(0)) * I / P);
     } else if (nor == 1) {
-      add(dv, G1.number, (T(1) - G2.v) * dmd * I / P);
-      add(dv, G2.number, (evaluate ? T(1) - pmd : T(0)) * I / P);
+      add(dv, G1, (T(1) - G2.v) * dmd * I / P);
+      add(dv, G2, (evaluate ? T(1) - pmd : T(0)) * I / P);
     } else if (naxes > 0) {
       const T last = Pa[static_cast<std::size_t>(naxes - 1)];
       for (int a = 1; a <= naxes; ++a) {
@@ -328,14 +333,14 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
     }
   }
   if (fam == Family::CW && micro && SR != T(0)) {
-    add(dv, P0.number, -I / SR);
-    add(dv, Cp.number, -t * (T(1) - t) * I / SR);
-    add(dv, Tau.number, -Cp.v * (T(1) - T(2) * t) * I / (std::sqrt(g) * SR));
+    add(dv, P0, -I / SR);
+    add(dv, Cp, -t * (T(1) - t) * I / SR);
+    add(dv, Tau, -Cp.v * (T(1) - T(2) * t) * I / (std::sqrt(g) * SR));
   }
   if (fam == Family::TOF) {
-    add(dv, Ab1.number, dA1 * I);
-    add(dv, Ab2.number, dA2 * I);
-    add(dv, Ext.number, dE * I);
+    add(dv, Ab1, dA1 * I);
+    add(dv, Ab2, dA2 * I);
+    add(dv, Ext, dE * I);
   }
 }
 

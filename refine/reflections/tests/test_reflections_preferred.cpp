@@ -222,8 +222,14 @@ TEST_P(Deriv_Test, EveryDerivativeEqualsCentralDifferences) {
       {"Cp", &GS(11)}, {"Tau", &GS(12)}, {"R1", &PS(85)}, {"R2", &PS(87)}, {"R3", &PS(89)},
       {"F1", &PS(86)}, {"F2", &PS(88)}, {"A1", &PS(41)}, {"A2", &PS(42)}, {"Ext", &PS(17)}};
   // Parameter 1 stands for a structure parameter: its entry is scaled by CORR.
+  // The items carry multipliers 1, -1 and 0.5 in turn: an item moves by its
+  // multiplier times its parameter's shift, so each entry is m dI/d(item).
+  const std::array<float, 3> multipliers = {1.0f, -1.0f, 0.5f};
   int number = 1;
-  for (const auto& it : c.items) slots.at(it)->Number = ++number;
+  for (const auto& it : c.items) {
+    slots.at(it)->Code = multipliers[static_cast<std::size_t>(number - 1) % 3];
+    slots.at(it)->Number = ++number;
+  }
   job::Job().Control.Refined_Parameter_Count = number;
   const std::array<double, 3> h{1.0, 2.0, 3.0};
   const double g = 0.3;
@@ -244,7 +250,7 @@ TEST_P(Deriv_Test, EveryDerivativeEqualsCentralDifferences) {
     const double dn = v;
     const double id = 2.5 * run(c.fam, h, c.k, g, false, none);
     v = v0;
-    const double fd = (iu - id) / (up - dn);
+    const double fd = multipliers[j % 3] * (iu - id) / (up - dn);
     EXPECT_NEAR(d[j + 1], fd, 1e-5 * std::max(1.0, std::fabs(fd)));
   }
 }
