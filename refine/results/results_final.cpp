@@ -1,0 +1,261 @@
+// The final writing of a job: its steps in their fixed order, the updated
+// control file with its ".new" rule, and the data areas kept for later
+// writers. Writers of other modules are called at their steps with pattern
+// and phase numbers; open failures stop the job through the front end.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "foundations/strings_scanner.h"
+#include "foundations/textio_units.h"
+#include "refine/analysis/analysis.h"
+#include "refine/analysis/analysis_profile_files.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/control/control_write.h"
+#include "refine/cycle/cycle.h"
+#include "refine/job/job_front_end.h"
+#include "refine/pattern/pattern.h"
+#include "refine/reflections/reflections_integrated.h"
+#include "refine/results/results_final.h"
+#include "refine/results/results_final_internal.h"
+#include "refine/results/results_mode_structures.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
+#include "refine/setup/setup.h"
+
+namespace refine::results {
+
+namespace detail {
+
+Final_Writing_State& state() noexcept {
+  static Final_Writing_State s;
+  return s;
+}
+
+bool phase_without_pattern(int phase) noexcept {
+  for (int n = 1; n <= pattern_total(); ++n)
+    if (active(n) && job::Phase_Pattern(phase, n).Contribution != 0) return false;
+  return true;
+}
+
+std::string phase_name(int phase) {
+  return std::string(codes::Phase_Areas(phase).Phase_Name_Line.trimmed());
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+Phase_Agreement_Tables_Type& Phase_Agreement_Tables() noexcept { return state().Agreement; }
+std::array<float, job::kMaxPatterns>& Pattern_Max_Intensity() noexcept { return state().Max_Intensity; }
+std::array<float, job::kMaxPatterns>& Pattern_Min_Background() noexcept { return state().Min_Background; }
+std::array<bool, job::kMaxPatterns>& TOF_Table_Flags() noexcept { return state().TOF_Flags; }
+
+void Reset_Final_Writing() noexcept { state() = Final_Writing_State{}; }
+
+// ---------------------------------------------------------------------------
+// The updated control file.
+// ---------------------------------------------------------------------------
+bool New_Control_File_Wanted(float initial_chi2, float final_chi2) noexcept {
+  // A diverged job never replaces the input, whatever its kind.
+  if (!std::isfinite(final_chi2)) return true;
+  const auto& j = job::Job();
+  if (std::abs(j.Control.Cry) >= 2) return false;
+  if (j.Control.Vmf == 2) return false;
+  if (j.Front_End.Sequential_Mode != 0) return false;
+  for (int n = 1; n <= pattern_total(); ++n)
+    if (active(n) && std::abs(job::Pattern(n).Job) > 1 && job::Pattern(n).Job != 4) return false;
+  const float factor = 1.2f;
+  return !(factor * initial_chi2 > final_chi2);
+}
+
+void Save_Updated_Control_File() {
+  auto& c = job::Job().Control;
+  if (c.Vmf == 0) return;
+  const bool to_new = New_Control_File_Wanted(cycle::Run_Statistics().Initial_Chi2, c.Global_Chi2);
+  if (to_new) {
+    c.Vmf = 2;
+    job::Write_Screen_Line(" W A R N I N G! ");
+    job::Write_Screen_Line(" Current parameters not saved to the current VMF file: final(Chi2) > 1.2*initial(Chi2) ");
+  }
+  tavelox::strings::FindFMT_Error_Code = 0;
+  control::Write_Control_File();
+  if (tavelox::strings::FindFMT_Error_Code != 0) {
+    job::Write_Screen_Line(" => Error writing the updated control file: " + control::Control_Output_Name());
+  } else if (to_new) {
+    job::Write_Screen_Line(" Current parameters are saved in a file of extension NEW ");
+  }
+  tavelox::textio::close_unit(job::kControlUnit);
+}
+
+// ---------------------------------------------------------------------------
+// The driver.
+// ---------------------------------------------------------------------------
+namespace {
+
+bool stop_on_open_failure() {
+  auto& fe = job::Job().Front_End;
+  if (!fe.Run_Error_Flag) return false;
+  job::Stop_Warning_Message(fe.Run_Error_Text.trimmed(), 1);
+  return true;
+}
+
+int refined_parameters() noexcept { return std::max(0, job::Job().Control.Refined_Parameter_Count); }
+
+}  // namespace
+
+void Final_Calculations_Output(int n_phases) {
+  auto& jb = job::Job();
+  auto& st = state();
+  auto& a = jb.Arrays;
+  const int npatt = pattern_total();
+  const int nph = phase_total();
+  const int held = std::clamp(n_phases, 0, job::kMaxPhases);
+  std::array<float, job::kMaxPhases> W{}, sW{};
+  const std::span<float> Ws(W.data(), static_cast<std::size_t>(held)), sWs(sW.data(), static_cast<std::size_t>(held));
+
+  // 1. Agreement tables.
+  st.Agreement = Phase_Agreement_Tables_Type{};
+
+  // 2. Background and difference files; the anomalous reference.
+  int reference = 0;
+  for (int n = 1; n <= npatt; ++n) {
+    if (!active(n)) continue;
+    const auto& p = job::Pattern(n);
+    const float z = codes::Global_Slot(n, 1).Value + (p.Res != 0 ? job::Resolution(n).Zero_i : 0.0f);
+    if (p.Ppl >= 2 && p.Ppl <= 4 && !Write_Background_File(n, z)) return;
+    if (p.Anm == -1) reference = n;
+  }
+
+  // 3. Anomalous differences.
+  if (reference != 0) {
+    const int nref = jb.Sizes.NPTS[static_cast<std::size_t>(reference - 1)];
+    for (int n = 1; n <= npatt; ++n) {
+      const int np = jb.Sizes.NPTS[static_cast<std::size_t>(n - 1)];
+      if (job::Pattern(n).Anm == 1) {
+        analysis::Write_Anomalous_Difference_Pgf(n, reference, np, nref);
+        job::Write_Screen_Line(" Calculating Anomalous_Difference_Patterns ");
+      } else if (job::Pattern(n).Anm == 2) {
+        analysis::Write_Anomalous_Simulated_Difference(n, reference, np);
+        job::Write_Screen_Line(" Calculating Anomalous_Simulated_Difference_Patterns ");
+      }
+    }
+  }
+
+  // 4. Cell-content masses (ATZ of the weight fractions).
+  for (int c = 1; c <= nph; ++c) {
+    const int jbt = job::Phase(c).Jbt;
+    if (jbt == 0 || std::abs(jbt) == 4 || std::abs(jbt) == 6 || std::abs(jbt) == 10) {
+      float S = 0.0f, ATZ = 0.0f;
+      setup::Write_Atom_Element_Info(c, S, ATZ, false);
+      job::Phase(c).ATZ = ATZ;
+    }
+  }
+
+  // 5. The updated control file.
+  Save_Updated_Control_File();
+
+  // 6. Symmetry-mode structures.
+  for (int c = 1; c <= nph; ++c)
+    if (std::abs(job::Phase(c).Jbt) == 6) Write_Mode_Structures(c, job::Phase(c).Nat);
+
+  // 8. Inverse matrix and correlations.
+  const int npar = refined_parameters();
+  if (npar >= 2 && jb.Control.Mat != 0) {
+    if (jb.Control.Mat == 3) Write_Inverse_Matrix(npar);
+    Write_Correlations(npar);
+  }
+
+  // 9. Totals of the calculated patterns, the plot limits.
+  for (int n = 1; n <= npatt; ++n) {
+    if (!active(n)) continue;
+    const int np = point_count(n);
+    const bool sim = simulated(n);
+    float lo = 1.0e20f, hi = 0.0f;
+    for (int i = 1; i <= np; ++i) {
+      const float b = pattern::Get_Point_Background(i, n);
+      float& yc = col(a.YC, i, n);
+      yc += b;
+      const float y = col(a.Y, i, n);
+      if (sim) col(a.Y, i, n) = yc;
+      lo = std::min(lo, b);
+      hi = std::max({hi, yc, y});
+    }
+    st.Min_Background[static_cast<std::size_t>(n - 1)] = lo;
+    st.Max_Intensity[static_cast<std::size_t>(n - 1)] = hi;
+  }
+
+  // 10. Time-of-flight patterns without resolution file.
+  for (int n = 1; n <= job::kMaxPatterns; ++n)
+    st.TOF_Flags[static_cast<std::size_t>(n - 1)] = n <= npatt && job::Pattern(n).Res == 0 && job::Pattern(n).Uni == 1;
+
+  // 11. The main pattern loop.
+  for (int n = 1; n <= npatt; ++n) {
+    if (!active(n)) continue;
+    const auto& p = job::Pattern(n);
+    const bool integrated = jb.Files.Int[static_cast<std::size_t>(n - 1)];
+    Weight_Fractions(n, Ws, sWs);
+    for (int S = 1; S <= nph; ++S) {
+      const auto& pp = job::Phase_Pattern(S, n);
+      if (pp.Contribution == 0 || phase_without_pattern(S)) continue;
+      Write_Phase_Banner(n, S);
+      // Integrated-intensity phases list their own agreement factors.
+      if ((std::abs(pp.Irf) == 4) || jb.Control.Cry == 4) continue;
+      const Phase_Sums sums = Phase_Reflection_Treatment(n, S);
+      if (sums.Stopped) return;
+      const auto& ph = job::Phase(S);
+      if (std::abs(ph.Jbt) == 2 && (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12))
+        reflections::Write_Extracted_Intensities(sums.Extracted, S, n);
+    }
+    if (jb.Control.Cry == 0 && !integrated) Write_Bragg_Summary(n, Ws, sWs);
+    if (std::abs(p.Job) > 1 && jb.Control.Dum != 0 && !Write_Simulated_Pattern(n)) return;
+    if (jb.Control.Cry != 0) break;
+    if (jb.Front_End.Sequential_Mode != 0 && jb.Front_End.Save_Calc_Files)
+      analysis::Write_Calc_Pattern(n, st.Max_Intensity[static_cast<std::size_t>(n - 1)]);
+    if (p.Prf != 0 && !integrated) {
+      if (p.INSTR == -11) Rescale_From_Data_File(n);
+      if (!analysis::Write_Pattern_Profile_Output(n) && stop_on_open_failure()) return;
+    }
+    if (p.Ipr == 1) analysis::Write_Four_Column_Profile(n);
+    const int nref = reflection_count(n);
+    for (int S = 1; S <= nph; ++S) {
+      const auto& pp = job::Phase_Pattern(S, n);
+      if (job::Phase(S).Isy != 0 && pp.Irf < 1 && pp.Irf != -4) scattering::Write_Magnetic_SF_File(n, nref, S);
+    }
+  }
+
+  // 14. Analysis of the refinement.
+  if (jb.Control.Cry == 0 && npar >= 1) {
+    for (int n = 1; n <= npatt; ++n) {
+      const auto& p = job::Pattern(n);
+      if (!active(n) || jb.Files.Int[static_cast<std::size_t>(n - 1)] || std::abs(p.Job) >= 2 || p.Ana == 0) continue;
+      analysis::Phase_Table S_int{}, RB{}, RF{}, A{};
+      auto& ag = st.Agreement;
+      for (int S = 1; S <= nph; ++S) {
+        const auto i = static_cast<std::size_t>(S - 1);
+        S_int[i] = ag.at(ag.Sum_Iobs, S, n);
+        RB[i] = ag.at(ag.R_Bragg, S, n);
+        RF[i] = ag.at(ag.RF, S, n);
+        A[i] = S_int[i];
+      }
+      analysis::Write_Refinement_Analysis(n, nph, npar, S_int, RB, RF, A);
+    }
+  }
+
+  // 15. Final values; the background actually used into BK.
+  Write_Final_Values(npar);
+  for (int n = 1; n <= npatt; ++n) {
+    if (a.BK.extent(1) < static_cast<std::size_t>(n)) break;
+    const int np = std::min(jb.Sizes.NPTS[static_cast<std::size_t>(n - 1)], static_cast<int>(a.BK.extent(0)));
+    for (int i = 1; i <= np; ++i) col(a.BK, i, n) = pattern::Get_Point_Background(i, n);
+  }
+
+  // 16, 17. The closing line of the .rpa file; units 2 and 29.
+  if (jb.Control.Rpa > 0) line(kRpa, std::string(80, '-'));
+  tavelox::textio::close_unit(kRpa);
+  tavelox::textio::close_unit(29);
+
+  // 19. Dimensions.
+  Write_Dimensions_Report(kOut);
+}
+
+}  // namespace refine::results
