@@ -58,6 +58,8 @@ void Reset_Reflections() noexcept {
   g_current = {};
   detail::reset_lorentz_notes();
   detail::reset_sort_buffers();
+  Reset_Integrated();
+  Reset_Rigid_Body_State();
 }
 
 }  // namespace refine::reflections
