@@ -1,0 +1,116 @@
+// Integrated intensities in the least-squares cycle: the scale factor of a
+// reflection code, the one weight of an integrated-intensity observation
+// (the cycle, the annealing and the listings all take it from here), the
+// structure factor of a reflection by the kind of its phase (magnetic and
+// chirality domains on top of the magnetic routines, the _mdom.hkl records),
+// the calculated intensities with their normal-equation contributions, and
+// the simulated flipping ratios. Pattern, phase, row and parameter numbers
+// are 1-based; s2 = (sin(theta)/lambda)^2. Rows of phase k of pattern p are
+// max(0, MaxREFLX - S(k)) + 1 .. + N(k,p), processed from the highest down;
+// half-wavelength companions sit below all of them (the n-th at MaxREFLX -
+// T - n). Stops go through the front end's stop box naming the pattern.
+#ifndef REFINE_INTEGRATED_INTEGRATED_H
+#define REFINE_INTEGRATED_INTEGRATED_H
+
+#include <array>
+#include <span>
+
+#include "refine/job/job_data.h"
+
+namespace refine::integrated {
+
+inline constexpr int kDomainUnit = 30;       // the _mdom.hkl file opened by the run set-up
+inline constexpr int kDomainValuesPerLine = 48;
+inline constexpr int kHalfLambdaSlot = 35;   // the half-wavelength fraction
+inline constexpr int kChiralitySlot = 39;    // the chirality fraction
+inline constexpr float kHalfLambdaThreshold = 1.0e-4f;
+inline constexpr double kVarianceFloor = 1.0e-10;
+
+// The phase-parameter slot of the scale factor that reflection code 0..24
+// selects (codes 0 and 1 both take slot 1; slot 35 is the half-wavelength
+// fraction, so it is skipped).
+inline constexpr std::array<int, 25> Scale_Code_Table = {1,  1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
+                                                         26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+// Slot of |code|; a code outside 0..24 takes slot 1 (as the merging does).
+int Scale_Slot(int code) noexcept;
+
+// ---------------------------------------------------------------------------
+// The weight of one observation of phase k in pattern p: by the pattern's
+// Iwg (1 the phase's mean sigma^2; 2 sigma^2 + 0.01 ((2 Ic + Io)/3)^2; 3 the
+// WGHT record a..f with x = sin(theta)/lambda; otherwise sigma^2), times the
+// phase's previous reduced chi-square when Rmuc > 0.9 and that chi-square
+// exceeds 0.1, floored at 1e-10; Weight = q Rmua W_PAT / V.
+// ---------------------------------------------------------------------------
+struct Intensity_Weight {
+  double Variance = 1.0;  // V after the rescale and the floor
+  double Factor = 1.0;    // q
+  double Weight = 0.0;
+};
+Intensity_Weight Integrated_Intensity_Weight(int pattern, int phase, double io, double ic, double sigma,
+                                             double stl) noexcept;
+
+// ---------------------------------------------------------------------------
+// Structure factor of reflection `reflection` of phase `phase` in `pattern`:
+// F^2 (or the flipping ratio of flipping-ratio data) by the phase's Jbt (0
+// crystal, 4 rigid body, +-6 modes, +-5 user model, +-1 magnetic, +-10
+// nuclear and magnetic or flipping ratios, +-15 modulated). The result is 0
+// on entry; a kind not listed leaves it 0 and stores nothing. The magnetic
+// part of the magnetic kinds goes to the job's Reflection_Magnetic_Store;
+// domain-population and chirality derivatives are added to DERIV. With a
+// magnetic-domain record, the pattern's Hkl = 10, `cycle` = 1 and the domain
+// file open, one record (indices 3F7.2, then M and the per-domain values
+// F10.4, 48 a line) is written on it.
+// ---------------------------------------------------------------------------
+void Structure_Factor_Dispatch(int pattern, int reflection, int phase, int nsym, int nat, int atom_offset, int cen,
+                               const std::array<int, 3>& ih, const std::array<float, 3>& h, float s2, float& result,
+                               int cycle = 0);
+
+// The per-domain values of the last dispatch (F^2 of each domain, first and
+// opposite chirality) and the domain count it used (0 outside domain mode).
+struct Domain_Scratch {
+  int N = 0;
+  bool Chirality = false;
+  char Mode = 'N';
+  float Magnetic = 0.0f;
+  std::array<std::array<float, 2>, job::kMaxDomainsPerSet> F2{};
+};
+const Domain_Scratch& Last_Domain_Values() noexcept;
+
+// Whether the dispatch evaluates phases of this Jbt.
+bool Dispatch_Supports(int jbt) noexcept;
+
+// Before the first cycle: every integrated-intensity phase of the pattern
+// (|Irf| = 4, or every phase when Cry = 4) must be of a kind the dispatch
+// evaluates. False after a stop naming the phase and the pattern.
+bool Check_Integrated_Phase_Kinds(int pattern);
+
+// ---------------------------------------------------------------------------
+// The calculation of a cycle: FF and CORR of every reflection of the
+// pattern's integrated-intensity phases and of their companions, and each
+// observation's w G G^T and w Delta G added to the upper triangle of RJAC
+// (row <= column) and to VX (npar entries; the cycle clears both first).
+// The domain form takes the scale of a reflection from Scale times the
+// population of its domain |ICOD|. `cycle` is the cycle driver's counter
+// (the domain file is written in cycle 1). A pattern whose rows cannot hold
+// the companions stops the run before anything is written.
+// ---------------------------------------------------------------------------
+void Integrated_Intensities_Calc(int pattern, int npar, int cycle = 0);
+void Integrated_Intensities_Calc_Domains(int pattern, int npar, int cycle = 0);
+
+// The same evaluation without normal equations: ratios[k-1] = sum of the
+// observed values / sum of the calculated ones of phase k (0 when the latter
+// is not positive; skipped phases untouched). With Cry = 4 the observations
+// of flipping-ratio phases become the calculated ratios. Companions are
+// computed and stored but do not enter the sums.
+void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& ratios, int cycle = 0);
+
+// The rows a pattern needs for its reflections and companions (T + n + 1
+// must not pass MaxREFLX + 1, the last companion landing on row 1).
+int Companion_Rows_Needed(int pattern) noexcept;
+
+// Module state (domain scratch, work vectors) back to its start.
+void Reset_Integrated() noexcept;
+
+}  // namespace refine::integrated
+
+#endif
