@@ -173,7 +173,14 @@ void Structure_Factor_Dispatch(int p, int r, int k, int nsym, int nat, int off, 
   const job::Phase_Control& pc = job::Phase(k);
   const int jbt = pc.Jbt;
   const Magnetic_Call call{p, r, k, nsym, nat, off, cen, h, s2};
-  const int nk = (r >= 1 && r <= j.Sizes.MaxREFLX && j.Arrays.IHKL.allocated()) ? j.Arrays.IHKL(reflections::Row_Index(r, p)) : 0;
+  // Items of the row, read only where the arrays hold it.
+  const bool row_ok = r >= 1 && r <= j.Sizes.MaxREFLX;
+  auto item = [&](const job::Dynamic_Array<int>& arr) {
+    if (!row_ok || !arr.allocated()) return 0;
+    const std::size_t at = reflections::Row_Index(r, p);
+    return at < arr.size() ? arr(at) : 0;
+  };
+  const int nk = item(j.Arrays.IHKL);
   bool magnetic = false;
   float m = 0.0f;
   switch (jbt) {
@@ -202,9 +209,7 @@ void Structure_Factor_Dispatch(int p, int r, int k, int nsym, int nat, int off, 
         break;
       }
       float nuc = 0.0f;
-      const bool observed = r >= 1 && r <= j.Sizes.MaxREFLX &&
-                            (j.Arrays.ICOD(reflections::Row_Index(r, p)) >= 1 ||
-                             j.Arrays.IWW(reflections::Row_Index(r, p)) >= 1);
+      const bool observed = item(j.Arrays.ICOD) >= 1 || item(j.Arrays.IWW) >= 1;
       if (observed) scattering::Nuclear_SF_Crystal(p, r, k, nsym, nat, off, cen, h, s2, nuc);
       if (pc.MagMat >= 1 && (pc.Nvk == 0 || pc.Mag_Label == 1))
         m = magnetic_by_description(call, pc.Isy == -2 ? Description::Basis : Description::Moments, false, false);
