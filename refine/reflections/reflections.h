@@ -149,6 +149,7 @@ void Reset_Reflections() noexcept;
 }  // namespace refine::reflections
 
 #include "refine/reflections/reflections_integrated.h"
+#include "refine/reflections/reflections_laue.h"
 #include "refine/reflections/reflections_rigid.h"
 
 #endif

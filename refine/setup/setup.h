@@ -21,6 +21,7 @@
 #include "refine/job/job_data.h"
 #include "refine/reflections/reflections.h"
 #include "refine/scattering/scattering_magnetic.h"
+#include "refine/setup/setup_run.h"
 
 namespace refine::setup {
 
@@ -199,7 +200,7 @@ struct Setup_Services {
     reflections::Read_Integrated_Intensities(n, p);
     State().Phase_Wavelength[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(n - 1)] = job::Phase_Pattern(p, n).Lambda;
   };
-  std::function<void(int pattern, int phase)> Read_Laue_Intensities;
+  std::function<void(int pattern, int phase)> Read_Laue_Intensities = reflections::Read_Laue_Intensities;
   std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin =
       reflections::Generate_Reflections_Dmin;
   std::function<void(int pattern, Flipping_Ratios& ratios)> Simulate_Flipping_Ratios;
@@ -217,7 +218,7 @@ struct Setup_Services {
         scattering::Magnetic_Form_Factor_Jl(pattern, -multipole, atom, s2, re, im);
         return re;
       };
-  std::function<void()> Laue_Wavelength_Setup;
+  std::function<void()> Laue_Wavelength_Setup = [] { for (int n = 1; n <= job::kMaxPatterns; ++n) reflections::Set_Laue_Fixed_Histogram(n, Run_State().Histogram_Wavelength[static_cast<std::size_t>(n - 1)], Run_State().Histogram_Flux[static_cast<std::size_t>(n - 1)]); reflections::Laue_Wavelength_Setup(); };
 };
 Setup_Services& Services() noexcept;
 

@@ -372,6 +372,7 @@ TEST(Phase_Stretch_End, CodewordsTranslatedAgainAndLauePatternsNeedTheirSetUp) {
   job::Job().Sizes.NPATT = 1;
   EXPECT_TRUE(Finish_Phase_Stretch());
   EXPECT_TRUE(job::test::recorder().texts().empty());
+  Services().Laue_Wavelength_Setup = nullptr;  // a program without the Laue code
   job::Pattern(2).Uni = 10;  // any of the 80 slots counts
   EXPECT_FALSE(Finish_Phase_Stretch());
   EXPECT_NE(job::test::recorder().stop_text().find("Laue_Wavelength_Setup"), std::string::npos);
