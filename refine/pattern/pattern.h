@@ -39,6 +39,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,7 @@ enum Derivative_Kind : std::uint8_t {
   kWeightPlus, kWeightMinus, kOffset,  // the side peaks of function 4
   kAsymA, kAsymB,  // the coefficients of F_a and F_b in the asymmetry term
   kSL, kDL,        // axial divergence (functions 7, 12)
+  kAlpha, kBeta, kKappa,  // the pulse of a time-of-flight peak (rise, decay, Maxwellian kappa)
   kKindCount
 };
 
@@ -166,6 +168,52 @@ void Profile_Sum_CW(int i, int n, float x);
 // The point tail: background derivatives, YC(i, n) = yb and, for a refined
 // pattern, the weighted point in the normal equations.
 void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache);
+
+// ---------------------------------------------------------------------------
+// The point loop of a pattern on any route: for every point not in an
+// excluded region (KR = MaxREFLX) the range of reflections into
+// Pattern_Statistics, the counters, the reflection stage of every newly
+// reached reflection in increasing order and the point stage; a point
+// without reflections reaches the point stage only with an analytical
+// background. Returns at once after a stop.
+// ---------------------------------------------------------------------------
+using Reflection_Stage = void (*)(int k, int n, bool& negative_gauss, bool& negative_lorentz);
+using Point_Stage = void (*)(int i, int n, float x);
+void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage point_stage, bool& negative_gauss,
+                         bool& negative_lorentz);
+
+// ---------------------------------------------------------------------------
+// Time of flight (Uni 1; positions in microseconds; functions 7, 9, 10, 13).
+// REFS 1 H, 2 the position (functions 7, 9, 13 without Zero, Zero_i and
+// Dtt2 d^2; function 10 whole), 4 d, 5 alpha, 6 beta; HALFG sigma^2, HALFL
+// gamma, GAM eta. The cycle's calls are those of the general route with
+// these stages (or Calc_Pattern_Points_TOF for the point loop).
+// ---------------------------------------------------------------------------
+void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lorentz);
+void Profile_Sum_TOF(int i, int n, float x);
+void Calc_Pattern_Points_TOF(int n, bool& negative_gauss, bool& negative_lorentz);
+// Refuses (a stop naming phase and pattern) a contributing phase whose kind
+// or profile function has no branch on the time-of-flight route.
+bool Check_Phase_Kinds_TOF(int n);
+
+// ---------------------------------------------------------------------------
+// Energy dispersive (Uni 2; positions in keV; functions 5, 7 and the other
+// symmetric constant-wavelength shapes 0 to 3). REFS 1 H, 2 Delta + E0,
+// 4 d; HALFG H_G, HALFL H_L and GAM eta (function 7); TANN(slot) E0.
+// ---------------------------------------------------------------------------
+void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_lorentz);
+void Profile_Sum_Energy(int i, int n, float x);
+void Calc_Pattern_Points_Energy(int n, bool& negative_gauss, bool& negative_lorentz);
+bool Check_Phase_Kinds_Energy(int n);
+// The logarithmic derivatives of a Thompson-Cox-Hastings peak by HG^2, HL
+// and eta of reflection k (slot terms of the last reflection stage) from the
+// kernel derivatives in Current_Profile_Values and the profile value omega:
+// phi[kGauss2], phi[kLorentz], phi[kPosition] and, with the asymmetry on,
+// phi[kSL], phi[kDL]. False when omega <= 1e-10 (no derivative).
+bool Distribute_TCH_Derivatives(int k, float omega, std::array<float, kKindCount>& phi);
+
+// Refuses a profile function without a branch on a route, naming phase and pattern.
+bool Check_Profile_Functions(int n, std::string_view route, std::initializer_list<int> functions);
 
 // ---------------------------------------------------------------------------
 // Normal equations. The tail adds w r D to a double copy of VX and gathers

@@ -32,26 +32,12 @@ constexpr float kDeg2 = 114.59155f;   // degrees 2theta per radian of theta
 constexpr float kRad = 0.017453292f;  // radians per degree
 constexpr float kOffsetScale = 57.29578f;
 
-bool stopped() {
-  return &job::front_end() == static_cast<job::Front_End*>(&job::recording_front_end()) &&
-         job::recording_front_end().stop_requested();
-}
+bool stopped() { return Run_Stopped(); }
 
 void width_warning(const char* what, float tt, int p, const char* fix) {
   namespace t = tavelox::textio;
   t::write_record(kListingUnit, std::string(what) + t::fmt_f(tt, 8, 3) + " for phase no. " + t::fmt_i(p, 4) + fix);
 }
-
-// Adds v (times the item's multiplier) to the column (number, kind) of the slot row.
-struct Entry_Writer {
-  const Column_Table& t;
-  float* row;
-  void add(const job::Parameter_Slot& s, Derivative_Kind k, float v) const {
-    if (s.Number < 1 || s.Number > t.NP) return;
-    const int c = t.Column_Of[ix(s.Number) * kKindCount + k];
-    if (c >= 0) row[c] += s.Code * v;
-  }
-};
 
 // Function 8 mixes its two nearest tables by the peak position (the key):
 // the slope of the value by the key at fixed delta/H.
@@ -279,12 +265,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   if (!want) return;
 
   // Entries of F^2 and the corrections (by parameter number, multipliers applied by their routines).
-  for (int m = 0; m < np; ++m) {
-    const float d = a.DERIV(static_cast<std::size_t>(m));
-    if (d == 0.0f) continue;
-    const int c = t.Column_Of[static_cast<std::size_t>(m) * kKindCount + kIntensity];
-    if (c >= 0) row[c] += d;
-  }
+  out.add_intensity(a.DERIV.data());
 
   // Dependence of the profile quantities on theta (radians, 2theta_k held)
   // and on 2theta_k (degrees, theta held).
@@ -624,18 +605,7 @@ void Profile_Sum_CW(int i, int n, float x) {
     }
     if (vanished) continue;
     // Column sums: entry * (peak without scale) * (scale * phi), the scale column without its scale.
-    const float* row = Slot_Row(slot);
-    const float peak = e * f * sl.Refs3;  // T_k without the scale
-    const float bs = peak * sl.Scale;
-    for (int kd = 0; kd < kKindCount; ++kd) {
-      float tphi = 0.0f;
-      if (kd == kScale) tphi = peak;
-      else if (kd == kIntensity) tphi = bs;
-      else tphi = bs * phi[static_cast<std::size_t>(kd)];
-      if (tphi == 0.0f) continue;
-      const int c0 = t.Kind_Start[static_cast<std::size_t>(kd)], c1 = t.Kind_Start[static_cast<std::size_t>(kd) + 1];
-      for (int c = c0; c < c1; ++c) sums[c] += row[c] * tphi;
-    }
+    Accumulate_Slot(t, Slot_Row(slot), e * f * sl.Refs3, sl.Scale, phi, sums);
   }
   if (want)
     for (int c = 0; c < t.Columns; ++c) deriv[t.Column_Param[static_cast<std::size_t>(c)]] += sums[c];

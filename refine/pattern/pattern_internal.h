@@ -38,7 +38,52 @@ struct Slot_Terms {
   float S_L = 0.0f, D_L = 0.0f;
   float Lor_Str = 0.0f;
   job::Pearson_VII_Constants_Type Pearson;
+  // Time of flight and energy: the pulse, the widths and the TCH terms.
+  float Alpha = 0.0f, Beta = 0.0f, Kappa = 0.0f, Sigma2 = 0.0f, D = 0.0f;
+  float Dh_Dg = 1.0f, Dh_Dl = 0.0f, De_Dg = 0.0f, De_Dl = 0.0f;
+  bool Lorentzian = false;
 };
+
+// Adds v (times the item's multiplier) to the column (number, kind) of a slot row.
+struct Entry_Writer {
+  const Column_Table& t;
+  float* row;
+  void add(const job::Parameter_Slot& s, Derivative_Kind k, float v) const {
+    if (s.Number < 1 || s.Number > t.NP) return;
+    const int c = t.Column_Of[static_cast<std::size_t>(s.Number - 1) * kKindCount + k];
+    if (c >= 0) row[c] += s.Code * v;
+  }
+  // The entries F^2 and the corrections left in DERIV (by parameter number).
+  void add_intensity(const float* deriv) const {
+    for (int m = 0; m < t.NP; ++m) {
+      const float d = deriv[m];
+      if (d == 0.0f) continue;
+      const int c = t.Column_Of[static_cast<std::size_t>(m) * kKindCount + kIntensity];
+      if (c >= 0) row[c] += d;
+    }
+  }
+};
+
+// The column sums of one peak: entry * (peak without the scale) for the
+// scale column, entry * peak * phi[kind] for the others (peak = e Omega
+// REFS3 Scale, phi the logarithmic derivative of e Omega by the kind's
+// quantity).
+inline void Accumulate_Slot(const Column_Table& t, const float* row, float peak_unscaled, float scale,
+                            const std::array<float, kKindCount>& phi, float* sums) noexcept {
+  const float bs = peak_unscaled * scale;
+  for (int kd = 0; kd < kKindCount; ++kd) {
+    float tphi = 0.0f;
+    if (kd == kScale) tphi = peak_unscaled;
+    else if (kd == kIntensity) tphi = bs;
+    else tphi = bs * phi[static_cast<std::size_t>(kd)];
+    if (tphi == 0.0f) continue;
+    const int c0 = t.Kind_Start[static_cast<std::size_t>(kd)], c1 = t.Kind_Start[static_cast<std::size_t>(kd) + 1];
+    for (int c = c0; c < c1; ++c) sums[c] += row[c] * tphi;
+  }
+}
+
+// True after a stop of the run through the recording front end.
+bool Run_Stopped();
 
 struct Module_State {
   std::array<Pattern_Statistics_Type, job::kMaxPatterns> Statistics{};
@@ -60,6 +105,9 @@ struct Module_State {
   std::vector<double> Vector;
   std::vector<double> Rows;     // kGatherRows rows, parameter-major: (param, row) at param * kGatherRows + row
   int Rows_Held = 0;
+  // Patterns whose time-of-flight pulse could not be formed in this run
+  // (reported once).
+  std::array<bool, job::kMaxPatterns> Pulse_Reported{};
 };
 Module_State& State() noexcept;
 

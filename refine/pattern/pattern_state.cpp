@@ -28,6 +28,11 @@ Module_State& State() noexcept {
   return s;
 }
 
+bool Run_Stopped() {
+  return &job::front_end() == static_cast<job::Front_End*>(&job::recording_front_end()) &&
+         job::recording_front_end().stop_requested();
+}
+
 float* Slot_Row(int slot) noexcept {
   Module_State& st = State();
   job::Job_Data& j = job::Job();
@@ -138,6 +143,54 @@ void phase_slot_kinds(int s, int spref_base, F&& add) {
   if (s > spref_base) many({kGauss2, kLorentz, kPosition, kEta, kEtaRight});
 }
 
+// Time of flight: the quantities a phase item of slot s acts on. Items that
+// move d (the cell, the vectors) act on every quantity that depends on d.
+constexpr std::array<Derivative_Kind, 6> kDKinds = {kPosition, kGauss2, kLorentz, kAlpha, kBeta, kKappa};
+template <class F>
+void tof_slot_kinds(int s, int spref_base, F&& add) {
+  auto many = [&](std::initializer_list<Derivative_Kind> ks) {
+    for (Derivative_Kind k : ks) add(k);
+  };
+  if (s == 1) return add(kScale);
+  if ((s >= 3 && s <= 5) || s == 34) return add(kGauss2);
+  if (s >= 6 && s <= 11) {
+    for (Derivative_Kind k : kDKinds) add(k);
+    return;
+  }
+  if (s == 14 || s == 36 || s == 60 || s == 62) return add(kAlpha);
+  if (s == 35 || s == 61 || s == 63) return add(kBeta);
+  if (s == 37) return many({kBeta, kKappa});
+  if ((s >= 18 && s <= 33)) return many({kGauss2, kLorentz});
+  if ((s >= 46 && s <= 49) || (s >= 51 && s <= 59)) return add(kLorentz);
+  if ((s >= 38 && s <= 40) || (s >= 64 && s <= 84)) return add(kPosition);
+  if (s > spref_base) many({kGauss2, kLorentz, kPosition});
+}
+
+// Energy dispersive: as time of flight for the widths and the position;
+// items 15 and 17 act on eta of function 5, 15 and 16 on HL of function 7.
+template <class F>
+void energy_slot_kinds(int s, int spref_base, F&& add) {
+  if (s == 1) return add(kScale);
+  if ((s >= 3 && s <= 5) || s == 34) return add(kGauss2);
+  if (s >= 6 && s <= 11) {
+    for (Derivative_Kind k : {kPosition, kGauss2, kLorentz, kEta}) add(k);
+    return;
+  }
+  if (s == 15) {
+    add(kLorentz);
+    return add(kEta);
+  }
+  if (s == 16) return add(kLorentz);
+  if (s == 17) return add(kEta);
+  if (s >= 18 && s <= 33) {
+    add(kGauss2);
+    return add(kLorentz);
+  }
+  if (s >= 51 && s <= 59) return add(kLorentz);
+  if ((s >= 38 && s <= 40) || (s >= 64 && s <= 84)) return add(kPosition);
+  (void)spref_base;
+}
+
 }  // namespace
 
 void Prepare_Pattern_Cycle(int n) {
@@ -152,20 +205,42 @@ void Prepare_Pattern_Cycle(int n) {
   };
   for (int m = 1; m <= np; ++m) use(m, kIntensity);
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  const int uni = job::Pattern(n).Uni;
   for (int p = 1; p <= nph; ++p) {
     const int base = job::Phase(p).SpRef_Base;
     for (int s = 1; s <= job::kPhaseSlots; ++s) {
       const int number = PS(p, n, s).Number;
       if (number <= 0) continue;
-      phase_slot_kinds(s, base, [&](Derivative_Kind k) { use(number, k); });
+      auto mark_kind = [&](Derivative_Kind k) { use(number, k); };
+      if (uni == 1) tof_slot_kinds(s, base, mark_kind);
+      else if (uni == 2) energy_slot_kinds(s, base, mark_kind);
+      else phase_slot_kinds(s, base, mark_kind);
     }
     const int nvk = std::clamp(job::Phase(p).Nvk, 0, codes::kMaxVectors);
     for (int v = 1; v <= nvk; ++v)
-      for (const job::Parameter_Slot& c : codes::Vector(p, v).K)
-        for (Derivative_Kind k : kThetaKinds) use(c.Number, k);
+      for (const job::Parameter_Slot& c : codes::Vector(p, v).K) {
+        if (uni == 1) {
+          for (Derivative_Kind k : kDKinds) use(c.Number, k);
+        } else if (uni == 2) {
+          for (Derivative_Kind k : {kPosition, kGauss2, kLorentz, kEta}) use(c.Number, k);
+        } else {
+          for (Derivative_Kind k : kThetaKinds) use(c.Number, k);
+        }
+      }
   }
-  for (int s : {1, 2, 3}) use(GS(n, s).Number, kPosition);
-  for (Derivative_Kind k : kThetaKinds) use(GS(n, 9).Number, k);
+  if (uni == 1) {
+    // Zero, Dtt1, Dtt2, Ztherm, Dtt1t, Dtt2t, Xcross, Wcross: the position,
+    // and through the cross-over fraction the decay constants of function 10.
+    for (int s = 1; s <= 8; ++s)
+      for (Derivative_Kind k : {kPosition, kAlpha, kBeta}) use(GS(n, s).Number, k);
+    use(GS(n, 2).Number, kGauss2);  // the layer width
+  } else if (uni == 2) {
+    for (int s : {1, 2, 3}) use(GS(n, s).Number, kPosition);
+    for (Derivative_Kind k : {kGauss2, kLorentz, kEta}) use(GS(n, 2).Number, k);
+  } else {
+    for (int s : {1, 2, 3}) use(GS(n, s).Number, kPosition);
+    for (Derivative_Kind k : kThetaKinds) use(GS(n, 9).Number, k);
+  }
   // Columns grouped by kind, parameters ascending within a kind.
   t.Column_Of.assign(mark.size(), -1);
   t.Column_Param.clear();
@@ -328,6 +403,62 @@ bool Check_Phase_Kinds(int n, std::string_view route) {
 
 bool Check_Phase_Kinds_CW(int n) { return Check_Phase_Kinds(n, "constant-wavelength"); }
 
+bool Check_Profile_Functions(int n, std::string_view route, std::initializer_list<int> functions) {
+  const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
+  for (int p = 1; p <= nph; ++p) {
+    if (job::Phase_Pattern(p, n).Contribution == 0) continue;
+    const int fn = job::Phase_Pattern(p, n).Npr;
+    if (std::find(functions.begin(), functions.end(), fn) != functions.end()) continue;
+    namespace t = tavelox::textio;
+    const std::string line = " => Phase " + t::fmt_i(p, 0) + " of pattern " + t::fmt_i(n, 0) +
+                             ": profile function " + t::fmt_i(fn, 0) + " has no branch on the " + std::string(route) +
+                             " route";
+    t::write_record(kListingUnit, line);
+    job::Write_Screen_Line(line);
+    job::Stop_Warning_Message(" Profile function " + t::fmt_i(fn, 0) + " of phase " + t::fmt_i(p, 0) +
+                                  " not available for pattern " + t::fmt_i(n, 0),
+                              1);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The point loop of one pattern.
+// ---------------------------------------------------------------------------
+void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage point_stage, bool& negative_gauss,
+                         bool& negative_lorentz) {
+  job::Job_Data& j = job::Job();
+  job::Dynamic_Arrays& a = j.Arrays;
+  if (n < 1 || n > job::kMaxPatterns || !a.KR.allocated() || !a.TXV.allocated()) return;
+  const int maxr = j.Sizes.MaxREFLX;
+  const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, std::max(j.Sizes.MaxPOINT, 0));
+  const Background_Flags flags = Pattern_Background_Flags(n);
+  Pattern_Statistics_Type& ps = Pattern_Statistics(n);
+  int next = 1;
+  for (int i = 1; i <= npts; ++i) {
+    const int c = a.KR(ix(i), ix(n));
+    if (c == maxr) continue;
+    const int first = maxr > 0 ? c % maxr : 0, last = maxr > 0 ? (c / maxr) % maxr : 0;
+    ps.Point_First_Reflection = first;
+    ps.Point_Last_Reflection = last;
+    ++ps.Points_Refined;
+    const float x = TXV(i, n);
+    if (first != 0 && last != 0) {
+      ++ps.Points_With_Reflections;
+      for (int k = next; k <= last; ++k) {
+        reflection_stage(k, n, negative_gauss, negative_lorentz);
+        if (Run_Stopped()) return;
+      }
+      next = std::max(next, last + 1);
+      point_stage(i, n, x);
+    } else if (flags.Analytical) {
+      point_stage(i, n, x);
+    }
+    if (Run_Stopped()) return;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Normal equations.
 // ---------------------------------------------------------------------------
@@ -374,6 +505,7 @@ void Reset_Pattern() {
   std::vector<double>().swap(st.Vector);
   std::vector<double>().swap(st.Rows);
   st.Rows_Held = 0;
+  st.Pulse_Reported = {};
 }
 
 }  // namespace refine::pattern

@@ -189,6 +189,12 @@ struct Small_Job {
   // positions, ordering), and the lazy point loop of the cycle driver. Fills
   // yc (YC + background) and, when given, the derivatives of every point.
   bool cycle(std::vector<double>& yc, std::vector<std::vector<float>>* deriv = nullptr, bool order = true) {
+    return cycle_route(&Reflection_Terms_CW, &Profile_Sum_CW, yc, deriv, order);
+  }
+
+  // The same on any route's pair of stages.
+  bool cycle_route(Reflection_Stage reflection_stage, Point_Stage point_stage, std::vector<double>& yc,
+                   std::vector<std::vector<float>>* deriv = nullptr, bool order = true) {
     job::Job_Data& j = job::Job();
     auto& a = j.Arrays;
     ++j.Cycle.Cycle_Number;  // the structure-factor routines gather their tables once per cycle
@@ -197,7 +203,7 @@ struct Small_Job {
     if (flags.Analytical) Compute_Pattern_Background(1);
     bool ng = false, nl = false;
     if (order) {
-      for (int k = 1; k <= nrefl; ++k) Reflection_Terms_CW(k, 1, ng, nl);
+      for (int k = 1; k <= nrefl; ++k) reflection_stage(k, 1, ng, nl);
       Order_Point_Reflections(1, npts);
       if (job::recording_front_end().stop_requested()) return false;
     }
@@ -215,11 +221,11 @@ struct Small_Job {
       st.Point_Last_Reflection = last;
       const float x = a.TXV(static_cast<std::size_t>(i - 1), 0);
       if (first != 0 && last != 0) {
-        for (int k = r; k <= last; ++k) Reflection_Terms_CW(k, 1, ng, nl);
+        for (int k = r; k <= last; ++k) reflection_stage(k, 1, ng, nl);
         r = std::max(r, last + 1);
-        Profile_Sum_CW(i, 1, x);
+        point_stage(i, 1, x);
       } else if (flags.Analytical) {
-        Profile_Sum_CW(i, 1, x);
+        point_stage(i, 1, x);
       } else {
         continue;
       }
