@@ -13,7 +13,9 @@
 #define REFINE_INTEGRATED_INTEGRATED_H
 
 #include <array>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "refine/job/job_data.h"
 
@@ -107,6 +109,34 @@ void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& r
 // The rows a pattern needs for its reflections and companions (T + n + 1
 // must not pass MaxREFLX + 1, the last companion landing on row 1).
 int Companion_Rows_Needed(int pattern) noexcept;
+
+// ---------------------------------------------------------------------------
+// The normal equations of one calculation, gathered in double: each
+// observation's sqrt(w) G is one row of a block; a full block (and the last,
+// at Finish) is one rank-k update of the upper triangle, row by row with the
+// block's rows four at a time (vectorised along the columns). Finish adds the
+// matrix (row <= column) and the vector into RJAC and VX.
+// ---------------------------------------------------------------------------
+class Normal_Accumulator {
+ public:
+  static constexpr int kBlockRows = 64;
+  void Begin(int npar);
+  int Size() const noexcept { return n_; }
+  // w G G^T and w delta G; a weight that is not positive and finite adds nothing.
+  void Add(std::span<const double> g, double weight, double delta) noexcept;
+  // Into rjac (column-major, leading dimension ld, (i, j) at i + ld j, i <= j)
+  // and vx (n entries); nothing when they are too small.
+  void Finish(std::span<float> rjac, std::size_t ld, std::span<float> vx) noexcept;
+  double Matrix(int i, int j) const noexcept;  // 1-based, after Finish or Flush_Block
+  void Flush_Block() noexcept;
+
+ private:
+  int n_ = 0;
+  int held_ = 0;
+  std::vector<double> rows_;    // (row, parameter) at row * n + parameter
+  std::vector<double> matrix_;  // (i, j) at i * n + j, i <= j
+  std::vector<double> vector_;
+};
 
 // Module state (domain scratch, work vectors) back to its start.
 void Reset_Integrated() noexcept;

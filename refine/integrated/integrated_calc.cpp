@@ -3,7 +3,8 @@
 // simulated flipping ratios, the scale slot of a code and the one weight of
 // an observation. The normal matrix is gathered in double: the weighted group
 // vectors of up to kBlockRows observations form one rank-k update of the
-// upper triangle, added into RJAC (row <= column) once per call.
+// upper triangle (Normal_Accumulator), added into RJAC (row <= column) once
+// per call.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,16 +24,9 @@ namespace {
 
 using detail::ix;
 
-constexpr int kBlockRows = 64;
-
 struct Work {
-  std::vector<double> G;       // the group accumulator
-  std::vector<double> Rows;    // (parameter, row) at parameter * kBlockRows + row: sqrt(w) G
-  std::vector<double> Matrix;  // npar x npar, (i, j) at i * npar + j, i <= j
-  std::vector<double> Vector;
-  std::vector<int> Active;
-  int Held = 0;
-  int N = 0;
+  std::vector<double> G;  // the group accumulator
+  Normal_Accumulator Normal;
 };
 
 Work& work() {
@@ -42,78 +36,20 @@ Work& work() {
 
 void prepare_work(int np) {
   Work& w = work();
-  const std::size_t n = static_cast<std::size_t>(np);
-  w.N = np;
-  w.G.assign(n, 0.0);
-  w.Rows.assign(n * kBlockRows, 0.0);
-  w.Matrix.assign(n * n, 0.0);
-  w.Vector.assign(n, 0.0);
-  w.Active.reserve(n);
-  w.Held = 0;
-}
-
-void rank_update() {
-  Work& w = work();
-  if (w.Held == 0) return;
-  const std::size_t n = static_cast<std::size_t>(w.N);
-  const int rows = w.Held;
-  w.Active.clear();
-  for (std::size_t m = 0; m < n; ++m) {
-    const double* u = &w.Rows[m * kBlockRows];
-    bool any = false;
-    for (int r = 0; r < rows; ++r) any |= u[r] != 0.0;
-    if (any) w.Active.push_back(static_cast<int>(m));
-  }
-  const std::size_t na = w.Active.size();
-  for (std::size_t a = 0; a < na; ++a) {
-    const std::size_t i = static_cast<std::size_t>(w.Active[a]);
-    const double* ui = &w.Rows[i * kBlockRows];
-    double* row = &w.Matrix[i * n];
-    for (std::size_t b = a; b < na; ++b) {
-      const std::size_t jj = static_cast<std::size_t>(w.Active[b]);
-      const double* uj = &w.Rows[jj * kBlockRows];
-      double s = 0.0;
-      for (int r = 0; r < rows; ++r) s += ui[r] * uj[r];
-      row[jj] += s;
-    }
-  }
-  for (std::size_t a = 0; a < na; ++a) {
-    double* u = &w.Rows[static_cast<std::size_t>(w.Active[a]) * kBlockRows];
-    std::fill(u, u + rows, 0.0);
-  }
-  w.Held = 0;
+  w.G.assign(static_cast<std::size_t>(np), 0.0);
+  w.Normal.Begin(np);
 }
 
 void add_observation(double weight, double delta) {
   Work& w = work();
-  if (!(weight > 0.0) || !std::isfinite(weight) || !std::isfinite(delta)) return;
-  const double root = std::sqrt(weight);
-  const std::size_t n = static_cast<std::size_t>(w.N);
-  const std::size_t r = static_cast<std::size_t>(w.Held);
-  for (std::size_t m = 0; m < n; ++m) {
-    const double g = w.G[m];
-    w.Vector[m] += weight * delta * g;
-    w.Rows[m * kBlockRows + r] = root * g;
-  }
-  if (++w.Held == kBlockRows) rank_update();
+  w.Normal.Add(w.G, weight, delta);
 }
 
 void flush_normal_equations() {
-  rank_update();
   Work& w = work();
   job::Dynamic_Arrays& a = job::Job().Arrays;
-  const std::size_t n = static_cast<std::size_t>(w.N);
-  if (n == 0 || !a.VX.allocated() || !a.RJAC.allocated()) return;
-  const std::size_t ld = a.RJAC.extent(0);
-  if (ld < n || a.RJAC.extent(1) < n || a.VX.size() < n) return;
-  float* vx = a.VX.data();
-  float* rj = a.RJAC.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    vx[i] += static_cast<float>(w.Vector[i]);
-    const double* row = &w.Matrix[i * n];
-    for (std::size_t jj = i; jj < n; ++jj)
-      if (row[jj] != 0.0) rj[i + ld * jj] += static_cast<float>(row[jj]);
-  }
+  if (w.Normal.Size() == 0 || !a.VX.allocated() || !a.RJAC.allocated()) return;
+  w.Normal.Finish(a.RJAC.span(), a.RJAC.extent(0), a.VX.span());
 }
 
 enum class Mode { Plain, Domains, Simulate };
@@ -418,6 +354,74 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
 
 }  // namespace
 
+void Normal_Accumulator::Begin(int npar) {
+  n_ = std::max(npar, 0);
+  held_ = 0;
+  const std::size_t n = static_cast<std::size_t>(n_);
+  rows_.assign(n * kBlockRows, 0.0);
+  matrix_.assign(n * n, 0.0);
+  vector_.assign(n, 0.0);
+}
+
+void Normal_Accumulator::Add(std::span<const double> g, double weight, double delta) noexcept {
+  if (n_ == 0 || g.size() < static_cast<std::size_t>(n_)) return;
+  if (!(weight > 0.0) || !std::isfinite(weight) || !std::isfinite(delta)) return;
+  const double root = std::sqrt(weight);
+  const std::size_t n = static_cast<std::size_t>(n_);
+  double* u = &rows_[static_cast<std::size_t>(held_) * n];
+  const double wd = weight * delta;
+  for (std::size_t m = 0; m < n; ++m) {
+    vector_[m] += wd * g[m];
+    u[m] = root * g[m];
+  }
+  if (++held_ == kBlockRows) Flush_Block();
+}
+
+void Normal_Accumulator::Flush_Block() noexcept {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const int rows = held_;
+  if (rows == 0 || n == 0) return;
+  const double* U = rows_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    double* __restrict out = &matrix_[i * n];
+    int r = 0;
+    for (; r + 4 <= rows; r += 4) {
+      const double* u0 = U + static_cast<std::size_t>(r) * n;
+      const double* u1 = u0 + n;
+      const double* u2 = u1 + n;
+      const double* u3 = u2 + n;
+      const double a0 = u0[i], a1 = u1[i], a2 = u2[i], a3 = u3[i];
+      if (a0 == 0.0 && a1 == 0.0 && a2 == 0.0 && a3 == 0.0) continue;
+      for (std::size_t j = i; j < n; ++j) out[j] += a0 * u0[j] + a1 * u1[j] + a2 * u2[j] + a3 * u3[j];
+    }
+    for (; r < rows; ++r) {
+      const double* u0 = U + static_cast<std::size_t>(r) * n;
+      const double a0 = u0[i];
+      if (a0 == 0.0) continue;
+      for (std::size_t j = i; j < n; ++j) out[j] += a0 * u0[j];
+    }
+  }
+  held_ = 0;
+}
+
+void Normal_Accumulator::Finish(std::span<float> rjac, std::size_t ld, std::span<float> vx) noexcept {
+  Flush_Block();
+  const std::size_t n = static_cast<std::size_t>(n_);
+  if (n == 0 || ld < n || rjac.size() < ld * (n - 1) + n || vx.size() < n) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    vx[i] += static_cast<float>(vector_[i]);
+    const double* row = &matrix_[i * n];
+    for (std::size_t j = i; j < n; ++j)
+      if (row[j] != 0.0) rjac[i + ld * j] += static_cast<float>(row[j]);
+  }
+}
+
+double Normal_Accumulator::Matrix(int i, int j) const noexcept {
+  if (i < 1 || j < 1 || i > n_ || j > n_) return 0.0;
+  if (i > j) std::swap(i, j);
+  return matrix_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(j - 1)];
+}
+
 int Scale_Slot(int code) noexcept {
   const int c = std::abs(code);
   return c <= 24 ? Scale_Code_Table[static_cast<std::size_t>(c)] : 1;
@@ -499,14 +503,7 @@ void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& r
 
 void Reset_Integrated() noexcept {
   detail::Scratch() = Domain_Scratch{};
-  Work& w = work();
-  std::vector<double>().swap(w.G);
-  std::vector<double>().swap(w.Rows);
-  std::vector<double>().swap(w.Matrix);
-  std::vector<double>().swap(w.Vector);
-  std::vector<int>().swap(w.Active);
-  w.Held = 0;
-  w.N = 0;
+  work() = Work{};
 }
 
 }  // namespace refine::integrated

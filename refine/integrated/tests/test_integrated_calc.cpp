@@ -228,3 +228,49 @@ INSTANTIATE_TEST_SUITE_P(Schemes, Normal_Test, ::testing::ValuesIn(kNormalCases)
 
 }  // namespace
 }  // namespace refine::integrated::test
+
+namespace refine::integrated::test {
+namespace {
+
+// The blocked rank-k update equals the sum of the rank-1 terms w g g^T to
+// rounding, over full blocks and a remainder, rows with zeros and rejected weights.
+TEST(Normal_Accumulator, EqualsRankOneSums) {
+  for (int n : {1, 5, 37}) {
+    for (int rows : {3, 64, 150}) {
+      SCOPED_TRACE("n " + std::to_string(n) + " rows " + std::to_string(rows));
+      Normal_Accumulator acc;
+      acc.Begin(n);
+      std::vector<double> M(static_cast<std::size_t>(n * n), 0.0), v(static_cast<std::size_t>(n), 0.0);
+      std::vector<double> g(static_cast<std::size_t>(n));
+      unsigned seed = 12345u;
+      auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xffff) / 65536.0 - 0.5;
+      };
+      for (int r = 0; r < rows; ++r) {
+        for (int m = 0; m < n; ++m) g[static_cast<std::size_t>(m)] = (r + m) % 3 == 0 ? 0.0 : next();
+        const double w = r % 11 == 5 ? -1.0 : 0.5 + next(), d = 10.0 * next();
+        acc.Add(g, w, d);
+        if (!(w > 0.0)) continue;
+        for (int i = 0; i < n; ++i) {
+          v[static_cast<std::size_t>(i)] += w * d * g[static_cast<std::size_t>(i)];
+          for (int k = i; k < n; ++k)
+            M[static_cast<std::size_t>(i * n + k)] += w * g[static_cast<std::size_t>(i)] * g[static_cast<std::size_t>(k)];
+        }
+      }
+      std::vector<float> rjac(static_cast<std::size_t>((n + 2) * n), 0.0f), vx(static_cast<std::size_t>(n), 0.0f);
+      acc.Finish(rjac, static_cast<std::size_t>(n + 2), vx);
+      for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(vx[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(i)], 1e-5 * (1.0 + std::fabs(v[static_cast<std::size_t>(i)])));
+        for (int k = i; k < n; ++k) {
+          const double e = M[static_cast<std::size_t>(i * n + k)];
+          EXPECT_NEAR(acc.Matrix(i + 1, k + 1), e, 1e-12 * (1.0 + std::fabs(e)));
+          EXPECT_NEAR(rjac[static_cast<std::size_t>(i + (n + 2) * k)], e, 1e-5 * (1.0 + std::fabs(e)));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refine::integrated::test
