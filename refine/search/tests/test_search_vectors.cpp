@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "refine/search/search_vectors.h"
+TEST(SearchVectors, Placeholder) {}
