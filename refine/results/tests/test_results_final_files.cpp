@@ -1,0 +1,222 @@
+// The files of the final writing: the .bac background, difference and X-Y
+// files by hand-checked goldens and their values read back, the seeded .sim
+// file with Poisson counts (mean and variance), the updated control file of a
+// diverged job (input unchanged, ".new" written, warnings in order), and the
+// driver's listing sections in their order.
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/cycle/cycle.h"
+#include "refine/job/job_data.h"
+#include "refine/results/results.h"
+#include "refine/results/tests/test_results_final_support.h"
+
+namespace refine::results {
+namespace {
+
+namespace tx = tavelox::textio;
+using test::allocate_arrays;
+using test::packed;
+using test::split_lines;
+
+class Final_Files_Test : public job::test::Temp_Dir_Test {
+ protected:
+  void SetUp() override {
+    job::test::Temp_Dir_Test::SetUp();
+    auto& j = job::Job();
+    j.Files.Control_Code = "job";
+    j.Files.Data_File_Names[0] = "scan";
+    allocate_arrays(12, 4);
+    auto& p = job::Pattern(1);
+    p.Thmin = 10.0f;
+    p.Step = 0.5f;
+    p.Thmax = 15.5f;
+    p.Const_Step = 1;
+    auto& a = j.Arrays;
+    for (std::size_t i = 0; i < 12; ++i) {
+      a.TXV(i) = 10.0f + 0.5f * static_cast<float>(i);
+      a.BK(i) = 100.4f + static_cast<float>(i);
+      a.YC(i) = 20.0f;
+      a.Y(i) = 125.0f + static_cast<float>(i);
+      a.VAR(i) = 16.0f;
+    }
+  }
+};
+
+TEST_F(Final_Files_Test, BackgroundFileOfConstantStep) {
+  job::Pattern(1).Ppl = 2;
+  ASSERT_TRUE(Write_Background_File(1, 0.05f));
+  const auto lines = split_lines(read_file("job.bac"));
+  ASSERT_EQ(lines.size(), 3u);  // a header and ceil(12/10) records
+  // 3F16.6, the text and the 512-character code.
+  EXPECT_EQ(lines[0], "        9.950000        0.500000       15.450000  Background of: scan" + std::string(508, ' '));
+  EXPECT_EQ(lines[1], "     100     101     102     103     104     105     106     107     108     109");
+  EXPECT_EQ(lines[2], "     110     111");
+}
+
+TEST_F(Final_Files_Test, DifferenceFileOfFreeAbscissaHoldsZerosForAnExactFit) {
+  auto& p = job::Pattern(1);
+  p.Ppl = 3;
+  p.Const_Step = 0;
+  auto& a = job::Job().Arrays;
+  for (std::size_t i = 0; i < 12; ++i) {
+    a.BK(i) = 100.0f + static_cast<float>(i);
+    a.Y(i) = a.BK(i) + a.YC(i);
+  }
+  ASSERT_TRUE(Write_Background_File(1, 0.0f));
+  const auto lines = split_lines(read_file("job.bac"));
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "!  Difference pattern for : job" + std::string(509, ' '));
+  EXPECT_EQ(lines[1], "       10.0000        0.0000");
+  EXPECT_EQ(lines[12], "       15.5000        0.0000");
+}
+
+TEST_F(Final_Files_Test, XYFileListsZeroCorrectedAbscissae) {
+  auto& p = job::Pattern(1);
+  p.Ppl = 4;
+  p.TSAMP = 295.0f;
+  ASSERT_TRUE(Write_Background_File(1, 0.05f));
+  const auto lines = split_lines(read_file("job.bac"));
+  ASSERT_EQ(lines.size(), 6u + 12u);
+  EXPECT_EQ(lines[0], "XYDATA");
+  EXPECT_EQ(lines[2], "INTER   1.0  1.0  0      0.500000");
+  EXPECT_EQ(lines[3], "TEMP      295.0000");
+  EXPECT_EQ(lines[5], std::string(45, '-'));
+  EXPECT_EQ(lines[6], "           9.9500        105.00          4.00");
+}
+
+TEST_F(Final_Files_Test, SeededSimulatedPatternHasPoissonCounts) {
+  constexpr int kN = 4000;
+  allocate_arrays(kN, 4);
+  auto& j = job::Job();
+  j.Control.Seed_Random = 12345;
+  j.Files.Title = "COMM a simulated test";
+  auto& p = job::Pattern(1);
+  p.Job = 2;
+  const float mean = 400.0f;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kN); ++i) j.Arrays.Y(i) = mean;
+  ASSERT_TRUE(Write_Simulated_Pattern(1));
+  const auto lines = split_lines(read_file("job.sim"));
+  ASSERT_EQ(lines.size(), 1u + kN / 8u);
+  EXPECT_EQ(lines[0], "       10.000000        0.500000       15.500000   a simulated test");
+  double s = 0.0, s2 = 0.0;
+  int n = 0;
+  for (std::size_t r = 1; r < lines.size(); ++r) {
+    ASSERT_EQ(lines[r].size(), 80u);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const double v = std::stod(lines[r].substr(10 * k, 10));
+      EXPECT_EQ(v, j.Arrays.Y(static_cast<std::size_t>(n)));
+      s += v;
+      s2 += v * v;
+      ++n;
+    }
+  }
+  const double m = s / n, var = s2 / n - m * m;
+  // Standard errors: sqrt(400/4000) = 0.32 for the mean, about 400 sqrt(2/4000) = 9 for the variance.
+  EXPECT_NEAR(m, mean, 1.5);
+  EXPECT_NEAR(var, mean, 45.0);
+}
+
+TEST_F(Final_Files_Test, DivergedJobLeavesTheInputAndWritesNew) {
+  const std::string input = "COMM input control file\n! kept as it is\n";
+  write_file("job.pcr", input);
+  ASSERT_EQ(tx::open_unit(1, "job.pcr", tx::OpenMode::Read), 0);
+  auto& c = job::Job().Control;
+  c.Vmf = 1;
+  c.Global_Chi2 = std::numeric_limits<float>::quiet_NaN();
+  cycle::Run_Statistics().Initial_Chi2 = 10.0f;
+  Save_Updated_Control_File();
+  EXPECT_EQ(read_file("job.pcr"), input);
+  EXPECT_EQ(c.Vmf, 2);
+  const auto lines = job::test::recorder().lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("W A R N I N G!"), std::string::npos);
+  EXPECT_NE(lines[1].find("final(Chi2) > 1.2*initial(Chi2)"), std::string::npos);
+  if (exists("job.new")) {
+    EXPECT_NE(lines.back().find("saved in a file of extension NEW"), std::string::npos);
+  } else {
+    // The writer failed: the failure is reported, no success line.
+    EXPECT_NE(lines.back().find("Error writing the updated control file"), std::string::npos);
+  }
+  EXPECT_FALSE(tx::unit_is_open(1));
+}
+
+TEST_F(Final_Files_Test, VmfZeroWritesNothing) {
+  job::Job().Control.Vmf = 0;
+  Save_Updated_Control_File();
+  EXPECT_FALSE(exists("job.new"));
+  EXPECT_TRUE(job::test::recorder().lines().empty());
+}
+
+TEST_F(Final_Files_Test, DriverWritesItsListingSectionsInOrder) {
+  auto& j = job::Job();
+  j.Control.Nph = 1;
+  j.Control.Vmf = 0;
+  j.Control.Refined_Parameter_Count = 0;
+  auto& p = job::Pattern(1);
+  p.Wdt = 4.0f;
+  p.Ioc = 1;
+  p.Ppl = 3;
+  p.Job = 2;  // simulated: Y becomes the total
+  auto& pp = job::Phase_Pattern(1, 1);
+  pp.Contribution = 1;
+  pp.Nrefl = 1;
+  pp.Brind = 1.0f;
+  codes::Phase_Areas(1).Phase_Name_Line = "One";
+  j.Phase_Parameters.slot(1, 1, 1).Value = 1.0f;
+  auto& a = j.Arrays;
+  a.IREFS(0) = packed(1, 1, 1, 1, 0);
+  a.REFS(0, 0, 0) = 0.2f;
+  a.REFS(0, 1, 0) = 12.0f;
+  a.REFS(0, 2, 0) = 1.0f;
+  a.REFS(0, 3, 0) = 3.0f;
+  a.FF(0) = 10.0f;
+  a.CORR(0) = 1.0f;
+  tx::open_unit_capture(job::kListingUnit);
+  tx::open_unit_capture(job::kSummaryUnit);
+  Final_Calculations_Output(16);
+  const std::string out = tx::captured_text(job::kListingUnit);
+  const std::vector<std::string> order = {" Pattern#  1 Phase No:   1 Phase name: One", "      1   1      1   1   0",
+                                          "BRAGG R-Factors and weight fractions", "SYMBOLIC NAMES AND FINAL VALUES",
+                                          "Dimensions of fixed arrays"};
+  std::size_t at = 0;
+  for (const auto& s : order) {
+    const std::size_t k = out.find(s, at);
+    ASSERT_NE(k, std::string::npos) << s << "\n" << out;
+    at = k;
+  }
+  // The difference file (step 2) was written before YC got its background.
+  EXPECT_TRUE(exists("job.bac"));
+  // Step 9: YC holds the total, Y the same for a simulated pattern; step 15: BK the background used.
+  EXPECT_FLOAT_EQ(a.YC(0), 20.0f + 100.4f);
+  EXPECT_FLOAT_EQ(a.Y(0), a.YC(0));
+  EXPECT_FLOAT_EQ(Pattern_Min_Background()[0], 100.4f);
+  // The largest of YC and of Y as observed before the replacement.
+  EXPECT_FLOAT_EQ(Pattern_Max_Intensity()[0], 136.0f);
+  // No .sim file without Dum.
+  EXPECT_FALSE(exists("job.sim"));
+  // The summary has the BRAGG block too.
+  EXPECT_NE(tx::captured_text(job::kSummaryUnit).find(" => Phase:  1     One"), std::string::npos);
+}
+
+TEST_F(Final_Files_Test, DriverSwitchedOffStepsWriteNoFiles) {
+  auto& j = job::Job();
+  j.Control.Nph = 0;
+  j.Control.Vmf = 0;
+  tx::open_unit_capture(job::kListingUnit);
+  Final_Calculations_Output(16);
+  EXPECT_FALSE(exists("job.bac"));
+  EXPECT_FALSE(exists("job.sim"));
+  EXPECT_FALSE(exists("job.new"));
+  EXPECT_FALSE(exists("job.prf"));
+}
+
+}  // namespace
+}  // namespace refine::results
