@@ -187,7 +187,10 @@ void energy_slot_kinds(int s, int spref_base, F&& add) {
     return add(kLorentz);
   }
   if (s >= 51 && s <= 59) return add(kLorentz);
-  if ((s >= 38 && s <= 40) || (s >= 64 && s <= 84)) return add(kPosition);
+  if ((s >= 38 && s <= 40) || (s >= 64 && s <= 84)) {
+    add(kPosition);
+    return add(kEta);
+  }
   (void)spref_base;
 }
 
