@@ -1,0 +1,691 @@
+// The cycle driver: per cycle the backgrounds, the point loop of every
+// profile pattern over its route, the integrated-intensity sets, chi2 with
+// the agreement sums, the divergence test, the restraints, the mirrored and
+// solved normal equations, the covariance scale, the damping of oscillating
+// shifts, the end of the cycle and the convergence test. A chi2, diagonal
+// element, pivot or shift that is not finite ends the cycles as a divergence.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/cycle/cycle_driver_detail.h"
+#include "refine/cycle/cycle_internal.h"
+#include "refine/cycle/cycle_normal.h"
+#include "refine/cycle/cycle_restraints.h"
+#include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
+#include "refine/pattern/pattern.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
+#include "refine/scattering/scattering_modes.h"
+#include "refine/scattering/scattering_modulated.h"
+#include "refine/setup/setup.h"
+#include "refine/setup/setup_run.h"
+
+namespace refine::cycle {
+
+namespace tx = tavelox::textio;
+
+namespace detail {
+
+Driver_Module_State& driver_state() noexcept {
+  static Driver_Module_State s;
+  return s;
+}
+
+void close_result_units() {
+  for (int u : {job::kListingUnit, job::kSummaryUnit, job::kParameterUnit})
+    if (tx::unit_is_open(u)) tx::close_unit(u);
+}
+
+}  // namespace detail
+
+using detail::driver_state;
+
+namespace {
+
+std::size_t ix(int i) noexcept { return static_cast<std::size_t>(i - 1); }
+
+Route_Functions general_route() {
+  return {&pattern::Check_Phase_Kinds_CW, &pattern::Reflection_Terms_CW, &pattern::Profile_Sum_CW};
+}
+
+bool pattern_on(int n) { return job::Job().Sizes.Pattern_Flag[ix(n)] != 0; }
+bool integrated_pattern(int n) { return job::Job().Files.Int[ix(n)]; }
+int npatt() { return std::clamp(job::Job().Sizes.NPATT, 0, job::kMaxPatterns); }
+
+float& rjac(int i, int j) { return job::Job().Arrays.RJAC(ix(i), ix(j)); }
+float& vx(int i) { return job::Job().Arrays.VX(ix(i)); }
+
+std::string nampar(int i) {
+  const auto& a = job::Job().Arrays.NAMPAR;
+  if (i < 1 || static_cast<std::size_t>(i) > a.size()) return {};
+  return std::string(a(ix(i)).trimmed());
+}
+
+void out(std::string_view text) { tx::write_record(job::kListingUnit, text); }
+
+// The divergence of the cycle: the listing and screen lines, the box
+// without a stop, and the abnormal end.
+void divergence(int c, float reference, float chi2, int& abnormal_end) {
+  out(tx::write("(A,I3)", {" ==> Strong DIVERGENCE!!, at cycle no.:", c}));
+  out("  -> Please, fix some parameters in order to determine the origin of divergence");
+  out("  -> Check wrong box constraints, 0-initial values, etc");
+  out(tx::write("(A,E14.3)", {" => Chi2_Previous: ", reference}));
+  out(tx::write("(A,E14.3)", {" => Chi2__Current: ", chi2}));
+  job::Write_Screen_Line_Value("==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
+  job::Write_Screen_Line("==> Please, fix some parameters in order to determine the origin of divergence");
+  job::Write_Screen_Line("==> Check wrong box constraints, 0-initial values, etc");
+  job::Stop_Warning_Message(" Unrecoverable divergence!! ", 0);
+  // The job driver skips the final writing after this: the line says so.
+  job::Write_Screen_Line(" WARNING: Abnormal end, final calculations and writing skipped!");
+  abnormal_end = 1;
+  driver_state().Driver.End = Cycles_End::Divergence;
+}
+
+// Every refined item's value is finite (phase and global items of the
+// job's patterns, atom items of its phases).
+bool refined_values_finite() {
+  const auto& j = job::Job();
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  for (int n = 1; n <= npatt(); ++n) {
+    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+      const auto& g = codes::Global_Slot(n, s);
+      if (g.Number >= 1 && !std::isfinite(g.Value)) return false;
+    }
+    for (int k = 1; k <= nph; ++k)
+      for (int s = 1; s <= job::kPhaseSlots; ++s) {
+        const auto& p = j.Phase_Parameters.slot(k, n, s);
+        if (p.Number >= 1 && !std::isfinite(p.Value)) return false;
+      }
+  }
+  int atoms = 0;
+  for (int k = 1; k <= nph; ++k) atoms += std::max(job::Phase(k).Nat, 0);
+  atoms = std::min(atoms, job::kMaxAtoms);
+  for (int g = 1; g <= atoms; ++g) {
+    const auto& at = job::Atom(g);
+    for (std::size_t s = 0; s < at.P.size(); ++s)
+      if (at.N[s] >= 1 && !std::isfinite(at.P[s])) return false;
+  }
+  return true;
+}
+
+// A service that the program has not installed: the stop names it.
+bool missing(bool installed, std::string_view routine) {
+  if (installed) return false;
+  Stop_Job(std::string(" => Routine not available in this program: ") + std::string(routine));
+  return true;
+}
+
+// The pattern's routes checked before the first cycle.
+bool check_routes() {
+  auto& sv = Cycle_Services();
+  for (int n = 1; n <= npatt(); ++n) {
+    if (!pattern_on(n) || integrated_pattern(n)) continue;
+    const Pattern_Route r = Choose_Pattern_Route(n);
+    if (r == Pattern_Route::None) continue;
+    const Route_Functions& f = sv.Routes[static_cast<std::size_t>(r)];
+    if (f.Terms == nullptr || f.Sum == nullptr) {
+      Stop_Job(tx::write("(A,A,A,I3)", {" => Pattern route not available: ", Pattern_Route_Name(r), " for pattern:", n}));
+      return false;
+    }
+    if (f.Check != nullptr && !f.Check(n)) return false;
+    if (Job_Stopped()) return false;
+  }
+  return true;
+}
+
+// D: the calculated pattern p over its route.
+void calculate_pattern(int p, bool background_here) {
+  job::Job_Data& j = job::Job();
+  auto& a = j.Arrays;
+  job::Write_Screen_Line_Value(" Calculation for pattern:", p, 0.0f, 1);
+  bool neg_g = false, neg_l = false;
+  const Pattern_Route route = Choose_Pattern_Route(p);
+  const Route_Functions& f = Cycle_Services().Routes[static_cast<std::size_t>(route)];
+  int refined = 0, with_reflections = 0;
+  if (route != Pattern_Route::None && f.Terms != nullptr && f.Sum != nullptr) {
+    pattern::Prepare_Pattern_Cycle(p);
+    pattern::Pattern_Statistics_Type& ps = pattern::Pattern_Statistics(p);
+    const int maxr = j.Sizes.MaxREFLX;
+    const int npts = std::min(j.Sizes.NPTS[ix(p)], static_cast<int>(a.KR.extent(0)));
+    int r = 1;
+    for (int i = 1; i <= npts; ++i) {
+      const int K = a.KR(ix(i), ix(p));
+      if (K == maxr) continue;
+      ++refined;
+      const int first = maxr > 0 ? K % maxr : 0;
+      const int last = maxr > 0 ? (K / maxr) % maxr : 0;
+      ps.Point_First_Reflection = first;
+      ps.Point_Last_Reflection = last;
+      const float x = a.TXV(ix(i), ix(p));
+      if (first != 0 && last != 0) {
+        ++with_reflections;
+        if (last >= r) {
+          for (int k = r; k <= last; ++k) f.Terms(k, p, neg_g, neg_l);
+          r = last + 1;
+          if (Job_Stopped()) return;
+        }
+        f.Sum(i, p, x);
+      } else if (background_here) {
+        f.Sum(i, p, x);
+      }
+      if (Job_Stopped()) return;
+    }
+    ps.Points_Refined = refined;
+    ps.Points_With_Reflections = with_reflections;
+  }
+  Pattern_Statistics(p).Points_Refined = refined;
+  Pattern_Statistics(p).Points_With_Reflections = with_reflections;
+  if (neg_g) {
+    job::Write_Screen_Line_Value(" W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:", p, 0.0f, 1);
+    job::Write_Screen_Line(" The program continue ... but check FWHM parameters next run!");
+  }
+  if (neg_l) {
+    job::Write_Screen_Line_Value(" W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", p, 0.0f, 1);
+    job::Write_Screen_Line(" The program continue ... but check FWHM parameters next run!");
+  }
+  driver_state().Driver.Negative_Width = neg_g || neg_l;
+}
+
+// B.4: the integrated-intensity sets of every pattern.
+bool integrated_sets(int n) {
+  const auto& j = job::Job();
+  auto& sv = Cycle_Services();
+  for (int p = 1; p <= npatt(); ++p) {
+    if (!pattern_on(p)) continue;
+    if (j.Control.Cry == 4) {
+      if (sv.Flipping_Ratio_Data && sv.Flipping_Ratio_Data(p)) {
+        job::Write_Screen_Line(" Simulation of flipping ratios");
+        if (missing(static_cast<bool>(sv.Simulate_Flipping_Ratios), "Simulate_Flipping_Ratios")) return false;
+        std::string text(80, ' ');
+        sv.Simulate_Flipping_Ratios(p, text);
+      } else {
+        job::Write_Screen_Line(" Simulation of single crystal intensities");
+        if (missing(static_cast<bool>(sv.Simulate_SX_Intensities), "Simulate_SX_Intensities")) return false;
+        sv.Simulate_SX_Intensities(p);
+      }
+    } else {
+      if (j.Reader.Single_Pattern_Layout)
+        job::Write_Screen_Line(" Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
+      const bool domains = j.Control.Any_Magnetic_Domains;
+      if (job::Pattern(p).Uni == 10) {
+        auto& f = domains ? sv.Laue_Intensities_Calc_Domains : sv.Laue_Intensities_Calc;
+        if (missing(static_cast<bool>(f), domains ? "Laue_Intensities_Calc_Domains" : "Laue_Intensities_Calc"))
+          return false;
+        f(p, n);
+      } else {
+        auto& f = domains ? sv.Integrated_Intensities_Calc_Domains : sv.Integrated_Intensities_Calc;
+        if (missing(static_cast<bool>(f),
+                    domains ? "Integrated_Intensities_Calc_Domains" : "Integrated_Intensities_Calc"))
+          return false;
+        f(p, n);
+      }
+    }
+    if (Job_Stopped()) return false;
+  }
+  return true;
+}
+
+// Rows of the normal equations as the Mat 3 listing gives them.
+void write_matrix_rows(int n) {
+  const std::string layout = "(" + tx::fmt_i(n, 3) + "g10.3,g14.3)";
+  const tx::Format f = tx::Format::parse(layout);
+  std::vector<tx::OutItem> items;
+  items.reserve(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) {
+    items.clear();
+    for (int k = 1; k <= n; ++k) items.emplace_back(rjac(i, k));
+    items.emplace_back(vx(i));
+    out(tx::write(f, std::span<const tx::OutItem>(items.data(), items.size())));
+  }
+}
+
+void matrix_heading(std::string_view text, int c, bool to_screen) {
+  const std::string l = tx::write("(A,I5)", {text, c});
+  out(" ");
+  out(l);
+  out(" ");
+  if (to_screen) job::Write_Screen_Line(l);
+}
+
+// G: the structure-viewer files of every phase.
+bool write_viewer_files() {
+  const auto& j = job::Job();
+  auto& sv = Cycle_Services();
+  if (missing(static_cast<bool>(sv.Write_QVB_Files), "Write_QVB_Files")) return false;
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  const std::string code(j.Files.Control_Code.trimmed());
+  auto number = [](int m) { return m < 10 ? tx::fmt_i(m, 1) : tx::fmt_i(m, 2); };
+  int atoms_before = 0;
+  std::array<bool, job::kMaxPhases> opened{};
+  for (int m = 1; m <= nph; ++m) {
+    const auto& pc = job::Phase(m);
+    const int jb = std::abs(pc.Jbt);
+    int host = 0;
+    if (jb == 1 || jb == 5) {
+      std::string marker = "magph" + number(m);
+      if (marker.size() < 7) marker += ' ';
+      marker.resize(7);
+      for (int u = 1; u < m && host == 0; ++u)
+        if (codes::Phase_Areas(u).Phase_Name_Line.view().find(marker) != std::string_view::npos) host = u;
+    }
+    if (host != 0) {
+      sv.Write_QVB_Files(m, atoms_before, 130 + host, host);
+    } else {
+      const int unit = 130 + m;
+      if (tx::open_unit(unit, code + number(m) + ".qvb", tx::OpenMode::Write) == 0) opened[ix(m)] = true;
+      sv.Write_QVB_Files(m, atoms_before, unit, (jb == 1 || jb == 5) ? -1 : (jb == 10 ? -10 : 0));
+    }
+    if (Job_Stopped()) return false;
+    atoms_before += std::max(pc.Nat, 0);
+  }
+  for (int m = 1; m <= nph; ++m)
+    if (opened[ix(m)]) tx::close_unit(130 + m);
+  return true;
+}
+
+// I: after the cycles.
+void after_cycles() {
+  auto& j = job::Job();
+  const auto& p1 = job::Pattern(1);
+  if (std::abs(p1.Ls2) == 4 && std::abs(p1.Job) >= 2 && j.Control.Cry != 4) {
+    auto& a = j.Arrays;
+    const int npts = std::min(j.Sizes.NPTS[0], static_cast<int>(a.Y.extent(0)));
+    for (int i = 1; i <= npts; ++i) a.Y(ix(i), 0) = a.YC(ix(i), 0) + a.BK(ix(i), 0);
+    job::Update_Online_Plot(1);
+  }
+  if (driver_state().Driver.Negative_Width) {
+    job::Write_Screen_Line(" Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
+    job::Write_Screen_Line(" Check the FWHM in the list of reflections given in the OUT file ...");
+    job::Write_Screen_Line(" Restart, eventually, with new values of half-width parameters ...");
+  }
+  job::Write_Screen_Line(" Normal end, final calculations and writing...");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Services and routes.
+// ---------------------------------------------------------------------------
+Cycle_Services_Type& Cycle_Services() noexcept {
+  static Cycle_Services_Type s = [] {
+    Cycle_Services_Type t;
+    t.Routes[static_cast<std::size_t>(Pattern_Route::CW_General)] = general_route();
+    return t;
+  }();
+  return s;
+}
+
+const Cycle_Driver_State& Cycle_Driver() noexcept { return driver_state().Driver; }
+
+Pattern_Route Choose_Pattern_Route(int n) noexcept {
+  if (n < 1 || n > job::kMaxPatterns) return Pattern_Route::None;
+  const int uni = job::Pattern(n).Uni;
+  if (uni == 1) return Pattern_Route::TOF;
+  if (uni == 2) return Pattern_Route::Energy;
+  if (uni != 0) return Pattern_Route::None;
+  const int sel = setup::Run_State().Calculation_Mode[ix(n)];
+  if (sel == 1 || sel == 5) return Pattern_Route::CW_Fast;
+  if (sel >= 10) return Pattern_Route::CW_TCH;
+  return Pattern_Route::CW_General;
+}
+
+std::string_view Pattern_Route_Name(Pattern_Route r) noexcept {
+  switch (r) {
+    case Pattern_Route::CW_General: return "Reflection_Terms_CW/Profile_Sum_CW";
+    case Pattern_Route::CW_Fast: return "Reflection_Terms_CW_Opt/Profile_Sum_CW_Opt";
+    case Pattern_Route::CW_TCH: return "Reflection_Terms_CW_TCH/Profile_Sum_CW_TCH";
+    case Pattern_Route::TOF: return "Reflection_Terms_TOF/Profile_Sum_TOF";
+    case Pattern_Route::Energy: return "Reflection_Terms_Energy/Profile_Sum_Energy";
+    default: return "none";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The orderly stop.
+// ---------------------------------------------------------------------------
+void Stop_Job(std::string_view text) {
+  detail::close_result_units();
+  job::Stop_Warning_Message(text, 1);
+}
+
+bool Job_Stopped() noexcept { return job::recording_front_end().stop_requested(); }
+
+// ---------------------------------------------------------------------------
+// E: chi2 of the cycle.
+// ---------------------------------------------------------------------------
+float Cycle_Chi2_Of_Patterns(int n, int cycle, int marker) {
+  auto& j = job::Job();
+  auto& run = Run_Statistics();
+  auto& sv = Cycle_Services();
+  double chi2 = 0.0, residual = 0.0;
+  run.Cycle_Residual_Sum = 0.0f;
+  const int np = npatt();
+  const int per_pattern = n / std::max(np, 1);
+  auto lists = [&](int p) -> bool {
+    for (int k = 1; k <= std::clamp(j.Control.Nph, 0, job::kMaxPhases); ++k) {
+      if (job::Phase_Pattern(k, p).Contribution == 0) continue;
+      if (job::Pattern(p).Uni == 10) {
+        if (missing(static_cast<bool>(sv.Laue_Reflection_List), "Laue_Reflection_List")) return false;
+        sv.Laue_Reflection_List(p, k, 2, cycle);
+      } else {
+        if (missing(detail::state().SX_Reflections != nullptr, "SX_Reflection_List")) return false;
+        detail::state().SX_Reflections(p, k, 2, cycle);
+      }
+      if (Job_Stopped()) return false;
+      if (std::abs(job::Microstructure(k).Irf[ix(p)]) == 4) {
+        if (missing(static_cast<bool>(sv.Phase_Intensity_Chi2), "Phase_Intensity_Chi2")) return false;
+        chi2 += static_cast<double>(job::Pattern(p).W_PAT) * sv.Phase_Intensity_Chi2(p, k);
+      }
+    }
+    return true;
+  };
+  for (int p = 1; p <= np; ++p) {
+    if (!pattern_on(p)) continue;
+    const bool integ = integrated_pattern(p) || (j.Control.Cry != 0 && j.Reader.Single_Pattern_Layout);
+    if (integ) {
+      if (!lists(p)) return std::nanf("");
+      continue;
+    }
+    if (j.Control.Cry != 0) continue;
+    Calc_Scor(p, cycle, marker);
+    const double S = Pattern_Statistics(p).All.Residual;
+    int denom = Pattern_Statistics(p).Points_With_Reflections - per_pattern;
+    if (denom <= 0) {
+      // No degrees of freedom left: chi2 would be infinite or negative.
+      auto& st = driver_state().Driver;
+      if (!st.Denominator_Reported[ix(p)]) {
+        st.Denominator_Reported[ix(p)] = true;
+        ++st.Chi2_Denominator_Reports;
+        job::Write_Screen_Line_Value(" WARNING: points with reflections minus parameters not positive, "
+                                     "chi2 taken over 1 for pattern:",
+                                     p, 0.0f, 1);
+        out(tx::write("(A,I3)", {" => WARNING: points with reflections minus parameters not positive; chi2 "
+                                 "divided by 1 for pattern:",
+                                 p}));
+      }
+      denom = 1;
+    }
+    const double w = job::Pattern(p).W_PAT;
+    chi2 += w * S / denom;
+    residual += w * S;
+  }
+  run.Cycle_Residual_Sum = static_cast<float>(residual);
+  run.Cycle_Chi2 = static_cast<float>(chi2);
+  return run.Cycle_Chi2;
+}
+
+// ---------------------------------------------------------------------------
+// The cycles.
+// ---------------------------------------------------------------------------
+void Refinement_Cycles(int& abnormal_end, int n) {
+  auto& j = job::Job();
+  auto& ctl = j.Control;
+  auto& st = driver_state().Driver;
+  auto& run = Run_Statistics();
+  const int np = npatt();
+  n = std::clamp(n, 0, std::min({j.Sizes.MaxPARAM, static_cast<int>(j.Arrays.VX.size()),
+                                 static_cast<int>(j.Arrays.RJAC.extent(1))}));
+  st = Cycle_Driver_State{};
+  st.End = Cycles_End::No_Cycles;
+  // A: header lines, background flags, previous values.
+  const std::string header0 = " Control file *.vmf: " + std::string(j.Files.Control_Code.trimmed());
+  std::array<std::string, job::kMaxPatterns> headers{};
+  std::array<bool, job::kMaxPatterns> background_here{};
+  for (int p = 1; p <= np; ++p) {
+    if (!pattern_on(p)) continue;
+    headers[ix(p)] =
+        " Pattern: " + tx::fmt_i(p, 3) + "  " + std::string(j.Files.Data_File_Names[ix(p)].trimmed());
+    background_here[ix(p)] = pattern::Pattern_Background_Flags(p).Analytical;
+  }
+  st.Previous_Shifts.assign(static_cast<std::size_t>(n), 0.0f);
+  const int ncy = ctl.NCY;
+  if (ncy < 1) {
+    after_cycles();
+    return;
+  }
+  if (ctl.Cry == 0) {
+    if (!check_routes()) {
+      st.End = Cycles_End::Stopped;
+      return;
+    }
+  }
+  const bool calc_only = std::abs(job::Pattern(1).Job) >= 2 && job::Pattern(1).Job != 4;
+  const bool shift_test = setup::State().Convergence_Check;
+  auto stopped = [&] {
+    if (!Job_Stopped()) return false;
+    st.End = Cycles_End::Stopped;
+    return true;
+  };
+  for (int c = 1; c <= ncy; ++c) {
+    // B.1
+    scattering::Clear_Moments_Prepared();
+    scattering::Clear_Mode_Ready_Flags();
+    scattering::Clear_Modulated_Ready_Flags();
+    st.Cycle_Counter = c;
+    ++j.Cycle.Cycle_Number;
+    j.Cycle.Derivative_Switch = n >= 1 && !calc_only;
+    job::Write_Screen_Line(" ");
+    job::Write_Screen_Line_Value(" ===================>>> CYCLE:", c, 0.0f, 1);
+    job::Write_Screen_Line(" ");
+    job::Write_Screen_Line(header0);
+    for (int p = 1; p <= np; ++p)
+      if (pattern_on(p)) job::Write_Screen_Line(headers[ix(p)]);
+    // B.2
+    for (int i = 1; i <= n; ++i) {
+      vx(i) = 0.0f;
+      for (int k = 1; k <= n; ++k) rjac(k, i) = 0.0f;
+    }
+    pattern::Clear_Normal_Equations();
+    // B.3
+    if (ctl.Cry == 0) {
+      for (int p = 1; p <= np; ++p) {
+        if (!pattern_on(p) || integrated_pattern(p)) continue;
+        if (c == 1 || ctl.Ias == 1) pattern::Order_Point_Reflections(p, j.Sizes.NPTS[ix(p)]);
+        if (stopped()) return;
+      }
+      for (int p = 1; p <= np; ++p) {
+        if (!pattern_on(p) || integrated_pattern(p)) continue;
+        Pattern_Statistics(p).Points_Refined = 0;
+        Pattern_Statistics(p).Points_With_Reflections = 0;
+        if (background_here[ix(p)]) pattern::Compute_Pattern_Background(p);
+        if (stopped()) return;
+      }
+      job::Write_Screen_Line(" Calculation of Yi for all points + Normal Matrix & Vector...");
+      for (int p = 1; p <= np; ++p) {
+        if (!pattern_on(p) || integrated_pattern(p)) continue;
+        calculate_pattern(p, background_here[ix(p)]);
+        if (stopped()) return;
+      }
+    }
+    pattern::Flush_Normal_Equations();
+    // B.4
+    if (ctl.Integrated_Data_Present != 0 && !integrated_sets(n)) {
+      st.End = Cycles_End::Stopped;
+      return;
+    }
+    // B.5
+    if (calc_only) {
+      st.End = Cycles_End::Calculation_Only;
+      after_cycles();
+      return;
+    }
+    // B.6, E, F
+    if (n >= 1) job::Write_Screen_Line(" Solving L.S. equations...");
+    float chi2 = Cycle_Chi2_Of_Patterns(n, c, 0);
+    if (stopped()) return;
+    if (!refined_values_finite()) chi2 = std::nanf("");
+    if (!std::isfinite(chi2)) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
+    if (c == 1) {
+      st.Divergence_Reference = chi2;
+      if (run.Initial_Chi2 < 1.0e-4f) run.Initial_Chi2 = chi2;
+    } else if (chi2 > 5000.0f * st.Divergence_Reference) {
+      return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
+    }
+    // B.7
+    if (ctl.Restraints_Present) Add_Phase_Restraints(chi2);
+    if (stopped()) return;
+    if (ctl.Mat == 3) {
+      matrix_heading(" => LSQ matrix and vector before applying restraints and inversion at cycle:", c, true);
+      write_matrix_rows(n);
+    }
+    if (ctl.NLI >= 1) Add_Linear_Restraints(chi2);
+    if (ctl.Mat == 2) {
+      matrix_heading(" => Diagonal of LSQ matrix before inversion at cycle:", c, false);
+      std::vector<tx::OutItem> items;
+      for (int i = 1; i <= n; ++i) {
+        items.emplace_back(i);
+        items.emplace_back(":");
+        items.emplace_back(rjac(i, i));
+      }
+      const std::string text = tx::write(tx::Format::parse("(8(i3,a,e9.2))"),
+                                         std::span<const tx::OutItem>(items.data(), items.size()));
+      std::size_t b = 0;
+      while (b <= text.size() && !text.empty()) {
+        const std::size_t e = text.find('\n', b);
+        out(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+        b = e + 1;
+      }
+    }
+    if (ctl.Mat == 3) {
+      matrix_heading(" => LSQ matrix and vector before inversion at cycle:", c, true);
+      write_matrix_rows(n);
+    }
+    // B.8
+    for (int i = 1; i <= n; ++i)
+      for (int k = i + 1; k <= n; ++k) rjac(k, i) = rjac(i, k);
+    // B.9: a diagonal element that is not finite is divergence; a tiny one singular.
+    for (int i = 1; i <= n; ++i) {
+      const float d = rjac(i, i);
+      if (!std::isfinite(d)) return divergence(c, st.Divergence_Reference, d, abnormal_end);
+      if (d < 1.0e-30f) {
+        out(tx::write("(A,I5,A,A)", {" ==> Singular matrix!!, problem with parameter no.:", i, " ->", nampar(i)}));
+        job::Write_Screen_Line(tx::write("(A,A,A,I5)", {" ==> Singular matrix!!, problem with ", nampar(i), " no.:", i}));
+        job::Stop_Warning_Message(" Singular Matrix!! ", 0);
+        abnormal_end = 1;
+        st.End = Cycles_End::Singular_Diagonal;
+        return;
+      }
+    }
+    // B.10
+    float condition = 0.0f;
+    const Solution_Status solved = Invert_Normal_Matrix(n, condition);
+    if (solved == Solution_Status::Singular || stopped()) {
+      st.End = Cycles_End::Stopped;
+      return;
+    }
+    if (solved == Solution_Status::Not_Finite) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
+    run.Condition_Number = condition;
+    // B.11
+    const float scale = std::max(1.0f, chi2);
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= n; ++k) rjac(k, i) *= scale;
+    // B.12: damping of oscillating shifts; a parameter with no accepted
+    // shift yet takes its shift as it is.
+    for (int i = 1; i <= n; ++i) {
+      const float s = vx(i);
+      if (!std::isfinite(s)) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
+      float& prev = st.Previous_Shifts[ix(i)];
+      const bool same_sign = (s >= 0.0f) == (prev >= 0.0f);
+      if (prev == 0.0f || same_sign || std::fabs(s) < 0.75f * std::fabs(prev)) {
+        prev = s;
+      } else {
+        vx(i) = 0.5f * s;
+      }
+    }
+    // B.13
+    job::Write_Screen_Line_Value(" Writing results for cycle", c, 0.0f, 1);
+    End_Of_Cycle_Results(c, 0);
+    if (stopped()) return;
+    // B.14
+    const int ls2 = job::Pattern(1).Ls2;
+    if (ls2 == 4 || ls2 == -4) job::Update_Online_Plot(st.Cycle_Counter);
+    if (ls2 == -4) {
+      job::Check_Stop_Request(st.Cycle_Counter);
+      if (Job_Stopped()) {
+        detail::close_result_units();
+        st.End = Cycles_End::Stopped;
+        return;
+      }
+    }
+    if (ls2 == 5 && !write_viewer_files()) {
+      st.End = Cycles_End::Stopped;
+      return;
+    }
+    // B.15
+    if (ncy < st.Cycle_Counter) {
+      job::Write_Screen_Line_Value(" Termination forced by user at cycle", c, 0.0f, 1);
+      job::Write_Screen_Line(" The program proceeds with final calculations");
+      st.End = Cycles_End::Finish_Request;
+      after_cycles();
+      return;
+    }
+    // H
+    bool converged = false;
+    if (!shift_test) {
+      if (std::fabs(st.Previous_Chi2 - chi2) > 0.001f) {
+        st.Previous_Chi2 = chi2;
+      } else {
+        converged = true;
+      }
+    } else {
+      if (ctl.Dum == 2 && !(st.Previous_Chi2 - chi2 > 0.0f)) {
+        job::Write_Screen_Line_Value(" STOP at cycle", c, 0.0f, 1);
+        job::Write_Screen_Line(" because of divergence");
+        Stop_Job(" STOP because of divergence");
+        st.End = Cycles_End::Stopped;
+        return;
+      }
+      st.Previous_Chi2 = chi2;
+      int imax = 0;
+      float rmax = -1.0f, signed_ratio = 0.0f;
+      for (int i = 1; i <= n; ++i) {
+        const float ratio = vx(i) / std::max(ctl.Eps * std::sqrt(std::fabs(rjac(i, i))), 1.0e-7f);
+        if (!std::isfinite(ratio)) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
+        if (std::fabs(ratio) > rmax) {
+          rmax = std::fabs(ratio);
+          signed_ratio = ratio;
+          imax = i;
+        }
+      }
+      if (imax != 0 && rmax > 1.0f) {
+        job::Write_Screen_Line(tx::write("(A,A,A,F8.2,A)", {" Conv. not yet reached -> [Max] Shift(", nampar(imax),
+                                                           ")/(eps*Sigma)=", signed_ratio, " abs> 1"}));
+      } else {
+        converged = true;
+      }
+    }
+    if (converged) {
+      st.Convergence_Marker = 123;
+      for (int i = 1; i <= n; ++i) vx(i) = 0.0f;
+      st.Cycle_Counter = ncy;
+      if (ctl.Cry == 0) {
+        const float again = Cycle_Chi2_Of_Patterns(n, c, 123);
+        if (stopped()) return;
+        if (!std::isfinite(again)) return divergence(c, st.Divergence_Reference, again, abnormal_end);
+      }
+      End_Of_Cycle_Results(c, 123);
+      if (stopped()) return;
+      st.End = Cycles_End::Converged;
+      after_cycles();
+      return;
+    }
+  }
+  st.End = Cycles_End::Cycles_Done;
+  after_cycles();
+}
+
+void Reset_Cycle_Driver() {
+  auto& s = driver_state();
+  s = detail::Driver_Module_State{};
+  Cycle_Services() = Cycle_Services_Type{};
+  Cycle_Services().Routes[static_cast<std::size_t>(Pattern_Route::CW_General)] = general_route();
+}
+
+}  // namespace refine::cycle

@@ -1,0 +1,218 @@
+// The agreement sums of a pattern after its calculated pattern is complete
+// (profile R-factors with and without background, the same over the points
+// with Bragg intensity, the Poisson deviance, the Durbin-Watson statistic)
+// and the serial-correlation factor Scor of the last pass (J.-F. Berar and
+// P. Lelann, J. Appl. Cryst. 24 (1991) 1-5). The weight of a point is the
+// one its weighting scheme gives the normal equations, so that the Residual
+// listed is the sum minimised. Sums run in double and are stored in single
+// precision; a zero denominator gives 0.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "foundations/maths_matrix.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/cycle/cycle_driver_detail.h"
+#include "refine/cycle/cycle_internal.h"
+#include "refine/job/job_run_files.h"
+#include "refine/pattern/pattern.h"
+
+namespace refine::cycle {
+
+namespace {
+
+std::size_t ix(int i) noexcept { return static_cast<std::size_t>(i - 1); }
+double inverse(double v) { return v > 0.0 && std::isfinite(v) ? 1.0 / v : 0.0; }
+
+struct Sums {
+  double ydif = 0, resid = 0, ycal = 0, yobs = 0, wyobs2 = 0, ynet = 0, wynet2 = 0, dev = 0, invcal = 0;
+  void add(double d, double w, double yc, double y, double yn, double e) {
+    ydif += std::fabs(d);
+    resid += w * d * d;
+    ycal += yc;
+    yobs += y;
+    wyobs2 += w * y * y;
+    ynet += yn;
+    wynet2 += w * yn * yn;
+    dev += e;
+    invcal += yc != 0.0 ? 1.0 / yc : 0.0;
+  }
+};
+
+float ratio(double a, double b) { return b != 0.0 && std::isfinite(a / b) ? static_cast<float>(a / b) : 0.0f; }
+float root_ratio(double a, double b) {
+  const double r = b != 0.0 ? a / b : 0.0;
+  return r > 0.0 && std::isfinite(r) ? static_cast<float>(std::sqrt(r)) : 0.0f;
+}
+
+void store(Agreement_Block& b, const Sums& s, double dw_num) {
+  b.SumYdif = static_cast<float>(s.ydif);
+  b.Residual = static_cast<float>(s.resid);
+  b.SumYcal = static_cast<float>(s.ycal);
+  b.SumYobs = static_cast<float>(s.yobs);
+  b.SumwYobsSQ = static_cast<float>(s.wyobs2);
+  b.SumYnet = static_cast<float>(s.ynet);
+  b.SumwYnetSQ = static_cast<float>(s.wynet2);
+  b.Deviance = static_cast<float>(2.0 * s.dev);
+  b.Deviance_Offset = static_cast<float>(s.invcal / 6.0);
+  b.DW_Stat = ratio(dw_num, s.resid);
+  b.Rp = 100.0f * ratio(s.ydif, s.yobs);
+  b.Rwp = 100.0f * root_ratio(s.resid, s.wyobs2);
+  b.Rp_Conv = 100.0f * ratio(s.ydif, s.ynet);
+  b.Rwp_Conv = 100.0f * root_ratio(s.resid, s.wynet2);
+}
+
+}  // namespace
+
+double Point_Weight(int i, int n) noexcept {
+  const auto& a = job::Job().Arrays;
+  const auto& pc = job::Pattern(n);
+  const double var = a.VAR(ix(i), ix(n));
+  switch (pc.Iwg) {
+    case 1:
+      // The tail has already set VAR from the calculated intensity.
+      return a.IWW(ix(i), ix(n)) != 0 ? inverse(var) : 0.0;
+    case 2: {
+      const double y = a.Y(ix(i), ix(n));
+      const double yc = static_cast<double>(a.YC(ix(i), ix(n))) + pattern::Get_Point_Background(i, n);
+      const double s = (2.0 * yc + y) * 0.2 / 3.0;
+      return inverse(s * s + var);
+    }
+    case 3: {
+      const auto& v = a.WGHT.allocated() && a.WGHT.size() >= static_cast<std::size_t>(n) ? a.WGHT(ix(n)).Values
+                                                                                      : job::Weight_Record{}.Values;
+      const double y = a.Y(ix(i), ix(n));
+      const double yc = static_cast<double>(a.YC(ix(i), ix(n))) + pattern::Get_Point_Background(i, n);
+      const double s = v[5] * y + (1.0 - v[5]) * yc;
+      return inverse(v[0] * s * v[0] * s + var + v[1] * s + v[3]);
+    }
+    default:
+      return inverse(var);
+  }
+}
+
+float Scor(int n) noexcept {
+  return n >= 1 && n <= job::kMaxPatterns ? detail::driver_state().Scor[ix(n)] : 0.0f;
+}
+
+void Calc_Scor(int n, int cycle, int final_code) {
+  auto& j = job::Job();
+  auto& a = j.Arrays;
+  const auto& pc = job::Pattern(n);
+  auto& st = Pattern_Statistics(n);
+  const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, static_cast<int>(a.Y.extent(0)));
+  const int maxr = j.Sizes.MaxREFLX;
+  // The excluded regions as point-index ranges.
+  std::array<std::array<int, 2>, 30> regions{};
+  const int nex = std::clamp(pc.Nex, 0, 30);
+  const std::span<const float> txv(a.TXV.data() + ix(n) * a.TXV.extent(0), static_cast<std::size_t>(npts));
+  for (int r = 0; r < nex; ++r) {
+    const float lim[2] = {pc.Excl_Low[static_cast<std::size_t>(r)], pc.Excl_High[static_cast<std::size_t>(r)]};
+    for (int e = 0; e < 2; ++e) {
+      int k = 0;
+      if (pc.Const_Step != 0 && pc.Step != 0.0f)
+        k = detail::trunc_int(static_cast<double>((lim[e] - pc.Thmin) / pc.Step) + 1.5);
+      else if (npts > 0)
+        k = tavelox::maths::Bisect_Table_N(txv, npts, lim[e]);
+      regions[static_cast<std::size_t>(r)][static_cast<std::size_t>(e)] = k;
+    }
+  }
+  auto excluded = [&](int i) {
+    for (int r = 0; r < nex; ++r)
+      if (regions[static_cast<std::size_t>(r)][0] <= i && i <= regions[static_cast<std::size_t>(r)][1]) return true;
+    return false;
+  };
+  auto bragg = [&](int i) {
+    const int K = a.KR(ix(i), ix(n));
+    return K != 0 && K != maxr;
+  };
+  Sums all, no_bragg;
+  double dw = 0.0, dw_bragg = 0.0;
+  bool have_prev = false, have_prev_bragg = false;
+  double r_prev = 0.0, r_prev_bragg = 0.0;
+  bool not_finite = false;
+  for (int i = 1; i <= npts; ++i) {
+    if (excluded(i)) continue;
+    const double y = a.Y(ix(i), ix(n));
+    const double b = pattern::Get_Point_Background(i, n);
+    const double yc = b + a.YC(ix(i), ix(n));
+    // A point the normal equations could not weigh (an intensity or a
+    // variance that is not finite) makes the residual not finite: the
+    // cycle driver then ends as a divergence instead of skipping it.
+    if (!std::isfinite(y) || !std::isfinite(yc) || !std::isfinite(a.VAR(ix(i), ix(n)))) not_finite = true;
+    const double d = y - yc;
+    const double w = Point_Weight(i, n);
+    const double r = d * std::sqrt(w);
+    if (have_prev) dw += (r - r_prev) * (r - r_prev);
+    r_prev = r;
+    have_prev = true;
+    const double e = std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10 ? 0.0 : y * std::log(std::fabs(y / yc)) - d;
+    all.add(d, w, yc, y, y - b, e);
+    if (!bragg(i)) {
+      no_bragg.add(d, w, yc, y, y - b, e);
+    } else {
+      if (have_prev_bragg) dw_bragg += (r - r_prev_bragg) * (r - r_prev_bragg);
+      r_prev_bragg = r;
+      have_prev_bragg = true;
+    }
+  }
+  Sums br;
+  br.ydif = all.ydif - no_bragg.ydif;
+  br.resid = all.resid - no_bragg.resid;
+  br.ycal = all.ycal - no_bragg.ycal;
+  br.yobs = all.yobs - no_bragg.yobs;
+  br.wyobs2 = all.wyobs2 - no_bragg.wyobs2;
+  br.ynet = all.ynet - no_bragg.ynet;
+  br.wynet2 = all.wynet2 - no_bragg.wynet2;
+  br.dev = all.dev - no_bragg.dev;
+  br.invcal = all.invcal - no_bragg.invcal;
+  store(st.All, all, dw);
+  store(st.Bragg, br, dw_bragg);
+  if (not_finite) st.All.Residual = st.Bragg.Residual = std::nanf("");
+
+  if (!(cycle == j.Control.NCY || final_code == 123)) return;
+  // Serial correlation over the Bragg points (point 1 never enters).
+  double L = 0.0, S = 1.0, G = 0.0, W = 0.0;
+  bool in_run = false;
+  constexpr double kTwoPi = 6.283185307179586;
+  for (int i = 2; i <= npts; ++i) {
+    if (!bragg(i) || excluded(i)) continue;
+    const double d = a.Y(ix(i), ix(n)) - pattern::Get_Point_Background(i, n) - a.YC(ix(i), ix(n));
+    const double w = Point_Weight(i, n);
+    const double v = w > 0.0 ? 1.0 / w : 0.0;
+    if (L * d > 0.0) {
+      if (!in_run) {
+        G += W * W;
+        W = 0.0;
+        in_run = true;
+      }
+      const double aa = S > 0.0 ? L * L / S : 0.0;
+      const double s = std::sqrt(kTwoPi * ((v > 0.0 ? d * d / v : 0.0) + aa));
+      const double rho = s / (2.0 + s);
+      W += std::sqrt(aa) * rho;
+      G += aa * (1.0 - rho * rho);
+    } else {
+      G += W * W;
+      W = S > 0.0 ? std::fabs(L) / std::sqrt(S) : 0.0;
+      in_run = false;
+    }
+    L = d;
+    S = v;
+  }
+  const float scor = root_ratio(G + W * W, br.resid);
+  detail::driver_state().Scor[ix(n)] = scor;
+  namespace tx = tavelox::textio;
+  tx::write_record(job::kSummaryUnit, tx::write("(A,F7.4)", {" => Scor:", scor}));
+  tx::write_record(job::kListingUnit, " ");
+  tx::write_record(job::kListingUnit, " ");
+  tx::write_record(job::kListingUnit, tx::write("(A,F7.4)", {"   Standard deviations have to be multiplied by:", scor}));
+  tx::write_record(job::kListingUnit, "   (correlated residuals) See references:");
+  tx::write_record(job::kListingUnit, "   -> J.F. Berar and P. Lelann, J. Appl. Cryst. 24, 1-5 (1991)");
+  tx::write_record(job::kListingUnit, "   -> J.F. Berar, Acc. in Pow. Diff. II, NIST Sp. Pub. 846, 63 (1992)");
+  tx::write_record(job::kListingUnit, " ");
+}
+
+}  // namespace refine::cycle

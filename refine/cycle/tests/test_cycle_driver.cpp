@@ -1,0 +1,445 @@
+// The cycle driver over a small constant-wavelength job (the pattern tests'
+// fixture): a linear job (scale and polynomial background) returns to the
+// values that made its observed pattern in one cycle, with sigmas from the
+// inverse of J^T W J built by differences; a nonlinear job's first shifts
+// equal the weighted least-squares step on a finite-difference Jacobian;
+// NaN and infinity end as divergence; the road of the driver as a table.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/cycle/tests/test_cycle_driver_support.h"
+#include "refine/setup/setup.h"
+
+namespace refine::cycle {
+namespace {
+
+using pattern::test::global_slot;
+using pattern::test::phase_slot;
+
+struct Refined {
+  job::Parameter_Slot* slot;
+  const char* name;
+};
+
+// The fixture's job with the given items refined (numbers 1..n in order),
+// its observed pattern the model at the current values.
+class Driver_Job {
+ public:
+  pattern::test::Small_Job job;
+  std::vector<Refined> items;
+
+  void build(int fn = 5) {
+    job.build(fn, false);
+    // Fixed intensities that the R-factor partition leaves as they are.
+    job::Phase(1).Jbt = 3;
+    auto& c = job::Job().Control;
+    c.Cry = 0;
+    c.NCY = 1;
+    c.Eps = 0.1f;
+    c.R_at = c.R_an = c.R_pr = c.R_gl = 1.0f;
+    c.Codes_Decoded = true;
+  }
+  void refine(std::vector<Refined> list) {
+    for (auto& r : items) r.slot->Number = 0;
+    items = std::move(list);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      items[k].slot->Number = static_cast<int>(k) + 1;
+      items[k].slot->Code = 1.0f;
+      job::Job().Arrays.NAMPAR(k) = items[k].name;
+    }
+    job::Job().Control.Refined_Parameter_Count = static_cast<int>(items.size());
+  }
+  std::vector<double> model() {
+    std::vector<double> yc;
+    EXPECT_TRUE(job.cycle(yc));
+    return yc;
+  }
+  // Y = the model now; VAR = max(Y, 1).
+  void observe() {
+    const std::vector<double> yc = model();
+    auto& a = job::Job().Arrays;
+    for (int i = 0; i < job.npts; ++i) {
+      a.Y(static_cast<std::size_t>(i), 0) = static_cast<float>(yc[static_cast<std::size_t>(i)]);
+      a.VAR(static_cast<std::size_t>(i), 0) = std::max(static_cast<float>(yc[static_cast<std::size_t>(i)]), 1.0f);
+    }
+  }
+  std::vector<float> values() const {
+    std::vector<float> v;
+    for (const auto& r : items) v.push_back(r.slot->Value);
+    return v;
+  }
+  void set(const std::vector<float>& v) {
+    for (std::size_t k = 0; k < items.size(); ++k) items[k].slot->Value = v[k];
+  }
+  // Central-difference columns of the model by each refined item.
+  std::vector<std::vector<double>> jacobian(const std::vector<float>& steps) {
+    std::vector<std::vector<double>> J(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const float v = items[k].slot->Value;
+      items[k].slot->Value = v + steps[k];
+      const auto up = model();
+      items[k].slot->Value = v - steps[k];
+      const auto dn = model();
+      items[k].slot->Value = v;
+      J[k].resize(up.size());
+      for (std::size_t i = 0; i < up.size(); ++i) J[k][i] = (up[i] - dn[i]) / (2.0 * steps[k]);
+    }
+    model();
+    return J;
+  }
+};
+
+// Solves the small dense system m x = r in place (Gauss with partial pivoting, long double).
+std::vector<long double> solve_small(std::vector<std::vector<long double>> m, std::vector<long double> r,
+                                     std::vector<std::vector<long double>>* inverse = nullptr) {
+  const std::size_t n = r.size();
+  std::vector<std::vector<long double>> inv(n, std::vector<long double>(n, 0.0L));
+  for (std::size_t i = 0; i < n; ++i) inv[i][i] = 1.0L;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t p = k;
+    for (std::size_t i = k + 1; i < n; ++i)
+      if (std::fabs(m[i][k]) > std::fabs(m[p][k])) p = i;
+    std::swap(m[k], m[p]);
+    std::swap(r[k], r[p]);
+    std::swap(inv[k], inv[p]);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == k) continue;
+      const long double f = m[i][k] / m[k][k];
+      for (std::size_t j = 0; j < n; ++j) {
+        m[i][j] -= f * m[k][j];
+        inv[i][j] -= f * inv[k][j];
+      }
+      r[i] -= f * r[k];
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    r[k] /= m[k][k];
+    for (std::size_t j = 0; j < n; ++j) inv[k][j] /= m[k][k];
+  }
+  if (inverse != nullptr) *inverse = inv;
+  return r;
+}
+
+// The weighted normal equations J^T W J and J^T W (y - yc) of the current model.
+void normal_equations(const std::vector<std::vector<double>>& J, const std::vector<double>& yc,
+                      std::vector<std::vector<long double>>& m, std::vector<long double>& r) {
+  const auto& a = job::Job().Arrays;
+  const std::size_t n = J.size();
+  m.assign(n, std::vector<long double>(n, 0.0L));
+  r.assign(n, 0.0L);
+  for (std::size_t i = 0; i < yc.size(); ++i) {
+    const long double w = 1.0L / a.VAR(i, 0);
+    const long double d = a.Y(i, 0) - yc[i];
+    for (std::size_t p = 0; p < n; ++p) {
+      r[p] += w * J[p][i] * d;
+      for (std::size_t q = 0; q < n; ++q) m[p][q] += w * J[p][i] * J[q][i];
+    }
+  }
+}
+
+bool has_line(const std::string& needle) {
+  for (const auto& l : job::recording_front_end().texts())
+    if (l.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+class CycleDriver : public ::testing::Test {
+ protected:
+  Driver_Job d;
+  void SetUp() override {
+    d.build();
+    d.refine({{&phase_slot(1), "Scale_ph1_pat1"}, {&global_slot(14), "Bck_0_pat1"}, {&global_slot(15), "Bck_1_pat1"}});
+  }
+  int run(int n) {
+    int abnormal = 0;
+    Refinement_Cycles(abnormal, n);
+    return abnormal;
+  }
+};
+
+TEST_F(CycleDriver, LinearJobReturnsToItsValuesInOneCycleWithSigmasOfTheInverse) {
+  d.observe();
+  const std::vector<float> truth = d.values();
+  d.set({0.012f, 45.0f, 6.0f});
+  // J of the linear model (differences are exact here) at the start values.
+  const auto J = d.jacobian({1e-3f, 1.0f, 1.0f});
+  std::vector<std::vector<long double>> m, inv;
+  std::vector<long double> r;
+  normal_equations(J, d.model(), m, r);
+  solve_small(m, r, &inv);
+  ASSERT_EQ(run(3), 0);
+  EXPECT_EQ(Cycle_Driver().End, Cycles_End::Cycles_Done);
+  const std::vector<float> got = d.values();
+  for (std::size_t k = 0; k < truth.size(); ++k) EXPECT_NEAR(got[k], truth[k], 1e-5 * std::fabs(truth[k])) << k;
+  // sigma = sqrt(diag(J^T W J)^-1 * max(1, chi2)), chi2 ~ 0 for exact data.
+  const float chi2 = Run_Statistics().Cycle_Chi2;
+  const double f = std::max(1.0, static_cast<double>(chi2));
+  const auto& a = job::Job().Arrays;
+  for (std::size_t k = 0; k < truth.size(); ++k)
+    EXPECT_NEAR(a.SVALX(k + 1), std::sqrt(static_cast<double>(inv[k][k]) * f), 1e-3 * std::sqrt(static_cast<double>(inv[k][k])))
+        << k;
+  // The next cycle converges.
+  job::recording_front_end().clear();
+  job::Job().Control.NCY = 2;
+  d.set({0.012f, 45.0f, 6.0f});
+  ASSERT_EQ(run(3), 0);
+  EXPECT_EQ(Cycle_Driver().End, Cycles_End::Converged);
+  EXPECT_TRUE(has_line("Convergence reached"));
+}
+
+TEST(CycleDriverNonlinear, FirstShiftsEqualTheLeastSquaresStepOnDifferences) {
+  Driver_Job d;
+  d.build();
+  d.refine({{&phase_slot(1), "Scale"},
+            {&phase_slot(3), "U"},
+            {&phase_slot(5), "W"},
+            {&phase_slot(6), "Cell_A"},
+            {&global_slot(1), "Zero"},
+            {&global_slot(14), "Bck_0"}});
+  d.observe();
+  std::vector<float> start = d.values();
+  start[0] *= 1.05f;
+  start[1] += 0.004f;
+  start[2] -= 0.003f;
+  start[3] *= 1.0005f;
+  start[4] = 0.01f;
+  start[5] -= 2.0f;
+  d.set(start);
+  const auto J = d.jacobian({1e-5f, 1e-4f, 1e-4f, 2e-7f, 1e-3f, 0.1f});
+  std::vector<std::vector<long double>> m;
+  std::vector<long double> r;
+  normal_equations(J, d.model(), m, r);
+  const auto step = solve_small(m, r);
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, 6);
+  ASSERT_EQ(abnormal, 0);
+  const auto& a = job::Job().Arrays;
+  for (std::size_t k = 0; k < step.size(); ++k) {
+    SCOPED_TRACE(d.items[k].name);
+    const double want = static_cast<double>(step[k]);
+    EXPECT_NEAR(a.DVX(k), want, 2e-2 * std::fabs(want) + 1e-9);
+  }
+}
+
+// Values that are not finite end the cycles as a divergence, never as convergence.
+struct Poison_Case {
+  const char* name;
+  std::function<void()> inject;
+};
+void PrintTo(const Poison_Case& c, std::ostream* os) { *os << c.name; }
+
+class CycleDriverPoison : public ::testing::TestWithParam<Poison_Case> {};
+
+TEST_P(CycleDriverPoison, EndsAsDivergence) {
+  Driver_Job d;
+  d.build();
+  d.refine({{&phase_slot(1), "Scale"}, {&phase_slot(5), "W"}, {&global_slot(14), "Bck_0"}});
+  d.observe();
+  job::Job().Control.NCY = 5;
+  GetParam().inject();
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, 3);
+  EXPECT_EQ(abnormal, 1);
+  EXPECT_EQ(Cycle_Driver().End, Cycles_End::Divergence);
+  EXPECT_FALSE(has_line("Convergence reached"));
+  EXPECT_TRUE(has_line("final calculations and writing skipped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, CycleDriverPoison,
+    ::testing::Values(Poison_Case{"NaNStartValue", [] { phase_slot(1).Value = std::nanf(""); }},
+                      Poison_Case{"InfiniteStartValue", [] { global_slot(14).Value = INFINITY; }},
+                      Poison_Case{"NaNProfileParameter", [] { phase_slot(5).Value = std::nanf(""); }},
+                      Poison_Case{"InfiniteVariance", [] { job::Job().Arrays.VAR(100, 0) = INFINITY; }},
+                      Poison_Case{"NaNVariance", [] { job::Job().Arrays.VAR(10, 0) = std::nanf(""); }},
+                      Poison_Case{"Chi2Overflow",
+                                  [] {
+                                    for (std::size_t i = 0; i < 500; ++i) job::Job().Arrays.Y(i, 0) = 3.0e37f;
+                                  }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The road of the driver.
+struct Road_Case {
+  const char* name;
+  std::function<void(Driver_Job&)> prepare;
+  int n = 3;
+  Cycles_End end = Cycles_End::Cycles_Done;
+  int abnormal = 0;
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+  bool stopped = false;
+};
+void PrintTo(const Road_Case& c, std::ostream* os) { *os << c.name; }
+
+// A front end that answers a finish request after a given cycle.
+class Finishing_Front_End final : public job::Front_End {
+ public:
+  explicit Finishing_Front_End(int after) : after_(after) {}
+  void write_screen_line(std::string_view t) override { job::recording_front_end().write_screen_line(t); }
+  void write_screen_line_value(std::string_view t, int iv, float rv, int k) override {
+    job::recording_front_end().write_screen_line_value(t, iv, rv, k);
+  }
+  void stop_warning_message(std::string_view t, int f) override { job::recording_front_end().stop_warning_message(t, f); }
+  void stop_program() override { job::recording_front_end().stop_program(); }
+  void read_answer_line(std::string& a) override { job::recording_front_end().read_answer_line(a); }
+  void write_cpu_time(int m) override { job::recording_front_end().write_cpu_time(m); }
+  void date_time_strings(std::string& d, std::string& t) override { job::recording_front_end().date_time_strings(d, t); }
+  void check_stop_request(int& cycle) override {
+    if (cycle == after_) cycle = job::Job().Control.NCY + 1;
+  }
+  void update_online_plot(int n) override { job::recording_front_end().update_online_plot(n); }
+
+ private:
+  int after_;
+};
+
+class CycleDriverRoad : public ::testing::TestWithParam<Road_Case> {};
+
+TEST_P(CycleDriverRoad, EndsAsThePartSays) {
+  const Road_Case& c = GetParam();
+  Driver_Job d;
+  d.build();
+  d.refine({{&phase_slot(1), "Scale_ph1_pat1"}, {&global_slot(14), "Bck_0_pat1"}, {&global_slot(15), "Bck_1_pat1"}});
+  d.observe();
+  d.set({0.012f, 45.0f, 6.0f});
+  Finishing_Front_End finishing(3);
+  c.prepare(d);
+  if (std::string(c.name) == "FinishRequestAfterCycle3Of10") job::set_front_end(finishing);
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, c.n);
+  job::set_front_end(job::recording_front_end());
+  EXPECT_EQ(Cycle_Driver().End, c.end);
+  EXPECT_EQ(abnormal, c.abnormal);
+  EXPECT_EQ(job::recording_front_end().stop_requested(), c.stopped);
+  for (const auto& l : c.present) EXPECT_TRUE(has_line(l)) << l;
+  for (const auto& l : c.absent) EXPECT_FALSE(has_line(l)) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CycleDriverRoad,
+    ::testing::Values(
+        Road_Case{"NoCycles", [](Driver_Job&) { job::Job().Control.NCY = 0; }, 3, Cycles_End::No_Cycles, 0,
+                  {" Normal end, final calculations and writing..."}, {"CYCLE:", "Solving"}},
+        Road_Case{"CalculationOnly", [](Driver_Job&) { job::Pattern(1).Job = 2; }, 3, Cycles_End::Calculation_Only,
+                  0, {"Calculation of Yi"}, {"Solving", "Writing results"}},
+        Road_Case{"OneParameter",
+                  [](Driver_Job& j) {
+                    j.refine({{&phase_slot(1), "Scale_ph1_pat1"}});
+                    job::Job().Control.NCY = 1;
+                  },
+                  1, Cycles_End::Cycles_Done, 0, {"Solving"}, {}},
+        Road_Case{"SingularDiagonalNamed",
+                  [](Driver_Job& j) {
+                    j.refine({{&phase_slot(1), "Scale_ph1_pat1"}, {&job::Job().Phase_Parameters.slot(2, 1, 1), "Bck_unused"}});
+                  },
+                  2, Cycles_End::Singular_Diagonal, 1,
+                  {" ==> Singular matrix!!, problem with Bck_unused no.:    2"}, {"Writing results"}},
+        Road_Case{"DumTwoStopsWhenChi2DoesNotDecrease",
+                  [](Driver_Job&) {
+                    auto& c = job::Job().Control;
+                    c.NCY = 5;
+                    c.Dum = 2;
+                    c.R_pr = c.R_gl = 0.0f;  // no shift is applied: chi2 stays
+                  },
+                  3, Cycles_End::Stopped, 0, {" STOP at cycle", " because of divergence"}, {"Convergence reached"},
+                  true},
+        Road_Case{"FinishRequestAfterCycle3Of10",
+                  [](Driver_Job&) {
+                    auto& c = job::Job().Control;
+                    c.NCY = 10;
+                    c.Eps = 1e-9f;  // never converged by the shift test
+                    job::Pattern(1).Ls2 = -4;
+                  },
+                  3, Cycles_End::Finish_Request, 0,
+                  {" Termination forced by user at cycle", " The program proceeds with final calculations"},
+                  {"Convergence reached"}},
+        Road_Case{"ConvergedAtCycleTwo", [](Driver_Job&) { job::Job().Control.NCY = 10; }, 3, Cycles_End::Converged,
+                  0, {"Convergence reached"}, {"Termination forced"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CycleDriverRoadDetail, FinishRequestLeavesTheCounterPastNcy) {
+  Driver_Job d;
+  d.build();
+  d.refine({{&phase_slot(1), "Scale"}, {&global_slot(14), "Bck_0"}, {&global_slot(15), "Bck_1"}});
+  d.observe();
+  d.set({0.012f, 45.0f, 6.0f});
+  auto& c = job::Job().Control;
+  c.NCY = 10;
+  c.Eps = 1e-9f;
+  job::Pattern(1).Ls2 = -4;
+  Finishing_Front_End f(3);
+  job::set_front_end(f);
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, 3);
+  job::set_front_end(job::recording_front_end());
+  EXPECT_EQ(Cycle_Driver().Cycle_Counter, 11);
+  EXPECT_EQ(Cycle_Driver().End, Cycles_End::Finish_Request);
+}
+
+// A negative first shift is taken whole; an opposite shift that is not
+// smaller than 0.75 of the accepted one is halved.
+TEST(CycleDriverDamping, FirstShiftUndampedThenOscillationHalved) {
+  Driver_Job d;
+  d.build();
+  d.refine({{&phase_slot(1), "Scale"}});
+  d.observe();
+  phase_slot(1).Value = 0.012f;  // the first shift is negative
+  auto& c = job::Job().Control;
+  c.NCY = 1;
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, 1);
+  EXPECT_NEAR(phase_slot(1).Value, 0.01f, 1e-7f);
+  ASSERT_EQ(Cycle_Driver().Previous_Shifts.size(), 1u);
+  EXPECT_LT(Cycle_Driver().Previous_Shifts[0], 0.0f);
+}
+
+TEST(CycleDriverRoute, ARouteThatIsNotInstalledStopsBeforeTheFirstCycleNamingIt) {
+  Driver_Job d;
+  d.build();
+  d.refine({{&phase_slot(1), "Scale"}});
+  job::Pattern(1).Uni = 1;
+  tavelox::textio::open_unit_capture(7);
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, 1);
+  EXPECT_TRUE(job::recording_front_end().stop_requested());
+  EXPECT_NE(job::recording_front_end().stop_text().find("Reflection_Terms_TOF/Profile_Sum_TOF"), std::string::npos);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(7));
+  EXPECT_FALSE(has_line("CYCLE:"));
+}
+
+TEST(CycleDriverRoute, ChoiceByUniAndSelector) {
+  struct Row {
+    int uni, sel;
+    Pattern_Route r;
+  };
+  const Row rows[] = {{0, 0, Pattern_Route::CW_General}, {0, 1, Pattern_Route::CW_Fast},
+                      {0, 5, Pattern_Route::CW_Fast},    {0, 3, Pattern_Route::CW_General},
+                      {0, 10, Pattern_Route::CW_TCH},    {0, 15, Pattern_Route::CW_TCH},
+                      {1, 0, Pattern_Route::TOF},        {2, 0, Pattern_Route::Energy},
+                      {3, 0, Pattern_Route::None},       {10, 0, Pattern_Route::None}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.uni) + "/" + std::to_string(r.sel));
+    job::Pattern(2).Uni = r.uni;
+    setup::Run_State().Calculation_Mode[1] = r.sel;
+    EXPECT_EQ(Choose_Pattern_Route(2), r.r);
+  }
+}
+
+TEST(CycleDriverJob, AMissingControlFileStopsWithItsTextAndClosesTheUnits) {
+  job::Job().Files.Control_Code = "no_such_job_file_here";
+  Run_Job(0);
+  EXPECT_TRUE(job::recording_front_end().stop_requested());
+  EXPECT_FALSE(tavelox::textio::unit_is_open(7));
+  EXPECT_FALSE(tavelox::textio::unit_is_open(8));
+  EXPECT_FALSE(tavelox::textio::unit_is_open(2));
+}
+
+}  // namespace
+}  // namespace refine::cycle
