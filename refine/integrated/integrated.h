@@ -138,7 +138,36 @@ class Normal_Accumulator {
   std::vector<double> vector_;
 };
 
-// Module state (domain scratch, work vectors) back to its start.
+// ---------------------------------------------------------------------------
+// Agreement factors of a phase's integrated intensities in a pattern. Mode 2
+// (after the calculation) stores the results only; mode 0 (end of a cycle)
+// also gives the screen lines and the factor block on the listing and keeps
+// the largest weighted deviation of (phase, pattern); mode 1 (final writing)
+// writes the factor blocks on the listing and the summary. Stored: the
+// phase's Chi2_Intens (Intensity_Chi2), R_Bragg (Phase_RF2: RF2, or R(1-Flip)
+// of flipping ratios) and the three weighted sums SumF2w_Obs*. With Cry = 4
+// the observations become the calculation. Ls2 = 4 and Ipr >= 0 put the
+// accepted observations into Y, YC and TXV (at most MaxPOINT) for the plot.
+// The weights are the weight routine's q / V (no Rmua, no pattern weight).
+// Zero sums give factors of 0, Nobserv - P <= 0 divides by 1; each writes one
+// warning line (modes 0 and 1).
+// ---------------------------------------------------------------------------
+enum class Data_Kind { Single_Crystal, Powder, Flipping };
+Data_Kind Integrated_Data_Kind(int phase, int pattern) noexcept;
+struct Agreement_Factors {
+  float RF2 = 0.0f, RF2w = 0.0f, RF = 0.0f, Chi2 = 0.0f;
+  float RFlip = 0.0f, RFlipW = 0.0f;
+  float RF_Fund = 0.0f, RF2_Fund = 0.0f, RF2w_Fund = 0.0f;
+  float RF_Sat = 0.0f, RF2_Sat = 0.0f, RF2w_Sat = 0.0f;
+};
+void SX_Reflection_List(int pattern, int phase, int mode, int plot_argument);
+// The factors of the last evaluation and the largest |Delta/sigma| of the
+// last mode-0 evaluation of (phase, pattern).
+const Agreement_Factors& Last_Agreement_Factors(int phase, int pattern) noexcept;
+float Max_Weighted_Deviation(int phase, int pattern) noexcept;
+void Reset_Integrated_Lists() noexcept;
+
+// Module state (domain scratch, work vectors, factors) back to its start.
 void Reset_Integrated() noexcept;
 
 }  // namespace refine::integrated

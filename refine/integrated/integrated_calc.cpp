@@ -504,6 +504,7 @@ void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& r
 void Reset_Integrated() noexcept {
   detail::Scratch() = Domain_Scratch{};
   work() = Work{};
+  Reset_Integrated_Lists();
 }
 
 }  // namespace refine::integrated

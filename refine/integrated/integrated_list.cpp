@@ -1,0 +1,328 @@
+// The agreement factors of an integrated-intensity phase in a pattern: the
+// observed-calculated groups rebuilt from FF and CORR, the weights of the one
+// weight routine (without Rmua and the pattern weight), the sums, RF2, RF2w,
+// RF, the reduced chi-square, the fundamental/satellite split and the
+// flipping-ratio factors, the screen and listing blocks and the on-line plot
+// rows. One pass over the phase's rows with no allocation.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "refine/integrated/integrated.h"
+#include "refine/integrated/integrated_internal.h"
+#include "refine/job/job_front_end.h"
+#include "refine/reflections/reflections.h"
+
+namespace refine::integrated {
+
+namespace {
+
+using detail::ix;
+namespace tio = tavelox::textio;
+
+constexpr int kListing = 7;
+constexpr int kSummary = 8;
+
+struct List_State {
+  std::array<float, static_cast<std::size_t>(job::kMaxPhases) * job::kMaxPatterns> Max_Deviation{};
+  std::array<Agreement_Factors, static_cast<std::size_t>(job::kMaxPhases) * job::kMaxPatterns> Factors{};
+  std::vector<unsigned char> Seen;  // distinct parameter numbers of a phase (reused)
+};
+List_State& state() {
+  static List_State s;
+  return s;
+}
+std::size_t at(int k, int p) noexcept { return ix(k) + static_cast<std::size_t>(job::kMaxPhases) * ix(p); }
+
+void out(int unit, const std::string& text) {
+  if (tio::unit_is_open(unit)) tio::write_record(unit, text);
+}
+
+// Distinct refined parameter numbers of the phase's atoms and of its slots in the pattern.
+int phase_parameter_count(int k, int p) {
+  job::Job_Data& j = job::Job();
+  const int maxp = std::max(j.Sizes.MaxPARAM, 0);
+  std::vector<unsigned char>& seen = state().Seen;
+  if (seen.size() < static_cast<std::size_t>(maxp) + 1) seen.resize(static_cast<std::size_t>(maxp) + 1);
+  std::fill(seen.begin(), seen.end(), 0);
+  int count = 0;
+  auto mark = [&](int n) {
+    if (n >= 1 && n <= maxp && seen[static_cast<std::size_t>(n)] == 0) {
+      seen[static_cast<std::size_t>(n)] = 1;
+      ++count;
+    }
+  };
+  int off = 0;
+  for (int q = 1; q < k; ++q) off += std::max(job::Phase(q).Nat, 0);
+  const int nat = std::max(job::Phase(k).Nat, 0);
+  for (int g = off + 1; g <= std::min(off + nat, job::kMaxAtoms); ++g)
+    for (int v : job::Atom(g).N) mark(v);
+  for (int s = 1; s <= job::kPhaseSlots; ++s) mark(j.Phase_Parameters.slot(k, p, s).Number);
+  return count;
+}
+
+std::string G10(float v) { return tio::fmt_g(v, 10, 3); }
+std::string G11(float v) { return tio::fmt_g(v, 11, 4); }
+
+void factor_block(int unit, int k, const Agreement_Factors& f, Data_Kind kind) {
+  out(unit, " => Phase:" + tio::fmt_i(k, 3));
+  if (kind == Data_Kind::Flipping) {
+    out(unit, " =>    RFlip-factor      = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |Flipobs|}        = " + G11(f.RFlip));
+    out(unit, " =>    RFlipW-factor     = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|Flipobs|^2})     = " + G11(f.RFlipW));
+    out(unit, " =>    R(1-Flip)-factor  = 100 x      Sum{ |Flipobs-Flipcalc|}   /Sum{ |1.0-Flipobs|}    = " + G11(f.RF2));
+    out(unit, " =>    R(1-Flip)W-factor = 100 x SQRT(Sum{w|Flipobs-Flipcalc|^2} /Sum{w|1.0-Flipobs|^2}) = " + G11(f.RF2w));
+    out(unit, " =>    Chi2(I+/I-)       =           (Sum{w|Flipobs-Flipcalc|^2})/(N-P)                  = " + G11(f.Chi2));
+    return;
+  }
+  out(unit, " =>    RF2 -factor : " + G10(f.RF2));
+  out(unit, " =>    RF2w-factor : " + G10(f.RF2w));
+  if (kind == Data_Kind::Single_Crystal) out(unit, " =>    RF  -factor : " + G10(f.RF));
+  out(unit, " =>    Chi2(Intens): " + G10(f.Chi2));
+}
+
+}  // namespace
+
+Data_Kind Integrated_Data_Kind(int k, int p) noexcept {
+  const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
+  if (std::abs(pp.iPow) >= 2) return Data_Kind::Powder;
+  if (pp.Itypdata == 2) return Data_Kind::Flipping;
+  return Data_Kind::Single_Crystal;
+}
+
+float Max_Weighted_Deviation(int k, int p) noexcept {
+  if (k < 1 || k > job::kMaxPhases || p < 1 || p > job::kMaxPatterns) return 0.0f;
+  return state().Max_Deviation[at(k, p)];
+}
+
+const Agreement_Factors& Last_Agreement_Factors(int k, int p) noexcept {
+  static const Agreement_Factors none{};
+  if (k < 1 || k > job::kMaxPhases || p < 1 || p > job::kMaxPatterns) return none;
+  return state().Factors[at(k, p)];
+}
+
+void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
+  job::Job_Data& j = job::Job();
+  job::Dynamic_Arrays& a = j.Arrays;
+  if (p < 1 || p > std::min(j.Sizes.NPATT, job::kMaxPatterns) || k < 1 || k > job::kMaxPhases) return;
+  if (!a.IREFS.allocated() || !a.FF.allocated() || !a.CORR.allocated() || !a.FOBS.allocated()) return;
+  const job::Phase_Control& pc = job::Phase(k);
+  job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
+  job::Pattern_Control& pat = job::Pattern(p);
+  const int maxr = j.Sizes.MaxREFLX;
+  const bool cry4 = j.Control.Cry == 4;
+  const bool flipping = pp.Itypdata == 2;
+  // Set-up: populations, rows, the companion switch.
+  const int ndom = std::clamp(pc.N_Domains, 0, 24);
+  std::array<double, 25> pop{};
+  if (ndom > 0) {
+    double sum = 0.0;
+    for (int m = 1; m < ndom; ++m) {
+      pop[static_cast<std::size_t>(m)] = j.Phase_Parameters.slot(k, p, Scale_Code_Table[static_cast<std::size_t>(m + 1)]).Value;
+      sum += pop[static_cast<std::size_t>(m)];
+    }
+    pop[static_cast<std::size_t>(ndom)] = 1.0 - sum;
+  }
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  long long total = 0;
+  for (int q = 1; q <= nph; ++q) total += std::max(0, reflections::Nrefl_Int(q, p));
+  const int T = static_cast<int>(std::min<long long>(total, maxr));
+  const int off = reflections::Integrated_Block_Offset(k, p);
+  const int first = off + 1, last = std::min(off + std::max(0, reflections::Nrefl_Int(k, p)), maxr);
+  const job::Parameter_Slot& frac = j.Phase_Parameters.slot(k, p, kHalfLambdaSlot);
+  const bool active = frac.Number != 0 || frac.Value > kHalfLambdaThreshold;
+  const double scale1 = j.Phase_Parameters.slot(k, p, 1).Value;
+  pp.SumF2w_Obs = pp.SumF2w_Obs_Fund = pp.SumF2w_Obs_Sat = 0.0f;
+  float& max_dev = state().Max_Deviation[at(k, p)];
+  if (mode == 0) max_dev = 0.0f;
+  double running = max_dev;
+  double AF = 0, AF2 = 0, AF_f = 0, AF2_f = 0, AF_s = 0, AF2_s = 0;
+  double X2 = 0, X2_f = 0, X2_s = 0, W2 = 0, W2_f = 0, W2_s = 0;
+  const bool plot = pat.Ls2 == 4 && pat.Ipr >= 0 && a.Y.allocated() && a.YC.allocated() && a.TXV.allocated();
+  const int max_plot = std::min(j.Sizes.MaxPOINT, static_cast<int>(a.Y.allocated() ? a.Y.extent(0) : 0));
+  int n_pl = 0;
+  int companions = 0;
+  // Companions of the phases before this one come first in the calculation's order.
+  if (active)
+    for (int q = 1; q < k; ++q) {
+      const int qo = reflections::Integrated_Block_Offset(q, p);
+      const int qn = std::max(0, reflections::Nrefl_Int(q, p));
+      const job::Parameter_Slot& qf = j.Phase_Parameters.slot(q, p, kHalfLambdaSlot);
+      if (!(qf.Number != 0 || qf.Value > kHalfLambdaThreshold)) continue;
+      if (!(std::abs(job::Phase_Pattern(q, p).Irf) == 4 || cry4) || !a.IWW.allocated()) continue;
+      for (int r = qo + 1; r <= std::min(qo + qn, maxr); ++r)
+        if (a.IWW(reflections::Row_Index(r, p)) != 0) ++companions;
+    }
+  double G = 0.0;
+  for (int r = last; r >= first; --r) {
+    const std::size_t ri = reflections::Row_Index(r, p);
+    const int icod = a.ICOD(ri);
+    const int iww = a.IWW.allocated() ? a.IWW(ri) : 0;
+    const int v = a.IHKL.allocated() ? a.IHKL(ri) : 0;
+    double s = 0.0;
+    if (icod == 0 && active)
+      s = j.Phase_Parameters.slot(k, p, Scale_Slot(iww)).Value;
+    else if (ndom > 0)
+      s = std::abs(icod) <= ndom ? scale1 * pop[static_cast<std::size_t>(std::abs(icod))] : 0.0;
+    else
+      s = j.Phase_Parameters.slot(k, p, Scale_Slot(icod)).Value;
+    if (flipping && std::abs(pc.Jbt) == 10) s = 1.0;  // ratios take no scale
+    double I = 0.0;
+    if (!(icod == 0 && !active)) {
+      double l2 = 0.0;
+      // The calculation counts a companion for every row with IWW set (its n-th at MaxREFLX - T - n).
+      if (active && iww != 0) {
+        ++companions;
+        const int c = maxr - T - companions;
+        if (c >= 1) {
+          const std::size_t ci = reflections::Row_Index(c, p);
+          l2 = s * frac.Value * a.CORR(ci) * a.FF(ci);
+        }
+      }
+      I = s * a.CORR(ri) * a.FF(ri) + l2;
+      if (cry4) {
+        // The observation becomes the calculation, as stored (Delta exactly 0).
+        a.FOBS(ri) = static_cast<float>(I);
+        I = a.FOBS(ri);
+      }
+    }
+    G += I;
+    const double io = a.FOBS(ri);
+    if (io < 0.0 && std::abs(pp.iPow) > 0) continue;  // a member of an open group
+    const double sigma = a.SIGM.allocated() ? a.SIGM(ri) : 0.0;
+    double D = 0.0;
+    if (io >= static_cast<double>(pp.Rmub) * sigma && icod != 0) {
+      const double delta = io - G;
+      if (plot && n_pl < max_plot) {
+        ++n_pl;
+        a.Y(ix(n_pl), ix(p)) = static_cast<float>(io);
+        a.YC(ix(n_pl), ix(p)) = static_cast<float>(G);
+        a.TXV(ix(n_pl), ix(p)) = reflections::REFS(r, 4, p);
+      }
+      const double dF = std::fabs(std::sqrt(std::max(io, 0.0)) - std::sqrt(std::fabs(G)));
+      const double dI = std::fabs(delta);
+      AF += dF;
+      AF2 += dI;
+      (v == 0 ? AF_f : AF_s) += dF;
+      (v == 0 ? AF2_f : AF2_s) += dI;
+      const Intensity_Weight w = Integrated_Intensity_Weight(p, k, io, G, sigma, reflections::REFS(r, 4, p));
+      const double qv = w.Factor / w.Variance;
+      const double Q = flipping ? io - 1.0 : io;
+      X2 += qv * delta * delta;
+      W2 += qv * Q * Q;
+      (v == 0 ? X2_f : X2_s) += qv * delta * delta;
+      (v == 0 ? W2_f : W2_s) += qv * Q * Q;
+      D = delta * std::sqrt(qv);
+    }
+    if (mode == 0 && std::fabs(D) > running) running = std::fabs(D);
+    G = 0.0;
+  }
+  if (mode == 0) max_dev = static_cast<float>(running);
+  pp.SumF2w_Obs = static_cast<float>(W2);
+  pp.SumF2w_Obs_Fund = static_cast<float>(W2_f);
+  pp.SumF2w_Obs_Sat = static_cast<float>(W2_s);
+  if (plot && p == j.Control.Plot_Pattern) {
+    j.Sizes.NPTS[ix(p)] = n_pl;
+    job::Update_Online_Plot(plot_argument);
+  }
+  // Factors; a zero denominator gives 0 and one warning line.
+  bool zero_denominator = false;
+  auto ratio = [&](double num, double den) {
+    if (den > 0.0) return static_cast<float>(100.0 * num / den);
+    zero_denominator = true;
+    return 0.0f;
+  };
+  auto root_ratio = [&](double num, double den) {
+    if (den > 0.0) return static_cast<float>(100.0 * std::sqrt(num / den));
+    zero_denominator = true;
+    return 0.0f;
+  };
+  Agreement_Factors f;
+  f.RF2 = ratio(AF2, pp.SumF2_Obs);
+  f.RF = flipping ? 0.0f : ratio(AF, pp.SumF_Obs);
+  f.RF2w = root_ratio(X2, W2);
+  int dof = pp.Nobs_Int - phase_parameter_count(k, p);
+  const bool no_freedom = dof <= 0;
+  if (no_freedom) dof = 1;
+  f.Chi2 = static_cast<float>(X2 / dof);
+  if (flipping) {
+    f.RFlip = static_cast<float>(100.0 * AF2 / std::max(1.0, static_cast<double>(pp.SumR_Obs)));
+    f.RFlipW = static_cast<float>(100.0 * std::sqrt(X2 / std::max(1.0, static_cast<double>(pp.SumRw_Obs))));
+  }
+  if (pc.Nvk != 0) {
+    if (pp.SumF_Obs_Fund > 1.0f) {
+      f.RF_Fund = ratio(AF_f, pp.SumF_Obs_Fund);
+      f.RF2_Fund = ratio(AF2_f, pp.SumF2_Obs_Fund);
+      f.RF2w_Fund = root_ratio(X2_f, W2_f);
+    }
+    if (pp.SumF_Obs_Sat > 1.0f) {
+      f.RF_Sat = ratio(AF_s, pp.SumF_Obs_Sat);
+      f.RF2_Sat = ratio(AF2_s, pp.SumF2_Obs_Sat);
+      f.RF2w_Sat = root_ratio(X2_s, W2_s);
+    }
+  }
+  pp.Chi2_Intens = f.Chi2;
+  pp.R_Bragg = f.RF2;  // Phase_RF2: RF2, or R(1-Flip) of flipping ratios
+  state().Factors[at(k, p)] = f;
+  if (mode == 2) return;
+  // Reports.
+  const Data_Kind kind = Integrated_Data_Kind(k, p);
+  if (no_freedom)
+    job::Write_Screen_Line(" => Warning: no degrees of freedom (Nobserv - P <= 0) for phase" + tio::fmt_i(k, 3) +
+                           " of pattern" + tio::fmt_i(p, 3) + ": Chi2 divided by 1");
+  if (zero_denominator)
+    job::Write_Screen_Line(" => Warning: a zero sum of observations for phase" + tio::fmt_i(k, 3) + " of pattern" +
+                           tio::fmt_i(p, 3) + ": its agreement factors are given as 0");
+  if (mode == 0) {
+    job::Write_Screen_Line_Value(" => Phase:", k, 0.0f, 1);
+    if (kind == Data_Kind::Flipping) {
+      job::Write_Screen_Line_Value(" =>    R(Flip)   -factor : ", 0, f.RFlip, 2);
+      job::Write_Screen_Line_Value(" =>    R(Flip)W  -factor : ", 0, f.RFlipW, 2);
+      job::Write_Screen_Line_Value(" =>    R(1-Flip) -factor : ", 0, f.RF2, 2);
+      job::Write_Screen_Line_Value(" =>    R(1-Flip)W-factor : ", 0, f.RF2w, 2);
+      job::Write_Screen_Line_Value(" =>    Chi2(I+/I-)       : ", 0, f.Chi2, 2);
+    } else {
+      job::Write_Screen_Line_Value(" =>    RF2 -factor : ", 0, f.RF2, 2);
+      job::Write_Screen_Line_Value(" =>    RF2w-factor : ", 0, f.RF2w, 2);
+      if (kind == Data_Kind::Single_Crystal) job::Write_Screen_Line_Value(" =>    RF  -factor : ", 0, f.RF, 2);
+      job::Write_Screen_Line_Value(" =>    Chi2(Intens): ", 0, f.Chi2, 2);
+    }
+    factor_block(kListing, k, f, kind);
+    if (kind == Data_Kind::Single_Crystal && pc.Nvk != 0) {
+      job::Write_Screen_Line_Value(" => RF2-satellites : ", 0, f.RF2_Sat, 2);
+      job::Write_Screen_Line_Value(" => RF -satellites : ", 0, f.RF_Sat, 2);
+    }
+    return;
+  }
+  for (int u : {kListing, kSummary}) {
+    out(u, "");
+    out(u, "     -----------------------------------------------------");
+    out(u, "     R-Factors and Chi2 for Integrated Intensity Pattern #" + tio::fmt_i(p, 3));
+    out(u, "     -----------------------------------------------------");
+  }
+  factor_block(kSummary, k, f, kind);
+  factor_block(kListing, k, f, kind);
+  if (kind == Data_Kind::Single_Crystal && pc.Nvk != 0) {
+    for (int u : {kSummary, kListing}) {
+      out(u, " =>    RF2 - fundamental reflections: " + G10(f.RF2_Fund));
+      out(u, " =>    RF  - fundamental reflections: " + G10(f.RF_Fund));
+      out(u, " =>    RF2w- fundamental reflections: " + G10(f.RF2w_Fund));
+    }
+    for (int u : {kSummary, kListing}) {
+      out(u, " =>    RF2 - satellite   reflections: " + G10(f.RF2_Sat));
+      out(u, " =>    RF  - satellite   reflections: " + G10(f.RF_Sat));
+      out(u, " =>    RF2w- satellite   reflections: " + G10(f.RF2w_Sat));
+    }
+  }
+}
+
+void Reset_Integrated_Lists() noexcept {
+  List_State& s = state();
+  s.Max_Deviation.fill(0.0f);
+  s.Factors.fill(Agreement_Factors{});
+}
+
+}  // namespace refine::integrated
