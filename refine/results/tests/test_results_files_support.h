@@ -11,6 +11,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
+#include "refine/job/job_dimensions.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
@@ -27,23 +28,18 @@ inline void Reset_Files_State() {
 }
 inline const bool kFilesResetRegistered = tavelox::test_support::register_reset(&Reset_Files_State);
 
-// Point arrays of np points and reflection arrays of nr rows for npatt patterns.
+// The dynamic arrays for np points, nr reflections and npatt patterns, CORR 1.
 inline void allocate_arrays(int np, int nr, int npatt = 1) {
   auto& j = job::Job();
   j.Sizes.MaxPOINT = np;
   j.Sizes.MaxREFLX = nr;
   j.Sizes.NPATT = npatt;
   for (int n = 0; n < npatt; ++n) j.Sizes.NPTS[static_cast<std::size_t>(n)] = np;
-  const auto p = static_cast<std::size_t>(np), r = static_cast<std::size_t>(nr), q = static_cast<std::size_t>(npatt);
+  j.Sizes.MaxPARAM = 50;
+  j.Sizes.MaxOVERL = 16;
+  if (j.Arrays.IREFS.allocated()) job::Deallocate_Dynamic_Arrays();
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
   auto& a = j.Arrays;
-  for (auto* arr : {&a.TXV, &a.Y, &a.VAR, &a.YC, &a.BK}) arr->assign({p, q, 1}, 0, 0.0f);
-  a.KR.assign({p, q, 1}, 0, 0);
-  for (auto* arr : {&a.IREFS, &a.IHKL, &a.MLT, &a.ICOD}) arr->assign({r, q, 1}, 0, 0);
-  a.SPEC_REF.assign({r, q, 1}, 0, 0);
-  a.REFS.assign({r, 6, q}, 0, 0.0f);
-  for (auto* arr : {&a.FF, &a.CORR, &a.HALFL, &a.HALFG, &a.GAM, &a.GGI, &a.CCI, &a.SL_I, &a.DL_I, &a.ASFA, &a.BSFA,
-                    &a.FOBS, &a.SIGM, &a.FHASEN})
-    arr->assign({r, q, 1}, 0, 0.0f);
   for (std::size_t i = 0; i < a.CORR.size(); ++i) a.CORR(i) = 1.0f;
 }
 
