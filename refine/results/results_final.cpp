@@ -52,6 +52,42 @@ std::array<bool, job::kMaxPatterns>& TOF_Table_Flags() noexcept { return state()
 
 void Reset_Final_Writing() noexcept { state() = Final_Writing_State{}; }
 
+Final_Writer_Hooks& Final_Writers() noexcept {
+  static Final_Writer_Hooks h;
+  return h;
+}
+void Clear_Final_Writer_Hooks() noexcept { Final_Writers() = Final_Writer_Hooks{}; }
+
+// ---------------------------------------------------------------------------
+// The structure-viewer file of a phase.
+// ---------------------------------------------------------------------------
+Viewer_File_Target Structure_Viewer_Target(int c, std::span<const bool> unit_open) {
+  Viewer_File_Target t;
+  const std::string digits = std::to_string(c);
+  t.Name = std::string(job::Job().Files.Control_Code.trimmed()) + digits + ".qvb";
+  t.Unit = 130 + c;
+  const int jbt = std::abs(job::Phase(c).Jbt);
+  if (jbt == 10) {
+    t.Mode = -10;
+    return t;
+  }
+  if (jbt != 1 && jbt != 5) return t;
+  t.Mode = -1;
+  // "magph3 " or "magph12": seven characters.
+  const std::string tag = "magph" + (c <= 9 ? digits + " " : digits);
+  for (int k = 1; k < c; ++k) {
+    const std::string_view name = codes::Phase_Areas(k).Phase_Name_Line.view();
+    if (name.find(tag) == std::string_view::npos) continue;
+    if (static_cast<std::size_t>(k - 1) < unit_open.size() && unit_open[static_cast<std::size_t>(k - 1)]) {
+      t.Unit = 130 + k;
+      t.Mode = k;
+      t.Own_File = false;
+    }
+    break;
+  }
+  return t;
+}
+
 // ---------------------------------------------------------------------------
 // The updated control file.
 // ---------------------------------------------------------------------------
@@ -185,28 +221,103 @@ void Final_Calculations_Output(int n_phases) {
   }
 
   // 10. Time-of-flight patterns without resolution file.
-  for (int n = 1; n <= job::kMaxPatterns; ++n)
-    st.TOF_Flags[static_cast<std::size_t>(n - 1)] = n <= npatt && job::Pattern(n).Res == 0 && job::Pattern(n).Uni == 1;
+  bool any_tof = false;
+  for (int n = 1; n <= job::kMaxPatterns; ++n) {
+    const bool f = n <= npatt && job::Pattern(n).Res == 0 && job::Pattern(n).Uni == 1;
+    st.TOF_Flags[static_cast<std::size_t>(n - 1)] = f;
+    any_tof = any_tof || f;
+  }
+  st.Tof_Unit = any_tof ? Open_TOF_Irf_File() : 0;
+  bool any_fou = false, any_hkl = false;
 
   // 11. The main pattern loop.
+  bool first_pattern = true;
   for (int n = 1; n <= npatt; ++n) {
     if (!active(n)) continue;
     const auto& p = job::Pattern(n);
     const bool integrated = jb.Files.Int[static_cast<std::size_t>(n - 1)];
+    const bool tof_table = st.TOF_Flags[static_cast<std::size_t>(n - 1)] && st.Tof_Unit != 0;
+    if (tof_table) Write_TOF_Irf_Bank_Header(st.Tof_Unit, n);
     Weight_Fractions(n, Ws, sWs);
+    // Structure-viewer files, first processed pattern only.
+    if (first_pattern) {
+      std::array<bool, job::kMaxPhases> open{};
+      int offset = 0;
+      for (int c = 1; c <= nph; ++c) {
+        const auto& ph = job::Phase(c);
+        const int jbt = std::abs(ph.Jbt);
+        if (ph.Jvi != 1 && ph.Jvi != 2 && jbt != 2 && jbt != 3 && Final_Writers().Write_QVB_Files != nullptr) {
+          const Viewer_File_Target t = Structure_Viewer_Target(c, open);
+          if (t.Own_File) {
+            if (tavelox::textio::open_unit(t.Unit, t.Name, tavelox::textio::OpenMode::Write) != 0) {
+              job::Stop_Warning_Message(" => Error opening file: " + t.Name, 1);
+              return;
+            }
+            open[static_cast<std::size_t>(c - 1)] = true;
+          }
+          Final_Writers().Write_QVB_Files(c, offset, t.Unit, t.Mode);
+        }
+        offset += std::max(0, ph.Nat);
+      }
+      for (int c = 1; c <= nph; ++c)
+        if (open[static_cast<std::size_t>(c - 1)]) tavelox::textio::close_unit(130 + c);
+      first_pattern = false;
+    }
+    // Reflection files of the pattern.
+    const auto open_or_stop = [&](int option) {
+      job::Open_Run_File(option, n, 1);
+      return !stop_on_open_failure();
+    };
+    if (p.Fou != 0) {
+      any_fou = true;
+      if (!open_or_stop(7)) return;
+    }
+    if (p.Hkl != 0 && p.Hkl != 10) {
+      any_hkl = true;
+      if (!open_or_stop(8)) return;
+    }
+    if (jb.Control.Rpa == 2) {
+      if (!open_or_stop(9)) return;
+      Write_Sav_Header(n);
+    }
     for (int S = 1; S <= nph; ++S) {
       const auto& pp = job::Phase_Pattern(S, n);
       if (pp.Contribution == 0 || phase_without_pattern(S)) continue;
+      const bool pm = std::abs(job::Phase(S).Jbt) == 2;
+      if (pm) {
+        if (!Open_Phase_Reflection_File(n, S)) return;
+        Write_Phase_Reflection_Header(n, S);
+      }
       Write_Phase_Banner(n, S);
       // Integrated-intensity phases list their own agreement factors.
-      if ((std::abs(pp.Irf) == 4) || jb.Control.Cry == 4) continue;
+      if ((std::abs(pp.Irf) == 4) || jb.Control.Cry == 4) {
+        int flag = 1;
+        const auto list = p.Uni == 10 ? Final_Writers().Laue_Reflection_List : Final_Writers().SX_Reflection_List;
+        if (list != nullptr) list(n, S, flag, 1);
+        continue;
+      }
+      if (p.Res != 0) {
+        if (!Open_Microstructure_File(n, S)) return;
+        Write_Microstructure_Header(n, S);
+      }
+      st.Micro = Microstructure_Sums{};
+      if (tavelox::textio::unit_is_open(kFouUnit)) Write_Fou_Phase_Header(n, S);
+      if (tavelox::textio::unit_is_open(kHklUnit)) Write_Hkl_Phase_Header(n, S);
       const Phase_Sums sums = Phase_Reflection_Treatment(n, S);
       if (sums.Stopped) return;
+      Write_Hkl_Phase_Trailer(n);
       const auto& ph = job::Phase(S);
-      if (std::abs(ph.Jbt) == 2 && (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12))
-        reflections::Write_Extracted_Intensities(sums.Extracted, S, n);
+      if (pm) {
+        tavelox::textio::close_unit(kPhaseHklUnit);
+        if (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12) reflections::Write_Extracted_Intensities(sums.Extracted, S, n);
+      }
+      if (p.Res != 0) Write_Microstructure_Summary(n, S, st.Micro);
     }
     if (jb.Control.Cry == 0 && !integrated) Write_Bragg_Summary(n, Ws, sWs);
+    if (jb.Control.Rpa == 2) {
+      Write_Sav_Trailer();
+      tavelox::textio::close_unit(kSavUnit);
+    }
     if (std::abs(p.Job) > 1 && jb.Control.Dum != 0 && !Write_Simulated_Pattern(n)) return;
     if (jb.Control.Cry != 0) break;
     if (jb.Front_End.Sequential_Mode != 0 && jb.Front_End.Save_Calc_Files)
@@ -216,12 +327,19 @@ void Final_Calculations_Output(int n_phases) {
       if (!analysis::Write_Pattern_Profile_Output(n) && stop_on_open_failure()) return;
     }
     if (p.Ipr == 1) analysis::Write_Four_Column_Profile(n);
+    if (tof_table) Write_TOF_Irf_Bank_End(st.Tof_Unit);
     const int nref = reflection_count(n);
     for (int S = 1; S <= nph; ++S) {
       const auto& pp = job::Phase_Pattern(S, n);
       if (job::Phase(S).Isy != 0 && pp.Irf < 1 && pp.Irf != -4) scattering::Write_Magnetic_SF_File(n, nref, S);
     }
   }
+
+  // 13. Close the look-up table and the reflection files.
+  if (st.Tof_Unit != 0) Close_TOF_Irf_File(st.Tof_Unit);
+  st.Tof_Unit = 0;
+  if (any_fou) tavelox::textio::close_unit(kFouUnit);
+  if (any_hkl) tavelox::textio::close_unit(kHklUnit);
 
   // 14. Analysis of the refinement.
   if (jb.Control.Cry == 0 && npar >= 1) {
@@ -250,6 +368,7 @@ void Final_Calculations_Output(int n_phases) {
   }
 
   // 16, 17. The closing line of the .rpa file; units 2 and 29.
+  if (jb.Control.Rpa < -1) Write_Sequential_Block(Ws, sWs, 0);
   if (jb.Control.Rpa > 0) line(kRpa, std::string(80, '-'));
   tavelox::textio::close_unit(kRpa);
   tavelox::textio::close_unit(29);

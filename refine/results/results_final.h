@@ -47,6 +47,33 @@ void Final_Calculations_Output(int n_phases);
 // The hook type the job driver calls through, and the routine to install.
 using Final_Calculations_Function = void (*)(int n_phases);
 
+// Writers of other modules that the driver calls at their steps once they
+// are installed (none: the step is left out). They stay installed across
+// jobs; Clear_Final_Writer_Hooks removes them.
+struct Final_Writer_Hooks {
+  // Structure-viewer records of phase (atoms after atom_offset) on an open unit with a mode.
+  void (*Write_QVB_Files)(int phase, int atom_offset, int unit, int mode) = nullptr;
+  // Agreement factors and reflection list of an integrated-intensity phase (pattern, phase, work flag, 1).
+  void (*SX_Reflection_List)(int pattern, int phase, int& flag, int mode) = nullptr;
+  void (*Laue_Reflection_List)(int pattern, int phase, int& flag, int mode) = nullptr;
+};
+Final_Writer_Hooks& Final_Writers() noexcept;
+void Clear_Final_Writer_Hooks() noexcept;
+
+// The structure-viewer file of phase c: its own file (the control-file code,
+// c and ".qvb" on unit 130 + c) with mode 0, -10 for |Jbt| = 10 and -1 for a
+// purely magnetic phase; or, for a magnetic phase named by "magph" and c in
+// the name of an earlier phase k whose file is open (unit_open[k-1]), that
+// file with mode k. A tag naming a phase without an open file gets the
+// phase its own file.
+struct Viewer_File_Target {
+  int Unit = 0;
+  int Mode = 0;
+  bool Own_File = true;
+  std::string Name;
+};
+Viewer_File_Target Structure_Viewer_Target(int c, std::span<const bool> unit_open);
+
 // Step 5 alone: the updated control file. The ".new" decision: true when
 // the job is a least-squares one (|Cry| < 2), every simulated pattern has
 // Job 4, Vmf was not 2, the run is not sequential and

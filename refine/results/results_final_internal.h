@@ -13,6 +13,7 @@
 #include "foundations/textio_format.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_run_files.h"
+#include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 
 namespace refine::results::detail {
@@ -34,6 +35,8 @@ struct Final_Writing_State {
     return a;
   }();
   std::array<bool, job::kMaxPatterns> TOF_Flags{};
+  int Tof_Unit = 0;               // the open resolution look-up table (0: none)
+  Microstructure_Sums Micro;      // sums of the phase being treated
 };
 Final_Writing_State& state() noexcept;
 

@@ -16,6 +16,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/profiles/profiles_functions.h"
+#include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_final_internal.h"
 
@@ -316,6 +317,8 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
   Phase_Sums sum;
   job::Shape_Tables(S, n).Shape_Parameter = P(17);
   static thread_local std::string buf;
+  const bool tof_table = st.TOF_Flags[static_cast<std::size_t>(n - 1)] && st.Tof_Unit != 0;
+  const bool micro = (npr == 7 || npr == 9 || npr == 10 || npr == 13) && pat.Res != 0;
   for (int j = 1; j <= N; ++j) {
     const int code = col(a.IREFS, j, n);
     if (decoded_phase(code) != S) continue;
@@ -495,8 +498,9 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
       sum.Sum_dF = 0.0f;
       sum.Sum_dI = 0.0f;
     }
-    // Reflection outputs. The .fou, .hkl and .sav lines belong to their
-    // writers, which take these values when they are connected.
+    // Reflection outputs, in their order.
+    Write_Fou_Line(n, S, j, v);
+    Write_Hkl_Line(n, S, j, v);
     const float Gc = it.G0 * s * it.corr;
     if (sf_store && a.BSFA.extent(1) >= static_cast<std::size_t>(n)) col(a.BSFA, j, n) = safe_div(v.Iobs, Gc);
     if (extract && it.c == 1) {
@@ -522,6 +526,10 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
         }
       }
     }
+    if (pm && it.c == 1) {
+      Write_Phase_Reflection_Line(n, S, j, v);
+      if (jb.Control.Rpa == 2) Write_Sav_Line(n, S, j, v);
+    }
     if (it.c == 2 && pat.Ioc < 2) continue;
     const int before = sum.Listed++;
     if (pat.Ioc != 0) {
@@ -533,6 +541,8 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
       }
       build_line(buf, lay, it, v);
       line(kOut, buf);
+      if (lay == Layout::A3T && tof_table) Write_TOF_Irf_Line(st.Tof_Unit, n, S, j);
+      if (micro) Write_Microstructure_Line(n, j, v.Icalc, v.Iobs, st.Micro);
       if (!pm) col(a.FOBS, j, n) = it.F2 / v.dl;
     }
   }

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "foundations/textio_units.h"
+#include "refine/analysis/analysis.h"
+#include "refine/analysis/analysis_profile_files.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/data/data_patterns.h"
+#include "refine/setup/setup_run.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/results/results_final.h"
@@ -18,6 +22,11 @@ namespace refine::results::test {
 
 inline void Reset_Final_State() {
   Reset_Final_Writing();
+  Clear_Final_Writer_Hooks();
+  setup::Reset_Run_Setup();
+  data::Reset_Pattern_Reader();
+  analysis::Reset_Analysis();
+  analysis::Reset_Profile_Files();
   codes::Reset_Codes();
   cycle::Reset_Cycle();
   tavelox::textio::Reset_Units();
@@ -35,6 +44,7 @@ inline void allocate_arrays(int np, int nr) {
   auto& a = j.Arrays;
   for (auto* arr : {&a.TXV, &a.Y, &a.VAR, &a.YC, &a.BK}) arr->assign({p, 1, 1}, 0, 0.0f);
   a.KR.assign({p, 1, 1}, 0, 1);
+  a.IWW.assign({p, 1, 1}, 0, 0);
   for (auto* arr : {&a.IREFS, &a.IHKL, &a.MLT}) arr->assign({r, 1, 1}, 0, 0);
   a.REFS.assign({r, 6, 1}, 0, 0.0f);
   for (auto* arr : {&a.FF, &a.CORR, &a.HALFL, &a.HALFG, &a.GAM, &a.SL_I, &a.DL_I, &a.BSFA, &a.FOBS, &a.SIGM, &a.FHASEN})
