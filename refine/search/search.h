@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "refine/job/job_data.h"
 
@@ -58,13 +59,18 @@ void Apply_Random_Configuration(int pattern, int phase, int atom_offset, int ato
 // files. The signature the job driver's hook takes.
 void Monte_Carlo_Search(int pattern);
 
+// While set, every trial's RF2 is appended in trial order (the phases one
+// after another); nullptr: none. Reset_Search clears it.
+void Set_Trial_Log(std::vector<float>* log) noexcept;
+
 // RF2 (%) of the current configuration of phase `phase` over rows first..last
 // of the pattern, with the observed sum w_obs; ratio gets W_obs / T_calc when
 // Nscalef is set (1 otherwise, and 1 when T_calc is 0). Fills FF and CORR and
 // the magnetic store.
 float Score_Configuration(int pattern, int phase, int first, int last, double w_obs, float& ratio);
 
-// The solution files of the kept solutions (min(Nsolu, 9) down to 1), each
+// The solution files of the kept solutions (min(Nsolu, 9) down to 1, the
+// columns filled by a configuration only), each
 // holding the phase blocks of every phase; the atoms end at solution 1. A file
 // that cannot be opened is reported and the others are written.
 void Write_Solution_Phase_Blocks(int pattern);

@@ -313,6 +313,7 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
 void Reset_Search() noexcept {
   Clear_Solution_Store();
   Start_Magnetic_Frames();
+  Set_Trial_Log(nullptr);
 }
 
 }  // namespace refine::search

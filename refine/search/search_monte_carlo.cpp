@@ -120,6 +120,11 @@ float structure_factor(int p, int r, int k, int nat, int off, const std::array<i
   return f;
 }
 
+std::vector<float>*& trial_log() noexcept {
+  static std::vector<float>* log = nullptr;
+  return log;
+}
+
 std::string banner_text() {
   return job::Job().Control.Cry == -2 ? " **** GRID SEARCH FOR STARTING CONFIGURATION ****"
                                       : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
@@ -168,6 +173,8 @@ void list_solutions(int phase, int nref) {
 }
 
 }  // namespace
+
+void Set_Trial_Log(std::vector<float>* log) noexcept { trial_log() = log; }
 
 float Score_Configuration(int pattern, int phase, int first, int last, double w_obs, float& ratio) {
   auto& j = job::Job();
@@ -258,6 +265,7 @@ void Monte_Carlo_Search(int pattern) {
       ++j.Cycle.Cycle_Number;
       Apply_Random_Configuration(p, k, off, nat);
       const float rf2 = Score_Configuration(p, k, start, last, w_range, ratio);
+      if (trial_log() != nullptr) trial_log()->push_back(rf2);
       int pos = 0;
       for (int s = 1; s <= nsolu; ++s)
         if (Solutions().Best_Solution_Costs[ix(s)] > rf2) {

@@ -339,6 +339,8 @@ void Write_Solution_Phase_Blocks(int pattern) {
   if (nsolu < 1 || !j.Arrays.SOLUC.allocated()) return;
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
   for (int N = std::min(nsolu, 9); N >= 1; --N) {
+    // A column that no configuration filled is neither written nor applied.
+    if (!Solutions().Filled[ix(N)]) continue;
     Lines out;
     for (int g = 1; g <= nph; ++g) phase_block(out, g, pattern, N);
     const std::string name = Solution_File_Name(N);
