@@ -29,8 +29,9 @@ thread_local bool g_sequence_started = false;
 
 std::string title_text() {
   const std::string_view title = job::Job().Files.Title.view();
-  if (title.substr(0, 4) == "COMM") return std::string(title.substr(4, 146));
-  return std::string(title.substr(0, 150));
+  std::string_view t = title.substr(0, 4) == "COMM" ? title.substr(4, 146) : title.substr(0, 150);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return std::string(t);
 }
 
 template <class A>
