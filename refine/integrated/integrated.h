@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "refine/job/job_data.h"
@@ -166,6 +167,18 @@ void SX_Reflection_List(int pattern, int phase, int mode, int plot_argument);
 const Agreement_Factors& Last_Agreement_Factors(int phase, int pattern) noexcept;
 float Max_Weighted_Deviation(int phase, int pattern) noexcept;
 void Reset_Integrated_Lists() noexcept;
+
+// ---------------------------------------------------------------------------
+// The calculated intensities of a simulation run (FOBS holds the calculation)
+// as an .int file of the phase's own rows, in the layout the .int reader
+// takes (the propagation-vector records within their format line; without
+// vectors only rows of 0 < q < 1). One file per phase and pattern (see the
+// name); a file that cannot be written is reported on a screen line.
+// SX_Reflection_List calls it at its end while Cry = 4.
+// ---------------------------------------------------------------------------
+inline constexpr int kCalculatedUnit = 44;
+std::string Calculated_Intensities_File_Name(int phase, int pattern);
+void Write_Calculated_Intensities(int phase, int pattern);
 
 // Module state (domain scratch, work vectors, factors) back to its start.
 void Reset_Integrated() noexcept;

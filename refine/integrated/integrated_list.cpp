@@ -267,6 +267,7 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
   pp.Chi2_Intens = f.Chi2;
   pp.R_Bragg = f.RF2;  // Phase_RF2: RF2, or R(1-Flip) of flipping ratios
   state().Factors[at(k, p)] = f;
+  if (cry4) Write_Calculated_Intensities(k, p);
   if (mode == 2) return;
   // Reports.
   const Data_Kind kind = Integrated_Data_Kind(k, p);

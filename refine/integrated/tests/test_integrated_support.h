@@ -51,9 +51,12 @@ struct Row {
 };
 
 // A job of two patterns (the phase in pattern 2), `rows` rows, `params` parameters.
-class Integrated_Test : public ::testing::Test {
+class Integrated_Test : public job::test::Temp_Dir_Test {
  protected:
-  void SetUp() override { set_up_job(60); }
+  void SetUp() override {
+    Temp_Dir_Test::SetUp();
+    set_up_job(60);
+  }
   void set_up_job(int max_reflx, const std::string& structure = "p21c_xray",
                   std::array<double, 6> cell = {6.1, 5.4, 9.2, 90.0, 106.0, 90.0}) {
     job::Job_Data& j = job::Job();
