@@ -212,6 +212,36 @@ bool Check_Phase_Kinds_Energy(int n);
 // phi[kSL], phi[kDL]. False when omega <= 1e-10 (no derivative).
 bool Distribute_TCH_Derivatives(int k, float omega, std::array<float, kKindCount>& phi);
 
+// ---------------------------------------------------------------------------
+// The fast constant-wavelength route (optimisation selector 1 or 5): phases
+// of kind 0, +-2, +-3 with functions 5, 7 or 12 and no microstructure, shift,
+// vectors or special reflections. The TCH route (selector 10 or more):
+// every phase with function 7, any kind but the symmetry modes.
+// ---------------------------------------------------------------------------
+// |F|^2 m^2 of a crystal phase with Gaussian form factors (f', f''),
+// isotropic and anisotropic temperature factors; ASFA, BSFA and FHASEN as
+// Nuclear_SF_Crystal; the derivatives by x, y, z, Biso, Occ and the betas
+// (thermal type 2 or more), times the items' multipliers, into DERIV.
+void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                            const std::array<float, 3>& h, float s2, float& f2);
+void Reflection_Terms_CW_Opt(int k, int n, bool& negative_gauss, bool& negative_lorentz);
+void Profile_Sum_CW_Opt(int i, int n, float x);
+// The value of the fast route's peak of reflection k at x (functions 5, 7,
+// 12 with the asymmetry correction), without derivatives; 0 when the peak
+// does not reach x.
+float Profile_Value_CW_Opt(int k, int n, float x);
+bool Check_Phase_Kinds_CW_Opt(int n);
+void Reflection_Terms_CW_TCH(int k, int n, bool& negative_gauss, bool& negative_lorentz);
+void Profile_Sum_CW_TCH(int i, int n, float x);
+bool Check_Phase_Kinds_CW_TCH(int n);
+
+// The route of pattern n for the cycle driver, by Uni and the optimisation
+// selector: a pattern whose phases cannot take the fast or TCH route (an
+// hkl shift, a microstructure model, another function or kind) takes the
+// general one, with one listing line.
+enum class Pattern_Route : std::uint8_t { General, Fast, Tch, Time_Of_Flight, Energy };
+Pattern_Route Choose_Pattern_Route(int n, int selector);
+
 // Refuses a profile function without a branch on a route, naming phase and pattern.
 bool Check_Profile_Functions(int n, std::string_view route, std::initializer_list<int> functions);
 

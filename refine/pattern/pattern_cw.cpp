@@ -57,6 +57,12 @@ float numerical_key_slope(int n, float xx, float key) {
 }  // namespace
 
 void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
+  Reflection_Terms_CW_Variant(k, n, negative_gauss, negative_lorentz, CW_Variant{});
+}
+
+void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, bool& negative_lorentz,
+                                         const CW_Variant& variant) {
+  const bool lean = variant.Fast;
   job::Job_Data& j = job::Job();
   job::Dynamic_Arrays& a = j.Arrays;
   Module_State& st = State();
@@ -86,7 +92,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   const int iu = lam2 ? 43 : 3;
   const float U = PV(p, n, iu), V = PV(p, n, iu + 1), W = PV(p, n, iu + 2);
   const float Gs = PV(p, n, 34);
-  const bool special = (a.SPEC_REF(r) & 1) != 0;
+  const bool special = !lean && (a.SPEC_REF(r) & 1) != 0;
   const int icod = special ? a.ICOD(r) : 0;
   std::array<float, 5> S{};
   if (special && icod >= 1 && icod + 4 <= job::kPhaseSlots)
@@ -95,7 +101,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   // Indices with the propagation vector, metric, 1/d^2.
   std::array<float, 3> h = {static_cast<float>(dec.H[0]), static_cast<float>(dec.H[1]), static_cast<float>(dec.H[2])};
   const int iv = a.IHKL(r);
-  const bool with_vector = iv >= 1 && iv <= codes::kMaxVectors;
+  const bool with_vector = !lean && iv >= 1 && iv <= codes::kMaxVectors;
   if (with_vector)
     for (std::size_t c = 0; c < 3; ++c) h[c] += codes::Vector(p, iv).K[c].Value;
   const float A = PV(p, n, 6), B = PV(p, n, 7), C = PV(p, n, 8), D = PV(p, n, 9), E = PV(p, n, 10), F = PV(p, n, 11);
@@ -118,7 +124,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
 
   // Axis-size term of a layered phase: S the reciprocal length of its axis.
   float LA = 0.0f;
-  if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3) {
+  if (!lean && ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3) {
     const std::size_t ax = static_cast<std::size_t>(ph.Layer_Axis - 1);
     const std::size_t o1 = (ax + 1) % 3, o2 = (ax + 2) % 3;
     if (tavelox::nint(h[o1]) != 0 || tavelox::nint(h[o2]) != 0) {
@@ -132,9 +138,11 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   Vm[0][0] = A, Vm[1][1] = B, Vm[2][2] = C, Vm[1][2] = D, Vm[0][2] = E, Vm[0][1] = F;
   profiles::Broadening_Derivatives dstr{}, dsz{}, dsh{};
   float dst2 = 0.0f, hz = 0.0f, dshift = 0.0f;
-  profiles::STRAIN(n, k, h[0], h[1], h[2], p, dst2, M, Vm, want ? &dstr : nullptr);
-  if (stopped()) return;
-  profiles::Size_Broadening_Refl(n, k, w, h[0], h[1], h[2], p, hz, M, Vm, want ? &dsz : nullptr);
+  if (!lean) {
+    profiles::STRAIN(n, k, h[0], h[1], h[2], p, dst2, M, Vm, want ? &dstr : nullptr);
+    if (stopped()) return;
+    profiles::Size_Broadening_Refl(n, k, w, h[0], h[1], h[2], p, hz, M, Vm, want ? &dsz : nullptr);
+  }
   const float xi = PV(p, n, 33);
   const float X = PV(p, n, 15), Y = PV(p, n, 16);
   float hss = 0.0f, Xp = 0.0f, Yp = 0.0f, Up = U + dst2;
@@ -145,7 +153,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
     Yp = Y + S[4] + hz;
     Up = U + S[3] + (1.0f - xi) * (1.0f - xi) * dst2;
   }
-  profiles::Hkl_Shift_Refl(n, k, w, h[0], h[1], h[2], p, tanth, dshift, M, Vm, want ? &dsh : nullptr);
+  if (!lean) profiles::Hkl_Shift_Refl(n, k, w, h[0], h[1], h[2], p, tanth, dshift, M, Vm, want ? &dsh : nullptr);
   const float tt = S[2] + dshift + kDeg2 * theta;
   REFS(k, 2, n) = tt;
   REFS(k, 4, n) = std::sqrt(1.0f / M);
@@ -161,7 +169,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   const bool left_extra = fn == 11 && p11 <= 90.0f && tan2 > 0.0f;
   const bool right_extra = fn == 11 && p11 > 90.0f && tan2 > 0.0f;
 
-  float hg2 = W + a.GGI(r) + S[0] + Gs / cos2 + LA * LA + (V + Up * tanth) * tanth;
+  float hg2 = W + (lean ? 0.0f : a.GGI(r)) + S[0] + Gs / cos2 + LA * LA + (V + Up * tanth) * tanth;
   if (left_extra) hg2 += shp1 / tan2;
   float HG = 1.0e-10f;
   if (hg2 >= 0.0f) {
@@ -194,7 +202,9 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
 
   // Squared structure factor and the corrections.
   float I = 0.0f;
-  if (!Structure_Factor_Squared(n, k, p, h, s2, I)) {
+  if (lean && ph.Jbt == 0) {
+    Nuclear_SF_Crystal_Opt(n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, h, s2, I);
+  } else if (!Structure_Factor_Squared(n, k, p, h, s2, I)) {
     a.FF(r) = 0.0f;
     return;
   }
@@ -204,7 +214,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
 
   // The terms of the point stage.
   const float scale = PV(p, n, 1);
-  const bool phase_zero = job::Phase_Pattern(p, n).Ph_Shift != 0;
+  const bool phase_zero = !lean && !variant.Tch && job::Phase_Pattern(p, n).Ph_Shift != 0;
   const float zero = GS(n, 1).Value + (phase_zero ? PV(p, n, 95) : 0.0f);
   const float sc = GS(n, 2).Value + (phase_zero ? PV(p, n, 96) : 0.0f);
   const float ss = GS(n, 3).Value + (phase_zero ? PV(p, n, 97) : 0.0f);
@@ -248,6 +258,11 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   if (fn == 7 || fn == 12) {
     sl.S_L = a.SL_I(r) + shp1;
     sl.D_L = a.DL_I(r) + shp2;
+    // The TCH route: a D_L sum below 1e-5 is the sum form of this reflection.
+    if (variant.Tch && sl.D_L < 1.0e-5f) {
+      sl.D_L = 0.0f;
+      sl.Sum_Form = true;
+    }
   }
   if (fn == 6) {
     if (sl.Eta < 0.6f) {
@@ -320,7 +335,7 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
   // Both wavelengths move with Lambda (item 9): dtheta/dlambda1 = tan(theta)/lambda1.
   if (pc.Lambda1 != 0.0f) theta_item(GS(n, 9), tanth / pc.Lambda1);
   // Shifts of the reflection's position.
-  if (job::Microstructure(p).ModS != 0) {
+  if (!lean && job::Microstructure(p).ModS != 0) {
     const int mods = job::Microstructure(p).ModS;
     if (mods == 1 || mods == -1 || mods == 2) {
       for (int i = 0; i < 3; ++i) tt_item(item(38 + i), dsh[static_cast<std::size_t>(i)]);
@@ -428,37 +443,20 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
 // ---------------------------------------------------------------------------
 // The point stage.
 // ---------------------------------------------------------------------------
-void Profile_Sum_CW(int i, int n, float x) {
-  job::Job_Data& j = job::Job();
-  job::Dynamic_Arrays& a = j.Arrays;
+int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y,
+                       std::array<float, kKindCount>& phi, float& peak) {
   Module_State& st = State();
-  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-  const Column_Table& t = st.Tables[ix(n)];
-  const int np = t.NP;
-  float* deriv = a.DERIV.data();
-  std::fill(deriv, deriv + np, 0.0f);
   job::Current_Profile_Values_Type& cp = job::Current_Profile();
-  cp.Point_Position = x;
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const Pattern_Statistics_Type& ps = st.Statistics[ix(n)];
-  const bool want = std::abs(pc.Job) < 2 && np >= 1 && t.Columns > 0;
-  float* sums = st.Column_Sums.data();
-  if (want) std::fill(sums, sums + t.Columns, 0.0f);
-  const float wdt2 = pc.Wdt * pc.Wdt;
-  float y = 0.0f;
-  const int first = ps.Point_First_Reflection, last = ps.Point_Last_Reflection;
-  for (int k = first; first > 0 && k <= last; ++k) {
-    const int slot = Slot_Of(k);
-    const Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
-    if (!sl.Active) continue;
+  const Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
+    if (!sl.Active) return 0;
     const int p = sl.Phase, fn = sl.Function;
     const float P = sl.Position, H = sl.Fwhm;
     const float delta = x - P;
     const bool right = fn == 11 && delta > 0.0f;
     const float Hs = right ? sl.Fwhm_Right : H;
-    if (!(Hs > 0.0f) || !(H > 0.0f)) continue;  // a zero width (HG^2 = 0 exactly) has no profile
+    if (!(Hs > 0.0f) || !(H > 0.0f)) return 0;  // a zero width (HG^2 = 0 exactly) has no profile
     const float xx = delta * delta / (Hs * Hs);
-    if (!(xx <= wdt2)) continue;
+    if (!(xx <= wdt2)) return 0;
     cp.Phase = p;
     cp.Asymmetry_On = sl.Asymmetry_On;
     cp.Delta = delta;
@@ -478,6 +476,7 @@ void Profile_Sum_CW(int i, int n, float x) {
     } else if (fn == 7 || fn == 12) {
       cp.S_L = sl.S_L;
       cp.D_L = sl.D_L;
+      cp.Asymmetry_Sum_Form = sl.Sum_Form;
     }
     // Asymmetry factor e = 1 - (c_a F_a + c_b F_b), z = delta/H.
     float e = 1.0f, fa = 0.0f, fb = 0.0f, z = 0.0f;
@@ -495,10 +494,10 @@ void Profile_Sum_CW(int i, int n, float x) {
     const float f = profiles::Profile_Function_Value(n, fn, xx, P);
     const float base = e * f * sl.Amplitude;  // the peak without the scale
     y += base * sl.Scale;
-    if (!want) continue;
+    if (!want) return 1;
 
     // phi[kind] = d ln(e Omega)/d(quantity).
-    std::array<float, kKindCount> phi{};
+    phi = {};
     float le_p = 0.0f, le_h = 0.0f;  // d ln e/dP, d ln e/dH_k
     if (sl.Asymmetry_On && !clipped) {
       const float g = std::exp(-z * z);
@@ -603,9 +602,36 @@ void Profile_Sum_CW(int i, int n, float x) {
         break;
       }
     }
-    if (vanished) continue;
-    // Column sums: entry * (peak without scale) * (scale * phi), the scale column without its scale.
-    Accumulate_Slot(t, Slot_Row(slot), e * f * sl.Refs3, sl.Scale, phi, sums);
+    if (vanished) return 1;
+  peak = e * f * sl.Refs3;
+  return 2;
+}
+
+void Profile_Sum_CW(int i, int n, float x) {
+  job::Job_Data& j = job::Job();
+  job::Dynamic_Arrays& a = j.Arrays;
+  Module_State& st = State();
+  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
+  const Column_Table& t = st.Tables[ix(n)];
+  const int np = t.NP;
+  float* deriv = a.DERIV.data();
+  std::fill(deriv, deriv + np, 0.0f);
+  job::Current_Profile_Values_Type& cp = job::Current_Profile();
+  cp.Point_Position = x;
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const Pattern_Statistics_Type& ps = st.Statistics[ix(n)];
+  const bool want = std::abs(pc.Job) < 2 && np >= 1 && t.Columns > 0;
+  float* sums = st.Column_Sums.data();
+  if (want) std::fill(sums, sums + t.Columns, 0.0f);
+  const float wdt2 = pc.Wdt * pc.Wdt;
+  float y = 0.0f;
+  const int first = ps.Point_First_Reflection, last = ps.Point_Last_Reflection;
+  std::array<float, kKindCount> phi{};
+  for (int k = first; first > 0 && k <= last; ++k) {
+    const int slot = Slot_Of(k);
+    float peak = 0.0f;
+    if (CW_Peak_At(n, slot, x, want, wdt2, y, phi, peak) == 2)
+      Accumulate_Slot(t, Slot_Row(slot), peak, st.Slots[static_cast<std::size_t>(slot)].Scale, phi, sums);
   }
   if (want)
     for (int c = 0; c < t.Columns; ++c) deriv[t.Column_Param[static_cast<std::size_t>(c)]] += sums[c];

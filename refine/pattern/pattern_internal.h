@@ -42,6 +42,7 @@ struct Slot_Terms {
   float Alpha = 0.0f, Beta = 0.0f, Kappa = 0.0f, Sigma2 = 0.0f, D = 0.0f;
   float Dh_Dg = 1.0f, Dh_Dl = 0.0f, De_Dg = 0.0f, De_Dl = 0.0f;
   bool Lorentzian = false;
+  bool Sum_Form = false;  // the axial-divergence pair given as sum and difference
 };
 
 // Adds v (times the item's multiplier) to the column (number, kind) of a slot row.
@@ -81,6 +82,31 @@ inline void Accumulate_Slot(const Column_Table& t, const float* row, float peak_
     for (int c = c0; c < c1; ++c) sums[c] += row[c] * tphi;
   }
 }
+
+// One peak of the general constant-wavelength point stage at abscissa x for
+// the reflection in slot: adds its value (with the scale) to y; 0 when the
+// peak does not reach the point, 1 when it adds no derivative, 2 when phi
+// (d ln(e Omega) by each kind's quantity) and peak (e Omega REFS3, without
+// the scale) are formed. Writes Current_Profile_Values and Shape_Parameter.
+int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
+               float& peak);
+
+// The reflection stage of the general route and its lean forms: Fast (the
+// fast route: no microstructure, special reflections, vectors, GGI, layer
+// term or phase zero, and Nuclear_SF_Crystal_Opt for crystal phases with the
+// given atom offset), Tch (no phase zero items).
+struct CW_Variant {
+  bool Fast = false;
+  bool Tch = false;
+};
+
+// The atoms of the phases before p.
+inline int Atom_Offset_Of(int p) noexcept {
+  int o = 0;
+  for (int q = 1; q < p; ++q) o += job::Phase(q).Nat;
+  return o;
+}
+void Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, bool& negative_lorentz, const CW_Variant& variant);
 
 // True after a stop of the run through the recording front end.
 bool Run_Stopped();
