@@ -1,0 +1,154 @@
+// Calc_Scor: the agreement sums of a simulated pattern against numpy for the
+// weights 1/VAR and the scheme Iwg = 2 (scripts/cycle/driver_scor_reference.py),
+// the Durbin-Watson statistic near 2 on white noise, the three-point
+// identity of Scor, a pattern with every point excluded, and the Scor lines.
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundations/textio_units.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/cycle/tests/test_cycle_driver_support.h"
+#include "testing/test_support_fixture_table.h"
+
+namespace refine::cycle {
+namespace {
+
+const std::string kData = TAVELOX_TEST_DATA;
+constexpr int kMaxR = 50;
+
+void pattern_of(int npts) {
+  test::allocate_arrays(4, 0, npts, kMaxR);
+  auto& j = job::Job();
+  j.Sizes.NPTS[0] = npts;
+  auto& pc = job::Pattern(1);
+  pc.Const_Step = 1;
+  pc.Thmin = 10.0f;
+  pc.Step = 0.05f;
+  pc.Nba = 0;
+  pc.Nex = 0;
+  j.Control.NCY = 5;
+}
+void point(int i, float y, float var, float yc, float bk, bool bragg) {
+  auto& a = job::Job().Arrays;
+  const auto k = static_cast<std::size_t>(i - 1);
+  a.TXV(k, 0) = 10.0f + 0.05f * static_cast<float>(i - 1);
+  a.Y(k, 0) = y;
+  a.VAR(k, 0) = var;
+  a.YC(k, 0) = yc;
+  a.BK(k, 0) = bk;
+  a.KR(k, 0) = bragg ? kMaxR * 2 + 1 : 0;
+}
+
+float field(const Agreement_Block& b, const std::string& f) {
+  const std::map<std::string, float> m = {
+      {"SumYdif", b.SumYdif},   {"Residual", b.Residual},     {"SumYcal", b.SumYcal},
+      {"SumYobs", b.SumYobs},   {"SumwYobsSQ", b.SumwYobsSQ}, {"SumYnet", b.SumYnet},
+      {"SumwYnetSQ", b.SumwYnetSQ}, {"Deviance", b.Deviance}, {"Deviance_Offset", b.Deviance_Offset},
+      {"DW_Stat", b.DW_Stat},   {"Rp", b.Rp},                 {"Rwp", b.Rwp},
+      {"Rp_Conv", b.Rp_Conv},   {"Rwp_Conv", b.Rwp_Conv}};
+  return m.at(f);
+}
+
+TEST(CycleScor, SumsOfASimulatedPatternEqualNumpyForBothWeights) {
+  const auto pts = tavelox::test_support::read_fixture_rows(kData + "/driver_scor_points.tsv");
+  const auto ref = tavelox::test_support::read_fixture_rows(kData + "/driver_scor_reference.tsv");
+  for (int iwg : {0, 2}) {
+    SCOPED_TRACE("Iwg " + std::to_string(iwg));
+    pattern_of(static_cast<int>(pts.size()));
+    auto& pc = job::Pattern(1);
+    pc.Iwg = iwg;
+    pc.Nex = 1;
+    pc.Excl_Low[0] = 15.0f;
+    pc.Excl_High[0] = 15.6f;
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      point(static_cast<int>(i) + 1, static_cast<float>(std::stod(pts[i][1])), static_cast<float>(std::stod(pts[i][2])), static_cast<float>(std::stod(pts[i][3])),
+            static_cast<float>(std::stod(pts[i][4])), pts[i][5] == "1");
+    Calc_Scor(1, 1, 0);
+    const auto& st = Pattern_Statistics(1);
+    int checked = 0;
+    for (const auto& r : ref) {
+      if (std::stoi(r[0]) != iwg) continue;
+      SCOPED_TRACE(r[1] + " " + r[2]);
+      const double want = std::stod(r[3]);
+      EXPECT_NEAR(field(r[1] == "All" ? st.All : st.Bragg, r[2]), want, 1e-5 * std::fabs(want) + 1e-6);
+      ++checked;
+    }
+    EXPECT_EQ(checked, 28);
+  }
+}
+
+TEST(CycleScor, DurbinWatsonIsNearTwoOnWhiteNoise) {
+  const int n = 20000;
+  pattern_of(n);
+  std::mt19937 gen(12345);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  for (int i = 1; i <= n; ++i) point(i, 100.0f + 10.0f * noise(gen), 100.0f, 80.0f, 20.0f, true);
+  Calc_Scor(1, 1, 0);
+  EXPECT_NEAR(Pattern_Statistics(1).All.DW_Stat, 2.0f, 0.05f);
+  EXPECT_NEAR(Pattern_Statistics(1).Bragg.DW_Stat, 2.0f, 0.05f);
+}
+
+// Three Bragg points of alternating signs after point 1: Scor^2 = (r1^2 + r2^2) / Residual_Bragg.
+TEST(CycleScor, ThreeAlternatingPointsMeetTheIdentity) {
+  pattern_of(4);
+  point(1, 10.0f, 4.0f, 10.0f, 0.0f, false);
+  point(2, 13.0f, 4.0f, 10.0f, 0.0f, true);   // r = +1.5
+  point(3, 8.0f, 9.0f, 10.0f, 0.0f, true);    // r = -2/3
+  point(4, 10.5f, 1.0f, 10.0f, 0.0f, true);   // r = +0.5, never enters G
+  tavelox::textio::open_unit_capture(7);
+  tavelox::textio::open_unit_capture(8);
+  Calc_Scor(1, 5, 0);  // the last cycle
+  const double rb = 1.5 * 1.5 + (2.0 / 3) * (2.0 / 3) + 0.25;
+  EXPECT_NEAR(Pattern_Statistics(1).Bragg.Residual, rb, 1e-6);
+  EXPECT_NEAR(Scor(1), std::sqrt((1.5 * 1.5 + 4.0 / 9) / rb), 1e-6);
+  const std::string sum = tavelox::textio::captured_text(8);
+  EXPECT_NE(sum.find(" => Scor: 0.9") , std::string::npos) << sum;
+  const std::string out = tavelox::textio::captured_text(7);
+  EXPECT_NE(out.find("   Standard deviations have to be multiplied by:"), std::string::npos);
+  EXPECT_NE(out.find("   (correlated residuals) See references:"), std::string::npos);
+}
+
+TEST(CycleScor, ScorOnlyOnTheLastPassOrAfterConvergence) {
+  pattern_of(4);
+  for (int i = 1; i <= 4; ++i) point(i, 10.0f + static_cast<float>(i % 2), 1.0f, 10.0f, 0.0f, true);
+  Calc_Scor(1, 2, 0);
+  EXPECT_EQ(Scor(1), 0.0f);
+  Calc_Scor(1, 2, 123);
+  EXPECT_GT(Scor(1), 0.0f);
+}
+
+TEST(CycleScor, EveryPointExcludedGivesZeroSumsAndFactors) {
+  pattern_of(10);
+  for (int i = 1; i <= 10; ++i) point(i, 5.0f, 5.0f, 4.0f, 1.0f, true);
+  auto& pc = job::Pattern(1);
+  pc.Nex = 1;
+  pc.Excl_Low[0] = 0.0f;
+  pc.Excl_High[0] = 90.0f;
+  Calc_Scor(1, 5, 0);
+  const auto& st = Pattern_Statistics(1);
+  for (const Agreement_Block* b : {&st.All, &st.Bragg}) {
+    EXPECT_EQ(b->Residual, 0.0f);
+    EXPECT_EQ(b->Rp, 0.0f);
+    EXPECT_EQ(b->Rwp, 0.0f);
+    EXPECT_EQ(b->Rp_Conv, 0.0f);
+    EXPECT_EQ(b->DW_Stat, 0.0f);
+  }
+  EXPECT_EQ(Scor(1), 0.0f);
+}
+
+TEST(CycleScor, SmallIntensitiesAddNoDevianceButTheirOffset) {
+  pattern_of(2);
+  point(1, 0.0f, 1.0f, 2.0f, 0.0f, true);
+  point(2, 3.0f, 1.0f, 1e-12f, 0.0f, true);
+  Calc_Scor(1, 1, 0);
+  EXPECT_EQ(Pattern_Statistics(1).All.Deviance, 0.0f);
+  EXPECT_NEAR(Pattern_Statistics(1).All.Deviance_Offset, (0.5 + 1e12) / 6.0, 1e6);
+}
+
+}  // namespace
+}  // namespace refine::cycle
