@@ -260,3 +260,28 @@ TEST_F(Integrated_Test, SimulatedRatiosOfSums) {
 
 }  // namespace
 }  // namespace refine::integrated::test
+
+namespace refine::integrated::test {
+namespace {
+
+// A simulation run of a flipping-ratio phase: the observations become the
+// calculated ratios and the returned ratio is exactly 1.
+TEST_F(Integrated_Test, SimulationOfFlippingRatiosLeavesObservationsEqualToTheCalculation) {
+  job::Job().Control.Cry = 4;
+  job::Phase(kPhase).Jbt = 10;
+  job::Phase_Pattern(kPhase, kPattern).Itypdata = 2;
+  set_rows({{{1, 1, 0}, 1, 0, 0.5f, 0.01f}, {{2, 0, 0}, 1, 0, 3.0f, 0.01f}, {{0, 2, 1}, 1, 0, 1.2f, 0.01f}});
+  std::array<float, job::kMaxPhases> ratios{};
+  Simulate_Flipping_Ratios(kPattern, ratios);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const int r = top_row(i);
+    EXPECT_EQ(FOBS(r), FF(r));
+    EXPECT_EQ(CORR(r), 1.0f);
+    EXPECT_GT(FF(r), 0.0f);
+  }
+  EXPECT_EQ(ratios[0], 1.0f);
+}
+
+}  // namespace
+}  // namespace refine::integrated::test
