@@ -50,8 +50,17 @@ namespace {
 
 std::size_t ix(int i) noexcept { return static_cast<std::size_t>(i - 1); }
 
-Route_Functions general_route() {
-  return {&pattern::Check_Phase_Kinds_CW, &pattern::Reflection_Terms_CW, &pattern::Profile_Sum_CW};
+// The routes of the pattern module, installed from the start.
+void install_routes(Cycle_Services_Type& t) {
+  auto set = [&](Pattern_Route r, Route_Functions f) { t.Routes[static_cast<std::size_t>(r)] = f; };
+  set(Pattern_Route::CW_General, {&pattern::Check_Phase_Kinds_CW, &pattern::Reflection_Terms_CW, &pattern::Profile_Sum_CW});
+  set(Pattern_Route::CW_Fast,
+      {&pattern::Check_Phase_Kinds_CW_Opt, &pattern::Reflection_Terms_CW_Opt, &pattern::Profile_Sum_CW_Opt});
+  set(Pattern_Route::CW_TCH,
+      {&pattern::Check_Phase_Kinds_CW_TCH, &pattern::Reflection_Terms_CW_TCH, &pattern::Profile_Sum_CW_TCH});
+  set(Pattern_Route::TOF, {&pattern::Check_Phase_Kinds_TOF, &pattern::Reflection_Terms_TOF, &pattern::Profile_Sum_TOF});
+  set(Pattern_Route::Energy,
+      {&pattern::Check_Phase_Kinds_Energy, &pattern::Reflection_Terms_Energy, &pattern::Profile_Sum_Energy});
 }
 
 bool pattern_on(int n) { return job::Job().Sizes.Pattern_Flag[ix(n)] != 0; }
@@ -127,6 +136,7 @@ bool check_routes() {
   for (int n = 1; n <= npatt(); ++n) {
     if (!pattern_on(n) || integrated_pattern(n)) continue;
     const Pattern_Route r = Choose_Pattern_Route(n);
+    driver_state().Routes[ix(n)] = r;
     if (r == Pattern_Route::None) continue;
     const Route_Functions& f = sv.Routes[static_cast<std::size_t>(r)];
     if (f.Terms == nullptr || f.Sum == nullptr) {
@@ -145,7 +155,7 @@ void calculate_pattern(int p, bool background_here) {
   auto& a = j.Arrays;
   job::Write_Screen_Line_Value(" Calculation for pattern:", p, 0.0f, 1);
   bool neg_g = false, neg_l = false;
-  const Pattern_Route route = Choose_Pattern_Route(p);
+  const Pattern_Route route = driver_state().Routes[ix(p)];
   const Route_Functions& f = Cycle_Services().Routes[static_cast<std::size_t>(route)];
   int refined = 0, with_reflections = 0;
   if (route != Pattern_Route::None && f.Terms != nullptr && f.Sum != nullptr) {
@@ -315,7 +325,7 @@ void after_cycles() {
 Cycle_Services_Type& Cycle_Services() noexcept {
   static Cycle_Services_Type s = [] {
     Cycle_Services_Type t;
-    t.Routes[static_cast<std::size_t>(Pattern_Route::CW_General)] = general_route();
+    install_routes(t);
     return t;
   }();
   return s;
@@ -323,16 +333,19 @@ Cycle_Services_Type& Cycle_Services() noexcept {
 
 const Cycle_Driver_State& Cycle_Driver() noexcept { return driver_state().Driver; }
 
-Pattern_Route Choose_Pattern_Route(int n) noexcept {
+Pattern_Route Choose_Pattern_Route(int n) {
   if (n < 1 || n > job::kMaxPatterns) return Pattern_Route::None;
   const int uni = job::Pattern(n).Uni;
-  if (uni == 1) return Pattern_Route::TOF;
-  if (uni == 2) return Pattern_Route::Energy;
-  if (uni != 0) return Pattern_Route::None;
-  const int sel = setup::Run_State().Calculation_Mode[ix(n)];
-  if (sel == 1 || sel == 5) return Pattern_Route::CW_Fast;
-  if (sel >= 10) return Pattern_Route::CW_TCH;
-  return Pattern_Route::CW_General;
+  if (uni != 0 && uni != 1 && uni != 2) return Pattern_Route::None;
+  // The pattern module's choice: a pattern whose phases cannot take the fast
+  // or TCH route goes to the general one.
+  switch (pattern::Choose_Pattern_Route(n, setup::Run_State().Calculation_Mode[ix(n)])) {
+    case pattern::Pattern_Route::Fast: return Pattern_Route::CW_Fast;
+    case pattern::Pattern_Route::Tch: return Pattern_Route::CW_TCH;
+    case pattern::Pattern_Route::Time_Of_Flight: return Pattern_Route::TOF;
+    case pattern::Pattern_Route::Energy: return Pattern_Route::Energy;
+    default: return Pattern_Route::CW_General;
+  }
 }
 
 std::string_view Pattern_Route_Name(Pattern_Route r) noexcept {
@@ -685,7 +698,7 @@ void Reset_Cycle_Driver() {
   auto& s = driver_state();
   s = detail::Driver_Module_State{};
   Cycle_Services() = Cycle_Services_Type{};
-  Cycle_Services().Routes[static_cast<std::size_t>(Pattern_Route::CW_General)] = general_route();
+  install_routes(Cycle_Services());
 }
 
 }  // namespace refine::cycle

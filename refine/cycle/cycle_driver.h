@@ -31,7 +31,8 @@ bool Job_Stopped() noexcept;
 // ---------------------------------------------------------------------------
 // Pattern routes: a reflection stage and a point stage per kind of pattern,
 // with the check made before the first cycle. The general constant-wavelength
-// pair is installed from the start; the others are installed by the program.
+// pair, the fast and TCH pairs, time of flight and energy are installed from
+// the start (the pattern module's); a program may replace or clear them.
 // ---------------------------------------------------------------------------
 enum class Pattern_Route : int { None, CW_General, CW_Fast, CW_TCH, TOF, Energy };
 inline constexpr int kRouteCount = 6;
@@ -44,9 +45,11 @@ struct Route_Functions {
   Profile_Sum_Function Sum = nullptr;
 };
 // The route of pattern n: Uni 1 time of flight, 2 energy, 0 by the
-// optimisation selector (1 or 5 fast, 10 and above TCH, else general);
-// any other Uni calculates nothing here.
-Pattern_Route Choose_Pattern_Route(int n) noexcept;
+// optimisation selector (1 or 5 fast, 10 and above TCH, else general; the
+// pattern module sends a pattern whose phases cannot take the fast or TCH
+// route to the general one); any other Uni calculates nothing here. The
+// driver decides it once per job, before the first cycle.
+Pattern_Route Choose_Pattern_Route(int n);
 // The routines' names, as a stop for a route that is not installed gives them.
 std::string_view Pattern_Route_Name(Pattern_Route r) noexcept;
 

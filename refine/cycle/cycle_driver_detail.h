@@ -13,6 +13,7 @@ namespace refine::cycle::detail {
 struct Driver_Module_State {
   Cycle_Driver_State Driver;
   std::array<float, job::kMaxPatterns> Scor{};
+  std::array<Pattern_Route, job::kMaxPatterns> Routes{};  // decided before the first cycle
 };
 Driver_Module_State& driver_state() noexcept;
 

@@ -405,6 +405,7 @@ TEST(CycleDriverRoute, ARouteThatIsNotInstalledStopsBeforeTheFirstCycleNamingIt)
   d.build();
   d.refine({{&phase_slot(1), "Scale"}});
   job::Pattern(1).Uni = 1;
+  Cycle_Services().Routes[static_cast<std::size_t>(Pattern_Route::TOF)] = {};
   tavelox::textio::open_unit_capture(7);
   int abnormal = 0;
   Refinement_Cycles(abnormal, 1);
