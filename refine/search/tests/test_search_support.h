@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "foundations/random_continuous.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
@@ -109,7 +111,7 @@ class Search_Test : public ::testing::Test {
     j.Control.Nph = 1;
     j.Control.Cry = 2;
     j.Control.Codes_Decoded = true;
-    j.Files.Control_Code = (std::string(::testing::TempDir()) + "toy_" + std::to_string(++file_count())).c_str();
+    j.Files.Control_Code = (std::string(::testing::TempDir()) + "search_" + std::to_string(::getpid()) + "_" + std::to_string(++file_count())).c_str();
     scattering::test::Ref_Structure st;
     st.group = t.group;
     st.atoms = t.atoms;
