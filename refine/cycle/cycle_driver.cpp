@@ -150,9 +150,7 @@ bool check_routes() {
 }
 
 // D: the calculated pattern p over its route.
-void calculate_pattern(int p, bool background_here) {
-  job::Job_Data& j = job::Job();
-  auto& a = j.Arrays;
+void calculate_pattern(int p) {
   job::Write_Screen_Line_Value(" Calculation for pattern:", p, 0.0f, 1);
   bool neg_g = false, neg_l = false;
   const Pattern_Route route = driver_state().Routes[ix(p)];
@@ -161,33 +159,14 @@ void calculate_pattern(int p, bool background_here) {
   if (route != Pattern_Route::None && f.Terms != nullptr && f.Sum != nullptr) {
     pattern::Prepare_Pattern_Cycle(p);
     pattern::Pattern_Statistics_Type& ps = pattern::Pattern_Statistics(p);
-    const int maxr = j.Sizes.MaxREFLX;
-    const int npts = std::min(j.Sizes.NPTS[ix(p)], static_cast<int>(a.KR.extent(0)));
-    int r = 1;
-    for (int i = 1; i <= npts; ++i) {
-      const int K = a.KR(ix(i), ix(p));
-      if (K == maxr) continue;
-      ++refined;
-      const int first = maxr > 0 ? K % maxr : 0;
-      const int last = maxr > 0 ? (K / maxr) % maxr : 0;
-      ps.Point_First_Reflection = first;
-      ps.Point_Last_Reflection = last;
-      const float x = a.TXV(ix(i), ix(p));
-      if (first != 0 && last != 0) {
-        ++with_reflections;
-        if (last >= r) {
-          for (int k = r; k <= last; ++k) f.Terms(k, p, neg_g, neg_l);
-          r = last + 1;
-          if (Job_Stopped()) return;
-        }
-        f.Sum(i, p, x);
-      } else if (background_here) {
-        f.Sum(i, p, x);
-      }
-      if (Job_Stopped()) return;
-    }
-    ps.Points_Refined = refined;
-    ps.Points_With_Reflections = with_reflections;
+    ps.Points_Refined = 0;
+    ps.Points_With_Reflections = 0;
+    // The pattern module's point loop: each reflection's stage once, in
+    // order, just before the first point that needs it.
+    pattern::Calc_Pattern_Points(p, f.Terms, f.Sum, neg_g, neg_l);
+    refined = ps.Points_Refined;
+    with_reflections = ps.Points_With_Reflections;
+    if (Job_Stopped()) return;
   }
   Pattern_Statistics(p).Points_Refined = refined;
   Pattern_Statistics(p).Points_With_Reflections = with_reflections;
@@ -512,7 +491,7 @@ void Refinement_Cycles(int& abnormal_end, int n) {
       job::Write_Screen_Line(" Calculation of Yi for all points + Normal Matrix & Vector...");
       for (int p = 1; p <= np; ++p) {
         if (!pattern_on(p) || integrated_pattern(p)) continue;
-        calculate_pattern(p, background_here[ix(p)]);
+        calculate_pattern(p);
         if (stopped()) return;
       }
     }
