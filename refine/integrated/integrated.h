@@ -13,6 +13,7 @@
 #define REFINE_INTEGRATED_INTEGRATED_H
 
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -167,6 +168,20 @@ void SX_Reflection_List(int pattern, int phase, int mode, int plot_argument);
 const Agreement_Factors& Last_Agreement_Factors(int phase, int pattern) noexcept;
 float Max_Weighted_Deviation(int phase, int pattern) noexcept;
 void Reset_Integrated_Lists() noexcept;
+
+// The listings of mode 1 (after the last cycle): the lines of the run
+// listing by data kind, the phase profile file (Prf != 0, sorted by
+// sin(theta)/lambda), the bad-reflection file code_bad_refl.hkl and the
+// flipping-ratio file (Hkl = 2), both created by the first phase of the run
+// and extended by every later one under its own header, and the Fourier
+// records (|Fou| 1 to 6) on the open Fourier file. A closing observation at
+// or below 0 gives F_o = 0 with sigma sqrt(SIGM / (scale CORR)).
+inline constexpr int kBadReflectionUnit = 45;
+
+// M perpendicular to the scattering vector hr (indices with the vector) in
+// the metric of the phase's cell, M given along the unit cell axes.
+std::array<std::complex<double>, 3> Perpendicular_Magnetic_Vector(int phase, const std::array<float, 3>& hr,
+                                                                  const std::array<std::complex<double>, 3>& M);
 
 // ---------------------------------------------------------------------------
 // The calculated intensities of a simulation run (FOBS holds the calculation)

@@ -2,6 +2,7 @@
 #ifndef REFINE_INTEGRATED_INTEGRATED_INTERNAL_H
 #define REFINE_INTEGRATED_INTEGRATED_INTERNAL_H
 
+#include <array>
 #include <cstddef>
 
 #include "refine/integrated/integrated.h"
@@ -10,6 +11,26 @@ namespace refine::integrated::detail {
 
 inline std::size_t ix(int n) noexcept { return static_cast<std::size_t>(n - 1); }
 Domain_Scratch& Scratch() noexcept;
+
+// The scale of a reflection code of phase k in pattern p (domains: Scale
+// times the population of |code|; otherwise the slot of the code).
+double Reflection_Scale(int k, int p, int code) noexcept;
+
+// One reflection as the listings see it.
+struct Listing_Row {
+  int r = 0;
+  std::array<int, 3> h{};
+  std::array<float, 3> hr{};  // with the propagation vector
+  int v = 0;
+  int code = 0;
+  double I = 0.0, mag = 0.0, l2 = 0.0;
+  bool excluded = false;
+};
+void Listings_Begin(int p, int k);
+void Listings_Member(int p, int k, const Listing_Row& row);
+void Listings_Closing(int p, int k, const Listing_Row& row, double G, double D, int group_first, double max_dev);
+void Listings_End(int p, int k);
+void Reset_Listings() noexcept;
 
 }  // namespace refine::integrated::detail
 

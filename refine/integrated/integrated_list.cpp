@@ -12,6 +12,7 @@
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "refine/codes/codes_areas.h"
 #include "refine/integrated/integrated.h"
 #include "refine/integrated/integrated_internal.h"
 #include "refine/job/job_front_end.h"
@@ -86,6 +87,22 @@ void factor_block(int unit, int k, const Agreement_Factors& f, Data_Kind kind) {
 
 }  // namespace
 
+double detail::Reflection_Scale(int k, int p, int code) noexcept {
+  job::Job_Data& j = job::Job();
+  const int ndom = std::clamp(job::Phase(k).N_Domains, 0, 24);
+  if (ndom == 0) return j.Phase_Parameters.slot(k, p, Scale_Slot(code)).Value;
+  const int m = std::abs(code);
+  if (m < 1 || m > ndom) return 0.0;
+  double pm = 0.0;
+  if (m < ndom) {
+    pm = j.Phase_Parameters.slot(k, p, Scale_Code_Table[static_cast<std::size_t>(m + 1)]).Value;
+  } else {
+    pm = 1.0;
+    for (int q = 1; q < ndom; ++q) pm -= j.Phase_Parameters.slot(k, p, Scale_Code_Table[static_cast<std::size_t>(q + 1)]).Value;
+  }
+  return j.Phase_Parameters.slot(k, p, 1).Value * pm;
+}
+
 Data_Kind Integrated_Data_Kind(int k, int p) noexcept {
   const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
   if (std::abs(pp.iPow) >= 2) return Data_Kind::Powder;
@@ -156,7 +173,11 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
       for (int r = qo + 1; r <= std::min(qo + qn, maxr); ++r)
         if (a.IWW(reflections::Row_Index(r, p)) != 0) ++companions;
     }
+  if (mode == 1) detail::Listings_Begin(p, k);
+  const double max_listed = max_dev;  // mode 1: the value mode 0 found for this phase
+  const int nvk = std::clamp(pc.Nvk, 0, codes::kMaxVectors);
   double G = 0.0;
+  int group_first = 0;
   for (int r = last; r >= first; --r) {
     const std::size_t ri = reflections::Row_Index(r, p);
     const int icod = a.ICOD(ri);
@@ -170,9 +191,8 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
     else
       s = j.Phase_Parameters.slot(k, p, Scale_Slot(icod)).Value;
     if (flipping && std::abs(pc.Jbt) == 10) s = 1.0;  // ratios take no scale
-    double I = 0.0;
+    double I = 0.0, l2 = 0.0;
     if (!(icod == 0 && !active)) {
-      double l2 = 0.0;
       // The calculation counts a companion for every row with IWW set (its n-th at MaxREFLX - T - n).
       if (active && iww != 0) {
         ++companions;
@@ -190,11 +210,32 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
       }
     }
     G += I;
+    detail::Listing_Row row;
+    if (mode == 1) {
+      const auto dec = reflections::Decode_Reflection_Code(a.IREFS(ri));
+      row.r = r;
+      row.h = dec.H;
+      row.v = v;
+      row.code = icod;
+      for (std::size_t c = 0; c < 3; ++c) {
+        row.hr[c] = static_cast<float>(dec.H[c]);
+        if (nvk != 0 && v >= 1 && v <= nvk) row.hr[c] += codes::Phase_Areas(k).Vectors[static_cast<std::size_t>(v)].K[c].Value;
+      }
+      row.I = I;
+      row.l2 = l2;
+      row.excluded = icod == 0 && !active;
+      row.mag = row.excluded ? 0.0 : s * a.CORR(ri) * job::Reflection_Magnetic(r, p);
+    }
     const double io = a.FOBS(ri);
-    if (io < 0.0 && std::abs(pp.iPow) > 0) continue;  // a member of an open group
+    if (io < 0.0 && std::abs(pp.iPow) > 0) {  // a member of an open group
+      if (group_first == 0) group_first = r;
+      if (mode == 1) detail::Listings_Member(p, k, row);
+      continue;
+    }
     const double sigma = a.SIGM.allocated() ? a.SIGM(ri) : 0.0;
     double D = 0.0;
-    if (io >= static_cast<double>(pp.Rmub) * sigma && icod != 0) {
+    const bool accepted = io >= static_cast<double>(pp.Rmub) * sigma && icod != 0;
+    if (accepted) {
       const double delta = io - G;
       if (plot && n_pl < max_plot) {
         ++n_pl;
@@ -218,7 +259,23 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
       D = delta * std::sqrt(qv);
     }
     if (mode == 0 && std::fabs(D) > running) running = std::fabs(D);
+    if (mode == 1) {
+      row.excluded = !accepted;
+      detail::Listings_Closing(p, k, row, G, D, group_first, max_listed);
+    }
     G = 0.0;
+    group_first = 0;
+  }
+  if (mode == 1) {
+    detail::Listings_End(p, k);
+    if (std::abs(pat.Fou) == 5 && k == j.Control.Nph && tio::unit_is_open(reflections::kFourierUnit)) {
+      reflections::Write_Merging_Report(reflections::kFourierUnit, 1);
+      tio::close_unit(reflections::kFourierUnit);
+    }
+    if ((std::abs(pc.Jbt) == 1 || std::abs(pc.Jbt) == 5) && pc.Mag_Merge) {
+      float rf = 0.0f;
+      reflections::Write_Merged_Intensities(p, k, rf);
+    }
   }
   if (mode == 0) max_dev = static_cast<float>(running);
   pp.SumF2w_Obs = static_cast<float>(W2);
@@ -321,6 +378,7 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
 }
 
 void Reset_Integrated_Lists() noexcept {
+  detail::Reset_Listings();
   List_State& s = state();
   s.Max_Deviation.fill(0.0f);
   s.Factors.fill(Agreement_Factors{});

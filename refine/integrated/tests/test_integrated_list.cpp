@@ -4,6 +4,7 @@
 // mode 1, and the per-phase largest weighted deviation.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,22 @@ TEST_F(List_Test, ScreenLinesOfModeZeroAndBlocksOfModeOne) {
                            "     R-Factors and Chi2 for Integrated Intensity Pattern #  2\n"
                            "     -----------------------------------------------------\n";
   EXPECT_EQ(tio::captured_text(8), head + block);
-  EXPECT_EQ(tio::captured_text(7), head + block);
+  // The listing: the single-crystal lines of the eight reflections, then the blocks.
+  const std::string listing = tio::captured_text(7);
+  ASSERT_GE(listing.size(), (head + block).size());
+  EXPECT_EQ(listing.substr(listing.size() - (head + block).size()), head + block);
+  std::istringstream in(listing);
+  std::string l1, l2, l3;
+  std::getline(in, l1);
+  std::getline(in, l2);
+  std::getline(in, l3);
+  EXPECT_EQ(l1, " => F2cal= scale*Corr*F2");
+  // h k l v (4I4), code I6, F2obs F2cal F13.4, mag D F14.4, y F12.5, flag, s F14.5, lambda/2 F14.5, 2X, M, 2X, M-perp:
+  // D = (150 - 1.3 * 120 * 0.95) / 8 = 0.225, s = 1 / (2 a sin(beta)) = 0.08527.
+  std::string zeros = "  ";
+  for (int i = 0; i < 6; ++i) zeros += "     0.00000";
+  EXPECT_EQ(l3, "   1   0   0   0     1     150.0000     148.2000        0.0000        0.2250     0.95000     "
+                "       0.08527       0.00000" + zeros + zeros);
   tio::close_unit(7);
   tio::close_unit(8);
 }
