@@ -127,7 +127,8 @@ int Laue_Scale_Index_Table(int s) noexcept;
 
 // The blocked symmetric rank-k update: rows u_r (length np, weight folded
 // in) gathered into blocks, added to C (np x np, upper triangle, row-major
-// C[i*np + j], i <= j). Exposed for the benchmark and the checks.
+// C[i*np + j], i <= j; entries below the diagonal are not kept). Exposed for
+// the benchmark and the checks.
 class Normal_Block {
  public:
   static constexpr int kBlock = 64;

@@ -54,8 +54,30 @@ void Normal_Block::add(std::span<const double> A, double w, double delta) {
 void Normal_Block::flush() {
   const std::size_t n = static_cast<std::size_t>(np_);
   const int rows = held_;
-  // Row i of C stays in cache while the gathered rows pass over it.
-  for (std::size_t i = 0; i < n; ++i) {
+  // Four rows of C at a time stay in cache while the gathered rows pass over
+  // them, each loaded value of a gathered row serving four products. The
+  // few entries left of the diagonal that the 4-row tiles touch lie in the
+  // lower triangle, which nobody reads.
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    double* __restrict c0 = &c_[i * n];
+    double* __restrict c1 = c0 + n;
+    double* __restrict c2 = c1 + n;
+    double* __restrict c3 = c2 + n;
+    for (int r = 0; r < rows; ++r) {
+      const double* __restrict ur = &rows_[static_cast<std::size_t>(r) * n];
+      const double u0 = ur[i], u1 = ur[i + 1], u2 = ur[i + 2], u3 = ur[i + 3];
+      if (u0 == 0.0 && u1 == 0.0 && u2 == 0.0 && u3 == 0.0) continue;
+      for (std::size_t j = i; j < n; ++j) {
+        const double x = ur[j];
+        c0[j] += u0 * x;
+        c1[j] += u1 * x;
+        c2[j] += u2 * x;
+        c3[j] += u3 * x;
+      }
+    }
+  }
+  for (; i < n; ++i) {
     double* __restrict ci = &c_[i * n];
     for (int r = 0; r < rows; ++r) {
       const double* __restrict ur = &rows_[static_cast<std::size_t>(r) * n];
