@@ -16,42 +16,9 @@
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/scattering/scattering_modes.h"
 #include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
-#include "spacegroups/symmetry_build.h"
 
 namespace refine::pattern::test {
 namespace {
-
-// Two oxygen atoms in P 1 (X-ray coefficients) on the small job.
-void crystal_phase(int jbt) {
-  auto& pa = codes::Phase_Areas(1);
-  tavelox::symmetry::Set_SpaceGroup("P 1", pa.Space_Group);
-  tavelox::cell::Set_Unit_Cell({5.8f, 6.1f, 6.5f}, {90.0f, 90.0f, 90.0f}, pa.Cell, "A");
-  job::Phase_Control& ph = job::Phase(1);
-  ph.Jbt = jbt;
-  ph.Nat = 2;
-  ph.Nsym = pa.Space_Group.Num_Reduced_Ops;
-  ph.Cen = pa.Space_Group.Centric_Code == 2 ? 2 : 1;
-  ph.Sym_Factor = 1.0f;
-  ph.Sym_Factor2 = 1;
-  auto& t = job::Species_Table(1);
-  const float coef[] = {3.0485f, 13.2771f, 2.2868f, 5.7011f, 1.5463f, 0.3239f, 0.867f, 32.9089f, 0.2508f};
-  for (std::size_t j = 0; j < 9; ++j) t.Species_Record[0][j] = coef[j];
-  t.Species_Record[0][10] = 8.0f;
-  const float xyz[2][3] = {{0.1f, 0.2f, 0.3f}, {0.6f, 0.15f, 0.75f}};
-  for (int a = 1; a <= 2; ++a) {
-    t.Atom_Species[static_cast<std::size_t>(a - 1)] = 1;
-    job::Atom_Record& at = job::Atom(a);
-    at.Label = a == 1 ? "O1" : "O2";
-    at.Species = "O";
-    for (std::size_t j = 0; j < 3; ++j) at.P[j] = xyz[a - 1][j];
-    at.P[3] = 0.5f;
-    at.P[4] = 1.0f;
-  }
-  job::Job().Control.Codes_Decoded = true;
-  job::Job().Cycle.Derivative_Switch = true;
-  job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
-  job::Pattern(1).Job = 0;
-}
 
 // Two modes over both atoms, amplitudes 0.
 void mode_table() {
@@ -81,7 +48,7 @@ job::Parameter_Slot& amplitude(int m) { return phase_slot(job::kDefaultSpRefBase
 TEST(Mode_Branch, ZeroAmplitudesGiveTheCrystalPattern) {
   Small_Job job;
   job.build(5, false);
-  crystal_phase(0);
+  Oxygen_Phase(0);
   std::vector<double> crystal;
   ASSERT_TRUE(job.cycle(crystal));
   job::Phase(1).Jbt = 6;
@@ -101,7 +68,7 @@ TEST(Mode_Branch, ZeroAmplitudesGiveTheCrystalPattern) {
 TEST(Mode_Branch, AmplitudeDerivativesThroughYcEqualCentralDifferences) {
   Small_Job job;
   job.build(5, false);
-  crystal_phase(6);
+  Oxygen_Phase(6);
   mode_table();
   const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
     return job.cycle(y, d, order);

@@ -25,6 +25,7 @@
 #include "refine/scattering/scattering.h"
 #include "refine/setup/setup_run.h"
 #include "scattering/peaks_axial.h"
+#include "spacegroups/symmetry_build.h"
 #include "testing/test_support_resets.h"
 
 namespace refine::pattern::test {
@@ -253,6 +254,41 @@ struct Item_Ref {
     }
   }
 };
+
+// Two oxygen atoms (X-ray coefficients with f', f'') in the group given, on the small job.
+inline void Oxygen_Phase(int jbt, const std::string& group = "P 1") {
+  auto& pa = codes::Phase_Areas(1);
+  tavelox::symmetry::Set_SpaceGroup(group, pa.Space_Group);
+  tavelox::cell::Set_Unit_Cell({5.8f, 6.1f, 6.5f}, {90.0f, 90.0f, 90.0f}, pa.Cell, "A");
+  job::Phase_Control& ph = job::Phase(1);
+  ph.Jbt = jbt;
+  ph.Nat = 2;
+  ph.Nsym = pa.Space_Group.Num_Reduced_Ops;
+  ph.Cen = pa.Space_Group.Centric_Code == 2 ? 2 : 1;
+  const int lattice = pa.Space_Group.Num_Centring > 0 ? pa.Space_Group.Num_Centring : 1;
+  ph.Sym_Factor = static_cast<float>(ph.Cen * lattice);
+  ph.Sym_Factor2 = ph.Cen * lattice * ph.Cen * lattice;
+  auto& t = job::Species_Table(1);
+  const float coef[] = {3.0485f, 13.2771f, 2.2868f, 5.7011f, 1.5463f, 0.3239f, 0.867f, 32.9089f, 0.2508f};
+  for (std::size_t j = 0; j < 9; ++j) t.Species_Record[0][j] = coef[j];
+  t.Species_Record[0][10] = 8.0f;
+  t.Species_F_Prime[0] = 0.0492f;
+  t.Species_F_Double_Prime[0] = 0.0322f;
+  const float xyz[2][3] = {{0.1f, 0.2f, 0.3f}, {0.6f, 0.15f, 0.75f}};
+  for (int a = 1; a <= 2; ++a) {
+    t.Atom_Species[static_cast<std::size_t>(a - 1)] = 1;
+    job::Atom_Record& at = job::Atom(a);
+    at.Label = a == 1 ? "O1" : "O2";
+    at.Species = "O";
+    for (std::size_t j = 0; j < 3; ++j) at.P[j] = xyz[a - 1][j];
+    at.P[3] = 0.5f;
+    at.P[4] = 1.0f;
+  }
+  job::Job().Control.Codes_Decoded = true;
+  job::Job().Cycle.Derivative_Switch = true;
+  job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
+  job::Pattern(1).Job = 0;
+}
 
 // The largest relative difference between the analytical derivative of
 // column col of every point and the Richardson-extrapolated central
