@@ -161,7 +161,7 @@ void Write_Current_Structure_View(int phase, int unit) {
   for (std::size_t i = 0; i < 3; ++i) cell_line += F(cell.Cell_Lengths[i], 12, 5);
   for (std::size_t i = 0; i < 3; ++i) cell_line += F(cell.Cell_Angles[i], 12, 3);
   put(unit, "!Title: Current Structure output by Simulated Annealing");
-  put(unit, "SPACEG " + std::string(pc.Spg_Symbol.view()));
+  put(unit, "SPACEG " + std::string(pc.Spg_Symbol.trimmed()));
   put(unit, cell_line);
   put(unit, "box -0.29 1.29  -0.31 1.31 -0.25 1.25");
   int first = 0;
@@ -186,7 +186,7 @@ void Write_Current_Structure_View(int phase, int unit) {
         const float comp = k == 0 ? rec.Vx : (k == 1 ? rec.Vy : rec.Vz);
         x += rec.Coeff * comp * amp;
       }
-      std::string text;
+      std::string text(80, ' ');
       tavelox::strings::Value_Std_Text(x, 0.0f, text);
       const std::string t = trimmed(text);
       line.replace(16 + 12 * k, std::min<std::size_t>(t.size(), 12), t.substr(0, 12));
