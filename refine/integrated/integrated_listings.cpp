@@ -306,7 +306,8 @@ void Listings_Closing(int p, int k, const Listing_Row& w, double G, double D, in
     if (code == 0) continue;
     const auto dec = reflections::Decode_Reflection_Code(a.IREFS(mi));
     const float A = a.ASFA.allocated() ? a.ASFA(mi) : 0.0f, B = a.BSFA.allocated() ? a.BSFA(mi) : 0.0f;
-    const float phi = (a.FHASEN.allocated() ? a.FHASEN(mi) : 0.0f) * kRadToDeg;
+    const double rad = a.FHASEN.allocated() ? a.FHASEN(mi) : 0.0f;
+    const float phi = static_cast<float>(rad) * kRadToDeg;
     double fc = 0.0, fo = 0.0, sfo = 0.0;
     if (flipping) {
       fc = fo = std::sqrt(static_cast<double>(A) * A + static_cast<double>(B) * B);
@@ -330,7 +331,6 @@ void Listings_Closing(int p, int k, const Listing_Row& w, double G, double D, in
     const std::string h3 = fou == 1 ? I(dec.H[0], 5) + I(dec.H[1], 5) + I(dec.H[2], 5)
                                     : I(dec.H[0], 4) + I(dec.H[1], 4) + I(dec.H[2], 4);
     const std::string fl = X(4) + flag_text(w.excluded);
-    const double rad = phi / kRadToDeg;
     std::string rec;
     switch (fou) {
       case 1: rec = h3 + F(fc, 10, 4) + F(phi, 10, 4) + F(fo, 10, 4) + F(sfo, 10, 4); break;
