@@ -6,6 +6,7 @@
 // admission checks; Nuclear_SF_Crystal_Opt against the crystal routine of
 // the scattering module (value, stored parts, phase, derivatives) and
 // against central differences.
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "refine/pattern/tests/test_pattern_support.h"
 #include "refine/scattering/scattering.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace refine::pattern::test {
 namespace {
@@ -373,6 +375,40 @@ INSTANTIATE_TEST_SUITE_P(Structures, Crystal_Opt,
                              else if (*q == '-') g += "bar";
                            return g + (i.param.aniso ? "Aniso" : "") + (i.param.jtyp == 1 ? "Neutron" : "Xray");
                          });
+
+
+// Against cctbx direct summation over the full group (committed values of
+// scripts/pattern/crystal_opt_reference.py): F^2 m^2 and the phase of F(h).
+TEST(Crystal_Opt_Reference, EqualsDirectSummationOfCctbx) {
+  const auto rows = tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/crystal_opt_cctbx.tsv");
+  ASSERT_FALSE(rows.empty());
+  int checked = 0;
+  std::string name;
+  bool neutron = false;
+  for (const auto& r : rows) {
+    if (r[0] == "case") {
+      name = r[1];
+      const bool aniso = r[9] == "1";
+      neutron = r[10] == "1";
+      sf_setup(Sf_Case{r[2].c_str(), aniso, neutron ? 1 : 0});
+      if (aniso) job::Atom(2).P[3] = 0.0f;  // the reference atom is anisotropic only
+      continue;
+    }
+    SCOPED_TRACE(name + " " + r[2] + " " + r[3] + " " + r[4]);
+    const std::array<float, 3> h = {std::stof(r[2]), std::stof(r[3]), std::stof(r[4])};
+    const float s2 = std::stof(r[5]);
+    const double f2 = std::stod(r[6]), phase = std::stod(r[7]);
+    const job::Phase_Control& ph = job::Phase(1);
+    float opt = -1.0f;
+    Nuclear_SF_Crystal_Opt(1, 1, 1, ph.Nsym, ph.Nat, 0, ph.Cen, h, s2, opt);
+    EXPECT_NEAR(opt, f2, 2e-5 * f2 + 1e-4);
+    if (f2 > 1e-3) {
+      EXPECT_NEAR(std::remainder(static_cast<double>(job::Job().Arrays.FHASEN(0, 0)) - phase, 2.0 * M_PI), 0.0, 1e-3);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
 
 }  // namespace
 }  // namespace refine::pattern::test
