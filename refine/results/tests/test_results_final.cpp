@@ -255,6 +255,43 @@ TEST_F(Partition_Test, SimulatedPatternListsCalculatedValuesInLayoutC3) {
   EXPECT_FLOAT_EQ(job::Job().Arrays.FOBS(0), kF2);
 }
 
+TEST_F(Partition_Test, PeakAtTheLastPointTakesThePreviousStep) {
+  add_reflection(1, kThmin + kStep * (kPoints - 1));
+  fill_pattern({kThmin + kStep * (kPoints - 1)}, 1.0f);
+  const Phase_Sums s = Phase_Reflection_Treatment(1, 1);
+  // Half a peak inside the pattern: its observed sum is the net area of the points.
+  EXPECT_NEAR(s.Sum_Iobs, net_area(), 1e-3f * net_area());
+  EXPECT_NEAR(Phase_Agreement_Tables().R_Bragg[0][0], 0.0f, 1e-4f);
+}
+
+TEST_F(Partition_Test, ZeroScaleGivesZeroModuliNotNaN) {
+  job::Job().Phase_Parameters.slot(1, 1, 1).Value = 0.0f;
+  add_reflection(1, 12.0f);
+  fill_pattern({12.0f}, 1.0f);
+  const Phase_Sums s = Phase_Reflection_Treatment(1, 1);
+  EXPECT_EQ(s.Sum_Fo, 0.0f);
+  EXPECT_EQ(s.Sum_dF, 0.0f);
+  EXPECT_EQ(Phase_Agreement_Tables().RF[0][0], 0.0f);
+  EXPECT_EQ(Phase_Agreement_Tables().R_Bragg[0][0], 0.0f);
+}
+
+TEST_F(Partition_Test, MagneticIntensityComesFromItsOwnStoreAndLeavesTheBackground) {
+  job::Pattern(1).Job = 2;
+  job::Phase(1).Jbt = 10;
+  add_reflection(1, 12.0f);
+  fill_pattern({}, 1.0f);
+  job::Store_Reflection_Magnetic(1, 1, 4.0f);
+  std::vector<float> bk(kPoints);
+  for (int i = 0; i < kPoints; ++i) bk[static_cast<std::size_t>(i)] = job::Job().Arrays.BK(static_cast<std::size_t>(i));
+  Phase_Reflection_Treatment(1, 1);
+  const auto lines = split_lines(capture_listing());
+  ASSERT_EQ(lines.size(), 4u);
+  // Layout C2: Icalc, Imag = m s G0 CORR = 4 * 2 * 3 = 24, Iobs.
+  EXPECT_EQ(lines[3].substr(64, 33), "      300.0       24.0      300.0");
+  for (int i = 0; i < kPoints; ++i)
+    ASSERT_EQ(job::Job().Arrays.BK(static_cast<std::size_t>(i)), bk[static_cast<std::size_t>(i)]);
+}
+
 TEST_F(Partition_Test, SixtyFirstLineHasASecondHeader) {
   job::Pattern(1).Job = 2;
   for (int j = 1; j <= 61; ++j) add_reflection(j, 10.5f + 0.05f * static_cast<float>(j));
