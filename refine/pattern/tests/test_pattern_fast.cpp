@@ -390,6 +390,8 @@ TEST(Crystal_Opt_Reference, EqualsDirectSummationOfCctbx) {
       name = r[1];
       const bool aniso = r[9] == "1";
       neutron = r[10] == "1";
+      job::Reset_Job();  // a fresh job for each structure
+      Reset_Pattern_State();
       sf_setup(Sf_Case{r[2].c_str(), aniso, neutron ? 1 : 0});
       if (aniso) job::Atom(2).P[3] = 0.0f;  // the reference atom is anisotropic only
       continue;
