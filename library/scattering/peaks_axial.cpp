@@ -1,8 +1,10 @@
 // Axial-divergence asymmetry of pseudo-Voigt peaks. The set-up of a peak
-// (inflection and extreme angles, the closed-form area K of the weight
-// function and its derivatives, the quadrature rule) costs a dozen
-// transcendental functions and is cached per thread, keyed on the peak
-// position, both widths and the way the widths were formed.
+// (the inflection and lowest angles, the quadrature rule, the weights of its
+// nodes and their derivatives) is cached per thread for the last few peaks,
+// keyed on the peak position, both widths and the way the widths were formed. The derivatives are those of the
+// quadrature the value comes from (S_P / S_W over nodes that move with both
+// limits), not of the exact convolution, so they match differences of the
+// returned values while the rule stays the same.
 #include "scattering/peaks_axial.h"
 
 #include <algorithm>
@@ -92,74 +94,170 @@ inline Pieces pieces(float delta, float H) noexcept {
   return p;
 }
 
+// What a node of the rule contributes, fixed for a peak: its distance below
+// 2theta0 (degrees), its weight omega = w W, and the derivatives of omega
+// through which the profile derivatives follow the set-up (see fill_nodes).
+struct Node_Terms {
+  double below = 0.0, omega = 0.0, g_omega = 0.0, dphi_min = 0.0, dphi_top = 0.0, dc0 = 0.0, da_near = 0.0,
+         da_far = 0.0;
+};
+
 struct Setup {
   bool valid = false;
+  unsigned rules = 0;  // the fill of the module rules it was built from
   // key
   float tth0 = 0.0f, sl = 0.0f, dl = 0.0f;
   bool sum_form = false;
-  // contents
-  float p = 0.0f, q = 0.0f, ppq = 0.0f;
+  // contents (the widths and angles in double: see fill_nodes)
+  double p = 0.0, q = 0.0, ppq = 0.0, far_factor = 0.0;
   bool equal = false;
-  float c0 = 0.0f;
-  float phi_min = 0.0f, phi_infl = 0.0f, cos_infl = 0.0f;
-  float e_min = 0.0f, e_infl = 0.0f;
-  float K = 0.0f, dk_dp = 0.0f, dk_dq = 0.0f;
-  int rule = 0;
+  double c0 = 0.0, c02 = 0.0;
+  double phi_min = 0.0, phi_infl = 0.0, half = 0.0;
+  // Derivatives of the set-up the profile derivatives follow: the lower
+  // limit 2phi_min by p + q and by 2theta0 (degrees per unit, degrees per
+  // degree), and cos 2theta0 by 2theta0 (per degree).
+  double dmin_du = 0.0, dmin_dtt0 = 0.0, dc0_dtt0 = 0.0;
+  int rule = 0, nodes = 0, nodes_near = 0;
+  // Sums over the nodes of omega and of its derivatives (the columns of Node_Terms).
+  double sw = 0.0, sw_min = 0.0, sw_top = 0.0, sw_c0 = 0.0, sw_near = 0.0, sw_far = 0.0;
 };
 
-thread_local Setup t_setup;
+// The set-ups of the last few peaks with their node tables. The profile sums
+// of a point visit every reflection that reaches it, so with overlapping
+// peaks consecutive calls alternate between a handful of set-ups; each is
+// kept until it is the least recently used of them.
+constexpr std::size_t kCachedPeaks = 4;
+struct Peak_Cache {
+  std::array<Setup, kCachedPeaks> setups{};
+  std::array<std::array<Node_Terms, 1000>, kCachedPeaks> nodes{};
+  std::array<unsigned long long, kCachedPeaks> used{};
+  unsigned long long clock = 0;
+  std::size_t last = 0;
+};
+thread_local Peak_Cache t_cache;
+// Counts the fills of the module rules, so that a set-up built before one is not reused.
+unsigned g_rules_fill = 0;
 
-void prepare(float tth0, float sl, float dl, bool sum_form) noexcept {
-  Setup& s = t_setup;
-  if (s.valid && std::abs(s.tth0 - tth0) <= 1.0e-6f && std::abs(s.sl - sl) <= 1.0e-6f &&
-      std::abs(s.dl - dl) <= 1.0e-6f && s.sum_form == sum_form)
-    return;
+// The nodes sit at 2phi = 2theta0 - h (1 -+ xi), h = (2theta0 - 2phi_min)/2,
+// so they move with both limits: by g = (1 -+ xi)/2 per degree of 2phi_min
+// and 1 - g per degree of 2theta0. The weight
+//   W = (A rho - [next to 2phi_min]) / |c|,  rho = |c0| / sqrt(c^2 - c0^2),
+// (A = p + q next to 2phi_min, 2 min(p, q) beyond the inflection angle) is
+// singular at 2theta0: the nodes closest to it lie some 1e-6 degree away
+// (1000 points over 0.4 degree), closer than single precision resolves an
+// angle of 20 degrees, and c^2 - c0^2 there is below the rounding of a single
+// cosine. So node angles, cosines and W are worked out in double. None of it
+// depends on the abscissa, so it is done once per peak.
+void fill_nodes(Setup& s, std::array<Node_Terms, 1000>& nodes) noexcept {
+  const int offset = kRuleOffsets[static_cast<std::size_t>(s.rule)];
+  const int nhalf = kRulePoints[static_cast<std::size_t>(s.rule)] / 2;
+  const double t0 = s.tth0, c0 = s.c0, c02 = s.c02;
+  const double span_infl = std::abs(s.phi_infl - s.phi_min);
+  std::size_t n = 0;
+  for (int j = 0; j < nhalf; ++j) {
+    const double xi = g_nodes[static_cast<std::size_t>(offset + j)];
+    const double wj = g_weights[static_cast<std::size_t>(offset + j)];
+    for (double sgn : {1.0, -1.0}) {
+      Node_Terms& t = nodes[n++];
+      t.below = s.half * (1.0 - sgn * xi);
+      const double phi = t0 - t.below;
+      const double cd = std::cos(phi * kDegToRad);
+      const double c = std::abs(cd) < 1.0e-15 ? 1.0e-15 : cd;
+      const double gap = c * c - c02;
+      const double inv_root = gap > 0.0 ? 1.0 / std::sqrt(gap) : 0.0;
+      const double rho = std::abs(c0) * inv_root;
+      const bool near = std::abs(phi - s.phi_min) <= span_infl;
+      const double A = near ? s.ppq : s.far_factor;
+      const double inv_abs_c = 1.0 / std::abs(c);
+      const double wf = (A * rho - (near ? 1.0 : 0.0)) * inv_abs_c;
+      t.omega = wf * wj;
+      const double g = 0.5 * (1.0 - sgn * xi);  // share that follows 2phi_min
+      t.g_omega = g * t.omega;
+      const double drho_dc = -rho * c * inv_root * inv_root;
+      const double drho_dc0 = rho > 0.0 ? rho * (1.0 + rho * rho) / c0 : 0.0;
+      const double sin_phi = std::sqrt(std::max(0.0, 1.0 - cd * cd));  // 2phi lies in [0, 180]
+      const double dw_dphi = (A * drho_dc * inv_abs_c - wf / c) * (-sin_phi * kDegToRad);
+      t.dphi_min = g * wj * dw_dphi;
+      t.dphi_top = (1.0 - g) * wj * dw_dphi;
+      t.dc0 = wj * A * drho_dc0 * inv_abs_c;
+      const double da = wj * rho * inv_abs_c;  // d omega / d A
+      s.nodes_near += near ? 1 : 0;
+      t.da_near = near ? da : 0.0;
+      t.da_far = near ? 0.0 : 2.0 * da;  // A = 2 min(p, q)
+      s.sw += t.omega;
+      s.sw_min += t.dphi_min;
+      s.sw_top += t.dphi_top;
+      s.sw_c0 += t.dc0;
+      s.sw_near += t.da_near;
+      s.sw_far += t.da_far;
+    }
+  }
+  s.nodes = static_cast<int>(n);
+  if (std::abs(s.sw) <= 1.0e-6) s.sw = 1.0;
+}
+
+// The cached set-up of a peak (built when none matches), as an index into t_cache.
+std::size_t prepare(float tth0, float sl, float dl, bool sum_form) noexcept {
+  Peak_Cache& cache = t_cache;
+  ++cache.clock;
+  std::size_t slot = 0;
+  for (std::size_t i = 0; i < kCachedPeaks; ++i) {
+    const Setup& s = cache.setups[i];
+    if (s.valid && s.rules == g_rules_fill && std::abs(s.tth0 - tth0) <= 1.0e-6f && std::abs(s.sl - sl) <= 1.0e-6f &&
+        std::abs(s.dl - dl) <= 1.0e-6f && s.sum_form == sum_form) {
+      cache.used[i] = cache.clock;
+      cache.last = i;
+      return i;
+    }
+    if (cache.used[i] < cache.used[slot]) slot = i;
+  }
+  cache.used[slot] = cache.clock;
+  cache.last = slot;
+  Setup& s = cache.setups[slot];
   s = Setup{};
   s.valid = true;
+  s.rules = g_rules_fill;
   s.tth0 = tth0;
   s.sl = sl;
   s.dl = dl;
   s.sum_form = sum_form;
   if (sum_form) {
-    s.p = (sl - dl) / 2.0f;
-    s.q = (sl + dl) / 2.0f;
+    s.p = (double(sl) - double(dl)) / 2.0;
+    s.q = (double(sl) + double(dl)) / 2.0;
   } else {
     s.p = sl;
     s.q = dl;
   }
-  const float p = s.p, q = s.q;
+  const double p = s.p, q = s.q, t0 = tth0;
   s.ppq = p + q;
-  s.equal = std::abs(p - q) < 1.0e-5f;
-  s.c0 = static_cast<float>(std::cos(tth0 * kDegToRad));
-  const float c0 = s.c0;
-  const float T = std::sqrt(1.0f + (p - q) * (p - q)) * c0;
-  s.phi_infl = (std::abs(T) <= 1.0f && std::abs(c0) < std::abs(T)) ? static_cast<float>(std::acos(T) * kRadToDeg) : tth0;
-  s.cos_infl = static_cast<float>(std::cos(s.phi_infl * kDegToRad));
-  if (std::abs(p) <= 1.0e-6f || std::abs(q) <= 1.0e-6f || s.equal) s.phi_infl = tth0;
-  const float Tp = std::sqrt(1.0f + (p + q) * (p + q)) * c0;
-  if (std::abs(Tp) <= 1.0f)
-    s.phi_min = static_cast<float>(std::acos(Tp) * kRadToDeg);
+  s.far_factor = 2.0 * std::min(p, q);
+  s.equal = std::abs(p - q) < 1.0e-5;
+  s.c0 = std::cos(t0 * kDegToRad);
+  s.c02 = s.c0 * s.c0;
+  const double c0 = s.c0;
+  const double T = std::sqrt(1.0 + (p - q) * (p - q)) * c0;
+  s.phi_infl = (std::abs(T) <= 1.0 && std::abs(c0) < std::abs(T)) ? std::acos(T) * kRadToDeg : t0;
+  if (std::abs(p) <= 1.0e-6 || std::abs(q) <= 1.0e-6 || s.equal) s.phi_infl = t0;
+  const double root = std::sqrt(1.0 + s.ppq * s.ppq);
+  const double Tp = root * c0;
+  if (std::abs(Tp) <= 1.0)
+    s.phi_min = std::acos(Tp) * kRadToDeg;
   else
-    s.phi_min = Tp > 0.0f ? 0.0f : 180.0f;
-  const float tth0_rad = static_cast<float>(tth0 * kDegToRad);
-  s.e_min = Axial_Extreme_Angle(static_cast<float>(s.phi_min * kDegToRad), tth0_rad);
-  s.e_infl = s.equal ? kHalfPi : Axial_Extreme_Angle(static_cast<float>(s.phi_infl * kDegToRad), tth0_rad);
-  const float half_over_q = 0.5f / q;
-  s.K = (p + q) * half_over_q * (s.e_infl - s.e_min) -
-        (1.0f / q) * (Axial_Log_Term(static_cast<float>(s.phi_infl * kDegToRad)) -
-                      Axial_Log_Term(static_cast<float>(s.phi_min * kDegToRad))) +
-        (std::min(p, q) / q) * (kHalfPi - s.e_infl);
-  if (p <= q) {
-    s.dk_dp = half_over_q * (std::numbers::pi_v<float> - s.e_min - s.e_infl);
-    s.dk_dq = half_over_q * (s.e_infl - s.e_min) - s.K / q;
-  } else {
-    s.dk_dp = half_over_q * (s.e_infl - s.e_min);
-    s.dk_dq = half_over_q * (std::numbers::pi_v<float> - s.e_min - s.e_infl) - s.K / q;
+    s.phi_min = Tp > 0.0 ? 0.0 : 180.0;
+  s.half = (t0 - s.phi_min) / 2.0;
+  // cos 2phi_min = sqrt(1 + (p + q)^2) cos 2theta0 while 2phi_min lies inside
+  // (0, 180); at a clamped limit it does not move.
+  const double sin0 = std::sin(t0 * kDegToRad);
+  const double sin_min = std::sin(s.phi_min * kDegToRad);
+  s.dc0_dtt0 = -sin0 * kDegToRad;
+  if (std::abs(Tp) <= 1.0 && sin_min > 0.0) {
+    s.dmin_du = -s.ppq * c0 / root / sin_min * kRadToDeg;
+    s.dmin_dtt0 = root * sin0 / sin_min;
   }
   // The rule grows with the angular extent of the weight function. Beyond
   // 90 degrees the extent lies above the peak (2phi_min > 2theta0): its size,
   // not its sign, chooses the rule.
-  const double extent = std::abs(double(tth0) - double(s.phi_min)) * 1000.0;
+  const double extent = std::abs(t0 - s.phi_min) * 1000.0;
   const long long m = static_cast<long long>(std::min(extent, 1.0e9));
   s.rule = 13;
   for (int k = 0; k < 13; ++k) {
@@ -168,57 +266,46 @@ void prepare(float tth0, float sl, float dl, bool sum_form) noexcept {
       break;
     }
   }
+  fill_nodes(s, cache.nodes[slot]);
+  return slot;
 }
 
-// Weight of the node angle phi (degrees) with its cosine and rho.
-inline float weight(const Setup& s, float phi, float& c, float& rho) noexcept {
-  c = static_cast<float>(std::cos(double(phi) * kDegToRad));
-  if (std::abs(c) < 1.0e-15f) c = 1.0e-15f;
-  const float c2 = c * c, c02 = s.c0 * s.c0;
-  rho = c2 > c02 ? std::abs(s.c0) / std::sqrt(c2 - c02) : 0.0f;
-  if (std::abs(phi - s.phi_min) <= std::abs(s.phi_infl - s.phi_min)) return (s.ppq * rho - 1.0f) / std::abs(c);
-  return 2.0f * std::min(s.p, s.q) * rho / std::abs(c);
-}
-
+// Sums over the nodes at one abscissa, in double: the derivative terms of the
+// nodes next to 2theta0 (where rho grows without bound) are large and cancel.
 struct Sums {
-  float sw = 0, sp = 0, ax0 = 0, ah = 0, aeta = 0, ap = 0, aq = 0;
+  double sp = 0, ax = 0, ah = 0, aeta = 0;
+  // The profile-weighted columns of Node_Terms, and sum g omega dpv/d(2phi).
+  double min = 0, top = 0, c0 = 0, near = 0, far = 0, gx = 0;
 };
 
-// Accumulates the weighted pseudo-Voigts over the nodes of the chosen rule.
-Sums integrate(const Setup& s, float x, float tth0, float eta, float H, bool widths) noexcept {
+// Accumulates the weighted pseudo-Voigts over the nodes of the peak.
+template <bool kDerivatives>
+Sums integrate(const Setup& s, const std::array<Node_Terms, 1000>& nodes, float x, float tth0, float eta,
+               float H) noexcept {
   Sums acc;
-  const float centre = (tth0 + s.phi_min) / 2.0f;
-  const float half = (tth0 - s.phi_min) / 2.0f;
-  const int offset = kRuleOffsets[static_cast<std::size_t>(s.rule)];
-  const int nhalf = kRulePoints[static_cast<std::size_t>(s.rule)] / 2;
-  for (int j = 0; j < nhalf; ++j) {
-    const float xi = g_nodes[static_cast<std::size_t>(offset + j)];
-    const float wj = g_weights[static_cast<std::size_t>(offset + j)];
-    for (float sgn : {1.0f, -1.0f}) {
-      const float phi = centre + sgn * xi * half;
-      float c = 0.0f, rho = 0.0f;
-      const float omega = weight(s, phi, c, rho) * wj;
-      const float delta = ((x + tth0) - phi) - tth0;
-      const Pieces pc = pieces(delta, H);
-      const float pv = (1.0f - eta) * pc.g + eta * pc.l;
-      acc.sw += omega;
-      acc.sp += omega * pv;
-      if (!widths) continue;
-      acc.ax0 += omega * ((1.0f - eta) * pc.dg_dx0 + eta * pc.dl_dx0);
-      acc.ah += omega * ((1.0f - eta) * pc.dg_dH + eta * pc.dl_dH);
-      acc.aeta += omega * (pc.l - pc.g);
-      const float base = wj * rho / std::abs(c) * pv;
-      if (std::abs(c) > std::abs(s.cos_infl)) {
-        acc.ap += base;
-        acc.aq += base;
-      } else if (s.q > s.p) {
-        acc.ap += 2.0f * base;
-      } else {
-        acc.aq += 2.0f * base;
-      }
+  // A peak whose position is within the key's 1e-6 of the stored one takes
+  // the stored weight function shifted.
+  const double x_t0 = double(x) - double(tth0);
+  const std::size_t n = static_cast<std::size_t>(s.nodes);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Node_Terms& t = nodes[i];
+    const Pieces pc = pieces(static_cast<float>(x_t0 + t.below), H);
+    const double v = (1.0f - eta) * pc.g + eta * pc.l;
+    acc.sp += t.omega * v;
+    if constexpr (kDerivatives) {
+      // d pv / d(2phi) is the derivative by the position: delta = x - 2phi.
+      const double dv = (1.0f - eta) * pc.dg_dx0 + eta * pc.dl_dx0;
+      acc.ax += t.omega * dv;
+      acc.gx += t.g_omega * dv;
+      acc.ah += t.omega * double((1.0f - eta) * pc.dg_dH + eta * pc.dl_dH);
+      acc.aeta += t.omega * double(pc.l - pc.g);
+      acc.min += t.dphi_min * v;
+      acc.top += t.dphi_top * v;
+      acc.c0 += t.dc0 * v;
+      acc.near += t.da_near * v;
+      acc.far += t.da_far * v;
     }
   }
-  if (std::abs(acc.sw) <= 1.0e-6f) acc.sw = 1.0f;
   return acc;
 }
 
@@ -264,12 +351,17 @@ void Init_Gauss_Legendre_Points() noexcept {
   const GaussLegendreTable& t = rules();
   g_nodes = t.x;
   g_weights = t.w;
+  ++g_rules_fill;
 }
 
 void Reset_Axial_Asymmetry_State() noexcept {
   g_nodes = {};
   g_weights = {};
-  t_setup = Setup{};
+  ++g_rules_fill;
+  t_cache.setups = {};
+  t_cache.used = {};
+  t_cache.clock = 0;
+  t_cache.last = 0;
 }
 
 void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
@@ -282,23 +374,30 @@ void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float 
     return;
   }
   const bool sum_form = sum_difference || D_L < 1.0e-6f;
-  prepare(two_theta0, S_L, D_L, sum_form);
-  Setup& s = t_setup;
-  const Sums acc = integrate(s, x, two_theta0, eta, H, true);
-  P = acc.sp / acc.sw;
-  dp_dtt0 = acc.ax0 / acc.sw;
-  dp_dH = acc.ah / acc.sw;
-  dp_deta = acc.aeta / acc.sw;
-  if (s.K <= 1.0e-6f) s.K = 1.0f;
-  const float dp_dq = acc.aq / acc.sw - P / s.q - s.dk_dq * P / s.K;
-  const float dp_dp = acc.ap / acc.sw - s.dk_dp * P / s.K;
+  const std::size_t slot = prepare(two_theta0, S_L, D_L, sum_form);
+  const Setup& s = t_cache.setups[slot];
+  const Sums acc = integrate<true>(s, t_cache.nodes[slot], x, two_theta0, eta, H);
+  // P = S_P / S_W, so every derivative is (dS_P - P dS_W) / S_W. A node's
+  // value moves with its angle too: d pv = dpv/d(2phi) d(2phi).
+  const double sw = s.sw, pv = acc.sp / sw;
+  P = static_cast<float>(pv);
+  auto ratio = [&](double dp, double dw) { return (dp - pv * dw) / sw; };
+  const double by_min = ratio(acc.min + acc.gx, s.sw_min);
+  const double by_top = ratio(acc.top + (acc.ax - acc.gx), s.sw_top);
+  const double by_u = by_min * s.dmin_du + ratio(acc.near, s.sw_near);
+  const double by_min_width = ratio(acc.far, s.sw_far);
+  const double dp_dp = by_u + (s.q > s.p ? by_min_width : 0.0);
+  const double dp_dq = by_u + (s.q > s.p ? 0.0 : by_min_width);
+  dp_dtt0 = static_cast<float>(by_top + by_min * s.dmin_dtt0 + ratio(acc.c0, s.sw_c0) * s.dc0_dtt0);
+  dp_dH = static_cast<float>(acc.ah / sw);
+  dp_deta = static_cast<float>(acc.aeta / sw);
   if (!sum_form) {
-    dp_dSL = dp_dp;
-    dp_dDL = dp_dq;
+    dp_dSL = static_cast<float>(dp_dp);
+    dp_dDL = static_cast<float>(dp_dq);
   } else {
     // S_L = p + q and D_L = q - p: the chain rule gives halves for both.
-    dp_dSL = (dp_dp + dp_dq) / 2.0f;
-    dp_dDL = (dp_dq - dp_dp) / 2.0f;
+    dp_dSL = static_cast<float>((dp_dp + dp_dq) / 2.0);
+    dp_dDL = static_cast<float>((dp_dq - dp_dp) / 2.0);
   }
 }
 
@@ -312,17 +411,24 @@ void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, floa
     return;
   }
   const bool sum_form = std::abs(D_L) < 1.0e-5f || D_L < 1.0e-6f;
-  prepare(two_theta0, S_L, D_L, sum_form);
-  Setup& s = t_setup;
-  if (s.K <= 1.0e-6f) s.K = 1.0f;
+  const std::size_t slot = prepare(two_theta0, S_L, D_L, sum_form);
+  const Setup& s = t_cache.setups[slot];
   for (std::size_t i = 0; i < n; ++i) {
-    const Sums acc = integrate(s, x[i], two_theta0, eta, H, false);
-    y[i] = acc.sp / acc.sw;
+    const Sums acc = integrate<false>(s, t_cache.nodes[slot], x[i], two_theta0, eta, H);
+    y[i] = static_cast<float>(acc.sp / s.sw);
   }
 }
 
 namespace detail {
-int last_rule_points() noexcept { return t_setup.valid ? kRulePoints[static_cast<std::size_t>(t_setup.rule)] : 0; }
+int last_rule_points() noexcept {
+  const Setup& s = t_cache.setups[t_cache.last];
+  return s.valid ? kRulePoints[static_cast<std::size_t>(s.rule)] : 0;
+}
+
+int last_nodes_below_inflection() noexcept {
+  const Setup& s = t_cache.setups[t_cache.last];
+  return s.valid ? s.nodes_near : 0;
+}
 
 std::span<const float> rule_nodes(int k) noexcept {
   if (k < 0 || k >= static_cast<int>(kRulePoints.size())) return {};

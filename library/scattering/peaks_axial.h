@@ -3,8 +3,9 @@
 // 6 to 1000 points chosen per peak) with the weight function of the axial-
 // divergence model set by S_L (source/detector distance) and D_L (detector
 // width/detector distance). Angles are in degrees at the interface, radians
-// inside the trigonometric helpers. Arguments and results are single precision.
-// No errors are reported; degenerate inputs are absorbed by guards.
+// inside the trigonometric helpers. Arguments and results are single precision
+// (the node angles and weights are worked out in double). No errors are
+// reported; degenerate inputs are absorbed by guards.
 // Reference: L. W. Finger, D. E. Cox & A. P. Jephcoat, J. Appl. Cryst. 27, 892 (1994).
 #ifndef TAVELOX_SCATTERING_AXIAL_ASYMMETRY_H
 #define TAVELOX_SCATTERING_AXIAL_ASYMMETRY_H
@@ -20,7 +21,9 @@ void Lorentz_Norm_Derivs(float x, float x0, float H, float& dl_dx0, float& dl_dH
 void PVoigt_Norm_Derivs(float x, float x0, float eta, float H, float& dp_dx0, float& dp_dH, float& dp_deta,
                         float& p) noexcept;
 
-// Helpers of the normalising area of the weight function (radians).
+// Helpers of the closed-form area of the weight function (radians). The
+// profiles are normalised by the quadrature sum of the weights instead, the
+// area their nodes actually integrate.
 float Axial_Extreme_Angle(float a, float b) noexcept;
 float Axial_Log_Term(float x) noexcept;
 
@@ -36,8 +39,13 @@ void Reset_Axial_Asymmetry_State() noexcept;
 // use_asymmetry false, P is the plain pseudo-Voigt and the S_L, D_L
 // derivatives are 0. With sum_difference true (or D_L < 1e-6) the two widths
 // are p = (S_L - D_L)/2, q = (S_L + D_L)/2; otherwise p = S_L, q = D_L.
-// The set-up of a peak is kept and reused while two_theta0, S_L, D_L (each
-// within 1e-6) and the choice of widths stay the same.
+// The derivatives are those of the returned quadrature, nodes moving with
+// the limits included. P is piecewise smooth: it steps where the rule
+// changes, and has a kink where a node crosses the inflection angle of the
+// weight function; the derivatives are those of the piece at hand.
+// The set-ups of the last four peaks are kept, each reused while two_theta0,
+// S_L, D_L (each within 1e-6) and the choice of widths stay the same; a peak
+// within 1e-6 of a stored position takes the stored profile shifted.
 void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
                        float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
                        bool sum_difference) noexcept;
@@ -49,8 +57,12 @@ void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, floa
 
 namespace detail {
 // Number of points of the Gauss-Legendre rule the set-up chose for the last
-// asymmetric peak (for checks of the rule selection).
+// asymmetric peak evaluated (for checks of the rule selection).
 int last_rule_points() noexcept;
+// Number of nodes of that rule lying between the lowest angle and the
+// inflection angle of the weight function (with last_rule_points, the piece
+// of the profile a derivative belongs to).
+int last_nodes_below_inflection() noexcept;
 // The positive nodes (ascending) and weights of stored rule k (0..13) as
 // they stand in the module arrays (zero before Init_Gauss_Legendre_Points).
 std::span<const float> rule_nodes(int k) noexcept;

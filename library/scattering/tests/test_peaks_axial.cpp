@@ -1,11 +1,15 @@
 // Axial-divergence asymmetry: the quadrature rules against published nodes
 // and exactness on polynomials, the plain pseudo-Voigt, unit area of the
-// asymmetric profile, derivatives by central differences, the reuse of the
-// peak set-up and the choice of the rule.
+// asymmetric profile, derivatives by central differences within one smooth
+// piece of the profile, the reuse of the peak set-up and the choice of the rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "scattering/peaks_axial.h"
@@ -130,31 +134,118 @@ TEST(AxialAsymmetry, AsymmetricProfileHasUnitAreaAndLeansToLowAngles) {
   }
 }
 
-TEST(AxialAsymmetry, DerivativesByFiniteDifferences) {
+// A peak for the derivative checks: the widths in both forms, both orders
+// of the widths (the smaller one takes the part beyond the inflection
+// angle), the lowest angle clamped at 0, peaks beyond 90 degrees, and rules
+// from 6 to 1000 points.
+struct Derivative_Case {
+  const char* name;
+  float tth0, H, eta, sl, dl;
+  bool sum_form;
+};
+
+void PrintTo(const Derivative_Case& c, std::ostream* os) {
+  *os << c.name << " (2theta0 " << c.tth0 << ", H " << c.H << ", eta " << c.eta << ", S_L " << c.sl << ", D_L " << c.dl
+      << (c.sum_form ? ", sum form)" : ")");
+}
+
+class AxialDerivatives : public ::testing::TestWithParam<Derivative_Case> {};
+
+// Difference estimate of one derivative and the bound of its rounding error.
+struct Difference {
+  bool found = false;
+  double estimate = 0.0, noise = 0.0;
+};
+
+// The derivative of P(a) by a[k] from steps that stay within the piece of
+// the profile the arguments a fall in (the rule and the nodes below the
+// inflection angle as at a). Central differences at h and h/2, extrapolated;
+// where the piece ends closer than that on one side (a node lies just beyond
+// the inflection angle), one-sided differences at h, h/2, h/4 on the side
+// of the piece, extrapolated twice. The steps are shrunk until one of them
+// fits, but kept above 1e-5, well clear of the 1e-6 within which the set-up
+// of a peak is reused. The differences are taken in double of the single
+// precision values, with the steps as stored.
+template <class Eval>
+Difference difference(const Eval& eval, const std::array<float, 5>& a, int k, double h0) {
+  const double pa = eval(a);
+  const int rule = tp::detail::last_rule_points(), below = tp::detail::last_nodes_below_inflection();
+  const double ulp = 6.0e-8 * std::abs(pa);  // half an ulp of single precision
+  auto at = [&](double step, double& p, double& used) {
+    std::array<float, 5> b = a;
+    b[static_cast<std::size_t>(k)] = static_cast<float>(a[static_cast<std::size_t>(k)] + step);
+    used = double(b[static_cast<std::size_t>(k)]) - double(a[static_cast<std::size_t>(k)]);
+    p = eval(b);
+    return tp::detail::last_rule_points() == rule && tp::detail::last_nodes_below_inflection() == below;
+  };
+  Difference d;
+  for (double h = h0; h >= 1e-5 && !d.found; h /= 4.0) {
+    double pu[2], pd[2], su[2], sd[2];
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) ok = at(h / (1 + i), pu[i], su[i]) && at(-h / (1 + i), pd[i], sd[i]) && ok;
+    if (ok) {
+      const double d1 = (pu[0] - pd[0]) / (su[0] - sd[0]), d2 = (pu[1] - pd[1]) / (su[1] - sd[1]);
+      return {true, (4.0 * d2 - d1) / 3.0, 3.0 * ulp / h};
+    }
+    for (double side : {1.0, -1.0}) {
+      double p[3], st[3];
+      ok = true;
+      for (int i = 0; i < 3; ++i) ok = at(side * h / double(1 << i), p[i], st[i]) && ok;  // h, h/2, h/4
+      if (!ok) continue;
+      double D[3];
+      for (int i = 0; i < 3; ++i) D[i] = (p[i] - pa) / st[i];
+      return {true, (8.0 * D[2] - 6.0 * D[1] + D[0]) / 3.0, 30.0 * ulp / h};
+    }
+  }
+  return d;
+}
+
+// The profile is smooth between the places where the rule changes or a node
+// crosses the inflection angle (a kink of the weight function); each
+// difference steps within one such piece, so it checks the derivative of the
+// values returned there.
+TEST_P(AxialDerivatives, MatchCentralDifferencesWithinOnePiece) {
   tp::Init_Gauss_Legendre_Points();
-  // The width derivatives come from the closed-form area of the weight
-  // function and differ from the numerical ones by a few per cent; the
-  // others follow the quadrature exactly.
-  const float tth0 = 20.0f, H = 0.12f, eta = 0.35f, sl = 0.025f, dl = 0.015f;
-  for (float dx : {-0.4f, -0.15f, -0.03f, 0.0f, 0.05f, 0.2f}) {
-    SCOPED_TRACE(dx);
-    const float x = tth0 + dx;
-    const Profile r = evaluate(eta, H, sl, dl, x, tth0);
-    auto p = [&](float e, float hh, float s, float d, float t) { return double(evaluate(e, hh, s, d, x, t).p); };
-    const double slope = std::abs(r.p) / H;  // scale of a derivative of this profile
-    EXPECT_NEAR(r.dtt0, (p(eta, H, sl, dl, tth0 + 1e-3f) - p(eta, H, sl, dl, tth0 - 1e-3f)) / 2e-3,
-                0.01 * std::abs(r.dtt0) + 0.005 * slope);
-    EXPECT_NEAR(r.dH, (p(eta, H + 1e-4f, sl, dl, tth0) - p(eta, H - 1e-4f, sl, dl, tth0)) / 2e-4,
-                0.01 * std::abs(r.dH) + 0.005 * slope);
-    EXPECT_NEAR(r.deta, (p(eta + 1e-3f, H, sl, dl, tth0) - p(eta - 1e-3f, H, sl, dl, tth0)) / 2e-3,
-                1e-3 * std::abs(r.deta) + 1e-3);
-    const float hs = 5e-4f;
-    EXPECT_NEAR(r.dSL, (p(eta, H, sl + hs, dl, tth0) - p(eta, H, sl - hs, dl, tth0)) / (2 * hs),
-                0.06 * std::abs(r.dSL) + 0.01 * slope);
-    EXPECT_NEAR(r.dDL, (p(eta, H, sl, dl + hs, tth0) - p(eta, H, sl, dl - hs, tth0)) / (2 * hs),
-                0.06 * std::abs(r.dDL) + 0.01 * slope);
+  const Derivative_Case& c = GetParam();
+  const char* names[5] = {"2theta0", "H", "eta", "S_L", "D_L"};
+  const double nominal[5] = {1e-3, 0.02 * c.H, 0.05, 0.02 * c.sl, 0.02 * c.dl};
+  const float offsets[6] = {-4.0f, -1.5f, -0.4f, 0.0f, 0.3f, 1.2f};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(names[k]);
+    std::vector<double> an, fd, noise;
+    for (float o : offsets) {
+      const float x = c.tth0 + o * c.H;
+      // a = (2theta0, H, eta, S_L, D_L)
+      auto eval = [&](const std::array<float, 5>& a) {
+        return double(evaluate(a[2], a[1], a[3], a[4], x, a[0], true, c.sum_form).p);
+      };
+      const Profile r = evaluate(c.eta, c.H, c.sl, c.dl, x, c.tth0, true, c.sum_form);
+      const float derivs[5] = {r.dtt0, r.dH, r.deta, r.dSL, r.dDL};
+      const Difference d = difference(eval, {c.tth0, c.H, c.eta, c.sl, c.dl}, k, nominal[k]);
+      ASSERT_TRUE(d.found) << "no step within one piece at x = " << x;
+      an.push_back(derivs[k]);
+      fd.push_back(d.estimate);
+      noise.push_back(d.noise);
+    }
+    double scale = 0.0;
+    for (double v : fd) scale = std::max(scale, std::abs(v));
+    ASSERT_GT(scale, 0.0);
+    for (std::size_t i = 0; i < an.size(); ++i)
+      EXPECT_NEAR(an[i], fd[i], 1e-3 * scale + noise[i]) << "x - 2theta0 = " << offsets[i] << " H";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Peaks, AxialDerivatives,
+    ::testing::Values(Derivative_Case{"both_widths_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, false},
+                      Derivative_Case{"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, false},
+                      Derivative_Case{"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, false},
+                      Derivative_Case{"detector_narrower_45", 45.0f, 0.1f, 0.5f, 0.02f, 0.01f, false},
+                      Derivative_Case{"sum_form_20", 20.0f, 0.1f, 0.3f, 0.03f, 0.01f, true},
+                      Derivative_Case{"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, false},
+                      Derivative_Case{"narrow_6_points_30", 30.0f, 0.05f, 0.1f, 0.0008f, 0.0005f, false},
+                      Derivative_Case{"lowest_angle_clamped_2", 2.0f, 0.06f, 0.3f, 0.07f, 0.065f, false}),
+    [](const ::testing::TestParamInfo<Derivative_Case>& i) { return std::string(i.param.name); });
 
 TEST(AxialAsymmetry, SetUpIsReusedOnlyForTheSameKey) {
   tp::Init_Gauss_Legendre_Points();
