@@ -62,3 +62,21 @@ with open("refine/integrated/tests/data/integrated/agreement_reference.tsv", "w"
         out, chi2 = factors(var)
         vals = [chi2] + [x for k in ("all", "fund", "sat") for x in out[k]]
         f.write(f"iwg\t{iwg}\t" + "\t".join(f"{x:.10g}" for x in vals) + "\n")
+
+# Flipping ratios: observed, calculated (CORR 1, no scale), sigma.
+flip = np.array([(1.20, 1.15, 0.02), (0.85, 0.88, 0.03), (1.05, 1.02, 0.01), (0.70, 0.74, 0.05), (1.40, 1.31, 0.04)])
+fo, fc, fs = flip[:, 0], flip[:, 1], flip[:, 2]
+w = 1.0 / fs ** 2
+d = fo - fc
+x2 = np.sum(w * d ** 2)
+values = [
+    100 * np.sum(np.abs(d)) / max(1.0, np.sum(fo)),                # RFlip
+    100 * np.sqrt(x2 / max(1.0, np.sum((fo / fs) ** 2))),          # RFlipW
+    100 * np.sum(np.abs(d)) / np.sum(np.abs(1 - fo)),              # R(1-Flip)
+    100 * np.sqrt(x2 / np.sum(w * (fo - 1) ** 2)),                 # R(1-Flip)W
+    x2 / (len(fo) - 1),                                            # chi2 with one refined parameter
+]
+with open("refine/integrated/tests/data/integrated/agreement_reference.tsv", "a") as f:
+    for r in flip:
+        f.write("flip\t" + "\t".join(str(x) for x in r) + "\n")
+    f.write("flip_factors\t" + "\t".join(f"{x:.10g}" for x in values) + "\n")

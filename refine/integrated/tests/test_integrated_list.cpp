@@ -97,6 +97,65 @@ TEST_F(List_Test, FactorsEqualNumpyAndCctbx) {
   }
 }
 
+TEST_F(List_Test, FlippingRatioFactorsEqualNumpy) {
+  std::vector<std::vector<double>> flip;
+  std::vector<double> want;
+  for (const auto& f : tavelox::test_support::read_fixture_rows(std::string(TAVELOX_TEST_DATA) + "/agreement_reference.tsv")) {
+    std::vector<double> v;
+    for (std::size_t i = 1; i < f.size(); ++i) v.push_back(std::stod(f[i]));
+    if (f[0] == "flip") flip.push_back(v);
+    if (f[0] == "flip_factors") want = v;
+  }
+  ASSERT_EQ(want.size(), 5u);
+  job::Phase(kPhase).Jbt = 10;
+  auto& pp = job::Phase_Pattern(kPhase, kPattern);
+  pp.Itypdata = 2;
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < flip.size(); ++i) rows.push_back({{1, int(i), 0}, 1, 0, float(flip[i][0]), float(flip[i][2])});
+  set_rows(rows);
+  auto& a = job::Job().Arrays;
+  // The reader's sums of flipping ratios: |1 - Fo|, Fo and (Fo / sigma)^2.
+  pp.SumF2_Obs = pp.SumR_Obs = pp.SumRw_Obs = 0.0f;
+  for (std::size_t i = 0; i < flip.size(); ++i) {
+    const auto ri = reflections::Row_Index(top_row(int(i)), kPattern);
+    a.FF(ri) = float(flip[i][1]);
+    a.CORR(ri) = 1.0f;
+    pp.SumF2_Obs += std::fabs(1.0f - float(flip[i][0]));
+    pp.SumR_Obs += float(flip[i][0]);
+    pp.SumRw_Obs += float(flip[i][0] / flip[i][2] * flip[i][0] / flip[i][2]);
+  }
+  pp.Nobs_Int = static_cast<int>(flip.size());
+  refine_slot(13, 1);
+  SX_Reflection_List(kPattern, kPhase, 2, 0);
+  const Agreement_Factors& f = Last_Agreement_Factors(kPhase, kPattern);
+  EXPECT_NEAR(f.RFlip, want[0], 1e-4 * want[0]);
+  EXPECT_NEAR(f.RFlipW, want[1], 1e-4 * want[1]);
+  EXPECT_NEAR(f.RF2, want[2], 1e-4 * want[2]);
+  EXPECT_NEAR(f.RF2w, want[3], 1e-4 * want[3]);
+  EXPECT_NEAR(f.Chi2, want[4], 1e-4 * want[4]);
+  EXPECT_EQ(Integrated_Data_Kind(kPhase, kPattern), Data_Kind::Flipping);
+}
+
+TEST_F(List_Test, PlotRowsStopAtMaxPoint) {
+  load_reference();
+  auto& pat = job::Pattern(kPattern);
+  pat.Ls2 = 4;
+  pat.Ipr = 0;
+  job::Job().Control.Plot_Pattern = kPattern;
+  // The fixture's point arrays hold 100 points; keep only 5 of them in use.
+  job::Job().Sizes.MaxPOINT = 5;
+  SX_Reflection_List(kPattern, kPhase, 2, 3);
+  EXPECT_EQ(job::Job().Sizes.NPTS[kPattern - 1], 5);
+  const auto& a = job::Job().Arrays;
+  EXPECT_FLOAT_EQ(a.Y(0, kPattern - 1), 150.0f);
+  EXPECT_FLOAT_EQ(a.YC(0, kPattern - 1), 1.3f * 120.0f * 0.95f);
+  EXPECT_FLOAT_EQ(a.TXV(0, kPattern - 1), reflections::REFS(top_row(0), 4, kPattern));
+  EXPECT_EQ(a.Y(5, kPattern - 1), 0.0f);
+  bool plotted = false;
+  for (const auto& c : job::test::recorder().calls()) plotted |= c.kind == job::Front_End_Call_Kind::Online_Plot && c.iv == 3;
+  EXPECT_TRUE(plotted);
+}
+
 TEST_F(List_Test, FundamentalSumOfOnePrintsZeros) {
   load_reference();
   job::Phase_Pattern(kPhase, kPattern).SumF_Obs_Fund = 1.0f;
