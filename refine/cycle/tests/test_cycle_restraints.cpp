@@ -359,3 +359,70 @@ TEST(CycleRestraintLinear, NoRestraintsLeaveTheEquationsAndZeroTheSum) {
 
 }  // namespace
 }  // namespace refine::cycle
+
+namespace refine::cycle {
+namespace {
+
+// Moment restraints: components along the axes of a monoclinic cell (the
+// unit-diagonal metric), the magnitude form, and atoms of type 0 or 2 left out.
+TEST(CycleRestraintMoment, ComponentsMagnitudeAndTypes) {
+  struct Case {
+    const char* name;
+    int jbt, nt;
+    bool applies;
+  };
+  const Case cases[] = {{"components", 1, 1, true}, {"magnitude", 5, 1, true}, {"type 0", 1, 0, false},
+                        {"type 2", 1, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Reset_Cycle_State();
+    job::Job().Phase_Areas.Symmetry[0] = {};
+    test::allocate_arrays(4, 3);
+    auto& j = job::Job();
+    j.Control.Nph = 1;
+    job::Phase(1).Jbt = c.jbt;
+    job::Phase(1).Nat = 2;
+    job::Phase(1).Mom = 1;
+    job::Microstructure(1).Phase_Cell_Table[0] = {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f};
+    job::Atom(1).Label = "O1";
+    job::Atom(2).Label = "Fe1";
+    job::Atom(2).N_t = c.nt;
+    job::Atom(2).P[5] = 1.0f;
+    job::Atom(2).P[6] = 2.0f;
+    job::Atom(2).P[7] = 0.5f;
+    for (std::size_t k = 0; k < 3; ++k) {
+      job::Atom(2).N[5 + k] = static_cast<int>(k) + 1;
+      job::Atom(2).C[5 + k] = 1.0f;
+    }
+    job::Moment_Restraint m;
+    m.Species = "Fe";
+    m.Value = 2.0f;
+    m.Sigma = 0.1f;
+    j.Phase_Areas.Symmetry[0].Moments = {m};
+    Add_Phase_Restraints(1.0f);
+    const auto& a = j.Arrays;
+    EXPECT_EQ(Phase_Restraint_Statistics(1).Kind[2].N, c.applies ? 1 : 0);
+    if (!c.applies) {
+      EXPECT_EQ(a.RJAC(0, 0), 0.0f);
+      continue;
+    }
+    const double w = 100.0;
+    if (c.jbt == 1) {
+      const double cb = std::cos(100.0 * 3.141592653589793 / 180.0);
+      const double M[3] = {1.0, 2.0, 0.5};
+      const double GM[3] = {M[0] + M[2] * cb, M[1], M[0] * cb + M[2]};
+      const double m2 = std::sqrt(M[0] * GM[0] + M[1] * GM[1] + M[2] * GM[2]);
+      for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_NEAR(a.VX(p), w * (2.0 - m2) * GM[p] / m2, 1e-3);
+        for (std::size_t q = p; q < 3; ++q) EXPECT_NEAR(a.RJAC(p, q), w * GM[p] * GM[q] / (m2 * m2), 1e-3);
+      }
+    } else {
+      EXPECT_NEAR(a.VX(0), w * (2.0 - 1.0), 1e-4);
+      EXPECT_NEAR(a.RJAC(0, 0), w, 1e-4);
+      EXPECT_EQ(a.RJAC(1, 1), 0.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refine::cycle
