@@ -217,3 +217,60 @@ TEST_F(Listings_Test, BadReflectionFileKeepsEveryPhaseUnderItsOwnHeader) {
 
 }  // namespace
 }  // namespace refine::integrated::test
+
+namespace refine::integrated::test {
+namespace {
+
+// The listing lines of the other data kinds (the lines after the two header lines).
+struct Kind_Case {
+  const char* name;
+  int ipow, itypdata, jbt;
+  std::vector<std::array<float, 4>> rows;  // FF, CORR, FOBS, SIGM
+  std::vector<std::string> expected;
+};
+void PrintTo(const Kind_Case& c, std::ostream* os) { *os << c.name; }
+class Kind_Test : public Listings_Test, public ::testing::WithParamInterface<Kind_Case> {};
+
+TEST_P(Kind_Test, ListingLines) {
+  const Kind_Case& c = GetParam();
+  job::Phase_Pattern(kPhase, kPattern).Itypdata = c.itypdata;
+  job::Phase(kPhase).Jbt = c.jbt;
+  fill(c.rows, c.ipow);
+  ASSERT_EQ(tio::open_unit_capture(7), 0);
+  SX_Reflection_List(kPattern, kPhase, 1, 1);
+  auto l = lines(tio::captured_text(7));
+  tio::close_unit(7);
+  ASSERT_GE(l.size(), 2 + c.expected.size());
+  for (std::size_t i = 0; i < c.expected.size(); ++i) {
+    // Up to the magnetic columns (zeros here) and the extra text.
+    EXPECT_EQ(l[2 + i].substr(0, c.expected[i].size()), c.expected[i]) << i;
+  }
+}
+
+const Kind_Case kKindCases[] = {
+    {"grouped_intensities",
+     1, 0, 0,
+     {{10, 1, -1, 1}, {20, 1, 50, 2}},
+     {// member: h k l v, code I6, 13X, I_r F13.4, mag F14.4, 14X, CORR F12.5, flag, s F14.5, lambda/2 F14.5
+      "   1   0   1   0     1                   13.0000        0.0000                   1.00000          ",
+      // closing line 1 as a member line, line 2: 22X, Fobs, G, 14X, D
+      "   1   1   1   0     1                   26.0000        0.0000                   1.00000          ",
+      "                            50.0000      39.0000                      5.5000"}},
+    {"constant_wavelength_powder",
+     2, 0, 0,
+     {{10, 1, -1, 1}, {20, 1, 50, 2}},
+     {// member: h k l v, Mult I6, 13X, I_r, mag, 20X, FF F14.4, CORR F14.4, s F14.5
+      "   1   0   1   0     0                   13.0000        0.0000                           10.0000        1.0000",
+      "   1   1   1   0     0                   26.0000        0.0000                           20.0000        1.0000",
+      "                            50.0000      39.0000                      5.5000     "}},
+    {"flipping_ratios",
+     0, 2, 10,
+     {{1.1f, 1, 1.2f, 0.05f}},
+     {// h k l v, code I6, Fobs, FF, D_f, GGI, CCI, ASFA, BSFA, CORR (8 F12.4), flag
+      "   1   0   1   0     1      1.2000      1.1000      2.0000      0.0000      0.0000      1.5000     -0.5000      1.0000     "}},
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, Kind_Test, ::testing::ValuesIn(kKindCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace refine::integrated::test
