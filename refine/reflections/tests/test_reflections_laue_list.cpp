@@ -145,3 +145,52 @@ TEST_F(Laue_Listing, OnlinePlotGetsAtMostMaxPointPoints) {
 
 }  // namespace
 }  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+// The five layouts of the Fourier reflection file: widths, indices and the
+// calculated amplitude sqrt(FF) where the layout carries it.
+struct Fou_Case {
+  int fou;
+  std::size_t width;    // characters of a line
+  std::size_t fc_at;    // column of Fc (npos: not written)
+  std::size_t fc_width;
+  int index_width;
+};
+void PrintTo(const Fou_Case& c, std::ostream* os) { *os << "Fou " << c.fou; }
+
+class Laue_Fourier_Layouts : public Laue_Listing, public ::testing::WithParamInterface<Fou_Case> {};
+
+TEST_P(Laue_Fourier_Layouts, LinesOfEveryContributingRow) {
+  const Fou_Case& c = GetParam();
+  job::Pattern(1).Fou = c.fou;
+  tio::open_unit_capture(9);
+  listing_of([] { Laue_Reflection_List(1, 1, 1, 0); });
+  const auto F = lines_of(tio::captured_text(9));
+  tio::close_unit(9);
+  const std::size_t head = c.fou <= 2 ? 2 : 0;
+  ASSERT_EQ(F.size(), head + 5u);
+  auto& a = arrays();
+  for (int row = 200, k = 0; row >= 196; --row, ++k) {
+    const std::string& l = F[head + static_cast<std::size_t>(k)];
+    SCOPED_TRACE(l);
+    EXPECT_EQ(l.size(), c.width);
+    const auto H = Decode_Reflection_Code(a.IREFS(ri(row))).H;
+    const int w = c.index_width;
+    std::string idx;
+    for (int h : H) idx += tio::fmt_i(h, w);
+    EXPECT_EQ(l.substr(0, static_cast<std::size_t>(3 * w)), idx);
+    if (c.fc_at != std::string::npos) {
+      EXPECT_NEAR(std::stod(l.substr(c.fc_at, c.fc_width)), std::sqrt(a.FF(ri(row))), 1e-3);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Laue_Fourier_Layouts,
+                         ::testing::Values(Fou_Case{1, 55, 15, 10, 5}, Fou_Case{2, 28, std::string::npos, 0, 4},
+                                           Fou_Case{3, 50, std::string::npos, 0, 4}, Fou_Case{4, 48, 24, 12, 4},
+                                           Fou_Case{5, 82, 12, 14, 4}));
+
+}  // namespace
+}  // namespace refine::reflections::test
