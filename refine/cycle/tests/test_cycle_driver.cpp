@@ -15,6 +15,7 @@
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/tests/test_cycle_driver_support.h"
+#include "refine/job/job_dimensions.h"
 #include "refine/setup/setup.h"
 
 namespace refine::cycle {
@@ -192,6 +193,79 @@ TEST_F(CycleDriver, LinearJobReturnsToItsValuesInOneCycleWithSigmasOfTheInverse)
   ASSERT_EQ(run(3), 0);
   EXPECT_EQ(Cycle_Driver().End, Cycles_End::Converged);
   EXPECT_TRUE(has_line("Convergence reached"));
+}
+
+// Two patterns of the same phase (the second a copy with its own scale and
+// background, weights 0.6 and 0.4): one cycle returns every linear item to
+// the values that made both observed patterns.
+TEST(CycleDriverTwoPatterns, LinearJobOfTwoPatternsReturnsToItsValues) {
+  Driver_Job d;
+  d.build();
+  auto& j = job::Job();
+  auto& a = j.Arrays;
+  // Keep pattern 1, reallocate for two patterns and copy it into pattern 2.
+  const auto npts = static_cast<std::size_t>(d.job.npts), nrefl = static_cast<std::size_t>(d.job.nrefl);
+  std::vector<float> txv(npts), ff(nrefl), refs3(nrefl);
+  std::vector<int> irefs(nrefl);
+  for (std::size_t i = 0; i < npts; ++i) txv[i] = a.TXV(i, 0);
+  for (std::size_t k = 0; k < nrefl; ++k) {
+    ff[k] = a.FF(k, 0);
+    refs3[k] = a.REFS(k, 2, 0);
+    irefs[k] = a.IREFS(k, 0);
+  }
+  job::Deallocate_Dynamic_Arrays();
+  j.Sizes.NPATT = 2;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  j.Sizes.NPTS[1] = j.Sizes.NPTS[0];
+  job::Pattern(2) = job::Pattern(1);
+  job::Pattern(1).W_PAT = 0.6f;
+  job::Pattern(2).W_PAT = 0.4f;
+  job::Phase_Pattern(1, 2) = job::Phase_Pattern(1, 1);
+  reflections::Nrefl(1, 2) = reflections::Nrefl(1, 1);
+  for (int s = 1; s <= job::kPhaseSlots; ++s) j.Phase_Parameters.slot(1, 2, s) = j.Phase_Parameters.slot(1, 1, s);
+  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) codes::Global_Slot(2, s) = codes::Global_Slot(1, s);
+  for (std::size_t n = 0; n < 2; ++n) {
+    for (std::size_t i = 0; i < npts; ++i) {
+      a.TXV(i, n) = txv[i];
+      a.IWW(i, n) = 1;
+    }
+    for (std::size_t k = 0; k < nrefl; ++k) {
+      a.FF(k, n) = ff[k];
+      a.REFS(k, 2, n) = refs3[k];
+      a.IREFS(k, n) = irefs[k];
+    }
+  }
+  j.Phase_Parameters.slot(1, 2, 1).Value = 0.02f;
+  codes::Global_Slot(2, 14).Value = 30.0f;
+  d.refine({{&phase_slot(1), "Scale_1"},
+            {&j.Phase_Parameters.slot(1, 2, 1), "Scale_2"},
+            {&global_slot(14), "Bck_0_1"},
+            {&global_slot(15), "Bck_1_1"},
+            {&codes::Global_Slot(2, 14), "Bck_0_2"}});
+  // Observed patterns: one calculation cycle at the true values.
+  j.Control.NCY = 1;
+  job::Pattern(1).Job = job::Pattern(2).Job = 2;
+  int abnormal = 0;
+  bool ng = false, nl = false;
+  for (int n = 1; n <= 2; ++n) {
+    pattern::Prepare_Pattern_Cycle(n);
+    for (int k = 1; k <= d.job.nrefl; ++k) pattern::Reflection_Terms_CW(k, n, ng, nl);
+  }
+  Refinement_Cycles(abnormal, 5);
+  ASSERT_EQ(Cycle_Driver().End, Cycles_End::Calculation_Only);
+  for (std::size_t n = 0; n < 2; ++n)
+    for (std::size_t i = 0; i < npts; ++i) {
+      a.Y(i, n) = a.YC(i, n) + a.BK(i, n);
+      a.VAR(i, n) = std::max(a.Y(i, n), 1.0f);
+    }
+  job::Pattern(1).Job = job::Pattern(2).Job = 1;
+  const std::vector<float> truth = d.values();
+  d.set({0.011f, 0.018f, 44.0f, 6.0f, 33.0f});
+  Refinement_Cycles(abnormal, 5);
+  ASSERT_EQ(abnormal, 0);
+  const std::vector<float> got = d.values();
+  for (std::size_t k = 0; k < truth.size(); ++k) EXPECT_NEAR(got[k], truth[k], 1e-5 * std::fabs(truth[k])) << k;
+  EXPECT_GT(Pattern_Statistics(2).Points_With_Reflections, 0);
 }
 
 TEST(CycleDriverNonlinear, FirstShiftsEqualTheLeastSquaresStepOnDifferences) {
