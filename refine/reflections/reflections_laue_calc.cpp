@@ -328,7 +328,8 @@ void least_squares_step(int n, int i, int ph, Group& g, Normal_Block& block) {
     const double Gm = w[5] * Y + (1.0 - w[5]) * g.G;
     v = sig * sig + w[3] + w[4] * s + (w[0] * Gm) * (w[0] * Gm) + w[1] * Gm;
   }
-  if (pp.Rmuc > 0.9f) v *= pp.Chi2_Intens;
+  // Scaled by the last chi2 only once one is defined (an undefined chi2 is held as 0).
+  if (pp.Rmuc > 0.9f && pp.Chi2_Intens > 0.0f) v *= pp.Chi2_Intens;
   v = std::max(v, 1.0e-10);
   const double w = f * pp.Rmua * pc.W_PAT / v;
   block.add(std::span<const double>(g.A->data(), g.nd), w, delta);
