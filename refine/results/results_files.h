@@ -114,6 +114,35 @@ float De_Keijser_Breadth(float beta_g, float beta_l) noexcept;
 // The integral breadth of a pseudo-Voigt of FWHM h and mixing eta.
 float Pseudo_Voigt_Breadth(float h, float eta) noexcept;
 
+
+// ---------------------------------------------------------------------------
+// One reflection at one point, from the stored per-reflection values (as the
+// pattern route forms its peaks): the profile value times its asymmetry
+// factor, and the share of YC without the scale and F^2 (the intensity term
+// REFS 3 times CORR times that value).
+// ---------------------------------------------------------------------------
+// The peak value of reflection j of pattern n at point i: for 2theta the
+// profile function of the phase at ((x - centre)/H)^2 times the asymmetry
+// factor (floored at 1e-4 below AsyLim); for time of flight the kernel of the
+// phase's function (9, 10 back-to-back, 13 moderator, 7 pseudo-Voigt as the
+// time-of-flight route forms it, any other function the same pseudo-Voigt).
+float Reflection_Peak_Value(int i, int j, int n);
+void Reflection_Contribution_CW(int i, int j, int n, float& value);
+void Reflection_Contribution_TOF(int i, int j, int n, float& value);
+// The peak centre of reflection j (2theta: zero, displacement and the
+// phase's shifts; time of flight: the position the route uses).
+float Reflection_Peak_Centre(int j, int n);
+
+// ---------------------------------------------------------------------------
+// The profile-intensity file (.spr) of pattern n (driver step 9, Ipr -1 and
+// Cry 0): the selected points with the contributions of the reflections of
+// the last profile-matching phase (Jbt 2). The file is closed when complete.
+// The name: Spr_File_Name of the pattern, ".spr" added without a "."
+// (the control-file code when no name is given). False when it could not be
+// created (a screen line names it).
+// ---------------------------------------------------------------------------
+bool Write_Profile_Intensity_File(int n, int npts);
+
 // State of these writers (the bank's line count and last d-spacing, the
 // sequential file's first-run switch) back to program start.
 void Reset_Result_Files() noexcept;
