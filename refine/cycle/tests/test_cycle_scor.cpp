@@ -152,3 +152,31 @@ TEST(CycleScor, SmallIntensitiesAddNoDevianceButTheirOffset) {
 
 }  // namespace
 }  // namespace refine::cycle
+
+namespace refine::cycle {
+namespace {
+
+// Points with reflections minus the parameters charged to the pattern not
+// positive: reported once per pattern, the residual divided by 1.
+TEST(CycleChi2, ANonPositiveDenominatorIsReportedOnceAndTakenAsOne) {
+  pattern_of(4);
+  for (int i = 1; i <= 4; ++i) point(i, 12.0f, 4.0f, 10.0f, 0.0f, true);
+  job::Pattern(1).W_PAT = 0.5f;
+  for (int n : {4, 6, 9}) {
+    SCOPED_TRACE(n);
+    Pattern_Statistics(1).Points_With_Reflections = 4;
+    const float chi2 = Cycle_Chi2_Of_Patterns(n, 1, 0);
+    EXPECT_NEAR(chi2, 0.5f * 4.0f, 1e-6f);  // Residual 4 * (2^2 / 4)
+    EXPECT_NEAR(Run_Statistics().Cycle_Residual_Sum, 2.0f, 1e-6f);
+  }
+  int reports = 0;
+  for (const auto& l : job::recording_front_end().texts())
+    if (l.find("chi2 taken over 1") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+  // A positive denominator divides.
+  Pattern_Statistics(1).Points_With_Reflections = 4;
+  EXPECT_NEAR(Cycle_Chi2_Of_Patterns(2, 1, 0), 0.5f * 4.0f / 2.0f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace refine::cycle
