@@ -194,3 +194,21 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Laue_Fourier_Layouts,
 
 }  // namespace
 }  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+TEST_F(Laue_Listing, ModifiedWeightsAreThoseTheRefinementMinimises) {
+  job::Pattern(1).Iwg = 2;
+  const auto L = lines_of(listing_of([] { Laue_Reflection_List(1, 1, 1, 0); }));
+  ASSERT_GE(L.size(), 4u);
+  auto& a = arrays();
+  // Row 199 closes the group of rows 200 and 199 (scale 2).
+  const double G = 2.0 * (a.FF(ri(200)) * a.CORR(ri(200)) + a.FF(ri(199)) * a.CORR(ri(199)));
+  const double Y = a.FOBS(ri(199)), s = a.SIGM(ri(199)), P = (2.0 * G + Y) / 3.0;
+  const double r = (Y - G) / std::sqrt(s * s + 0.01 * P * P);
+  EXPECT_NEAR(std::stod(L[3].substr(62, 14)), r, 1e-4 + 1e-4 * std::fabs(r)) << L[3];
+}
+
+}  // namespace
+}  // namespace refine::reflections::test

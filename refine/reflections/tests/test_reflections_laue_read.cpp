@@ -189,3 +189,34 @@ TEST_F(Laue_Test, TablesOfAnEarlierJobGrowWhenALaterJobNeedsMore) {
 
 }  // namespace
 }  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+// Two phases on a "multiphase" pattern: each row goes to the phase of its code.
+TEST_F(Laue_Test, MultiphasePatternAssignsEachRowToThePhaseOfItsCode) {
+  job::Job().Control.Nph = 2;
+  job::Pattern(1).Multiphase = true;
+  job::Phase_Pattern(2, 1).Contribution = 1;
+  set_phase(2, "P 1", {4.0f, 4.5f, 5.0f, 90.0f, 90.0f, 90.0f});
+  const float d1 = 1.0f / std::sqrt(1.0f / 25 + 4.0f / 36 + 9.0f / 49);
+  const float d2 = 1.0f / std::sqrt(1.0f / 16);
+  laue_file(" 1 2 3 10.0 1.0 0 " + std::to_string(d1) + " 0 0 2.0 0 0 1\n 1 0 0 10.0 1.0 0 " + std::to_string(d2) +
+            " 0 0 2.0 0 0 2\n");
+  listing_of([] { Read_Laue_Intensities(1, 1); });
+  listing_of([] { Read_Laue_Intensities(1, 2); });
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(Nrefl_Int(1, 1), 2);  // every row in the first phase's block
+  EXPECT_EQ(Nrefl_Int(2, 1), 0);
+  tavelox::textio::open_unit_capture(tavelox::textio::kStdOut);
+  listing_of([] { Laue_Wavelength_Setup(); });
+  const std::string out = tavelox::textio::captured_text(tavelox::textio::kStdOut);
+  tavelox::textio::close_unit(tavelox::textio::kStdOut);
+  EXPECT_EQ(Laue_Tables().Laue_Phase_Count, 2);
+  EXPECT_GT(Laue_Observation_Link(200, 1), 0);
+  EXPECT_EQ(Laue_Observation_Link(199, 1), 0);  // phase code 2: not a row of phase 1
+  EXPECT_NE(out.find(" => Asigned      reflections:     1"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace refine::reflections::test
