@@ -304,3 +304,40 @@ TEST_F(MonteCarloSearch, ZeroCalculatedSumScoresWithRatioOne) {
 
 }  // namespace
 }  // namespace refine::search::test
+
+namespace refine::search::test {
+namespace {
+
+TEST_F(MonteCarloSearch, ListingRecordsInTheRunListingAndSummary) {
+  search_heavy_xz(50, 2, 3);
+  job::Job().Control.Num_Ref = 40;
+  ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
+  ASSERT_EQ(tavelox::textio::open_unit_capture(8), 0);
+  Monte_Carlo_Search(kPattern);
+  const std::string out = tavelox::textio::captured_text(7), sum = tavelox::textio::captured_text(8);
+  tavelox::textio::close_unit(7);
+  tavelox::textio::close_unit(8);
+  const auto& st = Solutions();
+  const auto table = [&](int s) {
+    std::string numbers = "  ", values = "  ";
+    for (int n = 1; n <= 2; ++n) {
+      numbers += tavelox::textio::fmt_i(n, 9);
+      values += tavelox::textio::fmt_f(soluc(n, s), 9, 4);
+    }
+    return numbers + "\n" + values + "\n";
+  };
+  const std::string head = "\n     => BEST STARTING CONFIGURATIONS FOR PHASE:  1\n\n";
+  const std::string refs = " -> Configuration parameters (    40 reflections):\n\n";
+  std::string sols;
+  for (int s = 1; s <= 2; ++s)
+    sols += "\n Sol#:" + tavelox::textio::fmt_i(s, 2) + " RF2=" +
+            tavelox::textio::fmt_f(st.Best_Solution_Costs[static_cast<std::size_t>(s - 1)], 8, 3) + " :: \n" + table(s);
+  // An empty line is written as one blank.
+  std::string want = " " + head + refs + sols;
+  for (std::size_t i = want.find("\n\n"); i != std::string::npos; i = want.find("\n\n", i)) want.insert(i + 1, " ");
+  EXPECT_EQ(out, want);
+  EXPECT_EQ(sum, out);
+}
+
+}  // namespace
+}  // namespace refine::search::test
