@@ -507,6 +507,32 @@ TEST(CycleDriverRoute, ChoiceByUniAndSelector) {
   }
 }
 
+// A control file the reader refuses: the banner and the date reach both
+// listings, the reader's heading and messages the screen, and the stop
+// " Program interrupted" closes the listings.
+class CycleDriverJobFiles : public job::test::Temp_Dir_Test {};
+
+TEST_F(CycleDriverJobFiles, AnUnreadableControlFileStopsAfterTheBannerWithTheReadersMessages) {
+  job::Job().Files.Control_Code = "broken";
+  write_file("broken.vmf", "A title\nthis is not a control file\n");
+  bool final_called = false;
+  Cycle_Services().Final_Calculations_Output = [&](int) { final_called = true; };
+  Run_Job(0);
+  const auto& r = job::recording_front_end();
+  EXPECT_TRUE(r.stop_requested());
+  EXPECT_EQ(r.stop_text(), " Program interrupted");
+  EXPECT_TRUE(has_line(" Error reading the VMF file:"));
+  EXPECT_TRUE(has_line(" => Reading control file *.VMF ..."));
+  EXPECT_TRUE(has_line(" => START Date:"));
+  EXPECT_FALSE(final_called);
+  EXPECT_FALSE(tavelox::textio::unit_is_open(7));
+  EXPECT_FALSE(tavelox::textio::unit_is_open(8));
+  const std::string out = read_file("broken.out");
+  EXPECT_NE(out.find("M U L T I -- P A T T E R N"), std::string::npos) << out;
+  EXPECT_NE(out.find(" => VMF file code: broken"), std::string::npos) << out;
+  EXPECT_NE(read_file("broken.sum").find("Refinement of X-ray and/or Neutron Data"), std::string::npos);
+}
+
 TEST(CycleDriverJob, AMissingControlFileStopsWithItsTextAndClosesTheUnits) {
   job::Job().Files.Control_Code = "no_such_job_file_here";
   Run_Job(0);
