@@ -449,8 +449,11 @@ void Refinement_Cycles(int& abnormal_end, int n) {
   }
   const bool calc_only = std::abs(job::Pattern(1).Job) >= 2 && job::Pattern(1).Job != 4;
   const bool shift_test = setup::State().Convergence_Check;
+  // A stop made by a routine below (through the stop box directly) still
+  // finishes the result units.
   auto stopped = [&] {
     if (!Job_Stopped()) return false;
+    detail::close_result_units();
     st.End = Cycles_End::Stopped;
     return true;
   };

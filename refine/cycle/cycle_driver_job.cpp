@@ -49,6 +49,10 @@ std::string stamp(std::string_view head) {
 
 // The stop of step 2: the run's error text in the box.
 bool error_stop() {
+  if (Job_Stopped()) {
+    detail::close_result_units();
+    return true;
+  }
   if (!job::Job().Front_End.Run_Error_Flag) return false;
   Stop_Job(job::Job().Front_End.Run_Error_Text.view());
   return true;
@@ -104,13 +108,13 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
     control::Read_Control_File(*plot_request);
   else
     control::Read_Control_File();
-  if (error_stop() || Job_Stopped()) return;
+  if (error_stop()) return;
   if (tavelox::strings::FindFMT_Error_Code != 0) return reader_stop(" Error reading the VMF file:");
   // 8.
   if (j.Sizes.NPATT > 1) job::Open_Run_File(job::kOptionPerPatternNaming, 1, 1);
   // 9.
   setup::Run_Setup_Report();
-  if (error_stop() || Job_Stopped()) return;
+  if (error_stop()) return;
   if (tavelox::strings::FindFMT_Error_Code > 0) return reader_stop(" Error during treating the content of the VMF file:");
   // 10. The engine.
   const int cry = std::abs(j.Control.Cry);
@@ -123,13 +127,13 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   } else {
     Refinement_Cycles(abnormal_end, j.Control.Refined_Parameter_Count);
   }
-  if (Job_Stopped()) return;
+  if (error_stop()) return;
   // 11. The final writing.
   if (abnormal_end != 1) {
     if (!sv.Final_Calculations_Output)
       return Stop_Job(" => Routine not available in this program: Final_Calculations_Output");
     sv.Final_Calculations_Output(16);
-    if (Job_Stopped()) return;
+    if (error_stop()) return;
   } else {
     detail::driver_state().Driver.Final_Writing_Skipped = true;
     job::Write_Screen_Line(" => Abnormal end of the cycles: final calculations and writing skipped");
