@@ -93,6 +93,10 @@ float Reflection_Peak_Centre(int j, int n) {
     const float d = refs(j, 4, n);
     return pos + codes::Global_Slot(n, 1).Value + job::Resolution(n).Zero_i + pc.Dtt2_Eff * d * d;
   }
+  if (pc.Uni == 2) {
+    const float d = refs(j, 4, n);
+    return pos + codes::Global_Slot(n, 1).Value + safe_div(pc.Dtt2_Eff, d * d);
+  }
   if (pc.Uni != 0) return pos;
   const bool shifts = S >= 1 && S <= job::kMaxPhases && job::Phase_Pattern(S, n).Ph_Shift != 0;
   const float zero = codes::Global_Slot(n, 1).Value + (shifts ? P(S, n, 95) : 0.0f);
@@ -140,13 +144,14 @@ float Reflection_Peak_Value(int i, int j, int n) {
     }
     return std::isfinite(omega) ? omega : 0.0f;
   }
-  if (pc.Uni != 0) return 0.0f;
+  if (pc.Uni != 0 && pc.Uni != 2) return 0.0f;
   const float tt = refs(j, 2, n);
   const bool right = npr == 11 && dt > 0.0f;
   const float Hs = right ? item(a.HALFL, j, n, 0.0f) : H;
   if (!(Hs > 0.0f)) return 0.0f;
   set_cw_shape(S, n, j, npr, tt, H);
-  const bool asym = tt <= pc.AsyLim;
+  // Energy-dispersive peaks are symmetric.
+  const bool asym = pc.Uni == 0 && tt <= pc.AsyLim;
   cp.Asymmetry_On = asym;
   cp.Delta = dt;
   cp.Fwhm = H;
@@ -158,7 +163,8 @@ float Reflection_Peak_Value(int i, int j, int n) {
     float fa = 0.0f, fb = 0.0f;
     profiles::Gauss_Deriv_Terms(dt / H, fa, fb);
     const float th = 0.5f * tt * kRad;
-    const float t1 = std::tan(th), t2 = std::tan(2.0f * th);
+    // At 2theta = 90 degrees the second term vanishes (tan 2theta taken as 1e37).
+    const float t1 = std::tan(th), t2 = std::fabs(tt - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(2.0f * th);
     A = 1.0f - safe_div(P(S, n, 14) * fa + P(S, n, 35) * fb, t1) - safe_div(P(S, n, 36) * fa + P(S, n, 37) * fb, t2);
     if (!(A > 0.0f)) A = 1.0e-4f;
   }

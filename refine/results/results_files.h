@@ -143,6 +143,18 @@ float Reflection_Peak_Centre(int j, int n);
 // ---------------------------------------------------------------------------
 bool Write_Profile_Intensity_File(int n, int npts);
 
+// ---------------------------------------------------------------------------
+// The phase contribution file (.sub) of phase q in pattern n: the phase's
+// part of YC at every point (reflections within Wdt widths), plus the
+// background unless Ipr is 2; counts ten per line for constant-step data,
+// else x-y pairs with the abscissa corrected by the zero and displacement
+// terms (SySin times sin 2theta, as the peak positions take it). False when
+// the file could not be opened (the job is stopped through the front end).
+// The values of the points alone, as written (for callers and tests).
+// ---------------------------------------------------------------------------
+bool Write_Phase_Contribution_File(int n, int q);
+float Phase_Point_Contribution(int i, int n, int q);
+
 // State of these writers (the bank's line count and last d-spacing, the
 // sequential file's first-run switch) back to program start.
 void Reset_Result_Files() noexcept;
