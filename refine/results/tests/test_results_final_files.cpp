@@ -4,6 +4,8 @@
 // diverged job (input unchanged, ".new" written, warnings in order), and the
 // driver's listing sections in their order.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -12,7 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "foundations/textio_units.h"
+#include "foundations/strings_scanner.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/control/control_read.h"
+#include "refine/control/control_write.h"
+#include "refine/control/control_write_detail.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_data.h"
 #include "refine/results/results.h"
@@ -146,6 +152,98 @@ TEST_F(Final_Files_Test, DivergedJobLeavesTheInputAndWritesNew) {
     EXPECT_NE(lines.back().find("Error writing the updated control file"), std::string::npos);
   }
   EXPECT_FALSE(tx::unit_is_open(1));
+}
+
+// A single-pattern X-ray control file (the control module's fixture).
+std::string control_fixture() {
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/final_xray_single.pcr", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool read_control(const std::string& name) {
+  if (tx::open_unit(1, name, tx::OpenMode::Read) != 0) return false;
+  tavelox::strings::FindFMT_Start(0);
+  control::Read_Control_File();
+  // The shell keeps the title apart from the reader.
+  job::Job().Files.Title = "COMM Silicon";
+  const auto& m = tavelox::strings::FindFMT_Messages;
+  for (int k = 0; k < m.count; ++k) ADD_FAILURE() << m.line[static_cast<std::size_t>(k)].trimmed();
+  return tavelox::strings::FindFMT_Error_Code == 0;
+}
+
+TEST_F(Final_Files_Test, DivergedJobOfEveryKindLeavesItsInput) {
+  const std::string input = control_fixture();
+  ASSERT_FALSE(input.empty());
+  for (int cry : {0, 2, 3}) {
+    for (int sequential : {0, 1}) {
+      SCOPED_TRACE(std::to_string(cry) + " " + std::to_string(sequential));
+      job::test::Reset_Job_State();
+      codes::Reset_Codes();
+      tx::Reset_Units();
+      write_file("job.pcr", input);
+      std::filesystem::remove("job.new");
+      job::Job().Files.Control_Code = "job";
+      ASSERT_TRUE(read_control("job.pcr"));
+      auto& c = job::Job().Control;
+      c.Cry = cry;
+      c.Vmf = 1;
+      job::Job().Front_End.Sequential_Mode = sequential;
+      c.Global_Chi2 = cry == 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+      cycle::Run_Statistics().Initial_Chi2 = 10.0f;
+      Save_Updated_Control_File();
+      EXPECT_EQ(read_file("job.pcr"), input);
+      EXPECT_TRUE(exists("job.new"));
+    }
+  }
+}
+
+TEST_F(Final_Files_Test, NewFileReadsBackAndWritesTheSameBytes) {
+  write_file("job.pcr", control_fixture());
+  job::Job().Files.Control_Code = "job";
+  ASSERT_TRUE(read_control("job.pcr"));
+  auto& c = job::Job().Control;
+  c.Vmf = 1;
+  c.Global_Chi2 = 50.0f;
+  cycle::Run_Statistics().Initial_Chi2 = 10.0f;
+  Save_Updated_Control_File();
+  ASSERT_TRUE(exists("job.new"));
+  EXPECT_NE(job::test::recorder().lines().back().find("saved in a file of extension NEW"), std::string::npos);
+  const std::string first = read_file("job.new");
+  const int nph = job::Job().Control.Nph;
+  const float a = codes::Phase_Areas(1).Cell.Cell_Lengths[0];
+  const float biso = job::Atom(1).P[3];
+  job::test::Reset_Job_State();
+  codes::Reset_Codes();
+  job::Job().Files.Control_Code = "job";
+  job::Job().Files.Data_File_Names[0] = "scan";  // kept by the shell, as the title
+  ASSERT_TRUE(read_control("job.new"));
+  tx::close_unit(1);
+  EXPECT_EQ(job::Job().Control.Nph, nph);
+  EXPECT_FLOAT_EQ(codes::Phase_Areas(1).Cell.Cell_Lengths[0], a);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[3], biso);
+  EXPECT_EQ(job::Job().Control.Vmf, 2);
+  std::filesystem::rename("job.new", "first.new");
+  control::Write_Control_File();
+  EXPECT_EQ(read_file("job.new"), first);
+}
+
+TEST_F(Final_Files_Test, WriterFailureIsReportedAndNoSavedLine) {
+  write_file("job.pcr", control_fixture());
+  job::Job().Files.Control_Code = "job";
+  ASSERT_TRUE(read_control("job.pcr"));
+  auto& c = job::Job().Control;
+  c.Vmf = 1;
+  c.Global_Chi2 = std::numeric_limits<float>::quiet_NaN();
+  control::detail::Fail_Output_From_Record(3);
+  Save_Updated_Control_File();
+  control::detail::Fail_Output_From_Record(0);
+  const auto lines = job::test::recorder().lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("Error writing the updated control file: job.new"), std::string::npos);
+  for (const auto& l : lines) EXPECT_EQ(l.find("extension NEW"), std::string::npos) << l;
+  EXPECT_EQ(read_file("job.pcr"), control_fixture());
 }
 
 TEST_F(Final_Files_Test, VmfZeroWritesNothing) {
