@@ -30,7 +30,13 @@
 // Point_Last_Reflection of Pattern_Statistics set, Reflection_Terms_CW for
 // every newly reached reflection in increasing order, Profile_Sum_CW);
 // Flush_Normal_Equations after the last profile pattern, before RJAC is
-// mirrored and solved. The structure-factor routines read the cycle's
+// mirrored and solved. The other routes take the same calls with their own
+// pair of stages, chosen per pattern by Choose_Pattern_Route (Uni and the
+// optimisation selector) and checked before the first cycle by their own
+// Check_Phase_Kinds_<route>: Reflection_Terms_TOF/Profile_Sum_TOF,
+// Reflection_Terms_Energy/Profile_Sum_Energy, Reflection_Terms_CW_Opt/
+// Profile_Sum_CW_Opt, Reflection_Terms_CW_TCH/Profile_Sum_CW_TCH; the point
+// loop of any pair is Calc_Pattern_Points. The structure-factor routines read the cycle's
 // Derivative_Switch and Cycle_Number (bumped once per cycle). The
 // per-reflection results stay in the job's arrays: REFS (1 H, 2 2theta,
 // 4 d), HALFG, HALFL, GAM, FF (F^2 before corrections) and CORR.
