@@ -216,3 +216,81 @@ TEST_F(SolutionFiles, MoreLineAndOperatorBlock) {
 
 }  // namespace
 }  // namespace refine::search::test
+
+namespace refine::search::test {
+namespace {
+
+struct Layout_Case {
+  std::string name;
+  int jbt, isy;
+  std::vector<std::string> lines;  // in the file in this order, trailing blanks dropped
+};
+void PrintTo(const Layout_Case& c, std::ostream* os) { *os << c.name << " (Jbt " << c.jbt << ")"; }
+class AtomLayouts : public SolutionFiles, public ::testing::WithParamInterface<Layout_Case> {};
+
+TEST_P(AtomLayouts, AtomLinesByPhaseKind) {
+  const Layout_Case& c = GetParam();
+  auto& pc = job::Phase(kPhase);
+  pc.Jbt = c.jbt;
+  pc.Isy = c.isy;
+  pc.Nat = 1;
+  auto& a = job::Atom(1);
+  a.Mag = 1;
+  a.Vek = 0;
+  a.N_t = 1;
+  for (int s = 6; s <= 15; ++s) a.P[static_cast<std::size_t>(s - 1)] = 0.5f * static_cast<float>(s - 5);
+  a.P[11] = 0.1f;
+  Write_Solution_Phase_Blocks(kPattern);
+  const std::string text = trimmed_text(read_file(Solution_File_Name(1)));
+  std::string joined;
+  for (const auto& l : c.lines) joined += l + "\n";
+  EXPECT_NE(text.find(joined), std::string::npos) << text;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AtomLayouts,
+    ::testing::Values(
+        Layout_Case{"form_factor_type",
+                    10,
+                    0,
+                    {"!Atom   Typ    Mag Vek      X         Y         Z       Biso      Occ    N_type",
+                     "!Line below:Codes",
+                     "!       Rx       Ry        Rz        Ix        Iy        Iz      MagPh",
+                     "!Line below:Codes or...",
+                     "!    beta11   beta22   beta33   beta12   beta13   beta23  /Line below:Codes",
+                     "Fe1    Fe        1  0    0.25000   0.14700   0.37500   0.80000   1.00000    1",
+                     "                           11.00      0.00     21.00      0.00      0.00",
+                     "   0.50000   1.00000   1.50000   2.00000   2.50000   3.00000   0.10000 <-MagPar",
+                     "      0.00      0.00      0.00      0.00      0.00      0.00      0.00"}},
+        Layout_Case{"polar_form_factor_type",
+                    -10,
+                    0,
+                    {"!       Rm      Rphi   Rtheta        Im       Rphi     Rtheta      MagPh",
+                     "!Line below:Codes or..."}},
+        Layout_Case{"moments",
+                    1,
+                    0,
+                    {"!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      Rx      Ry      Rz",
+                     "!       Ix     Iy     Iz    beta11  beta22  beta33   MagPh",
+                     "Fe1    Fe    1  0  0.25000 0.14700 0.37500 0.80000 1.00000   0.500   1.000   1.500",
+                     "                     11.00    0.00   21.00    0.00    0.00    0.00    0.00    0.00",
+                     "     2.000   2.500   3.000   4.000   4.500   5.000 0.10000",
+                     "      0.00    0.00    0.00    0.00    0.00    0.00    0.00"}},
+        Layout_Case{"basis_functions",
+                    1,
+                    -2,
+                    {"!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      C1      C2      C3",
+                     "!       C4     C5     C6      C7      C8      C9     MagPh"}},
+        Layout_Case{"polar_moments",
+                    -1,
+                    0,
+                    {"!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      Rm      Rphi  Rtheta",
+                     "!       Im   Iphi   Itheta  beta11  beta22  beta33   MagPh"}},
+        Layout_Case{"user_cone",
+                    5,
+                    0,
+                    {"!Atom   Typ  Mag Vek    X      Y      Z       Biso   Occ      Mom     Phic   Phase",
+                     "!     Phi & Theta  of Cone-axis + unused params"}}),
+    [](const auto& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace refine::search::test
