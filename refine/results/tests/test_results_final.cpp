@@ -292,6 +292,41 @@ TEST_F(Partition_Test, MagneticIntensityComesFromItsOwnStoreAndLeavesTheBackgrou
     ASSERT_EQ(job::Job().Arrays.BK(static_cast<std::size_t>(i)), bk[static_cast<std::size_t>(i)]);
 }
 
+struct Golden_Line_Case {
+  const char* name;
+  int npr;
+  const char* line;
+};
+void PrintTo(const Golden_Line_Case& c, std::ostream* os) { *os << c.name; }
+class Golden_Line_Test : public Partition_Test, public ::testing::WithParamInterface<Golden_Line_Case> {};
+
+TEST_P(Golden_Line_Test, ReflectionLineOfTheLayout) {
+  job::Pattern(1).Job = 2;
+  job::Phase_Pattern(1, 1).Npr = GetParam().npr;
+  add_reflection(1, 12.0f);
+  auto& a = job::Job().Arrays;
+  a.HALFG(0) = 0.02f;
+  a.HALFL(0) = 0.03f;
+  a.GAM(0) = 0.3f;
+  fill_pattern({}, 1.0f);
+  Phase_Reflection_Treatment(1, 1);
+  const auto lines = split_lines(capture_listing());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], GetParam().line);
+}
+
+// Checked by hand against the field widths of each layout (Icalc = s G0 F^2 CORR = 300).
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Golden_Line_Test,
+    ::testing::Values(
+        Golden_Line_Case{"A3TwoTheta", 7,
+                         "      1   1      1   0   0     4  0.100000      12.000      300.0      300.0      0.000"
+                         "  0.020000  0.030000  0.300000  2.000000      3.000000"},
+        Golden_Line_Case{"B3", 11,
+                         "      1   1      1   0   0     4   0.065      12.000      300.0      300.0      0.000"
+                         "   0.100   0.030   0.500   0.000  2.000000      1.000000"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(Partition_Test, SixtyFirstLineHasASecondHeader) {
   job::Pattern(1).Job = 2;
   for (int j = 1; j <= 61; ++j) add_reflection(j, 10.5f + 0.05f * static_cast<float>(j));
