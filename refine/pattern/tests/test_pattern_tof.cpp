@@ -213,6 +213,31 @@ TEST(Tof_Route, ZeroVarianceGivesFiniteDerivatives) {
     for (float v : row) EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST(Tof_Route, NegativeWidthsAreForcedAndFlagged) {
+  struct Case {
+    int slot;
+    float value;
+    bool gauss;
+  };
+  for (const Case c : {Case{5, -1.0e6f, true}, Case{48, -1.0e4f, false}}) {
+    SCOPED_TRACE("slot " + std::to_string(c.slot));
+    Reset_Pattern_State();
+    job::Reset_Job();
+    Tof_Job job;
+    job.build_tof(9);
+    phase_slot(c.slot).Value = c.value;
+    Tof_Job::sync();
+    Prepare_Pattern_Cycle(1);
+    bool ng = false, nl = false;
+    Reflection_Terms_TOF(1, 1, ng, nl);
+    EXPECT_EQ(ng, c.gauss);
+    EXPECT_EQ(nl, !c.gauss);
+    auto& a = job::Job().Arrays;
+    EXPECT_EQ(c.gauss ? a.HALFG(0, 0) : a.HALFL(0, 0), 1.0e-10f);
+    EXPECT_TRUE(std::isfinite(REFS_value(1, 1)));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The finite-difference table.
 // ---------------------------------------------------------------------------
