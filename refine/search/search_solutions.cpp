@@ -251,7 +251,8 @@ void moment_atoms(Lines& out, int g, int first, int nat) {
 
 // The rigid-body records of the control-file writer. It turns the group
 // angles (and the limits of the listed angle parameters) into degrees where
-// they stand, as fits the final writing only: the job's items are put back.
+// they stand and writes the codes as stored, as fits the final writing only:
+// it is given codewords, and the job's items are put back afterwards.
 void rigid_atoms(Lines& out, int g, int first, int nat) {
   auto& j = job::Job();
   std::vector<job::Atom_Record> atoms;
@@ -259,6 +260,11 @@ void rigid_atoms(Lines& out, int g, int first, int nat) {
   auto& a = j.Arrays;
   const auto vlim1 = a.VLIM1, vlim2 = a.VLIM2, valx = a.VALX, svalx = a.SVALX, dvx = a.DVX;
   const auto vl_ch = a.VL_Ch;
+  // The writer takes the codes as it finds them: codewords for its lines.
+  for (int i = 1; i <= nat; ++i) {
+    job::Atom_Record& at = job::Atom(first + i);
+    for (std::size_t s = 0; s < static_cast<std::size_t>(job::kAtomSlots); ++s) at.C[s] = codeword(at.N[s], at.C[s]);
+  }
   control::detail::Line_Sink sink;
   control::detail::write_phase_atoms(sink, g);
   for (const std::string& l : sink.lines()) out.push_back(l);

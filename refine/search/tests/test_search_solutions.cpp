@@ -294,3 +294,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace refine::search::test
+
+namespace refine::search::test {
+namespace {
+
+TEST_F(SolutionFiles, RigidGroupRecordsOfTheControlFileWriterLeaveTheJobInRadians) {
+  auto& pc = job::Phase(kPhase);
+  pc.Jbt = 4;
+  pc.Nat = 1;
+  auto& a = job::Atom(1);
+  a.Vek = 1;  // DEG: a group whose angles are held in radians
+  a.Mag = 0;  // KIND
+  a.P[6] = 0.5f, a.P[7] = 0.25f, a.P[14] = 1.0f;
+  const auto before = a.P;
+  Write_Solution_Phase_Blocks(kPattern);
+  std::vector<std::string> texts;
+  for (int n : {1, 2}) texts.push_back(trimmed_text(read_file(Solution_File_Name(n))));
+  for (const std::string& t : texts) {
+    EXPECT_NE(t.find("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc"),
+              std::string::npos)
+        << t;
+    // 0.5 rad in degrees in both files: the conversion is made once per file.
+    EXPECT_NE(t.find(" 28.648   14.324  0\n                 11.00     0.00    21.00"), std::string::npos) << t;
+  }
+  EXPECT_EQ(job::Atom(1).P[6], before[6]);
+  EXPECT_EQ(job::Atom(1).P[7], before[7]);
+  EXPECT_EQ(job::Atom(1).P[14], before[14]);
+  // The atoms hold solution 1 all the same.
+  EXPECT_EQ(job::Atom(1).P[0], soluc(1, 1));
+}
+
+}  // namespace
+}  // namespace refine::search::test
