@@ -263,12 +263,14 @@ TEST_P(Pattern_Derivatives, AgreeWithCentralDifferences) {
       }
     }
     ASSERT_GT(amax, 0.0) << "the parameter does not act";
-    // With the asymmetry on, the axial-divergence kernel of functions 7 and
-    // 12 gives its derivative by the peak position to about 1 %, by S_L to
-    // a few per cent and by D_L to about 20 % (measured against differences
-    // of its own values), and the route passes them on.
+    // With the asymmetry on, the profile of functions 7 and 12 is only
+    // piecewise smooth in S_L and D_L: it has a kink wherever a node of the
+    // kernel's quadrature crosses the inflection angle of the weight
+    // function. Steps of 1e-3 on S_L = 0.02 and D_L = 0.01 cross several,
+    // which the differences see as about 1e-2 (S_L) and 3e-2 (D_L) of the
+    // largest derivative (a tenth of the step gives about 1e-3 and 6e-3).
     double tolerance = 1e-3;
-    if ((c.fn == 7 || c.fn == 12) && c.asym) tolerance = par.name == "D_L" ? 0.3 : par.kernel_sensitive ? 8e-2 : 2e-2;
+    if ((c.fn == 7 || c.fn == 12) && c.asym && par.kernel_sensitive) tolerance = par.name == "D_L" ? 5e-2 : 2e-2;
     EXPECT_LE(emax / amax, tolerance) << "worst at point " << worst << ", largest derivative " << amax;
   }
 }
