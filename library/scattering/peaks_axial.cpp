@@ -1,10 +1,11 @@
 // Axial-divergence asymmetry of pseudo-Voigt peaks. The set-up of a peak
 // (the inflection and lowest angles, the quadrature rule, the weights of its
 // nodes and their derivatives) is cached per thread for the last few peaks,
-// keyed on the peak position, both widths and the way the widths were formed. The derivatives are those of the
-// quadrature the value comes from (S_P / S_W over nodes that move with both
-// limits), not of the exact convolution, so they match differences of the
-// returned values while the rule stays the same.
+// keyed on the peak position, both widths and the way the widths were
+// formed. The derivatives are those of the quadrature the value comes from
+// (S_P / S_W over nodes that move with both limits), not of the exact
+// convolution, so they match differences of the returned values as long as
+// the rule and the nodes on either side of the inflection angle stay the same.
 #include "scattering/peaks_axial.h"
 
 #include <algorithm>
