@@ -20,6 +20,8 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/reflections/reflections.h"
+#include "refine/scattering/scattering.h"
+#include "spacegroups/symmetry_build.h"
 #include "scattering/peaks_axial.h"
 
 namespace {
@@ -217,6 +219,60 @@ void point_stage(benchmark::State& state, Route route, int fn) {
   state.counters["max_reflections_per_point"] = max_span;
 }
 
+
+// The crystal structure factor of both routines over the 10^3 reflections of
+// the general job, for a phase of 24 atoms in P 21/c with 10 refined atom items.
+void structure_factor(benchmark::State& state, bool opt) {
+  if (!build(Route::General, 5)) {
+    state.SkipWithError("job not built");
+    return;
+  }
+  auto& pa = codes::Phase_Areas(1);
+  tavelox::symmetry::Set_SpaceGroup("P 21/c", pa.Space_Group);
+  job::Phase_Control& ph = job::Phase(1);
+  ph.Jbt = 0;
+  ph.Nat = 24;
+  ph.Nsym = pa.Space_Group.Num_Reduced_Ops;
+  ph.Cen = 2;
+  ph.Sym_Factor = 2.0f;
+  ph.Sym_Factor2 = 4;
+  auto& t = job::Species_Table(1);
+  const float coef[] = {3.0485f, 13.2771f, 2.2868f, 5.7011f, 1.5463f, 0.3239f, 0.867f, 32.9089f, 0.2508f};
+  for (std::size_t q = 0; q < 9; ++q) t.Species_Record[0][q] = coef[q];
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (int g = 1; g <= ph.Nat; ++g) {
+    t.Atom_Species[static_cast<std::size_t>(g - 1)] = 1;
+    job::Atom_Record& at = job::Atom(g);
+    at.P[0] = u(rng), at.P[1] = u(rng), at.P[2] = u(rng), at.P[3] = 0.5f, at.P[4] = 1.0f;
+    if (g <= 2)
+      for (int item = 1; item <= 5; ++item) {
+        at.N[static_cast<std::size_t>(item - 1)] = 20 + 5 * (g - 1) + item;
+        at.C[static_cast<std::size_t>(item - 1)] = 1.0f;
+      }
+  }
+  job::Job().Control.Codes_Decoded = true;
+  job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
+  std::vector<std::array<float, 4>> refl;
+  for (int k = 1; k <= kReflections; ++k) {
+    const auto d = reflections::Decode_Reflection_Code(job::Job().Arrays.IREFS(static_cast<std::size_t>(k - 1), 0));
+    const std::array<float, 3> h = {static_cast<float>(d.H[0]), static_cast<float>(d.H[1]), static_cast<float>(d.H[2])};
+    refl.push_back({h[0], h[1], h[2], 0.02f + 0.0001f * static_cast<float>(k)});
+  }
+  float sum = 0.0f;
+  for (auto _ : state) {
+    ++job::Job().Cycle.Cycle_Number;
+    for (int k = 1; k <= kReflections; ++k) {
+      const auto& r = refl[static_cast<std::size_t>(k - 1)];
+      float f2 = 0.0f;
+      if (opt) pattern::Nuclear_SF_Crystal_Opt(1, k, 1, ph.Nsym, ph.Nat, 0, ph.Cen, {r[0], r[1], r[2]}, r[3], f2);
+      else scattering::Nuclear_SF_Crystal(1, k, 1, ph.Nsym, ph.Nat, 0, ph.Cen, {r[0], r[1], r[2]}, r[3], f2);
+      sum += f2;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(reflection_stage, general_f5, Route::General, 5)->Unit(benchmark::kMillisecond);
@@ -235,3 +291,5 @@ BENCHMARK_CAPTURE(point_stage, tch_f7, Route::Tch, 7)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(point_stage, tof_f9, Route::Tof, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(point_stage, tof_f13, Route::Tof, 13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(point_stage, energy_f5, Route::Energy, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structure_factor, crystal_general, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structure_factor, crystal_opt, true)->Unit(benchmark::kMillisecond);

@@ -93,6 +93,13 @@ void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, 
     const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
     Atom_Sums& a = sums[static_cast<std::size_t>(i)];
     a = Atom_Sums{};
+    // Only an atom with a refined item needs its derivative sums.
+    bool refined = false;
+    if (derivatives)
+      for (int item : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+        const int number = at.N[ix(item)];
+        refined |= number >= 1 && number <= np && (item < 13 || at.N_t >= 2);
+      }
     const float x0 = at.P[0], x1 = at.P[1], x2 = at.P[2];
     for (int s = 0; s < nsym; ++s) {
       const auto& o = hp[static_cast<std::size_t>(s)];
@@ -101,11 +108,12 @@ void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, 
                                       2.0f * o[0] * o[1], 2.0f * o[0] * o[2], 2.0f * o[1] * o[2]};
       const float T = aniso ? std::exp(-(b11 * q[0] + b22 * q[1] + b33 * q[2] + b12 * q[3] + b13 * q[4] + b23 * q[5]))
                             : 1.0f;
-      const float tc = T * std::cos(phi), ts = acentric ? T * std::sin(phi) : 0.0f;
-      const float tsf = T * std::sin(phi);  // the x derivative of C needs the sine in any case
+      const float sn = std::sin(phi);
+      const float tc = T * std::cos(phi), tsf = T * sn;  // the x derivative of C needs the sine in any case
+      const float ts = acentric ? tsf : 0.0f;
       a.C += tc;
       a.S += ts;
-      if (!derivatives) continue;
+      if (!refined) continue;
       for (std::size_t c = 0; c < 3; ++c) {
         a.hs[c] += o[c] * tsf;
         a.hc[c] += o[c] * tc;
@@ -160,6 +168,13 @@ void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, 
   for (int i = 0; i < nat; ++i) {
     const job::Atom_Record& at = job::Atom(offset + i + 1);
     const Atom_Sums& a = sums[static_cast<std::size_t>(i)];
+    if (a.hs == std::array<float, 3>{} && a.hc == std::array<float, 3>{} && a.qc == std::array<float, 6>{} &&
+        a.qs == std::array<float, 6>{}) {
+      // No refined item (or no index sums): only Biso and Occ could act, and they are not refined either.
+      bool any = false;
+      for (int item : {4, 5}) any |= at.N[ix(item)] >= 1 && at.N[ix(item)] <= np;
+      if (!any) continue;
+    }
     const auto& fc = factors[static_cast<std::size_t>(i)];
     const float u = fc[3] * fc[2] * fc[0], v = fc[3] * fc[2] * fc[1];
     // dY by C and S of the atom (times dC, dS).
