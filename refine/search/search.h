@@ -81,8 +81,9 @@ std::string Solution_File_Name(int n);
 // (opened and closed by the caller).
 void Write_Current_Structure_View(int phase, int unit = kViewerUnit);
 // One frame of a magnetic phase on `unit`: its symmetry header at the first
-// frame of the phase in this multi-frame file, then every distinct image of
-// its magnetic atoms with their Fourier components.
+// frame of the phase in this multi-frame file (a unit now open on another
+// file than the header's, or Start_Magnetic_Frames, starts afresh), then
+// every distinct image of its magnetic atoms with their Fourier components.
 void Write_Magnetic_Frame(int phase, int atom_offset, int unit = kFrameUnit);
 // A new multi-frame file starts: every phase writes its header again.
 void Start_Magnetic_Frames() noexcept;

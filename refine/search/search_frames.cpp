@@ -40,6 +40,7 @@ struct Frame_Operator {
 
 struct Frame_State {
   std::array<bool, job::kMaxPhases> Header_Written{};
+  std::array<std::string, job::kMaxPhases> Header_File{};  // the file the header went to
   std::array<std::vector<Frame_Operator>, job::kMaxPhases> Operators{};
 };
 Frame_State& frames() noexcept {
@@ -149,6 +150,7 @@ std::string vec_text(const Vector3& v) { return F(v[0], 12, 5) + F(v[1], 12, 5) 
 
 void Start_Magnetic_Frames() noexcept {
   frames().Header_Written.fill(false);
+  for (auto& f : frames().Header_File) f.clear();
   for (auto& o : frames().Operators) o.clear();
 }
 
@@ -203,6 +205,12 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
   const job::Phase_Control& pc = job::Phase(phase);
   Frame_State& st = frames();
   auto& ops = st.Operators[ix(phase)];
+  // A header belongs to its file: another file on the unit starts afresh.
+  const std::string file = tio::unit_name(unit);
+  if (st.Header_Written[ix(phase)] && file != st.Header_File[ix(phase)]) {
+    st.Header_Written[ix(phase)] = false;
+    ops.clear();
+  }
   if (!st.Header_Written[ix(phase)] || ops.empty()) {
     ops = build_operators(phase);
     const auto& spg = codes::Phase_Areas(phase).Space_Group;
@@ -214,6 +222,7 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
                                  ? std::string(spg.Op_Symbols[static_cast<std::size_t>(o)].view())
                                  : std::string()));
       st.Header_Written[ix(phase)] = true;
+      st.Header_File[ix(phase)] = file;
     }
   }
   const int n = static_cast<int>(ops.size());

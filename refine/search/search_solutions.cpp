@@ -86,7 +86,7 @@ void symmetry_lines(Lines& out, int g) {
   const job::Phase_Control& pc = job::Phase(g);
   const codes::Phase_Codes_Areas& ca = codes::Phase_Areas(g);
   const auto& sym = job::Job().Phase_Areas.Symmetry[ix(g)];
-  const bool magnetic_symmetry = pc.Symbol_Kind != 0 || pc.Mag_Label != 0;
+  const bool magnetic_symmetry = pc.Mag_Label == 1;
   const int jbt = std::abs(pc.Jbt);
   if (pc.Isy != 0) {
     out.push_back("!Nsym Cen Laue MagMat");
@@ -318,7 +318,7 @@ void phase_block(Lines& out, int g, int pattern, int N) {
                   F(pp.Brind, 8, 4) + F(pp.Rmua, 8, 4) + F(pp.Rmub, 8, 4) + F(pp.Rmuc, 8, 4) + I(pp.Jtyp, 4));
     out.push_back("!");
   }
-  const bool magnetic_symmetry = pc.Symbol_Kind != 0 || pc.Mag_Label != 0;
+  const bool magnetic_symmetry = pc.Mag_Label == 1;
   out.push_back(std::string(pc.Spg_Symbol.view()) +
                 (magnetic_symmetry ? " Magnetic symmetry below" : "     <--Space group symbol"));
   symmetry_lines(out, g);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -229,6 +230,23 @@ TEST_F(MagneticFrame, HeaderOncePerPhaseAndFile) {
   // A second run of the program's jobs starts a new multi-frame file.
   Start_Magnetic_Frames();
   EXPECT_EQ(count_mult(capture([] { Write_Magnetic_Frame(kPhase, 0, kUnit); })), 1);
+}
+
+TEST_F(MagneticFrame, ASecondFrameFileOfTheRunGetsItsHeader) {
+  const std::string dir = ::testing::TempDir();
+  for (const std::string& name : {"frames_a_" + std::to_string(::getpid()) + ".snl",
+                                 "frames_b_" + std::to_string(::getpid()) + ".snl"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(tio::open_unit(kFrameUnit, dir + name, tio::OpenMode::Write), 0);
+    Write_Magnetic_Frame(kPhase, 0, kFrameUnit);
+    Write_Magnetic_Frame(kPhase, 0, kFrameUnit);
+    ASSERT_EQ(tio::close_unit(kFrameUnit), 0);
+    std::ifstream in(dir + name);
+    std::string l;
+    int mult = 0;
+    while (std::getline(in, l)) mult += l.rfind("MULT ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(mult, 1);
+  }
 }
 
 TEST_F(MagneticFrame, ImagesWithinThreeTenThousandthsGiveOneLine) {
