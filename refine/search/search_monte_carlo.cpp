@@ -227,6 +227,11 @@ float Score_Configuration(int pattern, int phase, int first, int last, double w_
 void Monte_Carlo_Search(int pattern) {
   auto& j = job::Job();
   const int p = pattern;
+  if (p < 1 || p > std::min(j.Sizes.NPATT, job::kMaxPatterns) || !j.Arrays.ICOD.allocated() ||
+      !j.Arrays.IANA.allocated()) {
+    job::Write_Screen_Line_Value(" => Monte Carlo search: no reflections of pattern ", p, 0.0f, 1);
+    return;
+  }
   const std::int32_t seed = j.Control.Seed_Random;
   job::Init_Random_Seed(std::span<const std::int32_t>(&seed, 1));
   const bool derivative_switch = j.Cycle.Derivative_Switch;

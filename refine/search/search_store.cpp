@@ -128,7 +128,7 @@ void Store_Solution(int pattern, int position, int configuration, int phase, int
 }
 
 void Apply_Best_Solution(int pattern, int phase, int atom_offset, int atom_count) {
-  if (!store().Filled[0]) return;
+  if (!store().Filled[0] || !job::Job().Arrays.SOLUC.allocated()) return;
   apply_values(pattern, phase, atom_offset, atom_count, true,
                [](int n) { return soluc_holds(n) ? soluc(n, 1) : 0.0f; });
 }

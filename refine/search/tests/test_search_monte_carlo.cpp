@@ -290,6 +290,17 @@ TEST_F(MonteCarloSearch, PhaseWithoutObservedIntensityIsSkipped) {
   EXPECT_TRUE(has_text_starting(" -> No observed intensity in the scoring range, search skipped for phase: "));
 }
 
+TEST_F(MonteCarloSearch, PatternOutsideTheJobIsRefused) {
+  search_heavy_xz(10, 2, 1);
+  for (int p : {0, 3, 81}) {
+    SCOPED_TRACE("pattern " + std::to_string(p));
+    job::recording_front_end().clear();
+    Monte_Carlo_Search(p);
+    EXPECT_TRUE(has_text_starting(" => Monte Carlo search: no reflections of pattern "));
+  }
+  EXPECT_FLOAT_EQ(job::Atom(1).P[0], 0.213f);
+}
+
 TEST_F(MonteCarloSearch, ZeroCalculatedSumScoresWithRatioOne) {
   search_heavy_xz(0, 1, 1);
   job::Atom(1).P[4] = 0.0f;  // both occupancies 0: nothing calculated
