@@ -13,6 +13,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "refine/results/results_final.h"
 
@@ -154,6 +155,23 @@ bool Write_Profile_Intensity_File(int n, int npts);
 // ---------------------------------------------------------------------------
 bool Write_Phase_Contribution_File(int n, int q);
 float Phase_Point_Contribution(int i, int n, int q);
+
+// ---------------------------------------------------------------------------
+// Size and strain along every direction of a one-degree grid (theta 0..90,
+// phi 0..360) of phase S in pattern n: code_size_S.siz / code_strain_S.str
+// and the diagram of each as .bin (density-map format), .vts and .ggrid.
+// Driver step 11.7 (Res != 0, |Jvi| = 5, after the .mic summary). A pattern
+// that is not 2theta gets no size file, only a listing line (its widths have
+// no wavelength to convert with); a file that cannot be written gets a
+// screen line and the job goes on. False when no file was written.
+// ---------------------------------------------------------------------------
+using Direction_Table = std::array<std::array<float, 361>, 91>;  // [theta][phi]
+bool Write_Size_File(int S, int n);
+bool Write_Strain_File(int S, int n);
+bool Write_Microstructure_Diagram(int S, const Direction_Table& table, std::string_view base, std::string_view kind);
+// The tables the writers last filled (normalised by 1.05 times their maximum).
+const Direction_Table& Size_Direction_Table() noexcept;
+const Direction_Table& Strain_Direction_Table() noexcept;
 
 // State of these writers (the bank's line count and last d-spacing, the
 // sequential file's first-run switch) back to program start.
