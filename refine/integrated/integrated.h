@@ -108,8 +108,9 @@ void Integrated_Intensities_Calc_Domains(int pattern, int npar, int cycle = 0);
 // computed and stored but do not enter the sums.
 void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& ratios, int cycle = 0);
 
-// The rows a pattern needs for its reflections and companions (T + n + 1
-// must not pass MaxREFLX + 1, the last companion landing on row 1).
+// The rows T + n that the pattern's reflections (T) and companions (n) use;
+// the n-th companion lands on row MaxREFLX - T - n, so T + n must stay below
+// MaxREFLX (the calculation stops the run otherwise, naming the rows needed).
 int Companion_Rows_Needed(int pattern) noexcept;
 
 // ---------------------------------------------------------------------------
