@@ -4,6 +4,7 @@
 // strain table with an empty diagram, the .bin records, a pattern that is not
 // 2theta, and a file that cannot be written.
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,6 +36,9 @@ double size_of(double hg, double hl, double lambda) {
   const double w = eta / 3.1415927 + (1.0 - eta) / 2.1289341;
   return 1.0 / (h * (0.008726646 / lambda) / w);
 }
+
+// Points inside the sphere of radius 1/1.05 as VTK counts them in the .vts.
+constexpr int kVtkInside = 97569;
 
 class Size_Strain_Test : public job::test::Temp_Dir_Test {
  protected:
@@ -223,6 +227,29 @@ TEST_F(Size_Strain_Test, NoSizeBroadeningGivesThePlaceholderAndASphere) {
   EXPECT_EQ(map(30, 30, 3), 20.0f);   // z = -0.9: the lower hemisphere mirrors the upper
   EXPECT_EQ(map(60, 30, 30), 0.0f);   // x = 1
   EXPECT_EQ(map(0, 0, 0), 0.0f);
+}
+
+// The sphere diagram as python3-vtk9 (VTK 9.1.0) reads its .vts once
+// (scripts/results/size_strain_vts_check.py): 226981 points, the values 0 and
+// 20, and the number of points inside the body. The test counts the same
+// points in the .bin map and checks the .vts header; TAVELOX_KEEP_VTS names a
+// folder that receives a copy of the file for that check.
+TEST_F(Size_Strain_Test, SphereDiagramAsVtkReadsIt) {
+  ASSERT_TRUE(Write_Size_File(1, 1));
+  if (const char* keep = std::getenv("TAVELOX_KEEP_VTS"))
+    write_file(std::string(keep) + "/ms_size_1.vts", read_file("ms_size_1.vts"));
+  const std::string bin = read_file("ms_size_1.bin");
+  const std::size_t n = 61u * 61u * 61u;
+  const std::string map = bin.substr(bin.size() - 4 * n);
+  int inside = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    float v = 0.0f;
+    std::memcpy(&v, map.data() + 4 * k, 4);
+    if (v == 20.0f) ++inside;
+  }
+  EXPECT_EQ(inside, kVtkInside);
+  const std::string vts = read_file("ms_size_1.vts");
+  EXPECT_NE(vts.find("StructuredGrid"), std::string::npos);
 }
 
 TEST_F(Size_Strain_Test, StrainOfAnEnergyPatternIsZeroWithAnEmptyDiagram) {
