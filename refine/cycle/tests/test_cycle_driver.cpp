@@ -544,3 +544,52 @@ TEST(CycleDriverJob, AMissingControlFileStopsWithItsTextAndClosesTheUnits) {
 
 }  // namespace
 }  // namespace refine::cycle
+
+namespace refine::cycle {
+namespace {
+
+// The listings of the normal equations: Mat 2 the diagonal eight to a line,
+// Mat 3 the rows (n G10.3 and the vector in G14.3) before and after the
+// restraints, with the headings on the screen.
+TEST(CycleDriverListing, MatTwoAndThreeListTheNormalEquations) {
+  for (int mat : {2, 3}) {
+    SCOPED_TRACE(mat);
+    test::Reset_Cycle_State();
+    job::test::Reset_Job_State();
+    pattern::test::Reset_Pattern_State();
+    test::Reset_Driver_State();
+    Driver_Job d;
+    d.build();
+    d.refine({{&phase_slot(1), "Scale"}, {&global_slot(14), "Bck_0"}, {&global_slot(15), "Bck_1"}});
+    d.observe();
+    d.set({0.012f, 45.0f, 6.0f});
+    job::Job().Control.Mat = mat;
+    tavelox::textio::open_unit_capture(7);
+    int abnormal = 0;
+    Refinement_Cycles(abnormal, 3);
+    const auto lines = test::split_lines(tavelox::textio::captured_text(7));
+    auto find = [&](const std::string& s) {
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].find(s) != std::string::npos) return static_cast<int>(k);
+      return -1;
+    };
+    if (mat == 2) {
+      const int h = find(" => Diagonal of LSQ matrix before inversion at cycle:    1");
+      ASSERT_GE(h, 0);
+      const std::string& row = lines[static_cast<std::size_t>(h + 2)];
+      ASSERT_EQ(row.size(), 3u * 13u) << row;
+      EXPECT_EQ(row.substr(0, 4), "  1:");
+      EXPECT_EQ(row.substr(13, 4), "  2:");
+    } else {
+      const int h1 = find(" => LSQ matrix and vector before applying restraints and inversion at cycle:    1");
+      const int h2 = find(" => LSQ matrix and vector before inversion at cycle:    1");
+      ASSERT_GE(h1, 0);
+      ASSERT_GT(h2, h1);
+      EXPECT_EQ(lines[static_cast<std::size_t>(h2 + 2)].size(), 3u * 10u + 14u);
+      EXPECT_TRUE(has_line(" => LSQ matrix and vector before inversion at cycle:    1"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refine::cycle
