@@ -32,6 +32,7 @@ using detail::ix;
 using detail::Listing_Row;
 
 constexpr int kListing = 7;
+constexpr int kFlippingFileUnit = 10;  // the opener's unit of option 8
 constexpr float kRadToDeg = 57.29578f;
 
 std::string I(long long v, int w) { return tio::fmt_i(v, w); }
@@ -181,15 +182,19 @@ void Listings_Begin(int p, int k) {
     out(kListing, "   h   k   l ivk" + cols);
     if (pat.Hkl == 2) {
       // Once per run and pattern: created by the first phase, extended by the next.
-      job::Open_Run_File(8, p, 1);
+      // The opener's name for option 8; a file this run made is extended, not replaced.
+      const std::string made = std::string(j.Files.Control_Code.trimmed()) + job::Pattern_Suffix(p) + ".hkl";
+      if (s.Flip_Files_Made.count(made) != 0) {
+        s.Flip_Unit = kFlippingFileUnit;
+        if (tio::open_unit(s.Flip_Unit, made, tio::OpenMode::Append) != 0) j.Front_End.Run_Error_Flag = true;
+        j.Front_End.Run_File_Name = made;
+      } else {
+        job::Open_Run_File(8, p, 1);
+        s.Flip_Unit = j.Front_End.Run_File_Unit;
+      }
       const std::string name(j.Front_End.Run_File_Name.trimmed());
-      s.Flip_Unit = j.Front_End.Run_File_Unit;
       if (!j.Front_End.Run_Error_Flag) {
-        if (s.Flip_Files_Made.count(name) != 0) {
-          tio::open_unit(s.Flip_Unit, name, tio::OpenMode::Append);
-        } else {
-          s.Flip_Files_Made.insert(name);
-        }
+        s.Flip_Files_Made.insert(name);
         s.Flip_File = tio::unit_is_open(s.Flip_Unit);
         out(s.Flip_Unit, " => Flipping Ratios (I+/I-): phase" + I(k, 3) + " pattern" + I(p, 3));
         out(s.Flip_Unit, "   h   k   l" + cols);

@@ -274,3 +274,57 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Kind_Test, ::testing::ValuesIn(kKindCases),
 
 }  // namespace
 }  // namespace refine::integrated::test
+
+namespace refine::integrated::test {
+namespace {
+
+TEST_F(Listings_Test, FlippingRatioFileKeepsEveryPhase) {
+  fill({{1.1f, 1, 1.2f, 0.05f}, {0.9f, 1, 0.8f, 0.05f}}, 0);
+  job::Pattern(kPattern).Hkl = 2;
+  job::Job().Control.Nph = 2;
+  for (int k = 1; k <= 2; ++k) {
+    job::Phase(k).Jbt = 10;
+    job::Phase_Pattern(k, kPattern).Itypdata = 2;
+    job::Phase_Pattern(k, kPattern).Irf = 4;
+  }
+  // Phase 2: one row below phase 1's.
+  auto& a = job::Job().Arrays;
+  reflections::Nrefl_Int(2, kPattern) = 1;
+  const int r2 = reflections::Integrated_Block_Offset(2, kPattern) + 1;
+  const auto ri = reflections::Row_Index(r2, kPattern);
+  a.IREFS(ri) = reflections::Reflection_Code(2, 1, 0, 0, 3);
+  a.ICOD(ri) = 1, a.FF(ri) = 1.3f, a.CORR(ri) = 1.0f, a.FOBS(ri) = 1.25f, a.SIGM(ri) = 0.05f;
+  for (int k = 1; k <= 2; ++k) SX_Reflection_List(kPattern, k, 1, 1);
+  const auto l = lines(read("job.hkl"));
+  ASSERT_EQ(l.size(), 7u) << read("job.hkl");
+  EXPECT_EQ(l[0], " => Flipping Ratios (I+/I-): phase  1 pattern  2");
+  EXPECT_EQ(l[1].substr(0, 20), "   h   k   l   cod  ");
+  EXPECT_EQ(l[2].substr(0, 46), "   1   0   1     1      1.2000      1.1000    ");
+  EXPECT_EQ(l[4], " => Flipping Ratios (I+/I-): phase  2 pattern  2");
+  EXPECT_EQ(l[6].substr(0, 46), "   0   0   3     1      1.2500      1.3000    ");
+}
+
+TEST_F(Listings_Test, SatelliteLinesAndTheFundamentalSatelliteSplitOfModeOne) {
+  fill({{100, 1, 150, 8}, {40, 1, 48, 4}}, 0);
+  job::Phase(kPhase).Nvk = 1;
+  codes::Phase_Areas(kPhase).Vectors[1].K = {job::Parameter_Slot{0.5f}, {0.0f}, {0.0f}};
+  auto& a = job::Job().Arrays;
+  a.IHKL(reflections::Row_Index(top_row(1), kPattern)) = 1;
+  auto& pp = job::Phase_Pattern(kPhase, kPattern);
+  pp.SumF2_Obs = 198, pp.SumF_Obs = std::sqrt(150.0f) + std::sqrt(48.0f);
+  pp.SumF2_Obs_Fund = 150, pp.SumF_Obs_Fund = std::sqrt(150.0f);
+  pp.SumF2_Obs_Sat = 48, pp.SumF_Obs_Sat = std::sqrt(48.0f);
+  pp.Nobs_Int = 2;
+  ASSERT_EQ(tio::open_unit_capture(8), 0);
+  SX_Reflection_List(kPattern, kPhase, 1, 1);
+  const auto l = lines(tio::captured_text(8));
+  tio::close_unit(8);
+  ASSERT_EQ(l.size(), 4u + 5u + 6u);
+  // |150 - 130| / 150 = 13.3 %, |48 - 52| / 48 = 8.33 %.
+  EXPECT_EQ(l[9], " =>    RF2 - fundamental reflections:   13.3    ");
+  EXPECT_EQ(l[12], " =>    RF2 - satellite   reflections:   8.33    ");
+  EXPECT_EQ(l[11].substr(0, 37), " =>    RF2w- fundamental reflections:");
+}
+
+}  // namespace
+}  // namespace refine::integrated::test
