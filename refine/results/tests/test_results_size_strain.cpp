@@ -159,6 +159,72 @@ TEST_F(Size_Strain_Test, AnisotropicSizeFollowsTheBroadeningRoutine) {
   EXPECT_GT(hi, 1.5 * lo);  // the model is anisotropic
 }
 
+// sigma(D) from the deviations of the refined items: var(HL) from the
+// routine's derivative array, var(H) and var(eta) by central differences of
+// the TCH formula written here, combined as the file's formula takes them.
+TEST_F(Size_Strain_Test, SizeDeviationPropagatedFromTheDerivatives) {
+  auto& ms = job::Microstructure(1);
+  ms.Str = 2;
+  auto& jb = job::Job();
+  const std::array<float, 3> coef{0.02f, 0.005f, 0.04f}, sig{0.002f, 0.001f, 0.003f};
+  for (int k = 0; k < 3; ++k) {
+    auto& slot = jb.Phase_Parameters.slot(1, 1, 51 + k);
+    slot.Value = coef[static_cast<std::size_t>(k)];
+    slot.Number = k + 1;
+    jb.Arrays.SVALX(static_cast<std::size_t>(k + 1)) = sig[static_cast<std::size_t>(k)];
+    jb.Arrays.NAMPAR(static_cast<std::size_t>(k)) = "Size" + std::to_string(k + 1) + "_ph1";
+  }
+  auto& il = jb.Phase_Parameters.slot(1, 1, 16);
+  il.Value = 0.01f;
+  il.Number = 4;
+  jb.Arrays.SVALX(4) = 0.0015f;
+  auto& ig = jb.Phase_Parameters.slot(1, 1, 34);
+  ig.Value = 0.0009f;
+  ig.Number = 5;
+  jb.Arrays.SVALX(5) = 0.0002f;
+  ASSERT_TRUE(Write_Size_File(1, 1));
+  const auto head = files_test::split_lines(read_file("ms_size_1.siz"));
+  EXPECT_EQ(head[9], "             P( 1)  :     0.020000   +/-    0.002000    Size1_ph1           ");
+  const auto lines = data_lines("ms_size_1.siz", 26);
+  const auto& cell = codes::Phase_Areas(1).Cell;
+  profiles::Metric_Coefficients V{};
+  const double lam = 1.54056, kappa = 0.008726646 / lam;
+  const double HG = 0.03, sHG = 0.5 * 0.0002 / 0.03;
+  for (int th : {10, 50, 80}) {
+    for (int ph : {20, 130}) {
+      SCOPED_TRACE(testing::Message() << th << " " << ph);
+      const float tf = static_cast<float>(th), pf = static_cast<float>(ph);
+      const std::array<float, 3> u{tavelox::maths::Sin_Deg_sp(tf) * tavelox::maths::Cos_Deg_sp(pf),
+                                   tavelox::maths::Sin_Deg_sp(tf) * tavelox::maths::Sin_Deg_sp(pf),
+                                   tavelox::maths::Cos_Deg_sp(tf)};
+      const std::array<float, 3> q{cell.Cell_Lengths[0] * u[0], cell.Cell_Lengths[1] * u[1], cell.Cell_Lengths[2] * u[2]};
+      float bL = 0.0f;
+      profiles::Broadening_Derivatives der{};
+      profiles::Size_Broadening_Refl(1, 1, 1, q[0], q[1], q[2], 1, bL, 1.0f, V, &der);
+      double vHL = 0.0015 * 0.0015;
+      for (std::size_t k = 0; k < 3; ++k) vHL += std::pow(static_cast<double>(der[k]) * sig[k], 2);
+      const double HL = bL + 0.01, sHL = std::sqrt(vHL);
+      double H = 0.0, eta = 0.0;
+      tch(HG, HL, H, eta);
+      const double e = 1e-6;
+      double Hp, Hm, ep, em;
+      tch(HG + e, HL, Hp, ep);
+      tch(HG - e, HL, Hm, em);
+      const double dH_dG = (Hp - Hm) / (2 * e), de_dG = (ep - em) / (2 * e);
+      tch(HG, HL + e, Hp, ep);
+      tch(HG, HL - e, Hm, em);
+      const double dH_dL = (Hp - Hm) / (2 * e), de_dL = (ep - em) / (2 * e);
+      const double vH = std::pow(dH_dG * sHG, 2) + std::pow(dH_dL * sHL, 2);
+      const double ve = std::pow(de_dG * sHG, 2) + std::pow(de_dL * sHL, 2);
+      const double w = eta / 3.1415927 + (1.0 - eta) / 2.1289341;
+      const double sD = std::sqrt(vH * std::pow(w / (kappa * H * H), 2) + ve * std::pow(-0.15140873 / (kappa * H), 2));
+      const auto& l = lines[static_cast<std::size_t>(th * 361 + ph)];
+      EXPECT_NEAR(std::stod(l.substr(16, 10)), size_of(HG, HL, lam), 2e-4 * size_of(HG, HL, lam)) << l;
+      EXPECT_NEAR(std::stod(l.substr(26, 10)), sD, 1e-3 * sD + 1e-4) << l;
+    }
+  }
+}
+
 TEST_F(Size_Strain_Test, NoSizeBroadeningGivesThePlaceholderAndASphere) {
   ASSERT_TRUE(Write_Size_File(1, 1));
   const auto lines = data_lines("ms_size_1.siz", 26);
