@@ -326,7 +326,9 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
       group += P * (contamination + static_cast<double>(a.FF(ri)) * a.CORR(ri));
       const double io = a.FOBS(ri);
       const double sigma = a.SIGM.allocated() ? a.SIGM(ri) : 0.0;
-      if (io >= static_cast<double>(pp.Rmub) * sigma) {
+      // A closing row of code 0 is no observation (as the agreement factors
+      // count it), so that the chi-square listed is the one minimised.
+      if (io >= static_cast<double>(pp.Rmub) * sigma && icod != 0) {
         if (mode == Mode::Simulate) {
           observed_sum += io;
           calculated_sum += group;

@@ -193,7 +193,8 @@ TEST_P(Normal_Test, EqualsFiniteDifferenceJacobian) {
       q = 1.0 - std::exp(-1.5 * x * x);
     }
     if (c.rmuc > 0.9f && c.chi2 > 0.1f) v *= c.chi2;
-    w[i] = q / v;
+    // A closing row of code 0 is no observation.
+    w[i] = rows[i].icod == 0 ? 0.0 : q / v;
   }
   double wdd = 0.0;  // sum of w Delta^2: |J^T W Delta| is at most sqrt(sum w J^2 * wdd)
   for (std::size_t i = 0; i < rows.size(); ++i) wdd += w[i] * std::pow(rows[i].fobs - ic0[i], 2);

@@ -139,14 +139,25 @@ TEST_F(Integrated_Test, CompanionOfCodeZeroSendsItsScaleDerivativeToTheScaleOfIw
   slot(2).Value = 0.9f;
   refine_slot(2, 2);
   job::Job().Control.Refined_Parameter_Count = 2;
+  job::Phase_Pattern(kPhase, kPattern).iPow = 1;
+  // A code-0 member seen only through its companion, closed by a reflection of code 1.
+  set_rows({{{1, 1, 0}, 0, 2, -1.0f, 3.0f}, {{2, 0, 0}, 1, 0, 40.0f, 3.0f}});
+  Integrated_Intensities_Calc(kPattern, 2, 2);
+  const int cr = job::Job().Sizes.MaxREFLX - 2 - 1;
+  const double g = 0.1 * FF(cr) * CORR(cr);
+  const double f = static_cast<double>(FF(top_row(1))) * CORR(top_row(1));
+  EXPECT_GT(g, 0.0);
+  const double ic = 0.9 * g + f;
+  EXPECT_NEAR(RJAC(1, 1), f * f / 9.0, 1e-5 * f * f);
+  EXPECT_NEAR(RJAC(2, 2), g * g / 9.0, 1e-5 * g * g);
+  EXPECT_NEAR(RJAC(1, 2), f * g / 9.0, 1e-5 * f * g);
+  EXPECT_NEAR(VX(2), (40.0 - ic) * g / 9.0, 1e-4 * (std::fabs(40.0 - ic) + 1.0) * g);
+  // A closing row of code 0 is no observation.
+  clear_normal();
   set_rows({{{1, 1, 0}, 0, 2, 40.0f, 3.0f}});
   Integrated_Intensities_Calc(kPattern, 2, 2);
-  const int cr = job::Job().Sizes.MaxREFLX - 1 - 1;
-  const double g = 0.1 * FF(cr) * CORR(cr);
-  EXPECT_GT(g, 0.0);
-  EXPECT_EQ(RJAC(1, 1), 0.0f);
-  EXPECT_NEAR(RJAC(2, 2), g * g / 9.0, 1e-5 * g * g);
-  EXPECT_NEAR(VX(2), (40.0 - 0.9 * g) * g / 9.0, 1e-4 * g);
+  EXPECT_EQ(RJAC(2, 2), 0.0f);
+  EXPECT_EQ(VX(2), 0.0f);
 }
 
 TEST_F(Integrated_Test, TooFewRowsForTheCompanionsStopBeforeAnyWrite) {
