@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_internal.h"
 #include "refine/cycle/cycle_magnetic.h"
 #include "refine/pattern/pattern.h"
@@ -86,6 +87,7 @@ void Reset_Cycle() {
   s.SX_Reflections = nullptr;
   s.Thermal_Ellipsoids = nullptr;
   s.Magnetic_Anisotropic_Met = false;
+  Reset_Cycle_Driver();
 }
 
 }  // namespace refine::cycle
