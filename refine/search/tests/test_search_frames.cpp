@@ -261,3 +261,52 @@ TEST_F(MagneticFrame, ImagesWithinThreeTenThousandthsGiveOneLine) {
 
 }  // namespace
 }  // namespace refine::search::test
+
+namespace refine::search::test {
+namespace {
+
+// A moment on a cone (Jbt 5) in a cell with gamma = 120 (numpy 1.24.2,
+// scripts/search/gen_frame_cone.py): the first atom is not magnetic, the cone
+// axis comes from the first magnetic one.
+TEST_F(Frames, ConeFrameWithAndWithoutTheAxialPart) {
+  auto& cell = codes::Phase_Areas(kPhase).Cell;
+  cell.Cell_Angles[2] = 120.0f;
+  auto& pc = job::Phase(kPhase);
+  pc.Jbt = 5;
+  pc.Nat = 2;
+  pc.Nvk = 1;
+  codes::Vector(kPhase, 1).K[2].Value = 0.1f;
+  job::Atom(1).N_t = 0;
+  auto& a = job::Atom(2);
+  a.P = {};
+  a.P[0] = 0.1f, a.P[1] = 0.2f, a.P[2] = 0.3f;
+  a.P[5] = 2.0f, a.P[6] = 30.0f;  // moment and cone angle
+  a.P[8] = 40.0f, a.P[9] = 70.0f, a.P[10] = 0.2f, a.P[11] = 0.05f;
+  a.N_t = 1;
+  const auto vec = [](const std::array<float, 3>& v) {
+    std::string t;
+    for (float c : v) t += tio::fmt_f(c, 12, 5);
+    return t;
+  };
+  const std::string atom = "ATOM O1     " + vec({0.1f, 0.2f, 0.3f}) + "     O   ";
+  const std::string u = vec({-0.77786191f, -0.50771331f, 1.8793852f}) + vec({0.40102329f, -1.7691039f, 0.0f});
+  const std::string phase = tio::fmt_f(0.22f, 9, 5);
+  for (int irf : {0, 4}) {
+    SCOPED_TRACE("Irf " + std::to_string(irf));
+    job::Phase_Pattern(kPhase, 1).Irf = irf;
+    Start_Magnetic_Frames();
+    const auto lines = lines_of(capture([] { Write_Magnetic_Frame(kPhase, 0, kUnit); }));
+    std::vector<std::string> want;
+    if (irf == 0)
+      want = {atom, "Sk_j      " + vec({1.8508332f, 1.2080455f, 0.59239627f}) + vec({0, 0, 0}) + tio::fmt_f(0.0f, 9, 5),
+              "Sk_j      " + u + phase};
+    else
+      want = {atom, "Sk_j      " + u + phase};
+    ASSERT_GE(lines.size(), 2u + want.size());
+    EXPECT_EQ(lines[0], "MULT   1  2");  // the identity alone
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(want.size()), lines.end()), want);
+  }
+}
+
+}  // namespace
+}  // namespace refine::search::test
