@@ -241,11 +241,13 @@ TEST(Tof_Route, NegativeWidthsAreForcedAndFlagged) {
 // ---------------------------------------------------------------------------
 // The finite-difference table.
 // ---------------------------------------------------------------------------
+enum class Tof_Setup { None, Vector, Special };
 struct Tof_Case {
   int fn = 9;
   Item_Ref item;
   float step = 1e-3f;
   const char* name = "";
+  Tof_Setup setup = Tof_Setup::None;
 };
 void PrintTo(const Tof_Case& c, std::ostream* os) {
   *os << "function " << c.fn << " " << c.name << " multiplier " << c.item.multiplier;
@@ -257,6 +259,20 @@ TEST_P(Tof_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
   const Tof_Case c = GetParam();
   Tof_Job job;
   job.build_tof(c.fn);
+  auto& a = job::Job().Arrays;
+  if (c.setup == Tof_Setup::Vector) {
+    // Reflection 2 a satellite of the vector (0.05, 0.02, -0.03).
+    job::Phase(1).Nvk = 1;
+    const float k[3] = {0.05f, 0.02f, -0.03f};
+    for (std::size_t q = 0; q < 3; ++q) codes::Vector(1, 1).K[q].Value = k[q];
+    a.IHKL(1, 0) = 1;
+  } else if (c.setup == Tof_Setup::Special) {
+    // Reflection 1 special, its five items from slot 100.
+    a.SPEC_REF(0, 0) = 1;
+    a.ICOD(0, 0) = 100;
+    phase_slot(101).Value = 2.0f;
+    phase_slot(104).Value = 0.5f;
+  }
   job::Parameter_Slot& s = c.item.get();
   s.Number = 1;
   s.Code = c.item.multiplier;
@@ -318,6 +334,30 @@ std::vector<Tof_Case> tof_cases() {
   const float mults[] = {1.0f, -1.0f, 0.5f};
   std::vector<Tof_Case> out;
   int m = 0;
+  struct Extra {
+    W where;
+    int slot;
+    float step;
+    const char* name;
+    Tof_Setup setup;
+  };
+  const std::vector<Extra> extras = {
+      {W::Vector, 0, 2e-3f, "VectorX", Tof_Setup::Vector},   {W::Vector, 2, 2e-3f, "VectorZ", Tof_Setup::Vector},
+      {W::Phase, 100, 20.0f, "SpecialDHG2", Tof_Setup::Special}, {W::Phase, 101, 0.5f, "SpecialDHL", Tof_Setup::Special},
+      {W::Phase, 102, 4.0f, "SpecialShift", Tof_Setup::Special}, {W::Phase, 103, 4.0f, "SpecialDelU", Tof_Setup::Special},
+      {W::Phase, 104, 0.2f, "SpecialDelY", Tof_Setup::Special}};
+  for (const Extra& e : extras)
+    for (int fn : {9, 10}) {
+      Tof_Case c;
+      c.fn = fn;
+      c.item.where = e.where;
+      c.item.slot = e.slot;
+      c.item.multiplier = mults[m++ % 3];
+      c.step = e.step;
+      c.name = e.name;
+      c.setup = e.setup;
+      out.push_back(c);
+    }
   for (const It& it : items)
     for (int fn : it.functions) {
       Tof_Case c;
