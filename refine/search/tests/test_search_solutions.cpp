@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,6 +150,11 @@ TEST_F(SolutionFiles, TenSolutionsGiveNineFiles) {
   Write_Solution_Phase_Blocks(kPattern);
   for (int n = 1; n <= 9; ++n) EXPECT_TRUE(exists(Solution_File_Name(n))) << n;
   EXPECT_FALSE(exists(Solution_File_Name(10)));
+  // Written from 9 down to 1.
+  for (int n = 9; n >= 2; --n)
+    EXPECT_LE(std::filesystem::last_write_time(Solution_File_Name(n)),
+              std::filesystem::last_write_time(Solution_File_Name(n - 1)))
+        << n;
   EXPECT_EQ(job::Atom(1).P[0], 0.05f);
 }
 
