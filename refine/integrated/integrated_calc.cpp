@@ -249,7 +249,7 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
       const float s2 = stl2(metric, h);
       std::fill(D, D + npar, 0.0f);
       const int icod = a.ICOD(ri);
-      const int iww = a.IWW.allocated() ? a.IWW(ri) : 0;
+      const int iww = detail::IWW_Of(r, p);
       double P = 0.0;
       int code = icod;
       bool companion = false;
@@ -301,7 +301,7 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
                                                    std::clamp(h2i[2], -128, 127));
         if (a.IHKL.allocated()) a.IHKL(ci) = nk;
         a.ICOD(ci) = icod;
-        if (a.IWW.allocated()) a.IWW(ci) = iww;
+        if (int* slot_iww = detail::IWW_At(c, p)) *slot_iww = iww;
         for (int item = 1; item <= 6; ++item) reflections::REFS(c, item, p) = reflections::REFS(r, item, p);
         reflections::REFS(c, 4, p) = 2.0f * reflections::REFS(r, 4, p);
         if (pp.Jtyp == -1) reflections::REFS(c, 5, p) = 0.5f * reflections::REFS(r, 5, p);
@@ -484,13 +484,13 @@ int Companion_Rows_Needed(int p) noexcept {
   const job::Job_Data& j = job::Job();
   const job::Dynamic_Arrays& a = j.Arrays;
   long long n = total_rows(p);
-  if (!a.IWW.allocated() || !a.ICOD.allocated()) return static_cast<int>(n);
+  if (!a.ICOD.allocated()) return static_cast<int>(n);
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
   for (int k = 1; k <= nph; ++k) {
     if (!qualifies(k, p) || !contamination_active(k, p)) continue;
     const Phase_Range range = phase_range(k, p);
     for (int r = range.First; r <= range.Last; ++r)
-      if (a.IWW(reflections::Row_Index(r, p)) != 0) ++n;
+      if (detail::IWW_Of(r, p) != 0) ++n;
   }
   return static_cast<int>(std::min<long long>(n, 1LL << 30));
 }

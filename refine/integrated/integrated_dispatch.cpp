@@ -209,7 +209,7 @@ void Structure_Factor_Dispatch(int p, int r, int k, int nsym, int nat, int off, 
         break;
       }
       float nuc = 0.0f;
-      const bool observed = item(j.Arrays.ICOD) >= 1 || item(j.Arrays.IWW) >= 1;
+      const bool observed = item(j.Arrays.ICOD) >= 1 || (row_ok && detail::IWW_Of(r, p) >= 1);
       if (observed) scattering::Nuclear_SF_Crystal(p, r, k, nsym, nat, off, cen, h, s2, nuc);
       if (pc.MagMat >= 1 && (pc.Nvk == 0 || pc.Mag_Label == 1))
         m = magnetic_by_description(call, pc.Isy == -2 ? Description::Basis : Description::Moments, false, false);

@@ -3,6 +3,7 @@
 #define REFINE_INTEGRATED_INTEGRATED_INTERNAL_H
 
 #include <array>
+#include <algorithm>
 #include <cstddef>
 
 #include "refine/integrated/integrated.h"
@@ -10,6 +11,21 @@
 namespace refine::integrated::detail {
 
 inline std::size_t ix(int n) noexcept { return static_cast<std::size_t>(n - 1); }
+
+// IWW of reflection row r of pattern p. IWW is one of the point arrays
+// (MaxPOINT x NPATT), so it is indexed by its own extents, not by the
+// reflection rows' stride; null (0) outside them.
+inline int* IWW_At(int r, int p) noexcept {
+  auto& a = job::Job().Arrays.IWW;
+  if (!a.allocated() || r < 1 || p < 1 || static_cast<std::size_t>(r) > a.extent(0) ||
+      static_cast<std::size_t>(p) > std::max<std::size_t>(a.extent(1), 1))
+    return nullptr;
+  return &a(ix(r), ix(p));
+}
+inline int IWW_Of(int r, int p) noexcept {
+  const int* v = IWW_At(r, p);
+  return v != nullptr ? *v : 0;
+}
 Domain_Scratch& Scratch() noexcept;
 
 // The scale of a reflection code of phase k in pattern p (domains: Scale

@@ -169,9 +169,9 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
       const int qn = std::max(0, reflections::Nrefl_Int(q, p));
       const job::Parameter_Slot& qf = j.Phase_Parameters.slot(q, p, kHalfLambdaSlot);
       if (!(qf.Number != 0 || qf.Value > kHalfLambdaThreshold)) continue;
-      if (!(std::abs(job::Phase_Pattern(q, p).Irf) == 4 || cry4) || !a.IWW.allocated()) continue;
+      if (!(std::abs(job::Phase_Pattern(q, p).Irf) == 4 || cry4) ) continue;
       for (int r = qo + 1; r <= std::min(qo + qn, maxr); ++r)
-        if (a.IWW(reflections::Row_Index(r, p)) != 0) ++companions;
+        if (detail::IWW_Of(r, p) != 0) ++companions;
     }
   if (mode == 1) detail::Listings_Begin(p, k);
   const double max_listed = max_dev;  // mode 1: the value mode 0 found for this phase
@@ -181,7 +181,7 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
   for (int r = last; r >= first; --r) {
     const std::size_t ri = reflections::Row_Index(r, p);
     const int icod = a.ICOD(ri);
-    const int iww = a.IWW.allocated() ? a.IWW(ri) : 0;
+    const int iww = detail::IWW_Of(r, p);
     const int v = a.IHKL.allocated() ? a.IHKL(ri) : 0;
     double s = 0.0;
     if (icod == 0 && active)

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t ri = reflections::Row_Index(r, 1);
     a.IREFS(ri) = reflections::Reflection_Code(1, 1, b.i(-4, 4), b.i(-4, 4), b.i(-4, 4));
     a.ICOD(ri) = b.i(-2, 30);
-    a.IWW(ri) = b.i(-2, 30);
+    if (static_cast<std::size_t>(r) <= a.IWW.extent(0)) a.IWW(static_cast<std::size_t>(r - 1), 0) = b.i(-2, 30);
     a.IHKL(ri) = b.i(-1, 30);
     a.FOBS(ri) = b.f();
     a.SIGM(ri) = b.f();

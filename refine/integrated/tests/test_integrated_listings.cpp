@@ -187,7 +187,7 @@ TEST_F(Listings_Test, BadReflectionFileKeepsEveryPhaseUnderItsOwnHeader) {
     const auto ri = reflections::Row_Index(r, kPattern);
     a.IREFS(ri) = reflections::Reflection_Code(2, 1, 0, 0, i + 1);
     a.ICOD(ri) = 1;
-    a.IWW(ri) = 0;
+    a.IWW(static_cast<std::size_t>(r - 1), kPattern - 1) = 0;
     a.IHKL(ri) = 0;
     a.FF(ri) = 30.0f;
     a.CORR(ri) = 1.0f;

@@ -98,7 +98,7 @@ class Integrated_Test : public job::test::Temp_Dir_Test {
       const Row& w = rows[i];
       a.IREFS(ri) = reflections::Reflection_Code(kPhase, 1, w.h[0], w.h[1], w.h[2]);
       a.ICOD(ri) = w.icod;
-      a.IWW(ri) = w.iww;
+      a.IWW(static_cast<std::size_t>(r - 1), kPattern - 1) = w.iww;  // a point array
       a.IHKL(ri) = 0;
       a.FOBS(ri) = w.fobs;
       a.SIGM(ri) = w.sigm;
