@@ -34,7 +34,8 @@ inline constexpr int kLaueHistogramBins = 100;
 // first call for a pattern reads them; later phases get no rows), with the
 // forbidden and out-of-range marks, the observation sums and the report.
 void Read_Laue_Intensities(int n, int p);
-// The pattern's files have been read (never cleared during the run).
+// The pattern's files have been read in this job (cleared by the wavelength
+// set-up, which follows every reader of a job, so that a later job reads anew).
 bool Laue_Files_Read(int n) noexcept;
 
 // ---------------------------------------------------------------------------

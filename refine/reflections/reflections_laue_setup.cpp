@@ -122,6 +122,8 @@ void Laue_Wavelength_Setup() {
   }
   // 8.
   for (int q = 1; q <= npatt(); ++q) Laue_Wavelength_Histogram(q);
+  // Every reader of this job has run: the next job of the program reads its files anew.
+  detail::laue_state().Read_Once.fill(false);
 }
 
 void Laue_Wavelength_Histogram(int n) {

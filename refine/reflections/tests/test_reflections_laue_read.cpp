@@ -185,6 +185,11 @@ TEST_F(Laue_Test, TablesOfAnEarlierJobGrowWhenALaterJobNeedsMore) {
   EXPECT_GT(t.Rows, rows);
   EXPECT_LE(t.Laue_Ref_Count[0], t.Rows);
   EXPECT_EQ(t.Laue_Hkl.size(), static_cast<std::size_t>(t.Rows) * static_cast<std::size_t>(t.Columns));
+  // The next job of the program reads its files again.
+  EXPECT_FALSE(Laue_Files_Read(1));
+  Nrefl_Int(1, 1) = 0;
+  listing_of([] { Read_Laue_Intensities(1, 1); });
+  EXPECT_EQ(Nrefl_Int(1, 1), 1);
 }
 
 }  // namespace
