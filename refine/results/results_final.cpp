@@ -16,6 +16,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/reflections/reflections_integrated.h"
+#include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_final_internal.h"
 #include "refine/results/results_mode_structures.h"
@@ -204,6 +205,8 @@ void Final_Calculations_Output(int n_phases) {
   // 9. Totals of the calculated patterns, the plot limits.
   for (int n = 1; n <= npatt; ++n) {
     if (!active(n)) continue;
+    if (job::Pattern(n).Ipr == -1 && jb.Control.Cry == 0)
+      Write_Profile_Intensity_File(n, jb.Sizes.NPTS[static_cast<std::size_t>(n - 1)]);
     const int np = point_count(n);
     const bool sim = simulated(n);
     float lo = 1.0e20f, hi = 0.0f;
@@ -311,7 +314,13 @@ void Final_Calculations_Output(int n_phases) {
         tavelox::textio::close_unit(kPhaseHklUnit);
         if (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12) reflections::Write_Extracted_Intensities(sums.Extracted, S, n);
       }
-      if (p.Res != 0) Write_Microstructure_Summary(n, S, st.Micro);
+      if (p.Res != 0) {
+        Write_Microstructure_Summary(n, S, st.Micro);
+        if (std::abs(ph.Jvi) == 5) {
+          if (st.Micro.Ns > 0) Write_Size_File(S, n);
+          if (st.Micro.Ne > 0) Write_Strain_File(S, n);
+        }
+      }
     }
     if (jb.Control.Cry == 0 && !integrated) Write_Bragg_Summary(n, Ws, sWs);
     if (jb.Control.Rpa == 2) {
@@ -372,6 +381,13 @@ void Final_Calculations_Output(int n_phases) {
   if (jb.Control.Rpa > 0) line(kRpa, std::string(80, '-'));
   tavelox::textio::close_unit(kRpa);
   tavelox::textio::close_unit(29);
+
+  // 18. Phase contribution files.
+  for (int n = 1; n <= npatt; ++n) {
+    if (job::Pattern(n).Ipr <= 1) continue;
+    for (int q = 1; q <= nph; ++q)
+      if (job::Phase_Pattern(q, n).Contribution != 0 && !Write_Phase_Contribution_File(n, q)) return;
+  }
 
   // 19. Dimensions.
   Write_Dimensions_Report(kOut);

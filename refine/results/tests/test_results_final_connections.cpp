@@ -4,6 +4,7 @@
 // installed writers called at their steps, the driver over several kinds of
 // job, and the parameter box of the cycle through which shifts pass.
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +202,29 @@ TEST_F(Connection_Test, InstalledWritersAreCalledAtTheirSteps) {
   EXPECT_FALSE(exists("job3.qvb"));
   ASSERT_EQ(sx_calls().size(), 1u);
   EXPECT_EQ(sx_calls()[0], std::make_pair(1, 2));
+}
+
+// Files of the directory with the extension.
+std::vector<std::string> files_with(const std::string& ext) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().extension() == ext) out.push_back(e.path().filename().string());
+  return out;
+}
+
+TEST_F(Connection_Test, ProfileIntensityAndPhaseContributionFilesByIpr) {
+  for (int ipr : {-1, 0, 2}) {
+    SCOPED_TRACE(ipr);
+    for (const auto& f : files_with(".sub")) std::filesystem::remove(f);
+    for (const auto& f : files_with(".spr")) std::filesystem::remove(f);
+    small_job(2);
+    job::Pattern(1).Ipr = ipr;
+    job::Phase_Pattern(2, 1).Contribution = 0;
+    tx::open_unit_capture(job::kListingUnit);
+    Final_Calculations_Output(16);
+    EXPECT_EQ(files_with(".sub").size(), ipr == 2 ? 1u : 0u);
+    EXPECT_EQ(files_with(".spr").size(), ipr == -1 ? 1u : 0u);
+  }
 }
 
 struct Job_Kind_Case {
