@@ -352,3 +352,56 @@ TEST_F(MonteCarloSearch, ListingRecordsInTheRunListingAndSummary) {
 
 }  // namespace
 }  // namespace refine::search::test
+
+namespace refine::search::test {
+namespace {
+
+// A second phase (the toy structure again, with the first 60 reflections)
+// scores with its own count when Num_Ref is 0.
+TEST_F(MonteCarloSearch, EachPhaseScoresItsOwnReflections) {
+  auto& j = job::Job();
+  const Toy_Data& t = toy();
+  const int n1 = static_cast<int>(t.h.size()), n2 = 60;
+  j.Control.Nph = 2;
+  auto& pc2 = job::Phase(2);
+  pc2 = job::Phase(kPhase);
+  codes::Phase_Areas(2).Space_Group = codes::Phase_Areas(kPhase).Space_Group;
+  auto& species = job::Species_Table(kPattern);
+  for (int g = 3; g <= 4; ++g) {
+    job::Atom(g) = job::Atom(g - 2);
+    species.Atom_Species[static_cast<std::size_t>(g - 1)] = species.Atom_Species[static_cast<std::size_t>(g - 3)];
+  }
+  auto& pp2 = job::Phase_Pattern(2, kPattern);
+  pp2 = job::Phase_Pattern(kPhase, kPattern);
+  job::Microstructure(2).Irf[kPattern - 1] = 4;
+  for (int s = 1; s <= 11; ++s) j.Phase_Parameters.slot(2, kPattern, s) = slot(s);
+  reflections::Nrefl_Int(2, kPattern) = n2;
+  double sum = 0.0;
+  for (int i = 0; i < n2; ++i) {
+    const int r = j.Sizes.MaxREFLX - n1 - i;
+    const std::size_t ri = reflections::Row_Index(r, kPattern);
+    const auto ui = static_cast<std::size_t>(i);
+    j.Arrays.IREFS(ri) = reflections::Reflection_Code(2, 1, t.h[ui][0], t.h[ui][1], t.h[ui][2]);
+    j.Arrays.ICOD(ri) = 1;
+    j.Arrays.FOBS(ri) = static_cast<float>(t.f2[ui]);
+    j.Arrays.SIGM(ri) = 1.0f;
+    sum += t.f2[ui];
+  }
+  pp2.SumF2_Obs = static_cast<float>(sum);
+  add_parameters({{1, 0.0f, 1.0f, {{1, 1, 1.0f}}}, {2, 0.0f, 1.0f, {{1, 3, 1.0f}}},
+                  {3, 0.0f, 1.0f, {{3, 1, 1.0f}}}, {4, 0.0f, 1.0f, {{3, 3, 1.0f}}}});
+  j.Control.Nconfg = 20;
+  j.Control.Nsolu = 2;
+  j.Control.Num_Ref = 0;
+  j.Control.Nscalef = 1;
+  Monte_Carlo_Search(kPattern);
+  EXPECT_EQ(j.Control.Num_Ref, 0);
+  for (int n : {n1, n2})
+    EXPECT_TRUE(has_text(" -> Configuration parameters (" + tavelox::textio::fmt_i(n, 6) + " reflections):")) << n;
+  // Each phase holds its own best solution; phase 2's store is the last one.
+  EXPECT_EQ(job::Atom(3).P[0], soluc(3, 1));
+  EXPECT_NE(job::Atom(1).P[0], 0.213f);
+}
+
+}  // namespace
+}  // namespace refine::search::test
