@@ -1,5 +1,6 @@
 // Laue reflection files (rows, codes, marks, sums, stops) and the
 // assignment of observations to generated reflections with the histogram.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -221,6 +222,23 @@ TEST_F(Laue_Test, MultiphasePatternAssignsEachRowToThePhaseOfItsCode) {
   EXPECT_GT(Laue_Observation_Link(200, 1), 0);
   EXPECT_EQ(Laue_Observation_Link(199, 1), 0);  // phase code 2: not a row of phase 1
   EXPECT_NE(out.find(" => Asigned      reflections:     1"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+TEST_F(Laue_Test, WithoutContributingPhasesNothingIsFlaggedAndTheHistogramIsStillWritten) {
+  job::Phase_Pattern(1, 1).Contribution = 0;
+  listing_of([] { Laue_Wavelength_Setup(); });
+  EXPECT_EQ(Laue_Tables().Laue_Phase_Count, 0);
+  EXPECT_EQ(Laue_Tables().Laue_Ref_Count[0], 0);
+  const std::string h = read_file("exp_wavelength_histogram.dat");
+  EXPECT_EQ(h.substr(0, 36), "     1.00000     0.02020     3.00000");
+  EXPECT_EQ(std::count(h.begin(), h.end(), '\n'), 11);
+  EXPECT_EQ(h.find_first_of("123456789", 80), std::string::npos);  // all counts 0
 }
 
 }  // namespace
