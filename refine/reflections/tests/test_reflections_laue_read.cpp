@@ -243,3 +243,22 @@ TEST_F(Laue_Test, WithoutContributingPhasesNothingIsFlaggedAndTheHistogramIsStil
 
 }  // namespace
 }  // namespace refine::reflections::test
+
+namespace refine::reflections::test {
+namespace {
+
+TEST_F(Laue_Test, NoObservedReflectionIsReportedAndTheMeanVarianceStaysANumber) {
+  job::Pattern(1).Iwg = 1;
+  laue_file(line(1, 2, 3, 1.0f, 10.0f, 1.5f, 0.0f, 2.0f));
+  const std::string text = listing_of([] { Read_Laue_Intensities(1, 1); });
+  ASSERT_FALSE(stopped()) << stop_text();
+  const auto& pp = job::Phase_Pattern(1, 1);
+  EXPECT_EQ(pp.Nobs_Int, 0);
+  EXPECT_EQ(pp.Mean_Variance_Int, 0.0f);
+  EXPECT_TRUE(std::isfinite(pp.SumF2w_Obs));
+  EXPECT_NE(screen().find("No observed reflection of phase 1 in pattern 1"), std::string::npos) << screen();
+  EXPECT_EQ(text.find("NaN"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace refine::reflections::test
