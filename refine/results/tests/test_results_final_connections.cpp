@@ -227,6 +227,25 @@ TEST_F(Connection_Test, ProfileIntensityAndPhaseContributionFilesByIpr) {
   }
 }
 
+TEST_F(Connection_Test, ProfileCalculatedAndExtractedFilesAtTheirSteps) {
+  small_job(1);
+  auto& j = job::Job();
+  auto& p = job::Pattern(1);
+  p.Prf = 1;
+  j.Front_End.Sequential_Mode = 1;
+  j.Front_End.Save_Calc_Files = true;
+  job::Phase(1).Jbt = 2;  // profile matching with the extraction of |Jvi| = 11
+  job::Phase(1).Jvi = 11;
+  tx::open_unit_capture(job::kListingUnit);
+  Final_Calculations_Output(16);
+  EXPECT_TRUE(exists("job.prf"));
+  EXPECT_TRUE(exists("scan.calc"));
+  EXPECT_EQ(files_with(".int").size(), 1u);
+  // The extraction store: the reflection's number and its observed value.
+  EXPECT_FLOAT_EQ(j.Arrays.FHASEN(0), 1.0f);
+  EXPECT_GT(j.Arrays.FOBS(0), 0.0f);
+}
+
 struct Job_Kind_Case {
   const char* name;
   int job_kind, uni, cry, npatt, ppl, dum;

@@ -47,7 +47,7 @@ inline void allocate_arrays(int np, int nr) {
   a.IWW.assign({p, 1, 1}, 0, 0);
   for (auto* arr : {&a.IREFS, &a.IHKL, &a.MLT}) arr->assign({r, 1, 1}, 0, 0);
   a.REFS.assign({r, 6, 1}, 0, 0.0f);
-  for (auto* arr : {&a.FF, &a.CORR, &a.HALFL, &a.HALFG, &a.GAM, &a.SL_I, &a.DL_I, &a.BSFA, &a.FOBS, &a.SIGM, &a.FHASEN})
+  for (auto* arr : {&a.FF, &a.CORR, &a.HALFL, &a.HALFG, &a.GAM, &a.SL_I, &a.DL_I, &a.ASFA, &a.BSFA, &a.FOBS, &a.SIGM, &a.FHASEN})
     arr->assign({r, 1, 1}, 0, 0.0f);
 }
 
