@@ -1,7 +1,10 @@
 // Phase reflection files (.hkl): a title, a header line that may carry
 // "ATZ:", the propagation vectors of a phase that has them, then free-format
 // records (h k l [ivk] mult and the values Irf asks for) up to the end of the
-// file, one record possibly spanning lines. Every record is read whole
+// file, one record possibly spanning lines. As list-directed input reads
+// them, each record starts on a new line and what its last line holds past
+// the items it needs is left (a reflection file of our own carries further
+// columns: error, position, widths). Every record is read whole
 // before a row is built: a token that is not a number, a record cut by the
 // end of the file, an index the reflection code cannot hold or a k-vector
 // number the phase does not have stops the run with the file name and line.
@@ -60,6 +63,8 @@ class Token_Reader {
     out = std::string_view(text_).substr(start, pos_ - start);
     return true;
   }
+  // Leaves the rest of the current line: the next token starts a new one.
+  void next_record() noexcept { pos_ = text_.size(); }
   int line_number() const noexcept { return line_no_; }
 
  private:
@@ -149,6 +154,7 @@ void Read_Phase_Reflections(int n, int capacity, int p) {
     for (int m = 1; m <= nvk; ++m) {
       std::string_view t;
       std::array<float, 4> v{};
+      in.next_record();
       for (int c = 0; c < 4; ++c) {
         if (!in.token(t)) return fail("a propagation vector is cut by the end of the file", in.line_number());
         const std::optional<float> x = c == 0 ? std::optional<float>(tio::parse_int(t).has_value()
@@ -166,7 +172,6 @@ void Read_Phase_Reflections(int n, int capacity, int p) {
         job::Write_Screen_Line_Value(" Warning! difference between read and supplied K-vectors:",
                                      static_cast<int>(v[0]), 0.0f, 1);
     }
-    // The vector records were read as tokens: the rest of their last line is left.
   }
   // The line after the vectors (or the header) of a magnetic phase read with Irf 1.
   if (magnetic_skip) (void)in.line(line);
@@ -180,6 +185,7 @@ void Read_Phase_Reflections(int n, int capacity, int p) {
     std::array<int, 5> iv{};
     std::array<float, 2> rv{};
     std::string_view t;
+    in.next_record();
     if (!in.token(t)) break;  // the end of the file between records
     const int first_line = in.line_number();
     for (int c = 0; c < n_ints + n_reals; ++c) {

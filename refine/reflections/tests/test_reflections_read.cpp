@@ -84,6 +84,19 @@ TEST_F(Read_Test, AtzOnTheTitleIsNeverSeen) {
   EXPECT_EQ(Nrefl(1, 1), 1);
 }
 
+// As list-directed input reads them, each record starts on a new line: the
+// columns a line holds past the record's items are left (a reflection file
+// of our own carries the error, position and widths after F).
+TEST_F(Read_Test, ColumnsPastTheRecordAreLeft) {
+  write_file("t.hkl", "title\nheader\n 1 1 1 8 1.0 0.5 28.44 0.12\n 2 2 0 12 2.0 0.7 47.30 0.13\n");
+  use_file("t.hkl");
+  Read_Phase_Reflections(1, 200, 1);
+  ASSERT_FALSE(job::test::recorder().stop_requested()) << job::test::recorder().stop_text();
+  ASSERT_EQ(Nrefl(1, 1), 2);
+  EXPECT_EQ(Decode_Reflection_Code(job::Job().Arrays.IREFS(Row_Index(2, 1))).H, (std::array<int, 3>{2, 2, 0}));
+  EXPECT_NEAR(REFS(2, 3, 1), factor_of(2) * 2.0f, 1e-4f * REFS(2, 3, 1));
+}
+
 TEST_F(Read_Test, SatellitesUseTheControlFileVectorAndRecordsSpanLines) {
   use_fixture("kvec_irf3.hkl");
   job::Phase(1).Nvk = 1;
@@ -217,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_File{"letter_index", "T\nH\n 1 1 1 8 2.0\n 1 1 x 8 2.0\n", 0, 2, "4: \"x\" is not an integer"},
         Bad_File{"cut_record", "T\nH\n 1 1 1 8\n 2 0 0\n", 0, 1,
                  "4: the record that starts on line 4 is cut by the end of the file"},
-        Bad_File{"cut_across_lines", "T\nH\n 1 1 1\n 8\n 2 2\n", 0, 2,
-                 "5: the record that starts on line 5 is cut by the end of the file"},
+        Bad_File{"cut_across_lines", "T\nH\n 2 0 0 6 1.5\n 1 1 1\n 8\n", 0, 2,
+                 "5: the record that starts on line 4 is cut by the end of the file"},
         Bad_File{"bad_real", "T\nH\n 1 1 1 8 abc\n", 0, 2, "3: \"abc\" is not a number"},
         Bad_File{"index_range", "T\nH\n 200 0 0 2 1.0\n", 0, 2, "3: an index beyond +-127"},
         Bad_File{"multiplicity", "T\nH\n 1 1 1 0 1.0\n", 0, 2, "3: multiplicity 0 is below 1"},

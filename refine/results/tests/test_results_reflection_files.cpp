@@ -303,12 +303,13 @@ namespace {
 
 // The per-phase file of a profile-matching phase read back through the
 // reflection reader (Irf 2): the same rows, multiplicities and intensities.
-// Disabled until the reader starts each record on a new line: it reads the
-// records as one stream of tokens, so the error, position and width columns
-// of a line are taken for the next record ("12.500" is not an integer).
+// The per-phase file reads back through the phase-reflection reader with
+// Irf 2: each record starts on a new line, so the error, position and width
+// columns of a line are left (read as one stream of tokens they were taken
+// for the next record: "12.500" is not an integer).
 class Phase_File_Round_Trip : public job::test::Temp_Dir_Test {};
 
-TEST_F(Phase_File_Round_Trip, DISABLED_ReadsBackWithIrfTwo) {
+TEST_F(Phase_File_Round_Trip, ReadsBackWithIrfTwo) {
   files_test::allocate_arrays(100, 50);
   auto& jb = job::Job();
   jb.Control.Nph = 1;
