@@ -17,9 +17,11 @@
 #include "refine/cycle/cycle_internal.h"
 #include "refine/cycle/cycle_normal.h"
 #include "refine/cycle/cycle_restraints.h"
+#include "refine/integrated/integrated.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
 #include "refine/pattern/pattern.h"
+#include "refine/reflections/reflections.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/scattering/scattering_modes.h"
 #include "refine/scattering/scattering_modulated.h"
@@ -61,6 +63,21 @@ void install_routes(Cycle_Services_Type& t) {
   set(Pattern_Route::TOF, {&pattern::Check_Phase_Kinds_TOF, &pattern::Reflection_Terms_TOF, &pattern::Profile_Sum_TOF});
   set(Pattern_Route::Energy,
       {&pattern::Check_Phase_Kinds_Energy, &pattern::Reflection_Terms_Energy, &pattern::Profile_Sum_Energy});
+  // The Laue and integrated-intensity calculations lie below the cycle: there from the start.
+  t.Laue_Intensities_Calc = [](int p, int n) { reflections::Laue_Intensities_Calc(p, n); };
+  t.Laue_Intensities_Calc_Domains = [](int p, int n) { reflections::Laue_Intensities_Calc_Domains(p, n); };
+  t.Laue_Reflection_List = [](int p, int k, int mode, int cycle) { reflections::Laue_Reflection_List(p, k, mode, cycle); };
+  t.Integrated_Intensities_Calc = [](int p, int n) {
+    integrated::Integrated_Intensities_Calc(p, n, job::Job().Cycle.Cycle_Number);
+  };
+  t.Integrated_Intensities_Calc_Domains = [](int p, int n) {
+    integrated::Integrated_Intensities_Calc_Domains(p, n, job::Job().Cycle.Cycle_Number);
+  };
+  t.Simulate_Flipping_Ratios = [](int p, std::string&) {
+    std::array<float, job::kMaxPhases> ratios{};
+    integrated::Simulate_Flipping_Ratios(p, ratios, job::Job().Cycle.Cycle_Number);
+  };
+  t.Phase_Intensity_Chi2 = [](int p, int k) { return job::Phase_Pattern(k, p).Chi2_Intens; };
 }
 
 bool pattern_on(int n) { return job::Job().Sizes.Pattern_Flag[ix(n)] != 0; }

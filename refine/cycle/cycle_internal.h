@@ -25,6 +25,7 @@ inline constexpr int kRpa = job::kParameterUnit;  // ".rpa"
 
 Point_Background_Function default_point_background() noexcept;
 Magnetic_Cycle_Results_Function default_magnetic_results() noexcept;
+SX_Reflection_List_Function default_sx_reflection_list() noexcept;
 
 struct Cycle_Module_State {
   std::array<Pattern_Statistics_Type, job::kMaxPatterns> Statistics{};
@@ -36,7 +37,7 @@ struct Cycle_Module_State {
   // there from the start; the others are installed by the program.
   Point_Background_Function Background = default_point_background();
   Magnetic_Cycle_Results_Function Magnetic = default_magnetic_results();
-  SX_Reflection_List_Function SX_Reflections = nullptr;
+  SX_Reflection_List_Function SX_Reflections = default_sx_reflection_list();
   Thermal_Ellipsoids_Function Thermal_Ellipsoids = nullptr;
   // Raised for the rest of an End_Of_Cycle_Results call once a magnetic
   // phase with an atom of N_t 3 has been met.

@@ -5,6 +5,7 @@
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_internal.h"
 #include "refine/cycle/cycle_magnetic.h"
+#include "refine/integrated/integrated.h"
 #include "refine/pattern/pattern.h"
 
 namespace refine::cycle {
@@ -59,6 +60,7 @@ Point_Background_Function default_point_background() noexcept {
   return [](int i, int n) { return pattern::Get_Point_Background(i, n); };
 }
 Magnetic_Cycle_Results_Function default_magnetic_results() noexcept { return &Magnetic_Cycle_Results; }
+SX_Reflection_List_Function default_sx_reflection_list() noexcept { return &integrated::SX_Reflection_List; }
 }  // namespace detail
 
 void Set_Point_Background(Point_Background_Function f) noexcept { detail::state().Background = f; }
@@ -84,7 +86,7 @@ void Reset_Cycle() {
   s.Volumes.fill(Volume_Data{});
   s.Background = detail::default_point_background();
   s.Magnetic = detail::default_magnetic_results();
-  s.SX_Reflections = nullptr;
+  s.SX_Reflections = detail::default_sx_reflection_list();
   s.Thermal_Ellipsoids = nullptr;
   s.Magnetic_Anisotropic_Met = false;
   Reset_Cycle_Driver();

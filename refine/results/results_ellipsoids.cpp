@@ -14,6 +14,9 @@
 #include "foundations/textio_format.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/integrated/integrated.h"
+#include "refine/reflections/reflections.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_final_internal.h"
 
@@ -98,6 +101,18 @@ void ellipsoids_from_cycle(int phase, const std::array<float, 6>& betas_e4) {
 }
 }  // namespace
 
-void Install_Final_Writing_Hooks() noexcept { cycle::Set_Thermal_Ellipsoids(&ellipsoids_from_cycle); }
+// The ellipsoids at the cycle results' call point, the final writing as the
+// job driver's service, and the reflection lists of integrated-intensity and
+// Laue phases at their step.
+void Install_Final_Writing_Hooks() noexcept {
+  cycle::Set_Thermal_Ellipsoids(&ellipsoids_from_cycle);
+  cycle::Cycle_Services().Final_Calculations_Output = [](int n) { Final_Calculations_Output(n); };
+  Final_Writers().SX_Reflection_List = [](int pattern, int phase, int&, int mode) {
+    integrated::SX_Reflection_List(pattern, phase, mode, 1);
+  };
+  Final_Writers().Laue_Reflection_List = [](int pattern, int phase, int&, int mode) {
+    reflections::Laue_Reflection_List(pattern, phase, mode, 1);
+  };
+}
 
 }  // namespace refine::results

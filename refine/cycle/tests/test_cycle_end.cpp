@@ -12,6 +12,7 @@
 
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/tests/test_cycle_support.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
@@ -374,6 +375,22 @@ TEST(EndOfCycle, LinearRestraintsListTheEquationWithValuesBeforeTheShift) {
       "    S2=      Sum{w(yobs-ycal)**2} =    700.    \n";
   EXPECT_NE(out.find(sums), std::string::npos) << out;
   EXPECT_NE(test::captured(8).find(sums), std::string::npos);
+}
+
+// The calculations below the cycle are its services from the start; the
+// stages above it are the program's to install.
+TEST(Cycle_Hooks, LaueAndIntegratedCalculationsAreThereFromTheStart) {
+  Reset_Cycle();
+  const Cycle_Services_Type& s = Cycle_Services();
+  EXPECT_TRUE(static_cast<bool>(s.Laue_Intensities_Calc));
+  EXPECT_TRUE(static_cast<bool>(s.Laue_Intensities_Calc_Domains));
+  EXPECT_TRUE(static_cast<bool>(s.Laue_Reflection_List));
+  EXPECT_TRUE(static_cast<bool>(s.Integrated_Intensities_Calc));
+  EXPECT_TRUE(static_cast<bool>(s.Integrated_Intensities_Calc_Domains));
+  EXPECT_TRUE(static_cast<bool>(s.Simulate_Flipping_Ratios));
+  EXPECT_TRUE(static_cast<bool>(s.Phase_Intensity_Chi2));
+  EXPECT_FALSE(static_cast<bool>(s.Final_Calculations_Output));
+  EXPECT_FALSE(static_cast<bool>(s.Monte_Carlo_Search));
 }
 
 // From the start, the point background of the profile sums is the pattern

@@ -17,6 +17,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/results/results.h"
 #include "refine/results/tests/test_results_final_support.h"
@@ -622,6 +623,19 @@ TEST(Ellipsoid_Listing_Test, CycleHookHandsScaledBetas) {
   const float b = 2.0f * 9.8696044f * 0.04f * 0.01f;
   Write_Thermal_Ellipsoids(1, {b, b, b, 0.0f, 0.0f, 0.0f});
   EXPECT_NE(capture_listing().find("0.0100"), std::string::npos);
+}
+
+// The program's one call installs the final writing as the job driver's
+// service and the reflection lists of integrated-intensity and Laue phases.
+TEST(Final_Hooks_Test, InstallGivesTheDriverItsFinalWritingAndTheLists) {
+  Clear_Final_Writer_Hooks();
+  cycle::Cycle_Services().Final_Calculations_Output = nullptr;
+  Install_Final_Writing_Hooks();
+  EXPECT_TRUE(static_cast<bool>(cycle::Cycle_Services().Final_Calculations_Output));
+  EXPECT_NE(Final_Writers().SX_Reflection_List, nullptr);
+  EXPECT_NE(Final_Writers().Laue_Reflection_List, nullptr);
+  cycle::Reset_Cycle();
+  Clear_Final_Writer_Hooks();
 }
 
 // ---------------------------------------------------------------------------
