@@ -241,7 +241,7 @@ TEST(Tof_Route, NegativeWidthsAreForcedAndFlagged) {
 // ---------------------------------------------------------------------------
 // The finite-difference table.
 // ---------------------------------------------------------------------------
-enum class Tof_Setup { None, Vector, Special };
+enum class Tof_Setup { None, Vector, Special, Micro };
 struct Tof_Case {
   int fn = 9;
   Item_Ref item;
@@ -266,6 +266,10 @@ TEST_P(Tof_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
     const float k[3] = {0.05f, 0.02f, -0.03f};
     for (std::size_t q = 0; q < 3; ++q) codes::Vector(1, 1).K[q].Value = k[q];
     a.IHKL(1, 0) = 1;
+  } else if (c.setup == Tof_Setup::Micro) {
+    // A shift of the same size for every reflection (ModS -1 without a direction).
+    job::Microstructure(1).ModS = -1;
+    phase_slot(38).Value = 3.0f;
   } else if (c.setup == Tof_Setup::Special) {
     // Reflection 1 special, its five items from slot 100.
     a.SPEC_REF(0, 0) = 1;
@@ -282,6 +286,7 @@ TEST_P(Tof_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
   };
   const double err = Relative_Derivative_Error(run, s.Value, c.item.multiplier, c.step);
   ASSERT_GE(err, 0.0) << "no derivative";
+  ASSERT_LT(err, 1e29) << job::recording_front_end().stop_text();
   // The moderator kernel's own derivatives (by t, H, alpha) are within about
   // 1% of its values' differences; the route adds no error of its own.
   EXPECT_LE(err, c.fn == 13 ? 3e-2 : 1e-3);
@@ -327,9 +332,9 @@ std::vector<Tof_Case> tof_cases() {
       {W::Phase, 62, 0.5f, "Alph1t", {10}},
       {W::Phase, 61, 0.5f, "Beta0t", {10}},
       {W::Phase, 63, 2.0f, "Beta1t", {10}},
-      {W::Phase, 6, 2e-5f, "CellA", {7, 9, 10, 13}},
-      {W::Phase, 8, 2e-5f, "CellC", {9, 13}},
-      {W::Phase, 11, 2e-5f, "CellF", {9, 10}},
+      {W::Phase, 6, 4e-5f, "CellA", {7, 9, 10, 13}},
+      {W::Phase, 8, 4e-5f, "CellC", {9, 13}},
+      {W::Phase, 11, 1e-4f, "CellF", {9, 10}},
   };
   const float mults[] = {1.0f, -1.0f, 0.5f};
   std::vector<Tof_Case> out;
@@ -345,9 +350,11 @@ std::vector<Tof_Case> tof_cases() {
       {W::Vector, 0, 2e-3f, "VectorX", Tof_Setup::Vector},   {W::Vector, 2, 2e-3f, "VectorZ", Tof_Setup::Vector},
       {W::Phase, 100, 20.0f, "SpecialDHG2", Tof_Setup::Special}, {W::Phase, 101, 0.5f, "SpecialDHL", Tof_Setup::Special},
       {W::Phase, 102, 4.0f, "SpecialShift", Tof_Setup::Special}, {W::Phase, 103, 4.0f, "SpecialDelU", Tof_Setup::Special},
-      {W::Phase, 104, 0.2f, "SpecialDelY", Tof_Setup::Special}};
+      {W::Phase, 104, 0.2f, "SpecialDelY", Tof_Setup::Special},
+      {W::Phase, 38, 4.0f, "Shift1", Tof_Setup::Micro}};
   for (const Extra& e : extras)
-    for (int fn : {9, 10}) {
+    // Function 10 places its peaks by the cross-over alone: no hkl shift acts on it.
+    for (int fn : e.setup == Tof_Setup::Micro ? std::vector<int>{7, 9} : std::vector<int>{9, 10}) {
       Tof_Case c;
       c.fn = fn;
       c.item.where = e.where;
