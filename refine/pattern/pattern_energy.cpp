@@ -115,6 +115,11 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   REFS(k, 4, n) = d;
 
   const float hg2 = a.GGI(r) + Wc + Gs + V * E0 + (Sp + U) * E0 * E0;
+  if (!std::isfinite(hg2) || !std::isfinite(Z) || !std::isfinite(shift)) {
+    // A broadening or shift model that gives no number: the reflection adds nothing.
+    a.FF(r) = 0.0f;
+    return;
+  }
   float HG = 1.0e-10f;
   const bool gauss_ok = hg2 >= 0.0f;
   if (gauss_ok) {

@@ -47,7 +47,7 @@ void pulse_warning(int n, int k, int p) {
   namespace tio = tavelox::textio;
   tio::write_record(kListingUnit, " => Reflection " + tio::fmt_i(k, 0) + " of phase " + tio::fmt_i(p, 0) +
                                       " in pattern " + tio::fmt_i(n, 0) +
-                                      ": no pulse (zero d or decay constant not positive); it adds nothing");
+                                      ": no pulse or widths (zero d, a decay constant not positive, a width not a number); it adds nothing");
 }
 
 bool finite_positive(float v) { return std::isfinite(v) && v > 0.0f; }
@@ -213,6 +213,12 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   const float gamma_raw = S[1] + gam0 + (S[4] + Z + gam2) * d * d + (gam1 + lstr + xi * hss) * d + a.CCI(r);
   const float inner = S[3] + sig1 + (sig2 + gsize) * d * d + (1.0f - xi) * (1.0f - xi) * Sv;
   const float sigma2_raw = S[0] + a.GGI(r) + sig0 + HL * HL / kLayer + inner * d * d;
+  if (!std::isfinite(sigma2_raw) || !std::isfinite(gamma_raw)) {
+    // A broadening model that gives no number: the reflection adds nothing.
+    pulse_warning(n, k, p);
+    a.FF(r) = 0.0f;
+    return;
+  }
   float sigma2 = sigma2_raw, gamma = gamma_raw;
   if (sigma2 < 0.0f) {
     tof_width_warning(" => Square of Gaussian-FWHM <0 :", sigma2, p, T, " Fixing to HG=1.0e-10");

@@ -238,6 +238,24 @@ TEST(Tof_Route, NegativeWidthsAreForcedAndFlagged) {
   }
 }
 
+
+// A broadening model that gives no number (the cell-variance strain of a
+// job without its cell tables) leaves the reflection out, with no NaN in YC.
+TEST(Tof_Route, WidthThatIsNotANumberLeavesTheReflectionOut) {
+  Tof_Job job;
+  job.build_tof(9);
+  job::Microstructure(1).Str = 2;
+  for (int q = 18; q <= 23; ++q) phase_slot(q).Value = 0.02f;
+  Tof_Job::sync();
+  Prepare_Pattern_Cycle(1);
+  bool ng = false, nl = false;
+  Reflection_Terms_TOF(1, 1, ng, nl);
+  // Either the reflection is left out or its widths are numbers.
+  EXPECT_TRUE(job::Job().Arrays.FF(0, 0) == 0.0f || std::isfinite(job::Job().Arrays.HALFG(0, 0)));
+  Profile_Sum_TOF(1, 1, 14500.0f);
+  EXPECT_TRUE(std::isfinite(job::Job().Arrays.YC(0, 0)));
+}
+
 // ---------------------------------------------------------------------------
 // The finite-difference table.
 // ---------------------------------------------------------------------------
