@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundations/core_matrix.h"
+#include "refine/integrated/integrated.h"
 #include "refine/job/job_data.h"
 #include "refine/reflections/reflections.h"
 #include "refine/scattering/scattering_magnetic.h"
@@ -203,7 +204,8 @@ struct Setup_Services {
   std::function<void(int pattern, int phase)> Read_Laue_Intensities = reflections::Read_Laue_Intensities;
   std::function<void(int max_reflections, int phase, const Mat3<float>* ub)> Generate_Reflections_Dmin =
       reflections::Generate_Reflections_Dmin;
-  std::function<void(int pattern, Flipping_Ratios& ratios)> Simulate_Flipping_Ratios;
+  std::function<void(int pattern, Flipping_Ratios& ratios)> Simulate_Flipping_Ratios =
+      [](int pattern, Flipping_Ratios& ratios) { integrated::Simulate_Flipping_Ratios(pattern, ratios); };
   // Form factor at s^2 of atom g (global index) in the pattern: the first
   // real. The aspherical models are taken along the local z axis.
   std::function<float(int pattern, int atom, float s2)> Atom_Form_Factor_Value = [](int pattern, int atom, float s2) {

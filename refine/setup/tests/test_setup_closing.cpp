@@ -254,5 +254,17 @@ TEST_F(Closing, FlippingRatiosRescaleMomentsOrScaleFactors) {
   EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(2, 1, 1).Value, 4.0f);
 }
 
+// Every service of the stages above the set-up is there from the start.
+TEST(Setup_Services_Test, EveryServiceIsInstalledFromTheStart) {
+  const Setup_Services s;
+  EXPECT_TRUE(static_cast<bool>(s.Generate_Phase_Reflections));
+  EXPECT_TRUE(static_cast<bool>(s.Read_Phase_Reflections));
+  EXPECT_TRUE(static_cast<bool>(s.Read_Integrated_Intensities));
+  EXPECT_TRUE(static_cast<bool>(s.Read_Laue_Intensities));
+  EXPECT_TRUE(static_cast<bool>(s.Generate_Reflections_Dmin));
+  EXPECT_TRUE(static_cast<bool>(s.Simulate_Flipping_Ratios));
+  EXPECT_TRUE(static_cast<bool>(s.Laue_Wavelength_Setup));
+}
+
 }  // namespace
 }  // namespace refine::setup::test
