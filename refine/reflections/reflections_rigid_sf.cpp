@@ -239,22 +239,13 @@ template void place_phase<Dual>(int, int, int, const Seed&, Placement<Dual>&);
 
 namespace {
 
-constexpr int kLanes = 8;
+using scattering::detail::C2;
+using scattering::detail::cmul;
+using scattering::detail::kLanes;
+using scattering::detail::lane_sum;
+using scattering::detail::re_mul;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kTwoPiSquared = 19.739208802178716;
-
-template <class T>
-struct C2 {
-  T re = 0, im = 0;
-};
-template <class T>
-C2<T> cmul(C2<T> a, C2<T> b) noexcept {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <class T>
-T re_mul(C2<T> a, C2<T> b) noexcept {
-  return a.re * b.re - a.im * b.im;
-}
 
 // sin and cos of 2 pi r and the Debye-Waller exponential: the structure-factor
 // kernels of the scattering module (branch-free in single precision, so the
@@ -576,24 +567,6 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
   w.object_dm.assign(w.object_items.size(), C2<T>{});
 }
 
-template <class T>
-inline T lane_sum(const T* a, const T* b, int padded) noexcept {
-  T acc[kLanes] = {};
-  for (int o = 0; o < padded; o += kLanes)
-    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l] * b[o + l];
-  T s = 0;
-  for (int l = 0; l < kLanes; ++l) s += acc[l];
-  return s;
-}
-template <class T>
-inline T lane_sum(const T* a, int padded) noexcept {
-  T acc[kLanes] = {};
-  for (int o = 0; o < padded; o += kLanes)
-    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l];
-  T s = 0;
-  for (int l = 0; l < kLanes; ++l) s += acc[l];
-  return s;
-}
 
 template <class T>
 void phase_terms(int n, T x, T y, T z, const T* beta, const T* __restrict__ h0, const T* __restrict__ h1,

@@ -42,21 +42,12 @@ void stop_for_atom(int g, std::string_view what, int number) {
 
 namespace {
 
-constexpr int kLanes = 8;  // partial sums of the operator reductions
+using detail::C2;
+using detail::cmul;
+using detail::kLanes;
+using detail::lane_sum;
+using detail::re_mul;
 constexpr double kMottBethe = 0.023934;
-
-template <class T>
-struct C2 {
-  T re = 0, im = 0;
-};
-template <class T>
-inline C2<T> cmul(C2<T> a, C2<T> b) noexcept {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <class T>
-inline T re_mul(C2<T> a, C2<T> b) noexcept {
-  return a.re * b.re - a.im * b.im;
-}
 
 enum class Atom_Kind { Point, Object, Sash };
 
@@ -200,26 +191,6 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
   w.object_dp.assign(w.object_items.size(), C2<T>{});
   w.object_dm.assign(w.object_items.size(), C2<T>{});
   return true;
-}
-
-// Sums of lane-split partial sums (the compiler keeps the lanes in vectors).
-template <class T>
-inline T lane_sum(const T* a, const T* b, int padded) noexcept {
-  T acc[kLanes] = {};
-  for (int o = 0; o < padded; o += kLanes)
-    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l] * b[o + l];
-  T s = 0;
-  for (int l = 0; l < kLanes; ++l) s += acc[l];
-  return s;
-}
-template <class T>
-inline T lane_sum(const T* a, int padded) noexcept {
-  T acc[kLanes] = {};
-  for (int o = 0; o < padded; o += kLanes)
-    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l];
-  T s = 0;
-  for (int l = 0; l < kLanes; ++l) s += acc[l];
-  return s;
 }
 
 // The element-wise operator loops of a point atom: T cos(2 pi r), T sin(2 pi r)

@@ -143,6 +143,43 @@ inline float exp_fast(float x) noexcept {
 }
 inline double exp_fast(double x) noexcept { return std::exp(x); }
 
+// Complex numbers of the structure-factor kernels as plain pairs (no library
+// complex arithmetic in the vectorised loops).
+template <class T>
+struct C2 {
+  T re = 0, im = 0;
+};
+template <class T>
+inline C2<T> cmul(C2<T> a, C2<T> b) noexcept {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+template <class T>
+inline T re_mul(C2<T> a, C2<T> b) noexcept {
+  return a.re * b.re - a.im * b.im;
+}
+
+// Operator reductions as lane-split partial sums (the compiler keeps the
+// lanes in vectors); padded is a multiple of kLanes.
+inline constexpr int kLanes = 8;
+template <class T>
+inline T lane_sum(const T* a, const T* b, int padded) noexcept {
+  T acc[kLanes] = {};
+  for (int o = 0; o < padded; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l] * b[o + l];
+  T s = 0;
+  for (int l = 0; l < kLanes; ++l) s += acc[l];
+  return s;
+}
+template <class T>
+inline T lane_sum(const T* a, int padded) noexcept {
+  T acc[kLanes] = {};
+  for (int o = 0; o < padded; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) acc[l] += a[o + l];
+  T s = 0;
+  for (int l = 0; l < kLanes; ++l) s += acc[l];
+  return s;
+}
+
 // The cycle's derivative conditions for the phase.
 inline bool derivatives_wanted(int p) noexcept {
   const auto& job = job::Job();

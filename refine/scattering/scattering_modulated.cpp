@@ -31,18 +31,9 @@ constexpr int kMatrixSets = job::kMaxOperatorMatrices;  // deformation matrices 
 constexpr int kWaveItems = 7;
 constexpr int kFirstWaveItem = 19;
 
-template <class T>
-struct C2 {
-  T re = 0, im = 0;
-};
-template <class T>
-inline C2<T> cmul(C2<T> a, C2<T> b) noexcept {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <class T>
-inline T re_mul(C2<T> a, C2<T> b) noexcept {
-  return a.re * b.re - a.im * b.im;
-}
+using detail::C2;
+using detail::cmul;
+using detail::re_mul;
 
 enum class Item_Kind { Coordinate, Wave_Cos, Wave_Sin, Wave_Phase, Beta, Object, Biso, Occ };
 enum class Atom_Kind { Point, Object, Sash };
