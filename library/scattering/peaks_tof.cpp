@@ -1,8 +1,11 @@
 // Time-of-flight peak kernels. The exponential factors of e^u erfc(y) grow
 // as fast as erfc falls, so every product is either split into n factors
-// (n = nint(0.003 u)) or, once erfc would underflow (y >= 27), replaced by its
-// asymptotic series; the second form also keeps the back-to-back kernels
-// continuous far out in the tail instead of dropping to zero.
+// (n = nint(0.003 u)) or, for y >= 20, replaced by its asymptotic series;
+// the second form also keeps the back-to-back kernels continuous far out in
+// the tail instead of dropping to zero. The kernels use the library erfc, not
+// the fit: the fit steps by 6e-8 at 0 and its slope is not -2/sqrt(pi)
+// e^(-x^2), and the moderator kernel, a second difference of such terms over
+// a 5 % split of alpha, magnifies both about 400 times.
 // References: W. H. Press et al., Numerical Recipes, erfc fit (6.2);
 // continued fraction and series of E1 from Abramowitz & Stegun 5.1.
 #include "scattering/peaks_tof.h"
@@ -24,7 +27,7 @@ constexpr double kTwoOverSqrtPi = 1.128379167096;
 constexpr double kEuler = 0.5772156649015328;
 constexpr double kMaxwell = 81.799;
 constexpr double kSplit = 0.05;
-constexpr double kAsymptotic = 27.0;
+constexpr double kAsymptotic = 20.0;
 
 // The polynomial in the exponent of the erfc fit: erfc(a) = s exp(-a^2 + fit_exponent(s)), a >= 0.
 template <typename T>
@@ -75,7 +78,7 @@ std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
   const double rho = std::abs(z);
   const double x = z.real();
   if (rho == 0.0) return {1.0e300, 0.0};
-  if (rho > 10.0 && (x > 0.0 || rho >= 20.0)) {
+  if ((rho > 2.0 && x > 0.0) || rho + x > 10.0 || rho >= 40.0) {
     std::complex<double> tau = 0.0;
     for (int k = 120; k >= 1; --k) tau = double(k) / (1.0 + double(k) / (z + tau));
     std::complex<double> r = 1.0 / (z + tau);
@@ -100,18 +103,18 @@ int exp_split_count(double u) noexcept {
 
 double exp_erfc(double u, double y) noexcept {
   if (y >= kAsymptotic) {
-    const double v = 2.0 * y * y;
-    return std::exp(u - y * y) / (kSqrtPi * y) * (1.0 - 1.0 / v + 3.0 / (v * v) - 15.0 / (v * v * v));
+    const double w = 1.0 / (2.0 * y * y);
+    const double series = 1.0 + w * (-1.0 + w * (3.0 + w * (-15.0 + w * (105.0 + w * (-945.0 + w * 10395.0)))));
+    return std::exp(u - y * y) / (kSqrtPi * y) * series;
   }
   if (y >= 0.0) {
-    // The fit is s exp(-y^2 + P(s)): folding u into the one exponential is the
-    // split product without its intermediate underflow near y = 27.
-    const double s = 1.0 / (1.0 + 0.5 * y);
-    return s * std::exp(u - y * y + fit_exponent(s));
+    // erfc(y) e^(y^2) stays a normal number below the switch, and the one
+    // exponential e^(u - y^2) cannot overflow where the kernels call this.
+    return std::exp(u - y * y) * (std::erfc(y) * std::exp(y * y));
   }
   const int n = exp_split_count(u);
   const double g = std::exp(u / n);
-  double r = g * Compl_Error_Fn_dp(y);
+  double r = g * std::erfc(y);
   for (int i = 1; i < n; ++i) r *= g;
   return r;
 }
@@ -186,6 +189,7 @@ TofResult moderator(double t, double d, double alpha, double beta, double H, dou
     gb += s * c[3] * (y[3] * T[3] + 0.5 * Ep[3]);
     gh = kSigmaFromFwhm * H * sum_ca2t + kDSigmaDH * H * e * e * e * sum_cep_h;
     gtm *= tm_factor;
+    ga += G / alpha;  // N is proportional to alpha
   }
   double lt = 0.0, la = 0.0, lb = 0.0, lh = 0.0, ltm = 0.0;
   if (lorentzian) {
@@ -208,14 +212,14 @@ TofResult moderator(double t, double d, double alpha, double beta, double H, dou
     out.d_beta = N * ((1.0 - eta) * gb + eta * lb);
     out.d_fwhm = N * ((1.0 - eta) * gh + eta * lh);
     out.d_tm = N * ((1.0 - eta) * gtm + eta * ltm);
-    out.d_alpha = out.v / alpha + N * ((1.0 - eta) * ga + eta * la);
+    out.d_alpha = N * ((1.0 - eta) * ga + eta * (la + L / alpha));
     out.d_eta = N * (L - G);
   } else {
     out.d_dt = N * gt;
     out.d_beta = N * gb;
     out.d_fwhm = N * gh;
     out.d_tm = N * gtm;
-    out.d_alpha = out.v / alpha + N * ga;
+    out.d_alpha = N * ga;
     out.d_eta = 0.0;
   }
   out.d_sigma2 = out.d_fwhm / (kDSigmaDH * H);

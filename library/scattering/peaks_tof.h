@@ -37,7 +37,8 @@ float Compl_Error_Fn_sp(float x) noexcept;
 double Compl_Error_Fn_Deriv_dp(double x) noexcept;
 float Compl_Error_Fn_Deriv_sp(float x) noexcept;
 
-// e^z E1(z): continued fraction for |z| > 10 (with Re z > 0 or |z| >= 20),
+// e^z E1(z): continued fraction for Re z > 0 with |z| > 2, and on the left
+// half plane for |z| >= 40 or |z| + Re z > 10 (where the series would cancel);
 // power series otherwise; (1e300, 0) at z = 0.
 std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept;
 
@@ -57,8 +58,10 @@ void Tof_BackToBack_Gauss(float t, float alpha, float beta, float sigma2, float&
 
 namespace detail {
 
-// The product e^u erfc(y) without overflow: the asymptotic series for y >= 27
-// (where erfc underflows), otherwise e^(u/n) multiplied in n times.
+// The product e^u erfc(y) without overflow, with the library erfc (the
+// kernels' derivatives use its exact slope): the asymptotic series for
+// y >= 20, e^(u - y^2) (e^(y^2) erfc(y)) for 0 <= y < 20, otherwise e^(u/n)
+// multiplied in n times.
 double exp_erfc(double u, double y) noexcept;
 // The number of factors e^u is split into.
 int exp_split_count(double u) noexcept;

@@ -80,10 +80,22 @@ TEST(TofSpecialFunctions, SplitAndAsymptoticProducts) {
     SCOPED_TRACE(std::to_string(r[0]) + "," + std::to_string(r[1]));
     EXPECT_NEAR(td::exp_erfc(r[0], r[1]), r[2], 2e-7 * r[2]);
   }
-  // Both sides of the switch to the asymptotic form agree.
-  const double u = 700.0;
-  const double below = td::exp_erfc(u, 27.0 - 1e-9), above = td::exp_erfc(u, 27.0);
-  EXPECT_NEAR(below, above, 1e-6 * above);
+  // Both sides of the switch to the asymptotic form (y = 20) and of y = 0 agree.
+  const double below = td::exp_erfc(400.0, 20.0 - 1e-12), above = td::exp_erfc(400.0, 20.0);
+  EXPECT_NEAR(below, above, 1e-10 * above);
+  const double left = td::exp_erfc(-0.5, -1e-15), right = td::exp_erfc(-0.5, 0.0);
+  EXPECT_NEAR(left, right, 1e-14 * right);
+}
+
+TEST(TofSpecialFunctions, ScaledExponentialIntegralIsContinuousAcrossItsSwitches) {
+  // Series on one side, continued fraction on the other: the two agree.
+  const std::complex<double> at[] = {{2.0, 0.3}, {1.2, 1.6}, {-3.0, 12.5}, {-39.0, 8.88}, {0.0, 10.0}};
+  for (const auto& z : at) {
+    SCOPED_TRACE(std::to_string(z.real()) + "," + std::to_string(z.imag()));
+    const std::complex<double> dz = z / std::abs(z) * 1e-12;
+    const auto a = tp::Exp_Times_E1_Complex(z - dz), b = tp::Exp_Times_E1_Complex(z + dz);
+    EXPECT_LT(std::abs(a - b), 1e-12 * std::abs(b));
+  }
 }
 
 // Back-to-back exponential convoluted with a Gaussian, by Simpson's rule.
@@ -195,6 +207,60 @@ TEST(TofKernels, ModeratorDerivativesByFiniteDifferences) {
     }
   }
 }
+
+// Richardson-extrapolated central differences.
+template <typename F>
+double richardson(F f, double x, double h) {
+  return (4.0 * central(f, x, 0.5 * h) - central(f, x, h)) / 3.0;
+}
+
+struct WideModeratorCase {
+  const char* name;
+  double d, H;
+  bool lorentzian;
+};
+void PrintTo(const WideModeratorCase& c, std::ostream* os) { *os << c.name; }
+
+class TofWideModerator : public ::testing::TestWithParam<WideModeratorCase> {};
+
+// Broad peaks of slow pulses, as on a long-wavelength bank: the rise rate is
+// split 5 % either side, so the kernel is a second difference of erfc and
+// E1 terms 400 times larger than itself, and t sweeps through y = 0 of every
+// erfc and the switches of e^z E1(z). Largest error over t relative to the
+// largest derivative.
+TEST_P(TofWideModerator, DerivativesAreThoseOfTheValues) {
+  const WideModeratorCase c = GetParam();
+  const double f = 1.6, Tm = 300.0, eta = 0.45, b = 1.0 / 60.0;
+  const double a = 1.0 / (10.0 + 8.0 * f * c.d);
+  auto v = [&](double tt, double aa, double bb, double hh, double tm) {
+    return td::moderator(tt, c.d, aa, bb, hh, eta, tm, f, c.lorentzian, false).v;
+  };
+  double top[5] = {0, 0, 0, 0, 0}, err[5] = {0, 0, 0, 0, 0};
+  for (double t = -1000.0; t <= 2000.0; t += 1.0) {
+    const auto r = td::moderator(t, c.d, a, b, c.H, eta, Tm, f, c.lorentzian, true);
+    const double num[5] = {richardson([&](double x) { return v(x, a, b, c.H, Tm); }, t, 1e-3 * c.H),
+                           richardson([&](double x) { return v(t, x, b, c.H, Tm); }, a, 1e-3 * a),
+                           richardson([&](double x) { return v(t, a, x, c.H, Tm); }, b, 1e-3 * b),
+                           richardson([&](double x) { return v(t, a, b, x, Tm); }, c.H, 1e-3 * c.H),
+                           richardson([&](double x) { return v(t, a, b, c.H, x); }, Tm, 1e-3 * Tm)};
+    const double an[5] = {r.d_dt, r.d_alpha, r.d_beta, r.d_fwhm, r.d_tm};
+    for (int k = 0; k < 5; ++k) {
+      top[k] = std::max(top[k], std::abs(num[k]));
+      err[k] = std::max(err[k], std::abs(num[k] - an[k]));
+    }
+  }
+  const char* what[5] = {"t", "alpha", "beta", "H", "Tm"};
+  for (int k = 0; k < 5; ++k) EXPECT_LE(err[k], 1e-5 * top[k]) << what[k];
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, TofWideModerator,
+                         ::testing::Values(WideModeratorCase{"Gauss_d22_H55", 2.2, 55.0, false},
+                                           WideModeratorCase{"PVoigt_d22_H55", 2.2, 55.0, true},
+                                           WideModeratorCase{"Gauss_d26_H40", 2.6, 40.0, false},
+                                           WideModeratorCase{"PVoigt_d26_H40", 2.6, 40.0, true},
+                                           WideModeratorCase{"PVoigt_d30_H20", 3.0, 20.0, true},
+                                           WideModeratorCase{"PVoigt_d30_H70", 3.0, 70.0, true}),
+                         [](const ::testing::TestParamInfo<WideModeratorCase>& i) { return i.param.name; });
 
 TEST(TofKernels, FlagsAndUntouchedFields) {
   tp::Tof_Lorentzian_Flag = false;

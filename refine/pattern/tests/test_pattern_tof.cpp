@@ -305,9 +305,7 @@ TEST_P(Tof_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
   const double err = Relative_Derivative_Error(run, s.Value, c.item.multiplier, c.step);
   ASSERT_GE(err, 0.0) << "no derivative";
   ASSERT_LT(err, 1e29) << job::recording_front_end().stop_text();
-  // The moderator kernel's own derivatives (by t, H, alpha) are within about
-  // 1% of its values' differences; the route adds no error of its own.
-  EXPECT_LE(err, c.fn == 13 ? 3e-2 : 1e-3);
+  EXPECT_LE(err, 1e-3);
 }
 
 std::vector<Tof_Case> tof_cases() {
