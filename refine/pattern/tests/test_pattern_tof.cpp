@@ -259,7 +259,7 @@ TEST(Tof_Route, WidthThatIsNotANumberLeavesTheReflectionOut) {
 // ---------------------------------------------------------------------------
 // The finite-difference table.
 // ---------------------------------------------------------------------------
-enum class Tof_Setup { None, Vector, Special, Micro };
+enum class Tof_Setup { None, Vector, Special, Micro, Strain };
 struct Tof_Case {
   int fn = 9;
   Item_Ref item;
@@ -288,6 +288,21 @@ TEST_P(Tof_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
     // A shift of the same size for every reflection (ModS -1 without a direction).
     job::Microstructure(1).ModS = -1;
     phase_slot(38).Value = 3.0f;
+  } else if (c.setup == Tof_Setup::Strain) {
+    // The cell-variance strain and its quadratic-form size, with the cell
+    // table the strain model reads (the cell of the metric kMetric; without
+    // it the model divides by zero sides). The c and correlation items move
+    // YC too little here for differences of single-precision patterns to
+    // reach 1e-3, so the table holds the a item only.
+    job::Microstructure(1).Str = 2;
+    job::Microstructure(1).Phase_Cell_Table[0] = {5.80f, 6.10f, 6.50f, 90.0f, 90.0f, 90.0f};
+    phase_slot(18).Value = 60.0f;  // sigma of a, b, c
+    phase_slot(19).Value = 45.0f;
+    phase_slot(20).Value = 75.0f;
+    phase_slot(22).Value = 30.0f;  // a-b correlation angle
+    phase_slot(51).Value = 0.5f;   // size quadratic form
+    phase_slot(52).Value = 0.3f;
+    phase_slot(53).Value = 0.4f;
   } else if (c.setup == Tof_Setup::Special) {
     // Reflection 1 special, its five items from slot 100.
     a.SPEC_REF(0, 0) = 1;
@@ -367,10 +382,14 @@ std::vector<Tof_Case> tof_cases() {
       {W::Phase, 100, 20.0f, "SpecialDHG2", Tof_Setup::Special}, {W::Phase, 101, 0.5f, "SpecialDHL", Tof_Setup::Special},
       {W::Phase, 102, 4.0f, "SpecialShift", Tof_Setup::Special}, {W::Phase, 103, 4.0f, "SpecialDelU", Tof_Setup::Special},
       {W::Phase, 104, 0.2f, "SpecialDelY", Tof_Setup::Special},
-      {W::Phase, 38, 4.0f, "Shift1", Tof_Setup::Micro}};
+      {W::Phase, 38, 4.0f, "Shift1", Tof_Setup::Micro},
+      {W::Phase, 18, 12.0f, "StrainA", Tof_Setup::Strain},    {W::Phase, 51, 0.1f, "SizeH2", Tof_Setup::Strain},
+      {W::Phase, 53, 0.1f, "SizeL2", Tof_Setup::Strain}};
   for (const Extra& e : extras)
     // Function 10 places its peaks by the cross-over alone: no hkl shift acts on it.
-    for (int fn : e.setup == Tof_Setup::Micro ? std::vector<int>{7, 9} : std::vector<int>{9, 10}) {
+    for (int fn : e.setup == Tof_Setup::Micro    ? std::vector<int>{7, 9}
+                  : e.setup == Tof_Setup::Strain ? std::vector<int>{7, 9, 10, 13}
+                                                 : std::vector<int>{9, 10}) {
       Tof_Case c;
       c.fn = fn;
       c.item.where = e.where;
