@@ -63,7 +63,7 @@ outputs=(
   "$fd/small_geometry/eigen3_numpy.txt" "$fd/small_geometry/inverse3_numpy.txt"
   "$sc/chemtables_data.cpp"
   "$sc/tests/data/harmonics"
-  "$sc/tests/data/peaks/e1_erfc_reference.txt"
+  "$sc/tests/data/peaks/e1_erfc_reference.txt" "$sc/tests/test_peaks_axial_reference.cpp"
   "$sc/tests/data/fft/fft_benchmark_sizes.tsv"
   "$sg/data/sg_info.tsv" "$sg/data/wyckoff.tsv"
   "$sg/spgtables_data_generators.cpp" "$sg/spgtables_data_info.cpp"
@@ -88,6 +88,9 @@ outputs=(
   refine/scattering/tests/data/scattering/sf_reference.tsv
   refine/scattering/tests/data/scattering/sf_crystal_reference.tsv
   refine/scattering/tests/data/scattering/sf_objects_reference.tsv
+  refine/scattering/tests/data/scattering/modes_positions.tsv
+  refine/scattering/tests/data/scattering/modulated_reference.tsv
+  refine/scattering/tests/data/scattering/magsf_reference.tsv
   "$sio/formula_weights.tsv" "$sio/pdb_models.tsv"
   refine/control/tests/data/control
   refine/data/tests/data/data
@@ -98,13 +101,19 @@ outputs=(
   refine/setup/tests/data/setup
   refine/analysis/tests/data/analysis
   "$cd_/reflections/refl_identity.tsv"
+  refine/pattern/tests/data/pattern refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated
+  refine/results/tests/data/results refine/search/tests/data/search
+  scripts/results/final_references.txt scripts/results/microstructure_breadths.txt
+  scripts/results/size_strain_vts_check.txt
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
           library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx refine/profiles
           refine/codes/tests/data refine/scattering/tests/data/scattering refine/control/tests/data/control
           refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections
-          refine/setup/tests/data/setup refine/analysis/tests/data/analysis)
+          refine/setup/tests/data/setup refine/analysis/tests/data/analysis refine/pattern/tests/data/pattern
+          refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated refine/results/tests/data/results
+          refine/search/tests/data/search)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -136,10 +145,12 @@ run "$py" scripts/foundations/maths_random_sort_reference.py
 run "$py" scripts/foundations/small_geometry_eigen_reference.py
 
 # Scattering: the compiled-in chemical tables from their TSV sources, then the
-# harmonics and peak-kernel references.
+# harmonics and peak-kernel references (the axial-divergence table is written
+# between the markers of its test source).
 run "$py" scripts/scattering/chemtables_generate.py
 run "$py" scripts/scattering/harmonics_reference.py
 run "$py" scripts/scattering/peaks_e1_reference.py
+run "$py" scripts/peaks/peaks_axial_reference.py
 run "$py" scripts/scattering/fft_benchmark_reference.py
 
 # Space groups: the derived columns of the information table and the Wyckoff
@@ -246,6 +257,10 @@ run "$py" scripts/scattering_species/scattering_sf_reference.py
 # form factors against scipy's closed forms and quadratures.
 run "$py" scripts/scattering/sf_crystal_reference.py
 run "$py" scripts/scattering/sf_objects_reference.py
+# The symmetry-mode positions (numpy, over the atoms of sf_crystal_reference.tsv)
+# and the modulated structure factor of commensurate supercells (cctbx).
+run "$py" scripts/scattering/modes_positions.py
+run "$py" scripts/scattering/modulated_reference.py
 # The control-file reader's cell metric (cctbx); the parameter-name module's
 # cell-limit boxes (cctbx, written to stdout).
 run "$py" scripts/control/cell_metric_reference.py
@@ -265,6 +280,11 @@ run "$py" scripts/reflections/satellites.py
 run "$py" scripts/reflections/lorentz_factors.py
 run "$py" scripts/reflections/cylinder_absorption.py
 run "$py" scripts/reflections/wright_azimuth.py
+# The integrated-intensity files and their references (numpy, cctbx), the Laue
+# spectrum (numpy) and the rigid-body structure factor (cctbx, scipy, mmtbx).
+run "$py" scripts/reflections/int_references.py
+run "$py" scripts/reflections/laue_spectrum_reference.py
+run "$py" scripts/reflections/rigid_sf_reference.py
 # Magnetic form factors: the orbital coupling constants compiled in, and the
 # radial integrals by scipy quadrature (written to stdout).
 run "$py" scripts/scattering/magnetic_gaunt_generate.py
@@ -272,6 +292,11 @@ magnetic_ff_to_file() {
   "$py" scripts/scattering/magnetic_ff_reference.py > refine/scattering/tests/data/scattering/magnetic_ff_reference.tsv
 }
 run magnetic_ff_to_file
+# The magnetic structure factor from its definitions (numpy, written to stdout).
+magsf_to_file() {
+  "$py" scripts/scattering/magsf_reference.py > refine/scattering/tests/data/scattering/magsf_reference.tsv
+}
+run magsf_to_file
 # The run set-up: rotation symbols, contents and densities (cctbx,
 # periodictable), backgrounds of every model and type-2 corrections (numpy, scipy).
 run "$py" scripts/setup/gen_setup_references.py
@@ -282,10 +307,85 @@ run "$py" scripts/setup/run_correction_references.py
 run "$py" scripts/analysis/analysis_fft_reference.py
 run "$py" scripts/analysis/analysis_resample_reference.py
 run "$py" scripts/analysis/analysis_delta_reference.py
+# The profile file: the reflection positions (cctbx, written to stdout), and the
+# committed column-layout goldens read back by an independent parser (numpy).
+profile_two_theta_to_file() {
+  "$py" scripts/analysis/profile_two_theta.py > refine/analysis/tests/data/analysis/profile_two_theta.tsv
+}
+run profile_two_theta_to_file
+profile_parse_goldens() {
+  local f d=refine/analysis/tests/data/analysis
+  for f in profile_columns_3 profile_columns_m3; do
+    "$py" scripts/analysis/profile_parse.py "$d/$f.prf" > "$d/${f}_parsed.tsv" || return 1
+  done
+}
+run profile_parse_goldens
+# The pattern: background models, the transformed file background and one
+# point of the normal equations (numpy); the fast crystal structure factor (cctbx).
+run "$py" scripts/pattern/background_reference.py
+run "$py" scripts/pattern/crystal_opt_reference.py
+# The cycle: cells and their deviations (cctbx, numpy), the Fourier-filtered
+# background, the phase R-factors and the agreement statistics (numpy), all
+# written to stdout; the normal-matrix inversion (numpy), the restraint
+# distances and angles (gemmi) and the agreement sums of a simulated pattern.
+cycle_to_files() {
+  local d=refine/cycle/tests/data/cycle
+  "$py" scripts/cycle/cycle_cell_reference.py > "$d/cell_reference.tsv" &&
+    "$py" scripts/cycle/cycle_fourier_background_reference.py > "$d/fourier_background_reference.tsv" &&
+    "$py" scripts/cycle/cycle_r_factors_reference.py > "$d/r_factors_reference.tsv" &&
+    "$py" scripts/cycle/cycle_reliability_reference.py > "$d/reliability_reference.tsv"
+}
+run cycle_to_files
+run "$py" scripts/cycle/driver_normal_reference.py
+run "$py" scripts/cycle/driver_restraints_reference.py
+run "$py" scripts/cycle/driver_scor_reference.py
+# Integrated intensities: agreement factors (numpy, cctbx) and M-perp (numpy).
+run "$py" scripts/integrated/agreement_reference.py
+run "$py" scripts/integrated/perpendicular_reference.py
+# Results: the symmetry-mode structures (numpy); the weight fractions and
+# ellipsoids (numpy, cctbx) and the integral breadths (scipy), whose printed
+# records are kept beside their scripts.
+run "$py" scripts/results/mode_structures_reference.py
+final_references_record() { "$py" scripts/results/final_references.py > scripts/results/final_references.txt; }
+run final_references_record
+microstructure_breadths_record() {
+  "$py" scripts/results/microstructure_breadths.py > scripts/results/microstructure_breadths.txt
+}
+run microstructure_breadths_record
+# The size diagram the results tests write, read by python3-vtk9; its record
+# is kept beside the script.
+size_strain_vts_check_over_test_output() {
+  build refine_results_tests || return 1
+  local program tmp rc
+  program="$(find "$build_dir" -type f -name refine_results_tests -perm -u+x | head -n 1)"
+  tmp="$(mktemp -d)"
+  (cd "$(dirname "$program")" && TAVELOX_KEEP_VTS="$tmp" ./refine_results_tests \
+      --gtest_filter='*SphereDiagramAsVtkReadsIt' >/dev/null) &&
+    "$py" scripts/results/size_strain_vts_check.py "$tmp/ms_size_1.vts" > scripts/results/size_strain_vts_check.txt
+  rc=$?
+  rm -rf "$tmp"
+  return "$rc"
+}
+run size_strain_vts_check_over_test_output
+# Search: the toy-search fixture (cctbx).
+run "$py" scripts/search/gen_toy_search.py
+# Values printed once and typed into the tests' sources in their own layout
+# (magnetic deviations of the cycle, vector helpers and magnetic frames of the
+# search): no committed file to compare, so these runs only show that the
+# scripts still run.
+printed_for_test_sources() {
+  local f
+  for f in scripts/cycle/cycle_magnetic_sigma.py scripts/search/gen_vector_cases.py \
+           scripts/search/gen_frame_cone.py scripts/search/gen_frame_moments.py scripts/search/gen_frame_orbits.py; do
+    "$py" "$f" >/dev/null || return 1
+  done
+}
+run printed_for_test_sources
 
 status=0
-# Every file under scripts/<module>/ is a generator this script runs or the
-# Fortran source of one; a new generator must be added above.
+# Every file under scripts/<module>/ is a generator this script runs, the
+# Fortran source of one or the printed record of one; a new generator must be
+# added above.
 unlisted=()
 for f in scripts/*/*; do
   [ -f "$f" ] || continue
