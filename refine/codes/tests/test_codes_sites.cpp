@@ -1,4 +1,4 @@
-// Site constraints of positions and displacements: the documented cases, and a
+// Site constraints of positions and displacements: the cases of the constraint tables, and a
 // sweep over every Wyckoff position of every setting (with further orbit
 // points, so permuted loci come in) against cctbx's site symmetry.
 #include <cmath>

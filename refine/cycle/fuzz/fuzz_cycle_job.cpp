@@ -6,11 +6,16 @@
 // reflection and point arrays; End_Of_Cycle_Results then shifts and lists it
 // all and Phase_R_Factors partitions it. Every input must end in a listing
 // or a reported stop, never in a crash or an access past an array.
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
@@ -48,6 +53,13 @@ void set_up_once() {
   static bool done = false;
   if (done) return;
   done = true;
+  // The listings write the job's files: in a folder of the process's own,
+  // never in the folder the harness is run from.
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec) / ("fuzz_cycle_job_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir, ec);
+  std::filesystem::current_path(dir, ec);
+  if (ec) std::abort();
   job::Reset_Job();
   refine::codes::Reset_Codes();
   auto& j = job::Job();

@@ -2,9 +2,14 @@
 // past MaxREFLX, codes, companions, vector numbers, domains, thresholds,
 // weights and non-finite observations, through the calculation (plain and
 // domain scales), the simulated ratios and the agreement factors.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "refine/integrated/integrated.h"
 #include "refine/job/job_dimensions.h"
@@ -27,10 +32,24 @@ struct Bytes {
   }
 };
 
+// The listings write the job's files (code.int, bad reflections): in a
+// folder of the process's own, never in the folder the harness is run from.
+bool enter_work_folder() {
+  std::error_code ec;
+  const auto dir =
+      std::filesystem::temp_directory_path(ec) / ("fuzz_integrated_rows_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return false;
+  std::filesystem::current_path(dir, ec);
+  return !ec;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace refine;
+  static const bool in_folder = enter_work_folder();
+  if (!in_folder) return 0;
   job::Reset_Job();
   job::Reset_Front_End();
   integrated::Reset_Integrated();

@@ -1,4 +1,4 @@
-// The packed reflection code (the documented examples, every phase, the index
+// The packed reflection code (worked examples, every phase, the index
 // extremes), the phase blocks of a column and the ordering of a block
 // against std::stable_sort on random blocks with ties.
 #include <algorithm>

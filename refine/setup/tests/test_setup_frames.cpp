@@ -1,4 +1,4 @@
-// Local axes from atom positions: the frames of the documented examples, every
+// Local axes from atom positions: the frames of worked examples, every
 // axis order as a proper rotation (R^T R = I, det +1) on a triclinic cell,
 // and the faults that leave the unit matrix with the warning.
 #include <cmath>
