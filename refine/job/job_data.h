@@ -49,6 +49,7 @@ struct Front_End_State {
   bool Job_Loaded = false;
   bool Run_Done = false;
   bool Save_Calc_Files = false;
+  int Processed_File_Count = 0;  // files done by the sequential mode (written in the PARVAL record)
   // The run's error state.
   bool Run_Error_Flag = false;
   RunErrorText Run_Error_Text;

@@ -377,7 +377,7 @@ void Final_Calculations_Output(int n_phases) {
   }
 
   // 16, 17. The closing line of the .rpa file; units 2 and 29.
-  if (jb.Control.Rpa < -1) Write_Sequential_Block(Ws, sWs, 0);
+  if (jb.Control.Rpa < -1) Write_Sequential_Block(Ws, sWs, jb.Front_End.Processed_File_Count);
   if (jb.Control.Rpa > 0) line(kRpa, std::string(80, '-'));
   tavelox::textio::close_unit(kRpa);
   tavelox::textio::close_unit(29);
