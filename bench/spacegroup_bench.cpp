@@ -10,6 +10,7 @@
 
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_build_detail.h"
 
 namespace ts = tavelox::symmetry;
 namespace tg = tavelox::spgtables;
@@ -48,6 +49,21 @@ void BM_ByHall(benchmark::State& state) {
   report(state, table().size());
 }
 BENCHMARK(BM_ByHall)->Unit(benchmark::kMillisecond);
+
+// The same builds in full, as the first build of each entry runs (the kept
+// records are bypassed on this thread).
+void BM_ByHallEveryBuildInFull(benchmark::State& state) {
+  ts::SpaceGroup_Type spg;
+  ts::detail::Bypass_Built_Records = true;
+  for (auto _ : state)
+    for (const auto& e : table()) {
+      ts::Set_SpaceGroup(e.Hall.trimmed(), spg, "HAL");
+      benchmark::DoNotOptimize(spg.Multiplicity);
+    }
+  ts::detail::Bypass_Built_Records = false;
+  report(state, table().size());
+}
+BENCHMARK(BM_ByHallEveryBuildInFull)->Unit(benchmark::kMillisecond);
 
 void BM_ByNumberAndTabulatedGenerators(benchmark::State& state) {
   ts::SpaceGroup_Type spg;

@@ -42,7 +42,9 @@ ExactOp exact_op(const Symmetry_Op_Type& op) noexcept { return exact_op(op.Rot, 
 
 Symmetry_Op_Type to_symmetry_op(const ExactOp& op) noexcept { return {op.Rot, from_24ths(op.Trans)}; }
 
-ExactOp operator*(const ExactOp& a, const ExactOp& b) noexcept {
+namespace {
+
+[[gnu::always_inline]] inline ExactOp product(const ExactOp& a, const ExactOp& b) noexcept {
   ExactOp c;
   for (std::size_t i = 0; i < 3; ++i) {
     int s = a.Trans[i];
@@ -56,6 +58,10 @@ ExactOp operator*(const ExactOp& a, const ExactOp& b) noexcept {
   }
   return c;
 }
+
+}  // namespace
+
+ExactOp operator*(const ExactOp& a, const ExactOp& b) noexcept { return product(a, b); }
 
 int determinant(const Mat3<int>& m) noexcept {
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
@@ -167,12 +173,17 @@ CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
     if (g.contains(o)) continue;
     if (ne == ess.size()) return CloseStatus::TooLarge;
     ess[ne++] = o;
+    // The set before this generator is closed under right multiplication by
+    // the earlier ones: its products with them are held already (their add
+    // would change nothing), so only its products with the new generator and
+    // the products of the elements added from here on are formed.
+    const int closed = g.n;
     if (g.add(o) < 0) return CloseStatus::TooLarge;
     // Every element times every generator: a finite set closed under right
     // multiplication by the generators is the group they generate.
     for (int i = 0; i < g.n; ++i) {
-      for (std::size_t k = 0; k < ne; ++k) {
-        const ExactOp p = g.ops[static_cast<std::size_t>(i)] * ess[k];
+      for (std::size_t k = i < closed ? ne - 1 : 0; k < ne; ++k) {
+        const ExactOp p = product(g.ops[static_cast<std::size_t>(i)], ess[k]);
         if (!small_rotation(p.Rot)) return CloseStatus::BadRotation;
         if (g.add(p) < 0) return CloseStatus::TooLarge;
       }

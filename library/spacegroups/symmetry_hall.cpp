@@ -123,11 +123,23 @@ V3 mat_vec(const Mat3<int>& r, const V3& t) {
   return y;
 }
 
+// Entry by entry in line (std::array's comparison calls memcmp, which the
+// closure would call for every pair of operators).
+bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
+  bool same = true;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) same &= a[i][j] == b[i][j];
+  return same;
+}
+
+bool same_vector(const V3& a, const V3& b) noexcept { return ((a[0] == b[0]) & (a[1] == b[1])) & (a[2] == b[2]); }
+
 Op12 product(const Op12& a, const Op12& b) {
   Op12 c;
-  c.r = detail::mat_mul(a.r, b.r);
-  const V3 rt = mat_vec(a.r, b.t);
-  c.t = mod12({rt[0] + a.t[0], rt[1] + a.t[1], rt[2] + a.t[2]});
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) c.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
+    c.t[i] = modulo(a.r[i][0] * b.t[0] + a.r[i][1] * b.t[1] + a.r[i][2] * b.t[2] + a.t[i], 12);
+  }
   return c;
 }
 
@@ -425,7 +437,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
 
   const auto exact_in_table = [&tab](const Op12& o) {
     for (std::size_t k = 0; k < tab.n; ++k)
-      if (tab.e[k].r == o.r && tab.e[k].t == o.t) return true;
+      if (same_rotation(tab.e[k].r, o.r) && same_vector(tab.e[k].t, o.t)) return true;
     return false;
   };
 
@@ -448,20 +460,25 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     }
   }
 
-  // Closure under products.
+  // Closure under products. A pass tries the pairs i <= j of the table as it
+  // stood at the pass's start; a pair of entries that were there before the
+  // previous pass was tried in that pass, and its product is known ever since
+  // (the table only grows), so each pass tries only the pairs with an entry
+  // that the previous pass added (j >= the previous size), in the same order.
   if (tab.n > 1) {
     bool added = true;
+    std::size_t tried = 0;  // the size up to which every pair was tried
     while (added) {
       added = false;
       const std::size_t N = tab.n;
       for (std::size_t i = 0; i < N; ++i) {
-        for (std::size_t j = i; j < N; ++j) {
+        for (std::size_t j = std::max(i, tried); j < N; ++j) {
           Op12 P = product(tab.e[i], tab.e[j]);
           reduce_by_lattice(lattice, P.t);
           bool known = false;
           for (std::size_t k = 0; k < tab.n && !known; ++k) {
             const Op12& e = tab.e[k];
-            if (e.r != P.r) continue;
+            if (!same_rotation(e.r, P.r)) continue;
             known = e.t == P.t || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
                     lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
           }
@@ -474,6 +491,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           added = true;
         }
       }
+      tried = N;
     }
   }
 
@@ -498,14 +516,14 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     bool dup = false;
     for (std::size_t j = 0; j < out.n && !dup; ++j) {
       const Op12& o = out.e[j];
-      if (o.r == e.r && same_mod_lattice(lattice, o.t, e.t)) dup = true;
+      if (same_rotation(o.r, e.r) && same_mod_lattice(lattice, o.t, e.t)) dup = true;
       if (drop_inversion_coset) {
         // (-1, inv_t).(R, t) = (-R, inv_t - t)
         Mat3<int> mr = o.r;
         for (auto& row : mr)
           for (int& x : row) x = -x;
         const V3 it = mod12({inv_t[0] - o.t[0], inv_t[1] - o.t[1], inv_t[2] - o.t[2]});
-        if (mr == e.r && same_mod_lattice(lattice, it, e.t)) dup = true;
+        if (same_rotation(mr, e.r) && same_mod_lattice(lattice, it, e.t)) dup = true;
       }
     }
     if (!dup) out.e[out.n++] = e;

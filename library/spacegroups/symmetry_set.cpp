@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
@@ -816,6 +817,24 @@ bool same_matrix(const Mat3<int>& a, const Mat3<int>& b) noexcept {
   return same;
 }
 
+// The nine entries of a matrix packed six bits each (entries in -32..31;
+// false for any other), so that two matrices compare as one integer.
+bool matrix_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
+  std::uint64_t k = 0;
+  bool in_range = true;
+  for (const auto& row : m)
+    for (const int v : row) {
+      in_range &= v >= -32 && v <= 31;
+      k = (k << 6) | static_cast<std::uint64_t>(v + 32);
+    }
+  key = k;
+  return in_range;
+}
+
+// The translations of the group's operators in 24ths, formed once per build
+// for the orbit loop (its capacity grows once per thread to the largest list).
+thread_local std::vector<I3> t_op_24ths;
+
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
   const bool fix = w.mode == "FIX";
@@ -923,6 +942,10 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     const int first_block = fix ? spg.Multiplicity : spg.Multiplicity / std::max(nc, 1);
     std::array<I3, kMaxLatticeVectors> lat{};
     for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+    std::vector<I3>& op_t = t_op_24ths;
+    const auto n_block = static_cast<std::size_t>(std::max(std::min(first_block, spg.Multiplicity), 0));
+    if (op_t.size() < n_block) op_t.resize(n_block);
+    for (std::size_t m = 0; m < n_block; ++m) op_t[m] = to_24ths(spg.Ops[m].Trans);
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
       Wyckoff_Orbit_Type& orb = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
       // Points past Num_Points keep their reset value (empty); every point
@@ -942,18 +965,28 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       const I3 t024 = {nint(24.0f * t0[0]), nint(24.0f * t0[1]), nint(24.0f * t0[2])};
       std::array<Mat3<int>, kMaxOrbitPoints> pm;
       std::array<I3, kMaxOrbitPoints> pt;
+      // The points' matrices as keys: when every key is exact, equal keys are
+      // equal matrices; otherwise the matrices are compared entry by entry.
+      std::array<std::uint64_t, kMaxOrbitPoints> pk;
       pm[0] = r0;
       pt[0] = t024;
+      bool keys_exact = matrix_key(r0, pk[0]);
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
-        const Mat3<int> M = detail::mat_mul(g.Rot, r0);
-        const I3 tg = to_24ths(g.Trans);
+        Mat3<int> M;
+        for (std::size_t a = 0; a < 3; ++a)
+          for (std::size_t b = 0; b < 3; ++b)
+            M[a][b] = g.Rot[a][0] * r0[0][b] + g.Rot[a][1] * r0[1][b] + g.Rot[a][2] * r0[2][b];
+        const I3& tg = op_t[static_cast<std::size_t>(m)];
         I3 t;
         for (std::size_t a = 0; a < 3; ++a)
           t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);
+        std::uint64_t mk = 0;
+        keys_exact &= matrix_key(M, mk);
         bool known = false;
         for (int q = 0; q < orb.Num_Points && !known; ++q) {
-          if (!same_matrix(pm[static_cast<std::size_t>(q)], M)) continue;
+          if (keys_exact ? pk[static_cast<std::size_t>(q)] != mk : !same_matrix(pm[static_cast<std::size_t>(q)], M))
+            continue;
           for (int k = 0; k < nc && !known; ++k) {
             const I3& L = lat[static_cast<std::size_t>(k)];
             known = modulo(t[0] + L[0] - pt[static_cast<std::size_t>(q)][0], 24) == 0 &&
@@ -965,6 +998,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         const int q = orb.Num_Points++;
         pm[static_cast<std::size_t>(q)] = M;
         pt[static_cast<std::size_t>(q)] = t;
+        pk[static_cast<std::size_t>(q)] = mk;
         orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(M, t));
       }
       orb.Multp = nc * orb.Num_Points;
