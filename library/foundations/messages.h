@@ -1,8 +1,14 @@
-// The message module of the windowed programs: information, warning, error,
+// The message module of the library, in two forms behind this one header.
+// The window form (messages_window.cpp): information, warning, error,
 // question and alert boxes (with the same message as a block of lines on a
-// unit when one is given), the "Info Window", a date-time stamp and a
-// directory test. Boxes and windows go through platform::ui::message_backend();
-// an error that asks to stop ends the program through platform::os::stop_program.
+// unit when one is given) and the "Info Window", through
+// platform::ui::message_backend(). The console form (messages_console.cpp):
+// plain lines on standard output or a unit, answers read from standard
+// input. Both share the date-time stamp and the directory test
+// (messages.cpp). A program links exactly one form: the target
+// tavelox_messages brings the window form, or the console form for a target
+// whose property TAVELOX_CONSOLE_MESSAGES is set. An error that asks to stop
+// ends the program through platform::os::stop_program.
 #ifndef TAVELOX_FOUNDATIONS_MESSAGES_H
 #define TAVELOX_FOUNDATIONS_MESSAGES_H
 
@@ -39,13 +45,34 @@ inline constexpr int kInfoEditorMode0 = 0x80002C;
 inline constexpr int kInfoEditorMode1 = 0x800024;
 inline constexpr int kInfoEditorFurther = 4;
 
-// "Information Message" box; on the unit: "  ", "  " + message, "  ".
+// Window: "Information Message" box; on the unit: "  ", "  " + message, "  ".
+// Console: one line " => " + the whole message (trailing blanks kept) on the
+// unit, standard output when absent.
 void Write_Info_Message(std::string_view message, std::optional<int> unit = std::nullopt);
+
+// Console: one line on standard output: "  " for a blank text; the text up
+// to its last non-blank when column 1 or 2 is "="; otherwise " =>" directly
+// followed by the trimmed text. Window: the same line in the info window.
+void Write_Message_Line(std::string_view text);
+
+// Console: a line holding one blank, then the text (when given) without a
+// line end, then one line of standard input read and ignored. Window: an
+// "Information Message" box with the text.
+void Wait_Enter_Message(std::optional<std::string_view> text = std::nullopt);
+
+// Console: the trimmed text as one line on standard output. Window: the same
+// line in the info window.
+void Write_Plain_Line(std::string_view text);
 
 // "Warning Message" box; on the unit: " ****", " **** WARNING: " + message, " ****".
 void Warning_Box(std::string_view message, std::optional<int> unit = std::nullopt);
 
-// "Error Message" box. With a unit: " ****", " **** ERROR: " + message,
+// Console: " => Error in Subroutine: " + routine when given, then
+// " => Message Error: " + message on the unit (standard output when absent);
+// with stop true " => Fatal error: the program stops here." there, an empty
+// line and " => Press <enter> to finish " on standard output, one line of
+// input, and the program ends with status 1 (a failure).
+// Window: "Error Message" box. With a unit: " ****", " **** ERROR: " + message,
 // " ****", "  ", then " **** Subroutine: " + routine when given, and when
 // stop is true an empty line, " **** The Program Will Stop Here." and a
 // normal end of the program. Without a unit only the box is shown: nothing

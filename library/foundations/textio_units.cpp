@@ -225,6 +225,27 @@ int write_record(int unit, std::string_view record) {
   }
 }
 
+int write_text(int unit, std::string_view text) {
+  Unit* u = table().get(unit);
+  if (u == nullptr) return kIoBadUnit;
+  switch (u->kind) {
+    case Kind::Closed:
+      return kIoNotOpen;
+    case Kind::WriteCapture:
+      u->text.append(text);
+      return 0;
+    case Kind::WriteFile:
+    case Kind::WriteStdout: {
+      std::FILE* fp = u->kind == Kind::WriteFile ? u->fp : stdout;
+      if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return kIoWriteFailed;
+      if (fp == stdout) std::fflush(stdout);
+      return 0;
+    }
+    default:
+      return kIoWrongMode;
+  }
+}
+
 int backspace_unit(int unit) {
   Unit* u = table().get(unit);
   if (u == nullptr) return kIoBadUnit;

@@ -64,6 +64,9 @@ std::string unit_name(int unit);
 // data returns kIostatEnd and leaves record empty.
 int read_record(int unit, std::string& record);
 int write_record(int unit, std::string_view record);
+// Writes text without ending the record (a prompt); standard output is
+// flushed so that the prompt shows before the answer is read.
+int write_text(int unit, std::string_view text);
 // Positions before the previous record (after an end of file: before the end).
 int backspace_unit(int unit);
 int rewind_unit(int unit);

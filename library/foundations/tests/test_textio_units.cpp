@@ -57,6 +57,24 @@ TEST_F(UnitsTest, StandardUnitsAreConnected) {
   EXPECT_EQ(captured_text(kStdOut), "");
 }
 
+TEST_F(UnitsTest, PromptTextEndsNoRecord) {
+  ASSERT_EQ(open_unit_capture(kStdOut), 0);
+  EXPECT_EQ(write_text(kStdOut, " ==> Code: "), 0);
+  EXPECT_EQ(write_record(kStdOut, "abc"), 0);
+  EXPECT_EQ(captured_text(kStdOut), " ==> Code: abc\n");
+  EXPECT_EQ(write_text(kStdIn, "x"), kIoWrongMode);
+  EXPECT_EQ(write_text(31, "x"), kIoNotOpen);
+  // In a file the prompt and the next record share one line.
+  ASSERT_EQ(open_unit(30, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_text(30, "a "), 0);
+  EXPECT_EQ(write_record(30, "b"), 0);
+  ASSERT_EQ(close_unit(30), 0);
+  ASSERT_EQ(open_unit(30, path(), OpenMode::Read), 0);
+  std::string r;
+  EXPECT_EQ(read_record(30, r), 0);
+  EXPECT_EQ(r, "a b");
+}
+
 TEST_F(UnitsTest, ReadsRecordsWithAnyLineEnd) {
   put("first\r\nsecond\n\r\nlast");
   ASSERT_EQ(open_unit(30, path(), OpenMode::Read), 0);

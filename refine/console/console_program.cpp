@@ -1,0 +1,33 @@
+// The console program's state, its job driver and the installation of the
+// console front end with the services of the core's upper stages.
+#include "refine/console/console.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/job/job_front_end.h"
+#include "refine/results/results_final.h"
+#include "refine/search/search.h"
+
+namespace refine::console {
+
+Console_State_Type& Console_State() noexcept {
+  static Console_State_Type s;
+  return s;
+}
+
+Job_Driver& Console_Job_Driver() noexcept {
+  static Job_Driver d = [](int job_flag) { cycle::Run_Job(job_flag); };
+  return d;
+}
+
+void Install_Console_Program() {
+  job::set_front_end(console_front_end());
+  results::Install_Final_Writing_Hooks();
+  cycle::Cycle_Services().Monte_Carlo_Search = search::Monte_Carlo_Search;
+}
+
+void Reset_Console() {
+  Console_State() = Console_State_Type{};
+  Console_Job_Driver() = [](int job_flag) { cycle::Run_Job(job_flag); };
+  job::Reset_Front_End();
+}
+
+}  // namespace refine::console

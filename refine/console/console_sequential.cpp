@@ -1,0 +1,442 @@
+// The sequential mode of the console program: one control file refined
+// against a numbered series of data files (root + number + extension), each
+// step starting from the control file the previous step left, every job's
+// messages in the log file named after the control file, one line per step
+// on the console, and on request numbered copies of each step's profile,
+// reflection, microstructure and distance files. Deleting and copying files
+// are file operations of the platform layer (a copy goes through a
+// temporary name); one that fails is named in the log and counted.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "foundations/core_ascii.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
+#include "refine/console/console.h"
+#include "refine/console/console_internal.h"
+#include "refine/cycle/cycle.h"
+#include "refine/job/job_data.h"
+#include "refine/setup/setup_run.h"
+
+namespace refine::console {
+
+namespace tio = tavelox::textio;
+
+namespace {
+
+std::string left(std::string_view s) { return std::string(tio::trim(s)); }
+
+// The first blank-delimited word of rest, removed from it (rest left-adjusted).
+bool next_word(std::string& rest, std::string& word) {
+  rest = left(rest);
+  if (rest.empty()) return false;
+  const std::size_t b = rest.find(' ');
+  word = rest.substr(0, b);
+  rest = b == std::string::npos ? std::string() : left(rest.substr(b + 1));
+  return true;
+}
+
+// A whole word as an integer (sign allowed), nothing else in it.
+bool read_integer(std::string_view word, long long& value) {
+  const std::string w(tio::trim(word));
+  if (w.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtoll(w.c_str(), &end, 10);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
+
+void command_error(std::string_view rest) {
+  const std::string text = "  ==> Error in command line! cmd_line=" + std::string(tio::trim(rest));
+  tio::write_record(kOutputUnit, text);
+  Console_Stop(std::nullopt, 1);
+}
+
+void log_line(std::string_view text) { tio::write_record(kLogUnit, text); }
+
+// Splits the data-file code at its first "." (".dat" without one).
+bool set_data_code(const std::string& code) {
+  Console_State_Type& s = Console_State();
+  const std::size_t dot = code.find('.');
+  const std::string root = code.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string(".dat") : code.substr(dot);
+  if (root.size() > kDataRootLength) {
+    Refuse(" The data-file code is longer than " + std::to_string(kDataRootLength) + " characters: " + root);
+    return false;
+  }
+  if (extension.size() > kExtensionLength) {
+    Refuse(" The data-file extension is longer than " + std::to_string(kExtensionLength) +
+           " characters: " + extension);
+    return false;
+  }
+  s.Data_Code_Root = root;
+  job::Job().Files.Data_File_Extensions[0] = extension;
+  job::Job().Files.Data_File_Names[0] = code.size() <= kFileCodeLength ? code : root;
+  return true;
+}
+
+bool set_control_code(const std::string& code) {
+  if (code.size() > kFileCodeLength) {
+    Refuse(" The control-file code is longer than " + std::to_string(kFileCodeLength) + " characters: " + code);
+    return false;
+  }
+  job::Job().Files.Control_Code = code;
+  return true;
+}
+
+bool number_ok(long long v, std::string_view rest) {
+  if (v < 0 || v > 99999999) {
+    command_error(rest);
+    return false;
+  }
+  return true;
+}
+
+// The command line: codes, numbers, flags, the pause character, the start
+// count and "-temp". False after a stop.
+bool parse_command(std::string command, long long& first, long long& last) {
+  Console_State_Type& s = Console_State();
+  auto& fe = job::Job().Front_End;
+  std::string rest = left(command);
+  std::string control, data, w1, w2;
+  std::size_t b = rest.find(' ');
+  if (b == std::string::npos) {
+    command_error(rest);
+    return false;
+  }
+  control = rest.substr(0, b);
+  rest = left(rest.substr(b + 1));
+  b = rest.find(' ');
+  if (b == std::string::npos) {
+    command_error(rest);
+    return false;
+  }
+  data = rest.substr(0, b);
+  rest = left(rest.substr(b + 1));
+  const std::string numbers = rest;
+  if (!next_word(rest, w1) || !next_word(rest, w2) || !read_integer(w1, first) || !read_integer(w2, last)) {
+    command_error(numbers);
+    return false;
+  }
+  if (!number_ok(first, numbers) || !number_ok(last, numbers)) return false;
+  if (!set_control_code(control) || !set_data_code(data)) return false;
+  // "-temp" and the file name after it, anywhere after the numbers.
+  const std::size_t t = rest.find("-temp");
+  if (t != std::string::npos) {
+    setup::Run_State().Temperature_File = left(rest.substr(t + 5));
+    setup::Run_State().Temperature_File_Given = true;
+    rest.resize(t);
+  }
+  // Up to five flag characters (a digit ends them: the start count follows).
+  bool* flags[5] = {&s.Save_Prf_Flag, &s.Save_Hkl_Flag, &s.Save_Mic_Flag, &s.Save_Dis_Flag, &fe.Save_Calc_Files};
+  for (bool* flag : flags) {
+    rest = left(rest);
+    if (rest.empty() || tavelox::is_digit_ascii(rest[0]) || rest[0] == '-' || rest[0] == '+') break;
+    *flag = rest[0] == 'y' || rest[0] == 'Y';
+    rest.erase(0, 1);
+  }
+  rest = left(rest);
+  if (!rest.empty() && !tavelox::is_digit_ascii(rest[0]) && rest[0] != '-' && rest[0] != '+') {
+    if (rest[0] == 'n' || rest[0] == 'N') s.Close_Pause_Flag = false;
+    rest.erase(0, 1);
+  }
+  std::string count_word;
+  long long count = 0;
+  if (next_word(rest, count_word) && read_integer(count_word, count) && count >= 0 && count <= 99999999) {
+    fe.Processed_File_Count = static_cast<int>(count);
+  } else {
+    fe.Processed_File_Count = 0;
+  }
+  return true;
+}
+
+bool yes(const std::string& answer) {
+  const std::string a = left(answer);
+  return !a.empty() && (a[0] == 'y' || a[0] == 'Y');
+}
+
+// The dialogue of a blank command line. False after a stop.
+bool dialogue(long long& first, long long& last) {
+  Console_State_Type& s = Console_State();
+  Write_Prompt("  ==> Code of the starting *.vmf file (xx for xx.vmf): ");
+  const std::string control = left(Read_Console_Line());
+  if (control.empty()) {
+    Refuse("  No input file has been provided! ");
+    return false;
+  }
+  if (!set_control_code(control)) return false;
+  tio::write_record(kOutputUnit, "  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
+  std::string shown = control;
+  if (shown.size() < 17) shown.resize(17, ' ');
+  Write_Prompt("                               (<cr> =" + shown + "): ");
+  std::string data = left(Read_Console_Line());
+  if (data.empty()) data = control;
+  if (!set_data_code(data)) return false;
+  Write_Prompt("  ==> Number of the starting *.dat file: ");
+  const std::string a = Read_Console_Line();
+  Write_Prompt("  ==> Number of the     last *.dat file: ");
+  const std::string b = Read_Console_Line();
+  std::string wa = a, wb = b, x;
+  if (!next_word(wa, x) || !read_integer(x, first) || !next_word(wb, x) || !read_integer(x, last)) {
+    command_error(a + " " + b);
+    return false;
+  }
+  if (!number_ok(first, a) || !number_ok(last, b)) return false;
+  Write_Prompt("  ==> Do you want to save PRF files (<cr>=n)?: ");
+  s.Save_Prf_Flag = yes(Read_Console_Line());
+  Write_Prompt("  ==> Do you want to save HKL files of each phase (<cr>=n)?: ");
+  s.Save_Hkl_Flag = yes(Read_Console_Line());
+  Write_Prompt("  ==> Do you want to save MIC/STR/SIZ files of each phase (<cr>=n)?: ");
+  s.Save_Mic_Flag = yes(Read_Console_Line());
+  Write_Prompt("  ==> Do you want to save DIS files of each phase (<cr>=n)?: ");
+  s.Save_Dis_Flag = yes(Read_Console_Line());
+  return true;
+}
+
+std::string system_log_line(std::string_view tag) {
+  if (tag == "WIN") return "           (WindowsConsole-version - Sequential mode)";
+  if (tag == "LIN") return "            (LinuxConsole-version - Sequential mode)";
+  if (tag == "MAC") return "           (MacOS Console-version - Sequential mode)";
+  return "                (Console-version - Sequential mode)";
+}
+
+void log_header(long long first, long long last) {
+  const Console_State_Type& s = Console_State();
+  const std::string five(5, ' ');
+  const std::string stars = "   **********************************************************";
+  log_line("");
+  log_line("");
+  log_line(five + stars);
+  log_line(five + "   ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  log_line(five + stars);
+  log_line(five + "                  M U L T I -- P A T T E R N                ");
+  log_line(five + "       Rietveld, Profile Matching & Integrated Intensity");
+  log_line(five + "            Refinement of X-ray and/or Neutron Data");
+  log_line(five + system_log_line(s.System_Tag));
+  log_line("");
+  log_line("                       L O G   F I L E");
+  log_line("");
+  log_line("");
+  log_line(" => Analysis of data files of code: " + s.Data_Code_Root);
+  log_line("    between  numbers " + tio::fmt_i(first, 4) + " and " + tio::fmt_i(last, 4));
+  log_line(" => The code of the starting *.vmf file is:" + std::string(job::Job().Files.Control_Code.trimmed()));
+  tio::write_record(kOutputUnit, " ");
+  tio::write_record(kOutputUnit, "");
+}
+
+// A deletion or copy that fails: a line in the log, one more in the count.
+void operation_failed(const std::string& text) {
+  log_line(" => " + text);
+  ++Console_State().Failed_File_Operations;
+}
+
+void delete_step_file(const std::string& name) {
+  if (!platform::os::file_exists(name)) return;
+  if (!platform::os::delete_file(name)) operation_failed("The file " + name + " could not be deleted");
+}
+
+void copy_step_file(const std::string& source, const std::string& target) {
+  if (!platform::os::file_exists(source)) return;
+  if (!platform::os::copy_file(source, target))
+    operation_failed("The file " + source + " could not be copied to " + target);
+}
+
+// The numbered copies of one step, in the order PRF, HKL, MIC/STR/SIZ, DIS.
+void copy_step_files() {
+  const Console_State_Type& s = Console_State();
+  const auto& j = job::Job();
+  const std::string code(j.Files.Control_Code.trimmed());
+  const std::string data(j.Files.Data_File_Names[0].trimmed());
+  const bool multi = j.Front_End.Multi_Pattern;
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  const int npatt = std::clamp(j.Sizes.NPATT, 1, job::kMaxPatterns);
+  auto pattern_data = [&](int k) {
+    return std::string(j.Files.Data_File_Names[static_cast<std::size_t>(k - 1)].trimmed());
+  };
+  if (s.Save_Prf_Flag) {
+    if (!multi) {
+      copy_step_file(code + ".prf", data + ".prf");
+    } else {
+      for (int k = 1; k <= npatt; ++k)
+        copy_step_file(code + "_" + std::to_string(k) + ".prf", pattern_data(k) + ".prf");
+    }
+  }
+  if (s.Save_Hkl_Flag) {
+    if (!multi) {
+      for (int i = 1; i <= nph; ++i)
+        copy_step_file(code + std::to_string(i) + ".hkl", data + "_" + std::to_string(i) + ".hkl");
+    } else {
+      for (int k = 1; k <= npatt; ++k)
+        for (int i = 1; i <= nph; ++i)
+          copy_step_file(code + std::to_string(i) + "_" + std::to_string(k) + ".hkl",
+                         pattern_data(k) + "_" + std::to_string(i) + ".hkl");
+    }
+  }
+  if (s.Save_Mic_Flag) {
+    for (int i = 1; i <= nph; ++i) {
+      const std::string n = std::to_string(i);
+      copy_step_file(code + n + ".mic", data + "_" + n + ".mic");
+      copy_step_file(code + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
+      copy_step_file(code + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
+    }
+  }
+  if (s.Save_Dis_Flag) {
+    for (int i = 1; i <= nph; ++i) {
+      const std::string n = std::to_string(i);
+      copy_step_file(code + "_" + n + ".dis", data + "_" + n + ".dis");
+    }
+  }
+}
+
+// Text placed so that it starts in column col (1-based), over what is there.
+void place(std::string& line, std::size_t col, std::string_view text) {
+  line.resize(col - 1, ' ');
+  line += text;
+}
+
+}  // namespace
+
+void Digit_Count_Format(int n, std::string& format, int* digits) {
+  int k = 9;
+  if (n >= 1) {
+    long long limit = 9;
+    for (int d = 1; d <= 8; ++d, limit = limit * 10 + 9) {
+      if (n <= limit) {
+        k = d;
+        break;
+      }
+    }
+  }
+  format = "(a,i" + std::to_string(k) + ")";
+  if (digits != nullptr) *digits = k;
+}
+
+std::string Numbered_Text(int n, int width) {
+  std::string t = std::to_string(n);
+  if (width > 0 && t.size() < static_cast<std::size_t>(width)) t.insert(0, static_cast<std::size_t>(width) - t.size(), '0');
+  return t;
+}
+
+bool Sequential_Mode(std::string command) {
+  Console_State_Type& s = Console_State();
+  auto& j = job::Job();
+  auto& fe = j.Front_End;
+  // 1.
+  j.Files.Control_Code = "";
+  fe.Message_Unit = kLogUnit;
+  j.Files.Data_File_Extensions[0] = "";
+  fe.Processed_File_Count = 0;
+  s.Failed_File_Operations = 0;
+  s.Skipped_Numbers = 0;
+  // 2.
+  long long first = 0, last = 0;
+  if (!tio::is_blank(command)) {
+    if (!parse_command(std::move(command), first, last)) return false;
+  } else if (!dialogue(first, last)) {
+    return false;
+  }
+  // 3.
+  const long long step = last < first ? -1 : 1;
+  const long long steps = (last - first + step) / step;
+  // 4, 5.
+  const std::string code(j.Files.Control_Code.trimmed());
+  const std::string log_name = code + ".log";
+  if (tio::open_unit(kLogUnit, log_name, tio::OpenMode::Write) != 0) {
+    Refuse(" The log file could not be opened: " + log_name);
+    return false;
+  }
+  log_header(first, last);
+  // 7. The naming probe: zero-padded numbers when the first file is only
+  // found that way.
+  const std::string extension(j.Files.Data_File_Extensions[0].trimmed());
+  const auto m = static_cast<int>(std::min(first, last));
+  int digits = 1;
+  std::string format;
+  Digit_Count_Format(m, format, &digits);
+  if (m == 0) digits = 1;
+  int width = -1;
+  if (fe.Multi_Pattern || platform::os::file_exists(s.Data_Code_Root + Numbered_Text(m, 0) + extension)) {
+    width = 0;
+  } else {
+    for (int w = 8; w > digits; --w) {
+      if (platform::os::file_exists(s.Data_Code_Root + Numbered_Text(m, w) + extension)) {
+        width = w;
+        break;
+      }
+    }
+  }
+  if (width < 0) {
+    tio::write_record(kOutputUnit, " => Abnormal end... Illegal format of names of data files! ");
+    log_line(" => Abnormal end... Illegal format of names of data files! ");
+    tio::write_record(kOutputUnit, " => Press <Enter> to close this session ....");
+    Read_Console_Line();
+    return false;
+  }
+  // 8.
+  const std::string dashes = "    ----------------------------------------------------------------------------";
+  tio::write_record(kOutputUnit, "");
+  tio::write_record(kOutputUnit, dashes);
+  tio::write_record(kOutputUnit, "    -- Running Zenthrop (Version 5.70 - Nov2015-QIV KMW) in sequential mode ... ");
+  tio::write_record(kOutputUnit, dashes);
+  tio::write_record(kOutputUnit, "");
+  // 9.
+  int processed_now = 0;
+  for (long long i = 0; i < steps; ++i) {
+    const auto n = static_cast<int>(first + i * step);
+    const std::string data = s.Data_Code_Root + Numbered_Text(n, width);
+    j.Files.Data_File_Names[0] = data;
+    if (!fe.Multi_Pattern && !platform::os::file_exists(data + extension)) {
+      ++s.Skipped_Numbers;
+      continue;
+    }
+    Console_Job_Driver()(s.Job_Flag);
+    if (s.Stopped) return false;
+    ++fe.Processed_File_Count;
+    ++processed_now;
+    const float chi2 = cycle::Pattern_Statistics(1).All.Chi2;
+    std::string line(5, ' ');
+    if (fe.Multi_Pattern) {
+      line += " ## Zenthrop processing sequential multi_pattern file number: ";
+      tio::put_i(line, fe.Processed_File_Count, 3);
+      place(line, 72, ": Chi2 = ");
+    } else {
+      line += " ## Zenthrop processing " + data + extension;
+      place(line, 60, ": Chi2 = ");
+    }
+    line += tio::fmt_g(chi2, 12, 3);
+    tio::write_record(kOutputUnit, line);
+    delete_step_file(code + ".out");
+    delete_step_file(code + ".sum");
+    copy_step_files();
+    log_line(std::string(80, '-'));
+  }
+  // 10.
+  tio::write_record(kOutputUnit, "");
+  tio::write_record(kOutputUnit, "");
+  tio::write_record(kOutputUnit, "    ");
+  if (fe.Processed_File_Count == 0 || processed_now == 0)
+    tio::write_record(kOutputUnit, " => No file processed! Check the input code for data files! ");
+  tio::write_record(kOutputUnit, " => Number of processed files: " + tio::fmt_i(fe.Processed_File_Count, 5));
+  if (s.Skipped_Numbers > 0) {
+    const std::string t = " => Numbers without a data file (skipped): " + tio::fmt_i(s.Skipped_Numbers, 5);
+    tio::write_record(kOutputUnit, t);
+    log_line(t);
+  }
+  if (s.Failed_File_Operations > 0) {
+    const std::string t = " => File deletions and copies that failed: " + tio::fmt_i(s.Failed_File_Operations, 5);
+    tio::write_record(kOutputUnit, t);
+    log_line(t);
+  }
+  tio::write_record(kOutputUnit, " => Normal end...Details in " + code + ".log file");
+  if (s.Close_Pause_Flag) {
+    tio::write_record(kOutputUnit, " => Press <Enter> to close this session ....");
+    Read_Console_Line();
+  }
+  return processed_now > 0;
+}
+
+}  // namespace refine::console

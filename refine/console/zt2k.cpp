@@ -1,0 +1,13 @@
+// zt2k, the console refinement program: the command line or a dialogue
+// names the control file (and data file) of each job.
+#include "platform/os/os_args.h"
+#include "refine/console/console.h"
+
+int main(int argc, char** argv) {
+  platform::os::set_arguments(argc, argv);
+  refine::console::Install_Console_Program();
+  refine::console::Console_Main();
+  // Console_Main ends the program through its stop; this return is reached
+  // only if a stop handler returned.
+  return refine::console::Console_State().Exit_Status;
+}
