@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "foundations/core_ascii.h"
@@ -130,6 +131,20 @@ bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) same &= a[i][j] == b[i][j];
   return same;
+}
+
+// The nine entries packed six bits each; false when an entry lies outside
+// -32..31 (the key then does not name the matrix).
+bool rotation_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
+  std::uint64_t k = 0;
+  bool in_range = true;
+  for (const auto& row : m)
+    for (const int v : row) {
+      in_range &= v >= -32 && v <= 31;
+      k = (k << 6) | static_cast<std::uint64_t>(v + 32);
+    }
+  key = k;
+  return in_range;
 }
 
 bool same_vector(const V3& a, const V3& b) noexcept { return ((a[0] == b[0]) & (a[1] == b[1])) & (a[2] == b[2]); }
@@ -468,6 +483,11 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   if (tab.n > 1) {
     bool added = true;
     std::size_t tried = 0;  // the size up to which every pair was tried
+    // The entries' rotations as keys: while every key is exact, equal keys
+    // are equal rotations; otherwise rotations compare entry by entry.
+    std::array<std::uint64_t, kCapacity> keys{};
+    bool keys_exact = true;
+    for (std::size_t k = 0; k < tab.n; ++k) keys_exact &= rotation_key(tab.e[k].r, keys[k]);
     while (added) {
       added = false;
       const std::size_t N = tab.n;
@@ -475,10 +495,12 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
         for (std::size_t j = std::max(i, tried); j < N; ++j) {
           Op12 P = product(tab.e[i], tab.e[j]);
           reduce_by_lattice(lattice, P.t);
+          std::uint64_t pk = 0;
+          keys_exact &= rotation_key(P.r, pk);
           bool known = false;
           for (std::size_t k = 0; k < tab.n && !known; ++k) {
             const Op12& e = tab.e[k];
-            if (!same_rotation(e.r, P.r)) continue;
+            if (keys_exact ? keys[k] != pk : !same_rotation(e.r, P.r)) continue;
             known = e.t == P.t || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
                     lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
           }
@@ -487,6 +509,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
             fail(" Dimension of Table exceeded (II)", "");
             return result;
           }
+          keys[tab.n] = pk;
           tab.e[tab.n++] = P;
           added = true;
         }

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "foundations/core_ascii.h"
@@ -89,18 +88,69 @@ void reset_in_place(SpaceGroup_Type& spg) {
   for (auto& lim : spg.Asym_Unit) lim = {0.0f, 1.0f};
 }
 
+// The space groups need a few thousand texts; lists of arbitrary operators
+// could ask for more, so a cache that grows past this starts again.
+constexpr std::size_t kMaxCachedTexts = 65536;
+
+// Texts by a key that is never 0, in one open-addressing table of keys (a
+// build looks up every operator and orbit point, and a chained map's scattered
+// nodes made those look-ups a good part of its time). The reference get gives
+// stays valid until the next get.
+template <typename Text>
+class Text_Table {
+ public:
+  template <typename Make>
+  const Text& get(std::uint64_t key, Make&& make) {
+    if (texts_.size() >= kMaxCachedTexts) clear();
+    if (2 * (texts_.size() + 1) > keys_.size()) grow();
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t h = slot(key, mask);
+    while (keys_[h] != 0) {
+      if (keys_[h] == key) return texts_[index_[h]];
+      h = (h + 1) & mask;
+    }
+    keys_[h] = key;
+    index_[h] = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(make());
+    return texts_.back();
+  }
+
+ private:
+  static std::size_t slot(std::uint64_t key, std::size_t mask) noexcept {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  }
+  void clear() {
+    std::fill(keys_.begin(), keys_.end(), 0);
+    texts_.clear();
+  }
+  void grow() {
+    const std::size_t size = std::max<std::size_t>(4096, 2 * keys_.size());
+    std::vector<std::uint64_t> keys(size, 0);
+    std::vector<std::uint32_t> index(size, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == 0) continue;
+      std::size_t h = slot(keys_[i], size - 1);
+      while (keys[h] != 0) h = (h + 1) & (size - 1);
+      keys[h] = keys_[i];
+      index[h] = index_[i];
+    }
+    keys_.swap(keys);
+    index_.swap(index);
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> index_;
+  std::vector<Text> texts_;
+};
+
 // Texts of exact operators, written once per thread: the same operators come
 // back in build after build. An operator is taken from the cache only when its
 // translation is exactly the 24ths the key holds, so the text is the one the
 // writer gives.
 struct TextCache {
-  std::unordered_map<std::uint64_t, textio::FixedText<50>> op_texts;
-  std::unordered_map<std::uint64_t, std::string> point_texts;  // 40 characters each
+  Text_Table<textio::FixedText<50>> op_texts;
+  Text_Table<std::string> point_texts;  // 40 characters each
 };
-
-// The space groups need a few thousand texts; lists of arbitrary operators
-// could ask for more, so a cache that grows past this starts again.
-constexpr std::size_t kMaxCachedTexts = 65536;
 
 thread_local TextCache t_texts;
 
@@ -111,10 +161,7 @@ const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op) {
     scratch = Symmetry_Op_Text_I(op);
     return scratch;
   }
-  if (t_texts.op_texts.size() >= kMaxCachedTexts) t_texts.op_texts.clear();
-  const auto [it, added] = t_texts.op_texts.try_emplace(op_key(e));
-  if (added) it->second = Symmetry_Op_Text_I(op);
-  return it->second;
+  return t_texts.op_texts.get(op_key(e), [&op] { return textio::FixedText<50>(Symmetry_Op_Text_I(op)); });
 }
 
 // Key of an orbit point x -> M.x + t/24: entries of M in -15..15 (5 bits
@@ -144,10 +191,7 @@ const std::string& cached_point_text(const Mat3<int>& m, const I3& t) {
     scratch = point_text(m, t);
     return scratch;
   }
-  if (t_texts.point_texts.size() >= kMaxCachedTexts) t_texts.point_texts.clear();
-  const auto [it, added] = t_texts.point_texts.try_emplace(key);
-  if (added) it->second = point_text(m, t);
-  return it->second;
+  return t_texts.point_texts.get(key, [&] { return point_text(m, t); });
 }
 
 // The finished record of a build from an information-table entry's Hall
@@ -942,6 +986,15 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     const int first_block = fix ? spg.Multiplicity : spg.Multiplicity / std::max(nc, 1);
     std::array<I3, kMaxLatticeVectors> lat{};
     for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+    // The centring vectors as a set of translations in 24ths: a point is
+    // known when its translation minus a kept point's is one of them.
+    std::array<std::uint64_t, 24 * 24 * 24 / 64> lat_set{};
+    const auto index_24 = [](int x, int y, int z) { return static_cast<std::size_t>((x * 24 + y) * 24 + z); };
+    for (int k = 0; k < nc; ++k) {
+      const I3& L = lat[static_cast<std::size_t>(k)];
+      const std::size_t i = index_24(L[0], L[1], L[2]);
+      lat_set[i >> 6] |= std::uint64_t{1} << (i & 63u);
+    }
     std::vector<I3>& op_t = t_op_24ths;
     const auto n_block = static_cast<std::size_t>(std::max(std::min(first_block, spg.Multiplicity), 0));
     if (op_t.size() < n_block) op_t.resize(n_block);
@@ -987,12 +1040,11 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         for (int q = 0; q < orb.Num_Points && !known; ++q) {
           if (keys_exact ? pk[static_cast<std::size_t>(q)] != mk : !same_matrix(pm[static_cast<std::size_t>(q)], M))
             continue;
-          for (int k = 0; k < nc && !known; ++k) {
-            const I3& L = lat[static_cast<std::size_t>(k)];
-            known = modulo(t[0] + L[0] - pt[static_cast<std::size_t>(q)][0], 24) == 0 &&
-                    modulo(t[1] + L[1] - pt[static_cast<std::size_t>(q)][1], 24) == 0 &&
-                    modulo(t[2] + L[2] - pt[static_cast<std::size_t>(q)][2], 24) == 0;
-          }
+          // t + L - p = 0 modulo 24 for a centring vector L (in 0..23) when
+          // p - t modulo 24 is one.
+          const I3& p = pt[static_cast<std::size_t>(q)];
+          const std::size_t i = index_24(modulo(p[0] - t[0], 24), modulo(p[1] - t[1], 24), modulo(p[2] - t[2], 24));
+          known = ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
         }
         if (known) continue;
         const int q = orb.Num_Points++;
