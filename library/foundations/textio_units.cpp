@@ -203,29 +203,10 @@ int read_record(int unit, std::string& record) {
   }
 }
 
-int write_record(int unit, std::string_view record) {
-  Unit* u = table().get(unit);
-  if (u == nullptr) return kIoBadUnit;
-  switch (u->kind) {
-    case Kind::Closed:
-      return kIoNotOpen;
-    case Kind::WriteCapture:
-      u->text.append(record);
-      u->text.push_back('\n');
-      return 0;
-    case Kind::WriteFile:
-    case Kind::WriteStdout: {
-      std::FILE* fp = u->kind == Kind::WriteFile ? u->fp : stdout;
-      if (std::fwrite(record.data(), 1, record.size(), fp) != record.size() || std::fputc('\n', fp) == EOF)
-        return kIoWriteFailed;
-      return 0;
-    }
-    default:
-      return kIoWrongMode;
-  }
-}
+namespace {
 
-int write_text(int unit, std::string_view text) {
+// A record (line_end: the line ends with it) or a prompt text on a unit.
+int put_text(int unit, std::string_view text, bool line_end) {
   Unit* u = table().get(unit);
   if (u == nullptr) return kIoBadUnit;
   switch (u->kind) {
@@ -233,18 +214,26 @@ int write_text(int unit, std::string_view text) {
       return kIoNotOpen;
     case Kind::WriteCapture:
       u->text.append(text);
+      if (line_end) u->text.push_back('\n');
       return 0;
     case Kind::WriteFile:
     case Kind::WriteStdout: {
       std::FILE* fp = u->kind == Kind::WriteFile ? u->fp : stdout;
       if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return kIoWriteFailed;
-      if (fp == stdout) std::fflush(stdout);
+      if (line_end && std::fputc('\n', fp) == EOF) return kIoWriteFailed;
+      if (!line_end && fp == stdout) std::fflush(stdout);
       return 0;
     }
     default:
       return kIoWrongMode;
   }
 }
+
+}  // namespace
+
+int write_record(int unit, std::string_view record) { return put_text(unit, record, true); }
+
+int write_text(int unit, std::string_view text) { return put_text(unit, text, false); }
 
 int backspace_unit(int unit) {
   Unit* u = table().get(unit);

@@ -185,13 +185,7 @@ TEST_F(Console_Test, TooLongArgumentsAndCodesAreRefusedNotCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reset_Console();
-    job::set_front_end(console_front_end());
-    Console_Job_Driver() = [this](int flag) { run_recorded(flag); };
-    jobs_.clear();
-    g_stops = 0;
-    g_status = -1;
-    ASSERT_EQ(tavelox::textio::open_unit_capture(kOutputUnit), 0);
+    restart();
     arguments(c.args);
     input(c.input);
     Console_Main();

@@ -83,10 +83,7 @@ TEST_F(Sequential, NumbersInTheirOwnDigitCountsAndDownwards) {
   for (int n = 1; n <= 10; ++n) touch("yy" + std::to_string(n) + ".uxd");
   run("abc yy.uxd 10 8");
   EXPECT_EQ(datas(jobs_), (std::vector<std::string>{"yy10.uxd", "yy9.uxd", "yy8.uxd"}));
-  Reset_Console();
-  job::set_front_end(console_front_end());
-  Console_Job_Driver() = [this](int flag) { run_recorded(flag); };
-  jobs_.clear();
+  restart();
   run("abc yy.uxd 5 1");
   EXPECT_EQ(datas(jobs_), (std::vector<std::string>{"yy5.uxd", "yy4.uxd", "yy3.uxd", "yy2.uxd", "yy1.uxd"}));
 }
@@ -98,10 +95,7 @@ TEST_F(Sequential, NumberZeroAndNumbersWiderThanTheProbe) {
   touch("yy1000.dat");
   run("abc yy 0 1");
   EXPECT_EQ(datas(jobs_), (std::vector<std::string>{"yy0.dat", "yy1.dat"}));
-  Reset_Console();
-  job::set_front_end(console_front_end());
-  Console_Job_Driver() = [this](int flag) { run_recorded(flag); };
-  jobs_.clear();
+  restart();
   run("abc yy 999 1000");
   EXPECT_EQ(datas(jobs_), (std::vector<std::string>{"yy999.dat", "yy1000.dat"}));
   EXPECT_EQ(Numbered_Text(1000, 3), "1000");
@@ -141,9 +135,7 @@ TEST_F(Sequential, FlagsChooseTheCopiesAndListingsAreDeleted) {
   // Deleting and copying are file operations: no program is started.
   EXPECT_TRUE(runner_.started().empty());
   // The flags written together mean the same.
-  Reset_Console();
-  job::set_front_end(console_front_end());
-  Console_Job_Driver() = [this](int flag) { run_recorded(flag); };
+  restart();
   fs::remove("yy1_1.mic");
   run("abc yy 1 1 ynyy");
   EXPECT_TRUE(exists("yy1_1.mic"));
@@ -235,13 +227,7 @@ TEST_F(Sequential, MalformedCommandLinesStopWithAFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    Reset_Console();
-    job::set_front_end(console_front_end());
-    Console_Job_Driver() = [this](int flag) { run_recorded(flag); };
-    jobs_.clear();
-    g_stops = 0;
-    g_status = -1;
-    ASSERT_EQ(tavelox::textio::open_unit_capture(kOutputUnit), 0);
+    restart();
     run(c.line);
     EXPECT_TRUE(jobs_.empty());
     EXPECT_EQ(g_stops, 1);

@@ -93,6 +93,18 @@ class Console_Test : public ::testing::Test {
     Reset_Console_Tests();
   }
 
+  // Back to a fresh program between the cases of one test: console state,
+  // the recording driver, the stop count, standard output captured anew.
+  void restart() {
+    Reset_Console();
+    job::set_front_end(console_front_end());
+    Console_Job_Driver() = [this](int flag) { run_recorded(flag); };
+    jobs_.clear();
+    g_stops = 0;
+    g_status = -1;
+    ASSERT_EQ(tavelox::textio::open_unit_capture(kOutputUnit), 0);
+  }
+
   // The arguments after the program name.
   static void arguments(std::vector<std::string> args) {
     args.insert(args.begin(), "zt2k");
