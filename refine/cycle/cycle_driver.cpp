@@ -532,6 +532,10 @@ void Refinement_Cycles(int& abnormal_end, int n) {
     float chi2 = Cycle_Chi2_Of_Patterns(n, c, 0);
     if (stopped()) return;
     if (!refined_values_finite()) chi2 = std::nanf("");
+    // The job's current global chi2: the final writing compares it with the
+    // first cycle's (a worse end keeps the input control file) and writes it
+    // at the head of the new control file.
+    ctl.Global_Chi2 = chi2;
     if (!std::isfinite(chi2)) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
     if (c == 1) {
       st.Divergence_Reference = chi2;
@@ -680,6 +684,7 @@ void Refinement_Cycles(int& abnormal_end, int n) {
       if (ctl.Cry == 0) {
         const float again = Cycle_Chi2_Of_Patterns(n, c, 123);
         if (stopped()) return;
+        ctl.Global_Chi2 = again;
         if (!std::isfinite(again)) return divergence(c, st.Divergence_Reference, again, abnormal_end);
       }
       End_Of_Cycle_Results(c, 123);

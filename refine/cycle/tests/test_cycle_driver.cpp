@@ -195,6 +195,37 @@ TEST_F(CycleDriver, LinearJobReturnsToItsValuesInOneCycleWithSigmasOfTheInverse)
   EXPECT_TRUE(has_line("Convergence reached"));
 }
 
+// The job's global chi2 follows the cycles: after a converged run it is the
+// last cycle's chi2 (the final writing compares it with the first cycle's and
+// heads the new control file with it), never the 1e8 the reader starts from;
+// a start that makes chi2 a non-number leaves a non-number there, so the
+// final writing keeps the input control file.
+TEST_F(CycleDriver, GlobalChi2IsTheLastCyclesChi2) {
+  struct Case {
+    const char* name;
+    bool poison;
+  };
+  d.observe();
+  for (const Case c : {Case{"Converged", false}, Case{"NaNStart", true}}) {
+    SCOPED_TRACE(c.name);
+    d.set({0.012f, 45.0f, 6.0f});
+    if (c.poison) phase_slot(1).Value = std::nanf("");
+    auto& ctl = job::Job().Control;
+    ctl.Global_Chi2 = 1.0e8f;
+    ctl.NCY = 3;
+    const int abnormal = run(3);
+    if (c.poison) {
+      EXPECT_EQ(abnormal, 1);
+      EXPECT_FALSE(std::isfinite(ctl.Global_Chi2));
+    } else {
+      EXPECT_EQ(abnormal, 0);
+      EXPECT_EQ(Cycle_Driver().End, Cycles_End::Converged);
+      EXPECT_EQ(ctl.Global_Chi2, Run_Statistics().Cycle_Chi2);
+      EXPECT_LT(ctl.Global_Chi2, 1.0e-3f);  // exact data
+    }
+  }
+}
+
 // Two patterns of the same phase (the second a copy with its own scale and
 // background, weights 0.6 and 0.4): one cycle returns every linear item to
 // the values that made both observed patterns.
