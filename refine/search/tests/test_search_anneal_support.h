@@ -159,6 +159,13 @@ inline double distance_to_site(const std::array<double, 3>& x, const std::vector
   return best;
 }
 
+inline std::string read_text_file(const std::string& name) {
+  std::ifstream in(name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class Anneal_Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -294,12 +301,7 @@ class Anneal_Test : public ::testing::Test {
     c.NAlgor = 0;
   }
 
-  static std::string read_file(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string read_file(const std::string& name) { return read_text_file(name); }
   std::string code() const { return dir_ + "/job"; }
 
   scattering::test::Phase_Setup ps_;

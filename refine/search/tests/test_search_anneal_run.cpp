@@ -1,0 +1,265 @@
+// The annealing run: recovery of the cctbx toy (two independent atoms in
+// P 1 21/c 1) from a random start with the R-factor, chi-square and
+// profile-point costs, the sites checked against the group's images and the
+// origin shifts that keep every |F|^2; the Metropolis rule against
+// exp(-dE/T) with a synthetic cost of fixed dE; non-finite costs rejected;
+// the same seed giving the same files and values; the refusals at the start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "refine/search/tests/test_search_anneal_support.h"
+
+namespace refine::search::test {
+namespace {
+
+enum class Cost_Kind { R_Factor, Chi2, Profile };
+struct Recovery_Case {
+  Cost_Kind kind;
+  const char* name;
+  float t_ini;
+  float threshold;  // the best cost must fall below it
+};
+void PrintTo(const Recovery_Case& c, std::ostream* os) { *os << c.name; }
+
+class AnnealRecovery : public Anneal_Test, public ::testing::WithParamInterface<Recovery_Case> {};
+
+// Profile points: point i holds reflection i with weight 1 and reflection
+// i + 1 with weight 0.5 (the overlap of neighbours), observed from cctbx.
+void set_profile_points(const std::vector<double>& f2) {
+  auto& list = job::Job().Phase_Areas.Profile_Intensity;
+  const int n = static_cast<int>(f2.size());
+  list.Points.assign(static_cast<std::size_t>(n), job::Profile_Point_Type{});
+  double sum = 0.0, var = 0.0;
+  for (int i = 0; i < n; ++i) {
+    auto& pt = list.Points[static_cast<std::size_t>(i)];
+    pt.N_Contrib = i + 1 < n ? 2 : 1;
+    pt.Ref_Index_High = job::Job().Sizes.MaxREFLX - i;
+    pt.Ref_Index_Low = pt.Ref_Index_High - pt.N_Contrib + 1;
+    pt.Contrib = {1.0f, 0.5f};
+    pt.Contrib.resize(static_cast<std::size_t>(pt.N_Contrib));
+    double y = f2[static_cast<std::size_t>(i)];
+    if (pt.N_Contrib == 2) y += 0.5 * f2[static_cast<std::size_t>(i + 1)];
+    pt.Yobs = static_cast<float>(y);
+    pt.Sigma2 = static_cast<float>(0.02 * y + 1.0);
+    pt.X_Value = static_cast<float>(i);
+    sum += y, var += pt.Sigma2;
+  }
+  list.Npoi = list.Npoi_Used = n;
+  list.Sum_Yobs = static_cast<float>(sum);
+  list.Mean_Sigma2 = static_cast<float>(var / n);
+}
+
+TEST_P(AnnealRecovery, FindsTheToySitesFromARandomStart) {
+  const Recovery_Case& c = GetParam();
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  anneal_positions(2);
+  run_settings(20261227, c.t_ini, 100, 30);
+  auto& j = job::Job();
+  j.Control.Accept = 1.0e-4f;  // %Acc and mean step
+  if (c.kind == Cost_Kind::Chi2) j.Control.Chi2_Cost = true;
+  if (c.kind == Cost_Kind::Profile) {
+    job::Pattern(kPattern).Ipr = -1;
+    set_profile_points(toy.f2);
+  }
+  Simulated_Annealing_Run(kPattern, j.Control.Nre);
+  ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
+  ASSERT_EQ(Last_Annealing_Run().size(), 1u);
+  const Annealing_Run_Record& rec = Last_Annealing_Run()[0];
+  EXPECT_LT(rec.Best_Cost, c.threshold);
+  EXPECT_LT(rec.Final_Cost, c.threshold);
+  // Both atoms at their sites under one of the permitted origin shifts.
+  double best = 1e9;
+  for (const auto& shift : toy.shifts) {
+    double worst = 0.0;
+    for (int a = 1; a <= 2; ++a) {
+      const auto& at = job::Atom(a);
+      worst = std::max(worst, distance_to_site({at.P[0], at.P[1], at.P[2]}, toy.images[static_cast<std::size_t>(a - 1)],
+                                               shift));
+    }
+    best = std::min(best, worst);
+  }
+  EXPECT_LT(best, 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Costs, AnnealRecovery,
+                         ::testing::Values(Recovery_Case{Cost_Kind::R_Factor, "RFactor", 30.0f, 1.0f},
+                                           Recovery_Case{Cost_Kind::Chi2, "Chi2", 3000.0f, 1.0f},
+                                           Recovery_Case{Cost_Kind::Profile, "ProfilePoints", 30.0f, 1.0f}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---------------------------------------------------------------------------
+// The Metropolis rule with a synthetic cost: every trial costs dE more than
+// the current configuration.
+// ---------------------------------------------------------------------------
+float g_fixed_de = 0.0f;
+float fixed_de_cost(int, int, int, float current) { return current + g_fixed_de; }
+
+struct Metropolis_Case {
+  float de_over_t;
+};
+void PrintTo(const Metropolis_Case& c, std::ostream* os) { *os << "dE/T=" << c.de_over_t; }
+class AnnealMetropolis : public Anneal_Test, public ::testing::WithParamInterface<Metropolis_Case> {};
+
+TEST_P(AnnealMetropolis, AcceptedFractionIsExpMinusDeOverT) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  add_parameters({{1, 0.0f, 1.0f, {{1, 1, 1.0f}}}});
+  job::Job().Arrays.JPOUT(0) = 1;
+  run_settings(4242, 2.0f, 1, 6001);
+  job::Job().Control.NumThCyc = 1;
+  job::Job().Control.Accept = 0.0f;
+  g_fixed_de = GetParam().de_over_t * 2.0f;
+  Set_Cost_Override(&fixed_de_cost);
+  Simulated_Annealing_Run(kPattern, 1);
+  ASSERT_EQ(Last_Annealing_Run().size(), 1u);
+  const auto& rec = Last_Annealing_Run()[0];
+  ASSERT_EQ(rec.Sampled, 6000);
+  const double p = std::exp(-static_cast<double>(GetParam().de_over_t));
+  const double sigma = std::sqrt(rec.Sampled * p * (1.0 - p));
+  EXPECT_NEAR(rec.Accepted, rec.Sampled * p, 3.0 * sigma + 1.0);
+}
+INSTANTIATE_TEST_SUITE_P(FixedDe, AnnealMetropolis,
+                         ::testing::Values(Metropolis_Case{0.1f}, Metropolis_Case{0.5f}, Metropolis_Case{1.0f},
+                                           Metropolis_Case{2.0f}, Metropolis_Case{4.0f}, Metropolis_Case{100.0f}),
+                         [](const auto& tp) { return "dE_T_" + std::to_string(static_cast<int>(tp.param.de_over_t * 10)); });
+
+// A cost that is not finite (every third evaluation) is a rejected move,
+// reported once; the other moves (dE = 0) are all accepted.
+float nan_cost(int, int, int evaluation, float current) {
+  return evaluation % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : current;
+}
+TEST_F(Anneal_Test, NonFiniteCostIsARejectedMoveReportedOnce) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  add_parameters({{1, 0.0f, 1.0f, {{1, 1, 1.0f}}}});
+  run_settings(99, 2.0f, 2, 31);
+  job::Job().Control.NumThCyc = 1;
+  job::Job().Control.Accept = 0.0f;
+  job::Job().Control.NAlgor = 2;
+  Set_Cost_Override(&nan_cost);
+  Simulated_Annealing_Run(kPattern, 1);
+  ASSERT_EQ(Last_Annealing_Run().size(), 1u);
+  const auto& rec = Last_Annealing_Run()[0];
+  EXPECT_GT(rec.Rejected_Non_Finite, 0);
+  int nan_sampled = 0;
+  // Evaluation 1 is the start; trial t of temperature n is evaluation 1 + 31 (n - 1) + t.
+  for (int n = 1; n <= 2; ++n)
+    for (int t = 2; t <= 31; ++t) nan_sampled += (1 + 31 * (n - 1) + t) % 3 == 0;
+  EXPECT_EQ(rec.Accepted, rec.Sampled - nan_sampled);
+  int reports = 0;
+  for (const auto& s : job::recording_front_end().texts())
+    if (s.find("no finite cost") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Reproducibility.
+// ---------------------------------------------------------------------------
+struct Run_Output {
+  std::string anl, cfg, snl, so1, so2;
+  std::vector<float> values;
+};
+Run_Output run_toy(Anneal_Test& t, int seed, const std::string& code) {
+  Reset_Annealing();
+  Reset_Search();
+  const Anneal_Toy& toy = anneal_toy();
+  auto& j = job::Job();
+  j.Files.Control_Code = code.c_str();
+  for (int a = 1; a <= 2; ++a)
+    for (std::size_t s = 0; s < 3; ++s) job::Atom(a).P[s] = static_cast<float>(toy.st.atoms[static_cast<std::size_t>(a - 1)].p[s]);
+  j.Control.Seed_Random = seed;
+  job::Pattern(kPattern).Ls2 = 6;
+  Simulated_Annealing_Run(kPattern, j.Control.Nre);
+  (void)t;
+  Run_Output o;
+  o.anl = read_text_file(code + ".anl");
+  o.cfg = read_text_file(code + ".cfg");
+  o.snl = read_text_file(code + ".snl");
+  o.so1 = read_text_file(code + ".so1");
+  o.so2 = read_text_file(code + ".so2");
+  for (int a = 1; a <= 2; ++a)
+    for (std::size_t s = 0; s < 3; ++s) o.values.push_back(job::Atom(a).P[s]);
+  return o;
+}
+
+TEST_F(Anneal_Test, OneSeedTwiceGivesTheSameFilesAndValues) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  anneal_positions(2);
+  run_settings(31337, 20.0f, 4, 6);
+  const Run_Output a = run_toy(*this, 31337, dir_ + "/first");
+  const Run_Output b = run_toy(*this, 31337, dir_ + "/second");
+  ASSERT_FALSE(a.anl.empty());
+  ASSERT_FALSE(a.cfg.empty());
+  ASSERT_FALSE(a.snl.empty());
+  ASSERT_FALSE(a.so1.empty());
+  EXPECT_EQ(a.anl, b.anl);
+  EXPECT_EQ(a.cfg, b.cfg);
+  EXPECT_EQ(a.snl, b.snl);
+  EXPECT_EQ(a.so1, b.so1);
+  EXPECT_EQ(a.so2, b.so2);
+  EXPECT_EQ(a.values, b.values);
+  const Run_Output c = run_toy(*this, 0, dir_ + "/clock");
+  EXPECT_NE(a.cfg, c.cfg);
+  const Run_Output d = run_toy(*this, 31338, dir_ + "/other");
+  EXPECT_NE(a.cfg, d.cfg);
+}
+
+// ---------------------------------------------------------------------------
+// Refusals at the start.
+// ---------------------------------------------------------------------------
+struct Refusal_Case {
+  const char* name;
+  void (*prepare)();
+  const char* text;
+};
+void PrintTo(const Refusal_Case& c, std::ostream* os) { *os << c.name; }
+class AnnealRefusal : public Anneal_Test, public ::testing::WithParamInterface<Refusal_Case> {};
+
+TEST_P(AnnealRefusal, StopsBeforeAnythingIsWritten) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  anneal_positions(2);
+  run_settings(5, 20.0f, 3, 5);
+  GetParam().prepare();
+  Simulated_Annealing_Run(kPattern, job::Job().Control.Nre);
+  EXPECT_TRUE(job::recording_front_end().stop_requested());
+  EXPECT_NE(job::recording_front_end().stop_text().find(GetParam().text), std::string::npos)
+      << job::recording_front_end().stop_text();
+  EXPECT_TRUE(Last_Annealing_Run().empty());
+  EXPECT_FALSE(std::filesystem::exists(code() + ".anl"));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Start, AnnealRefusal,
+    ::testing::Values(
+        Refusal_Case{"CyclesNotAboveThermalisation", [] { job::Job().Control.NumThCyc = 5; }, "must exceed NumThCyc"},
+        Refusal_Case{"KindWithoutCost", [] { job::Phase(kPhase).Jbt = 2; }, "phase 1 of kind Jbt = 2"},
+        Refusal_Case{"NoObservedIntensity",
+                     [] {
+                       auto& a = job::Job().Arrays;
+                       for (std::size_t i = 0; i < a.FOBS.size(); ++i) a.FOBS(i) = 0.0f;
+                     },
+                     "no observed intensity for phase 1"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// Num_Ref larger than the phase's reflections is cut for the phase only.
+TEST_F(Anneal_Test, NumRefIsReplacedForThePhaseOnly) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  anneal_positions(2);
+  run_settings(5, 20.0f, 2, 4);
+  job::Job().Control.Num_Ref = 100000;
+  const int listing = tavelox::textio::open_unit_capture(7);
+  ASSERT_EQ(listing, 0);
+  Simulated_Annealing_Run(kPattern, job::Job().Control.Nre);
+  const std::string out = tavelox::textio::captured_text(7);
+  EXPECT_EQ(job::Job().Control.Num_Ref, 100000);
+  EXPECT_NE(out.find(" -> Configuration parameters (   315 reflections):"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace refine::search::test
