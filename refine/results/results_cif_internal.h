@@ -1,0 +1,42 @@
+// Shared helpers of the CIF writers: the fixed-layout line pieces (rules,
+// placeholder items, value(esd) texts), opening a result file on a free unit
+// with its screen line on failure, and the per-run memory of the files that
+// the profile writer appends to.
+#ifndef REFINE_RESULTS_RESULTS_CIF_INTERNAL_H
+#define REFINE_RESULTS_RESULTS_CIF_INTERNAL_H
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundations/textio_units.h"
+#include "refine/job/job_data.h"
+
+namespace refine::results::cif_detail {
+
+// "#" and 77 "=": the rule of the structure report.
+std::string rule();
+// name, blanks up to column - 1 and "?" in column (at least one blank).
+std::string placeholder(std::string_view name, int column);
+// The value(esd) text without its leading and trailing blanks.
+std::string value_std(float value, float sigma);
+// text padded with blanks (or cut) to n characters.
+std::string pad(std::string_view text, std::size_t n);
+std::string trim(std::string_view text);
+// Opens name for writing on a free unit (append: at its end); the unit, or
+// 0 after a screen line naming the file.
+int open_result_file(std::string_view name, bool append = false);
+
+// Value and deviation of a parameter slot: VALX and SVALX at its number,
+// or the stored value with deviation 0 when it is not refined.
+std::array<float, 2> refined_value(const job::Parameter_Slot& s) noexcept;
+float sigma_of(int number) noexcept;
+
+// The files written in this run by the profile writer with the block names
+// in each (the key is the file name as given).
+std::map<std::string, std::vector<std::string>>& profile_files() noexcept;
+
+}  // namespace refine::results::cif_detail
+
+#endif
