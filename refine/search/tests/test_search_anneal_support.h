@@ -167,7 +167,7 @@ inline std::string read_text_file(const std::string& name) {
 }
 
 class Anneal_Test : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     char tmpl[] = "/tmp/anneal_test_XXXXXX";
     const char* d = ::mkdtemp(tmpl);
