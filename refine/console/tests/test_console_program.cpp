@@ -1,0 +1,70 @@
+// The console program on a shipped example with the real job driver, in
+// this process: with a log word only the console header stays on standard
+// output and the log ends with " => END"; with the data file missing the
+// log ends with the reason and the program fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "refine/console/tests/test_console_support.h"
+#include "refine/cycle/cycle_driver.h"
+
+namespace refine::console::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExample = fs::path(TAVELOX_EXAMPLES_DIR) / "xray_hexagonal";
+
+class Console_Program : public Console_Test {
+ protected:
+  void SetUp() override {
+    Console_Test::SetUp();
+    Install_Console_Program();
+    // Standard output stays captured; the real job driver runs the job.
+    Console_Job_Driver() = [](int flag) { cycle::Run_Job(flag); };
+  }
+};
+
+TEST_F(Console_Program, LogWordTakesEverythingAfterTheHeader) {
+  for (const char* f : {"xray_hexagonal.vmf", "xray_hexagonal.dat"}) fs::copy_file(kExample / f, f);
+  arguments({"xray_hexagonal", "xray_hexagonal", "run1"});
+  Console_Main();
+  EXPECT_EQ(g_status, 0);
+  const std::vector<std::string> o = lines(out());
+  ASSERT_EQ(o.size(), 11u) << out();
+  EXPECT_EQ(o[1], " =>         ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  EXPECT_EQ(o[8], "                       VMF file: xray_hexagonal.vmf");
+  EXPECT_EQ(o[9], "                       DAT file: xray_hexagonal.dat");
+  EXPECT_EQ(o[10], "    Zenthrop log-output in file: run1.log");
+  const std::string log = file("run1.log");
+  EXPECT_EQ(last_line(log), " => END");
+  EXPECT_NE(log.find(" => Convergence reached at this CYCLE"), std::string::npos);
+  EXPECT_NE(log.find(" => VMF  File  : xray_hexagonal\n"), std::string::npos);
+  tavelox::textio::Reset_Units();
+  for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.sum", "xray_hexagonal.prf"}) EXPECT_TRUE(exists(f)) << f;
+  // The updated control file: the input rewritten or a ".new" beside it.
+  EXPECT_TRUE(exists("xray_hexagonal.new") || file("xray_hexagonal.vmf") != file((kExample / "xray_hexagonal.vmf").string()));
+}
+
+TEST_F(Console_Program, MissingDataFileEndsWithTheReasonAndFails) {
+  fs::copy_file(kExample / "xray_hexagonal.vmf", "xray_hexagonal.vmf");
+  const std::string before = file("xray_hexagonal.vmf");
+  arguments({"xray_hexagonal", "xray_hexagonal", "run1"});
+  Console_Main();
+  EXPECT_EQ(g_stops, 1);
+  EXPECT_EQ(g_status, 1);
+  const std::string log = file("run1.log");
+  const std::vector<std::string> l = lines(log);
+  ASSERT_GE(l.size(), 2u);
+  EXPECT_NE(log.find("The data file: xray_hexagonal.dat does not exist!"), std::string::npos) << log;
+  EXPECT_EQ(l.back(), " =>  Program interrupted");
+  EXPECT_EQ(log.find(" => END\n"), std::string::npos);
+  // The input control file is left as it was.
+  EXPECT_EQ(file("xray_hexagonal.vmf"), before);
+}
+
+}  // namespace
+}  // namespace refine::console::testing
