@@ -4,7 +4,9 @@
 #include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_front_end.h"
 #include "refine/results/results_final.h"
+#include "refine/results/results_structure_files.h"
 #include "refine/search/search.h"
+#include "refine/search/search_anneal.h"
 
 namespace refine::console {
 
@@ -21,7 +23,9 @@ Job_Driver& Console_Job_Driver() noexcept {
 void Install_Console_Program() {
   job::set_front_end(console_front_end());
   results::Install_Final_Writing_Hooks();
+  results::Install_Structure_File_Writers();
   cycle::Cycle_Services().Monte_Carlo_Search = search::Monte_Carlo_Search;
+  search::Install_Annealing_Services();
 }
 
 void Reset_Console() {

@@ -10,6 +10,7 @@
 
 #include "refine/console/tests/test_console_support.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/results/results_final.h"
 
 namespace refine::console::testing {
 namespace {
@@ -27,6 +28,26 @@ class Console_Program : public Console_Test {
     Console_Job_Driver() = [](int flag) { cycle::Run_Job(flag); };
   }
 };
+
+TEST_F(Console_Program, EveryServiceOfTheUpperStagesIsInstalled) {
+  const auto& sv = cycle::Cycle_Services();
+  EXPECT_TRUE(sv.Final_Calculations_Output);
+  EXPECT_TRUE(sv.Write_QVB_Files);
+  EXPECT_TRUE(sv.Monte_Carlo_Search);
+  EXPECT_TRUE(sv.Simulated_Annealing_Run);
+  EXPECT_TRUE(sv.Simulate_SX_Intensities);
+  EXPECT_TRUE(sv.Laue_Reflection_List);
+  EXPECT_TRUE(sv.Integrated_Intensities_Calc);
+  for (const auto& route : {sv.Routes[1], sv.Routes[2], sv.Routes[3], sv.Routes[4], sv.Routes[5]}) {
+    EXPECT_NE(route.Terms, nullptr);
+    EXPECT_NE(route.Sum, nullptr);
+  }
+  const auto& fw = results::Final_Writers();
+  EXPECT_NE(fw.Write_QVB_Files, nullptr);
+  EXPECT_NE(fw.SX_Reflection_List, nullptr);
+  EXPECT_NE(fw.Laue_Reflection_List, nullptr);
+  EXPECT_EQ(&job::front_end(), &console_front_end());
+}
 
 TEST_F(Console_Program, LogWordTakesEverythingAfterTheHeader) {
   for (const char* f : {"xray_hexagonal.vmf", "xray_hexagonal.dat"}) fs::copy_file(kExample / f, f);
