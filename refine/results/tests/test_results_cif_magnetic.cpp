@@ -1,0 +1,236 @@
+// The magnetic CIF in P1: whole files of a collinear antiferromagnet, a
+// two-vector structure and a structure given by spherical moments against
+// committed fixtures (scripts/results/cif_check_magnetic.py reads them with
+// gemmi and pymatgen, compares the moments with a numpy expansion and finds
+// the magnetic group with spglib), and the expansion's edge cases: site
+// counts, the 2048-translation cell, periodic coincidence, moments added
+// across vectors, labels, the multiplier message.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refine/results/results_cif.h"
+#include "refine/results/tests/test_results_cif_support.h"
+
+namespace refine::results {
+namespace {
+
+using cif_test::Atom_Spec;
+using cif_test::Phase_Spec;
+
+// A magnetic phase of one set of magnetic matrices: every operator keeps
+// the moment (rotation 1, phase 0), so the copies differ only by k.L.
+void magnetic_phase(const Phase_Spec& p, const std::vector<std::array<float, 3>>& ks, bool negative = false) {
+  cif_test::build_job({p});
+  auto& jb = job::Job();
+  jb.Files.Control_Code = "mag";
+  auto& pc = job::Phase(1);
+  pc.Jbt = 1;
+  pc.Nvk = static_cast<int>(ks.size());
+  pc.Nvk_Negative = negative ? 'Y' : 'N';
+  for (std::size_t v = 0; v < ks.size(); ++v)
+    for (std::size_t c = 0; c < 3; ++c) codes::Vector(1, static_cast<int>(v) + 1).K[c].Value = ks[v][c];
+  auto& sd = jb.Phase_Areas.Symmetry[0];
+  sd.Ops.assign(static_cast<std::size_t>(2 * pc.Nsym + 1), job::Operator_Entry{});
+  for (auto& e : sd.Ops) e.Mag_Rot_Index.fill(1);
+  for (int i = 1; i <= pc.Nat; ++i) job::Atom(i).Mag = 1;
+}
+
+Atom_Spec magnetic_atom(std::string label, std::string species, std::array<float, 3> x, std::array<float, 3> m,
+                        int vek = 0) {
+  Atom_Spec a;
+  a.label = std::move(label);
+  a.species = std::move(species);
+  a.x = x[0], a.y = x[1], a.z = x[2];
+  a.moment = {m[0], m[1], m[2], 0, 0, 0};
+  a.vek = vek;
+  return a;
+}
+
+// G-type antiferromagnet: Mn at 1a of P m -3 m with (0 0 3) and k = (1/2
+// 1/2 1/2), and a non-magnetic O at 3d; the magnetic cell is 2a x 2a x 2a.
+Phase_Spec g_type() {
+  Phase_Spec p;
+  p.name = "MnO G-type";
+  p.symbol = "P m -3 m";
+  p.cell = {4.0f, 4.0f, 4.0f, 90, 90, 90};
+  p.cell_num = {1, 0, 0, 0, 0, 0};
+  p.cell_sig = {0.0003f, 0, 0, 0, 0, 0};
+  p.atoms = {magnetic_atom("Mn1", "Mn", {0, 0, 0}, {0, 0, 3}),
+             magnetic_atom("O1", "O", {0.5f, 0, 0}, {0, 0, 0})};
+  return p;
+}
+
+// Two atom lines on one site, each on its own vector: (1 0 0) with k1 =
+// (1/2 0 0) and (0 1 0) with k2 = (0 1/2 0); their entries add.
+Phase_Spec two_vectors() {
+  Phase_Spec p;
+  p.name = "two vectors";
+  p.symbol = "P 1";
+  p.cell = {3.0f, 3.5f, 4.0f, 90, 90, 90};
+  p.atoms = {magnetic_atom("Co1", "Co", {0.1f, 0.2f, 0.3f}, {1, 0, 0}, 1),
+             magnetic_atom("Co2", "Co", {0.1f, 0.2f, 0.3f}, {0, 1, 0}, 2)};
+  return p;
+}
+
+class Cif_Magnetic : public job::test::Temp_Dir_Test {};
+
+TEST_F(Cif_Magnetic, CollinearAntiferromagnetFile) {
+  magnetic_phase(g_type(), {{0.5f, 0.5f, 0.5f}});
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  cif_test::expect_matches_fixture("mag1.mcif", "cif_magnetic_g_type.mcif");
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  EXPECT_EQ(st.Multipliers, (std::array<int, 3>{2, 2, 2}));
+  EXPECT_EQ(st.Translations, 8);
+  // Sites = sum of multiplicities (1 + 3) times na nb nc.
+  EXPECT_EQ(st.Sites.size(), 32u);
+  EXPECT_EQ(st.Generated, 2 * 2 * 24 * 8);
+  for (const auto& s : st.Sites) {
+    if (s.Atom != 1) continue;
+    const int parity = static_cast<int>(std::lround(2 * (s.X[0] + s.X[1] + s.X[2])));
+    EXPECT_FLOAT_EQ(s.M[2], parity % 2 == 0 ? 3.0f : -3.0f);
+  }
+}
+
+TEST_F(Cif_Magnetic, EntriesOfTwoVectorsOnOneSiteAdd) {
+  magnetic_phase(two_vectors(), {{0.5f, 0, 0}, {0, 0.5f, 0}});
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  cif_test::expect_matches_fixture("mag1.mcif", "cif_magnetic_two_vectors.mcif");
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  ASSERT_EQ(st.Sites.size(), 4u);
+  for (const auto& s : st.Sites) {
+    SCOPED_TRACE(s.Label);
+    EXPECT_EQ(s.Atom, 1);
+    const float ix = std::round(2 * s.X[0] - 0.1f), iy = std::round(2 * s.X[1] - 0.2f);
+    EXPECT_NEAR(s.M[0], ix < 0.5f ? 1.0f : -1.0f, 1e-5);
+    EXPECT_NEAR(s.M[1], iy < 0.5f ? 1.0f : -1.0f, 1e-5);
+  }
+}
+
+// k = (1/8 1/8 1/8) in an F-centred cell: 8 x 8 x 8 x 4 = 2048 translations
+// (beyond a table of 800), every one with its own phase 2 pi k.L.
+TEST_F(Cif_Magnetic, TwoThousandFortyEightTranslations) {
+  Phase_Spec p;
+  p.name = "fcc";
+  p.symbol = "F m -3 m";
+  p.cell = {4.0f, 4.0f, 4.0f, 90, 90, 90};
+  p.atoms = {magnetic_atom("Fe", "MFE3", {0, 0, 0}, {2, 0, 0})};
+  magnetic_phase(p, {{0.125f, 0.125f, 0.125f}});
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  EXPECT_EQ(st.Translations, 2048);
+  EXPECT_EQ(st.Sites.size(), 2048u);  // 4 sites per cell times 512 cells
+  double sum2 = 0.0;
+  for (const auto& s : st.Sites) {
+    const double kl = (s.X[0] + s.X[1] + s.X[2]) * 8.0 / 8.0;  // k.L with L = 8 x in the magnetic cell
+    EXPECT_NEAR(s.M[0], 2.0 * std::cos(2.0 * M_PI * kl), 2e-4);
+    sum2 += s.M[0] * s.M[0];
+  }
+  EXPECT_NEAR(sum2 / 2048.0, 2.0, 1e-3);  // <4 cos^2> over a full period
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  EXPECT_EQ(cif_test::read_lines("mag1.mcif").size(), 2048u * 2u + 81u);
+}
+
+// Copies 0.0004 and 0.9996 are one site in the periodic cell (the pairwise
+// test without wrapping kept both).
+TEST_F(Cif_Magnetic, CopiesAcrossTheCellFaceAreOneSite) {
+  Phase_Spec p;
+  p.name = "triclinic";
+  p.symbol = "P -1";
+  p.cell = {5, 6, 7, 80, 85, 95};
+  p.atoms = {magnetic_atom("Ni1", "MNI2", {0.0004f, 0, 0}, {0, 1, 0})};
+  magnetic_phase(p, {});
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  EXPECT_EQ(st.Generated, 2);
+  ASSERT_EQ(st.Sites.size(), 1u);
+  EXPECT_EQ(st.Sites[0].Label, "Ni1_1");
+}
+
+TEST_F(Cif_Magnetic, VectorWithoutMultiplierGetsAScreenLine) {
+  Phase_Spec p = two_vectors();
+  magnetic_phase(p, {{1.0f / 9.0f, 0, 0}, {0, 0.5f, 0}});
+  job::test::recorder().clear();
+  EXPECT_FALSE(Write_Magnetic_CIF_P1(1, 0));
+  EXPECT_FALSE(tavelox::textio::file_exists("mag1.mcif"));
+  ASSERT_EQ(job::test::recorder().lines().size(), 1u);
+  EXPECT_NE(job::test::recorder().lines()[0].find("multiplier above 8"), std::string::npos);
+}
+
+struct Header_Case {
+  std::string name;
+  std::vector<std::array<float, 3>> ks;
+  bool negative;
+  std::vector<std::string> expected;  // the lines from "_cell_length_a" to the first line after the vector loop
+};
+void PrintTo(const Header_Case& c, std::ostream* os) { *os << c.name; }
+
+TEST_F(Cif_Magnetic, CellAndVectorLinesOfTheEdgeCases) {
+  const std::vector<Header_Case> cases = {
+      {"null vector",
+       {},
+       false,
+       {"_cell_length_a     4.0000(3)", "_cell_length_b     4.00000", "_cell_length_c     4.00000",
+        "_cell_angle_alpha  90.00000", "_cell_angle_beta   90.00000", "_cell_angle_gamma  90.00000", "", "loop_",
+        "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz", "GM  '0,0,0'", ""}},
+      {"negative one",
+       {{0.5f, 0, 0.5f}},
+       true,
+       {"_cell_length_a     4.0000(3)", "_cell_length_b     4.00000", "_cell_length_c     4.00000",
+        "_cell_angle_alpha  90.00000", "_cell_angle_beta   90.00000", "_cell_angle_gamma  90.00000", "", ""}},
+      {"half zero half",
+       {{0.5f, 0, 0.5f}},
+       false,
+       {"_cell_length_a     8.0000(6)", "_cell_length_b     4.00000", "_cell_length_c     8.00000",
+        "_cell_angle_alpha  90.00000", "_cell_angle_beta   90.00000", "_cell_angle_gamma  90.00000", "", "loop_",
+        "_magnetic_propagation_vector_seq_id", "_magnetic_propagation_vector_kxkykz", "Kv_1  '1/2,0,1/2'", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    magnetic_phase(g_type(), c.ks, c.negative);
+    ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+    const auto lines = cif_test::read_lines("mag1.mcif");
+    auto it = std::find(lines.begin(), lines.end(), "_cell_length_a     " + c.expected[0].substr(19));
+    ASSERT_NE(it, lines.end());
+    const std::vector<std::string> got(it, it + static_cast<long>(c.expected.size()));
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(lines[9], "data_mag1");
+  }
+}
+
+TEST_F(Cif_Magnetic, LabelsCutToEightWithoutGaps) {
+  Phase_Spec p;
+  p.name = "labels";
+  p.symbol = "P m -3 m";
+  p.cell = {4, 4, 4, 90, 90, 90};
+  p.atoms = {magnetic_atom("Abcdef", "MFE3", {0.1f, 0.2f, 0.3f}, {1, 0, 0})};
+  magnetic_phase(p, {});
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  ASSERT_EQ(st.Sites.size(), 48u);
+  EXPECT_EQ(st.Sites[0].Label, "Abcdef_1");
+  EXPECT_EQ(st.Sites[9].Label, "Abcdef_1");  // counter 10 cut to 8 characters
+  EXPECT_EQ(st.Sites[8].Label, "Abcdef_9");
+}
+
+// Spherical moments (Jbt -1): m = 2, phi = 90, theta = 90 is 2 along b of an
+// orthogonal cell, in crystal components (multiplied by the lengths of the
+// Cartesian-to-crystal matrix, as the viewer files take them).
+TEST_F(Cif_Magnetic, SphericalMomentsOfJbtMinusOne) {
+  Phase_Spec p;
+  p.name = "spherical";
+  p.symbol = "P 1";
+  p.cell = {3, 4, 5, 90, 90, 90};
+  p.atoms = {magnetic_atom("Fe1", "Fe", {0, 0, 0}, {2, 90, 90})};
+  magnetic_phase(p, {});
+  job::Phase(1).Jbt = -1;
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  cif_test::expect_matches_fixture("mag1.mcif", "cif_magnetic_spherical.mcif");
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  ASSERT_EQ(st.Sites.size(), 1u);
+  EXPECT_NEAR(st.Sites[0].M[0], 0.0f, 1e-5);
+  EXPECT_NEAR(st.Sites[0].M[1], 2.0f, 1e-5);
+  EXPECT_NEAR(st.Sites[0].M[2], 0.0f, 1e-5);
+}
+
+}  // namespace
+}  // namespace refine::results
