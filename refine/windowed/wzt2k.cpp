@@ -1,0 +1,22 @@
+// wzt2k, the windowed refinement program: the main window with its menu,
+// text pane and on-line plot over the wxWidgets backend; the command line
+// names a control file (and data file) or a sequence.
+#include <cstdio>
+
+#include "platform/os/os_args.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_wx_backend.h"
+#include "refine/windowed/windowed.h"
+
+int main(int argc, char** argv) {
+  platform::os::set_arguments(argc, argv);
+  if (!platform::ui::wx::start_toolkit(argc, argv)) {
+    std::fputs("wzt2k: the window toolkit cannot start (no display?)\n", stderr);
+    return 1;
+  }
+  platform::ui::wx::WxBackend backend;
+  platform::ui::ScopedBackend use(backend);
+  refine::windowed::Install_Windowed_Program();
+  refine::windowed::Main_Program();
+  return refine::windowed::Windowed_State().Exit_Status;
+}
