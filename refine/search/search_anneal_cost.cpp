@@ -52,6 +52,8 @@ struct Row_Terms_Cache {
   std::vector<std::uint32_t> stamp;        // version of atom j the sums were made with (0: none)
   std::vector<Atom_Snapshot> snapshot;
   std::vector<std::uint32_t> version;
+  std::vector<float> tc, ts;  // one atom's terms over the operators
+  int checked_cycle = -1;  // the cycle counter at the last check of the atoms
 };
 
 struct Anneal_Cost_State {
@@ -71,7 +73,7 @@ Anneal_Cost_State& state() noexcept {
 // sin and cos of 2 pi r: r reduced to [-1/2, 1/2] by the rounding constant
 // (|r| < 2^22), an octant polynomial, the quadrant by integer selects; no
 // branch, so the loops over operators vectorise. Error below 2e-7.
-inline void sin_cos_cycles(float r, float& s, float& c) noexcept {
+__attribute__((always_inline)) inline void sin_cos_cycles(float r, float& s, float& c) noexcept {
   constexpr float kRound = 12582912.0f;  // 1.5 * 2^23
   const float t = r - ((r + kRound) - kRound);
   const float qf = (4.0f * t + kRound) - kRound;
@@ -107,6 +109,9 @@ void prepare_cache(int p, int k, int last, int nsym, int nat, int off) {
   c.snapshot.assign(static_cast<std::size_t>(nat), Atom_Snapshot{});
   c.version.assign(static_cast<std::size_t>(nat), 1u);
   for (auto& s : c.snapshot) s.v[0] = std::numeric_limits<float>::quiet_NaN();  // differs from any atom
+  c.checked_cycle = -1;
+  c.tc.assign(static_cast<std::size_t>(stride), 0.0f);
+  c.ts.assign(static_cast<std::size_t>(stride), 0.0f);
 }
 
 // Grows the cache to hold row index i (allocation only on growth).
@@ -149,41 +154,55 @@ float* row_terms(std::size_t i, const std::array<float, 3>& h) {
   return t;
 }
 
-// Sum over operators first..last (0-based, end exclusive) of T cos and T sin.
+// The terms of one atom over operators o0..o1-1 into tc, ts (a plain loop
+// without a reduction, so it vectorises), then their sums in eight lanes of
+// partial sums added in a fixed order.
+constexpr int kLanes = 8;
+// A second version for processors with AVX2 and FMA, chosen at load time.
+__attribute__((target_clones("avx2,fma", "default")))
 void operator_sums(const float* __restrict__ t, int stride, int o0, int o1, const Atom_Snapshot& s, bool acentric,
-                   float& a, float& b) noexcept {
+                   float* __restrict__ tc, float* __restrict__ ts, float& a, float& b) noexcept {
   const auto st = static_cast<std::size_t>(stride);
-  const float* h0 = t;
-  const float* h1 = t + st;
-  const float* h2 = t + 2 * st;
-  const float* th = t + 3 * st;
+  const float* __restrict__ h0 = t;
+  const float* __restrict__ h1 = t + st;
+  const float* __restrict__ h2 = t + 2 * st;
+  const float* __restrict__ th = t + 3 * st;
   const float x = s.v[0], y = s.v[1], z = s.v[2];
   const bool aniso = s.v[5] != 0.0f || s.v[6] != 0.0f || s.v[7] != 0.0f || s.v[8] != 0.0f || s.v[9] != 0.0f ||
                      s.v[10] != 0.0f;
-  float sa = 0.0f, sb = 0.0f;
-  if (!aniso) {
-    for (int o = o0; o < o1; ++o) {
-      float sn, cs;
-      sin_cos_cycles(x * h0[o] + y * h1[o] + z * h2[o] + th[o], sn, cs);
-      sa += cs;
-      sb += sn;
-    }
-  } else {
-    const float* q0 = t + 4 * st;
-    const float* q1 = t + 5 * st;
-    const float* q2 = t + 6 * st;
-    const float* q3 = t + 7 * st;
-    const float* q4 = t + 8 * st;
-    const float* q5 = t + 9 * st;
-    for (int o = o0; o < o1; ++o) {
-      float sn, cs;
-      sin_cos_cycles(x * h0[o] + y * h1[o] + z * h2[o] + th[o], sn, cs);
+  const int n = o1 - o0;
+  if (n <= 0) {
+    a = b = 0.0f;
+    return;
+  }
+  h0 += o0, h1 += o0, h2 += o0, th += o0;
+  for (int o = 0; o < n; ++o) {
+    float sn, cs;
+    sin_cos_cycles(x * h0[o] + y * h1[o] + z * h2[o] + th[o], sn, cs);
+    tc[o] = cs;
+    ts[o] = sn;
+  }
+  if (aniso) {
+    const float* __restrict__ q0 = t + 4 * st + o0;
+    const float* __restrict__ q1 = t + 5 * st + o0;
+    const float* __restrict__ q2 = t + 6 * st + o0;
+    const float* __restrict__ q3 = t + 7 * st + o0;
+    const float* __restrict__ q4 = t + 8 * st + o0;
+    const float* __restrict__ q5 = t + 9 * st + o0;
+    for (int o = 0; o < n; ++o) {
       const float tq = std::exp(-(s.v[5] * q0[o] + s.v[6] * q1[o] + s.v[7] * q2[o] + s.v[8] * q3[o] +
                                   s.v[9] * q4[o] + s.v[10] * q5[o]));
-      sa += tq * cs;
-      sb += tq * sn;
+      tc[o] *= tq;
+      ts[o] *= tq;
     }
   }
+  float la[kLanes] = {}, lb[kLanes] = {};
+  int o = 0;
+  for (; o + kLanes <= n; o += kLanes)
+    for (int l = 0; l < kLanes; ++l) la[l] += tc[o + l], lb[l] += ts[o + l];
+  for (; o < n; ++o) la[0] += tc[o], lb[0] += ts[o];
+  float sa = 0.0f, sb = 0.0f;
+  for (int l = 0; l < kLanes; ++l) sa += la[l], sb += lb[l];
   a = sa;
   b = acentric ? sb : 0.0f;
 }
@@ -206,30 +225,40 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
   const auto& species = job::Species_Table(p);
   const bool acentric = cen == 1;
   const bool keep = state().options.Moved_Atom_Update;
+  // The atoms are read once per value of the cycle counter (raised before
+  // every evaluation): an atom whose items changed gets a new version, and
+  // its kept sums of every row are then out of date.
+  if (keep && c.checked_cycle != jd.Cycle.Cycle_Number) {
+    for (int j = 0; j < nat; ++j) {
+      const job::Atom_Record& atom = job::Atom(off + j + 1);
+      const Atom_Snapshot s = snapshot_of(atom, pos(j, atom));
+      const auto ju = static_cast<std::size_t>(j);
+      if (!(c.snapshot[ju] == s)) {
+        c.snapshot[ju] = s;
+        ++c.version[ju];
+      }
+    }
+    c.checked_cycle = jd.Cycle.Cycle_Number;
+  }
   float sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f, sum4 = 0.0f;
   for (int j = 0; j < nat; ++j) {
     const int g = off + j + 1;
     const job::Atom_Record& atom = job::Atom(g);
-    const float* x = pos(j, atom);
-    const Atom_Snapshot s = snapshot_of(atom, x);
     const auto ju = static_cast<std::size_t>(j);
     float aw = 0.0f, bw = 0.0f;
     const std::size_t at = i * static_cast<std::size_t>(nat) + ju;
-    if (keep && c.snapshot[ju] == s && c.stamp[at] == c.version[ju]) {
+    if (keep && c.stamp[at] == c.version[ju]) {
       aw = c.sums[2 * at], bw = c.sums[2 * at + 1];
     } else {
-      if (keep && !(c.snapshot[ju] == s)) {
-        c.snapshot[ju] = s;
-        ++c.version[ju];
-      }
+      const Atom_Snapshot s = keep ? c.snapshot[ju] : snapshot_of(atom, pos(j, atom));
       int o0 = 0, o1 = nsym;
       if (atom.In != 0 && atom.Fin != 0) {
         o0 = std::max(atom.In, 1) - 1;
         o1 = std::min(atom.Fin, nsym);
       }
       float a = 0.0f, b = 0.0f;
-      operator_sums(t, c.stride, o0, o1, s, acentric, a, b);
-      const float w = atom.P[4] * std::exp(-atom.P[3] * s2);
+      operator_sums(t, c.stride, o0, o1, s, acentric, c.tc.data(), c.ts.data(), a, b);
+      const float w = s.v[4] * std::exp(-s.v[3] * s2);
       aw = a * w, bw = b * w;
       if (keep) {
         c.sums[2 * at] = aw, c.sums[2 * at + 1] = bw;

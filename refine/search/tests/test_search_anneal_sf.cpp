@@ -197,7 +197,8 @@ TEST_F(Anneal_Test, FailedTableAllocationStopsNamingTheProduct) {
   EXPECT_TRUE(named);
 }
 
-// Moving atoms one at a time, the kept sums give the full sums to rounding.
+// Moving atoms one at a time (the counter raised, as before every
+// evaluation), the kept sums give the full sums to rounding.
 TEST_F(Anneal_Test, MovedAtomUpdateEqualsTheFullSum) {
   const Anneal_Structure& st = anneal_structure("p212121_anom");
   set_up_structure(st);
@@ -222,6 +223,7 @@ TEST_F(Anneal_Test, MovedAtomUpdateEqualsTheFullSum) {
   for (const auto& mv : moves) {
     SCOPED_TRACE("atom " + std::to_string(mv.atom) + " slot " + std::to_string(mv.slot));
     job::Atom(mv.atom).P[static_cast<std::size_t>(mv.slot - 1)] += mv.delta;
+    ++job::Job().Cycle.Cycle_Number;  // the atoms are read once per value of the counter
     Annealing_Options().Moved_Atom_Update = true;
     const auto kept = all_f2();
     Annealing_Options().Moved_Atom_Update = false;
