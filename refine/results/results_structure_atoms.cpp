@@ -38,12 +38,12 @@ void put(int unit, std::string_view s) { tx::write_record(unit, s); }
 float into_cell(float v, int& L) noexcept {
   while (v < 0.0f) v += 1.0f, ++L;
   while (v >= 0.99999f) v -= 1.0f, --L;
-  return v;
+  return v + 0.0f;  // no negative zero
 }
 float one_step(float v) noexcept {
   if (v < 0.0f) return v + 1.0f;
   if (v >= 0.99999f) return v - 1.0f;
-  return v;
+  return v + 0.0f;
 }
 
 bool near_kept(const std::vector<Vec3>& kept, const Vec3& x) noexcept {

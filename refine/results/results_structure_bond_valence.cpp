@@ -171,7 +171,15 @@ void Write_Bond_Valence_Report(int p) {
   const int u = dis.unit();
   const bool with_cif = job::Job().Control.Rpa == -1;
   std::optional<Open_File> cif;
-  if (with_cif) cif.emplace(base + "_dis.cif");
+  if (with_cif) {
+    cif.emplace(base + "_dis.cif");
+    // The geometry loops need a data block to be read as CIF.
+    if (cif->ok()) {
+      std::string block = "data_" + base;
+      std::replace(block.begin(), block.end(), ' ', '_');
+      tx::write_record(cif->unit(), block);
+    }
+  }
   auto w = [&](std::string_view s) { tx::write_record(u, s); };
 
   // The report's head and the file as read.
