@@ -4,7 +4,7 @@
 // the moment of each copy is Re(S) cos(phi) + Im(S) sin(phi) with phi the
 // atom's and operator's phase plus 2 pi k.L of the atom's own propagation
 // vector. Coinciding copies are found through a grid hash of cells of
-// 0.001 in the magnetic cell, so 10^6 generated atoms take linear time.
+// 0.002 in the magnetic cell, so 10^6 generated atoms take linear time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -80,7 +80,7 @@ struct Generated {
   }
 };
 
-// Open-addressing table of the occupied 0.001-cells, each with the chain of
+// Open-addressing table of the occupied cells, each with the chain of
 // kept atoms in it.
 class Site_Hash {
  public:
@@ -93,7 +93,7 @@ class Site_Hash {
     next_.assign(n, -1);
   }
   static std::uint32_t key(int i, int j, int k) noexcept {
-    return static_cast<std::uint32_t>(i) + 1000u * (static_cast<std::uint32_t>(j) + 1000u * static_cast<std::uint32_t>(k));
+    return static_cast<std::uint32_t>(i) + 1024u * (static_cast<std::uint32_t>(j) + 1024u * static_cast<std::uint32_t>(k));
   }
   int head(std::uint32_t k) const noexcept {
     for (std::size_t s = slot(k);; s = (s + 1) & mask_) {
@@ -118,7 +118,11 @@ class Site_Hash {
   std::size_t mask_ = 0;
 };
 
-int cell_index(float x) noexcept { return std::clamp(static_cast<int>(std::floor(x * 1000.0f)), 0, 999); }
+// Cells of 0.002: a site within 0.001 of a point lies in the point's cell
+// or in the neighbour on the nearer side of each axis (8 cells, not 27).
+constexpr int kCells = 500;
+int cell_index(float x) noexcept { return std::clamp(static_cast<int>(std::floor(x * kCells)), 0, kCells - 1); }
+int near_side(float x, int c) noexcept { return x * kCells - static_cast<float>(c) < 0.5f ? -1 : 1; }
 
 float periodic_gap(float a, float b) noexcept {
   const float d = std::fabs(a - b);
@@ -133,12 +137,14 @@ void merge_sites(Generated& g) {
   for (std::size_t i = 0; i < n; ++i) {
     const V3& p = g.x[i];
     const int ci[3] = {cell_index(p[0]), cell_index(p[1]), cell_index(p[2])};
+    const int side[3] = {near_side(p[0], ci[0]), near_side(p[1], ci[1]), near_side(p[2], ci[2])};
     int best = -1;
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz) {
-          const std::uint32_t k =
-              Site_Hash::key((ci[0] + dx + 1000) % 1000, (ci[1] + dy + 1000) % 1000, (ci[2] + dz + 1000) % 1000);
+    for (int dx = 0; dx <= 1; ++dx)
+      for (int dy = 0; dy <= 1; ++dy)
+        for (int dz = 0; dz <= 1; ++dz) {
+          const std::uint32_t k = Site_Hash::key((ci[0] + dx * side[0] + kCells) % kCells,
+                                                 (ci[1] + dy * side[1] + kCells) % kCells,
+                                                 (ci[2] + dz * side[2] + kCells) % kCells);
           for (int j = hash.head(k); j >= 0; j = hash.next(j)) {
             const V3& q = g.x[static_cast<std::size_t>(j)];
             const float d = periodic_gap(p[0], q[0]) + periodic_gap(p[1], q[1]) + periodic_gap(p[2], q[2]);

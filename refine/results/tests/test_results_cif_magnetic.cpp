@@ -232,5 +232,61 @@ TEST_F(Cif_Magnetic, SphericalMomentsOfJbtMinusOne) {
   EXPECT_NEAR(st.Sites[0].M[2], 0.0f, 1e-5);
 }
 
+// The grid hash accepts and rejects as the pairwise test does (with the
+// periodic wrap): atoms near special positions and near cell faces, whose
+// copies fall within, on and just beyond the 0.001 limit and across cell
+// borders of the hash, against an O(n^2) merge of a plain expansion.
+TEST_F(Cif_Magnetic, GridHashMatchesThePairwiseTest) {
+  Phase_Spec p;
+  p.name = "near special";
+  p.symbol = "P m -3 m";
+  p.cell = {4, 4, 4, 90, 90, 90};
+  p.atoms = {magnetic_atom("A1", "Fe", {0.0003f, 0.0001f, 0.0f}, {0, 0, 1}),
+             magnetic_atom("A2", "Fe", {0.4998f, 0.5f, 0.0003f}, {0, 0, 1}),
+             magnetic_atom("A3", "Fe", {0.2502f, 0.2496f, 0.0f}, {0, 0, 1}),
+             magnetic_atom("A4", "Fe", {0.1f, 0.0004f, 0.9999f}, {0, 0, 1}),
+             magnetic_atom("A5", "Fe", {0.33f, 0.33f, 0.3305f}, {0, 0, 1})};
+  magnetic_phase(p, {{0.5f, 0, 0}});
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  // The plain expansion in the writer's order: per operator the copy and its
+  // inverse, then the same at the translation along a.
+  const auto& spg = codes::Phase_Areas(1).Space_Group;
+  std::vector<std::array<float, 3>> all;
+  for (const auto& a : p.atoms)
+    for (int s = 0; s < job::Phase(1).Nsym; ++s)
+      for (int l = 0; l < 2; ++l)
+        for (int sign : {1, -1}) {
+          std::array<float, 3> x{};
+          const auto& op = spg.Ops[static_cast<std::size_t>(s)];
+          for (std::size_t c = 0; c < 3; ++c)
+            x[c] = static_cast<float>(sign) * (op.Rot[c][0] * a.x + op.Rot[c][1] * a.y + op.Rot[c][2] * a.z + op.Trans[c]);
+          x[0] = (x[0] + static_cast<float>(l)) / 2.0f;
+          for (float& v : x) v = (v + 10.0f) - std::floor(v + 10.0f);
+          all.push_back(x);
+        }
+  std::vector<std::array<float, 3>> kept;
+  for (const auto& x : all) {
+    bool seen = false;
+    for (const auto& y : kept) {
+      float d = 0;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const float e = std::fabs(x[c] - y[c]);
+        d += std::min(e, 1.0f - e);
+      }
+      seen = seen || d <= 0.001f;
+    }
+    if (!seen) kept.push_back(x);
+  }
+  ASSERT_EQ(st.Sites.size(), kept.size());
+  std::size_t matched = 0;
+  for (const auto& s : st.Sites)
+    for (const auto& y : kept)
+      if (std::fabs(s.X[0] - y[0]) + std::fabs(s.X[1] - y[1]) + std::fabs(s.X[2] - y[2]) < 1e-6f) {
+        ++matched;
+        break;
+      }
+  EXPECT_EQ(matched, kept.size());
+}
+
 }  // namespace
 }  // namespace refine::results
