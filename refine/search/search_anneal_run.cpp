@@ -21,6 +21,7 @@
 #include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_front_end.h"
 #include "refine/reflections/reflections.h"
+#include "refine/reflections/reflections_integrated.h"
 #include "refine/results/results_final.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/search/search.h"
@@ -709,7 +710,13 @@ void Simulate_SX_Intensities(int pattern) {
       const detail::Row_Indices ri = detail::Indices_Of_Row(p, k, r, metric);
       const std::size_t at = reflections::Row_Index(r, p);
       a.FF(at) = detail::Annealing_Structure_Factor(p, last, r, k, nat, off, ri);
-      if (flipping) a.CORR(at) = 1.0f;  // the table fill set the extinction of the others
+      if (flipping) {
+        a.CORR(at) = 1.0f;
+      } else {
+        // Again now that FF holds this calculation (the extinction models read it).
+        const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
+        reflections::Extinction_Correction(p, r, k, ri.h, ri.s2, pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda);
+      }
     }
   }
   jd.Cycle.Derivative_Switch = derivative_switch;
