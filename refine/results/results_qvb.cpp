@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystal/cell.h"
 #include "foundations/core_ascii.h"
@@ -69,16 +70,79 @@ struct Domain_Map {
   }
 };
 
+// The display texts and instruction records of an atom, kept with the
+// trailing text they were made from (one entry per terminator set), so that
+// a file rewritten after every cycle forms them again only when the text
+// changed.
+struct Atom_Texts {
+  std::array<std::array<char, 80>, 2> remark{};
+  std::array<bool, 2> valid{};
+  std::array<std::string, 2> display;
+  std::array<char, 80> instruction_remark{};
+  bool instruction_valid = false;
+  std::vector<std::string> instructions;
+};
+
 // The working texts of one call, kept between calls for their capacity.
 struct Work {
-  std::string line, view, bkg, display, envelope, upper_name;
+  std::string line, view, bkg, envelope, upper_name, label, moment;
+  const std::string* display = nullptr;
+  std::vector<Atom_Texts> atoms;
   int unit = 0;
   void put() const { tx::write_record(unit, line); }
   void put(std::string_view s) const { tx::write_record(unit, s); }
 };
 Work& work() {
   static thread_local Work w;
+  if (w.atoms.empty()) w.atoms.resize(static_cast<std::size_t>(job::kMaxAtoms));
   return w;
+}
+const std::string& blank_text() {
+  static const std::string b;
+  return b;
+}
+
+bool same_remark(const std::array<char, 80>& kept, std::string_view r) noexcept {
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (kept[i] != (i < r.size() ? r[i] : ' ')) return false;
+  return true;
+}
+void keep_remark(std::array<char, 80>& kept, std::string_view r) noexcept {
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = i < r.size() ? r[i] : ' ';
+}
+
+// The display text of atom g (1-based) with the given terminators.
+const std::string& display_of(int g, const job::Atom_Record& a, Display_Terminators t, Work& w) {
+  Atom_Texts& e = w.atoms[static_cast<std::size_t>(g - 1)];
+  const std::size_t k = t.Poly ? 0 : 1;  // BOND, CONN, POLY or BOND, CONN
+  const std::string_view r = a.Remark.view();
+  if (!e.valid[k] || !same_remark(e.remark[k], r)) {
+    e.display[k] = Atom_Display_Text(r, t);
+    keep_remark(e.remark[k], r);
+    e.valid[k] = true;
+  }
+  return e.display[k];
+}
+const std::vector<std::string>& instructions_of(int g, const job::Atom_Record& a, Work& w) {
+  Atom_Texts& e = w.atoms[static_cast<std::size_t>(g - 1)];
+  const std::string_view r = a.Remark.view();
+  if (!e.instruction_valid || !same_remark(e.instruction_remark, r)) {
+    e.instructions = Atom_Instruction_Records(r);
+    keep_remark(e.instruction_remark, r);
+    e.instruction_valid = true;
+  }
+  return e.instructions;
+}
+
+// Position of key (upper case) in text compared in upper case; npos if none.
+std::size_t find_upper(std::string_view text, std::string_view key) noexcept {
+  if (key.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = 0; i + key.size() <= text.size(); ++i) {
+    std::size_t j = 0;
+    while (j < key.size() && tavelox::upper_ascii(text[i + j]) == key[j]) ++j;
+    if (j == key.size()) return i;
+  }
+  return std::string_view::npos;
 }
 
 char lattice_letter(std::string_view symbol) noexcept {
@@ -115,7 +179,8 @@ void view_and_background(std::string_view name, Work& w) {
   w.view.clear();
   w.bkg.clear();
   const std::string_view n132 = name.substr(0, std::min(name.size(), kViewLength));
-  w.upper_name = upper_copy(n132);
+  w.upper_name.assign(n132);
+  for (char& ch : w.upper_name) ch = tavelox::upper_ascii(ch);
   for (const char* key : {"ROTAX", "VIEW", "SVIEW", "ROTXYZ"}) {
     const std::size_t p = w.upper_name.find(key);
     if (p != std::string::npos) w.view.assign(name.substr(p, std::min(name.size() - p, kViewLength)));
@@ -136,13 +201,12 @@ void view_and_background(std::string_view name, Work& w) {
 void cell_and_box(int phase, Work& w) {
   const auto& cell = codes::Phase_Areas(phase).Cell;
   const std::string_view c = job::Phase(phase).Cell_Info.view();
-  const std::string v = upper_copy(c);
   w.line.assign("CELL ");
   for (std::size_t i = 0; i < 3; ++i) tx::put_f(w.line, cell.Cell_Lengths[i], 12, 6);
   for (std::size_t i = 0; i < 3; ++i) tx::put_f(w.line, cell.Cell_Angles[i], 9, 4);
   w.line += "  ";
-  const std::size_t box = v.find("BOX");
-  const std::size_t hash = v.find('#');
+  const std::size_t box = find_upper(c, "BOX");
+  const std::size_t hash = c.find('#');
   const std::size_t from = hash == std::string::npos ? 0 : hash + 1;
   if (box == std::string::npos) {
     if (hash == std::string::npos) w.line += " DISPLAY MULTIPLE";
@@ -158,10 +222,9 @@ void cell_and_box(int phase, Work& w) {
 
 // The moment text of operator op (spatial rotation) with time reversal tr,
 // appended to out.
-void append_moment_text(const tavelox::Mat3<int>& rot, int tr, std::string& out) {
-  std::string t;
-  const int n = Magnetic_Rotation_Text(rot, tr, t);
-  out.append(t, 0, static_cast<std::size_t>(n));
+void append_moment_text(const tavelox::Mat3<int>& rot, int tr, std::string& scratch, std::string& out) {
+  const int n = Magnetic_Rotation_Text(rot, tr, scratch);
+  out.append(scratch, 0, static_cast<std::size_t>(n));
 }
 
 // The spatial and moment operator records of the block.
@@ -211,7 +274,7 @@ void symmetry_records(int phase, Form form, Work& w) {
       w.line += spg.Op_Symbols[uop].view();
       w.put();
       w.line.assign("MSYM ");
-      append_moment_text(spg.Ops[uop].Rot, t, w.line);
+      append_moment_text(spg.Ops[uop].Rot, t, w.moment, w.line);
       w.line += ",0.0";
       w.put();
     };
@@ -243,14 +306,14 @@ void vector_records(int phase, Work& w) {
 
 // The display text (blank for an enveloped atom) and the envelope text of a
 // magnetic atom.
-void magnetic_texts(const job::Atom_Record& a, Display_Terminators term, Work& w) {
+void magnetic_texts(int g, const job::Atom_Record& a, Display_Terminators term, Work& w) {
   const std::string_view t = a.Remark.view();
-  const std::size_t e = upper_copy(t).find("ENVELOP");
-  if (e != std::string::npos) {
+  const std::size_t e = find_upper(t, "ENVELOP");
+  if (e != std::string_view::npos) {
     w.envelope.assign(t.substr(e));
-    w.display.clear();
+    w.display = &blank_text();
   } else {
-    w.display = Atom_Display_Text(t, term);
+    w.display = &display_of(g, a, term, w);
   }
 }
 
@@ -278,7 +341,7 @@ void skp_record(int vek, int mag, const Vec3& re, const Vec3& im, float phase, b
   tx::put_f(w.line, phase, 9, 5);
   if (with_display) {
     w.line += "  ";
-    w.line += trimmed(w.display);
+    w.line += trimmed(*w.display);
   }
   w.line.resize(trimmed(w.line).size());
   w.put();
@@ -366,7 +429,7 @@ void magnetic_atoms(int phase, int offset, Form form, const Domain_Map& dom, Wor
     const bool selected = basis ? (a.N_t != 0 && a.N_t != 2)
                                 : (form == Form::Combined ? (a.N_t == 1 || a.N_t == 3) : true);
     if (!selected) continue;
-    magnetic_texts(a, term, w);
+    magnetic_texts(offset + i, a, term, w);
     const Vec3 x = dom.position(position_of(a));
     if (basis) {
       const int nsym = std::min<int>(pc.Nsym, static_cast<int>(spg.Ops.size()));
@@ -377,14 +440,14 @@ void magnetic_atoms(int phase, int offset, Form form, const Domain_Map& dom, Wor
           y[r] = op.Trans[r];
           for (std::size_t c = 0; c < 3; ++c) y[r] += static_cast<float>(op.Rot[r][c]) * x[c];
         }
-        std::string label(trimmed(a.Label.view()));
-        label += '_';
-        tx::put_i(label, j, 3);
-        label.erase(std::remove(label.begin(), label.end(), ' '), label.end());
-        label.resize(10, ' ');
+        w.label.assign(trimmed(a.Label.view()));
+        w.label += '_';
+        tx::put_i(w.label, j, 3);
+        w.label.erase(std::remove(w.label.begin(), w.label.end(), ' '), w.label.end());
+        w.label.resize(10, ' ');
         Vec3 re{}, im{};
         basis_vector(phase, a, j, re, im);
-        matom_record(label, a, y, w);
+        matom_record(w.label, a, y, w);
         skp_record(a.Vek, 1, dom.moment(re), dom.moment(im), a.P[11], true, w);
       }
       continue;
@@ -427,7 +490,7 @@ void cone_block(int phase, int offset, Form form, Work& w) {
   if (nat > 0) frame = cone_frame(cell, job::Atom(offset + 1));
   for (int i = 1; i <= nat; ++i) {
     const auto& a = job::Atom(offset + i);
-    magnetic_texts(a, term, w);
+    magnetic_texts(offset + i, a, term, w);
     const Cone_Moment m = cone_moment(cell, frame, a, {k1[0].Value, k1[1].Value, k1[2].Value});
     matom_record(a.Label.view(), a, position_of(a), w);
     if (irf == 0) {
@@ -528,7 +591,7 @@ void atom_records(int phase, int offset, int layout, Work& w) {
   const int nat = atom_count(phase, offset);
   for (int i = 1; i <= nat; ++i) {
     const auto& a = job::Atom(offset + i);
-    w.display = Atom_Display_Text(a.Remark.view());
+    const std::string& display = display_of(offset + i, a, Display_Terminators{}, w);
     w.line.assign("ATOM ");
     w.line += a.Label.view();
     w.line += "  ";
@@ -537,13 +600,13 @@ void atom_records(int phase, int offset, int layout, Work& w) {
     w.line += "  ";
     for (float c : position_of(a)) tx::put_f(w.line, c, 9, 5);
     w.line += "  ";
-    w.line += trimmed(w.display);
+    w.line += trimmed(display);
     w.put();
   }
   for (int i = 1; i <= nat; ++i) {
     const auto& a = job::Atom(offset + i);
     if (is_blank(a.Remark.view())) continue;
-    instruction_records(a.Remark.view(), w.line, w.unit);
+    for (const std::string& r : instructions_of(offset + i, a, w)) w.put(r);
   }
 }
 
