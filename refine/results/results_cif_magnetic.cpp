@@ -444,7 +444,9 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   o("_atom_site_occupancy");
   std::string rec;
   for (const auto& s : st.Sites) {
-    rec = pad(s.Label, 8) + "  " + pad(job::Atom(atom_offset + s.Atom).Species.view(), 4);
+    // A blank species would leave the row a column short.
+    std::string species = trim(job::Atom(atom_offset + s.Atom).Species.view());
+    rec = pad(s.Label, 8) + "  " + pad(species.empty() ? "?" : species, 4);
     for (float x : s.X) t::put_f(rec, x, 14, 5);
     t::put_f(rec, 1.0f, 8, 4);
     o(rec);

@@ -23,6 +23,8 @@ using cif_test::Phase_Spec;
 // A magnetic phase of one set of magnetic matrices: every operator keeps
 // the moment (rotation 1, phase 0), so the copies differ only by k.L.
 void magnetic_phase(const Phase_Spec& p, const std::vector<std::array<float, 3>>& ks, bool negative = false) {
+  job::Reset_Job();
+  codes::Reset_Codes();
   cif_test::build_job({p});
   auto& jb = job::Job();
   jb.Files.Control_Code = "mag";
@@ -230,6 +232,77 @@ TEST_F(Cif_Magnetic, SphericalMomentsOfJbtMinusOne) {
   EXPECT_NEAR(st.Sites[0].M[0], 0.0f, 1e-5);
   EXPECT_NEAR(st.Sites[0].M[1], 2.0f, 1e-5);
   EXPECT_NEAR(st.Sites[0].M[2], 0.0f, 1e-5);
+}
+
+// Moments by the description: basis functions (a coefficient marked
+// imaginary multiplies its term by i; the phase 2 pi MagPh), the
+// operator's magnetic matrix and phase, and the time-reversal sign of the
+// inverted copies.
+TEST_F(Cif_Magnetic, MomentsOfBasisFunctionsMatricesAndInversion) {
+  struct Site {
+    std::array<float, 3> x, m;
+  };
+  auto check = [](const std::vector<Site>& want) {
+    const auto st = Magnetic_P1_Expansion(1, 0);
+    ASSERT_EQ(st.Sites.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+      for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(st.Sites[i].X[c], want[i].x[c], 1e-5) << i << " " << c;
+        EXPECT_NEAR(st.Sites[i].M[c], want[i].m[c], 1e-5) << i << " " << c;
+      }
+  };
+  {
+    SCOPED_TRACE("basis functions");
+    Phase_Spec p;
+    p.name = "basis";
+    p.symbol = "P 1";
+    p.cell = {4, 5, 6, 90, 90, 90};
+    p.atoms = {magnetic_atom("Mn1", "Mn", {0.1f, 0.2f, 0.3f}, {2, 3, 0}),
+               magnetic_atom("Mn2", "Mn", {0.5f, 0.5f, 0.5f}, {5, 5, 0})};
+    p.atoms[0].n_t = 1;
+    p.atoms[0].magph = 0.25f;
+    p.atoms[1].n_t = 2;  // skipped by the basis-function description
+    magnetic_phase(p, {});
+    auto& pc = job::Phase(1);
+    pc.Isy = -2;
+    pc.N_Bas = 2;
+    pc.MagMat = 1;
+    pc.Ci_Real_Imag[1] = 1;
+    auto& areas = job::Job().Phase_Areas;
+    areas.Bas_Real.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
+    areas.Bas_Imag = areas.Bas_Real;
+    areas.Bas_Real[0] = {1, 0, 0};
+    areas.Bas_Real[1] = {0, 1, 0};
+    areas.Bas_Imag[1] = {0, 0, 1};
+    // S = 2 (1,0,0) + 3 i ((0,1,0) + i (0,0,1)) = (2, 0, -3) + i (0, 3, 0); at phi = pi/2 M = Im S.
+    check({{{0.1f, 0.2f, 0.3f}, {0, 3, 0}}});
+    job::Atom(1).P[11] = 0.0f;
+    check({{{0.1f, 0.2f, 0.3f}, {2, 0, -3}}});
+  }
+  {
+    SCOPED_TRACE("magnetic matrix and operator phase");
+    Phase_Spec p;
+    p.name = "matrix";
+    p.symbol = "P 2";
+    p.cell = {4, 5, 6, 90, 100, 90};
+    p.atoms = {magnetic_atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, {1, 2, 3})};
+    magnetic_phase(p, {});
+    auto& e = job::Job().Phase_Areas.Symmetry[0].Ops[1];
+    e.Mag_Rot_Index[0] = -2;  // minus (-x,-y,z)
+    e.Mag_Phase[0] = 0.5f;
+    check({{{0.1f, 0.2f, 0.3f}, {1, 2, 3}}, {{0.9f, 0.2f, 0.7f}, {-1, -2, 3}}});
+  }
+  for (int rev : {1, -1}) {
+    SCOPED_TRACE("time reversal of the inversion " + std::to_string(rev));
+    Phase_Spec p;
+    p.name = "inversion";
+    p.symbol = "P -1";
+    p.cell = {4, 5, 6, 80, 100, 90};
+    p.atoms = {magnetic_atom("Fe1", "Fe", {0.1f, 0.2f, 0.3f}, {0, 0, 1})};
+    magnetic_phase(p, {});
+    job::Job().Phase_Areas.Symmetry[0].Ops[1].Time_Rev = rev;
+    check({{{0.1f, 0.2f, 0.3f}, {0, 0, 1}}, {{0.9f, 0.8f, 0.7f}, {0, 0, static_cast<float>(rev)}}});
+  }
 }
 
 // The grid hash accepts and rejects as the pairwise test does (with the

@@ -249,6 +249,35 @@ TEST_F(Cif_Report, FileThatCannotBeCreatedGivesAScreenLine) {
   EXPECT_NE(lines.back().find("no_such_dir/x.cif"), std::string::npos);
 }
 
+// A symmetry-mode phase (Jbt 6): a coordinate's deviation is the root sum
+// of (Coeff V sigma_A)^2 over the refined amplitudes of the atom's entries;
+// the occupancy's deviation is divided by m/M and by the factor f.
+TEST_F(Cif_Report, ModeDeviationsAndOccupancyFactor) {
+  Phase_Spec p = monoclinic();
+  p.jbt = 6;
+  p.atoms[1].num[4] = 17;
+  p.atoms[1].sig[4] = 0.02f;
+  prepare({"modes", {p}});
+  auto& vm = job::Job().Phase_Areas.Vector_Modes;
+  vm.create(3, 1);
+  vm.at(1, 1) = {1, "Fe1", "GM1+", 0.5f, 1.0f, 0.0f, 2.0f};
+  vm.at(2, 1) = {2, "Fe1", "GM1+", 2.0f, 0.5f, 0.0f, 0.0f};
+  vm.at(3, 1) = {3, "Fe1", "GM2+", 9.0f, 9.0f, 9.0f, 9.0f};  // amplitude not refined
+  auto& jb = job::Job();
+  jb.Phase_Parameters.slot(1, 1, job::kDefaultSpRefBase + 1).Number = 20;
+  jb.Phase_Parameters.slot(1, 1, job::kDefaultSpRefBase + 2).Number = 21;
+  cif_test::set_parameter(20, 0.3f, 0.01f);
+  cif_test::set_parameter(21, 0.1f, 0.02f);
+  setup::State().Occupancy_Factor[0] = 0.5f;
+  ASSERT_TRUE(Write_Cif_Structure_Report("modes.cif", 1, 1));
+  const auto rows = cif_test::lines_between(cif_test::read_lines("modes.cif"), " Fe1 ", " ");
+  ASSERT_GE(rows.size(), 2u);
+  // sigma x = sqrt((0.5 0.01)^2 + (2 0.5 0.02)^2) = 0.0206; y none; z 0.5 2 0.01 = 0.01.
+  EXPECT_EQ(rows[0].substr(0, 34), " Fe1  0.10(2)  0.20340  0.306(10) ");
+  // Occupancy 1 / (4/4) / 0.5 = 2 with 0.02 / 0.5 = 0.04.
+  EXPECT_NE(rows[1].find("  2.00(4) Uiso"), std::string::npos) << rows[1];
+}
+
 struct Name_Case {
   std::string label, input;
   std::vector<std::string> used;
