@@ -19,6 +19,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/integrated/integrated.h"
 #include "refine/job/job_front_end.h"
 #include "refine/reflections/reflections.h"
 #include "refine/reflections/reflections_integrated.h"
@@ -294,6 +295,10 @@ void Simulated_Annealing_Run(int pattern, int n) {
                               1);
     return;
   }
+  if (!(ctl.T_ini > 0.0f) || !(ctl.Anneal > 0.0f) || !std::isfinite(ctl.T_ini) || !std::isfinite(ctl.Anneal)) {
+    job::Stop_Warning_Message(" => Simulated annealing: T_ini and Anneal must be positive", 1);
+    return;
+  }
   const int nph = std::clamp(ctl.Nph, 0, job::kMaxPhases);
   for (int k = 1; k <= nph; ++k) {
     if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
@@ -536,7 +541,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
                 Store_Solution(p, 1, configurations, k, pr.off, pr.nat, E, 0);
               }
               if (cycle > ctl.NumThCyc) {
-                ++nswitch;
+                ++nswitch, ++nacc;
                 sum_cost += Et, sum_abs += std::fabs(de), sum_de += de, sum_de2 += static_cast<double>(de) * de;
               }
             } else {
@@ -695,6 +700,11 @@ void Simulate_SX_Intensities(int pattern) {
   if (p < 1 || p > std::min(jd.Sizes.NPATT, job::kMaxPatterns) || !a.FF.allocated() || !a.CORR.allocated()) return;
   const bool derivative_switch = jd.Cycle.Derivative_Switch;
   jd.Cycle.Derivative_Switch = false;
+  const bool extinction_warned_before = reflections::Extinction_Warning_Flag();
+  // The magnetic-domain records of the first cycle (the integrated-intensity
+  // dispatch writes them, with the same values, on the open domain file).
+  const bool domain_records = cycle::Cycle_Driver().Cycle_Counter == 1 && job::Pattern(p).Hkl == 10 &&
+                              tio::unit_is_open(integrated::kDomainUnit);
   for (int k = 1; k <= std::clamp(jd.Control.Nph, 0, job::kMaxPhases); ++k) {
     if (std::abs(job::Phase_Pattern(k, p).Irf) != 4 && jd.Control.Cry != 4) continue;
     const int nr = reflections::Nrefl_Int(k, p);
@@ -717,8 +727,18 @@ void Simulate_SX_Intensities(int pattern) {
         const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
         reflections::Extinction_Correction(p, r, k, ri.h, ri.s2, pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda);
       }
+      const int set = job::Phase(k).MagDom_Set;
+      if (domain_records && set >= 1 && set <= job::kMaxDomainSets &&
+          jd.Magnetic_Domain_Sets[ix(set)].N_Dom >= 1) {
+        float again = 0.0f;
+        const float ff = a.FF(at);
+        integrated::Structure_Factor_Dispatch(p, r, k, job::Phase(k).Nsym, nat, off, job::Phase(k).Cen, ri.ih, ri.h,
+                                              ri.s2, again, 1);
+        a.FF(at) = ff;
+      }
     }
   }
+  if (reflections::Extinction_Warning_Flag() && !extinction_warned_before) job::Write_Screen_Line(" ");
   jd.Cycle.Derivative_Switch = derivative_switch;
 }
 

@@ -237,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
     Start, AnnealRefusal,
     ::testing::Values(
         Refusal_Case{"CyclesNotAboveThermalisation", [] { job::Job().Control.NumThCyc = 5; }, "must exceed NumThCyc"},
+        Refusal_Case{"NoTemperature", [] { job::Job().Control.T_ini = 0.0f; }, "T_ini and Anneal must be positive"},
+        Refusal_Case{"NoCooling", [] { job::Job().Control.Anneal = 0.0f; }, "T_ini and Anneal must be positive"},
         Refusal_Case{"KindWithoutCost", [] { job::Phase(kPhase).Jbt = 2; }, "phase 1 of kind Jbt = 2"},
         Refusal_Case{"NoObservedIntensity",
                      [] {
