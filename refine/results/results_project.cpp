@@ -57,7 +57,10 @@ bool Write_VESTA_File() {
   o(" ");
   o("CRYSTAL");
   o("TITLE");
-  o("  " + trim(jb.Files.Title.view()));
+  // A title beginning with the keyword COMM is exported without it.
+  std::string title(jb.Files.Title.view());
+  if (upper(title.substr(0, 4)) == "COMM") title = title.substr(4);
+  o("  " + trim(title));
   o(" ");
   o("IMPORT_STRUCTURE");
   o(one ? code + ".cif" : code + "_" + pattern_part(shown) + ".cif");

@@ -63,6 +63,13 @@ TEST_F(Project_File, OnePatternDefaultBoxNoInstructions) {
   EXPECT_EQ(cif_test::read_text("abc.vesta"), expected_file("abc.cif", "abc.pgrid", kDefaultBound, {}, 0));
 }
 
+TEST_F(Project_File, TitleWithoutTheCommKeyword) {
+  project_job(1, {});
+  job::Job().Files.Title = "COMM Magnetite at 300 K";
+  ASSERT_TRUE(Write_VESTA_File());
+  EXPECT_EQ(cif_test::read_text("abc.vesta"), expected_file("abc.cif", "abc.pgrid", kDefaultBound, {}, 0));
+}
+
 TEST_F(Project_File, SpinDensityPhaseImportsItsGrid) {
   project_job(1, {});
   job::Phase_Pattern(1, 1).Itypdata = 2;
