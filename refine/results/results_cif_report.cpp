@@ -137,7 +137,6 @@ void global_block(const Out& o) {
   o("# responsibility of the user to properly fill or suppress them. In principle ");
   o("# all question marks '?' should be replaced by the appropriate text or ");
   o("# numerical value depending on the kind of CIF item. ");
-  o("# See the CIF core dictionary (cif_core.dic) for details. ");
   o.blank();
   o("# Please notify any error or suggestion to: ");
   o("# Improvements will be progressively added as needed.");
