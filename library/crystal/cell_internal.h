@@ -1,6 +1,7 @@
 // Internals of the cell module: sines and cosines of angles in degrees that
 // equal maths::Sin_Deg_sp and Cos_Deg_sp bit for bit at a fraction of their
-// cost (the record's constructor needs nine of them per cell), and the
+// cost (the record's constructor needs nine of them per cell), the arc
+// cosines of its three reciprocal angles as ArcCos_Deg_sp gives them, and the
 // metric part of the constructor. The trigonometry touches no error state.
 // Reduction by pi/2 in three parts and the kernels' polynomials as in fdlibm
 // (Sun Microsystems, 1993: e_rem_pio2.c, k_sin.c, k_cos.c).
@@ -214,11 +215,20 @@ struct Sin_Cos3 {
   return {cos_deg(angles[0]), cos_deg(angles[1]), cos_deg(angles[2])};
 }
 
+// |r| < 1e5 in all four lanes (false for NaN), as one vector comparison.
+[[gnu::always_inline]] inline bool both_below_1e5(V2d a, V2d b) noexcept {
+  constexpr unsigned long long kMagnitude = 0x7fffffffffffffffull;
+  const V2d abs_a = std::bit_cast<V2d>(std::bit_cast<V2u>(a) & kMagnitude);
+  const V2d abs_b = std::bit_cast<V2d>(std::bit_cast<V2u>(b) & kMagnitude);
+  const auto below = (abs_a < 1.0e5) & (abs_b < 1.0e5);
+  return (below[0] & below[1]) != 0;
+}
+
 // sin_cos_deg of each of three angles.
 [[gnu::always_inline]] inline Sin_Cos3 sin_cos_deg3(const Vec3<float>& angles) noexcept {
   const V2d r01 = V2d{static_cast<double>(angles[0]), static_cast<double>(angles[1])} * maths::kRadPerDeg;
   const V2d r22 = V2d{static_cast<double>(angles[2]), static_cast<double>(angles[2])} * maths::kRadPerDeg;
-  const bool in_range = std::fabs(r01[0]) < 1.0e5 && std::fabs(r01[1]) < 1.0e5 && std::fabs(r22[0]) < 1.0e5;
+  const bool in_range = both_below_1e5(r01, r22);
   if (!in_range) return sin_cos_deg3_apart(angles);
   V2d s01, c01, es01, ec01, s22, c22, es22, ec22;
   sin_cos_lanes(r01, s01, c01, es01, ec01);
@@ -238,7 +248,7 @@ struct Sin_Cos3 {
 [[gnu::always_inline]] inline Vec3<float> cos_deg3(const Vec3<float>& angles) noexcept {
   const V2d r01 = V2d{static_cast<double>(angles[0]), static_cast<double>(angles[1])} * maths::kRadPerDeg;
   const V2d r22 = V2d{static_cast<double>(angles[2]), static_cast<double>(angles[2])} * maths::kRadPerDeg;
-  const bool in_range = std::fabs(r01[0]) < 1.0e5 && std::fabs(r01[1]) < 1.0e5 && std::fabs(r22[0]) < 1.0e5;
+  const bool in_range = both_below_1e5(r01, r22);
   if (!in_range) return cos_deg3_apart(angles);
   V2d s01, c01, es01, ec01, s22, c22, es22, ec22;
   sin_cos_lanes(r01, s01, c01, es01, ec01);
@@ -251,6 +261,86 @@ struct Sin_Cos3 {
     library_values_apart(angles, nullptr, ok, out);
   }
   return out.c;
+}
+
+// The single-precision arc cosine of fdlibm (e_acosf.c: Sun Microsystems,
+// 1993), which the C library computes for std::acos(float), step for step in
+// float on four lanes at once: z = x^2 below one half in size, z = (1 - |x|)/2
+// above, the same rational approximation in z, and the formula of each range.
+// Products are kept apart from the sums they feed (a fused multiply-add would
+// round differently). Lanes at |x| <= 2^-26, at |x| >= 1 and NaN are left to
+// the caller (flag 0 in ok); every other lane gives the library's value bit
+// for bit (checked once against the library, see acos_lanes_match_library).
+using V4f [[gnu::vector_size(16)]] = float;
+using V4i [[gnu::vector_size(16)]] = int;
+
+[[gnu::always_inline]] inline V4f product_apart(V4f a, V4f b) noexcept {
+  V4f p = a * b;
+  asm("" : "+x"(p));
+  return p;
+}
+
+[[gnu::always_inline]] inline V4f acos_lanes(V4f x, V4i& ok) noexcept {
+  constexpr float kPi = 3.1415925026e+00f, kPio2Hi = 1.5707962513e+00f, kPio2Lo = 7.5497894159e-08f;
+  constexpr float kS0 = 1.6666667163e-01f, kS1 = -3.2556581497e-01f, kS2 = 2.0121252537e-01f,
+                  kS3 = -4.0055535734e-02f, kS4 = 7.9153501429e-04f, kS5 = 3.4793309169e-05f;
+  constexpr float kQ1 = -2.4033949375e+00f, kQ2 = 2.0209457874e+00f, kQ3 = -6.8828397989e-01f,
+                  kQ4 = 7.7038154006e-02f;
+  const V4i hx = std::bit_cast<V4i>(x);
+  const V4i ix = hx & 0x7fffffff;
+  const V4f ax = std::bit_cast<V4f>(ix);
+  ok = (ix > 0x32800000) & (ix < 0x3f800000);
+  const V4i small = ix < 0x3f000000;
+  const V4i negative = hx < 0;
+  // (1 + x) for x < 0 is (1 - |x|) exactly.
+  const V4f z_small = product_apart(x, x), z_large = product_apart(1.0f - ax, V4f{} + 0.5f);
+  const V4f z = std::bit_cast<V4f>((std::bit_cast<V4i>(z_small) & small) | (std::bit_cast<V4i>(z_large) & ~small));
+  const V4f p = product_apart(
+      z, kS0 + product_apart(z, kS1 + product_apart(z, kS2 + product_apart(z, kS3 + product_apart(z, kS4 + product_apart(z, V4f{} + kS5))))));
+  const V4f q = 1.0f + product_apart(z, kQ1 + product_apart(z, kQ2 + product_apart(z, kQ3 + product_apart(z, V4f{} + kQ4))));
+  const V4f r = p / q;
+#if defined(__SSE__)
+  const V4f s = __builtin_ia32_sqrtps(z);
+#else
+  const V4f s = {std::sqrt(z[0]), std::sqrt(z[1]), std::sqrt(z[2]), std::sqrt(z[3])};
+#endif
+  // |x| < 1/2: pi/2 - (x - (pio2_lo - x r)).
+  const V4f small_value = kPio2Hi - (x - (kPio2Lo - product_apart(x, r)));
+  // x < -1/2: pi - 2 (s + w), w = r s - pio2_lo.
+  const V4f sw = (product_apart(r, s) - kPio2Lo) + s;
+  const V4f negative_value = kPi - (sw + sw);
+  // x > 1/2: 2 (df + w), df = s with its low 12 bits cleared, w = r s + c.
+  const V4f df = std::bit_cast<V4f>(std::bit_cast<V4i>(s) & static_cast<int>(0xfffff000u));
+  const V4f c = (z - product_apart(df, df)) / (s + df);
+  const V4f dw = df + (product_apart(r, s) + c);
+  const V4f positive_value = dw + dw;
+  const V4i large_value = (std::bit_cast<V4i>(negative_value) & negative) | (std::bit_cast<V4i>(positive_value) & ~negative);
+  return std::bit_cast<V4f>((std::bit_cast<V4i>(small_value) & small) | (large_value & ~small));
+}
+
+// Whether acos_lanes gives std::acos(float) on a sweep of each of its ranges
+// (false with a C library whose single-precision arc cosine is another).
+bool acos_lanes_match_library() noexcept;
+
+// The lanes the in-line form leaves to the library (all of them when it is
+// not the library's), out of the common path.
+[[gnu::cold, gnu::noinline]] inline void arccos_deg3_apart(V4f x, V4i ok, bool in_line, Vec3<float>& out) noexcept {
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!in_line || ok[i] == 0) out[i] = maths::ArcCos_Deg_sp(x[i]);
+}
+
+// maths::ArcCos_Deg_sp of the first three lanes of x.
+[[gnu::always_inline]] inline Vec3<float> arccos_deg3(V4f x) noexcept {
+  static const bool in_line = acos_lanes_match_library();
+  V4i ok;
+  const V4f a = acos_lanes(x, ok);
+  // Each lane to double, times the degrees per radian, back to float, as
+  // ArcCos_Deg_sp scales.
+  const V2d d01 = V2d{static_cast<double>(a[0]), static_cast<double>(a[1])} * maths::kDegPerRad;
+  const double d2 = static_cast<double>(a[2]) * maths::kDegPerRad;
+  Vec3<float> out = {static_cast<float>(d01[0]), static_cast<float>(d01[1]), static_cast<float>(d2)};
+  if (!in_line || (ok[0] & ok[1] & ok[2]) == 0) arccos_deg3_apart(x, ok, in_line, out);
+  return out;
 }
 
 // What Set_Unit_Cell(lengths, angles, cell) with the default frame leaves in

@@ -12,7 +12,6 @@
 
 namespace tavelox::cell {
 
-using maths::ArcCos_Deg_sp;
 using maths::Cos_Deg_sp;
 using maths::Sin_Deg_sp;
 
@@ -20,7 +19,7 @@ namespace {
 
 constexpr double kRad = 0.017453292519943295;
 
-using V4f [[gnu::vector_size(16)]] = float;
+using detail::V4f;
 
 bool frame_is_a(std::optional<std::string_view> frame) noexcept {
   return frame && !frame->empty() && ((*frame)[0] == 'A' || (*frame)[0] == 'a');
@@ -78,7 +77,7 @@ struct Trig {
   recip_volume = lengths_by_volume[3];
   recip_lengths = {lengths_by_volume[0], lengths_by_volume[1], lengths_by_volume[2]};
   const V4f cosines = V4f{c2 * c3 - c1, c3 * c1 - c2, c1 * c2 - c3, 1.0f} / V4f{s2 * s3, s3 * s1, s1 * s2, 1.0f};
-  recip_angles = {ArcCos_Deg_sp(cosines[0]), ArcCos_Deg_sp(cosines[1]), ArcCos_Deg_sp(cosines[2])};
+  recip_angles = detail::arccos_deg3(cosines);
 }
 
 }  // namespace
@@ -183,6 +182,29 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
 }
 
 namespace detail {
+
+bool acos_lanes_match_library() noexcept {
+  // Each range of the formula, its ends and both signs: 16384 steps across
+  // -1..1 and the floats next to +-1/2, +-1 and 2^-26 (a C library with
+  // another arc cosine differs at thousands of them).
+  const auto same = [](V4f x) {
+    V4i ok;
+    const V4f a = acos_lanes(x, ok);
+    for (std::size_t i = 0; i < 4; ++i)
+      if (ok[i] != 0 && std::bit_cast<int>(a[i]) != std::bit_cast<int>(std::acos(x[i]))) return false;
+    return true;
+  };
+  for (int k = 0; k < 16384; k += 4) {
+    V4f x;
+    for (int i = 0; i < 4; ++i) x[i] = -1.0f + static_cast<float>(2 * (k + i) + 1) / 16384.0f;
+    if (!same(x)) return false;
+  }
+  for (const float e : {0.5f, 1.0f, 1.4901161e-8f}) {
+    V4f x = {std::nextafter(e, 0.0f), std::nextafter(e, 2.0f), -std::nextafter(e, 0.0f), -std::nextafter(e, 2.0f)};
+    if (!same(x)) return false;
+  }
+  return true;
+}
 
 // The steps of Set_Unit_Cell for the default frame up to GD, with the same
 // arithmetic: the determinant is Inverse_3x3_Checked's, and that routine

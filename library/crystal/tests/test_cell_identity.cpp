@@ -104,6 +104,79 @@ TEST(CellTrig, ThreeAnglesAtOnceEqualTheMathsModuleBitForBit) {
   }
 }
 
+// The in-line arc cosine gives the C library's single-precision value in
+// every lane it keeps (every float of -1..1 was compared once during
+// development: 4.4e8 values kept, no difference), and leaves exactly the
+// lanes at |x| <= 2^-26, |x| >= 1 and NaN. The test sweeps every 1021st
+// float of either sign and the 64 floats on either side of +-1/2, +-1 and
+// 2^-26, where the formula or the range changes. (With a C library whose arc
+// cosine is another, arccos_deg3 does not use the in-line form, and this
+// test reports the difference.)
+float float_of_bits(std::uint32_t b) { return std::bit_cast<float>(b); }
+
+void expect_acos_lanes(const tc::detail::V4f& x) {
+  tc::detail::V4i ok;
+  const tc::detail::V4f a = tc::detail::acos_lanes(x, ok);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto ix = std::bit_cast<std::uint32_t>(x[i]) & 0x7fffffffu;
+    ASSERT_EQ(ok[i] != 0, ix > 0x32800000u && ix < 0x3f800000u) << x[i];
+    if (ok[i] != 0) {
+      ASSERT_TRUE(same_float(a[i], std::acos(x[i]))) << "acos of " << x[i] << ": " << a[i];
+    }
+  }
+}
+
+std::vector<float> acos_edges() {
+  std::vector<float> out;
+  for (const float e : {0.5f, 1.0f, 1.4901161e-8f}) {
+    float lo = e, hi = e;
+    for (int u = 0; u <= 64; ++u) {
+      for (const float v : {lo, hi, -lo, -hi}) out.push_back(v);
+      lo = std::nextafter(lo, 0.0f);
+      hi = std::nextafter(hi, 2.0f);
+    }
+  }
+  return out;
+}
+
+TEST(CellTrig, ArcCosineLanesEqualTheLibraryBitForBit) {
+  // On the project's platform the constructor uses the in-line form.
+  EXPECT_TRUE(tc::detail::acos_lanes_match_library());
+  for (std::uint32_t b = 0; b <= 0x3f800000u; b += 4 * 1021) {
+    tc::detail::V4f x;
+    for (std::uint32_t i = 0; i < 4; ++i) x[i] = float_of_bits((b + 1021 * i) | (i % 2 == 0 ? 0u : 0x80000000u));
+    expect_acos_lanes(x);
+  }
+  const std::vector<float> edges = acos_edges();
+  for (std::size_t i = 0; i + 4 <= edges.size(); i += 4) expect_acos_lanes(tc::detail::V4f{edges[i], edges[i + 1], edges[i + 2], edges[i + 3]});
+}
+
+// The three reciprocal angles equal ArcCos_Deg_sp lane by lane: the sweep in
+// triples, the edges, and a lane beyond +-1 (0 and 180 degrees), at +-1, zero,
+// tiny or NaN beside plain cosines.
+void expect_arccos_triple(float a, float b, float c) {
+  const tavelox::Vec3<float> d = tc::detail::arccos_deg3(tc::detail::V4f{a, b, c, 1.0f});
+  const float x[3] = {a, b, c};
+  for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(same_float(d[i], tm::ArcCos_Deg_sp(x[i]))) << "arc cosine of " << x[i] << " in lane " << i << ": " << d[i];
+}
+
+TEST(CellTrig, ReciprocalAnglesEqualTheMathsModuleBitForBit) {
+  for (std::uint32_t b = 0; b <= 0x3f800000u; b += 3 * 4099) {
+    const float a = float_of_bits(b), c = -float_of_bits(b + 4099), e = float_of_bits(b + 2 * 4099);
+    expect_arccos_triple(a, c, e);
+    expect_arccos_triple(e, a, c);
+  }
+  const std::vector<float> edges = acos_edges();
+  for (std::size_t i = 0; i + 3 <= edges.size(); i += 3) expect_arccos_triple(edges[i], edges[i + 1], edges[i + 2]);
+  for (const float x : {0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 2.0f, 1.0e-30f, -1.0e-40f,
+                        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    expect_arccos_triple(x, 0.25f, -0.6f);
+    expect_arccos_triple(0.7f, x, 0.1f);
+    expect_arccos_triple(-0.3f, 0.9f, x);
+  }
+}
+
 struct Digest_Row {
   std::string kind;
   int first;
