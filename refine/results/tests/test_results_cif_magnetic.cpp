@@ -165,7 +165,6 @@ struct Header_Case {
   bool negative;
   std::vector<std::string> expected;  // the lines from "_cell_length_a" to the first line after the vector loop
 };
-void PrintTo(const Header_Case& c, std::ostream* os) { *os << c.name; }
 
 TEST_F(Cif_Magnetic, CellAndVectorLinesOfTheEdgeCases) {
   const std::vector<Header_Case> cases = {
@@ -332,7 +331,8 @@ TEST_F(Cif_Magnetic, GridHashMatchesThePairwiseTest) {
           std::array<float, 3> x{};
           const auto& op = spg.Ops[static_cast<std::size_t>(s)];
           for (std::size_t c = 0; c < 3; ++c)
-            x[c] = static_cast<float>(sign) * (op.Rot[c][0] * a.x + op.Rot[c][1] * a.y + op.Rot[c][2] * a.z + op.Trans[c]);
+            x[c] = static_cast<float>(sign) * (static_cast<float>(op.Rot[c][0]) * a.x + static_cast<float>(op.Rot[c][1]) * a.y +
+                                               static_cast<float>(op.Rot[c][2]) * a.z + op.Trans[c]);
           x[0] = (x[0] + static_cast<float>(l)) / 2.0f;
           for (float& v : x) v = (v + 10.0f) - std::floor(v + 10.0f);
           all.push_back(x);
