@@ -53,6 +53,7 @@ struct Row_Terms_Cache {
   std::vector<Atom_Snapshot> snapshot;
   std::vector<std::uint32_t> version;
   std::vector<float> tc, ts;  // one atom's terms over the operators
+  std::vector<float> fpp;     // f'' of each atom's species
   int checked_cycle = -1;  // the cycle counter at the last check of the atoms
 };
 
@@ -108,6 +109,7 @@ void prepare_cache(int p, int k, int last, int nsym, int nat, int off) {
   std::fill(c.stamp.begin(), c.stamp.end(), 0u);
   c.snapshot.assign(static_cast<std::size_t>(nat), Atom_Snapshot{});
   c.version.assign(static_cast<std::size_t>(nat), 1u);
+  c.fpp.assign(static_cast<std::size_t>(nat), 0.0f);
   for (auto& s : c.snapshot) s.v[0] = std::numeric_limits<float>::quiet_NaN();  // differs from any atom
   c.checked_cycle = -1;
   c.tc.assign(static_cast<std::size_t>(stride), 0.0f);
@@ -228,47 +230,50 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
   // The atoms are read once per value of the cycle counter (raised before
   // every evaluation): an atom whose items changed gets a new version, and
   // its kept sums of every row are then out of date.
-  if (keep && c.checked_cycle != jd.Cycle.Cycle_Number) {
+  if (c.checked_cycle != jd.Cycle.Cycle_Number) {
     for (int j = 0; j < nat; ++j) {
-      const job::Atom_Record& atom = job::Atom(off + j + 1);
+      const int g = off + j + 1;
+      const job::Atom_Record& atom = job::Atom(g);
       const Atom_Snapshot s = snapshot_of(atom, pos(j, atom));
       const auto ju = static_cast<std::size_t>(j);
       if (!(c.snapshot[ju] == s)) {
         c.snapshot[ju] = s;
         ++c.version[ju];
       }
+      const int sg = std::abs(species.Atom_Species[static_cast<std::size_t>(g - 1)]);
+      c.fpp[ju] = sg >= 1 && sg <= job::kMaxSpecies ? species.Species_F_Double_Prime[ix(sg)] : 0.0f;
     }
     c.checked_cycle = jd.Cycle.Cycle_Number;
   }
+  const std::size_t row0 = i * static_cast<std::size_t>(nat);
+  const bool table_ok = tab.Columns.allocated() && row0 + static_cast<std::size_t>(nat) <= tab.Columns.extent(0);
+  const float* fr = table_ok && nat > 0 ? &tab.Columns(row0, 0) : nullptr;
+  float* kept = c.sums.data() + 2 * row0;
+  std::uint32_t* stamp = c.stamp.data() + row0;
   float sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f, sum4 = 0.0f;
   for (int j = 0; j < nat; ++j) {
-    const int g = off + j + 1;
-    const job::Atom_Record& atom = job::Atom(g);
     const auto ju = static_cast<std::size_t>(j);
     float aw = 0.0f, bw = 0.0f;
-    const std::size_t at = i * static_cast<std::size_t>(nat) + ju;
-    if (keep && c.stamp[at] == c.version[ju]) {
-      aw = c.sums[2 * at], bw = c.sums[2 * at + 1];
+    if (keep && stamp[ju] == c.version[ju]) {
+      aw = kept[2 * ju], bw = kept[2 * ju + 1];
     } else {
-      const Atom_Snapshot s = keep ? c.snapshot[ju] : snapshot_of(atom, pos(j, atom));
+      const Atom_Snapshot& s = c.snapshot[ju];
       int o0 = 0, o1 = nsym;
-      if (atom.In != 0 && atom.Fin != 0) {
-        o0 = std::max(atom.In, 1) - 1;
-        o1 = std::min(atom.Fin, nsym);
+      if (s.in != 0 && s.fin != 0) {
+        o0 = std::max(s.in, 1) - 1;
+        o1 = std::min(s.fin, nsym);
       }
       float a = 0.0f, b = 0.0f;
       operator_sums(t, c.stride, o0, o1, s, acentric, c.tc.data(), c.ts.data(), a, b);
       const float w = s.v[4] * std::exp(-s.v[3] * s2);
       aw = a * w, bw = b * w;
       if (keep) {
-        c.sums[2 * at] = aw, c.sums[2 * at + 1] = bw;
-        c.stamp[at] = c.version[ju];
+        kept[2 * ju] = aw, kept[2 * ju + 1] = bw;
+        stamp[ju] = c.version[ju];
       }
     }
-    const std::size_t m = i * static_cast<std::size_t>(nat) + ju;
-    const float f = tab.Columns.allocated() && m < tab.Columns.extent(0) ? tab.Columns(m, 0) : 0.0f;
-    const int sg = std::abs(species.Atom_Species[static_cast<std::size_t>(g - 1)]);
-    const float fpp = sg >= 1 && sg <= job::kMaxSpecies ? species.Species_F_Double_Prime[ix(sg)] : 0.0f;
+    const float f = fr != nullptr ? fr[ju] : 0.0f;
+    const float fpp = c.fpp[ju];
     sum1 += aw * f, sum2 += bw * f, sum3 += aw * fpp, sum4 += bw * fpp;
   }
   const job::Phase_Control& pc = job::Phase(k);
