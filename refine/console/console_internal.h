@@ -10,6 +10,11 @@ namespace refine::console {
 // console (and in the log when one is open), then a stop with status 1.
 void Refuse(const std::string& text);
 
+// After a job: when its cycles ended abnormally (divergence, a singular
+// matrix) and the final writing was skipped, the program stops with the
+// reason and status 1; true then.
+bool Job_Ended_Abnormally();
+
 }  // namespace refine::console
 
 #endif

@@ -14,6 +14,7 @@
 #include "platform/os/os_args.h"
 #include "refine/console/console.h"
 #include "refine/console/console_internal.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 
@@ -201,6 +202,7 @@ bool job_loop(bool& command_line_flag) {
     while (s.Continue_Answer == 's' || s.Continue_Answer == 'S') {
       Console_Job_Driver()(s.Job_Flag);
       if (s.Stopped) return false;
+      if (Job_Ended_Abnormally()) return false;
       job::Write_Screen_Line("");
       job::Write_Screen_Line(" => Data Files : ");
       for (int i = 0; i < std::max(1, std::min(j.Sizes.NPATT, job::kMaxPatterns)); ++i) {
@@ -227,6 +229,12 @@ bool job_loop(bool& command_line_flag) {
 }
 
 }  // namespace
+
+bool Job_Ended_Abnormally() {
+  if (!cycle::Cycle_Driver().Final_Writing_Skipped) return false;
+  Console_Stop(" The refinement failed: the cycles ended abnormally and no result was written", 1);
+  return true;
+}
 
 void Refuse(const std::string& text) {
   // On the console always; in the log too when one is open.

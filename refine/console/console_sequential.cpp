@@ -394,7 +394,7 @@ bool Sequential_Mode(std::string command) {
       continue;
     }
     Console_Job_Driver()(s.Job_Flag);
-    if (s.Stopped) return false;
+    if (s.Stopped || Job_Ended_Abnormally()) return false;
     ++fe.Processed_File_Count;
     ++processed_now;
     const float chi2 = cycle::Pattern_Statistics(1).All.Chi2;

@@ -383,10 +383,7 @@ TEST_F(Console_Examples, ImpossibleStartEndsWithTheReasonAndKeepsItsControlFile)
   EXPECT_TRUE(run.says("final calculations and writing skipped")) << run.console;
   EXPECT_EQ(read_file("impossible.vmf"), before);
   EXPECT_FALSE(fs::exists("impossible.new"));
-  // A failing job must end the program with a failure status; the console
-  // program does not yet look at the job's end (the cycle driver's
-  // Final_Writing_Skipped) before its " => END" stop.
-  if (run.status == 0) GTEST_SKIP() << "zt2k ends a diverged job with status 0 and \"" << run.last_line() << "\"";
+  // A failing job ends the program with a failure status.
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.last_line(), " => END");
 }

@@ -87,5 +87,21 @@ TEST_F(Console_Program, MissingDataFileEndsWithTheReasonAndFails) {
   EXPECT_EQ(file("xray_hexagonal.vmf"), before);
 }
 
+TEST_F(Console_Program, DivergedJobFailsAndKeepsItsControlFile) {
+  fs::copy_file(kExample / "xray_hexagonal.dat", "xray_hexagonal.dat");
+  fs::copy_file(fs::path(TAVELOX_TEST_DATA) / "examples_impossible_start.vmf", "impossible.vmf");
+  const std::string before = file("impossible.vmf");
+  arguments({"impossible", "xray_hexagonal", "run1"});
+  Console_Main();
+  EXPECT_EQ(g_stops, 1);
+  EXPECT_EQ(g_status, 1);
+  const std::string log = file("run1.log");
+  EXPECT_NE(log.find("final calculations and writing skipped"), std::string::npos);
+  EXPECT_EQ(last_line(log), " =>  The refinement failed: the cycles ended abnormally and no result was written");
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(file("impossible.vmf"), before);
+  EXPECT_FALSE(exists("impossible.new"));
+}
+
 }  // namespace
 }  // namespace refine::console::testing
