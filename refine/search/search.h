@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "refine/job/job_data.h"
+// The simulated annealing (Cry 3), its cost and the single-crystal simulation (Cry 4).
+#include "refine/search/search_anneal.h"
 
 namespace refine::search {
 
