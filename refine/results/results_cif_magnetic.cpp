@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ using V3 = std::array<float, 3>;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxMultiplier = 8;
 constexpr float kSameSite = 0.001f;
+// The largest expansion taken (about 0.5 GB of working lists); the biggest
+// regular case, 830 atoms of a 24-operator centric phase in 2048
+// translations, would need 8 * 10^7.
+constexpr std::size_t kMaxGenerated = 10000000;
 
 struct Complex_Moment {
   V3 Re{}, Im{};
@@ -177,7 +182,7 @@ V3 k_of(int phase, int v) noexcept {
 
 Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
   Magnetic_P1_Structure out;
-  if (phase < 1 || phase > job::kMaxPhases) return out;
+  if (phase < 1 || phase > job::kMaxPhases || atom_offset < 0) return out;
   const auto& jb = job::Job();
   const auto& pc = job::Phase(phase);
   const auto& spg = codes::Phase_Areas(phase).Space_Group;
@@ -216,11 +221,24 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
       }
   out.Translations = static_cast<int>(L.size());
   const int nsym = std::clamp(pc.Nsym, 0, static_cast<int>(spg.Ops.size()));
-  const int nat = std::clamp(pc.Nat, 0, job::kMaxAtoms - atom_offset);
+  const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - atom_offset));
   const bool cen2 = pc.Cen == 2;
+  const std::size_t expected =
+      static_cast<std::size_t>(cen2 ? 2 : 1) * static_cast<std::size_t>(nat) * static_cast<std::size_t>(nsym) * L.size();
+  if (expected > kMaxGenerated) {
+    job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: " +
+                           std::to_string(expected) + " atoms would be generated (more than " +
+                           std::to_string(kMaxGenerated) + ")");
+    return out;
+  }
   Generated g;
-  g.reserve(static_cast<std::size_t>(cen2 ? 2 : 1) * static_cast<std::size_t>(nat) * static_cast<std::size_t>(nsym) *
-            L.size());
+  try {
+    g.reserve(expected);
+  } catch (const std::bad_alloc&) {
+    job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: no memory for " +
+                           std::to_string(expected) + " generated atoms");
+    return out;
+  }
   const auto& cell = codes::Phase_Areas(phase).Cell;
   refine::search::Matrix3 to_crystal{};
   for (std::size_t i = 0; i < 3; ++i)

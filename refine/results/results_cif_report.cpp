@@ -588,6 +588,7 @@ tavelox::cell::Cell_Type Cif_Phase_Cell(int phase, int pattern) {
 }
 
 bool Write_Cif_Structure_Report(std::string_view file_name, int n_phases, int pattern) {
+  if (pattern < 1 || pattern > job::kMaxPatterns) return false;
   const int unit = open_result_file(file_name);
   if (unit == 0) return false;
   const Out o{unit};
@@ -627,6 +628,7 @@ bool Write_Cif_Structure_Report(std::string_view file_name, int n_phases, int pa
 }
 
 void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_Form form) {
+  if (phase < 1 || phase > job::kMaxPhases || pattern < 1 || pattern > job::kMaxPatterns) return;
   const Out o{unit};
   const auto& jb = job::Job();
   const auto& pc = job::Pattern(pattern);
@@ -784,12 +786,14 @@ Cif_Anisotropic_Values Cif_Anisotropic_U(int phase, int pattern, int g) {
 }
 
 void Write_Cif_Atom_Type_Loop(int unit, int phase, int pattern, int atom_offset, Cif_Species_Flags& flags) {
+  if (phase < 1 || phase > job::kMaxPhases || pattern < 1 || pattern > job::kMaxPatterns) return;
   const Out o{unit};
+  atom_offset = std::clamp(atom_offset, 0, job::kMaxAtoms);
   const auto& st = job::Species_Table(pattern);
   const int jtyp = job::Phase_Pattern(phase, pattern).Jtyp;
   const bool xray = jtyp == 0 || jtyp == 2 || jtyp == 4;
   std::vector<int> rows;
-  const int nat = std::clamp(job::Phase(phase).Nat, 0, job::kMaxAtoms - atom_offset);
+  const int nat = std::clamp(job::Phase(phase).Nat, 0, std::max(0, job::kMaxAtoms - atom_offset));
   for (int i = 1; i <= nat; ++i) {
     const int u = st.Atom_Species[static_cast<std::size_t>(atom_offset + i - 1)];
     if (u < 1 || u > job::kMaxSpecies || flags[static_cast<std::size_t>(u - 1)]) continue;
@@ -828,12 +832,14 @@ void Write_Cif_Atom_Type_Loop(int unit, int phase, int pattern, int atom_offset,
 }
 
 void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
+  if (phase < 1 || phase > job::kMaxPhases || pattern < 1 || pattern > job::kMaxPatterns) return;
   const Out o{unit};
+  atom_offset = std::clamp(atom_offset, 0, job::kMaxAtoms);
   const auto& jb = job::Job();
   const auto& pc = job::Phase(phase);
   const auto& ss = setup::State();
   constexpr float k8pi2 = 78.95683520871486f;
-  const int nat = std::clamp(pc.Nat, 0, job::kMaxAtoms - atom_offset);
+  const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - atom_offset));
   const float M = static_cast<float>(std::max(1, codes::Phase_Areas(phase).Space_Group.Multiplicity));
   const float f = ss.Occupancy_Factor[static_cast<std::size_t>(phase - 1)] != 0.0f
                       ? ss.Occupancy_Factor[static_cast<std::size_t>(phase - 1)]

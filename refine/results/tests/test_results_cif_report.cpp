@@ -278,6 +278,49 @@ TEST_F(Cif_Report, ModeDeviationsAndOccupancyFactor) {
   EXPECT_NE(rows[1].find("  2.00(4) Uiso"), std::string::npos) << rows[1];
 }
 
+// Out-of-range counts and indices of a damaged job are held to the tables:
+// no write past an array, a file still comes out.
+TEST_F(Cif_Report, DamagedCountsStayInsideTheTables) {
+  prepare({"damaged", {monoclinic(), nt_cases()}});
+  job::Phase(1).Nat = 5000;
+  job::Phase(2).Nat = -3;
+  job::Species_Table(1).Atom_Species[0] = 99;
+  job::Species_Table(1).Atom_Species[1] = -4;
+  job::Atom(2).N[0] = 1 << 30;
+  job::Atom(3).N_t = -8;
+  setup::State().Site_Multiplicity[2] = 0;
+  EXPECT_TRUE(Write_Cif_Structure_Report("damaged.cif", 40, 1));
+  EXPECT_TRUE(Write_Powder_Profile_CIF("damaged_prof.cif", 1));
+  job::Phase(1).Nat = 5000;
+  job::Phase(1).Nsym = 1000;
+  job::Phase(1).Jbt = 1;
+  EXPECT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  EXPECT_FALSE(Write_Magnetic_CIF_P1(17, 0));
+  EXPECT_FALSE(Write_Powder_Profile_CIF("x.cif", 81));
+  EXPECT_FALSE(Write_Cif_Structure_Report("x.cif", 1, 0));
+  EXPECT_FALSE(Write_Magnetic_CIF_P1(1, -5));
+}
+
+// An expansion past 10^7 atoms (830 atoms, 192 operators, 2048 translations)
+// is refused with a screen line instead of exhausting the memory.
+TEST_F(Cif_Report, HugeMagneticExpansionIsRefused) {
+  Phase_Spec p;
+  p.name = "huge";
+  p.symbol = "F m -3 m";
+  p.cell = {8, 8, 8, 90, 90, 90};
+  prepare({"huge", {p}});
+  auto& pc = job::Phase(1);
+  pc.Nat = job::kMaxAtoms;
+  pc.Nsym = 192;
+  pc.Jbt = 1;
+  pc.Nvk = 1;
+  for (auto& k : codes::Vector(1, 1).K) k.Value = 0.125f;
+  job::test::recorder().clear();
+  EXPECT_FALSE(Write_Magnetic_CIF_P1(1, 0));
+  ASSERT_FALSE(job::test::recorder().lines().empty());
+  EXPECT_NE(job::test::recorder().lines().back().find("more than 10000000"), std::string::npos);
+}
+
 struct Name_Case {
   std::string label, input;
   std::vector<std::string> used;
