@@ -254,5 +254,48 @@ TEST_F(Anneal_Test, ProfileListingOfTheBestConfiguration) {
   }
 }
 
+// Ls2 = 4: after every cycle the viewer file simann.qvb through the
+// Write_QVB_Files hook (phase, 0, unit 30, mode by Jbt), and after every
+// temperature the plot evaluation and the on-line plot; no hook: no file.
+std::vector<std::array<int, 4>> g_qvb_calls;
+TEST_F(Anneal_Test, ViewerFileAndOnlinePlotOfEveryCycle) {
+  struct Case {
+    int jbt, mode;
+  };
+  for (const Case c : {Case{0, 0}, Case{-1, -1}, Case{10, -10}}) {
+    SCOPED_TRACE(c.jbt);
+    Reset_Annealing();
+    job::recording_front_end().clear();
+    g_qvb_calls.clear();
+    frozen_run(*this, 2);
+    job::Pattern(kPattern).Ls2 = 4;
+    job::Job().Control.NumTemps = 2;
+    job::Job().Control.Nconfg = 3;
+    job::Phase(kPhase).Jbt = c.jbt;
+    cycle::Cycle_Services().Write_QVB_Files = [](int phase, int before, int unit, int mode) {
+      g_qvb_calls.push_back({phase, before, unit, mode});
+      tavelox::textio::write_record(unit, "QVB");
+    };
+    std::filesystem::remove(dir_ + "/simann.qvb");
+    Simulated_Annealing_Run(kPattern, 2);
+    ASSERT_EQ(g_qvb_calls.size(), 6u);  // two temperatures of three cycles
+    for (const auto& call : g_qvb_calls) EXPECT_EQ(call, (std::array<int, 4>{kPhase, 0, kViewerUnit, c.mode}));
+    EXPECT_EQ(read_text_file(dir_ + "/simann.qvb"), "QVB\n");
+    int plots = 0;
+    for (const auto& call : job::recording_front_end().calls())
+      if (call.kind == job::Front_End_Call_Kind::Online_Plot) ++plots;
+    EXPECT_EQ(plots, 2);
+    // Every closed group, as many as the plot arrays (MaxPOINT = 300) hold.
+    EXPECT_EQ(job::Job().Sizes.NPTS[kPattern - 1], std::min(315, job::Job().Sizes.MaxPOINT));
+  }
+  cycle::Cycle_Services().Write_QVB_Files = nullptr;
+  std::filesystem::remove(dir_ + "/simann.qvb");
+  Reset_Annealing();
+  frozen_run(*this, 2);
+  job::Pattern(kPattern).Ls2 = 4;
+  Simulated_Annealing_Run(kPattern, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/simann.qvb"));
+}
+
 }  // namespace
 }  // namespace refine::search::test
