@@ -207,6 +207,39 @@ TEST_F(Anneal_Test, RandomStartMovesBoundPlacesByTheirMultipliers) {
   EXPECT_LE(job::Atom(1).P[3], 0.6f);
 }
 
+// A random start of a phase with domains: the flagged populations and one
+// more draw, divided by their sum, go to the populations and the balancing
+// one, so that the populations sum to 1; every move rejected keeps them.
+float rejecting_cost(int, int, int evaluation, float current) { return evaluation == 1 ? 1.0f : current + 1.0e9f; }
+TEST_F(Anneal_Test, RandomStartOfDomainPopulationsSumsToOne) {
+  set_up_structure(anneal_toy().st, anneal_toy().f2);
+  add_parameters({{1, 0.1f, 0.9f, {}}, {2, 0.2f, 0.6f, {}}});
+  auto& d = codes::Phase_Areas(kPhase).Domains;
+  d.N_Domains = 3;
+  d.Pop[0][0] = {0.5f, 1.0f, 1.0f};
+  d.Pop[1][0] = {0.3f, 1.0f, 2.0f};
+  d.Pop[2][0] = {0.2f, 0.0f, 0.0f};
+  auto& a = job::Job().Arrays;
+  a.VX(0) = a.VX(1) = 1.0f;
+  a.DVX(0) = a.DVX(1) = 0.05f;
+  run_settings(2027, 2.0f, 1, 3);
+  job::Job().Control.NumThCyc = 1;
+  Set_Cost_Override(&rejecting_cost);
+  // The draws: two flagged values and one more in the limits of the last.
+  const std::array<std::int32_t, 8> seed = {2027, 2027, 2027, 2027, 2027, 2027, 2027, 2027};
+  job::Init_Random_Seed(seed);
+  const double u1 = tavelox::random::uniform_deviate() * 0.8 + 0.1;
+  const double u2 = tavelox::random::uniform_deviate() * 0.4 + 0.2;
+  const double u3 = tavelox::random::uniform_deviate() * 0.4 + 0.2;
+  const double sum = u1 + u2 + u3;
+  Simulated_Annealing_Run(kPattern, 2);
+  ASSERT_FALSE(job::recording_front_end().stop_requested());
+  EXPECT_NEAR(d.Pop[0][0].Value, u1 / sum, 1e-6);
+  EXPECT_NEAR(d.Pop[1][0].Value, u2 / sum, 1e-6);
+  EXPECT_NEAR(d.Pop[2][0].Value, u3 / sum, 1e-6);
+  EXPECT_NEAR(d.Pop[0][0].Value + d.Pop[1][0].Value + d.Pop[2][0].Value, 1.0, 1e-6);
+}
+
 // ---------------------------------------------------------------------------
 // Location map, snapshot, setting, orbits.
 // ---------------------------------------------------------------------------
