@@ -29,7 +29,11 @@
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_resources.h"
+#include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/pattern/pattern.h"
+#include "refine/results/results_files.h"
+#include "refine/results/results_final.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
@@ -44,6 +48,10 @@ inline void Reset_Windowed_Tests() {
   job::Reset_Job();
   setup::Reset_Run_Setup();
   cycle::Reset_Cycle_Driver();
+  cycle::Reset_Cycle();
+  pattern::Reset_Pattern();
+  results::Reset_Final_Writing();
+  results::Reset_Result_Files();
   tavelox::textio::Reset_Units();
   platform::os::Reset_Arguments();
   platform::gfx::Reset_Graphics();
