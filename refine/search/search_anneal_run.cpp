@@ -341,6 +341,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
   }
   const int nsolu = std::clamp(ctl.Nsolu, 0, kSolutionsKept);
   bool switching = ctl.Var_RealImag > 0;
+  bool stopped = false;
 
   for (int k = 1; k <= nph; ++k) {
     if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
@@ -363,7 +364,10 @@ void Simulated_Annealing_Run(int pattern, int n) {
     const int nr = reflections::Nrefl_Int(k, p);
     pr.first = reflections::Integrated_Block_Offset(k, p) + 1;
     pr.last = pr.first + nr - 1;
-    if (!Form_Factor_Tables(p, k, pr.off, pr.last, pr.first, detail::Phase_Metric(p, k))) break;
+    if (!Form_Factor_Tables(p, k, pr.off, pr.last, pr.first, detail::Phase_Metric(p, k))) {
+      stopped = true;  // the stop box has been shown; nothing more is written
+      break;
+    }
     int nref = ctl.Num_Ref;
     if (nref <= 0 || nref > nr) nref = nr;  // for this phase; the job's Num_Ref is kept
     pr.start = std::max(pr.first, pr.last - nref + 1);
@@ -670,6 +674,10 @@ void Simulated_Annealing_Run(int pattern, int n) {
   tio::close_unit(kCfgUnit);
   tio::close_unit(kAnlUnit);
   if (tio::unit_is_open(kSnlUnit)) tio::close_unit(kSnlUnit);
+  if (stopped) {
+    jd.Cycle.Derivative_Switch = derivative_switch;
+    return;
+  }
   Write_Solution_Phase_Blocks(p);
   const int ipr = job::Pattern(p).Ipr;
   if ((ipr == -1 || ipr == -2) && tio::unit_is_open(kListingUnit)) {

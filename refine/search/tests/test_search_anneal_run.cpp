@@ -248,6 +248,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "no observed intensity for phase 1"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// A work table that cannot be allocated stops the run in order, naming
+// NATM x NREF; no solution file is written.
+TEST_F(Anneal_Test, TableFailureStopsTheRunInOrder) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  anneal_positions(2);
+  run_settings(5, 20.0f, 2, 4);
+  job::Job().Allocation_Limit = job::Job().Allocated_Memory + 64;
+  Simulated_Annealing_Run(kPattern, job::Job().Control.Nre);
+  job::Job().Allocation_Limit.reset();
+  EXPECT_TRUE(job::recording_front_end().stop_requested());
+  bool named = false;
+  for (const auto& t : job::recording_front_end().lines())
+    if (t.find("NATM x NREF =") != std::string::npos && t.find("630") != std::string::npos) named = true;
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(Last_Annealing_Run().empty());
+  EXPECT_FALSE(std::filesystem::exists(Solution_File_Name(1)));
+  EXPECT_FALSE(tavelox::textio::unit_is_open(kAnlUnit));
+}
+
 // Num_Ref larger than the phase's reflections is cut for the phase only.
 TEST_F(Anneal_Test, NumRefIsReplacedForThePhaseOnly) {
   const Anneal_Toy& toy = anneal_toy();
