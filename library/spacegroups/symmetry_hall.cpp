@@ -488,6 +488,28 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     std::array<std::uint64_t, kCapacity> keys{};
     bool keys_exact = true;
     for (std::size_t k = 0; k < tab.n; ++k) keys_exact &= rotation_key(tab.e[k].r, keys[k]);
+    // While the keys are exact, the entries of each rotation are chained
+    // from a small open-addressing table of the keys, so that a product is
+    // compared with the entries of its own rotation only (whether it is
+    // known does not depend on the order in which they are looked at).
+    constexpr std::size_t kSlots = 128;  // above twice the table's capacity
+    std::array<std::uint64_t, kSlots> slot_key{};
+    std::array<int, kSlots> slot_head{};
+    std::array<int, kCapacity> next{};
+    const auto slot_of = [&slot_key](std::uint64_t key) {
+      std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 57);
+      while (slot_key[h] != 0 && slot_key[h] != key) h = (h + 1) & (kSlots - 1);
+      return h;
+    };
+    // Keys are never 0: the field of an entry 0 is 32.
+    const auto chain = [&](std::size_t k) {
+      const std::size_t h = slot_of(keys[k]);
+      next[k] = slot_key[h] == 0 ? -1 : slot_head[h];
+      slot_key[h] = keys[k];
+      slot_head[h] = static_cast<int>(k);
+    };
+    if (keys_exact)
+      for (std::size_t k = 0; k < tab.n; ++k) chain(k);
     while (added) {
       added = false;
       const std::size_t N = tab.n;
@@ -497,12 +519,21 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           reduce_by_lattice(lattice, P.t);
           std::uint64_t pk = 0;
           keys_exact &= rotation_key(P.r, pk);
+          const auto same_coset = [&](const Op12& e) {
+            return e.t == P.t || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
+                   lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
+          };
           bool known = false;
-          for (std::size_t k = 0; k < tab.n && !known; ++k) {
-            const Op12& e = tab.e[k];
-            if (keys_exact ? keys[k] != pk : !same_rotation(e.r, P.r)) continue;
-            known = e.t == P.t || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
-                    lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
+          if (keys_exact) {
+            const std::size_t h = slot_of(pk);
+            for (int k = slot_key[h] == 0 ? -1 : slot_head[h]; k >= 0 && !known; k = next[static_cast<std::size_t>(k)])
+              known = same_coset(tab.e[static_cast<std::size_t>(k)]);
+          } else {
+            for (std::size_t k = 0; k < tab.n && !known; ++k) {
+              const Op12& e = tab.e[k];
+              if (!same_rotation(e.r, P.r)) continue;
+              known = same_coset(e);
+            }
           }
           if (known) continue;
           if (tab.n >= kCapacity) {
@@ -510,7 +541,9 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
             return result;
           }
           keys[tab.n] = pk;
-          tab.e[tab.n++] = P;
+          tab.e[tab.n] = P;
+          if (keys_exact) chain(tab.n);
+          ++tab.n;
           added = true;
         }
       }

@@ -82,8 +82,12 @@ void reset_in_place(SpaceGroup_Type& spg) {
     o.Site.clear();
     o.Num_Points = 0;
     o.Orbit_Text0.clear();
-    for (std::string& p : o.Orbit_Points)
-      if (!p.empty()) p.clear();
+    // Most orbits hold no point text: their lengths are looked at together
+    // first, without a branch per text.
+    std::size_t any = 0;
+    for (const std::string& p : o.Orbit_Points) any |= p.size();
+    if (any != 0)
+      for (std::string& p : o.Orbit_Points) p.clear();
   }
   for (auto& lim : spg.Asym_Unit) lim = {0.0f, 1.0f};
 }
@@ -1024,18 +1028,50 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       pm[0] = r0;
       pt[0] = t024;
       bool keys_exact = matrix_key(r0, pk[0]);
-      for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
-        const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
+      // The key of M = G.r0 is linear in the entries of G: with every entry of
+      // M in -32..31 (no field carries into the next), key(M) = key(0) +
+      // sum_ak G_ak wk_ak, wk_ak = sum_b r0_kb << (6 (8 - 3a - b)). The rotations
+      // of a valid group have entries in -3..3, so that 3 times the largest
+      // column sum of |r0| bounds every entry; past 31 the matrices are
+      // formed and keyed one by one.
+      int column_bound = 0;
+      for (std::size_t b = 0; b < 3; ++b)
+        column_bound = std::max(column_bound, std::abs(r0[0][b]) + std::abs(r0[1][b]) + std::abs(r0[2][b]));
+      const bool linear_keys = keys_exact && 3 * column_bound <= 31;
+      std::uint64_t key_zero = 0;
+      {
+        Mat3<int> zero{};
+        matrix_key(zero, key_zero);
+      }
+      std::array<std::array<std::uint64_t, 3>, 3> wk{};
+      for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t k = 0; k < 3; ++k)
+          for (std::size_t b = 0; b < 3; ++b)
+            wk[a][k] += static_cast<std::uint64_t>(static_cast<std::int64_t>(r0[k][b])) << (6 * (8 - 3 * a - b));
+      const auto product_of = [&r0](const Mat3<int>& g) {
         Mat3<int> M;
         for (std::size_t a = 0; a < 3; ++a)
           for (std::size_t b = 0; b < 3; ++b)
-            M[a][b] = g.Rot[a][0] * r0[0][b] + g.Rot[a][1] * r0[1][b] + g.Rot[a][2] * r0[2][b];
+            M[a][b] = g[a][0] * r0[0][b] + g[a][1] * r0[1][b] + g[a][2] * r0[2][b];
+        return M;
+      };
+      for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
+        const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
         const I3& tg = op_t[static_cast<std::size_t>(m)];
         I3 t;
         for (std::size_t a = 0; a < 3; ++a)
           t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);
-        std::uint64_t mk = 0;
-        keys_exact &= matrix_key(M, mk);
+        Mat3<int> M;
+        std::uint64_t mk = key_zero;
+        bool have_m = false;
+        if (linear_keys && keys_exact && small_rotation(g.Rot)) {
+          for (std::size_t a = 0; a < 3; ++a)
+            for (std::size_t k = 0; k < 3; ++k) mk += static_cast<std::uint64_t>(static_cast<std::int64_t>(g.Rot[a][k])) * wk[a][k];
+        } else {
+          M = product_of(g.Rot);
+          have_m = true;
+          keys_exact &= matrix_key(M, mk);
+        }
         bool known = false;
         for (int q = 0; q < orb.Num_Points && !known; ++q) {
           if (keys_exact ? pk[static_cast<std::size_t>(q)] != mk : !same_matrix(pm[static_cast<std::size_t>(q)], M))
@@ -1047,6 +1083,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
           known = ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
         }
         if (known) continue;
+        if (!have_m) M = product_of(g.Rot);
         const int q = orb.Num_Points++;
         pm[static_cast<std::size_t>(q)] = M;
         pt[static_cast<std::size_t>(q)] = t;
