@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -147,6 +148,19 @@ class Windowed_Test : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << content;
   }
   static bool exists(const std::string& name) { return std::filesystem::exists(name); }
+  // The main window, pane and plot window as the start-up opens them,
+  // without entering the message loop.
+  void open_windows(int screen_width = 1000, int screen_height = 800) {
+    backend_.set_screen_size(screen_width, screen_height);
+    const auto w = static_cast<int>(std::lround(0.7 * screen_width));
+    const auto h = static_cast<int>(std::lround(0.7 * screen_height));
+    platform::ui::WindowOpen({"Zenthrop Program", w, h, kMainMenu, 7});
+    const platform::ui::SplitWindows split = platform::ui::WindowSplit({platform::ui::SplitOrientation::SideBySide, 0.4f});
+    Windowed_State().Text_Pane = split.pane;
+    Windowed_State().Plot_Window = split.child;
+    platform::ui::WEditFile(split.pane);
+    platform::ui::WindowSelect(split.pane);
+  }
   // The text pane's lines.
   std::vector<std::string> pane() const {
     const platform::ui::HeadlessWindow* w = backend_.window(Windowed_State().Text_Pane);
