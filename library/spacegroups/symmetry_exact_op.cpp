@@ -161,6 +161,39 @@ int ExactGroup::add(const ExactOp& op) noexcept {
   return 1;
 }
 
+namespace {
+
+// op_key of an operator whose rotation is small, with the test of that: false
+// (key unset) when an entry lies outside -3..3.
+[[gnu::always_inline]] inline bool small_key(const ExactOp& op, std::uint64_t& key) noexcept {
+  std::uint64_t k = 1;
+  bool small = true;
+  for (const auto& row : op.Rot)
+    for (const int v : row) {
+      small &= v >= -3 && v <= 3;
+      k = (k << 3) | static_cast<std::uint64_t>(v + 3);
+    }
+  for (const int v : op.Trans) k = (k << 5) | static_cast<std::uint64_t>(v);
+  key = k;
+  return small;
+}
+
+// ExactGroup::add of an operator with a small rotation whose key is known.
+[[gnu::always_inline]] inline int add_keyed(ExactGroup& g, const ExactOp& op, std::uint64_t k) noexcept {
+  std::size_t h = slot_of(k);
+  while (g.slots[h] != 0) {
+    if (g.slots[h] == k) return 0;
+    h = (h + 1) & (g.slots.size() - 1);
+  }
+  if (g.n >= kMaxExactGroupOps) return -1;
+  g.slots[h] = k;
+  g.slot_index[static_cast<std::size_t>(g.n)] = static_cast<std::uint16_t>(h);
+  g.ops[static_cast<std::size_t>(g.n++)] = op;
+  return 1;
+}
+
+}  // namespace
+
 CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
   g.clear();
   g.add(kIdentityOp);
@@ -184,8 +217,9 @@ CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
     for (int i = 0; i < g.n; ++i) {
       for (std::size_t k = i < closed ? ne - 1 : 0; k < ne; ++k) {
         const ExactOp p = product(g.ops[static_cast<std::size_t>(i)], ess[k]);
-        if (!small_rotation(p.Rot)) return CloseStatus::BadRotation;
-        if (g.add(p) < 0) return CloseStatus::TooLarge;
+        std::uint64_t key = 0;
+        if (!small_key(p, key)) return CloseStatus::BadRotation;
+        if (add_keyed(g, p, key) < 0) return CloseStatus::TooLarge;
       }
     }
   }

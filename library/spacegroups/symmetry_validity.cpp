@@ -104,13 +104,20 @@ bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
   // Each coset of the lattice in the group is given by an operator (a list
   // may hold several operators of one coset: a fixed list holds the centring
   // products). A coset is named by the least key of its operators.
+  // op_key packs the rotation above 15 bits of translation (5 per
+  // component, each 0..23 once reduced): the keys of one operator's lattice
+  // shifts share their rotation part, so the least is that part over the
+  // least translation part.
   const auto coset_key = [&](const ExactOp& o) {
-    std::uint64_t best = 0;
+    const std::uint64_t rotation_part = op_key(ExactOp{o.Rot, Trans24{0, 0, 0}});
+    std::uint64_t best = ~std::uint64_t{0};
     for (const Trans24& v : lattice) {
-      const std::uint64_t k = op_key(ExactOp{o.Rot, add(o.Trans, v)});
-      if (best == 0 || k < best) best = k;
+      const Trans24 t = add(o.Trans, v);
+      const std::uint64_t k = (static_cast<std::uint64_t>(t[0]) << 10) | (static_cast<std::uint64_t>(t[1]) << 5) |
+                              static_cast<std::uint64_t>(t[2]);
+      best = std::min(best, k);
     }
-    return best;
+    return rotation_part | best;
   };
   std::array<std::uint64_t, kMaxExactGroupOps>& cosets = t_cosets;
   for (int i = 0; i < t_list.n; ++i) cosets[static_cast<std::size_t>(i)] = coset_key(t_list.ops[static_cast<std::size_t>(i)]);
