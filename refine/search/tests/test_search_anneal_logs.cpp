@@ -185,6 +185,39 @@ INSTANTIATE_TEST_SUITE_P(Snl, AnnealFrames,
                            return std::to_string(tp.param.temps) + "x" + std::to_string(tp.param.cycles);
                          });
 
+// The .snl header of magnetic phases: the propagation vectors (halved with
+// the k-vector flag "Y"); a mode phase writes no structure line and no frame.
+TEST_F(Anneal_Test, MagneticSnlHeaderListsThePropagationVectors) {
+  struct Case {
+    int jbt, nvk;
+    char negative;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {-1, 2, 'N', {"Magnetic Structure ", "VECK   2", "Vk_1   0.50000  0.00000  0.25000", "Vk_2  -0.12500  0.33333  0.00000"}},
+      {1, 2, 'Y', {"Magnetic Structure ", "VECK   1", "Vk_1   0.50000  0.00000  0.25000"}},
+      {5, 1, 'N', {"Magnetic Structure ", "VECK   1", "Vk_1   0.50000  0.00000  0.25000"}},
+      {6, 0, 'N', {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jbt);
+    Reset_Annealing();
+    frozen_run(*this, 2);
+    job::Pattern(kPattern).Ls2 = 6;
+    auto& pc = job::Phase(kPhase);
+    pc.Jbt = c.jbt, pc.Nvk = c.nvk, pc.Nvk_Negative = c.negative;
+    const float v[2][3] = {{0.5f, 0.0f, 0.25f}, {-0.125f, 0.333333f, 0.0f}};
+    for (int n = 1; n <= 2; ++n)
+      for (std::size_t q = 0; q < 3; ++q) codes::Vector(kPhase, n).K[q].Value = v[n - 1][q];
+    Simulated_Annealing_Run(kPattern, 2);
+    const auto snl = lines_of(read_text_file(code() + ".snl"));
+    ASSERT_GE(snl.size(), 4u + c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(snl[4 + i], c.lines[i]);
+    if (c.lines.empty()) {
+      EXPECT_EQ(snl.size(), 4u);
+    }
+  }
+}
+
 // The cost label by the kind of cost, chi-square winning.
 TEST(AnnealCostLabel, ByPhaseAndPattern) {
   struct Case {
