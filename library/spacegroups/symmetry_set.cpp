@@ -85,6 +85,7 @@ void reset_in_place(SpaceGroup_Type& spg) {
     // Most orbits hold no point text: their lengths are looked at together
     // first, without a branch per text.
     std::size_t any = 0;
+#pragma GCC unroll 16
     for (const std::string& p : o.Orbit_Points) any |= p.size();
     if (any != 0)
       for (std::string& p : o.Orbit_Points) p.clear();
@@ -1003,6 +1004,8 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     const auto n_block = static_cast<std::size_t>(std::max(std::min(first_block, spg.Multiplicity), 0));
     if (op_t.size() < n_block) op_t.resize(n_block);
     for (std::size_t m = 0; m < n_block; ++m) op_t[m] = to_24ths(spg.Ops[m].Trans);
+    // The check above passed: every rotation of the group has its entries in
+    // -3..3, which the keys of the orbit points rely on.
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
       Wyckoff_Orbit_Type& orb = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
       // Points past Num_Points keep their reset value (empty); every point
@@ -1064,7 +1067,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         Mat3<int> M;
         std::uint64_t mk = key_zero;
         bool have_m = false;
-        if (linear_keys && keys_exact && small_rotation(g.Rot)) {
+        if (linear_keys && keys_exact) {
           for (std::size_t a = 0; a < 3; ++a)
             for (std::size_t k = 0; k < 3; ++k) mk += static_cast<std::uint64_t>(static_cast<std::int64_t>(g.Rot[a][k])) * wk[a][k];
         } else {
