@@ -10,7 +10,9 @@
 
 int main(int argc, char** argv) {
   platform::os::set_arguments(argc, argv);
-  if (!platform::ui::wx::start_toolkit(argc, argv)) {
+  // The toolkit sees the program name only: the arguments are the job's.
+  char* toolkit_argv[] = {argv[0], nullptr};
+  if (!platform::ui::wx::start_toolkit(1, toolkit_argv)) {
     std::fputs("wzt2k: the window toolkit cannot start (no display?)\n", stderr);
     return 1;
   }
