@@ -156,6 +156,9 @@ bool Write_Directory_File();
 
 // Cuts a path after its last separator: name and directory (with the separator).
 void Split_Path(std::string_view path, std::string& name, std::string& directory);
+// The position of the last dot of the path's file name (a dot in its
+// directory does not count); npos when the name has none.
+std::size_t Extension_Dot(std::string_view path) noexcept;
 // The data file of Control_Code by the candidate extensions, else the file
 // selector; false when the selector was cancelled.
 bool Search_Data_File();

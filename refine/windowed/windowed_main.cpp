@@ -156,7 +156,7 @@ void command_line_job() {
     bool found = false;
     if (platform::os::argument_count() >= 2) {
       const std::string data(tio::trim(strip_quotes(platform::os::argument(2))));
-      const std::size_t d = data.rfind('.');
+      const std::size_t d = Extension_Dot(data);
       std::string dname = data, dext = ".dat";
       if (d != std::string::npos) {
         dname = data.substr(0, d);

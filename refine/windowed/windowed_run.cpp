@@ -71,6 +71,13 @@ void Split_Path(std::string_view path, std::string& name, std::string& directory
   directory = std::string(p.substr(0, cut + 1));
 }
 
+std::size_t Extension_Dot(std::string_view path) noexcept {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return dot;
+  const std::size_t sep = path.find_last_of("/\\");
+  return sep != std::string_view::npos && sep > dot ? std::string_view::npos : dot;
+}
+
 bool Search_Data_File() {
   auto& j = job::Job();
   const std::string code(j.Files.Control_Code.trimmed());

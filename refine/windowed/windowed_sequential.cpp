@@ -73,7 +73,7 @@ bool parse_command(const std::string& command, Parsed& p) {
     return false;
   if (p.First < 0 || p.First > 99999999 || p.Last < 0 || p.Last > 99999999) return false;
   if (p.Code.size() > kPathLength || p.Template.size() > kTemplateLength) return false;
-  const std::size_t dot = p.Template.rfind('.');
+  const std::size_t dot = Extension_Dot(p.Template);
   if (dot != std::string::npos) {
     p.Extension = p.Template.substr(dot);
     p.Template.resize(dot);
@@ -188,7 +188,7 @@ std::optional<Sequential_Options> Sequential_Options_Dialog() {
       sel.flags = ui::kSelectorChangeDirectory;
       if (const std::optional<std::string> chosen = ui::WSelectFile(sel)) {
         std::string c = *chosen;
-        const std::size_t dot = c.rfind('.');
+        const std::size_t dot = Extension_Dot(c);
         if (dot != std::string::npos) c.resize(dot);
         ui::WDialogPutString(kFieldControlCode, c);
       }

@@ -34,6 +34,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Split,
                                            Split_Case{"c.vmf   ", "c.vmf", ""}, Split_Case{"/a/b/", "", "/a/b/"},
                                            Split_Case{"/x", "x", "/"}, Split_Case{"", "", ""}));
 
+struct Dot_Case {
+  const char* path;
+  std::size_t dot;
+};
+void PrintTo(const Dot_Case& c, std::ostream* os) { *os << c.path; }
+class Extension : public ::testing::TestWithParam<Dot_Case> {};
+TEST_P(Extension, LastDotOfTheFileName) { EXPECT_EQ(Extension_Dot(GetParam().path), GetParam().dot); }
+INSTANTIATE_TEST_SUITE_P(Cases, Extension,
+                         ::testing::Values(Dot_Case{"run.xy", 3}, Dot_Case{"a.b.c", 3}, Dot_Case{"run", std::string::npos},
+                                           Dot_Case{"../data/run", std::string::npos}, Dot_Case{"../data/run.xy", 11},
+                                           Dot_Case{"d.x\\run", std::string::npos}));
+
 struct Search_Case {
   const char* file;
   const char* extension;

@@ -56,8 +56,10 @@ class Sequential_Naming : public Sequential, public ::testing::WithParamInterfac
 
 TEST_P(Sequential_Naming, RunsTheFilesTheProbeFinds) {
   const Naming_Case& c = GetParam();
+  fs::create_directories("d.1");
   for (const std::string& f : c.files) touch(f);
-  arguments({"seq", "code", "run.xy", c.first, c.last});
+  const std::string tmpl = c.files[0].rfind("d.1/", 0) == 0 ? "d.1/run" : "run.xy";
+  arguments({"seq", "code", tmpl, c.first, c.last});
   Main_Program();
   EXPECT_EQ(g_stops, 0);
   EXPECT_EQ(data_of(jobs_), c.expected);
@@ -78,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         Naming_Case{"FourDigits", {"run0001.xy", "run0002.xy", "run0010.xy"}, "1", "10",
                     {"run0001.xy", "run0002.xy", "run0010.xy"}},
         Naming_Case{"NumbersOutgrowTheWidth", {"run099.xy", "run1000.xy"}, "99", "1000", {"run099.xy", "run1000.xy"}},
+        Naming_Case{"TemplateInADottedFolder", {"d.1/run1.dat", "d.1/run2.dat"}, "1", "2",
+                    {"d.1/run1.dat", "d.1/run2.dat"}},
         Naming_Case{"MissingNumbersSkipped", {"run1.xy", "run3.xy"}, "1", "3", {"run1.xy", "run3.xy"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
