@@ -106,11 +106,18 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
     cell.Cell_Angles_Std = {};
     cell.Cell_Aux = {};
   }
-  cell.Cell_Lengths = lengths;
-  for (int i = 0; i < 3; ++i) cell.Cell_Angles[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+  // The chain from the angles to the reciprocal cosines runs on local values
+  // (not through the record's memory).
+  const Vec3<float> lens = lengths;
+  Vec3<float> ang;
+  for (std::size_t i = 0; i < 3; ++i) ang[i] = angles[i] < 1.0e-5f ? 90.0f : angles[i];
+  cell.Cell_Lengths = lens;
+  cell.Cell_Angles = ang;
 
-  const Trig t = trig_of(cell.Cell_Angles);
-  reciprocal_cell(cell.Cell_Lengths, t, cell.Recip_Lengths, cell.Recip_Angles, cell.Cell_Volume, cell.Recip_Volume);
+  const Trig t = trig_of(ang);
+  Vec3<float> recip_angles;
+  reciprocal_cell(lens, t, cell.Recip_Lengths, recip_angles, cell.Cell_Volume, cell.Recip_Volume);
+  cell.Recip_Angles = recip_angles;
   // The volume takes the radicand's absolute value, which hides an angle triple
   // such as (10, 10, 100) that cannot close any cell: it is reported instead of
   // being passed on as a plausible record.
@@ -153,7 +160,7 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   cell.GD[2] = {a * c * cb, b * c * ca, c * c};
 
   const float as = cell.Recip_Lengths[0], bs = cell.Recip_Lengths[1], cs = cell.Recip_Lengths[2];
-  const Vec3<float> cos_recip = detail::cos_deg3(cell.Recip_Angles);
+  const Vec3<float> cos_recip = detail::cos_deg3(recip_angles);
   const float cas = cos_recip[0], cbs = cos_recip[1], cgs = cos_recip[2];
   cell.GR[0] = {as * as, as * bs * cgs, as * cs * cbs};
   cell.GR[1] = {as * bs * cgs, bs * bs, bs * cs * cas};
