@@ -236,7 +236,9 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   o("_pd_proc_intensity_bkg_calc");
   o(" ");
   const auto& a = jb.Arrays;
-  const int npts = detail::point_count(n);
+  // TXV holds one row more than the other point columns: bound by all of them.
+  int npts = detail::point_count(n);
+  for (const auto* c : {&a.Y, &a.VAR, &a.YC, &a.BK}) npts = std::min(npts, static_cast<int>(c->extent(0)));
   const bool have_var = a.VAR.extent(1) >= static_cast<std::size_t>(n) && a.BK.extent(1) >= static_cast<std::size_t>(n);
   const float dtt1 = pc.Dtt1_Eff != 0.0f ? pc.Dtt1_Eff : 1.0f;
   const float zero_i = job::Resolution(n).Zero_i;
@@ -281,7 +283,12 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
                         "_refln_observed_status", "_refln_F_squared_meas", "_refln_F_squared_calc",
                         "_refln_phase_calc", "_refln_d_spacing"})
     o(pad(std::string("      ") + h, 31));
-  const int nref = detail::reflection_count(n);
+  int nref = detail::reflection_count(n);
+  for (const auto* c : {&a.FOBS, &a.FF, &a.FHASEN}) nref = std::min(nref, static_cast<int>(c->extent(0)));
+  nref = std::min(nref, static_cast<int>(a.MLT.extent(0)));
+  if (a.FOBS.extent(1) < static_cast<std::size_t>(n) || a.FF.extent(1) < static_cast<std::size_t>(n) ||
+      a.FHASEN.extent(1) < static_cast<std::size_t>(n) || a.MLT.extent(1) < static_cast<std::size_t>(n))
+    nref = 0;
   const float lo = pc.Thmin - zero, hi = pc.Thmax - zero;
   for (int j = 1; j <= nref; ++j) {
     const Reflection_Items it = Reflection_Items_Of(n, j);
