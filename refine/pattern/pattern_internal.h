@@ -129,7 +129,8 @@ struct Module_State {
   int Normal_NP = 0;
   std::vector<double> Matrix;   // NP x NP, (row, column) at row * NP + column, row <= column used
   std::vector<double> Vector;
-  std::vector<double> Rows;     // kGatherRows rows, parameter-major: (param, row) at param * kGatherRows + row
+  std::vector<double> Rows;     // kGatherRows rows, point-major: (row, param) at row * NP + param
+  std::vector<std::uint8_t> Active;  // the parameter has a non-zero entry among the held rows
   int Rows_Held = 0;
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).

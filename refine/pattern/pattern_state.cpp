@@ -40,57 +40,97 @@ float* Slot_Row(int slot) noexcept {
   return base + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Columns);
 }
 
+// The upper triangle of sum_r u_r u_r^T over rows of length na into block
+// (na x na, zeroed by the caller). Eight rows at a time: each entry is
+// loaded once, takes the eight terms in row order and is stored once. The
+// AVX2 clone (no fused multiply-add) gives the same sums as the default.
+__attribute__((target_clones("avx2", "default")))
+void accumulate_block(const double* u_rows, int rows, std::size_t na, double* block) {
+  constexpr int kGroup = 8;
+  int r = 0;
+  for (; r + kGroup <= rows; r += kGroup) {
+    const double* u0 = u_rows + static_cast<std::size_t>(r) * na;
+    for (std::size_t a = 0; a < na; ++a) {
+      double ua[kGroup];
+      for (int k = 0; k < kGroup; ++k) ua[k] = u0[static_cast<std::size_t>(k) * na + a];
+      double* __restrict t = block + a * na;
+      for (std::size_t b = a; b < na; ++b) {
+        double acc = t[b];
+        for (int k = 0; k < kGroup; ++k) acc += ua[k] * u0[static_cast<std::size_t>(k) * na + b];
+        t[b] = acc;
+      }
+    }
+  }
+  for (; r < rows; ++r) {
+    const double* __restrict u = u_rows + static_cast<std::size_t>(r) * na;
+    for (std::size_t a = 0; a < na; ++a) {
+      const double ua = u[a];
+      double* __restrict t = block + a * na;
+      for (std::size_t b = a; b < na; ++b) t[b] += ua * u[b];
+    }
+  }
+}
+
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
   Module_State& st = State();
   if (np <= 0) return;
-  if (st.Normal_NP != np) {
+  const std::size_t n = static_cast<std::size_t>(np);
+  if (st.Normal_NP != np || st.Rows.size() != n * kGatherRows) {
     // Not cleared for this size yet: start from zero.
     st.Normal_NP = np;
-    const std::size_t n = static_cast<std::size_t>(np);
     st.Matrix.assign(n * n, 0.0);
     st.Vector.assign(n, 0.0);
     st.Rows.assign(n * kGatherRows, 0.0);
+    st.Active.assign(n, 0);
     st.Rows_Held = 0;
   }
   if (!(w > 0.0) || !std::isfinite(w) || !std::isfinite(residual)) return;
   const double root = std::sqrt(w);
-  const std::size_t r = static_cast<std::size_t>(st.Rows_Held);
-  for (int m = 0; m < np; ++m) {
-    const double dm = d[static_cast<std::size_t>(m)];
-    st.Vector[static_cast<std::size_t>(m)] += w * residual * dm;
-    st.Rows[static_cast<std::size_t>(m) * kGatherRows + r] = root * dm;
+  double* row = &st.Rows[static_cast<std::size_t>(st.Rows_Held) * n];
+  for (std::size_t m = 0; m < n; ++m) {
+    const double dm = d[m];
+    st.Vector[m] += w * residual * dm;
+    row[m] = root * dm;
+    st.Active[m] |= static_cast<std::uint8_t>(dm != 0.0);
   }
   if (++st.Rows_Held == kGatherRows) Rank_Update();
 }
 
 // The gathered rows u_r (u = sqrt(w) D) into the upper triangle: sum_r u_r u_r^T.
+// Parameters without a non-zero entry in the block are left out; every
+// entry sums its rows in order from zero before it joins the matrix.
 void Rank_Update() {
   Module_State& st = State();
   const int np = st.Normal_NP;
   const int rows = st.Rows_Held;
   if (rows == 0 || np <= 0) return;
-  thread_local std::vector<int> active;
-  active.clear();
-  for (int m = 0; m < np; ++m) {
-    const double* u = &st.Rows[static_cast<std::size_t>(m) * kGatherRows];
-    bool any = false;
-    for (int r = 0; r < rows; ++r) any |= u[r] != 0.0;
-    if (any) active.push_back(m);
-  }
   const std::size_t n = static_cast<std::size_t>(np);
-  for (std::size_t a = 0; a < active.size(); ++a) {
-    const std::size_t i = static_cast<std::size_t>(active[a]);
-    const double* ui = &st.Rows[i * kGatherRows];
-    double* row = &st.Matrix[i * n];
-    for (std::size_t b = a; b < active.size(); ++b) {
-      const std::size_t jj = static_cast<std::size_t>(active[b]);
-      const double* uj = &st.Rows[jj * kGatherRows];
-      double s = 0.0;
-      for (int r = 0; r < rows; ++r) s += ui[r] * uj[r];
-      row[jj] += s;
+  thread_local std::vector<std::size_t> active;
+  thread_local std::vector<double> packed, block;
+  active.clear();
+  for (std::size_t m = 0; m < n; ++m)
+    if (st.Active[m] != 0) active.push_back(m);
+  const std::size_t na = active.size();
+  // The held rows, packed to the active parameters when some are not.
+  const double* u_rows = st.Rows.data();
+  if (na < n) {
+    packed.resize(static_cast<std::size_t>(rows) * na);
+    for (int r = 0; r < rows; ++r) {
+      const double* u = &st.Rows[static_cast<std::size_t>(r) * n];
+      double* p = &packed[static_cast<std::size_t>(r) * na];
+      for (std::size_t a = 0; a < na; ++a) p[a] = u[active[a]];
     }
+    u_rows = packed.data();
   }
-  std::fill(st.Rows.begin(), st.Rows.end(), 0.0);
+  block.assign(na * na, 0.0);
+  accumulate_block(u_rows, rows, na, block.data());
+  for (std::size_t a = 0; a < na; ++a) {
+    double* row = &st.Matrix[active[a] * n];
+    const double* t = &block[a * na];
+    for (std::size_t b = a; b < na; ++b) row[active[b]] += t[b];
+  }
+  std::fill(st.Rows.begin(), st.Rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(rows) * n), 0.0);
+  std::fill(st.Active.begin(), st.Active.end(), std::uint8_t{0});
   st.Rows_Held = 0;
 }
 
@@ -473,6 +513,7 @@ void Clear_Normal_Equations() {
   st.Matrix.assign(n * n, 0.0);
   st.Vector.assign(n, 0.0);
   st.Rows.assign(n * kGatherRows, 0.0);
+  st.Active.assign(n, 0);
   st.Rows_Held = 0;
 }
 
@@ -507,6 +548,7 @@ void Reset_Pattern() {
   std::vector<double>().swap(st.Matrix);
   std::vector<double>().swap(st.Vector);
   std::vector<double>().swap(st.Rows);
+  std::vector<std::uint8_t>().swap(st.Active);
   st.Rows_Held = 0;
   st.Pulse_Reported = {};
 }

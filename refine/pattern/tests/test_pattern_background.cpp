@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "refine/pattern/pattern_internal.h"
 #include "refine/pattern/tests/test_pattern_support.h"
 
 namespace refine::pattern::test {
@@ -499,6 +500,41 @@ TEST(Normal_Point, GatheredUpdateEqualsPointSums) {
     EXPECT_NEAR(j.Arrays.VX(static_cast<std::size_t>(a)), vx[static_cast<std::size_t>(a)], 1e-5);
     for (int b = a; b < np; ++b)
       EXPECT_NEAR(j.Arrays.RJAC(static_cast<std::size_t>(a), static_cast<std::size_t>(b)), rj[static_cast<std::size_t>(a * np + b)], 1e-6);
+  }
+}
+
+// The rank update sums each entry over the held rows in their order from
+// zero, whatever the grouping of rows inside the update (full groups and a
+// remainder), and leaves parameters without a non-zero entry untouched:
+// the matrix equals those sums exactly.
+TEST(Normal_Point, RankUpdateSumsRowsInOrderAndSkipsIdleParameters) {
+  for (const int held : {1, 7, 8, 13, kGatherRows}) {
+    SCOPED_TRACE(held);
+    Reset_Pattern();
+    const int np = 11;
+    const auto n = static_cast<std::size_t>(np);
+    std::vector<std::vector<float>> rows;
+    std::vector<double> w;
+    for (int r = 0; r < held; ++r) {
+      std::vector<float> d(n);
+      for (std::size_t m = 0; m < n; ++m)
+        d[m] = (m == 3 || m == 8) ? 0.0f : std::sin(0.7f * static_cast<float>(r) + 1.3f * static_cast<float>(m));
+      rows.push_back(d);
+      w.push_back(1.0 / (3.0 + r % 4));
+      detail::Add_Point_To_Normal_Equations(d, np, w.back(), 0.25);
+    }
+    if (held < kGatherRows) detail::Rank_Update();
+    const auto& M = detail::State().Matrix;
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a; b < n; ++b) {
+        double s = 0.0;
+        if (a != 3 && a != 8 && b != 3 && b != 8)
+          for (int r = 0; r < held; ++r) {
+            const double ra = std::sqrt(w[static_cast<std::size_t>(r)]);
+            s += (ra * rows[static_cast<std::size_t>(r)][a]) * (ra * rows[static_cast<std::size_t>(r)][b]);
+          }
+        EXPECT_EQ(M[a * n + b], s) << a << "," << b;
+      }
   }
 }
 
