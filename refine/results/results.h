@@ -6,6 +6,7 @@
 
 #include "refine/results/results_final.h"
 #include "refine/results/results_mode_structures.h"
+#include "refine/results/results_structure_files.h"
 #include "refine/results/results_viewer_colours.h"
 
 #endif
