@@ -98,7 +98,9 @@ TEST_P(AnnealRecovery, FindsTheToySitesFromARandomStart) {
     EXPECT_NEAR(rec.Final_Cost, rec.Best_Cost, 1e-3f * (1.0f + rec.Best_Cost));
     // A cost below the threshold only at the true sites.
     const bool at_sites = best < 2e-3;
-    if (rec.Best_Cost < c.threshold) EXPECT_TRUE(at_sites) << "cost " << rec.Best_Cost << ", distance " << best;
+    if (rec.Best_Cost < c.threshold) {
+      EXPECT_TRUE(at_sites) << "cost " << rec.Best_Cost << ", distance " << best;
+    }
     if (at_sites && rec.Best_Cost < c.threshold) {
       found = true;
       break;
