@@ -304,6 +304,45 @@ TEST_F(Cif_Magnetic, MomentsOfBasisFunctionsMatricesAndInversion) {
   }
 }
 
+// Sites = sum of the site multiplicities (the library's count of distinct
+// images, centring included) times na nb nc, over groups of every lattice
+// letter and atoms on special and general positions.
+TEST_F(Cif_Magnetic, SiteCountIsMultiplicityTimesSupercell) {
+  struct Case {
+    std::string symbol;
+    std::array<float, 6> cell;
+    std::vector<std::array<float, 3>> atoms;
+    std::array<float, 3> k;
+    int cells;
+  };
+  const std::vector<Case> cases = {
+      {"P m -3 m", {4, 4, 4, 90, 90, 90}, {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.1f, 0.2f, 0.3f}}, {0.5f, 0, 0}, 2},
+      {"F m -3 m", {8, 8, 8, 90, 90, 90}, {{0, 0, 0}, {0.25f, 0.25f, 0.25f}, {0.1f, 0.1f, 0.3f}}, {0, 0, 1}, 1},
+      {"I 4/m m m", {4, 4, 9, 90, 90, 90}, {{0, 0, 0}, {0, 0.5f, 0.25f}, {0.2f, 0.3f, 0.1f}}, {0, 0, 0.5f}, 2},
+      {"R -3 m", {5, 5, 14, 90, 90, 120}, {{0, 0, 0}, {0, 0, 0.25f}, {0.1f, 0.25f, 0.05f}}, {0.5f, 0, 0}, 2},
+      {"P 63/m m c", {3, 3, 5, 90, 90, 120}, {{1.0f / 3, 2.0f / 3, 0.25f}, {0.1f, 0.3f, 0.2f}}, {1.0f / 3, 1.0f / 3, 0}, 9},
+      {"C 1 2/c 1", {9, 6, 5, 90, 105, 90}, {{0, 0.1f, 0.25f}, {0.1f, 0.2f, 0.3f}}, {0, 0.25f, 0.5f}, 8},
+      {"P 21 21 21", {5, 6, 7, 90, 90, 90}, {{0.1f, 0.2f, 0.3f}}, {0.5f, 0.5f, 0.5f}, 8},
+      {"A m m 2", {5, 6, 7, 90, 90, 90}, {{0, 0, 0.1f}, {0.2f, 0.3f, 0.4f}}, {0, 0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    Phase_Spec p;
+    p.name = "count";
+    p.symbol = c.symbol;
+    p.cell = c.cell;
+    for (std::size_t i = 0; i < c.atoms.size(); ++i)
+      p.atoms.push_back(magnetic_atom("X" + std::to_string(i + 1), "Fe", c.atoms[i], {1, 0, 0}));
+    magnetic_phase(p, {c.k});
+    int sum = 0;
+    for (const auto& a : c.atoms)
+      sum += tavelox::symmetry::Get_Site_Multiplicity({a[0], a[1], a[2]}, codes::Phase_Areas(1).Space_Group);
+    const auto st = Magnetic_P1_Expansion(1, 0);
+    EXPECT_EQ(st.Multipliers[0] * st.Multipliers[1] * st.Multipliers[2], c.cells);
+    EXPECT_EQ(static_cast<int>(st.Sites.size()), sum * c.cells);
+  }
+}
+
 // The grid hash accepts and rejects as the pairwise test does (with the
 // periodic wrap): atoms near special positions and near cell faces, whose
 // copies fall within, on and just beyond the 0.001 limit and across cell
