@@ -234,7 +234,12 @@ TEST_F(Export_Test, FourierTemplateCases) {
     set_phase(1, "x", "P 1 21/c 1", {5, 6, 7}, {90, 100, 90},
               {{"Fe1", "FE", 0.1f, 0.2f, 0.3f, 0.5f, c.occ1}, {"O1", "O", 0.3f, 0.2f, 0.1f, 0.5f, 1.0f}}, c.jbt);
     job::Pattern(1).Fou = c.fou;
+    ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
     Write_Fourier_Template(1);
+    // An empty first site leaves the occupancies as they are, with a listing line.
+    const bool noted = tavelox::textio::captured_text(7).find("first site is empty") != std::string::npos;
+    EXPECT_EQ(noted, c.occ1 == 0.0f);
+    tavelox::textio::close_unit(7);
     const auto l = lines_of(read_text("job.inp"));
     EXPECT_NE(std::find(l.begin(), l.end(), c.synthesis), l.end());
     const bool form = std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.starts_with("Form"); });
