@@ -194,9 +194,77 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The rotations the closures meet, numbered once per thread, with their
+// products as they are first needed: a product of two numbered rotations is
+// then a look-up, and only the translation is formed (a group has a few
+// dozen rotations, and the closure forms each of their products many times).
+class Rotation_Table {
+ public:
+  static constexpr int kMax = 128;
+  static constexpr int kUnknown = -2;
+  static constexpr int kNotSmall = -3;
+
+  Rotation_Table() {
+    for (auto& row : product_) row.fill(static_cast<std::int16_t>(kUnknown));
+  }
+  // The number of a small rotation; -1 when the table is full.
+  int index(const Mat3<int>& r) noexcept {
+    const std::uint64_t key = op_key(ExactOp{r, Trans24{0, 0, 0}});
+    std::size_t h = slot_of(key) & (kSlots - 1);
+    while (slot_key_[h] != 0) {
+      if (slot_key_[h] == key) return slot_index_[h];
+      h = (h + 1) & (kSlots - 1);
+    }
+    if (n_ >= kMax) return -1;
+    slot_key_[h] = key;
+    slot_index_[h] = static_cast<std::int16_t>(n_);
+    rot_[static_cast<std::size_t>(n_)] = r;
+    key_[static_cast<std::size_t>(n_)] = key;
+    return n_++;
+  }
+  // The number of rotation a times rotation b; kNotSmall when the product
+  // has an entry outside -3..3, -1 when it cannot be numbered.
+  int product(int a, int b) noexcept {
+    std::int16_t& p = product_[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+    if (p != kUnknown) return p;
+    const Mat3<int>& ra = rot_[static_cast<std::size_t>(a)];
+    const Mat3<int>& rb = rot_[static_cast<std::size_t>(b)];
+    Mat3<int> c;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) c[i][j] = ra[i][0] * rb[0][j] + ra[i][1] * rb[1][j] + ra[i][2] * rb[2][j];
+    const int r = small_rotation(c) ? index(c) : kNotSmall;
+    // A product that could not be numbered is formed again each time.
+    if (r != -1) p = static_cast<std::int16_t>(r);
+    return r;
+  }
+  const Mat3<int>& rotation(int i) const noexcept { return rot_[static_cast<std::size_t>(i)]; }
+  std::uint64_t key(int i) const noexcept { return key_[static_cast<std::size_t>(i)]; }
+
+ private:
+  static constexpr std::size_t kSlots = 512;
+  std::array<Mat3<int>, kMax> rot_{};
+  std::array<std::uint64_t, kMax> key_{};
+  int n_ = 0;
+  std::array<std::uint64_t, kSlots> slot_key_{};
+  std::array<std::int16_t, kSlots> slot_index_{};
+  std::array<std::array<std::int16_t, kMax>, kMax> product_{};
+};
+
+thread_local Rotation_Table t_rotations;
+
+}  // namespace
+
 CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
+  Rotation_Table& rt = t_rotations;
+  // The number of each element's rotation (-1: not numbered) and of each
+  // generator's.
+  std::array<std::int16_t, kMaxExactGroupOps> element_rot;
+  std::array<std::int16_t, 32> ess_rot;
   g.clear();
   g.add(kIdentityOp);
+  element_rot[0] = static_cast<std::int16_t>(rt.index(kIdentityRotation));
   // Only generators that the group so far does not hold are used for the
   // products: a full operator list then costs little more than its generators.
   std::array<ExactOp, 32> ess;
@@ -205,6 +273,7 @@ CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
     if (!small_rotation(o.Rot) || std::abs(determinant(o.Rot)) != 1) return CloseStatus::BadRotation;
     if (g.contains(o)) continue;
     if (ne == ess.size()) return CloseStatus::TooLarge;
+    ess_rot[ne] = static_cast<std::int16_t>(rt.index(o.Rot));
     ess[ne++] = o;
     // The set before this generator is closed under right multiplication by
     // the earlier ones: its products with them are held already (their add
@@ -212,14 +281,42 @@ CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
     // the products of the elements added from here on are formed.
     const int closed = g.n;
     if (g.add(o) < 0) return CloseStatus::TooLarge;
+    element_rot[static_cast<std::size_t>(g.n - 1)] = ess_rot[ne - 1];
     // Every element times every generator: a finite set closed under right
     // multiplication by the generators is the group they generate.
     for (int i = 0; i < g.n; ++i) {
+      const ExactOp& a = g.ops[static_cast<std::size_t>(i)];
+      const int ra = element_rot[static_cast<std::size_t>(i)];
       for (std::size_t k = i < closed ? ne - 1 : 0; k < ne; ++k) {
-        const ExactOp p = product(g.ops[static_cast<std::size_t>(i)], ess[k]);
+        const int rb = ess_rot[k];
+        const int rc = ra >= 0 && rb >= 0 ? rt.product(ra, rb) : -1;
+        if (rc == Rotation_Table::kNotSmall) return CloseStatus::BadRotation;
+        if (rc >= 0) {
+          // a.b with the product's rotation looked up: the translation is
+          // a.Rot b.Trans + a.Trans, and the key op_key's.
+          Trans24 t;
+          for (std::size_t r = 0; r < 3; ++r)
+            t[r] = modulo(a.Trans[r] + a.Rot[r][0] * ess[k].Trans[0] + a.Rot[r][1] * ess[k].Trans[1] +
+                              a.Rot[r][2] * ess[k].Trans[2],
+                          24);
+          const std::uint64_t key = rt.key(rc) | (static_cast<std::uint64_t>(t[0]) << 10) |
+                                    (static_cast<std::uint64_t>(t[1]) << 5) | static_cast<std::uint64_t>(t[2]);
+          std::size_t h = slot_of(key);
+          while (g.slots[h] != 0 && g.slots[h] != key) h = (h + 1) & (g.slots.size() - 1);
+          if (g.slots[h] == key) continue;
+          if (g.n >= kMaxExactGroupOps) return CloseStatus::TooLarge;
+          g.slots[h] = key;
+          g.slot_index[static_cast<std::size_t>(g.n)] = static_cast<std::uint16_t>(h);
+          element_rot[static_cast<std::size_t>(g.n)] = static_cast<std::int16_t>(rc);
+          g.ops[static_cast<std::size_t>(g.n++)] = ExactOp{rt.rotation(rc), t};
+          continue;
+        }
+        const ExactOp p = product(a, ess[k]);
         std::uint64_t key = 0;
         if (!small_key(p, key)) return CloseStatus::BadRotation;
-        if (add_keyed(g, p, key) < 0) return CloseStatus::TooLarge;
+        const int added = add_keyed(g, p, key);
+        if (added < 0) return CloseStatus::TooLarge;
+        if (added > 0) element_rot[static_cast<std::size_t>(g.n - 1)] = static_cast<std::int16_t>(rt.index(p.Rot));
       }
     }
   }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "spacegroups/symmetry.h"
 #include "test_symmetry_support.h"
@@ -106,6 +108,58 @@ TEST(ExactGroup, ClosureLatticesAndFailures) {
   // Translations of 1/24 along three axes: 24^3 operators, more than the room.
   EXPECT_EQ(close_group(std::vector<ExactOp>{read("x+1/24,y,z"), read("x,y+1/24,z"), read("x,y,z+1/24")}, g),
             CloseStatus::TooLarge);
+}
+
+// The closure numbers the rotations it meets, once per thread, and forms the
+// products of numbered rotations by look-up; past the table's room it forms
+// them one by one. Both give the same groups, element for element and in the
+// same order: every reference group closed in a new thread, and again in a
+// thread whose table was filled first by the 343 shears x + ay + bz, y + cz,
+// z (entries -3..3), each of which closes to a product beyond that range.
+struct Closure {
+  CloseStatus status = CloseStatus::Ok;
+  std::vector<ExactOp> ops;
+};
+
+std::vector<Closure> close_references(bool fill_first) {
+  std::vector<Closure> out;
+  std::thread worker([&] {
+    ExactGroup g;
+    if (fill_first) {
+      for (int a = -3; a <= 3; ++a)
+        for (int b = -3; b <= 3; ++b)
+          for (int c = -3; c <= 3; ++c) {
+            const ExactOp shear{{{{1, a, b}, {0, 1, c}, {0, 0, 1}}}, {0, 0, 0}};
+            const CloseStatus st = close_group(std::vector<ExactOp>{shear}, g);
+            if ((a != 0 || b != 0 || c != 0) && st != CloseStatus::BadRotation) ADD_FAILURE() << a << b << c;
+          }
+    }
+    for (const auto& ref : symtest::reference_groups()) {
+      std::vector<ExactOp> gens;
+      for (const auto& o : ref.ops) gens.push_back(of(o));
+      Closure c;
+      c.status = close_group(gens, g);
+      c.ops.assign(g.view().begin(), g.view().end());
+      out.push_back(std::move(c));
+    }
+  });
+  worker.join();
+  return out;
+}
+
+TEST(ExactGroup, ClosureIsTheSameWithAFullRotationTable) {
+  const std::vector<Closure> fresh = close_references(false);
+  const std::vector<Closure> full = close_references(true);
+  const auto& refs = symtest::reference_groups();
+  ASSERT_EQ(fresh.size(), refs.size());
+  ASSERT_EQ(full.size(), refs.size());
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    SCOPED_TRACE(refs[i].hall);
+    EXPECT_EQ(fresh[i].status, CloseStatus::Ok);
+    EXPECT_EQ(static_cast<int>(fresh[i].ops.size()), refs[i].order);
+    EXPECT_EQ(full[i].status, fresh[i].status);
+    EXPECT_TRUE(full[i].ops == fresh[i].ops);
+  }
 }
 
 }  // namespace
