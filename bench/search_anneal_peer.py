@@ -68,11 +68,12 @@ def main():
     peer = best_of(evaluate, 10)
     f2 = [abs(v) ** 2 for v in result["f"].data()]
     # Single-precision sums of 1440 terms: weak reflections carry the absolute
-    # error of the strong ones, so the difference is given relative to the mean.
-    mean = sum(f2) / len(f2)
-    worst = max(abs(p - q) for p, q in zip(ours, f2)) / mean
+    # error of the strong ones, so the difference is given on |F| relative to
+    # the largest |F|.
+    fmax = max(f2) ** 0.5
+    worst = max(abs(max(p, 0.0) ** 0.5 - q ** 0.5) for p, q in zip(ours, f2)) / fmax
     print("cctbx direct summation, 30 atoms x 48 operators x 1000 reflections: "
-          "%10.1f us (%10.1f evaluations per s); largest |F|^2 difference / mean |F|^2 %.2e" % (
+          "%10.1f us (%10.1f evaluations per s); largest |F| difference / largest |F| %.2e" % (
               peer * 1e6, 1 / peer, worst))
     out = subprocess.run([bench, "--benchmark_format=json", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
