@@ -4,6 +4,7 @@
 #ifndef REFINE_RESULTS_RESULTS_H
 #define REFINE_RESULTS_RESULTS_H
 
+#include "refine/results/results_cif.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_mode_structures.h"
 #include "refine/results/results_structure_files.h"
