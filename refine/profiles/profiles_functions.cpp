@@ -22,7 +22,13 @@ constexpr float kSqrtPiOverLn2 = 2.128934f;   // sqrt(pi/ln 2)
 constexpr float kSplitLorentz = 1.0126586f;   // pi - sqrt(pi/ln 2)
 constexpr int kListingUnit = 7;
 
-float gauss(float x) noexcept { return std::exp(-kFourLn2 * x); }
+// Far in the tail the exponential is exactly 0 in single precision
+// (e^-104 is below half the smallest subnormal): returned at once, without
+// the library's underflow path.
+float gauss(float x) noexcept {
+  const float a = -kFourLn2 * x;
+  return a <= -104.0f ? 0.0f : std::exp(a);
+}
 float lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
 
 float phase_eta(int n) noexcept {
