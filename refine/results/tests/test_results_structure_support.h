@@ -16,21 +16,31 @@
 
 #include <gtest/gtest.h>
 
+#include "bond_valence/bond_valence.h"
 #include "crystal/cell.h"
+#include "crystal/geometry.h"
+#include "foundations/maths_state.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/results/results_final.h"
 #include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_record.h"
 #include "testing/test_support_resets.h"
 
 namespace refine::results::structure_test {
 
+// The writers set the library's lattice centring, its coordination table,
+// the bond-valence tables and the maths tolerance; all go back here.
 inline const bool kStructureResets = tavelox::test_support::register_reset([] {
   codes::Reset_Codes();
   Clear_Final_Writer_Hooks();
   tavelox::textio::Reset_Units();
+  tavelox::symmetry::Reset_Symmetry_State();
+  tavelox::geometry::Reset_Geometry();
+  tavelox::bond_valence::Reset_Bond_Valence();
+  tavelox::maths::Reset_Tolerance();
 });
 
 struct Atom_Def {
