@@ -441,6 +441,29 @@ TEST_F(Domain_Test, TwinSetWritesNothing) {
   EXPECT_FALSE(structure_test::file_exists("job_ph1_dom1.qvb"));
 }
 
+TEST_F(Domain_Test, BasisFunctionsGiveOnePairPerOperator) {
+  set_phase(1, "basis domains", "P 2 2 2", {5.0f, 6.0f, 7.0f}, {90.0f, 90.0f, 90.0f},
+            {{"Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 0.3f, 1.0f, "", 1, 1, 1, {1.0f, 0, 0, 0, 0, 0, 0}},
+             {"O1", "O", 0.3f, 0.3f, 0.3f, 0.3f, 1.0f, "", 2}},
+            1);
+  auto& pc = job::Phase(1);
+  pc.Isy = -2;
+  pc.N_Bas = 1;
+  pc.MagMat = 1;
+  pc.MagDom_Set = 1;
+  auto& jd = job::Job();
+  jd.Phase_Areas.Bas_Real.assign(12 * 9 * job::kMaxOperators, {0, 0, 1});
+  jd.Phase_Areas.Bas_Imag.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
+  Write_Magnetic_Domain_Files(1);
+  const std::string d2 = structure_test::read_text("job_ph1_dom2.qvb");
+  const auto m = starting(d2, "MATOM"), k = starting(d2, "SKP");
+  ASSERT_EQ(m.size(), 4u);
+  ASSERT_EQ(k.size(), 4u);
+  for (int j = 1; j <= 4; ++j) EXPECT_TRUE(m[static_cast<std::size_t>(j - 1)].starts_with("MATOM Fe1_" + std::to_string(j) + " ")) << m[static_cast<std::size_t>(j - 1)];
+  // Domain 2 turns (0 0 1) into (0 0 -1).
+  EXPECT_EQ(k[0].substr(0, 45), "SKP           1  1  0.00000  0.00000 -1.00000");
+}
+
 TEST_F(Domain_Test, NamesCarryWholeNumbers) {
   EXPECT_EQ(Magnetic_Domain_File_Name(11, 12), "job_ph11_dom12.qvb");
   EXPECT_EQ(Magnetic_Domain_File_Name(2, 3), "job_ph2_dom3.qvb");
