@@ -625,18 +625,16 @@ void Simulated_Annealing_Run(int pattern, int n) {
     }
     // End of the phase.
     Apply_Best_Solution(p, k, pr.off, pr.nat);
-    Phase_Run all = pr;
-    all.start = pr.first;
-    all.obs = job::Phase_Pattern(k, p).SumF2_Obs > 0.0f ? job::Phase_Pattern(k, p).SumF2_Obs
-                                                        : observed_sum(p, k, pr.first, pr.last);
-    if (ipr == -1 || ipr == -2) all.obs = pr.obs;
+    double all_obs = job::Phase_Pattern(k, p).SumF2_Obs > 0.0f ? job::Phase_Pattern(k, p).SumF2_Obs
+                                                                : observed_sum(p, k, pr.first, pr.last);
+    if (ipr == -1 || ipr == -2) all_obs = pr.obs;
     float final_cost = 0.0f;
     ++jd.Cycle.Cycle_Number;
     ++evaluations;
     if (rs.override_cost != nullptr)
       final_cost = rs.override_cost(p, k, evaluations, Ebest);
     else
-      Annealing_Cost(p, k, pr.off, pr.last, pr.first, all.obs, final_cost);
+      Annealing_Cost(p, k, pr.off, pr.last, pr.first, all_obs, final_cost);
     job::Phase_Pattern(k, p).R_Bragg = final_cost;
     rec.Evaluations = evaluations;
     rec.Best_Cost = Ebest;

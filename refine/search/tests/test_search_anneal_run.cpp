@@ -187,7 +187,7 @@ struct Run_Output {
   std::string anl, cfg, snl, so1, so2;
   std::vector<float> values;
 };
-Run_Output run_toy(Anneal_Test& t, int seed, const std::string& code) {
+Run_Output run_toy(int seed, const std::string& code) {
   Reset_Annealing();
   Reset_Search();
   const Anneal_Toy& toy = anneal_toy();
@@ -198,7 +198,6 @@ Run_Output run_toy(Anneal_Test& t, int seed, const std::string& code) {
   j.Control.Seed_Random = seed;
   job::Pattern(kPattern).Ls2 = 6;
   Simulated_Annealing_Run(kPattern, j.Control.Nre);
-  (void)t;
   Run_Output o;
   o.anl = read_text_file(code + ".anl");
   o.cfg = read_text_file(code + ".cfg");
@@ -215,8 +214,8 @@ TEST_F(Anneal_Test, OneSeedTwiceGivesTheSameFilesAndValues) {
   set_up_structure(toy.st, toy.f2);
   anneal_positions(2);
   run_settings(31337, 20.0f, 4, 6);
-  const Run_Output a = run_toy(*this, 31337, dir_ + "/first");
-  const Run_Output b = run_toy(*this, 31337, dir_ + "/second");
+  const Run_Output a = run_toy(31337, dir_ + "/first");
+  const Run_Output b = run_toy(31337, dir_ + "/second");
   ASSERT_FALSE(a.anl.empty());
   ASSERT_FALSE(a.cfg.empty());
   ASSERT_FALSE(a.snl.empty());
@@ -227,9 +226,9 @@ TEST_F(Anneal_Test, OneSeedTwiceGivesTheSameFilesAndValues) {
   EXPECT_EQ(a.so1, b.so1);
   EXPECT_EQ(a.so2, b.so2);
   EXPECT_EQ(a.values, b.values);
-  const Run_Output c = run_toy(*this, 0, dir_ + "/clock");
+  const Run_Output c = run_toy(0, dir_ + "/clock");
   EXPECT_NE(a.cfg, c.cfg);
-  const Run_Output d = run_toy(*this, 31338, dir_ + "/other");
+  const Run_Output d = run_toy(31338, dir_ + "/other");
   EXPECT_NE(a.cfg, d.cfg);
 }
 
