@@ -3,7 +3,9 @@
 // maths tolerance (lattice tests). Error state: Symmetry_Error.
 #include "spacegroups/symmetry_primitives.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "foundations/core_ascii.h"
 #include "foundations/small_geometry_vectors.h"
@@ -156,7 +158,51 @@ int kind_of(int d, long long t) noexcept {
 
 }  // namespace
 
+namespace {
+
+int order_type_of(const Mat3<int>& rot) noexcept;
+
+// The values for rotations with entries in -3..3, kept per thread as they are
+// first asked for (the builds ask for the same few dozen rotations again and
+// again); the table holds up to 512 of them, and others are worked out anew.
+struct Order_Type_Memo {
+  static constexpr std::size_t kSlots = 1024;
+  std::array<std::uint32_t, kSlots> key{};
+  std::array<std::int8_t, kSlots> value{};
+  std::size_t held = 0;
+};
+
+thread_local Order_Type_Memo t_order_types;
+
+}  // namespace
+
 int Rotation_Order_Type(const Mat3<int>& rot) noexcept {
+  std::uint32_t key = 1;
+  bool small = true;
+  for (const auto& row : rot)
+    for (const int v : row) {
+      small &= v >= -3 && v <= 3;
+      key = (key << 3) | static_cast<std::uint32_t>(v + 3);
+    }
+  if (!small) return order_type_of(rot);
+  Order_Type_Memo& memo = t_order_types;
+  std::size_t h = static_cast<std::size_t>((key * 0x9E3779B1u) >> 22) & (Order_Type_Memo::kSlots - 1);
+  while (memo.key[h] != 0) {
+    if (memo.key[h] == key) return memo.value[h];
+    h = (h + 1) & (Order_Type_Memo::kSlots - 1);
+  }
+  const int v = order_type_of(rot);
+  if (memo.held < Order_Type_Memo::kSlots / 2) {
+    memo.key[h] = key;
+    memo.value[h] = static_cast<std::int8_t>(v);
+    ++memo.held;
+  }
+  return v;
+}
+
+namespace {
+
+int order_type_of(const Mat3<int>& rot) noexcept {
   // Elements of a crystallographic rotation in any sensible basis are small;
   // a bound keeps the power check below free of overflow.
   for (const auto& row : rot)
@@ -190,6 +236,8 @@ int Rotation_Order_Type(const Mat3<int>& rot) noexcept {
       if (acc[i][j] != (i == j ? 1 : 0)) return 0;
   return kind;
 }
+
+}  // namespace
 
 namespace {
 

@@ -3,6 +3,8 @@
 // the lattice and centre read off an operator list.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "foundations/maths_state.h"
 #include "spacegroups/symmetry.h"
 #include "test_symmetry_support.h"
@@ -58,6 +60,36 @@ TEST(OperatorPrimitives, RotationKindsOfEveryOperator) {
   }
   EXPECT_EQ(Rotation_Order_Type({{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}), 0);
   EXPECT_EQ(Rotation_Order_Type({{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}}), 0);
+}
+
+// The kinds are kept per thread as they are first asked for: the fixture's
+// kinds come out alike when first worked out and when kept (two passes in a
+// new thread), and in a thread whose table was filled first by 700 other
+// matrices (the shears x + ay + bz, y + cz, z and their negatives), past
+// which they are worked out anew each time.
+TEST(OperatorPrimitives, RotationKindsAlikeWhenKeptAndWhenTheTableIsFull) {
+  const auto rows = symtest::read_fixture("elements.tsv");
+  const auto check = [&rows](bool fill_first) {
+    std::thread worker([&] {
+      if (fill_first)
+        for (int a = -3; a <= 3; ++a)
+          for (int b = -3; b <= 3; ++b)
+            for (int c = -3; c <= 3; ++c)
+              for (const int sign : {1, -1}) {
+                const Mat3<int> m = {{{sign, sign * a, sign * b}, {0, sign, sign * c}, {0, 0, sign}}};
+                const int kind = Rotation_Order_Type(m);
+                if (a != 0 || b != 0 || c != 0) {
+                  EXPECT_EQ(kind, 0) << a << b << c << sign;
+                }
+              }
+      for (int pass = 0; pass < 2; ++pass)
+        for (const auto& row : rows)
+          EXPECT_EQ(Rotation_Order_Type(symtest::parse_numeric(row[0]).r), std::stoi(row[1])) << row[0] << " pass " << pass;
+    });
+    worker.join();
+  };
+  check(false);
+  check(true);
 }
 
 TEST(OperatorPrimitives, CrystalSystems) {
