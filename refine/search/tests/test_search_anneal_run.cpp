@@ -291,7 +291,8 @@ TEST_F(Anneal_Test, TableFailureStopsTheRunInOrder) {
   EXPECT_FALSE(tavelox::textio::unit_is_open(kAnlUnit));
 }
 
-// Num_Ref larger than the phase's reflections is cut for the phase only.
+// Num_Ref larger than the phase's reflections is cut for the phase only
+// (the run started through the installed service).
 TEST_F(Anneal_Test, NumRefIsReplacedForThePhaseOnly) {
   const Anneal_Toy& toy = anneal_toy();
   set_up_structure(toy.st, toy.f2);
@@ -300,7 +301,11 @@ TEST_F(Anneal_Test, NumRefIsReplacedForThePhaseOnly) {
   job::Job().Control.Num_Ref = 100000;
   const int listing = tavelox::textio::open_unit_capture(7);
   ASSERT_EQ(listing, 0);
-  Simulated_Annealing_Run(kPattern, job::Job().Control.Nre);
+  // Through the cycle driver's service, as the job driver calls it.
+  Install_Annealing_Services();
+  ASSERT_TRUE(static_cast<bool>(cycle::Cycle_Services().Simulated_Annealing_Run));
+  cycle::Cycle_Services().Simulated_Annealing_Run(kPattern, job::Job().Control.Nre);
+  ASSERT_EQ(Last_Annealing_Run().size(), 1u);
   const std::string out = tavelox::textio::captured_text(7);
   EXPECT_EQ(job::Job().Control.Num_Ref, 100000);
   EXPECT_NE(out.find(" -> Configuration parameters (   315 reflections):"), std::string::npos) << out;
