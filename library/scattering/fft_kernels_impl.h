@@ -13,8 +13,6 @@ namespace {
 
 typedef float Float2 __attribute__((vector_size(8)));
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int Int2 __attribute__((vector_size(8)));
-typedef int Int4 __attribute__((vector_size(16)));
 
 template <int F>
 struct VecTraits;
@@ -22,7 +20,7 @@ struct VecTraits;
 template <>
 struct VecTraits<2> {
   using V = Float2;
-  static V swap_pairs(V a) { return __builtin_shuffle(a, Int2{1, 0}); }
+  static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0); }
   static V alternate() { return V{-1.0f, 1.0f}; }
   // Stores y[0..3] as the four consecutive values y0, y1, y2, y3.
   static void store_rows4(float* out, const V* y) {
@@ -33,13 +31,13 @@ struct VecTraits<2> {
 template <>
 struct VecTraits<4> {
   using V = Float4;
-  static V swap_pairs(V a) { return __builtin_shuffle(a, Int4{1, 0, 3, 2}); }
+  static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 2 x 4
   // transpose of 64-bit pairs.
   static void store_rows4(float* out, const V* y) {
-    const V r[4] = {__builtin_shuffle(y[0], y[1], Int4{0, 1, 4, 5}), __builtin_shuffle(y[2], y[3], Int4{0, 1, 4, 5}),
-                    __builtin_shuffle(y[0], y[1], Int4{2, 3, 6, 7}), __builtin_shuffle(y[2], y[3], Int4{2, 3, 6, 7})};
+    const V r[4] = {__builtin_shufflevector(y[0], y[1], 0, 1, 4, 5), __builtin_shufflevector(y[2], y[3], 0, 1, 4, 5),
+                    __builtin_shufflevector(y[0], y[1], 2, 3, 6, 7), __builtin_shufflevector(y[2], y[3], 2, 3, 6, 7)};
     __builtin_memcpy(out, r, sizeof r);
   }
 };

@@ -28,6 +28,7 @@
 #include "platform/os/os_stop.h"
 #include "refine/console/console.h"
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/setup/setup_run.h"
@@ -36,6 +37,7 @@ namespace refine::console::testing {
 
 inline void Reset_Console_Tests() {
   Reset_Console();
+  cycle::Reset_Cycle_Driver();
   job::Reset_Job();
   setup::Reset_Run_Setup();
   tavelox::textio::Reset_Units();
