@@ -20,6 +20,8 @@
 #include "refine/results/results_final.h"
 #include "refine/results/results_final_internal.h"
 #include "refine/results/results_mode_structures.h"
+#include "refine/results/results_cif.h"
+#include "refine/results/results_structure_files.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/setup/setup.h"
 
@@ -150,8 +152,9 @@ void Final_Calculations_Output(int n_phases) {
   std::array<float, job::kMaxPhases> W{}, sW{};
   const std::span<float> Ws(W.data(), static_cast<std::size_t>(held)), sWs(sW.data(), static_cast<std::size_t>(held));
 
-  // 1. Agreement tables.
+  // 1. Agreement tables; the CIF writers start the job's files afresh.
   st.Agreement = Phase_Agreement_Tables_Type{};
+  Reset_Cif_Writers();
 
   // 2. Background and difference files; the anomalous reference.
   int reference = 0;
@@ -194,6 +197,10 @@ void Final_Calculations_Output(int n_phases) {
   // 6. Symmetry-mode structures.
   for (int c = 1; c <= nph; ++c)
     if (std::abs(job::Phase(c).Jbt) == 6) Write_Mode_Structures(c, job::Phase(c).Nat);
+
+  // 7. Magnetic-domain files.
+  for (int c = 1; c <= nph; ++c)
+    if (job::Phase(c).MagDom_Set != 0) Write_Magnetic_Domain_Files(c);
 
   // 8. Inverse matrix and correlations.
   const int npar = refined_parameters();
@@ -242,23 +249,31 @@ void Final_Calculations_Output(int n_phases) {
     const bool tof_table = st.TOF_Flags[static_cast<std::size_t>(n - 1)] && st.Tof_Unit != 0;
     if (tof_table) Write_TOF_Irf_Bank_Header(st.Tof_Unit, n);
     Weight_Fractions(n, Ws, sWs);
-    // Structure-viewer files, first processed pattern only.
-    if (first_pattern) {
+    // Per phase: the magnetic CIF in P1 of every processed pattern; for the
+    // first one the drawing or structure-viewer file and the bond-valence
+    // report.
+    {
       std::array<bool, job::kMaxPhases> open{};
       int offset = 0;
       for (int c = 1; c <= nph; ++c) {
         const auto& ph = job::Phase(c);
         const int jbt = std::abs(ph.Jbt);
-        if (ph.Jvi != 1 && ph.Jvi != 2 && jbt != 2 && jbt != 3 && Final_Writers().Write_QVB_Files != nullptr) {
-          const Viewer_File_Target t = Structure_Viewer_Target(c, open);
-          if (t.Own_File) {
-            if (tavelox::textio::open_unit(t.Unit, t.Name, tavelox::textio::OpenMode::Write) != 0) {
-              job::Stop_Warning_Message(" => Error opening file: " + t.Name, 1);
-              return;
+        if ((jbt == 1 || jbt == 10) && ph.Nvk <= 2) Write_Magnetic_CIF_P1(c, offset);
+        if (first_pattern) {
+          if (ph.Jvi == 1 || ph.Jvi == 2) {
+            Write_Structure_Drawing_File(c);
+          } else if (jbt != 2 && jbt != 3 && Final_Writers().Write_QVB_Files != nullptr) {
+            const Viewer_File_Target t = Structure_Viewer_Target(c, open);
+            if (t.Own_File) {
+              if (tavelox::textio::open_unit(t.Unit, t.Name, tavelox::textio::OpenMode::Write) != 0) {
+                job::Stop_Warning_Message(" => Error opening file: " + t.Name, 1);
+                return;
+              }
+              open[static_cast<std::size_t>(c - 1)] = true;
             }
-            open[static_cast<std::size_t>(c - 1)] = true;
+            Final_Writers().Write_QVB_Files(c, offset, t.Unit, t.Mode);
           }
-          Final_Writers().Write_QVB_Files(c, offset, t.Unit, t.Mode);
+          if (ph.Jdi == 3 || ph.Jdi == 4) Write_Bond_Valence_Report(c);
         }
         offset += std::max(0, ph.Nat);
       }
@@ -278,6 +293,16 @@ void Final_Calculations_Output(int n_phases) {
     if (p.Hkl != 0 && p.Hkl != 10) {
       any_hkl = true;
       if (!open_or_stop(8)) return;
+    }
+    // Exports of the structure for outside programs.
+    const int fou = std::abs(p.Fou);
+    if (fou == 2) {
+      Write_Shelx_Ins(n);
+    } else if (fou == 7) {
+      Write_Superflip_Input(n);
+      Write_EDMA_Input(n);
+    } else if (fou > 2) {
+      Write_Fourier_Template(n);
     }
     if (jb.Control.Rpa == 2) {
       if (!open_or_stop(9)) return;
@@ -328,6 +353,19 @@ void Final_Calculations_Output(int n_phases) {
       tavelox::textio::close_unit(kSavUnit);
     }
     if (std::abs(p.Job) > 1 && jb.Control.Dum != 0 && !Write_Simulated_Pattern(n)) return;
+    // Spin-density map and atoms file of each phase (pattern 1).
+    if (n == 1) {
+      int offset = 0;
+      for (int c = 1; c <= nph; ++c) {
+        const auto& ph = job::Phase(c);
+        if (job::Phase_Pattern(c, 1).Itypdata == 2 && p.Fou == 4) {
+          job::Write_Screen_Line(" => Generating binary file with calculated spin density ...");
+          Write_Spin_Density_Map(1, c, offset, ph.Nat);
+        }
+        if (ph.Jdi != 0) Write_Atoms_File(c, offset);
+        offset += std::max(0, ph.Nat);
+      }
+    }
     if (jb.Control.Cry != 0) break;
     if (jb.Front_End.Sequential_Mode != 0 && jb.Front_End.Save_Calc_Files)
       analysis::Write_Calc_Pattern(n, st.Max_Intensity[static_cast<std::size_t>(n - 1)]);
@@ -376,7 +414,9 @@ void Final_Calculations_Output(int n_phases) {
     for (int i = 1; i <= np; ++i) col(a.BK, i, n) = pattern::Get_Point_Background(i, n);
   }
 
-  // 16, 17. The closing line of the .rpa file; units 2 and 29.
+  // 16, 17. The CIF files and the viewer project file, the sequential
+  // results or the closing line of the .rpa file; units 2 and 29.
+  if (jb.Control.Rpa == -1) Write_CIF_Files_Of_Job();
   if (jb.Control.Rpa < -1) Write_Sequential_Block(Ws, sWs, jb.Front_End.Processed_File_Count);
   if (jb.Control.Rpa > 0) line(kRpa, std::string(80, '-'));
   tavelox::textio::close_unit(kRpa);

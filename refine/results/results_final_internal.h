@@ -45,11 +45,14 @@ inline void put(int unit, std::string_view layout, std::initializer_list<tx::Out
 }
 inline void line(int unit, std::string_view text) { tx::write_record(unit, text); }
 
-// The points of pattern n held in the arrays (NPTS limited by the columns).
+// The points of pattern n held in the arrays (NPTS limited by the rows of
+// every point column: TXV holds one row more than the others).
 inline int point_count(int n) noexcept {
   const auto& j = job::Job();
   const int np = j.Sizes.NPTS[static_cast<std::size_t>(n - 1)];
-  const auto rows = static_cast<int>(j.Arrays.TXV.extent(0));
+  const auto& a = j.Arrays;
+  const auto rows = static_cast<int>(std::min({a.TXV.extent(0), a.Y.extent(0), a.YC.extent(0), a.VAR.extent(0),
+                                               a.BK.extent(0)}));
   const bool have = j.Arrays.TXV.extent(1) >= static_cast<std::size_t>(n) && j.Arrays.Y.extent(1) >= static_cast<std::size_t>(n) &&
                     j.Arrays.YC.extent(1) >= static_cast<std::size_t>(n);
   return have ? std::clamp(np, 0, rows) : 0;

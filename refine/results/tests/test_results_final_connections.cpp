@@ -204,6 +204,42 @@ TEST_F(Connection_Test, InstalledWritersAreCalledAtTheirSteps) {
   EXPECT_EQ(sx_calls()[0], std::make_pair(1, 2));
 }
 
+// The structure exports, the CIF files and the per-phase writers of other
+// files at their steps of the final writing, chosen by the job's items.
+struct Export_Case {
+  const char* name;
+  int fou, rpa, jvi, jdi;
+  std::vector<std::string> files;   // written
+  std::vector<std::string> absent;  // not written
+};
+void PrintTo(const Export_Case& c, std::ostream* os) { *os << c.name; }
+class Export_Test : public Connection_Test, public ::testing::WithParamInterface<Export_Case> {};
+
+TEST_P(Export_Test, WritersRunAtTheirSteps) {
+  const auto& c = GetParam();
+  Install_Structure_File_Writers();
+  small_job(1);
+  auto& ph = job::Phase(1);
+  job::Pattern(1).Fou = c.fou;
+  job::Job().Control.Rpa = c.rpa;
+  ph.Jvi = c.jvi;
+  ph.Jdi = c.jdi;
+  tx::open_unit_capture(job::kListingUnit);
+  Final_Calculations_Output(16);
+  for (const auto& f : c.files) EXPECT_TRUE(exists(f)) << f;
+  for (const auto& f : c.absent) EXPECT_FALSE(exists(f)) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Export_Test,
+    ::testing::Values(Export_Case{"ViewerFileOnly", 0, 0, 0, 0, {"job1.qvb"}, {"job.ins", "job1.sch", "job.cif"}},
+                      Export_Case{"InstructionFile", 2, 0, 0, 0, {"job.ins", "job1.qvb"}, {"job.spf"}},
+                      Export_Case{"ChargeFlipping", 7, 0, 0, 0, {"job.spf", "edma.input"}, {"job.ins"}},
+                      Export_Case{"DrawingInsteadOfViewer", 0, 0, 1, 0, {"job1.sch"}, {"job1.qvb"}},
+                      Export_Case{"AtomsFile", 0, 0, 0, -1, {"job1.atm"}, {}},
+                      Export_Case{"CifFilesAndProject", 0, -1, 0, 0, {"job.cif", "scan_prof.cif", "job.vesta"}, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // Files of the directory with the extension.
 std::vector<std::string> files_with(const std::string& ext) {
   std::vector<std::string> out;
