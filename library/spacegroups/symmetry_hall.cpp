@@ -147,7 +147,7 @@ bool rotation_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
   return in_range;
 }
 
-bool same_vector(const V3& a, const V3& b) noexcept { return ((a[0] == b[0]) & (a[1] == b[1])) & (a[2] == b[2]); }
+bool same_vector(const V3& a, const V3& b) noexcept { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 Op12 product(const Op12& a, const Op12& b) {
   Op12 c;
