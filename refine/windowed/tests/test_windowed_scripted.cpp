@@ -106,6 +106,9 @@ TEST_F(Scripted_Run, StartRunZoomResetResizeEditExit) {
   EXPECT_EQ(file(".zenthrop_dir"), dir() + "/\nxray_hexagonal\n");
   std::string got;
   for (const std::string& l : masked(backend_.transcript(), dir())) got += l + "\n";
+  std::vector<std::string> directory_file;
+  for (const std::string& l : lines(file(".zenthrop_dir"))) directory_file.push_back("directory file: " + l);
+  for (const std::string& l : masked(directory_file, dir())) got += l + "\n";
   if (const char* to = std::getenv("WINDOWED_WRITE_TRANSCRIPT")) std::ofstream(to, std::ios::binary) << got;
   EXPECT_EQ(got, file(std::string(TAVELOX_TEST_DATA) + "/scripted_run.txt"));
   // The reset with the third button brought the limits of the run back.
