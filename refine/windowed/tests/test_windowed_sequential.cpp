@@ -137,6 +137,17 @@ TEST_F(Sequential, DialogPathMakesTheInitialSaveToo) {
   EXPECT_FALSE(exists("run01_1.hkl"));
   for (const Job_Seen& j : jobs_) EXPECT_FALSE(j.Save_Calc);
   EXPECT_NE(backend_.transcript_text().find("dialog 101"), std::string::npos) << backend_.transcript_text();
+  const std::vector<std::string> log = lines(file("code.log"));
+  ASSERT_GE(log.size(), 15u);
+  EXPECT_EQ(log[12], " => Analysis of data files of code: run");
+  EXPECT_EQ(log[13], "    between  numbers    0 and    2");
+  EXPECT_EQ(count_of(log, std::string(80, '-')), 3);
+  std::string line = "      ## Zenthrop processing run02.dat";
+  line.resize(59, ' ');
+  line += ": Chi2 =     0.00";
+  EXPECT_EQ(count_of(pane(), " =>" + line), 1) << ::testing::PrintToString(pane());
+  // Without a command line no "Command line:" line is shown.
+  EXPECT_EQ(backend_.transcript_text().find("Command line:"), std::string::npos);
 }
 
 TEST_F(Sequential, DialogCancelWritesTheLineAndRunsNothing) {
