@@ -111,23 +111,25 @@ void Rank_Update() {
   for (std::size_t m = 0; m < n; ++m)
     if (st.Active[m] != 0) active.push_back(m);
   const std::size_t na = active.size();
-  // The held rows, packed to the active parameters when some are not.
-  const double* u_rows = st.Rows.data();
-  if (na < n) {
-    packed.resize(static_cast<std::size_t>(rows) * na);
-    for (int r = 0; r < rows; ++r) {
-      const double* u = &st.Rows[static_cast<std::size_t>(r) * n];
-      double* p = &packed[static_cast<std::size_t>(r) * na];
-      for (std::size_t a = 0; a < na; ++a) p[a] = u[active[a]];
+  if (na > 0) {
+    // The held rows, packed to the active parameters when some are not.
+    const double* u_rows = st.Rows.data();
+    if (na < n) {
+      packed.resize(static_cast<std::size_t>(rows) * na);
+      for (int r = 0; r < rows; ++r) {
+        const double* u = st.Rows.data() + static_cast<std::size_t>(r) * n;
+        double* p = packed.data() + static_cast<std::size_t>(r) * na;
+        for (std::size_t a = 0; a < na; ++a) p[a] = u[active[a]];
+      }
+      u_rows = packed.data();
     }
-    u_rows = packed.data();
-  }
-  block.assign(na * na, 0.0);
-  accumulate_block(u_rows, rows, na, block.data());
-  for (std::size_t a = 0; a < na; ++a) {
-    double* row = &st.Matrix[active[a] * n];
-    const double* t = &block[a * na];
-    for (std::size_t b = a; b < na; ++b) row[active[b]] += t[b];
+    block.assign(na * na, 0.0);
+    accumulate_block(u_rows, rows, na, block.data());
+    for (std::size_t a = 0; a < na; ++a) {
+      double* row = st.Matrix.data() + active[a] * n;
+      const double* t = block.data() + a * na;
+      for (std::size_t b = a; b < na; ++b) row[active[b]] += t[b];
+    }
   }
   std::fill(st.Rows.begin(), st.Rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(rows) * n), 0.0);
   std::fill(st.Active.begin(), st.Active.end(), std::uint8_t{0});

@@ -536,6 +536,17 @@ TEST(Normal_Point, RankUpdateSumsRowsInOrderAndSkipsIdleParameters) {
         EXPECT_EQ(M[a * n + b], s) << a << "," << b;
       }
   }
+  // A block whose rows are all zero adds nothing and leaves the next block whole.
+  Reset_Pattern();
+  const std::vector<float> zero(3, 0.0f), one{1.0f, 2.0f, 0.0f};
+  for (int r = 0; r < 5; ++r) detail::Add_Point_To_Normal_Equations(zero, 3, 1.0, 1.0);
+  detail::Rank_Update();
+  for (double v : detail::State().Matrix) EXPECT_EQ(v, 0.0);
+  detail::Add_Point_To_Normal_Equations(one, 3, 1.0, 1.0);
+  detail::Rank_Update();
+  EXPECT_EQ(detail::State().Matrix[0 * 3 + 1], 2.0);
+  EXPECT_EQ(detail::State().Matrix[1 * 3 + 1], 4.0);
+  EXPECT_EQ(detail::State().Matrix[2 * 3 + 2], 0.0);
 }
 
 }  // namespace
