@@ -51,6 +51,8 @@ void write(const std::string& name, const std::string& text) { std::ofstream(nam
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // libFuzzer names its corpus relative to where it was started.
+  static const std::filesystem::path started_in = std::filesystem::current_path();
   static const std::filesystem::path folder = [] {
     const auto p = std::filesystem::temp_directory_path() / ("fuzz_windowed_start_" + std::to_string(::getpid()));
     std::filesystem::create_directories(p);
@@ -105,10 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long long v = std::strtoll(args[k].c_str(), &end, 10);
     if (end != args[k].c_str() && *end == '\0') numbers.push_back(v);
   }
-  if (numbers.size() >= 2 && std::llabs(numbers[1] - numbers[0]) > 1000) return 0;
+  if (numbers.size() >= 2 && std::llabs(numbers[1] - numbers[0]) > 1000) {
+    std::filesystem::current_path(started_in);
+    return 0;
+  }
   platform::os::set_arguments(args);
   refine::windowed::Main_Program();
   tavelox::textio::Reset_Units();
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::current_path(started_in);
   return 0;
 }
