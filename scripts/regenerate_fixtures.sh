@@ -3,9 +3,9 @@
 # in dependency order, each writing into the tree, and fails when the tree then
 # differs from what is committed (a changed file, or a new file beside the
 # generated ones). Run as root it installs the Debian packages the generators
-# need; otherwise it names the missing ones. The CIF writer check needs the
-# files the structure-file tests write, so it builds and runs those tests in
-# a build folder of its own.
+# need; otherwise it names the missing ones. The CIF writer checks and the
+# size-diagram check need the files the structure-file and results tests
+# write, so it builds and runs those tests in a build folder of its own.
 #   bash scripts/regenerate_fixtures.sh [build-dir, default build-regenerate]
 # REGEN_JOBS sets the build's parallelism (default: the number of processors);
 # BV_SOURCES the folder of published bond-valence files (default: the shared
@@ -25,10 +25,11 @@ py=/usr/bin/python3
 # gfortran: the formatted-text golden tables; hershey-fonts-data: the canvas
 # font; pymatgen: the bond-valence sums; pil: the PNG decoder; periodictable
 # and vtk9: the formula weights and the grid-file check; libxy-bin: the
-# instrument-format reference points of the data reader; the rest builds
-# the tests and the report recorder.
+# instrument-format reference points of the data reader; pycifrw: the
+# second CIF reader of the results checks; the rest builds the tests and the
+# report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
-          python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin
+          python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin python3-pycifrw
           cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -105,6 +106,9 @@ outputs=(
   refine/results/tests/data/results refine/search/tests/data/search
   scripts/results/final_references.txt scripts/results/microstructure_breadths.txt
   scripts/results/size_strain_vts_check.txt
+  scripts/results/cif_check_magnetic.txt scripts/results/cif_check_profile.txt scripts/results/cif_check_report.txt
+  scripts/results/cif_spin_density_reference.txt
+  examples/neutron_orthorhombic examples/two_phases examples/two_stage examples/xray_hexagonal
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -113,7 +117,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections
           refine/setup/tests/data/setup refine/analysis/tests/data/analysis refine/pattern/tests/data/pattern
           refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated refine/results/tests/data/results
-          refine/search/tests/data/search)
+          refine/search/tests/data/search examples)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -367,8 +371,43 @@ size_strain_vts_check_over_test_output() {
   return "$rc"
 }
 run size_strain_vts_check_over_test_output
+# The CIF files the results tests write (magnetic P1 files, powder profiles,
+# structure reports; the tests copy each into TAVELOX_CIF_FIXTURE_OUT), read
+# back by gemmi, PyCifRW, pymatgen, spglib and iotbx; the records are kept
+# beside the scripts.
+cif_checks_over_test_output() {
+  build refine_results_tests || return 1
+  local program tmp rc
+  program="$(find "$build_dir" -type f -name refine_results_tests -perm -u+x | head -n 1)"
+  tmp="$(mktemp -d)"
+  (cd "$(dirname "$program")" && TAVELOX_CIF_FIXTURE_OUT="$tmp" ./refine_results_tests \
+      --gtest_filter='*Cif_Magnetic*:*Cif_Profile*:*Cif_Report*' >/dev/null) &&
+    "$py" scripts/results/cif_check_magnetic.py "$tmp" > scripts/results/cif_check_magnetic.txt &&
+    "$py" scripts/results/cif_check_profile.py "$tmp" > scripts/results/cif_check_profile.txt &&
+    "$py" scripts/results/cif_check_report.py "$tmp" > scripts/results/cif_check_report.txt
+  rc=$?
+  rm -rf "$tmp"
+  return "$rc"
+}
+run cif_checks_over_test_output
+# The spin-density map by direct summation (numpy, gemmi), printed once and
+# typed into its test; the record is kept beside the script.
+spin_density_record() {
+  "$py" scripts/results/cif_spin_density_reference.py > scripts/results/cif_spin_density_reference.txt
+}
+run spin_density_record
+# The structure-file writers: the committed instruction files read by iotbx,
+# the group operators (sgtbx), the bond-valence geometry CIF read by gemmi and
+# PyCifRW, and the atoms-file images in the cell (cctbx, numpy).
+run "$py" scripts/results/structure_exports_reference.py
 # Search: the toy-search fixture (cctbx).
 run "$py" scripts/search/gen_toy_search.py
+# The annealing tests: structure factors (cctbx, direct sums, anomalous),
+# form-factor tables (gemmi, scipy constants) and the toy recovery (cctbx).
+run "$py" scripts/search/anneal_reference.py
+# The shipped example jobs: patterns simulated with cctbx and numpy (fixed
+# seeds), their control files and the true values of every refined parameter.
+run "$py" scripts/examples/simulate_examples.py
 # Values printed once and typed into the tests' sources in their own layout
 # (magnetic deviations of the cycle, vector helpers and magnetic frames of the
 # search): no committed file to compare, so these runs only show that the
