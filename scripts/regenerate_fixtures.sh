@@ -18,6 +18,13 @@ build_dir="${1:-build-regenerate}"
 jobs="${REGEN_JOBS:-$(nproc)}"
 bv_sources="${BV_SOURCES:-$root/../shared/data}"
 py=/usr/bin/python3
+# numpy's linear algebra through Debian's reference BLAS and LAPACK, as the
+# committed references were made: an optimised BLAS chosen as the system's
+# alternative changes their last digits (and picks other eigenvectors of a
+# repeated eigenvalue).
+for d in /usr/lib/x86_64-linux-gnu/blas /usr/lib/x86_64-linux-gnu/lapack; do
+  [ -d "$d" ] && export LD_LIBRARY_PATH="$d${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+done
 
 # cctbx: the crystal, space-group and symmetry fixtures and the table
 # derivations; gemmi: space-group texts and the CIF references; spglib: the
@@ -29,7 +36,7 @@ py=/usr/bin/python3
 # second CIF reader of the results checks; the rest builds the tests and the
 # report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
-          python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin python3-pycifrw
+          python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin libblas3 liblapack3 python3-pycifrw
           cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do

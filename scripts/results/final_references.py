@@ -27,3 +27,5 @@ for cell, betas in [((5.1, 6.3, 7.2, 81.0, 95.0, 103.0), (0.004, 0.003, 0.002, 0
     ucart = adptbx.u_star_as_u_cart(uc, ustar)
     ev = sorted(adptbx.eigenvalues(ucart), reverse=True)
     print("ellipsoid", cell, betas, ["%.6f" % x for x in ev], "uiso %.6f" % adptbx.u_star_as_u_iso(uc, ustar))
+
+print("# python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1, python3-numpy 1:1.24.2-1+deb12u1 (Debian)")
