@@ -116,6 +116,12 @@ void Console_Main();
 // least one file was processed; false after an abnormal end or a stop.
 bool Sequential_Mode(std::string command);
 
+// The first blank-delimited word of rest into word, removed from rest (rest
+// left-adjusted); false when rest holds none.
+bool Next_Word(std::string& rest, std::string& word);
+// A whole word as a decimal integer (a sign allowed, nothing else in it).
+bool Read_Whole_Integer(std::string_view word, long long& value);
+
 // "(a,iK)" for the digit count K of n (1..8 digits), "(a,i9)" and 9 for
 // n <= 0 and above 99999999; digits receives K.
 void Digit_Count_Format(int n, std::string& format, int* digits = nullptr);

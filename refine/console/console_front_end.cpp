@@ -140,22 +140,7 @@ void Console_Front_End::write_cpu_time(int mode) {
   const auto seconds = static_cast<float>(elapsed_seconds(s.Clock_Start_Year, s.Clock_Start_Month,
                                                           s.Clock_Start_Day, s.Clock_Start, now.year, now.month,
                                                           now.day, milliseconds_of_day(now)));
-  const std::string cpu = "              CPU Time:" + tio::fmt_f(seconds, 10, 3) + " seconds";
-  s.Elapsed_Time_Text = cpu;
-  write_screen_line("");
-  write_screen_line("");
-  write_screen_line(cpu);
-  for (int unit : {job::kListingUnit, job::kSummaryUnit}) {
-    if (!tio::unit_is_open(unit)) continue;
-    tio::write_record(unit, "");
-    tio::write_record(unit, " ");
-    tio::write_record(unit, cpu);
-  }
-  const std::string minutes = std::string(23, ' ') + tio::fmt_f(seconds / 60.0f, 10, 3) + " minutes";
-  s.Elapsed_Time_Text = minutes;
-  write_screen_line(minutes);
-  for (int unit : {job::kListingUnit, job::kSummaryUnit})
-    if (tio::unit_is_open(unit)) tio::write_record(unit, minutes);
+  s.Elapsed_Time_Text = job::Write_Elapsed_Time(seconds);
 }
 
 void Console_Front_End::date_time_strings(std::string& date, std::string& time) { job::compose_date_time(date, time); }

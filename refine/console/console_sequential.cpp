@@ -30,26 +30,6 @@ namespace {
 
 std::string left(std::string_view s) { return std::string(tio::trim(s)); }
 
-// The first blank-delimited word of rest, removed from it (rest left-adjusted).
-bool next_word(std::string& rest, std::string& word) {
-  rest = left(rest);
-  if (rest.empty()) return false;
-  const std::size_t b = rest.find(' ');
-  word = rest.substr(0, b);
-  rest = b == std::string::npos ? std::string() : left(rest.substr(b + 1));
-  return true;
-}
-
-// A whole word as an integer (sign allowed), nothing else in it.
-bool read_integer(std::string_view word, long long& value) {
-  const std::string w(tio::trim(word));
-  if (w.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtoll(w.c_str(), &end, 10);
-  return errno == 0 && end != nullptr && *end == '\0';
-}
-
 void command_error(std::string_view rest) {
   const std::string text = "  ==> Error in command line! cmd_line=" + std::string(tio::trim(rest));
   tio::write_record(kOutputUnit, text);
@@ -118,7 +98,7 @@ bool parse_command(std::string command, long long& first, long long& last) {
   data = rest.substr(0, b);
   rest = left(rest.substr(b + 1));
   const std::string numbers = rest;
-  if (!next_word(rest, w1) || !next_word(rest, w2) || !read_integer(w1, first) || !read_integer(w2, last)) {
+  if (!Next_Word(rest, w1) || !Next_Word(rest, w2) || !Read_Whole_Integer(w1, first) || !Read_Whole_Integer(w2, last)) {
     command_error(numbers);
     return false;
   }
@@ -146,7 +126,7 @@ bool parse_command(std::string command, long long& first, long long& last) {
   }
   std::string count_word;
   long long count = 0;
-  if (next_word(rest, count_word) && read_integer(count_word, count) && count >= 0 && count <= 99999999) {
+  if (Next_Word(rest, count_word) && Read_Whole_Integer(count_word, count) && count >= 0 && count <= 99999999) {
     fe.Processed_File_Count = static_cast<int>(count);
   } else {
     fe.Processed_File_Count = 0;
@@ -181,7 +161,7 @@ bool dialogue(long long& first, long long& last) {
   Write_Prompt("  ==> Number of the     last *.dat file: ");
   const std::string b = Read_Console_Line();
   std::string wa = a, wb = b, x;
-  if (!next_word(wa, x) || !read_integer(x, first) || !next_word(wb, x) || !read_integer(x, last)) {
+  if (!Next_Word(wa, x) || !Read_Whole_Integer(x, first) || !Next_Word(wb, x) || !Read_Whole_Integer(x, last)) {
     command_error(a + " " + b);
     return false;
   }
@@ -299,6 +279,24 @@ void place(std::string& line, std::size_t col, std::string_view text) {
 }
 
 }  // namespace
+
+bool Next_Word(std::string& rest, std::string& word) {
+  rest = left(rest);
+  if (rest.empty()) return false;
+  const std::size_t b = rest.find(' ');
+  word = rest.substr(0, b);
+  rest = b == std::string::npos ? std::string() : left(rest.substr(b + 1));
+  return true;
+}
+
+bool Read_Whole_Integer(std::string_view word, long long& value) {
+  const std::string w(tio::trim(word));
+  if (w.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtoll(w.c_str(), &end, 10);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
 
 void Digit_Count_Format(int n, std::string& format, int* digits) {
   int k = 9;

@@ -5,8 +5,10 @@
 #include "foundations/random_continuous.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
+#include "foundations/textio_units.h"
 #include "platform/os/os_clock.h"
 #include "refine/job/job_data.h"
+#include "refine/job/job_run_files.h"
 
 namespace refine::job {
 
@@ -64,6 +66,24 @@ void compose_date_time(std::string& date, std::string& time) {
   const std::string line = "    Date: " + date.substr(6, 2) + "/" + date.substr(4, 2) + "/" + date.substr(0, 4) +
                            "  Time: " + time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 6);
   files.Date_Line = line;
+}
+
+std::string Write_Elapsed_Time(float seconds) {
+  const std::string cpu = "              CPU Time:" + tio::fmt_f(seconds, 10, 3) + " seconds";
+  Write_Screen_Line("");
+  Write_Screen_Line("");
+  Write_Screen_Line(cpu);
+  for (int unit : {kListingUnit, kSummaryUnit}) {
+    if (!tio::unit_is_open(unit)) continue;
+    tio::write_record(unit, "");
+    tio::write_record(unit, " ");
+    tio::write_record(unit, cpu);
+  }
+  const std::string minutes = std::string(23, ' ') + tio::fmt_f(seconds / 60.0f, 10, 3) + " minutes";
+  Write_Screen_Line(minutes);
+  for (int unit : {kListingUnit, kSummaryUnit})
+    if (tio::unit_is_open(unit)) tio::write_record(unit, minutes);
+  return minutes;
 }
 
 // ---------------------------------------------------------------------------

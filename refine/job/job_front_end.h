@@ -72,6 +72,12 @@ std::string compose_screen_line_value(std::string_view text, int iv, float rv, i
 // the job's Date_Line ("    Date: dd/mm/yyyy  Time: hh:mm:ss.sss") and
 // Date_Values filled from the same reading.
 void compose_date_time(std::string& date, std::string& time);
+// The elapsed-time report of a job: two empty message lines, then
+// "              CPU Time:" + seconds (F10.3) + " seconds" and 23 blanks +
+// minutes (F10.3) + " minutes" through the installed front end's message
+// writer, and on the listing and summary units (when open) an empty line, a
+// line of one blank and the same two lines. Returns the minutes line.
+std::string Write_Elapsed_Time(float seconds);
 
 // ---------------------------------------------------------------------------
 // The recording form.

@@ -119,21 +119,7 @@ void Windowed_Front_End::write_cpu_time(int mode) {
   }
   if (mode != 2) return;
   const auto seconds = static_cast<float>(Windowed_Clock()() - s.Clock_Start);
-  const std::string cpu = "              CPU Time:" + tio::fmt_f(seconds, 10, 3) + " seconds";
-  write_screen_line("");
-  write_screen_line("");
-  write_screen_line(cpu);
-  for (int unit : {job::kListingUnit, job::kSummaryUnit}) {
-    if (!tio::unit_is_open(unit)) continue;
-    tio::write_record(unit, "");
-    tio::write_record(unit, " ");
-    tio::write_record(unit, cpu);
-  }
-  const std::string minutes = std::string(23, ' ') + tio::fmt_f(seconds / 60.0f, 10, 3) + " minutes";
-  s.Elapsed_Time_Text = minutes;
-  write_screen_line(minutes);
-  for (int unit : {job::kListingUnit, job::kSummaryUnit})
-    if (tio::unit_is_open(unit)) tio::write_record(unit, minutes);
+  s.Elapsed_Time_Text = job::Write_Elapsed_Time(seconds);
 }
 
 void Windowed_Front_End::date_time_strings(std::string& date, std::string& time) { job::compose_date_time(date, time); }

@@ -7,8 +7,6 @@
 // written in their own digit count (0 as one digit) or zero-padded to the
 // width the naming probe found, a wider number taking the digits it needs.
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "foundations/textio_fixed_text.h"
@@ -32,24 +30,6 @@ namespace {
 
 std::string left(std::string_view s) { return std::string(tio::trim(s)); }
 
-bool next_word(std::string& rest, std::string& word) {
-  rest = left(rest);
-  if (rest.empty()) return false;
-  const std::size_t b = rest.find(' ');
-  word = rest.substr(0, b);
-  rest = b == std::string::npos ? std::string() : left(rest.substr(b + 1));
-  return true;
-}
-
-bool read_integer(std::string_view word, long long& value) {
-  const std::string w(tio::trim(word));
-  if (w.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtoll(w.c_str(), &end, 10);
-  return errno == 0 && end != nullptr && *end == '\0';
-}
-
 void log_line(std::string_view text) { tio::write_record(kLogUnit, text); }
 
 void save_initial_control_file(const std::string& code) {
@@ -68,8 +48,9 @@ bool parse_command(const std::string& command, Parsed& p) {
   Windowed_State_Type& s = Windowed_State();
   std::string rest = left(command);
   std::string w1, w2;
-  if (!next_word(rest, p.Code) || !next_word(rest, p.Template)) return false;
-  if (!next_word(rest, w1) || !next_word(rest, w2) || !read_integer(w1, p.First) || !read_integer(w2, p.Last))
+  if (!console::Next_Word(rest, p.Code) || !console::Next_Word(rest, p.Template)) return false;
+  if (!console::Next_Word(rest, w1) || !console::Next_Word(rest, w2) || !console::Read_Whole_Integer(w1, p.First) ||
+      !console::Read_Whole_Integer(w2, p.Last))
     return false;
   if (p.First < 0 || p.First > 99999999 || p.Last < 0 || p.Last > 99999999) return false;
   if (p.Code.size() > kPathLength || p.Template.size() > kTemplateLength) return false;
@@ -98,7 +79,7 @@ bool parse_command(const std::string& command, Parsed& p) {
   fe.Processed_File_Count = 0;
   std::string word;
   long long start = 0;
-  if (next_word(rest, word) && read_integer(word, start) && start >= 0 && start <= 99999999)
+  if (console::Next_Word(rest, word) && console::Read_Whole_Integer(word, start) && start >= 0 && start <= 99999999)
     fe.Processed_File_Count = static_cast<int>(start);
   return true;
 }
