@@ -4,11 +4,6 @@
 
 namespace refine::job {
 
-Job_Data& Job() noexcept {
-  static Job_Data job;
-  return job;
-}
-
 void Set_Run_Error(std::string_view text) noexcept {
   Job_Data& j = Job();
   j.Front_End.Run_Error_Flag = true;

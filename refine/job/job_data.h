@@ -636,8 +636,12 @@ struct Job_Data {
   Dynamic_Array<float> Reflection_Magnetic_Store;
 };
 
-// The program's one job.
-Job_Data& Job() noexcept;
+// The program's one job (inline: the hot loops reach it through the
+// per-pattern and per-phase accessors on every point).
+inline Job_Data& Job() noexcept {
+  static Job_Data job;
+  return job;
+}
 
 // Pattern n (1..80) of the fixed per-pattern areas.
 inline Pattern_Control& Pattern(int n) noexcept { return Job().Patterns[static_cast<std::size_t>(n - 1)]; }
