@@ -116,18 +116,6 @@ std::string log_values(const std::vector<float>& v) {
 
 bool has_domains(int phase) noexcept { return codes::Phase_Areas(phase).Domains.N_Domains >= 1; }
 
-double observed_sum(int p, int k, int first, int last) {
-  const auto& a = job::Job().Arrays;
-  const float rmub = job::Phase_Pattern(k, p).Rmub;
-  double w = 0.0;
-  for (int r = first; r <= last; ++r) {
-    const std::size_t ri = reflections::Row_Index(r, p);
-    const float fo = a.FOBS(ri);
-    if (fo >= rmub * a.SIGM(ri) && fo > 0.0f) w += fo;
-  }
-  return w;
-}
-
 void write_qvb(int phase, int mode) {
   const auto& sv = cycle::Cycle_Services();
   const auto hook = results::Final_Writers().Write_QVB_Files;
@@ -312,7 +300,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
     const int first = reflections::Integrated_Block_Offset(k, p) + 1;
     const int ipr = job::Pattern(p).Ipr;
     const bool profile = ipr == -1 || ipr == -2;
-    if (!profile && observed_sum(p, k, first, first + nr - 1) <= 0.0) {
+    if (!profile && detail::observed_sum(p, k, first, first + nr - 1) <= 0.0) {
       job::Stop_Warning_Message(" => Simulated annealing: no observed intensity for phase " + std::to_string(k), 1);
       return;
     }
@@ -371,7 +359,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
     int nref = ctl.Num_Ref;
     if (nref <= 0 || nref > nr) nref = nr;  // for this phase; the job's Num_Ref is kept
     pr.start = std::max(pr.first, pr.last - nref + 1);
-    pr.obs = observed_sum(p, k, pr.start, pr.last);
+    pr.obs = detail::observed_sum(p, k, pr.start, pr.last);
     const int ipr = job::Pattern(p).Ipr;
     if (ipr == -1 || ipr == -2) pr.obs = jd.Phase_Areas.Profile_Intensity.Sum_Yobs;
     Clear_Solution_Store();
@@ -626,7 +614,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
     // End of the phase.
     Apply_Best_Solution(p, k, pr.off, pr.nat);
     double all_obs = job::Phase_Pattern(k, p).SumF2_Obs > 0.0f ? job::Phase_Pattern(k, p).SumF2_Obs
-                                                                : observed_sum(p, k, pr.first, pr.last);
+                                                                : detail::observed_sum(p, k, pr.first, pr.last);
     if (ipr == -1 || ipr == -2) all_obs = pr.obs;
     float final_cost = 0.0f;
     ++jd.Cycle.Cycle_Number;

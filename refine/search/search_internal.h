@@ -64,6 +64,10 @@ void clear_iana() noexcept;
 // 9F9.4 (a multiple of 8 ends with an empty group). `indent` goes in front.
 std::vector<std::string> parameter_table(int s, const std::string& indent);
 
+// The observed sum of rows first..last of phase k in pattern p: FOBS of the
+// rows at least Rmub times their sigma and positive.
+double observed_sum(int p, int k, int first, int last);
+
 }  // namespace refine::search::detail
 
 #endif

@@ -130,19 +130,6 @@ std::string banner_text() {
                                       : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
 }
 
-// Observed sum of rows first..last above the threshold.
-double observed_sum(int p, int k, int first, int last) {
-  const auto& a = job::Job().Arrays;
-  const float rmub = job::Phase_Pattern(k, p).Rmub;
-  double w = 0.0;
-  for (int r = first; r <= last; ++r) {
-    const std::size_t ri = reflections::Row_Index(r, p);
-    const float fo = a.FOBS(ri);
-    if (fo >= rmub * a.SIGM(ri) && fo > 0.0f) w += fo;
-  }
-  return w;
-}
-
 void list_solutions(int phase, int nref) {
   const int filled = Filled_Solutions();
   job::Write_Screen_Line(" ");
@@ -173,6 +160,18 @@ void list_solutions(int phase, int nref) {
 }
 
 }  // namespace
+
+double detail::observed_sum(int p, int k, int first, int last) {
+  const auto& a = job::Job().Arrays;
+  const float rmub = job::Phase_Pattern(k, p).Rmub;
+  double w = 0.0;
+  for (int r = first; r <= last; ++r) {
+    const std::size_t ri = reflections::Row_Index(r, p);
+    const float fo = a.FOBS(ri);
+    if (fo >= rmub * a.SIGM(ri) && fo > 0.0f) w += fo;
+  }
+  return w;
+}
 
 void Set_Trial_Log(std::vector<float>* log) noexcept { trial_log() = log; }
 
@@ -257,7 +256,7 @@ void Monte_Carlo_Search(int pattern) {
       continue;
     }
     const int start = std::max(first, last - nref + 1);
-    const double w_range = observed_sum(p, k, start, last);
+    const double w_range = detail::observed_sum(p, k, start, last);
     if (w_range <= 0.0) {
       job::Write_Screen_Line_Value(" -> No observed intensity in the scoring range, search skipped for phase: ", k,
                                    0.0f, 1);
@@ -296,7 +295,7 @@ void Monte_Carlo_Search(int pattern) {
     else
       Apply_Best_Solution(p, k, off, nat);
     double w_all = job::Phase_Pattern(k, p).SumF2_Obs;
-    if (w_all <= 0.0) w_all = observed_sum(p, k, first, last);
+    if (w_all <= 0.0) w_all = detail::observed_sum(p, k, first, last);
     list_solutions(k, nref);
     const float rf2 = Score_Configuration(p, k, first, last, w_all, ratio);
     job::Write_Screen_Line(" ");
