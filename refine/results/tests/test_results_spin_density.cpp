@@ -95,7 +95,7 @@ void density_job(float a) {
   job::Job().Files.Control_Code = "spin";
 }
 
-// The .pgrid of Part 0.7's layout: 16 bytes (3 and zeros), the title in 80
+// The .pgrid layout of the grid files: 16 bytes (3 and zeros), the title in 80
 // characters ending with a new line, 1 (".pgrid"), 0, 1, 3, the sizes, the
 // point count, the cell, then the values.
 TEST_F(Spin_Density_File, GridStreamHeader) {
