@@ -12,10 +12,13 @@
 #ifndef REFINE_CONSOLE_CONSOLE_H
 #define REFINE_CONSOLE_CONSOLE_H
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "refine/job/job_front_end.h"
 
@@ -121,6 +124,14 @@ bool Sequential_Mode(std::string command);
 bool Next_Word(std::string& rest, std::string& word);
 // A whole word as a decimal integer (a sign allowed, nothing else in it).
 bool Read_Whole_Integer(std::string_view word, long long& value);
+
+// The numbered copies one sequential step keeps, as (source, target) pairs
+// in the order PRF, HKL, MIC/STR/SIZ, DIS, for the control-file code and the
+// job's data-file codes; save holds the PRF, HKL, MIC/STR/SIZ and DIS choices.
+std::vector<std::pair<std::string, std::string>> Step_File_Copies(const std::string& code,
+                                                                  const std::array<bool, 4>& save);
+// Text placed so that it starts in column col (1-based), over what is there.
+void Place_At_Column(std::string& line, std::size_t col, std::string_view text);
 
 // "(a,iK)" for the digit count K of n (1..8 digits), "(a,i9)" and 9 for
 // n <= 0 and above 99999999; digits receives K.

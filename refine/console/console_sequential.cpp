@@ -225,11 +225,11 @@ void copy_step_file(const std::string& source, const std::string& target) {
     operation_failed("The file " + source + " could not be copied to " + target);
 }
 
-// The numbered copies of one step, in the order PRF, HKL, MIC/STR/SIZ, DIS.
-void copy_step_files() {
-  const Console_State_Type& s = Console_State();
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> Step_File_Copies(const std::string& code,
+                                                                  const std::array<bool, 4>& save) {
   const auto& j = job::Job();
-  const std::string code(j.Files.Control_Code.trimmed());
   const std::string data(j.Files.Data_File_Names[0].trimmed());
   const bool multi = j.Front_End.Multi_Pattern;
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
@@ -237,48 +237,45 @@ void copy_step_files() {
   auto pattern_data = [&](int k) {
     return std::string(j.Files.Data_File_Names[static_cast<std::size_t>(k - 1)].trimmed());
   };
-  if (s.Save_Prf_Flag) {
+  std::vector<std::pair<std::string, std::string>> v;
+  if (save[0]) {
     if (!multi) {
-      copy_step_file(code + ".prf", data + ".prf");
+      v.emplace_back(code + ".prf", data + ".prf");
     } else {
-      for (int k = 1; k <= npatt; ++k)
-        copy_step_file(code + "_" + std::to_string(k) + ".prf", pattern_data(k) + ".prf");
+      for (int k = 1; k <= npatt; ++k) v.emplace_back(code + "_" + std::to_string(k) + ".prf", pattern_data(k) + ".prf");
     }
   }
-  if (s.Save_Hkl_Flag) {
+  if (save[1]) {
     if (!multi) {
-      for (int i = 1; i <= nph; ++i)
-        copy_step_file(code + std::to_string(i) + ".hkl", data + "_" + std::to_string(i) + ".hkl");
+      for (int i = 1; i <= nph; ++i) v.emplace_back(code + std::to_string(i) + ".hkl", data + "_" + std::to_string(i) + ".hkl");
     } else {
       for (int k = 1; k <= npatt; ++k)
         for (int i = 1; i <= nph; ++i)
-          copy_step_file(code + std::to_string(i) + "_" + std::to_string(k) + ".hkl",
+          v.emplace_back(code + std::to_string(i) + "_" + std::to_string(k) + ".hkl",
                          pattern_data(k) + "_" + std::to_string(i) + ".hkl");
     }
   }
-  if (s.Save_Mic_Flag) {
+  if (save[2]) {
     for (int i = 1; i <= nph; ++i) {
       const std::string n = std::to_string(i);
-      copy_step_file(code + n + ".mic", data + "_" + n + ".mic");
-      copy_step_file(code + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
-      copy_step_file(code + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
+      v.emplace_back(code + n + ".mic", data + "_" + n + ".mic");
+      v.emplace_back(code + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
+      v.emplace_back(code + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
     }
   }
-  if (s.Save_Dis_Flag) {
+  if (save[3]) {
     for (int i = 1; i <= nph; ++i) {
       const std::string n = std::to_string(i);
-      copy_step_file(code + "_" + n + ".dis", data + "_" + n + ".dis");
+      v.emplace_back(code + "_" + n + ".dis", data + "_" + n + ".dis");
     }
   }
+  return v;
 }
 
-// Text placed so that it starts in column col (1-based), over what is there.
-void place(std::string& line, std::size_t col, std::string_view text) {
+void Place_At_Column(std::string& line, std::size_t col, std::string_view text) {
   line.resize(col - 1, ' ');
   line += text;
 }
-
-}  // namespace
 
 bool Next_Word(std::string& rest, std::string& word) {
   rest = left(rest);
@@ -400,16 +397,18 @@ bool Sequential_Mode(std::string command) {
     if (fe.Multi_Pattern) {
       line += " ## Zenthrop processing sequential multi_pattern file number: ";
       tio::put_i(line, fe.Processed_File_Count, 3);
-      place(line, 72, ": Chi2 = ");
+      Place_At_Column(line, 72, ": Chi2 = ");
     } else {
       line += " ## Zenthrop processing " + data + extension;
-      place(line, 60, ": Chi2 = ");
+      Place_At_Column(line, 60, ": Chi2 = ");
     }
     line += tio::fmt_g(chi2, 12, 3);
     tio::write_record(kOutputUnit, line);
     delete_step_file(code + ".out");
     delete_step_file(code + ".sum");
-    copy_step_files();
+    for (const auto& [source, target] : Step_File_Copies(
+             code, {s.Save_Prf_Flag, s.Save_Hkl_Flag, s.Save_Mic_Flag, s.Save_Dis_Flag}))
+      copy_step_file(source, target);
     log_line(std::string(80, '-'));
   }
   // 10.

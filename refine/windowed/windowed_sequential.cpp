@@ -98,56 +98,6 @@ void copy_if_present(const std::string& source, const std::string& target) {
   if (platform::os::file_exists(source)) platform::os::copy_file(source, target);
 }
 
-void copy_job_files(const std::string& code) {
-  const Windowed_State_Type& s = Windowed_State();
-  const auto& j = job::Job();
-  const std::string data(j.Files.Data_File_Names[0].trimmed());
-  const bool multi = j.Front_End.Multi_Pattern;
-  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
-  const int npatt = std::clamp(j.Sizes.NPATT, 1, job::kMaxPatterns);
-  auto pattern_data = [&](int k) {
-    return std::string(j.Files.Data_File_Names[static_cast<std::size_t>(k - 1)].trimmed());
-  };
-  if (s.Save_Options[0]) {
-    if (!multi) {
-      copy_if_present(code + ".prf", data + ".prf");
-    } else {
-      for (int k = 1; k <= npatt; ++k) copy_if_present(code + "_" + std::to_string(k) + ".prf", pattern_data(k) + ".prf");
-    }
-  }
-  if (s.Save_Options[1]) {
-    for (int k = 1; k <= (multi ? npatt : 1); ++k) {
-      for (int i = 1; i <= nph; ++i) {
-        const std::string n = std::to_string(i);
-        if (!multi)
-          copy_if_present(code + n + ".hkl", data + "_" + n + ".hkl");
-        else
-          copy_if_present(code + n + "_" + std::to_string(k) + ".hkl", pattern_data(k) + "_" + n + ".hkl");
-      }
-    }
-  }
-  if (s.Save_Options[2]) {
-    for (int i = 1; i <= nph; ++i) {
-      const std::string n = std::to_string(i);
-      copy_if_present(code + n + ".mic", data + "_" + n + ".mic");
-      copy_if_present(code + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
-      copy_if_present(code + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
-    }
-  }
-  if (s.Save_Options[3]) {
-    for (int i = 1; i <= nph; ++i) {
-      const std::string n = std::to_string(i);
-      copy_if_present(code + "_" + n + ".dis", data + "_" + n + ".dis");
-    }
-  }
-}
-
-// Text placed so that it starts in column col (1-based), over what is there.
-void place(std::string& line, std::size_t col, std::string_view text) {
-  line.resize(col - 1, ' ');
-  line += text;
-}
-
 }  // namespace
 
 void Select_Integer_Format(int n, std::string& format, int* digits) { console::Digit_Count_Format(n, format, digits); }
@@ -324,17 +274,19 @@ void Run_Sequential_Mode(std::string command) {
     if (fe.Multi_Pattern) {
       line += " ## Zenthrop processing sequential multi_pattern file number: ";
       tio::put_i(line, fe.Processed_File_Count, 3);
-      place(line, 72, ": Chi2 = ");
+      console::Place_At_Column(line, 72, ": Chi2 = ");
     } else {
       line += " ## Zenthrop processing " + std::string(j.Files.Data_File_Names[0].trimmed()) + p.Extension;
-      place(line, 60, ": Chi2 = ");
+      console::Place_At_Column(line, 60, ": Chi2 = ");
     }
     line += tio::fmt_g(chi2, 12, 3);
     Write_Screen_Line(line);
     fe.Message_Unit = kLogUnit;
     platform::os::delete_file(p.Code + ".out");
     platform::os::delete_file(p.Code + ".sum");
-    copy_job_files(p.Code);
+    const auto& o = s.Save_Options;
+    for (const auto& [source, target] : console::Step_File_Copies(p.Code, {o[0], o[1], o[2], o[3]}))
+      copy_if_present(source, target);
     log_line(std::string(80, '-'));
   }
   // 11.
