@@ -5,6 +5,7 @@
 #define TAVELOX_SPACEGROUPS_SYMMETRY_BUILD_DETAIL_H
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "foundations/core_intrinsics.h"
@@ -31,6 +32,17 @@ int wyckoff_row_of_entry(int entry);
 // is true on a thread, that thread's builds neither read nor fill the kept
 // records (the tests compare the two paths).
 inline thread_local bool Bypass_Built_Records = false;
+
+// valid_space_group in two halves. The general check closes the operators
+// with the centring translations and names the first fault it finds; the
+// fast one works on the cosets of the lattice and is true only for a record
+// the general check finds valid (false says nothing: the general check then
+// decides, and words the message). ops are the record's first Multiplicity
+// operators as exact_op gives them.
+bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message);
+bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops) noexcept;
+// The fast check, then the general one when it fails.
+bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::string* message);
 
 }  // namespace tavelox::symmetry::detail
 

@@ -254,7 +254,13 @@ class Rotation_Table {
 
 thread_local Rotation_Table t_rotations;
 
+static_assert(Rotation_Table::kMax == kMaxNumberedRotations && Rotation_Table::kNotSmall == kRotationNotSmall);
+
 }  // namespace
+
+int rotation_number(const Mat3<int>& r) noexcept { return t_rotations.index(r); }
+int rotation_product_number(int a, int b) noexcept { return t_rotations.product(a, b); }
+const Mat3<int>& numbered_rotation(int i) noexcept { return t_rotations.rotation(i); }
 
 CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
   Rotation_Table& rt = t_rotations;

@@ -72,6 +72,17 @@ bool small_rotation(const Mat3<int>& r) noexcept;
 // equal operators.
 std::uint64_t op_key(const ExactOp& op) noexcept;
 
+// The small rotations a thread has met, numbered in the order met (the table
+// the closures use): the number of a small rotation, -1 once the table is
+// full; the number of a product of two numbered rotations,
+// kRotationNotSmall when an entry of the product lies outside -3..3, -1 when
+// it cannot be numbered.
+inline constexpr int kRotationNotSmall = -3;
+inline constexpr int kMaxNumberedRotations = 128;
+int rotation_number(const Mat3<int>& r) noexcept;
+int rotation_product_number(int a, int b) noexcept;
+const Mat3<int>& numbered_rotation(int i) noexcept;
+
 // ---------------------------------------------------------------------------
 // Finite groups modulo whole lattice translations
 // ---------------------------------------------------------------------------

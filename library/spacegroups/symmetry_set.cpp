@@ -159,10 +159,10 @@ struct TextCache {
 
 thread_local TextCache t_texts;
 
-const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op) {
+// e is exact_op(op); exact says that op is to_symmetry_op(e) already.
+const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op, const ExactOp& e, bool exact) {
   static thread_local textio::FixedText<50> scratch;
-  const ExactOp e = exact_op(op);
-  if (!small_rotation(e.Rot) || to_symmetry_op(e) != op) {
+  if (!small_rotation(e.Rot) || (!exact && to_symmetry_op(e) != op)) {
     scratch = Symmetry_Op_Text_I(op);
     return scratch;
   }
@@ -880,9 +880,9 @@ bool matrix_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
   return in_range;
 }
 
-// The translations of the group's operators in 24ths, formed once per build
-// for the orbit loop (its capacity grows once per thread to the largest list).
-thread_local std::vector<I3> t_op_24ths;
+// The group's operators in 24ths, formed once per build (its capacity grows
+// once per thread to the largest list).
+thread_local std::vector<ExactOp> t_exact_list;
 
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
@@ -896,42 +896,53 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   spg.Multiplicity = fix ? n : block * nc;
   spg.Ops.assign(static_cast<std::size_t>(spg.Multiplicity), Symmetry_Op_Type{});
   spg.Op_Symbols.assign(static_cast<std::size_t>(spg.Multiplicity), textio::FixedText<50>{});
+  // The operators in 24ths, from which the record's are written (a generated
+  // list) or which they give (a fixed one): the texts, the check and the
+  // orbits read these.
+  std::vector<ExactOp>& ex = t_exact_list;
+  if (ex.size() < static_cast<std::size_t>(spg.Multiplicity)) ex.resize(static_cast<std::size_t>(spg.Multiplicity));
   for (int i = 0; i < n; ++i)
     spg.Ops[static_cast<std::size_t>(i)] = {w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]};
-  if (!fix) {
+  if (fix) {
+    for (int i = 0; i < n; ++i) ex[static_cast<std::size_t>(i)] = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
+  } else {
     // Generated translations lie in [0,1).
     for (int i = 0; i < n; ++i) {
-      auto& t = spg.Ops[static_cast<std::size_t>(i)].Trans;
-      t = from_24ths(to_24ths(t));
+      ExactOp& e = ex[static_cast<std::size_t>(i)];
+      e = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
+      spg.Ops[static_cast<std::size_t>(i)].Trans = from_24ths(e.Trans);
     }
     if (spg.Centric_Code != 1) {
       const I3 c2 = spg.Centric_Code == 0 ? to_24ths({2 * spg.Inversion_Centre[0], 2 * spg.Inversion_Centre[1],
                                                           2 * spg.Inversion_Centre[2]})
                                           : I3{0, 0, 0};
       for (int i = 0; i < n; ++i) {
-        const Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(i)];
-        const I3 t = to_24ths(o.Trans);
-        spg.Ops[static_cast<std::size_t>(n + i)] = {
-            negated(o.Rot),
-            from_24ths({modulo(c2[0] - t[0], 24), modulo(c2[1] - t[1], 24), modulo(c2[2] - t[2], 24)})};
+        const ExactOp& o = ex[static_cast<std::size_t>(i)];
+        ExactOp& e = ex[static_cast<std::size_t>(n + i)];
+        e.Rot = negated(o.Rot);
+        for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(c2[a] - o.Trans[a], 24);
+        spg.Ops[static_cast<std::size_t>(n + i)] = {e.Rot, from_24ths(e.Trans)};
       }
     }
     for (int k = 1; k < nc; ++k) {
       const I3 L = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
       for (int j = 0; j < block; ++j) {
-        const Symmetry_Op_Type& o = spg.Ops[static_cast<std::size_t>(j)];
-        const I3 t = to_24ths(o.Trans);
-        spg.Ops[static_cast<std::size_t>(k * block + j)] = {
-            o.Rot, from_24ths({modulo(t[0] + L[0], 24), modulo(t[1] + L[1], 24), modulo(t[2] + L[2], 24)})};
+        const ExactOp& o = ex[static_cast<std::size_t>(j)];
+        ExactOp& e = ex[static_cast<std::size_t>(k * block + j)];
+        e.Rot = o.Rot;
+        for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(o.Trans[a] + L[a], 24);
+        spg.Ops[static_cast<std::size_t>(k * block + j)] = {e.Rot, from_24ths(e.Trans)};
       }
     }
   }
+  const std::span<const ExactOp> exact(ex.data(), static_cast<std::size_t>(spg.Multiplicity));
   for (int i = 0; i < spg.Multiplicity; ++i)
-    spg.Op_Symbols[static_cast<std::size_t>(i)] = op_text(spg.Ops[static_cast<std::size_t>(i)]);
+    spg.Op_Symbols[static_cast<std::size_t>(i)] =
+        op_text(spg.Ops[static_cast<std::size_t>(i)], exact[static_cast<std::size_t>(i)], !fix);
   // A symbol or list that names no space group ("P 2W 2", "A 4", a "1" read as
   // a mirror) must not leave a record that looks like one: the operators stay
   // for inspection, and the error says why.
-  if (std::string why; !valid_space_group(spg, &why)) {
+  if (std::string why; !detail::valid_space_group_of(spg, exact, &why)) {
     detail::set_symmetry_error(why);
     return;
   }
@@ -1000,10 +1011,6 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       const std::size_t i = index_24(L[0], L[1], L[2]);
       lat_set[i >> 6] |= std::uint64_t{1} << (i & 63u);
     }
-    std::vector<I3>& op_t = t_op_24ths;
-    const auto n_block = static_cast<std::size_t>(std::max(std::min(first_block, spg.Multiplicity), 0));
-    if (op_t.size() < n_block) op_t.resize(n_block);
-    for (std::size_t m = 0; m < n_block; ++m) op_t[m] = to_24ths(spg.Ops[m].Trans);
     // The check above passed: every rotation of the group has its entries in
     // -3..3, which the keys of the orbit points rely on.
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
@@ -1060,7 +1067,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       };
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
-        const I3& tg = op_t[static_cast<std::size_t>(m)];
+        const I3& tg = exact[static_cast<std::size_t>(m)].Trans;
         I3 t;
         for (std::size_t a = 0; a < 3; ++a)
           t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);

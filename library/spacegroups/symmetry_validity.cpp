@@ -5,8 +5,10 @@
 // lattice must each be given. No allocation; the message is returned, not set.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_build_detail.h"
 #include "spacegroups/symmetry_exact_op.h"
 
 namespace tavelox::symmetry {
@@ -43,7 +45,9 @@ Trans24 add(const Trans24& a, const Trans24& b) noexcept { return reduce_24ths({
 
 }  // namespace
 
-bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
+namespace detail {
+
+bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message) {
   const int m = std::min(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
   if (m < 1) return fail(message, "it holds no operator");
   if (m > kMaxExactGroupOps) return fail(message, "more than 384 operators");
@@ -134,6 +138,211 @@ bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
     }
   }
   return fail(message, "its operators are not closed under products");
+}
+
+}  // namespace detail
+
+namespace {
+
+thread_local std::array<ExactOp, kMaxExactGroupOps> t_exact_ops;
+
+// The lattices of the space groups have at most four vectors; a record with
+// more is left to the general check.
+constexpr int kMaxQuickLattice = 8;
+
+// What the quick check keeps per numbered rotation: the coset of the lattice
+// given with that rotation (its translation of least packed value), the
+// lattice shifts of it that were given, and whether the closure reached it.
+// A slot belongs to the call whose stamp it carries.
+struct Rotation_Slot {
+  std::uint32_t stamp = 0;
+  Trans24 coset{};
+  std::uint32_t shifts = 0;
+  bool reached = false;
+};
+
+thread_local std::array<Rotation_Slot, kMaxNumberedRotations> t_slots;
+thread_local std::uint32_t t_stamp = 0;
+
+std::uint32_t packed(const Trans24& t) noexcept {
+  return (static_cast<std::uint32_t>(t[0]) << 10) | (static_cast<std::uint32_t>(t[1]) << 5) |
+         static_cast<std::uint32_t>(t[2]);
+}
+
+// The translation of least packed value among t + lattice (t in 0..23), and
+// the lattice vector that gives it.
+[[gnu::always_inline]] inline Trans24 least_shift(const Trans24& t, std::span<const Trans24> lattice,
+                                                  std::size_t& at) noexcept {
+  at = 0;
+  if (lattice.size() == 1) return t;
+  Trans24 best = t;
+  std::uint32_t best_key = packed(t);
+  for (std::size_t k = 1; k < lattice.size(); ++k) {
+    Trans24 c;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const int v = t[i] + lattice[k][i];
+      c[i] = v >= 24 ? v - 24 : v;
+    }
+    const std::uint32_t key = packed(c);
+    if (key < best_key) {
+      best_key = key;
+      best = c;
+      at = k;
+    }
+  }
+  return best;
+}
+
+// Entry by entry in line (std::array's comparison calls memcmp).
+bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
+  bool same = true;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) same &= a[i][j] == b[i][j];
+  return same;
+}
+
+}  // namespace
+
+namespace detail {
+
+// True only when the general check would find the group valid. The lattice
+// T (the null vector and the centring vectors) must be closed under addition,
+// each rotation given with one coset of T only (the operators of a coset
+// distinct), and the cosets closed under products, found by closing the
+// cosets of a few generators within the given ones. With that, the rotations
+// of the generators keeping T and the identity's coset T itself, the group
+// the operators and T generate is the union of the given cosets: its pure
+// translations are T and every coset is given, which is what the general
+// check establishes by closing every operator with T. Anything else (or an
+// unusual record: more than eight lattice vectors, rotations past the
+// numbered ones) is left to the general check.
+bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops) noexcept {
+  const int m = std::min(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
+  if (m < 1 || m > kMaxExactGroupOps || static_cast<int>(ops.size()) < m) return false;
+  const int nc = std::min(spg.Num_Centring, static_cast<int>(spg.Centring_Vectors.size()));
+  if (nc > kMaxQuickLattice) return false;
+  std::array<Trans24, kMaxQuickLattice> lat{};
+  int nl = 1;
+  for (int k = 1; k < nc; ++k) {
+    const Trans24 v = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
+    if (std::find(lat.begin(), lat.begin() + nl, v) != lat.begin() + nl) return false;
+    lat[static_cast<std::size_t>(nl++)] = v;
+  }
+  const std::span<const Trans24> lattice(lat.data(), static_cast<std::size_t>(nl));
+  const auto in_lattice = [&](const Trans24& v) { return std::find(lattice.begin(), lattice.end(), v) != lattice.end(); };
+  for (const Trans24& a : lattice)
+    for (const Trans24& b : lattice)
+      if (!in_lattice(add(a, b))) return false;
+
+  std::array<Rotation_Slot, kMaxNumberedRotations>& slot = t_slots;
+  if (++t_stamp == 0) {
+    slot.fill(Rotation_Slot{});
+    t_stamp = 1;
+  }
+  const std::uint32_t stamp = t_stamp;
+  // The rotations in the order first given.
+  std::array<std::int16_t, kMaxNumberedRotations> rotations;
+  std::size_t nr = 0;
+  int previous_rot = -1;
+  for (int i = 0; i < m; ++i) {
+    const ExactOp& o = ops[static_cast<std::size_t>(i)];
+    // Consecutive operators often share their rotation (the centring products).
+    int r = -1;
+    if (previous_rot >= 0 && same_rotation(o.Rot, numbered_rotation(previous_rot))) {
+      r = previous_rot;
+    } else {
+      if (!small_rotation(o.Rot)) return false;
+      r = rotation_number(o.Rot);
+      if (r < 0) return false;
+      previous_rot = r;
+    }
+    Rotation_Slot& s = slot[static_cast<std::size_t>(r)];
+    std::size_t at = 0;
+    const Trans24 c = least_shift(o.Trans, lattice, at);
+    if (s.stamp != stamp) {
+      const int d = determinant(o.Rot);
+      if (d != 1 && d != -1) return false;
+      s.stamp = stamp;
+      s.coset = c;
+      s.shifts = 1u << at;
+      s.reached = false;
+      rotations[nr++] = static_cast<std::int16_t>(r);
+    } else {
+      if (s.coset != c || (s.shifts & (1u << at)) != 0) return false;
+      s.shifts |= 1u << at;
+    }
+  }
+  // The identity given, and its coset the lattice.
+  const int id = rotation_number(kIdentityRotation);
+  if (id < 0) return false;
+  const Rotation_Slot& ids = slot[static_cast<std::size_t>(id)];
+  if (ids.stamp != stamp || ids.coset != Trans24{0, 0, 0} || (ids.shifts & 1u) == 0) return false;
+  if (static_cast<long long>(nr) * nl > kMaxExactGroupOps) return false;
+
+  // The cosets reached from the identity by right products with the
+  // generators; each given coset not reached yet becomes a generator. The
+  // set reached before a generator is closed under the earlier ones, so only
+  // its products with the new one are formed, and every product of the
+  // elements added from there on.
+  std::array<std::int16_t, kMaxNumberedRotations> reached;
+  std::size_t n_reached = 0;
+  reached[n_reached++] = static_cast<std::int16_t>(id);
+  slot[static_cast<std::size_t>(id)].reached = true;
+  std::array<std::int16_t, 16> gens;
+  std::size_t ng = 0;
+  for (std::size_t q = 0; q < nr; ++q) {
+    const int r = rotations[q];
+    if (slot[static_cast<std::size_t>(r)].reached) continue;
+    if (ng == gens.size()) return false;
+    gens[ng++] = static_cast<std::int16_t>(r);
+    const std::size_t closed = n_reached;
+    reached[n_reached++] = static_cast<std::int16_t>(r);
+    slot[static_cast<std::size_t>(r)].reached = true;
+    for (std::size_t i = 0; i < n_reached; ++i) {
+      const int a = reached[i];
+      const Mat3<int>& ra = numbered_rotation(a);
+      const Trans24& ta = slot[static_cast<std::size_t>(a)].coset;
+      for (std::size_t k = i < closed ? ng - 1 : 0; k < ng; ++k) {
+        const int g = gens[k];
+        const int p = rotation_product_number(a, g);
+        if (p < 0) return false;
+        Rotation_Slot& sp = slot[static_cast<std::size_t>(p)];
+        if (sp.stamp != stamp) return false;
+        const Trans24& tg = slot[static_cast<std::size_t>(g)].coset;
+        Trans24 t;
+        for (std::size_t j = 0; j < 3; ++j)
+          t[j] = modulo(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2], 24);
+        std::size_t at = 0;
+        if (least_shift(t, lattice, at) != sp.coset) return false;
+        if (!sp.reached) {
+          sp.reached = true;
+          reached[n_reached++] = static_cast<std::int16_t>(p);
+        }
+      }
+    }
+  }
+  // The rotations of the generators, and so of every operator, keep T.
+  for (std::size_t k = 0; k < ng; ++k)
+    for (const Trans24& v : lattice.subspan(1))
+      if (!in_lattice(rotate(numbered_rotation(gens[k]), v))) return false;
+  return true;
+}
+
+bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::string* message) {
+  if (valid_space_group_fast(spg, ops)) return true;
+  return valid_space_group_general(spg, message);
+}
+
+}  // namespace detail
+
+bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
+  const int m = std::min(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
+  if (m >= 1 && m <= kMaxExactGroupOps) {
+    std::array<ExactOp, kMaxExactGroupOps>& ops = t_exact_ops;
+    for (int i = 0; i < m; ++i) ops[static_cast<std::size_t>(i)] = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
+    if (detail::valid_space_group_fast(spg, std::span<const ExactOp>(ops.data(), static_cast<std::size_t>(m)))) return true;
+  }
+  return detail::valid_space_group_general(spg, message);
 }
 
 }  // namespace tavelox::symmetry
