@@ -13,6 +13,7 @@
 
 #include "foundations/core_ascii.h"
 #include "foundations/core_intrinsics.h"
+#include "spacegroups/symmetry_exact_op.h"
 #include "spacegroups/symmetry_primitives.h"
 
 namespace tavelox::symmetry {
@@ -131,20 +132,6 @@ bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) same &= a[i][j] == b[i][j];
   return same;
-}
-
-// The nine entries packed six bits each; false when an entry lies outside
-// -32..31 (the key then does not name the matrix).
-bool rotation_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
-  std::uint64_t k = 0;
-  bool in_range = true;
-  for (const auto& row : m)
-    for (const int v : row) {
-      in_range &= v >= -32 && v <= 31;
-      k = (k << 6) | static_cast<std::uint64_t>(v + 32);
-    }
-  key = k;
-  return in_range;
 }
 
 bool same_vector(const V3& a, const V3& b) noexcept { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
@@ -483,50 +470,57 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   if (tab.n > 1) {
     bool added = true;
     std::size_t tried = 0;  // the size up to which every pair was tried
-    // The entries' rotations as keys: while every key is exact, equal keys
-    // are equal rotations; otherwise rotations compare entry by entry.
-    std::array<std::uint64_t, kCapacity> keys{};
-    bool keys_exact = true;
-    for (std::size_t k = 0; k < tab.n; ++k) keys_exact &= rotation_key(tab.e[k].r, keys[k]);
-    // While the keys are exact, the entries of each rotation are chained
-    // from a small open-addressing table of the keys, so that a product is
-    // compared with the entries of its own rotation only (whether it is
-    // known does not depend on the order in which they are looked at).
-    constexpr std::size_t kSlots = 128;  // above twice the table's capacity
-    std::array<std::uint64_t, kSlots> slot_key{};
-    std::array<int, kSlots> slot_head{};
+    // The entries' rotations by their number in the closures' rotation table
+    // (symmetry_exact_op.h): while every entry is numbered, the product of
+    // two rotations is a look-up, and the entries of each rotation are
+    // chained from its number, so that a product is compared with the
+    // entries of its own rotation only (whether it is known does not depend
+    // on the order in which they are looked at). A rotation that cannot be
+    // numbered (an entry past 3, or a full table) ends that: from there on
+    // products are formed and compared with every entry.
+    std::array<int, kCapacity> number{};
+    bool numbered = true;
+    for (std::size_t k = 0; k < tab.n && numbered; ++k) {
+      number[k] = small_rotation(tab.e[k].r) ? rotation_number(tab.e[k].r) : -1;
+      numbered = number[k] >= 0;
+    }
+    std::array<int, kMaxNumberedRotations> head;
     std::array<int, kCapacity> next{};
-    const auto slot_of = [&slot_key](std::uint64_t key) {
-      std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 57);
-      while (slot_key[h] != 0 && slot_key[h] != key) h = (h + 1) & (kSlots - 1);
-      return h;
-    };
-    // Keys are never 0: the field of an entry 0 is 32.
-    const auto chain = [&](std::size_t k) {
-      const std::size_t h = slot_of(keys[k]);
-      next[k] = slot_key[h] == 0 ? -1 : slot_head[h];
-      slot_key[h] = keys[k];
-      slot_head[h] = static_cast<int>(k);
-    };
-    if (keys_exact)
-      for (std::size_t k = 0; k < tab.n; ++k) chain(k);
+    if (numbered) {
+      head.fill(-1);
+      for (std::size_t k = 0; k < tab.n; ++k) {
+        next[k] = head[static_cast<std::size_t>(number[k])];
+        head[static_cast<std::size_t>(number[k])] = static_cast<int>(k);
+      }
+    }
     while (added) {
       added = false;
       const std::size_t N = tab.n;
       for (std::size_t i = 0; i < N; ++i) {
         for (std::size_t j = std::max(i, tried); j < N; ++j) {
-          Op12 P = product(tab.e[i], tab.e[j]);
+          const Op12& ei = tab.e[i];
+          const Op12& ej = tab.e[j];
+          Op12 P;
+          int pn = -1;
+          if (numbered) {
+            pn = rotation_product_number(number[i], number[j]);
+            numbered = pn >= 0;
+          }
+          if (numbered) {
+            P.r = numbered_rotation(pn);
+            for (std::size_t r = 0; r < 3; ++r)
+              P.t[r] = modulo(ei.r[r][0] * ej.t[0] + ei.r[r][1] * ej.t[1] + ei.r[r][2] * ej.t[2] + ei.t[r], 12);
+          } else {
+            P = product(ei, ej);
+          }
           reduce_by_lattice(lattice, P.t);
-          std::uint64_t pk = 0;
-          keys_exact &= rotation_key(P.r, pk);
           const auto same_coset = [&](const Op12& e) {
             return e.t == P.t || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
                    lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
           };
           bool known = false;
-          if (keys_exact) {
-            const std::size_t h = slot_of(pk);
-            for (int k = slot_key[h] == 0 ? -1 : slot_head[h]; k >= 0 && !known; k = next[static_cast<std::size_t>(k)])
+          if (numbered) {
+            for (int k = head[static_cast<std::size_t>(pn)]; k >= 0 && !known; k = next[static_cast<std::size_t>(k)])
               known = same_coset(tab.e[static_cast<std::size_t>(k)]);
           } else {
             for (std::size_t k = 0; k < tab.n && !known; ++k) {
@@ -540,9 +534,12 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
             fail(" Dimension of Table exceeded (II)", "");
             return result;
           }
-          keys[tab.n] = pk;
           tab.e[tab.n] = P;
-          if (keys_exact) chain(tab.n);
+          if (numbered) {
+            number[tab.n] = pn;
+            next[tab.n] = head[static_cast<std::size_t>(pn)];
+            head[static_cast<std::size_t>(pn)] = static_cast<int>(tab.n);
+          }
           ++tab.n;
           added = true;
         }
