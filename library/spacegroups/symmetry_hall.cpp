@@ -126,7 +126,7 @@ V3 mat_vec(const Mat3<int>& r, const V3& t) {
 }
 
 // Entry by entry in line (std::array's comparison calls memcmp, which the
-// closure would call for every pair of operators).
+// closure would call for every pair of operators; the same for vectors).
 bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
   bool same = true;
   for (std::size_t i = 0; i < 3; ++i)
@@ -181,10 +181,10 @@ bool lattice_test(char lattice, const V3& s) {
     case 'A': return pair(s[1], s[2]);
     case 'B': return pair(s[0], s[2]);
     case 'C': return pair(s[0], s[1]);
-    case 'I': return s == V3{0, 0, 0} || s == V3{6, 6, 6};
-    case 'R': return s == V3{0, 0, 0} || s == V3{8, 4, 4} || s == V3{4, 8, 8};
+    case 'I': return same_vector(s, {0, 0, 0}) || same_vector(s, {6, 6, 6});
+    case 'R': return same_vector(s, {0, 0, 0}) || same_vector(s, {8, 4, 4}) || same_vector(s, {4, 8, 8});
     case 'F': return pair(s[1], s[2]) || pair(s[0], s[2]) || pair(s[0], s[1]);
-    default: return s == V3{0, 0, 0};
+    default: return same_vector(s, {0, 0, 0});
   }
 }
 
@@ -453,7 +453,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
       P = product(P, G);
       if (exact_in_table(P)) continue;
       const bool reduced = reduce_by_lattice(lattice, P.t);
-      if (reduced && P.t == V3{0, 0, 0}) continue;
+      if (reduced && same_vector(P.t, {0, 0, 0})) continue;
       if (tab.n >= kCapacity) {
         fail(" Dimension of Table exceeded (I)", "");
         return result;
@@ -515,7 +515,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           }
           reduce_by_lattice(lattice, P.t);
           const auto same_coset = [&](const Op12& e) {
-            return e.t == P.t || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
+            return same_vector(e.t, P.t) || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
                    lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
           };
           bool known = false;
@@ -554,7 +554,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   Table out;
   std::size_t inv = kCapacity;
   for (std::size_t k = 0; k < tab.n; ++k)
-    if (tab.e[k].r == kMinusIdentity) {
+    if (same_rotation(tab.e[k].r, kMinusIdentity)) {
       inv = k;
       break;
     }

@@ -194,6 +194,10 @@ std::uint32_t packed(const Trans24& t) noexcept {
 }
 
 // Entry by entry in line (std::array's comparison calls memcmp).
+bool same_translation(const Trans24& a, const Trans24& b) noexcept {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
   bool same = true;
   for (std::size_t i = 0; i < 3; ++i)
@@ -225,11 +229,16 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   int nl = 1;
   for (int k = 1; k < nc; ++k) {
     const Trans24 v = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
-    if (std::find(lat.begin(), lat.begin() + nl, v) != lat.begin() + nl) return false;
+    for (int j = 0; j < nl; ++j)
+      if (same_translation(lat[static_cast<std::size_t>(j)], v)) return false;
     lat[static_cast<std::size_t>(nl++)] = v;
   }
   const std::span<const Trans24> lattice(lat.data(), static_cast<std::size_t>(nl));
-  const auto in_lattice = [&](const Trans24& v) { return std::find(lattice.begin(), lattice.end(), v) != lattice.end(); };
+  const auto in_lattice = [&](const Trans24& v) {
+    for (const Trans24& l : lattice)
+      if (same_translation(l, v)) return true;
+    return false;
+  };
   for (const Trans24& a : lattice)
     for (const Trans24& b : lattice)
       if (!in_lattice(add(a, b))) return false;
@@ -268,7 +277,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
       s.reached = false;
       rotations[nr++] = static_cast<std::int16_t>(r);
     } else {
-      if (s.coset != c || (s.shifts & (1u << at)) != 0) return false;
+      if (!same_translation(s.coset, c) || (s.shifts & (1u << at)) != 0) return false;
       s.shifts |= 1u << at;
     }
   }
@@ -276,7 +285,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   const int id = rotation_number(kIdentityRotation);
   if (id < 0) return false;
   const Rotation_Slot& ids = slot[static_cast<std::size_t>(id)];
-  if (ids.stamp != stamp || ids.coset != Trans24{0, 0, 0} || (ids.shifts & 1u) == 0) return false;
+  if (ids.stamp != stamp || !same_translation(ids.coset, {0, 0, 0}) || (ids.shifts & 1u) == 0) return false;
   if (static_cast<long long>(nr) * nl > kMaxExactGroupOps) return false;
 
   // The cosets reached from the identity by right products with the
@@ -313,7 +322,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
         for (std::size_t j = 0; j < 3; ++j)
           t[j] = modulo(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2], 24);
         std::size_t at = 0;
-        if (least_shift(t, lattice, at) != sp.coset) return false;
+        if (!same_translation(least_shift(t, lattice, at), sp.coset)) return false;
         if (!sp.reached) {
           sp.reached = true;
           reached[n_reached++] = static_cast<std::int16_t>(p);
