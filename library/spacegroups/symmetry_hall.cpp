@@ -119,6 +119,14 @@ int axis_code(char c) {
 
 V3 mod12(const V3& t) { return {modulo(t[0], 12), modulo(t[1], 12), modulo(t[2], 12)}; }
 
+// mod12 of a vector whose components lie in -12..23 (sums and differences of
+// translations in 0..11), without a division.
+V3 wrap12(const V3& t) noexcept {
+  V3 r;
+  for (std::size_t i = 0; i < 3; ++i) r[i] = t[i] < 0 ? t[i] + 12 : t[i] >= 12 ? t[i] - 12 : t[i];
+  return r;
+}
+
 V3 mat_vec(const Mat3<int>& r, const V3& t) {
   V3 y{};
   for (std::size_t i = 0; i < 3; ++i) y[i] = r[i][0] * t[0] + r[i][1] * t[1] + r[i][2] * t[2];
@@ -189,7 +197,8 @@ bool lattice_test(char lattice, const V3& s) {
 }
 
 bool same_mod_lattice(char lattice, const V3& a, const V3& b) {
-  return lattice_test(lattice, mod12({a[0] - b[0], a[1] - b[1], a[2] - b[2]}));
+  // a and b in 0..11.
+  return lattice_test(lattice, wrap12({a[0] - b[0], a[1] - b[1], a[2] - b[2]}));
 }
 
 struct Table {
@@ -509,14 +518,18 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           if (numbered) {
             P.r = numbered_rotation(pn);
             for (std::size_t r = 0; r < 3; ++r)
-              P.t[r] = modulo(ei.r[r][0] * ej.t[0] + ei.r[r][1] * ej.t[1] + ei.r[r][2] * ej.t[2] + ei.t[r], 12);
+              // Rotation entries in -3..3 and translations in 0..11: the sum
+              // is above -120.
+              P.t[r] = static_cast<int>(
+                  static_cast<unsigned>(ei.r[r][0] * ej.t[0] + ei.r[r][1] * ej.t[1] + ei.r[r][2] * ej.t[2] + ei.t[r] + 120) %
+                  12u);
           } else {
             P = product(ei, ej);
           }
           reduce_by_lattice(lattice, P.t);
           const auto same_coset = [&](const Op12& e) {
-            return same_vector(e.t, P.t) || lattice_test(lattice, mod12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
-                   lattice_test(lattice, mod12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
+            return same_vector(e.t, P.t) || lattice_test(lattice, wrap12({e.t[0] + P.t[0], e.t[1] + P.t[1], e.t[2] + P.t[2]})) ||
+                   lattice_test(lattice, wrap12({e.t[0] - P.t[0], e.t[1] - P.t[1], e.t[2] - P.t[2]}));
           };
           bool known = false;
           if (numbered) {
@@ -575,7 +588,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
         Mat3<int> mr = o.r;
         for (auto& row : mr)
           for (int& x : row) x = -x;
-        const V3 it = mod12({inv_t[0] - o.t[0], inv_t[1] - o.t[1], inv_t[2] - o.t[2]});
+        const V3 it = wrap12({inv_t[0] - o.t[0], inv_t[1] - o.t[1], inv_t[2] - o.t[2]});
         if (same_rotation(mr, e.r) && same_mod_lattice(lattice, it, e.t)) dup = true;
       }
     }

@@ -1029,7 +1029,9 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       Vec3<float> t0{};
       Read_Symmetry_Op(rep, 1, r0, &t0, false);
       Clear_Error_Symmetry();
-      const I3 t024 = {nint(24.0f * t0[0]), nint(24.0f * t0[1]), nint(24.0f * t0[2])};
+      // In 0..23: only its class modulo 24 enters the points (their
+      // translations are reduced), and the first is a kept point.
+      const I3 t024 = {modulo(nint(24.0f * t0[0]), 24), modulo(nint(24.0f * t0[1]), 24), modulo(nint(24.0f * t0[2]), 24)};
       std::array<Mat3<int>, kMaxOrbitPoints> pm;
       std::array<I3, kMaxOrbitPoints> pt;
       // The points' matrices as keys: when every key is exact, equal keys are
@@ -1070,7 +1072,11 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         const I3& tg = exact[static_cast<std::size_t>(m)].Trans;
         I3 t;
         for (std::size_t a = 0; a < 3; ++a)
-          t[a] = modulo(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a], 24);
+          // Rotation entries in -3..3 (the group is valid) and translations
+          // in 0..23: the sum is above -240.
+          t[a] = static_cast<int>(
+              static_cast<unsigned>(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a] + 240) %
+              24u);
         Mat3<int> M;
         std::uint64_t mk = key_zero;
         bool have_m = false;
@@ -1089,7 +1095,8 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
           // t + L - p = 0 modulo 24 for a centring vector L (in 0..23) when
           // p - t modulo 24 is one.
           const I3& p = pt[static_cast<std::size_t>(q)];
-          const std::size_t i = index_24(modulo(p[0] - t[0], 24), modulo(p[1] - t[1], 24), modulo(p[2] - t[2], 24));
+          const auto wrap = [](int d) { return d < 0 ? d + 24 : d; };  // d in -23..23
+          const std::size_t i = index_24(wrap(p[0] - t[0]), wrap(p[1] - t[1]), wrap(p[2] - t[2]));
           known = ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
         }
         if (known) continue;

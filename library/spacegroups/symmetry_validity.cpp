@@ -320,7 +320,9 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
         const Trans24& tg = slot[static_cast<std::size_t>(g)].coset;
         Trans24 t;
         for (std::size_t j = 0; j < 3; ++j)
-          t[j] = modulo(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2], 24);
+          // Rotation entries in -3..3, translations in 0..23: above -240.
+          t[j] = static_cast<int>(
+              static_cast<unsigned>(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2] + 240) % 24u);
         std::size_t at = 0;
         if (!same_translation(least_shift(t, lattice, at), sp.coset)) return false;
         if (!sp.reached) {
