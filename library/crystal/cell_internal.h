@@ -263,6 +263,96 @@ struct Sin_Cos3 {
   return out.c;
 }
 
+// The same values on one vector of four doubles, for code built for
+// processors with AVX2 (x86-64 only): the three angles and the third again,
+// the arithmetic of sin_cos_lanes lane by lane (no fused products: AVX2 does
+// not enable them). False (nothing computed) when an angle lies beyond the
+// reduced range; else the four sines and cosines rounded to float with the
+// flags of certain roundings (-1 where certain). Every float of -180..180 was
+// compared once with the maths module: no difference. Vector casts use the
+// compiler's built-in, which instantiates no function with a 32-byte vector
+// in its signature outside AVX2 code.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAVELOX_CELL_WIDE_TRIG 1
+using V4d [[gnu::vector_size(32)]] = double;
+using V4u [[gnu::vector_size(32)]] = unsigned long long;
+using V4f [[gnu::vector_size(16)]] = float;
+using V4i [[gnu::vector_size(16)]] = int;
+
+[[gnu::target("avx2")]] inline bool sin_cos_wide(const Vec3<float>& angles, V4f& s, V4f& c,
+                                                                     V4i& s_ok, V4i& c_ok) noexcept {
+  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+  constexpr double kP1 = 1.57079632673412561417e+00;
+  constexpr double kP2 = 6.07710050630396597660e-11;
+  constexpr double kP3 = 2.02226624871116645580e-21;
+  constexpr double kRound = 6755399441055744.0;
+  constexpr double kS1 = -1.66666666666666324348e-01, kS2 = 8.33333333332248946124e-03,
+                   kS3 = -1.98412698298579493134e-04, kS4 = 2.75573137070700676789e-06,
+                   kS5 = -2.50507602534068634195e-08, kS6 = 1.58969099521155010221e-10;
+  constexpr double kC1 = 4.16666666666666019037e-02, kC2 = -1.38888888888741095749e-03,
+                   kC3 = 2.48015872894767294178e-05, kC4 = -2.75573143513906633035e-07,
+                   kC5 = 2.08757232129817482790e-09, kC6 = -1.13596475577881948265e-11;
+  constexpr unsigned long long kSign = 0x8000000000000000ull, kMagnitude = ~kSign;
+  const V4d r = V4d{static_cast<double>(angles[0]), static_cast<double>(angles[1]), static_cast<double>(angles[2]),
+                    static_cast<double>(angles[2])} *
+                maths::kRadPerDeg;
+  const V4d abs_r = __builtin_bit_cast(V4d, __builtin_bit_cast(V4u, r) & kMagnitude);
+  const auto below = abs_r < 1.0e5;
+  if ((below[0] & below[1] & below[2]) == 0) return false;
+  const V4d kr = r * kTwoOverPi + kRound;
+  const V4d k = kr - kRound;
+  const V4d t = ((r - k * kP1) - k * kP2) - k * kP3;
+  const V4d z = t * t;
+  const V4d z2 = z * z;
+  const V4d z4 = z2 * z2;
+  const V4d sp = (kS1 + z * kS2) + z2 * (kS3 + z * kS4) + z4 * (kS5 + z * kS6);
+  const V4d st = t + (t * z) * sp;
+  const V4d cp = (kC1 + z * kC2) + z2 * (kC3 + z * kC4) + z4 * (kC5 + z * kC6);
+  const V4d ct = (1.0 - 0.5 * z) + z2 * cp;
+  const V4u q = __builtin_bit_cast(V4u, kr) & 3ull;
+  const V4u odd = -(q & 1ull);
+  const V4u su = __builtin_bit_cast(V4u, st), cu = __builtin_bit_cast(V4u, ct);
+  const V4u s0 = (su & ~odd) | (cu & odd), c0 = (cu & ~odd) | (su & odd);
+  const V4d sv = __builtin_bit_cast(V4d, s0 ^ ((q & 2ull) << 62));
+  const V4d cv = __builtin_bit_cast(V4d, c0 ^ (((q + 1ull) & 2ull) << 62));
+  const V4d abs_k = __builtin_bit_cast(V4d, __builtin_bit_cast(V4u, k) & kMagnitude);
+  const V4d k_term = 1.0e-30 * (abs_k + 1.0);
+  const V4d err_s = 1.0e-13 * __builtin_bit_cast(V4d, __builtin_bit_cast(V4u, sv) & kMagnitude) + k_term;
+  const V4d err_c = 1.0e-13 * __builtin_bit_cast(V4d, __builtin_bit_cast(V4u, cv) & kMagnitude) + k_term;
+  s = __builtin_convertvector(sv - err_s, V4f);
+  c = __builtin_convertvector(cv - err_c, V4f);
+  s_ok = s == __builtin_convertvector(sv + err_s, V4f);
+  c_ok = c == __builtin_convertvector(cv + err_c, V4f);
+  return true;
+}
+
+// sin_cos_deg3 and cos_deg3 through sin_cos_wide.
+[[gnu::target("avx2")]] inline Sin_Cos3 sin_cos_deg3_wide(const Vec3<float>& angles) noexcept {
+  V4f s, c;
+  V4i s_ok, c_ok;
+  if (!sin_cos_wide(angles, s, c, s_ok, c_ok)) return sin_cos_deg3_apart(angles);
+  Sin_Cos3 out{{s[0], s[1], s[2]}, {c[0], c[1], c[2]}};
+  const V4i all = s_ok & c_ok;
+  if ((all[0] & all[1] & all[2]) == 0) {
+    const int oks[3] = {s_ok[0], s_ok[1], s_ok[2]}, okc[3] = {c_ok[0], c_ok[1], c_ok[2]};
+    library_values_apart(angles, oks, okc, out);
+  }
+  return out;
+}
+
+[[gnu::target("avx2")]] inline Vec3<float> cos_deg3_wide(const Vec3<float>& angles) noexcept {
+  V4f s, c;
+  V4i s_ok, c_ok;
+  if (!sin_cos_wide(angles, s, c, s_ok, c_ok)) return cos_deg3_apart(angles);
+  Sin_Cos3 out{{}, {c[0], c[1], c[2]}};
+  if ((c_ok[0] & c_ok[1] & c_ok[2]) == 0) {
+    const int ok[3] = {c_ok[0], c_ok[1], c_ok[2]};
+    library_values_apart(angles, nullptr, ok, out);
+  }
+  return out.c;
+}
+#endif
+
 // The single-precision arc cosine of fdlibm (e_acosf.c: Sun Microsystems,
 // 1993), which the C library computes for std::acos(float), step for step in
 // float on four lanes at once: z = x^2 below one half in size, z = (1 - |x|)/2
@@ -271,8 +361,10 @@ struct Sin_Cos3 {
 // round differently). Lanes at |x| <= 2^-26, at |x| >= 1 and NaN are left to
 // the caller (flag 0 in ok); every other lane gives the library's value bit
 // for bit (checked once against the library, see acos_lanes_match_library).
+#if !defined(TAVELOX_CELL_WIDE_TRIG)
 using V4f [[gnu::vector_size(16)]] = float;
 using V4i [[gnu::vector_size(16)]] = int;
+#endif
 
 [[gnu::always_inline]] inline V4f product_apart(V4f a, V4f b) noexcept {
   V4f p = a * b;
@@ -342,6 +434,11 @@ bool acos_lanes_match_library() noexcept;
   if (!in_line || (ok[0] & ok[1] & ok[2]) == 0) arccos_deg3_apart(x, ok, in_line, out);
   return out;
 }
+
+// Set_Unit_Cell builds through the portable form of its steps when set (on
+// this thread), else through the fastest form the processor runs; both give
+// the same record bit for bit (the tests compare them).
+inline thread_local bool Portable_Unit_Cell = false;
 
 // What Set_Unit_Cell(lengths, angles, cell) with the default frame leaves in
 // the cell's and the small-geometry error states, and the metric GD it

@@ -94,9 +94,16 @@ void Reciprocal_Cell_From_Params(const Vec3<float>& lengths, const Vec3<float>& 
   reciprocal_cell(lengths, trig_of(angles), recip_lengths, recip_angles, volume, recip_volume);
 }
 
-void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_Type& cell,
-                   std::optional<std::string_view> frame, const std::optional<Vec3<float>>& length_std,
-                   const std::optional<Vec3<float>>& angle_std) noexcept {
+namespace {
+
+// The constructor's steps, compiled once for every processor and once more
+// for processors with AVX2 (kWide), where the sines and cosines of three
+// angles take one vector of four doubles; the arithmetic is the same.
+template <bool kWide>
+[[gnu::always_inline]] inline void build_unit_cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_Type& cell,
+                                                   std::optional<std::string_view> frame,
+                                                   const std::optional<Vec3<float>>& length_std,
+                                                   const std::optional<Vec3<float>>& angle_std) noexcept {
   Clear_Error_Cell();
   if (length_std && angle_std) {
     cell.Cell_Lengths_Std = *length_std;
@@ -114,7 +121,14 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   cell.Cell_Lengths = lens;
   cell.Cell_Angles = ang;
 
+#if defined(TAVELOX_CELL_WIDE_TRIG)
+  detail::Sin_Cos3 w;
+  if constexpr (kWide) w = detail::sin_cos_deg3_wide(ang);
+  else w = detail::sin_cos_deg3(ang);
+  const Trig t{w.c[0], w.c[1], w.c[2], w.s[0], w.s[1], w.s[2]};
+#else
   const Trig t = trig_of(ang);
+#endif
   Vec3<float> recip_angles;
   reciprocal_cell(lens, t, cell.Recip_Lengths, recip_angles, cell.Cell_Volume, cell.Recip_Volume);
   cell.Recip_Angles = recip_angles;
@@ -160,7 +174,13 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
   cell.GD[2] = {a * c * cb, b * c * ca, c * c};
 
   const float as = cell.Recip_Lengths[0], bs = cell.Recip_Lengths[1], cs = cell.Recip_Lengths[2];
+#if defined(TAVELOX_CELL_WIDE_TRIG)
+  Vec3<float> cos_recip;
+  if constexpr (kWide) cos_recip = detail::cos_deg3_wide(recip_angles);
+  else cos_recip = detail::cos_deg3(recip_angles);
+#else
   const Vec3<float> cos_recip = detail::cos_deg3(recip_angles);
+#endif
   const float cas = cos_recip[0], cbs = cos_recip[1], cgs = cos_recip[2];
   cell.GR[0] = {as * as, as * bs * cgs, as * cs * cbs};
   cell.GR[1] = {as * bs * cgs, bs * bs, bs * cs * cas};
@@ -186,6 +206,41 @@ void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_T
     }
   }
   if (impossible) set_error(Cell_Error, Cell_Error_Text, " The provided angles cannot set a unit cell!");
+}
+
+using Unit_Cell_Builder = void (*)(const Vec3<float>&, const Vec3<float>&, Cell_Type&, std::optional<std::string_view>,
+                                   const std::optional<Vec3<float>>&, const std::optional<Vec3<float>>&) noexcept;
+
+void build_unit_cell_portable(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_Type& cell,
+                              std::optional<std::string_view> frame, const std::optional<Vec3<float>>& length_std,
+                              const std::optional<Vec3<float>>& angle_std) noexcept {
+  build_unit_cell<false>(lengths, angles, cell, frame, length_std, angle_std);
+}
+
+#if defined(TAVELOX_CELL_WIDE_TRIG)
+[[gnu::target("avx2")]] void build_unit_cell_avx2(const Vec3<float>& lengths, const Vec3<float>& angles,
+                                                  Cell_Type& cell, std::optional<std::string_view> frame,
+                                                  const std::optional<Vec3<float>>& length_std,
+                                                  const std::optional<Vec3<float>>& angle_std) noexcept {
+  build_unit_cell<true>(lengths, angles, cell, frame, length_std, angle_std);
+}
+#endif
+
+Unit_Cell_Builder fastest_builder() noexcept {
+#if defined(TAVELOX_CELL_WIDE_TRIG)
+  if (__builtin_cpu_supports("avx2")) return build_unit_cell_avx2;
+#endif
+  return build_unit_cell_portable;
+}
+
+}  // namespace
+
+void Set_Unit_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, Cell_Type& cell,
+                   std::optional<std::string_view> frame, const std::optional<Vec3<float>>& length_std,
+                   const std::optional<Vec3<float>>& angle_std) noexcept {
+  static const Unit_Cell_Builder fastest = fastest_builder();
+  (detail::Portable_Unit_Cell ? build_unit_cell_portable : fastest)(lengths, angles, cell, frame, length_std,
+                                                                    angle_std);
 }
 
 namespace detail {

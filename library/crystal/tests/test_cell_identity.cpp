@@ -66,15 +66,31 @@ TEST(CellTrig, EqualsTheMathsModuleBitForBit) {
 // third lane is evaluated in a vector of its own), and triples where one
 // lane is out of the reduced range, NaN or a value the certificate leaves
 // to the library while the others are plain angles.
-void expect_library_triple(const tavelox::Vec3<float>& angles) {
-  const tc::detail::Sin_Cos3 sc = tc::detail::sin_cos_deg3(angles);
-  const tavelox::Vec3<float> c3 = tc::detail::cos_deg3(angles);
+// The forms on four doubles (AVX2) are checked as well where the processor
+// has it.
+#if defined(TAVELOX_CELL_WIDE_TRIG)
+const bool kWideTrig = __builtin_cpu_supports("avx2");
+#endif
+
+void expect_triple_values(const tavelox::Vec3<float>& angles, const tc::detail::Sin_Cos3& sc,
+                          const tavelox::Vec3<float>& c3, const char* form) {
   for (std::size_t i = 0; i < 3; ++i) {
     const float s = tm::Sin_Deg_sp(angles[i]), c = tm::Cos_Deg_sp(angles[i]);
-    ASSERT_TRUE(same_float(sc.s[i], s)) << "sin of " << angles[i] << " in lane " << i << ": " << sc.s[i] << " for " << s;
-    ASSERT_TRUE(same_float(sc.c[i], c)) << "cos of " << angles[i] << " in lane " << i << ": " << sc.c[i] << " for " << c;
-    ASSERT_TRUE(same_float(c3[i], c)) << "cos alone of " << angles[i] << " in lane " << i << ": " << c3[i] << " for " << c;
+    ASSERT_TRUE(same_float(sc.s[i], s)) << form << " sin of " << angles[i] << " in lane " << i << ": " << sc.s[i]
+                                        << " for " << s;
+    ASSERT_TRUE(same_float(sc.c[i], c)) << form << " cos of " << angles[i] << " in lane " << i << ": " << sc.c[i]
+                                        << " for " << c;
+    ASSERT_TRUE(same_float(c3[i], c)) << form << " cos alone of " << angles[i] << " in lane " << i << ": " << c3[i]
+                                      << " for " << c;
   }
+}
+
+void expect_library_triple(const tavelox::Vec3<float>& angles) {
+  expect_triple_values(angles, tc::detail::sin_cos_deg3(angles), tc::detail::cos_deg3(angles), "two-lane");
+#if defined(TAVELOX_CELL_WIDE_TRIG)
+  if (kWideTrig)
+    expect_triple_values(angles, tc::detail::sin_cos_deg3_wide(angles), tc::detail::cos_deg3_wide(angles), "four-lane");
+#endif
 }
 
 TEST(CellTrig, ThreeAnglesAtOnceEqualTheMathsModuleBitForBit) {
@@ -212,6 +228,20 @@ void check_digests(const std::string& kind) {
 TEST(CellIdentity, RecordsAsBeforeTheSpeedWork) { check_digests("record"); }
 
 TEST(CellIdentity, NiggliReductionsAsBeforeTheSpeedWork) { check_digests("niggli"); }
+
+// The constructor's portable steps give the same records and reductions as
+// the form the processor chose (on this machine the AVX2 one, where it has
+// it).
+void use_fastest_unit_cell() { tc::detail::Portable_Unit_Cell = false; }
+const bool kPortableResetRegistered = tavelox::test_support::register_reset(&use_fastest_unit_cell);
+
+TEST(CellIdentity, PortableConstructorAsBeforeTheSpeedWork) {
+  ASSERT_TRUE(kPortableResetRegistered);
+  tc::detail::Portable_Unit_Cell = true;
+  check_digests("record");
+  check_digests("niggli");
+  tc::detail::Portable_Unit_Cell = false;
+}
 
 // The metric-only constructor used by the reductions leaves the cell's and
 // the small-geometry error states and stores the metric that Set_Unit_Cell
