@@ -476,6 +476,8 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   // previous pass was tried in that pass, and its product is known ever since
   // (the table only grows), so each pass tries only the pairs with an entry
   // that the previous pass added (j >= the previous size), in the same order.
+  std::array<int, kCapacity> number{};
+  bool numbered = tab.n > 1;
   if (tab.n > 1) {
     bool added = true;
     std::size_t tried = 0;  // the size up to which every pair was tried
@@ -487,8 +489,6 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     // on the order in which they are looked at). A rotation that cannot be
     // numbered (an entry past 3, or a full table) ends that: from there on
     // products are formed and compared with every entry.
-    std::array<int, kCapacity> number{};
-    bool numbered = true;
     for (std::size_t k = 0; k < tab.n && numbered; ++k) {
       number[k] = small_rotation(tab.e[k].r) ? rotation_number(tab.e[k].r) : -1;
       numbered = number[k] >= 0;
@@ -577,22 +577,40 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   }
   const V3 inv_t = centre;
   const bool drop_inversion_coset = centric_code != 1;
+  // With the table's rotations numbered, equal rotations are equal numbers;
+  // the negated rotation of each kept entry is numbered once (-1: compared
+  // entry by entry).
+  std::array<int, kCapacity> out_number{};
+  std::array<int, kCapacity> out_negated{};
   for (std::size_t k = 0; k < tab.n; ++k) {
     const Op12& e = tab.e[k];
     bool dup = false;
     for (std::size_t j = 0; j < out.n && !dup; ++j) {
       const Op12& o = out.e[j];
-      if (same_rotation(o.r, e.r) && same_mod_lattice(lattice, o.t, e.t)) dup = true;
+      const bool same = numbered ? out_number[j] == number[k] : same_rotation(o.r, e.r);
+      if (same && same_mod_lattice(lattice, o.t, e.t)) dup = true;
       if (drop_inversion_coset) {
         // (-1, inv_t).(R, t) = (-R, inv_t - t)
-        Mat3<int> mr = o.r;
-        for (auto& row : mr)
-          for (int& x : row) x = -x;
+        bool negated_same = false;
+        if (numbered && out_negated[j] >= 0) {
+          negated_same = out_negated[j] == number[k];
+        } else {
+          Mat3<int> mr = o.r;
+          for (auto& row : mr)
+            for (int& x : row) x = -x;
+          negated_same = same_rotation(mr, e.r);
+        }
+        if (!negated_same) continue;
         const V3 it = wrap12({inv_t[0] - o.t[0], inv_t[1] - o.t[1], inv_t[2] - o.t[2]});
-        if (same_rotation(mr, e.r) && same_mod_lattice(lattice, it, e.t)) dup = true;
+        if (same_mod_lattice(lattice, it, e.t)) dup = true;
       }
     }
-    if (!dup) out.e[out.n++] = e;
+    if (dup) continue;
+    if (numbered) {
+      out_number[out.n] = number[k];
+      out_negated[out.n] = drop_inversion_coset ? rotation_number(negated(e.r)) : -1;
+    }
+    out.e[out.n++] = e;
   }
   if (out.n > static_cast<std::size_t>(kMaxHallOps)) {
     fail(" Dimension of Table exceeded (II)", "");
