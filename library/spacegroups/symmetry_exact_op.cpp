@@ -196,74 +196,39 @@ namespace {
 
 namespace {
 
-// The rotations the closures meet, numbered once per thread, with their
-// products as they are first needed: a product of two numbered rotations is
-// then a look-up, and only the translation is formed (a group has a few
-// dozen rotations, and the closure forms each of their products many times).
-class Rotation_Table {
- public:
-  static constexpr int kMax = 128;
-  static constexpr int kUnknown = -2;
-  static constexpr int kNotSmall = -3;
-
-  Rotation_Table() {
-    for (auto& row : product_) row.fill(static_cast<std::int16_t>(kUnknown));
-  }
-  // The number of a small rotation; -1 when the table is full.
-  int index(const Mat3<int>& r) noexcept {
-    const std::uint64_t key = op_key(ExactOp{r, Trans24{0, 0, 0}});
-    std::size_t h = slot_of(key) & (kSlots - 1);
-    while (slot_key_[h] != 0) {
-      if (slot_key_[h] == key) return slot_index_[h];
-      h = (h + 1) & (kSlots - 1);
-    }
-    if (n_ >= kMax) return -1;
-    slot_key_[h] = key;
-    slot_index_[h] = static_cast<std::int16_t>(n_);
-    rot_[static_cast<std::size_t>(n_)] = r;
-    key_[static_cast<std::size_t>(n_)] = key;
-    return n_++;
-  }
-  // The number of rotation a times rotation b; kNotSmall when the product
-  // has an entry outside -3..3, -1 when it cannot be numbered.
-  int product(int a, int b) noexcept {
-    std::int16_t& p = product_[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
-    if (p != kUnknown) return p;
-    const Mat3<int>& ra = rot_[static_cast<std::size_t>(a)];
-    const Mat3<int>& rb = rot_[static_cast<std::size_t>(b)];
-    Mat3<int> c;
-    for (std::size_t i = 0; i < 3; ++i)
-      for (std::size_t j = 0; j < 3; ++j) c[i][j] = ra[i][0] * rb[0][j] + ra[i][1] * rb[1][j] + ra[i][2] * rb[2][j];
-    const int r = small_rotation(c) ? index(c) : kNotSmall;
-    // A product that could not be numbered is formed again each time.
-    if (r != -1) p = static_cast<std::int16_t>(r);
-    return r;
-  }
-  const Mat3<int>& rotation(int i) const noexcept { return rot_[static_cast<std::size_t>(i)]; }
-  std::uint64_t key(int i) const noexcept { return key_[static_cast<std::size_t>(i)]; }
-
- private:
-  static constexpr std::size_t kSlots = 512;
-  std::array<Mat3<int>, kMax> rot_{};
-  std::array<std::uint64_t, kMax> key_{};
-  int n_ = 0;
-  std::array<std::uint64_t, kSlots> slot_key_{};
-  std::array<std::int16_t, kSlots> slot_index_{};
-  std::array<std::array<std::int16_t, kMax>, kMax> product_{};
-};
-
-thread_local Rotation_Table t_rotations;
-
-static_assert(Rotation_Table::kMax == kMaxNumberedRotations && Rotation_Table::kNotSmall == kRotationNotSmall);
+thread_local Numbered_Rotations t_rotations;
 
 }  // namespace
 
-int rotation_number(const Mat3<int>& r) noexcept { return t_rotations.index(r); }
-int rotation_product_number(int a, int b) noexcept { return t_rotations.product(a, b); }
-const Mat3<int>& numbered_rotation(int i) noexcept { return t_rotations.rotation(i); }
+Numbered_Rotations& numbered_rotations() noexcept { return t_rotations; }
+
+Numbered_Rotations::Numbered_Rotations() {
+  for (auto& row : product_) row.fill(static_cast<std::int16_t>(kUnknown));
+}
+
+int Numbered_Rotations::insert(const Mat3<int>& r, std::uint64_t key, std::size_t h) noexcept {
+  if (n_ >= kMax) return -1;
+  slot_key_[h] = key;
+  slot_index_[h] = static_cast<std::int16_t>(n_);
+  rot_[static_cast<std::size_t>(n_)] = r;
+  key_[static_cast<std::size_t>(n_)] = key;
+  return n_++;
+}
+
+int Numbered_Rotations::form_product(int a, int b) noexcept {
+  const Mat3<int>& ra = rot_[static_cast<std::size_t>(a)];
+  const Mat3<int>& rb = rot_[static_cast<std::size_t>(b)];
+  Mat3<int> c;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) c[i][j] = ra[i][0] * rb[0][j] + ra[i][1] * rb[1][j] + ra[i][2] * rb[2][j];
+  const int r = index_if_small(c);
+  // A product that could not be numbered is formed again each time.
+  if (r != -1) product_[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = static_cast<std::int16_t>(r);
+  return r;
+}
 
 CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
-  Rotation_Table& rt = t_rotations;
+  Numbered_Rotations& rt = t_rotations;
   // The number of each element's rotation (-1: not numbered) and of each
   // generator's.
   std::array<std::int16_t, kMaxExactGroupOps> element_rot;
@@ -296,7 +261,7 @@ CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
       for (std::size_t k = i < closed ? ne - 1 : 0; k < ne; ++k) {
         const int rb = ess_rot[k];
         const int rc = ra >= 0 && rb >= 0 ? rt.product(ra, rb) : -1;
-        if (rc == Rotation_Table::kNotSmall) return CloseStatus::BadRotation;
+        if (rc == Numbered_Rotations::kNotSmall) return CloseStatus::BadRotation;
         if (rc >= 0) {
           // a.b with the product's rotation looked up: the translation is
           // a.Rot b.Trans + a.Trans, and the key op_key's.

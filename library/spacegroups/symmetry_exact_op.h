@@ -72,16 +72,68 @@ bool small_rotation(const Mat3<int>& r) noexcept;
 // equal operators.
 std::uint64_t op_key(const ExactOp& op) noexcept;
 
-// The small rotations a thread has met, numbered in the order met (the table
-// the closures use): the number of a small rotation, -1 once the table is
-// full; the number of a product of two numbered rotations,
-// kRotationNotSmall when an entry of the product lies outside -3..3, -1 when
-// it cannot be numbered.
-inline constexpr int kRotationNotSmall = -3;
-inline constexpr int kMaxNumberedRotations = 128;
-int rotation_number(const Mat3<int>& r) noexcept;
-int rotation_product_number(int a, int b) noexcept;
-const Mat3<int>& numbered_rotation(int i) noexcept;
+// The small rotations a thread has met, numbered in the order met, with
+// their products as they are first needed: a product of two numbered
+// rotations is then a look-up (a group has a few dozen rotations, and the
+// closures form each of their products many times). One table per thread
+// (numbered_rotations()); its numbers stay valid for the thread's life.
+class Numbered_Rotations {
+ public:
+  static constexpr int kMax = 128;
+  static constexpr int kUnknown = -2;
+  static constexpr int kNotSmall = -3;
+
+  Numbered_Rotations();
+  // The number of a rotation; kNotSmall when an entry lies outside -3..3,
+  // -1 when the table is full.
+  int index_if_small(const Mat3<int>& r) noexcept {
+    // op_key of the rotation with a null translation, each entry's field
+    // formed on its own.
+    std::uint64_t key = std::uint64_t{1} << 42;
+    bool small = true;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        const int v = r[i][j];
+        small &= static_cast<unsigned>(v + 3) <= 6u;
+        key |= static_cast<std::uint64_t>(static_cast<unsigned>(v + 3) & 7u) << (15 + 3 * (8 - (3 * i + j)));
+      }
+    if (!small) return kNotSmall;
+    std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 54) & (kSlots - 1);
+    while (slot_key_[h] != 0) {
+      if (slot_key_[h] == key) return slot_index_[h];
+      h = (h + 1) & (kSlots - 1);
+    }
+    return insert(r, key, h);
+  }
+  // The number of a small rotation; -1 when the table is full.
+  int index(const Mat3<int>& r) noexcept {
+    const int i = index_if_small(r);
+    return i == kNotSmall ? -1 : i;
+  }
+  // The number of rotation a times rotation b; kNotSmall when the product
+  // has an entry outside -3..3, -1 when it cannot be numbered.
+  int product(int a, int b) noexcept {
+    const std::int16_t p = product_[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+    return p != kUnknown ? p : form_product(a, b);
+  }
+  const Mat3<int>& rotation(int i) const noexcept { return rot_[static_cast<std::size_t>(i)]; }
+  // op_key of the rotation with a null translation.
+  std::uint64_t key(int i) const noexcept { return key_[static_cast<std::size_t>(i)]; }
+
+ private:
+  static constexpr std::size_t kSlots = 512;
+  int insert(const Mat3<int>& r, std::uint64_t key, std::size_t h) noexcept;
+  int form_product(int a, int b) noexcept;
+
+  std::array<Mat3<int>, kMax> rot_{};
+  std::array<std::uint64_t, kMax> key_{};
+  int n_ = 0;
+  std::array<std::uint64_t, kSlots> slot_key_{};
+  std::array<std::int16_t, kSlots> slot_index_{};
+  std::array<std::array<std::int16_t, kMax>, kMax> product_{};
+};
+
+Numbered_Rotations& numbered_rotations() noexcept;
 
 // ---------------------------------------------------------------------------
 // Finite groups modulo whole lattice translations

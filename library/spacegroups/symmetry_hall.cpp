@@ -476,6 +476,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   // previous pass was tried in that pass, and its product is known ever since
   // (the table only grows), so each pass tries only the pairs with an entry
   // that the previous pass added (j >= the previous size), in the same order.
+  Numbered_Rotations& rt = numbered_rotations();
   std::array<int, kCapacity> number{};
   bool numbered = tab.n > 1;
   if (tab.n > 1) {
@@ -490,10 +491,10 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     // numbered (an entry past 3, or a full table) ends that: from there on
     // products are formed and compared with every entry.
     for (std::size_t k = 0; k < tab.n && numbered; ++k) {
-      number[k] = small_rotation(tab.e[k].r) ? rotation_number(tab.e[k].r) : -1;
+      number[k] = std::max(rt.index_if_small(tab.e[k].r), -1);
       numbered = number[k] >= 0;
     }
-    std::array<int, kMaxNumberedRotations> head;
+    std::array<int, Numbered_Rotations::kMax> head;
     std::array<int, kCapacity> next{};
     if (numbered) {
       head.fill(-1);
@@ -512,11 +513,11 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           Op12 P;
           int pn = -1;
           if (numbered) {
-            pn = rotation_product_number(number[i], number[j]);
+            pn = rt.product(number[i], number[j]);
             numbered = pn >= 0;
           }
           if (numbered) {
-            P.r = numbered_rotation(pn);
+            P.r = rt.rotation(pn);
             for (std::size_t r = 0; r < 3; ++r)
               // Rotation entries in -3..3 and translations in 0..11: the sum
               // is above -120.
@@ -608,7 +609,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     if (dup) continue;
     if (numbered) {
       out_number[out.n] = number[k];
-      out_negated[out.n] = drop_inversion_coset ? rotation_number(negated(e.r)) : -1;
+      out_negated[out.n] = drop_inversion_coset ? rt.index(negated(e.r)) : -1;
     }
     out.e[out.n++] = e;
   }

@@ -161,7 +161,7 @@ struct Rotation_Slot {
   bool reached = false;
 };
 
-thread_local std::array<Rotation_Slot, kMaxNumberedRotations> t_slots;
+thread_local std::array<Rotation_Slot, Numbered_Rotations::kMax> t_slots;
 thread_local std::uint32_t t_stamp = 0;
 
 std::uint32_t packed(const Trans24& t) noexcept {
@@ -196,13 +196,6 @@ std::uint32_t packed(const Trans24& t) noexcept {
 // Entry by entry in line (std::array's comparison calls memcmp).
 bool same_translation(const Trans24& a, const Trans24& b) noexcept {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
-bool same_rotation(const Mat3<int>& a, const Mat3<int>& b) noexcept {
-  bool same = true;
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) same &= a[i][j] == b[i][j];
-  return same;
 }
 
 }  // namespace
@@ -243,28 +236,20 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
     for (const Trans24& b : lattice)
       if (!in_lattice(add(a, b))) return false;
 
-  std::array<Rotation_Slot, kMaxNumberedRotations>& slot = t_slots;
+  std::array<Rotation_Slot, Numbered_Rotations::kMax>& slot = t_slots;
   if (++t_stamp == 0) {
     slot.fill(Rotation_Slot{});
     t_stamp = 1;
   }
   const std::uint32_t stamp = t_stamp;
   // The rotations in the order first given.
-  std::array<std::int16_t, kMaxNumberedRotations> rotations;
+  std::array<std::int16_t, Numbered_Rotations::kMax> rotations;
   std::size_t nr = 0;
-  int previous_rot = -1;
+  Numbered_Rotations& rt = numbered_rotations();
   for (int i = 0; i < m; ++i) {
     const ExactOp& o = ops[static_cast<std::size_t>(i)];
-    // Consecutive operators often share their rotation (the centring products).
-    int r = -1;
-    if (previous_rot >= 0 && same_rotation(o.Rot, numbered_rotation(previous_rot))) {
-      r = previous_rot;
-    } else {
-      if (!small_rotation(o.Rot)) return false;
-      r = rotation_number(o.Rot);
-      if (r < 0) return false;
-      previous_rot = r;
-    }
+    const int r = rt.index_if_small(o.Rot);
+    if (r < 0) return false;
     Rotation_Slot& s = slot[static_cast<std::size_t>(r)];
     std::size_t at = 0;
     const Trans24 c = least_shift(o.Trans, lattice, at);
@@ -282,7 +267,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
     }
   }
   // The identity given, and its coset the lattice.
-  const int id = rotation_number(kIdentityRotation);
+  const int id = rt.index(kIdentityRotation);
   if (id < 0) return false;
   const Rotation_Slot& ids = slot[static_cast<std::size_t>(id)];
   if (ids.stamp != stamp || !same_translation(ids.coset, {0, 0, 0}) || (ids.shifts & 1u) == 0) return false;
@@ -293,7 +278,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   // set reached before a generator is closed under the earlier ones, so only
   // its products with the new one are formed, and every product of the
   // elements added from there on.
-  std::array<std::int16_t, kMaxNumberedRotations> reached;
+  std::array<std::int16_t, Numbered_Rotations::kMax> reached;
   std::size_t n_reached = 0;
   reached[n_reached++] = static_cast<std::int16_t>(id);
   slot[static_cast<std::size_t>(id)].reached = true;
@@ -309,11 +294,11 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
     slot[static_cast<std::size_t>(r)].reached = true;
     for (std::size_t i = 0; i < n_reached; ++i) {
       const int a = reached[i];
-      const Mat3<int>& ra = numbered_rotation(a);
+      const Mat3<int>& ra = rt.rotation(a);
       const Trans24& ta = slot[static_cast<std::size_t>(a)].coset;
       for (std::size_t k = i < closed ? ng - 1 : 0; k < ng; ++k) {
         const int g = gens[k];
-        const int p = rotation_product_number(a, g);
+        const int p = rt.product(a, g);
         if (p < 0) return false;
         Rotation_Slot& sp = slot[static_cast<std::size_t>(p)];
         if (sp.stamp != stamp) return false;
@@ -335,7 +320,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   // The rotations of the generators, and so of every operator, keep T.
   for (std::size_t k = 0; k < ng; ++k)
     for (const Trans24& v : lattice.subspan(1))
-      if (!in_lattice(rotate(numbered_rotation(gens[k]), v))) return false;
+      if (!in_lattice(rotate(rt.rotation(gens[k]), v))) return false;
   return true;
 }
 
