@@ -38,11 +38,14 @@ inline thread_local bool Bypass_Built_Records = false;
 // fast one works on the cosets of the lattice and is true only for a record
 // the general check finds valid (false says nothing: the general check then
 // decides, and words the message). ops are the record's first Multiplicity
-// operators as exact_op gives them.
+// operators as exact_op gives them; numbers, when not empty, their rotations'
+// numbers in numbered_rotations() (one per operator).
 bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message);
-bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops) noexcept;
+bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops,
+                            std::span<const int> numbers = {}) noexcept;
 // The fast check, then the general one when it fails.
-bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::string* message);
+bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::span<const int> numbers,
+                          std::string* message);
 
 }  // namespace tavelox::symmetry::detail
 

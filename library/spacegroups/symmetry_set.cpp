@@ -159,14 +159,21 @@ struct TextCache {
 
 thread_local TextCache t_texts;
 
-// e is exact_op(op); exact says that op is to_symmetry_op(e) already.
-const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op, const ExactOp& e, bool exact) {
+// e is exact_op(op); exact says that op is to_symmetry_op(e) already, and
+// number is the number of its rotation in numbered_rotations() (-1: none).
+const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op, const ExactOp& e, bool exact, int number) {
   static thread_local textio::FixedText<50> scratch;
-  if (!small_rotation(e.Rot) || (!exact && to_symmetry_op(e) != op)) {
+  if ((number < 0 && !small_rotation(e.Rot)) || (!exact && to_symmetry_op(e) != op)) {
     scratch = Symmetry_Op_Text_I(op);
     return scratch;
   }
-  return t_texts.op_texts.get(op_key(e), [&op] { return textio::FixedText<50>(Symmetry_Op_Text_I(op)); });
+  // op_key: the rotation's key over the translation's 15 bits.
+  const std::uint64_t key = number < 0 ? op_key(e)
+                                       : numbered_rotations().key(number) |
+                                             (static_cast<std::uint64_t>(e.Trans[0]) << 10) |
+                                             (static_cast<std::uint64_t>(e.Trans[1]) << 5) |
+                                             static_cast<std::uint64_t>(e.Trans[2]);
+  return t_texts.op_texts.get(key, [&op] { return textio::FixedText<50>(Symmetry_Op_Text_I(op)); });
 }
 
 // Key of an orbit point x -> M.x + t/24: entries of M in -15..15 (5 bits
@@ -880,9 +887,11 @@ bool matrix_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
   return in_range;
 }
 
-// The group's operators in 24ths, formed once per build (its capacity grows
-// once per thread to the largest list).
+// The group's operators in 24ths, formed once per build, and the numbers of
+// their rotations in numbered_rotations() (the capacities grow once per
+// thread to the largest list).
 thread_local std::vector<ExactOp> t_exact_list;
+thread_local std::vector<int> t_rotation_numbers;
 
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
@@ -935,14 +944,30 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       }
     }
   }
-  const std::span<const ExactOp> exact(ex.data(), static_cast<std::size_t>(spg.Multiplicity));
-  for (int i = 0; i < spg.Multiplicity; ++i)
-    spg.Op_Symbols[static_cast<std::size_t>(i)] =
-        op_text(spg.Ops[static_cast<std::size_t>(i)], exact[static_cast<std::size_t>(i)], !fix);
+  const auto mult = static_cast<std::size_t>(spg.Multiplicity);
+  const std::span<const ExactOp> exact(ex.data(), mult);
+  // The rotations' numbers: each centring block repeats the rotations of the
+  // first. A rotation that cannot be numbered leaves the list without
+  // numbers (the texts and the check then key the operators themselves).
+  std::vector<int>& numbers = t_rotation_numbers;
+  if (numbers.size() < mult) numbers.resize(mult);
+  bool numbered = true;
+  {
+    Numbered_Rotations& rt = numbered_rotations();
+    const std::size_t first = fix ? mult : std::min(static_cast<std::size_t>(std::max(block, 0)), mult);
+    for (std::size_t i = 0; i < first; ++i) {
+      numbers[i] = rt.index_if_small(ex[i].Rot);
+      numbered &= numbers[i] >= 0;
+    }
+    for (std::size_t i = first; i < mult; ++i) numbers[i] = numbers[i % first];
+  }
+  for (std::size_t i = 0; i < mult; ++i) spg.Op_Symbols[i] = op_text(spg.Ops[i], exact[i], !fix, numbered ? numbers[i] : -1);
   // A symbol or list that names no space group ("P 2W 2", "A 4", a "1" read as
   // a mirror) must not leave a record that looks like one: the operators stay
   // for inspection, and the error says why.
-  if (std::string why; !detail::valid_space_group_of(spg, exact, &why)) {
+  if (std::string why;
+      !detail::valid_space_group_of(spg, exact, numbered ? std::span<const int>(numbers.data(), mult) : std::span<const int>(),
+                                    &why)) {
     detail::set_symmetry_error(why);
     return;
   }
@@ -1024,7 +1049,10 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         continue;
       }
       orb.Num_Points = 1;
-      orb.Orbit_Points[0] = textio::padded(textio::trim_left(rep), 40);
+      // Written in place (the text keeps its storage from build to build).
+      std::string& first = orb.Orbit_Points[0];
+      first.assign(40, ' ');
+      textio::assign_padded(first, textio::trim_left(rep));
       Mat3<int> r0{};
       Vec3<float> t0{};
       Read_Symmetry_Op(rep, 1, r0, &t0, false);

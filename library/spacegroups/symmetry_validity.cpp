@@ -213,9 +213,12 @@ namespace detail {
 // check establishes by closing every operator with T. Anything else (or an
 // unusual record: more than eight lattice vectors, rotations past the
 // numbered ones) is left to the general check.
-bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops) noexcept {
+bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops,
+                            std::span<const int> numbers) noexcept {
   const int m = std::min(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
   if (m < 1 || m > kMaxExactGroupOps || static_cast<int>(ops.size()) < m) return false;
+  const bool numbered = !numbers.empty();
+  if (numbered && static_cast<int>(numbers.size()) < m) return false;
   const int nc = std::min(spg.Num_Centring, static_cast<int>(spg.Centring_Vectors.size()));
   if (nc > kMaxQuickLattice) return false;
   std::array<Trans24, kMaxQuickLattice> lat{};
@@ -248,7 +251,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   Numbered_Rotations& rt = numbered_rotations();
   for (int i = 0; i < m; ++i) {
     const ExactOp& o = ops[static_cast<std::size_t>(i)];
-    const int r = rt.index_if_small(o.Rot);
+    const int r = numbered ? numbers[static_cast<std::size_t>(i)] : rt.index_if_small(o.Rot);
     if (r < 0) return false;
     Rotation_Slot& s = slot[static_cast<std::size_t>(r)];
     std::size_t at = 0;
@@ -324,8 +327,9 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   return true;
 }
 
-bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::string* message) {
-  if (valid_space_group_fast(spg, ops)) return true;
+bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::span<const int> numbers,
+                          std::string* message) {
+  if (valid_space_group_fast(spg, ops, numbers)) return true;
   return valid_space_group_general(spg, message);
 }
 

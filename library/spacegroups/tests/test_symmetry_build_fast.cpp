@@ -27,6 +27,18 @@ std::vector<ExactOp> exact_ops_of(const SpaceGroup_Type& spg) {
   return ops;
 }
 
+// The numbers of the operators' rotations in the thread's table; empty when
+// one cannot be numbered.
+std::vector<int> rotation_numbers_of(const std::vector<ExactOp>& ops) {
+  std::vector<int> numbers;
+  for (const ExactOp& o : ops) {
+    const int n = numbered_rotations().index_if_small(o.Rot);
+    if (n < 0) return {};
+    numbers.push_back(n);
+  }
+  return numbers;
+}
+
 struct Change {
   std::string name;
   bool keeps_group;  // true when the changed record is surely still a group
@@ -142,9 +154,19 @@ TEST(QuickValidity, AgreesWithTheGeneralCheckOverEveryTableEntry) {
         EXPECT_EQ(why, general_why);
       }
       why.clear();
-      EXPECT_EQ(detail::valid_space_group_of(spg, ops, &why), general);
+      EXPECT_EQ(detail::valid_space_group_of(spg, ops, {}, &why), general);
       if (!general) {
         EXPECT_EQ(why, general_why);
+      }
+      // The same with the rotations' numbers given (as a build gives them).
+      const std::vector<int> numbers = rotation_numbers_of(ops);
+      if (!numbers.empty()) {
+        EXPECT_EQ(detail::valid_space_group_fast(spg, ops, numbers), quick);
+        why.clear();
+        EXPECT_EQ(detail::valid_space_group_of(spg, ops, numbers, &why), general);
+        if (!general) {
+          EXPECT_EQ(why, general_why);
+        }
       }
     }
   }
