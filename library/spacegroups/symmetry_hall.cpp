@@ -22,9 +22,11 @@ namespace {
 
 using V3 = std::array<int, 3>;
 
+// Left unset by default: the tables of a parse are filled before they are
+// read, and clearing their 48 entries on every parse showed in its time.
 struct Op12 {
-  Mat3<int> r{};
-  V3 t{};  // twelfths, 0..11 once in the table
+  Mat3<int> r;
+  V3 t;  // twelfths, 0..11 once in the table
 };
 
 // Room for a table that holds the inversion coset before it is taken out.
@@ -202,7 +204,7 @@ bool same_mod_lattice(char lattice, const V3& a, const V3& b) {
 }
 
 struct Table {
-  std::array<Op12, kCapacity> e{};
+  std::array<Op12, kCapacity> e;  // the first n are set
   std::size_t n = 0;
 };
 
@@ -517,7 +519,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
             numbered = pn >= 0;
           }
           if (numbered) {
-            P.r = rt.rotation(pn);
+            // The rotation is copied only when the product is added.
             for (std::size_t r = 0; r < 3; ++r)
               // Rotation entries in -3..3 and translations in 0..11: the sum
               // is above -120.
@@ -548,11 +550,14 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
             fail(" Dimension of Table exceeded (II)", "");
             return result;
           }
-          tab.e[tab.n] = P;
           if (numbered) {
+            tab.e[tab.n].r = rt.rotation(pn);
+            tab.e[tab.n].t = P.t;
             number[tab.n] = pn;
             next[tab.n] = head[static_cast<std::size_t>(pn)];
             head[static_cast<std::size_t>(pn)] = static_cast<int>(tab.n);
+          } else {
+            tab.e[tab.n] = P;
           }
           ++tab.n;
           added = true;
