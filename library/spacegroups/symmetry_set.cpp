@@ -892,6 +892,8 @@ bool matrix_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
 // thread to the largest list).
 thread_local std::vector<ExactOp> t_exact_list;
 thread_local std::vector<int> t_rotation_numbers;
+// The first block's operators packed for the orbit loop (see there).
+thread_local std::vector<std::array<std::uint64_t, 4>> t_packed_ops;
 
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
@@ -1025,7 +1027,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     const auto& wr = spgtables::Wyckoff_Table[static_cast<std::size_t>(row - 1)];
     spg.Wyckoff.Num_Orbits = std::clamp(wr.Num_Orbits, 0, kMaxWyckoffOrbits);
     const int first_block = fix ? spg.Multiplicity : spg.Multiplicity / std::max(nc, 1);
-    std::array<I3, kMaxLatticeVectors> lat{};
+    std::array<I3, kMaxLatticeVectors> lat;  // the first nc are set
     for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
     // The centring vectors as a set of translations in 24ths: a point is
     // known when its translation minus a kept point's is one of them.
@@ -1038,6 +1040,27 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     }
     // The check above passed: every rotation of the group has its entries in
     // -3..3, which the keys of the orbit points rely on.
+    //
+    // The translation R t0 + tg of a point, its three components as 16-bit
+    // fields of one integer: each operator's columns of R + 4 (entries 1..7)
+    // and its tg packed once, so that a point costs three products. With t0
+    // and tg in 0..23 each field of sum_k col_k t0_k + tg + 240 is at least
+    // 4 sum_k t0_k + 33 and below 2^16, so that 4 sum_k t0_k comes off every
+    // field without a borrow, leaving R t0 + tg + 240 (positive).
+    std::vector<std::array<std::uint64_t, 4>>& packed = t_packed_ops;
+    const auto n_first = static_cast<std::size_t>(std::max(first_block, 0));
+    if (packed.size() < n_first) packed.resize(n_first);
+    for (std::size_t m = 0; m < n_first; ++m) {
+      const ExactOp& g = exact[m];
+      for (std::size_t k = 0; k < 3; ++k) {
+        std::uint64_t c = 0;
+        for (std::size_t a = 0; a < 3; ++a) c |= static_cast<std::uint64_t>(g.Rot[a][k] + 4) << (16 * a);
+        packed[m][k] = c;
+      }
+      packed[m][3] = static_cast<std::uint64_t>(g.Trans[0]) | (static_cast<std::uint64_t>(g.Trans[1]) << 16) |
+                     (static_cast<std::uint64_t>(g.Trans[2]) << 32);
+    }
+    constexpr std::uint64_t kLanes = 1 | (std::uint64_t{1} << 16) | (std::uint64_t{1} << 32);
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
       Wyckoff_Orbit_Type& orb = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
       // Points past Num_Points keep their reset value (empty); every point
@@ -1095,16 +1118,16 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
             M[a][b] = g[a][0] * r0[0][b] + g[a][1] * r0[1][b] + g[a][2] * r0[2][b];
         return M;
       };
+      const std::uint64_t offset = 240 * kLanes - static_cast<std::uint64_t>(4 * (t024[0] + t024[1] + t024[2])) * kLanes;
+      const auto u0 = static_cast<std::uint64_t>(t024[0]);
+      const auto u1 = static_cast<std::uint64_t>(t024[1]);
+      const auto u2 = static_cast<std::uint64_t>(t024[2]);
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
-        const I3& tg = exact[static_cast<std::size_t>(m)].Trans;
+        const std::array<std::uint64_t, 4>& pg = packed[static_cast<std::size_t>(m)];
+        const std::uint64_t sum = pg[0] * u0 + pg[1] * u1 + pg[2] * u2 + pg[3] + offset;
         I3 t;
-        for (std::size_t a = 0; a < 3; ++a)
-          // Rotation entries in -3..3 (the group is valid) and translations
-          // in 0..23: the sum is above -240.
-          t[a] = static_cast<int>(
-              static_cast<unsigned>(g.Rot[a][0] * t024[0] + g.Rot[a][1] * t024[1] + g.Rot[a][2] * t024[2] + tg[a] + 240) %
-              24u);
+        for (std::size_t a = 0; a < 3; ++a) t[a] = static_cast<int>(((sum >> (16 * a)) & 0xFFFFu) % 24u);
         Mat3<int> M;
         std::uint64_t mk = key_zero;
         bool have_m = false;
