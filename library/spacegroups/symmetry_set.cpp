@@ -893,7 +893,7 @@ bool matrix_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
 thread_local std::vector<ExactOp> t_exact_list;
 thread_local std::vector<int> t_rotation_numbers;
 // The first block's operators packed for the orbit loop (see there).
-thread_local std::vector<std::array<std::uint64_t, 4>> t_packed_ops;
+thread_local std::vector<std::array<std::uint64_t, 7>> t_packed_ops;
 
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
@@ -1047,7 +1047,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     // and tg in 0..23 each field of sum_k col_k t0_k + tg + 240 is at least
     // 4 sum_k t0_k + 33 and below 2^16, so that 4 sum_k t0_k comes off every
     // field without a borrow, leaving R t0 + tg + 240 (positive).
-    std::vector<std::array<std::uint64_t, 4>>& packed = t_packed_ops;
+    std::vector<std::array<std::uint64_t, 7>>& packed = t_packed_ops;
     const auto n_first = static_cast<std::size_t>(std::max(first_block, 0));
     if (packed.size() < n_first) packed.resize(n_first);
     for (std::size_t m = 0; m < n_first; ++m) {
@@ -1059,6 +1059,12 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       }
       packed[m][3] = static_cast<std::uint64_t>(g.Trans[0]) | (static_cast<std::uint64_t>(g.Trans[1]) << 16) |
                      (static_cast<std::uint64_t>(g.Trans[2]) << 32);
+      // The columns again for the matrix keys (below): 18 bits a row, signed.
+      for (std::size_t k = 0; k < 3; ++k) {
+        std::uint64_t c = 0;
+        for (std::size_t a = 0; a < 3; ++a) c += static_cast<std::uint64_t>(static_cast<std::int64_t>(g.Rot[a][k])) << (18 * (2 - a));
+        packed[m][4 + k] = c;
+      }
     }
     constexpr std::uint64_t kLanes = 1 | (std::uint64_t{1} << 16) | (std::uint64_t{1} << 32);
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
@@ -1106,11 +1112,12 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         Mat3<int> zero{};
         matrix_key(zero, key_zero);
       }
-      std::array<std::array<std::uint64_t, 3>, 3> wk{};
-      for (std::size_t a = 0; a < 3; ++a)
-        for (std::size_t k = 0; k < 3; ++k)
-          for (std::size_t b = 0; b < 3; ++b)
-            wk[a][k] += static_cast<std::uint64_t>(static_cast<std::int64_t>(r0[k][b])) << (6 * (8 - 3 * a - b));
+      // sum_ak G_ak wk_ak = sum_k rows_k col_k, rows_k = sum_b r0_kb << 6 (2 - b)
+      // and col_k = sum_a G_ak << 18 (2 - a) (packed with the operators).
+      std::array<std::uint64_t, 3> rows{};
+      for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t b = 0; b < 3; ++b)
+          rows[k] += static_cast<std::uint64_t>(static_cast<std::int64_t>(r0[k][b])) << (6 * (2 - b));
       const auto product_of = [&r0](const Mat3<int>& g) {
         Mat3<int> M;
         for (std::size_t a = 0; a < 3; ++a)
@@ -1124,7 +1131,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       const auto u2 = static_cast<std::uint64_t>(t024[2]);
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
-        const std::array<std::uint64_t, 4>& pg = packed[static_cast<std::size_t>(m)];
+        const std::array<std::uint64_t, 7>& pg = packed[static_cast<std::size_t>(m)];
         const std::uint64_t sum = pg[0] * u0 + pg[1] * u1 + pg[2] * u2 + pg[3] + offset;
         I3 t;
         for (std::size_t a = 0; a < 3; ++a) t[a] = static_cast<int>(((sum >> (16 * a)) & 0xFFFFu) % 24u);
@@ -1132,8 +1139,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         std::uint64_t mk = key_zero;
         bool have_m = false;
         if (linear_keys && keys_exact) {
-          for (std::size_t a = 0; a < 3; ++a)
-            for (std::size_t k = 0; k < 3; ++k) mk += static_cast<std::uint64_t>(static_cast<std::int64_t>(g.Rot[a][k])) * wk[a][k];
+          mk += rows[0] * pg[4] + rows[1] * pg[5] + rows[2] * pg[6];
         } else {
           M = product_of(g.Rot);
           have_m = true;
