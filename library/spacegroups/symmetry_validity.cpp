@@ -150,10 +150,10 @@ thread_local std::array<ExactOp, kMaxExactGroupOps> t_exact_ops;
 // more is left to the general check.
 constexpr int kMaxQuickLattice = 8;
 
-// What the quick check keeps per numbered rotation: the coset of the lattice
-// given with that rotation (its translation of least packed value), the
-// lattice shifts of it that were given, and whether the closure reached it.
-// A slot belongs to the call whose stamp it carries.
+// What the quick check keeps per numbered rotation: the translation of the
+// first operator given with that rotation (its coset of the lattice stands for
+// all), the lattice shifts of it that were given, and whether the closure
+// reached it. A slot belongs to the call whose stamp it carries.
 struct Rotation_Slot {
   std::uint32_t stamp = 0;
   Trans24 coset{};
@@ -169,28 +169,21 @@ std::uint32_t packed(const Trans24& t) noexcept {
          static_cast<std::uint32_t>(t[2]);
 }
 
-// The translation of least packed value among t + lattice (t in 0..23), and
-// the lattice vector that gives it.
-[[gnu::always_inline]] inline Trans24 least_shift(const Trans24& t, std::span<const Trans24> lattice,
-                                                  std::size_t& at) noexcept {
-  at = 0;
-  if (lattice.size() == 1) return t;
-  Trans24 best = t;
-  std::uint32_t best_key = packed(t);
-  for (std::size_t k = 1; k < lattice.size(); ++k) {
-    Trans24 c;
-    for (std::size_t i = 0; i < 3; ++i) {
-      const int v = t[i] + lattice[k][i];
-      c[i] = v >= 24 ? v - 24 : v;
-    }
-    const std::uint32_t key = packed(c);
-    if (key < best_key) {
-      best_key = key;
-      best = c;
-      at = k;
-    }
+// The index k of the lattice vector with t = f + lattice[k] (t and f in
+// 0..23), -1 when t - f is not a lattice vector; keys are the lattice
+// vectors packed, the null vector first.
+[[gnu::always_inline]] inline int lattice_index(const Trans24& t, const Trans24& f,
+                                                std::span<const std::uint32_t> keys) noexcept {
+  if (keys.size() == 1) return t[0] == f[0] && t[1] == f[1] && t[2] == f[2] ? 0 : -1;
+  Trans24 d;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int v = t[i] - f[i];
+    d[i] = v < 0 ? v + 24 : v;
   }
-  return best;
+  const std::uint32_t key = packed(d);
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (keys[k] == key) return static_cast<int>(k);
+  return -1;
 }
 
 // Entry by entry in line (std::array's comparison calls memcmp).
@@ -230,6 +223,9 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
     lat[static_cast<std::size_t>(nl++)] = v;
   }
   const std::span<const Trans24> lattice(lat.data(), static_cast<std::size_t>(nl));
+  std::array<std::uint32_t, kMaxQuickLattice> lat_keys{};
+  for (int k = 0; k < nl; ++k) lat_keys[static_cast<std::size_t>(k)] = packed(lat[static_cast<std::size_t>(k)]);
+  const std::span<const std::uint32_t> keys(lat_keys.data(), static_cast<std::size_t>(nl));
   const auto in_lattice = [&](const Trans24& v) {
     for (const Trans24& l : lattice)
       if (same_translation(l, v)) return true;
@@ -249,31 +245,32 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   std::array<std::int16_t, Numbered_Rotations::kMax> rotations;
   std::size_t nr = 0;
   Numbered_Rotations& rt = numbered_rotations();
+  const int id = rt.index(kIdentityRotation);
+  if (id < 0) return false;
+  bool identity = false;
   for (int i = 0; i < m; ++i) {
     const ExactOp& o = ops[static_cast<std::size_t>(i)];
     const int r = numbered ? numbers[static_cast<std::size_t>(i)] : rt.index_if_small(o.Rot);
     if (r < 0) return false;
     Rotation_Slot& s = slot[static_cast<std::size_t>(r)];
-    std::size_t at = 0;
-    const Trans24 c = least_shift(o.Trans, lattice, at);
     if (s.stamp != stamp) {
       const int d = determinant(o.Rot);
       if (d != 1 && d != -1) return false;
       s.stamp = stamp;
-      s.coset = c;
-      s.shifts = 1u << at;
+      s.coset = o.Trans;
+      s.shifts = 1u;
       s.reached = false;
       rotations[nr++] = static_cast<std::int16_t>(r);
     } else {
-      if (!same_translation(s.coset, c) || (s.shifts & (1u << at)) != 0) return false;
-      s.shifts |= 1u << at;
+      // One coset per rotation, each operator of it once.
+      const int k = lattice_index(o.Trans, s.coset, keys);
+      if (k < 0 || (s.shifts & (1u << k)) != 0) return false;
+      s.shifts |= 1u << k;
     }
+    identity |= r == id && same_translation(o.Trans, {0, 0, 0});
   }
-  // The identity given, and its coset the lattice.
-  const int id = rt.index(kIdentityRotation);
-  if (id < 0) return false;
-  const Rotation_Slot& ids = slot[static_cast<std::size_t>(id)];
-  if (ids.stamp != stamp || !same_translation(ids.coset, {0, 0, 0}) || (ids.shifts & 1u) == 0) return false;
+  // The identity given: the coset of its rotation is the lattice.
+  if (!identity) return false;
   if (static_cast<long long>(nr) * nl > kMaxExactGroupOps) return false;
 
   // The cosets reached from the identity by right products with the
@@ -311,8 +308,7 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
           // Rotation entries in -3..3, translations in 0..23: above -240.
           t[j] = static_cast<int>(
               static_cast<unsigned>(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2] + 240) % 24u);
-        std::size_t at = 0;
-        if (!same_translation(least_shift(t, lattice, at), sp.coset)) return false;
+        if (lattice_index(t, sp.coset, keys) < 0) return false;
         if (!sp.reached) {
           sp.reached = true;
           reached[n_reached++] = static_cast<std::int16_t>(p);
