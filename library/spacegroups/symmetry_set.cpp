@@ -196,6 +196,19 @@ std::string point_text(const Mat3<int>& m, const I3& t) {
   return textio::padded(Symmetry_Op_Text_R(mf, from_24ths(t)), 40);
 }
 
+// point_key of the matrix whose exact key (matrix_key's six bits an entry,
+// offset by 32) is mk.
+std::uint64_t point_key_of_matrix_key(std::uint64_t mk, const I3& t) {
+  std::uint64_t k = 1;
+  for (int idx = 0; idx < 9; ++idx) {
+    const int v = static_cast<int>((mk >> (6 * (8 - idx))) & 63u) - 32;
+    if (v < -15 || v > 15) return 0;
+    k = (k << 5) | static_cast<std::uint64_t>(v + 15);
+  }
+  for (int v : t) k = (k << 5) | static_cast<std::uint64_t>(v);
+  return k;
+}
+
 const std::string& cached_point_text(const Mat3<int>& m, const I3& t) {
   static thread_local std::string scratch;
   const std::uint64_t key = point_key(m, t);
@@ -1157,12 +1170,23 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
           known = ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
         }
         if (known) continue;
-        if (!have_m) M = product_of(g.Rot);
         const int q = orb.Num_Points++;
-        pm[static_cast<std::size_t>(q)] = M;
         pt[static_cast<std::size_t>(q)] = t;
         pk[static_cast<std::size_t>(q)] = mk;
-        orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(M, t));
+        if (have_m) {
+          pm[static_cast<std::size_t>(q)] = M;
+          orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(M, t));
+          continue;
+        }
+        // The matrices are compared by their exact keys here: the matrix is
+        // formed only for a text not cached yet.
+        const std::uint64_t text_key = point_key_of_matrix_key(mk, t);
+        if (text_key == 0) {
+          orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(product_of(g.Rot), t));
+        } else {
+          orb.Orbit_Points[static_cast<std::size_t>(q)].assign(
+              t_texts.point_texts.get(text_key, [&] { return point_text(product_of(g.Rot), t); }));
+        }
       }
       orb.Multp = nc * orb.Num_Points;
     }
