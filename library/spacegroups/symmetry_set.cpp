@@ -1142,6 +1142,33 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       const auto u0 = static_cast<std::uint64_t>(t024[0]);
       const auto u1 = static_cast<std::uint64_t>(t024[1]);
       const auto u2 = static_cast<std::uint64_t>(t024[2]);
+      // t + L - p = 0 modulo 24 for a centring vector L (in 0..23) when p - t
+      // modulo 24 is one.
+      const auto same_point = [&](const I3& p, const I3& t) {
+        const auto wrap = [](int d) { return d < 0 ? d + 24 : d; };  // d in -23..23
+        const std::size_t i = index_24(wrap(p[0] - t[0]), wrap(p[1] - t[1]), wrap(p[2] - t[2]));
+        return ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
+      };
+      // With exact keys the points are chained by key from a small table, so
+      // that a point is compared with the points of its own matrix only (the
+      // general position of a cubic group has 48 points, each of them new).
+      const bool hashed = linear_keys && keys_exact;
+      constexpr std::size_t kPointSlots = 128;  // above twice kMaxOrbitPoints
+      std::array<std::uint64_t, kPointSlots> slot_key;
+      std::array<std::int8_t, kPointSlots> slot_head;
+      std::array<std::int8_t, kMaxOrbitPoints> next_point;
+      const auto find_slot = [&](std::uint64_t key) {
+        std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 57);
+        while (slot_head[h] >= 0 && slot_key[h] != key) h = (h + 1) & (kPointSlots - 1);
+        return h;
+      };
+      if (hashed) {
+        slot_head.fill(-1);
+        const std::size_t h = find_slot(pk[0]);
+        slot_key[h] = pk[0];
+        slot_head[h] = 0;
+        next_point[0] = -1;
+      }
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
         const std::array<std::uint64_t, 7>& pg = packed[static_cast<std::size_t>(m)];
@@ -1159,20 +1186,27 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
           keys_exact &= matrix_key(M, mk);
         }
         bool known = false;
-        for (int q = 0; q < orb.Num_Points && !known; ++q) {
-          if (keys_exact ? pk[static_cast<std::size_t>(q)] != mk : !same_matrix(pm[static_cast<std::size_t>(q)], M))
-            continue;
-          // t + L - p = 0 modulo 24 for a centring vector L (in 0..23) when
-          // p - t modulo 24 is one.
-          const I3& p = pt[static_cast<std::size_t>(q)];
-          const auto wrap = [](int d) { return d < 0 ? d + 24 : d; };  // d in -23..23
-          const std::size_t i = index_24(wrap(p[0] - t[0]), wrap(p[1] - t[1]), wrap(p[2] - t[2]));
-          known = ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
+        std::size_t slot = 0;
+        if (hashed) {
+          slot = find_slot(mk);
+          for (int q = slot_head[slot]; q >= 0 && !known; q = next_point[static_cast<std::size_t>(q)])
+            known = same_point(pt[static_cast<std::size_t>(q)], t);
+        } else {
+          for (int q = 0; q < orb.Num_Points && !known; ++q) {
+            if (keys_exact ? pk[static_cast<std::size_t>(q)] != mk : !same_matrix(pm[static_cast<std::size_t>(q)], M))
+              continue;
+            known = same_point(pt[static_cast<std::size_t>(q)], t);
+          }
         }
         if (known) continue;
         const int q = orb.Num_Points++;
         pt[static_cast<std::size_t>(q)] = t;
         pk[static_cast<std::size_t>(q)] = mk;
+        if (hashed) {
+          next_point[static_cast<std::size_t>(q)] = slot_head[slot];
+          slot_key[slot] = mk;
+          slot_head[slot] = static_cast<std::int8_t>(q);
+        }
         if (have_m) {
           pm[static_cast<std::size_t>(q)] = M;
           orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(M, t));
