@@ -36,6 +36,19 @@ struct ExactOp {
 inline constexpr ExactOp kIdentityOp{};
 inline constexpr ExactOp kInversionOp{kInversionRotation, {0, 0, 0}};
 
+// n modulo 24 (n below 512) and modulo 12 (n below 256) by table: the closures
+// and the orbit loop reduce sums of a known range, offset to be positive.
+inline constexpr std::array<std::uint8_t, 512> kModulo24 = [] {
+  std::array<std::uint8_t, 512> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i % 24);
+  return t;
+}();
+inline constexpr std::array<std::uint8_t, 256> kModulo12 = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i % 12);
+  return t;
+}();
+
 // One real component in 24ths, rounded half away from zero and reduced to
 // 0..23; NaN and infinities give 0, and huge values are reduced before rounding.
 int to_24ths(float x) noexcept;

@@ -521,11 +521,10 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           if (numbered) {
             // The rotation is copied only when the product is added.
             for (std::size_t r = 0; r < 3; ++r)
-              // Rotation entries in -3..3 and translations in 0..11: the sum
-              // is above -120.
-              P.t[r] = static_cast<int>(
-                  static_cast<unsigned>(ei.r[r][0] * ej.t[0] + ei.r[r][1] * ej.t[1] + ei.r[r][2] * ej.t[2] + ei.t[r] + 120) %
-                  12u);
+              // Rotation entries in -3..3 and translations in 0..11: 21..230
+              // with the offset.
+              P.t[r] = kModulo12[static_cast<std::size_t>(ei.r[r][0] * ej.t[0] + ei.r[r][1] * ej.t[1] +
+                                                          ei.r[r][2] * ej.t[2] + ei.t[r] + 120)];
           } else {
             P = product(ei, ej);
           }

@@ -1174,7 +1174,8 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         const std::array<std::uint64_t, 7>& pg = packed[static_cast<std::size_t>(m)];
         const std::uint64_t sum = pg[0] * u0 + pg[1] * u1 + pg[2] * u2 + pg[3] + offset;
         I3 t;
-        for (std::size_t a = 0; a < 3; ++a) t[a] = static_cast<int>(((sum >> (16 * a)) & 0xFFFFu) % 24u);
+        // Each field is R t0 + tg + 240, in 33..470.
+        for (std::size_t a = 0; a < 3; ++a) t[a] = kModulo24[(sum >> (16 * a)) & 0x1FFu];
         Mat3<int> M;
         std::uint64_t mk = key_zero;
         bool have_m = false;

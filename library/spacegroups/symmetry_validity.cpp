@@ -252,6 +252,9 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
     const ExactOp& o = ops[static_cast<std::size_t>(i)];
     const int r = numbered ? numbers[static_cast<std::size_t>(i)] : rt.index_if_small(o.Rot);
     if (r < 0) return false;
+    // The translations reduced, as exact_op gives them (the products below rely on it).
+    for (const int v : o.Trans)
+      if (static_cast<unsigned>(v) >= 24u) return false;
     Rotation_Slot& s = slot[static_cast<std::size_t>(r)];
     if (s.stamp != stamp) {
       const int d = determinant(o.Rot);
@@ -305,9 +308,9 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
         const Trans24& tg = slot[static_cast<std::size_t>(g)].coset;
         Trans24 t;
         for (std::size_t j = 0; j < 3; ++j)
-          // Rotation entries in -3..3, translations in 0..23: above -240.
-          t[j] = static_cast<int>(
-              static_cast<unsigned>(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2] + 240) % 24u);
+          // Rotation entries in -3..3, translations in 0..23: 33..470 with
+          // the offset.
+          t[j] = kModulo24[static_cast<std::size_t>(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2] + 240)];
         if (lattice_index(t, sp.coset, keys) < 0) return false;
         if (!sp.reached) {
           sp.reached = true;
