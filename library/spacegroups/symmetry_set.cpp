@@ -900,6 +900,33 @@ bool matrix_key(const Mat3<int>& m, std::uint64_t& key) noexcept {
   return in_range;
 }
 
+// Read_Symmetry_Op of an orbit's representative, kept per thread by Wyckoff
+// row and orbit with the text it was read from (the same texts are read in
+// build after build; a text that differs from the kept one is read again).
+struct Read_Representative {
+  std::string text;
+  Mat3<int> rot{};
+  Vec3<float> trans{};
+};
+
+thread_local std::vector<std::vector<Read_Representative>> t_representatives;
+
+void read_representative(int row, int orbit, std::string_view rep, Mat3<int>& rot, Vec3<float>& trans) {
+  auto& rows = t_representatives;
+  const auto r = static_cast<std::size_t>(row - 1);
+  const auto o = static_cast<std::size_t>(orbit);
+  if (rows.size() <= r) rows.resize(r + 1);
+  auto& kept = rows[r];
+  if (kept.size() <= o) kept.resize(o + 1);
+  Read_Representative& k = kept[o];
+  if (k.text.empty() || k.text != rep) {
+    Read_Symmetry_Op(rep, 1, k.rot, &k.trans, false);
+    k.text.assign(rep);
+  }
+  rot = k.rot;
+  trans = k.trans;
+}
+
 // The group's operators in 24ths, formed once per build, and the numbers of
 // their rotations in numbered_rotations() (the capacities grow once per
 // thread to the largest list).
@@ -1097,7 +1124,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       textio::assign_padded(first, textio::trim_left(rep));
       Mat3<int> r0{};
       Vec3<float> t0{};
-      Read_Symmetry_Op(rep, 1, r0, &t0, false);
+      read_representative(row, j, rep, r0, t0);
       Clear_Error_Symmetry();
       // In 0..23: only its class modulo 24 enters the points (their
       // translations are reduced), and the first is a kept point.
