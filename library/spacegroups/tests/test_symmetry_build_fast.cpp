@@ -3,12 +3,15 @@
 // over every table entry, as built and changed in ways that keep or break the
 // group, the quick path is true only where the general check is, it is taken
 // for every group built, and the verdict and message of valid_space_group are
-// the general check's.
+// the general check's. And the builds on a thread whose table of numbered
+// rotations is full (every look-up by number then falls back to the matrices)
+// give the records of the builds on a thread whose table is not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -204,6 +207,91 @@ TEST(QuickValidity, AgreesOnFixedLists) {
     }
     EXPECT_EQ(valid_space_group(spg, &why), general);
     EXPECT_EQ(why, general ? std::string() : general_why);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Builds without numbered rotations
+// ---------------------------------------------------------------------------
+
+struct Build_Input {
+  std::string text;
+  std::string mode;  // "" for none
+};
+
+struct Outcome {
+  SpaceGroup_Type spg;
+  bool error = false;
+  std::string error_text;
+  Lattice_Centring_Type lattice;
+  bool hexagonal = false;
+};
+
+std::vector<Build_Input> build_inputs() {
+  spgtables::Set_SpaceGroup_Table();
+  std::vector<Build_Input> in;
+  for (const auto& e : spgtables::SpaceGroup_Info_Table) {
+    in.push_back({std::string(e.Hall.trimmed()), "HAL"});
+    in.push_back({std::string(e.HM.trimmed()), ""});
+  }
+  // Symbols that name no group (the general check words the message).
+  for (const char* s : {"P 2W 2", "A 4", "-P 62 2", "P 2cw", "-A 3y"}) in.push_back({s, ""});
+  in.push_back({"B 2 2", "HMS"});
+  return in;
+}
+
+// Upper unitriangular shears: small, never in a finite group, 146 of them.
+void fill_rotation_table(bool& full) {
+  Numbered_Rotations& rt = numbered_rotations();
+  for (int a = -3; a <= 3; ++a)
+    for (int b = -3; b <= 3; ++b)
+      for (int c = -1; c <= 1; ++c) {
+        if (a == 0 && b == 0 && c == 0) continue;
+        rt.index(Mat3<int>{{{1, a, b}, {0, 1, c}, {0, 0, 1}}});
+      }
+  full = rt.index(kInversionRotation) == -1 && rt.index(kIdentityRotation) == -1;
+}
+
+// The builds of inputs [from, to) in full on a thread of their own.
+std::vector<Outcome> build_on_new_thread(const std::vector<Build_Input>& in, std::size_t from, std::size_t to,
+                                         bool full_table, bool& table_full) {
+  std::vector<Outcome> out(to - from);
+  std::thread worker([&] {
+    if (full_table) fill_rotation_table(table_full);
+    detail::Bypass_Built_Records = true;
+    for (std::size_t i = from; i < to; ++i) {
+      Outcome& o = out[i - from];
+      if (in[i].mode.empty()) Set_SpaceGroup(in[i].text, o.spg);
+      else Set_SpaceGroup(in[i].text, o.spg, std::string_view(in[i].mode));
+      o.error = Symmetry_Error;
+      o.error_text = std::string(Symmetry_Error_Text.trimmed());
+      o.lattice = Current_Lattice_Centring;
+      o.hexagonal = Hexagonal_Setting_Flag;
+    }
+  });
+  worker.join();
+  return out;
+}
+
+TEST(FullRotationTable, BuildsGiveTheSameRecords) {
+  const std::vector<Build_Input> in = build_inputs();
+  constexpr std::size_t kBatch = 64;  // records are about 40 KB each
+  for (std::size_t from = 0; from < in.size(); from += kBatch) {
+    const std::size_t to = std::min(in.size(), from + kBatch);
+    bool unused = false, table_full = false;
+    const std::vector<Outcome> usual = build_on_new_thread(in, from, to, false, unused);
+    const std::vector<Outcome> fallback = build_on_new_thread(in, from, to, true, table_full);
+    ASSERT_TRUE(table_full);
+    for (std::size_t i = from; i < to; ++i) {
+      SCOPED_TRACE(in[i].text + " " + in[i].mode);
+      const Outcome& a = usual[i - from];
+      const Outcome& b = fallback[i - from];
+      EXPECT_TRUE(a.spg == b.spg);
+      EXPECT_EQ(a.error, b.error);
+      EXPECT_EQ(a.error_text, b.error_text);
+      EXPECT_TRUE(a.lattice == b.lattice);
+      EXPECT_EQ(a.hexagonal, b.hexagonal);
+    }
   }
 }
 
