@@ -12,14 +12,11 @@
 
 namespace tavelox::symmetry {
 
-int to_24ths(float x) noexcept {
+int to_24ths_outside(float x) noexcept {
   if (!std::isfinite(x)) return 0;
   // Whole cells do not change an operator; taking them off first keeps 24 x
   // within the range of int (the rounding of ordinary values is unchanged).
   if (std::fabs(x) >= 1.0e6f) x = std::fmod(x, 1.0f);
-  // nint in line (the library call is a good part of a build's time): y - t
-  // is the exact fraction of y (below 2^24 t is exact as a float, above it y
-  // is whole), rounded away from zero at one half as nint rounds.
   const float y = 24.0f * x;
   int t = static_cast<int>(y);
   const float f = y - static_cast<float>(t);
@@ -28,17 +25,9 @@ int to_24ths(float x) noexcept {
   return modulo(t, 24);
 }
 
-Trans24 to_24ths(const Vec3<float>& v) noexcept { return {to_24ths(v[0]), to_24ths(v[1]), to_24ths(v[2])}; }
-
-Vec3<float> from_24ths(const Trans24& t) noexcept {
-  return {static_cast<float>(t[0]) / 24.0f, static_cast<float>(t[1]) / 24.0f, static_cast<float>(t[2]) / 24.0f};
-}
+int to_24ths(float x) noexcept { return to_24ths_inline(x); }
 
 Trans24 reduce_24ths(const Trans24& t) noexcept { return {modulo(t[0], 24), modulo(t[1], 24), modulo(t[2], 24)}; }
-
-ExactOp exact_op(const Mat3<int>& rot, const Vec3<float>& trans) noexcept { return {rot, to_24ths(trans)}; }
-
-ExactOp exact_op(const Symmetry_Op_Type& op) noexcept { return exact_op(op.Rot, op.Trans); }
 
 Symmetry_Op_Type to_symmetry_op(const ExactOp& op) noexcept { return {op.Rot, from_24ths(op.Trans)}; }
 

@@ -7,12 +7,14 @@
 #define TAVELOX_SPACEGROUPS_SYMMETRY_EXACT_OP_H
 
 #include <array>
+#include <cmath>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "foundations/core_intrinsics.h"
 #include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_record.h"
 
@@ -52,13 +54,32 @@ inline constexpr std::array<std::uint8_t, 256> kModulo12 = [] {
 // One real component in 24ths, rounded half away from zero and reduced to
 // 0..23; NaN and infinities give 0, and huge values are reduced before rounding.
 int to_24ths(float x) noexcept;
-Trans24 to_24ths(const Vec3<float>& v) noexcept;
-Vec3<float> from_24ths(const Trans24& t) noexcept;
+// The same for values whose magnitude is not below 10^6, NaN and infinities.
+int to_24ths_outside(float x) noexcept;
+// In line: every build converts each of its operators, and almost every value
+// is a small fraction already in 0..23 once rounded. nint in line: y - t is
+// the exact fraction of y (|y| below 2^25, t exact as a float), rounded away
+// from zero at one half as nint rounds.
+[[gnu::always_inline]] inline int to_24ths_inline(float x) noexcept {
+  if (!(std::fabs(x) < 1.0e6f)) return to_24ths_outside(x);
+  const float y = 24.0f * x;
+  int t = static_cast<int>(y);
+  const float f = y - static_cast<float>(t);
+  t += static_cast<int>(f >= 0.5f) - static_cast<int>(f <= -0.5f);
+  if (static_cast<unsigned>(t) < 24u) return t;
+  return t < 0 && t >= -24 ? t + 24 : modulo(t, 24);
+}
+inline Trans24 to_24ths(const Vec3<float>& v) noexcept {
+  return {to_24ths_inline(v[0]), to_24ths_inline(v[1]), to_24ths_inline(v[2])};
+}
+inline Vec3<float> from_24ths(const Trans24& t) noexcept {
+  return {static_cast<float>(t[0]) / 24.0f, static_cast<float>(t[1]) / 24.0f, static_cast<float>(t[2]) / 24.0f};
+}
 // Floor modulo 24 of each component.
 Trans24 reduce_24ths(const Trans24& t) noexcept;
 
-ExactOp exact_op(const Mat3<int>& rot, const Vec3<float>& trans) noexcept;
-ExactOp exact_op(const Symmetry_Op_Type& op) noexcept;
+inline ExactOp exact_op(const Mat3<int>& rot, const Vec3<float>& trans) noexcept { return {rot, to_24ths(trans)}; }
+inline ExactOp exact_op(const Symmetry_Op_Type& op) noexcept { return exact_op(op.Rot, op.Trans); }
 Symmetry_Op_Type to_symmetry_op(const ExactOp& op) noexcept;
 
 // a.b, b applied first; the translation reduced modulo 24.

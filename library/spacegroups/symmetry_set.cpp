@@ -933,7 +933,7 @@ void read_representative(int row, int orbit, std::string_view rep, Mat3<int>& ro
 thread_local std::vector<ExactOp> t_exact_list;
 thread_local std::vector<int> t_rotation_numbers;
 // The first block's operators packed for the orbit loop (see there).
-thread_local std::vector<std::array<std::uint64_t, 7>> t_packed_ops;
+thread_local std::vector<std::array<std::uint64_t, 10>> t_packed_ops;
 
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
@@ -1087,7 +1087,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     // and tg in 0..23 each field of sum_k col_k t0_k + tg + 240 is at least
     // 4 sum_k t0_k + 33 and below 2^16, so that 4 sum_k t0_k comes off every
     // field without a borrow, leaving R t0 + tg + 240 (positive).
-    std::vector<std::array<std::uint64_t, 7>>& packed = t_packed_ops;
+    std::vector<std::array<std::uint64_t, 10>>& packed = t_packed_ops;
     const auto n_first = static_cast<std::size_t>(std::max(first_block, 0));
     if (packed.size() < n_first) packed.resize(n_first);
     for (std::size_t m = 0; m < n_first; ++m) {
@@ -1104,6 +1104,12 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         std::uint64_t c = 0;
         for (std::size_t a = 0; a < 3; ++a) c += static_cast<std::uint64_t>(static_cast<std::int64_t>(g.Rot[a][k])) << (18 * (2 - a));
         packed[m][4 + k] = c;
+      }
+      // And for the text keys: 15 bits a row.
+      for (std::size_t k = 0; k < 3; ++k) {
+        std::uint64_t c = 0;
+        for (std::size_t a = 0; a < 3; ++a) c += static_cast<std::uint64_t>(static_cast<std::int64_t>(g.Rot[a][k])) << (15 * (2 - a));
+        packed[m][7 + k] = c;
       }
     }
     constexpr std::uint64_t kLanes = 1 | (std::uint64_t{1} << 16) | (std::uint64_t{1} << 32);
@@ -1152,6 +1158,16 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         Mat3<int> zero{};
         matrix_key(zero, key_zero);
       }
+      // point_key is linear in the same way: with every entry of M in
+      // -15..15 (3 times the column bound at most 15), point_key(M, t) =
+      // point_key(0, 0) + (sum_k rows5_k col5_k << 15) + the fields of t,
+      // rows5_k = sum_b r0_kb << 5 (2 - b), col5_k = sum_a G_ak << 15 (2 - a).
+      const bool linear_text_keys = linear_keys && 3 * column_bound <= 15;
+      std::array<std::uint64_t, 3> rows5{};
+      for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t b = 0; b < 3; ++b)
+          rows5[k] += static_cast<std::uint64_t>(static_cast<std::int64_t>(r0[k][b])) << (5 * (2 - b));
+      const std::uint64_t text_key_zero = point_key(Mat3<int>{}, I3{0, 0, 0});
       // sum_ak G_ak wk_ak = sum_k rows_k col_k, rows_k = sum_b r0_kb << 6 (2 - b)
       // and col_k = sum_a G_ak << 18 (2 - a) (packed with the operators).
       std::array<std::uint64_t, 3> rows{};
@@ -1198,7 +1214,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       }
       for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
         const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
-        const std::array<std::uint64_t, 7>& pg = packed[static_cast<std::size_t>(m)];
+        const std::array<std::uint64_t, 10>& pg = packed[static_cast<std::size_t>(m)];
         const std::uint64_t sum = pg[0] * u0 + pg[1] * u1 + pg[2] * u2 + pg[3] + offset;
         I3 t;
         // Each field is R t0 + tg + 240, in 33..470.
@@ -1242,7 +1258,11 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         }
         // The matrices are compared by their exact keys here: the matrix is
         // formed only for a text not cached yet.
-        const std::uint64_t text_key = point_key_of_matrix_key(mk, t);
+        const std::uint64_t text_key =
+            linear_text_keys ? text_key_zero + ((rows5[0] * pg[7] + rows5[1] * pg[8] + rows5[2] * pg[9]) << 15) +
+                                   ((static_cast<std::uint64_t>(t[0]) << 10) | (static_cast<std::uint64_t>(t[1]) << 5) |
+                                    static_cast<std::uint64_t>(t[2]))
+                             : point_key_of_matrix_key(mk, t);
         if (text_key == 0) {
           orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(product_of(g.Rot), t));
         } else {
