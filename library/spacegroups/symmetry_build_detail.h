@@ -43,6 +43,9 @@ inline thread_local bool Bypass_Built_Records = false;
 bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message);
 bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops,
                             std::span<const int> numbers = {}) noexcept;
+// Crystal_System_Of_Ops of the rotations numbered so in numbered_rotations().
+void crystal_system_of_numbered(std::span<const int> numbers, int& system, char& family);
+
 // The fast check, then the general one when it fails.
 bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::span<const int> numbers,
                           std::string* message);

@@ -9,6 +9,7 @@
 
 #include "foundations/core_intrinsics.h"
 #include "spacegroups/symmetry_optext.h"
+#include "spacegroups/symmetry_primitives.h"
 
 namespace tavelox::symmetry {
 
@@ -193,6 +194,13 @@ Numbered_Rotations& numbered_rotations() noexcept { return t_rotations; }
 
 Numbered_Rotations::Numbered_Rotations() {
   for (auto& row : product_) row.fill(static_cast<std::int16_t>(kUnknown));
+  order_type_.fill(kNoOrderType);
+}
+
+int Numbered_Rotations::form_order_type(int i) noexcept {
+  const int k = Rotation_Order_Type(rot_[static_cast<std::size_t>(i)]);
+  order_type_[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(k);
+  return k;
 }
 
 int Numbered_Rotations::insert(const Mat3<int>& r, std::uint64_t key, std::size_t h) noexcept {

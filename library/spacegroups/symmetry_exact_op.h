@@ -153,11 +153,19 @@ class Numbered_Rotations {
   const Mat3<int>& rotation(int i) const noexcept { return rot_[static_cast<std::size_t>(i)]; }
   // op_key of the rotation with a null translation.
   std::uint64_t key(int i) const noexcept { return key_[static_cast<std::size_t>(i)]; }
+  // Rotation_Order_Type of rotation i, worked out once (the crystal system
+  // of every build counts the kinds of its rotations).
+  int order_type(int i) noexcept {
+    const std::int8_t k = order_type_[static_cast<std::size_t>(i)];
+    return k != kNoOrderType ? k : form_order_type(i);
+  }
 
  private:
   static constexpr std::size_t kSlots = 512;
   int insert(const Mat3<int>& r, std::uint64_t key, std::size_t h) noexcept;
   int form_product(int a, int b) noexcept;
+  int form_order_type(int i) noexcept;
+  static constexpr std::int8_t kNoOrderType = 127;  // the kinds lie in -6..6
 
   std::array<Mat3<int>, kMax> rot_{};
   std::array<std::uint64_t, kMax> key_{};
@@ -165,6 +173,7 @@ class Numbered_Rotations {
   std::array<std::uint64_t, kSlots> slot_key_{};
   std::array<std::int16_t, kSlots> slot_index_{};
   std::array<std::array<std::int16_t, kMax>, kMax> product_{};
+  std::array<std::int8_t, kMax> order_type_{};
 };
 
 Numbered_Rotations& numbered_rotations() noexcept;

@@ -13,6 +13,7 @@
 
 #include "foundations/core_ascii.h"
 #include "foundations/core_intrinsics.h"
+#include "spacegroups/symmetry_build_detail.h"
 #include "spacegroups/symmetry_exact_op.h"
 #include "spacegroups/symmetry_primitives.h"
 
@@ -632,7 +633,8 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     for (std::size_t j = 0; j < 3; ++j) inversion_centre[j] = static_cast<float>(centre[j]) / 24.0f;
   }
   char family = ' ';
-  Crystal_System_Of_Ops(num_ops, std::span<const Mat3<int>>(rot.data(), out.n), crystal_system, family);
+  if (numbered) detail::crystal_system_of_numbered(std::span<const int>(out_number.data(), out.n), crystal_system, family);
+  else Crystal_System_Of_Ops(num_ops, std::span<const Mat3<int>>(rot.data(), out.n), crystal_system, family);
   if (Symmetry_Error) return result;
   bravais[0] = family;
   bravais[1] = lattice;

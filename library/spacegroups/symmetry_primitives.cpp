@@ -12,6 +12,7 @@
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
+#include "spacegroups/symmetry_build_detail.h"
 #include "spacegroups/symmetry_optext.h"
 
 namespace tavelox::symmetry {
@@ -241,11 +242,12 @@ int order_type_of(const Mat3<int>& rot) noexcept {
 
 namespace {
 
-template <typename Get>
-void crystal_system(std::size_t count, Get rot_of, int& system, char& family) {
+// kind_of(k) is Rotation_Order_Type of rotation k.
+template <typename Kind>
+void crystal_system_of_kinds(std::size_t count, Kind kind_of, int& system, char& family) {
   int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    switch (Rotation_Order_Type(rot_of(k))) {
+    switch (kind_of(k)) {
       case 0:
         detail::set_symmetry_error(" Axes rotation wrong");
         return;
@@ -265,6 +267,11 @@ void crystal_system(std::size_t count, Get rot_of, int& system, char& family) {
   else { system = 1; family = 'a'; }
 }
 
+template <typename Get>
+void crystal_system(std::size_t count, Get rot_of, int& system, char& family) {
+  crystal_system_of_kinds(count, [&](std::size_t k) { return Rotation_Order_Type(rot_of(k)); }, system, family);
+}
+
 }  // namespace
 
 void Crystal_System_Of_Ops(int n, std::span<const Mat3<int>> rotations, int& system, char& family) {
@@ -275,6 +282,11 @@ void Crystal_System_Of_Ops(int n, std::span<const Mat3<int>> rotations, int& sys
 void Crystal_System_Of_Ops(int n, std::span<const Symmetry_Op_Type> ops, int& system, char& family) {
   const std::size_t count = n <= 0 ? 0 : std::min(static_cast<std::size_t>(n), ops.size());
   crystal_system(count, [&](std::size_t k) -> const Mat3<int>& { return ops[k].Rot; }, system, family);
+}
+
+void detail::crystal_system_of_numbered(std::span<const int> numbers, int& system, char& family) {
+  Numbered_Rotations& rt = numbered_rotations();
+  crystal_system_of_kinds(numbers.size(), [&](std::size_t k) { return rt.order_type(numbers[k]); }, system, family);
 }
 
 void Crystal_System_Of_Texts(int n, std::span<const std::string> texts, int& system, char& family) {
