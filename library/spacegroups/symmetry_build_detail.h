@@ -7,6 +7,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/core_matrix.h"
@@ -45,6 +46,11 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
                             std::span<const int> numbers = {}) noexcept;
 // Crystal_System_Of_Ops of the rotations numbered so in numbered_rotations().
 void crystal_system_of_numbered(std::span<const int> numbers, int& system, char& family);
+
+// The texts Laue_Class_Text and Point_Group_Text give for an index in their
+// range; empty for any other.
+std::string_view laue_class_view(int index) noexcept;
+std::string_view point_group_view(int index) noexcept;
 
 // The fast check, then the general one when it fails.
 bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> ops, std::span<const int> numbers,

@@ -89,6 +89,14 @@ void Point_Group_Text(int index, std::string& text) {
   text = std::string(kPointGroups[static_cast<std::size_t>(index - 1)]);
 }
 
+std::string_view detail::laue_class_view(int index) noexcept {
+  return index < 1 || index > 16 ? std::string_view() : kLaue[static_cast<std::size_t>(index - 1)];
+}
+
+std::string_view detail::point_group_view(int index) noexcept {
+  return index < 1 || index > 41 ? std::string_view() : kPointGroups[static_cast<std::size_t>(index - 1)];
+}
+
 void Get_Laue_PointGroup(const SpaceGroup_Type& spg, std::string& laue, std::string& point_group) {
   laue = " ";
   point_group = " ";

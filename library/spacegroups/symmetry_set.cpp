@@ -161,7 +161,8 @@ thread_local TextCache t_texts;
 
 // e is exact_op(op); exact says that op is to_symmetry_op(e) already, and
 // number is the number of its rotation in numbered_rotations() (-1: none).
-const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op, const ExactOp& e, bool exact, int number) {
+const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op, const ExactOp& e, bool exact, int number,
+                                     const Numbered_Rotations& rt) {
   static thread_local textio::FixedText<50> scratch;
   if ((number < 0 && !small_rotation(e.Rot)) || (!exact && to_symmetry_op(e) != op)) {
     scratch = Symmetry_Op_Text_I(op);
@@ -169,7 +170,7 @@ const textio::FixedText<50>& op_text(const Symmetry_Op_Type& op, const ExactOp& 
   }
   // op_key: the rotation's key over the translation's 15 bits.
   const std::uint64_t key = number < 0 ? op_key(e)
-                                       : numbered_rotations().key(number) |
+                                       : rt.key(number) |
                                              (static_cast<std::uint64_t>(e.Trans[0]) << 10) |
                                              (static_cast<std::uint64_t>(e.Trans[1]) << 5) |
                                              static_cast<std::uint64_t>(e.Trans[2]);
@@ -444,7 +445,33 @@ void group_text_of(std::string_view given, std::string& out) {
 // matches is taken. The keys are sorted once (the fill routine always writes
 // the same constant rows), so that a build looks a symbol up in ten steps
 // instead of comparing it with 612 entries.
-using HallKey = std::array<char, 16>;
+// A key is the 16 characters as two words, the first character in the high
+// byte of the first word (only equality matters to a look-up, so any order
+// the sort and the search share will do).
+struct HallKey {
+  std::uint64_t hi = 0, lo = 0;
+  friend bool operator==(const HallKey&, const HallKey&) = default;
+  friend bool operator<(const HallKey& a, const HallKey& b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
+};
+
+// The first 16 characters of s blank-padded, upper-cased when upper is set.
+HallKey hall_key(std::string_view s, bool upper) {
+  std::array<char, 16> c;
+  if (s.size() >= c.size()) {
+    std::copy_n(s.begin(), c.size(), c.begin());
+  } else {
+    c.fill(' ');
+    std::copy(s.begin(), s.end(), c.begin());
+  }
+  if (upper)
+    for (char& x : c) x = upper_ascii(x);
+  HallKey k;
+  for (std::size_t i = 0; i < 8; ++i) {
+    k.hi = (k.hi << 8) | static_cast<unsigned char>(c[i]);
+    k.lo = (k.lo << 8) | static_cast<unsigned char>(c[8 + i]);
+  }
+  return k;
+}
 
 struct HallIndex {
   std::vector<std::pair<HallKey, int>> keys;  // sorted, each key once with its first entry
@@ -454,10 +481,7 @@ const HallIndex& hall_index() {
   static const HallIndex index = [] {
     HallIndex x;
     for (std::size_t i = 0; i < SpaceGroup_Info_Table.size(); ++i) {
-      const std::string_view h = SpaceGroup_Info_Table[i].Hall.view();
-      HallKey k;
-      for (std::size_t c = 0; c < k.size(); ++c) k[c] = c < h.size() ? upper_ascii(h[c]) : ' ';
-      x.keys.emplace_back(k, static_cast<int>(i) + 1);
+      x.keys.emplace_back(hall_key(SpaceGroup_Info_Table[i].Hall.view(), true), static_cast<int>(i) + 1);
     }
     std::stable_sort(x.keys.begin(), x.keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     x.keys.erase(std::unique(x.keys.begin(), x.keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -468,8 +492,7 @@ const HallIndex& hall_index() {
 }
 
 int find_hall(std::string_view symbol) {
-  HallKey k;
-  for (std::size_t c = 0; c < k.size(); ++c) k[c] = c < symbol.size() ? symbol[c] : ' ';
+  const HallKey k = hall_key(symbol, false);
   const auto& keys = hall_index().keys;
   const auto it = std::lower_bound(keys.begin(), keys.end(), k, [](const auto& e, const HallKey& v) { return e.first < v; });
   return it != keys.end() && it->first == k ? it->second : -1;
@@ -501,12 +524,22 @@ void table_copy(SpaceGroup_Type& spg, int e) {
   spg.Group_Number = en.Number;
   spg.HM_Symbol = en.HM.view();
   spg.Hall_Symbol = en.Hall.view();
-  std::string s;
-  Laue_Class_Text(en.Laue_Index, s);
-  spg.Laue_Class = s;
-  s.clear();
-  Point_Group_Text(en.PG_Index, s);
-  spg.Point_Group = s;
+  const std::string_view laue = detail::laue_class_view(en.Laue_Index);
+  const std::string_view pg = detail::point_group_view(en.PG_Index);
+  if (!laue.empty() && !pg.empty()) {
+    // What the two routines give for indices in range, with their clearing
+    // of the error state.
+    Clear_Error_Symmetry();
+    spg.Laue_Class = laue;
+    spg.Point_Group = pg;
+  } else {
+    std::string s;
+    Laue_Class_Text(en.Laue_Index, s);
+    spg.Laue_Class = s;
+    s.clear();
+    Point_Group_Text(en.PG_Index, s);
+    spg.Point_Group = s;
+  }
   spg.Setting_Choice = en.Choice.view();
   for (std::size_t i = 0; i < 3; ++i) {
     spg.Asym_Unit[i][0] = static_cast<float>(en.Asu_24ths[i]) / 24.0f;
@@ -706,7 +739,10 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
   const bool have_gens = options.Generators.has_value() && options.Num_Given.has_value();
   int keep_entry = 0;  // the entry whose build is kept once it is complete
   if (options.Mode.has_value()) {
-    w.mode = strings::Upper_Case_Copy(textio::trim_left(*options.Mode)).substr(0, 3);
+    // The first three characters, upper case, in place.
+    const std::string_view m = textio::trim_left(*options.Mode);
+    w.mode.assign(m.substr(0, std::min<std::size_t>(3, m.size())));
+    upper_ascii_in_place(w.mode);
     if (w.mode == "HMS") {
       w.table_index = find_hm(w.symbol);
     } else if (w.mode == "ITC") {
@@ -1003,7 +1039,11 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     }
     for (std::size_t i = first; i < mult; ++i) numbers[i] = numbers[i % first];
   }
-  for (std::size_t i = 0; i < mult; ++i) spg.Op_Symbols[i] = op_text(spg.Ops[i], exact[i], !fix, numbered ? numbers[i] : -1);
+  {
+    const Numbered_Rotations& rt = numbered_rotations();
+    for (std::size_t i = 0; i < mult; ++i)
+      spg.Op_Symbols[i] = op_text(spg.Ops[i], exact[i], !fix, numbered ? numbers[i] : -1, rt);
+  }
   // A symbol or list that names no space group ("P 2W 2", "A 4", a "1" read as
   // a mirror) must not leave a record that looks like one: the operators stay
   // for inspection, and the error says why.
