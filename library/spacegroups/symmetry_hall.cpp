@@ -157,7 +157,7 @@ Op12 product(const Op12& a, const Op12& b) {
 }
 
 // Lattice reduction of a translation in 0..11; true when a reduction took place.
-bool reduce_by_lattice(char lattice, V3& t) {
+[[gnu::always_inline]] inline bool reduce_by_lattice(char lattice, V3& t) {
   switch (lattice) {
     case 'A':
       if (t[1] >= 6 && t[2] >= 6) { t[1] -= 6; t[2] -= 6; return true; }
@@ -499,11 +499,30 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     }
     std::array<int, Numbered_Rotations::kMax> head;
     std::array<int, kCapacity> next{};
+    // While numbered, the entries' rotations (in -3..3) are packed for the
+    // products' translations: columns of R + 4 (1..7) as three 16-bit fields
+    // and t as another, with the offset (120 - 4 sum_k t_k) of each field
+    // as the right factor. A field of sum_k col_k(i) t_k(j) + t(i) + off(j)
+    // is then R_i t_j + t_i + 120, in 21..230 (a field never borrows: the
+    // exact sum of fields in range is their packed value).
+    constexpr std::uint64_t kLanes = 1 | (std::uint64_t{1} << 16) | (std::uint64_t{1} << 32);
+    std::array<std::array<std::uint64_t, 4>, kCapacity> packed;
+    std::array<std::uint64_t, kCapacity> offset;
+    const auto pack = [&](std::size_t k) {
+      const Op12& e = tab.e[k];
+      for (std::size_t c = 0; c < 3; ++c)
+        packed[k][c] = static_cast<std::uint64_t>(e.r[0][c] + 4) | (static_cast<std::uint64_t>(e.r[1][c] + 4) << 16) |
+                       (static_cast<std::uint64_t>(e.r[2][c] + 4) << 32);
+      packed[k][3] = static_cast<std::uint64_t>(e.t[0]) | (static_cast<std::uint64_t>(e.t[1]) << 16) |
+                     (static_cast<std::uint64_t>(e.t[2]) << 32);
+      offset[k] = 120 * kLanes - static_cast<std::uint64_t>(4 * (e.t[0] + e.t[1] + e.t[2])) * kLanes;
+    };
     if (numbered) {
       head.fill(-1);
       for (std::size_t k = 0; k < tab.n; ++k) {
         next[k] = head[static_cast<std::size_t>(number[k])];
         head[static_cast<std::size_t>(number[k])] = static_cast<int>(k);
+        pack(k);
       }
     }
     while (added) {
@@ -521,11 +540,11 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           }
           if (numbered) {
             // The rotation is copied only when the product is added.
-            for (std::size_t r = 0; r < 3; ++r)
-              // Rotation entries in -3..3 and translations in 0..11: 21..230
-              // with the offset.
-              P.t[r] = kModulo12[static_cast<std::size_t>(ei.r[r][0] * ej.t[0] + ei.r[r][1] * ej.t[1] +
-                                                          ei.r[r][2] * ej.t[2] + ei.t[r] + 120)];
+            const std::array<std::uint64_t, 4>& pi = packed[i];
+            const std::uint64_t sum = pi[0] * static_cast<std::uint64_t>(ej.t[0]) +
+                                      pi[1] * static_cast<std::uint64_t>(ej.t[1]) +
+                                      pi[2] * static_cast<std::uint64_t>(ej.t[2]) + pi[3] + offset[j];
+            for (std::size_t r = 0; r < 3; ++r) P.t[r] = kModulo12[(sum >> (16 * r)) & 0xFFu];
           } else {
             P = product(ei, ej);
           }
@@ -556,6 +575,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
             number[tab.n] = pn;
             next[tab.n] = head[static_cast<std::size_t>(pn)];
             head[static_cast<std::size_t>(pn)] = static_cast<int>(tab.n);
+            pack(tab.n);
           } else {
             tab.e[tab.n] = P;
           }
