@@ -153,6 +153,10 @@ class Numbered_Rotations {
   const Mat3<int>& rotation(int i) const noexcept { return rot_[static_cast<std::size_t>(i)]; }
   // op_key of the rotation with a null translation.
   std::uint64_t key(int i) const noexcept { return key_[static_cast<std::size_t>(i)]; }
+  // The columns of rotation i plus 4 (entries 1..7) as three 16-bit fields
+  // of one integer each: sum_k columns(i)[k] t_k is R t + 4 sum_k t_k in
+  // each field, so that a product's translation costs three products.
+  const std::array<std::uint64_t, 3>& columns(int i) const noexcept { return columns_[static_cast<std::size_t>(i)]; }
   // Rotation_Order_Type of rotation i, worked out once (the crystal system
   // of every build counts the kinds of its rotations).
   int order_type(int i) noexcept {
@@ -174,6 +178,7 @@ class Numbered_Rotations {
   std::array<std::int16_t, kSlots> slot_index_{};
   std::array<std::array<std::int16_t, kMax>, kMax> product_{};
   std::array<std::int8_t, kMax> order_type_{};
+  std::array<std::array<std::uint64_t, 3>, kMax> columns_{};
 };
 
 Numbered_Rotations& numbered_rotations() noexcept;

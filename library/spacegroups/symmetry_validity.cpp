@@ -286,19 +286,32 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
   reached[n_reached++] = static_cast<std::int16_t>(id);
   slot[static_cast<std::size_t>(id)].reached = true;
   std::array<std::int16_t, 16> gens;
+  // Per generator, 240 - 4 sum_k tg_k in each of three 16-bit fields: with
+  // the packed columns of a rotation (numbered_rotations()) and a packed
+  // translation, a field of the sum is ta + Ra tg + 240 (33..470).
+  constexpr std::uint64_t kLanes = 1 | (std::uint64_t{1} << 16) | (std::uint64_t{1} << 32);
+  std::array<std::uint64_t, 16> gen_offset;
+  const auto lanes_of = [](const Trans24& t) {
+    return static_cast<std::uint64_t>(t[0]) | (static_cast<std::uint64_t>(t[1]) << 16) |
+           (static_cast<std::uint64_t>(t[2]) << 32);
+  };
   std::size_t ng = 0;
   for (std::size_t q = 0; q < nr; ++q) {
     const int r = rotations[q];
     if (slot[static_cast<std::size_t>(r)].reached) continue;
     if (ng == gens.size()) return false;
+    {
+      const Trans24& tr = slot[static_cast<std::size_t>(r)].coset;
+      gen_offset[ng] = 240 * kLanes - static_cast<std::uint64_t>(4 * (tr[0] + tr[1] + tr[2])) * kLanes;
+    }
     gens[ng++] = static_cast<std::int16_t>(r);
     const std::size_t closed = n_reached;
     reached[n_reached++] = static_cast<std::int16_t>(r);
     slot[static_cast<std::size_t>(r)].reached = true;
     for (std::size_t i = 0; i < n_reached; ++i) {
       const int a = reached[i];
-      const Mat3<int>& ra = rt.rotation(a);
-      const Trans24& ta = slot[static_cast<std::size_t>(a)].coset;
+      const std::array<std::uint64_t, 3>& ca = rt.columns(a);
+      const std::uint64_t ta = lanes_of(slot[static_cast<std::size_t>(a)].coset);
       for (std::size_t k = i < closed ? ng - 1 : 0; k < ng; ++k) {
         const int g = gens[k];
         const int p = rt.product(a, g);
@@ -306,11 +319,10 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
         Rotation_Slot& sp = slot[static_cast<std::size_t>(p)];
         if (sp.stamp != stamp) return false;
         const Trans24& tg = slot[static_cast<std::size_t>(g)].coset;
+        const std::uint64_t sum = ca[0] * static_cast<std::uint64_t>(tg[0]) + ca[1] * static_cast<std::uint64_t>(tg[1]) +
+                                  ca[2] * static_cast<std::uint64_t>(tg[2]) + ta + gen_offset[k];
         Trans24 t;
-        for (std::size_t j = 0; j < 3; ++j)
-          // Rotation entries in -3..3, translations in 0..23: 33..470 with
-          // the offset.
-          t[j] = kModulo24[static_cast<std::size_t>(ta[j] + ra[j][0] * tg[0] + ra[j][1] * tg[1] + ra[j][2] * tg[2] + 240)];
+        for (std::size_t j = 0; j < 3; ++j) t[j] = kModulo24[(sum >> (16 * j)) & 0x1FFu];
         if (lattice_index(t, sp.coset, keys) < 0) return false;
         if (!sp.reached) {
           sp.reached = true;
