@@ -981,23 +981,28 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   const int nc = spg.Num_Centring;
   const int block = spg.Centric_Code == 1 ? n : 2 * n;
   spg.Multiplicity = fix ? n : block * nc;
-  spg.Ops.assign(static_cast<std::size_t>(spg.Multiplicity), Symmetry_Op_Type{});
-  spg.Op_Symbols.assign(static_cast<std::size_t>(spg.Multiplicity), textio::FixedText<50>{});
+  // Both lists are written in order, each entry once, over the storage they
+  // keep from build to build (no value set first only to be overwritten).
+  spg.Ops.clear();
+  spg.Ops.reserve(static_cast<std::size_t>(spg.Multiplicity));
+  spg.Op_Symbols.clear();
+  spg.Op_Symbols.reserve(static_cast<std::size_t>(spg.Multiplicity));
   // The operators in 24ths, from which the record's are written (a generated
   // list) or which they give (a fixed one): the texts, the check and the
   // orbits read these.
   std::vector<ExactOp>& ex = t_exact_list;
   if (ex.size() < static_cast<std::size_t>(spg.Multiplicity)) ex.resize(static_cast<std::size_t>(spg.Multiplicity));
-  for (int i = 0; i < n; ++i)
-    spg.Ops[static_cast<std::size_t>(i)] = {w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]};
   if (fix) {
-    for (int i = 0; i < n; ++i) ex[static_cast<std::size_t>(i)] = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i) {
+      spg.Ops.push_back({w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]});
+      ex[static_cast<std::size_t>(i)] = exact_op(spg.Ops.back());
+    }
   } else {
     // Generated translations lie in [0,1).
     for (int i = 0; i < n; ++i) {
       ExactOp& e = ex[static_cast<std::size_t>(i)];
-      e = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
-      spg.Ops[static_cast<std::size_t>(i)].Trans = from_24ths(e.Trans);
+      e = exact_op(w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]);
+      spg.Ops.push_back({e.Rot, from_24ths(e.Trans)});
     }
     if (spg.Centric_Code != 1) {
       const I3 c2 = spg.Centric_Code == 0 ? to_24ths({2 * spg.Inversion_Centre[0], 2 * spg.Inversion_Centre[1],
@@ -1008,7 +1013,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         ExactOp& e = ex[static_cast<std::size_t>(n + i)];
         e.Rot = negated(o.Rot);
         for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(c2[a] - o.Trans[a], 24);
-        spg.Ops[static_cast<std::size_t>(n + i)] = {e.Rot, from_24ths(e.Trans)};
+        spg.Ops.push_back({e.Rot, from_24ths(e.Trans)});
       }
     }
     for (int k = 1; k < nc; ++k) {
@@ -1018,7 +1023,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         ExactOp& e = ex[static_cast<std::size_t>(k * block + j)];
         e.Rot = o.Rot;
         for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(o.Trans[a] + L[a], 24);
-        spg.Ops[static_cast<std::size_t>(k * block + j)] = {e.Rot, from_24ths(e.Trans)};
+        spg.Ops.push_back({e.Rot, from_24ths(e.Trans)});
       }
     }
   }
@@ -1042,7 +1047,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   {
     const Numbered_Rotations& rt = numbered_rotations();
     for (std::size_t i = 0; i < mult; ++i)
-      spg.Op_Symbols[i] = op_text(spg.Ops[i], exact[i], !fix, numbered ? numbers[i] : -1, rt);
+      spg.Op_Symbols.push_back(op_text(spg.Ops[i], exact[i], !fix, numbered ? numbers[i] : -1, rt));
   }
   // A symbol or list that names no space group ("P 2W 2", "A 4", a "1" read as
   // a mirror) must not leave a record that looks like one: the operators stay
