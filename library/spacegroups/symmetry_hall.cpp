@@ -229,10 +229,11 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   Clear_Error_Symmetry();
 
   // Working text: 16 characters, upper case, left-adjusted.
-  std::string H;
-  for (const char c : hall.substr(0, std::min<std::size_t>(16, hall.size())))
-    H += upper_ascii(c);
-  H = std::string(textio::trim(H));
+  // (In a buffer: a symbol of 16 characters would not fit a short string.)
+  std::array<char, 16> upper;
+  const std::size_t length = std::min<std::size_t>(upper.size(), hall.size());
+  for (std::size_t i = 0; i < length; ++i) upper[i] = upper_ascii(hall[i]);
+  const std::string_view H = textio::trim(std::string_view(upper.data(), length));
   const std::string_view quoted = H;
   std::size_t n = H.size();
 

@@ -970,6 +970,9 @@ thread_local std::vector<ExactOp> t_exact_list;
 thread_local std::vector<int> t_rotation_numbers;
 // The first block's operators packed for the orbit loop (see there).
 thread_local std::vector<std::array<std::uint64_t, 10>> t_packed_ops;
+// The centring vectors of the build, as a set of translations in 24ths (all
+// bits clear between builds).
+thread_local std::array<std::uint64_t, 24 * 24 * 24 / 64> t_lattice_set{};
 
 void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (Symmetry_Error) return;
@@ -1116,7 +1119,8 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     for (int k = 0; k < nc; ++k) lat[static_cast<std::size_t>(k)] = to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)]);
     // The centring vectors as a set of translations in 24ths: a point is
     // known when its translation minus a kept point's is one of them.
-    std::array<std::uint64_t, 24 * 24 * 24 / 64> lat_set{};
+    // (Kept per thread: only the bits set here are cleared after the loop.)
+    std::array<std::uint64_t, 24 * 24 * 24 / 64>& lat_set = t_lattice_set;
     const auto index_24 = [](int x, int y, int z) { return static_cast<std::size_t>((x * 24 + y) * 24 + z); };
     for (int k = 0; k < nc; ++k) {
       const I3& L = lat[static_cast<std::size_t>(k)];
@@ -1158,6 +1162,9 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       }
     }
     constexpr std::uint64_t kLanes = 1 | (std::uint64_t{1} << 16) | (std::uint64_t{1} << 32);
+    // The set is the null translation alone: points are the same when their
+    // translations are.
+    const bool primitive = nc == 1 && lat[0] == I3{0, 0, 0};
     for (int j = 0; j < spg.Wyckoff.Num_Orbits; ++j) {
       Wyckoff_Orbit_Type& orb = spg.Wyckoff.Orbits[static_cast<std::size_t>(j)];
       // Points past Num_Points keep their reset value (empty); every point
@@ -1233,6 +1240,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
       // t + L - p = 0 modulo 24 for a centring vector L (in 0..23) when p - t
       // modulo 24 is one.
       const auto same_point = [&](const I3& p, const I3& t) {
+        if (primitive) return p[0] == t[0] && p[1] == t[1] && p[2] == t[2];
         const auto wrap = [](int d) { return d < 0 ? d + 24 : d; };  // d in -23..23
         const std::size_t i = index_24(wrap(p[0] - t[0]), wrap(p[1] - t[1]), wrap(p[2] - t[2]));
         return ((lat_set[i >> 6] >> (i & 63u)) & 1u) != 0;
@@ -1316,6 +1324,11 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         }
       }
       orb.Multp = nc * orb.Num_Points;
+    }
+    for (int k = 0; k < nc; ++k) {
+      const I3& L = lat[static_cast<std::size_t>(k)];
+      const std::size_t i = index_24(L[0], L[1], L[2]);
+      lat_set[i >> 6] &= ~(std::uint64_t{1} << (i & 63u));
     }
   }
   Symmetry_Error = err;
