@@ -13,6 +13,7 @@
 #include "foundations/core_matrix.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_exact_op.h"
+#include "spacegroups/symmetry_hall.h"
 
 namespace tavelox::symmetry::detail {
 
@@ -44,6 +45,10 @@ inline thread_local bool Bypass_Built_Records = false;
 bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message);
 bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp> ops,
                             std::span<const int> numbers = {}) noexcept;
+// Hall_Operators into a set the caller keeps: the operator arrays past
+// Num_Ops keep what they held (a build reads the first Num_Ops only).
+void hall_operators_into(std::string_view hall, Reduced_Operator_Set& result);
+
 // Crystal_System_Of_Ops of the rotations numbered so in numbered_rotations().
 void crystal_system_of_numbered(std::span<const int> numbers, int& system, char& family);
 

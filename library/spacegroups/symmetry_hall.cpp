@@ -215,8 +215,16 @@ void fail(std::string_view message, std::string_view symbol) {
 
 }  // namespace
 
-Reduced_Operator_Set Hall_Operators(std::string_view hall) {
-  Reduced_Operator_Set result;
+void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& result) {
+  // Every field as a fresh set holds it but the operator arrays, of which
+  // only the first Num_Ops are read.
+  result.Crystal_System = 0;
+  result.Centric_Code = 1;
+  result.Lattice_Code = 0;
+  result.Num_Ops = 0;
+  result.Bravais = textio::FixedText<2>{};
+  result.Inversion_Centre = {0.0f, 0.0f, 0.0f};
+  result.Num_Generators = 1;
   int& crystal_system = result.Crystal_System;
   int& centric_code = result.Centric_Code;
   int& ibravl = result.Lattice_Code;
@@ -244,7 +252,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   if (cob != std::string::npos) {
     if (H.back() != ')') {
       fail(" Wrong change of basis in the Hall symbol: ", quoted);
-      return result;
+      return;
     }
     int comp = 0;
     std::size_t i = cob + 1;
@@ -266,13 +274,13 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
       }
       if (!any || comp >= 3 || (i + 1 < H.size() && H[i] != ' ')) {
         fail(" Wrong change of basis in the Hall symbol: ", quoted);
-        return result;
+        return;
       }
       shift[static_cast<std::size_t>(comp++)] = sgn * v;
     }
     if (comp != 3) {
       fail(" Wrong change of basis in the Hall symbol: ", quoted);
-      return result;
+      return;
     }
     has_shift = true;
     n = cob;
@@ -295,13 +303,13 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
         V3 v{};
         if (!translation_letter(H[k], v)) {
           fail(" Wrong translation symbol of the centre in the Hall symbol: ", quoted);
-          return result;
+          return;
         }
         for (std::size_t j = 0; j < 3; ++j) sum[j] += v[j];
       }
       if (end < n) {
         fail(" The centre must be the last matrix symbol of the Hall symbol: ", quoted);
-        return result;
+        return;
       }
       centre = mod12(sum);
       centric_code = centre == V3{0, 0, 0} ? 2 : 0;
@@ -314,13 +322,13 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
 
   if (lat_pos >= H.size()) {
     fail(" IBRAVL is Equal Zero", "");
-    return result;
+    return;
   }
   const char lattice = H[lat_pos];
   const std::size_t lp = std::string_view("PABCIRF").find(lattice);
   if (lp == std::string_view::npos) {
     fail(" IBRAVL is Equal Zero", "");
-    return result;
+    return;
   }
   const int code = static_cast<int>(lp) + 1;
   // A centre shifted by a centring vector ("B 2ab 2c -1ac") is at the origin.
@@ -330,7 +338,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   }
   if (lat_pos + 1 < n && H[lat_pos + 1] != ' ') {
     fail(" The lattice letter must be followed by a blank in the Hall symbol: ", quoted);
-    return result;
+    return;
   }
 
   // Matrix symbols.
@@ -347,7 +355,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     const std::string_view sym = std::string_view(H).substr(p, end - p);
     if (g >= 4) {
       fail(" More than four matrix symbols in the Hall symbol: ", quoted);
-      return result;
+      return;
     }
     std::size_t q = 0;
     int sign = 1;
@@ -359,7 +367,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
     const int order = (oc == '1' || oc == '2' || oc == '3' || oc == '4' || oc == '6') ? oc - '0' : 0;
     if (order == 0) {
       fail(" Wrong rotation order in the Hall symbol: ", quoted);
-      return result;
+      return;
     }
     int axis = g == 0 ? kZ : kNone;
     const auto implied = [&]() -> int {
@@ -385,30 +393,30 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
         } else if (c >= '1' && c <= '5') {
           if (order != 3 && order != 4 && order != 6) {
             fail(" A screw digit needs the order 3, 4 or 6 in the Hall symbol: ", quoted);
-            return result;
+            return;
           }
           if (screw != 0) {
             fail(" Two screw digits in one matrix symbol of the Hall symbol: ", quoted);
-            return result;
+            return;
           }
           screw = c - '0';
         } else {
           fail(" Wrong character in the Hall symbol: ", quoted);
-          return result;
+          return;
         }
       }
     }
     if (screw != 0) {
       if (axis < kX || axis > kZ) {
         fail(" A screw digit needs the axis x, y or z in the Hall symbol: ", quoted);
-        return result;
+        return;
       }
       t[static_cast<std::size_t>(axis - 1)] += 12 * screw / order;
     }
     Mat3<int> m{};
     if (!rotation_matrix(order, axis, g == 0 ? axis : axes[0], m)) {
       fail(" Axis not allowed for the rotation order in the Hall symbol: ", quoted);
-      return result;
+      return;
     }
     if (sign < 0)
       for (auto& row : m)
@@ -469,7 +477,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
       if (reduced && same_vector(P.t, {0, 0, 0})) continue;
       if (tab.n >= kCapacity) {
         fail(" Dimension of Table exceeded (I)", "");
-        return result;
+        return;
       }
       tab.e[tab.n++] = P;
     }
@@ -568,7 +576,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
           if (known) continue;
           if (tab.n >= kCapacity) {
             fail(" Dimension of Table exceeded (II)", "");
-            return result;
+            return;
           }
           if (numbered) {
             tab.e[tab.n].r = rt.rotation(pn);
@@ -641,7 +649,7 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   }
   if (out.n > static_cast<std::size_t>(kMaxHallOps)) {
     fail(" Dimension of Table exceeded (II)", "");
-    return result;
+    return;
   }
 
   for (std::size_t k = 0; k < out.n; ++k) {
@@ -656,10 +664,15 @@ Reduced_Operator_Set Hall_Operators(std::string_view hall) {
   char family = ' ';
   if (numbered) detail::crystal_system_of_numbered(std::span<const int>(out_number.data(), out.n), crystal_system, family);
   else Crystal_System_Of_Ops(num_ops, std::span<const Mat3<int>>(rot.data(), out.n), crystal_system, family);
-  if (Symmetry_Error) return result;
+  if (Symmetry_Error) return;
   bravais[0] = family;
   bravais[1] = lattice;
   Set_Lattice_Centring(std::string_view(&lattice, 1));
+}
+
+Reduced_Operator_Set Hall_Operators(std::string_view hall) {
+  Reduced_Operator_Set result;
+  detail::hall_operators_into(hall, result);
   return result;
 }
 

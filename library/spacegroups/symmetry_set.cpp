@@ -590,14 +590,19 @@ bool reduce(BuildWork& w) {
   return true;
 }
 
+// The parser's set, kept per thread (the build reads its first Num_Ops).
+thread_local Reduced_Operator_Set t_hall_set;
+
 bool parse_hall(BuildWork& w, std::string_view hall) {
-  const Reduced_Operator_Set r = Hall_Operators(hall);
+  Reduced_Operator_Set& r = t_hall_set;
+  detail::hall_operators_into(hall, r);
   w.crystal_system = r.Crystal_System;
   w.centric_code = r.Centric_Code;
   w.lattice_code = r.Lattice_Code;
   w.n = r.Num_Ops;
-  std::copy(r.Rot.begin(), r.Rot.end(), w.rot.begin());
-  std::copy(r.Trans.begin(), r.Trans.end(), w.trans.begin());
+  const auto n = static_cast<std::ptrdiff_t>(std::clamp(r.Num_Ops, 0, kMaxHallOps));
+  std::copy(r.Rot.begin(), r.Rot.begin() + n, w.rot.begin());
+  std::copy(r.Trans.begin(), r.Trans.begin() + n, w.trans.begin());
   w.bravais = r.Bravais.view();
   w.inversion_centre = r.Inversion_Centre;
   w.num_generators = r.Num_Generators;
