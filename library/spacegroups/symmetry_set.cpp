@@ -1270,9 +1270,15 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         slot_head[h] = 0;
         next_point[0] = -1;
       }
-      for (int m = 0; m < first_block && orb.Num_Points < kMaxOrbitPoints; ++m) {
-        const Symmetry_Op_Type& g = spg.Ops[static_cast<std::size_t>(m)];
-        const std::array<std::uint64_t, 10>& pg = packed[static_cast<std::size_t>(m)];
+      // The count in a local and the lists by their data (the texts written
+      // below could otherwise alias them, and each would be read again).
+      int np = 1;
+      const Symmetry_Op_Type* const ops = spg.Ops.data();
+      const std::array<std::uint64_t, 10>* const packed_ops = packed.data();
+      std::string* const points = orb.Orbit_Points.data();
+      for (int m = 0; m < first_block && np < kMaxOrbitPoints; ++m) {
+        const Symmetry_Op_Type& g = ops[m];
+        const std::array<std::uint64_t, 10>& pg = packed_ops[m];
         const std::uint64_t sum = pg[0] * u0 + pg[1] * u1 + pg[2] * u2 + pg[3] + offset;
         I3 t;
         // Each field is R t0 + tg + 240, in 33..470.
@@ -1294,14 +1300,14 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
           for (int q = slot_head[slot]; q >= 0 && !known; q = next_point[static_cast<std::size_t>(q)])
             known = same_point(pt[static_cast<std::size_t>(q)], t);
         } else {
-          for (int q = 0; q < orb.Num_Points && !known; ++q) {
+          for (int q = 0; q < np && !known; ++q) {
             if (keys_exact ? pk[static_cast<std::size_t>(q)] != mk : !same_matrix(pm[static_cast<std::size_t>(q)], M))
               continue;
             known = same_point(pt[static_cast<std::size_t>(q)], t);
           }
         }
         if (known) continue;
-        const int q = orb.Num_Points++;
+        const int q = np++;
         pt[static_cast<std::size_t>(q)] = t;
         pk[static_cast<std::size_t>(q)] = mk;
         if (hashed) {
@@ -1311,7 +1317,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         }
         if (have_m) {
           pm[static_cast<std::size_t>(q)] = M;
-          orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(M, t));
+          points[q].assign(cached_point_text(M, t));
           continue;
         }
         // The matrices are compared by their exact keys here: the matrix is
@@ -1322,12 +1328,13 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
                                     static_cast<std::uint64_t>(t[2]))
                              : point_key_of_matrix_key(mk, t);
         if (text_key == 0) {
-          orb.Orbit_Points[static_cast<std::size_t>(q)].assign(cached_point_text(product_of(g.Rot), t));
+          points[q].assign(cached_point_text(product_of(g.Rot), t));
         } else {
-          orb.Orbit_Points[static_cast<std::size_t>(q)].assign(
+          points[q].assign(
               t_texts.point_texts.get(text_key, [&] { return point_text(product_of(g.Rot), t); }));
         }
       }
+      orb.Num_Points = np;
       orb.Multp = nc * orb.Num_Points;
     }
     for (int k = 0; k < nc; ++k) {
