@@ -257,7 +257,9 @@ bool valid_space_group_fast(const SpaceGroup_Type& spg, std::span<const ExactOp>
       if (static_cast<unsigned>(v) >= 24u) return false;
     Rotation_Slot& s = slot[static_cast<std::size_t>(r)];
     if (s.stamp != stamp) {
-      const int d = determinant(o.Rot);
+      // The sign of a rotation's kind is its determinant (kind 0: worked out).
+      const int kind = rt.order_type(r);
+      const int d = kind > 0 ? 1 : kind < 0 ? -1 : determinant(o.Rot);
       if (d != 1 && d != -1) return false;
       s.stamp = stamp;
       s.coset = o.Trans;
