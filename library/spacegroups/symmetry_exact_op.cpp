@@ -195,6 +195,14 @@ Numbered_Rotations& numbered_rotations() noexcept { return t_rotations; }
 Numbered_Rotations::Numbered_Rotations() {
   for (auto& row : product_) row.fill(static_cast<std::int16_t>(kUnknown));
   order_type_.fill(kNoOrderType);
+  negated_.fill(static_cast<std::int16_t>(kUnknown));
+}
+
+int Numbered_Rotations::form_negated(int i) noexcept {
+  const int k = index(symmetry::negated(rot_[static_cast<std::size_t>(i)]));
+  // Past the table's room the negation is looked up again each time.
+  if (k >= 0) negated_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(k);
+  return k;
 }
 
 int Numbered_Rotations::form_order_type(int i) noexcept {

@@ -157,6 +157,12 @@ class Numbered_Rotations {
   // of one integer each: sum_k columns(i)[k] t_k is R t + 4 sum_k t_k in
   // each field, so that a product's translation costs three products.
   const std::array<std::uint64_t, 3>& columns(int i) const noexcept { return columns_[static_cast<std::size_t>(i)]; }
+  // The number of minus rotation i (index of its negation), worked out once;
+  // -1 when it cannot be numbered.
+  int negated(int i) noexcept {
+    const std::int16_t k = negated_[static_cast<std::size_t>(i)];
+    return k != kUnknown ? k : form_negated(i);
+  }
   // Rotation_Order_Type of rotation i, worked out once (the crystal system
   // of every build counts the kinds of its rotations).
   int order_type(int i) noexcept {
@@ -169,6 +175,7 @@ class Numbered_Rotations {
   int insert(const Mat3<int>& r, std::uint64_t key, std::size_t h) noexcept;
   int form_product(int a, int b) noexcept;
   int form_order_type(int i) noexcept;
+  int form_negated(int i) noexcept;
   static constexpr std::int8_t kNoOrderType = 127;  // the kinds lie in -6..6
 
   std::array<Mat3<int>, kMax> rot_{};
@@ -178,6 +185,7 @@ class Numbered_Rotations {
   std::array<std::int16_t, kSlots> slot_index_{};
   std::array<std::array<std::int16_t, kMax>, kMax> product_{};
   std::array<std::int8_t, kMax> order_type_{};
+  std::array<std::int16_t, kMax> negated_{};
   std::array<std::array<std::uint64_t, 3>, kMax> columns_{};
 };
 

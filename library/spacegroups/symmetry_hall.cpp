@@ -510,7 +510,7 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
     std::array<int, kCapacity> next{};
     // While numbered, the entries' rotations (in -3..3) are packed for the
     // products' translations: columns of R + 4 (1..7) as three 16-bit fields
-    // and t as another, with the offset (120 - 4 sum_k t_k) of each field
+    // (as the rotation table keeps them) and t as another, with the offset (120 - 4 sum_k t_k) of each field
     // as the right factor. A field of sum_k col_k(i) t_k(j) + t(i) + off(j)
     // is then R_i t_j + t_i + 120, in 21..230 (a field never borrows: the
     // exact sum of fields in range is their packed value).
@@ -519,9 +519,8 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
     std::array<std::uint64_t, kCapacity> offset;
     const auto pack = [&](std::size_t k) {
       const Op12& e = tab.e[k];
-      for (std::size_t c = 0; c < 3; ++c)
-        packed[k][c] = static_cast<std::uint64_t>(e.r[0][c] + 4) | (static_cast<std::uint64_t>(e.r[1][c] + 4) << 16) |
-                       (static_cast<std::uint64_t>(e.r[2][c] + 4) << 32);
+      const std::array<std::uint64_t, 3>& c = rt.columns(number[k]);
+      packed[k] = {c[0], c[1], c[2], 0};
       packed[k][3] = static_cast<std::uint64_t>(e.t[0]) | (static_cast<std::uint64_t>(e.t[1]) << 16) |
                      (static_cast<std::uint64_t>(e.t[2]) << 32);
       offset[k] = 120 * kLanes - static_cast<std::uint64_t>(4 * (e.t[0] + e.t[1] + e.t[2])) * kLanes;
@@ -643,7 +642,7 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
     if (dup) continue;
     if (numbered) {
       out_number[out.n] = number[k];
-      out_negated[out.n] = drop_inversion_coset ? rt.index(negated(e.r)) : -1;
+      out_negated[out.n] = drop_inversion_coset ? rt.negated(number[k]) : -1;
     }
     out.e[out.n++] = e;
   }
