@@ -972,6 +972,8 @@ void read_representative(int row, int orbit, std::string_view rep, Mat3<int>& ro
 // their rotations in numbered_rotations() (the capacities grow once per
 // thread to the largest list).
 thread_local std::vector<ExactOp> t_exact_list;
+// The record's operators as a build forms them (copied into the record once).
+thread_local std::vector<Symmetry_Op_Type> t_record_ops;
 thread_local std::vector<int> t_rotation_numbers;
 // The first block's operators packed for the orbit loop (see there).
 thread_local std::vector<std::array<std::uint64_t, 10>> t_packed_ops;
@@ -989,10 +991,12 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   const int nc = spg.Num_Centring;
   const int block = spg.Centric_Code == 1 ? n : 2 * n;
   spg.Multiplicity = fix ? n : block * nc;
-  // Both lists are written in order, each entry once, over the storage they
-  // keep from build to build (no value set first only to be overwritten).
-  spg.Ops.clear();
-  spg.Ops.reserve(static_cast<std::size_t>(spg.Multiplicity));
+  // The operators are formed in a list kept per thread and copied in one
+  // go; the texts are written in order over the storage the record's list
+  // keeps (no value set first only to be overwritten).
+  std::vector<Symmetry_Op_Type>& formed = t_record_ops;
+  if (formed.size() < static_cast<std::size_t>(spg.Multiplicity)) formed.resize(static_cast<std::size_t>(spg.Multiplicity));
+  std::size_t n_ops = 0;
   spg.Op_Symbols.clear();
   spg.Op_Symbols.reserve(static_cast<std::size_t>(spg.Multiplicity));
   // The operators in 24ths, from which the record's are written (a generated
@@ -1002,15 +1006,15 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
   if (ex.size() < static_cast<std::size_t>(spg.Multiplicity)) ex.resize(static_cast<std::size_t>(spg.Multiplicity));
   if (fix) {
     for (int i = 0; i < n; ++i) {
-      spg.Ops.push_back({w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]});
-      ex[static_cast<std::size_t>(i)] = exact_op(spg.Ops.back());
+      formed[n_ops] = {w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]};
+      ex[static_cast<std::size_t>(i)] = exact_op(formed[n_ops++]);
     }
   } else {
     // Generated translations lie in [0,1).
     for (int i = 0; i < n; ++i) {
       ExactOp& e = ex[static_cast<std::size_t>(i)];
       e = exact_op(w.rot[static_cast<std::size_t>(i)], w.trans[static_cast<std::size_t>(i)]);
-      spg.Ops.push_back({e.Rot, from_24ths(e.Trans)});
+      formed[n_ops++] = {e.Rot, from_24ths(e.Trans)};
     }
     if (spg.Centric_Code != 1) {
       const I3 c2 = spg.Centric_Code == 0 ? to_24ths({2 * spg.Inversion_Centre[0], 2 * spg.Inversion_Centre[1],
@@ -1021,7 +1025,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         ExactOp& e = ex[static_cast<std::size_t>(n + i)];
         e.Rot = negated(o.Rot);
         for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(c2[a] - o.Trans[a], 24);
-        spg.Ops.push_back({e.Rot, from_24ths(e.Trans)});
+        formed[n_ops++] = {e.Rot, from_24ths(e.Trans)};
       }
     }
     for (int k = 1; k < nc; ++k) {
@@ -1031,10 +1035,11 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         ExactOp& e = ex[static_cast<std::size_t>(k * block + j)];
         e.Rot = o.Rot;
         for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(o.Trans[a] + L[a], 24);
-        spg.Ops.push_back({e.Rot, from_24ths(e.Trans)});
+        formed[n_ops++] = {e.Rot, from_24ths(e.Trans)};
       }
     }
   }
+  spg.Ops.assign(formed.begin(), formed.begin() + static_cast<std::ptrdiff_t>(n_ops));
   const auto mult = static_cast<std::size_t>(spg.Multiplicity);
   const std::span<const ExactOp> exact(ex.data(), mult);
   // The rotations' numbers: each centring block repeats the rotations of the
