@@ -464,14 +464,29 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
     return false;
   };
 
-  // Powers of each generator.
+  // Powers of each generator. With the generator's rotation numbered (see
+  // the closure below), a power's rotation is a look-up and its kind is kept;
+  // past the table's room the products are formed.
+  Numbered_Rotations& rt = numbered_rotations();
+  const int identity_number = rt.index_if_small(kIdentity);
   for (int k = 0; k < num_gen_entries; ++k) {
     const Op12 G = tab.e[gen_index[static_cast<std::size_t>(k)]];
-    const int kind = Rotation_Order_Type(G.r);
+    const int gn = identity_number >= 0 ? rt.index_if_small(G.r) : -1;
+    const int kind = gn >= 0 ? rt.order_type(gn) : Rotation_Order_Type(G.r);
     const int ord = kind == -3 ? 6 : kind == -1 ? 2 : std::abs(kind);
     Op12 P{kIdentity, {0, 0, 0}};
+    int pn = gn >= 0 ? identity_number : -1;
     for (int s = 1; s < ord; ++s) {
-      P = product(P, G);
+      const int cn = pn >= 0 ? rt.product(pn, gn) : -1;
+      if (cn >= 0) {
+        // product(P, G) with the rotation looked up.
+        for (std::size_t i = 0; i < 3; ++i)
+          P.t[i] = modulo(P.r[i][0] * G.t[0] + P.r[i][1] * G.t[1] + P.r[i][2] * G.t[2] + P.t[i], 12);
+        P.r = rt.rotation(cn);
+      } else {
+        P = product(P, G);
+      }
+      pn = cn;
       if (exact_in_table(P)) continue;
       const bool reduced = reduce_by_lattice(lattice, P.t);
       if (reduced && same_vector(P.t, {0, 0, 0})) continue;
@@ -488,7 +503,6 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
   // previous pass was tried in that pass, and its product is known ever since
   // (the table only grows), so each pass tries only the pairs with an entry
   // that the previous pass added (j >= the previous size), in the same order.
-  Numbered_Rotations& rt = numbered_rotations();
   std::array<int, kCapacity> number{};
   bool numbered = tab.n > 1;
   if (tab.n > 1) {
