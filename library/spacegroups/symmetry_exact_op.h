@@ -77,6 +77,15 @@ inline Vec3<float> from_24ths(const Trans24& t) noexcept {
 }
 // Floor modulo 24 of each component.
 Trans24 reduce_24ths(const Trans24& t) noexcept;
+// Floor modulo 24 of one value, with a wrap for -24..47 (sums and
+// differences of reduced translations) and the division for any other.
+[[gnu::always_inline]] inline int modulo_24(int s) noexcept {
+  const auto u = static_cast<unsigned>(s);
+  if (u < 24u) return s;
+  if (u + 24u < 24u) return s + 24;  // -24..-1
+  if (u - 24u < 24u) return s - 24;  // 24..47
+  return modulo(s, 24);
+}
 
 inline ExactOp exact_op(const Mat3<int>& rot, const Vec3<float>& trans) noexcept { return {rot, to_24ths(trans)}; }
 inline ExactOp exact_op(const Symmetry_Op_Type& op) noexcept { return exact_op(op.Rot, op.Trans); }

@@ -1024,7 +1024,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         const ExactOp& o = ex[static_cast<std::size_t>(i)];
         ExactOp& e = ex[static_cast<std::size_t>(n + i)];
         e.Rot = negated(o.Rot);
-        for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(c2[a] - o.Trans[a], 24);
+        for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo_24(c2[a] - o.Trans[a]);
         formed[n_ops++] = {e.Rot, from_24ths(e.Trans)};
       }
     }
@@ -1034,7 +1034,7 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
         const ExactOp& o = ex[static_cast<std::size_t>(j)];
         ExactOp& e = ex[static_cast<std::size_t>(k * block + j)];
         e.Rot = o.Rot;
-        for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo(o.Trans[a] + L[a], 24);
+        for (std::size_t a = 0; a < 3; ++a) e.Trans[a] = modulo_24(o.Trans[a] + L[a]);
         formed[n_ops++] = {e.Rot, from_24ths(e.Trans)};
       }
     }

@@ -41,7 +41,9 @@ Trans24 rotate(const Mat3<int>& r, const Trans24& t) noexcept {
   return reduce_24ths(v);
 }
 
-Trans24 add(const Trans24& a, const Trans24& b) noexcept { return reduce_24ths({a[0] + b[0], a[1] + b[1], a[2] + b[2]}); }
+Trans24 add(const Trans24& a, const Trans24& b) noexcept {
+  return {modulo_24(a[0] + b[0]), modulo_24(a[1] + b[1]), modulo_24(a[2] + b[2])};
+}
 
 }  // namespace
 
