@@ -217,10 +217,18 @@ int Numbered_Rotations::insert(const Mat3<int>& r, std::uint64_t key, std::size_
   slot_index_[h] = static_cast<std::int16_t>(n_);
   rot_[static_cast<std::size_t>(n_)] = r;
   key_[static_cast<std::size_t>(n_)] = key;
-  for (std::size_t c = 0; c < 3; ++c)
+  for (std::size_t c = 0; c < 3; ++c) {
     columns_[static_cast<std::size_t>(n_)][c] = static_cast<std::uint64_t>(r[0][c] + 4) |
                                                 (static_cast<std::uint64_t>(r[1][c] + 4) << 16) |
                                                 (static_cast<std::uint64_t>(r[2][c] + 4) << 32);
+    std::uint64_t c18 = 0, c15 = 0;
+    for (std::size_t a = 0; a < 3; ++a) {
+      c18 += static_cast<std::uint64_t>(static_cast<std::int64_t>(r[a][c])) << (18 * (2 - a));
+      c15 += static_cast<std::uint64_t>(static_cast<std::int64_t>(r[a][c])) << (15 * (2 - a));
+    }
+    signed_columns_[static_cast<std::size_t>(n_)][c] = c18;
+    signed_columns_[static_cast<std::size_t>(n_)][3 + c] = c15;
+  }
   return n_++;
 }
 

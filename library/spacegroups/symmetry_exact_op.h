@@ -166,6 +166,11 @@ class Numbered_Rotations {
   // of one integer each: sum_k columns(i)[k] t_k is R t + 4 sum_k t_k in
   // each field, so that a product's translation costs three products.
   const std::array<std::uint64_t, 3>& columns(int i) const noexcept { return columns_[static_cast<std::size_t>(i)]; }
+  // The columns as signed sums over the rows, 18 bits a row and then 15
+  // bits a row: the orbit loop keys a point's matrix and its text with them.
+  const std::array<std::uint64_t, 6>& signed_columns(int i) const noexcept {
+    return signed_columns_[static_cast<std::size_t>(i)];
+  }
   // The number of minus rotation i (index of its negation), worked out once;
   // -1 when it cannot be numbered.
   int negated(int i) noexcept {
@@ -196,6 +201,7 @@ class Numbered_Rotations {
   std::array<std::int8_t, kMax> order_type_{};
   std::array<std::int16_t, kMax> negated_{};
   std::array<std::array<std::uint64_t, 3>, kMax> columns_{};
+  std::array<std::array<std::uint64_t, 6>, kMax> signed_columns_{};
 };
 
 Numbered_Rotations& numbered_rotations() noexcept;

@@ -1149,15 +1149,27 @@ void complete_record(SpaceGroup_Type& spg, BuildWork& w) {
     std::vector<std::array<std::uint64_t, 10>>& packed = t_packed_ops;
     const auto n_first = static_cast<std::size_t>(std::max(first_block, 0));
     if (packed.size() < n_first) packed.resize(n_first);
+    const Numbered_Rotations& rt = numbered_rotations();
     for (std::size_t m = 0; m < n_first; ++m) {
       const ExactOp& g = exact[m];
+      packed[m][3] = static_cast<std::uint64_t>(g.Trans[0]) | (static_cast<std::uint64_t>(g.Trans[1]) << 16) |
+                     (static_cast<std::uint64_t>(g.Trans[2]) << 32);
+      if (numbered) {
+        // The same columns as the rotation table keeps them.
+        const std::array<std::uint64_t, 3>& c = rt.columns(numbers[m]);
+        const std::array<std::uint64_t, 6>& sc = rt.signed_columns(numbers[m]);
+        for (std::size_t k = 0; k < 3; ++k) {
+          packed[m][k] = c[k];
+          packed[m][4 + k] = sc[k];
+          packed[m][7 + k] = sc[3 + k];
+        }
+        continue;
+      }
       for (std::size_t k = 0; k < 3; ++k) {
         std::uint64_t c = 0;
         for (std::size_t a = 0; a < 3; ++a) c |= static_cast<std::uint64_t>(g.Rot[a][k] + 4) << (16 * a);
         packed[m][k] = c;
       }
-      packed[m][3] = static_cast<std::uint64_t>(g.Trans[0]) | (static_cast<std::uint64_t>(g.Trans[1]) << 16) |
-                     (static_cast<std::uint64_t>(g.Trans[2]) << 32);
       // The columns again for the matrix keys (below): 18 bits a row, signed.
       for (std::size_t k = 0; k < 3; ++k) {
         std::uint64_t c = 0;

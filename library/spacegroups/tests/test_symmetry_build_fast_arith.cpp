@@ -1,7 +1,7 @@
 // The small arithmetic the builds take in line against the general forms it
 // stands for: the wrap modulo 24 against the floor modulo, the conversion of
 // a translation to 24ths against nint and the floor modulo of 24 x, and the
-// kinds, negations and packed columns the table of numbered rotations keeps
+// kinds, negations and packed (and signed) columns the table of numbered rotations keeps
 // against those worked out from each rotation (every rotation of every
 // table entry's group).
 #include <gtest/gtest.h>
@@ -84,9 +84,18 @@ TEST(SymmetryBuildFastArith, KeptKindsNegationsAndColumnsOfEveryTableRotation) {
       EXPECT_EQ(rt.order_type(n), Rotation_Order_Type(r));
       EXPECT_EQ(rt.negated(n), rt.index(negated(r)));
       const std::array<std::uint64_t, 3>& c = rt.columns(n);
-      for (std::size_t col = 0; col < 3; ++col)
+      const std::array<std::uint64_t, 6>& sc = rt.signed_columns(n);
+      for (std::size_t col = 0; col < 3; ++col) {
         for (std::size_t row = 0; row < 3; ++row)
           EXPECT_EQ(static_cast<int>((c[col] >> (16 * row)) & 0xFFFFu), r[row][col] + 4);
+        // Signed sums: r[0][col] 2^36 + r[1][col] 2^18 + r[2][col] (and with 2^30, 2^15).
+        const auto sum = [&](int bits) {
+          return static_cast<std::int64_t>(r[0][col]) * (std::int64_t{1} << (2 * bits)) +
+                 static_cast<std::int64_t>(r[1][col]) * (std::int64_t{1} << bits) + r[2][col];
+        };
+        EXPECT_EQ(static_cast<std::int64_t>(sc[col]), sum(18));
+        EXPECT_EQ(static_cast<std::int64_t>(sc[3 + col]), sum(15));
+      }
     }
   }
   EXPECT_GT(checked, 0);
