@@ -363,40 +363,35 @@ microstructure_breadths_record() {
   "$py" scripts/results/microstructure_breadths.py > scripts/results/microstructure_breadths.txt
 }
 run microstructure_breadths_record
+# The results tests matching the filter ($2), run with the environment
+# variable $1 naming a fresh temporary folder they copy their files into, then
+# the check $3 given that folder; the folder is removed afterwards.
+over_results_test_output() {
+  local var="$1" filter="$2" check="$3" program tmp rc
+  build refine_results_tests || return 1
+  program="$(find "$build_dir" -type f -name refine_results_tests -perm -u+x | head -n 1)"
+  tmp="$(mktemp -d)"
+  (cd "$(dirname "$program")" && env "$var=$tmp" ./refine_results_tests --gtest_filter="$filter" >/dev/null) &&
+    "$check" "$tmp"
+  rc=$?
+  rm -rf "$tmp"
+  return "$rc"
+}
 # The size diagram the results tests write, read by python3-vtk9; its record
 # is kept beside the script.
-size_strain_vts_check_over_test_output() {
-  build refine_results_tests || return 1
-  local program tmp rc
-  program="$(find "$build_dir" -type f -name refine_results_tests -perm -u+x | head -n 1)"
-  tmp="$(mktemp -d)"
-  (cd "$(dirname "$program")" && TAVELOX_KEEP_VTS="$tmp" ./refine_results_tests \
-      --gtest_filter='*SphereDiagramAsVtkReadsIt' >/dev/null) &&
-    "$py" scripts/results/size_strain_vts_check.py "$tmp/ms_size_1.vts" > scripts/results/size_strain_vts_check.txt
-  rc=$?
-  rm -rf "$tmp"
-  return "$rc"
+size_strain_vts_check() {
+  "$py" scripts/results/size_strain_vts_check.py "$1/ms_size_1.vts" > scripts/results/size_strain_vts_check.txt
 }
-run size_strain_vts_check_over_test_output
+run over_results_test_output TAVELOX_KEEP_VTS '*SphereDiagramAsVtkReadsIt' size_strain_vts_check
 # The CIF files the results tests write (magnetic P1 files, powder profiles,
-# structure reports; the tests copy each into TAVELOX_CIF_FIXTURE_OUT), read
-# back by gemmi, PyCifRW, pymatgen, spglib and iotbx; the records are kept
-# beside the scripts.
-cif_checks_over_test_output() {
-  build refine_results_tests || return 1
-  local program tmp rc
-  program="$(find "$build_dir" -type f -name refine_results_tests -perm -u+x | head -n 1)"
-  tmp="$(mktemp -d)"
-  (cd "$(dirname "$program")" && TAVELOX_CIF_FIXTURE_OUT="$tmp" ./refine_results_tests \
-      --gtest_filter='*Cif_Magnetic*:*Cif_Profile*:*Cif_Report*' >/dev/null) &&
-    "$py" scripts/results/cif_check_magnetic.py "$tmp" > scripts/results/cif_check_magnetic.txt &&
-    "$py" scripts/results/cif_check_profile.py "$tmp" > scripts/results/cif_check_profile.txt &&
-    "$py" scripts/results/cif_check_report.py "$tmp" > scripts/results/cif_check_report.txt
-  rc=$?
-  rm -rf "$tmp"
-  return "$rc"
+# structure reports), read back by gemmi, PyCifRW, pymatgen, spglib and iotbx;
+# the records are kept beside the scripts.
+cif_checks() {
+  "$py" scripts/results/cif_check_magnetic.py "$1" > scripts/results/cif_check_magnetic.txt &&
+    "$py" scripts/results/cif_check_profile.py "$1" > scripts/results/cif_check_profile.txt &&
+    "$py" scripts/results/cif_check_report.py "$1" > scripts/results/cif_check_report.txt
 }
-run cif_checks_over_test_output
+run over_results_test_output TAVELOX_CIF_FIXTURE_OUT '*Cif_Magnetic*:*Cif_Profile*:*Cif_Report*' cif_checks
 # The spin-density map by direct summation (numpy, gemmi), printed once and
 # typed into its test; the record is kept beside the script.
 spin_density_record() {
