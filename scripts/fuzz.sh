@@ -3,13 +3,14 @@
 # target fuzz_<name>) with clang, ASan and UBSan into build-fuzz and runs each
 # for a number of seconds over its seed corpus (<folder>/fuzz/corpus/<name>).
 # Usage: scripts/fuzz.sh [seconds per harness, default 10] [name ...]
+# TAVELOX_FUZZ_BUILD names another build folder (default build-fuzz).
 # Exits non-zero when a harness crashes, hangs or runs out of memory, or the
 # build fails.
 set -u
 seconds="${1:-10}"
 shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-fuzz"
+build="${TAVELOX_FUZZ_BUILD:-$root/build-fuzz}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   if [ "$(id -u)" = "0" ] && command -v apt-get >/dev/null 2>&1; then
@@ -25,7 +26,7 @@ while IFS= read -r src; do
   name="$(basename "$src" .cpp)"
   name="${name#fuzz_}"
   source_of[$name]="$src"
-done < <(cd "$root" && ls library/*/fuzz/fuzz_*.cpp refine/*/fuzz/fuzz_*.cpp 2>/dev/null)
+done < <(cd "$root" && find library refine platform -path "*/fuzz/fuzz_*.cpp" 2>/dev/null | sort)
 names=("$@")
 if ((${#names[@]} == 0)); then
   mapfile -t names < <(printf '%s\n' "${!source_of[@]}" | sort)
