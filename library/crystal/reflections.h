@@ -51,7 +51,10 @@ struct Reflection_Type {
   float Phase = 0.0f;
   float A = 0.0f;
   float B = 0.0f;
-  std::array<float, 2> Spare{};
+  // Two further reals the library leaves zero: the density-map synthesis keeps
+  // its Fourier coefficient in them, the visualiser Fo - Fc in Coef_Re.
+  float Coef_Re = 0.0f;
+  float Coef_Im = 0.0f;
 
   friend bool operator==(const Reflection_Type&, const Reflection_Type&) = default;
 };

@@ -238,7 +238,7 @@ TEST(ReflectionsLists, ListRecordsAndReset) {
   ASSERT_EQ(n, static_cast<int>(g.unique.size()));
   ASSERT_EQ(list.Ref.size(), static_cast<std::size_t>(n));
   for (const auto& r : list.Ref) {
-    EXPECT_EQ(r.Fo + r.Fc + r.SFo + r.W + r.Phase + r.A + r.B + r.Spare[0] + r.Spare[1], 0.0f);
+    EXPECT_EQ(r.Fo + r.Fc + r.SFo + r.W + r.Phase + r.A + r.B + r.Coef_Re + r.Coef_Im, 0.0f);
     EXPECT_NEAR(r.S, SinTheta_Over_Lambda_I(r.H, g.cell), 0.0f);
   }
 

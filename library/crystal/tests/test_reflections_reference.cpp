@@ -158,7 +158,7 @@ TEST(ReflectionsReference, FullListHoldsEveryReflectionOfTheSphereOnce) {
       ASSERT_NE(it, reference.end()) << r.H[0] << " " << r.H[1] << " " << r.H[2];
       EXPECT_EQ(r.Mult, it->second);
       EXPECT_EQ(r.Fo, 0.0f);
-      EXPECT_EQ(r.Spare[1], 0.0f);
+      EXPECT_EQ(r.Coef_Im, 0.0f);
     }
   }
 }
