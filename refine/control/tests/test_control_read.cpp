@@ -43,7 +43,7 @@ job::Parameter_Slot& S(int t, int p, int s) { return Job().Phase_Parameters.slot
 class Read_Files : public job::test::Temp_Dir_Test {};
 
 TEST_F(Read_Files, SinglePatternXrayFileFieldByField) {
-  const std::string text = fixture("xray_single.pcr");
+  const std::string text = fixture("xray_single.vmf");
   read_text(text);
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const job::Job_Data& j = Job();
@@ -127,7 +127,7 @@ TEST_F(Read_Files, SinglePatternXrayFileFieldByField) {
 TEST_F(Read_Files, MultiPatternNeutronAndTimeOfFlightFieldByField) {
   write_file("neutron.dat", "data\n");
   write_file("tof.int", "data\n");
-  read_text(fixture("neutron_tof_multi.pcr"));
+  read_text(fixture("neutron_tof_multi.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const job::Job_Data& j = Job();
   EXPECT_FALSE(j.Reader.Single_Pattern_Layout);
@@ -231,9 +231,9 @@ TEST_F(Read_Files, MultiPatternNeutronAndTimeOfFlightFieldByField) {
 TEST_F(Read_Files, SecondJobSeesNothingOfTheFirst) {
   write_file("neutron.dat", "data\n");
   write_file("tof.int", "data\n");
-  read_text(fixture("neutron_tof_multi.pcr"));
+  read_text(fixture("neutron_tof_multi.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
-  std::string single = fixture("xray_single.pcr");
+  std::string single = fixture("xray_single.vmf");
   single = replaced(single, "VARY ratio backgd zero\nFIX dtt1t\n", "");
   tavelox::textio::close_unit(1);
   read_text(single);
@@ -254,7 +254,7 @@ TEST_F(Read_Files, SecondJobSeesNothingOfTheFirst) {
 }
 
 TEST_F(Read_Files, MagneticPhasesWithOperatorsTimeInversionAndBasisFunctions) {
-  read_text(fixture("magnetic_phases.pcr"));
+  read_text(fixture("magnetic_phases.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const job::Job_Data& j = Job();
   // Phase 1: P -1 from its symbol, "Mag" on the symbol line, Cen 2: one
@@ -319,7 +319,7 @@ TEST_F(Read_Files, MagneticPhasesWithOperatorsTimeInversionAndBasisFunctions) {
 TEST_F(Read_Files, LaueSetsWithSpectrumAbsorptionAndEfficiency) {
   write_file("set_one.int", "x\n");
   write_file("set_two.int", "x\n");
-  read_text(fixture("laue_sets.pcr"));
+  read_text(fixture("laue_sets.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const job::Job_Data& j = Job();
   const job::Pattern_Control& p = j.Patterns[0];
@@ -367,7 +367,7 @@ TEST_F(Read_Files, LaueSetsWithSpectrumAbsorptionAndEfficiency) {
 
 TEST_F(Read_Files, SimulatedAnnealingLinesAndTheProfileIntensityFile) {
   write_file("four_points.spr", fixture("four_points.spr"));
-  read_text(fixture("annealing.pcr"));
+  read_text(fixture("annealing.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const job::Job_Data& j = Job();
   const job::Run_Control& c = j.Control;
@@ -435,7 +435,7 @@ TEST_F(Read_Files, CellSlotsAreTheReciprocalMetricOfEveryCrystalSystem) {
     SCOPED_TRACE(r.group);
     Reset_Control_State();
     Reset_Reader_State();
-    std::string text = fixture("xray_single.pcr");
+    std::string text = fixture("xray_single.vmf");
     std::string sg = r.group;
     sg.resize(25, ' ');
     text = replaced(text, "F m -3 m                 ", sg);
@@ -457,7 +457,7 @@ TEST_F(Read_Files, CellSlotsAreTheReciprocalMetricOfEveryCrystalSystem) {
 // ---------------------------------------------------------------------------
 struct Broken_Case {
   std::string name;
-  std::string from, to;  // the change made to xray_single.pcr
+  std::string from, to;  // the change made to xray_single.vmf
   int code;
   std::string message;   // first message line (trimmed)
   std::string marker;    // text on the line the report names ("" : no check line)
@@ -516,7 +516,7 @@ class Broken_Files : public ::testing::TestWithParam<Broken_Case> {};
 
 TEST_P(Broken_Files, GiveTheirMessageWithTheLineNumber) {
   const Broken_Case& c = GetParam();
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = replaced(text, c.from, c.to);
   if (c.name == "naxes_6")
     text = replaced(text, "     0.00     0.00     0.00     0.00     0.00     0.00\n!  U2",
@@ -537,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Broken_Files, ::testing::ValuesIn(broken_cases()
 // A centring-equivalent operator given as text is dropped with its magnetic
 // matrix: the matrices stay with the operators kept.
 TEST_F(Read_Files, CentringEquivalentOperatorDropsItsMagneticMatrix) {
-  std::string text = fixture("magnetic_phases.pcr");
+  std::string text = fixture("magnetic_phases.vmf");
   text = replaced(text, "   0   0   0 0.0 0.0 0.0   1   0   2   0   0   0.0  -1   5   0",
                   "   0   0   0 0.0 0.0 0.0   1   0  -1   0   0   0.0  -1   5   0");
   text = replaced(text, "P 2\n!Nsym Cen Laue MagMat\n   2   1   2   1\n", "C 2\n!Nsym Cen Laue MagMat\n   3   1   2   1\n");
@@ -571,7 +571,7 @@ TEST_F(Read_Files, ScatteringTableOf59RowsTakesItsEndLine) {
   write_file("tof.int", "data\n");
   std::string rows;
   for (int k = 1; k <= 59; ++k) rows += "  " + std::to_string(k) + ".0 0.5\n";
-  const std::string text = replaced(fixture("neutron_tof_multi.pcr"),
+  const std::string text = replaced(fixture("neutron_tof_multi.vmf"),
                                     "   0.0   1.0\n   0.5   0.8\n   1.0   0.6\n  -100.0 0.0\n", rows + "  -100.0 0.0\n");
   read_text(text);
   ASSERT_EQ(error_code(), 0) << joined_messages();
@@ -678,15 +678,15 @@ struct First_Job {
 
 std::vector<First_Job> first_jobs() {
   return {
-      {"multi_pattern", fixture("neutron_tof_multi.pcr")},
-      {"magnetic", fixture("magnetic_phases.pcr")},
-      {"laue", fixture("laue_sets.pcr")},
-      {"annealing", fixture("annealing.pcr")},
+      {"multi_pattern", fixture("neutron_tof_multi.vmf")},
+      {"magnetic", fixture("magnetic_phases.vmf")},
+      {"laue", fixture("laue_sets.vmf")},
+      {"annealing", fixture("annealing.vmf")},
       {"domains_and_commands",
-       replaced(fixture("xray_single.pcr"), "Silicon\n",
+       replaced(fixture("xray_single.vmf"), "Silicon\n",
                 "Silicon\nCOMMANDS\nMAGDOM u,v,w : 0.5 0.0\nCONTENT Si 8\nLAYER_A 2\nMAG_MERGE\nNN_GRID 4 4 4\nEND\n")},
       {"reflection_file",
-       replaced(replaced(replaced(fixture("xray_single.pcr"), "Silicon\n", "Silicon\nCOMMANDS\nFILE_HKL 1 refl.hkl\nEND\n"),
+       replaced(replaced(replaced(fixture("xray_single.vmf"), "Silicon\n", "Silicon\nCOMMANDS\nFILE_HKL 1 refl.hkl\nEND\n"),
                          "   1   0   0 0.0 0.0 0.0   0   0   0   0   0         0.000   0   5   0",
                          "   0   0   0 0.0 0.0 0.0   3   0   0   0   0         0.000   0   5   0"),
                 "Si     SI     0.12500  0.12500  0.12500  0.50000   1.00000   0   0   0   0\n"
@@ -699,7 +699,7 @@ TEST_F(Read_Files, SecondJobReadsAsInAFreshProcess) {
   for (const std::string f : {"neutron.dat", "tof.int", "set_one.int", "set_two.int"}) write_file(f, "data\n");
   write_file("four_points.spr", fixture("four_points.spr"));
   write_file("refl.hkl", "title\n Space group: P 21 21 21 ; CELL: 6.0 7.0 8.0 90 90 90\n");
-  const std::string second = fixture("xray_single.pcr");
+  const std::string second = fixture("xray_single.vmf");
   read_text(second);
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const std::vector<std::string> fresh = job_digest();
@@ -737,7 +737,7 @@ TEST_F(Read_Files, AtomsOfEveryKindFollowTheEarlierPhases) {
     std::snprintf(line, sizeof line, "%4d   0   0 0.0 0.0 0.0 %3d   0   0   0   0   0.0 %3d   5   0\n", nat, jbt, nvk);
     return name + "\n" + line + "P 1\n" + block + profile + vectors.substr(0, 28 * static_cast<std::size_t>(nvk));
   };
-  std::string text = fixture("magnetic_phases.pcr");
+  std::string text = fixture("magnetic_phases.vmf");
   text = text.substr(0, text.find("!  Data for PHASE number:   1"));
   text = replaced(text, "   1   5   3   0", "   1   5   4   0");
   text += phase("Nuclear atoms", 6, 0, 0, fixture("nuclear_kinds.blk"));
@@ -767,7 +767,7 @@ TEST_F(Read_Files, AtomsOfEveryKindFollowTheEarlierPhases) {
 TEST_F(Read_Files, SoftAngleConstraintsMatchTheirThreeLabels) {
   write_file("neutron.dat", "data\n");
   write_file("tof.int", "data\n");
-  std::string text = fixture("neutron_tof_multi.pcr");
+  std::string text = fixture("neutron_tof_multi.vmf");
   text = replaced(text, "   2   1   0   0   0   0   0", "   2   1   1   0   0   0   0");
   text = replaced(text, "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n",
                   "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n! Soft angle constraints:\n"
@@ -802,7 +802,7 @@ TEST_F(Read_Files, SoftAngleConstraintsMatchTheirThreeLabels) {
 // first, without the refinement-code lines and the plot values.
 TEST_F(Read_Files, ListingOfTheLinesRead) {
   write_file("debug_VMF.lst", "an older listing\n");
-  const std::string text = replaced(fixture("xray_single.pcr"), "Silicon in a single-pattern file",
+  const std::string text = replaced(fixture("xray_single.vmf"), "Silicon in a single-pattern file",
                                     "Silicon in a single-pattern file PRINT_VMF");
   read_text(text);
   ASSERT_EQ(error_code(), 0) << joined_messages();
@@ -819,7 +819,7 @@ TEST_F(Read_Files, ListingOfTheLinesRead) {
   Reset_Control_State();
   Reset_Reader_State();
   std::filesystem::remove("debug_VMF.lst");
-  read_text(fixture("xray_single.pcr"));
+  read_text(fixture("xray_single.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   EXPECT_FALSE(std::filesystem::exists("debug_VMF.lst"));
   EXPECT_EQ(Job().Reader.Listing_Unit, 0);
@@ -828,7 +828,7 @@ TEST_F(Read_Files, ListingOfTheLinesRead) {
 // An end of file in a run of comment lines after the instrument line ends
 // the read with FindFMT's end of file (the comment loop stops).
 TEST_F(Read_Files, EndOfFileInsideCommentsAfterTheInstrumentLine) {
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = text.substr(0, text.find("VARY ratio")) + "! one\n! two\n";
   read_text(text);
   EXPECT_EQ(error_code(), -1) << joined_messages();

@@ -95,14 +95,14 @@ std::string numbered_rows(int n, const std::string& tail) {
 }
 
 std::vector<Broken_Case> top_cases() {
-  const std::string x = fixture("xray_single.pcr");
+  const std::string x = fixture("xray_single.vmf");
   return {
       {"npatt_unreadable", replaced(x, "!Job Npr", "NPATT  x\nW_PAT 1.0\n!Job Npr"), {}, 100,
        "Error reading the number of patterns on the NPATT line", "NPATT  x"},
       {"end_in_leading_comments", cut_after(x, "! Current global Chi2"), {}, -1, "End of file", ""},
       {"end_at_w_pat", "Title\nNPATT  1  1\n", {}, -1, "End of file", ""},
-      {"end_in_data_file_names", cut_after(fixture("neutron_tof_multi.pcr"), "WGHT"), {}, -1, "End of file", ""},
-      {"data_file_missing", fixture("neutron_tof_multi.pcr"), {"tof.int"}, 100,
+      {"end_in_data_file_names", cut_after(fixture("neutron_tof_multi.vmf"), "WGHT"), {}, -1, "End of file", ""},
+      {"data_file_missing", fixture("neutron_tof_multi.vmf"), {"tof.int"}, 100,
        "The data file: neutron.dat does not exist! -> Pattern#  1", "neutron.dat"},
       {"nsc_minus_17", replaced(x, kGlobal, global_with(6, -17)), {}, 100,
        "Too many additional scattering factors (maximum 16) in pattern   1", global_with(6, -17)},
@@ -114,11 +114,11 @@ std::vector<Broken_Case> top_cases() {
        cut_after(replaced(x, kOutput, "  -2" + kOutput.substr(4)), "  -2" + kOutput.substr(4)), {}, 100,
        "Error reading the name of *.spr file of pattern   1", "  -2" + kOutput.substr(4)},
       {"scattering_pairs_60",
-       replaced(replaced(fixture("neutron_tof_multi.pcr"), "   1   7  -3   0  -1", "   1   7  -3   0   1"),
+       replaced(replaced(fixture("neutron_tof_multi.vmf"), "   1   7  -3   0  -1", "   1   7  -3   0   1"),
                 "   0.0   1.0\n   0.5   0.8\n   1.0   0.6\n  -100.0 0.0\n", numbered_rows(60, " 0.0")),
        kMultiFiles, 100, "Too many scattering factor entries", "  60.0 0.5 0.0"},
       {"scattering_table_60_rows",
-       replaced(fixture("neutron_tof_multi.pcr"), "   0.0   1.0\n   0.5   0.8\n   1.0   0.6\n  -100.0 0.0\n",
+       replaced(fixture("neutron_tof_multi.vmf"), "   0.0   1.0\n   0.5   0.8\n   1.0   0.6\n  -100.0 0.0\n",
                 numbered_rows(60, "")),
        kMultiFiles, 100, "Too many scattering factor entries", "  60.0 0.5"},
       {"plot_pattern_81", replaced(x, "   10.000      130.000       1", "   10.000      130.000      81"), {}, 100,
@@ -129,7 +129,7 @@ std::vector<Broken_Case> top_cases() {
 }
 
 std::vector<Broken_Case> laue_cases() {
-  const std::string l = fixture("laue_sets.pcr");
+  const std::string l = fixture("laue_sets.vmf");
   return {
       {"laue_sets_0", replaced(l, kLaueSets, "   0   3   1   1   0.05   0.80   0.0"), kLaueFiles, 100,
        "The number of Laue reflection files must be at least 1 -> Pattern#  1", "   0   3   1   1"},
@@ -161,8 +161,8 @@ std::vector<Broken_Case> laue_cases() {
 }
 
 std::vector<Broken_Case> phase_cases() {
-  const std::string x = fixture("xray_single.pcr");
-  const std::string m = fixture("neutron_tof_multi.pcr");
+  const std::string x = fixture("xray_single.vmf");
+  const std::string m = fixture("neutron_tof_multi.vmf");
   return {
       {"phase_name_end", cut_after(x, "!---------------"), {}, 100,
        "Error reading the phase name in VMF file. Phase:   1", "!---------------"},
@@ -234,7 +234,7 @@ std::vector<Broken_Case> phase_cases() {
                   return rows;
                 }()),
        kMultiFiles, 100, "Too many special reflections: the items of reflection #    341 of phase  1", "   9   0   0   0"},
-      {"spr_file_missing", fixture("annealing.pcr"), {}, 100, "Error reading the profile intensity file: four_points.spr",
+      {"spr_file_missing", fixture("annealing.vmf"), {}, 100, "Error reading the profile intensity file: four_points.spr",
        ""},
       {"shift_conditions_11",
        replaced(replaced(x, kPhase,
@@ -252,7 +252,7 @@ const std::string kMatrixPhase = "   0   0   0 0.0 0.0 0.0   1   0   1   0   0  
 const std::string kDisplacementPhase = "   0   0   0 0.0 0.0 0.0  15   0   1   0   0   0.0  -1   5   0";
 
 std::vector<Broken_Case> symmetry_cases() {
-  const std::string g = fixture("magnetic_phases.pcr");
+  const std::string g = fixture("magnetic_phases.vmf");
   return {
       {"irreps_12", replaced(g, "   1   1   1  -1   2", "   1   1   1 -10   2"), {}, 100,
        "Too many irreducible representations. Phase:   3", "   1   1   1 -10   2"},

@@ -79,9 +79,9 @@ struct Probe_Case {
 std::ostream& operator<<(std::ostream& os, const Probe_Case& c) { return os << c.name; }
 
 std::vector<Probe_Case> probe_cases() {
-  const std::string x = fixture("xray_single.pcr");
-  const std::string m = fixture("neutron_tof_multi.pcr");
-  const std::string g = fixture("magnetic_phases.pcr");
+  const std::string x = fixture("xray_single.vmf");
+  const std::string m = fixture("neutron_tof_multi.vmf");
+  const std::string g = fixture("magnetic_phases.vmf");
   const std::string mat_line = "   0   1   1   0   0   0";
   const std::string cycle_line = " 10  0.00  1.00  1.00  1.00  1.00     10.0000   0.020000   130.0000   0.000   0.000";
   const std::string profiles = "  2 1.5 2.5\n  0.0 71.0\n";
@@ -255,7 +255,7 @@ TEST_P(Keywords, MatchWholeWordsWithTheirCount) {
   const Keyword_Case& c = GetParam();
   write_file("neutron.dat", "data\n");
   write_file("tof.int", "data\n");
-  read_control(replaced(fixture("neutron_tof_multi.pcr"), "VARY sycos back_4", c.vary));
+  read_control(replaced(fixture("neutron_tof_multi.vmf"), "VARY sycos back_4", c.vary));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   EXPECT_FLOAT_EQ(G(1, 2).Code, c.sycos_code);
   EXPECT_FLOAT_EQ(G(1, 17).Code, c.back4_code);
@@ -340,7 +340,7 @@ class Background_Kinds : public ::testing::TestWithParam<Background_Case> {};
 
 TEST_P(Background_Kinds, FillTheSlotsOfTheirModel) {
   const Background_Case& c = GetParam();
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = replaced(text, kGlobal, global_with({{4, c.nba}}));
   text = replaced(text, kBackground, c.lines);
   read_control(text);
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Models, Background_Kinds, ::testing::ValuesIn(backgroun
 // Background points in the single-pattern layout, with VARY backgd skipping
 // the point inside the excluded region.
 TEST(Background_Points, ReadWithTheirCodesAndTheExcludedRegion) {
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = replaced(text, kGlobal, global_with({{4, 3}}));
   text = replaced(text, "! Excluded regions", "   5.0  10.0  0.0\n  50.0  20.0  0.0\n 120.0  30.0 41.0\n! Excluded regions");
   text = replaced(text, kBackground, "");
@@ -383,7 +383,7 @@ TEST(Background_Points, ReadWithTheirCodesAndTheExcludedRegion) {
 class Kinds : public job::test::Temp_Dir_Test {};
 
 TEST_F(Kinds, EnergyPatternTakesDtt1FromTheBankAngle) {
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = replaced(text, kGlobal, global_with({{16, 2}}));
   text = replaced(text, " 1.540560 1.544390  -0.50000   0.000  2.0000  0.7998  -0.3000   30.00    0.0000  0.0000",
                   "  20.0   5.0   0");
@@ -407,7 +407,7 @@ TEST_F(Kinds, EnergyPatternTakesDtt1FromTheBankAngle) {
 TEST_F(Kinds, TimeOfFlightBankValueBelowTwoIsTwoSinTheta) {
   write_file("neutron.dat", "data\n");
   write_file("tof.int", "data\n");
-  std::string text = fixture("neutron_tof_multi.pcr");
+  std::string text = fixture("neutron_tof_multi.vmf");
   text = replaced(text, "  -3.0000     31.0  6000.0    0.0   -2.0    0.0  150.0", "  -3.0000     31.0  6000.0    0.0   -2.0    0.0  1.5");
   read_control(text);
   ASSERT_EQ(error_code(), 0) << joined_messages();
@@ -418,7 +418,7 @@ TEST_F(Kinds, TimeOfFlightBankValueBelowTwoIsTwoSinTheta) {
 TEST_F(Kinds, SingleCrystalSetsReadNoSpectrumLines) {
   write_file("set_one.int", "x\n");
   write_file("set_two.int", "x\n");
-  std::string text = fixture("laue_sets.pcr");
+  std::string text = fixture("laue_sets.vmf");
   text = replaced(text, "   2   3   1   1   0.05   0.80   0.0", "   2   0   0   0   0.05   0.80   0.02");
   const std::size_t a = text.find("!    Wavelength");
   const std::size_t b = text.find("!NCY");
@@ -440,7 +440,7 @@ TEST_F(Kinds, SingleCrystalSetsReadNoSpectrumLines) {
 // magnetic domains (chirality pairs from the first domain on, a twin, a
 // domain operator with a translation).
 TEST_F(Kinds, CommandBlockFieldByField) {
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = replaced(text, "Silicon\n",
                   "Silicon\nCOMMANDS\nCONTENT Si 8 O 16\nLAYER_C 4\nSAVE_MAG_STRF\nEff_Moment\n"
                   "MAGDOM -u,v,-w,+1 : 0.6 0.4 11.0 21.0\nMAGDOM u,v,w,0 : 0.3 0.7 0.0 0.0 TWIN\n"
@@ -485,7 +485,7 @@ TEST_F(Kinds, CommandBlockFieldByField) {
 // lines before it skipped and counted.
 TEST_F(Kinds, SpectrumFileOfALauePattern) {
   for (const std::string f : {"set_one.int", "set_two.int", "flux.his"}) write_file(f, "x\n");
-  std::string text = fixture("laue_sets.pcr");
+  std::string text = fixture("laue_sets.vmf");
   text = replaced(text, "   2   3   1   1   0.05   0.80   0.0", "   2   2   1   1   0.05   0.80   0.0");
   text = replaced(text, "!    Wavelength         Flux             Code\n   0.8   1.0   0.0\n   1.2   2.0  71.0\n   2.6   3.0   0.0\n",
                   "! The incident spectrum is fixed and stored in the file below\n# another comment\n"
@@ -515,7 +515,7 @@ TEST_F(Kinds, RigidPhaseNameCarriesFixXyz) {
     SCOPED_TRACE(r.name);
     Reset_Control_State();
     Reset_Probe_State();
-    std::string text = fixture("xray_single.pcr");
+    std::string text = fixture("xray_single.vmf");
     text = replaced(text, "Silicon\n", r.name + "\n");
     text = replaced(text, kPhase, "   1   0   0 0.0 0.0 0.0   6   0   0   0   0         0.000   0   5   0");
     text = replaced(text, "    41.00      0.00\n",
@@ -530,7 +530,7 @@ TEST_F(Kinds, RigidPhaseNameCarriesFixXyz) {
 // replace those of the control file; the cell then gives slots 6 to 11.
 TEST_F(Kinds, ReflectionFileGivesTheGroupAndTheCell) {
   write_file("refl.hkl", "title line\n  Space group: P 21 21 21 ; CELL: 6.0 7.0 8.0 90.0 90.0 90.0\n 1 0 0 10.0 1.0\n");
-  std::string text = fixture("xray_single.pcr");
+  std::string text = fixture("xray_single.vmf");
   text = replaced(text, "Silicon\n", "Silicon\nCOMMANDS\nFILE_HKL 1 refl.hkl\nEND COMMANDS\n");
   text = replaced(text, kPhase, "   0   0   0 0.0 0.0 0.0   3   0   0   0   0         0.000   0   5   0");
   text = replaced(text, "Si     SI     0.12500  0.12500  0.12500  0.50000   1.00000   0   0   0   0\n"

@@ -84,8 +84,8 @@ TEST_P(Title_Of, FixtureIsItsFirstLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Title_Of,
-                         ::testing::Values("xray_single.pcr", "neutron_tof_multi.pcr", "laue_sets.pcr",
-                                           "magnetic_phases.pcr", "annealing.pcr"),
+                         ::testing::Values("xray_single.vmf", "neutron_tof_multi.vmf", "laue_sets.vmf",
+                                           "magnetic_phases.vmf", "annealing.vmf"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                            std::string s(i.param);
                            return s.substr(0, s.find('.'));
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Title_Of,
 TEST_F(Mended_Reader, TitleLongerThan150CharactersKeepsItsFirst150) {
   std::string title;
   for (int k = 0; title.size() < 200; ++k) title += "Title" + std::to_string(k) + " ";
-  read_control(replaced(fixture("xray_single.pcr"), "Silicon in a single-pattern file", title));
+  read_control(replaced(fixture("xray_single.vmf"), "Silicon in a single-pattern file", title));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   EXPECT_EQ(std::string(Job().Files.Title.view()), title.substr(0, 150));
 }
@@ -119,7 +119,7 @@ class Title_Layout : public Mended_Reader, public ::testing::WithParamInterface<
 
 TEST_P(Title_Layout, ReadTitleChoosesTheWrittenForm) {
   const Layout_Case& c = GetParam();
-  read_control(replaced(fixture("xray_single.pcr"), "Silicon in a single-pattern file", c.title));
+  read_control(replaced(fixture("xray_single.vmf"), "Silicon in a single-pattern file", c.title));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const std::string written = written_job();
   EXPECT_EQ(trimmed_right(first_line(written)), c.title);
@@ -222,7 +222,7 @@ void expect_two_axes() {
 }
 
 TEST_F(Mended_Reader, MarchDollaseAxesStayAsReadAndReadBack) {
-  read_control(fixture("mend_march_dollase.pcr"));
+  read_control(fixture("mend_march_dollase.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   expect_two_axes();
   const std::string written = written_job();
@@ -266,7 +266,7 @@ class Scattering_Coefficients : public Mended_Reader, public ::testing::WithPara
 
 TEST_P(Scattering_Coefficients, EntryEndsAtItsCoefficientLine) {
   const Coefficient_Case& c = GetParam();
-  read_control(replaced(fixture("mend_scattering.pcr"), kCoefficientLine, c.lines));
+  read_control(replaced(fixture("mend_scattering.vmf"), kCoefficientLine, c.lines));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const job::Pattern_Control& pc = job::Pattern(1);
   const job::Scattering_Entry& e = pc.Scatt[0];
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, Scattering_Coefficients, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<Coefficient_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(Mended_Reader, CoefficientsWithThirdZeroReadBackFromTheWriter) {
-  read_control(fixture("mend_scattering.pcr"));
+  read_control(fixture("mend_scattering.vmf"));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   const std::string written = written_job();
   read_back(written);

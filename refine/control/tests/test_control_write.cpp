@@ -82,20 +82,20 @@ class Writer_Vmf : public Writer, public ::testing::WithParamInterface<Vmf_Case>
 
 TEST_P(Writer_Vmf, WritesTheJobsFileOrTheNewFile) {
   const Vmf_Case& c = GetParam();
-  const std::string original = fixture("xray_single.pcr");
-  write_file("job.pcr", original);
+  const std::string original = fixture("xray_single.vmf");
+  write_file("job.vmf", original);
   job::Job().Files.Control_Code = "job";
-  ASSERT_EQ(tio::open_unit(1, "job.pcr", tio::OpenMode::Read), 0);
+  ASSERT_EQ(tio::open_unit(1, "job.vmf", tio::OpenMode::Read), 0);
   tavelox::strings::FindFMT_Start(0);
   Read_Control_File();
   ASSERT_EQ(error_code(), 0) << joined_messages();
   job::Job().Files.Title = "COMM Silicon";
   job::Job().Control.Vmf = c.vmf;
-  EXPECT_EQ(Control_Output_Name(), c.in_place ? "job.pcr" : "job.new");
+  EXPECT_EQ(Control_Output_Name(), c.in_place ? "job.vmf" : "job.new");
   Write_Control_File();
   ASSERT_EQ(error_code(), 0) << joined_messages();
   tio::close_unit(1);
-  const std::string own = read_file("job.pcr");
+  const std::string own = read_file("job.vmf");
   if (c.in_place) {
     EXPECT_NE(own, original);
     EXPECT_EQ(own.substr(0, 13), "COMM Silicon\n");
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Vmf, Writer_Vmf, ::testing::ValuesIn(kVmf),
                          [](const ::testing::TestParamInfo<Vmf_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(Writer, VmfOneWithoutAFileOnUnitOneWritesTheVmfFile) {
-  read_fixture("xray_single.pcr", "COMM Silicon");
+  read_fixture("xray_single.vmf", "COMM Silicon");
   job::Job().Control.Vmf = 1;
   EXPECT_EQ(Control_Output_Name(), "job.vmf");
 }
@@ -136,7 +136,7 @@ class Writer_Failure : public Writer, public ::testing::WithParamInterface<Failu
 
 TEST_P(Writer_Failure, LeavesTheEarlierFileAndReportsTheError) {
   const Failure_Case& c = GetParam();
-  read_fixture("xray_single.pcr", "COMM Silicon");
+  read_fixture("xray_single.vmf", "COMM Silicon");
   ASSERT_EQ(error_code(), 0) << joined_messages();
   job::Job().Files.Control_Code = c.code;
   job::Job().Control.Vmf = c.vmf;
@@ -195,7 +195,7 @@ TEST(Data_File_Codes, AdvanceKeepingTheWidthOfTheNumber) {
 TEST_F(Writer, SequentialMultiPatternModeWritesAndKeepsTheNextCodes) {
   write_file("scan_009.dat", "x\n");
   write_file("scan_099.int", "x\n");
-  std::string text = fixture("neutron_tof_multi.pcr");
+  std::string text = fixture("neutron_tof_multi.vmf");
   text.replace(text.find("neutron.dat"), 11, "scan_009.dat");
   text.replace(text.find("   tof\n"), 7, "   scan_099\n");
   write_file("scan_099.dat", "x\n");
@@ -218,7 +218,7 @@ TEST_F(Writer, SequentialMultiPatternModeWritesAndKeepsTheNextCodes) {
 }
 
 TEST_F(Writer, SequentialCodeWithoutANumberIsAnErrorAndWritesNothing) {
-  read_fixture("neutron_tof_multi.pcr", "Sequence");
+  read_fixture("neutron_tof_multi.vmf", "Sequence");
   ASSERT_EQ(error_code(), 0) << joined_messages();
   job::Job_Data& j = job::Job();
   j.Front_End.Sequential_Mode = 1;
@@ -234,7 +234,7 @@ TEST_F(Writer, SequentialCodeWithoutANumberIsAnErrorAndWritesNothing) {
 }
 
 TEST_F(Writer, SequentialModeWithoutTheMultiPatternFlagKeepsTheCodes) {
-  read_fixture("neutron_tof_multi.pcr", "Sequence");
+  read_fixture("neutron_tof_multi.vmf", "Sequence");
   ASSERT_EQ(error_code(), 0) << joined_messages();
   job::Job().Front_End.Sequential_Mode = 1;
   job::Job().Control.Vmf = 0;
@@ -251,7 +251,7 @@ TEST_F(Writer, SequentialModeWithoutTheMultiPatternFlagKeepsTheCodes) {
 // Fixtures whose codes are all codewords (a VARY line gives the code 1,
 // which numbering without Aut turns into "not refined").
 TEST_F(Writer, CodesTurnedIntoParameterNumbersWriteTheSameFile) {
-  for (const char* name : {"magnetic_phases.pcr", "annealing.pcr"}) {
+  for (const char* name : {"magnetic_phases.vmf", "annealing.vmf"}) {
     SCOPED_TRACE(name);
     tavelox::test_support::run_resets();
     write_file("four_points.spr", fixture("four_points.spr"));

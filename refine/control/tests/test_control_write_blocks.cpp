@@ -76,7 +76,7 @@ const Fragment_Case kFragments[] = {
     // Single-pattern form for a title beginning "COMM": the files line, the
     // 19I4 job line and the 17I4 output flags; G14.4 of 12.345 has two
     // decimals and four blanks.
-    {"ShortFormHead", "xray_single.pcr", "COMM Silicon", "COMM", "! Lambda1",
+    {"ShortFormHead", "xray_single.vmf", "COMM Silicon", "COMM", "! Lambda1",
      R"(COMM Silicon
 ! Current global Chi2 (Bragg contrib.) =      12.35    
 ! Files => DAT-file: job,  VMF-file: job
@@ -88,7 +88,7 @@ const Fragment_Case kFragments[] = {
 !
 )"},
     // "Comm" is not "COMM": the multi-pattern form with the NPATT line.
-    {"LongFormForComm", "xray_single.pcr", "Comm Silicon", "Comm", "!Mat",
+    {"LongFormForComm", "xray_single.vmf", "Comm Silicon", "Comm", "!Mat",
      R"(Comm Silicon
 ! Current global Chi2 (Bragg contrib.) =      12.35    
 NPATT      1       1 <- Flags for patterns (1:refined, 0: excluded)
@@ -103,7 +103,7 @@ job
 !
 )"},
     // The ratio and muR get back the signs the file gave them.
-    {"ConstantWavelengthLine", "xray_single.pcr", "COMM Silicon", "! Lambda1", "!NCY",
+    {"ConstantWavelengthLine", "xray_single.vmf", "COMM Silicon", "! Lambda1", "!NCY",
      R"(! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
  1.540560 1.544390 -0.50000   60.000  3.0000  0.7998 -0.3000   30.00    0.0000  0.3000
 !
@@ -111,7 +111,7 @@ VARY ratio backgd zero
 FIX dtt1t
 !
 )"},
-    {"ShortCycleLineAndExcludedRegion", "xray_single.pcr", "COMM Silicon", "!NCY", "!-----",
+    {"ShortCycleLineAndExcludedRegion", "xray_single.vmf", "COMM Silicon", "!NCY", "!-----",
      R"(!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0
  10  0.01  1.00  1.00  1.00  1.00     10.0000   0.020000   130.0000   0.000   0.000
 !
@@ -128,7 +128,7 @@ FIX dtt1t
        31.00        0.00        0.00        0.00        0.00        0.00
 )"},
     // Nba -3 is written with its sign on the job line; WGHT after the "!".
-    {"MultiPatternJobLines", "neutron_tof_multi.pcr", "Two patterns", "NPATT", "!File names",
+    {"MultiPatternJobLines", "neutron_tof_multi.vmf", "Two patterns", "NPATT", "!File names",
      R"(NPATT      2       1 1 <- Flags for patterns (1:refined, 0: excluded)
 W_PAT   0.667 0.333
 !Nph Dum Ias Nre Cry Opt Aut
@@ -140,14 +140,14 @@ W_PAT   0.667 0.333
 WGHT    0.1000   0.2000   0.3000   0.4000   0.5000   0.6000  refine
 )"},
     // Time of flight: F12.3, F8.2, I6 and its command lines without a "!" after them.
-    {"TimeOfFlightInstrumentLine", "neutron_tof_multi.pcr", "Two patterns", "!  Bkpos", "!NCY",
+    {"TimeOfFlightInstrumentLine", "neutron_tof_multi.vmf", "Two patterns", "!  Bkpos", "!NCY",
      R"(!  Bkpos        Wdt    Iabscor for Pattern#  2
    10000.000   10.00     0
 !
 VARY dtt1t Zt
 FIX zero
 )"},
-    {"RangesPointsAndScatteringTable", "neutron_tof_multi.pcr", "Two patterns", "!NCY", "!  Zero",
+    {"RangesPointsAndScatteringTable", "neutron_tof_multi.vmf", "Two patterns", "!NCY", "!  Zero",
      R"(!NCY  Eps  R_at  R_an  R_pr  R_gl
   5  0.10  1.00  1.00  1.00  1.00
 !     Thmin       Step       Thmax    PSD    Sent0  -> Patt#: 1
@@ -173,7 +173,7 @@ Vnn    -0.03800    0.00000   1
 !
 )"},
     // Slot 9 of the time-of-flight pattern is the bank angle in degrees.
-    {"ZeroShiftsAndBackground", "neutron_tof_multi.pcr", "Two patterns", "!  Zero    Code    SyCos", "!-----",
+    {"ZeroShiftsAndBackground", "neutron_tof_multi.vmf", "Two patterns", "!  Zero    Code    SyCos", "!-----",
      R"(!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1
   0.00000    0.0  0.10000    1.0  0.00000    0.0 0.000000    0.00   0
 !   Background coefficients/codes  for Pattern#  1  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)
@@ -188,7 +188,7 @@ Vnn    -0.03800    0.00000   1
         1.0000        2.0000        3.0000        4.0000        5.0000
           1.00          1.00          0.00          0.00          0.00
 )"},
-    {"MultiPatternPhaseHead", "neutron_tof_multi.pcr", "Two patterns", "!-----", "P 4/m m m",
+    {"MultiPatternPhaseHead", "neutron_tof_multi.vmf", "Two patterns", "!-----", "P 4/m m m",
      R"(!-------------------------------------------------------------------------------
 !  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:     0.00
 !  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  2:     0.00
@@ -210,7 +210,7 @@ Tetragonal oxide
 !
 )"},
     // Npr 7: the eight-column Pref/Asy line; G13.5 of 0.01 in exponent form.
-    {"ConstantWavelengthProfileAndSpecialReflection", "neutron_tof_multi.pcr", "Two patterns",
+    {"ConstantWavelengthProfileAndSpecialReflection", "neutron_tof_multi.vmf", "Two patterns",
      "!-------> Profile Parameters for Pattern #  1", "!-------> Profile Parameters for Pattern #  2",
      R"(!-------> Profile Parameters for Pattern #  1
 !  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model
@@ -231,7 +231,7 @@ Tetragonal oxide
 )"},
     // Time of flight, Npr 10: Sig, Gam, alph0..beta1 and alph0t..beta1t;
     // Job -1 writes the absorption line.
-    {"TimeOfFlightProfile", "neutron_tof_multi.pcr", "Two patterns", "!-------> Profile Parameters for Pattern #  2",
+    {"TimeOfFlightProfile", "neutron_tof_multi.vmf", "Two patterns", "!-------> Profile Parameters for Pattern #  2",
      "! Soft distance",
      R"(!-------> Profile Parameters for Pattern #  2
 !  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model
@@ -255,7 +255,7 @@ Tetragonal oxide
 !Absorption correction parameters
    0.21000    0.00   0.22000    0.00            ABS: ABSCOR1  ABSCOR2
 )"},
-    {"ConstraintsLimitsRestraintsAndPlot", "neutron_tof_multi.pcr", "Two patterns", "! Soft distance", "",
+    {"ConstraintsLimitsRestraintsAndPlot", "neutron_tof_multi.vmf", "Two patterns", "! Soft distance", "",
      R"(! Soft distance constraints:
 Mn1  O1     1    0.00000    0.00000    0.00000    2.00000    0.00001
 ! Limits for selected parameters :
@@ -270,7 +270,7 @@ Rest1     2        1.000000        0.010000          -> Current calculated value
     // Uni 10: the Laue heading, 4I10 and 3F17.5, five blanks before each
     // file, the FIX line followed by "!", three histogram points, the
     // exponential absorption and the efficiency (Job 1: no rho line).
-    {"LaueBlock", "laue_sets.pcr", "COMM Laue", "!   Information about Laue", "!NCY",
+    {"LaueBlock", "laue_sets.vmf", "COMM Laue", "!   Information about Laue", "!NCY",
      R"(!   Information about Laue patterns
 ! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)
          2         3         1         1          0.05000          0.80000          0.01000
@@ -307,7 +307,7 @@ FIX flux_30 abs_12
 )"},
     // Single-crystal pair: scale factors with 6G12.4, extinction with 7G11.4
     // and I4, the cell, then the x-Lambda/2 line.
-    {"SingleCrystalBlock", "laue_sets.pcr", "COMM Laue", "!-------> Scale", "!  2Th1",
+    {"SingleCrystalBlock", "laue_sets.vmf", "COMM Laue", "!-------> Scale", "!  2Th1",
      R"(!-------> Scale, Extinction and  Cell Parameters for Pattern #  1
 !  Scale Factors 
 !   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6
@@ -325,7 +325,7 @@ FIX flux_30 abs_12
        41.00        0.00        0.00        0.00        0.00
 )"},
     // The profile-point file name in its 512 characters is checked apart.
-    {"AnnealingLimitsAndSettings", "annealing.pcr", "COMM Annealing", "! Limits", "",
+    {"AnnealingLimitsAndSettings", "annealing.vmf", "COMM Annealing", "! Limits", "",
      R"(! Limits for selected parameters (+ steps & BoundCond for SA):
    5      0.0000      1.0000      0.1000   1  X_Si                
   12      0.0000      1.0000     -0.2000   0  Y_Si                
@@ -340,7 +340,7 @@ FIX flux_30 abs_12
        5.000     120.000       1
 )"},
     // The magnetic symbol variant and the time-reversal line (Cen 2: Nsym + 1 values).
-    {"MagneticSymbolAndTimeReversal", "magnetic_phases.pcr", "COMM Magnetic", "Magnetic symbol phase", "!------->",
+    {"MagneticSymbolAndTimeReversal", "magnetic_phases.vmf", "COMM Magnetic", "Magnetic symbol phase", "!------->",
      R"(Magnetic symbol phase
 !
 !Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
@@ -352,7 +352,7 @@ P -1                 Magnetic symmetry below
 )"},
     // Nvk read as -1 (doubled to 2 by the set-up) is written -1; Isy 2 writes
     // the stored Shubnikov lines between "!" lines.
-    {"ShubnikovOperators", "magnetic_phases.pcr", "Magnetic", "Shubnikov phase", "!------->",
+    {"ShubnikovOperators", "magnetic_phases.vmf", "Magnetic", "Shubnikov phase", "!------->",
      R"(Shubnikov phase
 !
 !Nat Dis Mom Jbt Isy Str Furth        ATZ     Nvk More
@@ -372,14 +372,14 @@ SHUB x,y,z,+1
 SHUB -x,y,-z -u,v,-w
 !
 )"},
-    {"VectorsAndChiralFraction", "magnetic_phases.pcr", "Magnetic", "! Propagation vectors", "!-----",
+    {"VectorsAndChiralFraction", "magnetic_phases.vmf", "Magnetic", "! Propagation vectors", "!-----",
      R"(! Propagation vectors: 
    0.0000000   0.0000000   0.3333330          Propagation Vector  1
     0.000000    0.000000    0.000000
 ! Chiral fraction + code
        0.30000      51.00000
 )"},
-    {"BasisFunctionsAndMomentConstraint", "magnetic_phases.pcr", "Magnetic", "P 1 ", "!------->",
+    {"BasisFunctionsAndMomentConstraint", "magnetic_phases.vmf", "Magnetic", "P 1 ", "!------->",
      R"(P 1                      <--Space group symbol for hkl generation
 ! Nsym   Cen  Laue Ireps N_Bas
      1     1     1    -1     2
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, Golden_Fragments, ::testing::ValuesIn(kFragment
                          [](const ::testing::TestParamInfo<Fragment_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(Written, ProfilePointFileNameKeepsItsFullLength) {
-  read("annealing.pcr", "COMM Annealing");
+  read("annealing.vmf", "COMM Annealing");
   const std::string text = write();
   const std::string head = "!  File name (or filecode) of the *.spr file containing profile points information\n";
   const std::size_t k = text.find(head);
@@ -420,7 +420,7 @@ TEST_F(Written, ProfilePointFileNameKeepsItsFullLength) {
 // what the others leave, its code is not written (1X, G12.4, nF12.6 and
 // 1X, 6F12.2; past six domains the rows of five and then six or seven).
 TEST_F(Written, DomainFractionsThreeAndEight) {
-  read("laue_sets.pcr", "COMM Laue");
+  read("laue_sets.vmf", "COMM Laue");
   job::Phase(1).More = 1;
   job::Phase(1).N_Domains = 3;
   auto& t = job::Job().Phase_Parameters;
@@ -436,7 +436,7 @@ TEST_F(Written, DomainFractionsThreeAndEight) {
 )");
   tavelox::test_support::run_resets();
   for (const char* f : {"set_one.int", "set_two.int"}) write_file(f, "x\n");
-  read("laue_sets.pcr", "COMM Laue");
+  read("laue_sets.vmf", "COMM Laue");
   job::Phase(1).More = 1;
   job::Phase(1).N_Domains = 8;
   const int slots[8] = {2, 3, 4, 5, 12, 20, 21, 22};
@@ -467,25 +467,25 @@ std::string PrintToString(const Edge_Case& c) { return c.name; }
 
 const Edge_Case kEdges[] = {
     // Rpa -3 is written -2.
-    {"RpaMinusThree", "neutron_tof_multi.pcr", "e", [] { job::Job().Control.Rpa = -3; }, "!Mat Vmf", "!Ipr",
+    {"RpaMinusThree", "neutron_tof_multi.vmf", "e", [] { job::Job().Control.Rpa = -3; }, "!Mat Vmf", "!Ipr",
      "!Mat Vmf NLI Rpa Sym Sho\n   0   0   1  -2   0   0\n"},
     // Aut with a phase of Jbt 2 that has Irf 0: Aut written 0, the count 0.
-    {"AutRuleForJbtTwo", "neutron_tof_multi.pcr", "e", [] {
+    {"AutRuleForJbtTwo", "neutron_tof_multi.vmf", "e", [] {
        job::Job().Control.Aut = true;
        job::Phase(1).Jbt = 2;
      }, "!Nph Dum", "!Job", "!Nph Dum Ias Nre Cry Opt Aut\n   1   0   0   1   0   0   0\n"},
-    {"AutWithoutTheRule", "neutron_tof_multi.pcr", "e", [] {
+    {"AutWithoutTheRule", "neutron_tof_multi.vmf", "e", [] {
        job::Job().Control.Aut = true;
        job::Phase(1).Jbt = -2;
      }, "!Nph Dum", "!Job", "!Nph Dum Ias Nre Cry Opt Aut\n   1   0   0   1   0   0   1\n"},
     // Nvk 4 stored with the minus-k flag is written -2.
-    {"NvkHalvedForMinusK", "neutron_tof_multi.pcr", "e", [] {
+    {"NvkHalvedForMinusK", "neutron_tof_multi.vmf", "e", [] {
        job::Phase(1).Nvk = 4;
        job::Phase(1).Nvk_Negative = 'Y';
      }, "!Nat Dis", "!Contributions",
      "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n   2   1   0   0   0   0   0          0.0000  -2   0\n"},
     // Ipr -2 in the long form: the name line of 512 characters follows.
-    {"ProfilePointFileLongForm", "neutron_tof_multi.pcr", "e", [] {
+    {"ProfilePointFileLongForm", "neutron_tof_multi.vmf", "e", [] {
        job::Pattern(2).Ipr = -2;
        job::Job().Sizes.Spr_File_Name[1] = "points";
      }, "  -2   0   1   0   4   0   3", "! Lambda1",
@@ -501,11 +501,11 @@ const Edge_Case kEdges[] = {
      "      "
      "\n!\n"},
     // A Hall symbol and a lattice of extra centring translations.
-    {"HallSymbol", "xray_single.pcr", "COMM e", [] {
+    {"HallSymbol", "xray_single.vmf", "COMM e", [] {
        job::Phase(1).Symbol_Kind = 1;
        job::Phase(1).Spg_Symbol = "-F 4 2 3";
      }, "HALL", "!Atom", "HALL -F 4 2 3            \n"},
-    {"CentringTranslations", "magnetic_phases.pcr", "e", [] {
+    {"CentringTranslations", "magnetic_phases.vmf", "e", [] {
        job::Phase_Control& p = job::Phase(2);
        p.Spg_Symbol = "X 1";
        p.N_Centring = 2;
@@ -518,7 +518,7 @@ const Edge_Case kEdges[] = {
      "!\n"},
     // Time of flight with a resolution file of kind 6: the shifted
     // instrument lines around the zero-shift line.
-    {"TimeOfFlightShiftedInstrument", "neutron_tof_multi.pcr", "e", [] {
+    {"TimeOfFlightShiftedInstrument", "neutron_tof_multi.vmf", "e", [] {
        job::Pattern(2).Res = 6;
        job::Job().Files.Resolution_File_Names[1] = "bank.irf";
        job::Resolution_Tables& r = job::Resolution(2);
@@ -534,7 +534,7 @@ const Edge_Case kEdges[] = {
      "!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code\n"
      "        1.0000        2.0000        3.0000        4.0000        5.0000\n"
      "          1.00          1.00          0.00          0.00          0.00\n"},
-    {"TimeOfFlightInstrumentalWidths", "neutron_tof_multi.pcr", "e", [] {
+    {"TimeOfFlightInstrumentalWidths", "neutron_tof_multi.vmf", "e", [] {
        job::Pattern(2).Res = 1;
        job::Resolution_Tables& r = job::Resolution(2);
        r.Sig2_i = 1.0f, r.Sig1_i = 2.0f, r.Sig0_i = 3.0f;
@@ -557,21 +557,21 @@ const Edge_Case kEdges[] = {
      "    0.000000    0.000000    0.030000    0.040000    0.050000    0.060000\n"
      "        0.00        0.00        0.00        0.00        0.00        0.00\n"},
     // A limited cell parameter takes the phase's cell limits.
-    {"CellLimits", "neutron_tof_multi.pcr", "e", [] {
+    {"CellLimits", "neutron_tof_multi.vmf", "e", [] {
        job::Phase(1).Cell_Limits[0] = {3.8f, 4.0f};
        job::Job().Phase_Parameters.slot(1, 1, 6).Number = 5;
      }, "! Limits", "!  Set of",
      "! Limits for selected parameters :\n   5      3.8000      4.0000      0.0000   0  Scale               \n"},
     // The reader takes the switch integers from one line (the documented 2I8
     // would give it only the first two).
-    {"RealImagSwitch", "annealing.pcr", "COMM e", [] {
+    {"RealImagSwitch", "annealing.vmf", "COMM e", [] {
        job::Phase(1).Isy = -2;
        job::Job().Control.Var_RealImag = 5;
        job::Job().Control.RealImag_Switch = {1, 2, 3, 4, 5};
      }, "! ISwap", "!  2Th1",
      "! ISwap     Var-Real/Imag\n       0       5\n! Coefficients for Real/Imag switch\n"
      "       1       2       3       4       5\n"},
-    {"SingleCrystalSettings", "laue_sets.pcr", "COMM e", [] {
+    {"SingleCrystalSettings", "laue_sets.vmf", "COMM e", [] {
        job::Run_Control& c = job::Job().Control;
        c.Cry = 4;
        c.SX_Lambda = 0.8f;
@@ -604,7 +604,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, Edge_Fragments, ::testing::ValuesIn(kEdges),
 
 // The restraint line carries the value the cycle last computed.
 TEST_F(Written, RestraintLineCarriesTheCalculatedValue) {
-  read("neutron_tof_multi.pcr", "Two patterns");
+  read("neutron_tof_multi.vmf", "Two patterns");
   job::Job().Linear_Restraints[0].Calculated = 0.987654f;
   const std::string text = write();
   EXPECT_NE(text.find("\nRest1     2        1.000000        0.010000          -> Current calculated value:"
@@ -615,7 +615,7 @@ TEST_F(Written, RestraintLineCarriesTheCalculatedValue) {
 
 // A value too wide for its field comes out as asterisks.
 TEST_F(Written, ValueTooWideForItsFieldIsWrittenAsAsterisks) {
-  read("xray_single.pcr", "COMM Silicon");
+  read("xray_single.vmf", "COMM Silicon");
   codes::Global_Slot(1, 1).Value = 12345.0f;  // Zero in F9.5
   const std::string text = write();
   EXPECT_NE(text.find("\n*********   21.0  0.00000"), std::string::npos) << text;
@@ -629,7 +629,7 @@ class Magdom : public Written {
  protected:
   // Phase 1 of the silicon job with the command lines and a domain record.
   void set_commands(std::initializer_list<std::string> lines, int domains, bool two, bool twin) {
-    read("xray_single.pcr", "COMM Silicon");
+    read("xray_single.vmf", "COMM Silicon");
     codes::Phase_Codes_Areas& ca = codes::Phase_Areas(1);
     ca.Command_Line_Count = 0;
     for (const std::string& l : lines) ca.Phase_Command_Lines[static_cast<std::size_t>(ca.Command_Line_Count++)] = l;

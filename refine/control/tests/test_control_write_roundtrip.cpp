@@ -308,15 +308,15 @@ struct Round_Trip_Case {
 std::string PrintToString(const Round_Trip_Case& c) { return c.name; }
 
 const Round_Trip_Case kCases[] = {
-    {"XraySingleShortForm", "xray_single.pcr", "COMM Silicon in a single-pattern file", {"job.dat"}},
-    {"XraySingleLongForm", "xray_single.pcr", "Silicon in a single-pattern file", {"job.dat"}},
-    {"NeutronTofMulti", "neutron_tof_multi.pcr", "A neutron and a time-of-flight pattern", {"neutron.dat", "tof.int"}},
-    {"LaueShortForm", "laue_sets.pcr", "COMM Laue pattern with two sets", {"set_one.int", "set_two.int", "job.dat"}},
-    {"LaueLongForm", "laue_sets.pcr", "Laue pattern with two sets", {"set_one.int", "set_two.int", "job.dat"}},
-    {"MagneticShortForm", "magnetic_phases.pcr", "COMM Three magnetic phases", {"job.dat"}},
-    {"MagneticLongForm", "magnetic_phases.pcr", "Three magnetic phases", {"job.dat"}},
-    {"AnnealingShortForm", "annealing.pcr", "COMM Simulated annealing with a profile-intensity file", {"job.dat"}},
-    {"AnnealingLongForm", "annealing.pcr", "Simulated annealing with a profile-intensity file", {"job.dat"}},
+    {"XraySingleShortForm", "xray_single.vmf", "COMM Silicon in a single-pattern file", {"job.dat"}},
+    {"XraySingleLongForm", "xray_single.vmf", "Silicon in a single-pattern file", {"job.dat"}},
+    {"NeutronTofMulti", "neutron_tof_multi.vmf", "A neutron and a time-of-flight pattern", {"neutron.dat", "tof.int"}},
+    {"LaueShortForm", "laue_sets.vmf", "COMM Laue pattern with two sets", {"set_one.int", "set_two.int", "job.dat"}},
+    {"LaueLongForm", "laue_sets.vmf", "Laue pattern with two sets", {"set_one.int", "set_two.int", "job.dat"}},
+    {"MagneticShortForm", "magnetic_phases.vmf", "COMM Three magnetic phases", {"job.dat"}},
+    {"MagneticLongForm", "magnetic_phases.vmf", "Three magnetic phases", {"job.dat"}},
+    {"AnnealingShortForm", "annealing.vmf", "COMM Simulated annealing with a profile-intensity file", {"job.dat"}},
+    {"AnnealingLongForm", "annealing.vmf", "Simulated annealing with a profile-intensity file", {"job.dat"}},
 };
 
 class Round_Trip : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Round_Trip_Case> {};
@@ -388,54 +388,54 @@ void shifts(int mods, int d2, int d4) {
 }
 
 const Variant_Case kVariants[] = {
-    {"ShiftAxis", "xray_single.pcr", "COMM v", [] { shifts(-1, 0, 0); }},
-    {"ShiftLaueTriclinic", "xray_single.pcr", "COMM v", [] { shifts(101, 6, 15); }},
-    {"ShiftLaueMonoclinicC", "xray_single.pcr", "v", [] { shifts(-102, 4, 9); }},
-    {"ShiftLaueOrthorhombic", "xray_single.pcr", "COMM v", [] { shifts(103, 3, 6); }},
-    {"ShiftLaueTrigonal", "xray_single.pcr", "COMM v", [] { shifts(109, 2, 3); }},
-    {"ShiftLaueCubic", "xray_single.pcr", "v", [] { shifts(114, 1, 2); }},
-    {"ShiftIntegers", "xray_single.pcr", "COMM v", [] { shifts(-3, 3, 0); }},
-    {"SizeNeedle", "xray_single.pcr", "COMM v", [] {
+    {"ShiftAxis", "xray_single.vmf", "COMM v", [] { shifts(-1, 0, 0); }},
+    {"ShiftLaueTriclinic", "xray_single.vmf", "COMM v", [] { shifts(101, 6, 15); }},
+    {"ShiftLaueMonoclinicC", "xray_single.vmf", "v", [] { shifts(-102, 4, 9); }},
+    {"ShiftLaueOrthorhombic", "xray_single.vmf", "COMM v", [] { shifts(103, 3, 6); }},
+    {"ShiftLaueTrigonal", "xray_single.vmf", "COMM v", [] { shifts(109, 2, 3); }},
+    {"ShiftLaueCubic", "xray_single.vmf", "v", [] { shifts(114, 1, 2); }},
+    {"ShiftIntegers", "xray_single.vmf", "COMM v", [] { shifts(-3, 3, 0); }},
+    {"SizeNeedle", "xray_single.vmf", "COMM v", [] {
        ms1().Size_Model = -1;
        ms1().Size_Direction.V = {0.0f, 0.0f, 1.0f};
      }},
-    {"SelectiveSize", "xray_single.pcr", "COMM v", [] {
+    {"SelectiveSize", "xray_single.vmf", "COMM v", [] {
        ms1().Size_Model = -3;
        for (int k = 0; k < 3; ++k)
          ms1().Size_Condition_List[static_cast<std::size_t>(k)] = {{1, -1, 0}, {1.0f, 0.0f, 2.0f, 2.0f, 1.0f}};
        fill_slots(51, 3, 0.3f);
      }},
-    {"HarmonicSize15", "xray_single.pcr", "COMM v", [] { ms1().Size_Model = 15; fill_slots(51, 9, 0.4f); }},
-    {"HarmonicSize21", "xray_single.pcr", "v", [] { ms1().Size_Model = -21; fill_slots(51, 8, 0.4f); }},
-    {"AxialStrain", "xray_single.pcr", "COMM v", [] {
+    {"HarmonicSize15", "xray_single.vmf", "COMM v", [] { ms1().Size_Model = 15; fill_slots(51, 9, 0.4f); }},
+    {"HarmonicSize21", "xray_single.vmf", "v", [] { ms1().Size_Model = -21; fill_slots(51, 8, 0.4f); }},
+    {"AxialStrain", "xray_single.vmf", "COMM v", [] {
        ms1().Strain_Model = 7;
        ms1().Strain_Direction.V = {1.0f, 1.0f, 0.0f};
      }},
-    {"AdditionalStrainAndLorentzian", "xray_single.pcr", "COMM v", [] {
+    {"AdditionalStrainAndLorentzian", "xray_single.vmf", "COMM v", [] {
        ms1().Strain_Model = 9;
        fill_slots(21, 5, 0.5f);
        job::Phase_Pattern(1, 1).Npr = 7;  // the reader clears Shape1 for it
        PS(1, 1, 17).Value = 0.0f;
        fill_slots(33, 1, 0.6f);
      }},
-    {"QuadraticSize", "xray_single.pcr", "COMM v", [] { ph1().Str = 2; fill_slots(51, 6, 0.7f); }},
-    {"GeneralStrain", "xray_single.pcr", "COMM v", [] { ph1().Str = 1; fill_slots(21, 12, 0.8f); }},
-    {"StrainTableTriclinic", "xray_single.pcr", "v", [] {
+    {"QuadraticSize", "xray_single.vmf", "COMM v", [] { ph1().Str = 2; fill_slots(51, 6, 0.7f); }},
+    {"GeneralStrain", "xray_single.vmf", "COMM v", [] { ph1().Str = 1; fill_slots(21, 12, 0.8f); }},
+    {"StrainTableTriclinic", "xray_single.vmf", "v", [] {
        ph1().Str = 1;
        ms1().Strain_Model = 1;
        fill_slots(18, 15, 0.9f);
      }},
-    {"StrainTableHarmonicTetragonal", "xray_single.pcr", "COMM v", [] {
+    {"StrainTableHarmonicTetragonal", "xray_single.vmf", "COMM v", [] {
        ph1().Str = 4;
        ms1().Strain_Model = 4;
        fill_slots(18, 8, 1.1f);
      }},
-    {"SizeAndAdditionalStrain", "xray_single.pcr", "COMM v", [] {
+    {"SizeAndAdditionalStrain", "xray_single.vmf", "COMM v", [] {
        ph1().Str = 3;
        fill_slots(51, 6, 1.2f);
        fill_slots(21, 12, 1.3f);
      }},
-    {"MarchDollaseAxes", "xray_single.pcr", "COMM v", [] {
+    {"MarchDollaseAxes", "xray_single.vmf", "COMM v", [] {
        job::Pattern(1).Nor = 3;
        auto& pp = job::Phase_Pattern(1, 1);
        pp.naxes = 2;
@@ -448,7 +448,7 @@ const Variant_Case kVariants[] = {
        PS(1, 1, 87) = {0.9f, 0.0f, 0};
        PS(1, 1, 88) = {0.4f, 0.0f, 0};
      }},
-    {"PhaseShiftsAndShape", "xray_single.pcr", "COMM v", [] {
+    {"PhaseShiftsAndShape", "xray_single.vmf", "COMM v", [] {
        auto& pp = job::Phase_Pattern(1, 1);
        ph1().More = 1;
        pp.Ph_Shift = 1;
@@ -456,7 +456,7 @@ const Variant_Case kVariants[] = {
        fill_slots(95, 3, 0.01f);
        fill_slots(41, 2, 0.02f);
      }},
-    {"BackgroundModels", "neutron_tof_multi.pcr", "v", [] {
+    {"BackgroundModels", "neutron_tof_multi.vmf", "v", [] {
        job::Pattern(1).Nba = 5;  // -5 as read: Chebychev polynomials
        job::Pattern(1).Nba_Sign = -1;
        job::Pattern(1).MORE = 3;
@@ -466,7 +466,7 @@ const Variant_Case kVariants[] = {
        for (int s : {10, 11, 12, 291, 292, 26, 27, 32, 33}) codes::Global_Slot(1, s) = {0.1f * static_cast<float>(s), 0.0f, 0};
        for (int s = 14; s <= 37; ++s) codes::Global_Slot(1, s).Value = static_cast<float>(s);
      }},
-    {"BondValence", "xray_single.pcr", "COMM v", [] {
+    {"BondValence", "xray_single.vmf", "COMM v", [] {
        ph1().More = 1;
        ph1().Jdi = 3;
        ph1().Max_dst = 3.2f;
@@ -479,7 +479,7 @@ const Variant_Case kVariants[] = {
        ph1().Cation_Names[1] = "Al+3";
        ph1().Anion_Names[0] = "O-2";
      }},
-    {"MagneticDomains", "laue_sets.pcr", "COMM v", [] {
+    {"MagneticDomains", "laue_sets.vmf", "COMM v", [] {
        ph1().More = 1;
        ph1().N_Domains = 3;
        PS(1, 1, 2).Value = 0.5f;
@@ -489,7 +489,7 @@ const Variant_Case kVariants[] = {
        PS(1, 1, 5).Value = 0.0f;
        PS(1, 1, 12).Value = 0.0f;
      }},
-    {"FourteenDomains", "laue_sets.pcr", "COMM v", [] {
+    {"FourteenDomains", "laue_sets.vmf", "COMM v", [] {
        ph1().More = 1;
        ph1().N_Domains = 14;
        // Positions 2 .. 14 of the list; the last fraction is what they leave.
@@ -500,7 +500,7 @@ const Variant_Case kVariants[] = {
        PS(1, 1, 28).Value = static_cast<float>(1.0 - sum);
        PS(1, 1, 21).Code = 81.0f;
      }},
-    {"SingleCrystalSettings", "laue_sets.pcr", "COMM v", [] {
+    {"SingleCrystalSettings", "laue_sets.vmf", "COMM v", [] {
        // As the reader leaves a job of Cry 4: neutrons become Job 3, nothing has limits.
        job::Job().Control.Cry = 4;
        job::Job().Control.Refined_Parameter_Count = 0;
@@ -514,13 +514,13 @@ const Variant_Case kVariants[] = {
        ph1().ipow = 1;
      }},
     // The Shubnikov phase written as an operator list with its magnetic matrices.
-    {"OperatorMatrices", "magnetic_phases.pcr", "v", [] {
+    {"OperatorMatrices", "magnetic_phases.vmf", "v", [] {
        job::Phase(2).Isy = 1;
        job::Job().Phase_Areas.Symmetry[1].Sym_Lines.clear();
        job::Phase(2).N_Sym_Lines = 0;
        job::Phase(2).Symbol_Kind = 2;
      }},
-    {"ScatteringCoefficients", "xray_single.pcr", "COMM v", [] {
+    {"ScatteringCoefficients", "xray_single.vmf", "COMM v", [] {
        job::Pattern(1).Nsc = 1;
        job::Scattering_Entry& e = job::Pattern(1).Scatt[0];
        e.Name = "Si4+";
@@ -529,7 +529,7 @@ const Variant_Case kVariants[] = {
        e.Kind = 1;
        for (int k = 0; k < 9; ++k) e.Coef[static_cast<std::size_t>(k)] = 0.5f * static_cast<float>(k + 1);
      }},
-    {"MonteCarlo", "annealing.pcr", "COMM v", [] {
+    {"MonteCarlo", "annealing.vmf", "COMM v", [] {
        job::Run_Control& r = job::Job().Control;
        r.Cry = 2;
        r.Nconfg = 40;
@@ -542,7 +542,7 @@ const Variant_Case kVariants[] = {
        // A Monte Carlo job reads no profile-intensity file.
        job::Job().Phase_Areas.Profile_Intensity = {};
      }},
-    {"EnergyDispersive", "neutron_tof_multi.pcr", "v", [] {
+    {"EnergyDispersive", "neutron_tof_multi.vmf", "v", [] {
        // keV per channel: the F10.5 of the energy line holds it.
        job::Pattern(2).Uni = 2;
        codes::Global_Slot(2, 2).Value = 0.5f;

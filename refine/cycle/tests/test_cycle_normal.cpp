@@ -1,4 +1,4 @@
-// Invert_Normal_Matrix: the Part's small cases (n = 1, identity, diag(1,
+// Invert_Normal_Matrix: the small cases (n = 1, identity, diag(1,
 // 1e-6), pivot ties, a zero leading element), the zero-pivot stop through the
 // orderly stop, values that are not finite, and equilibrated SPD matrices up
 // to n = 500 against numpy (scripts/cycle/driver_normal_reference.py).

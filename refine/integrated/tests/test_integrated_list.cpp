@@ -1,6 +1,6 @@
 // Agreement factors of a phase's integrated intensities: RF against cctbx,
 // RF2, RF2w, chi2 and the fundamental/satellite split against numpy, the
-// Part's cases as one table, the screen lines of mode 0 and the blocks of
+// edge cases as one table, the screen lines of mode 0 and the blocks of
 // mode 1, and the per-phase largest weighted deviation.
 #include <gtest/gtest.h>
 
@@ -265,7 +265,7 @@ TEST_F(List_Test, ScreenLinesOfModeZeroAndBlocksOfModeOne) {
   tio::close_unit(8);
 }
 
-// The Part's cases: each gives the accepted observations (rows in processing
+// The edge cases: each gives the accepted observations (rows in processing
 // order closing each group) and RF2 = 100 sum |Delta| / SumF2.
 struct List_Case {
   const char* name;

@@ -41,16 +41,16 @@ class Pattern_Round_Trip : public job::test::Temp_Dir_Test {
 };
 
 TEST_F(Pattern_Round_Trip, TheFixtureIsWhatTheWriterWrites) {
-  read_job(control::test::fixture("three_patterns.pcr"));
-  EXPECT_EQ(write_job(), control::test::fixture("three_patterns.pcr"));
+  read_job(control::test::fixture("three_patterns.vmf"));
+  EXPECT_EQ(write_job(), control::test::fixture("three_patterns.vmf"));
 }
 
 TEST_F(Pattern_Round_Trip, DeletingPatternTwoWritesTheFileEditedByHand) {
-  read_job(control::test::fixture("three_patterns.pcr"));
+  read_job(control::test::fixture("three_patterns.vmf"));
   ASSERT_EQ(Delete_Pattern(2), Edit_Status::Done);
   Job().Sizes.NPATT = 2;
   const std::string written = write_job();
-  EXPECT_EQ(written, control::test::fixture("three_patterns_without_2.pcr"));
+  EXPECT_EQ(written, control::test::fixture("three_patterns_without_2.vmf"));
   // And it reads back.
   tavelox::test_support::run_resets();
   read_job(written);
@@ -62,7 +62,7 @@ TEST_F(Pattern_Round_Trip, DeletingPatternTwoWritesTheFileEditedByHand) {
 int number_of(float code) { return static_cast<int>(std::fabs(code) / 10.0f); }
 
 TEST_F(Pattern_Round_Trip, ACopyOfPatternOneReadsBackWithNumbersOfItsOwn) {
-  read_job(control::test::fixture("three_patterns.pcr"));
+  read_job(control::test::fixture("three_patterns.vmf"));
   const int highest = Highest_Parameter_Number();
   ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
   Job().Sizes.NPATT = 4;
@@ -157,19 +157,19 @@ std::vector<std::vector<int>> constraint_atoms() {
 }
 
 TEST_F(Phase_Round_Trip, TheFixtureIsWhatTheWriterWrites) {
-  read_job(control::test::fixture("three_phases.pcr"));
-  EXPECT_EQ(write_job(), control::test::fixture("three_phases.pcr"));
+  read_job(control::test::fixture("three_phases.vmf"));
+  EXPECT_EQ(write_job(), control::test::fixture("three_phases.vmf"));
 }
 
 TEST_F(Phase_Round_Trip, DeletingPhaseTwoWritesTheFileEditedByHand) {
-  read_job(control::test::fixture("three_phases.pcr"));
+  read_job(control::test::fixture("three_phases.vmf"));
   ASSERT_EQ(Delete_Phase(2), Edit_Status::Done);
   Job().Control.Nph = 2;
   // The rock salt's constraint names its atoms at their new places.
   EXPECT_EQ(symmetry(2).Distances.at(0).Atoms, (std::array<int, 2>{1, 2}));
   const auto edited = constraint_atoms();
   const std::string written = write_job();
-  EXPECT_EQ(written, control::test::fixture("three_phases_without_2.pcr"));
+  EXPECT_EQ(written, control::test::fixture("three_phases_without_2.vmf"));
   tavelox::test_support::run_resets();
   read_job(written);
   EXPECT_EQ(constraint_atoms(), edited) << "as the reader derives them";
@@ -187,7 +187,7 @@ class Phase_Copy_Round_Trip : public Phase_Round_Trip, public ::testing::WithPar
 // parameters numbered apart from the source's.
 TEST_P(Phase_Copy_Round_Trip, ReadsBackToTheSameJob) {
   const int s = GetParam().source;
-  read_job(control::test::fixture("three_phases.pcr"));
+  read_job(control::test::fixture("three_phases.vmf"));
   const int highest = Highest_Parameter_Number();
   ASSERT_EQ(Copy_Phase(s), Edit_Status::Done);
   Job().Control.Nph = 4;

@@ -132,14 +132,14 @@ TEST_F(Final_Files_Test, SeededSimulatedPatternHasPoissonCounts) {
 
 TEST_F(Final_Files_Test, DivergedJobLeavesTheInputAndWritesNew) {
   const std::string input = "COMM input control file\n! kept as it is\n";
-  write_file("job.pcr", input);
-  ASSERT_EQ(tx::open_unit(1, "job.pcr", tx::OpenMode::Read), 0);
+  write_file("job.vmf", input);
+  ASSERT_EQ(tx::open_unit(1, "job.vmf", tx::OpenMode::Read), 0);
   auto& c = job::Job().Control;
   c.Vmf = 1;
   c.Global_Chi2 = std::numeric_limits<float>::quiet_NaN();
   cycle::Run_Statistics().Initial_Chi2 = 10.0f;
   Save_Updated_Control_File();
-  EXPECT_EQ(read_file("job.pcr"), input);
+  EXPECT_EQ(read_file("job.vmf"), input);
   EXPECT_EQ(c.Vmf, 2);
   const auto lines = job::test::recorder().lines();
   ASSERT_GE(lines.size(), 2u);
@@ -156,7 +156,7 @@ TEST_F(Final_Files_Test, DivergedJobLeavesTheInputAndWritesNew) {
 
 // A single-pattern X-ray control file (the control module's fixture).
 std::string control_fixture() {
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/final_xray_single.pcr", std::ios::binary);
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/final_xray_single.vmf", std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -182,10 +182,10 @@ TEST_F(Final_Files_Test, DivergedJobOfEveryKindLeavesItsInput) {
       job::test::Reset_Job_State();
       codes::Reset_Codes();
       tx::Reset_Units();
-      write_file("job.pcr", input);
+      write_file("job.vmf", input);
       std::filesystem::remove("job.new");
       job::Job().Files.Control_Code = "job";
-      ASSERT_TRUE(read_control("job.pcr"));
+      ASSERT_TRUE(read_control("job.vmf"));
       auto& c = job::Job().Control;
       c.Cry = cry;
       c.Vmf = 1;
@@ -193,16 +193,16 @@ TEST_F(Final_Files_Test, DivergedJobOfEveryKindLeavesItsInput) {
       c.Global_Chi2 = cry == 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
       cycle::Run_Statistics().Initial_Chi2 = 10.0f;
       Save_Updated_Control_File();
-      EXPECT_EQ(read_file("job.pcr"), input);
+      EXPECT_EQ(read_file("job.vmf"), input);
       EXPECT_TRUE(exists("job.new"));
     }
   }
 }
 
 TEST_F(Final_Files_Test, NewFileReadsBackAndWritesTheSameBytes) {
-  write_file("job.pcr", control_fixture());
+  write_file("job.vmf", control_fixture());
   job::Job().Files.Control_Code = "job";
-  ASSERT_TRUE(read_control("job.pcr"));
+  ASSERT_TRUE(read_control("job.vmf"));
   auto& c = job::Job().Control;
   c.Vmf = 1;
   c.Global_Chi2 = 50.0f;
@@ -230,9 +230,9 @@ TEST_F(Final_Files_Test, NewFileReadsBackAndWritesTheSameBytes) {
 }
 
 TEST_F(Final_Files_Test, WriterFailureIsReportedAndNoSavedLine) {
-  write_file("job.pcr", control_fixture());
+  write_file("job.vmf", control_fixture());
   job::Job().Files.Control_Code = "job";
-  ASSERT_TRUE(read_control("job.pcr"));
+  ASSERT_TRUE(read_control("job.vmf"));
   auto& c = job::Job().Control;
   c.Vmf = 1;
   c.Global_Chi2 = std::numeric_limits<float>::quiet_NaN();
@@ -243,7 +243,7 @@ TEST_F(Final_Files_Test, WriterFailureIsReportedAndNoSavedLine) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("Error writing the updated control file: job.new"), std::string::npos);
   for (const auto& l : lines) EXPECT_EQ(l.find("extension NEW"), std::string::npos) << l;
-  EXPECT_EQ(read_file("job.pcr"), control_fixture());
+  EXPECT_EQ(read_file("job.vmf"), control_fixture());
 }
 
 TEST_F(Final_Files_Test, VmfZeroWritesNothing) {

@@ -221,7 +221,7 @@ void read_job(const std::string& text) {
 }
 
 TEST_F(Round_Trip, LayerCoordinatesComeBackAsGiven) {
-  read_job(fixture("layer_phase.pcr"));
+  read_job(fixture("layer_phase.vmf"));
   ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
   ASSERT_EQ(job::Phase(1).Layer_Axis, 3);
   Captured c(kListingUnit);
@@ -246,7 +246,7 @@ TEST_F(Round_Trip, LayerCoordinatesComeBackAsGiven) {
 // orientation angles a least-squares job lists); the written file gives them
 // in degrees again, as read.
 TEST_F(Round_Trip, RigidGroupAnglesAndTheirLimitsComeBackAsGiven) {
-  read_job(fixture("golden_rigid.pcr"));
+  read_job(fixture("golden_rigid.vmf"));
   ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
   const auto given = job::Atom(1).P;
   // Angles of the group's first atom: P7, P8, P15 (orientation) and P10, P11.

@@ -48,7 +48,7 @@ std::string phase_section(int k) {
 class Golden_Phase_Sections : public job::test::Temp_Dir_Test {};
 
 TEST_F(Golden_Phase_Sections, Crystal) {
-  read_job("golden_crystal.pcr");
+  read_job("golden_crystal.vmf");
   const std::string text = phase_section(1);
   EXPECT_EQ(text, R"G( --------------------------------------------------------------------------------
  => Phase  No.  1      Rutile-like test phase
@@ -190,7 +190,7 @@ TEST_F(Golden_Phase_Sections, Crystal) {
 )G");
 }
 TEST_F(Golden_Phase_Sections, Magnetic) {
-  read_job("golden_magnetic.pcr");
+  read_job("golden_magnetic.vmf");
   const std::string text = phase_section(1);
   EXPECT_EQ(text, R"G( --------------------------------------------------------------------------------
  => Phase  No.  1      Magnetic test phase
@@ -324,7 +324,7 @@ TEST_F(Golden_Phase_Sections, Magnetic) {
 )G");
 }
 TEST_F(Golden_Phase_Sections, Rigid) {
-  read_job("golden_rigid.pcr");
+  read_job("golden_rigid.vmf");
   const std::string text = phase_section(1);
   EXPECT_EQ(text, R"G( --------------------------------------------------------------------------------
  => Phase  No.  1      Rigid test phase
@@ -476,7 +476,7 @@ TEST_F(Golden_Phase_Sections, Rigid) {
 )G");
 }
 TEST_F(Golden_Phase_Sections, Modes) {
-  read_job("golden_modes.pcr");
+  read_job("golden_modes.vmf");
   const std::string text = phase_section(1);
   EXPECT_EQ(text, R"G( --------------------------------------------------------------------------------
  => Phase  No.  1      Mode test phase                FIX xyz
@@ -623,7 +623,7 @@ TEST_F(Golden_Phase_Sections, Modes) {
 )G");
 }
 TEST_F(Golden_Phase_Sections, Profile) {
-  read_job("golden_profile.pcr");
+  read_job("golden_profile.vmf");
   const std::string text = phase_section(1);
   EXPECT_EQ(text, R"G( --------------------------------------------------------------------------------
  => Phase  No.  1      Le Bail test phase
