@@ -1,0 +1,1 @@
+#include "patterns/tests/test_patterns_support.h"
