@@ -223,7 +223,7 @@ void read_name_line(int p, Phase_Commands& c) {
 
 void opposite_vectors(int p) {
   job::Phase_Control& ph = job::Phase(p);
-  if (ph.Nvk_Negative != 'Y') return;
+  if (ph.Nvk_Negative != 'Y' || ph.Minus_K_Added) return;
   const int n = std::clamp(ph.Nvk, 0, kMaxVectors);
   if (2 * n > kMaxVectors) {
     report(" => Too many propagation vectors in phase " + tio::fmt_i(p, 0) + ": " + tio::fmt_i(n, 0) +
@@ -246,6 +246,7 @@ void opposite_vectors(int p) {
     }
   }
   ph.Nvk = 2 * n;
+  ph.Minus_K_Added = true;
 }
 
 float new_code() { return static_cast<float>(10 * ++Areas().Maximum_Lcode) + 1.0f; }

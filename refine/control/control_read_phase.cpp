@@ -369,6 +369,7 @@ void Read_Phase_Header(int ph, int& nat_out) {
     if (pp.Jtyp == 0 && pc.More == 0) pp.Jtyp = job::Pattern(p).Job;
   }
   if (pc.Dis != 0 || pc.Mom != 0 || pc.Ang != 0) j.Control.Restraints_Present = true;
+  pc.Minus_K_Added = false;
   if (pc.Nvk < 0) {
     pc.Nvk_Negative = 'Y';
     pc.Nvk = pc.Nvk == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -pc.Nvk;

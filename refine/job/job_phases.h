@@ -70,6 +70,9 @@ struct Phase_Control {
   int Hel = 0;
   int Nvk = 0;         // propagation vectors (stored non-negative)
   char Nvk_Negative = 'N';  // 'Y' when Nvk was read negative
+  // True once the opposite vectors of a negative Nvk are in the list (Nvk
+  // doubled): the writer halves Nvk only then, and they are added only once.
+  bool Minus_K_Added = false;
   int Furth = 0;
   int Layer_Axis = 0;  // 0 none; 1, 2, 3 for LAYER_A, LAYER_B, LAYER_C
   Multiple_Cell_Transformation_Type Multiple_Cell_Transformation;

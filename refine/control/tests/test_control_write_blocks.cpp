@@ -478,12 +478,30 @@ const Edge_Case kEdges[] = {
        job::Job().Control.Aut = true;
        job::Phase(1).Jbt = -2;
      }, "!Nph Dum", "!Job", "!Nph Dum Ias Nre Cry Opt Aut\n   1   0   0   1   0   0   1\n"},
-    // Nvk 4 stored with the minus-k flag is written -2.
+    // Nvk 4 stored with the minus-k flag, the opposites added: written -2.
     {"NvkHalvedForMinusK", "neutron_tof_multi.vmf", "e", [] {
        job::Phase(1).Nvk = 4;
        job::Phase(1).Nvk_Negative = 'Y';
+       job::Phase(1).Minus_K_Added = true;
      }, "!Nat Dis", "!Contributions",
      "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n   2   1   0   0   0   0   0          0.0000  -2   0\n"},
+    // Before the opposites are added the list holds only the +k vectors: one
+    // vector is written -1 (not 0) and its line follows.
+    {"NvkWholeBeforeMinusKAdded", "neutron_tof_multi.vmf", "e", [] {
+       job::Phase(1).Nvk = 1;
+       job::Phase(1).Nvk_Negative = 'Y';
+       job::Phase(1).Minus_K_Added = false;
+       codes::Vector(1, 1).K[2].Value = 0.5f;
+     }, "!Nat Dis", "!Contributions",
+     "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n   2   1   0   0   0   0   0          0.0000  -1   0\n"},
+    {"VectorLinesBeforeMinusKAdded", "neutron_tof_multi.vmf", "e", [] {
+       job::Phase(1).Nvk = 1;
+       job::Phase(1).Nvk_Negative = 'Y';
+       job::Phase(1).Minus_K_Added = false;
+       codes::Vector(1, 1).K[2].Value = 0.5f;
+     }, "! Propagation vectors", "! Soft distance",
+     "! Propagation vectors: \n   0.0000000   0.0000000   0.5000000          Propagation Vector  1\n"
+     "    0.000000    0.000000    0.000000\n"},
     // Ipr -2 in the long form: the name line of 512 characters follows.
     {"ProfilePointFileLongForm", "neutron_tof_multi.vmf", "e", [] {
        job::Pattern(2).Ipr = -2;

@@ -578,6 +578,31 @@ TEST_P(Variant_Round_Trip, ReadWriteReadGivesTheSameJobAndTheSameFile) {
   EXPECT_EQ(read_file("job.new"), written);
 }
 
+// A +-k job saved without a run: the constraints run once more before the
+// write (as a save from the editor does), and neither that nor the write and
+// a second read changes the job - the opposite vectors are added once.
+TEST_F(Variant_Round_Trip, PlusMinusKJobSavedWithoutARunStaysTheSame) {
+  write_file("job.dat", "data\n");
+  const char* title = "Three magnetic phases";
+  read_job(fixture("magnetic_phases.vmf"), title);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  ASSERT_EQ(job::Phase(2).Nvk_Negative, 'Y');
+  EXPECT_EQ(job::Phase(2).Nvk, 2);
+  // Written to the .new, which the second read does not see as the file's own.
+  job::Job().Control.Vmf = 0;
+  const Snapshot first = job_snapshot(true);
+  codes::Symmetry_Constraints_Atoms();
+  expect_same_snapshot(first, job_snapshot(true));
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  tavelox::test_support::run_resets();
+  read_job(written, title);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << written;
+  expect_same_snapshot(first, job_snapshot(true));
+  if (HasFailure()) ADD_FAILURE() << written;
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, Variant_Round_Trip, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant_Case>& i) { return std::string(i.param.name); });
 
