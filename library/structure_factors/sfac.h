@@ -66,6 +66,10 @@ struct Sfac_Module_Data {
   std::vector<float> AFPP;
   std::vector<Vec3<int>> HR;  // (P, M)
   std::vector<float> HTR;     // (P, M)
+  // (M): 1 when h.c is an integer for every centring vector c, else 0. The
+  // reduced sum times K holds only for such reflections; the others are
+  // absent and sum to zero.
+  std::vector<unsigned char> Lattice_Allowed;
   std::vector<float> Occ_DW_Table;  // (N, M)
   std::vector<float> Aj;            // (N, M)
   std::vector<float> Bj;            // (N, M)
@@ -129,6 +133,10 @@ void Set_Form_Factor_Tables(const atoms::Atom_List_Type& Atm, std::optional<std:
 
 // K = (2 for Centric_Code 2, else 1) x Num_Centring when that exceeds 1.
 float Centring_Factor(const symmetry::SpaceGroup_Type& Grp) noexcept;
+// h.c is an integer (within 1e-3) for every centring vector c of the group:
+// the reflection is not absent by the lattice. Every kernel and sum gives
+// F = 0 for the others, as the full sum over the centring translations does.
+bool Lattice_Allowed_Hkl(const Vec3<float>& H, const symmetry::SpaceGroup_Type& Grp) noexcept;
 
 float Xray_Form_Factor(float S, const std::array<float, 4>& A, const std::array<float, 4>& B, float C) noexcept;
 

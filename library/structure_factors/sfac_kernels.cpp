@@ -146,6 +146,16 @@ void zero_result(float& sf2, std::complex<float>* fc) noexcept {
 
 }  // namespace
 
+bool Lattice_Allowed_Hkl(const Vec3<float>& H, const symmetry::SpaceGroup_Type& Grp) noexcept {
+  const std::size_t nc = std::min(static_cast<std::size_t>(std::max(Grp.Num_Centring, 0)), Grp.Centring_Vectors.size());
+  for (std::size_t i = 1; i < nc; ++i) {
+    const auto& c = Grp.Centring_Vectors[i];
+    const float t = H[0] * c[0] + H[1] * c[1] + H[2] * c[2];
+    if (std::fabs(t - std::round(t)) > 1.0e-3f) return false;
+  }
+  return true;
+}
+
 float Centring_Factor(const symmetry::SpaceGroup_Type& Grp) noexcept {
   float k = Grp.Centric_Code == 2 ? 2.0f : 1.0f;
   if (Grp.Num_Centring > 1) k *= static_cast<float>(Grp.Num_Centring);
@@ -169,6 +179,10 @@ void Compute_SF_Of_Reflection(std::string_view Mode, std::string_view Rad, const
   if (rad == 'E' && !(SS > 0.0f)) {
     detail::set_sfac_error("Compute_SF_Of_Reflection: electron form factor undefined at s = 0 for reflection ", H[0],
                            " ", H[1], " ", H[2]);
+    zero_result(SF2, Fc);
+    return;
+  }
+  if (!Lattice_Allowed_Hkl({static_cast<float>(H[0]), static_cast<float>(H[1]), static_cast<float>(H[2])}, Grp)) {
     zero_result(SF2, Fc);
     return;
   }
@@ -217,6 +231,10 @@ void Compute_SF_Of_Listed_Reflection(std::string_view Mode, std::string_view Rad
   const char mode = Mode.empty() ? ' ' : strings::Upper_Case_Copy(Mode.substr(0, 1))[0];
   const bool neutron = !Rad.empty() && Rad[0] == 'N';
   const int r = N_Ref - 1;
+  if (static_cast<std::size_t>(r) < d.Lattice_Allowed.size() && d.Lattice_Allowed[static_cast<std::size_t>(r)] == 0) {
+    zero_result(SF2, Fc);
+    return;
+  }
   Kernel_Work& w = work();
   w.hr.resize(static_cast<std::size_t>(p));
   w.htr.resize(static_cast<std::size_t>(p));
@@ -253,7 +271,8 @@ void Compute_SF_All_Radiations(const Vec3<float>& H, float SS, const atoms::Atom
   const int ns = std::clamp(Scat.Num_Scatterers, 0, static_cast<int>(std::min({Scat.Br.size(), Scat.Bi.size(),
       Scat.Dfp.size(), Scat.Dfpp.size(), Scat.Xray_Coef.size()})));
   std::array<double, 2> fn{}, fxr{}, fe{};
-  for (int j = 0; j < n; ++j) {
+  const bool allowed = Lattice_Allowed_Hkl(H, Grp);
+  for (int j = 0; j < n && allowed; ++j) {
     const auto& a = Atm.Atom[static_cast<std::size_t>(j)];
     const int sg = a.Ind_Aux[0] - 1;
     if (sg < 0 || sg >= ns) continue;

@@ -122,6 +122,7 @@ void Prepare_SF_Tables(const reflections::Reflection_List_Type& Reflex, const at
   if (!allocate(d.AF0, n * m, "Error on memory for AF0") || !allocate(d.AFP, n, "Error on memory for AFP") ||
       !allocate(d.AFPP, n, "Error on memory for AFPP") || !allocate(d.HR, p * m, "Error on memory for HR") ||
       !allocate(d.HTR, p * m, "Error on memory for HTR") ||
+      !allocate(d.Lattice_Allowed, m, "Error on memory for HTR") ||
       !allocate(d.Occ_DW_Table, n * m, "Error on memory for Occ_DW_Table") ||
       !allocate(d.Aj, n * m, "Error in Memory for Aj(h)") || !allocate(d.Bj, n * m, "Error in Memory for Bj(h)")) {
     return;
@@ -201,6 +202,8 @@ void Build_HR_HTR_Tables(const reflections::Reflection_List_Type& Reflex, const 
   if (d.M != m || d.P != p) return;
   for (int r = 0; r < m; ++r) {
     const Vec3<int>& h = Reflex.Ref[static_cast<std::size_t>(r)].H;
+    d.Lattice_Allowed[static_cast<std::size_t>(r)] = Lattice_Allowed_Hkl(
+        {static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}, Grp);
     for (int s = 0; s < p; ++s) {
       const auto& op = Grp.Ops[static_cast<std::size_t>(s)];
       const std::size_t o = idx(r, p, s);
@@ -261,6 +264,7 @@ void Sum_SF_List_Xray(reflections::Reflection_List_Type& Reflex, const atoms::At
         b += bj * w * f + aj * w * fpp;
       }
     }
+    if (d.Lattice_Allowed[static_cast<std::size_t>(r)] == 0) a = b = 0.0;
     store(Reflex.Ref[static_cast<std::size_t>(r)], a, b);
   }
 }
@@ -279,6 +283,7 @@ void Sum_SF_List_Neutron(reflections::Reflection_List_Type& Reflex, const atoms:
       a += d.Aj[e] * wb;
       if (Code != 2) b += d.Bj[e] * wb;
     }
+    if (d.Lattice_Allowed[static_cast<std::size_t>(r)] == 0) a = b = 0.0;
     auto& ref = Reflex.Ref[static_cast<std::size_t>(r)];
     if (Code == 2) {
       const auto af = static_cast<float>(a);
