@@ -114,21 +114,20 @@ void Calc_Background_Iterative(Diffraction_Pattern_Type& pat, int passes, int n,
     detail::fail("No background points was determined into the range");
     return;
   }
-  const int np = static_cast<int>(npts);
-  int i1 = 1;
-  if (std::abs(a - pat.X_Min) > 1.0e-4f) i1 = std::clamp(maths::Bisect_Table_N(pat.X, np, a), 1, np);
-  int i2 = np;
-  if (std::abs(b - pat.X_Max) > 1.0e-4f) i2 = std::clamp(maths::Bisect_Table_N(pat.X, np, b), 1, np);
-  if (i1 == i2) {
+  // The range is the points counted: bracketing the limits instead would put
+  // it one point low whenever a limit lies on a point.
+  std::size_t j1 = 0;
+  while (!(a <= pat.X[j1] && pat.X[j1] <= b)) ++j1;
+  const std::size_t j2 = j1 + count - 1;
+  if (j1 == j2) {
     detail::fail("Lower and Upper index for Xmin and Xmax are the same");
     return;
   }
-  const auto j1 = static_cast<std::size_t>(std::min(i1, i2) - 1);
-  const auto j2 = static_cast<std::size_t>(std::max(i1, i2) - 1);
-  if (count != j2 - j1 + 1) {
-    detail::fail("Error in total numbers of points into the defined range");
-    return;
-  }
+  for (std::size_t i = j1; i <= j2; ++i)
+    if (!(a <= pat.X[i] && pat.X[i] <= b)) {
+      detail::fail("Error in total numbers of points into the defined range");
+      return;
+    }
   const auto h = static_cast<std::size_t>(half);
   std::vector<float> e(count + 2 * h);
   std::fill(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(h), pat.Y[j1]);

@@ -1,0 +1,415 @@
+// The isosurface case table checked against the cube's geometry (not against
+// its generator): the published rows, the cut edges of every row and its
+// complement, closed and outward-oriented polygons; and the surfaces of
+// random periodic maps against skimage's marching cubes, closed and
+// consistently oriented, with the edge cases of the routine.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "test_maps_support.h"
+
+namespace test_maps_isosurface {
+
+using namespace tavelox::maps;
+using namespace tavelox::maps::testing;
+using tavelox::Vec3;
+
+// Cube geometry written out here, independent of the module's tables.
+constexpr std::array<std::array<int, 3>, 8> kCorner = {
+    {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
+constexpr std::array<std::array<int, 2>, 12> kEdge = {
+    {{1, 2}, {2, 3}, {4, 3}, {1, 4}, {5, 6}, {6, 7}, {8, 7}, {5, 8}, {1, 5}, {2, 6}, {4, 8}, {3, 7}}};
+constexpr std::array<int, 7> kSize = {0, 3, 4, 7, 10, 4, 7};
+
+// The polygons of a group of a kind, as lists of positions in the group.
+std::vector<std::vector<int>> pieces_of(int kind) {
+  switch (kind) {
+    case 1: return {{0, 1, 2}};
+    case 2: case 5: return {{0, 1, 2, 3}};
+    case 3: case 6: return {{0, 1, 2}, {3, 4, 5, 6}};
+    case 4: return {{0, 1, 2}, {3, 4, 5}, {6, 7, 8, 9}};
+    default: return {};
+  }
+}
+
+// The polygons of a table row as lists of edge numbers.
+std::vector<std::vector<int>> row_polygons(const Case_Table_Row& row) {
+  std::vector<std::vector<int>> out;
+  const int size = row[1] >= 1 && row[1] <= 6 ? kSize[static_cast<std::size_t>(row[1])] : 0;
+  for (int g = 0; g < row[0]; ++g)
+    for (const auto& piece : pieces_of(row[1])) {
+      std::vector<int> poly;
+      for (const int q : piece) poly.push_back(row[static_cast<std::size_t>(2 + g * size + q)]);
+      out.push_back(poly);
+    }
+  return out;
+}
+
+std::set<int> row_edges(const Case_Table_Row& row) {
+  std::set<int> e;
+  for (const auto& p : row_polygons(row)) e.insert(p.begin(), p.end());
+  return e;
+}
+
+Vec3<double> mid(int e) {
+  const auto& a = kCorner[static_cast<std::size_t>(kEdge[static_cast<std::size_t>(e - 1)][0] - 1)];
+  const auto& b = kCorner[static_cast<std::size_t>(kEdge[static_cast<std::size_t>(e - 1)][1] - 1)];
+  return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
+}
+
+bool inside(int config, int corner) { return ((config >> (corner - 1)) & 1) != 0; }
+
+struct Published {
+  int row, groups, kind;
+  std::vector<int> edges;
+  bool reproduced;  // the table has it verbatim; the others changed orientation or pieces
+};
+
+const std::vector<Published>& published_rows() {
+  static const std::vector<Published> rows = {
+      {1, 1, 1, {1, 4, 9}, true},
+      {3, 1, 2, {2, 4, 9, 10}, true},
+      {5, 2, 1, {1, 4, 9, 2, 3, 12}, false},
+      {7, 1, 3, {9, 10, 12, 3, 4, 9, 12}, true},
+      {27, 2, 5, {2, 5, 10, 3, 8, 11, 3, 5}, false},
+      {30, 1, 4, {5, 8, 9, 10, 11, 12, 1, 10, 11, 4}, false},
+      {31, 1, 6, {5, 10, 8, 11, 12, 10, 8}, false},
+      {60, 2, 2, {2, 4, 11, 12, 6, 8, 9, 10}, false},
+      {85, 2, 2, {1, 4, 8, 5, 2, 3, 7, 6}, false},
+      {127, 1, 1, {7, 8, 11}, false},
+      {128, 1, 1, {7, 8, 11}, true},
+      {224, 3, 1, {5, 8, 10, 8, 10, 11, 10, 11, 12}, false},
+      {228, 4, 1, {2, 3, 5, 2, 5, 8, 2, 5, 10, 3, 8, 11}, false},
+      {248, 3, 1, {3, 4, 12, 4, 9, 12, 9, 10, 12}, false},
+      {252, 2, 1, {2, 4, 9, 2, 9, 10}, false},
+      {254, 1, 1, {1, 4, 9}, false},
+  };
+  return rows;
+}
+
+TEST(MapsCaseTable, PublishedRows) {
+  for (const Published& p : published_rows()) {
+    SCOPED_TRACE("row " + std::to_string(p.row));
+    const Case_Table_Row& row = Isosurface_Case_Table[static_cast<std::size_t>(p.row)];
+    const std::set<int> want(p.edges.begin(), p.edges.end());
+    EXPECT_EQ(row_edges(row), want);
+    if (p.reproduced) {
+      EXPECT_EQ(row[0], p.groups);
+      EXPECT_EQ(row[1], p.kind);
+      for (std::size_t q = 0; q < p.edges.size(); ++q) EXPECT_EQ(row[2 + q], p.edges[q]) << "place " << q;
+    }
+    // the same polygons up to their sense and first vertex where only the sense changed
+    if (!p.reproduced && (p.row == 5 || p.row == 60 || p.row == 85 || p.row == 127 || p.row == 254)) {
+      EXPECT_EQ(row[0], p.groups);
+      EXPECT_EQ(row[1], p.kind);
+    }
+  }
+  EXPECT_EQ(Isosurface_Case_Table[0][0], 0);
+  EXPECT_EQ(Isosurface_Case_Table[255][0], 0);
+}
+
+TEST(MapsCaseTable, EveryRowCutsTheEdgesWhoseCornersDiffer) {
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE("row " + std::to_string(c));
+    std::set<int> cut;
+    for (int e = 1; e <= 12; ++e)
+      if (inside(c, kEdge[static_cast<std::size_t>(e - 1)][0]) != inside(c, kEdge[static_cast<std::size_t>(e - 1)][1]))
+        cut.insert(e);
+    const Case_Table_Row& row = Isosurface_Case_Table[static_cast<std::size_t>(c)];
+    EXPECT_EQ(row_edges(row), cut);
+    EXPECT_EQ(row_edges(Isosurface_Case_Table[static_cast<std::size_t>(255 - c)]), cut);
+    if (c >= 128 && row[0] > 0) EXPECT_EQ(row[1], 1);
+    if (c < 128 && row[0] > 0) EXPECT_TRUE(row[1] >= 1 && row[1] <= 6);
+    const int used = row[0] > 0 ? row[0] * kSize[static_cast<std::size_t>(row[1])] : 0;
+    ASSERT_LE(used, kCase_Table_Width - 2);
+    for (int q = 2 + used; q < kCase_Table_Width; ++q) EXPECT_EQ(row[static_cast<std::size_t>(q)], 0);
+  }
+}
+
+TEST(MapsCaseTable, CountsFixedByTheCubeAlone) {
+  // single triangles (one corner or its complement), single quadrilaterals
+  // (an edge or a face) and pairs of quadrilaterals (two opposite edges) do
+  // not depend on how ambiguous faces are split
+  std::map<std::pair<int, int>, int> counts;
+  for (int c = 1; c < 128; ++c) ++counts[{Isosurface_Case_Table[static_cast<std::size_t>(c)][1], Isosurface_Case_Table[static_cast<std::size_t>(c)][0]}];
+  EXPECT_EQ((counts[{1, 1}]), 8);
+  EXPECT_EQ((counts[{2, 1}]), 15);
+  EXPECT_EQ((counts[{2, 2}]), 3);
+  for (const int c : {31, 55, 59}) EXPECT_EQ(Isosurface_Case_Table[static_cast<std::size_t>(c)][1], 6) << c;
+  for (const int c : {27, 39, 78, 114}) EXPECT_EQ(Isosurface_Case_Table[static_cast<std::size_t>(c)][1], 5) << c;
+}
+
+TEST(MapsCaseTable, PolygonsCloseAndFaceOutward) {
+  for (int c = 1; c < 255; ++c) {
+    SCOPED_TRACE("row " + std::to_string(c));
+    const auto polys = row_polygons(Isosurface_Case_Table[static_cast<std::size_t>(c)]);
+    // directed edges: a piece's inner diagonal is met once each way, the
+    // boundary once, on a cube face
+    std::map<std::pair<int, int>, int> directed;
+    for (const auto& p : polys)
+      for (std::size_t q = 0; q < p.size(); ++q) ++directed[{p[q], p[(q + 1) % p.size()]}];
+    std::map<int, int> out_deg, in_deg;
+    for (const auto& [e, n] : directed) {
+      EXPECT_EQ(n, 1) << e.first << "->" << e.second;
+      if (directed.count({e.second, e.first})) continue;
+      ++out_deg[e.first];
+      ++in_deg[e.second];
+      const auto a = mid(e.first), b = mid(e.second);
+      bool common_face = false;
+      for (std::size_t ax = 0; ax < 3; ++ax)
+        common_face |= (a[ax] == b[ax]) && (a[ax] == 0.0 || a[ax] == 1.0);
+      EXPECT_TRUE(common_face) << e.first << "->" << e.second;
+    }
+    for (const auto& [v, n] : out_deg) EXPECT_EQ(n, 1) << "out of edge " << v;
+    for (const auto& [v, n] : in_deg) EXPECT_EQ(n, 1) << "into edge " << v;
+    // the normal of each piece runs from the inside to the outside corner of its cut edges
+    for (const auto& p : polys) {
+      Vec3<double> n{};
+      for (std::size_t q = 0; q < p.size(); ++q) {
+        const auto a = mid(p[q]), b = mid(p[(q + 1) % p.size()]);
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+      }
+      double flux = 0;
+      for (const int e : p) {
+        const int c1 = kEdge[static_cast<std::size_t>(e - 1)][0], c2 = kEdge[static_cast<std::size_t>(e - 1)][1];
+        const int in = inside(c, c1) ? c1 : c2, out = inside(c, c1) ? c2 : c1;
+        for (std::size_t ax = 0; ax < 3; ++ax)
+          flux += n[ax] * (kCorner[static_cast<std::size_t>(out - 1)][ax] - kCorner[static_cast<std::size_t>(in - 1)][ax]);
+      }
+      EXPECT_GT(flux, 0.0) << "piece starting at edge " << p[0];
+    }
+  }
+}
+
+// The polygons of a vertex list (by the kinds in row 4), as integer points in
+// units of half a grid step.
+using Point = std::array<long, 3>;
+
+std::vector<std::vector<Point>> polygons_of(const Matrix<float>& v, int first, int count, const std::array<int, 3>& n) {
+  std::vector<std::vector<Point>> out;
+  int p = first;
+  while (p < first + count) {
+    const int kind = static_cast<int>(v(3, static_cast<std::size_t>(p)));
+    for (const auto& piece : pieces_of(kind)) {
+      std::vector<Point> poly;
+      for (const int q : piece) {
+        Point pt{};
+        for (std::size_t a = 0; a < 3; ++a)
+          pt[a] = std::lround(static_cast<double>(v(a, static_cast<std::size_t>(p + q))) * 2.0 * n[a]);
+        poly.push_back(pt);
+      }
+      out.push_back(poly);
+    }
+    p += kSize[static_cast<std::size_t>(kind)];
+  }
+  return out;
+}
+
+// Every edge of the mesh is met exactly once in each direction.
+void expect_closed_and_oriented(const std::vector<std::vector<Point>>& polys) {
+  std::map<std::pair<Point, Point>, int> directed;
+  for (const auto& p : polys)
+    for (std::size_t q = 0; q < p.size(); ++q) ++directed[{p[q], p[(q + 1) % p.size()]}];
+  int bad = 0;
+  for (const auto& [e, k] : directed) {
+    const auto back = directed.find({e.second, e.first});
+    if (k != 1 || back == directed.end() || back->second != 1) ++bad;
+  }
+  EXPECT_EQ(bad, 0) << "of " << directed.size() << " directed edges";
+}
+
+TEST(MapsIsosurface, RandomMapsCloseAndMatchSkimageVertices) {
+  for (const int seed : {3, 11, 42}) {
+    const Test_Map m = read_map("iso_" + std::to_string(seed) + ".txt", true);
+    const std::array<int, 3> n{m.nx, m.ny, m.nz};
+    std::vector<float> levels;
+    for (const double l : m.extra) levels.push_back(static_cast<float>(l));
+    const tavelox::test_support::Fixture_Table ref(data_path("iso_" + std::to_string(seed) + "_vertices.tsv"));
+    for (const std::string option : {"TT", "tr"}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " option " + option);
+      Matrix<float> v(4, kMaps_Max_Points);
+      std::vector<int> counts(3, -1);
+      Calc_Isosurface(m.view(), 3, levels, option, counts, v);
+      int first = 0;
+      for (std::size_t l = 0; l < 3; ++l) {
+        SCOPED_TRACE("level " + std::to_string(l + 1));
+        ASSERT_GT(counts[l], 0);
+        const auto polys = polygons_of(v, first, counts[l], n);
+        expect_closed_and_oriented(polys);
+        std::set<Point> mine;
+        for (const auto& p : polys) mine.insert(p.begin(), p.end());
+        std::set<Point> theirs;
+        for (std::size_t r = 0; r < ref.size(); ++r) {
+          if (std::stoi(ref.at(r, "level")) != static_cast<int>(l + 1)) continue;
+          theirs.insert({std::lround(std::stod(ref.at(r, "x")) * 2.0 * n[0]),
+                         std::lround(std::stod(ref.at(r, "y")) * 2.0 * n[1]),
+                         std::lround(std::stod(ref.at(r, "z")) * 2.0 * n[2])});
+        }
+        EXPECT_EQ(mine, theirs);
+        first += counts[l];
+      }
+    }
+  }
+}
+
+// A ball of points above the level, away from the cell faces.
+Test_Map ball(int n, float radius) {
+  Test_Map m(n, n, n, 0.0f);
+  const float c = static_cast<float>(n + 1) / 2.0f;
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const float r = std::hypot(static_cast<float>(i) - c, static_cast<float>(j) - c, static_cast<float>(k) - c);
+        m.at(i, j, k) = r <= radius ? 1.0f : 0.0f;
+      }
+  return m;
+}
+
+TEST(MapsIsosurface, SingleBlobIsASphereWithOutwardNormals) {
+  for (const std::string option : {"TT", "tr"}) {
+    SCOPED_TRACE(option);
+    const Test_Map m = ball(11, 3.2f);
+    Matrix<float> v(4, kMaps_Max_Points);
+    std::vector<int> counts(1);
+    const std::vector<float> level{0.5f};
+    Calc_Isosurface(m.view(), 1, level, option, counts, v);
+    const auto polys = polygons_of(v, 0, counts[0], {11, 11, 11});
+    expect_closed_and_oriented(polys);
+    std::set<Point> verts;
+    std::set<std::pair<Point, Point>> edges;
+    double volume = 0;
+    for (const auto& p : polys) {
+      for (std::size_t q = 0; q < p.size(); ++q) {
+        verts.insert(p[q]);
+        edges.insert(std::minmax(p[q], p[(q + 1) % p.size()]));
+      }
+      for (std::size_t q = 1; q + 1 < p.size(); ++q) {  // signed volume of the fan
+        const auto& a = p[0];
+        const auto& b = p[q];
+        const auto& c = p[q + 1];
+        volume += static_cast<double>(a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                                      a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+      }
+    }
+    EXPECT_EQ(static_cast<long>(verts.size()) - static_cast<long>(edges.size()) + static_cast<long>(polys.size()), 2);
+    EXPECT_GT(volume, 0.0);
+  }
+}
+
+TEST(MapsIsosurface, OnePointBlobGivesEightTrianglesInBothHalves) {
+  Test_Map m(8, 8, 8, 0.0f);
+  m.at(4, 5, 4) = 2.0f;
+  for (const std::string option : {"TT", "tr"}) {
+    SCOPED_TRACE(option);
+    Matrix<float> v(4, 1000);
+    std::vector<int> counts(1);
+    Calc_Isosurface(m.view(), 1, std::vector<float>{1.0f}, option, counts, v);
+    ASSERT_EQ(counts[0], 24);
+    std::set<Point> distinct;
+    for (int p = 0; p < 24; ++p) {
+      EXPECT_EQ(v(3, static_cast<std::size_t>(p)), 1.0f);
+      Point pt{};
+      for (std::size_t a = 0; a < 3; ++a) pt[a] = std::lround(v(a, static_cast<std::size_t>(p)) * 16.0f);
+      distinct.insert(pt);
+    }
+    // half a step from (3, 4, 3)/8 along each axis: 6, 8, 6 in sixteenths
+    EXPECT_EQ(distinct, (std::set<Point>{{5, 8, 6}, {7, 8, 6}, {6, 7, 6}, {6, 9, 6}, {6, 8, 5}, {6, 8, 7}}));
+  }
+  // sampling steps 2: the cut edges are two steps long, their midpoints a whole step away
+  Matrix<float> v(4, 1000);
+  std::vector<int> counts(1);
+  m = Test_Map(8, 8, 8, 0.0f);
+  m.at(5, 5, 5) = 2.0f;  // a cube corner: cubes start at -1 with step 2
+  Calc_Isosurface(m.view(), 1, std::vector<float>{1.0f}, "TT", counts, v, std::nullopt, Vec3<int>{2, 2, 2});
+  ASSERT_EQ(counts[0], 24);
+  std::set<Point> distinct;
+  for (int p = 0; p < 24; ++p) {
+    Point pt{};
+    for (std::size_t a = 0; a < 3; ++a) pt[a] = std::lround(v(a, static_cast<std::size_t>(p)) * 8.0f);
+    distinct.insert(pt);
+  }
+  EXPECT_EQ(distinct, (std::set<Point>{{3, 4, 4}, {5, 4, 4}, {4, 3, 4}, {4, 5, 4}, {4, 4, 3}, {4, 4, 5}}));
+}
+
+TEST(MapsIsosurface, OptionsLevelsAndCapacity) {
+  Test_Map m(6, 6, 6, 0.0f);
+  m.at(3, 3, 3) = 1.0f;
+  m.at(4, 3, 3) = 1.0f;  // corners 1 and 2 of the cube at (3, 3, 3): one quadrilateral
+  const std::vector<float> level{0.5f};
+  const std::array<float, 6> one_cube{2.5f / 6, 2.5f / 6, 2.5f / 6, 2.5f / 6, 2.5f / 6, 2.5f / 6};
+  struct Case {
+    const char* option;
+    int kind;
+  };
+  for (const Case& cs : {Case{"tr", 1}, Case{"Tr", 2}, Case{"TT", 2}, Case{"t", 2}, Case{"TR", 1}}) {
+    SCOPED_TRACE(cs.option);
+    Matrix<float> v(4, 100);
+    std::vector<int> counts(1);
+    // limits round to the cubes 2..4 along each axis
+    Calc_Isosurface(m.view(), 1, level, cs.option, counts, v, one_cube);
+    ASSERT_GT(counts[0], 0);
+    int quads = 0;
+    for (int p = 0; p < counts[0]; ++p) quads += v(3, static_cast<std::size_t>(p)) == 2.0f ? 1 : 0;
+    if (cs.kind == 1)
+      EXPECT_EQ(quads, 0);
+    else
+      EXPECT_EQ(quads, 16);  // the four cubes around the edge joining the two points
+  }
+  // corners 1 and 2 as the routine sees them
+  EXPECT_EQ(Cube_Case_Index({1, 1, 0, 0, 0, 0, 0, 0}, false), 3);
+  EXPECT_EQ(Cube_Case_Index({1, 1, 0, 0, 0, 0, 0, 0}, true), 252);
+  EXPECT_EQ(Isosurface_Case_Table[3][0], 1);
+  EXPECT_EQ(Isosurface_Case_Table[3][1], 2);
+  EXPECT_EQ(Isosurface_Case_Table[252][0], 2);
+  EXPECT_EQ(Cube_Case_Corners(131), (std::array<int, 8>{1, 1, 0, 0, 0, 0, 0, 1}));
+
+  // a level outside the map, and no levels
+  Matrix<float> v(4, 1000);
+  std::vector<int> counts(2, 7);
+  Calc_Isosurface(m.view(), 2, std::vector<float>{1.5f, -0.5f}, "TT", counts, v);
+  EXPECT_EQ(counts, (std::vector<int>{0, 0}));
+  Calc_Isosurface(m.view(), 0, std::vector<float>{0.5f}, "TT", counts, v);
+  EXPECT_EQ(counts, (std::vector<int>{0, 0}));
+
+  // two levels follow each other
+  const Test_Map b = ball(9, 2.5f);
+  std::vector<int> c1(1), c2(1), both(2);
+  Matrix<float> v1(4, 20000), v2(4, 20000), vb(4, 20000);
+  Calc_Isosurface(b.view(), 1, std::vector<float>{0.5f}, "TT", c1, v1);
+  Calc_Isosurface(b.view(), 1, std::vector<float>{0.9f}, "TT", c2, v2);
+  Calc_Isosurface(b.view(), 2, std::vector<float>{0.5f, 0.9f}, "TT", both, vb);
+  EXPECT_EQ(both[0], c1[0]);
+  EXPECT_EQ(both[1], c2[0]);
+  for (int p = 0; p < c2[0]; ++p)
+    for (std::size_t r = 0; r < 4; ++r)
+      ASSERT_EQ(vb(r, static_cast<std::size_t>(c1[0] + p)), v2(r, static_cast<std::size_t>(p)));
+
+  // a small array: whole groups only, never past its end
+  Matrix<float> tiny(4, 10);
+  std::vector<int> ct(1);
+  Calc_Isosurface(b.view(), 1, std::vector<float>{0.5f}, "tr", ct, tiny);
+  EXPECT_EQ(ct[0], 9);
+}
+
+TEST(MapsIsosurface, CubeEdgeRoutines) {
+  EXPECT_EQ(Cube_Edge_Midpoint(1), (Vec3<float>{0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(Cube_Edge_Midpoint(12), (Vec3<float>{1.0f, 1.0f, 0.5f}));
+  EXPECT_EQ(Cube_Edge_Midpoint(0), (Vec3<float>{}));
+  EXPECT_EQ(Cube_Edge_Midpoint(13), (Vec3<float>{}));
+  std::array<float, 8> vals{0, 0, 0, 0, 0, 0, 0, 0};
+  vals[0] = 1.0f;  // corner 1 high, corner 2 low: the crossing of edge 1 at level 0.25 is 3/4 of the way
+  EXPECT_FLOAT_EQ(Cube_Edge_Level_Point(1, 0.25f, vals)[0], 0.75f);
+  vals[0] = 0.0f;
+  vals[1] = 1.0f;
+  EXPECT_FLOAT_EQ(Cube_Edge_Level_Point(1, 0.25f, vals)[0], 0.25f);
+  vals[1] = 0.000001f;
+  EXPECT_FLOAT_EQ(Cube_Edge_Level_Point(1, 0.25f, vals)[0], 0.5f);
+  EXPECT_EQ(Cube_Edge_Level_Point(99, 0.25f, vals), (Vec3<float>{}));
+}
+
+}  // namespace test_maps_isosurface

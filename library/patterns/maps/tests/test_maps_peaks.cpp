@@ -1,0 +1,1 @@
+#include "test_maps_support.h"
