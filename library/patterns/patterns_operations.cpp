@@ -48,17 +48,27 @@ float Calc_FWHM_Peak(const Diffraction_Pattern_Type& pat, float x, float peak, f
     return -1.0f;
   }
   int j1 = i - 1;
+  bool left = false;
   for (int j = i; j >= std::max(i - w, 1); --j)
     if (pat.Y[static_cast<std::size_t>(j - 1)] < h) {
       j1 = j;
+      left = true;
       break;
     }
   int j2 = i;
+  bool right = false;
   for (int j = i; j <= std::min(i + w, n); ++j)
     if (pat.Y[static_cast<std::size_t>(j - 1)] < h) {
       j2 = j;
+      right = true;
       break;
     }
+  // One crossing alone gives no width (the difference of a crossing and a
+  // point inside the peak can even be negative).
+  if (left != right) {
+    detail::fail("Calc_FWHM_Peak: half height not reached on one side within the search window");
+    return -1.0f;
+  }
   // Both crossing segments must lie inside the pattern (1-based j1 .. j1+1
   // and j2-1 .. j2).
   if (j1 < 1 || j1 + 1 > n || j2 - 1 < 1 || j2 > n) {

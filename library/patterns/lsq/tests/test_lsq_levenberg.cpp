@@ -601,11 +601,13 @@ TEST(LsqLevenberg, NumericDiagnosticsListTheFit) {
   ASSERT_EQ(textio::open_unit_capture(40), 0);
   LM_Der_Numeric(dif_model(pr), pr.m, controls, params, chi2, message, {}, 40);
   const std::vector<std::string> lines = captured_lines(40);
-  for (const auto& l : lines) std::printf("[%s]\n", l.c_str());
-  ASSERT_GE(lines.size(), 20u);
+  ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[1], "  Output pseudo-Jacobian for     2 free parameters");
   EXPECT_EQ(lines[6], "  Diagonal of the calculated Curvature matrix for     2 free parameters");
-  EXPECT_EQ(lines[9].substr(0, 39), "  Maxvalue of Correl before inversion: ");
+  EXPECT_EQ(lines[8], "  401.      100.    ");
+  // The diagonal of the normalised matrix is 1.0001 (G14.4: 1.000).
+  EXPECT_EQ(lines[9], "  Maxvalue of Correl before inversion:      1.000    ");
+  EXPECT_EQ(lines[10].substr(0, 39), "  Minvalue of Correl before inversion: ");
   EXPECT_EQ(lines[12], "  Diagonal of the Inverse Correlation matrix for     2 free parameters");
   EXPECT_EQ(lines[16], "  Variances for     2 free parameters");
   // Rosenbrock's J^T J at (1, 1): [[401, -200], [-200, 100]].

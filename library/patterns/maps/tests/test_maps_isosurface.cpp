@@ -15,6 +15,7 @@ namespace test_maps_isosurface {
 
 using namespace tavelox::maps;
 using namespace tavelox::maps::testing;
+using tavelox::Matrix;
 using tavelox::Vec3;
 
 // Cube geometry written out here, independent of the module's tables.
@@ -121,8 +122,12 @@ TEST(MapsCaseTable, EveryRowCutsTheEdgesWhoseCornersDiffer) {
     const Case_Table_Row& row = Isosurface_Case_Table[static_cast<std::size_t>(c)];
     EXPECT_EQ(row_edges(row), cut);
     EXPECT_EQ(row_edges(Isosurface_Case_Table[static_cast<std::size_t>(255 - c)]), cut);
-    if (c >= 128 && row[0] > 0) EXPECT_EQ(row[1], 1);
-    if (c < 128 && row[0] > 0) EXPECT_TRUE(row[1] >= 1 && row[1] <= 6);
+    if (c >= 128 && row[0] > 0) {
+      EXPECT_EQ(row[1], 1);
+    }
+    if (c < 128 && row[0] > 0) {
+      EXPECT_TRUE(row[1] >= 1 && row[1] <= 6);
+    }
     const int used = row[0] > 0 ? row[0] * kSize[static_cast<std::size_t>(row[1])] : 0;
     ASSERT_LE(used, kCase_Table_Width - 2);
     for (int q = 2 + used; q < kCase_Table_Width; ++q) EXPECT_EQ(row[static_cast<std::size_t>(q)], 0);

@@ -12,6 +12,7 @@ namespace test_maps_sections {
 
 using namespace tavelox::maps;
 using namespace tavelox::maps::testing;
+using tavelox::Matrix;
 
 TEST(MapsBox, WholeCellCopiesAndRepeatsFirstPlane) {
   const Test_Map m = read_map("map_interp.txt");

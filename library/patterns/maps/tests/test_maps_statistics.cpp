@@ -9,6 +9,7 @@ namespace test_maps_statistics {
 
 using namespace tavelox::maps;
 using namespace tavelox::maps::testing;
+using tavelox::Matrix;
 
 TEST(MapsStatistics, EqualNumpyFloat64) {
   const tavelox::test_support::Fixture_Table ref(data_path("stats_reference.tsv"));
