@@ -72,7 +72,7 @@ void Read_User_Scattering_Factors(const structure_io::File_Lines_Type& Lines, Sc
     }
     if (g_user_entries.size() >= static_cast<std::size_t>(kMax_User_Scatterers)) {
       const std::string text =
-          textio::write_list({"The number of additional scattering factors is limited to", kMax_User_Scatterers, " !!!"});
+          textio::write_list({"The number of additional scattering factors is limited to ", kMax_User_Scatterers, " !!!"});
       fail(OK, Mess, text, Table);
       return;
     }
