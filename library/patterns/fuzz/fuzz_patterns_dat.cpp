@@ -1,0 +1,8 @@
+// libFuzzer entry of Read_Pattern_Dat: any crash, leak, undefined behaviour or
+// failure without its line is a finding.
+#include "patterns/fuzz/fuzz_patterns_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavelox::patterns::fuzz::run_reader(data, size, &tavelox::patterns::Read_Pattern_Dat);
+  return 0;
+}
