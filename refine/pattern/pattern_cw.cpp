@@ -157,6 +157,8 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   const float tt = S[2] + dshift + kDeg2 * theta;
   REFS(k, 2, n) = tt;
   REFS(k, 4, n) = std::sqrt(1.0f / M);
+  // The Lorentz-polarisation and absorption factor at this cycle's angle.
+  reflections::Re_Angle_Factor(k, n, p, REFS(k, 4, n), sinth, costh, dshift + kDeg2 * theta, w);
   const bool asym = tt <= pc.AsyLim;
   const float t2 = asym ? std::tan(2.0f * theta) : 0.0f;
 
@@ -176,6 +178,7 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     HG = std::sqrt(hg2);
   } else {
     negative_gauss = true;
+    sl.Gauss_Forced = true;
     width_warning(" => Square of FWHM(G) < 0 at 2theta: ", tt, p, " -> Fixing to HG=1.0e-10");
   }
   a.HALFG(r) = HG;
@@ -185,6 +188,7 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     if (HL < 0.0f) {
       HL = 1.0e-10f;
       negative_lorentz = true;
+      sl.Lorentz_Forced = true;
       width_warning(" => Lorentzian FWHM < 0 at 2theta: ", tt, p, " -> Fixing to HL=1.0e-10");
     }
     a.HALFL(r) = HL;
@@ -196,6 +200,7 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     float hr2 = Gs / cos2 + tanth * ((dst2 + UR) * tanth + VR) + WR;
     if (right_extra) hr2 += shp2 / tan2;
     HR = hr2 >= 0.0f ? std::sqrt(hr2) : 1.0e-10f;
+    sl.Right_Forced = !(hr2 >= 0.0f);
     a.HALFL(r) = HR;
   }
   REFS(k, 1, n) = H;
@@ -563,7 +568,10 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
       case 11: {
         const float Dv = cp.Shape_Slope;
         const float HL_ = H, HR_ = sl.Fwhm_Right;
-        const float etl = sl.Eta, etr = sl.Eta_Right;
+        // The halves mix by areas: the unit-height fractions and their slopes.
+        const float etl = profiles::Split_Height_Fraction(sl.Eta), etr = profiles::Split_Height_Fraction(sl.Eta_Right);
+        const float kl = profiles::Split_Height_Fraction_Slope(sl.Eta);
+        const float kr = profiles::Split_Height_Fraction_Slope(sl.Eta_Right);
         const float n4 = 0.25f * ((1.0126586f * etl + 2.128934f) * HL_ + (1.0126586f * etr + 2.128934f) * HR_);
         const float shape11 = f * n4;
         const float lf_side = 2.0f * xx * Dv / Hs;
@@ -578,6 +586,8 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
           lhl += lf_side;
           lel += ge;
         }
+        lel *= kl;
+        ler *= kr;
         phi[kPosition] = 2.0f * Dv * delta / (Hs * Hs) + le_p;
         phi[kGauss2] = (lhl + sl.Lor_Str * lel + le_h) / (2.0f * HL_);
         phi[kRight2] = HR_ > 0.0f ? lhr / (2.0f * HR_) : 0.0f;
@@ -603,6 +613,7 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
       }
     }
     if (vanished) return 1;
+  Drop_Forced_Widths(sl, phi);
   peak = e * f * sl.Refs3;
   return 2;
 }

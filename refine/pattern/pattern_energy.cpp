@@ -113,6 +113,8 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   const float E1 = shift + E0;
   REFS(k, 2, n) = E1;
   REFS(k, 4, n) = d;
+  // The intensity factor at this cycle's d-spacing.
+  reflections::Re_Angle_Factor(k, n, p, d, 0.0f, 1.0f, E1, w);
 
   const float hg2 = a.GGI(r) + Wc + Gs + V * E0 + (Sp + U) * E0 * E0;
   if (!std::isfinite(hg2) || !std::isfinite(Z) || !std::isfinite(shift)) {
@@ -166,6 +168,8 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   sl.Gauss = HG;
   sl.Lorentz = HL;
   sl.Eta = eta;
+  sl.Gauss_Forced = !gauss_ok;
+  sl.Lorentz_Forced = !lorentz_ok;
   sl.Scale = pv(1);
   sl.Refs3 = REFS(k, 3, n);
   sl.Amplitude = sl.Refs3 * I;
@@ -294,6 +298,7 @@ void Profile_Sum_Energy(int i, int n, float x) {
       phi[kGauss2] = (2.0f * xx * Dv - 1.0f) / (2.0f * H * H);
       if (fn == 5) phi[kEta] = profiles::PV_Shape_Norm_Eta(xx) / (H * f);
     }
+    Drop_Forced_Widths(sl, phi);
     Accumulate_Slot(t, Slot_Row(slot), f * sl.Refs3, sl.Scale, phi, sums);
   }
   if (want)

@@ -73,6 +73,7 @@ int pv_peak(const Slot_Terms& sl, float x, bool want, float wdt2, float& y, std:
   const float lh = (2.0f * xx * Dv - 1.0f) / H + sl.Lor_Str * phi[kEta];
   phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
   phi[kGauss2] = (lh + le_h) / (2.0f * H);
+  Drop_Forced_Widths(sl, phi);
   peak = e * f * sl.Refs3;
   return 2;
 }

@@ -43,7 +43,17 @@ struct Slot_Terms {
   float Dh_Dg = 1.0f, Dh_Dl = 0.0f, De_Dg = 0.0f, De_Dl = 0.0f;
   bool Lorentzian = false;
   bool Sum_Form = false;  // the axial-divergence pair given as sum and difference
+  // A width forced to 1e-10 (its square, or the Lorentzian width, came out
+  // negative) is a constant: nothing that enters it moves the peak through it.
+  bool Gauss_Forced = false, Right_Forced = false, Lorentz_Forced = false;
 };
+
+// The derivatives through the forced widths of a slot set to zero.
+inline void Drop_Forced_Widths(const Slot_Terms& sl, std::array<float, kKindCount>& phi) noexcept {
+  if (sl.Gauss_Forced) phi[kGauss2] = 0.0f;
+  if (sl.Right_Forced) phi[kRight2] = 0.0f;
+  if (sl.Lorentz_Forced) phi[kLorentz] = 0.0f;
+}
 
 // Adds v (times the item's multiplier) to the column (number, kind) of a slot row.
 struct Entry_Writer {

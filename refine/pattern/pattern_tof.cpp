@@ -205,6 +205,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   }
   REFS(k, 2, n) = T;
   REFS(k, 4, n) = d;
+  // The intensity factor at this cycle's d-spacing.
+  reflections::Re_Angle_Factor(k, n, p, d, 0.0f, 1.0f, pc.Dtt1_Eff * d, 1);
   REFS(k, 5, n) = alpha;
   REFS(k, 6, n) = beta;
 
@@ -265,6 +267,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   sl.Gauss = HG;
   sl.Lorentz = gamma;
   sl.Sigma2 = sigma2_used;
+  sl.Gauss_Forced = !(sigma2_raw > 0.0f);  // a variance of 0 has the floor's width too
+  sl.Lorentz_Forced = gamma_raw < 0.0f;
   sl.Alpha = alpha;
   sl.Beta = beta;
   sl.Kappa = b1;
@@ -467,6 +471,7 @@ void Profile_Sum_TOF(int i, int n, float x) {
     phi[kAlpha] = dO_a * inv;
     phi[kBeta] = dO_b * inv;
     phi[kKappa] = dO_k * inv;
+    Drop_Forced_Widths(sl, phi);
     Accumulate_Slot(t, Slot_Row(slot), omega * sl.Refs3, sl.Scale, phi, sums);
   }
   if (want)

@@ -90,6 +90,16 @@ float PV_Shape_Peak(float eta, float x) noexcept { return (1.0f - eta) * gauss(x
 
 float PV_Shape_Peak_Eta(float x) noexcept { return lorentz(x) - gauss(x); }
 
+float Split_Height_Fraction(float eta) noexcept {
+  const float d = kGaussNorm * (1.0f - eta) + kLorentzNorm * eta;
+  return d != 0.0f ? kLorentzNorm * eta / d : 0.0f;
+}
+
+float Split_Height_Fraction_Slope(float eta) noexcept {
+  const float d = kGaussNorm * (1.0f - eta) + kLorentzNorm * eta;
+  return d != 0.0f ? kGaussNorm * kLorentzNorm / (d * d) : 0.0f;
+}
+
 float Profile_Function_Value(int n, int ifun, float x, float key) {
   auto& cp = job::Current_Profile();
   cp.Shape_Slope = 0.0f;
@@ -169,12 +179,14 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
     }
     case 11: {
       const auto& tables = job::Shape_Tables(cp.Phase, n);
-      const float eta = cp.Delta <= 0.0f ? tables.Shape_Parameter : tables.Shape_Parameter_Right;
+      const float eta_left = Split_Height_Fraction(tables.Shape_Parameter);
+      const float eta_right = Split_Height_Fraction(tables.Shape_Parameter_Right);
+      const float eta = cp.Delta <= 0.0f ? eta_left : eta_right;
       const float l = lorentz(x);
       const float g = gauss(x);
       const float shape = eta * l + (1.0f - eta) * g;
-      const float area = 0.25f * ((kSplitLorentz * tables.Shape_Parameter + kSqrtPiOverLn2) * cp.Fwhm +
-                                  (kSplitLorentz * tables.Shape_Parameter_Right + kSqrtPiOverLn2) * cp.Fwhm_Right);
+      const float area = 0.25f * ((kSplitLorentz * eta_left + kSqrtPiOverLn2) * cp.Fwhm +
+                                  (kSplitLorentz * eta_right + kSqrtPiOverLn2) * cp.Fwhm_Right);
       if (std::fabs(shape) > 1e-6f) cp.Shape_Slope = (4.0f * eta * l * l + (1.0f - eta) * kFourLn2 * g) / shape;
       return shape / area;
     }

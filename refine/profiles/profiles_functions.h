@@ -52,6 +52,13 @@ float PV_Shape_Norm_Eta(float x) noexcept;
 float PV_Shape_Peak(float eta, float x) noexcept;
 float PV_Shape_Peak_Eta(float x) noexcept;
 
+// The split pseudo-Voigt (function 11) mixes each half by areas, as function 5
+// does: a half of area fraction eta is the unit-height mix of height fraction
+// Split_Height_Fraction(eta) = (2/pi) eta / ((1 - eta) 2 sqrt(ln 2/pi) + (2/pi) eta),
+// so that equal halves give function 5 exactly. Its d/d eta:
+float Split_Height_Fraction(float eta) noexcept;
+float Split_Height_Fraction_Slope(float eta) noexcept;
+
 // The Gaussian and Lorentzian widths (hg, hl) of the Voigt function whose
 // pseudo-Voigt approximation has the total width h and the mixing eta; both
 // are held at 0 or above (the fitted inversion dips below 0 near eta = 1).

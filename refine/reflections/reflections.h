@@ -90,6 +90,18 @@ void Sort_Pattern_Reflections(int n, int capacity, int code);
 inline constexpr float kTwoTermLimit = 0.95f;
 void Lorentz_Absorption_Factor(int phase, int n, float d, float sinth, float costh, float position, float& factor,
                                int w);
+// The angle factor (Lorentz_Absorption_Factor) that REFS item 3 of row k of
+// pattern n holds, as kept beside the table: set when the row is made,
+// carried by the sorts, 0 for a row that has none. Re_Angle_Factor works it
+// out again at the reflection's current angle (the cell moved) and rescales
+// REFS item 3 by new/old; a row without a kept factor, or a factor that is
+// not a positive number, is left alone.
+void Keep_Angle_Factor(int k, int n, float factor) noexcept;
+float Kept_Angle_Factor(int k, int n) noexcept;
+void Re_Angle_Factor(int k, int n, int phase, float d, float sinth, float costh, float position, int w);
+// The kept factors of rows o+1 .. o+count of pattern n put in the order
+// perm gives (row o+1+i gets what row o+1+perm[i] had).
+void Permute_Angle_Factors(int n, int o, std::span<const int> perm);
 // The two cylinder forms alone (mu = mu R, s = sin theta).
 float Cylinder_Absorption_Two_Term(float mu, float s) noexcept;
 float Cylinder_Absorption_Wide_Range(float mu, float s) noexcept;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
@@ -26,6 +27,20 @@ namespace tio = tavelox::textio;
 
 namespace {
 std::array<bool, job::kMaxPatterns> g_wide_range_noted{};
+// The angle factor in REFS item 3 of each row (Row_Index), 0 for none.
+std::vector<float> g_angle_factor;
+
+float* angle_slot(int k, int n) noexcept {
+  const job::Job_Data& j = job::Job();
+  if (k < 1 || k > j.Sizes.MaxREFLX || n < 1 || n > job::kMaxPatterns) return nullptr;
+  const std::size_t i = Row_Index(k, n);
+  if (i >= g_angle_factor.size()) {
+    const std::size_t want = static_cast<std::size_t>(std::max(j.Sizes.MaxREFLX, 1)) *
+                             static_cast<std::size_t>(std::max(n, std::max(j.Sizes.NPATT, 1)));
+    g_angle_factor.resize(std::max(want, i + 1), 0.0f);
+  }
+  return &g_angle_factor[i];
+}
 
 float sind(float a) { return tm::Sin_Deg_sp(a); }
 
@@ -58,7 +73,10 @@ float user_correction(const job::Pattern_Control& pc, float x) {
 }  // namespace
 
 namespace detail {
-void reset_lorentz_notes() noexcept { g_wide_range_noted.fill(false); }
+void reset_lorentz_notes() noexcept {
+  g_wide_range_noted.fill(false);
+  std::vector<float>().swap(g_angle_factor);
+}
 }  // namespace detail
 
 float Cylinder_Absorption_Two_Term(float mu, float s) noexcept {
@@ -179,6 +197,36 @@ void Lorentz_Absorption_Factor(int phase, int n, float d, float sinth, float cos
     if (std::isfinite(num) && std::isfinite(den) && den != 0.0f && std::isfinite(num / den)) D *= num / den;
   }
   factor = D * user_correction(pc, x);
+}
+
+void Keep_Angle_Factor(int k, int n, float factor) noexcept {
+  if (float* f = angle_slot(k, n)) *f = factor;
+}
+
+float Kept_Angle_Factor(int k, int n) noexcept {
+  const float* f = angle_slot(k, n);
+  return f != nullptr ? *f : 0.0f;
+}
+
+void Re_Angle_Factor(int k, int n, int phase, float d, float sinth, float costh, float position, int w) {
+  float* kept = angle_slot(k, n);
+  if (kept == nullptr || !(*kept > 0.0f) || !std::isfinite(*kept)) return;
+  float now = 0.0f;
+  Lorentz_Absorption_Factor(phase, n, d, sinth, costh, position, now, w);
+  if (!(now > 0.0f) || !std::isfinite(now)) return;
+  if (now == *kept) return;
+  REFS(k, 3, n) *= now / *kept;
+  *kept = now;
+}
+
+void Permute_Angle_Factors(int n, int o, std::span<const int> perm) {
+  const std::size_t count = perm.size();
+  if (count == 0 || n < 1) return;
+  const std::size_t first = Row_Index(o + 1, n);
+  if (first + count > g_angle_factor.size()) return;  // nothing kept for these rows
+  std::vector<float> copy(g_angle_factor.begin() + static_cast<std::ptrdiff_t>(first),
+                          g_angle_factor.begin() + static_cast<std::ptrdiff_t>(first + count));
+  for (std::size_t i = 0; i < count; ++i) g_angle_factor[first + i] = copy[static_cast<std::size_t>(perm[i])];
 }
 
 }  // namespace refine::reflections

@@ -371,6 +371,7 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
   REFS(row, 2, n) = pos.x;
   REFS(row, 4, n) = ps.uni == 0 ? pos.sin2 : pos.d;
   REFS(row, 3, n) = multiplier * static_cast<float>(N) * f;
+  Keep_Angle_Factor(row, n, f);
   ps.density_term = K;
   return f;
 }

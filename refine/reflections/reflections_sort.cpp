@@ -5,6 +5,7 @@
 // allocate once they have reached the table's size.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "refine/reflections/reflections.h"
@@ -113,6 +114,7 @@ void Sort_Pattern_Reflections(int n, int capacity, int code) {
   move(a.ALFI);
   move(a.BETI);
   move(a.FHASEN);
+  Permute_Angle_Factors(n, o, std::span<const int>(pm.data(), N));
 }
 
 }  // namespace refine::reflections

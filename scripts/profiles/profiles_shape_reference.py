@@ -6,8 +6,9 @@ Writes into refine/profiles/tests/data/profiles/:
                     11 at several offsets, from scipy.stats (norm, cauchy, t:
                     a Pearson VII of exponent M and FWHM H is Student's t with
                     nu = 2M - 1 and scale H / (2 sqrt(nu (2^(1/M) - 1)))) and,
-                    for the split pseudo-Voigt, the unit-height halves divided
-                    by their area from scipy.integrate.quad;
+                    for the split pseudo-Voigt, the halves (each mixed by
+                    areas and scaled to unit height) divided by their area
+                    from scipy.integrate.quad;
   shape_areas.tsv   the area of each shape over [-R H, R H] by scipy.integrate.quad;
   tch_voigt.tsv     for HL/HG from 0 to 10 (HG = 1): the FWHM of
                     scipy.special.voigt_profile (sigma = HG/(2 sqrt(2 ln 2)),
@@ -43,10 +44,11 @@ def pearson(d, h, m):
 
 
 def split_pv(d, hl, hr, el, er):
+    # Each half mixes the unit-area densities by areas, as function 5 does,
+    # scaled to unit height at the peak so that the halves meet there.
     def shape(t):
         h, e = (hl, el) if t <= 0 else (hr, er)
-        x = (t / h) ** 2
-        return e / (1 + 4 * x) + (1 - e) * math.exp(-4 * LN2 * x)
+        return (e * lorentz(t, h) + (1 - e) * gauss(t, h)) / (e * lorentz(0.0, h) + (1 - e) * gauss(0.0, h))
     area = integrate.quad(shape, -np.inf, 0, epsabs=1e-13, epsrel=1e-13)[0] + \
         integrate.quad(shape, 0, np.inf, epsabs=1e-13, epsrel=1e-13)[0]
     return shape(d) / area

@@ -199,21 +199,19 @@ TEST(Profile_Function_Value_Test, PearsonAtOneIsLorentzianAndPseudoVoigtLimits) 
   }
 }
 
-// The split pseudo-Voigt mixes unit-height halves (eta a height fraction, so
-// the halves meet at the peak); with equal halves it is the pseudo-Voigt of
-// function 5 whose eta is the matching area fraction
-// eta' = eta pi/(eta pi + (1 - eta) sqrt(pi/ln 2)): the same for eta 0 and 1.
+// The split pseudo-Voigt mixes each half by areas, as function 5 does: with
+// equal halves it is function 5 of the same eta at every distance, and a
+// half's unit-height fraction is (2/pi) eta / ((1 - eta) 2 sqrt(ln 2/pi) + (2/pi) eta),
+// whose slope matches central differences.
 TEST(Profile_Function_Value_Test, SplitPseudoVoigtWithEqualHalvesIsFunctionFive) {
-  for (const float eta : {0.0f, 0.3f, 0.8f, 1.0f}) {
-    const double pi = M_PI;
-    const auto eta_area = static_cast<float>(eta * pi / (eta * pi + (1.0 - eta) * std::sqrt(pi / std::log(2.0))));
+  for (const float eta : {0.0f, 0.3f, 0.35f, 0.8f, 1.0f}) {
     for (const float t : {-2.5f, -0.3f, 0.0f, 0.3f, 1.0f, 9.0f}) {
       SCOPED_TRACE(std::to_string(eta) + " " + std::to_string(t));
       const Shape_Case split{11, 1.5f, eta, 0.0f, 1.5f, eta};
       set_case(split);
       const float fs = value_at(split, t * 1.5f);
       const float ds = job::Current_Profile().Shape_Slope;
-      const Shape_Case pv{5, 1.5f, eta_area};
+      const Shape_Case pv{5, 1.5f, eta};
       set_case(pv);
       const float fp = value_at(pv, t * 1.5f);
       EXPECT_NEAR(fs, fp, 2e-6f * fp + 1e-9f);
@@ -222,6 +220,11 @@ TEST(Profile_Function_Value_Test, SplitPseudoVoigtWithEqualHalvesIsFunctionFive)
         EXPECT_NEAR(ds, job::Current_Profile().Shape_Slope, 2e-5f * ds + 1e-6f);
       }
     }
+    const double a = 2.0 * std::sqrt(std::log(2.0) / M_PI), c = 2.0 / M_PI;
+    EXPECT_NEAR(Split_Height_Fraction(eta), c * eta / ((1.0 - eta) * a + c * eta), 1e-6);
+    const float e = 1e-3f;
+    EXPECT_NEAR(Split_Height_Fraction_Slope(eta),
+                (Split_Height_Fraction(eta + e) - Split_Height_Fraction(eta - e)) / (2.0f * e), 2e-3);
   }
 }
 
