@@ -113,13 +113,93 @@ def loops(c):
     return out
 
 
-def fan(lp, apex):
+def on_common_face(a, b):
+    """Both midpoints on one cube face: a diagonal between them would lie in the face."""
+    ma, mb = midpoint(a), midpoint(b)
+    return any(ma[i] == mb[i] and ma[i] in (0, 1) for i in range(3))
+
+
+def flux(c, piece):
+    """Newell normal of a piece against the inside-to-outside directions of its cut edges."""
+    n = [0.0, 0.0, 0.0]
+    for q in range(len(piece)):
+        a, b = midpoint(piece[q]), midpoint(piece[(q + 1) % len(piece)])
+        n[0] += (a[1] - b[1]) * (a[2] + b[2])
+        n[1] += (a[2] - b[2]) * (a[0] + b[0])
+        n[2] += (a[0] - b[0]) * (a[1] + b[1])
+    total = 0.0
+    for e in piece:
+        p, q = EDGES[e - 1]
+        inside, outside = (p, q) if (c >> (p - 1)) & 1 else (q, p)
+        total += dot(n, sub(CORNERS[outside - 1], CORNERS[inside - 1]))
+    return total
+
+
+def sound(c, pieces, diagonals):
+    """Pieces that face out of the dense region and cut no diagonal across a cube face.
+
+    A diagonal in a face plane would coincide with one of the neighbouring
+    cube's, and the mesh would meet there four times."""
+    return all(flux(c, p) > 1e-12 for p in pieces) and not any(on_common_face(a, b) for a, b in diagonals)
+
+
+def rotations(lp, first=0):
+    n = len(lp)
+    for r in list(range(first, n)) + list(range(0, first)):
+        yield lp[r:] + lp[:r]
+
+
+def triangulations(lp):
+    """Every triangulation of a polygon, as (triangles, diagonals)."""
+    n = len(lp)
+    if n < 3:
+        yield [], []
+        return
+    if n == 3:
+        yield [list(lp)], []
+        return
+    # the side lp[0]-lp[-1] belongs to one triangle, with apex lp[k]
+    for k in range(1, n - 1):
+        for lt, ld in triangulations(lp[:k + 1]):
+            for rt, rd in triangulations(lp[k:]):
+                diags = ld + rd
+                if k >= 2:
+                    diags = diags + [(lp[0], lp[k])]
+                if k <= n - 3:
+                    diags = diags + [(lp[k], lp[-1])]
+                yield lt + rt + [[lp[0], lp[k], lp[-1]]], diags
+
+
+def triangulate(c, lp, apex):
+    """Triangles of a loop: the fan from apex when sound, else the first sound triangulation."""
     k = lp.index(apex)
     r = lp[k:] + lp[:k]
-    tris = []
-    for i in range(1, len(r) - 1):
-        tris += [r[0], r[i], r[i + 1]]
-    return tris
+    fan = [[r[0], r[i], r[i + 1]] for i in range(1, len(r) - 1)]
+    fan_diags = [(r[0], r[i]) for i in range(2, len(r) - 1)]
+    if sound(c, fan, fan_diags):
+        return fan
+    for rot in rotations(r):
+        for tris, diags in triangulations(rot):
+            if sound(c, tris, diags):
+                return tris
+    raise ValueError("no sound triangulation of %s in configuration %d" % (lp, c))
+
+
+def layout(c, p, pattern, diagonals, prefer=0):
+    """The first rotation of loop p (from prefer) whose pieces by pattern are sound, or None."""
+    for q in rotations(p, prefer):
+        pieces = [[q[i] for i in piece] for piece in pattern]
+        if sound(c, pieces, [(q[a], q[b]) for a, b in diagonals]):
+            return q
+    return None
+
+
+# Piece patterns over a loop's positions, and the diagonals they cut.
+KIND3_PENTAGON = ([[2, 3, 4], [0, 1, 2, 4]], [(2, 4)])
+KIND6_PENTAGON = ([[0, 1, 4], [1, 2, 3, 4]], [(1, 4)])
+KIND4_PENTAGON = ([[1, 2, 3], [0, 1, 3, 4]], [(1, 3)])
+HEXAGON = ([[4, 5, 0, 1], [1, 2, 3, 4]], [(1, 4)])
+OCTAGON = ([[0, 1, 2, 3], [0, 3, 4, 7], [4, 5, 6, 7]], [(0, 3), (4, 7)])
 
 
 def lower_row(c):
@@ -133,26 +213,32 @@ def lower_row(c):
         return len(lps), 1, sum(lps, []), apexes
     if all(s == 4 for s in sizes):
         return len(lps), 2, sum(lps, []), apexes
-    if sizes == [5]:
-        p = lps[0]
-        if c in KIND6:
+    if sizes == [5] and c in KIND6:
+        p = layout(c, lps[0], *KIND6_PENTAGON)
+        if p:
             apexes[0] = p[1]
             return 1, 6, [p[0], p[1], p[4], p[1], p[2], p[3], p[4]], apexes
-        apexes[0] = p[4]
-        return 1, 3, [p[2], p[3], p[4], p[0], p[1], p[2], p[4]], apexes
+    if sizes == [5]:
+        p = layout(c, lps[0], *KIND3_PENTAGON)
+        if p:
+            apexes[0] = p[4]
+            return 1, 3, [p[2], p[3], p[4], p[0], p[1], p[2], p[4]], apexes
     if sizes == [3, 4]:
         return 1, 3, lps[0] + lps[1], apexes
     if sizes == [3, 5]:
-        p = lps[1]
-        return 1, 4, lps[0] + [p[1], p[2], p[3], p[0], p[1], p[3], p[4]], apexes
+        p = layout(c, lps[1], *KIND4_PENTAGON)
+        if p:
+            return 1, 4, lps[0] + [p[1], p[2], p[3], p[0], p[1], p[3], p[4]], apexes
     if sizes == [6]:
-        p = lps[0]
-        return 2, 5, [p[4], p[5], p[0], p[1], p[1], p[2], p[3], p[4]], apexes
+        p = layout(c, lps[0], *HEXAGON, prefer=0)
+        if p:
+            return 2, 5, [p[4], p[5], p[0], p[1], p[1], p[2], p[3], p[4]], apexes
     if sizes == [8]:
-        p = lps[0]
-        return 3, 5, [p[0], p[1], p[2], p[3], p[0], p[3], p[4], p[7], p[4], p[5], p[6], p[7]], apexes
+        p = layout(c, lps[0], *OCTAGON)
+        if p:
+            return 3, 5, [p[0], p[1], p[2], p[3], p[0], p[3], p[4], p[7], p[4], p[5], p[6], p[7]], apexes
     # anything else: triangles
-    tris = sum((fan(lp, lp[0]) for lp in lps), [])
+    tris = sum((sum(triangulate(c, lp, lp[0]), []) for lp in lps), [])
     return len(tris) // 3, 1, tris, apexes
 
 
@@ -165,7 +251,7 @@ def upper_row(c):
     for lp in lps:
         # the complement's loop over the same edges
         k = next(i for i, q in enumerate(comp) if set(q) == set(lp))
-        tris += fan(lp, apexes[k])
+        tris += sum(triangulate(c, lp, apexes[k]), [])
     return len(tris) // 3, 1 if tris else 0, tris
 
 

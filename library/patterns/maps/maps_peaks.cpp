@@ -152,7 +152,13 @@ Vec3<float> quadratic_offsets(F f) noexcept {
   };
   const float det = det3(h);
   Vec3<float> d{};
-  if (det == 0.0f || !std::isfinite(det)) return d;
+  // A flat neighbourhood leaves only the rounding of the sums in H: singular.
+  float hmax = 0.0f;
+  for (const auto& r : h)
+    for (const float x : r) hmax = std::max(hmax, std::fabs(x));
+  if (hmax <= 1.0e-5f * std::max(1.0f, std::fabs(f0)) || !std::isfinite(det) ||
+      std::fabs(det) <= 1.0e-6f * hmax * hmax * hmax)
+    return d;
   for (std::size_t c = 0; c < 3; ++c) {
     Mat3<float> m = h;
     for (std::size_t r = 0; r < 3; ++r) m[r][c] = -g[r];

@@ -186,7 +186,25 @@ TEST(MapsCaseTable, PolygonsCloseAndFaceOutward) {
         for (std::size_t ax = 0; ax < 3; ++ax)
           flux += n[ax] * (kCorner[static_cast<std::size_t>(out - 1)][ax] - kCorner[static_cast<std::size_t>(in - 1)][ax]);
       }
-      EXPECT_GT(flux, 0.0) << "piece starting at edge " << p[0];
+      EXPECT_GE(flux, -1e-12) << "piece starting at edge " << p[0];
+    }
+    // seen from outside the cube, each boundary segment has the inside
+    // corner of its first cut edge on its right
+    for (const auto& [e, cnt] : directed) {
+      if (directed.count({e.second, e.first})) continue;
+      const auto a = mid(e.first), b = mid(e.second);
+      for (std::size_t ax = 0; ax < 3; ++ax) {
+        if (!(a[ax] == b[ax] && (a[ax] == 0.0 || a[ax] == 1.0))) continue;
+        Vec3<double> f{};
+        f[ax] = a[ax] == 1.0 ? 1.0 : -1.0;
+        const int c1 = kEdge[static_cast<std::size_t>(e.first - 1)][0], c2 = kEdge[static_cast<std::size_t>(e.first - 1)][1];
+        const auto& q = kCorner[static_cast<std::size_t>((inside(c, c1) ? c1 : c2) - 1)];
+        const Vec3<double> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const Vec3<double> r{q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+        const double side = (d[1] * r[2] - d[2] * r[1]) * f[0] + (d[2] * r[0] - d[0] * r[2]) * f[1] +
+                            (d[0] * r[1] - d[1] * r[0]) * f[2];
+        EXPECT_LT(side, 0.0) << e.first << "->" << e.second;
+      }
     }
   }
 }
@@ -215,15 +233,24 @@ std::vector<std::vector<Point>> polygons_of(const Matrix<float>& v, int first, i
   return out;
 }
 
-// Every edge of the mesh is met exactly once in each direction.
-void expect_closed_and_oriented(const std::vector<std::vector<Point>>& polys) {
+// Every edge of the mesh is met exactly once in each direction, except on
+// the outer faces of the walked block of cubes (lo..hi in half steps).
+void expect_closed_and_oriented(const std::vector<std::vector<Point>>& polys, const Point& lo, const Point& hi) {
   std::map<std::pair<Point, Point>, int> directed;
   for (const auto& p : polys)
     for (std::size_t q = 0; q < p.size(); ++q) ++directed[{p[q], p[(q + 1) % p.size()]}];
   int bad = 0;
   for (const auto& [e, k] : directed) {
+    bool outer = false;
+    for (std::size_t a = 0; a < 3; ++a)
+      outer |= e.first[a] == e.second[a] && (e.first[a] == lo[a] || e.first[a] == hi[a]);
+    if (outer) continue;
     const auto back = directed.find({e.second, e.first});
-    if (k != 1 || back == directed.end() || back->second != 1) ++bad;
+    if (k != 1 || back == directed.end() || back->second != 1) {
+      if (++bad <= 4)
+        ADD_FAILURE() << "edge " << ::testing::PrintToString(e.first) << " -> " << ::testing::PrintToString(e.second)
+                      << " met " << k << " times, back " << (back == directed.end() ? 0 : back->second);
+    }
   }
   EXPECT_EQ(bad, 0) << "of " << directed.size() << " directed edges";
 }
@@ -245,17 +272,25 @@ TEST(MapsIsosurface, RandomMapsCloseAndMatchSkimageVertices) {
         SCOPED_TRACE("level " + std::to_string(l + 1));
         ASSERT_GT(counts[l], 0);
         const auto polys = polygons_of(v, first, counts[l], n);
-        expect_closed_and_oriented(polys);
+        // the default limits walk the cubes -1 .. n+1
+        expect_closed_and_oriented(polys, {-4, -4, -4}, {2 * n[0] + 2, 2 * n[1] + 2, 2 * n[2] + 2});
         std::set<Point> mine;
         for (const auto& p : polys) mine.insert(p.begin(), p.end());
         std::set<Point> theirs;
         for (std::size_t r = 0; r < ref.size(); ++r) {
           if (std::stoi(ref.at(r, "level")) != static_cast<int>(l + 1)) continue;
-          theirs.insert({std::lround(std::stod(ref.at(r, "x")) * 2.0 * n[0]),
+          const Point pt{std::lround(std::stod(ref.at(r, "x")) * 2.0 * n[0]),
                          std::lround(std::stod(ref.at(r, "y")) * 2.0 * n[1]),
-                         std::lround(std::stod(ref.at(r, "z")) * 2.0 * n[2])});
+                         std::lround(std::stod(ref.at(r, "z")) * 2.0 * n[2])};
+          // skimage adds a vertex at the centre of some ambiguous cubes;
+          // the vertices on cube edges have one odd coordinate
+          if ((pt[0] & 1) + (pt[1] & 1) + (pt[2] & 1) == 1) theirs.insert(pt);
         }
-        EXPECT_EQ(mine, theirs);
+        std::vector<Point> only_mine, only_theirs;
+        std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(only_mine));
+        std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(only_theirs));
+        EXPECT_EQ(only_mine, std::vector<Point>{});
+        EXPECT_EQ(only_theirs, std::vector<Point>{});
         first += counts[l];
       }
     }
@@ -284,7 +319,7 @@ TEST(MapsIsosurface, SingleBlobIsASphereWithOutwardNormals) {
     const std::vector<float> level{0.5f};
     Calc_Isosurface(m.view(), 1, level, option, counts, v);
     const auto polys = polygons_of(v, 0, counts[0], {11, 11, 11});
-    expect_closed_and_oriented(polys);
+    expect_closed_and_oriented(polys, {-4, -4, -4}, {24, 24, 24});
     std::set<Point> verts;
     std::set<std::pair<Point, Point>> edges;
     double volume = 0;

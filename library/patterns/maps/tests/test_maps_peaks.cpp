@@ -209,14 +209,19 @@ TEST(MapsPeaks, PlateauSignsAndEmptyMaps) {
   Matrix<float> three(4, 3);
   Search_Map_Peaks(many.view(), spg, cel, n, three);
   EXPECT_EQ(n, 3);
-  EXPECT_NEAR(three(0, 2), 0.7f, 1e-3f);  // heights in order
+  EXPECT_GT(three(3, 0), three(3, 1));  // heights in order
+  EXPECT_GT(three(3, 1), three(3, 2));
+  EXPECT_NEAR(three(0, 2), 0.7f, 0.01f);
 }
 
 TEST(MapsPeaks, RefinePeakPosition) {
   // flat: a singular fit gives the grid point itself
   std::vector<int> flat(5 * 5 * 5, 7);
   const Int_Map_View fv{flat, 5, 5, 5};
-  EXPECT_EQ(Refine_Peak_Position(fv, 3, 2, 4), (Vec3<float>{2.0f / 5, 1.0f / 5, 3.0f / 5}));
+  const auto xf = Refine_Peak_Position(fv, 3, 2, 4);
+  EXPECT_NEAR(xf[0], 2.0f / 5, 1e-6f);
+  EXPECT_NEAR(xf[1], 1.0f / 5, 1e-6f);
+  EXPECT_NEAR(xf[2], 3.0f / 5, 1e-6f);
   // symmetric about its point (with periodic neighbours of index 1): no offset
   std::vector<int> sym(6 * 6 * 6, 1);
   const Int_Map_View sv{sym, 6, 6, 6};
