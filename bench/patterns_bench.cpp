@@ -1,0 +1,110 @@
+// Reading 10^6-point pattern files: the constant-step layout (a range line
+// and free-format counts) and the column layout (x, y, sigma a line), through
+// this library's readers and, when the benchmark was built with it, through
+// Debian's xylib (libxy-dev) reading the same files as its own formats.
+// Items per second are points per second.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "foundations/textio_units.h"
+#include "patterns/patterns.h"
+
+#if defined(TAVELOX_BENCH_XYLIB)
+#include <xylib/xylib.h>
+#endif
+
+namespace patterns_bench {
+
+namespace tp = tavelox::patterns;
+constexpr int kPoints = 1000000;
+constexpr int kUnit = 40;
+
+int count_at(int i) { return 200 + (i * 7919) % 5000; }
+
+const std::string& folder() {
+  static const std::string dir = [] {
+    const auto d = std::filesystem::temp_directory_path() / "patterns_bench";
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+const std::string& dat_file() {
+  static const std::string path = [] {
+    const std::string p = folder() + "/million.dat";
+    std::ofstream out(p);
+    out << "! Scattering variable: TOF\nOne million points\n0.0 0.001 999.999\n";
+    for (int i = 0; i < kPoints; ++i) out << count_at(i) << ((i % 10 == 9) ? '\n' : ' ');
+    return p;
+  }();
+  return path;
+}
+
+const std::string& column_file() {
+  static const std::string path = [] {
+    const std::string p = folder() + "/million.xy";
+    std::ofstream out(p);
+    out << "One million points in columns\n";
+    char line[64];
+    for (int i = 0; i < kPoints; ++i) {
+      std::snprintf(line, sizeof line, "%.5f %d %.3f\n", 5.0 + 0.0001 * i, count_at(i), 0.5 + 0.001 * (i % 1000));
+      out << line;
+    }
+    return p;
+  }();
+  return path;
+}
+
+template <typename Read>
+void read_ours(benchmark::State& state, const std::string& path, Read read) {
+  tp::Diffraction_Pattern_Type pat;
+  for (auto _ : state) {
+    tavelox::textio::open_unit(kUnit, path, tavelox::textio::OpenMode::Read);
+    read(kUnit, pat);
+    tavelox::textio::close_unit(kUnit);
+    if (tp::DiffPatt_Error || pat.Npts != kPoints) state.SkipWithError(std::string(tp::DiffPatt_Error_Text.trimmed()).c_str());
+    benchmark::DoNotOptimize(pat.Y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_ConstantStep_Tavelox(benchmark::State& state) { read_ours(state, dat_file(), &tp::Read_Pattern_Dat); }
+void BM_Columns_Tavelox(benchmark::State& state) {
+  read_ours(state, column_file(), [](int unit, tp::Diffraction_Pattern_Type& pat) { tp::Read_Pattern_XYSigma(unit, pat); });
+}
+BENCHMARK(BM_ConstantStep_Tavelox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Columns_Tavelox)->Unit(benchmark::kMillisecond);
+
+#if defined(TAVELOX_BENCH_XYLIB)
+// xylib's reading of the same file, every value of its columns touched once.
+void read_xylib(benchmark::State& state, const std::string& path, const char* format) {
+  for (auto _ : state) {
+    void* ds = xylib_load_file(path.c_str(), format, nullptr);
+    if (ds == nullptr) {
+      state.SkipWithError("xylib could not read the file");
+      break;
+    }
+    void* block = xylib_get_block(ds, 0);
+    const int columns = xylib_count_columns(block);
+    const int rows = xylib_count_rows(block, 2);
+    double sum = 0.0;
+    for (int c = 1; c <= columns; ++c)
+      for (int r = 0; r < rows; ++r) sum += xylib_get_data(block, c, r);
+    benchmark::DoNotOptimize(sum);
+    xylib_free_dataset(ds);
+    if (rows != kPoints) state.SkipWithError("xylib read another number of points");
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+void BM_ConstantStep_Xylib(benchmark::State& state) { read_xylib(state, dat_file(), "riet7"); }
+void BM_Columns_Xylib(benchmark::State& state) { read_xylib(state, column_file(), "text"); }
+BENCHMARK(BM_ConstantStep_Xylib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Columns_Xylib)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace patterns_bench
