@@ -406,6 +406,34 @@ TEST(LsqLevenberg, StopByTheModelBeforeAnyJacobianReadsNoFactor) {
   EXPECT_EQ(LSQ_Curvature()(0, 0), 0.0f);
 }
 
+TEST(LsqLevenberg, PrintCallsOnlyWithAPrintInterval) {
+  const Line_Data d;
+  for (const int interval : {0, 1}) {
+    SCOPED_TRACE("print interval " + std::to_string(interval));
+    int print_calls = 0;
+    const LSQ_Model_Der inner = line_with_idle(d.x, d.y);
+    auto model = [&](int m, int n, std::span<const float> x, std::span<float> f, Matrix<float>& j, int& iflag) {
+      if (iflag == 0) {
+        ++print_calls;
+        return;
+      }
+      inner(m, n, x, f, j, iflag);
+    };
+    LSQ_Fit_Controls_Type controls = lm_controls(3, 1e-6f, 400);
+    controls.print_interval = interval;
+    LSQ_Parameter_Vector_Type params = flag_parameters({0.0f, 1.0f, 7.0f});
+    float chi2 = 0;
+    std::string message;
+    LM_Der_State(model, 8, controls, params, chi2, true, message);
+    EXPECT_TRUE(controls.converged) << message;
+    if (interval == 0) {
+      EXPECT_EQ(print_calls, 0);
+    } else {
+      EXPECT_GE(print_calls, 2);  // the first iteration and once after the fit
+    }
+  }
+}
+
 TEST(LsqLevenberg, LargeResidualNormIsReportedUnsquared) {
   const Line_Data d;
   auto far = [&d](int m, int, std::span<const float> p, std::span<float> f, Matrix<float>& j, int& iflag) {
