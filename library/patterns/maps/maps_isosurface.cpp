@@ -4,6 +4,7 @@
 // fixed capacity; what does not fit is dropped without an error.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundations/core_intrinsics.h"
 #include "patterns/maps/maps.h"
@@ -109,24 +110,43 @@ void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> le
   std::array<Vec3<float>, 13> mid{};
   for (int e = 1; e <= 12; ++e) mid[static_cast<std::size_t>(e)] = Cube_Edge_Midpoint(e);
 
+  // Wrapped grid index (from 0) of the lower and upper corner of every cube, per axis.
+  std::array<std::vector<std::size_t>, 3> lower_at;
+  std::array<std::vector<std::size_t>, 3> upper_at;
+  for (std::size_t a = 0; a < 3; ++a) {
+    for (int c = 0; c < ncubes[a]; ++c) {
+      const int i = start[a] + c * s[a];
+      lower_at[a].push_back(static_cast<std::size_t>(wrap_index(i, n[a]) - 1));
+      upper_at[a].push_back(static_cast<std::size_t>(wrap_index(i + s[a], n[a]) - 1));
+    }
+  }
+  const auto sx = static_cast<std::size_t>(n[0]);
+  const auto sxy = sx * static_cast<std::size_t>(n[1]);
+  std::vector<std::uint8_t> in(Rho.points());
+
   int written = 0;
   for (int l = 0; l < nlev; ++l) {
     const float level = levels[static_cast<std::size_t>(l)];
+    for (std::size_t p = 0; p < in.size(); ++p) in[p] = Rho.values[p] >= level ? 1 : 0;
     for (int ci = 0; ci < ncubes[0]; ++ci) {
       const int i = start[0] + ci * s[0];
+      const std::size_t x0 = lower_at[0][static_cast<std::size_t>(ci)];
+      const std::size_t x1 = upper_at[0][static_cast<std::size_t>(ci)];
       for (int cj = 0; cj < ncubes[1]; ++cj) {
         const int j = start[1] + cj * s[1];
+        const std::size_t y0 = lower_at[1][static_cast<std::size_t>(cj)] * sx;
+        const std::size_t y1 = upper_at[1][static_cast<std::size_t>(cj)] * sx;
+        // corners 1..4 (bits 0..3) of a plane at offset z of the cube column
+        auto face = [&](std::size_t z) {
+          return static_cast<int>(in[x0 + y0 + z] | (in[x1 + y0 + z] << 1) | (in[x1 + y1 + z] << 2) |
+                                  (in[x0 + y1 + z] << 3));
+        };
         for (int ck = 0; ck < ncubes[2]; ++ck) {
           const int k = start[2] + ck * s[2];
-          std::array<int, 8> inside{};
-          for (std::size_t c = 0; c < 8; ++c) {
-            const auto& o = kCornerOffsets[c];
-            const float value = Rho.wrapped(i + static_cast<int>(o[0]) * s[0], j + static_cast<int>(o[1]) * s[1],
-                                            k + static_cast<int>(o[2]) * s[2]);
-            inside[c] = value >= level ? 1 : 0;
-          }
-          int raw = 0;
-          for (std::size_t b = 0; b < 8; ++b) raw |= inside[b] << b;
+          const int raw = face(lower_at[2][static_cast<std::size_t>(ck)] * sxy) |
+                          (face(upper_at[2][static_cast<std::size_t>(ck)] * sxy) << 4);
+          if (raw == 0 || raw == 255) continue;
+          const std::array<int, 8> inside = Cube_Case_Corners(raw);
           const int index = Cube_Case_Index(inside, triangles);
           // A row drawn for the complement of this cube runs the other way.
           const bool reversed = index != raw;
