@@ -50,6 +50,39 @@ inline float phase_angle(const Vec3<float>& hr, float htr, const Vec3<float>& x)
   return static_cast<float>(static_cast<double>(arg) * kTwoPi);
 }
 
+// cos(phi) and sin(phi) of a single-precision angle, rounded to single: the
+// reduction by pi/2 and the Taylor polynomials (error below 1e-11 on
+// |r| <= pi/4) run in double, so the results are those of a correctly
+// rounded cosf and sinf but for rare ties, and the loops over atoms that call
+// this inline form vectorise where the library call would not.
+inline void cos_sin(float phi, float& c, float& s) noexcept {
+  constexpr double kTwoOverPi = 0.63661977236758134308;
+  constexpr double kPiOver2Hi = 1.5707963267341256e+00;  // 33 bits of pi/2
+  constexpr double kPiOver2Lo = 6.0771005065061922e-11;  // the rest
+  const double x = static_cast<double>(phi);
+  // Round to the nearest integer by the 1.5 * 2^52 shift (|x| is far below
+  // 2^51), which the vectoriser handles and nearbyint without SSE4.1 is not.
+  constexpr double kShift = 6755399441055744.0;
+  const double k = (x * kTwoOverPi + kShift) - kShift;
+  const double r = (x - k * kPiOver2Hi) - k * kPiOver2Lo;
+  const double z = r * r;
+  const double sr =
+      r * (1.0 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800))))));
+  const double cr =
+      1.0 + z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 + z / 479001600)))));
+  // Quadrant k mod 4 as a double in {-2, -1, 0, 1, 2} (both 2 and -2 are the
+  // half turn), chosen by masks rather than branches.
+  const double q = k - 4.0 * ((k * 0.25 + kShift) - kShift);
+  const bool odd = (q == 1.0) | (q == -1.0);
+  const bool half = (q == 2.0) | (q == -2.0);
+  const double c0 = odd ? sr : cr;
+  const double s0 = odd ? cr : sr;
+  const double cq = ((q == 1.0) | half) ? -c0 : c0;
+  const double sq = ((q == -1.0) | half) ? -s0 : s0;
+  c = static_cast<float>(cq);
+  s = static_cast<float>(sq);
+}
+
 // exp(-(b11 h1^2 + b22 h2^2 + b33 h3^2 + 2 b12 h1 h2 + 2 b13 h1 h3 + 2 b23 h2 h3)).
 inline float aniso_factor(const atoms::Tensor6& b, float h1, float h2, float h3) noexcept {
   const float q = b[0] * h1 * h1 + b[1] * h2 * h2 + b[2] * h3 * h3 +

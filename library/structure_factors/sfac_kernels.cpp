@@ -44,8 +44,10 @@ void atom_sums(const atoms::Atom_Type& a, std::span<const Vec3<float>> hr, std::
     const Vec3<float>& h = hr[s];
     const float phi = detail::phase_angle(h, htr[s], a.X);
     const float t = aniso ? detail::aniso_factor(a.U, h[0], h[1], h[2]) : 1.0f;
-    const double tc = static_cast<double>(t * std::cos(phi));
-    const double ts = static_cast<double>(t * std::sin(phi));
+    float cp = 0.0f, sp = 0.0f;
+    detail::cos_sin(phi, cp, sp);
+    const double tc = static_cast<double>(t * cp);
+    const double ts = static_cast<double>(t * sp);
     out.C += tc;
     if (code != 2) out.S += ts;
     if (!deriv) continue;
@@ -285,8 +287,10 @@ void Compute_SF_All_Radiations(const Vec3<float>& H, float SS, const atoms::Atom
       const float t = H[0] * op.Trans[0] + H[1] * op.Trans[1] + H[2] * op.Trans[2];
       const float phi = detail::phase_angle(hr, t, a.X);
       const float tf = aniso ? detail::aniso_factor(a.U, hr[0], hr[1], hr[2]) : 1.0f;
-      c += static_cast<double>(tf * std::cos(phi));
-      if (code != 2) s += static_cast<double>(tf * std::sin(phi));
+      float cp = 0.0f, sp = 0.0f;
+      detail::cos_sin(phi, cp, sp);
+      c += static_cast<double>(tf * cp);
+      if (code != 2) s += static_cast<double>(tf * sp);
     }
     const double W = static_cast<double>(a.Occ * std::exp(-a.Biso * SS));
     const auto& xc = Scat.Xray_Coef[k];

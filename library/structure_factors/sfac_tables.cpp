@@ -3,6 +3,7 @@
 // the reflection list, the update of a few moved atoms, and the single-
 // reflection set-up. Centring and the centre of symmetry are folded into the
 // form-factor tables once, here. Error state: Sfac_Error / Sfac_Error_Text.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -70,12 +71,88 @@ void ab_entry(Sfac_Module_Data& d, const atoms::Atom_Type& a, int j, int r, int 
     const float t = aniso ? detail::aniso_factor(a.U, static_cast<float>(hr[0]), static_cast<float>(hr[1]),
                                                  static_cast<float>(hr[2]))
                           : 1.0f;
-    c += static_cast<double>(t * std::cos(phi));
-    if (code != 2) s += static_cast<double>(t * std::sin(phi));
+    float cp = 0.0f, sp = 0.0f;
+    detail::cos_sin(phi, cp, sp);
+    c += static_cast<double>(t * cp);
+    if (code != 2) s += static_cast<double>(t * sp);
   }
   const std::size_t e = idx(r, d.N, j);
   d.Aj[e] = static_cast<float>(c);
   d.Bj[e] = static_cast<float>(s);
+}
+
+struct Soa_Work {
+  std::vector<float> x, y, z;
+  std::vector<double> c, s;
+  std::vector<int> aniso;
+};
+
+Soa_Work& soa_work() {
+  thread_local Soa_Work w;
+  return w;
+}
+
+// One operator's terms for n isotropic atoms: the phase as phase_angle forms
+// it, cosine and sine added into c and s (for a group centric at the origin
+// the sines are dropped afterwards: the loop vectorises only with both).
+void cos_sin_sums(float h0, float h1, float h2, float t, const float* x, const float* y, const float* z, double* c,
+                  double* s, std::size_t n) noexcept {
+  for (std::size_t j = 0; j < n; ++j) {
+    const float arg = h0 * x[j] + h1 * y[j] + h2 * z[j] + t;
+    const auto phi = static_cast<float>(static_cast<double>(arg) * detail::kTwoPi);
+    float cp = 0.0f, sp = 0.0f;
+    detail::cos_sin(phi, cp, sp);
+    c[j] += static_cast<double>(cp);
+    s[j] += static_cast<double>(sp);
+  }
+}
+
+// Sums over the atoms of one reflection in four independent chains (the
+// order of the additions is free; each term is formed as the layout says).
+void xray_sums(const float* w, const float* f, const float* fpp, const float* aj, const float* bj, std::size_t n,
+               bool centric, double& a, double& b) noexcept {
+  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+  auto term = [&](std::size_t j, double& pa, double& pb) {
+    const double wa = static_cast<double>(w[j]) * aj[j];
+    if (centric) {
+      pa += wa * f[j];
+      pb += wa * fpp[j];
+    } else {
+      const double wb = static_cast<double>(w[j]) * bj[j];
+      pa += wa * f[j] - wb * fpp[j];
+      pb += wb * f[j] + wa * fpp[j];
+    }
+  };
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    term(j, a0, b0);
+    term(j + 1, a1, b1);
+    term(j + 2, a2, b2);
+    term(j + 3, a3, b3);
+  }
+  for (; j < n; ++j) term(j, a0, b0);
+  a = (a0 + a1) + (a2 + a3);
+  b = (b0 + b1) + (b2 + b3);
+}
+
+void neutron_sums(const float* w, const float* len, const float* aj, const float* bj, std::size_t n, bool centric,
+                  double& a, double& b) noexcept {
+  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+  auto term = [&](std::size_t j, double& pa, double& pb) {
+    const double wb = static_cast<double>(w[j]) * len[j];
+    pa += aj[j] * wb;
+    if (!centric) pb += bj[j] * wb;
+  };
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    term(j, a0, b0);
+    term(j + 1, a1, b1);
+    term(j + 2, a2, b2);
+    term(j + 3, a3, b3);
+  }
+  for (; j < n; ++j) term(j, a0, b0);
+  a = (a0 + a1) + (a2 + a3);
+  b = (b0 + b1) + (b2 + b3);
 }
 
 void store(reflections::Reflection_Type& ref, double a, double b) noexcept {
@@ -236,8 +313,45 @@ void Build_AB_Tables(int N_Ref, const atoms::Atom_List_Type& Atm, const symmetry
   std::fill(d.Aj.begin(), d.Aj.end(), 0.0f);
   std::fill(d.Bj.begin(), d.Bj.end(), 0.0f);
   const int m = std::clamp(N_Ref, 0, d.M);
+  // Isotropic atoms go through one loop over the atoms per operator, with
+  // the coordinates side by side so that it vectorises; each phase and sum is
+  // formed exactly as ab_entry forms it, which the anisotropic atoms use.
+  Soa_Work& w = soa_work();
+  const auto nn = static_cast<std::size_t>(n);
+  w.x.resize(nn);
+  w.y.resize(nn);
+  w.z.resize(nn);
+  w.c.resize(nn);
+  w.s.resize(nn);
+  std::vector<int>& aniso = w.aniso;
+  aniso.clear();
+  for (std::size_t j = 0; j < nn; ++j) {
+    const auto& a = Atm.Atom[j];
+    w.x[j] = a.X[0];
+    w.y[j] = a.X[1];
+    w.z[j] = a.X[2];
+    if (detail::is_aniso(a)) aniso.push_back(static_cast<int>(j));
+  }
+  const int code = Grp.Centric_Code;
+  const int p = d.P;
   for (int r = 0; r < m; ++r) {
-    for (int j = 0; j < n; ++j) ab_entry(d, Atm.Atom[static_cast<std::size_t>(j)], j, r, Grp.Centric_Code);
+    std::fill(w.c.begin(), w.c.end(), 0.0);
+    std::fill(w.s.begin(), w.s.end(), 0.0);
+    for (int k = 0; k < p; ++k) {
+      const std::size_t o = idx(r, p, k);
+      const float h0 = static_cast<float>(d.HR[o][0]);
+      const float h1 = static_cast<float>(d.HR[o][1]);
+      const float h2 = static_cast<float>(d.HR[o][2]);
+      const float t = d.HTR[o];
+      cos_sin_sums(h0, h1, h2, t, w.x.data(), w.y.data(), w.z.data(), w.c.data(), w.s.data(), nn);
+    }
+    float* aj = d.Aj.data() + idx(r, n, 0);
+    float* bj = d.Bj.data() + idx(r, n, 0);
+    for (std::size_t j = 0; j < nn; ++j) {
+      aj[j] = static_cast<float>(w.c[j]);
+      bj[j] = code == 2 ? 0.0f : static_cast<float>(w.s[j]);
+    }
+    for (const int j : aniso) ab_entry(d, Atm.Atom[static_cast<std::size_t>(j)], j, r, code);
   }
 }
 
@@ -246,24 +360,14 @@ void Sum_SF_List_Xray(reflections::Reflection_List_Type& Reflex, const atoms::At
   const int n = detail::atom_count(Atm);
   const int m = detail::reflection_count(Reflex);
   if (d.N != n || d.M != m) return;
+  const auto nn = static_cast<std::size_t>(n);
+  const float* fpp = d.AFPP.data();
   for (int r = 0; r < m; ++r) {
+    const std::size_t e0 = idx(r, n, 0);
     double a = 0.0;
     double b = 0.0;
-    for (int j = 0; j < n; ++j) {
-      const std::size_t e = idx(r, n, j);
-      const double w = d.Occ_DW_Table[e];
-      const double f = d.AF0[e];
-      const double fpp = d.AFPP[static_cast<std::size_t>(j)];
-      const double aj = d.Aj[e];
-      const double bj = d.Bj[e];
-      if (Code == 2) {
-        a += aj * w * f;
-        b += aj * w * fpp;
-      } else {
-        a += aj * w * f - bj * w * fpp;
-        b += bj * w * f + aj * w * fpp;
-      }
-    }
+    xray_sums(d.Occ_DW_Table.data() + e0, d.AF0.data() + e0, fpp, d.Aj.data() + e0, d.Bj.data() + e0, nn, Code == 2,
+              a, b);
     if (d.Lattice_Allowed[static_cast<std::size_t>(r)] == 0) a = b = 0.0;
     store(Reflex.Ref[static_cast<std::size_t>(r)], a, b);
   }
@@ -274,15 +378,13 @@ void Sum_SF_List_Neutron(reflections::Reflection_List_Type& Reflex, const atoms:
   const int n = detail::atom_count(Atm);
   const int m = detail::reflection_count(Reflex);
   if (d.N != n || d.M != m) return;
+  const auto nn = static_cast<std::size_t>(n);
+  const float* len = d.AFP.data();
   for (int r = 0; r < m; ++r) {
+    const std::size_t e0 = idx(r, n, 0);
     double a = 0.0;
     double b = 0.0;
-    for (int j = 0; j < n; ++j) {
-      const std::size_t e = idx(r, n, j);
-      const double wb = static_cast<double>(d.Occ_DW_Table[e]) * d.AFP[static_cast<std::size_t>(j)];
-      a += d.Aj[e] * wb;
-      if (Code != 2) b += d.Bj[e] * wb;
-    }
+    neutron_sums(d.Occ_DW_Table.data() + e0, len, d.Aj.data() + e0, d.Bj.data() + e0, nn, Code == 2, a, b);
     if (d.Lattice_Allowed[static_cast<std::size_t>(r)] == 0) a = b = 0.0;
     auto& ref = Reflex.Ref[static_cast<std::size_t>(r)];
     if (Code == 2) {

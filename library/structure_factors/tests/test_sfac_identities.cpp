@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "structure_factors/sfac_internal.h"
 #include "test_sfac_support.h"
 
 namespace test_sfac_identities {
@@ -240,6 +241,23 @@ TEST(SfacIdentity, KernelEdgeCases) {
   Compute_SF_Of_Reflection("S", "X", h, ss, none, s.spg, sf2, {}, &f);
   EXPECT_EQ(sf2, 0.0f);
   EXPECT_EQ(f, std::complex<float>(0.0f, 0.0f));
+}
+
+// The module's own cosine and sine: the double-precision values rounded to
+// single, within one unit in the last place, over the phases a list meets.
+TEST(SfacIdentity, CosineAndSineOfThePhase) {
+  float worst = 0.0f;
+  for (int i = -200000; i <= 200000; ++i) {
+    const float phi = static_cast<float>(i) * 0.0123457f;
+    float c = 0.0f, s = 0.0f;
+    detail::cos_sin(phi, c, s);
+    const auto cd = static_cast<float>(std::cos(static_cast<double>(phi)));
+    const auto sd = static_cast<float>(std::sin(static_cast<double>(phi)));
+    const float ulp_c = std::nextafter(std::fabs(cd), 2.0f) - std::fabs(cd);
+    const float ulp_s = std::nextafter(std::fabs(sd), 2.0f) - std::fabs(sd);
+    worst = std::max({worst, std::fabs(c - cd) / ulp_c, std::fabs(s - sd) / ulp_s});
+  }
+  EXPECT_LE(worst, 1.0f);
 }
 
 // ------------------------------------------------------------ derivatives
