@@ -171,7 +171,7 @@ void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> le
 // Configuration index of eight corner flags (non-zero = inside), folded into
 // the upper half (triangles) or the lower half.
 int Cube_Case_Index(const std::array<int, 8>& corners, bool triangles) noexcept;
-// Flag of corner b+1 = bit b of the index.
+// Flag of corner b+1 = bit b of the index (0..255); the eighth is index / 128.
 std::array<int, 8> Cube_Case_Corners(int index) noexcept;
 // Midpoint of edge 1..12; other numbers give (0, 0, 0).
 Vec3<float> Cube_Edge_Midpoint(int edge) noexcept;

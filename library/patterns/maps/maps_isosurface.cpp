@@ -51,7 +51,8 @@ int Cube_Case_Index(const std::array<int, 8>& corners, bool triangles) noexcept 
 
 std::array<int, 8> Cube_Case_Corners(int index) noexcept {
   std::array<int, 8> c{};
-  for (std::size_t b = 0; b < 8; ++b) c[b] = (index >> b) & 1;
+  for (std::size_t b = 0; b < 7; ++b) c[b] = (index >> b) & 1;
+  c[7] = index / 128;  // as the bit for 0..255
   return c;
 }
 

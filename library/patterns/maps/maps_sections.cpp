@@ -69,11 +69,11 @@ void Resample_Map_Box(const Map_View& Rho, const std::array<float, 6>& limits, s
   std::array<std::vector<float>, 3> frac;
   for (std::size_t a = 0; a < 3; ++a) {
     const float x1 = limits[2 * a];
-    const float step = std::fabs(limits[2 * a + 1] - x1) / static_cast<float>(n[a]);
+    const float span = std::fabs(limits[2 * a + 1] - x1);
     lower[a].resize(static_cast<std::size_t>(n[a] + 1));
     frac[a].resize(static_cast<std::size_t>(n[a] + 1));
     for (int i = 1; i <= n[a] + 1; ++i) {
-      const float x = fold_box(x1 + static_cast<float>(i - 1) * step);
+      const float x = fold_box(x1 + static_cast<float>(i - 1) * span / static_cast<float>(n[a]));
       float f = 0.0f;
       const int l = cell_of(x, n[a], f);
       if (std::fabs(f) <= kBoxTolerance) f = 0.0f;

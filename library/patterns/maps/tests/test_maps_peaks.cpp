@@ -214,6 +214,30 @@ TEST(MapsPeaks, PlateauSignsAndEmptyMaps) {
   EXPECT_NEAR(three(0, 2), 0.7f, 0.01f);
 }
 
+TEST(MapsPeaks, BandsOfOnePercentComeInScanOrder) {
+  // heights 1000 and 995 share the pass T = 990 and come in scan order (z,
+  // then y, then x slowest-first); 900 comes in a later pass
+  const auto spg = space_group("P 1");
+  const auto cel = unit_cell(6, 6, 6);
+  Test_Map m(12, 12, 12, 0.0f);
+  m.at(3, 3, 9) = 1000.0f;  // scanned after the next one: larger z
+  m.at(9, 9, 3) = 995.0f;
+  m.at(6, 3, 2) = 900.0f;   // first in scan order, lower band
+  int n = 3;
+  Matrix<float> peaks(4, 3);
+  Search_Map_Peaks(m.view(), spg, cel, n, peaks);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(peaks(3, 0), 995.0f);
+  EXPECT_EQ(peaks(3, 1), 1000.0f);
+  EXPECT_EQ(peaks(3, 2), 900.0f);
+  // one peak wanted: the search stops at the first one kept
+  n = 1;
+  Search_Map_Peaks(m.view(), spg, cel, n, peaks);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(peaks(3, 0), 995.0f);
+  EXPECT_EQ(peaks(3, 1), 0.0f);
+}
+
 TEST(MapsPeaks, RefinePeakPosition) {
   // flat: a singular fit gives the grid point itself
   std::vector<int> flat(5 * 5 * 5, 7);

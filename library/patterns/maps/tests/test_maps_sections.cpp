@@ -52,6 +52,59 @@ TEST(MapsBox, EqualsScipyGridWrap) {
   }
 }
 
+// The cell search as the specification's scan: the first l in 1..n with
+// |(l-1)/n - x| <= 1e-5 or (l-1)/n < x <= l/n; the fraction is cut to 0
+// when within 1e-5.
+float scan_box_value(const Test_Map& m, float x, float y, float z) {
+  auto cell = [](float v, int n, float& f) {
+    int l = 1;
+    for (; l <= n; ++l) {
+      const float lo = static_cast<float>(l - 1) / static_cast<float>(n);
+      if (std::fabs(lo - v) <= 1e-5f || (lo < v && v <= static_cast<float>(l) / static_cast<float>(n))) break;
+    }
+    f = (v - static_cast<float>(l - 1) / static_cast<float>(n)) * static_cast<float>(n);
+    if (std::fabs(f) <= 1e-5f) f = 0.0f;
+    return l;
+  };
+  float t = 0, u = 0, w = 0;
+  const int i = cell(x, m.nx, t), j = cell(y, m.ny, u), k = cell(z, m.nz, w);
+  const auto r = m.view();
+  auto v = [&](int a, int b, int c) { return r.wrapped(a, b, c); };
+  return Interpolate_Trilinear(t, u, w, v(i, j, k), v(i, j, k + 1), v(i, j + 1, k), v(i, j + 1, k + 1), v(i + 1, j, k),
+                               v(i + 1, j, k + 1), v(i + 1, j + 1, k), v(i + 1, j + 1, k + 1));
+}
+
+TEST(MapsBox, FloorFindsTheCellsOfTheScan) {
+  // boxes whose points fall on grid points, just beside them and between
+  const Test_Map m = read_map("map_interp.txt");
+  const std::vector<std::array<float, 6>> boxes = {{0.2f, 0.6f, 0.25f, 0.75f, 0.0f, 0.5f},
+                                                   {0.2f + 4e-6f, 0.6f + 4e-6f, 0.25f - 4e-6f, 0.75f, 1.0f / 3, 0.5f},
+                                                   {-0.4f, 1.2f, 1.0f, 2.0f, -1.0f, 0.0f},
+                                                   {0.999995f, 0.0f, 0.5f, 0.25f, 0.1f, 0.9f}};
+  const int px = m.nx + 1, py = m.ny + 1;
+  for (const auto& lim : boxes) {
+    SCOPED_TRACE(::testing::PrintToString(lim));
+    std::vector<float> box;
+    Resample_Map_Box(m.view(), lim, box);
+    for (int k = 1; k <= m.nz + 1; ++k)
+      for (int j = 1; j <= m.ny + 1; ++j)
+        for (int i = 1; i <= m.nx + 1; ++i) {
+          auto coord = [](float x1, float x2, int n, int idx) {
+            float x = x1 + static_cast<float>(idx - 1) * std::fabs(x2 - x1) / static_cast<float>(n);
+            if (std::fabs(x) <= 1e-5f) return 0.0f;
+            if (std::fabs(x - 1.0f) <= 1e-5f) return 1.0f;
+            if (x < 0.0f) x += 1.0f;
+            if (x > 1.0f) x -= 1.0f;
+            return x;
+          };
+          const float x = coord(lim[0], lim[1], m.nx, i), y = coord(lim[2], lim[3], m.ny, j),
+                      z = coord(lim[4], lim[5], m.nz, k);
+          ASSERT_EQ(box[static_cast<std::size_t>((i - 1) + px * ((j - 1) + py * (k - 1)))], scan_box_value(m, x, y, z))
+              << i << " " << j << " " << k;
+        }
+  }
+}
+
 TEST(MapsSection, EqualsScipyGridWrap) {
   const Test_Map m = read_map("map_interp.txt");
   const tavelox::test_support::Fixture_Table ref(data_path("section_reference.tsv"));
