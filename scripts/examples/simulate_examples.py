@@ -27,6 +27,10 @@ sqrt(max(counts, 1)). Run from the repository root:
 
   /usr/bin/python3 scripts/examples/simulate_examples.py
 
+With --test-starts it writes instead the control files that start each
+one-run example at its true values, for the examples test's second start
+(refine/console/tests/data/console/examples_<name>_true_start.vmf).
+
 Package versions used for the committed files (Debian 12):
   python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1, python3-numpy 1:1.24.2-1+deb12u1
 """
@@ -150,6 +154,16 @@ EXAMPLES = [
         phases=[dict(structure=anglesite(), uvw=[0.2500, -0.3500, 0.2000], eta=0.10)],
         uvw_factor=1.30,
     ),
+    # Everything refined from a far start in one run: cell +0.2 %, U V W
+    # 30 % off, scale x 0.7, every B +0.3 A^2 and x(Pb) +0.01.
+    dict(
+        name="far_start", seed=20265, job=1, title="Lead sulphate, neutrons, far start in one run (simulated)",
+        lambdas=(1.594000, 1.594000), ratio=0.0, cthm=0.0, thmin=10.0, step=0.05, thmax=155.0,
+        wdt=10.0, bkpos=80.0, bkg=[2000.0, -200.0, 150.0], zero=0.0350, peak_counts=1.0e4,
+        phases=[dict(structure=anglesite(), uvw=[0.2500, -0.3500, 0.2000], eta=0.10)],
+        uvw_factor=1.30, cell_factor=1.002, scale_factor=0.7, b_shift=0.3,
+        coordinate_shift=("Pb", 0, 0.01),
+    ),
 ]
 
 
@@ -270,9 +284,11 @@ class Numbering:
 PERTURB = True  # False (option --true DIR): control files that start at the true values
 
 
-def perturbed_coordinate(v, k):
+def perturbed_coordinate(v, k, shift=None):
     if not PERTURB:
         return v
+    if shift is not None:
+        return v + shift
     return v + (0.003 if k % 2 == 0 else -0.003)
 
 
@@ -359,12 +375,14 @@ def write_control(ex, phases, scales, path, stage, truth):
                 if c in a["free"]:
                     name = "%s_%s_ph%d" % ("XYZ"[c], a["label"], p)
                     truth.append((name, a["xyz"][c]))
+                    cs = ex.get("coordinate_shift")
+                    shift = cs[2] if cs is not None and cs[0] == a["label"] and cs[1] == c else None
                     if full:
                         codes.append(fmt_code(num.take(name)))
-                        xyz.append(perturbed_coordinate(a["xyz"][c], len(truth)))
+                        xyz.append(perturbed_coordinate(a["xyz"][c], len(truth), shift))
                     else:
                         codes.append(0.0)
-                        xyz.append(perturbed_coordinate(a["xyz"][c], len(truth)))
+                        xyz.append(perturbed_coordinate(a["xyz"][c], len(truth), shift))
                 else:
                     codes.append(0.0)
                     xyz.append(a["xyz"][c])
@@ -374,7 +392,7 @@ def write_control(ex, phases, scales, path, stage, truth):
             else:
                 name = "Biso_%s_ph%d" % (a["label"], p)
                 truth.append((name, a["b"]))
-                b = a["b"] + (0.1 if PERTURB else 0.0)
+                b = a["b"] + (ex.get("b_shift", 0.1) if PERTURB else 0.0)
                 bcode = fmt_code(num.take(name)) if full else 0.0
             L.append("%-6s %-4s %9.5f%9.5f%9.5f%9.5f%10.5f%4d%4d%4d%4d" %
                      (a["label"], a["typ"], xyz[0], xyz[1], xyz[2], b, a["occ"], 0, 0, 2 if aniso else 0, 0))
@@ -394,7 +412,7 @@ def write_control(ex, phases, scales, path, stage, truth):
         L.append("!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model")
         sname = "Scale_ph%d_pat1" % p
         truth.append((sname, scales[p - 1]))
-        L.append("%12.6g%12.5f%10.5f%10.5f%10.5f%10.5f%8d" % (scales[p - 1] * (0.8 if PERTURB else 1.0), ph["eta"], 0.0, 0.0, 0.0, 0.0, 0))
+        L.append("%12.6g%12.5f%10.5f%10.5f%10.5f%10.5f%8d" % (scales[p - 1] * (ex.get("scale_factor", 0.8) if PERTURB else 1.0), ph["eta"], 0.0, 0.0, 0.0, 0.0, 0))
         L.append("%12.2f%12.3f%10.3f%10.3f%10.3f%10.3f" % (fmt_code(num.take(sname)), 0.0, 0.0, 0.0, 0.0, 0.0))
         L.append("!       U         V          W           X          Y        GauSiz   LorSiz Size-Model")
         uvw0 = [v * (ex["uvw_factor"] if PERTURB else 1.0) for v in ph["uvw"]]
@@ -407,7 +425,7 @@ def write_control(ex, phases, scales, path, stage, truth):
         L.append("%11.3f%11.3f%11.3f%11.3f%11.3f%11.3f%11.3f" % (ucodes[0], ucodes[1], ucodes[2], 0.0, 0.0, 0.0, 0.0))
         L.append("!     a          b         c        alpha      beta       gamma      #Cell Info")
         cell = list(st["cell"])
-        cstart = [v * 1.0005 if i < 3 and PERTURB else v for i, v in enumerate(cell)]
+        cstart = [v * ex.get("cell_factor", 1.0005) if i < 3 and PERTURB else v for i, v in enumerate(cell)]
         ccodes = [0.0] * 6
         na = num.take("Cell_A_ph%d_pat1" % p)
         truth.append(("Cell_A_ph%d_pat1" % p, cell[0]))
@@ -453,9 +471,29 @@ def simulate(ex):
     return x, ycalc, counts, sigma, scales, [c for _, c in parts]
 
 
+TEST_DATA = os.path.join(ROOT, "refine", "console", "tests", "data", "console")
+
+
+def write_test_starts():
+    """The second start of each one-run example for the examples test: its
+    control file with every refined item at its true value (written as
+    refine/console/tests/data/console/examples_<name>_true_start.vmf)."""
+    global PERTURB
+    PERTURB = False
+    for ex in EXAMPLES:
+        if ex["name"] == "two_stage":
+            continue
+        _, _, _, _, scales, _ = simulate(ex)
+        write_control(ex, ex["phases"], scales, os.path.join(TEST_DATA, "examples_%s_true_start.vmf" % ex["name"]),
+                      0, [])
+
+
 def main():
     global PERTURB, NO_CODES
     out = OUT
+    if len(sys.argv) == 2 and sys.argv[1] == "--test-starts":
+        write_test_starts()
+        return 0
     if len(sys.argv) == 3 and sys.argv[1] in ("--true", "--calc"):
         PERTURB = False
         NO_CODES = sys.argv[1] == "--calc"

@@ -6,8 +6,10 @@
 // within 10 % of the expected R of counting statistics, and leaves the
 // listing, summary, profile and new control files; the profile file's
 // columns are the observed counts and a calculated profile whose chi2 is the
-// job's; the new control file starts a run that converges at once; the
-// two-stage job reaches the values in two runs; an impossible start (a scale
+// job's; the new control file starts a run that converges at once and moves
+// no parameter by more than 0.1 sigma, as does a second start at the true
+// values; the two-stage job reaches the values in two runs; the far start
+// reaches them in one; an impossible start (a scale
 // that overflows the first cycle's chi2) ends with the divergence message and
 // leaves its control file byte for byte.
 #include <gtest/gtest.h>
@@ -314,10 +316,8 @@ TEST_P(Console_Example_Jobs, RefinesToTheTrueValuesAndRestartsFromItsNewFile) {
   expect_profile_columns(code, data, refined);
 
   // The new control file read again: the values stand. The intensity factor
-  // of each reflection (Lorentz-polarisation times multiplicity) is fixed when
-  // the reflections are generated, at the start cell of a run; the first run
-  // started 0.05 % off, so the restart at the refined cell sees factors that
-  // differ by about 1e-3 and moves the scale by a fraction of its sigma once.
+  // of each reflection (Lorentz-polarisation, absorption) follows the cell
+  // from cycle to cycle, so where a run started does not show in its end.
   const std::string first_out = read_file(code + ".out");
   fs::copy_file(code + ".new", code + ".vmf", fs::copy_options::overwrite_existing);
   const Job_Run again = run_zt2k({code});
@@ -331,14 +331,30 @@ TEST_P(Console_Example_Jobs, RefinesToTheTrueValuesAndRestartsFromItsNewFile) {
   ASSERT_EQ(before.size(), after.size());
   for (const auto& [name, r] : after) {
     const Refined b = before.at(name);
-    EXPECT_LE(std::fabs(r.value - b.value), 0.5 * b.sigma) << name;
+    EXPECT_LE(std::fabs(r.value - b.value), 0.1 * b.sigma) << name;
     EXPECT_NEAR(r.sigma, b.sigma, 0.05 * b.sigma) << name;
+  }
+
+  // A second start of the job, at the true values
+  // (examples_<job>_true_start.vmf, simulate_examples.py --test-starts):
+  // both runs end within 0.1 sigma of each other on every parameter.
+  fs::copy_file(kData / ("examples_" + code + "_true_start.vmf"), code + "_second.vmf");
+  const Job_Run second = run_zt2k({code + "_second"});
+  EXPECT_EQ(second.status, 0) << second.last_line();
+  EXPECT_TRUE(second.says("Convergence reached at this CYCLE")) << second.console;
+  const std::map<std::string, Refined> other = refined_parameters(read_file(code + "_second.out"));
+  ASSERT_EQ(other.size(), before.size());
+  for (const auto& [name, r] : other) {
+    const Refined b = before.at(name);
+    EXPECT_LE(std::fabs(r.value - b.value), 0.1 * b.sigma) << name << ": " << r.value << " and " << b.value;
   }
 }
 
+// far_start: every item refined in one run from a far start (cell +0.2 %,
+// U V W 30 % off, scale x 0.7, B +0.3 A^2, x(Pb) +0.01).
 INSTANTIATE_TEST_SUITE_P(Shipped, Console_Example_Jobs,
                          ::testing::Values(Example_Case{"xray_hexagonal"}, Example_Case{"neutron_orthorhombic"},
-                                           Example_Case{"two_phases"}),
+                                           Example_Case{"two_phases"}, Example_Case{"far_start"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The far start in two runs: scale, zero, background and cell first, then
