@@ -145,7 +145,8 @@ float Xray_Form_Factor(float S, const std::array<float, 4>& A, const std::array<
 // zero form factors. Deriv (indexed by parameter number - 1; codes beyond its
 // size are skipped) receives multiplier x dSF2/dp added in. Electrons at
 // SS <= 0 give SF2 = 0, F = 0 and set Sfac_Error naming the reflection; data
-// not set for this atom list give zero and set Sfac_Error.
+// not set for this atom list (no successful Set_Form_Factor_Tables since the
+// last set-up of either route) give zero and set Sfac_Error.
 void Compute_SF_Of_Reflection(std::string_view Mode, std::string_view Rad, const Vec3<int>& H, float SS,
                               const atoms::Atom_List_Type& Atm, const symmetry::SpaceGroup_Type& Grp, float& SF2,
                               std::span<float> Deriv = {}, std::complex<float>* Fc = nullptr);

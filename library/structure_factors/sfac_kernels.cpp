@@ -29,6 +29,7 @@ struct Kernel_Work {
   std::vector<float> htr;
   std::vector<Atom_Sums> sums;
   std::vector<float> f, fpp, dw;  // per atom: f_j, f''_j (K included), exp(-B s^2)
+  std::vector<float> fx;          // per species form factor
 };
 
 Kernel_Work& work() {
@@ -172,7 +173,7 @@ void Compute_SF_Of_Reflection(std::string_view Mode, std::string_view Rad, const
   const char mode = Mode.empty() ? ' ' : strings::Upper_Case_Copy(Mode.substr(0, 1))[0];
   const char rad = Rad.empty() ? ' ' : Rad[0];
   const auto nn = static_cast<std::size_t>(n);
-  if (d.AFP.size() < nn || d.AFPP.size() < nn ||
+  if (!d.Single_Tables_Ready || d.AFP.size() < nn || d.AFPP.size() < nn ||
       ((rad == 'X' || rad == 'E') && d.Atom_Species_Index.size() < nn)) {
     detail::set_sfac_error("Compute_SF_Of_Reflection: the form-factor tables are not set for this atom list");
     zero_result(SF2, Fc);
@@ -192,7 +193,8 @@ void Compute_SF_Of_Reflection(std::string_view Mode, std::string_view Rad, const
   operators_of(H, Grp, w);
   const float K = Centring_Factor(Grp);
   // Form factors once per species, before the atom loop.
-  std::vector<float> fx;
+  std::vector<float>& fx = w.fx;
+  fx.clear();
   if (rad == 'X' || rad == 'E') {
     fx.resize(static_cast<std::size_t>(std::max(0, d.Num_Species)));
     for (std::size_t s = 0; s < fx.size() && s < d.Species_A.size(); ++s) {

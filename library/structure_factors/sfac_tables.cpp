@@ -195,6 +195,9 @@ void Prepare_SF_Tables(const reflections::Reflection_List_Type& Reflex, const at
   const long long m = detail::reflection_count(Reflex);
   const long long p = detail::operator_count(Grp);
   d.List_Tables_Ready = false;
+  // AFP and AFPP are shared with the single-reflection route, whose data
+  // are whole no longer.
+  d.Single_Tables_Ready = false;
   d.N = d.M = d.P = -1;
   if (!allocate(d.AF0, n * m, "Error on memory for AF0") || !allocate(d.AFP, n, "Error on memory for AFP") ||
       !allocate(d.AFPP, n, "Error on memory for AFPP") || !allocate(d.HR, p * m, "Error on memory for HR") ||

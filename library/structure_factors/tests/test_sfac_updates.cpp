@@ -200,6 +200,30 @@ TEST(SfacRoutes, ListRouteDoesNotTrustTheSingleReflectionSetUp) {
   EXPECT_TRUE(Sfac_Error);
 }
 
+// The reverse: the list set-up rewrites AFP and AFPP, so the single-
+// reflection kernel refuses to run until Set_Form_Factor_Tables runs again.
+TEST(SfacRoutes, SingleReflectionKernelNeedsItsOwnSetUp) {
+  auto s = st::read_reference("sfac_p21c_neutron.ref");
+  ASSERT_TRUE(s.ok);
+  const auto& r = s.reflex.Ref[0];
+  float sf2 = -1.0f;
+  Compute_SF_Of_Reflection("S", "N", r.H, r.S * r.S, s.atoms, s.spg, sf2);  // nothing set up yet
+  EXPECT_TRUE(Sfac_Error);
+  EXPECT_EQ(sf2, 0.0f);
+  Set_Form_Factor_Tables(s.atoms, "NUC");
+  Compute_SF_Of_Reflection("S", "N", r.H, r.S * r.S, s.atoms, s.spg, sf2);
+  EXPECT_FALSE(Sfac_Error);
+  const float want = sf2;
+  EXPECT_GT(want, 0.0f);
+  Prepare_SF_Tables(s.reflex, s.atoms, s.spg, "NUC");  // AFP now holds K x b
+  Compute_SF_Of_Reflection("S", "N", r.H, r.S * r.S, s.atoms, s.spg, sf2);
+  EXPECT_TRUE(Sfac_Error);
+  EXPECT_EQ(sf2, 0.0f);
+  Set_Form_Factor_Tables(s.atoms, "NUC");
+  Compute_SF_Of_Reflection("S", "N", r.H, r.S * r.S, s.atoms, s.spg, sf2);
+  EXPECT_EQ(sf2, want);
+}
+
 // A list, atom count or group other than the prepared ones is refused.
 TEST(SfacRoutes, MismatchedExtentsAreRefused) {
   auto s = st::read_reference("sfac_p21c.ref");
