@@ -23,7 +23,7 @@ namespace tp = tavelox::patterns;
 constexpr int kPoints = 1000000;
 constexpr int kUnit = 40;
 
-int count_at(int i) { return 200 + (i * 7919) % 5000; }
+int count_at(int i) { return 200 + static_cast<int>((static_cast<long long>(i) * 7919) % 5000); }
 
 const std::string& folder() {
   static const std::string dir = [] {

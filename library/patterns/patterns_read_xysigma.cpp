@@ -61,21 +61,47 @@ bool read_inter_line(const detail::Line_Reader& r, Inter_Settings& s) {
   return true;
 }
 
-// The numbers of a line that FindFMT accepted: its first four blank-separated
-// words, missing ones reading as 0 (as the scanner's format reads them).
+// The numbers of a data line: its first four words separated by blanks or
+// tabs, missing ones reading as 0 (as the scanner's format reads them). Only
+// words of digits, signs, points and exponent letters are taken here; any
+// other line goes to the field scanner, which accepts or diagnoses it.
+bool plain_number(std::string_view w) {
+  for (const char c : w)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == 'd' ||
+          c == 'D'))
+      return false;
+  return !w.empty();
+}
+
 bool read_four(std::string_view line, std::array<float, 4>& v) {
   v = {0.0f, 0.0f, 0.0f, 0.0f};
   std::size_t p = 0;
   for (std::size_t k = 0; k < 4; ++k) {
-    while (p < line.size() && line[p] == ' ') ++p;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
     if (p >= line.size()) break;
     const std::size_t start = p;
-    while (p < line.size() && line[p] != ' ') ++p;
-    const auto value = textio::parse_float(line.substr(start, p - start));
+    while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+    const std::string_view w = line.substr(start, p - start);
+    if (!plain_number(w)) return false;
+    const auto value = textio::parse_float(w);
     if (!value) return false;
     v[k] = *value;
   }
   return true;
+}
+
+// A data line as the field scanner sees it: false for blank lines and
+// comments ("!" or "#" in the first column), which it skips.
+bool is_data_line(std::string_view line) {
+  if (!line.empty() && (line[0] == '!' || line[0] == '#')) return false;
+  return line.find_first_not_of(" \t") != std::string_view::npos;
+}
+
+// The four reals of a line the scanner accepted, read with its format.
+bool read_scanned(const std::string& line, const std::string& format_text, std::array<float, 4>& v) {
+  const textio::Format f = textio::Format::parse(textio::trim_right(format_text));
+  v = {0.0f, 0.0f, 0.0f, 0.0f};
+  return textio::read(f, line, {&v[0], &v[1], &v[2], &v[3]}) == 0;
 }
 
 // First pass: the capacity, and the line of the last "#L r(A)" in .gr mode.
@@ -242,23 +268,30 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
   if (!detail::points_within_limit(r, capacity)) return;
 
   Allocate_Diffraction_Pattern(pat, capacity);
+  // Plain numeric lines are read directly; the field scanner checks every
+  // other line ("ffff": four reals) and names what it rejects.
   strings::FindFMT_Start(r.line);
-  std::string line(kXYLineLength, ' ');
+  std::string line;
   std::string format_text(80, ' ');
   std::array<float, 4> v{};
   double variance_sum = 0.0;
   int i = 0;
   while (i < capacity) {
-    strings::FindFMT(unit, line, "ffff", format_text);
-    const int code = strings::FindFMT_Error_Code;
-    if (code == -1) break;
-    if (code != 0) {
-      detail::fail_at(unit, strings::FindFMT_Line_Count, " Error reading X,Y, Sigma Ycalc in profile DATA file");
-      return;
-    }
-    if (!read_four(line, v)) {
-      detail::fail_at(unit, strings::FindFMT_Line_Count, " Error in Intensity file, check your instr parameter!");
-      return;
+    if (r.next(kXYLineLength) != 0) break;
+    if (!is_data_line(r.rec)) continue;
+    if (!read_four(r.rec, v)) {
+      line.assign(r.rec);
+      line.resize(kXYLineLength, ' ');
+      strings::FindFMT_Start(r.line - 1);
+      strings::FindFMT(0, line, "ffff", format_text);
+      if (strings::FindFMT_Error_Code != 0) {
+        r.fail(" Error reading X,Y, Sigma Ycalc in profile DATA file");
+        return;
+      }
+      if (!read_scanned(line, format_text, v)) {
+        r.fail(" Error in Intensity file, check your instr parameter!");
+        return;
+      }
     }
     const float x = v[0];
     const float y = v[1];
@@ -281,8 +314,7 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
   if (n == 0) {
     // A header without a single data line is no pattern.
     pat.Npts = 0;
-    detail::fail_at(unit, strings::FindFMT_Line_Count,
-                    " Error in Intensity/Profile file, Number of points negative or zero!");
+    r.fail(" Error in Intensity/Profile file, Number of points negative or zero!");
     return;
   }
   pat.X_Min = pat.X[0];
