@@ -30,12 +30,15 @@ void search_range(float low, float high, int n, int& first, int& last) noexcept 
   if (last - first + 1 > n) last = first + n - 1;
 }
 
-// Inside the asymmetric-unit interval, allowing rounding on both bounds; a
-// coordinate just below 1 stands for its image just above 0.
+// Inside the asymmetric-unit interval, allowing rounding on both bounds, as
+// the coordinate or its lattice image one cell down: units with a negative
+// lower bound (-1/4 in P m n m) hold points that reduce to just below 1. The
+// coordinate stays in [0, 1); one within rounding of 1 becomes 0.
 bool in_asu_interval(float& v, float low, float high) noexcept {
   if (v >= low - kAsuTolerance && v <= high + kAsuTolerance) return true;
-  if (v >= 1.0f - kAsuTolerance && low <= kAsuTolerance && high >= 0.0f) {
-    v = 0.0f;
+  const float below = v - 1.0f;
+  if (below >= low - kAsuTolerance && below <= high + kAsuTolerance) {
+    if (std::fabs(below) <= kAsuTolerance) v = 0.0f;
     return true;
   }
   return false;

@@ -172,6 +172,35 @@ TEST(MapsPeaks, AddUniquePeakComparesNearestLatticeImage) {
   EXPECT_EQ(m, 1);
 }
 
+TEST(MapsPeaks, EveryPeakLandsInTheAsymmetricUnit) {
+  // units with negative lower bounds hold points that reduce to just below 1
+  const auto cel = unit_cell(7, 8, 9);
+  for (const char* group : {"P m n m", "C c c b", "P 21/c", "F d -3 m", "P 63/m m c"}) {
+    SCOPED_TRACE(group);
+    const auto spg = space_group(group);
+    ASSERT_GT(spg.Multiplicity, 0);
+    for (int t = 0; t < 40; ++t) {
+      const std::array<float, 4> pt{std::fmod(0.137f * static_cast<float>(t) + 0.05f, 1.0f),
+                                    std::fmod(0.291f * static_cast<float>(t) + 0.11f, 1.0f),
+                                    std::fmod(0.619f * static_cast<float>(t) + 0.23f, 1.0f), 1.0f};
+      Matrix<float> q(4, 1);
+      int n = 0;
+      Add_Unique_Peak(pt, spg, cel, n, q);
+      ASSERT_EQ(n, 1);
+      for (std::size_t a = 0; a < 3; ++a) {
+        const float v = q(a, 0);
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+        const float lo = spg.Asym_Unit[a][0] - 1e-5f, hi = spg.Asym_Unit[a][1] + 1e-5f;
+        EXPECT_TRUE((v >= lo && v <= hi) || (v - 1.0f >= lo && v - 1.0f <= hi))
+            << "point " << t << " axis " << a << ": " << v << " outside " << lo << ".." << hi;
+      }
+      // and it is an image of the point
+      EXPECT_LE(symmetry_distance({q(0, 0), q(1, 0), q(2, 0)}, {pt[0], pt[1], pt[2]}, spg, cel), 1e-3f);
+    }
+  }
+}
+
 TEST(MapsPeaks, PlateauSignsAndEmptyMaps) {
   const auto spg = space_group("P 1");
   const auto cel = unit_cell(6, 6, 6);
