@@ -198,11 +198,13 @@ void Build_Scatterer_Table(atoms::Atom_List_Type& Atm, Scatterer_Table_Type& Sca
       detail::assign_message(Mess, "The Fermi Length of Species " + label + " was not found");
       return;
     }
+    // Elements are told apart by the normalised symbol, so that a symbol
+    // written with a digit ("O1") joins its element instead of opening a
+    // second entry that no atom would point to.
+    const std::string element = textio::padded(strings::Upper_Case_Copy(a.Chem_Symb.view()), 4);
     bool known = false;
-    for (const auto& e : elements) known = known || e.symbol == label;
-    if (!known) {
-      elements.push_back({textio::padded(strings::Upper_Case_Copy(a.Chem_Symb.view()), 4), a.Sfac_Symb.str(), b});
-    }
+    for (const auto& e : elements) known = known || e.symbol == element;
+    if (!known) elements.push_back({element, a.Sfac_Symb.str(), b});
   }
   chemtables::Free_Element_Table();
   const auto ne = elements.size();

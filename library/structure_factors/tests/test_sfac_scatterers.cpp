@@ -120,6 +120,16 @@ TEST(SfacScatterers, ElementsMergeAndLabelsWithoutSign) {
   chemtables::Fill_Anomalous_Table();
   EXPECT_EQ(scat.Dfpp[0], chemtables::Anomalous_Table[25].Dfpp[2]);
 
+  // Chemical symbols written with a digit join their element.
+  auto digits = st::make_list({st::make_atom("O1", "O", {0, 0, 0}, 1, 0), st::make_atom("O2", "O", {0, 0, 0}, 1, 0)});
+  digits.Atom[0].Chem_Symb = "O1";
+  digits.Atom[1].Chem_Symb = "o2";
+  Build_Scatterer_Table(digits, scat, ok, mess);
+  ASSERT_TRUE(ok) << mess;
+  EXPECT_EQ(scat.Num_Scatterers, 1);
+  EXPECT_EQ(digits.Atom[1].Chem_Symb.view(), "O ");
+  EXPECT_EQ(digits.Atom[1].Ind_Aux[0], 1);
+
   auto single = st::make_list({st::make_atom("Fe1", "Fe+3", {0, 0, 0}, 1, 0)});
   Build_Scatterer_Table(single, scat, ok, mess);
   EXPECT_EQ(scat.Xray_Coef[0].Species.view(), "fe+3");
