@@ -235,22 +235,43 @@ void Search_Map_Peaks(const Map_View& Rho, const symmetry::SpaceGroup_Type& SpG,
     int i, j, k;
   };
   std::vector<Candidate> cands;
+  // Neighbour indices (from 0) along each axis, wrapped once here rather than per point.
+  std::array<std::vector<std::size_t>, 3> prev;
+  std::array<std::vector<std::size_t>, 3> next;
+  for (std::size_t a = 0; a < 3; ++a)
+    for (int i = 1; i <= dims[a]; ++i) {
+      prev[a].push_back(static_cast<std::size_t>(wrap_index(i - 1, dims[a]) - 1));
+      next[a].push_back(static_cast<std::size_t>(wrap_index(i + 1, dims[a]) - 1));
+    }
+  const auto sx = static_cast<std::size_t>(Rho.nx);
+  const auto sxy = sx * static_cast<std::size_t>(Rho.ny);
   for (int kk = first[2]; kk <= last[2]; ++kk) {
+    const int k = wrap_index(kk, Rho.nz);
+    const std::size_t z0 = static_cast<std::size_t>(k - 1) * sxy;
+    const std::size_t zm = prev[2][static_cast<std::size_t>(k - 1)] * sxy;
+    const std::size_t zp = next[2][static_cast<std::size_t>(k - 1)] * sxy;
     for (int jj = first[1]; jj <= last[1]; ++jj) {
+      const int j = wrap_index(jj, Rho.ny);
+      const std::size_t y0 = static_cast<std::size_t>(j - 1) * sx;
+      const std::size_t ym = prev[1][static_cast<std::size_t>(j - 1)] * sx;
+      const std::size_t yp = next[1][static_cast<std::size_t>(j - 1)] * sx;
       for (int ii = first[0]; ii <= last[0]; ++ii) {
         const int i = wrap_index(ii, Rho.nx);
-        const int j = wrap_index(jj, Rho.ny);
-        const int k = wrap_index(kk, Rho.nz);
-        const int c = im(i, j, k);
+        const std::size_t x0 = static_cast<std::size_t>(i - 1);
+        const int c = imap[x0 + y0 + z0];
         if (c <= 0) continue;
-        auto at = [&](int a, int b, int d) { return im.wrapped(i + a, j + b, k + d); };
+        const std::size_t xm = prev[0][x0];
+        const std::size_t xp = next[0][x0];
+        auto at = [&](std::size_t x, std::size_t y, std::size_t z) { return imap[x + y + z]; };
         // strictly above the neighbours met earlier in scan order, at least
         // the later ones: a plateau keeps its first point only
-        if (!(c > at(-1, 0, 0) && c > at(1, -1, 0) && c > at(0, -1, 0) && c > at(-1, -1, 0) && c > at(0, 0, -1) &&
-              c > at(1, 0, -1) && c > at(-1, 0, -1) && c > at(0, 1, -1) && c > at(0, -1, -1)))
+        if (!(c > at(xm, y0, z0) && c > at(xp, ym, z0) && c > at(x0, ym, z0) && c > at(xm, ym, z0) &&
+              c > at(x0, y0, zm) && c > at(xp, y0, zm) && c > at(xm, y0, zm) && c > at(x0, yp, zm) &&
+              c > at(x0, ym, zm)))
           continue;
-        if (!(c >= at(1, 0, 0) && c >= at(-1, 1, 0) && c >= at(0, 1, 0) && c >= at(1, 1, 0) && c >= at(0, 0, 1) &&
-              c >= at(1, 0, 1) && c >= at(-1, 0, 1) && c >= at(0, 1, 1) && c >= at(0, -1, 1)))
+        if (!(c >= at(xp, y0, z0) && c >= at(xm, yp, z0) && c >= at(x0, yp, z0) && c >= at(xp, yp, z0) &&
+              c >= at(x0, y0, zp) && c >= at(xp, y0, zp) && c >= at(xm, y0, zp) && c >= at(x0, yp, zp) &&
+              c >= at(x0, ym, zp)))
           continue;
         const int threshold = 10 * ((c - 1) / 10);  // the first T below c
         cands.push_back({(1000 - threshold) / 10, i, j, k});
