@@ -148,7 +148,12 @@ float Linear_Function_Sigma(const Matrix6& W, const Cell6& g, float s) noexcept;
 // Agreement statistics.
 // ---------------------------------------------------------------------------
 using Method_Labels = std::array<std::string, job::kMaxPatterns>;  // "L.S." or "M.L."
+// Also publishes the figures to the analysis (Publish_Analysis_Statistics).
 void Pattern_Agreement_Stats(int n);
+// The analysis' statistics of pattern n (analysis::Pattern_Statistics and
+// its all-points flag) from this cycle's record: Rp, cRp, chi2 and the two
+// sums of the points the analysis counts, Berar's Scor, N_B and N - P.
+void Publish_Analysis_Statistics(int n);
 void Write_Reliability_Factors(int n, bool to_out, bool to_sum, int cycle, const Method_Labels& labels);
 
 // ---------------------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "foundations/textio_format.h"
+#include "refine/analysis/analysis.h"
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_internal.h"
 #include "refine/job/job_front_end.h"
+#include "refine/pattern/pattern.h"
 
 namespace refine::cycle {
 
@@ -121,6 +124,27 @@ void Pattern_Agreement_Stats(int n) {
   const int pn = charged_parameters();
   fill(st.All, st.Points_Refined, pn);
   fill(st.Bragg, st.Points_With_Reflections, pn);
+  Publish_Analysis_Statistics(n);
+}
+
+void Publish_Analysis_Statistics(int n) {
+  if (n < 1 || n > job::kMaxPatterns) return;
+  const auto& st = Pattern_Statistics(n);
+  // The analysis counts the points the cycle counted: every non-excluded
+  // point when the background model makes points without reflections count,
+  // else the points with Bragg contributions.
+  const bool all_points = pattern::Pattern_Background_Flags(n).Analytical;
+  analysis::Analysis_Items(n).All_Points = all_points;
+  const Agreement_Block& b = all_points ? st.All : st.Bragg;
+  analysis::Pattern_Statistics_Type& out = analysis::Pattern_Statistics(n);
+  out.Rp = b.Rp;
+  out.cRp = b.Rp_Conv;
+  out.Chi2 = b.Chi2;
+  out.Sum_Yobs = b.SumYobs;
+  out.Sum_Yobs_Net = b.SumYnet;
+  out.SCOR_Berar = Scor(n);
+  out.N_B = st.Points_With_Reflections;
+  out.Degrees_Of_Freedom = st.Bragg.N_Minus_P;
 }
 
 void Write_Reliability_Factors(int n, bool to_out, bool to_sum, int cycle, const Method_Labels& labels) {

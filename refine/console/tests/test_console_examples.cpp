@@ -357,6 +357,71 @@ INSTANTIATE_TEST_SUITE_P(Shipped, Console_Example_Jobs,
                                            Example_Case{"two_phases"}, Example_Case{"far_start"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The first number after a label in a text (the last occurrence when last).
+double number_after(const std::string& text, const std::string& label, bool last = false) {
+  const std::size_t at = last ? text.rfind(label) : text.find(label);
+  if (at == std::string::npos) return std::nan("");
+  std::istringstream in(text.substr(at + label.size()));
+  double v = std::nan("");
+  in >> v;
+  return v;
+}
+
+// The analysis in the summary reads the statistics of the run's last cycle:
+// the observed Rp and cRp, the reduced chi-square and Berar's SCOR are the
+// listing's figures for all non-excluded points; the expected Rp of counting
+// statistics is about 100 sum(sigma sqrt(2/pi)) / sum(y) (the mean absolute
+// deviation of a normal count) and expected cRp / expected Rp is
+// sum(y) / sum(y - background), so the ratios agree.
+TEST_F(Console_Examples, SummaryAnalysisReadsTheRunsStatistics) {
+  const std::string code = "xray_hexagonal";
+  copy_example(code);
+  const Job_Run run = run_zt2k({code});
+  ASSERT_EQ(run.status, 0) << run.last_line();
+  const std::string sum = read_file(code + ".sum"), out = read_file(code + ".out");
+  const double exp_rp = number_after(sum, "Expected Rp (background uncorrected):");
+  // The observed figure follows "Observed->" on each of the two lines.
+  const std::size_t rp_line = sum.find("Expected Rp (background uncorrected):");
+  const std::size_t crp_line = sum.find("Expected cRp(background   corrected):");
+  ASSERT_NE(rp_line, std::string::npos) << sum;
+  ASSERT_NE(crp_line, std::string::npos) << sum;
+  const double observed_rp = number_after(sum.substr(rp_line), "Observed->");
+  const double observed_crp = number_after(sum.substr(crp_line), "Observed->");
+  const double exp_crp = number_after(sum, "Expected cRp(background   corrected):");
+  const double chi2 = number_after(sum, "Reduced Chi-square :");
+  const std::size_t scor_at = sum.find(" { Berar'S FORMULA}");
+  ASSERT_NE(scor_at, std::string::npos) << sum;
+  const double scor = number_after(sum.substr(sum.rfind("-> SCOR =", scor_at)), "-> SCOR =");
+
+  // The listing's last block of all non-excluded points.
+  const std::size_t block = out.rfind(" ==> RELIABILITY FACTORS WITH ALL NON-EXCLUDED POINTS FOR PATTERN:");
+  ASSERT_NE(block, std::string::npos);
+  const std::string all = out.substr(block);
+  const double out_rp = number_after(all, "=> R-Factors:");
+  const double out_chi2 = number_after(all, "Chi2:");
+  const double out_crp = number_after(all, "=> Conventional Rietveld Rp,Rwp,Re and Chi2:");
+  const double out_scor = number_after(out, "Standard deviations have to be multiplied by:", true);
+
+  EXPECT_NEAR(observed_rp, out_rp, 0.006);
+  EXPECT_NEAR(observed_crp, out_crp, 0.0015 * out_crp);  // the listing gives three digits
+  EXPECT_NEAR(chi2, out_chi2, 0.006);
+  EXPECT_NEAR(scor, out_scor, 1.5e-4);
+  EXPECT_GT(scor, 0.5);
+  EXPECT_FALSE(sum.find("Reduced Chi-square  TOO LOW") != std::string::npos) << sum;
+
+  // The expected figures from the data alone.
+  const Points data = data_points(code + ".dat");
+  double s_sigma = 0.0, s_y = 0.0;
+  for (std::size_t i = 0; i < data.y.size(); ++i) {
+    s_sigma += data.s[i] * std::sqrt(2.0 / M_PI);
+    s_y += data.y[i];
+  }
+  const double poisson_rp = 100.0 * s_sigma / s_y;
+  EXPECT_NEAR(exp_rp, poisson_rp, 0.03 * poisson_rp) << "expected Rp " << exp_rp;
+  ASSERT_GT(exp_rp, 0.0);
+  EXPECT_NEAR(exp_crp / exp_rp, observed_crp / observed_rp, 0.02 * observed_crp / observed_rp);
+}
+
 // The far start in two runs: scale, zero, background and cell first, then
 // everything from the first run's new control file with the codes of
 // two_stage_all.vmf switched on (the lines where it differs from the stage-1
