@@ -153,8 +153,8 @@ void Compute_SF_Of_Reflection(std::string_view Mode, std::string_view Rad, const
 // Reflection N_Ref (1-based) of the prepared list; Rad "N..." reads AFP,
 // anything else AF0. Unprepared or mismatching tables: zero and Sfac_Error.
 void Compute_SF_Of_Listed_Reflection(std::string_view Mode, std::string_view Rad, int N_Ref, float SS,
-                                     const atoms::Atom_List_Type& Atm, const symmetry::SpaceGroup_Type& Grp,
-                                     float& SF2, std::span<float> Deriv = {}, std::complex<float>* Fc = nullptr);
+                                     const atoms::Atom_List_Type& Atm, const symmetry::SpaceGroup_Type& Grp, float& SF2,
+                                     std::span<float> Deriv = {}, std::complex<float>* Fc = nullptr);
 
 // ---------------------------------------------------------------------------
 // Tables of a reflection list and their updates (list route)

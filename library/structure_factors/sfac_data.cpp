@@ -48,9 +48,12 @@ Radiation setup_radiation(std::optional<std::string_view> mode, bool accept_neu)
 Radiation sum_radiation(std::optional<std::string_view> rad) {
   if (!rad || rad->empty()) return Radiation::Xray;
   switch ((*rad)[0]) {
-    case 'X': case 'x': return Radiation::Xray;
-    case 'E': case 'e': return Radiation::Electron;
-    case 'N': case 'n': return Radiation::Neutron;
+    case 'X':
+    case 'x': return Radiation::Xray;
+    case 'E':
+    case 'e': return Radiation::Electron;
+    case 'N':
+    case 'n': return Radiation::Neutron;
     default: return Radiation::Other;
   }
 }

@@ -41,8 +41,8 @@ inline bool is_aniso(const atoms::Atom_Type& a) noexcept { return a.ThType.view(
 // 2 pi (h'.x + t): the sum in single precision, the product with 2 pi in
 // double, rounded to single before the sine and cosine are taken.
 inline float phase_angle(const Vec3<int>& hr, float htr, const Vec3<float>& x) noexcept {
-  const float arg = static_cast<float>(hr[0]) * x[0] + static_cast<float>(hr[1]) * x[1] +
-                    static_cast<float>(hr[2]) * x[2] + htr;
+  const float arg =
+      static_cast<float>(hr[0]) * x[0] + static_cast<float>(hr[1]) * x[1] + static_cast<float>(hr[2]) * x[2] + htr;
   return static_cast<float>(static_cast<double>(arg) * kTwoPi);
 }
 inline float phase_angle(const Vec3<float>& hr, float htr, const Vec3<float>& x) noexcept {
@@ -85,8 +85,8 @@ inline void cos_sin(float phi, float& c, float& s) noexcept {
 
 // exp(-(b11 h1^2 + b22 h2^2 + b33 h3^2 + 2 b12 h1 h2 + 2 b13 h1 h3 + 2 b23 h2 h3)).
 inline float aniso_factor(const atoms::Tensor6& b, float h1, float h2, float h3) noexcept {
-  const float q = b[0] * h1 * h1 + b[1] * h2 * h2 + b[2] * h3 * h3 +
-                  2.0f * (b[3] * h1 * h2 + b[4] * h1 * h3 + b[5] * h2 * h3);
+  const float q =
+      b[0] * h1 * h1 + b[1] * h2 * h2 + b[2] * h3 * h3 + 2.0f * (b[3] * h1 * h2 + b[4] * h1 * h3 + b[5] * h2 * h3);
   return std::exp(-q);
 }
 

@@ -134,8 +134,7 @@ void operators_of(const Vec3<int>& h, const symmetry::SpaceGroup_Type& grp, Kern
   for (int s = 0; s < p; ++s) {
     const auto& op = grp.Ops[static_cast<std::size_t>(s)];
     const Vec3<int> k = reflections::Hkl_Times_Matrix_I(h, op.Rot);
-    w.hr[static_cast<std::size_t>(s)] = {static_cast<float>(k[0]), static_cast<float>(k[1]),
-                                         static_cast<float>(k[2])};
+    w.hr[static_cast<std::size_t>(s)] = {static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])};
     w.htr[static_cast<std::size_t>(s)] = static_cast<float>(h[0]) * op.Trans[0] +
                                          static_cast<float>(h[1]) * op.Trans[1] +
                                          static_cast<float>(h[2]) * op.Trans[2];
@@ -222,8 +221,8 @@ void Compute_SF_Of_Reflection(std::string_view Mode, std::string_view Rad, const
 }
 
 void Compute_SF_Of_Listed_Reflection(std::string_view Mode, std::string_view Rad, int N_Ref, float SS,
-                                     const atoms::Atom_List_Type& Atm, const symmetry::SpaceGroup_Type& Grp,
-                                     float& SF2, std::span<float> Deriv, std::complex<float>* Fc) {
+                                     const atoms::Atom_List_Type& Atm, const symmetry::SpaceGroup_Type& Grp, float& SF2,
+                                     std::span<float> Deriv, std::complex<float>* Fc) {
   const auto& d = Sfac_Data();
   const int n = detail::atom_count(Atm);
   const int p = detail::operator_count(Grp);
@@ -245,8 +244,7 @@ void Compute_SF_Of_Listed_Reflection(std::string_view Mode, std::string_view Rad
   for (int s = 0; s < p; ++s) {
     const std::size_t o = static_cast<std::size_t>(r) * static_cast<std::size_t>(p) + static_cast<std::size_t>(s);
     const Vec3<int>& k = d.HR[o];
-    w.hr[static_cast<std::size_t>(s)] = {static_cast<float>(k[0]), static_cast<float>(k[1]),
-                                         static_cast<float>(k[2])};
+    w.hr[static_cast<std::size_t>(s)] = {static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2])};
     w.htr[static_cast<std::size_t>(s)] = d.HTR[o];
   }
   const auto nn = static_cast<std::size_t>(n);
@@ -272,8 +270,9 @@ void Compute_SF_All_Radiations(const Vec3<float>& H, float SS, const atoms::Atom
   const int n = detail::atom_count(Atm);
   const int p = detail::operator_count(Grp);
   const int code = Grp.Centric_Code;
-  const int ns = std::clamp(Scat.Num_Scatterers, 0, static_cast<int>(std::min({Scat.Br.size(), Scat.Bi.size(),
-      Scat.Dfp.size(), Scat.Dfpp.size(), Scat.Xray_Coef.size()})));
+  const int ns = std::clamp(Scat.Num_Scatterers, 0,
+                            static_cast<int>(std::min({Scat.Br.size(), Scat.Bi.size(), Scat.Dfp.size(),
+                                                       Scat.Dfpp.size(), Scat.Xray_Coef.size()})));
   std::array<double, 2> fn{}, fxr{}, fe{};
   const bool allowed = Lattice_Allowed_Hkl(H, Grp);
   for (int j = 0; j < n && allowed; ++j) {

@@ -71,8 +71,8 @@ void Read_User_Scattering_Factors(const structure_io::File_Lines_Type& Lines, Sc
       continue;
     }
     if (g_user_entries.size() >= static_cast<std::size_t>(kMax_User_Scatterers)) {
-      const std::string text =
-          textio::write_list({"The number of additional scattering factors is limited to ", kMax_User_Scatterers, " !!!"});
+      const std::string text = textio::write_list(
+          {"The number of additional scattering factors is limited to ", kMax_User_Scatterers, " !!!"});
       fail(OK, Mess, text, Table);
       return;
     }
@@ -87,8 +87,8 @@ void Read_User_Scattering_Factors(const structure_io::File_Lines_Type& Lines, Sc
       } else if (kind == 2) {
         status = textio::read_list(values, {&e.dfp, &e.dfpp});
       } else {
-        status = textio::read_list(values, {&e.a[0], &e.a[1], &e.a[2], &e.a[3], &e.b[0], &e.b[1], &e.b[2],
-                                            &e.b[3], &e.c});
+        status =
+            textio::read_list(values, {&e.a[0], &e.a[1], &e.a[2], &e.a[3], &e.b[0], &e.b[1], &e.b[2], &e.b[3], &e.c});
       }
     }
     if (status != 0) {
@@ -160,8 +160,9 @@ void scatterer_listing(int lun, const Scatterer_Table_Type& scat, std::optional<
   textio::write_record(lun, "");
   textio::write_record(lun, count);
   textio::write_record(lun, "");
-  textio::write_record(lun, " Atom(ScF)  Atom(ScFX)           a1       b1       a2       b2       a3       b3       a4"
-                            "       b4        c      Dfp     Dfpp");
+  textio::write_record(lun,
+                       " Atom(ScF)  Atom(ScFX)           a1       b1       a2       b2       a3       b3       a4"
+                       "       b4        c      Dfp     Dfpp");
   for (std::size_t k = 0; k < n; ++k) {
     const auto& e = scat.Xray_Coef[k];
     std::string line = "  " + scat.Symb[k].str() + std::string(8, ' ') + e.Species.str() + std::string(8, ' ');

@@ -113,8 +113,8 @@ void xray_listing_rest(std::optional<int> lun, const atoms::Atom_List_Type& atm,
   detail::put_line(lun, "");
   number_of_species(lun, s.species_entry.size());
   detail::put_line(lun, "");
-  detail::put_line(lun,
-                   "   Atom     a1       b1       a2       b2       a3       b3       a4       b4        c      Dfp     Dfpp");
+  detail::put_line(
+      lun, "   Atom     a1       b1       a2       b2       a3       b3       a4       b4        c      Dfp     Dfpp");
   for (std::size_t k = 0; k < s.species_entry.size(); ++k) {
     const int j = s.species_first_atom[k];
     std::string line = symbol_field(atm, j);
@@ -127,8 +127,7 @@ void xray_listing_rest(std::optional<int> lun, const atoms::Atom_List_Type& atm,
   for (int i = 0; i < 3; ++i) detail::put_line(lun, "");
 }
 
-void electron_listing(std::optional<int> lun, const atoms::Atom_List_Type& atm, const Species_Lookup& s,
-                      bool head) {
+void electron_listing(std::optional<int> lun, const atoms::Atom_List_Type& atm, const Species_Lookup& s, bool head) {
   if (!lun) return;
   if (head) {
     detail::put_line(lun, "");
@@ -142,7 +141,8 @@ void electron_listing(std::optional<int> lun, const atoms::Atom_List_Type& atm, 
   detail::put_line(lun, "");
   number_of_species(lun, s.species_entry.size());
   detail::put_line(lun, "");
-  detail::put_line(lun, "   Atom     a1       b1       a2       b2       a3       b3       a4       b4        c       Z");
+  detail::put_line(lun,
+                   "   Atom     a1       b1       a2       b2       a3       b3       a4       b4        c       Z");
   for (std::size_t k = 0; k < s.species_entry.size(); ++k) {
     std::string line = symbol_field(atm, s.species_first_atom[k]);
     const auto& e = chemtables::Xray_FF_Table[static_cast<std::size_t>(s.species_entry[k])];
@@ -153,9 +153,7 @@ void electron_listing(std::optional<int> lun, const atoms::Atom_List_Type& atm, 
   for (int i = 0; i < 3; ++i) detail::put_line(lun, "");
 }
 
-float form_factor(const Xray_FF_Entry_Type& e, float s) noexcept {
-  return Xray_Form_Factor(s, e.a, e.b, e.c);
-}
+float form_factor(const Xray_FF_Entry_Type& e, float s) noexcept { return Xray_Form_Factor(s, e.a, e.b, e.c); }
 
 }  // namespace
 

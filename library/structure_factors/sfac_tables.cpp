@@ -95,8 +95,11 @@ Soa_Work& soa_work() {
 // One operator's terms for n isotropic atoms: the phase as phase_angle forms
 // it, cosine and sine added into c and s (for a group centric at the origin
 // the sines are dropped afterwards: the loop vectorises only with both).
-void cos_sin_sums(float h0, float h1, float h2, float t, const float* x, const float* y, const float* z, double* c,
-                  double* s, std::size_t n) noexcept {
+// AVX2 where the processor has it (no FMA: the same roundings on every
+// machine).
+__attribute__((target_clones("avx2", "default"))) void cos_sin_sums(float h0, float h1, float h2, float t,
+                                                                    const float* x, const float* y, const float* z,
+                                                                    double* c, double* s, std::size_t n) noexcept {
   for (std::size_t j = 0; j < n; ++j) {
     const float arg = h0 * x[j] + h1 * y[j] + h2 * z[j] + t;
     const auto phi = static_cast<float>(static_cast<double>(arg) * detail::kTwoPi);
@@ -109,8 +112,9 @@ void cos_sin_sums(float h0, float h1, float h2, float t, const float* x, const f
 
 // Sums over the atoms of one reflection in four independent chains (the
 // order of the additions is free; each term is formed as the layout says).
-void xray_sums(const float* w, const float* f, const float* fpp, const float* aj, const float* bj, std::size_t n,
-               bool centric, double& a, double& b) noexcept {
+__attribute__((target_clones("avx2", "default"))) void xray_sums(const float* w, const float* f, const float* fpp,
+                                                                 const float* aj, const float* bj, std::size_t n,
+                                                                 bool centric, double& a, double& b) noexcept {
   double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
   auto term = [&](std::size_t j, double& pa, double& pb) {
     const double wa = static_cast<double>(w[j]) * aj[j];
@@ -244,8 +248,7 @@ void Fill_Scattering_Tables(const reflections::Reflection_List_Type& Reflex, con
       Set_Fermi_Lengths(Atm, Lun);
       scale(d.AFP, Grp);
       break;
-    case Radiation::Other:
-      break;
+    case Radiation::Other: break;
   }
 }
 
@@ -282,8 +285,8 @@ void Build_HR_HTR_Tables(const reflections::Reflection_List_Type& Reflex, const 
   if (d.M != m || d.P != p) return;
   for (int r = 0; r < m; ++r) {
     const Vec3<int>& h = Reflex.Ref[static_cast<std::size_t>(r)].H;
-    d.Lattice_Allowed[static_cast<std::size_t>(r)] = Lattice_Allowed_Hkl(
-        {static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}, Grp);
+    d.Lattice_Allowed[static_cast<std::size_t>(r)] =
+        Lattice_Allowed_Hkl({static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}, Grp);
     for (int s = 0; s < p; ++s) {
       const auto& op = Grp.Ops[static_cast<std::size_t>(s)];
       const std::size_t o = idx(r, p, s);
@@ -369,8 +372,8 @@ void Sum_SF_List_Xray(reflections::Reflection_List_Type& Reflex, const atoms::At
     const std::size_t e0 = idx(r, n, 0);
     double a = 0.0;
     double b = 0.0;
-    xray_sums(d.Occ_DW_Table.data() + e0, d.AF0.data() + e0, fpp, d.Aj.data() + e0, d.Bj.data() + e0, nn, Code == 2,
-              a, b);
+    xray_sums(d.Occ_DW_Table.data() + e0, d.AF0.data() + e0, fpp, d.Aj.data() + e0, d.Bj.data() + e0, nn, Code == 2, a,
+              b);
     if (d.Lattice_Allowed[static_cast<std::size_t>(r)] == 0) a = b = 0.0;
     store(Reflex.Ref[static_cast<std::size_t>(r)], a, b);
   }

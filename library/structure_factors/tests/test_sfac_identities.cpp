@@ -52,7 +52,8 @@ TEST(SfacIdentity, ReducedSumEqualsP1SumOverTheCell) {
     for (const auto& f : reduced) fmax = std::max(fmax, std::abs(f));
     for (std::size_t i = 0; i < reduced.size(); ++i) {
       const auto f = single_f(s, cell_atoms, p1, s.reflex.Ref[i].H, rad);
-      EXPECT_LT(std::abs(f - reduced[i]), 1.0e-4f * fmax) << "reflection " << i + 1 << ": " << f << " vs " << reduced[i];
+      EXPECT_LT(std::abs(f - reduced[i]), 1.0e-4f * fmax)
+          << "reflection " << i + 1 << ": " << f << " vs " << reduced[i];
     }
   }
 }
@@ -90,9 +91,9 @@ struct Absence_Case {
 };
 
 TEST(SfacIdentity, SystematicAbsencesVanish) {
-  const Absence_Case cases[] = {{"sfac_p21c.ref", {0, 3, 0}}, {"sfac_p21c.ref", {1, 0, 1}},
-                                {"sfac_p21c.ref", {2, 0, 3}}, {"sfac_i42d.ref", {1, 0, 0}},
-                                {"sfac_i42d.ref", {1, 1, 1}}, {"sfac_i42d.ref", {2, 2, 1}},
+  const Absence_Case cases[] = {{"sfac_p21c.ref", {0, 3, 0}},      {"sfac_p21c.ref", {1, 0, 1}},
+                                {"sfac_p21c.ref", {2, 0, 3}},      {"sfac_i42d.ref", {1, 0, 0}},
+                                {"sfac_i42d.ref", {1, 1, 1}},      {"sfac_i42d.ref", {2, 2, 1}},
                                 {"sfac_c2c_aniso.ref", {1, 2, 0}}, {"sfac_c2c_aniso.ref", {2, 0, 1}}};
   for (const auto& c : cases) {
     auto s = st::read_reference(c.file);
@@ -328,7 +329,7 @@ TEST_P(SfacDerivatives, EqualCentralFiniteDifferences) {
       float fu = 0.0f, fdn = 0.0f;
       Compute_SF_Of_Reflection(c.mode, c.rad, ref.H, ss, up, s.spg, fu);
       Compute_SF_Of_Reflection(c.mode, c.rad, ref.H, ss, down, s.spg, fdn);
-      const double mult = k <= 3 ? a.X_Mult[static_cast<std::size_t>(k - 1)]
+      const double mult = k <= 3   ? a.X_Mult[static_cast<std::size_t>(k - 1)]
                           : k == 4 ? a.Biso_Mult
                           : k == 5 ? a.Occ_Mult
                                    : a.U_Mult[static_cast<std::size_t>(k - 6)];
@@ -343,15 +344,14 @@ TEST_P(SfacDerivatives, EqualCentralFiniteDifferences) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kernels, SfacDerivatives,
-    ::testing::Values(Deriv_Case{"AcentricSingleCrystal", "sfac_p212121.ref", "S", "X", 0.7f},
-                      Deriv_Case{"AcentricPowder", "sfac_p212121.ref", "P", "X", 0.7f},
-                      Deriv_Case{"AcentricZeroOccupancy", "sfac_p212121.ref", "S", "X", 0.0f},
-                      Deriv_Case{"CentricSingleCrystal", "sfac_p21c.ref", "S", "X", 0.85f},
-                      Deriv_Case{"CentricPowderZeroOccupancy", "sfac_p21c.ref", "P", "X", 0.0f},
-                      Deriv_Case{"ICentredNeutrons", "sfac_i42d.ref", "S", "N", 1.0f}),
-    [](const ::testing::TestParamInfo<Deriv_Case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, SfacDerivatives,
+                         ::testing::Values(Deriv_Case{"AcentricSingleCrystal", "sfac_p212121.ref", "S", "X", 0.7f},
+                                           Deriv_Case{"AcentricPowder", "sfac_p212121.ref", "P", "X", 0.7f},
+                                           Deriv_Case{"AcentricZeroOccupancy", "sfac_p212121.ref", "S", "X", 0.0f},
+                                           Deriv_Case{"CentricSingleCrystal", "sfac_p21c.ref", "S", "X", 0.85f},
+                                           Deriv_Case{"CentricPowderZeroOccupancy", "sfac_p21c.ref", "P", "X", 0.0f},
+                                           Deriv_Case{"ICentredNeutrons", "sfac_i42d.ref", "S", "N", 1.0f}),
+                         [](const ::testing::TestParamInfo<Deriv_Case>& p) { return std::string(p.param.name); });
 
 // The listed kernel reads the same quantities from the prepared tables and
 // gives the single-reflection kernel's values and derivatives.

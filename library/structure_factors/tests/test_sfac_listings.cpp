@@ -137,10 +137,18 @@ TEST(SfacListing, ReflectionListTitlesAndRows) {
     const char* head;
   };
   const Title titles[] = {
-      {std::nullopt, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n    =================================================\n"},
-      {"Nuc", "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n    =================================================\n"},
-      {"nuc", "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)\n    ===================================================\n"},
-      {"ele", "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)\n    ====================================================\n"},
+      {std::nullopt,
+       "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n    "
+       "=================================================\n"},
+      {"Nuc",
+       "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n    "
+       "=================================================\n"},
+      {"nuc",
+       "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)\n    "
+       "===================================================\n"},
+      {"ele",
+       "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)\n    "
+       "====================================================\n"},
   };
   reflections::Reflection_List_Type none;
   for (const auto& t : titles) {
@@ -162,8 +170,7 @@ TEST(SfacWavelength, NearestKalpha1Line) {
     int column;
   };
   const float cr = kKalpha1_Wavelengths[0], fe = kKalpha1_Wavelengths[1];
-  const Case cases[] = {{1.54f, 3}, {0.71f, 4}, {2.5f, 1}, {0.3f, 5}, {1.95f, 2}, {0.5f * (cr + fe), 1},
-                        {1500.0f, 0}};
+  const Case cases[] = {{1.54f, 3}, {0.71f, 4}, {2.5f, 1}, {0.3f, 5}, {1.95f, 2}, {0.5f * (cr + fe), 1}, {1500.0f, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lambda);
     EXPECT_EQ(Anomalous_Column(c.lambda), c.column);
@@ -187,8 +194,12 @@ TEST(SfacSpecies, LookupOfScatteringSymbols) {
     const char* sfac;
     const char* message;  // nullptr: found
   };
-  const Case cases[] = {{"Fe+3", nullptr}, {"FE", nullptr}, {"fe", nullptr}, {"O-1", nullptr},
-                        {"Fe3+", "The Species fe3+ was not found"}, {"Q", "The Species q    was not found"}};
+  const Case cases[] = {{"Fe+3", nullptr},
+                        {"FE", nullptr},
+                        {"fe", nullptr},
+                        {"O-1", nullptr},
+                        {"Fe3+", "The Species fe3+ was not found"},
+                        {"Q", "The Species q    was not found"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sfac);
     auto atm = st::make_list({st::make_atom("A1", "O", {0, 0, 0}, 1, 0), st::make_atom("A2", c.sfac, {0, 0, 0}, 1, 0)});
@@ -201,7 +212,8 @@ TEST(SfacSpecies, LookupOfScatteringSymbols) {
     }
   }
   // O-2 and O: two X-ray species, one neutron species.
-  auto oxygens = st::make_list({st::make_atom("O1", "O-2", {0, 0, 0}, 1, 0), st::make_atom("O2", "O", {0, 0, 0}, 1, 0)});
+  auto oxygens =
+      st::make_list({st::make_atom("O1", "O-2", {0, 0, 0}, 1, 0), st::make_atom("O2", "O", {0, 0, 0}, 1, 0)});
   Set_Form_Factor_Tables(oxygens, "XRA");
   EXPECT_EQ(Sfac_Data().Num_Species, 2);
   textio::open_unit_capture(kUnit);

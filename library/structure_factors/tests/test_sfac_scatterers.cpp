@@ -50,15 +50,24 @@ const std::string kLong = "B_Mn -0.373 0.02" + std::string(120, ' ') + "9.9";
 INSTANTIATE_TEST_SUITE_P(
     Lines, SfacUserFactors,
     ::testing::Values(
-        User_Case{"ThreeKinds", {"! user factors", "B_Fe 0.95 0.01", "DELT_Fe -1.2 3.2",
-                                 "XCOEFF_Fe 11.7 7.4 3.4 0.07 4.6 0.3 11.7 38.6 0.97", "ATOM Fe1 ..."}, true, 3, ""},
+        User_Case{"ThreeKinds",
+                  {"! user factors", "B_Fe 0.95 0.01", "DELT_Fe -1.2 3.2",
+                   "XCOEFF_Fe 11.7 7.4 3.4 0.07 4.6 0.3 11.7 38.6 0.97", "ATOM Fe1 ..."},
+                  true,
+                  3,
+                  ""},
         User_Case{"LowerCaseKeyword", {"b_Mn -0.373 0", "delt_Mn 0.1 0.2"}, true, 2, ""},
         User_Case{"LongLineReadTo132", {kLong}, true, 1, ""},
         User_Case{"NoKeyword", {"TITLE b_ in the middle", " B_Fe 1 2"}, true, 0, ""},
-        User_Case{"EightCoefficients", {"XCOEFF_Fe 1 2 3 4 5 6 7 8"}, false, 0,
+        User_Case{"EightCoefficients",
+                  {"XCOEFF_Fe 1 2 3 4 5 6 7 8"},
+                  false,
+                  0,
                   "Error reading X-ray scattering coefficients on line containing: XCOEFF_Fe 1 2 3 4 5 6 7 8"},
-        User_Case{"NotANumber", {"B_Fe 0.9 x"}, false, 0, "Error reading scattering length on line containing: B_Fe 0.9 x"},
-        User_Case{"NoBlank", {"DELT_Fe"}, false, 0, "Error reading anomalous scattering terms on line containing: DELT_Fe"},
+        User_Case{
+            "NotANumber", {"B_Fe 0.9 x"}, false, 0, "Error reading scattering length on line containing: B_Fe 0.9 x"},
+        User_Case{
+            "NoBlank", {"DELT_Fe"}, false, 0, "Error reading anomalous scattering terms on line containing: DELT_Fe"},
         User_Case{"TwentyLines", std::vector<std::string>(20, "B_Fe 0.9 0.1"), true, 20, ""},
         User_Case{"TwentyOneLines", std::vector<std::string>(21, "B_Fe 0.9 0.1"), false, 0,
                   " The number of additional scattering factors is limited to           20  !!!"}),
@@ -68,9 +77,8 @@ TEST(SfacUserFactors, EntriesKeepTheirOwnValues) {
   Scatterer_Table_Type t;
   bool ok = false;
   std::string mess(30, '*');  // a caller's text of 30 characters
-  Read_User_Scattering_Factors(lines_of({"B_Fe 0.95 0.01", "DELT_Fe -1.2 3.2", "XCOEFF_Mnxyz 1 2 3 4 5 6 7 8 9",
-                                         "b_ 1 1"}),
-                               t, ok, mess);
+  Read_User_Scattering_Factors(
+      lines_of({"B_Fe 0.95 0.01", "DELT_Fe -1.2 3.2", "XCOEFF_Mnxyz 1 2 3 4 5 6 7 8 9", "b_ 1 1"}), t, ok, mess);
   ASSERT_TRUE(ok);
   EXPECT_EQ(mess, std::string(30, ' '));
   ASSERT_EQ(t.Num_Scatterers, 4);

@@ -44,17 +44,21 @@ struct Move {
 // (which rebuilds every table) and with a new preparation.
 TEST(SfacModify, UpdatesEqualAFullRecompute) {
   const std::vector<Move> moves = {
-      {"position", "CO", {2}, [](atoms::Atom_List_Type& l) { l.Atom[1].X = {0.41f, 0.07f, 0.33f}; }},
-      {"position of an anisotropic atom", "CO", {1},
-       [](atoms::Atom_List_Type& l) { l.Atom[0].X[1] += 0.013f; }},
+      {"position",
+       "CO",
+       {2},
+       [](atoms::Atom_List_Type& l) {
+         l.Atom[1].X = {0.41f, 0.07f, 0.33f};
+       }},
+      {"position of an anisotropic atom", "CO", {1}, [](atoms::Atom_List_Type& l) { l.Atom[0].X[1] += 0.013f; }},
       {"occupancy", "TH", {3}, [](atoms::Atom_List_Type& l) { l.Atom[2].Occ = 0.4f; }},
       {"isotropic factor", "th", {3}, [](atoms::Atom_List_Type& l) { l.Atom[2].Biso = 2.3f; }},
-      {"anisotropic factor", "Thermal", {2},
+      {"anisotropic factor",
+       "Thermal",
+       {2},
        [](atoms::Atom_List_Type& l) { l.Atom[1].U = {0.003f, 0.004f, 0.012f, 0.0005f, 0.001f, -0.0004f}; }},
-      {"anisotropic factor by a position update", "co", {4},
-       [](atoms::Atom_List_Type& l) { l.Atom[3].U[2] = 0.02f; }},
-      {"species exchange", "CO", {1, 3},
-       [](atoms::Atom_List_Type& l) { std::swap(l.Atom[0].X, l.Atom[2].X); }},
+      {"anisotropic factor by a position update", "co", {4}, [](atoms::Atom_List_Type& l) { l.Atom[3].U[2] = 0.02f; }},
+      {"species exchange", "CO", {1, 3}, [](atoms::Atom_List_Type& l) { std::swap(l.Atom[0].X, l.Atom[2].X); }},
   };
   for (const char* rad : {"XRA", "NUC"}) {
     auto s = st::read_reference("sfac_c2c_aniso.ref");
@@ -116,8 +120,8 @@ struct Rad_Case {
 
 // The list route takes the first letter of the radiation code in either case.
 TEST(SfacRadiationCodes, FirstLetterInEitherCase) {
-  const Rad_Case cases[] = {{"NUC", true}, {"NEU", true}, {"nuc", true}, {"n", true}, {"XRA", false},
-                            {"x", false},  {"Xray", false}, {"ele", false}};
+  const Rad_Case cases[] = {{"NUC", true},  {"NEU", true}, {"nuc", true},   {"n", true},
+                            {"XRA", false}, {"x", false},  {"Xray", false}, {"ele", false}};
   auto s = st::read_reference("sfac_p21c.ref");
   ASSERT_TRUE(s.ok);
   for (const bool neutron : {false, true}) {
@@ -261,8 +265,9 @@ TEST(SfacPrepare, CodesAndCentringFactor) {
       chemtables::Xray_FF_Index(s.atoms.Atom[1].Sfac_Symb.view()) - 1)];
   const float f0 = Xray_Form_Factor(s.reflex.Ref[0].S, e.a, e.b, e.c);
   const auto n = static_cast<std::size_t>(s.atoms.Num_Atoms);
-  for (const std::optional<std::string_view> code : {std::optional<std::string_view>(), std::optional<std::string_view>("xra"),
-                                                     std::optional<std::string_view>("Xray")}) {
+  for (const std::optional<std::string_view> code :
+       {std::optional<std::string_view>(), std::optional<std::string_view>("xra"),
+        std::optional<std::string_view>("Xray")}) {
     Prepare_SF_Tables(s.reflex, s.atoms, s.spg, code);
     EXPECT_FALSE(Sfac_Error);
     EXPECT_NEAR(Sfac_Data().AF0[1], 4.0f * f0, 1.0e-5f * f0);
