@@ -60,7 +60,7 @@ void interpolate_nodes(Diffraction_Pattern_Type& pat, std::vector<float> pos, st
   }
 }
 
-bool is_data_line(std::string_view line) {
+bool is_background_data_line(std::string_view line) {
   const std::string_view s = textio::trim_left(line);
   return !s.empty() && s[0] != '!' && s[0] != '#';
 }
@@ -179,14 +179,14 @@ void Read_Background_File(std::string_view filename, std::string_view mode, Diff
   detail::Line_Reader r(unit);
   std::size_t n = 0;
   while (r.next(132) == 0)
-    if (is_data_line(r.rec)) ++n;
+    if (is_background_data_line(r.rec)) ++n;
   r.rewind();
   std::vector<float> a;
   std::vector<float> b;
   a.reserve(n + 1);
   b.reserve(n + 1);
   while (a.size() < n && r.next(132) == 0) {
-    if (!is_data_line(r.rec)) continue;
+    if (!is_background_data_line(r.rec)) continue;
     detail::Free_Numbers nums(r);
     nums.start_on_current();
     float x = 0.0f;

@@ -92,7 +92,7 @@ bool read_four(std::string_view line, std::array<float, 4>& v) {
 
 // A data line as the field scanner sees it: false for blank lines and
 // comments ("!" or "#" in the first column), which it skips.
-bool is_data_line(std::string_view line) {
+bool is_column_data_line(std::string_view line) {
   if (!line.empty() && (line[0] == '!' || line[0] == '#')) return false;
   return line.find_first_not_of(" \t") != std::string_view::npos;
 }
@@ -278,7 +278,7 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
   int i = 0;
   while (i < capacity) {
     if (r.next(kXYLineLength) != 0) break;
-    if (!is_data_line(r.rec)) continue;
+    if (!is_column_data_line(r.rec)) continue;
     if (!read_four(r.rec, v)) {
       line.assign(r.rec);
       line.resize(kXYLineLength, ' ');
