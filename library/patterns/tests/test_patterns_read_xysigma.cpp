@@ -82,6 +82,31 @@ TEST(ReadPatternXYSigma, InterCodeOneEqualsNaturalCubicSpline) {
   }
 }
 
+TEST(ReadPatternXYSigma, ResamplingBeyondTheCapacityKeepsThePoints) {
+  // A step of 0.01 over points 0.05 apart would need more points than the
+  // file has lines: the points keep their number on the mean step.
+  std::string data;
+  for (int i = 0; i < 20; ++i) data += std::to_string(10.0 + 0.05 * i) + " " + std::to_string(100 + i * i) + " 3\n";
+  const auto pat = testing::read_text(&read_xy, xydata_head("INTER 1 1 1 0.01") + data);
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  EXPECT_EQ(pat.Npts, 20);
+  EXPECT_NEAR(pat.Step, 0.05f, 1e-6f);
+  EXPECT_NEAR(pat.X[19], 10.95f, 1e-5f);
+  EXPECT_NEAR(pat.Y[10], 200.0f, 1e-3f);  // a knot stays on its value
+}
+
+TEST(ReadPatternXYSigma, LinesOtherThanPlainNumbersGoThroughTheScanner) {
+  // Tabs separate fields; D exponents read as E; a fifth field is ignored.
+  auto pat = testing::read_text(&read_xy, "t\n1.0\t2.5D+02\t4 0 99\n2.0  1.0E+01  2\n");
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  EXPECT_EQ(pat.Y, (std::vector<float>{250.0f, 10.0f}));
+  EXPECT_EQ(pat.Sigma, (std::vector<float>{16.0f, 4.0f}));
+  // Text after the four fields is not read.
+  pat = testing::read_text(&read_xy, "t\n1 2 3 4 remark\n2 3 4 5\n");
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  EXPECT_EQ(pat.Ycalc, (std::vector<float>{4.0f, 5.0f}));
+}
+
 TEST(ReadPatternXYSigma, TerminatorCountsOnlyAfterTenPoints) {
   auto pat = testing::read_text(&read_xy, "title\n" + lines_xy(12, 1.0, 1.0) + "0 0 0\n1 1\n");
   ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
