@@ -20,6 +20,7 @@
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
+#include "refine/profiles/profiles_instrumental.h"
 #include "refine/reflections/reflections.h"
 
 namespace refine::pattern {
@@ -159,6 +160,8 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   REFS(k, 4, n) = std::sqrt(1.0f / M);
   // The Lorentz-polarisation and absorption factor at this cycle's angle.
   reflections::Re_Angle_Factor(k, n, p, REFS(k, 4, n), sinth, costh, dshift + kDeg2 * theta, w);
+  // So are the instrumental widths of a resolution file.
+  if (!lean && pc.Res != 0) profiles::Resolution_Widths_Refl(n, w, k, dshift + kDeg2 * theta, tan2, tanth, costh);
   const bool asym = tt <= pc.AsyLim;
   const float t2 = asym ? std::tan(2.0f * theta) : 0.0f;
 

@@ -18,6 +18,7 @@
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
+#include "refine/profiles/profiles_instrumental.h"
 #include "refine/reflections/reflections.h"
 
 namespace refine::pattern {
@@ -115,6 +116,7 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   REFS(k, 4, n) = d;
   // The intensity factor at this cycle's d-spacing.
   reflections::Re_Angle_Factor(k, n, p, d, 0.0f, 1.0f, E1, w);
+  if (pc.Res != 0) profiles::Resolution_Widths_Refl(n, w, k, E0, E0 * E0, E0, 1.0f);
 
   const float hg2 = a.GGI(r) + Wc + Gs + V * E0 + (Sp + U) * E0 * E0;
   if (!std::isfinite(hg2) || !std::isfinite(Z) || !std::isfinite(shift)) {

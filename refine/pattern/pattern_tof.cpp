@@ -20,6 +20,7 @@
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
+#include "refine/profiles/profiles_instrumental.h"
 #include "refine/reflections/reflections.h"
 #include "scattering/peaks_tof.h"
 
@@ -103,6 +104,11 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
     return;
   }
   const float inv_d = std::sqrt(Q), d = 1.0f / inv_d, s2 = Q / 4.0f;
+  // The look-up lists of a resolution file at this cycle's d-spacing.
+  if (pc.Res != 0) {
+    const job::Resolution_Tables& rt = job::Resolution(n);
+    if (rt.Alpha_Beta_From_List || rt.Sig_Gam_From_List) profiles::Resolution_Table_Interp(n, k, d);
+  }
   const float f_bank = GS(n, 9).Value;
   const float lambda = f_bank * d;
 
@@ -206,7 +212,7 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   REFS(k, 2, n) = T;
   REFS(k, 4, n) = d;
   // The intensity factor at this cycle's d-spacing.
-  reflections::Re_Angle_Factor(k, n, p, d, 0.0f, 1.0f, pc.Dtt1_Eff * d, 1);
+  reflections::Re_Angle_Factor(k, n, p, d, 0.0f, 1.0f, fn == 10 ? T_full : pc.Dtt1_Eff * d, 1);
   REFS(k, 5, n) = alpha;
   REFS(k, 6, n) = beta;
 

@@ -2,6 +2,7 @@
 // extremes), the phase blocks of a column and the ordering of a block
 // against std::stable_sort on random blocks with ties.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -81,6 +82,7 @@ void fill_block(int n, int o, const std::vector<float>& keys) {
     for (auto* f : {&a.GAM, &a.FF, &a.CORR, &a.ASFA, &a.BSFA, &a.HALFL, &a.HALFG, &a.CCI, &a.GGI, &a.SL_I, &a.DL_I,
                     &a.ALFI, &a.BETI, &a.FHASEN})
       (*f)(r) = static_cast<float>(tag) + 0.5f;
+    Keep_Angle_Factor(row, n, static_cast<float>(tag) + 0.25f);
   }
 }
 
@@ -101,6 +103,7 @@ void expect_block(int n, int o, const std::vector<float>& keys, const std::vecto
     for (auto* f : {&a.GAM, &a.FF, &a.CORR, &a.ASFA, &a.BSFA, &a.HALFL, &a.HALFG, &a.CCI, &a.GGI, &a.SL_I, &a.DL_I,
                     &a.ALFI, &a.BETI, &a.FHASEN})
       EXPECT_EQ((*f)(r), static_cast<float>(tag) + 0.5f);
+    EXPECT_EQ(Kept_Angle_Factor(row, n), static_cast<float>(tag) + 0.25f);
   }
 }
 
@@ -165,6 +168,39 @@ TEST_F(Table_Test, EmptyAndSingleBlocksAndNoCapacityLeaveTheTable) {
   Nrefl(1, 1) = 2;
   Sort_Pattern_Reflections(1, 0, 1);
   expect_block(1, 0, keys, {0, 1});
+}
+
+// The intensity factor of a row follows the angle: with X-rays on a flat
+// plate (Cthm 0.8) REFS item 3 = c (1 + 0.8 cos^2 2t) / (2 sin^2 t cos t)
+// at whatever angle the row was last worked out; a row without a kept
+// factor (read with its own) is left alone.
+TEST_F(Table_Test, AngleFactorIsWorkedOutAgainAtTheCurrentAngle) {
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Uni = 0;
+  pc.Ilo = 0;
+  pc.Job = 0;
+  pc.Cthm = 0.8f;
+  auto lp = [](double two_theta) {
+    const double t = 0.5 * two_theta * M_PI / 180.0, s = std::sin(t), c = std::cos(t), c2 = std::cos(2.0 * t);
+    return (1.0 + 0.8 * c2 * c2) / (2.0 * s * s * c);
+  };
+  auto update = [](int row, double two_theta) {
+    const double t = 0.5 * two_theta * M_PI / 180.0;
+    Re_Angle_Factor(row, 1, 1, 0.0f, static_cast<float>(std::sin(t)), static_cast<float>(std::cos(t)),
+                    static_cast<float>(two_theta), 1);
+  };
+  const double c = 6.0;  // multiplicity and the rest of the row's constant
+  REFS(1, 3, 1) = static_cast<float>(c * lp(40.0));
+  Keep_Angle_Factor(1, 1, static_cast<float>(lp(40.0)));
+  REFS(2, 3, 1) = 17.0f;  // no kept factor
+  for (const double tt : {40.0, 40.08, 39.9, 120.0, 40.0}) {
+    SCOPED_TRACE(tt);
+    update(1, tt);
+    update(2, tt);
+    EXPECT_NEAR(REFS(1, 3, 1), c * lp(tt), 2e-6 * c * lp(tt));
+    EXPECT_NEAR(Kept_Angle_Factor(1, 1), lp(tt), 2e-6 * lp(tt));
+    EXPECT_EQ(REFS(2, 3, 1), 17.0f);
+  }
 }
 
 }  // namespace
