@@ -3,6 +3,7 @@
 // multiple-cell transformation and the chemical symbols of "CONN" remarks).
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "foundations/strings_scanner.h"
 #include "foundations/strings_text.h"
@@ -21,6 +22,20 @@ void take_remark(Atom_Record& a) {
   const std::string& line = current_line();
   const std::size_t h = line.find('#');
   if (h != std::string::npos) a.Remark = std::string_view(line).substr(h);
+}
+
+bool atom_line_complete(const Atom_Record& a, int fields) {
+  const int found = fields_read();
+  if (found >= fields) return true;
+  std::string text(" Missing values on the line of atom ");
+  text += a.Label.trimmed();
+  text += ": ";
+  text += tio::fmt_i(found, 0);
+  text += " of its ";
+  text += tio::fmt_i(fields, 0);
+  text += " fields";
+  own_error({text});
+  return false;
 }
 
 namespace {
@@ -74,7 +89,8 @@ bool read_nuclear_atoms(int n, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
     if (!read_line("64fffffiiii", {text_of(a.Label), text_of(a.Species), slot(a, 1), slot(a, 2), slot(a, 3),
-                                   slot(a, 4), slot(a, 5), &a.In, &a.Fin, &a.N_t, &a.Spc}))
+                                   slot(a, 4), slot(a, 5), &a.In, &a.Fin, &a.N_t, &a.Spc}) ||
+        !atom_line_complete(a, 11))
       return false;
     take_remark(a);
     position_warnings(a, phase, kCoordidateWarning);

@@ -146,7 +146,8 @@ bool read_moment_atoms(int n, int first, int nat) {
     Atom_Record& a = job::Atom(first + i);
     a.N_t = 1;
     if (!read_line("44iiffffffff", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
-                                    slot(a, 3), slot(a, 4), slot(a, 5), slot(a, 6), slot(a, 7), slot(a, 8)}))
+                                    slot(a, 3), slot(a, 4), slot(a, 5), slot(a, 6), slot(a, 7), slot(a, 8)}) ||
+        !atom_line_complete(a, 12))
       return false;
     take_remark(a);
     if (phase.Nvk == 0) a.Vek = 0;
@@ -173,7 +174,8 @@ bool read_dependent_atoms(int n, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
     if (!read_line("44iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
-                                   slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Nki}))
+                                   slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Nki}) ||
+        !atom_line_complete(a, 11))
       return false;
     take_remark(a);
     position_warnings(a, phase, kCoordidateWarning);
@@ -220,7 +222,8 @@ bool read_form_factor_type_atoms(int n, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
     if (!read_line("44iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
-                                   slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Spc}))
+                                   slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Spc}) ||
+        !atom_line_complete(a, 11))
       return false;
     take_remark(a);
     position_warnings(a, phase, kCoordinateWarning);

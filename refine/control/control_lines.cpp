@@ -53,6 +53,44 @@ std::string text_and_number(std::string_view text, long long number, int width) 
 
 const std::string& current_line() { return reader().Line; }
 
+int fields_read() {
+  // The scanner gives every field type a descriptor, also those past the end
+  // of the line (a width of blanks): a field counts when its columns hold a
+  // character. "trB" moves B columns, "iW", "fW.0" and "aW" take W.
+  const std::string_view f = tio::trim_right(reader().Format);
+  const std::string_view line = reader().Line;
+  const std::size_t open = f.find('(');
+  const std::size_t close = f.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1) return 0;
+  auto width_of = [](std::string_view digits) {
+    std::size_t w = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') break;
+      w = 10 * w + static_cast<std::size_t>(c - '0');
+    }
+    return w;
+  };
+  int count = 0;
+  std::size_t column = 0;
+  std::string_view rest = f.substr(open + 1, close - open - 1);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view item = tio::trim(rest.substr(0, comma));
+    const bool move = item.size() > 2 && (item[0] == 't' || item[0] == 'T') && (item[1] == 'r' || item[1] == 'R');
+    if (move) {
+      column += width_of(item.substr(2));
+    } else if (!item.empty()) {
+      const std::size_t w = width_of(item.substr(1));
+      const std::size_t from = std::min(column, line.size());
+      if (!tio::is_blank(line.substr(from, std::min(w, line.size() - from)))) ++count;
+      column += w;
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return count;
+}
+
 bool read_line(std::string_view types, std::span<const InItem> items) {
   prepare_buffers(types);
   auto& r = reader();

@@ -30,6 +30,11 @@ bool check_line_again(std::string_view types);
 // The line last read (the reader's 512-character buffer).
 const std::string& current_line();
 
+// The number of fields that the last line read through read_line held (at
+// most the number of its field types): a line that ends early leaves the
+// items of its missing fields as they were.
+int fields_read();
+
 // A failure of the reader's own: code 100, the message lines and the line
 // number of the line last read.
 void own_error(std::initializer_list<std::string_view> lines);

@@ -292,6 +292,21 @@ std::vector<Broken_Case> broken_cases() {
        "Fe1 DIPO 0 0 0 0 0 0.5 1 4 0\n" + kNuclearCodes +
            "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n1 2 3 4 5 6\n1.5 2 O1 O2\n",
        -99, "", 8},
+      // An atom line that ends early would leave its missing values at zero.
+      {"nuclear_line_without_occupancy", 0, 1, 0, "Fe1 FE 0.1 0.2 0.3 0.5\n" + kNuclearCodes, 100,
+       " Missing values on the line of atom Fe1: 6 of its 11 fields", 1},
+      {"nuclear_line_without_spc", 0, 2, 0,
+       "Fe1 FE 0 0 0 0 1 0 0 0 0\n" + kNuclearCodes + "! comment\nO1 O 0.1 0.2 0.3 0.5 1.0 0 0 0\n" +
+           kNuclearCodes,
+       100, " Missing values on the line of atom O1: 10 of its 11 fields", 4},
+      {"moment_line_without_moment", 1, 1, 1, "Fe1 MFE3 1 1 0 0 0 0.5 1.0\n" + kMomentTail, 100,
+       " Missing values on the line of atom Fe1: 9 of its 12 fields", 1},
+      {"dependent_line_without_occupancy", 15, 1, 1, "Fe1 FE 1 1 0 0 0 0.5\n" + kNuclearCodes, 100,
+       " Missing values on the line of atom Fe1: 8 of its 11 fields", 1},
+      {"form_factor_line_without_spc", 10, 1, 1, "Fe1 DIPO 0 0 0 0 0 0.5 1 4\n" + kNuclearCodes, 100,
+       " Missing values on the line of atom Fe1: 10 of its 11 fields", 1},
+      {"group_line_without_occupancy", -4, 1, 0, "C1 C 0 0 0 0.5\n0 0 0 0 0 0\n", 100,
+       " Missing values on the line of atom C1: 6 of its 11 fields", 1},
   };
   return cases;
 }

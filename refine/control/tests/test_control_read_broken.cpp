@@ -123,6 +123,11 @@ std::vector<Broken_Case> top_cases() {
        kMultiFiles, 100, "Too many scattering factor entries", "  60.0 0.5"},
       {"plot_pattern_81", replaced(x, "   10.000      130.000       1", "   10.000      130.000      81"), {}, 100,
        "The pattern to plot is outside 1..80:     81", "130.000      81"},
+      // The atom line of the fixture without its occupancy and the rest.
+      {"atom_line_without_occupancy",
+       replaced(x, "Si     SI     0.12500  0.12500  0.12500  0.50000   1.00000   0   0   0   0",
+                "Si     SI     0.12500  0.12500  0.12500  0.50000"),
+       {}, 100, "Missing values on the line of atom Si: 6 of its 11 fields", "Si     SI"},
       {"plot_pattern_0", replaced(x, "   10.000      130.000       1", "   10.000      130.000       0"), {}, 100,
        "The pattern to plot is outside 1..80:      0", "130.000       0"},
   };
