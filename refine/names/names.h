@@ -65,6 +65,26 @@ void Laue_Absorption_Parameter_Names(int slot, int pattern, std::string& name);
 // trunc(|codeword| / 10). Entries no item carries are left as they were.
 void Build_Parameter_Names(int npar);
 
+// The first item of the same walk whose parameter number passes npar (the
+// job's number of refined parameters): its name, number and codeword. False
+// when every number is within 1..npar (or 0).
+struct Number_Above {
+  std::string Name;
+  int Number = 0;
+  float Code = 0.0f;
+};
+bool First_Number_Above(int npar, Number_Above& found);
+
+// The checks of a job's codewords, each failing through the run's error
+// channel (FindFMT_Error_Code 100 and message lines naming the parameter and
+// its code). Translate_Codewords_Named: Codewords_To_Parameters, and when it
+// fails on a number above MaxPARAM a further line naming the parameter that
+// carries it. Check_Codes_Within_Count, after the last translation: with
+// automatic numbering off and a positive number of refined parameters, no
+// code names a parameter above that number (it would silently not be
+// refined).
+bool Translate_Codewords_Named();
+bool Check_Codes_Within_Count();
 // Replaces the module's list of every slot name of the job (30 characters
 // each) and returns its length in count; 0 and no list when it cannot be
 // allocated.

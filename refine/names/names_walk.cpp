@@ -2,10 +2,14 @@
 // fixed order (first item wins a shared number) into NAMPAR, and the full
 // list of the names of every slot the job holds, refined or not.
 #include <cmath>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "foundations/strings_scanner.h"
+#include "foundations/textio_format.h"
 #include "refine/codes/codes.h"
 #include "refine/names/names_detail.h"
 
@@ -65,25 +69,19 @@ const std::vector<FixedText<kFullNameLength>>& All_Parameter_Names() noexcept { 
 
 void Reset_Names() noexcept { std::vector<FixedText<kFullNameLength>>().swap(full_list()); }
 
-void Build_Parameter_Names(int npar) {
-  job::Job_Data& j = job::Job();
-  auto& nampar = j.Arrays.NAMPAR;
-  if (!nampar.allocated() || npar <= 0) return;
-  const int last = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(npar), nampar.size()));
-  if (last <= 0) return;
+namespace {
+
+// Every refinable item of the job in the fixed order of the naming walk:
+// f(n, code, build) with the item's parameter number n (the stored number when the
+// codes are translated, else trunc(|codeword| / 10)), its codeword and its
+// name builder.
+template <class F>
+void for_each_named_item(F&& f) {
+  const job::Job_Data& j = job::Job();
   const bool translated = j.Control.Codes_Decoded;
-  std::vector<char> named(static_cast<std::size_t>(last) + 1, 0);
-  std::string buffer(kNameLength, ' ');
-
   auto number_of = [&](float code, int stored) { return translated ? stored : codes::Decode_Code(code).Number; };
-  // Names entry n through the builder when n is a fresh number of the list.
-  auto name_item = [&](int n, auto&& build) {
-    if (n < 1 || n > last || named[static_cast<std::size_t>(n)] != 0) return;
-    build(buffer);
-    nampar(static_cast<std::size_t>(n - 1)) = buffer;
-    named[static_cast<std::size_t>(n)] = 1;
-  };
-
+  // The codeword as the control file gives it.
+  auto codeword = [&](float code, int stored) { return translated ? codes::Encode_Code(stored, code) : code; };
   const int nph = phase_count();
   const int npatt = pattern_count();
   for (int p = 1; p <= nph; ++p) {
@@ -92,14 +90,14 @@ void Build_Parameter_Names(int npar) {
       const job::Atom_Record& atom = job::Atom(a);
       for (int s = 1; s <= job::kAtomSlots; ++s) {
         const auto i = static_cast<std::size_t>(s - 1);
-        name_item(number_of(atom.C[i], atom.N[i]), [&](std::string& b) { Atom_Parameter_Names(a, s, p, b); });
+        f(number_of(atom.C[i], atom.N[i]), codeword(atom.C[i], atom.N[i]), [&](std::string& b) { Atom_Parameter_Names(a, s, p, b); });
       }
     }
     for (int v = 1; v <= vector_count(p); ++v) {
       const codes::Propagation_Vector& vec = codes::Vector(p, v);
       for (int c = 1; c <= 3; ++c) {
         const job::Parameter_Slot& k = vec.K[static_cast<std::size_t>(c - 1)];
-        name_item(number_of(k.Code, k.Number), [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
+        f(number_of(k.Code, k.Number), codeword(k.Code, k.Number), [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
       }
     }
     const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
@@ -107,8 +105,8 @@ void Build_Parameter_Names(int npar) {
       for (int item = 1; item <= 2; ++item) {
         const codes::Domain_Population& pop =
             dom.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)];
-        name_item(number_of(pop.Code, integer_part(pop.Number)),
-                  [&](std::string& b) { Magnetic_Domain_Parameter_Names(p, item, d, b); });
+        f(number_of(pop.Code, integer_part(pop.Number)), codeword(pop.Code, integer_part(pop.Number)),
+          [&](std::string& b) { Magnetic_Domain_Parameter_Names(p, item, d, b); });
       }
     }
   }
@@ -117,18 +115,88 @@ void Build_Parameter_Names(int npar) {
     for (int p = 1; p <= nph; ++p) {
       for (int s = 1; s <= job::kPhaseSlots; ++s) {
         const job::Parameter_Slot& ps = table.slot(p, q, s);
-        name_item(number_of(ps.Code, ps.Number), [&](std::string& b) { Phase_Parameter_Names(p, s, q, b); });
+        f(number_of(ps.Code, ps.Number), codeword(ps.Code, ps.Number), [&](std::string& b) { Phase_Parameter_Names(p, s, q, b); });
       }
     }
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
       const job::Parameter_Slot& g = codes::Global_Slot(q, s);
-      name_item(number_of(g.Code, g.Number), [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
+      f(number_of(g.Code, g.Number), codeword(g.Code, g.Number), [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
     }
     for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) {
       const job::Parameter_Slot& g = codes::Laue_Absorption_Slot(q, s);
-      name_item(number_of(g.Code, g.Number), [&](std::string& b) { Laue_Absorption_Parameter_Names(s, q, b); });
+      f(number_of(g.Code, g.Number), codeword(g.Code, g.Number), [&](std::string& b) { Laue_Absorption_Parameter_Names(s, q, b); });
     }
   }
+}
+
+}  // namespace
+
+void Build_Parameter_Names(int npar) {
+  job::Job_Data& j = job::Job();
+  auto& nampar = j.Arrays.NAMPAR;
+  if (!nampar.allocated() || npar <= 0) return;
+  const int last = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(npar), nampar.size()));
+  if (last <= 0) return;
+  std::vector<char> named(static_cast<std::size_t>(last) + 1, 0);
+  std::string buffer(kNameLength, ' ');
+  // Names entry n through the builder when n is a fresh number of the list.
+  for_each_named_item([&](int n, float, auto&& build) {
+    if (n < 1 || n > last || named[static_cast<std::size_t>(n)] != 0) return;
+    build(buffer);
+    nampar(static_cast<std::size_t>(n - 1)) = buffer;
+    named[static_cast<std::size_t>(n)] = 1;
+  });
+}
+
+bool First_Number_Above(int npar, Number_Above& found) {
+  found = {};
+  bool met = false;
+  for_each_named_item([&](int n, float code, auto&& build) {
+    if (met || n <= npar) return;
+    std::string buffer(kFullNameLength, ' ');
+    build(buffer);
+    found.Name = std::string(tavelox::textio::trim(buffer));
+    found.Number = n;
+    found.Code = code;
+    met = true;
+  });
+  return met;
+}
+
+namespace {
+
+std::string code_text(float code) { return std::string(tavelox::textio::trim(tavelox::textio::fmt_f(code, 14, 2))); }
+
+void code_error(std::initializer_list<std::string> lines) {
+  namespace str = tavelox::strings;
+  str::FindFMT_Error_Code = 100;
+  str::FindFMT_Messages = {};
+  for (const std::string& l : lines) str::append_findfmt_message(l);
+}
+
+}  // namespace
+
+bool Translate_Codewords_Named() {
+  namespace str = tavelox::strings;
+  // Named before the translation, which leaves the codes half decoded when it fails.
+  Number_Above bad;
+  const bool named = First_Number_Above(job::Job().Sizes.MaxPARAM, bad);
+  codes::Codewords_To_Parameters();
+  if (str::FindFMT_Error_Code <= 0) return true;
+  if (named) str::append_findfmt_message(" => The code " + code_text(bad.Code) + " is that of " + bad.Name);
+  return false;
+}
+
+bool Check_Codes_Within_Count() {
+  const job::Run_Control& c = job::Job().Control;
+  const int npar = c.Refined_Parameter_Count;
+  if (c.Aut || npar <= 0) return true;
+  Number_Above bad;
+  if (!First_Number_Above(npar, bad)) return true;
+  code_error({" => The code " + code_text(bad.Code) + " of " + bad.Name + " names parameter " +
+                  tavelox::textio::fmt_i(bad.Number, 0),
+              " => above the number of refined parameters: " + tavelox::textio::fmt_i(npar, 0)});
+  return false;
 }
 
 void Build_All_Parameter_Names(int& count) {

@@ -116,7 +116,8 @@ void Run_Setup_Report() {
   ct::Fill_Anomalous_Table();
   ct::Fill_Xray_FF_Table();
   ct::Fill_Magnetic_FF_Tables();
-  codes::Codewords_To_Parameters();
+  // A code out of range stops here, before its error is overwritten.
+  if (!names::Translate_Codewords_Named()) return abort();
   codes::Build_Codewords();
 
   // 2, 3. Data files and title.

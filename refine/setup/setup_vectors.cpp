@@ -10,6 +10,7 @@
 #include "foundations/strings_scanner.h"
 #include "refine/codes/codes.h"
 #include "refine/job/job_front_end.h"
+#include "refine/names/names.h"
 #include "refine/scattering/scattering.h"
 #include "refine/setup/setup.h"
 #include "refine/setup/setup_detail.h"
@@ -218,6 +219,7 @@ bool Finish_Phase_Stretch() {
     job::Write_Screen_Line(" => W A R N I N G : error after modifying codes! ");
     return false;
   }
+  if (!names::Check_Codes_Within_Count()) return false;
   codes::Flag_Fixed_Structure_Phases();
   return true;
 }
