@@ -44,6 +44,13 @@ void listing(std::string_view line);
 // The fault at the current line: a screen line naming the file and line, the
 // run's error state and the stop box. Returns false for the caller to return.
 bool stop_at_line(std::string_view text);
+// A point whose file gives sigma <= 0 (while others give a sigma) carries
+// this variance: weight 1/var is zero beside any counted point, and the
+// variance stays finite for the sums that take it.
+inline constexpr float kLeftOutVariance = 1.0e18f;
+// The one note of the points given weight zero: their count and the line
+// of the first, on the screen and in the listing.
+void note_left_out_points(int count, int first_line);
 // The same without a line (a fault found after the reading).
 bool stop_file(std::string_view text);
 // FindFMT failed on a data line: the heading, its message lines, the stop.

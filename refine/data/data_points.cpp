@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundations/maths_spline.h"
 #include "foundations/strings_scanner.h"
@@ -215,6 +216,9 @@ bool xy_sigma(int n) {
   const job::Resolution_Tables& res = job::Resolution(n);
   double cnorm = 0.0, vsum = 0.0;
   int i = 0, extra = 0;
+  // The points whose sigma is not positive, and the line of the first.
+  std::vector<std::size_t> unweighted;
+  int first_unweighted_line = 0;
   std::string line(132, ' '), fmt(132, ' ');
   for (;;) {
     if (f.next() != 0) break;
@@ -243,19 +247,46 @@ bool xy_sigma(int n) {
       r.y[k] = yp;
       r.var[k] = v <= 1.0e-5f ? 1.0f : v;
     }
+    if (!(st.fac_y * s > 0.0f)) {
+      if (unweighted.empty()) first_unweighted_line = f.line;
+      unweighted.push_back(k);
+      continue;
+    }
     cnorm += r.var[k] / std::max(r.y[k], 0.001f);
   }
   if (extra > 0 && !check_limit(i + extra)) return false;
   if (i < 2) return stop_at_line(" => Fewer than two points in an X,Y,Sigma file ");
   r.npts = i;
-  const auto np = static_cast<std::size_t>(i);
+  auto np = static_cast<std::size_t>(i);
   r.p.Thmin = r.txv[0];
   r.p.Thmax = r.txv[np - 1];
   if (vsum < 1.0e-5) {
+    // No sigmas at all: counting statistics for every point.
     for (std::size_t j = 0; j < np; ++j) r.var[j] = counting_variance(r.y[j]);
     r.p.Cnorm = 1.0f;
   } else {
-    r.p.Cnorm = static_cast<float>(cnorm / i);
+    const std::size_t weighted = np - unweighted.size();
+    r.p.Cnorm = weighted > 0 ? static_cast<float>(cnorm / static_cast<double>(weighted)) : 1.0f;
+    note_left_out_points(static_cast<int>(unweighted.size()), first_unweighted_line);
+    for (const std::size_t k : unweighted) r.var[k] = kLeftOutVariance;
+    if (mode != 0 && !unweighted.empty()) {
+      // The interpolation takes only the points that carry a weight.
+      std::size_t kept = 0;
+      for (std::size_t j = 0, u = 0; j < np; ++j) {
+        if (u < unweighted.size() && unweighted[u] == j) {
+          ++u;
+          continue;
+        }
+        r.txv[kept] = r.txv[j], r.y[kept] = r.y[j], r.var[kept] = r.var[j];
+        ++kept;
+      }
+      if (kept < 2) return stop_file(" => Fewer than two points with sigma > 0 in an X,Y,Sigma file ");
+      i = static_cast<int>(kept);
+      np = kept;
+      r.npts = i;
+      r.p.Thmin = r.txv[0];
+      r.p.Thmax = r.txv[kept - 1];
+    }
   }
   if (mode == 0) {
     r.p.Step = (r.p.Thmax - r.p.Thmin) / static_cast<float>(i - 1);

@@ -83,6 +83,15 @@ bool stop_at_line(std::string_view text) {
   return false;
 }
 
+void note_left_out_points(int count, int first_line) {
+  if (count <= 0) return;
+  static const tio::Format kNote = tio::Format::parse("(a,i0,a,i0,a,a)");
+  const std::string text = tio::write(kNote, {" => ", count, " points with sigma <= 0 get weight 0 (the first at line ",
+                                              first_line, ") in data file ", file().name});
+  job::Write_Screen_Line(text);
+  tio::write_record(job::kListingUnit, text);
+}
+
 bool stop_file(std::string_view text) {
   job::Write_Screen_Line(" => Data file " + file().name);
   stop(text);
