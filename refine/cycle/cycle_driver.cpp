@@ -40,8 +40,9 @@ Driver_Module_State& driver_state() noexcept {
 }
 
 void close_result_units() {
-  for (int u : {job::kListingUnit, job::kSummaryUnit, job::kParameterUnit})
-    if (tx::unit_is_open(u)) tx::close_unit(u);
+  // Kept only when the job has read its input; else the earlier run's stay.
+  job::Close_Run_Listing();
+  if (tx::unit_is_open(job::kParameterUnit)) tx::close_unit(job::kParameterUnit);
 }
 
 }  // namespace detail

@@ -77,6 +77,8 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   job::Write_CPU_Time(1);
   job::Open_Run_File(start_mode == 1 ? -1 : 1, 1, 1);
   if (error_stop()) return;
+  // The control file's name for the reader's heading.
+  const std::string control_name = tx::unit_name(job::kControlUnit);
   job::Open_Run_File(2, 1, 1);
   if (error_stop()) return;
   // 4. Banner.
@@ -109,13 +111,16 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   else
     control::Read_Control_File();
   if (error_stop()) return;
-  if (tavelox::strings::FindFMT_Error_Code != 0) return reader_stop(" Error reading the VMF file:");
+  if (tavelox::strings::FindFMT_Error_Code != 0) return reader_stop(" Error reading the VMF file: " + control_name);
   // 8.
   if (j.Sizes.NPATT > 1) job::Open_Run_File(job::kOptionPerPatternNaming, 1, 1);
   // 9.
   setup::Run_Setup_Report();
   if (error_stop()) return;
-  if (tavelox::strings::FindFMT_Error_Code > 0) return reader_stop(" Error during treating the content of the VMF file:");
+  if (tavelox::strings::FindFMT_Error_Code > 0)
+    return reader_stop(" Error during treating the content of the VMF file: " + control_name);
+  // The input is read: from here the listing and summary replace those of an earlier run.
+  job::Keep_Run_Listing(true);
   // 10. The engine.
   const int cry = std::abs(j.Control.Cry);
   if (cry == 3) {
@@ -147,8 +152,7 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   both(" => Run finished at: " + std::string(j.Files.Date_Line.view()));
   job::Write_Screen_Line(" ");
   job::Write_Screen_Line(end);
-  tx::close_unit(job::kListingUnit);
-  tx::close_unit(job::kSummaryUnit);
+  job::Close_Run_Listing();
 }
 
 }  // namespace refine::cycle

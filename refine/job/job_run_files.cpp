@@ -1,8 +1,10 @@
 #include "refine/job/job_run_files.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <string_view>
+#include <system_error>
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -73,6 +75,18 @@ bool open_first(int unit, std::initializer_list<std::string> names, Mode mode) {
   return false;
 }
 
+// The final names of the listing and summary open under staging names.
+struct Run_Listing_State {
+  std::string listing, summary;
+  bool kept = false;
+};
+Run_Listing_State& run_listing() {
+  static Run_Listing_State state;
+  return state;
+}
+
+std::string staged(const std::string& name) { return name + std::string(kRunListingStaging); }
+
 void fail_with(int unit, std::string_view message) {
   tio::close_unit(unit);
   // The message buffer holds 132 characters.
@@ -112,12 +126,17 @@ void Open_Run_File(int option, int d, int q) {
       fe.Run_File_Unit = 1;
       open_first(1, {c + (option == 1 ? ".vmf" : ".new")}, Mode::Control);
       return;
-    case 2:
+    case 2: {
+      Run_Listing_State& rl = run_listing();
+      rl = {};
       fe.Run_File_Unit = 7;
-      if (!open_first(7, {c + ".out"}, Mode::Create)) return;
+      if (!open_first(7, {staged(c + ".out")}, Mode::Create)) return;
+      rl.listing = c + ".out";
       fe.Run_File_Unit = 8;
-      open_first(8, {c + ".sum"}, Mode::Create);
+      if (!open_first(8, {staged(c + ".sum")}, Mode::Create)) return;
+      rl.summary = c + ".sum";
       return;
+    }
     case 3:
       fe.Run_File_Unit = 3;
       open_first(3, {c + ".sym"}, Mode::Create);
@@ -264,7 +283,26 @@ void Open_Run_File(int option, int d, int q) {
   }
 }
 
+void Keep_Run_Listing(bool keep) { run_listing().kept = keep; }
+
+void Close_Run_Listing() {
+  Run_Listing_State& rl = run_listing();
+  for (const int unit : {kListingUnit, kSummaryUnit})
+    if (tio::unit_is_open(unit)) tio::close_unit(unit);
+  for (const std::string* name : {&rl.listing, &rl.summary}) {
+    if (name->empty()) continue;
+    std::error_code ec;
+    if (rl.kept)
+      std::filesystem::rename(staged(*name), *name, ec);
+    else
+      std::filesystem::remove(staged(*name), ec);
+  }
+  rl = {};
+}
+
 void Reset_Run_Files() {
+  run_listing().kept = false;
+  Close_Run_Listing();
   for (const int unit : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 29, 31, 32})
     tio::close_unit(unit);
 }

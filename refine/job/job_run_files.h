@@ -7,6 +7,7 @@
 #define REFINE_JOB_JOB_RUN_FILES_H
 
 #include <string>
+#include <string_view>
 
 namespace refine::job {
 
@@ -43,7 +44,19 @@ void Open_File_Error(int unit);
 // when per-pattern naming is off or d < 1).
 std::string Pattern_Suffix(int d);
 
-// Closes every unit of the opener (the job's data areas are reset apart).
+// The listing and summary of option 2 are written under the staging names
+// below and take their own names only when Close_Run_Listing finds them kept:
+// a job that stops while its input is read leaves the files of an earlier
+// run as they were. Option 2 clears the mark; the job driver sets it once
+// the control file and the data have been read.
+inline constexpr std::string_view kRunListingStaging = ".part";
+void Keep_Run_Listing(bool keep);
+// Closes units 7 and 8 and renames their files onto the .out and .sum when
+// kept, else deletes them; then forgets them (a second call does nothing).
+void Close_Run_Listing();
+
+// Closes every unit of the opener (the job's data areas are reset apart); a
+// listing not yet kept is dropped.
 void Reset_Run_Files();
 
 }  // namespace refine::job

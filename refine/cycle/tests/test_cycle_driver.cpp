@@ -5,6 +5,7 @@
 // equal the weighted least-squares step on a finite-difference Jacobian;
 // NaN and infinity end as divergence; the road of the driver as a table.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -538,30 +539,32 @@ TEST(CycleDriverRoute, ChoiceByUniAndSelector) {
   }
 }
 
-// A control file the reader refuses: the banner and the date reach both
-// listings, the reader's heading and messages the screen, and the stop
-// " Program interrupted" closes the listings.
+// A control file the reader refuses: the reader's heading (naming the file)
+// and messages reach the screen, the stop " Program interrupted" closes the
+// listings, and the listing and summary of an earlier run stay as they were.
 class CycleDriverJobFiles : public job::test::Temp_Dir_Test {};
 
-TEST_F(CycleDriverJobFiles, AnUnreadableControlFileStopsAfterTheBannerWithTheReadersMessages) {
+TEST_F(CycleDriverJobFiles, AnUnreadableControlFileStopsWithTheReadersMessagesAndKeepsTheEarlierListings) {
   job::Job().Files.Control_Code = "broken";
   write_file("broken.vmf", "A title\nthis is not a control file\n");
+  write_file("broken.out", "the listing of an earlier run\n");
+  write_file("broken.sum", "the summary of an earlier run\n");
   bool final_called = false;
   Cycle_Services().Final_Calculations_Output = [&](int) { final_called = true; };
   Run_Job(0);
   const auto& r = job::recording_front_end();
   EXPECT_TRUE(r.stop_requested());
   EXPECT_EQ(r.stop_text(), " Program interrupted");
-  EXPECT_TRUE(has_line(" Error reading the VMF file:"));
+  EXPECT_TRUE(has_line(" Error reading the VMF file: broken.vmf"));
   EXPECT_TRUE(has_line(" => Reading control file *.VMF ..."));
   EXPECT_TRUE(has_line(" => START Date:"));
   EXPECT_FALSE(final_called);
   EXPECT_FALSE(tavelox::textio::unit_is_open(7));
   EXPECT_FALSE(tavelox::textio::unit_is_open(8));
-  const std::string out = read_file("broken.out");
-  EXPECT_NE(out.find("M U L T I -- P A T T E R N"), std::string::npos) << out;
-  EXPECT_NE(out.find(" => VMF file code: broken"), std::string::npos) << out;
-  EXPECT_NE(read_file("broken.sum").find("Refinement of X-ray and/or Neutron Data"), std::string::npos);
+  EXPECT_EQ(read_file("broken.out"), "the listing of an earlier run\n");
+  EXPECT_EQ(read_file("broken.sum"), "the summary of an earlier run\n");
+  for (const char* left : {"broken.out.part", "broken.sum.part"})
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
 }
 
 TEST(CycleDriverJob, AMissingControlFileStopsWithItsTextAndClosesTheUnits) {

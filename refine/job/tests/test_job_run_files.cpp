@@ -140,14 +140,65 @@ INSTANTIATE_TEST_SUITE_P(Options, Open_Run_File_Test, ::testing::ValuesIn(open_c
 
 using Run_Files = test::Temp_Dir_Test;
 
-TEST_F(Run_Files, ListingAndSummaryOpenTogether) {
+TEST_F(Run_Files, ListingAndSummaryOpenTogetherUnderStagingNames) {
   Job().Files.Control_Code = "job";
   Open_Run_File(2, 0, 1);
   EXPECT_FALSE(Job().Front_End.Run_Error_Flag);
-  EXPECT_EQ(tio::unit_name(kListingUnit), "job.out");
-  EXPECT_EQ(tio::unit_name(kSummaryUnit), "job.sum");
+  EXPECT_EQ(tio::unit_name(kListingUnit), "job.out.part");
+  EXPECT_EQ(tio::unit_name(kSummaryUnit), "job.sum.part");
   EXPECT_EQ(Job().Front_End.Run_File_Unit, kSummaryUnit);
 }
+
+// The listing and summary of a job replace those of an earlier run only when
+// the job kept them (it read its input); otherwise the earlier files stay
+// and nothing of the job's is left beside them.
+struct Listing_Case {
+  const char* name;
+  bool kept;
+  bool earlier;  // files of an earlier run present
+};
+void PrintTo(const Listing_Case& c, std::ostream* os) { *os << c.name; }
+
+class Run_Listing : public test::Temp_Dir_Test, public ::testing::WithParamInterface<Listing_Case> {};
+
+TEST_P(Run_Listing, ReplacesTheEarlierFilesOnlyWhenKept) {
+  const Listing_Case& c = GetParam();
+  if (c.earlier) {
+    write_file("job.out", "earlier listing\n");
+    write_file("job.sum", "earlier summary\n");
+  }
+  Job().Files.Control_Code = "job";
+  Open_Run_File(2, 0, 1);
+  ASSERT_FALSE(Job().Front_End.Run_Error_Flag) << run_error();
+  tio::write_record(kListingUnit, "this job's listing");
+  tio::write_record(kSummaryUnit, "this job's summary");
+  Keep_Run_Listing(c.kept);
+  Close_Run_Listing();
+  EXPECT_FALSE(tio::unit_is_open(kListingUnit));
+  EXPECT_FALSE(tio::unit_is_open(kSummaryUnit));
+  if (c.kept) {
+    EXPECT_EQ(read_file("job.out"), "this job's listing\n");
+    EXPECT_EQ(read_file("job.sum"), "this job's summary\n");
+  } else if (c.earlier) {
+    EXPECT_EQ(read_file("job.out"), "earlier listing\n");
+    EXPECT_EQ(read_file("job.sum"), "earlier summary\n");
+  } else {
+    EXPECT_FALSE(exists("job.out"));
+    EXPECT_FALSE(exists("job.sum"));
+  }
+  EXPECT_FALSE(exists("job.out.part"));
+  EXPECT_FALSE(exists("job.sum.part"));
+  // A second close (the stop after the end) changes nothing.
+  Close_Run_Listing();
+  EXPECT_EQ(exists("job.out"), c.kept || c.earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Run_Listing,
+                         ::testing::Values(Listing_Case{"KeptOverEarlier", true, true},
+                                           Listing_Case{"KeptAlone", true, false},
+                                           Listing_Case{"DroppedBesideEarlier", false, true},
+                                           Listing_Case{"DroppedAlone", false, false}),
+                         [](const ::testing::TestParamInfo<Listing_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(Run_Files, AnExistingStartingFileKeepsItsLines) {
   const std::string lines = "COMM a starting control file\n! Files => DAT-file: x\n";
