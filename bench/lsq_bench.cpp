@@ -2,7 +2,7 @@
 // 10^4 points: LM_Der_State beside a bare cminpack lmder call with the same
 // 32-bit model and settings in the same run (their ratio is the cost of the
 // module's adapter, curvature and inversion), and the cycle-based Marquardt
-// fit. scripts/lsq/lsq_timing.py times scipy.optimize.least_squares(method='lm')
+// fit. bench/lsq_peer.py times scipy.optimize.least_squares(method='lm')
 // on the same problem.
 #include <cmath>
 #include <span>

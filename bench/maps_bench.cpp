@@ -1,7 +1,7 @@
 // Benchmarks of the density-map module on 128^3 maps: eight Gaussian atoms
 // (sigma 0.2 A) in P 21/c (a = 10, b = 11, c = 12 A, beta = 90), expanded to
 // the cell with a small cosine ripple, built by a separable formula that
-// scripts/maps/maps_bench_peer.py repeats. Timed: the statistics, the peak
+// bench/maps_peer.py repeats. Timed: the statistics, the peak
 // search for 32 peaks and the isosurfaces at mean + 1, 2 and 4 sigma (the
 // polygon half). The peer script times gemmi's blob search and skimage's
 // marching cubes on the same maps and prints the ratios.

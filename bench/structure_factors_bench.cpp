@@ -5,7 +5,7 @@
 // (Compute_SF_Of_List) and the update after one atom moved (Modify_SF_Tables,
 // mode "CO"). Atom i (1-based) sits at frac(0.1234 + 0.618034 i k / 3.1) for
 // k = 1, 2, 3, species Fe, O, O, Si, C in turn, B = 0.3 + 0.01 i.
-// scripts/structure_factors/sfac_bench_peer.py builds the same structure for
+// bench/structure_factors_peer.py builds the same structure for
 // cctbx's direct summation, runs this program and prints both times.
 #include <benchmark/benchmark.h>
 

@@ -37,6 +37,7 @@ done
 # report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
           python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin libblas3 liblapack3 python3-pycifrw
+          python3-skimage python3-contourpy
           cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -116,6 +117,9 @@ outputs=(
   scripts/results/cif_check_magnetic.txt scripts/results/cif_check_profile.txt scripts/results/cif_check_report.txt
   scripts/results/cif_spin_density_reference.txt
   examples/neutron_orthorhombic examples/two_phases examples/two_stage examples/xray_hexagonal
+  library/patterns/tests/data/patterns library/patterns/lsq/tests/data/lsq
+  library/patterns/maps/tests/data/maps library/patterns/maps/maps_case_table.cpp
+  library/structure_factors/tests/data/sfac
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -124,7 +128,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections
           refine/setup/tests/data/setup refine/analysis/tests/data/analysis refine/pattern/tests/data/pattern
           refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated refine/results/tests/data/results
-          refine/search/tests/data/search examples)
+          refine/search/tests/data/search examples library/patterns/tests/data library/patterns/lsq/tests/data
+          library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -422,6 +427,16 @@ printed_for_test_sources() {
   done
 }
 run printed_for_test_sources
+
+# Pattern files: the fixtures and xylib's, numpy's and scipy's readings of
+# them; the least-squares fits (scipy); the isosurface case table and the
+# density-map references (numpy, scipy, skimage, contourpy, cctbx, gemmi);
+# the structure factors of the library module (cctbx).
+run "$py" scripts/patterns/make_references.py
+run "$py" scripts/lsq/lsq_reference.py
+run "$py" scripts/maps/iso_case_table.py
+run "$py" scripts/maps/maps_reference.py
+run "$py" scripts/structure_factors/sfac_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the

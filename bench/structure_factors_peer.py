@@ -10,7 +10,7 @@ xray.structure(...).structure_factors(algorithm="direct").f_calc() (best of
 five) in this run, runs the benchmark program with JSON output and prints
 both times and their ratio. Not part of CI; the figure is for the report.
 
-  /usr/bin/python3 scripts/structure_factors/sfac_bench_peer.py <build>/bench/structure_factors_bench
+  /usr/bin/python3 bench/structure_factors_peer.py <build>/bench/structure_factors_bench
 
 python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1 (Debian).
 """

@@ -10,7 +10,7 @@ mean + 1 sigma (peaks), skimage.measure.marching_cubes at mean + 1, 2, 4
 sigma (isosurfaces). Each peer is timed best of five. Runs the benchmark
 program with JSON output in the same run. Not in CI.
 
-  /usr/bin/python3 scripts/maps/maps_bench_peer.py <release build>/bench/maps_bench
+  /usr/bin/python3 bench/maps_peer.py <release build>/bench/maps_bench
 """
 import json
 import math

@@ -4,7 +4,7 @@ double) on the problem of bench/lsq_bench.cpp: 20 Gaussians plus a line, 62
 parameters, 10^4 points, the same start, data and tolerances (ftol = xtol =
 1e-5; gtol as small as method 'lm' allows), with the analytic Jacobian in
 numpy. Run by hand with Debian's python3-scipy for the benchmark figures:
-    /usr/bin/python3 scripts/lsq/lsq_timing.py
+    /usr/bin/python3 bench/lsq_peer.py
 """
 import statistics
 import time
