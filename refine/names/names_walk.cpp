@@ -72,9 +72,9 @@ void Reset_Names() noexcept { std::vector<FixedText<kFullNameLength>>().swap(ful
 namespace {
 
 // Every refinable item of the job in the fixed order of the naming walk:
-// f(n, code, build) with the item's parameter number n (the stored number when the
-// codes are translated, else trunc(|codeword| / 10)), its codeword and its
-// name builder.
+// f(n, code, build) with the item's parameter number n (the stored number
+// when the codes are translated, else trunc(|codeword| / 10)), its codeword
+// and its name builder.
 template <class F>
 void for_each_named_item(F&& f) {
   const job::Job_Data& j = job::Job();
@@ -82,6 +82,7 @@ void for_each_named_item(F&& f) {
   auto number_of = [&](float code, int stored) { return translated ? stored : codes::Decode_Code(code).Number; };
   // The codeword as the control file gives it.
   auto codeword = [&](float code, int stored) { return translated ? codes::Encode_Code(stored, code) : code; };
+  auto visit = [&](float code, int stored, auto&& build) { f(number_of(code, stored), codeword(code, stored), build); };
   const int nph = phase_count();
   const int npatt = pattern_count();
   for (int p = 1; p <= nph; ++p) {
@@ -90,14 +91,14 @@ void for_each_named_item(F&& f) {
       const job::Atom_Record& atom = job::Atom(a);
       for (int s = 1; s <= job::kAtomSlots; ++s) {
         const auto i = static_cast<std::size_t>(s - 1);
-        f(number_of(atom.C[i], atom.N[i]), codeword(atom.C[i], atom.N[i]), [&](std::string& b) { Atom_Parameter_Names(a, s, p, b); });
+        visit(atom.C[i], atom.N[i], [&](std::string& b) { Atom_Parameter_Names(a, s, p, b); });
       }
     }
     for (int v = 1; v <= vector_count(p); ++v) {
       const codes::Propagation_Vector& vec = codes::Vector(p, v);
       for (int c = 1; c <= 3; ++c) {
         const job::Parameter_Slot& k = vec.K[static_cast<std::size_t>(c - 1)];
-        f(number_of(k.Code, k.Number), codeword(k.Code, k.Number), [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
+        visit(k.Code, k.Number, [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
       }
     }
     const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
@@ -105,8 +106,8 @@ void for_each_named_item(F&& f) {
       for (int item = 1; item <= 2; ++item) {
         const codes::Domain_Population& pop =
             dom.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)];
-        f(number_of(pop.Code, integer_part(pop.Number)), codeword(pop.Code, integer_part(pop.Number)),
-          [&](std::string& b) { Magnetic_Domain_Parameter_Names(p, item, d, b); });
+        visit(pop.Code, integer_part(pop.Number),
+              [&](std::string& b) { Magnetic_Domain_Parameter_Names(p, item, d, b); });
       }
     }
   }
@@ -115,16 +116,16 @@ void for_each_named_item(F&& f) {
     for (int p = 1; p <= nph; ++p) {
       for (int s = 1; s <= job::kPhaseSlots; ++s) {
         const job::Parameter_Slot& ps = table.slot(p, q, s);
-        f(number_of(ps.Code, ps.Number), codeword(ps.Code, ps.Number), [&](std::string& b) { Phase_Parameter_Names(p, s, q, b); });
+        visit(ps.Code, ps.Number, [&](std::string& b) { Phase_Parameter_Names(p, s, q, b); });
       }
     }
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
       const job::Parameter_Slot& g = codes::Global_Slot(q, s);
-      f(number_of(g.Code, g.Number), codeword(g.Code, g.Number), [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
+      visit(g.Code, g.Number, [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
     }
     for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) {
       const job::Parameter_Slot& g = codes::Laue_Absorption_Slot(q, s);
-      f(number_of(g.Code, g.Number), codeword(g.Code, g.Number), [&](std::string& b) { Laue_Absorption_Parameter_Names(s, q, b); });
+      visit(g.Code, g.Number, [&](std::string& b) { Laue_Absorption_Parameter_Names(s, q, b); });
     }
   }
 }

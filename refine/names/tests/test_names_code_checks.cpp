@@ -55,18 +55,28 @@ void PrintTo(const Count_Case& c, std::ostream* os) { *os << c.id; }
 
 std::vector<Count_Case> count_cases() {
   return {
-      {"AtomCodeAboveTheCount", 3, false, [] { atom_item(2, 4, 5, 1.0f); },
+      {"AtomCodeAboveTheCount",
+       3,
+       false,
+       [] { atom_item(2, 4, 5, 1.0f); },
        {" => The code 51.00 of Biso_O1_ph1 names parameter 5", " => above the number of refined parameters: 3"}},
-      {"NegativeMultiplierKeepsItsSign", 3, false, [] { atom_item(1, 1, 7, -0.5f); },
+      {"NegativeMultiplierKeepsItsSign",
+       3,
+       false,
+       [] { atom_item(1, 1, 7, -0.5f); },
        {" => The code -70.50 of X_Fe1_ph1 names parameter 7", " => above the number of refined parameters: 3"}},
-      {"PatternSlotAboveTheCount", 2, false,
+      {"PatternSlotAboveTheCount",
+       2,
+       false,
        [] {
          atom_item(1, 1, 1, 1.0f);
          codes::Global_Slot(2, 1).Number = 3;
          codes::Global_Slot(2, 1).Code = 1.0f;
        },
        {" => The code 31.00 of Zero_pat2 names parameter 3", " => above the number of refined parameters: 2"}},
-      {"FirstItemOfTheWalkIsNamed", 1, false,
+      {"FirstItemOfTheWalkIsNamed",
+       1,
+       false,
        [] {
          atom_item(1, 2, 4, 1.0f);
          atom_item(2, 1, 9, 1.0f);
