@@ -445,6 +445,9 @@ bool triplets_7(int n) {
   // Five triplets a line, F7.2,1X,F8.1,1X,F5.1 each (22 columns).
   int k = 0;
   bool ended = false;
+  // The points whose sigma is not positive, and the line of the first.
+  std::vector<std::size_t> unweighted;
+  int first_unweighted_line = 0;
   while (k < cnt && !ended) {
     if (f.next(0) != 0) break;
     for (int j = 0; j < 5 && k < cnt; ++j) {
@@ -457,6 +460,10 @@ bool triplets_7(int n) {
       }
       const auto q = static_cast<std::size_t>(k++);
       r.txv[q] = x, r.y[q] = y, r.var[q] = s;
+      if (!(s > 0.0f)) {
+        if (unweighted.empty()) first_unweighted_line = f.line;
+        unweighted.push_back(q);
+      }
     }
   }
   if (k < cnt) warn_short(k, cnt);
@@ -467,13 +474,21 @@ bool triplets_7(int n) {
   r.p.Thmin = r.txv[0];
   r.p.Step = np > 1 ? r.txv[1] - r.txv[0] : 0.0f;
   r.p.Thmax = r.txv[np - 1];
+  // Without any positive sigma the points keep the unit variance.
+  if (unweighted.size() == np) unweighted.clear();
   double sum = 0.0;
-  for (std::size_t i = 0; i < np; ++i) {
+  for (std::size_t i = 0, u = 0; i < np; ++i) {
+    if (u < unweighted.size() && unweighted[u] == i) {
+      ++u;
+      r.var[i] = kLeftOutVariance;
+      continue;
+    }
     const float v = 0.5f * r.var[i] * r.var[i];
     r.var[i] = v <= 1.0e-5f ? 1.0f : v;
     sum += r.var[i] / std::max(r.y[i], 0.001f);
   }
-  r.p.Cnorm = static_cast<float>(sum / static_cast<double>(np));
+  r.p.Cnorm = static_cast<float>(sum / static_cast<double>(np - unweighted.size()));
+  note_left_out_points(static_cast<int>(unweighted.size()), first_unweighted_line);
   write_datt(n);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "refine/data/data_detail.h"
 #include "refine/data/tests/test_data_support.h"
 
 namespace refine::data::test {
@@ -58,7 +59,7 @@ const std::vector<Layout_Case>& layout_cases() {
        (100.0f / 100 + 25.0f / 1.0e-4f + 1.0f / 300 + 400.0f / 400) / 4.0f, 2.0f, 1,
        {{1, 5.0f, 100, 100, 1}, {2, 5.5f, 1.0e-4f, 25, 1}, {3, 6.0f, 300, 1, 1}}},
       {"triplets", "triplets.dat", 7, 0, 0, 0, 7, 10.0f, 0.05f, 10.3f, kAny, 300.0f, 0,
-       {{1, 10.0f, 100, 8, 1}, {4, 10.15f, 130, 1.0f, 1}, {7, 10.3f, 160, 8, 1}}},
+       {{1, 10.0f, 100, 8, 1}, {4, 10.15f, 130, detail::kLeftOutVariance, 1}, {7, 10.3f, 160, 8, 1}}},
       {"blocks", "blocks.dat", 8, 0, 0, 0, 20, 10.0f, 0.5f, 19.75f, kAny, 12.5f, 1,
        {{1, 10.0f, 200, 100, 1}, {20, 19.5f, 219, 100, 1}}},
       {"counting_times", "times.dat", 11, 0, 0, 0, 3, 5.0f, 1.0f, 7.0f, 1.0f, 4.2f, 1,
@@ -164,11 +165,12 @@ TEST_F(Data_Test, VarianceRatiosAreMeansOverThePoints) {
     const double sd = 2 + (i - 1) % 3, yi = i == 7 ? 105 : 100 + (i - 1);
     s4 += (i == 5 ? 1.0 : sd * sd) / yi;
   }
+  // triplets: sigma 4 (variance 8), but point 4 with sigma 0 carries no weight.
   double s7 = 0.0;
-  for (int i = 1; i <= 7; ++i) s7 += (i == 4 ? 1.0 : 8.0) / (100.0 + 10 * (i - 1));
+  for (int i = 1; i <= 7; ++i) s7 += i == 4 ? 0.0 : 8.0 / (100.0 + 10 * (i - 1));
   double s8 = 0.0;
   for (int i = 1; i <= 20; ++i) s8 += 100.0 / (199.0 + i);
-  for (const C& c : {C{"sigma_lines.dat", 4, s4 / 25}, C{"triplets.dat", 7, s7 / 7}, C{"blocks.dat", 8, s8 / 20}}) {
+  for (const C& c : {C{"sigma_lines.dat", 4, s4 / 25}, C{"triplets.dat", 7, s7 / 6}, C{"blocks.dat", 8, s8 / 20}}) {
     SCOPED_TRACE(c.file);
     Reset_Data_State();
     use_file(1, fixture(c.file), c.instr);

@@ -25,7 +25,7 @@ struct Sigma_Case {
   float cnorm;
   std::vector<float> var;  // every point's variance, in order
   std::vector<float> y;
-  const char* note;        // "" when no note is written
+  const char* note;  // "" when no note is written
 };
 void PrintTo(const Sigma_Case& c, std::ostream* os) { *os << c.name; }
 
@@ -34,11 +34,29 @@ constexpr float kZero = detail::kLeftOutVariance;
 std::vector<Sigma_Case> sigma_cases() {
   return {
       // Lines 8 (sigma 0) and 9 (sigma -1) of the file; sigma 10 and 40 elsewhere.
-      {"weight_zero_in_place", "xys_sigma_zero.xy", 4, (100.0f / 100 + 1600.0f / 400) / 2, {100, kZero, kZero, 1600},
-       {100, 200, 300, 400}, " => 2 points with sigma <= 0 get weight 0 (the first at line 8) in data file "},
+      {"weight_zero_in_place",
+       "xys_sigma_zero.xy",
+       4,
+       (100.0f / 100 + 1600.0f / 400) / 2,
+       {100, kZero, kZero, 1600},
+       {100, 200, 300, 400},
+       " => 2 points with sigma <= 0 get weight 0 (the first at line 8) in data file "},
       // The point of line 8 leaves the spline: at 10.25 the straight line and sigma 10 of its neighbours.
-      {"left_out_of_the_interpolation", "xys_sigma_zero_inter.xy", 7, (1.0f + 0.5f + 1.0f / 3 + 0.25f) / 4, {100, 100, 100, 100, 100, 100, 100},
-       {100, 150, 200, 250, 300, 350, 400}, " => 1 points with sigma <= 0 get weight 0 (the first at line 8) in data file "},
+      {"left_out_of_the_interpolation",
+       "xys_sigma_zero_inter.xy",
+       7,
+       (1.0f + 0.5f + 1.0f / 3 + 0.25f) / 4,
+       {100, 100, 100, 100, 100, 100, 100},
+       {100, 150, 200, 250, 300, 350, 400},
+       " => 1 points with sigma <= 0 get weight 0 (the first at line 8) in data file "},
+      // Triplets (five a line): point 4 on line 2 has sigma 0; variance sigma^2/2.
+      {"triplet_with_sigma_zero",
+       "triplets.dat",
+       7,
+       (8.0f / 100 + 8.0f / 110 + 8.0f / 120 + 8.0f / 140 + 8.0f / 150 + 8.0f / 160) / 6,
+       {8, 8, 8, kZero, 8, 8, 8},
+       {100, 110, 120, 130, 140, 150, 160},
+       " => 1 points with sigma <= 0 get weight 0 (the first at line 2) in data file "},
       // No sigma at all: counting statistics, no note.
       {"no_sigmas_counting_statistics", "xys_plain.xy", 3, 1.0f, {100, 200, 300}, {100, 200, 300}, ""},
   };
@@ -49,7 +67,7 @@ class Sigma_Points : public Data_Test, public ::testing::WithParamInterface<Sigm
 TEST_P(Sigma_Points, GetWeightZeroWithOneNote) {
   const Sigma_Case& c = GetParam();
   make_job(1, 500);
-  use_file(1, fixture(c.file), 10);
+  use_file(1, fixture(c.file), std::string(c.file).ends_with(".xy") ? 10 : 7);
   Read_Pattern_Data(1);
   ASSERT_FALSE(stopped()) << stop_text();
   ASSERT_EQ(npts(1), c.npts);
