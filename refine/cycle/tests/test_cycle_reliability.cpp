@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "refine/analysis/analysis.h"
 #include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/tests/test_cycle_support.h"
 #include "refine/job/job_front_end.h"
 #include "testing/test_support_fixture_table.h"
@@ -222,6 +224,52 @@ TEST(ReliabilityListing, SwitchesOffStillStoreAndWriteTheScreen) {
   EXPECT_EQ(texts[2], " Conventional Rietveld R-factors for Pattern:");
   EXPECT_EQ(texts[3], " => Rp:  9.50     Rwp:  12.2     Rexp:    2.28                        Chi2:  28.9    ");
 }
+
+// The analysis of the summary reads what the cycle leaves: after the
+// agreement statistics its record holds the R-factors, chi2 and sums of the
+// points it counts (all non-excluded points when the background model counts
+// points without reflections, else the Bragg points), N_B and N - P.
+struct Published_Case {
+  const char* name;
+  int nba = 0, nba_sign = 1;
+  bool all_points = true;
+};
+void PrintTo(const Published_Case& c, std::ostream* os) { *os << c.name; }
+class PublishedStatistics : public ::testing::TestWithParam<Published_Case> {};
+
+TEST_P(PublishedStatistics, AnalysisRecordHoldsTheCyclesFigures) {
+  const Published_Case c = GetParam();
+  analysis::Reset_Analysis();
+  one_pattern();
+  auto& st = Pattern_Statistics(1);
+  st.Bragg.Rp = 6.5f;
+  st.Bragg.Rp_Conv = 11.0f;
+  st.Bragg.SumYobs = 180000.0f;
+  st.Bragg.SumYnet = 90000.0f;
+  job::Pattern(1).Nba = c.nba;
+  job::Pattern(1).Nba_Sign = c.nba_sign;
+  Pattern_Agreement_Stats(1);
+  const Agreement_Block& b = c.all_points ? st.All : st.Bragg;
+  const analysis::Pattern_Statistics_Type& got = analysis::Pattern_Statistics(1);
+  EXPECT_EQ(analysis::Analysis_Items(1).All_Points, c.all_points);
+  EXPECT_EQ(got.Rp, b.Rp);
+  EXPECT_EQ(got.cRp, b.Rp_Conv);
+  EXPECT_EQ(got.Sum_Yobs, b.SumYobs);
+  EXPECT_EQ(got.Sum_Yobs_Net, b.SumYnet);
+  // chi2 = (Rwp/Rexp)^2 with Rexp = 100 sqrt((N - P)/sum w y^2).
+  const double points = c.all_points ? 1000.0 : 600.0;
+  const double rexp = 100.0 * std::sqrt((points - 12.0) / static_cast<double>(b.SumwYobsSQ));
+  EXPECT_NEAR(got.Chi2, std::pow(8.2 / rexp, 2), 1e-5 * got.Chi2);
+  EXPECT_EQ(got.N_B, 600);
+  EXPECT_EQ(got.Degrees_Of_Freedom, 588.0f);
+  EXPECT_EQ(got.SCOR_Berar, Scor(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backgrounds, PublishedStatistics,
+                         ::testing::Values(Published_Case{"Polynomial", 0, 1, true},
+                                           Published_Case{"PointList", 3, 1, true},
+                                           Published_Case{"TransformedFile", 1, 1, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace refine::cycle
