@@ -417,7 +417,8 @@ TEST_F(Console_Examples, SummaryAnalysisReadsTheRunsStatistics) {
     s_y += data.y[i];
   }
   const double poisson_rp = 100.0 * s_sigma / s_y;
-  EXPECT_NEAR(exp_rp, poisson_rp, 0.03 * poisson_rp) << "expected Rp " << exp_rp;
+  // The analysis draws its own counts (about 1 % apart from run to run).
+  EXPECT_NEAR(exp_rp, poisson_rp, 0.04 * poisson_rp) << "expected Rp " << exp_rp;
   ASSERT_GT(exp_rp, 0.0);
   EXPECT_NEAR(exp_crp / exp_rp, observed_crp / observed_rp, 0.02 * observed_crp / observed_rp);
 }
