@@ -2,6 +2,11 @@
 // destroyed by the toolkit's own parent/child ownership (wxWidgets deletes
 // child windows with their parent), so the raw pointers kept here never own.
 // Messages for the program collect in a queue that next_message() drains.
+// A picture window keeps the last picture put into it and repaints from it
+// by itself: a paint never asks the program for anything, and a picture
+// equal to the one shown is not drawn again. Long work inside a command
+// still gets its windows painted: text written to a pane serves the
+// toolkit's pending events now and then.
 #include "platform/ui/ui_wx_backend.h"
 
 #include <wx/app.h>
@@ -26,11 +31,13 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -73,11 +80,14 @@ class PictureWindow final : public wxWindow {
   PictureWindow(wxWindow* parent, WxBackend::Impl& owner, int handle);
   void put(int x, int y, const PictureView& p);
   bool tracking = false;
-  bool painted = false;
+  int paints = 0;
 
  private:
   void ensure_backing();
   wxBitmap backing_;
+  // The last picture put, to tell a changed picture from the same one again.
+  int last_x_ = 0, last_y_ = 0, last_width_ = 0, last_height_ = 0;
+  std::vector<std::uint8_t> last_rgba_;
   WxBackend::Impl& owner_;
   int handle_;
 };
@@ -97,12 +107,27 @@ struct WxBackend::Impl {
   std::map<int, int> commands;        // toolkit id -> command number (ids stay below 0x7fff)
   std::deque<Message> queue;
   std::vector<std::string> errors;
+  std::vector<std::unique_ptr<wxTimer>> timers;
   int next_handle = 1;
   int selected = kMainWindow;
+  // The text pane's share of the split, kept on resizes (the user's share
+  // once the sash has been moved).
+  double split_fraction = 0.5;
+  std::chrono::steady_clock::time_point last_served{};
 
   void push(const Message& m) {
     queue.push_back(m);
     wxWakeUpIdle();
+  }
+  // Events already waiting are served, at most every 100 ms, so that a
+  // command that runs for long still gets its panes painted; their messages
+  // wait in the queue for the program's loop.
+  void keep_alive() {
+    if (!loop) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_served < std::chrono::milliseconds(100)) return;
+    last_served = now;
+    while (loop->Pending()) loop->Dispatch();
   }
   wxTextCtrl* selected_text() {
     const auto it = windows.find(selected);
@@ -113,6 +138,7 @@ struct WxBackend::Impl {
     loop->DispatchTimeout(static_cast<unsigned long>(std::max(milliseconds, 0)));
     while (loop->Pending()) loop->Dispatch();
     wxTheApp->ProcessIdle();
+    last_served = std::chrono::steady_clock::now();
   }
 };
 
@@ -125,8 +151,7 @@ PictureWindow::PictureWindow(wxWindow* parent, WxBackend::Impl& owner, int handl
     wxPaintDC dc(this);
     ensure_backing();
     dc.DrawBitmap(backing_, 0, 0);
-    painted = true;
-    owner_.push(Message::expose(handle_));
+    ++paints;
   });
   auto button_of = [](const wxMouseEvent& e) {
     return e.GetButton() == wxMOUSE_BTN_RIGHT ? 3 : e.GetButton() == wxMOUSE_BTN_MIDDLE ? 2 : 1;
@@ -164,6 +189,14 @@ void PictureWindow::put(int x, int y, const PictureView& p) {
   ensure_backing();
   const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
   if (p.width < 1 || p.height < 1 || p.rgba.size() < n * 4u) return;
+  if (x == last_x_ && y == last_y_ && p.width == last_width_ && p.height == last_height_ &&
+      last_rgba_.size() == n * 4u && std::memcmp(last_rgba_.data(), p.rgba.data(), n * 4u) == 0)
+    return;
+  last_x_ = x;
+  last_y_ = y;
+  last_width_ = p.width;
+  last_height_ = p.height;
+  last_rgba_.assign(p.rgba.begin(), p.rgba.begin() + static_cast<std::ptrdiff_t>(n * 4u));
   wxImage image(p.width, p.height, false);
   unsigned char* rgb = image.GetData();
   for (std::size_t i = 0; i < n; ++i) {
@@ -176,6 +209,7 @@ void PictureWindow::put(int x, int y, const PictureView& p) {
   dc.SelectObject(wxNullBitmap);
   Refresh(false);
   Update();
+  owner_.keep_alive();
 }
 
 WxBackend::WxBackend() : impl_(std::make_unique<Impl>()) {
@@ -211,6 +245,19 @@ ScreenRect WxBackend::screen_rect(int handle) {
 
 bool WxBackend::main_window_open() const noexcept { return impl_->frame != nullptr; }
 const std::vector<std::string>& WxBackend::errors() const noexcept { return impl_->errors; }
+std::size_t WxBackend::queued_messages() const noexcept { return impl_->queue.size(); }
+
+int WxBackend::paint_count(int handle) const noexcept {
+  const auto it = impl_->windows.find(handle);
+  return it == impl_->windows.end() || it->second.picture == nullptr ? 0 : it->second.picture->paints;
+}
+
+void WxBackend::post_command_after(int command, int milliseconds) {
+  auto timer = std::make_unique<wxTimer>();
+  timer->Bind(wxEVT_TIMER, [this, command](wxTimerEvent&) { impl_->push(Message::menu(command)); });
+  timer->StartOnce(std::max(milliseconds, 1));
+  impl_->timers.push_back(std::move(timer));
+}
 
 int WxBackend::message_box(int buttons, int icon, int default_button, std::string_view message,
                            std::string_view title) {
@@ -273,10 +320,12 @@ void WxBackend::put_text_part(std::string_view text, int position) {
   const long last = t->GetLastPosition();
   t->SetInsertionPoint(std::clamp(static_cast<long>(position) - 1, 0L, last));
   t->WriteText(pane_text(text));
+  impl_->keep_alive();
 }
 
 void WxBackend::append_text(std::string_view text) {
   if (wxTextCtrl* t = impl_->selected_text()) t->AppendText(pane_text(text));
+  impl_->keep_alive();
 }
 
 void WxBackend::close_child_window(int handle) {
@@ -394,9 +443,23 @@ SplitWindows WxBackend::split_window(const SplitSpec& spec) {
     impl_->push(Message::resize(out.child, s.GetWidth(), s.GetHeight()));
   });
   const wxSize c = impl_->frame->GetClientSize();
-  const double f = static_cast<double>(spec.pane_fraction);
+  const double f = std::clamp(static_cast<double>(spec.pane_fraction), 0.05, 0.95);
+  impl_->split_fraction = f;
   impl_->splitter->SetSashGravity(f);
   impl_->splitter->SetMinimumPaneSize(20);
+  // The frame gets its final size from the X server some time after it is
+  // shown, and the sash would keep the split of the first, provisional size:
+  // every resize places the sash at the kept fraction instead.
+  impl_->splitter->Bind(wxEVT_SPLITTER_SASH_POS_RESIZE, [this](wxSplitterEvent& e) {
+    if (e.GetNewSize() > 0) e.SetSashPosition(static_cast<int>(std::lround(impl_->split_fraction * e.GetNewSize())));
+  });
+  impl_->splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& e) {
+    e.Skip();
+    const wxSize s = impl_->splitter->GetClientSize();
+    const int along = impl_->splitter->GetSplitMode() == wxSPLIT_VERTICAL ? s.GetWidth() : s.GetHeight();
+    if (along > 0 && e.GetSashPosition() > 0)
+      impl_->split_fraction = std::clamp(static_cast<double>(e.GetSashPosition()) / along, 0.05, 0.95);
+  });
   if (spec.orientation == SplitOrientation::SideBySide) {
     impl_->splitter->SplitVertically(text, picture, static_cast<int>(std::lround(f * c.GetWidth())));
   } else {

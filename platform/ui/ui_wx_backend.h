@@ -4,10 +4,12 @@
 // selectors and message boxes. The toolkit's headers stay inside
 // ui_wx_backend.cpp; programs see only the Backend interface. The program
 // owns the loop: next_message() serves toolkit events until one of the
-// program's messages is ready.
+// program's messages is ready. A picture window repaints itself from the
+// last picture put into it, so no Expose message ever comes from a paint.
 #ifndef PLATFORM_UI_WX_BACKEND_H
 #define PLATFORM_UI_WX_BACKEND_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,14 @@ class WxBackend final : public Backend {
   bool main_window_open() const noexcept;
   // The failures recorded by record_error, in order.
   const std::vector<std::string>& errors() const noexcept;
+  // Messages waiting for the program's loop.
+  std::size_t queued_messages() const noexcept;
+  // How often a picture window has been painted (0 for an unknown handle).
+  int paint_count(int handle) const noexcept;
+  // Delivers a menu command through a toolkit timer after the given time, as
+  // a user's later choice is: only while the loop serves the toolkit's
+  // events (tests: a loop that never does never sees it).
+  void post_command_after(int command, int milliseconds);
 
   int message_box(int buttons, int icon, int default_button, std::string_view message,
                   std::string_view title) override;

@@ -24,6 +24,9 @@
 
 namespace refine::console {
 
+// The program's name, as its banners and listings give it.
+inline constexpr std::string_view kProgramName = "zt2k";
+
 // Units of the console program: standard input and output, the log file.
 inline constexpr int kInputUnit = 5;
 inline constexpr int kOutputUnit = 6;
@@ -85,6 +88,7 @@ class Console_Front_End final : public job::Front_End {
   void date_time_strings(std::string& date, std::string& time) override;
   void check_stop_request(int& cycle) override;
   void update_online_plot(int n) override;
+  std::string_view program_name() const override { return kProgramName; }
 };
 Console_Front_End& console_front_end() noexcept;
 
@@ -145,8 +149,12 @@ std::string_view Banner_System_Line(std::string_view tag) noexcept;
 // The system tag of a platform system code ("WIND" WIN, "LINU" LIN, "MACO" MAC).
 std::string System_Tag_Of(std::string_view os_code);
 
-// Installs the console front end, the final writing and the search services
-// of the core, and the console job driver (Run_Job).
+// Installs the services of the core's upper stages that both refinement
+// programs use: the final writing with its structure files, the searches
+// (Monte Carlo, simulated annealing and the single-crystal simulation) and
+// the test that tells flipping-ratio data from intensities.
+void Install_Core_Services();
+// Installs the console front end and the core's services (above).
 void Install_Console_Program();
 
 // The console module as at program start (front end back to the recording

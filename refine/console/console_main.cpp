@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "foundations/core_version.h"
 #include "foundations/core_ascii.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_units.h"
@@ -65,7 +66,7 @@ void take_word(std::string& line, std::string& word, bool quoted) {
 
 void banner() {
   job::Write_Screen_Line(kStars);
-  job::Write_Screen_Line("        ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  job::Write_Screen_Line("        " + tavelox::program_banner_line(kProgramName));
   job::Write_Screen_Line(kStars);
   job::Write_Screen_Line("                       M U L T I -- P A T T E R N                ");
   job::Write_Screen_Line("            Rietveld, Profile Matching & Integrated Intensity");

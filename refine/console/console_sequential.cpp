@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundations/core_version.h"
 #include "foundations/core_ascii.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
@@ -191,7 +192,7 @@ void log_header(long long first, long long last) {
   log_line("");
   log_line("");
   log_line(five + stars);
-  log_line(five + "   ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  log_line(five + "   " + tavelox::program_banner_line(kProgramName));
   log_line(five + stars);
   log_line(five + "                  M U L T I -- P A T T E R N                ");
   log_line(five + "       Rietveld, Profile Matching & Integrated Intensity");
@@ -375,7 +376,7 @@ bool Sequential_Mode(std::string command) {
   const std::string dashes = "    ----------------------------------------------------------------------------";
   tio::write_record(kOutputUnit, "");
   tio::write_record(kOutputUnit, dashes);
-  tio::write_record(kOutputUnit, "    -- Running Zenthrop (Version 5.70 - Nov2015-QIV KMW) in sequential mode ... ");
+  tio::write_record(kOutputUnit, "    -- Running " + tavelox::program_version_text(kProgramName) + " in sequential mode ... ");
   tio::write_record(kOutputUnit, dashes);
   tio::write_record(kOutputUnit, "");
   // 9.

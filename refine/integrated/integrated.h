@@ -108,6 +108,11 @@ void Integrated_Intensities_Calc_Domains(int pattern, int npar, int cycle = 0);
 // computed and stored but do not enter the sums.
 void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& ratios, int cycle = 0);
 
+// True when the integrated data of the pattern are flipping ratios: the
+// .int file of phase 1 in it gave Itypdata 2 (a simulation run then
+// simulates flipping ratios instead of single-crystal intensities).
+bool Flipping_Ratio_Data(int pattern) noexcept;
+
 // The rows T + n that the pattern's reflections (T) and companions (n) use;
 // the n-th companion lands on row MaxREFLX - T - n, so T + n must stay below
 // MaxREFLX (the calculation stops the run otherwise, naming the rows needed).

@@ -503,6 +503,11 @@ void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& r
   run(pattern, 0, cycle, Mode::Simulate, &ratios);
 }
 
+bool Flipping_Ratio_Data(int pattern) noexcept {
+  if (pattern < 1 || pattern > job::kMaxPatterns) return false;
+  return job::Phase_Pattern(1, pattern).Itypdata == 2;
+}
+
 void Reset_Integrated() noexcept {
   detail::Scratch() = Domain_Scratch{};
   work() = Work{};

@@ -31,6 +31,8 @@ class Front_End {
   virtual void date_time_strings(std::string& date, std::string& time) = 0;
   virtual void check_stop_request(int& cycle) = 0;
   virtual void update_online_plot(int n) = 0;
+  // The program's name for the listings' banners (blank: the suite's alone).
+  virtual std::string_view program_name() const { return {}; }
 
  protected:
   Front_End() = default;

@@ -57,6 +57,8 @@ inline constexpr std::size_t kExtensionLength = 6;
 inline constexpr std::size_t kStatusLength = 120;
 
 inline constexpr std::string_view kWindowTitle = "Zenthrop Program";
+// The program's name, as its banners and listings give it.
+inline constexpr std::string_view kProgramName = "wzt2k";
 inline constexpr std::string_view kStopBoxTitle = "Stop/Warning Box";
 inline constexpr std::string_view kErrorBoxTitle = "Error Message";
 
@@ -128,6 +130,7 @@ class Windowed_Front_End final : public job::Front_End {
   void date_time_strings(std::string& date, std::string& time) override;
   void check_stop_request(int& cycle) override;
   void update_online_plot(int n) override;
+  std::string_view program_name() const override { return kProgramName; }
 };
 Windowed_Front_End& windowed_front_end() noexcept;
 
@@ -199,8 +202,8 @@ void Draw_Online_Plot(bool redraw = false);
 // Window pixels of the plot window to plot units (the last drawing's frame).
 std::pair<double, double> Plot_Window_To_Units(int px, int py);
 
-// Installs the windowed front end, the final writing and the search services
-// of the core, the resources and the windowed job driver.
+// Installs the windowed front end, the services of the core's upper stages
+// (as the console program does), the resources and the windowed job driver.
 void Install_Windowed_Program();
 
 // The module as at program start.

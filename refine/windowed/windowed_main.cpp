@@ -24,6 +24,7 @@
 #include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
+#include "refine/console/console.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/results/results_final.h"
@@ -411,7 +412,9 @@ void Main_Program() {
   const int width = static_cast<int>(std::lround(static_cast<double>(s.Window_Fraction) * sw));
   const int height = static_cast<int>(std::lround(static_cast<double>(s.Window_Fraction) * sh));
   ui::WindowOpen({std::string(kWindowTitle), width, height, kMainMenu, 7});
-  const ui::SplitWindows split = ui::WindowSplit({ui::SplitOrientation::SideBySide, 0.4f});
+  // The plot gets the larger share: it is read at a glance, the messages
+  // are scrolled anyway (the sash moves either way).
+  const ui::SplitWindows split = ui::WindowSplit({ui::SplitOrientation::SideBySide, 0.45f});
   s.Text_Pane = split.pane;
   s.Plot_Window = split.child;
   ui::WEditFile(s.Text_Pane);
@@ -436,8 +439,7 @@ void Main_Program() {
 
 void Install_Windowed_Program() {
   job::set_front_end(windowed_front_end());
-  results::Install_Final_Writing_Hooks();
-  cycle::Cycle_Services().Monte_Carlo_Search = search::Monte_Carlo_Search;
+  console::Install_Core_Services();
   ui::set_resources(Windowed_Resources());
   Windowed_Job_Driver() = [](int start_mode, std::optional<int> plot) { cycle::Run_Job(start_mode, plot); };
 }

@@ -68,13 +68,35 @@ bool excluded(const job::Pattern_Control& pc, float x) noexcept {
   return false;
 }
 
+// The plot's text at the font's own proportions: a cap height in pixels
+// from the window's height (stretching the font with the window, as fixed
+// fractions of its width and height would, squashes it in a tall pane and
+// flattens it in a wide one).
+struct Text_Size {
+  double cap = 0.0;   // cap height, pixels
+  double cell = 0.0;  // character cell width, pixels
+};
+Text_Size text_size(const platform::ui::WindowSize& w) noexcept {
+  const double cap = std::clamp(std::round(0.018 * w.height), 9.0, 14.0);
+  return {cap, cap * 16.0 / 21.0};
+}
+void use_text_size(const platform::ui::WindowSize& w, double cell, double cap) {
+  gfx::IGrCharSize(static_cast<float>(cell / std::max(w.width - 1, 1)),
+                   static_cast<float>(cap / std::max(w.height - 1, 1)));
+}
+
+// The length of a tick mark, pixels.
+double tick_length(const platform::ui::WindowSize& w) noexcept { return std::max(3.0, std::round(0.01 * w.height)); }
+
 // A graph over the whole window of the current canvas, in the plot units.
+// Its plotting area is the usual 0.15..0.85 of the window, widened where
+// the tick labels and the titles (at their pixel size) need more room, so
+// that every text stays inside the window.
 plot::Graph graph_of_limits() {
   const Windowed_State_Type& s = Windowed_State();
   gfx::IGrArea(0, 0, 1, 1);
   gfx::IGrUnits(0, 0, 1, 1);
   plot::Graph g(gfx::canvas());
-  g.set_plot_area(0.15f, 0.15f, 0.85f, 0.85f);
   double x1 = s.Plot_Xmin, x2 = s.Plot_Xmax;
   double y1 = static_cast<double>(s.Plot_Ymin) - 3.0 * s.Plot_Offset;
   double y2 = static_cast<double>(s.Plot_Ymax) + s.Plot_Offset;
@@ -87,8 +109,101 @@ plot::Graph graph_of_limits() {
     y1 -= 0.5;
     y2 = y1 + 1.0;
   }
+  const platform::ui::WindowSize w = gfx::target_size();
+  if (w.width > 1 && w.height > 1) {
+    const Text_Size t = text_size(w);
+    use_text_size(w, t.cell, t.cap);
+    double widest = 0.0;
+    const double ystep = plot::tick_step(y1, y2);
+    for (double v : plot::axis_ticks(y1, y2)) {
+      widest = std::max(widest, gfx::canvas().text_width_pixels(plot::tick_label(v, ystep)));
+    }
+    const double tick = tick_length(w);
+    // Left: tick, gap, labels, gap, the turned y title and a margin; bottom:
+    // tick, labels and the x title below them (as axis_titles places them);
+    // top: the status line.
+    // (brackets reach a quarter of a cap height above the capitals).
+    const double left = tick + 3.0 + widest + 4.0 + 0.45 * t.cap + 1.3 * t.cap + 4.0;
+    const double bottom = tick + 3.0 + t.cap + 1.6 * t.cap + 0.45 * t.cap + 4.0;
+    const double top = 0.6 * t.cap + 2.0 + t.cap + 6.0;
+    const double right = 2.5 * t.cell + 4.0;
+    auto fraction = [](double px, int size) { return static_cast<float>(px / std::max(size - 1, 1)); };
+    const float fl = std::max(0.15f, fraction(left, w.width));
+    const float fb = std::max(0.15f, fraction(bottom, w.height));
+    const float fr = std::max(0.15f, fraction(right, w.width));
+    const float ft = std::max(0.15f, fraction(top, w.height));
+    // A window too small for its texts keeps a plotting area of a fifth.
+    if (fl + fr < 0.8f && fb + ft < 0.8f) {
+      g.set_plot_area(fl, fb, 1.0f - fr, 1.0f - ft);
+    } else {
+      g.set_plot_area(0.15f, 0.15f, 0.85f, 0.85f);
+    }
+  } else {
+    g.set_plot_area(0.15f, 0.15f, 0.85f, 0.85f);
+  }
   g.set_units(x1, x2, y1, y2);
   return g;
+}
+
+// The canvas on the whole window in units 0..1, unclipped (the texts and
+// tick marks lie outside the plotting area).
+gfx::Canvas& window_canvas() {
+  gfx::Canvas& c = gfx::canvas();
+  c.set_clip_to_area(false);
+  c.set_area({0.0f, 0.0f, 1.0f, 1.0f});
+  c.set_units({0.0, 0.0, 1.0, 1.0});
+  return c;
+}
+
+// Both axes with their tick marks and numbers (the graph's ticks and
+// labels), laid out in the window's pixels at the size the text is drawn:
+// the x numbers one cap height and a gap below the ticks, the y numbers
+// right-aligned 3 pixels left of theirs, centred on them.
+void draw_axes(plot::Graph& g, const platform::ui::WindowSize& w, const Text_Size& t, double x_axis_y) {
+  const gfx::Units u = g.units();
+  const double x0 = std::min(u.x1, u.x2);
+  g.line(u.x1, x_axis_y, u.x2, x_axis_y);
+  g.line(x0, u.y1, x0, u.y2);
+  gfx::Canvas& c = window_canvas();
+  const double tick = tick_length(w);
+  auto segment = [&c](double px1, double py1, double px2, double py2) {
+    const gfx::Point a = c.to_units(px1, py1), b = c.to_units(px2, py2);
+    c.line(a.x, a.y, b.x, b.y);
+  };
+  const double xstep = plot::tick_step(u.x1, u.x2), ystep = plot::tick_step(u.y1, u.y2);
+  for (double v : plot::axis_ticks(u.x1, u.x2)) {
+    const gfx::PixelPoint p = g.plot_to_pixel(v, x_axis_y);
+    segment(p.x, p.y, p.x, p.y + tick);
+    const gfx::Point at = c.to_units(p.x, p.y + tick + 3.0 + t.cap);
+    c.text(at.x, at.y, plot::tick_label(v, xstep), gfx::Align::Centre);
+  }
+  for (double v : plot::axis_ticks(u.y1, u.y2)) {
+    const gfx::PixelPoint p = g.plot_to_pixel(x0, v);
+    segment(p.x, p.y, p.x - tick, p.y);
+    const gfx::Point at = c.to_units(p.x - tick - 3.0, p.y + 0.5 * t.cap);
+    c.text(at.x, at.y, plot::tick_label(v, ystep), gfx::Align::Right);
+  }
+}
+
+// The axis titles, placed in the window's pixels clear of the numbers as
+// draw_axes puts them.
+void axis_titles(const plot::Graph& g, const platform::ui::WindowSize& w, const Text_Size& t,
+                 std::string_view x_title, std::string_view y_title) {
+  gfx::Canvas& c = window_canvas();
+  const gfx::Units u = g.units();
+  const gfx::PixelPoint low = g.plot_to_pixel(std::min(u.x1, u.x2), std::min(u.y1, u.y2));
+  const gfx::PixelPoint high = g.plot_to_pixel(std::max(u.x1, u.x2), std::max(u.y1, u.y2));
+  const double tick = tick_length(w);
+  const double label_baseline = low.y + tick + 3.0 + t.cap;
+  const gfx::Point xt = c.to_units(0.5 * (low.x + high.x), label_baseline + 1.6 * t.cap);
+  c.text(xt.x, xt.y, x_title, gfx::Align::Centre);
+  double widest = 0.0;
+  const double ystep = plot::tick_step(u.y1, u.y2);
+  for (double v : plot::axis_ticks(u.y1, u.y2)) widest = std::max(widest, c.text_width_pixels(plot::tick_label(v, ystep)));
+  // Turned upwards, the capitals lie left of the reference point and the
+  // descenders right of it.
+  const gfx::Point yt = c.to_units(low.x - tick - 3.0 - widest - 4.0 - 0.45 * t.cap, 0.5 * (low.y + high.y));
+  c.text(yt.x, yt.y, y_title, gfx::Align::Centre, gfx::TextDirection::Up);
 }
 
 // The status line, cut to its 120 characters.
@@ -309,26 +424,32 @@ void Draw_Online_Plot(bool redraw) {
   // 5. Frame and axes.
   gfx::IGrColourN(gfx::kBlack);
   g.frame();
-  gfx::IGrCharSize(0.013333f, 0.04f);
-  g.set_x_axis_position(static_cast<double>(s.Plot_Ymin) - 3.0 * s.Plot_Offset);
-  g.axes();
+  const Text_Size text = text_size(size);
+  use_text_size(size, text.cell, text.cap);
+  draw_axes(g, size, text, static_cast<double>(s.Plot_Ymin) - 3.0 * s.Plot_Offset);
   // 6. Titles.
   if (reflection_display(p) && pc.Ipr >= 0) {
-    g.x_title("sin(Theta)/Lambda");
-    g.y_title("Intensity (arb. units)");
+    axis_titles(g, size, text, "sin(Theta)/Lambda", "Intensity (arb. units)");
   } else if (pc.Uni == 0) {
-    g.x_title("2Theta");
-    g.y_title("Intensity (arb. units)");
+    axis_titles(g, size, text, "2Theta", "Intensity (arb. units)");
   } else if (pc.Uni == 1) {
-    g.x_title("TOF (usec)");
-    g.y_title("Intensity (arb. units)");
+    axis_titles(g, size, text, "TOF (usec)", "Intensity (arb. units)");
   } else if (pc.Uni == 2) {
-    g.x_title("Energy (KeV)");
-    g.y_title(" ");
+    axis_titles(g, size, text, "Energy (KeV)", " ");
   }
   // 7. The status line.
   s.Plot_Status_Text = status_line(p, s.Plot_Cycle);
-  g.title(tio::trim_right(s.Plot_Status_Text));
+  const std::string_view status = tio::trim_right(s.Plot_Status_Text);
+  // The status line is centred over the plotting area; one wider than the
+  // room on both sides of that centre is drawn smaller, in proportion.
+  const double status_width = gfx::canvas().text_width_pixels(status);
+  const double centre = g.plot_to_pixel(0.5 * (g.units().x1 + g.units().x2), g.units().y1).x;
+  const double room = 2.0 * std::min(centre, static_cast<double>(size.width - 1) - centre) - 8.0;
+  if (status_width > room && status_width > 0.0) {
+    const double k = room / status_width;
+    use_text_size(size, text.cell * k, text.cap * k);
+  }
+  g.title(status);
   // 8. Shown.
   gfx::WBitmapPut(s.Plot_Bitmap, s.Plot_Window);
 }

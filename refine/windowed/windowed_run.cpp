@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundations/core_version.h"
 #include "foundations/textio_fixed_text.h"
 #include "platform/gfx/gfx_kit.h"
 #include "platform/os/os_files.h"
@@ -208,9 +209,10 @@ void Start_Run() {
     Run_Sequential_Mode(s.Sequential_Command);
   } else {
     // 3.
+    const std::string program_line = "  " + tavelox::program_banner_line(kProgramName);
     for (std::string_view line :
          {std::string_view(" "), std::string_view("  **********************************************************"),
-          std::string_view("  ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **"),
+          std::string_view(program_line),
           std::string_view("  **********************************************************"),
           std::string_view("                  M U L T I -- P A T T E R N                "),
           std::string_view("       Rietveld, Profile Matching & Integrated Intensity"),

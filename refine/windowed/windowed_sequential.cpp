@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundations/core_version.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -196,7 +197,7 @@ void Run_Sequential_Mode(std::string command) {
   log_line("");
   log_line("");
   log_line(five + "   **********************************************************");
-  log_line(five + "   ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  log_line(five + "   " + tavelox::program_banner_line(kProgramName));
   log_line(five + "   **********************************************************");
   log_line(five + "      Rietveld, Profile Matching & Integrated Intensity");
   log_line(five + "           Refinement of X-ray and/or Neutron Data");
@@ -210,14 +211,14 @@ void Run_Sequential_Mode(std::string command) {
   log_line(" => The code of the starting *.vmf file is:" + p.Code);
   fe.Message_Unit = kPaneUnit;
   // 6.
-  for (std::string_view line :
-       {" ", "        **********************************************************",
-        "        ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **",
-        "        **********************************************************",
-        "                       M U L T I -- P A T T E R N                ",
-        "            Rietveld, Profile Matching & Integrated Intensity",
-        "                 Refinement of X-ray and/or Neutron Data", "                           Sequential Mode  ",
-        " "})
+  for (const std::string& line :
+       {std::string(" "), std::string("        **********************************************************"),
+        "        " + tavelox::program_banner_line(kProgramName),
+        std::string("        **********************************************************"),
+        std::string("                       M U L T I -- P A T T E R N                "),
+        std::string("            Rietveld, Profile Matching & Integrated Intensity"),
+        std::string("                 Refinement of X-ray and/or Neutron Data"),
+        std::string("                           Sequential Mode  "), std::string(" ")})
     Write_Screen_Line(line);
   // 7. The naming probe.
   const auto b = static_cast<int>(std::min(p.First, p.Last));
@@ -247,7 +248,7 @@ void Run_Sequential_Mode(std::string command) {
   const std::string dashes = "    ----------------------------------------------------------------------------";
   Write_Screen_Line("    ");
   Write_Screen_Line(dashes);
-  Write_Screen_Line("    -- Running Zenthrop (Version 5.70 - Nov2014-QIV KMW) in sequential mode ... ");
+  Write_Screen_Line("    -- Running " + tavelox::program_version_text(kProgramName) + " in sequential mode ... ");
   Write_Screen_Line(dashes);
   Write_Screen_Line("    ");
   if (!cmd.empty()) {

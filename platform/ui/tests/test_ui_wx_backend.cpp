@@ -114,5 +114,63 @@ TEST(UiWxBackend, TheChildWindowShowsThePicturePixelForPixelAndExitCloses) {
   EXPECT_TRUE(b.errors().empty());
 }
 
+
+// The main window split for the refinement program (the pane 45 %) on a
+// 1280 x 1024 screen's 0.7: the picture window gets its share of the final
+// width, and a picture put into it is painted from what the window keeps,
+// without a message for the program; the same picture again is not drawn.
+TEST(UiWxBackend, ThePictureWindowKeepsItsShareAndRepaintsWithoutTheProgram) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  set_resources(test::refinement_resources());
+  wx::WxBackend b;
+  ScopedBackend use(b);
+  WindowOpen({"Zenthrop Program", 896, 717, 30001, 7});
+  const SplitWindows s = WindowSplit({SplitOrientation::SideBySide, 0.45f});
+  WEditFile(s.pane);
+  WindowSelect(s.pane);
+  b.pump(500);
+  const WindowSize main = window_size(kMainWindow);
+  const WindowSize child = window_size(s.child);
+  ASSERT_GT(main.width, 800);
+  // The picture window: the right 55 % less the sash (a few pixels).
+  EXPECT_NEAR(child.width, 0.55 * main.width, 0.02 * main.width) << "main window " << main.width;
+  EXPECT_NEAR(window_size(s.pane).width, 0.45 * main.width, 0.02 * main.width);
+  // What the opening queued (sizes) is the program's; then nothing is left.
+  for (std::size_t n = b.queued_messages(); n > 0; --n) (void)wait_message();
+  ASSERT_EQ(b.queued_messages(), 0u);
+
+  auto draw = [&](gfx::Colour colour) {
+    const int picture = gfx::WBitmapCreate(child.width, child.height);
+    gfx::IGrSelect(gfx::kTargetPicture, picture);
+    gfx::IGrUnits(0, 0, 10, 10);
+    gfx::IGrColourN(colour);
+    gfx::IGrFillPattern(gfx::FillStyle::Solid);
+    gfx::IGrRectangle(2, 2, 8, 8);
+    gfx::IGrFillPattern(gfx::FillStyle::Outline);
+    return picture;
+  };
+  const int blue = draw(gfx::kBlue);
+  ASSERT_TRUE(gfx::WBitmapPut(blue, s.child));
+  b.pump(300);
+  const int painted = b.paint_count(s.child);
+  EXPECT_GE(painted, 1);
+  EXPECT_EQ(b.queued_messages(), 0u) << "a paint asked the program for its picture";
+  // The same picture again: nothing to draw.
+  for (int k = 0; k < 10; ++k) {
+    ASSERT_TRUE(gfx::WBitmapPut(blue, s.child));
+    b.pump(20);
+  }
+  EXPECT_LE(b.paint_count(s.child), painted + 1);
+  EXPECT_EQ(b.queued_messages(), 0u);
+  // A changed picture is painted.
+  const int red = draw(gfx::kRed);
+  ASSERT_TRUE(gfx::WBitmapPut(red, s.child));
+  b.pump(200);
+  EXPECT_GT(b.paint_count(s.child), painted);
+  EXPECT_EQ(b.queued_messages(), 0u);
+  WindowClose();
+  EXPECT_TRUE(b.errors().empty());
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -66,7 +66,7 @@ TEST_P(Command_Lines, RunTheNamedJobs) {
     EXPECT_EQ(last_line(log), " => END");
     const auto ll = lines(log);
     // The banner again, then the job's own lines.
-    EXPECT_NE(std::find(ll.begin(), ll.end(), " =>         ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **"),
+    EXPECT_NE(std::find(ll.begin(), ll.end(), " =>         **             PROGRAM zt2k (Zenthrop 1.0)              **"),
               ll.end());
     EXPECT_NE(std::find(ll.begin(), ll.end(), " => Job of abc on abc"), ll.end());
   }
@@ -147,7 +147,7 @@ TEST_F(Console_Test, BannerOncePerJobStartOnTheConsole) {
   arguments({"abc"});
   Console_Main();
   const auto o = lines(out());
-  EXPECT_EQ(std::count(o.begin(), o.end(), " =>         ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **"), 1);
+  EXPECT_EQ(std::count(o.begin(), o.end(), " =>         **             PROGRAM zt2k (Zenthrop 1.0)              **"), 1);
   // The banner's last line is a blank message; no line keeps trailing blanks.
   for (const auto& l : o) {
     if (l != "  ") {

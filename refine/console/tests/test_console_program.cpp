@@ -4,12 +4,14 @@
 // log ends with the reason and the program fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "refine/console/tests/test_console_support.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/job/job_data.h"
 #include "refine/results/results_final.h"
 
 namespace refine::console::testing {
@@ -47,6 +49,20 @@ TEST_F(Console_Program, EveryServiceOfTheUpperStagesIsInstalled) {
   EXPECT_NE(fw.SX_Reflection_List, nullptr);
   EXPECT_NE(fw.Laue_Reflection_List, nullptr);
   EXPECT_EQ(&job::front_end(), &console_front_end());
+  EXPECT_EQ(job::front_end().program_name(), "zt2k");
+}
+
+// A simulation job whose phase 1 reads flipping ratios simulates flipping
+// ratios: the cycle asks the installed test, which follows phase 1's .int
+// file in each pattern.
+TEST_F(Console_Program, FlippingRatiosAreToldFromTheIntegratedData) {
+  const auto& flipping = cycle::Cycle_Services().Flipping_Ratio_Data;
+  ASSERT_TRUE(flipping);
+  job::Phase_Pattern(1, 2).Itypdata = 2;
+  job::Phase_Pattern(2, 3).Itypdata = 2;
+  EXPECT_TRUE(flipping(2));
+  EXPECT_FALSE(flipping(1));
+  EXPECT_FALSE(flipping(3));
 }
 
 TEST_F(Console_Program, LogWordTakesEverythingAfterTheHeader) {
@@ -56,7 +72,7 @@ TEST_F(Console_Program, LogWordTakesEverythingAfterTheHeader) {
   EXPECT_EQ(g_status, 0);
   const std::vector<std::string> o = lines(out());
   ASSERT_EQ(o.size(), 11u) << out();
-  EXPECT_EQ(o[1], " =>         ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  EXPECT_EQ(o[1], " =>         **             PROGRAM zt2k (Zenthrop 1.0)              **");
   EXPECT_EQ(o[8], "                       VMF file: xray_hexagonal.vmf");
   EXPECT_EQ(o[9], "                       DAT file: xray_hexagonal.dat");
   EXPECT_EQ(o[10], "    Zenthrop log-output in file: run1.log");

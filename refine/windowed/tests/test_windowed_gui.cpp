@@ -2,9 +2,19 @@
 // gui, run under xvfb-run; without a display the test skips): it opens on
 // the shipped example, runs it, shows the plot (a screen capture by
 // ImageMagick's import holds the red markers inside the plot window) and
-// closes on a posted Exit.
+// closes on a posted Exit. After a run that drew the plot the program still
+// answers: Run chosen again and an Exit chosen later, which reaches the
+// program only through the toolkit's events, end it. That case runs in a
+// child process (this test program again), so a program that stops
+// answering shows as a child that has to be killed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +93,71 @@ TEST_F(Windowed_Test, OpensRunsShowsThePlotAndClosesOnExit) {
   EXPECT_FALSE(b.main_window_open());
   EXPECT_TRUE(b.errors().empty());
   EXPECT_EQ(file(".zenthrop_dir"), dir() + "/\nxray_hexagonal\n");
+}
+
+
+constexpr const char* kChildVariable = "WINDOWED_GUI_CHILD";
+
+// The child's part: the job of the command line, Run again, then Exit a
+// moment later through a toolkit timer, as a user's click comes.
+TEST_F(Windowed_Test, ChildRunsAgainAndExitsAfterThePlotIsDrawn) {
+  if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "the child process of RunAgainAndExitEndTheProgram";
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  const fs::path example = fs::path(TAVELOX_EXAMPLES_DIR) / "xray_hexagonal";
+  for (const char* f : {"xray_hexagonal.vmf", "xray_hexagonal.dat"}) fs::copy_file(example / f, f);
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  Install_Windowed_Program();
+  arguments({"xray_hexagonal.vmf"});
+  int runs = 0;
+  Windowed_Job_Driver() = [&runs](int start_mode, std::optional<int> plot) {
+    ++runs;
+    cycle::Run_Job(start_mode, plot);
+  };
+  Message_Loop_Entry_Hook() = [&] {
+    b.post_command(kCommandRun);
+    b.post_command_after(kCommandExit, 1500);
+  };
+  Main_Program();
+  EXPECT_EQ(g_stops, 0);
+  EXPECT_EQ(runs, 2);
+  EXPECT_GT(Windowed_State().Plot_Bitmap, 0);
+  EXPECT_TRUE(Windowed_State().Program_Ended);
+  EXPECT_FALSE(b.main_window_open());
+  EXPECT_TRUE(b.errors().empty());
+}
+
+TEST(Windowed_Gui, RunAgainAndExitEndTheProgram) {
+  if (std::getenv(kChildVariable) != nullptr) GTEST_SKIP() << "in the child process";
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> args{self, "--gtest_filter=Windowed_Test.ChildRunsAgainAndExitsAfterThePlotIsDrawn"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::setenv(kChildVariable, "1", 1);
+  pid_t child = 0;
+  const int started = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ);
+  ::unsetenv(kChildVariable);
+  ASSERT_EQ(started, 0);
+  int status = 0;
+  bool ended = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < until) {
+    const pid_t r = ::waitpid(child, &status, WNOHANG);
+    if (r == child) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program did not end within 90 s of its start (it stopped answering)";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (its output is above)";
 }
 
 }  // namespace

@@ -184,3 +184,30 @@ TEST_F(Windowed_Test, RunWithoutAJobStopsThroughTheBoxAndKeepsTheDirectoryFile) 
 
 }  // namespace
 }  // namespace refine::windowed::testing
+
+namespace refine::windowed::testing {
+namespace {
+
+// The windowed program installs the same services of the core as the
+// console program: the structure files of the final writing, the searches
+// and the test of flipping-ratio data among them.
+TEST_F(Windowed_Test, InstallsTheCoreServicesAsTheConsoleProgramDoes) {
+  Install_Windowed_Program();
+  const auto& sv = cycle::Cycle_Services();
+  EXPECT_TRUE(sv.Final_Calculations_Output);
+  EXPECT_TRUE(sv.Write_QVB_Files);
+  EXPECT_TRUE(sv.Monte_Carlo_Search);
+  EXPECT_TRUE(sv.Simulated_Annealing_Run);
+  EXPECT_TRUE(sv.Simulate_SX_Intensities);
+  ASSERT_TRUE(sv.Flipping_Ratio_Data);
+  job::Phase_Pattern(1, 1).Itypdata = 2;
+  EXPECT_TRUE(sv.Flipping_Ratio_Data(1));
+  job::Phase_Pattern(1, 1).Itypdata = 0;
+  EXPECT_FALSE(sv.Flipping_Ratio_Data(1));
+  EXPECT_NE(results::Final_Writers().Write_QVB_Files, nullptr);
+  EXPECT_EQ(&job::front_end(), &windowed_front_end());
+  EXPECT_EQ(job::front_end().program_name(), "wzt2k");
+}
+
+}  // namespace
+}  // namespace refine::windowed::testing

@@ -4,6 +4,7 @@
 // to plot beyond NPATT, and when the limits are computed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -132,19 +133,23 @@ INSTANTIATE_TEST_SUITE_P(
 class Plot_Picture : public Windowed_Test {
  protected:
   void open_window() { open_windows(); }
-  // The pixel column and row of plot units, as the 0.15..0.85 plotting
-  // area of the window maps them.
+  // The pixel column and row of plot units, as the frame of the plotting
+  // area in the picture maps them (its corner pixels on the units' corners).
+  Plot_Frame frame() const {
+    const gfx::Raster* r = gfx::picture_raster(Windowed_State().Plot_Bitmap);
+    return r == nullptr ? Plot_Frame{} : find_plot_frame(*r);
+  }
   double column_of(double x) const {
     const Windowed_State_Type& s = Windowed_State();
-    const double w = backend_.window(s.Plot_Window)->size.width - 1;
-    return 0.15f * w + (x - s.Plot_Xmin) / (s.Plot_Xmax - s.Plot_Xmin) * (0.85f * w - 0.15f * w);
+    const Plot_Frame f = frame();
+    return f.left + (x - s.Plot_Xmin) / (s.Plot_Xmax - s.Plot_Xmin) * (f.right - f.left);
   }
   double row_of(double y) const {
     const Windowed_State_Type& s = Windowed_State();
-    const double h = backend_.window(s.Plot_Window)->size.height - 1;
+    const Plot_Frame f = frame();
     const double lo = static_cast<double>(s.Plot_Ymin) - 3.0 * s.Plot_Offset;
     const double hi = static_cast<double>(s.Plot_Ymax) + s.Plot_Offset;
-    return (1.0 - 0.15f) * h - (y - lo) / (hi - lo) * ((1.0 - 0.15f) * h - (1.0 - 0.85f) * h);
+    return f.bottom - (y - lo) / (hi - lo) * (f.bottom - f.top);
   }
   int green_in_column(int x, double from_y, double to_y) const {
     const gfx::Raster* r = gfx::picture_raster(Windowed_State().Plot_Bitmap);
@@ -186,6 +191,7 @@ TEST_F(Plot_Picture, TicksOfEachPhaseAtTheirLevelsWithTheZeroShift) {
   Set_Plot_Area();
   Draw_Online_Plot(true);
   const Windowed_State_Type& s = Windowed_State();
+  ASSERT_TRUE(frame().found());
   const double G = s.Plot_Offset / 4.0;  // max(Nph + 1, 4) = 4
   const double ymin = s.Plot_Ymin;
   // Phase 1 at 12 + zero: from Ymin - G to Ymin - 3G.
@@ -261,10 +267,10 @@ TEST_F(Plot_Picture, BackgroundAddedDuringARunOnly) {
   s.Plot_Ymax = 100.0f;
   s.Plot_Offset = 8.0f;
   Set_Plot_Area();
-  const int x = static_cast<int>(std::lround(column_of(15.0)));
   auto black_at = [&](double y) {
     const gfx::Raster* r = gfx::picture_raster(s.Plot_Bitmap);
-    if (r == nullptr) return -1;
+    if (r == nullptr || !frame().found()) return -1;
+    const int x = static_cast<int>(std::lround(column_of(15.0)));
     const int row = static_cast<int>(std::lround(row_of(y)));
     int n = 0;
     for (int dy = -1; dy <= 1; ++dy) n += r->at(x, row + dy) == gfx::kBlack ? 1 : 0;
@@ -276,6 +282,76 @@ TEST_F(Plot_Picture, BackgroundAddedDuringARunOnly) {
   Draw_Online_Plot(true);
   EXPECT_GT(black_at(10.0), 0);
   EXPECT_EQ(black_at(60.0), 0);
+}
+
+
+// The x title's box in a plot picture: the lowest band of rows holding
+// black pixels (the title is the lowest text), its width and height.
+struct Text_Box {
+  int width = 0, height = 0;
+};
+Text_Box lowest_black_band(const gfx::Raster& r) {
+  auto row_has_black = [&](int y) {
+    for (int x = 0; x < r.width(); ++x)
+      if (r.at(x, y) == gfx::kBlack) return true;
+    return false;
+  };
+  int bottom = r.height() - 1;
+  while (bottom >= 0 && !row_has_black(bottom)) --bottom;
+  int top = bottom;
+  while (top > 0 && row_has_black(top - 1)) --top;
+  int left = r.width(), right = -1;
+  for (int y = top; y <= bottom && y >= 0; ++y)
+    for (int x = 0; x < r.width(); ++x)
+      if (r.at(x, y) == gfx::kBlack) left = std::min(left, x), right = std::max(right, x);
+  return right < left ? Text_Box{} : Text_Box{right - left + 1, bottom - top + 1};
+}
+
+// The plot's texts in windows of three shapes: none reaches the picture's
+// edge (the y title clear of six-digit tick labels, the status line within
+// the width), and the x title keeps its proportions whatever the shape: as
+// wide in a window twice as wide, and its width to height the same in a
+// taller one.
+TEST_F(Plot_Picture, TextsStayInsideThePictureAtTheirOwnProportions) {
+  std::vector<float> y = kY;
+  for (float& v : y) v *= 1000.0f;
+  struct Shape {
+    const char* name;
+    int screen_width, screen_height;
+  };
+  std::vector<Text_Box> boxes;
+  for (const Shape& c : {Shape{"385 x 560", 1000, 800}, Shape{"770 x 560", 2000, 800}, Shape{"385 x 800", 1000, 1143}}) {
+    SCOPED_TRACE(c.name);
+    set_pattern(y);
+    auto& j = job::Job();
+    j.Patterns[0].Plot_Xmin = 10.0f;
+    j.Patterns[0].Plot_Xmax = 20.0f;
+    j.Files.Data_File_Names[0] = "a_data_file_of_a_long_name";
+    j.Files.Data_File_Extensions[0] = ".dat";
+    open_windows(c.screen_width, c.screen_height);
+    Set_Plot_Limits();
+    Set_Plot_Area();
+    Draw_Online_Plot(true);
+    const gfx::Raster* r = gfx::picture_raster(Windowed_State().Plot_Bitmap);
+    ASSERT_NE(r, nullptr);
+    int at_edge = 0;
+    for (int yy = 0; yy < r->height(); ++yy)
+      for (int xx = 0; xx < r->width(); ++xx) {
+        const bool edge = xx < 2 || yy < 2 || xx >= r->width() - 2 || yy >= r->height() - 2;
+        at_edge += edge && r->at(xx, yy) == gfx::kBlack ? 1 : 0;
+      }
+    EXPECT_EQ(at_edge, 0) << "text cut at the picture's edge";
+    // WINDOWED_WRITE_PLOT=<path prefix> keeps the pictures for a look.
+    if (const char* to = std::getenv("WINDOWED_WRITE_PLOT")) gfx::write_png(*r, std::string(to) + "_" + std::to_string(r->width()) + "x" + std::to_string(r->height()) + ".png");
+    boxes.push_back(lowest_black_band(*r));
+    EXPECT_GT(boxes.back().height, 5);
+  }
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NEAR(boxes[1].width, boxes[0].width, 2) << "the text stretched with the window's width";
+  EXPECT_NEAR(boxes[1].height, boxes[0].height, 1);
+  const double ratio0 = static_cast<double>(boxes[0].width) / boxes[0].height;
+  const double ratio2 = static_cast<double>(boxes[2].width) / boxes[2].height;
+  EXPECT_NEAR(ratio2, ratio0, 0.15 * ratio0) << "the text changed its proportions with the window's height";
 }
 
 }  // namespace

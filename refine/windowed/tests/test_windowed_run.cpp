@@ -169,7 +169,7 @@ TEST_F(Windowed_Test, BannerOfANormalRun) {
   ASSERT_GE(p.size(), 9u);
   const std::vector<std::string> expected{"",
                                           " =>  **********************************************************",
-                                          " =>  ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **",
+                                          " =>  **             PROGRAM wzt2k (Zenthrop 1.0)             **",
                                           " =>  **********************************************************",
                                           " =>                  M U L T I -- P A T T E R N",
                                           " =>       Rietveld, Profile Matching & Integrated Intensity",

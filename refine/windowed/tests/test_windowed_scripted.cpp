@@ -84,17 +84,20 @@ class Scripted_Run : public Windowed_Test {
     copy_example_with_excluded_region();
     backend_.set_screen_size(1000, 800);
     arguments({"xray_hexagonal.vmf", "xray_hexagonal.dat"});
-    // The limits as the first run leaves them, seen when the loop starts.
+    // The limits and the plot's frame as the first run leaves them, seen
+    // when the loop starts.
     Message_Loop_Entry_Hook() = [this] {
       const Windowed_State_Type& s = Windowed_State();
       limits_ = {s.Plot_Xmin, s.Plot_Xmax, s.Plot_Ymin, s.Plot_Ymax, s.Plot_Offset};
+      if (const gfx::Raster* r = gfx::picture_raster(s.Plot_Bitmap)) frame_ = find_plot_frame(*r);
     };
   }
   std::array<float, 5> limits_{};
+  Plot_Frame frame_;
 };
 
 TEST_F(Scripted_Run, StartRunZoomResetResizeEditExit) {
-  // The plot window is the right 60 % of the 700 x 560 window: 420 x 560.
+  // The plot window is the right 55 % of the 700 x 560 window: 385 x 560.
   backend_.push_events({ui::Message::menu(kCommandRun), ui::Message::press(2, 1, 100, 100),
                         ui::Message::move(2, 200, 200), ui::Message::release(2, 1, 300, 250)});
   backend_.push_events({ui::Message::press(2, 3, 10, 10), ui::Message::resize(ui::kMainWindow, 800, 600),
@@ -124,13 +127,15 @@ TEST_F(Scripted_Run, PictureShowsEveryElementInItsColour) {
   const Windowed_State_Type& s = Windowed_State();
   const gfx::Raster* r = gfx::picture_raster(s.Plot_Bitmap);
   ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->width(), 420);
+  ASSERT_EQ(r->width(), 385);
   ASSERT_EQ(r->height(), 560);
   ASSERT_TRUE(gfx::write_png(*r, "plot.png"));
   EXPECT_GT(fs::file_size("plot.png"), 1000u);
-  // Pixel columns and rows of plot units, as the plotting area 0.15..0.85
-  // of the window maps them (corner pixels on the units' corners).
-  const double left = 0.15f * 419.0, right = 0.85f * 419.0, top = (1.0 - 0.85f) * 559.0, bottom = (1.0 - 0.15f) * 559.0;
+  // Pixel columns and rows of plot units, as the frame of the plotting area
+  // maps them (corner pixels on the units' corners).
+  const Plot_Frame f = find_plot_frame(*r);
+  ASSERT_TRUE(f.found());
+  const double left = f.left, right = f.right, top = f.top, bottom = f.bottom;
   const double ylo = static_cast<double>(s.Plot_Ymin) - 3.0 * s.Plot_Offset, yhi = static_cast<double>(s.Plot_Ymax) + s.Plot_Offset;
   auto column_of = [&](double x) { return left + (x - s.Plot_Xmin) / (s.Plot_Xmax - s.Plot_Xmin) * (right - left); };
   auto row_of = [&](double y) { return bottom - (y - ylo) / (yhi - ylo) * (bottom - top); };
@@ -173,18 +178,22 @@ TEST_F(Scripted_Run, ZoomTakesTheDragCornersInPlotUnits) {
                         ui::Message::release(2, 1, 300, 250)});
   Main_Program();
   ASSERT_EQ(g_stops, 0);
-  // Pixel (px, py) of the 420 x 560 window in the units of the run's limits.
-  const double left = 0.15f * 419.0, right = 0.85f * 419.0, top = (1.0 - 0.85f) * 559.0, bottom = (1.0 - 0.15f) * 559.0;
+  // Pixel (px, py) of the 385 x 560 window in the units of the run's
+  // limits, through the frame the picture showed; the frame's lines sit on
+  // whole pixels, so the corners agree within a pixel.
+  ASSERT_TRUE(frame_.found());
+  const double left = frame_.left, right = frame_.right, top = frame_.top, bottom = frame_.bottom;
   const double x1 = limits_[0], x2 = limits_[1];
   const double y1 = static_cast<double>(limits_[2]) - 3.0 * limits_[4], y2 = static_cast<double>(limits_[3]) + limits_[4];
   auto ux = [&](double px) { return x1 + (px - left) / (right - left) * (x2 - x1); };
   auto uy = [&](double py) { return y1 + (bottom - py) / (bottom - top) * (y2 - y1); };
+  const double pixel_x = (x2 - x1) / (right - left), pixel_y = (y2 - y1) / (bottom - top);
   const Windowed_State_Type& s = Windowed_State();
-  EXPECT_NEAR(s.Plot_Xmin, ux(100), 1e-3 * (x2 - x1));
-  EXPECT_NEAR(s.Plot_Xmax, ux(300), 1e-3 * (x2 - x1));
-  EXPECT_NEAR(s.Plot_Ymin, uy(250), 1e-3 * (y2 - y1));
-  EXPECT_NEAR(s.Plot_Ymax, uy(100), 1e-3 * (y2 - y1));
-  EXPECT_NEAR(s.Plot_Offset, 0.08 * (uy(100) - uy(250)), 1e-3 * (y2 - y1));
+  EXPECT_NEAR(s.Plot_Xmin, ux(100), pixel_x);
+  EXPECT_NEAR(s.Plot_Xmax, ux(300), pixel_x);
+  EXPECT_NEAR(s.Plot_Ymin, uy(250), pixel_y);
+  EXPECT_NEAR(s.Plot_Ymax, uy(100), pixel_y);
+  EXPECT_NEAR(s.Plot_Offset, 0.08 * (uy(100) - uy(250)), 0.2 * pixel_y);
   // The rectangle was erased: the window shows the redrawn picture alone.
   const ui::HeadlessWindow* w = backend_.window(2);
   const gfx::Raster* r = gfx::picture_raster(s.Plot_Bitmap);

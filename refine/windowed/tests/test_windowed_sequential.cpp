@@ -100,7 +100,7 @@ TEST_F(Sequential, CommandLineWritesLogSummaryCopiesAndInitialSave) {
   const std::vector<std::string> log = lines(file("code.log"));
   ASSERT_GE(log.size(), 15u);
   EXPECT_EQ(log[0], "");
-  EXPECT_EQ(log[3], "        ** PROGRAM Zenthrop.2k (Version 5.70 - Nov2015-QIV KMW) **");
+  EXPECT_EQ(log[3], "        **             PROGRAM wzt2k (Zenthrop 1.0)             **");
   EXPECT_EQ(log[7], "             (Multi_Pattern: Windows-version - Sequential mode)");
   EXPECT_EQ(log[9], "                     L O G   F I L E");
   EXPECT_EQ(log[12], " => Analysis of data files of code: run");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include "foundations/textio_units.h"
 #include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_args.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_files.h"
@@ -61,6 +63,41 @@ inline void Reset_Windowed_Tests() {
   platform::ui::Reset_Backend();
 }
 inline const bool kWindowedResetRegistered = tavelox::test_support::register_reset(&Reset_Windowed_Tests);
+
+// The frame of the plotting area in a plot picture, found from its black
+// lines: the outermost columns whose longest run of black pixels spans 40 %
+// of the height, and between them the outermost rows whose run spans 40 %
+// of the frame's width (the curves inside never run that far straight).
+struct Plot_Frame {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  bool found() const noexcept { return left >= 0 && right > left && top >= 0 && bottom > top; }
+};
+inline Plot_Frame find_plot_frame(const platform::gfx::Raster& r) {
+  Plot_Frame f;
+  const int w = r.width(), h = r.height();
+  for (int x = 0; x < w; ++x) {
+    int run = 0, longest = 0;
+    for (int y = 0; y < h; ++y) {
+      run = r.at(x, y) == platform::gfx::kBlack ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < 0.4 * h) continue;
+    if (f.left < 0) f.left = x;
+    f.right = x;
+  }
+  if (f.left < 0) return f;
+  for (int y = 0; y < h; ++y) {
+    int run = 0, longest = 0;
+    for (int x = f.left; x <= f.right; ++x) {
+      run = r.at(x, y) == platform::gfx::kBlack ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < 0.4 * (f.right - f.left + 1)) continue;
+    if (f.top < 0) f.top = y;
+    f.bottom = y;
+  }
+  return f;
+}
 
 struct Job_Seen {
   std::string Control, Data, Extension;
@@ -155,7 +192,7 @@ class Windowed_Test : public ::testing::Test {
     const auto w = static_cast<int>(std::lround(0.7 * screen_width));
     const auto h = static_cast<int>(std::lround(0.7 * screen_height));
     platform::ui::WindowOpen({"Zenthrop Program", w, h, kMainMenu, 7});
-    const platform::ui::SplitWindows split = platform::ui::WindowSplit({platform::ui::SplitOrientation::SideBySide, 0.4f});
+    const platform::ui::SplitWindows split = platform::ui::WindowSplit({platform::ui::SplitOrientation::SideBySide, 0.45f});
     Windowed_State().Text_Pane = split.pane;
     Windowed_State().Plot_Window = split.child;
     platform::ui::WEditFile(split.pane);
