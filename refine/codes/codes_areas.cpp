@@ -1,6 +1,29 @@
 #include "refine/codes/codes_areas.h"
 
+#include <unordered_map>
+
 namespace refine::codes {
+
+namespace {
+
+std::unordered_map<const float*, int>& read_lines() {
+  static std::unordered_map<const float*, int> lines;
+  return lines;
+}
+
+}  // namespace
+
+void Note_Read_Line(const float* item, int line) {
+  if (item != nullptr) read_lines()[item] = line;
+}
+
+void Clear_Read_Lines() { read_lines().clear(); }
+
+int Read_Line_Of(const float* item) {
+  const auto& lines = read_lines();
+  const auto found = lines.find(item);
+  return found == lines.end() ? 0 : found->second;
+}
 
 Codes_Areas& Areas() noexcept {
   static Codes_Areas areas;
@@ -25,6 +48,7 @@ void Reset_Codes() {
   a.Working_Cell = {};
   a.Working_Metric = {};
   a.Maximum_Lcode = 0;
+  Clear_Read_Lines();
 }
 
 }  // namespace refine::codes

@@ -101,6 +101,14 @@ inline Propagation_Vector& Vector(int phase, int v) noexcept {
 // Everything back to its state at program start.
 void Reset_Codes();
 
+// The control-file line each number was read from, noted by the reader at
+// each line it reads (cleared when it starts a file), so that a codeword the
+// translation refuses is reported with the line that gave it. 0: no line
+// gave the number (a code set by a command, a job built otherwise).
+void Note_Read_Line(const float* item, int line);
+void Clear_Read_Lines();
+int Read_Line_Of(const float* item);
+
 }  // namespace refine::codes
 
 #endif

@@ -56,13 +56,16 @@ int as_number(float n) { return static_cast<int>(n); }
 void set_number(int& dst, int n) { dst = n; }
 void set_number(float& dst, int n) { dst = static_cast<float>(n); }
 
-// The two lines of a number past MaxPARAM.
-void report_code_error(float code) {
+// The two lines of a number past MaxPARAM, and the control-file line that
+// gave the code when the reader noted one.
+void report_code_error(float code, const float* item = nullptr) {
   const int max_param = Job().Sizes.MaxPARAM;
   str::FindFMT_Error_Code = 100;
   str::FindFMT_Messages.count = 2;
   str::FindFMT_Messages.line[0] = "                        Error in a code: " + tio::fmt_f(code, 12, 2);
   str::FindFMT_Messages.line[1] = "    The maximum number of parameters is: " + tio::fmt_i(max_param, 4);
+  if (const int line = Read_Line_Of(item); line > 0)
+    str::append_findfmt_message(" => Please check your input file at line: " + tio::fmt_i(line, 6) + " !");
 }
 
 // Decodes one item: false after a number past MaxPARAM (reported).
@@ -71,7 +74,7 @@ bool decode_item(float value, float& code, Number& number, int& highest, bool ex
   if (excluded) code = 0.0f;
   const Decoded_Code d = Decode_Code(code);
   if (d.Number > Job().Sizes.MaxPARAM) {
-    report_code_error(code);
+    report_code_error(code, &code);
     return false;
   }
   highest = std::max(highest, d.Number);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_fixed_text.h"
+#include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 
@@ -97,6 +99,9 @@ bool read_line(std::string_view types, std::span<const InItem> items) {
   str::FindFMT(r.Unit, r.Line, types, r.Format, echo_unit());
   if (str::FindFMT_Error_Code != 0) return false;
   const int status = tio::read(tio::Format::parse(tio::trim_right(r.Format)), r.Line, items);
+  // Each number keeps its line, for the codeword translation's reports.
+  for (const InItem& item : items)
+    if (const auto* f = std::get_if<float*>(&item)) codes::Note_Read_Line(*f, str::FindFMT_Line_Count);
   if (status != 0) {
     // The scanner accepted the fields, but a number does not fit its variable.
     str::FindFMT_Error_Code = -100 - status;

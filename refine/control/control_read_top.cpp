@@ -661,6 +661,7 @@ void Read_Control_File(std::optional<int> plot_request) {
   job::Control_File_Reader_State& rs = j.Reader;
   str::FindFMT_Error_Code = 0;
   str::FindFMT_Start(0);
+  codes::Clear_Read_Lines();
   clear_reader_state();
   // 1. Start.
   c.Opt = false;
