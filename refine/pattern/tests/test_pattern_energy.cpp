@@ -173,5 +173,52 @@ INSTANTIATE_TEST_SUITE_P(Items, Energy_Derivatives, ::testing::ValuesIn(energy_c
                                   (m < 0.0f ? "_Minus" : m < 1.0f ? "_Half" : "");
                          });
 
+// A forced Gaussian width on this route too: with W = 0.101, V = -0.0041 and
+// U = 0 the (2 1 1) reflection (E0 near 25 keV) has HG^2 < 0 and is forced
+// to 1e-10, the other two keep theirs; its items then move nothing through
+// it (function 7 keeps the forced peak visible by its Lorentzian width).
+struct Energy_Forced_Case {
+  int fn = 7;
+  Item_Ref item;
+  float step = 1e-4f;
+  const char* name = "";
+};
+void PrintTo(const Energy_Forced_Case& c, std::ostream* os) { *os << "function " << c.fn << " " << c.name; }
+class Energy_Forced_Width : public ::testing::TestWithParam<Energy_Forced_Case> {};
+
+TEST_P(Energy_Forced_Width, ItemsOfTheForcedWidthMoveNothingThroughIt) {
+  const Energy_Forced_Case c = GetParam();
+  Energy_Job job;
+  job.build_energy(c.fn);
+  phase_slot(3).Value = 0.0f;
+  phase_slot(4).Value = -0.0041f;
+  phase_slot(5).Value = 0.1f;
+  job::Parameter_Slot& s = c.item.get();
+  s.Number = 1;
+  s.Code = c.item.multiplier;
+  job::Job().Control.Refined_Parameter_Count = 1;
+  const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
+    return job.run(y, d, order);
+  };
+  std::vector<double> y;
+  ASSERT_TRUE(run(y, nullptr, true));
+  EXPECT_FLOAT_EQ(job::Job().Arrays.HALFG(2, 0), 1.0e-10f);
+  EXPECT_GT(job::Job().Arrays.HALFG(1, 0), 0.03f);
+  const double err = Relative_Derivative_Error(run, s.Value, c.item.multiplier, c.step);
+  ASSERT_GE(err, 0.0) << "no derivative";
+  EXPECT_LE(err, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, Energy_Forced_Width,
+                         ::testing::Values(Energy_Forced_Case{7, {Item_Ref::Where::Phase, 4, 1.0f}, 2e-5f, "V"},
+                                           Energy_Forced_Case{7, {Item_Ref::Where::Phase, 5, -1.0f}, 4e-4f, "W"},
+                                           Energy_Forced_Case{7, {Item_Ref::Where::Phase, 3, 0.5f}, 2e-6f, "U"},
+                                           Energy_Forced_Case{7, {Item_Ref::Where::Phase, 34, 1.0f}, 4e-4f, "GSize"},
+                                           Energy_Forced_Case{5, {Item_Ref::Where::Phase, 4, 1.0f}, 2e-5f, "V"},
+                                           Energy_Forced_Case{5, {Item_Ref::Where::Phase, 5, 1.0f}, 4e-4f, "W"}),
+                         [](const ::testing::TestParamInfo<Energy_Forced_Case>& i) {
+                           return "F" + std::to_string(i.param.fn) + "_" + i.param.name;
+                         });
+
 }  // namespace
 }  // namespace refine::pattern::test
