@@ -152,9 +152,11 @@ void Final_Calculations_Output(int n_phases) {
   std::array<float, job::kMaxPhases> W{}, sW{};
   const std::span<float> Ws(W.data(), static_cast<std::size_t>(held)), sWs(sW.data(), static_cast<std::size_t>(held));
 
-  // 1. Agreement tables; the CIF writers start the job's files afresh.
+  // 1. Agreement tables; the CIF writers start the job's files afresh, and
+  // no pattern of this job has had noise added yet.
   st.Agreement = Phase_Agreement_Tables_Type{};
   Reset_Cif_Writers();
+  analysis::Calculated_Patterns_Randomized() = false;
 
   // 2. Background and difference files; the anomalous reference.
   int reference = 0;

@@ -12,6 +12,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_units.h"
+#include "refine/analysis/analysis_profile_files.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
 #include "refine/pattern/pattern.h"
@@ -113,6 +114,8 @@ bool Write_Simulated_Pattern(int n) {
     col(a.Y, i, n) = static_cast<float>(k);
     counts[static_cast<std::size_t>(i - 1)] = k;
   }
+  // The profile files written after this one say the pattern holds noise.
+  analysis::Calculated_Patterns_Randomized() = true;
   std::string_view title = jb.Files.Title.trimmed();
   if (title.substr(0, 4) == "COMM") title.remove_prefix(4);
   put(kSimUnit, "(3F16.6,2X,A)", {p.Thmin, p.Step, p.Thmax, title});

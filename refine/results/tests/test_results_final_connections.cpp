@@ -204,6 +204,26 @@ TEST_F(Connection_Test, InstalledWritersAreCalledAtTheirSteps) {
   EXPECT_EQ(sx_calls()[0], std::make_pair(1, 2));
 }
 
+// A calculated pattern that has received Poisson noise says so in the
+// waves file written after it; the job's next final writing without noise
+// does not.
+TEST_F(Connection_Test, WavesOfANoisySimulationSayItIsRandomized) {
+  small_job(1);
+  auto& p = job::Pattern(1);
+  p.Job = 2;
+  p.Prf = 2;
+  job::Job().Control.Dum = 1;
+  job::Job().Control.Seed_Random = 5;
+  tx::open_unit_capture(job::kListingUnit);
+  Final_Calculations_Output(16);
+  EXPECT_NE(read_file("job.prf").find("Randomized with Poisson noise"), std::string::npos) << read_file("job.prf");
+  job::Job().Control.Dum = 0;
+  Final_Calculations_Output(16);
+  const std::string waves = read_file("job.prf");
+  EXPECT_NE(waves.find("Pattern calculation"), std::string::npos) << waves;
+  EXPECT_EQ(waves.find("Randomized with Poisson noise"), std::string::npos) << waves;
+}
+
 // The structure exports, the CIF files and the per-phase writers of other
 // files at their steps of the final writing, chosen by the job's items.
 struct Export_Case {
