@@ -336,18 +336,35 @@ bool sigma_lines_4(int n) {
   // Blocks of a line of ten intensities and a line of their ten deviations;
   // the last block may reach past the points (its extra values are not kept).
   std::array<float, 10> yv{}, sv{};
+  // The points whose sigma is not positive, and the line of the first.
+  std::vector<std::size_t> unweighted;
+  int first_unweighted_line = 0;
   for (int b = 0; b * 10 < np; ++b) {
     int st = 0;
     if (read_fixed_block(yv, 10, 10, 8, 0, st) < 10 || read_fixed_block(sv, 10, 10, 8, 1, st) < 10)
       return stop_at_line(kIntensityError);
     for (int j = 0; j < 10 && b * 10 + j < np; ++j) {
-      r.y[static_cast<std::size_t>(b * 10 + j)] = yv[static_cast<std::size_t>(j)];
-      r.var[static_cast<std::size_t>(b * 10 + j)] = sv[static_cast<std::size_t>(j)];
+      const auto k = static_cast<std::size_t>(b * 10 + j);
+      r.y[k] = yv[static_cast<std::size_t>(j)];
+      r.var[k] = sv[static_cast<std::size_t>(j)];
+      if (!(r.var[k] > 0.0f)) {
+        if (unweighted.empty()) first_unweighted_line = f.line;
+        unweighted.push_back(k);
+      }
     }
   }
+  // Without any positive sigma the points keep the unit variance.
+  if (unweighted.size() == static_cast<std::size_t>(np)) unweighted.clear();
   double sum = 0.0;
-  for (int i = 0; i < np; ++i) {
+  for (int i = 0, u = 0; i < np; ++i) {
     const auto k = static_cast<std::size_t>(i);
+    if (static_cast<std::size_t>(u) < unweighted.size() && unweighted[static_cast<std::size_t>(u)] == k) {
+      ++u;
+      if (i > 0 && r.y[k] < 1.0e-5f) r.y[k] = r.y[k - 1];
+      r.var[k] = kLeftOutVariance;
+      r.txv[k] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
+      continue;
+    }
     float s = r.var[k];
     if (i > 0) {
       if (s < 1.0e-5f) s = 1.0f;
@@ -359,7 +376,8 @@ bool sigma_lines_4(int n) {
     // A zero first intensity would make the ratio infinite.
     sum += r.var[k] / (i == 0 ? std::max(r.y[k], 0.001f) : r.y[k]);
   }
-  r.p.Cnorm = static_cast<float>(sum / np);
+  r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(np) - unweighted.size()));
+  note_left_out_points(static_cast<int>(unweighted.size()), first_unweighted_line);
   write_datt(n);
   return true;
 }

@@ -50,7 +50,11 @@ const std::vector<Layout_Case>& layout_cases() {
        (1.0f / 10 + 1.0f / 12 + 1.0f / 14 + 1.0f / 16) / 4.0f, 0.0f, 1,
        {{1, kAny, 10, 1, 1}, {2, kAny, 11, 1, 1}, {6, kAny, 15, 1, 1}, {7, kAny, 16, 1, 1}}},
       {"sigma_lines", "sigma_lines.dat", 4, 0, 0, 0, 25, 10.0f, 0.1f, 12.4f, kAny, 0.0f, 1,
-       {{1, 10.0f, 100, 4, 1}, {5, 10.4f, 104, 1, 1}, {6, 10.5f, 105, 16, 1}, {7, 10.6f, 105, 4, 1}, {25, 12.4f, 124, 4, 1}}},
+       {{1, 10.0f, 100, 4, 1},
+        {5, 10.4f, 104, detail::kLeftOutVariance, 1},
+        {6, 10.5f, 105, 16, 1},
+        {7, 10.6f, 105, 4, 1},
+        {25, 12.4f, 124, 4, 1}}},
       {"sigma_lines_twenty", "sigma_lines_twenty.dat", 4, 0, 0, 0, 20, 10.0f, 0.1f, 11.9f, kAny, 0.0f, 1,
        {{20, 11.9f, 69, 25, 1}}},
       {"monitor_counting", "monitor.dat", 5, 0, 0, 0, 6, 30.0f, 0.1f, 30.5f, 2.0f, 10.5f, 1,
@@ -159,18 +163,18 @@ TEST_F(Data_Test, VarianceRatiosAreMeansOverThePoints) {
     int instr;
     double expected;
   };
-  // sigma_lines: sigma 2,3,4 repeating (0 at point 5 -> 1), Y 100.. (point 7 -> 105).
+  // sigma_lines: sigma 2,3,4 repeating (0 at point 5: no weight), Y 100.. (point 7 -> 105).
   double s4 = 0.0;
   for (int i = 1; i <= 25; ++i) {
     const double sd = 2 + (i - 1) % 3, yi = i == 7 ? 105 : 100 + (i - 1);
-    s4 += (i == 5 ? 1.0 : sd * sd) / yi;
+    s4 += i == 5 ? 0.0 : sd * sd / yi;
   }
   // triplets: sigma 4 (variance 8), but point 4 with sigma 0 carries no weight.
   double s7 = 0.0;
   for (int i = 1; i <= 7; ++i) s7 += i == 4 ? 0.0 : 8.0 / (100.0 + 10 * (i - 1));
   double s8 = 0.0;
   for (int i = 1; i <= 20; ++i) s8 += 100.0 / (199.0 + i);
-  for (const C& c : {C{"sigma_lines.dat", 4, s4 / 25}, C{"triplets.dat", 7, s7 / 6}, C{"blocks.dat", 8, s8 / 20}}) {
+  for (const C& c : {C{"sigma_lines.dat", 4, s4 / 24}, C{"triplets.dat", 7, s7 / 6}, C{"blocks.dat", 8, s8 / 20}}) {
     SCOPED_TRACE(c.file);
     Reset_Data_State();
     use_file(1, fixture(c.file), c.instr);

@@ -23,7 +23,7 @@ struct Sigma_Case {
   const char* file;
   int npts;
   float cnorm;
-  std::vector<float> var;  // every point's variance, in order
+  std::vector<float> var;  // the variances of the first points, in order
   std::vector<float> y;
   const char* note;  // "" when no note is written
 };
@@ -57,6 +57,14 @@ std::vector<Sigma_Case> sigma_cases() {
        {8, 8, 8, kZero, 8, 8, 8},
        {100, 110, 120, 130, 140, 150, 160},
        " => 1 points with sigma <= 0 get weight 0 (the first at line 2) in data file "},
+      // Ten intensities a line, then their ten sigmas: point 5's sigma 0 on line 5.
+      {"sigma_line_with_sigma_zero",
+       "sigma_lines.dat",
+       25,
+       -1.0f,
+       {4, 9, 16, 4, kZero, 16, 4},
+       {100, 101, 102, 103, 104, 105, 105},
+       " => 1 points with sigma <= 0 get weight 0 (the first at line 5) in data file "},
       // No sigma at all: counting statistics, no note.
       {"no_sigmas_counting_statistics", "xys_plain.xy", 3, 1.0f, {100, 200, 300}, {100, 200, 300}, ""},
   };
@@ -67,12 +75,15 @@ class Sigma_Points : public Data_Test, public ::testing::WithParamInterface<Sigm
 TEST_P(Sigma_Points, GetWeightZeroWithOneNote) {
   const Sigma_Case& c = GetParam();
   make_job(1, 500);
-  use_file(1, fixture(c.file), std::string(c.file).ends_with(".xy") ? 10 : 7);
+  const std::string file = c.file;
+  use_file(1, fixture(c.file), file.ends_with(".xy") ? 10 : file.starts_with("triplets") ? 7 : 4);
   Read_Pattern_Data(1);
   ASSERT_FALSE(stopped()) << stop_text();
   ASSERT_EQ(npts(1), c.npts);
-  EXPECT_NEAR(job::Pattern(1).Cnorm, c.cnorm, 1e-5f * c.cnorm);
-  for (int i = 1; i <= c.npts; ++i) {
+  if (c.cnorm > 0.0f) {
+    EXPECT_NEAR(job::Pattern(1).Cnorm, c.cnorm, 1e-5f * c.cnorm);
+  }
+  for (int i = 1; i <= static_cast<int>(c.var.size()); ++i) {
     SCOPED_TRACE("point " + std::to_string(i));
     const float v = c.var[static_cast<std::size_t>(i - 1)];
     EXPECT_NEAR(var(i, 1), v, 1e-4f * v);
