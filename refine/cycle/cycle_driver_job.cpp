@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundations/core_version.h"
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -23,8 +24,6 @@ namespace refine::cycle {
 namespace tx = tavelox::textio;
 
 namespace {
-
-constexpr std::string_view kProgramName = "ZT2K - C++ core 1.0";
 
 void both(std::string_view text) {
   tx::write_record(job::kListingUnit, text);
@@ -85,11 +84,7 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   const std::string stars = "          " + std::string(58, '*');
   for (int k = 0; k < 2; ++k) both(" ");
   both(stars);
-  std::string name(kProgramName);
-  const std::size_t inner = 58 - 14;
-  if (name.size() < inner) name = std::string((inner - name.size()) / 2, ' ') + name;
-  name.resize(inner, ' ');
-  both("          ** PROGRAM " + name + " **");
+  both("          " + tavelox::program_banner_line(job::front_end().program_name()));
   both(stars);
   both(centred("M U L T I -- P A T T E R N"));
   both(centred("Rietveld, Profile Matching & Integrated Intensity"));

@@ -82,6 +82,14 @@ TEST_F(Console_Program, LogWordTakesEverythingAfterTheHeader) {
   EXPECT_NE(log.find(" => VMF  File  : xray_hexagonal\n"), std::string::npos);
   tavelox::textio::Reset_Units();
   for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.sum", "xray_hexagonal.prf"}) EXPECT_TRUE(exists(f)) << f;
+  // The listing and the summary name this program and the suite's version.
+  for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.sum"}) {
+    const std::vector<std::string> listing = lines(file(f));
+    EXPECT_NE(std::find(listing.begin(), listing.end(),
+                        "          **             PROGRAM zt2k (Zenthrop 1.0)              **"),
+              listing.end())
+        << f;
+  }
   // The updated control file: the input rewritten or a ".new" beside it.
   EXPECT_TRUE(exists("xray_hexagonal.new") || file("xray_hexagonal.vmf") != file((kExample / "xray_hexagonal.vmf").string()));
 }
