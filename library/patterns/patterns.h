@@ -87,7 +87,41 @@ void Allocate_Diffraction_Pattern(Diffraction_Pattern_Type& pat, std::optional<i
 // (any letter case, trailing blanks ignored); any other word frees nothing.
 void Purge_Pattern_Arrays(Diffraction_Pattern_Type& pat, std::string_view mode);
 
+// ---- Entries by file name (they open and close the file)
+
+// Reads one pattern file in the format named by the keyword (any case; the
+// free format when absent or unknown), sets the record's texts and, when
+// to_sigma is given, turns the variances into standard deviations (not after
+// a failure). header is handed to the XYSigma reader.
+void Read_Diffraction_Pattern(std::string_view filename, Diffraction_Pattern_Type& pat,
+                              std::optional<std::string_view> mode = std::nullopt, std::string* header = nullptr,
+                              std::optional<bool> to_sigma = std::nullopt);
+
+// Reads the banks of a multi-bank file into pats; count is the capacity on
+// entry and the number of banks read on return. Only the mode "ISIS" reads.
+void Read_Multi_Diffraction_Patterns(std::string_view filename, std::span<Diffraction_Pattern_Type> pats,
+                                     int& count, std::optional<std::string_view> mode = std::nullopt);
+
 // ---- Readers on an open unit (the caller opens and closes it)
+
+// One bank of a GSAS raw file: positions in centidegrees without a bank text,
+// time of flight with one ("TOF" followed by the bank number).
+void Read_Pattern_GSAS(int unit, Diffraction_Pattern_Type& pat,
+                       std::optional<std::string_view> bank_text = std::nullopt);
+
+// Every bank of a multi-bank time-of-flight file, one per record (count as
+// for Read_Multi_Diffraction_Patterns); intensities scaled by "fac_y".
+void Read_Pattern_ISIS(int unit, std::span<Diffraction_Pattern_Type> pats, int& count);
+
+// Socabim UXD scans; the diffractometer exports of CSV, UDF, JCP and XRDML
+// files; and counts with their own counting times, normalised to the mean.
+void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat);
+void Read_Pattern_CSV(int unit, Diffraction_Pattern_Type& pat);
+void Read_Pattern_UDF(int unit, Diffraction_Pattern_Type& pat);
+void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat);
+void Read_Pattern_JCP(int unit, Diffraction_Pattern_Type& pat);
+void Read_Pattern_XRDML(int unit, Diffraction_Pattern_Type& pat);
+
 
 // Constant-step file: comment and title lines, a "first step last" (or BANK)
 // line, then free-format intensities; the variances are |Y|.

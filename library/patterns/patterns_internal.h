@@ -61,6 +61,14 @@ bool first_number(std::string_view text, float& v);
 std::string_view after_separator(std::string_view line, std::size_t keyword_pos, std::size_t keyword_len);
 std::string_view rest_after(std::string_view line, std::size_t keyword_pos, std::size_t keyword_len);
 
+// A fixed input field of the record (columns col+1..col+width): blanks are
+// ignored, an all-blank field is zero, and a number without a decimal point
+// or exponent takes `implied` decimals. False for any other character.
+bool fixed_real(std::string_view rec, std::size_t col, std::size_t width, int implied, float& v);
+
+// Y_Min and Y_Max of Y(1..Npts); with no point the largest real and its
+// negative.
+void set_y_range_or_empty(Diffraction_Pattern_Type& pat);
 // Y_Min and Y_Max of Y(1..Npts).
 void set_y_range(Diffraction_Pattern_Type& pat);
 // X(i) = X_Min + (i - 1) * Step for every point.

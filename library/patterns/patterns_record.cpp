@@ -2,6 +2,7 @@
 // with the file and line of a failure, and the line and free-format number
 // readers that every pattern reader shares.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -149,6 +150,40 @@ void set_y_range(Diffraction_Pattern_Type& pat) {
   const auto [lo, hi] = std::minmax_element(pat.Y.begin(), pat.Y.begin() + static_cast<std::ptrdiff_t>(n));
   pat.Y_Min = *lo;
   pat.Y_Max = *hi;
+}
+
+bool fixed_real(std::string_view rec, std::size_t col, std::size_t width, int implied, float& v) {
+  std::array<char, 64> buf{};
+  std::size_t n = 0;
+  bool point = false;
+  for (std::size_t k = col; k < col + width && k < rec.size(); ++k) {
+    const char c = rec[k];
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (n == buf.size()) return false;
+    if (c == '.' || c == 'e' || c == 'E' || c == 'd' || c == 'D') point = true;
+    buf[n++] = c;
+  }
+  if (n == 0) {
+    v = 0.0f;
+    return true;
+  }
+  const std::string_view t(buf.data(), n);
+  if (point || implied == 0) {
+    const auto value = textio::parse_float(t);
+    if (!value) return false;
+    v = *value;
+    return true;
+  }
+  const auto value = textio::parse_double(t);
+  if (!value) return false;
+  v = static_cast<float>(*value / std::pow(10.0, implied));
+  return true;
+}
+
+void set_y_range_or_empty(Diffraction_Pattern_Type& pat) {
+  pat.Y_Min = std::numeric_limits<float>::max();
+  pat.Y_Max = -std::numeric_limits<float>::max();
+  set_y_range(pat);
 }
 
 void set_constant_step_x(Diffraction_Pattern_Type& pat) {

@@ -1,0 +1,220 @@
+// Socabim UXD scans: underscore keywords, a mode line, then counts (with or
+// without an angle column) separated by blanks or by one separator chosen on
+// the first data line. X is rebuilt from the start and the step. The arrays
+// grow when the file holds more counts than announced.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundations/core_intrinsics.h"
+#include "foundations/textio_numparse.h"
+#include "patterns/patterns_internal.h"
+
+namespace tavelox::patterns {
+
+namespace {
+
+constexpr std::size_t kUxdLine = 132;
+constexpr std::string_view kMode = " Error on Socabim UXD Intensity file, check your mode parameter!";
+constexpr std::string_view kUxdInstr = " Error on Socabim UXD Intensity file, check your instr parameter!";
+
+enum class Uxd_Mode { None, Counts, Cps, Theta_Counts, Theta_Cps };
+
+bool starts(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
+
+// The number after the first "=" (false when there is none or it is blank).
+bool keyword_value(std::string_view line, float& v) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  const std::string_view t = textio::trim(line.substr(eq + 1));
+  if (t.empty()) return false;
+  return detail::first_number(t, v);
+}
+
+void grow(Diffraction_Pattern_Type& pat, std::size_t n) {
+  for (auto* a : {&pat.X, &pat.Y, &pat.Sigma, &pat.Ycalc, &pat.Bgr}) a->resize(n, 0.0f);
+  pat.Point_Status.resize(n, 1);
+  pat.N_Contrib.resize(n, 0);
+}
+
+bool is_blank_sep(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
+  Clear_Error_DiffPatt();
+  pat.T_Sample = pat.T_Setting = pat.Spare_Value = pat.Monitor = 0.0f;
+  detail::Line_Reader r(unit);
+  Uxd_Mode mode = Uxd_Mode::None;
+  float step_time = 0.0f;
+  bool mode_has_equal = false;
+  while (mode == Uxd_Mode::None) {
+    if (r.next(kUxdLine) != 0) {
+      r.fail(kMode);
+      return;
+    }
+    const std::string_view s = r.rec;
+    if (textio::is_blank(s)) continue;
+    float v = 0.0f;
+    if (starts(s, "_COUNTS")) {
+      mode = Uxd_Mode::Counts;
+    } else if (starts(s, "_CPS")) {
+      mode = Uxd_Mode::Cps;
+    } else if (starts(s, "_2THETACOUNTS")) {
+      mode = Uxd_Mode::Theta_Counts;
+    } else if (starts(s, "_2THETACPS")) {
+      mode = Uxd_Mode::Theta_Cps;
+    } else if (starts(s, "_2THETA") || starts(s, "_START")) {
+      if (keyword_value(s, v)) pat.X_Min = v;
+    } else if (starts(s, "_STEPSIZE")) {
+      if (keyword_value(s, v)) pat.Step = v;
+    } else if (starts(s, "_STEPTIME")) {
+      if (keyword_value(s, v)) step_time = v;
+    } else if (starts(s, "_STEPCOUNT")) {
+      if (keyword_value(s, v) && std::abs(v) < 2.0e9f) pat.Npts = nint(v);
+    } else if (starts(s, "_WL1")) {
+      if (keyword_value(s, v)) pat.Conversion[0] = v;
+    } else if (starts(s, "_WL2")) {
+      if (keyword_value(s, v)) pat.Conversion[1] = v;
+    } else if (starts(s, "_WLRATIO")) {
+      if (keyword_value(s, v)) pat.Conversion[2] = v;
+    }
+    if (mode != Uxd_Mode::None) mode_has_equal = s.find('=') != std::string_view::npos;
+  }
+  bool on_mode_line = true;
+  if (mode_has_equal) {
+    if (r.next(kUxdLine) != 0) {
+      r.fail(kMode);
+      return;
+    }
+    on_mode_line = false;
+  }
+  if (pat.Npts < 1) {
+    if (pat.Step > 1.0e-6f) {
+      const float q = (160.0f - pat.X_Min) / pat.Step + 1.0f;
+      if (!detail::points_within_limit(r, q)) return;
+      pat.Npts = nint(q);
+    }
+    if (pat.Npts < 1) {
+      r.fail(detail::kNoPoints);
+      return;
+    }
+  }
+  if (!detail::points_within_limit(r, pat.Npts)) return;
+
+  // The first data line: past blank lines, the mode line and (except in the
+  // "_CPS" mode) lines that still hold a keyword value.
+  const bool angle = mode == Uxd_Mode::Theta_Counts || mode == Uxd_Mode::Theta_Cps;
+  for (;;) {
+    const bool skip = on_mode_line || textio::is_blank(r.rec) ||
+                      (mode != Uxd_Mode::Cps && r.rec.find('=') != std::string::npos);
+    if (!skip) break;
+    on_mode_line = false;
+    if (r.next(kUxdLine) != 0) {
+      r.fail(kUxdInstr);
+      return;
+    }
+  }
+  Allocate_Diffraction_Pattern(pat);
+
+  char sep = '\0';
+  if (r.rec.find('\t') != std::string::npos) {
+    sep = '\t';
+  } else if (r.rec.find(';') != std::string::npos) {
+    sep = ';';
+  } else if (r.rec.find(',') != std::string::npos) {
+    sep = ',';
+  }
+  std::size_t max_fields = 0;
+  if (sep != '\0') {
+    max_fields = static_cast<std::size_t>(std::count(r.rec.begin(), r.rec.end(), sep)) + 1;
+    if (angle) --max_fields;
+  }
+
+  std::size_t c = 0;
+  std::vector<float> values;
+  values.reserve(64);
+  const auto store = [&](float v) -> bool {
+    if (c >= pat.Y.size()) {
+      if (pat.Y.size() >= static_cast<std::size_t>(kMaxPatternPoints)) return false;
+      grow(pat, std::min(pat.Y.size() * 2, static_cast<std::size_t>(kMaxPatternPoints)));
+    }
+    pat.Y[c++] = v;
+    return true;
+  };
+  bool first = true;
+  for (;;) {
+    if (!first && r.next(kUxdLine) != 0) break;
+    first = false;
+    const std::string_view s = r.rec;
+    if (textio::is_blank(s)) continue;
+    bool stop = false;
+    if (sep == '\0') {
+      values.clear();
+      std::size_t p = 0;
+      bool bad = false;
+      while (p < s.size()) {
+        while (p < s.size() && is_blank_sep(s[p])) ++p;
+        if (p >= s.size()) break;
+        const std::size_t b = p;
+        while (p < s.size() && !is_blank_sep(s[p])) ++p;
+        const auto v = textio::parse_float(s.substr(b, p - b));
+        if (!v) {
+          bad = true;
+          break;
+        }
+        values.push_back(*v);
+      }
+      if (bad) break;
+      if (values.empty()) {
+        r.fail(kUxdInstr);
+        return;
+      }
+      for (std::size_t k = angle ? 1 : 0; k < values.size(); ++k) {
+        if (!store(values[k])) {
+          r.fail(detail::kTooManyPoints);
+          return;
+        }
+      }
+    } else {
+      std::string_view rest = s;
+      if (angle) {
+        const std::size_t p = rest.find(sep);
+        if (!textio::parse_float(rest.substr(0, p))) break;
+        if (p == std::string_view::npos) break;
+        rest = rest.substr(p + 1);
+      }
+      for (std::size_t f = 0; f < max_fields; ++f) {
+        const std::size_t p = f + 1 == max_fields ? std::string_view::npos : rest.find(sep);
+        const auto v = textio::parse_float(rest.substr(0, p));
+        if (!v) {
+          stop = true;
+          break;
+        }
+        if (!store(*v)) {
+          r.fail(detail::kTooManyPoints);
+          return;
+        }
+        if (p == std::string_view::npos) break;
+        rest = rest.substr(p + 1);
+      }
+      if (stop) break;
+    }
+  }
+  if (c == 0) {
+    r.fail(" Error on Socabim UXD Intensity file, no intensities read!");
+    return;
+  }
+  pat.Npts = static_cast<int>(c);
+  detail::shrink_arrays(pat);
+  pat.X_Max = static_cast<float>(c - 1) * pat.Step + pat.X_Min;
+  const bool cps = mode == Uxd_Mode::Cps || mode == Uxd_Mode::Theta_Cps;
+  // A file without its step time counts per second of one second.
+  const float t = cps && step_time > 0.0f ? step_time : 1.0f;
+  for (std::size_t i = 0; i < c; ++i) pat.Sigma[i] = std::abs(pat.Y[i]) / t;
+  detail::set_constant_step_x(pat);
+  detail::set_y_range(pat);
+}
+
+}  // namespace tavelox::patterns
