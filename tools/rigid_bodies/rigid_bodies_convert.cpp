@@ -1,0 +1,164 @@
+// Lindrath's conversion stage: each molecule with an xyz_frame is placed in
+// the crystal (origin P3, z towards P1, x in the plane of P2) and produced in
+// the four descriptions of the molecules module; a molecule whose frame
+// cannot be built (no cell, coincident or collinear points) or one of whose
+// conversions fails gets its error lines and no blocks, so the file never
+// holds coordinates of a description that was not built.
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crystal/geometry.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_list_directed.h"
+#include "foundations/textio_units.h"
+#include "molecules/molecules.h"
+#include "structure_io/structure_io_molecules.h"
+#include "tools/rigid_bodies/rigid_bodies.h"
+
+namespace tools::rigid_bodies {
+
+namespace {
+
+namespace tx = tavelox::textio;
+namespace mo = tavelox::molecules;
+namespace sio = tavelox::structure_io;
+
+void file(std::string_view l) { tx::write_record(kOutputUnit, l); }
+
+std::string number2(std::size_t i) { return tx::fmt_i(static_cast<long long>(i + 1), 2); }
+
+// The error lines of a molecule, in the file and on the console.
+void error_lines(std::size_t i, std::string_view text) {
+  const std::string t(tx::trim_right(text));
+  for (int unit : {kOutputUnit, tx::kStdOut}) {
+    tx::write_record(unit, "");
+    tx::write_record(unit, " => ERROR for Molecule #" + number2(i));
+    tx::write_record(unit, (unit == kOutputUnit ? "   " : "    ") + t);
+    tx::write_record(unit, "");
+  }
+}
+
+std::string name_of(const Molecule_Type& m) { return std::string(m.Molecule_Name.trimmed()); }
+
+// The conversions of a placed molecule, in the order of its description;
+// every failure is kept with its text.
+std::vector<std::string> convert_placed(const Molecule_Type& mol, const Cell_Type& cell, Molecule_Forms& f) {
+  std::vector<std::string> failures;
+  const auto step = [&failures](auto&& conversion) {
+    mo::Clear_Error_Molecules();
+    conversion();
+    if (mo::Molecules_Error) failures.emplace_back(mo::Molecules_Error_Text.trimmed());
+  };
+  const char kind = mol.Coordinates_Type.view()[0];
+  if (kind == 'F') {
+    f.mol_frac = mol;
+    step([&] { mo::Fractional_to_Spherical(mol, cell, f.mol_spher); });
+    step([&] { mo::Spherical_to_Cartesian(f.mol_spher, f.mol_cart); });
+    step([&] { mo::Fractional_to_Zmatrix(mol, cell, f.mol_zmat); });
+  } else if (kind == 'C') {
+    f.mol_cart = mol;
+    step([&] { mo::Cartesian_to_Spherical(mol, f.mol_spher); });
+    step([&] { mo::Cartesian_to_Fractional(mol, cell, f.mol_frac); });
+    step([&] { mo::Cartesian_to_Zmatrix(mol, f.mol_zmat); });
+  } else if (kind == 'S') {
+    f.mol_spher = mol;
+    step([&] { mo::Spherical_to_Fractional(mol, cell, f.mol_frac); });
+    step([&] { mo::Spherical_to_Cartesian(mol, f.mol_cart); });
+    step([&] { mo::Spherical_to_Zmatrix(mol, f.mol_zmat); });
+  } else {
+    f.mol_zmat = mol;
+    step([&] { mo::Zmatrix_to_Spherical(mol, f.mol_spher); });
+    step([&] { mo::Zmatrix_to_Fractional(mol, cell, f.mol_frac); });
+    step([&] { mo::Zmatrix_to_Cartesian(mol, f.mol_cart); });
+  }
+  return failures;
+}
+
+void placed_molecule(Lindrath_Run& run, std::size_t i, Molecule_Forms& f) {
+  Molecule_Type& mol = run.Molecules[i];
+  const auto& p = run.Frame_Points[i];
+  file("");
+  file(" => INPUT MOLECULE #" + number2(i));
+  if (!run.Cell_Given) {
+    error_lines(i, "The frame of molecule " + name_of(mol) + " needs a cell: no rigid bodies are written");
+    return;
+  }
+  tavelox::geometry::Clear_Error_Geometry();
+  float phi = 0.0f, theta = 0.0f, chi = 0.0f;
+  Mat3<float> frame{};
+  tavelox::geometry::Frame_Angles_From_3Points(p[0], p[1], p[2], run.Cell.Cr_Orth_cel, phi, theta, chi, "D", &frame);
+  if (tavelox::geometry::Geometry_Error) {
+    error_lines(i, "The xyz_frame points of molecule " + name_of(mol) +
+                       " coincide or lie on a line: no rigid bodies are written");
+    return;
+  }
+  f.frame_matrix = frame;
+  file("  Conversion of Fractional coordinates to internal coordinates given P1,P2,P3");
+  file("  z//P1-P3, x within the plane (P1-P3,P2-P3), y completes the direct frame ");
+  file("");
+  file(" => Euler Matrix (get_euler_from_fract)                      Input Points                      Fractional to Cartesian");
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string l;
+    for (const Vec3<float>* row : std::array<const Vec3<float>*, 3>{&frame[k], &p[k], &run.Cell.Cr_Orth_cel[k]}) {
+      l += std::string(10, ' ');
+      for (float v : *row) tx::put_f(l, v, 10, 5);
+    }
+    file(l);
+  }
+  // The frame matrix itself is the orientation: rebuilding it from the
+  // angles would lose a turn about z when the frame's z is the crystal's,
+  // and the angles are polar whatever convention the molecule was read with.
+  mol.XCentre = p[2];
+  mol.Orient = {phi, theta, chi};
+  mol.TypeAngles = "P";
+  mol.Euler_Matrix = frame;
+  mol.Euler_Matrix_Set = true;
+  mol.In_Crystal = true;
+  sio::Write_Molecule_Report(mol, kOutputUnit);
+
+  const std::vector<std::string> failures = convert_placed(mol, run.Cell, f);
+  if (!failures.empty()) {
+    for (const std::string& t : failures) error_lines(i, t);
+    return;
+  }
+  file("");
+  file(" => OUTPUT MOLECULE #" + number2(i));
+  for (const Molecule_Type* m : {&f.mol_spher, &f.mol_frac, &f.mol_cart, &f.mol_zmat})
+    sio::Write_Molecule_Report(*m, kOutputUnit);
+  write_rigid_bodies(f, 0, run.Cell);
+}
+
+void free_molecule(Lindrath_Run& run, std::size_t i, Molecule_Forms& f) {
+  const Molecule_Type& mol = run.Molecules[i];
+  const auto n = static_cast<int>(i + 1);
+  tx::write_list(tx::kStdOut, {std::string_view(" => No XYZ_Frame instruction has been given for molecule #"), n});
+  if (run.Cell_Given) {
+    tx::write_list(tx::kStdOut, {std::string_view(" => Transformation to Z-matrix of molecule #"), n});
+    mo::Fractional_to_Cartesian(mol, run.Cell, f.mol_cart);
+    mo::Fractional_to_Zmatrix(mol, run.Cell, f.mol_zmat);
+    f.mol_frac = mol;
+    for (const Molecule_Type* m : {&f.mol_frac, &f.mol_cart, &f.mol_zmat}) sio::Write_Molecule_Report(*m, kOutputUnit);
+  } else {
+    tx::write_list(tx::kStdOut, {std::string_view(" => Transformation from Z-matrix to cartesian of molecule #"), n});
+    f.mol_zmat = mol;
+    mo::Zmatrix_to_Spherical(mol, f.mol_spher);
+    mo::Zmatrix_to_Cartesian(mol, f.mol_cart);
+    for (const Molecule_Type* m : std::array<const Molecule_Type*, 3>{&mol, &f.mol_spher, &f.mol_cart}) sio::Write_Molecule_Report(*m, kOutputUnit);
+  }
+}
+
+}  // namespace
+
+void convert_molecules(Lindrath_Run& run, Molecule_Forms& forms) {
+  if (run.Cell_Given) tavelox::cell::Write_Cell_Metrics(run.Cell, kOutputUnit);
+  for (std::size_t i = 0; i < run.Molecules.size(); ++i) {
+    if (run.Frame_Given[i])
+      placed_molecule(run, i, forms);
+    else
+      free_molecule(run, i, forms);
+  }
+}
+
+}  // namespace tools::rigid_bodies
