@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,10 +136,15 @@ TEST(Windowed_Gui, RunAgainAndExitEndTheProgram) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The child writes no result file of its own over this program's.
+  const char* output = std::getenv("GTEST_OUTPUT");
+  const std::optional<std::string> kept_output = output ? std::optional<std::string>(output) : std::nullopt;
+  ::unsetenv("GTEST_OUTPUT");
   ::setenv(kChildVariable, "1", 1);
   pid_t child = 0;
   const int started = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ);
   ::unsetenv(kChildVariable);
+  if (kept_output) ::setenv("GTEST_OUTPUT", kept_output->c_str(), 1);
   ASSERT_EQ(started, 0);
   int status = 0;
   bool ended = false;
