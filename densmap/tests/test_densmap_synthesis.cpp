@@ -1,0 +1,216 @@
+// Maps of fourier against cctbx references (Fourier maps of a centric, an
+// acentric and an I-centred group, a difference map and a Patterson map),
+// the one-term P1 map, the mean and Parseval's identity, peaks at atoms,
+// and a maximum-entropy file spread over the cell by symmetry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundations/textio_format.h"
+#include "test_densmap_support.h"
+
+namespace test_densmap_synthesis {
+
+using densmap::Density_Map_Job;
+using densmap::Vec3;
+using test_densmap_support::data_path;
+using test_densmap_support::read_job;
+
+struct Reference_Map {
+  int nx = 0, ny = 0, nz = 0;
+  float lo = 0, hi = 0;
+  std::vector<std::tuple<int, int, int, double>> points;
+};
+
+Reference_Map load_reference(const std::string& name) {
+  Reference_Map m;
+  std::ifstream in(data_path(name + ".map.txt"));
+  std::string line;
+  std::getline(in, line);  // comment
+  std::getline(in, line);
+  std::istringstream(line) >> m.nx >> m.ny >> m.nz >> m.lo >> m.hi;
+  int i = 0, j = 0, k = 0;
+  double v = 0;
+  while (in >> i >> j >> k >> v) m.points.emplace_back(i, j, k, v);
+  return m;
+}
+
+float density_at(int i, int j, int k) {
+  const auto& job = Density_Map_Job();
+  const auto g = job.Map_Grid;
+  return job.Density[static_cast<std::size_t>(i) +
+                     static_cast<std::size_t>(g[0]) * (static_cast<std::size_t>(j) + static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(k))];
+}
+
+struct Map_Case {
+  const char* name;
+  const char* cell;
+  const char* group;
+  const char* four;
+};
+
+void PrintTo(const Map_Case& c, std::ostream* os) { *os << c.name; }
+
+class CctbxMaps : public ::testing::TestWithParam<Map_Case> {};
+
+TEST_P(CctbxMaps, EqualTheReferenceToATenThousandthOfTheRange) {
+  const Map_Case& c = GetParam();
+  const Reference_Map ref = load_reference(c.name);
+  ASSERT_GT(ref.points.size(), 500u);
+  const std::string listing = read_job(std::string("cell ") + c.cell + "\nspgr " + c.group + "\nfour " + c.four +
+                                       "\ngrid 32 32 32\nfile fou " + data_path(std::string(c.name) + ".fou") + "\n");
+  ASSERT_FALSE(Density_Map_Job().Job_Error) << listing;
+  densmap::Calc_Fourier_Map();
+  ASSERT_FALSE(Density_Map_Job().Job_Error) << tavelox::textio::captured_text(densmap::kListingUnit);
+  ASSERT_EQ(Density_Map_Job().Map_Grid, (Vec3<int>{ref.nx, ref.ny, ref.nz}));
+  const double tolerance = 1e-4 * (ref.hi - ref.lo);
+  double worst = 0;
+  for (const auto& [i, j, k, v] : ref.points) worst = std::max(worst, std::fabs(density_at(i, j, k) - v));
+  EXPECT_LE(worst, tolerance) << "largest difference over " << ref.points.size() << " points";
+  EXPECT_NEAR(Density_Map_Job().Map_Max, ref.hi, 2e-2 * (ref.hi - ref.lo));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CctbxMaps,
+    ::testing::Values(Map_Case{"centric_p21c", "7.1 8.3 7.7 90 104.5 90", "P 1 21/c 1", "fobs"},
+                      Map_Case{"acentric_p212121", "7.4 8.1 6.9 90 90 90", "P 21 21 21", "fobs"},
+                      Map_Case{"icentred_i422", "7.2 7.2 8.4 90 90 90", "I 4 2 2", "fobs"},
+                      Map_Case{"difference_p21c", "7.1 8.3 7.7 90 104.5 90", "P 1 21/c 1", "diff"},
+                      Map_Case{"patterson_p21c", "7.1 8.3 7.7 90 104.5 90", "P 1 21/c 1", "patt fosq"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Synthesis, OneTermInP1IsTwoCosine) {
+  const auto dir = test_densmap_support::scratch("p1");
+  test_densmap_support::write_text_file(dir / "a.fou", "1 0 0 100 100 0\n");
+  // V = 100 A^3.
+  read_job("cell 4.6415888 4.6415888 4.6415888 90 90 90\nspgr P 1\nfour fobs\nfile fou " + (dir / "a.fou").string() + "\n");
+  densmap::Calc_Fourier_Map();
+  ASSERT_FALSE(Density_Map_Job().Job_Error);
+  const int nx = Density_Map_Job().Map_Grid[0];
+  for (int i = 0; i < nx; ++i) {
+    SCOPED_TRACE(i);
+    const double expected = 2.0 * std::cos(2.0 * M_PI * i / nx);
+    EXPECT_NEAR(density_at(i, 3, 5), expected, 1e-4);
+  }
+}
+
+TEST(Synthesis, MeanIsScaledF000AndParsevalHolds) {
+  const std::string fou = data_path("acentric_p212121.fou");
+  read_job("cell 7.4 8.1 6.9 90 90 90\nspgr P 21 21 21\nfour fobs\nf000 150 2\nfile fou " + fou + "\n");
+  densmap::Calc_Fourier_Map();
+  const auto& job = Density_Map_Job();
+  ASSERT_FALSE(job.Job_Error);
+  const double volume = job.Cell.Cell_Volume;
+  double sum = 0, sum2 = 0;
+  for (float v : job.Density) sum += v, sum2 += static_cast<double>(v) * v;
+  const double n = static_cast<double>(job.Density.size());
+  EXPECT_NEAR(sum / n, 2.0 * 150.0 / volume, 1e-5);
+  // Sum of |F|^2 over the distinct indices of the whole sphere, from the file.
+  std::set<std::tuple<int, int, int>> seen;
+  double power = 0;
+  for (const auto& r : job.Refl)
+    for (const auto& op : job.Space_Group.Ops) {
+      const Vec3<int> h = tavelox::reflections::Hkl_Times_Matrix_I(r.H, op.Rot);
+      for (int s : {1, -1})
+        if (seen.insert({s * h[0], s * h[1], s * h[2]}).second) power += static_cast<double>(r.Fo) * r.Fo;
+    }
+  const double variance = sum2 / n - (sum / n) * (sum / n);
+  EXPECT_NEAR(variance, 4.0 * power / (volume * volume), 1e-4 * variance);
+}
+
+TEST(Synthesis, NoReflectionInTheWindowIsAnError) {
+  const auto dir = test_densmap_support::scratch("none");
+  test_densmap_support::write_text_file(dir / "a.fou", "1 0 0 10 10 0\n");
+  read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nrefl sigm 50\nfile fou " + (dir / "a.fou").string() + "\n");
+  Density_Map_Job().Refl[0].SFo = 1.0f;
+  densmap::Calc_Fourier_Map();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  EXPECT_NE(tavelox::textio::captured_text(densmap::kListingUnit).find("No reflection lies inside"), std::string::npos);
+}
+
+TEST(Synthesis, FcMapPeaksAtTheAtoms) {
+  const auto dir = test_densmap_support::scratch("peaks");
+  const std::string fou = data_path("acentric_p212121.fou");
+  read_job("cell 7.4 8.1 6.9 90 90 90\nspgr P 21 21 21\nfour fcal\nscan 3\nfile fou " + fou + "\n");
+  auto& job = Density_Map_Job();
+  job.Peaks_File = (dir / "a.pks").string();
+  densmap::Calc_Fourier_Map();
+  densmap::Search_And_Write_Peaks();
+  ASSERT_FALSE(job.Job_Error);
+  ASSERT_EQ(job.Peaks_Found, 3);
+  // The cctbx model's sites. The copper peak sits on its atom; the series
+  // ends at 1.6 A, so the copper's ripples shift the light atoms' peaks by
+  // up to a quarter of an angstrom.
+  const std::vector<Vec3<float>> atoms = {{0.11f, 0.23f, 0.31f}, {0.38f, 0.12f, 0.06f}, {0.27f, 0.44f, 0.19f}};
+  const std::vector<double> limits = {0.02, 0.3, 0.3};
+  for (std::size_t a = 0; a < 3; ++a) {
+    SCOPED_TRACE(a);
+    double best = 1e9;
+    for (const auto& op : job.Space_Group.Ops) {
+      Vec3<float> y{};
+      for (int i = 0; i < 3; ++i)
+        y[i] = static_cast<float>(op.Rot[i][0]) * atoms[a][0] + static_cast<float>(op.Rot[i][1]) * atoms[a][1] +
+               static_cast<float>(op.Rot[i][2]) * atoms[a][2] + op.Trans[i];
+      double d2 = 0;
+      for (int i = 0; i < 3; ++i) {
+        double d = job.Peaks[a][static_cast<std::size_t>(i)] - y[i];
+        d -= std::round(d);
+        d2 += std::pow(d * job.Cell.Cell_Lengths[i], 2);
+      }
+      best = std::min(best, std::sqrt(d2));
+    }
+    EXPECT_LT(best, limits[a]);
+  }
+}
+
+TEST(MemDensity, HalfCellFilesFillTheCellBySymmetry) {
+  const auto dir = test_densmap_support::scratch("mem");
+  // A file of 4 x 4 x 8 points over x, y in [0, 0.5): rho = 1 + i + 10 j + 100 k.
+  std::string text = "MEM test\n   4   4   8\n 0.000 0.500   1.000 0.000 0.000\n 0.000 0.500   0.000 1.000 0.000\n"
+                     " 0.000 1.000   0.000 0.000 1.000\ncomment\n";
+  std::vector<float> values;
+  for (int k = 0; k < 8; ++k)
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) values.push_back(static_cast<float>(1 + i + 10 * j + 100 * k));
+  for (std::size_t p = 0; p < values.size(); p += 8) {
+    std::string line;
+    for (std::size_t q = p; q < std::min(values.size(), p + 8); ++q) line += tavelox::textio::fmt_e(values[q], 10, 3);
+    text += line + "\n";
+  }
+  test_densmap_support::write_text_file(dir / "m.mem", text);
+  read_job("cell 5 5 5 90 90 90\nspgr P m m m\nfour fobs mem " + (dir / "m.mem").string() + "\n");
+  auto& job = Density_Map_Job();
+  ASSERT_FALSE(job.Job_Error);
+  densmap::Read_MEM_Density();
+  ASSERT_FALSE(job.Job_Error) << tavelox::textio::captured_text(densmap::kListingUnit);
+  ASSERT_EQ(job.Map_Grid, (Vec3<int>{8, 8, 8}));
+  EXPECT_FLOAT_EQ(job.Map_Steps[0], 0.125f);
+  EXPECT_FLOAT_EQ(job.Map_Limits[1], 1.0f);
+  // The file's own points, their mirror images x -> -x and y -> -y, and the
+  // row x = 1/2 that no image reaches.
+  EXPECT_FLOAT_EQ(density_at(1, 2, 3), 1 + 1 + 20 + 300);
+  EXPECT_FLOAT_EQ(density_at(7, 2, 3), 1 + 1 + 20 + 300);
+  EXPECT_FLOAT_EQ(density_at(6, 5, 0), 1 + 2 + 30);
+  EXPECT_FLOAT_EQ(density_at(4, 1, 1), 0.0f);
+}
+
+TEST(MemDensity, TruncatedFileNamesFileAndLine) {
+  const auto dir = test_densmap_support::scratch("mem_short");
+  test_densmap_support::write_text_file(dir / "m.mem", "MEM test\n   4   4   8\n 0.000 0.500   1.000 0.000 0.000\n");
+  read_job("cell 5 5 5 90 90 90\nspgr P m m m\nfour fobs mem " + (dir / "m.mem").string() + "\n");
+  densmap::Read_MEM_Density();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  const std::string listing = tavelox::textio::captured_text(densmap::kListingUnit);
+  EXPECT_NE(listing.find("ends too early"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("m.mem, line 4"), std::string::npos) << listing;
+  EXPECT_TRUE(Density_Map_Job().Density.empty());
+}
+
+}  // namespace test_densmap_synthesis
