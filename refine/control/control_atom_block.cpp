@@ -24,9 +24,9 @@ void take_remark(Atom_Record& a) {
   if (h != std::string::npos) a.Remark = std::string_view(line).substr(h);
 }
 
-bool atom_line_complete(const Atom_Record& a, int fields) {
+bool atom_line_complete(const Atom_Record& a, int fields, int optional) {
   const int found = fields_read();
-  if (found >= fields) return true;
+  if (found >= fields - optional) return true;
   std::string text(" Missing values on the line of atom ");
   text += a.Label.trimmed();
   text += ": ";
@@ -90,7 +90,7 @@ bool read_nuclear_atoms(int n, int first, int nat) {
     Atom_Record& a = job::Atom(first + i);
     if (!read_line("64fffffiiii", {text_of(a.Label), text_of(a.Species), slot(a, 1), slot(a, 2), slot(a, 3),
                                    slot(a, 4), slot(a, 5), &a.In, &a.Fin, &a.N_t, &a.Spc}) ||
-        !atom_line_complete(a, 11))
+        !atom_line_complete(a, 11, 1))
       return false;
     take_remark(a);
     position_warnings(a, phase, kCoordidateWarning);

@@ -31,10 +31,13 @@ std::span<char> text_of(tavelox::textio::FixedText<N>& t) {
 
 // The atom's remark from the first "#" of the line just read.
 void take_remark(Atom_Record& a);
-// True when the atom's line just read held all its `fields` fields; else the
-// reader's error naming the atom, the count and the line (a line that ends
-// early would leave the missing values at zero).
-bool atom_line_complete(const Atom_Record& a, int fields);
+// True when the atom's line just read held its `fields` fields, of which the
+// last `optional` may be left out; else the reader's error naming the atom,
+// the count and the line (a line that ends early would leave the missing
+// values at zero). The trailing `Spc` is optional: the solution files of the
+// searches and older control files end their atom lines at `N_t`, and a
+// missing `Spc` means 0.
+bool atom_line_complete(const Atom_Record& a, int fields, int optional = 0);
 // Coordinate (unless the phase has a layer axis), Biso and Occ warnings.
 void position_warnings(const Atom_Record& a, const Phase_Control& phase, std::string_view coordinate_text);
 // Beta warnings of slots 13..18, moment warnings of slots 6..11.

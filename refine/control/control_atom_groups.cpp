@@ -99,7 +99,7 @@ bool read_rigid_groups(int n, int first, int nat) {
     a.N_t = 0;
     if (!read_line("64ffffffffi", {text_of(a.Label), text_of(a.Species), slot(a, 1), slot(a, 2), slot(a, 3),
                                    slot(a, 4), slot(a, 5), slot(a, 6), slot(a, 7), slot(a, 8), &a.Spc}) ||
-        !atom_line_complete(a, 11))
+        !atom_line_complete(a, 11, 1))
       return false;
     take_remark(a);
     int& kind = a.Mag;

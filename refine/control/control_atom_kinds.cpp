@@ -223,7 +223,7 @@ bool read_form_factor_type_atoms(int n, int first, int nat) {
     Atom_Record& a = job::Atom(first + i);
     if (!read_line("44iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
                                    slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Spc}) ||
-        !atom_line_complete(a, 11))
+        !atom_line_complete(a, 11, 1))
       return false;
     take_remark(a);
     position_warnings(a, phase, kCoordinateWarning);

@@ -25,13 +25,6 @@ namespace {
 
 job::Job_Data& J() { return job::Job(); }
 
-// Nvk as the file gives it: negative for +-k vectors, of which the list holds
-// the opposites as well once the reader's closing constraints added them.
-int written_nvk(const job::Phase_Control& pc) {
-  if (pc.Nvk_Negative != 'Y') return pc.Nvk;
-  return pc.Minus_K_Added ? -(pc.Nvk / 2) : -pc.Nvk;
-}
-
 const std::string kSeparator = "!" + std::string(79, '-');
 
 // Room after the colon of a 132-character command line for the populations.
@@ -107,7 +100,7 @@ void write_phase_head(Line_Sink& w, int g) {
       w.text(ca.Phase_Command_Lines[static_cast<std::size_t>(c)].view());
     w.text("END COMMANDS");
   }
-  const int nvk = written_nvk(pc);
+  const int nvk = job::Written_Nvk(pc);
   const bool moments = std::abs(pc.Jbt) == 1 || std::abs(pc.Jbt) == 5;
   const int third = moments ? pc.Mom : pc.Ang;
   if (single_pattern_form()) {
@@ -262,7 +255,7 @@ void write_phase_tail(Line_Sink& w, int g) {
   const job::Phase_Control& pc = job::Phase(g);
   const job::Phase_Symmetry_Data& sd = j.Phase_Areas.Symmetry[ix(g)];
   if (pc.Nvk != 0) {
-    const int nvk = written_nvk(pc);
+    const int nvk = job::Written_Nvk(pc);
     w.text("! Propagation vectors: ", true);
     for (int l = 1; l <= std::min(std::abs(nvk), codes::kMaxVectors); ++l) {
       const auto& K = codes::Vector(g, l).K;

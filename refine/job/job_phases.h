@@ -328,6 +328,14 @@ struct Phase_Data {
 // areas are too large for a temporary on the stack.
 void Reset_Phase_Data(Phase_Data& d);
 
+// Nvk as a control file gives it: negative for +-k vectors, of which the list
+// holds the opposites as well once the set-up added them (the control-file
+// writer and the search's solution files write it alike).
+inline int Written_Nvk(const Phase_Control& pc) {
+  if (pc.Nvk_Negative != 'Y') return pc.Nvk;
+  return pc.Minus_K_Added ? -(pc.Nvk / 2) : -pc.Nvk;
+}
+
 }  // namespace refine::job
 
 #endif

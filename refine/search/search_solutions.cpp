@@ -307,7 +307,7 @@ void phase_block(Lines& out, int g, int pattern, int N) {
   out.push_back("!");
   command_lines(out, g);
   out.push_back("!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
-  const int nvk = pc.Nvk_Negative == 'Y' ? -(pc.Nvk / 2) : pc.Nvk;
+  const int nvk = job::Written_Nvk(pc);
   out.push_back(I(pc.Nat, 4) + I(pc.Dis, 4) + I(pc.Mom, 4) + F(pp.Pr1, 4, 1) + F(pp.Pr2, 4, 1) + F(pp.Pr3, 4, 1) +
                 I(pc.Jbt, 4) + I(0, 4) + I(pc.Isy, 4) + I(pc.Str, 4) + I(pc.Furth, 4) + F(pc.ATZ, 12, 2) +
                 I(nvk, 4) + I(pp.Npr, 4) + I(pc.More, 4));

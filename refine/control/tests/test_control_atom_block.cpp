@@ -295,16 +295,16 @@ std::vector<Broken_Case> broken_cases() {
       // An atom line that ends early would leave its missing values at zero.
       {"nuclear_line_without_occupancy", 0, 1, 0, "Fe1 FE 0.1 0.2 0.3 0.5\n" + kNuclearCodes, 100,
        " Missing values on the line of atom Fe1: 6 of its 11 fields", 1},
-      {"nuclear_line_without_spc", 0, 2, 0,
-       "Fe1 FE 0 0 0 0 1 0 0 0 0\n" + kNuclearCodes + "! comment\nO1 O 0.1 0.2 0.3 0.5 1.0 0 0 0\n" +
+      {"nuclear_line_without_n_t", 0, 2, 0,
+       "Fe1 FE 0 0 0 0 1 0 0 0 0\n" + kNuclearCodes + "! comment\nO1 O 0.1 0.2 0.3 0.5 1.0 0 0\n" +
            kNuclearCodes,
-       100, " Missing values on the line of atom O1: 10 of its 11 fields", 4},
+       100, " Missing values on the line of atom O1: 9 of its 11 fields", 4},
       {"moment_line_without_moment", 1, 1, 1, "Fe1 MFE3 1 1 0 0 0 0.5 1.0\n" + kMomentTail, 100,
        " Missing values on the line of atom Fe1: 9 of its 12 fields", 1},
       {"dependent_line_without_occupancy", 15, 1, 1, "Fe1 FE 1 1 0 0 0 0.5\n" + kNuclearCodes, 100,
        " Missing values on the line of atom Fe1: 8 of its 11 fields", 1},
-      {"form_factor_line_without_spc", 10, 1, 1, "Fe1 DIPO 0 0 0 0 0 0.5 1 4\n" + kNuclearCodes, 100,
-       " Missing values on the line of atom Fe1: 10 of its 11 fields", 1},
+      {"form_factor_line_without_n_t", 10, 1, 1, "Fe1 DIPO 0 0 0 0 0 0.5 1\n" + kNuclearCodes, 100,
+       " Missing values on the line of atom Fe1: 9 of its 11 fields", 1},
       {"group_line_without_occupancy", -4, 1, 0, "C1 C 0 0 0 0.5\n0 0 0 0 0 0\n", 100,
        " Missing values on the line of atom C1: 6 of its 11 fields", 1},
   };
@@ -336,6 +336,20 @@ TEST_P(Broken_Blocks, StopWithTheirMessageAndLineNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, Broken_Blocks, ::testing::ValuesIn(broken_cases()),
                          [](const auto& test_case) { return test_case.param.name; });
+
+// The solution files of the searches and older control files end an atom's
+// line at N_t: the missing Spc is 0, and the line is no error.
+TEST(Atom_Block, LinesEndingAtNtReadSpcAsZero) {
+  phase(1, 0, 2);
+  read_block(1, "Fe1 FE 0.1 0.2 0.3 0.5 1 0 0 0\n" + kNuclearCodes + "O1 O 0.4 0.5 0.6 0.7 0.5 0 0 0 3\n" +
+                    kNuclearCodes);
+  EXPECT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(job::Atom(1).Spc, 0);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.3f);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[4], 1.0f);
+  EXPECT_EQ(job::Atom(2).Spc, 3);
+  EXPECT_FLOAT_EQ(job::Atom(2).P[4], 0.5f);
+}
 
 TEST(Atom_Block, PhasesWhoseAtomsPassTheTableAreRefusedBeforeAnyLine) {
   phase(1, 0, 800);
