@@ -263,11 +263,11 @@ void Read_Pattern_ISIS(int unit, std::span<Diffraction_Pattern_Type> pats, int& 
     }
   }
   const int banks = static_cast<int>(lines.size());
-  r.rewind();
   if (banks == 0) {
     r.fail(" Error in Intensity file, no BANK line found!");
     return;
   }
+  r.rewind();
   if (count < 1 || count < banks) {
     r.line = bank_at[static_cast<std::size_t>(std::clamp(count, 0, banks - 1))];
     r.fail(" Error in Intensity file, wrong number of patterns !");
