@@ -1,5 +1,6 @@
 // Reading 10^6-point pattern files: the constant-step layout (a range line
-// and free-format counts) and the column layout (x, y, sigma a line), through
+// and free-format counts), the column layout (x, y, sigma a line), a UXD scan
+// (eight counts a line) and an XRDML scan (every count on one line), through
 // this library's readers and, when the benchmark was built with it, through
 // Debian's xylib (libxy-dev) reading the same files as its own formats.
 // Items per second are points per second.
@@ -60,6 +61,46 @@ const std::string& column_file() {
   return path;
 }
 
+const std::string& uxd_file() {
+  static const std::string path = [] {
+    const std::string p = folder() + "/million.uxd";
+    std::ofstream out(p);
+    out << "; one million counts\n_DRIVE='COUPLED'\n_STEPTIME=1.0\n_STEPSIZE=0.0001\n_STEPCOUNT=" << kPoints
+        << "\n_START=5.0\n_2THETA=5.0\n_COUNTS\n";
+    for (int i = 0; i < kPoints; ++i) out << count_at(i) << ((i % 8 == 7) ? '\n' : ' ');
+    return p;
+  }();
+  return path;
+}
+
+const std::string& xrdml_file() {
+  static const std::string path = [] {
+    const std::string p = folder() + "/million.xrdml";
+    std::ofstream out(p);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xrdMeasurements>\n<xrdMeasurement measurementType=\"Scan\">\n"
+           "<usedWavelength intended=\"K-Alpha 1\">\n<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>\n"
+           "<kAlpha2 unit=\"Angstrom\">1.5444260</kAlpha2>\n<kBeta unit=\"Angstrom\">1.3922500</kBeta>\n"
+           "<ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>\n</usedWavelength>\n<scan appendNumber=\"0\">\n"
+           "<dataPoints>\n<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5.0</startPosition>\n"
+           "<endPosition>104.9999</endPosition>\n</positions>\n<intensities unit=\"counts\">";
+    for (int i = 0; i < kPoints; ++i) out << (i == 0 ? "" : " ") << count_at(i);
+    out << "</intensities>\n</dataPoints>\n</scan>\n</xrdMeasurement>\n</xrdMeasurements>\n";
+    return p;
+  }();
+  return path;
+}
+
+// Through the dispatch by file name, as a program loads a pattern.
+void read_by_name(benchmark::State& state, const std::string& path, const char* keyword) {
+  tp::Diffraction_Pattern_Type pat;
+  for (auto _ : state) {
+    tp::Read_Diffraction_Pattern(path, pat, std::string_view(keyword));
+    if (tp::DiffPatt_Error || pat.Npts != kPoints) state.SkipWithError(std::string(tp::DiffPatt_Error_Text.trimmed()).c_str());
+    benchmark::DoNotOptimize(pat.Y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 template <typename Read>
 void read_ours(benchmark::State& state, const std::string& path, Read read) {
   tp::Diffraction_Pattern_Type pat;
@@ -77,8 +118,12 @@ void BM_ConstantStep_Tavelox(benchmark::State& state) { read_ours(state, dat_fil
 void BM_Columns_Tavelox(benchmark::State& state) {
   read_ours(state, column_file(), [](int unit, tp::Diffraction_Pattern_Type& pat) { tp::Read_Pattern_XYSigma(unit, pat); });
 }
+void BM_Uxd_Tavelox(benchmark::State& state) { read_by_name(state, uxd_file(), "SOCABIM"); }
+void BM_Xrdml_Tavelox(benchmark::State& state) { read_by_name(state, xrdml_file(), "PANALYTICAL"); }
 BENCHMARK(BM_ConstantStep_Tavelox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Columns_Tavelox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uxd_Tavelox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xrdml_Tavelox)->Unit(benchmark::kMillisecond);
 
 #if defined(TAVELOX_BENCH_XYLIB)
 // xylib's reading of the same file, every value of its columns touched once.
@@ -103,8 +148,12 @@ void read_xylib(benchmark::State& state, const std::string& path, const char* fo
 }
 void BM_ConstantStep_Xylib(benchmark::State& state) { read_xylib(state, dat_file(), "riet7"); }
 void BM_Columns_Xylib(benchmark::State& state) { read_xylib(state, column_file(), "text"); }
+void BM_Uxd_Xylib(benchmark::State& state) { read_xylib(state, uxd_file(), "uxd"); }
+void BM_Xrdml_Xylib(benchmark::State& state) { read_xylib(state, xrdml_file(), "xrdml"); }
 BENCHMARK(BM_ConstantStep_Xylib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Columns_Xylib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uxd_Xylib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xrdml_Xylib)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace patterns_bench
