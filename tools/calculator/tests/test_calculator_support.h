@@ -26,9 +26,10 @@ inline void Reset_Calculator_Tests() {
 inline const bool kCalculatorResetRegistered = tavelox::test_support::register_reset(&Reset_Calculator_Tests);
 
 // Runs routine with the lines of script (each ended by a line end) on unit 5
-// and returns what it wrote on unit 6.
+// (from a fresh end-of-input state) and returns what it wrote on unit 6.
 template <typename Routine>
 std::string drive(const std::string& script, Routine routine) {
+  tavelox::calculator::Reset_Calculator_State();
   tavelox::textio::open_unit_text(tavelox::textio::kStdIn, script);
   tavelox::textio::open_unit_capture(tavelox::textio::kStdOut);
   routine();
