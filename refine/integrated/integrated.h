@@ -108,9 +108,11 @@ void Integrated_Intensities_Calc_Domains(int pattern, int npar, int cycle = 0);
 // computed and stored but do not enter the sums.
 void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& ratios, int cycle = 0);
 
-// True when the integrated data of the pattern are flipping ratios: the
-// .int file of phase 1 in it gave Itypdata 2 (a simulation run then
-// simulates flipping ratios instead of single-crystal intensities).
+// True when the integrated data of the pattern are flipping ratios: phase
+// 1's data kind is 2, from the control file's single-crystal line (itypd,
+// a simulation job) or from the header of its .int file in the pattern
+// (Itypdata). A simulation job then simulates flipping ratios instead of
+// single-crystal intensities.
 bool Flipping_Ratio_Data(int pattern) noexcept;
 
 // The rows T + n that the pattern's reflections (T) and companions (n) use;

@@ -505,7 +505,9 @@ void Simulate_Flipping_Ratios(int pattern, std::array<float, job::kMaxPhases>& r
 
 bool Flipping_Ratio_Data(int pattern) noexcept {
   if (pattern < 1 || pattern > job::kMaxPatterns) return false;
-  return job::Phase_Pattern(1, pattern).Itypdata == 2;
+  // A simulation job reads no .int file: its control file gives the kind
+  // of phase 1's data (itypd of the single-crystal line).
+  return job::Phase(1).itypd == 2 || job::Phase_Pattern(1, pattern).Itypdata == 2;
 }
 
 void Reset_Integrated() noexcept {

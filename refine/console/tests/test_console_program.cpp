@@ -127,5 +127,20 @@ TEST_F(Console_Program, DivergedJobFailsAndKeepsItsControlFile) {
   EXPECT_FALSE(exists("impossible.new"));
 }
 
+
+// A simulation job whose phase 1 holds flipping ratios simulates flipping
+// ratios, not single-crystal intensities, and ends normally.
+TEST_F(Console_Program, SimulationOfFlippingRatiosRunsForFlippingRatioData) {
+  for (const char* f : {"flipping_simulation.vmf", "flipping_simulation.int"})
+    fs::copy_file(fs::path(TAVELOX_TEST_DATA) / f, f);
+  arguments({"flipping_simulation", "flipping_simulation", "run1"});
+  Console_Main();
+  EXPECT_EQ(g_status, 0);
+  const std::string log = file("run1.log");
+  EXPECT_NE(log.find(" =>  Simulation of flipping ratios\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Simulation of single crystal intensities"), std::string::npos) << log;
+  EXPECT_EQ(last_line(log), " => END");
+}
+
 }  // namespace
 }  // namespace refine::console::testing

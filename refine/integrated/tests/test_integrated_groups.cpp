@@ -300,26 +300,33 @@ TEST_F(Integrated_Test, SimulationOfFlippingRatiosLeavesObservationsEqualToTheCa
 namespace refine::integrated::test {
 namespace {
 
-// The data kind of a pattern is that of phase 1's .int file in it: a
-// flipping-ratio file of another phase, or of phase 1 in another pattern,
-// does not make the pattern's data flipping ratios.
+// The data kind of a pattern is that of phase 1: its .int file in the
+// pattern, or the control file's single-crystal line of a simulation job
+// (which reads no .int file); a flipping-ratio file of another phase, or of
+// phase 1 in another pattern, does not make the pattern's data flipping
+// ratios.
 TEST_F(Integrated_Test, FlippingRatioDataAreToldByPhaseOneOfThePattern) {
   struct Kind_Case {
     const char* name;
-    int phase1, phase2, phase1_in_pattern1;
+    int phase1, phase2, phase1_in_pattern1, control_line;
     bool flipping;
   };
-  for (const Kind_Case& c : {Kind_Case{"squared amplitudes", 0, 0, 0, false}, Kind_Case{"amplitudes", 1, 2, 2, false},
-                             Kind_Case{"flipping ratios", 2, 0, 0, true},
-                             Kind_Case{"flipping ratios of both phases", 2, 2, 0, true},
-                             Kind_Case{"an unknown kind, taken as squared amplitudes", 7, 2, 2, false}}) {
+  for (const Kind_Case& c : {Kind_Case{"squared amplitudes", 0, 0, 0, 0, false},
+                             Kind_Case{"amplitudes", 1, 2, 2, 0, false},
+                             Kind_Case{"flipping ratios", 2, 0, 0, 0, true},
+                             Kind_Case{"flipping ratios of both phases", 2, 2, 0, 0, true},
+                             Kind_Case{"an unknown kind, taken as squared amplitudes", 7, 2, 2, 0, false},
+                             Kind_Case{"flipping ratios of a simulation's control file", 0, 0, 0, 2, true},
+                             Kind_Case{"amplitudes of a simulation's control file", 0, 2, 0, 1, false}}) {
     SCOPED_TRACE(c.name);
     job::Phase_Pattern(1, 2).Itypdata = c.phase1;
     job::Phase_Pattern(2, 2).Itypdata = c.phase2;
     job::Phase_Pattern(1, 1).Itypdata = c.phase1_in_pattern1;
+    job::Phase(1).itypd = c.control_line;
     EXPECT_EQ(Flipping_Ratio_Data(2), c.flipping);
-    EXPECT_EQ(Flipping_Ratio_Data(1), c.phase1_in_pattern1 == 2);
+    EXPECT_EQ(Flipping_Ratio_Data(1), c.phase1_in_pattern1 == 2 || c.control_line == 2);
   }
+  job::Phase(1).itypd = 0;
   EXPECT_FALSE(Flipping_Ratio_Data(0));
   EXPECT_FALSE(Flipping_Ratio_Data(job::kMaxPatterns + 1));
 }
