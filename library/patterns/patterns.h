@@ -1,6 +1,8 @@
 // The pattern-file module: one powder diffraction pattern in a record, the
-// readers of the constant-step, XYSigma/free-column/.gr and six fixed-layout
-// instrument files (each on a unit opened by the caller), the three writers,
+// dispatch that reads a file by format keyword, the readers of the
+// constant-step, XYSigma/free-column/.gr, six fixed-layout instrument, GSAS,
+// multi-bank time-of-flight, UXD, CSV, UDF, JCP, XRDML and time-variable
+// files (each on a unit opened by the caller), the three writers,
 // and background, peak width, averaging and noisy-point operations. Reals are
 // 32-bit; arrays are 0-based here, point numbers in messages 1-based. Sigma
 // holds variances while Sigma_Is_Variance is true. Error state: DiffPatt_Error

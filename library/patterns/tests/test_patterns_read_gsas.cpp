@@ -128,6 +128,7 @@ TEST(ReadPatternGSAS, FailuresNameTheirLine) {
       {"unknown_type", "XYZ\nBANK 1 3 1 CONST 1000 5 0 0 XYZ\n", " Error in the input GSAS-file: unknown data type XYZ",
        "line 2)"},
       {"std_ralf", "R\nBANK 1 3 1 RALF 1000 5 0 0 STD\n", " => Only BINTYP=CONST is allowed for ESD data", "line 2)"},
+      {"esd_ralf", "E\nBANK 1 3 1 RALF 1000 5 0 0 ESD\n", " => Only BINTYP=CONST is allowed for ESD data", "line 2)"},
       {"alt_other", "O\nBANK 1 3 1 LOG6 1000 5 0 0 ALT\n", " =>  Only BINTYP=RALF or CONST is allowed for ALT data",
        "line 2)"},
       {"zero_points", "Z\nBANK 1 0 1 CONST 1000 5 0 0 STD\n", " Error in Intensity file, check your instr parameter!",
