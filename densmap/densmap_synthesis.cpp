@@ -3,6 +3,7 @@
 // then F000; or a maximum-entropy density read from a text file and spread
 // over the cell by symmetry. rho(x) = Scale (F000 + sum F(h) exp(-2 pi i h.x)) / V.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <new>
@@ -37,6 +38,79 @@ std::size_t grid_points(const Vec3<int>& g) {
 void map_statistics(Density_Map_Job_Type& job) {
   const tavelox::maps::Map_View view{job.Density, job.Map_Grid[0], job.Map_Grid[1], job.Map_Grid[2]};
   tavelox::maps::Calc_Rho_Statistics(view, job.Map_Max, job.Map_Min, job.Map_Mean, job.Map_Sigma);
+}
+
+
+// How the operators are expanded: translations in 24ths where they are
+// exact (their phases come from a table), and whether the list is a block
+// of operators followed by its copies under each centring translation.
+struct Expansion_Plan {
+  std::vector<Vec3<int>> t24;
+  std::vector<char> rational;
+  std::vector<Vec3<int>> centring24;
+  std::size_t block = 0;
+  bool blocked = false;
+};
+
+bool to_24ths(const Vec3<float>& t, Vec3<int>& out) {
+  for (int i = 0; i < 3; ++i) {
+    const double v = static_cast<double>(t[i]) * 24.0;
+    out[i] = static_cast<int>(std::lround(v));
+    if (std::fabs(v - out[i]) > 1e-3) return false;
+  }
+  return true;
+}
+
+Expansion_Plan plan_expansion(const tavelox::symmetry::SpaceGroup_Type& spg, std::size_t n_ops) {
+  Expansion_Plan plan;
+  plan.t24.resize(n_ops);
+  plan.rational.resize(n_ops);
+  for (std::size_t o = 0; o < n_ops; ++o) plan.rational[o] = to_24ths(spg.Ops[o].Trans, plan.t24[o]) ? 1 : 0;
+  const int nc = spg.Num_Centring;
+  if (nc <= 1 || static_cast<std::size_t>(nc) > spg.Centring_Vectors.size() || n_ops % static_cast<std::size_t>(nc) != 0)
+    return plan;
+  plan.block = n_ops / static_cast<std::size_t>(nc);
+  for (int k = 0; k < nc; ++k) {
+    Vec3<int> c{};
+    if (!to_24ths(spg.Centring_Vectors[static_cast<std::size_t>(k)], c)) return plan;
+    plan.centring24.push_back(c);
+  }
+  for (std::size_t b = 1; b < static_cast<std::size_t>(nc); ++b)
+    for (std::size_t i = 0; i < plan.block; ++i) {
+      const std::size_t o = b * plan.block + i;
+      if (!plan.rational[o] || !plan.rational[i] || spg.Ops[o].Rot != spg.Ops[i].Rot) return plan;
+      for (int a = 0; a < 3; ++a)
+        if (((plan.t24[o][a] - plan.t24[i][a] - plan.centring24[b][a]) % 24) != 0) return plan;
+    }
+  plan.blocked = true;
+  return plan;
+}
+
+bool obeys_centring(const Vec3<int>& h, const Expansion_Plan& plan) {
+  for (const auto& c : plan.centring24)
+    if ((h[0] * c[0] + h[1] * c[1] + h[2] * c[2]) % 24 != 0) return false;
+  return true;
+}
+
+// exp(-2 pi i h.t): from a table of the 24 exact values for a translation in
+// 24ths, otherwise as the product of the single-precision dot with -2 pi.
+tavelox::fft::Complex translation_phase(const Vec3<int>& h, const Vec3<float>& t, const Vec3<int>& t24, char rational) {
+  static const std::array<tavelox::fft::Complex, 24> kTable = [] {
+    std::array<tavelox::fft::Complex, 24> table{};
+    for (int m = 0; m < 24; ++m) {
+      const double theta = -6.283185307179586 * m / 24.0;
+      table[static_cast<std::size_t>(m)] = {static_cast<float>(std::cos(theta)), static_cast<float>(std::sin(theta))};
+    }
+    return table;
+  }();
+  if (rational) {
+    const long long m = static_cast<long long>(h[0]) * t24[0] + static_cast<long long>(h[1]) * t24[1] +
+                        static_cast<long long>(h[2]) * t24[2];
+    return kTable[static_cast<std::size_t>(((m % 24) + 24) % 24)];
+  }
+  const float dot = t[0] * static_cast<float>(h[0]) + t[1] * static_cast<float>(h[1]) + t[2] * static_cast<float>(h[2]);
+  const auto theta = static_cast<float>(-6.283185307179586 * static_cast<double>(dot));
+  return {std::cos(theta), std::sin(theta)};
 }
 
 }  // namespace
@@ -105,36 +179,35 @@ void Calc_Fourier_Map() {
   const bool patterson = job.Fourier_Type == 4 || job.Fourier_Type == 5;
   const auto& ops = job.Space_Group.Ops;
   const std::size_t n_ops = std::min(ops.size(), static_cast<std::size_t>(std::max(0, job.Space_Group.Multiplicity)));
-  auto at = [&](int h, int k, int l) -> tavelox::fft::Complex& {
-    return work[static_cast<std::size_t>(Wrap_Index(h, g[0])) +
-                static_cast<std::size_t>(g[0]) * (static_cast<std::size_t>(Wrap_Index(k, g[1])) +
-                                                  static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(Wrap_Index(l, g[2])))];
-  };
+  const Expansion_Plan plan = plan_expansion(job.Space_Group, n_ops);
+  const std::size_t gx = static_cast<std::size_t>(g[0]);
+  const std::size_t gxy = gx * static_cast<std::size_t>(g[1]);
   for (const auto& r : job.Refl) {
     if (!(job.S_Min <= r.S && r.S <= job.S_Max && job.Sigma_Cut * r.SFo <= r.Fo)) continue;
     ++job.Refl_Used;
     const tavelox::fft::Complex c(r.Coef_Re / volume, r.Coef_Im / volume);
-    for (std::size_t o = 0; o < n_ops; ++o) {
+    // The copies of an operator by a centring translation store the same
+    // coefficient again at the same index when the reflection obeys the
+    // centring, and they come in the same order: the first block alone
+    // leaves the grid as the whole list does.
+    const std::size_t used_ops = plan.blocked && obeys_centring(r.H, plan) ? plan.block : n_ops;
+    for (std::size_t o = 0; o < used_ops; ++o) {
       const auto& R = ops[o].Rot;
-      const auto& t = ops[o].Trans;
       int hp = r.H[0] * R[0][0] + r.H[1] * R[1][0] + r.H[2] * R[2][0];
       int kp = r.H[0] * R[0][1] + r.H[1] * R[1][1] + r.H[2] * R[2][1];
       int lp = r.H[0] * R[0][2] + r.H[1] * R[1][2] + r.H[2] * R[2][2];
       tavelox::fft::Complex cp = c;
-      if (!patterson) {
-        const float dot = t[0] * static_cast<float>(r.H[0]) + t[1] * static_cast<float>(r.H[1]) +
-                          t[2] * static_cast<float>(r.H[2]);
-        const auto theta = static_cast<float>(-6.283185307179586 * static_cast<double>(dot));
-        cp = c * tavelox::fft::Complex(std::cos(theta), std::sin(theta));
-      }
+      if (!patterson) cp = c * translation_phase(r.H, ops[o].Trans, plan.t24[o], plan.rational[o]);
       if (lp < 0 || (lp == 0 && hp < 0) || (lp == 0 && hp == 0 && kp < 0)) {
         hp = -hp, kp = -kp, lp = -lp;
         cp = std::conj(cp);
       }
-      at(hp, kp, lp) = cp;
+      work[static_cast<std::size_t>(Wrap_Index(hp, g[0])) + gx * static_cast<std::size_t>(Wrap_Index(kp, g[1])) +
+           gxy * static_cast<std::size_t>(Wrap_Index(lp, g[2]))] = cp;
       ++job.Coef_Stored;
       if (hp != 0 || kp != 0 || lp != 0) {
-        at(-hp, -kp, -lp) = std::conj(cp);
+        work[static_cast<std::size_t>(Wrap_Index(-hp, g[0])) + gx * static_cast<std::size_t>(Wrap_Index(-kp, g[1])) +
+             gxy * static_cast<std::size_t>(Wrap_Index(-lp, g[2]))] = std::conj(cp);
         ++job.Coef_Stored;
       }
     }
