@@ -35,15 +35,13 @@ void Put_Free(std::string_view text) {
 }
 
 std::string Read_Answer() {
-  if (input_ended) return {};
   std::string record;
-  if (textio::read_record(textio::kStdIn, record) != 0) {
-    // A prompt left without its line end would run into the next output.
-    input_ended = true;
-    Put_Line("");
-    return {};
-  }
-  return record;
+  if (!input_ended && textio::read_record(textio::kStdIn, record) == 0) return record;
+  // Past the end of input every answer is blank; the line end stands for the
+  // one a user would type, so that the prompt does not run into what follows.
+  input_ended = true;
+  Put_Line("");
+  return {};
 }
 
 std::string Read_Fixed_Answer(std::size_t length) { return textio::padded(Read_Answer(), length); }
