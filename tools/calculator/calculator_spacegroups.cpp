@@ -263,6 +263,7 @@ namespace {
 
 struct Read_Ops {
   std::vector<symmetry::Symmetry_Op_Type> Ops;
+  std::vector<std::string> Errors;  // blank for a text read as an operator
 };
 
 void read_op_as_given(std::string_view text, void* context) {
@@ -270,6 +271,7 @@ void read_op_as_given(std::string_view text, void* context) {
   symmetry::Symmetry_Op_Type op;
   symmetry::Read_Symmetry_Op(text, op);
   ops->Ops.push_back(op);
+  ops->Errors.emplace_back(symmetry::Symmetry_Error ? symmetry::Symmetry_Error_Text.trimmed() : "");
 }
 
 }  // namespace
@@ -285,12 +287,15 @@ void Operator_Symbols_Screen() {
     if (r.Outcome == Dialogue_Outcome::Again) continue;
     for (std::size_t i = 0; i < r.Generators.size(); ++i) {
       const symmetry::Symmetry_Op_Type& op = ops.Ops[i];
-      const std::string normal = symmetry::Symmetry_Op_Text_I(op);
+      std::string normal = symmetry::Symmetry_Op_Text_I(op);
       std::string element(80, ' ');
       symmetry::Element_Symbol_From_Text(r.Generators[i], element);
-      // A text that is no operator reads as the zero matrix: say so rather
-      // than print the services' leftovers.
-      if (op.Rot == Mat3<int>{}) element = "(not an operator)";
+      // A text that is no operator: its reader's message in place of the
+      // symbol, rather than the services' leftovers.
+      if (!ops.Errors[i].empty()) {
+        normal = "?";
+        element = ops.Errors[i];
+      }
       Put_Line(" ");
       Put_Line(" Generator: " + std::to_string(i + 1) + "     : " + r.Generators[i]);
       Put_Line("    Symbol:       " + std::string(textio::trim_right(normal)) + "   " +

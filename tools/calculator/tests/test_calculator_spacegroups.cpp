@@ -251,6 +251,33 @@ TEST(CalculatorScreens, NonConventionalGroups) {
   EXPECT_TRUE(has(out, "Inversion Matrix Failed on: Setting_Change_NonConv")) << out;
 }
 
+TEST(CalculatorScreens, ConversionsShowAFailedChange) {
+  // 14: four conversions, each with its texts and report.
+  std::string out = drive("14\n\n\n\n\n\n", [] { calc::Setting_Conversions_Screen(); });
+  for (const char* code : {"ML", "KO", "ZA", "BC"}) {
+    EXPECT_TRUE(has(out, std::string("\n  IT -> ") + code + "\n")) << code;
+    EXPECT_TRUE(has(out, std::string("Changed from IT to ") + code)) << code;
+  }
+  EXPECT_TRUE(has(out, "\n             Applied Transformation: z,x,y  "));
+  // 146: the library refuses the KO and ZA axes; the screen shows why and
+  // reports no group for them.
+  out = drive("146\n\n\n\n\n\n", [] { calc::Setting_Conversions_Screen(); });
+  EXPECT_EQ(count_of(out, "The tabulated axes are no lattice basis of the group"), 2) << out;
+  EXPECT_FALSE(has(out, "Changed from IT to KO"));
+  EXPECT_FALSE(has(out, "Changed from IT to ZA"));
+  EXPECT_TRUE(has(out, "Changed from IT to ML"));
+  EXPECT_TRUE(has(out, "Changed from IT to BC"));
+  EXPECT_EQ(count_of(out, " => Press <enter> to continue ..."), 5);
+}
+
+TEST(CalculatorScreens, NonConventionalTakesTenGenerators) {
+  // Eleven generators: the eleventh (a non-operator) is never read.
+  std::string gens;
+  for (int i = 0; i < 10; ++i) gens += "-x,-y,z;";
+  const std::string out = drive(gens + "nonsense\n\n\n\n", [] { calc::NonConventional_Group_Screen(); });
+  EXPECT_TRUE(has(out, "Information on Space Group")) << out;
+}
+
 TEST(CalculatorScreens, OperatorSymbolsScreen) {
   std::string out = drive("n\n1\nx,y,z\n\nn\n0\n", [] { calc::Operator_Symbols_Screen(); });
   EXPECT_EQ(count_of(out, " Generator: "), 1);
@@ -260,6 +287,9 @@ TEST(CalculatorScreens, OperatorSymbolsScreen) {
   out = drive("y\nP 21/c\n\nn\n0\n", [] { calc::Operator_Symbols_Screen(); });
   EXPECT_TRUE(has(out, "    Symbol:       -x,y+1/2,-z+1/2   2 (0,1/2,0) 0,y,1/4\n")) << out;
   EXPECT_TRUE(has(out, "    Symbol:       -x,-y,-z   -1 0,0,0\n")) << out;
+  // A text that is no operator shows its reader's message.
+  out = drive("n\n1\nx,y,w\n\nn\n0\n", [] { calc::Operator_Symbols_Screen(); });
+  EXPECT_TRUE(has(out, "    Symbol:       ?   ")) << out;
   // A negative count: a blank line, the pause, the screen again.
   out = drive("n\n-2\n\nn\n0\n", [] { calc::Operator_Symbols_Screen(); });
   EXPECT_EQ(count_of(out, " Generator: "), 0);
