@@ -1,2 +1,223 @@
+// propamon's reader and search in process: satellite lists made with numpy
+// (scripts/propagation_vectors/make_satellites.py) give back their k, the
+// special vectors a lattice tests, the parent bounds, the grid, and the
+// refusals of the reader that name the file's line.
 #include <gtest/gtest.h>
-TEST(PropagationVectorsSearch, Placeholder) {}
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_units.h"
+#include "testing/test_support_resets.h"
+#include "tools/propagation_vectors/propagation_vectors.h"
+
+namespace test_propagation_vectors_search {
+
+namespace pv = tools::propagation_vectors;
+namespace tx = tavelox::textio;
+namespace fs = std::filesystem;
+
+const bool kUnitsReset = tavelox::test_support::register_reset(&tx::Reset_Units);
+const std::string kData = TAVELOX_TEST_DATA;
+
+struct Read_Result {
+  int status = 0;
+  pv::Search_Settings settings;
+  pv::Listing listing;
+  std::string console;
+};
+
+Read_Result read_sat(const std::string& path) {
+  Read_Result r;
+  tx::open_unit_capture(tx::kStdOut);
+  r.status = pv::Read_Sat_File(path, r.settings, r.listing);
+  r.console = tx::captured_text(tx::kStdOut);
+  tx::close_unit(tx::kStdOut);
+  return r;
+}
+
+std::string write_sat(const std::string& name, const std::string& text) {
+  const fs::path p = fs::temp_directory_path() / ("propagation_vectors_search_" + name + ".sat");
+  std::ofstream(p) << text;
+  return p.string();
+}
+
+pv::Search_Result search(const pv::Search_Settings& s, pv::Listing& listing, std::string* console = nullptr) {
+  tx::open_unit_capture(tx::kStdOut);
+  pv::Search_Result r = pv::Search_K_Vectors(s, listing);
+  if (console != nullptr) *console = tx::captured_text(tx::kStdOut);
+  tx::close_unit(tx::kStdOut);
+  return r;
+}
+
+bool has_line(const pv::Listing& l, const std::string& text) {
+  for (const std::string& x : l.Lines)
+    if (x == text) return true;
+  return false;
+}
+
+// k2 equals k or -k up to a lattice vector allowed by the centring.
+bool equivalent(const std::array<float, 3>& k, const std::array<float, 3>& k2, int lattice) {
+  for (int sign : {1, -1}) {
+    std::array<double, 3> d{};
+    bool integral = true;
+    for (int i = 0; i < 3; ++i) {
+      d[i] = double(k2[i]) - sign * double(k[i]);
+      integral = integral && std::fabs(d[i] - std::round(d[i])) < 2e-4;
+    }
+    if (!integral) continue;
+    const long h = std::lround(d[0]), kk = std::lround(d[1]), l = std::lround(d[2]);
+    if (lattice == 4 && (h + kk + l) % 2 != 0) continue;
+    return true;
+  }
+  return false;
+}
+
+TEST(PropagationVectorsSearch, FindsTheVectorOfNumpySatellites) {
+  struct Case {
+    std::string file;
+    std::array<float, 3> k;
+    int lattice;
+  };
+  const std::vector<Case> cases = {
+      {"cubic", {0.2f, 0.3f, 0.1f}, 1},
+      {"hexagonal", {1.0f / 3, 1.0f / 3, 0.0f}, 1},
+      {"monoclinic", {0.2f, 0.0f, 0.4f}, 1},
+      {"icentred", {0.3f, 0.3f, 0.0f}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Read_Result in = read_sat(kData + "/" + c.file + ".sat");
+    ASSERT_EQ(in.status, 0) << in.console;
+    EXPECT_EQ(in.settings.Lattice, c.lattice);
+    for (int i = 1; i < in.settings.N_Obs; ++i) EXPECT_LT(in.settings.Dstar[i - 1], in.settings.Dstar[i]);
+    const pv::Search_Result r = search(in.settings, in.listing);
+    ASSERT_TRUE(r.Ok);
+    ASSERT_GT(r.Accepted, 0);
+    EXPECT_LT(r.Best[0].R, 0.01f);
+    bool found = false;
+    for (const pv::Best_Entry& e : r.Best)
+      if (e.R <= r.Best[0].R + 1e-4f && equivalent(c.k, e.K, c.lattice)) found = true;
+    EXPECT_TRUE(found) << "head " << r.Best[0].K[0] << " " << r.Best[0].K[1] << " " << r.Best[0].K[2];
+  }
+}
+
+TEST(PropagationVectorsSearch, TestsTheSpecialVectorsOfItsLattice) {
+  Read_Result in = read_sat(kData + "/hexagonal.sat");
+  ASSERT_EQ(in.status, 0);
+  for (const auto& [lattice, count] : std::vector<std::pair<int, int>>{{1, 76}, {3, 90}, {4, 90}, {5, 90}}) {
+    SCOPED_TRACE(lattice);
+    pv::Search_Settings s = in.settings;
+    s.Lattice = lattice;
+    pv::Listing l;
+    EXPECT_EQ(search(s, l).Specials_Tested, count);
+  }
+  EXPECT_EQ(pv::Special_K_Vectors()[40], (std::array<float, 3>{0.33333f, 0.66667f, 0.0f}));
+  EXPECT_EQ(pv::Special_K_Vectors()[89], (std::array<float, 3>{0.5f, 0.33333f, 0.33333f}));
+}
+
+TEST(PropagationVectorsSearch, ParentBoundsReachEveryNodeWithinTheLargestSatellite) {
+  // Hexagonal a = 6: the node (2,-1,0) lies at d* = sqrt(3) a*, which needs
+  // |h| = 2; the bound through the direct length gives d* a + 1 = 3.
+  const std::string path = write_sat("bounds", "CELL 6 6 4 90 90 120\nCWTOL 1.0 0.05\nK_COMMENSURATE\nD*_LIST 1\n"
+                                                   "0.3333340\n");  // sqrt(3) a* = 1/3, just above
+  Read_Result in = read_sat(path);
+  ASSERT_EQ(in.status, 0) << in.console;
+  pv::Listing l;
+  const pv::Search_Result r = search(in.settings, l);
+  EXPECT_EQ(r.Hkl_Max, (std::array<int, 3>{3, 3, 2}));
+  EXPECT_EQ(r.N_Parents, 7 * 7 * 5);
+}
+
+TEST(PropagationVectorsSearch, CommensurateOnlyWithoutAMatchWritesNoList) {
+  Read_Result in = read_sat(kData + "/cubic.sat");
+  ASSERT_EQ(in.status, 0);
+  in.settings.Commensurate = true;
+  std::string console;
+  const pv::Search_Result r = search(in.settings, in.listing, &console);
+  EXPECT_EQ(r.Tested, 0);
+  EXPECT_TRUE(has_line(in.listing, " => No solutions found! for commensurate special k-vectors"));
+  EXPECT_TRUE(has_line(in.listing,
+                       "    Remove the keyword K_COMMENSURATE in the input file and give k_range & k_ndiv!"));
+  for (const std::string& x : in.listing.Lines) EXPECT_EQ(x.find("List of the best"), std::string::npos);
+  EXPECT_EQ(console.find("grid"), std::string::npos);
+}
+
+TEST(PropagationVectorsSearch, AnAxisWithoutRangeHasOnePoint) {
+  Read_Result in = read_sat(kData + "/monoclinic.sat");
+  ASSERT_EQ(in.status, 0);
+  const pv::Search_Result r = search(in.settings, in.listing);
+  EXPECT_TRUE(has_line(in.listing, " =>  Total number of points in the grid :         121"));
+  EXPECT_TRUE(has_line(in.listing, "     J from    0 to        0  for (Kymin, Kymax) = (  0.0000  0.0000)"));
+  for (const pv::Best_Entry& e : r.Best) {
+    if (e.R < 29) {
+      EXPECT_EQ(e.K[1], 0.0f);
+    }
+  }
+}
+
+TEST(PropagationVectorsSearch, ReaderConvertsAndDefaults) {
+  const std::string path = write_sat("convert",
+                                     "TITLE two angles\nSPGR X 1\nNSOL many\nCWTOL 1.5\nCELL 5 5 5 90 90 90\n"
+                                     "2THETA_LIST 2\n60.0\n30.0\n");
+  const Read_Result r = read_sat(path);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const pv::Search_Settings& s = r.settings;
+  EXPECT_EQ(s.Title, "TWO ANGLES");
+  EXPECT_EQ(s.Lattice, 1);
+  EXPECT_EQ(s.NSOL, 10);
+  EXPECT_FLOAT_EQ(s.Lambda, 1.5f);
+  EXPECT_FLOAT_EQ(s.Tolerance, 0.3f);
+  // Reversed: 30 then 60 degrees; d* = 2 sin(theta) / lambda.
+  EXPECT_FLOAT_EQ(s.X[0], 30.0f);
+  EXPECT_NEAR(s.Dstar[0], 2 * std::sin(15 * M_PI / 180) / 1.5, 1e-6);
+  EXPECT_NEAR(s.Dstar[1], 2 * 0.5 / 1.5, 1e-6);
+  EXPECT_NEAR(s.Delta[1], 0.3 * M_PI / 180 * std::cos(30 * M_PI / 180) / 1.5, 1e-7);
+  const double rexp = 100 * (s.Delta[0] / s.Dstar[0] + s.Delta[1] / s.Dstar[1]);
+  EXPECT_NEAR(s.R_Exp, rexp, 1e-4);
+  EXPECT_FLOAT_EQ(s.R_Lim, 2 * s.R_Exp);
+
+  // Time of flight: d* = dtt1 / TOF, tolerance dtt1 * tol / TOF^2.
+  const Read_Result t = read_sat(write_sat("tof", "CELL 5 5 5 90 90 90\nTOFTOL 5000 20\nTOF_LIST 2\n5000\n2500\n"));
+  ASSERT_EQ(t.status, 0) << t.console;
+  EXPECT_FLOAT_EQ(t.settings.Dstar[0], 1.0f);
+  EXPECT_FLOAT_EQ(t.settings.Dstar[1], 2.0f);
+  EXPECT_FLOAT_EQ(t.settings.Delta[1], 20.0f * 5000 / (2500.0f * 2500.0f));
+  EXPECT_TRUE(has_line(t.listing, " => TOF tolerance (micro-seconds):     20.0000"));
+}
+
+TEST(PropagationVectorsSearch, ReaderRefusesBadFilesNamingTheLine) {
+  std::string many = "CELL 5 5 5 90 90 90\nD*_LIST 81\n";
+  for (int i = 0; i < 81; ++i) many += "0.1\n";
+  struct Case {
+    std::string name, text, message;
+  };
+  const std::vector<Case> cases = {
+      {"nocell", "CELLS 5 5 5 90 90 90\nD*_LIST 1\n0.2\n", " => No unit cell parameters have been provided!\n"},
+      {"nolist", "CELL 5 5 5 90 90 90\n", " => No list of satellite peak positions has been provided!\n"},
+      {"badcell", "CELL 5 5 x\n", " => Error reading the cell parameters\n => Line 1 of "},
+      {"many", many, " => A list holds 1 to 80 observations; this one gives 81\n => Line 2 of "},
+      {"short", "CELL 5 5 5 90 90 90\nD_LIST 3\n2.0\n1.0\n",
+       " => The list announces 3 observations but the file ends before them\n => Line 2 of "},
+      {"badvalue", "CELL 5 5 5 90 90 90\nQ_LIST 2\n1.0\nabc\n",
+       " => Error reading observation 2 of Q_LIST: a positive number is needed\n => Line 4 of "},
+      {"tof", "CELL 5 5 5 90 90 90\nTOF_LIST 1\n3000\n",
+       " => Time-of-flight values need a TOFTOL line with a positive dtt1 (TOF = dtt1 * d) in "},
+      {"nsol", "NSOL 7000\n", " => NSOL must lie in 1..6000: the best list holds at most 6000 solutions\n"},
+      {"empty", "", " => The file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read_Result r = read_sat(write_sat(c.name, c.text));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console.find(c.message), 0u) << r.console;
+    EXPECT_TRUE(r.listing.Lines.empty());
+  }
+  const Read_Result missing = read_sat("/nonexistent/x.sat");
+  EXPECT_EQ(missing.console, " => Warning! ... File: /nonexistent/x.sat, not found! \n");
+}
+
+}  // namespace test_propagation_vectors_search
