@@ -5,10 +5,24 @@
 # CMakeLists); the tests reach it through TAVELOX_TEST_DATA. The main comes
 # from tavelox_test_support, whose listener resets every registered module
 # state before each test, so the cases pass in any order.
+#
+# Test sources are most of the build's compile time and little of its run
+# time (the code under test is compiled with the build's own flags), so in the
+# optimised builds they are compiled with -Og and line tables only, and all of
+# them share the precompiled GoogleTest header of tavelox_test_support.
+
+# The compile flags of test sources; the precompiled header is built with them.
+function(tavelox_test_compile_flags target)
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  target_compile_options(${target} PRIVATE $<${optimised}:-Og> $<${optimised}:-g1>)
+endfunction()
+
 function(tavelox_add_test)
   cmake_parse_arguments(T "" "NAME;DATA" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tavelox_test_support GTest::gtest)
+  tavelox_test_compile_flags(${T_NAME})
+  target_precompile_headers(${T_NAME} REUSE_FROM tavelox_test_support)
   if(T_DATA)
     get_filename_component(test_data "${T_DATA}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     if(NOT IS_DIRECTORY "${test_data}")

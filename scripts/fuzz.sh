@@ -40,19 +40,34 @@ targets=()
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
 cmake --build "$build" --target "${targets[@]}" || exit 2
 
-status=0
-for n in "${names[@]}"; do
+# The harnesses run side by side over the cores (TAVELOX_JOBS, default nproc),
+# each single-threaded with its own log; the summary keeps the names' order.
+jobs="${TAVELOX_JOBS:-$(nproc)}"
+run_one() {
+  local n="$1" src folder exe work
   src="${source_of[$n]:-}"
-  [ -n "$src" ] || { echo "fuzz: no harness $n"; status=1; continue; }
+  [ -n "$src" ] || { echo "no harness $n" >"$build/fuzz_$n.log"; return 1; }
   folder="$(dirname "$(dirname "$src")")"
   exe="$(find "$build/$folder" -maxdepth 1 -type f -name "fuzz_$n" | head -1)"
   work="$build/fuzz-corpus/$n"
   mkdir -p "$work" "$build/fuzz-artifacts/$n"
+  "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/fuzz-artifacts/$n/" -print_final_stats=1 \
+    "$work" "$root/$folder/fuzz/corpus/$n" 2>"$build/fuzz_$n.log"
+}
+declare -A pid_of=()
+running=0
+for n in "${names[@]}"; do
+  if ((running >= jobs)); then wait -n || true; running=$((running - 1)); fi
+  run_one "$n" & pid_of[$n]=$!
+  running=$((running + 1))
+done
+status=0
+for n in "${names[@]}"; do
   echo "== fuzz_$n for ${seconds}s"
-  if ! "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
-      -artifact_prefix="$build/fuzz-artifacts/$n/" -print_final_stats=1 \
-      "$work" "$root/$folder/fuzz/corpus/$n" 2>"$build/fuzz_$n.log"; then
+  if ! wait "${pid_of[$n]}"; then
     echo "fuzz: fuzz_$n failed; see $build/fuzz_$n.log and $build/fuzz-artifacts/$n/"
+    tail -30 "$build/fuzz_$n.log"
     status=1
   fi
   grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$build/fuzz_$n.log" | tail -2
