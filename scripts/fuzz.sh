@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer harness of the tree (<folder>/fuzz/fuzz_<name>.cpp,
-# target fuzz_<name>) with clang, ASan and UBSan into build-fuzz and runs each
-# for a number of seconds over its seed corpus (<folder>/fuzz/corpus/<name>).
+# target fuzz_<name>) with clang, ASan and UBSan into build-fuzz (configured by
+# scripts/sanitize_build.sh) and runs each for a number of seconds over its
+# seed corpus (<folder>/fuzz/corpus/<name>).
 # Usage: scripts/fuzz.sh [seconds per harness, default 10] [name ...]
 # TAVELOX_FUZZ_BUILD names another build folder (default build-fuzz).
 # Exits non-zero when a harness crashes, hangs or runs out of memory, or the
@@ -12,33 +13,23 @@ shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVELOX_FUZZ_BUILD:-$root/build-fuzz}"
 
-if ! command -v clang++ >/dev/null 2>&1; then
-  if [ "$(id -u)" = "0" ] && command -v apt-get >/dev/null 2>&1; then
-    apt-get update -qq && apt-get install -y -qq clang >/dev/null || { echo "fuzz: clang could not be installed"; exit 2; }
-  else
-    echo "fuzz: clang++ is missing (install clang, or run as root)"; exit 2
-  fi
-fi
-
 # Every harness source names its target and its corpus folder.
 declare -A source_of=()
 while IFS= read -r src; do
   name="$(basename "$src" .cpp)"
   name="${name#fuzz_}"
   source_of[$name]="$src"
-done < <(cd "$root" && find library refine platform -path "*/fuzz/fuzz_*.cpp" 2>/dev/null | sort)
+done < <(cd "$root" && find library refine platform tools -path "*/fuzz/fuzz_*.cpp" 2>/dev/null | sort)
 names=("$@")
 if ((${#names[@]} == 0)); then
   mapfile -t names < <(printf '%s\n' "${!source_of[@]}" | sort)
 fi
 ((${#names[@]})) || { echo "fuzz: no harnesses found"; exit 2; }
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELOX_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVELOX_FUZZ=ON \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null || exit 2
+bash "$root/scripts/sanitize_build.sh" "$build" || exit 2
 targets=()
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
-cmake --build "$build" --target "${targets[@]}" || exit 2
+cmake --build "$build" -j "${TAVELOX_JOBS:-$(nproc)}" --target "${targets[@]}" || exit 2
 
 # The harnesses run side by side over the cores (TAVELOX_JOBS, default nproc),
 # each single-threaded with its own log; the summary keeps the names' order.
