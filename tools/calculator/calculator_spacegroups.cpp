@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -216,16 +217,10 @@ void Operator_List_Screen() {
   if (answer[0] == 'F' || answer[0] == 'f') {
     // The units layer writes symoper.dat under a temporary name and renames
     // it on close, so an old listing is replaced only by a complete one.
-    int unit = 0;
-    for (int u = 10; u <= textio::kMaxUnit; ++u) {
-      if (!textio::unit_is_open(u)) {
-        unit = u;
-        break;
-      }
-    }
-    bool ok = unit != 0 && textio::open_unit(unit, "symoper.dat", textio::OpenMode::Write) == 0;
+    const int unit = strings::Get_Free_Logical_Unit();
+    bool ok = unit > 0 && textio::open_unit(unit, "symoper.dat", textio::OpenMode::Write) == 0;
     if (ok) ok = write_lines(unit, lines);
-    if (unit != 0 && textio::unit_is_open(unit)) ok = textio::close_unit(unit) == 0 && ok;
+    if (unit > 0 && textio::unit_is_open(unit)) ok = textio::close_unit(unit) == 0 && ok;
     if (ok) return;
     Put_Line(" => The file symoper.dat could not be written");
     Put_Line(" ");

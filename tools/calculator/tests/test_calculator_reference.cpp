@@ -97,6 +97,10 @@ const std::set<int> kHallWithoutShift = {151, 153, 178, 179, 180, 181};
 TEST(CalculatorReference, GroupsAndHallSymbolsFromTableGenerators) {
   const auto file = read_fixture_file(data_path("generated.tsv"));
   ASSERT_EQ(file.rows.size(), 230U);
+  // The reference's own reading of every table Hall symbol: a composed Hall
+  // symbol that spells a table entry is checked through it.
+  std::map<std::string, std::string> reference_of_hall;
+  for (const auto& e : read_fixture_file(data_path("entries.tsv")).rows) reference_of_hall.emplace(e[3], e[7]);
   for (const auto& r : file.rows) {
     SCOPED_TRACE("number " + r[0] + ": " + r[1]);
     const std::vector<std::string> gens = split_fields(r[1], ';');
@@ -114,6 +118,12 @@ TEST(CalculatorReference, GroupsAndHallSymbolsFromTableGenerators) {
     // lacks the origin shift of the table's setting (" P 31 2c" for the
     // group of "P 31 2c (0 0 1)"), so it names another origin of the type.
     if (kHallWithoutShift.count(std::stoi(r[0])) == 1) continue;
+    const auto spelled = reference_of_hall.find(std::string(tavelox::textio::trim(hall)));
+    // (An equivalent spelling the table lacks, such as " A 2 -2b", is read
+    // by the library alone.)
+    if (spelled != reference_of_hall.end()) {
+      EXPECT_EQ(key_set(spelled->second), expected) << "Hall symbol " << hall << " read by the reference";
+    }
     sym::SpaceGroup_Type from_hall;
     sym::Set_SpaceGroup(hall, from_hall, "HAL");
     ASSERT_FALSE(sym::Symmetry_Error) << hall << ": " << sym::Symmetry_Error_Text.trimmed();
