@@ -249,6 +249,20 @@ TEST(CalculatorReference, ElementSymbolsOfTenGroups) {
       EXPECT_NE(dot, 0.0f);
       EXPECT_EQ(s.sense, dot > 0 ? std::stoi(r[4]) : -std::stoi(r[4]));
     }
+    if (type == 2 || std::abs(type) >= 3) {
+      // The axis runs along the reference's axis direction.
+      const auto axis_parts = split_fields(std::string(tavelox::textio::trim(s.axis)), ',');
+      ASSERT_EQ(axis_parts.size(), 3U) << s.axis;
+      const auto u = split_fields(r[3], ',');
+      std::array<float, 3> d{}, e{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        d[i] = locus_value(axis_parts[i], {1, 1, 1}) - locus_value(axis_parts[i], {0, 0, 0});
+        e[i] = std::stof(u[i]);
+      }
+      EXPECT_NEAR(d[1] * e[2] - d[2] * e[1], 0.0f, 1e-4) << s.axis << " along " << r[3];
+      EXPECT_NEAR(d[2] * e[0] - d[0] * e[2], 0.0f, 1e-4) << s.axis << " along " << r[3];
+      EXPECT_NEAR(d[0] * e[1] - d[1] * e[0], 0.0f, 1e-4) << s.axis << " along " << r[3];
+    }
     const bool moves = intrinsic != std::array<float, 3>{0, 0, 0};
     if (s.has_intrinsic) {
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.intrinsic[static_cast<std::size_t>(i)], intrinsic[static_cast<std::size_t>(i)], 1e-4);
