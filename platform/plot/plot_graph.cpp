@@ -195,7 +195,6 @@ void Graph::axes(int wanted_x, int wanted_y) {
   canvas_->line(units_.x1, y0, units_.x2, y0);
   canvas_->line(x0, units_.y1, x0, units_.y2);
   const double len = tick_length();
-  const double ch = canvas_->char_height_pixels();
   const std::vector<double> xt = axis_ticks(units_.x1, units_.x2, wanted_x);
   const std::vector<double> yt = axis_ticks(units_.y1, units_.y2, wanted_y);
   const double xstep = tick_step(units_.x1, units_.x2, wanted_x);
@@ -205,7 +204,9 @@ void Graph::axes(int wanted_x, int wanted_y) {
   for (double t : xt) xlabels.emplace_back(plot_to_pixel(t, y0), tick_label(t, xstep));
   for (double t : yt) ylabels.emplace_back(plot_to_pixel(x0, t), tick_label(t, ystep));
 
+  // Text is sized by the area it is drawn in: measure it in the window.
   use_window();
+  const double ch = canvas_->char_height_pixels();
   auto at = [this](double px, double py) { return canvas_->to_units(px, py); };
   for (const auto& [p, label] : xlabels) {
     const gfx::Point a = at(p.x, p.y);
@@ -225,33 +226,33 @@ void Graph::axes(int wanted_x, int wanted_y) {
 }
 
 void Graph::x_title(std::string_view text) {
-  const double ch = canvas_->char_height_pixels();
   const gfx::PixelPoint bottom = plot_to_pixel((units_.x1 + units_.x2) / 2.0, std::min(units_.y1, units_.y2));
   use_window();
+  const double ch = canvas_->char_height_pixels();
   const gfx::Point t = canvas_->to_units(bottom.x, bottom.y + tick_length() + 4.0 + 2.5 * ch);
   canvas_->text(t.x, t.y, text, gfx::Align::Centre);
   use_plot();
 }
 
 void Graph::y_title(std::string_view text) {
-  const double ch = canvas_->char_height_pixels();
   const gfx::PixelPoint left = plot_to_pixel(std::min(units_.x1, units_.x2), (units_.y1 + units_.y2) / 2.0);
-  // Clear of the widest tick label.
+  use_window();
+  const double ch = canvas_->char_height_pixels();
+  // Clear of the widest tick label, measured where the labels are drawn.
   double widest = 0.0;
   const double ystep = tick_step(units_.y1, units_.y2);
   for (double t : axis_ticks(units_.y1, units_.y2)) {
     widest = std::max(widest, canvas_->text_width_pixels(tick_label(t, ystep)));
   }
-  use_window();
   const gfx::Point t = canvas_->to_units(left.x - tick_length() - 6.0 - widest - 0.5 * ch, left.y);
   canvas_->text(t.x, t.y, text, gfx::Align::Centre, gfx::TextDirection::Up);
   use_plot();
 }
 
 void Graph::title(std::string_view text) {
-  const double ch = canvas_->char_height_pixels();
   const gfx::PixelPoint top = plot_to_pixel((units_.x1 + units_.x2) / 2.0, std::max(units_.y1, units_.y2));
   use_window();
+  const double ch = canvas_->char_height_pixels();
   const gfx::Point t = canvas_->to_units(top.x, top.y - 0.6 * ch - 2.0);
   canvas_->text(t.x, t.y, text, gfx::Align::Centre);
   use_plot();

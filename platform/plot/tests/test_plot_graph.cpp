@@ -150,5 +150,41 @@ TEST(PlotGraph, CurvesStayInsideTheFrameAndTicksSitUnderTheAxis) {
   EXPECT_EQ(g.units().x2, 10.0);
 }
 
+// Texts are drawn in the window, so they are measured there too: in a plot
+// area of half the window's width, the y title stays clear of the widest
+// tick label and the x title below the tick labels.
+TEST(PlotGraph, TitlesStayClearOfTheTickLabelsInANarrowPlotArea) {
+  gfx::Raster r(600, 400);
+  gfx::Canvas c(r);
+  Graph g(c);
+  g.set_plot_area(0.45f, 0.3f, 0.95f, 0.8f);
+  ASSERT_TRUE(g.set_units(0.0, 10.0, 0.0, 12345.0));
+  g.axes();
+  int leftmost_label = 600;
+  int lowest_label = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      if (r.at(x, y) != gfx::kBlack) continue;
+      leftmost_label = std::min(leftmost_label, x);
+      lowest_label = std::max(lowest_label, y);
+    }
+  }
+  c.set_colour(gfx::kRed);
+  g.y_title("Intensity");
+  g.x_title("2Theta");
+  int rightmost_y_title = -1;
+  int highest_x_title = 400;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      if (r.at(x, y) != gfx::kRed) continue;
+      if (x < leftmost_label + 5) rightmost_y_title = std::max(rightmost_y_title, x);
+      else highest_x_title = std::min(highest_x_title, y);
+    }
+  }
+  ASSERT_GE(rightmost_y_title, 0);
+  EXPECT_LT(rightmost_y_title, leftmost_label);
+  EXPECT_GT(highest_x_title, lowest_label);
+}
+
 }  // namespace
 }  // namespace platform::plot
