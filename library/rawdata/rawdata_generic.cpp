@@ -9,7 +9,7 @@ namespace tavelox::rawdata {
 
 namespace {
 
-constexpr std::string_view kMissingKP5 = " Problems trying to read the numor for KP5 Instrument in file ";
+constexpr std::string_view kMissingGenericKP5 = " Problems trying to read the numor for KP5 Instrument in file ";
 
 template <typename V>
 void empty_list(Labelled_List<V>& list) {
@@ -66,7 +66,7 @@ void Read_Generic_Numor_KP5(std::string_view file_name, Generic_Numor_Type& numo
   Numor_Error = false;
   Numor_Lines lines;
   if (!Read_Numor_Lines(file_name, lines)) {
-    set_error(Numor_Error, Numor_Error_Text, kMissingKP5, textio::trim_right(file_name));
+    set_error(Numor_Error, Numor_Error_Text, kMissingGenericKP5, textio::trim_right(file_name));
     return;
   }
   Read_Generic_Numor_KP5(lines, numor);
@@ -76,7 +76,7 @@ void Read_Generic_Numor_KP5(const Numor_Lines& lines, Generic_Numor_Type& numor)
   numor = {};
   Numor_Error = false;
   if (lines.size() < 1) {
-    set_error(Numor_Error, Numor_Error_Text, kMissingKP5, textio::trim_right(lines.file_name()));
+    set_error(Numor_Error, Numor_Error_Text, kMissingGenericKP5, textio::trim_right(lines.file_name()));
     return;
   }
   const int n = lines.size();

@@ -233,5 +233,35 @@ TEST(RawdataBlocks, LinesCutAtEightyColumnsAndCarriageReturnsDropped) {
   EXPECT_EQ(lines.line(4), "");
 }
 
+TEST(RawdataBlocks, CountsPastTheBlockAreFaultsNotReads) {
+  struct Case {
+    const char* name;
+    std::string text;
+    void (*reader)(const Numor_Lines&, int, int);
+  };
+  const Case cases[] = {
+      {"F text lines past the end", "FFFFFFFFFF\n" + blocks_header({1, 3}) + "\none text line\n", &Read_F_Block},
+      {"I count of 10^8", "IIIIIIIIII\n" + blocks_header({99999999, 0}) + "\n" + blocks_ints(1, 10, 8) + "\n",
+       &Read_I_Block},
+      {"J negative text lines", "JJJJJJJJJJ\n" + blocks_header({1, -2}) + "\n         1\n", &Read_J_Block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = lines_of(c.text, "short.numor");
+    c.reader(lines, 1, lines.size());
+    EXPECT_TRUE(Numor_Block_Fault);
+    EXPECT_NE(error_text().find("at line 2 of short.numor"), std::string::npos) << error_text();
+    EXPECT_EQ(N_Block_Int_Values + N_Block_Real_Values, 0);
+  }
+  // An A block declaring 200 characters over one data line.
+  const auto a = lines_of("AAAAAAAAAA\n" + blocks_header({200, 0}) + "\n" + std::string(80, 'a') + "\n", "a.numor");
+  std::string text(1024, ' ');
+  int n = 0;
+  Read_A_Block(a, 1, a.size(), n, text);
+  EXPECT_TRUE(Numor_Block_Fault);
+  EXPECT_NE(error_text().find("block A at line 2 of a.numor"), std::string::npos) << error_text();
+  EXPECT_EQ(text, std::string(1024, ' '));
+}
+
 }  // namespace
 }  // namespace tavelox::rawdata

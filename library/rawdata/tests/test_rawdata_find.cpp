@@ -71,7 +71,7 @@ std::string find_file_text(const std::string& path) {
   return s.str();
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
+bool find_ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -114,15 +114,15 @@ TEST(RawdataFind, CycleGivenThenFixedDirectoriesThenTheWalk) {
   std::string path;
   std::string full;
   Find_Numor_File(4521, "KX2", path, 23, 5, &full);
-  EXPECT_TRUE(ends_with(full, "235\\kx2\\kx2_0\\004521")) << full;
-  EXPECT_TRUE(ends_with(path, "235/kx2/kx2_0/004521")) << path;
+  EXPECT_TRUE(find_ends_with(full, "235\\kx2\\kx2_0\\004521")) << full;
+  EXPECT_TRUE(find_ends_with(path, "235/kx2/kx2_0/004521")) << path;
   EXPECT_TRUE(platform::os::file_exists(path));
 
   Find_Numor_File(777, "KP1", path, std::nullopt, std::nullopt, &full);
-  EXPECT_TRUE(ends_with(full, "data\\kp1\\000777")) << full;
+  EXPECT_TRUE(find_ends_with(full, "data\\kp1\\000777")) << full;
 
   Find_Numor_File(123, "KP1", path, std::nullopt, std::nullopt, &full);
-  EXPECT_TRUE(ends_with(full, "237\\kp1\\000123")) << full;
+  EXPECT_TRUE(find_ends_with(full, "237\\kp1\\000123")) << full;
   EXPECT_EQ(Numor_State().Cycle_Year, 23);
   EXPECT_EQ(Numor_State().Cycle_Number, 7);
   Powder_Numor_Type n;
@@ -171,7 +171,7 @@ TEST(RawdataFind, CompressedNumorUnpackedThroughTheArchiverAndRemoved) {
   const std::string compressed = data_path("store") + "/247/kp5/kp5_1/012345.Z";
   EXPECT_EQ(fake.started()[0].argv, (std::vector<std::string>{"7z", "e", "-y", "-so", compressed}));
   EXPECT_EQ(fake.started()[0].wait, platform::os::Wait::ForExit);
-  EXPECT_TRUE(ends_with(full, "247\\kp5\\kp5_1\\012345.Z")) << full;
+  EXPECT_TRUE(find_ends_with(full, "247\\kp5\\kp5_1\\012345.Z")) << full;
   EXPECT_EQ(path.rfind(tmp + "/kp5_012345_", 0), 0u) << path;
   Powder_Numor_Type n;
   Read_Powder_Numor(path, "KP5", n);
@@ -209,8 +209,8 @@ TEST(RawdataFind, FailingArchiverGivesErrorAndNoFile) {
   EXPECT_NE(error_text().find("could not be started"), std::string::npos) << error_text();
 }
 
-TEST(RawdataFind, RealArchivers) {
-  const std::string tmp = find_use_store();
+TEST(RawdataFind, RealGzipAsConfiguredArchiver) {
+  find_use_store();
   Find_Clock_Guard clock(2024);
   Set_Unpack_Command("  gzip   -d  -c ");
   EXPECT_EQ(Unpack_Command_Words(), (std::vector<std::string>{"gzip", "-d", "-c"}));
@@ -221,13 +221,21 @@ TEST(RawdataFind, RealArchivers) {
   Read_Powder_Numor(path, "KP5", n);
   EXPECT_EQ(n.N_Data, 1600);
   EXPECT_EQ(find_file_text(path), find_file_text(data_path("kp5_012345")));
+  // The copy goes with the next search, or with the module reset.
   Reset_Rawdata();
   EXPECT_FALSE(platform::os::file_exists(path));
+}
+
+TEST(RawdataFind, RealSevenZipWithTheDefaultCommand) {
   if (!find_program_on_path("7z")) GTEST_SKIP() << "7z (p7zip-full) is not installed";
   find_use_store();
+  Find_Clock_Guard clock(2024);
+  std::string path;
   Find_Numor_File(12345, "KP5", path);
   ASSERT_FALSE(Numor_Error) << error_text();
   EXPECT_EQ(find_file_text(path), find_file_text(data_path("kp5_012345")));
+  Discard_Unpacked_Numor();
+  EXPECT_FALSE(platform::os::file_exists(path));
 }
 
 TEST(RawdataFind, FrameLineCount) {
