@@ -120,6 +120,7 @@ outputs=(
   library/patterns/tests/data/patterns library/patterns/lsq/tests/data/lsq
   library/patterns/maps/tests/data/maps library/patterns/maps/maps_case_table.cpp
   library/structure_factors/tests/data/sfac
+  tools/calculator/tests/data/calculator
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -129,7 +130,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/setup/tests/data/setup refine/analysis/tests/data/analysis refine/pattern/tests/data/pattern
           refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated refine/results/tests/data/results
           refine/search/tests/data/search examples library/patterns/tests/data library/patterns/lsq/tests/data
-          library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data)
+          library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data
+          tools/calculator/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -437,6 +439,9 @@ run "$py" scripts/lsq/lsq_reference.py
 run "$py" scripts/maps/iso_case_table.py
 run "$py" scripts/maps/maps_reference.py
 run "$py" scripts/structure_factors/sfac_reference.py
+# The calculator: the table entries, generated groups, element symbols and
+# changes of basis of its screens (cctbx).
+run "$py" scripts/calculator/calculator_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
