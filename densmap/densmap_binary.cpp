@@ -59,8 +59,9 @@ void Write_Density_Map_Binary() {
   job.Job_Error = false;
   const std::string name = detail::trim(job.Binary_File);
   if (name.empty()) return detail::job_error("Opening the Binary File: " + name);
-  if (!detail::write_file_atomically(name, Density_Map_Binary_Bytes()))
-    detail::job_error("Writing the Binary File: " + name);
+  const int status = detail::write_file_atomically(name, Density_Map_Binary_Bytes());
+  if (status == 1) detail::job_error("Opening the Binary File: " + name);
+  if (status == 2) detail::job_error("Writing the Binary File: " + name);
 }
 
 }  // namespace densmap

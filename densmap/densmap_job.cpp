@@ -60,16 +60,16 @@ void job_where(std::string_view file, long long line) {
   job_info("In file " + trim(file) + ", line " + std::to_string(line));
 }
 
-bool write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+int write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string temp = path + ".part";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
+  if (f == nullptr) return 1;
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(temp.c_str());
-  return ok;
+  return ok ? 0 : 2;
 }
 
 std::string trim(std::string_view s) {

@@ -164,3 +164,99 @@ TEST(BinaryMap, LengthFollowsTheSectionsAndOffsetsHold) {
 }
 
 }  // namespace test_densmap_program
+
+namespace test_densmap_program_more {
+
+using densmap::Density_Map_Job;
+using test_densmap_support::read_job;
+
+std::string small_job(const std::filesystem::path& dir, const std::string& extra) {
+  test_densmap_support::write_text_file(dir / "a.fou", "1 0 0 10 10 0\n0 1 0 8 8 90\n1 1 1 5 5 180\n");
+  return read_job("title Small\ncell 5 6 7 90 90 90\nspgr P 21 21 21\nfour fobs\nfile fou " + (dir / "a.fou").string() +
+                  "\n" + extra);
+}
+
+TEST(BinaryMap, WithoutPeaksTheFileEndsAfterTheDensity) {
+  const auto dir = test_densmap_support::scratch("bin_nopeaks");
+  small_job(dir, "atom Fe1 0.1 0.2 0.3\natom O1 0.3 0.1 0.2\natom O2 0.4 0.4 0.1\n");
+  densmap::Calc_Fourier_Map();
+  ASSERT_FALSE(Density_Map_Job().Job_Error);
+  const auto bytes = densmap::Density_Map_Binary_Bytes();
+  std::vector<std::uint8_t> block;
+  tavelox::symmetry::Write_SpaceGroup_Binary(Density_Map_Job().Space_Group, block);
+  const std::size_t n = Density_Map_Job().Density.size();
+  EXPECT_EQ(n, 32u * 32u * 32u);
+  EXPECT_EQ(bytes.size(), 80 + 5 + 297 + block.size() + 4 + 3 * 599 + 652 + 28 + 56 + 8 + 4 * n);
+}
+
+TEST(BinaryMap, UnwritableFileEndsTheJobInError) {
+  const auto dir = test_densmap_support::scratch("bin_fail");
+  small_job(dir, "");
+  densmap::Calc_Fourier_Map();
+  Density_Map_Job().Binary_File = (dir / "no_such_folder" / "a.bin").string();
+  densmap::Write_Density_Map_Binary();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  EXPECT_NE(tavelox::textio::captured_text(densmap::kListingUnit).find(" => Message Error: Opening the Binary File: "),
+            std::string::npos);
+}
+
+TEST(Synthesis, FftRefusalEndsTheJobInError) {
+  const auto dir = test_densmap_support::scratch("fft_fail");
+  small_job(dir, "");
+  Density_Map_Job().Map_Grid = {12, 16, 16};
+  densmap::Calc_Fourier_Map();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  EXPECT_NE(tavelox::textio::captured_text(densmap::kListingUnit).find("The FFT of the map failed"), std::string::npos);
+  EXPECT_TRUE(Density_Map_Job().Density.empty());
+}
+
+TEST(PeakSearch, ZeroCountFailsAndWritesNoFile) {
+  const auto dir = test_densmap_support::scratch("scan0");
+  small_job(dir, "scan 0\n");
+  Density_Map_Job().Peaks_File = (dir / "a.pks").string();
+  densmap::Calc_Fourier_Map();
+  densmap::Search_And_Write_Peaks();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  EXPECT_NE(tavelox::textio::captured_text(densmap::kListingUnit).find(" => Message Error: Number of peaks to found is zero"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.pks"));
+}
+
+TEST(Listing, PlainJobHasFourSectionsAndLongTitlesAreCut) {
+  const auto dir = test_densmap_support::scratch("listing");
+  small_job(dir, "");
+  densmap::Density_Map_Job().Map_Title = std::string(80, 'T');
+  densmap::Calc_Fourier_Map();
+  tavelox::textio::open_unit_capture(densmap::kListingUnit);
+  densmap::Write_Map_Listing(densmap::kListingUnit);
+  const std::string text = tavelox::textio::captured_text(densmap::kListingUnit);
+  int heads = 0;
+  for (std::size_t p = text.find(" !----     "); p != std::string::npos; p = text.find(" !----     ", p + 1)) ++heads;
+  EXPECT_EQ(heads, 4) << text;
+  for (const char* title : {"Files Information", "Cell parameters Information", "Space Group Information", "FFT Information"})
+    EXPECT_NE(text.find(std::string(" !----     ") + title + "\n"), std::string::npos) << title;
+  EXPECT_NE(text.find("\n !----  " + std::string(72, 'T') + "...\n"), std::string::npos);
+  EXPECT_NE(text.find("\n       Grid Dimensions:    Nx =   32   Dx =  0.031\n"), std::string::npos) << text;
+}
+
+TEST(CommandLine, BlankAnswerToThePromptEndsTheJobSilently) {
+  tavelox::textio::open_unit_capture(tavelox::textio::kStdOut);
+  tavelox::textio::open_unit_text(tavelox::textio::kStdIn, "\n");
+  platform::os::set_arguments(std::vector<std::string>{"fourier"});
+  densmap::Init_Density_Map_Job();
+  densmap::Read_Command_Line();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  const std::string out = tavelox::textio::captured_text(tavelox::textio::kStdOut);
+  EXPECT_NE(out.find(" Input Data File (.inp): "), std::string::npos);
+  EXPECT_EQ(out.find("Message Error"), std::string::npos);
+  // Every banner line is 78 characters wide.
+  std::size_t start = 0;
+  for (int n = 0; n < 6; ++n) {
+    const std::size_t end = out.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end - start, 78u) << out.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace test_densmap_program_more
