@@ -67,7 +67,7 @@ class Searcher {
   std::array<float, 3> sin_recip_{}, sin_direct_{};
   std::vector<float> ph_, pk_, pl_;
   std::vector<std::array<int, 3>> hkl_;
-  std::vector<float> pos_;
+  std::vector<float> pos_;  // squared lengths |H - k|*^2
   int positions_ = 0;
   std::array<std::array<int, kMaxCandidates>, kMaxObservations> cand_{};
   std::array<int, kMaxObservations> ncand_{};
@@ -128,12 +128,18 @@ void Searcher::parents() {
 
 bool Searcher::test(const std::array<float, 3>& k, bool harmonics, float& r) {
   const std::size_t n = hkl_.size();
+  // Squared lengths only: a position is a candidate when its square lies
+  // between (d* - delta)^2 and (d* + delta)^2, so the square root is taken
+  // for candidates alone.
   const auto fill = [&](std::size_t offset, float kx, float ky, float kz) {
     float* p = pos_.data() + offset;
     const float g11 = g_[0], g22 = g_[1], g33 = g_[2], g12 = g_[3], g13 = g_[4], g23 = g_[5];
+    const float* hh = ph_.data();
+    const float* kk = pk_.data();
+    const float* ll = pl_.data();
     for (std::size_t j = 0; j < n; ++j) {
-      const float x = ph_[j] - kx, y = pk_[j] - ky, z = pl_[j] - kz;
-      p[j] = std::sqrt(g11 * x * x + g22 * y * y + g33 * z * z + g12 * x * y + g13 * x * z + g23 * y * z);
+      const float x = hh[j] - kx, y = kk[j] - ky, z = ll[j] - kz;
+      p[j] = x * (g11 * x + g12 * y + g13 * z) + y * (g22 * y + g23 * z) + g33 * z * z;
     }
   };
   fill(0, k[0], k[1], k[2]);
@@ -147,12 +153,18 @@ bool Searcher::test(const std::array<float, 3>& k, bool harmonics, float& r) {
   double sum = 0.0;
   for (std::size_t o = 0; o < static_cast<std::size_t>(s_.N_Obs); ++o) {
     const float d = s_.Dstar[o], delta = s_.Delta[o];
+    const float lo = d > delta ? (d - delta) * (d - delta) : 0.0f, hi = (d + delta) * (d + delta);
+    // Most vectors fail at some observation: a branch-free count first (the
+    // compiler vectorises it), the ordered candidate scan only when it finds one.
+    int any = 0;
+    for (int j = 0; j < positions_; ++j) any += static_cast<int>(p[j] >= lo) & static_cast<int>(p[j] <= hi);
+    if (any == 0) return false;
     int count = 0;
     float best = 0.0f;
     for (int j = 0; j < positions_; ++j) {
-      const float diff = std::fabs(p[j] - d);
-      if (diff > delta) continue;
+      if (p[j] < lo || p[j] > hi) continue;
       if (count == kMaxCandidates) break;
+      const float diff = std::fabs(std::sqrt(p[j]) - d);
       if (count == 0 || diff < best) {
         best = diff;
         closest_[o] = j;
@@ -183,7 +195,7 @@ void Searcher::enter(const std::array<float, 3>& k, float r, bool grid) {
   } else {
     for (std::size_t o = 0; o < static_cast<std::size_t>(s_.N_Obs); ++o) {
       head_closest_[o] = closest_[o];
-      head_calc_[o] = pos_[static_cast<std::size_t>(closest_[o])];
+      head_calc_[o] = std::sqrt(pos_[static_cast<std::size_t>(closest_[o])]);
     }
   }
   for (std::size_t e = best.size() - 1; e > at; --e) best[e] = best[e - 1];
