@@ -261,6 +261,47 @@ TEST(RawdataPowder, KP3FrameFailureKeepsEarlierFrames) {
   EXPECT_FLOAT_EQ(n.Counts(0, 0), 10.0f);
 }
 
+// Changes the count field of the k-th block of a kind (1-based) in a fixture.
+std::string powder_with_count(const std::string& fixture, char kind, int k, const char* count) {
+  std::string text = powder_file_text(data_path(fixture));
+  const std::string marker = "\n" + std::string(10, kind);
+  std::size_t at = 0;
+  for (int i = 0; i < k; ++i) at = text.find(marker, at + 1);
+  const std::size_t h = text.find('\n', at + 1) + 1;
+  text.replace(h, 8, count);
+  return text;
+}
+
+TEST(RawdataPowder, CountMismatchesNameTheBankOrNumor) {
+  const std::string dir = scratch_dir("counts");
+  struct Case {
+    std::string fixture;
+    char kind;
+    int occurrence;
+    const char* count;
+    const char* instrument;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"kp4_055001", 'I', 5, "      63", "KP4", "Problem reading Counts for Detector 5 for KP4 Instrument"},
+      {"kp2_102576", 'I', 2, "      15", "KP2", "Problem reading Counts in Numor:102576"},
+      {"kp3_004711", 'I', 3, "       7", "KP3", "Problem reading Counts in Frame: 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string path = dir + "/" + c.fixture;
+    write_file(path, powder_with_count(c.fixture, c.kind, c.occurrence, c.count));
+    Powder_Numor_Type n;
+    Read_Powder_Numor(path, c.instrument, n);
+    EXPECT_TRUE(Numor_Error);
+    EXPECT_EQ(error_text(), c.message);
+    if (std::string(c.instrument) == "KP4") {
+      EXPECT_FLOAT_EQ(n.Counts(63, 3), 4064.0f);  // banks 1 to 4 stored
+      EXPECT_FLOAT_EQ(n.Counts(0, 4), 0.0f);
+    }
+  }
+}
+
 TEST(RawdataPowder, KP5LabelledLists) {
   Generic_Numor_Type g;
   Read_Generic_Numor_KP5(data_path("kp5_012345"), g);
