@@ -40,19 +40,15 @@ void grow(Diffraction_Pattern_Type& pat, std::size_t n) {
 
 bool is_blank_sep(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-}  // namespace
-
-void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
-  Clear_Error_DiffPatt();
-  pat.T_Sample = pat.T_Setting = pat.Spare_Value = pat.Monitor = 0.0f;
-  detail::Line_Reader r(unit);
+// The keyword lines up to the mode line; Uxd_Mode::None (error set) when the
+// file ends first.
+Uxd_Mode read_uxd_header(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, float& step_time,
+                         bool& mode_has_equal) {
   Uxd_Mode mode = Uxd_Mode::None;
-  float step_time = 0.0f;
-  bool mode_has_equal = false;
   while (mode == Uxd_Mode::None) {
     if (r.next(kUxdLine) != 0) {
       r.fail(kMode);
-      return;
+      return Uxd_Mode::None;
     }
     const std::string_view s = r.rec;
     if (textio::is_blank(s)) continue;
@@ -82,42 +78,12 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
     }
     if (mode != Uxd_Mode::None) mode_has_equal = s.find('=') != std::string_view::npos;
   }
-  bool on_mode_line = true;
-  if (mode_has_equal) {
-    if (r.next(kUxdLine) != 0) {
-      r.fail(kMode);
-      return;
-    }
-    on_mode_line = false;
-  }
-  if (pat.Npts < 1) {
-    if (pat.Step > 1.0e-6f) {
-      const float q = (160.0f - pat.X_Min) / pat.Step + 1.0f;
-      if (!detail::points_within_limit(r, q)) return;
-      pat.Npts = nint(q);
-    }
-    if (pat.Npts < 1) {
-      r.fail(detail::kNoPoints);
-      return;
-    }
-  }
-  if (!detail::points_within_limit(r, pat.Npts)) return;
+  return mode;
+}
 
-  // The first data line: past blank lines, the mode line and (except in the
-  // "_CPS" mode) lines that still hold a keyword value.
-  const bool angle = mode == Uxd_Mode::Theta_Counts || mode == Uxd_Mode::Theta_Cps;
-  for (;;) {
-    const bool skip = on_mode_line || textio::is_blank(r.rec) ||
-                      (mode != Uxd_Mode::Cps && r.rec.find('=') != std::string::npos);
-    if (!skip) break;
-    on_mode_line = false;
-    if (r.next(kUxdLine) != 0) {
-      r.fail(kUxdInstr);
-      return;
-    }
-  }
-  Allocate_Diffraction_Pattern(pat);
-
+// The counts from the first data line (held in the reader) to the end of the
+// data, into Y(c+1), Y(c+2), ...; false with the error set on a failure.
+bool read_uxd_data(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, bool angle, std::size_t& c) {
   char sep = '\0';
   if (r.rec.find('\t') != std::string::npos) {
     sep = '\t';
@@ -132,7 +98,6 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
     if (angle) --max_fields;
   }
 
-  std::size_t c = 0;
   std::vector<float> values;
   values.reserve(64);
   const auto store = [&](float v) -> bool {
@@ -169,12 +134,12 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
       if (bad) break;
       if (values.empty()) {
         r.fail(kUxdInstr);
-        return;
+        return false;
       }
       for (std::size_t k = angle ? 1 : 0; k < values.size(); ++k) {
         if (!store(values[k])) {
           r.fail(detail::kTooManyPoints);
-          return;
+          return false;
         }
       }
     } else {
@@ -194,7 +159,7 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
         }
         if (!store(*v)) {
           r.fail(detail::kTooManyPoints);
-          return;
+          return false;
         }
         if (p == std::string_view::npos) break;
         rest = rest.substr(p + 1);
@@ -202,6 +167,57 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
       if (stop) break;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
+  Clear_Error_DiffPatt();
+  pat.T_Sample = pat.T_Setting = pat.Spare_Value = pat.Monitor = 0.0f;
+  detail::Line_Reader r(unit);
+  float step_time = 0.0f;
+  bool mode_has_equal = false;
+  const Uxd_Mode mode = read_uxd_header(r, pat, step_time, mode_has_equal);
+  if (mode == Uxd_Mode::None) return;
+  bool on_mode_line = true;
+  if (mode_has_equal) {
+    if (r.next(kUxdLine) != 0) {
+      r.fail(kMode);
+      return;
+    }
+    on_mode_line = false;
+  }
+  if (pat.Npts < 1) {
+    if (pat.Step > 1.0e-6f) {
+      const float q = (160.0f - pat.X_Min) / pat.Step + 1.0f;
+      if (!detail::points_within_limit(r, q)) return;
+      pat.Npts = nint(q);
+    }
+    if (pat.Npts < 1) {
+      r.fail(detail::kNoPoints);
+      return;
+    }
+  }
+  if (!detail::points_within_limit(r, pat.Npts)) return;
+
+  // The first data line: past blank lines, the mode line and (except in the
+  // "_CPS" mode) lines that still hold a keyword value.
+  const bool angle = mode == Uxd_Mode::Theta_Counts || mode == Uxd_Mode::Theta_Cps;
+  for (;;) {
+    const bool skip = on_mode_line || textio::is_blank(r.rec) ||
+                      (mode != Uxd_Mode::Cps && r.rec.find('=') != std::string::npos);
+    if (!skip) break;
+    on_mode_line = false;
+    if (r.next(kUxdLine) != 0) {
+      r.fail(kUxdInstr);
+      return;
+    }
+  }
+  Allocate_Diffraction_Pattern(pat);
+
+  std::size_t c = 0;
+  if (!read_uxd_data(r, pat, angle, c)) return;
   if (c == 0) {
     r.fail(" Error on Socabim UXD Intensity file, no intensities read!");
     return;
