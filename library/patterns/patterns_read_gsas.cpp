@@ -245,6 +245,100 @@ bool isis_bank_line(std::string_view rec) { return starts_bank(textio::trim_left
 
 }  // namespace
 
+namespace {
+
+// One bank's points, from the line after its "BANK" line to the end of the
+// bank; at_bank_line tells whether the bank ended on the next "BANK" line.
+bool read_isis_bank(Line_Reader& r, Diffraction_Pattern_Type& pat, float factor, bool histogram,
+                    bool& at_bank_line) {
+  Free_Numbers nums(r);
+  const std::size_t capacity = pat.Y.size();
+  std::size_t i = 0;
+  double step_sum = 0.0;
+  double variance_sum = 0.0;
+  at_bank_line = false;
+  for (;;) {
+    if (r.next(kIsisData) != 0) break;
+    if (isis_bank_line(r.rec)) {
+      at_bank_line = true;
+      break;
+    }
+    if (!r.rec.empty() && (r.rec[0] == '!' || r.rec[0] == '#')) continue;
+    if (histogram && textio::is_blank(r.rec)) break;
+    float x = 0.0f;
+    float y = 0.0f;
+    float s = 0.0f;
+    nums.start_on_current();
+    if (nums.next_float(x, true) != 0 || nums.next_float(y, true) != 0 || nums.next_float(s, true) != 0) {
+      r.fail(kIsisRead);
+      return false;
+    }
+    if (std::abs(x) < 0.1f && y < 0.1f && s < 0.1f) break;
+    if (i >= capacity) break;  // the counting pass bounds the points
+    pat.X[i] = x;
+    pat.Y[i] = factor * y;
+    const float v = (factor * s) * (factor * s);
+    variance_sum += static_cast<double>(v);
+    pat.Sigma[i] = v < 0.1f ? factor : v;
+    if (i >= 1) step_sum += static_cast<double>(pat.X[i] - pat.X[i - 1]);
+    ++i;
+  }
+  std::size_t npts = i;
+  if (histogram) {
+    // Counts per bin become counts per unit of x; the last x is the upper
+    // edge of the last bin, not a point.
+    if (npts < 2) {
+      r.fail(" Error in Intensity file, a RALF bank needs two points at least!");
+      return false;
+    }
+    for (std::size_t j = 0; j + 1 < npts; ++j) {
+      const float d = pat.X[j + 1] - pat.X[j];
+      if (!(d > 0.0f)) {
+        r.fail(" Error in Intensity file, RALF bins not increasing in x!");
+        return false;
+      }
+      pat.Y[j] /= d;
+      pat.Sigma[j] /= d * d;
+    }
+    npts -= 1;
+  }
+  if (npts == 0) {
+    r.fail(" Error in Intensity file, a bank without points!");
+    return false;
+  }
+  pat.Npts = static_cast<int>(npts);
+  pat.X_Min = pat.X[0];
+  pat.Step = npts > 1 ? static_cast<float>(step_sum / static_cast<double>(npts - 1)) : 0.0f;
+  pat.X_Max = pat.X[npts - 1];
+  if (variance_sum < 0.1)
+    for (std::size_t j = 0; j < npts; ++j) pat.Sigma[j] = std::abs(pat.Y[j]);
+  detail::shrink_arrays(pat);
+  detail::set_y_range(pat);
+  return true;
+}
+
+// Header: the title, the intensity factor and the histogram flag of the
+// first "BANK" line.
+bool read_isis_header(Line_Reader& r, Diffraction_Pattern_Type& first, float& factor, bool& histogram) {
+  for (;;) {
+    if (r.next(kIsisCount) != 0) {
+      r.fail(kIsisRead);
+      return false;
+    }
+    if (r.line == 1) first.Title = r.rec;
+    if (isis_bank_line(r.rec)) {
+      histogram = r.rec.find("RALF") != std::string::npos;
+      return true;
+    }
+    if (const std::size_t p = r.rec.find("fac_y"); p != std::string::npos) {
+      float f = 0.0f;
+      if (detail::first_number(std::string_view(r.rec).substr(p + 5), f)) factor = f;
+    }
+  }
+}
+
+}  // namespace
+
 void Read_Pattern_ISIS(int unit, std::span<Diffraction_Pattern_Type> pats, int& count) {
   Clear_Error_DiffPatt();
   float factor = 1000.0f;
@@ -268,6 +362,7 @@ void Read_Pattern_ISIS(int unit, std::span<Diffraction_Pattern_Type> pats, int& 
     return;
   }
   r.rewind();
+  // Every check comes before the first record is touched.
   if (count < 1 || count < banks) {
     r.line = bank_at[static_cast<std::size_t>(std::clamp(count, 0, banks - 1))];
     r.fail(" Error in Intensity file, wrong number of patterns !");
@@ -290,27 +385,9 @@ void Read_Pattern_ISIS(int unit, std::span<Diffraction_Pattern_Type> pats, int& 
   for (int b = 0; b < banks; ++b)
     Allocate_Diffraction_Pattern(pats[static_cast<std::size_t>(b)], lines[static_cast<std::size_t>(b)]);
 
-  // Header: the title, the intensity factor and the histogram flag.
-  for (;;) {
-    if (r.next(kIsisCount) != 0) {
-      r.fail(kIsisRead);
-      return;
-    }
-    if (r.line == 1) pats[0].Title = r.rec;
-    if (isis_bank_line(r.rec)) {
-      histogram = r.rec.find("RALF") != std::string::npos;
-      break;
-    }
-    if (const std::size_t p = r.rec.find("fac_y"); p != std::string::npos) {
-      float f = 0.0f;
-      if (detail::first_number(std::string_view(r.rec).substr(p + 5), f)) factor = f;
-    }
-  }
-
+  if (!read_isis_header(r, pats[0], factor, histogram)) return;
   bool at_bank_line = true;
-  Free_Numbers nums(r);
   for (int b = 0; b < banks; ++b) {
-    Diffraction_Pattern_Type& pat = pats[static_cast<std::size_t>(b)];
     if (!at_bank_line) {
       // The bank before ended early: its next "BANK" line starts this one.
       for (;;) {
@@ -321,68 +398,9 @@ void Read_Pattern_ISIS(int unit, std::span<Diffraction_Pattern_Type> pats, int& 
         if (isis_bank_line(r.rec)) break;
       }
     }
-    at_bank_line = false;
+    Diffraction_Pattern_Type& pat = pats[static_cast<std::size_t>(b)];
     pat.Title = pats[0].Title;
-    const std::size_t capacity = pat.Y.size();
-    std::size_t i = 0;
-    double step_sum = 0.0;
-    double variance_sum = 0.0;
-    for (;;) {
-      if (r.next(kIsisData) != 0) break;
-      if (isis_bank_line(r.rec)) {
-        at_bank_line = true;
-        break;
-      }
-      if (!r.rec.empty() && (r.rec[0] == '!' || r.rec[0] == '#')) continue;
-      if (histogram && textio::is_blank(r.rec)) break;
-      float x = 0.0f;
-      float y = 0.0f;
-      float s = 0.0f;
-      nums.start_on_current();
-      if (nums.next_float(x, true) != 0 || nums.next_float(y, true) != 0 || nums.next_float(s, true) != 0) {
-        r.fail(kIsisRead);
-        return;
-      }
-      if (std::abs(x) < 0.1f && y < 0.1f && s < 0.1f) break;
-      if (i >= capacity) break;  // the counting pass bounds the points
-      pat.X[i] = x;
-      pat.Y[i] = factor * y;
-      const float v = (factor * s) * (factor * s);
-      variance_sum += static_cast<double>(v);
-      pat.Sigma[i] = v < 0.1f ? factor : v;
-      if (i >= 1) step_sum += static_cast<double>(pat.X[i] - pat.X[i - 1]);
-      ++i;
-    }
-    std::size_t npts = i;
-    if (histogram) {
-      if (npts < 2) {
-        r.fail(" Error in Intensity file, a RALF bank needs two points at least!");
-        return;
-      }
-      for (std::size_t j = 0; j + 1 < npts; ++j) {
-        const float d = pat.X[j + 1] - pat.X[j];
-        if (!(d > 0.0f)) {
-          r.fail(" Error in Intensity file, RALF bins not increasing in x!");
-          return;
-        }
-        pat.Y[j] /= d;
-        pat.Sigma[j] /= d * d;
-      }
-      npts -= 1;
-    }
-    if (npts == 0) {
-      r.fail(" Error in Intensity file, a bank without points!");
-      return;
-    }
-    pat.Npts = static_cast<int>(npts);
-    pat.X_Min = pat.X[0];
-    const std::size_t steps = npts - 1;
-    pat.Step = steps > 0 ? static_cast<float>(step_sum / static_cast<double>(steps)) : 0.0f;
-    pat.X_Max = pat.X[npts - 1];
-    if (variance_sum < 0.1)
-      for (std::size_t j = 0; j < npts; ++j) pat.Sigma[j] = std::abs(pat.Y[j]);
-    detail::shrink_arrays(pat);
-    detail::set_y_range(pat);
+    if (!read_isis_bank(r, pat, factor, histogram, at_bank_line)) return;
   }
 }
 
