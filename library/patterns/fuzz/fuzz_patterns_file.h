@@ -25,7 +25,7 @@ inline std::string fuzz_file(const char* extension) {
 
 inline void run_dispatch(const std::uint8_t* data, std::size_t size, const char* keyword, const char* extension) {
   const std::size_t n = size < 65536 ? size : 65536;
-  static const std::string path = fuzz_file(extension);
+  const std::string path = fuzz_file(extension);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return;
   std::fwrite(data, 1, n, f);
