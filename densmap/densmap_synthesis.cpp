@@ -180,8 +180,19 @@ void Calc_Fourier_Map() {
   const auto& ops = job.Space_Group.Ops;
   const std::size_t n_ops = std::min(ops.size(), static_cast<std::size_t>(std::max(0, job.Space_Group.Multiplicity)));
   const Expansion_Plan plan = plan_expansion(job.Space_Group, n_ops);
+  // The transform takes powers of two only; refuse others before the work.
+  for (int i = 0; i < 3; ++i)
+    if ((g[i] & (g[i] - 1)) != 0 || g[i] < 8) {
+      job.Density.clear();
+      return detail::job_error("The FFT of the map failed: grid sizes must be powers of two from 8 to 2^20");
+    }
+  // On a power-of-two axis the mathematical modulo is a mask (two's complement).
+  const int mx = g[0] - 1, my = g[1] - 1, mz = g[2] - 1;
   const std::size_t gx = static_cast<std::size_t>(g[0]);
   const std::size_t gxy = gx * static_cast<std::size_t>(g[1]);
+  auto slot = [&](int h, int k, int l) {
+    return static_cast<std::size_t>(h & mx) + gx * static_cast<std::size_t>(k & my) + gxy * static_cast<std::size_t>(l & mz);
+  };
   for (const auto& r : job.Refl) {
     if (!(job.S_Min <= r.S && r.S <= job.S_Max && job.Sigma_Cut * r.SFo <= r.Fo)) continue;
     ++job.Refl_Used;
@@ -202,12 +213,10 @@ void Calc_Fourier_Map() {
         hp = -hp, kp = -kp, lp = -lp;
         cp = std::conj(cp);
       }
-      work[static_cast<std::size_t>(Wrap_Index(hp, g[0])) + gx * static_cast<std::size_t>(Wrap_Index(kp, g[1])) +
-           gxy * static_cast<std::size_t>(Wrap_Index(lp, g[2]))] = cp;
+      work[slot(hp, kp, lp)] = cp;
       ++job.Coef_Stored;
       if (hp != 0 || kp != 0 || lp != 0) {
-        work[static_cast<std::size_t>(Wrap_Index(-hp, g[0])) + gx * static_cast<std::size_t>(Wrap_Index(-kp, g[1])) +
-             gxy * static_cast<std::size_t>(Wrap_Index(-lp, g[2]))] = std::conj(cp);
+        work[slot(-hp, -kp, -lp)] = std::conj(cp);
         ++job.Coef_Stored;
       }
     }
