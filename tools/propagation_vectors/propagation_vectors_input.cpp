@@ -162,8 +162,10 @@ void write_head(const Search_Settings& s, Listing& out) {
 void Get_Names(std::span<const std::string> args, std::string& input, std::string& output) {
   if (!args.empty() && !tx::is_blank(args[0])) {
     const std::string name(tx::trim(args[0]));
+    // Only a dot of the file's own name counts ("../run" is run.sat in ..).
+    const std::size_t slash = name.find_last_of('/');
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
       input = name;
       output = name.substr(0, dot) + ".kup";
     } else {

@@ -2,7 +2,9 @@
 // processor times. The listing is written under a temporary name and renamed
 // once the run is over, so a run that stops on bad input leaves no .kup.
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundations/core_version.h"
 #include "foundations/textio_format.h"
@@ -58,7 +60,8 @@ int Run_Propamon(std::span<const std::string> args) {
     console(l);
     listing.add(l);
   }
-  if (input == output) {
+  std::error_code ec;
+  if (input == output || (std::filesystem::equivalent(input, output, ec) && !ec)) {
     console(" => The listing " + output + " would replace the input file: nothing written");
     final_prompt();
     return 1;

@@ -2,8 +2,10 @@
 // the cell line of the input, the checks and the console report. The output
 // file is only created once the input has given a molecule, and never over
 // the input itself.
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "foundations/core_version.h"
 #include "foundations/strings_text.h"
@@ -76,6 +78,13 @@ void scan_cell(Lindrath_Run& run) {
   }
 }
 
+// The same file under two names ("mol.tvmf" and "./mol.tvmf") counts too.
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 }  // namespace
 
 void get_file_names(std::span<const std::string> args, Lindrath_Run& run) {
@@ -98,9 +107,15 @@ void get_file_names(std::span<const std::string> args, Lindrath_Run& run) {
     run.Name_Error = true;
     return;
   }
-  if (run.Input_Name.find('.') == std::string::npos) run.Input_Name += ".tvl";
+  // The dots that count are those of the file's own name, not of its
+  // folders ("../data/mol" is the file mol.tvl in ../data).
+  const auto name_start = [](const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::size_t{0} : slash + 1;
+  };
+  if (run.Input_Name.find('.', name_start(run.Input_Name)) == std::string::npos) run.Input_Name += ".tvl";
   if (run.Output_Name.empty()) run.Output_Name = run.Input_Name;
-  const std::size_t dot = run.Output_Name.find('.');
+  const std::size_t dot = run.Output_Name.find('.', name_start(run.Output_Name));
   if (dot == std::string::npos)
     run.Output_Name += ".tvmf";
   else
@@ -135,7 +150,7 @@ int Run_Lindrath(std::span<const std::string> args) {
     return 1;
   };
   if (run.Name_Error) return interrupted();
-  if (run.Output_Name == run.Input_Name) {
+  if (same_file(run.Output_Name, run.Input_Name)) {
     console(" => The output file " + run.Output_Name + " would replace the input file: give another name");
     return 1;
   }

@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "testing/test_support_resets.h"
 #include "tools/propagation_vectors/propagation_vectors.h"
@@ -159,6 +162,22 @@ TEST(PropagationVectorsSearch, AnAxisWithoutRangeHasOnePoint) {
   }
 }
 
+TEST(PropagationVectorsSearch, NamesFollowTheLastDotOfTheFileName) {
+  struct Case {
+    std::string arg, input, output;
+  };
+  for (const Case& c : std::vector<Case>{{"run.a.sat", "run.a.sat", "run.a.kup"},
+                                         {"run", "run.sat", "run.kup"},
+                                         {"../data/run", "../data/run.sat", "../data/run.kup"},
+                                         {"./x.dat", "./x.dat", "./x.kup"}}) {
+    SCOPED_TRACE(c.arg);
+    std::string in, out;
+    pv::Get_Names(std::vector<std::string>{c.arg}, in, out);
+    EXPECT_EQ(in, c.input);
+    EXPECT_EQ(out, c.output);
+  }
+}
+
 TEST(PropagationVectorsSearch, ReaderConvertsAndDefaults) {
   const std::string path = write_sat("convert",
                                      "TITLE two angles\nSPGR X 1\nNSOL many\nCWTOL 1.5\nCELL 5 5 5 90 90 90\n"
@@ -218,6 +237,90 @@ TEST(PropagationVectorsSearch, ReaderRefusesBadFilesNamingTheLine) {
   }
   const Read_Result missing = read_sat("/nonexistent/x.sat");
   EXPECT_EQ(missing.console, " => Warning! ... File: /nonexistent/x.sat, not found! \n");
+}
+
+}  // namespace test_propagation_vectors_search
+
+namespace test_propagation_vectors_search {
+
+// The satellite lines of the listing: parent, order and calculated d*.
+struct Satellite_Line {
+  std::array<int, 3> hkl{};
+  int order = 0;
+  double dcalc = 0, dobs = 0;
+};
+std::vector<Satellite_Line> satellite_lines(const pv::Listing& l) {
+  std::vector<Satellite_Line> out;
+  bool in = false;
+  for (const std::string& x : l.Lines) {
+    if (x.starts_with("     ----")) {
+      in = true;
+      continue;
+    }
+    if (!in) continue;
+    if (x.empty()) break;
+    Satellite_Line s;
+    std::istringstream r(x);
+    r >> s.hkl[0] >> s.hkl[1] >> s.hkl[2] >> s.order >> s.dcalc >> s.dobs;
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(PropagationVectorsSearch, ListsTheClosestCandidateOfTheHead) {
+  // a, b, c = 10, 10.5, 11: |100|*, |010|* and |001|* all lie within the
+  // tolerance of 0.094; the closest is |010|*, the last one found |100|*.
+  Read_Result in = read_sat(write_sat("closest",
+                                      "CELL 10 10.5 11 90 90 90\nCWTOL 1.0 0.6\nK_COMMENSURATE\nD*_LIST 1\n0.094\n"));
+  ASSERT_EQ(in.status, 0) << in.console;
+  const pv::Search_Result r = search(in.settings, in.listing);
+  ASSERT_GT(r.Accepted, 0);
+  const auto& k = r.Best[0].K;
+  // Brute force over the same parents: the closest |H - k|*.
+  double best = 1e9;
+  for (int h = -r.Hkl_Max[0]; h <= r.Hkl_Max[0]; ++h)
+    for (int kk = -r.Hkl_Max[1]; kk <= r.Hkl_Max[1]; ++kk)
+      for (int l = -r.Hkl_Max[2]; l <= r.Hkl_Max[2]; ++l) {
+        const double x = (h - double(k[0])) / 10.0, y = (kk - double(k[1])) / 10.5, z = (l - double(k[2])) / 11.0;
+        best = std::min(best, std::fabs(std::sqrt(x * x + y * y + z * z) - 0.094));
+      }
+  const auto lines = satellite_lines(in.listing);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(std::fabs(lines[0].dcalc - 0.094), best, 1e-4);
+}
+
+TEST(PropagationVectorsSearch, HarmonicPositionsAreSearchedAndBounded) {
+  // Cubic a = 5, k = (0.2, 0, 0): satellites of H - k and of H - 2k.
+  std::string text = "CELL 5 5 5 90 90 90\nCWTOL 1.0 0.02\nHARMONIC 2\nK_RANGE 0 1 0 1 0 1\nK_DIV 10 10 10\n";
+  std::vector<double> d;
+  for (const auto& h : std::vector<std::array<double, 3>>{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {2, 1, 0}})
+    for (double m : {1.0, 2.0})
+      d.push_back(std::sqrt((h[0] - 0.2 * m) * (h[0] - 0.2 * m) + h[1] * h[1] + h[2] * h[2]) / 5.0);
+  std::sort(d.begin(), d.end());
+  text += "D*_LIST " + std::to_string(d.size()) + "\n";
+  for (double v : d) text += std::to_string(v) + "\n";
+  Read_Result in = read_sat(write_sat("harmonic", text));
+  ASSERT_EQ(in.status, 0) << in.console;
+  const pv::Search_Result r = search(in.settings, in.listing);
+  ASSERT_TRUE(r.Ok);
+  ASSERT_GT(r.Accepted, 0);
+  EXPECT_LT(r.Best[0].R, 0.01f);
+  bool order2 = false;
+  for (const Satellite_Line& s : satellite_lines(in.listing)) order2 = order2 || s.order == 2;
+  EXPECT_TRUE(order2);
+  EXPECT_TRUE(has_line(in.listing, "     and its harmonic of order  2, kn = (" +
+                                       std::string(tx::fmt_f(2 * r.Best[0].K[0], 8, 4)) +
+                                       tx::fmt_f(2 * r.Best[0].K[1], 8, 4) + tx::fmt_f(2 * r.Best[0].K[2], 8, 4) + ") "));
+
+  // Twice the parents of a large d* pass the 50000 positions: refused.
+  Read_Result big = read_sat(write_sat("harmonic_big", "CELL 30 30 30 90 90 90\nHARMONIC 1\nD*_LIST 1\n1.0\n"));
+  ASSERT_EQ(big.status, 0);
+  std::string console;
+  const pv::Search_Result rb = search(big.settings, big.listing, &console);
+  EXPECT_FALSE(rb.Ok);
+  EXPECT_NE(console.find(" => With a harmonic order the 100000 positions pass the 50000 the search holds"),
+            std::string::npos)
+      << console;
 }
 
 }  // namespace test_propagation_vectors_search

@@ -41,6 +41,7 @@ TEST(RigidBodiesNames, FollowTheNameRules) {
       {{"mol.txt", "out"}, "mol.txt", "out.tvmf", false},
       {{"run.a.b"}, "run.a.b", "run.tvmf", false},
       {{"mol", "x.y.z"}, "mol.tvl", "x.tvmf", false},
+      {{"../data/mol", "./out.a.b"}, "../data/mol.tvl", "./out.tvmf", false},
       {{"a", "b", "c"}, "", "", true},
       {{"  "}, "", "", true},
   };

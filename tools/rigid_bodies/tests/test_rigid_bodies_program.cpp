@@ -245,6 +245,9 @@ TEST(RigidBodiesProgram, StopsWithoutAnOutputFile) {
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(same.console, " => The output file same.tvmf would replace the input file: give another name\n");
   EXPECT_EQ(slurp(dir / "same.tvmf"), slurp(kFixtures / "two_molecules.tvl"));
+  const Lindrath_Result aliased = lindrath(dir, {"same.tvmf", "./same.x"});  // ./same.tvmf
+  EXPECT_EQ(aliased.status, 1);
+  EXPECT_EQ(slurp(dir / "same.tvmf"), slurp(kFixtures / "two_molecules.tvl"));
 }
 
 TEST(RigidBodiesProgram, ScansMoleculesFramesAndCells) {
