@@ -46,31 +46,6 @@ std::vector<std::string> split_words(std::string_view command) {
   return words;
 }
 
-// Sends this process's standard output (and so the child's, which inherits
-// it) into fd for the life of the guard.
-class Stdout_Redirect {
- public:
-  explicit Stdout_Redirect(int fd) {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    ok_ = saved_ >= 0 && ::dup2(fd, STDOUT_FILENO) >= 0;
-  }
-  ~Stdout_Redirect() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDOUT_FILENO);
-      ::close(saved_);
-    }
-  }
-  Stdout_Redirect(const Stdout_Redirect&) = delete;
-  Stdout_Redirect& operator=(const Stdout_Redirect&) = delete;
-  bool ok() const noexcept { return ok_; }
-
- private:
-  int saved_ = -1;
-  bool ok_ = false;
-};
-
 // Unpacks the compressed numor into a new file of the temporary directory;
 // its path, or "" with the error state set.
 std::string unpack(const std::string& compressed, std::string_view key, const std::string& numor_text) {
@@ -87,11 +62,9 @@ std::string unpack(const std::string& compressed, std::string_view key, const st
   // A path that an archiver could take for an option is made explicit.
   if (!source.empty() && source.front() == '-') source = "./" + source;
   argv.push_back(source);
-  platform::os::StartResult result;
-  {
-    Stdout_Redirect redirect(fd);
-    if (redirect.ok()) result = platform::os::start_program(argv, platform::os::Wait::ForExit);
-  }
+  // The archiver writes the numor on its standard output, which goes to the
+  // new file only.
+  const platform::os::StartResult result = platform::os::start_program_with_output(argv, fd);
   struct stat st {};
   const bool written = ::fstat(fd, &st) == 0 && st.st_size > 0;
   ::close(fd);

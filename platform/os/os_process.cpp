@@ -59,7 +59,11 @@ int reap_detached() noexcept {
   return static_cast<int>(pids.size());
 }
 
-StartResult SpawnRunner::run(std::span<const std::string> argv, Wait wait) {
+namespace {
+
+// posix_spawnp with default signal handling in the child; out_fd >= 0 becomes
+// the child's standard output.
+StartResult spawn(std::span<const std::string> argv, Wait wait, int out_fd) {
   StartResult result;
   if (argv.empty() || argv.front().empty()) {
     result.error = EINVAL;
@@ -88,8 +92,17 @@ StartResult SpawnRunner::run(std::span<const std::string> argv, Wait wait) {
   if (wait == Wait::Detached) flags = static_cast<short>(flags | POSIX_SPAWN_SETSID);
   ::posix_spawnattr_setflags(&attr, flags);
 
+  posix_spawn_file_actions_t actions;
+  const bool redirect = out_fd >= 0;
+  if (redirect && (::posix_spawn_file_actions_init(&actions) != 0 ||
+                   ::posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO) != 0)) {
+    ::posix_spawnattr_destroy(&attr);
+    result.error = ENOMEM;
+    return result;
+  }
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  const int rc = ::posix_spawnp(&pid, args[0], redirect ? &actions : nullptr, &attr, args.data(), environ);
+  if (redirect) ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     result.error = rc;
@@ -103,6 +116,29 @@ StartResult SpawnRunner::run(std::span<const std::string> argv, Wait wait) {
     detached_children().push_back(pid);
   }
   return result;
+}
+
+}  // namespace
+
+StartResult ProcessRunner::run_with_output(std::span<const std::string>, int) {
+  StartResult result;
+  result.error = ENOSYS;
+  return result;
+}
+
+StartResult SpawnRunner::run(std::span<const std::string> argv, Wait wait) { return spawn(argv, wait, -1); }
+
+StartResult SpawnRunner::run_with_output(std::span<const std::string> argv, int out_fd) {
+  if (out_fd < 0) {
+    StartResult result;
+    result.error = EBADF;
+    return result;
+  }
+  return spawn(argv, Wait::ForExit, out_fd);
+}
+
+StartResult RecordingRunner::run_with_output(std::span<const std::string> argv, int) {
+  return run(argv, Wait::ForExit);
 }
 
 StartResult RecordingRunner::run(std::span<const std::string> argv, Wait wait) {
@@ -137,6 +173,10 @@ StartResult start_program(std::span<const std::string> argv, Wait wait) { return
 
 StartResult start_program(std::initializer_list<std::string> argv, Wait wait) {
   return process_runner().run(std::span<const std::string>(argv.begin(), argv.size()), wait);
+}
+
+StartResult start_program_with_output(std::span<const std::string> argv, int out_fd) {
+  return process_runner().run_with_output(argv, out_fd);
 }
 
 }  // namespace platform::os

@@ -26,6 +26,11 @@ class ProcessRunner {
   virtual ~ProcessRunner() = default;
   // argv[0] names the program; an empty vector or an empty name starts nothing.
   virtual StartResult run(std::span<const std::string> argv, Wait wait) = 0;
+  // Starts argv, waits for it, and sends its standard output to out_fd (a
+  // descriptor the caller opened, e.g. the file an archiver unpacks into);
+  // this program's own output is left alone. A runner that cannot do it
+  // starts nothing and answers ENOSYS.
+  virtual StartResult run_with_output(std::span<const std::string> argv, int out_fd);
 
  protected:
   ProcessRunner() = default;
@@ -39,6 +44,7 @@ class ProcessRunner {
 class SpawnRunner final : public ProcessRunner {
  public:
   StartResult run(std::span<const std::string> argv, Wait wait) override;
+  StartResult run_with_output(std::span<const std::string> argv, int out_fd) override;
 };
 
 // Reaps detached children that have ended; returns how many are still running.
@@ -55,6 +61,8 @@ struct StartedProgram {
 class RecordingRunner final : public ProcessRunner {
  public:
   StartResult run(std::span<const std::string> argv, Wait wait) override;
+  // Recorded as a waited start; nothing is written to out_fd.
+  StartResult run_with_output(std::span<const std::string> argv, int out_fd) override;
   void push_exit_status(int status) { statuses_.push_back(status); }
   const std::vector<StartedProgram>& started() const noexcept { return started_; }
 
@@ -73,6 +81,8 @@ void Reset_Process_Runner() noexcept;
 // Starts argv through the active runner.
 StartResult start_program(std::span<const std::string> argv, Wait wait = Wait::Detached);
 StartResult start_program(std::initializer_list<std::string> argv, Wait wait = Wait::Detached);
+// Starts argv through the active runner, waited for, its standard output to out_fd.
+StartResult start_program_with_output(std::span<const std::string> argv, int out_fd);
 
 class ScopedProcessRunner {
  public:

@@ -40,17 +40,20 @@ class Find_Clock_Guard {
 };
 
 // Records every start like the platform's recording runner and, standing in
-// for the archiver, writes the given bytes on its standard output.
+// for the archiver, writes the given bytes on the output it is handed.
 class Find_Archiver_Fake final : public platform::os::ProcessRunner {
  public:
   Find_Archiver_Fake(std::string output, int status) : output_(std::move(output)), status_(status) {
     recorder_.push_exit_status(status);
   }
   platform::os::StartResult run(std::span<const std::string> argv, platform::os::Wait wait) override {
-    const auto r = recorder_.run(argv, wait);
+    return recorder_.run(argv, wait);
+  }
+  platform::os::StartResult run_with_output(std::span<const std::string> argv, int out_fd) override {
+    const auto r = recorder_.run_with_output(argv, out_fd);
     std::size_t done = 0;
     while (done < output_.size()) {
-      const ssize_t w = ::write(STDOUT_FILENO, output_.data() + done, output_.size() - done);
+      const ssize_t w = ::write(out_fd, output_.data() + done, output_.size() - done);
       if (w <= 0) break;
       done += static_cast<std::size_t>(w);
     }

@@ -1,6 +1,7 @@
 // Processes from argument vectors: what a started program receives, the
 // exit status of a waited start, failed starts, the recording runner, and
 // the kept command-line arguments.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +94,28 @@ TEST_F(OsProcess, StartsThatCannotHappenReportAnError) {
   const std::vector<std::string> none;
   EXPECT_FALSE(platform::os::start_program(none).started);
   EXPECT_FALSE(platform::os::start_program({""}).started);
+}
+
+// A started program's standard output goes to the descriptor given (the file
+// an archiver unpacks into), and this program's own output stays where it was.
+TEST_F(OsProcess, OutputGoesToTheGivenDescriptorOnly) {
+  const fs::path out = dir_ / "stdout.txt";
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::vector<std::string> argv = {"printf", "%s|%s", "two words", "$HOME"};
+  const StartResult r = platform::os::start_program_with_output(argv, fd);
+  ::close(fd);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_status, 0);
+  std::ifstream in(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "two words|$HOME");
+  // A failing program reports its status; a closed descriptor starts nothing.
+  const std::vector<std::string> fails = {OS_TEST_CHILD, (dir_ / "x").string(), "7"};
+  const int fd2 = ::open((dir_ / "y").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(platform::os::start_program_with_output(fails, fd2).exit_status, 7);
+  ::close(fd2);
+  EXPECT_FALSE(platform::os::start_program_with_output(argv, -1).started);
 }
 
 TEST(OsRecordingRunner, RecordsWhatWasStartedAndAnswersFromItsScript) {
