@@ -121,6 +121,7 @@ outputs=(
   library/patterns/maps/tests/data/maps library/patterns/maps/maps_case_table.cpp
   library/structure_factors/tests/data/sfac
   tools/calculator/tests/data/calculator
+  library/rawdata/tests/data/rawdata
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -131,7 +132,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated refine/results/tests/data/results
           refine/search/tests/data/search examples library/patterns/tests/data library/patterns/lsq/tests/data
           library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data
-          tools/calculator/tests/data)
+          tools/calculator/tests/data library/rawdata/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -442,6 +443,9 @@ run "$py" scripts/structure_factors/sfac_reference.py
 # The calculator: the table entries, generated groups, element symbols and
 # changes of basis of its screens (cctbx).
 run "$py" scripts/calculator/calculator_reference.py
+# Raw-data numors: the fixture files of every instrument layout, the store
+# tree and a compressed numor (gzip checks the compression).
+run "$py" scripts/rawdata/make_numors.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
