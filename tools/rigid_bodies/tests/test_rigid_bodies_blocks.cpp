@@ -254,3 +254,50 @@ TEST(RigidBodiesBlocks, FailedFormsLeaveTheirBlockOut) {
 }
 
 }  // namespace test_rigid_bodies_blocks
+
+namespace test_rigid_bodies_blocks {
+
+TEST(RigidBodiesDescriptions, AFrameGivesItsOwnMatrixWhateverTheAngleConvention) {
+  // A molecule read with Euler angles keeps the frame's matrix itself and
+  // takes the frame's polar angles, so its atoms land where the frame puts them.
+  rb::Lindrath_Run run;
+  tavelox::cell::Set_Unit_Cell({8.0f, 9.0f, 10.0f}, {90.0f, 100.0f, 90.0f}, run.Cell, "A");
+  run.Cell_Given = true;
+  tavelox::molecule_record::Molecule_Type m;
+  tavelox::molecule_record::Reset_Molecule(m, 3);
+  m.Molecule_Name = "Euler";
+  m.Coordinates_Type = "C";
+  m.TypeAngles = "E";
+  m.Orient = {10.0f, 20.0f, 30.0f};
+  const char* labels[] = {"A", "B", "C"};
+  for (std::size_t i = 0; i < 3; ++i) m.Atom_Label[i] = labels[i];
+  m.Atom_Coor = {{0, 0, 0}, {1.5f, 0, 0}, {0, 1.2f, 0.3f}};
+  run.Molecules = {m};
+  run.Frame_Given[0] = true;
+  run.Frame_Points[0] = {Vec3<float>{0.1f, 0.2f, 0.6f}, Vec3<float>{0.4f, 0.3f, 0.3f}, Vec3<float>{0.1f, 0.2f, 0.3f}};
+  rb::Molecule_Forms f;
+  tx::open_unit_capture(rb::kOutputUnit);
+  tx::open_unit_capture(tx::kStdOut);
+  rb::convert_molecules(run, f);
+  tx::close_unit(tx::kStdOut);
+  tx::close_unit(rb::kOutputUnit);
+  const auto& placed = run.Molecules[0];
+  EXPECT_EQ(placed.Euler_Matrix, f.frame_matrix);
+  EXPECT_EQ(placed.TypeAngles, "P");
+  EXPECT_TRUE(placed.In_Crystal);
+  // x = P3 + Orth_Cr_cel (F p) for every atom.
+  const auto& c = run.Cell.Orth_Cr_cel;
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(labels[i]);
+    Vec3<double> cart{}, x{};
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) cart[r] += double(f.frame_matrix[r][k]) * m.Atom_Coor[i][k];
+    for (int r = 0; r < 3; ++r) {
+      x[r] = run.Frame_Points[0][2][r];
+      for (int k = 0; k < 3; ++k) x[r] += double(c[r][k]) * cart[k];
+      EXPECT_NEAR(f.mol_frac.Atom_Coor[i][r], x[r], 1e-5);
+    }
+  }
+}
+
+}  // namespace test_rigid_bodies_blocks
