@@ -134,6 +134,17 @@ void free_molecule(Lindrath_Run& run, std::size_t i, Molecule_Forms& f) {
   const Molecule_Type& mol = run.Molecules[i];
   const auto n = static_cast<int>(i + 1);
   tx::write_list(tx::kStdOut, {std::string_view(" => No XYZ_Frame instruction has been given for molecule #"), n});
+  // Without a frame only a fractional molecule (with the cell) or a Z-matrix
+  // (without it) can be converted; any other is reported as read, never as
+  // the empty record of a refused conversion.
+  const char kind = mol.Coordinates_Type.view()[0];
+  if (kind != (run.Cell_Given ? 'F' : 'Z')) {
+    tx::write_record(tx::kStdOut, " => Molecule #" + number2(i) + " (" + name_of(mol) + ") is not " +
+                                      (run.Cell_Given ? "fractional" : "a Z-matrix") +
+                                      ": give it an xyz_frame to convert it");
+    sio::Write_Molecule_Report(mol, kOutputUnit);
+    return;
+  }
   if (run.Cell_Given) {
     tx::write_list(tx::kStdOut, {std::string_view(" => Transformation to Z-matrix of molecule #"), n});
     mo::Fractional_to_Cartesian(mol, run.Cell, f.mol_cart);

@@ -257,6 +257,10 @@ TEST(RigidBodiesProgram, ScansMoleculesFramesAndCells) {
   EXPECT_NE(twelve.console.find(" => Number of molecules read: 10\n"), std::string::npos);
   EXPECT_NE(twelve.console.find("        Name of molecule #10: M10\n"), std::string::npos);
   EXPECT_EQ(twelve.console.find("M11"), std::string::npos);
+  EXPECT_NE(twelve.console.find(" => Molecule # 3 (M3) is not fractional: give it an xyz_frame to convert it\n"),
+            std::string::npos)
+      << twelve.console;
+  EXPECT_EQ(slurp(dir / "twelve.tvmf").find("Number of atoms:   0"), std::string::npos);
 
   // The frame before the first molecule is nobody's, the eight-number one
   // gives none, the one after C's header is C's; the last cell line wins.
