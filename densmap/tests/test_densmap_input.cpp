@@ -265,3 +265,38 @@ TEST(JobCode, NameUpToTheFirstDotOfTheLastComponent) {
 }
 
 }  // namespace test_densmap_input
+
+namespace test_densmap_input_bounds {
+
+using densmap::Density_Map_Job;
+
+TEST(ReflectionFile, StopsAtOneHundredThousandReflections) {
+  const auto dir = test_densmap_support::scratch("many");
+  std::string text;
+  text.reserve(2000000);
+  for (int n = 0; n < 100001; ++n) text += std::to_string(1 + n % 9) + " " + std::to_string(n % 7) + " 1 10 10 0\n";
+  test_densmap_support::write_text_file(dir / "a.fou", text);
+  const std::string listing = test_densmap_support::read_job(
+      "cell 10 10 10 90 90 90\nspgr P 1\nfour fobs\nfile fou " + (dir / "a.fou").string() + "\n");
+  EXPECT_FALSE(Density_Map_Job().Job_Error);
+  EXPECT_EQ(Density_Map_Job().Refl_Count, 100000);
+  EXPECT_NE(listing.find(" => You have more than 100000 reflections\n"), std::string::npos);
+}
+
+TEST(Listing, ReflectionLinesOfTheSflistSection) {
+  const auto dir = test_densmap_support::scratch("sflist");
+  test_densmap_support::write_text_file(dir / "a.fou", "-2 1 0 12.5 11.25 -30\n1 0 0 100000000 1 0\n");
+  test_densmap_support::read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs sflist\nfile fou " + (dir / "a.fou").string() + "\n");
+  densmap::Calc_Fourier_Map();
+  tavelox::textio::open_unit_capture(densmap::kListingUnit);
+  densmap::Write_Map_Listing(densmap::kListingUnit);
+  const std::string text = tavelox::textio::captured_text(densmap::kListingUnit);
+  EXPECT_NE(text.find("\n        H   K   L     Obs-SFactor   Calc-SFactor      Phase    2sinTheta/Lambda\n"),
+            std::string::npos);
+  // sin(theta)/lambda of (-2 1 0) in a 5 A cube: sqrt(5)/10.
+  EXPECT_NE(text.find("\n       -2   1   0         12.50000      11.25000       330.000         0.22361\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n        1   0   0   **************       1.00000"), std::string::npos);
+}
+
+}  // namespace test_densmap_input_bounds
