@@ -123,6 +123,12 @@ void Searcher::parents() {
       }
   res_.N_Parents = static_cast<int>(hkl_.size());
   out_.add(" => Total number of generated parent reflections: " + i(res_.N_Parents, 8));
+  // The table is full before the bounds are: say so rather than search a
+  // part of the parents silently.
+  const long long wanted = static_cast<long long>(2 * hmax + 1) * (2 * kmax + 1) * (2 * lmax + 1);
+  if (res_.N_Parents == kMaxPositions && wanted > kMaxPositions)
+    both(" => Warning: only the first 50000 parent reflections (h from " + std::to_string(-hmax) +
+         ") are used; satellites beyond them cannot be indexed");
   pos_.assign(2 * hkl_.size(), 0.0f);
 }
 

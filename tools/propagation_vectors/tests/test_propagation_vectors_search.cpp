@@ -321,6 +321,8 @@ TEST(PropagationVectorsSearch, HarmonicPositionsAreSearchedAndBounded) {
   EXPECT_NE(console.find(" => With a harmonic order the 100000 positions pass the 50000 the search holds"),
             std::string::npos)
       << console;
+  EXPECT_NE(console.find(" => Warning: only the first 50000 parent reflections (h from -30) are used"),
+            std::string::npos);
 }
 
 }  // namespace test_propagation_vectors_search
