@@ -214,3 +214,53 @@ TEST(MemDensity, TruncatedFileNamesFileAndLine) {
 }
 
 }  // namespace test_densmap_synthesis
+
+namespace test_densmap_synthesis_bounds {
+
+using densmap::Density_Map_Job;
+using test_densmap_support::read_job;
+
+TEST(Bounds, HugeGridsAreRefusedBeforeAllocation) {
+  const auto dir = test_densmap_support::scratch("huge");
+  test_densmap_support::write_text_file(dir / "a.fou", "1 0 0 10 10 0\n");
+  read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\ngrid 3000000 4096 4096\nfile fou " + (dir / "a.fou").string() + "\n");
+  densmap::Calc_Fourier_Map();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  EXPECT_NE(tavelox::textio::captured_text(densmap::kListingUnit).find("Grid dimensions out of range"), std::string::npos);
+  EXPECT_TRUE(Density_Map_Job().Density.empty());
+  test_densmap_support::write_text_file(dir / "m.mem", "MEM\n999999999999\n 0.000 1.000   1.000 0.000 0.000\n"
+                                                      " 0.000 1.000   0.000 1.000 0.000\n 0.000 1.000   0.000 0.000 1.000\n");
+  read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs mem " + (dir / "m.mem").string() + "\n");
+  densmap::Read_MEM_Density();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  const std::string listing = tavelox::textio::captured_text(densmap::kListingUnit);
+  EXPECT_NE(listing.find(" => Message Error: Wrong grid sizes in the Maximum Entropy Density File\n"), std::string::npos)
+      << listing;
+  EXPECT_TRUE(Density_Map_Job().Density.empty());
+}
+
+TEST(BinaryPeaks, AtomOnAPeakCarriesThePeakNumber) {
+  const std::string fou = test_densmap_support::data_path("acentric_p212121.fou");
+  read_job("cell 7.4 8.1 6.9 90 90 90\nspgr P 21 21 21\nfour fcal\nscan 3\natom Cu1 0.11 0.23 0.31\nfile fou " + fou + "\n");
+  auto& job = Density_Map_Job();
+  job.Peaks_File = (test_densmap_support::scratch("binpeaks") / "a.pks").string();
+  densmap::Calc_Fourier_Map();
+  densmap::Search_And_Write_Peaks();
+  ASSERT_EQ(job.Peaks_Found, 3);
+  const auto bytes = densmap::Density_Map_Binary_Bytes();
+  const std::size_t density_end = bytes.size() - (4 + 3 * tavelox::atoms::kAtom_Entry_Bytes);
+  std::size_t pos = density_end;
+  tavelox::atoms::Atom_List_Type list;
+  bool ok = false;
+  tavelox::atoms::Read_Atom_List_Binary(list, bytes, pos, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(list.Num_Atoms, 3);
+  EXPECT_EQ(list.Atom[0].Lab.trimmed(), "Cu1");
+  EXPECT_EQ(std::string(list.Atom[0].Chem_Symb.view()), " 1");
+  EXPECT_EQ(list.Atom[1].Lab.trimmed(), "Pk_2");
+  EXPECT_EQ(list.Atom[2].Lab.trimmed(), "Pk_3");
+  EXPECT_EQ(list.Atom[2].Chem_Symb.trimmed(), "**");
+  EXPECT_EQ(pos, bytes.size());
+}
+
+}  // namespace test_densmap_synthesis_bounds
