@@ -122,6 +122,9 @@ outputs=(
   library/structure_factors/tests/data/sfac
   tools/calculator/tests/data/calculator
   library/rawdata/tests/data/rawdata
+  tools/rigid_bodies/tests/data/rigid_bodies/descriptions.tvl
+  tools/rigid_bodies/tests/data/rigid_bodies/descriptions_cartesian.tsv
+  tools/propagation_vectors/tests/data/propagation_vectors
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -132,7 +135,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated refine/results/tests/data/results
           refine/search/tests/data/search examples library/patterns/tests/data library/patterns/lsq/tests/data
           library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data
-          tools/calculator/tests/data library/rawdata/tests/data)
+          tools/calculator/tests/data library/rawdata/tests/data tools/rigid_bodies/tests/data/rigid_bodies
+          tools/propagation_vectors/tests/data/propagation_vectors)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -446,6 +450,11 @@ run "$py" scripts/calculator/calculator_reference.py
 # Raw-data numors: the fixture files of every instrument layout, the store
 # tree and a compressed numor (gzip checks the compression).
 run "$py" scripts/rawdata/make_numors.py
+# The console tools: the four descriptions of the rigid-body converter's
+# molecules (cctbx, numpy) and the satellites of the propagation-vector
+# search (numpy).
+run "$py" scripts/rigid_bodies/make_descriptions.py
+run "$py" scripts/propagation_vectors/make_satellites.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the

@@ -2,7 +2,7 @@
 // k in [0,1]^3) for a primitive cubic cell of 10 A with 20 satellites
 // |H - k|* of k = (0.123, 0.257, 0.311) at lambda 1.5 A, tolerance 0.05 deg.
 // propagation_vectors_peer.py times a numpy brute force of the same test on
-// a 51^3 subgrid; its figure is kept in peer_timing.txt.
+// a 51^3 subgrid; run it beside this benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

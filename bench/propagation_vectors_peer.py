@@ -7,9 +7,9 @@ h, k, l in -3..3. Every k of a 51^3 subgrid of [0,1]^3 is tested at once in
 chunks: all |H - k|*, the closest position of each observation, acceptance
 when every observation has one within its tolerance, R = 100 sum of the
 relative misfits. Prints the time, its extrapolation to the default 201^3 grid
-and the best k. Run by hand once; the figure is kept in peer_timing.txt.
+and the best k. Run by hand beside the benchmark.
 
-  /usr/bin/python3 tools/propagation_vectors/bench/propagation_vectors_peer.py
+  /usr/bin/python3 bench/propagation_vectors_peer.py
 """
 import itertools
 import time
