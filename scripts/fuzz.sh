@@ -19,7 +19,7 @@ while IFS= read -r src; do
   name="$(basename "$src" .cpp)"
   name="${name#fuzz_}"
   source_of[$name]="$src"
-done < <(cd "$root" && find library refine platform tools -path "*/fuzz/fuzz_*.cpp" 2>/dev/null | sort)
+done < <(cd "$root" && git ls-files '*/fuzz/fuzz_*.cpp' | sort)
 names=("$@")
 if ((${#names[@]} == 0)); then
   mapfile -t names < <(printf '%s\n' "${!source_of[@]}" | sort)

@@ -125,6 +125,7 @@ outputs=(
   tools/rigid_bodies/tests/data/rigid_bodies/descriptions.tvl
   tools/rigid_bodies/tests/data/rigid_bodies/descriptions_cartesian.tsv
   tools/propagation_vectors/tests/data/propagation_vectors
+  densmap/tests/data/densmap
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -136,7 +137,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/search/tests/data/search examples library/patterns/tests/data library/patterns/lsq/tests/data
           library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data
           tools/calculator/tests/data library/rawdata/tests/data tools/rigid_bodies/tests/data/rigid_bodies
-          tools/propagation_vectors/tests/data/propagation_vectors)
+          tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -455,6 +456,15 @@ run "$py" scripts/rawdata/make_numors.py
 # search (numpy).
 run "$py" scripts/rigid_bodies/make_descriptions.py
 run "$py" scripts/propagation_vectors/make_satellites.py
+# The density-map program: the Fourier coefficients and maps of its tests
+# (cctbx), and the files of one run of the built program read back by
+# independent readers (struct, gemmi, vtk).
+run "$py" scripts/densmap/make_densmap_maps.py
+densmap_outputs_check() {
+  build fourier || return 1
+  "$py" scripts/densmap/check_densmap_outputs.py "$(find "$build_dir" -type f -name fourier -perm -u+x | head -n 1)"
+}
+run densmap_outputs_check
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the

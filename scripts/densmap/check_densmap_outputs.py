@@ -7,8 +7,8 @@ Runs fourier on a small P 21/c job in a temporary folder, then reads
          (cell, space-group operators, atoms, grid, density, peaks);
   .pdb   with gemmi (python3-gemmi): cell and atom records;
   .vts   with VTK (python3-vtk9): point count and the "density" array.
-Exit status 0 when every check holds. Not run by ctest: the C++ tests need
-no Python; CI runs it where python3-vtk9 is installed.
+Exit status 0 when every check holds. Not run by ctest (the C++ tests need
+no Python): scripts/regenerate_fixtures.sh runs it over a built fourier.
 """
 import os
 import shutil
@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "densmap", "tests")
 JOB = """title Centric test map
 cell 7.1 8.3 7.7 90 104.5 90
 spgr P 1 21/c 1
