@@ -71,6 +71,9 @@ int read_free_int(std::string_view text, int& a);
 // Free-format numbers from the data file over as many records as they need;
 // the rest of the last record is passed over (as a list-directed read does).
 int read_free_records(std::span<float> out);
+// The same, with the line of the file that held each value (as far as
+// lines reaches) for messages about single values.
+int read_free_records(std::span<float> out, std::span<int> lines);
 
 // Position (0-based) of sub in s, or npos.
 inline std::size_t find(std::string_view s, std::string_view sub) noexcept { return s.find(sub); }

@@ -182,10 +182,11 @@ void reset_bank_items() { bank() = Bank_Items{}; }
 
 namespace {
 
-// Reads `count` points of `per_line` groups of the widths into the arrays;
-// returns the points read (a failing record is moved back over).
+// Reads `count` points of `per_line` groups of the widths into the arrays
+// (and the line of each into lines, as far as it reaches); returns the points
+// read (a failing record is moved back over).
 int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const std::size_t> widths,
-                      std::span<const int> decimals, int kind) {
+                      std::span<const int> decimals, int kind, std::span<int> lines = {}) {
   Data_File& f = file();
   std::size_t group = 0;
   for (std::size_t w : widths) group += w;
@@ -207,6 +208,7 @@ int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const
         return k;
       }
       const auto p = static_cast<std::size_t>(k++);
+      if (p < lines.size()) lines[p] = f.line;
       switch (kind) {
         case 0: r.iww[p] = c, r.y[p] = v[1]; break;  // STD: counter, counts
         case 1: r.y[p] = v[0]; break;                // STD, time of flight
@@ -218,7 +220,10 @@ int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const
   return k;
 }
 
-void tof_window(Job_Data_Refs& r, int n) {
+// The window of the resolution file's TOFRG entry. The integer weights and
+// the tags (one per point) move with the points; the rows the window frees
+// get the weight 1 of rows no layout sets.
+void tof_window(Job_Data_Refs& r, int n, std::span<int> tags) {
   const job::Resolution_Tables& res = job::Resolution(n);
   if (!(res.Tof_Range_Low > 1.0f && res.Tof_Range_High > 1.0f)) return;
   int kept = 0;
@@ -227,13 +232,39 @@ void tof_window(Job_Data_Refs& r, int n) {
     if (r.txv[q] < res.Tof_Range_Low) continue;
     if (r.txv[q] > res.Tof_Range_High) break;
     const auto to = static_cast<std::size_t>(kept++);
-    r.txv[to] = r.txv[q], r.y[to] = r.y[q], r.var[to] = r.var[q];
+    r.txv[to] = r.txv[q], r.y[to] = r.y[q], r.var[to] = r.var[q], r.iww[to] = r.iww[q];
+    if (q < tags.size()) tags[to] = tags[q];
   }
+  for (auto q = static_cast<std::size_t>(kept); q < static_cast<std::size_t>(r.npts); ++q) r.iww[q] = 1;
   r.npts = kept;
   if (kept > 0) {
     r.p.Thmin = r.txv[0];
     r.p.Thmax = r.txv[static_cast<std::size_t>(kept - 1)];
   }
+}
+
+// The bank's deviations, as read into var for its first `count` points (a
+// RALF bank passes the points that keep a bin): those not positive among
+// positive ones are the points left out, tagged with their line (0 for the
+// others). Without any positive deviation nothing is left out.
+std::size_t tag_left_out(const Job_Data_Refs& r, std::size_t count, std::span<int> tags) {
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!(r.var[i] > 0.0f)) ++left;
+  if (left == count) left = 0;
+  for (std::size_t i = 0; i < tags.size(); ++i)
+    if (left == 0 || i >= count || r.var[i] > 0.0f) tags[i] = 0;
+  return left;
+}
+
+// The note of the points left out that the window kept.
+void note_tagged(std::span<const int> tags, int npts) {
+  int count = 0, first = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(npts, 0)) && i < tags.size(); ++i)
+    if (tags[i] != 0) {
+      if (count++ == 0) first = tags[i];
+    }
+  note_left_out_points(count, first);
 }
 }  // namespace
 
@@ -325,6 +356,8 @@ bool gsas(int n) {
     return true;
   }
   double sum = 0.0;
+  // The line of each point left out (0 for the others), moved by the window.
+  std::vector<int> tags(np, 0);
   if (b.DATTYP == "ESD") {
     if (b.BINTYP != "CONST") return stop_at_line(" => Only BINTYP=CONST is allowed for ESD data");
     r.p.Const_Step = 1;
@@ -333,14 +366,19 @@ bool gsas(int n) {
     r.p.Thmax = r.p.Thmin + static_cast<float>(nchan - 1) * r.p.Step;
     static constexpr std::array<std::size_t, 2> w{8, 8};
     static constexpr std::array<int, 2> d{0, 0};
-    if (!short_read(read_bank_records(r, nchan, 5, w, d, 2))) return false;
+    if (!short_read(read_bank_records(r, nchan, 5, w, d, 2, tags))) return false;
+    const std::size_t left = tag_left_out(r, static_cast<std::size_t>(r.npts), tags);
     for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i) {
+      r.txv[i] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
+      if (tags[i] != 0) {
+        leave_out_point(r, i);
+        continue;
+      }
       const float v = r.var[i] * r.var[i];
       r.var[i] = v <= 1.0e-5f ? 1.0f : v;
       sum += r.var[i] / std::max(r.y[i], 0.001f);
-      r.txv[i] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
     }
-    r.p.Cnorm = static_cast<float>(sum / r.npts);
+    r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(r.npts) - left));
   } else if (b.DATTYP == "ALT") {
     static constexpr std::array<std::size_t, 3> w{8, 7, 5};
     static constexpr std::array<int, 3> d{0, 4, 2};
@@ -354,33 +392,45 @@ bool gsas(int n) {
       tio::write(kListing, fa(), {"    Intensities and Standard deviations are trasformed as:"});
       tio::write(kListing, kA2, {"          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))",
                                  "          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))"});
-      if (!short_read(read_bank_records(r, nchan, 4, w, d, 3))) return false;
+      if (!short_read(read_bank_records(r, nchan, 4, w, d, 3, tags))) return false;
       const int got = r.npts;
       if (got < 2) return stop_at_line(" => Error in the input GSAS-file: a RALF bank of one point");
+      // The last point keeps no bin, so its deviation does not count.
+      const std::size_t left = tag_left_out(r, static_cast<std::size_t>(got - 1), tags);
       for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) r.txv[i] /= 32.0f;
       for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(got); ++i) {
         const float dlt = r.txv[i + 1] - r.txv[i];
         if (!(dlt > 0.0f)) return stop_file(" => Times of flight do not rise in a RALF bank ");
         r.y[i] = 1000.0f * r.y[i] / dlt;
+        if (tags[i] != 0) {
+          leave_out_point(r, i);
+          continue;
+        }
         const float sv = 1000.0f * r.var[i] / dlt;
         r.var[i] = sv * sv <= 1.0e-5f ? 1.0f : sv * sv;
         sum += r.var[i] / std::max(r.y[i], 0.001f);
       }
-      r.p.Cnorm = static_cast<float>(sum / got);
+      // Over all the points read (the dropped last one too) less those left out.
+      r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(got) - left));
       r.npts = got - 1;
       r.p.Thmin = b.COEFFS[0] / 32.0f;
       r.p.Step = b.COEFFS[1] / 32.0f;
       r.p.Thmax = r.txv[static_cast<std::size_t>(got - 2)];
     } else if (b.BINTYP == "CONST") {
       r.p.Const_Step = 1;
-      if (!short_read(read_bank_records(r, nchan, 4, w, d, 3))) return false;
+      if (!short_read(read_bank_records(r, nchan, 4, w, d, 3, tags))) return false;
+      const std::size_t left = tag_left_out(r, static_cast<std::size_t>(r.npts), tags);
       for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i) {
         r.txv[i] /= 32.0f;
+        if (tags[i] != 0) {
+          leave_out_point(r, i);
+          continue;
+        }
         const float v = r.var[i] * r.var[i];
         r.var[i] = v <= 1.0e-5f ? 1.0f : v;
         sum += r.var[i] / std::max(r.y[i], 0.001f);
       }
-      r.p.Cnorm = static_cast<float>(sum / r.npts);
+      r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(r.npts) - left));
       r.p.Thmin = b.COEFFS[0];
       r.p.Step = b.COEFFS[1];
       r.p.Thmax = r.txv[static_cast<std::size_t>(r.npts - 1)];
@@ -391,8 +441,9 @@ bool gsas(int n) {
     return stop_at_line(" => Error in the input GSAS-file: unknown data type " + b.DATTYP);
   }
   (void)np;
-  tof_window(r, n);
+  tof_window(r, n, tags);
   if (r.npts < 1) return stop_file(" => No point of the bank lies in the time-of-flight window ");
+  note_tagged(tags, r.npts);
   return true;
 }
 

@@ -21,6 +21,12 @@ struct Job_Data_Refs {
   int mp;  // rows every column holds (MaxPOINT)
 };
 
+// A point whose sigma is not positive among points that carry one: weight
+// zero under every weighting scheme, through the variance (w = 1/var) and
+// through the integer weight (the scheme that takes the variance from the
+// calculated intensity divides by it, and a zero weight there counts as 0).
+void leave_out_point(Job_Data_Refs& r, std::size_t k) noexcept;
+
 int count_from_range(float lo, float step, float hi, float add) noexcept;
 float counting_variance(float y) noexcept;
 

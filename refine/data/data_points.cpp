@@ -268,9 +268,11 @@ bool xy_sigma(int n) {
     const std::size_t weighted = np - unweighted.size();
     r.p.Cnorm = weighted > 0 ? static_cast<float>(cnorm / static_cast<double>(weighted)) : 1.0f;
     note_left_out_points(static_cast<int>(unweighted.size()), first_unweighted_line);
-    for (const std::size_t k : unweighted) r.var[k] = kLeftOutVariance;
+    for (const std::size_t k : unweighted) leave_out_point(r, k);
     if (mode != 0 && !unweighted.empty()) {
-      // The interpolation takes only the points that carry a weight.
+      // The interpolation takes only the points that carry a weight; its
+      // points all carry one.
+      std::fill_n(r.iww.begin(), np, 1);
       std::size_t kept = 0;
       for (std::size_t j = 0, u = 0; j < np; ++j) {
         if (u < unweighted.size() && unweighted[u] == j) {
@@ -361,7 +363,7 @@ bool sigma_lines_4(int n) {
     if (static_cast<std::size_t>(u) < unweighted.size() && unweighted[static_cast<std::size_t>(u)] == k) {
       ++u;
       if (i > 0 && r.y[k] < 1.0e-5f) r.y[k] = r.y[k - 1];
-      r.var[k] = kLeftOutVariance;
+      leave_out_point(r, k);
       r.txv[k] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
       continue;
     }
@@ -421,16 +423,30 @@ bool monitor_5(int n) {
   if (read_free_records(r.y.first(np)) != 0) return stop_at_line(kIntensityError);
   if (flag != 0) {
     tio::write(kListing, kA, {"   -> Standard deviations of Yi read from file "});
-    if (read_free_records(r.var.first(np)) != 0) return stop_at_line(kIntensityError);
+    // The deviations run freely over the lines; the line of each names the
+    // first one left out.
+    std::vector<int> at(np, 0);
+    if (read_free_records(r.var.first(np), at) != 0) return stop_at_line(kIntensityError);
+    std::vector<std::size_t> unweighted;
+    for (std::size_t i = 0; i < np; ++i)
+      if (!(r.var[i] > 0.0f)) unweighted.push_back(i);
+    // Without any positive sigma the points keep the unit variance.
+    if (unweighted.size() == np) unweighted.clear();
     double sum = 0.0;
-    for (std::size_t i = 0; i < np; ++i) {
+    for (std::size_t i = 0, u = 0; i < np; ++i) {
       r.y[i] = std::max(r.y[i], 1.0e-4f);
+      r.txv[i] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
+      if (u < unweighted.size() && unweighted[u] == i) {
+        ++u;
+        leave_out_point(r, i);
+        continue;
+      }
       const float v = r.var[i] * r.var[i];
       r.var[i] = v < 1.0e-6f ? 1.0f : v;
       sum += r.var[i] / r.y[i];
-      r.txv[i] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
     }
-    r.p.Cnorm = static_cast<float>(sum / static_cast<double>(np));
+    r.p.Cnorm = static_cast<float>(sum / static_cast<double>(np - unweighted.size()));
+    note_left_out_points(static_cast<int>(unweighted.size()), unweighted.empty() ? 0 : at[unweighted.front()]);
   } else {
     float c = 1.0f;
     if (norm > 1.0f && mon > 1.0f) {
@@ -498,7 +514,7 @@ bool triplets_7(int n) {
   for (std::size_t i = 0, u = 0; i < np; ++i) {
     if (u < unweighted.size() && unweighted[u] == i) {
       ++u;
-      r.var[i] = kLeftOutVariance;
+      leave_out_point(r, i);
       continue;
     }
     const float v = 0.5f * r.var[i] * r.var[i];
@@ -540,6 +556,8 @@ bool blocks_8(int n) {
   const int ny = read_fixed_block(r.y, cnt, 10, 8, 0, st);
   if (st > 0) return stop_at_line(kIntensityError);
   int ns = 0;
+  // The deviations follow ten a line from the next line on.
+  const int sigma_line = file().line + 1;
   if (ny == cnt) {
     ns = read_fixed_block(r.var, cnt, 10, 8, 0, st);
     if (st > 0) return stop_at_line(kIntensityError);
@@ -551,17 +569,29 @@ bool blocks_8(int n) {
   }
   if (ny < 1) return stop_file(kIntensityError);
   r.npts = ny;
+  std::vector<std::size_t> unweighted;
+  for (int i = 0; i < ns; ++i)
+    if (!(r.var[static_cast<std::size_t>(i)] > 0.0f)) unweighted.push_back(static_cast<std::size_t>(i));
+  // Without any positive sigma the points keep the old variances.
+  if (unweighted.size() == static_cast<std::size_t>(ns)) unweighted.clear();
   double sum = 0.0;
-  for (int i = 0; i < ny; ++i) {
+  for (int i = 0, u = 0; i < ny; ++i) {
     const auto k = static_cast<std::size_t>(i);
+    r.txv[k] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
+    if (static_cast<std::size_t>(u) < unweighted.size() && unweighted[static_cast<std::size_t>(u)] == k) {
+      ++u;
+      leave_out_point(r, k);
+      continue;
+    }
     // Points without a deviation (the file ended in that block) take counting statistics.
     const float v = i < ns ? r.var[k] * r.var[k] : r.y[k];
     r.var[k] = v <= 1.0e-5f ? 1.0f : v;
     r.iww[k] = 1;
     sum += r.var[k] / std::max(r.y[k], 0.001f);
-    r.txv[k] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
   }
-  r.p.Cnorm = static_cast<float>(sum / ny);
+  r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(ny) - unweighted.size()));
+  note_left_out_points(static_cast<int>(unweighted.size()),
+                       unweighted.empty() ? 0 : sigma_line + static_cast<int>(unweighted.front()) / 10);
   write_datt(n);
   return true;
 }

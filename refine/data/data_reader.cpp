@@ -198,7 +198,9 @@ int read_free_int(std::string_view text, int& a) {
   return st;
 }
 
-int read_free_records(std::span<float> out) {
+int read_free_records(std::span<float> out) { return read_free_records(out, {}); }
+
+int read_free_records(std::span<float> out, std::span<int> lines) {
   Data_File& f = file();
   std::size_t k = 0;
   while (k < out.size()) {
@@ -206,7 +208,9 @@ int read_free_records(std::span<float> out) {
     if (st != 0) return st;
     std::size_t pos = 0;
     bool slash = false;
+    const std::size_t from = k;
     const int s = scan_values(f.record, pos, out, k, slash);
+    for (std::size_t j = from; j < k && j < lines.size(); ++j) lines[j] = f.line;
     if (s > 0) return s;
     if (slash) return 0;
   }
@@ -393,6 +397,11 @@ Job_Data_Refs::Job_Data_Refs(int n)
       npts(Job().Sizes.NPTS[static_cast<std::size_t>(n - 1)]),
       p(job::Pattern(n)),
       mp(max_point()) {}
+
+void detail::leave_out_point(Job_Data_Refs& r, std::size_t k) noexcept {
+  r.var[k] = kLeftOutVariance;
+  r.iww[k] = 0;
+}
 
 void Read_Pattern_Data(int n) {
   if (n < 1 || n > job::kMaxPatterns) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/strings_scanner.h"
@@ -422,6 +423,9 @@ bool tof_banks(int n) {
   const job::Resolution_Tables& res = job::Resolution(n);
   int i = 0, extra = 0;
   double vsum = 0.0;
+  // The points whose sigma is not positive, and the line of the first.
+  std::vector<std::size_t> unweighted;
+  int first_unweighted_line = 0;
   std::string line(132, ' '), fmt(132, ' ');
   for (;;) {
     if (f.next() != 0) break;
@@ -445,7 +449,14 @@ bool tof_banks(int n) {
     const auto k = static_cast<std::size_t>(i++);
     r.txv[k] = x;
     const float yp = st.fac_y * y, v = (st.fac_y * s) * (st.fac_y * s);
-    vsum += v;
+    if (!(s > 0.0f)) {
+      // Kept in place (its time of flight still bounds the RALF bins); its
+      // weight is settled once the bank shows whether it carries sigmas.
+      if (unweighted.empty()) first_unweighted_line = f.line;
+      unweighted.push_back(k);
+    } else {
+      vsum += v;
+    }
     if (yp < 1.0e-5f) {
       r.y[k] = 1.0e-5f;
       r.var[k] = st.fac_y;
@@ -459,6 +470,9 @@ bool tof_banks(int n) {
     }
   }
   if (extra > 0 && !check_limit(i + extra)) return false;
+  // A bank without any positive sigma carries none: counting statistics below.
+  bool sigmas = vsum >= 1.0e-5;
+  if (!sigmas) unweighted.clear();
   if (ralf) {
     for (int j = 0; j + 1 < i; ++j) {
       const auto q = static_cast<std::size_t>(j);
@@ -469,7 +483,17 @@ bool tof_banks(int n) {
       r.iww[q] = point_weight(r.y[q] / r.var[q]);
     }
     if (i > 0) --i;
+    // The last point has no bin of its own and goes with its sigma.
+    if (!unweighted.empty() && unweighted.back() == static_cast<std::size_t>(i)) {
+      unweighted.pop_back();
+      if (unweighted.empty()) first_unweighted_line = 0;
+    }
+    if (unweighted.size() == static_cast<std::size_t>(std::max(i, 0))) {
+      sigmas = false;
+      unweighted.clear();
+    }
   }
+  for (const std::size_t k : unweighted) leave_out_point(r, k);
   if (i < 2) return stop_at_line(" => Fewer than two points in a time-of-flight bank ");
   r.npts = i;
   const auto np = static_cast<std::size_t>(i);
@@ -478,16 +502,20 @@ bool tof_banks(int n) {
   r.p.Step = (r.p.Thmax - r.p.Thmin) / static_cast<float>(i - 1);
   static const tio::Format kG = tio::Format::parse("(a,g14.6)");
   tio::write(kListing, kG, {"    Sum of variances: ", static_cast<float>(vsum)});
-  if (vsum < 1.0e-5) {
+  if (!sigmas) {
     for (std::size_t j = 0; j < np; ++j) r.var[j] = counting_variance(r.y[j]);
     r.p.Cnorm = 1.0f;
     tio::write(kListing, fa(),
                {"    Warning! Problem reading variances! => Variance assumed to be equal to Intensity "});
   } else {
+    // Over the points that carry a weight.
     double s2 = 0.0;
-    for (std::size_t j = 0; j < np; ++j) s2 += static_cast<double>(r.y[j]) * r.y[j] / r.var[j];
+    for (std::size_t j = 0; j < np; ++j)
+      if (r.iww[j] != 0) s2 += static_cast<double>(r.y[j]) * r.y[j] / r.var[j];
+    const auto weighted = static_cast<double>(np - unweighted.size());
     static const tio::Format kR = tio::Format::parse("(a,f12.4)");
-    tio::write(kListing, kR, {"    Maximum R-expected: ", static_cast<float>(100.0 * std::sqrt(i / s2))});
+    tio::write(kListing, kR, {"    Maximum R-expected: ", static_cast<float>(100.0 * std::sqrt(weighted / s2))});
+    note_left_out_points(static_cast<int>(unweighted.size()), first_unweighted_line);
   }
   return true;
 }
