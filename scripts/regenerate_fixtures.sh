@@ -441,6 +441,7 @@ run printed_for_test_sources
 # density-map references (numpy, scipy, skimage, contourpy, cctbx, gemmi);
 # the structure factors of the library module (cctbx).
 run "$py" scripts/patterns/make_references.py
+run "$py" scripts/patterns/make_reader_references.py
 run "$py" scripts/lsq/lsq_reference.py
 run "$py" scripts/maps/iso_case_table.py
 run "$py" scripts/maps/maps_reference.py
