@@ -229,6 +229,10 @@ struct Grid_Case {
   int expected;
 };
 
+void PrintTo(const Grid_Case& c, std::ostream* os) {
+  *os << c.name << " (a " << c.a << ", hmax " << c.hmax << ", grid " << c.given << ", expected " << c.expected << ")";
+}
+
 class GridRules : public ::testing::TestWithParam<Grid_Case> {};
 
 TEST_P(GridRules, PowerOfTwoAboveTwiceTheIndex) {
