@@ -7,6 +7,7 @@
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "rawdata/rawdata.h"
+#include "rawdata/rawdata_geometry.h"
 #include "rawdata/rawdata_internal.h"
 
 namespace tavelox::rawdata {
@@ -59,6 +60,7 @@ void Reset_Rawdata() {
   Block_Real_Values.clear();
   N_Block_Real_Values = 0;
   Numor_Block_Fault = false;
+  Reset_Rawdata_Geometry();
 }
 
 std::string Native_Path(std::string_view stored) {
