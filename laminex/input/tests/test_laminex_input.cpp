@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "laminex/input/laminex_input.h"
+TEST(LaminexInput, Placeholder) { SUCCEED(); }
