@@ -1,0 +1,142 @@
+// The .int file (powder-like, with propagation vectors, or plain) and the
+// .rej file, as lines; the driver writes them.
+#include <cmath>
+#include <string>
+
+#include "crystal/reflections.h"
+#include "foundations/textio_format.h"
+#include "reduction/reduce/reduce.h"
+
+namespace reduction::reduce {
+
+namespace {
+
+namespace tx = tavelox::textio;
+namespace rf = tavelox::reflections;
+
+Vec3<int> nint3(const Vec3<float>& h) {
+  return {static_cast<int>(std::lround(h[0])), static_cast<int>(std::lround(h[1])),
+          static_cast<int>(std::lround(h[2]))};
+}
+
+std::string dubious_text(int mark) { return mark ? " <- Dubious reflection" : ""; }
+
+std::string full_title(const std::string& t) {
+  std::string r = t.substr(0, kMaxLineLength);
+  r.resize(kMaxLineLength, ' ');
+  return r;
+}
+
+}  // namespace
+
+std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Observation_Table& table,
+                                        const Merge_Result& merge, const Symmetry_Context& sym) {
+  std::vector<std::string> out;
+  const auto& obs = table.Obs;
+  const float lambda = table.File_Lambda_Given && s.Hkl_Type == 3 ? table.File_Lambda : s.Lambda;
+  const std::string lam = tx::fmt_f(lambda, 9, 5);
+  if (s.Powder) {
+    out.push_back(full_title(s.Title));
+    out.emplace_back("Intensities to be read from Zenthrop JBT=-3, IRF=2");
+    const tx::Format f = tx::Format::parse("(3i4,i6,2f14.4)");
+    for (const Merged_Group& g : merge.Groups) {
+      const Vec3<int> h0 = nint3(obs[static_cast<std::size_t>(g.Ini)].H);
+      const Vec3<int> ha = rf::Hkl_Equiv_In_Asym_Unit(h0, sym.Spg);
+      const int mult = rf::Reflection_Multiplicity(h0, sym.Spg, sym.Friedel);
+      const float fo = std::sqrt(std::max(g.Mean, 0.0f));
+      const float sf = fo > 0.0f ? g.Sigma * 0.5f / fo : 0.0f;
+      out.push_back(tx::write(f, {ha[0], ha[1], ha[2], mult, fo, sf}));
+    }
+    return out;
+  }
+  if (sym.K_Given) {
+    out.push_back(full_title(s.Title));
+    out.emplace_back("(3i4,i5,2F14.4,i5,4f8.2)");
+    out.push_back(lam + (s.Hkl_Type == 8 ? "   2   0" : "   0   0"));
+    const tx::Format fk = tx::Format::parse("(i4,3f10.4)");
+    const Vec3<float> k1 = sym.Gk.Num_Arms > 0 ? sym.Gk.Star_Arms[0] : Vec3<float>{};
+    if (s.Domain) {
+      const Domain_Result d = Domain_Average(merge, table, sym);
+      if (d.One_Vector) {
+        out.push_back(tx::fmt_i(1, 6) + "  ! Number of Propagation vectors (Domain averaged for all k in the star)");
+        out.push_back(tx::write(fk, {1, k1[0], k1[1], k1[2]}));
+      } else {
+        out.push_back(tx::fmt_i(2, 6) + "  ! Number of Propagation vectors (Domain averaged: only k,-k)");
+        out.push_back(tx::write(fk, {1, k1[0], k1[1], k1[2]}));
+        out.push_back(tx::write(fk, {2, -k1[0], -k1[1], -k1[2]}));
+      }
+      const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a,f8.2,i5,a)");
+      for (const Domain_Reflection& r : d.Reflections) {
+        const Observation& o = obs[static_cast<std::size_t>(r.First_Obs)];
+        out.push_back(tx::write(fl, {r.H[0], r.H[1], r.H[2], r.Ivk, r.Intensity, r.Sigma, 1, o.Two_Theta,
+                                     o.Angles[0], o.Angles[1], o.Angles[2], "     ", r.R, r.N,
+                                     dubious_text(r.Dubious)}));
+      }
+      return out;
+    }
+    out.push_back(tx::fmt_i(sym.Gk.Num_Arms, 6) + "  ! Number of Propagation vectors (star_k)");
+    for (int l = 0; l < sym.Gk.Num_Arms; ++l) {
+      const Vec3<float>& kl = sym.Gk.Star_Arms[static_cast<std::size_t>(l)];
+      out.push_back(tx::write(fk, {l + 1, kl[0], kl[1], kl[2]}));
+    }
+    const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a)");
+    for (const Merged_Group& g : merge.Groups) {
+      const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
+      out.push_back(tx::write(fl, {g.H[0], g.H[1], g.H[2], g.Ivk, g.Mean, g.Sigma, 1, o.Two_Theta, o.Angles[0],
+                                   o.Angles[1], o.Angles[2], dubious_text(g.Dubious)}));
+    }
+    return out;
+  }
+  out.push_back(full_title(s.Title));
+  if (s.Hkl_Type == 8) {
+    out.emplace_back("(3i4,2f10.6,i5,f8.5,3f8.2,a)");
+    out.emplace_back("! Lambda   itypd    ipow    Polarp    Polarm  UB_mat  Ext  read_strf");
+    out.push_back(lam + "    2       0      0.9400    0.9400    0      0       0");
+    const tx::Format fl = tx::Format::parse("(3i4,2f10.6,i5,f8.5,3f8.2,a)");
+    for (const Merged_Group& g : merge.Groups) {
+      const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
+      // z3^2/|z|^2 of the scattering vector (1/lambda)(sin g cos n, cos g cos n - 1, sin n);
+      // the rotation by omega about the vertical axis changes neither.
+      const double deg = 3.14159265358979323846 / 180.0;
+      const double ga = o.Angles[2] * deg, nu = o.Angles[1] * deg;
+      const double z1 = std::sin(ga) * std::cos(nu), z2 = std::cos(ga) * std::cos(nu) - 1.0, z3 = std::sin(nu);
+      const double zz = z1 * z1 + z2 * z2 + z3 * z3;
+      const float factor = zz > 0.0 ? static_cast<float>(1.0 - z3 * z3 / zz) : 1.0f;
+      const Vec3<int> h0 = nint3(o.H);
+      out.push_back(tx::write(fl, {h0[0], h0[1], h0[2], g.Mean, g.Sigma, 1, factor, 0.0f, 0.0f, 0.0f,
+                                   dubious_text(g.Dubious)}));
+    }
+    return out;
+  }
+  out.emplace_back("(3i4,2F14.4,i5,4f8.2)");
+  out.push_back(lam + "   0   0");
+  const tx::Format fl = tx::Format::parse("(3i4,2f14.4,i5,4f8.2,a)");
+  for (const Merged_Group& g : merge.Groups) {
+    const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
+    const Vec3<int> ha = rf::Hkl_Equiv_In_Asym_Unit(nint3(o.H), sym.Spg);
+    out.push_back(tx::write(fl, {ha[0], ha[1], ha[2], g.Mean, g.Sigma, 1, o.Two_Theta, o.Angles[0], o.Angles[1],
+                                 o.Angles[2], dubious_text(g.Dubious)}));
+  }
+  return out;
+}
+
+std::vector<std::string> Rej_File_Lines(const Reduction_Settings& s, const Observation_Table& table,
+                                        const Merge_Result& merge) {
+  std::vector<std::string> out;
+  const tx::Format fk = tx::Format::parse("(3f8.4,2f12.3,4f8.2,i12,a)");
+  const tx::Format fi = tx::Format::parse("(3i4,2f12.3,4f8.2,i12,a)");
+  for (const Rejection& r : merge.Rejected) {
+    const Observation& o = table.Obs[static_cast<std::size_t>(r.Obs)];
+    if (s.K_Given) {
+      out.push_back(tx::write(fk, {o.H[0], o.H[1], o.H[2], o.Intensity, o.Sigma, o.Two_Theta, o.Angles[0],
+                                   o.Angles[1], o.Angles[2], o.Numor, r.Reason}));
+    } else {
+      const Vec3<int> h = nint3(o.H);
+      out.push_back(tx::write(fi, {h[0], h[1], h[2], o.Intensity, o.Sigma, o.Two_Theta, o.Angles[0], o.Angles[1],
+                                   o.Angles[2], o.Numor, r.Reason}));
+    }
+  }
+  return out;
+}
+
+}  // namespace reduction::reduce

@@ -1,0 +1,183 @@
+// Classification, the window merge and its sigma rules and statistics, the
+// domain averaging and the .int cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "reduction/reduce/reduce.h"
+#include "reduction/reduce/tests/reduce_test_support.h"
+
+namespace test_reduce_merge {
+
+using namespace reduction::reduce;
+
+Observation obs(float h, float k, float l, float i, float s, float tth) {
+  Observation o;
+  o.H = {h, k, l};
+  o.Intensity = i;
+  o.Sigma = s;
+  o.Two_Theta = tth;
+  return o;
+}
+
+Symmetry_Context group(const std::string& symbol, const Vec3<float>* k = nullptr) {
+  Symmetry_Context sym;
+  tavelox::symmetry::Set_SpaceGroup(symbol, sym.Spg);
+  if (k) {
+    sym.K_Given = true;
+    tavelox::symmetry::Group_And_Star_Of_K(*k, sym.Spg, sym.Gk);
+  }
+  return sym;
+}
+
+struct Pair_Case {
+  const char* name;
+  bool stati;
+  float warn;
+  float sigma;
+  int dubious;
+};
+
+class ReducePair : public ::testing::TestWithParam<Pair_Case> {};
+
+TEST_P(ReducePair, MergesToTheWeightedMean) {
+  const Pair_Case& c = GetParam();
+  tavelox::maths::Set_Tolerance(0.01f);
+  Observation_Table t;
+  t.Obs = {obs(1, 0, 0, 100, 10, 10.0f), obs(-1, 0, 0, 140, 10, 10.1f)};
+  Reduction_Settings s;
+  s.Stati = c.stati;
+  s.Warn = c.warn;
+  const Merge_Result m = Merge_Equivalents(t, s, group("P -1"));
+  ASSERT_EQ(m.Groups.size(), 1u);
+  EXPECT_FLOAT_EQ(m.Groups[0].Mean, 120.0f);
+  EXPECT_NEAR(m.Groups[0].Sigma, c.sigma, 1e-3);
+  EXPECT_EQ(m.Groups[0].Dubious, c.dubious);
+  EXPECT_EQ(m.Stats.N_Equiv, 2);
+  // R-int: (20 + 20) / 240.
+  EXPECT_NEAR(m.Stats.R_Int, 100.0 * 40.0 / 240.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ReducePair,
+                         ::testing::Values(Pair_Case{"external", false, 0.25f, 20.0f, 0},
+                                           Pair_Case{"stati", true, 0.25f, std::sqrt(200.0f) / 2.0f, 0},
+                                           Pair_Case{"warn", false, 0.1f, 20.0f, 1}),
+                         [](const ::testing::TestParamInfo<Pair_Case>& p) { return std::string(p.param.name); });
+
+TEST(ReduceMerge, WindowSinglesAndAbsences) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  Observation_Table t;
+  // 0.25 apart in two-theta: separate groups; (0 1 0) is absent in P 21/c.
+  t.Obs = {obs(1, 0, 0, 100, 10, 10.0f), obs(-1, 0, 0, 140, 10, 10.25f), obs(0, 1, 0, 5, 1, 12.0f),
+           obs(0, -1, 0, 5, 1, 12.1f), obs(0, 2, 0, 50, 5, 20.0f)};
+  Reduction_Settings s;
+  const Merge_Result m = Merge_Equivalents(t, s, group("P 1 21/c 1"));
+  ASSERT_EQ(m.Groups.size(), 3u);
+  EXPECT_EQ(m.Stats.N_Absent, 2);  // each absence classified on its own
+  EXPECT_EQ(m.Stats.N_Equiv, 0);
+  EXPECT_EQ(m.Stats.R_Int, 0.0);
+  EXPECT_EQ(m.Stats.R_W, 0.0);
+  EXPECT_NEAR(m.Stats.Average_Intensity, (100.0 + 140.0 + 50.0) / 3.0, 1e-4);
+  const std::vector<std::string> rej = Rej_File_Lines(s, t, m);
+  ASSERT_EQ(rej.size(), 2u);
+  EXPECT_EQ(rej[0].substr(0, 12), "   0   1   0");
+}
+
+TEST(ReduceMerge, ObservationCountedOnceInStatistics) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  Observation_Table t;
+  // Without the rule the third observation, equivalent to the first, would
+  // also be scanned from the second group's start: it joins the first only.
+  t.Obs = {obs(1, 0, 0, 100, 10, 10.0f), obs(0, 0, 1, 60, 6, 10.05f), obs(-1, 0, 0, 100, 10, 10.1f)};
+  Reduction_Settings s;
+  const Merge_Result m = Merge_Equivalents(t, s, group("P -1"));
+  ASSERT_EQ(m.Groups.size(), 2u);
+  EXPECT_EQ(m.Groups[0].NEqv, 2);
+  EXPECT_EQ(m.Groups[1].NEqv, 1);
+  EXPECT_EQ(m.Stats.N_Equiv, 2);
+}
+
+TEST(ReduceClassification, SatellitesOfHalfK) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.5f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("P -1", &k);
+  ASSERT_TRUE(sym.Gk.Minus_K_Equivalent);
+  struct Case {
+    Vec3<float> h;
+    Class_Kind kind;
+    int ivk;
+    Vec3<int> H;
+  };
+  const std::vector<Case> cases = {{{1.5f, 0, 0}, Class_Kind::Satellite, 1, {1, 0, 0}},
+                                   {{1.499f, 0, 0}, Class_Kind::Satellite, 1, {1, 0, 0}},
+                                   {{1.0f, 0, 0}, Class_Kind::Fundamental, 0, {1, 0, 0}},
+                                   {{1.25f, 0, 0}, Class_Kind::No_Arm, 0, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.h[0] << " " << c.h[1] << " " << c.h[2]);
+    const Classification r = Classify_Observation(c.h, sym);
+    EXPECT_EQ(static_cast<int>(r.Kind), static_cast<int>(c.kind));
+    EXPECT_EQ(r.Ivk, c.ivk);
+    EXPECT_EQ(r.H, c.H);
+  }
+}
+
+TEST(ReduceClassification, FundamentalsOfCentredGroupsAreTestedForAbsences) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.3f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("I m m m", &k);
+  EXPECT_EQ(static_cast<int>(Classify_Observation({1, 0, 0}, sym).Kind), static_cast<int>(Class_Kind::Absent));
+  EXPECT_EQ(static_cast<int>(Classify_Observation({1, 1, 0}, sym).Kind), static_cast<int>(Class_Kind::Fundamental));
+}
+
+TEST(ReduceDomains, OneVectorSchemeMultipliesByNk) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.5f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("P m m m", &k);
+  ASSERT_TRUE(sym.Gk.Minus_K_Equivalent);
+  Observation_Table t;
+  t.Obs = {obs(1.5f, 0, 0, 100, 10, 10.0f), obs(1.5f, 1, 0, 80, 8, 12.0f), obs(1, 0, 0, 50, 5, 20.0f)};
+  Reduction_Settings s;
+  s.K_Given = true;
+  s.Domain = true;
+  s.Title = "t";
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  ASSERT_EQ(m.Groups.size(), 3u);
+  const Domain_Result d = Domain_Average(m, t, sym);
+  EXPECT_TRUE(d.One_Vector);
+  EXPECT_EQ(d.Factor, sym.Gk.Num_Arms);
+  ASSERT_EQ(d.Reflections.size(), 3u);
+  EXPECT_FLOAT_EQ(d.Reflections[0].Intensity, 100.0f * static_cast<float>(sym.Gk.Num_Arms));
+  const std::vector<std::string> lines = Int_File_Lines(s, t, m, sym);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "(3i4,i5,2F14.4,i5,4f8.2)");
+  EXPECT_EQ(lines[2], "  0.00000   0   0");
+  EXPECT_EQ(lines[3], "     1  ! Number of Propagation vectors (Domain averaged for all k in the star)");
+  EXPECT_EQ(lines[4], "   1    0.5000    0.0000    0.0000");
+}
+
+TEST(ReduceIntFile, PlainAndPowderCases) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  Observation_Table t;
+  t.Obs = {obs(-1, 0, 0, 100, 10, 10.0f), obs(1, 0, 0, 140, 10, 10.1f), obs(0, 0, 2, 400, 20, 30.0f)};
+  Reduction_Settings s;
+  s.Title = "TITLE x";
+  s.Lambda = 1.5f;
+  const Symmetry_Context sym = group("P -1");
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  std::vector<std::string> l = Int_File_Lines(s, t, m, sym);
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0].size(), 132u);
+  EXPECT_EQ(l[1], "(3i4,2F14.4,i5,4f8.2)");
+  EXPECT_EQ(l[2], "  1.50000   0   0");
+  EXPECT_EQ(l[3], "   1   0   0      120.0000       20.0000    1   10.00    0.00    0.00    0.00");
+  s.Powder = true;
+  l = Int_File_Lines(s, t, m, sym);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1], "Intensities to be read from Zenthrop JBT=-3, IRF=2");
+  // F = 20, sigma(F) = 20 * 0.5 / 20; multiplicity 2 in P -1.
+  EXPECT_EQ(l[3], "   0   0   2     2       20.0000        0.5000");
+}
+
+}  // namespace test_reduce_merge

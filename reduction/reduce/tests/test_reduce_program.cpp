@@ -1,0 +1,153 @@
+// The siftona program started as a child process in a folder of its own: a
+// control-file run, the dialogue with three and with two reflections, and
+// failed runs that keep the previous output files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/os_process.h"
+
+namespace test_reduce_program {
+
+namespace fs = std::filesystem;
+
+struct Run_Result {
+  int status = -2;
+  std::string console;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path folder(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("reduce_program_" + name + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+Run_Result siftona(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = "\n") {
+  std::vector<std::string> argv{SIFTONA_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  put(dir / "stdin.txt", input);
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  std::fflush(stdout);
+  const int saved_out = dup(1), saved_in = dup(0);
+  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("stdin.txt", O_RDONLY);
+  dup2(out, 1);
+  dup2(in, 0);
+  const platform::os::StartResult r = platform::os::start_program(argv, platform::os::Wait::ForExit);
+  dup2(saved_out, 1);
+  dup2(saved_in, 0);
+  for (int fd : {saved_out, saved_in, out, in}) close(fd);
+  fs::current_path(here);
+  Run_Result run;
+  run.status = r.started ? r.exit_status : -2;
+  run.console = slurp(dir / "console.txt");
+  return run;
+}
+
+const char* kFreeData =
+    "1 0 0 100 10\n"
+    "-1 0 0 140 10\n"
+    "0 1 0 5 1\n"
+    "0 0 2 400 20\n";
+
+TEST(ReduceProgram, ControlFileRunWritesTheThreeFiles) {
+  const fs::path dir = folder("control");
+  put(dir / "data.hkl", kFreeData);
+  put(dir / "job.red",
+      "TITLE test\nINPFIL data.hkl\nOUTFIL res\ncell 5 5 5 90 90 90\nWAVE 1.0\nSPGR P 1 21/c 1\n");
+  const Run_Result r = siftona(dir, {"job extra words"});
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find(" => Total number of reflections read:      4"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Number of rejected (absences) reflections:          1"), std::string::npos)
+      << r.console;
+  EXPECT_NE(r.console.find(" => Program finished O.K.!, look in output files!"), std::string::npos);
+  const std::string in = slurp(dir / "res.int");
+  EXPECT_NE(in.find("(3i4,2F14.4,i5,4f8.2)\n  1.00000   0   0\n"), std::string::npos) << in;
+  EXPECT_NE(in.find("   1   0   0      120.0000       20.0000"), std::string::npos) << in;
+  EXPECT_EQ(slurp(dir / "res.rej").substr(0, 12), "   0   1   0");
+  EXPECT_NE(slurp(dir / "res.out").find("DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION"),
+            std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
+  struct Case {
+    const char* name;
+    std::string control;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no_spgr", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nWAVE 1\n",
+       "SPACE GROUP not GIVEN! Modify your input file. (file job.red: no SPGR line)"},
+      {"bad_spgr", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nWAVE 1\nSPGR Q 7 7\n",
+       "Wrong space group: Q 7 7 (file job.red, line 6)"},
+      {"bad_line_late", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nSPGR P -1\nWAVE 1\nSCALE x\n",
+       "scale factor (file job.red, line 7)"},
+      {"no_cell", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nSPGR P -1\n",
+       " => UNIT CELL not GIVEN! Modify your input file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder(c.name);
+    put(dir / "data.hkl", kFreeData);
+    put(dir / "res.int", "previous\n");
+    put(dir / "job.red", c.control);
+    const Run_Result r = siftona(dir, {"job"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("finished O.K."), std::string::npos);
+    EXPECT_EQ(slurp(dir / "res.int"), "previous\n");
+    EXPECT_FALSE(fs::exists(dir / "res.out"));
+    fs::remove_all(dir);
+  }
+}
+
+TEST(ReduceProgram, DialogueWithThreeAndWithTwoReflections) {
+  const std::string three =
+      "    12   1   0   0    100.00     10.00   10.00   20.00   30.00   40.00\n"
+      "    13  -1   0   0    140.00     10.00   10.10   20.00   30.00   40.00\n"
+      "    14   2   0   0     50.00      5.00   20.00   20.00   30.00   40.00\n";
+  struct Case {
+    const char* name;
+    std::string data;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"three", three, 0, " => Program finished O.K.!"},
+      {"two", three.substr(0, three.find("    14")), 1,
+       " => The number of reflections is TOO LOW! ... there is a problem!\n => Last read line: 13  -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder(std::string("dialogue_") + c.name);
+    put(dir / "d.vld", c.data);
+    // File, code, no k, no transformation, kind 4, the group, then the key press.
+    const Run_Result r = siftona(dir, {}, "d.vld\nout\nn\nn\n4\nP -1\n\n");
+    EXPECT_EQ(r.status, c.status) << r.console;
+    EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+    EXPECT_EQ(fs::exists(dir / "out.int"), c.status == 0);
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace test_reduce_program
