@@ -3,15 +3,16 @@
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
 #include "tools/calculator/calculator.h"
+#include "tools/calculator/calculator_structure.h"
 
 namespace tavelox::calculator {
 
 std::array<Topic_Entry, kMainTopics> Main_Menu_Topics() {
   // Slots 2 to 5 receive their menus as those topics are built.
   return {{{" [1] Space Groups", &Space_Group_Menu},
-           {" [2] Reflections", nullptr},
-           {" [3] Atomistics Calculations", nullptr},
-           {" [4] Chemical Information", nullptr},
+           {" [2] Reflections", &Reflections_Menu},
+           {" [3] Atomistics Calculations", &Atomistics_Menu},
+           {" [4] Chemical Information", &Chemical_Information_Menu},
            {" [5] Geometry calculations", nullptr}}};
 }
 

@@ -13,6 +13,7 @@
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
 #include "foundations/core_matrix.h"
+#include "foundations/textio_format.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace tavelox::calculator {
@@ -39,6 +40,11 @@ void Reset_Loaded_Structure() noexcept;
 // reader reports no error, makes it the loaded structure with its totals.
 // False with message set to the reader's text otherwise.
 bool Load_Structure(std::string_view file_name, std::string_view mode, std::string& message);
+
+// Reads the items in free format from one answer line or, when it holds too
+// few values, from further lines; false when a value is not a number or the
+// input ends first (the screen then leaves).
+bool Read_Free_Format(std::initializer_list<textio::InItem> items);
 
 // ---------------------------------------------------------------------------
 // Reflections menu
