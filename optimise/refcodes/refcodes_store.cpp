@@ -1,0 +1,240 @@
+// Refinement codes: the store of refinable parameters and the restraint lists,
+// their allocation, the clearing of atom codes and the deletion of a parameter
+// (every vector moves, Param_Std and Param_Shift with the others).
+#include <algorithm>
+#include <cctype>
+
+#include "foundations/strings_text.h"
+#include "foundations/strings_words.h"
+#include "foundations/textio_numparse.h"
+#include "optimise/refcodes/refcodes_internal.h"
+
+namespace tavelox::refcodes {
+
+namespace detail {
+
+std::string work_line(std::string_view line) {
+  std::string_view s = textio::trim_left(line);
+  if (s.size() > 132) s = s.substr(0, 132);
+  return std::string(textio::trim_right(s));
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) noexcept {
+  a = textio::trim(a);
+  b = textio::trim(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+int find_atom(std::string_view label, const atoms::Atom_List_Type& atoms) noexcept {
+  const std::size_t n = std::min(atoms.Atom.size(), static_cast<std::size_t>(std::max(atoms.Num_Atoms, 0)));
+  if (textio::is_blank(label)) return 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (equal_nocase(atoms.Atom[i].Lab.view(), label)) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+int code_name_number(std::string_view word) noexcept {
+  const std::size_t p = word.find('_');
+  if (p == std::string_view::npos) return 0;
+  const std::string_view prefix = word.substr(0, p + 1);
+  for (std::size_t k = 0; k < Atom_Code_Names.size(); ++k)
+    if (equal_nocase(prefix, Atom_Code_Names[k])) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+bool one_number(std::string_view word, float& v, int& iv) {
+  std::array<float, 5> vals{};
+  std::array<int, 5> ivals{};
+  int n = 0;
+  strings::GETNUM(word, vals, ivals, n);
+  if (n != 1) return false;
+  v = vals[0];
+  iv = ivals[0];
+  return true;
+}
+
+bool ensure_capacity(int n) {
+  if (n <= Max_Refinable) return true;
+  if (n > kMax_Refinable_Limit) {
+    set_error(RefCodes_Error, RefCodes_Error_Text, "Too many refinable parameters: more than ", kMax_Refinable_Limit);
+    return false;
+  }
+  const int m = std::min(kMax_Refinable_Limit, std::max(n, 2 * Max_Refinable));
+  const auto size = static_cast<std::size_t>(m);
+  Param_Value.resize(size, 0.0f);
+  Param_Std.resize(size, 0.0f);
+  Param_Shift.resize(size, 0.0f);
+  Param_Name.resize(size);
+  Param_Bounds.resize(size, std::array<float, 3>{});
+  Param_Condition.resize(size, 0);
+  Param_Owner.resize(size, 0);
+  Max_Refinable = m;
+  return true;
+}
+
+bool register_parameter(float value, std::string_view code_name, std::string_view label, float low, float high,
+                        float step, int cond, int owner) {
+  if (!ensure_capacity(Refinable_Count + 1)) return false;
+  const auto k = static_cast<std::size_t>(Refinable_Count);
+  ++Refinable_Count;
+  Param_Value[k] = value;
+  Param_Name[k] = std::string(textio::trim(code_name)) + std::string(textio::trim(label));
+  Param_Bounds[k] = {low, high, step};
+  Param_Condition[k] = cond;
+  Param_Owner[k] = owner;
+  return true;
+}
+
+}  // namespace detail
+
+void Reset_RefCodes() {
+  Clear_Error_RefCodes();
+  Max_Refinable = 0;
+  Refinable_Count = 0;
+  Constraint_Count = 0;
+  Param_Value.clear();
+  Param_Std.clear();
+  Param_Shift.clear();
+  Param_Name.clear();
+  Param_Bounds.clear();
+  Param_Condition.clear();
+  Param_Owner.clear();
+  Distance_Restraints.clear();
+  Angle_Restraints.clear();
+  Torsion_Restraints.clear();
+  Distance_Restraint_Count = 0;
+  Angle_Restraint_Count = 0;
+  Torsion_Restraint_Count = 0;
+  detail::restraint_capacity = {};
+}
+
+void Allocate_Refinable_Vectors(int n) {
+  Param_Value.clear();
+  Param_Std.clear();
+  Param_Shift.clear();
+  Param_Name.clear();
+  Param_Bounds.clear();
+  Param_Condition.clear();
+  Param_Owner.clear();
+  Max_Refinable = 0;
+  if (n <= 0) return;
+  // A count the store already holds must stay addressable.
+  if (!detail::ensure_capacity(std::min(std::max(n, Refinable_Count), kMax_Refinable_Limit))) return;
+}
+
+namespace {
+
+// Kind of a restraint line (0 distances, 1 angles, 2 torsions, -1 none) and the
+// number of restraints its items can make.
+int count_restraint_line(std::string_view raw, int& kind) {
+  std::string line = detail::work_line(raw);
+  const std::string key = strings::Upper_Case_Copy(line.substr(0, std::min<std::size_t>(4, line.size())));
+  kind = -1;
+  if (key == "DFIX") kind = 0;
+  else if (key == "AFIX") kind = 1;
+  else if (key == "TFIX") kind = 2;
+  if (kind < 0) return 0;
+  strings::Cut_First_Word(line);
+  std::array<std::string, 40> words;
+  for (auto& w : words) w.assign(15, ' ');
+  int m = 0;
+  strings::Split_Words(line, words, m);
+  m = std::min(m, 40);
+  if (kind == 1) return m / 3;
+  if (kind == 2) return m / 4;
+  if (m == 0) return 0;
+  return m % 2 == 0 ? m / 2 - 1 : m / 2;
+}
+
+void reserve_lists() {
+  Distance_Restraints.clear();
+  Angle_Restraints.clear();
+  Torsion_Restraints.clear();
+  Distance_Restraint_Count = 0;
+  Angle_Restraint_Count = 0;
+  Torsion_Restraint_Count = 0;
+  // A reservation only: the lists grow past it (a restraints file read after
+  // the structure file was counted, or lines the count missed).
+  Distance_Restraints.reserve(static_cast<std::size_t>(std::min(detail::restraint_capacity[0], 100000)));
+  Angle_Restraints.reserve(static_cast<std::size_t>(std::min(detail::restraint_capacity[1], 100000)));
+  Torsion_Restraints.reserve(static_cast<std::size_t>(std::min(detail::restraint_capacity[2], 100000)));
+}
+
+}  // namespace
+
+void Allocate_Restraints_Lists(const structure_io::File_Lines_Type& lines) {
+  detail::restraint_capacity = {};
+  const std::size_t n = std::min(lines.Line.size(), static_cast<std::size_t>(std::max(lines.Nlines, 0)));
+  for (std::size_t i = 0; i < n; ++i) {
+    int kind = -1;
+    const int c = count_restraint_line(lines.Line[i], kind);
+    if (kind >= 0) detail::restraint_capacity[static_cast<std::size_t>(kind)] += c;
+  }
+  reserve_lists();
+}
+
+void Allocate_Restraints_Lists_Files(std::span<const structure_io::File_Lines_Type> files, std::span<int> n_dfix,
+                                     std::span<int> n_afix, std::span<int> n_tfix) {
+  std::fill(n_dfix.begin(), n_dfix.end(), 0);
+  std::fill(n_afix.begin(), n_afix.end(), 0);
+  std::fill(n_tfix.begin(), n_tfix.end(), 0);
+  detail::restraint_capacity = {};
+  const std::size_t nf = std::min({n_dfix.size(), n_afix.size(), n_tfix.size(), files.size()});
+  for (std::size_t k = 0; k < nf; ++k) {
+    const auto& lines = files[k];
+    const std::size_t n = std::min(lines.Line.size(), static_cast<std::size_t>(std::max(lines.Nlines, 0)));
+    for (std::size_t i = 0; i < n; ++i) {
+      int kind = -1;
+      const int c = count_restraint_line(lines.Line[i], kind);
+      if (kind < 0) continue;
+      detail::restraint_capacity[static_cast<std::size_t>(kind)] += c;
+      (kind == 0 ? n_dfix : kind == 1 ? n_afix : n_tfix)[k] += 1;
+    }
+  }
+  reserve_lists();
+}
+
+std::array<int, 3> Restraint_Capacities() noexcept { return detail::restraint_capacity; }
+
+void Init_Refinement_Codes(atoms::Atom_List_Type* atoms) {
+  if (atoms == nullptr) return;
+  for (auto& a : atoms->Atom) {
+    a.X_Mult = {};
+    a.X_Code = {};
+    a.Occ_Mult = 0.0f;
+    a.Occ_Code = 0;
+    a.Biso_Mult = 0.0f;
+    a.Biso_Code = 0;
+    a.U_Mult = {};
+    a.U_Code = {};
+  }
+}
+
+void Delete_Refinable_Parameter(int n) {
+  const int c = Refinable_Count;
+  if (n < 1 || n > c) return;
+  const auto last = static_cast<std::size_t>(c - 1);
+  for (auto i = static_cast<std::size_t>(n - 1); i < last; ++i) {
+    Param_Value[i] = Param_Value[i + 1];
+    Param_Std[i] = Param_Std[i + 1];
+    Param_Shift[i] = Param_Shift[i + 1];
+    Param_Name[i] = Param_Name[i + 1];
+    Param_Bounds[i] = Param_Bounds[i + 1];
+    Param_Condition[i] = Param_Condition[i + 1];
+    Param_Owner[i] = Param_Owner[i + 1];
+  }
+  Param_Value[last] = 0.0f;
+  Param_Std[last] = 0.0f;
+  Param_Shift[last] = 0.0f;
+  Param_Name[last] = "";
+  Param_Bounds[last] = {};
+  Param_Condition[last] = 0;
+  Param_Owner[last] = 0;
+  Refinable_Count = c - 1;
+}
+
+}  // namespace tavelox::refcodes

@@ -1,0 +1,1 @@
+#include "optimise/refcodes/tests/test_refcodes_support.h"
