@@ -1,0 +1,230 @@
+// Pairolin's job: the input file (a tvl file with pattern and phase blocks),
+// the atoms of every cell or super-cell and the pair kinds with their weights
+// b_j b_k / <b>^2 (Z for X-rays, coherent lengths in 1e-12 cm for neutrons).
+// Distances in angstrom, fractional coordinates, U_ij in angstrom^2. Failures
+// of the reader go through the structure-file error state (FileFormats_Error);
+// the text module keeps its own (PDF_Text_Error). The run listing is a unit
+// the caller has opened (Pdf_Out_Unit); console lines go to Console_Unit.
+#ifndef TOOLS_PAIR_DISTRIBUTION_PAIR_DISTRIBUTION_H
+#define TOOLS_PAIR_DISTRIBUTION_PAIR_DISTRIBUTION_H
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystal/atoms.h"
+#include "crystal/cell.h"
+#include "foundations/core_error_state.h"
+#include "foundations/core_matrix.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_units.h"
+#include "spacegroups/symmetry_record.h"
+#include "structure_io/structure_io.h"
+
+namespace tools::pair_distribution {
+
+using tavelox::Mat3;
+using tavelox::Vec3;
+using tavelox::atoms::Atom_List_Type;
+using tavelox::atoms::Atom_Type;
+using tavelox::cell::Cell_Type;
+using tavelox::structure_io::File_Lines_Type;
+using tavelox::symmetry::SpaceGroup_Type;
+using tavelox::textio::FixedText;
+
+inline constexpr int Max_Patterns = 10;
+inline constexpr int Max_Phases = 20;
+inline constexpr int kMaxFormulaSpecies = 20;
+// Cell-atom labels: the asymmetric label followed by "_nnn_nnnnnn".
+inline constexpr std::size_t kCellLabelSuffix = 11;
+
+// ---------------------------------------------------------------- records
+
+struct PDF_Pattern {
+  FixedText<180> Title;
+  FixedText<140> Pdf_File;
+  FixedText<140> Pdf_Format;
+  int Npts = 0;
+  int Job_Type = 0;  // 0 X-rays, 1 neutrons
+  float Weight = 1.0f;
+  std::array<float, 3> Modif{0.95f, 10.0f, 0.0f};
+  float Broad = 0.0f;
+  float Damp = 0.0f;
+  float Qmax = 0.0f;
+  float Rmin = 0.0f;
+  float Rmax = 0.0f;
+  float Dr = 0.0f;
+  float G_Min = 0.0f;
+  float G_Max = 0.0f;
+  float Scale_Factor = 1.0f;
+  float G_Abs_Sum = 0.0f;
+  std::vector<float> R_Values;
+  std::vector<float> G_Obs;
+  std::vector<float> G_Calc;
+  std::vector<std::vector<float>> G_Partial;  // work array of the calculation
+  std::vector<float> Sigma;
+  bool Qmax_Cut = false;
+  bool Modif_Given = false;
+  bool Spare_Flag = false;
+};
+
+struct PDF_Phase_Type {
+  FixedText<140> Title;
+  FixedText<140> Pair_File;
+  FixedText<140> Debug_File;
+  FixedText<140> Chem_Formula;
+  int N_Pairs = 0;
+  int Debug_Unit = 6;
+  std::array<int, 3> Supercell{1, 1, 1};
+  float Concentration = 1.0f;
+  float Density = -1.0f;        // g/cm3; negative: not given
+  float Number_Density = 0.0f;  // atoms per cubic angstrom
+  std::vector<float> Avg_Scatt;  // one per pattern
+  float Delta1 = 0.0f;
+  float Delta2 = 0.0f;
+  float Rcut = 0.0f;
+  float Sratio = 1.0f;
+  bool Pair_File_Given = false;
+  bool Debug = false;
+};
+
+struct Phase_Scattering_Type {
+  std::vector<FixedText<64>> Pair_Names;  // "label-label"; labels may hold 20 characters each
+  std::vector<float> Pair_Weights;
+  std::vector<std::vector<int>> Pair_Index;  // [j][k], pair kinds numbered from 1
+  std::vector<std::array<float, 6>> Pair_Work;
+  std::vector<std::array<float, 2>> Pair_B;
+};
+
+struct PDF_Job_Data_Type {
+  int Pdf_Out_Unit = 1;
+  int Console_Unit = tavelox::textio::kStdOut;
+  File_Lines_Type Input_Lines;
+  int Num_Patterns = 0;
+  int Num_Phases = 0;
+  std::array<int, Max_Patterns + 1> Pattern_Block_Lines{};
+  std::array<int, Max_Phases + 1> Phase_Block_Lines{};
+  std::vector<PDF_Pattern> Pdf_Patterns;
+  std::vector<PDF_Phase_Type> Pdf_Phases;
+  std::vector<Cell_Type> Phase_Cells;
+  std::vector<SpaceGroup_Type> Phase_SpaceGroups;
+  std::vector<Atom_List_Type> Phase_Atoms;
+  std::vector<Atom_List_Type> Cell_Atoms;
+  std::vector<int> Cell_Atom_Operators;
+  // Whole labels of the last cell atoms generated (the records' labels hold
+  // 20 characters) and the asymmetric atom (0-based) of each.
+  std::vector<std::string> Last_Cell_Labels;
+  std::vector<int> Last_Cell_Generators;
+  // The same per phase, kept by the reader.
+  std::vector<std::vector<std::string>> Cell_Atom_Labels;
+  std::vector<std::vector<int>> Cell_Atom_Generators;
+  std::vector<std::vector<Phase_Scattering_Type>> Phase_Scattering;  // [pattern][phase]
+  std::array<std::string, Max_Phases + 1> Restr_Files{};
+  std::array<bool, Max_Phases + 1> Restr_Given{};
+  std::vector<File_Lines_Type> Restr_Lines;
+  float Rmax_All = 0.0f;
+  bool Supercell_Print = false;
+};
+
+// The job of the run; the single-phase work records of the later stages.
+inline PDF_Job_Data_Type PDF_Job_Data;
+inline PDF_Pattern Work_Pattern;
+inline Phase_Scattering_Type Work_Scattering;
+inline PDF_Phase_Type Work_Phase;
+inline Atom_List_Type Work_Cell_Atoms;
+inline Atom_List_Type Work_Asym_Atoms;
+inline Cell_Type Work_Cell;
+
+// Everything as at program start (also the text module's error state).
+void Reset_PDF_Job();
+
+// Makes G_Obs, G_Calc, R_Values and Sigma of Npts zeros (npts < 0: the
+// stored Npts). Below 1 point: a console line and nothing allocated.
+void Allocate_PDF_Pattern(PDF_Pattern& pattern, int npts = -1);
+
+// ------------------------------------------------------------ text module
+
+inline thread_local bool PDF_Text_Error = false;
+inline thread_local tavelox::ErrorText PDF_Text_Error_Text;
+inline void Clear_Error_PDF_Text() noexcept { tavelox::clear_error(PDF_Text_Error, PDF_Text_Error_Text); }
+
+// Texts are fixed-length buffers: a std::string's size() is its length and
+// every routine keeps it.
+void Collapse_Blanks(std::string& text);
+void Remove_Blanks_And_Controls(std::string& text);
+void Keep_Letters_Only(std::string& text);
+void Remove_Escapes(std::string& text);
+std::string Lower_Case_Unquoted(std::string_view text);
+std::string Upper_Case_Unquoted(std::string_view text);
+void Remove_Substring(std::string& text, std::string_view pattern);
+void Remove_All_Substrings(std::string& text, std::string_view pattern);
+void Shift_Text(std::string& text, int n);
+void Insert_Text(std::string& text, std::string_view insertion, int position);
+bool Is_Letter(char c) noexcept;
+bool Is_Digit(char c) noexcept;
+void Cut_First_Token(std::string& line, std::string_view delimiters, std::string& word, char* delimiter_met = nullptr);
+// Words beyond words.size() are counted but not stored.
+void Split_Delimited_Words(std::string_view line, std::string_view delimiters, std::span<std::string> words,
+                           int& count);
+// Position 1-based; a failure writes its line to the console unit and leaves
+// matching unchanged.
+void Find_Matching_Delimiter(std::string_view text, int position, int& matching,
+                             int console_unit = tavelox::textio::kStdOut);
+// The element loop over a formula without brackets; formula keeps what was not
+// parsed (blank unless the arrays filled up). Blanks separate entries.
+void Parse_Formula_Elements(std::string& formula, std::span<std::string> symbols, std::span<float> counts,
+                            int& entries);
+// A formula with nested (), [] or {} groups and multipliers: one entry per
+// element symbol met, in order (a symbol repeated gives separate entries).
+// Symbols are checked against the element table; an unknown symbol, an
+// unbalanced bracket, a count that is no number or too many entries set
+// PDF_Text_Error and leave every output as it was.
+void Parse_Chemical_Formula(std::string_view formula, std::span<std::string> symbols, std::span<float> counts,
+                            int* entries = nullptr, int* distinct = nullptr);
+
+// ------------------------------------------------------------ the reader
+
+// Reads code + ".tvl" into PDF_Job_Data: pattern blocks, phase blocks, cell
+// atoms, formulas, densities; the listing (Pdf_Out_Unit) must be open. ok
+// false: the reason is in FileFormats_Error_Text.
+void Read_PDF_Input(std::string_view code, std::string_view mode, bool& ok);
+
+// The formula of the cell from the atoms' occupancies (fractions of the
+// general position) times the general multiplicity: "Fe4.000O6.000".
+std::string Formula_From_Atoms(const Atom_List_Type& atoms, int multiplicity);
+
+// Every atom of the cell, repeated over the phase's super-cell, with labels
+// label_kkk_t1t2t3, occupancies per site, U' = R U R^T; writes
+// PDF_Job_Data.Cell_Atom_Operators. The asymmetric atoms' positions are taken
+// in the fractions of the small cell.
+void Generate_Cell_Atoms(const Atom_List_Type& asym, const SpaceGroup_Type& spg, const PDF_Phase_Type& phase,
+                         Atom_List_Type& cell_atoms);
+
+// The super-cell step alone for cell atoms given as parallel arrays.
+struct Supercell_Input {
+  std::span<const std::string> labels;
+  std::span<const std::string> chem_symbols;
+  std::span<const std::string> sfac_symbols;
+  std::span<const std::string> th_types;
+  std::span<const float> occupancies;
+  std::span<const Vec3<float>> positions;
+  std::span<const float> biso;
+  std::span<const std::array<float, 6>> u_values;
+  std::span<const int> operators;
+};
+void Build_Supercell_Atoms(const Supercell_Input& input, int n, const PDF_Phase_Type& phase, Atom_List_Type& atoms);
+
+// The asymmetric atom (0-based) whose label generated a cell-atom label; -1
+// when none (the label lacks the suffix or no atom has that label).
+int Generator_Of_Cell_Atom(std::string_view cell_label, const Atom_List_Type& asym);
+
+// Pair kinds and weights of every phase for every pattern. ok false (with
+// FileFormats_Error set) for a radiation kind that is neither 0 nor 1 or a
+// phase whose mean scattering power is 0.
+void Set_PDF_Scattering(bool& ok);
+
+}  // namespace tools::pair_distribution
+
+#endif
