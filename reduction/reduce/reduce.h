@@ -32,6 +32,7 @@ void Set_Error_Reduce(std::string_view text);
 inline constexpr std::size_t kMaxObservations = 400000;
 inline constexpr int kMaxGroupMembers = 255;
 inline constexpr std::size_t kMaxLineLength = 132;
+inline constexpr std::size_t kMaxFileKVectors = 48;
 
 struct Reduction_Settings {
   std::string Title;        // line 1, whole
@@ -78,6 +79,10 @@ struct Observation {
   float Two_Theta = 0.0f;
   std::array<float, 3> Angles{};
   int Line = 0;  // line of the reflection file it came from
+  // Kind 7: code, lambda, two-theta of the file, absorption, mean path; the
+  // propagation-vector number of the line.
+  std::array<float, 5> Extra{};
+  int K_Index = 0;
 };
 
 struct Observation_Table {
@@ -88,6 +93,11 @@ struct Observation_Table {
   std::string Last_Line;
   std::string Data_Format;  // the format used for the data lines
   std::vector<std::string> Notes;  // screen lines of the reading (removed reflections)
+  // Kind 7: the lines copied into the .int file (header and comments), the
+  // file's propagation vectors and whether its code column is an integer.
+  std::vector<std::string> Int_Header;
+  std::vector<Vec3<float>> K_Vectors;
+  bool Code_Is_Integer = false;
 };
 
 // Reads the lines of a reflection file of kind s.Hkl_Type. Returns false with

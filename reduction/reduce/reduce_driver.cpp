@@ -211,6 +211,11 @@ int Run_Siftona(std::span<const std::string> args) {
   out("");
   out("");
   for (const std::string& l : kind_lines(s.Hkl_Type, s.K_Given)) out(l);
+  if (s.Hkl_Type == 7) {
+    out(" Format of the reflections file => " + table.Data_Format);
+    out(s.K_Given ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar "
+                  : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar ");
+  }
   out("");
   out(" => Number of reflections read: " + tx::fmt_i(n_obs, 6));
   if (s.Scale_Given)

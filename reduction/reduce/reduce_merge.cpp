@@ -127,6 +127,7 @@ Merge_Result Merge_Equivalents(const Observation_Table& table, const Reduction_S
       if (std::fabs(of.Two_Theta - og.Two_Theta) > 0.2f) break;
       // An observation already merged is counted once, in its first group.
       if (m.Member_Of[static_cast<std::size_t>(f)] >= 0) continue;
+      if (s.Hkl_Type == 7 && std::fabs(of.Extra[1] - og.Extra[1]) > 0.1f) continue;
       Vec3<int> shown{};
       if (!Equivalent_Observations(og.H, grp.Ivk, of.H, sym, &shown)) continue;
       if (grp.NEqv >= kMaxGroupMembers) {

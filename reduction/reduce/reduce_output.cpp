@@ -27,6 +27,31 @@ std::string full_title(const std::string& t) {
   return r;
 }
 
+// A kind-7 line in the input's own format with a text item added.
+std::string kind7_line(const tx::Format& f, const Observation_Table& table, const Vec3<int>& h, const int* ivk,
+                       float i, float sigma, const Observation& o, int dubious) {
+  std::vector<tx::OutItem> items{h[0], h[1], h[2]};
+  if (ivk) items.emplace_back(*ivk);
+  items.insert(items.end(), {i, sigma});
+  if (table.Code_Is_Integer)
+    items.emplace_back(static_cast<int>(std::lround(o.Extra[0])));
+  else
+    items.emplace_back(o.Extra[0]);
+  for (std::size_t j = 1; j < 5; ++j) items.emplace_back(o.Extra[j]);
+  const std::string dub = dubious_text(dubious);
+  items.emplace_back(dub);
+  std::string out;
+  tx::write(out, f, items);
+  return out;
+}
+
+tx::Format kind7_format(const Observation_Table& table) {
+  std::string f = table.Data_Format;
+  const std::size_t close = f.rfind(')');
+  if (close != std::string::npos) f = f.substr(0, close) + ",a)";
+  return tx::Format::parse(f);
+}
+
 }  // namespace
 
 std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Observation_Table& table,
@@ -49,10 +74,15 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
     }
     return out;
   }
+  const bool k7 = s.Hkl_Type == 7;
+  if (k7) out = table.Int_Header;
+  const tx::Format f7 = k7 ? kind7_format(table) : tx::Format();
   if (sym.K_Given) {
-    out.push_back(full_title(s.Title));
-    out.emplace_back("(3i4,i5,2F14.4,i5,4f8.2)");
-    out.push_back(lam + (s.Hkl_Type == 8 ? "   2   0" : "   0   0"));
+    if (!k7) {
+      out.push_back(full_title(s.Title));
+      out.emplace_back("(3i4,i5,2F14.4,i5,4f8.2)");
+      out.push_back(lam + (s.Hkl_Type == 8 ? "   2   0" : "   0   0"));
+    }
     const tx::Format fk = tx::Format::parse("(i4,3f10.4)");
     const Vec3<float> k1 = sym.Gk.Num_Arms > 0 ? sym.Gk.Star_Arms[0] : Vec3<float>{};
     if (s.Domain) {
@@ -68,6 +98,10 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
       const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a,f8.2,i5,a)");
       for (const Domain_Reflection& r : d.Reflections) {
         const Observation& o = obs[static_cast<std::size_t>(r.First_Obs)];
+        if (k7) {
+          out.push_back(kind7_line(f7, table, r.H, &r.Ivk, r.Intensity, r.Sigma, o, r.Dubious));
+          continue;
+        }
         out.push_back(tx::write(fl, {r.H[0], r.H[1], r.H[2], r.Ivk, r.Intensity, r.Sigma, 1, o.Two_Theta,
                                      o.Angles[0], o.Angles[1], o.Angles[2], "     ", r.R, r.N,
                                      dubious_text(r.Dubious)}));
@@ -82,8 +116,19 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
     const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a)");
     for (const Merged_Group& g : merge.Groups) {
       const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
+      if (k7) {
+        out.push_back(kind7_line(f7, table, g.H, &g.Ivk, g.Mean, g.Sigma, o, g.Dubious));
+        continue;
+      }
       out.push_back(tx::write(fl, {g.H[0], g.H[1], g.H[2], g.Ivk, g.Mean, g.Sigma, 1, o.Two_Theta, o.Angles[0],
                                    o.Angles[1], o.Angles[2], dubious_text(g.Dubious)}));
+    }
+    return out;
+  }
+  if (k7) {
+    for (const Merged_Group& g : merge.Groups) {
+      const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
+      out.push_back(kind7_line(f7, table, nint3(o.H), nullptr, g.Mean, g.Sigma, o, g.Dubious));
     }
     return out;
   }

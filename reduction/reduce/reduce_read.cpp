@@ -24,6 +24,8 @@ struct Raw_Line {
   float I = 0, S = 0, Tth = 0;
   std::array<float, 3> A{};
   int Code = 0;
+  int Kidx = 0;
+  std::array<float, 5> X{};
 };
 
 bool integer_indices_kind(int kind) { return kind == 0 || kind == 3 || kind == 4; }
@@ -71,10 +73,6 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
     Set_Error_Reduce(" => WAVELENGTH not GIVEN! Modify your input file.");
     return false;
   }
-  if (kind == 7) {
-    Set_Error_Reduce(" => Reflection files of kind 7 are not handled by this build of siftona");
-    return false;
-  }
   if (kind < 0 || kind > 9) return true;
   std::string fmt_text;
   std::size_t first = 0;
@@ -96,6 +94,37 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
       if (tx::read_list(lines[2], {&table.File_Lambda}) == 0) table.File_Lambda_Given = true;
       first = 3;
       break;
+    case 7: {
+      // The header up to the format line and the wavelength line go to the .int file.
+      std::size_t n = 0;
+      while (n < lines.size() && (lines[n].empty() || lines[n][0] != '(')) table.Int_Header.push_back(lines[n++]);
+      if (n >= lines.size()) {
+        Set_Error_Reduce(" => No format line in " + std::string(name));
+        return false;
+      }
+      table.Int_Header.push_back(lines[n]);
+      fmt_text = lines[n].substr(0, std::min<std::size_t>(lines[n].find_last_not_of(" \r") + 1, 50));
+      first = n + 1;
+      if (first < lines.size()) table.Int_Header.push_back(lines[first++]);
+      if (s.K_Given && first < lines.size()) {
+        int nk = 0;
+        table.Int_Header.push_back(lines[first]);
+        if (tx::read_list(lines[first], {&nk}) != 0 || nk < 0 || static_cast<std::size_t>(nk) > kMaxFileKVectors) {
+          Set_Error_Reduce(" => Wrong number of propagation vectors (file " + std::string(name) + ", line " +
+                           std::to_string(first + 1) + ")");
+          return false;
+        }
+        ++first;
+        for (int j = 0; j < nk && first < lines.size(); ++j, ++first) {
+          table.Int_Header.push_back(lines[first]);
+          int num = 0;
+          Vec3<float> kv{};
+          if (tx::read_list(lines[first], {&num, &kv[0], &kv[1], &kv[2]}) != 0) kv = {};
+          table.K_Vectors.push_back(kv);
+        }
+      }
+      break;
+    }
     default: break;
   }
   tx::Format fmt;
@@ -145,6 +174,30 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
         st = tx::read(fmt, line, {&r.Numor, &r.H[0], &r.H[1], &r.H[2], &r.I, &r.S, &r.A[0], &r.A[1], &r.A[2]});
         if (st == 0 && n + 1 < lines.size()) ++n;  // the second line of the reflection
         break;
+      case 7: {
+        if (!line.empty() && (line[0] == '#' || line[0] == '!')) {
+          table.Int_Header.push_back(line);
+          continue;
+        }
+        std::vector<tx::InItem> items{&r.Hi[0], &r.Hi[1], &r.Hi[2]};
+        if (s.K_Given) items.emplace_back(&r.Kidx);
+        items.insert(items.end(), {&r.I, &r.S});
+        const std::size_t code_at = items.size();
+        items.emplace_back(&r.X[0]);
+        for (std::size_t j = 1; j < 5; ++j) items.emplace_back(&r.X[j]);
+        st = tx::read(fmt, line, items);
+        if (st != 0) {
+          // The code column may be written as an integer.
+          items[code_at] = &r.Code;
+          st = tx::read(fmt, line, items);
+          if (st == 0) {
+            table.Code_Is_Integer = true;
+            r.X[0] = static_cast<float>(r.Code);
+          }
+        }
+        r.H = {static_cast<float>(r.Hi[0]), static_cast<float>(r.Hi[1]), static_cast<float>(r.Hi[2])};
+        break;
+      }
       case 8:
         st = tx::read(fmt, line, {&r.Numor, &r.H[0], &r.H[1], &r.H[2], &om, &gam, &nu, &r.I, &r.S});
         r.A = {om, nu, gam};
@@ -156,11 +209,24 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
     }
     if (st != 0 || line.find_first_not_of(" \t") == std::string::npos) break;
     table.Last_Line = line;
+    if (kind == 7 && r.Hi[0] == 0 && r.Hi[1] == 0 && r.Hi[2] == 0 && r.Kidx == 0) break;
     if ((kind == 0) && r.Hi[0] == 0 && r.Hi[1] == 0 && r.Hi[2] == 0) break;
     if (kind == 4 && r.Numor == 0) break;
     // Indices.
     Vec3<float> h = r.H;
-    if (integer_indices_kind(kind)) {
+    if (kind == 7) {
+      if (s.K_Given && r.Kidx > 0) {
+        if (static_cast<std::size_t>(r.Kidx) > table.K_Vectors.size()) {
+          Set_Error_Reduce(" => Propagation vector " + std::to_string(r.Kidx) + " not in the header (file " +
+                           std::string(name) + ", line " + std::to_string(line_no) + ")");
+          return false;
+        }
+        const Vec3<float>& kv = table.K_Vectors[static_cast<std::size_t>(r.Kidx - 1)];
+        h = {h[0] + kv[0], h[1] + kv[1], h[2] + kv[2]};
+        table.Real_Indices = true;
+      }
+      if (s.T_Given) h = times(s.T, h);
+    } else if (integer_indices_kind(kind)) {
       if (s.T_Given) h = times(s.T, h);
     } else if (integral(h)) {
       h = s.T_Given ? times(s.T, h) : nearest(h);
@@ -184,12 +250,16 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
     o.Angles = r.A;
     o.Two_Theta = r.Tth;
     o.Line = line_no;
-    if (tth_from_cell) {
+    o.Extra = r.X;
+    o.K_Index = r.Kidx;
+    if (kind == 7) {
+      o.Two_Theta = tavelox::reflections::SinTheta_Over_Lambda_R(h, s.Cell);
+    } else if (tth_from_cell) {
       const float sl = tavelox::reflections::SinTheta_Over_Lambda_R(h, s.Cell);
       const double arg = static_cast<double>(lambda) * static_cast<double>(sl);
       o.Two_Theta = arg > 1.0 ? 180.0f : static_cast<float>(2.0 * std::asin(arg) * 180.0 / 3.14159265358979323846);
     }
-    if (kind == 0 || kind == 1) {
+    if (kind == 0 || kind == 1 || kind == 7) {
       o.Intensity = std::max(o.Intensity, 0.0001f);
       if (o.Sigma < 0.00001f) o.Sigma = std::sqrt(o.Intensity);
     } else {

@@ -188,3 +188,39 @@ TEST(ReduceReflectionFiles, Kind3ReadsTheFilesFormat) {
 }
 
 }  // namespace test_reduce_settings
+
+namespace test_reduce_settings_kind7 {
+
+using namespace reduction::reduce;
+
+TEST(ReduceKind7, HeaderCommentsAndVectors) {
+  Reduction_Settings s;
+  s.Hkl_Type = 7;
+  tavelox::cell::Set_Unit_Cell({5, 5, 5}, {90, 90, 90}, s.Cell);
+  s.Cell_Given = true;
+  s.K_Given = true;
+  s.K = {0.5f, 0, 0};
+  const std::vector<std::string> l = {"SXD title line", "second header line", "(3i4,i2,2f8.2,i3,4f8.4)",
+                                      "  1.0000", "1", "1 0.5 0.0 0.0",
+                                      "! a comment of the data",
+                                      "   1   0   0 1  100.00   10.00  1  1.0000 20.0000  0.5000  1.0000",
+                                      "#another",
+                                      "   2   0   0 0   -5.00    0.00  1  1.0000 30.0000  0.5000  1.0000",
+                                      "   1   0   0 1   90.00    9.00  1  1.1000 20.0000  0.5000  1.0000",
+                                      "   0   0   0 0    1.00    1.00  1  1.0000 30.0000  0.5000  1.0000",
+                                      "   3   0   0 0   10.00    1.00  1  1.0000 30.0000  0.5000  1.0000"};
+  Observation_Table t;
+  ASSERT_TRUE(Read_Reflections(l, "x.hkl", s, t)) << Reduce_Error_Text.trimmed();
+  EXPECT_EQ(t.Data_Format, "(3i4,i2,2f8.2,i3,4f8.4)");
+  EXPECT_TRUE(t.Code_Is_Integer);
+  ASSERT_EQ(t.Obs.size(), 3u);  // ends at 0 0 0 with k index 0
+  EXPECT_FLOAT_EQ(t.Obs[0].H[0], 1.5f);  // h + k(1)
+  EXPECT_NEAR(t.Obs[0].Two_Theta, 1.5 / 10.0, 1e-6);  // the column holds sin(theta)/lambda
+  EXPECT_FLOAT_EQ(t.Obs[1].Intensity, 0.0001f);
+  EXPECT_FLOAT_EQ(t.Obs[1].Sigma, 0.01f);
+  EXPECT_FLOAT_EQ(t.Obs[2].Extra[1], 1.1f);
+  const std::vector<std::string> header = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[8]};
+  EXPECT_EQ(t.Int_Header, header);
+}
+
+}  // namespace test_reduce_settings_kind7
