@@ -163,6 +163,10 @@ Trapezoid_Result Trapezoid_Search(const Plane_Vector_List_Type& list, const std:
       const Edge_Pair& V = r.Pairs[v];
       if (v == s || V.Observed != 3) continue;
       const int e3 = V.First, e4 = V.Second;
+      // A quadrilateral has four different edges: a pair that shares an edge
+      // with S (possible now that a pair is recorded under every angle it
+      // fits) would close a triangle or a doubled pair.
+      if (e3 == e1 || e3 == e2 || e4 == e1 || e4 == e2) continue;
       const float a13 = pair_angle(list, e1, e3), a23 = pair_angle(list, e2, e3);
       const bool f1 = std::fabs(a13 - obs[1]) < tol, f2 = std::fabs(a13 - obs[3]) < tol;
       const bool f3 = std::fabs(a23 - obs[1]) < tol, f4 = std::fabs(a23 - obs[3]) < tol;

@@ -3,6 +3,7 @@
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
 #include "tools/calculator/calculator.h"
+#include "tools/calculator/calculator_geometry.h"
 #include "tools/calculator/calculator_structure.h"
 
 namespace tavelox::calculator {
@@ -13,7 +14,7 @@ std::array<Topic_Entry, kMainTopics> Main_Menu_Topics() {
            {" [2] Reflections", &Reflections_Menu},
            {" [3] Atomistics Calculations", &Atomistics_Menu},
            {" [4] Chemical Information", &Chemical_Information_Menu},
-           {" [5] Geometry calculations", nullptr}}};
+           {" [5] Geometry calculations", &Geometry_Menu}}};
 }
 
 namespace {

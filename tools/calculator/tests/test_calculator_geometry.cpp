@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -427,7 +428,9 @@ TEST(CalculatorGeometryEdges, TrapezoidRectangleParallelogram) {
         EXPECT_EQ(t[0] * f.hkl[0] + t[1] * f.hkl[1] + t[2] * f.hkl[2], 0) << q;
       }
     }
-    // Successive rows share an edge: a closed quadrilateral.
+    // Four different edges, successive rows sharing one: a closed quadrilateral.
+    const std::set<int> edges{r.Rows[0][0], r.Rows[0][1], r.Rows[2][0], r.Rows[2][1]};
+    EXPECT_EQ(edges.size(), 4U);
     for (std::size_t q = 0; q < 4; ++q) {
       const auto& a = r.Rows[q];
       const auto& b = r.Rows[(q + 1) % 4];
