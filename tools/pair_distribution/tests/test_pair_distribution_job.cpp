@@ -444,4 +444,35 @@ TEST(PairDistributionScattering, PairKindsAndWeights) {
   for (float w : pd::PDF_Job_Data.Phase_Scattering[0][0].Pair_Weights) EXPECT_FLOAT_EQ(w, 1.0f);
 }
 
+TEST(PairDistributionScattering, CoherentLengthsAgreeWithCctbx) {
+  std::ifstream in(kData + "/neutron_lengths.tsv");
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string symbol;
+    double fm = 0.0;
+    s >> symbol >> fm;
+    SCOPED_TRACE(symbol);
+    EXPECT_NEAR(10.0 * tavelox::chemtables::Lookup_Fermi_Length(symbol), fm, 0.02);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 15);
+}
+
+// The listing of the three-phase job, checked by hand against the layouts
+// (the library's cell, group and atom reports are as those modules write
+// them); the fixture folder is written DATA.
+TEST(PairDistributionBlocks, ListingOfThreePhases) {
+  const Read_Result r = read_job(kData + "/three_phases");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string listing = r.listing;
+  for (std::size_t p = listing.find(kData); p != std::string::npos; p = listing.find(kData, p))
+    listing.replace(p, kData.size(), "DATA");
+  std::ifstream in(kData + "/three_phases_pdf.out", std::ios::binary);
+  std::ostringstream golden;
+  golden << in.rdbuf();
+  EXPECT_EQ(listing, golden.str());
+}
+
 }  // namespace test_pair_distribution_job
