@@ -27,7 +27,8 @@ bool geom::triad(const V3& p0, const V3& q0, M3& t) {
   const V3 p{p0[0] / std::sqrt(sp), p0[1] / std::sqrt(sp), p0[2] / std::sqrt(sp)};
   V3 w = cross(p, q0);
   const double sw = dot(w, w);
-  if (sw <= 0.0) return false;
+  // Parallel within rounding counts as parallel.
+  if (sw <= 1.0e-12 * dot(q0, q0)) return false;
   for (double& c : w) c /= std::sqrt(sw);
   V3 q = cross(w, p);
   const double sq = dot(q, q);

@@ -76,6 +76,9 @@ inline M3 inverse(const M3& m) {
   r[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / d;
   r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / d;
   r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / d;
+  // No negative zeros in printed inverses.
+  for (auto& row : r)
+    for (double& x : row) x += 0.0;
   return r;
 }
 // PHI(a) (also OMEGA(a)), CHI(a), PSI(a).

@@ -1,0 +1,312 @@
+// The current instrument and orientation: keyword file, built-in
+// instruments, UB acceptance, writer round trip, update with backup and the
+// information block.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundations/textio_units.h"
+#include "rawdata/rawdata_geometry.h"
+#include "rawdata/tests/test_rawdata_support.h"
+
+namespace tavelox::rawdata {
+namespace {
+
+using testing::data_path;
+using testing::error_text;
+using testing::scratch_dir;
+using testing::write_file;
+
+std::string instr_read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes text to a scratch file and reads it as the instrument.
+std::string instr_load(const std::string& text, const std::string& name = "case.ins") {
+  const std::string path = scratch_dir("instr") + "/" + name;
+  write_file(path, text);
+  Clear_Error_Numor();
+  Read_Current_Instrm(path);
+  return path;
+}
+
+std::string instr_capture(bool file_form) {
+  const int u = 77;
+  textio::open_unit_capture(u);
+  Write_Current_Instrm(u, file_form);
+  std::string s = textio::captured_text(u);
+  textio::close_unit(u);
+  return s;
+}
+
+TEST(RawdataInstrument, FullFileFillsEveryField) {
+  Clear_Error_Numor();
+  Read_Current_Instrm(data_path("instruments/full.ins"));
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const auto& i = Current_Instrm();
+  EXPECT_EQ(i.Info.trimmed(), "Test four-circle with a flat detector");
+  EXPECT_EQ(i.Name.trimmed(), "TestDiff");
+  EXPECT_EQ(i.Geom_Code, 2);
+  EXPECT_EQ(i.Geom.trimmed(), "Eulerian cradle");
+  EXPECT_EQ(i.Ipsd, 3);
+  EXPECT_FLOAT_EQ(i.Dist_SDetr, 488.5f);
+  EXPECT_EQ(i.Horiz_Pxel, 4);
+  EXPECT_EQ(i.Vert_Pxel, 3);
+  EXPECT_FLOAT_EQ(i.Horiz_Size, 64.0f);
+  EXPECT_FLOAT_EQ(i.Vert_Size, 48.0f);
+  EXPECT_FLOAT_EQ(i.Anode_Gap, 2.0f);
+  EXPECT_FLOAT_EQ(i.Cathode_Gap, 1.5f);
+  EXPECT_FLOAT_EQ(i.Lambda_Min, 0.8f);
+  EXPECT_FLOAT_EQ(i.Lambda_Max, 3.2f);
+  ASSERT_EQ(i.Number_Ang, 2);
+  EXPECT_EQ(i.Ang_Names[1].trimmed(), "Omega");
+  EXPECT_FLOAT_EQ(i.Ang_Limits[1][0], -10.0f);
+  EXPECT_FLOAT_EQ(i.Ang_Offsets[0], 0.25f);
+  ASSERT_EQ(i.Number_Disp, 2);
+  EXPECT_EQ(i.Disp_Names[1].trimmed(), "Y");
+  EXPECT_FLOAT_EQ(i.Disp_Limits[1][1], 6.0f);
+  EXPECT_FLOAT_EQ(i.Disp_Offsets[1], 0.2f);
+  EXPECT_FLOAT_EQ(i.Det_Offset[1], -0.25f);
+  ASSERT_EQ(i.Det_Alphas.rows(), 4u);
+  ASSERT_EQ(i.Det_Alphas.cols(), 3u);
+  EXPECT_FLOAT_EQ(i.Det_Alphas(3, 1), 1.4f);
+  EXPECT_FLOAT_EQ(i.Det_Alphas(1, 2), 0.6f);
+  // WAVE_LIMITS after WAVE: the orientation takes the centre of the range.
+  const auto& o = Current_Orient();
+  ASSERT_TRUE(o.Orient_Set);
+  EXPECT_FLOAT_EQ(o.Wave, 2.0f);
+  // Setting with columns (0,1,0), (1,0,0), (0,0,1) times diag(0.1, 0.2, 0.25),
+  // the second row continued on the next line.
+  const Mat3<float> expect{{{0.0f, 0.2f, 0.0f}, {0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.25f}}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(o.UB[r][c], expect[r][c], 1e-7) << r << "," << c;
+  EXPECT_TRUE(Current_Instrm_Set());
+}
+
+struct InstrCase {
+  const char* name;
+  const char* text;
+  const char* error;  // nullptr: must succeed
+  float wave;         // expected orientation wavelength (0: not checked)
+};
+
+class RawdataInstrumentCases : public ::testing::TestWithParam<InstrCase> {};
+
+TEST_P(RawdataInstrumentCases, ReadsOrNamesFileAndLine) {
+  const InstrCase& c = GetParam();
+  const std::string path = instr_load(c.text);
+  if (c.error == nullptr) {
+    EXPECT_FALSE(Numor_Error) << error_text();
+    if (c.wave > 0.0f) {
+      EXPECT_FLOAT_EQ(Current_Orient().Wave, c.wave);
+    }
+  } else {
+    ASSERT_TRUE(Numor_Error);
+    EXPECT_EQ(error_text(), "Error in file: " + path + c.error);
+  }
+}
+
+const InstrCase kInstrCases[] = {
+    {"WaveThenLimits", "WAVE 1.5\nWAVE_LIMITS 0.8 3.2\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n", nullptr, 2.0f},
+    {"LimitsThenWave", "WAVE_LIMITS 0.8 3.2\nwave 1.5\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\n", nullptr, 1.5f},
+    {"SmallLetters", "  ! comment\nubmat\n0.1 0 0\n0 0.1 0\n0 0 0.1\nwave 1.1\n", nullptr, 1.1f},
+    {"BadWave", "NAME x\nWAVE abc\n", ", reading the wavelength, line 2", 0.0f},
+    {"BadDistance", "DIST_DET\n", ", reading the distance sample-detector, line 1", 0.0f},
+    {"BadIpsd", "DET_TYPE flat ipsd x\n", ", reading the type of detector (ipsd), line 1", 0.0f},
+    {"ShortUB", "UBMAT\n0.1 0 0\n0 0.1 0\n", ", reading the UB-matrix, line 3", 0.0f},
+    {"AngLimitsWithoutCount", "ANG_LIMITS\n a 1 2 3\n", ", Number of angular motors missing!, line 1", 0.0f},
+    {"BadMotorLine", "NUM_ANG 1\nANG_LIMITS\n a 1 b 3\n", ", reading the angular limits, line 3", 0.0f},
+    {"DispWithoutCount", "DISP_LIMITS\n", ", Number of displacement motors missing!, line 1", 0.0f},
+    {"TooManyMotors", "NUM_ANG 16\n", ", NUM_ANG 16 above 15, line 1", 0.0f},
+    {"TooManyDisp", "\n\nNUM_DISP 11\n", ", NUM_DISP 11 above 10, line 3", 0.0f},
+    {"BadGeom", "GEOM four-circle\n", ", reading the geometry code, line 1", 0.0f},
+    {"ShortAlphas", "DIM_XY 1 1 2 2\nDET_ALPHAS\n1 1\n1\n", ", reading the efficiency of 2D-detector, line 4", 0.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RawdataInstrumentCases, ::testing::ValuesIn(kInstrCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(RawdataInstrument, MissingFileAndCountsOfThisFileOnly) {
+  Clear_Error_Numor();
+  Read_Current_Instrm("/nonexistent/dir/x.ins");
+  ASSERT_TRUE(Numor_Error);
+  EXPECT_EQ(error_text(), "Error opening the file: /nonexistent/dir/x.ins");
+  EXPECT_FALSE(Current_Instrm_Set());
+  // The motor count of an earlier file does not serve a later one.
+  instr_load("NUM_ANG 2\nANG_LIMITS\n a 1 2 0\n b 3 4 0\n");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(Current_Instrm().Number_Ang, 2);
+  instr_load("ANG_LIMITS\n");
+  EXPECT_TRUE(Numor_Error);
+}
+
+TEST(RawdataInstrument, EfficiencyMapDefaults) {
+  instr_load("DET_ALPHAS\n" + [] {
+    std::string s;
+    for (int j = 0; j < 32; ++j) {
+      for (int i = 0; i < 32; ++i) s += "2 ";
+      s += "\n";
+    }
+    return s;
+  }());
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(Current_Instrm().Det_Alphas.rows(), 32u);
+  EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(31, 31), 2.0f);
+  // A file with only NAME: a non-Laue instrument gets a fresh 32 x 32 map of 1.
+  instr_load("NAME only\n");
+  EXPECT_EQ(Current_Instrm().Name.trimmed(), "only");
+  EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(31, 31), 1.0f);
+  EXPECT_FLOAT_EQ(Current_Instrm().Lambda_Min, 0.5f);
+  // A Laue instrument without a map keeps the map it had.
+  instr_load("GEOM 3 Laue\nDIM_XY 1 1 2 2\nDET_ALPHAS\n 2 2\n 2 2\n");
+  instr_load("GEOM 3 Laue\nDIM_XY 1 1 5 5\n");
+  EXPECT_EQ(Current_Instrm().Det_Alphas.rows(), 2u);
+  EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(1, 1), 2.0f);
+}
+
+TEST(RawdataInstrument, DefaultInstruments) {
+  Set_Default_Instrm();
+  const auto& i = Current_Instrm();
+  EXPECT_EQ(i.Name.trimmed(), "4C-Diff");
+  EXPECT_EQ(i.Geom.trimmed(), "4C-Diff High-Ch");
+  EXPECT_EQ(i.Geom_Code, 2);
+  EXPECT_EQ(i.Horiz_Pxel, 32);
+  EXPECT_EQ(i.Ang_Names[0].trimmed(), "2Theta");
+  EXPECT_FLOAT_EQ(i.Ang_Limits[0][1], 130.0f);
+  EXPECT_FLOAT_EQ(i.Ang_Limits[2][1], 202.0f);
+  EXPECT_FLOAT_EQ(Current_Orient().Wave, 0.71f);
+  EXPECT_FLOAT_EQ(Current_Orient().UB[1][2], -0.0460609f);
+  EXPECT_EQ(i.Det_Alphas.rows(), 32u);
+  Set_Default_Instrm(true, std::array<float, 2>{0.9f, 4.0f});
+  EXPECT_EQ(Current_Instrm().Name.trimmed(), "LaueDiff");
+  EXPECT_EQ(Current_Instrm().Geom_Code, 3);
+  EXPECT_FLOAT_EQ(Current_Instrm().Lambda_Min, 0.9f);
+  EXPECT_FLOAT_EQ(Current_Instrm().Ang_Limits[0][1], 175.0f);
+  EXPECT_EQ(Current_Instrm().Det_Alphas.rows(), 2560u);
+  EXPECT_FLOAT_EQ(Current_Orient().Wave, 2.0f);
+  EXPECT_TRUE(Current_Instrm_Set());
+}
+
+TEST(RawdataInstrument, SingularTestIsRelativeAndKeepsSetting) {
+  // V = 2e5 A^3: det UB = 5e-6, a sound matrix.
+  const float a = static_cast<float>(std::cbrt(2.0e5));
+  const Mat3<float> big{{{1.0f / a, 0.0f, 0.0f}, {0.0f, 1.0f / a, 0.0f}, {0.0f, 0.0f, 1.0f / a}}};
+  Clear_Error_Numor();
+  Set_Current_UB_Matrix(1.0f, big);
+  EXPECT_FALSE(Numor_Error) << error_text();
+  EXPECT_TRUE(Current_Orient().Orient_Set);
+  EXPECT_NEAR(Current_Orient().UB_Inv[0][0], a, 1e-3);
+  // Two equal columns: refused, and nothing of the orientation changes.
+  const Mat3<float> bad{{{0.1f, 0.1f, 0.0f}, {0.2f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.1f}}};
+  const Mat3<float> swap{{{0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  const Orientation_Type before = Current_Orient();
+  Set_Current_UB_Matrix(2.0f, bad, swap);
+  ASSERT_TRUE(Numor_Error);
+  EXPECT_EQ(error_text(), "Singular UB or Setting Matrix");
+  EXPECT_EQ(Current_Orient().Setting, before.Setting);
+  EXPECT_EQ(Current_Orient().UB, before.UB);
+  EXPECT_FLOAT_EQ(Current_Orient().Wave, 1.0f);
+}
+
+TEST(RawdataInstrument, KeywordFormIsAFixedPoint) {
+  for (const bool laue : {false, true}) {
+    SCOPED_TRACE(laue ? "laue" : "four-circle");
+    if (laue) {
+      Set_Default_Instrm(true);
+    } else {
+      Clear_Error_Numor();
+      Read_Current_Instrm(data_path("instruments/full.ins"));
+      ASSERT_FALSE(Numor_Error) << error_text();
+    }
+    const Orientation_Type o1 = Current_Orient();
+    const std::string w1 = instr_capture(true);
+    instr_load(w1, "w1.ins");
+    ASSERT_FALSE(Numor_Error) << error_text();
+    const std::string w2 = instr_capture(true);
+    EXPECT_EQ(w1, w2);
+    if (!laue) {
+      // The setting matrix is applied once, not twice.
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(Current_Orient().UB[r][c], o1.UB[r][c], 1e-7);
+      EXPECT_EQ(Current_Instrm().Geom.trimmed(), "Eulerian cradle");
+      EXPECT_NE(w1.find("DET_ALPHAS\n  1.0000  0.9000  0.8000  0.7000\n"), std::string::npos) << w1;
+    } else {
+      EXPECT_EQ(w1.find("UBMAT"), std::string::npos);
+      EXPECT_EQ(w1.find("DET_ALPHAS"), std::string::npos);
+      EXPECT_NE(w1.find("WAVE_LIMITS    0.700   5.500\n"), std::string::npos) << w1;
+      EXPECT_FLOAT_EQ(Current_Instrm().Lambda_Max, 5.5f);
+    }
+  }
+}
+
+TEST(RawdataInstrument, InformationBlockGolden) {
+  Clear_Error_Numor();
+  Read_Current_Instrm(data_path("instruments/full.ins"));
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const std::string got = instr_capture(false);
+  EXPECT_EQ(got, instr_read_text(data_path("instruments/full_information.txt")));
+}
+
+TEST(RawdataInstrument, UpdateKeepsBackupAndRewritesValues) {
+  const std::string dir = scratch_dir("update");
+  const std::string path = dir + "/inst.ins";
+  const std::string long_comment = "! " + std::string(300, 'x');
+  const std::string old = long_comment + "\n   wave 1.0 old\nNAME n\nubmat\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\n";
+  write_file(path, old);
+  Clear_Error_Numor();
+  Update_Current_Instrm_File(path, Mat3<float>{}, 1.0f);
+  ASSERT_TRUE(Numor_Error);  // no instrument read yet
+  EXPECT_EQ(instr_read_text(path), old);
+  Clear_Error_Numor();
+  Read_Current_Instrm(path);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const Mat3<float> ub{{{0.1f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.3f}}};
+  Update_Current_Instrm_File(path, ub, 1.25f);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(instr_read_text(path + ".bak"), old);
+  const std::string now = instr_read_text(path);
+  EXPECT_EQ(now, long_comment + "\n   wave    1.25000\nNAME n\nubmat\n   0.1000000   0.0000000   0.0000000\n"
+                                "   0.0000000   0.2000000   0.0000000\n   0.0000000   0.0000000   0.3000000\n"
+                                "SETTING 1 0 0 0 1 0 0 0 1\n");
+  EXPECT_FLOAT_EQ(Current_Orient().Wave, 1.25f);
+  EXPECT_FLOAT_EQ(Current_Orient().UB[2][2], 0.3f);
+  // The updated file reads back to the same orientation.
+  Read_Current_Instrm(path);
+  EXPECT_FLOAT_EQ(Current_Orient().UB[1][1], 0.2f);
+}
+
+TEST(RawdataInstrument, UpdateFailureLeavesFileUntouched) {
+  const std::string dir = scratch_dir("update_fail");
+  const std::string path = dir + "/inst.ins";
+  const std::string old = "WAVE 1.0\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n";
+  write_file(path, old);
+  Clear_Error_Numor();
+  Read_Current_Instrm(path);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  // The new text cannot be written: its temporary name is taken by a folder.
+  std::filesystem::create_directory(path + ".new");
+  Update_Current_Instrm_File(path, Mat3<float>{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}}, 2.0f);
+  ASSERT_TRUE(Numor_Error);
+  EXPECT_EQ(error_text(), "Error updating the file: " + path);
+  EXPECT_EQ(instr_read_text(path), old);
+  EXPECT_FLOAT_EQ(Current_Orient().Wave, 1.0f);
+  // A file without a UBMAT section is refused before anything is written.
+  const std::string other = dir + "/no_ub.ins";
+  write_file(other, "WAVE 1.0\n");
+  Clear_Error_Numor();
+  Update_Current_Instrm_File(other, Mat3<float>{}, 2.0f);
+  EXPECT_TRUE(Numor_Error);
+  EXPECT_FALSE(std::filesystem::exists(other + ".bak"));
+  Clear_Error_Numor();
+  Update_Current_Instrm_File(dir + "/missing.ins", Mat3<float>{}, 2.0f);
+  EXPECT_EQ(error_text(), "Error opening the file: " + dir + "/missing.ins => ZERO lines found!");
+}
+
+}  // namespace
+}  // namespace tavelox::rawdata
