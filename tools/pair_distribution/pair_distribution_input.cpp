@@ -26,6 +26,7 @@ namespace tx = tavelox::textio;
 namespace sio = tavelox::structure_io;
 
 constexpr std::size_t kKeywordLineLength = 140;
+constexpr double kMaxCellAtoms = 4.0e6;
 // The observed-file layout taken when PDFFORMAT names none: four columns
 // (r, G, a dropped column, sigma) after a "#### start data" header line.
 constexpr std::string_view kDefaultPdfFormat = "four_columns";
@@ -387,6 +388,13 @@ void read_phase(std::string_view file, std::string_view mode, int i, bool& ok) {
     if (!ok) return;
   }
 
+  // A bound before the memory is asked for: a super-cell of a few million
+  // atoms is far beyond any pair sum the program can do.
+  const double bound = static_cast<double>(atoms.Num_Atoms) * spg.Multiplicity * ph.Supercell[0] *
+                       ph.Supercell[1] * ph.Supercell[2];
+  if (bound > kMaxCellAtoms)
+    return fail(ok, phase_name(file, i) + ": the super-cell would hold more than " +
+                        tx::fmt_i(static_cast<long long>(kMaxCellAtoms), 0) + " atoms");
   Generate_Cell_Atoms(atoms, spg, ph, job.Cell_Atoms[e]);
   job.Cell_Atom_Labels[e] = job.Last_Cell_Labels;
   job.Cell_Atom_Generators[e] = job.Last_Cell_Generators;

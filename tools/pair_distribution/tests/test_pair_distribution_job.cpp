@@ -233,6 +233,7 @@ TEST(PairDistributionPhase, SpeciesMismatchAndStructureErrors) {
        "Phase 1 of file "},
       {"zeroformula", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.5 1.0\nCHEM_FORM Na0\n", "Phase 1 of file "},
       {"badformula", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.5 1.0\nCHEM_FORM Na(2\n", "Phase 1 of file "},
+      {"hugesupercell", std::string(kRockSaltAtoms) + "SUPCEL 200 200 200 N\n", "Phase 1 of file "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
