@@ -88,6 +88,13 @@ Mat3<float> Plane_Cartesian_Frame(const Vec3<float>& a1, const Vec3<float>& a2, 
 void Plane_Lattice_Vectors(const Vec3<int>& a1, const Vec3<int>& a2, float limit, const cell::Cell_Type& cell,
                            Plane_Vector_List_Type& list, bool direct);
 
+// The number of index pairs (i, j) Plane_Lattice_Vectors visits for this
+// basis and limit (infinite for a limit that bounds nothing). The screens
+// refuse more than kMaxPlaneCandidates.
+inline constexpr double kMaxPlaneCandidates = 1.0e6;
+double Plane_Candidate_Count(const Vec3<int>& a1, const Vec3<int>& a2, float limit, const cell::Cell_Type& cell,
+                             bool direct) noexcept;
+
 // Every pair (i, j), i < j, 0-based, in the order the screens examine them.
 std::vector<std::pair<int, int>> Plane_Vector_Pairs(int count);
 

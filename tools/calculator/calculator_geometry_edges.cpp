@@ -119,6 +119,16 @@ void Plane_Lattice_Vectors(const Vec3<int>& a1, const Vec3<int>& a2, float limit
   list.Count = static_cast<int>(list.Indices.size());
 }
 
+double Plane_Candidate_Count(const Vec3<int>& a1, const Vec3<int>& a2, float limit, const cell::Cell_Type& cell,
+                             bool direct) noexcept {
+  const Mat3<float>& g = direct ? cell.GD : cell.GR;
+  const double big = direct ? static_cast<double>(limit) : 1.0 / static_cast<double>(limit);
+  const double r1 = maths::Metric_Norm_I(a1, g), r2 = maths::Metric_Norm_I(a2, g);
+  if (!(r1 > 0.0) || !(r2 > 0.0) || !std::isfinite(big) || big < 0.0) return HUGE_VAL;
+  const double n1 = std::round(big / r1) + 1.0, n2 = std::round(big / r2) + 1.0;
+  return (2.0 * n1 + 1.0) * (2.0 * n2 + 1.0);
+}
+
 std::vector<std::pair<int, int>> Plane_Vector_Pairs(int count) {
   std::vector<std::pair<int, int>> out;
   for (int i = 0; i + 1 < count; ++i)
@@ -258,6 +268,16 @@ Step ask_positive(const char* prompt, const char* error, float& x) {
   return Step::Go;
 }
 
+// A limit that would list too many plane vectors is refused before the list.
+bool plane_box_fits(const cell::Lattice_Plane_Type& plane, float limit, bool direct) {
+  if (Plane_Candidate_Count(plane.v1, plane.v2, limit, Geometry().Current_Cell, direct) <= kMaxPlaneCandidates)
+    return true;
+  Put_Line(direct ? " -> Too many plane vectors within this distance ... retry!"
+                  : " -> Too many planes for this d-spacing ... retry!");
+  Pause();
+  return false;
+}
+
 std::string edge_prompt(int a, int b) {
   return " => Enter the angle between edge: " + textio::fmt_i(a, 2) + " and edge " + textio::fmt_i(b, 2) + ": ";
 }
@@ -306,6 +326,7 @@ void Trapezoid_Edges_Screen() {
     Put_Line(" ");
     Put_Line("    Basis vector-a1: [" + Vec_I(plane.v1, 4) + " ]");
     Put_Line("    Basis vector-a2: [" + Vec_I(plane.v2, 4) + " ]");
+    if (!plane_box_fits(plane, nmax, true)) continue;
     Plane_Vector_List_Type list;
     Plane_Lattice_Vectors(plane.v1, plane.v2, nmax, Geometry().Current_Cell, list, true);
     std::vector<std::string> blocks;
@@ -384,6 +405,7 @@ void Zone_Planes_Angles_Screen() {
       Put_Line(" => Problem in getting the basis in the reciprocal plane perpendicular to [" + Vec_I(z, 3) + "]");
       continue;
     }
+    if (!plane_box_fits(plane, dmin, false)) continue;
     Plane_Vector_List_Type list;
     Plane_Lattice_Vectors(plane.v1, plane.v2, dmin, Geometry().Current_Cell, list, false);
     Put_Line("    Face indices    Face indices     Normal Angle     Face Angle");
@@ -548,6 +570,7 @@ void Polygon_Edges_Screen() {
       Put_Line(" => Problem in getting the basis in the direct plane perpendicular to [" + Vec_I(h, 3) + "]*");
       continue;
     }
+    if (!plane_box_fits(plane, nmax, true)) continue;
     Plane_Vector_List_Type list;
     Plane_Lattice_Vectors(plane.v1, plane.v2, nmax, Geometry().Current_Cell, list, true);
     Put_Line("    Edge indices    Edge indices     Normal Angle    Compl. Angle");

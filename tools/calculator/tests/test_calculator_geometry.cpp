@@ -487,6 +487,28 @@ TEST(CalculatorGeometryEdges, ZonePlanesSpecialAngles) {
   EXPECT_EQ(plain.find("Special angles to compare"), std::string::npos);
 }
 
+TEST(CalculatorGeometryEdges, HugeListsAreRefused) {
+  give_cell({4, 4, 4, 90, 90, 90});
+  std::string out = drive("0 0 1\n0\n0.0001\n\n", calc::Zone_Planes_Angles_Screen);
+  EXPECT_NE(out.find(" -> Too many planes for this d-spacing ... retry!"), std::string::npos) << out;
+  EXPECT_EQ(out.find("      -1   0   0"), std::string::npos);
+  out = drive("0 0 1\n90\n90\n90\n100000\n1\n\n", calc::Trapezoid_Edges_Screen);
+  EXPECT_NE(out.find(" -> Too many plane vectors within this distance ... retry!"), std::string::npos) << out;
+  // Zero and negative limits are input errors.
+  out = drive("0 0 1\n90\n90\n90\n0\n\n", calc::Trapezoid_Edges_Screen);
+  EXPECT_NE(out.find(" -> Error in n_max ... retry!"), std::string::npos) << out;
+  out = drive("0 0 1\n0\n-2\n\n", calc::Zone_Planes_Angles_Screen);
+  EXPECT_NE(out.find(" -> Error in dmin ... retry!"), std::string::npos) << out;
+  EXPECT_GT(calc::Plane_Candidate_Count({1, 0, 0}, {0, 1, 0}, 1.0e-4f, calc::Geometry().Current_Cell, false),
+            calc::kMaxPlaneCandidates);
+}
+
+TEST(CalculatorGeometryBasis, SingularMatrixIsReportedNotRefused) {
+  give_cell({5, 6, 7, 90, 90, 90});
+  const std::string out = drive("a,a,c\n\n", calc::Basis_Change_Screen);
+  EXPECT_NE(out.find(" => New metric information <="), std::string::npos) << out;
+}
+
 TEST(CalculatorGeometryEdges, PolygonsClose) {
   struct Polygon_Case {
     const char* name;
