@@ -2,6 +2,7 @@
 // written, updated in place with a backup), the two built-in instruments and
 // the information block.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,9 @@ void Read_Current_Instrm(std::string_view file_name) {
         d = textio::parse_int(w[3]);
       }
       if (!a || !b || !c || !d) return void(r.fail(", reading the dimensions of the detector"));
+      // The efficiency map is allocated from these counts: bound them first.
+      if (std::int64_t{std::max(*c, 0)} * std::max(*d, 0) > kMaxNumorCells)
+        return void(r.fail(", reading the dimensions of the detector (too many pixels)"));
       ins.Horiz_Size = static_cast<float>(*a);
       ins.Vert_Size = static_cast<float>(*b);
       ins.Horiz_Pxel = nh = *c;

@@ -126,6 +126,8 @@ const InstrCase kInstrCases[] = {
     {"TooManyMotors", "NUM_ANG 16\n", ", NUM_ANG 16 above 15, line 1", 0.0f},
     {"TooManyDisp", "\n\nNUM_DISP 11\n", ", NUM_DISP 11 above 10, line 3", 0.0f},
     {"BadGeom", "GEOM four-circle\n", ", reading the geometry code, line 1", 0.0f},
+    {"HugeDetector", "DIM_XY 1 1 100000 100000\nDET_ALPHAS\n",
+     ", reading the dimensions of the detector (too many pixels), line 1", 0.0f},
     {"ShortAlphas", "DIM_XY 1 1 2 2\nDET_ALPHAS\n1 1\n1\n", ", reading the efficiency of 2D-detector, line 4", 0.0f},
 };
 
