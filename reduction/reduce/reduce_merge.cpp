@@ -32,6 +32,27 @@ int fitting_arm(const Vec3<float>& h, const Symmetry_Context& sym) {
 
 bool centred(const tavelox::symmetry::SpaceGroup_Type& spg) { return spg.Num_Centring > 1; }
 
+// Q(h) = sum over the rotations R of the point group of |h R|^2 is the same
+// for h, every h R and -h, so two observations whose Q differ by more than
+// the equality tolerance of the indices allows cannot be equivalent: the
+// window scan skips them without the full test.
+struct Invariant {
+  double Q = 0;
+  double Tol = 0;
+};
+
+Invariant invariant(const Vec3<float>& h, const tavelox::symmetry::SpaceGroup_Type& spg) {
+  Invariant v;
+  const int n = std::min<int>(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
+  for (int i = 0; i < n; ++i) {
+    const Vec3<float> k = rf::Hkl_Times_Matrix_R(h, spg.Ops[static_cast<std::size_t>(i)].Rot);
+    v.Q += static_cast<double>(k[0]) * k[0] + static_cast<double>(k[1]) * k[1] + static_cast<double>(k[2]) * k[2];
+  }
+  const double norm = std::fabs(h[0]) + std::fabs(h[1]) + std::fabs(h[2]);
+  v.Tol = n * (40.0 * norm * rf::kHkl_Tolerance + 1.0e-3) + 1.0e-5 * v.Q;
+  return v;
+}
+
 }  // namespace
 
 Classification Classify_Observation(const Vec3<float>& h, const Symmetry_Context& sym) {
@@ -89,6 +110,11 @@ Merge_Result Merge_Equivalents(const Observation_Table& table, const Reduction_S
   m.Stats.N_Read = n;
   double sum_i = 0, sum_d = 0, sum_a = 0, sum_b = 0, sum_sig = 0, sum_mean = 0;
   std::vector<int> members;
+  std::vector<Invariant> inv;
+  if (!sym.K_Given) {
+    inv.reserve(obs.size());
+    for (const Observation& o : obs) inv.push_back(invariant(o.H, sym.Spg));
+  }
   for (int g = 0; g < n; ++g) {
     if (m.Member_Of[static_cast<std::size_t>(g)] >= 0) continue;
     const Observation& og = obs[static_cast<std::size_t>(g)];
@@ -128,6 +154,9 @@ Merge_Result Merge_Equivalents(const Observation_Table& table, const Reduction_S
       // An observation already merged is counted once, in its first group.
       if (m.Member_Of[static_cast<std::size_t>(f)] >= 0) continue;
       if (s.Hkl_Type == 7 && std::fabs(of.Extra[1] - og.Extra[1]) > 0.1f) continue;
+      if (!inv.empty() && std::fabs(inv[static_cast<std::size_t>(f)].Q - inv[static_cast<std::size_t>(g)].Q) >
+                              std::max(inv[static_cast<std::size_t>(f)].Tol, inv[static_cast<std::size_t>(g)].Tol))
+        continue;
       Vec3<int> shown{};
       if (!Equivalent_Observations(og.H, grp.Ivk, of.H, sym, &shown)) continue;
       if (grp.NEqv >= kMaxGroupMembers) {
