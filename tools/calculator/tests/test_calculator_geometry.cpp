@@ -247,6 +247,13 @@ TEST(CalculatorGeometryZones, ZonePlanesAgainstBruteForce) {
   }
 }
 
+TEST(CalculatorGeometryZones, ZeroZoneAxisAndForeignPlane) {
+  const cell::Cell_Type c = make_cell({4, 4, 4, 90, 90, 90});
+  EXPECT_TRUE(calc::Planes_At_Zone_Axis(c, {1, 0, 0}, {0, 0, 0}, 0.0f, 180.0f, 1.0f).empty());
+  // A plane that does not contain the zone axis has no partners in it.
+  EXPECT_TRUE(calc::Planes_At_Zone_Axis(c, {0, 0, 1}, {0, 0, 1}, 0.0f, 180.0f, 1.0f).empty());
+}
+
 TEST(CalculatorGeometryZones, ScreenBoundsAndEmptyIntervals) {
   give_cell({4, 4, 4, 90, 90, 90});
   // ang1 > ang2 lists nothing.
@@ -501,6 +508,20 @@ TEST(CalculatorGeometryEdges, HugeListsAreRefused) {
   EXPECT_NE(out.find(" -> Error in dmin ... retry!"), std::string::npos) << out;
   EXPECT_GT(calc::Plane_Candidate_Count({1, 0, 0}, {0, 1, 0}, 1.0e-4f, calc::Geometry().Current_Cell, false),
             calc::kMaxPlaneCandidates);
+}
+
+TEST(CalculatorGeometryBasis, IdentityGivesTheCellInTheCFrame) {
+  give_cell({5.1, 6.2, 7.3, 81, 97, 102}, "A");
+  const std::string out = drive("a,b,c\n\n", calc::Basis_Change_Screen);
+  const std::string report = drive("", [] {
+    tavelox::cell::Write_Cell_Metrics(make_cell({5.1, 6.2, 7.3, 81, 97, 102}, "C"));
+  });
+  const std::size_t p = out.find(" => New metric information <=\n ============================\n");
+  ASSERT_NE(p, std::string::npos) << out;
+  EXPECT_EQ(out.substr(p + 60, report.size()), report);
+  EXPECT_NE(out.find("           1.00000  0.00000  0.00000\n           0.00000  1.00000  0.00000\n"
+                     "           0.00000  0.00000  1.00000\n"),
+            std::string::npos);
 }
 
 TEST(CalculatorGeometryBasis, SingularMatrixIsReportedNotRefused) {
