@@ -181,3 +181,70 @@ TEST(ReduceIntFile, PlainAndPowderCases) {
 }
 
 }  // namespace test_reduce_merge
+
+namespace test_reduce_merge_star {
+
+using namespace reduction::reduce;
+using test_reduce_merge::group;
+using test_reduce_merge::obs;
+
+TEST(ReduceDomains, StarWithoutMinusKKeepsItsSatellites) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.3f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("P 1", &k);
+  ASSERT_FALSE(sym.Gk.Minus_K_Equivalent);
+  ASSERT_EQ(sym.Gk.Num_Arms, 1);
+  Observation_Table t;
+  t.Obs = {obs(1.3f, 0, 0, 100, 10, 10.0f), obs(0.3f, 1, 0, 80, 8, 12.0f), obs(1, 1, 0, 50, 5, 20.0f)};
+  Reduction_Settings s;
+  s.K_Given = true;
+  s.Domain = true;
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  ASSERT_EQ(m.Groups.size(), 3u);
+  const Domain_Result d = Domain_Average(m, t, sym);
+  EXPECT_FALSE(d.One_Vector);
+  EXPECT_EQ(d.Factor, 1);
+  ASSERT_EQ(d.Reflections.size(), 3u);
+  EXPECT_EQ(d.Reflections[0].Ivk, 1);
+  EXPECT_FLOAT_EQ(d.Reflections[0].Intensity, 100.0f);
+  EXPECT_EQ(d.Reflections[2].Ivk, 0);
+}
+
+TEST(ReduceDomains, MinusKPartnerFoundByEquivalence) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.3f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("P -1", &k);
+  ASSERT_FALSE(sym.Gk.Minus_K_Equivalent);
+  ASSERT_EQ(sym.Gk.Num_Arms, 2);
+  Observation_Table t;
+  // 1.3 0 0 on arm k and -1.3 0 0 on arm -k: domains 1 and 2, factor nk / 2.
+  t.Obs = {obs(1.3f, 0, 0, 100, 10, 10.0f), obs(-1.3f, 0, 0, 90, 9, 11.0f)};
+  Reduction_Settings s;
+  s.K_Given = true;
+  s.Domain = true;
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  ASSERT_EQ(m.Groups.size(), 2u);
+  const Domain_Result d = Domain_Average(m, t, sym);
+  ASSERT_EQ(d.Reflections.size(), 2u);
+  EXPECT_EQ(d.Factor, 1);
+  EXPECT_NE(d.Reflections[0].Ivk, d.Reflections[1].Ivk);
+}
+
+TEST(ReduceMerge, SatelliteFittingNoArmIsRejectedWithItsReason) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.5f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("P -1", &k);
+  Observation_Table t;
+  t.Obs = {obs(1.25f, 0, 0, 100, 10, 10.0f), obs(1.5f, 0, 0, 80, 8, 12.0f)};
+  Reduction_Settings s;
+  s.K_Given = true;
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  ASSERT_EQ(m.Groups.size(), 1u);
+  EXPECT_EQ(m.Stats.N_No_Arm, 1);
+  const std::vector<std::string> rej = Rej_File_Lines(s, t, m);
+  ASSERT_EQ(rej.size(), 1u);
+  EXPECT_EQ(rej[0].substr(0, 24), "  1.2500  0.0000  0.0000");
+  EXPECT_NE(rej[0].find("fits no arm of the star of k"), std::string::npos);
+}
+
+}  // namespace test_reduce_merge_star
