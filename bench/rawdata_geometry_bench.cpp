@@ -22,7 +22,8 @@ SXTAL_Numor_Type bench_numor() {
   n.Angles = {12.0f, 35.0f, 20.0f, 60.0f, 0.0f};
   n.Scan_Type = "omega";
   n.Per_Frame_Values.assign(7, kFrames, 0.0f);
-  for (int f = 0; f < kFrames; ++f) n.Per_Frame_Values(3, static_cast<std::size_t>(f)) = 10.0f + 0.1f * static_cast<float>(f);
+  for (int f = 0; f < kFrames; ++f)
+    n.Per_Frame_Values(3, static_cast<std::size_t>(f)) = 10.0f + 0.1f * static_cast<float>(f);
   return n;
 }
 
@@ -56,8 +57,8 @@ void BM_WholeFrames(benchmark::State& state) {
   for (auto _ : state) {
     for (int f = 0; f < kFrames; ++f) {
       Frame_Scattering_Vectors(Area_Detector(), 1.2f, numor.Angles[3],
-                               numor.Per_Frame_Values(3, static_cast<std::size_t>(f)), numor.Angles[1],
-                               numor.Angles[0], out);
+                               numor.Per_Frame_Values(3, static_cast<std::size_t>(f)), numor.Angles[1], numor.Angles[0],
+                               out);
       benchmark::DoNotOptimize(out.data());
     }
   }

@@ -137,8 +137,8 @@ void UB_From_Two_Reflections(float lambda, const cell::Cell_Type& cell, const Ve
 void UB_From_Reflection_And_Zone(float lambda, const cell::Cell_Type& cell, cell::Lattice_Plane_Type& zone,
                                  const Vec3<float>& h, float omega, Mat3<float>& ub, bool& ok, std::string& msg);
 // Report on unit when given.
-void Cell_From_UB(const Mat3<float>& ub, std::optional<int> unit = std::nullopt,
-                  std::array<float, 6>* direct = nullptr, std::array<float, 6>* recip = nullptr);
+void Cell_From_UB(const Mat3<float>& ub, std::optional<int> unit = std::nullopt, std::array<float, 6>* direct = nullptr,
+                  std::array<float, 6>* recip = nullptr);
 
 // ---- Area detectors
 
@@ -174,8 +174,10 @@ void Set_TOF_Detector(const TOF_Detector_Type& detector) noexcept;
 
 // All six given: those values with zero offsets; otherwise everything from
 // the current instrument.
-void Set_Detector_Geometry(std::optional<float> distance = std::nullopt, std::optional<float> horiz_pitch = std::nullopt,
-                           std::optional<float> vert_pitch = std::nullopt, std::optional<int> horiz_pixels = std::nullopt,
+void Set_Detector_Geometry(std::optional<float> distance = std::nullopt,
+                           std::optional<float> horiz_pitch = std::nullopt,
+                           std::optional<float> vert_pitch = std::nullopt,
+                           std::optional<int> horiz_pixels = std::nullopt,
                            std::optional<int> vert_pixels = std::nullopt, std::optional<int> kind = std::nullopt);
 // Without an accepted orientation's wavelength, or for a detector kind other
 // than 1-3, z is zero and Numor_Error is set.
@@ -231,11 +233,10 @@ void Psi_From_Angles(const Vec3<float>& h, const Vec3<float>& u, float omega, fl
 // lists psi1 alone.
 void Psi_Scan_Angles(const Vec3<float>& u, float a, float psi1, float psi2, int n,
                      const std::array<std::array<float, 3>, 2>& limits, std::vector<float>& psi,
-                     std::vector<float>& omega, std::vector<float>& chi, std::vector<float>& phi,
-                     std::vector<bool>& ok, Mat3<float>* m = nullptr);
-void Angles_About_Crystal_Axis(float lambda, const Vec3<float>& z1, const Mat3<float>& ub, Vec3<float>& uvw,
-                               float& psi, float& chi, float& phi, float& gamma, float& omega, float& nu,
-                               int& ierr) noexcept;
+                     std::vector<float>& omega, std::vector<float>& chi, std::vector<float>& phi, std::vector<bool>& ok,
+                     Mat3<float>* m = nullptr);
+void Angles_About_Crystal_Axis(float lambda, const Vec3<float>& z1, const Mat3<float>& ub, Vec3<float>& uvw, float& psi,
+                               float& chi, float& phi, float& gamma, float& omega, float& nu, int& ierr) noexcept;
 
 }  // namespace tavelox::rawdata
 

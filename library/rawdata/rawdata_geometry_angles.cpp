@@ -324,8 +324,8 @@ namespace {
 M3 setting_m(double omega, double chi, double phi) { return mul(phi_m(omega), mul(chi_m(chi), phi_m(phi))); }
 
 // The triads of the reflection in the crystal (T1) and in the laboratory (T2).
-bool psi_triads(const Vec3<float>& h, const Vec3<float>& u, const Mat3<float>& ub, double omega, double chi,
-                double phi, V3& v, M3& t1, M3& t2) {
+bool psi_triads(const Vec3<float>& h, const Vec3<float>& u, const Mat3<float>& ub, double omega, double chi, double phi,
+                V3& v, M3& t1, M3& t2) {
   v = mul(setting_m(omega, chi, phi), to_d(u));
   Vec3<float> ref{}, vert{};
   int ierr = 0;
@@ -374,8 +374,8 @@ void Psi_From_Angles(const Vec3<float>& h, const Vec3<float>& u, float omega, fl
 
 void Psi_Scan_Angles(const Vec3<float>& u, float a, float psi1, float psi2, int n,
                      const std::array<std::array<float, 3>, 2>& limits, std::vector<float>& psi,
-                     std::vector<float>& omega, std::vector<float>& chi, std::vector<float>& phi,
-                     std::vector<bool>& ok, Mat3<float>* m) {
+                     std::vector<float>& omega, std::vector<float>& chi, std::vector<float>& phi, std::vector<bool>& ok,
+                     Mat3<float>* m) {
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
   psi.assign(count, 0.0f);
   omega.assign(count, 0.0f);
@@ -425,9 +425,8 @@ void Psi_Scan_Angles(const Vec3<float>& u, float a, float psi1, float psi2, int 
   }
 }
 
-void Angles_About_Crystal_Axis(float lambda, const Vec3<float>& z1, const Mat3<float>& ub, Vec3<float>& uvw,
-                               float& psi, float& chi, float& phi, float& gamma, float& omega, float& nu,
-                               int& ierr) noexcept {
+void Angles_About_Crystal_Axis(float lambda, const Vec3<float>& z1, const Mat3<float>& ub, Vec3<float>& uvw, float& psi,
+                               float& chi, float& phi, float& gamma, float& omega, float& nu, int& ierr) noexcept {
   auto fail = [&](int code) {
     ierr = code;
     psi = chi = phi = gamma = omega = nu = 0.0f;

@@ -50,8 +50,7 @@ bool pixel_angles(const Area_Detector_Type& a, double gamma_det, double c, doubl
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -218,8 +217,7 @@ void Pixel_Detector_Angles(int mode, float gamma_det, float& gamma, float& nu, f
       px = f(xc - xx / a.Horiz_Pitch);
       pz = f(zc - zz / a.Vert_Pitch);
       break;
-    default:
-      break;
+    default: break;
   }
   x = f(xx);
   z = f(zz);

@@ -118,12 +118,13 @@ void Scattering_Vector_Gamma_Omega_Nu_Chi_Phi(float lambda, float chi, float phi
   const V3 w = mul(transpose(phi_m(omega)), q_lab(lambda, gamma, nu));
   z = to_f(mul(transpose(phi_m(phi)), mul(transpose(chi_m(chi)), w)));
 }
-void Scattering_Vector_Four_Circle(float lambda, float tth, float omega, float chi, float phi, Vec3<float>& z) noexcept {
+void Scattering_Vector_Four_Circle(float lambda, float tth, float omega, float chi, float phi,
+                                   Vec3<float>& z) noexcept {
   const double th = 0.5 * tth;
   const double dstar = 2.0 * sind(th) / lambda;
   const double w = omega - th;
   z = to_f(V3{dstar * (cosd(w) * cosd(chi) * cosd(phi) - sind(w) * sind(phi)),
-            dstar * (cosd(w) * cosd(chi) * sind(phi) + sind(w) * cosd(phi)), dstar * cosd(w) * sind(chi)});
+              dstar * (cosd(w) * cosd(chi) * sind(phi) + sind(w) * cosd(phi)), dstar * cosd(w) * sind(chi)});
 }
 
 void D_Spacing_And_Theta(float lambda, const Vec3<float>& z, float& d, float& theta, int& ierr) noexcept {
@@ -308,8 +309,8 @@ void UB_From_Reflection_And_Zone(float lambda, const cell::Cell_Type& cell, cell
     return;
   }
   V3 h2{static_cast<double>(zone.v1[0]), static_cast<double>(zone.v1[1]), static_cast<double>(zone.v1[2])};
-  if (collinear(to_d(h), h2)) h2 = {static_cast<double>(zone.v2[0]), static_cast<double>(zone.v2[1]),
-                                    static_cast<double>(zone.v2[2])};
+  if (collinear(to_d(h), h2))
+    h2 = {static_cast<double>(zone.v2[0]), static_cast<double>(zone.v2[1]), static_cast<double>(zone.v2[2])};
   ub_from_pair(lambda, cell, to_d(h), h2, omega, true, ub, ok, msg);
 }
 

@@ -99,7 +99,8 @@ struct Reader {
     out.clear();
     while (out.size() < n) {
       if (next >= lines.size()) return false;
-      const std::string_view l = trim(std::string_view(lines[next]).substr(0, std::min<std::size_t>(lines[next].size(), 120)));
+      const std::string_view l =
+          trim(std::string_view(lines[next]).substr(0, std::min<std::size_t>(lines[next].size(), 120)));
       ++next;
       for (std::string_view w : words(l)) {
         if (out.size() == n) break;
@@ -291,7 +292,9 @@ void Read_Current_Instrm(std::string_view file_name) {
     } else if (key == "UBMAT") {
       for (int i = 0; i < 3; ++i) {
         if (!r.row(3, v)) return void(r.fail(", reading the UB-matrix"));
-        for (int j = 0; j < 3; ++j) ub[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = static_cast<float>(v[static_cast<std::size_t>(j)]);
+        for (int j = 0; j < 3; ++j)
+          ub[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+              static_cast<float>(v[static_cast<std::size_t>(j)]);
       }
       ub_given = true;
     } else if (key == "SETTING") {
@@ -332,7 +335,8 @@ void Read_Current_Instrm(std::string_view file_name) {
       for (int j = 0; j < w; ++j) {
         if (!r.row(static_cast<std::size_t>(h), v)) return void(r.fail(", reading the efficiency of 2D-detector"));
         for (int i = 0; i < h; ++i)
-          ins.Det_Alphas(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) = static_cast<float>(v[static_cast<std::size_t>(i)]);
+          ins.Det_Alphas(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) =
+              static_cast<float>(v[static_cast<std::size_t>(i)]);
       }
       alphas_read = true;
     }
@@ -340,8 +344,8 @@ void Read_Current_Instrm(std::string_view file_name) {
   if (ub_given) {
     // Without a wavelength in the file the range's centre (0.5 after the reset) is used.
     const double wave = wave_set ? file_wave : 0.5 * (ins.Lambda_Min + ins.Lambda_Max);
-    const Mat3<float> s{{{ins.E1[0], ins.E2[0], ins.E3[0]}, {ins.E1[1], ins.E2[1], ins.E3[1]},
-                         {ins.E1[2], ins.E2[2], ins.E3[2]}}};
+    const Mat3<float> s{
+        {{ins.E1[0], ins.E2[0], ins.E3[0]}, {ins.E1[1], ins.E2[1], ins.E3[1]}, {ins.E1[2], ins.E2[2], ins.E3[2]}}};
     Set_Current_UB_Matrix(static_cast<float>(wave), ub, setting_given ? std::optional<Mat3<float>>(s) : std::nullopt);
   }
   if (!alphas_read && ins.Geom.view().find("Laue") == std::string_view::npos) fill_alphas(ins, nh, nv);
@@ -466,7 +470,8 @@ void write_keyword_form(int u) {
   }
   w("DET_OFF " + f3(ins.Det_Offset, 10, 4));
   const auto nh = ins.Det_Alphas.rows(), nv = ins.Det_Alphas.cols();
-  if (!is_laue(ins) && ins.Horiz_Pxel <= 512 && ins.Vert_Pxel <= 512 && nh == static_cast<std::size_t>(std::max(ins.Horiz_Pxel, 0)) &&
+  if (!is_laue(ins) && ins.Horiz_Pxel <= 512 && ins.Vert_Pxel <= 512 &&
+      nh == static_cast<std::size_t>(std::max(ins.Horiz_Pxel, 0)) &&
       nv == static_cast<std::size_t>(std::max(ins.Vert_Pxel, 0))) {
     w("DET_ALPHAS");
     for (std::size_t j = 0; j < nv; ++j) {
@@ -637,8 +642,8 @@ void Update_Current_Instrm_File(std::string_view file_name, const Mat3<float>& u
     return;
   }
   const Instrm_Definition_Type& ins = st().instrm;
-  const Mat3<float> s{{{ins.E1[0], ins.E2[0], ins.E3[0]}, {ins.E1[1], ins.E2[1], ins.E3[1]},
-                       {ins.E1[2], ins.E2[2], ins.E3[2]}}};
+  const Mat3<float> s{
+      {{ins.E1[0], ins.E2[0], ins.E3[0]}, {ins.E1[1], ins.E2[1], ins.E3[1]}, {ins.E1[2], ins.E2[2], ins.E3[2]}}};
   Set_Current_UB_Matrix(wave, ub, s);
 }
 

@@ -223,7 +223,16 @@ TEST(RawdataUB, TwoVectorsRecoverRandomRotations) {
     ASSERT_EQ(ierr, 0);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(ub[i][j], ubx[i][j], 1e-6);
-    // U = UB B^-1 is a proper rotation.
+    // U = UB B^-1 is a proper rotation: det UB = det B.
+    auto det3 = [](const Mat3<float>& m) {
+      return static_cast<double>(m[0][0]) *
+                 (static_cast<double>(m[1][1]) * m[2][2] - static_cast<double>(m[1][2]) * m[2][1]) -
+             static_cast<double>(m[0][1]) *
+                 (static_cast<double>(m[1][0]) * m[2][2] - static_cast<double>(m[1][2]) * m[2][0]) +
+             static_cast<double>(m[0][2]) *
+                 (static_cast<double>(m[1][0]) * m[2][1] - static_cast<double>(m[1][1]) * m[2][0]);
+    };
+    EXPECT_NEAR(det3(ub) / det3(b), 1.0, 1e-5);
     std::array<float, 6> direct{};
     Cell_From_UB(ub, std::nullopt, &direct);
     EXPECT_NEAR(direct[0], 5.1f, 1e-4);

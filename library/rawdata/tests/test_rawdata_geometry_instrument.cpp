@@ -255,11 +255,18 @@ TEST(RawdataInstrument, InformationBlockGolden) {
   EXPECT_EQ(got, instr_read_text(data_path("instruments/full_information.txt")));
 }
 
+TEST(RawdataInstrument, InformationBlockOverflowsToAsterisks) {
+  instr_load("DIST_DET 123456\nDIST_UNITS cm\n");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_NE(instr_capture(false).find("\n  DIST_SDETR: ******** cm  \n"), std::string::npos);
+}
+
 TEST(RawdataInstrument, UpdateKeepsBackupAndRewritesValues) {
   const std::string dir = scratch_dir("update");
   const std::string path = dir + "/inst.ins";
   const std::string long_comment = "! " + std::string(300, 'x');
-  const std::string old = long_comment + "\n   wave 1.0 old\nNAME n\nubmat\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\n";
+  const std::string old =
+      long_comment + "\n   wave 1.0 old\nNAME n\nubmat\n1 0 0\n0 1 0\n0 0 1\nSETTING 1 0 0 0 1 0 0 0 1\n";
   write_file(path, old);
   Clear_Error_Numor();
   Update_Current_Instrm_File(path, Mat3<float>{}, 1.0f);
@@ -273,9 +280,10 @@ TEST(RawdataInstrument, UpdateKeepsBackupAndRewritesValues) {
   ASSERT_FALSE(Numor_Error) << error_text();
   EXPECT_EQ(instr_read_text(path + ".bak"), old);
   const std::string now = instr_read_text(path);
-  EXPECT_EQ(now, long_comment + "\n   wave    1.25000\nNAME n\nubmat\n   0.1000000   0.0000000   0.0000000\n"
-                                "   0.0000000   0.2000000   0.0000000\n   0.0000000   0.0000000   0.3000000\n"
-                                "SETTING 1 0 0 0 1 0 0 0 1\n");
+  EXPECT_EQ(now, long_comment +
+                     "\n   wave    1.25000\nNAME n\nubmat\n   0.1000000   0.0000000   0.0000000\n"
+                     "   0.0000000   0.2000000   0.0000000\n   0.0000000   0.0000000   0.3000000\n"
+                     "SETTING 1 0 0 0 1 0 0 0 1\n");
   EXPECT_FLOAT_EQ(Current_Orient().Wave, 1.25f);
   EXPECT_FLOAT_EQ(Current_Orient().UB[2][2], 0.3f);
   // The updated file reads back to the same orientation.
