@@ -74,6 +74,7 @@ void Copy_Job_To_Calculation(const Faulted_Crystal_Type& job) {
   d.width_b = job.width_b;
   d.Symmetry_Tolerance = job.sym_tolerance;
   d.Point_Group_Symbol = job.sym_text.substr(0, 12);
+  d.Point_Group_Symbol.resize(12, ' ');
   for (int i = 0; i < kMaxUniqueLayers && i < static_cast<int>(job.layers.size()); ++i)
     d.layer_symmetry[static_cast<std::size_t>(i)] = job.layers[static_cast<std::size_t>(i)].layer_symmetry;
   for (int i = 1; i <= n && i <= static_cast<int>(job.layers.size()); ++i) {

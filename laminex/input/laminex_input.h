@@ -8,12 +8,16 @@
 #define LAMINEX_INPUT_H
 
 #include <array>
+#include <cstdio>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "crystal/cell.h"
 #include "patterns/lsq/lsq.h"
+#include "spacegroups/symmetry_record.h"
 
 namespace laminex {
 
@@ -158,7 +162,9 @@ struct Calculation_Settings {
   bool req_calcavercell = false, req_avercell = false, req_spgr = false, req_qvb = false;
   std::vector<int> aver_layers;            // n entries (entry n+1 implied)
   std::array<float, 6> aver_cell{};
+  tavelox::cell::Cell_Type aver_cell_record;
   std::string spgr_symbol;
+  tavelox::symmetry::SpaceGroup_Type aver_spg;
   std::vector<std::string> qvb_commands;
 };
 
@@ -277,6 +283,10 @@ void ATOMS();
 std::string Updated_Input_Text(Faulted_Crystal_Type& job);
 bool Write_Updated_Input_File(Faulted_Crystal_Type& job, const std::string& file_name);
 double Fractional_Part(double v);
+// The input listing; existence holds the existence probability of each
+// layer type (the stacking calculation's).
+std::string DUMP_Text(std::string_view file_name, std::span<const double> existence);
+bool DUMP(std::string_view file_name, std::span<const double> existence, std::FILE* listing);
 void Check_Atom_Overlap();
 
 }  // namespace laminex

@@ -9,6 +9,7 @@
 #include "foundations/textio_numparse.h"
 #include "laminex/input/laminex_input.h"
 #include "laminex/input/laminex_sections_internal.h"
+#include "spacegroups/symmetry_build.h"
 
 namespace laminex {
 
@@ -173,13 +174,15 @@ bool Read_Structural_Section() {
       if (const auto e = sym.find('!'); e != std::string::npos) sym.resize(e);
       sym = trim(sym);
       if (sym.empty()) return fail_at("Error in space group symbol: " + sym, w.line_no);
-      // The space group itself is built where the Bragg positions are needed.
+      tavelox::symmetry::Set_SpaceGroup(sym, c.aver_spg);
+      if (tavelox::symmetry::Symmetry_Error) return fail_at("Error in space group symbol: " + sym, w.line_no);
       c.spgr_symbol = sym;
       c.req_spgr = true;
     } else if (k == "AVERCELL") {
       std::array<float, 6> v{};
       if (!read_reals(w.rest, v)) return fail_at("ERROR reading average cell parameters", w.line_no);
       c.aver_cell = v;
+      tavelox::cell::Set_Unit_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, c.aver_cell_record);
       c.req_avercell = true;
     } else if (k == "CALCAVERCELL") {
       Laminex_Console(" => An average cell will be calculated at the end of the refinement.");

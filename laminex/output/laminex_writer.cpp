@@ -101,7 +101,7 @@ std::string Updated_Input_Text(Faulted_Crystal_Type& j) {
        fmt_f(static_cast<double>(j.cell_gamma) * 57.29577951308232, 12, 2) + "\n";
   o += std::string(7, ' ');
   for (int s = 11; s <= 14; ++s) o += fmt_f(code_of(j, s), 12, 2);
-  o += "\n!Laue symmetry\n Symm  " + j.sym_text.substr(0, 12) + "\n";
+  o += "\n!Laue symmetry\n Symm  " + pad(j.sym_text.substr(0, 12), 12) + "\n";
   o += "!number of layer types\n NLAYERS  " + fmt_i(static_cast<long long>(j.layer_is_new.size()), 2) + "\n";
   o += "!layer width\n";
   if (j.lateral_width_given)

@@ -124,7 +124,14 @@ const Edge_Case kEdgeCases[] = {
      " => ERROR: 2theta min is larger than 2theta max."},
     {"no_calculation", "hcp.flts", "POWDER 10 100 0.02 SCALEF 1.0 BCKG_LEVEL 50", "BOXP 3", false,
      "ERROR:  calculation parameters missing!", ""},
-    {"missing_file", "hcp.flts", "TITLE", "TITLE", true, "", ""},
+    {"spgr_with_remark", "hcp.flts", "LWIDTH INFINITE", "LWIDTH INFINITE\nSpGR P 63/m m c ! hcp cell", true, "", ""},
+    {"spgr_bad_symbol", "hcp.flts", "LWIDTH INFINITE", "LWIDTH INFINITE\nSPGR Q 99 z", false,
+     "Error in space group symbol: Q 99 z", ""},
+    {"calcavercell_too_long", "hcp.flts", "LWIDTH INFINITE", "LWIDTH INFINITE\nCALCAVERCELL 40\n1 2", false,
+     "1 to 31", ""},
+    {"atom_before_own_layer", "hcp.flts", "LAYER 1\n", "LAYER 1 = 0\n", false, "", "cannot be equal to layer"},
+    {"unknown_structural_keyword", "hcp.flts", "SYMM -3M", "SYMM -3M\nFOO 1", true, "",
+     " => WARNING! Unknown keyword: FOO"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaminexEdge, ::testing::ValuesIn(kEdgeCases),
@@ -263,6 +270,7 @@ TEST_P(LaminexRoundTrip, WriteReadWrite) {
   const std::string name1 = "rt1_" + fixture;
   ASSERT_TRUE(laminex::Write_Updated_Input_File(st.job, name1));
   const std::string text1 = read_text(name1);
+  EXPECT_FALSE(std::filesystem::exists(name1 + ".tmp"));
   EXPECT_NE(text1.find(" BOXP     5.00\n"), std::string::npos);
   laminex::Reset_Laminex();
   laminex::Set_Console_Capture(&console);
@@ -592,6 +600,42 @@ TEST(LaminexFractionalPart, Values) {
   EXPECT_NEAR(laminex::Fractional_Part(-0.3), 0.7, 1e-12);
   EXPECT_NEAR(laminex::Fractional_Part(1.25), 0.25, 1e-12);
   EXPECT_EQ(laminex::Fractional_Part(0.999995), 0.0);
+}
+
+}  // namespace test_laminex_input
+
+namespace test_laminex_input {
+
+// The listing of the hcp job, checked by hand against the layout of the
+// input listing; the existence probabilities of the two symmetric layer
+// types are 1/2 each.
+TEST_F(LaminexTest, ListingOfHcpJob) {
+  ASSERT_TRUE(read_variant("hcp.flts", "", "", "hcp_listing"));
+  auto& st = laminex::Laminex_State();
+  laminex::Copy_Job_To_Calculation(st.job);
+  st.data.sfc_file_name = data_path("data.sfc");
+  ASSERT_TRUE(laminex::Read_Scattering_Factors()) << joined(console);
+  const std::vector<double> g = {0.5, 0.5};
+  const std::string text = laminex::DUMP_Text("hcp.flts", g);
+  write_text("hcp_listing_actual.out", text);
+  EXPECT_EQ(text, read_text(data_path("job1.out")));
+  EXPECT_TRUE(has_line(console, " => Layers are to be treated as having infinite lateral width."));
+  // the committed job1.out beside the job makes the next listing job2.out
+  std::string name;
+  ASSERT_TRUE(laminex::Make_Output_Name(data_path("job.flts"), name, ".out"));
+  EXPECT_EQ(name, data_path("job2.out"));
+}
+
+}  // namespace test_laminex_input
+
+namespace test_laminex_input {
+
+TEST_F(LaminexTest, WriteFailureIsReported) {
+  ASSERT_TRUE(read_variant("lma.flts", "", "", "lma_write_fail"));
+  write_text("kept_new.flts", "previous run\n");
+  EXPECT_FALSE(laminex::Write_Updated_Input_File(laminex::Laminex_State().job, "no_such_dir/kept_new.flts"));
+  EXPECT_TRUE(has_line(console, " => ERROR: cannot write the updated input file no_such_dir/kept_new.flts.tmp"));
+  EXPECT_EQ(read_text("kept_new.flts"), "previous run\n");
 }
 
 }  // namespace test_laminex_input
