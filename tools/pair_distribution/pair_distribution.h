@@ -188,7 +188,12 @@ void Parse_Chemical_Formula(std::string_view formula, std::span<std::string> sym
 
 // Reads code + ".tvl" into PDF_Job_Data: pattern blocks, phase blocks, cell
 // atoms, formulas, densities; the listing (Pdf_Out_Unit) must be open. ok
-// false: the reason is in FileFormats_Error_Text.
+// false: the reason is in FileFormats_Error_Text. Occupancies of the file are
+// site occupancies (1 for a full site); each becomes Occ * Mult / M, so no
+// atom's order or occupancy sets the scale of the others. A keyword whose
+// values cannot all be read takes its fallbacks with a warning naming the
+// file, the line and the keyword. With SUPCEL the asymmetric atoms end in
+// super-cell fractions with Mult times s1 s2 s3, as the cell atoms are.
 void Read_PDF_Input(std::string_view code, std::string_view mode, bool& ok);
 
 // The formula of the cell from the atoms' occupancies (fractions of the
