@@ -8,6 +8,7 @@
 #define REDUCTION_REDUCE_REDUCE_H
 
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -164,8 +165,10 @@ struct Merge_Result {
   Merge_Statistics Stats;
 };
 
+// progress, when given, is called with the 1-based number of every
+// step-th observation that opens a scan (step = max(100, N / 60)).
 Merge_Result Merge_Equivalents(const Observation_Table& table, const Reduction_Settings& s,
-                               const Symmetry_Context& sym);
+                               const Symmetry_Context& sym, const std::function<void(int)>& progress = {});
 // The statistics block of the listing and the screen.
 std::vector<std::string> Statistics_Lines(const Merge_Statistics& st);
 

@@ -277,7 +277,8 @@ int Run_Siftona(std::span<const std::string> args) {
   out(s.K_Given ? "  No      hr      kr      lr    NEqv   Ini   Fin     <Inten>      Sigma      h   k   l   iv       "
                   "Numor    2Theta"
                 : "      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta");
-  const Merge_Result merge = Merge_Equivalents(table, s, sym);
+  const Merge_Result merge = Merge_Equivalents(
+      table, s, sym, [](int j) { console("=> Reflection:" + tx::fmt_i(j, 10)); });
   for (const std::string& n : merge.Notes) console(n);
   for (const std::string& l : merge.Listing) {
     // A summary line ends with an empty line of its own.

@@ -102,7 +102,7 @@ bool Equivalent_Observations(const Vec3<float>& hg, int ivk_g, const Vec3<float>
 }
 
 Merge_Result Merge_Equivalents(const Observation_Table& table, const Reduction_Settings& s,
-                               const Symmetry_Context& sym) {
+                               const Symmetry_Context& sym, const std::function<void(int)>& progress) {
   Merge_Result m;
   const auto& obs = table.Obs;
   const int n = static_cast<int>(obs.size());
@@ -115,7 +115,9 @@ Merge_Result Merge_Equivalents(const Observation_Table& table, const Reduction_S
     inv.reserve(obs.size());
     for (const Observation& o : obs) inv.push_back(invariant(o.H, sym.Spg));
   }
+  const int step = std::max(100, n / 60);
   for (int g = 0; g < n; ++g) {
+    if (progress && (g + 1) % step == 0) progress(g + 1);
     if (m.Member_Of[static_cast<std::size_t>(g)] >= 0) continue;
     const Observation& og = obs[static_cast<std::size_t>(g)];
     const Classification c = Classify_Observation(og.H, sym);
