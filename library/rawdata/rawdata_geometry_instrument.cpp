@@ -438,9 +438,15 @@ void write_keyword_form(int u) {
   if (is_laue(ins)) {
     w("WAVE_LIMITS " + fmt_f(ins.Lambda_Min, 8, 3) + fmt_f(ins.Lambda_Max, 8, 3));
   } else {
-    // The reader applies the setting matrix: write the matrix before it.
-    const M3 given = mul(inverse(to_d(o.Setting)), to_d(o.UB));
-    const M3 ub = o.Orient_Set ? given : M3{};
+    // The reader applies the SETTING line's matrix to the rows read: write
+    // the matrix before it, with that matrix as the line shows it.
+    M3 e{};
+    const Vec3<float>* cols[3] = {&ins.E1, &ins.E2, &ins.E3};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        e[i][j] = textio::parse_double(fmt_f((*cols[j])[static_cast<std::size_t>(i)], 6, 1)).value_or(0.0);
+    if (det(e) == 0.0) e = to_d(kIdentity);
+    const M3 ub = o.Orient_Set ? mul(inverse(e), to_d(o.UB)) : M3{};
     w("UBMAT");
     for (int i = 0; i < 3; ++i) {
       std::string s;

@@ -247,6 +247,18 @@ TEST(RawdataInstrument, KeywordFormIsAFixedPoint) {
   }
 }
 
+TEST(RawdataInstrument, KeywordFormKeepsAnOrientationSetWithoutSetting) {
+  Clear_Error_Numor();
+  Read_Current_Instrm(data_path("instruments/full.ins"));
+  const Mat3<float> u{{{0.11f, 0.02f, -0.03f}, {-0.01f, 0.13f, 0.02f}, {0.03f, -0.02f, 0.09f}}};
+  Set_Current_UB_Matrix(1.5f, u);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  instr_load(instr_capture(true), "w.ins");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Current_Orient().UB[r][c], u[r][c], 1e-7) << r << "," << c;
+}
+
 TEST(RawdataInstrument, InformationBlockGolden) {
   Clear_Error_Numor();
   Read_Current_Instrm(data_path("instruments/full.ins"));
