@@ -1,1 +1,280 @@
+// Parameter vector to atoms (identities of values and shifts, tied fields,
+// standard deviations, the code check) and the fixed-column reports: a golden
+// listing of a four-atom structure and the restraint-cost table.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "spacegroups/symmetry_optext.h"
+
 #include "optimise/refcodes/tests/test_refcodes_support.h"
+
+namespace tavelox::refcodes::test {
+namespace {
+
+// Four atoms of P 1 21/c 1 with codes, an EQUAL relation and one restraint of each kind.
+struct Four_Atoms {
+  atoms::Atom_List_Type list = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, 0.5f, 1.0f},
+                                           {"O1", {0.3f, 0.25f, 0.1f}, 0.7f, 0.5f},
+                                           {"O2", {0.6f, 0.4f, 0.2f}, 0.9f, 0.25f},
+                                           {"C1", {0.8f, 0.1f, 0.7f}, 1.1f, 1.0f}});
+  symmetry::SpaceGroup_Type g = make_group("P 1 21/c 1");
+
+  Four_Atoms() {
+    Allocate_Refinable_Vectors(44);
+    const auto lines = make_lines({"VARY xyz Fe1 0.0 1.0 0.01", "VARY occ O1 0.1 1.0 0.02 1", "VARY BISO O2 C1 0.2 3.0",
+                                   "EQUAL Occ_O1 Occ_O2 0.5", "DFIX 2.0 0.01 Fe1 O1_2.554",
+                                   "AFIX 109.5 O1 Fe1 O2_3.655", "TFIX 60 Fe1 O1 O2 C1"});
+    Allocate_Restraints_Lists(lines);
+    Init_Refinement_Codes(&list);
+    Read_RefCodes_Atoms(lines, 1, lines.Nlines, list, g);
+    EXPECT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  }
+};
+
+// Checked by hand against the column layout of the reports.
+constexpr std::string_view kFourAtomsListing = R"( 
+ => Refinable Parameters:     6
+ 
+    Name      N.Param   Code-Name       Value        L.Bound       U.Bound         Step    Condition   Multiplier    N.Atom
+ ===========================================================================================================================
+    X_Fe1        1        X_Fe1         0.1000        0.0000        1.0000        0.0100         0         1.000        1
+    Y_Fe1        2        Y_Fe1         0.2000        0.0000        1.0000        0.0100         0         1.000        1
+    Z_Fe1        3        Z_Fe1         0.3000        0.0000        1.0000        0.0100         0         1.000        1
+    Occ_O1       4        Occ_O1        0.5000        0.1000        1.0000        0.0200         1         1.000        2
+    Occ_O2       4        Occ_O1        0.5000        0.1000        1.0000        0.0200         1         0.500        2
+    B_O2         5        B_O2          0.9000        0.0000        0.0000        0.0000         0         1.000        3
+    B_C1         6        B_C1          1.1000        0.2000        3.0000        0.0000         0         1.000        4
+ 
+ => Constraints relations:     1
+ 
+       N.Constr     Name      Father    Factor
+    =============================================
+           1        Occ_O2    Occ_O1    0.5000
+ 
+ => Distance Restraints relations:     1
+ 
+   N.Rest  Distance    Sigma    Atom1     Atom2: Symmetry_Op
+ ===============================================================
+      1     2.0000     0.010     Fe1      O1: -x,y+1/2,-z-1/2
+ 
+ => Angle Restraints relations:     1
+ 
+   N.Rest   Atom1        Atom2: Symmetry_Op      Atom3: Symmetry_Op              Angle   Sigma
+ ==============================================================================================
+      1     O1       Fe1:                        O2: -x+1,-y,-z               109.5000    0.2000
+ 
+ => Torsion Angle Restraints relations:     1
+ 
+   N.Rest   Atom1        Atom2: Symmetry_Op      Atom3: Symmetry_Op      Atom4: Symmetry_Op              Angle   Sigma
+ ======================================================================================================================
+      1     Fe1          O1:                     O2:                     C1:                           60.0000    0.5000
+)";
+
+TEST(RefCodesReports, GoldenListingOfFourAtoms) {
+  Four_Atoms s;
+  std::ostringstream os;
+  Write_Refinable_Parameters(s.list, s.g, &os);
+  EXPECT_EQ(os.str(), kFourAtomsListing);
+  // Nothing to report: nothing written.
+  Reset_RefCodes();
+  std::ostringstream empty;
+  Write_Refinable_Parameters(s.list, s.g, &empty);
+  Write_Refinable_List(&empty);
+  Write_Restraints_Costs(s.list, &empty);
+  EXPECT_EQ(empty.str(), "");
+}
+
+TEST(RefCodesReports, RefinableListAndWideNumbers) {
+  Four_Atoms s;
+  Param_Value[0] = 123456.0f;  // too wide for f8.4, not for f14.5
+  std::ostringstream os;
+  Write_Refinable_List(&os);
+  std::istringstream in(os.str());
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u + 6u);
+  EXPECT_EQ(lines[1], " => Number of Refinable Parameters:     6");
+  EXPECT_EQ(lines[3], "     1     X_Fe1                 123456.00000       0.00000       1.00000       0.01000   0     1");
+  std::ostringstream table;
+  Write_Refinable_Parameters(s.list, s.g, &table);
+  EXPECT_NE(table.str().find("X_Fe1        1        X_Fe1       ********"), std::string::npos) << table.str();
+}
+
+TEST(RefCodesReports, OperatorsOfSymmetryCodesAgreeWithGemmi) {
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/refcodes_operators.tsv");
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("group", 0) == 0) continue;
+    std::istringstream f(line);
+    std::string hm, code, shift, ops;
+    std::getline(f, hm, '\t');
+    std::getline(f, code, '\t');
+    std::getline(f, shift, '\t');
+    std::getline(f, ops, '\t');
+    SCOPED_TRACE(hm + " " + code);
+    Reset_RefCodes();
+    auto list = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.3f, 0.25f, 0.1f}}});
+    const auto g = make_group(hm);
+    Read_DFIX_Line("2.0 Fe1 O1" + code, list, &g);
+    ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+    std::ostringstream os;
+    Write_Refinable_Parameters(list, g, &os);
+    const std::string out = os.str();
+    const std::size_t p = out.find("O1: ");
+    ASSERT_NE(p, std::string::npos) << out;
+    const std::string ours = out.substr(p + 4, out.find('\n', p) - p - 4);
+    symmetry::Symmetry_Op_Type a;
+    symmetry::Read_Symmetry_Op(ours, a);
+    // Our operator n carries the rotation printed.
+    const int n = std::stoi(code.substr(1, code.find('.') - 1));
+    EXPECT_EQ(a.Rot, g.Ops[static_cast<std::size_t>(n - 1)].Rot) << ours;
+    // Less the code's translation it is an operator of gemmi's group.
+    std::istringstream ts(shift);
+    Vec3<float> t{};
+    ts >> t[0] >> t[1] >> t[2];
+    for (int i = 0; i < 3; ++i) a.Trans[i] -= t[i];
+    bool found = false;
+    std::istringstream os2(ops);
+    std::string op;
+    while (std::getline(os2, op, ';')) {
+      symmetry::Symmetry_Op_Type b;
+      symmetry::Read_Symmetry_Op(op, b);
+      bool same = b.Rot == a.Rot;
+      for (int i = 0; i < 3; ++i) same = same && std::fabs(b.Trans[i] - a.Trans[i]) < 1e-5f;
+      found = found || same;
+    }
+    EXPECT_TRUE(found) << ours << " less (" << shift << ") is not an operator of the group";
+    ++rows;
+  }
+  EXPECT_EQ(rows, 10);
+}
+
+// ---------------------------------------------------------------------------
+// Vector to atoms
+// ---------------------------------------------------------------------------
+
+TEST(RefCodesReports, ValuesShiftsAndStandardDeviations) {
+  auto list = make_atoms({{"A1", {0.1f, 0.2f, 0.3f}}, {"A2", {0.4f, 0.5f, 0.6f}}, {"A3", {0.7f, 0.8f, 0.9f}}});
+  Allocate_Refinable_Vectors(5);
+  Refinable_Count = 3;
+  auto& a = list.Atom[0];
+  a.X_Code[0] = 3;
+  a.X_Mult[0] = -1.0f;
+  a.X_Code[1] = 1;
+  a.X_Mult[1] = 1.0f;
+  a.X_Code[2] = 1;
+  a.X_Mult[2] = 0.5f;  // tied to y with half its value
+  Param_Value = {0.2f, 0.0f, 0.25f, 0, 0};
+  Param_Std = {0.004f, 0.0f, 0.002f, 0, 0};
+  Param_Shift = {0.0f, 0.0f, 0.01f, 0, 0};
+  const auto untouched = list.Atom[1];
+  Update_Atoms_From_Vector(list, "   v");
+  EXPECT_FLOAT_EQ(a.X[0], -0.25f);
+  EXPECT_FLOAT_EQ(a.X_Std[0], 0.002f);  // |m| x std
+  EXPECT_FLOAT_EQ(a.X[1], 0.2f);
+  EXPECT_FLOAT_EQ(a.X[2], 0.1f);
+  EXPECT_FLOAT_EQ(a.X_Std[2], 0.002f);
+  EXPECT_FLOAT_EQ(a.X[2] / a.X[1], 0.5f);
+  Update_Atoms_From_Vector(list);  // shifts
+  EXPECT_FLOAT_EQ(a.X[0], -0.26f);
+  // value(v) then shift(d) equals value(v + d).
+  Update_Atoms_From_Vector(list, "V");
+  Param_Shift = {0.03f, 0.0f, -0.02f, 0, 0};
+  Update_Atoms_From_Vector(list, "S");
+  auto shifted = list;
+  for (std::size_t k = 0; k < 3; ++k) Param_Value[k] += Param_Shift[k];
+  Update_Atoms_From_Vector(list, "V");
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(shifted.Atom[0].X[i], list.Atom[0].X[i], 1e-6) << i;
+  EXPECT_EQ(list.Atom[1], untouched);  // code-0 fields never change
+  // Any other letter: values stay, standard deviations are written.
+  Param_Std[0] = 0.01f;
+  const float y = a.X[1];
+  Update_Atoms_From_Vector(list, "x");
+  EXPECT_EQ(a.X[1], y);
+  EXPECT_FLOAT_EQ(a.X_Std[1], 0.01f);
+  // A code beyond the count: what stands before it is written, nothing after.
+  list.Atom[2].Occ_Code = 4;
+  list.Atom[2].Biso_Code = 1;
+  list.Atom[2].Biso_Mult = 1.0f;
+  list.Atom[2].U_Code[0] = 1;
+  list.Atom[2].U_Mult[0] = 1.0f;
+  Update_Atoms_From_Vector(list, "V");
+  EXPECT_TRUE(RefCodes_Error);
+  EXPECT_EQ(RefCodes_Error_Text.trimmed(), "Number of Refinable parameters is wrong");
+  EXPECT_FLOAT_EQ(list.Atom[2].Biso, Param_Value[0]);
+  EXPECT_EQ(list.Atom[2].U[0], 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Restraint costs
+// ---------------------------------------------------------------------------
+
+TEST(RefCodesReports, RestraintCosts) {
+  Four_Atoms s;
+  Read_DFIX_Line("1.9 0.02 O1 O2_2.555 O2 C1", s.list, &s.g);
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  Distance_Restraints[0].Dcalc = 2.013f;
+  Distance_Restraints[1].Dcalc = 1.874f;
+  // Restraint 3 keeps Dcalc 0: its deviation is Dobs / Sigma.
+  Angle_Restraints[0].Angcalc = 111.2f;
+  std::ostringstream os;
+  Write_Restraints_Costs(s.list, &os);
+  const std::string expected = R"(
+ ============================================================
+   Distance Restraints: Atoms, Dobs, Dcalc, Sigma, delt/Sigma
+ ============================================================
+
+ Rest#    Atom1         Atom2              Dobs        Dcalc       Sigma   (Do-Dc)/Sigma
+     1    Fe1           O1_2.554           2.00000     2.01300     0.01000    -1.30000
+     2    O1            O2_2.555           1.90000     1.87400     0.02000     1.30001
+     3    O2            C1                 1.90000     0.00000     0.02000    95.00001
+
+   Distance Restraints Cost = Sum{[(dobs-dcalc)/Sigma]^2} =   9028.38086
+
+ =============================================================
+   Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma
+ =============================================================
+
+ Rest#    Atom1         Atom2          Atom3            Ang_obs    Ang_calc      Sigma   (Ao-Ac)/Sigma
+     1    O1            Fe1           O2_3.655         109.50000   111.20000     0.20000    -8.49998
+
+   Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} =     72.24973
+
+ =====================================================================
+   Torsion Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma
+ =====================================================================
+
+ Rest#    Atom1         Atom2          Atom3          Atom4            Ang_obs    Ang_calc      Sigma   (Ao-Ac)/Sigma
+     1    Fe1           O1            O2            C1                60.00000     0.00000     0.50000   120.00000
+
+   Torsion Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} =  14400.00000
+)";
+  // Single precision throughout, as the listing of the optimiser has it.
+  EXPECT_EQ(os.str(), expected);
+  // Each cost recomputed from the printed columns.
+  std::istringstream in(os.str());
+  std::string line;
+  double sum = 0;
+  int costs = 0;
+  while (std::getline(in, line)) {
+    if (line.size() > 40 && std::isdigit(static_cast<unsigned char>(line[5])) && line.find("Cost") == std::string::npos) {
+      std::istringstream nums(line.substr(line.size() - 48));
+      double obs = 0, calc = 0, sig = 0, dev = 0;
+      nums >> obs >> calc >> sig >> dev;
+      sum += (obs - calc) * (obs - calc) / (sig * sig);
+      EXPECT_NEAR(dev, (obs - calc) / sig, 2e-4) << line;
+    } else if (line.find("Cost = ") != std::string::npos) {
+      const double printed = std::stod(line.substr(line.rfind('=') + 1));
+      EXPECT_NEAR(printed, sum, 1e-5 * std::max(1.0, sum) + 1e-3) << line;
+      sum = 0;
+      ++costs;
+    }
+  }
+  EXPECT_EQ(costs, 3);
+}
+
+}  // namespace
+}  // namespace tavelox::refcodes::test
