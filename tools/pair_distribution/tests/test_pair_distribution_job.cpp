@@ -215,6 +215,71 @@ TEST(PairDistributionBlocks, SupercellListsEveryAtomTwice) {
   EXPECT_NE(r.console.find(" => The generated atoms will be written in output file\n"), std::string::npos);
 }
 
+TEST(PairDistributionBlocks, KeywordEdgeCases) {
+  const std::string salt = kRockSaltAtoms;
+  struct Case {
+    std::string name;
+    std::string text;
+    void (*check)(const Read_Result&);
+  };
+  const std::vector<Case> cases = {
+      {"qmax3", "QMAX 3\n" + salt,
+       [](const Read_Result&) {
+         EXPECT_FALSE(pd::PDF_Job_Data.Pdf_Patterns[0].Qmax_Cut);
+         EXPECT_FLOAT_EQ(pd::PDF_Job_Data.Pdf_Patterns[0].Qmax, 3.0f);
+       }},
+      {"getfile", "PDFGETFILE\nPDFFORMAT\n" + salt,
+       [](const Read_Result& r) {
+         EXPECT_EQ(pd::PDF_Job_Data.Pdf_Patterns[0].Pdf_File.trimmed(), "pdf_pattern.dat");
+         EXPECT_EQ(pd::PDF_Job_Data.Pdf_Patterns[0].Pdf_Format.trimmed(), "four_columns");
+         EXPECT_NE(r.listing.find(" => Observed PDF patterns are taken from 'pdf_pattern.dat' file\n"),
+                   std::string::npos);
+         EXPECT_NE(r.listing.find(" => PDF pattern format is 'four_columns'\n"), std::string::npos);
+       }},
+      {"mixedcase", "pdfgetfile My_Data.GR\n" + salt,
+       [](const Read_Result&) { EXPECT_EQ(pd::PDF_Job_Data.Pdf_Patterns[0].Pdf_File.trimmed(), "My_Data.GR"); }},
+      {"range", "PDF_RANGE 1.0, 0.01, 10.0\nMODIF 1 2\n" + salt,
+       [](const Read_Result&) {
+         const pd::PDF_Pattern& p = pd::PDF_Job_Data.Pdf_Patterns[0];
+         EXPECT_EQ(p.Npts, 901);
+         EXPECT_TRUE(p.Modif_Given);
+         EXPECT_EQ(p.Modif, (std::array<float, 3>{0.95f, 10.0f, 0.0f}));
+       }},
+      {"dnszero", salt + "DNS 0\nDELTAS 0.5 0.1\nPAIRFILE\nSUPCEL 2 2 2\n",
+       [](const Read_Result& r) {
+         const pd::PDF_Phase_Type& ph = pd::PDF_Job_Data.Pdf_Phases[0];
+         EXPECT_FLOAT_EQ(ph.Number_Density, 0.0f);
+         EXPECT_FLOAT_EQ(ph.Delta2, 0.1f);
+         EXPECT_FLOAT_EQ(ph.Rcut, 0.0f);  // no pattern range: the largest Rmax is 0
+         EXPECT_EQ(ph.Pair_File.trimmed(), "pdf_pairs.dat");
+         EXPECT_TRUE(ph.Pair_File_Given);
+         EXPECT_EQ(ph.Supercell, (std::array<int, 3>{1, 1, 1}));  // no answer word: line ignored
+         EXPECT_NE(r.console.find(" => Warning! The values of SUPCEL on line 8"), std::string::npos);
+       }},
+      {"biso", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.0 1.0\nAtom Na2 NA 0.5 0 0 0.0011 1.0\n",
+       [](const Read_Result& r) {
+         EXPECT_FLOAT_EQ(pd::PDF_Job_Data.Phase_Atoms[0].Atom[0].Biso, 0.1f);
+         EXPECT_FLOAT_EQ(pd::PDF_Job_Data.Phase_Atoms[0].Atom[1].Biso, 0.0011f);
+         EXPECT_NE(r.console.find(" => Warning! Atom Na1 has a zero or negative Biso -> changed to Biso=0.1\n"),
+                   std::string::npos);
+         EXPECT_EQ(r.console.find("Atom Na2 has a zero"), std::string::npos);
+         EXPECT_EQ(pd::PDF_Job_Data.Phase_Atoms[0].Atom[0].Utype, "u_ij");
+       }},
+      {"beforeblocks", "TITLE Nobody's\nPATTERN_1\nTITLE Pattern one\nPHASE_1\n" + salt,
+       [](const Read_Result&) {
+         EXPECT_EQ(pd::PDF_Job_Data.Pdf_Patterns[0].Title.trimmed(), "Pattern one");
+         EXPECT_TRUE(pd::PDF_Job_Data.Pdf_Phases[0].Title.blank());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_all();
+    const Read_Result r = read_job(temp_code(c.name, c.text));
+    ASSERT_TRUE(r.ok) << r.error;
+    c.check(r);
+  }
+}
+
 TEST(PairDistributionPhase, SpeciesMismatchAndStructureErrors) {
   const Read_Result r = read_job(kData + "/mismatch");
   EXPECT_FALSE(r.ok);
