@@ -543,7 +543,7 @@ bool Read_Calculation_Section() {
       c.calc_kind = 1;
       c.adapt_quad = v[0]; c.h_streak = v[1]; c.k_streak = v[2]; c.l0_streak = v[3]; c.l1_streak = v[4];
       c.dl_streak = *dl;
-      if (!nint_round((c.l1_streak - c.l0_streak) / c.dl_streak + 1.0, c.n_points))
+      if (!nint_round((static_cast<double>(c.l1_streak) - c.l0_streak) / c.dl_streak + 1.0, c.n_points))
         return fail_at("ERROR reading STREAK information", w.line_no);
       streak = true;
     } else if (k == "POWDER") {

@@ -20,7 +20,11 @@ std::string pad80(std::string s) {
   return s;
 }
 
-int nint(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+// Rounds halves away from zero; a value past the int range is held at its edge.
+int nint(double v) {
+  if (!(std::fabs(v) < 2.0e9)) return v < 0 ? -2000000000 : 2000000000;
+  return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 std::array<double, kMaxAtomTypes> layer_composition(const Stacking_Data& d, int m, int& highest) {
   std::array<double, kMaxAtomTypes> c{};

@@ -27,7 +27,11 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-int nint(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+// Rounds halves away from zero; a value past the int range is held at its edge.
+int nint(double v) {
+  if (!(std::fabs(v) < 2.0e9)) return v < 0 ? -2000000000 : 2000000000;
+  return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 float code_of(const Faulted_Crystal_Type& j, int slot) { return j.slots[static_cast<std::size_t>(slot - 1)].rc.code; }
 
