@@ -354,18 +354,18 @@ TEST(RawdataFourCircleCases, PartExamplesAndNullVector) {
   EXPECT_EQ(ierr, 1);
   // Limits of the current instrument: 2theta beyond 130 degrees.
   Set_Default_Instrm();
-  const Vec3<float> far = [] {
-    // A reflection of the default UB with 2theta near 150 degrees at 0.71 A.
-    return Vec3<float>{-12, 0, 0};
-  }();
-  Setting_Angles_From_Hkl(far, tth, om, chi, phi, ierr);
+  const Vec3<float> far{-17, 0, 0};  // 2theta near 141 degrees at 0.71 A
   float d = 0, th = 0;
   int e = 0;
   D_Spacing_And_Theta(0.71f, geom_mul(Current_Orient().UB, far), d, th, e);
-  if (e == 0 && 2 * th > 130.0f) {
-    EXPECT_EQ(ierr, 1);
-    EXPECT_NEAR(tth, 2 * th, 1e-3);
-  }
+  ASSERT_EQ(e, 0);
+  ASSERT_GT(2 * th, 130.0f);
+  chi = phi = -999.0f;
+  Setting_Angles_From_Hkl(far, tth, om, chi, phi, ierr);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_NEAR(tth, 2 * th, 1e-3);
+  EXPECT_NEAR(om, th, 1e-3);
+  EXPECT_EQ(chi, -999.0f);
 }
 
 TEST(RawdataFourCircleCases, FixedNu) {
@@ -606,7 +606,18 @@ TEST(RawdataPsi, ScanIsNotStoppedByAStaleFlag) {
   ASSERT_EQ(psi.size(), 3u);
   EXPECT_FLOAT_EQ(psi[1], 45.0f);
   EXPECT_FLOAT_EQ(psi[2], 90.0f);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ok[static_cast<std::size_t>(i)]) << i;
+  // Each setting holds u along w = (0, sin a, cos a).
+  const Vec3<float> u{0.2f, 0.1f, -0.3f};
+  const double un = std::sqrt(0.04 + 0.01 + 0.09);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(ok[i]) << i;
+    Vec3<float> v{};
+    Phi_Frame_To_Lab(u, om[i], chi[i], phi[i], v);
+    geom_expect_vec(v,
+                    {0.0f, static_cast<float>(un * std::sin(10.0 * kPi / 180)),
+                     static_cast<float>(un * std::cos(10.0 * kPi / 180))},
+                    1e-6);
+  }
   Psi_Scan_Angles({0.2f, 0.1f, -0.3f}, 10.0f, 25.0f, 90.0f, 1, wide, psi, om, chi, phi, ok);
   ASSERT_EQ(psi.size(), 1u);
   EXPECT_FLOAT_EQ(psi[0], 25.0f);
