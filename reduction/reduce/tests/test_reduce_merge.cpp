@@ -248,3 +248,34 @@ TEST(ReduceMerge, SatelliteFittingNoArmIsRejectedWithItsReason) {
 }
 
 }  // namespace test_reduce_merge_star
+
+namespace test_reduce_merge_kint {
+
+using namespace reduction::reduce;
+using test_reduce_merge::group;
+using test_reduce_merge::obs;
+
+TEST(ReduceIntFile, StarCaseWithoutDomains) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Vec3<float> k{0.5f, 0.0f, 0.0f};
+  const Symmetry_Context sym = group("P -1", &k);
+  Observation_Table t;
+  t.Obs = {obs(1.5f, 0, 0, 100, 10, 10.0f), obs(-1.5f, 0, 0, 140, 10, 10.1f), obs(2, 0, 0, 30, 3, 20.0f)};
+  Reduction_Settings s;
+  s.K_Given = true;
+  s.Title = "t";
+  s.Lambda = 0.8f;
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  const std::vector<std::string> l = Int_File_Lines(s, t, m, sym);
+  const std::vector<std::string> expected = {
+      "(3i4,i5,2F14.4,i5,4f8.2)",
+      "  0.80000   0   0",
+      "     1  ! Number of Propagation vectors (star_k)",
+      "   1    0.5000    0.0000    0.0000",
+      "   1   0   0    1      120.0000       20.0000    1   10.00    0.00    0.00    0.00",
+      "   2   0   0    0       30.0000        3.0000    1   20.00    0.00    0.00    0.00"};
+  ASSERT_EQ(l.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(l[i + 1], expected[i]) << "line " << i + 2;
+}
+
+}  // namespace test_reduce_merge_kint
