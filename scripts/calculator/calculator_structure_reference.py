@@ -13,7 +13,9 @@ Writes into tools/calculator/tests/data/calculator/:
   equivalents.tsv         sym_equiv_indices of a few reflections with phase 30
                           through phase_eq(30, deg=True), Friedel mates not merged;
   site_multiplicity.tsv   site_symmetry(...).multiplicity() of ten sites;
-  element_weights.tsv     gemmi Element(z).weight for Z = 1..105 and D.
+  element_weights.tsv     gemmi Element(z).weight for Z = 1..105 and D;
+  wyckoff_counts.tsv      wyckoff_table().size() - 1 (special positions) of
+                          the 230 groups in their default settings.
 Run once with /usr/bin/python3; the tests never need Python.
 """
 import os
@@ -142,8 +144,16 @@ def element_weights():
         f.write("1\tD\t%.4f\n" % gemmi.Element("D").weight)
 
 
+def wyckoff_counts():
+    with open(os.path.join(OUT, "wyckoff_counts.tsv"), "w") as f:
+        header(f, "python3-cctbx", ["number", "special_positions"])
+        for n in range(1, 231):
+            f.write("%d\t%d\n" % (n, sgtbx.space_group_info(n).wyckoff_table().size() - 1))
+
+
 if __name__ == "__main__":
     unique_reflections()
     equivalents()
     site_multiplicity()
     element_weights()
+    wyckoff_counts()
