@@ -279,3 +279,38 @@ TEST(ReduceIntFile, StarCaseWithoutDomains) {
 }
 
 }  // namespace test_reduce_merge_kint
+
+namespace test_reduce_merge_bounds {
+
+using namespace reduction::reduce;
+using test_reduce_merge::group;
+using test_reduce_merge::obs;
+
+TEST(ReduceBounds, GroupsHoldAtMost255Members) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  Observation_Table t;
+  for (int i = 0; i < 300; ++i) t.Obs.push_back(obs(1, 0, 0, 100, 10, 10.0f));
+  Reduction_Settings s;
+  const Merge_Result m = Merge_Equivalents(t, s, group("P 1"));
+  ASSERT_EQ(m.Groups.size(), 2u);
+  EXPECT_EQ(m.Groups[0].NEqv, 255);
+  EXPECT_EQ(m.Groups[1].NEqv, 45);
+  EXPECT_EQ(m.Stats.N_Equiv, 300);
+  ASSERT_EQ(m.Notes.size(), 1u);
+  EXPECT_NE(m.Notes[0].find("more than 255 equivalents"), std::string::npos) << m.Notes[0];
+}
+
+TEST(ReduceBounds, TableHoldsAtMost400000Observations) {
+  Reduction_Settings s;
+  s.Hkl_Type = 4;
+  const std::string line = "    12   1   0   0    100.00     10.00   10.00   20.00   30.00   40.00";
+  std::vector<std::string> lines(kMaxObservations + 1, line);
+  Observation_Table t;
+  EXPECT_FALSE(Read_Reflections(lines, "big.vld", s, t));
+  EXPECT_EQ(std::string(Reduce_Error_Text.trimmed()), " => More than 400000 reflections in big.vld (line 400001)");
+  lines.pop_back();
+  EXPECT_TRUE(Read_Reflections(lines, "big.vld", s, t));
+  EXPECT_EQ(t.Obs.size(), kMaxObservations);
+}
+
+}  // namespace test_reduce_merge_bounds
