@@ -494,6 +494,25 @@ TEST(RawdataDetector, PixelAnglesRoundTripEveryKind) {
   EXPECT_NEAR(g, 10.0 + (10 * 2.0 / 500.0) * 180.0 / kPi, 1e-4);
 }
 
+TEST(RawdataDetector, CurvedCentralLineRoundTrip) {
+  Set_Detector_Geometry(488.0f, 2.0f, 1.5f, 65, 48, 2);  // the curved form ignores the kind
+  for (const float pz0 : {5.0f, 23.5f, 40.25f}) {
+    float g = 30.0f, nu = 0, px = 32.0f, pz = pz0;
+    int ierr = 0;
+    Pixel_Detector_Angles_Curved(0, g, nu, px, pz, ierr);
+    EXPECT_NEAR(g, 30.0f, 1e-5);
+    px = pz = 0;
+    Pixel_Detector_Angles_Curved(-1, g, nu, px, pz, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(px, 32.0f, 1e-5);
+    EXPECT_NEAR(pz, pz0, 1e-3);
+  }
+  float g = 0, nu = 80.0f, px = 0, pz = 0;
+  int ierr = 0;
+  Pixel_Detector_Angles_Curved(-1, g, nu, px, pz, ierr);
+  EXPECT_EQ(ierr, -1);
+}
+
 TEST(RawdataDetector, ScatteringVectorFromPixel) {
   SXTAL_Numor_Type numor;
   numor.Angles = {15.0f, 30.0f, 20.0f, 45.0f, 0.0f};
