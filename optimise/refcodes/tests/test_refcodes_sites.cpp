@@ -2,6 +2,7 @@
 // every Wyckoff position of groups 1-230 against cctbx (numbers of independent
 // coordinates and ADP components), with the invariance of a constrained atom
 // under its site operators.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -128,6 +129,92 @@ TEST(RefCodesSites, EveryWyckoffPositionMatchesCctbx) {
       EXPECT_LT(dev, 1e-6) << "beta not invariant under operator " << ops[static_cast<std::size_t>(j)];
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// The Part's own cases: VARY xyz and VARY bani of one atom.
+// ---------------------------------------------------------------------------
+
+struct Site_Case {
+  const char* name;
+  const char* group;
+  Vec3<float> x;
+  std::array<int, 3> x_code;
+  std::array<float, 3> x_mult;
+  std::array<int, 6> u_code;
+  std::array<float, 6> u_mult;
+};
+
+class RefCodesSiteCases : public ::testing::TestWithParam<Site_Case> {};
+
+TEST_P(RefCodesSiteCases, CodesAndMultipliers) {
+  const Site_Case& c = GetParam();
+  Allocate_Refinable_Vectors(12);
+  const auto g = make_group(c.group);
+  auto list = make_atoms({{"A1", c.x}});
+  list.Atom[0].U = {0.011f, 0.012f, 0.013f, 0.004f, 0.002f, 0.003f};
+  Read_Code_Line_Atoms(1, "var", "", list, g);
+  Read_Code_Line_Atoms(4, "var", "", list, g);
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  const auto& a = list.Atom[0];
+  EXPECT_EQ(a.X_Code, (Vec3<int>{c.x_code[0], c.x_code[1], c.x_code[2]}));
+  EXPECT_EQ(a.X_Mult, (Vec3<float>{c.x_mult[0], c.x_mult[1], c.x_mult[2]}));
+  EXPECT_EQ(a.U_Code, c.u_code);
+  EXPECT_EQ(a.U_Mult, c.u_mult);
+  EXPECT_TRUE(store_invariant(list));
+  // Tied betas carry their leader's value times their multiplier.
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (a.U_Code[k] == 0) {
+      EXPECT_EQ(a.U[k], 0.0f) << k;
+      continue;
+    }
+    const std::size_t lead = static_cast<std::size_t>(std::find(a.U_Code.begin(), a.U_Code.end(), a.U_Code[k]) -
+                                                      a.U_Code.begin());
+    EXPECT_FLOAT_EQ(a.U[k], a.U_Mult[k] * a.U[lead]) << k;
+  }
+}
+
+constexpr std::array<float, 6> kFreeMult{1, 1, 1, 1, 1, 1};
+
+const Site_Case kSiteCases[] = {
+    {"general", "P 1", {0.1f, 0.2f, 0.3f}, {1, 2, 3}, {1, 1, 1}, {4, 5, 6, 7, 8, 9}, kFreeMult},
+    {"x_minus_x_z", "P -6 m 2", {0.2f, 0.8f, 0.3f}, {1, 1, 2}, {1, -1, 1}, {3, 3, 4, 5, 6, 6},
+     {1, 1, 1, 1, 1, -1}},
+    {"x_2x_0", "P 6 2 2", {0.2f, 0.4f, 0.0f}, {1, 1, 0}, {1, 2, 0}, {2, 3, 4, 3, 5, 0}, {1, 1, 1, 0.5f, 1, 0}},
+    {"2x_x_0", "P 6 2 2", {0.4f, 0.2f, 0.0f}, {1, 1, 0}, {1, 0.5f, 0}, {2, 3, 4, 2, 0, 5}, {1, 1, 1, 0.5f, 0, 1}},
+    {"quarter_fixes_y", "P 1 21/m 1", {0.1f, 0.25f, 0.3f}, {1, 0, 2}, {1, 0, 1}, {3, 4, 5, 0, 6, 0},
+     {1, 1, 1, 0, 1, 0}},
+    {"outside_the_cell", "P 1 21/m 1", {1.1f, -0.75f, 2.3f}, {1, 0, 2}, {1, 0, 1}, {3, 4, 5, 0, 6, 0},
+     {1, 1, 1, 0, 1, 0}},
+    {"inversion_centre", "P -1", {0.5f, 0.0f, 0.5f}, {0, 0, 0}, {0, 0, 0}, {1, 2, 3, 4, 5, 6}, kFreeMult},
+    {"cubic", "F m -3 m", {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}},
+    {"cubic_body_diagonal", "P m -3 m", {0.2f, 0.2f, 0.2f}, {1, 1, 1}, {1, 1, 1}, {2, 2, 2, 3, 3, 3}, kFreeMult},
+    {"hexagonal", "P 6/m m m", {0.0f, 0.0f, 0.5f}, {0, 0, 0}, {0, 0, 0}, {1, 1, 2, 1, 0, 0},
+     {1, 1, 1, 0.5f, 0, 0}},
+    {"tetragonal_x_x_0", "P 4/m m m", {0.3f, 0.3f, 0.0f}, {1, 1, 0}, {1, 1, 0}, {2, 2, 3, 4, 0, 0},
+     {1, 1, 1, 1, 0, 0}},
+    {"y_y_to_z", "P m -3 m", {0.0f, 0.3f, 0.3f}, {0, 1, 1}, {0, 1, 1}, {2, 3, 3, 0, 0, 4}, {1, 1, 1, 0, 0, 1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCodesSiteCases, ::testing::ValuesIn(kSiteCases),
+                         [](const ::testing::TestParamInfo<Site_Case>& p) { return std::string(p.param.name); });
+
+TEST(RefCodesSites, ListingOfASite) {
+  const auto g = make_group("P 2");
+  Vec3<int> codes{};
+  Vec3<float> mult{1, 1, 1};
+  int count = 0;
+  std::ostringstream os;
+  Position_Codes_From_Site({0.0f, 0.3f, 0.5f}, g, count, codes, mult, std::nullopt, std::nullopt, std::nullopt, &os);
+  EXPECT_EQ(os.str(), R"(
+ => Atom Position:   0.00000   0.30000   0.50000
+ => List of symmetry element of the stabilizer without identity:
+     Operator  2:  -x,y,-z+1                          2 0,y,1/2                            Ssymb:  0    b    0  
+     Codes positions:     0    2    0
+     Multipliers    :   0.0  1.0  0.0
+     Codes   string : (   0  b  0 )
+)");
+  EXPECT_EQ(count, 3);  // numbers of fixed coordinates are the caller's to give back
 }
 
 }  // namespace
