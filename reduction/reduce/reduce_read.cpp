@@ -207,7 +207,13 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
                       {&r.Numor, &r.H[0], &r.H[1], &r.H[2], &r.I, &r.S, &r.Tth, &r.A[0], &r.A[1], &r.A[2]});
         break;
     }
-    if (st != 0 || line.find_first_not_of(" \t") == std::string::npos) break;
+    if (line.find_first_not_of(" \t") == std::string::npos) break;
+    if (st != 0) {
+      // Ending the data here would drop the rest of the file unseen.
+      Set_Error_Reduce(" => Unreadable reflection line (file " + std::string(name) + ", line " +
+                       std::to_string(line_no) + ")");
+      return false;
+    }
     table.Last_Line = line;
     if (kind == 7 && r.Hi[0] == 0 && r.Hi[1] == 0 && r.Hi[2] == 0 && r.Kidx == 0) break;
     if ((kind == 0) && r.Hi[0] == 0 && r.Hi[1] == 0 && r.Hi[2] == 0) break;

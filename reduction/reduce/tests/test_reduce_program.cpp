@@ -102,6 +102,8 @@ TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
        "Wrong space group: Q 7 7 (file job.red, line 6)"},
       {"bad_line_late", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nSPGR P -1\nWAVE 1\nSCALE x\n",
        "scale factor (file job.red, line 7)"},
+      {"bad_data_line_late", "TITLE t\nINPFIL bad.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nSPGR P -1\nWAVE 1\n",
+       " => Unreadable reflection line (file bad.hkl, line 5)"},
       {"no_cell", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nSPGR P -1\n",
        " => UNIT CELL not GIVEN! Modify your input file."},
   };
@@ -109,6 +111,7 @@ TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
     SCOPED_TRACE(c.name);
     const fs::path dir = folder(c.name);
     put(dir / "data.hkl", kFreeData);
+    put(dir / "bad.hkl", std::string(kFreeData) + "0 0 x 1 1\n1 1 1 5 1\n");
     put(dir / "res.int", "previous\n");
     put(dir / "job.red", c.control);
     const Run_Result r = siftona(dir, {"job"});
