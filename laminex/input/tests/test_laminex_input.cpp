@@ -12,6 +12,8 @@
 
 #include "laminex/input/laminex_input.h"
 #include "patterns/patterns.h"
+#include "platform/os/os.h"
+#include "platform/os/os_files.h"
 #include "testing/test_support_resets.h"
 
 namespace test_laminex_input {
@@ -636,6 +638,53 @@ TEST_F(LaminexTest, WriteFailureIsReported) {
   EXPECT_FALSE(laminex::Write_Updated_Input_File(laminex::Laminex_State().job, "no_such_dir/kept_new.flts"));
   EXPECT_TRUE(has_line(console, " => ERROR: cannot write the updated input file no_such_dir/kept_new.flts.tmp"));
   EXPECT_EQ(read_text("kept_new.flts"), "previous run\n");
+}
+
+}  // namespace test_laminex_input
+
+namespace test_laminex_input {
+
+TEST_F(LaminexTest, ScatteringFileFromInstallationDirectory) {
+  const auto saved = platform::os::get_env("ZENTHROP");
+  for (auto [value, want] : {std::pair<std::string, std::string>{"", "data.sfc"}, {"/opt/zt", "/opt/zt/data.sfc"},
+                             {"/opt/zt/", "/opt/zt/data.sfc"}}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(platform::os::set_env("ZENTHROP", value));
+    EXPECT_EQ(laminex::Scattering_File_Name(), want);
+  }
+  platform::os::set_env("ZENTHROP", saved);
+}
+
+TEST_F(LaminexTest, CopyIntoCalculationData) {
+  auto& j = laminex::Laminex_State().job;
+  laminex::Reset_Job_Record();
+  j.layer_type_count = 3;
+  j.unique_layer_count = 2;
+  j.unique_layer_of = std::vector<int>(20, 0);
+  j.unique_layer_of[0] = 1;
+  j.unique_layer_of[1] = 2;
+  j.unique_layer_of[2] = 1;
+  for (int u = 0; u < 2; ++u) {
+    auto& ul = j.layers[static_cast<std::size_t>(u)];
+    ul.layer_atom_count = u == 0 ? 5 : 7;
+    ul.atoms.resize(static_cast<std::size_t>(ul.layer_atom_count));
+    for (auto& a : ul.atoms) a.atom_occ = 1.0f;
+  }
+  j.layers[19].layer_symmetry = 1;
+  for (int i = 1; i <= 20; ++i)
+    for (int k = 1; k <= 20; ++k) j.pair(i, k).alpha = 0.25f;
+  j.cell_gamma = 2.0943952f;
+  j.sym_text = "UNKNOWN-LONGER";
+  laminex::Copy_Job_To_Calculation(j);
+  const auto& d = laminex::Laminex_State().data;
+  EXPECT_EQ(d.layer_atom_count[1], 7);
+  EXPECT_EQ(d.atom_occ[laminex::Stacking_Data::at(2, 7)], 1.0);
+  EXPECT_EQ(d.layer_symmetry[19], 1);  // all 20 entries, in use or not
+  EXPECT_EQ(d.Transition_Probability[laminex::Stacking_Data::pair(3, 3)], 0.25);
+  EXPECT_EQ(d.Transition_Probability[laminex::Stacking_Data::pair(3, 4)], 0.0);
+  EXPECT_EQ(d.Transition_Probability[laminex::Stacking_Data::pair(4, 1)], 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(d.cell_gamma), 2.0943952f);
+  EXPECT_EQ(d.Point_Group_Symbol, "UNKNOWN-LONG");
 }
 
 }  // namespace test_laminex_input
