@@ -101,4 +101,47 @@ TEST_F(WyckoffBatch, KeywordRulesAndRejectedSymbols) {
   EXPECT_EQ(fs::file_size(folder_ / "Wyckoff_Positions.inf"), 0U);
 }
 
+TEST_F(WyckoffBatch, InformationScreenLeavesTheReportEmptyWhenCountsAgree) {
+  // P-1: the eight centres of symmetry, as in the group's own table.
+  const std::string out = drive("P -1\n\n", [] { calc::Wyckoff_Information_Screen(); });
+  EXPECT_NE(out.find("             Wyckoff Information "), std::string::npos) << out;
+  ASSERT_TRUE(fs::exists(folder_ / "Wyckoff_Positions.inf"));
+  EXPECT_EQ(fs::file_size(folder_ / "Wyckoff_Positions.inf"), 0U);
+  const std::string bad = drive("231\n\n\n", [] { calc::Wyckoff_Information_Screen(); });
+  EXPECT_NE(bad.find("Number of Space Group out of limits"), std::string::npos) << bad;
+}
+
+TEST(CalculatorWyckoff, LocusTextsReadBackAndNormalise) {
+  struct Case {
+    const char* text;
+    tavelox::Vec3<float> x0;
+    tavelox::Vec3<float> s;
+    tavelox::Vec3<int> v;
+  };
+  for (const Case& c : {Case{"x,1/4,0", {0.0f, 0.25f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1, 0, 0}},
+                        Case{"x,2x,1/2", {0.0f, 0.0f, 0.5f}, {1.0f, 2.0f, 0.0f}, {1, 1, 0}},
+                        Case{"-x,x,z", {0.0f, 0.0f, 0.0f}, {-1.0f, 1.0f, 1.0f}, {1, 1, 3}}}) {
+    SCOPED_TRACE(c.text);
+    tavelox::Vec3<float> x0{}, s{};
+    tavelox::Vec3<int> v{};
+    calc::Triplet_Dependence(c.text, x0, s, v);
+    EXPECT_EQ(x0, c.x0);
+    EXPECT_EQ(s, c.s);
+    EXPECT_EQ(v, c.v);
+  }
+  // A line along one axis is named by its own axis; a tied pair keeps its
+  // coefficients (x,2x,0 is not x,x,0).
+  tavelox::Vec3<float> x0{0.0f, 0.3f, 0.0f}, s{0.0f, 2.0f, 0.0f};
+  tavelox::Vec3<int> v{0, 1, 0};
+  EXPECT_EQ(calc::Mark_Free_Coordinates(x0, s, v), 2);
+  EXPECT_EQ(v, (tavelox::Vec3<int>{0, 2, 0}));
+  EXPECT_EQ(s, (tavelox::Vec3<float>{0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(x0, (tavelox::Vec3<float>{0.0f, 0.0f, 0.0f}));
+  tavelox::Vec3<float> y0{0.0f, 0.5f, 0.0f}, t{1.0f, 2.0f, 0.0f};
+  tavelox::Vec3<int> w{1, 1, 0};
+  EXPECT_EQ(calc::Mark_Free_Coordinates(y0, t, w), 1);
+  EXPECT_EQ(t, (tavelox::Vec3<float>{1.0f, 2.0f, 0.0f}));
+  EXPECT_EQ(y0, (tavelox::Vec3<float>{0.0f, 0.5f, 0.0f}));
+}
+
 }  // namespace test_calculator_wyckoff
