@@ -118,6 +118,10 @@ std::string line_suffix(int line_no) { return " (line " + std::to_string(line_no
 
 }  // namespace detail
 
+std::string Input_Error_Report(std::string_view file_name) {
+  return " => ERROR in " + detail::trim(file_name) + ": " + detail::trim(Laminex_Input_Error_Text);
+}
+
 int Text_Length(std::string_view text) {
   const auto b = text.find(' ');
   if (b != std::string_view::npos) return static_cast<int>(b);
@@ -172,8 +176,6 @@ bool load_lines(std::string_view file_name) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    for (char& c : line)
-      if (c == '\t') c = ' ';
     if (line.size() > kLineLength) line.resize(kLineLength);
     st.lines.push_back(line);
   }

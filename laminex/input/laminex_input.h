@@ -254,6 +254,8 @@ std::string Scattering_File_Name();  // from ZENTHROP
 
 // ---- input
 int Text_Length(std::string_view text);
+// The driver's report of a faulty input file: " => ERROR in " file ": " text.
+std::string Input_Error_Report(std::string_view file_name);
 bool Read_Input_File(std::string_view file_name);
 void Find_Sections();
 bool Read_Instrumental_Section();

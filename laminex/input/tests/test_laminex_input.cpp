@@ -688,3 +688,39 @@ TEST_F(LaminexTest, CopyIntoCalculationData) {
 }
 
 }  // namespace test_laminex_input
+
+namespace test_laminex_input {
+
+TEST_F(LaminexTest, TitleAndSectionHeaders) {
+  const std::string body = read_text(data_path("hcp.flts"));
+  const std::string long_title(140, 'T');
+  struct Title_Case {
+    const char* name;
+    std::string from, to, title;
+  };
+  const Title_Case cases[] = {
+      {"free_text_before", "TITLE\n Cobalt", "free text\nTITLE\n Cobalt", "Cobalt close packing with stacking faults"},
+      {"lower_case_header", "TITLE\n", "   title of the job\n", "Cobalt close packing with stacking faults"},
+      {"comment_after_text", " Cobalt close packing with stacking faults\n",
+       " first line\n! a remark\n", "first line"},
+      {"second_text_wins", " Cobalt close packing with stacking faults\n", " first\n second\n", "second"},
+      {"long_line_cut", " Cobalt close packing with stacking faults\n", long_title + "\n", std::string(132, 'T')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    laminex::Reset_Laminex();
+    laminex::Set_Console_Capture(&console);
+    write_text(std::string("title_") + c.name + ".flts", replace_line(body, c.from, c.to));
+    ASSERT_TRUE(laminex::Read_Input_File(std::string("title_") + c.name + ".flts")) << laminex::Laminex_Input_Error_Text;
+    EXPECT_EQ(laminex::Laminex_State().job.title, c.title);
+  }
+  // a header behind a tab is not one: INSTRUMENTAL then gets no lines
+  laminex::Reset_Laminex();
+  laminex::Set_Console_Capture(&console);
+  write_text("title_tab.flts", replace_line(body, "STRUCTURAL\n", "\tSTRUCTURAL\n"));
+  EXPECT_FALSE(laminex::Read_Input_File("title_tab.flts"));
+  EXPECT_EQ(laminex::Input_Error_Report("title_tab.flts"),
+            " => ERROR in title_tab.flts: ERROR: Radiation type, wavelength or UVW parameters missing!");
+}
+
+}  // namespace test_laminex_input
