@@ -237,6 +237,8 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
     } else if (integral(h)) {
       h = s.T_Given ? times(s.T, h) : nearest(h);
     } else if (s.K_Given && kind != 8) {
+      // The k vector is transformed as well, so a satellite must be too.
+      if (s.T_Given) h = times(s.T, h);
       table.Real_Indices = true;
     } else if (!s.T_Given) {
       table.Notes.push_back(" => Removed reflection (non-integer): " + tx::write("(3f8.3)", {h[0], h[1], h[2]}));

@@ -89,6 +89,26 @@ TEST(ReduceProgram, ControlFileRunWritesTheThreeFiles) {
   fs::remove_all(dir);
 }
 
+TEST(ReduceProgram, TransformationAndPropagationVectorInTheListing) {
+  const fs::path dir = folder("trans");
+  // Old indices (0 1.5 0) become (1.5 0 0) under the swap; k (0 0.5 0) becomes (0.5 0 0).
+  put(dir / "data.hkl", "0 1.5 0 100 10\n0 -1.5 0 140 10\n1 0 0 20 2\n");
+  put(dir / "job.red",
+      "TITLE test\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nWAVE 1.0\nSPGR P -1\n"
+      "KVEC 0 0.5 0\nTRANS 0 1 0 1 0 0 0 0 1\n");
+  const Run_Result r = siftona(dir, {"job"});
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::string out = slurp(dir / "res.out");
+  EXPECT_NE(out.find(" => Input propagation vector:   0.0000  0.5000  0.0000"), std::string::npos) << out;
+  EXPECT_NE(out.find("         (Hnew)     (   0.00   1.00   0.00 )   (Hold)"), std::string::npos) << out;
+  EXPECT_NE(out.find(" => Transformed propagation vector:   0.5000  0.0000  0.0000"), std::string::npos) << out;
+  EXPECT_NE(out.find("DETAILED TREATMENT OF REFLECTIONS USING TRANSFORMED INDICES AS GIVEN ABOVE"),
+            std::string::npos);
+  const std::string in = slurp(dir / "res.int");
+  EXPECT_NE(in.find("   1   0   0    1      120.0000       20.0000"), std::string::npos) << in;
+  fs::remove_all(dir);
+}
+
 TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
   struct Case {
     const char* name;
