@@ -724,3 +724,54 @@ TEST_F(LaminexTest, TitleAndSectionHeaders) {
 }
 
 }  // namespace test_laminex_input
+
+namespace test_laminex_input {
+
+// The fixed sizes of the job record are limits: one past each is refused
+// with the line named.
+TEST_F(LaminexTest, CountsBeyondTheTablesAreRefused) {
+  const std::string body = read_text(data_path("hcp.flts"));
+  std::string atoms, qvb, places;
+  for (int a = 1; a <= 201; ++a) atoms += "ATOM CO " + std::to_string(a) + " 0 0 0 0.5 0.001\n0 0 0 0 0\n";
+  for (int q = 1; q <= 41; ++q) qvb += "QVB_CMD box\n";
+  for (int p = 0; p < 5001; ++p) places += (p % 25 == 24) ? "1\n" : "1 ";
+  places += "\n";
+  struct Limit_Case {
+    const char* name;
+    std::string from, to;
+    const char* error_piece;
+  };
+  const Limit_Case cases[] = {
+      {"atoms_201", "ATOM CO 1 0 0 0 0.5 1\n0 0 0 0 0\n", atoms, "more than 200 atoms in a layer"},
+      {"qvb_41", "LWIDTH INFINITE\n", "LWIDTH INFINITE\n" + qvb, "more than 40 QVB_CMD commands"},
+      {"places_5001", "RECURSIVE\nINFINITE\n", "EXPLICIT\nSPECIFIC\n" + places, "at most 5000 layers"},
+      {"sequence_type_3", "RECURSIVE\nINFINITE\n", "EXPLICIT\nSPECIFIC\n1 2 3\n", "layer type 3 of the explicit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    laminex::Reset_Laminex();
+    laminex::Set_Console_Capture(&console);
+    const std::string path = std::string("limit_") + c.name + ".flts";
+    write_text(path, replace_line(body, c.from, c.to));
+    EXPECT_FALSE(laminex::Read_Input_File(path));
+    EXPECT_NE(laminex::Laminex_Input_Error_Text.find(c.error_piece), std::string::npos)
+        << laminex::Laminex_Input_Error_Text;
+    EXPECT_NE(laminex::Laminex_Input_Error_Text.find("(line "), std::string::npos);
+  }
+}
+
+TEST_F(LaminexTest, DefectiveScatteringRecord) {
+  write_text("bad.sfc", "H   " + std::string(110, '1') + "\nFE  12.abc\n");
+  set_atoms({"FE"}, 0);
+  laminex::Laminex_State().data.sfc_file_name = "bad.sfc";
+  EXPECT_FALSE(laminex::Read_Scattering_Factors());
+  EXPECT_TRUE(has_line(console, " => ERROR reading scattering factor data."));
+  // digits without a point carry six implied decimals
+  write_text("implied.sfc", "FE     1234567" + std::string(99, ' ') + "\n");
+  laminex::Laminex_State().data.sfc_file_name = "implied.sfc";
+  ASSERT_TRUE(laminex::Read_Scattering_Factors()) << joined(console);
+  EXPECT_DOUBLE_EQ(laminex::Laminex_State().data.xray_coef[0][0], 1.234567);
+  EXPECT_DOUBLE_EQ(laminex::Laminex_State().data.xray_coef[0][8], 0.0);
+}
+
+}  // namespace test_laminex_input
