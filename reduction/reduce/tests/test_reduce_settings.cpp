@@ -224,3 +224,34 @@ TEST(ReduceKind7, HeaderCommentsAndVectors) {
 }
 
 }  // namespace test_reduce_settings_kind7
+
+namespace test_reduce_settings_kind7_int {
+
+using namespace reduction::reduce;
+
+TEST(ReduceKind7, IntFileKeepsTheHeaderAndTheInputFormat) {
+  Reduction_Settings s;
+  s.Hkl_Type = 7;
+  tavelox::cell::Set_Unit_Cell({5, 5, 5}, {90, 90, 90}, s.Cell);
+  s.Cell_Given = true;
+  tavelox::maths::Set_Tolerance(0.01f);
+  const std::vector<std::string> l = {"SXD title line", "(3i4,2f8.2,i3,4f8.4)", "  1.0000",
+                                      "   1   0   0  100.00   10.00  1  1.0000 20.0000  0.5000  1.0000",
+                                      "! comment",
+                                      "  -1   0   0  140.00   10.00  1  1.0000 20.0000  0.5000  1.0000",
+                                      "   0   0   2   10.00    1.00  1  1.0000 40.0000  0.5000  1.0000"};
+  Observation_Table t;
+  ASSERT_TRUE(Read_Reflections(l, "x.hkl", s, t)) << Reduce_Error_Text.trimmed();
+  Sort_And_Scale(t, 1.0f);
+  Symmetry_Context sym;
+  tavelox::symmetry::Set_SpaceGroup("P -1", sym.Spg);
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  const std::vector<std::string> out = Int_File_Lines(s, t, m, sym);
+  const std::vector<std::string> expected = {
+      "SXD title line", "(3i4,2f8.2,i3,4f8.4)", "  1.0000", "! comment",
+      "   1   0   0  120.00   20.00  1  1.0000 20.0000  0.5000  1.0000",
+      "   0   0   2   10.00    1.00  1  1.0000 40.0000  0.5000  1.0000"};
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace test_reduce_settings_kind7_int
