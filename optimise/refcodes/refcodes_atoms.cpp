@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "foundations/strings_words.h"
 #include "optimise/refcodes/refcodes_internal.h"
@@ -141,6 +142,69 @@ void vary_scalar(float value, float& m, int& code, std::string_view name, std::s
   code = Refinable_Count;
 }
 
+// The codes that FIX with key 1..5 removes from one atom, in the order of the deletions.
+template <typename F>
+void for_fixed_codes(int key, atoms::Atom_Type& a, F f) {
+  if (key == 1 || key == 5)
+    for (auto& c : a.X_Code) f(c);
+  if (key == 2 || key == 5) f(a.Occ_Code);
+  if (key == 3 || key == 5) f(a.Biso_Code);
+  if (key == 4 || key == 5)
+    for (auto& c : a.U_Code) f(c);
+}
+
+// FIX of a key for every atom at once: the same result as deleting the codes
+// one after the other (the survivors keep their order and are renumbered), in
+// one pass over the list and the store instead of one per parameter.
+void fix_all_atoms(int key, atoms::Atom_List_Type& list) {
+  const int count = Refinable_Count;
+  std::vector<char> dropped(static_cast<std::size_t>(std::max(count, 0)) + 1, 0);
+  bool any = false;
+  for (int i = 1; i <= atom_count(list); ++i)
+    for_fixed_codes(key, atom_at(list, i), [&](int& c) {
+      if (c >= 1 && c <= count) {
+        dropped[static_cast<std::size_t>(c)] = 1;
+        any = true;
+      }
+    });
+  if (!any) return;
+  std::vector<int> renumber(dropped.size(), 0);
+  int kept = 0;
+  for (int c = 1; c <= count; ++c) {
+    if (dropped[static_cast<std::size_t>(c)]) continue;
+    renumber[static_cast<std::size_t>(c)] = ++kept;
+    const auto to = static_cast<std::size_t>(kept - 1), from = static_cast<std::size_t>(c - 1);
+    if (to == from) continue;
+    Param_Value[to] = Param_Value[from];
+    Param_Std[to] = Param_Std[from];
+    Param_Shift[to] = Param_Shift[from];
+    Param_Name[to] = Param_Name[from];
+    Param_Bounds[to] = Param_Bounds[from];
+    Param_Condition[to] = Param_Condition[from];
+    Param_Owner[to] = Param_Owner[from];
+  }
+  for (auto k = static_cast<std::size_t>(kept); k < static_cast<std::size_t>(count); ++k) {
+    Param_Value[k] = Param_Std[k] = Param_Shift[k] = 0.0f;
+    Param_Name[k] = "";
+    Param_Bounds[k] = {};
+    Param_Condition[k] = Param_Owner[k] = 0;
+  }
+  Refinable_Count = kept;
+  auto apply = [&](int& c, float& m) {
+    if (c < 1 || c > count) return;
+    const int r = renumber[static_cast<std::size_t>(c)];
+    if (r == 0) m = 0.0f;
+    c = r;
+  };
+  for (int i = 1; i <= atom_count(list); ++i) {
+    auto& a = atom_at(list, i);
+    for (std::size_t k = 0; k < 3; ++k) apply(a.X_Code[k], a.X_Mult[k]);
+    apply(a.Biso_Code, a.Biso_Mult);
+    apply(a.Occ_Code, a.Occ_Mult);
+    for (std::size_t k = 0; k < 6; ++k) apply(a.U_Code[k], a.U_Mult[k]);
+  }
+}
+
 }  // namespace
 
 void Delete_Code_Atoms(int n, atoms::Atom_List_Type& list) {
@@ -276,6 +340,10 @@ void Read_Code_Line_Atoms(int key, std::string_view dire, std::string_view line,
   Clear_Error_RefCodes();
   const int na = atom_count(list);
   if (textio::is_blank(line)) {
+    if (dire == "fix" && key >= 1 && key <= 5) {
+      fix_all_atoms(key, list);
+      return;
+    }
     for (int i = 1; i <= na; ++i) Set_Code_Atoms(key, dire, i, 0, 0.0f, 0.0f, 0.0f, 0, list, spg);
     return;
   }
@@ -300,6 +368,10 @@ void Read_Code_Line_Atoms(int key, std::string_view dire, std::string_view line,
     }
     Bounds b;
     for (int k = 0; k < n; ++k) set_bound(b, k, vals[static_cast<std::size_t>(k)], ivals[static_cast<std::size_t>(k)]);
+    if (dire == "fix" && key >= 1 && key <= 5) {
+      fix_all_atoms(key, list);
+      return;
+    }
     for (int i = 1; i <= na; ++i) Set_Code_Atoms(key, dire, i, 0, b.low, b.high, b.step, b.cond, list, spg);
     return;
   }

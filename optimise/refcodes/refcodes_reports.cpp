@@ -39,6 +39,47 @@ Column_Line& Column_Line::f(double v, int w, int d) { return a(textio::fmt_f(v, 
 // Vector to atoms
 // ---------------------------------------------------------------------------
 
+namespace {
+
+enum class Transfer { Values, Shifts, None };
+
+// One field; false when its code is beyond the store (the call ends there).
+template <Transfer T>
+inline bool transfer(float& field, float& sd, float m, int c, int count, const float* value, const float* shift,
+                     const float* std_) {
+  if (c <= 0) return true;
+  if (c > count) [[unlikely]]
+    return false;
+  const auto k = static_cast<std::size_t>(c - 1);
+  const double md = m;
+  if constexpr (T == Transfer::Values) field = static_cast<float>(md * value[k]);
+  else if constexpr (T == Transfer::Shifts) field = static_cast<float>(field + md * shift[k]);
+  sd = static_cast<float>(std::fabs(md) * std_[k]);
+  return true;
+}
+
+template <Transfer T>
+bool transfer_atoms(atoms::Atom_List_Type& list, std::size_t na, int count) {
+  const float* value = Param_Value.data();
+  const float* shift = Param_Shift.data();
+  const float* std_ = Param_Std.data();
+  for (std::size_t i = 0; i < na; ++i) {
+    atoms::Atom_Type& a = list.Atom[i];
+    for (std::size_t k = 0; k < 3; ++k)
+      if (!transfer<T>(a.X[k], a.X_Std[k], a.X_Mult[k], a.X_Code[k], count, value, shift, std_)) return false;
+    if (!transfer<T>(a.Biso, a.Biso_Std, a.Biso_Mult, a.Biso_Code, count, value, shift, std_)) return false;
+    if (!transfer<T>(a.Occ, a.Occ_Std, a.Occ_Mult, a.Occ_Code, count, value, shift, std_)) return false;
+    // Most atoms of a search carry no refined betas: one test passes the six.
+    const auto& u = a.U_Code;
+    if ((u[0] | u[1] | u[2] | u[3] | u[4] | u[5]) == 0) continue;
+    for (std::size_t k = 0; k < 6; ++k)
+      if (!transfer<T>(a.U[k], a.U_Std[k], a.U_Mult[k], a.U_Code[k], count, value, shift, std_)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Update_Atoms_From_Vector(atoms::Atom_List_Type& list, std::optional<std::string_view> mode) {
   Clear_Error_RefCodes();
   char letter = 's';
@@ -46,36 +87,13 @@ void Update_Atoms_From_Vector(atoms::Atom_List_Type& list, std::optional<std::st
     const std::string_view m = textio::trim_left(*mode);
     letter = m.empty() ? ' ' : m[0];
   }
-  const bool values = letter == 'v' || letter == 'V';
-  const bool shifts = letter == 's' || letter == 'S';
   const int count = std::min(Refinable_Count, Max_Refinable);
-  const float* value = Param_Value.data();
-  const float* shift = Param_Shift.data();
-  const float* std_ = Param_Std.data();
   const std::size_t na = std::min(list.Atom.size(), static_cast<std::size_t>(std::max(list.Num_Atoms, 0)));
-  // false: a code beyond the store, the call ends there.
-  auto one = [&](float& field, float& sd, float m, int c) -> bool {
-    if (c <= 0) return true;
-    if (c > count) {
-      set_error(RefCodes_Error, RefCodes_Error_Text, "Number of Refinable parameters is wrong");
-      return false;
-    }
-    const auto k = static_cast<std::size_t>(c - 1);
-    const double md = m;
-    if (values) field = static_cast<float>(md * value[k]);
-    else if (shifts) field = static_cast<float>(field + md * shift[k]);
-    sd = static_cast<float>(std::fabs(md) * std_[k]);
-    return true;
-  };
-  for (std::size_t i = 0; i < na; ++i) {
-    atoms::Atom_Type& a = list.Atom[i];
-    for (std::size_t k = 0; k < 3; ++k)
-      if (!one(a.X[k], a.X_Std[k], a.X_Mult[k], a.X_Code[k])) return;
-    if (!one(a.Biso, a.Biso_Std, a.Biso_Mult, a.Biso_Code)) return;
-    if (!one(a.Occ, a.Occ_Std, a.Occ_Mult, a.Occ_Code)) return;
-    for (std::size_t k = 0; k < 6; ++k)
-      if (!one(a.U[k], a.U_Std[k], a.U_Mult[k], a.U_Code[k])) return;
-  }
+  bool ok = true;
+  if (letter == 'v' || letter == 'V') ok = transfer_atoms<Transfer::Values>(list, na, count);
+  else if (letter == 's' || letter == 'S') ok = transfer_atoms<Transfer::Shifts>(list, na, count);
+  else ok = transfer_atoms<Transfer::None>(list, na, count);
+  if (!ok) set_error(RefCodes_Error, RefCodes_Error_Text, "Number of Refinable parameters is wrong");
 }
 
 // ---------------------------------------------------------------------------
