@@ -126,6 +126,7 @@ outputs=(
   tools/rigid_bodies/tests/data/rigid_bodies/descriptions_cartesian.tsv
   tools/propagation_vectors/tests/data/propagation_vectors
   densmap/tests/data/densmap
+  tools/pair_distribution/tests/data/pair_distribution
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -137,7 +138,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           refine/search/tests/data/search examples library/patterns/tests/data library/patterns/lsq/tests/data
           library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data
           tools/calculator/tests/data library/rawdata/tests/data tools/rigid_bodies/tests/data/rigid_bodies
-          tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap)
+          tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap
+          tools/pair_distribution/tests/data/pair_distribution)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -449,14 +451,24 @@ run "$py" scripts/structure_factors/sfac_reference.py
 # The calculator: the table entries, generated groups, element symbols and
 # changes of basis of its screens (cctbx).
 run "$py" scripts/calculator/calculator_reference.py
+run "$py" scripts/calculator/calculator_structure_reference.py
+run "$py" scripts/calculator/calculator_geometry_reference.py
 # Raw-data numors: the fixture files of every instrument layout, the store
 # tree and a compressed numor (gzip checks the compression).
 run "$py" scripts/rawdata/make_numors.py
+# The diffractometer geometry: angles, cells and rotations (numpy, scipy,
+# cctbx) and the golden number fields of its reports (gfortran).
+run "$py" scripts/rawdata/make_geometry_reference.py
+run "$py" scripts/rawdata/make_geometry_golden.py
 # The console tools: the four descriptions of the rigid-body converter's
 # molecules (cctbx, numpy) and the satellites of the propagation-vector
 # search (numpy).
 run "$py" scripts/rigid_bodies/make_descriptions.py
 run "$py" scripts/propagation_vectors/make_satellites.py
+# The pair-distribution job: the cell atoms of its structures and the
+# coherent scattering lengths (cctbx).
+run "$py" scripts/pair_distribution/make_cell_atoms_reference.py
+run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
