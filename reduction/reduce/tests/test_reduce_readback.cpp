@@ -68,4 +68,48 @@ TEST_F(ReduceReadBack, PlainCaseGivesTheMergedGroups) {
   EXPECT_EQ(read, ours);
 }
 
+TEST_F(ReduceReadBack, StarCaseGivesTheMergedGroups) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  Reduction_Settings s;
+  s.Title = "TITLE read back k";
+  s.Lambda = 1.5f;
+  s.K_Given = true;
+  s.K = {0.5f, 0.0f, 0.0f};
+  Symmetry_Context sym;
+  sym.K_Given = true;
+  tavelox::symmetry::Set_SpaceGroup("P 21 21 21", sym.Spg);
+  tavelox::symmetry::Group_And_Star_Of_K(s.K, sym.Spg, sym.Gk);
+  ASSERT_EQ(sym.Gk.Num_Arms, 1);
+  Observation_Table t;
+  auto o = [](float h, float k, float l, float i, float sg, float tth) {
+    Observation x;
+    x.H = {h, k, l};
+    x.Intensity = i;
+    x.Sigma = sg;
+    x.Two_Theta = tth;
+    return x;
+  };
+  t.Obs = {o(1.5f, 0, 0, 100, 10, 10.0f), o(-1.5f, 0, 0, 140, 10, 10.1f), o(1, 1, 0, 55.5f, 4.5f, 20.0f)};
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  ASSERT_EQ(m.Groups.size(), 2u);
+  {
+    std::ofstream f("job1.int");
+    for (const std::string& l : Int_File_Lines(s, t, m, sym)) f << l << "\n";
+  }
+  refine::job::Phase(1).Nvk = 1;
+  rr::Read_Integrated_Intensities(1, 1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  const int n = rr::Nrefl_Int(1, 1);
+  ASSERT_EQ(n, 2);
+  std::set<Row> read, ours;
+  for (int r = 200; r > 200 - n; --r) {
+    const auto h = hkl(r);
+    read.emplace(h[0], h[1], h[2], std::lround(arrays().FOBS(ri(r)) * 1000.0f),
+                 std::lround(arrays().SIGM(ri(r)) * 1000.0f));
+  }
+  for (const Merged_Group& g : m.Groups)
+    ours.emplace(g.H[0], g.H[1], g.H[2], std::lround(g.Mean * 1000.0f), std::lround(g.Sigma * 1000.0f));
+  EXPECT_EQ(read, ours);
+}
+
 }  // namespace test_reduce_readback
