@@ -224,5 +224,37 @@ TEST_F(RefCodesAtoms, ScriptedSequenceKeepsTheStoreSound) {
   }
 }
 
+// FIX by key over the whole list renumbers in one pass; the result must be the
+// one of the deletions made atom by atom.
+TEST_F(RefCodesAtoms, FixOfEveryAtomEqualsTheDeletionsOneByOne) {
+  const auto g = make_group("P 6/m m m");
+  for (int key : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(key);
+    auto prepare = [&] {
+      Reset_RefCodes();
+      Allocate_Refinable_Vectors(8);
+      auto l = make_atoms({{"Ca1", {0, 0, 0}}, {"Ti1", {1.0f / 3, 2.0f / 3, 0.31f}}, {"O1", {0.21f, 0.42f, 0.17f}},
+                           {"O2", {0.11f, 0.52f, 0.27f}}});
+      Read_Code_Line_Atoms(5, "var", "", l, g);
+      Read_Equal_Line_Atoms("B_O1 B_Ti1 Occ_Ca1 0.5", l);
+      Read_Equal_Line_Atoms("X_O2 Z_O1 -1", l);
+      for (int n = 0; n < Refinable_Count; ++n) Param_Std[static_cast<std::size_t>(n)] = static_cast<float>(n + 1);
+      return l;
+    };
+    auto one_by_one = prepare();
+    for (int i = 1; i <= one_by_one.Num_Atoms; ++i) Set_Code_Atoms(key, "fix", i, 0, 0, 0, 0, 0, one_by_one, g);
+    const int count = Refinable_Count;
+    const auto names = std::vector<Name20>(Param_Name.begin(), Param_Name.begin() + count);
+    const auto stds = std::vector<float>(Param_Std.begin(), Param_Std.end());
+    auto at_once = prepare();
+    Read_Code_Line_Atoms(key, "fix", "", at_once, g);
+    EXPECT_EQ(Refinable_Count, count);
+    EXPECT_EQ(at_once, one_by_one);
+    EXPECT_EQ(std::vector<Name20>(Param_Name.begin(), Param_Name.begin() + count), names);
+    EXPECT_EQ(std::vector<float>(Param_Std.begin(), Param_Std.end()), stds);
+    EXPECT_TRUE(store_invariant(at_once));
+  }
+}
+
 }  // namespace
 }  // namespace tavelox::refcodes::test

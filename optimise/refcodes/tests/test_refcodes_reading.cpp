@@ -196,5 +196,34 @@ TEST(RefCodesReading, KeywordsAndErrors) {
   EXPECT_EQ(Refinable_Count, 0);
 }
 
+// A structure file with its codes and one restraint, and a restraints file
+// beside it, read in the program's order: both files' lines reach the lists
+// although only the restraints file was counted.
+TEST(RefCodesReading, StructureFileAndRestraintsFileInTheProgramOrder) {
+  structure_io::File_Lines_Type structure, restraints;
+  structure_io::Load_File_Lines(std::string(TAVELOX_TEST_DATA) + "/refcodes_chain.tvl", structure);
+  structure_io::Load_File_Lines(std::string(TAVELOX_TEST_DATA) + "/refcodes_chain.rst", restraints);
+  ASSERT_EQ(structure.Nlines, 12);
+  ASSERT_EQ(restraints.Nlines, 5);
+  auto list = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, 0.5f, 1.0f},
+                          {"O1", {0.3f, 0.25f, 0.1f}, 0.7f, 0.5f},
+                          {"O2", {0.6f, 0.4f, 0.2f}, 0.9f, 0.25f},
+                          {"C1", {0.8f, 0.1f, 0.7f}, 1.1f, 1.0f}});
+  const auto g = make_group("P 1 21/c 1");
+  std::string error;
+  const std::string report = run_program_order(structure, &restraints, list, g, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(Restraint_Capacities(), (std::array<int, 3>{2, 1, 1}));
+  EXPECT_EQ(Distance_Restraint_Count, 3);
+  EXPECT_EQ(Angle_Restraint_Count, 1);
+  EXPECT_EQ(Torsion_Restraint_Count, 1);
+  EXPECT_EQ(Refinable_Count, 6);
+  EXPECT_EQ(Constraint_Count, 1);
+  EXPECT_FLOAT_EQ(Param_Bounds[3][2], 0.02f);  // the in-line comment did not reach the numbers
+  EXPECT_NE(report.find(" => Distance Restraints relations:     3"), std::string::npos) << report;
+  EXPECT_NE(report.find("O2: -x,y+1/2,-z+1/2"), std::string::npos) << report;
+  EXPECT_TRUE(store_invariant(list));
+}
+
 }  // namespace
 }  // namespace tavelox::refcodes::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,23 @@ inline ::testing::AssertionResult store_invariant(const atoms::Atom_List_Type& l
     if (Param_Name[k].blank()) return ::testing::AssertionFailure() << "parameter " << k + 1 << " unnamed";
   }
   return ::testing::AssertionSuccess();
+}
+
+// The optimisation program's order of calls on a structure file and an
+// optional restraints file; returns the parameter report.
+inline std::string run_program_order(const structure_io::File_Lines_Type& structure,
+                                     const structure_io::File_Lines_Type* restraints, atoms::Atom_List_Type& list,
+                                     const symmetry::SpaceGroup_Type& g, std::string* first_error = nullptr) {
+  Allocate_Refinable_Vectors(11 * list.Num_Atoms);
+  Allocate_Restraints_Lists(restraints ? *restraints : structure);
+  Init_Refinement_Codes(&list);
+  Read_RefCodes_Atoms(structure, 1, structure.Nlines, list, g);
+  if (first_error && RefCodes_Error) *first_error = RefCodes_Error_Text.trimmed();
+  if (restraints) Read_RefCodes_Atoms(*restraints, 1, restraints->Nlines, list, g);
+  if (first_error && RefCodes_Error && first_error->empty()) *first_error = RefCodes_Error_Text.trimmed();
+  std::ostringstream os;
+  Write_Refinable_Parameters(list, g, &os);
+  return os.str();
 }
 
 }  // namespace tavelox::refcodes::test
