@@ -21,6 +21,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "spacegroups/symmetry_record.h"
 #include "structure_io/structure_io.h"
+#include "structure_io/structure_io_molecules.h"
 
 namespace tavelox::refcodes {
 
@@ -92,12 +93,29 @@ inline thread_local int Torsion_Restraint_Count = 0;
 // program that starts.
 void Reset_RefCodes();
 
+// A global parameter that belongs to no atom (scale, cell, profile terms).
+struct NonAtomic_Parameter_Type {
+  float Value = 0.0f;
+  float Sigma = 0.0f;
+  int Code = 0;
+  float Mult = 0.0f;
+  Name20 Name;
+};
+
+struct NonAtomic_Parameter_List_Type {
+  int Npar = 0;
+  std::vector<NonAtomic_Parameter_Type> Par;  // entries 1..Npar at 0..Npar-1
+};
+
 void Allocate_Refinable_Vectors(int n);
 void Allocate_Restraints_Lists(const structure_io::File_Lines_Type& lines);
 void Allocate_Restraints_Lists_Files(std::span<const structure_io::File_Lines_Type> files, std::span<int> n_dfix,
                                      std::span<int> n_afix, std::span<int> n_tfix);
 // Codes and multipliers of every atom set to zero.
 void Init_Refinement_Codes(atoms::Atom_List_Type* atoms = nullptr);
+void Init_Refinement_Codes(structure_io::Molecular_Crystal_Type& crystal);
+void Init_Refinement_Codes(molecule_record::Molecule_Type& molecule);
+void Init_Refinement_Codes(NonAtomic_Parameter_List_Type& list);
 void Delete_Refinable_Parameter(int n);
 
 // Capacities that the last allocation counted (distances, angles, torsions).
@@ -165,6 +183,13 @@ void Read_RefCodes_Atoms(const structure_io::File_Lines_Type& lines, int first, 
 
 // mode: "v" values, "s" shifts (the default); its first non-blank letter counts.
 void Update_Atoms_From_Vector(atoms::Atom_List_Type& atoms, std::optional<std::string_view> mode = std::nullopt);
+// Values only (no standard deviations), as the molecule records keep none.
+void Update_MolCrys_From_Vector(structure_io::Molecular_Crystal_Type& crystal,
+                                std::optional<std::string_view> mode = std::nullopt);
+void Update_Molecule_From_Vector(molecule_record::Molecule_Type& molecule,
+                                 std::optional<std::string_view> mode = std::nullopt);
+void Update_NonAtomic_From_Vector(NonAtomic_Parameter_List_Type& list,
+                                  std::optional<std::string_view> mode = std::nullopt);
 
 // out: standard output when null.
 void Write_Refinable_Parameters(const atoms::Atom_List_Type& atoms, const symmetry::SpaceGroup_Type& spg,

@@ -278,3 +278,81 @@ TEST(RefCodesReports, RestraintCosts) {
 
 }  // namespace
 }  // namespace tavelox::refcodes::test
+
+namespace tavelox::refcodes::test {
+namespace {
+
+// The other records: values and shifts through their codes, the stop at a code
+// beyond the store, and the clearing of their codes.
+TEST(RefCodesRecords, MoleculesCrystalsAndNonAtomicParameters) {
+  Allocate_Refinable_Vectors(4);
+  Refinable_Count = 3;
+  Param_Value = {2.0f, 4.0f, 8.0f, 0.0f};
+  Param_Shift = {0.5f, 0.25f, 1.0f, 0.0f};
+  Param_Std = {0.1f, 0.2f, 0.3f, 0.0f};
+
+  molecule_record::Molecule_Type m;
+  m.N_Atoms = 2;
+  m.Atom_Coor = {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}};
+  m.Atom_Coor_Mult = {{1, 0, 0}, {0, -1, 0}};
+  m.Atom_Coor_Code = {{1, 0, 0}, {0, 1, 0}};
+  m.Atom_Biso = {1.0f, 1.0f};
+  m.Atom_Biso_Mult = {0, 0.5f};
+  m.Atom_Biso_Code = {0, 2};
+  m.Atom_Occ = {1.0f, 1.0f};
+  m.Atom_Occ_Mult = {0, 0};
+  m.Atom_Occ_Code = {0, 0};
+  m.Orient_Code = {0, 3, 0};
+  m.Orient_Mult = {0, 1, 0};
+  m.S_TLS_Code[2][1] = 3;
+  m.S_TLS_Mult[2][1] = -2;
+  Update_Molecule_From_Vector(m, "v");
+  EXPECT_FALSE(RefCodes_Error);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[0][0], 2.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[1][1], -2.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Biso[1], 2.0f);
+  EXPECT_FLOAT_EQ(m.Atom_Occ[1], 1.0f);
+  EXPECT_FLOAT_EQ(m.Orient[1], 8.0f);
+  EXPECT_FLOAT_EQ(m.S_TLS[2][1], -16.0f);
+  Update_Molecule_From_Vector(m);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[1][1], -2.5f);
+  EXPECT_FLOAT_EQ(m.S_TLS[2][1], -18.0f);
+
+  structure_io::Molecular_Crystal_Type c;
+  c.N_Free = 1;
+  c.Atm.resize(1);
+  c.Atm[0].X_Code = {2, 0, 0};
+  c.Atm[0].X_Mult = {1, 0, 0};
+  c.Atm[0].U_Code = {0, 0, 0, 0, 4, 0};  // beyond the count: ends the call
+  c.Atm[0].U_Mult = {0, 0, 0, 0, 1, 0};
+  c.N_Mol = 1;
+  c.Mol = {m};
+  Update_MolCrys_From_Vector(c, "V");
+  EXPECT_TRUE(RefCodes_Error);
+  EXPECT_FLOAT_EQ(c.Atm[0].X[0], 4.0f);
+  EXPECT_FLOAT_EQ(c.Mol[0].Orient[1], m.Orient[1]);  // not reached
+  Init_Refinement_Codes(c);
+  EXPECT_EQ(c.Atm[0].U_Code, (std::array<int, 6>{}));
+  EXPECT_EQ(c.Mol[0].Orient_Code, (Vec3<int>{}));
+  EXPECT_EQ(c.Mol[0].Atom_Biso_Code, (std::vector<int>{0, 0}));
+
+  NonAtomic_Parameter_List_Type list;
+  list.Npar = 2;
+  list.Par.resize(2);
+  list.Par[0] = {1.0f, 0.0f, 3, -1.0f, "Scale1"};
+  list.Par[1] = {5.0f, 0.0f, 0, 1.0f, "Cell_a"};
+  Update_NonAtomic_From_Vector(list, "V");
+  EXPECT_FLOAT_EQ(list.Par[0].Value, -8.0f);
+  EXPECT_FLOAT_EQ(list.Par[0].Sigma, 0.3f);
+  EXPECT_FLOAT_EQ(list.Par[1].Value, 5.0f);
+  Param_Std[2] = 0.7f;
+  Update_NonAtomic_From_Vector(list, "q");  // neither mode: only the sigma
+  EXPECT_FLOAT_EQ(list.Par[0].Value, -8.0f);
+  EXPECT_FLOAT_EQ(list.Par[0].Sigma, 0.7f);
+  Init_Refinement_Codes(list);
+  EXPECT_EQ(list.Par[0].Code, 0);
+  EXPECT_EQ(list.Par[0].Mult, 0.0f);
+}
+
+}  // namespace
+}  // namespace tavelox::refcodes::test
