@@ -127,6 +127,8 @@ outputs=(
   tools/propagation_vectors/tests/data/propagation_vectors
   densmap/tests/data/densmap
   tools/pair_distribution/tests/data/pair_distribution
+  laminex/input/tests/data/laminex/data.sfc laminex/input/tests/data/laminex/sfc_reference.txt
+  reduction/reduce/tests/data/reduce
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -139,7 +141,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           library/patterns/maps library/patterns/maps/tests/data library/structure_factors/tests/data
           tools/calculator/tests/data library/rawdata/tests/data tools/rigid_bodies/tests/data/rigid_bodies
           tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap
-          tools/pair_distribution/tests/data/pair_distribution)
+          tools/pair_distribution/tests/data/pair_distribution laminex/input/tests/data/laminex
+          reduction/reduce/tests/data/reduce)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -469,6 +472,11 @@ run "$py" scripts/propagation_vectors/make_satellites.py
 # coherent scattering lengths (cctbx).
 run "$py" scripts/pair_distribution/make_cell_atoms_reference.py
 run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
+# The stacking-fault program's scattering-factor file in its fixed columns
+# (cctbx form factors and neutron lengths), and the merged reflections of the
+# data-reduction program (cctbx).
+run "$py" scripts/laminex/make_sfc_fixture.py
+run "$py" scripts/reduce/make_merge_references.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
