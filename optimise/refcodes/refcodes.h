@@ -22,6 +22,7 @@
 #include "spacegroups/symmetry_record.h"
 #include "structure_io/structure_io.h"
 #include "structure_io/structure_io_molecules.h"
+#include "optimise/refcodes/refcodes_magnetic.h"
 
 namespace tavelox::refcodes {
 
@@ -117,6 +118,10 @@ void Init_Refinement_Codes(structure_io::Molecular_Crystal_Type& crystal);
 void Init_Refinement_Codes(molecule_record::Molecule_Type& molecule);
 void Init_Refinement_Codes(NonAtomic_Parameter_List_Type& list);
 void Delete_Refinable_Parameter(int n);
+void Init_Refinement_Codes(atoms::MAtom_List_Type& magnetic_atoms);
+void Init_Refinement_Codes(magnetic::Magnetic_Domain_Type& domains);
+// Removes parameter n from the population codes and, when one held it, from the store.
+void Delete_Code_MagDomain(int n, magnetic::Magnetic_Domain_Type& domains);
 
 // Capacities that the last allocation counted (distances, angles, torsions).
 std::array<int, 3> Restraint_Capacities() noexcept;
@@ -155,6 +160,8 @@ void Set_Code_Atoms(int key, std::string_view dire, int na, int nb, float low, f
 void Delete_Code_Atoms(int n, atoms::Atom_List_Type& atoms);
 
 void Read_Equal_Line_Atoms(std::string_view line, atoms::Atom_List_Type& atoms);
+// Terms are domain-part labels (magdom01, ...) containing "d".
+void Read_Equal_Line_MagDomains(std::string_view line, magnetic::Magnetic_Domain_Type& domains);
 
 // ---------------------------------------------------------------------------
 // Restraints and the reading driver
@@ -188,6 +195,11 @@ void Update_MolCrys_From_Vector(structure_io::Molecular_Crystal_Type& crystal,
                                 std::optional<std::string_view> mode = std::nullopt);
 void Update_Molecule_From_Vector(molecule_record::Molecule_Type& molecule,
                                  std::optional<std::string_view> mode = std::nullopt);
+// The Fourier component N_Fourier of each atom, then the domain populations;
+// "Spherical_Frame" writes the spherical components.
+void Update_MagAtoms_From_Vector(atoms::MAtom_List_Type& magnetic_atoms, std::optional<std::string_view> mode,
+                                 const magnetic::Magnetic_Symmetry_Type& symmetry,
+                                 magnetic::Magnetic_Domain_Type* domains = nullptr);
 void Update_NonAtomic_From_Vector(NonAtomic_Parameter_List_Type& list,
                                   std::optional<std::string_view> mode = std::nullopt);
 

@@ -356,3 +356,75 @@ TEST(RefCodesRecords, MoleculesCrystalsAndNonAtomicParameters) {
 
 }  // namespace
 }  // namespace tavelox::refcodes::test
+
+namespace tavelox::refcodes::test {
+namespace {
+
+magnetic::Magnetic_Domain_Type two_chiral_domains() {
+  magnetic::Magnetic_Domain_Type d;
+  d.Num_Domains = 2;
+  d.Chirality = true;
+  const char* labels[2][2] = {{"magdom01", "magdom02"}, {"magdom01c", "magdom02c"}};
+  for (std::size_t j = 0; j < 2; ++j)
+    for (std::size_t i = 0; i < 2; ++i) {
+      d.Lab[j][i] = labels[j][i];
+      d.Pop[j][i] = 0.25f;
+    }
+  return d;
+}
+
+TEST(RefCodesMagnetic, DomainRelationsDeletionAndWriteBack) {
+  Allocate_Refinable_Vectors(6);
+  Refinable_Count = 4;
+  auto d = two_chiral_domains();
+  d.Pop_Code[0] = {1, 2};
+  d.Pop_Code[1] = {3, 4};
+  for (auto& row : d.Pop_Mult) row = {1.0f, 1.0f};
+  for (int n = 0; n < 4; ++n) Param_Name[static_cast<std::size_t>(n)] = "P" + std::to_string(n + 1);
+  Read_Equal_Line_MagDomains("magdom01 magdom02c -1.0 magdom02", d);
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(Refinable_Count, 2);  // 4 and 2 removed
+  EXPECT_EQ(d.Pop_Code[0][1], 1);
+  EXPECT_EQ(d.Pop_Code[1][1], 1);
+  EXPECT_EQ(d.Pop_Mult[1][1], -1.0f);
+  EXPECT_EQ(d.Pop_Code[1][0], 2);  // magdom01c moved down from 3
+  EXPECT_EQ(Param_Name[1], "P3");
+  EXPECT_EQ(Constraint_Count, 2);
+  Read_Equal_Line_MagDomains("magdom01 domain9", d);
+  EXPECT_EQ(RefCodes_Error_Text.trimmed(), "Domain label not found for domain9");
+
+  Param_Value = {0.6f, 0.1f, 0, 0, 0, 0};
+  atoms::MAtom_List_Type m;
+  atoms::Allocate_Magnetic_Atom_List(1, m);
+  auto& a = m.Atom[0];
+  a.N_Fourier = 2;
+  a.SkR_Code[2][1] = 2;
+  a.SkR_Mult[2][1] = 3.0f;
+  a.Cbas_Code[4][1] = 1;
+  a.Cbas_Mult[4][1] = 1.0f;
+  magnetic::Magnetic_Symmetry_Type spherical;
+  spherical.Coeff_Frame = "Spherical_Frame";
+  Update_MagAtoms_From_Vector(m, "V", spherical, &d);
+  EXPECT_FALSE(RefCodes_Error);
+  EXPECT_FLOAT_EQ(a.SkR_Spher[2][1], 0.3f);
+  EXPECT_EQ(a.SkR[2][1], 0.0f);
+  EXPECT_FLOAT_EQ(a.Cbas[4][1], 0.6f);
+  EXPECT_FLOAT_EQ(d.Pop[1][1], -0.6f);
+  EXPECT_FLOAT_EQ(d.Pop[1][0], 0.1f);
+  Update_MagAtoms_From_Vector(m, "V", magnetic::Magnetic_Symmetry_Type{}, &d);
+  EXPECT_FLOAT_EQ(a.SkR[2][1], 0.3f);
+
+  // Deletion of parameter 1: both parts that held it lose it, 2 becomes 1.
+  Delete_Code_MagDomain(1, d);
+  EXPECT_EQ(Refinable_Count, 1);
+  EXPECT_EQ(d.Pop_Code[0][0], 0);
+  EXPECT_EQ(d.Pop_Mult[0][1], 0.0f);
+  EXPECT_EQ(d.Pop_Code[1][0], 1);
+  Init_Refinement_Codes(d);
+  Init_Refinement_Codes(m);
+  EXPECT_EQ(d.Pop_Code[1][0], 0);
+  EXPECT_EQ(a.Cbas_Code[4][1], 0);
+}
+
+}  // namespace
+}  // namespace tavelox::refcodes::test
