@@ -207,6 +207,10 @@ void Update_NonAtomic_From_Vector(NonAtomic_Parameter_List_Type& list,
 void Write_Refinable_Parameters(const atoms::Atom_List_Type& atoms, const symmetry::SpaceGroup_Type& spg,
                                 std::ostream* out = nullptr);
 void Write_Refinable_List(std::ostream* out = nullptr);
+void Write_Refinable_MagAtoms(const atoms::MAtom_List_Type& magnetic_atoms,
+                              const magnetic::Magnetic_Domain_Type* domains,
+                              const magnetic::Magnetic_Symmetry_Type& symmetry, std::ostream* out = nullptr);
+void Write_Refinable_NonAtomic(const NonAtomic_Parameter_List_Type& list, std::ostream* out = nullptr);
 void Write_Restraints_Costs(const atoms::Atom_List_Type& atoms, std::ostream* out = nullptr);
 
 // One line of fixed columns: tN, trN, iW, fW.D, a; a later field overwrites

@@ -2,7 +2,9 @@
 // and multipliers, standard deviations as |multiplier| x Param_Std) and the
 // fixed-column reports of parameters, constraints, restraints and their costs.
 #include <cmath>
+#include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "foundations/textio_format.h"
 #include "spacegroups/symmetry_optext.h"
@@ -259,6 +261,60 @@ void Write_Refinable_Parameters(const atoms::Atom_List_Type& list, const symmetr
       l.a(atom_with_operator(list, g.Atoms[3], g.Sym_Codes[2], spg)).t(99).f(g.Angobs, 12, 4).tr(3).f(g.Sigma, 7, 4);
       os << l.str() << '\n';
     }
+  }
+}
+
+void Write_Refinable_MagAtoms(const atoms::MAtom_List_Type& m, const magnetic::Magnetic_Domain_Type* d,
+                              const magnetic::Magnetic_Symmetry_Type& symmetry, std::ostream* out) {
+  const int count = std::min(Refinable_Count, Max_Refinable);
+  if (count <= 0) return;
+  std::ostream& os = stream(out);
+  parameter_rows_header(os, " => Refinable Parameters: ", Refinable_Count);
+  const bool spherical = symmetry.Coeff_Frame == "Spherical_Frame";
+  static constexpr std::array<std::string_view, 3> kReal = {"Rx_", "Ry_", "Rz_"}, kImag = {"Ix_", "Iy_", "Iz_"};
+  static constexpr std::array<std::string_view, 3> kRealS = {"Rm_", "Rphi_", "Rth_"}, kImagS = {"Im_", "Iphi_", "Ith_"};
+  const std::size_t na = std::min(m.Atom.size(), static_cast<std::size_t>(std::max(m.Natoms, 0)));
+  auto row = [&](std::string_view name, int c, float mult) {
+    if (c > 0 && c <= count) parameter_row(os, name, c, mult);
+  };
+  auto set_of = [](const atoms::MAtom_Type& a) {
+    return static_cast<std::size_t>(std::clamp(a.N_Fourier, 1, atoms::kMax_Fourier_Sets) - 1);
+  };
+  for (std::size_t i = 0; i < na; ++i) {
+    const auto& a = m.Atom[i];
+    const std::size_t s = set_of(a);
+    for (std::size_t k = 0; k < 3; ++k)
+      row(item_name(spherical ? kRealS[k] : kReal[k], a.Lab.view()), a.SkR_Code[k][s], a.SkR_Mult[k][s]);
+    for (std::size_t k = 0; k < 3; ++k)
+      row(item_name(spherical ? kImagS[k] : kImag[k], a.Lab.view()), a.SkI_Code[k][s], a.SkI_Mult[k][s]);
+    row(item_name("MagPh_", a.Lab.view()), a.Mphas_Code[s], a.Mphas_Mult[s]);
+  }
+  for (std::size_t i = 0; i < na; ++i) {
+    const auto& a = m.Atom[i];
+    const std::size_t s = set_of(a);
+    for (std::size_t k = 0; k < 12; ++k)
+      row(item_name("C" + std::to_string(k + 1) + "_", a.Lab.view()), a.Cbas_Code[k][s], a.Cbas_Mult[k][s]);
+  }
+  if (!d) return;
+  for (int i = 0; i < std::clamp(d->Num_Domains, 0, magnetic::kMax_Domains); ++i)
+    for (std::size_t j = 0; j < (d->Chirality ? 2u : 1u); ++j) {
+      const auto ui = static_cast<std::size_t>(i);
+      row(d->Lab[j][ui].trimmed(), d->Pop_Code[j][ui], d->Pop_Mult[j][ui]);
+    }
+}
+
+void Write_Refinable_NonAtomic(const NonAtomic_Parameter_List_Type& list, std::ostream* out) {
+  const int count = std::min(Refinable_Count, Max_Refinable);
+  if (count <= 0) return;
+  std::ostream& os = stream(out);
+  os << " \n" << Column_Line().a(" => Non-atomic refinable Parameters: ").i(list.Npar, 5).str() << "\n \n";
+  os << "    Name      N.Param   Code-Name       Value        L.Bound       "
+        "U.Bound         Step    Condition   Multiplier   Order in Model\n";
+  os << ' ' << std::string(125, '=') << '\n';
+  const std::size_t n = std::min(list.Par.size(), static_cast<std::size_t>(std::max(list.Npar, 0)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& p = list.Par[i];
+    if (p.Code > 0 && p.Code <= count) parameter_row(os, p.Name.trimmed(), p.Code, p.Mult);
   }
 }
 

@@ -428,3 +428,60 @@ TEST(RefCodesMagnetic, DomainRelationsDeletionAndWriteBack) {
 
 }  // namespace
 }  // namespace tavelox::refcodes::test
+
+namespace tavelox::refcodes::test {
+namespace {
+
+TEST(RefCodesMagnetic, ReportsOfMagneticAtomsAndNonAtomicParameters) {
+  Allocate_Refinable_Vectors(3);
+  Refinable_Count = 2;
+  Param_Name[0] = "Rx_Mn1";
+  Param_Name[1] = "Scale1";
+  Param_Value = {1.5f, 0.02f, 0.0f};
+  Param_Owner = {1, 1, 0};
+  atoms::MAtom_List_Type m;
+  atoms::Allocate_Magnetic_Atom_List(1, m);
+  m.Atom[0].Lab = "Mn1";
+  m.Atom[0].N_Fourier = 2;
+  m.Atom[0].SkR_Code[0][1] = 1;
+  m.Atom[0].SkR_Mult[0][1] = 1.0f;
+  m.Atom[0].SkR_Code[1][0] = 2;  // another Fourier set: not shown
+  auto d = two_chiral_domains();
+  d.Pop_Code[1][0] = 1;
+  d.Pop_Mult[1][0] = -1.0f;
+  std::ostringstream crystal, spherical;
+  Write_Refinable_MagAtoms(m, &d, magnetic::Magnetic_Symmetry_Type{}, &crystal);
+  magnetic::Magnetic_Symmetry_Type sph;
+  sph.Coeff_Frame = "Spherical_Frame";
+  Write_Refinable_MagAtoms(m, &d, sph, &spherical);
+  const std::string rows =
+      "    Rx_Mn1       1        Rx_Mn1        1.5000        0.0000        0.0000        0.0000         0         "
+      "1.000        1\n"
+      "    magdom01c    1        Rx_Mn1        1.5000        0.0000        0.0000        0.0000         0        "
+      "-1.000        1\n";
+  EXPECT_EQ(crystal.str().substr(crystal.str().size() - rows.size()), rows) << crystal.str();
+  EXPECT_NE(spherical.str().find("    Rm_Mn1       1"), std::string::npos) << spherical.str();
+
+  NonAtomic_Parameter_List_Type list;
+  list.Npar = 3;
+  list.Par.resize(3);
+  list.Par[0] = {1.0f, 0.0f, 0, 0.0f, "Cell_a"};
+  list.Par[1] = {0.02f, 0.0f, 2, 1.0f, "Scale1"};
+  std::ostringstream os;
+  Write_Refinable_NonAtomic(list, &os);
+  EXPECT_EQ(os.str(),
+            " \n => Non-atomic refinable Parameters:     3\n \n"
+            "    Name      N.Param   Code-Name       Value        L.Bound       U.Bound         Step    Condition   "
+            "Multiplier   Order in Model\n " +
+                std::string(125, '=') +
+                "\n    Scale1       2        Scale1        0.0200        0.0000        0.0000        0.0000         0"
+                "         1.000        1\n");
+  Reset_RefCodes();
+  std::ostringstream none;
+  Write_Refinable_NonAtomic(list, &none);
+  Write_Refinable_MagAtoms(m, &d, sph, &none);
+  EXPECT_EQ(none.str(), "");
+}
+
+}  // namespace
+}  // namespace tavelox::refcodes::test
