@@ -129,6 +129,7 @@ outputs=(
   tools/pair_distribution/tests/data/pair_distribution
   laminex/input/tests/data/laminex/data.sfc laminex/input/tests/data/laminex/sfc_reference.txt
   reduction/reduce/tests/data/reduce
+  optimise/refcodes/tests/data/refcodes/refcodes_sites.tsv optimise/refcodes/tests/data/refcodes/refcodes_operators.tsv
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -142,7 +143,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/calculator/tests/data library/rawdata/tests/data tools/rigid_bodies/tests/data/rigid_bodies
           tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap
           tools/pair_distribution/tests/data/pair_distribution laminex/input/tests/data/laminex
-          reduction/reduce/tests/data/reduce)
+          reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -477,6 +478,10 @@ run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
 # data-reduction program (cctbx).
 run "$py" scripts/laminex/make_sfc_fixture.py
 run "$py" scripts/reduce/make_merge_references.py
+# The optimisation program's refinement codes: the free parameters of every
+# Wyckoff position (cctbx) and the operator texts of its listing (gemmi).
+run "$py" scripts/refcodes/refcodes_sites.py
+run "$py" scripts/refcodes/refcodes_operators.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
