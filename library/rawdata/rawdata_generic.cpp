@@ -74,23 +74,15 @@ void Read_Generic_Numor_KP5(std::string_view file_name, Generic_Numor_Type& numo
 
 void Read_Generic_Numor_KP5(const Numor_Lines& lines, Generic_Numor_Type& numor) {
   numor = {};
-  Numor_Error = false;
-  if (lines.size() < 1) {
-    set_error(Numor_Error, Numor_Error_Text, kMissingGenericKP5, textio::trim_right(lines.file_name()));
-    return;
-  }
+  if (!detail::start_numor(lines, kMissingGenericKP5)) return;
   const int n = lines.size();
-  Count_Numor_Blocks(lines, n);
   if (Numor_Block_Counts != std::array<int, 7>{1, 2, 1, 6, 0, 1, 0}) {
     set_error(Numor_Error, Numor_Error_Text, std::string_view("This numor: "), textio::trim_right(lines.file_name()),
               std::string_view(" does not correspond with KP5 Format"));
     return;
   }
   Locate_Numor_Blocks(lines, n);
-  int number = 0;
-  detail::read_r(lines, 1, number);
-  if (Numor_Block_Fault) return;
-  numor.Numor = number;
+  if (!detail::read_numor_number(lines, numor.Numor)) return;
   std::string text;
   if (detail::read_a(lines, 1, text, 1024) >= 1) {
     const std::string_view t = text;

@@ -25,6 +25,13 @@ int marker_kind(std::string_view line) noexcept;
 // Sets the block fault with the file, block kind and line.
 void block_fault(const Numor_Lines& lines, int kind, int line, std::string_view what);
 
+// The first steps of every numor reader: the error cleared, the lines there
+// (else the instrument's missing-file message with the file's name) and the
+// blocks counted.
+bool start_numor(const Numor_Lines& lines, std::string_view missing);
+// The numor number of the first R block; false on a block fault.
+bool read_numor_number(const Numor_Lines& lines, int& numor_number);
+
 // Block readers by kind and occurrence (1-based) of the located table.
 void read_r(const Numor_Lines& lines, int occurrence, int& numor_number);
 // A block into a text of the given length; returns the declared characters.

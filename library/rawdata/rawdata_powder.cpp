@@ -19,6 +19,24 @@ void read_r(const Numor_Lines& lines, int occurrence, int& numor_number) {
                numor_number, third);
 }
 
+bool start_numor(const Numor_Lines& lines, std::string_view missing) {
+  Numor_Error = false;
+  if (lines.size() < 1) {
+    set_error(Numor_Error, Numor_Error_Text, missing, textio::trim_right(lines.file_name()));
+    return false;
+  }
+  Count_Numor_Blocks(lines, lines.size());
+  return true;
+}
+
+bool read_numor_number(const Numor_Lines& lines, int& numor_number) {
+  int number = 0;
+  read_r(lines, 1, number);
+  if (Numor_Block_Fault) return false;
+  numor_number = number;
+  return true;
+}
+
 int read_a(const Numor_Lines& lines, int occurrence, std::string& text, std::size_t length) {
   text.assign(length, ' ');
   int n = 0;
@@ -111,12 +129,6 @@ void read_file_then(std::string_view file_name, Record& numor, std::string_view 
   reader(lines, numor);
 }
 
-bool lines_present(const Numor_Lines& lines, std::string_view missing) {
-  if (lines.size() >= 1) return true;
-  set_error(Numor_Error, Numor_Error_Text, missing, trimmed(lines.file_name()));
-  return false;
-}
-
 constexpr std::string_view kMissingKP1 = " Problems trying to read the Numor for KP1 Instrument in file ";
 constexpr std::string_view kMissingKP2 = " Problems trying to read the Numor for KP2 Instrument in file ";
 constexpr std::string_view kMissingKP3 = " Problems trying to read the Numor for KP3 Instrument in file ";
@@ -184,20 +196,15 @@ void Read_Powder_Numor_KP1(std::string_view file_name, Powder_Numor_Type& numor)
 
 void Read_Powder_Numor_KP1(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   numor = {};
-  Numor_Error = false;
-  if (!lines_present(lines, kMissingKP1)) return;
+  if (!detail::start_numor(lines, kMissingKP1)) return;
   const int n = lines.size();
-  Count_Numor_Blocks(lines, n);
   constexpr std::string_view kLayout = "This numor does not correspond with KP1 Format";
   if (!block_counts_are({1, 2, 1, 1, 2, 0, 0})) {
     set_error(Numor_Error, Numor_Error_Text, kLayout);
     return;
   }
   Locate_Numor_Blocks(lines, n);
-  int number = 0;
-  detail::read_r(lines, 1, number);
-  if (Numor_Block_Fault) return;
-  numor.Numor = number;
+  if (!detail::read_numor_number(lines, numor.Numor)) return;
   std::string text;
   if (detail::read_a(lines, 1, text) >= 1) detail::copy_instrument_header(text, numor);
   if (Numor_Block_Fault) return;
@@ -278,10 +285,8 @@ void Read_Powder_Numor_KP2(std::string_view file_name, Powder_Numor_Type& numor)
 
 void Read_Powder_Numor_KP2(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   numor = {};
-  Numor_Error = false;
-  if (!lines_present(lines, kMissingKP2)) return;
+  if (!detail::start_numor(lines, kMissingKP2)) return;
   const int n = lines.size();
-  Count_Numor_Blocks(lines, n);
   int layout = 0;
   if (block_counts_are({1, 2, 1, 2, 2, 0, 0}))
     layout = 1;
@@ -297,10 +302,7 @@ void Read_Powder_Numor_KP2(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   Init_Powder_Numor(numor);
   numor.Scan_Type = "2theta";
   numor.N_Frames = 1;
-  int number = 0;
-  detail::read_r(lines, 1, number);
-  if (Numor_Block_Fault) return;
-  numor.Numor = number;
+  if (!detail::read_numor_number(lines, numor.Numor)) return;
   // The instrument's step changed with its new detector at numor 102577.
   numor.Scan_Step = numor.Numor < 102577 ? 0.2f : 0.1f;
   std::string text;
@@ -410,10 +412,8 @@ void Read_Powder_Numor_KP3(std::string_view file_name, Powder_Numor_Type& numor)
 
 void Read_Powder_Numor_KP3(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   numor = {};
-  Numor_Error = false;
-  if (!lines_present(lines, kMissingKP3)) return;
+  if (!detail::start_numor(lines, kMissingKP3)) return;
   const int n = lines.size();
-  Count_Numor_Blocks(lines, n);
   Locate_Numor_Blocks(lines, n);
   std::string text;
   detail::read_a(lines, 1, text);
@@ -422,10 +422,7 @@ void Read_Powder_Numor_KP3(const Numor_Lines& lines, Powder_Numor_Type& numor) {
     set_error(Numor_Error, Numor_Error_Text, "This numor does not correspond to KP3 Format");
     return;
   }
-  int number = 0;
-  detail::read_r(lines, 1, number);
-  if (Numor_Block_Fault) return;
-  numor.Numor = number;
+  if (!detail::read_numor_number(lines, numor.Numor)) return;
   if (detail::read_a(lines, 1, text) >= 1) detail::copy_instrument_header(text, numor);
   if (detail::read_a(lines, 2, text) >= 1) {
     numor.Title = std::string_view(text).substr(0, 32);
@@ -503,10 +500,8 @@ void Read_Powder_Numor_KP4(std::string_view file_name, Powder_Numor_Type& numor)
 
 void Read_Powder_Numor_KP4(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   numor = {};
-  Numor_Error = false;
-  if (!lines_present(lines, kMissingKP4)) return;
+  if (!detail::start_numor(lines, kMissingKP4)) return;
   const int n = lines.size();
-  Count_Numor_Blocks(lines, n);
   Locate_Numor_Blocks(lines, n);
   std::string text;
   detail::read_a(lines, 1, text);
@@ -519,10 +514,7 @@ void Read_Powder_Numor_KP4(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   numor.N_Data = 64;
   numor.Counts.assign(64, 9, 0.0f);
   numor.Per_Frame_Values.assign(9, 9, 0.0f);
-  int number = 0;
-  detail::read_r(lines, 1, number);
-  if (Numor_Block_Fault) return;
-  numor.Numor = number;
+  if (!detail::read_numor_number(lines, numor.Numor)) return;
   if (detail::read_a(lines, 1, text) >= 1) {
     detail::copy_instrument_header(text, numor);
     numor.Instrm = strings::Upper_Case_Copy(numor.Instrm.view());
@@ -584,10 +576,8 @@ void Read_Powder_Numor_KP5(std::string_view file_name, Powder_Numor_Type& numor)
 
 void Read_Powder_Numor_KP5(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   numor = {};
-  Numor_Error = false;
-  if (!lines_present(lines, kMissingKP5)) return;
+  if (!detail::start_numor(lines, kMissingKP5)) return;
   const int n = lines.size();
-  Count_Numor_Blocks(lines, n);
   if (!block_counts_are({1, 2, 1, 6, 0, 1, 0})) {
     set_error(Numor_Error, Numor_Error_Text, std::string_view("This numor: "), trimmed(lines.file_name()),
               std::string_view(" does not correspond with KP5 Format"));
@@ -597,10 +587,7 @@ void Read_Powder_Numor_KP5(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   Init_Powder_Numor(numor);
   numor.Scan_Type = "2theta";
   numor.N_Frames = 1;
-  int number = 0;
-  detail::read_r(lines, 1, number);
-  if (Numor_Block_Fault) return;
-  numor.Numor = number;
+  if (!detail::read_numor_number(lines, numor.Numor)) return;
   std::string text;
   if (detail::read_a(lines, 1, text) >= 1) detail::copy_instrument_header(text, numor);
   if (Numor_Block_Fault) return;

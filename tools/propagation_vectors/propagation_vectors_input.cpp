@@ -30,7 +30,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 void console(std::string_view l) { tx::write_record(tx::kStdOut, l); }
 
-// The Part's message, then the line it is about.
+// The reader's message, then the line it is about.
 int refuse(std::string_view message, const std::string& file, std::size_t line, std::string_view text) {
   console(message);
   console(" => Line " + std::to_string(line + 1) + " of " + file + ": " + std::string(tx::trim_right(text)));

@@ -3,7 +3,7 @@
 // the four descriptions of the molecules module; a molecule whose frame
 // cannot be built (no cell, coincident or collinear points) or one of whose
 // conversions fails gets its error lines and no blocks, so the file never
-// holds coordinates of a description that was not built.
+// holds coordinates of a conversion that failed.
 #include <array>
 #include <string>
 #include <utility>

@@ -186,21 +186,47 @@ void write_heading(int unit, std::string_view before, int n, std::string_view af
 
 constexpr float kChi2Unset = 1.0e35f;
 
-}  // namespace
-
-void LM_Der_State(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& controls,
-                  LSQ_Parameter_Vector_Type& params, float& chi2, bool /*flag*/, std::string& message,
-                  std::span<float> residuals) {
+// The opening every fit shares: its error, outcome, chi2 and message
+// cleared; false, with the improper-input message, when n, m or the
+// tolerance make no fit or the free vector cannot be formed (vector_ok runs
+// only on sound sizes).
+template <typename VectorOk>
+bool open_fit(int m, LSQ_Fit_Controls_Type& controls, float& chi2, std::string& message, VectorOk&& vector_ok) {
   Clear_Error_LSQ();
   controls.converged = false;
   chi2 = kChi2Unset;
   message.clear();
   const int n = controls.n_free;
-  std::vector<float> x;
-  if (n < 1 || n > m || controls.tolerance < 0.0f || n > LSQ_Max_Params || !detail::free_vector(params, n, x)) {
+  if (n < 1 || m < n || controls.tolerance < 0.0f || n > LSQ_Max_Params || !vector_ok(n)) {
     message = detail::improper_input_message(n, m, controls.tolerance);
-    return;
+    return false;
   }
+  return true;
+}
+
+detail::Minpack_Settings minpack_settings(float tolerance, int max_evals, int print_interval) {
+  detail::Minpack_Settings s;
+  s.ftol = s.xtol = static_cast<double>(tolerance);
+  s.maxfev = max_evals;
+  s.nprint = print_interval;
+  return s;
+}
+
+// The closing every fit shares: the outcome message and the residuals.
+void close_fit(int info, float chi2_0, int kind, LSQ_Fit_Controls_Type& controls, std::string& message,
+               const std::vector<float>& fvec, std::span<float> residuals) {
+  detail::outcome_message(info, chi2_0, controls.tolerance, controls.max_evals, kind, controls.converged, message);
+  if (!residuals.empty()) std::copy_n(fvec.begin(), std::min(fvec.size(), residuals.size()), residuals.begin());
+}
+
+}  // namespace
+
+void LM_Der_State(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& controls,
+                  LSQ_Parameter_Vector_Type& params, float& chi2, bool /*flag*/, std::string& message,
+                  std::span<float> residuals) {
+  std::vector<float> x;
+  if (!open_fit(m, controls, chi2, message, [&](int free) { return detail::free_vector(params, free, x); })) return;
+  const int n = controls.n_free;
   const std::vector<float> x0 = x;
   const std::vector<float> values0(params.values.begin(), params.values.begin() + params.n_par);
   const auto um = static_cast<std::size_t>(m);
@@ -212,10 +238,7 @@ void LM_Der_State(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& cont
   model(m, n, x, fvec, fjac, iflag);
   const float chi2_0 = detail::chi2_of(m, n, fvec);
 
-  detail::Minpack_Settings s;
-  s.ftol = s.xtol = static_cast<double>(controls.tolerance);
-  s.maxfev = controls.max_evals;
-  s.nprint = controls.print_interval;
+  const detail::Minpack_Settings s = minpack_settings(controls.tolerance, controls.max_evals, controls.print_interval);
   detail::Minpack_Run run = detail::run_lmder(model, m, n, x, fvec, s);
   chi2 = detail::chi2_of(m, n, fvec);
 
@@ -231,23 +254,15 @@ void LM_Der_State(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& cont
     clear_module_blocks(n);  // no factor to read: the report sees zeros, not a former fit
   }
   detail::back_to_parameters(params, x0, values0, x, sigma);
-  detail::outcome_message(info, chi2_0, controls.tolerance, controls.max_evals, 5, controls.converged, message);
-  if (!residuals.empty()) std::copy_n(fvec.begin(), std::min(um, residuals.size()), residuals.begin());
+  close_fit(info, chi2_0, 5, controls, message, fvec, residuals);
 }
 
 void LM_Der_Numeric(const LSQ_Model_Dif& model, int m, LSQ_Fit_Controls_Type& controls,
                     LSQ_Parameter_Vector_Type& params, float& chi2, std::string& message,
                     std::span<float> residuals, std::optional<int> diagnostics_unit) {
-  Clear_Error_LSQ();
-  controls.converged = false;
-  chi2 = kChi2Unset;
-  message.clear();
-  const int n = controls.n_free;
   std::vector<float> x;
-  if (n < 1 || m < n || controls.tolerance < 0.0f || n > LSQ_Max_Params || !detail::free_vector(params, n, x)) {
-    message = detail::improper_input_message(n, m, controls.tolerance);
-    return;
-  }
+  if (!open_fit(m, controls, chi2, message, [&](int free) { return detail::free_vector(params, free, x); })) return;
+  const int n = controls.n_free;
   const std::vector<float> x0 = x;
   const std::vector<float> values0(params.values.begin(), params.values.begin() + params.n_par);
   const auto um = static_cast<std::size_t>(m);
@@ -259,10 +274,7 @@ void LM_Der_Numeric(const LSQ_Model_Dif& model, int m, LSQ_Fit_Controls_Type& co
   const float chi2_0 = detail::chi2_of(m, n, fvec);
   if (controls.max_evals < 5 * n) controls.max_evals = 200 * (n + 1);
 
-  detail::Minpack_Settings s;
-  s.ftol = s.xtol = static_cast<double>(controls.tolerance);
-  s.maxfev = controls.max_evals;
-  s.nprint = controls.print_interval;
+  const detail::Minpack_Settings s = minpack_settings(controls.tolerance, controls.max_evals, controls.print_interval);
   detail::Minpack_Run run = detail::run_lmdif(model, m, n, x, fvec, s);
   chi2 = detail::chi2_of(m, n, fvec);
 
@@ -333,21 +345,14 @@ void LM_Der_Numeric(const LSQ_Model_Dif& model, int m, LSQ_Fit_Controls_Type& co
     clear_module_blocks(n);
   }
   detail::back_to_parameters(params, x0, values0, x, sigma);
-  detail::outcome_message(info, chi2_0, controls.tolerance, controls.max_evals, 4, controls.converged, message);
-  if (!residuals.empty()) std::copy_n(fvec.begin(), std::min(um, residuals.size()), residuals.begin());
+  close_fit(info, chi2_0, 4, controls, message, fvec, residuals);
 }
 
 void LM_Der_Arrays(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& controls, std::span<float> x,
                    std::span<float> sx, float& chi2, bool /*flag*/, std::string& message, std::span<float> residuals) {
-  Clear_Error_LSQ();
-  controls.converged = false;
-  chi2 = kChi2Unset;
-  message.clear();
-  const int n = controls.n_free;
-  if (n < 1 || m < n || controls.tolerance < 0.0f || n > LSQ_Max_Params || x.size() < static_cast<std::size_t>(n)) {
-    message = detail::improper_input_message(n, m, controls.tolerance);
+  if (!open_fit(m, controls, chi2, message, [&](int free) { return x.size() >= static_cast<std::size_t>(free); }))
     return;
-  }
+  const int n = controls.n_free;
   const auto um = static_cast<std::size_t>(m);
   const auto un = static_cast<std::size_t>(n);
   std::vector<float> fvec(um, 0.0f);
@@ -357,10 +362,7 @@ void LM_Der_Arrays(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& con
   const float chi2_0 = detail::chi2_of(m, n, fvec);
   if (controls.max_evals < 5 * n) controls.max_evals = 100 * (n + 1);
 
-  detail::Minpack_Settings s;
-  s.ftol = s.xtol = static_cast<double>(controls.tolerance);
-  s.maxfev = controls.max_evals;
-  s.nprint = controls.print_interval;
+  const detail::Minpack_Settings s = minpack_settings(controls.tolerance, controls.max_evals, controls.print_interval);
   detail::Minpack_Run run = detail::run_lmder(model, m, n, x.first(un), fvec, s);
   chi2 = detail::chi2_of(m, n, fvec);
 
@@ -378,8 +380,7 @@ void LM_Der_Arrays(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& con
   } else {
     clear_module_blocks(n);
   }
-  detail::outcome_message(info, chi2_0, controls.tolerance, controls.max_evals, 5, controls.converged, message);
-  if (!residuals.empty()) std::copy_n(fvec.begin(), std::min(um, residuals.size()), residuals.begin());
+  close_fit(info, chi2_0, 5, controls, message, fvec, residuals);
 }
 
 void LM_Der_Basic(const LSQ_Model_Der& model, int m, int n, std::span<float> x, std::span<float> fvec,
@@ -389,10 +390,7 @@ void LM_Der_Basic(const LSQ_Model_Der& model, int m, int n, std::span<float> x, 
       fvec.size() < static_cast<std::size_t>(m)) {
     return;
   }
-  detail::Minpack_Settings s;
-  s.ftol = s.xtol = static_cast<double>(tol);
-  s.maxfev = 100 * (n + 1);
-  s.nprint = nprint;
+  const detail::Minpack_Settings s = minpack_settings(tol, 100 * (n + 1), nprint);
   const auto um = static_cast<std::size_t>(m);
   const auto un = static_cast<std::size_t>(n);
   const detail::Minpack_Run run = detail::run_lmder(model, m, n, x.first(un), fvec.first(um), s);
@@ -411,10 +409,7 @@ void LM_Dif_Basic(const LSQ_Model_Dif& model, int m, int n, std::span<float> x, 
       fvec.size() < static_cast<std::size_t>(m)) {
     return;
   }
-  detail::Minpack_Settings s;
-  s.ftol = s.xtol = static_cast<double>(tol);
-  s.maxfev = 200 * (n + 1);
-  s.nprint = nprint;
+  const detail::Minpack_Settings s = minpack_settings(tol, 200 * (n + 1), nprint);
   const auto un = static_cast<std::size_t>(n);
   const detail::Minpack_Run run =
       detail::run_lmdif(model, m, n, x.first(un), fvec.first(static_cast<std::size_t>(m)), s);

@@ -36,8 +36,8 @@ inline void Reset_Maps() noexcept { Clear_Error_Maps(); }
 
 // ---------------------------------------------------------------------------
 // A map in place: nx * ny * nz values, first index fastest. The extents are
-// the array's own, so the routines that the specification gives a separate
-// (nx, ny, nz) read them from here and cannot be told other sizes. A view
+// the array's own, so routines that would take a separate (nx, ny, nz)
+// read them from here and cannot be told other sizes. A view
 // whose span holds fewer values than its extents describe is empty to every
 // routine (statistics: an error).
 // ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Site constraints of positions and betas: the Part's cases and a sweep over
+// Site constraints of positions and betas: the documented cases and a sweep over
 // every Wyckoff position of groups 1-230 against cctbx (numbers of independent
 // coordinates and ADP components), with the invariance of a constrained atom
 // under its site operators.
@@ -132,7 +132,7 @@ TEST(RefCodesSites, EveryWyckoffPositionMatchesCctbx) {
 }
 
 // ---------------------------------------------------------------------------
-// The Part's own cases: VARY xyz and VARY bani of one atom.
+// The documented cases: VARY xyz and VARY bani of one atom.
 // ---------------------------------------------------------------------------
 
 struct Site_Case {

@@ -52,7 +52,7 @@ TEST(MapsBox, EqualsScipyGridWrap) {
   }
 }
 
-// The cell search as the specification's scan: the first l in 1..n with
+// The cell search as a linear scan: the first l in 1..n with
 // |(l-1)/n - x| <= 1e-5 or (l-1)/n < x <= l/n; the fraction is cut to 0
 // when within 1e-5.
 float scan_box_value(const Test_Map& m, float x, float y, float z) {
