@@ -32,6 +32,21 @@ inline void Clear_Error_Reflections() noexcept { clear_error(Reflections_Error, 
 // Records
 // ---------------------------------------------------------------------------
 
+// The packed code of a powder reflection, shared by the refinement program's
+// reflection table, its profile files and the plotting program's readers:
+// code = s (p' 2^27 + w 2^24 + (h+128) 2^16 + (k+128) 2^8 + (l+128)), p' = p
+// and s = +1 for phases 1..8, p' = p - 8 and s = -1 for phases 9..16 (so a
+// phase above 8 is -(((p - 8) 8 + w) 2^24 + index part)). Indices outside
+// -128..127 are not representable (the callers skip them).
+int Reflection_Code(int phase, int wave, int h, int k, int l) noexcept;
+struct Decoded_Reflection {
+  int Phase = 0;
+  int Wave = 0;
+  std::array<int, 3> H{};
+  friend bool operator==(const Decoded_Reflection&, const Decoded_Reflection&) = default;
+};
+Decoded_Reflection Decode_Reflection_Code(int code) noexcept;
+
 // Comparison of real indices and test of integral values.
 inline constexpr float kHkl_Tolerance = 2.0e-4f;
 // Largest number of distinct equivalents of a reflection (order of m-3m).

@@ -15,6 +15,24 @@
 
 namespace tavelox::reflections {
 
+int Reflection_Code(int phase, int wave, int h, int k, int l) noexcept {
+  const int pp = phase > 8 ? phase - 8 : phase;
+  const int s = phase > 8 ? -1 : 1;
+  return s * (pp * (1 << 27) + wave * (1 << 24) + (h + 128) * (1 << 16) + (k + 128) * (1 << 8) + (l + 128));
+}
+
+Decoded_Reflection Decode_Reflection_Code(int code) noexcept {
+  Decoded_Reflection d;
+  const int q = code / (1 << 27);
+  d.Phase = q >= 0 ? q : 8 - q;
+  const int a = std::abs(code);
+  d.H[2] = a % 256 - 128;
+  d.H[1] = (a / 256) % 256 - 128;
+  d.H[0] = (a / 65536) % 256 - 128;
+  d.Wave = (a / (1 << 24)) % 8;
+  return d;
+}
+
 namespace {
 
 using symmetry::SpaceGroup_Type;

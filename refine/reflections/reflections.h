@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <span>
 
+#include "crystal/reflections.h"
 #include "refine/job/job_data.h"
 
 namespace refine::reflections {
@@ -36,17 +37,10 @@ inline float& REFS(int row, int item, int n) noexcept {
                                 static_cast<std::size_t>(n - 1));
 }
 
-// code = s (p' 2^27 + w 2^24 + (h+128) 2^16 + (k+128) 2^8 + (l+128)), p' = p
-// and s = +1 for phases 1..8, p' = p - 8 and s = -1 for phases 9..16.
-// Indices outside -128..127 are not representable (the callers skip them).
-int Reflection_Code(int phase, int wave, int h, int k, int l) noexcept;
-struct Decoded_Reflection {
-  int Phase = 0;
-  int Wave = 0;
-  std::array<int, 3> H{};
-  friend bool operator==(const Decoded_Reflection&, const Decoded_Reflection&) = default;
-};
-Decoded_Reflection Decode_Reflection_Code(int code) noexcept;
+// The packed reflection code lives in the library (crystal/reflections.h).
+using tavelox::reflections::Decode_Reflection_Code;
+using tavelox::reflections::Decoded_Reflection;
+using tavelox::reflections::Reflection_Code;
 
 // Nrefl(p, n) and the first row - 1 of phase p's powder block in pattern n
 // (the rows of phases 1..p-1).

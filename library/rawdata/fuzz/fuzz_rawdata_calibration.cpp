@@ -1,0 +1,5 @@
+// Placeholder harness until its reader lands.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }

@@ -1,0 +1,1 @@
+// Placeholder until its module lands.
