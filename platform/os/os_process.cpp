@@ -179,4 +179,28 @@ StartResult start_program_with_output(std::span<const std::string> argv, int out
   return process_runner().run_with_output(argv, out_fd);
 }
 
+std::vector<std::string> split_command_words(std::string_view command) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;  // a word has begun (a quote begins one, even an empty one)
+  bool quoted = false;
+  for (const char c : command) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_word) {
+        words.push_back(std::move(word));
+        word.clear();
+        in_word = false;
+      }
+    } else {
+      word.push_back(c);
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
 }  // namespace platform::os

@@ -9,6 +9,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::os {
@@ -83,6 +84,15 @@ StartResult start_program(std::span<const std::string> argv, Wait wait = Wait::D
 StartResult start_program(std::initializer_list<std::string> argv, Wait wait = Wait::Detached);
 // Starts argv through the active runner, waited for, its standard output to out_fd.
 StartResult start_program_with_output(std::span<const std::string> argv, int out_fd);
+
+// Splits a configured command (an editor, a browser, a terminal prefix, a
+// viewer, an archiver, a spooler) into the words of an argument vector, once.
+// Blanks (spaces and tabs) separate words and double quotes group: a quoted
+// part joins the word it stands in, so `a "" b` gives three words with an
+// empty middle one and `x"y z"` gives the one word `xy z`. Nothing else is
+// special: backslashes, ";", "&", "|", "$(...)" and single quotes are
+// ordinary characters. A quote left open runs to the end of the text.
+std::vector<std::string> split_command_words(std::string_view command);
 
 class ScopedProcessRunner {
  public:

@@ -138,6 +138,62 @@ TEST(OsRecordingRunner, TheResetGoesBackToTheRealRunner) {
   EXPECT_NE(dynamic_cast<platform::os::SpawnRunner*>(&platform::os::process_runner()), nullptr);
 }
 
+// Splitting a configured command into words: blanks separate, double quotes
+// group, every other character is ordinary.
+struct SplitCase {
+  const char* name;
+  const char* command;
+  std::vector<std::string> words;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name << ": [" << c.command << "]"; }
+
+class OsSplitCommandWords : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(OsSplitCommandWords, GivesTheWords) {
+  EXPECT_EQ(platform::os::split_command_words(GetParam().command), GetParam().words);
+}
+
+const SplitCase kSplitCases[] = {
+    {"TwoWords", "a b", {"a", "b"}},
+    {"QuotedWordThenWord", "\"a b\" c", {"a b", "c"}},
+    {"EmptyQuotedMiddleWord", "a \"\" b", {"a", "", "b"}},
+    {"OnlyAnEmptyQuotedWord", "\"\"", {""}},
+    {"LeadingAndTrailingBlanks", "   xterm -e   ", {"xterm", "-e"}},
+    {"TabsSeparateToo", "a\tb \t c", {"a", "b", "c"}},
+    {"EmptyText", "", {}},
+    {"OnlyBlanks", " \t  ", {}},
+    {"SemicolonIsOrdinary", "a;b ;", {"a;b", ";"}},
+    {"AmpersandIsOrdinary", "run & x&&y", {"run", "&", "x&&y"}},
+    {"PipeIsOrdinary", "a|b | c", {"a|b", "|", "c"}},
+    {"DollarParenIsOrdinary", "echo $(rm -rf x)", {"echo", "$(rm", "-rf", "x)"}},
+    {"QuotedDollarParenStaysOneWord", "\"$(id)\" `id`", {"$(id)", "`id`"}},
+    {"BackslashIsOrdinary", "C:\\Prog\\ed.exe a\\ b", {"C:\\Prog\\ed.exe", "a\\", "b"}},
+    {"SingleQuotesAreOrdinary", "'a b'", {"'a", "b'"}},
+    {"QuotesJoinTheirWord", "x\"y z\"w v", {"xy zw", "v"}},
+    {"QuotedPathWithBlanks", "\"/opt/my editor/ed\" -n \"/home/u/my job.vmf\"",
+     {"/opt/my editor/ed", "-n", "/home/u/my job.vmf"}},
+    {"OpenQuoteRunsToTheEnd", "a \"b c", {"a", "b c"}},
+    {"HighBytesPassThrough", "\xb5m \xc5", {"\xb5m", "\xc5"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OsSplitCommandWords, ::testing::ValuesIn(kSplitCases),
+                         [](const ::testing::TestParamInfo<SplitCase>& i) { return std::string(i.param.name); });
+
+// The words of a configured command reach a started program as they are.
+TEST_F(OsProcess, SplitWordsArriveVerbatimAtAStartedProgram) {
+  const fs::path out = dir_ / "split.bin";
+  const std::string command = "\"" + std::string(OS_TEST_CHILD) + "\" \"" + out.string() +
+                              "\" 0 a \"\" \"two words\" ;|& $(touch " + (dir_ / "pwned").string() + ")";
+  const std::vector<std::string> argv = platform::os::split_command_words(command);
+  const StartResult r = platform::os::start_program(argv, Wait::ForExit);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_status, 0);
+  const std::vector<std::string> want = {"a", "", "two words", ";|&", "$(touch", (dir_ / "pwned").string() + ")"};
+  EXPECT_EQ(read_args(out), want);
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
 TEST(OsArguments, CountAndNthArgument) {
   EXPECT_EQ(platform::os::argument_count(), 0);
   EXPECT_EQ(platform::os::argument(1), "");
