@@ -64,8 +64,13 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
   const std::size_t l = first_e == std::string_view::npos ? n : first_e;
   const std::string_view mantissa = word.substr(0, l);
 
+  // One decimal point at most: '1.2.3' is no number (it read as 1.23 once).
+  if (mantissa.find('.') != std::string_view::npos && mantissa.find('.') != mantissa.rfind('.')) return kNotANumber;
+
   float sum = 0.0F;
   long long integer_form = 0;
+  // The integer form of a negative number reaches -2147483648 exactly.
+  const long long integer_limit = negative ? static_cast<long long>(INT_MAX) + 1 : INT_MAX;
   if (l > s) {
     const std::size_t q = std::min(mantissa.find('.'), l);  // 0-based position of the point
     // Power of ten of the first digit: the digits between the sign and the point, less one.
@@ -80,13 +85,12 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
         --p;
         if (counter >= 0) {
           // Saturates instead of overflowing on a digit string longer than an int holds.
-          integer_form = integer_form > (INT_MAX - d) / 10 ? INT_MAX : integer_form * 10 + d;
+          integer_form = integer_form > (integer_limit - d) / 10 ? integer_limit : integer_form * 10 + d;
           --counter;
         }
       } else if (ch == '-') {
         return kDigitLimits;
       }
-      // A '.' changes nothing: a second or third point is skipped.
     }
   }
 
@@ -100,6 +104,8 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
     } else if (k < n && word[k] == '+') {
       ++k;
     }
+    // An exponent mark needs its digits: '12e' is no number (it read as 12 once).
+    if (k >= n) return kNotANumber;
     int e = 0;
     for (; k < n; ++k) {
       const char ch = word[k];
@@ -114,7 +120,7 @@ std::string_view read_number_word(std::string_view word, float& value, int& int_
   // A value beyond single precision is no number the caller can use.
   if (!std::isfinite(v)) return kDigitLimits;
   value = v;
-  int_value = static_cast<int>(negative ? -integer_form : integer_form);
+  int_value = static_cast<int>(negative ? -integer_form : integer_form);  // in range by integer_limit
   return {};
 }
 

@@ -163,6 +163,9 @@ void Write_TVL_Free_Atoms(const Molecular_Crystal_Type& Molcrys, int Lun = 6);
 
 inline constexpr int kMaxCifOps = 192;
 
+// The six cell items (1 A and 90 degrees where an item is missing or '?'). A
+// value that is no number, a length <= 0 or an angle outside (0, 180) sets the
+// error state naming the item and its line.
 void Parse_Cif_Cell(std::span<const std::string> Lines, int& Pos, int N, std::array<float, 6>& Cell_Par,
                     std::array<float, 6>* Cell_Std = nullptr);
 void Parse_Cif_Chem_Name(std::span<const std::string> Lines, int& Pos, int N, std::string& Chem_Name);

@@ -237,12 +237,24 @@ void Parse_Cif_Cell(std::span<const std::string> Lines, int& Pos, int N, std::ar
   for (std::size_t k = 0; k < 6; ++k) {
     int line = 0;
     const std::string v = item_value(Lines, start, N, kNames[k], true, line);
+    if (line == 0) continue;
+    const std::string_view word = detail::first_word(v);
+    if (detail::trimmed(word) == "?") continue;  // unknown: the default stays, as for a missing item
     float value = 0.0f, s = 0.0f;
-    if (line != 0 && detail::read_value_std(detail::first_word(v), value, s)) {
-      Cell_Par[k] = value;
-      std_[k] = s;
-      if (k == 5) Pos = line;
+    if (!detail::read_value_std(word, value, s)) {
+      detail::set_sio_error(" => ", kNames[k], " is not a number: '", detail::trimmed(word), "' (line ", line, ")");
+      return;
     }
+    // A length must be positive and an angle strictly between 0 and 180 degrees:
+    // 'nan', '.', '-5' or '0' would otherwise become a cell nobody measured.
+    const bool length = k < 3;
+    if (length ? !(value > 0.0f) : !(value > 0.0f && value < 180.0f)) {
+      detail::set_sio_error(" => ", kNames[k], " out of range: ", detail::trimmed(word), " (line ", line, ")");
+      return;
+    }
+    Cell_Par[k] = value;
+    std_[k] = s;
+    if (k == 5) Pos = line;
   }
   if (Cell_Std != nullptr) *Cell_Std = std_;
 }
@@ -587,6 +599,7 @@ void Read_Cif_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   std::array<float, 6> par{}, sd{};
   int pos = first;
   Parse_Cif_Cell(Lines, pos, last, par, &sd);
+  if (FileFormats_Error) return;
   cell::Set_Unit_Cell({par[0], par[1], par[2]}, {par[3], par[4], par[5]}, Cell, Cart_Frame.value_or("A"),
                          Vec3<float>{sd[0], sd[1], sd[2]}, Vec3<float>{sd[3], sd[4], sd[5]});
   Cell.Cell_Lengths_Std = {sd[0], sd[1], sd[2]};

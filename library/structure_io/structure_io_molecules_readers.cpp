@@ -338,6 +338,34 @@ bool read_atom(Source& src, Molecule_Type& mol, int i) {
 
 namespace {
 
+// Atoms sized before any is read: a header's count is only a claim, so the
+// per-atom vectors grow as atom lines arrive ('MOLE 999999' in a short file
+// sized some 200 MB before the first line was read).
+constexpr int kFirstAtoms = 256;
+
+// The per-atom vectors to m entries, keeping those already read.
+void resize_atoms(Molecule_Type& mol, int m) {
+  const auto n = static_cast<std::size_t>(m);
+  mol.Atom_Label.resize(n);
+  mol.Atom_Symbol.resize(n);
+  mol.Atom_Species.resize(n);
+  mol.Atom_Refs.resize(n);
+  mol.Atom_Coor.resize(n);
+  mol.Atom_Coor_Mult.resize(n);
+  mol.Atom_Coor_Code.resize(n);
+  mol.Atom_Biso.resize(n);
+  mol.Atom_Biso_Mult.resize(n);
+  mol.Atom_Biso_Code.resize(n);
+  mol.Atom_Occ.resize(n);
+  mol.Atom_Occ_Mult.resize(n);
+  mol.Atom_Occ_Code.resize(n);
+  mol.Aux_Count.resize(n);
+  mol.Aux_Index.resize(n);
+  mol.Aux_Value.resize(n);
+  mol.Conn.resize(n);
+  mol.N_Atoms = m;
+}
+
 // Everything after the header line. max_atoms bounds the count before
 // anything is sized for it: the lines left for the lines reader (each atom
 // takes one), a fixed ceiling for a unit whose length is unknown.
@@ -369,7 +397,7 @@ void read_block(Source& src, const std::string& header, Molecule_Type& Mol, std:
     }
     return;
   }
-  Reset_Molecule(Mol, *n);
+  Reset_Molecule(Mol, std::min(*n, kFirstAtoms));
   Mol.Molecule_Name = w.w[2];
   const std::string kind_word = upper_ascii(textio::trim_left(w.w[3]));
   const char kind = kind_word.empty() ? ' ' : kind_word.front();
@@ -380,8 +408,10 @@ void read_block(Source& src, const std::string& header, Molecule_Type& Mol, std:
   Mol.Coordinates_Type = std::string(1, kind);
   if (extended && !read_extended(src, Mol)) return;
   Mol.Connectivity_Set = true;
-  for (int i = 1; i <= *n; ++i)
+  for (int i = 1; i <= *n; ++i) {
+    if (i > Mol.N_Atoms) resize_atoms(Mol, static_cast<int>(std::min<long long>(*n, 2LL * Mol.N_Atoms)));
     if (!read_atom(src, Mol, i)) return;
+  }
 }
 
 // Largest molecule a unit may declare; beyond it the count is taken for a

@@ -382,12 +382,16 @@ void Read_Tvl_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
     Build_SpaceGroup(spg_text.substr(0, std::min<std::size_t>(20, spg_text.size())), Spg);
   } else {
     std::vector<std::string> gen, symm;
+    int gen_line = 0, symm_line = 0;
     for (int i = i1; i <= i2; ++i) {
       const std::string_view l = textio::trim_left(detail::line_at(Lines, i));
-      if (detail::starts_with_nocase(l, "gen") && gen.size() < kMaxSymmLines)
+      if (detail::starts_with_nocase(l, "gen") && gen.size() < kMaxSymmLines) {
+        if (gen.empty()) gen_line = i;
         gen.emplace_back(textio::trim(l.substr(std::min<std::size_t>(4, l.size()), 40)));
-      else if (detail::starts_with_nocase(l, "symm") && symm.size() < kMaxSymmLines)
+      } else if (detail::starts_with_nocase(l, "symm") && symm.size() < kMaxSymmLines) {
+        if (symm.empty()) symm_line = i;
         symm.emplace_back(textio::trim(l.substr(std::min<std::size_t>(5, l.size()), 40)));
+      }
     }
     if (!gen.empty()) {
       Build_SpaceGroup("", Spg, gen, static_cast<int>(gen.size()), "GEN");
@@ -395,6 +399,14 @@ void Read_Tvl_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
       Build_SpaceGroup("", Spg, symm, static_cast<int>(symm.size()), "FIX");
     } else {
       detail::set_sio_error(" Problems reading the Space Group symbol/number");
+      return;
+    }
+    // A list the builder refuses (a SYMM list that is no group: an operator or a
+    // product missing, the identity twice) is an error of the file, not a group
+    // of fewer operators to read the atoms with.
+    if (symmetry::Symmetry_Error) {
+      detail::set_sio_error(" => ", gen.empty() ? "SYMM" : "GEN", " operators from line ",
+                            gen.empty() ? symm_line : gen_line, ":", symmetry::Symmetry_Error_Text.trimmed());
       return;
     }
   }

@@ -114,15 +114,47 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CifReference, ::testing::ValuesIn(load_refere
 TEST(CifItems, CellStandardDeviationsAndCommentsNamingItems) {
   const auto lines = lines_of(
       "# _cell_length_a from powder data\n"
-      "_cell_length_b 6.0\n_cell_length_a 5.4309(3)\n_cell_length_c .\n_cell_angle_beta 90\n");
+      "_cell_length_b 6.0\n_cell_length_a 5.4309(3)\n_cell_length_c ?\n_cell_angle_beta 91.5\n");
   std::array<float, 6> par{}, sd{};
   int pos = 1;
+  Clear_Error_FileFormats();
   Parse_Cif_Cell(lines, pos, static_cast<int>(lines.size()), par, &sd);
+  EXPECT_FALSE(FileFormats_Error);
   EXPECT_FLOAT_EQ(par[0], 5.4309f);
   EXPECT_NEAR(sd[0], 0.0003f, 1e-8);
   EXPECT_FLOAT_EQ(par[1], 6.0f);
-  EXPECT_FLOAT_EQ(par[2], 0.0f);
+  EXPECT_FLOAT_EQ(par[2], 1.0f);  // unknown: the default
   EXPECT_FLOAT_EQ(par[3], 90.0f);
+  EXPECT_FLOAT_EQ(par[4], 91.5f);
+}
+
+// A cell value that is no number or outside its physical range is refused,
+// naming the item and its line, instead of becoming a cell nobody measured.
+TEST(CifItems, CellValuesOutsideTheirRangeAreRefused) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"_cell_length_a nan\n", " => _cell_length_a is not a number: 'nan' (line 1)"},
+      {"_cell_length_a 5\n_cell_length_b inf\n", " => _cell_length_b is not a number: 'inf' (line 2)"},
+      {"_cell_length_a 5\n_cell_length_c .\n", " => _cell_length_c out of range: . (line 2)"},
+      {"_cell_length_a -5\n", " => _cell_length_a out of range: -5 (line 1)"},
+      {"_cell_length_b 0.0\n", " => _cell_length_b out of range: 0.0 (line 1)"},
+      {"_cell_angle_alpha 180\n", " => _cell_angle_alpha out of range: 180 (line 1)"},
+      {"_cell_angle_gamma -90(2)\n", " => _cell_angle_gamma out of range: -90(2) (line 1)"},
+      {"_cell_angle_beta 1.2.3\n", " => _cell_angle_beta is not a number: '1.2.3' (line 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = lines_of(c.text);
+    std::array<float, 6> par{};
+    int pos = 1;
+    Clear_Error_FileFormats();
+    Parse_Cif_Cell(lines, pos, static_cast<int>(lines.size()), par);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.message);
+  }
 }
 
 TEST(CifItems, WavelengthZFormulaTitleNames) {

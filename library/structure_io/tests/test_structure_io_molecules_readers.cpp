@@ -300,5 +300,30 @@ TEST(MoleculeUnitReader, RejectsBadHeaders) {
   EXPECT_EQ(Molecules_Error_Text.trimmed(), "Molecule not found in file!");
 }
 
+// A header's count is a claim: the atoms are sized as their lines arrive, so a
+// short file claiming 999999 atoms fails at its end without sizing them all.
+TEST(MoleculeUnitReader, ClaimedCountBeyondTheFileSizesOnlyWhatIsRead) {
+  std::string text = "MOLE 999999 big F\n";
+  for (int i = 1; i <= 300; ++i) text += "C" + std::to_string(i) + " C 0.1 0.2 0.3\n";
+  ASSERT_EQ(textio::open_unit_text(64, text), 0);
+  Molecule_Type m;
+  Read_Molecule_Unit(64, m);
+  textio::close_unit(64);
+  EXPECT_TRUE(Molecules_Error);
+  EXPECT_TRUE(Atom_Arrays_Consistent(m));
+  EXPECT_LE(m.N_Atoms, 512);
+  EXPECT_LE(m.Atom_Coor.capacity(), 1024u);
+  EXPECT_FLOAT_EQ(m.Atom_Coor[299][2], 0.3f);  // the atoms read are kept
+  // A count the file holds reads as before, past the first sizing.
+  text = "MOLE 300 ok F\n" + text.substr(text.find('\n') + 1);
+  ASSERT_EQ(textio::open_unit_text(64, text), 0);
+  Read_Molecule_Unit(64, m);
+  textio::close_unit(64);
+  ASSERT_FALSE(Molecules_Error) << Molecules_Error_Text.trimmed();
+  EXPECT_EQ(m.N_Atoms, 300);
+  EXPECT_TRUE(Atom_Arrays_Consistent(m));
+  EXPECT_EQ(m.Atom_Label[299], "C300");
+}
+
 }  // namespace
 }  // namespace tavelox::structure_io

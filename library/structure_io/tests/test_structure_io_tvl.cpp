@@ -217,6 +217,33 @@ TEST(TvlReader, GroupFromSymmLinesAndErrors) {
   EXPECT_EQ(atm.Num_Atoms, 0);
 }
 
+// A SYMM list that is no group is refused with the builder's reason and the
+// line of the first SYMM, instead of reading the atoms with a partial group.
+TEST(TvlReader, SymmListsThatAreNoGroupAreRefused) {
+  struct Case {
+    const char* symm;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"SYMM x,y,z\nSYMM -x,-y,z\nSYMM -x,y,z\n",
+       " => SYMM operators from line 2: Not a space group: the product of -x,-y,z and -x,y,z is missing"},
+      {"SYMM -x,-y,z\n", " => SYMM operators from line 2: Not a space group: the identity is missing"},
+      {"SYMM x,y,z\nSYMM x,y,z\n", " => SYMM operators from line 2: Not a space group: the identity is given more than once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symm);
+    const auto lines = lines_of(std::string("CELL 4 4 4 90 90 90\n") + c.symm + "ATOM A1 C 0.1 0.2 0.3\n");
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Tvl_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.message);
+    EXPECT_EQ(atm.Num_Atoms, 0);
+  }
+}
+
 TEST(TvlWriter, LayoutOfTheAtomBlock) {
   Cell_Type cell;
   cell::Set_Unit_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, cell);
