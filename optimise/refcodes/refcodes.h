@@ -123,6 +123,33 @@ void Init_Refinement_Codes(magnetic::Magnetic_Domain_Type& domains);
 // Removes parameter n from the population codes and, when one held it, from the store.
 void Delete_Code_MagDomain(int n, magnetic::Magnetic_Domain_Type& domains);
 
+// Records that share the store. Removing a parameter renumbers the codes of
+// every attached record (codes equal to the number become 0, higher ones move
+// down), whatever kind removed it, so that codes of one kind never point at
+// the wrong parameter after a removal made by another. The readers attach the
+// records they are given for the time of the reading; a caller that keeps
+// several kinds refined at once attaches them all and detaches them before
+// they go (Reset_RefCodes detaches every record).
+void Attach_Codes(atoms::Atom_List_Type& record);
+void Attach_Codes(atoms::MAtom_List_Type& record);
+void Attach_Codes(magnetic::Magnetic_Domain_Type& record);
+void Attach_Codes(NonAtomic_Parameter_List_Type& record);
+void Attach_Codes(molecule_record::Molecule_Type& record);
+void Attach_Codes(structure_io::Molecular_Crystal_Type& record);
+void Detach_Codes(atoms::Atom_List_Type& record);
+void Detach_Codes(atoms::MAtom_List_Type& record);
+void Detach_Codes(magnetic::Magnetic_Domain_Type& record);
+void Detach_Codes(NonAtomic_Parameter_List_Type& record);
+void Detach_Codes(molecule_record::Molecule_Type& record);
+void Detach_Codes(structure_io::Molecular_Crystal_Type& record);
+bool Is_Attached(const atoms::Atom_List_Type& record) noexcept;
+bool Is_Attached(const atoms::MAtom_List_Type& record) noexcept;
+bool Is_Attached(const magnetic::Magnetic_Domain_Type& record) noexcept;
+bool Is_Attached(const NonAtomic_Parameter_List_Type& record) noexcept;
+bool Is_Attached(const molecule_record::Molecule_Type& record) noexcept;
+bool Is_Attached(const structure_io::Molecular_Crystal_Type& record) noexcept;
+void Detach_All_Codes() noexcept;
+
 // Capacities that the last allocation counted (distances, angles, torsions).
 std::array<int, 3> Restraint_Capacities() noexcept;
 
@@ -185,6 +212,97 @@ void Read_RefCodes_Atoms(const structure_io::File_Lines_Type& lines, int first, 
                          atoms::Atom_List_Type& atoms, const symmetry::SpaceGroup_Type& spg);
 
 // ---------------------------------------------------------------------------
+// Magnetic atoms and domains
+// ---------------------------------------------------------------------------
+
+// Code names of magnetic-atom parameters; the spherical names (7..12) address
+// the slots of the crystallographic ones (1..6).
+inline constexpr std::array<std::string_view, 25> MagAtom_Code_Names = {
+    "Rx_", "Ry_", "Rz_", "Ix_", "Iy_", "Iz_", "Rm_", "Rphi_", "Rth_", "Im_", "Iphi_", "Ith_", "MagPh_",
+    "C1_", "C2_", "C3_", "C4_", "C5_", "C6_", "C7_", "C8_", "C9_", "C10_", "C11_", "C12_"};
+
+// The lines first..last: FIX, VARY (keys RXYZ 1, IXYZ 2, MXYZ 3, MAGD 4) and
+// EQUAL (domain relations after a MAGD piece, magnetic-atom relations else).
+// domains may be null when no line addresses them.
+void Read_RefCodes_MagAtoms(const structure_io::File_Lines_Type& lines, int first, int last,
+                            atoms::MAtom_List_Type& magnetic_atoms, magnetic::Magnetic_Domain_Type* domains);
+// Pieces cut before the first occurrence of each key (a word that opens with
+// it and holds no "_"); text before the first key is a piece of its own.
+void Split_MagCode_Operations(std::string_view text, int& n, std::vector<std::string>& pieces);
+void Read_Code_Line_MagAtoms(int key, std::string_view dire, std::string_view text,
+                             atoms::MAtom_List_Type& magnetic_atoms);
+// na: atom number; nb: code-name number (1..25), used when key is 0.
+void Set_Code_MagAtoms(int key, std::string_view dire, int na, int nb, float low, float high, float step, int cond,
+                       atoms::MAtom_List_Type& magnetic_atoms);
+void Read_Code_Line_MagDomains(int key, std::string_view dire, std::string_view text,
+                               magnetic::Magnetic_Domain_Type& domains);
+// nd: domain number, ch: part (1, or 2 for the chirality partner).
+void Set_Code_MagDomains(int key, std::string_view dire, int nd, int ch, float low, float high, float step, int cond,
+                         magnetic::Magnetic_Domain_Type& domains);
+void Read_Equal_Line_MagAtoms(std::string_view line, atoms::MAtom_List_Type& magnetic_atoms);
+void Delete_Code_MagAtoms(int n, atoms::MAtom_List_Type& magnetic_atoms);
+
+// ---------------------------------------------------------------------------
+// Non-atomic parameters (GFIX / GVARY)
+// ---------------------------------------------------------------------------
+
+// Names that open a piece of a GFIX or GVARY text (matched as whole words).
+extern const std::array<std::string_view, 86> NonAtomic_Split_Names;
+
+// system: crystal-system text ("Cubic ", "Monoclinic b", ...); n: the object
+// number whose two-digit tag labels its entries (01 for n = 1).
+void Read_RefCodes_NonAtomic(const structure_io::File_Lines_Type& lines, int first, int last,
+                             NonAtomic_Parameter_List_Type& list, std::optional<std::string_view> system = std::nullopt,
+                             std::optional<int> n = std::nullopt);
+void Split_NonAtomic_Operations(std::string_view text, int& n, std::vector<std::string>& pieces);
+// key: 0 none, 1 bkg, 2 cell, 3 uvw, 4 asize, 5 astrain, 6 extinct, 7 scalefs, 8 all.
+void Read_Code_Line_NonAtomic(int key, std::string_view dire, std::string_view text, std::string_view name,
+                              NonAtomic_Parameter_List_Type& list,
+                              std::optional<std::string_view> system = std::nullopt,
+                              std::optional<int> n = std::nullopt);
+// dire: "gfix" or "gvar".
+void Set_Code_NonAtomic(int key, std::string_view dire, std::string_view name, float low, float high, float step,
+                        int cond, NonAtomic_Parameter_List_Type& list,
+                        std::optional<std::string_view> system = std::nullopt, std::optional<int> n = std::nullopt);
+void Delete_Code_NonAtomic(int n, NonAtomic_Parameter_List_Type& list);
+
+// ---------------------------------------------------------------------------
+// Molecular crystals
+// ---------------------------------------------------------------------------
+
+// Atoms are addressed by a global number: the free atoms 1..N_Free, then the
+// atoms of molecule 1, molecule 2, ... in their own order.
+void Delete_Code_MolCrys(int n, structure_io::Molecular_Crystal_Type& crystal);
+void Read_Equal_Line_MolCrys(std::string_view text, structure_io::Molecular_Crystal_Type& crystal);
+// key: 0 none, 1 xyz, 2 occ, 3 biso, 4 bani, 5 all, 6 cent, 7 orie, 8 ther;
+// selector: -1 the free atoms, 0 every molecule, n molecule n.
+void Set_Code_MolCrys(int key, std::string_view dire, int na, int nb, float low, float high, float step, int cond,
+                      structure_io::Molecular_Crystal_Type& crystal, int selector);
+void Read_Code_Line_MolCrys(int key, std::string_view dire, std::string_view text,
+                            structure_io::Molecular_Crystal_Type& crystal, int selector);
+void Read_RefCodes_MolCrys(const structure_io::File_Lines_Type& lines, int first, int last,
+                           structure_io::Molecular_Crystal_Type& crystal);
+
+// ---------------------------------------------------------------------------
+// One molecule
+// ---------------------------------------------------------------------------
+
+// Site symmetry applies to the fractional positions of the atoms: a molecule
+// given in another kind of coordinates is converted on a copy, which needs the
+// cell (and a molecule placed in the crystal); in P 1 nothing is needed.
+void Read_RefCodes_Molecule(const structure_io::File_Lines_Type& lines, int first, int last,
+                            molecule_record::Molecule_Type& molecule, const symmetry::SpaceGroup_Type& spg,
+                            const cell::Cell_Type* cell = nullptr);
+void Read_Code_Line_Molecule(int key, std::string_view dire, std::string_view text,
+                             molecule_record::Molecule_Type& molecule, const symmetry::SpaceGroup_Type& spg,
+                             const cell::Cell_Type* cell = nullptr);
+void Set_Code_Molecule(int key, std::string_view dire, int na, int nb, float low, float high, float step, int cond,
+                       molecule_record::Molecule_Type& molecule, const symmetry::SpaceGroup_Type& spg,
+                       const cell::Cell_Type* cell = nullptr);
+void Read_Equal_Line_Molecule(std::string_view text, molecule_record::Molecule_Type& molecule);
+void Delete_Code_Molecule(int n, molecule_record::Molecule_Type& molecule);
+
+// ---------------------------------------------------------------------------
 // Parameter vector to atoms, reports
 // ---------------------------------------------------------------------------
 
@@ -211,6 +329,8 @@ void Write_Refinable_MagAtoms(const atoms::MAtom_List_Type& magnetic_atoms,
                               const magnetic::Magnetic_Domain_Type* domains,
                               const magnetic::Magnetic_Symmetry_Type& symmetry, std::ostream* out = nullptr);
 void Write_Refinable_NonAtomic(const NonAtomic_Parameter_List_Type& list, std::ostream* out = nullptr);
+void Write_Refinable_MolCrys(const structure_io::Molecular_Crystal_Type& crystal, std::ostream* out = nullptr);
+void Write_Refinable_Molecule(const molecule_record::Molecule_Type& molecule, std::ostream* out = nullptr);
 void Write_Restraints_Costs(const atoms::Atom_List_Type& atoms, std::ostream* out = nullptr);
 
 // One line of fixed columns: tN, trN, iW, fW.D, a; a later field overwrites

@@ -190,6 +190,7 @@ void fix_all_atoms(int key, atoms::Atom_List_Type& list) {
     Param_Condition[k] = Param_Owner[k] = 0;
   }
   Refinable_Count = kept;
+  detail::renumber_attached(renumber, &list);
   auto apply = [&](int& c, float& m) {
     if (c < 1 || c > count) return;
     const int r = renumber[static_cast<std::size_t>(c)];
@@ -234,7 +235,7 @@ void Delete_Code_Atoms(int n, atoms::Atom_List_Type& list) {
     lower(a.Occ_Code);
     for (auto& c : a.U_Code) lower(c);
   }
-  if (found) Delete_Refinable_Parameter(n);
+  if (found) detail::remove_parameter(n, &list);
 }
 
 void Set_Code_Atoms(int key, std::string_view dire, int na, int nb, float low, float high, float step, int cond,

@@ -212,6 +212,7 @@ void Read_RefCodes_Atoms(const structure_io::File_Lines_Type& lines, int first, 
                          atoms::Atom_List_Type& list, const symmetry::SpaceGroup_Type& spg) {
   Clear_Error_RefCodes();
   if (last < first) return;
+  const detail::Scoped_Attach attach(list);
   first = std::max(first, 1);
   last = std::min(last, static_cast<int>(std::min(lines.Line.size(), static_cast<std::size_t>(std::max(lines.Nlines, 0)))));
   bool had_error = false;

@@ -386,3 +386,154 @@ void Write_Restraints_Costs(const atoms::Atom_List_Type& list, std::ostream* out
 }
 
 }  // namespace tavelox::refcodes
+
+// ---------------------------------------------------------------------------
+// Reports of molecular crystals and molecules
+// ---------------------------------------------------------------------------
+
+namespace tavelox::refcodes {
+
+namespace {
+
+// The fields of one molecule atom, in table order (Occ before B) or in the
+// relation order (B before Occ).
+std::array<Item, 5> molecule_atom_items(const molecule_record::Molecule_Type& m, std::size_t k, bool occ_first) {
+  std::array<Item, 5> it{};
+  for (std::size_t j = 0; j < 3; ++j) it[j] = {Atom_Code_Names[j], m.Atom_Coor_Code[k][j], m.Atom_Coor_Mult[k][j]};
+  const Item occ{"Occ_", m.Atom_Occ_Code[k], m.Atom_Occ_Mult[k]};
+  const Item b{"B_", m.Atom_Biso_Code[k], m.Atom_Biso_Mult[k]};
+  it[3] = occ_first ? occ : b;
+  it[4] = occ_first ? b : occ;
+  return it;
+}
+
+struct Named_Item {
+  std::string name;
+  int code;
+  float mult;
+};
+
+// The 27 own fields of a molecule with their row names.
+std::vector<Named_Item> molecule_own_items(const molecule_record::Molecule_Type& m) {
+  std::vector<Named_Item> v;
+  v.reserve(27);
+  for (std::size_t j = 0; j < 3; ++j)
+    v.push_back({item_name(Atom_Code_Names[12 + j], "entre"), m.XCentre_Code[j], m.XCentre_Mult[j]});
+  for (std::size_t j = 0; j < 3; ++j)
+    v.push_back({item_name(Atom_Code_Names[15 + j], "Orient"), m.Orient_Code[j], m.Orient_Mult[j]});
+  for (std::size_t j = 0; j < 6; ++j) v.push_back({"Th_T_", m.T_TLS_Code[j], m.T_TLS_Mult[j]});
+  for (std::size_t j = 0; j < 6; ++j) v.push_back({"Th_L_", m.L_TLS_Code[j], m.L_TLS_Mult[j]});
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) v.push_back({"Th_S_", m.S_TLS_Code[r][c], m.S_TLS_Mult[r][c]});
+  return v;
+}
+
+std::size_t mol_atoms(const molecule_record::Molecule_Type& m) {
+  return std::min({static_cast<std::size_t>(std::max(m.N_Atoms, 0)), m.Atom_Label.size(), m.Atom_Coor_Code.size(),
+                   m.Atom_Coor_Mult.size(), m.Atom_Occ_Code.size(), m.Atom_Occ_Mult.size(),
+                   m.Atom_Biso_Code.size(), m.Atom_Biso_Mult.size()});
+}
+
+void molecule_parameter_rows(std::ostream& os, const molecule_record::Molecule_Type& m, int count) {
+  for (std::size_t k = 0; k < mol_atoms(m); ++k)
+    for (const Item& it : molecule_atom_items(m, k, true))
+      if (it.code > 0 && it.code <= count)
+        parameter_row(os, item_name(it.code_name, m.Atom_Label[k].view()), it.code, it.mult);
+  os << " \n";
+  for (const Named_Item& it : molecule_own_items(m))
+    if (it.code > 0 && it.code <= count) parameter_row(os, it.name, it.code, it.mult);
+}
+
+void relation_header(std::ostream& os) {
+  os << " \n" << Column_Line().a(" => Constraints relations: ").i(Constraint_Count, 5).str() << "\n \n";
+  os << "       N.Constr     Name      Father    Factor\n";
+  os << "    " << std::string(45, '=') << '\n';
+}
+
+void relation_row(std::ostream& os, int& row, std::string_view name, int c, float mult) {
+  const std::string_view father = Param_Name[static_cast<std::size_t>(c - 1)].trimmed();
+  if (name == father) return;
+  ++row;
+  os << Column_Line().t(10).i(row, 3).t(21).a(name).t(31).a(father).t(39).f(mult, 8, 4).str() << '\n';
+}
+
+// Relations of one group of named fields: for each parameter used twice or more.
+void group_relations(std::ostream& os, int& row, const std::vector<Named_Item>& items, int count) {
+  for (int c = 1; c <= count; ++c) {
+    int users = 0;
+    for (const auto& it : items) users += it.code == c ? 1 : 0;
+    if (users < 2) continue;
+    for (const auto& it : items)
+      if (it.code == c) relation_row(os, row, it.name, c, it.mult);
+  }
+}
+
+std::vector<Named_Item> molecule_atom_group(const molecule_record::Molecule_Type& m) {
+  std::vector<Named_Item> v;
+  for (std::size_t k = 0; k < mol_atoms(m); ++k)
+    for (const Item& it : molecule_atom_items(m, k, false))
+      v.push_back({item_name(it.code_name, m.Atom_Label[k].view()), it.code, it.mult});
+  return v;
+}
+
+}  // namespace
+
+void Write_Refinable_MolCrys(const structure_io::Molecular_Crystal_Type& crystal, std::ostream* out) {
+  std::ostream& os = stream(out);
+  const int count = std::min(Refinable_Count, Max_Refinable);
+  const std::size_t nf = std::min(crystal.Atm.size(), static_cast<std::size_t>(std::max(crystal.N_Free, 0)));
+  const std::size_t nm = std::min(crystal.Mol.size(), static_cast<std::size_t>(std::max(crystal.N_Mol, 0)));
+  if (count > 0) {
+    parameter_rows_header(os, " =>  Refinable Parameters: ", Refinable_Count);
+    for (std::size_t i = 0; i < nf; ++i) {
+      const auto& a = crystal.Atm[i];
+      for (const Item& it : items_of(a, true))
+        if (it.code > 0 && it.code <= count) parameter_row(os, item_name(it.code_name, a.Lab.view()), it.code, it.mult);
+    }
+    for (std::size_t j = 0; j < nm; ++j) molecule_parameter_rows(os, crystal.Mol[j], count);
+  }
+  if (Constraint_Count <= 0) return;
+  relation_header(os);
+  int row = 0;
+  if (count > 0 && nf > 0) {
+    std::vector<Named_Item> free;
+    for (std::size_t i = 0; i < nf; ++i)
+      for (const Item& it : items_of(crystal.Atm[i], false))
+        free.push_back({item_name(it.code_name, crystal.Atm[i].Lab.view()), it.code, it.mult});
+    group_relations(os, row, free, count);
+  }
+  if (count > 0 && nm > 0) {
+    // Each molecule's own fields form a group of their own.
+    std::vector<std::vector<Named_Item>> groups;
+    for (std::size_t j = 0; j < nm; ++j) groups.push_back(molecule_own_items(crystal.Mol[j]));
+    for (int c = 1; c <= count; ++c)
+      for (const auto& g : groups) {
+        int users = 0;
+        for (const auto& it : g) users += it.code == c ? 1 : 0;
+        if (users < 2) continue;
+        for (const auto& it : g)
+          if (it.code == c) relation_row(os, row, it.name, c, it.mult);
+      }
+  }
+}
+
+void Write_Refinable_Molecule(const molecule_record::Molecule_Type& m, std::ostream* out) {
+  std::ostream& os = stream(out);
+  const int count = std::min(Refinable_Count, Max_Refinable);
+  if (count > 0) {
+    os << " \n" << Column_Line().a(" => Refinable Parameters: ").i(Refinable_Count, 5).str() << "\n \n \n";
+    os << "    Name      N.Param   Code-Name       Value        L.Bound       "
+          "U.Bound         Step    Condition   Multiplier    N.Atom\n";
+    os << ' ' << std::string(123, '=') << '\n';
+    molecule_parameter_rows(os, m, count);
+  }
+  if (Constraint_Count <= 0) return;
+  relation_header(os);
+  int row = 0;
+  if (count > 0) {
+    group_relations(os, row, molecule_atom_group(m), count);
+    group_relations(os, row, molecule_own_items(m), count);
+  }
+}
+
+}  // namespace tavelox::refcodes

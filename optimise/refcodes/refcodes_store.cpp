@@ -11,7 +11,123 @@
 
 namespace tavelox::refcodes {
 
+namespace {
+
+// The attached records, one list per kind.
+struct Holders {
+  std::vector<atoms::Atom_List_Type*> atoms;
+  std::vector<atoms::MAtom_List_Type*> magnetic;
+  std::vector<magnetic::Magnetic_Domain_Type*> domains;
+  std::vector<NonAtomic_Parameter_List_Type*> nonatomic;
+  std::vector<molecule_record::Molecule_Type*> molecules;
+  std::vector<structure_io::Molecular_Crystal_Type*> crystals;
+};
+
+thread_local Holders holders;
+
+template <typename R>
+void attach(std::vector<R*>& v, R& r) {
+  if (std::find(v.begin(), v.end(), &r) == v.end()) v.push_back(&r);
+}
+
+template <typename R>
+void detach(std::vector<R*>& v, R& r) {
+  v.erase(std::remove(v.begin(), v.end(), &r), v.end());
+}
+
+template <typename R>
+bool attached(const std::vector<R*>& v, const R& r) {
+  return std::find(v.begin(), v.end(), &r) != v.end();
+}
+
+template <typename F>
+void for_each_holder(const void* self, F&& f) {
+  for (auto* p : holders.atoms)
+    if (p != self) f(*p);
+  for (auto* p : holders.magnetic)
+    if (p != self) f(*p);
+  for (auto* p : holders.domains)
+    if (p != self) f(*p);
+  for (auto* p : holders.nonatomic)
+    if (p != self) f(*p);
+  for (auto* p : holders.molecules)
+    if (p != self) f(*p);
+  for (auto* p : holders.crystals)
+    if (p != self) f(*p);
+}
+
+void shift_store(int n) {
+  const int c = Refinable_Count;
+  if (n < 1 || n > c) return;
+  const auto last = static_cast<std::size_t>(c - 1);
+  for (auto i = static_cast<std::size_t>(n - 1); i < last; ++i) {
+    Param_Value[i] = Param_Value[i + 1];
+    Param_Std[i] = Param_Std[i + 1];
+    Param_Shift[i] = Param_Shift[i + 1];
+    Param_Name[i] = Param_Name[i + 1];
+    Param_Bounds[i] = Param_Bounds[i + 1];
+    Param_Condition[i] = Param_Condition[i + 1];
+    Param_Owner[i] = Param_Owner[i + 1];
+  }
+  Param_Value[last] = 0.0f;
+  Param_Std[last] = 0.0f;
+  Param_Shift[last] = 0.0f;
+  Param_Name[last] = "";
+  Param_Bounds[last] = {};
+  Param_Condition[last] = 0;
+  Param_Owner[last] = 0;
+  Refinable_Count = c - 1;
+}
+
+}  // namespace
+
+void Attach_Codes(atoms::Atom_List_Type& r) { attach(holders.atoms, r); }
+void Attach_Codes(atoms::MAtom_List_Type& r) { attach(holders.magnetic, r); }
+void Attach_Codes(magnetic::Magnetic_Domain_Type& r) { attach(holders.domains, r); }
+void Attach_Codes(NonAtomic_Parameter_List_Type& r) { attach(holders.nonatomic, r); }
+void Attach_Codes(molecule_record::Molecule_Type& r) { attach(holders.molecules, r); }
+void Attach_Codes(structure_io::Molecular_Crystal_Type& r) { attach(holders.crystals, r); }
+void Detach_Codes(atoms::Atom_List_Type& r) { detach(holders.atoms, r); }
+void Detach_Codes(atoms::MAtom_List_Type& r) { detach(holders.magnetic, r); }
+void Detach_Codes(magnetic::Magnetic_Domain_Type& r) { detach(holders.domains, r); }
+void Detach_Codes(NonAtomic_Parameter_List_Type& r) { detach(holders.nonatomic, r); }
+void Detach_Codes(molecule_record::Molecule_Type& r) { detach(holders.molecules, r); }
+void Detach_Codes(structure_io::Molecular_Crystal_Type& r) { detach(holders.crystals, r); }
+bool Is_Attached(const atoms::Atom_List_Type& r) noexcept { return attached(holders.atoms, r); }
+bool Is_Attached(const atoms::MAtom_List_Type& r) noexcept { return attached(holders.magnetic, r); }
+bool Is_Attached(const magnetic::Magnetic_Domain_Type& r) noexcept { return attached(holders.domains, r); }
+bool Is_Attached(const NonAtomic_Parameter_List_Type& r) noexcept { return attached(holders.nonatomic, r); }
+bool Is_Attached(const molecule_record::Molecule_Type& r) noexcept { return attached(holders.molecules, r); }
+bool Is_Attached(const structure_io::Molecular_Crystal_Type& r) noexcept { return attached(holders.crystals, r); }
+void Detach_All_Codes() noexcept { holders = Holders{}; }
+
 namespace detail {
+
+void remove_parameter(int n, const void* self) {
+  if (n < 1 || n > Refinable_Count) return;
+  shift_store(n);
+  for_each_holder(self, [n](auto& record) {
+    for_each_code(record, [n](int& c, float& m) {
+      if (c == n) {
+        c = 0;
+        m = 0.0f;
+      } else if (c > n) {
+        --c;
+      }
+    });
+  });
+}
+
+void renumber_attached(const std::vector<int>& renumber, const void* self) {
+  const int count = static_cast<int>(renumber.size()) - 1;
+  for_each_holder(self, [&](auto& record) {
+    for_each_code(record, [&](int& c, float& m) {
+      if (c < 1 || c > count) return;
+      c = renumber[static_cast<std::size_t>(c)];
+      if (c == 0) m = 0.0f;
+    });
+  });
+}
 
 std::string work_line(std::string_view line) {
   std::string_view s = textio::trim_left(line);
@@ -93,6 +209,7 @@ bool register_parameter(float value, std::string_view code_name, std::string_vie
 
 void Reset_RefCodes() {
   Clear_Error_RefCodes();
+  Detach_All_Codes();
   Max_Refinable = 0;
   Refinable_Count = 0;
   Constraint_Count = 0;
@@ -214,27 +331,6 @@ void Init_Refinement_Codes(atoms::Atom_List_Type* atoms) {
   }
 }
 
-void Delete_Refinable_Parameter(int n) {
-  const int c = Refinable_Count;
-  if (n < 1 || n > c) return;
-  const auto last = static_cast<std::size_t>(c - 1);
-  for (auto i = static_cast<std::size_t>(n - 1); i < last; ++i) {
-    Param_Value[i] = Param_Value[i + 1];
-    Param_Std[i] = Param_Std[i + 1];
-    Param_Shift[i] = Param_Shift[i + 1];
-    Param_Name[i] = Param_Name[i + 1];
-    Param_Bounds[i] = Param_Bounds[i + 1];
-    Param_Condition[i] = Param_Condition[i + 1];
-    Param_Owner[i] = Param_Owner[i + 1];
-  }
-  Param_Value[last] = 0.0f;
-  Param_Std[last] = 0.0f;
-  Param_Shift[last] = 0.0f;
-  Param_Name[last] = "";
-  Param_Bounds[last] = {};
-  Param_Condition[last] = 0;
-  Param_Owner[last] = 0;
-  Refinable_Count = c - 1;
-}
+void Delete_Refinable_Parameter(int n) { detail::remove_parameter(n, nullptr); }
 
 }  // namespace tavelox::refcodes
