@@ -22,6 +22,26 @@ bool directory_exists(std::string_view path) {
   return !path.empty() && ::stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::uint64_t> file_size(std::string_view path) {
+  struct stat st {};
+  if (path.empty() || ::stat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::int64_t> file_time(std::string_view path) {
+  struct stat st {};
+  if (path.empty() || ::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_mtime);
+}
+
+std::string temporary_folder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = t != nullptr ? std::string(t) : std::string();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty() || !directory_exists(dir)) dir = "/tmp";
+  return dir;
+}
+
 bool create_file_if_missing(std::string_view path) {
   if (path.empty()) return false;
   const std::string name(path);

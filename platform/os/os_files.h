@@ -7,6 +7,7 @@
 #ifndef PLATFORM_OS_FILES_H
 #define PLATFORM_OS_FILES_H
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ std::vector<std::string> list_files(std::string_view directory, std::string_view
 std::vector<std::string> list_directories(std::string_view directory, std::string_view pattern = "*");
 // The matching rule of the lists, for one pattern without ";".
 bool name_matches(std::string_view name, std::string_view pattern) noexcept;
+
+// The size in bytes of a regular file; nothing for a missing file or a directory.
+std::optional<std::uint64_t> file_size(std::string_view path);
+// The modification time of a file or directory in seconds since 1970-01-01
+// 00:00 UTC; nothing when it cannot be read.
+std::optional<std::int64_t> file_time(std::string_view path);
+// The folder for temporary files: TMPDIR when it names a directory, else
+// "/tmp"; never with a trailing '/' (except the root itself).
+std::string temporary_folder();
 
 // Clears a terminal: the escape sequence for "home, erase screen" when out
 // is a terminal, nothing otherwise (a log file stays clean).

@@ -4,6 +4,8 @@
 #include "platform/os/os_process.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,8 +64,10 @@ int reap_detached() noexcept {
 namespace {
 
 // posix_spawnp with default signal handling in the child; out_fd >= 0 becomes
-// the child's standard output.
-StartResult spawn(std::span<const std::string> argv, Wait wait, int out_fd) {
+// the child's standard output; a folder becomes its working directory;
+// hidden sends its standard streams to /dev/null.
+StartResult spawn(std::span<const std::string> argv, Wait wait, int out_fd, const std::string& folder = {},
+                  bool hidden = false) {
   StartResult result;
   if (argv.empty() || argv.front().empty()) {
     result.error = EINVAL;
@@ -93,9 +97,22 @@ StartResult spawn(std::span<const std::string> argv, Wait wait, int out_fd) {
   ::posix_spawnattr_setflags(&attr, flags);
 
   posix_spawn_file_actions_t actions;
-  const bool redirect = out_fd >= 0;
-  if (redirect && (::posix_spawn_file_actions_init(&actions) != 0 ||
-                   ::posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO) != 0)) {
+  const bool redirect = out_fd >= 0 || !folder.empty() || hidden;
+  bool actions_ok = !redirect || ::posix_spawn_file_actions_init(&actions) == 0;
+  if (redirect && actions_ok) {
+    if (hidden) {
+      actions_ok = ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+                   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+      if (actions_ok && out_fd < 0)
+        actions_ok = ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+    }
+    if (actions_ok && out_fd >= 0)
+      actions_ok = ::posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO) == 0;
+    if (actions_ok && !folder.empty())
+      actions_ok = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0;
+    if (!actions_ok) ::posix_spawn_file_actions_destroy(&actions);
+  }
+  if (!actions_ok) {
     ::posix_spawnattr_destroy(&attr);
     result.error = ENOMEM;
     return result;
@@ -126,7 +143,26 @@ StartResult ProcessRunner::run_with_output(std::span<const std::string>, int) {
   return result;
 }
 
+StartResult ProcessRunner::run_with_options(std::span<const std::string> argv, const StartOptions& options) {
+  if (options.folder.empty() && !options.hidden) return run(argv, options.wait);
+  StartResult result;
+  result.error = ENOSYS;
+  return result;
+}
+
 StartResult SpawnRunner::run(std::span<const std::string> argv, Wait wait) { return spawn(argv, wait, -1); }
+
+StartResult SpawnRunner::run_with_options(std::span<const std::string> argv, const StartOptions& options) {
+  // Checked here: a chdir that fails inside the child would show only as
+  // its exit status 127, as if the program had failed.
+  struct stat st {};
+  if (!options.folder.empty() && (::stat(options.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    StartResult result;
+    result.error = ENOENT;
+    return result;
+  }
+  return spawn(argv, options.wait, -1, options.folder, options.hidden);
+}
 
 StartResult SpawnRunner::run_with_output(std::span<const std::string> argv, int out_fd) {
   if (out_fd < 0) {
@@ -141,6 +177,12 @@ StartResult RecordingRunner::run_with_output(std::span<const std::string> argv, 
   return run(argv, Wait::ForExit);
 }
 
+StartResult RecordingRunner::run_with_options(std::span<const std::string> argv, const StartOptions& options) {
+  StartResult result = run(argv, options.wait);
+  if (result.started) options_.back() = options;
+  return result;
+}
+
 StartResult RecordingRunner::run(std::span<const std::string> argv, Wait wait) {
   StartResult result;
   if (argv.empty() || argv.front().empty()) {
@@ -148,6 +190,7 @@ StartResult RecordingRunner::run(std::span<const std::string> argv, Wait wait) {
     return result;
   }
   started_.push_back(StartedProgram{std::vector<std::string>(argv.begin(), argv.end()), wait});
+  options_.push_back(StartOptions{{}, false, wait});
   result.started = true;
   if (wait == Wait::ForExit) {
     result.exit_status = 0;
@@ -177,6 +220,10 @@ StartResult start_program(std::initializer_list<std::string> argv, Wait wait) {
 
 StartResult start_program_with_output(std::span<const std::string> argv, int out_fd) {
   return process_runner().run_with_output(argv, out_fd);
+}
+
+StartResult start_program_with_options(std::span<const std::string> argv, const StartOptions& options) {
+  return process_runner().run_with_options(argv, options);
 }
 
 std::vector<std::string> split_command_words(std::string_view command) {

@@ -22,6 +22,16 @@ struct StartResult {
   int error = 0;         // errno of a start that failed (ENOENT: no such program)
 };
 
+// Where and how a program starts: in a given working folder (empty: this
+// program's), and hidden (its standard input, output and error go to
+// /dev/null, so it shows nothing on this program's terminal).
+struct StartOptions {
+  std::string folder;
+  bool hidden = false;
+  Wait wait = Wait::Detached;
+  friend bool operator==(const StartOptions&, const StartOptions&) = default;
+};
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
@@ -32,6 +42,10 @@ class ProcessRunner {
   // this program's own output is left alone. A runner that cannot do it
   // starts nothing and answers ENOSYS.
   virtual StartResult run_with_output(std::span<const std::string> argv, int out_fd);
+  // Starts argv in options.folder, hidden or not. The default form hands a
+  // start with neither on to run(); a runner that cannot do the rest starts
+  // nothing and answers ENOSYS.
+  virtual StartResult run_with_options(std::span<const std::string> argv, const StartOptions& options);
 
  protected:
   ProcessRunner() = default;
@@ -46,6 +60,8 @@ class SpawnRunner final : public ProcessRunner {
  public:
   StartResult run(std::span<const std::string> argv, Wait wait) override;
   StartResult run_with_output(std::span<const std::string> argv, int out_fd) override;
+  // A folder that does not exist fails the start with ENOENT, and nothing runs.
+  StartResult run_with_options(std::span<const std::string> argv, const StartOptions& options) override;
 };
 
 // Reaps detached children that have ended; returns how many are still running.
@@ -64,12 +80,17 @@ class RecordingRunner final : public ProcessRunner {
   StartResult run(std::span<const std::string> argv, Wait wait) override;
   // Recorded as a waited start; nothing is written to out_fd.
   StartResult run_with_output(std::span<const std::string> argv, int out_fd) override;
+  StartResult run_with_options(std::span<const std::string> argv, const StartOptions& options) override;
   void push_exit_status(int status) { statuses_.push_back(status); }
   const std::vector<StartedProgram>& started() const noexcept { return started_; }
+  // The options of each start, in the same order (run() and
+  // run_with_output() record the defaults with their wait).
+  const std::vector<StartOptions>& start_options() const noexcept { return options_; }
 
  private:
   std::deque<int> statuses_;
   std::vector<StartedProgram> started_;
+  std::vector<StartOptions> options_;
 };
 
 // The runner library code uses: a SpawnRunner until one is set.
@@ -84,6 +105,8 @@ StartResult start_program(std::span<const std::string> argv, Wait wait = Wait::D
 StartResult start_program(std::initializer_list<std::string> argv, Wait wait = Wait::Detached);
 // Starts argv through the active runner, waited for, its standard output to out_fd.
 StartResult start_program_with_output(std::span<const std::string> argv, int out_fd);
+// Starts argv through the active runner in a folder, hidden or not.
+StartResult start_program_with_options(std::span<const std::string> argv, const StartOptions& options);
 
 // Splits a configured command (an editor, a browser, a terminal prefix, a
 // viewer, an archiver, a spooler) into the words of an argument vector, once.

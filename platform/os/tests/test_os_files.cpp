@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,51 @@ TEST_F(OsFiles, WorkingDirectoryChangesAndReturns) {
   EXPECT_TRUE(platform::os::change_directory(before));
   EXPECT_FALSE(platform::os::change_directory(path("missing")));
   EXPECT_EQ(platform::os::current_directory(), before);
+}
+
+// The fixture holds 32 bytes ("Zenthrop fixture" CR LF, "line two " with the
+// single bytes 0xB5 and 0xC5 between blanks, CR LF), as `wc -c` counts them.
+// Its time is set here to 1,000,000,000 s (2001-09-09 01:46:40 UTC) and
+// to 0, the start of the count.
+TEST_F(OsFiles, SizeAndModificationTime) {
+  const std::string fixture = std::string(OS_TEST_DATA) + "/size_fixture.txt";
+  EXPECT_EQ(platform::os::file_size(fixture), std::optional<std::uint64_t>(32u));
+  fs::copy_file(fixture, path("copy.txt"));
+  for (const std::int64_t t : {std::int64_t{1000000000}, std::int64_t{0}, std::int64_t{4102444800}}) {
+    SCOPED_TRACE(t);
+    const struct timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("copy.txt").c_str(), times, 0), 0);
+    EXPECT_EQ(platform::os::file_time(path("copy.txt")), std::optional<std::int64_t>(t));
+  }
+  EXPECT_EQ(platform::os::file_size(path("copy.txt")), std::optional<std::uint64_t>(32u));
+  { std::ofstream(path("empty.txt")); }
+  EXPECT_EQ(platform::os::file_size(path("empty.txt")), std::optional<std::uint64_t>(0u));
+  // A directory has a time but no file size; a missing name has neither.
+  EXPECT_FALSE(platform::os::file_size(dir_.string()).has_value());
+  EXPECT_TRUE(platform::os::file_time(dir_.string()).has_value());
+  EXPECT_FALSE(platform::os::file_size(path("missing")).has_value());
+  EXPECT_FALSE(platform::os::file_time(path("missing")).has_value());
+  EXPECT_FALSE(platform::os::file_time("").has_value());
+}
+
+TEST_F(OsFiles, TheTemporaryFolderFollowsTmpdir) {
+  const std::optional<std::string> saved = platform::os::get_env("TMPDIR");
+  struct Case {
+    std::optional<std::string> tmpdir;
+    std::string want;
+  };
+  const Case cases[] = {{dir_.string(), dir_.string()},
+                        {dir_.string() + "//", dir_.string()},
+                        {path("missing"), "/tmp"},
+                        {std::string(""), "/tmp"},
+                        {std::nullopt, "/tmp"},
+                        {std::string("/"), "/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir.value_or("(unset)"));
+    ASSERT_TRUE(platform::os::set_env("TMPDIR", c.tmpdir));
+    EXPECT_EQ(platform::os::temporary_folder(), c.want);
+  }
+  platform::os::set_env("TMPDIR", saved);
 }
 
 TEST(OsEnvironment, SetAndRemove) {

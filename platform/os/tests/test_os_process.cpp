@@ -118,6 +118,70 @@ TEST_F(OsProcess, OutputGoesToTheGivenDescriptorOnly) {
   EXPECT_FALSE(platform::os::start_program_with_output(argv, -1).started);
 }
 
+// A program started in a folder works there; this program's directory stays.
+TEST_F(OsProcess, AProgramStartedInAFolderReportsItAsItsWorkingDirectory) {
+  const fs::path work = dir_ / "work folder; $(x)";
+  fs::create_directories(work);
+  const std::string before = fs::current_path().string();
+  const fs::path out = dir_ / "cwd.bin";
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    const StartResult r = platform::os::start_program_with_options(
+        std::vector<std::string>{OS_TEST_CHILD, out.string(), "cwd"}, {work.string(), hidden, Wait::ForExit});
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.exit_status, 0);
+    const std::vector<std::string> got = read_args(out);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(fs::path(got[0]), fs::canonical(work));
+  }
+  EXPECT_EQ(fs::current_path().string(), before);
+  // A folder that does not exist starts nothing.
+  const StartResult missing = platform::os::start_program_with_options(
+      std::vector<std::string>{OS_TEST_CHILD, out.string(), "cwd"}, {(dir_ / "none").string(), false, Wait::ForExit});
+  EXPECT_FALSE(missing.started);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
+// Hidden and waited starts give the exit status; a hidden program's standard
+// streams are /dev/null, an ordinary one's are this program's.
+TEST_F(OsProcess, HiddenAndWaitedStartsGiveTheirExitStatus) {
+  for (const int status : {0, 3, 200}) {
+    SCOPED_TRACE(status);
+    for (const bool hidden : {false, true}) {
+      const StartResult r = platform::os::start_program_with_options(
+          std::vector<std::string>{OS_TEST_CHILD, (dir_ / "x").string(), std::to_string(status)},
+          {"", hidden, Wait::ForExit});
+      ASSERT_TRUE(r.started);
+      EXPECT_EQ(r.exit_status, status) << "hidden " << hidden;
+    }
+  }
+  const fs::path out = dir_ / "streams.bin";
+  const std::vector<std::string> argv = {OS_TEST_CHILD, out.string(), "streams"};
+  ASSERT_EQ(platform::os::start_program_with_options(argv, {"", true, Wait::ForExit}).exit_status, 0);
+  EXPECT_EQ(read_args(out), (std::vector<std::string>{"null", "null", "null"}));
+  // Detached and hidden: it still runs and ends.
+  const fs::path late = dir_ / "late.bin";
+  ASSERT_TRUE(platform::os::start_program_with_options(std::vector<std::string>{OS_TEST_CHILD, late.string(), "0", "w"},
+                                                       {dir_.string(), true, Wait::Detached})
+                  .started);
+  for (int i = 0; i < 500 && platform::os::reap_detached() > 0; ++i) ::usleep(10000);
+  EXPECT_EQ(read_args(late), std::vector<std::string>{"w"});
+}
+
+TEST(OsRecordingRunner, RecordsTheFolderAndHiddenState) {
+  platform::os::RecordingRunner rec;
+  platform::os::ScopedProcessRunner use(rec);
+  rec.push_exit_status(4);
+  const std::vector<std::string> argv = {"kestrav", "my job"};
+  EXPECT_EQ(platform::os::start_program_with_options(argv, {"/data/run 1", true, Wait::ForExit}).exit_status, 4);
+  EXPECT_TRUE(platform::os::start_program({"morvane"}).started);
+  const std::vector<platform::os::StartedProgram> want = {{argv, Wait::ForExit}, {{"morvane"}, Wait::Detached}};
+  EXPECT_EQ(rec.started(), want);
+  const std::vector<platform::os::StartOptions> options = {{"/data/run 1", true, Wait::ForExit},
+                                                           {"", false, Wait::Detached}};
+  EXPECT_EQ(rec.start_options(), options);
+}
+
 TEST(OsRecordingRunner, RecordsWhatWasStartedAndAnswersFromItsScript) {
   platform::os::RecordingRunner rec;
   platform::os::ScopedProcessRunner use(rec);
