@@ -1,0 +1,44 @@
+// Shared by the single-crystal numor tests: the open-stream registry reset
+// before every case, and the values the fixture script wrote into its
+// single-crystal numors.
+#ifndef TAVELOX_RAWDATA_TESTS_SXTAL_SUPPORT_H
+#define TAVELOX_RAWDATA_TESTS_SXTAL_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "rawdata/rawdata_sxtal.h"
+#include "rawdata/tests/test_rawdata_support.h"
+
+namespace tavelox::rawdata {
+
+inline const bool kKX5ResetRegistered = tavelox::test_support::register_reset(&Reset_KX5_Streams);
+
+namespace testing {
+
+// A recorded real (the script writes the 32-bit value exactly).
+inline float expected_real(const std::string& file, const std::string& field) {
+  return static_cast<float>(std::strtod(expected_value(file, field).c_str(), nullptr));
+}
+inline int expected_int(const std::string& file, const std::string& field) {
+  return std::atoi(expected_value(file, field).c_str());
+}
+
+// Column k (0-based) of a record against frame f of the script's numor.
+inline void expect_frame_column(const SXTAL_Numor_Type& numor, std::size_t k, const std::string& file, int f) {
+  SCOPED_TRACE(file + " frame " + std::to_string(f) + " in column " + std::to_string(k));
+  ASSERT_LT(k, numor.Counts.cols());
+  ASSERT_LT(k, numor.Per_Frame_Values.cols());
+  const std::string tag = "_" + std::to_string(f);
+  for (std::size_t r = 0; r < numor.Per_Frame_Values.rows(); ++r)
+    EXPECT_EQ(numor.Per_Frame_Values(r, k), expected_real(file, "Frame_" + std::to_string(r + 1) + tag)) << "row " << r + 1;
+  for (std::size_t p = 0; p < numor.Counts.rows(); ++p)
+    EXPECT_EQ(numor.Counts(p, k), expected_real(file, "Counts_" + std::to_string(p + 1) + tag)) << "pixel " << p + 1;
+}
+
+}  // namespace testing
+}  // namespace tavelox::rawdata
+
+#endif
