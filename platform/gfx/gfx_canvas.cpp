@@ -236,6 +236,7 @@ void Canvas::clear(Colour background) noexcept {
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) target_->set(x, y, background);
   }
+  if (sink_ != nullptr && x0 <= x1 && y0 <= y1) sink_->fill_rect(x0, y0, x1, y1, background & 0xFFFFFFu);
   pen_started_ = false;
 }
 
@@ -249,6 +250,14 @@ void Canvas::segment(double x1, double y1, double x2, double y2, bool skip_first
   const int b = round_px(y1);
   // The first pixel is left out only when clipping kept the true start.
   const bool skip = skip_first && x1 == ox && y1 == oy;
+  if (sink_ != nullptr) {
+    if (a == round_px(x2) && b == round_px(y2)) {
+      sink_->fill_rect(a, b, a, b, sink_colour());
+    } else {
+      sink_->line({static_cast<double>(a), static_cast<double>(b)},
+                  {static_cast<double>(round_px(x2)), static_cast<double>(round_px(y2))}, sink_colour());
+    }
+  }
   bool first = true;
   bresenham(a, b, round_px(x2), round_px(y2), [&](int x, int y) {
     if (!(first && skip)) plot(x, y);
@@ -297,10 +306,29 @@ void Canvas::rectangle(double x1, double y1, double x2, double y2) {
   int t = round_px(std::clamp(std::min(a.y, b.y), -big, big));
   int bo = round_px(std::clamp(std::max(a.y, b.y), -big, big));
   if (fill_ == FillStyle::Solid) {
-    for (int y = std::max(t, clip_.y0); y <= std::min(bo, clip_.y1); ++y) {
-      for (int x = std::max(l, clip_.x0); x <= std::min(r, clip_.x1); ++x) plot(x, y);
+    const int ya = std::max(t, clip_.y0);
+    const int yb = std::min(bo, clip_.y1);
+    const int xa = std::max(l, clip_.x0);
+    const int xb = std::min(r, clip_.x1);
+    for (int y = ya; y <= yb; ++y) {
+      for (int x = xa; x <= xb; ++x) plot(x, y);
     }
+    if (sink_ != nullptr && xa <= xb && ya <= yb) sink_->fill_rect(xa, ya, xb, yb, sink_colour());
     return;
+  }
+  if (sink_ != nullptr) {
+    // The outline as its visible runs of pixels.
+    auto run = [&](int xa, int ya, int xb, int yb) {
+      if (xa <= xb && ya <= yb) sink_->fill_rect(xa, ya, xb, yb, sink_colour());
+    };
+    const int xa = std::max(l, clip_.x0);
+    const int xb = std::min(r, clip_.x1);
+    if (t >= clip_.y0 && t <= clip_.y1) run(xa, t, xb, t);
+    if (bo != t && bo >= clip_.y0 && bo <= clip_.y1) run(xa, bo, xb, bo);
+    const int ya = std::max(t + 1, clip_.y0);
+    const int yb = std::min(bo - 1, clip_.y1);
+    if (l >= clip_.x0 && l <= clip_.x1) run(l, ya, l, yb);
+    if (r != l && r >= clip_.x0 && r <= clip_.x1) run(r, ya, r, yb);
   }
   for (int x = std::max(l, clip_.x0); x <= std::min(r, clip_.x1); ++x) {
     plot(x, t);
@@ -333,8 +361,98 @@ void Canvas::markers(std::span<const double> xs, std::span<const double> ys, Mar
     if (!(p.x > -reach && p.y > -reach && p.x < W + reach && p.y < H + reach)) continue;
     const int cx = round_px(p.x);
     const int cy = round_px(p.y);
-    for (auto [dx, dy] : pattern) plot(cx + dx, cy + dy);
+    for (auto [dx, dy] : pattern) {
+      const int x = cx + dx;
+      const int y = cy + dy;
+      plot(x, y);
+      if (sink_ != nullptr && x >= clip_.x0 && y >= clip_.y0 && x <= clip_.x1 && y <= clip_.y1) {
+        sink_->fill_rect(x, y, x, y, sink_colour());
+      }
+    }
   }
+}
+
+void Canvas::polygon(std::span<const double> xs, std::span<const double> ys) {
+  if (target_ == nullptr) return;
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return;
+  if (fill_ != FillStyle::Solid || n < 3) {
+    move_to(xs[0], ys[0]);
+    for (std::size_t i = 1; i < n; ++i) line_to(xs[i], ys[i]);
+    if (n > 2) line_to(xs[0], ys[0]);
+    if (n == 1) line_to(xs[0], ys[0]);
+    return;
+  }
+  update_clip();
+  poly_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const PixelPoint p = to_pixel(xs[i], ys[i]);
+    if (!(std::isfinite(p.x) && std::isfinite(p.y))) return;
+    poly_.push_back(p);
+  }
+  // Sutherland-Hodgman against the clip box (widened by half a pixel), so
+  // far corners never reach the scan conversion.
+  const double bounds[4] = {clip_.x0 - 0.5, clip_.y0 - 0.5, clip_.x1 + 0.5, clip_.y1 + 0.5};
+  for (int edge = 0; edge < 4 && !poly_.empty(); ++edge) {
+    auto inside = [&](const PixelPoint& p) {
+      switch (edge) {
+        case 0: return p.x >= bounds[0];
+        case 1: return p.y >= bounds[1];
+        case 2: return p.x <= bounds[2];
+        default: return p.y <= bounds[3];
+      }
+    };
+    auto cut = [&](const PixelPoint& a, const PixelPoint& b) {
+      const bool vertical = edge == 0 || edge == 2;
+      const double v = bounds[edge];
+      const double t = vertical ? (v - a.x) / (b.x - a.x) : (v - a.y) / (b.y - a.y);
+      return vertical ? PixelPoint{v, a.y + t * (b.y - a.y)} : PixelPoint{a.x + t * (b.x - a.x), v};
+    };
+    poly_clipped_.clear();
+    for (std::size_t i = 0; i < poly_.size(); ++i) {
+      const PixelPoint& cur = poly_[i];
+      const PixelPoint& prev = poly_[(i + poly_.size() - 1) % poly_.size()];
+      const bool ci = inside(cur);
+      const bool pi = inside(prev);
+      if (ci) {
+        if (!pi) poly_clipped_.push_back(cut(prev, cur));
+        poly_clipped_.push_back(cur);
+      } else if (pi) {
+        poly_clipped_.push_back(cut(prev, cur));
+      }
+    }
+    poly_.swap(poly_clipped_);
+  }
+  if (poly_.size() < 3) return;
+  double top = poly_[0].y;
+  double bottom = poly_[0].y;
+  for (const PixelPoint& p : poly_) {
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  const int y0 = std::max(clip_.y0, static_cast<int>(std::ceil(top)));
+  const int y1 = std::min(clip_.y1, static_cast<int>(std::floor(bottom)));
+  const std::size_t m = poly_.size();
+  for (int y = y0; y <= y1; ++y) {
+    crossings_.clear();
+    const double yc = y;
+    for (std::size_t i = 0; i < m; ++i) {
+      const PixelPoint& a = poly_[i];
+      const PixelPoint& b = poly_[(i + 1) % m];
+      // Half-open rule: an edge counts at rows with a.y <= y < b.y.
+      if ((a.y <= yc && b.y > yc) || (b.y <= yc && a.y > yc)) {
+        crossings_.push_back(a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x));
+      }
+    }
+    std::sort(crossings_.begin(), crossings_.end());
+    for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2) {
+      // Pixel centres x with left <= x < right.
+      const int xa = std::max(clip_.x0, static_cast<int>(std::ceil(crossings_[k])));
+      const int xb = std::min(clip_.x1, static_cast<int>(std::ceil(crossings_[k + 1])) - 1);
+      for (int x = xa; x <= xb; ++x) plot(x, y);
+    }
+  }
+  if (sink_ != nullptr) sink_->fill_polygon(poly_, sink_colour());
 }
 
 double Canvas::char_height_pixels() const noexcept {

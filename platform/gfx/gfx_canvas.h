@@ -48,6 +48,24 @@ struct Units {
   double y2 = 1.0;
 };
 
+// Receives what a canvas draws as vector figures in pixel coordinates (0 at
+// the centres of the left column and the top row), already clipped, for hard
+// copy. Lines run between pixel centres and cover both end pixels; rectangles
+// cover the inclusive pixel ranges; polygons cover the pixel centres inside.
+// Exclusive-or figures arrive in the colour they give over white paper.
+class VectorSink {
+ public:
+  virtual ~VectorSink() = default;
+  virtual void line(PixelPoint a, PixelPoint b, Colour colour) = 0;
+  virtual void fill_rect(int x0, int y0, int x1, int y1, Colour colour) = 0;
+  virtual void fill_polygon(std::span<const PixelPoint> points, Colour colour) = 0;
+
+ protected:
+  VectorSink() = default;
+  VectorSink(const VectorSink&) = default;
+  VectorSink& operator=(const VectorSink&) = default;
+};
+
 class Canvas {
  public:
   Canvas() = default;
@@ -78,6 +96,10 @@ class Canvas {
   // Marker size: the full width of a marker in pixels (at least 1).
   void set_marker_size(int pixels) noexcept { marker_size_ = pixels < 1 ? 1 : pixels; }
 
+  // Also sends every figure to sink (nullptr: no sink; it must outlive its use).
+  void set_vector_sink(VectorSink* sink) noexcept { sink_ = sink; }
+  VectorSink* vector_sink() const noexcept { return sink_; }
+
   // Fills the graphics area with a colour (always written, never exclusive-or'd).
   void clear(Colour background = kWhite) noexcept;
 
@@ -88,6 +110,10 @@ class Canvas {
   void line(double x1, double y1, double x2, double y2);
   void polyline(std::span<const double> xs, std::span<const double> ys);
   void rectangle(double x1, double y1, double x2, double y2);
+  // A closed polygon in units: filled (pixel centres inside, even-odd rule)
+  // with FillStyle::Solid, its outline otherwise. Fewer than three corners
+  // draw the outline only.
+  void polygon(std::span<const double> xs, std::span<const double> ys);
   void marker(double x, double y, Marker shape);
   void markers(std::span<const double> xs, std::span<const double> ys, Marker shape);
   // Text with its reference point at (x, y): the baseline's left end, middle
@@ -129,6 +155,11 @@ class Canvas {
   PixelPoint pen_{};
   bool pen_started_ = false;
   std::vector<std::pair<int, int>> points_;
+  std::vector<PixelPoint> poly_;
+  std::vector<PixelPoint> poly_clipped_;
+  std::vector<double> crossings_;
+  VectorSink* sink_ = nullptr;
+  Colour sink_colour() const noexcept { return mode_ == DrawMode::Xor ? (kWhite ^ colour_) : colour_; }
 };
 
 }  // namespace platform::gfx

@@ -9,6 +9,7 @@ namespace {
 
 struct KitState {
   Canvas canvas;
+  Palette palette;
   std::map<int, Raster> pictures;
   std::map<int, Raster> surfaces;  // window handle -> what is drawn into it
   int next_picture = 1;
@@ -68,6 +69,18 @@ void IGrLineTo(double x, double y) { canvas().line_to(x, y); }
 void IGrRectangle(double x1, double y1, double x2, double y2) { canvas().rectangle(x1, y1, x2, y2); }
 void IGrMarker(double x, double y, Marker shape) { canvas().marker(x, y, shape); }
 void IGrCharSize(float width, float height) { canvas().set_char_size(width, height); }
+bool IGrPaletteRGB(int index, int red, int green, int blue) {
+  auto ok = [](int v) { return v >= 0 && v <= 255; };
+  if (!(ok(red) && ok(green) && ok(blue))) return false;
+  return state().palette.define(index, rgb(red, green, blue));
+}
+bool IGrColour(int index) {
+  if (index < 0 || index >= kPaletteSize) return false;
+  canvas().set_colour(state().palette.entry(index));
+  return true;
+}
+const Palette& palette() noexcept { return state().palette; }
+void IGrPolygon(std::span<const double> xs, std::span<const double> ys) { canvas().polygon(xs, ys); }
 void IGrCharOut(double x, double y, std::string_view text, Align align, TextDirection direction) {
   canvas().text(x, y, text, align, direction);
 }
@@ -120,6 +133,7 @@ void Reset_Graphics() {
   s.pictures.clear();
   s.surfaces.clear();
   s.canvas = Canvas();
+  s.palette.restore_defaults();
   s.next_picture = 1;
   s.kind = 0;
   s.handle = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/gfx/gfx_canvas.h"
+#include "platform/gfx/gfx_palette.h"
 #include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_backend.h"
 
@@ -37,6 +38,13 @@ void IGrLineTo(double x, double y);
 void IGrRectangle(double x1, double y1, double x2, double y2);
 void IGrMarker(double x, double y, Marker shape);
 void IGrCharSize(float width, float height);
+// The kit's palette: IGrPaletteRGB redefines an entry (false outside
+// 0..255 or for a channel outside 0..255), IGrColour selects the colour of
+// an entry (false, colour kept, outside 0..255).
+bool IGrPaletteRGB(int index, int red, int green, int blue);
+bool IGrColour(int index);
+const Palette& palette() noexcept;
+void IGrPolygon(std::span<const double> xs, std::span<const double> ys);
 void IGrCharOut(double x, double y, std::string_view text, Align align = Align::Left,
                 TextDirection direction = TextDirection::Horizontal);
 
@@ -54,7 +62,8 @@ bool WBitmapPut(int picture, int window, int x = 0, int y = 0);
 // The raster of a picture, nullptr for an unknown handle.
 const Raster* picture_raster(int handle) noexcept;
 
-// Destroys every picture and surface and restores the default settings
+// Destroys every picture and surface and restores the default settings and
+// the default palette
 // (the tests' reset).
 void Reset_Graphics();
 

@@ -6,6 +6,7 @@
 #define PLATFORM_GFX_RASTER_H
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,8 +60,25 @@ class Raster {
 
 // The PNG file of a raster; empty when zlib fails.
 std::vector<std::uint8_t> encode_png(const Raster& raster, int level = 6);
-// Writes the PNG file; false when it cannot be written.
+// Writes the PNG file under a temporary name in the same folder and renames
+// it; false (and no file left) when it cannot be written.
 bool write_png(const Raster& raster, std::string_view path, int level = 6);
+
+// Reads an 8-bit, non-interlaced PNG of colour type RGB, RGBA, grey or grey
+// with alpha (what this writer, ghostscript and rsvg write); alpha is dropped
+// over white. nullopt with a message in error for anything else or a
+// damaged file.
+std::optional<Raster> decode_png(std::span<const std::uint8_t> file, std::string* error = nullptr);
+std::optional<Raster> read_png(std::string_view path, std::string* error = nullptr);
+
+// Comparison of two rasters of one size: the pixels whose red, green or blue
+// differ by more than tolerance, and the largest channel difference. A
+// difference in size counts every pixel of the larger.
+struct RasterDifference {
+  long differing = 0;
+  int largest = 0;
+};
+RasterDifference compare_rasters(const Raster& a, const Raster& b, int tolerance) noexcept;
 
 }  // namespace platform::gfx
 

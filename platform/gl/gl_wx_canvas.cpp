@@ -1,0 +1,181 @@
+// wxGLCanvas in a modeless dialog or a frame; entry points through GLX.
+#include "platform/gl/gl_wx_canvas.h"
+
+#include <GL/glx.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/glcanvas.h>
+#include <wx/panel.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <GL/gl.h>
+
+namespace platform::gl::wx {
+namespace {
+
+void* glx_resolve(const char* name) {
+  return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+}  // namespace
+
+struct CanvasContext::Impl {
+  CanvasContext* owner = nullptr;
+  wxTopLevelWindow* top = nullptr;
+  wxGLCanvas* canvas = nullptr;
+  std::unique_ptr<wxGLContext> context;
+  std::unique_ptr<OpenGlBackend> backend;
+  std::function<void()> draw;
+  int paints = 0;
+  std::string error;
+  using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+  using ReadBuffer = void (*)(GLenum);
+  using Finish = void (*)();
+  ReadPixels read_pixels = nullptr;
+  ReadBuffer read_buffer = nullptr;
+  Finish finish = nullptr;
+};
+
+CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
+  if (wxTheApp == nullptr) {
+    impl_->error = "the window toolkit is not running";
+    return;
+  }
+  wxGLAttributes attrs;
+  attrs.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).EndList();
+  if (!wxGLCanvas::IsDisplaySupported(attrs)) {
+    impl_->error = "the display offers no OpenGL visual with a double buffer and a depth buffer";
+    return;
+  }
+  wxWindow* parent = nullptr;
+  wxPoint at(spec.x, spec.y);
+  wxSize size(spec.width, spec.height);
+  if (spec.placement == Placement::DialogField) {
+    auto* d = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(spec.title), wxDefaultPosition, wxDefaultSize,
+                           wxDEFAULT_DIALOG_STYLE);
+    d->SetClientSize(spec.window_width, spec.window_height);
+    impl_->top = d;
+    // A panel fills the dialog (a top-level window stretches its only
+    // child); the canvas is a field of the panel at its own place and size.
+    parent = new wxPanel(d, wxID_ANY);
+  } else {
+    auto* f = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(spec.title));
+    f->SetClientSize(spec.window_width, spec.window_height);
+    impl_->top = f;
+    parent = f;
+    at = wxPoint(0, 0);
+    size = wxSize(spec.window_width, spec.window_height);
+  }
+  impl_->canvas = new wxGLCanvas(parent, attrs, wxID_ANY, at, size, wxFULL_REPAINT_ON_RESIZE);
+  impl_->canvas->SetSize(at.x, at.y, size.GetWidth(), size.GetHeight());
+  wxGLContextAttrs cattrs;
+  cattrs.PlatformDefaults().CompatibilityProfile().EndList();
+  impl_->context = std::make_unique<wxGLContext>(impl_->canvas, nullptr, &cattrs);
+  if (!impl_->context->IsOK()) {
+    impl_->error = "the toolkit cannot make an OpenGL context";
+    impl_->context.reset();
+  }
+  Impl* impl = impl_.get();
+  impl_->canvas->Bind(wxEVT_PAINT, [impl](wxPaintEvent&) {
+    wxPaintDC dc(impl->canvas);
+    ++impl->paints;
+    if (impl->draw && impl->owner->make_current()) impl->draw();
+  });
+  impl_->canvas->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+  impl_->top->Show();
+  impl_->top->Raise();
+}
+
+CanvasContext::~CanvasContext() {
+  if (current_context() == this) gl::detail::set_current_context(nullptr);
+  impl_->context.reset();
+  if (impl_->top != nullptr) impl_->top->Destroy();
+}
+
+bool CanvasContext::valid() const noexcept { return impl_->context != nullptr; }
+const std::string& CanvasContext::error() const noexcept { return impl_->error; }
+
+bool CanvasContext::make_current() {
+  if (!impl_->context || impl_->canvas == nullptr || !impl_->canvas->IsShownOnScreen()) return false;
+  if (!impl_->canvas->SetCurrent(*impl_->context)) return false;
+  gl::detail::set_current_context(this);
+  if (!impl_->backend) {
+    impl_->backend = std::make_unique<OpenGlBackend>(&glx_resolve);
+    impl_->read_pixels = reinterpret_cast<Impl::ReadPixels>(glx_resolve("glReadPixels"));
+    impl_->read_buffer = reinterpret_cast<Impl::ReadBuffer>(glx_resolve("glReadBuffer"));
+    impl_->finish = reinterpret_cast<Impl::Finish>(glx_resolve("glFinish"));
+    if (!impl_->backend->valid() || impl_->read_pixels == nullptr || impl_->read_buffer == nullptr) {
+      impl_->error = "the OpenGL library has no entry point " + impl_->backend->missing();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CanvasContext::is_current() const noexcept { return current_context() == this; }
+
+void CanvasContext::swap_buffers() {
+  if (impl_->canvas != nullptr) impl_->canvas->SwapBuffers();
+}
+
+int CanvasContext::width() const noexcept {
+  return impl_->canvas == nullptr ? 0 : impl_->canvas->GetClientSize().GetWidth();
+}
+int CanvasContext::height() const noexcept {
+  return impl_->canvas == nullptr ? 0 : impl_->canvas->GetClientSize().GetHeight();
+}
+
+gfx::Raster CanvasContext::read_back() {
+  const int w = width();
+  const int h = height();
+  if (w < 1 || h < 1 || !make_current()) return {};
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u);
+  impl_->finish();
+  impl_->read_buffer(GL_BACK);
+  impl_->read_pixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
+  return raster_from_bottom_up(buf.data(), w, h);
+}
+
+Backend& CanvasContext::backend() {
+  if (!impl_->backend) impl_->backend = std::make_unique<OpenGlBackend>(&glx_resolve);
+  return *impl_->backend;
+}
+
+void CanvasContext::on_paint(std::function<void()> draw) {
+  impl_->draw = std::move(draw);
+  if (impl_->canvas != nullptr) impl_->canvas->Refresh(false);
+}
+
+int CanvasContext::paint_count() const noexcept { return impl_->paints; }
+
+ui::wx::ScreenRect CanvasContext::screen_rect() const {
+  if (impl_->canvas == nullptr) return {};
+  const wxPoint at = impl_->canvas->ClientToScreen(wxPoint(0, 0));
+  const wxSize s = impl_->canvas->GetClientSize();
+  return {at.x, at.y, s.GetWidth(), s.GetHeight()};
+}
+
+void serve_events(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    if (wxTheApp != nullptr) {
+      wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+      if (loop != nullptr) {
+        while (loop->Pending()) loop->Dispatch();
+        loop->ProcessIdle();
+      } else {
+        wxTheApp->Yield(true);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+}  // namespace platform::gl::wx

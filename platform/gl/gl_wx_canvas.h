@@ -1,0 +1,70 @@
+// The on-screen OpenGL context: wxWidgets' GL canvas as a field of a
+// modeless dialog or filling a child window of its own, with a double
+// buffer and a 24-bit depth buffer. Drawing goes through backend() while
+// the canvas is current; swap_buffers shows the frame; read_back reads the
+// frame being drawn. The toolkit must be running (ui::wx::start_toolkit);
+// its headers stay in gl_wx_canvas.cpp.
+#ifndef PLATFORM_GL_WX_CANVAS_H
+#define PLATFORM_GL_WX_CANVAS_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/gl/gl_context.h"
+#include "platform/ui/ui_wx_backend.h"
+
+namespace platform::gl::wx {
+
+enum class Placement { DialogField, ChildWindow };
+
+struct CanvasSpec {
+  Placement placement = Placement::DialogField;
+  std::string title = "3-D view";
+  int window_width = 420;   // the dialog's or window's client area
+  int window_height = 340;
+  int x = 10;               // the field inside it (a child window's canvas fills it)
+  int y = 10;
+  int width = 400;
+  int height = 320;
+};
+
+class CanvasContext final : public Context {
+ public:
+  explicit CanvasContext(const CanvasSpec& spec);
+  ~CanvasContext() override;
+  CanvasContext(const CanvasContext&) = delete;
+  CanvasContext& operator=(const CanvasContext&) = delete;
+
+  // False when the toolkit is not running or no GL visual is offered.
+  bool valid() const noexcept;
+  const std::string& error() const noexcept;
+
+  bool make_current() override;
+  bool is_current() const noexcept override;
+  void swap_buffers() override;
+  int width() const noexcept override;
+  int height() const noexcept override;
+  gfx::Raster read_back() override;
+  Backend& backend() override;
+
+  // Called on every paint of the canvas, with the canvas current; the
+  // handler draws and swaps.
+  void on_paint(std::function<void()> draw);
+  int paint_count() const noexcept;
+  // The canvas's client area on the screen.
+  ui::wx::ScreenRect screen_rect() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Serves the toolkit's pending events for about the given time.
+void serve_events(int milliseconds);
+
+}  // namespace platform::gl::wx
+
+#endif

@@ -1,0 +1,335 @@
+// The 3-D layer rendered off screen by OSMesa: the committed golden rasters
+// of a lit sphere, a cube of six materials, a revolved rod and a line of
+// 3-D text, one golden per render method, the recorded call list of the
+// cube against its golden list, display lists, buffer swaps, and the
+// lighting of a flat face against the lighting equation worked by hand.
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_raster.h"
+#include "platform/gl/gl_backend.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_scene.h"
+#include "test_gl_support.h"
+
+namespace platform::gl {
+namespace {
+
+using test::Build;
+using test::golden;
+using test::kChannelTolerance;
+using test::kDifferingPixels;
+using test::offer_golden;
+using test::render;
+
+struct GoldenScene {
+  const char* name;
+  Build build;
+  friend void PrintTo(const GoldenScene& g, std::ostream* os) { *os << g.name; }
+};
+
+const std::vector<GoldenScene>& golden_scenes() {
+  static const std::vector<GoldenScene> scenes = {{"sphere", test::sphere_scene},
+                                                  {"cube", test::cube_scene},
+                                                  {"rod", test::rod_scene},
+                                                  {"text", test::text_scene}};
+  return scenes;
+}
+
+void expect_matches(const gfx::Raster& got, const gfx::Raster& want, const std::string& what) {
+  ASSERT_EQ(got.width(), want.width()) << what;
+  ASSERT_EQ(got.height(), want.height()) << what;
+  const gfx::RasterDifference d = gfx::compare_rasters(got, want, kChannelTolerance);
+  EXPECT_LE(d.differing, kDifferingPixels) << what << ": " << d.differing << " pixels differ by more than "
+                                           << kChannelTolerance << " (largest " << d.largest << ")";
+}
+
+class GlGoldenScene : public ::testing::TestWithParam<GoldenScene> {};
+
+TEST_P(GlGoldenScene, RendersAsTheGoldenRaster) {
+  const GoldenScene& g = GetParam();
+  const gfx::Raster r = render(g.build);
+  offer_golden(std::string("scene_") + g.name + ".png", r);
+  expect_matches(r, golden(std::string("scene_") + g.name + ".png"), g.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GlGoldenScene, ::testing::ValuesIn(golden_scenes()),
+                         [](const ::testing::TestParamInfo<GoldenScene>& i) { return std::string(i.param.name); });
+
+}  // namespace
+void PrintTo(RenderMethod m, std::ostream* os) { *os << name_of(m); }
+namespace {
+
+class GlRenderMethod : public ::testing::TestWithParam<RenderMethod> {};
+
+TEST_P(GlRenderMethod, EachMethodHasItsOwnGoldenRaster) {
+  const RenderMethod m = GetParam();
+  const gfx::Raster r = render(test::methods_scene, m);
+  const std::string name = std::string("method_") + name_of(m) + ".png";
+  offer_golden(name, r);
+  expect_matches(r, golden(name), name);
+  // And it is no other method's picture.
+  for (RenderMethod other : kRenderMethods) {
+    if (other == m) continue;
+    const std::string other_name = std::string("method_") + name_of(other) + ".png";
+    const gfx::RasterDifference d = gfx::compare_rasters(r, golden(other_name), kChannelTolerance);
+    EXPECT_GT(d.differing, 2 * kDifferingPixels) << name << " looks like " << other_name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, GlRenderMethod, ::testing::ValuesIn(kRenderMethods),
+                         [](const ::testing::TestParamInfo<RenderMethod>& i) { return std::string(name_of(i.param)); });
+
+TEST(GlScene, AnEmptySceneDiffersFromEveryGolden) {
+  const gfx::Raster empty = render(test::empty_scene);
+  // All background.
+  EXPECT_EQ(gfx::compare_rasters(empty, gfx::Raster(test::kWidth, test::kHeight, gfx::kWhite), 0).differing, 0);
+  std::vector<std::string> names;
+  for (const GoldenScene& g : golden_scenes()) names.push_back(std::string("scene_") + g.name + ".png");
+  for (RenderMethod m : kRenderMethods) names.push_back(std::string("method_") + name_of(m) + ".png");
+  for (const std::string& n : names) {
+    const gfx::RasterDifference d = gfx::compare_rasters(empty, golden(n), kChannelTolerance);
+    EXPECT_GT(d.differing, 2 * kDifferingPixels) << n;
+  }
+}
+
+TEST(GlScene, TheRecordedCallsOfTheCubeEqualTheGoldenList) {
+  RecordingBackend rec;
+  Scene s(rec);
+  test::cube_scene(s);
+  test::offer_golden_text("cube_calls.txt", rec.text());
+  EXPECT_EQ(rec.text(), test::read_text(test::data_path("cube_calls.txt")));
+}
+
+TEST(GlScene, ARecordingBackendPassingCallsOnDrawsTheSameRaster) {
+  OffscreenContext ctx(test::kWidth, test::kHeight);
+  ASSERT_TRUE(ctx.make_current()) << ctx.error();
+  RecordingBackend rec(&ctx.backend());
+  Scene s(rec);
+  test::cube_scene(s);
+  EXPECT_EQ(gfx::compare_rasters(ctx.read_back(), render(test::cube_scene), 0).differing, 0);
+  EXPECT_FALSE(rec.calls().empty());
+}
+
+TEST(GlScene, ADisplayListReplaysToTheSameRaster) {
+  OffscreenContext ctx(test::kWidth, test::kHeight);
+  ASSERT_TRUE(ctx.make_current()) << ctx.error();
+  Scene s(ctx.backend());
+  test::standard_view(s, {3.5, 2.8, 4.5});
+  s.define_material("ruby", test::material(0.85f, 0.15f, 0.1f, 0.6f, 40.0f));
+  s.define_material("steel", test::material(0.5f, 0.55f, 0.6f, 0.3f, 10.0f));
+  auto model = [&s] {
+    s.use_material("ruby");
+    s.sphere({0, 0, 0}, 1.0);
+    s.use_material("steel");
+    s.arrow({0, 0, 0}, {1.8, 0.9, 0.4}, 0.12, 0.25, 0.5);
+  };
+  s.begin_frame(test::kWidth, test::kHeight);
+  model();
+  s.end_frame();
+  const gfx::Raster direct = ctx.read_back();
+
+  const unsigned list = s.start_list();
+  ASSERT_NE(list, 0u);
+  model();
+  s.end_list();
+  s.begin_frame(test::kWidth, test::kHeight);  // compiling drew nothing: this frame is empty
+  s.end_frame();
+  EXPECT_EQ(gfx::compare_rasters(ctx.read_back(), gfx::Raster(test::kWidth, test::kHeight), 0).differing, 0);
+  s.begin_frame(test::kWidth, test::kHeight);
+  s.call_list(list);
+  s.end_frame();
+  EXPECT_EQ(gfx::compare_rasters(ctx.read_back(), direct, 0).differing, 0);
+  // Turned, the replayed model moves on screen.
+  s.begin_frame(test::kWidth, test::kHeight);
+  s.rotate(90.0, {0, 1, 0});
+  s.call_list(list);
+  s.end_frame();
+  EXPECT_GT(gfx::compare_rasters(ctx.read_back(), direct, kChannelTolerance).differing, 200);
+  s.delete_list(list);
+}
+
+TEST(GlContext, ABufferSwapShowsTheNewFrame) {
+  OffscreenContext ctx(64, 48);
+  ASSERT_TRUE(ctx.make_current()) << ctx.error();
+  Scene s(ctx.backend());
+  s.set_background({0, 0, 1, 1});
+  s.begin_frame(64, 48);
+  s.end_frame();
+  ctx.swap_buffers();
+  EXPECT_EQ(ctx.front().at(10, 10), gfx::kBlue);
+  s.set_background({1, 0, 0, 1});
+  s.begin_frame(64, 48);
+  s.end_frame();
+  // Drawn but not swapped: the shown frame is still the blue one.
+  EXPECT_EQ(ctx.front().at(10, 10), gfx::kBlue);
+  EXPECT_EQ(ctx.read_back().at(10, 10), gfx::kRed);
+  ctx.swap_buffers();
+  EXPECT_EQ(ctx.front().at(10, 10), gfx::kRed);
+}
+
+TEST(GlContext, TwoContextsKeepTheirOwnFramesAndTheCurrentOneIsKnown) {
+  OffscreenContext a(32, 32);
+  OffscreenContext b(40, 20);
+  ASSERT_TRUE(a.make_current());
+  EXPECT_TRUE(a.is_current());
+  Scene sa(a.backend());
+  sa.set_background({0, 1, 0, 1});
+  sa.begin_frame(32, 32);
+  sa.end_frame();
+  ASSERT_TRUE(b.make_current());
+  EXPECT_TRUE(b.is_current());
+  EXPECT_FALSE(a.is_current());
+  EXPECT_EQ(current_context(), &b);
+  Scene sb(b.backend());
+  sb.set_background({0, 0, 0, 1});
+  sb.begin_frame(40, 20);
+  sb.end_frame();
+  EXPECT_EQ(b.read_back().at(5, 5), gfx::kBlack);
+  ASSERT_TRUE(a.make_current());
+  EXPECT_EQ(a.read_back().at(5, 5), gfx::kGreen);
+  EXPECT_EQ(a.read_back().width(), 32);
+  EXPECT_EQ(b.read_back().width(), 40);
+}
+
+TEST(GlContext, ImpossibleSizesAreRefused) {
+  OffscreenContext zero(0, 10);
+  EXPECT_FALSE(zero.valid());
+  EXPECT_FALSE(zero.error().empty());
+  OffscreenContext ok(8, 8);
+  ASSERT_TRUE(ok.valid());
+  EXPECT_FALSE(ok.resize(-1, 5));
+  EXPECT_TRUE(ok.resize(16, 4));
+  EXPECT_EQ(ok.read_back().width(), 16);
+}
+
+// A square facing +x, seen along -x from the eye on the x axis (orthographic),
+// lit by one directional light at angle a from the square's normal within
+// the x-z plane of the world. The lighting equation of OpenGL 1.x for the
+// square's colour: global ambient x material ambient + light diffuse x
+// material diffuse x cos a (no specular, no light ambient).
+struct FlatFace {
+  const char* name;
+  RenderMethod method;
+  double angle;  // degrees
+  friend void PrintTo(const FlatFace& f, std::ostream* os) { *os << f.name; }
+};
+
+class GlFlatFaceLighting : public ::testing::TestWithParam<FlatFace> {};
+
+TEST_P(GlFlatFaceLighting, TheColourFollowsTheLightingEquation) {
+  const FlatFace& f = GetParam();
+  OffscreenContext ctx(40, 40);
+  ASSERT_TRUE(ctx.make_current());
+  Scene s(ctx.backend());
+  s.set_render_method(f.method);
+  s.set_viewpoint({5, 0, 0}, {0, 0, 0}, {0, 0, 1});
+  Projection p;
+  p.perspective = false;
+  p.half_height = 1.0;
+  p.near_plane = 1.0;
+  p.far_plane = 10.0;
+  s.set_projection(p);
+  s.set_ambient({0.2f, 0.2f, 0.2f, 1});
+  const double a = f.angle * std::numbers::pi / 180.0;
+  Light l;
+  l.position = {static_cast<float>(std::cos(a)), 0.0f, static_cast<float>(std::sin(a)), 0.0f};
+  l.specular = {0, 0, 0, 1};
+  s.set_light(0, l);
+  Material m;
+  m.ambient = {0.5f, 0.5f, 0.5f, 1};
+  m.diffuse = {0.8f, 0.4f, 0.2f, 1};
+  s.begin_frame(40, 40);
+  s.use_material(m);
+  const float xyz[] = {0, -2, -2, 0, 2, -2, 0, 2, 2, 0, -2, -2, 0, 2, 2, 0, -2, 2};
+  const float nor[] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+  s.triangles(xyz, nor);
+  s.end_frame();
+  const gfx::Colour c = ctx.read_back().at(20, 20);
+  const double cosine = std::max(0.0, std::cos(a));
+  const double want[3] = {0.2 * 0.5 + 0.8 * cosine, 0.2 * 0.5 + 0.4 * cosine, 0.2 * 0.5 + 0.2 * cosine};
+  const int got[3] = {static_cast<int>(c & 255u), static_cast<int>((c >> 8) & 255u),
+                      static_cast<int>((c >> 16) & 255u)};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], 255.0 * want[k], 2.0) << "channel " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, GlFlatFaceLighting,
+    ::testing::Values(FlatFace{"Flat_head_on", RenderMethod::Flat, 0.0},
+                      FlatFace{"Flat_at_60", RenderMethod::Flat, 60.0},
+                      FlatFace{"Gouraud_at_30", RenderMethod::Gouraud, 30.0},
+                      FlatFace{"Phong_at_45", RenderMethod::Phong, 45.0},
+                      FlatFace{"Gouraud_from_behind", RenderMethod::Gouraud, 120.0}),
+    [](const ::testing::TestParamInfo<FlatFace>& i) { return std::string(i.param.name); });
+
+TEST(GlScene, UnknownMaterialsAreRefusedAndTheCurrentOneKept) {
+  RecordingBackend rec;
+  Scene s(rec);
+  const Material red = test::material(1, 0, 0);
+  EXPECT_FALSE(s.define_material(0, red));
+  EXPECT_TRUE(s.define_material(3, red));
+  s.define_material("gold", test::material(0.9f, 0.7f, 0.1f));
+  EXPECT_TRUE(s.use_material(3));
+  EXPECT_FALSE(s.use_material(4));
+  EXPECT_FALSE(s.use_material("silver"));
+  EXPECT_FLOAT_EQ(s.current_material().diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(s.current_material().diffuse.g, 0.0f);
+  EXPECT_TRUE(s.use_material("gold"));
+  EXPECT_FLOAT_EQ(s.current_material().diffuse.g, 0.7f);
+  EXPECT_FALSE(s.set_light(8, Light{}));
+  EXPECT_FALSE(s.light_off(-1));
+}
+
+// The number of facets a sphere, a cylinder and a revolved profile are cut
+// into follows the quality (counted from the recorded vertex arrays).
+TEST(GlScene, QualitySetsTheTessellation) {
+  struct Case {
+    int quality;
+    int sphere_triangles;    // slices x stacks, poles as single triangles
+    int cylinder_triangles;  // two caps of slices each and a side of 2 x slices
+  };
+  const Case cases[] = {{8, 8 * 4 * 2 - 2 * 8, 4 * 8}, {24, 24 * 12 * 2 - 2 * 24, 4 * 24}, {2, 4 * 2 * 2 - 2 * 4, 4 * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("quality " + std::to_string(c.quality));
+    RecordingBackend rec;
+    Scene s(rec);
+    s.set_quality(c.quality);
+    s.sphere({0, 0, 0}, 1.0);
+    s.cylinder({0, 0, 0}, {0, 0, 1}, 0.5);
+    std::vector<int> counts;
+    for (const std::string& line : rec.calls()) {
+      if (line.rfind("glDrawArrays TRIANGLES ", 0) == 0) counts.push_back(std::stoi(line.substr(23)) / 3);
+    }
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0], c.sphere_triangles);
+    EXPECT_EQ(counts[1], c.cylinder_triangles);
+  }
+}
+
+// Every vertex of a sphere lies on it and its normal points out from the centre.
+TEST(GlScene, SphereVerticesLieOnTheSphereWithRadialNormals) {
+  RecordingBackend rec;
+  Scene s(rec);
+  s.set_quality(10);
+  s.sphere({1, -2, 0.5}, 0.75);
+  int checked = 0;
+  for (const std::string& line : rec.calls()) {
+    if (line.rfind("  v ", 0) != 0) continue;
+    double x, y, z, nx, ny, nz;
+    ASSERT_EQ(std::sscanf(line.c_str(), "  v %lf %lf %lf n %lf %lf %lf", &x, &y, &z, &nx, &ny, &nz), 6) << line;
+    const double dx = x - 1, dy = y + 2, dz = z - 0.5;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 0.75, 1e-5);
+    EXPECT_NEAR(nx * 0.75, dx, 1e-5);
+    EXPECT_NEAR(ny * 0.75, dy, 1e-5);
+    EXPECT_NEAR(nz * 0.75, dz, 1e-5);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+}  // namespace platform::gl

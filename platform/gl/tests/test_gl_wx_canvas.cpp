@@ -1,0 +1,117 @@
+// The GL canvas under a real X server (run under xvfb-run; CTest label gui):
+// a wxGLCanvas in a dialog field shows the sphere scene, and a screen
+// capture by ImageMagick's import matches the off-screen golden raster of
+// that scene within the golden tolerance; a redraw of another scene and a
+// buffer swap show the new frame. Without a display the test is skipped.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gl/gl_scene.h"
+#include "platform/gl/gl_wx_canvas.h"
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_wx_backend.h"
+#include "test_gl_support.h"
+
+namespace platform::gl {
+namespace {
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "gl_wx_tests";
+  static char* argv[] = {name, nullptr};
+  return ui::wx::start_toolkit(1, argv);
+}
+
+// The screen's pixels inside rect, captured by ImageMagick's import.
+gfx::Raster capture(const ui::wx::ScreenRect& at, int screen_w, int screen_h) {
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("gl_wx_capture_" + std::to_string(::getpid()) + ".rgb")).string();
+  const os::StartResult r =
+      os::start_program({"import", "-window", "root", "-depth", "8", "rgb:" + file}, os::Wait::ForExit);
+  EXPECT_TRUE(r.started) << "ImageMagick's import is missing";
+  EXPECT_EQ(r.exit_status, 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> shot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  gfx::Raster out(at.width, at.height);
+  if (shot.size() != static_cast<std::size_t>(screen_w) * static_cast<std::size_t>(screen_h) * 3u) {
+    ADD_FAILURE() << "capture of " << shot.size() << " bytes for a screen of " << screen_w << " x " << screen_h;
+    return out;
+  }
+  for (int y = 0; y < at.height; ++y) {
+    for (int x = 0; x < at.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(screen_w) +
+                             static_cast<std::size_t>(at.x + x)) * 3u;
+      out.set(x, y, gfx::rgb(shot[i], shot[i + 1], shot[i + 2]));
+    }
+  }
+  return out;
+}
+
+TEST(GlWxCanvas, TheDialogFieldShowsTheSphereAndASwapShowsTheNextFrame) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;  // the toolkit's event loop
+  ui::ScopedBackend use(b);
+  wx::CanvasSpec spec;
+  spec.placement = wx::Placement::DialogField;
+  spec.title = "3-D view";
+  spec.window_width = test::kWidth + 40;
+  spec.window_height = test::kHeight + 40;
+  spec.x = 20;
+  spec.y = 20;
+  spec.width = test::kWidth;
+  spec.height = test::kHeight;
+  wx::CanvasContext ctx(spec);
+  ASSERT_TRUE(ctx.valid()) << ctx.error();
+  int frames = 0;
+  test::Build scene = test::sphere_scene;
+  ctx.on_paint([&] {
+    Scene s(ctx.backend());
+    scene(s);
+    ctx.swap_buffers();
+    ++frames;
+  });
+  b.pump(800);
+  ASSERT_GE(frames, 1) << "the canvas was never painted";
+  ASSERT_EQ(ctx.width(), test::kWidth);
+  ASSERT_EQ(ctx.height(), test::kHeight);
+  const ui::wx::ScreenRect at = ctx.screen_rect();
+  const int screen_w = b.screen_info(ui::kScreenWidth);
+  const int screen_h = b.screen_info(ui::kScreenHeight);
+  const gfx::Raster want_sphere = test::golden("scene_sphere.png");
+  const gfx::Raster shown = capture(at, screen_w, screen_h);
+  test::offer_golden("wx_capture_sphere.png", shown);
+  gfx::RasterDifference d = gfx::compare_rasters(shown, want_sphere, test::kChannelTolerance);
+  EXPECT_LE(d.differing, test::kDifferingPixels) << d.differing << " pixels differ (largest " << d.largest << ")";
+
+  // Redraw with the cube: after the swap the screen shows the cube, no
+  // longer the sphere.
+  scene = test::cube_scene;
+  const int before = frames;
+  ctx.on_paint([&] {
+    Scene s(ctx.backend());
+    scene(s);
+    ctx.swap_buffers();
+    ++frames;
+  });
+  b.pump(600);
+  ASSERT_GT(frames, before);
+  const gfx::Raster next = capture(ctx.screen_rect(), screen_w, screen_h);
+  test::offer_golden("wx_capture_cube.png", next);
+  d = gfx::compare_rasters(next, test::golden("scene_cube.png"), test::kChannelTolerance);
+  EXPECT_LE(d.differing, test::kDifferingPixels) << d.differing << " pixels differ (largest " << d.largest << ")";
+  EXPECT_GT(gfx::compare_rasters(next, want_sphere, test::kChannelTolerance).differing, 2 * test::kDifferingPixels);
+}
+
+}  // namespace
+}  // namespace platform::gl
