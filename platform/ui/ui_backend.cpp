@@ -7,6 +7,7 @@
 
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_widgets.h"
 
 namespace platform::ui {
 namespace {
@@ -18,6 +19,11 @@ HeadlessBackend& default_backend() {
 
 Backend*& active() {
   static Backend* current = &default_backend();
+  return current;
+}
+
+WidgetBackend*& active_widgets() {
+  static WidgetBackend* current = &default_backend();
   return current;
 }
 
@@ -43,6 +49,10 @@ std::string_view message_type_name(MessageType type) noexcept {
     case MessageType::Expose: return "expose";
     case MessageType::Resize: return "resize";
     case MessageType::CloseRequest: return "close";
+    case MessageType::PushButton: return "button";
+    case MessageType::FieldChanged: return "field changed";
+    case MessageType::TabChanged: return "tab changed";
+    case MessageType::Timer: return "timer";
   }
   return "message";
 }
@@ -53,24 +63,30 @@ Backend& set_backend(Backend& b) noexcept {
   Backend& previous = *active();
   active() = &b;
   set_message_backend(b);
+  if (auto* w = dynamic_cast<WidgetBackend*>(&b)) active_widgets() = w;
   return previous;
 }
+
+WidgetBackend& widget_backend() noexcept { return *active_widgets(); }
+void set_widget_backend(WidgetBackend& b) noexcept { active_widgets() = &b; }
 
 void Reset_Backend() {
   default_backend().reset();
   active() = &default_backend();
+  active_widgets() = &default_backend();
   static ConsoleBackend console;
   set_message_backend(console);
   loaded_menu().reset();
 }
 
 ScopedBackend::ScopedBackend(Backend& b) noexcept
-    : previous_(backend()), previous_messages_(message_backend()) {
+    : previous_(backend()), previous_messages_(message_backend()), previous_widgets_(widget_backend()) {
   set_backend(b);
 }
 
 ScopedBackend::~ScopedBackend() {
   active() = &previous_;
+  active_widgets() = &previous_widgets_;
   set_message_backend(previous_messages_);
 }
 

@@ -27,12 +27,16 @@ inline constexpr int kMainWindow = 0;
 enum class MessageType : int {
   None = 0,
   MenuSelect = 2,
+  PushButton = 3,  // a push button of a modeless dialog: window the dialog, value the button
   MouseButtonDown = 4,
   MouseButtonUp = 5,
   MouseMove = 6,
   Expose = 7,
   Resize = 8,
   CloseRequest = 9,
+  FieldChanged = 10,  // window: the owner; previous and current controls; value: current; cell of a grid
+  TabChanged = 11,    // window: the owner; current: the tab control; previous and value: the pages
+  Timer = 12,         // value: the timer's number
 };
 std::string_view message_type_name(MessageType type) noexcept;
 
@@ -44,6 +48,9 @@ struct Message {
   int y = 0;
   int width = 0;  // Resize: new size; Expose: the area's size
   int height = 0;
+  int previous = 0;  // FieldChanged: the control left; TabChanged: the page left
+  int current = 0;   // FieldChanged: the control entered; TabChanged: the tab control
+  int cell = 0;      // FieldChanged of a grid: pack_cell(row, column) of the cell
 
   static Message menu(int command) { return {MessageType::MenuSelect, kMainWindow, command}; }
   static Message press(int window, int button, int x, int y) {
@@ -57,7 +64,9 @@ struct Message {
   static Message resize(int window, int width, int height) {
     return {MessageType::Resize, window, 0, 0, 0, width, height};
   }
-  static Message close() { return {MessageType::CloseRequest, kMainWindow}; }
+  static Message close(int window = kMainWindow) { return {MessageType::CloseRequest, window}; }
+  static Message push_button(int dialog, int button) { return {MessageType::PushButton, dialog, button}; }
+  static Message timer(int number) { return {MessageType::Timer, kMainWindow, number}; }
   friend bool operator==(const Message&, const Message&) = default;
 };
 
@@ -159,6 +168,7 @@ class ScopedBackend {
  private:
   Backend& previous_;
   MessageBackend& previous_messages_;
+  class WidgetBackend& previous_widgets_;
 };
 
 // The kit's routines over the active backend.

@@ -2,6 +2,8 @@
 // model of the windows (sizes, split, pane texts, pictures) for tests.
 #include "platform/ui/ui_headless.h"
 
+#include "platform/ui/ui_services.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <array>
@@ -107,6 +109,12 @@ void HeadlessBackend::reset() {
   file_answers_.clear();
   dialog_answers_.clear();
   exit_statuses_.clear();
+  directory_answers_.clear();
+  colour_answers_.clear();
+  timers_.clear();
+  modeless_.clear();
+  clipboard_.clear();
+  cursor_ = CursorShape::Arrow;
   lines_.clear();
   windows_.clear();
   menu_.reset();
@@ -334,6 +342,10 @@ std::optional<Message> HeadlessBackend::deliver(const Message& m) {
   const std::string where = num(m.window);
   switch (m.type) {
     case MessageType::MenuSelect: {
+      if (m.value == kEditorSave && find_widget(kEditorField) != nullptr) {
+        note("message editor save");
+        return m;
+      }
       const MenuItem* item = menu_ ? find_command(*menu_, m.value) : nullptr;
       if (item == nullptr) {
         note("event menu " + num(m.value) + ": no such command, not delivered");
@@ -385,6 +397,28 @@ std::optional<Message> HeadlessBackend::deliver(const Message& m) {
     case MessageType::CloseRequest:
       note("message close " + where);
       return m;
+    case MessageType::PushButton:
+      if (modeless_.count(m.window) == 0 || !modeless_button(m)) {
+        note("event button " + num(m.value) + " of dialog " + where + ": no such modeless button, not delivered");
+        return std::nullopt;
+      }
+      note("message button " + num(m.value) + " of dialog " + where);
+      return m;
+    case MessageType::Timer:
+      if (timers_.count(m.value) == 0) {
+        note("event timer " + num(m.value) + ": not running, not delivered");
+        return std::nullopt;
+      }
+      note("message timer " + num(m.value));
+      return m;
+    case MessageType::FieldChanged:
+      note("message field changed " + where + ": " + num(m.previous) + " -> " + num(m.current) +
+           (m.cell != 0 ? " cell row " + num(cell_row(m.cell)) + " column " + num(cell_column(m.cell)) : ""));
+      return m;
+    case MessageType::TabChanged:
+      note("message tab changed " + where + ": tabs " + num(m.current) + " page " + num(m.previous) + " -> " +
+           num(m.value));
+      return m;
     case MessageType::None:
       break;
   }
@@ -405,9 +439,15 @@ Message HeadlessBackend::next_message() {
       note("message close 0");
       return Message::close();
     }
-    const Message m = events_.front();
+    const ScriptEvent e = events_.front();
     events_.pop_front();
-    if (std::optional<Message> out = deliver(m)) return *out;
+    if (e.edit) {
+      const std::optional<Message> m = user_edit(*e.edit);
+      if (!m) continue;  // the refusal is in the transcript
+      if (std::optional<Message> out = deliver(*m)) return *out;
+      continue;
+    }
+    if (std::optional<Message> out = deliver(e.message)) return *out;
   }
 }
 
@@ -470,6 +510,72 @@ void HeadlessBackend::close_main_window() {
 }
 
 void HeadlessBackend::record_error(std::string_view text) { note("error: " + std::string(text)); }
+
+// ---------------------------------------------------------------------------
+// Widgets and services
+// ---------------------------------------------------------------------------
+
+void HeadlessBackend::widget_changed(const Widget&, const WidgetChange&, std::string_view line) {
+  lines_.emplace_back(line);
+}
+
+void HeadlessBackend::set_cursor(CursorShape shape) {
+  cursor_ = shape;
+  note("cursor " + std::string(cursor_shape_name(shape)));
+}
+
+void HeadlessBackend::start_timer(int timer, int milliseconds) {
+  timers_.insert(timer);
+  note("timer " + num(timer) + " every " + num(milliseconds) + " ms");
+}
+
+void HeadlessBackend::stop_timer(int timer) {
+  timers_.erase(timer);
+  note("timer " + num(timer) + " stopped");
+}
+
+void HeadlessBackend::put_clipboard_text(std::string_view text) {
+  clipboard_ = std::string(text);
+  note("clipboard put " + quoted(text));
+}
+
+std::optional<std::string> HeadlessBackend::clipboard_text() {
+  note("clipboard get " + quoted(clipboard_));
+  return clipboard_;
+}
+
+std::optional<std::string> HeadlessBackend::select_directory(std::string_view title, std::string_view initial) {
+  std::optional<std::string> answer;
+  if (!directory_answers_.empty()) {
+    answer = std::move(directory_answers_.front());
+    directory_answers_.pop_front();
+  }
+  note("directory selector " + quoted(title) + " initial " + quoted(initial) + " -> " +
+       (answer ? quoted(*answer) : std::string("cancelled")));
+  return answer;
+}
+
+std::optional<int> HeadlessBackend::select_colour(std::string_view title, int initial) {
+  std::optional<int> answer;
+  if (!colour_answers_.empty()) {
+    answer = colour_answers_.front();
+    colour_answers_.pop_front();
+  }
+  auto hex6 = [](int c) { return hex8(static_cast<std::uint32_t>(c) & 0xFFFFFFu).substr(2); };
+  note("colour picker " + quoted(title) + " initial " + hex6(initial) + " -> " +
+       (answer ? hex6(*answer) : std::string("cancelled")));
+  return answer;
+}
+
+void HeadlessBackend::show_modeless(const Dialog& dialog) {
+  modeless_.insert(dialog.id());
+  note("modeless dialog " + num(dialog.id()) + " " + quoted(dialog.caption()));
+}
+
+void HeadlessBackend::close_modeless(int dialog) {
+  modeless_.erase(dialog);
+  note("modeless dialog " + num(dialog) + " closed");
+}
 
 os::StartResult HeadlessBackend::Runner::run(std::span<const std::string> argv, os::Wait wait) {
   os::StartResult r;

@@ -19,6 +19,8 @@
 
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_widgets.h"
+#include <set>
 
 namespace platform::ui {
 
@@ -46,7 +48,7 @@ struct HeadlessWindow {
 // writes every text.
 std::string quoted(std::string_view text);
 
-class HeadlessBackend final : public Backend {
+class HeadlessBackend final : public Backend, public WidgetBackend {
  public:
   HeadlessBackend();
   HeadlessBackend(const HeadlessBackend&) = delete;
@@ -55,12 +57,21 @@ class HeadlessBackend final : public Backend {
   void reset();
 
   // The script.
-  void push_event(const Message& m) { events_.push_back(m); }
-  void push_events(std::initializer_list<Message> ms) { events_.insert(events_.end(), ms.begin(), ms.end()); }
+  void push_event(const Message& m) { events_.push_back(ScriptEvent{m, std::nullopt}); }
+  void push_events(std::initializer_list<Message> ms) {
+    for (const Message& m : ms) push_event(m);
+  }
   void push_box_answer(int answer) { box_answers_.push_back(answer); }
   void push_file_answer(std::optional<std::string> path) { file_answers_.push_back(std::move(path)); }
   void push_dialog_answer(DialogAnswer answer) { dialog_answers_.push_back(std::move(answer)); }
   void push_exit_status(int status) { exit_statuses_.push_back(status); }
+  // A user's edit of a widget, in turn with the events: it changes the
+  // widget and delivers the message user_edit() gives.
+  void push_edit(UserEdit edit) { events_.push_back(ScriptEvent{Message{}, std::move(edit)}); }
+  void push_directory_answer(std::optional<std::string> path) { directory_answers_.push_back(std::move(path)); }
+  void push_colour_answer(std::optional<int> colour) { colour_answers_.push_back(colour); }
+  const std::string& clipboard() const noexcept { return clipboard_; }
+  CursorShape cursor_shape() const noexcept { return cursor_; }
   void set_screen_size(int width, int height) noexcept { screen_ = {width, height}; }
 
   // The transcript.
@@ -106,7 +117,23 @@ class HeadlessBackend final : public Backend {
   void close_main_window() override;
   void record_error(std::string_view text) override;
 
+  // WidgetBackend
+  void widget_changed(const Widget& w, const WidgetChange& c, std::string_view line) override;
+  void set_cursor(CursorShape shape) override;
+  void start_timer(int timer, int milliseconds) override;
+  void stop_timer(int timer) override;
+  void put_clipboard_text(std::string_view text) override;
+  std::optional<std::string> clipboard_text() override;
+  std::optional<std::string> select_directory(std::string_view title, std::string_view initial) override;
+  std::optional<int> select_colour(std::string_view title, int initial) override;
+  void show_modeless(const Dialog& dialog) override;
+  void close_modeless(int dialog) override;
+
  private:
+  struct ScriptEvent {
+    Message message;
+    std::optional<UserEdit> edit;
+  };
   class Runner final : public os::ProcessRunner {
    public:
     explicit Runner(HeadlessBackend& owner) noexcept : owner_(&owner) {}
@@ -121,7 +148,13 @@ class HeadlessBackend final : public Backend {
   void record_menu(const MenuResource& menu);
   std::optional<Message> deliver(const Message& m);
 
-  std::deque<Message> events_;
+  std::deque<ScriptEvent> events_;
+  std::deque<std::optional<std::string>> directory_answers_;
+  std::deque<std::optional<int>> colour_answers_;
+  std::set<int> timers_;
+  std::set<int> modeless_;
+  std::string clipboard_;
+  CursorShape cursor_ = CursorShape::Arrow;
   std::deque<Message> posted_;
   std::deque<int> box_answers_;
   std::deque<std::optional<std::string>> file_answers_;

@@ -11,6 +11,8 @@
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "testing/test_support_resets.h"
 
 namespace platform::ui::test {
@@ -18,6 +20,8 @@ namespace platform::ui::test {
 inline void Reset_Ui_State() {
   Reset_Resources();
   Reset_Dialogs();
+  Reset_Widgets();
+  Reset_Services();
   Reset_Backend();
 }
 

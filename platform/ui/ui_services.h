@@ -1,0 +1,84 @@
+// The kit's services beyond windows, dialogs and widgets: cursor shapes and
+// the busy cursor, timers, the clipboard, the directory selector and the
+// colour picker, modeless dialogs whose push buttons reach the main loop,
+// the text-editor child window with its own modal loop, and the help viewer.
+// All go to the active widget backend (ui_widgets.h).
+#ifndef PLATFORM_UI_SERVICES_H
+#define PLATFORM_UI_SERVICES_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/ui_widgets.h"
+
+namespace platform::ui {
+
+void set_cursor(CursorShape shape);
+CursorShape cursor() noexcept;
+
+// The busy cursor while it lives; the shape before comes back after.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  CursorShape previous_;
+};
+
+// Timer messages (MessageType::Timer, value the number) every milliseconds.
+bool start_timer(int timer, int milliseconds);
+bool stop_timer(int timer);
+bool timer_running(int timer) noexcept;
+
+void put_clipboard_text(std::string_view text);
+std::optional<std::string> clipboard_text();
+
+// Nothing when cancelled; initial is where the selector starts.
+std::optional<std::string> WSelectDirectory(std::string_view title, std::string_view initial = {});
+// A colour 0xRRGGBB; nothing when cancelled (the caller's colour stays).
+std::optional<int> WSelectColour(std::string_view title, int initial);
+
+// Shows dialog id modeless (loaded from the resource table, kept here until
+// closed); its push buttons send PushButton messages to the main loop.
+bool show_modeless_dialog(int id);
+bool close_modeless_dialog(int id);
+// nullptr when dialog id is not shown modeless.
+Dialog* modeless_dialog(int id) noexcept;
+// The PushButton message m belongs to a shown modeless dialog and names one
+// of its push buttons.
+bool modeless_button(const Message& m) noexcept;
+
+// The text-editor child window: its text field and its owner number, and
+// the editor's own command.
+inline constexpr int kEditorWindow = -2;
+inline constexpr int kEditorField = 32700;
+inline constexpr int kEditorSave = 32701;
+struct EditorOutcome {
+  bool opened = false;  // the file could be read (a missing file opens empty)
+  int saves = 0;        // saves that wrote the file
+  bool save_failed = false;
+};
+// Opens path in the editor window and runs the editor's own modal loop:
+// the user's edits change its text field, kEditorSave writes the text to a
+// temporary name beside path and renames it over path, and a close request
+// closes the editor only (the program's main loop goes on). Other messages
+// wait for no one: they are dropped while the editor runs.
+EditorOutcome run_text_editor(std::string_view path);
+
+// Shows an ".html" help file: the browser command (as configured, split into
+// words once) is started with the path as one more argument. A missing file,
+// a blank command or a browser that cannot start gives a message box naming
+// it, and false.
+bool open_help(std::string_view html_path, std::string_view browser_command);
+
+// Stops the timers, closes the modeless dialogs and sets the arrow cursor
+// (the tests' reset; the widget table has its own).
+void Reset_Services();
+
+}  // namespace platform::ui
+
+#endif
