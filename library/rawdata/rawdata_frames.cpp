@@ -1,7 +1,7 @@
 // Detector frame images: one frame of a single-crystal numor laid out on the
 // current instrument's detector in one of four orientations, optionally
-// corrected by the pixels' relative efficiencies. The frame's pixel count and
-// the image's extents are checked before anything is written.
+// corrected by the pixels' relative efficiencies. The frame's pixel count is
+// checked against the detector before anything is written.
 #include <algorithm>
 
 #include "rawdata/rawdata.h"
@@ -42,19 +42,6 @@ void Get_Frame_Image(int frame, int mode, const SXTAL_Numor_Type& numor, Matrix<
       return;
     }
   }
-  if (correct) {
-    // The extents the image will have after the copy.
-    const std::size_t rows = copy ? std::max(image.rows(), unh) : image.rows();
-    const std::size_t cols = copy ? std::max(image.cols(), unv) : image.cols();
-    if (ins.Det_Alphas.rows() < rows || ins.Det_Alphas.cols() < cols) {
-      set_error(Numor_Error, Numor_Error_Text, std::string_view(" The efficiencies of the current instrument ("),
-                static_cast<long long>(ins.Det_Alphas.rows()), std::string_view(" x "),
-                static_cast<long long>(ins.Det_Alphas.cols()), std::string_view(") do not cover the image ("),
-                static_cast<long long>(rows), std::string_view(" x "), static_cast<long long>(cols),
-                std::string_view(")"));
-      return;
-    }
-  }
   if (copy) {
     if (image.rows() < unh || image.cols() < unv) image.assign(unh, unv, 0.0f);
     const std::size_t stride = counts.cols();
@@ -77,8 +64,11 @@ void Get_Frame_Image(int frame, int mode, const SXTAL_Numor_Type& numor, Matrix<
     }
   }
   if (correct) {
-    for (std::size_t j = 0; j < image.rows(); ++j)
-      for (std::size_t i = 0; i < image.cols(); ++i) {
+    // Pixels of the image beyond the efficiency map (the detector) stay.
+    const std::size_t rows = std::min(image.rows(), ins.Det_Alphas.rows());
+    const std::size_t cols = std::min(image.cols(), ins.Det_Alphas.cols());
+    for (std::size_t j = 0; j < rows; ++j)
+      for (std::size_t i = 0; i < cols; ++i) {
         const float alpha = ins.Det_Alphas(j, i);
         image(j, i) = alpha != 0.0f ? image(j, i) / alpha : 0.0f;
       }

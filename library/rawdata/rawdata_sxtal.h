@@ -66,8 +66,9 @@ void Reset_KX5_Streams();
 // Lays frame (1-based column of Counts) out as an image (horizontal pixel,
 // vertical pixel) of the current instrument's detector in orientation mode
 // 1..4 (other modes copy nothing). An image smaller than the detector is made
-// anew with zeros. use_efficiency true: each pixel is divided by its relative
-// efficiency (a pixel of efficiency 0 gives 0). A frame whose pixel count
+// anew with zeros. use_efficiency true: each pixel of the image that the
+// efficiency map covers is divided by its relative efficiency (a pixel of
+// efficiency 0 gives 0), in every mode. A frame whose pixel count
 // differs from the detector's, or a frame the record does not hold, is refused
 // with Numor_Error and the image is left as it was.
 void Get_Frame_Image(int frame, int mode, const SXTAL_Numor_Type& numor, Matrix<float>& image,
