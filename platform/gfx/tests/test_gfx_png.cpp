@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,53 @@ TEST(GfxPng, AnEmptyRasterHasNoPngAndAnUnwritablePathFails) {
   EXPECT_TRUE(encode_png(Raster(0, 5)).empty());
   EXPECT_FALSE(write_png(Raster(0, 5), "/tmp/never-written.png"));
   EXPECT_FALSE(write_png(Raster(2, 2), "/no/such/directory/x.png"));
+}
+
+// The reader against the writer (a round trip of every scene), and its
+// refusals of damaged files: no crash, a message, no raster.
+TEST(GfxPngRead, EveryWrittenSceneReadsBackAsItsRaster) {
+  for (const Scene& s : scenes()) {
+    SCOPED_TRACE(s.name);
+    std::string error;
+    const std::optional<Raster> back = decode_png(encode_png(s.raster), &error);
+    ASSERT_TRUE(back.has_value()) << error;
+    EXPECT_TRUE(*back == s.raster);
+  }
+}
+
+TEST(GfxPngRead, DamagedFilesAreRefusedWithAMessage) {
+  const std::vector<std::uint8_t> good = encode_png(scenes()[1].raster);
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}, "not a PNG file"});
+  cases.push_back({"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), "truncated chunk"});
+  std::vector<std::uint8_t> flipped = good;
+  flipped[good.size() / 2] ^= 0x40u;
+  cases.push_back({"flipped_bit", flipped, "chunk CRC mismatch"});
+  std::vector<std::uint8_t> no_end(good.begin(), good.end() - 12);
+  cases.push_back({"no_end", no_end, "no IEND chunk"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(decode_png(c.bytes, &error).has_value());
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(GfxPngRead, RasterComparisonCountsPixelsBeyondTheTolerance) {
+  Raster a(4, 3);
+  Raster b(4, 3);
+  b.set(1, 1, rgb(250, 255, 255));  // 5 off in red
+  b.set(2, 2, rgb(255, 235, 255));  // 20 off in green
+  EXPECT_EQ(compare_rasters(a, b, 0).differing, 2);
+  EXPECT_EQ(compare_rasters(a, b, 5).differing, 1);
+  EXPECT_EQ(compare_rasters(a, b, 20).differing, 0);
+  EXPECT_EQ(compare_rasters(a, b, 0).largest, 20);
+  EXPECT_EQ(compare_rasters(a, Raster(3, 3), 255).differing, 12);
 }
 
 }  // namespace
