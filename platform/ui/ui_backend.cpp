@@ -40,6 +40,10 @@ void fail(std::string_view text) {
 }  // namespace
 
 std::string_view message_type_name(MessageType type) noexcept {
+  if (type == kMessagePushButton) return "button";
+  if (type == kMessageFieldChanged) return "field changed";
+  if (type == kMessageTabChanged) return "tab changed";
+  if (type == kMessageTimer) return "timer";
   switch (type) {
     case MessageType::None: return "none";
     case MessageType::MenuSelect: return "menu";
@@ -49,10 +53,6 @@ std::string_view message_type_name(MessageType type) noexcept {
     case MessageType::Expose: return "expose";
     case MessageType::Resize: return "resize";
     case MessageType::CloseRequest: return "close";
-    case MessageType::PushButton: return "button";
-    case MessageType::FieldChanged: return "field changed";
-    case MessageType::TabChanged: return "tab changed";
-    case MessageType::Timer: return "timer";
   }
   return "message";
 }

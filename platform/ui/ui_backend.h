@@ -27,17 +27,26 @@ inline constexpr int kMainWindow = 0;
 enum class MessageType : int {
   None = 0,
   MenuSelect = 2,
-  PushButton = 3,  // a push button of a modeless dialog: window the dialog, value the button
   MouseButtonDown = 4,
   MouseButtonUp = 5,
   MouseMove = 6,
   Expose = 7,
   Resize = 8,
   CloseRequest = 9,
-  FieldChanged = 10,  // window: the owner; previous and current controls; value: current; cell of a grid
-  TabChanged = 11,    // window: the owner; current: the tab control; previous and value: the pages
-  Timer = 12,         // value: the timer's number
 };
+// The widgets' message types. They are values of MessageType outside its
+// list of names, so that a loop switching over the names stays complete and
+// passes them by; a loop that wants them compares with these.
+// A push button of a modeless dialog: window the dialog, value the button.
+inline constexpr MessageType kMessagePushButton = static_cast<MessageType>(3);
+// A field changed: window the owner; previous and current the controls left
+// and entered (value the current too); cell the packed cell of a grid.
+inline constexpr MessageType kMessageFieldChanged = static_cast<MessageType>(10);
+// A tab changed: window the owner; current the tab control; previous the
+// page left and value the page entered.
+inline constexpr MessageType kMessageTabChanged = static_cast<MessageType>(11);
+// A timer's message: value its number.
+inline constexpr MessageType kMessageTimer = static_cast<MessageType>(12);
 std::string_view message_type_name(MessageType type) noexcept;
 
 struct Message {
@@ -65,8 +74,8 @@ struct Message {
     return {MessageType::Resize, window, 0, 0, 0, width, height};
   }
   static Message close(int window = kMainWindow) { return {MessageType::CloseRequest, window}; }
-  static Message push_button(int dialog, int button) { return {MessageType::PushButton, dialog, button}; }
-  static Message timer(int number) { return {MessageType::Timer, kMainWindow, number}; }
+  static Message push_button(int dialog, int button) { return {kMessagePushButton, dialog, button}; }
+  static Message timer(int number) { return {kMessageTimer, kMainWindow, number}; }
   friend bool operator==(const Message&, const Message&) = default;
 };
 

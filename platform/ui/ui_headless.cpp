@@ -340,6 +340,32 @@ void HeadlessBackend::set_mouse_tracking(int handle, bool on) {
 // receives, or nothing when the event does not reach it.
 std::optional<Message> HeadlessBackend::deliver(const Message& m) {
   const std::string where = num(m.window);
+  if (m.type == kMessagePushButton) {
+    if (modeless_.count(m.window) == 0 || !modeless_button(m)) {
+      note("event button " + num(m.value) + " of dialog " + where + ": no such modeless button, not delivered");
+      return std::nullopt;
+    }
+    note("message button " + num(m.value) + " of dialog " + where);
+    return m;
+  }
+  if (m.type == kMessageTimer) {
+    if (timers_.count(m.value) == 0) {
+      note("event timer " + num(m.value) + ": not running, not delivered");
+      return std::nullopt;
+    }
+    note("message timer " + num(m.value));
+    return m;
+  }
+  if (m.type == kMessageFieldChanged) {
+    note("message field changed " + where + ": " + num(m.previous) + " -> " + num(m.current) +
+         (m.cell != 0 ? " cell row " + num(cell_row(m.cell)) + " column " + num(cell_column(m.cell)) : ""));
+    return m;
+  }
+  if (m.type == kMessageTabChanged) {
+    note("message tab changed " + where + ": tabs " + num(m.current) + " page " + num(m.previous) + " -> " +
+         num(m.value));
+    return m;
+  }
   switch (m.type) {
     case MessageType::MenuSelect: {
       if (m.value == kEditorSave && find_widget(kEditorField) != nullptr) {
@@ -396,28 +422,6 @@ std::optional<Message> HeadlessBackend::deliver(const Message& m) {
     }
     case MessageType::CloseRequest:
       note("message close " + where);
-      return m;
-    case MessageType::PushButton:
-      if (modeless_.count(m.window) == 0 || !modeless_button(m)) {
-        note("event button " + num(m.value) + " of dialog " + where + ": no such modeless button, not delivered");
-        return std::nullopt;
-      }
-      note("message button " + num(m.value) + " of dialog " + where);
-      return m;
-    case MessageType::Timer:
-      if (timers_.count(m.value) == 0) {
-        note("event timer " + num(m.value) + ": not running, not delivered");
-        return std::nullopt;
-      }
-      note("message timer " + num(m.value));
-      return m;
-    case MessageType::FieldChanged:
-      note("message field changed " + where + ": " + num(m.previous) + " -> " + num(m.current) +
-           (m.cell != 0 ? " cell row " + num(cell_row(m.cell)) + " column " + num(cell_column(m.cell)) : ""));
-      return m;
-    case MessageType::TabChanged:
-      note("message tab changed " + where + ": tabs " + num(m.current) + " page " + num(m.previous) + " -> " +
-           num(m.value));
       return m;
     case MessageType::None:
       break;

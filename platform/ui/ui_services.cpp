@@ -106,7 +106,7 @@ Dialog* modeless_dialog(int id) noexcept {
 }
 
 bool modeless_button(const Message& m) noexcept {
-  const Dialog* d = m.type == MessageType::PushButton ? modeless_dialog(m.window) : nullptr;
+  const Dialog* d = m.type == kMessagePushButton ? modeless_dialog(m.window) : nullptr;
   return d != nullptr && d->is_push_button(m.value);
 }
 

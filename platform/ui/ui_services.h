@@ -29,7 +29,7 @@ class BusyCursor {
   CursorShape previous_;
 };
 
-// Timer messages (MessageType::Timer, value the number) every milliseconds.
+// Timer messages (kMessageTimer, value the number) every milliseconds.
 bool start_timer(int timer, int milliseconds);
 bool stop_timer(int timer);
 bool timer_running(int timer) noexcept;

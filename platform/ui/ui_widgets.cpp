@@ -1058,7 +1058,7 @@ std::optional<Message> user_edit(const UserEdit& e) {
   const int* number = std::get_if<int>(&e.value);
   const bool* check = std::get_if<bool>(&e.value);
   Message m;
-  m.type = MessageType::FieldChanged;
+  m.type = kMessageFieldChanged;
   m.window = w.owner;
   m.previous = focus();
   m.current = w.id;
@@ -1088,7 +1088,7 @@ std::optional<Message> user_edit(const UserEdit& e) {
     }
     case WidgetKind::Tabs: {
       if (number == nullptr || *number < 1 || *number > static_cast<int>(w.pages.size())) return refuse("no page");
-      m.type = MessageType::TabChanged;
+      m.type = kMessageTabChanged;
       m.previous = w.value;
       m.value = *number;
       w.value = *number;
@@ -1138,7 +1138,7 @@ std::optional<Message> user_edit(const UserEdit& e) {
       return refuse("no user edits");
   }
   last_error() = kErrorNone;
-  if (m.type == MessageType::FieldChanged) focus() = w.id;
+  if (m.type == kMessageFieldChanged) focus() = w.id;
   widget_backend().widget_changed(w, WidgetChange{what, e.row, e.column}, line);
   return m;
 }

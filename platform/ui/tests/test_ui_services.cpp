@@ -109,7 +109,7 @@ TEST_F(UiServices, AModelessDialogsButtonReachesTheMainLoop) {
   h_.push_events({Message::push_button(101, 1002), Message::push_button(101, 1007), Message::menu(40001),
                   Message::push_button(101, 1)});
   const Message m = wait_message();
-  EXPECT_EQ(m.type, MessageType::PushButton);
+  EXPECT_EQ(m.type, kMessagePushButton);
   EXPECT_EQ(m.window, 101);
   EXPECT_EQ(m.value, 1002);
   EXPECT_EQ(wait_message(), Message::menu(40001));

@@ -143,8 +143,8 @@ TEST_F(UiGrid, TheUndefinedValueAndTheLastErrorQuery) {
     SCOPED_TRACE(c.typed);
     h_.push_edit({1182, 1, 3, std::string(c.typed)});
     h_.push_edit({1182, 1, 2, std::string(c.typed)});
-    ASSERT_EQ(wait_message().type, MessageType::FieldChanged);
-    ASSERT_EQ(wait_message().type, MessageType::FieldChanged);
+    ASSERT_EQ(wait_message().type, kMessageFieldChanged);
+    ASSERT_EQ(wait_message().type, kMessageFieldChanged);
     EXPECT_EQ(WGridGetCellReal(1182, 3, 1), c.real);
     EXPECT_EQ(WInfoError(), c.real == kUndefinedReal ? kErrorNoValue : kErrorNone);
     EXPECT_EQ(WGridGetCellInteger(1182, 2, 1), c.integer);
@@ -206,7 +206,7 @@ TEST_F(UiGrid, ColoursStatesAndFieldChangedMessages) {
   h_.push_edit({1182, 3, 4, true});
   h_.push_edit({1182, 3, 4, 1});  // an integer for a check box: refused
   const Message spin = wait_message();
-  EXPECT_EQ(spin.type, MessageType::FieldChanged);
+  EXPECT_EQ(spin.type, kMessageFieldChanged);
   EXPECT_EQ(spin.window, 119);
   EXPECT_EQ(spin.previous, 0);
   EXPECT_EQ(spin.current, 1181);
@@ -371,7 +371,7 @@ TEST_F(UiWidgets, TabChangedMessagesNameTheOldAndNewPage) {
   h_.push_edit({1500, 0, 0, 4});  // no such page
   h_.push_edit({1500, 0, 0, 1});
   const Message a = wait_message();
-  EXPECT_EQ(a.type, MessageType::TabChanged);
+  EXPECT_EQ(a.type, kMessageTabChanged);
   EXPECT_EQ(a.window, 150);
   EXPECT_EQ(a.current, 1500);
   EXPECT_EQ(a.previous, 2);
@@ -423,7 +423,7 @@ TEST_P(UiRanged, ValuesStayInsideTheRange) {
     EXPECT_EQ(m.type, MessageType::CloseRequest);
     EXPECT_EQ(WGetValue(1230), 12);
   } else {
-    EXPECT_EQ(m.type, MessageType::FieldChanged);
+    EXPECT_EQ(m.type, kMessageFieldChanged);
     EXPECT_EQ(m.current, 1230);
     EXPECT_EQ(WGetValue(1230), 7);
     EXPECT_EQ(wait_message().type, MessageType::CloseRequest);  // 13 is refused
@@ -468,7 +468,7 @@ TEST_P(UiChoices, SelectionsAndChangeMessages) {
   h_.push_edit({1220, 0, 0, 3});
   h_.push_edit({1220, 0, 0, 0});  // nothing is no item a user can pick
   const Message m = wait_message();
-  EXPECT_EQ(m.type, MessageType::FieldChanged);
+  EXPECT_EQ(m.type, kMessageFieldChanged);
   EXPECT_EQ(m.current, 1220);
   EXPECT_EQ(WListSelectedText(1220), "Both");
   EXPECT_EQ(wait_message().type, MessageType::CloseRequest);
