@@ -286,6 +286,7 @@ void Read_RefCodes_Molecule(const structure_io::File_Lines_Type& lines, int firs
       first_error.note();
       continue;
     }
+    const std::string whole = line;
     strings::Cut_First_Word(line);
     int np = 0;
     Split_Code_Operations(line, np, pieces);
@@ -293,7 +294,7 @@ void Read_RefCodes_Molecule(const structure_io::File_Lines_Type& lines, int firs
       const int key = detail::molecule_piece_key(p);
       if (key == 4) {
         set_error(RefCodes_Error, RefCodes_Error_Text, "A molecule has no anisotropic parameters, line ", ln, ": ",
-                  line);
+                  whole);
       } else {
         if (key != 0) strings::Cut_First_Word(p);
         Read_Code_Line_Molecule(key, fix ? "fix" : "var", textio::trim_right(p), m, spg, cell);
