@@ -469,10 +469,11 @@ run "$py" scripts/rawdata/make_geometry_golden.py
 # search (numpy).
 run "$py" scripts/rigid_bodies/make_descriptions.py
 run "$py" scripts/propagation_vectors/make_satellites.py
-# The pair-distribution job: the cell atoms of its structures and the
-# coherent scattering lengths (cctbx).
+# The pair-distribution job: the cell atoms of its structures, the
+# coherent scattering lengths (cctbx) and the G(r) references (cctbx, ase).
 run "$py" scripts/pair_distribution/make_cell_atoms_reference.py
 run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
+run "$py" scripts/pair_distribution/make_pdf_reference.py
 # The stacking-fault program's scattering-factor file in its fixed columns
 # (cctbx form factors and neutron lengths), and the merged reflections of the
 # data-reduction program (cctbx).

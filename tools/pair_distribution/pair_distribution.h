@@ -230,6 +230,104 @@ int Generator_Of_Cell_Atom(std::string_view cell_label, const Atom_List_Type& as
 // phase whose mean scattering power is 0.
 void Set_PDF_Scattering(bool& ok);
 
+// ------------------------------------------------------- the calculation
+
+// The processor clock of the run in seconds; tests fix it. nullptr: the
+// process's own CPU time.
+using CPU_Clock = double (*)();
+void Set_CPU_Clock(CPU_Clock clock) noexcept;
+double CPU_Seconds();
+
+// The unit in which a time is reported: n = NINT(time); n < 60 seconds,
+// 60 <= n <= 3600 minutes, beyond hours. unit has 8 characters.
+void Set_Time_Units(float time, float& factor, std::string& unit);
+
+// Z (kind 0) or the coherent length (kind 1) of the element of a label; any
+// other kind writes the radiation message and ends the run (status 1).
+float Scattering_Weight(int kind, std::string_view label);
+
+// The lattice translations of the last calculation, sorted by length with
+// ties in the order they were generated, the origin first.
+inline std::vector<Vec3<int>> Lattice_Translations;
+inline int Num_Translations = 0;
+
+struct Pair_Kind_Type {
+  int Num_Dist = 0;
+  int Kind = 0;
+  std::vector<int> Mult_Sum;
+  std::vector<long long> Codes;
+  std::vector<float> Rij;
+  std::vector<float> Fwhm;
+};
+
+struct Pairs_PDF_Type {
+  int N_Kinds = 0;
+  std::vector<long long> Pair_Codes;
+  std::vector<Pair_Kind_Type> Kinds;
+};
+inline Pairs_PDF_Type Pairs_PDF;
+
+// Largest atom number, translation number and kind (or multiplicity sum) a
+// pair code holds: fields of 10, 10, 20 and 14 bits.
+inline constexpr int kMaxCodeAtoms = 1023;
+inline constexpr int kMaxCodeTranslations = (1 << 20) - 1;
+inline constexpr int kMaxCodeKind = (1 << 14) - 1;
+
+// codes(e) = a(e) + b(e) 2^10 + c(e) 2^20 + d(e) 2^40, each from its low bits.
+void Pack_Pair_Codes(std::span<long long> codes, std::span<const int> a, std::span<const int> b,
+                     std::span<const int> c, std::span<const int> d);
+
+// The accepted pairs of a calculation in the order the loops find them:
+// kind, distance, multiplicity of the asymmetric atom, asymmetric and cell
+// atom numbers and translation number (1-based), FWHM.
+struct PDF_Pair_List {
+  std::vector<int> Kind, Mult, Asym, Cell, Translation;
+  std::vector<float> Distance, Fwhm;
+  void reserve(std::size_t n);
+  void add(int kind, float distance, int mult, int asym, int cell, float fwhm, int translation);
+  std::size_t size() const noexcept { return Distance.size(); }
+};
+
+// The pairs sorted by distance (ties in the order found), Pairs_PDF.Pair_Codes
+// of every pair and, when pair_file_given, the histogram of n_kinds kinds:
+// groups of one kind within NINT(5000 dr) units of 1e-4 A of their first pair.
+// ok false (message set) for a group whose multiplicity sum is beyond its
+// code field.
+void Build_Pairs_Histogram(const PDF_Pair_List& pairs, int n_kinds, float dr, bool pair_file_given, bool& ok);
+
+// The range of the first pattern as the program takes it: Rmax below 1.01
+// becomes 20, Rmin at least 0.1, Dr below 0.005 becomes 0.01; returns the
+// number of points NINT((Rmax - Rmin)/Dr) + 1 and, when it is at least 1,
+// allocates the pattern with its R values.
+int Set_PDF_Range(PDF_Pattern& pattern);
+
+// G(r) of phase `phase` (1-based) for pattern `pattern` (1-based) into
+// record.G_Calc, the sorted pairs' codes and, when the phase names a pairs
+// file, the histogram Pairs_PDF. Writes its two CPU lines to the console
+// unit. ok false (the reason in FileFormats_Error_Text, nothing computed)
+// for a phase whose atom lists cannot be coded (1024 atoms or more) or
+// that has no atoms.
+void Compute_Phase_PDF(int pattern, int phase, PDF_Pattern& record, bool& ok);
+
+// ---------------------------------------------------------- the writers
+
+// Each writes to a temporary name and renames it; false (nothing left behind)
+// when the file cannot be written.
+bool Write_Pairs_List(int pattern, int phase, const Pairs_PDF_Type& pairs, std::string_view file = {});
+bool Write_Calculated_PDF(const PDF_Pattern* record, std::string_view file = {});
+bool Write_PDF_Profile(const PDF_Pattern& record, std::string_view file);
+
+// ------------------------------------------------------------ the program
+
+// Pairolin from its arguments (program name excluded) to its status: 0 for a
+// finished run, 1 for an aborted one. Console lines go to Console_Unit, the
+// answers come from standard input.
+int Run_Pairolin(std::span<const std::string> args);
+
+// The file code of a command-line argument: cut before its last full stop
+// when that stop lies in the file name (dir.old/sample stays whole).
+std::string Code_From_Argument(std::string_view argument);
+
 }  // namespace tools::pair_distribution
 
 #endif

@@ -453,9 +453,13 @@ void read_phase(std::string_view file, std::string_view mode, int i, bool& ok) {
   }
 
   if (ph.Density < 0.0f) {
-    ph.Number_Density = cell.Cell_Volume > 0.0f
-                            ? static_cast<float>(job.Cell_Atoms[e].Num_Atoms) / cell.Cell_Volume
-                            : 0.0f;
+    // Occupied sites per cubic angstrom (of the cell, or of the super-cell the
+    // SUPCEL line has made of it): the atoms of a partly occupied site count by
+    // their occupancy, as the mean scattering length does.
+    double occupied = 0.0;
+    for (const Atom_Type& a : job.Cell_Atoms[e].Atom) occupied += a.Occ;
+    const double volume = static_cast<double>(cell.Cell_Volume);
+    ph.Number_Density = volume > 0.0 ? static_cast<float>(occupied / volume) : 0.0f;
   } else {
     double mean_weight = 0.0;
     for (int k = 0; k < f.entries; ++k)

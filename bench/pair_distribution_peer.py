@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Times the numpy computation of G(r) that the pair-distribution tests take
+as their reference (python3-cctbx cell atoms, python3-ase neighbour lists,
+Gaussians of unit area summed over +-2.12 FWHM with numpy) on the
+structures of bench/pair_distribution_bench.cpp: nickel up to 30 and 100 A
+(in its own cell, which gives the super-cell's curve) and the perovskite
+oxide in its 5 x 1 x 1 super-cell up to 50 A.
+Run: /usr/bin/python3 bench/pair_distribution_peer.py
+"""
+import math
+import os
+import sys
+import time
+
+import numpy as np
+from ase import Atoms
+from ase.neighborlist import neighbor_list
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "scripts", "pair_distribution"))
+import make_pdf_reference as ref  # noqa: E402
+
+NICKEL = ((3.524, 3.524, 3.524, 90, 90, 90), "F m -3 m", "xrays", [("Ni1", "Ni", 0, 0, 0, 0.5, 1.0, None)])
+OXIDE = ((5.44, 7.64, 5.38, 90, 90, 90), "P n m a", "neutrons",
+         [("Ca1", "Ca", 0.006, 0.25, 0.993, 0.6, 1.0, None), ("Ti1", "Ti", 0.0, 0.0, 0.5, 0.4, 1.0, None),
+          ("O1", "O", 0.571, 0.25, 0.073, 0.7, 1.0, None), ("O2", "O", 0.289, 0.037, 0.711, 0.7, 1.0, None)])
+
+
+def g_of_r(cell, group, radiation, atoms, rmax, supercell=(1, 1, 1)):
+    rmin, dr = 0.1, 0.01
+    sites = ref.cell_sites(cell, group, atoms)
+    orth = np.array(ref.crystal.symmetry(unit_cell=cell, space_group_symbol=group).unit_cell()
+                    .orthogonalization_matrix()).reshape(3, 3)
+    a = Atoms(symbols=[s[0] for s in sites], scaled_positions=[s[1] for s in sites], cell=orth.T, pbc=True)
+    a = a.repeat(supercell)
+    n = int(round((rmax - rmin) / dr)) + 1
+    r = rmin + dr * np.arange(n)
+    ii, jj, dd = neighbor_list("ijd", a, rmax + 0.5, self_interaction=False)
+    keep = dd >= max(rmin - 0.5, 0.1)
+    ii, jj, dd = ii[keep], jj[keep], dd[keep]
+    biso = {s[0]: s[5] for s in [(t[1], 0, 0, 0, 0, t[5]) for t in atoms]}
+    el = a.get_chemical_symbols()
+    blen = np.array([ref.Z[e] if radiation == "xrays" else ref.B_NEUTRON[e] for e in el])
+    bs = np.array([biso[e] for e in el])
+    w = 2.35482 * np.sqrt((bs[ii] + bs[jj]) / (8 * math.pi ** 2))
+    amp = blen[ii] * blen[jj] / blen.mean() ** 2
+    half = int(math.ceil(2.12 * w.max() / dr)) + 1
+    centre = np.rint((dd - rmin) / dr).astype(int)
+    total = np.zeros(n + 2 * half + int(round(0.5 / dr)) + 2)
+    for off in range(-half, half + 1):
+        q = centre + off
+        x = rmin + q * dr - dd
+        total_idx = q + half
+        np.add.at(total, total_idx, amp * (0.93943727 / w) * np.exp(-2.7725887 * x ** 2 / w ** 2))
+    s = total[half:half + n]
+    return r, s / len(a) / r - 4 * math.pi * len(a) / a.get_volume() * r
+
+
+def main():
+    for name, (cell, group, radiation, atoms), rmax, sc in (("nickel/30", NICKEL, 30.0, (1, 1, 1)),
+                                                            ("nickel/100", NICKEL, 100.0, (1, 1, 1)),
+                                                            ("oxide_5x1x1/50", OXIDE, 50.0, (5, 1, 1))):
+        t = time.perf_counter()
+        g_of_r(cell, group, radiation, atoms, rmax, sc)
+        print("%-16s %10.1f ms" % (name, 1000 * (time.perf_counter() - t)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,203 @@
+// Pairolin's main routine run in process with its console captured, its
+// answers on standard input and the processor clock fixed: the shipped nickel
+// example against golden files checked by hand, the file codes, the output
+// names, two phases, and the runs that stop (no code, no file, a bad file,
+// no points).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystal/atoms.h"
+#include "crystal/cell.h"
+#include "foundations/textio_units.h"
+#include "spacegroups/symmetry.h"
+#include "structure_io/structure_io.h"
+#include "testing/test_support_resets.h"
+#include "tools/pair_distribution/pair_distribution.h"
+
+namespace test_pair_distribution_program {
+
+namespace fs = std::filesystem;
+namespace pd = tools::pair_distribution;
+namespace tx = tavelox::textio;
+namespace sio = tavelox::structure_io;
+
+double zero_cpu() { return 0.0; }
+
+void reset_all() {
+  pd::Reset_PDF_Job();
+  pd::Pairs_PDF = {};
+  pd::Lattice_Translations.clear();
+  pd::Num_Translations = 0;
+  pd::Set_CPU_Clock(&zero_cpu);
+  tx::Reset_Units();
+  sio::Reset_Structure_IO();
+  tavelox::symmetry::Reset_Symmetry_State();
+  tavelox::cell::Reset_Cell();
+  tavelox::atoms::Reset_Atoms();
+}
+const bool kProgramReset = tavelox::test_support::register_reset(&reset_all);
+
+constexpr int kConsole = 62;
+const std::string kData = TAVELOX_TEST_DATA;
+const std::string kExamples = TAVELOX_SOURCE_DIR "/examples/pdf";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Run_Result {
+  int status = -1;
+  std::string console;
+};
+
+// Run_Pairolin with args and the given answers on standard input.
+Run_Result run(const std::vector<std::string>& args, const std::string& answers = "\n") {
+  reset_all();
+  pd::PDF_Job_Data.Console_Unit = kConsole;
+  tx::open_unit_capture(kConsole);
+  tx::open_unit_text(tx::kStdIn, answers);
+  Run_Result r;
+  r.status = pd::Run_Pairolin(args);
+  r.console = tx::captured_text(kConsole);
+  tx::close_unit(kConsole);
+  return r;
+}
+
+// A fresh folder for the run's files.
+fs::path folder(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("pairolin_" + std::to_string(getpid())) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(PairolinRun, NickelExampleEqualsItsGoldenFiles) {
+  const fs::path dir = folder("ni");
+  fs::copy_file(kExamples + "/ni.tvl", dir / "ni.tvl");
+  const Run_Result r = run({(dir / "ni").string()});
+  ASSERT_EQ(r.status, 0) << r.console;
+  // Texts with the run's folder written as DIR.
+  const auto masked = [&](std::string text) {
+    for (std::size_t p; (p = text.find(dir.string())) != std::string::npos;) text.replace(p, dir.string().size(), "DIR");
+    return text;
+  };
+  EXPECT_EQ(masked(r.console), read_file(kData + "/golden_ni/console.txt"));
+  for (const char* f : {"ni_pairs.lst", "ni.xys", "ni.prf", "ni_pdf.out"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(masked(read_file(dir / f)), read_file(kData + "/golden_ni/" + f));
+  }
+}
+
+TEST(PairolinNames, FileCodesFromArguments) {
+  struct Case {
+    const char* argument;
+    const char* code;
+  };
+  for (const Case& c : {Case{"dir.old/sample.tvl", "dir.old/sample"}, Case{"dir.old/sample", "dir.old/sample"},
+                        Case{"sample.tvl", "sample"}, Case{"my.set.tvl", "my.set"}, Case{"sample", "sample"},
+                        Case{"..\\data.v2\\ni", "..\\data.v2\\ni"}}) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(pd::Code_From_Argument(c.argument), c.code);
+  }
+}
+
+TEST(PairolinNames, NewCodeWritesTheFilesOfTheCode) {
+  const fs::path dir = folder("new");
+  fs::copy_file(kExamples + "/ni.tvl", dir / "sample_new.tvl");
+  const Run_Result r = run({(dir / "sample_new").string()});
+  ASSERT_EQ(r.status, 0) << r.console;
+  for (const char* f : {"sample_pdf.out", "sample_pairs.lst", "sample.xys", "sample.prf"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "sample_new.xys"));
+}
+
+TEST(PairolinNames, TypedCodeIsTakenAsTyped) {
+  const fs::path dir = folder("typed");
+  fs::copy_file(kExamples + "/ni.tvl", dir / "ni.tvl");
+  // A typed full stop is kept: ni.tvl names ni.tvl.tvl, which is missing.
+  const Run_Result missing = run({}, (dir / "ni.tvl").string() + "\n\n");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.console.find(" => Code of the file xx.tvl (give xx): "), std::string::npos);
+  EXPECT_NE(missing.console.find(" =>  File: " + (dir / "ni.tvl.tvl").string() + " doesn't exist!\n"), std::string::npos);
+  const Run_Result typed = run({}, (dir / "ni").string() + "\n\n");
+  EXPECT_EQ(typed.status, 0) << typed.console;
+  EXPECT_TRUE(fs::exists(dir / "ni.xys"));
+}
+
+TEST(PairolinRun, TwoPhasesComputeTheFirstAndListBothPairFiles) {
+  const fs::path dir = folder("two");
+  std::ofstream(dir / "two.tvl") << "PATTERN_1 1.0\nTITLE two\nRADIATION X-rays\nPDF_RANGE 1.0 0.01 8.0\n"
+                                    "PHASE_1 0.5\nTITLE Nickel\nCell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\n"
+                                    "Atom Ni1 NI 0 0 0 0.5 1.0\n"
+                                    "PHASE_2 0.5\nTITLE Salt\nCell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\n"
+                                    "Atom Na1 NA 0 0 0 0.5 1.0\nAtom Cl1 CL 0.5 0.5 0.5 0.5 1.0\nPAIRFILE salt_pairs.lst\n";
+  const Run_Result r = run({(dir / "two").string()});
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::string prf = read_file(dir / "two.prf");
+  EXPECT_NE(prf.find("Pairs file for phase 'Nickel' : " + (dir / "two_pairs.lst").string() + "\n"), std::string::npos);
+  EXPECT_NE(prf.find("Pairs file for phase 'Salt' : salt_pairs.lst\n"), std::string::npos);
+  // Only phase 1 is calculated: its pairs file lists Ni1-Ni1 alone.
+  const std::string pairs = read_file(dir / "two_pairs.lst");
+  EXPECT_NE(pairs.find("Ni1-Ni1"), std::string::npos);
+  EXPECT_EQ(pairs.find("Na1"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "salt_pairs.lst"));
+}
+
+struct Stop_Case {
+  const char* name;
+  std::vector<std::string> args;  // "DIR" stands for the run's folder
+  const char* file;               // written as DIR/bad.tvl when not null
+  const char* message;
+  bool listing;                   // the listing is left
+};
+
+std::ostream& operator<<(std::ostream& o, const Stop_Case& c) { return o << c.name; }
+
+class PairolinStops : public ::testing::TestWithParam<Stop_Case> {};
+
+TEST_P(PairolinStops, EndWithTheMessageStatusOneAndNoResultFiles) {
+  const Stop_Case& c = GetParam();
+  const fs::path dir = folder(c.name);
+  if (c.file != nullptr) std::ofstream(dir / "bad.tvl") << c.file;
+  std::vector<std::string> args;
+  for (std::string a : c.args) {
+    if (const std::size_t p = a.find("DIR"); p != std::string::npos) a.replace(p, 3, dir.string());
+    args.push_back(a);
+  }
+  const Run_Result r = run(args, "\n\n");
+  EXPECT_EQ(r.status, 1);
+  std::string console = r.console;
+  for (std::size_t p; (p = console.find(dir.string())) != std::string::npos;) console.replace(p, dir.string().size(), "DIR");
+  EXPECT_NE(console.find(c.message), std::string::npos) << console;
+  EXPECT_NE(console.find(" => Pairolin aborted! \n\n => Press <enter> to finish \n"), std::string::npos) << console;
+  for (const char* f : {"bad.xys", "bad.prf", "bad_pairs.lst"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+  EXPECT_EQ(fs::exists(dir / "bad_pdf.out"), c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PairolinStops,
+    ::testing::Values(
+        Stop_Case{"no_code", {}, nullptr, "\n => No input file provided!\n", false},
+        Stop_Case{"missing_file", {"DIR/none"}, nullptr, "\n =>  File: DIR/none.tvl doesn't exist!\n", false},
+        Stop_Case{"malformed_file",
+                  {"DIR/bad"},
+                  "TITLE bad\nradiation xrays\nCell 3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n"
+                  "Atom Ni2 NI 0.5 0.5\nPDF_RANGE 0.1 0.01 10.0\n",
+                  "Error reading Coordinates of atom:Ni2 (line 6)", true},
+        Stop_Case{"no_points",
+                  {"DIR/bad"},
+                  "TITLE bad\nradiation xrays\nCell 3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n"
+                  "PDF_RANGE 9.0 0.01 5.0\n",
+                  " =>  No point to calculate: Rmin 9.0000 Rmax 5.0000 Dr 0.0100\n", true}),
+    [](const ::testing::TestParamInfo<Stop_Case>& p) { return std::string(p.param.name); });
+
+}  // namespace test_pair_distribution_program
