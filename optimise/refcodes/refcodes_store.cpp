@@ -3,6 +3,7 @@
 // (every vector moves, Param_Std and Param_Shift with the others).
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
@@ -40,6 +41,16 @@ bool attached(const std::vector<R*>& v, const R& r) {
   return std::find(v.begin(), v.end(), &r) != v.end();
 }
 
+bool inside_crystal(const void* m, const structure_io::Molecular_Crystal_Type& c) {
+  if (c.Mol.empty()) return false;
+  const std::less<const void*> less;
+  return !less(m, c.Mol.data()) && less(m, c.Mol.data() + c.Mol.size());
+}
+
+// Every attached record but self, each code pair once: a molecule that lies in
+// an attached crystal is renumbered with the crystal (or by the crystal's own
+// deleter when the crystal is self), and a crystal's molecule that is self is
+// left to its own deleter.
 template <typename F>
 void for_each_holder(const void* self, F&& f) {
   for (auto* p : holders.atoms)
@@ -50,10 +61,24 @@ void for_each_holder(const void* self, F&& f) {
     if (p != self) f(*p);
   for (auto* p : holders.nonatomic)
     if (p != self) f(*p);
-  for (auto* p : holders.molecules)
-    if (p != self) f(*p);
-  for (auto* p : holders.crystals)
-    if (p != self) f(*p);
+  for (auto* p : holders.molecules) {
+    if (p == self) continue;
+    bool covered = false;
+    for (auto* c : holders.crystals) covered = covered || inside_crystal(p, *c);
+    if (!covered) f(*p);
+  }
+  for (auto* c : holders.crystals) {
+    if (c == self) continue;
+    if (!inside_crystal(self, *c)) {
+      f(*c);
+      continue;
+    }
+    const std::size_t nf = std::min(c->Atm.size(), static_cast<std::size_t>(std::max(c->N_Free, 0)));
+    for (std::size_t i = 0; i < nf; ++i) f(c->Atm[i]);
+    const std::size_t nm = std::min(c->Mol.size(), static_cast<std::size_t>(std::max(c->N_Mol, 0)));
+    for (std::size_t i = 0; i < nm; ++i)
+      if (&c->Mol[i] != self) f(c->Mol[i]);
+  }
 }
 
 void shift_store(int n) {

@@ -221,6 +221,26 @@ TEST(RefCodesMolCrys, FreeAtomsAndMoleculesShareTheNumbers) {
   EXPECT_EQ(Param_Owner[1], 2 + 5 + 2);
 }
 
+// A molecule of an attached crystal read on its own: each code moves once.
+TEST(RefCodesMolCrys, MoleculeOfAnAttachedCrystalIsRenumberedOnce) {
+  Crystal_Fixture f;
+  f.read({"VARY MOL2 occ", "VARY MOL3 occ C1"});
+  ASSERT_EQ(store_names(), (std::vector<std::string>{"Occ_B1", "Occ_B2", "Occ_C1"}));
+  Attach_Codes(f.c);
+  const auto g = make_group("P 1");
+  Read_RefCodes_Molecule(make_lines({"FIX occ B1"}), 1, 1, f.c.Mol[1], g);
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(store_names(), (std::vector<std::string>{"Occ_B2", "Occ_C1"}));
+  EXPECT_EQ(f.c.Mol[1].Atom_Occ_Code, (std::vector<int>{0, 1}));
+  EXPECT_EQ(f.c.Mol[2].Atom_Occ_Code[0], 2);
+  // And the crystal removing a parameter while the molecule is attached too.
+  Attach_Codes(f.c.Mol[2]);
+  f.read({"FIX MOL2 occ B2"});
+  EXPECT_EQ(store_names(), (std::vector<std::string>{"Occ_C1"}));
+  EXPECT_EQ(f.c.Mol[2].Atom_Occ_Code[0], 1);
+  Detach_All_Codes();
+}
+
 // ---------------------------------------------------------------------------
 // One molecule
 // ---------------------------------------------------------------------------
