@@ -522,6 +522,7 @@ void Add_Numors_KP2_KP5(std::span<const Powder_Numor_Type> numors, int n, const 
 void Numor_To_Pattern(const Powder_Numor_Type& numor, Diffraction_Pattern_Type& pattern,
                       const Numor_Merge_Options& options) {
   pattern = {};
+  Clear_Error_Numor();
   const int points = numor.N_Data;
   const auto pu = static_cast<std::size_t>(std::max(0, points));
   if (points < 1) {

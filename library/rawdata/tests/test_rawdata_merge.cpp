@@ -375,6 +375,35 @@ TEST_P(MergeConstantTest, ConstantRatesGiveConstantPattern) {
 INSTANTIATE_TEST_SUITE_P(Instruments, MergeConstantTest, ::testing::ValuesIn(kConstantCases),
                          [](const ::testing::TestParamInfo<Constant_Case>& i) { return std::string(i.param.name); });
 
+// Norm_Value twice the common monitor doubles every covered Y and
+// quadruples its variance, for the grid merges as for KP2/KP5.
+TEST(MergeNormTest, NormValueScalesYAndVariance) {
+  const std::vector<std::vector<Powder_Numor_Type>> lists{
+      {kp4_numor(1, 10.0f, 1000.0f, [](int c, int) { return static_cast<float>(20 + c); }),
+       kp4_numor(2, 11.0f, 3000.0f, [](int c, int) { return static_cast<float>(60 + c); })},
+      {kp1_numor(3, 4, 30, 30.0f, 0.25f, [](int s) { return 1000.0f + static_cast<float>(s); },
+                 [](int s, int j) { return static_cast<float>(40 + s + j); })},
+      {psd_numor("KP2", 4, 16, 1.0f, 1000.0f, [](int c) { return static_cast<float>(5 + c); })}};
+  for (const auto& numors : lists) {
+    SCOPED_TRACE(numors[0].Instrm.trimmed());
+    const std::vector<bool> active = all_active(numors.size());
+    Diffraction_Pattern_Type plain, scaled;
+    Add_Numors_To_Pattern(numors, static_cast<int>(numors.size()), active, plain);
+    ASSERT_FALSE(Numor_Error) << error_text();
+    Numor_Merge_Options o;
+    o.Norm_Value = 2000.0f;
+    Add_Numors_To_Pattern(numors, static_cast<int>(numors.size()), active, scaled, o);
+    ASSERT_FALSE(Numor_Error) << error_text();
+    ASSERT_EQ(plain.Npts, scaled.Npts);
+    ASSERT_GT(plain.Npts, 0);
+    for (std::size_t i = 0; i < plain.Y.size(); ++i) {
+      if (plain.N_Contrib[i] == 0) continue;
+      EXPECT_NEAR(scaled.Y[i], 2.0f * plain.Y[i], 1e-4f * plain.Y[i]);
+      EXPECT_NEAR(scaled.Sigma[i], 4.0f * plain.Sigma[i], 1e-4f * plain.Sigma[i]);
+    }
+  }
+}
+
 // KP1 geometry: detector j of a step at 40 deg sits at 40 - 6(j - 1); 25
 // detectors over a scan from 40 to 46 deg span -104 to 46 deg. With a
 // calibration, a detector out of use takes no part in the range.
