@@ -310,7 +310,15 @@ def sx_frame(numor, f, n_values, n_data):
     return fv, counts
 
 
+sx_expected = []
+
+
+def sx_value(name, field, value):
+    sx_expected.append((name, field, value))
+
+
 def sx_expect(name, numor, inst, title, scan, n_angles, n_frames, n_data, reals, frames, scan_after):
+    expect = sx_value
     expect(name, "Numor", numor)
     expect(name, "Instrm", inst)
     expect(name, "Header", "exp-0042     27-Dec-26 10:00:00")
@@ -702,6 +710,12 @@ def sxtal():
     version = check_with_gfortran()
     for name, lines in golden.items():
         write(name, lines)
+    with open(os.path.join(OUT, "sx_expected_values.tsv"), "w", newline="\n") as f:
+        f.write("# Values written into the single-crystal numors by scripts/rawdata/make_numors.py\n")
+        f.write("# (reals as the 32-bit values the readers store; Frame_r_f row r of frame f).\n")
+        f.write("file\tfield\tvalue\n")
+        for name, field, value in sx_expected:
+            f.write("%s\t%s\t%s\n" % (name, field, value))
     with open(os.path.join(OUT, "sx_print_checked.txt"), "w", newline="\n") as f:
         f.write("The number fields of the sx_print_*.txt files (%d fields) agree with %s.\n"
                 % (len(FORTRAN_CHECKS), version))

@@ -17,7 +17,7 @@ using testing::data_path;
 using testing::error_text;
 using testing::expected_int;
 using testing::expected_real;
-using testing::expected_value;
+using testing::sx_expected;
 
 struct Whole_Case {
   const char* file;
@@ -39,10 +39,10 @@ TEST_P(SxtalWholeFileReaders, GiveTheValuesTheScriptWrote) {
   ASSERT_FALSE(Numor_Error) << error_text();
   EXPECT_FALSE(Numor_Header_Only);
   EXPECT_EQ(numor.Numor, expected_int(f, "Numor"));
-  EXPECT_EQ(numor.Instrm.trimmed(), expected_value(f, "Instrm"));
-  EXPECT_EQ(numor.Header.trimmed(), expected_value(f, "Header"));
-  EXPECT_EQ(numor.Title.trimmed(), expected_value(f, "Title"));
-  EXPECT_EQ(numor.Scan_Type.trimmed(), expected_value(f, c.header_only ? "Scan_Type_Header" : "Scan_Type"));
+  EXPECT_EQ(numor.Instrm.trimmed(), sx_expected(f, "Instrm"));
+  EXPECT_EQ(numor.Header.trimmed(), sx_expected(f, "Header"));
+  EXPECT_EQ(numor.Title.trimmed(), sx_expected(f, "Title"));
+  EXPECT_EQ(numor.Scan_Type.trimmed(), sx_expected(f, c.header_only ? "Scan_Type_Header" : "Scan_Type"));
   EXPECT_EQ(numor.N_Angles, expected_int(f, "N_Angles"));
   EXPECT_EQ(numor.N_Frames, expected_int(f, "N_Frames"));
   EXPECT_EQ(numor.N_Data, expected_int(f, "N_Data"));

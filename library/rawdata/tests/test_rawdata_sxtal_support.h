@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "rawdata/rawdata_sxtal.h"
 #include "rawdata/tests/test_rawdata_support.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace tavelox::rawdata {
 
@@ -18,12 +20,19 @@ inline const bool kKX5ResetRegistered = tavelox::test_support::register_reset(&R
 
 namespace testing {
 
+// The value the fixture script recorded for a single-crystal numor's field.
+inline std::string sx_expected(const std::string& file, const std::string& field) {
+  static const test_support::Fixture_Table table(data_path("sx_expected_values.tsv"));
+  for (std::size_t r = 0; r < table.size(); ++r)
+    if (table.at(r, "file") == file && table.at(r, "field") == field) return table.at(r, "value");
+  throw std::runtime_error("no expected value of " + file + " " + field);
+}
 // A recorded real (the script writes the 32-bit value exactly).
 inline float expected_real(const std::string& file, const std::string& field) {
-  return static_cast<float>(std::strtod(expected_value(file, field).c_str(), nullptr));
+  return static_cast<float>(std::strtod(sx_expected(file, field).c_str(), nullptr));
 }
 inline int expected_int(const std::string& file, const std::string& field) {
-  return std::atoi(expected_value(file, field).c_str());
+  return std::atoi(sx_expected(file, field).c_str());
 }
 
 // Column k (0-based) of a record against frame f of the script's numor.
