@@ -27,6 +27,8 @@ constexpr std::string_view kTimeMonitor = "Problem reading Time, Monitor, Counts
 constexpr std::string_view kFrameCounts = "Problem reading Counts in the Frame: ";
 constexpr int kLineWidth = 80;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Frames indexed of one file at most (a numor of the instrument holds some thousands).
+constexpr std::size_t kMaxFrames = std::size_t{1} << 20;
 
 struct Stream {
   std::string name;
@@ -123,7 +125,14 @@ bool build_index(Stream& s) {
         ++ln;
         line_start = base + pos;
         prefix_len = 0;
-        if (frame_len != 0 && (ln - first_marker) % frame_len == 0) s.frame_starts.push_back(line_start);
+        if (frame_len != 0 && (ln - first_marker) % frame_len == 0) {
+          if (s.frame_starts.size() > kMaxFrames) {
+            set_error(Numor_Error, Numor_Error_Text, std::string_view(" "), std::string_view(s.name),
+                      std::string_view(" holds more frames than a numor may."));
+            return false;
+          }
+          s.frame_starts.push_back(line_start);
+        }
       }
       const char* from = chunk.data() + pos;
       const auto* nl = static_cast<const char*>(std::memchr(from, '\n', got - pos));
@@ -379,6 +388,11 @@ bool read_kx5_frame(Stream& s, SXTAL_Numor_Type& numor, int f, std::size_t k) {
     return false;
   }
   const auto uf = static_cast<std::size_t>(f - 1);
+  if (s.frame_starts[uf + 1] - s.frame_starts[uf] > static_cast<std::uint64_t>(kMaxNumorFileBytes)) {
+    set_error(Numor_Error, Numor_Error_Text, std::string_view(" Frame "), f, std::string_view(" of "),
+              std::string_view(s.name), std::string_view(" is longer than a numor may be."));
+    return false;
+  }
   if (!read_bytes(s, s.frame_starts[uf], s.frame_starts[uf + 1], s.buffer)) {
     set_error(Numor_Error, Numor_Error_Text, std::string_view(" Frame "), f, std::string_view(" of "),
               std::string_view(s.name), std::string_view(" could not be read."));

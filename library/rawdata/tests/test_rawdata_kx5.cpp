@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -305,6 +306,57 @@ TEST_F(KX5Reader, AFrameWithWrongCountsNamesTheFrame) {
   ASSERT_TRUE(Numor_Error);
   EXPECT_EQ(error_text(), "Problem reading Counts in the Frame: 3");
   expect_frame_column(numor, 0, "kx5_008001", 1);
+}
+
+// kx5_008001 with the value at (line, field) of its first I block's values
+// replaced: line 1 holds N(1..10), line 3 N(21..30).
+std::string kx5_with_header_value(int value_line, int field, int value, const std::string& name) {
+  Numor_Lines lines;
+  EXPECT_TRUE(Read_Numor_Lines(data_path("kx5_008001"), lines));
+  std::string text;
+  int i_marker = 0;
+  for (int i = 1; i <= lines.size(); ++i) {
+    std::string l(lines.line(i));
+    if (i_marker == 0 && l.rfind("IIIIIIIIII", 0) == 0) i_marker = i;
+    if (i_marker > 0 && i == i_marker + 2 + value_line) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%8d", value);
+      l.replace(static_cast<std::size_t>((field - 1) * 8), 8, buf);
+    }
+    text += l + "\n";
+  }
+  const std::string file = testing::scratch_dir("kx5_claims") + "/" + name;
+  testing::write_file(file, text);
+  return file;
+}
+
+TEST_F(KX5Reader, HeaderCountsBeyondWhatTheFramesHoldAreRefusedBeforeAllocation) {
+  struct Row {
+    const char* what;
+    int line, field, value;
+    const char* message_part;
+  };
+  for (const Row& r : {Row{"pixels", 3, 4, 99999999, "declares 99999999 pixels"},
+                       Row{"angles", 1, 5, 5000, "and 5000 angles"},
+                       Row{"negative pixels", 3, 4, -7, "Problem reading Counts in the Frame: 1"}}) {
+    SCOPED_TRACE(r.what);
+    const std::string file = kx5_with_header_value(r.line, r.field, r.value, r.what);
+    SXTAL_Numor_Type numor;
+    read(file, numor, {1, 2});
+    ASSERT_TRUE(Numor_Error);
+    EXPECT_NE(error_text().find(r.message_part), std::string::npos) << error_text();
+    EXPECT_LE(numor.Counts.rows() * numor.Counts.cols(), 24u);
+  }
+}
+
+TEST_F(KX5Reader, AFrameCountPastTheFileReadsTheFramesThereAreThenStops) {
+  const std::string file = kx5_with_header_value(1, 7, 2000000000, "frames");
+  SXTAL_Numor_Type numor;
+  Read_SXTAL_Numor(file, "KX5", numor);
+  ASSERT_TRUE(Numor_Error);
+  EXPECT_NE(error_text().find(" Frame 5 of " + file), std::string::npos) << error_text();
+  EXPECT_EQ(numor.Counts.cols(), 5u);
+  expect_frame_column(numor, 3, "kx5_008001", 4);
 }
 
 }  // namespace
