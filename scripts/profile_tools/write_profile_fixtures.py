@@ -33,8 +33,14 @@ def code(phase, w, h, k, l):
     return -(((phase - 8) * 8 + w) * 2 ** 24 + idx)
 
 
+def fi(v, w):
+    """Fortran Iw: asterisks when the value needs more than w characters."""
+    t = "%*d" % (w, v)
+    return "*" * w if len(t) > w else t
+
+
 def label_hkl(h, k, l, ph):
-    return " (%3d%3d%3d) ph:%2d" % (h, k, l, ph)
+    return " (" + fi(h, 3) + fi(k, 3) + fi(l, 3) + ") ph:" + fi(ph, 2)
 
 
 def label_wave(h, k, l, ph, w):
@@ -42,7 +48,7 @@ def label_wave(h, k, l, ph, w):
 
 
 def label_vec(h, k, l, ph, kv, gap, w):
-    return label_hkl(h, k, l, ph) + ", nvk[" + "".join("%7.4f" % c for c in kv) + "]" + gap + "Lambda: %2d" % w
+    return label_hkl(h, k, l, ph) + ", nvk[" + "".join("%7.4f" % c for c in kv) + gap + "Lambda: %2d" % w
 
 
 class Expected:
@@ -336,7 +342,8 @@ def peak_file(name):
     ex.head("ymin", "%.7g" % min(min(ys), min(ycs)))
     ex.head("ymax", "%.7g" % max(max(ys), max(ycs)))
     for j, pk in enumerate(peaks):
-        lab = " Intensity: %12.4f  Fwhm: %12.4f  Eta:%12.4f" % (float("%14.4f" % pk[2]), pk[3], pk[4])
+        lab = " Intensity: %12.4f  Fwhm: %12.4f  Eta:%12.4f" % tuple(
+            float(f32(float(t))) for t in ("%14.4f" % pk[2], "%10.4f" % pk[3], "%8.4f" % pk[4]))
         ex.refl(j, f32(pk[0]), 1, 0, 0, lab)
     ex.write(name)
 

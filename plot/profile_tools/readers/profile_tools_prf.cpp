@@ -246,7 +246,7 @@ bool Read_Column_Profile(Prf_Context& c) {
     const Reflection_Fields& f = refl[j];
     prf.Refl_Kindex[j] = f.kindex;
     prf.Refl_Label[j] = f.kindex != 0
-                            ? Label_Vector(f.h, f.k, f.l, phase, prf.vector_of(phase - 1, f.kindex - 1), "]  ", f.wave)
+                            ? Label_Vector(f.h, f.k, f.l, phase, prf.vector_of(phase - 1, f.kindex - 1), "  ", f.wave)
                             : Label_Indices_Wave(f.h, f.k, f.l, phase, f.wave);
     prf.Refl_Code[j] = Code_Of(phase, 1, f.h, f.k, f.l);
   }

@@ -180,7 +180,7 @@ bool Read_Block_Profile(Prf_Context& c) {
     const auto d = tavelox::reflections::Decode_Reflection_Code(prf.Refl_Code[j]);
     const int k = prf.Refl_Kindex[j];
     prf.Refl_Label[j] = k != 0 ? Label_Vector(d.H[0], d.H[1], d.H[2], d.Phase, prf.vector_of(d.Phase - 1, k - 1),
-                                              "]    ", d.Wave)
+                                              "    ", d.Wave)
                                : Label_Indices_Wave(d.H[0], d.H[1], d.H[2], d.Phase, d.Wave);
   }
   // 13. Abscissae from the range, corrected.

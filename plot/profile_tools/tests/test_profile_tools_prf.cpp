@@ -1,0 +1,373 @@
+// Read_PRF_File: the fixtures written in the refinement program's layouts by
+// scripts/profile_tools/write_profile_fixtures.py against the values that
+// script computed, the refinement program's own column files (fixtures of
+// its writer) against the columns parsed from them, the entry's rules for
+// names, titles and kinds, and every message of the readers, exact, each
+// from a small file that shows it.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystal/reflections.h"
+#include "profile_tools/tests/test_profile_tools_support.h"
+
+namespace plot::profile_tools {
+namespace {
+
+struct Loaded {
+  Diffraction_Pattern_Type mono;
+  PRF_Profile_Type prf;
+  bool error = true;
+  std::string message;
+};
+
+Loaded load(const std::string& path) {
+  Loaded l;
+  Read_PRF_File(path, l.mono, l.prf, l.error, l.message);
+  return l;
+}
+
+std::vector<std::string> split_tabs(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  std::istringstream in(s);
+  while (std::getline(in, cur, '\t')) out.push_back(cur);
+  return out;
+}
+
+float num(const std::string& s) { return std::stof(s); }
+
+// ---- Fixtures of the committed writer, with its expected values
+
+class PythonWrittenProfile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PythonWrittenProfile, LoadsAsTheWriterComputed) {
+  const std::string name = GetParam();
+  const Loaded l = load(test::kData + "/" + name);
+  ASSERT_FALSE(l.error) << l.message;
+  std::ifstream in(test::kData + "/" + name + ".expected.tsv");
+  ASSERT_TRUE(in) << name;
+  std::string line;
+  int points = 0, refls = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = split_tabs(line);
+    SCOPED_TRACE(line);
+    if (f[0] == "head") {
+      const std::string& k = f[1];
+      const std::string& v = f[2];
+      if (k == "kind") EXPECT_EQ(l.prf.Kind, v);
+      else if (k == "scat") EXPECT_EQ(l.mono.Scattering_Variable, v);
+      else if (k == "npts") EXPECT_EQ(l.mono.Npts, std::stoi(v));
+      else if (k == "nphases") EXPECT_EQ(l.prf.Nphases, std::stoi(v));
+      else if (k == "nref") EXPECT_EQ(l.prf.Nref, std::stoi(v));
+      else if (k == "nexcl") EXPECT_EQ(l.prf.Nexcl, std::stoi(v));
+      else if (k == "tsamp") EXPECT_FLOAT_EQ(l.mono.T_Sample, num(v));
+      else if (k == "lambda1") EXPECT_FLOAT_EQ(l.mono.Conversion[0], num(v));
+      else if (k == "lambda2") EXPECT_FLOAT_EQ(l.mono.Conversion[1], num(v));
+      else if (k == "xmin") EXPECT_NEAR(l.mono.X_Min, num(v), 2e-5);
+      else if (k == "xmax") EXPECT_NEAR(l.mono.X_Max, num(v), 2e-5);
+      else if (k == "ymin") EXPECT_FLOAT_EQ(l.mono.Y_Min, num(v));
+      else if (k == "ymax") EXPECT_FLOAT_EQ(l.mono.Y_Max, num(v));
+      else ADD_FAILURE() << "unknown key " << k;
+    } else if (f[0] == "point") {
+      const auto i = static_cast<std::size_t>(std::stoi(f[1]));
+      ASSERT_LT(i, l.mono.X.size());
+      EXPECT_NEAR(l.mono.X[i], num(f[2]), 2e-5 * std::max(1.0f, std::fabs(num(f[2]))));
+      EXPECT_FLOAT_EQ(l.mono.Y[i], num(f[3]));
+      EXPECT_FLOAT_EQ(l.mono.Ycalc[i], num(f[4]));
+      const std::vector<float>& fourth = l.mono.Sigma_Allocated ? l.mono.Sigma : l.mono.Bgr;
+      if (!fourth.empty()) {
+        EXPECT_FLOAT_EQ(fourth[i], num(f[5]));
+      }
+      ++points;
+    } else if (f[0] == "refl") {
+      const auto j = static_cast<std::size_t>(std::stoi(f[1]));
+      ASSERT_LT(j, l.prf.Refl_Pos.size());
+      EXPECT_NEAR(l.prf.Refl_Pos[j], num(f[2]), 2e-5 * std::max(1.0f, std::fabs(num(f[2]))));
+      EXPECT_EQ(l.prf.Refl_Phase[j], std::stoi(f[3]));
+      EXPECT_EQ(l.prf.Refl_Code[j], std::stoi(f[4]));
+      EXPECT_EQ(l.prf.Refl_Kindex[j], std::stoi(f[5]));
+      EXPECT_EQ(l.prf.Refl_Label[j].trimmed(), f.size() > 6 ? f[6] : "");
+      ++refls;
+    } else if (f[0] == "excl") {
+      const auto k = static_cast<std::size_t>(std::stoi(f[1]));
+      EXPECT_NEAR(l.prf.Excl_Min[k], num(f[2]), 2e-5f * std::max(1.0f, std::fabs(num(f[2]))));
+      EXPECT_NEAR(l.prf.Excl_Max[k], num(f[3]), 2e-5f * std::max(1.0f, std::fabs(num(f[3]))));
+    }
+  }
+  EXPECT_EQ(points, l.mono.Npts);
+  EXPECT_EQ(refls, l.prf.Nref);
+}
+
+const char* const kPythonFixtures[] = {"py_columns_p3.prf", "py_columns_m3.prf", "py_columns_tof.prf",
+                                       "py_columns_nine_tof.prf", "py_blocks_17.prf", "py_pdf.prf",
+                                       "py_peaks.pln", "py_sin.prf"};
+INSTANTIATE_TEST_SUITE_P(Fixtures, PythonWrittenProfile, ::testing::ValuesIn(kPythonFixtures),
+                         [](const auto& p) {
+                           std::string n = p.param;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST(PrfFile, FixedLayoutOfSeventeenPointsTakesBlocksOfEightEightOne) {
+  // The block ends where the next begins: the last observed line holds one
+  // value and the calculated block starts on the following line.
+  const Loaded l = load(test::kData + "/py_blocks_17.prf");
+  ASSERT_FALSE(l.error) << l.message;
+  ASSERT_EQ(l.mono.Npts, 17);
+  EXPECT_FLOAT_EQ(l.mono.Y[16], 152.0f);
+  EXPECT_FLOAT_EQ(l.mono.Ycalc[0], 99.5f);
+  EXPECT_FLOAT_EQ(l.mono.Ycalc[16], 147.5f);
+  // Phases 9 and 10 come from negative codes.
+  EXPECT_LT(l.prf.Refl_Code[4], 0);
+  EXPECT_EQ(l.prf.Refl_Phase[4], 9);
+  EXPECT_EQ(l.prf.Refl_Phase[5], 10);
+  ASSERT_EQ(l.prf.Nvk.size(), 10u);
+  EXPECT_EQ(l.prf.Nvk[8], 1);
+  EXPECT_FLOAT_EQ(l.prf.vector_of(8, 0)[2], 0.125f);
+}
+
+// ---- The refinement program's column files
+
+struct Parsed {
+  std::vector<std::array<float, 5>> points;  // x, yobs, ycal, diff, bgr
+  std::vector<std::array<float, 7>> refl;    // pos, tick, h, k, l, kindex, wave
+};
+
+Parsed parsed_columns(const std::string& path) {
+  Parsed p;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = split_tabs(line);
+    if (f[0] == "point") p.points.push_back({num(f[2]), num(f[3]), num(f[4]), num(f[5]), num(f[6])});
+    if (f[0] == "reflection")
+      p.refl.push_back({num(f[2]), num(f[3]), num(f[4]), num(f[5]), num(f[6]), num(f[7]), num(f[8])});
+  }
+  return p;
+}
+
+class RefinementColumnFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefinementColumnFile, LoadsCorrectedWithTwoPhasesAndTheRegion) {
+  const std::string base = std::string(REFINE_ANALYSIS_DATA) + "/" + GetParam();
+  const Loaded l = load(base + ".prf");
+  ASSERT_FALSE(l.error) << l.message;
+  const Parsed p = parsed_columns(base + "_parsed.tsv");
+  ASSERT_EQ(static_cast<std::size_t>(l.mono.Npts), p.points.size());
+  ASSERT_EQ(static_cast<std::size_t>(l.prf.Nref), p.refl.size());
+  // Line 2: zero 0.01, c1 0.02, c2 -0.01 (c1 below 10: 2theta).
+  auto corrected = [](double x) {
+    const double h = x / 2.0 * 3.14159265358979323846 / 180.0;
+    return x - (0.01 + 0.02 * std::cos(h) - 0.01 * std::sin(h));
+  };
+  EXPECT_EQ(l.mono.Scattering_Variable, "2theta");
+  EXPECT_FLOAT_EQ(l.mono.Conversion[0], 1.54056f);
+  EXPECT_FLOAT_EQ(l.mono.T_Sample, 295.0f);
+  float top = 0.0f;
+  for (std::size_t i = 0; i < p.points.size(); ++i) {
+    EXPECT_NEAR(l.mono.X[i], corrected(p.points[i][0]), 2e-5) << i;
+    EXPECT_FLOAT_EQ(l.mono.Y[i], p.points[i][1]) << i;
+    EXPECT_FLOAT_EQ(l.mono.Ycalc[i], p.points[i][2]) << i;
+    EXPECT_FLOAT_EQ(l.mono.Bgr[i], p.points[i][4]) << i;
+    top = std::max({top, p.points[i][1], p.points[i][2]});
+  }
+  const int tick = static_cast<int>(top / 16.0f);
+  ASSERT_GT(tick, 0);
+  for (std::size_t j = 0; j < p.refl.size(); ++j) {
+    const auto& r = p.refl[j];
+    const int phase = 1 - static_cast<int>(r[1]) / tick;
+    const int h = static_cast<int>(r[2]), k = static_cast<int>(r[3]), ll = static_cast<int>(r[4]);
+    EXPECT_NEAR(l.prf.Refl_Pos[j], corrected(r[0]), 2e-5) << j;
+    EXPECT_EQ(l.prf.Refl_Phase[j], phase) << j;
+    EXPECT_EQ(l.prf.Refl_Kindex[j], static_cast<int>(r[5])) << j;
+    const auto d = tavelox::reflections::Decode_Reflection_Code(l.prf.Refl_Code[j]);
+    EXPECT_EQ(d.Phase, phase);
+    EXPECT_EQ(d.Wave, 1);  // the code carries wavelength 1, the label the one read
+    EXPECT_EQ(d.H, (std::array<int, 3>{h, k, ll}));
+  }
+  // Reflection 3 belongs to phase 2's vector (0.5, 0, 0) with wavelength 2.
+  EXPECT_EQ(l.prf.Refl_Label[2].trimmed(), " (  1  0  0) ph: 2, nvk[ 0.5000 0.0000 0.0000]  Lambda:  2");
+  EXPECT_EQ(l.prf.Refl_Label[0].trimmed(), " (  1  1  1) ph: 1  Lambda:  1");
+  // The excluded region 20.0 .. 20.1 (corrected) hides the first three points.
+  ASSERT_EQ(l.prf.Nexcl, 1);
+  EXPECT_NEAR(l.prf.Excl_Min[0], corrected(20.0), 2e-5);
+  EXPECT_NEAR(l.prf.Excl_Max[0], corrected(20.1), 2e-5);
+  EXPECT_FLOAT_EQ(l.mono.Y_Max, 80.0f);
+  EXPECT_FLOAT_EQ(l.mono.Y_Min, 10.0f);
+  EXPECT_FLOAT_EQ(l.mono.X_Min, l.mono.X[0]);
+  EXPECT_FLOAT_EQ(l.mono.X_Max, l.mono.X[4]);
+  EXPECT_EQ(l.prf.Filename, std::string(GetParam()) + ".prf");
+  EXPECT_EQ(l.prf.Directory, REFINE_ANALYSIS_DATA);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RefinementColumnFile, ::testing::Values("profile_columns_3", "profile_columns_m3"),
+                         [](const auto& p) { return std::string(p.param); });
+
+// ---- Entry: name, title, temperature, kind
+
+class PrfEntry : public test::Temp_Folder_Test {};
+
+// A small column file of two points without reflections.
+std::string small_columns(std::string_view title) {
+  return std::string(title) +
+         "\n  1      2     1.54056     1.54439     0.00000     0.00000     0.00000    0\n"
+         "     0     0     0\n"
+         " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
+         "     20.0000\t  10.000\t  12.000\t  -2.000\t   6.000\n"
+         "     20.0500\t  50.000\t  45.000\t   5.000\t   6.000\n";
+}
+
+TEST_F(PrfEntry, TitleRulesAndTemperature) {
+  struct Case {
+    const char* line1;
+    const char* title;
+    float tsamp;
+  };
+  const Case cases[] = {
+      {"Title:  word", "  word", 0.0f},
+      {"   Si standard   TEMP:  295.5", "Si standard   TEMP:  295.5", 295.5f},
+      {"Run TEMP: high", "Run TEMP: high", 0.0f},
+      {"  IGOR lookalike", "IGOR lookalike", 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line1);
+    const Loaded l = load(write("t.prf", small_columns(c.line1)));
+    ASSERT_FALSE(l.error) << l.message;
+    EXPECT_EQ(l.mono.Title.trimmed(), c.title);
+    EXPECT_FLOAT_EQ(l.mono.T_Sample, c.tsamp);
+    EXPECT_EQ(l.prf.Nref, 0);
+    EXPECT_TRUE(l.prf.Refl_Label.empty());
+  }
+}
+
+TEST_F(PrfEntry, PeakExtensionIsExactCase) {
+  // Line 2 "plnt"-less: ".pln" makes a peak file, ".PLN" a column file.
+  const std::string peak = "peaks\nanything\nScattering Variable:   Distance\nnpts: 2\nnpeaks: 0\nheadings\n"
+                           "1 2 3 4 5\n2 3 4 5 6\n";
+  const Loaded a = load(write("a.pln", peak));
+  ASSERT_FALSE(a.error) << a.message;
+  EXPECT_EQ(a.mono.Scattering_Variable, "Distance");
+  EXPECT_EQ(a.mono.Legend_X, "Distance (Pixels)");
+  EXPECT_EQ(a.prf.Nref, 0);
+  const Loaded b = load(write("b.PLN", peak));
+  EXPECT_TRUE(b.error);
+  EXPECT_EQ(b.message, "Error in number of columns");
+}
+
+TEST_F(PrfEntry, CallerMessageKeepsItsLengthAndSurvivesSuccess) {
+  Loaded l;
+  l.message = std::string(20, '#');
+  Read_PRF_File(path("missing.prf"), l.mono, l.prf, l.error, l.message);
+  EXPECT_TRUE(l.error);
+  EXPECT_EQ(l.message, "ERROR 00: File not f");
+  l.message.resize(20, '#');
+  l.message.assign(20, '#');
+  Read_PRF_File(write("ok.prf", small_columns("ok")), l.mono, l.prf, l.error, l.message);
+  EXPECT_FALSE(l.error);
+  EXPECT_EQ(l.message, std::string(20, '#'));
+}
+
+// ---- Every message, exact
+
+struct Message_Case {
+  const char* name;
+  const char* file;  // text of the file "m.prf"; nullptr: no file
+  const char* message;
+};
+void PrintTo(const Message_Case& c, std::ostream* os) { *os << c.name; }
+
+class PrfMessages : public test::Temp_Folder_Test, public ::testing::WithParamInterface<Message_Case> {};
+
+TEST_P(PrfMessages, FailsWithTheMessage) {
+  const Message_Case& c = GetParam();
+  const std::string p = c.file ? write("m.prf", c.file) : path("m.prf");
+  const Loaded l = load(p);
+  EXPECT_TRUE(l.error);
+  std::string expected = c.message;
+  const std::size_t at = expected.find("%F");
+  if (at != std::string::npos) expected.replace(at, 2, p);
+  const std::size_t dir = expected.find("%D");
+  if (dir != std::string::npos) expected.replace(dir, 2, dir_.string());
+  EXPECT_EQ(l.message, expected);
+}
+
+#define L2 "  2      3     1.54056     1.54439     0.00000     0.00000     0.00000    0\n"
+#define H3 " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
+#define P3 "     20.0000\t  10.000\t  12.000\t  -2.000\t   6.000\n"
+#define B3 "3111   1.0000\n  10.800  10.000 0.05000       8       0\n"
+#define B4 "  1      3   1.54056   1.54439   0.00000   0.00000   0.00000\n"
+
+const Message_Case kMessageCases[] = {
+    {"missing_file", nullptr, "ERROR 00: File not found"},
+    {"empty_file", "", "ERROR: Reading line 1"},
+    {"igor_waves", "IGOR\nWAVES/D x\n", "ERROR: file type IGOR"},
+    {"one_line", "title only\n", "ERROR: Reading line 2"},
+    {"seven_fields", "t\n  2      3     1.54056     1.54439     0.00000     0.00000     0.00000\n",
+     "Error in number of columns"},
+    {"bad_eight_fields", "t\n  2      3     1.54x56     1.54439     0.00000     0.00000     0.00000    0\n",
+     "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."},
+    {"bad_nine_fields", "t\n  2      3     1.54056     1.54439     0.00000     0.00000     0.00000    x    1\n",
+     "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ..."},
+    {"no_points", "t\n  2      0     1.54056     1.54439     0.00000     0.00000     0.00000    0\n",
+     "ERROR Format Special: npts <= 0"},
+    {"seventeen_phases", "t\n 17      3     1.54056     1.54439     0.00000     0.00000     0.00000    0\n",
+     "ERROR: 17 phases exceed the 16 allowed (line 2 of %F)"},
+    {"bad_counts", "t\n" L2 "  1 x\n", "Error reading: ic, nvk"},
+    {"too_many_regions", "t\n" L2 "0 0 0 0 101\n", "ERROR: 101 excluded regions exceed the 100 allowed (line 3 of %F)"},
+    {"bad_vector", "t\n" L2 "0 0 1 0 0\n   0.5000x\n", "Error reading propagation vectors"},
+    {"bad_region", "t\n" L2 "0 0 0 0 1\n   20.0   a\n", "Error reading excluded regions"},
+    {"no_heading", "t\n" L2 "0 0 0 0 0\n", "Error reading headings of columns"},
+    {"heading_of_other_length", "t\n" L2 "0 0 0 0 0\n 2Theta\tYobs\tYcal\n",
+     "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read:  2Theta\tYobs\tYcal"},
+    {"short_profile_p3", "t\n" L2 "0 0 0 0 0\n" H3 P3, "Error reading profile for Prf=+3"},
+    {"bad_reflection_p3", "t\n" L2 "1 0 0 0 0\n" H3 P3 P3 P3 "     28.4665\t        \t        \t        \t        \t   x\n",
+     "Error reading reflections for Prf=+3"},
+    {"short_profile_m3", "t\n" L2 "0 0 0 0 0\n 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n" P3,
+     "Error reading profile for Prf=-3"},
+    {"block_range", "t\n3111\n  10.800  1a.000\n", "ERROR: thmax,thmin,ste,ivers"},
+    {"block_counts", "t\n" B3 "  1      3   1.5x056\n", "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"},
+    {"block_no_points", "t\n" B3 "  1      0   1.54056\n", "ERROR: npts <= 0"},
+    {"block_seventeen_phases", "t\n" B3 " 17      3   1.54056\n", "ERROR: 17 phases exceed the 16 allowed (line 4 of %F)"},
+    {"block_phases_up_to_8", "t\n" B3 B4 "    x\n", "ERROR: reading nphases <= 8"},
+    {"block_phases_part_1", "t\n" B3 "  9      3\n    x\n", "ERROR: reading nphases > 8 (Part 1)"},
+    {"block_phases_part_2", "t\n" B3 "  9      3\n\n   x\n", "ERROR: reading nphases > 8 (Part 2)"},
+    {"block_yobs", "t\n" B3 B4 "    0    0\n  1.0 x\n", "ERROR: reading Yobs values"},
+    {"block_ycalc", "t\n" B3 B4 "    0    0\n  1.000   2.000   3.000 \n", "ERROR: reading Ycalc values"},
+    {"block_codes", "t\n" B3 B4 "    1    0\n  1.000   2.000   3.000 \n  1.000   2.000   3.000 \n  12x\n",
+     "ERROR: loading reflection codes"},
+    {"block_positions", "t\n" B3 B4 "    1    0\n  1.000 \n  1.000 \n 159482241\n",
+     "ERROR: loading angular positions of reflections"},
+    {"block_region_count", "t\n" B3 B4 "    0    0\n  1.000 \n  1.000 \n\n\n    x\n",
+     "ERROR: reading number of excluded regions"},
+    {"block_too_many_regions", "t\n" B3 B4 "    0    0\n  1.000 \n  1.000 \n\n\n     101\n",
+     "ERROR: 101 excluded regions exceed the 100 allowed (line 10 of %F)"},
+    {"block_regions", "t\n" B3 B4 "    0    0\n  1.000 \n  1.000 \n\n\n       1\n  10.00 x\n",
+     "ERROR: reading excluded regions"},
+    {"block_vectors", "t\n" B3 B4 "    0    1\n  1.000 \n  1.000 \n\n\n       0\n   0.5 x\n",
+     "ERROR: reading propagation vectors"},
+    {"block_vector_indices", "t\n" B3 B4 "    1    1\n  1.000 \n  1.000 \n 159482241\n  28.442\n       0\n   0.50000\n  x\n",
+     "ERROR: reading indices of propagation vectors"},
+    {"peak_line_3", "t\nplnt\n", "ERROR: Reading line 3 in PLN file"},
+    {"peak_line_4", "t\nplnt\nx\n", "ERROR: Reading line 4 in PLN file containing npts"},
+    {"peak_npts_colon", "t\nplnt\nx\nnpts 3\n", "ERROR: Reading npts in PLN file, ':' is missing!"},
+    {"peak_npts", "t\nplnt\nx\nnpts: three\n", "ERROR: Reading npts in PLN file"},
+    {"peak_npeaks_colon", "t\nplnt\nx\nnpts: 1\nnpeaks 0\n", "ERROR: Reading npeaks in PLN file, ':' is missing!"},
+    {"peak_npeaks", "t\nplnt\nx\nnpts: 1\nnpeaks: ?\n", "ERROR: Reading npeaks in PLN file"},
+    {"peak_no_points", "t\nplnt\nx\nnpts: 0\nnpeaks: 0\nh\n", "ERROR: npts of PLN file outside 1..6 (line 4 of %F)"},
+    {"pdf_no_colon", "t\n# R \nNPOINTS 3\n", "ERROR: Reading npoints in PDF file, ':' is missing! (line 3 of %F)"},
+    {"pdf_no_points", "t\n# R \nNPOINTS: 0\n", "ERROR: no points in PDF file (line 3 of %F)"},
+    {"pdf_missing_pair_file",
+     "t\n# R \nPairs file for phase 'A' : gone.pairs\nNPOINTS: 1\nx\ny\n 1.0 0.1 0.01 0.1\n",
+     "ERROR: pair file not found: %D/gone.pairs (line 3 of %F)"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PrfMessages, ::testing::ValuesIn(kMessageCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace plot::profile_tools
