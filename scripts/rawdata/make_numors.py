@@ -8,7 +8,14 @@ lines, then A-block data lines of 80 characters, F values 5 to a line in 16
 columns, I values 10 to a line in 8 columns, J values 8 to a line in 10
 columns) and each instrument's block counts. A ".Z" copy is written in the
 compress(1) LZW format by the encoder below and checked by decoding it with
-gzip (Debian gzip, which reads that format). Standard library only:
+gzip (Debian gzip, which reads that format).
+
+The single-crystal numors (KX2 with 7-, 5- and 4-value frames, KX3, KA2, KX5
+read frame by frame, and faulty ones) come with their values in
+sx_expected_values.tsv, the images of one KX5 frame on the test detector
+(numpy reshapes and flips, python3-numpy) in sx_frame_images.tsv, and golden
+printouts sx_print_*.txt whose number fields are checked once more by a small
+program built with gfortran (Debian gfortran):
     /usr/bin/python3 scripts/rawdata/make_numors.py
 """
 import math
