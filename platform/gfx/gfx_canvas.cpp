@@ -372,6 +372,17 @@ void Canvas::markers(std::span<const double> xs, std::span<const double> ys, Mar
   }
 }
 
+void Canvas::pixel_run(int y, int x0, int x1) {
+  if (target_ == nullptr) return;
+  update_clip();
+  if (y < clip_.y0 || y > clip_.y1) return;
+  x0 = std::max(x0, clip_.x0);
+  x1 = std::min(x1, clip_.x1);
+  if (x0 > x1) return;
+  for (int x = x0; x <= x1; ++x) plot(x, y);
+  if (sink_ != nullptr) sink_->fill_rect(x0, y, x1, y, sink_colour());
+}
+
 void Canvas::polygon(std::span<const double> xs, std::span<const double> ys) {
   if (target_ == nullptr) return;
   const std::size_t n = std::min(xs.size(), ys.size());
@@ -440,8 +451,12 @@ void Canvas::polygon(std::span<const double> xs, std::span<const double> ys) {
       const PixelPoint& a = poly_[i];
       const PixelPoint& b = poly_[(i + 1) % m];
       // Half-open rule: an edge counts at rows with a.y <= y < b.y.
+      // Each edge is worked from its upper end, so an edge shared by two
+      // polygons gives both the same crossing and they meet without a gap.
       if ((a.y <= yc && b.y > yc) || (b.y <= yc && a.y > yc)) {
-        crossings_.push_back(a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x));
+        const PixelPoint& p = a.y < b.y ? a : b;
+        const PixelPoint& q = a.y < b.y ? b : a;
+        crossings_.push_back(p.x + (yc - p.y) / (q.y - p.y) * (q.x - p.x));
       }
     }
     std::sort(crossings_.begin(), crossings_.end());

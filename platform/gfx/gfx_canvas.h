@@ -110,6 +110,9 @@ class Canvas {
   void line(double x1, double y1, double x2, double y2);
   void polyline(std::span<const double> xs, std::span<const double> ys);
   void rectangle(double x1, double y1, double x2, double y2);
+  // Pixels x0..x1 of row y (pixel coordinates) in the current colour,
+  // within the clip (for pictures sampled pixel by pixel).
+  void pixel_run(int y, int x0, int x1);
   // A closed polygon in units: filled (pixel centres inside, even-odd rule)
   // with FillStyle::Solid, its outline otherwise. Fewer than three corners
   // draw the outline only.

@@ -62,6 +62,17 @@ class Graph {
   void y_title(std::string_view text);
   void title(std::string_view text);
 
+  // The canvas set on the plotting area in plot units, clipped to it (for
+  // drawing other figures in plot units), or on the window in units 0..1.
+  gfx::Canvas& plot_canvas() noexcept {
+    use_plot();
+    return *canvas_;
+  }
+  gfx::Canvas& window_canvas() noexcept {
+    use_window();
+    return *canvas_;
+  }
+
   // Window graphics units (0..1 over the window) <-> plot units.
   gfx::Point window_to_plot(gfx::Point w) const noexcept;
   gfx::Point plot_to_window(gfx::Point p) const noexcept;

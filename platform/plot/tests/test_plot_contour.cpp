@@ -1,0 +1,337 @@
+// Contours and charts: level lines of a linear ramp against the lines
+// worked out by hand, the pen table per level, the bands of a Gaussian
+// against the areas of its level discs, and golden rasters (made once with
+// PLOT_GOLDEN_DIR set and looked at before they were committed) of the
+// bands with their key, the 3-D contour surface, a polar and a pie graph;
+// the pie's sectors and a polar circle are also checked by geometry.
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_canvas.h"
+#include "platform/gfx/gfx_raster.h"
+#include "platform/plot/plot_charts.h"
+#include "platform/plot/plot_contour.h"
+#include "platform/plot/plot_graph.h"
+
+namespace platform::plot {
+namespace {
+
+struct RampLevel {
+  const char* name;
+  double level;
+  friend void PrintTo(const RampLevel& r, std::ostream* os) { *os << r.name; }
+};
+
+// z = 2x + 3y over [0, 4] x [0, 3] on a 9 x 7 grid: the level line
+// 2x + 3y = L inside the rectangle, clipped by hand.
+class PlotRampContour : public ::testing::TestWithParam<RampLevel> {};
+
+TEST_P(PlotRampContour, TheLevelLineIsExactAndDrawnOnce) {
+  std::vector<double> z;
+  for (int j = 0; j < 7; ++j) {
+    for (int i = 0; i < 9; ++i) z.push_back(2.0 * (0.5 * i) + 3.0 * (0.5 * j));
+  }
+  const Grid g{9, 7, z, 0.0, 4.0, 0.0, 3.0};
+  const double L = GetParam().level;
+  std::vector<Segment> segs;
+  contour_segments(g, L, segs);
+  ASSERT_FALSE(segs.empty());
+  double total = 0.0;
+  for (const Segment& s : segs) {
+    EXPECT_NEAR(2 * s.x1 + 3 * s.y1, L, 1e-12);
+    EXPECT_NEAR(2 * s.x2 + 3 * s.y2, L, 1e-12);
+    for (double x : {s.x1, s.x2}) EXPECT_TRUE(x >= -1e-12 && x <= 4 + 1e-12);
+    for (double y : {s.y1, s.y2}) EXPECT_TRUE(y >= -1e-12 && y <= 3 + 1e-12);
+    total += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+  }
+  // The line's ends on the rectangle's edges: x from max(0, (L - 9) / 2) to min(4, L / 2).
+  const double xa = std::max(0.0, (L - 9.0) / 2.0);
+  const double xb = std::min(4.0, L / 2.0);
+  const double want = (xb - xa) * std::sqrt(1.0 + 4.0 / 9.0);
+  EXPECT_NEAR(total, want, 1e-9) << "pieces missing or drawn twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PlotRampContour,
+                         ::testing::Values(RampLevel{"Low", 0.7}, RampLevel{"Middle", 8.3},
+                                           RampLevel{"ThroughGridPoints", 7.0}, RampLevel{"High", 15.9},
+                                           RampLevel{"AlongTheCorner", 16.5}),
+                         [](const ::testing::TestParamInfo<RampLevel>& i) { return std::string(i.param.name); });
+
+TEST(PlotContour, NoLinesOutsideTheRangeOrOnABadGrid) {
+  const std::vector<double> z = {0, 1, 2, 3};
+  std::vector<Segment> segs;
+  contour_segments({2, 2, z}, 5.0, segs);
+  contour_segments({2, 2, z}, -1.0, segs);
+  contour_segments({2, 2, z}, NAN, segs);
+  contour_segments({1, 4, z}, 1.5, segs);               // one column
+  contour_segments({3, 2, z}, 1.5, segs);               // fewer values than points
+  contour_segments({2, 2, z, 1.0, 1.0, 0, 1}, 1.5, segs);  // no x extent
+  EXPECT_TRUE(segs.empty());
+}
+
+// z = x over columns 0..60 of a 61 x 21 raster in pixel units: the level
+// lines of 15, 30 and 45 are columns, each in its level's pen.
+TEST(PlotContour, EachLevelIsDrawnWithItsPen) {
+  std::vector<double> z;
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 5; ++i) z.push_back(15.0 * i);
+  }
+  const Grid g{5, 3, z, 0.0, 60.0, 0.0, 20.0};
+  struct Case {
+    std::string name;
+    std::vector<ContourPen> pens;
+    std::map<int, gfx::Colour> columns;  // column -> colour of its pixels
+  };
+  const std::vector<Case> cases = {
+      {"pen_per_level", {{gfx::kRed, 1}, {gfx::kDarkGreen, 1}, {gfx::kBlue, 1}},
+       {{15, gfx::kRed}, {30, gfx::kDarkGreen}, {45, gfx::kBlue}}},
+      {"short_table_repeats", {{gfx::kRed, 1}, {gfx::kBlue, 1}},
+       {{15, gfx::kRed}, {30, gfx::kBlue}, {45, gfx::kRed}}},
+      {"wide_pen", {{gfx::kRed, 1}, {gfx::kBlue, 2}, {gfx::kRed, 1}},
+       {{15, gfx::kRed}, {30, gfx::kBlue}, {31, gfx::kBlue}, {45, gfx::kRed}}},
+  };
+  const double levels[] = {15, 30, 45};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gfx::Raster r(61, 21);
+    gfx::Canvas canvas(r);
+    Graph graph(canvas);
+    graph.set_plot_area(0, 0, 1, 1);
+    graph.set_units(0, 60, 0, 20);
+    draw_contours(graph, g, levels, c.pens);
+    for (int x = 0; x < 61; ++x) {
+      const auto it = c.columns.find(x);
+      for (int y = 0; y < 21; ++y) {
+        EXPECT_EQ(r.at(x, y), it == c.columns.end() ? gfx::kWhite : it->second) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PlotContour, BandsCountLevelsNotAbove) {
+  const double levels[] = {1.0, 2.0, 4.0};
+  struct Case {
+    double z;
+    int band;
+  };
+  for (const Case& c : {Case{0.5, 0}, Case{1.0, 1}, Case{1.5, 1}, Case{2.0, 2}, Case{3.9, 2}, Case{4.0, 3},
+                        Case{99.0, 3}, Case{-INFINITY, 0}}) {
+    EXPECT_EQ(band_of(c.z, levels), c.band) << c.z;
+  }
+}
+
+// The Gaussian exp(-(x^2 + y^2) / (2 s^2)), s = 1, over [-3, 3]^2.
+std::vector<double> gaussian(int n) {
+  std::vector<double> z;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const double x = -3.0 + 6.0 * i / (n - 1);
+      const double y = -3.0 + 6.0 * j / (n - 1);
+      z.push_back(std::exp(-(x * x + y * y) / 2.0));
+    }
+  }
+  return z;
+}
+
+const std::vector<double> kGaussLevels = {0.1, 0.3, 0.5, 0.7, 0.9};
+const std::vector<gfx::Colour> kGaussColours = {gfx::rgb(40, 40, 160),  gfx::rgb(40, 120, 220), gfx::rgb(60, 190, 120),
+                                                gfx::rgb(200, 220, 60), gfx::rgb(250, 150, 40), gfx::rgb(220, 40, 30)};
+
+// Each band's pixel count against the annulus between its level circles,
+// r^2 = -2 ln L, for both ways of filling; and the two agree pixel by pixel
+// but for the band edges.
+TEST(PlotContour, TheBandsOfAGaussianHaveTheAreasOfItsLevelDiscs) {
+  const int n = 41;
+  const std::vector<double> z = gaussian(n);
+  const Grid g{n, n, z, -3, 3, -3, 3};
+  auto draw = [&](BandDrawing how) {
+    gfx::Raster r(301, 301);
+    gfx::Canvas c(r);
+    Graph graph(c);
+    graph.set_plot_area(0, 0, 1, 1);
+    graph.set_units(-3, 3, -3, 3);
+    fill_bands(graph, g, kGaussLevels, kGaussColours, how);
+    return r;
+  };
+  const gfx::Raster poly = draw(BandDrawing::Polygons);
+  const gfx::Raster sampled = draw(BandDrawing::Sampled);
+  const double pixel_area = (6.0 / 300.0) * (6.0 / 300.0);
+  for (std::size_t k = 1; k < kGaussColours.size(); ++k) {
+    SCOPED_TRACE("band " + std::to_string(k));
+    const double outer = -2.0 * std::log(kGaussLevels[k - 1]);
+    const double inner = k < kGaussLevels.size() ? -2.0 * std::log(kGaussLevels[k]) : 0.0;
+    const double want = std::numbers::pi * (outer - inner);
+    long count = 0;
+    for (int y = 0; y < 301; ++y) {
+      for (int x = 0; x < 301; ++x) count += poly.at(x, y) == kGaussColours[k];
+    }
+    // The grid's triangles cut the circles' arcs short: 3 % and 0.05 of area.
+    EXPECT_NEAR(static_cast<double>(count) * pixel_area, want, 0.03 * want + 0.05);
+  }
+  EXPECT_LE(gfx::compare_rasters(poly, sampled, 0).differing, 900) << "the two fillings disagree";
+  // No pixel left unfilled.
+  EXPECT_EQ(gfx::compare_rasters(poly, gfx::Raster(301, 301, gfx::kWhite), 0).differing, 301 * 301);
+}
+
+struct GoldenPicture {
+  const char* name;
+  std::function<void(gfx::Canvas&)> draw;
+  friend void PrintTo(const GoldenPicture& g, std::ostream* os) { *os << g.name; }
+};
+
+void bands_picture(gfx::Canvas& c) {
+  static const std::vector<double> z = gaussian(31);
+  const Grid g{31, 31, z, -3, 3, -3, 3};
+  c.set_char_size(0.018f, 0.035f);
+  Graph graph(c);
+  graph.set_plot_area(0.12f, 0.12f, 0.72f, 0.9f);
+  graph.set_units(-3, 3, -3, 3);
+  fill_bands(graph, g, kGaussLevels, kGaussColours);
+  const std::vector<ContourPen> pens = {{gfx::kBlack, 1}};
+  draw_contours(graph, g, kGaussLevels, pens);
+  graph.frame();
+  graph.axes();
+  graph.title("Gaussian bands");
+  band_key(graph, 0.8f, 0.2f, 0.86f, 0.8f, kGaussLevels, kGaussColours);
+}
+
+void surface_picture(gfx::Canvas& c) {
+  static std::vector<double> z = [] {
+    std::vector<double> v;
+    for (int j = 0; j < 21; ++j) {
+      for (int i = 0; i < 25; ++i) {
+        const double x = -3.0 + 6.0 * i / 24, y = -2.5 + 5.0 * j / 20;
+        v.push_back(std::exp(-(x * x + y * y) / 2.0) + 0.5 * std::exp(-((x - 1.8) * (x - 1.8) + (y + 1) * (y + 1))));
+      }
+    }
+    return v;
+  }();
+  const Grid g{25, 21, z, -3, 3, -2.5, 2.5};
+  SurfaceStyle s;
+  s.levels = {0.2, 0.4, 0.6, 0.8};
+  s.colours = {gfx::rgb(40, 120, 220), gfx::rgb(60, 190, 120), gfx::rgb(200, 220, 60), gfx::rgb(250, 150, 40),
+               gfx::rgb(220, 40, 30)};
+  s.pens = {{gfx::kBlack, 1}};
+  s.mesh_colour = gfx::rgb(90, 90, 90);
+  c.set_area({0.05f, 0.05f, 0.95f, 0.95f});
+  draw_surface(c, g, s);
+}
+
+std::vector<double> rose_angles() {
+  std::vector<double> a;
+  for (int k = 0; k <= 360; k += 2) a.push_back(k);
+  return a;
+}
+
+void polar_picture(gfx::Canvas& c) {
+  const std::vector<double> a = rose_angles();
+  std::vector<double> r;
+  for (double t : a) r.push_back(2.0 + 1.5 * std::cos(3.0 * t * std::numbers::pi / 180.0));
+  c.set_char_size(0.025f, 0.035f);
+  polar_graph(c, a, r);
+}
+
+const std::vector<double> kPieValues = {45, 25, 15, 10, 5};
+const std::vector<gfx::Colour> kPieColours = {gfx::rgb(220, 40, 30), gfx::rgb(40, 120, 220), gfx::rgb(60, 190, 120),
+                                              gfx::rgb(250, 150, 40), gfx::rgb(150, 80, 200)};
+
+void pie_picture(gfx::Canvas& c) {
+  const std::vector<std::string> labels = {"Nuclear", "Magnetic", "Diffuse", "Texture", "Other"};
+  c.set_char_size(0.018f, 0.035f);
+  PieStyle s;
+  s.radius = 0.55;
+  pie_graph(c, kPieValues, kPieColours, labels, s);
+}
+
+class PlotGolden : public ::testing::TestWithParam<GoldenPicture> {};
+
+TEST_P(PlotGolden, TheRasterEqualsTheGolden) {
+  const GoldenPicture& p = GetParam();
+  gfx::Raster r(320, 240);
+  gfx::Canvas c(r);
+  p.draw(c);
+  const std::string name = std::string(p.name) + ".png";
+  if (const char* dir = std::getenv("PLOT_GOLDEN_DIR")) gfx::write_png(r, std::string(dir) + "/" + name);
+  std::string error;
+  const std::optional<gfx::Raster> want = gfx::read_png(std::string(TAVELOX_TEST_DATA) + "/" + name, &error);
+  ASSERT_TRUE(want) << error;
+  // Our own rasteriser, exactly: no pixel may differ.
+  const gfx::RasterDifference d = gfx::compare_rasters(r, *want, 0);
+  EXPECT_EQ(d.differing, 0) << name << ": largest difference " << d.largest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PlotGolden,
+                         ::testing::Values(GoldenPicture{"bands_and_key", bands_picture},
+                                           GoldenPicture{"contour_surface", surface_picture},
+                                           GoldenPicture{"polar", polar_picture}, GoldenPicture{"pie", pie_picture}),
+                         [](const ::testing::TestParamInfo<GoldenPicture>& i) { return std::string(i.param.name); });
+
+// Pixel shares of the sectors against the values' shares.
+TEST(PlotCharts, PieSectorsHaveTheValuesShares) {
+  gfx::Raster r(401, 401);
+  gfx::Canvas c(r);
+  const std::vector<std::string> none;
+  PieStyle s;
+  s.percentages = false;
+  pie_graph(c, kPieValues, kPieColours, none, s);
+  std::map<gfx::Colour, long> counts;
+  for (int y = 0; y < 401; ++y) {
+    for (int x = 0; x < 401; ++x) ++counts[r.at(x, y)];
+  }
+  long inside = 0;
+  for (gfx::Colour col : kPieColours) inside += counts[col];
+  for (std::size_t k = 0; k < kPieValues.size(); ++k) {
+    EXPECT_NEAR(static_cast<double>(counts[kPieColours[k]]) / static_cast<double>(inside), kPieValues[k] / 100.0, 0.01) << k;
+  }
+  // The first sector starts at 12 o'clock and runs clockwise: just right of
+  // the top is the first colour, just left of it the last.
+  // The pie's radius is 0.7 of the way from the centre to the nearer edge.
+  const int top = static_cast<int>(200.0 - 0.9 * 200.0 * 0.7);
+  EXPECT_EQ(r.at(200 + 6, top), kPieColours[0]);
+  EXPECT_EQ(r.at(200 - 6, top), kPieColours[4]);
+  // Nothing for values that sum to nothing.
+  gfx::Raster blank(50, 50);
+  gfx::Canvas b(blank);
+  const std::vector<double> zeros = {0.0, -1.0, NAN};
+  pie_graph(b, zeros, kPieColours, none);
+  EXPECT_EQ(gfx::compare_rasters(blank, gfx::Raster(50, 50), 0).differing, 0);
+}
+
+// A curve of constant radius lies on its circle: each of its pixels within
+// a pixel of radius 2 in the polar units.
+TEST(PlotCharts, APolarCircleIsRound) {
+  gfx::Raster r(301, 201);
+  gfx::Canvas c(r);
+  const std::vector<double> a = rose_angles();
+  const std::vector<double> radius(a.size(), 2.0);
+  PolarStyle s;
+  s.labels = false;
+  s.spoke_step = 0.0;
+  s.grid_colour = gfx::kWhite;
+  s.curve_colour = gfx::kRed;
+  s.r_max = 3.0;
+  polar_graph(c, a, radius, s);
+  set_polar_units(c, 3.0);
+  const gfx::PixelPoint centre = c.to_pixel(0, 0);
+  const gfx::PixelPoint edge = c.to_pixel(2, 0);
+  const double want = edge.x - centre.x;
+  long n = 0;
+  for (int y = 0; y < 201; ++y) {
+    for (int x = 0; x < 301; ++x) {
+      if (r.at(x, y) != gfx::kRed) continue;
+      EXPECT_NEAR(std::hypot(x - centre.x, y - centre.y), want, 1.0) << x << "," << y;
+      ++n;
+    }
+  }
+  EXPECT_GT(n, static_cast<long>(5.5 * want));  // about 2 pi r pixels
+}
+
+}  // namespace
+}  // namespace platform::plot
