@@ -130,6 +130,28 @@ TEST(CalibrationKP5Test, SortIndexOrdersCellsByAngle) {
   EXPECT_EQ(Calib_Sort_Index, (std::vector<int>{1, 0, 2}));
 }
 
+// The KP5 cell count is the first item between the parentheses; positions
+// and efficiencies run over as many lines as they need, the efficiencies
+// from the line after the last position.
+TEST(CalibrationKP5Test, CountFromFirstLineAndFreeFormat) {
+  const std::string dir = testing::scratch_dir("kp5_count");
+  std::string text = "Detector of KP5 (1600 cells), test\n";
+  for (int c = 0; c < 1600; ++c) text += std::to_string(0.1 * c) + ((c % 13 == 12) ? "\n" : " ");
+  text += "\n";
+  for (int c = 0; c < 1600; ++c) text += (c == 799 ? "0.5" : "1.0") + std::string((c % 17 == 16) ? "\n" : ", ");
+  text += "\n";
+  testing::write_file(dir + "/kp5.cal", text);
+  Calibration_Type cal;
+  Read_Calibration_File(dir + "/kp5.cal", "KP5", cal);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(cal.Num_Det, 1600);
+  EXPECT_EQ(cal.Num_Cells, 1);
+  EXPECT_NEAR(cal.Det_Position[1599], 159.9f, 1e-3f);
+  EXPECT_FLOAT_EQ(cal.Efficiency(0, 799), 2.0f);
+  EXPECT_FLOAT_EQ(cal.Efficiency(0, 800), 1.0f);
+  EXPECT_EQ(Calib_Sort_Index.size(), 1600u);
+}
+
 // Malformed files: the message starts as the instrument's reader words it
 // and names the file and, where one is at fault, the line. The record is
 // left empty by the KP3 and KP4 readers.
