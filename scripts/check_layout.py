@@ -21,7 +21,9 @@ files, so this script holds the tree to it:
     library defined in tests/CMakeLists.txt is the module's test support, its
     sources test_<prefix>* files in that tests/ folder;
   - fuzz harnesses under <folder>/fuzz/ are fuzz_<name>.cpp (or .h);
-  - no *.cmake fragment exists outside cmake/.
+  - no *.cmake fragment exists outside cmake/;
+  - the stages of refine/ stand on straight floors and no module includes
+    another's internal header (scripts/check_floors.py, run from here).
 Prints each violation as file:line: text and exits 1, otherwise prints
 "layout: N targets checked, no violations". Standard library only:
     /usr/bin/python3 scripts/check_layout.py [repository root]
@@ -29,6 +31,9 @@ Prints each violation as file:line: text and exits 1, otherwise prints
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_floors  # noqa: E402
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 MODULE_ROOTS = ("library", "platform", "refine")
@@ -660,6 +665,13 @@ def main():
         for name in filenames:
             if name.endswith(".cmake"):
                 report(os.path.join(dirpath, name), 0, "CMake fragment outside cmake/")
+
+    # Straight floors of the refinement core and no other module's internal
+    # headers (scripts/check_floors.py).
+    floor_violations, floor_notes = check_floors.find_violations(ROOT)
+    violations.extend(floor_violations)
+    for path, line, text in sorted(set(floor_notes)):
+        print("%s:%d: note: %s" % (path, line, text))
 
     for path, line, text in sorted(set(violations)):
         print("%s:%d: %s" % (path, line, text))

@@ -30,13 +30,13 @@ inline constexpr std::string_view kProgramName = "zt2k";
 // Units of the console program: standard input and output, the log file.
 inline constexpr int kInputUnit = 5;
 inline constexpr int kOutputUnit = 6;
-inline constexpr int kLogUnit = 34;
+using job::kLogUnit;  // the log file, as the windowed program's
 
 // Field widths of the texts the command line fills (longer texts are refused).
 inline constexpr std::size_t kCommandLineLength = 256;
 inline constexpr std::size_t kArgumentLength = 512;
 inline constexpr std::size_t kFileCodeLength = 512;
-inline constexpr std::size_t kExtensionLength = 6;
+using job::kExtensionLength;
 inline constexpr std::size_t kLogNameLength = 256;
 inline constexpr std::size_t kDataRootLength = 256;
 
@@ -123,38 +123,19 @@ void Console_Main();
 // least one file was processed; false after an abnormal end or a stop.
 bool Sequential_Mode(std::string command);
 
-// The first blank-delimited word of rest into word, removed from rest (rest
-// left-adjusted); false when rest holds none.
-bool Next_Word(std::string& rest, std::string& word);
-// A whole word as a decimal integer (a sign allowed, nothing else in it).
-bool Read_Whole_Integer(std::string_view word, long long& value);
+// The sequential mode's word and number reading, the numbered copies of a
+// step and the banner's system line are the front ends' shared ones.
+using job::Banner_System_Line;
+using job::Digit_Count_Format;
+using job::Next_Word;
+using job::Numbered_Text;
+using job::Place_At_Column;
+using job::Read_Whole_Integer;
+using job::Step_File_Copies;
+using job::System_Tag_Of;
 
-// The numbered copies one sequential step keeps, as (source, target) pairs
-// in the order PRF, HKL, MIC/STR/SIZ, DIS, for the control-file code and the
-// job's data-file codes; save holds the PRF, HKL, MIC/STR/SIZ and DIS choices.
-std::vector<std::pair<std::string, std::string>> Step_File_Copies(const std::string& code,
-                                                                  const std::array<bool, 4>& save);
-// Text placed so that it starts in column col (1-based), over what is there.
-void Place_At_Column(std::string& line, std::size_t col, std::string_view text);
-
-// "(a,iK)" for the digit count K of n (1..8 digits), "(a,i9)" and 9 for
-// n <= 0 and above 99999999; digits receives K.
-void Digit_Count_Format(int n, std::string& format, int* digits = nullptr);
-// n in its own digit count (0 is one digit); with width > 0 zero-padded to
-// width, a wider number taking the digits it needs.
-std::string Numbered_Text(int n, int width);
-
-// The banner lines of the main routine, by system tag.
-std::string_view Banner_System_Line(std::string_view tag) noexcept;
-// The system tag of a platform system code ("WIND" WIN, "LINU" LIN, "MACO" MAC).
-std::string System_Tag_Of(std::string_view os_code);
-
-// Installs the services of the core's upper stages that both refinement
-// programs use: the final writing with its structure files, the searches
-// (Monte Carlo, simulated annealing and the single-crystal simulation) and
-// the test that tells flipping-ratio data from intensities.
-void Install_Core_Services();
-// Installs the console front end and the core's services (above).
+// Installs the core's services (search::Install_Refinement_Core) and the
+// console front end.
 void Install_Console_Program();
 
 // The console module as at program start (front end back to the recording

@@ -243,21 +243,6 @@ void Refuse(const std::string& text) {
   Console_Stop(text, 1);
 }
 
-std::string_view Banner_System_Line(std::string_view tag) noexcept {
-  if (tag == "WIN") return "                 (Multi_Pattern: WindowsConsole-version)";
-  if (tag == "LIN") return "                     (Multi_Pattern: Linux-version)";
-  if (tag == "MAC") return "                     (Multi_Pattern: MacIntosh-version)";
-  if (tag == "SOL") return "                     (Multi_Pattern: Solaris-version)";
-  return "                     (Multi_Pattern: generic-version)";
-}
-
-std::string System_Tag_Of(std::string_view os_code) {
-  if (os_code == "WIND") return "WIN";
-  if (os_code == "LINU") return "LIN";
-  if (os_code == "MACO") return "MAC";
-  return "GEN";
-}
-
 void Console_Main() {
   Console_State_Type& s = Console_State();
   auto& j = job::Job();

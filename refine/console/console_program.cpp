@@ -1,14 +1,9 @@
-// The console program's state, its job driver, the installation of the
-// services of the core's upper stages (shared with the windowed program) and
-// of the console front end.
+// The console program's state, its job driver, and its installation: the
+// core's one assembly and the console front end.
 #include "refine/console/console.h"
 #include "refine/cycle/cycle_driver.h"
-#include "refine/integrated/integrated.h"
 #include "refine/job/job_front_end.h"
-#include "refine/results/results_final.h"
-#include "refine/results/results_structure_files.h"
-#include "refine/search/search.h"
-#include "refine/search/search_anneal.h"
+#include "refine/search/search_assembly.h"
 
 namespace refine::console {
 
@@ -22,17 +17,9 @@ Job_Driver& Console_Job_Driver() noexcept {
   return d;
 }
 
-void Install_Core_Services() {
-  results::Install_Final_Writing_Hooks();
-  results::Install_Structure_File_Writers();
-  cycle::Cycle_Services().Monte_Carlo_Search = search::Monte_Carlo_Search;
-  search::Install_Annealing_Services();
-  cycle::Cycle_Services().Flipping_Ratio_Data = integrated::Flipping_Ratio_Data;
-}
-
 void Install_Console_Program() {
+  search::Install_Refinement_Core();
   job::set_front_end(console_front_end());
-  Install_Core_Services();
 }
 
 void Reset_Console() {

@@ -1,6 +1,9 @@
 #include "refine/job/job_front_end.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 
 #include "foundations/random_continuous.h"
 #include "foundations/textio_fixed_text.h"
@@ -247,6 +250,110 @@ void Init_Random_Seed(std::span<const std::int32_t> seed) {
     s[1] = seed.size() > 1 ? seed[1] : 0;
   }
   tavelox::random::put_random_seed(s);
+}
+
+std::string_view Banner_System_Line(std::string_view tag) noexcept {
+  if (tag == "WIN") return "                 (Multi_Pattern: WindowsConsole-version)";
+  if (tag == "LIN") return "                     (Multi_Pattern: Linux-version)";
+  if (tag == "MAC") return "                     (Multi_Pattern: MacIntosh-version)";
+  if (tag == "SOL") return "                     (Multi_Pattern: Solaris-version)";
+  return "                     (Multi_Pattern: generic-version)";
+}
+
+std::string System_Tag_Of(std::string_view os_code) {
+  if (os_code == "WIND") return "WIN";
+  if (os_code == "LINU") return "LIN";
+  if (os_code == "MACO") return "MAC";
+  return "GEN";
+}
+
+std::vector<std::pair<std::string, std::string>> Step_File_Copies(const std::string& code,
+                                                                  const std::array<bool, 4>& save) {
+  const auto& j = Job();
+  const std::string data(j.Files.Data_File_Names[0].trimmed());
+  const bool multi = j.Front_End.Multi_Pattern;
+  const int nph = std::clamp(j.Control.Nph, 0, kMaxPhases);
+  const int npatt = std::clamp(j.Sizes.NPATT, 1, kMaxPatterns);
+  auto pattern_data = [&](int k) {
+    return std::string(j.Files.Data_File_Names[static_cast<std::size_t>(k - 1)].trimmed());
+  };
+  std::vector<std::pair<std::string, std::string>> v;
+  if (save[0]) {
+    if (!multi) {
+      v.emplace_back(code + ".prf", data + ".prf");
+    } else {
+      for (int k = 1; k <= npatt; ++k) v.emplace_back(code + "_" + std::to_string(k) + ".prf", pattern_data(k) + ".prf");
+    }
+  }
+  if (save[1]) {
+    if (!multi) {
+      for (int i = 1; i <= nph; ++i) v.emplace_back(code + std::to_string(i) + ".hkl", data + "_" + std::to_string(i) + ".hkl");
+    } else {
+      for (int k = 1; k <= npatt; ++k)
+        for (int i = 1; i <= nph; ++i)
+          v.emplace_back(code + std::to_string(i) + "_" + std::to_string(k) + ".hkl",
+                         pattern_data(k) + "_" + std::to_string(i) + ".hkl");
+    }
+  }
+  if (save[2]) {
+    for (int i = 1; i <= nph; ++i) {
+      const std::string n = std::to_string(i);
+      v.emplace_back(code + n + ".mic", data + "_" + n + ".mic");
+      v.emplace_back(code + "_strain_" + n + ".str", data + "_strain_" + n + ".str");
+      v.emplace_back(code + "_size_" + n + ".siz", data + "_size_" + n + ".siz");
+    }
+  }
+  if (save[3]) {
+    for (int i = 1; i <= nph; ++i) {
+      const std::string n = std::to_string(i);
+      v.emplace_back(code + "_" + n + ".dis", data + "_" + n + ".dis");
+    }
+  }
+  return v;
+}
+
+void Place_At_Column(std::string& line, std::size_t col, std::string_view text) {
+  line.resize(col - 1, ' ');
+  line += text;
+}
+
+bool Next_Word(std::string& rest, std::string& word) {
+  rest = std::string(tavelox::textio::trim(rest));
+  if (rest.empty()) return false;
+  const std::size_t b = rest.find(' ');
+  word = rest.substr(0, b);
+  rest = b == std::string::npos ? std::string() : std::string(tavelox::textio::trim(rest.substr(b + 1)));
+  return true;
+}
+
+bool Read_Whole_Integer(std::string_view word, long long& value) {
+  const std::string w(tavelox::textio::trim(word));
+  if (w.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtoll(w.c_str(), &end, 10);
+  return errno == 0 && end != nullptr && *end == '\0';
+}
+
+void Digit_Count_Format(int n, std::string& format, int* digits) {
+  int k = 9;
+  if (n >= 1) {
+    long long limit = 9;
+    for (int d = 1; d <= 8; ++d, limit = limit * 10 + 9) {
+      if (n <= limit) {
+        k = d;
+        break;
+      }
+    }
+  }
+  format = "(a,i" + std::to_string(k) + ")";
+  if (digits != nullptr) *digits = k;
+}
+
+std::string Numbered_Text(int n, int width) {
+  std::string t = std::to_string(n);
+  if (width > 0 && t.size() < static_cast<std::size_t>(width)) t.insert(0, static_cast<std::size_t>(width) - t.size(), '0');
+  return t;
 }
 
 }  // namespace refine::job

@@ -7,11 +7,14 @@
 #ifndef REFINE_JOB_JOB_FRONT_END_H
 #define REFINE_JOB_JOB_FRONT_END_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace refine::job {
@@ -147,6 +150,41 @@ Recording_Front_End& recording_front_end() noexcept;
 
 // Clears the shared recording form and installs it.
 void Reset_Front_End();
+
+// ---------------------------------------------------------------------------
+// What the two refinement programs' front ends share: the log file's unit,
+// the length of a data-file extension, the banner's system line and the
+// numbered copies of a sequential step with the word and number reading of
+// the sequential command line.
+// ---------------------------------------------------------------------------
+inline constexpr int kLogUnit = 34;
+inline constexpr std::size_t kExtensionLength = 6;
+
+// The banner's system line by system tag ("WIN", "LIN", "MAC", "SOL", any
+// other: the generic line).
+std::string_view Banner_System_Line(std::string_view tag) noexcept;
+// The system tag of a platform system code ("WIND" WIN, "LINU" LIN, "MACO"
+// MAC, any other GEN).
+std::string System_Tag_Of(std::string_view os_code);
+
+// The numbered copies one sequential step keeps, as (source, target) pairs
+// in the order PRF, HKL, MIC/STR/SIZ, DIS, for the control-file code and the
+// job's data-file codes; save holds the PRF, HKL, MIC/STR/SIZ and DIS choices.
+std::vector<std::pair<std::string, std::string>> Step_File_Copies(const std::string& code,
+                                                                  const std::array<bool, 4>& save);
+// Text placed so that it starts in column col (1-based), over what is there.
+void Place_At_Column(std::string& line, std::size_t col, std::string_view text);
+// The first blank-delimited word of rest into word, removed from rest (rest
+// left-adjusted); false when rest holds none.
+bool Next_Word(std::string& rest, std::string& word);
+// A whole word as a decimal integer (a sign allowed, nothing else in it).
+bool Read_Whole_Integer(std::string_view word, long long& value);
+// "(a,iK)" for the digit count K of n (1..8 digits), "(a,i9)" and 9 for
+// n <= 0 and above 99999999; digits receives K.
+void Digit_Count_Format(int n, std::string& format, int* digits = nullptr);
+// n in its own digit count (0 is one digit); with width > 0 zero-padded to
+// width, a wider number taking the digits it needs.
+std::string Numbered_Text(int n, int width);
 
 }  // namespace refine::job
 

@@ -1,6 +1,6 @@
 // The files and listings of a finished job: the final structures of the
-// symmetry-mode phases, and the colour table and display texts of the
-// structure-viewer files.
+// symmetry-mode phases (the colour table and display texts of the
+// structure-viewer files come from refine/viewer).
 #ifndef REFINE_RESULTS_RESULTS_H
 #define REFINE_RESULTS_RESULTS_H
 
@@ -8,6 +8,6 @@
 #include "refine/results/results_final.h"
 #include "refine/results/results_mode_structures.h"
 #include "refine/results/results_structure_files.h"
-#include "refine/results/results_viewer_colours.h"
+#include "refine/viewer/viewer_colours.h"
 
 #endif

@@ -24,7 +24,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/results_cif_internal.h"
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_vectors.h"
 #include "spacegroups/symmetry_rotations.h"
 
 namespace refine::results {
@@ -240,10 +240,10 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
     return out;
   }
   const auto& cell = codes::Phase_Areas(phase).Cell;
-  refine::search::Matrix3 to_crystal{};
+  viewer::Matrix3 to_crystal{};
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) to_crystal[i + 3 * j] = cell.Orth_Cr_cel[i][j];
-  const refine::search::Vector3 lengths = {jb.Phase_Parameters.slot(phase, 1, 6).Value,
+  const viewer::Vector3 lengths = {jb.Phase_Parameters.slot(phase, 1, 6).Value,
                                            jb.Phase_Parameters.slot(phase, 1, 7).Value,
                                            jb.Phase_Parameters.slot(phase, 1, 8).Value};
   auto entry = [&](int s) -> const job::Operator_Entry* {
@@ -270,8 +270,8 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
       base_moment.Re = {a.P[5], a.P[6], a.P[7]};
       base_moment.Im = {a.P[8], a.P[9], a.P[10]};
       if (pc.Jbt == -1 || pc.Jbt == -10) {
-        refine::search::Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], to_crystal, lengths, base_moment.Re);
-        refine::search::Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], to_crystal, lengths, base_moment.Im);
+        viewer::Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], to_crystal, lengths, base_moment.Re);
+        viewer::Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], to_crystal, lengths, base_moment.Im);
       }
     }
     for (int s = 1; s <= nsym; ++s) {

@@ -21,9 +21,11 @@
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
-#include "refine/results/results_viewer_colours.h"
+#include "refine/viewer/viewer_colours.h"
 
 namespace refine::results {
+using viewer::Atom_Display_Text;
+using viewer::Atom_Instruction_Records;
 namespace {
 
 namespace tx = tavelox::textio;

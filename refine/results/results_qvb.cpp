@@ -25,12 +25,16 @@
 #include "refine/results/results_final.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/results/results_structure_internal.h"
-#include "refine/results/results_viewer_colours.h"
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_colours.h"
+#include "refine/viewer/viewer_vectors.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace refine::results {
+using viewer::Atom_Display_Text;
+using viewer::Atom_Instruction_Records;
+using viewer::Display_Terminators;
+using viewer::Find_Colour;
 namespace {
 
 using namespace structure_detail;
@@ -372,10 +376,10 @@ void atom_moment(int phase, const job::Atom_Record& a, bool spherical, Vec3& re,
     re = crystal_of(cell, {P[5] * u[0], P[5] * u[1], P[5] * u[2]});
     im = crystal_of(cell, {P[6] * v[0], P[6] * v[1], P[6] * v[2]});
   } else if (spherical) {
-    const search::Matrix3 O = orth_to_crystal(cell);
-    const search::Vector3 s = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
-    search::Spherical_To_Crystal_Moment(P[5], P[6], P[7], O, s, re);
-    search::Spherical_To_Crystal_Moment(P[8], P[9], P[10], O, s, im);
+    const viewer::Matrix3 O = orth_to_crystal(cell);
+    const viewer::Vector3 s = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
+    viewer::Spherical_To_Crystal_Moment(P[5], P[6], P[7], O, s, re);
+    viewer::Spherical_To_Crystal_Moment(P[8], P[9], P[10], O, s, im);
   } else {
     re = {P[5], P[6], P[7]};
     im = {P[8], P[9], P[10]};

@@ -17,7 +17,7 @@
 #include "refine/job/job_data.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/results/results_structure_internal.h"
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_vectors.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
@@ -281,8 +281,8 @@ void Write_Atoms_File(int p, int atoms_before_p) {
   sym::Set_Lattice_Centring(pc.Spg_Symbol.view());
   const auto lc = sym::Current_Lattice_Centring;
   const bool spherical = pc.Jbt == -1 || pc.Jbt == -10 || pc.Jbt == -15;
-  const search::Matrix3 O = orth_to_crystal(cell);
-  const search::Vector3 lengths = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
+  const viewer::Matrix3 O = orth_to_crystal(cell);
+  const viewer::Vector3 lengths = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
   Cone_Frame frame;
   if (cone && nat > 0) frame = cone_frame(cell, job::Atom(atoms_before_p + 1));
   std::vector<Vec3> kept;
@@ -294,8 +294,8 @@ void Write_Atoms_File(int p, int atoms_before_p) {
     const Vec3 x0 = {a.P[0], a.P[1], a.P[2]};
     Vec3 re0 = {a.P[5], a.P[6], a.P[7]}, im0 = {a.P[8], a.P[9], a.P[10]};
     if (spherical) {
-      search::Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], O, lengths, re0);
-      search::Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], O, lengths, im0);
+      viewer::Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], O, lengths, re0);
+      viewer::Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], O, lengths, im0);
     }
     const int vek = a.Vek == 0 || a.Vek > job::kMaxPropagationVectors ? 1 : std::abs(a.Vek);
     const Vec3 k = nvk > 0 ? kvec(vek) : Vec3{};

@@ -19,12 +19,14 @@
 #include "refine/job/job_run_files.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/results/results_structure_internal.h"
-#include "refine/results/results_viewer_colours.h"
+#include "refine/viewer/viewer_colours.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
 #include "spacegroups/symmetry_sites.h"
 
 namespace refine::results {
+using viewer::Atom_Instruction_Records;
+using viewer::Colour_Fractions_Text;
 namespace structure_detail {
 
 Open_File::Open_File(const std::string& name) {

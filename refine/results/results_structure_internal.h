@@ -17,7 +17,7 @@
 #include "foundations/textio_units.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_vectors.h"
 
 namespace refine::results::structure_detail {
 
@@ -65,11 +65,11 @@ inline int atoms_before(int phase) noexcept {
 inline float cosd(float a) noexcept { return static_cast<float>(std::cos(static_cast<double>(a) * (M_PI / 180.0))); }
 inline float sind(float a) noexcept { return static_cast<float>(std::sin(static_cast<double>(a) * (M_PI / 180.0))); }
 
-inline search::Matrix3 orth_to_crystal(const tavelox::cell::Cell_Type& cell) noexcept {
+inline viewer::Matrix3 orth_to_crystal(const tavelox::cell::Cell_Type& cell) noexcept {
   std::array<std::array<float, 3>, 3> m{};
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) m[i][j] = cell.Orth_Cr_cel[i][j];
-  return search::Column_Major(m);
+  return viewer::Column_Major(m);
 }
 
 // The cone frame of a Jbt 5 phase from its first atom's axis angles phi

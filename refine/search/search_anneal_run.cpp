@@ -23,7 +23,6 @@
 #include "refine/job/job_front_end.h"
 #include "refine/reflections/reflections.h"
 #include "refine/reflections/reflections_integrated.h"
-#include "refine/results/results_final.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/search/search.h"
 #include "refine/search/search_anneal.h"
@@ -118,13 +117,9 @@ bool has_domains(int phase) noexcept { return codes::Phase_Areas(phase).Domains.
 
 void write_qvb(int phase, int mode) {
   const auto& sv = cycle::Cycle_Services();
-  const auto hook = results::Final_Writers().Write_QVB_Files;
-  if (!sv.Write_QVB_Files && hook == nullptr) return;
+  if (!sv.Write_QVB_Files) return;
   if (tio::open_unit(kViewerUnit, "simann.qvb", tio::OpenMode::Write) != 0) return;
-  if (sv.Write_QVB_Files)
-    sv.Write_QVB_Files(phase, 0, kViewerUnit, mode);
-  else
-    hook(phase, 0, kViewerUnit, mode);
+  sv.Write_QVB_Files(phase, 0, kViewerUnit, mode);
   tio::close_unit(kViewerUnit);
 }
 

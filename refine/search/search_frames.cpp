@@ -16,16 +16,21 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
-#include "refine/results/results_viewer_colours.h"
+#include "refine/viewer/viewer_colours.h"
 #include "refine/search/search.h"
 #include "refine/search/search_internal.h"
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_vectors.h"
 #include "spacegroups/symmetry_rotations.h"
 
 namespace refine::search {
 
 namespace tio = tavelox::textio;
 using detail::ix;
+using viewer::Apply_Rotation_Translation;
+using viewer::Matrix3;
+using viewer::Polar_To_Cell_Components;
+using viewer::Spherical_To_Crystal_Moment;
+using viewer::Vector3;
 
 namespace {
 
@@ -193,11 +198,11 @@ void Write_Current_Structure_View(int phase, int unit) {
       const std::string t = trimmed(text);
       line.replace(16 + 12 * k, std::min<std::size_t>(t.size(), 12), t.substr(0, 12));
     }
-    const std::string display = trimmed(results::Atom_Display_Text(a.Remark.view()));
+    const std::string display = trimmed(viewer::Atom_Display_Text(a.Remark.view()));
     put(unit, std::string(tio::trim_right(line)) + "  " + display);
   }
   for (int i = 1; i <= nat; ++i)
-    for (const std::string& r : results::Atom_Instruction_Records(job::Atom(first + i).Remark.view())) put(unit, r);
+    for (const std::string& r : viewer::Atom_Instruction_Records(job::Atom(first + i).Remark.view())) put(unit, r);
 }
 
 void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {

@@ -48,12 +48,12 @@ inline constexpr std::array<int, 5> kSaveOptionBoxes{1017, 1018, 1019, 1020, 100
 
 // Message units: the text pane and the sequence's log.
 inline constexpr int kPaneUnit = 6;
-inline constexpr int kLogUnit = 34;
+using job::kLogUnit;
 
 // Lengths of the texts the shell keeps.
 inline constexpr std::size_t kPathLength = 512;
 inline constexpr std::size_t kTemplateLength = 256;
-inline constexpr std::size_t kExtensionLength = 6;
+using job::kExtensionLength;
 inline constexpr std::size_t kStatusLength = 120;
 
 inline constexpr std::string_view kWindowTitle = "Zenthrop Program";

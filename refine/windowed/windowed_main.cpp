@@ -24,11 +24,11 @@
 #include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
-#include "refine/console/console.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/results/results_final.h"
 #include "refine/search/search.h"
+#include "refine/search/search_assembly.h"
 #include "refine/windowed/windowed.h"
 
 namespace refine::windowed {
@@ -438,8 +438,8 @@ void Main_Program() {
 }
 
 void Install_Windowed_Program() {
+  search::Install_Refinement_Core();
   job::set_front_end(windowed_front_end());
-  console::Install_Core_Services();
   ui::set_resources(Windowed_Resources());
   Windowed_Job_Driver() = [](int start_mode, std::optional<int> plot) { cycle::Run_Job(start_mode, plot); };
 }

@@ -16,7 +16,6 @@
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
-#include "refine/console/console.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_data.h"
 #include "refine/setup/setup_run.h"
@@ -49,9 +48,9 @@ bool parse_command(const std::string& command, Parsed& p) {
   Windowed_State_Type& s = Windowed_State();
   std::string rest = left(command);
   std::string w1, w2;
-  if (!console::Next_Word(rest, p.Code) || !console::Next_Word(rest, p.Template)) return false;
-  if (!console::Next_Word(rest, w1) || !console::Next_Word(rest, w2) || !console::Read_Whole_Integer(w1, p.First) ||
-      !console::Read_Whole_Integer(w2, p.Last))
+  if (!job::Next_Word(rest, p.Code) || !job::Next_Word(rest, p.Template)) return false;
+  if (!job::Next_Word(rest, w1) || !job::Next_Word(rest, w2) || !job::Read_Whole_Integer(w1, p.First) ||
+      !job::Read_Whole_Integer(w2, p.Last))
     return false;
   if (p.First < 0 || p.First > 99999999 || p.Last < 0 || p.Last > 99999999) return false;
   if (p.Code.size() > kPathLength || p.Template.size() > kTemplateLength) return false;
@@ -80,7 +79,7 @@ bool parse_command(const std::string& command, Parsed& p) {
   fe.Processed_File_Count = 0;
   std::string word;
   long long start = 0;
-  if (console::Next_Word(rest, word) && console::Read_Whole_Integer(word, start) && start >= 0 && start <= 99999999)
+  if (job::Next_Word(rest, word) && job::Read_Whole_Integer(word, start) && start >= 0 && start <= 99999999)
     fe.Processed_File_Count = static_cast<int>(start);
   return true;
 }
@@ -101,7 +100,7 @@ void copy_if_present(const std::string& source, const std::string& target) {
 
 }  // namespace
 
-void Select_Integer_Format(int n, std::string& format, int* digits) { console::Digit_Count_Format(n, format, digits); }
+void Select_Integer_Format(int n, std::string& format, int* digits) { job::Digit_Count_Format(n, format, digits); }
 
 std::optional<Sequential_Options> Sequential_Options_Dialog() {
   if (!ui::WDialogLoad(kSequentialDialog)) return std::nullopt;
@@ -222,15 +221,15 @@ void Run_Sequential_Mode(std::string command) {
     Write_Screen_Line(line);
   // 7. The naming probe.
   const auto b = static_cast<int>(std::min(p.First, p.Last));
-  std::string probe = p.Template + console::Numbered_Text(b, 0);
+  std::string probe = p.Template + job::Numbered_Text(b, 0);
   j.Files.Data_File_Names[0] = probe;
   int width = -1;
   if (fe.Multi_Pattern || platform::os::file_exists(probe + p.Extension)) {
     width = 0;
   } else {
-    const int digits = static_cast<int>(console::Numbered_Text(b, 0).size());
+    const int digits = static_cast<int>(job::Numbered_Text(b, 0).size());
     for (int w = 8; w > digits; --w) {
-      probe = p.Template + console::Numbered_Text(b, w);
+      probe = p.Template + job::Numbered_Text(b, w);
       if (platform::os::file_exists(probe + p.Extension)) {
         width = w;
         break;
@@ -262,7 +261,7 @@ void Run_Sequential_Mode(std::string command) {
   const long long count = (p.Last + step - p.First) / step;
   for (long long i = 0; i < count; ++i) {
     const auto n = static_cast<int>(p.First + i * step);
-    const std::string data = p.Template + console::Numbered_Text(n, width);
+    const std::string data = p.Template + job::Numbered_Text(n, width);
     j.Files.Data_File_Names[0] = data;
     if (!fe.Multi_Pattern && !platform::os::file_exists(data + p.Extension)) continue;
     fe.Message_Unit = kLogUnit;
@@ -275,10 +274,10 @@ void Run_Sequential_Mode(std::string command) {
     if (fe.Multi_Pattern) {
       line += " ## Zenthrop processing sequential multi_pattern file number: ";
       tio::put_i(line, fe.Processed_File_Count, 3);
-      console::Place_At_Column(line, 72, ": Chi2 = ");
+      job::Place_At_Column(line, 72, ": Chi2 = ");
     } else {
       line += " ## Zenthrop processing " + std::string(j.Files.Data_File_Names[0].trimmed()) + p.Extension;
-      console::Place_At_Column(line, 60, ": Chi2 = ");
+      job::Place_At_Column(line, 60, ": Chi2 = ");
     }
     line += tio::fmt_g(chi2, 12, 3);
     Write_Screen_Line(line);
@@ -286,7 +285,7 @@ void Run_Sequential_Mode(std::string command) {
     platform::os::delete_file(p.Code + ".out");
     platform::os::delete_file(p.Code + ".sum");
     const auto& o = s.Save_Options;
-    for (const auto& [source, target] : console::Step_File_Copies(p.Code, {o[0], o[1], o[2], o[3]}))
+    for (const auto& [source, target] : job::Step_File_Copies(p.Code, {o[0], o[1], o[2], o[3]}))
       copy_if_present(source, target);
     log_line(std::string(80, '-'));
   }

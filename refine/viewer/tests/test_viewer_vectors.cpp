@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_vectors.h"
 
-namespace refine::search {
+namespace refine::viewer {
 namespace {
 
 constexpr float kTol = 2.0e-6f;
@@ -119,4 +119,4 @@ TEST(ColumnMajor, StoresElementIJAtIPlusThreeJ) {
 }
 
 }  // namespace
-}  // namespace refine::search
+}  // namespace refine::viewer

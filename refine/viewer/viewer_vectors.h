@@ -5,12 +5,12 @@
 // degree cosine and sine of the maths module); matrices are nine reals stored
 // column by column, element (i, j) at index i + 3 j (0-based). No error state:
 // callers pass cell angles strictly between 0 and 180 degrees.
-#ifndef REFINE_SEARCH_SEARCH_VECTORS_H
-#define REFINE_SEARCH_SEARCH_VECTORS_H
+#ifndef REFINE_VIEWER_VIEWER_VECTORS_H
+#define REFINE_VIEWER_VIEWER_VECTORS_H
 
 #include <array>
 
-namespace refine::search {
+namespace refine::viewer {
 
 using Vector3 = std::array<float, 3>;
 using Matrix3 = std::array<float, 9>;  // column-major: (i, j) at i + 3 j
@@ -35,6 +35,6 @@ void Transform_Relative_Point(const Matrix3& A, const Vector3& o, Vector3& x) no
 // A matrix given by rows (m[i][j] = element (i, j)) in the stored order.
 Matrix3 Column_Major(const std::array<std::array<float, 3>, 3>& m) noexcept;
 
-}  // namespace refine::search
+}  // namespace refine::viewer
 
 #endif

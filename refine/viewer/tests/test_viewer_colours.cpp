@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "refine/results/results_viewer_colours.h"
+#include "refine/viewer/viewer_colours.h"
 
-namespace refine::results {
+namespace refine::viewer {
 namespace {
 
 TEST(Viewer_Colour_Test, FractionsAsFourFieldsOfFive) {
@@ -98,4 +98,4 @@ TEST(Display_Text_Test, PolyIsNoTerminatorWhenSaid) {
 }
 
 }  // namespace
-}  // namespace refine::results
+}  // namespace refine::viewer

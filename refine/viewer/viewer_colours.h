@@ -4,15 +4,15 @@
 // the display text of an atom from the trailing text of its control-file
 // line (after "#", up to its BOND, CONN or POLY instruction), and those
 // instruction records. Texts are 1-based in the comments; no error state.
-#ifndef REFINE_RESULTS_RESULTS_VIEWER_COLOURS_H
-#define REFINE_RESULTS_RESULTS_VIEWER_COLOURS_H
+#ifndef REFINE_VIEWER_VIEWER_COLOURS_H
+#define REFINE_VIEWER_VIEWER_COLOURS_H
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace refine::results {
+namespace refine::viewer {
 
 struct Viewer_Colour {
   const char* Name;  // upper case, at most 9 characters
@@ -60,6 +60,6 @@ std::string Atom_Display_Text(std::string_view trailing, Display_Terminators ter
 // character, as stored (not trimmed). None for a blank text.
 std::vector<std::string> Atom_Instruction_Records(std::string_view trailing);
 
-}  // namespace refine::results
+}  // namespace refine::viewer
 
 #endif

@@ -1,5 +1,5 @@
 // The colour table and display texts of the structure-viewer files.
-#include "refine/results/results_viewer_colours.h"
+#include "refine/viewer/viewer_colours.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 
-namespace refine::results {
+namespace refine::viewer {
 namespace {
 
 namespace tx = tavelox::textio;
@@ -95,4 +95,4 @@ std::vector<std::string> Atom_Instruction_Records(std::string_view trailing) {
   return out;
 }
 
-}  // namespace refine::results
+}  // namespace refine::viewer

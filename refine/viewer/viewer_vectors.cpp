@@ -1,10 +1,10 @@
 // Vector and moment helpers of the structure writers (degrees, single
 // precision, column-major matrices).
-#include "refine/search/search_vectors.h"
+#include "refine/viewer/viewer_vectors.h"
 
 #include "foundations/maths_state.h"
 
-namespace refine::search {
+namespace refine::viewer {
 
 namespace {
 using tavelox::maths::Cos_Deg_sp;
@@ -52,4 +52,4 @@ Matrix3 Column_Major(const std::array<std::array<float, 3>, 3>& m) noexcept {
   return a;
 }
 
-}  // namespace refine::search
+}  // namespace refine::viewer
