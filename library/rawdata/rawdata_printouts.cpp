@@ -3,8 +3,8 @@
 // record to a unit. Every row and column printed is one the record holds, so a
 // record whose arrays are smaller than its counts claim prints what exists.
 #include <algorithm>
-#include <cmath>
 
+#include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "rawdata/rawdata.h"
@@ -20,13 +20,6 @@ using textio::fmt_g;
 using textio::fmt_i;
 
 const std::string kRule = " ---------------------------------------------------------------------------";
-
-// Nearest integer, halves away from zero; a value no integer field can hold
-// stays wide enough to be written as asterisks.
-long long nearest(double x) noexcept {
-  if (!std::isfinite(x) || std::fabs(x) > 1.0e15) return x < 0 ? -1'000'000'000'000'000LL : 1'000'000'000'000'000LL;
-  return std::llround(x);
-}
 
 struct Writer {
   int unit;
@@ -137,7 +130,7 @@ void Write_Powder_Numor_Info(const Powder_Numor_Type& numor, int unit) {
   for (std::size_t f = 0; f < frames; ++f) {
     for (std::size_t k = 0; k < cells; k += 10) {
       line.clear();
-      for (std::size_t j = k; j < std::min(k + 10, cells); ++j) line += fmt_i(nearest(c(j, f)), 8);
+      for (std::size_t j = k; j < std::min(k + 10, cells); ++j) line += fmt_i(nint(c(j, f)), 8);
       w(line);
     }
   }
@@ -189,12 +182,12 @@ void Write_SXTAL_Numor_Info(const SXTAL_Numor_Type& numor, int unit) {
     if (has_values) {
       for (const std::size_t r : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}})
         if (r < p.rows()) line += fmt_f(p(r, f), 12, 2);
-      if (p.rows() > 2) line += fmt_i(nearest(p(2, f)), 8);
+      if (p.rows() > 2) line += fmt_i(nint(p(2, f)), 8);
     }
     if (has_counts) {
       double sum = 0.0;
       for (std::size_t k = 0; k < c.rows(); ++k) sum += c(k, f);
-      line += fmt_i(nearest(sum), 8);
+      line += fmt_i(nint(sum), 8);
     }
     w(line);
   }

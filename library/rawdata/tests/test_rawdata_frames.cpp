@@ -92,7 +92,7 @@ TEST_P(FrameImagesOfKX5, EqualTheReshapedFrame) {
       continue;
     const auto h = static_cast<std::size_t>(std::stoi(table.at(r, "h")) - 1);
     const auto v = static_cast<std::size_t>(std::stoi(table.at(r, "v")) - 1);
-    EXPECT_FLOAT_EQ(image(h, v), std::stof(table.at(r, "value"))) << "h " << h + 1 << " v " << v + 1;
+    EXPECT_FLOAT_EQ(image(h, v), static_cast<float>(textio::parse_double(table.at(r, "value")).value())) << "h " << h + 1 << " v " << v + 1;
     ++seen;
   }
   EXPECT_EQ(seen, 12);

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "foundations/textio_numparse.h"
 #include "rawdata/rawdata_sxtal.h"
 #include "rawdata/tests/test_rawdata_support.h"
 #include "testing/test_support_fixture_table.h"
@@ -29,10 +29,10 @@ inline std::string sx_expected(const std::string& file, const std::string& field
 }
 // A recorded real (the script writes the 32-bit value exactly).
 inline float expected_real(const std::string& file, const std::string& field) {
-  return static_cast<float>(std::strtod(sx_expected(file, field).c_str(), nullptr));
+  return static_cast<float>(textio::parse_double(sx_expected(file, field)).value());
 }
 inline int expected_int(const std::string& file, const std::string& field) {
-  return std::atoi(sx_expected(file, field).c_str());
+  return textio::parse_int(sx_expected(file, field)).value();
 }
 
 // Column k (0-based) of a record against frame f of the script's numor.
