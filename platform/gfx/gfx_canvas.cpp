@@ -211,6 +211,7 @@ void Canvas::update_clip() noexcept {
 }
 
 void Canvas::plot(int x, int y) noexcept {
+  if (!rasterise_) return;
   if (x < clip_.x0 || y < clip_.y0 || x > clip_.x1 || y > clip_.y1) return;
   if (mode_ == DrawMode::Xor) {
     target_->flip(x, y, colour_);
@@ -233,7 +234,7 @@ void Canvas::clear(Colour background) noexcept {
   const int x1 = std::min(round_px(b.right), target_->width() - 1);
   const int y0 = std::max(round_px(b.top), 0);
   const int y1 = std::min(round_px(b.bottom), target_->height() - 1);
-  for (int y = y0; y <= y1; ++y) {
+  for (int y = y0; y <= y1 && rasterise_; ++y) {
     for (int x = x0; x <= x1; ++x) target_->set(x, y, background);
   }
   if (sink_ != nullptr && x0 <= x1 && y0 <= y1) sink_->fill_rect(x0, y0, x1, y1, background & 0xFFFFFFu);
@@ -258,6 +259,7 @@ void Canvas::segment(double x1, double y1, double x2, double y2, bool skip_first
                   {static_cast<double>(round_px(x2)), static_cast<double>(round_px(y2))}, sink_colour());
     }
   }
+  if (!rasterise_) return;
   bool first = true;
   bresenham(a, b, round_px(x2), round_px(y2), [&](int x, int y) {
     if (!(first && skip)) plot(x, y);
@@ -310,7 +312,7 @@ void Canvas::rectangle(double x1, double y1, double x2, double y2) {
     const int yb = std::min(bo, clip_.y1);
     const int xa = std::max(l, clip_.x0);
     const int xb = std::min(r, clip_.x1);
-    for (int y = ya; y <= yb; ++y) {
+    for (int y = ya; y <= yb && rasterise_; ++y) {
       for (int x = xa; x <= xb; ++x) plot(x, y);
     }
     if (sink_ != nullptr && xa <= xb && ya <= yb) sink_->fill_rect(xa, ya, xb, yb, sink_colour());
@@ -379,7 +381,7 @@ void Canvas::pixel_run(int y, int x0, int x1) {
   x0 = std::max(x0, clip_.x0);
   x1 = std::min(x1, clip_.x1);
   if (x0 > x1) return;
-  for (int x = x0; x <= x1; ++x) plot(x, y);
+  for (int x = x0; x <= x1 && rasterise_; ++x) plot(x, y);
   if (sink_ != nullptr) sink_->fill_rect(x0, y, x1, y, sink_colour());
 }
 
@@ -442,7 +444,7 @@ void Canvas::polygon(std::span<const double> xs, std::span<const double> ys) {
     bottom = std::max(bottom, p.y);
   }
   const int y0 = std::max(clip_.y0, static_cast<int>(std::ceil(top)));
-  const int y1 = std::min(clip_.y1, static_cast<int>(std::floor(bottom)));
+  const int y1 = rasterise_ ? std::min(clip_.y1, static_cast<int>(std::floor(bottom))) : y0 - 1;
   const std::size_t m = poly_.size();
   for (int y = y0; y <= y1; ++y) {
     crossings_.clear();

@@ -98,6 +98,9 @@ class Canvas {
 
   // Also sends every figure to sink (nullptr: no sink; it must outlive its use).
   void set_vector_sink(VectorSink* sink) noexcept { sink_ = sink; }
+  // Off: the figures go to the sink only and no pixel is touched (a picture
+  // recorded for hard copy need not be rasterised too). On by default.
+  void set_rasterise(bool on) noexcept { rasterise_ = on; }
   VectorSink* vector_sink() const noexcept { return sink_; }
 
   // Fills the graphics area with a colour (always written, never exclusive-or'd).
@@ -162,6 +165,7 @@ class Canvas {
   std::vector<PixelPoint> poly_clipped_;
   std::vector<double> crossings_;
   VectorSink* sink_ = nullptr;
+  bool rasterise_ = true;
   Colour sink_colour() const noexcept { return mode_ == DrawMode::Xor ? (kWhite ^ colour_) : colour_; }
 };
 

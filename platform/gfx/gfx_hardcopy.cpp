@@ -39,15 +39,14 @@ void put_fraction(std::string& out, unsigned v) {
     out += '0';
     return;
   }
-  if (v == 255) {
+  if (v >= 255) {
     out += '1';
     return;
   }
-  const long scaled = std::lround(v * 10000.0 / 255.0);
-  out += "0.";
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04ld", scaled);
-  out += buf;
+  const unsigned scaled = (v * 20000u / 255u + 1u) / 2u;  // rounded to 4 decimals
+  const char digits[7] = {'0', '.', static_cast<char>('0' + scaled / 1000), static_cast<char>('0' + scaled / 100 % 10),
+                          static_cast<char>('0' + scaled / 10 % 10), static_cast<char>('0' + scaled % 10), 0};
+  out += digits;
 }
 
 void put_hex_colour(std::string& out, Colour c) {
@@ -333,6 +332,7 @@ VectorPicture record_picture(int width, int height, const DrawPicture& draw) {
   Canvas c(r);
   VectorPicture v;
   c.set_vector_sink(&v);
+  c.set_rasterise(false);
   if (draw) draw(c);
   c.set_vector_sink(nullptr);
   return v;
