@@ -31,6 +31,9 @@ constexpr std::string_view kNoNumors = " Number of Numors in the List was zero!"
 constexpr std::string_view kNoActive = " Number of active Numors in the List was zero!";
 constexpr float kStartLow = 1.0e10f;
 constexpr float kStartHigh = -1.0e-10f;
+// Most knots (numors x detectors x steps) a KP1 merge keeps in its working
+// arrays: far above a run of numors, below what exhausts memory.
+constexpr std::size_t kMaxMergeKnots = std::size_t{1} << 26;
 
 std::string digits(int numor) { return detail::numor_digits(numor); }
 
@@ -358,14 +361,19 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
   const int nact = static_cast<int>(list.size());
   int fmax = 0;
   for (const int i : list) fmax = std::max(fmax, numors[static_cast<std::size_t>(i)].N_Frames);
+  const std::size_t size = static_cast<std::size_t>(nact) * static_cast<std::size_t>(d) * static_cast<std::size_t>(fmax);
+  if (size > kMaxMergeKnots) {
+    set_error(Numor_Error, Numor_Error_Text, std::string_view(" The KP1 numors of the list hold more than "),
+              static_cast<long long>(kMaxMergeKnots), std::string_view(" detector steps together"));
+    return;
+  }
   const auto at = [&](int l, int j) {
     return (static_cast<std::size_t>(l) * static_cast<std::size_t>(d) + static_cast<std::size_t>(j)) *
            static_cast<std::size_t>(fmax);
   };
-  const std::size_t size = static_cast<std::size_t>(nact) * static_cast<std::size_t>(d) * static_cast<std::size_t>(fmax);
-  std::vector<float> x(size, 0.0f), y(size, 0.0f), y2(size, 0.0f);
-  std::vector<float> lo(static_cast<std::size_t>(nact) * static_cast<std::size_t>(d), 0.0f);
-  std::vector<float> hi(lo.size(), 0.0f);
+  // Per knot (active numor, detector, step): angle, intensity, spline
+  // curvature and the variance weight of the knot's counts.
+  std::vector<float> x(size, 0.0f), y(size, 0.0f), y2(size, 0.0f), weight(size, 0.0f);
   const auto usable = [&](int j) { return cal == nullptr || cal->Active(0, static_cast<std::size_t>(j)) != 0; };
 
   float time = 0.0f;
@@ -375,6 +383,10 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
     const Powder_Numor_Type& r = numors[static_cast<std::size_t>(list[static_cast<std::size_t>(l)])];
     time += r.Time;
     const int f = std::max(0, r.N_Frames);
+    const auto fu = static_cast<std::size_t>(f);
+    // A scan that moves the arm downwards is stored from its last step, so
+    // that every curve has increasing angles as the spline needs.
+    const bool down = f > 1 && r.Per_Frame_Values(2, fu - 1) < r.Per_Frame_Values(2, 0);
     for (int j = 0; j < d; ++j) {
       const std::size_t a = at(l, j);
       float offset = -kKP1DetectorSpacing * static_cast<float>(j);
@@ -383,26 +395,22 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
         offset = cal->Det_Position[0] + (j > 0 ? cal->Det_Position[static_cast<std::size_t>(j)] : 0.0f);
         effic = cal->Efficiency(0, static_cast<std::size_t>(j));
       }
-      float curve_lo = std::numeric_limits<float>::max();
-      float curve_hi = -std::numeric_limits<float>::max();
-      for (int s = 0; s < f; ++s) {
-        const auto su = static_cast<std::size_t>(s);
-        const float xs = r.Per_Frame_Values(2, su) + offset;
-        x[a + su] = xs;
+      for (std::size_t s = 0; s < fu; ++s) {
+        const std::size_t k = down ? fu - 1 - s : s;
+        const float step_monitor = r.Per_Frame_Values(1, s);
+        x[a + k] = r.Per_Frame_Values(2, s) + offset;
         // Each step to the common monitor; with a calibration also divided by
         // the detector's efficiency (its sign kept).
-        float ys = monitor * r.Counts(static_cast<std::size_t>(j), su) / r.Per_Frame_Values(1, su);
+        float ys = monitor * r.Counts(static_cast<std::size_t>(j), s) / step_monitor;
         if (cal) ys /= effic;
-        y[a + su] = ys;
-        curve_lo = std::min(curve_lo, xs);
-        curve_hi = std::max(curve_hi, xs);
+        y[a + k] = ys;
+        weight[a + k] = monitor / step_monitor / (cal ? std::abs(effic) : 1.0f);
       }
-      lo[static_cast<std::size_t>(l * d + j)] = curve_lo;
-      hi[static_cast<std::size_t>(l * d + j)] = curve_hi;
       if (!usable(j) || f < 1) continue;
-      xlo = std::min(xlo, curve_lo);
-      xhi = std::max(xhi, curve_hi);
-      const auto fu = static_cast<std::size_t>(f);
+      xlo = std::min(xlo, *std::min_element(x.begin() + static_cast<std::ptrdiff_t>(a),
+                                            x.begin() + static_cast<std::ptrdiff_t>(a + fu)));
+      xhi = std::max(xhi, *std::max_element(x.begin() + static_cast<std::ptrdiff_t>(a),
+                                            x.begin() + static_cast<std::ptrdiff_t>(a + fu)));
       maths::Spline_Curvatures_Secant(std::span<const float>(x.data() + a, fu), std::span<const float>(y.data() + a, fu), f,
                                       std::span<float>(y2.data() + a, fu));
     }
@@ -422,32 +430,26 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
     double ysum = 0.0;
     double sigma = 0.0;
     for (int l = 0; l < nact; ++l) {
-      const Powder_Numor_Type& r = numors[static_cast<std::size_t>(list[static_cast<std::size_t>(l)])];
-      const int f = std::max(0, r.N_Frames);
+      const int f = std::max(0, numors[static_cast<std::size_t>(list[static_cast<std::size_t>(l)])].N_Frames);
       if (f < 1) continue;
       const auto fu = static_cast<std::size_t>(f);
       for (int j = d - 1; j >= 0; --j) {
         if (!usable(j)) continue;
-        const auto lj = static_cast<std::size_t>(l * d + j);
-        if (!(lo[lj] <= xm && xm <= hi[lj])) continue;
         const std::size_t a = at(l, j);
+        if (!(x[a] <= xm && xm <= x[a + fu - 1])) continue;
         const std::span<const float> xs(x.data() + a, fu);
         const int c = maths::Bisect_Table_N(xs, f, xm);
         if (c < 1 || c > f) continue;
         float v = 0.0f;
         maths::Spline_Value(xs, std::span<const float>(y.data() + a, fu), std::span<const float>(y2.data() + a, fu), f,
                             xm, v);
-        // Variance weight: the factor that took the counts to the common
-        // monitor (and through the efficiency), interpolated between the two
-        // steps around the point so that it is exact on every step.
+        // The variance weight interpolated between the two knots around the
+        // point, so that it is exact on every step.
         const auto below = static_cast<std::size_t>(c - 1);
         const std::size_t above = std::min(below + 1, fu - 1);
-        const double g_below = monitor / r.Per_Frame_Values(1, below);
-        const double g_above = monitor / r.Per_Frame_Values(1, above);
         const double span = static_cast<double>(xs[above]) - xs[below];
-        const double t = span != 0.0 ? std::clamp((static_cast<double>(xm) - xs[below]) / span, 0.0, 1.0) : 0.0;
-        double g = g_below + t * (g_above - g_below);
-        if (cal) g /= std::abs(cal->Efficiency(0, static_cast<std::size_t>(j)));
+        const double t = span > 0.0 ? std::clamp((static_cast<double>(xm) - xs[below]) / span, 0.0, 1.0) : 0.0;
+        const double g = weight[a + below] + t * (static_cast<double>(weight[a + above]) - weight[a + below]);
         ++k;
         ysum += v;
         sigma += g * v;

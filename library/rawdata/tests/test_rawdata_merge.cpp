@@ -438,6 +438,32 @@ TEST(MergeKP1Test, DetectorRowGeometryAndCalibration) {
   EXPECT_FLOAT_EQ(p.Sigma[i], 40.0f);   // (1 / 0.5)^2 * 10
 }
 
+// A scan that moves the arm downwards holds the same curves as the same
+// steps taken upwards: the two give the same pattern.
+TEST(MergeKP1Test, DownwardScanEqualsUpwardScan) {
+  const auto counts = [](int s, int j) { return static_cast<float>(100 + 7 * ((s * s + 3 * j) % 11) + 2 * s); };
+  const auto monitor = [](int s) { return 900.0f + 5.0f * static_cast<float>(s); };
+  const std::vector<Powder_Numor_Type> up{kp1_numor(1, 3, 25, 20.0f, 0.2f, monitor, counts)};
+  const std::vector<Powder_Numor_Type> down{kp1_numor(
+      1, 3, 25, 20.0f + 0.2f * 24.0f, -0.2f, [&](int s) { return monitor(24 - s); },
+      [&](int s, int j) { return counts(24 - s, j); })};
+  Diffraction_Pattern_Type p_up, p_down;
+  Numor_Merge_Options o;
+  o.Norm_Value = 1000.0f;
+  Add_Numors_KP1(up, 1, all_active(1), p_up, o);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  Add_Numors_KP1(down, 1, all_active(1), p_down, o);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  ASSERT_EQ(p_up.Npts, p_down.Npts);
+  for (std::size_t i = 0; i < p_up.Y.size(); ++i) {
+    SCOPED_TRACE(p_up.X[i]);
+    EXPECT_NEAR(p_down.X[i], p_up.X[i], 1e-4f);
+    EXPECT_NEAR(p_down.Y[i], p_up.Y[i], 1e-3f * std::max(1.0f, p_up.Y[i]));
+    EXPECT_NEAR(p_down.Sigma[i], p_up.Sigma[i], 1e-3f * std::max(1.0f, p_up.Sigma[i]));
+    EXPECT_EQ(p_down.N_Contrib[i], p_up.N_Contrib[i]);
+  }
+}
+
 // ---- KP2 / KP5
 
 TEST(MergePsdTest, SameStartAddsCellByCell) {
