@@ -308,6 +308,21 @@ TEST_F(KX5Reader, AFrameWithWrongCountsNamesTheFrame) {
   expect_frame_column(numor, 0, "kx5_008001", 1);
 }
 
+TEST_F(KX5Reader, LinesEndingInCarriageReturnsReadTheSame) {
+  Numor_Lines lines;
+  ASSERT_TRUE(Read_Numor_Lines(data_path("kx5_008001"), lines));
+  std::string text;
+  for (int i = 1; i <= lines.size(); ++i) text += std::string(lines.line(i)) + "\r\n";
+  const std::string file = testing::scratch_dir("kx5_crlf") + "/008001";
+  testing::write_file(file, text);
+  SXTAL_Numor_Type numor;
+  read(file, numor, {4, 2});
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(numor.Lines_Per_Frame, 12);
+  expect_frame_column(numor, 0, "kx5_008001", 4);
+  expect_frame_column(numor, 1, "kx5_008001", 2);
+}
+
 // kx5_008001 with the value at (line, field) of its first I block's values
 // replaced: line 1 holds N(1..10), line 3 N(21..30).
 std::string kx5_with_header_value(int value_line, int field, int value, const std::string& name) {
