@@ -3,6 +3,7 @@
 // descriptors the files were written with (blank = zero, implied decimals).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,47 @@ int Field_Reader::i(int w) noexcept {
 
 float Field_Reader::f(int w, int d) noexcept {
   const std::string_view f = field(w);
+  // Plain decimals ("  -12.3450", "  100") are most fields: their digits as
+  // one integer divided by a power of ten give the same double as the
+  // general parse (both operands exact), at a fraction of its cost.
+  {
+    static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                      1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    std::uint64_t m = 0;
+    int digits = 0, frac = 0;
+    bool point = false, neg = false, plain = true, sign = false, any = false;
+    for (char ch : f) {
+      if (ch == ' ') continue;
+      if (is_digit(ch)) {
+        any = true;
+        if (m == 0 && ch == '0') {
+          if (point) ++frac;
+          continue;
+        }
+        if (++digits > 15) {
+          plain = false;
+          break;
+        }
+        m = m * 10 + static_cast<std::uint64_t>(ch - '0');
+        if (point) ++frac;
+      } else if (ch == '.' && !point) {
+        point = true;
+      } else if ((ch == '-' || ch == '+') && !sign && !any && !point) {
+        sign = true;
+        neg = ch == '-';
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      if (!point) frac = d;
+      if (frac <= 18) {
+        const double v = static_cast<double>(m) / kTen[frac];
+        return static_cast<float>(neg ? -v : v);
+      }
+    }
+  }
   // Mantissa "[sign]digits[.digits]" and exponent "E|D[sign]digits" or
   // "sign digits", blanks left out; rebuilt as one text for the parser.
   std::array<char, 96> buf{};
@@ -202,9 +244,12 @@ Open_Status Load_Text_File(std::string_view name, std::size_t cut, Text_File& fi
   if (std::filesystem::is_directory(path, ec)) return Open_Status::Unreadable;
   std::ifstream in(path, std::ios::binary);
   if (!in) return Open_Status::Unreadable;
-  file.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  file.text.clear();
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) file.text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return Open_Status::Unreadable;
   file.lines.clear();
+  file.lines.reserve(static_cast<std::size_t>(std::count(file.text.begin(), file.text.end(), '\n')) + 1);
   const std::string_view all(file.text);
   std::size_t b = 0;
   while (b < all.size()) {

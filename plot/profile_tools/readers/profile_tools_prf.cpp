@@ -24,7 +24,7 @@ std::string count_text(std::string_view what, long long value, long long limit) 
          tavelox::textio::fmt_i(limit, 0) + " allowed";
 }
 
-std::size_t count_fields(std::string_view line) {
+std::size_t count_blank_separated(std::string_view line) {
   std::size_t n = 0, i = 0;
   while (i < line.size()) {
     while (i < line.size() && line[i] == ' ') ++i;
@@ -33,6 +33,17 @@ std::size_t count_fields(std::string_view line) {
     while (i < line.size() && line[i] != ' ') ++i;
   }
   return n;
+}
+
+// Fields of line 2. Its first ten columns are the I3 and I7 counts, which
+// touch when the pattern has a million points or more ("  21000000"): each
+// of the two that is not blank counts as one field.
+std::size_t count_fields(std::string_view line) {
+  const std::string_view counts = line.substr(0, std::min<std::size_t>(line.size(), 10));
+  std::size_t n = 0;
+  if (!tx::is_blank(counts.substr(0, std::min<std::size_t>(counts.size(), 3)))) ++n;
+  if (counts.size() > 3 && !tx::is_blank(counts.substr(3))) ++n;
+  return n + (line.size() > 10 ? count_blank_separated(line.substr(10)) : 0);
 }
 
 struct Column_Header {

@@ -273,6 +273,45 @@ TEST_F(PrfEntry, CallerMessageKeepsItsLengthAndSurvivesSuccess) {
   EXPECT_EQ(l.message, std::string(20, '#'));
 }
 
+// Line 2 of the column form: eight fields (time of flight when c1 > 10) or
+// nine (the switch decides).
+TEST_F(PrfEntry, LineTwoDecidesTheScatteringVariable) {
+  struct Case {
+    const char* name;
+    const char* line2;
+    const char* scat;
+    float lambda1;
+  };
+  const Case cases[] = {
+      {"c1_exactly_10_is_2theta", "  1      2     1.54056     1.54439     0.00000    10.00000     0.00000    1",
+       "2theta", 1.54056f},
+      {"c1_above_10_is_tof", "  1      2     1.54056     1.54439     0.00000    10.00100     0.20000    0", "TOF",
+       10.001f},
+      {"nine_fields_switch_0", "  1      2     1.54056     1.54439     0.00000  7000.00000     0.20000    0    0",
+       "2theta", 1.54056f},
+      {"nine_fields_switch_1", "  1      2     1.54056     1.54439     0.00000     1.00000     0.20000    1    0",
+       "TOF", 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = small_columns("t");
+    text.replace(text.find('\n') + 1, text.find('\n', text.find('\n') + 1) - text.find('\n') - 1, c.line2);
+    const Loaded l = load(write("h.prf", text));
+    ASSERT_FALSE(l.error) << l.message;
+    EXPECT_EQ(l.mono.Scattering_Variable, c.scat);
+    EXPECT_FLOAT_EQ(l.mono.Conversion[0], c.lambda1);
+  }
+}
+
+TEST_F(PrfEntry, MillionPointCountTouchingThePhaseCountIsStillTwoFields) {
+  // "  21000000": I3 and I7 without a blank between them.
+  const std::string p = write("big.prf",
+                              "t\n  21000000     1.54056     1.54439     0.00000     0.00000     0.00000    0\n");
+  const Loaded l = load(p);
+  EXPECT_TRUE(l.error);
+  EXPECT_EQ(l.message, "ERROR: 1000000 points exceed the 2 allowed by the file's lines (line 2 of " + p + ")");
+}
+
 // ---- Every message, exact
 
 struct Message_Case {
