@@ -163,6 +163,14 @@ TEST(RefCodesMolCrys, EqualOfMoleculeFields) {
     EXPECT_FLOAT_EQ(m.XCentre_Mult[0], 1.0f);
   }
   EXPECT_EQ(Constraint_Count, 2);
+  // A term that already follows the reference keeps it and takes the new factor.
+  f.read({"EQUAL Xc_MOL1 Xc_MOL2 3.0"});
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(f.c.Mol[1].XCentre_Code[0], 1);
+  EXPECT_FLOAT_EQ(f.c.Mol[1].XCentre_Mult[0], 3.0f);
+  EXPECT_EQ(Refinable_Count, 7);
+  EXPECT_EQ(Constraint_Count, 2);
+  f.read({"EQUAL Xc_MOL1 Xc_MOL2 1.0"});
   // A later term of one molecule with its own factor, and the term already tied.
   f.read({"EQUAL Yc_MOL1 Zc_MOL3 -1.0 Xc_MOL2 0.5"});
   ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
@@ -219,6 +227,62 @@ TEST(RefCodesMolCrys, FreeAtomsAndMoleculesShareTheNumbers) {
   EXPECT_EQ(f.c.Mol[0].Orient_Code, (Vec3<int>{4, 5, 6}));
   EXPECT_EQ(Param_Owner[3], -1);
   EXPECT_EQ(Param_Owner[1], 2 + 5 + 2);
+}
+
+TEST(RefCodesMolCrys, FirstErrorOfTheReadingIsKept) {
+  Crystal_Fixture f;
+  f.read({"EQUAL Xc_MOL1 Xc_MOL2", "VARY MOL1 occ", "EQUAL Occ_A1 Occ_B1", "VARY MOL2 occ"});
+  EXPECT_TRUE(RefCodes_Error);
+  EXPECT_EQ(RefCodes_Error_Text.trimmed(), "No refinable parameter was selected for Xc_MOL1");
+  EXPECT_EQ(Constraint_Count, 1);
+  EXPECT_EQ(Refinable_Count, 5 + 1);
+}
+
+// Site symmetry of a molecule atom works on its fractional position whatever
+// the molecule's own coordinates: Z-matrix and fractional molecules of one
+// crystal get the same ties.
+TEST(RefCodesMolCrys, SitesOfMoleculeAtomsInAnyCoordinates) {
+  Molecular_Crystal_Type c;
+  symmetry::Set_SpaceGroup("P 4/m m m", c.SpG);
+  cell::Set_Unit_Cell({10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, c.Cell);
+  Molecule_Type frac = make_molecule({{"A", {0.1f, 0.1f, 0.0f}}, {"B", {0.25f, 0.1f, 0.0f}},
+                                      {"C", {0.25f, 0.25f, 0.12f}}});
+  frac.XCentre = {};
+  frac.Orient = {};
+  Molecule_Type zmat;
+  molecule_record::Clear_Error_Molecules();
+  molecules::Fractional_to_Zmatrix(frac, c.Cell, zmat);
+  ASSERT_FALSE(molecule_record::Molecules_Error) << molecule_record::Molecules_Error_Text.trimmed();
+  for (std::size_t i = 0; i < zmat.Atom_Label.size(); ++i) zmat.Atom_Label[i] = "Z" + std::string(zmat.Atom_Label[i].trimmed());
+  c.N_Mol = 2;
+  c.Mol = {frac, zmat};
+  Init_Refinement_Codes(c);
+  Allocate_Refinable_Vectors(12);
+  const auto lines = make_lines({"VARY MOL xyz"});
+  Read_RefCodes_MolCrys(lines, 1, 1, c);
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(Refinable_Count, 2 * (1 + 2 + 2));
+  auto pattern = [](const Molecule_Type& m, std::string_view lab) {
+    for (std::size_t i = 0; i < m.Atom_Label.size(); ++i)
+      if (m.Atom_Label[i].trimmed() == lab) {
+        Vec3<int> t{};
+        for (int k = 0; k < 3; ++k)
+          for (int j = 0; j <= k && m.Atom_Coor_Code[i][k] != 0; ++j)
+            if (m.Atom_Coor_Code[i][j] == m.Atom_Coor_Code[i][k]) {
+              t[k] = j + 1;
+              break;
+            }
+        return t;
+      }
+    return Vec3<int>{-1, -1, -1};
+  };
+  EXPECT_EQ(pattern(c.Mol[0], "A"), (Vec3<int>{1, 1, 0}));
+  EXPECT_EQ(pattern(c.Mol[0], "B"), (Vec3<int>{1, 2, 0}));
+  EXPECT_EQ(pattern(c.Mol[0], "C"), (Vec3<int>{1, 1, 3}));
+  for (const char* lab : {"A", "B", "C"}) {
+    SCOPED_TRACE(lab);
+    EXPECT_EQ(pattern(c.Mol[1], "Z" + std::string(lab)), pattern(c.Mol[0], lab));
+  }
 }
 
 // A molecule of an attached crystal read on its own: each code moves once.
