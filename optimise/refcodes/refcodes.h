@@ -1,7 +1,9 @@
 // Refinement codes of the optimisation program: the store of refinable
 // parameters, site-symmetry constraints of positions and betas (raw betas,
 // order 11 22 33 12 13 23), FIX / VARY / EQUAL of atom parameters, the DFIX /
-// AFIX / TFIX restraint lists, parameter vector to atoms and the reports.
+// AFIX / TFIX restraint lists, parameter vector to atoms and the reports; the
+// same codes for magnetic atoms and domains, non-atomic parameters (GFIX /
+// GVARY), molecular crystals and single molecules, all in one store.
 // Parameter numbers and codes are 1-based (code 0: not refined); the vectors
 // are 0-based (parameter k at index k-1). Error state: RefCodes_Error.
 #ifndef TAVELOX_OPTIMISE_REFCODES_H
