@@ -222,7 +222,7 @@ Stream* acquire(const std::string& name, bool& opened) {
   return r.open.back().get();
 }
 
-// Columns a..b (1-based) of a line; shorter where the line is.
+// The w columns from column a (1-based) of a line; shorter where the line is.
 std::string_view columns(std::string_view line, int a, int w) noexcept {
   const auto first = static_cast<std::size_t>(a - 1);
   if (first >= line.size()) return {};
