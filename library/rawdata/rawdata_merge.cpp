@@ -149,8 +149,10 @@ void y_limits(Diffraction_Pattern_Type& pat) {
 }
 
 bool allocate(Diffraction_Pattern_Type& pat, int points) {
+  // The pattern module's error flag may be left from an earlier call: the
+  // arrays tell whether this allocation took place.
   patterns::Allocate_Diffraction_Pattern(pat, points);
-  if (patterns::DiffPatt_Error) {
+  if (points < 1 || pat.X.size() != static_cast<std::size_t>(points)) {
     set_error(Numor_Error, Numor_Error_Text, patterns::DiffPatt_Error_Text.trimmed());
     return false;
   }
@@ -161,7 +163,7 @@ bool allocate(Diffraction_Pattern_Type& pat, int points) {
 
 struct KP4_Work {
   int nact = 0;
-  std::vector<float> x, y, xs, ys, y2;  // (active numor, bank, cell), cells contiguous
+  std::vector<float> x, xs, ys, y2;  // (active numor, bank, cell), cells contiguous
   std::vector<float> gain;              // M / monitor of each active numor
   std::array<int, kKP4Banks> usable{};
   std::size_t at(int l, int b) const noexcept {
@@ -211,7 +213,7 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
   KP4_Work w;
   w.nact = static_cast<int>(list.size());
   const std::size_t size = static_cast<std::size_t>(w.nact) * kKP4Banks * kKP4Cells;
-  for (auto* v : {&w.x, &w.y, &w.xs, &w.ys, &w.y2}) v->assign(size, 0.0f);
+  for (auto* v : {&w.x, &w.xs, &w.ys, &w.y2}) v->assign(size, 0.0f);
   w.gain.assign(static_cast<std::size_t>(w.nact), 0.0f);
   const auto usable = [&](int c, int b) {
     return cal == nullptr || cal->Active(static_cast<std::size_t>(c), static_cast<std::size_t>(b)) != 0;
@@ -236,11 +238,10 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
       int k = 0;
       for (int c = 0; c < kKP4Cells; ++c) {
         const float x = arm + kKP4BankSpacing * static_cast<float>(b) + offset + kKP4CellStep * static_cast<float>(c);
+        w.x[at + static_cast<std::size_t>(c)] = x;
+        if (!usable(c, b)) continue;
         float y = gain * r.Counts(static_cast<std::size_t>(c), static_cast<std::size_t>(b));
         if (cal) y /= effic(c, b);
-        w.x[at + static_cast<std::size_t>(c)] = x;
-        w.y[at + static_cast<std::size_t>(c)] = y;
-        if (!usable(c, b)) continue;
         w.xs[at + static_cast<std::size_t>(k)] = x;
         w.ys[at + static_cast<std::size_t>(k)] = y;
         ++k;

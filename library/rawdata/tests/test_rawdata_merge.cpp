@@ -615,6 +615,26 @@ TEST(MergeEntryTest, InstrumentCodesAndTitleLine) {
   }
 }
 
+// Errors left in the pattern module's state by an earlier call do not make
+// a merge fail, and an earlier numor error is cleared by a good merge.
+TEST(MergeEntryTest, StaleErrorStatesDoNotLeak) {
+  const std::vector<Powder_Numor_Type> kp5{psd_numor("KP5", 1, 6, 1.0f, 100.0f, [](int) { return 2.0f; })};
+  const std::vector<Powder_Numor_Type> kp4{kp4_numor(2, 10.0f, 1000.0f, [](int, int) { return 3.0f; })};
+  for (const auto* numors : {&kp5, &kp4}) {
+    patterns::DiffPatt_Error = true;
+    Numor_Error = true;
+    Diffraction_Pattern_Type p;
+    Add_Numors_To_Pattern(*numors, 1, all_active(1), p);
+    EXPECT_FALSE(Numor_Error) << error_text();
+    EXPECT_GT(p.Npts, 0);
+  }
+  Numor_Error = true;
+  Diffraction_Pattern_Type p;
+  Numor_To_Pattern(kp5[0], p);
+  EXPECT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(p.Npts, 6);
+}
+
 // ---- Refused merges: message set and the pattern empty
 
 struct Refused_Case {
