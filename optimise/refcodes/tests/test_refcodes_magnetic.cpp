@@ -301,5 +301,42 @@ TEST(RefCodesMagnetic, SphericalFrameWriteBackMatchesNumpy) {
   EXPECT_GE(rows, 3);
 }
 
+// The report and the write-back on codes made by the reader. Checked by hand
+// against the column layout of the parameter table.
+TEST(RefCodesMagnetic, ReportAndWriteBackOfReadCodes) {
+  Magnetic_Fixture f;
+  f.read({"VARY rxyz Fe1 -2 2 0.1", "VARY magd dom2c", "EQUAL Rx_Fe1 Ry_Fe2 -1"});
+  ASSERT_TRUE(RefCodes_Error);  // the EQUAL after a MAGD piece relates domains
+  EXPECT_EQ(RefCodes_Error_Text.trimmed(), "The name Rx_Fe1 does not fit any known code-name of Tavelox");
+  f.read({"VARY Rx_Fe1", "EQUAL Rx_Fe1 Ry_Fe2 -1"});
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  std::ostringstream os;
+  Write_Refinable_MagAtoms(f.m, &f.d, magnetic::Magnetic_Symmetry_Type{}, &os);
+  const std::string head =
+      " \n => Refinable Parameters:     4\n \n"
+      "    Name      N.Param   Code-Name       Value        L.Bound       U.Bound         Step    Condition   "
+      "Multiplier    N.Atom\n " +
+      std::string(123, '=') + "\n";
+  const std::string rows =
+      "    Rx_Fe1       1        Rx_Fe1        1.0000       -2.0000        2.0000        0.1000         0         1.000        1\n"
+      "    Ry_Fe1       2        Ry_Fe1        1.1000       -2.0000        2.0000        0.1000         0         1.000        1\n"
+      "    Rz_Fe1       3        Rz_Fe1        1.2000       -2.0000        2.0000        0.1000         0         1.000        1\n"
+      "    Ry_Fe2       1        Rx_Fe1        1.0000       -2.0000        2.0000        0.1000         0        -1.000        1\n"
+      "    dom2c        4        dom2c         0.2000        0.0000        1.0000        0.0100         1         1.000        0\n";
+  EXPECT_EQ(os.str(), head + rows);
+  Param_Value[0] = 0.5f;
+  Param_Value[1] = 0.6f;
+  Param_Value[2] = 0.7f;
+  Param_Value[3] = 0.9f;
+  Update_MagAtoms_From_Vector(f.m, "v", magnetic::Magnetic_Symmetry_Type{}, &f.d);
+  ASSERT_FALSE(RefCodes_Error);
+  EXPECT_FLOAT_EQ(f.m.Atom[0].SkR[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(f.m.Atom[0].SkR[1][0], 0.6f);
+  EXPECT_FLOAT_EQ(f.m.Atom[0].SkR[2][0], 0.7f);
+  EXPECT_FLOAT_EQ(f.m.Atom[1].SkR[1][0], -0.5f);
+  EXPECT_FLOAT_EQ(f.d.Pop[1][1], 0.9f);
+  EXPECT_FLOAT_EQ(f.m.Atom[1].SkR[0][0], 2.0f);  // not refined: unchanged
+}
+
 }  // namespace
 }  // namespace tavelox::refcodes::test

@@ -291,6 +291,38 @@ TEST(RefCodesNonAtomic, CellSystemEdgeCases) {
   EXPECT_EQ(Refinable_Count, 0);
 }
 
+// The report and the write-back of a cubic cell read from a line. Checked by
+// hand against the column layout.
+TEST(RefCodesNonAtomic, ReportAndWriteBackOfACubicCell) {
+  auto l = make_list({{"Scalef", 1}, {"Zero", 0}, {"Cell-a", 5}, {"Cell-b", 6}, {"Cell-c", 7}, {"Cell-alpha", 80},
+                      {"Cell-beta", 95}, {"Cell-gamma", 110}});
+  // With numbers the piece is no key but a label (the first entry holding it).
+  read_lines(l, {"GVARY cell 4 6 0.01 1"}, std::string_view("Cubic "));
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(coded(l), std::vector<std::string>{"Cell-a"});
+  read_lines(l, {"GFIX cell", "GVARY cell", "GVARY Scalef"}, std::string_view("Cubic "));
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  std::ostringstream os;
+  Write_Refinable_NonAtomic(l, &os);
+  const std::string row_a =
+      "       1        Cell-a        5.0000        0.0000        0.0000        0.0000         0         1.000        3\n";
+  EXPECT_EQ(os.str(),
+            " \n => Non-atomic refinable Parameters:     8\n \n"
+            "    Name      N.Param   Code-Name       Value        L.Bound       U.Bound         Step    Condition   "
+            "Multiplier   Order in Model\n " +
+                std::string(125, '=') +
+                "\n    Scalef       2        Scalef        1.0000        0.0000        0.0000        0.0000         0"
+                "         1.000        1\n"
+                "    Cell-a" + row_a + "    Cell-b" + row_a + "    Cell-c" + row_a);
+  Param_Value[0] = 5.5f;
+  Param_Shift[1] = 0.25f;
+  Update_NonAtomic_From_Vector(l, "v");
+  for (std::size_t k = 2; k < 5; ++k) EXPECT_FLOAT_EQ(l.Par[k].Value, 5.5f) << l.Par[k].Name.trimmed();
+  for (std::size_t k = 5; k < 8; ++k) EXPECT_FLOAT_EQ(l.Par[k].Value, 90.0f) << l.Par[k].Name.trimmed();
+  Update_NonAtomic_From_Vector(l, "s");
+  EXPECT_FLOAT_EQ(l.Par[0].Value, 1.25f);
+}
+
 TEST(RefCodesNonAtomic, RemovalRenumbersOtherAttachedKinds) {
   auto l = profile_list();
   atoms::Atom_List_Type atoms = make_atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
