@@ -41,6 +41,10 @@ struct Calibration_Lines {
   const std::string& operator[](int i) const noexcept { return lines[static_cast<std::size_t>(i - 1)]; }
 };
 
+// Most lines a calibration file may have (a KP3 file has about 2900, a KP5
+// file of 10^5 cells a few 10^4).
+constexpr std::size_t kMaxCalibrationLines = std::size_t{1} << 21;
+
 // The whole file as lines; false when it is missing, unreadable or too large.
 bool read_lines(std::string_view file_name, Calibration_Lines& out) {
   out.file = std::string(trim_right(file_name));
@@ -55,6 +59,7 @@ bool read_lines(std::string_view file_name, Calibration_Lines& out) {
   if (bytes > 0 && !in.read(text.data(), bytes)) return false;
   std::size_t start = 0;
   while (start < text.size()) {
+    if (out.lines.size() >= kMaxCalibrationLines) return false;
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + start, end - start);

@@ -272,6 +272,18 @@ TEST(CalibrationEntryTest, UnknownInstrumentLeavesRecordEmpty) {
   EXPECT_TRUE(cal.Det_Position.empty());
 }
 
+// A file of more lines than any calibration has is refused before its
+// lines are kept (a few megabytes of line feeds would otherwise become
+// millions of line records).
+TEST(CalibrationEntryTest, FileOfTooManyLinesRefused) {
+  const std::string dir = testing::scratch_dir("many_lines");
+  testing::write_file(dir + "/lines.cal", std::string((std::size_t{1} << 21) + 1, '\n'));
+  Calibration_Type cal;
+  Read_Calibration_File(dir + "/lines.cal", "KP4", cal);
+  ASSERT_TRUE(Numor_Error);
+  EXPECT_EQ(error_text().rfind(" Problems reading Calibration File for KP4 Instrument", 0), 0u) << error_text();
+}
+
 // Reading again replaces everything; a failure after a success clears the
 // read flag.
 TEST(CalibrationEntryTest, EveryReadStartsFromScratch) {
