@@ -312,6 +312,57 @@ TEST_F(PrfEntry, MillionPointCountTouchingThePhaseCountIsStillTwoFields) {
   EXPECT_EQ(l.message, "ERROR: 1000000 points exceed the 2 allowed by the file's lines (line 2 of " + p + ")");
 }
 
+// A block file of three points from thmin with one region, no reflections.
+std::string small_block(std::string_view thmin, std::string_view region) {
+  return "t\n3111   1.0000\n  10.800" + std::string(thmin) +
+         " 0.05000       8       0\n  1      3   1.54056   1.54439   0.00000   0.00000   0.00000\n"
+         "    0    0\n  5.000   7.000   6.000 \n  4.000   8.000   5.000 \n\n\n" +
+         (region.empty() ? std::string("       0\n") : "       1\n" + std::string(region) + "\n");
+}
+
+TEST_F(PrfEntry, BlockFileScatteringVariableAndRegionsOverEveryPoint) {
+  struct Case {
+    const char* name;
+    const char* thmin;
+    const char* region;
+    const char* scat;
+    float ymax;
+  };
+  const Case cases[] = {
+      {"first_x_180_is_2theta", " 180.000", "", "2theta", 8.0f},
+      {"first_x_above_180_is_tof", " 180.010", "", "TOF", 8.0f},
+      {"region_over_every_point", "  10.000", "   10.00   10.20", "2theta", 0.0f},
+      {"region_over_the_first_two", "  10.000", "    9.00   10.07", "2theta", 6.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded l = load(write("b.prf", small_block(c.thmin, c.region)));
+    ASSERT_FALSE(l.error) << l.message;
+    EXPECT_EQ(l.mono.Scattering_Variable, c.scat);
+    EXPECT_FLOAT_EQ(l.mono.Y_Max, c.ymax);
+    EXPECT_FLOAT_EQ(l.mono.Y_Min, 4.0f);
+    EXPECT_EQ(l.prf.Nref, 0);
+    EXPECT_FLOAT_EQ(l.mono.X_Max, 10.8f);
+  }
+}
+
+TEST_F(PrfEntry, WeakProfilesPutEveryTickOnPhaseOne) {
+  // All intensities below 16: the tick step is 0 and any offset is phase 1.
+  // Nref = Npts in the form with reflections beside the points.
+  const Loaded l = load(write("weak.prf",
+                              "t\n  2      2     1.54056     1.54439     0.00000     0.00000     0.00000    0\n"
+                              "     1     1     0     0     0\n"
+                              " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n"
+                              "     20.0000\t  10.000\t  12.000\t  -2.000\t   6.000\t     28.4665\t       0\t(  1  1  1)\t  0  1\n"
+                              "     20.0500\t  15.000\t  14.000\t   1.000\t   6.000\t     30.0000\t      -5\t(  2  0  0)\t  0  1\n"));
+  ASSERT_FALSE(l.error) << l.message;
+  ASSERT_EQ(l.prf.Nref, 2);
+  EXPECT_EQ(l.prf.Refl_Phase[0], 1);
+  EXPECT_EQ(l.prf.Refl_Phase[1], 1);
+  EXPECT_FLOAT_EQ(l.prf.Refl_Pos[1], 30.0f);
+  EXPECT_EQ(l.prf.Refl_Label[1].trimmed(), " (  2  0  0) ph: 1  Lambda:  1");
+}
+
 // ---- Every message, exact
 
 struct Message_Case {

@@ -119,9 +119,9 @@ TEST_F(RefinementWriter, ColumnFilesGiveEachReflectionItsPhaseAndIndices) {
 }
 
 TEST_F(RefinementWriter, BlockFileCodesAreTheCodecsCodes) {
-  // The I10 fields of the block layout hold codes up to phase 14; the codes
-  // of phases 15 and 16 need eleven characters.
-  const std::vector<Code_Case> table = code_table({1, 8, 9, 12});
+  // The I10 fields of the block layout hold the codes up to phase 15; those
+  // of phase 16 (from -1090519040) need eleven characters.
+  const std::vector<Code_Case> table = code_table({1, 8, 9, 12, 15});
   prepare(table, 1);
   ASSERT_EQ(tx::open_unit(refine::job::kProfileUnit, "b.prf", tx::OpenMode::Write), 0);
   ra::Write_Prf_File(1, 0, static_cast<int>(table.size()), 0.0f, 1600.0f);
