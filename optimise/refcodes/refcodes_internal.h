@@ -46,14 +46,15 @@ void for_each_code(atoms::Atom_List_Type& list, F&& f) {
   for (std::size_t i = 0; i < n; ++i) for_each_code(list.Atom[i], f);
 }
 
-// The components 1..N_Fourier of each atom.
+// Every Fourier component of each atom: a code can stand in any component
+// (an EQUAL term is tied in its father's component, an atom without
+// components is coded in the first), and zero codes are left as they are.
 template <typename F>
 void for_each_code(atoms::MAtom_List_Type& list, F&& f) {
   const std::size_t n = std::min(list.Atom.size(), static_cast<std::size_t>(std::max(list.Natoms, 0)));
   for (std::size_t i = 0; i < n; ++i) {
     auto& a = list.Atom[i];
-    const auto ns = static_cast<std::size_t>(std::clamp(a.N_Fourier, 0, atoms::kMax_Fourier_Sets));
-    for (std::size_t s = 0; s < ns; ++s) {
+    for (std::size_t s = 0; s < static_cast<std::size_t>(atoms::kMax_Fourier_Sets); ++s) {
       for (std::size_t k = 0; k < 3; ++k) f(a.SkR_Code[k][s], a.SkR_Mult[k][s]);
       for (std::size_t k = 0; k < 3; ++k) f(a.SkI_Code[k][s], a.SkI_Mult[k][s]);
       f(a.Mphas_Code[s], a.Mphas_Mult[s]);

@@ -355,9 +355,17 @@ void Set_Code_MagAtoms(int key, std::string_view dire, int na, int nb, float low
   auto& a = m.Atom[static_cast<std::size_t>(na - 1)];
   const std::size_t s = fourier_set(a);
   // Code-name numbers of the slots a key addresses.
-  std::vector<int> slots;
-  if (key == 1 || key == 3) slots.insert(slots.end(), {1, 2, 3});
-  if (key == 2 || key == 3) slots.insert(slots.end(), {4, 5, 6});
+  struct Slots {
+    std::array<int, 6> v{};
+    std::size_t n = 0;
+    void push_back(int x) { v[n++] = x; }
+    const int* begin() const { return v.data(); }
+    const int* end() const { return v.data() + n; }
+  } slots;
+  if (key == 1 || key == 3)
+    for (int k : {1, 2, 3}) slots.push_back(k);
+  if (key == 2 || key == 3)
+    for (int k : {4, 5, 6}) slots.push_back(k);
 
   if (dire == "fix") {
     if (key >= 4) {

@@ -266,6 +266,20 @@ TEST(RefCodesMagnetic, RemovalsKeepAtomsAndDomainsInStep) {
   Detach_All_Codes();
 }
 
+// A later EQUAL term is tied in its father's component, which may lie beyond
+// the term atom's own count of components: removals renumber it all the same.
+TEST(RefCodesMagnetic, TermInTheFathersComponentIsRenumbered) {
+  Magnetic_Fixture f;
+  f.m.Atom[0].N_Fourier = 2;
+  f.read({"VARY Rz_Fe2", "VARY Rx_Fe1", "EQUAL Rx_Fe1 Ry_Fe2 0.5", "FIX Rz_Fe2"});
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(store_names(), std::vector<std::string>{"Rx_Fe1"});
+  EXPECT_EQ(f.m.Atom[0].SkR_Code[0][1], 1);
+  EXPECT_EQ(f.m.Atom[1].SkR_Code[1][1], 1);
+  EXPECT_FLOAT_EQ(f.m.Atom[1].SkR_Mult[1][1], 0.5f);
+  EXPECT_TRUE(invariant_of(f.m, f.d));
+}
+
 TEST(RefCodesMagnetic, SphericalFrameWriteBackMatchesNumpy) {
   std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/refcodes_spherical_moments.tsv");
   ASSERT_TRUE(in.good());
