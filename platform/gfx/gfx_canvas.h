@@ -123,7 +123,8 @@ class Canvas {
   void marker(double x, double y, Marker shape);
   void markers(std::span<const double> xs, std::span<const double> ys, Marker shape);
   // Text with its reference point at (x, y): the baseline's left end, middle
-  // or right end by align; characters outside 32..126 print as blanks.
+  // or right end by align; characters other than 32..126, 0xB5 (micro) and
+  // 0xC5 (A with ring) print as blanks.
   void text(double x, double y, std::string_view s, Align align = Align::Left,
             TextDirection direction = TextDirection::Horizontal);
   // Text width and cap height in pixels at the current character size.

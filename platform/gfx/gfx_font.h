@@ -27,7 +27,8 @@ struct FontPoint {
   int y = 0;
 };
 
-// The glyph of a character; characters outside 32..126 get the blank's.
+// The glyph of a character: 32..126, the micro sign 0xB5 and the A with
+// ring 0xC5 (single-byte text); any other character gets the blank's.
 const Glyph& glyph_of(char c) noexcept;
 // The points of a glyph; a point with x == kPenUp lifts the pen.
 FontPoint glyph_point(const Glyph& g, int k) noexcept;

@@ -166,6 +166,9 @@ std::optional<Raster> decode_png(std::span<const std::uint8_t> file, std::string
   if (!ended) return fail("no IEND chunk");
   const std::size_t channels = type == 0 ? 1u : type == 2 ? 3u : type == 4 ? 2u : 4u;
   const std::size_t stride = static_cast<std::size_t>(w) * channels;
+  // Deflate packs at most about 1032 to 1: fewer bytes than that cannot
+  // hold the image (and a forged size asks for no huge buffer).
+  if ((stride + 1) * h / 1032u > packed.size() + 64u) return fail("damaged image data");
   std::vector<std::uint8_t> rows((stride + 1) * h);
   uLongf size = static_cast<uLongf>(rows.size());
   if (::uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||

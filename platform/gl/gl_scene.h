@@ -170,7 +170,7 @@ class Scene {
   void box(Vec3 lo, Vec3 hi);
 
   // Text in the model's x-y plane from at, reading along +x, capitals of
-  // height; characters outside 32..126 print as blanks.
+  // height; characters other than 32..126, 0xB5 and 0xC5 print as blanks.
   void text(Vec3 at, double height, std::string_view s);
 
  private:

@@ -1,6 +1,7 @@
 // The canvas against small golden rasters drawn by hand: lines (Bresenham),
 // rectangles, markers, vector-font text, areas and units; exclusive-or
 // drawing undone by drawing again; clipping of far coordinates.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -294,6 +295,37 @@ TEST(GfxFont, EveryPrintableCharacterHasAGlyphWithinTheFontBox) {
   EXPECT_EQ(glyph_of(' ').count, 0);
   const std::string s = "AL";
   EXPECT_EQ(text_advance(s), 18 + 17);
+}
+
+// The two single-byte letters of the pictures: the A with ring is the A
+// with a ring above the capitals' top, the micro sign reaches below the
+// baseline; another byte above 126 is a blank.
+TEST(GfxCanvas, MicroSignAndARingHaveTheirGlyphs) {
+  auto ink_rows = [](std::string_view s) {
+    Raster r(40, 60);
+    Canvas c(r);
+    pixel_units(c, r);
+    c.set_char_size(16.0f / 39.0f, 21.0f / 59.0f);  // one font unit a pixel
+    c.text(2, 30, s);                                // baseline on row 30
+    int top = 60, bottom = -1;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (r.at(x, y) != kWhite) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    return std::pair{top, bottom};
+  };
+  // Cap top at 30 - 21 = 9; the ring reaches 5 units higher, to row 4.
+  EXPECT_EQ(ink_rows("A"), (std::pair{9, 30}));
+  EXPECT_EQ(ink_rows("\xC5"), (std::pair{4, 30}));
+  // "u" spans x-height to baseline; the micro sign's stem goes 7 below.
+  EXPECT_EQ(ink_rows("u"), (std::pair{16, 30}));
+  EXPECT_EQ(ink_rows("\xB5"), (std::pair{16, 37}));
+  EXPECT_EQ(ink_rows("\xE9").second, -1);
+  EXPECT_EQ(glyph_of('\xB5').right - glyph_of('\xB5').left, glyph_of('u').right - glyph_of('u').left);
 }
 
 }  // namespace

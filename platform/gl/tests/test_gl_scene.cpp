@@ -16,6 +16,12 @@
 #include "platform/gl/gl_scene.h"
 #include "test_gl_support.h"
 
+// OSMesa keeps its framebuffers past OSMesaDestroyContext (a few hundred
+// bytes a context, inside the library); the leak checker of the sanitizer
+// build is told so. Our own allocations are still checked.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace platform::gl {
 namespace {
 
