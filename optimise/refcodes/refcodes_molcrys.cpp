@@ -258,8 +258,9 @@ void Read_Equal_Line_MolCrys(std::string_view text, Molecular_Crystal_Type& c) {
       }
       if (tie_field(*code, *mult, factor, ref_code, c)) ++Constraint_Count;
     } else if (nb == 12) {
-      // Each beta follows the same beta of the reference's free atom.
-      if (tw.mol != 0 || rw.mol != 0 || ref_nb < 6 || ref_nb > 11) {
+      // Each beta follows the same beta of the reference's free atom; a
+      // reference that is no free atom has no betas to follow.
+      if (tw.mol != 0 || rw.mol != 0 || ref_nb > 11) {
         set_error(RefCodes_Error, RefCodes_Error_Text, "Option no valid");
         return;
       }

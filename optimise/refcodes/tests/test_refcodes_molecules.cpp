@@ -227,6 +227,19 @@ TEST(RefCodesMolCrys, FreeAtomsAndMoleculesShareTheNumbers) {
   EXPECT_EQ(f.c.Mol[0].Orient_Code, (Vec3<int>{4, 5, 6}));
   EXPECT_EQ(Param_Owner[3], -1);
   EXPECT_EQ(Param_Owner[1], 2 + 5 + 2);
+  // The betas of O2 follow those of O1; a molecule atom has none.
+  f.read({"VARY atoms bani O1", "EQUAL B11_O1 Bns_O2 0.5"});
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(f.c.Atm[1].U_Code, f.c.Atm[0].U_Code);
+  EXPECT_EQ(f.c.Atm[1].U_Mult, (std::array<float, 6>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(Constraint_Count, 2 + 6);
+  f.read({"EQUAL B11_O1 Bns_A1"});
+  EXPECT_EQ(RefCodes_Error_Text.trimmed(), "Option no valid");
+  // "all" on a free atom sets its groups, then finds no molecule group to set.
+  const int before = Refinable_Count;
+  f.read({"VARY atoms all O2"});
+  EXPECT_EQ(RefCodes_Error_Text.trimmed(), "Option Not defined");
+  EXPECT_EQ(Refinable_Count, before + 3 + 1);  // x, y, z and B of O2; its occupancy and betas had codes
 }
 
 TEST(RefCodesMolCrys, FirstErrorOfTheReadingIsKept) {
