@@ -245,6 +245,7 @@ Open_Status Load_Text_File(std::string_view name, std::size_t cut, Text_File& fi
   std::ifstream in(path, std::ios::binary);
   if (!in) return Open_Status::Unreadable;
   file.text.clear();
+  if (const auto size = std::filesystem::file_size(path, ec); !ec) file.text.reserve(static_cast<std::size_t>(size));
   char chunk[65536];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) file.text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return Open_Status::Unreadable;

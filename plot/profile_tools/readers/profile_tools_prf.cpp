@@ -74,197 +74,225 @@ void reflection_tail(Field_Reader& r, Reflection_Fields& f) {
   f.wave = r.i(3);
 }
 
-}  // namespace
-
-bool Read_Column_Profile(Prf_Context& c) {
-  Diffraction_Pattern_Type& mono = c.mono;
-  PRF_Profile_Type& prf = c.prf;
-  const auto& lines = c.file.lines;
-  // 1. Header: 8 or 9 blank-separated fields.
+// The state of one column-file read between its steps.
+struct Column_Read {
+  Prf_Context& c;
   Column_Header h;
-  {
-    const std::string_view l2 = lines[1];
-    const std::size_t nf = count_fields(l2);
-    if (nf != 8 && nf != 9) return c.fail("Error in number of columns");
-    Field_Reader r(l2);
-    h.nphases = r.i(3);
-    h.npts = r.i(7);
-    h.lambda1 = r.f(12, 5);
-    h.lambda2 = r.f(12, 5);
-    h.zero = r.f(12, 5);
-    h.c1 = r.f(12, 5);
-    h.c2 = r.f(12, 5);
-    if (nf == 9) h.tof_switch = r.i(5);
-    if (!r.ok())
-      return c.fail(nf == 8 ? "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."
-                            : "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...");
-    // 2. Scattering variable.
-    h.tof = nf == 8 ? static_cast<double>(h.c1) > kTofC1 : h.tof_switch == 1;
-    mono.Scattering_Variable = h.tof ? "TOF" : "2theta";
-    mono.Conversion[0] = h.tof ? h.c1 : h.lambda1;
-    mono.Conversion[1] = h.tof ? h.c2 : h.lambda2;
-  }
-  // 3. Points.
+  std::array<int, kMaxPhases> nref{}, nvk{};
+  long long nvk_total = 0;
+  std::size_t next = 2;  // the next line to read
+  std::vector<Reflection_Fields> refl;
+};
+
+// Steps 1-3: line 2 (8 or 9 fields), the x-space and the point arrays.
+bool read_header(Column_Read& r) {
+  Prf_Context& c = r.c;
+  Column_Header& h = r.h;
+  const std::string_view l2 = c.file.lines[1];
+  const std::size_t nf = count_fields(l2);
+  if (nf != 8 && nf != 9) return c.fail("Error in number of columns");
+  Field_Reader f(l2);
+  h.nphases = f.i(3);
+  h.npts = f.i(7);
+  h.lambda1 = f.f(12, 5);
+  h.lambda2 = f.f(12, 5);
+  h.zero = f.f(12, 5);
+  h.c1 = f.f(12, 5);
+  h.c2 = f.f(12, 5);
+  if (nf == 9) h.tof_switch = f.i(5);
+  if (!f.ok())
+    return c.fail(nf == 8 ? "Error reading (col=7): nphases,npts,lambda1,lambda2, glb1, ..."
+                          : "Error reading (col=8): nphases,npts,lambda1,lambda2, glb1, ...");
+  h.tof = nf == 8 ? static_cast<double>(h.c1) > kTofC1 : h.tof_switch == 1;
+  c.mono.Scattering_Variable = h.tof ? "TOF" : "2theta";
+  c.mono.Conversion[0] = h.tof ? h.c1 : h.lambda1;
+  c.mono.Conversion[1] = h.tof ? h.c2 : h.lambda2;
   if (h.npts <= 0) return c.fail("ERROR Format Special: npts <= 0");
   if (h.nphases < 0 || h.nphases > kMaxPhases) return c.refuse(count_text("phases", h.nphases, kMaxPhases), 1);
   if (static_cast<std::size_t>(h.npts) > c.line_count())
     return c.refuse(count_text("points", h.npts, static_cast<long long>(c.line_count())) + " by the file's lines", 1);
-  Allocate_Points(mono, h.npts, true, false);
-  // 4. Counts per phase: phases 1..8 (reflections, then vectors), then the
-  // rest with Nexcl at the end.
-  std::array<int, kMaxPhases> nref{}, nvk{};
-  Free_Reader fr(lines, 2);
-  const int np = h.nphases;
-  long long total = 0;
+  Allocate_Points(c.mono, h.npts, true, false);
+  return true;
+}
+
+// Steps 4-5: the counts per phase in free format (phases 1..8, then the
+// rest with Nexcl at the end), bounded, and the records they size.
+bool read_phase_counts(Column_Read& r) {
+  Prf_Context& c = r.c;
+  const int np = r.h.nphases;
+  Free_Reader fr(c.file.lines, r.next);
   int nexcl = 0;
-  {
-    bool ok = true;
-    const int first = std::min(np, 8);
-    for (int p = 0; p < first && ok; ++p) ok = fr.integer(nref[static_cast<std::size_t>(p)]);
-    for (int p = 0; p < first && ok; ++p) ok = fr.integer(nvk[static_cast<std::size_t>(p)]);
-    if (np > 8 && ok) {
-      fr.end_list();
-      for (int p = 8; p < np && ok; ++p) ok = fr.integer(nref[static_cast<std::size_t>(p)]);
-      for (int p = 8; p < np && ok; ++p) ok = fr.integer(nvk[static_cast<std::size_t>(p)]);
-    }
-    if (ok) ok = fr.integer(nexcl);
-    if (!ok) return c.fail("Error reading: ic, nvk");
+  bool ok = true;
+  const int first = std::min(np, 8);
+  for (int p = 0; p < first && ok; ++p) ok = fr.integer(r.nref[static_cast<std::size_t>(p)]);
+  for (int p = 0; p < first && ok; ++p) ok = fr.integer(r.nvk[static_cast<std::size_t>(p)]);
+  if (np > 8 && ok) {
+    fr.end_list();
+    for (int p = 8; p < np && ok; ++p) ok = fr.integer(r.nref[static_cast<std::size_t>(p)]);
+    for (int p = 8; p < np && ok; ++p) ok = fr.integer(r.nvk[static_cast<std::size_t>(p)]);
   }
+  if (ok) ok = fr.integer(nexcl);
+  if (!ok) return c.fail("Error reading: ic, nvk");
   const std::size_t counts_line = fr.next_line() - 1;
-  std::size_t next = fr.next_line();
+  r.next = fr.next_line();
+  long long total = 0;
   int kmax = 0;
-  long long nvk_total = 0;
   for (int p = 0; p < np; ++p) {
-    const int r = nref[static_cast<std::size_t>(p)], v = nvk[static_cast<std::size_t>(p)];
-    if (r < 0 || v < 0) return c.refuse("ERROR: negative count of reflections or propagation vectors", counts_line);
-    total += r;
-    nvk_total += v;
+    const int n = r.nref[static_cast<std::size_t>(p)], v = r.nvk[static_cast<std::size_t>(p)];
+    if (n < 0 || v < 0) return c.refuse("ERROR: negative count of reflections or propagation vectors", counts_line);
+    total += n;
+    r.nvk_total += v;
     kmax = std::max(kmax, v);
   }
   if (nexcl < 0 || nexcl > kMaxExcludedRegions)
     return c.refuse(count_text("excluded regions", nexcl, kMaxExcludedRegions), counts_line);
-  if (total > static_cast<long long>(c.line_count()) || nvk_total > static_cast<long long>(c.line_count()))
-    return c.refuse(count_text("reflections or vectors", std::max(total, nvk_total),
-                               static_cast<long long>(c.line_count())) + " by the file's lines",
+  const auto lines = static_cast<long long>(c.line_count());
+  if (total > lines || r.nvk_total > lines)
+    return c.refuse(count_text("reflections or vectors", std::max(total, r.nvk_total), lines) + " by the file's lines",
                     counts_line);
-  // 5. Records of the phases and reflections.
+  PRF_Profile_Type& prf = c.prf;
   prf.Nphases = np;
   prf.Nexcl = nexcl;
-  prf.Nvk.assign(nvk.begin(), nvk.begin() + np);
+  prf.Nvk.assign(r.nvk.begin(), r.nvk.begin() + np);
   prf.Kvec_Max = kmax;
   prf.Kvec.assign(static_cast<std::size_t>(kmax) * static_cast<std::size_t>(np), {});
-  const int nr = static_cast<int>(total);
-  if (nr > 0) Allocate_Reflections(prf, nr);
+  if (total > 0) Allocate_Reflections(prf, static_cast<int>(total));
   else prf.Nref = 0;
-  // 6. Propagation vectors, 3F10.5 each.
-  if (nvk_total > 0) {
-    for (int p = 0; p < np; ++p) {
-      for (int v = 0; v < nvk[static_cast<std::size_t>(p)]; ++v) {
-        if (next >= lines.size()) return c.fail("Error reading propagation vectors");
-        Field_Reader r(lines[next++]);
-        auto& kv = prf.Kvec[static_cast<std::size_t>(p * kmax + v)];
-        for (float& x : kv) x = r.f(10, 5);
-        if (!r.ok()) return c.fail("Error reading propagation vectors");
+  r.refl.assign(static_cast<std::size_t>(total), {});
+  return true;
+}
+
+// Steps 6-7: propagation vectors (3F10.5) and excluded regions (2F14.5,
+// corrected like the abscissae).
+bool read_vectors_and_regions(Column_Read& r) {
+  Prf_Context& c = r.c;
+  PRF_Profile_Type& prf = c.prf;
+  const auto& lines = c.file.lines;
+  if (r.nvk_total > 0) {
+    for (int p = 0; p < r.h.nphases; ++p) {
+      for (int v = 0; v < r.nvk[static_cast<std::size_t>(p)]; ++v) {
+        if (r.next >= lines.size()) return c.fail("Error reading propagation vectors");
+        Field_Reader f(lines[r.next++]);
+        for (float& x : prf.Kvec[static_cast<std::size_t>(p * prf.Kvec_Max + v)]) x = f.f(10, 5);
+        if (!f.ok()) return c.fail("Error reading propagation vectors");
       }
     }
   }
-  // 7. Excluded regions, 2F14.5, corrected like the abscissae.
-  for (int e = 0; e < nexcl; ++e) {
-    if (next >= lines.size()) return c.fail("Error reading excluded regions");
-    Field_Reader r(lines[next++]);
-    const float lo = r.f(14, 5), hi = r.f(14, 5);
-    if (!r.ok()) return c.fail("Error reading excluded regions");
+  for (int e = 0; e < prf.Nexcl; ++e) {
+    if (r.next >= lines.size()) return c.fail("Error reading excluded regions");
+    Field_Reader f(lines[r.next++]);
+    const float lo = f.f(14, 5), hi = f.f(14, 5);
+    if (!f.ok()) return c.fail("Error reading excluded regions");
     prf.Excl_Min[static_cast<std::size_t>(e)] = lo;
     prf.Excl_Max[static_cast<std::size_t>(e)] = hi;
   }
-  for (int e = 0; e < nexcl; ++e) {
+  for (int e = 0; e < prf.Nexcl; ++e) {
     float& lo = prf.Excl_Min[static_cast<std::size_t>(e)];
     float& hi = prf.Excl_Max[static_cast<std::size_t>(e)];
-    lo = h.corrected(lo);
-    hi = h.corrected(hi);
+    lo = r.h.corrected(lo);
+    hi = r.h.corrected(hi);
   }
-  // 8. Column headings: the length decides the form.
-  if (next >= lines.size()) return c.fail("Error reading headings of columns");
-  const std::string_view heading = tx::trim_right(lines[next].substr(0, std::min(lines[next].size(), kHeadingLength)));
-  ++next;
+  return true;
+}
+
+// Steps 8-11: the heading decides the form; then the point lines and the
+// reflection lines (after the points, or beside the first of them).
+bool read_columns(Column_Read& r) {
+  Prf_Context& c = r.c;
+  Diffraction_Pattern_Type& mono = c.mono;
+  const auto& lines = c.file.lines;
+  if (r.next >= lines.size()) return c.fail("Error reading headings of columns");
+  const std::string_view l = lines[r.next++];
+  const std::string_view heading = tx::trim_right(l.substr(0, std::min(l.size(), kHeadingLength)));
   const bool beside = heading.size() == 52;
   if (heading.size() != 46 && !beside)
     return c.fail("Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: " + std::string(heading));
-  // Working copies of the tick offsets, indices and wavelength numbers.
-  std::vector<Reflection_Fields> refl(static_cast<std::size_t>(nr));
-  auto point = [&](Field_Reader& r, std::size_t i) {
-    mono.X[i] = h.corrected(r.f(12, 4));
-    r.a1();
-    mono.Y[i] = r.f(8, 0);
-    r.a1();
-    mono.Ycalc[i] = r.f(8, 0);
-    r.a1();
-    r.f(8, 0);
-    r.a1();
-    mono.Bgr[i] = r.f(8, 0);
+  const Column_Header& h = r.h;
+  auto point = [&](Field_Reader& f, std::size_t i) {
+    mono.X[i] = h.corrected(f.f(12, 4));
+    f.a1();
+    mono.Y[i] = f.f(8, 0);
+    f.a1();
+    mono.Ycalc[i] = f.f(8, 0);
+    f.a1();
+    f.f(8, 0);
+    f.a1();
+    mono.Bgr[i] = f.f(8, 0);
   };
   const auto npts = static_cast<std::size_t>(h.npts);
   if (!beside) {
-    // 9. "Prf=+3".
     for (std::size_t i = 0; i < npts; ++i) {
-      if (next >= lines.size()) return c.fail("Error reading profile for Prf=+3");
-      Field_Reader r(lines[next++]);
-      point(r, i);
-      if (!r.ok()) return c.fail("Error reading profile for Prf=+3");
+      if (r.next >= lines.size()) return c.fail("Error reading profile for Prf=+3");
+      Field_Reader f(lines[r.next++]);
+      point(f, i);
+      if (!f.ok()) return c.fail("Error reading profile for Prf=+3");
     }
-    for (std::size_t j = 0; j < refl.size(); ++j) {
-      if (next >= lines.size()) return c.fail("Error reading reflections for Prf=+3");
-      Field_Reader r(lines[next++]);
-      refl[j].pos = r.f(12, 4);
-      r.x(37);
-      reflection_tail(r, refl[j]);
-      if (!r.ok()) return c.fail("Error reading reflections for Prf=+3");
+    for (Reflection_Fields& rf : r.refl) {
+      if (r.next >= lines.size()) return c.fail("Error reading reflections for Prf=+3");
+      Field_Reader f(lines[r.next++]);
+      rf.pos = f.f(12, 4);
+      f.x(37);
+      reflection_tail(f, rf);
+      if (!f.ok()) return c.fail("Error reading reflections for Prf=+3");
     }
   } else {
-    // 10. "Prf=-3": reflections beside the first min(Npts, Nref) points. The
-    // reflections beyond the points are never in the file; they keep
+    // The reflections beyond the points are never in the file; they keep
     // position 0 and the indices 0 0 0.
-    const std::size_t both = std::min(npts, refl.size());
+    const std::size_t both = std::min(npts, r.refl.size());
     for (std::size_t i = 0; i < npts; ++i) {
-      if (next >= lines.size()) return c.fail("Error reading profile for Prf=-3");
-      Field_Reader r(lines[next++]);
-      point(r, i);
+      if (r.next >= lines.size()) return c.fail("Error reading profile for Prf=-3");
+      Field_Reader f(lines[r.next++]);
+      point(f, i);
       if (i < both) {
-        r.a1();
-        refl[i].pos = r.f(12, 4);
-        if (r.peek() == '\t') r.a1();
-        reflection_tail(r, refl[i]);
+        f.a1();
+        r.refl[i].pos = f.f(12, 4);
+        if (f.peek() == '\t') f.a1();
+        reflection_tail(f, r.refl[i]);
       }
-      if (!r.ok()) return c.fail("Error reading profile for Prf=-3");
+      if (!f.ok()) return c.fail("Error reading profile for Prf=-3");
     }
   }
-  // 11. Positions corrected as the abscissae.
-  for (std::size_t j = 0; j < refl.size(); ++j) prf.Refl_Pos[j] = h.corrected(refl[j].pos);
-  // 12. Phases from the tick offsets: phase p is drawn at -(p - 1) s with
-  // s = trunc(M / 16), M the largest Y or Ycalc. An offset between two rows
-  // takes the nearest row (no row at all: phase 1).
+  for (std::size_t j = 0; j < r.refl.size(); ++j) c.prf.Refl_Pos[j] = h.corrected(r.refl[j].pos);
+  return true;
+}
+
+// Steps 12-13: phases from the tick offsets, labels and codes. Phase p is
+// drawn at -(p - 1) s with s = trunc(M / 16), M the largest Y or Ycalc; an
+// offset between two rows takes the nearest row (no row at all: phase 1).
+// The code carries wavelength 1, the label the wavelength number read.
+void assign_phases(Column_Read& r) {
+  const Diffraction_Pattern_Type& mono = r.c.mono;
+  PRF_Profile_Type& prf = r.c.prf;
+  const int np = r.h.nphases;
   float m = 0.0f;
-  for (std::size_t i = 0; i < npts; ++i) m = std::max({m, mono.Y[i], mono.Ycalc[i]});
+  for (std::size_t i = 0; i < static_cast<std::size_t>(r.h.npts); ++i) m = std::max({m, mono.Y[i], mono.Ycalc[i]});
   const double s = std::trunc(static_cast<double>(m) * 0.0625);
-  for (std::size_t j = 0; j < refl.size(); ++j) {
+  for (std::size_t j = 0; j < r.refl.size(); ++j) {
+    const Reflection_Fields& f = r.refl[j];
     int phase = 1;
     if (s > 0.0 && np > 0) {
-      const double row = std::nearbyint(-static_cast<double>(refl[j].tick) / s);
+      const double row = std::nearbyint(-static_cast<double>(f.tick) / s);
       phase = static_cast<int>(std::clamp(row, 0.0, static_cast<double>(np - 1))) + 1;
     }
     prf.Refl_Phase[j] = phase;
-    // 13. Labels and codes (the code carries wavelength 1).
-    const Reflection_Fields& f = refl[j];
     prf.Refl_Kindex[j] = f.kindex;
     prf.Refl_Label[j] = f.kindex != 0
                             ? Label_Vector(f.h, f.k, f.l, phase, prf.vector_of(phase - 1, f.kindex - 1), "  ", f.wave)
                             : Label_Indices_Wave(f.h, f.k, f.l, phase, f.wave);
     prf.Refl_Code[j] = Code_Of(phase, 1, f.h, f.k, f.l);
   }
+}
+
+}  // namespace
+
+bool Read_Column_Profile(Prf_Context& c) {
+  Column_Read r{c, {}, {}, {}, 0, 2, {}};
+  if (!read_header(r) || !read_phase_counts(r) || !read_vectors_and_regions(r) || !read_columns(r)) return false;
+  assign_phases(r);
   // 14. Limits.
-  mono.X_Min = mono.X.front();
-  mono.X_Max = mono.X.back();
-  Set_Intensity_Limits(mono, prf, true);
+  c.mono.X_Min = c.mono.X.front();
+  c.mono.X_Max = c.mono.X.back();
+  Set_Intensity_Limits(c.mono, c.prf, true);
   return true;
 }
 

@@ -260,6 +260,20 @@ TEST_F(PrfEntry, PeakExtensionIsExactCase) {
   EXPECT_EQ(b.message, "Error in number of columns");
 }
 
+TEST_F(PrfEntry, AFolderCannotBeOpened) {
+  std::filesystem::create_directories(path("folder.prf"));
+  const Loaded l = load(path("folder.prf"));
+  EXPECT_TRUE(l.error);
+  EXPECT_EQ(l.message, "Error open file");
+  bool error = false;
+  std::string message;
+  int nper = 0;
+  Read_NBZ_Raw_Data(path("folder.prf"), 3, nper, error, message);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "Error open file");
+  EXPECT_EQ(nper, 0);
+}
+
 TEST_F(PrfEntry, CallerMessageKeepsItsLengthAndSurvivesSuccess) {
   Loaded l;
   l.message = std::string(20, '#');
