@@ -37,7 +37,8 @@ std::string lower_name(const NonAtomic_Parameter_Type& p) {
 
 std::string tag_of(std::optional<int> n) {
   if (!n) return "  ";
-  std::string t = std::to_string(std::abs(*n) % 100);
+  // Two digits with a leading zero; a number of three or more digits whole.
+  std::string t = std::to_string(std::abs(*n));
   if (t.size() < 2) t.insert(0, 1, '0');
   return t;
 }
