@@ -320,6 +320,145 @@ std::string svg_of(const VectorPicture& picture, const PageLayout& page) {
   return out;
 }
 
+namespace {
+
+// The page header of the image form, with the fitted page's scaling.
+std::string postscript_header(const PageLayout& page, int w, int h) {
+  std::string out;
+  int page_w = w;
+  int page_h = h;
+  if (page.fit_a4) {
+    page_w = 595;
+    page_h = 842;
+  }
+  out += "%!PS-Adobe-3.0\n%%Creator: Zenthrop\n%%Title: ";
+  out += escape_ps(page.title);
+  out += "\n%%BoundingBox: 0 0 ";
+  put_int(out, page_w);
+  out += ' ';
+  put_int(out, page_h);
+  out += "\n%%Pages: 1\n%%EndComments\n%%BeginSetup\n<< /PageSize [";
+  put_int(out, page_w);
+  out += ' ';
+  put_int(out, page_h);
+  out += "] >> setpagedevice\n%%EndSetup\n%%Page: 1 1\ngsave\n";
+  if (page.fit_a4) {
+    const double scale = std::min((page_w - 72.0) / w, (page_h - 72.0) / h);
+    put_number(out, (page_w - scale * w) / 2.0);
+    out += ' ';
+    put_number(out, (page_h - scale * h) / 2.0);
+    out += " translate ";
+    put_number(out, scale);
+    out += " dup scale\n";
+  }
+  return out;
+}
+
+void put_base64(std::string& out, std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63u];
+    out += kDigits[(v >> 6) & 63u];
+    out += kDigits[v & 63u];
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned v = unsigned{bytes[i]} << 16;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63u];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    const unsigned v = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63u];
+    out += kDigits[(v >> 6) & 63u];
+    out += '=';
+  }
+}
+
+}  // namespace
+
+std::string postscript_of_raster(const Raster& raster, const PageLayout& page) {
+  const int w = std::max(raster.width(), 1);
+  const int h = std::max(raster.height(), 1);
+  std::string out = postscript_header(page, w, h);
+  out.reserve(out.size() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 6 + 256);
+  put_int(out, w);
+  out += ' ';
+  put_int(out, h);
+  out += " scale\n";
+  put_int(out, w);
+  out += ' ';
+  put_int(out, h);
+  out += " 8 [";
+  put_int(out, w);
+  out += " 0 0 -";
+  put_int(out, h);
+  out += " 0 ";
+  put_int(out, h);
+  out += "]\ncurrentfile /ASCIIHexDecode filter false 3 colorimage\n";
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto px = raster.rgba();
+  int column = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      out += kHex[px[i + k] >> 4];
+      out += kHex[px[i + k] & 15u];
+    }
+    if (++column == 12) {
+      out += '\n';
+      column = 0;
+    }
+  }
+  out += ">\ngrestore\nshowpage\n%%Trailer\n%%EOF\n";
+  return out;
+}
+
+std::string svg_of_raster(const Raster& raster, const PageLayout& page) {
+  const int w = std::max(raster.width(), 1);
+  const int h = std::max(raster.height(), 1);
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
+  put_int(out, w);
+  out += "\" height=\"";
+  put_int(out, h);
+  out += "\" viewBox=\"0 0 ";
+  put_int(out, w);
+  out += ' ';
+  put_int(out, h);
+  out += "\">\n<title>";
+  out += escape_xml(page.title);
+  out += "</title>\n<image x=\"0\" y=\"0\" width=\"";
+  put_int(out, w);
+  out += "\" height=\"";
+  put_int(out, h);
+  out += "\" image-rendering=\"pixelated\" xlink:href=\"data:image/png;base64,";
+  put_base64(out, encode_png(raster));
+  out += "\"/>\n</svg>\n";
+  return out;
+}
+
+WriteOutcome export_raster(PictureKind kind, std::string_view path, const Raster& raster) {
+  if (raster.width() < 1 || raster.height() < 1) {
+    return {false, "Cannot write file " + std::string(path) + ": the picture is empty"};
+  }
+  switch (kind) {
+    case PictureKind::Png: {
+      const std::vector<std::uint8_t> png = encode_png(raster);
+      if (png.empty()) return {false, "Cannot write file " + std::string(path) + ": the image cannot be compressed"};
+      return write_file_replacing(path, png);
+    }
+    case PictureKind::PostScript:
+      return write_file_replacing(path, postscript_of_raster(raster, {raster.width(), raster.height()}));
+    case PictureKind::Svg:
+      return write_file_replacing(path, svg_of_raster(raster, {raster.width(), raster.height()}));
+  }
+  return {false, kind_not_offered_message("?")};
+}
+
 Raster render_picture(int width, int height, const DrawPicture& draw) {
   Raster r(width, height);
   Canvas c(r);

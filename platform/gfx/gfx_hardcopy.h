@@ -71,6 +71,13 @@ struct PageLayout {
 std::string postscript_of(const VectorPicture& picture, const PageLayout& page);
 std::string svg_of(const VectorPicture& picture, const PageLayout& page);
 
+// A raster as a picture: PostScript with the pixels as one colour image
+// (one point a pixel), SVG with them as an embedded PNG (one unit a pixel).
+std::string postscript_of_raster(const Raster& raster, const PageLayout& page);
+std::string svg_of_raster(const Raster& raster, const PageLayout& page);
+// Writes a raster (a rendered 3-D view, say) as kind at path.
+WriteOutcome export_raster(PictureKind kind, std::string_view path, const Raster& raster);
+
 // Draws a picture of width x height pixels on a white canvas.
 using DrawPicture = std::function<void(Canvas&)>;
 

@@ -3,7 +3,10 @@
 // 3-D text, one golden per render method, the recorded call list of the
 // cube against its golden list, display lists, buffer swaps, and the
 // lighting of a flat face against the lighting equation worked by hand.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "platform/gfx/gfx_raster.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/gl/gl_context.h"
+#include "platform/gl/gl_export.h"
+#include "platform/os/os_process.h"
 #include "platform/gl/gl_scene.h"
 #include "test_gl_support.h"
 
@@ -336,6 +341,57 @@ TEST(GlScene, SphereVerticesLieOnTheSphereWithRadialNormals) {
   }
   EXPECT_GT(checked, 100);
 }
+
+// Picture export of the sphere view: as PNG, and as PostScript and SVG
+// holding the rendered pixels, which ghostscript and rsvg-convert turn back
+// into rasters; each matches the golden within the golden tolerance. The
+// context current before the export is current after it.
+struct ViewExport {
+  const char* name;
+  gfx::PictureKind kind;
+  std::vector<std::string> (*render)(const std::string& in, const std::string& out);  // nullptr: read directly
+  friend void PrintTo(const ViewExport& v, std::ostream* os) { *os << v.name; }
+};
+
+std::vector<std::string> ghostscript_png(const std::string& in, const std::string& out) {
+  return {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72", "-sOutputFile=" + out, in};
+}
+std::vector<std::string> rsvg_png(const std::string& in, const std::string& out) {
+  return {"rsvg-convert", "-f", "png", "-o", out, in};
+}
+
+class GlViewExport : public ::testing::TestWithParam<ViewExport> {};
+
+TEST_P(GlViewExport, TheExportedViewMatchesTheGolden) {
+  const ViewExport& v = GetParam();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gl_export_" + std::to_string(::getpid()) + "_" + v.name);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / (std::string("view.") + v.name)).string();
+  OffscreenContext keep(8, 8);
+  ASSERT_TRUE(keep.make_current());
+  const gfx::WriteOutcome w = export_view(v.kind, file, test::kWidth, test::kHeight, test::sphere_scene);
+  ASSERT_TRUE(w.ok) << w.message;
+  EXPECT_TRUE(keep.is_current());
+  std::string png = file;
+  if (v.render != nullptr) {
+    png = (dir / "back.png").string();
+    const os::StartResult r = os::start_program(v.render(file, png), os::Wait::ForExit);
+    ASSERT_TRUE(r.started) << "the outside renderer is not installed (scripts/check.sh installs it)";
+    ASSERT_EQ(r.exit_status, 0);
+  }
+  std::string error;
+  const std::optional<gfx::Raster> got = gfx::read_png(png, &error);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(got) << error;
+  expect_matches(*got, golden("scene_sphere.png"), v.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GlViewExport,
+                         ::testing::Values(ViewExport{"png", gfx::PictureKind::Png, nullptr},
+                                           ViewExport{"ps", gfx::PictureKind::PostScript, ghostscript_png},
+                                           ViewExport{"svg", gfx::PictureKind::Svg, rsvg_png}),
+                         [](const ::testing::TestParamInfo<ViewExport>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace platform::gl

@@ -224,6 +224,23 @@ void surface_picture(gfx::Canvas& c) {
   draw_surface(c, g, s);
 }
 
+// The plain surface: white cells under a black mesh, seen from further round.
+void plain_surface_picture(gfx::Canvas& c) {
+  static std::vector<double> z = [] {
+    std::vector<double> v;
+    for (int j = 0; j < 16; ++j) {
+      for (int i = 0; i < 20; ++i) v.push_back(std::sin(0.5 * i) * std::cos(0.4 * j));
+    }
+    return v;
+  }();
+  const Grid g{20, 16, z, 0, 19, 0, 15};
+  SurfaceStyle s;
+  s.azimuth = 120.0;
+  s.elevation = 40.0;
+  s.height = 0.3;
+  draw_surface(c, g, s);
+}
+
 std::vector<double> rose_angles() {
   std::vector<double> a;
   for (int k = 0; k <= 360; k += 2) a.push_back(k);
@@ -270,6 +287,7 @@ TEST_P(PlotGolden, TheRasterEqualsTheGolden) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PlotGolden,
                          ::testing::Values(GoldenPicture{"bands_and_key", bands_picture},
                                            GoldenPicture{"contour_surface", surface_picture},
+                                           GoldenPicture{"surface_mesh", plain_surface_picture},
                                            GoldenPicture{"polar", polar_picture}, GoldenPicture{"pie", pie_picture}),
                          [](const ::testing::TestParamInfo<GoldenPicture>& i) { return std::string(i.param.name); });
 
