@@ -1,6 +1,8 @@
 // The assembly of the refinement core: each service table filled in one place.
 #include "refine/search/search_assembly.h"
 
+#include <cstddef>
+
 #include "refine/cycle/cycle_driver.h"
 #include "refine/integrated/integrated.h"
 #include "refine/results/results_final.h"
@@ -10,6 +12,22 @@
 #include "refine/setup/setup.h"
 
 namespace refine::search {
+
+namespace {
+
+// The route's name in a member name.
+const char* Route_Label(cycle::Pattern_Route r) noexcept {
+  switch (r) {
+    case cycle::Pattern_Route::CW_General: return "CW_General";
+    case cycle::Pattern_Route::CW_Fast: return "CW_Fast";
+    case cycle::Pattern_Route::CW_TCH: return "CW_TCH";
+    case cycle::Pattern_Route::TOF: return "TOF";
+    case cycle::Pattern_Route::Energy: return "Energy";
+    default: return "None";
+  }
+}
+
+}  // namespace
 
 void Install_Refinement_Core() {
   // The set-up services: the defaults of the stages below the set-up.
@@ -22,6 +40,53 @@ void Install_Refinement_Core() {
   cycle::Cycle_Services().Monte_Carlo_Search = Monte_Carlo_Search;
   Install_Annealing_Services();
   cycle::Cycle_Services().Flipping_Ratio_Data = integrated::Flipping_Ratio_Data;
+}
+
+std::vector<std::string> Missing_Core_Services() {
+  std::vector<std::string> missing;
+  auto need = [&](bool present, const char* table, const std::string& member) {
+    if (!present) missing.push_back(std::string(table) + "." + member);
+  };
+  const auto& cs = cycle::Cycle_Services();
+  for (int r = 1; r < cycle::kRouteCount; ++r) {
+    const auto route = static_cast<cycle::Pattern_Route>(r);
+    const auto& f = cs.Routes[static_cast<std::size_t>(r)];
+    const std::string name = "Routes[" + std::string(Route_Label(route)) + "].";
+    need(f.Check != nullptr, "Cycle_Services", name + "Check");
+    need(f.Terms != nullptr, "Cycle_Services", name + "Terms");
+    need(f.Sum != nullptr, "Cycle_Services", name + "Sum");
+  }
+  need(static_cast<bool>(cs.Final_Calculations_Output), "Cycle_Services", "Final_Calculations_Output");
+  need(static_cast<bool>(cs.Write_QVB_Files), "Cycle_Services", "Write_QVB_Files");
+  need(static_cast<bool>(cs.Simulated_Annealing_Run), "Cycle_Services", "Simulated_Annealing_Run");
+  need(static_cast<bool>(cs.Monte_Carlo_Search), "Cycle_Services", "Monte_Carlo_Search");
+  need(static_cast<bool>(cs.Laue_Reflection_List), "Cycle_Services", "Laue_Reflection_List");
+  need(static_cast<bool>(cs.Laue_Intensities_Calc), "Cycle_Services", "Laue_Intensities_Calc");
+  need(static_cast<bool>(cs.Laue_Intensities_Calc_Domains), "Cycle_Services", "Laue_Intensities_Calc_Domains");
+  need(static_cast<bool>(cs.Integrated_Intensities_Calc), "Cycle_Services", "Integrated_Intensities_Calc");
+  need(static_cast<bool>(cs.Integrated_Intensities_Calc_Domains), "Cycle_Services",
+       "Integrated_Intensities_Calc_Domains");
+  need(static_cast<bool>(cs.Simulate_Flipping_Ratios), "Cycle_Services", "Simulate_Flipping_Ratios");
+  need(static_cast<bool>(cs.Simulate_SX_Intensities), "Cycle_Services", "Simulate_SX_Intensities");
+  need(static_cast<bool>(cs.Flipping_Ratio_Data), "Cycle_Services", "Flipping_Ratio_Data");
+  need(static_cast<bool>(cs.Phase_Intensity_Chi2), "Cycle_Services", "Phase_Intensity_Chi2");
+
+  const auto& ss = setup::Services();
+  need(static_cast<bool>(ss.Generate_Phase_Reflections), "Setup_Services", "Generate_Phase_Reflections");
+  need(static_cast<bool>(ss.Read_Phase_Reflections), "Setup_Services", "Read_Phase_Reflections");
+  need(static_cast<bool>(ss.Read_Integrated_Intensities), "Setup_Services", "Read_Integrated_Intensities");
+  need(static_cast<bool>(ss.Read_Laue_Intensities), "Setup_Services", "Read_Laue_Intensities");
+  need(static_cast<bool>(ss.Generate_Reflections_Dmin), "Setup_Services", "Generate_Reflections_Dmin");
+  need(static_cast<bool>(ss.Simulate_Flipping_Ratios), "Setup_Services", "Simulate_Flipping_Ratios");
+  need(static_cast<bool>(ss.Atom_Form_Factor_Value), "Setup_Services", "Atom_Form_Factor_Value");
+  need(static_cast<bool>(ss.Multipole_Form_Factor_Value), "Setup_Services", "Multipole_Form_Factor_Value");
+  need(static_cast<bool>(ss.Laue_Wavelength_Setup), "Setup_Services", "Laue_Wavelength_Setup");
+
+  const auto& fw = results::Final_Writers();
+  need(fw.Write_QVB_Files != nullptr, "Final_Writers", "Write_QVB_Files");
+  need(fw.SX_Reflection_List != nullptr, "Final_Writers", "SX_Reflection_List");
+  need(fw.Laue_Reflection_List != nullptr, "Final_Writers", "Laue_Reflection_List");
+  return missing;
 }
 
 }  // namespace refine::search

@@ -11,11 +11,20 @@
 #ifndef REFINE_SEARCH_SEARCH_ASSEMBLY_H
 #define REFINE_SEARCH_SEARCH_ASSEMBLY_H
 
+#include <string>
+#include <vector>
+
 namespace refine::search {
 
 // Fills the cycle services, the set-up services and the final-writing hooks.
 // Calling it again installs the same services again.
 void Install_Refinement_Core();
+
+// The members of the three tables that are empty now, by table and member
+// ("Cycle_Services.Write_QVB_Files", "Cycle_Services.Routes[TOF].Sum",
+// "Setup_Services.Read_Laue_Intensities", "Final_Writers.SX_Reflection_List"),
+// in the order of the tables; none after Install_Refinement_Core.
+std::vector<std::string> Missing_Core_Services();
 
 }  // namespace refine::search
 

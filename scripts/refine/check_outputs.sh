@@ -74,6 +74,7 @@ for dir in "$root"/examples/*/; do
     [ -f "$f" ] && inputs+=" examples/$example/$(basename "$f")"
   done
   for vmf in "$dir"*.vmf; do
+    [ -f "$vmf" ] || continue  # an example of another program
     code="$(basename "$vmf" .vmf)"
     jobs+=("example_${example}_${code}|$code|$inputs")
   done
@@ -94,6 +95,8 @@ jobs+=(
   # Three magnetic phases (propagation vectors, a magnetic group, spherical
   # moments) computed against the lead sulphate neutron pattern.
   "magnetic_phases|magnetic_phases|$control_data/magnetic_phases.vmf examples/neutron_orthorhombic/neutron_orthorhombic.dat=magnetic_phases.dat"
+  # The corundum example with its viewer file rewritten after every cycle (Ls2 5).
+  "viewer_cycles|viewer_cycles|refine/windowed/tests/data/windowed/viewer_cycles.vmf examples/xray_hexagonal/xray_hexagonal.dat"
 )
 
 # Dates, times of day and CPU times masked in a text file (in place).

@@ -13,6 +13,7 @@
 #include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/results/results_final.h"
+#include "refine/search/search_assembly.h"
 
 namespace refine::console::testing {
 namespace {
@@ -50,6 +51,13 @@ TEST_F(Console_Program, EveryServiceOfTheUpperStagesIsInstalled) {
   EXPECT_NE(fw.Laue_Reflection_List, nullptr);
   EXPECT_EQ(&job::front_end(), &console_front_end());
   EXPECT_EQ(job::front_end().program_name(), "zt2k");
+}
+
+// Every member of the three service tables is filled by the installation.
+TEST_F(Console_Program, NoMemberOfTheCoreServicesIsEmpty) {
+  std::string missing;
+  for (const std::string& m : search::Missing_Core_Services()) missing += " " + m;
+  EXPECT_EQ(missing, "");
 }
 
 // A simulation job whose phase 1 reads flipping ratios simulates flipping

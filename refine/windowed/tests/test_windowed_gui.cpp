@@ -6,7 +6,8 @@
 // answers: Run chosen again and an Exit chosen later, which reaches the
 // program only through the toolkit's events, end it. That case runs in a
 // child process (this test program again), so a program that stops
-// answering shows as a child that has to be killed.
+// answering shows as a child that has to be killed. A job that rewrites its
+// viewer file after every cycle converges as the console program's does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -164,6 +165,32 @@ TEST(Windowed_Gui, RunAgainAndExitEndTheProgram) {
   ASSERT_TRUE(ended) << "the program did not end within 90 s of its start (it stopped answering)";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (its output is above)";
+}
+
+// A job whose viewer file is rewritten after every cycle (Ls2 5, the
+// corundum example otherwise): the program writes the structure-viewer file
+// through the installed services and the refinement converges, as zt2k's
+// does, instead of stopping at the first cycle for a routine it lacks.
+TEST_F(Windowed_Test, ViewerFileEveryCycleIsWrittenAndTheJobConverges) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  fs::copy_file(fs::path(TAVELOX_TEST_DATA) / "viewer_cycles.vmf", "viewer_cycles.vmf");
+  fs::copy_file(fs::path(TAVELOX_EXAMPLES_DIR) / "xray_hexagonal" / "xray_hexagonal.dat", "xray_hexagonal.dat");
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  Install_Windowed_Program();
+  arguments({"viewer_cycles.vmf"});
+  Message_Loop_Entry_Hook() = [&] { b.post_command(kCommandExit); };
+  Main_Program();
+  EXPECT_EQ(g_stops, 0);
+  EXPECT_TRUE(Windowed_State().Program_Ended);
+  const std::string listing = file("viewer_cycles.out");
+  EXPECT_NE(listing.find("Convergence reached at this CYCLE"), std::string::npos);
+  EXPECT_EQ(listing.find("Routine not available"), std::string::npos);
+  const std::string viewer = file("viewer_cycles1.qvb");
+  EXPECT_EQ(viewer.rfind("!   FILE for Zenthrop Studio", 0), 0u) << viewer.substr(0, 200);
+  EXPECT_NE(viewer.find("SPACEG R -3 c"), std::string::npos) << viewer;
+  EXPECT_NE(viewer.find("ATOM Al "), std::string::npos) << viewer;
+  EXPECT_TRUE(fs::exists("viewer_cycles.new"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "refine/search/search_assembly.h"
 #include "refine/windowed/tests/test_windowed_support.h"
 
 namespace refine::windowed::testing {
@@ -207,6 +208,14 @@ TEST_F(Windowed_Test, InstallsTheCoreServicesAsTheConsoleProgramDoes) {
   EXPECT_NE(results::Final_Writers().Write_QVB_Files, nullptr);
   EXPECT_EQ(&job::front_end(), &windowed_front_end());
   EXPECT_EQ(job::front_end().program_name(), "wzt2k");
+}
+
+// Every member of the three service tables is filled by the installation.
+TEST_F(Windowed_Test, NoMemberOfTheCoreServicesIsEmpty) {
+  Install_Windowed_Program();
+  std::string missing;
+  for (const std::string& m : search::Missing_Core_Services()) missing += " " + m;
+  EXPECT_EQ(missing, "");
 }
 
 }  // namespace
