@@ -1,8 +1,9 @@
 // The GL canvas under a real X server (run under xvfb-run; CTest label gui):
-// a wxGLCanvas in a dialog field shows the sphere scene, and a screen
-// capture by ImageMagick's import matches the off-screen golden raster of
-// that scene within the golden tolerance; a redraw of another scene and a
-// buffer swap show the new frame. Without a display the test is skipped.
+// a wxGLCanvas in a dialog field, and one filling a child window, shows the
+// sphere scene, and a screen capture by ImageMagick's import matches the
+// off-screen golden raster of that scene within the golden tolerance; a
+// redraw of another scene and a buffer swap show the new frame. Without a
+// display the test is skipped.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,15 +65,26 @@ gfx::Raster capture(const ui::wx::ScreenRect& at, int screen_w, int screen_h) {
   return out;
 }
 
-TEST(GlWxCanvas, TheDialogFieldShowsTheSphereAndASwapShowsTheNextFrame) {
+struct PlacementCase {
+  const char* name;
+  wx::Placement placement;
+  friend void PrintTo(const PlacementCase& p, std::ostream* os) { *os << p.name; }
+};
+
+class GlWxCanvas : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(GlWxCanvas, ShowsTheSphereAndASwapShowsTheNextFrame) {
   if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
   ui::wx::WxBackend b;  // the toolkit's event loop
   ui::ScopedBackend use(b);
   wx::CanvasSpec spec;
-  spec.placement = wx::Placement::DialogField;
+  spec.placement = GetParam().placement;
   spec.title = "3-D view";
-  spec.window_width = test::kWidth + 40;
-  spec.window_height = test::kHeight + 40;
+  // A dialog with the canvas as a field inside it; a child window that the
+  // canvas fills.
+  const bool field = spec.placement == wx::Placement::DialogField;
+  spec.window_width = test::kWidth + (field ? 40 : 0);
+  spec.window_height = test::kHeight + (field ? 40 : 0);
   spec.x = 20;
   spec.y = 20;
   spec.width = test::kWidth;
@@ -96,7 +108,7 @@ TEST(GlWxCanvas, TheDialogFieldShowsTheSphereAndASwapShowsTheNextFrame) {
   const int screen_h = b.screen_info(ui::kScreenHeight);
   const gfx::Raster want_sphere = test::golden("scene_sphere.png");
   const gfx::Raster shown = capture(at, screen_w, screen_h);
-  test::offer_golden("wx_capture_sphere.png", shown);
+  test::offer_golden(std::string("wx_capture_sphere_") + GetParam().name + ".png", shown);
   gfx::RasterDifference d = gfx::compare_rasters(shown, want_sphere, test::kChannelTolerance);
   EXPECT_LE(d.differing, test::kDifferingPixels) << d.differing << " pixels differ (largest " << d.largest << ")";
 
@@ -113,11 +125,16 @@ TEST(GlWxCanvas, TheDialogFieldShowsTheSphereAndASwapShowsTheNextFrame) {
   b.pump(600);
   ASSERT_GT(frames, before);
   const gfx::Raster next = capture(ctx.screen_rect(), screen_w, screen_h);
-  test::offer_golden("wx_capture_cube.png", next);
+  test::offer_golden(std::string("wx_capture_cube_") + GetParam().name + ".png", next);
   d = gfx::compare_rasters(next, test::golden("scene_cube.png"), test::kChannelTolerance);
   EXPECT_LE(d.differing, test::kDifferingPixels) << d.differing << " pixels differ (largest " << d.largest << ")";
   EXPECT_GT(gfx::compare_rasters(next, want_sphere, test::kChannelTolerance).differing, 2 * test::kDifferingPixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(Placements, GlWxCanvas,
+                         ::testing::Values(PlacementCase{"DialogField", wx::Placement::DialogField},
+                                           PlacementCase{"ChildWindow", wx::Placement::ChildWindow}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace platform::gl
