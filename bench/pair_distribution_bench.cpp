@@ -1,12 +1,15 @@
 // Pairolin's calculation of G(r) (the pair sum with its histogram) on the
 // structures the program is used for: nickel in a 4 x 4 x 4 super-cell (256
 // atoms) up to 30 and 100 A, and a perovskite oxide in a 5 x 1 x 1
-// super-cell (100 atoms) up to 50 A. bench/pair_distribution_peer.py times
-// the tests' numpy reference (ase neighbour lists) on the same structures.
+// super-cell (100 atoms) up to 50 A; and the sine transform of a measured
+// F(Q) of 5000 points onto 3000 r points, with and without the modification
+// function. bench/pair_distribution_peer.py times the tests' numpy reference
+// (ase neighbour lists) on the same structures and the same sum in numpy.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,11 +61,37 @@ void compute(benchmark::State& state, const char* structure) {
   state.counters["pairs"] = static_cast<double>(pd::Pairs_PDF.Pair_Codes.size());
 }
 
+// F(Q) of 5000 points (Q = 0.01 .. 50) onto r = 0.1 .. 30 (3000 points).
+void transform(benchmark::State& state, bool modif) {
+  pd::Reset_PDF_Job();
+  tx::open_unit_capture(62);
+  pd::PDF_Job_Data.Console_Unit = 62;
+  pd::Column_Table data;
+  data.rows.resize(5000);
+  for (std::size_t i = 0; i < data.rows.size(); ++i) {
+    const float q = 0.01f * static_cast<float>(i + 1);
+    data.rows[i] = {q, std::sin(2.5f * q) * std::exp(-0.002f * q * q)};
+  }
+  pd::Work_Pattern.Npts = 3000;
+  pd::Allocate_PDF_Pattern(pd::Work_Pattern, 3000);
+  for (int k = 0; k < 3000; ++k) pd::Work_Pattern.R_Values[static_cast<std::size_t>(k)] = 0.1f + 0.01f * static_cast<float>(k);
+  pd::Work_Pattern.Modif_Given = modif;
+  for (auto _ : state) {
+    pd::Fourier_Transform_Data(data);
+    benchmark::DoNotOptimize(pd::Work_Pattern.G_Obs.data());
+    tx::open_unit_capture(62);
+  }
+}
+
 void BM_Nickel_256(benchmark::State& state) { compute(state, kNickel); }
+void BM_Transform_5000x3000(benchmark::State& state) { transform(state, false); }
+void BM_Transform_5000x3000_Modified(benchmark::State& state) { transform(state, true); }
 void BM_Oxide_100(benchmark::State& state) { compute(state, kOxide); }
 
 }  // namespace
 
 BENCHMARK(BM_Nickel_256)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Oxide_100)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transform_5000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transform_5000x3000_Modified)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,7 +4,9 @@ as their reference (python3-cctbx cell atoms, python3-ase neighbour lists,
 Gaussians of unit area summed over +-2.12 FWHM with numpy) on the
 structures of bench/pair_distribution_bench.cpp: nickel up to 30 and 100 A
 (in its own cell, which gives the super-cell's curve) and the perovskite
-oxide in its 5 x 1 x 1 super-cell up to 50 A.
+oxide in its 5 x 1 x 1 super-cell up to 50 A; and the sine transform of
+5000 F(Q) points onto 3000 r points as one numpy sum, with and without the
+modification function.
 Run: /usr/bin/python3 bench/pair_distribution_peer.py
 """
 import math
@@ -55,6 +57,19 @@ def g_of_r(cell, group, radiation, atoms, rmax, supercell=(1, 1, 1)):
     return r, s / len(a) / r - 4 * math.pi * len(a) / a.get_volume() * r
 
 
+def transform(modif):
+    q = 0.01 * np.arange(1, 5001, dtype=np.float32)
+    f = (np.sin(2.5 * q) * np.exp(-0.002 * q * q)).astype(np.float32)
+    r = (0.1 + 0.01 * np.arange(3000)).astype(np.float32)
+    d = q * (q[1] - q[0]) * f
+    m = 1.0
+    if modif:
+        width = (2 * math.pi / q[-1]) * (1 - 0.95 * np.exp(-2.7725887 * r ** 2 / 10.0))
+        x = np.outer(q, width)
+        m = 3 * (np.sin(x) - x * np.cos(x)) / x ** 3
+    return 2 / math.pi * (d @ (np.sin(np.outer(q, r)) * m))
+
+
 def main():
     for name, (cell, group, radiation, atoms), rmax, sc in (("nickel/30", NICKEL, 30.0, (1, 1, 1)),
                                                             ("nickel/100", NICKEL, 100.0, (1, 1, 1)),
@@ -62,6 +77,10 @@ def main():
         t = time.perf_counter()
         g_of_r(cell, group, radiation, atoms, rmax, sc)
         print("%-16s %10.1f ms" % (name, 1000 * (time.perf_counter() - t)))
+    for modif in (False, True):
+        t = time.perf_counter()
+        transform(modif)
+        print("%-16s %10.1f ms" % ("transform" + ("_modif" if modif else ""), 1000 * (time.perf_counter() - t)))
 
 
 if __name__ == "__main__":

@@ -474,6 +474,7 @@ run "$py" scripts/propagation_vectors/make_satellites.py
 run "$py" scripts/pair_distribution/make_cell_atoms_reference.py
 run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
 run "$py" scripts/pair_distribution/make_pdf_reference.py
+run "$py" scripts/pair_distribution/make_transform_reference.py
 # The stacking-fault program's scattering-factor file in its fixed columns
 # (cctbx form factors and neutron lengths), and the merged reflections of the
 # data-reduction program (cctbx).

@@ -317,6 +317,98 @@ bool Write_Pairs_List(int pattern, int phase, const Pairs_PDF_Type& pairs, std::
 bool Write_Calculated_PDF(const PDF_Pattern* record, std::string_view file = {});
 bool Write_PDF_Profile(const PDF_Pattern& record, std::string_view file);
 
+// ----------------------------------------------------- observed G(r) files
+
+// G(r) of the file named by pattern.Pdf_File: a header closed by a line
+// holding "start data" (two columns r, G), or by "#### start data" after its
+// first character (four columns r, G, -, sigma); without such a line, two
+// columns from the start. Keeps r_from <= r <= r_to. A missing file, or
+// fewer data lines than the header promises, is said on the console; ok
+// false only when the file cannot be read.
+void Read_PDF_File(PDF_Pattern& pattern, float r_from, float r_to, bool& ok);
+// Three (r, G, sigma) or two (r, G) columns after "!" or "#" comment lines;
+// ok false for a missing file or fewer than 30 lines after the first data line.
+void Read_PDF_Columns(PDF_Pattern& pattern, bool& ok);
+
+// A table of numbers: rows[r][c].
+struct Column_Table {
+  std::vector<std::vector<float>> rows;
+};
+// The rows of a text file after its header and blank lines; dims (rows,
+// columns). A missing file gives ok false with its message (no stop).
+void Read_Column_File(std::string_view file, Column_Table& data, std::string_view separator,
+                      std::string_view comment, std::array<int, 2>& dims, bool* ok = nullptr);
+
+// ------------------------------------------- single-phase update of G(r)
+
+// Points of the last peak evaluated by Gauss_Array or Update_PDF.
+inline int Last_Gauss_Size = 0;
+
+// Unit-area Gaussians of FWHM h at offsets x.
+std::vector<float> Gauss_Array(std::span<const float> x, float h);
+void Gauss_Array_Alloc(std::span<const float> x, float h, std::vector<float>& g);
+// Pair_Work of every pair kind: GD N (U_i + U_j) N GD of its two atoms.
+void Set_Pair_Displacement_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell,
+                                   Phase_Scattering_Type& scattering);
+// Adds to Work_Pattern.G_Calc a peak for every distance i of every kind k:
+// distances[k][i], widths[k][i], multiplicities[k][i], weights[k], counts[k].
+void Calc_All_Gaussians(const std::vector<std::vector<float>>& distances,
+                        const std::vector<std::vector<float>>& widths, std::span<const float> weights,
+                        const std::vector<std::vector<int>>& multiplicities, std::span<const int> counts);
+// G_Calc of the work records rebuilt from the pair codes of Pairs_PDF (one
+// pair per distance group) at the current positions and tensors. Codes that
+// name no atom or translation of the work records are left out.
+void Update_PDF();
+// The work records from phase `phase` and pattern `pattern` of the job
+// (1-based), with the pair displacement tensors: what Update_PDF reads.
+void Set_Work_Records(int pattern, int phase);
+
+// The observed G(r) of Work_Pattern from Q and F(Q) (columns 1 and 2 of
+// data): (2/pi) sum D_i sin(Q_i r) M(Q_i, r), D_i = Q_i dQ F_i. The sum is
+// streamed per r point; the _Mat form builds the matrices. false (message
+// on the console, G_Obs unchanged) for fewer than two rows, or a last Q of
+// 0 with the modification function.
+bool Fourier_Transform_Data(const Column_Table& data);
+bool Fourier_Transform_Data_Mat(const Column_Table& data);
+std::vector<std::vector<float>> Outer_Product(std::span<const float> a, std::span<const float> b);
+
+// --------------------------------------------- numbers and pair codes
+
+// Status: 0 read; 3 an exponent letter without a final digit; 15 beyond the
+// type; -1 no value; 1 not a number. A failed read leaves value 0.
+void Text_To_Real_dp(std::string_view text, double& value, int& status);
+void Text_To_Real_sp(std::string_view text, float& value, int& status);
+void Text_To_Integer_i8(std::string_view text, long long& value, int& status);
+void Text_To_Integer_i4(std::string_view text, int& value, int& status);
+// The value written with an edit descriptor ("F10.4", "I5", "ES12.4"),
+// left-adjusted.
+void Value_To_Text_dp(double value, std::string& text, std::string_view descriptor);
+void Value_To_Text_sp(float value, std::string& text, std::string_view descriptor);
+void Value_To_Text_i8(long long value, std::string& text, std::string_view descriptor);
+void Value_To_Text_i4(int value, std::string& text, std::string_view descriptor);
+void Trim_Trailing_Zeros(std::string& number);
+void Write_Name_Value_dp(int unit, std::string_view name, double value, std::string_view descriptor);
+void Write_Name_Value_sp(int unit, std::string_view name, float value, std::string_view descriptor);
+void Write_Name_Value_i8(int unit, std::string_view name, long long value, std::string_view descriptor);
+void Write_Name_Value_i4(int unit, std::string_view name, int value, std::string_view descriptor);
+// The next line that is not blank or a "!" comment, cut before a later "!".
+void Read_Next_Data_Line(int unit, std::string& line, int& status);
+// The four fields of a code (atom, atom, translation, kind or multiplicity);
+// status 15 and zeros for a code with bits beyond bit 53 or negative.
+std::array<int, 4> Unpack_Pair_Code(long long code, int* status = nullptr);
+std::vector<std::array<int, 4>> Unpack_Pair_Codes(std::span<const long long> codes, int* status = nullptr);
+
+// ------------------------------------------------ updated input file
+
+inline int New_Input_Unit = 2;
+// The job back in the input file's keywords on New_Input_Unit (the caller
+// opens and closes it): the pattern blocks, the phase blocks with their
+// structures, and the other input lines in the fit block.
+void Write_Updated_Input();
+// The same into a file (written under a temporary name and renamed); false
+// when it cannot be written.
+bool Write_Updated_Input_File(std::string_view name);
+
 // ------------------------------------------------------------ the program
 
 // Pairolin from its arguments (program name excluded) to its status: 0 for a
