@@ -150,7 +150,8 @@ struct Numor_Directories {
 const Numor_Directories& Numor_State() noexcept;
 
 // The module as at program start: error state, header-only flag, directories,
-// unpack command, cycle, block state; an unpacked copy still on disk is removed.
+// unpack command, cycle, block state, the calibration and the open KX5 numors;
+// an unpacked copy still on disk is removed.
 void Reset_Rawdata();
 
 // ---- Records' routines

@@ -9,6 +9,8 @@
 #include "rawdata/rawdata.h"
 #include "rawdata/rawdata_geometry.h"
 #include "rawdata/rawdata_internal.h"
+#include "rawdata/rawdata_merge.h"
+#include "rawdata/rawdata_sxtal.h"
 
 namespace tavelox::rawdata {
 
@@ -61,6 +63,8 @@ void Reset_Rawdata() {
   N_Block_Real_Values = 0;
   Numor_Block_Fault = false;
   Reset_Rawdata_Geometry();
+  Reset_Rawdata_Merge();
+  Reset_KX5_Streams();
 }
 
 std::string Native_Path(std::string_view stored) {
