@@ -457,9 +457,14 @@ run "$py" scripts/structure_factors/sfac_reference.py
 run "$py" scripts/calculator/calculator_reference.py
 run "$py" scripts/calculator/calculator_structure_reference.py
 run "$py" scripts/calculator/calculator_geometry_reference.py
-# Raw-data numors: the fixture files of every instrument layout, the store
-# tree and a compressed numor (gzip checks the compression).
+# Raw-data numors: the fixture files of every instrument layout (powder and
+# single crystal, with the frame images of numpy and the printouts checked by
+# gfortran), the store tree and a compressed numor (gzip checks the
+# compression); the calibration files of every layout and the merges' spline
+# and Monte Carlo references (numpy, scipy).
 run "$py" scripts/rawdata/make_numors.py
+run "$py" scripts/rawdata/make_calibrations.py
+run "$py" scripts/rawdata/make_merge_reference.py
 # The diffractometer geometry: angles, cells and rotations (numpy, scipy,
 # cctbx) and the golden number fields of its reports (gfortran).
 run "$py" scripts/rawdata/make_geometry_reference.py
