@@ -502,14 +502,19 @@ WriteOutcome export_picture(std::string_view kind_name, std::string_view path, i
 
 PrintOutcome print_picture(std::string_view spooler_command, std::string_view ps_path, int width, int height,
                            const DrawPicture& draw) {
-  PrintOutcome out;
   if (width < 1 || height < 1) {
+    PrintOutcome out;
     out.message = "Nothing to print: the picture is empty";
     return out;
   }
-  const std::vector<std::string> words = os::split_command_words(spooler_command);
   PageLayout page{width, height, true};
-  const WriteOutcome written = write_file_replacing(ps_path, postscript_of(record_picture(width, height, draw), page));
+  return print_postscript(spooler_command, ps_path, postscript_of(record_picture(width, height, draw), page));
+}
+
+PrintOutcome print_postscript(std::string_view spooler_command, std::string_view ps_path, const std::string& postscript) {
+  PrintOutcome out;
+  const std::vector<std::string> words = os::split_command_words(spooler_command);
+  const WriteOutcome written = write_file_replacing(ps_path, postscript);
   if (!written.ok) {
     out.message = written.message;
     return out;

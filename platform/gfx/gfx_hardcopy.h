@@ -104,6 +104,8 @@ struct PrintOutcome {
 // started and the message says so and names the file.
 PrintOutcome print_picture(std::string_view spooler_command, std::string_view ps_path, int width, int height,
                            const DrawPicture& draw);
+// The same for PostScript text already made.
+PrintOutcome print_postscript(std::string_view spooler_command, std::string_view ps_path, const std::string& postscript);
 
 }  // namespace platform::gfx
 

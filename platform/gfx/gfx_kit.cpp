@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+
+#include "platform/gfx/gfx_hardcopy.h"
 
 namespace platform::gfx {
 namespace {
@@ -15,6 +18,16 @@ struct KitState {
   int next_picture = 1;
   int kind = 0;
   int handle = 0;
+  // Hard copy.
+  int device = kHardCopyPostScript;
+  std::string file_name = "filename.ps";
+  std::string spooler;
+  bool active = false;
+  std::unique_ptr<Raster> page;
+  std::unique_ptr<VectorPicture> figures;
+  Raster* page_of = nullptr;  // the target the session stands in for
+  std::string session_file;
+  HardCopyOutcome last;
 };
 
 KitState& state() {
@@ -48,6 +61,12 @@ bool IGrSelect(int kind, int handle) {
   }
   s.kind = kind;
   s.handle = handle;
+  // During a hard-copy session drawing stays on the page; the selection is
+  // where the kit returns when the session ends.
+  if (s.active) {
+    s.page_of = s.canvas.target();
+    s.canvas.retarget(*s.page);
+  }
   return true;
 }
 
@@ -102,7 +121,10 @@ int WBitmapCreate(int width, int height) {
 
 void WBitmapDestroy(int handle) {
   KitState& s = state();
-  if (s.pictures.erase(handle) == 0) return;
+  const auto it = s.pictures.find(handle);
+  if (it == s.pictures.end()) return;
+  if (s.active && s.page_of == &it->second) s.page_of = nullptr;
+  s.pictures.erase(it);
   if (s.kind == kTargetPicture && s.handle == handle) IGrSelect(0, 0);
 }
 
@@ -128,12 +150,124 @@ const Raster* picture_raster(int handle) noexcept {
   return it == state().pictures.end() ? nullptr : &it->second;
 }
 
+bool IGrHardCopySelect(int device) {
+  switch (device) {
+    case kHardCopyPostScript:
+    case kHardCopySvg:
+    case kHardCopyBitmap:
+    case kHardCopyPrinter:
+      state().device = device;
+      return true;
+    default:
+      state().last = {false, kind_not_offered_message(device == kHardCopyDxf   ? "DXF"
+                                                      : device == kHardCopyCgm ? "CGM"
+                                                      : device == kHardCopyMetafile
+                                                          ? "Windows metafile"
+                                                          : "device " + std::to_string(device)),
+                      {}};
+      return false;
+  }
+}
+
+int hard_copy_device() noexcept { return state().device; }
+void IGrHardCopyFileName(std::string_view name) { state().file_name = std::string(name); }
+const std::string& hard_copy_file_name() noexcept { return state().file_name; }
+void set_print_spooler(std::string_view command) { state().spooler = std::string(command); }
+bool hard_copy_active() noexcept { return state().active; }
+const HardCopyOutcome& last_hard_copy() noexcept { return state().last; }
+
+namespace {
+
+bool blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+void end_session(KitState& s) {
+  static Raster none;
+  s.canvas.set_vector_sink(nullptr);
+  s.canvas.retarget(s.page_of != nullptr ? *s.page_of : none);
+  s.active = false;
+  const int w = s.page->width();
+  const int h = s.page->height();
+  WriteOutcome out;
+  switch (s.device) {
+    case kHardCopyPostScript: out = write_file_replacing(s.session_file, postscript_of(*s.figures, {w, h})); break;
+    case kHardCopySvg: out = write_file_replacing(s.session_file, svg_of(*s.figures, {w, h})); break;
+    case kHardCopyBitmap: out = export_raster(PictureKind::Png, s.session_file, *s.page); break;
+    case kHardCopyPrinter: {
+      const PrintOutcome p = print_postscript(s.spooler, s.session_file, postscript_of(*s.figures, {w, h, true}));
+      out = {p.printed, p.message};
+      break;
+    }
+    default: out = {false, kind_not_offered_message("?")};
+  }
+  s.last = {out.ok, out.message, s.session_file};
+  s.page.reset();
+  s.figures.reset();
+  s.page_of = nullptr;
+}
+
+}  // namespace
+
+bool IGrHardCopy(std::string_view argument) {
+  KitState& s = state();
+  if (argument == "S" || argument == "s") {
+    if (!s.active) return false;
+    end_session(s);
+    return s.last.ok;
+  }
+  if (s.active) return false;
+  if (!blank(argument)) s.file_name = std::string(argument);
+  if (blank(s.file_name)) {
+    s.last = {false, "Incorrect Filename", {}};
+    return false;
+  }
+  Raster* target = s.canvas.target();
+  if (target == nullptr || target->width() < 1 || target->height() < 1) {
+    s.last = {false, "Nothing to copy: no drawing target is selected", {}};
+    return false;
+  }
+  s.page_of = target;
+  s.page = std::make_unique<Raster>(target->width(), target->height());
+  s.figures = std::make_unique<VectorPicture>();
+  s.session_file = s.file_name;
+  s.canvas.retarget(*s.page);
+  s.canvas.set_vector_sink(s.figures.get());
+  s.active = true;
+  return true;
+}
+
+bool IGrSaveImage(std::string_view path) {
+  KitState& s = state();
+  const Raster* r = s.canvas.target();
+  const std::optional<PictureKind> kind = picture_kind_of_file(path);
+  if (!kind) {
+    const std::size_t dot = path.rfind('.');
+    s.last = {false, kind_not_offered_message(dot == std::string_view::npos ? path : path.substr(dot)), std::string(path)};
+    return false;
+  }
+  if (r == nullptr || r->width() < 1) {
+    s.last = {false, "Nothing to save: no drawing target is selected", std::string(path)};
+    return false;
+  }
+  const WriteOutcome w = export_raster(*kind, path, *r);
+  s.last = {w.ok, w.message, std::string(path)};
+  return w.ok;
+}
+
 void Reset_Graphics() {
   KitState& s = state();
   s.pictures.clear();
   s.surfaces.clear();
   s.canvas = Canvas();
   s.palette.restore_defaults();
+  s.device = kHardCopyPostScript;
+  s.file_name = "filename.ps";
+  s.spooler.clear();
+  s.active = false;
+  s.page.reset();
+  s.figures.reset();
+  s.page_of = nullptr;
+  s.session_file.clear();
+  s.last = {};
   s.next_picture = 1;
   s.kind = 0;
   s.handle = 0;

@@ -7,6 +7,7 @@
 #ifndef PLATFORM_GFX_KIT_H
 #define PLATFORM_GFX_KIT_H
 
+#include <string>
 #include <string_view>
 
 #include "platform/gfx/gfx_canvas.h"
@@ -61,6 +62,46 @@ void WBitmapDestroy(int handle);
 bool WBitmapPut(int picture, int window, int x = 0, int y = 0);
 // The raster of a picture, nullptr for an unknown handle.
 const Raster* picture_raster(int handle) noexcept;
+
+// Hard copy through the kit: a device is chosen, the file name given, then
+// IGrHardCopy with a blank argument (or the file name) starts a session in
+// which the kit's drawing goes to a white page of the current target's size
+// (the window or picture itself is left alone), and IGrHardCopy("S") ends
+// it and writes the page: PostScript, SVG or PNG to the file, or, for the
+// printer, PostScript handed to the print spooler (its command set by
+// set_print_spooler from the program's settings). The devices DXF, CGM and
+// Windows metafile are not offered: choosing one fails and leaves the
+// device as it was. The outcome of the last session is kept.
+inline constexpr int kHardCopyPostScript = 2;
+inline constexpr int kHardCopySvg = 3;
+inline constexpr int kHardCopyBitmap = 6;  // PNG only here (no BMP or PCX)
+inline constexpr int kHardCopyDxf = 8;
+inline constexpr int kHardCopyCgm = 9;
+inline constexpr int kHardCopyPrinter = 10;
+inline constexpr int kHardCopyMetafile = 11;
+
+bool IGrHardCopySelect(int device);
+int hard_copy_device() noexcept;
+// The file the next session writes (option 1 of the kit's hard-copy
+// options); a blank name is kept as blank, and the session then fails.
+void IGrHardCopyFileName(std::string_view name);
+const std::string& hard_copy_file_name() noexcept;
+void set_print_spooler(std::string_view command);
+// Starts (blank or a file name) or ends ("S") the session; false when the
+// session cannot start or, at its end, when nothing could be written.
+bool IGrHardCopy(std::string_view argument);
+bool hard_copy_active() noexcept;
+struct HardCopyOutcome {
+  bool ok = false;
+  std::string message;
+  std::string file;
+};
+const HardCopyOutcome& last_hard_copy() noexcept;
+
+// Saves the current target's picture by the file's extension (".png",
+// ".ps", ".eps", ".svg"); other kinds (".bmp" among them) are refused with
+// a message. The outcome goes to last_hard_copy().
+bool IGrSaveImage(std::string_view path);
 
 // Destroys every picture and surface and restores the default settings and
 // the default palette
