@@ -17,6 +17,8 @@
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/results/results_final.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/results/results_structure_internal.h"
 #include "refine/viewer/viewer_colours.h"
@@ -28,17 +30,6 @@ namespace refine::results {
 using viewer::Atom_Instruction_Records;
 using viewer::Colour_Fractions_Text;
 namespace structure_detail {
-
-Open_File::Open_File(const std::string& name) {
-  unit_ = tavelox::strings::Get_Free_Logical_Unit();
-  if (unit_ < 1 || tx::open_unit(unit_, name, tx::OpenMode::Write) != 0) {
-    job::Write_Screen_Line(" => Error opening file: " + name);
-    unit_ = -1;
-  }
-}
-Open_File::~Open_File() {
-  if (unit_ > 0) tx::close_unit(unit_);
-}
 
 bool open_run_file(int option, int pattern, int phase, int& unit) {
   auto& fe = job::Job().Front_End;
@@ -557,6 +548,11 @@ void Write_EDMA_Input(int n) {
     put(unit, s);
   operator_block(unit, f);
   tx::close_unit(unit);
+}
+
+void Install_Structure_File_Writers() noexcept {
+  Final_Writers().Write_QVB_Files = &Write_QVB_Files;
+  cycle::Cycle_Services().Write_QVB_Files = &Write_QVB_Files;
 }
 
 }  // namespace refine::results

@@ -1,7 +1,7 @@
 // Structure files of a finished job for the suite's structure viewer, its
 // density-map programs and outside programs: the structure-viewer records
-// (qvb) of a phase with its magnetic block, the viewer files of the magnetic
-// domains, the per-phase tvl file with the bond-valence report, the
+// (qvb) of a phase with its magnetic block and the viewer files of the
+// magnetic domains (the viewer stage's writer, named here), the per-phase tvl file with the bond-valence report, the
 // structure-drawing file (.sch), the SHELX-type instruction file (.ins), the
 // density-map input template (.inp), the charge-flipping and map-analysis
 // inputs (.spf, "edma.input") and the atoms file (.atm). Phase and pattern
@@ -16,33 +16,20 @@
 #include <string_view>
 
 #include "foundations/core_matrix.h"
+#include "refine/viewer/viewer.h"
 
 namespace refine::results {
 
 // ---------------------------------------------------------------------------
-// Structure-viewer records.
+// Structure-viewer records: the viewer stage's writer (refine/viewer/viewer.h).
 // ---------------------------------------------------------------------------
-// Layouts of Write_QVB_Files.
-inline constexpr int kQvbCombined = -10;  // |Jbt| = 10: nuclear and magnetic in one file
-inline constexpr int kQvbNuclear = 0;
-inline constexpr int kQvbMagnetic = -1;   // a magnetic phase in a file of its own
-// Any positive layout k: the magnetic block alone, appended to the open file
-// of nuclear phase k (other negative values are taken the same way).
-
-// The records of phase (1..16) whose atoms follow atom_offset in Atom_Data,
-// written on the open unit. Opens and closes nothing.
-void Write_QVB_Files(int phase, int atom_offset, int unit, int layout);
-
-// The moment-operator text of an MSYM record: f R with f the time reversal,
-// negated for an improper R, as "u,-v,w" (x, y, z written u, v, w; no
-// translation). text receives it blank-padded to 20 characters; the result is
-// its length without trailing blanks.
-int Magnetic_Rotation_Text(const tavelox::Mat3<int>& rot, int time_reversal, std::string& text);
-
-// One viewer file per magnetic domain of phase (none for a twin set):
-// code + "_ph" + phase + "_dom" + domain + ".qvb", the numbers written whole.
-void Write_Magnetic_Domain_Files(int phase);
-std::string Magnetic_Domain_File_Name(int phase, int domain);
+using viewer::kQvbCombined;
+using viewer::kQvbMagnetic;
+using viewer::kQvbNuclear;
+using viewer::Magnetic_Domain_File_Name;
+using viewer::Magnetic_Rotation_Text;
+using viewer::Write_Magnetic_Domain_Files;
+using viewer::Write_QVB_Files;
 
 // ---------------------------------------------------------------------------
 // Bond valence (Jdi 3 or 4).

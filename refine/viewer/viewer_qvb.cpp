@@ -20,25 +20,19 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
-#include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
-#include "refine/results/results_final.h"
-#include "refine/results/results_structure_files.h"
-#include "refine/results/results_structure_internal.h"
+#include "refine/viewer/viewer.h"
 #include "refine/viewer/viewer_colours.h"
+#include "refine/viewer/viewer_structure.h"
 #include "refine/viewer/viewer_vectors.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
 
-namespace refine::results {
-using viewer::Atom_Display_Text;
-using viewer::Atom_Instruction_Records;
-using viewer::Display_Terminators;
-using viewer::Find_Colour;
+namespace refine::viewer {
 namespace {
 
-using namespace structure_detail;
 namespace sym = tavelox::symmetry;
+namespace tx = tavelox::textio;
 
 constexpr std::string_view kHeadLine = "!   FILE for Zenthrop Studio: generated automatically by Zenthrop ";
 constexpr std::string_view kFixedBox = "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ";
@@ -376,10 +370,10 @@ void atom_moment(int phase, const job::Atom_Record& a, bool spherical, Vec3& re,
     re = crystal_of(cell, {P[5] * u[0], P[5] * u[1], P[5] * u[2]});
     im = crystal_of(cell, {P[6] * v[0], P[6] * v[1], P[6] * v[2]});
   } else if (spherical) {
-    const viewer::Matrix3 O = orth_to_crystal(cell);
-    const viewer::Vector3 s = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
-    viewer::Spherical_To_Crystal_Moment(P[5], P[6], P[7], O, s, re);
-    viewer::Spherical_To_Crystal_Moment(P[8], P[9], P[10], O, s, im);
+    const Matrix3 O = orth_to_crystal(cell);
+    const Vector3 s = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
+    Spherical_To_Crystal_Moment(P[5], P[6], P[7], O, s, re);
+    Spherical_To_Crystal_Moment(P[8], P[9], P[10], O, s, im);
   } else {
     re = {P[5], P[6], P[7]};
     im = {P[8], P[9], P[10]};
@@ -584,7 +578,7 @@ void header_records(int phase, int layout, Work& w) {
   if (!is_blank(w.bkg)) {
     std::size_t at = 0;
     const int row = Find_Colour(w.bkg, at);
-    if (row != 0) w.bkg = colour_text(row);
+    if (row != 0) w.bkg = Colour_Fractions_Text(row);
     w.line.assign("BKG ");
     w.line += trimmed(w.bkg);
     w.put();
@@ -694,9 +688,4 @@ void Write_Magnetic_Domain_Files(int phase) {
   }
 }
 
-void Install_Structure_File_Writers() noexcept {
-  Final_Writers().Write_QVB_Files = &Write_QVB_Files;
-  cycle::Cycle_Services().Write_QVB_Files = &Write_QVB_Files;
-}
-
-}  // namespace refine::results
+}  // namespace refine::viewer
