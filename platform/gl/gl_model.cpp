@@ -1,0 +1,269 @@
+// Vertices, facets, revolution and text of the kit's 3-D object, and its
+// drawing as triangle fans with facet normals (vertex normals for the
+// smooth render methods).
+#include "platform/gl/gl_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/gfx/gfx_font.h"
+
+namespace platform::gl {
+namespace {
+
+Vec3 unit(Vec3 a) {
+  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return l > 0.0 ? Vec3{a.x / l, a.y / l, a.z / l} : Vec3{0, 0, 1};
+}
+
+void multiply(std::array<double, 16>& m, const std::array<double, 16>& r) {
+  std::array<double, 16> out{};
+  for (int c = 0; c < 4; ++c) {
+    for (int row = 0; row < 4; ++row) {
+      double s = 0.0;
+      for (int k = 0; k < 4; ++k) s += m[static_cast<std::size_t>(k * 4 + row)] * r[static_cast<std::size_t>(c * 4 + k)];
+      out[static_cast<std::size_t>(c * 4 + row)] = s;
+    }
+  }
+  m = out;
+}
+
+std::array<double, 16> identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+}  // namespace
+
+void Model3d::start(int vertices, int facets, int materials) {
+  max_vertices_ = vertices > 0 ? vertices : 1000000;
+  max_facets_ = facets > 0 ? facets : 2000000;
+  max_materials_ = materials > 0 ? materials : 256;
+  xyz_.clear();
+  corners_.clear();
+  facets_.clear();
+  materials_.assign(static_cast<std::size_t>(max_materials_), gfx::rgb(204, 204, 204));
+  current_material_ = 1;
+  lines_.clear();
+  line_materials_.clear();
+  clear_transform();
+}
+
+bool Model3d::vertices(std::span<const double> x, std::span<const double> y, std::span<const double> z) {
+  if (x.size() != y.size() || x.size() != z.size()) return false;
+  if (static_cast<std::size_t>(vertex_count()) + x.size() > static_cast<std::size_t>(max_vertices_)) return false;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const Vec3 p = apply({x[k], y[k], z[k]});
+    xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
+  }
+  return true;
+}
+
+bool Model3d::material(int number, gfx::Colour colour) {
+  if (number < 1 || number > max_materials_) return false;
+  materials_[static_cast<std::size_t>(number - 1)] = colour & 0xFFFFFFu;
+  return true;
+}
+
+bool Model3d::select_material(int number) {
+  if (number < 1 || number > max_materials_) return false;
+  current_material_ = number;
+  return true;
+}
+
+bool Model3d::facet(std::span<const int> numbers, int material) {
+  if (material == 0) material = current_material_;
+  if (material < 1 || material > max_materials_) return false;
+  std::size_t n = numbers.size();
+  if (n >= 2 && numbers[n - 1] == numbers[0]) --n;
+  if (n < 3 || facet_count() >= max_facets_) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (numbers[k] < 1 || numbers[k] > vertex_count()) return false;
+  }
+  facets_.push_back({corners_.size(), n, material});
+  for (std::size_t k = 0; k < n; ++k) corners_.push_back(numbers[k] - 1);
+  return true;
+}
+
+void Model3d::clear_transform() noexcept { m_ = identity(); }
+
+void Model3d::rotate(double degrees, int axis) {
+  if (axis < 1 || axis > 3) return;
+  const double a = degrees * std::numbers::pi / 180.0;
+  const double c = std::cos(a);
+  const double s = std::sin(a);
+  std::array<double, 16> r = identity();
+  const int i = axis == 1 ? 1 : axis == 2 ? 2 : 0;  // the plane turned: (i, j)
+  const int j = axis == 1 ? 2 : axis == 2 ? 0 : 1;
+  r[static_cast<std::size_t>(i * 4 + i)] = c;
+  r[static_cast<std::size_t>(j * 4 + j)] = c;
+  r[static_cast<std::size_t>(i * 4 + j)] = s;   // column i, row j
+  r[static_cast<std::size_t>(j * 4 + i)] = -s;  // column j, row i
+  multiply(m_, r);
+}
+
+void Model3d::translate(double x, double y, double z) {
+  std::array<double, 16> t = identity();
+  t[12] = x;
+  t[13] = y;
+  t[14] = z;
+  multiply(m_, t);
+}
+
+void Model3d::scale(double x, double y, double z) {
+  std::array<double, 16> t = identity();
+  t[0] = x;
+  t[5] = y;
+  t[10] = z;
+  multiply(m_, t);
+}
+
+Vec3 Model3d::apply(Vec3 p) const noexcept {
+  return {m_[0] * p.x + m_[4] * p.y + m_[8] * p.z + m_[12], m_[1] * p.x + m_[5] * p.y + m_[9] * p.z + m_[13],
+          m_[2] * p.x + m_[6] * p.y + m_[10] * p.z + m_[14]};
+}
+
+Vec3 Model3d::vertex(int number) const noexcept {
+  if (number < 1 || number > vertex_count()) return {};
+  const std::size_t k = 3u * static_cast<std::size_t>(number - 1);
+  return {xyz_[k], xyz_[k + 1], xyz_[k + 2]};
+}
+
+bool Model3d::revolve(std::span<const double> r, std::span<const double> h, int segments) {
+  const std::size_t m = std::min(r.size(), h.size());
+  if (m < 2 || segments < 3 || segments > 256) return false;
+  const std::size_t new_vertices = m * static_cast<std::size_t>(segments);
+  const std::size_t new_facets = (m - 1) * static_cast<std::size_t>(segments);
+  if (static_cast<std::size_t>(vertex_count()) + new_vertices > static_cast<std::size_t>(max_vertices_) ||
+      static_cast<std::size_t>(facet_count()) + new_facets > static_cast<std::size_t>(max_facets_)) {
+    return false;
+  }
+  const int base = vertex_count();
+  for (std::size_t k = 0; k < m; ++k) {
+    for (int s = 0; s < segments; ++s) {
+      const double phi = 2.0 * std::numbers::pi * s / segments;
+      const Vec3 p = apply({r[k] * std::cos(phi), h[k], -r[k] * std::sin(phi)});
+      xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
+    }
+  }
+  // Band k: quads between rings k and k + 1 (a ring of radius 0 makes
+  // triangles of them, its coincident corners dropped).
+  for (std::size_t k = 0; k + 1 < m; ++k) {
+    for (int s = 0; s < segments; ++s) {
+      const int s1 = (s + 1) % segments;
+      const int a = base + static_cast<int>(k) * segments + s;
+      const int b = base + static_cast<int>(k) * segments + s1;
+      const int c = base + static_cast<int>(k + 1) * segments + s1;
+      const int d = base + static_cast<int>(k + 1) * segments + s;
+      std::vector<int> q;
+      q.push_back(a);
+      if (r[k] != 0.0) q.push_back(b);
+      q.push_back(c);
+      if (r[k + 1] != 0.0) q.push_back(d);
+      if (q.size() < 3) continue;
+      facets_.push_back({corners_.size(), q.size(), current_material_});
+      corners_.insert(corners_.end(), q.begin(), q.end());
+    }
+  }
+  return true;
+}
+
+void Model3d::text(std::string_view s, TextAlign align) {
+  const double scale = 1.0 / gfx::kFontCapHeight;
+  const double advance = gfx::text_advance(std::span<const char>(s.data(), s.size()));
+  double along = align == TextAlign::Centre ? -advance / 2 : align == TextAlign::Right ? -advance : 0.0;
+  for (char ch : s) {
+    const gfx::Glyph& g = gfx::glyph_of(ch);
+    bool down = false;
+    Vec3 last{};
+    for (int k = 0; k < g.count; ++k) {
+      const gfx::FontPoint fp = gfx::glyph_point(g, k);
+      if (fp.x == gfx::kPenUp) {
+        down = false;
+        continue;
+      }
+      const Vec3 p = apply({(along + fp.x - g.left) * scale, (gfx::kFontBaseline - fp.y) * scale, 0.0});
+      if (down) {
+        for (const Vec3& q : {last, p}) {
+          lines_.push_back(static_cast<float>(q.x));
+          lines_.push_back(static_cast<float>(q.y));
+          lines_.push_back(static_cast<float>(q.z));
+        }
+        line_materials_.push_back(current_material_);
+      }
+      last = p;
+      down = true;
+    }
+    along += g.right - g.left;
+  }
+}
+
+void Model3d::render(Scene& scene) const {
+  // Vertex normals: the sums of the normals of the facets around each vertex.
+  const std::size_t nv = static_cast<std::size_t>(vertex_count());
+  std::vector<Vec3> vn(nv, Vec3{0, 0, 0});
+  std::vector<Vec3> fn(facets_.size());
+  for (std::size_t f = 0; f < facets_.size(); ++f) {
+    const Facet& F = facets_[f];
+    Vec3 n{0, 0, 0};
+    // Newell's normal of the polygon.
+    for (std::size_t k = 0; k < F.count; ++k) {
+      const Vec3 a = vertex(corners_[F.first + k] + 1);
+      const Vec3 b = vertex(corners_[F.first + (k + 1) % F.count] + 1);
+      n.x += (a.y - b.y) * (a.z + b.z);
+      n.y += (a.z - b.z) * (a.x + b.x);
+      n.z += (a.x - b.x) * (a.y + b.y);
+    }
+    fn[f] = unit(n);
+    for (std::size_t k = 0; k < F.count; ++k) {
+      Vec3& v = vn[static_cast<std::size_t>(corners_[F.first + k])];
+      v = {v.x + n.x, v.y + n.y, v.z + n.z};
+    }
+  }
+  std::vector<int> used;
+  for (const Facet& F : facets_) used.push_back(F.material);
+  for (int m : line_materials_) used.push_back(m);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::vector<float> xyz;
+  std::vector<float> nor;
+  std::vector<float> seg;
+  const Rgba line_keep{0, 0, 0, 1};
+  for (int mat : used) {
+    const gfx::Colour c = materials_[static_cast<std::size_t>(mat - 1)];
+    Material m;
+    m.diffuse = {static_cast<float>(c & 255u) / 255.0f, static_cast<float>((c >> 8) & 255u) / 255.0f,
+                 static_cast<float>((c >> 16) & 255u) / 255.0f, 1};
+    m.ambient = {m.diffuse.r * 0.3f, m.diffuse.g * 0.3f, m.diffuse.b * 0.3f, 1};
+    scene.use_material(m);
+    xyz.clear();
+    nor.clear();
+    for (std::size_t f = 0; f < facets_.size(); ++f) {
+      const Facet& F = facets_[f];
+      if (F.material != mat) continue;
+      for (std::size_t k = 1; k + 1 < F.count; ++k) {
+        for (std::size_t corner : {std::size_t{0}, k, k + 1}) {
+          const int v = corners_[F.first + corner];
+          const Vec3 p = vertex(v + 1);
+          const Vec3 n = unit(vn[static_cast<std::size_t>(v)]);
+          xyz.insert(xyz.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+          // Facet normals keep creases (the smooth methods take vertex normals).
+          const Vec3 use = scene.render_method() == RenderMethod::Flat ? fn[f] : n;
+          nor.insert(nor.end(), {static_cast<float>(use.x), static_cast<float>(use.y), static_cast<float>(use.z)});
+        }
+      }
+    }
+    if (!xyz.empty()) scene.triangles(xyz, nor);
+    seg.clear();
+    for (std::size_t k = 0; k < line_materials_.size(); ++k) {
+      if (line_materials_[k] != mat) continue;
+      seg.insert(seg.end(), lines_.begin() + static_cast<std::ptrdiff_t>(6 * k),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(6 * k + 6));
+    }
+    if (!seg.empty()) {
+      scene.set_line_colour(m.diffuse);
+      scene.lines(seg);
+      scene.set_line_colour(line_keep);
+    }
+  }
+}
+
+}  // namespace platform::gl
