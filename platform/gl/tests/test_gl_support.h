@@ -28,6 +28,11 @@ inline constexpr long kDifferingPixels = 60;  // of 160 x 120 = 19200 (0.3 %)
 inline constexpr int kWidth = 160;
 inline constexpr int kHeight = 120;
 
+// The software rasteriser's vector width as on the machine that made the
+// goldens (where a processor has narrower vectors the rasteriser emulates
+// them), so edge pixels round alike; a width set outside is kept.
+inline const bool kVectorWidthSet = ::setenv("LP_NATIVE_VECTOR_WIDTH", "256", 0) == 0;
+
 using Build = std::function<void(Scene&)>;
 
 inline Material material(float r, float g, float b, float specular = 0.0f, float shininess = 0.0f) {
