@@ -231,20 +231,12 @@ void Scene::delete_list(unsigned list) {
 }
 
 void Scene::begin(Primitive p) {
-  in_primitive_ = true;
-  primitive_has_normal_ = false;
   if (!lit()) surface_colour();
   gl_->begin(p);
 }
-void Scene::normal(Vec3 n) {
-  primitive_has_normal_ = true;
-  gl_->normal(n.x, n.y, n.z);
-}
+void Scene::normal(Vec3 n) { gl_->normal(n.x, n.y, n.z); }
 void Scene::vertex(Vec3 v) { gl_->vertex(v.x, v.y, v.z); }
-void Scene::end() {
-  gl_->end();
-  in_primitive_ = false;
-}
+void Scene::end() { gl_->end(); }
 
 void Scene::draw_surface(const std::vector<float>& xyz, const std::vector<float>& normals) {
   const int n = static_cast<int>(xyz.size() / 3);

@@ -143,8 +143,8 @@ class Scene {
   void call_list(unsigned list);
   void delete_list(unsigned list);
 
-  // Begin/end primitives in the current material (lit when the method
-  // lights and a normal was given).
+  // Begin/end primitives in the current material, drawn once as given (lit
+  // by the normal last given when the method lights; no hidden-line pass).
   void begin(Primitive p);
   void normal(Vec3 n);
   void vertex(Vec3 v);
@@ -201,8 +201,6 @@ class Scene {
   std::map<int, Material> numbered_;
   std::map<std::string, Material, std::less<>> named_;
   Material material_{};
-  bool in_primitive_ = false;
-  bool primitive_has_normal_ = false;
   // Scratch arrays reused from draw to draw.
   std::vector<float> xyz_;
   std::vector<float> normals_;

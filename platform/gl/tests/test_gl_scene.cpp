@@ -295,6 +295,43 @@ TEST(GlScene, UnknownMaterialsAreRefusedAndTheCurrentOneKept) {
   EXPECT_FALSE(s.light_off(-1));
 }
 
+// A begin/end quad: the calls as recorded, and its pixels in the
+// material's colour inside the square and the background outside.
+TEST(GlScene, BeginEndPrimitivesAreDrawnAsGiven) {
+  auto draw = [](Scene& s) {
+    Projection p;
+    p.perspective = false;
+    p.half_height = 2.0;
+    p.near_plane = 1.0;
+    p.far_plane = 10.0;
+    s.set_projection(p);
+    s.set_render_method(RenderMethod::SolidUnlit);
+    s.begin_frame(40, 40);
+    s.use_material(test::material(0.0f, 0.4f, 1.0f));
+    s.begin(Primitive::Quads);
+    s.normal({0, 0, 1});
+    for (Vec3 v : {Vec3{-1, -1, 0}, Vec3{1, -1, 0}, Vec3{1, 1, 0}, Vec3{-1, 1, 0}}) s.vertex(v);
+    s.end();
+    s.end_frame();
+  };
+  RecordingBackend rec;
+  Scene r(rec);
+  draw(r);
+  const std::string text = rec.text();
+  EXPECT_NE(text.find("glColor4f 0 0.4 1 1\nglBegin QUADS\nglNormal3d 0 0 1\nglVertex3d -1 -1 0\n"
+                      "glVertex3d 1 -1 0\nglVertex3d 1 1 0\nglVertex3d -1 1 0\nglEnd\n"),
+            std::string::npos)
+      << text;
+  OffscreenContext ctx(40, 40);
+  ASSERT_TRUE(ctx.make_current());
+  Scene s(ctx.backend());
+  draw(s);
+  const gfx::Raster img = ctx.read_back();
+  EXPECT_EQ(img.at(20, 20), gfx::rgb(0, 102, 255));
+  EXPECT_EQ(img.at(3, 3), gfx::kWhite);
+  EXPECT_EQ(img.at(36, 20), gfx::kWhite);
+}
+
 // The number of facets a sphere, a cylinder and a revolved profile are cut
 // into follows the quality (counted from the recorded vertex arrays).
 TEST(GlScene, QualitySetsTheTessellation) {
