@@ -287,266 +287,302 @@ void Write_Phase_Banner(int n, int S) {
   line(kOut, dashes);
 }
 
-Phase_Sums Phase_Reflection_Treatment(int n, int S) {
+namespace {
+
+// What the reflection treatment of phase S in pattern n reads for every
+// reflection, taken once per phase.
+struct Phase_Pass {
+  Phase_Pass(int pattern, int phase)
+      : n(pattern), S(phase), pat(job::Pattern(pattern)), pp(job::Phase_Pattern(phase, pattern)), ph(job::Phase(phase)) {}
+  int n = 0, S = 0;
+  const job::Pattern_Control& pat;
+  job::Phase_Pattern_Control& pp;
+  const job::Phase_Control& ph;
+  int npr = 0, npts = 0, maxreflx = 0;
+  bool obs = false;
+  float s = 0.0f, Z1 = 0.0f, Gd = 0.0f, Gt = 0.0f, f = 0.0f;
+  Layout lay = Layout::A1;
+  bool sf_store = false, pm = false, extract = false, have_corr = false, tof_table = false, micro = false;
+  float t = 0.0f, wdt2 = 0.0f;
+  std::span<const float> txv;
+  float P(int slot) const { return job::Job().Phase_Parameters.slot(S, n, slot).Value; }
+};
+
+// 1. The items of reflection j from its code and its rows, with the
+// propagation vector added to the indices.
+Line_Items reflection_items(const Phase_Pass& c, int j) {
+  auto& a = job::Job().Arrays;
+  const int n = c.n;
+  const int code = col(a.IREFS, j, n);
+  const long long aa = std::llabs(static_cast<long long>(code));
+  Line_Items it;
+  it.h = static_cast<int>((aa >> 16) & 255) - 128;
+  it.k = static_cast<int>((aa >> 8) & 255) - 128;
+  it.l = static_cast<int>(aa & 255) - 128;
+  it.c = static_cast<int>((aa >> 24) & 7);
+  it.ivk = a.IHKL.extent(1) >= static_cast<std::size_t>(n) ? col(a.IHKL, j, n) : 0;
+  const auto refs = [&](int q) {
+    return a.REFS(static_cast<std::size_t>(j - 1), static_cast<std::size_t>(q - 1), static_cast<std::size_t>(n - 1));
+  };
+  it.H = refs(1);
+  it.x0 = refs(2);
+  it.G0 = refs(3);
+  it.d = refs(4);
+  it.alpha = refs(5);
+  it.beta = refs(6);
+  it.HalfL = col(a.HALFL, j, n);
+  it.F2 = col(a.FF, j, n);
+  it.corr = c.have_corr ? col(a.CORR, j, n) : 1.0f;
+  it.mlt = col(a.MLT, j, n);
+  it.Hr = {static_cast<float>(it.h), static_cast<float>(it.k), static_cast<float>(it.l)};
+  if (c.ph.Nvk != 0 && it.ivk > 0 && it.ivk <= codes::kMaxVectors) {
+    const auto& K = codes::Vector(c.S, it.ivk).K;
+    for (int q = 0; q < 3; ++q) it.Hr[static_cast<std::size_t>(q)] += K[static_cast<std::size_t>(q)].Value;
+  }
+  return it;
+}
+
+// 2. The half-windows left and right of the peak.
+void half_windows(const Phase_Pass& c, Line_Items& it, float& L, float& R) {
+  const auto& pat = c.pat;
+  L = pat.Wdt * it.H, R = L;
+  if (c.npr == 11) {
+    R = pat.Wdt * it.HalfL;
+    it.EtaR = c.P(50) * it.x0 + c.P(49);
+  }
+  if (pat.Uni == 1 && c.npr != 7) {
+    R = pat.Wdt * (it.H + safe_div(1.3862944f, it.beta));
+    L = pat.Wdt * (it.H + safe_div(1.3862944f, it.alpha));
+    if (c.npr == 13) L = R;
+  }
+}
+
+// 3. The corrected position into v.x, the asymmetry switch; false for a
+// reflection beyond the range or in an excluded region.
+bool corrected_position(const Phase_Pass& c, const Line_Items& it, float L, float R, Reflection_Values& v, bool& asym) {
+  const auto& pat = c.pat;
+  float delta = 0.0f;
+  if (pat.Uni == 0) {
+    const float r2 = it.x0 * kDegToRad;
+    const float cs = pat.Shift_Form_Flag ? std::cos(r2) : std::cos(0.5f * r2);
+    delta = (c.Gt + c.P(97)) * std::sin(r2) + c.P(95) + (c.Gd + c.P(96)) * cs;
+    asym = it.x0 <= pat.AsyLim;
+  } else if (pat.Uni == 1) {
+    delta = c.npr == 10 ? -c.Z1 : pat.Dtt2_Eff * it.d * it.d;
+  } else if (pat.Uni == 2) {
+    delta = safe_div(pat.Dtt2_Eff, it.d * it.d);
+  }
+  v.x = it.x0 + delta + c.Z1;
+  if (!(v.x <= pat.Thmax)) return false;
+  bool excluded = false;
+  for (int e = 0; e < std::clamp(pat.Nex, 0, 30); ++e)
+    if (v.x >= pat.Excl_Low[static_cast<std::size_t>(e)] - c.f * L && v.x <= pat.Excl_High[static_cast<std::size_t>(e)] + c.f * R)
+      excluded = true;
+  return !excluded;
+}
+
+// 4. The points of the window around x.
+void point_window(const Phase_Pass& c, float x, float L, float R, int& first, int& last) {
+  const auto& pat = c.pat;
+  first = 0, last = 0;
+  if (c.npts <= 0) return;
+  if (pat.Const_Step == 1 && pat.Step != 0.0f) {
+    const auto idx = [&](float y) {
+      const double q = static_cast<double>((y - pat.Thmin) / pat.Step) + 1.5;
+      return static_cast<int>(std::clamp(q, -1.0e9, 1.0e9));
+    };
+    first = idx(x - L);
+    last = idx(x + R);
+  } else {
+    first = tavelox::maths::Bisect_Table_N(c.txv, c.npts, x - L);
+    last = tavelox::maths::Bisect_Table_N(c.txv, c.npts, x + R);
+  }
+  first = std::min(std::max(first, 1), c.npts);
+  last = std::min(last, c.npts);
+}
+
+// 5. The current profile's reflection terms and the shape; false after a
+// stop.
+bool set_reflection_profile(const Phase_Pass& c, int j, const Line_Items& it, bool asym, Reflection_Values& v) {
+  auto& a = job::Job().Arrays;
+  auto& cp = job::Current_Profile();
+  const int n = c.n, S = c.S, npr = c.npr;
+  cp.Phase = S;
+  cp.Asymmetry_On = asym;
+  if (c.pat.Uni == 1) {
+    cp.Tof_Alpha = it.alpha;
+    cp.Tof_Beta = it.beta;
+    cp.Tof_Fwhm = it.H;
+    cp.Tof_Eta = col(a.GAM, j, n);
+    cp.Tof_Lambda_Factor = it.d;
+    cp.Tof_Temperature = c.P(37) + job::Resolution(n).Beta1_i;
+    v.Eta = (npr == 9 || npr == 10 || npr == 7) ? col(a.GAM, j, n) : c.P(17);
+    job::Shape_Tables(S, n).Shape_Parameter = v.Eta;
+  } else if (!set_shape(S, n, npr, it.x0, it.HalfL, j, v.Eta)) {
+    return false;
+  }
+  if (npr == 7 || npr == 9 || npr == 10) {
+    v.HwG = col(a.HALFG, j, n);
+    v.HwL = it.HalfL;
+  }
+  return true;
+}
+
+// 6. The observed intensity of the reflection partitioned over the points
+// of its window, its sigma and structure factors; the phase sums.
+void partition_observed(const Phase_Pass& c, const Line_Items& it, int first, int last, bool asym, float m_mag, float G,
+                        Reflection_Values& v, Phase_Sums& sum) {
+  auto& a = job::Job().Arrays;
+  auto& cp = job::Current_Profile();
+  const int n = c.n, npr = c.npr, npts = c.npts;
+  const float s = c.s;
+  if (c.pat.Uni == 1) v.HwG = std::sqrt(std::fabs(5.5451775f * v.HwG));
+  const float tanth = std::tan(0.5f * it.x0 / 57.295776f), tan2th = std::tan(it.x0 / 57.295776f);
+  float a6 = 0.0f, a7 = 0.0f, a8 = 0.0f;
+  cp.Peak_Position = v.x;
+  cp.Fwhm = it.H;
+  for (int i = first; i <= last; ++i) {
+    const int kr = col(a.KR, i, n);
+    if (kr == 0 || kr == c.maxreflx) continue;
+    const float xi = c.txv[static_cast<std::size_t>(i - 1)];
+    const float dx = xi - v.x;
+    const float W = npr == 11 && dx > 0.0f ? it.HalfL : it.H;
+    const float red = safe_div(dx * dx, W * W);
+    if (red > c.wdt2) continue;
+    cp.Delta = dx;
+    cp.Point_Position = xi;
+    // The last point takes the step before it.
+    const float step = i < npts ? c.txv[static_cast<std::size_t>(i)] - xi
+                                : (npts > 1 ? xi - c.txv[static_cast<std::size_t>(i - 2)] : 0.0f);
+    float p = profiles::Profile_Function_Value(n, npr, red, v.x) * step;
+    if (asym) {
+      float Fa = 0.0f, Fb = 0.0f;
+      profiles::Gauss_Deriv_Terms(safe_div(dx, it.H), Fa, Fb);
+      float A = 1.0f - safe_div(c.P(14) * Fa + c.P(35) * Fb, tanth) - safe_div(c.P(36) * Fa + c.P(37) * Fb, tan2th);
+      if (A <= 0.0f) A = 1.0e-4f;
+      p *= A;
+    }
+    const float b = pattern::Get_Point_Background(i, n);
+    const float D = col(a.YC, i, n) - b;
+    float u = 1.0f, w = 0.0f;
+    if (!(std::fabs(D) < c.t)) {
+      u = (col(a.Y, i, n) - b) / D;
+      w = p / D;
+    }
+    a6 += p * u;
+    a7 += p;
+    a8 += w * w * col(a.VAR, i, n);
+  }
+  a7 = std::max(a7, 1.0e-8f);
+  a8 = std::fabs(a8);
+  if (!(a6 > 1.0e-8f)) {
+    v.dl = 1.0f;
+    a6 = 1.0e-8f;
+    v.rel = std::sqrt(a8);
+  } else {
+    v.dl = std::sqrt(a7 / a6);
+    v.rel = std::sqrt(a8) * 0.5f / (a6 * v.dl);
+  }
+  v.a6 = a6;
+  v.a7 = a7;
+  v.a8 = a8;
+  v.Ic = std::fabs(G * it.F2 * it.corr);
+  v.Iobs = a6 * v.Ic;
+  v.Icalc = a7 * v.Ic;
+  if (G != 0.0f) {
+    v.Fo = std::sqrt(std::fabs(v.Iobs / it.G0 / s));
+    v.Fc = std::sqrt(std::fabs(v.Icalc / it.G0 / s));
+    v.SigmaF = std::sqrt(std::fabs(v.Fc * v.Fc + a8 / it.G0 / s)) - v.Fc;
+  }
+  const float dI = v.Iobs - v.Icalc;
+  v.Sigma = std::sqrt(a6 * a6 * dI * dI + a8 * v.Icalc * v.Icalc);
+  v.Imag = m_mag * s * a7 * it.G0 * it.corr;
+  sum.Sum_Iobs += v.Iobs;
+  if (v.Sigma > 1.0e-6f) sum.Sum_Chi2 += (dI / v.Sigma) * (dI / v.Sigma);
+  sum.Sum_dF += std::fabs(v.Fo - v.Fc);
+  sum.Sum_Fo += v.Fo;
+  sum.Sum_dI += std::fabs(dI);
+}
+
+// 6'. A simulated pattern: the calculated values stand for the observed ones.
+void simulated_values(const Phase_Pass& c, const Line_Items& it, float m_mag, float G, Reflection_Values& v,
+                      Phase_Sums& sum) {
+  v.Ic = G * it.F2 * it.corr;
+  v.Iobs = v.Icalc = v.Ic;
+  v.Fo = v.Fc = G != 0.0f ? std::sqrt(std::fabs(it.F2)) : 0.0f;
+  v.SigmaF = G != 0.0f ? 0.5f * std::sqrt(std::fabs(it.F2)) : 0.0f;
+  v.rel = 0.5f * std::sqrt(std::fabs(v.Iobs));
+  v.dl = 1.0f;
+  v.Imag = m_mag * c.s * it.G0 * it.corr;
+  sum.Sum_Iobs = 1.0f;
+  sum.Sum_Fo = 1.0f;
+  sum.Sum_dF = 0.0f;
+  sum.Sum_dI = 0.0f;
+}
+
+// 7. The reflection's outputs, in their order: the Fourier and hkl lines,
+// the stored structure factor, the extracted intensity, the phase's
+// reflection and sav lines, the listing line with its look-up table and
+// microstructure lines.
+void reflection_outputs(const Phase_Pass& c, int j, Line_Items& it, const Reflection_Values& v, Phase_Sums& sum) {
   auto& jb = job::Job();
   auto& a = jb.Arrays;
   auto& st = state();
-  const auto& pat = job::Pattern(n);
-  auto& pp = job::Phase_Pattern(S, n);
-  const auto& ph = job::Phase(S);
-  auto& cp = job::Current_Profile();
-  const int npr = pp.Npr;
-  const int npts = point_count(n);
-  const int N = reflection_count(n);
-  const int maxreflx = jb.Sizes.MaxREFLX;
-  const bool obs = !simulated(n);
-  const auto P = [&](int s) { return jb.Phase_Parameters.slot(S, n, s).Value; };
-  const float s = P(1);
-  const float Z1 = codes::Global_Slot(n, 1).Value, Gd = codes::Global_Slot(n, 2).Value,
-              Gt = codes::Global_Slot(n, 3).Value;
-  const float f = jb.Control.Dum == 3 ? 1.0f : 0.0f;
-  const Layout lay = choose_layout(npr, ph.Nvk, ph.Jbt, pat.Uni);
-  const bool sf_store = ph.Isy != 0 && pp.Irf < 1 && pp.Irf != -4;
-  const bool pm = std::abs(ph.Jbt) == 2;
-  const bool extract = pm && (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12);
-  const bool have_corr = a.CORR.extent(1) >= static_cast<std::size_t>(n);
-  const float t = 1.0e-6f * st.Max_Intensity[static_cast<std::size_t>(n - 1)];
-  const float wdt2 = pat.Wdt * pat.Wdt;
-  std::span<const float> txv;
-  if (npts > 0) txv = std::span<const float>(&col(a.TXV, 1, n), static_cast<std::size_t>(npts));
-  Phase_Sums sum;
-  job::Shape_Tables(S, n).Shape_Parameter = P(17);
+  const int n = c.n, S = c.S;
   static thread_local std::string buf;
-  const bool tof_table = st.TOF_Flags[static_cast<std::size_t>(n - 1)] && st.Tof_Unit != 0;
-  const bool micro = (npr == 7 || npr == 9 || npr == 10 || npr == 13) && pat.Res != 0;
-  for (int j = 1; j <= N; ++j) {
-    const int code = col(a.IREFS, j, n);
-    if (decoded_phase(code) != S) continue;
-    const long long aa = std::llabs(static_cast<long long>(code));
-    Line_Items it;
-    it.h = static_cast<int>((aa >> 16) & 255) - 128;
-    it.k = static_cast<int>((aa >> 8) & 255) - 128;
-    it.l = static_cast<int>(aa & 255) - 128;
-    it.c = static_cast<int>((aa >> 24) & 7);
-    it.ivk = a.IHKL.extent(1) >= static_cast<std::size_t>(n) ? col(a.IHKL, j, n) : 0;
-    const auto refs = [&](int q) {
-      return a.REFS(static_cast<std::size_t>(j - 1), static_cast<std::size_t>(q - 1), static_cast<std::size_t>(n - 1));
-    };
-    it.H = refs(1);
-    it.x0 = refs(2);
-    it.G0 = refs(3);
-    it.d = refs(4);
-    it.alpha = refs(5);
-    it.beta = refs(6);
-    it.HalfL = col(a.HALFL, j, n);
-    it.F2 = col(a.FF, j, n);
-    it.corr = have_corr ? col(a.CORR, j, n) : 1.0f;
-    it.mlt = col(a.MLT, j, n);
-    it.Hr = {static_cast<float>(it.h), static_cast<float>(it.k), static_cast<float>(it.l)};
-    if (ph.Nvk != 0 && it.ivk > 0 && it.ivk <= codes::kMaxVectors) {
-      const auto& K = codes::Vector(S, it.ivk).K;
-      for (int q = 0; q < 3; ++q) it.Hr[static_cast<std::size_t>(q)] += K[static_cast<std::size_t>(q)].Value;
-    }
-    // Half-windows.
-    float L = pat.Wdt * it.H, R = L;
-    if (npr == 11) {
-      R = pat.Wdt * it.HalfL;
-      it.EtaR = P(50) * it.x0 + P(49);
-    }
-    if (pat.Uni == 1 && npr != 7) {
-      R = pat.Wdt * (it.H + safe_div(1.3862944f, it.beta));
-      L = pat.Wdt * (it.H + safe_div(1.3862944f, it.alpha));
-      if (npr == 13) L = R;
-    }
-    // Corrected position.
-    Reflection_Values v;
-    bool asym = false;
-    float delta = 0.0f;
-    if (pat.Uni == 0) {
-      const float r2 = it.x0 * kDegToRad;
-      const float c = pat.Shift_Form_Flag ? std::cos(r2) : std::cos(0.5f * r2);
-      delta = (Gt + P(97)) * std::sin(r2) + P(95) + (Gd + P(96)) * c;
-      asym = it.x0 <= pat.AsyLim;
-    } else if (pat.Uni == 1) {
-      delta = npr == 10 ? -Z1 : pat.Dtt2_Eff * it.d * it.d;
-    } else if (pat.Uni == 2) {
-      delta = safe_div(pat.Dtt2_Eff, it.d * it.d);
-    }
-    v.x = it.x0 + delta + Z1;
-    if (!(v.x <= pat.Thmax)) continue;
-    bool excluded = false;
-    for (int e = 0; e < std::clamp(pat.Nex, 0, 30); ++e)
-      if (v.x >= pat.Excl_Low[static_cast<std::size_t>(e)] - f * L && v.x <= pat.Excl_High[static_cast<std::size_t>(e)] + f * R)
-        excluded = true;
-    if (excluded) continue;
-    // Window.
-    int first = 0, last = 0;
-    if (npts > 0) {
-      if (pat.Const_Step == 1 && pat.Step != 0.0f) {
-        const auto idx = [&](float x) {
-          const double q = static_cast<double>((x - pat.Thmin) / pat.Step) + 1.5;
-          return static_cast<int>(std::clamp(q, -1.0e9, 1.0e9));
-        };
-        first = idx(v.x - L);
-        last = idx(v.x + R);
+  Write_Fou_Line(n, S, j, v);
+  Write_Hkl_Line(n, S, j, v);
+  const float Gc = it.G0 * c.s * it.corr;
+  if (c.sf_store && a.BSFA.extent(1) >= static_cast<std::size_t>(n)) col(a.BSFA, j, n) = safe_div(v.Iobs, Gc);
+  if (c.extract && it.c == 1) {
+    const int k = ++sum.Extracted;
+    if (k <= static_cast<int>(a.FOBS.extent(0)) && a.FHASEN.extent(1) >= static_cast<std::size_t>(n)) {
+      col(a.FHASEN, k, n) = static_cast<float>(j);
+      const float F2dl = std::max(it.F2 / v.dl, 1.0e-4f);
+      const float sg = std::max(safe_div(v.Sigma, Gc), 2.0e-4f);
+      float& fo = col(a.FOBS, k, n);
+      float& sm = col(a.SIGM, k, n);
+      if (c.pp.Jtyp == -1) {
+        fo = F2dl;
+        sm = sg;
+      } else if (c.ph.Jvi == -11) {
+        fo = std::sqrt(F2dl);
+        sm = sg * 0.5f / fo;
+      } else if (std::abs(c.ph.Jvi) == 12) {
+        fo = F2dl * static_cast<float>(it.mlt);
+        sm = sg * static_cast<float>(it.mlt);
       } else {
-        first = tavelox::maths::Bisect_Table_N(txv, npts, v.x - L);
-        last = tavelox::maths::Bisect_Table_N(txv, npts, v.x + R);
+        fo = std::max(v.Ic / v.dl, 1.0e-4f);
+        sm = std::max(v.Sigma, 2.0e-4f);
       }
-      first = std::min(std::max(first, 1), npts);
-      last = std::min(last, npts);
-    }
-    cp.Phase = S;
-    cp.Asymmetry_On = asym;
-    if (pat.Uni == 1) {
-      cp.Tof_Alpha = it.alpha;
-      cp.Tof_Beta = it.beta;
-      cp.Tof_Fwhm = it.H;
-      cp.Tof_Eta = col(a.GAM, j, n);
-      cp.Tof_Lambda_Factor = it.d;
-      cp.Tof_Temperature = P(37) + job::Resolution(n).Beta1_i;
-      v.Eta = (npr == 9 || npr == 10 || npr == 7) ? col(a.GAM, j, n) : P(17);
-      job::Shape_Tables(S, n).Shape_Parameter = v.Eta;
-    } else if (!set_shape(S, n, npr, it.x0, it.HalfL, j, v.Eta)) {
-      sum.Stopped = true;
-      return sum;
-    }
-    if (npr == 7 || npr == 9 || npr == 10) {
-      v.HwG = col(a.HALFG, j, n);
-      v.HwL = it.HalfL;
-    }
-    const float m_mag = job::Reflection_Magnetic(j, n);
-    const float G = s * it.G0;
-    if (obs) {
-      if (pat.Uni == 1) v.HwG = std::sqrt(std::fabs(5.5451775f * v.HwG));
-      const float tanth = std::tan(0.5f * it.x0 / 57.295776f), tan2th = std::tan(it.x0 / 57.295776f);
-      float a6 = 0.0f, a7 = 0.0f, a8 = 0.0f;
-      cp.Peak_Position = v.x;
-      cp.Fwhm = it.H;
-      for (int i = first; i <= last; ++i) {
-        const int kr = col(a.KR, i, n);
-        if (kr == 0 || kr == maxreflx) continue;
-        const float xi = txv[static_cast<std::size_t>(i - 1)];
-        const float dx = xi - v.x;
-        const float W = npr == 11 && dx > 0.0f ? it.HalfL : it.H;
-        const float red = safe_div(dx * dx, W * W);
-        if (red > wdt2) continue;
-        cp.Delta = dx;
-        cp.Point_Position = xi;
-        // The last point takes the step before it.
-        const float step = i < npts ? txv[static_cast<std::size_t>(i)] - xi
-                                    : (npts > 1 ? xi - txv[static_cast<std::size_t>(i - 2)] : 0.0f);
-        float p = profiles::Profile_Function_Value(n, npr, red, v.x) * step;
-        if (asym) {
-          float Fa = 0.0f, Fb = 0.0f;
-          profiles::Gauss_Deriv_Terms(safe_div(dx, it.H), Fa, Fb);
-          float A = 1.0f - safe_div(P(14) * Fa + P(35) * Fb, tanth) - safe_div(P(36) * Fa + P(37) * Fb, tan2th);
-          if (A <= 0.0f) A = 1.0e-4f;
-          p *= A;
-        }
-        const float b = pattern::Get_Point_Background(i, n);
-        const float D = col(a.YC, i, n) - b;
-        float u = 1.0f, w = 0.0f;
-        if (!(std::fabs(D) < t)) {
-          u = (col(a.Y, i, n) - b) / D;
-          w = p / D;
-        }
-        a6 += p * u;
-        a7 += p;
-        a8 += w * w * col(a.VAR, i, n);
-      }
-      a7 = std::max(a7, 1.0e-8f);
-      a8 = std::fabs(a8);
-      if (!(a6 > 1.0e-8f)) {
-        v.dl = 1.0f;
-        a6 = 1.0e-8f;
-        v.rel = std::sqrt(a8);
-      } else {
-        v.dl = std::sqrt(a7 / a6);
-        v.rel = std::sqrt(a8) * 0.5f / (a6 * v.dl);
-      }
-      v.a6 = a6;
-      v.a7 = a7;
-      v.a8 = a8;
-      v.Ic = std::fabs(G * it.F2 * it.corr);
-      v.Iobs = a6 * v.Ic;
-      v.Icalc = a7 * v.Ic;
-      if (G != 0.0f) {
-        v.Fo = std::sqrt(std::fabs(v.Iobs / it.G0 / s));
-        v.Fc = std::sqrt(std::fabs(v.Icalc / it.G0 / s));
-        v.SigmaF = std::sqrt(std::fabs(v.Fc * v.Fc + a8 / it.G0 / s)) - v.Fc;
-      }
-      const float dI = v.Iobs - v.Icalc;
-      v.Sigma = std::sqrt(a6 * a6 * dI * dI + a8 * v.Icalc * v.Icalc);
-      v.Imag = m_mag * s * a7 * it.G0 * it.corr;
-      sum.Sum_Iobs += v.Iobs;
-      if (v.Sigma > 1.0e-6f) sum.Sum_Chi2 += (dI / v.Sigma) * (dI / v.Sigma);
-      sum.Sum_dF += std::fabs(v.Fo - v.Fc);
-      sum.Sum_Fo += v.Fo;
-      sum.Sum_dI += std::fabs(dI);
-    } else {
-      // A simulated pattern: the calculated values stand for the observed ones.
-      v.Ic = G * it.F2 * it.corr;
-      v.Iobs = v.Icalc = v.Ic;
-      v.Fo = v.Fc = G != 0.0f ? std::sqrt(std::fabs(it.F2)) : 0.0f;
-      v.SigmaF = G != 0.0f ? 0.5f * std::sqrt(std::fabs(it.F2)) : 0.0f;
-      v.rel = 0.5f * std::sqrt(std::fabs(v.Iobs));
-      v.dl = 1.0f;
-      v.Imag = m_mag * s * it.G0 * it.corr;
-      sum.Sum_Iobs = 1.0f;
-      sum.Sum_Fo = 1.0f;
-      sum.Sum_dF = 0.0f;
-      sum.Sum_dI = 0.0f;
-    }
-    // Reflection outputs, in their order.
-    Write_Fou_Line(n, S, j, v);
-    Write_Hkl_Line(n, S, j, v);
-    const float Gc = it.G0 * s * it.corr;
-    if (sf_store && a.BSFA.extent(1) >= static_cast<std::size_t>(n)) col(a.BSFA, j, n) = safe_div(v.Iobs, Gc);
-    if (extract && it.c == 1) {
-      const int k = ++sum.Extracted;
-      if (k <= static_cast<int>(a.FOBS.extent(0)) && a.FHASEN.extent(1) >= static_cast<std::size_t>(n)) {
-        col(a.FHASEN, k, n) = static_cast<float>(j);
-        const float F2dl = std::max(it.F2 / v.dl, 1.0e-4f);
-        const float sg = std::max(safe_div(v.Sigma, Gc), 2.0e-4f);
-        float& fo = col(a.FOBS, k, n);
-        float& sm = col(a.SIGM, k, n);
-        if (pp.Jtyp == -1) {
-          fo = F2dl;
-          sm = sg;
-        } else if (ph.Jvi == -11) {
-          fo = std::sqrt(F2dl);
-          sm = sg * 0.5f / fo;
-        } else if (std::abs(ph.Jvi) == 12) {
-          fo = F2dl * static_cast<float>(it.mlt);
-          sm = sg * static_cast<float>(it.mlt);
-        } else {
-          fo = std::max(v.Ic / v.dl, 1.0e-4f);
-          sm = std::max(v.Sigma, 2.0e-4f);
-        }
-      }
-    }
-    if (pm && it.c == 1) {
-      Write_Phase_Reflection_Line(n, S, j, v);
-      if (jb.Control.Rpa == 2) Write_Sav_Line(n, S, j, v);
-    }
-    if (it.c == 2 && pat.Ioc < 2) continue;
-    const int before = sum.Listed++;
-    if (pat.Ioc != 0) {
-      it.No = sum.Listed;
-      if (before % 60 == 0) {
-        line(kOut, "");
-        line(kOut, header_of(lay));
-        line(kOut, "");
-      }
-      build_line(buf, lay, it, v);
-      line(kOut, buf);
-      if (lay == Layout::A3T && tof_table) Write_TOF_Irf_Line(st.Tof_Unit, n, S, j);
-      if (micro) Write_Microstructure_Line(n, j, v.Icalc, v.Iobs, st.Micro);
-      if (!pm) col(a.FOBS, j, n) = it.F2 / v.dl;
     }
   }
-  // Phase trailer.
+  if (c.pm && it.c == 1) {
+    Write_Phase_Reflection_Line(n, S, j, v);
+    if (jb.Control.Rpa == 2) Write_Sav_Line(n, S, j, v);
+  }
+  if (it.c == 2 && c.pat.Ioc < 2) return;
+  const int before = sum.Listed++;
+  if (c.pat.Ioc != 0) {
+    it.No = sum.Listed;
+    if (before % 60 == 0) {
+      line(kOut, "");
+      line(kOut, header_of(c.lay));
+      line(kOut, "");
+    }
+    build_line(buf, c.lay, it, v);
+    line(kOut, buf);
+    if (c.lay == Layout::A3T && c.tof_table) Write_TOF_Irf_Line(st.Tof_Unit, n, S, j);
+    if (c.micro) Write_Microstructure_Line(n, j, v.Icalc, v.Iobs, st.Micro);
+    if (!c.pm) col(a.FOBS, j, n) = it.F2 / v.dl;
+  }
+}
+
+// 8. The phase trailer: Bragg R, chi2 of the intensities, the sum of the
+// observed intensities and RF into the agreement tables.
+void phase_trailer(Phase_Pass& c, Phase_Sums& sum) {
+  auto& st = state();
+  const int n = c.n, S = c.S;
   if (std::fabs(sum.Sum_Iobs) < 1.0e-6f) {
     job::Write_Screen_Line_Value("Sum(Iobs)=0 for one of the phases: have you really reflections?", 0, 0.0f, 0);
     sum.Sum_Iobs = 1.0f;
@@ -554,10 +590,65 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
   auto& ag = st.Agreement;
   const float RB = 100.0f * sum.Sum_dI / std::max(1.0f, sum.Sum_Iobs);
   ag.at(ag.R_Bragg, S, n) = RB;
-  pp.R_Bragg = RB;
+  c.pp.R_Bragg = RB;
   ag.at(ag.Chi2_Int, S, n) = sum.Sum_Chi2;
   ag.at(ag.Sum_Iobs, S, n) = sum.Sum_Iobs;
   ag.at(ag.RF, S, n) = 100.0f * sum.Sum_dF / std::max(1.0f, sum.Sum_Fo);
+}
+
+}  // namespace
+
+Phase_Sums Phase_Reflection_Treatment(int n, int S) {
+  auto& jb = job::Job();
+  auto& a = jb.Arrays;
+  auto& st = state();
+  Phase_Pass c(n, S);
+  const auto& pat = c.pat;
+  const auto& pp = c.pp;
+  const auto& ph = c.ph;
+  c.npr = pp.Npr;
+  c.npts = point_count(n);
+  c.maxreflx = jb.Sizes.MaxREFLX;
+  c.obs = !simulated(n);
+  c.s = c.P(1);
+  c.Z1 = codes::Global_Slot(n, 1).Value, c.Gd = codes::Global_Slot(n, 2).Value, c.Gt = codes::Global_Slot(n, 3).Value;
+  c.f = jb.Control.Dum == 3 ? 1.0f : 0.0f;
+  c.lay = choose_layout(c.npr, ph.Nvk, ph.Jbt, pat.Uni);
+  c.sf_store = ph.Isy != 0 && pp.Irf < 1 && pp.Irf != -4;
+  c.pm = std::abs(ph.Jbt) == 2;
+  c.extract = c.pm && (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12);
+  c.have_corr = a.CORR.extent(1) >= static_cast<std::size_t>(n);
+  c.t = 1.0e-6f * st.Max_Intensity[static_cast<std::size_t>(n - 1)];
+  c.wdt2 = pat.Wdt * pat.Wdt;
+  if (c.npts > 0) c.txv = std::span<const float>(&col(a.TXV, 1, n), static_cast<std::size_t>(c.npts));
+  c.tof_table = st.TOF_Flags[static_cast<std::size_t>(n - 1)] && st.Tof_Unit != 0;
+  c.micro = (c.npr == 7 || c.npr == 9 || c.npr == 10 || c.npr == 13) && pat.Res != 0;
+  Phase_Sums sum;
+  job::Shape_Tables(S, n).Shape_Parameter = c.P(17);
+  const int N = reflection_count(n);
+  for (int j = 1; j <= N; ++j) {
+    if (decoded_phase(col(a.IREFS, j, n)) != S) continue;
+    Line_Items it = reflection_items(c, j);
+    float L = 0.0f, R = 0.0f;
+    half_windows(c, it, L, R);
+    Reflection_Values v;
+    bool asym = false;
+    if (!corrected_position(c, it, L, R, v, asym)) continue;
+    int first = 0, last = 0;
+    point_window(c, v.x, L, R, first, last);
+    if (!set_reflection_profile(c, j, it, asym, v)) {
+      sum.Stopped = true;
+      return sum;
+    }
+    const float m_mag = job::Reflection_Magnetic(j, n);
+    const float G = c.s * it.G0;
+    if (c.obs)
+      partition_observed(c, it, first, last, asym, m_mag, G, v, sum);
+    else
+      simulated_values(c, it, m_mag, G, v, sum);
+    reflection_outputs(c, j, it, v, sum);
+  }
+  phase_trailer(c, sum);
   return sum;
 }
 
