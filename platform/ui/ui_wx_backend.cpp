@@ -9,6 +9,8 @@
 // toolkit's pending events now and then.
 #include "platform/ui/ui_wx_backend.h"
 
+#include "platform/ui/ui_services.h"
+
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -37,6 +39,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -44,8 +48,18 @@
 namespace platform::ui::wx {
 namespace {
 
-wxString to_wx(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string from_wx(const wxString& s) { return std::string(s.utf8_str()); }
+// The programs' texts are single bytes of ISO 8859-1; the toolkit's are
+// Unicode. A character beyond 8859-1 typed by the user comes back as '?'.
+wxString to_wx(std::string_view s) { return wxString(s.data(), wxConvISO8859_1, s.size()); }
+std::string from_wx(const wxString& s) {
+  std::string out;
+  out.reserve(s.length());
+  for (const wxUniChar c : s) {
+    const wxUint32 u = c.GetValue();
+    out += u < 256 ? static_cast<char>(static_cast<unsigned char>(u)) : '?';
+  }
+  return out;
+}
 
 // Pane texts use LF alone; the programs write CR LF.
 wxString pane_text(std::string_view s) {
@@ -63,6 +77,14 @@ int toolkit_state = 0;  // 0 not tried, 1 running, -1 failed
 
 bool start_toolkit(int argc, char** argv) {
   if (toolkit_state != 0) return toolkit_state > 0;
+  // A failed check inside the toolkit is written to standard error; its
+  // own modal report would stop a program (and a test) until answered.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    std::fprintf(stderr, "toolkit check failed: %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                 static_cast<const char*>(msg.utf8_str()));
+  });
   // The toolkit takes ownership of its application object.
   wxApp::SetInstance(new wxApp());
   int n = argc;
@@ -70,6 +92,7 @@ bool start_toolkit(int argc, char** argv) {
     toolkit_state = -1;
     return false;
   }
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler());
   toolkit_state = 1;
   return true;
 }
@@ -212,22 +235,11 @@ void PictureWindow::put(int x, int y, const PictureView& p) {
   owner_.keep_alive();
 }
 
-WxBackend::WxBackend() : impl_(std::make_unique<Impl>()) {
-  if (toolkit_state > 0) {
-    impl_->loop = std::make_unique<wxGUIEventLoop>();
-    impl_->activator = std::make_unique<wxEventLoopActivator>(impl_->loop.get());
-  }
-}
-
-WxBackend::~WxBackend() {
-  if (impl_->frame != nullptr) {
-    impl_->frame->Destroy();
-    impl_->frame = nullptr;
-    if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
-  }
-}
+// Text appended to text fields goes to their controls (defined below).
+void flush_text_fields(WxBackend::Widgets& w);
 
 void WxBackend::pump(int milliseconds) {
+  flush_text_fields(*widgets_);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   do {
     impl_->serve(10);
@@ -497,6 +509,7 @@ void WxBackend::set_mouse_tracking(int handle, bool on) {
 }
 
 Message WxBackend::next_message() {
+  flush_text_fields(*widgets_);
   while (impl_->queue.empty()) {
     if (!impl_->loop) return Message::close();
     impl_->serve(50);
@@ -592,5 +605,973 @@ void WxBackend::close_main_window() {
 }
 
 void WxBackend::record_error(std::string_view text) { impl_->errors.emplace_back(text); }
+
+}  // namespace platform::ui::wx
+
+// ---------------------------------------------------------------------------
+// Widgets and the kit's services. Each widget's control lives in the
+// container of its owner: a page of a tab control when the owner is one of
+// its pages, otherwise a frame of its own per owner (tool and status bars go
+// into the main window). The program's changes reach the controls with the
+// toolkit's calls that raise no event (ChangeValue, SetCellValue,
+// ChangeSelection, and guarded calls where the toolkit has no such form);
+// the user's changes come from the controls' events through user_edit().
+// ---------------------------------------------------------------------------
+
+#include <wx/choice.h>
+#include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/dirdlg.h>
+#include <wx/gauge.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+
+namespace platform::ui::wx {
+
+std::string to_toolkit_utf8(std::string_view latin1) { return std::string(to_wx(latin1).utf8_str()); }
+std::string from_toolkit_utf8(std::string_view utf8) { return from_wx(wxString::FromUTF8(utf8.data(), utf8.size())); }
+
+namespace {
+
+// The programs' CR LF line ends become LF in a text control and back.
+wxString text_to_wx(std::string_view s) {
+  std::string t;
+  t.reserve(s.size());
+  for (char c : s) {
+    if (c != '\r') t += c;
+  }
+  return to_wx(t);
+}
+
+std::string text_from_wx(const wxString& s) {
+  const std::string t = from_wx(s);
+  std::string out;
+  out.reserve(t.size() + t.size() / 16);
+  for (char c : t) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+wxColour colour_of(int rgb) { return wxColour(static_cast<unsigned char>((rgb >> 16) & 0xFF),
+                                               static_cast<unsigned char>((rgb >> 8) & 0xFF),
+                                               static_cast<unsigned char>(rgb & 0xFF)); }
+int rgb_of(const wxColour& c) { return (c.Red() << 16) | (c.Green() << 8) | c.Blue(); }
+
+wxArrayString strings_of(const std::vector<std::string>& items) {
+  wxArrayString a;
+  for (const std::string& i : items) a.Add(to_wx(i));
+  return a;
+}
+
+}  // namespace
+
+struct WxBackend::Widgets {
+  explicit Widgets(WxBackend& owner) : b(owner) {}
+  WxBackend& b;
+  std::map<int, wxWindow*> controls;          // by widget number
+  std::map<int, wxWindow*> containers;        // by owner: a panel to put controls into
+  std::map<int, wxFrame*> frames;             // by owner: the frames made here
+  std::map<int, std::map<int, wxTreeItemId>> tree_items;
+  std::map<int, std::unique_ptr<wxTimer>> timers;
+  std::map<int, wxDialog*> modeless;
+  wxToolBar* tool_bar = nullptr;
+  std::map<int, int> tool_commands;  // tool id -> command
+  int next_tool_id = 20000;
+  bool updating = false;  // the program changes a control: its events are not the user's
+  bool busy = false;
+  std::map<int, std::string> pending;  // text appended to a text field, not yet in its control
+
+  std::chrono::steady_clock::time_point last_flush = std::chrono::steady_clock::now();
+  void flush() {
+    last_flush = std::chrono::steady_clock::now();
+    if (pending.empty()) return;
+    Guard guard(updating);
+    for (auto& [id, text] : pending) {
+      const auto it = controls.find(id);
+      if (it != controls.end()) static_cast<wxTextCtrl*>(it->second)->AppendText(text_to_wx(text));
+    }
+    pending.clear();
+  }
+
+  struct Guard {
+    explicit Guard(bool& f) : flag(f), before(f) { flag = true; }
+    ~Guard() { flag = before; }
+    bool& flag;
+    bool before;
+  };
+
+  wxWindow* container(int owner) {
+    const auto it = containers.find(owner);
+    if (it != containers.end()) return it->second;
+    auto* f = new wxFrame(b.impl_->frame, wxID_ANY,
+                          owner == kEditorWindow ? wxString("Editor") : wxString::Format("Window %d", owner),
+                          wxDefaultPosition, wxSize(640, 480));
+    auto* panel = new wxPanel(f);
+    panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+    if (owner == kEditorWindow) {
+      auto* bar = new wxMenuBar();
+      auto* file = new wxMenu();
+      file->Append(kEditorSave, "&Save");
+      bar->Append(file, "&File");
+      f->SetMenuBar(bar);
+      f->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        if (e.GetId() == kEditorSave) b.impl_->push(Message::menu(kEditorSave));
+      });
+    }
+    f->Bind(wxEVT_CLOSE_WINDOW, [this, owner](wxCloseEvent& e) {
+      if (e.CanVeto()) e.Veto();
+      b.impl_->push(Message::close(owner));
+    });
+    f->Show();
+    frames[owner] = f;
+    containers[owner] = panel;
+    return panel;
+  }
+
+  void place(int owner, int id, wxWindow* control, int proportion = 0) {
+    wxWindow* parent = control->GetParent();
+    if (parent->GetSizer() != nullptr) parent->GetSizer()->Add(control, proportion, wxEXPAND | wxALL, 4);
+    parent->Layout();
+    controls[id] = control;
+    (void)owner;
+  }
+
+  void edited(const UserEdit& e) {
+    if (updating) return;
+    if (const std::optional<Message> m = user_edit(e)) b.impl_->push(*m);
+  }
+
+  void remove(const Widget& w) {
+    const auto it = controls.find(w.id);
+    if (w.kind == WidgetKind::ToolBar && tool_bar != nullptr && b.impl_->frame != nullptr) {
+      b.impl_->frame->SetToolBar(nullptr);
+      tool_bar->Destroy();
+      tool_bar = nullptr;
+      tool_commands.clear();
+    } else if (w.kind == WidgetKind::StatusBar && b.impl_->frame != nullptr) {
+      b.impl_->frame->SetStatusBar(nullptr);
+      if (wxStatusBar* s = b.impl_->frame->GetStatusBar()) s->Destroy();
+      b.impl_->frame->CreateStatusBar();
+    } else if (it != controls.end()) {
+      it->second->Destroy();
+    }
+    if (it != controls.end()) controls.erase(it);
+    tree_items.erase(w.id);
+    pending.erase(w.id);
+    // A tab control's pages go with it.
+    for (int page : w.pages) containers.erase(page);
+    // A frame made for an owner goes when its last widget does.
+    const auto f = frames.find(w.owner);
+    if (f != frames.end()) {
+      bool last = true;
+      for (const auto& [id, other] : widgets()) {
+        if (other.owner == w.owner && id != w.id) last = false;
+      }
+      if (last) {
+        f->second->Destroy();
+        frames.erase(f);
+        containers.erase(w.owner);
+      }
+    }
+  }
+
+  // ---- grids ----
+  void grid_columns(wxGrid* g, const Widget& w) {
+    if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());
+    g->AppendCols(static_cast<int>(w.columns.size()));
+    for (std::size_t i = 0; i < w.columns.size(); ++i) {
+      const GridColumn& c = w.columns[i];
+      const int col = static_cast<int>(i);
+      g->SetColLabelValue(col, to_wx(c.caption));
+      auto* attr = new wxGridCellAttr();
+      switch (c.kind) {
+        case CellKind::CheckBox:
+          attr->SetEditor(new wxGridCellBoolEditor());
+          attr->SetRenderer(new wxGridCellBoolRenderer());
+          attr->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+          break;
+        case CellKind::Option:
+          attr->SetEditor(new wxGridCellChoiceEditor(strings_of(c.options)));
+          break;
+        case CellKind::Integer:
+        case CellKind::Real:
+          attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
+          break;
+        case CellKind::Text:
+          if (c.length > 0) attr->SetEditor(new wxGridCellTextEditor(static_cast<std::size_t>(c.length)));
+          break;
+      }
+      g->SetColAttr(col, attr);
+    }
+  }
+
+  static wxString cell_value(const GridColumn& c, const GridCell& cell) {
+    switch (c.kind) {
+      case CellKind::CheckBox: return cell.checked ? "1" : "";
+      case CellKind::Option:
+        return cell.option >= 1 && cell.option <= static_cast<int>(c.options.size())
+                   ? to_wx(c.options[static_cast<std::size_t>(cell.option - 1)])
+                   : wxString();
+      default: return to_wx(cell.text);
+    }
+  }
+
+  void grid_cell(wxGrid* g, const Widget& w, int row, int column) {
+    const GridCell& cell = w.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    const GridColumn& c = w.columns[static_cast<std::size_t>(column - 1)];
+    const int r = row - 1;
+    const int k = column - 1;
+    g->SetCellValue(r, k, cell_value(c, cell));
+    if (cell.foreground >= 0) {
+      g->SetCellTextColour(r, k, colour_of(cell.foreground));
+    } else {
+      g->SetCellTextColour(r, k, g->GetDefaultCellTextColour());
+    }
+    if (cell.background >= 0) {
+      g->SetCellBackgroundColour(r, k, colour_of(cell.background));
+    } else {
+      g->SetCellBackgroundColour(r, k, g->GetDefaultCellBackgroundColour());
+    }
+    g->SetReadOnly(r, k, cell.read_only);
+  }
+
+  void grid_all(wxGrid* g, const Widget& w) {
+    g->BeginBatch();
+    const int have = g->GetNumberRows();
+    if (have < w.rows()) g->AppendRows(w.rows() - have);
+    if (have > w.rows()) g->DeleteRows(w.rows(), have - w.rows());
+    for (int r = 1; r <= w.rows(); ++r) {
+      g->SetRowLabelValue(r - 1, to_wx(w.row_labels[static_cast<std::size_t>(r - 1)]));
+      for (int c = 1; c <= static_cast<int>(w.columns.size()); ++c) grid_cell(g, w, r, c);
+    }
+    g->EndBatch();
+  }
+
+  wxGrid* make_grid(wxWindow* parent, const Widget& w) {
+    auto* g = new wxGrid(parent, wxID_ANY, wxDefaultPosition, wxSize(600, 300));
+    g->CreateGrid(0, 0);
+    g->SetRowLabelSize(w.label_width > 0 ? w.label_width * 9 : 90);
+    grid_columns(g, w);
+    grid_all(g, w);
+    const int id = w.id;
+    g->Bind(wxEVT_GRID_CELL_CHANGED, [this, g, id](wxGridEvent& e) {
+      const Widget* model = find_widget(id);
+      if (model == nullptr) return;
+      const int row = e.GetRow() + 1;
+      const int column = e.GetCol() + 1;
+      if (column < 1 || column > static_cast<int>(model->columns.size())) return;
+      const GridColumn& c = model->columns[static_cast<std::size_t>(column - 1)];
+      const wxString v = g->GetCellValue(e.GetRow(), e.GetCol());
+      FieldValue value;
+      if (c.kind == CellKind::CheckBox) {
+        value = !v.empty() && v != "0";
+      } else if (c.kind == CellKind::Option) {
+        const int at = strings_of(c.options).Index(v);
+        value = at == wxNOT_FOUND ? 0 : at + 1;
+      } else {
+        value = from_wx(v);
+      }
+      edited({id, row, column, value});
+    });
+    return g;
+  }
+
+  // ---- trees ----
+  void tree_all(wxTreeCtrl* t, const Widget& w) {
+    Guard guard(updating);
+    auto& ids = tree_items[w.id];
+    t->DeleteAllItems();
+    ids.clear();
+    const wxTreeItemId root = t->AddRoot("");
+    for (const TreeItem& i : w.tree) {
+      const auto p = ids.find(i.parent);
+      ids[i.id] = t->AppendItem(p == ids.end() ? root : p->second, to_wx(i.text));
+    }
+    for (const TreeItem& i : w.tree) {
+      if (i.expanded && t->ItemHasChildren(ids[i.id])) t->Expand(ids[i.id]);
+    }
+    const auto s = ids.find(w.value);
+    if (s != ids.end()) {
+      t->SelectItem(s->second);
+    } else {
+      t->UnselectAll();
+    }
+  }
+
+  int tree_id(int tree, const wxTreeItemId& item) {
+    for (const auto& [id, wxid] : tree_items[tree]) {
+      if (wxid == item) return id;
+    }
+    return 0;
+  }
+
+  // ---- creation and change ----
+  void create(const Widget& w) {
+    if (w.kind == WidgetKind::ToolBar) return make_tool_bar(w);
+    if (w.kind == WidgetKind::StatusBar) return make_status_bar(w);
+    wxWindow* parent = container(w.owner);
+    const int id = w.id;
+    switch (w.kind) {
+      case WidgetKind::Grid: place(w.owner, id, make_grid(parent, w), 1); break;
+      case WidgetKind::Tabs: {
+        auto* n = new wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300));
+        for (std::size_t i = 0; i < w.pages.size(); ++i) {
+          auto* page = new wxPanel(n);
+          page->SetSizer(new wxBoxSizer(wxVERTICAL));
+          n->AddPage(page, to_wx(w.items[i]));
+          containers[w.pages[i]] = page;
+        }
+        n->ChangeSelection(static_cast<std::size_t>(std::max(w.value, 1) - 1));
+        n->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, id](wxBookCtrlEvent& e) {
+          if (e.GetEventObject() != controls[id]) return;
+          edited({id, 0, 0, e.GetSelection() + 1});
+        });
+        place(w.owner, id, n, 1);
+        break;
+      }
+      case WidgetKind::Spin: {
+        auto* s = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                 w.minimum, w.maximum, w.value);
+        s->Bind(wxEVT_SPINCTRL, [this, id, s](wxSpinEvent&) {
+          edited({id, 0, 0, s->GetValue()});
+        });
+        place(w.owner, id, s);
+        break;
+      }
+      case WidgetKind::TrackBar: {
+        auto* s = new wxSlider(parent, wxID_ANY, w.value, w.minimum, w.maximum, wxDefaultPosition, wxSize(200, -1));
+        s->Bind(wxEVT_SLIDER, [this, id, s](wxCommandEvent&) { edited({id, 0, 0, s->GetValue()}); });
+        place(w.owner, id, s);
+        break;
+      }
+      case WidgetKind::Progress: {
+        auto* g = new wxGauge(parent, wxID_ANY, std::max(w.maximum - w.minimum, 1), wxDefaultPosition,
+                              wxSize(200, -1));
+        g->SetValue(w.value - w.minimum);
+        place(w.owner, id, g);
+        break;
+      }
+      case WidgetKind::List: {
+        auto* l = new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 100), strings_of(w.items));
+        l->Bind(wxEVT_LISTBOX, [this, id, l](wxCommandEvent&) { edited({id, 0, 0, l->GetSelection() + 1}); });
+        place(w.owner, id, l);
+        break;
+      }
+      case WidgetKind::Combo: {
+        auto* c = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, strings_of(w.items));
+        c->Bind(wxEVT_CHOICE, [this, id, c](wxCommandEvent&) { edited({id, 0, 0, c->GetSelection() + 1}); });
+        place(w.owner, id, c);
+        break;
+      }
+      case WidgetKind::Radio: place(w.owner, id, make_radio(parent, w)); break;
+      case WidgetKind::Tree: {
+        auto* t = new wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(250, 250),
+                                 wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_SINGLE);
+        tree_all(t, w);
+        t->Bind(wxEVT_TREE_SEL_CHANGED, [this, id](wxTreeEvent& e) {
+          if (const int item = tree_id(id, e.GetItem()); item != 0) edited({id, 0, 0, item});
+        });
+        place(w.owner, id, t, 1);
+        break;
+      }
+      case WidgetKind::Picture: {
+        auto* p = new wxStaticBitmap(parent, wxID_ANY, wxNullBitmap);
+        place(w.owner, id, p);
+        break;
+      }
+      case WidgetKind::TextField: {
+        auto* t = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(600, 300),
+                                 wxTE_MULTILINE | wxTE_DONTWRAP | wxTE_RICH2);
+        t->Bind(wxEVT_TEXT, [this, id, t](wxCommandEvent&) { edited({id, 0, 0, text_from_wx(t->GetValue())}); });
+        place(w.owner, id, t, 1);
+        break;
+      }
+      case WidgetKind::ToolBar:
+      case WidgetKind::StatusBar: break;
+    }
+    if (!w.enabled) controls[id]->Enable(false);
+    if (const auto f = frames.find(w.owner); f != frames.end()) f->second->Layout();
+  }
+
+  wxRadioBox* make_radio(wxWindow* parent, const Widget& w) {
+    wxArrayString items = strings_of(w.items);
+    if (items.empty()) items.Add(wxString());
+    auto* r = new wxRadioBox(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, items, 1,
+                             wxRA_SPECIFY_COLS);
+    const int id = w.id;
+    r->Bind(wxEVT_RADIOBOX, [this, id, r](wxCommandEvent&) { edited({id, 0, 0, r->GetSelection() + 1}); });
+    return r;
+  }
+
+  void make_tool_bar(const Widget& w) {
+    wxFrame* f = b.impl_->frame;
+    if (f == nullptr) return;
+    tool_bar = f->CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    tool_bar->SetToolBitmapSize(wxSize(w.icon_size, w.icon_size));
+    tool_commands.clear();
+    for (const ToolButton& button : w.buttons) {
+      wxImage image;
+      image.LoadFile(to_wx(button.bitmap), wxBITMAP_TYPE_PNG);
+      const int tool = next_tool_id++;
+      tool_commands[tool] = button.command;
+      tool_bar->AddTool(tool, to_wx(button.tip), wxBitmap(image), to_wx(button.tip));
+    }
+    tool_bar->Realize();
+    const int id = w.id;
+    tool_bar->Bind(wxEVT_TOOL, [this, id](wxCommandEvent& e) {
+      const auto c = tool_commands.find(e.GetId());
+      if (c != tool_commands.end()) edited({id, 0, 0, c->second});
+    });
+    controls[id] = tool_bar;
+  }
+
+  void make_status_bar(const Widget& w) {
+    wxFrame* f = b.impl_->frame;
+    if (f == nullptr) return;
+    wxStatusBar* s = f->GetStatusBar();
+    if (s == nullptr) s = f->CreateStatusBar();
+    s->SetFieldsCount(static_cast<int>(w.part_widths.size()), w.part_widths.data());
+    controls[w.id] = s;
+  }
+
+  void changed(const Widget& w, const WidgetChange& c) {
+    Guard guard(updating);
+    if (c.what == WidgetChange::What::Created) return create(w);
+    if (c.what == WidgetChange::What::Removed) return remove(w);
+    const auto it = controls.find(w.id);
+    if (it == controls.end()) return;
+    wxWindow* control = it->second;
+    if (c.what == WidgetChange::What::Enabled) {
+      control->Enable(w.enabled);
+      return;
+    }
+    switch (w.kind) {
+      case WidgetKind::Grid: {
+        auto* g = static_cast<wxGrid*>(control);
+        if (c.what == WidgetChange::What::Cell) {
+          grid_cell(g, w, c.row, c.column);
+        } else if (c.what == WidgetChange::What::Labels) {
+          g->SetRowLabelValue(c.row - 1, to_wx(w.row_labels[static_cast<std::size_t>(c.row - 1)]));
+        } else if (c.what == WidgetChange::What::Columns) {
+          grid_columns(g, w);
+          grid_all(g, w);
+        } else if (c.what == WidgetChange::What::Rows) {
+          // A row count change, a deleted row or a clear: the rows from the model.
+          grid_all(g, w);
+        }
+        break;
+      }
+      case WidgetKind::Tabs:
+        static_cast<wxNotebook*>(control)->ChangeSelection(static_cast<std::size_t>(w.value - 1));
+        break;
+      case WidgetKind::Spin: {
+        auto* s = static_cast<wxSpinCtrl*>(control);
+        s->SetRange(w.minimum, w.maximum);
+        s->SetValue(w.value);
+        break;
+      }
+      case WidgetKind::TrackBar: {
+        auto* s = static_cast<wxSlider*>(control);
+        s->SetRange(w.minimum, w.maximum);
+        s->SetValue(w.value);
+        break;
+      }
+      case WidgetKind::Progress: {
+        auto* g = static_cast<wxGauge*>(control);
+        g->SetRange(std::max(w.maximum - w.minimum, 1));
+        g->SetValue(w.value - w.minimum);
+        break;
+      }
+      case WidgetKind::List: {
+        auto* l = static_cast<wxListBox*>(control);
+        if (c.what == WidgetChange::What::Items) l->Set(strings_of(w.items));
+        if (w.value >= 1) {
+          l->SetSelection(w.value - 1);
+        } else {
+          l->SetSelection(wxNOT_FOUND);
+        }
+        break;
+      }
+      case WidgetKind::Combo: {
+        auto* ch = static_cast<wxChoice*>(control);
+        if (c.what == WidgetChange::What::Items) ch->Set(strings_of(w.items));
+        ch->SetSelection(w.value >= 1 ? w.value - 1 : wxNOT_FOUND);
+        break;
+      }
+      case WidgetKind::Radio: {
+        auto* r = static_cast<wxRadioBox*>(control);
+        if (c.what == WidgetChange::What::Items) {
+          wxWindow* parent = r->GetParent();
+          wxRadioBox* fresh = make_radio(parent, w);
+          if (parent->GetSizer() != nullptr) parent->GetSizer()->Replace(r, fresh);
+          r->Destroy();
+          parent->Layout();
+          controls[w.id] = fresh;
+          r = fresh;
+        }
+        if (w.value >= 1) r->SetSelection(w.value - 1);
+        break;
+      }
+      case WidgetKind::Tree: tree_all(static_cast<wxTreeCtrl*>(control), w); break;
+      case WidgetKind::Picture: {
+        wxImage image;
+        if (image.LoadFile(to_wx(w.text), wxBITMAP_TYPE_PNG)) {
+          static_cast<wxStaticBitmap*>(control)->SetBitmap(wxBitmap(image));
+          control->GetParent()->Layout();
+        }
+        break;
+      }
+      case WidgetKind::StatusBar:
+        if (c.row >= 1) {
+          static_cast<wxStatusBar*>(control)->SetStatusText(to_wx(w.part_texts[static_cast<std::size_t>(c.row - 1)]),
+                                                            c.row - 1);
+        }
+        break;
+      case WidgetKind::TextField: {
+        auto* t = static_cast<wxTextCtrl*>(control);
+        if (c.row > 0 && static_cast<std::size_t>(c.row) <= w.text.size()) {
+          // An append: the new part waits for the next turn of the loop and
+          // goes to the control in one piece (line by line, the toolkit's
+          // text view lays itself out again for every line).
+          pending[w.id].append(std::string_view(w.text).substr(static_cast<std::size_t>(c.row)));
+          const auto now = std::chrono::steady_clock::now();
+          if (now - last_flush > std::chrono::milliseconds(100)) flush();
+        } else {
+          pending.erase(w.id);
+          t->ChangeValue(text_to_wx(w.text));
+        }
+        break;
+      }
+      case WidgetKind::ToolBar: break;
+    }
+  }
+};
+
+void flush_text_fields(WxBackend::Widgets& w) { w.flush(); }
+
+void WxBackend::widget_changed(const Widget& w, const WidgetChange& c, std::string_view line) {
+  // A user's change is on the control already (the model follows it).
+  if (line.substr(0, 5) == "user ") return;
+  if (impl_->loop) widgets_->changed(w, c);
+}
+
+void WxBackend::set_cursor(CursorShape shape) {
+  Widgets& ws = *widgets_;
+  if (shape == CursorShape::Busy) {
+    if (!ws.busy) wxBeginBusyCursor();
+    ws.busy = true;
+    return;
+  }
+  if (ws.busy) wxEndBusyCursor();
+  ws.busy = false;
+  wxStockCursor stock = wxCURSOR_ARROW;
+  switch (shape) {
+    case CursorShape::Arrow: stock = wxCURSOR_ARROW; break;
+    case CursorShape::Busy: stock = wxCURSOR_WAIT; break;
+    case CursorShape::Cross: stock = wxCURSOR_CROSS; break;
+    case CursorShape::Hand: stock = wxCURSOR_HAND; break;
+    case CursorShape::Text: stock = wxCURSOR_IBEAM; break;
+    case CursorShape::SizeAll: stock = wxCURSOR_SIZING; break;
+  }
+  if (impl_->frame != nullptr) impl_->frame->SetCursor(wxCursor(stock));
+}
+
+void WxBackend::start_timer(int timer, int milliseconds) {
+  auto& t = widgets_->timers[timer];
+  t = std::make_unique<wxTimer>();
+  t->Bind(wxEVT_TIMER, [this, timer](wxTimerEvent&) { impl_->push(Message::timer(timer)); });
+  t->Start(milliseconds);
+}
+
+void WxBackend::stop_timer(int timer) {
+  const auto it = widgets_->timers.find(timer);
+  if (it == widgets_->timers.end()) return;
+  it->second->Stop();
+  widgets_->timers.erase(it);
+}
+
+void WxBackend::put_clipboard_text(std::string_view text) {
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->SetData(new wxTextDataObject(text_to_wx(text)));
+    wxTheClipboard->Flush();
+    wxTheClipboard->Close();
+  }
+}
+
+std::optional<std::string> WxBackend::clipboard_text() {
+  std::optional<std::string> out;
+  if (wxTheClipboard->Open()) {
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
+      wxTextDataObject data;
+      if (wxTheClipboard->GetData(data)) out = text_from_wx(data.GetText());
+    }
+    wxTheClipboard->Close();
+  }
+  return out;
+}
+
+std::optional<std::string> WxBackend::select_directory(std::string_view title, std::string_view initial) {
+  wxDirDialog box(impl_->frame, to_wx(title), to_wx(initial));
+  if (box.ShowModal() != wxID_OK) return std::nullopt;
+  return from_wx(box.GetPath());
+}
+
+std::optional<int> WxBackend::select_colour(std::string_view title, int initial) {
+  wxColourData data;
+  data.SetColour(colour_of(initial));
+  wxColourDialog box(impl_->frame, &data);
+  box.SetTitle(to_wx(title));
+  if (box.ShowModal() != wxID_OK) return std::nullopt;
+  return rgb_of(box.GetColourData().GetColour());
+}
+
+void WxBackend::show_modeless(const Dialog& dialog) {
+  close_modeless(dialog.id());
+  auto* box = new wxDialog(impl_->frame, wxID_ANY, to_wx(dialog.caption()));
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  const int id = dialog.id();
+  auto fields = std::make_shared<std::map<int, wxWindow*>>();
+  for (const ControlState& c : dialog.controls()) {
+    const ControlResource& r = c.resource;
+    switch (r.kind) {
+      case ControlKind::Label:
+      case ControlKind::Group: rows->Add(new wxStaticText(box, wxID_ANY, to_wx(r.caption)), 0, wxALL, 4); break;
+      case ControlKind::Text: {
+        auto* t = new wxTextCtrl(box, wxID_ANY, to_wx(c.text));
+        rows->Add(t, 0, wxEXPAND | wxALL, 4);
+        (*fields)[r.number] = t;
+        break;
+      }
+      case ControlKind::Integer: {
+        auto* s = new wxSpinCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                 r.minimum, r.maximum, c.value);
+        rows->Add(s, 0, wxALL, 4);
+        (*fields)[r.number] = s;
+        break;
+      }
+      case ControlKind::CheckBox: {
+        auto* x = new wxCheckBox(box, wxID_ANY, to_wx(r.caption));
+        x->SetValue(c.checked);
+        rows->Add(x, 0, wxALL, 4);
+        (*fields)[r.number] = x;
+        break;
+      }
+      case ControlKind::PushButton: {
+        auto* button = new wxButton(box, r.number, to_wx(r.caption));
+        const int number = r.number;
+        // The fields' values go into the kept dialog before the message.
+        button->Bind(wxEVT_BUTTON, [this, id, number, fields](wxCommandEvent&) {
+          if (Dialog* d = modeless_dialog(id)) {
+            for (const auto& [n, w] : *fields) {
+              if (auto* t = dynamic_cast<wxTextCtrl*>(w)) d->put_string(n, from_wx(t->GetValue()));
+              if (auto* s = dynamic_cast<wxSpinCtrl*>(w)) d->put_integer(n, s->GetValue());
+              if (auto* x = dynamic_cast<wxCheckBox*>(w)) d->put_check_box(n, x->GetValue());
+            }
+          }
+          impl_->push(Message::push_button(id, number));
+        });
+        buttons->Add(button, 0, wxALL, 4);
+        break;
+      }
+    }
+  }
+  rows->Add(buttons, 0, wxALIGN_RIGHT);
+  box->SetSizerAndFit(rows);
+  box->Bind(wxEVT_CLOSE_WINDOW, [this, id](wxCloseEvent& e) {
+    if (e.CanVeto()) e.Veto();
+    impl_->push(Message::close(id));
+  });
+  box->Show();
+  widgets_->modeless[id] = box;
+}
+
+void WxBackend::close_modeless(int dialog) {
+  const auto it = widgets_->modeless.find(dialog);
+  if (it == widgets_->modeless.end()) return;
+  it->second->Destroy();
+  widgets_->modeless.erase(it);
+}
+
+// ---- test hooks ----
+
+namespace {
+
+// The toolkit's event of a user's action goes through the control's own
+// handlers, as the toolkit sends it. (Queued with wxQueueEvent instead, the
+// events of several GTK controls, spins, sliders, choices, notebooks and
+// text controls, never reach their handlers.)
+void send(wxWindow* control, wxEvent* ev) {
+  std::unique_ptr<wxEvent> owned(ev);
+  control->GetEventHandler()->ProcessEvent(*owned);
+}
+
+}  // namespace
+
+bool WxBackend::post_user_event(const UserEdit& e) {
+  Widgets& ws = *widgets_;
+  const Widget* w = find_widget(e.widget);
+  const auto it = ws.controls.find(e.widget);
+  if (w == nullptr || it == ws.controls.end()) return false;
+  wxWindow* control = it->second;
+  const int* number = std::get_if<int>(&e.value);
+  const std::string* text = std::get_if<std::string>(&e.value);
+  const bool* check = std::get_if<bool>(&e.value);
+  switch (w->kind) {
+    case WidgetKind::Grid: {
+      auto* g = static_cast<wxGrid*>(control);
+      if (e.row < 1 || e.row > g->GetNumberRows() || e.column < 1 || e.column > g->GetNumberCols()) return false;
+      if (g->IsReadOnly(e.row - 1, e.column - 1)) return false;  // the user cannot type there
+      const GridColumn& c = w->columns[static_cast<std::size_t>(e.column - 1)];
+      wxString v;
+      if (check != nullptr) {
+        v = *check ? "1" : "";
+      } else if (number != nullptr && c.kind == CellKind::Option && *number >= 1 &&
+                 *number <= static_cast<int>(c.options.size())) {
+        v = to_wx(c.options[static_cast<std::size_t>(*number - 1)]);
+      } else if (text != nullptr) {
+        v = to_wx(*text);
+      } else {
+        return false;
+      }
+      g->SetCellValue(e.row - 1, e.column - 1, v);
+      auto* ev = new wxGridEvent(g->GetId(), wxEVT_GRID_CELL_CHANGED, g, e.row - 1, e.column - 1);
+      send(g, ev);
+      return true;
+    }
+    case WidgetKind::Tabs: {
+      if (number == nullptr) return false;
+      auto* n = static_cast<wxNotebook*>(control);
+      if (*number < 1 || *number > static_cast<int>(n->GetPageCount())) return false;
+      const int old = n->GetSelection();
+      {
+        Widgets::Guard guard(ws.updating);
+        n->ChangeSelection(static_cast<std::size_t>(*number - 1));
+      }
+      auto* ev = new wxBookCtrlEvent(wxEVT_NOTEBOOK_PAGE_CHANGED, n->GetId(), *number - 1, old);
+      ev->SetEventObject(n);
+      send(n, ev);
+      return true;
+    }
+    case WidgetKind::Spin: {
+      if (number == nullptr) return false;
+      auto* s = static_cast<wxSpinCtrl*>(control);
+      s->SetValue(*number);
+      auto* ev = new wxSpinEvent(wxEVT_SPINCTRL, s->GetId());
+      ev->SetEventObject(s);
+      ev->SetPosition(s->GetValue());
+      send(s, ev);
+      return true;
+    }
+    case WidgetKind::TrackBar:
+    case WidgetKind::List:
+    case WidgetKind::Combo:
+    case WidgetKind::Radio: {
+      if (number == nullptr) return false;
+      wxEventType type = wxEVT_SLIDER;
+      if (w->kind == WidgetKind::TrackBar) {
+        static_cast<wxSlider*>(control)->SetValue(*number);
+      } else if (w->kind == WidgetKind::List) {
+        static_cast<wxListBox*>(control)->SetSelection(*number - 1);
+        type = wxEVT_LISTBOX;
+      } else if (w->kind == WidgetKind::Combo) {
+        static_cast<wxChoice*>(control)->SetSelection(*number - 1);
+        type = wxEVT_CHOICE;
+      } else {
+        static_cast<wxRadioBox*>(control)->SetSelection(*number - 1);
+        type = wxEVT_RADIOBOX;
+      }
+      auto* ev = new wxCommandEvent(type, control->GetId());
+      ev->SetEventObject(control);
+      ev->SetInt(w->kind == WidgetKind::TrackBar ? *number : *number - 1);
+      send(control, ev);
+      return true;
+    }
+    case WidgetKind::Tree: {
+      if (number == nullptr) return false;
+      auto& ids = ws.tree_items[e.widget];
+      const auto item = ids.find(*number);
+      if (item == ids.end()) return false;
+      // SelectItem raises the toolkit's own selection event.
+      static_cast<wxTreeCtrl*>(control)->SelectItem(item->second);
+      return true;
+    }
+    case WidgetKind::TextField: {
+      if (text == nullptr) return false;
+      auto* t = static_cast<wxTextCtrl*>(control);
+      {
+        Widgets::Guard guard(ws.updating);
+        t->ChangeValue(text_to_wx(*text));
+      }
+      auto* ev = new wxCommandEvent(wxEVT_TEXT, t->GetId());
+      ev->SetEventObject(t);
+      send(t, ev);
+      return true;
+    }
+    case WidgetKind::ToolBar: {
+      if (number == nullptr || ws.tool_bar == nullptr) return false;
+      for (const auto& [tool, command] : ws.tool_commands) {
+        if (command != *number) continue;
+        auto* ev = new wxCommandEvent(wxEVT_TOOL, tool);
+        ev->SetEventObject(ws.tool_bar);
+        send(ws.tool_bar, ev);
+        return true;
+      }
+      return false;
+    }
+    case WidgetKind::Progress:
+    case WidgetKind::Picture:
+    case WidgetKind::StatusBar: return false;
+  }
+  return false;
+}
+
+std::string WxBackend::control_text(int id, int row, int column) {
+  Widgets& ws = *widgets_;
+  ws.flush();
+  const Widget* w = find_widget(id);
+  const auto it = ws.controls.find(id);
+  if (w == nullptr || it == ws.controls.end()) return {};
+  wxWindow* control = it->second;
+  switch (w->kind) {
+    case WidgetKind::Grid: {
+      auto* g = static_cast<wxGrid*>(control);
+      if (row == 0 && column == 0) return std::to_string(g->GetNumberRows()) + "x" + std::to_string(g->GetNumberCols());
+      if (column == 0) return from_wx(g->GetRowLabelValue(row - 1));
+      if (row == 0) return from_wx(g->GetColLabelValue(column - 1));
+      return from_wx(g->GetCellValue(row - 1, column - 1));
+    }
+    case WidgetKind::Tabs: return std::to_string(static_cast<wxNotebook*>(control)->GetSelection() + 1);
+    case WidgetKind::Spin: return std::to_string(static_cast<wxSpinCtrl*>(control)->GetValue());
+    case WidgetKind::TrackBar: return std::to_string(static_cast<wxSlider*>(control)->GetValue());
+    case WidgetKind::Progress:
+      return std::to_string(static_cast<wxGauge*>(control)->GetValue() + w->minimum) + " of " +
+             std::to_string(static_cast<wxGauge*>(control)->GetRange() + w->minimum);
+    case WidgetKind::List: return from_wx(static_cast<wxListBox*>(control)->GetStringSelection());
+    case WidgetKind::Combo: return from_wx(static_cast<wxChoice*>(control)->GetStringSelection());
+    case WidgetKind::Radio: return from_wx(static_cast<wxRadioBox*>(control)->GetStringSelection());
+    case WidgetKind::Tree: {
+      auto* t = static_cast<wxTreeCtrl*>(control);
+      const wxTreeItemId s = t->GetSelection();
+      if (row > 0) {  // the text and the parent's number of item row
+        const auto item = ws.tree_items[id].find(row);
+        if (item == ws.tree_items[id].end()) return {};
+        const wxTreeItemId parent = t->GetItemParent(item->second);
+        return from_wx(t->GetItemText(item->second)) + " under " + std::to_string(ws.tree_id(id, parent));
+      }
+      return s.IsOk() ? std::to_string(ws.tree_id(id, s)) : std::string("0");
+    }
+    case WidgetKind::Picture: {
+      const wxBitmap bm = static_cast<wxStaticBitmap*>(control)->GetBitmap();
+      return bm.IsOk() ? std::to_string(bm.GetWidth()) + "x" + std::to_string(bm.GetHeight()) : std::string();
+    }
+    case WidgetKind::StatusBar:
+      return from_wx(static_cast<wxStatusBar*>(control)->GetStatusText(std::max(row, 1) - 1));
+    case WidgetKind::TextField: return text_from_wx(static_cast<wxTextCtrl*>(control)->GetValue());
+    case WidgetKind::ToolBar: {
+      auto* bar = static_cast<wxToolBar*>(control);
+      std::string out;
+      for (const auto& [tool, command] : ws.tool_commands) {
+        const wxToolBarToolBase* t = bar->FindById(tool);
+        if (t == nullptr) continue;
+        out += std::to_string(command) + " " + from_wx(t->GetShortHelp()) + " " +
+               std::to_string(t->GetNormalBitmap().GetWidth()) + "x" +
+               std::to_string(t->GetNormalBitmap().GetHeight()) + ";";
+      }
+      return out;
+    }
+  }
+  return {};
+}
+
+int WxBackend::cell_foreground(int grid, int row, int column) {
+  const auto it = widgets_->controls.find(grid);
+  if (it == widgets_->controls.end()) return -1;
+  return rgb_of(static_cast<wxGrid*>(it->second)->GetCellTextColour(row - 1, column - 1));
+}
+
+int WxBackend::cell_background(int grid, int row, int column) {
+  const auto it = widgets_->controls.find(grid);
+  if (it == widgets_->controls.end()) return -1;
+  return rgb_of(static_cast<wxGrid*>(it->second)->GetCellBackgroundColour(row - 1, column - 1));
+}
+
+bool WxBackend::cell_read_only(int grid, int row, int column) {
+  const auto it = widgets_->controls.find(grid);
+  return it != widgets_->controls.end() && static_cast<wxGrid*>(it->second)->IsReadOnly(row - 1, column - 1);
+}
+
+bool WxBackend::tree_expanded(int tree, int item) {
+  const auto it = widgets_->controls.find(tree);
+  if (it == widgets_->controls.end()) return false;
+  const auto i = widgets_->tree_items[tree].find(item);
+  return i != widgets_->tree_items[tree].end() && static_cast<wxTreeCtrl*>(it->second)->IsExpanded(i->second);
+}
+
+void WxBackend::run_after(int milliseconds, std::function<void()> f) {
+  auto timer = std::make_unique<wxTimer>();
+  timer->Bind(wxEVT_TIMER, [f = std::move(f)](wxTimerEvent&) { f(); });
+  timer->StartOnce(std::max(milliseconds, 1));
+  impl_->timers.push_back(std::move(timer));
+}
+
+void WxBackend::queue_message(const Message& m) { impl_->push(m); }
+
+bool WxBackend::press_modeless_button(int dialog, int button) {
+  const auto it = widgets_->modeless.find(dialog);
+  if (it == widgets_->modeless.end()) return false;
+  wxWindow* b = it->second->FindWindow(button);
+  if (b == nullptr) return false;
+  auto* ev = new wxCommandEvent(wxEVT_BUTTON, button);
+  ev->SetEventObject(b);
+  send(b, ev);
+  return true;
+}
+
+bool WxBackend::busy_cursor() const noexcept { return widgets_->busy && wxIsBusy(); }
+
+int WxBackend::status_parts() {
+  if (impl_->frame == nullptr || impl_->frame->GetStatusBar() == nullptr) return 0;
+  return impl_->frame->GetStatusBar()->GetFieldsCount();
+}
+
+ScreenRect WxBackend::control_rect(int id) {
+  const auto it = widgets_->controls.find(id);
+  if (it == widgets_->controls.end()) return {};
+  const wxPoint at = it->second->GetScreenPosition();
+  const wxSize s = it->second->GetSize();
+  return {at.x, at.y, s.GetWidth(), s.GetHeight()};
+}
+
+WxBackend::WxBackend() : impl_(std::make_unique<Impl>()), widgets_(std::make_unique<Widgets>(*this)) {
+  if (toolkit_state > 0) {
+    impl_->loop = std::make_unique<wxGUIEventLoop>();
+    impl_->activator = std::make_unique<wxEventLoopActivator>(impl_->loop.get());
+  }
+}
+
+WxBackend::~WxBackend() {
+  for (auto& [n, t] : widgets_->timers) t->Stop();
+  widgets_->timers.clear();
+  if (widgets_->busy) wxEndBusyCursor();
+  for (auto& [n, d] : widgets_->modeless) d->Destroy();
+  widgets_->modeless.clear();
+  for (auto& [n, f] : widgets_->frames) f->Destroy();
+  widgets_->frames.clear();
+  widgets_->controls.clear();
+  if (impl_->frame != nullptr) {
+    impl_->frame->Destroy();
+    impl_->frame = nullptr;
+    if (wxTheApp != nullptr) wxTheApp->ProcessIdle();
+  }
+}
 
 }  // namespace platform::ui::wx

@@ -10,13 +10,20 @@
 #define PLATFORM_UI_WX_BACKEND_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_widgets.h"
 
 namespace platform::ui::wx {
+
+// Text handed to the kit is single-byte (ISO 8859-1: \xb5 is µ, \xc5 Å);
+// the toolkit's texts are converted at this border only (exposed for tests).
+std::string to_toolkit_utf8(std::string_view latin1);
+std::string from_toolkit_utf8(std::string_view utf8);
 
 // Starts the toolkit once per process (later calls return the first
 // answer); false when it cannot start, for instance without a display.
@@ -29,7 +36,7 @@ struct ScreenRect {
   int height = 0;
 };
 
-class WxBackend final : public Backend {
+class WxBackend final : public Backend, public WidgetBackend {
  public:
   WxBackend();
   ~WxBackend() override;
@@ -52,6 +59,32 @@ class WxBackend final : public Backend {
   // a user's later choice is: only while the loop serves the toolkit's
   // events (tests: a loop that never does never sees it).
   void post_command_after(int command, int milliseconds);
+  // Tests: does to a widget's control what a user does (types into a grid
+  // cell, turns a spin, picks an item, clicks a tool) and queues the
+  // toolkit's own event for it, so the change comes back through the
+  // control's event handler; false when the control cannot take e.
+  bool post_user_event(const UserEdit& e);
+  // Tests: what a widget's control shows, read from the control itself:
+  // a grid cell's text ("1"/"" for a check box, the option's text), or the
+  // value, selection or text of the other controls, as text.
+  std::string control_text(int id, int row = 0, int column = 0);
+  // Tests: a grid cell's colours as 0xRRGGBB and its read-only state, from
+  // the control; a tree item's expanded state; the parts of a status bar.
+  int cell_foreground(int grid, int row, int column);
+  int cell_background(int grid, int row, int column);
+  bool cell_read_only(int grid, int row, int column);
+  bool tree_expanded(int tree, int item);
+  int status_parts();
+  // Tests: the screen rectangle of a widget's control ({} when none).
+  ScreenRect control_rect(int id);
+  // Tests: runs f from a toolkit timer after the given time (while the
+  // loop serves the toolkit, as in a modal loop of the program's).
+  void run_after(int milliseconds, std::function<void()> f);
+  // Tests: queues a message as the toolkit's handlers do.
+  void queue_message(const Message& m);
+  // Tests: clicks a push button of a modeless dialog by its number.
+  bool press_modeless_button(int dialog, int button);
+  bool busy_cursor() const noexcept;
 
   int message_box(int buttons, int icon, int default_button, std::string_view message,
                   std::string_view title) override;
@@ -80,10 +113,24 @@ class WxBackend final : public Backend {
   void close_main_window() override;
   void record_error(std::string_view text) override;
 
+  // WidgetBackend
+  void widget_changed(const Widget& w, const WidgetChange& c, std::string_view line) override;
+  void set_cursor(CursorShape shape) override;
+  void start_timer(int timer, int milliseconds) override;
+  void stop_timer(int timer) override;
+  void put_clipboard_text(std::string_view text) override;
+  std::optional<std::string> clipboard_text() override;
+  std::optional<std::string> select_directory(std::string_view title, std::string_view initial) override;
+  std::optional<int> select_colour(std::string_view title, int initial) override;
+  void show_modeless(const Dialog& dialog) override;
+  void close_modeless(int dialog) override;
+
   struct Impl;
+  struct Widgets;
 
  private:
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Widgets> widgets_;
 };
 
 }  // namespace platform::ui::wx

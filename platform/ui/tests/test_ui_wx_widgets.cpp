@@ -1,0 +1,363 @@
+// The widgets on wxWidgets under a real X server (run under xvfb-run; CTest
+// label gui): each kind is opened, driven by the toolkit's own events posted
+// to its control, read back from the control, and closed. Puts by the
+// program raise no message here either. Without a display the tests skip.
+// No native modal dialog is opened.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "platform/ui/ui_wx_backend.h"
+#include "test_ui_support.h"
+
+namespace platform::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "ui_wx_widget_tests";
+  static char* argv[] = {name, nullptr};
+  return wx::start_toolkit(1, argv);
+}
+
+std::string data(const char* name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+class UiWxWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    set_resources(test::refinement_resources());
+    b_ = std::make_unique<wx::WxBackend>();
+    use_ = std::make_unique<ScopedBackend>(*b_);
+    WindowOpen({"Zenthrop widgets", 700, 500, 30001, 0});
+    b_->pump(100);
+  }
+  void TearDown() override {
+    if (!b_) return;
+    Reset_Widgets();
+    use_.reset();
+    b_.reset();
+  }
+  // The next message of one of the widget types (menu commands too), served
+  // from the toolkit for at most two seconds; a close request otherwise.
+  Message next_widget_message() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+      b_->pump(20);
+      while (b_->queued_messages() > 0) {
+        const Message m = wait_message();
+        if (m.type != MessageType::Resize && m.type != MessageType::Expose) return m;
+      }
+    }
+    return Message::close();
+  }
+  // Resize and paint messages left aside, how many messages wait.
+  int waiting_widget_messages() {
+    b_->pump(100);
+    int n = 0;
+    while (b_->queued_messages() > 0) {
+      const Message m = wait_message();
+      if (m.type != MessageType::Resize && m.type != MessageType::Expose) ++n;
+    }
+    return n;
+  }
+  std::unique_ptr<wx::WxBackend> b_;
+  std::unique_ptr<ScopedBackend> use_;
+};
+
+GridColumn column(CellKind kind, std::string caption, std::string format = {}) {
+  GridColumn c;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.format = std::move(format);
+  return c;
+}
+
+TEST_F(UiWxWidgets, GridPutsRaiseNoMessageAndEditsComeBackWithTheirCell) {
+  GridColumn options = column(CellKind::Option, "Kind");
+  options.options = {"Gaussian", "Lorentzian"};
+  ASSERT_TRUE(WGridCreate(119, 1182,
+                          {column(CellKind::Text, "Symbol"), column(CellKind::Integer, "N"),
+                           column(CellKind::Real, "Low bound", "(f12.2)"), column(CellKind::CheckBox, "Refine"),
+                           options},
+                          3, 830));
+  // A fill by the program: no message at all.
+  for (int r = 1; r <= 3; ++r) {
+    ASSERT_TRUE(WGridLabelRow(1182, r, "Region " + std::to_string(r)));
+    ASSERT_TRUE(WGridPutCellString(1182, 1, r, "\xb5" + std::to_string(r)));
+    ASSERT_TRUE(WGridPutCellInteger(1182, 2, r, r * 10));
+    ASSERT_TRUE(WGridPutCellReal(1182, 3, r, r + 0.125));
+    ASSERT_TRUE(WGridPutCellCheckBox(1182, 4, r, r == 2));
+    ASSERT_TRUE(WGridPutCellOption(1182, 5, r, 2));
+  }
+  ASSERT_TRUE(WGridColourCell(1182, 3, 1, 0x0000FF, 0xFFFF00));
+  ASSERT_TRUE(WGridStateCell(1182, 1, 2, true));
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  EXPECT_EQ(b_->control_text(1182), "3x5");
+  EXPECT_EQ(b_->control_text(1182, 2, 0), "Region 2");
+  EXPECT_EQ(b_->control_text(1182, 0, 3), "Low bound");
+  EXPECT_EQ(b_->control_text(1182, 1, 1), "\xb5" "1");  // Latin-1 in, Latin-1 out
+  EXPECT_EQ(b_->control_text(1182, 3, 2), "30");
+  EXPECT_EQ(b_->control_text(1182, 1, 3), "        1.12");  // 1.125 in (f12.2), as the model shows it
+  EXPECT_EQ(b_->control_text(1182, 2, 4), "1");
+  EXPECT_EQ(b_->control_text(1182, 1, 4), "");
+  EXPECT_EQ(b_->control_text(1182, 1, 5), "Lorentzian");
+  EXPECT_EQ(b_->cell_foreground(1182, 1, 3), 0x0000FF);
+  EXPECT_EQ(b_->cell_background(1182, 1, 3), 0xFFFF00);
+  EXPECT_TRUE(b_->cell_read_only(1182, 2, 1));
+  EXPECT_FALSE(b_->cell_read_only(1182, 1, 1));
+
+  // The user types into a cell and ticks a box: field-changed messages with
+  // the cell, and the model follows.
+  ASSERT_TRUE(b_->post_user_event({1182, 2, 3, std::string("41.5")}));
+  const Message m = next_widget_message();
+  EXPECT_EQ(m.type, kMessageFieldChanged);
+  EXPECT_EQ(m.window, 119);
+  EXPECT_EQ(m.current, 1182);
+  EXPECT_EQ(cell_row(m.cell), 2);
+  EXPECT_EQ(cell_column(m.cell), 3);
+  EXPECT_DOUBLE_EQ(*WGridGetCellReal(1182, 3, 2), 41.5);
+  ASSERT_TRUE(b_->post_user_event({1182, 3, 4, true}));
+  const Message box = next_widget_message();
+  EXPECT_EQ(box.previous, 1182);
+  EXPECT_EQ(cell_column(box.cell), 4);
+  EXPECT_EQ(WGridGetCellCheckBox(1182, 4, 3), true);
+  ASSERT_TRUE(b_->post_user_event({1182, 1, 5, 1}));
+  EXPECT_EQ(cell_column(next_widget_message().cell), 5);
+  EXPECT_EQ(WGridGetCellOption(1182, 5, 1), 1);
+  EXPECT_FALSE(b_->post_user_event({1182, 2, 1, std::string("x")}));  // read-only
+
+  // More rows keep the kept ones; fewer drop the rest.
+  ASSERT_TRUE(WGridRows(1182, 830));
+  EXPECT_EQ(b_->control_text(1182), "830x5");
+  EXPECT_EQ(b_->control_text(1182, 3, 2), "30");
+  EXPECT_EQ(b_->control_text(1182, 600, 2), "");
+  ASSERT_TRUE(WGridRows(1182, 2));
+  EXPECT_EQ(b_->control_text(1182), "2x5");
+  EXPECT_EQ(b_->control_text(1182, 2, 3), "41.5");
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  ASSERT_TRUE(remove_widget(1182));
+  EXPECT_EQ(b_->control_text(1182), "");
+}
+
+TEST_F(UiWxWidgets, TabPagesSendTabChangedMessages) {
+  ASSERT_TRUE(WTabsCreate(150, 1500, {151, 152, 153}, {"Pattern 1", "Pattern 2", "Phase \xc5"}));
+  ASSERT_TRUE(WSpinCreate(152, 1520, 0, 9, 1));  // a control on the second page
+  ASSERT_TRUE(WTabsSelect(1500, 3));
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  EXPECT_EQ(b_->control_text(1500), "3");
+  ASSERT_TRUE(b_->post_user_event({1500, 0, 0, 2}));
+  const Message m = next_widget_message();
+  EXPECT_EQ(m.type, kMessageTabChanged);
+  EXPECT_EQ(m.previous, 3);
+  EXPECT_EQ(m.value, 2);
+  EXPECT_EQ(WGetValue(1500), 2);
+  EXPECT_EQ(b_->control_text(1520), "1");
+  ASSERT_TRUE(remove_widget(1520));
+  ASSERT_TRUE(remove_widget(1500));
+}
+
+struct WxRangedCase {
+  const char* name;
+  WidgetKind kind;
+};
+void PrintTo(const WxRangedCase& c, std::ostream* os) { *os << c.name; }
+class UiWxRanged : public UiWxWidgets, public ::testing::WithParamInterface<WxRangedCase> {};
+
+TEST_P(UiWxRanged, RangesAndValuesReachTheControl) {
+  const WidgetKind k = GetParam().kind;
+  ASSERT_TRUE(k == WidgetKind::Spin       ? WSpinCreate(146, 1230, 0, 50, 5)
+              : k == WidgetKind::TrackBar ? WTrackBarCreate(146, 1230, 0, 50, 5)
+                                          : WProgressCreate(146, 1230, 10, 60));
+  ASSERT_TRUE(WPutValue(1230, 40));
+  EXPECT_FALSE(WPutValue(1230, 61));
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  if (k == WidgetKind::Progress) {
+    EXPECT_EQ(b_->control_text(1230), "40 of 60");
+    EXPECT_FALSE(b_->post_user_event({1230, 0, 0, 20}));
+  } else {
+    EXPECT_EQ(b_->control_text(1230), "40");
+    ASSERT_TRUE(WPutRange(1230, 0, 30));
+    EXPECT_EQ(b_->control_text(1230), "30");
+    ASSERT_TRUE(b_->post_user_event({1230, 0, 0, 12}));
+    const Message m = next_widget_message();
+    EXPECT_EQ(m.type, kMessageFieldChanged);
+    EXPECT_EQ(m.current, 1230);
+    EXPECT_EQ(WGetValue(1230), 12);
+  }
+  ASSERT_TRUE(remove_widget(1230));
+}
+
+const WxRangedCase kWxRanged[] = {{"Spin", WidgetKind::Spin}, {"TrackBar", WidgetKind::TrackBar},
+                                  {"Progress", WidgetKind::Progress}};
+INSTANTIATE_TEST_SUITE_P(Table, UiWxRanged, ::testing::ValuesIn(kWxRanged),
+                         [](const ::testing::TestParamInfo<WxRangedCase>& i) { return std::string(i.param.name); });
+
+class UiWxChoices : public UiWxWidgets, public ::testing::WithParamInterface<WxRangedCase> {};
+
+TEST_P(UiWxChoices, SelectionsReachTheControlAndChangesComeBack) {
+  ASSERT_TRUE(WListCreate(146, 1220, GetParam().kind, {"Simulated annealing", "Local", "\xb5-Both"}));
+  ASSERT_TRUE(WListSelect(1220, 2));
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  EXPECT_EQ(b_->control_text(1220), "Local");
+  ASSERT_TRUE(b_->post_user_event({1220, 0, 0, 3}));
+  const Message m = next_widget_message();
+  EXPECT_EQ(m.type, kMessageFieldChanged);
+  EXPECT_EQ(m.current, 1220);
+  EXPECT_EQ(WListSelectedText(1220), "\xb5-Both");
+  EXPECT_EQ(b_->control_text(1220), "\xb5-Both");
+  ASSERT_TRUE(WListItems(1220, {"A", "B"}));
+  ASSERT_TRUE(WListSelect(1220, 2));
+  EXPECT_EQ(b_->control_text(1220), "B");
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  ASSERT_TRUE(remove_widget(1220));
+}
+
+const WxRangedCase kWxChoices[] = {{"List", WidgetKind::List}, {"Combo", WidgetKind::Combo},
+                                   {"Radio", WidgetKind::Radio}};
+INSTANTIATE_TEST_SUITE_P(Table, UiWxChoices, ::testing::ValuesIn(kWxChoices),
+                         [](const ::testing::TestParamInfo<WxRangedCase>& i) { return std::string(i.param.name); });
+
+TEST_F(UiWxWidgets, TreeItemsParentsSelectionExpansionAndRefill) {
+  ASSERT_TRUE(WTreeCreate(0, 700));
+  ASSERT_TRUE(WTreeAdd(700, 1, 0, "Phase 1"));
+  ASSERT_TRUE(WTreeAdd(700, 11, 1, "Fe1"));
+  ASSERT_TRUE(WTreeAdd(700, 12, 1, "O\xc5"));
+  ASSERT_TRUE(WTreeAdd(700, 2, 0, "Phase 2"));
+  ASSERT_TRUE(WTreeAdd(700, 21, 2, "Mn1"));
+  ASSERT_TRUE(WTreeExpand(700, 1, true));
+  ASSERT_TRUE(WTreeSelect(700, 12));
+  EXPECT_EQ(waiting_widget_messages(), 0);  // the program's selection is no user's
+  EXPECT_EQ(b_->control_text(700), "12");
+  EXPECT_EQ(b_->control_text(700, 12), "O\xc5 under 1");
+  EXPECT_EQ(b_->control_text(700, 21), "Mn1 under 2");
+  EXPECT_TRUE(b_->tree_expanded(700, 1));
+  EXPECT_FALSE(b_->tree_expanded(700, 2));
+  ASSERT_TRUE(b_->post_user_event({700, 0, 0, 21}));
+  const Message m = next_widget_message();
+  EXPECT_EQ(m.type, kMessageFieldChanged);
+  EXPECT_EQ(m.current, 700);
+  EXPECT_EQ(WGetValue(700), 21);
+  ASSERT_TRUE(WTreeClear(700));
+  ASSERT_TRUE(WTreeAdd(700, 5, 0, "Refilled"));
+  EXPECT_EQ(b_->control_text(700, 5), "Refilled under 0");
+  EXPECT_EQ(b_->control_text(700, 11), "");
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  ASSERT_TRUE(remove_widget(700));
+}
+
+TEST_F(UiWxWidgets, APictureFieldShowsThePng) {
+  ASSERT_TRUE(WPictureCreate(101, 1050));
+  ASSERT_TRUE(WPictureLoad(1050, data("picture40x30.png")));
+  b_->pump(100);
+  EXPECT_EQ(b_->control_text(1050), "40x30");
+  ASSERT_TRUE(remove_widget(1050));
+}
+
+// Tool bar and status bar in the main window: a click arrives as the
+// button's menu command; status bars of 3 and of 8 parts.
+TEST_F(UiWxWidgets, ToolBarClicksAreMenuCommandsAndStatusBarsHaveTheirParts) {
+  ASSERT_TRUE(WToolBarCreate(800, 24, {{40001, data("tool24_open.png"), "Load VMF File"},
+                                       {40003, data("tool24_run.png"), "Run"}}));
+  ASSERT_TRUE(WStatusBarCreate(810, {-2, 120, -1}));
+  ASSERT_TRUE(WStatusBarPutText(810, 1, "Ready"));
+  ASSERT_TRUE(WStatusBarPutText(810, 3, "Pattern \xb5"));
+  b_->pump(100);
+  EXPECT_EQ(b_->control_text(800), "40001 Load VMF File 24x24;40003 Run 24x24;");
+  EXPECT_EQ(b_->status_parts(), 3);
+  EXPECT_EQ(b_->control_text(810, 3), "Pattern \xb5");
+  ASSERT_TRUE(b_->post_user_event({800, 0, 0, 40003}));
+  EXPECT_EQ(next_widget_message(), Message::menu(40003));
+  ASSERT_TRUE(remove_widget(810));
+  ASSERT_TRUE(WStatusBarCreate(811, {80, 80, 80, 80, 80, 80, 80, -1}));
+  for (int p = 1; p <= 8; ++p) ASSERT_TRUE(WStatusBarPutText(811, p, "part " + std::to_string(p)));
+  EXPECT_EQ(b_->status_parts(), 8);
+  EXPECT_EQ(b_->control_text(811, 8), "part 8");
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  ASSERT_TRUE(remove_widget(800));
+  ASSERT_TRUE(WToolBarCreate(801, 16, {{40004, data("tool16_help.png"), "Exit"}}));
+  EXPECT_EQ(b_->control_text(801), "40004 Exit 16x16;");
+  ASSERT_TRUE(remove_widget(801));
+  ASSERT_TRUE(remove_widget(811));
+}
+
+TEST_F(UiWxWidgets, ATextFieldTakes65500CharactersWithCrLf) {
+  ASSERT_TRUE(WTextCreate(0, 5000));
+  const std::string line = std::string(48, 'x') + "\r\n";
+  std::string want;
+  for (int i = 0; i < 1310; ++i) {
+    ASSERT_TRUE(WTextAppend(5000, line));
+    want += line;
+  }
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  EXPECT_EQ(b_->control_text(5000), want);
+  ASSERT_TRUE(b_->post_user_event({5000, 0, 0, std::string("typed \xc5\r\n")}));
+  EXPECT_EQ(next_widget_message().current, 5000);
+  EXPECT_EQ(WTextGet(5000), "typed \xc5\r\n");
+  ASSERT_TRUE(remove_widget(5000));
+}
+
+// The editor's own loop under the toolkit: an edit, a save and a close
+// request that ends the editor only.
+TEST_F(UiWxWidgets, TheEditorSavesAndClosesAlone) {
+  const fs::path file = fs::temp_directory_path() / ("ui_wx_editor_" + std::to_string(::getpid()) + ".vmf");
+  { std::ofstream(file, std::ios::binary) << "COMM old\r\n"; }
+  b_->run_after(300, [this] { b_->post_user_event({kEditorField, 0, 0, std::string("COMM new\r\n")}); });
+  b_->run_after(600, [this] { b_->queue_message(Message::menu(kEditorSave)); });
+  b_->run_after(900, [this] { b_->queue_message(Message::close(kEditorWindow)); });
+  const EditorOutcome e = run_text_editor(file.string());
+  EXPECT_EQ(e.saves, 1);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "COMM new\r\n");
+  fs::remove(file);
+  EXPECT_TRUE(b_->main_window_open());
+  EXPECT_EQ(find_widget(kEditorField), nullptr);
+}
+
+TEST_F(UiWxWidgets, ModelessButtonsTimersCursorAndClipboard) {
+  ASSERT_TRUE(show_modeless_dialog(101));
+  b_->pump(100);
+  ASSERT_TRUE(b_->press_modeless_button(101, 1002));
+  const Message m = next_widget_message();
+  EXPECT_EQ(m.type, kMessagePushButton);
+  EXPECT_EQ(m.window, 101);
+  EXPECT_EQ(m.value, 1002);
+  ASSERT_TRUE(close_modeless_dialog(101));
+
+  ASSERT_TRUE(start_timer(7, 50));
+  EXPECT_EQ(next_widget_message(), Message::timer(7));
+  ASSERT_TRUE(stop_timer(7));
+
+  {
+    BusyCursor busy;
+    EXPECT_TRUE(b_->busy_cursor());
+  }
+  EXPECT_FALSE(b_->busy_cursor());
+  set_cursor(CursorShape::Cross);
+
+  put_clipboard_text("a = 5.4311 \xc5\r\n");
+  EXPECT_EQ(clipboard_text(), "a = 5.4311 \xc5\r\n");
+}
+
+TEST(UiWxText, SingleBytesBecomeUtf8AtTheBorderOnly) {
+  EXPECT_EQ(wx::to_toolkit_utf8("\xb5m \xc5"), "\xc2\xb5m \xc3\x85");
+  EXPECT_EQ(wx::from_toolkit_utf8("\xc2\xb5m \xc3\x85"), "\xb5m \xc5");
+  EXPECT_EQ(wx::from_toolkit_utf8("\xe2\x82\xac"), "?");  // beyond the single bytes
+}
+
+}  // namespace
+}  // namespace platform::ui
