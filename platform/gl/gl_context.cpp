@@ -47,10 +47,7 @@ OffscreenContext::OffscreenContext(int width, int height) {
 }
 
 OffscreenContext::~OffscreenContext() {
-  if (g_current == this) {
-    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-    g_current = nullptr;
-  }
+  release();
   if (context_ != nullptr) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
 }
 
@@ -72,6 +69,7 @@ bool OffscreenContext::resize(int width, int height) {
 
 bool OffscreenContext::make_current() {
   if (context_ == nullptr || buffer_.empty()) return false;
+  if (g_current != nullptr && g_current != this) g_current->release();
   if (!OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), buffer_.data(), GL_UNSIGNED_BYTE, width_, height_)) {
     error_ = "OSMesa cannot make the off-screen context current";
     return false;
@@ -89,6 +87,12 @@ bool OffscreenContext::make_current() {
 }
 
 bool OffscreenContext::is_current() const noexcept { return g_current == this; }
+
+void OffscreenContext::release() {
+  if (g_current != this) return;
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+  g_current = nullptr;
+}
 
 Backend& OffscreenContext::backend() {
   if (!backend_) backend_ = std::make_unique<OpenGlBackend>(&osmesa_resolve);

@@ -22,6 +22,10 @@ class Context {
   // Makes this the current context; false when it cannot be.
   virtual bool make_current() = 0;
   virtual bool is_current() const noexcept = 0;
+  // Stops being current (nothing when it is not). Making a context current
+  // releases the one current before, so an off-screen and an on-screen
+  // context can take turns in one program.
+  virtual void release() = 0;
   // Ends the frame: the drawn frame becomes the shown one.
   virtual void swap_buffers() = 0;
   virtual int width() const noexcept = 0;
@@ -55,6 +59,7 @@ class OffscreenContext final : public Context {
 
   bool make_current() override;
   bool is_current() const noexcept override;
+  void release() override;
   void swap_buffers() override;
   int width() const noexcept override { return width_; }
   int height() const noexcept override { return height_; }

@@ -20,6 +20,8 @@ std::optional<gfx::Raster> render_view(int width, int height, const DrawView& dr
       *error = ctx.error();
     }
   }
+  // The off-screen context released itself when it went; the one current
+  // before is made current again.
   if (previous != nullptr && previous != current_context()) previous->make_current();
   return out;
 }

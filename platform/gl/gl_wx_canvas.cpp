@@ -94,7 +94,7 @@ CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Im
 }
 
 CanvasContext::~CanvasContext() {
-  if (current_context() == this) gl::detail::set_current_context(nullptr);
+  release();
   impl_->context.reset();
   if (impl_->top != nullptr) impl_->top->Destroy();
 }
@@ -104,6 +104,8 @@ const std::string& CanvasContext::error() const noexcept { return impl_->error; 
 
 bool CanvasContext::make_current() {
   if (!impl_->context || impl_->canvas == nullptr || !impl_->canvas->IsShownOnScreen()) return false;
+  Context* before = current_context();
+  if (before != nullptr && before != this) before->release();
   if (!impl_->canvas->SetCurrent(*impl_->context)) return false;
   gl::detail::set_current_context(this);
   if (!impl_->backend) {
@@ -120,6 +122,14 @@ bool CanvasContext::make_current() {
 }
 
 bool CanvasContext::is_current() const noexcept { return current_context() == this; }
+
+void CanvasContext::release() {
+  if (current_context() != this) return;
+  // Really released, so that the next make_current is a real switch even
+  // when the context would be the same again.
+  if (Display* d = glXGetCurrentDisplay()) glXMakeCurrent(d, None, nullptr);
+  gl::detail::set_current_context(nullptr);
+}
 
 void CanvasContext::swap_buffers() {
   if (impl_->canvas != nullptr) impl_->canvas->SwapBuffers();

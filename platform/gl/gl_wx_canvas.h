@@ -43,6 +43,7 @@ class CanvasContext final : public Context {
 
   bool make_current() override;
   bool is_current() const noexcept override;
+  void release() override;
   void swap_buffers() override;
   int width() const noexcept override;
   int height() const noexcept override;

@@ -162,8 +162,6 @@ inline gfx::Raster render(const Build& build, RenderMethod method = RenderMethod
   return ctx.read_back();
 }
 
-inline std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
-
 // Writes the raster under GL_GOLDEN_DIR when that is set.
 inline void offer_golden(const std::string& name, const gfx::Raster& r) {
   if (const char* dir = std::getenv("GL_GOLDEN_DIR")) gfx::write_png(r, std::string(dir) + "/" + name);
@@ -173,12 +171,16 @@ inline void offer_golden_text(const std::string& name, const std::string& text) 
   if (const char* dir = std::getenv("GL_GOLDEN_DIR")) std::ofstream(std::string(dir) + "/" + name) << text;
 }
 
+#ifdef TAVELOX_TEST_DATA
+inline std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
 inline gfx::Raster golden(const std::string& name) {
   std::string error;
   std::optional<gfx::Raster> r = gfx::read_png(data_path(name), &error);
   EXPECT_TRUE(r.has_value()) << error;
   return r ? *r : gfx::Raster();
 }
+#endif
 
 inline std::string read_text(const std::string& path) {
   std::ifstream in(path);

@@ -1,9 +1,10 @@
 // The GL canvas under a real X server (run under xvfb-run; CTest label gui):
 // a wxGLCanvas in a dialog field, and one filling a child window, shows the
 // sphere scene, and a screen capture by ImageMagick's import matches the
-// off-screen golden raster of that scene within the golden tolerance; a
-// redraw of another scene and a buffer swap show the new frame. Without a
-// display the test is skipped.
+// OSMesa raster of that scene within the golden tolerance; a redraw of
+// another scene and a buffer swap show the new frame; a picture export from
+// the window leaves the canvas current and drawing. Without a display the
+// test is skipped.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gl/gl_export.h"
 #include "platform/gl/gl_scene.h"
 #include "platform/gl/gl_wx_canvas.h"
 #include "platform/os/os_process.h"
@@ -106,7 +108,9 @@ TEST_P(GlWxCanvas, ShowsTheSphereAndASwapShowsTheNextFrame) {
   const ui::wx::ScreenRect at = ctx.screen_rect();
   const int screen_w = b.screen_info(ui::kScreenWidth);
   const int screen_h = b.screen_info(ui::kScreenHeight);
-  const gfx::Raster want_sphere = test::golden("scene_sphere.png");
+  // The same scene rendered off screen by OSMesa, in this process beside
+  // the on-screen context (the canvas is made current again for each paint).
+  const gfx::Raster want_sphere = test::render(test::sphere_scene);
   const gfx::Raster shown = capture(at, screen_w, screen_h);
   test::offer_golden(std::string("wx_capture_sphere_") + GetParam().name + ".png", shown);
   gfx::RasterDifference d = gfx::compare_rasters(shown, want_sphere, test::kChannelTolerance);
@@ -126,9 +130,34 @@ TEST_P(GlWxCanvas, ShowsTheSphereAndASwapShowsTheNextFrame) {
   ASSERT_GT(frames, before);
   const gfx::Raster next = capture(ctx.screen_rect(), screen_w, screen_h);
   test::offer_golden(std::string("wx_capture_cube_") + GetParam().name + ".png", next);
-  d = gfx::compare_rasters(next, test::golden("scene_cube.png"), test::kChannelTolerance);
+  d = gfx::compare_rasters(next, test::render(test::cube_scene), test::kChannelTolerance);
   EXPECT_LE(d.differing, test::kDifferingPixels) << d.differing << " pixels differ (largest " << d.largest << ")";
   EXPECT_GT(gfx::compare_rasters(next, want_sphere, test::kChannelTolerance).differing, 2 * test::kDifferingPixels);
+
+  // A picture export from the window (off screen, the canvas current before
+  // and after), then the canvas draws the sphere again.
+  ASSERT_TRUE(ctx.make_current());
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("gl_wx_export_" + std::to_string(::getpid()) + ".png")).string();
+  const gfx::WriteOutcome w = export_view(gfx::PictureKind::Png, file, test::kWidth, test::kHeight, test::sphere_scene);
+  ASSERT_TRUE(w.ok) << w.message;
+  EXPECT_TRUE(ctx.is_current());
+  const std::optional<gfx::Raster> exported = gfx::read_png(file);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(gfx::compare_rasters(*exported, want_sphere, 0).differing, 0);
+  scene = test::sphere_scene;
+  const int again = frames;
+  ctx.on_paint([&] {
+    Scene s(ctx.backend());
+    scene(s);
+    ctx.swap_buffers();
+    ++frames;
+  });
+  b.pump(600);
+  ASSERT_GT(frames, again);
+  d = gfx::compare_rasters(capture(ctx.screen_rect(), screen_w, screen_h), want_sphere, test::kChannelTolerance);
+  EXPECT_LE(d.differing, test::kDifferingPixels) << d.differing << " pixels differ after the export";
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, GlWxCanvas,
