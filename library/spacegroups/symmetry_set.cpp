@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -570,6 +571,16 @@ bool read_ops(std::span<const std::string> texts, int n, BuildWork& w) {
     Read_Symmetry_Op(texts[static_cast<std::size_t>(i)], 1, w.rot[static_cast<std::size_t>(i)],
                      &w.trans[static_cast<std::size_t>(i)]);
     if (Symmetry_Error) return false;
+    // Translations of space-group operators are multiples of 1/24 (halves,
+    // thirds, quarters, sixths, eighths): 'x,y,z+1/5' would be rounded into
+    // a group of 24 translations that nobody gave.
+    for (float t : w.trans[static_cast<std::size_t>(i)]) {
+      if (std::fabs(24.0f * t - std::round(24.0f * t)) > 0.05f) {
+        detail::set_symmetry_error(" The translation of operator ", textio::trim(texts[static_cast<std::size_t>(i)]),
+                                   " is no multiple of 1/24");
+        return false;
+      }
+    }
   }
   w.n = n;
   return true;

@@ -182,6 +182,9 @@ TEST_F(SymbolicTest, TransformationMessages) {
       {"a,b,c;  ", " Bad origin setting...: "},
       {"a,b,c;0,x,0", " Bad origing setting...:  The provided symbol is illegal: x :: 0,x,0"},
       {"a+a,b,c;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: a+a"},
+      // A letter that is none of the symbols is no constant either.
+      {"a+q,b,c;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: a+q"},
+      {"a,b,2c+w;0,0,0", " Bad matrix setting...:  The provided symbol is illegal: 2c+w"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

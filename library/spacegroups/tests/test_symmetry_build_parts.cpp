@@ -410,6 +410,30 @@ TEST(GetHallFromOperators, SettingOutsideTheTable) {
   EXPECT_EQ(spg.Point_Group.trimmed(), "2");
 }
 
+// Operator translations are multiples of 1/24: a fifth is refused in both
+// operator modes instead of being rounded into translations nobody gave.
+TEST(SetSpaceGroupOperators, TranslationsOutsideTwentyFourthsAreRefused) {
+  for (const char* mode : {"GEN", "FIX"}) {
+    for (const char* op : {"x,y,z+1/5", "-x+0.3,-y,z", "x,y+2/7,z"}) {
+      SCOPED_TRACE(std::string(mode) + " " + op);
+      SpaceGroup_Type spg;
+      const std::vector<std::string> ops = {"x,y,z", op};
+      Set_SpaceGroup("", spg, ops, 2, mode);
+      EXPECT_TRUE(Symmetry_Error);
+      EXPECT_EQ(Symmetry_Error_Text.trimmed(), std::string(" The translation of operator ") + op + " is no multiple of 1/24");
+    }
+  }
+  // Halves written as decimals, thirds and eighths stay operators.
+  for (const std::vector<std::string>& ops : {std::vector<std::string>{"-x,-y,z+1/2", "x+0.5,y+0.5,z"},
+                                              std::vector<std::string>{"-y,x-y,z+1/3"},
+                                              std::vector<std::string>{"-y+1/4,x+3/4,z+1/4", "-x,-y,-z"}}) {
+    SCOPED_TRACE(ops[0]);
+    SpaceGroup_Type spg;
+    Set_SpaceGroup("", spg, ops, static_cast<int>(ops.size()), "GEN");
+    EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  }
+}
+
 // Every setting named from its own operators, whichever record kind holds them:
 // composing "P -4 -2" used to lose its second minus and name P-4m2 as P-42m.
 TEST(GetHallFromOperators, MinusSignsStay) {
