@@ -143,6 +143,16 @@ TEST_F(RawData, AFullTableTakesNothing) {
   EXPECT_TRUE(Profile_Table().Mono(kMaxProfiles - 1).Title.blank());
 }
 
+TEST_F(RawData, DetectorCountOutsideTheTableIsRefused) {
+  for (int n : {0, -1, kMaxProfiles + 1}) {
+    SCOPED_TRACE(n);
+    const Raw_Result r = read_raw(test::kData + "/raw_three.nq1", n);
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.message, "ERROR: number of detectors outside 1..2000 for " + test::kData + "/raw_three.nq1");
+    EXPECT_EQ(r.nper, 0);
+  }
+}
+
 struct Raw_Message_Case {
   const char* name;
   int lines;         // the file is the first `lines` lines of a good header

@@ -3,9 +3,11 @@
 #ifndef PLOT_PROFILE_TOOLS_TESTS_TEST_PROFILE_TOOLS_SUPPORT_H
 #define PLOT_PROFILE_TOOLS_TESTS_TEST_PROFILE_TOOLS_SUPPORT_H
 
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
