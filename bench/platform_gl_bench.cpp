@@ -1,9 +1,9 @@
 // Turning a 3-D model redraws it on every mouse move: one OSMesa frame of a
-// lit 10^5-facet mesh at 1000 x 1000 (Gouraud through vertex arrays, and
-// Flat), with and without reading the frame back; filled contour bands of a
-// 500 x 5000 grid on a 1000 x 1000 picture (sampled per pixel, and as band
-// polygons); PostScript and SVG text of 10^5 line segments, and the files
-// written.
+// lit 10^5-facet mesh at 1000 x 1000 (Gouraud through vertex arrays, Flat,
+// and replayed from a display list), with and without reading the frame
+// back; filled contour bands of a 500 x 5000 grid on a 1000 x 1000 picture
+// (sampled per pixel, and as band polygons); PostScript and SVG text of 10^5
+// line segments, and the files written.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,7 +50,7 @@ gl::Mesh wavy_mesh() {
   return m;
 }
 
-void mesh_frame(benchmark::State& state, gl::RenderMethod method, bool read_back) {
+void mesh_frame(benchmark::State& state, gl::RenderMethod method, bool read_back, bool listed = false) {
   static const gl::Mesh mesh = wavy_mesh();
   gl::OffscreenContext ctx(1000, 1000);
   if (!ctx.make_current()) {
@@ -68,11 +68,23 @@ void mesh_frame(benchmark::State& state, gl::RenderMethod method, bool read_back
   m.specular = {0.5f, 0.5f, 0.5f, 1};
   m.shininess = 30;
   double angle = 0;
+  unsigned list = 0;
+  if (listed) {
+    s.begin_frame(1000, 1000);
+    list = s.start_list();
+    s.use_material(m);
+    s.mesh(mesh);
+    s.end_list();
+  }
   for (auto _ : state) {
     s.begin_frame(1000, 1000);
-    s.use_material(m);
     s.rotate(angle, {0, 0, 1});
-    s.mesh(mesh);
+    if (listed) {
+      s.call_list(list);
+    } else {
+      s.use_material(m);
+      s.mesh(mesh);
+    }
     s.end_frame();
     if (read_back) benchmark::DoNotOptimize(ctx.read_back());
     angle += 1.0;
@@ -83,6 +95,9 @@ void mesh_frame(benchmark::State& state, gl::RenderMethod method, bool read_back
 void BM_OsmesaFrameGouraud(benchmark::State& s) { mesh_frame(s, gl::RenderMethod::Gouraud, false); }
 void BM_OsmesaFrameGouraudReadBack(benchmark::State& s) { mesh_frame(s, gl::RenderMethod::Gouraud, true); }
 void BM_OsmesaFrameFlat(benchmark::State& s) { mesh_frame(s, gl::RenderMethod::Flat, false); }
+// The model compiled once into a display list, each frame replays it.
+void BM_OsmesaFrameDisplayList(benchmark::State& s) { mesh_frame(s, gl::RenderMethod::Gouraud, false, true); }
+BENCHMARK(BM_OsmesaFrameDisplayList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OsmesaFrameGouraud)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OsmesaFrameGouraudReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OsmesaFrameFlat)->Unit(benchmark::kMillisecond);
