@@ -32,7 +32,7 @@ void Read_PRF_File(std::string_view File_Name, Diffraction_Pattern_Type& Mono, P
 // applied only when Correct_Raw_Efficiency() is set.
 void Read_NBZ_Raw_Data(std::string_view File_Name, int n, int& nperfiles, bool& Error, std::string& Message);
 
-// ---- Pieces the readers share, open for their tests
+// ---- What the readers share, open for their tests
 
 namespace detail {
 
