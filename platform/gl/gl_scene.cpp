@@ -362,7 +362,11 @@ void Scene::triangles(std::span<const float> xyz, std::span<const float> normals
 void Scene::mesh(const Mesh& m) {
   const bool have_normals = m.normals.size() == m.xyz.size();
   const std::size_t vertices = m.xyz.size() / 3;
-  if (method_ == RenderMethod::Gouraud && have_normals) {
+  // The indexed path hands the indices to OpenGL as they are: only when
+  // every one names a vertex.
+  bool indices_ok = true;
+  for (unsigned k : m.triangles) indices_ok = indices_ok && k < vertices;
+  if (method_ == RenderMethod::Gouraud && have_normals && indices_ok) {
     gl_->draw_elements(Primitive::Triangles, m.xyz.data(), m.normals.data(), m.triangles.data(),
                        static_cast<int>(m.triangles.size() / 3 * 3));
     return;

@@ -179,7 +179,9 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
           // Triangle (00, 10, 11) below the diagonal, (00, 11, 01) above it.
           const double z = fu >= fv ? z00 + fu * (grid.at(i + 1, j) - z00) + fv * (z11 - grid.at(i + 1, j))
                                     : z00 + fv * (grid.at(i, j + 1) - z00) + fu * (z11 - grid.at(i, j + 1));
-          band = std::isfinite(z) ? band_of(z, levels) : -1;
+          const bool complete = std::isfinite(z00) && std::isfinite(z11) && std::isfinite(grid.at(i + 1, j)) &&
+                                std::isfinite(grid.at(i, j + 1));
+          band = complete ? band_of(z, levels) : -1;
         }
         if (band != run_band) {
           if (run_band >= 0) {
@@ -206,12 +208,21 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
     const double half_y = 0.5 * (grid.y_max - grid.y_min) / std::max(std::abs(e1.y - e0.y), 1e-9);
     auto widen_x = [&](double x) { return x == grid.x_min ? x - half_x : x == grid.x_max ? x + half_x : x; };
     auto widen_y = [&](double y) { return y == grid.y_min ? y - half_y : y == grid.y_max ? y + half_y : y; };
+    auto finite_cell = [&grid](int i, int j) {
+      return std::isfinite(grid.at(i, j)) && std::isfinite(grid.at(i + 1, j)) && std::isfinite(grid.at(i + 1, j + 1)) &&
+             std::isfinite(grid.at(i, j + 1));
+    };
     for (int j = 0; j + 1 < grid.ny; ++j) {
       for (int i = 0; i + 1 < grid.nx;) {
+        // A cell with a missing value (not finite) is left blank.
+        if (!finite_cell(i, j)) {
+          ++i;
+          continue;
+        }
         // A run of cells whose corners all lie in one band is one rectangle.
         const int b = band_of(grid.at(i, j), levels);
         int k = i;
-        while (k + 1 < grid.nx && band_of(grid.at(k + 1, j), levels) == b &&
+        while (k + 1 < grid.nx && finite_cell(k, j) && band_of(grid.at(k + 1, j), levels) == b &&
                band_of(grid.at(k + 1, j + 1), levels) == b && band_of(grid.at(k, j + 1), levels) == b) {
           ++k;
         }

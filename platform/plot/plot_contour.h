@@ -58,7 +58,8 @@ enum class BandDrawing { Automatic, Polygons, Sampled };
 // Filled bands: band k (levels[k-1] <= z < levels[k]) in colours[k], so
 // colours has one more entry than levels. Polygons are the exact band
 // shapes; Sampled colours each pixel by the z interpolated at its centre
-// (what Automatic picks when the cells are smaller than two pixels).
+// (what Automatic picks when the cells are smaller than two pixels). A
+// cell with a value that is not finite (missing data) is left blank.
 void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, std::span<const gfx::Colour> colours,
                 BandDrawing how = BandDrawing::Automatic);
 

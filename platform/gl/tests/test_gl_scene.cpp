@@ -332,6 +332,26 @@ TEST(GlScene, BeginEndPrimitivesAreDrawnAsGiven) {
   EXPECT_EQ(img.at(36, 20), gfx::kWhite);
 }
 
+// A mesh goes to OpenGL by its indices only when each names a vertex; a
+// triangle with a bad index is left out (nothing is read past the arrays).
+TEST(GlScene, AMeshWithABadIndexDrawsItsGoodTrianglesOnly) {
+  Mesh m;
+  m.xyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  m.triangles = {0, 1, 2, 1, 3, 2};
+  m.compute_normals();
+  RecordingBackend rec;
+  Scene s(rec);
+  s.mesh(m);
+  ASSERT_FALSE(rec.calls().empty());
+  EXPECT_EQ(rec.calls()[0], "glDrawElements TRIANGLES 6 with normals");
+  rec.clear_calls();
+  m.triangles.insert(m.triangles.end(), {2, 3, 99});
+  m.compute_normals();
+  s.mesh(m);
+  ASSERT_FALSE(rec.calls().empty());
+  EXPECT_EQ(rec.calls()[0], "glDrawArrays TRIANGLES 6 with normals");
+}
+
 // The number of facets a sphere, a cylinder and a revolved profile are cut
 // into follows the quality (counted from the recorded vertex arrays).
 TEST(GlScene, QualitySetsTheTessellation) {

@@ -180,6 +180,31 @@ TEST(PlotContour, TheBandsOfAGaussianHaveTheAreasOfItsLevelDiscs) {
   EXPECT_EQ(gfx::compare_rasters(poly, gfx::Raster(301, 301, gfx::kWhite), 0).differing, 301 * 301);
 }
 
+// A missing value (NaN) blanks the cells around it, and only those, in
+// both ways of filling: a 3 x 3 grid of cells over a 31 x 31 raster, the
+// middle point missing, so the four middle cells stay white.
+TEST(PlotContour, CellsWithAMissingValueStayBlank) {
+  std::vector<double> z(16, 0.5);
+  z[1 * 4 + 1] = NAN;
+  const Grid g{4, 4, z, 0, 3, 0, 3};
+  const double levels[] = {1.0};
+  const gfx::Colour colours[] = {gfx::kBlue, gfx::kRed};
+  for (BandDrawing how : {BandDrawing::Polygons, BandDrawing::Sampled}) {
+    SCOPED_TRACE(how == BandDrawing::Polygons ? "polygons" : "sampled");
+    gfx::Raster r(31, 31);
+    gfx::Canvas c(r);
+    Graph graph(c);
+    graph.set_plot_area(0, 0, 1, 1);
+    graph.set_units(0, 3, 0, 3);
+    fill_bands(graph, g, levels, colours, how);
+    // Point (1, 1) is pixel (10, 20): cells 0..2 in x and y touch it.
+    EXPECT_EQ(r.at(5, 25), gfx::kWhite);   // cell (0, 0)
+    EXPECT_EQ(r.at(15, 15), gfx::kWhite);  // cell (1, 1)
+    EXPECT_EQ(r.at(25, 5), gfx::kBlue);    // cell (2, 2)
+    EXPECT_EQ(r.at(25, 25), gfx::kBlue);   // cell (2, 0)
+  }
+}
+
 struct GoldenPicture {
   const char* name;
   std::function<void(gfx::Canvas&)> draw;
