@@ -395,6 +395,11 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
     const spgtables::SpaceGroup_Info_Entry_Type& en = spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)];
     const std::string_view hall = en.Hall.trimmed();
     spg.Hall_Symbol = hall.starts_with('-') ? std::string(hall) : " " + std::string(hall);
+    // The composed symbol has no change of origin: for the table settings
+    // that need one (" P 31 2c (0 0 1)") it would name the type at another
+    // origin, so the table's symbol is the text of this group.
+    if (hall_text != nullptr && hall.find('(') != std::string_view::npos)
+      *hall_text = hall.starts_with('-') ? std::string(hall) : " " + std::string(hall);
     spg.Group_Number = en.Number;
     spg.HM_Symbol = en.HM.view();
     std::string s;

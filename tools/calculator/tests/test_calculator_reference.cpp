@@ -92,7 +92,7 @@ TEST(CalculatorReference, EveryTableSettingAgrees) {
   }
 }
 
-const std::set<int> kHallWithoutShift = {151, 153, 178, 179, 180, 181};
+const std::set<int> kHallWithShift = {151, 153, 178, 179, 180, 181};
 
 TEST(CalculatorReference, GroupsAndHallSymbolsFromTableGenerators) {
   const auto file = read_fixture_file(data_path("generated.tsv"));
@@ -114,10 +114,11 @@ TEST(CalculatorReference, GroupsAndHallSymbolsFromTableGenerators) {
     sym::Get_Hall_From_Operators(spg, &hall);
     ASSERT_FALSE(sym::Symmetry_Error) << sym::Symmetry_Error_Text.trimmed();
     EXPECT_EQ(spg.Group_Number, std::stoi(r[2]));
-    // Known library fault: for these six types the composed Hall symbol
-    // lacks the origin shift of the table's setting (" P 31 2c" for the
-    // group of "P 31 2c (0 0 1)"), so it names another origin of the type.
-    if (kHallWithoutShift.count(std::stoi(r[0])) == 1) continue;
+    // For these six types the Hall symbol carries the table setting's change
+    // of origin (" P 31 2c (0 0 1)").
+    if (kHallWithShift.count(std::stoi(r[0])) == 1) {
+      EXPECT_NE(hall.find('('), std::string::npos) << hall;
+    }
     const auto spelled = reference_of_hall.find(std::string(tavelox::textio::trim(hall)));
     // (An equivalent spelling the table lacks, such as " A 2 -2b", is read
     // by the library alone.)
