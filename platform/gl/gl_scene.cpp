@@ -59,6 +59,11 @@ const char* name_of(RenderMethod m) noexcept {
   return "?";
 }
 
+std::optional<RenderMethod> render_method(int number) noexcept {
+  if (number < 0 || number > 5) return std::nullopt;
+  return static_cast<RenderMethod>(number);
+}
+
 void Mesh::compute_normals() {
   normals.assign(xyz.size(), 0.0f);
   for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {

@@ -43,11 +43,14 @@ struct Rgba {
   float a = 1;
 };
 
+// Numbered 0..5 in this order, as the programs' menus number them.
 enum class RenderMethod { Wireframe, HiddenLine, SolidUnlit, Flat, Gouraud, Phong };
 inline constexpr RenderMethod kRenderMethods[] = {RenderMethod::Wireframe, RenderMethod::HiddenLine,
                                                   RenderMethod::SolidUnlit, RenderMethod::Flat,
                                                   RenderMethod::Gouraud,   RenderMethod::Phong};
 const char* name_of(RenderMethod m) noexcept;
+// The method of a number 0..5; nullopt for any other.
+std::optional<RenderMethod> render_method(int number) noexcept;
 
 struct Material {
   Rgba ambient{0.2f, 0.2f, 0.2f, 1};

@@ -277,6 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FlatFace{"Gouraud_from_behind", RenderMethod::Gouraud, 120.0}),
     [](const ::testing::TestParamInfo<FlatFace>& i) { return std::string(i.param.name); });
 
+TEST(GlScene, RenderMethodsAreNumberedAsInTheMenus) {
+  EXPECT_EQ(render_method(0), RenderMethod::Wireframe);
+  EXPECT_EQ(render_method(1), RenderMethod::HiddenLine);
+  EXPECT_EQ(render_method(2), RenderMethod::SolidUnlit);
+  EXPECT_EQ(render_method(3), RenderMethod::Flat);
+  EXPECT_EQ(render_method(4), RenderMethod::Gouraud);
+  EXPECT_EQ(render_method(5), RenderMethod::Phong);
+  EXPECT_FALSE(render_method(6).has_value());
+  EXPECT_FALSE(render_method(-1).has_value());
+}
+
 TEST(GlScene, UnknownMaterialsAreRefusedAndTheCurrentOneKept) {
   RecordingBackend rec;
   Scene s(rec);
