@@ -241,6 +241,309 @@ void write_configuration(const Phase_Run& pr, const std::vector<float>& x) {
   });
 }
 
+// The job's settings and data the run needs: reflections and parameters of
+// the pattern, more cycles than thermalising cycles, a positive start
+// temperature and factor, a cost for every phase kind and observed
+// intensities. False after the stop box.
+bool annealing_job_valid(int p, int nph) {
+  auto& jd = job::Job();
+  auto& a = jd.Arrays;
+  const auto& ctl = jd.Control;
+  if (p < 1 || p > std::min(jd.Sizes.NPATT, job::kMaxPatterns) || !a.ICOD.allocated() || !a.ILI.allocated() ||
+      !a.IANA.allocated()) {
+    job::Stop_Warning_Message(" => Simulated annealing: no reflections or parameters for pattern " + std::to_string(p),
+                              1);
+    return false;
+  }
+  if (ctl.Nconfg <= ctl.NumThCyc) {
+    job::Stop_Warning_Message(" => Simulated annealing: NCyclM (" + std::to_string(ctl.Nconfg) +
+                                  ") must exceed NumThCyc (" + std::to_string(ctl.NumThCyc) + ")",
+                              1);
+    return false;
+  }
+  if (!(ctl.T_ini > 0.0f) || !(ctl.Anneal > 0.0f) || !std::isfinite(ctl.T_ini) || !std::isfinite(ctl.Anneal)) {
+    job::Stop_Warning_Message(" => Simulated annealing: T_ini and Anneal must be positive", 1);
+    return false;
+  }
+  for (int k = 1; k <= nph; ++k) {
+    if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
+    if (!detail::Annealing_Kind_Supported(job::Phase(k).Jbt)) {
+      job::Stop_Warning_Message(" => Simulated annealing: phase " + std::to_string(k) + " of kind Jbt = " +
+                                    std::to_string(job::Phase(k).Jbt) + " has no annealing cost",
+                                1);
+      return false;
+    }
+    const int nr = reflections::Nrefl_Int(k, p);
+    const int first = reflections::Integrated_Block_Offset(k, p) + 1;
+    const int ipr = job::Pattern(p).Ipr;
+    const bool profile = ipr == -1 || ipr == -2;
+    if (!profile && detail::observed_sum(p, k, first, first + nr - 1) <= 0.0) {
+      job::Stop_Warning_Message(" => Simulated annealing: no observed intensity for phase " + std::to_string(k), 1);
+      return false;
+    }
+    if (profile && jd.Phase_Areas.Profile_Intensity.Sum_Yobs <= 0.0f) {
+      job::Stop_Warning_Message(
+          " => Simulated annealing: no observed profile intensity for phase " + std::to_string(k), 1);
+      return false;
+    }
+  }
+  return true;
+}
+
+float lower_limit(const Phase_Run& pr, int i) {
+  return job::Job().Arrays.VLIM1(ix(pr.numbers[static_cast<std::size_t>(i)]));
+}
+float upper_limit(const Phase_Run& pr, int i) {
+  return job::Job().Arrays.VLIM2(ix(pr.numbers[static_cast<std::size_t>(i)]));
+}
+
+// The steps of the parameters and the start configuration: the current
+// values (InitConf 1), or values drawn uniform in their limits, the domain
+// populations of a phase with domains drawn to sum to one; a drawn start is
+// put into the job.
+void start_configuration(const Phase_Run& pr, std::vector<float>& x, std::vector<float>& d) {
+  auto& a = job::Job().Arrays;
+  const auto& ctl = job::Job().Control;
+  const int N = pr.N, k = pr.k;
+  auto lo_of = [&](int i) { return lower_limit(pr, i); };
+  auto hi_of = [&](int i) { return upper_limit(pr, i); };
+  for (int i = 0; i < N; ++i) {
+    const auto iu = static_cast<std::size_t>(i);
+    const bool flagged = a.VX(iu) > 0.01f;
+    d[iu] = (ctl.NAlgor != 0 || flagged) ? a.DVX(iu) : hi_of(i) - lo_of(i);
+  }
+  if (ctl.InitConf == 1) {
+    for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = value_of_number(pr, pr.numbers[static_cast<std::size_t>(i)]);
+  } else {
+    for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = value_of_number(pr, pr.numbers[static_cast<std::size_t>(i)]);
+    std::vector<bool> set(x.size(), false);
+    if (has_domains(k)) {
+      std::vector<int> flagged;
+      for (int i = 0; i < N; ++i)
+        if (a.VX(static_cast<std::size_t>(i)) > 0.01f) flagged.push_back(i);
+      if (!flagged.empty()) {
+        std::vector<double> u;
+        double sum = 0.0;
+        for (int i : flagged) {
+          u.push_back(tavelox::random::uniform_deviate() * (hi_of(i) - lo_of(i)) + lo_of(i));
+          sum += u.back();
+        }
+        const int last_flag = flagged.back();
+        u.push_back(tavelox::random::uniform_deviate() * (hi_of(last_flag) - lo_of(last_flag)) + lo_of(last_flag));
+        sum += u.back();
+        if (sum > 0.0) {
+          for (std::size_t m = 0; m < flagged.size(); ++m) {
+            x[static_cast<std::size_t>(flagged[m])] = static_cast<float>(u[m] / sum);
+            set[static_cast<std::size_t>(flagged[m])] = true;
+          }
+          auto& dom = codes::Phase_Areas(k).Domains;
+          const int nd = std::clamp(dom.N_Domains, 1, codes::kMaxDomains);
+          dom.Pop[ix(nd)][dom.Chirality ? 1 : 0].Value = static_cast<float>(u.back() / sum);
+        }
+      }
+    }
+    // Every other parameter (flagged ones of a phase without domains too)
+    // starts uniform in its limits.
+    for (int i = 0; i < N; ++i) {
+      const auto iu = static_cast<std::size_t>(i);
+      if (set[iu]) continue;
+      x[iu] = tavelox::random::uniform_deviate() * (hi_of(i) - lo_of(i)) + lo_of(i);
+    }
+    write_configuration(pr, x);
+  }
+}
+
+// The current structure after a cycle's moves: the viewer file (Ls2 4 or
+// 5) or the frames of the multi-frame file (Ls2 6).
+void write_cycle_frames(const Phase_Run& pr, int ls2) {
+  const int k = pr.k;
+  const int jbt = job::Phase(k).Jbt;
+  if (ls2 == 4 || ls2 == 5) {
+    if (jbt == 0 || jbt == 4) write_qvb(k, 0);
+    else if (std::abs(jbt) == 1 || std::abs(jbt) == 5) write_qvb(k, -1);
+    else if (std::abs(jbt) == 10) write_qvb(k, -10);
+    else if (std::abs(jbt) == 6 && tio::open_unit(kViewerUnit, "simann.qvb", tio::OpenMode::Write) == 0) {
+      Write_Current_Structure_View(k, kViewerUnit);
+      tio::close_unit(kViewerUnit);
+    }
+  } else if (ls2 == 6 && tio::unit_is_open(kSnlUnit)) {
+    if (jbt == 0 || jbt == 4) write_orbit_lines(k, pr.off, kSnlUnit, run_state().frame_labels_written);
+    else if (std::abs(jbt) == 1 || std::abs(jbt) == 5 || std::abs(jbt) == 10)
+      Write_Magnetic_Frame(k, pr.off, kSnlUnit);
+  }
+}
+
+// The observed and calculated profile of the best configuration on the
+// listing (profile-intensity patterns, Ipr -1 or -2).
+void write_best_profile(int p) {
+  const auto& jd = job::Job();
+  const int ipr = job::Pattern(p).Ipr;
+  if ((ipr == -1 || ipr == -2) && tio::unit_is_open(kListingUnit)) {
+    write_unit(kListingUnit, " ");
+    write_unit(kListingUnit, " ");
+    write_unit(kListingUnit, std::string(92, '-'));
+    write_unit(kListingUnit,
+               "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---");
+    write_unit(kListingUnit, std::string(92, '-'));
+    write_unit(kListingUnit, " ");
+    write_unit(kListingUnit, " ");
+    const auto& list = jd.Phase_Areas.Profile_Intensity;
+    const int npts = std::clamp(list.Npoi_Used, 0, static_cast<int>(list.Points.size()));
+    for (int i = 0; i < npts; ++i) {
+      const auto& pt = list.Points[static_cast<std::size_t>(i)];
+      std::string l;
+      for (float v : {pt.X_Value, pt.Yobs + pt.Backg, pt.Ycal + pt.Backg, pt.Backg}) tio::put_f(l, v, 14, 5);
+      write_unit(kListingUnit, l);
+    }
+  }
+}
+
+// The sums of one temperature's accepted moves.
+struct Temperature_Sums {
+  int nacc = 0, nswitch = 0;
+  double sum_cost = 0.0, sum_abs = 0.0, sum_de = 0.0, sum_de2 = 0.0;
+  float last_de = 0.0f;
+};
+
+// The statistics of one temperature: the acceptance, the mean cost, step,
+// |dR| and heat capacity, the mean values and sigmas of the parameters (into
+// VALX and SVALX), on the screen, the listing and the .anl log; the
+// selector switches stop below 5 % accepted. pacc and mean_step for the
+// stop tests.
+void report_temperature(const Phase_Run& pr, int NT, float T, float E, double M, int Ns, Temperature_Sums ts,
+                        bool& switching, const std::vector<float>& x, const std::vector<float>& S1,
+                        const std::vector<float>& S2, const std::vector<float>& d, const std::string& label,
+                        int configurations, Annealing_Run_Record& rec, double& pacc, float& mean_step) {
+  auto& a = job::Job().Arrays;
+  const int N = pr.N;
+  pacc = 100.0 * ts.nacc / M;
+  if (switching && 100.0 * ts.nswitch / M < 5.0) switching = false;
+  int nn = ts.nacc;
+  rec.Accepted += ts.nacc;
+  if (nn == 0) {
+    nn = 1;
+    ts.sum_abs = std::fabs(ts.last_de), ts.sum_de = ts.last_de, ts.sum_de2 = static_cast<double>(ts.last_de) * ts.last_de;
+    ts.sum_cost = E;
+  }
+  const float mean_cost = static_cast<float>(ts.sum_cost / nn);
+  const float mean_abs = static_cast<float>(ts.sum_abs / nn);
+  const double md = ts.sum_de / nn;
+  const float cp = static_cast<float>((ts.sum_de2 / nn - md * md) / (static_cast<double>(T) * T));
+  std::vector<float> mean(x.size()), sd(x.size());
+  double step = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    mean[i] = S1[i] / static_cast<float>(Ns);
+    sd[i] = std::sqrt(std::fabs(S2[i] / static_cast<float>(Ns) - mean[i] * mean[i]));
+    const int num = pr.numbers[i];
+    if (num >= 0 && static_cast<std::size_t>(num) < a.VALX.size()) a.VALX(static_cast<std::size_t>(num)) = mean[i];
+    if (num >= 0 && static_cast<std::size_t>(num) < a.SVALX.size()) a.SVALX(static_cast<std::size_t>(num)) = sd[i];
+    step += d[i];
+  }
+  mean_step = N > 0 ? static_cast<float>(step / N) : 0.0f;
+  {
+    std::string l1 = " => NT:" + tio::fmt_i(NT, 4) + " Temp:" + tio::fmt_f(T, 8, 4) +
+                     " (%Acc):" + tio::fmt_f(static_cast<float>(pacc), 8, 4) + "  <Step>:" +
+                     tio::fmt_f(mean_step, 8, 4) + "  " + label + ":" + tio::fmt_f(mean_cost, 8, 4);
+    std::string l2 = "   Abs|R-F|:" + tio::fmt_f(mean_abs, 10, 4) + "     Cp:" + tio::fmt_g(cp, 14, 5) +
+                     "     Num-RF-Evaluations: " + tio::fmt_i(configurations, 10);
+    screen_and_listing(l1);
+    screen_and_listing(l2);
+    write_listing(" ");
+    write_listing(" => Average value of parameters, sigmas and steps:");
+    parameter_blocks(pr.numbers, {mean, sd, d}, true, true);
+    std::string anl = tio::fmt_i(NT, 4);
+    for (float v : {T, mean_cost, static_cast<float>(pacc), mean_step, cp}) tio::put_f(anl, v, 10, 4);
+    write_unit(kAnlUnit, anl + log_values(mean));
+  }
+  ++rec.Temperatures;
+}
+
+// The steps adapted to the acceptance of each parameter (40 % to 60 %
+// kept), each at most its range; a flagged step stays the user's.
+void adapt_steps(const Phase_Run& pr, const std::vector<int>& acc, int Ns, const std::vector<float>& c,
+                 std::vector<float>& d) {
+  auto& a = job::Job().Arrays;
+  const std::vector<float>& x = d;  // one entry per parameter
+  auto lo_of = [&](int i) { return lower_limit(pr, i); };
+  auto hi_of = [&](int i) { return upper_limit(pr, i); };
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (a.VX(i) > 0.01f) continue;  // a flagged step stays the user's
+    const float r = static_cast<float>(acc[i]) / static_cast<float>(Ns);
+    if (r > 0.6f) d[i] *= 1.0f + c[i] * (r - 0.6f) / 0.4f;
+    if (r < 0.4f) d[i] /= 1.0f + c[i] * (0.4f - r) / 0.4f;
+    d[i] = std::min(d[i], hi_of(static_cast<int>(i)) - lo_of(static_cast<int>(i)));
+  }
+}
+
+// The domain populations of phase k scaled to sum to one.
+void normalise_domain_populations(int k) {
+  auto& dom = codes::Phase_Areas(k).Domains;
+  const int nd = std::clamp(dom.N_Domains, 0, codes::kMaxDomains);
+  double s = 0.0;
+  for (int dd = 0; dd < nd; ++dd) s += dom.Pop[static_cast<std::size_t>(dd)][0].Value + dom.Pop[static_cast<std::size_t>(dd)][1].Value;
+  if (s > 0.0)
+    for (int dd = 0; dd < nd; ++dd)
+      for (auto& pp : dom.Pop[static_cast<std::size_t>(dd)]) pp.Value = static_cast<float>(pp.Value / s);
+}
+
+// The end of a phase: the best solution into the job, its final cost (the
+// phase's R_Bragg), the run record, and the best configurations on the
+// screen and the listing.
+void finish_phase(const Phase_Run& pr, float Ebest, int evaluations, Annealing_Run_Record& rec, const std::string& label,
+                  int nref, std::size_t nx) {
+  auto& jd = job::Job();
+  auto& a = jd.Arrays;
+  Run_State& rs = run_state();
+  const auto& ctl = jd.Control;
+  const int p = pr.p, k = pr.k;
+  const int ipr = job::Pattern(p).Ipr;
+  const int nsolu = std::clamp(ctl.Nsolu, 0, kSolutionsKept);
+  Apply_Best_Solution(p, k, pr.off, pr.nat);
+  double all_obs = job::Phase_Pattern(k, p).SumF2_Obs > 0.0f ? job::Phase_Pattern(k, p).SumF2_Obs
+                                                              : detail::observed_sum(p, k, pr.first, pr.last);
+  if (ipr == -1 || ipr == -2) all_obs = pr.obs;
+  float final_cost = 0.0f;
+  ++jd.Cycle.Cycle_Number;
+  ++evaluations;
+  if (rs.override_cost != nullptr)
+    final_cost = rs.override_cost(p, k, evaluations, Ebest);
+  else
+    Annealing_Cost(p, k, pr.off, pr.last, pr.first, all_obs, final_cost);
+  job::Phase_Pattern(k, p).R_Bragg = final_cost;
+  rec.Evaluations = evaluations;
+  rec.Best_Cost = Ebest;
+  rec.Final_Cost = final_cost;
+  rs.records.push_back(rec);
+  // Best-configuration listing.
+  const std::string head = "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:";
+  job::Write_Screen_Line(std::string(64, ' '));
+  job::Write_Screen_Line_Value(head, k, 0.0f, 1);
+  write_listing(" ");
+  write_listing("     " + head + tio::fmt_i(k, 3));
+  write_listing(" ");
+  const std::string refs = " -> Configuration parameters (" + tio::fmt_i(nref, 6) + " reflections):";
+  screen_and_listing(refs);
+  write_listing(" ");
+  const std::string tl(tio::trim(label));
+  for (int s = 1; s <= std::min(nsolu, Filled_Solutions()); ++s) {
+    const std::string sol = " Sol#:" + tio::fmt_i(s, 2) + " " + tl + ": " +
+                            tio::fmt_f(Solutions().Best_Solution_Costs[ix(s)], 8, 3) + " :: ";
+    job::Write_Screen_Line("   ");
+    job::Write_Screen_Line(sol);
+    write_listing(" ");
+    write_listing(sol);
+    std::vector<float> v(nx);
+    for (std::size_t i = 0; i < nx; ++i) {
+      const int num = pr.numbers[i];
+      v[i] = a.SOLUC.allocated() && num >= 1 && static_cast<std::size_t>(num) <= a.SOLUC.extent(0)
+                 ? a.SOLUC(ix(num), ix(s))
+                 : 0.0f;
+    }
+    parameter_blocks(pr.numbers, {v}, true, true);
+  }
+  if (job::Phase(k).Jbt < 0) scattering::Write_Moment_Components(p, k, pr.off);
+}
+
 }  // namespace
 
 std::string Cost_Label(int pattern, int phase) {
@@ -264,47 +567,10 @@ void Simulated_Annealing_Run(int pattern, int n) {
   rs.records.clear();
   rs.non_finite_reported = false;
   detail::Reset_Cost_Warnings();
-  if (p < 1 || p > std::min(jd.Sizes.NPATT, job::kMaxPatterns) || !a.ICOD.allocated() || !a.ILI.allocated() ||
-      !a.IANA.allocated()) {
-    job::Stop_Warning_Message(" => Simulated annealing: no reflections or parameters for pattern " + std::to_string(p),
-                              1);
-    return;
-  }
-  const int N = std::clamp(n, 0, static_cast<int>(a.ILI.size()));
   const auto& ctl = jd.Control;
-  if (ctl.Nconfg <= ctl.NumThCyc) {
-    job::Stop_Warning_Message(" => Simulated annealing: NCyclM (" + std::to_string(ctl.Nconfg) +
-                                  ") must exceed NumThCyc (" + std::to_string(ctl.NumThCyc) + ")",
-                              1);
-    return;
-  }
-  if (!(ctl.T_ini > 0.0f) || !(ctl.Anneal > 0.0f) || !std::isfinite(ctl.T_ini) || !std::isfinite(ctl.Anneal)) {
-    job::Stop_Warning_Message(" => Simulated annealing: T_ini and Anneal must be positive", 1);
-    return;
-  }
   const int nph = std::clamp(ctl.Nph, 0, job::kMaxPhases);
-  for (int k = 1; k <= nph; ++k) {
-    if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
-    if (!detail::Annealing_Kind_Supported(job::Phase(k).Jbt)) {
-      job::Stop_Warning_Message(" => Simulated annealing: phase " + std::to_string(k) + " of kind Jbt = " +
-                                    std::to_string(job::Phase(k).Jbt) + " has no annealing cost",
-                                1);
-      return;
-    }
-    const int nr = reflections::Nrefl_Int(k, p);
-    const int first = reflections::Integrated_Block_Offset(k, p) + 1;
-    const int ipr = job::Pattern(p).Ipr;
-    const bool profile = ipr == -1 || ipr == -2;
-    if (!profile && detail::observed_sum(p, k, first, first + nr - 1) <= 0.0) {
-      job::Stop_Warning_Message(" => Simulated annealing: no observed intensity for phase " + std::to_string(k), 1);
-      return;
-    }
-    if (profile && jd.Phase_Areas.Profile_Intensity.Sum_Yobs <= 0.0f) {
-      job::Stop_Warning_Message(
-          " => Simulated annealing: no observed profile intensity for phase " + std::to_string(k), 1);
-      return;
-    }
-  }
+  if (!annealing_job_valid(p, nph)) return;
+  const int N = std::clamp(n, 0, static_cast<int>(a.ILI.size()));
   // Seeds: the eight words, or the seed itself when the words are not set.
   std::array<std::int32_t, 8> seed = ctl.Seed_Array;
   if (std::all_of(seed.begin(), seed.end(), [](int v) { return v == 0; })) seed.fill(ctl.Seed_Random);
@@ -322,7 +588,6 @@ void Simulated_Annealing_Run(int pattern, int n) {
     tio::open_unit(kSnlUnit, code + ".snl", tio::OpenMode::Write);
     Start_Magnetic_Frames();
   }
-  const int nsolu = std::clamp(ctl.Nsolu, 0, kSolutionsKept);
   bool switching = ctl.Var_RealImag > 0;
   bool stopped = false;
 
@@ -362,52 +627,9 @@ void Simulated_Annealing_Run(int pattern, int n) {
     std::vector<float> x(static_cast<std::size_t>(N)), d(x.size()), c(x.size(), 2.0f), S1(x.size()),
         S2(x.size());
     std::vector<int> acc(x.size(), 0);
-    auto lo_of = [&](int i) { return a.VLIM1(ix(pr.numbers[static_cast<std::size_t>(i)])); };
-    auto hi_of = [&](int i) { return a.VLIM2(ix(pr.numbers[static_cast<std::size_t>(i)])); };
-    for (int i = 0; i < N; ++i) {
-      const auto iu = static_cast<std::size_t>(i);
-      const bool flagged = a.VX(iu) > 0.01f;
-      d[iu] = (ctl.NAlgor != 0 || flagged) ? a.DVX(iu) : hi_of(i) - lo_of(i);
-    }
-    if (ctl.InitConf == 1) {
-      for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = value_of_number(pr, pr.numbers[static_cast<std::size_t>(i)]);
-    } else {
-      for (int i = 0; i < N; ++i) x[static_cast<std::size_t>(i)] = value_of_number(pr, pr.numbers[static_cast<std::size_t>(i)]);
-      std::vector<bool> set(x.size(), false);
-      if (has_domains(k)) {
-        std::vector<int> flagged;
-        for (int i = 0; i < N; ++i)
-          if (a.VX(static_cast<std::size_t>(i)) > 0.01f) flagged.push_back(i);
-        if (!flagged.empty()) {
-          std::vector<double> u;
-          double sum = 0.0;
-          for (int i : flagged) {
-            u.push_back(tavelox::random::uniform_deviate() * (hi_of(i) - lo_of(i)) + lo_of(i));
-            sum += u.back();
-          }
-          const int last_flag = flagged.back();
-          u.push_back(tavelox::random::uniform_deviate() * (hi_of(last_flag) - lo_of(last_flag)) + lo_of(last_flag));
-          sum += u.back();
-          if (sum > 0.0) {
-            for (std::size_t m = 0; m < flagged.size(); ++m) {
-              x[static_cast<std::size_t>(flagged[m])] = static_cast<float>(u[m] / sum);
-              set[static_cast<std::size_t>(flagged[m])] = true;
-            }
-            auto& dom = codes::Phase_Areas(k).Domains;
-            const int nd = std::clamp(dom.N_Domains, 1, codes::kMaxDomains);
-            dom.Pop[ix(nd)][dom.Chirality ? 1 : 0].Value = static_cast<float>(u.back() / sum);
-          }
-        }
-      }
-      // Every other parameter (flagged ones of a phase without domains too)
-      // starts uniform in its limits.
-      for (int i = 0; i < N; ++i) {
-        const auto iu = static_cast<std::size_t>(i);
-        if (set[iu]) continue;
-        x[iu] = tavelox::random::uniform_deviate() * (hi_of(i) - lo_of(i)) + lo_of(i);
-      }
-      write_configuration(pr, x);
-    }
+    start_configuration(pr, x, d);
+    auto lo_of = [&](int i) { return lower_limit(pr, i); };
+    auto hi_of = [&](int i) { return upper_limit(pr, i); };
     Location_Map map;
     Locate_Refined_Parameters(p, k, pr.nat, pr.off, N, map);
     int evaluations = 0, configurations = 1;
@@ -426,9 +648,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
     const double M = static_cast<double>(Ns) * std::max(N, 1);
     for (int NT = 1; NT <= ctl.NumTemps; ++NT) {
       T *= ctl.Anneal;
-      int nacc = 0, nswitch = 0;
-      double sum_cost = 0.0, sum_abs = 0.0, sum_de = 0.0, sum_de2 = 0.0;
-      float last_de = 0.0f;
+      Temperature_Sums ts;
       std::fill(S1.begin(), S1.end(), 0.0f);
       std::fill(S2.begin(), S2.end(), 0.0f);
       std::fill(acc.begin(), acc.end(), 0);
@@ -459,7 +679,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
           ++configurations;
           const float Et = evaluate(pr, evaluations, E);
           const float de = Et - E;
-          last_de = de;
+          ts.last_de = de;
           bool accept = delta != 0.0f || map.Count[iu] >= 0 ? metropolis(de) : false;
           if (!std::isfinite(Et)) {
             accept = false;
@@ -477,8 +697,8 @@ void Simulated_Annealing_Run(int pattern, int n) {
               Store_Solution(p, 1, configurations, k, pr.off, pr.nat, E, 0);
             }
             if (cycle > ctl.NumThCyc) {
-              ++acc[iu], ++nacc;
-              sum_cost += Et, sum_abs += std::fabs(de), sum_de += de, sum_de2 += static_cast<double>(de) * de;
+              ++acc[iu], ++ts.nacc;
+              ts.sum_cost += Et, ts.sum_abs += std::fabs(de), ts.sum_de += de, ts.sum_de2 += static_cast<double>(de) * de;
             }
           } else {
             overflow -= advanced;
@@ -494,20 +714,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
           tio::put_f(line, E, 10, 4);
           tio::write_record(kCfgUnit, line + log_values(x));
         }
-        const int jbt = job::Phase(k).Jbt;
-        if (ls2 == 4 || ls2 == 5) {
-          if (jbt == 0 || jbt == 4) write_qvb(k, 0);
-          else if (std::abs(jbt) == 1 || std::abs(jbt) == 5) write_qvb(k, -1);
-          else if (std::abs(jbt) == 10) write_qvb(k, -10);
-          else if (std::abs(jbt) == 6 && tio::open_unit(kViewerUnit, "simann.qvb", tio::OpenMode::Write) == 0) {
-            Write_Current_Structure_View(k, kViewerUnit);
-            tio::close_unit(kViewerUnit);
-          }
-        } else if (ls2 == 6 && tio::unit_is_open(kSnlUnit)) {
-          if (jbt == 0 || jbt == 4) write_orbit_lines(k, pr.off, kSnlUnit, rs.frame_labels_written);
-          else if (std::abs(jbt) == 1 || std::abs(jbt) == 5 || std::abs(jbt) == 10)
-            Write_Magnetic_Frame(k, pr.off, kSnlUnit);
-        }
+        write_cycle_frames(pr, ls2);
         if (cycle > ctl.NumThCyc)
           for (std::size_t i = 0; i < x.size(); ++i) S1[i] += x[i], S2[i] += x[i] * x[i];
         // Switch moves of the real/imaginary selectors.
@@ -528,8 +735,8 @@ void Simulated_Annealing_Run(int pattern, int n) {
                 Store_Solution(p, 1, configurations, k, pr.off, pr.nat, E, 0);
               }
               if (cycle > ctl.NumThCyc) {
-                ++nswitch, ++nacc;
-                sum_cost += Et, sum_abs += std::fabs(de), sum_de += de, sum_de2 += static_cast<double>(de) * de;
+                ++ts.nswitch, ++ts.nacc;
+                ts.sum_cost += Et, ts.sum_abs += std::fabs(de), ts.sum_de += de, ts.sum_de2 += static_cast<double>(de) * de;
               }
             } else {
               v = old;
@@ -538,46 +745,9 @@ void Simulated_Annealing_Run(int pattern, int n) {
         }
       }
       // Statistics of the temperature.
-      const double pacc = 100.0 * nacc / M;
-      if (switching && 100.0 * nswitch / M < 5.0) switching = false;
-      int nn = nacc;
-      rec.Accepted += nacc;
-      if (nn == 0) {
-        nn = 1;
-        sum_abs = std::fabs(last_de), sum_de = last_de, sum_de2 = static_cast<double>(last_de) * last_de;
-        sum_cost = E;
-      }
-      const float mean_cost = static_cast<float>(sum_cost / nn);
-      const float mean_abs = static_cast<float>(sum_abs / nn);
-      const double md = sum_de / nn;
-      const float cp = static_cast<float>((sum_de2 / nn - md * md) / (static_cast<double>(T) * T));
-      std::vector<float> mean(x.size()), sd(x.size());
-      double step = 0.0;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        mean[i] = S1[i] / static_cast<float>(Ns);
-        sd[i] = std::sqrt(std::fabs(S2[i] / static_cast<float>(Ns) - mean[i] * mean[i]));
-        const int num = pr.numbers[i];
-        if (num >= 0 && static_cast<std::size_t>(num) < a.VALX.size()) a.VALX(static_cast<std::size_t>(num)) = mean[i];
-        if (num >= 0 && static_cast<std::size_t>(num) < a.SVALX.size()) a.SVALX(static_cast<std::size_t>(num)) = sd[i];
-        step += d[i];
-      }
-      const float mean_step = N > 0 ? static_cast<float>(step / N) : 0.0f;
-      {
-        std::string l1 = " => NT:" + tio::fmt_i(NT, 4) + " Temp:" + tio::fmt_f(T, 8, 4) +
-                         " (%Acc):" + tio::fmt_f(static_cast<float>(pacc), 8, 4) + "  <Step>:" +
-                         tio::fmt_f(mean_step, 8, 4) + "  " + label + ":" + tio::fmt_f(mean_cost, 8, 4);
-        std::string l2 = "   Abs|R-F|:" + tio::fmt_f(mean_abs, 10, 4) + "     Cp:" + tio::fmt_g(cp, 14, 5) +
-                         "     Num-RF-Evaluations: " + tio::fmt_i(configurations, 10);
-        screen_and_listing(l1);
-        screen_and_listing(l2);
-        write_listing(" ");
-        write_listing(" => Average value of parameters, sigmas and steps:");
-        parameter_blocks(pr.numbers, {mean, sd, d}, true, true);
-        std::string anl = tio::fmt_i(NT, 4);
-        for (float v : {T, mean_cost, static_cast<float>(pacc), mean_step, cp}) tio::put_f(anl, v, 10, 4);
-        write_unit(kAnlUnit, anl + log_values(mean));
-      }
-      ++rec.Temperatures;
+      double pacc = 0.0;
+      float mean_step = 0.0f;
+      report_temperature(pr, NT, T, E, M, Ns, ts, switching, x, S1, S2, d, label, configurations, rec, pacc, mean_step);
       if (ls2 == 4) {
         float plotted = 0.0f;
         ++jd.Cycle.Cycle_Number;
@@ -588,69 +758,12 @@ void Simulated_Annealing_Run(int pattern, int n) {
       if (pacc <= ctl.Accept) break;
       if (ctl.NAlgor == 0 || ctl.NAlgor == 1) {
         if (mean_step < ctl.Accept) break;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-          if (a.VX(i) > 0.01f) continue;  // a flagged step stays the user's
-          const float r = static_cast<float>(acc[i]) / static_cast<float>(Ns);
-          if (r > 0.6f) d[i] *= 1.0f + c[i] * (r - 0.6f) / 0.4f;
-          if (r < 0.4f) d[i] /= 1.0f + c[i] * (0.4f - r) / 0.4f;
-          d[i] = std::min(d[i], hi_of(static_cast<int>(i)) - lo_of(static_cast<int>(i)));
-        }
+        adapt_steps(pr, acc, Ns, c, d);
       }
-      if (has_domains(k)) {
-        auto& dom = codes::Phase_Areas(k).Domains;
-        const int nd = std::clamp(dom.N_Domains, 0, codes::kMaxDomains);
-        double s = 0.0;
-        for (int dd = 0; dd < nd; ++dd) s += dom.Pop[static_cast<std::size_t>(dd)][0].Value + dom.Pop[static_cast<std::size_t>(dd)][1].Value;
-        if (s > 0.0)
-          for (int dd = 0; dd < nd; ++dd)
-            for (auto& pp : dom.Pop[static_cast<std::size_t>(dd)]) pp.Value = static_cast<float>(pp.Value / s);
-      }
+      if (has_domains(k)) normalise_domain_populations(k);
     }
     // End of the phase.
-    Apply_Best_Solution(p, k, pr.off, pr.nat);
-    double all_obs = job::Phase_Pattern(k, p).SumF2_Obs > 0.0f ? job::Phase_Pattern(k, p).SumF2_Obs
-                                                                : detail::observed_sum(p, k, pr.first, pr.last);
-    if (ipr == -1 || ipr == -2) all_obs = pr.obs;
-    float final_cost = 0.0f;
-    ++jd.Cycle.Cycle_Number;
-    ++evaluations;
-    if (rs.override_cost != nullptr)
-      final_cost = rs.override_cost(p, k, evaluations, Ebest);
-    else
-      Annealing_Cost(p, k, pr.off, pr.last, pr.first, all_obs, final_cost);
-    job::Phase_Pattern(k, p).R_Bragg = final_cost;
-    rec.Evaluations = evaluations;
-    rec.Best_Cost = Ebest;
-    rec.Final_Cost = final_cost;
-    rs.records.push_back(rec);
-    // Best-configuration listing.
-    const std::string head = "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:";
-    job::Write_Screen_Line(std::string(64, ' '));
-    job::Write_Screen_Line_Value(head, k, 0.0f, 1);
-    write_listing(" ");
-    write_listing("     " + head + tio::fmt_i(k, 3));
-    write_listing(" ");
-    const std::string refs = " -> Configuration parameters (" + tio::fmt_i(nref, 6) + " reflections):";
-    screen_and_listing(refs);
-    write_listing(" ");
-    const std::string tl(tio::trim(label));
-    for (int s = 1; s <= std::min(nsolu, Filled_Solutions()); ++s) {
-      const std::string sol = " Sol#:" + tio::fmt_i(s, 2) + " " + tl + ": " +
-                              tio::fmt_f(Solutions().Best_Solution_Costs[ix(s)], 8, 3) + " :: ";
-      job::Write_Screen_Line("   ");
-      job::Write_Screen_Line(sol);
-      write_listing(" ");
-      write_listing(sol);
-      std::vector<float> v(x.size());
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        const int num = pr.numbers[i];
-        v[i] = a.SOLUC.allocated() && num >= 1 && static_cast<std::size_t>(num) <= a.SOLUC.extent(0)
-                   ? a.SOLUC(ix(num), ix(s))
-                   : 0.0f;
-      }
-      parameter_blocks(pr.numbers, {v}, true, true);
-    }
-    if (job::Phase(k).Jbt < 0) scattering::Write_Moment_Components(p, k, pr.off);
+    finish_phase(pr, Ebest, evaluations, rec, label, nref, x.size());
   }
   tio::close_unit(kCfgUnit);
   tio::close_unit(kAnlUnit);
@@ -660,25 +773,7 @@ void Simulated_Annealing_Run(int pattern, int n) {
     return;
   }
   Write_Solution_Phase_Blocks(p);
-  const int ipr = job::Pattern(p).Ipr;
-  if ((ipr == -1 || ipr == -2) && tio::unit_is_open(kListingUnit)) {
-    write_unit(kListingUnit, " ");
-    write_unit(kListingUnit, " ");
-    write_unit(kListingUnit, std::string(92, '-'));
-    write_unit(kListingUnit,
-               "--- OBSERVED AND CALCULATED PROFILE FOR THE BEST CONFIGURATION USING SIMULATED ANNEALING ---");
-    write_unit(kListingUnit, std::string(92, '-'));
-    write_unit(kListingUnit, " ");
-    write_unit(kListingUnit, " ");
-    const auto& list = jd.Phase_Areas.Profile_Intensity;
-    const int npts = std::clamp(list.Npoi_Used, 0, static_cast<int>(list.Points.size()));
-    for (int i = 0; i < npts; ++i) {
-      const auto& pt = list.Points[static_cast<std::size_t>(i)];
-      std::string l;
-      for (float v : {pt.X_Value, pt.Yobs + pt.Backg, pt.Ycal + pt.Backg, pt.Backg}) tio::put_f(l, v, 14, 5);
-      write_unit(kListingUnit, l);
-    }
-  }
+  write_best_profile(p);
   jd.Cycle.Derivative_Switch = derivative_switch;
 }
 
