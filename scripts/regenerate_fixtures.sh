@@ -130,6 +130,9 @@ outputs=(
   laminex/input/tests/data/laminex/data.sfc laminex/input/tests/data/laminex/sfc_reference.txt
   reduction/reduce/tests/data/reduce
   optimise/refcodes/tests/data/refcodes/refcodes_sites.tsv optimise/refcodes/tests/data/refcodes/refcodes_operators.tsv
+  optimise/refcodes/tests/data/refcodes/refcodes_cell_constraints.tsv
+  optimise/refcodes/tests/data/refcodes/refcodes_spherical_moments.tsv
+  plot/profile_tools/tests/data/profile_tools
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -143,7 +146,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/calculator/tests/data library/rawdata/tests/data tools/rigid_bodies/tests/data/rigid_bodies
           tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap
           tools/pair_distribution/tests/data/pair_distribution laminex/input/tests/data/laminex
-          reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes)
+          reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes
+          plot/profile_tools/tests/data/profile_tools)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -489,6 +493,11 @@ run "$py" scripts/reduce/make_merge_references.py
 # Wyckoff position (cctbx) and the operator texts of its listing (gemmi).
 run "$py" scripts/refcodes/refcodes_sites.py
 run "$py" scripts/refcodes/refcodes_operators.py
+run "$py" scripts/refcodes/refcodes_cell_constraints.py
+run "$py" scripts/refcodes/refcodes_spherical_moments.py
+# The plotting program's profile readers: profile, column, pair and
+# pair-distribution files written from the layouts (numpy).
+run "$py" scripts/profile_tools/write_profile_fixtures.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
