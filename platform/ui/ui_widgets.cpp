@@ -556,7 +556,7 @@ bool WGridColourCell(int grid, int column, int row, int foreground, int backgrou
     return fail(kErrorOutOfRange, "WGridColourCell: colours are 0xRRGGBB or -1");
   c->foreground = foreground;
   c->background = background;
-  tell(*g, WidgetChange::What::Cell,
+  tell(*g, WidgetChange::What::CellStyle,
        cell_place(*g, row, column) + " colour " + colour_text(foreground) + " on " + colour_text(background), row,
        column);
   return true;
@@ -568,7 +568,7 @@ bool WGridStateCell(int grid, int column, int row, bool read_only) {
   GridCell* c = cell_of(*g, column, row, "WGridStateCell");
   if (c == nullptr) return false;
   c->read_only = read_only;
-  tell(*g, WidgetChange::What::Cell, cell_place(*g, row, column) + (read_only ? " read-only" : " editable"), row,
+  tell(*g, WidgetChange::What::CellStyle, cell_place(*g, row, column) + (read_only ? " read-only" : " editable"), row,
        column);
   return true;
 }

@@ -129,9 +129,9 @@ struct Widget {
 
 // What changed, for a backend that updates a control from the model.
 struct WidgetChange {
-  enum class What { Created, Removed, Cell, Rows, Columns, Labels, Items, Value, Range, Tree, Text, Enabled };
+  enum class What { Created, Removed, Cell, CellStyle, Rows, Columns, Labels, Items, Value, Range, Tree, Text, Enabled };
   What what = What::Created;
-  int row = 0;  // Cell: 1-based row and column; Labels: the row (0 all)
+  int row = 0;  // Cell (its value), CellStyle (colours, read-only): 1-based row and column; Labels: the row
   int column = 0;
 };
 

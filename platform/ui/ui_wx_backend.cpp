@@ -44,6 +44,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 
 namespace platform::ui::wx {
 namespace {
@@ -692,6 +693,8 @@ struct WxBackend::Widgets {
   std::chrono::steady_clock::time_point last_flush = std::chrono::steady_clock::now();
   void flush() {
     last_flush = std::chrono::steady_clock::now();
+    for (wxGrid* g : batched) g->EndBatch();
+    batched.clear();
     if (pending.empty()) return;
     Guard guard(updating);
     for (auto& [id, text] : pending) {
@@ -761,6 +764,7 @@ struct WxBackend::Widgets {
       if (wxStatusBar* s = b.impl_->frame->GetStatusBar()) s->Destroy();
       b.impl_->frame->CreateStatusBar();
     } else if (it != controls.end()) {
+      if (w.kind == WidgetKind::Grid) batched.erase(static_cast<wxGrid*>(it->second));
       it->second->Destroy();
     }
     if (it != controls.end()) controls.erase(it);
@@ -824,23 +828,34 @@ struct WxBackend::Widgets {
     }
   }
 
-  void grid_cell(wxGrid* g, const Widget& w, int row, int column) {
+  // A grid the program fills stays in a batch until the loop's next turn:
+  // the toolkit then repaints it once, not once a cell.
+  std::set<wxGrid*> batched;
+  void batch(wxGrid* g) {
+    if (batched.insert(g).second) g->BeginBatch();
+  }
+
+  void grid_value(wxGrid* g, const Widget& w, int row, int column) {
     const GridCell& cell = w.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-    const GridColumn& c = w.columns[static_cast<std::size_t>(column - 1)];
+    g->SetCellValue(row - 1, column - 1, cell_value(w.columns[static_cast<std::size_t>(column - 1)], cell));
+  }
+
+  // Colours and read-only state; a cell left at the defaults gets no
+  // attributes of its own unless it had some.
+  void grid_style(wxGrid* g, const Widget& w, int row, int column, bool always) {
+    const GridCell& cell = w.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
     const int r = row - 1;
     const int k = column - 1;
-    g->SetCellValue(r, k, cell_value(c, cell));
-    if (cell.foreground >= 0) {
-      g->SetCellTextColour(r, k, colour_of(cell.foreground));
-    } else {
-      g->SetCellTextColour(r, k, g->GetDefaultCellTextColour());
-    }
-    if (cell.background >= 0) {
-      g->SetCellBackgroundColour(r, k, colour_of(cell.background));
-    } else {
-      g->SetCellBackgroundColour(r, k, g->GetDefaultCellBackgroundColour());
-    }
-    g->SetReadOnly(r, k, cell.read_only);
+    const wxColour fg = cell.foreground >= 0 ? colour_of(cell.foreground) : g->GetDefaultCellTextColour();
+    const wxColour bg = cell.background >= 0 ? colour_of(cell.background) : g->GetDefaultCellBackgroundColour();
+    if (always || cell.foreground >= 0 || g->GetCellTextColour(r, k) != fg) g->SetCellTextColour(r, k, fg);
+    if (always || cell.background >= 0 || g->GetCellBackgroundColour(r, k) != bg) g->SetCellBackgroundColour(r, k, bg);
+    if (always || cell.read_only || g->IsReadOnly(r, k)) g->SetReadOnly(r, k, cell.read_only);
+  }
+
+  void grid_cell(wxGrid* g, const Widget& w, int row, int column) {
+    grid_value(g, w, row, column);
+    grid_style(g, w, row, column, false);
   }
 
   void grid_all(wxGrid* g, const Widget& w) {
@@ -849,8 +864,16 @@ struct WxBackend::Widgets {
     if (have < w.rows()) g->AppendRows(w.rows() - have);
     if (have > w.rows()) g->DeleteRows(w.rows(), have - w.rows());
     for (int r = 1; r <= w.rows(); ++r) {
-      g->SetRowLabelValue(r - 1, to_wx(w.row_labels[static_cast<std::size_t>(r - 1)]));
-      for (int c = 1; c <= static_cast<int>(w.columns.size()); ++c) grid_cell(g, w, r, c);
+      const std::string& label = w.row_labels[static_cast<std::size_t>(r - 1)];
+      // Rows the control has just appended are empty and plain: only what
+      // the model holds beyond that goes to them.
+      const bool fresh = r > have;
+      if (!fresh || !label.empty()) g->SetRowLabelValue(r - 1, to_wx(label));
+      for (int c = 1; c <= static_cast<int>(w.columns.size()); ++c) {
+        const GridCell& cell = w.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+        if (!fresh || !cell.text.empty() || cell.checked || cell.option != 0) grid_value(g, w, r, c);
+        if (!fresh || cell.foreground >= 0 || cell.background >= 0 || cell.read_only) grid_style(g, w, r, c, false);
+      }
     }
     g->EndBatch();
   }
@@ -1056,8 +1079,15 @@ struct WxBackend::Widgets {
     switch (w.kind) {
       case WidgetKind::Grid: {
         auto* g = static_cast<wxGrid*>(control);
+        batch(g);
+        if (std::chrono::steady_clock::now() - last_flush > std::chrono::milliseconds(100)) {
+          flush();  // a long fill still shows now and then
+          batch(g);
+        }
         if (c.what == WidgetChange::What::Cell) {
-          grid_cell(g, w, c.row, c.column);
+          grid_value(g, w, c.row, c.column);
+        } else if (c.what == WidgetChange::What::CellStyle) {
+          grid_style(g, w, c.row, c.column, true);
         } else if (c.what == WidgetChange::What::Labels) {
           g->SetRowLabelValue(c.row - 1, to_wx(w.row_labels[static_cast<std::size_t>(c.row - 1)]));
         } else if (c.what == WidgetChange::What::Columns) {
