@@ -46,7 +46,7 @@ void fill_codewords() {
       if (n < kMaxParam - 40) job::Job().Phase_Parameters.slot(p, q, 1).Code = static_cast<float>(10 * next() + 1);
       job::Job().Phase_Parameters.slot(p, q, 3).Code = q == 1 ? 1.0f : 0.0f;
     }
-  for (int q = 1; q <= job::kMaxPatterns; ++q) codes::Global_Slot(q, 1).Code = 1.0f;
+  for (int q = 1; q <= job::kMaxPatterns; ++q) job::Global_Slot(q, 1).Code = 1.0f;
 }
 
 void BM_DecodeAndRenumberMaximalJob(benchmark::State& state) {

@@ -42,7 +42,7 @@ constexpr int kParameters = 50;
 constexpr int kPhases = 3;
 
 job::Parameter_Slot& PS(int p, int s) { return job::Job().Phase_Parameters.slot(p, 1, s); }
-job::Parameter_Slot& GS(int s) { return codes::Global_Slot(1, s); }
+job::Parameter_Slot& GS(int s) { return job::Global_Slot(1, s); }
 
 struct Item {
   job::Parameter_Slot* slot;

@@ -50,7 +50,7 @@ Stages stages_of(Route r) {
 }
 
 job::Parameter_Slot& ps(int s) { return job::Job().Phase_Parameters.slot(1, 1, s); }
-job::Parameter_Slot& gs(int s) { return codes::Global_Slot(1, s); }
+job::Parameter_Slot& gs(int s) { return job::Global_Slot(1, s); }
 
 // The job of one route and profile function; false when it cannot be built.
 bool build(Route route, int fn) {

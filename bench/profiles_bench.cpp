@@ -33,7 +33,7 @@ void set_up_profile() {
   cp.Peak_Position = 12.0f;
   cp.Tof_Alpha = 0.3f, cp.Tof_Beta = 0.03f, cp.Tof_Eta = 0.3f, cp.Tof_Temperature = 300.0f;
   cp.Tof_Lambda_Factor = 1.1f;
-  codes::Global_Slot(kPattern, 9).Value = 1.6f;
+  job::Global_Slot(kPattern, 9).Value = 1.6f;
   auto& t = job::Shape_Tables(kPhase, kPattern);
   t.Shape_Parameter = 1.7f;
   profiles::Pearson_VII_Norm(kPattern);

@@ -74,7 +74,7 @@ struct Net_Curves {
 bool net_curves(int p, int np, std::size_t size, Net_Curves& c, std::string& why) {
   const auto& a = job::Job().Arrays;
   const job::Pattern_Control& pc = job::Pattern(p);
-  const float zero = codes::Global_Slot(p, 1).Value;
+  const float zero = job::Global_Slot(p, job::global_slot::kZero).Value;
   const float K = pc.Rpolarz;
   c.x.assign(size, 0.0f);
   c.yo.assign(size, 0.0f);

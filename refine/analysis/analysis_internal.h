@@ -15,24 +15,24 @@
 
 namespace refine::analysis::detail {
 
-// Phase_Parameters slots (1-based) read here.
-inline constexpr int kSlotScale = 1;
-inline constexpr int kSlotPref1 = 12;
-inline constexpr int kSlotPref2 = 13;
-inline constexpr int kSlotAsy1 = 14;
-inline constexpr int kSlotX = job::kSlotX;
-inline constexpr int kSlotY = job::kSlotY;
-inline constexpr int kSlotShape1 = job::kSlotShape1;
-inline constexpr int kSlotAsy2 = 35;
-inline constexpr int kSlotAsy3 = 36;
-inline constexpr int kSlotAsy4 = 37;
-inline constexpr int kSlotS_L = 41;
-inline constexpr int kSlotD_L = 42;
-inline constexpr int kSlotEtar0 = 49;
-inline constexpr int kSlotXr = 50;
-inline constexpr int kSlotZero_ph = 95;
-inline constexpr int kSlotSyCos_ph = 96;
-inline constexpr int kSlotSySin_ph = 97;
+// Phase_Parameters slots (1-based) read here, by their catalogue names.
+inline constexpr int kSlotScale = job::phase_slot::kScale;
+inline constexpr int kSlotPref1 = job::phase_slot::kPref1;
+inline constexpr int kSlotPref2 = job::phase_slot::kPref2;
+inline constexpr int kSlotAsy1 = job::phase_slot::kAsym1;
+inline constexpr int kSlotX = job::phase_slot::kX;
+inline constexpr int kSlotY = job::phase_slot::kY;
+inline constexpr int kSlotShape1 = job::phase_slot::kShape1;
+inline constexpr int kSlotAsy2 = job::phase_slot::kAsym2;
+inline constexpr int kSlotAsy3 = job::phase_slot::kAsym3;
+inline constexpr int kSlotAsy4 = job::phase_slot::kAsym4;
+inline constexpr int kSlotS_L = job::phase_slot::kSL;
+inline constexpr int kSlotD_L = job::phase_slot::kDL;
+inline constexpr int kSlotEtar0 = job::phase_slot::kEtaRight0;
+inline constexpr int kSlotXr = job::phase_slot::kXRight;
+inline constexpr int kSlotZero_ph = job::phase_slot::kPhaseZero;
+inline constexpr int kSlotSyCos_ph = job::phase_slot::kPhaseSyCos;
+inline constexpr int kSlotSySin_ph = job::phase_slot::kPhaseSySin;
 
 // One curve of a graphics file.
 struct Graphics_Curve {

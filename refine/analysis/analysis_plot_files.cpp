@@ -29,8 +29,9 @@ float corrected_position(int n, float P) noexcept {
   const job::Pattern_Control& pc = job::Pattern(n);
   const float rad = P / kProfileDegrees;
   const float c = geometry_flag(pc) ? std::cos(rad) : std::cos(rad / 2.0f);
-  return P + codes::Global_Slot(n, 1).Value + codes::Global_Slot(n, 2).Value * c +
-         codes::Global_Slot(n, 3).Value * std::sin(rad);
+  return P + job::Global_Slot(n, job::global_slot::kZero).Value +
+         job::Global_Slot(n, job::global_slot::kSyCos).Value * c +
+         job::Global_Slot(n, job::global_slot::kSySin).Value * std::sin(rad);
 }
 
 struct Pair {

@@ -157,9 +157,10 @@ void Write_Prf_File(int n, int nvktot, int nrefl, float zero_shift, float ymax) 
   b.first_line = first;
   b.n = n;
   b.zero_shift = zero_shift;
-  const float zero = codes::Global_Slot(n, 1).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
   if (pc.Uni == 0)
-    b.reals = {pc.Lambda1, pc.Lambda2, zero, codes::Global_Slot(n, 2).Value, codes::Global_Slot(n, 3).Value};
+    b.reals = {pc.Lambda1, pc.Lambda2, zero, job::Global_Slot(n, job::global_slot::kSyCos).Value,
+               job::Global_Slot(n, job::global_slot::kSySin).Value};
   else
     b.reals = {pc.Lambda1, pc.Lambda2, zero + job::Resolution(n).Zero_i, pc.Dtt1_Eff, pc.Dtt2_Eff};
   b.nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
@@ -203,9 +204,9 @@ std::vector<std::string> Block_Layout_Lines(const Block_Profile& bp) {
   Block_Spec b;
   b.first_line = bp.first_line;
   b.n = n;
-  b.zero_shift = codes::Global_Slot(n, 1).Value;
-  b.reals = {pc.Lambda1, pc.Lambda2, codes::Global_Slot(n, 1).Value, codes::Global_Slot(n, 2).Value,
-             codes::Global_Slot(n, 3).Value};
+  b.zero_shift = job::Global_Slot(n, job::global_slot::kZero).Value;
+  b.reals = {pc.Lambda1, pc.Lambda2, job::Global_Slot(n, job::global_slot::kZero).Value,
+             job::Global_Slot(n, job::global_slot::kSyCos).Value, job::Global_Slot(n, job::global_slot::kSySin).Value};
   b.nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
   long long nrefl = 0;
   for (int ph = 1; ph <= b.nph; ++ph) {

@@ -112,13 +112,13 @@ void Write_Profile_Columns(int n, int nrefl, int nvktot, float ymin, float ymax)
 
   // Counts line.
   const job::Resolution_Tables& res = job::Resolution(n);
-  const float zero = codes::Global_Slot(n, 1).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
   {
     std::string& l = out.line();
     tx::put_i(l, nph, 3);
     tx::put_i(l, npts, 7);
-    const std::array<float, 5> r2t{pc.Lambda1, pc.Lambda2, zero, codes::Global_Slot(n, 2).Value,
-                                   codes::Global_Slot(n, 3).Value};
+    const std::array<float, 5> r2t{pc.Lambda1, pc.Lambda2, zero, job::Global_Slot(n, job::global_slot::kSyCos).Value,
+                                   job::Global_Slot(n, job::global_slot::kSySin).Value};
     const std::array<float, 5> rtof{pc.Lambda1, pc.Lambda2, zero + res.Zero_i, pc.Dtt1_Eff, pc.Dtt2_Eff};
     for (float v : pc.Uni == 0 ? r2t : rtof) tx::put_f(l, v, 12, 5);
     tx::put_i(l, pc.Uni, 5);
@@ -164,7 +164,8 @@ void Write_Profile_Columns(int n, int nrefl, int nvktot, float ymin, float ymax)
     for (int k = 0; k < 3; ++k)
       shift[static_cast<std::size_t>(ph - 1)][static_cast<std::size_t>(k)] =
           j.Phase_Parameters.slot(ph, n, detail::kSlotZero_ph + k).Value;
-  const float sycos = codes::Global_Slot(n, 2).Value, sysin = codes::Global_Slot(n, 3).Value;
+  const float sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value,
+              sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
   const bool geo = geometry_flag(pc);
   auto position = [&](int r, int phase) {
     const float r2 = refs(r, 2, n), r4 = refs(r, 4, n);

@@ -36,7 +36,7 @@ bool Write_Pattern_Profile_Output(int n) {
     return false;
   }
   switch (prf) {
-    case 1: Write_Prf_File(n, v.nvktot, v.nrefl, codes::Global_Slot(n, 1).Value, v.ymax); break;
+    case 1: Write_Prf_File(n, v.nvktot, v.nrefl, job::Global_Slot(n, job::global_slot::kZero).Value, v.ymax); break;
     case 2: Write_Igor_Waves(n, v.nrefl, std::clamp(j.Control.Nph, 0, job::kMaxPhases), npts); break;
     case 3:
     case -3: Write_Profile_Columns(n, v.nrefl, v.nvktot, v.ymin, v.ymax); break;

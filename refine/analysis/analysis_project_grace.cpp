@@ -278,8 +278,9 @@ void Write_Grace_Project(int n, int nrefl, float ymax, int npts) {
   }
   put("@target G0.S3");
   put("@type xy");
-  const float zero = codes::Global_Slot(n, 1).Value, sycos = codes::Global_Slot(n, 2).Value,
-              sysin = codes::Global_Slot(n, 3).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value,
+              sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value,
+              sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
   const bool geo = geometry_flag(pc);
   const float zero_i = job::Resolution(n).Zero_i;
   for (int r = 0; r < nr; ++r) {

@@ -165,7 +165,7 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
   std::array<int, job::kMaxPhases + 1> nintdp{}, nprofp{};
   // Every place in search order: (number, kind, phase, preferred orientation).
   auto visit = [&](auto&& f) {
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) f(codes::Global_Slot(n, s).Number, 1, 0, false);
+    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) f(job::Global_Slot(n, s).Number, 1, 0, false);
     for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) f(codes::Laue_Absorption_Slot(n, s).Number, 1, 0, false);
     int atom = 0;
     for (int ph = 1; ph <= Nph; ++ph) {
@@ -206,9 +206,9 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
   });
 
   // 6. The reflection loop.
-  const float zero = codes::Global_Slot(n, 1).Value;
-  const float sycos = codes::Global_Slot(n, 2).Value;
-  const float sysin = codes::Global_Slot(n, 3).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
+  const float sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value;
+  const float sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
   const bool cos2t = pc.Job == 1 || pc.Job == 3 || pc.Ilo == 3 || pc.Ilo == -2;
   const float widen = pc.Wdt * (j.Control.Dum == 3 ? 1.0f : 0.0f);
   long long listed = 0;

@@ -88,9 +88,9 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
   // 2. Accumulation, phases outside, points inside.
   const job::Pattern_Control& pc = j.Patterns[static_cast<std::size_t>(n - 1)];
   const job::Resolution_Tables& res = j.Resolution[static_cast<std::size_t>(n - 1)];
-  const float zero = codes::Global_Slot(n, 1).Value;
-  const float sycos = codes::Global_Slot(n, 2).Value;
-  const float sysin = codes::Global_Slot(n, 3).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
+  const float sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value;
+  const float sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
   const bool cos2t = cos2theta_geometry(pc);
   const float wdt2 = pc.Wdt * pc.Wdt;
   // Peak positions depend on the reflection alone: computed once, so that

@@ -45,7 +45,7 @@ void Write_Igor_Waves(int n, int nrefl, int nph, int npts) {
   const bool observed = std::abs(pc.Job) <= 1;
   const bool tof = pc.Job < 0;
   const std::string xname = tof ? "TOF" : "TwoTheta";
-  const float zero = codes::Global_Slot(n, 1).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
 
   std::string date, time;
   job::Date_Time_Strings(date, time);

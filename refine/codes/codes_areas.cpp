@@ -43,7 +43,7 @@ void Reset_Codes() {
     p.Cell = tavelox::cell::Cell_Type{};
     p.Cell_Filled = false;
   }
-  std::fill(a.Global.begin(), a.Global.end(), Parameter_Slot{});
+  job::Global_Parameters().reset();
   std::fill(a.Laue_Absorption.begin(), a.Laue_Absorption.end(), Parameter_Slot{});
   a.Working_Cell = {};
   a.Working_Metric = {};

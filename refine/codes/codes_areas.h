@@ -67,9 +67,7 @@ struct Phase_Codes_Areas {
 
 struct Codes_Areas {
   std::array<Phase_Codes_Areas, job::kMaxPhases> Phases{};
-  // Global_Pattern_Parameters: 300 slots per pattern, pattern-major.
-  std::vector<Parameter_Slot> Global =
-      std::vector<Parameter_Slot>(static_cast<std::size_t>(job::kMaxPatterns) * job::kGlobalPatternSlots);
+  // Global_Pattern_Parameters live in refine/job (job::Global_Parameters).
   // Laue absorption blocks: 40 slots per pattern, pattern-major.
   std::vector<Parameter_Slot> Laue_Absorption =
       std::vector<Parameter_Slot>(static_cast<std::size_t>(job::kMaxPatterns) * kLaueAbsorptionSlots);
@@ -86,10 +84,8 @@ Codes_Areas& Areas() noexcept;
 inline Phase_Codes_Areas& Phase_Areas(int phase) noexcept {
   return Areas().Phases[static_cast<std::size_t>(phase - 1)];
 }
-inline Parameter_Slot& Global_Slot(int pattern, int slot) noexcept {
-  return Areas().Global[static_cast<std::size_t>(pattern - 1) * job::kGlobalPatternSlots +
-                        static_cast<std::size_t>(slot - 1)];
-}
+// To go: job::Global_Slot(pattern, slot) is the accessor.
+inline Parameter_Slot& Global_Slot(int pattern, int slot) noexcept { return job::Global_Slot(pattern, slot); }
 inline Parameter_Slot& Laue_Absorption_Slot(int pattern, int slot) noexcept {
   return Areas().Laue_Absorption[static_cast<std::size_t>(pattern - 1) * kLaueAbsorptionSlots +
                                  static_cast<std::size_t>(slot - 1)];

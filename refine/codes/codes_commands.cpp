@@ -258,8 +258,8 @@ void vary_displacements(job::Atom_Record& a) {
   if (anisotropic(a.N_t)) {
     for (std::size_t s = 12; s < 18; ++s)
       if (empty_code(a.C[s])) a.C[s] = new_code();
-  } else if (empty_code(a.C[3])) {
-    a.C[3] = new_code();
+  } else if (empty_code(a.C[job::atom_index::kBiso])) {
+    a.C[job::atom_index::kBiso] = new_code();
   }
 }
 

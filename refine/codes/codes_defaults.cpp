@@ -115,7 +115,7 @@ void Default_Refinable_Values() {
     a.Remark.clear();
   }
   j.Phase_Parameters.reset();
-  std::fill(Areas().Global.begin(), Areas().Global.end(), Parameter_Slot{});
+  job::Global_Parameters().reset();
   std::fill(Areas().Laue_Absorption.begin(), Areas().Laue_Absorption.end(), Parameter_Slot{});
   // After the slots are zeroed: the profile of phase 1 in pattern 1.
   job::Phase_Parameter_Table& t = j.Phase_Parameters;
@@ -123,7 +123,7 @@ void Default_Refinable_Values() {
   t.slot(1, 1, 3).Value = 0.004133f;
   t.slot(1, 1, 4).Value = -0.007618f;
   t.slot(1, 1, 5).Value = 0.006255f;
-  t.slot(1, 1, job::kSlotX).Value = 0.018961f;
+  t.slot(1, 1, job::phase_slot::kX).Value = 0.018961f;
   job::for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) {
     if (!array.allocated()) return;
     using T = std::remove_reference_t<decltype(array(0))>;

@@ -93,7 +93,7 @@ void for_each_item(F&& f) {
   const int nph = phase_count();
   for (int q = 1; q <= npatt; ++q) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      Parameter_Slot& g = Global_Slot(q, s);
+      Parameter_Slot& g = job::Global_Slot(q, s);
       f(g.Value, g.Code, g.Number);
     }
     for (int s = 1; s <= kLaueAbsorptionSlots; ++s) {
@@ -142,7 +142,7 @@ void helix_warning(const job::Atom_Record& atom, std::string_view why) {
 void helix_rule(int p, job::Atom_Record& atom, const std::array<double, 3>& cosines) {
   const int jbt = job::Phase(p).Jbt;
   auto& v = atom.P;
-  if (jbt == 1 && atom.N[7] != 0) {
+  if (jbt == 1 && atom.N[job::atom_index::kRz] != 0) {
     const double ca = cosines[0], cb = cosines[1], cg = cosines[2];
     const double rx = v[5], ry = v[6], rz = v[7], ix = v[8], iy = v[9];
     const double den = rz + rx * cb + ry * ca;
@@ -152,9 +152,9 @@ void helix_rule(int p, job::Atom_Record& atom, const std::array<double, 3>& cosi
     } else {
       helix_warning(atom, "zero denominator");
     }
-    atom.N[10] = 0;
-    atom.C[10] = 0.0f;
-  } else if (jbt == -1 && atom.N[6] != 0) {
+    atom.N[job::atom_index::kIz] = 0;
+    atom.C[job::atom_index::kIz] = 0.0f;
+  } else if (jbt == -1 && atom.N[job::atom_index::kRy] != 0) {
     const float rphi = v[6], rthet = v[7], ithet = v[10];
     if (std::fabs(rthet - ithet) > 90.0f) {
       v[9] = rphi;
@@ -168,8 +168,8 @@ void helix_rule(int p, job::Atom_Record& atom, const std::array<double, 3>& cosi
         helix_warning(atom, "arccosine argument outside [-1, 1]");
       }
     }
-    atom.N[9] = 0;
-    atom.C[9] = 0.0f;
+    atom.N[job::atom_index::kIy] = 0;
+    atom.C[job::atom_index::kIy] = 0.0f;
   }
 }
 
@@ -267,7 +267,7 @@ bool Decode_Codewords(int& highest) {
         if (!decode_item(ps.Value, ps.Code, ps.Number, highest, off)) return false;
       }
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      Parameter_Slot& g = Global_Slot(q, s);
+      Parameter_Slot& g = job::Global_Slot(q, s);
       if (!decode_item(g.Value, g.Code, g.Number, highest, off)) return false;
     }
     for (int s = 1; s <= kLaueAbsorptionSlots; ++s) {

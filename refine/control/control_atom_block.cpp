@@ -55,8 +55,9 @@ void position_warnings(const Atom_Record& a, const Phase_Control& phase, std::st
       if (std::fabs(a.P[static_cast<std::size_t>(k)]) > 1.2f) atom_warning(coordinate_text, a, " exceeds 1.2!");
     }
   }
-  if (a.P[3] < -1.0f) atom_warning(" Warning!!, Isotropic temperature factor of atom ", a, " is strongly negative !");
-  if (a.P[4] < -1.0f) atom_warning(" Warning!!, Occupation factor of atom ", a, " is negative !");
+  if (a.P[job::atom_index::kBiso] < -1.0f)
+    atom_warning(" Warning!!, Isotropic temperature factor of atom ", a, " is strongly negative !");
+  if (a.P[job::atom_index::kOcc] < -1.0f) atom_warning(" Warning!!, Occupation factor of atom ", a, " is negative !");
 }
 
 void beta_warnings(const Atom_Record& a) {

@@ -37,9 +37,9 @@ Role role_of(std::string_view label) {
 // The triple P(9..11) converted in place by the group's KIND.
 void convert_internal(Atom_Record& a, int kind, int deg) {
   const std::string_view mode = deg > 0 ? "D" : "";
-  float& u = a.P[8];
-  float& v = a.P[9];
-  float& w = a.P[10];
+  float& u = a.P[job::atom_index::kIx];
+  float& v = a.P[job::atom_index::kIy];
+  float& w = a.P[job::atom_index::kIz];
   tavelox::Vec3<float> xyz{};
   switch (kind) {
     case -1:
@@ -107,7 +107,7 @@ bool read_rigid_groups(int n, int first, int nat) {
     const Role role = role_of(a.Label.view());
     float unused[3] = {0.0f, 0.0f, 0.0f};
     if (role == Role::Free) {
-      a.N_t = tavelox::nint(a.P[5]);
+      a.N_t = tavelox::nint(a.P[job::atom_index::kRx]);
       if (!read_line("ffffff", {code(a, 1), code(a, 2), code(a, 3), code(a, 4), code(a, 5), &unused[0]}))
         return false;
       if (a.N_t == 2 && !read_anisotropic_lines(a)) return false;
@@ -155,15 +155,15 @@ bool read_rigid_groups(int n, int first, int nat) {
     if (kind < 0) convert_internal(a, kind, deg);
     if (deg < 0) {
       if (role == Role::Group_Start) {
-        to_degrees(a.P[6]);
-        to_degrees(a.P[7]);
-        to_degrees(a.P[14]);
+        to_degrees(a.P[job::atom_index::kRy]);
+        to_degrees(a.P[job::atom_index::kRz]);
+        to_degrees(a.P[job::atom_index::kBeta33]);
       }
       if (kind == -20 || kind == -10 || kind == 0 || kind == 3) {
-        to_degrees(a.P[9]);
-        to_degrees(a.P[10]);
+        to_degrees(a.P[job::atom_index::kIy]);
+        to_degrees(a.P[job::atom_index::kIz]);
       } else if (kind == -12 || kind == -2 || kind == 2) {
-        to_degrees(a.P[9]);
+        to_degrees(a.P[job::atom_index::kIy]);
       }
     }
   }

@@ -70,7 +70,7 @@ void Restore_Cell_Limits() {
         const int p = ili(k);
         if (p < 1 || static_cast<std::size_t>(p) > lower.size() || static_cast<std::size_t>(p) > upper.size()) continue;
         for (int c = 0; c < 6; ++c) {
-          if (j.Phase_Parameters.slot(ph, i, 6 + c).Number != p) continue;
+          if (j.Phase_Parameters.slot(ph, i, job::phase_slot::kCellA + c).Number != p) continue;
           lower(static_cast<std::size_t>(p - 1)) = limits[static_cast<std::size_t>(c)][0];
           upper(static_cast<std::size_t>(p - 1)) = limits[static_cast<std::size_t>(c)][1];
         }

@@ -25,10 +25,12 @@ namespace detail {
 namespace {
 
 bool pair_at(int u, int s) {
-  return read_line("ffffff", {&G(u, s).Value, &G(u, s + 1).Value, &G(u, s + 2).Value, &G(u, s + 3).Value,
-                              &G(u, s + 4).Value, &G(u, s + 5).Value}) &&
-         read_line("ffffff", {&G(u, s).Code, &G(u, s + 1).Code, &G(u, s + 2).Code, &G(u, s + 3).Code,
-                              &G(u, s + 4).Code, &G(u, s + 5).Code});
+  return read_line("ffffff", {&job::Global_Slot(u, s).Value, &job::Global_Slot(u, s + 1).Value,
+                              &job::Global_Slot(u, s + 2).Value, &job::Global_Slot(u, s + 3).Value,
+                              &job::Global_Slot(u, s + 4).Value, &job::Global_Slot(u, s + 5).Value}) &&
+         read_line("ffffff", {&job::Global_Slot(u, s).Code, &job::Global_Slot(u, s + 1).Code,
+                              &job::Global_Slot(u, s + 2).Code, &job::Global_Slot(u, s + 3).Code,
+                              &job::Global_Slot(u, s + 4).Code, &job::Global_Slot(u, s + 5).Code});
 }
 
 // An optional pair: absent when the next line begins with "!" (consumed).
@@ -45,54 +47,73 @@ bool optional_pair_at(int u, int s) {
 bool read_pattern_block(int u) {
   job::Pattern_Control& pc = job::Pattern(u);
   const job::Resolution_Tables& rt = job::Resolution(u);
-  if (!read_line("ffffffffi", {&G(u, 1).Value, &G(u, 1).Code, &G(u, 2).Value, &G(u, 2).Code, &G(u, 3).Value,
-                               &G(u, 3).Code, &G(u, 9).Value, &G(u, 9).Code, &pc.MORE}))
+  if (!read_line(
+          "ffffffffi",
+          {&job::Global_Slot(u, job::global_slot::kZero).Value, &job::Global_Slot(u, job::global_slot::kZero).Code,
+           &job::Global_Slot(u, job::global_slot::kSyCos).Value, &job::Global_Slot(u, job::global_slot::kSyCos).Code,
+           &job::Global_Slot(u, job::global_slot::kSySin).Value, &job::Global_Slot(u, job::global_slot::kSySin).Code,
+           &job::Global_Slot(u, job::global_slot::kLambda).Value, &job::Global_Slot(u, job::global_slot::kLambda).Code,
+           &pc.MORE}))
     return false;
-  vary_fix(u, "zero", G(u, 1).Code);
-  for (const char* k : {"sycos", "dtt1"}) vary_fix(u, k, G(u, 2).Code);
-  for (const char* k : {"sysin", "dtt2"}) vary_fix(u, k, G(u, 3).Code);
+  vary_fix(u, "zero", job::Global_Slot(u, job::global_slot::kZero).Code);
+  for (const char* k : {"sycos", "dtt1"}) vary_fix(u, k, job::Global_Slot(u, job::global_slot::kSyCos).Code);
+  for (const char* k : {"sysin", "dtt2"}) vary_fix(u, k, job::Global_Slot(u, job::global_slot::kSySin).Code);
   if (pc.Uni == 1 || pc.Uni == 2) {
-    pc.Dtt1_Eff = G(u, 2).Value + rt.Dtt1_i;
-    pc.Dtt2_Eff = G(u, 3).Value + rt.Dtt2_i;
-    if (pc.Res == 1 || pc.Res == 5 || pc.Res == 6) G(u, 9).Value = rt.TwoThetaBank;
-    const float t = G(u, 9).Value;
+    pc.Dtt1_Eff = job::Global_Slot(u, job::global_slot::kSyCos).Value + rt.Dtt1_i;
+    pc.Dtt2_Eff = job::Global_Slot(u, job::global_slot::kSySin).Value + rt.Dtt2_i;
+    if (pc.Res == 1 || pc.Res == 5 || pc.Res == 6)
+      job::Global_Slot(u, job::global_slot::kLambda).Value = rt.TwoThetaBank;
+    const float t = job::Global_Slot(u, job::global_slot::kLambda).Value;
     if (t > 2.0f) {
       pc.TwoThetaBank = t;
-      G(u, 9).Value = 2.0f * tavelox::maths::Sin_Deg_sp(t * 0.5f);
+      job::Global_Slot(u, job::global_slot::kLambda).Value = 2.0f * tavelox::maths::Sin_Deg_sp(t * 0.5f);
     } else {
       pc.TwoThetaBank = 2.0f * tavelox::maths::ArcSin_Deg_sp(std::clamp(t * 0.5f, -1.0f, 1.0f));
     }
-    G(u, 9).Code = 0.0f;
-    if (pc.Uni == 2 && pc.Res == 0 && pc.Dtt1_Eff <= 1e-6f && G(u, 9).Value >= 0.001f) {
-      pc.Dtt1_Eff = 12.398419f / G(u, 9).Value;
-      G(u, 2).Value = pc.Dtt1_Eff;
+    job::Global_Slot(u, job::global_slot::kLambda).Code = 0.0f;
+    if (pc.Uni == 2 && pc.Res == 0 && pc.Dtt1_Eff <= 1e-6f &&
+        job::Global_Slot(u, job::global_slot::kLambda).Value >= 0.001f) {
+      pc.Dtt1_Eff = 12.398419f / job::Global_Slot(u, job::global_slot::kLambda).Value;
+      job::Global_Slot(u, job::global_slot::kSyCos).Value = pc.Dtt1_Eff;
     }
     if (pc.Npr == 10) {
-      if (!read_line("fffff", {&G(u, 4).Value, &G(u, 5).Value, &G(u, 6).Value, &G(u, 7).Value, &G(u, 8).Value}))
+      if (!read_line("fffff", {&job::Global_Slot(u, job::global_slot::kZerot).Value,
+                               &job::Global_Slot(u, job::global_slot::kDtt1t).Value,
+                               &job::Global_Slot(u, job::global_slot::kDtt2t).Value,
+                               &job::Global_Slot(u, job::global_slot::kXCross).Value,
+                               &job::Global_Slot(u, job::global_slot::kWCross).Value}))
         return false;
-      if (!read_line("fffff", {&G(u, 4).Code, &G(u, 5).Code, &G(u, 6).Code, &G(u, 7).Code, &G(u, 8).Code}))
+      if (!read_line("fffff", {&job::Global_Slot(u, job::global_slot::kZerot).Code,
+                               &job::Global_Slot(u, job::global_slot::kDtt1t).Code,
+                               &job::Global_Slot(u, job::global_slot::kDtt2t).Code,
+                               &job::Global_Slot(u, job::global_slot::kXCross).Code,
+                               &job::Global_Slot(u, job::global_slot::kWCross).Code}))
         return false;
-      vary_fix(u, "Zt", G(u, 4).Code);
-      vary_fix(u, "dtt1t", G(u, 5).Code);
-      vary_fix(u, "dtt2t", G(u, 6).Code);
-      vary_fix(u, "xcross", G(u, 7).Code);
-      vary_fix(u, "width", G(u, 8).Code);
-      pc.Dtt1t_Eff = G(u, 5).Value + rt.Dtt1t_i;
-      pc.Dtt2t_Eff = G(u, 6).Value + rt.Dtt2t_i;
+      vary_fix(u, "Zt", job::Global_Slot(u, job::global_slot::kZerot).Code);
+      vary_fix(u, "dtt1t", job::Global_Slot(u, job::global_slot::kDtt1t).Code);
+      vary_fix(u, "dtt2t", job::Global_Slot(u, job::global_slot::kDtt2t).Code);
+      vary_fix(u, "xcross", job::Global_Slot(u, job::global_slot::kXCross).Code);
+      vary_fix(u, "width", job::Global_Slot(u, job::global_slot::kWCross).Code);
+      pc.Dtt1t_Eff = job::Global_Slot(u, job::global_slot::kDtt1t).Value + rt.Dtt1t_i;
+      pc.Dtt2t_Eff = job::Global_Slot(u, job::global_slot::kDtt2t).Value + rt.Dtt2t_i;
     }
   }
   if (pc.MORE == 1 || pc.MORE == 3) {
-    if (!read_line("ffffff", {&G(u, 10).Value, &G(u, 10).Code, &G(u, 11).Value, &G(u, 11).Code, &G(u, 12).Value,
-                              &G(u, 12).Code}))
+    if (!read_line("ffffff", {&job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0).Value,
+                              &job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0).Code,
+                              &job::Global_Slot(u, job::global_slot::kMicroAbsorptionCp).Value,
+                              &job::Global_Slot(u, job::global_slot::kMicroAbsorptionCp).Code,
+                              &job::Global_Slot(u, job::global_slot::kMicroAbsorptionTau).Value,
+                              &job::Global_Slot(u, job::global_slot::kMicroAbsorptionTau).Code}))
       return false;
     const std::string_view v = vary_line(u), f = fix_line(u);
     const char* names[3] = {"P0", "Cp", "Tau"};
     for (int k = 0; k < 3; ++k)
-      if (has_keyword(v, names[k])) vary(G(u, 10 + k).Code);
+      if (has_keyword(v, names[k])) vary(job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0 + k).Code);
     if (has_keyword(f, "Microabs"))
-      for (int k = 0; k < 3; ++k) fix(G(u, 10 + k).Code);
+      for (int k = 0; k < 3; ++k) fix(job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0 + k).Code);
     for (int k = 0; k < 3; ++k)
-      if (has_keyword(f, names[k])) fix(G(u, 10 + k).Code);
+      if (has_keyword(f, names[k])) fix(job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0 + k).Code);
   }
   for (auto& c : pc.Back_Profile_Codes) c.clear();
   if (pc.MORE == 2 || pc.MORE == 3) {
@@ -105,14 +126,16 @@ bool read_pattern_block(int u) {
       own_error({text_and_number(" Too many profiles contributing to background of pattern# ", u, 3)});
       return false;
     }
-    for (int k = 0; k < n; ++k) G(u, 291 + k).Value = v[static_cast<std::size_t>(k)];
+    for (int k = 0; k < n; ++k)
+      job::Global_Slot(u, job::global_slot::kBackgroundProfilesFirst + k).Value = v[static_cast<std::size_t>(k)];
     if (!read_line("ffffffffff", {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]}))
       return false;
-    for (int k = 0; k < n; ++k) G(u, 291 + k).Code = v[static_cast<std::size_t>(k)];
+    for (int k = 0; k < n; ++k)
+      job::Global_Slot(u, job::global_slot::kBackgroundProfilesFirst + k).Code = v[static_cast<std::size_t>(k)];
     if (has_keyword(vary_line(u), "add_back"))
-      for (int k = 0; k < n; ++k) vary(G(u, 291 + k).Code);
+      for (int k = 0; k < n; ++k) vary(job::Global_Slot(u, job::global_slot::kBackgroundProfilesFirst + k).Code);
     if (has_keyword(fix_line(u), "add_back"))
-      for (int k = 0; k < n; ++k) fix(G(u, 291 + k).Code);
+      for (int k = 0; k < n; ++k) fix(job::Global_Slot(u, job::global_slot::kBackgroundProfilesFirst + k).Code);
     std::string line;
     if (hand_read(line)) {
       if (contains(line, "Codes")) {
@@ -136,8 +159,8 @@ bool read_pattern_block(int u) {
       if (!pair_at(u, 14) || !pair_at(u, 26)) return false;
       std::array<float*, 6> vals{}, codes{};
       for (int k = 0; k < 6; ++k) {
-        vals[static_cast<std::size_t>(k)] = &G(u, 32 + k).Value;
-        codes[static_cast<std::size_t>(k)] = &G(u, 32 + k).Code;
+        vals[static_cast<std::size_t>(k)] = &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 18) + k).Value;
+        codes[static_cast<std::size_t>(k)] = &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 18) + k).Code;
       }
       if (!read_line("ffffff", {vals[0], vals[1], vals[2], vals[3], vals[4], vals[5]})) return false;
       for (float* x : vals)
@@ -158,12 +181,21 @@ bool read_pattern_block(int u) {
       if (!pair_at(u, 14) || !pair_at(u, 20) || !optional_pair_at(u, 26) || !optional_pair_at(u, 32)) return false;
       break;
     case 1:
-      G(u, 14).Value = 1.0f;
-      for (int s = 15; s <= 17; ++s) G(u, s).Value = 0.0f;
-      for (int s = 14; s <= 17; ++s) G(u, s).Code = 0.0f;
-      if (!read_line("ffff", {&G(u, 14).Value, &G(u, 15).Value, &G(u, 16).Value, &G(u, 17).Value})) return false;
-      if (!read_line("ffff", {&G(u, 14).Code, &G(u, 15).Code, &G(u, 16).Code, &G(u, 17).Code})) return false;
-      if (G(u, 14).Value < 1e-10f) G(u, 14).Value = 1.0f;
+      job::Global_Slot(u, job::global_slot::kBackgroundFirst).Value = 1.0f;
+      for (int s = 15; s <= 17; ++s) job::Global_Slot(u, s).Value = 0.0f;
+      for (int s = 14; s <= 17; ++s) job::Global_Slot(u, s).Code = 0.0f;
+      if (!read_line("ffff", {&job::Global_Slot(u, job::global_slot::kBackgroundFirst).Value,
+                              &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 1)).Value,
+                              &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 2)).Value,
+                              &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 3)).Value}))
+        return false;
+      if (!read_line("ffff", {&job::Global_Slot(u, job::global_slot::kBackgroundFirst).Code,
+                              &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 1)).Code,
+                              &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 2)).Code,
+                              &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 3)).Code}))
+        return false;
+      if (job::Global_Slot(u, job::global_slot::kBackgroundFirst).Value < 1e-10f)
+        job::Global_Slot(u, job::global_slot::kBackgroundFirst).Value = 1.0f;
       break;
     default:
       break;
@@ -180,7 +212,8 @@ bool read_pattern_block(int u) {
                      {text_and_number(" The count of back_ is beyond the 287 background slots -> Pattern#", u, 3)});
         return false;
       }
-      for (int s = 14; s <= 13 + n; ++s) pass == 0 ? vary(G(u, s).Code) : fix(G(u, s).Code);
+      for (int s = 14; s <= 13 + n; ++s)
+        pass == 0 ? vary(job::Global_Slot(u, s).Code) : fix(job::Global_Slot(u, s).Code);
     }
   }
   return true;

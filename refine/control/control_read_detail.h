@@ -48,9 +48,6 @@ inline void fix(float& c) { c = 0.0f; }
 // VARY then FIX of one keyword on one code.
 void vary_fix(int p, std::string_view keyword, float& c);
 
-inline job::Parameter_Slot& G(int p, int s) { return codes::Global_Slot(p, s); }
-inline job::Parameter_Slot& S(int t, int p, int s) { return job::Job().Phase_Parameters.slot(t, p, s); }
-
 // Reads a list-directed integer from the text; false when it does not read.
 bool read_int(std::string_view text, int& v);
 

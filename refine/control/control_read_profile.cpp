@@ -30,7 +30,7 @@ namespace {
 // A value line (or, with codes, its code line) into the slots, in field order.
 bool slots_line(int t, int p, std::string_view types, std::initializer_list<int> slots, bool codes) {
   std::vector<InItem> items;
-  for (int s : slots) items.emplace_back(codes ? &S(t, p, s).Code : &S(t, p, s).Value);
+  for (int s : slots) items.emplace_back(codes ? &job::Phase_Slot(t, p, s).Code : &job::Phase_Slot(t, p, s).Value);
   return read_line(types, std::span<const InItem>(items));
 }
 bool pair(int t, int p, std::string_view types, std::initializer_list<int> slots) {
@@ -39,8 +39,8 @@ bool pair(int t, int p, std::string_view types, std::initializer_list<int> slots
 bool pair_range(int t, int p, std::string_view types, int first) {
   std::vector<InItem> v, c;
   for (std::size_t k = 0; k < types.size(); ++k) {
-    v.emplace_back(&S(t, p, first + static_cast<int>(k)).Value);
-    c.emplace_back(&S(t, p, first + static_cast<int>(k)).Code);
+    v.emplace_back(&job::Phase_Slot(t, p, first + static_cast<int>(k)).Value);
+    c.emplace_back(&job::Phase_Slot(t, p, first + static_cast<int>(k)).Code);
   }
   return read_line(types, std::span<const InItem>(v)) && read_line(types, std::span<const InItem>(c));
 }
@@ -58,22 +58,32 @@ bool read_pattern(int t, int p) {
   if (integ) {
     ms.Strain_Model = 0;
     if (pc.N_Domains == 0) {
-      if (!read_line("ffffffi", {&S(t, p, 1).Value, &S(t, p, 2).Value, &S(t, p, 3).Value, &S(t, p, 4).Value,
-                                 &S(t, p, 5).Value, &S(t, p, 12).Value, &pp.Num_ScaleFact}))
+      if (!read_line(
+              "ffffffi",
+              {&job::Phase_Slot(t, p, job::phase_slot::kScale).Value,
+               &job::Phase_Slot(t, p, job::phase_slot::kBover).Value, &job::Phase_Slot(t, p, job::phase_slot::kU).Value,
+               &job::Phase_Slot(t, p, job::phase_slot::kV).Value, &job::Phase_Slot(t, p, job::phase_slot::kW).Value,
+               &job::Phase_Slot(t, p, job::phase_slot::kPref1).Value, &pp.Num_ScaleFact}))
         return false;
     } else if (!slots_line(t, p, "ffffff", {1, 2, 3, 4, 5, 12}, false)) {
       return false;
     }
     if (!slots_line(t, p, "ffffff", {1, 2, 3, 4, 5, 12}, true)) return false;
   } else {
-    if (!read_line("ffffffi", {&S(t, p, 1).Value, &S(t, p, 17).Value, &S(t, p, 2).Value, &S(t, p, 18).Value,
-                               &S(t, p, 19).Value, &S(t, p, 20).Value, &ms.Strain_Model}))
+    if (!read_line("ffffffi", {&job::Phase_Slot(t, p, job::phase_slot::kScale).Value,
+                               &job::Phase_Slot(t, p, job::phase_slot::kShape1).Value,
+                               &job::Phase_Slot(t, p, job::phase_slot::kBover).Value,
+                               &job::Phase_Slot(t, p, job::phase_slot::kStrain1).Value,
+                               &job::Phase_Slot(t, p, job::phase_slot::kStrain2).Value,
+                               &job::Phase_Slot(t, p, job::phase_slot::kStrain3).Value, &ms.Strain_Model}))
       return false;
-    if (pp.Npr < 4 || pp.Npr == 7) S(t, p, 17).Value = 0.0f;
-    if (pp.Npr == 5) S(t, p, 17).Value = std::max(S(t, p, 17).Value, 1.0e-5f);
+    if (pp.Npr < 4 || pp.Npr == 7) job::Phase_Slot(t, p, job::phase_slot::kShape1).Value = 0.0f;
+    if (pp.Npr == 5)
+      job::Phase_Slot(t, p, job::phase_slot::kShape1).Value =
+          std::max(job::Phase_Slot(t, p, job::phase_slot::kShape1).Value, 1.0e-5f);
     if (!slots_line(t, p, "ffffff", {1, 17, 2, 18, 19, 20}, true)) return false;
     if (pp.Npr < 4)
-      for (int s = 17; s <= 20; ++s) S(t, p, s).Code = 0.0f;
+      for (int s = 17; s <= 20; ++s) job::Phase_Slot(t, p, s).Code = 0.0f;
   }
   // 2. Further scale factors.
   const int nsf = pp.Num_ScaleFact, nd = pc.N_Domains;
@@ -86,21 +96,33 @@ bool read_pattern(int t, int p) {
     }
   }
   // 3.
-  if (std::abs(pc.Jbt) == 2 && pat.Uni == 1) S(t, p, 17) = {0.0f, 0.0f, S(t, p, 17).Number};
+  if (std::abs(pc.Jbt) == 2 && pat.Uni == 1)
+    job::Phase_Slot(t, p, job::phase_slot::kShape1) = {0.0f, 0.0f,
+                                                       job::Phase_Slot(t, p, job::phase_slot::kShape1).Number};
   // 4. Extinction or half-width line.
   if (integ) {
     ms.Size_Model = 0;
-    if (!read_line("fffffffi", {&S(t, p, 13).Value, &S(t, p, 14).Value, &S(t, p, 15).Value, &S(t, p, 16).Value,
-                                &S(t, p, 17).Value, &S(t, p, 18).Value, &S(t, p, 19).Value, &pc.Ext_Model}))
+    if (!read_line(
+            "fffffffi",
+            {&job::Phase_Slot(t, p, job::phase_slot::kPref2).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kAsym1).Value, &job::Phase_Slot(t, p, job::phase_slot::kX).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kY).Value, &job::Phase_Slot(t, p, job::phase_slot::kShape1).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kStrain1).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kStrain2).Value, &pc.Ext_Model}))
       return false;
     if (!slots_line(t, p, "fffffff", {13, 14, 15, 16, 17, 18, 19}, true)) return false;
-    if (std::fabs(S(t, p, 13).Code) > 0.001f && pc.Ext_Model == 0) pc.Ext_Model = 1;
+    if (std::fabs(job::Phase_Slot(t, p, job::phase_slot::kPref2).Code) > 0.001f && pc.Ext_Model == 0) pc.Ext_Model = 1;
   } else {
-    if (!read_line("fffffffi", {&S(t, p, 3).Value, &S(t, p, 4).Value, &S(t, p, 5).Value, &S(t, p, 15).Value,
-                                &S(t, p, 16).Value, &S(t, p, 34).Value, &S(t, p, 51).Value, &ms.Size_Model}))
+    if (!read_line(
+            "fffffffi",
+            {&job::Phase_Slot(t, p, job::phase_slot::kU).Value, &job::Phase_Slot(t, p, job::phase_slot::kV).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kW).Value, &job::Phase_Slot(t, p, job::phase_slot::kX).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kY).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kGaussSize).Value,
+             &job::Phase_Slot(t, p, job::phase_slot::kSize1).Value, &ms.Size_Model}))
       return false;
     float sum = 0.0f;
-    for (int s : {3, 4, 5, 34, 51, 15, 16}) sum += std::fabs(S(t, p, s).Value);
+    for (int s : {3, 4, 5, 34, 51, 15, 16}) sum += std::fabs(job::Phase_Slot(t, p, s).Value);
     if (sum < 1.0e-6f && pat.Res == 0) {
       own_error({text_and_number(" Zero half-width parameters for phase", t, 2) + " and NO resolution-file provided! ",
                  " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
@@ -133,23 +155,25 @@ bool read_pattern(int t, int p) {
       if (tio::read_list(std::string_view(second).substr(std::min(k + 6, second.size())),
                          {&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]}) == 0) {
         float diff = 0.0f;
-        for (int q = 0; q < 6; ++q) diff += std::fabs(c[static_cast<std::size_t>(q)] - S(t, p, 6 + q).Value);
+        for (int q = 0; q < 6; ++q)
+          diff += std::fabs(c[static_cast<std::size_t>(q)] - job::Phase_Slot(t, p, job::phase_slot::kCellA + q).Value);
         if (diff > 4.0f)
-          for (int q = 0; q < 6; ++q) S(t, p, 6 + q).Value = c[static_cast<std::size_t>(q)];
+          for (int q = 0; q < 6; ++q)
+            job::Phase_Slot(t, p, job::phase_slot::kCellA + q).Value = c[static_cast<std::size_t>(q)];
       }
     }
   }
   if (!slots_line(t, p, "ffffff", {6, 7, 8, 9, 10, 11}, true)) return false;
   if (integ) {
     // 7.
-    for (int s = 6; s <= 11; ++s) S(t, p, s).Code = 0.0f;
+    for (int s = 6; s <= 11; ++s) job::Phase_Slot(t, p, s).Code = 0.0f;
     if (!pair_range(t, p, "fffff", 35)) return false;
   } else {
     // 8.
     if (pp.Npr == 7) {
       if (!pair(t, p, "ffffffff", {12, 13, 14, 35, 36, 37, 41, 42})) return false;
       if (pat.Uni == 1)
-        for (int s : {14, 35, 36, 37, 41, 42}) S(t, p, s).Value = S(t, p, s).Code = 0.0f;
+        for (int s : {14, 35, 36, 37, 41, 42}) job::Phase_Slot(t, p, s).Value = job::Phase_Slot(t, p, s).Code = 0.0f;
     } else if (!pair(t, p, "ffffff", {12, 13, 14, 35, 36, 37})) {
       return false;
     }
@@ -159,7 +183,8 @@ bool read_pattern(int t, int p) {
       if (!pair(t, p, "fff", {95, 96, 97})) return false;
     // 9.
     if (pat.Nor == 1) {
-      if (S(t, p, 12).Value < 1.0e-5f) S(t, p, 12).Value = 1.0f;
+      if (job::Phase_Slot(t, p, job::phase_slot::kPref1).Value < 1.0e-5f)
+        job::Phase_Slot(t, p, job::phase_slot::kPref1).Value = 1.0f;
     } else if (pat.Nor == 2 || pat.Nor == 3) {
       if (!read_line("ii", {&pp.naxes, &pp.N_Int_steps})) return false;
       if (pp.N_Int_steps == 0 && pat.Nor == 3) pp.N_Int_steps = 20;
@@ -173,20 +198,23 @@ bool read_pattern(int t, int p) {
       }
       for (int i = 1; i <= pp.naxes; ++i) {
         auto r = [&](int row) { return &pp.PO_Axes[static_cast<std::size_t>(row - 1)]; };
-        job::Parameter_Slot& md = S(t, p, 83 + 2 * i);
-        job::Parameter_Slot& fr = S(t, p, 84 + 2 * i);
+        job::Parameter_Slot& md = job::Phase_Slot(t, p, job::phase_slot::kPrefRatio1 + 2 * (i - 1));
+        job::Parameter_Slot& fr = job::Phase_Slot(t, p, job::phase_slot::kPrefFraction1 + 2 * (i - 1));
         if (!read_line("fffffff", {r(4 * i - 3), r(4 * i - 2), r(4 * i - 1), &md.Value, &md.Code, &fr.Value, &fr.Code}))
           return false;
         if (md.Value < 1.0e-5f) md.Value = 1.0f;
       }
-      if (pp.naxes >= 1) S(t, p, 84 + 2 * pp.naxes).Code = 0.0f;
+      if (pp.naxes >= 1) job::Phase_Slot(t, p, job::phase_slot::kPrefFraction1 + 2 * (pp.naxes - 1)).Code = 0.0f;
     }
   }
   // 10-11.
   if (pat.Lambda2_UVW_Given == 1)
     if (!pair(t, p, "fff", {43, 44, 45})) return false;
   if (pp.Npr == 4 || pp.Npr >= 8)
-    if (!read_line("ffff", {&S(t, p, 41).Value, &S(t, p, 41).Code, &S(t, p, 42).Value, &S(t, p, 42).Code}))
+    if (!read_line("ffff", {&job::Phase_Slot(t, p, job::phase_slot::kExtraShape1).Value,
+                            &job::Phase_Slot(t, p, job::phase_slot::kExtraShape1).Code,
+                            &job::Phase_Slot(t, p, job::phase_slot::kExtraShape2).Value,
+                            &job::Phase_Slot(t, p, job::phase_slot::kExtraShape2).Code}))
       return false;
   // 12.
   if (!read_model_lines(t, p)) return false;
@@ -207,7 +235,10 @@ bool read_model_lines(int t, int p) {
   auto vec3 = [](job::Phase_Direction& d) { return read_line("fff", {&d.V[0], &d.V[1], &d.V[2]}); };
   // 1. Shift lines.
   if (pc.Sol == 1) {
-    if (!read_line("fffi", {&S(t, p, 38).Value, &S(t, p, 39).Value, &S(t, p, 40).Value, &ms.ModS})) return false;
+    if (!read_line("fffi", {&job::Phase_Slot(t, p, job::phase_slot::kShift1).Value,
+                            &job::Phase_Slot(t, p, job::phase_slot::kShift2).Value,
+                            &job::Phase_Slot(t, p, job::phase_slot::kShift3).Value, &ms.ModS}))
+      return false;
     if (!slots_line(t, p, "fff", {38, 39, 40}, true)) return false;
     const int m = ms.ModS;
     if (m == 1 || m == -1) {
@@ -233,7 +264,9 @@ bool read_model_lines(int t, int p) {
     } else if (m >= -10 && m <= -2) {
       for (int k = 1; k <= -m; ++k) {
         auto& n = ms.Shift_Condition_List[static_cast<std::size_t>(k - 1)].N;
-        if (!read_line("iiiiiff", {&n[0], &n[1], &n[2], &n[3], &n[4], &S(t, p, 63 + k).Value, &S(t, p, 63 + k).Code}))
+        if (!read_line("iiiiiff", {&n[0], &n[1], &n[2], &n[3], &n[4],
+                                   &job::Phase_Slot(t, p, (job::phase_slot::kShiftModel1 - 1) + k).Value,
+                                   &job::Phase_Slot(t, p, (job::phase_slot::kShiftModel1 - 1) + k).Code}))
           return false;
       }
     } else if (m < -10) {
@@ -250,9 +283,10 @@ bool read_model_lines(int t, int p) {
       pc.N_Size_Conditions_All = 0;
       for (int k = 1; k <= -Z; ++k) {
         auto& c = ms.Size_Condition_List[static_cast<std::size_t>(k - 1)];
-        if (!read_line("iiifffffff", {&c.Signs[0], &c.Signs[1], &c.Signs[2], &c.Values[0], &c.Values[1],
-                                       &c.Values[2], &c.Values[3], &c.Values[4], &S(t, p, 50 + k).Value,
-                                       &S(t, p, 50 + k).Code}))
+        if (!read_line("iiifffffff",
+                       {&c.Signs[0], &c.Signs[1], &c.Signs[2], &c.Values[0], &c.Values[1], &c.Values[2], &c.Values[3],
+                        &c.Values[4], &job::Phase_Slot(t, p, (job::phase_slot::kSize1 - 1) + k).Value,
+                        &job::Phase_Slot(t, p, (job::phase_slot::kSize1 - 1) + k).Code}))
           return false;
         if (c.Values[0] == 0.0f && c.Values[1] == 0.0f && c.Values[2] == 0.0f) ++pc.N_Size_Conditions_All;
       }
@@ -295,7 +329,9 @@ bool read_model_lines(int t, int p) {
   }
   // 5. Lorentzian strain.
   if (M != 0 && pp.Npr >= 7)
-    if (!read_line("ff", {&S(t, p, 33).Value, &S(t, p, 33).Code})) return false;
+    if (!read_line("ff", {&job::Phase_Slot(t, p, job::phase_slot::kLorentzStrain).Value,
+                          &job::Phase_Slot(t, p, job::phase_slot::kLorentzStrain).Code}))
+      return false;
   return true;
 }
 
@@ -311,24 +347,27 @@ bool read_pattern_end(int t, int p) {
     }
     for (int k = 1; k <= pc.Furth; ++k) {
       std::string name(9, ' ');
-      if (!read_line("9ff", {&name, &S(t, p, 97 + k).Value, &S(t, p, 97 + k).Code})) return false;
+      if (!read_line("9ff", {&name, &job::Phase_Slot(t, p, job::phase_slot::kPhaseSySin + k).Value,
+                             &job::Phase_Slot(t, p, job::phase_slot::kPhaseSySin + k).Code}))
+        return false;
       pc.Form_Factor_Names[static_cast<std::size_t>(k - 1)] = name;
     }
     pc.SpRef_Base = 97 + pc.Furth;
   }
   // 2. Cell metric.
   auto& cw = codes::Areas().Working_Cell;
-  for (int q = 0; q < 6; ++q) cw[static_cast<std::size_t>(q)] = S(t, p, 6 + q).Value;
+  for (int q = 0; q < 6; ++q)
+    cw[static_cast<std::size_t>(q)] = job::Phase_Slot(t, p, job::phase_slot::kCellA + q).Value;
   codes::Cell_Constraints_By_System(t, p);
   pc.Cell_Constraints_Done = true;
   ms.Phase_Cell_Table[static_cast<std::size_t>(p - 1)] = cw;
   const auto& g = codes::Areas().Working_Metric;
-  for (int q = 0; q < 6; ++q) S(t, p, 6 + q).Value = g[static_cast<std::size_t>(q)];
+  for (int q = 0; q < 6; ++q) job::Phase_Slot(t, p, job::phase_slot::kCellA + q).Value = g[static_cast<std::size_t>(q)];
   // 3. Hexagonal check.
   const int jbt = std::abs(pc.Jbt);
   if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && !(pc.Laue >= 8 && pc.Laue <= 12) &&
       std::fabs(cw[3] - 90.0f) + std::fabs(cw[4] - 90.0f) + std::fabs(cw[5] - 120.0f) < 0.001f &&
-      std::fabs(S(t, p, 11).Code) > 0.5f)
+      std::fabs(job::Phase_Slot(t, p, job::phase_slot::kCellF).Code) > 0.5f)
     pc.Laue = 10;
   // 4. Squared reciprocal lengths.
   auto Q = [&](float h, float k, float l) {
@@ -401,7 +440,9 @@ bool read_phase_tail(int t) {
       } else if (contains(line, "Chiral")) {
         list_line(line);
         for (int p = 1; p <= j.Sizes.NPATT; ++p)
-          if (!read_line("ff", {&S(t, p, 39).Value, &S(t, p, 39).Code})) return false;
+          if (!read_line("ff", {&job::Phase_Slot(t, p, job::phase_slot::kShift2).Value,
+                                &job::Phase_Slot(t, p, job::phase_slot::kShift2).Code}))
+            return false;
       } else {
         pc.K_Not_Minus_K = false;
         step_back();

@@ -241,8 +241,8 @@ bool read_instrument_lines() {
     pc.Wdt = std::max(3.0f, pc.Wdt);
     Read_Refinement_Codes(n);
     if (has_keyword(vary_line(n), "ratio")) {
-      G(n, 13).Value = r;
-      G(n, 13).Code = 1.0f;
+      job::Global_Slot(n, job::global_slot::kLambdaRatio).Value = r;
+      job::Global_Slot(n, job::global_slot::kLambdaRatio).Code = 1.0f;
     }
   }
   return true;
@@ -263,7 +263,7 @@ bool read_background_points() {
     if (j.Files.Int[static_cast<std::size_t>(n - 1)]) continue;
     if (pc.Nba >= 2 && (pc.Nba_Sign == 1 || pc.Nba >= 6)) {
       for (int k = 1; k <= pc.Nba; ++k) {
-        job::Parameter_Slot& s = G(n, 13 + k);
+        job::Parameter_Slot& s = job::Global_Slot(n, (job::global_slot::kBackgroundFirst - 1) + k);
         if (!read_line("fff", {&pc.Bkg_Position[static_cast<std::size_t>(k - 1)], &s.Value, &s.Code})) return false;
         if (std::fabs(s.Code) > 0.5f) pc.Background_Refined = true;
       }
@@ -279,13 +279,13 @@ bool read_background_points() {
         for (int k = 0; k < pc.Nex; ++k)
           if (pc.Excl_Low[static_cast<std::size_t>(k)] <= x && x <= pc.Excl_High[static_cast<std::size_t>(k)])
             excluded = true;
-        float& c = G(n, 13 + i).Code;
+        float& c = job::Global_Slot(n, (job::global_slot::kBackgroundFirst - 1) + i).Code;
         if (!excluded && std::fabs(c) < 0.05f) c = 1.0f;
       }
       pc.Background_Refined = true;
     }
     if (has_keyword(fix_line(n), "backgd")) {
-      for (int i = 1; i <= pc.Nba; ++i) G(n, 13 + i).Code = 0.0f;
+      for (int i = 1; i <= pc.Nba; ++i) job::Global_Slot(n, (job::global_slot::kBackgroundFirst - 1) + i).Code = 0.0f;
       pc.Background_Refined = false;
     }
   }
@@ -562,8 +562,9 @@ void Read_Laue_Pattern_Files(int u) {
     if (!read_line("fff", {&pc.Lambda_min, &pc.Lambda_max, &pc.Lambda_norm})) return;
     for (int i = 0; i < 10; ++i) {
       const int s = 41 + 6 * i;
-      if (!read_line("ffffff", {&G(u, s).Value, &G(u, s + 1).Value, &G(u, s + 2).Value, &G(u, s + 3).Value,
-                                &G(u, s + 4).Value, &G(u, s + 5).Value}))
+      if (!read_line("ffffff", {&job::Global_Slot(u, s).Value, &job::Global_Slot(u, s + 1).Value,
+                                &job::Global_Slot(u, s + 2).Value, &job::Global_Slot(u, s + 3).Value,
+                                &job::Global_Slot(u, s + 4).Value, &job::Global_Slot(u, s + 5).Value}))
         return;
     }
   } else if (pc.Inc_Spect == 2) {
@@ -588,15 +589,17 @@ void Read_Laue_Pattern_Files(int u) {
     }
   } else if (pc.Inc_Spect > 2) {
     for (int f = 1; f <= pc.Inc_Spect; ++f)
-      if (!read_line("fff", {&pc.Histogram_Wavelength[static_cast<std::size_t>(f - 1)], &G(u, 40 + f).Value,
-                             &G(u, 40 + f).Code}))
+      if (!read_line("fff", {&pc.Histogram_Wavelength[static_cast<std::size_t>(f - 1)],
+                             &job::Global_Slot(u, (job::global_slot::kLaueSpectrumFirst - 1) + f).Value,
+                             &job::Global_Slot(u, (job::global_slot::kLaueSpectrumFirst - 1) + f).Code}))
         return;
     pc.Lambda_min = pc.Histogram_Wavelength[0];
     pc.Lambda_max = pc.Histogram_Wavelength[static_cast<std::size_t>(pc.Inc_Spect - 1)];
   }
   auto six = [u](int s) {
-    return read_line("ffffff", {&G(u, s).Value, &G(u, s + 1).Value, &G(u, s + 2).Value, &G(u, s + 3).Value,
-                                &G(u, s + 4).Value, &G(u, s + 5).Value});
+    return read_line("ffffff", {&job::Global_Slot(u, s).Value, &job::Global_Slot(u, s + 1).Value,
+                                &job::Global_Slot(u, s + 2).Value, &job::Global_Slot(u, s + 3).Value,
+                                &job::Global_Slot(u, s + 4).Value, &job::Global_Slot(u, s + 5).Value});
   };
   // The absorption coefficients go to the pattern's own absorption block:
   // the spectrum's coefficients take the global slots from 41 on.
@@ -624,9 +627,9 @@ void Read_Laue_Pattern_Files(int u) {
   const int f_line = r.Fix_Line_Number[static_cast<std::size_t>(u - 1)];
   int n = 0;
   if (keyword_count(v, "eff_", n) && n > 0)
-    for (int s = 1; s <= std::min(n, 12); ++s) vary(G(u, s).Code);
+    for (int s = 1; s <= std::min(n, 12); ++s) vary(job::Global_Slot(u, s).Code);
   if (keyword_count(v, "flux_", n) && n > 0)
-    for (int s = 41; s <= 40 + std::min(n, 260); ++s) vary(G(u, s).Code);
+    for (int s = 41; s <= 40 + std::min(n, 260); ++s) vary(job::Global_Slot(u, s).Code);
   if (keyword_count(v, "abs_", n) && n > 0) {
     if (n > 12) {
       own_error_at(v_line, {n3(" The count of VARY abs_ is above 12 -> Pattern#", u)});
@@ -641,7 +644,7 @@ void Read_Laue_Pattern_Files(int u) {
       return;
     }
     if (n <= 260)
-      for (int s = 40 + n; s <= 300; ++s) G(u, s).Code = 0.0f;
+      for (int s = 40 + n; s <= 300; ++s) job::Global_Slot(u, s).Code = 0.0f;
   }
   if (keyword_count(f, "abs_", n)) {
     if (n < 1) {

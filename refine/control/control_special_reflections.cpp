@@ -69,7 +69,7 @@ void Read_Special_Reflections(int n, int p) {
     }
     table.at(r, n, p) = hkl;
     for (int c = 0; c < 5; ++c) {
-      job::Parameter_Slot& s = job::Job().Phase_Parameters.slot(n, p, static_cast<int>(first_slot) + c);
+      job::Parameter_Slot& s = job::Phase_Slot(n, p, static_cast<int>(first_slot) + c);
       s.Value = v[2 * c];
       s.Code = v[2 * c + 1];
     }

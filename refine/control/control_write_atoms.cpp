@@ -306,7 +306,7 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
   w.text("!Atom   Typ       x        y        z         B      Occ       P6     THETA     PHI  Spc");
   bool connectivity = false;
   for (int i = 1; i <= nat; ++i)
-    if (std::abs(tavelox::nint(job::Atom(first + i).P[5])) == 4) connectivity = true;
+    if (std::abs(tavelox::nint(job::Atom(first + i).P[job::atom_index::kRx])) == 4) connectivity = true;
   w.text(connectivity ? "!     dist   Bond-ang  Torsion-ang  X0       Y0       Z0      CHI    Connectiv DEG  KIND"
                       : "!    r/xc/rho the/yc/phi phi/zc/z   X0       Y0       Z0      CHI    P16:SAT   DEG  KIND");
   const auto f = layer_factors(g);
@@ -318,15 +318,15 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
     const bool free_atom = !start && !has_digit_1_to_9(label);
     if (deg >= 1) {
       if (start) {
-        to_degrees(a.P[6]);
-        to_degrees(a.P[7]);
-        to_degrees(a.P[14]);
+        to_degrees(a.P[job::atom_index::kRy]);
+        to_degrees(a.P[job::atom_index::kRz]);
+        to_degrees(a.P[job::atom_index::kBeta33]);
       }
       if (kind == 0 || kind == 3) {
-        to_degrees(a.P[9]);
-        to_degrees(a.P[10]);
+        to_degrees(a.P[job::atom_index::kIy]);
+        to_degrees(a.P[job::atom_index::kIz]);
       } else if (kind == 2) {
-        to_degrees(a.P[9]);
+        to_degrees(a.P[job::atom_index::kIy]);
       }
       auto& ar = j.Arrays;
       // The set-up converts the limits of rigid-group angles to radians in
@@ -550,7 +550,7 @@ void symmetry_modes(Line_Sink& w, int g) {
   amodes_line(w, pc);
   if (pc.Max_Amplitude_Given) w.put("(A,F9.4)", {"Max_Amplitude ", pc.Max_Amplitude});
   for (int k = 1; k <= std::clamp(pc.N_amp, 0, job::kMaxModeAmplitudes); ++k) {
-    const job::Parameter_Slot& s = S(g, 1, job::kDefaultSpRefBase + k);
+    const job::Parameter_Slot& s = job::Phase_Slot(g, 1, job::kDefaultSpRefBase + k);
     w.put("(A,2F14.6)", {"      " + std::string(pc.Mode_Amplitude_Names[ix(k)].view()), s.Value, s.Code});
   }
 }

@@ -50,9 +50,7 @@ void Fail_Output_From_Record(int n);
 // True when the job is written in the single-pattern form.
 bool single_pattern_form();
 
-// Slots of the parameter tables (1-based numbers).
-inline job::Parameter_Slot& G(int n, int s) { return codes::Global_Slot(n, s); }
-inline job::Parameter_Slot& S(int g, int n, int s) { return job::Job().Phase_Parameters.slot(g, n, s); }
+// Storage index of a 1-based number.
 inline std::size_t ix(int n) { return static_cast<std::size_t>(n - 1); }
 // Atom number of the first atom of phase g, less one.
 int atoms_before(int g);

@@ -62,21 +62,21 @@ void Line_Sink::fail(std::string message) {
 
 std::vector<OutItem> phase_values(int g, int n, std::initializer_list<int> slots, bool codes) {
   std::vector<OutItem> v;
-  for (int s : slots) v.emplace_back(codes ? S(g, n, s).Code : S(g, n, s).Value);
+  for (int s : slots) v.emplace_back(codes ? job::Phase_Slot(g, n, s).Code : job::Phase_Slot(g, n, s).Value);
   return v;
 }
 
 std::vector<OutItem> phase_range(int g, int n, int first, int count, bool codes) {
   std::vector<OutItem> v;
   for (int s = first; s < first + count && s <= job::kPhaseSlots; ++s)
-    v.emplace_back(codes ? S(g, n, s).Code : S(g, n, s).Value);
+    v.emplace_back(codes ? job::Phase_Slot(g, n, s).Code : job::Phase_Slot(g, n, s).Value);
   return v;
 }
 
 std::vector<OutItem> global_range(int n, int first, int count, bool codes) {
   std::vector<OutItem> v;
   for (int s = first; s < first + count && s <= job::kGlobalPatternSlots; ++s)
-    v.emplace_back(codes ? G(n, s).Code : G(n, s).Value);
+    v.emplace_back(codes ? job::Global_Slot(n, s).Code : job::Global_Slot(n, s).Value);
   return v;
 }
 

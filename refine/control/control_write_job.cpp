@@ -196,7 +196,9 @@ void laue_block(Line_Sink& w, int n) {
     w.text("! Histogram coefficients for interpolating the incident spectrum ", true);
     w.text("!    Wavelength         Flux             Code");
     for (int k = 1; k <= p.Inc_Spect && k <= static_cast<int>(p.Histogram_Wavelength.size()) && 40 + k <= 300; ++k)
-      w.put("(2F15.5,F15.2)", {p.Histogram_Wavelength[ix(k)], G(n, 40 + k).Value, G(n, 40 + k).Code});
+      w.put("(2F15.5,F15.2)",
+            {p.Histogram_Wavelength[ix(k)], job::Global_Slot(n, (job::global_slot::kLaueSpectrumFirst - 1) + k).Value,
+             job::Global_Slot(n, (job::global_slot::kLaueSpectrumFirst - 1) + k).Code});
   }
   if (p.Abs_Model == 1) {
     w.text("!");
@@ -309,7 +311,7 @@ void write_cycle_lines(Line_Sink& w) {
         w.put("(A,I3)", {"!2Theta/TOF/E(Kev)   Background  for Pattern#", n});
         const int count = std::min(std::abs(p.Nba), 277);
         for (int k = 1; k <= count; ++k) {
-          const job::Parameter_Slot& s = G(n, 13 + k);
+          const job::Parameter_Slot& s = job::Global_Slot(n, (job::global_slot::kBackgroundFirst - 1) + k);
           if (p.Nba > 0)
             w.put("(2(1X,F14.4),F14.2)", {p.Bkg_Position[ix(k)], s.Value, s.Code});
           else
@@ -355,8 +357,11 @@ void time_constants(Line_Sink& w, int n, bool shifted) {
   const job::Resolution_Tables& r = job::Resolution(n);
   if (shifted) {
     w.text("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
-    w.put("(A,5F14.5)", {"!", r.Zerot_i + G(n, 4).Value, r.Dtt1t_i + G(n, 5).Value, r.Dtt2t_i + G(n, 6).Value,
-                         r.xcross_i + G(n, 7).Value, r.wcross_i + G(n, 8).Value});
+    w.put("(A,5F14.5)", {"!", r.Zerot_i + job::Global_Slot(n, job::global_slot::kZerot).Value,
+                         r.Dtt1t_i + job::Global_Slot(n, job::global_slot::kDtt1t).Value,
+                         r.Dtt2t_i + job::Global_Slot(n, job::global_slot::kDtt2t).Value,
+                         r.xcross_i + job::Global_Slot(n, job::global_slot::kXCross).Value,
+                         r.wcross_i + job::Global_Slot(n, job::global_slot::kWCross).Value});
   }
   w.text("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
   std::vector<OutItem> items = global_range(n, 4, 5, false);
@@ -386,33 +391,46 @@ void write_pattern_parameters(Line_Sink& w) {
     // kinds other than 1 and 2 get the constant-wavelength one.
     if (p.Uni != 1 && p.Uni != 2) {
       w.put("(A,A,I2)", {"!  Zero    Code    SyCos    Code   SySin", "    Code  Lambda     Code MORE ->Patt#", n});
-      w.put("(3(F9.5,f7.1),f9.6,f8.2,i4)", {G(n, 1).Value, G(n, 1).Code, G(n, 2).Value, G(n, 2).Code, G(n, 3).Value,
-                                            G(n, 3).Code, G(n, 9).Value, G(n, 9).Code, p.MORE});
+      w.put("(3(F9.5,f7.1),f9.6,f8.2,i4)",
+            {job::Global_Slot(n, job::global_slot::kZero).Value, job::Global_Slot(n, job::global_slot::kZero).Code,
+             job::Global_Slot(n, job::global_slot::kSyCos).Value, job::Global_Slot(n, job::global_slot::kSyCos).Code,
+             job::Global_Slot(n, job::global_slot::kSySin).Value, job::Global_Slot(n, job::global_slot::kSySin).Code,
+             job::Global_Slot(n, job::global_slot::kLambda).Value, job::Global_Slot(n, job::global_slot::kLambda).Code,
+             p.MORE});
     } else if (p.Uni == 1) {
-      G(n, 9).Value = p.TwoThetaBank;
+      job::Global_Slot(n, job::global_slot::kLambda).Value = p.TwoThetaBank;
       if (p.Res == 5) {
         w.text("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
-        w.put("(A,3F14.5)", {"!", r.Zero_i + G(n, 1).Value, r.Dtt1_i + G(n, 2).Value, r.TwoThetaBank});
+        w.put("(A,3F14.5)", {"!", r.Zero_i + job::Global_Slot(n, job::global_slot::kZero).Value,
+                             r.Dtt1_i + job::Global_Slot(n, job::global_slot::kSyCos).Value, r.TwoThetaBank});
       } else if (p.Res == 6) {
         w.text("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
-        w.put("(A,4F14.5)",
-              {"!", r.Zero_i + G(n, 1).Value, r.Dtt1_i + G(n, 2).Value, r.Dtt2_i + G(n, 3).Value, r.TwoThetaBank});
+        w.put("(A,4F14.5)", {"!", r.Zero_i + job::Global_Slot(n, job::global_slot::kZero).Value,
+                             r.Dtt1_i + job::Global_Slot(n, job::global_slot::kSyCos).Value,
+                             r.Dtt2_i + job::Global_Slot(n, job::global_slot::kSySin).Value, r.TwoThetaBank});
       }
       w.put("(A,A,I2)", {"!    Zero    Code      Dtt1    Code", "      Dtt2    Code   2ThetaBank  -> Patt#", n});
       // MORE closes the line: the reader takes it from there for every kind.
-      w.put("(3(F10.3,f8.2),f10.3,i4)", {G(n, 1).Value, G(n, 1).Code, G(n, 2).Value, G(n, 2).Code, G(n, 3).Value,
-                                         G(n, 3).Code, G(n, 9).Value, p.MORE});
+      w.put("(3(F10.3,f8.2),f10.3,i4)",
+            {job::Global_Slot(n, job::global_slot::kZero).Value, job::Global_Slot(n, job::global_slot::kZero).Code,
+             job::Global_Slot(n, job::global_slot::kSyCos).Value, job::Global_Slot(n, job::global_slot::kSyCos).Code,
+             job::Global_Slot(n, job::global_slot::kSySin).Value, job::Global_Slot(n, job::global_slot::kSySin).Code,
+             job::Global_Slot(n, job::global_slot::kLambda).Value, p.MORE});
       if (p.Npr == 10) time_constants(w, n, p.Res == 6);
     } else if (p.Uni == 2) {
-      G(n, 9).Value = p.TwoThetaBank;
+      job::Global_Slot(n, job::global_slot::kLambda).Value = p.TwoThetaBank;
       if (p.Res != 0) {
         w.text("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
-        w.put("(A,4F14.5)",
-              {"!", r.Zero_i + G(n, 1).Value, r.Dtt1_i + G(n, 2).Value, r.Dtt2_i + G(n, 3).Value, r.TwoThetaBank});
+        w.put("(A,4F14.5)", {"!", r.Zero_i + job::Global_Slot(n, job::global_slot::kZero).Value,
+                             r.Dtt1_i + job::Global_Slot(n, job::global_slot::kSyCos).Value,
+                             r.Dtt2_i + job::Global_Slot(n, job::global_slot::kSySin).Value, r.TwoThetaBank});
       }
       w.put("(A,A,I2)", {"!    Zero    Code      StE1    Code", "      StE2    Code    2ThetaBank  -> Patt#", n});
-      w.put("(3(F10.5,f8.2),f10.3,i4)", {G(n, 1).Value, G(n, 1).Code, G(n, 2).Value, G(n, 2).Code, G(n, 3).Value,
-                                         G(n, 3).Code, G(n, 9).Value, p.MORE});
+      w.put("(3(F10.5,f8.2),f10.3,i4)",
+            {job::Global_Slot(n, job::global_slot::kZero).Value, job::Global_Slot(n, job::global_slot::kZero).Code,
+             job::Global_Slot(n, job::global_slot::kSyCos).Value, job::Global_Slot(n, job::global_slot::kSyCos).Code,
+             job::Global_Slot(n, job::global_slot::kSySin).Value, job::Global_Slot(n, job::global_slot::kSySin).Code,
+             job::Global_Slot(n, job::global_slot::kLambda).Value, p.MORE});
       // The reader takes the five time-of-flight constants of Npr 10 for
       // energy-dispersive patterns too.
       if (p.Npr == 10) time_constants(w, n, false);
@@ -421,8 +439,12 @@ void write_pattern_parameters(Line_Sink& w) {
       w.text("!");
       w.put("(A,I3)", {"! Microabsorption coefficients for Pattern#", n});
       w.text("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
-      w.put("(3(F8.4,F8.2))",
-            {G(n, 10).Value, G(n, 10).Code, G(n, 11).Value, G(n, 11).Code, G(n, 12).Value, G(n, 12).Code});
+      w.put("(3(F8.4,F8.2))", {job::Global_Slot(n, job::global_slot::kMicroAbsorptionP0).Value,
+                               job::Global_Slot(n, job::global_slot::kMicroAbsorptionP0).Code,
+                               job::Global_Slot(n, job::global_slot::kMicroAbsorptionCp).Value,
+                               job::Global_Slot(n, job::global_slot::kMicroAbsorptionCp).Code,
+                               job::Global_Slot(n, job::global_slot::kMicroAbsorptionTau).Value,
+                               job::Global_Slot(n, job::global_slot::kMicroAbsorptionTau).Code});
     }
     if (p.MORE == 2 || p.MORE == 3) {
       const int np = std::clamp(p.N_Back_Profiles, 0, 10);

@@ -267,7 +267,8 @@ void write_phase_tail(Line_Sink& w, int g) {
     // The reader takes the chiral fraction of every pattern after the vectors.
     for (int n = 1; n <= j.Sizes.NPATT; ++n) {
       w.text("! Chiral fraction + code");
-      w.put("(2F14.5)", {S(g, n, 39).Value, S(g, n, 39).Code});
+      w.put("(2F14.5)", {job::Phase_Slot(g, n, job::phase_slot::kShift2).Value,
+                         job::Phase_Slot(g, n, job::phase_slot::kShift2).Code});
     }
   }
   if (pc.Dis != 0) {
@@ -303,7 +304,7 @@ void write_final_lines(Line_Sink& w) {
           const int p = a.ILI(ix(e));
           if (p < 1 || static_cast<std::size_t>(p) > a.VLIM1.size()) continue;
           for (int s = 0; s < 6; ++s)
-            if (p == S(q, n, 6 + s).Number) {
+            if (p == job::Phase_Slot(q, n, job::phase_slot::kCellA + s).Number) {
               a.VLIM1(ix(p)) = lim[static_cast<std::size_t>(s)][0];
               a.VLIM2(ix(p)) = lim[static_cast<std::size_t>(s)][1];
             }

@@ -47,9 +47,9 @@ void single_crystal_block(Line_Sink& w, int g, int n) {
     if (nd >= 1 && nd <= 24) {
       // The last fraction is written as what the others leave.
       auto dom = [&](int d) {
-        if (d < nd) return S(g, n, slot_of(d + 1)).Value;
+        if (d < nd) return job::Phase_Slot(g, n, slot_of(d + 1)).Value;
         double sum = 0.0;
-        for (int e = 1; e < nd; ++e) sum += S(g, n, slot_of(e + 1)).Value;
+        for (int e = 1; e < nd; ++e) sum += job::Phase_Slot(g, n, slot_of(e + 1)).Value;
         return static_cast<float>(1.0 - sum);
       };
       auto header = [&](int from, int to, bool first) {
@@ -68,12 +68,12 @@ void single_crystal_block(Line_Sink& w, int g, int n) {
       };
       auto codes_of = [&](int from, int to) {
         std::vector<OutItem> c;
-        for (int q = from; q <= to; ++q) c.emplace_back(S(g, n, slot_of(q)).Code);
+        for (int q = from; q <= to; ++q) c.emplace_back(job::Phase_Slot(g, n, slot_of(q)).Code);
         return c;
       };
       if (nd <= 6) {
         header(1, nd, true);
-        std::vector<OutItem> v{S(g, n, 1).Value};
+        std::vector<OutItem> v{job::Phase_Slot(g, n, job::phase_slot::kScale).Value};
         const std::vector<OutItem> d = doms(1, nd);
         v.insert(v.end(), d.begin(), d.end());
         w.put("(1X,G12.4,6F12.6)", v);
@@ -81,7 +81,7 @@ void single_crystal_block(Line_Sink& w, int g, int n) {
         w.put("(1X,6F12.2)", codes_of(1, nd));
       } else {
         header(1, 5, true);
-        std::vector<OutItem> v{S(g, n, 1).Value};
+        std::vector<OutItem> v{job::Phase_Slot(g, n, job::phase_slot::kScale).Value};
         const std::vector<OutItem> d = doms(1, 5);
         v.insert(v.end(), d.begin(), d.end());
         const std::vector<OutItem> c = codes_of(1, 6);
@@ -107,8 +107,8 @@ void single_crystal_block(Line_Sink& w, int g, int n) {
     w.text("!  Scale Factors ", true);
     std::vector<OutItem> v, c;
     for (int q = 1; q <= 6; ++q) {
-      v.emplace_back(S(g, n, slot_of(q)).Value);
-      c.emplace_back(S(g, n, slot_of(q)).Code);
+      v.emplace_back(job::Phase_Slot(g, n, slot_of(q)).Value);
+      c.emplace_back(job::Phase_Slot(g, n, slot_of(q)).Code);
     }
     if (pp.Num_ScaleFact == 0) {
       w.text("!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6");
@@ -126,8 +126,8 @@ void single_crystal_block(Line_Sink& w, int g, int n) {
       w.text(kHeads[block], true);
       std::vector<OutItem> bv, bc;
       for (int q = 7 + 6 * block; q < 13 + 6 * block; ++q) {
-        bv.emplace_back(S(g, n, slot_of(q)).Value);
-        bc.emplace_back(S(g, n, slot_of(q)).Code);
+        bv.emplace_back(job::Phase_Slot(g, n, slot_of(q)).Value);
+        bc.emplace_back(job::Phase_Slot(g, n, slot_of(q)).Code);
       }
       w.put("(6G12.4)", bv);
       w.put("(6F12.2)", bc);
@@ -148,51 +148,68 @@ void profile_block(Line_Sink& w, int g, int n) {
   const job::Pattern_Control& pat = job::Pattern(n);
   const job::Resolution_Tables& r = job::Resolution(n);
   const bool strain = pc.Str == 0 || pc.Str == 3 || (pc.Str == 1 && ms.Strain_Model == 0);
-  auto sv = [&](int s) { return strain ? S(g, n, s).Value : 0.0f; };
-  auto sc = [&](int s) { return strain ? S(g, n, s).Code : 0.0f; };
+  auto sv = [&](int s) { return strain ? job::Phase_Slot(g, n, s).Value : 0.0f; };
+  auto sc = [&](int s) { return strain ? job::Phase_Slot(g, n, s).Code : 0.0f; };
   const int z = ms.Size_Model;
   const bool no_lor = z >= 15 || (z >= -9 && z <= -2);
-  const float lor = no_lor ? 0.0f : S(g, n, 51).Value, lor_code = no_lor ? 0.0f : S(g, n, 51).Code;
+  const float lor = no_lor ? 0.0f : job::Phase_Slot(g, n, job::phase_slot::kSize1).Value,
+              lor_code = no_lor ? 0.0f : job::Phase_Slot(g, n, job::phase_slot::kSize1).Code;
   w.put("(A,I3)", {"!-------> Profile Parameters for Pattern #", n});
   if (pat.Uni == 1) {
     w.put("(A,A)", {"!  Scale       Extinc      Bov     Str1", "     Str2     Str3    Strain-Model"});
     w.put("(G12.5,5F9.4,I8,/,F12.5,5F9.2)",
-          {S(g, n, 1).Value, S(g, n, 17).Value, S(g, n, 2).Value, sv(18), sv(19), sv(20), ms.Strain_Model,
-           S(g, n, 1).Code, S(g, n, 17).Code, S(g, n, 2).Code, sc(18), sc(19), sc(20)});
+          {job::Phase_Slot(g, n, job::phase_slot::kScale).Value, job::Phase_Slot(g, n, job::phase_slot::kShape1).Value,
+           job::Phase_Slot(g, n, job::phase_slot::kBover).Value, sv(18), sv(19), sv(20), ms.Strain_Model,
+           job::Phase_Slot(g, n, job::phase_slot::kScale).Code, job::Phase_Slot(g, n, job::phase_slot::kShape1).Code,
+           job::Phase_Slot(g, n, job::phase_slot::kBover).Code, sc(18), sc(19), sc(20)});
     w.put("(A,A)", {"!     Sig-2      Sig-1      Sig-0        Xt  ", "       Yt         Z1      Z0      Size-Model"});
     if (pat.Res != 0) {
       if (r.Sig_Gam_From_List)
         w.text("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
       else
-        w.put("(A,F10.3,2F11.3,A)", {"!", r.Sig2_i + S(g, n, 3).Value, r.Sig1_i + S(g, n, 4).Value,
-                                     r.Sig0_i + S(g, n, 5).Value, " <- Instr. par. + shifts. Only shifts are refined"});
+        w.put("(A,F10.3,2F11.3,A)", {"!", r.Sig2_i + job::Phase_Slot(g, n, job::phase_slot::kU).Value,
+                                     r.Sig1_i + job::Phase_Slot(g, n, job::phase_slot::kV).Value,
+                                     r.Sig0_i + job::Phase_Slot(g, n, job::phase_slot::kW).Value,
+                                     " <- Instr. par. + shifts. Only shifts are refined"});
     }
     w.put("(7F11.3,I4,/,7F11.2)",
-          {S(g, n, 3).Value, S(g, n, 4).Value, S(g, n, 5).Value, S(g, n, 15).Value, S(g, n, 16).Value,
-           S(g, n, 34).Value, lor, z, S(g, n, 3).Code, S(g, n, 4).Code, S(g, n, 5).Code, S(g, n, 15).Code,
-           S(g, n, 16).Code, S(g, n, 34).Code, lor_code});
+          {job::Phase_Slot(g, n, job::phase_slot::kU).Value, job::Phase_Slot(g, n, job::phase_slot::kV).Value,
+           job::Phase_Slot(g, n, job::phase_slot::kW).Value, job::Phase_Slot(g, n, job::phase_slot::kX).Value,
+           job::Phase_Slot(g, n, job::phase_slot::kY).Value, job::Phase_Slot(g, n, job::phase_slot::kGaussSize).Value,
+           lor, z, job::Phase_Slot(g, n, job::phase_slot::kU).Code, job::Phase_Slot(g, n, job::phase_slot::kV).Code,
+           job::Phase_Slot(g, n, job::phase_slot::kW).Code, job::Phase_Slot(g, n, job::phase_slot::kX).Code,
+           job::Phase_Slot(g, n, job::phase_slot::kY).Code, job::Phase_Slot(g, n, job::phase_slot::kGaussSize).Code,
+           lor_code});
     w.put("(A,A)", {"!    Gam-2     Gam-1     Gam-0     LStr", "       LSiz  "});
     if (pat.Res != 0) {
       if (r.Sig_Gam_From_List)
         w.text("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
       else
-        w.put("(A,F9.3,2F10.3,A)", {"!", r.Gamma2_i + S(g, n, 46).Value, r.Gamma1_i + S(g, n, 47).Value,
-                                    r.Gamma0_i + S(g, n, 48).Value, " <- Instr. par. + shifts. Only shifts are refined"});
+        w.put("(A,F9.3,2F10.3,A)", {"!", r.Gamma2_i + job::Phase_Slot(g, n, job::phase_slot::kURight).Value,
+                                    r.Gamma1_i + job::Phase_Slot(g, n, job::phase_slot::kVRight).Value,
+                                    r.Gamma0_i + job::Phase_Slot(g, n, job::phase_slot::kWRight).Value,
+                                    " <- Instr. par. + shifts. Only shifts are refined"});
     }
     phase_pair_range(w, g, n, "(5F10.3)", "(5F10.2)", 46, 5);
   } else {
     w.put("(A,A)", {"!  Scale        Shape1      Bov      Str1", "      Str2      Str3   Strain-Model"});
     w.put("(G12.5,5F10.5,I8,/,F12.5,5F10.3)",
-          {S(g, n, 1).Value, S(g, n, 17).Value, S(g, n, 2).Value, sv(18), sv(19), sv(20), ms.Strain_Model,
-           S(g, n, 1).Code, S(g, n, 17).Code, S(g, n, 2).Code, sc(18), sc(19), sc(20)});
+          {job::Phase_Slot(g, n, job::phase_slot::kScale).Value, job::Phase_Slot(g, n, job::phase_slot::kShape1).Value,
+           job::Phase_Slot(g, n, job::phase_slot::kBover).Value, sv(18), sv(19), sv(20), ms.Strain_Model,
+           job::Phase_Slot(g, n, job::phase_slot::kScale).Code, job::Phase_Slot(g, n, job::phase_slot::kShape1).Code,
+           job::Phase_Slot(g, n, job::phase_slot::kBover).Code, sc(18), sc(19), sc(20)});
     if (pp.Npr == 11)
       w.put("(A,A)", {"!       Ul        Vl         Wl          Xl  ", "       Y        GauSiz    LorSiz Size-Model"});
     else
       w.put("(A,A)", {"!       U         V          W           X   ", "       Y        GauSiz   LorSiz Size-Model"});
     w.put("(7F11.6,I5,/,7F11.3)",
-          {S(g, n, 3).Value, S(g, n, 4).Value, S(g, n, 5).Value, S(g, n, 15).Value, S(g, n, 16).Value,
-           S(g, n, 34).Value, lor, z, S(g, n, 3).Code, S(g, n, 4).Code, S(g, n, 5).Code, S(g, n, 15).Code,
-           S(g, n, 16).Code, S(g, n, 34).Code, lor_code});
+          {job::Phase_Slot(g, n, job::phase_slot::kU).Value, job::Phase_Slot(g, n, job::phase_slot::kV).Value,
+           job::Phase_Slot(g, n, job::phase_slot::kW).Value, job::Phase_Slot(g, n, job::phase_slot::kX).Value,
+           job::Phase_Slot(g, n, job::phase_slot::kY).Value, job::Phase_Slot(g, n, job::phase_slot::kGaussSize).Value,
+           lor, z, job::Phase_Slot(g, n, job::phase_slot::kU).Code, job::Phase_Slot(g, n, job::phase_slot::kV).Code,
+           job::Phase_Slot(g, n, job::phase_slot::kW).Code, job::Phase_Slot(g, n, job::phase_slot::kX).Code,
+           job::Phase_Slot(g, n, job::phase_slot::kY).Code, job::Phase_Slot(g, n, job::phase_slot::kGaussSize).Code,
+           lor_code});
     if (pp.Npr == 11) {
       w.text("!       Ur        Vr         Wr        Etar0       Xr   ", true);
       phase_pair_range(w, g, n, "(5F11.6)", "(5F11.2)", 46, 5);
@@ -226,17 +243,21 @@ void orientation_lines(Line_Sink& w, int g, int n) {
       if (r.Alpha_Beta_From_List)
         w.text("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
       else
-        w.put("(A,4F12.6,A)", {"!  Instr. par. + shifts:", r.Alpha0_i + S(g, n, 14).Value, r.Beta0_i + S(g, n, 35).Value,
-                               r.Alpha1_i + S(g, n, 36).Value, r.Beta1_i + S(g, n, 37).Value,
-                               " <- Only shifts are refined"});
+        w.put("(A,4F12.6,A)",
+              {"!  Instr. par. + shifts:", r.Alpha0_i + job::Phase_Slot(g, n, job::phase_slot::kAsym1).Value,
+               r.Beta0_i + job::Phase_Slot(g, n, job::phase_slot::kAsym2).Value,
+               r.Alpha1_i + job::Phase_Slot(g, n, job::phase_slot::kAsym3).Value,
+               r.Beta1_i + job::Phase_Slot(g, n, job::phase_slot::kAsym4).Value, " <- Only shifts are refined"});
     }
     phase_pair(w, g, n, "(6F12.6)", "(6F12.2)", {12, 13, 14, 35, 36, 37});
     if (pp.Npr == 10) {
       w.text("!     alph0t      beta0t      alph1t      beta1t");
       if (pat.Res != 0)
-        w.put("(A,4F12.6,A)", {"!  Instr. par. + shifts:", r.Alpha0t_i + S(g, n, 60).Value,
-                               r.Beta0t_i + S(g, n, 61).Value, r.Alpha1t_i + S(g, n, 62).Value,
-                               r.Beta1t_i + S(g, n, 63).Value, " <- Only shifts are refined"});
+        w.put("(A,4F12.6,A)",
+              {"!  Instr. par. + shifts:", r.Alpha0t_i + job::Phase_Slot(g, n, job::phase_slot::kAlpha0T).Value,
+               r.Beta0t_i + job::Phase_Slot(g, n, job::phase_slot::kBeta0T).Value,
+               r.Alpha1t_i + job::Phase_Slot(g, n, job::phase_slot::kAlpha1T).Value,
+               r.Beta1t_i + job::Phase_Slot(g, n, job::phase_slot::kBeta1T).Value, " <- Only shifts are refined"});
       phase_pair_range(w, g, n, "(4F12.6)", "(4F12.2)", 60, 4);
     }
   } else if (pp.Npr == 7) {
@@ -263,8 +284,10 @@ void orientation_lines(Line_Sink& w, int g, int n) {
     for (int i = 1; i <= std::min(pp.naxes, 5); ++i) {
       const auto& ax = pp.PO_Axes;
       w.put("(3F6.2,2(F12.4,F9.3))", {ax[ix(4 * i - 3)], ax[ix(4 * i - 2)], ax[ix(4 * i - 1)],
-                                      S(g, n, 83 + 2 * i).Value, S(g, n, 83 + 2 * i).Code, S(g, n, 84 + 2 * i).Value,
-                                      S(g, n, 84 + 2 * i).Code});
+                                      job::Phase_Slot(g, n, job::phase_slot::kPrefRatio1 + 2 * (i - 1)).Value,
+                                      job::Phase_Slot(g, n, job::phase_slot::kPrefRatio1 + 2 * (i - 1)).Code,
+                                      job::Phase_Slot(g, n, job::phase_slot::kPrefFraction1 + 2 * (i - 1)).Value,
+                                      job::Phase_Slot(g, n, job::phase_slot::kPrefFraction1 + 2 * (i - 1)).Code});
     }
   }
 }
@@ -280,7 +303,10 @@ void wavelength_and_shape_lines(Line_Sink& w, int g, int n) {
     w.put("(3F11.6)", phase_range(g, n, 43, 3, true));
   }
   if (pp.Npr == 4 || pp.Npr >= 8) {
-    const std::vector<OutItem> items{S(g, n, 41).Value, S(g, n, 41).Code, S(g, n, 42).Value, S(g, n, 42).Code};
+    const std::vector<OutItem> items{job::Phase_Slot(g, n, job::phase_slot::kExtraShape1).Value,
+                                     job::Phase_Slot(g, n, job::phase_slot::kExtraShape1).Code,
+                                     job::Phase_Slot(g, n, job::phase_slot::kExtraShape2).Value,
+                                     job::Phase_Slot(g, n, job::phase_slot::kExtraShape2).Code};
     if (pat.Job == -1) {
       w.text("!Absorption correction parameters");
       w.put("(2(F10.5,F8.2),'            ABS: ABSCOR1  ABSCOR2')", items);
@@ -372,7 +398,9 @@ void shift_lines(Line_Sink& w, int g, int n) {
         w.text("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ", true);
         for (int k = 1; k <= -m; ++k) {
           const auto& c = ms.Shift_Condition_List[ix(k)].N;
-          w.put("(13X,5I7,F12.5,F10.3)", {c[0], c[1], c[2], c[3], c[4], S(g, n, 63 + k).Value, S(g, n, 63 + k).Code});
+          w.put("(13X,5I7,F12.5,F10.3)",
+                {c[0], c[1], c[2], c[3], c[4], job::Phase_Slot(g, n, (job::phase_slot::kShiftModel1 - 1) + k).Value,
+                 job::Phase_Slot(g, n, (job::phase_slot::kShiftModel1 - 1) + k).Code});
         }
       }
       break;
@@ -520,9 +548,10 @@ void size_strain_lines(Line_Sink& w, int g, int n) {
       w.text("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
       for (int k = 1; k <= -z; ++k) {
         const job::Size_Condition& c = ms.Size_Condition_List[ix(k)];
-        w.put("(3I3,4X,5F7.2,F12.5,F10.3)", {c.Signs[0], c.Signs[1], c.Signs[2], c.Values[0], c.Values[1],
-                                             c.Values[2], c.Values[3], c.Values[4], S(g, n, 50 + k).Value,
-                                             S(g, n, 50 + k).Code});
+        w.put("(3I3,4X,5F7.2,F12.5,F10.3)",
+              {c.Signs[0], c.Signs[1], c.Signs[2], c.Values[0], c.Values[1], c.Values[2], c.Values[3], c.Values[4],
+               job::Phase_Slot(g, n, (job::phase_slot::kSize1 - 1) + k).Value,
+               job::Phase_Slot(g, n, (job::phase_slot::kSize1 - 1) + k).Code});
       }
     } else if (az >= 15 && z != 30) {
       harmonic_size(w, g, n, az);
@@ -556,12 +585,15 @@ void size_strain_lines(Line_Sink& w, int g, int n) {
   }
   if (m != 0 && pp.Npr >= 7) {
     w.text("!  Lorentzian strain coeff.+ code ", true);
-    w.put("(2F14.5)", {S(g, n, 33).Value, S(g, n, 33).Code});
+    w.put("(2F14.5)", {job::Phase_Slot(g, n, job::phase_slot::kLorentzStrain).Value,
+                       job::Phase_Slot(g, n, job::phase_slot::kLorentzStrain).Code});
   }
   if (pc.Furth != 0 && std::abs(pc.Jbt) == 4) {
     w.text("! TLS parameters: ", true);
     for (int i = 1; i <= std::min(pc.Furth, 200); ++i)
-      w.put("(A,F14.6,F14.6)", {pc.Form_Factor_Names[ix(i)].view(), S(g, n, 97 + i).Value, S(g, n, 97 + i).Code});
+      w.put("(A,F14.6,F14.6)",
+            {pc.Form_Factor_Names[ix(i)].view(), job::Phase_Slot(g, n, job::phase_slot::kPhaseSySin + i).Value,
+             job::Phase_Slot(g, n, job::phase_slot::kPhaseSySin + i).Code});
   }
 }
 
@@ -585,8 +617,8 @@ void special_reflections(Line_Sink& w, int g, int n) {
       hkl = const_cast<job::Special_Reflection_Table&>(table).at(k, g, n);
     std::vector<OutItem> items{hkl[0], hkl[1], hkl[2], hkl[3]};
     for (int c = 1; c <= 5; ++c) {
-      items.emplace_back(S(g, n, b + c).Value);
-      items.emplace_back(S(g, n, b + c).Code);
+      items.emplace_back(job::Phase_Slot(g, n, b + c).Value);
+      items.emplace_back(job::Phase_Slot(g, n, b + c).Code);
     }
     w.put(format, items);
   }

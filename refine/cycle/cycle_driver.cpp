@@ -121,7 +121,7 @@ bool refined_values_finite() {
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
   for (int n = 1; n <= npatt(); ++n) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      const auto& g = codes::Global_Slot(n, s);
+      const auto& g = job::Global_Slot(n, s);
       if (g.Number >= 1 && !std::isfinite(g.Value)) return false;
     }
     for (int k = 1; k <= nph; ++k)

@@ -22,7 +22,7 @@ struct Globals {
   int n;
   bool out, sum, rpa;
   std::array<float, job::kGlobalPatternSlots> d{}, s{};
-  job::Parameter_Slot& at(int k) const { return codes::Global_Slot(n, k); }
+  job::Parameter_Slot& at(int k) const { return job::Global_Slot(n, k); }
   float v(int k) const { return at(k).Value; }
   float dd(int k) const { return d[static_cast<std::size_t>(k - 1)]; }
   float ss(int k) const { return s[static_cast<std::size_t>(k - 1)]; }

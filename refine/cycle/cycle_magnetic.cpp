@@ -249,7 +249,7 @@ void linked_positions(int phase, int nat, int atoms_before) {
   const int last = std::min(lend_offset + std::max(pk.Nat, 0), job::kMaxAtoms);
   for (int g = lend_offset + 1; g <= last; ++g) {
     const auto& a = job::Atom(g);
-    Lent l{a.Label.view(), {a.P[0], a.P[1], a.P[2]}};
+    Lent l{a.Label.view(), {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]}};
     for (int r = 1; r <= rows; ++r) {
       const auto& v = table.Records[static_cast<std::size_t>(r - 1) +
                                     static_cast<std::size_t>(table.Rows) * static_cast<std::size_t>(lend - 1)];
@@ -266,7 +266,7 @@ void linked_positions(int phase, int nat, int atoms_before) {
     auto& a = job::Atom(g);
     for (const Lent& l : list)
       if (l.label == a.Label.view()) {
-        a.P[0] = l.x[0], a.P[1] = l.x[1], a.P[2] = l.x[2];
+        a.P[job::atom_index::kX] = l.x[0], a.P[job::atom_index::kY] = l.x[1], a.P[job::atom_index::kZ] = l.x[2];
         break;
       }
   }
@@ -329,9 +329,10 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
       const Item_Update u = shift_item(a.P[i], a.N[i], a.C[i], R, n_out, recorded, reduce);
       w.d[static_cast<std::size_t>(item)] = u.Shift;
       w.s[static_cast<std::size_t>(item)] = u.Sigma;
-      if (pc.Hel != 2 && pc.Jbt < 0 && std::fabs(a.P[5]) < 0.001f) a.P[5] = 0.001f;
+      if (pc.Hel != 2 && pc.Jbt < 0 && std::fabs(a.P[job::atom_index::kRx]) < 0.001f)
+        a.P[job::atom_index::kRx] = 0.001f;
     }
-    if (pc.Hel != 2 && pc.Jbt != 5) a.P[11] = frac(a.P[11]);
+    if (pc.Hel != 2 && pc.Jbt != 5) a.P[job::atom_index::kMagneticPhase] = frac(a.P[job::atom_index::kMagneticPhase]);
     auto P = [&](int item) { return a.P[static_cast<std::size_t>(item - 1)]; };
     auto D = [&](int item) { return w.d[static_cast<std::size_t>(item)]; };
     auto S = [&](int item) { return w.s[static_cast<std::size_t>(item)]; };
@@ -401,18 +402,18 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
     // Step 4.4: completion of the imaginary part (Hel = 1).
     const float ca = cosines[0], cb = cosines[1], cg = cosines[2];
     if (pc.Hel == 1 && pc.Isy != -2) {
-      if (pc.Jbt == 1 && a.N[7] != 0) {
+      if (pc.Jbt == 1 && a.N[job::atom_index::kRz] != 0) {
         const float den = P(6) * cb + P(8) + P(7) * ca;
         if (den != 0.0f)
-          a.P[10] =
+          a.P[job::atom_index::kIz] =
               -(P(6) * P(9) + P(7) * P(10) + (P(6) * P(10) + P(7) * P(9)) * cg + (P(9) * cb + P(10) * ca) * P(8)) / den;
-      } else if (pc.Jbt == -1 && a.N[6] != 0) {
+      } else if (pc.Jbt == -1 && a.N[job::atom_index::kRy] != 0) {
         if (std::fabs(P(8) - P(11)) <= 90.0f) {
           const double x = -1.0 / std::tan(P(8) * kDeg) / std::tan(P(11) * kDeg);
-          a.P[9] = P(7) + static_cast<float>(std::acos(std::clamp(x, -1.0, 1.0)) / kDeg);
+          a.P[job::atom_index::kIy] = P(7) + static_cast<float>(std::acos(std::clamp(x, -1.0, 1.0)) / kDeg);
         } else {
-          a.P[9] = P(7);
-          a.P[10] = P(8) + 90.0f;
+          a.P[job::atom_index::kIy] = P(7);
+          a.P[job::atom_index::kIz] = P(8) + 90.0f;
         }
       }
     }

@@ -22,7 +22,7 @@ using Items = std::vector<tx::OutItem>;
 struct Lister {
   const Listing_Switches& sw;
   const Phase_Shift_Work& w = state().Work;
-  float v(int s) const { return job::Job().Phase_Parameters.slot(sw.k, sw.n, s).Value; }
+  float v(int s) const { return job::Phase_Slot(sw.k, sw.n, s).Value; }
   float d(int s) const { return w.Slot_Shift[static_cast<std::size_t>(s - 1)]; }
   float g(int s) const { return w.Slot_Sigma[static_cast<std::size_t>(s - 1)]; }
   void triple(Items& it, int s) const {

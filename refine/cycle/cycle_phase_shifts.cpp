@@ -35,7 +35,7 @@ void warn(const std::string& text) {
 
 struct Slot_Context {
   int k, n;
-  job::Parameter_Slot& at(int s) const { return job::Job().Phase_Parameters.slot(k, n, s); }
+  job::Parameter_Slot& at(int s) const { return job::Phase_Slot(k, n, s); }
   void halve(int s) const { at(s).Code *= 0.5f; }
 };
 

@@ -61,7 +61,7 @@ int point_of(const Pattern_View& v, float x, int npts) {
 bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
   auto& cp = job::Current_Profile();
   auto& tab = job::Shape_Tables(l, g);
-  const auto S = [&](int s) { return job::Job().Phase_Parameters.slot(l, g, s).Value; };
+  const auto S = [&](int s) { return job::Phase_Slot(l, g, s).Value; };
   const float tt = v.refs(k, 2), H = v.refs(k, 1);
   if (npr == 5 || npr == 11 || npr == 12) tab.Shape_Parameter = S(17) + S(15) * tt + S(33) * H;
   if (npr == 11) {
@@ -119,8 +119,9 @@ void Phase_R_Factors(bool to_out, int cycle) {
     int K = 0;
     for (int l = 1; l <= nph; ++l) K += job::Phase_Pattern(l, g).Nrefl;
     K = std::min(K, static_cast<int>(a.IREFS.extent(0)));
-    const float zero = codes::Global_Slot(g, 1).Value, sycos = codes::Global_Slot(g, 2).Value,
-                sysin = codes::Global_Slot(g, 3).Value;
+    const float zero = job::Global_Slot(g, job::global_slot::kZero).Value,
+                sycos = job::Global_Slot(g, job::global_slot::kSyCos).Value,
+                sysin = job::Global_Slot(g, job::global_slot::kSySin).Value;
     for (int l = 1; l <= nph; ++l) {
       const auto& pp = job::Phase_Pattern(l, g);
       // Integrated-intensity data have their own agreement factors.

@@ -340,7 +340,8 @@ void Add_Phase_Restraints(float chi2) {
         Row row;
         double delta = 0.0;
         if (components) {
-          const std::array<double, 3> M = {at.P[5], at.P[6], at.P[7]};
+          const std::array<double, 3> M = {at.P[job::atom_index::kRx], at.P[job::atom_index::kRy],
+                                           at.P[job::atom_index::kRz]};
           std::array<double, 3> GM{};
           G_times(cell, M, GM);
           const double m = std::sqrt(std::max(dot(M, GM), 0.0));
@@ -355,11 +356,11 @@ void Add_Phase_Restraints(float chi2) {
           const Vec3f D = {static_cast<float>(GM[0] / m), static_cast<float>(GM[1] / m), static_cast<float>(GM[2] / m)};
           add_atom(row, g, 6, D, 1.0, nref);
         } else {
-          delta = mr.Value - at.P[5];
+          delta = mr.Value - at.P[job::atom_index::kRx];
           ++st.Kind[2].N;
           sw += w * delta * delta;
           s2 += delta * delta;
-          row.add(at.N[5], at.C[5], nref);
+          row.add(at.N[job::atom_index::kRx], at.C[job::atom_index::kRx], nref);
         }
         add_observation(row, w, delta);
       }

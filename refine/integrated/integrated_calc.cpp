@@ -76,7 +76,7 @@ Phase_Range phase_range(int k, int p) noexcept {
 }
 
 bool contamination_active(int k, int p) noexcept {
-  const job::Parameter_Slot& f = job::Job().Phase_Parameters.slot(k, p, kHalfLambdaSlot);
+  const job::Parameter_Slot& f = job::Phase_Slot(k, p, kHalfLambdaSlot);
   return f.Number != 0 || f.Value > kHalfLambdaThreshold;
 }
 
@@ -114,7 +114,8 @@ double extinction_chain_factor(int p, int r, int k, const std::array<float, 3>& 
   reflections::Extinction_Input<double> in;
   in.Model = pc.Ext_Model;
   in.Jtyp = pp.Jtyp;
-  for (int e = 0; e < 6; ++e) in.Ext[static_cast<std::size_t>(e)] = job::Job().Phase_Parameters.slot(k, p, 13 + e).Value;
+  for (int e = 0; e < 6; ++e)
+    in.Ext[static_cast<std::size_t>(e)] = job::Phase_Slot(k, p, job::phase_slot::kExt1 + e).Value;
   for (std::size_t i = 0; i < 3; ++i) in.H[i] = h[i];
   in.Stl2 = s2;
   in.Lambda = lambda;
@@ -137,7 +138,8 @@ double extinction_chain_factor(int p, int r, int k, const std::array<float, 3>& 
 void apply_chain_factor(int p, int k, float* D, int npar, double c) {
   if (c == 1.0) return;
   std::array<int, 6> ext{};
-  for (int e = 0; e < 6; ++e) ext[static_cast<std::size_t>(e)] = job::Job().Phase_Parameters.slot(k, p, 13 + e).Number;
+  for (int e = 0; e < 6; ++e)
+    ext[static_cast<std::size_t>(e)] = job::Phase_Slot(k, p, job::phase_slot::kExt1 + e).Number;
   const float cf = static_cast<float>(c);
   for (int i = 0; i < npar; ++i) {
     bool own = false;
@@ -190,7 +192,8 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
     const int off = atom_offset(k);
     const int nat = std::clamp(pc.Nat, 0, job::kMaxAtoms - off);
     std::array<double, 6> metric{};
-    for (int s = 0; s < 6; ++s) metric[static_cast<std::size_t>(s)] = j.Phase_Parameters.slot(k, p, 6 + s).Value;
+    for (int s = 0; s < 6; ++s)
+      metric[static_cast<std::size_t>(s)] = j.Phase_Parameters.slot(k, p, job::phase_slot::kCellA + s).Value;
     const bool active = contamination_active(k, p);
     const job::Parameter_Slot& frac = j.Phase_Parameters.slot(k, p, kHalfLambdaSlot);
     const bool flipping = std::abs(pc.Jbt) == 10 && pp.Itypdata == 2;
@@ -210,7 +213,7 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
       }
       pop[static_cast<std::size_t>(ndom)] = 1.0 - sum;
     }
-    const job::Parameter_Slot& scale1 = j.Phase_Parameters.slot(k, p, 1);
+    const job::Parameter_Slot& scale1 = j.Phase_Parameters.slot(k, p, job::phase_slot::kScale1);
     auto in_range = [&](int n) { return n >= 1 && n <= npar; };
     // The scale of code c and its derivative rule, after DERIV was multiplied by P.
     auto scale_of = [&](int c) -> double {

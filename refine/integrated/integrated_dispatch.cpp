@@ -110,7 +110,7 @@ float magnetic_by_description(const Magnetic_Call& c, Description d, bool chiral
     return static_cast<float>(m);
   }
   if (chirality_allowed && pc.K_Not_Minus_K) {
-    const job::Parameter_Slot& chi = job::Job().Phase_Parameters.slot(c.k, c.p, kChiralitySlot);
+    const job::Parameter_Slot& chi = job::Phase_Slot(c.k, c.p, kChiralitySlot);
     o.Chirality_Flag = false;
     const float fp = magnetic_routine(d, c.p, c.r, c.k, c.nsym, c.nat, c.off, c.cen, c.h, c.s2, o);
     o.Chirality_Flag = true;

@@ -100,7 +100,7 @@ double detail::Reflection_Scale(int k, int p, int code) noexcept {
     pm = 1.0;
     for (int q = 1; q < ndom; ++q) pm -= j.Phase_Parameters.slot(k, p, Scale_Code_Table[static_cast<std::size_t>(q + 1)]).Value;
   }
-  return j.Phase_Parameters.slot(k, p, 1).Value * pm;
+  return j.Phase_Parameters.slot(k, p, job::phase_slot::kScale1).Value * pm;
 }
 
 Data_Kind Integrated_Data_Kind(int k, int p) noexcept {
@@ -151,7 +151,7 @@ void SX_Reflection_List(int p, int k, int mode, int plot_argument) {
   const int first = off + 1, last = std::min(off + std::max(0, reflections::Nrefl_Int(k, p)), maxr);
   const job::Parameter_Slot& frac = j.Phase_Parameters.slot(k, p, kHalfLambdaSlot);
   const bool active = frac.Number != 0 || frac.Value > kHalfLambdaThreshold;
-  const double scale1 = j.Phase_Parameters.slot(k, p, 1).Value;
+  const double scale1 = j.Phase_Parameters.slot(k, p, job::phase_slot::kScale1).Value;
   pp.SumF2w_Obs = pp.SumF2w_Obs_Fund = pp.SumF2w_Obs_Sat = 0.0f;
   float& max_dev = state().Max_Deviation[at(k, p)];
   if (mode == 0) max_dev = 0.0f;

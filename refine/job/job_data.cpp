@@ -50,6 +50,7 @@ void Reset_Job() {
   for (auto& p : j.Patterns) p = Pattern_Control{};
   for (auto& r : j.Resolution) r = Resolution_Tables{};
   j.Phase_Parameters.reset();
+  j.Global_Parameters.reset();
   Reset_Phase_Data(j.Phase_Areas);
   for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) { array.release(); });
   for (auto& r : j.Linear_Restraints) r = Linear_Restraint{};

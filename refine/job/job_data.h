@@ -17,6 +17,7 @@
 
 #include "foundations/textio_fixed_text.h"
 #include "refine/job/job_phases.h"
+#include "refine/job/job_slots.h"
 
 namespace refine::job {
 
@@ -251,11 +252,6 @@ struct Parameter_Slot {
   int Number = 0;
 };
 
-// Slots of Phase_Parameters named by the shell routines (1-based slot numbers).
-inline constexpr int kSlotX = 15;
-inline constexpr int kSlotY = 16;
-inline constexpr int kSlotShape1 = 17;
-
 // Phase_Parameters: 1800 slots for each phase (16) and pattern (80). Held on
 // the heap (27 MB) with a fixed shape.
 class Phase_Parameter_Table {
@@ -270,6 +266,25 @@ class Phase_Parameter_Table {
   static std::size_t offset(int phase, int pattern, int s) noexcept {
     return (static_cast<std::size_t>(phase - 1) * kMaxPatterns + static_cast<std::size_t>(pattern - 1)) * kPhaseSlots +
            static_cast<std::size_t>(s - 1);
+  }
+  std::vector<Parameter_Slot> slots_;
+};
+
+// Global_Pattern_Parameters: 300 slots for each pattern (80), pattern-major.
+// Reset_Codes clears it as well, with the codeword areas read with it.
+class Global_Parameter_Table {
+ public:
+  Global_Parameter_Table() : slots_(static_cast<std::size_t>(kMaxPatterns) * kGlobalPatternSlots) {}
+  // pattern 1..80, slot 1..300.
+  Parameter_Slot& slot(int pattern, int s) noexcept { return slots_[offset(pattern, s)]; }
+  const Parameter_Slot& slot(int pattern, int s) const noexcept { return slots_[offset(pattern, s)]; }
+  void reset() noexcept { std::fill(slots_.begin(), slots_.end(), Parameter_Slot{}); }
+  // Every slot of every pattern, pattern-major (for the walks over the areas).
+  std::vector<Parameter_Slot>& storage() noexcept { return slots_; }
+
+ private:
+  static std::size_t offset(int pattern, int s) noexcept {
+    return static_cast<std::size_t>(pattern - 1) * kGlobalPatternSlots + static_cast<std::size_t>(s - 1);
   }
   std::vector<Parameter_Slot> slots_;
 };
@@ -617,6 +632,7 @@ struct Job_Data {
   std::array<Pattern_Control, kMaxPatterns> Patterns{};
   std::array<Resolution_Tables, kMaxPatterns> Resolution{};
   Phase_Parameter_Table Phase_Parameters;
+  Global_Parameter_Table Global_Parameters;
   Phase_Data Phase_Areas;  // phases, atoms, models, modes, special reflections, profile intensities
   Dynamic_Arrays Arrays;
   Profile_Areas Profiles;  // peak shapes, microstructure, species tables
@@ -642,6 +658,15 @@ inline Job_Data& Job() noexcept {
   static Job_Data job;
   return job;
 }
+
+// The one accessor of the parameter slots, named by the catalogue
+// (job_slots.h): slot s of phase (1..16) in pattern (1..80), and global slot
+// s of pattern (1..80).
+inline Global_Parameter_Table& Global_Parameters() noexcept { return Job().Global_Parameters; }
+inline Parameter_Slot& Phase_Slot(int phase, int pattern, int s) noexcept {
+  return Job().Phase_Parameters.slot(phase, pattern, s);
+}
+inline Parameter_Slot& Global_Slot(int pattern, int s) noexcept { return Global_Parameters().slot(pattern, s); }
 
 // Pattern n (1..80) of the fixed per-pattern areas.
 inline Pattern_Control& Pattern(int n) noexcept { return Job().Patterns[static_cast<std::size_t>(n - 1)]; }

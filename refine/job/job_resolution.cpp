@@ -197,9 +197,9 @@ bool Section_Reader::constant_wavelength() {
           const int nph = std::clamp(Job().Control.Nph, 0, kMaxPhases);
           for (int p = 1; p <= nph; ++p) {
             Phase_Parameter_Table& t = Job().Phase_Parameters;
-            t.slot(p, n_, kSlotShape1).Value = v[1];
-            t.slot(p, n_, kSlotX).Value = v[2];
-            t.slot(p, n_, kSlotY).Value = v[3];
+            t.slot(p, n_, phase_slot::kShape1).Value = v[1];
+            t.slot(p, n_, phase_slot::kX).Value = v[2];
+            t.slot(p, n_, phase_slot::kY).Value = v[3];
           }
         }
       }

@@ -76,7 +76,7 @@ bool Grow_Kind(Slot_Kind kind, std::size_t slots) {
 int Highest_Parameter_Number() {
   const job::Job_Data& j = job::Job();
   int top = 0;
-  for (const job::Parameter_Slot& s : codes::Areas().Global) top = std::max(top, s.Number);
+  for (const job::Parameter_Slot& s : job::Global_Parameters().storage()) top = std::max(top, s.Number);
   for (const job::Parameter_Slot& s : codes::Areas().Laue_Absorption) top = std::max(top, s.Number);
   for (int g = 1; g <= job::kMaxPhases; ++g)
     for (int p = 1; p <= job::kMaxPatterns; ++p)

@@ -74,7 +74,7 @@ Edit_Status Copy_Pattern(int i) {
   // The copy's refined parameters become parameters of their own.
   detail::Number_Map map(highest);
   const bool decoded = j.Control.Codes_Decoded;
-  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) map.apply(codes::Global_Slot(n + 1, s), decoded);
+  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) map.apply(job::Global_Slot(n + 1, s), decoded);
   for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) map.apply(codes::Laue_Absorption_Slot(n + 1, s), decoded);
   for (int g = 1; g <= job::kMaxPhases; ++g)
     for (int s = 1; s <= job::kPhaseSlots; ++s) map.apply(j.Phase_Parameters.slot(g, n + 1, s), decoded);

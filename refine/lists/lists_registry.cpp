@@ -295,7 +295,7 @@ const Job_Item kItems[] = {
     // Per-pattern records.
     {"Patterns", "Pattern_Control", kPatternBit, H::Moved, {}, [] { return slots(J().Patterns, S::Pattern); }},
     {"Resolution", "Resolution_Tables", kPatternBit, H::Moved, {}, [] { return slots(J().Resolution, S::Pattern); }},
-    {"Global", "Global_Pattern_Parameters", kPatternBit, H::Moved, {}, [] { return pattern_blocks(C().Global, job::kGlobalPatternSlots); }},
+    {"Global", "Global_Pattern_Parameters", kPatternBit, H::Moved, {}, [] { return pattern_blocks(job::Global_Parameters().storage(), job::kGlobalPatternSlots); }},
     {"Laue_Absorption", "Codes_Areas", kPatternBit, H::Moved, {}, [] { return pattern_blocks(C().Laue_Absorption, codes::kLaueAbsorptionSlots); }},
     {"Phase_Parameters", "Phase_Parameters", kPP, H::Moved, {}, phase_parameters},
     {"Phase_Patterns", "Phase_Pattern_Control", kPP, H::Moved, {}, [] { return phase_by_pattern(J().Phase_Areas.Phase_Patterns); }},

@@ -120,7 +120,7 @@ void for_each_named_item(F&& f) {
       }
     }
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      const job::Parameter_Slot& g = codes::Global_Slot(q, s);
+      const job::Parameter_Slot& g = job::Global_Slot(q, s);
       visit(g.Code, g.Number, [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
     }
     for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) {

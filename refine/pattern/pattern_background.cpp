@@ -27,7 +27,9 @@ int point_count(int n) noexcept {
   return std::clamp(j.Sizes.NPTS[ix(n)], 0, std::max(j.Sizes.MaxPOINT, 0));
 }
 
-float coefficient(int n, int k) noexcept { return GS(n, 13 + k).Value; }
+float coefficient(int n, int k) noexcept {
+  return job::Global_Slot(n, (job::global_slot::kBackgroundFirst - 1) + k).Value;
+}
 
 }  // namespace
 

@@ -86,18 +86,19 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   const int w = dec.Wave == 2 ? 2 : 1;
   const bool want = np > 0;
   const Entry_Writer out{t, row};
-  auto item = [&](int s) -> const job::Parameter_Slot& { return PS(p, n, s); };
+  auto item = [&](int s) -> const job::Parameter_Slot& { return job::Phase_Slot(p, n, s); };
 
   // Widths of the wavelength, the special items.
   const bool lam2 = w == 2 && pc.Lambda2_UVW_Given == 1;
   const int iu = lam2 ? 43 : 3;
-  const float U = PV(p, n, iu), V = PV(p, n, iu + 1), W = PV(p, n, iu + 2);
-  const float Gs = PV(p, n, 34);
+  const float U = job::Phase_Slot(p, n, iu).Value, V = job::Phase_Slot(p, n, iu + 1).Value,
+              W = job::Phase_Slot(p, n, iu + 2).Value;
+  const float Gs = job::Phase_Slot(p, n, job::phase_slot::kGaussSize).Value;
   const bool special = !lean && (a.SPEC_REF(r) & 1) != 0;
   const int icod = special ? a.ICOD(r) : 0;
   std::array<float, 5> S{};
   if (special && icod >= 1 && icod + 4 <= job::kPhaseSlots)
-    for (int i = 0; i < 5; ++i) S[static_cast<std::size_t>(i)] = PV(p, n, icod + i);
+    for (int i = 0; i < 5; ++i) S[static_cast<std::size_t>(i)] = job::Phase_Slot(p, n, icod + i).Value;
 
   // Indices with the propagation vector, metric, 1/d^2.
   std::array<float, 3> h = {static_cast<float>(dec.H[0]), static_cast<float>(dec.H[1]), static_cast<float>(dec.H[2])};
@@ -105,7 +106,12 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   const bool with_vector = !lean && iv >= 1 && iv <= codes::kMaxVectors;
   if (with_vector)
     for (std::size_t c = 0; c < 3; ++c) h[c] += codes::Vector(p, iv).K[c].Value;
-  const float A = PV(p, n, 6), B = PV(p, n, 7), C = PV(p, n, 8), D = PV(p, n, 9), E = PV(p, n, 10), F = PV(p, n, 11);
+  const float A = job::Phase_Slot(p, n, job::phase_slot::kCellA).Value,
+              B = job::Phase_Slot(p, n, job::phase_slot::kCellB).Value,
+              C = job::Phase_Slot(p, n, job::phase_slot::kCellC).Value,
+              D = job::Phase_Slot(p, n, job::phase_slot::kCellD).Value,
+              E = job::Phase_Slot(p, n, job::phase_slot::kCellE).Value,
+              F = job::Phase_Slot(p, n, job::phase_slot::kCellF).Value;
   const float M = A * h[0] * h[0] + B * h[1] * h[1] + C * h[2] * h[2] + D * h[1] * h[2] + E * h[0] * h[2] +
                   F * h[0] * h[1];
   const float lambda = w == 2 ? pc.Lambda2 : pc.Lambda1;
@@ -144,8 +150,9 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     if (stopped()) return;
     profiles::Size_Broadening_Refl(n, k, w, h[0], h[1], h[2], p, hz, M, Vm, want ? &dsz : nullptr);
   }
-  const float xi = PV(p, n, 33);
-  const float X = PV(p, n, 15), Y = PV(p, n, 16);
+  const float xi = job::Phase_Slot(p, n, job::phase_slot::kLorentzStrain).Value;
+  const float X = job::Phase_Slot(p, n, job::phase_slot::kX).Value,
+              Y = job::Phase_Slot(p, n, job::phase_slot::kY).Value;
   float hss = 0.0f, Xp = 0.0f, Yp = 0.0f, Up = U + dst2;
   if (fn == 7) {
     hss = std::sqrt(std::fabs(dst2));
@@ -169,8 +176,10 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   const bool disp = pc.Shift_Form_Flag;
   const float sin2t = std::sin(2.0f * theta);
   const float cdisp = disp ? std::cos(2.0f * theta) : costh;
-  const float p11 = tt + GS(n, 2).Value * cdisp + GS(n, 3).Value * sin2t;
-  const float shp1 = PV(p, n, 41), shp2 = PV(p, n, 42);
+  const float p11 = tt + job::Global_Slot(n, job::global_slot::kSyCos).Value * cdisp +
+                    job::Global_Slot(n, job::global_slot::kSySin).Value * sin2t;
+  const float shp1 = job::Phase_Slot(p, n, job::phase_slot::kExtraShape1).Value,
+              shp2 = job::Phase_Slot(p, n, job::phase_slot::kExtraShape2).Value;
   const bool left_extra = fn == 11 && p11 <= 90.0f && tan2 > 0.0f;
   const bool right_extra = fn == 11 && p11 > 90.0f && tan2 > 0.0f;
 
@@ -198,7 +207,9 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     profiles::TCH_FWHM_Eta(HG, HL, H, gam);
     a.GAM(r) = gam;
   }
-  const float UR = PV(p, n, 46), VR = PV(p, n, 47), WR = PV(p, n, 48);
+  const float UR = job::Phase_Slot(p, n, job::phase_slot::kURight).Value,
+              VR = job::Phase_Slot(p, n, job::phase_slot::kVRight).Value,
+              WR = job::Phase_Slot(p, n, job::phase_slot::kWRight).Value;
   if (fn == 11) {
     float hr2 = Gs / cos2 + tanth * ((dst2 + UR) * tanth + VR) + WR;
     if (right_extra) hr2 += shp2 / tan2;
@@ -221,11 +232,14 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   if (stopped()) return;
 
   // The terms of the point stage.
-  const float scale = PV(p, n, 1);
+  const float scale = job::Phase_Slot(p, n, job::phase_slot::kScale).Value;
   const bool phase_zero = !lean && !variant.Tch && job::Phase_Pattern(p, n).Ph_Shift != 0;
-  const float zero = GS(n, 1).Value + (phase_zero ? PV(p, n, 95) : 0.0f);
-  const float sc = GS(n, 2).Value + (phase_zero ? PV(p, n, 96) : 0.0f);
-  const float ss = GS(n, 3).Value + (phase_zero ? PV(p, n, 97) : 0.0f);
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value +
+                     (phase_zero ? job::Phase_Slot(p, n, job::phase_slot::kPhaseZero).Value : 0.0f);
+  const float sc = job::Global_Slot(n, job::global_slot::kSyCos).Value +
+                   (phase_zero ? job::Phase_Slot(p, n, job::phase_slot::kPhaseSyCos).Value : 0.0f);
+  const float ss = job::Global_Slot(n, job::global_slot::kSySin).Value +
+                   (phase_zero ? job::Phase_Slot(p, n, job::phase_slot::kPhaseSySin).Value : 0.0f);
   const float ttr = tt * kRad;
   const float cpos = disp ? std::cos(ttr) : std::cos(0.5f * ttr);
   const float dcpos = disp ? -std::sin(ttr) * kRad : -0.5f * std::sin(0.5f * ttr) * kRad;
@@ -243,13 +257,16 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   sl.Refs3 = REFS(k, 3, n);
   sl.Lor_Str = xi;
   sl.Asymmetry_On = pc.AsyLim >= tt;
-  const float A1 = PV(p, n, 14), A2 = PV(p, n, 35), A3 = PV(p, n, 36), A4 = PV(p, n, 37);
+  const float A1 = job::Phase_Slot(p, n, job::phase_slot::kAsym1).Value,
+              A2 = job::Phase_Slot(p, n, job::phase_slot::kAsym2).Value,
+              A3 = job::Phase_Slot(p, n, job::phase_slot::kAsym3).Value,
+              A4 = job::Phase_Slot(p, n, job::phase_slot::kAsym4).Value;
   const float t2s = a.TANN2(ix(slot + 1));
   if (sl.Asymmetry_On) {
     sl.Asym_A = A1 / tanth + (t2s != 0.0f ? A3 / t2s : 0.0f);
     sl.Asym_B = A2 / tanth + (t2s != 0.0f ? A4 / t2s : 0.0f);
   }
-  const float eta_pv = PV(p, n, 17);
+  const float eta_pv = job::Phase_Slot(p, n, job::phase_slot::kShape1).Value;
   switch (fn) {
     case 5: case 11: case 12: sl.Eta = eta_pv + X * tt + xi * H; break;
     case 6: sl.Eta = eta_pv + 100.0f * X / tt + 10000.0f * Y / (tt * tt); break;
@@ -257,7 +274,9 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     case 4: sl.Eta = eta_pv; break;
     default: break;
   }
-  if (fn == 11) sl.Eta_Right = PV(p, n, 49) + PV(p, n, 50) * tt;
+  if (fn == 11)
+    sl.Eta_Right = job::Phase_Slot(p, n, job::phase_slot::kEtaRight0).Value +
+                   job::Phase_Slot(p, n, job::phase_slot::kXRight).Value * tt;
   if (fn == 4) {
     sl.Side_Offset = kOffsetScale * tanth * shp1;
     sl.Side_Plus = X;
@@ -312,7 +331,7 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   }
   if (fn == 5 || fn == 11 || fn == 12) g2t[kEta] = X;
   if (fn == 6) g2t[kEta] = -100.0f * X / (tt * tt) - 20000.0f * Y / (tt * tt * tt);
-  if (fn == 11) g2t[kEtaRight] = PV(p, n, 50);
+  if (fn == 11) g2t[kEtaRight] = job::Phase_Slot(p, n, job::phase_slot::kXRight).Value;
   // An item that moves theta by dtheta (radians) per unit.
   auto theta_item = [&](const job::Parameter_Slot& s, float dtheta) {
     if (s.Number < 1) return;
@@ -341,7 +360,7 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     for (std::size_t c = 0; c < 3; ++c) theta_item(codes::Vector(p, iv).K[c], dth_dm * dm_h[c]);
   }
   // Both wavelengths move with Lambda (item 9): dtheta/dlambda1 = tan(theta)/lambda1.
-  if (pc.Lambda1 != 0.0f) theta_item(GS(n, 9), tanth / pc.Lambda1);
+  if (pc.Lambda1 != 0.0f) theta_item(job::Global_Slot(n, job::global_slot::kLambda), tanth / pc.Lambda1);
   // Shifts of the reflection's position.
   if (!lean && job::Microstructure(p).ModS != 0) {
     const int mods = job::Microstructure(p).ModS;
@@ -428,9 +447,9 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     }
   }
   // Zero and displacement terms.
-  out.add(GS(n, 1), kPosition, I);
-  out.add(GS(n, 2), kPosition, I * cpos);
-  out.add(GS(n, 3), kPosition, I * spos);
+  out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I);
+  out.add(job::Global_Slot(n, job::global_slot::kSyCos), kPosition, I * cpos);
+  out.add(job::Global_Slot(n, job::global_slot::kSySin), kPosition, I * spos);
   if (phase_zero) {
     out.add(item(95), kPosition, I);
     out.add(item(96), kPosition, I * cpos);

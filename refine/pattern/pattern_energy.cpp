@@ -76,8 +76,8 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   const int fn = job::Phase_Pattern(p, n).Npr;
   const bool want = np > 0;
   const Entry_Writer out{t, row};
-  auto item = [&](int s) -> const job::Parameter_Slot& { return PS(p, n, s); };
-  auto pv = [&](int s) { return PV(p, n, s); };
+  auto item = [&](int s) -> const job::Parameter_Slot& { return job::Phase_Slot(p, n, s); };
+  auto pv = [&](int s) { return job::Phase_Slot(p, n, s).Value; };
 
   std::array<float, 3> h = {static_cast<float>(dec.H[0]), static_cast<float>(dec.H[1]), static_cast<float>(dec.H[2])};
   const int iv = a.IHKL(r);
@@ -165,7 +165,7 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   sl.Active = true;
   sl.Phase = p;
   sl.Function = fn;
-  sl.Position = GS(n, 1).Value + E1 + pc.Dtt2_Eff * Q;
+  sl.Position = job::Global_Slot(n, job::global_slot::kZero).Value + E1 + pc.Dtt2_Eff * Q;
   sl.Fwhm = H;
   sl.Gauss = HG;
   sl.Lorentz = HL;
@@ -206,9 +206,9 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
                                        2.0f * C * h[2] + D * h[1] + E * h[0]};
     for (std::size_t c = 0; c < 3; ++c) e0_item(codes::Vector(p, iv).K[c], de0_dq * dq_h[c], pc.Dtt2_Eff * dq_h[c]);
   }
-  e0_item(GS(n, 2), inv_d, 0.0f);
-  out.add(GS(n, 1), kPosition, I);
-  out.add(GS(n, 3), kPosition, I * Q);
+  e0_item(job::Global_Slot(n, job::global_slot::kStE1), inv_d, 0.0f);
+  out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I);
+  out.add(job::Global_Slot(n, job::global_slot::kStE2), kPosition, I * Q);
   if (shifted) {
     const int mods = job::Microstructure(p).ModS;
     auto shift_item = [&](const job::Parameter_Slot& s, float dd) {

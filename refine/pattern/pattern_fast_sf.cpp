@@ -87,9 +87,11 @@ void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, 
       f += species.Species_F_Prime[ix(sigma)];
       fpp = species.Species_F_Double_Prime[ix(sigma)];
     }
-    const float tb = std::exp(-at.P[3] * s2), occ = at.P[4];
+    const float tb = std::exp(-at.P[job::atom_index::kBiso] * s2), occ = at.P[job::atom_index::kOcc];
     factors[static_cast<std::size_t>(i)] = {f, fpp, tb, occ};
-    const float b11 = at.P[12], b22 = at.P[13], b33 = at.P[14], b12 = at.P[15], b13 = at.P[16], b23 = at.P[17];
+    const float b11 = at.P[job::atom_index::kBeta11], b22 = at.P[job::atom_index::kBeta22],
+                b33 = at.P[job::atom_index::kBeta33], b12 = at.P[job::atom_index::kBeta12],
+                b13 = at.P[job::atom_index::kBeta13], b23 = at.P[job::atom_index::kBeta23];
     const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
     Atom_Sums& a = sums[static_cast<std::size_t>(i)];
     a = Atom_Sums{};
@@ -100,7 +102,7 @@ void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, 
         const int number = at.N[ix(item)];
         refined |= number >= 1 && number <= np && (item < 13 || at.N_t >= 2);
       }
-    const float x0 = at.P[0], x1 = at.P[1], x2 = at.P[2];
+    const float x0 = at.P[job::atom_index::kX], x1 = at.P[job::atom_index::kY], x2 = at.P[job::atom_index::kZ];
     for (int s = 0; s < nsym; ++s) {
       const auto& o = hp[static_cast<std::size_t>(s)];
       const float phi = kTwoPi * (o[0] * x0 + o[1] * x1 + o[2] * x2 + o[3]);

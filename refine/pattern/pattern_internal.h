@@ -153,11 +153,6 @@ float* Slot_Row(int slot) noexcept;
 // Slot index 0..MaxOVERL-1 of reflection k (the slot (k mod MaxOVERL) + 1).
 inline int Slot_Of(int k) noexcept { return k % job::Job().Sizes.MaxOVERL; }
 
-// Phase and global slot values and their codeword state.
-inline job::Parameter_Slot& PS(int p, int n, int s) noexcept { return job::Job().Phase_Parameters.slot(p, n, s); }
-inline float PV(int p, int n, int s) noexcept { return PS(p, n, s).Value; }
-inline job::Parameter_Slot& GS(int n, int s) noexcept { return codes::Global_Slot(n, s); }
-
 // Per-reflection arrays.
 inline std::size_t RI(int k, int n) noexcept {
   return static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(job::Job().Sizes.MaxREFLX) * ix(n);

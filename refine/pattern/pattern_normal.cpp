@@ -29,7 +29,7 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
   const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
   float* deriv = a.DERIV.data();
   auto add = [&](int s, float v) {
-    const job::Parameter_Slot& g = GS(n, s);
+    const job::Parameter_Slot& g = job::Global_Slot(n, s);
     if (g.Number >= 1 && g.Number <= np) deriv[ix(g.Number)] += g.Code * v;
   };
   const Background_Flags flags = Pattern_Background_Flags(n);
@@ -84,7 +84,8 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
           const double q = Debye_Q(n, t);
           if (q > 0.0) {
             for (int u = 1; u <= 6; ++u) {
-              const double R = GS(n, 31 + u).Value, Au = GS(n, 25 + u).Value;
+              const double R = job::Global_Slot(n, (job::global_slot::kBackgroundFirst + 17) + u).Value,
+                           Au = job::Global_Slot(n, (job::global_slot::kBackgroundFirst + 11) + u).Value;
               const double z = q * R;
               if (std::fabs(z) < 1e-4) {
                 add(25 + u, 1.0f);
@@ -100,7 +101,7 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
     }
   }
   if (np > 0 && flags.Transformed_File) {
-    const float ca = GS(n, 14).Value;
+    const float ca = job::Global_Slot(n, job::global_slot::kBackgroundFirst).Value;
     if (const auto tp = Transformed_Background(i, n)) {
       add(14, tp->Raw);
       add(15, 1.0f);

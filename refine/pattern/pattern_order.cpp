@@ -120,9 +120,13 @@ void Order_Point_Reflections(int p, int n) {
       case 0: {
         float pz = 0.0f, pcz = 0.0f, psz = 0.0f;
         if (ph >= 1 && ph <= job::kMaxPhases && job::Phase_Pattern(ph, p).Ph_Shift != 0)
-          pz = PV(ph, p, 95), pcz = PV(ph, p, 96), psz = PV(ph, p, 97);
+          pz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseZero).Value,
+          pcz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSyCos).Value,
+          psz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSySin).Value;
         const float half = x0 / deg * 0.5f;
-        s = (GS(p, 1).Value + pz) + (GS(p, 2).Value + pcz) * std::cos(half) + (GS(p, 3).Value + psz) * std::sin(2.0f * half);
+        s = (job::Global_Slot(p, job::global_slot::kZero).Value + pz) +
+            (job::Global_Slot(p, job::global_slot::kSyCos).Value + pcz) * std::cos(half) +
+            (job::Global_Slot(p, job::global_slot::kSySin).Value + psz) * std::sin(2.0f * half);
         break;
       }
       case 1: {
@@ -132,12 +136,12 @@ void Order_Point_Reflections(int p, int n) {
           if (a6 != 0.0f) R = w * (H + 1.3862944f / a6);
         }
         const float d = REFS(k, 4, p);
-        s = GS(p, 1).Value + job::Resolution(p).Zero_i + pc.Dtt2_Eff * d * d;
+        s = job::Global_Slot(p, job::global_slot::kZero).Value + job::Resolution(p).Zero_i + pc.Dtt2_Eff * d * d;
         break;
       }
       case 2: {
         const float d = REFS(k, 4, p);
-        s = GS(p, 1).Value + (d != 0.0f ? pc.Dtt2_Eff / (d * d) : 0.0f);
+        s = job::Global_Slot(p, job::global_slot::kZero).Value + (d != 0.0f ? pc.Dtt2_Eff / (d * d) : 0.0f);
         break;
       }
       default:
@@ -200,7 +204,7 @@ void Order_Point_Reflections(int p, int n) {
   }
   if (pc.Uni == 0 && nph >= 1) {
     const int f = first[ix(found)];
-    if (f >= 1 && REFS(f, 2, p) >= pc.AsyLim && PS(1, p, 14).Number != 0) {
+    if (f >= 1 && REFS(f, 2, p) >= pc.AsyLim && job::Phase_Slot(1, p, job::phase_slot::kAsym1).Number != 0) {
       tio::write_record(kListingUnit, " => Asymmetry parameters usage invalid !!");
       job::Write_Screen_Line(" Asymmetry parameters usage invalid !! ... Check RLIM or diminish WDT!");
       job::Stop_Warning_Message(" Asymmetry parameters usage invalid !!", 1);
@@ -208,7 +212,8 @@ void Order_Point_Reflections(int p, int n) {
     }
   }
   for (int q = 1; q <= nph; ++q) {
-    const job::Parameter_Slot &g1 = PS(q, p, 12), &g2 = PS(q, p, 13);
+    const job::Parameter_Slot &g1 = job::Phase_Slot(q, p, job::phase_slot::kPref1),
+                              &g2 = job::Phase_Slot(q, p, job::phase_slot::kPref2);
     if (std::fabs(g1.Value) <= 1e-7f && std::fabs(g2.Value) <= 1e-7f && (g1.Number != 0 || g2.Number != 0)) {
       tio::write_record(kListingUnit, " => Preferred orientation usage invalid !!");
       job::Write_Screen_Line(" Preferred orientation usage invalid !!");

@@ -254,7 +254,7 @@ void Prepare_Pattern_Cycle(int n) {
   for (int p = 1; p <= nph; ++p) {
     const int base = job::Phase(p).SpRef_Base;
     for (int s = 1; s <= job::kPhaseSlots; ++s) {
-      const int number = PS(p, n, s).Number;
+      const int number = job::Phase_Slot(p, n, s).Number;
       if (number <= 0) continue;
       auto mark_kind = [&](Derivative_Kind k) { use(number, k); };
       if (uni == 1) tof_slot_kinds(s, base, mark_kind);
@@ -277,14 +277,14 @@ void Prepare_Pattern_Cycle(int n) {
     // Zero, Dtt1, Dtt2, Ztherm, Dtt1t, Dtt2t, Xcross, Wcross: the position,
     // and through the cross-over fraction the decay constants of function 10.
     for (int s = 1; s <= 8; ++s)
-      for (Derivative_Kind k : {kPosition, kAlpha, kBeta}) use(GS(n, s).Number, k);
-    use(GS(n, 2).Number, kGauss2);  // the layer width
+      for (Derivative_Kind k : {kPosition, kAlpha, kBeta}) use(job::Global_Slot(n, s).Number, k);
+    use(job::Global_Slot(n, job::global_slot::kSyCos).Number, kGauss2);  // the layer width
   } else if (uni == 2) {
-    for (int s : {1, 2, 3}) use(GS(n, s).Number, kPosition);
-    for (Derivative_Kind k : {kGauss2, kLorentz, kEta}) use(GS(n, 2).Number, k);
+    for (int s : {1, 2, 3}) use(job::Global_Slot(n, s).Number, kPosition);
+    for (Derivative_Kind k : {kGauss2, kLorentz, kEta}) use(job::Global_Slot(n, job::global_slot::kSyCos).Number, k);
   } else {
-    for (int s : {1, 2, 3}) use(GS(n, s).Number, kPosition);
-    for (Derivative_Kind k : kThetaKinds) use(GS(n, 9).Number, k);
+    for (int s : {1, 2, 3}) use(job::Global_Slot(n, s).Number, kPosition);
+    for (Derivative_Kind k : kThetaKinds) use(job::Global_Slot(n, job::global_slot::kLambda).Number, k);
   }
   // Columns grouped by kind, parameters ascending within a kind.
   t.Column_Of.assign(mark.size(), -1);

@@ -78,8 +78,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   const int fn = job::Phase_Pattern(p, n).Npr;
   const bool want = np > 0;
   const Entry_Writer out{t, row};
-  auto item = [&](int s) -> const job::Parameter_Slot& { return PS(p, n, s); };
-  auto pv = [&](int s) { return PV(p, n, s); };
+  auto item = [&](int s) -> const job::Parameter_Slot& { return job::Phase_Slot(p, n, s); };
+  auto pv = [&](int s) { return job::Phase_Slot(p, n, s).Value; };
 
   // Special values.
   const bool special = (a.SPEC_REF(r) & 1) != 0;
@@ -109,7 +109,7 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
     const job::Resolution_Tables& rt = job::Resolution(n);
     if (rt.Alpha_Beta_From_List || rt.Sig_Gam_From_List) profiles::Resolution_Table_Interp(n, k, d);
   }
-  const float f_bank = GS(n, 9).Value;
+  const float f_bank = job::Global_Slot(n, job::global_slot::kTwoThetaBank).Value;
   const float lambda = f_bank * d;
 
   // Effective values.
@@ -120,8 +120,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   const float b0 = pv(35) + res.Beta0_i, b1 = pv(37) + res.Beta1_i;
   const float a0t = thermal ? pv(60) + res.Alpha0t_i : 0.0f, b0t = thermal ? pv(61) + res.Beta0t_i : 0.0f;
   const float a1t = thermal ? pv(62) + res.Alpha1t_i : 0.0f, b1t = thermal ? pv(63) + res.Beta1t_i : 0.0f;
-  const float X = thermal ? GS(n, 7).Value + res.xcross_i : 0.0f;
-  const float W = thermal ? GS(n, 8).Value + res.wcross_i : 0.0f;
+  const float X = thermal ? job::Global_Slot(n, job::global_slot::kXCross).Value + res.xcross_i : 0.0f;
+  const float W = thermal ? job::Global_Slot(n, job::global_slot::kWCross).Value + res.wcross_i : 0.0f;
 
   // Layer broadening.
   float HL = 0.0f;
@@ -151,7 +151,7 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   float T = 0.0f, T_full = 0.0f, alpha = 0.0f, beta = 0.0f;
   float dT_dd = 0.0f, da_dd = 0.0f, db_dd = 0.0f;
   float ne = 1.0f, Eterm = 0.0f;  // function 10: the epithermal fraction and (T_e - T_t) dn_e/du
-  const float zero_all = GS(n, 1).Value + res.Zero_i;
+  const float zero_all = job::Global_Slot(n, job::global_slot::kZero).Value + res.Zero_i;
   switch (fn) {
     case 7: case 9: case 13:
       T = shift + a.SL_I(r) + S[2] + pc.Dtt1_Eff * d;
@@ -179,7 +179,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
       const float u = W * (X - inv_d);
       ne = 0.5f * tavelox::peaks::Compl_Error_Fn_sp(u);
       const float Te = zero_all + pc.Dtt1_Eff * d;
-      const float Tt = GS(n, 4).Value + res.Zerot_i + pc.Dtt1t_Eff * d - pc.Dtt2t_Eff / d;
+      const float Tt =
+          job::Global_Slot(n, job::global_slot::kZerot).Value + res.Zerot_i + pc.Dtt1t_Eff * d - pc.Dtt2t_Eff / d;
       T = S[2] + ne * Te + (1.0f - ne) * Tt;
       T_full = T;
       Eterm = (Te - Tt) * 0.5f * tavelox::peaks::Compl_Error_Fn_Deriv_sp(u);  // (T_e - T_t) dn_e/du
@@ -329,13 +330,13 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
       out.add(s, kAlpha, I * da_dne * dne_du * du);
       out.add(s, kBeta, I * db_dne * dne_du * du);
     };
-    out.add(GS(n, 1), kPosition, I * ne);
-    out.add(GS(n, 2), kPosition, I * ne * d);
-    out.add(GS(n, 4), kPosition, I * (1.0f - ne));
-    out.add(GS(n, 5), kPosition, I * (1.0f - ne) * d);
-    out.add(GS(n, 6), kPosition, -I * (1.0f - ne) / d);
-    cross(GS(n, 7), W);
-    cross(GS(n, 8), X - inv_d);
+    out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I * ne);
+    out.add(job::Global_Slot(n, job::global_slot::kDtt1), kPosition, I * ne * d);
+    out.add(job::Global_Slot(n, job::global_slot::kZerot), kPosition, I * (1.0f - ne));
+    out.add(job::Global_Slot(n, job::global_slot::kDtt1t), kPosition, I * (1.0f - ne) * d);
+    out.add(job::Global_Slot(n, job::global_slot::kDtt2t), kPosition, -I * (1.0f - ne) / d);
+    cross(job::Global_Slot(n, job::global_slot::kXCross), W);
+    cross(job::Global_Slot(n, job::global_slot::kWCross), X - inv_d);
     // Pulse items.
     out.add(item(14), kAlpha, -alpha * alpha * ne * I);
     out.add(item(36), kAlpha, -alpha * alpha * ne * d * I);
@@ -346,9 +347,9 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
     out.add(item(61), kBeta, -beta * beta * (1.0f - ne) * I);
     out.add(item(63), kBeta, beta * beta * (1.0f - ne) * I / d);
   } else {
-    out.add(GS(n, 1), kPosition, I);
-    out.add(GS(n, 2), kPosition, I * d);
-    out.add(GS(n, 3), kPosition, I * d * d);
+    out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I);
+    out.add(job::Global_Slot(n, job::global_slot::kDtt1), kPosition, I * d);
+    out.add(job::Global_Slot(n, job::global_slot::kDtt2), kPosition, I * d * d);
     if (shifted) {
       const int mods = job::Microstructure(p).ModS;
       if (mods == 1 || mods == -1 || mods == 2) {
@@ -371,7 +372,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
     }
   }
   // Dtt1 also scales the layer width.
-  if (HL != 0.0f && pc.Dtt1_Eff != 0.0f && sig_ok) out.add(GS(n, 2), kGauss2, I * 2.0f * HL * HL / (kLayer * pc.Dtt1_Eff));
+  if (HL != 0.0f && pc.Dtt1_Eff != 0.0f && sig_ok)
+    out.add(job::Global_Slot(n, job::global_slot::kDtt1), kGauss2, I * 2.0f * HL * HL / (kLayer * pc.Dtt1_Eff));
 
   // Widths.
   if (sig_ok) {
@@ -424,7 +426,7 @@ void Profile_Sum_TOF(int i, int n, float x) {
   const bool want = std::abs(pc.Job) < 2 && np >= 1 && t.Columns > 0;
   float* sums = st.Column_Sums.data();
   if (want) std::fill(sums, sums + t.Columns, 0.0f);
-  const float f_bank = GS(n, 9).Value;
+  const float f_bank = job::Global_Slot(n, job::global_slot::kTwoThetaBank).Value;
   float y = 0.0f;
   const int first = ps.Point_First_Reflection, last = ps.Point_Last_Reflection;
   for (int k = first; first > 0 && k <= last; ++k) {

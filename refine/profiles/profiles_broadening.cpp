@@ -14,8 +14,6 @@ namespace {
 constexpr float kRadPerDeg = 0.017453292f;
 constexpr int kMaxBasis = 21;
 
-float coefficient(int phase, int n, int slot) noexcept { return job::Job().Phase_Parameters.slot(phase, n, slot).Value; }
-
 // h.G*.u of two reciprocal-lattice vectors from the metric coefficients.
 float metric_product(const Metric_Coefficients& v, float h, float k, float l, const std::array<float, 3>& u) noexcept {
   const float hv[3] = {h, k, l};
@@ -179,7 +177,7 @@ void set_entry(Broadening_Derivatives* d, int i, float value) noexcept {
 float special_strain(int model, int n, int phase, float h, float k, float l, float m, float s0,
                      const Metric_Coefficients& v, Broadening_Derivatives* d) noexcept {
   float c[9] = {};
-  for (int i = 1; i <= 8; ++i) c[i] = coefficient(phase, n, 17 + i);
+  for (int i = 1; i <= 8; ++i) c[i] = job::Phase_Slot(phase, n, (job::phase_slot::kStrain1 - 1) + i).Value;
   const auto& cell = job::Microstructure(phase).Phase_Cell_Table[static_cast<std::size_t>(n - 1)];
   const float a = cell[0], b = cell[1], cc = cell[2], gamma = cell[5];
   const float m2 = m * m;
@@ -300,7 +298,9 @@ float cell_variance_strain(int n, int phase, float h, float k, float l, float m,
   if (laue >= 6 && laue <= 12) {
     const float da = -8.0f * (h * h + h * k + k * k) / (3.0f * a * a * a);
     const float dc = -2.0f * l * l / (c * c * c);
-    const float sa = coefficient(phase, n, 18), sc = coefficient(phase, n, 19), ang = coefficient(phase, n, 20);
+    const float sa = job::Phase_Slot(phase, n, job::phase_slot::kStrain1).Value,
+                sc = job::Phase_Slot(phase, n, job::phase_slot::kStrain2).Value,
+                ang = job::Phase_Slot(phase, n, job::phase_slot::kStrain3).Value;
     const float rho = std::sin(ang * kRadPerDeg);
     set_entry(d, 1, 2.0f * r * da * (sa * da + rho * sc * dc));
     set_entry(d, 2, 2.0f * r * dc * (sc * dc + rho * sa * da));
@@ -317,13 +317,13 @@ float cell_variance_strain(int n, int phase, float h, float k, float l, float m,
   // d(1/d^2)/d(beta) per degree of the monoclinic metric (b unique).
   dp[3] = 2.0f * kRadPerDeg * ((k * k / (b * b) - m) / std::tan(beta) + h * l / (a * c * sb));
   float sig[4];
-  for (int i = 0; i < 4; ++i) sig[i] = coefficient(phase, n, 18 + i);
+  for (int i = 0; i < 4; ++i) sig[i] = job::Phase_Slot(phase, n, job::phase_slot::kStrain1 + i).Value;
   // Pairs ab, ac, a-beta, bc, b-beta, c-beta: coefficients 5..10.
   constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   float rho[4][4] = {};
   float ang[6];
   for (int p = 0; p < 6; ++p) {
-    ang[p] = coefficient(phase, n, 22 + p);
+    ang[p] = job::Phase_Slot(phase, n, job::phase_slot::kStrain5 + p).Value;
     const float s = std::sin(ang[p] * kRadPerDeg);
     rho[kPairs[p][0]][kPairs[p][1]] = rho[kPairs[p][1]][kPairs[p][0]] = s;
   }
@@ -372,8 +372,7 @@ float size_scale(int n, int iwave) noexcept {
       return 0.036475625f * (iwave == 2 ? pc.Lambda2 : pc.Lambda1);
     case 1:
       return 0.00063661975f * pc.Dtt1_Eff;
-    case 2:
-      return 0.00063661975f * codes::Global_Slot(n, 2).Value;
+    case 2: return 0.00063661975f * job::Global_Slot(n, job::global_slot::kSyCos).Value;
     default:
       return 0.0f;
   }
@@ -433,7 +432,7 @@ void STRAIN(int n, int irefl, float h, float k, float l, int phase, float& dst2,
       const float r = s0 / (m * m);
       float sum = 0.0f;
       for (int i = 0; i < nb; ++i) {
-        sum += coefficient(phase, n, 18 + i) * b[i];
+        sum += job::Phase_Slot(phase, n, job::phase_slot::kStrain1 + i).Value * b[i];
         set_entry(deriv, i + 1, r * b[i]);
       }
       dst2 = r * sum;
@@ -445,7 +444,7 @@ void STRAIN(int n, int irefl, float h, float k, float l, int phase, float& dst2,
       float b[kMaxBasis];
       const int nb = harmonic_basis(model, u[0], u[1], u[2], b);
       float sum = 0.0f;
-      for (int i = 0; i < nb; ++i) sum += coefficient(phase, n, 18 + i) * b[i];
+      for (int i = 0; i < nb; ++i) sum += job::Phase_Slot(phase, n, job::phase_slot::kStrain1 + i).Value * b[i];
       for (int i = 0; i < nb; ++i) set_entry(deriv, i + 1, 2.0f * s0 * sum * b[i]);
       dst2 = s0 * sum * sum;
       return;
@@ -469,7 +468,7 @@ void Size_Broadening_Refl(int n, int irefl, int iwave, float h, float k, float l
     const float b[6] = {h * h, k * k, l * l, 2.0f * k * l, 2.0f * h * l, 2.0f * h * k};
     float sum = 0.0f;
     for (int i = 0; i < 6; ++i) {
-      sum += coefficient(phase, n, 51 + i) * b[i];
+      sum += job::Phase_Slot(phase, n, job::phase_slot::kSize1 + i).Value * b[i];
       set_entry(deriv, i + 1, rm * b[i]);
     }
     hz = rm * sum;
@@ -493,7 +492,7 @@ void Size_Broadening_Refl(int n, int irefl, int iwave, float h, float k, float l
     const int nb = harmonic_basis(kClassOfModel[model - 15], u[0], u[1], u[2], b);
     float sum = 0.0f;
     for (int i = 0; i < nb; ++i) {
-      sum += coefficient(phase, n, 51 + i) * b[i];
+      sum += job::Phase_Slot(phase, n, job::phase_slot::kSize1 + i).Value * b[i];
       set_entry(deriv, i + 1, r * b[i]);
     }
     hz = r * sum;
@@ -502,7 +501,7 @@ void Size_Broadening_Refl(int n, int irefl, int iwave, float h, float k, float l
   if (model == 1 || model == -1) {
     const float c = direction_cosine(v, h, k, l, m, ms.Size_Direction);
     const float w = model == 1 ? std::fabs(c) : std::sqrt(std::fabs(1.0f - c * c));
-    hz = r * coefficient(phase, n, 51) * w;
+    hz = r * job::Phase_Slot(phase, n, job::phase_slot::kSize1).Value * w;
     set_entry(deriv, 1, r * w);
     return;
   }
@@ -518,7 +517,7 @@ void Size_Broadening_Refl(int n, int irefl, int iwave, float h, float k, float l
       const long long s = tavelox::nint(cond.Values[0] * h + cond.Values[1] * k + cond.Values[2] * l);
       const long long n4 = tavelox::nint(cond.Values[3]), n5 = tavelox::nint(cond.Values[4]);
       if ((n4 == n5 && s == 0) || multiple_of(s, n4, n5)) {
-        hz = r * coefficient(phase, n, 50 + i);
+        hz = r * job::Phase_Slot(phase, n, (job::phase_slot::kSize1 - 1) + i).Value;
         set_entry(deriv, i, r);
         return;
       }
@@ -555,7 +554,7 @@ void Size_Broadening_Refl(int n, int irefl, int iwave, float h, float k, float l
       break;
   }
   if (broadened) {
-    hz = r * coefficient(phase, n, 51);
+    hz = r * job::Phase_Slot(phase, n, job::phase_slot::kSize1).Value;
     set_entry(deriv, 1, r);
   }
 }
@@ -576,16 +575,14 @@ void Hkl_Shift_Refl(int n, int irefl, int iwave, float h, float k, float l, int 
     case 1:
       a = -0.01f * x * pc.Dtt1_Eff / m;
       break;
-    case 2:
-      a = 0.5f * codes::Global_Slot(n, 2).Value / x * 0.01f;
-      break;
+    case 2: a = 0.5f * job::Global_Slot(n, job::global_slot::kSyCos).Value / x * 0.01f; break;
     default:
       break;
   }
   if (mods == 1 || mods == -1) {
     const float c = std::fabs(direction_cosine(v, h, k, l, m, ms.Shift_Direction));
     const float w = mods == 1 ? c : std::sqrt(std::fabs(1.0f - c * c));
-    shift = coefficient(phase, n, 38) * w;
+    shift = job::Phase_Slot(phase, n, job::phase_slot::kShift1).Value * w;
     set_entry(deriv, 1, w);
     return;
   }
@@ -595,7 +592,7 @@ void Hkl_Shift_Refl(int n, int irefl, int iwave, float h, float k, float l, int 
     const float tan_theta = std::sqrt(std::fabs(t / (1.0f - t)));
     const float* cf = reflection_entry(job::Job().Arrays.FHASEN, irefl, n);
     const float c = cf != nullptr ? *cf : 0.0f;
-    shift = coefficient(phase, n, 38) * tan_theta * c;
+    shift = job::Phase_Slot(phase, n, job::phase_slot::kShift1).Value * tan_theta * c;
     set_entry(deriv, 1, tan_theta * c);
     return;
   }
@@ -614,7 +611,7 @@ void Hkl_Shift_Refl(int n, int irefl, int iwave, float h, float k, float l, int 
         selected = multiple_of(s, cn[3], cn[4]);
       }
       if (selected) {
-        shift = a * coefficient(phase, n, 63 + i);
+        shift = a * job::Phase_Slot(phase, n, (job::phase_slot::kShiftModel1 - 1) + i).Value;
         set_entry(deriv, i, a);
         return;
       }
@@ -642,11 +639,11 @@ void Hkl_Shift_Refl(int n, int irefl, int iwave, float h, float k, float l, int 
   const int n4 = quartic_basis(cls, h, k, l, r4);
   float sum = 0.0f;
   for (int i = 0; i < nq; ++i) {
-    sum += coefficient(phase, n, 64 + i) * q[i];
+    sum += job::Phase_Slot(phase, n, job::phase_slot::kShiftModel1 + i).Value * q[i];
     set_entry(deriv, 1 + i, a * q[i]);
   }
   for (int i = 0; i < n4; ++i) {
-    sum += coefficient(phase, n, 70 + i) * r4[i];
+    sum += job::Phase_Slot(phase, n, job::phase_slot::kShiftModel7 + i).Value * r4[i];
     set_entry(deriv, 7 + i, a * r4[i]);
   }
   shift = a * sum;

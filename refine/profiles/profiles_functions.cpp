@@ -192,7 +192,7 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
     }
     case 13: {
       float value = 0.0f;
-      const float tof_2theta = codes::Global_Slot(n, 9).Value;
+      const float tof_2theta = job::Global_Slot(n, job::global_slot::kLambda).Value;
       tavelox::peaks::Tof_Moderator_PVoigt(cp.Delta, cp.Tof_Lambda_Factor, cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm,
                                            cp.Tof_Eta, cp.Tof_Temperature, tof_2theta, value);
       return value;

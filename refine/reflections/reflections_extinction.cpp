@@ -103,7 +103,7 @@ void Write_Extinction_Warning() {
 
 bool Check_Extinction_Parameters(int p, int n) {
   const int model = job::Phase(p).Ext_Model;
-  if ((model == 2 || model == 3) && job::Job().Phase_Parameters.slot(p, n, 14).Value == 0.0f) {
+  if ((model == 2 || model == 3) && job::Phase_Slot(p, n, job::phase_slot::kExt2).Value == 0.0f) {
     job::Stop_Warning_Message(" => Extinction model " + std::to_string(model) + " (" +
                                   std::string(tio::trim_right(Extinction_Model_Name(model))) + ") of phase " +
                                   std::to_string(p) + " in pattern " + std::to_string(n) +
@@ -138,12 +138,13 @@ void Extinction_Correction(int n, int i, int ph, const std::array<float, 3>& H, 
     a.CORR(ri) = f0;
     return;
   }
-  auto& ext1 = j.Phase_Parameters.slot(ph, n, 13);
+  auto& ext1 = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1);
   if (model == 1 && ext1.Value < 0.0f) ext1.Value = 1.0e-5f;
   Extinction_Input<float> in;
   in.Model = model;
   in.Jtyp = pp.Jtyp;
-  for (int k = 0; k < 6; ++k) in.Ext[static_cast<std::size_t>(k)] = j.Phase_Parameters.slot(ph, n, 13 + k).Value;
+  for (int k = 0; k < 6; ++k)
+    in.Ext[static_cast<std::size_t>(k)] = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k).Value;
   in.H = H;
   in.Stl2 = stl2;
   in.Lambda = lambda;
@@ -167,7 +168,7 @@ void Extinction_Correction(int n, int i, int ph, const std::array<float, 3>& H, 
   if (!a.DERIV.allocated() || !(out.Y > 0.0f)) return;
   const float scale = in.F2 / (f0 * out.Y);
   for (int k = 0; k < used; ++k) {
-    const int num = j.Phase_Parameters.slot(ph, n, 13 + k).Number;
+    const int num = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k).Number;
     if (num < 1 || static_cast<std::size_t>(num) > a.DERIV.size()) continue;
     a.DERIV(static_cast<std::size_t>(num - 1)) = scale * out.Dy[static_cast<std::size_t>(k)];
   }

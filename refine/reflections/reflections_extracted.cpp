@@ -131,7 +131,7 @@ void Write_Extracted_Intensities(int n, int phase, int pattern) {
     put(unit, "(a)", {fmt});
     if (pp.Jtyp == -1) {
       // The bank term the reader takes: sin(theta) of the bank from the bank factor 2 sin(theta).
-      put(unit, "(f9.5,2i4)", {0.5f * codes::Global_Slot(pattern, 9).Value, 0, -2});
+      put(unit, "(f9.5,2i4)", {0.5f * job::Global_Slot(pattern, job::global_slot::kLambda).Value, 0, -2});
     } else {
       const float muR = pc.Absorption[0];
       put(unit, "(f9.5,2i4,f10.4)", {pc.Lambda1, 0, jvi == -11 ? 1 : 2, muR});

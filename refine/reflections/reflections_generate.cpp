@@ -132,7 +132,7 @@ void generator_limits(Phase_Setup& ps, float& d_min, float& d_max) {
   const int n = ps.n, p = ps.p;
   const job::Pattern_Control& pc = job::Pattern(n);
   const job::Phase_Pattern_Control& pp = job::Phase_Pattern(p, n);
-  auto slot = [&](int s) { return job::Job().Phase_Parameters.slot(p, n, s).Value; };
+  auto slot = [&](int s) { return job::Phase_Slot(p, n, s).Value; };
   const float dlim = pp.DLIM;
   const bool has_k = job::Phase(p).Nvk > 0;
   d_min = d_max = 0.0f;
@@ -141,11 +141,12 @@ void generator_limits(Phase_Setup& ps, float& d_min, float& d_max) {
       const float L1 = pc.Lambda1, L2 = pc.Lambda2;
       ps.s_min = std::max(std::sin(pc.Thmin * kPi / 360.0f) / L1, 0.001f);
       const float th = pc.Thmax * kPi / 720.0f, t = std::tan(th), c = std::cos(th);
-      const float h2 = (slot(3) * t + slot(4)) * t + slot(5) + slot(34) / (c * c);
+      const float h2 = (slot(job::phase_slot::kU) * t + slot(job::phase_slot::kV)) * t + slot(job::phase_slot::kW) +
+                       slot(job::phase_slot::kGaussSize) / (c * c);
       float H = h2 < 1.0e-20f ? 1.0e-10f : std::sqrt(h2);
       if (pp.Npr == 7) {
         float eta = 0.0f, tot = 0.0f;
-        profiles::TCH_FWHM_Eta(H, slot(15) * t + slot(16) / c, tot, eta);
+        profiles::TCH_FWHM_Eta(H, slot(job::phase_slot::kX) * t + slot(job::phase_slot::kY) / c, tot, eta);
         H = tot;
       }
       float E = H * pc.Wdt * (has_k ? 6.0f : 2.0f);

@@ -379,7 +379,7 @@ void Read_Integrated_Intensities(int n, int p) {
   const float volume = cell.Cell_Volume;
   const int jbt = ph.Jbt;
   const bool absence_kind = jbt == 0 || jbt == 4 || jbt == 10;
-  const auto& lor = j.Phase_Parameters.slot(p, n, 35);
+  const auto& lor = j.Phase_Parameters.slot(p, n, job::phase_slot::kXLambdaHalf);
   const bool size_term = lor.Value > 1.0e-4f || lor.Number != 0;
   const bool lattice_only = ph.Mag_Label != 0 || ph.MagMat != 0;
   const std::size_t npoints = a.IWW.allocated() && a.IWW.extent(1) >= static_cast<std::size_t>(n) ? a.IWW.extent(0) : 0;

@@ -171,7 +171,7 @@ float magnetic_intensity(int n, int b, int ph, int nsym, int nat, int offset, in
   chiral = false;
   const int set = pc.MagDom_Set;
   if (set < 1 || set > job::kMaxDomainSets) {
-    const auto& chi = job::Job().Phase_Parameters.slot(ph, n, 39);
+    const auto& chi = job::Phase_Slot(ph, n, job::phase_slot::kChiralFraction);
     if (full && pc.K_Not_Minus_K) {
       Options o2 = base;
       o2.Chirality_Flag = true;
@@ -545,7 +545,7 @@ void Laue_Intensities_Calc_Domains(int n, int npar) {
     const int b0 = Integrated_Block_Offset(ph, n);
     const int first = b0 + 1, last = b0 + std::max(0, Nrefl_Int(ph, n));
     const int off = atom_offset(ph);
-    const auto& sc1 = j.Phase_Parameters.slot(ph, n, 1);
+    const auto& sc1 = j.Phase_Parameters.slot(ph, n, job::phase_slot::kScale1);
     const int N = pc.N_Domains;
     Group grp{0.0, &st.A, nd};
     grp.clear();

@@ -109,8 +109,8 @@ void Incident_Spectrum_Interpolate(int n, float lambda, float& y, int& i1, float
   j = std::clamp(j, 1, N - 1);
   const float x0 = W[static_cast<std::size_t>(j - 1)], x1 = W[static_cast<std::size_t>(j)];
   const float tau = x1 > x0 ? (lambda - x0) / (x1 - x0) : 0.0f;
-  const auto& s1 = codes::Global_Slot(n, kLaueFluxSlot - 1 + j);
-  const auto& s2 = codes::Global_Slot(n, kLaueFluxSlot + j);
+  const auto& s1 = job::Global_Slot(n, kLaueFluxSlot - 1 + j);
+  const auto& s2 = job::Global_Slot(n, kLaueFluxSlot + j);
   y = s1.Value + (s2.Value - s1.Value) * tau;
   ok = true;
   if (s1.Number != 0) {
@@ -142,7 +142,7 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
   if (std::fabs(H[0]) + std::fabs(H[1]) + std::fabs(H[2]) <= 1.0e-5f) return;
   const int model = phc.Ext_Model;
   if (model == 1 || model == 4) {
-    auto& ext1 = j.Phase_Parameters.slot(ph, n, 13);
+    auto& ext1 = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1);
     Extinction_Input<float> in;
     in.Model = model;
     in.Jtyp = job::Phase_Pattern(ph, n).Jtyp;
@@ -155,13 +155,15 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
       if (model == 4 || none) return;
     } else {
       if (model == 1 && ext1.Value < 0.0f) ext1.Value = 1.0e-5f;
-      for (int k = 0; k < 6; ++k) in.Ext[static_cast<std::size_t>(k)] = j.Phase_Parameters.slot(ph, n, 13 + k).Value;
+      for (int k = 0; k < 6; ++k)
+        in.Ext[static_cast<std::size_t>(k)] = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k).Value;
       const Extinction_Output<float> out = Extinction_Factor(in);
       if (entry) lists.Extinction[e] = out.Y;
       a.CORR(ri) = L * out.Y;
       const double inv_y = out.Y < 1.0e-10f ? 0.0 : 1.0 / out.Y;
       for (int k = 0; k < (model == 1 ? 1 : 6); ++k)
-        add_deriv(j.Phase_Parameters.slot(ph, n, 13 + k).Number, out.Dy[static_cast<std::size_t>(k)] * inv_y);
+        add_deriv(j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k).Number,
+                  out.Dy[static_cast<std::size_t>(k)] * inv_y);
     }
   }
   if (none) return;
@@ -172,14 +174,16 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
   double phi = 1.0;
   if (pc.Inc_Spect == 1) {
     int N = 0;
-    while (N < kLaueMaxChebyshev && std::fabs(codes::Global_Slot(n, kLaueFluxSlot + N).Value) > 1.0e-10f) ++N;
+    while (N < kLaueMaxChebyshev && std::fabs(job::Global_Slot(n, kLaueFluxSlot + N).Value) > 1.0e-10f) ++N;
     if (N > 0) {
       detail::chebyshev_differences(x, x0, N, d.data());
       double S = 0.0;
-      for (int k = 0; k < N; ++k) S += static_cast<double>(codes::Global_Slot(n, kLaueFluxSlot + k).Value) * d[static_cast<std::size_t>(k)];
+      for (int k = 0; k < N; ++k)
+        S += static_cast<double>(job::Global_Slot(n, kLaueFluxSlot + k).Value) * d[static_cast<std::size_t>(k)];
       phi = std::exp(-S);
       if (phi >= 1.0e-10)
-        for (int k = 0; k < N; ++k) add_deriv(codes::Global_Slot(n, kLaueFluxSlot + k).Number, -d[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < N; ++k)
+          add_deriv(job::Global_Slot(n, kLaueFluxSlot + k).Number, -d[static_cast<std::size_t>(k)]);
     }
   } else if (pc.Inc_Spect == 2) {
     const auto& h = detail::laue_state().Fixed[static_cast<std::size_t>(n - 1)];
@@ -222,11 +226,12 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
   } else if (pc.Det_Eff == 1) {
     detail::chebyshev_differences(x, x0, kLaueEfficiencyTerms, d.data());
     double S = 0.0;
-    for (int k = 0; k < kLaueEfficiencyTerms; ++k) S += static_cast<double>(codes::Global_Slot(n, 1 + k).Value) * d[static_cast<std::size_t>(k)];
+    for (int k = 0; k < kLaueEfficiencyTerms; ++k)
+      S += static_cast<double>(job::Global_Slot(n, 1 + k).Value) * d[static_cast<std::size_t>(k)];
     E = 1.0 + S / cos_nu;
     const double inv = E < 1.0e-10 ? 0.0 : 1.0 / E;
     for (int k = 0; k < kLaueEfficiencyTerms; ++k)
-      add_deriv(codes::Global_Slot(n, 1 + k).Number, d[static_cast<std::size_t>(k)] / cos_nu * inv);
+      add_deriv(job::Global_Slot(n, 1 + k).Number, d[static_cast<std::size_t>(k)] / cos_nu * inv);
   }
   if (entry) {
     lists.Efficiency[e] = static_cast<float>(E);

@@ -105,7 +105,7 @@ void Lorentz_Absorption_Factor(int phase, int n, float d, float sinth, float cos
                                int w) {
   const job::Pattern_Control& pc = job::Pattern(n);
   if (pc.Uni == 1) {
-    const float L = 0.5f * codes::Global_Slot(n, 9).Value * d * d * d * d;
+    const float L = 0.5f * job::Global_Slot(n, job::global_slot::kLambda).Value * d * d * d * d;
     factor = L * user_correction(pc, position);
     return;
   }

@@ -32,12 +32,12 @@ struct Slot_Value {
 
 template <class T>
 Slot_Value<T> phase_slot(int p, int n, int s) {
-  const job::Parameter_Slot& q = job::Job().Phase_Parameters.slot(p, n, s);
+  const job::Parameter_Slot& q = job::Phase_Slot(p, n, s);
   return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Code)};
 }
 template <class T>
 Slot_Value<T> global_slot(int n, int s) {
-  const job::Parameter_Slot& q = codes::Global_Slot(n, s);
+  const job::Parameter_Slot& q = job::Global_Slot(n, s);
   return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Code)};
 }
 
@@ -231,7 +231,7 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
   } else if (fam == Family::TOF) {
     const auto& jarr = jd.Arrays;
     const bool has_row = i >= 1 && i <= jd.Sizes.MaxREFLX && jarr.REFS.allocated();
-    const T b = static_cast<T>(codes::Global_Slot(n, 9).Value);
+    const T b = static_cast<T>(job::Global_Slot(n, job::global_slot::kLambda).Value);
     const T dh = has_row ? static_cast<T>(REFS(i, 4, n)) : T(0);
     const T lh = dh * b;
     Ab1 = phase_slot<T>(p, n, 41);

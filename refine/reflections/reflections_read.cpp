@@ -180,7 +180,7 @@ void Read_Phase_Reflections(int n, int capacity, int p) {
   int count = 0;
   const int n_ints = nvk > 0 ? 5 : 4;  // h k l [ivk] mult
   const int n_reals = pp.Irf == 2 ? 1 : pp.Irf == 3 ? 2 : (pp.Irf == 1 && ph.Sol == 1) ? 1 : 0;
-  const float scale = j.Phase_Parameters.slot(p, n, 1).Value;
+  const float scale = j.Phase_Parameters.slot(p, n, job::phase_slot::kScale).Value;
   for (;;) {
     std::array<int, 5> iv{};
     std::array<float, 2> rv{};

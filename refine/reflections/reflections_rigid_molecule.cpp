@@ -377,10 +377,10 @@ bool Build_Rigid_Group_Coordinates(int phase) {
       const job::Atom_Record& a = job::Atom(u + i);
       R.Atom_Label[ui] = a.Label.view();
       R.Atom_Type[ui] = a.Species.view();
-      R.Coor[ui] = {a.P[8], static_cast<float>(a.P[9] * kDegPerRad),
-                    reduce_torsion(static_cast<float>(a.P[10] * kDegPerRad))};
-      R.Biso[ui] = a.P[3];
-      R.Occ[ui] = a.P[4];
+      R.Coor[ui] = {a.P[job::atom_index::kIx], static_cast<float>(a.P[job::atom_index::kIy] * kDegPerRad),
+                    reduce_torsion(static_cast<float>(a.P[job::atom_index::kIz] * kDegPerRad))};
+      R.Biso[ui] = a.P[job::atom_index::kBiso];
+      R.Occ[ui] = a.P[job::atom_index::kOcc];
       R.Conn[ui] = conn[ui];
     }
     R.Conn[0] = {0, 0, 0};
@@ -414,7 +414,7 @@ bool Build_Rigid_Group_Coordinates(int phase) {
     for (int i = 0; i < n; ++i) {
       job::Atom_Record& a = job::Atom(u + i);
       const auto& c = T.Coor[static_cast<std::size_t>(i)];
-      a.P[0] = c[0], a.P[1] = c[1], a.P[2] = c[2];
+      a.P[job::atom_index::kX] = c[0], a.P[job::atom_index::kY] = c[1], a.P[job::atom_index::kZ] = c[2];
     }
     if (list) Write_Molecule_Rb(T, kListingUnit);
   }

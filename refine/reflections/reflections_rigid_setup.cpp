@@ -100,7 +100,7 @@ void build_matrices(Rigid_Group_Record& g) {
 // Internal spherical coordinates from slots 9..11 by the atom's KIND; other
 // KINDs keep what the atom had.
 void internal_spherical(const job::Atom_Record& a, Vec3<float>& sph) {
-  const float u = a.P[8], v = a.P[9], w = a.P[10];
+  const float u = a.P[job::atom_index::kIx], v = a.P[job::atom_index::kIy], w = a.P[job::atom_index::kIz];
   switch (a.Mag) {
     case 0:
       sph = {u, v, w};
@@ -185,31 +185,32 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
   grp.Code = code;
   grp.Phase = c.phase;
   grp.First_Atom = I;
-  if (std::abs(job::Job().Control.Cry) >= 2) a.P[5] = std::fabs(a.P[5]);
-  int kind = tavelox::nint(a.P[5]);
+  if (std::abs(job::Job().Control.Cry) >= 2) a.P[job::atom_index::kRx] = std::fabs(a.P[job::atom_index::kRx]);
+  int kind = tavelox::nint(a.P[job::atom_index::kRx]);
   // Within +-100 (the digits of a finite P6); a saturated kind gives no option.
-  grp.Option = std::abs(std::clamp(tavelox::nint(100.0f * (a.P[5] - static_cast<float>(kind))), -100, 100));
+  grp.Option =
+      std::abs(std::clamp(tavelox::nint(100.0f * (a.P[job::atom_index::kRx] - static_cast<float>(kind))), -100, 100));
   if (kind == 0) {
     kind = 1;
-    a.P[5] = 1.0f;
+    a.P[job::atom_index::kRx] = 1.0f;
   }
   grp.Kind = kind;
   if (kind < 0 && c.full) rg.Phase_Has_Listing[static_cast<std::size_t>(c.phase - 1)] = true;
   const int ak = std::abs(kind);
-  grp.Theta = a.P[6];
-  grp.Phi = a.P[7];
-  grp.Chi = c.full ? a.P[14] : 0.0f;
-  grp.Origin = {a.P[11], a.P[12], a.P[13]};
-  if (ak == 1) grp.Chi = a.P[14];
+  grp.Theta = a.P[job::atom_index::kRy];
+  grp.Phi = a.P[job::atom_index::kRz];
+  grp.Chi = c.full ? a.P[job::atom_index::kBeta33] : 0.0f;
+  grp.Origin = {a.P[job::atom_index::kMagneticPhase], a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22]};
+  if (ak == 1) grp.Chi = a.P[job::atom_index::kBeta33];
   if (ak == 4) {
     const int z = ++rg.Zmatrix_Count;
     rg.Zmatrix_First[static_cast<std::size_t>(z - 1)] = I;
     rg.Zmatrix_Atoms[static_cast<std::size_t>(z - 1)] = 0;
     ++rg.Phase_Zmatrix_Groups[static_cast<std::size_t>(c.phase - 1)];
   } else if (ak == 2) {
-    grp.Chi = c.full ? a.P[14] : 0.0f;
+    grp.Chi = c.full ? a.P[job::atom_index::kBeta33] : 0.0f;
     const int ref = grp.Option;
-    const float p16 = a.P[15];
+    const float p16 = a.P[job::atom_index::kBeta12];
     // a.bb: a beyond any atom number is no reference (and no undefined conversion).
     const int ra = std::fabs(p16) < 1.0e6f ? static_cast<int>(p16) : 0;
     const int rb = tavelox::nint(100.0f * (p16 - static_cast<float>(ra)));
@@ -228,8 +229,10 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
       return false;
     }
     const job::Atom_Record& atom_a = job::Atom(ra);
-    grp.Ref_Position_A = {atom_a.P[0], atom_a.P[1], atom_a.P[2]};
-    a.P[11] = atom_a.P[0], a.P[12] = atom_a.P[1], a.P[13] = atom_a.P[2];
+    grp.Ref_Position_A = {atom_a.P[job::atom_index::kX], atom_a.P[job::atom_index::kY], atom_a.P[job::atom_index::kZ]};
+    a.P[job::atom_index::kMagneticPhase] = atom_a.P[job::atom_index::kX],
+    a.P[job::atom_index::kBeta11] = atom_a.P[job::atom_index::kY],
+    a.P[job::atom_index::kBeta22] = atom_a.P[job::atom_index::kZ];
     grp.Origin = grp.Ref_Position_A;
     const Rigid_Group_Record& refg = rg.Groups[static_cast<std::size_t>(ref - 1)];
     if (rb == 0) {
@@ -242,15 +245,18 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
       geo::XYZ_To_Spherical_sp(mv(cell.Cr_Orth_cel, sub(grp.Ref_Position_A, grp.Ref_Position_B)), r, grp.Theta,
                                grp.Phi);
     }
-    a.P[6] = grp.Theta;
-    a.P[7] = grp.Phi;
+    a.P[job::atom_index::kRy] = grp.Theta;
+    a.P[job::atom_index::kRz] = grp.Phi;
   } else if (ak == 3 && c.full) {
     namespace gm = tavelox::geometry;
     gm::Clear_Error_Geometry();
     float phi = 0.0f, theta = 0.0f, chi = 0.0f;
     Mat3<float> f{};
-    gm::Frame_Angles_From_3Points({a.P[0], a.P[1], a.P[2]}, {a.P[8], a.P[9], a.P[10]}, {a.P[11], a.P[12], a.P[13]},
-                                  cell.Cr_Orth_cel, phi, theta, chi, {}, &f);
+    gm::Frame_Angles_From_3Points(
+        {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]},
+        {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]},
+        {a.P[job::atom_index::kMagneticPhase], a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22]},
+        cell.Cr_Orth_cel, phi, theta, chi, {}, &f);
     if (gm::Geometry_Error) {
       screen(tio::write("(a,i2,3a)", {" => Group No", g, " (", code.view(), "): the three points give no frame"}));
       stop(" Coincident or collinear points of a kind-3 group");
@@ -258,16 +264,16 @@ bool start_group(const Setup_Context& c, int I, int g, const FixedText<2>& code)
     }
     grp.Frame = f;
     grp.Theta = theta, grp.Phi = phi, grp.Chi = chi;
-    a.P[7] = phi, a.P[6] = theta, a.P[14] = chi;
-    a.P[5] = a.P[5] >= 0.0f ? 1.0f : -1.0f;
+    a.P[job::atom_index::kRz] = phi, a.P[job::atom_index::kRy] = theta, a.P[job::atom_index::kBeta33] = chi;
+    a.P[job::atom_index::kRx] = a.P[job::atom_index::kRx] >= 0.0f ? 1.0f : -1.0f;
   } else if (ak == 5 && c.full) {
-    grp.Chi = a.P[14];
+    grp.Chi = a.P[job::atom_index::kBeta33];
   } else if (ak > 5 && c.full) {
     screen(tio::write("(a,i2,a)", {" => Group No", g, " unknown option"}));
     stop(" abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
     return false;
   } else if (ak != 1) {
-    grp.Chi = c.full ? a.P[14] : 0.0f;
+    grp.Chi = c.full ? a.P[job::atom_index::kBeta33] : 0.0f;
   }
   build_matrices(grp);
   return true;
@@ -356,7 +362,8 @@ int Group_Atom_Position_Derivatives(int group, int atom, std::array<float, 18>& 
       j = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
       break;
     case 2: {
-      const float rho = a.P[8], c = std::cos(a.P[9]), sn = std::sin(a.P[9]);
+      const float rho = a.P[job::atom_index::kIx], c = std::cos(a.P[job::atom_index::kIy]),
+                  sn = std::sin(a.P[job::atom_index::kIy]);
       j = {{{c, -rho * sn, 0.0f}, {sn, rho * c, 0.0f}, {0.0f, 0.0f, 1.0f}}};
       break;
     }
@@ -538,7 +545,7 @@ bool run_setup(Setup_Context& c) {
     }
     if (ra.Number == 0) {
       ra.Group = 0;
-      if (c.full) ra.Cartesian = mv(Cr, {a.P[0], a.P[1], a.P[2]});
+      if (c.full) ra.Cartesian = mv(Cr, {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]});
       continue;
     }
     if (ra.Number == 1) {
@@ -591,10 +598,12 @@ bool run_setup(Setup_Context& c) {
     Vec3<float> cart{};
     if (ak == 3) {
       const job::Atom_Record& f = job::Atom(grp->First_Atom);
-      const Vec3<float> d = sub({a.P[0], a.P[1], a.P[2]}, {f.P[11], f.P[12], f.P[13]});
+      const Vec3<float> d = sub({a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]},
+                                {f.P[11], f.P[12], f.P[13]});
       const Vec3<float> local = mv(transpose(grp->Frame), mv(Cr, d));
       geo::XYZ_To_Spherical_sp(local, ra.Spherical[0], ra.Spherical[1], ra.Spherical[2]);
-      a.P[8] = ra.Spherical[0], a.P[9] = ra.Spherical[1], a.P[10] = ra.Spherical[2];
+      a.P[job::atom_index::kIx] = ra.Spherical[0], a.P[job::atom_index::kIy] = ra.Spherical[1],
+      a.P[job::atom_index::kIz] = ra.Spherical[2];
       cart = mv(grp->Frame, local_vector(ra.Spherical, 0.0f));
     } else {
       internal_spherical(a, ra.Spherical);
@@ -602,7 +611,7 @@ bool run_setup(Setup_Context& c) {
     }
     ra.Cartesian = cart;
     const Vec3<float> x = add(mv(A, cart), grp->Origin);
-    a.P[0] = x[0], a.P[1] = x[1], a.P[2] = x[2];
+    a.P[job::atom_index::kX] = x[0], a.P[job::atom_index::kY] = x[1], a.P[job::atom_index::kZ] = x[2];
     if (!c.full) continue;
     // Centre of mass of the group (a satellite's atoms join their reference group's).
     const int target = ak == 2 ? grp->Ref_Group : g;
@@ -646,32 +655,42 @@ bool run_setup(Setup_Context& c) {
     job::Atom_Record& a = job::Atom(I);
     const Rigid_Atom_Record& ra = rg.Atoms[static_cast<std::size_t>(I - 1)];
     if (ra.Number == 0) {
-      if (a.P[5] < 0.0f)
-        write_both("(1x,a,3f6.3,a,f6.3)", {a.Label.view(), a.P[0], a.P[1], a.P[2], "  Biso:", a.P[3]});
+      if (a.P[job::atom_index::kRx] < 0.0f)
+        write_both("(1x,a,3f6.3,a,f6.3)", {a.Label.view(), a.P[job::atom_index::kX], a.P[job::atom_index::kY],
+                                           a.P[job::atom_index::kZ], "  Biso:", a.P[job::atom_index::kBiso]});
       float sum = 0.0f;
       for (std::size_t k = 12; k < 18; ++k) sum += std::fabs(a.P[k]);
       if (sum >= 1.0e-7f) {
-        const int n7 = tavelox::nint(a.P[6]);
+        const int n7 = tavelox::nint(a.P[job::atom_index::kRy]);
         bool now = false;
         if (n7 == 1) {
-          const Mat3<float> u = {{{a.P[12], a.P[15], a.P[16]}, {a.P[15], a.P[13], a.P[17]}, {a.P[16], a.P[17], a.P[14]}}};
+          const Mat3<float> u = {
+              {{a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta13]},
+               {a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta22], a.P[job::atom_index::kBeta23]},
+               {a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23], a.P[job::atom_index::kBeta33]}}};
           const Mat3<float> b = rigid_detail::mat_mul(rigid_detail::mat_mul(A, u), transpose(A));
-          a.P[12] = kTwoPiSquared * b[0][0], a.P[13] = kTwoPiSquared * b[1][1], a.P[14] = kTwoPiSquared * b[2][2];
-          a.P[15] = kTwoPiSquared * b[0][1], a.P[16] = kTwoPiSquared * b[0][2], a.P[17] = kTwoPiSquared * b[1][2];
+          a.P[job::atom_index::kBeta11] = kTwoPiSquared * b[0][0],
+          a.P[job::atom_index::kBeta22] = kTwoPiSquared * b[1][1],
+          a.P[job::atom_index::kBeta33] = kTwoPiSquared * b[2][2];
+          a.P[job::atom_index::kBeta12] = kTwoPiSquared * b[0][1],
+          a.P[job::atom_index::kBeta13] = kTwoPiSquared * b[0][2],
+          a.P[job::atom_index::kBeta23] = kTwoPiSquared * b[1][2];
           job_data.Control.Dum = 1;
           rg.Uij_Converted = true;
           converted_here = true;
           now = true;
-          a.P[6] = 0.0f;
+          a.P[job::atom_index::kRy] = 0.0f;
         } else if (n7 != 0) {
           screen("Error in converting atomic temperature factors");
           stop("Parameter xl(iat,15) is 1 (Uij)");
           return false;
         }
-        if (a.P[7] < 0.0f) {
+        if (a.P[job::atom_index::kRz] < 0.0f) {
           if (rg.Uij_Converted) tio::write(kListingUnit, "(3a)", {"==> Converting ", "Uij", " factors into Betaij factors"});
           if (now) screen(tio::write("(3a)", {"==> Converting ", "Uij", " factors into Betaij factors"}));
-          write_both("(a,6f10.5)", {" Betaij: ", a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]});
+          write_both("(a,6f10.5)", {" Betaij: ", a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22],
+                                    a.P[job::atom_index::kBeta33], a.P[job::atom_index::kBeta12],
+                                    a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23]});
         }
       }
       continue;
@@ -712,14 +731,15 @@ bool run_setup(Setup_Context& c) {
     if (ak == 2) {
       const job::Atom_Record& at_a = job::Atom(grp.Ref_Atom_A);
       const int na_num = rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_A - 1)].Number;
-      const Vec3<float> xa = {at_a.P[0], at_a.P[1], at_a.P[2]};
-      const Vec3<float> xi = {a.P[0], a.P[1], a.P[2]};
+      const Vec3<float> xa = {at_a.P[job::atom_index::kX], at_a.P[job::atom_index::kY], at_a.P[job::atom_index::kZ]};
+      const Vec3<float> xi = {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
       const float d1 = geo::Matrix_Vector_Norm(Cr, sub(xi, xa));
       if (d1 < 1.0e-6f) screen(" **** The distance (" + label_of(I) + ")-(" + label_of(grp.Ref_Atom_A) + ") is zero ****");
       if (grp.Ref_Atom_B == 0) {
-        write_both("(1x,i2,3f6.3,f8.3,2(a,i2),2(a,f6.3))", {ra.Number, a.P[0], a.P[1], a.P[2], a.P[3], " D(", ra.Number,
-                                                             "-", na_num, ") :", d1, "                      RZ:",
-                                                             ra.Spherical[2]});
+        write_both("(1x,i2,3f6.3,f8.3,2(a,i2),2(a,f6.3))",
+                   {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                    a.P[job::atom_index::kBiso], " D(", ra.Number, "-", na_num, ") :", d1,
+                    "                      RZ:", ra.Spherical[2]});
       } else {
         const job::Atom_Record& at_b = job::Atom(grp.Ref_Atom_B);
         const int nb_num = rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_B - 1)].Number;
@@ -735,17 +755,20 @@ bool run_setup(Setup_Context& c) {
         if (d1 >= 1.0e-6f && d12 >= 1.0e-6f)
           angle = tavelox::maths::ArcCos_Deg_sp((d1 * d1 + d12 * d12 - d2 * d2) / (2.0f * d12 * d1));
         if (angle > 1.0e-7f) {
-          write_both("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
-                     {ra.Number, a.P[0], a.P[1], a.P[2], a.P[3], ra.Number, na_num, d1, ra.Number, na_num, nb_num, angle,
-                      ra.Spherical[2]});
+          write_both(
+              "(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
+              {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+               a.P[job::atom_index::kBiso], ra.Number, na_num, d1, ra.Number, na_num, nb_num, angle, ra.Spherical[2]});
         } else {
           write_both("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' RZ:',f6.3)",
-                     {ra.Number, a.P[0], a.P[1], a.P[2], a.P[3], ra.Number, na_num, d1, ra.Spherical[2]});
+                     {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                      a.P[job::atom_index::kBiso], ra.Number, na_num, d1, ra.Spherical[2]});
         }
       }
     } else {
-      write_both("(1x,i2,3f6.3,4f8.3)", {ra.Number, a.P[0], a.P[1], a.P[2], a.P[3], ra.Spherical[0], ra.Spherical[1],
-                                         ra.Spherical[2]});
+      write_both("(1x,i2,3f6.3,4f8.3)",
+                 {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                  a.P[job::atom_index::kBiso], ra.Spherical[0], ra.Spherical[1], ra.Spherical[2]});
     }
   }
   (void)converted_here;

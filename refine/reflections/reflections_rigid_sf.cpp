@@ -82,12 +82,13 @@ bool zmatrix_conn(int u, int n, std::vector<std::array<int, 3>>& conn, std::stri
   };
   if (n < 3) return fail(0, "fewer than three atoms");
   conn[1] = {1, 0, 0};
-  const int n1 = tavelox::nint(job::Atom(u + 2).P[5]);
+  const int n1 = tavelox::nint(job::Atom(u + 2).P[job::atom_index::kRx]);
   if (n1 != 1 && n1 != 2) return fail(3, "reference outside the atoms before it");
   conn[2] = n1 == 1 ? std::array<int, 3>{1, 2, 0} : std::array<int, 3>{2, 1, 0};
   for (int i = 4; i <= n; ++i) {
     const job::Atom_Record& a = job::Atom(u + i - 1);
-    std::array<int, 3> c = {tavelox::nint(a.P[5]), tavelox::nint(a.P[6]), tavelox::nint(a.P[7])};
+    std::array<int, 3> c = {tavelox::nint(a.P[job::atom_index::kRx]), tavelox::nint(a.P[job::atom_index::kRy]),
+                            tavelox::nint(a.P[job::atom_index::kRz])};
     for (int k : c)
       if (k < 1 || k >= i) return fail(i, "reference outside the atoms before it");
     if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return fail(i, "references not distinct");
@@ -443,7 +444,8 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
     const job::Atom_Record& a = job::Atom(g);
     const Rigid_Atom_Record& ra = rg.Atoms[static_cast<std::size_t>(g - 1)];
     if (from_table) {
-      w.x0[ui] = static_cast<T>(a.P[0]), w.x1[ui] = static_cast<T>(a.P[1]), w.x2[ui] = static_cast<T>(a.P[2]);
+      w.x0[ui] = static_cast<T>(a.P[job::atom_index::kX]), w.x1[ui] = static_cast<T>(a.P[job::atom_index::kY]),
+      w.x2[ui] = static_cast<T>(a.P[job::atom_index::kZ]);
     } else {
       w.x0[ui] = static_cast<T>(w.placed.x[ui][0]), w.x1[ui] = static_cast<T>(w.placed.x[ui][1]);
       w.x2[ui] = static_cast<T>(w.placed.x[ui][2]);
@@ -452,7 +454,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
     if (w.sigma[ui] >= 1 && w.sigma[ui] <= job::kMaxSpecies) w.species_used[static_cast<std::size_t>(w.sigma[ui])] = true;
     if (w.sigma[ui] < 0) w.kind[ui] = is_keyword(a, "SASH") ? Atom_Kind::Sash : Atom_Kind::Object;
     if (ra.Number == 0) {
-      for (std::size_t b = 0; b < 6; ++b) w.beta[ui][b] = static_cast<T>(a.P[12 + b]);
+      for (std::size_t b = 0; b < 6; ++b) w.beta[ui][b] = static_cast<T>(a.P[job::atom_index::kBeta11 + b]);
     }
     const int tg = w.placed.tls_group[ui];
     if (tg >= 1) {
@@ -727,13 +729,13 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     Atom_Sums<T>& sm = w.sums[uk];
     sm = Atom_Sums<T>{};
     const T x = w.x0[uk], y = w.x1[uk], z = w.x2[uk];
-    const T tiso = exp_fast(-static_cast<T>(a.P[3]) * s2);
+    const T tiso = exp_fast(-static_cast<T>(a.P[job::atom_index::kBiso]) * s2);
     const int sigma = w.sigma[uk];
     T f = T(1), fpp = T(0);
     if (sigma >= 1 && sigma <= job::kMaxSpecies)
       f = f_of[static_cast<std::size_t>(sigma)], fpp = fpp_of[static_cast<std::size_t>(sigma)];
     sm.w_occ = {tiso * f, tiso * fpp};
-    const T occ = static_cast<T>(a.P[4]);
+    const T occ = static_cast<T>(a.P[job::atom_index::kOcc]);
     sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
     if (ns == 0) continue;
     const T* beta = w.beta[uk].data();
@@ -988,20 +990,22 @@ void Nuclear_SF_Rigid_Body_SA(int n, int i, int p, int ns, int na, int a0, int c
   for (int k = 0; k < na; ++k) {
     const int g = a0 + k + 1;
     const job::Atom_Record& a = job::Atom(g);
-    const float wgt = a.P[4] * exp_fast(-s2 * a.P[3]);
+    const float wgt = a.P[job::atom_index::kOcc] * exp_fast(-s2 * a.P[job::atom_index::kBiso]);
     const int sigma = species.Atom_Species[static_cast<std::size_t>(g - 1)];
     float f = 1.0f, fpp = 0.0f;  // no scattering factor (or an object): f = 1
     if (sigma >= 1 && sigma <= job::kMaxSpecies)
       f = f_of[static_cast<std::size_t>(sigma)], fpp = fpp_of[static_cast<std::size_t>(sigma)];
     const bool free_atom = rg.Atoms[static_cast<std::size_t>(g - 1)].Number == 0;
-    const bool aniso = free_atom && (a.P[12] != 0.0f || a.P[13] != 0.0f || a.P[14] != 0.0f || a.P[15] != 0.0f ||
-                                     a.P[16] != 0.0f || a.P[17] != 0.0f);
+    const bool aniso = free_atom && (a.P[job::atom_index::kBeta11] != 0.0f || a.P[job::atom_index::kBeta22] != 0.0f ||
+                                     a.P[job::atom_index::kBeta33] != 0.0f || a.P[job::atom_index::kBeta12] != 0.0f ||
+                                     a.P[job::atom_index::kBeta13] != 0.0f || a.P[job::atom_index::kBeta23] != 0.0f);
     if (aniso) {
-      phase_terms(ns, a.P[0], a.P[1], a.P[2], &a.P[12], sw.h0.data(), sw.h1.data(), sw.h2.data(), sw.th.data(), hh,
+      phase_terms(ns, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                  &a.P[job::atom_index::kBeta11], sw.h0.data(), sw.h1.data(), sw.h2.data(), sw.th.data(), hh,
                   sw.tc.data(), sw.ts.data());
     } else {
-      phase_terms(ns, a.P[0], a.P[1], a.P[2], sw.h0.data(), sw.h1.data(), sw.h2.data(), sw.th.data(), sw.tc.data(),
-                  sw.ts.data());
+      phase_terms(ns, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ], sw.h0.data(),
+                  sw.h1.data(), sw.h2.data(), sw.th.data(), sw.tc.data(), sw.ts.data());
     }
     float c = 0.0f, s = 0.0f;
     for (int o = 0; o < ns; ++o) c += sw.tc[static_cast<std::size_t>(o)];

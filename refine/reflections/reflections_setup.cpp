@@ -30,9 +30,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kEightLn2 = 5.5451775f;
 
-float slot(int p, int n, int s) { return job::Job().Phase_Parameters.slot(p, n, s).Value; }
-float gslot(int n, int s) { return codes::Global_Slot(n, s).Value; }
-
 float cell_volume(const std::array<float, 6>& c) {
   const float ca = tm::Cos_Deg_sp(c[3]), cb = tm::Cos_Deg_sp(c[4]), cg = tm::Cos_Deg_sp(c[5]);
   const float r = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
@@ -64,7 +61,7 @@ void fixed_items(Phase_Setup& ps) {
   ps.uni = pc.Uni;
   ps.waves = wave_count(n);
   ps.lambda = {pc.Lambda1, pc.Lambda2};
-  ps.zero = gslot(n, 1) + job::Resolution(n).Zero_i;
+  ps.zero = job::Global_Slot(n, job::global_slot::kZero).Value + job::Resolution(n).Zero_i;
   ps.offset = Phase_Block_Offset(p, n);
   int sp = 0;
   for (int q = 1; q < p; ++q) sp += job::Phase_Pattern(q, n).Nsp_Ref;
@@ -94,7 +91,9 @@ void reader_limits(Phase_Setup& ps) {
   switch (ps.uni) {
     case 0: {
       const float te = pc.Thmax * kPi / 360.0f, t = std::tan(te);
-      const float U = slot(p, n, 3), V = slot(p, n, 4), W = slot(p, n, 5);
+      const float U = job::Phase_Slot(p, n, job::phase_slot::kU).Value,
+                  V = job::Phase_Slot(p, n, job::phase_slot::kV).Value,
+                  W = job::Phase_Slot(p, n, job::phase_slot::kW).Value;
       const float he2 = std::fabs(U * t * t + V * t + W);
       const float e = std::abs(job::Phase(p).Jbt) == 2 ? 0.0f : std::min(std::sqrt(he2) * pc.Wdt, 10.0f) * kPi / 360.0f;
       const float tm_ = std::min(te + e, 1.5620697f);
@@ -169,7 +168,8 @@ Row_Position row_position(Phase_Setup& ps, const std::array<float, 3>& S, float 
       const float th = std::atan(r.tanth);
       profiles::Hkl_Shift_Refl(n, row, w, S[0], S[1], S[2], p, r.tanth, r.shift, q, M);
       const float c = pc.Shift_Form_Flag ? std::cos(2.0f * th) : r.costh;
-      T = gslot(n, 3) * std::sin(2.0f * th) + gslot(n, 2) * c;
+      T = job::Global_Slot(n, job::global_slot::kSySin).Value * std::sin(2.0f * th) +
+          job::Global_Slot(n, job::global_slot::kSyCos).Value * c;
       r.x = 2.0f * th * 180.0f / kPi + r.shift;
       break;
     }
@@ -178,11 +178,12 @@ Row_Position row_position(Phase_Setup& ps, const std::array<float, 3>& S, float 
       profiles::Hkl_Shift_Refl(n, row, w, S[0], S[1], S[2], p, r.d, r.shift, q, M);
       if (pc.Npr == 10) {
         const job::Resolution_Tables& rt = job::Resolution(n);
-        r.we = 0.5f * tavelox::peaks::Compl_Error_Fn_sp((gslot(n, 7) + rt.xcross_i - 1.0f / r.d) *
-                                                        (gslot(n, 8) + rt.wcross_i));
+        r.we = 0.5f * tavelox::peaks::Compl_Error_Fn_sp(
+                          (job::Global_Slot(n, job::global_slot::kXCross).Value + rt.xcross_i - 1.0f / r.d) *
+                          (job::Global_Slot(n, job::global_slot::kWCross).Value + rt.wcross_i));
         r.wt = 1.0f - r.we;
-        const float ze = gslot(n, 1) + (ps.generator ? rt.Zero_i : 0.0f);
-        const float zt = gslot(n, 4) + (ps.generator ? rt.Zerot_i : 0.0f);
+        const float ze = job::Global_Slot(n, job::global_slot::kZero).Value + (ps.generator ? rt.Zero_i : 0.0f);
+        const float zt = job::Global_Slot(n, job::global_slot::kZerot).Value + (ps.generator ? rt.Zerot_i : 0.0f);
         r.x = (pc.Dtt1_Eff * r.d + ze) * r.we + (pc.Dtt1t_Eff * r.d + zt - pc.Dtt2t_Eff / r.d) * r.wt;
         T = r.shift;
         z = 0.0f;
@@ -277,8 +278,12 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
   ps.layer_term = L;
   // Widths.
   const bool lam2_uvw = pc.Lambda2_UVW_Given == 1 && w == 2;
-  const float U = slot(p, n, lam2_uvw ? 43 : 3), V = slot(p, n, lam2_uvw ? 44 : 4), W = slot(p, n, lam2_uvw ? 45 : 5);
-  const float X = slot(p, n, 15), Y = slot(p, n, 16), IG = slot(p, n, 34);
+  const float U = job::Phase_Slot(p, n, lam2_uvw ? job::phase_slot::kULambda2 : job::phase_slot::kU).Value,
+              V = job::Phase_Slot(p, n, lam2_uvw ? job::phase_slot::kVLambda2 : job::phase_slot::kV).Value,
+              W = job::Phase_Slot(p, n, lam2_uvw ? job::phase_slot::kWLambda2 : job::phase_slot::kW).Value;
+  const float X = job::Phase_Slot(p, n, job::phase_slot::kX).Value,
+              Y = job::Phase_Slot(p, n, job::phase_slot::kY).Value,
+              IG = job::Phase_Slot(p, n, job::phase_slot::kGaussSize).Value;
   const int npr = pp.Npr;
   float H_total = 0.0f, eta = 0.0f, hg = 0.0f, hl = 0.0f;
   float K = 0.0f;
@@ -288,14 +293,19 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
     const job::Resolution_Tables& rt = job::Resolution(n);
     const float d = pos.d;
     const float Lp = L * pc.Dtt1_Eff * d;
-    const float xi = slot(p, n, 33);
-    const float sig2 = slot(p, n, 3) + rt.Sig2_i, sig1 = slot(p, n, 4) + rt.Sig1_i, sig0 = slot(p, n, 5) + rt.Sig0_i;
-    const float gam2 = slot(p, n, 46) + rt.Gamma2_i, gam1 = slot(p, n, 47) + rt.Gamma1_i,
-                gam0 = slot(p, n, 48) + rt.Gamma0_i;
+    const float xi = job::Phase_Slot(p, n, job::phase_slot::kLorentzStrain).Value;
+    const float sig2 = job::Phase_Slot(p, n, job::phase_slot::kU).Value + rt.Sig2_i,
+                sig1 = job::Phase_Slot(p, n, job::phase_slot::kV).Value + rt.Sig1_i,
+                sig0 = job::Phase_Slot(p, n, job::phase_slot::kW).Value + rt.Sig0_i;
+    const float gam2 = job::Phase_Slot(p, n, job::phase_slot::kURight).Value + rt.Gamma2_i,
+                gam1 = job::Phase_Slot(p, n, job::phase_slot::kVRight).Value + rt.Gamma1_i,
+                gam0 = job::Phase_Slot(p, n, job::phase_slot::kWRight).Value + rt.Gamma0_i;
     const float sigma2 = Lp * Lp / kEightLn2 + sig0 + arr(a.GGI, row, n) +
                          ((sig2 + IG) * d * d + sig1 + (1.0f - xi) * (1.0f - xi) * es) * d * d;
-    const float gamma = (gam2 + ez) * d * d + gam0 + (xi * std::sqrt(std::max(es, 0.0f)) + gam1 + slot(p, n, 49)) * d +
-                        arr(a.CCI, row, n);
+    const float gamma =
+        (gam2 + ez) * d * d + gam0 +
+        (xi * std::sqrt(std::max(es, 0.0f)) + gam1 + job::Phase_Slot(p, n, job::phase_slot::kEtaRight0).Value) * d +
+        arr(a.CCI, row, n);
     a.HALFG(ri) = sigma2;
     a.HALFL(ri) = gamma;
     profiles::TCH_FWHM_Eta(std::sqrt(std::max(kEightLn2 * sigma2, 0.0f)), gamma, H_total, eta);
@@ -304,10 +314,14 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
     REFS(row, 5, n) = 0.0f;
     REFS(row, 6, n) = 0.0f;
     if (npr != 7 && npr >= 8) {
-      const float al0 = slot(p, n, 14) + rt.Alpha0_i, be0 = slot(p, n, 35) + rt.Beta0_i;
-      const float al1 = slot(p, n, 36) + rt.Alpha1_i, be1 = slot(p, n, 37) + rt.Beta1_i;
-      const float al0t = slot(p, n, 60) + rt.Alpha0t_i, be0t = slot(p, n, 61) + rt.Beta0t_i;
-      const float al1t = slot(p, n, 62) + rt.Alpha1t_i, be1t = slot(p, n, 63) + rt.Beta1t_i;
+      const float al0 = job::Phase_Slot(p, n, job::phase_slot::kAsym1).Value + rt.Alpha0_i,
+                  be0 = job::Phase_Slot(p, n, job::phase_slot::kAsym2).Value + rt.Beta0_i;
+      const float al1 = job::Phase_Slot(p, n, job::phase_slot::kAsym3).Value + rt.Alpha1_i,
+                  be1 = job::Phase_Slot(p, n, job::phase_slot::kAsym4).Value + rt.Beta1_i;
+      const float al0t = job::Phase_Slot(p, n, job::phase_slot::kAlpha0T).Value + rt.Alpha0t_i,
+                  be0t = job::Phase_Slot(p, n, job::phase_slot::kBeta0T).Value + rt.Beta0t_i;
+      const float al1t = job::Phase_Slot(p, n, job::phase_slot::kAlpha1T).Value + rt.Alpha1t_i,
+                  be1t = job::Phase_Slot(p, n, job::phase_slot::kBeta1T).Value + rt.Beta1t_i;
       if (pc.Npr == 10) {
         REFS(row, 5, n) = 1.0f / ((al0 + al1 * d) * pos.we + (al0t - al1t / d) * pos.wt);
         REFS(row, 6, n) = 1.0f / ((be0 + be1 * d) * pos.we + (be0t - be1t / d) * pos.wt);
@@ -315,7 +329,8 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
         REFS(row, 5, n) = al0 + arr(a.ALFI, row, n) + al1 / d;
         REFS(row, 6, n) = be0 + be1 / (d * d * d * d) + arr(a.BETI, row, n);
       } else if (pc.Npr == 13) {
-        REFS(row, 5, n) = 1.0f / (al1 * gslot(n, 9) * d + al0) + arr(a.ALFI, row, n);
+        REFS(row, 5, n) =
+            1.0f / (al1 * job::Global_Slot(n, job::global_slot::kLambda).Value * d + al0) + arr(a.ALFI, row, n);
         REFS(row, 6, n) = arr(a.BETI, row, n) + 1.0f / be0;
       }
     }
@@ -349,9 +364,13 @@ float setup_row(Phase_Setup& ps, int row, const Row_Position& pos, const std::ar
       if (ps.uni == 0) {
         h2 = Lp * Lp + V * pos.tanth + W + IG / (pos.costh * pos.costh) + (U + es) * pos.tan2;
         if (npr == 11) {
-          if (pos.place <= 90.0f && pos.tan2 > 0.0f) h2 += slot(p, n, 41) / pos.tan2;
-          float r2 = slot(p, n, 47) * pos.tanth + slot(p, n, 48) + slot(p, n, 46) * pos.tan2;
-          if (pos.place > 90.0f && pos.tan2 > 0.0f) r2 += slot(p, n, 42) / pos.tan2;
+          if (pos.place <= 90.0f && pos.tan2 > 0.0f)
+            h2 += job::Phase_Slot(p, n, job::phase_slot::kExtraShape1).Value / pos.tan2;
+          float r2 = job::Phase_Slot(p, n, job::phase_slot::kVRight).Value * pos.tanth +
+                     job::Phase_Slot(p, n, job::phase_slot::kWRight).Value +
+                     job::Phase_Slot(p, n, job::phase_slot::kURight).Value * pos.tan2;
+          if (pos.place > 90.0f && pos.tan2 > 0.0f)
+            r2 += job::Phase_Slot(p, n, job::phase_slot::kExtraShape2).Value / pos.tan2;
           a.HALFL(ri) = r2 < 0.0f ? 0.0f : std::sqrt(r2);
         }
       } else if (ps.uni == 2) {
@@ -412,7 +431,7 @@ float start_intensity(Phase_Setup& ps, int row, const Row_Position& pos, float f
                   0.001f);
   }
   const float R = with_ratio && w == 2 ? pc.Ratio[1] : 1.0f;
-  const float scale = j.Phase_Parameters.slot(ps.p, n, 1).Value;
+  const float scale = j.Phase_Parameters.slot(ps.p, n, job::phase_slot::kScale).Value;
   const float den = static_cast<float>(mult) * f * scale * j.Arrays.CORR(Row_Index(row, n));
   return den != 0.0f && std::isfinite(den) ? I0 * R / den : I0 * R;
 }

@@ -400,10 +400,10 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
     // Positions from the caller (symmetry-mode phases), else items 1-3.
     const bool own = static_cast<std::size_t>(i) < hooks.positions.size();
     const auto& pos = own ? hooks.positions[static_cast<std::size_t>(i)] : std::array<double, 3>{};
-    const T x = own ? static_cast<T>(pos[0]) : static_cast<T>(a.P[0]);
-    const T y = own ? static_cast<T>(pos[1]) : static_cast<T>(a.P[1]);
-    const T z = own ? static_cast<T>(pos[2]) : static_cast<T>(a.P[2]);
-    const T biso = static_cast<T>(a.P[3]), occ = static_cast<T>(a.P[4]);
+    const T x = own ? static_cast<T>(pos[0]) : static_cast<T>(a.P[job::atom_index::kX]);
+    const T y = own ? static_cast<T>(pos[1]) : static_cast<T>(a.P[job::atom_index::kY]);
+    const T z = own ? static_cast<T>(pos[2]) : static_cast<T>(a.P[job::atom_index::kZ]);
+    const T biso = static_cast<T>(a.P[job::atom_index::kBiso]), occ = static_cast<T>(a.P[job::atom_index::kOcc]);
     const T tiso = std::exp(-biso * s2);
     T f = T(1), fpp = T(0);
     if (info.sigma >= 1) {
@@ -412,8 +412,9 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
     }
     sm.w_occ = {tiso * f, tiso * fpp};
     sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
-    const T beta[6] = {static_cast<T>(a.P[12]), static_cast<T>(a.P[13]), static_cast<T>(a.P[14]),
-                       static_cast<T>(a.P[15]), static_cast<T>(a.P[16]), static_cast<T>(a.P[17])};
+    const T beta[6] = {static_cast<T>(a.P[job::atom_index::kBeta11]), static_cast<T>(a.P[job::atom_index::kBeta22]),
+                       static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
+                       static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
     if (last <= first) continue;  // an empty operator range adds nothing
     if (info.kind == Atom_Kind::Point) {
       // The hot loop: element-wise over the padded operators, then zero the

@@ -132,8 +132,8 @@ Sums structure_sums(int n, int p, int nsym, int nat, int offset, int centric, co
     auto& a = job::Atom(g);
     const int sigma = species.Atom_Species[idx(g)];
     const int mu = species.Atom_Magnetic_Species[idx(g)];
-    const double T = std::exp(-static_cast<double>(s2) * a.P[3]);
-    const double occ = a.P[4];
+    const double T = std::exp(-static_cast<double>(s2) * a.P[job::atom_index::kBiso]);
+    const double occ = a.P[job::atom_index::kOcc];
     const bool object = sigma < 0;
     if (magnetic_only && !object) continue;
     float bre = 0.0f, bim = 0.0f;
@@ -161,22 +161,27 @@ Sums structure_sums(int n, int p, int nsym, int nat, int offset, int centric, co
     const Local_Matrix& loc = record == 0 ? kUnit : Multipole_Atom_Table().Rotation[idx(record)];
     Cplx sn(0.0, 0.0), sm(0.0, 0.0);
     std::array<Cplx, kColumns> ds{};
-    const bool beta = a.P[12] != 0.0f || a.P[13] != 0.0f || a.P[14] != 0.0f || a.P[15] != 0.0f ||
-                      a.P[16] != 0.0f || a.P[17] != 0.0f;
+    const bool beta = a.P[job::atom_index::kBeta11] != 0.0f || a.P[job::atom_index::kBeta22] != 0.0f ||
+                      a.P[job::atom_index::kBeta33] != 0.0f || a.P[job::atom_index::kBeta12] != 0.0f ||
+                      a.P[job::atom_index::kBeta13] != 0.0f || a.P[job::atom_index::kBeta23] != 0.0f;
     for (int s = 0; s < nsym; ++s) {
       const auto& op = ops[static_cast<std::size_t>(s)];
       std::array<float, 3> hp{};
       for (std::size_t j = 0; j < 3; ++j)
         hp[j] = h[0] * static_cast<float>(op.Rot[0][j]) + h[1] * static_cast<float>(op.Rot[1][j]) +
                 h[2] * static_cast<float>(op.Rot[2][j]);
-      const double phi = kTwoPi * (double(hp[0]) * a.P[0] + double(hp[1]) * a.P[1] + double(hp[2]) * a.P[2] +
-                                   double(h[0]) * op.Trans[0] + double(h[1]) * op.Trans[1] + double(h[2]) * op.Trans[2]);
+      const double phi = kTwoPi * (double(hp[0]) * a.P[job::atom_index::kX] + double(hp[1]) * a.P[job::atom_index::kY] +
+                                   double(hp[2]) * a.P[job::atom_index::kZ] + double(h[0]) * op.Trans[0] +
+                                   double(h[1]) * op.Trans[1] + double(h[2]) * op.Trans[2]);
       const Cplx e = centric == 1 ? std::polar(1.0, phi) : Cplx(std::cos(phi), 0.0);
       double tb = 1.0;
       if (beta)
-        tb = std::exp(-(double(a.P[12]) * hp[0] * hp[0] + double(a.P[13]) * hp[1] * hp[1] + double(a.P[14]) * hp[2] * hp[2] +
-                        2.0 * (double(a.P[15]) * hp[0] * hp[1] + double(a.P[16]) * hp[0] * hp[2] +
-                               double(a.P[17]) * hp[1] * hp[2])));
+        tb = std::exp(-(double(a.P[job::atom_index::kBeta11]) * hp[0] * hp[0] +
+                        double(a.P[job::atom_index::kBeta22]) * hp[1] * hp[1] +
+                        double(a.P[job::atom_index::kBeta33]) * hp[2] * hp[2] +
+                        2.0 * (double(a.P[job::atom_index::kBeta12]) * hp[0] * hp[1] +
+                               double(a.P[job::atom_index::kBeta13]) * hp[0] * hp[2] +
+                               double(a.P[job::atom_index::kBeta23]) * hp[1] * hp[2])));
       if (nuclear) {
         Cplx c(1.0, 0.0);
         if (object) {
@@ -253,7 +258,8 @@ void Flipping_Ratio_Extinction(int pattern, int reflection, int phase, const std
   const double d = double(fn_re) * fm_re + double(fn_im) * fm_im;
   const std::array<double, 3> I = {a2 + q2 * (m2 + 2.0 * d), a2 + q2 * (m2 - 2.0 * d), q2 * (1.0 - q2) * m2};
   std::array<double, 6> E{};
-  for (int j = 0; j < 6; ++j) E[static_cast<std::size_t>(j)] = job::Job().Phase_Parameters.slot(phase, pattern, 13 + j).Value;
+  for (int j = 0; j < 6; ++j)
+    E[static_cast<std::size_t>(j)] = job::Phase_Slot(phase, pattern, (job::phase_slot::kAsym1 - 1) + j).Value;
   std::array<float*, 3> y = {&y_plus, &y_minus, &y_zero};
   std::array<std::span<float>, 3> dy = {d_plus, d_minus, d_zero};
   auto put = [](std::span<float> sp, std::size_t i, double v) {
@@ -302,8 +308,8 @@ void Flipping_Ratio_Extinction(int pattern, int reflection, int phase, const std
       const std::array<float, 4> R = {value_or(refs(reflection, 1, pattern), 0.0f), static_cast<float>(lambda / sin2t),
                                       value_or(refs(reflection, 2, pattern), 0.0f),
                                       value_or(refs(reflection, 3, pattern), 0.0f)};
-      const auto& s13 = job::Job().Phase_Parameters.slot(phase, pattern, 13);
-      const auto& s14 = job::Job().Phase_Parameters.slot(phase, pattern, 14);
+      const auto& s13 = job::Phase_Slot(phase, pattern, job::phase_slot::kPref2);
+      const auto& s14 = job::Phase_Slot(phase, pattern, job::phase_slot::kAsym1);
       const bool want = s13.Number != 0 || s14.Number != 0;
       for (std::size_t i = 0; i < 3; ++i) {
         float yc = 0.0f, yd = 0.0f;
@@ -440,7 +446,7 @@ void Magnetic_SF_Multipoles(int pattern, int reflection, int phase, int n_sym, i
   }
   if (model != 0) {
     for (int j = 0; j < 6; ++j) {
-      const auto& slot = job_data.Phase_Parameters.slot(phase, pattern, 13 + j);
+      const auto& slot = job_data.Phase_Parameters.slot(phase, pattern, (job::phase_slot::kAsym1 - 1) + j);
       if (slot.Number == 0) continue;
       const auto jj = static_cast<std::size_t>(j);
       add(slot.Number, multiplier(slot.Code), dR_dy[0] * dyp[jj] + dR_dy[1] * dym[jj] + dR_dy[2] * dy0[jj]);

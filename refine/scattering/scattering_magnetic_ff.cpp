@@ -216,10 +216,11 @@ void Magnetic_Form_Factor_Jl(int pattern, int entry, int atom, float s2, float& 
     jl[l] = l == 0 ? g : s2 * g;
   }
   float sum = 0.0f;
-  for (std::size_t l = 0; l < 4; ++l) sum += a.P[18 + l] * jl[l];
+  for (std::size_t l = 0; l < 4; ++l) sum += a.P[job::atom_index::kFormFactorFirst + l] * jl[l];
   f_re = kMagneticScatteringFactor * sum;
   for (std::size_t l = 0; l < 4; ++l)
-    if (a.N[18 + l] != 0 && 18 + l < d_re.size()) d_re[18 + l] = kMagneticScatteringFactor * jl[l];
+    if (a.N[job::atom_index::kFormFactorFirst + l] != 0 && 18 + l < d_re.size())
+      d_re[18 + l] = kMagneticScatteringFactor * jl[l];
 }
 
 void Slater_Radial_Integrals(int n, int l_max, float zeta, float k, std::span<float> jl,

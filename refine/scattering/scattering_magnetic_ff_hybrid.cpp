@@ -85,11 +85,13 @@ void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, fl
   const float k = static_cast<float>(4.0 * kPi * static_cast<double>(std::sqrt(std::max(s2, 0.0f))));
 
   // x, y, z, s with their phases (x is the reference).
-  const std::array<float, 4> coef = {a.P[idx(20)], a.P[idx(21)], a.P[idx(23)], a.P[idx(25)]};
+  const std::array<float, 4> coef = {
+      a.P[idx(job::atom_slot::kFormFactorFirst + 1)], a.P[idx(job::atom_slot::kFormFactorFirst + 2)],
+      a.P[idx(job::atom_slot::kFormFactorFirst + 4)], a.P[idx(job::atom_slot::kFormFactorFirst + 6)]};
   std::array<double, 4> phase{};
-  phase[1] = detail::reduce_phase(a.P[idx(22)]);
-  phase[2] = detail::reduce_phase(a.P[idx(24)]);
-  phase[3] = detail::reduce_phase(a.P[idx(26)]);
+  phase[1] = detail::reduce_phase(a.P[idx(job::atom_slot::kFormFactorFirst + 3)]);
+  phase[2] = detail::reduce_phase(a.P[idx(job::atom_slot::kFormFactorFirst + 5)]);
+  phase[3] = detail::reduce_phase(a.P[idx(job::atom_slot::kFormFactorFirst + 7)]);
   double norm2 = 0.0;
   for (float c : coef) norm2 += double(c) * c;
   const double norm = std::sqrt(norm2);
@@ -105,7 +107,7 @@ void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, fl
   // Radial integrals: <j0>_p, <j2>_p, <j0>_s, <j1>_sp and their parameter derivatives.
   const auto ints = Multipole_Atom_Integers(atom);
   const int np = std::abs(ints[0]), ns = std::abs(ints[1]);
-  const float zp = a.P[idx(27)], zs = a.P[idx(28)];
+  const float zp = a.P[idx(job::atom_slot::kFormFactorFirst + 8)], zs = a.P[idx(job::atom_slot::kFormFactorFirst + 9)];
   // The radial integrals depend on s2 and the radial parameters only: kept
   // from the last call for the same atom (the operators of one reflection).
   struct Radial_Cache {
@@ -216,7 +218,7 @@ void Hybrid_SP_Form_Factor(int atom, float s2, const std::array<float, 3>& v, fl
     gp_im[p] -= j1 * t * sn;
     gp_im[3] += j1 * t * sn;
   }
-  const float occ = a.P[idx(19)];
+  const float occ = a.P[idx(job::atom_slot::kFormFactorFirst)];
   f_re = static_cast<float>((4.0 * re) * (kPi * occ));
   f_im = static_cast<float>((4.0 * im) * (kPi * occ));
   if (!derivs) return;

@@ -300,10 +300,10 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
 
   // Coefficients and phases in basis order: column 20, then (21, 22), (23, 24), ...
   std::array<float, kBasis> coef{}, phase{};
-  coef[0] = a.P[idx(20)];
+  coef[0] = a.P[idx(job::atom_slot::kFormFactorFirst + 1)];
   for (int b = 1; b < kBasis; ++b) {
-    coef[static_cast<std::size_t>(b)] = a.P[idx(19 + 2 * b)];
-    phase[static_cast<std::size_t>(b)] = detail::reduce_phase(a.P[idx(20 + 2 * b)]);
+    coef[static_cast<std::size_t>(b)] = a.P[idx(job::atom_slot::kFormFactorFirst + 2 * b)];
+    phase[static_cast<std::size_t>(b)] = detail::reduce_phase(a.P[idx(job::atom_slot::kFormFactorFirst + 1 + 2 * b)]);
   }
   double norm2 = 0.0;
   for (float c : coef) norm2 += double(c) * c;
@@ -385,7 +385,7 @@ void orbital_form_factor(int pattern, int atom, float s2, const std::array<float
       gp[j] += w * t * sn;
     }
   }
-  const float occ = a.P[idx(19)];
+  const float occ = a.P[idx(job::atom_slot::kFormFactorFirst)];
   f_re = static_cast<float>((4.0 * F) * (kPi * occ));
   if (!derivs) return;
   const double scale = 4.0 * kPi * occ;

@@ -54,8 +54,8 @@ const std::array<float, 3>* basis_entry(const std::vector<std::array<float, 3>>&
 }
 
 float coefficient(const job::Atom_Record& a, int k, bool combined) noexcept {
-  if (k < 6) return a.P[static_cast<std::size_t>(5 + k)];
-  if (k < 9 && !combined) return a.P[static_cast<std::size_t>(12 + k - 6)];
+  if (k < 6) return a.P[static_cast<std::size_t>(job::atom_index::kRx + k)];
+  if (k < 9 && !combined) return a.P[static_cast<std::size_t>(job::atom_index::kBeta11 + k - job::atom_index::kRy)];
   return 0.0f;
 }
 int coefficient_column(int k) noexcept { return k < 6 ? 6 + k : 13 + (k - 6); }
@@ -77,7 +77,8 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
   if (prepared == 0) {
     for (int i = 1; i <= c.nat; ++i) {
       auto& a = job::Atom(c.offset + i);
-      if (a.N[11] != 0) a.P[11] = detail::fractional_part(a.P[11]);
+      if (a.N[job::atom_index::kMagneticPhase] != 0)
+        a.P[job::atom_index::kMagneticPhase] = detail::fractional_part(a.P[job::atom_index::kMagneticPhase]);
     }
     prepared = 1;
   }
@@ -124,8 +125,8 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
     }
     for (int i = 0; i < nop; ++i) {
       const auto u = static_cast<std::size_t>(i);
-      const float r =
-          w.ops.hr[0][u] * x[0] + w.ops.hr[1][u] * x[1] + w.ops.hr[2][u] * x[2] + w.ops.ht[u] + c.sphi * a.P[11];
+      const float r = w.ops.hr[0][u] * x[0] + w.ops.hr[1][u] * x[1] + w.ops.hr[2][u] * x[2] + w.ops.ht[u] +
+                      c.sphi * a.P[job::atom_index::kMagneticPhase];
       detail::sin_cos_cycles(r, w.sn[u], w.cs[u]);
     }
     for (int i = 0; i < nop; ++i) {
@@ -200,7 +201,7 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
     const Basis_Atom& s = w.atoms[ix(j)];
     if (!s.counted) continue;
     const auto& a = job::Atom(c.offset + j);
-    if (a.N[0] != 0 || a.N[1] != 0 || a.N[2] != 0) {
+    if (a.N[job::atom_index::kX] != 0 || a.N[job::atom_index::kY] != 0 || a.N[job::atom_index::kZ] != 0) {
       std::array<V3, 3> dr{}, di{};
       for (std::size_t k = 0; k < 3; ++k) {
         dr[k] = sc3(s.Pr[k], -tp * s.p * (cen1 ? 1.0f : cenf));
@@ -220,15 +221,17 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
         detail::add_derivative(a, k, c, gR, gI, vr, vi);
       }
     }
-    if (a.N[3] != 0) detail::add_derivative(a, 4, c, gR, gI, sc3(s.Ar, -s2 * s.p), sc3(s.Ai, -s2 * s.p));
-    if (a.N[4] != 0) detail::add_derivative(a, 5, c, gR, gI, sc3(s.Ar, s.p_occ), sc3(s.Ai, s.p_occ));
+    if (a.N[job::atom_index::kBiso] != 0)
+      detail::add_derivative(a, 4, c, gR, gI, sc3(s.Ar, -s2 * s.p), sc3(s.Ai, -s2 * s.p));
+    if (a.N[job::atom_index::kOcc] != 0)
+      detail::add_derivative(a, 5, c, gR, gI, sc3(s.Ar, s.p_occ), sc3(s.Ai, s.p_occ));
     for (int k = 0; k < nbas; ++k) {
       const int col = coefficient_column(k);
       if (k >= 9 || (c.combined && k >= 6) || a.N[ix(col)] == 0) continue;
       detail::add_derivative(a, col, c, gR, gI, sc3(s.Dr[static_cast<std::size_t>(k)], c.f * s.p),
                              sc3(s.Di[static_cast<std::size_t>(k)], c.f * s.p));
     }
-    if (a.N[11] != 0) {
+    if (a.N[job::atom_index::kMagneticPhase] != 0) {
       const V3 vr = cen1 ? sc3(s.Ai, -tp * c.sphi * s.p) : sc3(s.Bs, -tp * c.sphi * s.p * cenf);
       const V3 vi = cen1 ? sc3(s.Ar, tp * c.sphi * s.p) : V3{};
       detail::add_derivative(a, 12, c, gR, gI, vr, vi);

@@ -220,7 +220,7 @@ bool atom_selected(const job::Atom_Record& a, int phase, int b) noexcept {
 }
 
 V3 atom_position(const job::Atom_Record& a, const Magnetic_Call& c) noexcept {
-  V3 x{a.P[0], a.P[1], a.P[2]};
+  V3 x{a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
   if (!c.shift) return x;
   V3 y{};
   for (std::size_t k = 0; k < 3; ++k) y[k] = c.P[k][0] * x[0] + c.P[k][1] * x[1] + c.P[k][2] * x[2] + c.t[k];
@@ -242,9 +242,9 @@ float magnetic_form_factor(int pattern, int g, float s2) noexcept {
 }
 
 void atom_factor(const job::Atom_Record& a, const Magnetic_Call& c, float fmag, float& p, float& p_occ) noexcept {
-  const double base = c.constant * std::exp(-static_cast<double>(a.P[3]) * c.s2) * fmag;
+  const double base = c.constant * std::exp(-static_cast<double>(a.P[job::atom_index::kBiso]) * c.s2) * fmag;
   p_occ = static_cast<float>(base);
-  p = static_cast<float>(base * a.P[4]);
+  p = static_cast<float>(base * a.P[job::atom_index::kOcc]);
 }
 
 bool has_betas(const job::Atom_Record& a) noexcept {

@@ -96,7 +96,7 @@ void Write_Moment_Components(int Pattern, int Phase, int Atom_Offset) {
   for (int g = first + 1; g <= last; ++g) {
     const auto& a = job::Atom(g);
     const V3 r = clean(part(a, 5)), i = clean(part(a, 8));
-    tio::write(7, kLine, {a.Label.view(), r[0], r[1], r[2], i[0], i[1], i[2], a.P[11]});
+    tio::write(7, kLine, {a.Label.view(), r[0], r[1], r[2], i[0], i[1], i[2], a.P[job::atom_index::kMagneticPhase]});
   }
 }
 
@@ -224,7 +224,7 @@ void Write_Magnetic_SF_File(int n, int nref, int ph) {
   };
   std::vector<Line> lines;
   const auto& pat = job::Pattern(n);
-  const float zero = codes::Global_Slot(n, 1).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
   int count = 0;
   float sc = 0.0f, so = 0.0f;
   for (std::size_t t = 0; t < list.size(); ++t) {

@@ -151,7 +151,8 @@ const Phase_Form& phase_form(int phase, int pattern, int nat, int offset, Form_K
   f.atoms.resize(static_cast<std::size_t>(nat));
   for (int i = 0; i < nat; ++i) {
     auto& a = job::Atom(offset + i + 1);
-    if (reduce && a.N[11] != 0) a.P[11] = detail::fractional_part(a.P[11]);
+    if (reduce && a.N[job::atom_index::kMagneticPhase] != 0)
+      a.P[job::atom_index::kMagneticPhase] = detail::fractional_part(a.P[job::atom_index::kMagneticPhase]);
     convert_atom(a, kind, o, len, f.atoms[static_cast<std::size_t>(i)]);
   }
   f.valid = true, f.pattern = pattern, f.nat = nat, f.offset = offset, f.kind = kind;
@@ -252,12 +253,14 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
     detail::atom_factor(a, c, fmag_of(src, c, j), s.p, s.p_occ);
     const V3 x = detail::atom_position(a, c);
     const float* th = w.th[sm].data();
-    const float c0 = c.sphi * a.P[11];
+    const float c0 = c.sphi * a.P[job::atom_index::kMagneticPhase];
     float *tc = o.tc.data(), *ts = o.ts.data();
     if (detail::has_betas(a))
-      phase_terms_beta(np, x[0], x[1], x[2], c0, {a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]}, o.hr[0].data(),
-                       o.hr[1].data(), o.hr[2].data(), th, o.hh[0].data(), o.hh[1].data(), o.hh[2].data(),
-                       o.hh[3].data(), o.hh[4].data(), o.hh[5].data(), tc, ts);
+      phase_terms_beta(np, x[0], x[1], x[2], c0,
+                       {a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22], a.P[job::atom_index::kBeta33],
+                        a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23]},
+                       o.hr[0].data(), o.hr[1].data(), o.hr[2].data(), th, o.hh[0].data(), o.hh[1].data(),
+                       o.hh[2].data(), o.hh[3].data(), o.hh[4].data(), o.hh[5].data(), tc, ts);
     else
       phase_terms(np, x[0], x[1], x[2], c0, o.hr[0].data(), o.hr[1].data(), o.hr[2].data(), th, tc, ts);
     const auto& mat = o.mat[sm];
@@ -266,7 +269,7 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
       s.S[e] = detail::dot_lanes(ts, mat[e].data(), np);
     }
     const Moment_Form& m = form.atoms[ix(j)];
-    if (c.derivs && (a.N[0] != 0 || a.N[1] != 0 || a.N[2] != 0)) {
+    if (c.derivs && (a.N[job::atom_index::kX] != 0 || a.N[job::atom_index::kY] != 0 || a.N[job::atom_index::kZ] != 0)) {
       // M_i R and M_i I per operator, then the index-weighted sums of the
       // four products the position derivatives need.
       for (std::size_t e = 0; e < 3; ++e) {
@@ -311,7 +314,7 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
     const Moment_Form& m = form.atoms[ix(j)];
     const float ssc = c.sc * c.sphi;
     // Positions (by the transformed positions, then through P).
-    if (a.N[0] != 0 || a.N[1] != 0 || a.N[2] != 0) {
+    if (a.N[job::atom_index::kX] != 0 || a.N[job::atom_index::kY] != 0 || a.N[job::atom_index::kZ] != 0) {
       std::array<V3, 3> dr{}, di{};
       for (std::size_t k = 0; k < 3; ++k) {
         const V3 &SpR = s.dSR[k], &CpI = s.dCI[k], &CpR = s.dCR[k], &SpI = s.dSI[k];
@@ -333,8 +336,10 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
         detail::add_derivative(a, k, c, gR, gI, vr, vi);
       }
     }
-    if (a.N[3] != 0) detail::add_derivative(a, 4, c, gR, gI, scaled(s.vr, -c.s2 * s.p), scaled(s.vi, -c.s2 * s.p));
-    if (a.N[4] != 0) detail::add_derivative(a, 5, c, gR, gI, scaled(s.vr, s.p_occ), scaled(s.vi, s.p_occ));
+    if (a.N[job::atom_index::kBiso] != 0)
+      detail::add_derivative(a, 4, c, gR, gI, scaled(s.vr, -c.s2 * s.p), scaled(s.vi, -c.s2 * s.p));
+    if (a.N[job::atom_index::kOcc] != 0)
+      detail::add_derivative(a, 5, c, gR, gI, scaled(s.vr, s.p_occ), scaled(s.vi, s.p_occ));
     for (int col = 6; col <= 11; ++col) {
       if (a.N[ix(col)] == 0) continue;
       const V3& dR = m.dR[ix(col - 5)];
@@ -347,7 +352,7 @@ void moment_sf(Magnetic_Call& c, const Phase_Form& form, const Fmag_Source& src,
       }
       detail::add_derivative(a, col, c, gR, gI, vr, vi);
     }
-    if (a.N[11] != 0) {
+    if (a.N[job::atom_index::kMagneticPhase] != 0) {
       // d/dMagPh of p sum T M exp(i phi) (f R - i s_c s_phi I) is i 2 pi s_phi
       // times the contribution; a centric phase keeps the cosine sum alone.
       V3 vr{}, vi{};

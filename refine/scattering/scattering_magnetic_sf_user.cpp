@@ -64,7 +64,7 @@ void prepare(int phase, int nsym, int nat, int offset, int cen) {
   ax.U = to_crystal(o, {static_cast<float>(st * cp), static_cast<float>(st * sp), static_cast<float>(ct)});
   for (int i = 1; i <= nat; ++i) {
     auto& a = job::Atom(offset + i);
-    if (a.N[7] != 0) a.P[7] = detail::fractional_part(a.P[7]);
+    if (a.N[job::atom_index::kRz] != 0) a.P[job::atom_index::kRz] = detail::fractional_part(a.P[job::atom_index::kRz]);
   }
   Moments_Prepared(phase) = 1;
   ax.dU_dPhi = to_crystal(o, {static_cast<float>(kDegree * -st * sp), static_cast<float>(kDegree * st * cp), 0.0f});
@@ -102,18 +102,19 @@ void Magnetic_SF_User(int Pattern, int Reflection, int Phase, int Nsym, int Nat,
   for (int i = 1; i <= c.nat; ++i) {
     const auto& a = job::Atom(c.offset + i);
     User_Atom& u = atoms[ix(i)];
-    const double phic = a.P[6] * kDegree;
+    const double phic = a.P[job::atom_index::kRy] * kDegree;
     u.g = static_cast<float>(main ? std::cos(phic) : std::sin(phic));
-    const float psi = main ? 0.0f : c.sphi * a.P[7];
-    const float r = static_cast<float>(IH[0]) * a.P[0] + static_cast<float>(IH[1]) * a.P[1] +
-                    static_cast<float>(IH[2]) * a.P[2] + psi;
+    const float psi = main ? 0.0f : c.sphi * a.P[job::atom_index::kRz];
+    const float r = static_cast<float>(IH[0]) * a.P[job::atom_index::kX] +
+                    static_cast<float>(IH[1]) * a.P[job::atom_index::kY] +
+                    static_cast<float>(IH[2]) * a.P[job::atom_index::kZ] + psi;
     detail::sin_cos_cycles(r, u.sn, u.cs);
     const double base = kMagneticConstant * detail::magnetic_form_factor(Pattern, c.offset + i, S2) *
-                        std::exp(-static_cast<double>(a.P[3]) * S2);
+                        std::exp(-static_cast<double>(a.P[job::atom_index::kBiso]) * S2);
     u.p_occ = static_cast<float>(base);
-    u.p = static_cast<float>(base * a.P[4]);
-    u.c = u.p * a.P[5] * u.g * u.cs;
-    u.s = u.p * a.P[5] * u.g * u.sn;
+    u.p = static_cast<float>(base * a.P[job::atom_index::kOcc]);
+    u.c = u.p * a.P[job::atom_index::kRx] * u.g * u.cs;
+    u.s = u.p * a.P[job::atom_index::kRx] * u.g * u.sn;
     Ar += u.c, Ai += u.s;
   }
   Intensity = Q2 * (Ar * Ar + Ai * Ai);
@@ -125,11 +126,11 @@ void Magnetic_SF_User(int Pattern, int Reflection, int Phase, int Nsym, int Nat,
     const User_Atom& u = atoms[ix(i)];
     for (int k = 1; k <= 3; ++k) add(a, k, G * tp * static_cast<float>(IH[ix(k)]) * (Ai * u.c - Ar * u.s));
     add(a, 4, -S2 * G * (Ar * u.c + Ai * u.s));
-    add(a, 5, G * a.P[5] * u.g * u.p_occ * (Ar * u.cs + Ai * u.sn));
+    add(a, 5, G * a.P[job::atom_index::kRx] * u.g * u.p_occ * (Ar * u.cs + Ai * u.sn));
     add(a, 6, G * u.p * u.g * (Ar * u.cs + Ai * u.sn));
-    const double phic = a.P[6] * kDegree;
+    const double phic = a.P[job::atom_index::kRy] * kDegree;
     const float dg = static_cast<float>(kDegree * (main ? -std::sin(phic) : std::cos(phic)));
-    add(a, 7, G * u.p * a.P[5] * (Ar * u.cs + Ai * u.sn) * dg);
+    add(a, 7, G * u.p * a.P[job::atom_index::kRx] * (Ar * u.cs + Ai * u.sn) * dg);
     // The rotating phase enters the satellites only.
     if (!main) add(a, 8, G * tp * c.sphi * (Ai * u.c - Ar * u.s));
   }

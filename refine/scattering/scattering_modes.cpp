@@ -71,7 +71,8 @@ void modes_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, cons
     const auto& atom = job::Atom(g);
     // A coordinate refined by its own parameter carries its own derivative.
     const T* gi = &grad[3 * static_cast<std::size_t>(i)];
-    const T gx = atom.N[0] != 0 ? T(0) : gi[0], gy = atom.N[1] != 0 ? T(0) : gi[1], gz = atom.N[2] != 0 ? T(0) : gi[2];
+    const T gx = atom.N[job::atom_index::kX] != 0 ? T(0) : gi[0], gy = atom.N[job::atom_index::kY] != 0 ? T(0) : gi[1],
+            gz = atom.N[job::atom_index::kZ] != 0 ? T(0) : gi[2];
     if (gx == T(0) && gy == T(0) && gz == T(0)) continue;
     for (const Mode_Position_Deriv& e : entries) {
       if (e.Number < 1 || static_cast<std::size_t>(e.Number) > deriv_size) continue;

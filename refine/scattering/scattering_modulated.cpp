@@ -259,7 +259,8 @@ bool build(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool d
     const int g = offset + i + 1;
     auto& a = job::Atom(g);
     // The magnetic phase of item 12 is kept within one cycle.
-    if (a.N[11] != 0) a.P[11] -= std::trunc(a.P[11]);
+    if (a.N[job::atom_index::kMagneticPhase] != 0)
+      a.P[job::atom_index::kMagneticPhase] -= std::trunc(a.P[job::atom_index::kMagneticPhase]);
     Atom_Entry<T>& e = w.atoms[static_cast<std::size_t>(i)];
     const int sigma = species.Atom_Species[static_cast<std::size_t>(g - 1)];
     if (sigma > job::kMaxSpecies || sigma < job::kObjectWithoutSpecies) {
@@ -509,9 +510,10 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
     const int g = offset + i + 1;
     const auto& a = job::Atom(g);
     const Atom_Entry<T>& e = w.atoms[static_cast<std::size_t>(i)];
-    const T x[3] = {static_cast<T>(a.P[0]), static_cast<T>(a.P[1]), static_cast<T>(a.P[2])};
-    const T tiso = std::exp(-static_cast<T>(a.P[3]) * s2);
-    const T occ = static_cast<T>(a.P[4]);
+    const T x[3] = {static_cast<T>(a.P[job::atom_index::kX]), static_cast<T>(a.P[job::atom_index::kY]),
+                    static_cast<T>(a.P[job::atom_index::kZ])};
+    const T tiso = std::exp(-static_cast<T>(a.P[job::atom_index::kBiso]) * s2);
+    const T occ = static_cast<T>(a.P[job::atom_index::kOcc]);
     T f = T(1), fpp = T(0);
     if (e.sigma >= 1) {
       f = f_of[static_cast<std::size_t>(e.sigma)];
@@ -520,8 +522,9 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
     Atom_Total& tot = totals[static_cast<std::size_t>(i)];
     tot.wt_occ = {tiso * f, tiso * fpp};
     tot.wt = {occ * tot.wt_occ.re, occ * tot.wt_occ.im};
-    const T beta[6] = {static_cast<T>(a.P[12]), static_cast<T>(a.P[13]), static_cast<T>(a.P[14]),
-                       static_cast<T>(a.P[15]), static_cast<T>(a.P[16]), static_cast<T>(a.P[17])};
+    const T beta[6] = {static_cast<T>(a.P[job::atom_index::kBeta11]), static_cast<T>(a.P[job::atom_index::kBeta22]),
+                       static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
+                       static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
     const Item* items = w.items.data() + e.item_first;
     C2<T>* dp = w.dp.data() + e.item_first;
     C2<T>* dm = w.dm.data() + e.item_first;
@@ -749,15 +752,15 @@ std::array<double, 3> Modulation_Displacement(int n_pat, int p, int g, int s, co
     if (!wave_numbers(a, j, nk, vector, set)) continue;
     const auto& k = codes::Vector(p, vector).K;
     const auto b = static_cast<std::size_t>(kFirstWaveItem - 1 + kWaveItems * j);
-    const double theta = 6.283185307179586 * (static_cast<double>(k[0].Value) * cell[0] +
-                                              static_cast<double>(k[1].Value) * cell[1] +
-                                              static_cast<double>(k[2].Value) * cell[2] +
-                                              static_cast<double>(set_phase(sd, s - 1, set)) +
-                                              static_cast<double>(a.P[b + 6]));
+    const double theta = 6.283185307179586 *
+                         (static_cast<double>(k[0].Value) * cell[0] + static_cast<double>(k[1].Value) * cell[1] +
+                          static_cast<double>(k[2].Value) * cell[2] + static_cast<double>(set_phase(sd, s - 1, set)) +
+                          static_cast<double>(a.P[b + job::atom_index::kRy]));
     std::array<double, 3> u{};
     for (std::size_t c = 0; c < 3; ++c)
       u[c] = abc[c] > 0.0 ? (static_cast<double>(a.P[b + c]) * std::cos(theta) +
-                             static_cast<double>(a.P[b + 3 + c]) * std::sin(theta)) / abc[c]
+                             static_cast<double>(a.P[b + 3 + c]) * std::sin(theta)) /
+                                abc[c]
                           : 0.0;
     // h.(M u) = (h M).u: the displacement of the image is M u.
     const auto m = set_matrix(spg, sd, s - 1, set);

@@ -359,7 +359,7 @@ void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T
     const T r = item(19), nn = item(20);
     // The model number is item 21 taken as an integer (a value that is no
     // number, or far outside the models, selects none).
-    const float mv = a.P[20];
+    const float mv = a.P[(job::atom_index::kFormFactorFirst + 2)];
     const int model = std::fabs(mv) < 1000.0f ? static_cast<int>(mv) : 0;
     const T x = Q * r;
     T fv, fd;

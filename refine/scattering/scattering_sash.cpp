@@ -40,7 +40,8 @@ void Sash_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 
   T f, fpp;
   detail::species_factor<T>(n, p, row, s2, f, fpp);
   const T root4pi = static_cast<T>(3.5449077018110318);
-  const T nn = static_cast<T>(a.P[19]), radius = static_cast<T>(a.P[18]);
+  const T nn = static_cast<T>(a.P[(job::atom_index::kFormFactorFirst + 1)]),
+          radius = static_cast<T>(a.P[job::atom_index::kFormFactorFirst]);
   const T p0r = root4pi * f, p0i = root4pi * fpp;  // P / N
   const T pr = p0r * nn, pi = p0i * nn;
   const double s = std::sqrt(static_cast<double>(s2 > T(0) ? s2 : T(0)));
@@ -73,7 +74,7 @@ void Sash_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 
     const int l = std::clamp(ix[0], 0, kMaxOrder);
     const double y = ylm ? static_cast<double>(tavelox::harmonics::Real_Spher_Harmonic(l, ix[1], ix[2], dir))
                          : static_cast<double>(tavelox::harmonics::Cubic_Harmonic(l, ix[1], dir));
-    const double c = static_cast<double>(a.P[static_cast<std::size_t>(20 + k)]);
+    const double c = static_cast<double>(a.P[static_cast<std::size_t>((job::atom_index::kFormFactorFirst + 2) + k)]);
     const double j = l <= nm ? sj[static_cast<std::size_t>(l)] : 0.0;
     const double jd = l <= nm ? dj[static_cast<std::size_t>(l)] : 0.0;
     yj[static_cast<std::size_t>(k)] = y * j;

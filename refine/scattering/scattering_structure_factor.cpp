@@ -82,7 +82,7 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
     // Extended objects take their form factor, and their f'', from the
     // object models, once per operator.
     const bool object = sigma < 0;
-    const float biso = atom.P[3], occ = atom.P[4];
+    const float biso = atom.P[job::atom_index::kBiso], occ = atom.P[job::atom_index::kOcc];
     const float tb = std::exp(-biso * s2);
     float f = 1.0f, fpp = 0.0f;
     if (sigma >= 1 && sigma <= job::kMaxSpecies) {
@@ -116,8 +116,8 @@ void Nuclear_SF_Crystal_Phase(int n, int k, int p, int nsym, int nat, int offset
       last = atom.Fin < nsym ? atom.Fin : nsym;
     }
     if (first < 1) first = 1;
-    const float x[3] = {atom.P[0], atom.P[1], atom.P[2]};
-    const float* beta = &atom.P[12];
+    const float x[3] = {atom.P[job::atom_index::kX], atom.P[job::atom_index::kY], atom.P[job::atom_index::kZ]};
+    const float* beta = &atom.P[job::atom_index::kBeta11];
     Atom_Sums& sm = at.sums;
     for (int u = first; u <= last; ++u) {
       const auto& op = ops[static_cast<std::size_t>(u - 1)];

@@ -53,11 +53,12 @@ bool is_multipolar(const job::Atom_Record& a) {
 int site_multiplicity(int phase, int g) {
   const sym::SpaceGroup_Type& spg = codes::Phase_Areas(phase).Space_Group;
   const job::Atom_Record& a = job::Atom(g);
-  const int m = sym::Get_Site_Multiplicity({a.P[0], a.P[1], a.P[2]}, spg);
+  const int m =
+      sym::Get_Site_Multiplicity({a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]}, spg);
   Setup_State& st = State();
   st.Site_Multiplicity[static_cast<std::size_t>(g - 1)] = m;
   st.Chemical_Occupancy[static_cast<std::size_t>(g - 1)] =
-      m > 0 ? a.P[4] * static_cast<float>(spg.Multiplicity) / static_cast<float>(m) : 0.0f;
+      m > 0 ? a.P[job::atom_index::kOcc] * static_cast<float>(spg.Multiplicity) / static_cast<float>(m) : 0.0f;
   return m;
 }
 
@@ -401,7 +402,8 @@ void Write_Atom_Site_Symmetry(int phase, int g) {
   const int U = kSymmetryUnit;
   const sym::SpaceGroup_Type& spg = codes::Phase_Areas(phase).Space_Group;
   const job::Atom_Record& a = job::Atom(g);
-  const Vec3<float> xr = tavelox::maths::Reduce_To_Unit_Cell_Vec(Vec3<float>{a.P[0], a.P[1], a.P[2]});
+  const Vec3<float> xr = tavelox::maths::Reduce_To_Unit_Cell_Vec(
+      Vec3<float>{a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]});
   const std::size_t cap = static_cast<std::size_t>(std::max(spg.Multiplicity, 1));
   std::vector<Vec3<float>> orbit(cap);
   std::vector<int> op_of(cap);
@@ -412,8 +414,9 @@ void Write_Atom_Site_Symmetry(int phase, int g) {
   std::vector<Vec3<float>> lat(cap);
   sym::Site_Stabilizer_Ops(xr, spg, count, ops, lat);
   blank(U);
-  out(U, "  -> Information on Atom: " + a.Label.str() + " at position: " + F(a.P[0], 10, 5) + F(a.P[1], 10, 5) +
-             F(a.P[2], 10, 5) + "  Multiplicity: " + I(State().Site_Multiplicity[static_cast<std::size_t>(g - 1)], 3));
+  out(U, "  -> Information on Atom: " + a.Label.str() + " at position: " + F(a.P[job::atom_index::kX], 10, 5) +
+             F(a.P[job::atom_index::kY], 10, 5) + F(a.P[job::atom_index::kZ], 10, 5) +
+             "  Multiplicity: " + I(State().Site_Multiplicity[static_cast<std::size_t>(g - 1)], 3));
   if (count >= 2) {
     out(U, "     List of symmetry operators and symmetry elements of the site point group:");
     for (int j = 2; j <= std::min<int>(count, static_cast<int>(cap)); ++j) {
@@ -488,7 +491,7 @@ void Write_Symmetry_Modes(int phase) {
   out(L, "   Amplitude_Name         Amplitude_value      Refinement_code     ");
   const int namp = std::clamp(pc.N_amp, 0, job::kMaxModeAmplitudes);
   for (int i = 1; i <= namp; ++i) {
-    const job::Parameter_Slot& s = job::Job().Phase_Parameters.slot(phase, 1, std::min(97 + i, job::kPhaseSlots));
+    const job::Parameter_Slot& s = job::Phase_Slot(phase, 1, std::min(97 + i, job::kPhaseSlots));
     out(L, "      " + pc.Mode_Amplitude_Names[static_cast<std::size_t>(i - 1)].str() + "   " + F(s.Value, 14, 6) +
                std::string(10, ' ') + F(s.Code, 10, 4));
   }

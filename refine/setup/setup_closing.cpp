@@ -156,12 +156,12 @@ void walk_items(Visit&& visit) {
   const int np = npatt(), nf = nph();
   for (int n = 1; n <= np; ++n) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s)
-      if (visit(codes::Global_Slot(n, s).Number, 0)) return;
+      if (visit(job::Global_Slot(n, s).Number, 0)) return;
     for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s)
       if (visit(codes::Laue_Absorption_Slot(n, s).Number, 0)) return;
     for (int k = 1; k <= nf; ++k)
       for (int s = 1; s <= job::kPhaseSlots; ++s)
-        if (visit(job::Job().Phase_Parameters.slot(k, n, s).Number, 0)) return;
+        if (visit(job::Phase_Slot(k, n, s).Number, 0)) return;
   }
   for (int k = 1; k <= nf; ++k) {
     const int off = atom_offset(k), nat = atom_count(k);
@@ -274,7 +274,7 @@ void Rescale_By_Flipping_Ratios(int pattern, const Flipping_Ratios& ratios) {
     const float R = ratios[static_cast<std::size_t>(k - 1)];
     if (!(std::fabs(R - 1.0f) * 100.0f > 50.0f)) continue;
     const int jbt = job::Phase(k).Jbt;
-    if (slot(k, pattern, 1).Number == 0 && npar != 0) {
+    if (job::Phase_Slot(k, pattern, job::phase_slot::kScale).Number == 0 && npar != 0) {
       if (R <= 0.0f) continue;
       const float f = std::sqrt(R);
       const bool all = jbt == 1 || jbt == 10;
@@ -292,7 +292,7 @@ void Rescale_By_Flipping_Ratios(int pattern, const Flipping_Ratios& ratios) {
     } else if (std::abs(jbt) != 1) {
       for (int s = 1; s <= 38; ++s) {
         const bool scale_slot = s <= 5 || s == 12 || (s >= 20 && s <= 34) || (s >= 36 && s <= 38);
-        if (scale_slot && slot(k, pattern, s).Number != 0) slot(k, pattern, s).Value *= R;
+        if (scale_slot && job::Phase_Slot(k, pattern, s).Number != 0) job::Phase_Slot(k, pattern, s).Value *= R;
       }
     }
   }

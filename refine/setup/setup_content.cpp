@@ -23,10 +23,14 @@ using namespace detail;
 
 namespace {
 
-Vec3<float> position(const job::Atom_Record& a) { return {a.P[0], a.P[1], a.P[2]}; }
+Vec3<float> position(const job::Atom_Record& a) {
+  return {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
+}
 
 bool same_site(const job::Atom_Record& a, const job::Atom_Record& b) {
-  return std::fabs(a.P[0] - b.P[0]) + std::fabs(a.P[1] - b.P[1]) + std::fabs(a.P[2] - b.P[2]) < 0.001f;
+  return std::fabs(a.P[job::atom_index::kX] - b.P[0]) + std::fabs(a.P[job::atom_index::kY] - b.P[1]) +
+             std::fabs(a.P[job::atom_index::kZ] - b.P[2]) <
+         0.001f;
 }
 
 // The element symbol of the atom's mass: two upper-case characters, a
@@ -60,7 +64,7 @@ void Write_Atom_Element_Info(int phase, float& S, float& ATZ, bool listing) {
   }
   const job::Atom_Record& a1 = job::Atom(off + 1);
   float t = a1.P[4];
-  if (nat >= 2 && same_site(a1, job::Atom(off + 2))) t += job::Atom(off + 2).P[4];
+  if (nat >= 2 && same_site(a1, job::Atom(off + 2))) t += job::Atom(off + 2).P[job::atom_index::kOcc];
   const int m1 = sym::Get_Site_Multiplicity(position(a1), spg);
   const float factor = m1 > 0 ? M * t / static_cast<float>(m1) : 0.0f;
   st.Occupancy_Factor[static_cast<std::size_t>(phase - 1)] = factor;
@@ -73,11 +77,12 @@ void Write_Atom_Element_Info(int phase, float& S, float& ATZ, bool listing) {
     const job::Atom_Record& a = job::Atom(g);
     const int m = sym::Get_Site_Multiplicity(position(a), spg);
     st.Site_Multiplicity[static_cast<std::size_t>(g - 1)] = m;
-    const float v = (factor != 0.0f && m > 0) ? a.P[4] / (static_cast<float>(m) / M) / factor : 0.0f;
+    const float v =
+        (factor != 0.0f && m > 0) ? a.P[job::atom_index::kOcc] / (static_cast<float>(m) / M) / factor : 0.0f;
     st.Normalised_Occupation[static_cast<std::size_t>(g - 1)] = v;
     const std::string symbol = element_symbol(a);
     float f = 1.0f;
-    if (a.N_t == 4 && !(a.Species == "MULT")) f = a.P[19];
+    if (a.N_t == 4 && !(a.Species == "MULT")) f = a.P[(job::atom_index::kFormFactorFirst + 1)];
     const float weight = tavelox::chemtables::Lookup_Atomic_Weight(symbol);
     const float mass = f * weight;
     S += static_cast<float>(m) * v * mass;
@@ -111,7 +116,7 @@ void Write_Phase_Content(int phase) {
     const job::Atom_Record& a = job::Atom(off + i);
     int m = st.Site_Multiplicity[static_cast<std::size_t>(off + i - 1)];
     if (m <= 0) m = sym::Get_Site_Multiplicity(position(a), spg);
-    v[static_cast<std::size_t>(i - 1)] = m > 0 ? a.P[4] / (static_cast<float>(m) / M) : 0.0f;
+    v[static_cast<std::size_t>(i - 1)] = m > 0 ? a.P[job::atom_index::kOcc] / (static_cast<float>(m) / M) : 0.0f;
     mean += v[static_cast<std::size_t>(i - 1)];
   }
   float factor = nat > 0 ? v[0] : 0.0f;
@@ -134,7 +139,7 @@ void Write_Phase_Content(int phase) {
       for (int i = 1; i <= nat; ++i) {
         job::Atom_Record& a = job::Atom(off + i);
         if (ajbt == 4) {
-          if (control::Label_Number_Is_One(a.Label.view())) a.P[11 + ax] /= len;
+          if (control::Label_Number_Is_One(a.Label.view())) a.P[(job::atom_index::kBeta11 - 1) + ax] /= len;
         } else {
           a.P[ax] /= len;
         }

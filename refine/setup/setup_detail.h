@@ -38,9 +38,6 @@ inline int atom_count(int phase) {
   if (nat <= 0) return 0;
   return off + nat > job::kMaxAtoms ? std::max(0, job::kMaxAtoms - off) : nat;
 }
-inline job::Parameter_Slot& slot(int phase, int pattern, int s) { return job::Job().Phase_Parameters.slot(phase, pattern, s); }
-inline float value(int phase, int pattern, int s) { return slot(phase, pattern, s).Value; }
-inline float code(int phase, int pattern, int s) { return slot(phase, pattern, s).Code; }
 
 }  // namespace refine::setup::detail
 

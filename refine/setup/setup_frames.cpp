@@ -53,7 +53,7 @@ void Local_Axes_From_Atoms(int atom_offset, int phase, std::string_view line, Ma
     for (int i = 1; i <= nat && !found; ++i) {
       const job::Atom_Record& a = job::Atom(atom_offset + i);
       if (a.Label == label) {
-        p[f] = {a.P[0], a.P[1], a.P[2]};
+        p[f] = {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
         found = true;
       }
     }

@@ -35,8 +35,9 @@ void Write_Pattern_Global_Head(int n) {
   out(L, " =>--------------------------->");
   if (p.Uni == 10) return;
   out(L, " => Global parameters and codes ==>");
-  out(L, " => Zero-point: " + F(codes::Global_Slot(n, 1).Value, 10, 4) + F(codes::Global_Slot(n, 1).Code, 10, 2));
-  const job::Parameter_Slot& w = codes::Global_Slot(n, 9);
+  out(L, " => Zero-point: " + F(job::Global_Slot(n, job::global_slot::kZero).Value, 10, 4) +
+             F(job::Global_Slot(n, job::global_slot::kZero).Code, 10, 2));
+  const job::Parameter_Slot& w = job::Global_Slot(n, job::global_slot::kLambda);
   if (w.Code > 0.5f && w.Value > 0.01f && p.Uni == 0) {
     p.Lambda1 = w.Value;
     p.Lambda2 = w.Value;
@@ -49,15 +50,15 @@ void Write_Pattern_Global_Head(int n) {
     out(L, "  ");
     std::string v, c;
     for (int s = 14; s <= 19; ++s) {
-      v += F(codes::Global_Slot(n, s).Value, 12, 4);
-      c += F(codes::Global_Slot(n, s).Code, 12, 2);
+      v += F(job::Global_Slot(n, s).Value, 12, 4);
+      c += F(job::Global_Slot(n, s).Code, 12, 2);
     }
     out(L, v);
     out(L, c);
   }
   if (p.Uni == 1 || p.Uni == 2) return;  // the calibration lines belong to the time-of-flight and energy section
-  const job::Parameter_Slot& g2 = codes::Global_Slot(n, 2);
-  const job::Parameter_Slot& g3 = codes::Global_Slot(n, 3);
+  const job::Parameter_Slot& g2 = job::Global_Slot(n, job::global_slot::kSyCos);
+  const job::Parameter_Slot& g3 = job::Global_Slot(n, job::global_slot::kSySin);
   // Debye-Scherrer geometry: neutron constant-wavelength data, or Ilo 3 or -2.
   const bool debye_scherrer = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
   if (debye_scherrer) {

@@ -28,7 +28,7 @@ constexpr int L = kListingUnit;
 // The values (or codes) of the slots, each by the descriptor Fw.d.
 std::string values(int k, int n, std::initializer_list<int> slots, int w, int d, bool codes = false) {
   std::string s;
-  for (int sl : slots) s += F(codes ? code(k, n, sl) : value(k, n, sl), w, d);
+  for (int sl : slots) s += F(codes ? job::Phase_Slot(k, n, sl).Code : job::Phase_Slot(k, n, sl).Value, w, d);
   return s;
 }
 
@@ -71,7 +71,7 @@ void single_crystal_scales(int k, int n) {
   auto group = [&](int from, int to, int w, int d, bool e) {
     std::string s;
     for (int i = from; i <= to; ++i) {
-      const float v = value(k, n, kScaleSlots[static_cast<std::size_t>(i - 1)]);
+      const float v = job::Phase_Slot(k, n, kScaleSlots[static_cast<std::size_t>(i - 1)]).Value;
       s += e ? E(v, w, d) : F(v, w, d);
     }
     return s;
@@ -86,22 +86,22 @@ void single_crystal_scales(int k, int n) {
     blank(L);
     out(L, " ==> Scale and Domain Fractions:");
     blank(L);
-    out(L, " => Scale factor : " + F(value(k, n, 1), 8, 3));
+    out(L, " => Scale factor : " + F(job::Phase_Slot(k, n, job::phase_slot::kScale).Value, 8, 3));
     blank(L);
     domain_fraction_lines(nd, [&](int first, int last) { return group(first, last, 8, 3, false); });
   }
   blank(L);
   out(L, " => Extinction  parameters: " + values(k, n, {13, 14, 15, 16, 17, 18, 19}, 14, 4));
   out(L, " => Direct cell parameters: " + cell_text(k, n, 14, 4));
-  out(L, " => Lambda/2    parameters: " + F(value(k, n, 35), 14, 4));
+  out(L, " => Lambda/2    parameters: " + F(job::Phase_Slot(k, n, job::phase_slot::kAsym2).Value, 14, 4));
   blank(L);
 }
 
 void time_of_flight_block(int k, int n) {
   blank(L);
-  out(L, " => Overall scale factor: " + E(value(k, n, 1), 14, 6));
-  out(L, " => T.O.F. Extinction parameter: " + F(value(k, n, 17), 8, 4));
-  out(L, " => Overall temperature factor: " + F(value(k, n, 2), 12, 5));
+  out(L, " => Overall scale factor: " + E(job::Phase_Slot(k, n, job::phase_slot::kScale).Value, 14, 6));
+  out(L, " => T.O.F. Extinction parameter: " + F(job::Phase_Slot(k, n, job::phase_slot::kShape1).Value, 8, 4));
+  out(L, " => Overall temperature factor: " + F(job::Phase_Slot(k, n, job::phase_slot::kBover).Value, 12, 5));
   out(L, " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0: " + values(k, n, {3, 4, 5}, 12, 5));
   out(L, " => T.O.F. <Unused> Xt,Yt parameters: " + values(k, n, {15, 16}, 12, 4));
   out(L, " => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  : " + values(k, n, {34, 51}, 12, 5));
@@ -119,11 +119,11 @@ void time_of_flight_block(int k, int n) {
 
 void general_block(int k, int n) {
   blank(L);
-  out(L, " => Overall scale factor: " + E(value(k, n, 1), 14, 6));
-  out(L, " => ETA (p-Voigt) OR M (Pearson VII): " + F(value(k, n, job::kSlotShape1), 8, 4));
-  out(L, " => Overall temperature factor: " + F(value(k, n, 2), 12, 5));
+  out(L, " => Overall scale factor: " + E(job::Phase_Slot(k, n, job::phase_slot::kScale).Value, 14, 6));
+  out(L, " => ETA (p-Voigt) OR M (Pearson VII): " + F(job::Phase_Slot(k, n, job::phase_slot::kShape1).Value, 8, 4));
+  out(L, " => Overall temperature factor: " + F(job::Phase_Slot(k, n, job::phase_slot::kBover).Value, 12, 5));
   out(L, " => Halfwidth U,V,W: " + values(k, n, {3, 4, 5}, 12, 5));
-  out(L, " => X and Y parameters: " + values(k, n, {job::kSlotX, job::kSlotY}, 12, 4));
+  out(L, " => X and Y parameters: " + values(k, n, {job::phase_slot::kX, job::phase_slot::kY}, 12, 4));
   out(L, " => Direct cell parameters: " + cell_text(k, n, 9, 4));
   out(L, " => Preferred orientation parameters: " + values(k, n, {12, 13}, 8, 4));
   out(L, " => Asymmetry parameters     : " + values(k, n, {14, 35, 36, 37}, 12, 5));
@@ -145,11 +145,12 @@ void further_shape_lines(int k, int n) {
     out(L, "    S_L is source width/detector distance");
     out(L, "    D_L is detector width/detector distance");
   }
-  if (npr == 7 && (value(k, n, job::kSlotX) < 0.0f || value(k, n, job::kSlotY) < 0.0f)) {
+  if (npr == 7 &&
+      (job::Phase_Slot(k, n, job::phase_slot::kX).Value < 0.0f || job::Phase_Slot(k, n, job::phase_slot::kY).Value < 0.0f)) {
     job::Write_Screen_Line(" Input X and/or Y parameters negative!");
     job::Write_Screen_Line("                (value fixed at 0.001)");
-    for (int s : {job::kSlotX, job::kSlotY})
-      if (value(k, n, s) < 0.0f) slot(k, n, s).Value = 0.001f;
+    for (int s : {job::phase_slot::kX, job::phase_slot::kY})
+      if (job::Phase_Slot(k, n, s).Value < 0.0f) job::Phase_Slot(k, n, s).Value = 0.001f;
   }
   if (pat.Nor == 2 || pat.Nor == 3) {
     const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, n);
@@ -160,8 +161,10 @@ void further_shape_lines(int k, int n) {
     for (int i = 1; i <= naxes; ++i) {
       const std::size_t b = static_cast<std::size_t>(3 * (i - 1));
       out(L, F(pp.PO_Axes[b], 6, 2) + F(pp.PO_Axes[b + 1], 6, 2) + F(pp.PO_Axes[b + 2], 6, 2) +
-                 F(value(k, n, 83 + 2 * i), 12, 4) + F(code(k, n, 83 + 2 * i), 9, 3) + F(value(k, n, 84 + 2 * i), 12, 4) +
-                 F(code(k, n, 84 + 2 * i), 9, 3));
+                 F(job::Phase_Slot(k, n, job::phase_slot::kPrefRatio1 + 2 * (i - 1)).Value, 12, 4) +
+                 F(job::Phase_Slot(k, n, job::phase_slot::kPrefRatio1 + 2 * (i - 1)).Code, 9, 3) +
+                 F(job::Phase_Slot(k, n, job::phase_slot::kPrefFraction1 + 2 * (i - 1)).Value, 12, 4) +
+                 F(job::Phase_Slot(k, n, job::phase_slot::kPrefFraction1 + 2 * (i - 1)).Code, 9, 3));
     }
   }
 }
@@ -218,8 +221,9 @@ void size_and_strain_lines(int k, int n) {
       for (int i = 1; i <= -m && i <= job::kMaxSizeConditions; ++i) {
         const job::Size_Condition& c = ms.Size_Condition_List[static_cast<std::size_t>(i - 1)];
         out(L, "   " + F(c.Values[0], 6, 2) + " H + " + F(c.Values[1], 6, 2) + " K + " + F(c.Values[2], 6, 2) +
-                   " L = " + F(c.Values[3], 6, 2) + " n +/- " + F(c.Values[4], 6, 2) + " ; " + "   Size-param:" +
-                   F(value(k, n, 50 + i), 12, 5) + "  Code: " + F(code(k, n, 50 + i), 10, 3) +
+                   " L = " + F(c.Values[3], 6, 2) + " n +/- " + F(c.Values[4], 6, 2) + " ; " +
+                   "   Size-param:" + F(job::Phase_Slot(k, n, (job::phase_slot::kSize1 - 1) + i).Value, 12, 5) +
+                   "  Code: " + F(job::Phase_Slot(k, n, (job::phase_slot::kSize1 - 1) + i).Code, 10, 3) +
                    "  Additional condition:" + I(c.Signs[0], 3) + I(c.Signs[1], 3) + I(c.Signs[2], 3));
       }
     } else if (const Harmonic_Table* h = harmonic_table(m)) {
@@ -232,8 +236,8 @@ void size_and_strain_lines(int k, int n) {
         out(L, h->names[g]);
         std::string v, c;
         for (int i = 0; i < h->counts[g]; ++i, ++s) {
-          v += F(value(k, n, s), 11, 6);
-          c += F(code(k, n, s), 11, 4);
+          v += F(job::Phase_Slot(k, n, s).Value, 11, 6);
+          c += F(job::Phase_Slot(k, n, s).Code, 11, 4);
         }
         out(L, v);
         out(L, c);
@@ -277,16 +281,17 @@ void Write_Profile_Parameters(int k, int n) {
         static_cast<float>(static_cast<double>(c[0]) * c[1] * c[2] * std::sqrt(std::max(q, 0.0)));
   }
   if ((pp.Npr == 4 || pp.Npr > 7) && pat.Uni == 1 && (pat.Iabscor == 2 || pat.Iabscor == 4))
-    data::Cylinder_Absorption_Coeffs(0.5f * codes::Global_Slot(n, 9).Value);
-  if (std::abs(pc.Jbt) == 2 && std::fabs(code(k, n, 1)) >= 1.0e-7f) {
+    data::Cylinder_Absorption_Coeffs(0.5f * job::Global_Slot(n, job::global_slot::kLambda).Value);
+  if (std::abs(pc.Jbt) == 2 && std::fabs(job::Phase_Slot(k, n, job::phase_slot::kScale).Code) >= 1.0e-7f) {
     job::Write_Screen_Line_Value(" Scale factor fixed for phase:", k, 0.0f, 1);
-    slot(k, n, 1).Code = 0.0f;
+    job::Phase_Slot(k, n, job::phase_slot::kScale).Code = 0.0f;
   }
   if (integrated) {
     single_crystal_scales(k, n);
   } else {
-    if (pat.Nor == 1 && std::fabs(code(k, n, 12)) >= 0.2f && std::fabs(value(k, n, 12) - 1.0f) < 1.0e-5f)
-      slot(k, n, 12).Value = 0.999f;
+    if (pat.Nor == 1 && std::fabs(job::Phase_Slot(k, n, job::phase_slot::kPref1).Code) >= 0.2f &&
+        std::fabs(job::Phase_Slot(k, n, job::phase_slot::kPref1).Value - 1.0f) < 1.0e-5f)
+      job::Phase_Slot(k, n, job::phase_slot::kPref1).Value = 0.999f;
     if (pat.Uni == 1) {
       time_of_flight_block(k, n);
     } else {
@@ -347,7 +352,8 @@ void Write_Profile_Codewords(int k, int n) {
     const int nd = pc.N_Domains;
     auto scales = [&](int from, int to) {
       std::string s;
-      for (int i = from; i <= to; ++i) s += F(code(k, n, kScaleSlots[static_cast<std::size_t>(i - 1)]), 8, 3);
+      for (int i = from; i <= to; ++i)
+        s += F(job::Phase_Slot(k, n, kScaleSlots[static_cast<std::size_t>(i - 1)]).Code, 8, 3);
       return s;
     };
     blank(L);
@@ -360,7 +366,7 @@ void Write_Profile_Codewords(int k, int n) {
       if (ns > 18) out(L, " => Scale factors (19:24): " + scales(19, 24));
     } else {
       out(L, " ==> CODEWORDS FOR Scale, Domain Fractons and Extinction PARAMETERS:");
-      out(L, " => Scale factor : " + F(code(k, n, 1), 8, 3));
+      out(L, " => Scale factor : " + F(job::Phase_Slot(k, n, job::phase_slot::kScale).Code, 8, 3));
       domain_fraction_lines(nd, scales);
     }
     blank(L);
@@ -421,14 +427,15 @@ void Write_Profile_Codewords(int k, int n) {
       out(L, " => TLS parameters : ");
       blank(L), blank(L);
       for (int i = 1; i <= furth; ++i)
-        out(L, "  " + pc.Mode_Amplitude_Names[static_cast<std::size_t>(i - 1)].str() + F(value(k, n, 97 + i), 12, 4) +
-                   F(code(k, n, 97 + i), 12, 4));
+        out(L, "  " + pc.Mode_Amplitude_Names[static_cast<std::size_t>(i - 1)].str() +
+                   F(job::Phase_Slot(k, n, job::phase_slot::kPhaseSySin + i).Value, 12, 4) +
+                   F(job::Phase_Slot(k, n, job::phase_slot::kPhaseSySin + i).Code, 12, 4));
     } else if (std::abs(pc.Jbt) == 6) {
       if (pc.Max_Amplitude_Given) {
         const float A = pc.Max_Amplitude;
         out(L, " => Amplitudes of symmetry modes limited to interval: (" + F(-A, 8, 4) + F(A, 8, 4) + " )");
         for (int i = 1; i <= furth; ++i) {
-          float& v = slot(k, n, 97 + i).Value;
+          float& v = job::Phase_Slot(k, n, job::phase_slot::kPhaseSySin + i).Value;
           v = std::min(A, std::max(-A, v));
         }
       } else {
@@ -442,8 +449,8 @@ void Write_Profile_Codewords(int k, int n) {
       out(L, label);
       std::string v, c;
       for (int s = first; s < first + count; ++s) {
-        v += F(value(k, n, s), 14, 6);
-        c += F(code(k, n, s), 14, 6);
+        v += F(job::Phase_Slot(k, n, s).Value, 14, 6);
+        c += F(job::Phase_Slot(k, n, s).Code, 14, 6);
       }
       out(L, v);
       out(L, c);
@@ -501,13 +508,16 @@ void Write_Profile_Codewords(int k, int n) {
     if (ms.Str >= 2) two_lines(" => Generalized Size parameters and codes", 51, 6);
   } else if (ms.Str == 2) {
     std::string v, c;
-    for (int s = 51; s <= 56; ++s) v += F(value(k, n, s), 14, 6), c += F(code(k, n, s), 14, 6);
+    for (int s = 51; s <= 56; ++s)
+      v += F(job::Phase_Slot(k, n, s).Value, 14, 6), c += F(job::Phase_Slot(k, n, s).Code, 14, 6);
     out(L, " => Generalized Size parameters and codes");
     out(L, v);
     out(L, c);
   }
   if (ms.Strain_Model != 0 && pp.Npr >= 7)
-    out(L, " =>  Lorentzian strain coeff.+ code " + F(value(k, n, 33), 14, 6) + F(code(k, n, 33), 14, 6));
+    out(L, " =>  Lorentzian strain coeff.+ code " +
+               F(job::Phase_Slot(k, n, job::phase_slot::kLorentzStrain).Value, 14, 6) +
+               F(job::Phase_Slot(k, n, job::phase_slot::kLorentzStrain).Code, 14, 6));
 }
 
 void Write_Shift_Block(int k, int n) {
@@ -536,8 +546,9 @@ void Write_Shift_Block(int k, int n) {
       const auto& q = ms.Shift_Condition_List[static_cast<std::size_t>(c - 1)].N;
       if (q[0] == 0 && q[1] == 0 && q[2] == 0) ++zero;
       out(L, "   " + I(q[0], 3) + "H + " + I(q[1], 3) + "K + " + I(q[2], 3) + "L = " + I(q[3], 3) + "n +/- " +
-                 I(q[4], 3) + " ; " + "   Shift-param:" + F(value(k, n, 63 + c), 12, 5) + "  Code: " +
-                 F(code(k, n, 63 + c), 10, 3));
+                 I(q[4], 3) + " ; " +
+                 "   Shift-param:" + F(job::Phase_Slot(k, n, (job::phase_slot::kShiftModel1 - 1) + c).Value, 12, 5) +
+                 "  Code: " + F(job::Phase_Slot(k, n, (job::phase_slot::kShiftModel1 - 1) + c).Code, 10, 3));
     }
   }
 }

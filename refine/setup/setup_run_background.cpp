@@ -316,7 +316,7 @@ bool Read_Additional_Background_Profiles(int n) {
   std::string vals = "   ", codes = "   ";
   for (int jp = 1; jp <= nprof; ++jp) {
     vals += t::fmt_f(Bk(n, 277 + jp), 12, 5);
-    codes += t::fmt_f(GP(n, 290 + jp).Code, 12, 2);
+    codes += t::fmt_f(job::Global_Slot(n, (job::global_slot::kBackgroundProfilesFirst - 1) + jp).Code, 12, 2);
   }
   t::write_record(7, vals);
   t::write_record(7, codes);

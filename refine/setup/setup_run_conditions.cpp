@@ -44,8 +44,8 @@ bool integrated(int n) { return job::Job().Files.Int[ix(n)]; }
 void values_and_codes(int n, int first, int last, int vw = 12, int vd = 4) {
   std::string v = "  ", c = "  ";
   for (int m = first; m <= last; ++m) {
-    v += F(GP(n, m).Value, vw, vd);
-    c += F(GP(n, m).Code, vw, 2);
+    v += F(job::Global_Slot(n, m).Value, vw, vd);
+    c += F(job::Global_Slot(n, m).Code, vw, 2);
   }
   L(v);
   L(c);
@@ -442,7 +442,8 @@ void Write_Background_Points(int n) {
     L(" => Background ==> ");
     L("    Position   Intensity");
     for (int k = 1; k <= nb; ++k)
-      L(F(p.Bkg_Position[ix(k)], 12, 4) + F(Bk(n, k), 12, 4) + F(GP(n, k + 13).Code, 10, 2));
+      L(F(p.Bkg_Position[ix(k)], 12, 4) + F(Bk(n, k), 12, 4) +
+        F(job::Global_Slot(n, k + (job::global_slot::kBackgroundFirst - 1)).Code, 10, 2));
     L("");
   }
   const int nex = std::clamp(p.Nex, 0, 30);
@@ -456,7 +457,7 @@ void Write_Background_Points(int n) {
     for (int k = 1; k <= nb; ++k) {
       const float x = p.Bkg_Position[ix(k)];
       if (x >= lo && x <= hi) {
-        GP(n, k + 13).Code = 0.0f;
+        job::Global_Slot(n, k + (job::global_slot::kBackgroundFirst - 1)).Code = 0.0f;
         L(" => Background height fixed to" + F(Bk(n, k), 12, 4) + " at point (in excluded region): " + F(x, 10, 4));
       }
     }
@@ -523,8 +524,13 @@ void Write_Calibration_Lines(int n) {
   const job::Pattern_Control& p = job::Pattern(n);
   if ((p.MORE == 1 || p.MORE == 3) && (p.Ilo == 0 || p.Ilo == 3 || p.Ilo == -1)) {
     S(" => Microabsorption is refined");
-    L(" => Microabsorption parameters P0,Cp,Tau: " + F(GP(n, 10).Value, 10, 4) + F(GP(n, 10).Code, 8, 2) +
-      F(GP(n, 11).Value, 10, 4) + F(GP(n, 11).Code, 8, 2) + F(GP(n, 12).Value, 10, 4) + F(GP(n, 12).Code, 8, 2));
+    L(" => Microabsorption parameters P0,Cp,Tau: " +
+      F(job::Global_Slot(n, job::global_slot::kMicroAbsorptionP0).Value, 10, 4) +
+      F(job::Global_Slot(n, job::global_slot::kMicroAbsorptionP0).Code, 8, 2) +
+      F(job::Global_Slot(n, job::global_slot::kMicroAbsorptionCp).Value, 10, 4) +
+      F(job::Global_Slot(n, job::global_slot::kMicroAbsorptionCp).Code, 8, 2) +
+      F(job::Global_Slot(n, job::global_slot::kMicroAbsorptionTau).Value, 10, 4) +
+      F(job::Global_Slot(n, job::global_slot::kMicroAbsorptionTau).Code, 8, 2));
   }
   if (p.Nba == 2 && p.Nba_Sign < 0) LS(" => Window for Fourier filtering :" + F(p.Fourier_Window, 10, 2));
   const bool neg = p.Nba_Sign < 0;
@@ -548,19 +554,31 @@ void Write_Calibration_Lines(int n) {
     for (int r = 0; r < 3; ++r) values_and_codes(n, 14 + 6 * r, 19 + 6 * r);
   }
   if (p.Uni == 2) {
-    L(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code: " + F(p.Dtt1_Eff, 12, 4) + F(GP(n, 2).Code, 8, 2));
-    L(" =>    s=1/d to Energy(Kev) coefficient dtt2 and code: " + F(p.Dtt2_Eff, 12, 4) + F(GP(n, 3).Code, 8, 2));
+    L(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code: " + F(p.Dtt1_Eff, 12, 4) +
+      F(job::Global_Slot(n, job::global_slot::kSyCos).Code, 8, 2));
+    L(" =>    s=1/d to Energy(Kev) coefficient dtt2 and code: " + F(p.Dtt2_Eff, 12, 4) +
+      F(job::Global_Slot(n, job::global_slot::kSySin).Code, 8, 2));
     L(" => X-rays Energy Dispersive 2theta detector angle: " + F(p.TwoThetaBank, 10, 4));
   } else if (p.Uni == 1) {
-    L(" => D-spacing to T.O.F. coefficient dtt1 and code: " + F(p.Dtt1_Eff, 12, 4) + F(GP(n, 2).Code, 8, 2));
-    L(" => D-spacing to T.O.F. coefficient dtt2 and code: " + F(p.Dtt2_Eff, 12, 4) + F(GP(n, 3).Code, 8, 2));
+    L(" => D-spacing to T.O.F. coefficient dtt1 and code: " + F(p.Dtt1_Eff, 12, 4) +
+      F(job::Global_Slot(n, job::global_slot::kSyCos).Code, 8, 2));
+    L(" => D-spacing to T.O.F. coefficient dtt2 and code: " + F(p.Dtt2_Eff, 12, 4) +
+      F(job::Global_Slot(n, job::global_slot::kSySin).Code, 8, 2));
     L(" => T.O.F. 2theta average detector angle      : " + F(p.TwoThetaBank, 10, 4));
     if (p.Npr == 10) {
-      L(" => T.O.F. Zero for Thermal spectrum and code : " + F(GP(n, 4).Value, 12, 4) + F(GP(n, 4).Code, 8, 2));
-      L(" => D-spacing to T.O.F. coefficient 1 and code: " + F(p.Dtt1t_Eff, 12, 4) + F(GP(n, 5).Code, 8, 2));
-      L(" => D-spacing to T.O.F. coefficient 2 and code: " + F(p.Dtt2t_Eff, 12, 4) + F(GP(n, 6).Code, 8, 2));
-      L(" => Cross-over position in s=1/d      and code: " + F(GP(n, 7).Value, 12, 4) + F(GP(n, 7).Code, 8, 2));
-      L(" => Width of the cross-over region    and code: " + F(GP(n, 8).Value, 12, 4) + F(GP(n, 8).Code, 8, 2));
+      L(" => T.O.F. Zero for Thermal spectrum and code : " +
+        F(job::Global_Slot(n, job::global_slot::kZerot).Value, 12, 4) +
+        F(job::Global_Slot(n, job::global_slot::kZerot).Code, 8, 2));
+      L(" => D-spacing to T.O.F. coefficient 1 and code: " + F(p.Dtt1t_Eff, 12, 4) +
+        F(job::Global_Slot(n, job::global_slot::kDtt1t).Code, 8, 2));
+      L(" => D-spacing to T.O.F. coefficient 2 and code: " + F(p.Dtt2t_Eff, 12, 4) +
+        F(job::Global_Slot(n, job::global_slot::kDtt2t).Code, 8, 2));
+      L(" => Cross-over position in s=1/d      and code: " +
+        F(job::Global_Slot(n, job::global_slot::kXCross).Value, 12, 4) +
+        F(job::Global_Slot(n, job::global_slot::kXCross).Code, 8, 2));
+      L(" => Width of the cross-over region    and code: " +
+        F(job::Global_Slot(n, job::global_slot::kWCross).Value, 12, 4) +
+        F(job::Global_Slot(n, job::global_slot::kWCross).Code, 8, 2));
     }
   }
 }
@@ -601,7 +619,9 @@ bool Write_Laue_Lines(int n) {
       L("=> Histogram coefficients for interpolating the incident spectrum ");
       L("    Wavelength       Flux             Code ");
       for (int jj = 1; jj <= N && 40 + jj <= job::kGlobalPatternSlots; ++jj)
-        L(F(p.Bkg_Position[ix(jj)], 14, 5) + F(GP(n, 40 + jj).Value, 14, 4) + F(GP(n, 40 + jj).Code, 10, 2));
+        L(F(p.Bkg_Position[ix(jj)], 14, 5) +
+          F(job::Global_Slot(n, (job::global_slot::kLaueSpectrumFirst - 1) + jj).Value, 14, 4) +
+          F(job::Global_Slot(n, (job::global_slot::kLaueSpectrumFirst - 1) + jj).Code, 10, 2));
       p.Lambda_min = p.Bkg_Position[0];
       p.Lambda_max = p.Bkg_Position[ix(N)];
       p.Lambda_norm = 0.5f * (p.Lambda_min + p.Lambda_max);

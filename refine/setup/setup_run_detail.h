@@ -41,9 +41,8 @@ inline float& TXV(int i, int n) { return job::Job().Arrays.TXV(ix(i), ix(n)); }
 inline float& BK(int i, int n) { return job::Job().Arrays.BK(ix(i), ix(n)); }
 inline float& Yobs(int i, int n) { return job::Job().Arrays.Y(ix(i), ix(n)); }
 inline float& VAR(int i, int n) { return job::Job().Arrays.VAR(ix(i), ix(n)); }
-// Bk(k) = GP(k + 13) of the pattern.
-inline job::Parameter_Slot& GP(int n, int m) { return codes::Global_Slot(n, m); }
-inline float Bk(int n, int k) { return GP(n, k + 13).Value; }
+// Bk(n, k): background coefficient k of pattern n, in the global slots from kBackgroundFirst.
+inline float Bk(int n, int k) { return job::Global_Slot(n, k + (job::global_slot::kBackgroundFirst - 1)).Value; }
 
 inline std::string data_code(int n) { return std::string(job::Job().Files.Data_File_Names[ix(n)].trimmed()); }
 inline std::string data_ext(int n) { return std::string(job::Job().Files.Data_File_Extensions[ix(n)].trimmed()); }

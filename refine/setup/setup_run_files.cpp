@@ -230,7 +230,7 @@ void Apply_Variance_Correction_File(int n, int npts) {
     return;
   }
   const job::Pattern_Control& p = job::Pattern(n);
-  const double zero = GP(n, 1).Value;
+  const double zero = job::Global_Slot(n, job::global_slot::kZero).Value;
   const double lambda = p.Lambda1;
   const double dtt1 = job::Resolution(n).Dtt1_i != 0.0f ? job::Resolution(n).Dtt1_i : p.Dtt1_Eff;
   std::vector<double> corr(static_cast<std::size_t>(std::max(npts, 0)), 0.0);

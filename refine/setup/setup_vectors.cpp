@@ -148,21 +148,25 @@ void Write_Soft_Constraints(int k) {
 void Copy_Phase_Halfwidths(int k, int n) {
   Setup_State& st = State();
   Halfwidth_Copy& h = st.Halfwidths[static_cast<std::size_t>(n - 1)];
-  h.UVW1 = {value(k, n, 3), value(k, n, 4), value(k, n, 5)};
-  h.UVW2 = job::Pattern(n).Lambda2_UVW_Given == 1 ? std::array<float, 3>{value(k, n, 43), value(k, n, 44), value(k, n, 45)}
-                                                  : h.UVW1;
+  h.UVW1 = {job::Phase_Slot(k, n, job::phase_slot::kU).Value, job::Phase_Slot(k, n, job::phase_slot::kV).Value,
+            job::Phase_Slot(k, n, job::phase_slot::kW).Value};
+  h.UVW2 = job::Pattern(n).Lambda2_UVW_Given == 1
+               ? std::array<float, 3>{job::Phase_Slot(k, n, job::phase_slot::kULambda2).Value,
+                                      job::Phase_Slot(k, n, job::phase_slot::kVLambda2).Value,
+                                      job::Phase_Slot(k, n, job::phase_slot::kWLambda2).Value}
+               : h.UVW1;
   if (job::Phase_Pattern(k, n).Npr == 7) {
-    h.X = value(k, n, job::kSlotX);
-    h.Y = value(k, n, job::kSlotY);
+    h.X = job::Phase_Slot(k, n, job::phase_slot::kX).Value;
+    h.Y = job::Phase_Slot(k, n, job::phase_slot::kY).Value;
   }
   Mat3<float>& t = st.Work_Tensor;
   // The six parameters that follow W (slots 6..11, the reciprocal metric).
-  t[0][0] = value(k, n, 6);
-  t[1][1] = value(k, n, 7);
-  t[2][2] = value(k, n, 8);
-  t[1][2] = value(k, n, 9);
-  t[0][2] = value(k, n, 10);
-  t[0][1] = value(k, n, 11);
+  t[0][0] = job::Phase_Slot(k, n, job::phase_slot::kCellA).Value;
+  t[1][1] = job::Phase_Slot(k, n, job::phase_slot::kCellB).Value;
+  t[2][2] = job::Phase_Slot(k, n, job::phase_slot::kCellC).Value;
+  t[1][2] = job::Phase_Slot(k, n, job::phase_slot::kCellD).Value;
+  t[0][2] = job::Phase_Slot(k, n, job::phase_slot::kCellE).Value;
+  t[0][1] = job::Phase_Slot(k, n, job::phase_slot::kCellF).Value;
 }
 
 void Set_Plot_Limits(int n) {

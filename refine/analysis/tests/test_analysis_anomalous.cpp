@@ -248,13 +248,13 @@ TEST_F(AnalysisAnomalous, PairsThatCannotBeDrawnWriteNoFile) {
     job::test::recorder().clear();
     set_pattern(1, c.n_m, c.first_m, 2.0f, 1.0f);
     set_pattern(2, c.n_n, c.first_n, 2.0f, c.scale_n);
-    codes::Global_Slot(2, 1).Value = c.zero_n;
+    job::Global_Slot(2, 1).Value = c.zero_n;
     EXPECT_FALSE(Write_Anomalous_Difference_Pgf(2, 1, c.n_n, c.n_m));
     EXPECT_FALSE(std::filesystem::exists("abc_21.pgf"));
     const auto lines = job::test::recorder().lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("patterns 2 and 1"), std::string::npos) << lines[0];
-    codes::Global_Slot(2, 1).Value = 0.0f;
+    job::Global_Slot(2, 1).Value = 0.0f;
   }
 }
 

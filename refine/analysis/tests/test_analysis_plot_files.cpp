@@ -150,9 +150,9 @@ TEST_F(PlotFiles, CodeFourSkipsReflectionsStrictlyInsideARegion) {
 
 TEST_F(PlotFiles, CorrectedPositionsUseTheTwoThetaRule) {
   small_job();
-  codes::Global_Slot(1, 1).Value = 0.1f;
-  codes::Global_Slot(1, 2).Value = 0.2f;
-  codes::Global_Slot(1, 3).Value = 0.3f;
+  job::Global_Slot(1, 1).Value = 0.1f;
+  job::Global_Slot(1, 2).Value = 0.2f;
+  job::Global_Slot(1, 3).Value = 0.3f;
   test::set_reflections(1, {{1, 0, 0, 1, 1, 60.0f, 2.0f}});
   for (int job_code : {0, 3}) {
     SCOPED_TRACE(job_code);

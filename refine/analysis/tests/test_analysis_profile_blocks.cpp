@@ -68,9 +68,9 @@ class BlockLayout : public test::Analysis_File_Test {
     pc.Thmin = 10.0f;
     pc.Step = 0.05f;
     pc.Thmax = 10.8f;
-    codes::Global_Slot(1, 1).Value = 0.01f;
-    codes::Global_Slot(1, 2).Value = 0.02f;
-    codes::Global_Slot(1, 3).Value = -0.01f;
+    job::Global_Slot(1, 1).Value = 0.01f;
+    job::Global_Slot(1, 2).Value = 0.02f;
+    job::Global_Slot(1, 3).Value = -0.01f;
     job::Phase(2).Nvk = 1;
     codes::Vector(2, 1).K[0].Value = 0.5f;
     std::vector<float> x, y, yc, bk;
@@ -85,7 +85,7 @@ class BlockLayout : public test::Analysis_File_Test {
   }
   std::vector<std::string> write(int nrefl, int nvktot, float ymax) {
     EXPECT_EQ(tx::open_unit(job::kProfileUnit, "tst.prf", tx::OpenMode::Write), 0);
-    Write_Prf_File(1, nvktot, nrefl, codes::Global_Slot(1, 1).Value, ymax);
+    Write_Prf_File(1, nvktot, nrefl, job::Global_Slot(1, 1).Value, ymax);
     tx::close_unit(job::kProfileUnit);
     return test::read_lines("tst.prf");
   }

@@ -84,9 +84,9 @@ class ProfileColumns : public test::Analysis_File_Test {
     pc.Nex = 1;
     pc.Excl_Low[0] = 20.0f;
     pc.Excl_High[0] = 20.1f;
-    codes::Global_Slot(1, 1).Value = 0.01f;
-    codes::Global_Slot(1, 2).Value = 0.02f;
-    codes::Global_Slot(1, 3).Value = -0.01f;
+    job::Global_Slot(1, 1).Value = 0.01f;
+    job::Global_Slot(1, 2).Value = 0.02f;
+    job::Global_Slot(1, 3).Value = -0.01f;
     job::Phase(2).Nvk = 1;
     codes::Vector(2, 1).K[0].Value = 0.5f;
     test::set_points(1, {20.0f, 20.05f, 20.1f, 20.15f, 20.2f}, {10, 50, 120, 80, 20}, {12, 45, 130, 70, 21},
@@ -339,7 +339,7 @@ TEST_F(ProfileColumns, TimeOfFlightAndEnergyPositions) {
     pc.Dtt1_Eff = 7.5f;
     pc.Dtt2_Eff = 3.0f;
     job::Resolution(1).Zero_i = 2.0f;
-    codes::Global_Slot(1, 1).Value = 1.0f;
+    job::Global_Slot(1, 1).Value = 1.0f;
     job::Phase(2).Nvk = 0;
     test::set_reflections(1, {{1, 1, 1, 1, 1, 5000.0f, 2.0f}});
     const auto lines = write(1, 0, 8.0f, 130.0f);

@@ -409,7 +409,7 @@ TEST_F(AnalysisRefinement, ParameterResultRecordsGolden) {
   auto& pp = job::Job().Phase_Parameters;
   pp.slot(1, 1, 1).Number = 1;  // the scale: a profile item
   pp.slot(1, 1, 3).Number = 2;  // a width: profile
-  codes::Global_Slot(1, 1).Number = 3;  // zero: global
+  job::Global_Slot(1, 1).Number = 3;  // zero: global
   job::Phase(1).Nat = 1;
   job::Atom(1).N[0] = 4;  // x of the atom: intensity
   run(1, 4);
@@ -460,7 +460,7 @@ TEST_F(AnalysisRefinement, SummaryGolden) {
   RF[0] = 3.0f;
   S_int[0] = 6.0f;
   A[0] = 2.0f;
-  codes::Global_Slot(1, 1).Number = 1;
+  job::Global_Slot(1, 1).Number = 1;
   job::Job().Phase_Parameters.slot(1, 1, 1).Number = 2;
   job::Phase(1).Nat = 1;
   job::Atom(1).N[0] = 3;

@@ -45,7 +45,7 @@ class AnalysisSimulatedDifference : public test::Analysis_File_Test {
     p.Lambda1 = 1.5406f;
     p.Lambda2 = 1.5444f;
     p.Wdt = 10.0f;
-    codes::Global_Slot(kN, 1).Value = 0.01f;
+    job::Global_Slot(kN, 1).Value = 0.01f;
   }
   // The small pattern of the golden files.
   void small_pattern() {

@@ -33,7 +33,7 @@ class IgorWaves : public test::Analysis_File_Test {
     pc.Nex = 1;
     pc.Excl_Low[0] = 9.0f;
     pc.Excl_High[0] = 10.05f;
-    codes::Global_Slot(1, 1).Value = 0.5f;
+    job::Global_Slot(1, 1).Value = 0.5f;
     codes::Phase_Areas(1).Phase_Name_Line = "Silicon";
     codes::Phase_Areas(2).Phase_Name_Line = "Corundum";
     Pattern_Statistics(1).Chi2 = 1.25f;

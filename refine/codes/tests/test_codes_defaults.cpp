@@ -140,7 +140,7 @@ TEST(DefaultJobs, SecondJobStartsCleanWithItsOwnCell) {
   job::Atom(1).N[0] = 1;
   Vector(1, 1).K[0] = {0.5f, 21.0f, 2};
   Phase_Areas(1).Phase_Name_Line = "PbO VARY xyz";
-  Global_Slot(3, 7) = {1.0f, 31.0f, 3};
+  job::Global_Slot(3, 7) = {1.0f, 31.0f, 3};
   Areas().Working_Cell = {4, 5, 6, 90, 90, 90};
   Cell_Constraints_By_System(1, 1);
   ASSERT_TRUE(Phase_Areas(1).Cell_Filled);
@@ -153,7 +153,7 @@ TEST(DefaultJobs, SecondJobStartsCleanWithItsOwnCell) {
   EXPECT_EQ(job::Atom(1).N[0], 0);
   EXPECT_EQ(Vector(1, 1).K[0].Code, 0.0f);
   EXPECT_TRUE(Phase_Areas(1).Phase_Name_Line.blank());
-  EXPECT_EQ(Global_Slot(3, 7).Number, 0);
+  EXPECT_EQ(job::Global_Slot(3, 7).Number, 0);
   EXPECT_EQ(Areas().Working_Cell, (std::array<float, 6>{}));
   EXPECT_FALSE(Phase_Areas(1).Cell_Filled);
   job::Phase(1).Laue = 4;

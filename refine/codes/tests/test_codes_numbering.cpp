@@ -89,14 +89,14 @@ TEST(Decoding, ExcludedPatternIsRenumberedWithoutGaps) {
   Job().Phase_Parameters.slot(1, 1, 1) = {1.0f, 11.0f, 0};
   Job().Phase_Parameters.slot(1, 2, 1) = {2.0f, 21.0f, 0};
   Job().Phase_Parameters.slot(1, 2, 2) = {2.5f, 31.0f, 0};
-  Global_Slot(1, 1) = {0.05f, 41.0f, 0};
+  job::Global_Slot(1, 1) = {0.05f, 41.0f, 0};
   Job().Sizes.Pattern_Flag[1] = 0;
   Codewords_To_Parameters();
   EXPECT_TRUE(Job().Control.Aut);
   EXPECT_EQ(Job().Control.Refined_Parameter_Count, 2);
   EXPECT_EQ(Job().Phase_Parameters.slot(1, 2, 1).Number, 0);
   EXPECT_EQ(Job().Phase_Parameters.slot(1, 1, 1).Number, 1);
-  EXPECT_EQ(Global_Slot(1, 1).Number, 2);
+  EXPECT_EQ(job::Global_Slot(1, 1).Number, 2);
   EXPECT_FLOAT_EQ(valx(2), 0.05f);
 }
 
@@ -105,11 +105,11 @@ TEST(Decoding, ExcludedPatternIsRenumberedWithoutGaps) {
 TEST(Decoding, LaueAbsorptionBlockIsNumbered) {
   small_job();
   Job().Control.Refined_Parameter_Count = 2;
-  Global_Slot(1, 41) = {3.0f, 11.0f, 0};
+  job::Global_Slot(1, 41) = {3.0f, 11.0f, 0};
   Laue_Absorption_Slot(1, kLaueVerticalFirst) = {0.25f, 21.0f, 0};
   Codewords_To_Parameters();
   EXPECT_EQ(Job().Control.Refined_Parameter_Count, 2);
-  EXPECT_EQ(Global_Slot(1, 41).Number, 1);
+  EXPECT_EQ(job::Global_Slot(1, 41).Number, 1);
   EXPECT_EQ(Laue_Absorption_Slot(1, kLaueVerticalFirst).Number, 2);
   EXPECT_FLOAT_EQ(valx(2), 0.25f);
   Build_Codewords();
@@ -281,7 +281,7 @@ TEST(RoundTrip, DecodeAndBuildReturnTheCodewords) {
       job::Atom(a).C[k] = atom_codes[k] * (a == 2 ? -1.0f : 1.0f);
   slot(1) = {0.001f, 41.0f, 0};
   for (int s = 6; s <= 11; ++s) slot(s) = {0.02f, s <= 8 ? 51.0f : 0.0f, 0};
-  Global_Slot(1, 1) = {0.01f, 61.0f, 0};
+  job::Global_Slot(1, 1) = {0.01f, 61.0f, 0};
   std::vector<float> before;
   for (int a = 1; a <= 3; ++a) before.insert(before.end(), job::Atom(a).C.begin(), job::Atom(a).C.end());
   Codewords_To_Parameters();
@@ -291,7 +291,7 @@ TEST(RoundTrip, DecodeAndBuildReturnTheCodewords) {
   EXPECT_EQ(after, before);
   EXPECT_FLOAT_EQ(slot(1).Code, 41.0f);
   EXPECT_FLOAT_EQ(slot(8).Code, 51.0f);
-  EXPECT_FLOAT_EQ(Global_Slot(1, 1).Code, 61.0f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 1).Code, 61.0f);
 }
 
 TEST(RoundTrip, AutomaticJobDecodesWithoutGaps) {

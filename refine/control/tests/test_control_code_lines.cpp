@@ -64,7 +64,7 @@ TEST_F(Code_Lines, ACodeNoLineGaveNamesNoLine) {
   control_text(fixture("xray_single.vmf"));
   Read_Control_File();
   ASSERT_EQ(error_code(), 0) << joined_messages();
-  codes::Global_Slot(1, 250).Code = 24000.0f;  // a slot no line of the file fills
+  job::Global_Slot(1, 250).Code = 24000.0f;  // a slot no line of the file fills
   codes::Codewords_To_Parameters();
   EXPECT_EQ(error_code(), 100);
   EXPECT_EQ(joined_messages().find("Please check"), std::string::npos) << joined_messages();

@@ -37,7 +37,7 @@ void read_text(const std::string& text, std::optional<int> plot = std::nullopt) 
   Read_Control_File(plot);
 }
 
-job::Parameter_Slot& G(int p, int s) { return codes::Global_Slot(p, s); }
+job::Parameter_Slot& G(int p, int s) { return job::Global_Slot(p, s); }
 job::Parameter_Slot& S(int t, int p, int s) { return Job().Phase_Parameters.slot(t, p, s); }
 
 class Read_Files : public job::test::Temp_Dir_Test {};
@@ -623,8 +623,8 @@ std::vector<std::string> job_digest() {
     put(n + "TwoThetaBank", pc.TwoThetaBank);
     put(n + "Ls2", pc.Ls2);
     for (int s = 1; s <= 300; ++s) {
-      put(n + "slot " + std::to_string(s), codes::Global_Slot(p, s).Value);
-      put(n + "code " + std::to_string(s), codes::Global_Slot(p, s).Code);
+      put(n + "slot " + std::to_string(s), job::Global_Slot(p, s).Value);
+      put(n + "code " + std::to_string(s), job::Global_Slot(p, s).Code);
     }
   }
   for (std::size_t q = 0; q < job::kMaxPatterns; ++q) {

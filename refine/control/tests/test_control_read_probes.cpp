@@ -26,7 +26,7 @@ const bool kProbeResetRegistered = tavelox::test_support::register_reset(&Reset_
 
 using job::Job;
 
-job::Parameter_Slot& G(int p, int s) { return codes::Global_Slot(p, s); }
+job::Parameter_Slot& G(int p, int s) { return job::Global_Slot(p, s); }
 job::Parameter_Slot& S(int t, int p, int s) { return Job().Phase_Parameters.slot(t, p, s); }
 
 void read_control(const std::string& text) {

@@ -634,7 +634,7 @@ TEST_F(Written, RestraintLineCarriesTheCalculatedValue) {
 // A value too wide for its field comes out as asterisks.
 TEST_F(Written, ValueTooWideForItsFieldIsWrittenAsAsterisks) {
   read("xray_single.vmf", "COMM Silicon");
-  codes::Global_Slot(1, 1).Value = 12345.0f;  // Zero in F9.5
+  job::Global_Slot(1, 1).Value = 12345.0f;  // Zero in F9.5
   const std::string text = write();
   EXPECT_NE(text.find("\n*********   21.0  0.00000"), std::string::npos) << text;
 }

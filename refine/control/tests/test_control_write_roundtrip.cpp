@@ -105,8 +105,8 @@ Snapshot job_snapshot(bool long_form) {
       for (int k = 0; k < 60; ++k) n(r + "x", f.Table_X[static_cast<std::size_t>(k)]);
     }
     for (int k = 1; k <= job::kGlobalPatternSlots; ++k) {
-      n(q + "G" + std::to_string(k), codes::Global_Slot(p, k).Value);
-      n(q + "GC" + std::to_string(k), codes::Global_Slot(p, k).Code);
+      n(q + "G" + std::to_string(k), job::Global_Slot(p, k).Value);
+      n(q + "GC" + std::to_string(k), job::Global_Slot(p, k).Code);
     }
     for (int k = 1; k <= codes::kLaueAbsorptionSlots; ++k) {
       n(q + "LA" + std::to_string(k), codes::Laue_Absorption_Slot(p, k).Value);
@@ -463,8 +463,9 @@ const Variant_Case kVariants[] = {
        job::Pattern(1).N_Back_Profiles = 2;
        job::Pattern(1).Back_Profile_Codes[0] = "bk1";
        job::Pattern(1).Back_Profile_Codes[1] = "bk2";
-       for (int s : {10, 11, 12, 291, 292, 26, 27, 32, 33}) codes::Global_Slot(1, s) = {0.1f * static_cast<float>(s), 0.0f, 0};
-       for (int s = 14; s <= 37; ++s) codes::Global_Slot(1, s).Value = static_cast<float>(s);
+       for (int s : {10, 11, 12, 291, 292, 26, 27, 32, 33})
+         job::Global_Slot(1, s) = {0.1f * static_cast<float>(s), 0.0f, 0};
+       for (int s = 14; s <= 37; ++s) job::Global_Slot(1, s).Value = static_cast<float>(s);
      }},
     {"BondValence", "xray_single.vmf", "COMM v", [] {
        ph1().More = 1;
@@ -545,7 +546,7 @@ const Variant_Case kVariants[] = {
     {"EnergyDispersive", "neutron_tof_multi.vmf", "v", [] {
        // keV per channel: the F10.5 of the energy line holds it.
        job::Pattern(2).Uni = 2;
-       codes::Global_Slot(2, 2).Value = 0.5f;
+       job::Global_Slot(2, 2).Value = 0.5f;
        job::Pattern(2).Dtt1_Eff = 0.5f;
        // The second half-width line and alph0t..beta1t belong to time of flight.
        for (int k : {46, 47, 48, 49, 50, 60, 61, 62, 63}) PS(1, 2, k) = {};

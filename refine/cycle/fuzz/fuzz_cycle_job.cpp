@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a.Vek = b.small(0, 2);
   }
   for (int s = 0; s < 4; ++s) {
-    auto& g = refine::codes::Global_Slot(1, b.small(1, 300));
+    auto& g = refine::job::Global_Slot(1, b.small(1, 300));
     g.Value = b.value();
     g.Code = b.value();
     g.Number = b.small(-2, kPar + 4);

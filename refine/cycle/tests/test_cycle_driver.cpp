@@ -255,7 +255,7 @@ TEST(CycleDriverTwoPatterns, LinearJobOfTwoPatternsReturnsToItsValues) {
   job::Phase_Pattern(1, 2) = job::Phase_Pattern(1, 1);
   reflections::Nrefl(1, 2) = reflections::Nrefl(1, 1);
   for (int s = 1; s <= job::kPhaseSlots; ++s) j.Phase_Parameters.slot(1, 2, s) = j.Phase_Parameters.slot(1, 1, s);
-  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) codes::Global_Slot(2, s) = codes::Global_Slot(1, s);
+  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) job::Global_Slot(2, s) = job::Global_Slot(1, s);
   for (std::size_t n = 0; n < 2; ++n) {
     for (std::size_t i = 0; i < npts; ++i) {
       a.TXV(i, n) = txv[i];
@@ -268,12 +268,12 @@ TEST(CycleDriverTwoPatterns, LinearJobOfTwoPatternsReturnsToItsValues) {
     }
   }
   j.Phase_Parameters.slot(1, 2, 1).Value = 0.02f;
-  codes::Global_Slot(2, 14).Value = 30.0f;
+  job::Global_Slot(2, 14).Value = 30.0f;
   d.refine({{&phase_slot(1), "Scale_1"},
             {&j.Phase_Parameters.slot(1, 2, 1), "Scale_2"},
             {&global_slot(14), "Bck_0_1"},
             {&global_slot(15), "Bck_1_1"},
-            {&codes::Global_Slot(2, 14), "Bck_0_2"}});
+            {&job::Global_Slot(2, 14), "Bck_0_2"}});
   // Observed patterns: one calculation cycle at the true values.
   j.Control.NCY = 1;
   job::Pattern(1).Job = job::Pattern(2).Job = 2;

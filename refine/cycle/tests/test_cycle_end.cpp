@@ -23,7 +23,7 @@ namespace refine::cycle {
 namespace {
 
 job::Parameter_Slot& S(int s, int k = 1, int n = 1) { return job::Job().Phase_Parameters.slot(k, n, s); }
-job::Parameter_Slot& G(int s, int n = 1) { return codes::Global_Slot(n, s); }
+job::Parameter_Slot& G(int s, int n = 1) { return job::Global_Slot(n, s); }
 
 // One crystal phase with one atom in one constant-wavelength pattern; four
 // refined parameters: x of the atom (1), the zero shift (2), the scale (3)
@@ -407,8 +407,8 @@ TEST(Cycle_Hooks, PointBackgroundIsThePatternRoutesFromTheStart) {
     j.Arrays.TXV(i, 0) = 10.0f + 0.5f * static_cast<float>(i);
     j.Arrays.BK(i, 0) = 10.0f;
   }
-  codes::Global_Slot(1, 14).Value = 2.0f;  // a
-  codes::Global_Slot(1, 15).Value = 7.0f;  // b
+  job::Global_Slot(1, 14).Value = 2.0f;  // a
+  job::Global_Slot(1, 15).Value = 7.0f;  // b
   EXPECT_FLOAT_EQ(Point_Background(5, 1), pattern::Get_Point_Background(5, 1));
   EXPECT_FLOAT_EQ(Point_Background(5, 1), 27.0f);
   // An installed routine replaces it; a reset brings the route's back.

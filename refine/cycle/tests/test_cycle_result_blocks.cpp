@@ -21,7 +21,7 @@
 namespace refine::cycle {
 namespace {
 
-job::Parameter_Slot& G(int s) { return codes::Global_Slot(1, s); }
+job::Parameter_Slot& G(int s) { return job::Global_Slot(1, s); }
 
 void base_job(int nph) {
   test::allocate_arrays(40, 30, 4, 4, 1);

@@ -79,11 +79,11 @@ TEST_F(Resolution_Test, ConstantWavelengthWithEveryKeyword) {
   EXPECT_FLOAT_EQ(p.PSD, 0.25f);
   EXPECT_EQ(p.Npr, 5);
   for (int phase = 1; phase <= 2; ++phase) {
-    EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(phase, 1, kSlotShape1).Value, 0.1f);
-    EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(phase, 1, kSlotX).Value, 0.2f);
-    EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(phase, 1, kSlotY).Value, 0.3f);
+    EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(phase, 1, phase_slot::kShape1).Value, 0.1f);
+    EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(phase, 1, phase_slot::kX).Value, 0.2f);
+    EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(phase, 1, phase_slot::kY).Value, 0.3f);
   }
-  EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(3, 1, kSlotShape1).Value, 0.0f);  // beyond Nph
+  EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(3, 1, phase_slot::kShape1).Value, 0.0f);  // beyond Nph
   EXPECT_EQ(r.Row_Count, 1);
   EXPECT_FLOAT_EQ(r.Table[0].S_L, 0.021f);
   EXPECT_FLOAT_EQ(r.Table[0].D_L, 0.012f);

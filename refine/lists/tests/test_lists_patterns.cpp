@@ -440,10 +440,10 @@ TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
   const bool decoded = GetParam().decoded;
   allocate_small_arrays(2);
   Job().Control.Codes_Decoded = decoded;
-  set(codes::Global_Slot(1, 1), 3, 31.0f);
-  set(codes::Global_Slot(1, 2), 3, -32.5f);
-  set(codes::Global_Slot(1, 3), 7, 70.5f);
-  set(codes::Global_Slot(2, 1), 7, 71.0f);
+  set(job::Global_Slot(1, 1), 3, 31.0f);
+  set(job::Global_Slot(1, 2), 3, -32.5f);
+  set(job::Global_Slot(1, 3), 7, 70.5f);
+  set(job::Global_Slot(2, 1), 7, 71.0f);
   set(Job().Phase_Parameters.slot(1, 1, 1), 5, 51.0f);
   set(Job().Phase_Parameters.slot(2, 1, 7), 6, -61.0f);
   ASSERT_EQ(Highest_Parameter_Number(), 7);
@@ -453,9 +453,9 @@ TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
     int number;
     float code;
   };
-  const Expect copies[] = {{&codes::Global_Slot(3, 1), 8, 81.0f},
-                           {&codes::Global_Slot(3, 2), 8, -82.5f},
-                           {&codes::Global_Slot(3, 3), 9, 90.5f},
+  const Expect copies[] = {{&job::Global_Slot(3, 1), 8, 81.0f},
+                           {&job::Global_Slot(3, 2), 8, -82.5f},
+                           {&job::Global_Slot(3, 3), 9, 90.5f},
                            {&Job().Phase_Parameters.slot(1, 3, 1), 10, 101.0f},
                            {&Job().Phase_Parameters.slot(2, 3, 7), 11, -111.0f}};
   const float old_codes[] = {31.0f, -32.5f, 70.5f, 51.0f, -61.0f};
@@ -466,8 +466,8 @@ TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
     EXPECT_EQ(copies[q].slot->Value, 1.5f);
   }
   // The source keeps its own.
-  EXPECT_EQ(codes::Global_Slot(1, 1).Number, 3);
-  EXPECT_EQ(codes::Global_Slot(1, 3).Code, 70.5f);
+  EXPECT_EQ(job::Global_Slot(1, 1).Number, 3);
+  EXPECT_EQ(job::Global_Slot(1, 3).Code, 70.5f);
   EXPECT_EQ(Job().Phase_Parameters.slot(2, 1, 7).Number, 6);
   EXPECT_EQ(Highest_Parameter_Number(), 11);
 }

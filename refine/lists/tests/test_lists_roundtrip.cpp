@@ -97,7 +97,7 @@ TEST_F(Pattern_Round_Trip, ACopyOfPatternOneReadsBackWithNumbersOfItsOwn) {
     ties.insert({n, m});
   };
   for (int s = 1; s <= job::kGlobalPatternSlots; ++s)
-    compare(codes::Global_Slot(1, s), codes::Global_Slot(4, s), "global slot " + std::to_string(s));
+    compare(job::Global_Slot(1, s), job::Global_Slot(4, s), "global slot " + std::to_string(s));
   for (int s = 1; s <= job::kPhaseSlots; ++s)
     compare(Job().Phase_Parameters.slot(1, 1, s), Job().Phase_Parameters.slot(1, 4, s),
             "phase slot " + std::to_string(s));

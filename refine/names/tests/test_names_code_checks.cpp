@@ -70,8 +70,8 @@ std::vector<Count_Case> count_cases() {
        false,
        [] {
          atom_item(1, 1, 1, 1.0f);
-         codes::Global_Slot(2, 1).Number = 3;
-         codes::Global_Slot(2, 1).Code = 1.0f;
+         job::Global_Slot(2, 1).Number = 3;
+         job::Global_Slot(2, 1).Code = 1.0f;
        },
        {" => The code 31.00 of Zero_pat2 names parameter 3", " => above the number of refined parameters: 2"}},
       {"FirstItemOfTheWalkIsNamed",

@@ -29,7 +29,7 @@ void listing_job(int cry) {
   job::Atom(2).N[0] = 2;
   j.Phase_Parameters.slot(1, 1, 1).Number = 1;
   for (int s = 6; s <= 8; ++s) j.Phase_Parameters.slot(1, 1, s).Number = 3;
-  codes::Global_Slot(1, 1).Number = 4;
+  job::Global_Slot(1, 1).Number = 4;
   job::Microstructure(1).Phase_Cell_Table[0] = {10.1f, 10.1f, 10.1f, 90.0f, 90.0f, 90.0f};
   auto& a = j.Arrays;
   a.VALX(1) = 0.0125f;

@@ -33,7 +33,7 @@ void walk_job() {
 
 void atom_number(int g, int slot, int n) { job::Atom(g).N[static_cast<std::size_t>(slot - 1)] = n; }
 void phase_number(int p, int q, int slot, int n) { Job().Phase_Parameters.slot(p, q, slot).Number = n; }
-void global_number(int q, int slot, int n) { codes::Global_Slot(q, slot).Number = n; }
+void global_number(int q, int slot, int n) { job::Global_Slot(q, slot).Number = n; }
 void laue_absorption_number(int q, int slot, int n) { codes::Laue_Absorption_Slot(q, slot).Number = n; }
 void vector_number(int p, int v, int c, int n) { codes::Vector(p, v).K[static_cast<std::size_t>(c - 1)].Number = n; }
 void domain_number(int p, int d, int item, int n) {

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int c = 0; c < 6; ++c) ps.slot(1, 1, 6 + c).Value = metric[static_cast<std::size_t>(c)] + b.real(0.01f);
   for (int s : {1, 3, 4, 5, 14, 15, 16, 17, 33, 34, 35, 36, 37, 41, 42, 46, 47, 48, 49, 60, 61, 62, 63})
     ps.slot(1, 1, s).Value = b.real(static_cast<float>(b.range(0, 100)));
-  for (int s = 1; s <= 9; ++s) refine::codes::Global_Slot(1, s).Value = b.real(static_cast<float>(b.range(0, 200)));
+  for (int s = 1; s <= 9; ++s) refine::job::Global_Slot(1, s).Value = b.real(static_cast<float>(b.range(0, 200)));
   for (int v = 1; v <= 2; ++v)
     for (auto& k : refine::codes::Vector(1, v).K) k.Value = b.real(0.5f);
   auto& a = j.Arrays;
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     slot.Number = b.next() % 2 == 0 ? ++number : 0;
     slot.Code = b.real(2.0f);
   }
-  refine::codes::Global_Slot(1, 1).Number = ++number;
-  refine::codes::Global_Slot(1, 1).Code = 1.0f;
+  refine::job::Global_Slot(1, 1).Number = ++number;
+  refine::job::Global_Slot(1, 1).Code = 1.0f;
   j.Control.Refined_Parameter_Count = number;
   j.Cycle.Derivative_Switch = true;
 

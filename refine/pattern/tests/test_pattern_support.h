@@ -42,7 +42,7 @@ inline void Reset_Pattern_State() {
 inline const bool kPatternResetRegistered = tavelox::test_support::register_reset(&Reset_Pattern_State);
 
 inline job::Parameter_Slot& phase_slot(int s) { return job::Job().Phase_Parameters.slot(1, 1, s); }
-inline job::Parameter_Slot& global_slot(int s) { return codes::Global_Slot(1, s); }
+inline job::Parameter_Slot& global_slot(int s) { return job::Global_Slot(1, s); }
 
 // The metric coefficients A..F of the fixture (a triclinic cell near 5.8, 6.1, 6.5 A).
 inline constexpr std::array<float, 6> kMetric = {0.0297f, 0.0269f, 0.0237f, 0.0010f, 0.0015f, 0.0008f};

@@ -87,7 +87,7 @@ struct Model_Setup {
     pc.Lambda1 = c.lambda;
     pc.Lambda2 = 2.0f * c.lambda;
     pc.Dtt1_Eff = c.dtt1_eff;
-    codes::Global_Slot(kPattern, 2).Value = c.dtt1;
+    job::Global_Slot(kPattern, 2).Value = c.dtt1;
     job::Phase(kPhase).Laue = c.laue;
     auto& ms = job::Microstructure(kPhase);
     ms.Str = c.str;

@@ -252,14 +252,14 @@ TEST_F(Int_Test, PeakClustersOfConstantWavelength) {
 
 TEST_F(Int_Test, PeakClustersOfTimeOfFlightKeepTheBankFactor) {
   job::Phase_Pattern(1, 1).Jtyp = -1;
-  codes::Global_Slot(1, 9).Value = 1.6f;
+  job::Global_Slot(1, 9).Value = 1.6f;
   use_fixture("int_cluster_tof.int");
   Read_Integrated_Intensities(1, 1);
   ASSERT_FALSE(stopped()) << stop_text();
   EXPECT_FLOAT_EQ(REFS(200, 1, 1), 1.0f);
   EXPECT_FLOAT_EQ(REFS(199, 1, 1), 1.0f);
   EXPECT_FLOAT_EQ(job::Resolution(1).TwoThetaBank, 0.7071f);
-  EXPECT_FLOAT_EQ(codes::Global_Slot(1, 9).Value, 1.6f);  // derived once, by the control-file reader
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 9).Value, 1.6f);  // derived once, by the control-file reader
 }
 
 TEST_F(Int_Test, SatellitesWithTheirVectorNumbers) {

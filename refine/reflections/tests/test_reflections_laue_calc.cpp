@@ -57,9 +57,9 @@ class Laue_Job : public Laue_Test {
     pc.Inc_Spect = 1;
     pc.Det_Eff = 1;
     pc.Abs_Model = 0;
-    codes::Global_Slot(1, 41) = {0.3f, 0.0f, 4};
-    codes::Global_Slot(1, 42) = {-0.2f, 0.0f, 0};
-    codes::Global_Slot(1, 1) = {0.05f, 0.0f, 5};
+    job::Global_Slot(1, 41) = {0.3f, 0.0f, 4};
+    job::Global_Slot(1, 42) = {-0.2f, 0.0f, 0};
+    job::Global_Slot(1, 1) = {0.05f, 0.0f, 5};
     pc.SinL_Min = 0.05f;
     pc.SinL_Max = 0.7f;
     auto L = [](int h, int k, int l, float f2, float s, float nu, float lam) {
@@ -154,10 +154,11 @@ class Laue_Job : public Laue_Test {
 
 TEST_F(Laue_Job, NormalEquationsEqualThoseOfADifferenceJacobian) {
   auto scale = [](int r) { return arrays().ICOD(ri(r)) == 2 ? slot(2) : slot(1); };
-  check_against_differences([] { Laue_Intensities_Calc(1, kNpar); }, scale,
-                            {[]() -> float& { return job::Atom(2).P[0]; }, []() -> float& { return slot(1); },
-                             []() -> float& { return slot(2); }, []() -> float& { return codes::Global_Slot(1, 41).Value; },
-                             []() -> float& { return codes::Global_Slot(1, 1).Value; }});
+  check_against_differences(
+      [] { Laue_Intensities_Calc(1, kNpar); }, scale,
+      {[]() -> float& { return job::Atom(2).P[0]; }, []() -> float& { return slot(1); },
+       []() -> float& { return slot(2); }, []() -> float& { return job::Global_Slot(1, 41).Value; },
+       []() -> float& { return job::Global_Slot(1, 1).Value; }});
   // The correction lists of the phase: one entry per processed observation.
   EXPECT_EQ(Laue_Correction_Lists().Count, 8);
   EXPECT_FLOAT_EQ(Laue_Correction_Lists().Wavelength[0], 2.0f);
@@ -169,8 +170,8 @@ TEST_F(Laue_Job, DomainPopulationsInTheNormalEquations) {
   // A small Ext1: the structural derivatives take the correction as fixed,
   // which differences see only through dy/dF2 ~ Ext1.
   job::Job().Phase_Parameters.slot(1, 1, 13) = {1.0e-3f, 0.0f, 4};
-  codes::Global_Slot(1, 41).Number = 0;
-  codes::Global_Slot(1, 1).Number = 0;
+  job::Global_Slot(1, 41).Number = 0;
+  job::Global_Slot(1, 1).Number = 0;
   job::Job().Phase_Parameters.slot(1, 1, 2) = {0.3f, 0.0f, 3};  // p1; p2 = 0.7
   auto scale = [](int r) { return slot(1) * (arrays().ICOD(ri(r)) == 2 ? 1.0f - slot(2) : slot(2)); };
   check_against_differences([] { Laue_Intensities_Calc_Domains(1, kNpar); }, scale,

@@ -40,7 +40,7 @@ class Laue_Correction : public Laue_Test {
   }
   static float deriv(int number) { return job::Job().Arrays.DERIV(static_cast<std::size_t>(number - 1)); }
   static void set_flux(const std::vector<float>& c) {
-    for (std::size_t k = 0; k < c.size(); ++k) codes::Global_Slot(1, kLaueFluxSlot + static_cast<int>(k)).Value = c[k];
+    for (std::size_t k = 0; k < c.size(); ++k) job::Global_Slot(1, kLaueFluxSlot + static_cast<int>(k)).Value = c[k];
   }
 };
 
@@ -66,7 +66,7 @@ TEST_F(Laue_Correction, ChebyshevSpectrumAndHistogramEqualNumpy) {
 TEST_F(Laue_Correction, SpectrumIsOneAtTheNormalisingWavelengthAndCountsLeadingCoefficients) {
   job::Pattern(1).Inc_Spect = 1;
   set_flux({0.3f, -0.2f, 0.1f, 0.05f});
-  for (int k = 1; k <= 4; ++k) codes::Global_Slot(1, 40 + k).Number = k;
+  for (int k = 1; k <= 4; ++k) job::Global_Slot(1, 40 + k).Number = k;
   EXPECT_FLOAT_EQ(corr(1.5f), 1.0f);
   for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(deriv(k), 0.0f) << k;
   set_flux({0.0f, 0.7f, 0.2f});  // c1 = 0: no coefficient counts
@@ -87,8 +87,8 @@ TEST_F(Laue_Correction, EfficiencyExamplesAndTheRefinableHistogramExample) {
   const std::array<float, 4> W{0.8f, 1.2f, 2.0f, 3.5f};
   for (std::size_t k = 0; k < 4; ++k) job::Pattern(1).Histogram_Wavelength[k] = W[k];
   set_flux({1.0f, 2.0f, 4.0f, 1.0f});
-  codes::Global_Slot(1, 42).Number = 2;
-  codes::Global_Slot(1, 43).Number = 3;
+  job::Global_Slot(1, 42).Number = 2;
+  job::Global_Slot(1, 43).Number = 3;
   EXPECT_FLOAT_EQ(corr(1.6f), 3.0f);  // (c2 + c3)/2
   EXPECT_FLOAT_EQ(deriv(2), 0.5f / 3.0f);
   EXPECT_FLOAT_EQ(deriv(3), 0.5f / 3.0f);
@@ -149,7 +149,7 @@ TEST_P(Laue_Log_Derivatives, EqualCentralDifferences) {
     for (std::size_t k = 0; k < 4; ++k) pc.Histogram_Wavelength[k] = W[k];
     set_flux({0.5f, 1.5f, 2.5f, 1.0f});
   }
-  for (int k = 1; k <= 12; ++k) codes::Global_Slot(1, k).Value = 0.01f * static_cast<float>(k);
+  for (int k = 1; k <= 12; ++k) job::Global_Slot(1, k).Value = 0.01f * static_cast<float>(k);
   for (int k = 0; k < 6; ++k) job::Job().Phase_Parameters.slot(1, 1, 13 + k).Value = 0.2f + 0.1f * static_cast<float>(k);
   job::Parameter_Slot& s = t.slot();
   s.Number = 5;
@@ -176,14 +176,15 @@ job::Parameter_Slot& phase_slot(int s) { return job::Job().Phase_Parameters.slot
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Laue_Log_Derivatives,
-    ::testing::Values(Deriv_Case{"Flux1", 1, 2, 0, []() -> job::Parameter_Slot& { return codes::Global_Slot(1, 41); }},
-                      Deriv_Case{"Flux3", 1, 2, 0, []() -> job::Parameter_Slot& { return codes::Global_Slot(1, 43); }},
-                      Deriv_Case{"HistogramFlux2", 4, 2, 0, []() -> job::Parameter_Slot& { return codes::Global_Slot(1, 42); }},
-                      Deriv_Case{"Efficiency1", 0, 1, 0, []() -> job::Parameter_Slot& { return codes::Global_Slot(1, 1); }},
-                      Deriv_Case{"Efficiency7", 1, 1, 0, []() -> job::Parameter_Slot& { return codes::Global_Slot(1, 7); }},
-                      Deriv_Case{"Ext1Isotropic", 1, 1, 1, []() -> job::Parameter_Slot& { return phase_slot(13); }},
-                      Deriv_Case{"Ext1Anisotropic", 0, 0, 4, []() -> job::Parameter_Slot& { return phase_slot(13); }},
-                      Deriv_Case{"Ext5Anisotropic", 1, 0, 4, []() -> job::Parameter_Slot& { return phase_slot(17); }}),
+    ::testing::Values(
+        Deriv_Case{"Flux1", 1, 2, 0, []() -> job::Parameter_Slot& { return job::Global_Slot(1, 41); }},
+        Deriv_Case{"Flux3", 1, 2, 0, []() -> job::Parameter_Slot& { return job::Global_Slot(1, 43); }},
+        Deriv_Case{"HistogramFlux2", 4, 2, 0, []() -> job::Parameter_Slot& { return job::Global_Slot(1, 42); }},
+        Deriv_Case{"Efficiency1", 0, 1, 0, []() -> job::Parameter_Slot& { return job::Global_Slot(1, 1); }},
+        Deriv_Case{"Efficiency7", 1, 1, 0, []() -> job::Parameter_Slot& { return job::Global_Slot(1, 7); }},
+        Deriv_Case{"Ext1Isotropic", 1, 1, 1, []() -> job::Parameter_Slot& { return phase_slot(13); }},
+        Deriv_Case{"Ext1Anisotropic", 0, 0, 4, []() -> job::Parameter_Slot& { return phase_slot(13); }},
+        Deriv_Case{"Ext5Anisotropic", 1, 0, 4, []() -> job::Parameter_Slot& { return phase_slot(17); }}),
     [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(LorentzFactor, TwoTermHandOverIsNotedOncePerPattern) {
 
 TEST(LorentzFactor, TimeOfFlightEnergyAndCorrections) {
   job::Pattern_Control& pc = job::Pattern(kPattern);
-  codes::Global_Slot(kPattern, 9).Value = 1.6f;  // 2 sin(theta_bank)
+  job::Global_Slot(kPattern, 9).Value = 1.6f;  // 2 sin(theta_bank)
   pc.Uni = 1;
   float f = 0.0f;
   Lorentz_Absorption_Factor(1, kPattern, 2.0f, 0.0f, 0.0f, 20000.0f, f, 1);

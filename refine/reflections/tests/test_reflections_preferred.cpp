@@ -28,7 +28,7 @@ constexpr int kN = 2, kP = 1, kRow = 5;
 enum class Fam { CW, TOF, Energy };
 
 job::Parameter_Slot& PS(int s) { return job::Job().Phase_Parameters.slot(kP, kN, s); }
-job::Parameter_Slot& GS(int s) { return codes::Global_Slot(kN, s); }
+job::Parameter_Slot& GS(int s) { return job::Global_Slot(kN, s); }
 
 class Pref_Test : public ::testing::Test {
  protected:

@@ -100,10 +100,10 @@ TEST_P(Tof_Test, PositionOfDTwo) {
   pc.Dtt1_Eff = 10000.0f;
   pc.Dtt1t_Eff = 9000.0f;
   pc.Dtt2t_Eff = 50.0f;
-  codes::Global_Slot(1, 1).Value = 5.0f;    // Zero
-  codes::Global_Slot(1, 4).Value = -7.0f;   // Zerot
-  codes::Global_Slot(1, 7).Value = c.xcross;
-  codes::Global_Slot(1, 8).Value = 10.0f;   // Width
+  job::Global_Slot(1, 1).Value = 5.0f;   // Zero
+  job::Global_Slot(1, 4).Value = -7.0f;  // Zerot
+  job::Global_Slot(1, 7).Value = c.xcross;
+  job::Global_Slot(1, 8).Value = 10.0f;  // Width
   cell({2.0f, 2.0f, 2.0f, 90.0f, 90.0f, 90.0f});
   read(" 1 0 0 6\n");
   ASSERT_EQ(Nrefl(1, 1), 1);
@@ -195,9 +195,9 @@ TEST_F(Setup_Test, CorrectionAtSetUpEqualsTheFirstCycle) {
   pc.MORE = 1;
   pc.Nor = 1;
   job::Phase(1).Jbt = 2;
-  codes::Global_Slot(1, 10).Value = 0.05f;
-  codes::Global_Slot(1, 11).Value = 0.4f;
-  codes::Global_Slot(1, 12).Value = 0.3f;
+  job::Global_Slot(1, 10).Value = 0.05f;
+  job::Global_Slot(1, 11).Value = 0.4f;
+  job::Global_Slot(1, 12).Value = 0.3f;
   phase_item(12) = 0.8f;
   phase_item(2) = 0.5f;
   auto& pp = job::Phase_Pattern(1, 1);

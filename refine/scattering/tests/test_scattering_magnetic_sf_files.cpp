@@ -86,7 +86,7 @@ class Magnetic_Files : public job::test::Temp_Dir_Test {
     auto& pat = job::Pattern(kMagPattern);
     pat.Thmin = 5.0f, pat.Thmax = 120.0f, pat.Numor = 4711, pat.TSAMP = 1.5f;
     pat.Nex = 1, pat.Excl_Low[0] = 60.0f, pat.Excl_High[0] = 62.0f;
-    codes::Global_Slot(kMagPattern, 1).Value = 0.1f;  // zero shift
+    job::Global_Slot(kMagPattern, 1).Value = 0.1f;  // zero shift
     auto& a = j.Arrays;
     a.IREFS.assign({kMaxRefl, 1, 1}, 0, 0);
     a.REFS.assign({kMaxRefl, 6, 1}, 0, 0.0f);

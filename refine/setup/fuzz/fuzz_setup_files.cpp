@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job::Pattern(1) = job::Pattern_Control{};
   job::Resolution(1).Dtt1_i = 0.0f;
   j.Profiles.Numerical_Profile_Tables = {};
-  for (int m = 1; m <= job::kGlobalPatternSlots; ++m) codes::Global_Slot(1, m) = {};
+  for (int m = 1; m <= job::kGlobalPatternSlots; ++m) job::Global_Slot(1, m) = {};
 
   j.Files.Control_Code = "job";
   j.Files.Data_File_Names[0] = "run1";

@@ -136,7 +136,7 @@ TEST_F(Closing, MissingGeneratorStopsNamingIt) {
 
 TEST_F(Closing, EveryHoleIsReportedBeforeTheStop) {
   Job().Control.Refined_Parameter_Count = 6;
-  codes::Global_Slot(1, 1).Number = 1;
+  job::Global_Slot(1, 1).Number = 1;
   job::Phase(1).Nat = 1;
   job::Atom(1).N[0] = 2;
   job::Atom(1).N[1] = 2;  // a second item of the same number counts once

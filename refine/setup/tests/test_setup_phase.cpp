@@ -21,7 +21,7 @@ TEST(Pattern_Head, RefinedWavelengthByItsCode) {
     SCOPED_TRACE(c.code);
     Reset_Setup_Test_State();
     job::Pattern(1).Lambda1 = job::Pattern(1).Lambda2 = 1.2f;
-    codes::Global_Slot(1, 9) = {c.value, c.code, 0};
+    job::Global_Slot(1, 9) = {c.value, c.code, 0};
     Captured l(kListingUnit);
     Captured s(kSummaryUnit);
     Write_Pattern_Global_Head(1);

@@ -108,7 +108,7 @@ TEST(Background_Interpolation, EndsAndExtension) {
   }
   set_bk_coefficient(1, 278, 0.25f);
   ASSERT_TRUE(Starting_Background(1));
-  EXPECT_FLOAT_EQ(codes::Global_Slot(1, 278 + 13).Value, 0.25f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 278 + 13).Value, 0.25f);
   EXPECT_FLOAT_EQ(bk(8), 277.0f);
 }
 

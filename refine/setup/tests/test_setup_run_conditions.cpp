@@ -408,14 +408,17 @@ INSTANTIATE_TEST_SUITE_P(
                      job::Pattern(1).MORE = 3;
                      job::Pattern(1).Ilo = 1;
                    },
-                   [] { Write_Calibration_Lines(1); }, {}, {"Microabsorption"}},
+                   [] { Write_Calibration_Lines(1); },
+                   {},
+                   {"Microabsorption"}},
         Lines_Case{"Microabsorption",
                    [] {
                      job::Pattern(1).MORE = 1;
-                     codes::Global_Slot(1, 10).Value = 0.5f;
+                     job::Global_Slot(1, 10).Value = 0.5f;
                    },
                    [] { Write_Calibration_Lines(1); },
-                   {" => Microabsorption parameters P0,Cp,Tau:     0.5000    0.00    0.0000    0.00    0.0000    0.00"}, {}},
+                   {" => Microabsorption parameters P0,Cp,Tau:     0.5000    0.00    0.0000    0.00    0.0000    0.00"},
+                   {}},
         Lines_Case{"TimeOfFlightNpr9",
                    [] {
                      job::Pattern(1).Uni = 1;
@@ -440,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      job::Pattern(1).Nba = 5;
                      job::Pattern(1).Nba_Sign = -1;
-                     codes::Global_Slot(1, 37).Value = 2.5f;
-                     codes::Global_Slot(1, 37).Code = 41.0f;
+                     job::Global_Slot(1, 37).Value = 2.5f;
+                     job::Global_Slot(1, 37).Code = 41.0f;
                    },
                    [] { Write_Calibration_Lines(1); },
                    {" => Background parameters and codes for Chebychev polynomials ==>",
@@ -466,13 +469,15 @@ INSTANTIATE_TEST_SUITE_P(
                      job::Pattern(1).Det_Eff = 1;
                      job::Pattern(1).Job = 1;
                    },
-                   [] { ASSERT_TRUE(Write_Laue_Lines(1)); }, {" => Detector Efficiency correction coefficients and codes"},
+                   [] { ASSERT_TRUE(Write_Laue_Lines(1)); },
+                   {" => Detector Efficiency correction coefficients and codes"},
                    {"synchrotron"}},
         Lines_Case{"LaueRefinedHistogram",
                    [] {
                      job::Pattern(1).Uni = 10;
                      job::Pattern(1).Inc_Spect = 5;
-                     for (int k = 0; k < 5; ++k) job::Pattern(1).Bkg_Position[static_cast<std::size_t>(k)] = 0.5f + 0.25f * static_cast<float>(k);
+                     for (int k = 0; k < 5; ++k)
+                       job::Pattern(1).Bkg_Position[static_cast<std::size_t>(k)] = 0.5f + 0.25f * static_cast<float>(k);
                    },
                    [] {
                      ASSERT_TRUE(Write_Laue_Lines(1));
@@ -486,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                      job::Pattern(1).Uni = 10;
                      job::Pattern(1).Abs_Model = 2;
                      codes::Laue_Absorption_Slot(1, 1).Value = 0.75f;
-                     codes::Global_Slot(1, 13).Value = 9.0f;
+                     job::Global_Slot(1, 13).Value = 9.0f;
                    },
                    [] { ASSERT_TRUE(Write_Laue_Lines(1)); },
                    {" =>  Absorption Coefficients for pseudo-spherical correction ",
@@ -498,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                      job::Pattern(1).Uni = 10;
                      job::Pattern(1).Abs_Model = 1;
                      codes::Laue_Absorption_Slot(1, codes::kLaueVerticalFirst) = {0.75f, 11.0f, 1};
-                     codes::Global_Slot(1, 41).Value = 7.0f;
+                     job::Global_Slot(1, 41).Value = 7.0f;
                    },
                    [] { ASSERT_TRUE(Write_Laue_Lines(1)); },
                    {" -> Absorption Chebychev coefficients for vertical variable ",
@@ -515,14 +520,14 @@ INSTANTIATE_TEST_SUITE_P(
                      p.Excl_High[0] = 10.0f;
                      for (int k = 0; k < 6; ++k) {
                        p.Bkg_Position[static_cast<std::size_t>(k)] = 10.0f * static_cast<float>(k + 1);
-                       codes::Global_Slot(1, 14 + k).Value = 100.0f;
-                       codes::Global_Slot(1, 14 + k).Code = 11.0f;
+                       job::Global_Slot(1, 14 + k).Value = 100.0f;
+                       job::Global_Slot(1, 14 + k).Code = 11.0f;
                      }
                    },
                    [] {
                      Write_Background_Points(1);
-                     EXPECT_EQ(codes::Global_Slot(1, 14).Code, 0.0f);
-                     EXPECT_EQ(codes::Global_Slot(1, 15).Code, 11.0f);
+                     EXPECT_EQ(job::Global_Slot(1, 14).Code, 0.0f);
+                     EXPECT_EQ(job::Global_Slot(1, 15).Code, 11.0f);
                    },
                    {" => Background ==> ", "    Position   Intensity", "     10.0000    100.0000     11.00",
                     " => Background height fixed to    100.0000 at point (in excluded region):    10.0000", "",
@@ -535,18 +540,19 @@ INSTANTIATE_TEST_SUITE_P(
                      p.Nba_Sign = -1;
                      p.Nex = 1;
                      p.Excl_High[0] = 10.0f;
-                     codes::Global_Slot(1, 14).Code = 11.0f;
+                     job::Global_Slot(1, 14).Code = 11.0f;
                    },
                    [] {
                      Write_Background_Points(1);
-                     EXPECT_EQ(codes::Global_Slot(1, 14).Code, 11.0f);
+                     EXPECT_EQ(job::Global_Slot(1, 14).Code, 11.0f);
                    },
-                   {" => Excluded regions for Pattern#  1"}, {"fixed"}},
+                   {" => Excluded regions for Pattern#  1"},
+                   {"fixed"}},
         Lines_Case{"FourPointsNoListing",
-                   [] {
-                     job::Pattern(1).Nba = 4;
-                   },
-                   [] { Write_Background_Points(1); }, {}, {"Background ==>"}},
+                   [] { job::Pattern(1).Nba = 4; },
+                   [] { Write_Background_Points(1); },
+                   {},
+                   {"Background ==>"}},
         Lines_Case{"ElectronSpeciesLoseDfp",
                    [] {
                      job::Pattern_Control& p = job::Pattern(1);
@@ -583,14 +589,16 @@ INSTANTIATE_TEST_SUITE_P(
                      Write_Species_Data(1);
                      EXPECT_EQ(job::Pattern(1).Scatt[0].Coef[0], 0.0f);
                    },
-                   {" => Scattering lengths (real & imaginary parts) ==>", "    For Ni     1.03000   0.00000"}, {}},
+                   {" => Scattering lengths (real & imaginary parts) ==>", "    For Ni     1.03000   0.00000"},
+                   {}},
         Lines_Case{"LowAngleScale",
                    [] {
                      job::Pattern(1).Sent0 = 15.0f;
                      job::Pattern(1).Xray_Pattern = 1;
                    },
                    [] { Write_Low_Angle_Scale(1); },
-                   {" => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=   15.00"}, {}}),
+                   {" => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=   15.00"},
+                   {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Run_Report_Lines_Window, ListingBeforeSummary) {

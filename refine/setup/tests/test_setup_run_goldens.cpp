@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                          job::Job().Sizes.Pattern_Flag[0] = 1;
                          job::Job().Control.Aut = false;
                          job::Job().Control.Refined_Parameter_Count = 2;
-                         codes::Global_Slot(1, 1).Code = 11.0f;
+                         job::Global_Slot(1, 1).Code = 11.0f;
                        },
                        " Hole(s) in the Normal Matrix",
                        " => Hole in the matrix!, element   2in the Normal matrix is missing"},

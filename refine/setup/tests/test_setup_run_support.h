@@ -31,7 +31,7 @@ inline void set_points(int n, const std::vector<float>& xs) {
 }
 
 inline float bk(int i, int n = 1) { return job::Job().Arrays.BK(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n - 1)); }
-inline void set_bk_coefficient(int n, int k, float v) { codes::Global_Slot(n, k + 13).Value = v; }
+inline void set_bk_coefficient(int n, int k, float v) { job::Global_Slot(n, k + 13).Value = v; }
 
 inline bool stopped() { return job::recording_front_end().stop_requested(); }
 inline std::string stop_text() { return job::recording_front_end().stop_text(); }
