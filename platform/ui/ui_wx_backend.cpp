@@ -716,7 +716,9 @@ struct WxBackend::Widgets {
     if (it != containers.end()) return it->second;
     auto* f = new wxFrame(b.impl_->frame, wxID_ANY,
                           owner == kEditorWindow ? wxString("Editor") : wxString::Format("Window %d", owner),
-                          wxDefaultPosition, wxSize(640, 480));
+                          // Beside the main window, one below the other
+                          // (where no window manager places them).
+                          wxPoint(660, 10 + static_cast<int>(frames.size() % 3) * 340), wxSize(600, 320));
     auto* panel = new wxPanel(f);
     panel->SetSizer(new wxBoxSizer(wxVERTICAL));
     if (owner == kEditorWindow) {
