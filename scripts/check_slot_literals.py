@@ -9,7 +9,7 @@ What counts as a slot expression:
     job::Global_Slot(pattern, slot), codes::Global_Slot(pattern, slot) and
     Phase_Parameters.slot(phase, pattern, slot);
   - the slot argument of a module's own forward to them: an inline function
-    whose body returns one of the accessors with one of its parameters as
+    or a lambda whose body returns one of the accessors with one of its parameters as
     the slot argument, unchanged (found in the same folder, used in that
     folder; a function that adds an offset takes an index of its own);
   - the index of an atom's slot arrays: <atom>.P[...], .C[...], .N[...]
@@ -45,6 +45,9 @@ NAMED = re.compile(r'\bk[A-Z]\w*|\b(?:phase_slot|global_slot|atom_slot|atom_inde
 ALIAS_DEF = re.compile(
     r'(?:Parameter_Slot\s*&|float\s*&?|auto\s*&)\s*(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?(?:noexcept\s*)?'
     r'\{\s*return\s+([^;]*?)(Phase_Parameters\s*\.\s*slot|Phase_Slot|Global_Slot)\s*\(([^;]*)\)\s*(?:\.\s*\w+\s*)?;\s*\}')
+LAMBDA_DEF = re.compile(
+    r'\b(\w+)\s*=\s*\[[^\]]*\]\s*\(([^()]*)\)[^{;]*\{\s*return\s+([^;]*?)'
+    r'(Phase_Parameters\s*\.\s*slot|Phase_Slot|Global_Slot)\s*\(([^;]*)\)\s*(?:\.\s*\w+\s*)?;\s*\}')
 ATOM_INDEX = re.compile(
     r'(?:\bAtom\s*\([^()]*\)|\bAtom_Data\s*\[[^\]]*\]|\b\w*(?:atom|Atom|at|a))\s*\.\s*([PCN])\s*\[')
 
@@ -148,6 +151,22 @@ def aliases_in(code):
     return found
 
 
+def lambdas_in(code):
+    """Slot lambdas of a file: (name, slot parameter position, area, first
+    and last offset of their scope, the rest of the enclosing function)."""
+    out = []
+    for m in LAMBDA_DEF.finditer(code):
+        name, params, inner = m.group(1), m.group(2), m.group(5)
+        pnames = [p.strip().split()[-1].lstrip('&*') if p.strip() else '' for p in params.split(',')]
+        last = [a.strip() for a in inner.split(',')][-1]
+        end = code.find('\n}', m.end())
+        for pos, pn in enumerate(pnames):
+            if pn and last == pn:
+                out.append((name, pos, 'global' if m.group(4) == 'Global_Slot' else 'phase', m.end(),
+                            len(code) if end < 0 else end))
+    return out
+
+
 def source_files(dirs, with_tests):
     for d in dirs:
         for base, subdirs, files in os.walk(d):
@@ -215,6 +234,12 @@ def check(dirs, with_tests, spans=None):
                     pos = len(args) + pos
                 if 0 <= pos < len(args) and literal_slot(args[pos]):
                     report(m.start(), 'literal slot in %s(...)' % name, (starts[pos], starts[pos] + len(args[pos])), area)
+            for name, pos, area, first, last in lambdas_in(code):
+                for m in re.finditer(r'(?<![\w.>])%s\s*\(' % re.escape(name), code[first:last]):
+                    res = call_args(code, first + m.end() - 1)
+                    if res and pos < len(res[0]) and literal_slot(res[0][pos]):
+                        st = res[1][pos]
+                        report(first + m.start(), 'literal slot in %s(...)' % name, (st, st + len(res[0][pos])), area)
             for m in SLOT_METHOD.finditer(code):
                 res = call_args(code, m.end() - 1)
                 if res and len(res[0]) == 3 and literal_slot(res[0][2]):

@@ -63,13 +63,16 @@ bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
   auto& tab = job::Shape_Tables(l, g);
   const auto S = [&](int s) { return job::Phase_Slot(l, g, s).Value; };
   const float tt = v.refs(k, 2), H = v.refs(k, 1);
-  if (npr == 5 || npr == 11 || npr == 12) tab.Shape_Parameter = S(17) + S(15) * tt + S(33) * H;
+  if (npr == 5 || npr == 11 || npr == 12)
+    tab.Shape_Parameter =
+        S(job::phase_slot::kShape1) + S(job::phase_slot::kX) * tt + S(job::phase_slot::kLorentzStrain) * H;
   if (npr == 11) {
-    tab.Shape_Parameter_Right = S(49) + S(50) * tt;
+    tab.Shape_Parameter_Right = S(job::phase_slot::kEtaRight0) + S(job::phase_slot::kXRight) * tt;
     cp.Fwhm_Right = v.r(v.a.HALFL, k);
   }
   if (npr == 6) {
-    const float M = S(17) + 100.0f * safe_div(S(15), tt) + 10000.0f * safe_div(S(16), tt * tt);
+    const float M = S(job::phase_slot::kShape1) + 100.0f * safe_div(S(job::phase_slot::kX), tt) +
+                    10000.0f * safe_div(S(job::phase_slot::kY), tt * tt);
     tab.Shape_Parameter = M;
     // Below 0.6 the shape has no finite norm; a non-finite or absurd exponent
     // (beyond 1e4 the peak is a Gaussian to single precision) is refused the
@@ -83,14 +86,14 @@ bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
   }
   if (npr == 7 || npr == 12) {
     if (npr == 7) tab.Shape_Parameter = v.r(v.a.GAM, k);
-    cp.S_L = v.r(v.a.SL_I, k) + S(41);
-    cp.D_L = v.r(v.a.DL_I, k) + S(42);
+    cp.S_L = v.r(v.a.SL_I, k) + S(job::phase_slot::kExtraShape1);
+    cp.D_L = v.r(v.a.DL_I, k) + S(job::phase_slot::kExtraShape2);
   }
   if (npr == 4) {
-    tab.Shape_Parameter = S(17);
-    cp.Side_Offset = 57.29578f * std::tan(0.5f * tt * kDegToRad) * S(41);
-    cp.Side_Weight_Plus = S(15);
-    cp.Side_Weight_Minus = S(16) + S(42) * std::tan(0.5f * tt * kDegToRad);
+    tab.Shape_Parameter = S(job::phase_slot::kShape1);
+    cp.Side_Offset = 57.29578f * std::tan(0.5f * tt * kDegToRad) * S(job::phase_slot::kExtraShape1);
+    cp.Side_Weight_Plus = S(job::phase_slot::kX);
+    cp.Side_Weight_Minus = S(job::phase_slot::kY) + S(job::phase_slot::kExtraShape2) * std::tan(0.5f * tt * kDegToRad);
   }
   return true;
 }
@@ -132,7 +135,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
       if (pp.Contribution != 1) continue;
       const auto S = [&](int s) { return j.Phase_Parameters.slot(l, g, s).Value; };
       const int npr = pp.Npr;
-      const float scale = S(1);
+      const float scale = S(job::phase_slot::kScale);
       Sums sum;
       const bool pm = std::abs(job::Phase(l).Jbt) == 2;
       for (int k = 1; k <= K; ++k) {
@@ -152,14 +155,15 @@ void Phase_R_Factors(bool to_out, int cycle) {
           cp.Tof_Eta = v.r(a.GAM, k);
           // The moderator pulse: the d-spacing and kappa = Beta1 + Kappa_i.
           cp.Tof_Lambda_Factor = d;
-          cp.Tof_Temperature = S(37) + job::Resolution(g).Beta1_i;
+          cp.Tof_Temperature = S(job::phase_slot::kAsym4) + job::Resolution(g).Beta1_i;
         } else if (pat.Uni == 2) {
           const float d = v.refs(k, 4);
           x = tt + zero + safe_div(pat.Dtt2_Eff, d * d);
         } else {
           const float r2 = tt * kDegToRad;
           const float c = pat.Shift_Form_Flag ? std::cos(r2) : std::cos(0.5f * r2);
-          x = tt + zero + (sysin + S(97)) * std::sin(r2) + S(95) + (sycos + S(96)) * c;
+          x = tt + zero + (sysin + S(job::phase_slot::kPhaseSySin)) * std::sin(r2) + S(job::phase_slot::kPhaseZero) +
+              (sycos + S(job::phase_slot::kPhaseSyCos)) * c;
           asym = tt <= pat.AsyLim;
           cp.Asymmetry_On = asym;
           if (!cw_shape(l, g, k, v, npr)) return;
@@ -199,7 +203,8 @@ void Phase_R_Factors(bool to_out, int cycle) {
           if (asym && pat.Uni == 0 && npr != 7 && npr != 12) {
             const float z = safe_div(delta, H);
             const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
-            float e = 1.0f - safe_div(S(14) * Fa + S(35) * Fb, tanth) - safe_div(S(36) * Fa + S(37) * Fb, tan2th);
+            float e = 1.0f - safe_div(S(job::phase_slot::kAsym1) * Fa + S(job::phase_slot::kAsym2) * Fb, tanth) -
+                      safe_div(S(job::phase_slot::kAsym3) * Fa + S(job::phase_slot::kAsym4) * Fb, tan2th);
             if (e <= 0.0f) e = 1.0e-4f;
             omega *= e;
           }

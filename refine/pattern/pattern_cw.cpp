@@ -349,11 +349,12 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     }
   };
 
-  out.add(item(1), kScale, I);
+  out.add(item(job::phase_slot::kScale), kScale, I);
   // Cell and propagation vector: dtheta/dM = lambda^2/(8 sin cos).
   const float dth_dm = lambda * lambda / (8.0f * sinth * costh);
   const std::array<float, 6> dm_cell = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
-  for (int c = 0; c < 6; ++c) theta_item(item(6 + c), dth_dm * dm_cell[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 6; ++c)
+    theta_item(item(job::phase_slot::kCellA + c), dth_dm * dm_cell[static_cast<std::size_t>(c)]);
   if (with_vector) {
     const std::array<float, 3> dm_h = {2.0f * A * h[0] + F * h[1] + E * h[2], 2.0f * B * h[1] + D * h[2] + F * h[0],
                                        2.0f * C * h[2] + D * h[1] + E * h[0]};
@@ -365,76 +366,79 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   if (!lean && job::Microstructure(p).ModS != 0) {
     const int mods = job::Microstructure(p).ModS;
     if (mods == 1 || mods == -1 || mods == 2) {
-      for (int i = 0; i < 3; ++i) tt_item(item(38 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 3; ++i) tt_item(item(job::phase_slot::kShift1 + i), dsh[static_cast<std::size_t>(i)]);
     } else {
-      for (int i = 0; i < 21; ++i) tt_item(item(64 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 21; ++i) tt_item(item(job::phase_slot::kShiftModel1 + i), dsh[static_cast<std::size_t>(i)]);
     }
   }
   // Widths.
   out.add(item(iu), kGauss2, I * tan2);
   out.add(item(iu + 1), kGauss2, I * tanth);
   out.add(item(iu + 2), kGauss2, I);
-  out.add(item(34), kGauss2, I / cos2);
+  out.add(item(job::phase_slot::kGaussSize), kGauss2, I / cos2);
   if (fn == 11) {
-    out.add(item(46), kRight2, I * tan2);
-    out.add(item(47), kRight2, I * tanth);
-    out.add(item(48), kRight2, I);
-    out.add(item(34), kRight2, I / cos2);
+    out.add(item(job::phase_slot::kURight), kRight2, I * tan2);
+    out.add(item(job::phase_slot::kVRight), kRight2, I * tanth);
+    out.add(item(job::phase_slot::kWRight), kRight2, I);
+    out.add(item(job::phase_slot::kGaussSize), kRight2, I / cos2);
   }
   for (int m = 0; m < 15; ++m) {
     const float dd = dstr[static_cast<std::size_t>(m)];
     if (dd == 0.0f) continue;
     if (fn == 7) {
-      out.add(item(18 + m), kGauss2, I * (1.0f - xi) * (1.0f - xi) * tan2 * dd);
-      if (hss > 0.0f) out.add(item(18 + m), kLorentz, I * xi * tanth * (dst2 < 0.0f ? -dd : dd) / (2.0f * hss));
+      out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * (1.0f - xi) * (1.0f - xi) * tan2 * dd);
+      if (hss > 0.0f)
+        out.add(item(job::phase_slot::kStrain1 + m), kLorentz,
+                I * xi * tanth * (dst2 < 0.0f ? -dd : dd) / (2.0f * hss));
     } else {
-      out.add(item(18 + m), kGauss2, I * tan2 * dd);
-      if (fn == 11) out.add(item(18 + m), kRight2, I * tan2 * dd);
+      out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * tan2 * dd);
+      if (fn == 11) out.add(item(job::phase_slot::kStrain1 + m), kRight2, I * tan2 * dd);
     }
   }
   // Lorentzian width and shape.
   switch (fn) {
     case 7:
-      out.add(item(15), kLorentz, I * tanth);
-      out.add(item(16), kLorentz, I / costh);
-      out.add(item(33), kLorentz, I * tanth * hss);
-      out.add(item(33), kGauss2, -I * 2.0f * (1.0f - xi) * dst2 * tan2);
+      out.add(item(job::phase_slot::kX), kLorentz, I * tanth);
+      out.add(item(job::phase_slot::kY), kLorentz, I / costh);
+      out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * tanth * hss);
+      out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi) * dst2 * tan2);
       if (job::Microstructure(p).Size_Model != 0 || ph.Str == 2 || ph.Str == 3 || job::Microstructure(p).Str == 2 ||
           job::Microstructure(p).Str == 3)
-        for (int m = 0; m < 9; ++m) out.add(item(51 + m), kLorentz, I * dsz[static_cast<std::size_t>(m)] / costh);
+        for (int m = 0; m < 9; ++m)
+          out.add(item(job::phase_slot::kSize1 + m), kLorentz, I * dsz[static_cast<std::size_t>(m)] / costh);
       break;
     case 4:
-      out.add(item(15), kWeightPlus, I);
-      out.add(item(16), kWeightMinus, I);
-      out.add(item(17), kEta, I);
-      out.add(item(41), kOffset, I * kOffsetScale * tanth);
-      out.add(item(42), kWeightMinus, I * tanth);
+      out.add(item(job::phase_slot::kX), kWeightPlus, I);
+      out.add(item(job::phase_slot::kY), kWeightMinus, I);
+      out.add(item(job::phase_slot::kShape1), kEta, I);
+      out.add(item(job::phase_slot::kExtraShape1), kOffset, I * kOffsetScale * tanth);
+      out.add(item(job::phase_slot::kExtraShape2), kWeightMinus, I * tanth);
       break;
     case 5: case 12:
-      out.add(item(15), kEta, I * tt);
-      out.add(item(17), kEta, I);
-      out.add(item(33), kEta, I * H);
+      out.add(item(job::phase_slot::kX), kEta, I * tt);
+      out.add(item(job::phase_slot::kShape1), kEta, I);
+      out.add(item(job::phase_slot::kLorentzStrain), kEta, I * H);
       break;
     case 11:
-      out.add(item(15), kEta, I * tt);
-      out.add(item(17), kEta, I);
-      out.add(item(33), kEta, I * H);
-      out.add(item(49), kEtaRight, I);
-      out.add(item(50), kEtaRight, I * tt);
-      if (left_extra) out.add(item(41), kGauss2, I / tan2);
-      if (right_extra) out.add(item(42), kRight2, I / tan2);
+      out.add(item(job::phase_slot::kX), kEta, I * tt);
+      out.add(item(job::phase_slot::kShape1), kEta, I);
+      out.add(item(job::phase_slot::kLorentzStrain), kEta, I * H);
+      out.add(item(job::phase_slot::kEtaRight0), kEtaRight, I);
+      out.add(item(job::phase_slot::kXRight), kEtaRight, I * tt);
+      if (left_extra) out.add(item(job::phase_slot::kExtraShape1), kGauss2, I / tan2);
+      if (right_extra) out.add(item(job::phase_slot::kExtraShape2), kRight2, I / tan2);
       break;
     case 6:
-      out.add(item(15), kEta, 100.0f * I / tt);
-      out.add(item(16), kEta, 10000.0f * I / (tt * tt));
-      out.add(item(17), kEta, I);
+      out.add(item(job::phase_slot::kX), kEta, 100.0f * I / tt);
+      out.add(item(job::phase_slot::kY), kEta, 10000.0f * I / (tt * tt));
+      out.add(item(job::phase_slot::kShape1), kEta, I);
       break;
     default:
       break;
   }
   if ((fn == 7 || fn == 12) && sl.Asymmetry_On) {
-    out.add(item(41), kSL, I);
-    out.add(item(42), kDL, I);
+    out.add(item(job::phase_slot::kExtraShape1), kSL, I);
+    out.add(item(job::phase_slot::kExtraShape2), kDL, I);
   }
   // Special reflection: S0 in HG^2, S1 in HL, S2 in 2theta_k, S3 in U', S4 in Y'.
   if (special && icod >= 1 && icod + 4 <= job::kPhaseSlots) {
@@ -451,17 +455,17 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
   out.add(job::Global_Slot(n, job::global_slot::kSyCos), kPosition, I * cpos);
   out.add(job::Global_Slot(n, job::global_slot::kSySin), kPosition, I * spos);
   if (phase_zero) {
-    out.add(item(95), kPosition, I);
-    out.add(item(96), kPosition, I * cpos);
-    out.add(item(97), kPosition, I * spos);
+    out.add(item(job::phase_slot::kPhaseZero), kPosition, I);
+    out.add(item(job::phase_slot::kPhaseSyCos), kPosition, I * cpos);
+    out.add(item(job::phase_slot::kPhaseSySin), kPosition, I * spos);
   }
   // Asymmetry coefficients: c_a = Asym1/tan(theta) + Asym3/tan(2theta), c_b likewise.
   if (sl.Asymmetry_On) {
-    out.add(item(14), kAsymA, I / tanth);
-    out.add(item(35), kAsymB, I / tanth);
+    out.add(item(job::phase_slot::kAsym1), kAsymA, I / tanth);
+    out.add(item(job::phase_slot::kAsym2), kAsymB, I / tanth);
     if (t2s != 0.0f) {
-      out.add(item(36), kAsymA, I / t2s);
-      out.add(item(37), kAsymB, I / t2s);
+      out.add(item(job::phase_slot::kAsym3), kAsymA, I / t2s);
+      out.add(item(job::phase_slot::kAsym4), kAsymB, I / t2s);
     }
   }
   (void)t2;

@@ -84,7 +84,8 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   const bool with_vector = iv >= 1 && iv <= codes::kMaxVectors;
   if (with_vector)
     for (std::size_t c = 0; c < 3; ++c) h[c] += codes::Vector(p, iv).K[c].Value;
-  const float A = pv(6), B = pv(7), C = pv(8), D = pv(9), E = pv(10), F = pv(11);
+  const float A = pv(job::phase_slot::kCellA), B = pv(job::phase_slot::kCellB), C = pv(job::phase_slot::kCellC),
+              D = pv(job::phase_slot::kCellD), E = pv(job::phase_slot::kCellE), F = pv(job::phase_slot::kCellF);
   const float Q = A * h[0] * h[0] + B * h[1] * h[1] + C * h[2] * h[2] + D * h[1] * h[2] + E * h[0] * h[2] +
                   F * h[0] * h[1];
   if (!(Q > 0.0f) || !std::isfinite(Q)) {
@@ -106,7 +107,9 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   const bool shifted = job::Microstructure(p).ModS != 0;
   if (shifted) profiles::Hkl_Shift_Refl(n, k, w, h[0], h[1], h[2], p, inv_d, shift, Q, Vm, want ? &dsh : nullptr);
 
-  const float xi = pv(33), X = pv(15), Y = pv(16), U = pv(3), V = pv(4), Wc = pv(5), Gs = pv(34);
+  const float xi = pv(job::phase_slot::kLorentzStrain), X = pv(job::phase_slot::kX), Y = pv(job::phase_slot::kY),
+              U = pv(job::phase_slot::kU), V = pv(job::phase_slot::kV), Wc = pv(job::phase_slot::kW),
+              Gs = pv(job::phase_slot::kGaussSize);
   const bool tch = fn == 7;
   const float sqs = std::sqrt(std::fabs(Sv));
   if (tch) a.HSS(ix(slot + 1)) = sqs;
@@ -148,7 +151,7 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
     profiles::TCH_FWHM_Eta(HG, HL, H, eta);
     a.GAM(r) = eta;
   } else if (fn == 5) {
-    eta = pv(17) + X * E1;
+    eta = pv(job::phase_slot::kShape1) + X * E1;
   }
   REFS(k, 1, n) = H;
 
@@ -172,13 +175,13 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   sl.Eta = eta;
   sl.Gauss_Forced = !gauss_ok;
   sl.Lorentz_Forced = !lorentz_ok;
-  sl.Scale = pv(1);
+  sl.Scale = pv(job::phase_slot::kScale);
   sl.Refs3 = REFS(k, 3, n);
   sl.Amplitude = sl.Refs3 * I;
   if (!want) return;
 
   out.add_intensity(a.DERIV.data());
-  out.add(item(1), kScale, I);
+  out.add(item(job::phase_slot::kScale), kScale, I);
 
   // The dependence of each quantity on E0 (at fixed shift).
   std::array<float, kKindCount> ge{};
@@ -199,7 +202,7 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
   const std::array<float, 6> dq_cell = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
   for (int c = 0; c < 6; ++c) {
     const float dq = dq_cell[static_cast<std::size_t>(c)];
-    e0_item(item(6 + c), de0_dq * dq, pc.Dtt2_Eff * dq);
+    e0_item(item(job::phase_slot::kCellA + c), de0_dq * dq, pc.Dtt2_Eff * dq);
   }
   if (with_vector) {
     const std::array<float, 3> dq_h = {2.0f * A * h[0] + F * h[1] + E * h[2], 2.0f * B * h[1] + D * h[2] + F * h[0],
@@ -216,37 +219,42 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
       if (fn == 5) out.add(s, kEta, I * X * dd);
     };
     if (mods == 1 || mods == -1 || mods == 2) {
-      for (int i = 0; i < 3; ++i) shift_item(item(38 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 3; ++i) shift_item(item(job::phase_slot::kShift1 + i), dsh[static_cast<std::size_t>(i)]);
     } else {
-      for (int i = 0; i < 21; ++i) shift_item(item(64 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 21; ++i)
+        shift_item(item(job::phase_slot::kShiftModel1 + i), dsh[static_cast<std::size_t>(i)]);
     }
   }
   if (gauss_ok) {
-    out.add(item(3), kGauss2, I * E0 * E0);
-    out.add(item(4), kGauss2, I * E0);
-    out.add(item(5), kGauss2, I);
-    out.add(item(34), kGauss2, I);
+    out.add(item(job::phase_slot::kU), kGauss2, I * E0 * E0);
+    out.add(item(job::phase_slot::kV), kGauss2, I * E0);
+    out.add(item(job::phase_slot::kW), kGauss2, I);
+    out.add(item(job::phase_slot::kGaussSize), kGauss2, I);
   }
   for (int m = 0; m < 15; ++m) {
     const float ds = dstr[static_cast<std::size_t>(m)];
     if (ds == 0.0f) continue;
-    if (gauss_ok) out.add(item(18 + m), kGauss2, I * (tch ? (1.0f - xi) * (1.0f - xi) : 1.0f) * E0 * E0 * ds);
-    if (tch && lorentz_ok && sqs > 0.0f) out.add(item(18 + m), kLorentz, I * xi * E0 * (Sv < 0.0f ? -ds : ds) / (2.0f * sqs));
+    if (gauss_ok)
+      out.add(item(job::phase_slot::kStrain1 + m), kGauss2,
+              I * (tch ? (1.0f - xi) * (1.0f - xi) : 1.0f) * E0 * E0 * ds);
+    if (tch && lorentz_ok && sqs > 0.0f)
+      out.add(item(job::phase_slot::kStrain1 + m), kLorentz, I * xi * E0 * (Sv < 0.0f ? -ds : ds) / (2.0f * sqs));
   }
   if (tch) {
-    if (gauss_ok) out.add(item(33), kGauss2, -I * 2.0f * (1.0f - xi) * Sv * E0 * E0);
+    if (gauss_ok) out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi) * Sv * E0 * E0);
     if (lorentz_ok) {
-      out.add(item(33), kLorentz, I * sqs * E0);
-      out.add(item(15), kLorentz, I * E0);
-      out.add(item(16), kLorentz, I);
+      out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * sqs * E0);
+      out.add(item(job::phase_slot::kX), kLorentz, I * E0);
+      out.add(item(job::phase_slot::kY), kLorentz, I);
       const job::Phase_Control& ph = job::Phase(p);
       const job::Phase_Microstructure& ms = job::Microstructure(p);
       if (ms.Size_Model != 0 || ph.Str == 2 || ph.Str == 3 || ms.Str == 2 || ms.Str == 3)
-        for (int m = 0; m < 9; ++m) out.add(item(51 + m), kLorentz, I * dsz[static_cast<std::size_t>(m)]);
+        for (int m = 0; m < 9; ++m)
+          out.add(item(job::phase_slot::kSize1 + m), kLorentz, I * dsz[static_cast<std::size_t>(m)]);
     }
   } else if (fn == 5) {
-    out.add(item(17), kEta, I);
-    out.add(item(15), kEta, I * E1);
+    out.add(item(job::phase_slot::kShape1), kEta, I);
+    out.add(item(job::phase_slot::kX), kEta, I * E1);
   }
 }
 

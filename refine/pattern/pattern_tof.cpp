@@ -95,7 +95,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   const bool with_vector = iv >= 1 && iv <= codes::kMaxVectors;
   if (with_vector)
     for (std::size_t c = 0; c < 3; ++c) h[c] += codes::Vector(p, iv).K[c].Value;
-  const float A = pv(6), B = pv(7), C = pv(8), D = pv(9), E = pv(10), F = pv(11);
+  const float A = pv(job::phase_slot::kCellA), B = pv(job::phase_slot::kCellB), C = pv(job::phase_slot::kCellC),
+              D = pv(job::phase_slot::kCellD), E = pv(job::phase_slot::kCellE), F = pv(job::phase_slot::kCellF);
   const float Q = A * h[0] * h[0] + B * h[1] * h[1] + C * h[2] * h[2] + D * h[1] * h[2] + E * h[0] * h[2] +
                   F * h[0] * h[1];
   if (!(Q > 0.0f) || !std::isfinite(Q)) {
@@ -114,12 +115,16 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
 
   // Effective values.
   const bool thermal = fn >= 8;
-  const float sig2 = pv(3) + res.Sig2_i, sig1 = pv(4) + res.Sig1_i, sig0 = pv(5) + res.Sig0_i;
-  const float gam2 = pv(46) + res.Gamma2_i, gam1 = pv(47) + res.Gamma1_i, gam0 = pv(48) + res.Gamma0_i;
-  const float a0 = pv(14) + res.Alpha0_i, a1 = pv(36) + res.Alpha1_i;
-  const float b0 = pv(35) + res.Beta0_i, b1 = pv(37) + res.Beta1_i;
-  const float a0t = thermal ? pv(60) + res.Alpha0t_i : 0.0f, b0t = thermal ? pv(61) + res.Beta0t_i : 0.0f;
-  const float a1t = thermal ? pv(62) + res.Alpha1t_i : 0.0f, b1t = thermal ? pv(63) + res.Beta1t_i : 0.0f;
+  const float sig2 = pv(job::phase_slot::kSig2) + res.Sig2_i, sig1 = pv(job::phase_slot::kSig1) + res.Sig1_i,
+              sig0 = pv(job::phase_slot::kSig0) + res.Sig0_i;
+  const float gam2 = pv(job::phase_slot::kGam2) + res.Gamma2_i, gam1 = pv(job::phase_slot::kGam1) + res.Gamma1_i,
+              gam0 = pv(job::phase_slot::kGam0) + res.Gamma0_i;
+  const float a0 = pv(job::phase_slot::kAlpha0) + res.Alpha0_i, a1 = pv(job::phase_slot::kAlpha1) + res.Alpha1_i;
+  const float b0 = pv(job::phase_slot::kBeta0) + res.Beta0_i, b1 = pv(job::phase_slot::kBeta1) + res.Beta1_i;
+  const float a0t = thermal ? pv(job::phase_slot::kAlpha0T) + res.Alpha0t_i : 0.0f,
+              b0t = thermal ? pv(job::phase_slot::kBeta0T) + res.Beta0t_i : 0.0f;
+  const float a1t = thermal ? pv(job::phase_slot::kAlpha1T) + res.Alpha1t_i : 0.0f,
+              b1t = thermal ? pv(job::phase_slot::kBeta1T) + res.Beta1t_i : 0.0f;
   const float X = thermal ? job::Global_Slot(n, job::global_slot::kXCross).Value + res.xcross_i : 0.0f;
   const float W = thermal ? job::Global_Slot(n, job::global_slot::kWCross).Value + res.wcross_i : 0.0f;
 
@@ -218,7 +223,8 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   REFS(k, 6, n) = beta;
 
   // Widths.
-  const float xi = pv(33), gsize = pv(34), lstr = pv(49);
+  const float xi = pv(job::phase_slot::kLorentzStrain), gsize = pv(job::phase_slot::kZ1),
+              lstr = pv(job::phase_slot::kLorentzStrainTof);
   const float gamma_raw = S[1] + gam0 + (S[4] + Z + gam2) * d * d + (gam1 + lstr + xi * hss) * d + a.CCI(r);
   const float inner = S[3] + sig1 + (sig2 + gsize) * d * d + (1.0f - xi) * (1.0f - xi) * Sv;
   const float sigma2_raw = S[0] + a.GGI(r) + sig0 + HL * HL / kLayer + inner * d * d;
@@ -282,14 +288,14 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   sl.D = d;
   sl.Dh_Dg = dh_dg, sl.Dh_Dl = dh_dl, sl.De_Dg = de_dg, sl.De_Dl = de_dl;
   sl.Lorentzian = lorentzian;
-  sl.Scale = pv(1);
+  sl.Scale = pv(job::phase_slot::kScale);
   sl.Refs3 = REFS(k, 3, n);
   sl.Amplitude = sl.Refs3 * I;
   sl.Lor_Str = xi;
   if (!want) return;
 
   out.add_intensity(a.DERIV.data());
-  out.add(item(1), kScale, I);
+  out.add(item(job::phase_slot::kScale), kScale, I);
 
   // Dependence of each quantity on d: position, sigma^2 (when not forced),
   // gamma (when not forced), alpha, beta, kappa (function 13: the Maxwellian
@@ -313,7 +319,7 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
   // d = Q^(-1/2): dd/dQ = -d^3/2.
   const float dd_dQ = -0.5f * d * d * d;
   const std::array<float, 6> dq_cell = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
-  for (int c = 0; c < 6; ++c) d_item(item(6 + c), dd_dQ * dq_cell[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 6; ++c) d_item(item(job::phase_slot::kCellA + c), dd_dQ * dq_cell[static_cast<std::size_t>(c)]);
   if (with_vector) {
     const std::array<float, 3> dq_h = {2.0f * A * h[0] + F * h[1] + E * h[2], 2.0f * B * h[1] + D * h[2] + F * h[0],
                                        2.0f * C * h[2] + D * h[1] + E * h[0]};
@@ -338,14 +344,14 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
     cross(job::Global_Slot(n, job::global_slot::kXCross), W);
     cross(job::Global_Slot(n, job::global_slot::kWCross), X - inv_d);
     // Pulse items.
-    out.add(item(14), kAlpha, -alpha * alpha * ne * I);
-    out.add(item(36), kAlpha, -alpha * alpha * ne * d * I);
-    out.add(item(35), kBeta, -beta * beta * ne * I);
-    out.add(item(37), kBeta, -beta * beta * ne * d * I);
-    out.add(item(60), kAlpha, -alpha * alpha * (1.0f - ne) * I);
-    out.add(item(62), kAlpha, alpha * alpha * (1.0f - ne) * I / d);
-    out.add(item(61), kBeta, -beta * beta * (1.0f - ne) * I);
-    out.add(item(63), kBeta, beta * beta * (1.0f - ne) * I / d);
+    out.add(item(job::phase_slot::kAlpha0), kAlpha, -alpha * alpha * ne * I);
+    out.add(item(job::phase_slot::kAlpha1), kAlpha, -alpha * alpha * ne * d * I);
+    out.add(item(job::phase_slot::kBeta0), kBeta, -beta * beta * ne * I);
+    out.add(item(job::phase_slot::kBeta1), kBeta, -beta * beta * ne * d * I);
+    out.add(item(job::phase_slot::kAlpha0T), kAlpha, -alpha * alpha * (1.0f - ne) * I);
+    out.add(item(job::phase_slot::kAlpha1T), kAlpha, alpha * alpha * (1.0f - ne) * I / d);
+    out.add(item(job::phase_slot::kBeta0T), kBeta, -beta * beta * (1.0f - ne) * I);
+    out.add(item(job::phase_slot::kBeta1T), kBeta, beta * beta * (1.0f - ne) * I / d);
   } else {
     out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I);
     out.add(job::Global_Slot(n, job::global_slot::kDtt1), kPosition, I * d);
@@ -353,22 +359,24 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
     if (shifted) {
       const int mods = job::Microstructure(p).ModS;
       if (mods == 1 || mods == -1 || mods == 2) {
-        for (int i = 0; i < 3; ++i) out.add(item(38 + i), kPosition, I * dsh[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 3; ++i)
+          out.add(item(job::phase_slot::kShift1 + i), kPosition, I * dsh[static_cast<std::size_t>(i)]);
       } else {
-        for (int i = 0; i < 21; ++i) out.add(item(64 + i), kPosition, I * dsh[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 21; ++i)
+          out.add(item(job::phase_slot::kShiftModel1 + i), kPosition, I * dsh[static_cast<std::size_t>(i)]);
       }
     }
     if (fn == 9) {
-      out.add(item(14), kAlpha, I);
-      out.add(item(36), kAlpha, I / d);
-      out.add(item(35), kBeta, I);
-      out.add(item(37), kBeta, I / (d * d * d * d));
+      out.add(item(job::phase_slot::kAlpha0), kAlpha, I);
+      out.add(item(job::phase_slot::kAlpha1), kAlpha, I / d);
+      out.add(item(job::phase_slot::kBeta0), kBeta, I);
+      out.add(item(job::phase_slot::kBeta1), kBeta, I / (d * d * d * d));
     } else if (fn == 13) {
       const float ar = alpha - a.ALFI(r), br = beta - a.BETI(r);
-      out.add(item(14), kAlpha, -ar * ar * I);
-      out.add(item(36), kAlpha, -lambda * ar * ar * I);
-      out.add(item(35), kBeta, -br * br * I);
-      out.add(item(37), kKappa, I);
+      out.add(item(job::phase_slot::kAlpha0), kAlpha, -ar * ar * I);
+      out.add(item(job::phase_slot::kAlpha1), kAlpha, -lambda * ar * ar * I);
+      out.add(item(job::phase_slot::kBeta0), kBeta, -br * br * I);
+      out.add(item(job::phase_slot::kBeta1), kKappa, I);
     }
   }
   // Dtt1 also scales the layer width.
@@ -377,28 +385,30 @@ void Reflection_Terms_TOF(int k, int n, bool& negative_gauss, bool& negative_lor
 
   // Widths.
   if (sig_ok) {
-    out.add(item(3), kGauss2, I * d * d * d * d);
-    out.add(item(4), kGauss2, I * d * d);
-    out.add(item(5), kGauss2, I);
-    out.add(item(34), kGauss2, I * d * d * d * d);
-    out.add(item(33), kGauss2, -I * 2.0f * (1.0f - xi) * Sv * d * d);
+    out.add(item(job::phase_slot::kSig2), kGauss2, I * d * d * d * d);
+    out.add(item(job::phase_slot::kSig1), kGauss2, I * d * d);
+    out.add(item(job::phase_slot::kSig0), kGauss2, I);
+    out.add(item(job::phase_slot::kZ1), kGauss2, I * d * d * d * d);
+    out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi) * Sv * d * d);
   }
   if (gam_ok) {
-    out.add(item(46), kLorentz, I * d * d);
-    out.add(item(47), kLorentz, I * d);
-    out.add(item(48), kLorentz, I);
-    out.add(item(49), kLorentz, I * d);
-    out.add(item(33), kLorentz, I * hss * d);
-    for (int m = 0; m < 9; ++m) out.add(item(51 + m), kLorentz, I * d * d * dsz[static_cast<std::size_t>(m)]);
+    out.add(item(job::phase_slot::kGam2), kLorentz, I * d * d);
+    out.add(item(job::phase_slot::kGam1), kLorentz, I * d);
+    out.add(item(job::phase_slot::kGam0), kLorentz, I);
+    out.add(item(job::phase_slot::kLorentzStrainTof), kLorentz, I * d);
+    out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * hss * d);
+    for (int m = 0; m < 9; ++m)
+      out.add(item(job::phase_slot::kZ0 + m), kLorentz, I * d * d * dsz[static_cast<std::size_t>(m)]);
   }
   // Strain: S in sigma^2 through (1 - xi)^2 S d^2, in gamma through xi HSS d.
   const float sqs = std::sqrt(std::fabs(Sv));
   for (int m = 0; m < 15; ++m) {
     const float ds = dstr[static_cast<std::size_t>(m)];
     if (ds == 0.0f) continue;
-    if (sig_ok) out.add(item(18 + m), kGauss2, I * (1.0f - xi) * (1.0f - xi) * d * d * ds);
+    if (sig_ok) out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * (1.0f - xi) * (1.0f - xi) * d * d * ds);
     if (gam_ok && sqs > 0.0f)
-      out.add(item(18 + m), kLorentz, I * xi * d * kFwhmSigma * (Sv < 0.0f ? -ds : ds) / (2.0f * sqs));
+      out.add(item(job::phase_slot::kStrain1 + m), kLorentz,
+              I * xi * d * kFwhmSigma * (Sv < 0.0f ? -ds : ds) / (2.0f * sqs));
   }
   // Special reflection: D-HG2, D-HL, Shift, Del_U (in sigma^2 times d^2), Del_Y (in gamma times d^2).
   if (has_special) {
