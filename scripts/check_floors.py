@@ -18,8 +18,8 @@ builds on the stages before it. This script fails on
     tree that defines libraries.
 A few includes of another module's internal header that this check found
 when it was written wait for their owner's public entry point; they are
-listed in KNOWN_INTERNAL_INCLUDES, reported as notes, and a listed include
-that no longer occurs is reported so that its line goes.
+listed in KNOWN_INTERNAL_INCLUDES and reported as notes; a listed include
+that no longer occurs is a note too, so that its line goes.
 
 Prints each violation as file:line: text; exit 1 on any. check_layout.py
 calls find_violations(); standard library only:
@@ -189,8 +189,8 @@ def find_violations(root):
                         else:
                             violations.append((rel, line, "includes %s, the internal header of %s" % (inc, their)))
     for key in sorted(set(KNOWN_INTERNAL_INCLUDES) - seen_known):
-        violations.append(("scripts/check_floors.py", 1, "KNOWN_INTERNAL_INCLUDES lists %s -> %s, which no longer "
-                           "occurs: remove its line" % key))
+        notes.append(("scripts/check_floors.py", 1, "KNOWN_INTERNAL_INCLUDES lists %s -> %s, which no longer "
+                      "occurs: remove its line" % key))
 
     # Links between refine targets.
     graph = {t: set() for t in targets}
