@@ -256,7 +256,7 @@ bool anisotropic(int n_t) { return n_t == 2 || n_t == 5; }
 
 void vary_displacements(job::Atom_Record& a) {
   if (anisotropic(a.N_t)) {
-    for (std::size_t s = 12; s < 18; ++s)
+    for (std::size_t s = job::atom_index::kBetasFirst; s <= job::atom_index::kBetasLast; ++s)
       if (empty_code(a.C[s])) a.C[s] = new_code();
   } else if (empty_code(a.C[job::atom_index::kBiso])) {
     a.C[job::atom_index::kBiso] = new_code();
@@ -375,7 +375,7 @@ void Symmetry_Constraints_Atoms() {
     read_command_block(p, c, n_pat, dlim);
     job::Phase_Parameter_Table& t = j.Phase_Parameters;
     for (int q = 1; q <= npatt; ++q) {
-      for (int s = 6; s <= 11; ++s) {
+      for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s) {
         float& code = t.slot(p, q, s).Code;
         if (c.vary_cell && empty_code(code)) code = 1.0f;
         if (c.fix_cell) code = 0.0f;

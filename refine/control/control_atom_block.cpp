@@ -61,13 +61,13 @@ void position_warnings(const Atom_Record& a, const Phase_Control& phase, std::st
 }
 
 void beta_warnings(const Atom_Record& a) {
-  for (std::size_t k = 12; k < 18; ++k) {
+  for (std::size_t k = job::atom_index::kBetasFirst; k <= job::atom_index::kBetasLast; ++k) {
     if (std::fabs(a.P[k]) > 0.5f) atom_warning(" Warning!!, Some anisotropic Beta of atom ", a, " exceeds 0.5!");
   }
 }
 
 void moment_warnings(const Atom_Record& a) {
-  for (std::size_t k = 5; k < 11; ++k) {
+  for (std::size_t k = job::atom_index::kMagneticFirst; k < job::atom_index::kMagneticLast; ++k) {
     if (std::fabs(a.P[k]) > 14.0f) {
       atom_warning(" Warning!!, Some magnetic moment component of atom ", a, " exceeds 14 muB!");
     }

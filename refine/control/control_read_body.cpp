@@ -182,8 +182,10 @@ bool read_pattern_block(int u) {
       break;
     case 1:
       job::Global_Slot(u, job::global_slot::kBackgroundFirst).Value = 1.0f;
-      for (int s = 15; s <= 17; ++s) job::Global_Slot(u, s).Value = 0.0f;
-      for (int s = 14; s <= 17; ++s) job::Global_Slot(u, s).Code = 0.0f;
+      for (int s = job::global_slot::kBackgroundFirst + 1; s <= job::global_slot::kBackgroundFirst + 3; ++s)
+        job::Global_Slot(u, s).Value = 0.0f;
+      for (int s = job::global_slot::kBackgroundFirst; s <= job::global_slot::kBackgroundFirst + 3; ++s)
+        job::Global_Slot(u, s).Code = 0.0f;
       if (!read_line("ffff", {&job::Global_Slot(u, job::global_slot::kBackgroundFirst).Value,
                               &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 1)).Value,
                               &job::Global_Slot(u, (job::global_slot::kBackgroundFirst + 2)).Value,

@@ -83,7 +83,7 @@ bool read_pattern(int t, int p) {
           std::max(job::Phase_Slot(t, p, job::phase_slot::kShape1).Value, 1.0e-5f);
     if (!slots_line(t, p, "ffffff", {1, 17, 2, 18, 19, 20}, true)) return false;
     if (pp.Npr < 4)
-      for (int s = 17; s <= 20; ++s) job::Phase_Slot(t, p, s).Code = 0.0f;
+      for (int s = job::phase_slot::kShape1; s <= job::phase_slot::kStrain3; ++s) job::Phase_Slot(t, p, s).Code = 0.0f;
   }
   // 2. Further scale factors.
   const int nsf = pp.Num_ScaleFact, nd = pc.N_Domains;
@@ -166,7 +166,8 @@ bool read_pattern(int t, int p) {
   if (!slots_line(t, p, "ffffff", {6, 7, 8, 9, 10, 11}, true)) return false;
   if (integ) {
     // 7.
-    for (int s = 6; s <= 11; ++s) job::Phase_Slot(t, p, s).Code = 0.0f;
+    for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s)
+      job::Phase_Slot(t, p, s).Code = 0.0f;
     if (!pair_range(t, p, "fffff", 35)) return false;
   } else {
     // 8.

@@ -167,7 +167,7 @@ bool Convert_Cell_Limits() {
       for (std::size_t k = 0; k < nre; ++k) {
         const int p = limited(k);
         if (p == 0) continue;
-        for (int l = 6; l <= 11; ++l) {
+        for (int l = job::phase_slot::kCellFirst; l <= job::phase_slot::kCellLast; ++l) {
           if (j.Phase_Parameters.slot(ph, i, l).Number != p) continue;
           found = true;
           limited_here = true;
@@ -182,7 +182,7 @@ bool Convert_Cell_Limits() {
       for (std::size_t k = 0; k < nre && lengths_positive; ++k) {
         const int p = limited(k);
         if (p == 0 || converted[static_cast<std::size_t>(p)] != 0) continue;
-        for (int l = 6; l <= 11; ++l) {
+        for (int l = job::phase_slot::kCellFirst; l <= job::phase_slot::kCellLast; ++l) {
           if (j.Phase_Parameters.slot(ph, i, l).Number != p) continue;
           double lo = 0.0, hi = 0.0;
           if (!component_range(box, l - 6, lo, hi)) break;  // no cell in the box: the limits stay

@@ -70,7 +70,7 @@ void Write_Parameter_Limits() {
     for (int k = 1; k <= nph; ++k)
       for (std::size_t i = 0; i < lines; ++i) {
         const int p = a.ILI(i);
-        for (int s = 6; s <= 11; ++s) {
+        for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s) {
           if (j.Phase_Parameters.slot(k, n, s).Number != p) continue;
           const auto lim = limits_of(p);
           line("  -> Modified internal limit for cell parameter no.: " + tio::fmt_i(p, 4) +
@@ -147,7 +147,7 @@ void Write_Parameter_Name_List() {
       const int laue = job::Phase(k).Laue;
       const bool hexagonal = laue >= 8 && laue <= 12;
       const auto& cell = job::Microstructure(k).Phase_Cell_Table[static_cast<std::size_t>(n - 1)];
-      for (int s = 6; s <= 11; ++s) {
+      for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s) {
         if (hexagonal && s != 6 && s != 8) continue;
         const int p = j.Phase_Parameters.slot(k, n, s).Number;
         if (p == 0 || p < 0 || static_cast<std::size_t>(p) >= valx.size()) continue;

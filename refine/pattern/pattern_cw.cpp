@@ -90,7 +90,7 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
 
   // Widths of the wavelength, the special items.
   const bool lam2 = w == 2 && pc.Lambda2_UVW_Given == 1;
-  const int iu = lam2 ? 43 : 3;
+  const int iu = lam2 ? job::phase_slot::kULambda2 : job::phase_slot::kU;
   const float U = job::Phase_Slot(p, n, iu).Value, V = job::Phase_Slot(p, n, iu + 1).Value,
               W = job::Phase_Slot(p, n, iu + 2).Value;
   const float Gs = job::Phase_Slot(p, n, job::phase_slot::kGaussSize).Value;

@@ -276,14 +276,16 @@ void Prepare_Pattern_Cycle(int n) {
   if (uni == 1) {
     // Zero, Dtt1, Dtt2, Ztherm, Dtt1t, Dtt2t, Xcross, Wcross: the position,
     // and through the cross-over fraction the decay constants of function 10.
-    for (int s = 1; s <= 8; ++s)
+    for (int s = job::global_slot::kZero; s <= job::global_slot::kWCross; ++s)
       for (Derivative_Kind k : {kPosition, kAlpha, kBeta}) use(job::Global_Slot(n, s).Number, k);
-    use(job::Global_Slot(n, job::global_slot::kSyCos).Number, kGauss2);  // the layer width
+    use(job::Global_Slot(n, job::global_slot::kDtt1).Number, kGauss2);  // the layer width
   } else if (uni == 2) {
-    for (int s : {1, 2, 3}) use(job::Global_Slot(n, s).Number, kPosition);
-    for (Derivative_Kind k : {kGauss2, kLorentz, kEta}) use(job::Global_Slot(n, job::global_slot::kSyCos).Number, k);
+    for (int s : {job::global_slot::kZero, job::global_slot::kStE1, job::global_slot::kStE2})
+      use(job::Global_Slot(n, s).Number, kPosition);
+    for (Derivative_Kind k : {kGauss2, kLorentz, kEta}) use(job::Global_Slot(n, job::global_slot::kStE1).Number, k);
   } else {
-    for (int s : {1, 2, 3}) use(job::Global_Slot(n, s).Number, kPosition);
+    for (int s : {job::global_slot::kZero, job::global_slot::kSyCos, job::global_slot::kSySin})
+      use(job::Global_Slot(n, s).Number, kPosition);
     for (Derivative_Kind k : kThetaKinds) use(job::Global_Slot(n, job::global_slot::kLambda).Number, k);
   }
   // Columns grouped by kind, parameters ascending within a kind.

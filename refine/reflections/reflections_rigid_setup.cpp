@@ -659,7 +659,8 @@ bool run_setup(Setup_Context& c) {
         write_both("(1x,a,3f6.3,a,f6.3)", {a.Label.view(), a.P[job::atom_index::kX], a.P[job::atom_index::kY],
                                            a.P[job::atom_index::kZ], "  Biso:", a.P[job::atom_index::kBiso]});
       float sum = 0.0f;
-      for (std::size_t k = 12; k < 18; ++k) sum += std::fabs(a.P[k]);
+      for (std::size_t k = job::atom_index::kBetasFirst; k <= job::atom_index::kBetasLast; ++k)
+        sum += std::fabs(a.P[k]);
       if (sum >= 1.0e-7f) {
         const int n7 = tavelox::nint(a.P[job::atom_index::kRy]);
         bool now = false;

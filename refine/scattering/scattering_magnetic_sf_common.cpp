@@ -248,7 +248,7 @@ void atom_factor(const job::Atom_Record& a, const Magnetic_Call& c, float fmag, 
 }
 
 bool has_betas(const job::Atom_Record& a) noexcept {
-  for (std::size_t k = 12; k < 18; ++k)
+  for (std::size_t k = job::atom_index::kBetasFirst; k <= job::atom_index::kBetasLast; ++k)
     if (a.P[k] != 0.0f) return true;
   return false;
 }

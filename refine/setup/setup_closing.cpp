@@ -290,8 +290,11 @@ void Rescale_By_Flipping_Ratios(int pattern, const Flipping_Ratios& ratios) {
         }
       }
     } else if (std::abs(jbt) != 1) {
-      for (int s = 1; s <= 38; ++s) {
-        const bool scale_slot = s <= 5 || s == 12 || (s >= 20 && s <= 34) || (s >= 36 && s <= 38);
+      // The scale factors of integrated intensities: Scale1..Scale24.
+      namespace ps = job::phase_slot;
+      for (int s = ps::kScale1; s <= ps::kScale24; ++s) {
+        const bool scale_slot = s <= ps::kScale5 || s == ps::kScale6 || (s >= ps::kScale7 && s <= ps::kScale21) ||
+                                (s >= ps::kScale22 && s <= ps::kScale24);
         if (scale_slot && job::Phase_Slot(k, pattern, s).Number != 0) job::Phase_Slot(k, pattern, s).Value *= R;
       }
     }

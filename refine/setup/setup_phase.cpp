@@ -49,7 +49,7 @@ void Write_Pattern_Global_Head(int n) {
     out(L, " => Origin of polynomial at 2theta/TOF/E(KeV): " + F(p.Bkpos, 10, 3));
     out(L, "  ");
     std::string v, c;
-    for (int s = 14; s <= 19; ++s) {
+    for (int s = job::global_slot::kBackgroundFirst; s <= job::global_slot::kBackgroundFirst + 5; ++s) {
       v += F(job::Global_Slot(n, s).Value, 12, 4);
       c += F(job::Global_Slot(n, s).Code, 12, 2);
     }

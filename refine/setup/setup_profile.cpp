@@ -508,7 +508,7 @@ void Write_Profile_Codewords(int k, int n) {
     if (ms.Str >= 2) two_lines(" => Generalized Size parameters and codes", 51, 6);
   } else if (ms.Str == 2) {
     std::string v, c;
-    for (int s = 51; s <= 56; ++s)
+    for (int s = job::phase_slot::kSize1; s <= job::phase_slot::kSize6; ++s)
       v += F(job::Phase_Slot(k, n, s).Value, 14, 6), c += F(job::Phase_Slot(k, n, s).Code, 14, 6);
     out(L, " => Generalized Size parameters and codes");
     out(L, v);
