@@ -54,11 +54,31 @@ float angle_of(const refcodes::Angle_Restraint_Type& r) {
   return geometry::Angle_Vectors_Metric_R(u, v, Cost_Structure.Cell->GD);
 }
 
+// The signed torsion angle of four Cartesian points in degrees: positive when,
+// seen along 2 -> 3, the bond 1-2 turns clockwise onto the bond 3-4; 0 when a
+// plane normal is shorter than 1e-5. (The library's Torsion_Angle_4Points
+// gives the opposite sign.) Formed with atan2, exact near 0 and 180 degrees.
+float torsion_angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, const Vec3<float>& p4) {
+  auto sub = [](const Vec3<float>& a, const Vec3<float>& b) {
+    return Vec3<double>{static_cast<double>(a[0]) - b[0], static_cast<double>(a[1]) - b[1],
+                        static_cast<double>(a[2]) - b[2]};
+  };
+  auto cross = [](const Vec3<double>& a, const Vec3<double>& b) {
+    return Vec3<double>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot = [](const Vec3<double>& a, const Vec3<double>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  const Vec3<double> b1 = sub(p2, p1), b2 = sub(p3, p2), b3 = sub(p4, p3);
+  const Vec3<double> n1 = cross(b1, b2), n2 = cross(b2, b3);
+  if (std::sqrt(dot(n1, n1)) < 1.0e-5 || std::sqrt(dot(n2, n2)) < 1.0e-5) return 0.0f;
+  const double y = std::sqrt(dot(b2, b2)) * dot(b1, n2);
+  const double x = dot(n1, n2);
+  return static_cast<float>(std::atan2(y, x) * 180.0 / 3.14159265358979323846);
+}
+
 float torsion_of(const refcodes::Torsion_Restraint_Type& r) {
-  return geometry::Torsion_Angle_4Points(cartesian(position(r.Atoms[0])),
-                                         cartesian(image(r.Atoms[1], r.Sym_Codes[0].trimmed())),
-                                         cartesian(image(r.Atoms[2], r.Sym_Codes[1].trimmed())),
-                                         cartesian(image(r.Atoms[3], r.Sym_Codes[2].trimmed())));
+  return torsion_angle(cartesian(position(r.Atoms[0])), cartesian(image(r.Atoms[1], r.Sym_Codes[0].trimmed())),
+                       cartesian(image(r.Atoms[2], r.Sym_Codes[1].trimmed())),
+                       cartesian(image(r.Atoms[3], r.Sym_Codes[2].trimmed())));
 }
 
 template <typename Rec>

@@ -176,7 +176,7 @@ void add_restraints(int n_atoms) {
     a.Angobs = 109.5f;
     a.Sigma = 2.0f;
     a.Atoms = {k, k + 1, k + 2};
-    a.Sym_Codes = {"", "_3.655"};
+    a.Sym_Codes[1] = "_3.655";
     refcodes::Angle_Restraints.push_back(a);
   }
   for (int k = 1; k + 3 <= n_atoms; k += 3) {

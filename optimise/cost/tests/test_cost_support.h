@@ -20,6 +20,7 @@
 #include "optimise/cost/cost.h"
 #include "optimise/refcodes/refcodes.h"
 #include "scattering/chemtables.h"
+#include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_record.h"
 #include "structure_factors/sfac.h"
 #include "structure_io/structure_io.h"
