@@ -1,0 +1,159 @@
+// Scripted runs of Mordanic in a fresh folder: its console transcripts, exit
+// statuses and control files against golden ones (one file with and without
+// its extension, a buffer of three files, a buffer whose second file is
+// malformed, a missing argument or buffer, an empty and an overlong buffer,
+// a file without a cell after one with it).
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/magnetic_cif/tests/test_magnetic_cif_support.h"
+
+namespace tools::magnetic_cif::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run_Outcome {
+  int status = -1;
+  std::string console;
+};
+
+Run_Outcome mordanic(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"Mordanic"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::ostringstream console;
+  Run_Outcome r;
+  r.status = Run_Mordanic(argv, console);
+  r.console = console.str();
+  return r;
+}
+
+class Program_Runs : public Work_Folder_Test {
+ protected:
+  void SetUp() override {
+    Work_Folder_Test::SetUp();
+    for (const char* f : {"mno2.mcif", "fe_ho.mcif", "nonmag.mcif", "bad.mcif"}) fs::copy_file(kData + "/" + f, f);
+  }
+  static std::string golden(const std::string& code) { return read_file(kData + "/golden/" + code + ".vmf"); }
+  // The files of the folder besides the inputs.
+  static std::vector<std::string> outputs() {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(".")) {
+      const std::string n = e.path().filename().string();
+      if (n.size() < 5 || (n.substr(n.size() - 5) != ".mcif" && n.substr(n.size() - 4) != ".buf")) v.push_back(n);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(Program_Runs, OneFileWithAndWithoutItsExtension) {
+  for (const char* arg : {"mno2.mcif", "mno2"}) {
+    SCOPED_TRACE(arg);
+    fs::remove("mno2.vmf");
+    const Run_Outcome r = mordanic({arg});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(read_file("mno2.vmf"), golden("mno2"));
+    EXPECT_EQ(outputs(), std::vector<std::string>{"mno2.vmf"});
+  }
+}
+
+TEST_F(Program_Runs, BufferOfThreeFiles) {
+  write_file("list.buf", "mno2.mcif\nfe_ho\nnonmag.mcif\n");
+  const Run_Outcome r = mordanic({"list.buf"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            " => Treating file: mno2.mcif\n => Treating file: fe_ho.mcif\n => Treating file: nonmag.mcif\n");
+  for (const char* code : {"mno2", "fe_ho", "nonmag"}) EXPECT_EQ(read_file(std::string(code) + ".vmf"), golden(code));
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"fe_ho.vmf", "mno2.vmf", "nonmag.vmf"}));
+}
+
+TEST_F(Program_Runs, BufferWhoseSecondFileIsMalformed) {
+  write_file("list.buf", "mno2.mcif\nbad.mcif\nfe_ho.mcif\n");
+  const Run_Outcome r = mordanic({"list.buf"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.console,
+            " => Treating file: mno2.mcif\n => Treating file: bad.mcif\n => Input mCIF file: bad.mcif\n"
+            " Error reading the _space_group_symop.magn_centering loop\n");
+  EXPECT_EQ(read_file("mno2.vmf"), golden("mno2"));
+  EXPECT_EQ(outputs(), std::vector<std::string>{"mno2.vmf"});
+}
+
+TEST_F(Program_Runs, FileWithoutCellAfterOneWithIt) {
+  std::string text = read_file("mno2.mcif");
+  const std::size_t a = text.find("_cell_length_a");
+  text.erase(a, text.find('\n', a) - a + 1);
+  write_file("nocell.mcif", text);
+  write_file("list.buf", "mno2\nnocell\n");
+  const Run_Outcome r = mordanic({"list.buf"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.console,
+            " => Treating file: mno2.mcif\n => Treating file: nocell.mcif\n => Input mCIF file: nocell.mcif\n"
+            " The unit cell of the MCIF file nocell.mcif is incomplete, missing: a\n");
+  EXPECT_EQ(outputs(), std::vector<std::string>{"mno2.vmf"});
+}
+
+TEST_F(Program_Runs, RunsThatStopWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{}, " => The program should be invoked with the name of an mCIF file or a buffer file!\n"},
+      {{"missing.buf"}, " => The buffer file cannot be opened: missing.buf\n"},
+      {{"missing"},
+       " => Input mCIF file: missing.mcif\n No symmetry operators have been provided in the MCIF file missing.mcif\n"},
+      {{"MNO2.MCIF"}, " => Input mCIF file: MNO2.MCIF.mcif\n No symmetry operators have been provided in the MCIF "
+                      "file MNO2.MCIF.mcif\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const Run_Outcome r = mordanic(c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.console, c.console);
+    EXPECT_TRUE(outputs().empty());
+  }
+}
+
+TEST_F(Program_Runs, EmptyAndOverlongBuffers) {
+  write_file("empty.buf", "");
+  Run_Outcome r = mordanic({"empty.buf"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, "");
+  EXPECT_TRUE(outputs().empty());
+  std::string many;
+  for (int k = 0; k < 301; ++k) many += "mno2\n";
+  write_file("many.buf", many);
+  r = mordanic({"many.buf"});
+  EXPECT_EQ(r.status, 0);
+  std::string expected = " => The buffer file many.buf holds more than 300 lines: only the first 300 are treated\n";
+  for (int k = 0; k < 300; ++k) expected += " => Treating file: mno2.mcif\n";
+  EXPECT_EQ(r.console, expected);
+  EXPECT_EQ(read_file("mno2.vmf"), golden("mno2"));
+}
+
+TEST_F(Program_Runs, BufferLineWithAFolder) {
+  fs::create_directory("dir");
+  fs::copy_file("fe_ho.mcif", "dir/a.mcif");
+  write_file("list.buf", "dir/a\n");
+  const Run_Outcome r = mordanic({"list.buf"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, " => Treating file: dir/a.mcif\n");
+  // The template names its base as the buffer gave it.
+  std::string expected = golden("fe_ho");
+  for (const std::string from : {"for: fe_ho", "of: fe_ho", "of: fe_ho"}) {
+    const std::size_t k = expected.find(from);
+    ASSERT_NE(k, std::string::npos);
+    expected.replace(k, from.size(), from.substr(0, from.size() - 5) + "dir/a");
+  }
+  EXPECT_EQ(read_file("dir/a.vmf"), expected);
+}
+
+}  // namespace
+}  // namespace tools::magnetic_cif::test
