@@ -105,8 +105,9 @@ int Run_Mordanic(const std::vector<std::string>& args, std::ostream& console) {
   if (argument.find(".buf") == std::string::npos) {
     return process(names_of(argument), console, cell, g, atoms, status) ? 0 : 1;
   }
+  std::error_code dir_error;
   std::ifstream in(argument);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(std::string(trim_right(argument)), dir_error)) {
     console << " => The buffer file cannot be opened: " << trim_right(argument) << '\n';
     return 1;
   }

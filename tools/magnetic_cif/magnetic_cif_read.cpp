@@ -4,6 +4,8 @@
 // the representations, propagation vectors, atoms, moments, moment
 // constraints and the <j0> form-factor numbers.
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -107,11 +107,13 @@ TEST_F(Program_Runs, RunsThatStopWithAMessage) {
   const Case cases[] = {
       {{}, " => The program should be invoked with the name of an mCIF file or a buffer file!\n"},
       {{"missing.buf"}, " => The buffer file cannot be opened: missing.buf\n"},
+      {{"folder.buf"}, " => The buffer file cannot be opened: folder.buf\n"},
       {{"missing"},
        " => Input mCIF file: missing.mcif\n No symmetry operators have been provided in the MCIF file missing.mcif\n"},
       {{"MNO2.MCIF"}, " => Input mCIF file: MNO2.MCIF.mcif\n No symmetry operators have been provided in the MCIF "
                       "file MNO2.MCIF.mcif\n"},
   };
+  fs::create_directory("folder.buf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     const Run_Outcome r = mordanic(c.args);
