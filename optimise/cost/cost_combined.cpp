@@ -12,6 +12,7 @@
 #include "optimise/cost/cost_internal.h"
 #include "optimise/refcodes/refcodes.h"
 #include "structure_factors/sfac.h"
+#include "structure_factors/sfac_internal.h"
 
 namespace tavelox::cost {
 
@@ -97,6 +98,80 @@ bool neighbour_slot_active() {
   return a[5] != 0 || a[6] != 0 || a[8] != 0 || a[9] != 0;
 }
 
+// The phases of one atom under every operator of one reflection, then their
+// cosines and sines: a loop over the operators that vectorises, each term
+// formed exactly as the structure-factor module forms it (same phase, same
+// cosine and sine, no FMA), so that the sums below equal those of a full
+// evaluation bit for bit.
+__attribute__((target_clones("avx2", "default"))) void operator_terms(const Vec3<int>* hr, const float* htr, int p,
+                                                                      float x, float y, float z, float* c,
+                                                                      float* s) noexcept {
+  for (int k = 0; k < p; ++k) {
+    const float arg = static_cast<float>(hr[k][0]) * x + static_cast<float>(hr[k][1]) * y +
+                      static_cast<float>(hr[k][2]) * z + htr[k];
+    const auto phi = static_cast<float>(static_cast<double>(arg) * structure_factors::detail::kTwoPi);
+    structure_factors::detail::cos_sin(phi, c[k], s[k]);
+  }
+}
+
+constexpr int kMax_Reduced_Ops = 192;
+
+// The cheap way of the incremental step for isotropic atoms: their cosine and
+// sine sums (moved atoms) and occupancy-temperature factors (heated atoms) are
+// refreshed in the module's tables, then every reflection is summed once.
+// False (nothing done) when the tables do not fit the structure or an atom is
+// anisotropic; the caller then goes through Modify_SF_Tables.
+bool refresh_tables_in_place() {
+  auto& cs = Cost_Structure;
+  auto& d = structure_factors::Sfac_Data();
+  const atoms::Atom_List_Type& atm = *cs.Atoms;
+  const reflections::Reflection_List_Type& reflex = *cs.Reflections;
+  const int n = detail::atom_count(atm);
+  const int m = std::clamp(reflex.NRef, 0, static_cast<int>(reflex.Ref.size()));
+  const int p = std::clamp(cs.SpG->Num_Reduced_Ops, 0, static_cast<int>(cs.SpG->Ops.size()));
+  if (!d.List_Tables_Ready || d.N != n || d.M != m || d.P != p || p > kMax_Reduced_Ops) return false;
+  for (int t = 0; t < work.n_touched; ++t) {
+    const int j = work.touched[static_cast<std::size_t>(t)] - 1;
+    if (j < 0 || j >= n || structure_factors::detail::is_aniso(atm.Atom[static_cast<std::size_t>(j)])) return false;
+  }
+  const char rad = Cost_Settings.Radiation.empty() ? 'X' : Cost_Settings.Radiation[0];
+  if (rad != 'N' && rad != 'n' && rad != 'X' && rad != 'x' && rad != 'E' && rad != 'e') return false;
+  const int code = cs.SpG->Centric_Code;
+  std::array<float, kMax_Reduced_Ops> c{}, s{};
+  for (int t = 0; t < work.n_touched; ++t) {
+    const auto u = static_cast<std::size_t>(t);
+    const auto j = static_cast<std::size_t>(work.touched[u] - 1);
+    const atoms::Atom_Type& a = atm.Atom[j];
+    if (work.moved[u]) {
+      for (int r = 0; r < m; ++r) {
+        const std::size_t o = static_cast<std::size_t>(r) * static_cast<std::size_t>(p);
+        operator_terms(d.HR.data() + o, d.HTR.data() + o, p, a.X[0], a.X[1], a.X[2], c.data(), s.data());
+        double sc = 0.0, ss = 0.0;
+        for (int k = 0; k < p; ++k) {
+          sc += static_cast<double>(c[static_cast<std::size_t>(k)]);
+          ss += static_cast<double>(s[static_cast<std::size_t>(k)]);
+        }
+        const std::size_t e = static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + j;
+        d.Aj[e] = static_cast<float>(sc);
+        d.Bj[e] = code == 2 ? 0.0f : static_cast<float>(ss);
+      }
+    }
+    if (work.heated[u]) {
+      for (int r = 0; r < m; ++r) {
+        const float sr = reflex.Ref[static_cast<std::size_t>(r)].S;
+        d.Occ_DW_Table[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + j] =
+            a.Occ * std::exp(-a.Biso * (sr * sr));
+      }
+    }
+  }
+  if (rad == 'N' || rad == 'n') {
+    structure_factors::Sum_SF_List_Neutron(*cs.Reflections, atm, code);
+  } else {
+    structure_factors::Sum_SF_List_Xray(*cs.Reflections, atm, code);
+  }
+  return true;
+}
+
 void structure_factors(bool incremental) {
   auto& cs = Cost_Structure;
   const auto& s = Cost_Settings;
@@ -104,6 +179,7 @@ void structure_factors(bool incremental) {
     structure_factors::Compute_SF_Of_List(*cs.Atoms, *cs.SpG, *cs.Reflections, s.Radiation, s.Wavelength);
     return;
   }
+  if (refresh_tables_in_place()) return;
   int nco = 0, nth = 0;
   for (int t = 0; t < work.n_touched; ++t) {
     const auto u = static_cast<std::size_t>(t);
