@@ -3,7 +3,7 @@
 16 x 16 pixels and a 40 x 30 picture-field image, as RGB PNG files built with
 Python's zlib and struct (no part of the code under test).
 
-Usage: make_ui_fixtures.py [output folder]  (default platform/ui/tests/data)
+Usage: make_ui_fixtures.py [output folder]  (default platform/ui/tests/data/ui)
 """
 import os
 import struct
@@ -23,7 +23,7 @@ def png(width, height, pixel):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "platform", "ui", "tests", "data")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "platform", "ui", "tests", "data", "ui")
     os.makedirs(out, exist_ok=True)
     pictures = {
         # A blue square on white with a red diagonal.

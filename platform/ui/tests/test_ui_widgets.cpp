@@ -19,7 +19,7 @@
 namespace platform::ui {
 namespace {
 
-std::string data(const char* name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+std::string data(const char* name) { return std::string(UI_TEST_PICTURES) + "/" + name; }
 
 std::string lines(std::initializer_list<const char*> ls) {
   std::string s;

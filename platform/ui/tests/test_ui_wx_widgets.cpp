@@ -34,7 +34,7 @@ bool toolkit() {
   return wx::start_toolkit(1, argv);
 }
 
-std::string data(const char* name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+std::string data(const char* name) { return std::string(UI_TEST_PICTURES) + "/" + name; }
 
 class UiWxWidgets : public ::testing::Test {
  protected:
