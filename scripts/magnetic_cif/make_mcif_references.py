@@ -135,7 +135,7 @@ def main():
         by_type[spglib.get_magnetic_spacegroup_type(uni)["type"]].append(uni)
     chosen = []
     for typ in (1, 2, 3, 4):
-        chosen += sorted(rng.sample(by_type[typ], 5))
+        chosen += sorted(rng.sample(by_type[typ], 20))
     # Centred, hexagonal and cubic groups besides the random ones.
     for bns in ("12.58", "63.457", "139.536", "194.270", "225.116", "166.101"):
         for uni in range(1, 1652):

@@ -183,7 +183,7 @@ bool same_modulo_lattice(const Vec3<float>& a, const Vec3<float>& b) {
 
 TEST(Reduce_Database_Groups, RebuiltSetEqualsTheDatabase) {
   const std::vector<Reference_Group> groups = load_references();
-  ASSERT_GE(groups.size(), 20u);
+  ASSERT_GE(groups.size(), 80u);
   std::array<int, 5> types{};
   for (const auto& ref : groups) {
     SCOPED_TRACE(ref.file + " (uni " + std::to_string(ref.uni) + ", type " + std::to_string(ref.type) + ")");
@@ -242,7 +242,7 @@ TEST(Reduce_Database_Groups, RebuiltSetEqualsTheDatabase) {
     EXPECT_FLOAT_EQ(atoms.Atom[0].SkR[1][0], -0.5f);
     EXPECT_FLOAT_EQ(atoms.Atom[0].SkR[2][0], 2.0f);
   }
-  for (int t = 1; t <= 4; ++t) EXPECT_GE(types[static_cast<std::size_t>(t)], 5) << "type " << t;
+  for (int t = 1; t <= 4; ++t) EXPECT_GE(types[static_cast<std::size_t>(t)], 20) << "type " << t;
 }
 
 }  // namespace
