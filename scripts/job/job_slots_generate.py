@@ -164,7 +164,7 @@ def generate():
             w('// The storage indices (slot - 1) of the atom slots in the arrays P, C and N.')
             w('namespace atom_index {')
             for const, slot in seen.items():
-                w('inline constexpr std::size_t k%s = %d;' % (const, slot - 1))
+                w('inline constexpr int k%s = %d;' % (const, slot - 1))
             w('}  // namespace atom_index')
             w('')
     named = [r for r in table if r['area'] in AREAS]
