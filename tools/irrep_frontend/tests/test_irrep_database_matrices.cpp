@@ -174,7 +174,9 @@ TEST_F(IrrepDatabaseMatrices, LatticeTranslationsMultiplyByTheirPhase) {
     for (int i = 0; i < d; ++i) {
       for (int j = 0; j < d; ++j) EXPECT_NEAR(at(m, i, j), c.expected[static_cast<std::size_t>(2 * i + j)], 1e-12);
     }
-    if (d > 1 && c.expected[1] == 0.0) EXPECT_EQ(at(m, 0, 1), 0.0);  // a negligible sine sets nothing
+    if (d > 1 && c.expected[1] == 0.0) {
+      EXPECT_EQ(at(m, 0, 1), 0.0);  // a negligible sine sets nothing
+    }
   }
   const int x1 = irrep_number("221 X1+");
   ASSERT_TRUE(pir_data_get_irmatrix(x1, kTestParameters, make_op(kIdentity, {1, 0, 0, 1}), m, kNr));
