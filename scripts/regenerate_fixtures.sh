@@ -133,6 +133,7 @@ outputs=(
   optimise/refcodes/tests/data/refcodes/refcodes_cell_constraints.tsv
   optimise/refcodes/tests/data/refcodes/refcodes_spherical_moments.tsv
   plot/profile_tools/tests/data/profile_tools
+  tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -147,7 +148,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap
           tools/pair_distribution/tests/data/pair_distribution laminex/input/tests/data/laminex
           reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes
-          plot/profile_tools/tests/data/profile_tools)
+          plot/profile_tools/tests/data/profile_tools tools/magnetic_cif/tests/data/magnetic_cif
+          tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -498,6 +500,9 @@ run "$py" scripts/refcodes/refcodes_spherical_moments.py
 # The plotting program's profile readers: profile, column, pair and
 # pair-distribution files written from the layouts (numpy).
 run "$py" scripts/profile_tools/write_profile_fixtures.py
+# The magnetic-CIF conversion: magnetic CIF files of 86 groups with their
+# operators and orbit sizes (spglib's database, gemmi) and the example file.
+run "$py" scripts/magnetic_cif/make_mcif_references.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
