@@ -515,6 +515,12 @@ std::optional<int> WGridGetCellInteger(int grid, int column, int row) {
     last_error() = kErrorNoValue;
     return kUndefinedInteger;
   }
+  // A number the user typed outside the column's range is no valid value.
+  const GridColumn& col = g->columns[static_cast<std::size_t>(column - 1)];
+  if (*v < col.minimum || *v > col.maximum) {
+    last_error() = kErrorOutOfRange;
+    return kUndefinedInteger;
+  }
   return v;
 }
 
@@ -1077,6 +1083,8 @@ std::optional<Message> user_edit(const UserEdit& e) {
                  *number <= static_cast<int>(col.options.size())) {
         c->option = *number;
       } else if (col.kind != CellKind::CheckBox && col.kind != CellKind::Option && text != nullptr) {
+        if (col.kind == CellKind::Text && col.length > 0 && static_cast<int>(text->size()) > col.length)
+          return refuse("more characters than the cell takes");
         c->text = *text;  // typed text, a number or not: a get finds out
       } else {
         return refuse("a value of another kind than the cell's");

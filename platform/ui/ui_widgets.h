@@ -201,7 +201,9 @@ bool WGridPutCellCheckBox(int grid, int column, int row, bool checked);
 bool WGridPutCellOption(int grid, int column, int row, int option);
 std::optional<std::string> WGridGetCellString(int grid, int column, int row);
 // kUndefinedInteger / kUndefinedReal (and kErrorNoValue) for an empty or
-// unreadable cell; nothing for a cell of another kind (kErrorWrongKind).
+// unreadable cell, kUndefinedInteger (and kErrorOutOfRange) for an integer
+// outside the column's range; nothing for a cell of another kind
+// (kErrorWrongKind).
 std::optional<int> WGridGetCellInteger(int grid, int column, int row);
 std::optional<double> WGridGetCellReal(int grid, int column, int row);
 std::optional<bool> WGridGetCellCheckBox(int grid, int column, int row);

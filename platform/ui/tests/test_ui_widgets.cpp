@@ -5,6 +5,8 @@
 // picture fields, tool bars, status bars and large text fields. Transcripts
 // are compared with golden ones written out by hand below.
 #include <cmath>
+#include <climits>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +125,15 @@ const GridMisuse kGridMisuses[] = {
 INSTANTIATE_TEST_SUITE_P(Table, UiGridMisuse, ::testing::ValuesIn(kGridMisuses),
                          [](const ::testing::TestParamInfo<GridMisuse>& i) { return std::string(i.param.name); });
 
+// Whether a text is a whole number that fits an int, read by the C library
+// rather than by the kit.
+bool read_as_integer(const std::string& t) {
+  char* end = nullptr;
+  const long long v = std::strtoll(t.c_str(), &end, 10);
+  return end != t.c_str() && std::string(end).find_first_not_of(' ') == std::string::npos && v >= INT_MIN &&
+         v <= INT_MAX;
+}
+
 // The undefined value comes back for a cell without a valid number, and the
 // last-error query says so; a cell with one clears the error.
 TEST_F(UiGrid, TheUndefinedValueAndTheLastErrorQuery) {
@@ -134,10 +145,11 @@ TEST_F(UiGrid, TheUndefinedValueAndTheLastErrorQuery) {
   const Case cases[] = {
       {"", kUndefinedReal, kUndefinedInteger},         {"   ", kUndefinedReal, kUndefinedInteger},
       {"abc", kUndefinedReal, kUndefinedInteger},      {"1.5x", kUndefinedReal, kUndefinedInteger},
-      {" 12.5 ", 12.5, kUndefinedInteger},             {"-7", -7.0, -7},
+      {" 12.5 ", 12.5, kUndefinedInteger},             {"-7", -7.0, kUndefinedInteger},
       {"+3", 3.0, 3},                                  {"1.0d2", 100.0, kUndefinedInteger},
       {"2.5E-3", 0.0025, kUndefinedInteger},           {"99999999999", 99999999999.0, kUndefinedInteger},
       {"nan", kUndefinedReal, kUndefinedInteger},      {"1 2", kUndefinedReal, kUndefinedInteger},
+      {"60", 60.0, 60},                                {"61", 61.0, kUndefinedInteger},  // the column takes 0..60
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -148,7 +160,8 @@ TEST_F(UiGrid, TheUndefinedValueAndTheLastErrorQuery) {
     EXPECT_EQ(WGridGetCellReal(1182, 3, 1), c.real);
     EXPECT_EQ(WInfoError(), c.real == kUndefinedReal ? kErrorNoValue : kErrorNone);
     EXPECT_EQ(WGridGetCellInteger(1182, 2, 1), c.integer);
-    EXPECT_EQ(WInfoError(), c.integer == kUndefinedInteger ? kErrorNoValue : kErrorNone);
+    const bool number = read_as_integer(c.typed);
+    EXPECT_EQ(WInfoError(), c.integer != kUndefinedInteger ? kErrorNone : number ? kErrorOutOfRange : kErrorNoValue);
   }
 }
 
@@ -328,6 +341,12 @@ TEST(UiGridRecords, RecordsGiveTheGridsColumns) {
                 "grid 1193 label 2 \"Set 2\"",
             }));
   EXPECT_FALSE(WGridPutCellString(1193, 1, 1, "Fe2+x"));  // five characters in a cell of four
+  h.push_edit({1193, 1, 1, std::string("Fe2+x")});         // nor may the user type them
+  h.push_edit({1193, 1, 1, std::string("Fe2+")});
+  EXPECT_EQ(cell_row(wait_message().cell), 1);
+  EXPECT_EQ(WGridGetCellString(1193, 1, 1), "Fe2+");
+  EXPECT_NE(h.transcript_text().find("error: user edit of grid 1193: more characters than the cell takes\n"),
+            std::string::npos);
   EXPECT_FALSE(WGridPutCellInteger(1193, 3, 1, 100));
   EXPECT_TRUE(WGridPutCellOption(1193, 4, 2, 2));
 
