@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -808,9 +809,22 @@ struct WxBackend::Widgets {
           attr->SetEditor(new wxGridCellChoiceEditor(strings_of(c.options)));
           break;
         case CellKind::Integer:
-        case CellKind::Real:
+          // A spin editor inside a range the column gives, else a number field.
+          if (c.minimum != std::numeric_limits<int>::min() && c.maximum != std::numeric_limits<int>::max()) {
+            attr->SetEditor(new wxGridCellNumberEditor(c.minimum, c.maximum));
+          } else {
+            attr->SetEditor(new wxGridCellNumberEditor());
+          }
           attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
           break;
+        case CellKind::Real: {
+          // The format's decimals for typing; the cell shows the program's text.
+          const std::size_t dot = c.format.find('.');
+          const int decimals = dot == std::string::npos ? -1 : std::atoi(c.format.c_str() + dot + 1);
+          attr->SetEditor(new wxGridCellFloatEditor(-1, decimals));
+          attr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
+          break;
+        }
         case CellKind::Text:
           if (c.length > 0) attr->SetEditor(new wxGridCellTextEditor(static_cast<std::size_t>(c.length)));
           break;
