@@ -430,6 +430,108 @@ float Cycle_Chi2_Of_Patterns(int n, int cycle, int marker) {
   return run.Cycle_Chi2;
 }
 
+namespace {
+
+// The cycle's screen header: the cycle number, the control file and each
+// pattern in the refinement.
+void announce_cycle(int c, const std::string& header0, const std::array<std::string, job::kMaxPatterns>& headers) {
+  job::Write_Screen_Line(" ");
+  job::Write_Screen_Line_Value(" ===================>>> CYCLE:", c, 0.0f, 1);
+  job::Write_Screen_Line(" ");
+  job::Write_Screen_Line(header0);
+  for (int p = 1; p <= npatt(); ++p)
+    if (pattern_on(p)) job::Write_Screen_Line(headers[ix(p)]);
+}
+
+// The normal vector and matrix of n parameters to zero, and the pattern
+// module's accumulators with them.
+void clear_normal_equations(int n) {
+  for (int i = 1; i <= n; ++i) {
+    vx(i) = 0.0f;
+    for (int k = 1; k <= n; ++k) rjac(k, i) = 0.0f;
+  }
+  pattern::Clear_Normal_Equations();
+}
+
+// The listing of the diagonal before inversion (Mat 2), eight to a line.
+void write_matrix_diagonal(int n, int c) {
+  matrix_heading(" => Diagonal of LSQ matrix before inversion at cycle:", c, false);
+  std::vector<tx::OutItem> items;
+  for (int i = 1; i <= n; ++i) {
+    items.emplace_back(i);
+    items.emplace_back(":");
+    items.emplace_back(rjac(i, i));
+  }
+  const std::string text =
+      tx::write(tx::Format::parse("(8(i3,a,e9.2))"), std::span<const tx::OutItem>(items.data(), items.size()));
+  std::size_t b = 0;
+  while (b <= text.size() && !text.empty()) {
+    const std::size_t e = text.find('\n', b);
+    out(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    if (e == std::string::npos) break;
+    b = e + 1;
+  }
+}
+
+// The lower triangle from the upper one, which the accumulation fills.
+void symmetrize_normal_matrix(int n) {
+  for (int i = 1; i <= n; ++i)
+    for (int k = i + 1; k <= n; ++k) rjac(k, i) = rjac(i, k);
+}
+
+// The inverse times max(1, chi2): the covariance of the parameters.
+void scale_inverse_matrix(int n, float scale) {
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= n; ++k) rjac(k, i) *= scale;
+}
+
+// Damping of oscillating shifts: a shift that changes sign and is not much
+// smaller than the last accepted one is halved; a parameter with no
+// accepted shift yet takes its shift as it is. False on a shift that is not
+// finite.
+bool damp_oscillating_shifts(int n, std::vector<float>& previous) {
+  for (int i = 1; i <= n; ++i) {
+    const float s = vx(i);
+    if (!std::isfinite(s)) return false;
+    float& prev = previous[ix(i)];
+    const bool same_sign = (s >= 0.0f) == (prev >= 0.0f);
+    if (prev == 0.0f || same_sign || std::fabs(s) < 0.75f * std::fabs(prev)) {
+      prev = s;
+    } else {
+      vx(i) = 0.5f * s;
+    }
+  }
+  return true;
+}
+
+// The largest shift over eps times its standard deviation, the first of
+// equal ones; Finite false at a ratio that is not finite.
+struct Largest_Shift {
+  int Index = 0;
+  float Magnitude = -1.0f;
+  float Ratio = 0.0f;
+  bool Finite = true;
+};
+
+Largest_Shift largest_shift_ratio(int n, float eps) {
+  Largest_Shift big;
+  for (int i = 1; i <= n; ++i) {
+    const float ratio = vx(i) / std::max(eps * std::sqrt(std::fabs(rjac(i, i))), 1.0e-7f);
+    if (!std::isfinite(ratio)) {
+      big.Finite = false;
+      return big;
+    }
+    if (std::fabs(ratio) > big.Magnitude) {
+      big.Magnitude = std::fabs(ratio);
+      big.Ratio = ratio;
+      big.Index = i;
+    }
+  }
+  return big;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // The cycles.
 // ---------------------------------------------------------------------------
@@ -483,18 +585,9 @@ void Refinement_Cycles(int& abnormal_end, int n) {
     st.Cycle_Counter = c;
     ++j.Cycle.Cycle_Number;
     j.Cycle.Derivative_Switch = n >= 1 && !calc_only;
-    job::Write_Screen_Line(" ");
-    job::Write_Screen_Line_Value(" ===================>>> CYCLE:", c, 0.0f, 1);
-    job::Write_Screen_Line(" ");
-    job::Write_Screen_Line(header0);
-    for (int p = 1; p <= np; ++p)
-      if (pattern_on(p)) job::Write_Screen_Line(headers[ix(p)]);
+    announce_cycle(c, header0, headers);
     // B.2
-    for (int i = 1; i <= n; ++i) {
-      vx(i) = 0.0f;
-      for (int k = 1; k <= n; ++k) rjac(k, i) = 0.0f;
-    }
-    pattern::Clear_Normal_Equations();
+    clear_normal_equations(n);
     // B.3
     if (ctl.Cry == 0) {
       for (int p = 1; p <= np; ++p) {
@@ -552,31 +645,13 @@ void Refinement_Cycles(int& abnormal_end, int n) {
       write_matrix_rows(n);
     }
     if (ctl.NLI >= 1) Add_Linear_Restraints(chi2);
-    if (ctl.Mat == 2) {
-      matrix_heading(" => Diagonal of LSQ matrix before inversion at cycle:", c, false);
-      std::vector<tx::OutItem> items;
-      for (int i = 1; i <= n; ++i) {
-        items.emplace_back(i);
-        items.emplace_back(":");
-        items.emplace_back(rjac(i, i));
-      }
-      const std::string text = tx::write(tx::Format::parse("(8(i3,a,e9.2))"),
-                                         std::span<const tx::OutItem>(items.data(), items.size()));
-      std::size_t b = 0;
-      while (b <= text.size() && !text.empty()) {
-        const std::size_t e = text.find('\n', b);
-        out(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
-        if (e == std::string::npos) break;
-        b = e + 1;
-      }
-    }
+    if (ctl.Mat == 2) write_matrix_diagonal(n, c);
     if (ctl.Mat == 3) {
       matrix_heading(" => LSQ matrix and vector before inversion at cycle:", c, true);
       write_matrix_rows(n);
     }
     // B.8
-    for (int i = 1; i <= n; ++i)
-      for (int k = i + 1; k <= n; ++k) rjac(k, i) = rjac(i, k);
+    symmetrize_normal_matrix(n);
     // B.9: a diagonal element that is not finite is divergence; a tiny one singular.
     for (int i = 1; i <= n; ++i) {
       const float d = rjac(i, i);
@@ -600,21 +675,11 @@ void Refinement_Cycles(int& abnormal_end, int n) {
     if (solved == Solution_Status::Not_Finite) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
     run.Condition_Number = condition;
     // B.11
-    const float scale = std::max(1.0f, chi2);
-    for (int i = 1; i <= n; ++i)
-      for (int k = 1; k <= n; ++k) rjac(k, i) *= scale;
+    scale_inverse_matrix(n, std::max(1.0f, chi2));
     // B.12: damping of oscillating shifts; a parameter with no accepted
     // shift yet takes its shift as it is.
-    for (int i = 1; i <= n; ++i) {
-      const float s = vx(i);
-      if (!std::isfinite(s)) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
-      float& prev = st.Previous_Shifts[ix(i)];
-      const bool same_sign = (s >= 0.0f) == (prev >= 0.0f);
-      if (prev == 0.0f || same_sign || std::fabs(s) < 0.75f * std::fabs(prev)) {
-        prev = s;
-      } else {
-        vx(i) = 0.5f * s;
-      }
+    if (!damp_oscillating_shifts(n, st.Previous_Shifts)) {
+      return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
     }
     // B.13
     job::Write_Screen_Line_Value(" Writing results for cycle", c, 0.0f, 1);
@@ -660,20 +725,11 @@ void Refinement_Cycles(int& abnormal_end, int n) {
         return;
       }
       st.Previous_Chi2 = chi2;
-      int imax = 0;
-      float rmax = -1.0f, signed_ratio = 0.0f;
-      for (int i = 1; i <= n; ++i) {
-        const float ratio = vx(i) / std::max(ctl.Eps * std::sqrt(std::fabs(rjac(i, i))), 1.0e-7f);
-        if (!std::isfinite(ratio)) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
-        if (std::fabs(ratio) > rmax) {
-          rmax = std::fabs(ratio);
-          signed_ratio = ratio;
-          imax = i;
-        }
-      }
-      if (imax != 0 && rmax > 1.0f) {
-        job::Write_Screen_Line(tx::write("(A,A,A,F8.2,A)", {" Conv. not yet reached -> [Max] Shift(", nampar(imax),
-                                                           ")/(eps*Sigma)=", signed_ratio, " abs> 1"}));
+      const Largest_Shift big = largest_shift_ratio(n, ctl.Eps);
+      if (!big.Finite) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
+      if (big.Index != 0 && big.Magnitude > 1.0f) {
+        job::Write_Screen_Line(tx::write("(A,A,A,F8.2,A)", {" Conv. not yet reached -> [Max] Shift(", nampar(big.Index),
+                                                            ")/(eps*Sigma)=", big.Ratio, " abs> 1"}));
       } else {
         converged = true;
       }
