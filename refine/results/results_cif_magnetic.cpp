@@ -243,9 +243,9 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
   viewer::Matrix3 to_crystal{};
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) to_crystal[i + 3 * j] = cell.Orth_Cr_cel[i][j];
-  const viewer::Vector3 lengths = {jb.Phase_Parameters.slot(phase, 1, 6).Value,
-                                           jb.Phase_Parameters.slot(phase, 1, 7).Value,
-                                           jb.Phase_Parameters.slot(phase, 1, 8).Value};
+  const viewer::Vector3 lengths = {job::Phase_Slot(phase, 1, job::phase_slot::kCellA).Value,
+                                   job::Phase_Slot(phase, 1, job::phase_slot::kCellB).Value,
+                                   job::Phase_Slot(phase, 1, job::phase_slot::kCellC).Value};
   auto entry = [&](int s) -> const job::Operator_Entry* {
     return s >= 1 && static_cast<std::size_t>(s) <= sd.Ops.size() ? &sd.Ops[static_cast<std::size_t>(s - 1)] : nullptr;
   };
@@ -264,14 +264,16 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
     if (pc.Isy == -2 && (a.N_t == 0 || a.N_t == 2)) continue;
     const int v = vector_of(a, pc.Nvk);
     const V3 k = k_of(phase, v);
-    const V3 r{a.P[0], a.P[1], a.P[2]};
+    const V3 r{a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
     Complex_Moment base_moment;
     if (pc.Isy != -2) {
-      base_moment.Re = {a.P[5], a.P[6], a.P[7]};
-      base_moment.Im = {a.P[8], a.P[9], a.P[10]};
+      base_moment.Re = {a.P[job::atom_index::kRx], a.P[job::atom_index::kRy], a.P[job::atom_index::kRz]};
+      base_moment.Im = {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]};
       if (pc.Jbt == -1 || pc.Jbt == -10) {
-        viewer::Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], to_crystal, lengths, base_moment.Re);
-        viewer::Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], to_crystal, lengths, base_moment.Im);
+        viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kRmom], a.P[job::atom_index::kRPhi],
+                                            a.P[job::atom_index::kRTheta], to_crystal, lengths, base_moment.Re);
+        viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kImom], a.P[job::atom_index::kIPhi],
+                                            a.P[job::atom_index::kITheta], to_crystal, lengths, base_moment.Im);
       }
     }
     for (int s = 1; s <= nsym; ++s) {
@@ -286,7 +288,8 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
         const int nbas = std::clamp(pc.N_Bas, 0, 12);
         const int slot = a.Mag + basis_offset;
         for (int b = 0; b < nbas; ++b) {
-          const float coef = b < 6 ? a.P[static_cast<std::size_t>(5 + b)] : (b < 9 ? a.P[static_cast<std::size_t>(12 + b - 6)] : 0.0f);
+          const float coef = b < 6 ? a.P[static_cast<std::size_t>(job::atom_index::kC1 + b)]
+                                   : (b < 9 ? a.P[static_cast<std::size_t>(job::atom_index::kC7 + b - 6)] : 0.0f);
           const std::size_t at = static_cast<std::size_t>(b) +
                                  12 * (static_cast<std::size_t>(std::max(slot, 1) - 1) + 9 * static_cast<std::size_t>(s - 1));
           const V3 br = at < basr.size() && a.Mag >= 1 ? basr[at] : V3{};
@@ -298,7 +301,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
             S.Im[c] += coef * (imaginary ? br[c] : bi[c]);
           }
         }
-        phi = kTwoPi * static_cast<double>(a.P[11]);
+        phi = kTwoPi * static_cast<double>(a.P[job::atom_index::kMagneticPhase]);
       } else {
         int u = 1;
         float op_phase = 0.0f;
@@ -313,7 +316,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
           S.Re = rotate(table[static_cast<std::size_t>(idx - 1)], base_moment.Re, sign);
           S.Im = rotate(table[static_cast<std::size_t>(idx - 1)], base_moment.Im, sign);
         }
-        phi = kTwoPi * (static_cast<double>(a.P[11]) + op_phase);
+        phi = kTwoPi * (static_cast<double>(a.P[job::atom_index::kMagneticPhase]) + op_phase);
       }
       const float inv_sign = pc.Isy != -2 && flip_inverted ? -1.0f : 1.0f;
       auto inverted = [&](const V3& m) { return V3{inv_sign * m[0], inv_sign * m[1], inv_sign * m[2]}; };
@@ -424,7 +427,7 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   static constexpr std::array<const char*, 6> kCell = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    ",
                                                        "_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
   for (int i = 0; i < 6; ++i) {
-    const auto v = refined_value(jb.Phase_Parameters.slot(phase, 1, 6 + i));
+    const auto v = refined_value(job::Phase_Slot(phase, 1, job::phase_slot::kCellFirst + i));
     const float f = i < 3 ? static_cast<float>(st.Multipliers[static_cast<std::size_t>(i)]) : 1.0f;
     std::string txt(50, ' ');
     tavelox::strings::Value_Std_Text(v[0] * f, v[1] * f, txt);

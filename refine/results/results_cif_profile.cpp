@@ -210,7 +210,7 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   o("_pd_calc_method  \"   Rietveld Refinement\" ");
   o(pad("", 79));
   o("#---- raw/calc data loop -----   ");
-  const float zero = codes::Global_Slot(n, 1).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
   auto r14 = [](float v) { return t::fmt_f(v, 14, 6); };
   if (pc.Uni == 0) {
     o("_pd_meas_2theta_range_min " + r14(pc.Thmin));

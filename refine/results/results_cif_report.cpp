@@ -250,12 +250,11 @@ void global_block(const Out& o) {
 }
 
 void cell_items(const Out& o, int k, int p) {
-  const auto& jb = job::Job();
   const auto& pc = job::Phase(k);
   std::array<std::string, 6> txt;
   const bool hex = pc.Laue >= 8 && pc.Laue <= 12;
   for (int i = 0; i < 6; ++i) {
-    const auto& s = jb.Phase_Parameters.slot(k, p, 6 + i);
+    const auto& s = job::Phase_Slot(k, p, job::phase_slot::kCellFirst + i);
     if (hex && i >= 3) {
       txt[static_cast<std::size_t>(i)] = value_std(s.Value, 0.0f);
       continue;
@@ -574,11 +573,10 @@ Cif_Report_Form Cif_Form_Of(int pattern) noexcept {
 }
 
 tavelox::cell::Cell_Type Cif_Phase_Cell(int phase, int pattern) {
-  const auto& jb = job::Job();
   tavelox::Vec3<float> l{}, a{};
   for (std::size_t i = 0; i < 3; ++i) {
-    l[i] = jb.Phase_Parameters.slot(phase, pattern, 6 + static_cast<int>(i)).Value;
-    a[i] = jb.Phase_Parameters.slot(phase, pattern, 9 + static_cast<int>(i)).Value;
+    l[i] = job::Phase_Slot(phase, pattern, job::phase_slot::kCellFirst + static_cast<int>(i)).Value;
+    a[i] = job::Phase_Slot(phase, pattern, job::phase_slot::kCellD + static_cast<int>(i)).Value;
   }
   if (!(l[0] > 0.0f && l[1] > 0.0f && l[2] > 0.0f)) return codes::Phase_Areas(phase).Cell;
   tavelox::cell::Cell_Type c;
@@ -685,7 +683,7 @@ void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_F
     o("_refine_ls_number_parameters      " + i12(jb.Control.Refined_Parameter_Count));
     o("_refine_ls_number_restraints      " + i12(job::Phase(phase).Dis + job::Phase(phase).Ang));
     if (pc.Uni == 0) {
-      const float zero = codes::Global_Slot(pattern, 1).Value;
+      const float zero = job::Global_Slot(pattern, job::global_slot::kZero).Value;
       o.blank();
       o("# The following four items apply to angular dispersive measurements.");
       o("# 2theta minimum, maximum and increment (in degrees) are for the ");
@@ -769,8 +767,8 @@ Cif_Anisotropic_Values Cif_Anisotropic_U(int phase, int pattern, int g) {
   const c::Cell_Type cell = Cif_Phase_Cell(phase, pattern);
   std::array<float, 6> beta{}, sbeta{};
   for (std::size_t i = 0; i < 6; ++i) {
-    beta[i] = a.P[12 + i];
-    sbeta[i] = std::abs(sigma_of(a.N[12 + i]));
+    beta[i] = a.P[job::atom_index::kBeta11 + i];
+    sbeta[i] = std::abs(sigma_of(a.N[job::atom_index::kBeta11 + i]));
   }
   Cif_Anisotropic_Values v;
   v.U = c::Betaij_To_Uij(beta, cell);
@@ -891,11 +889,12 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
     std::string type = ".";
     if (a.N_t == 0 || a.N_t == 1 || a.N_t == 4) {
       type = "Uiso";
-      if (a.N[3] != 0) {
-        const auto v = refined_value(job::Parameter_Slot{a.P[3], a.C[3], a.N[3]});
+      if (a.N[job::atom_index::kBiso] != 0) {
+        const auto v = refined_value(
+            job::Parameter_Slot{a.P[job::atom_index::kBiso], a.C[job::atom_index::kBiso], a.N[job::atom_index::kBiso]});
         append(row, v[0] / k8pi2, v[1] / k8pi2);
       } else {
-        append(row, a.P[3] / k8pi2, 0.0f);
+        append(row, a.P[job::atom_index::kBiso] / k8pi2, 0.0f);
       }
     } else if (a.N_t >= 2 && a.N_t <= 5) {
       type = "Uani";
@@ -908,8 +907,8 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
     }
     const int m = ss.Site_Multiplicity[static_cast<std::size_t>(g - 1)];
     const float ratio = m > 0 ? static_cast<float>(m) / M : 1.0f;
-    const float occ_sigma = a.N[4] != 0 ? sigma_of(a.N[4]) / ratio / f : 0.0f;
-    append(row, a.P[4] / ratio / f, occ_sigma);
+    const float occ_sigma = a.N[job::atom_index::kOcc] != 0 ? sigma_of(a.N[job::atom_index::kOcc]) / ratio / f : 0.0f;
+    append(row, a.P[job::atom_index::kOcc] / ratio / f, occ_sigma);
     o(std::string(t::trim_right(row)) + " " + type + " " + Cif_Type_Symbol(phase, g));
   }
   if (any_aniso) {

@@ -91,17 +91,20 @@ float Reflection_Peak_Centre(int j, int n) {
     const int npr = S >= 1 && S <= job::kMaxPhases ? job::Phase_Pattern(S, n).Npr : 0;
     if (npr == 10) return pos;
     const float d = refs(j, 4, n);
-    return pos + codes::Global_Slot(n, 1).Value + job::Resolution(n).Zero_i + pc.Dtt2_Eff * d * d;
+    return pos + job::Global_Slot(n, job::global_slot::kZero).Value + job::Resolution(n).Zero_i + pc.Dtt2_Eff * d * d;
   }
   if (pc.Uni == 2) {
     const float d = refs(j, 4, n);
-    return pos + codes::Global_Slot(n, 1).Value + safe_div(pc.Dtt2_Eff, d * d);
+    return pos + job::Global_Slot(n, job::global_slot::kZero).Value + safe_div(pc.Dtt2_Eff, d * d);
   }
   if (pc.Uni != 0) return pos;
   const bool shifts = S >= 1 && S <= job::kMaxPhases && job::Phase_Pattern(S, n).Ph_Shift != 0;
-  const float zero = codes::Global_Slot(n, 1).Value + (shifts ? P(S, n, 95) : 0.0f);
-  const float sc = codes::Global_Slot(n, 2).Value + (shifts ? P(S, n, 96) : 0.0f);
-  const float ss = codes::Global_Slot(n, 3).Value + (shifts ? P(S, n, 97) : 0.0f);
+  const float zero =
+      job::Global_Slot(n, job::global_slot::kZero).Value + (shifts ? P(S, n, job::phase_slot::kPhaseZero) : 0.0f);
+  const float sc =
+      job::Global_Slot(n, job::global_slot::kSyCos).Value + (shifts ? P(S, n, job::phase_slot::kPhaseSyCos) : 0.0f);
+  const float ss =
+      job::Global_Slot(n, job::global_slot::kSySin).Value + (shifts ? P(S, n, job::phase_slot::kPhaseSySin) : 0.0f);
   const float ttr = pos * kRad;
   const float c = pc.Shift_Form_Flag ? std::cos(ttr) : std::cos(0.5f * ttr);
   return pos + zero + sc * c + ss * std::sin(ttr);
@@ -132,7 +135,7 @@ float Reflection_Peak_Value(int i, int j, int n) {
     } else if (npr == 13) {
       const float kappa = P(S, n, 37) + job::Resolution(n).Beta1_i;
       tavelox::peaks::Tof_Moderator_PVoigt(dt, refs(j, 4, n), alpha, beta, H, eta, kappa,
-                                           codes::Global_Slot(n, 9).Value, omega);
+                                           job::Global_Slot(n, job::global_slot::kLambda).Value, omega);
     } else {
       // The pseudo-Voigt of the time-of-flight route (function 7; other
       // functions have no branch there and are taken alike).

@@ -154,7 +154,8 @@ bool write_background_and_anomalous_files(int npatt) {
   for (int n = 1; n <= npatt; ++n) {
     if (!active(n)) continue;
     const auto& p = job::Pattern(n);
-    const float z = codes::Global_Slot(n, 1).Value + (p.Res != 0 ? job::Resolution(n).Zero_i : 0.0f);
+    const float z =
+        job::Global_Slot(n, job::global_slot::kZero).Value + (p.Res != 0 ? job::Resolution(n).Zero_i : 0.0f);
     if (p.Ppl >= 2 && p.Ppl <= 4 && !Write_Background_File(n, z)) return false;
     if (p.Anm == -1) reference = n;
   }

@@ -143,7 +143,8 @@ Phase_View view_of(int p, int nat) {
 }
 
 Vec3d reference_of(const job::Atom_Record& a) {
-  return {static_cast<double>(a.P[0]), static_cast<double>(a.P[1]), static_cast<double>(a.P[2])};
+  return {static_cast<double>(a.P[job::atom_index::kX]), static_cast<double>(a.P[job::atom_index::kY]),
+          static_cast<double>(a.P[job::atom_index::kZ])};
 }
 
 // x0 + sum A Coeff V over the selected vectors naming the atom's label.
@@ -463,8 +464,12 @@ void Write_Mode_Structures(int phase, int nat) {
     put_at(line, 19, value_std(x[0], std::sqrt(var[0])));
     put_at(line, 33, value_std(x[1], std::sqrt(var[1])));
     put_at(line, 47, value_std(x[2], std::sqrt(var[2])));
-    put_at(line, 61, value_std(a.P[3], a.N[3] >= 1 ? svalx(a.N[3]) : 0.0));
-    put_at(line, 75, value_std(a.P[4], a.N[4] >= 1 ? svalx(a.N[4]) : 0.0));
+    put_at(line, 61,
+           value_std(a.P[job::atom_index::kBiso],
+                     a.N[job::atom_index::kBiso] >= 1 ? svalx(a.N[job::atom_index::kBiso]) : 0.0));
+    put_at(line, 75,
+           value_std(a.P[job::atom_index::kOcc],
+                     a.N[job::atom_index::kOcc] >= 1 ? svalx(a.N[job::atom_index::kOcc]) : 0.0));
     tvl.write(rtrim(line));
     sum("     " + rtrim(line));
     const Vec3d d = {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]};

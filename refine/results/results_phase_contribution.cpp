@@ -42,7 +42,7 @@ float Phase_Point_Contribution(int i, int n, int q) {
   const auto& pc = job::Pattern(n);
   const float x = col(a.TXV, i, n);
   const float wdt2 = pc.Wdt * pc.Wdt;
-  const float scale = jb.Phase_Parameters.slot(q, n, 1).Value;
+  const float scale = job::Phase_Slot(q, n, job::phase_slot::kScale).Value;
   const int npr = job::Phase_Pattern(q, n).Npr;
   double sum = 0.0;
   for (int j = first; j <= last; ++j) {
@@ -67,8 +67,9 @@ bool Write_Phase_Contribution_File(int n, int q) {
   }
   const auto& pc = job::Pattern(n);
   const auto& a = jb.Arrays;
-  const float zero = codes::Global_Slot(n, 1).Value, sycos = codes::Global_Slot(n, 2).Value,
-              sysin = codes::Global_Slot(n, 3).Value;
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value,
+              sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value,
+              sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
   std::string name(codes::Phase_Areas(q).Phase_Name_Line.view().substr(0, 30));
   name.resize(30, ' ');
   const bool constant = pc.Const_Step == 1;

@@ -130,7 +130,7 @@ bool Write_Profile_Intensity_File(int n, int npts) {
 
   const int maxov = std::max(1, jb.Sizes.MaxOVERL);
   std::vector<float> contrib(static_cast<std::size_t>(maxov));
-  const float scale = cphase > 0 ? jb.Phase_Parameters.slot(cphase, n, 1).Value : 0.0f;
+  const float scale = cphase > 0 ? job::Phase_Slot(cphase, n, job::phase_slot::kScale).Value : 0.0f;
   const bool one_phase = jb.Control.Nph == 1;
   std::string rec;
   rec.reserve(24 + 8 * 12);

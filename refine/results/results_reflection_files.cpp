@@ -35,7 +35,7 @@ const std::array<float, 6>& cell_of(int S, int n) {
   return job::Microstructure(S).Phase_Cell_Table[static_cast<std::size_t>(n - 1)];
 }
 int nvk_of(int S) noexcept { return std::clamp(job::Phase(S).Nvk, 0, codes::kMaxVectors); }
-float scale_of(int S, int n) noexcept { return job::Job().Phase_Parameters.slot(S, n, 1).Value; }
+float scale_of(int S, int n) noexcept { return job::Phase_Slot(S, n, job::phase_slot::kScale).Value; }
 
 // G = REFS 3 x scale x CORR and sigma / G.
 float sigma_over_G(const Reflection_Items& r, int S, int n, const Reflection_Values& v) noexcept {

@@ -73,12 +73,12 @@ std::string phase_label(int S) { return std::to_string(S); }
 profiles::Metric_Coefficients metric_of(int S, int n) {
   const auto P = [&](int s) { return job::Job().Phase_Parameters.slot(S, n, s).Value; };
   profiles::Metric_Coefficients v{};
-  v[0][0] = P(6);
-  v[1][1] = P(7);
-  v[2][2] = P(8);
-  v[1][2] = P(9);
-  v[0][2] = P(10);
-  v[0][1] = P(11);
+  v[0][0] = P(job::phase_slot::kCellA);
+  v[1][1] = P(job::phase_slot::kCellB);
+  v[2][2] = P(job::phase_slot::kCellC);
+  v[1][2] = P(job::phase_slot::kCellD);
+  v[0][2] = P(job::phase_slot::kCellE);
+  v[0][1] = P(job::phase_slot::kCellF);
   return v;
 }
 
@@ -278,9 +278,9 @@ bool Write_Strain_File(int S, int n) {
   } else {
     const Item gam = item_of(S, n, 47), lstr = item_of(S, n, 49);
     L.value = gam.value + lstr.value;
-    L.sigma = job::Job().Phase_Parameters.slot(S, n, 49).Number > 0   ? lstr.sigma
-              : job::Job().Phase_Parameters.slot(S, n, 47).Number > 0 ? gam.sigma
-                                                                       : 0.0f;
+    L.sigma = job::Phase_Slot(S, n, job::phase_slot::kLorentzStrainTof).Number > 0 ? lstr.sigma
+              : job::Phase_Slot(S, n, job::phase_slot::kGam1).Number > 0           ? gam.sigma
+                                                                                   : 0.0f;
     if (pc.Uni == 1) {
       G = item_of(S, n, 4);
       c = 2.35482f;

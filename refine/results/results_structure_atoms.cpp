@@ -169,7 +169,7 @@ struct Atm_Writer {
     l += a.Label.view();
     l += ' ';
     xyz(x, 9, 5);
-    tx::put_f(l, a.P[3], 9, 5);
+    tx::put_f(l, a.P[job::atom_index::kBiso], 9, 5);
     tx::put_f(l, 1.0f, 9, 5);
     l += "     ";
     l += a.Species.view();
@@ -193,7 +193,7 @@ struct Atm_Writer {
     tx::put_i(l, a.Vek, 2);
     l += ' ';
     xyz(x, 8, 5);
-    tx::put_f(l, a.P[3], 8, 5);
+    tx::put_f(l, a.P[job::atom_index::kBiso], 8, 5);
     tx::put_f(l, 1.0f, 8, 5);
     xyz(re, 8, 3);
     put(unit, l);
@@ -291,11 +291,14 @@ void Write_Atoms_File(int p, int atoms_before_p) {
     const auto& a = job::Atom(atoms_before_p + i);
     if ((jbt == 10 || jbt == 15) && std::abs(pc.Jdi) == 1 && a.N_t != 1 && a.N_t != 3) continue;
     kept.clear();
-    const Vec3 x0 = {a.P[0], a.P[1], a.P[2]};
-    Vec3 re0 = {a.P[5], a.P[6], a.P[7]}, im0 = {a.P[8], a.P[9], a.P[10]};
+    const Vec3 x0 = {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
+    Vec3 re0 = {a.P[job::atom_index::kRx], a.P[job::atom_index::kRy], a.P[job::atom_index::kRz]},
+         im0 = {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]};
     if (spherical) {
-      viewer::Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], O, lengths, re0);
-      viewer::Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], O, lengths, im0);
+      viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kRmom], a.P[job::atom_index::kRPhi],
+                                          a.P[job::atom_index::kRTheta], O, lengths, re0);
+      viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kImom], a.P[job::atom_index::kIPhi],
+                                          a.P[job::atom_index::kITheta], O, lengths, im0);
     }
     const int vek = a.Vek == 0 || a.Vek > job::kMaxPropagationVectors ? 1 : std::abs(a.Vek);
     const Vec3 k = nvk > 0 ? kvec(vek) : Vec3{};
@@ -344,7 +347,8 @@ void Write_Atoms_File(int p, int atoms_before_p) {
       const auto rot = moment_rotation(p, ops[j].Reduced, a.Mag, extra);
       re = times(rot, re0);
       im = times(rot, im0);
-      ph = a.P[11] + k[0] * static_cast<float>(L[0]) + k[1] * static_cast<float>(L[1]) + k[2] * static_cast<float>(L[2]);
+      ph = a.P[job::atom_index::kMagneticPhase] + k[0] * static_cast<float>(L[0]) + k[1] * static_cast<float>(L[1]) +
+           k[2] * static_cast<float>(L[2]);
       if (a.Mag != 0) ph += extra;
       if (pc.Jdi == -1) {
         if (std::abs(a.Vek) <= 1) w.atom_line(a, x);

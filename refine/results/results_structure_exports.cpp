@@ -93,7 +93,8 @@ void cell_fields(std::string& line, const tavelox::cell::Cell_Type& cell, int w,
 // The fraction of a site: Occ / (site multiplicity / general multiplicity).
 float site_multiplicity(const job::Atom_Record& a, const sym::SpaceGroup_Type& spg) {
   if (spg.Ops.empty()) return 1.0f;
-  return static_cast<float>(sym::Get_Site_Multiplicity({a.P[0], a.P[1], a.P[2]}, spg));
+  return static_cast<float>(
+      sym::Get_Site_Multiplicity({a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]}, spg));
 }
 
 // The species of atom g in pattern n: its number in the pattern's table
@@ -132,7 +133,7 @@ std::vector<Species_Total> species_totals(int n, bool by_number, std::vector<int
       out.push_back({s, 0.0f});
       it = out.end() - 1;
     }
-    it->Total += factor * job::Atom(i).P[4];
+    it->Total += factor * job::Atom(i).P[job::atom_index::kOcc];
     if (place) (*place)[static_cast<std::size_t>(i - 1)] = static_cast<int>(it - out.begin()) + 1;
   }
   if (by_number)
@@ -330,15 +331,15 @@ void Write_Shelx_Ins(int n) {
   float scale = 1.0f;
   for (int i = 1; i <= nat; ++i) {
     const auto& a = job::Atom(i);
-    if (a.P[4] != 0.0f) {
-      scale = site_multiplicity(a, spg) / (general * a.P[4]);
+    if (a.P[job::atom_index::kOcc] != 0.0f) {
+      scale = site_multiplicity(a, spg) / (general * a.P[job::atom_index::kOcc]);
       break;
     }
   }
   const bool iso_only = std::abs(pc.Jbt) == 4;
   for (int i = 1; i <= nat; ++i) {
     const auto& a = job::Atom(i);
-    const float sof = 10.0f + a.P[4] * scale;
+    const float sof = 10.0f + a.P[job::atom_index::kOcc] * scale;
     l.assign(a.Label.view());
     l += ' ';
     tx::put_i(l, place[static_cast<std::size_t>(i - 1)], 2);
@@ -346,11 +347,13 @@ void Write_Shelx_Ins(int n) {
     for (int c = 0; c < 3; ++c) tx::put_f(l, a.P[static_cast<std::size_t>(c)], 12, 5);
     tx::put_f(l, sof, 12, 5);
     if (a.N_t != 2 || iso_only) {
-      tx::put_f(l, a.P[3] / 78.95683f, 12, 5);
+      tx::put_f(l, a.P[job::atom_index::kBiso] / 78.95683f, 12, 5);
       put(unit, l);
       continue;
     }
-    const std::array<float, 6> beta = {a.P[12], a.P[13], a.P[14], a.P[15], a.P[16], a.P[17]};
+    const std::array<float, 6> beta = {a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22],
+                                       a.P[job::atom_index::kBeta33], a.P[job::atom_index::kBeta12],
+                                       a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23]};
     const std::array<float, 6> u = tavelox::cell::Betaij_To_Uij(beta, cell);
     tx::put_f(l, u[0], 12, 5);
     tx::put_f(l, u[1], 12, 5);
@@ -393,13 +396,17 @@ void Write_Fourier_Template(int n) {
     std::vector<float> o(static_cast<std::size_t>(nat));
     for (int i = 1; i <= nat; ++i) {
       const auto& a = job::Atom(i);
-      o[static_cast<std::size_t>(i - 1)] = a.P[4] / (site_multiplicity(a, spg) / general);
+      o[static_cast<std::size_t>(i - 1)] = a.P[job::atom_index::kOcc] / (site_multiplicity(a, spg) / general);
     }
     float s = o[0];
     if (nat >= 2) {
       const auto& a = job::Atom(1);
       const auto& b = job::Atom(2);
-      if (std::fabs(a.P[0] - b.P[0]) + std::fabs(a.P[1] - b.P[1]) + std::fabs(a.P[2] - b.P[2]) < 0.001f) s += o[1];
+      if (std::fabs(a.P[job::atom_index::kX] - b.P[job::atom_index::kX]) +
+              std::fabs(a.P[job::atom_index::kY] - b.P[job::atom_index::kY]) +
+              std::fabs(a.P[job::atom_index::kZ] - b.P[job::atom_index::kZ]) <
+          0.001f)
+        s += o[1];
     }
     if (s == 0.0f || !std::isfinite(s)) {
       tx::write_record(job::kListingUnit,

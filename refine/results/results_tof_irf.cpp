@@ -105,9 +105,9 @@ void Write_TOF_Irf_Bank_Header(int unit, int n) {
   line(unit, "!       Tof-min(us)       step      Tof-max(us)");
   put(unit, "(A,3F14.5)", {"TOFRG", p.Thmin, p.Step, p.Thmax});
   line(unit, "!             Zero        Dtt1              Dtt2");
-  put(unit, "(A,3F14.5)", {"ZD2TOF", codes::Global_Slot(n, 1).Value, p.Dtt1_Eff, p.Dtt2_Eff});
+  put(unit, "(A,3F14.5)", {"ZD2TOF", job::Global_Slot(n, job::global_slot::kZero).Value, p.Dtt1_Eff, p.Dtt2_Eff});
   line(unit, "!     TOF-TWOTH of the bank");
-  put(unit, "(A,F12.3)", {"TWOTH", codes::Global_Slot(n, 9).Value});
+  put(unit, "(A,F12.3)", {"TWOTH", job::Global_Slot(n, job::global_slot::kLambda).Value});
   put(unit, "(A,I2)",
       {"!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #", n});
   line(unit, "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below");

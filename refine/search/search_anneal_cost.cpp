@@ -92,8 +92,8 @@ __attribute__((always_inline)) inline void sin_cos_cycles(float r, float& s, flo
 Atom_Snapshot snapshot_of(const job::Atom_Record& a, const float* pos) noexcept {
   Atom_Snapshot s;
   s.v[0] = pos[0], s.v[1] = pos[1], s.v[2] = pos[2];
-  s.v[3] = a.P[3], s.v[4] = a.P[4];
-  for (std::size_t k = 0; k < 6; ++k) s.v[5 + k] = a.P[12 + k];
+  s.v[3] = a.P[job::atom_index::kBiso], s.v[4] = a.P[job::atom_index::kOcc];
+  for (std::size_t k = 0; k < 6; ++k) s.v[5 + k] = a.P[static_cast<std::size_t>(job::atom_index::kBeta11) + k];
   s.in = a.In, s.fin = a.Fin;
   return s;
 }
@@ -311,7 +311,7 @@ void build_mode_positions(int k, int nat, int off) {
   for (int j = 0; j < nat; ++j) {
     const int g = off + j + 1;
     const auto& atom = job::Atom(g);
-    std::array<double, 3> x = {atom.P[0], atom.P[1], atom.P[2]};
+    std::array<double, 3> x = {atom.P[job::atom_index::kX], atom.P[job::atom_index::kY], atom.P[job::atom_index::kZ]};
     for (int r = 1; r <= nvec; ++r) {
       const job::Vector_Mode_Record& v = table.at(r, k);
       if (v.Atm.view() != atom.Label.view() || v.Nm < 1 || v.Nm > namp) continue;
@@ -420,7 +420,7 @@ bool Annealing_Kind_Supported(int jbt) noexcept {
 std::array<float, 6> Phase_Metric(int pattern, int phase) noexcept {
   std::array<float, 6> m{};
   for (int s = 0; s < 6; ++s)
-    m[static_cast<std::size_t>(s)] = job::Job().Phase_Parameters.slot(phase, pattern, 6 + s).Value;
+    m[static_cast<std::size_t>(s)] = job::Phase_Slot(phase, pattern, job::phase_slot::kCellFirst + s).Value;
   return m;
 }
 
@@ -626,7 +626,7 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
   if (pat.Ipr == -1 || pat.Ipr == -2) {
     auto& list = jd.Phase_Areas.Profile_Intensity;
     const int npts = std::clamp(list.Npoi_Used, 0, static_cast<int>(list.Points.size()));
-    job::Parameter_Slot& scale = jd.Phase_Parameters.slot(k, p, 1);
+    job::Parameter_Slot& scale = job::Phase_Slot(k, p, job::phase_slot::kScale);
     auto calc = [&](const job::Profile_Point_Type& pt, double s) {
       double y = 0.0;
       for (int c = 0; c < pt.N_Contrib && static_cast<std::size_t>(c) < pt.Contrib.size(); ++c) {

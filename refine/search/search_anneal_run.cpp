@@ -134,7 +134,8 @@ void write_orbit_lines(int phase, int off, int unit, bool& labels_written) {
   for (int j = 1; j <= job::Phase(phase).Nat; ++j) {
     const job::Atom_Record& at = job::Atom(off + j);
     int n = 0;
-    tavelox::symmetry::Orbit_Of_Point({at.P[0], at.P[1], at.P[2]}, spg, n, orbit);
+    tavelox::symmetry::Orbit_Of_Point({at.P[job::atom_index::kX], at.P[job::atom_index::kY], at.P[job::atom_index::kZ]},
+                                      spg, n, orbit);
     std::string label(16, ' ');
     if (labels) {
       std::string sp(at.Species.view()), lb(at.Label.view());

@@ -241,8 +241,8 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
   float cone_phi = 0.0f, cone_theta = 0.0f;
   for (int i = 1; i <= nat; ++i)
     if (job::Atom(first + i).N_t == 1) {
-      cone_phi = job::Atom(first + i).P[8];
-      cone_theta = job::Atom(first + i).P[9];
+      cone_phi = job::Atom(first + i).P[job::atom_index::kHPhi];
+      cone_theta = job::Atom(first + i).P[job::atom_index::kHTheta];
       break;
     }
   const auto& cell = codes::Phase_Areas(phase).Cell;
@@ -257,20 +257,20 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
     if (a.N_t != 1) continue;
     const std::string atom_head = "ATOM " + std::string(a.Label.view()) + " ";
     const std::string atom_tail = "     " + std::string(a.Species.view());
-    Vector3 x = {a.P[0], a.P[1], a.P[2]};
+    Vector3 x = {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
     int nv = a.Vek;
     if (nv < 0) nv = pc.Nvk_Negative == 'Y' ? -nv + pc.Nvk / 2 : -nv + 1;
     if (nv == 0) nv = 1;
     const Vector3 kv = propagation_vector(phase, nv);
     Vector3 u1{}, u2{}, u3{}, axial{}, R{}, I{};
-    float magph = a.P[11];
+    float magph = a.P[job::atom_index::kMagneticPhase];
     if (cone) {
-      const float m = a.P[5];
+      const float m = a.P[job::atom_index::kRx];
       Polar_To_Cell_Components(m, cone_phi + 180.0f, 90.0f - cone_theta, gamma, u1);
       Polar_To_Cell_Components(m, cone_phi - 90.0f, 90.0f, gamma, u2);
       Polar_To_Cell_Components(1.0f, cone_phi, cone_theta, gamma, u3);
       if (irf == 0) {
-        const float c = m * tavelox::maths::Cos_Deg_sp(a.P[6]);
+        const float c = m * tavelox::maths::Cos_Deg_sp(a.P[job::atom_index::kRy]);
         axial = {c * u3[0], c * u3[1], c * u3[2]};
       }
     } else {
@@ -278,11 +278,13 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
       reduce_into_cell(x, L);
       // MagPh of the frame follows the translation taken off; the job's stays.
       magph += dot(kv, L);
-      R = {a.P[5], a.P[6], a.P[7]};
-      I = {a.P[8], a.P[9], a.P[10]};
+      R = {a.P[job::atom_index::kRx], a.P[job::atom_index::kRy], a.P[job::atom_index::kRz]};
+      I = {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]};
       if (pc.Jbt == -1 || pc.Jbt == -10 || pc.Jbt == -15) {
-        Spherical_To_Crystal_Moment(a.P[5], a.P[6], a.P[7], to_crystal, lengths, R);
-        Spherical_To_Crystal_Moment(a.P[8], a.P[9], a.P[10], to_crystal, lengths, I);
+        Spherical_To_Crystal_Moment(a.P[job::atom_index::kRmom], a.P[job::atom_index::kRPhi],
+                                    a.P[job::atom_index::kRTheta], to_crystal, lengths, R);
+        Spherical_To_Crystal_Moment(a.P[job::atom_index::kImom], a.P[job::atom_index::kIPhi],
+                                    a.P[job::atom_index::kITheta], to_crystal, lengths, I);
       }
     }
     images.clear();
@@ -304,7 +306,7 @@ void Write_Magnetic_Frame(int phase, int atom_offset, int unit) {
       float phi = pc.Nvk != 0 ? dot(kv, L) : 0.0f;
       phi += magph;
       if (cone) {
-        phi = a.P[10] + phi - dot(kv, pimg);
+        phi = a.P[job::atom_index::kIz] + phi - dot(kv, pimg);
         put(unit, atom_head + vec_text(pimg) + atom_tail);
         if (irf != 0) {
           put(unit, "Sk_j      " + vec_text(u1) + vec_text(u2) + F(phi, 9, 5));

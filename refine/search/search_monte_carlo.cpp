@@ -68,7 +68,7 @@ float magnetic_value(int p, int r, int k, int nsym, int nat, int off, int cen, c
   } else if (pc.Isy == -2) {
     scattering::Magnetic_SF_Basis(p, r, k, nsym, nat, off, cen, h, s2, m);
   } else if (pc.K_Not_Minus_K) {
-    const float w = job::Job().Phase_Parameters.slot(k, p, 39).Value;
+    const float w = job::Phase_Slot(k, p, job::phase_slot::kChiralFraction).Value;
     float m1 = 0.0f, m2 = 0.0f;
     scattering::Magnetic_SF_Moments(p, r, k, nsym, nat, off, cen, h, s2, m1);
     scattering::Magnetic_SF_Options o;
@@ -182,7 +182,8 @@ float Score_Configuration(int pattern, int phase, int first, int last, double w_
   const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
   const int off = atoms_before(k), nat = std::max(0, job::Phase(k).Nat);
   std::array<float, 6> m{};
-  for (int s = 0; s < 6; ++s) m[static_cast<std::size_t>(s)] = j.Phase_Parameters.slot(k, p, 6 + s).Value;
+  for (int s = 0; s < 6; ++s)
+    m[static_cast<std::size_t>(s)] = job::Phase_Slot(k, p, job::phase_slot::kCellFirst + s).Value;
   const bool ihkl = a.IHKL.allocated();
   // Moments are converted once per evaluation of a configuration.
   scattering::Clear_Moments_Prepared();

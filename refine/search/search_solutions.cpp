@@ -240,7 +240,7 @@ void moment_atoms(Lines& out, int g, int first, int nat) {
       l3 += F(a.P[ix(s)], 8, 3);
       l4 += F(atom_code(a, s), 8, 2);
     }
-    l3 += F(a.P[ix(12)], 8, 5);
+    l3 += F(a.P[ix(job::atom_slot::kMagneticPhase)], 8, 5);
     l4 += F(atom_code(a, 12), 8, 2);
     out.push_back(l1);
     out.push_back(l2);

@@ -170,7 +170,9 @@ void magnetic_species_text(std::string_view species, std::string& out) {
   out.resize(start + 4, ' ');
 }
 
-Vec3 position_of(const job::Atom_Record& a) noexcept { return {a.P[0], a.P[1], a.P[2]}; }
+Vec3 position_of(const job::Atom_Record& a) noexcept {
+  return {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
+}
 
 // The view and background texts from the phase name.
 void view_and_background(std::string_view name, Work& w) {
@@ -446,7 +448,7 @@ void magnetic_atoms(int phase, int offset, Form form, const Domain_Map& dom, Wor
         Vec3 re{}, im{};
         basis_vector(phase, a, j, re, im);
         matom_record(w.label, a, y, w);
-        skp_record(a.Vek, 1, dom.moment(re), dom.moment(im), a.P[11], true, w);
+        skp_record(a.Vek, 1, dom.moment(re), dom.moment(im), a.P[job::atom_index::kMagneticPhase], true, w);
       }
       continue;
     }
@@ -456,10 +458,13 @@ void magnetic_atoms(int phase, int offset, Form form, const Domain_Map& dom, Wor
     if (form != Form::Domain)
       for (int k = 1; k < i && !duplicate; ++k) {
         const auto& b = job::Atom(offset + k);
-        duplicate = std::fabs(b.P[0] - a.P[0]) + std::fabs(b.P[1] - a.P[1]) + std::fabs(b.P[2] - a.P[2]) < 0.001f;
+        duplicate = std::fabs(b.P[job::atom_index::kX] - a.P[job::atom_index::kX]) +
+                        std::fabs(b.P[job::atom_index::kY] - a.P[job::atom_index::kY]) +
+                        std::fabs(b.P[job::atom_index::kZ] - a.P[job::atom_index::kZ]) <
+                    0.001f;
       }
     if (!duplicate) matom_record(a.Label.view(), a, x, w);
-    skp_record(a.Vek, a.Mag, dom.moment(re), dom.moment(im), a.P[11], true, w);
+    skp_record(a.Vek, a.Mag, dom.moment(re), dom.moment(im), a.P[job::atom_index::kMagneticPhase], true, w);
   }
 }
 

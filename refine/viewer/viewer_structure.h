@@ -93,7 +93,7 @@ struct Cone_Moment {
 // atom's Rx item and a its Ry item; the phase k1.x + Rz + MagPh.
 inline Cone_Moment cone_moment(const tavelox::cell::Cell_Type& cell, const Cone_Frame& f, const job::Atom_Record& a,
                                const Vec3& k1) noexcept {
-  const float m = a.P[5], al = a.P[6];
+  const float m = a.P[job::atom_index::kRx], al = a.P[job::atom_index::kRy];
   const float ms = m * sind(al), mc = m * cosd(al);
   Cone_Moment r;
   for (std::size_t i = 0; i < 3; ++i)
@@ -103,7 +103,8 @@ inline Cone_Moment cone_moment(const tavelox::cell::Cell_Type& cell, const Cone_
       r.Im[i] += o * ms * f.u2[j];
       r.C[i] += o * mc * f.u3[j];
     }
-  r.Phase = k1[0] * a.P[0] + k1[1] * a.P[1] + k1[2] * a.P[2] + a.P[7] + a.P[11];
+  r.Phase = k1[0] * a.P[job::atom_index::kX] + k1[1] * a.P[job::atom_index::kY] + k1[2] * a.P[job::atom_index::kZ] +
+            a.P[job::atom_index::kRz] + a.P[job::atom_index::kMagneticPhase];
   return r;
 }
 

@@ -379,8 +379,9 @@ void Draw_Online_Plot(bool redraw) {
       int nref = 0;
       for (int k = 1; k <= job::kMaxPhases; ++k) nref += std::max(0, job::Phase_Pattern(k, p).Nrefl);
       nref = std::min<int>(nref, static_cast<int>(a.IREFS.extent(0)));
-      const float zero = codes::Global_Slot(p, 1).Value;
-      const float sycos = codes::Global_Slot(p, 2).Value, sysin = codes::Global_Slot(p, 3).Value;
+      const float zero = job::Global_Slot(p, job::global_slot::kZero).Value;
+      const float sycos = job::Global_Slot(p, job::global_slot::kSyCos).Value,
+                  sysin = job::Global_Slot(p, job::global_slot::kSySin).Value;
       const bool cos2 = pc.Job == 1 || pc.Job == 3 || pc.Ilo == 3 || pc.Ilo == -2;
       const bool have_refs = a.REFS.extent(0) >= static_cast<std::size_t>(nref) && a.REFS.extent(1) >= 4 &&
                              a.REFS.size() > 0 && a.IREFS.size() > 0;
