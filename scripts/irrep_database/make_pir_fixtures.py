@@ -250,6 +250,7 @@ def main():
         f.write(HEAD)
 
     one = p21c()[0].text(first_irrep(14))
+    line = p21c()[5].text(first_irrep(14))
     bad = {
         'irrep_number': one.replace(f'{first_irrep(14):5d}  14', '10295  14', 1),
         'operators': one.replace('  1  1  1  1  4\n', '  1  1  1  1 49\n', 1),
@@ -259,9 +260,10 @@ def main():
                                   ' 200   0   0   0   0   1   0   0   0   0   1   0   0   0   0   1', 1),
         'truncated': one[:one.rindex(' 1\n')] + '\n',
         'constant': one[:one.rindex(' 1\n')] + ' 0.8\n',
+        'phase_range': line.replace('  0  0  0  1\n', '  0  0  0 200\n', 1),
     }
     for name, text in bad.items():
-        assert text != one, name
+        assert text not in (one, line), name
         with open(os.path.join(OUT, f'malformed_{name}.txt'), 'w') as f:
             f.write(HEAD + text)
 

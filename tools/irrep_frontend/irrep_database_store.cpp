@@ -218,8 +218,11 @@ class Loader {
       if (!r.k_fixed) {
         for (int i = 0; i < 4; ++i) {
           if (!in_.next(t)) return error("Error in pir_data_read: end of file inside the phase translations of the record", record_line_);
-          if (!to_int(t, slot.phase_translation[static_cast<std::size_t>(i)]))
-            return error("Error in pir_data_read: unreadable integer in the phase translations", in_.line());
+          int& p = slot.phase_translation[static_cast<std::size_t>(i)];
+          if (!to_int(t, p)) return error("Error in pir_data_read: unreadable integer in the phase translations", in_.line());
+          // Bounded like the operators, so that sums of translations cannot overflow.
+          if (p < -128 || p > 127)
+            return error("Error in pir_data_read: value outside -128..127 in the phase translations", in_.line());
         }
         in_.skip_line();
       }

@@ -174,6 +174,7 @@ const Malformed kMalformed[] = {
     {"byte_range", "Error in pir_data_read: value outside -128..127 in the operators", 6},
     {"truncated", "Error in pir_data_read: end of file inside a matrix of the record", 4},
     {"constant", "Error in pir_data_constant: value of x not found.", 13},
+    {"phase_range", "Error in pir_data_read: value outside -128..127 in the phase translations", 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, IrrepDatabaseMalformed, ::testing::ValuesIn(kMalformed),
