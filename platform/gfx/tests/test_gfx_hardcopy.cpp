@@ -4,11 +4,15 @@
 // than the three are refused and write nothing; failed writes (a folder
 // that cannot be written, a file size limit hit half-way) are reported and
 // leave no file, and an older file of that name is kept. Printing hands the
-// PostScript file to the configured spooler as one argument.
+// PostScript file to the configured spooler as one argument. With
+// GFX_HARDCOPY_DIR set, the outside renderings are kept there and the
+// shares of unmatched ink printed.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,6 +154,9 @@ TEST_P(HardCopyRendered, TheOutsideRenderingMatchesThePng) {
   if (const char* keep = std::getenv("GFX_HARDCOPY_DIR")) {
     fs::copy_file(back, std::string(keep) + "/" + r.name + ".png", fs::copy_options::overwrite_existing);
     fs::copy_file(png, std::string(keep) + "/canvas.png", fs::copy_options::overwrite_existing);
+  }
+  if (std::getenv("GFX_HARDCOPY_DIR") != nullptr) {
+    std::printf("%s: unmatched %.4f and %.4f\n", r.name, unmatched_share(*want, *got), unmatched_share(*got, *want));
   }
   EXPECT_LE(unmatched_share(*want, *got), kUnmatchedShare) << "ink of the PNG missing from the " << r.name << " raster";
   EXPECT_LE(unmatched_share(*got, *want), kUnmatchedShare) << "ink of the " << r.name << " raster not in the PNG";
