@@ -2,10 +2,12 @@
 #include "platform/gfx/gfx_kit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "platform/gfx/gfx_hardcopy.h"
+#include "platform/os/os_process.h"
 
 namespace platform::gfx {
 namespace {
@@ -233,6 +235,33 @@ bool IGrHardCopy(std::string_view argument) {
   s.canvas.set_vector_sink(s.figures.get());
   s.active = true;
   return true;
+}
+
+bool IGrHardCopyTextFile(std::string_view path) {
+  KitState& s = state();
+  const std::string file(path);
+  std::FILE* f = blank(path) ? nullptr : std::fopen(file.c_str(), "rb");
+  if (f == nullptr) {
+    s.last = {false, "Cannot print " + file + ": the file cannot be read", file};
+    return false;
+  }
+  std::fclose(f);
+  std::vector<std::string> argv = os::split_command_words(s.spooler);
+  if (argv.empty()) {
+    s.last = {false, "No print spooler is set in the settings; " + file + " is not printed", file};
+    return false;
+  }
+  const std::string name = argv.front();
+  argv.push_back(file);
+  const os::StartResult r = os::start_program(argv, os::Wait::ForExit);
+  if (!r.started) {
+    s.last = {false, "The print spooler " + name + " cannot be started; " + file + " is not printed", file};
+  } else if (r.exit_status != 0) {
+    s.last = {false, "The print spooler " + name + " failed (exit status " + std::to_string(r.exit_status) + ")", file};
+  } else {
+    s.last = {true, {}, file};
+  }
+  return s.last.ok;
 }
 
 bool IGrSaveImage(std::string_view path) {

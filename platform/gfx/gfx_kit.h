@@ -98,6 +98,11 @@ struct HardCopyOutcome {
 };
 const HardCopyOutcome& last_hard_copy() noexcept;
 
+// Prints a text file as plain text: the file's name goes to the print
+// spooler as one argument. False, with a message naming the file or the
+// spooler, when the file cannot be read, no spooler is set or it fails.
+bool IGrHardCopyTextFile(std::string_view path);
+
 // Saves the current target's picture by the file's extension (".png",
 // ".ps", ".eps", ".svg"); other kinds (".bmp" among them) are refused with
 // a message. The outcome goes to last_hard_copy().

@@ -3,7 +3,8 @@
 // drawing and the window's picture is left as it was; each device writes
 // its kind; DXF, CGM and metafiles are refused; a blank name gives the
 // programs' "Incorrect Filename"; the printer device hands the PostScript
-// file to the spooler; IGrSaveImage writes by extension and refuses ".bmp".
+// file to the spooler, and IGrHardCopyTextFile a text file; IGrSaveImage
+// writes by extension and refuses ".bmp".
 #include <unistd.h>
 
 #include <filesystem>
@@ -152,6 +153,25 @@ TEST_F(KitHardCopy, ThePrinterHandsThePostScriptFileToTheSpooler) {
   ASSERT_EQ(runner.started().size(), 1u);
   EXPECT_EQ(runner.started()[0].argv, (std::vector<std::string>{"lp", "-d", "plotter", path("print.ps")}));
   EXPECT_NE(head(path("print.ps"), 200).find("%%BoundingBox: 0 0 595 842"), std::string::npos);
+}
+
+TEST_F(KitHardCopy, ATextFileGoesToTheSpoolerAsOneArgument) {
+  os::RecordingRunner runner;
+  os::ScopedProcessRunner use(runner);
+  const std::string text = path("job one.vmf");
+  std::ofstream(text) << "TITLE job one\r\n";
+  EXPECT_FALSE(IGrHardCopyTextFile(text));
+  EXPECT_EQ(last_hard_copy().message, "No print spooler is set in the settings; " + text + " is not printed");
+  set_print_spooler("lpr -o \"page-left=36\"");
+  EXPECT_FALSE(IGrHardCopyTextFile(path("missing.vmf")));
+  EXPECT_EQ(last_hard_copy().message, "Cannot print " + path("missing.vmf") + ": the file cannot be read");
+  EXPECT_TRUE(runner.started().empty());
+  EXPECT_TRUE(IGrHardCopyTextFile(text)) << last_hard_copy().message;
+  ASSERT_EQ(runner.started().size(), 1u);
+  EXPECT_EQ(runner.started()[0].argv, (std::vector<std::string>{"lpr", "-o", "page-left=36", text}));
+  runner.push_exit_status(1);
+  EXPECT_FALSE(IGrHardCopyTextFile(text));
+  EXPECT_EQ(last_hard_copy().message, "The print spooler lpr failed (exit status 1)");
 }
 
 TEST_F(KitHardCopy, SaveImageWritesByExtensionAndRefusesBitmaps) {
