@@ -139,6 +139,7 @@ struct Property_Case {
   const char* obs_file;
   std::vector<const char*> options;
   bool restraints;
+  int aniso_atom = 0;  // 1-based; 0: every atom isotropic
 };
 
 void PrintTo(const Property_Case& c, std::ostream* os) { *os << c.name; }
@@ -200,6 +201,13 @@ class CostIncremental : public ::testing::TestWithParam<Property_Case> {};
 TEST_P(CostIncremental, EqualsFullCostOverRandomMoves) {
   const Property_Case& c = GetParam();
   Structure s = read_structure(c.structure);
+  if (c.aniso_atom > 0) {
+    // Its phase terms go through the module's own update (Modify_SF_Tables).
+    auto& a = s.atoms.Atom[static_cast<std::size_t>(c.aniso_atom - 1)];
+    a.ThType = "aniso";
+    a.Utype = "beta";
+    a.U = {0.004f, 0.003f, 0.005f, 0.0008f, -0.0005f, 0.0003f};
+  }
   structure_io::File_Lines_Type lines;
   for (const char* o : c.options) lines.Line.push_back(textio::padded(o, structure_io::kFileLineLength));
   lines.Nlines = static_cast<int>(lines.Line.size());
@@ -261,6 +269,8 @@ const Property_Case kProperty_Cases[] = {
       "opti bond-valence 1.0 bvs_coulomb 0.5 0.5 coordination 1.0 anti_bump 1.0"},
      false},
     {"coordination_alone", "forsterite.tvl", "", {"coordination 6 6 4 4 4 4", "opti coordination 1.0"}, false},
+    {"xray_with_an_anisotropic_atom", "sf_xray.tvl", "sf_xray_f2.hkl",
+     {"radi xray", "wave 1.54059", "opti f2obs-f2cal 1.0"}, false, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Moves, CostIncremental, ::testing::ValuesIn(kProperty_Cases),
