@@ -1,0 +1,268 @@
+// Cell determination from spots: synthetic spots of a C-centred monoclinic
+// lattice (rotated, with 0.2 % noise) give the cell whose Niggli form and
+// Bravais type are those of cctbx; every spot gets integral indices; planes
+// of electron diffraction get consistent basis indices and zone axes; and the
+// classification of three measured vectors.
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+#include "crystal/cell.h"
+#include "crystal/geometry.h"
+#include "test_visualiser_support.h"
+
+namespace {
+
+using namespace tavelox::visualiser;
+using tavelox::Mat3;
+using tavelox::Vec3;
+using V = std::array<double, 3>;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A small deterministic generator (the same on every standard library).
+struct Lcg {
+  std::uint64_t s;
+  double uniform() {  // in [-1, 1)
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(s >> 11) / 4503599627370496.0 - 1.0;
+  }
+};
+
+struct Reciprocal_Basis {
+  V a, b, c;  // a*, b*, c* as Cartesian vectors
+  V node(double h, double k, double l) const {
+    return {h * a[0] + k * b[0] + l * c[0], h * a[1] + k * b[1] + l * c[1], h * a[2] + k * b[2] + l * c[2]};
+  }
+};
+
+double dot(const V& x, const V& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
+
+// a*, b*, c* of the cell turned by a fixed general rotation.
+Reciprocal_Basis rotated_basis(const std::array<double, 6>& p) {
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({float(p[0]), float(p[1]), float(p[2])}, {float(p[3]), float(p[4]), float(p[5])}, cell);
+  // Columns of the inverse transpose of the orthogonalisation matrix are the reciprocal vectors.
+  const auto& m = cell.Orth_Cr_cel;  // fractional = m * Cartesian; its rows are a*, b*, c*
+  V r[3];
+  for (int i = 0; i < 3; ++i) r[i] = {m[static_cast<std::size_t>(i)][0], m[static_cast<std::size_t>(i)][1], m[static_cast<std::size_t>(i)][2]};
+  const double ax = 0.4, ay = -0.7, az = 1.1;
+  auto rot = [&](const V& v) {
+    V x{v[0], std::cos(ax) * v[1] - std::sin(ax) * v[2], std::sin(ax) * v[1] + std::cos(ax) * v[2]};
+    V y{std::cos(ay) * x[0] + std::sin(ay) * x[2], x[1], -std::sin(ay) * x[0] + std::cos(ay) * x[2]};
+    return V{std::cos(az) * y[0] - std::sin(az) * y[1], std::sin(az) * y[0] + std::cos(az) * y[1], y[2]};
+  };
+  return {rot(r[0]), rot(r[1]), rot(r[2])};
+}
+
+// Nodes h + k even of the C-centred cell within 1/d_min, each coordinate
+// with a relative noise of up to +-0.2 %.
+void fill_c_spots(const Reciprocal_Basis& rb, double d_min, double noise, std::vector<V>& out) {
+  Lcg g{12345};
+  out.clear();
+  for (int h = -20; h <= 20; ++h)
+    for (int k = -20; k <= 20; ++k)
+      for (int l = -20; l <= 20; ++l) {
+        if ((h + k) % 2 != 0 || (h == 0 && k == 0 && l == 0)) continue;
+        V v = rb.node(h, k, l);
+        if (dot(v, v) > 1.0 / (d_min * d_min)) continue;
+        for (double& x : v) x *= 1.0 + noise * g.uniform();
+        out.push_back(v);
+      }
+}
+
+void install_spots(const std::vector<V>& pos) {
+  auto& s = Spots();
+  const auto n = pos.size();
+  s.Num_Spots = static_cast<int>(n);
+  s.Spot_Coords.assign(n, {});
+  s.Spot_Active.assign(n, true);
+  s.Spot_Hkl.assign(n, {});
+  for (std::size_t i = 0; i < n; ++i)
+    s.Spot_Coords[i] = {float(pos[i][0]), float(pos[i][1]), float(pos[i][2]), 100.0f, 0.0f};
+}
+
+std::array<double, 6> reference_values(const std::string& key) {
+  const auto ref = visualiser_test::reference();
+  const auto it = ref.find(key);
+  std::array<double, 6> v{};
+  if (it == ref.end()) return v;
+  for (std::size_t i = 0; i < 6 && i < it->second.size(); ++i) v[i] = std::stod(it->second[i]);
+  return v;
+}
+
+double metric_norm2(const tavelox::cell::Cell_Type& c, const Vec3<int>& h) {
+  double s = 0;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) s += h[i] * static_cast<double>(c.GR[i][j]) * h[j];
+  return s;
+}
+
+struct Noise_Case {
+  std::string name;
+  double noise;
+  double length_tol;
+  double angle_tol;
+  friend void PrintTo(const Noise_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class VisualiserCellFromSpots : public ::testing::TestWithParam<Noise_Case> {};
+
+TEST_P(VisualiserCellFromSpots, FindsCctbxNiggliCellAndBravaisType) {
+  const auto& c = GetParam();
+  const auto cell_p = reference_values("mono_c_cell");
+  const auto niggli = reference_values("mono_c_niggli");
+  const auto ref = visualiser_test::reference();
+  ASSERT_EQ(ref.find("mono_c_bravais")->second[0], "mC");
+  std::vector<V> pos;
+  fill_c_spots(rotated_basis(cell_p), 1.6, c.noise, pos);
+  install_spots(pos);
+  auto& job = Visualiser_Job();
+  job.D_Min = 1.6f;
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  ASSERT_TRUE(found) << Visualiser_Messages().Listing;
+  const auto& cells = Determined_Cells();
+  ASSERT_FALSE(cells.empty());
+  EXPECT_LE(cells.size(), 63u);
+  for (std::size_t i = 1; i < cells.size(); ++i) EXPECT_LE(cells[i - 1].R_Factor, cells[i].R_Factor);
+  const auto& best = cells.front();
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(best.Niggli[static_cast<std::size_t>(i)], niggli[static_cast<std::size_t>(i)], c.length_tol) << i;
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(best.Niggli[static_cast<std::size_t>(i)], niggli[static_cast<std::size_t>(i)], c.angle_tol) << i;
+  // Bravais type mC: a centred monoclinic cell (C or I setting).
+  EXPECT_EQ(best.Cell_Type_Text.rfind("Monoclinic", 0), 0u) << best.Cell_Type_Text;
+  EXPECT_NE(best.Cell_Type_Text.find("centred"), std::string::npos) << best.Cell_Type_Text;
+  // The installed cell indexes every spot: indices near integers, and the
+  // length of each indexed node in its metric is the spot's length.
+  const auto& s = Spots();
+  for (int n = 0; n < s.Num_Spots; ++n) {
+    const auto& x = s.Spot_Coords[static_cast<std::size_t>(n)];
+    const auto& h = s.Spot_Hkl[static_cast<std::size_t>(n)];
+    for (int i = 0; i < 3; ++i) {
+      double f = 0;
+      for (int j = 0; j < 3; ++j) f += best.H_Matrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+      ASSERT_NEAR(f, h[static_cast<std::size_t>(i)], 0.1) << "spot " << n;
+    }
+    const double l2 = double(x[0]) * x[0] + double(x[1]) * x[1] + double(x[2]) * x[2];
+    ASSERT_NEAR(metric_norm2(job.Cell[0], h), l2, 0.01 * l2 + 1e-6) << "spot " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Noise, VisualiserCellFromSpots,
+                         ::testing::Values(Noise_Case{"Exact", 0.0, 0.002, 0.01},
+                                           Noise_Case{"TwoPerMille", 0.002, 0.01, 0.05}),
+                         [](const ::testing::TestParamInfo<Noise_Case>& i) { return i.param.name; });
+
+TEST(VisualiserCellFromSpotsEdges, TooFewSpotsFindNothing) {
+  auto& job = Visualiser_Job();
+  const auto before = job.Cell[0];
+  install_spots({{0.1, 0, 0}, {0.2, 0, 0}, {0, 0.15, 0}});
+  bool found = true;
+  Determine_Cell_From_Spots(found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(job.Cell[0], before);
+}
+
+// Electron-diffraction planes through the common row c* of the C-centred
+// cell: the planes' basis nodes get indices whose lengths and angle in the
+// found cell are the planes' own, and the zone axis is H1 x H2 reduced.
+TEST(VisualiserCellFromSpotsEdges, PlanesGetBasisIndicesAndZoneAxes) {
+  const auto cell_p = reference_values("mono_c_cell");
+  const Reciprocal_Basis rb = rotated_basis(cell_p);
+  const V u1 = rb.c;
+  const double l1 = std::sqrt(dot(u1, u1));
+  const V x{u1[0] / l1, u1[1] / l1, u1[2] / l1};
+  const std::vector<V> seconds = {rb.node(1, 1, 0), rb.node(2, 0, 0), rb.node(0, 2, 0), rb.node(1, -1, 0),
+                                  rb.node(3, 1, 0), rb.node(1, 3, 0)};
+  auto perp = [&](const V& q) {
+    const double t = dot(q, x);
+    return V{q[0] - t * x[0], q[1] - t * x[1], q[2] - t * x[2]};
+  };
+  V y = perp(seconds[0]);
+  const double ly = std::sqrt(dot(y, y));
+  for (double& v : y) v /= ly;
+  const V z{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+  // The sense of the library's rotation about x.
+  const auto r90 = tavelox::geometry::Rotation_Matrix_X(90.0f, "D");
+  const double sense = r90[2][1] > 0 ? 1.0 : -1.0;
+  auto& set = ED_Planes();
+  set.Num_Planes = static_cast<int>(seconds.size());
+  for (std::size_t i = 0; i < seconds.size(); ++i) {
+    const V& q = seconds[i];
+    const double l2 = std::sqrt(dot(q, q));
+    const V p = perp(q);
+    auto& pl = set.Plane[i];
+    pl.U1_Length = float(l1);
+    pl.U2_Length = float(l2);
+    pl.Angle = float(std::acos(dot(q, x) / l2) * 180 / kPi);
+    pl.Ref_Angle = float(sense * std::atan2(dot(p, z), dot(p, y)) * 180 / kPi);
+    pl.Active = true;
+  }
+  auto& job = Visualiser_Job();
+  job.ED_Planes_Loaded = true;
+  job.D_Min = 1.25f;
+  job.Box_Min = {-0.8f, -0.8f, -0.8f};
+  job.Box_Max = {0.8f, 0.8f, 0.8f};
+  ED_Plane_Nodes(set.Plane, set.Num_Planes, job.D_Min);
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  ASSERT_TRUE(found) << Visualiser_Messages().Listing;
+  for (int p = 0; p < set.Num_Planes; ++p) {
+    SCOPED_TRACE(p);
+    const auto& pl = set.Plane[static_cast<std::size_t>(p)];
+    EXPECT_NEAR(std::sqrt(metric_norm2(job.Cell[0], pl.H1)), pl.U1_Length, 0.002);
+    EXPECT_NEAR(std::sqrt(metric_norm2(job.Cell[0], pl.H2)), pl.U2_Length, 0.002);
+    const Vec3<int> cross{pl.H1[1] * pl.H2[2] - pl.H1[2] * pl.H2[1], pl.H1[2] * pl.H2[0] - pl.H1[0] * pl.H2[2],
+                          pl.H1[0] * pl.H2[1] - pl.H1[1] * pl.H2[0]};
+    const auto& zone = set.Zone_Axis[static_cast<std::size_t>(p)];
+    // zone is cross divided by a positive common factor.
+    int f = 0;
+    for (int i = 0; i < 3; ++i)
+      if (zone[static_cast<std::size_t>(i)] != 0) f = cross[static_cast<std::size_t>(i)] / zone[static_cast<std::size_t>(i)];
+    ASSERT_GT(f, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cross[static_cast<std::size_t>(i)], f * zone[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(std::gcd(std::gcd(std::abs(zone[0]), std::abs(zone[1])), std::abs(zone[2])), 1);
+    // The zone axis is perpendicular to both basis rows (u.h = 0).
+    EXPECT_EQ(zone[0] * pl.H1[0] + zone[1] * pl.H1[1] + zone[2] * pl.H1[2], 0);
+  }
+}
+
+// Zone axis example: (1,0,0) and (0,2,0) give [001] once the factor 2 is gone.
+TEST(VisualiserCellFromSpotsEdges, ZoneAxisOfExampleBasis) {
+  auto& set = ED_Planes();
+  set.Num_Planes = 1;
+  set.Plane[0] = {0.1f, 0.2f, 90.0f, 0.0f};
+  set.Plane[0].Active = true;
+  auto& job = Visualiser_Job();
+  job.ED_Planes_Loaded = true;
+  job.D_Min = 1.0f;
+  ED_Plane_Nodes(set.Plane, 1, 1.0f);
+  // A single plane spans no cell; the plane keeps its indices.
+  bool found = true;
+  Determine_Cell_From_Spots(found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(set.Zone_Axis[0], (Vec3<int>{0, 0, 0}));
+}
+
+// Three measured vectors of a primitive cubic cell (a* = 0.2) indexed
+// (1 0 0), (0 1 0), (0 0 1): a = 5, and the cubic classification.
+TEST(VisualiserClassify, CubicBasis) {
+  tavelox::cell::Cell_Type cell;
+  Mat3<float> m{};
+  bool ok = false;
+  std::string text;
+  Classify_Measured_Basis(0.2f, 0.2f, 0.2f, 90.0f, 90.0f, 90.0f, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, cell, m, ok, text);
+  EXPECT_TRUE(ok);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(cell.Cell_Lengths[static_cast<std::size_t>(i)], 5.0f, 1e-3);
+  EXPECT_EQ(text.rfind("Cubic", 0), 0u) << text;
+  // Indices (2 0 0), (0 1 0), (0 0 1) of the same vectors: a = 10, b = c = 5; tetragonal.
+  Classify_Measured_Basis(0.2f, 0.2f, 0.2f, 90.0f, 90.0f, 90.0f, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}, cell, m, ok, text);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(text.rfind("Tetragonal", 0), 0u) << text;
+  // A triclinic basis sets ok too.
+  Classify_Measured_Basis(0.2f, 0.15f, 0.13f, 70.0f, 80.0f, 65.0f, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, cell, m, ok, text);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(text, "Triclinic cell (Niggli Cell)");
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The visualiser's input file: a table of input files, each with the job
+// record it must give or the exact message that ends its load, and the
+// mended faults (a failed load keeps the job it had, header lines of a
+// reflection file are no records, each list keeps its own count).
+#include <cmath>
+#include <functional>
+
+#include "test_visualiser_support.h"
+
+namespace {
+
+using namespace tavelox::visualiser;
+using visualiser_test::Scratch;
+
+struct Input_Case {
+  std::string name;
+  std::string input;                             // the input file; {dir} stands for the scratch folder
+  std::vector<std::pair<std::string, std::string>> files;  // further files of the case
+  std::string message;                           // expected error ({input}, {dir} replaced), empty for success
+  std::function<void(const Visualiser_Job_Data&)> check;
+  friend void PrintTo(const Input_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+const std::string kHead = "Title Test job\nCell 10.0 11.0 12.0 90 90 90\nSpgr P 1\n";
+
+std::vector<Input_Case> input_cases() {
+  return {
+      {"ThreeCellsOfFour", kHead + "CELL 5 6 7 90 95 90\nCELL 4 4 9 90 90 120\nCELL 3 3 3 90 90 90\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_EQ(j.Num_Cells, 3);
+         EXPECT_FLOAT_EQ(j.Cell[0].Cell_Lengths[1], 11.0f);
+         EXPECT_FLOAT_EQ(j.Cell[1].Cell_Lengths[2], 7.0f);
+         EXPECT_FLOAT_EQ(j.Cell[1].Cell_Angles[1], 95.0f);
+         EXPECT_FLOAT_EQ(j.Cell[2].Cell_Angles[2], 120.0f);
+         EXPECT_EQ(j.Title, "Test job");
+       }},
+      {"SecondCellWithFiveNumbers", kHead + "CELL 5 6 7 90 95\n", {},
+       "The number of items for defining the Cell Parameters is wrong (file {input}, line 4)", nullptr},
+      {"WaveWithOneNumber", kHead + "WAVE 0.7107\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 0.7107f); }},
+      {"WaveWithTwoNumbersRefused", kHead + "WAVE 0.7107 0.71\n", {},
+       "Error reading the Wavelength (file {input}, line 4)", nullptr},
+      {"LambdaTakesFirstOfTwo", kHead + "LAMBDA 1.2 1.3\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 1.2f); }},
+      {"DefaultsWithoutKeywords", kHead, {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_FLOAT_EQ(j.Wavelength, 1.54056f);
+         EXPECT_FLOAT_EQ(j.D_Min, 1.0f);
+         EXPECT_FLOAT_EQ(j.D_Max, 50.0f);
+         EXPECT_EQ(j.Num_Cells, 1);
+         EXPECT_EQ(j.Diffractometer_Geometry, -1);
+         EXPECT_EQ(j.Radiation, "");
+       }},
+      {"DminHalfGivesBoxOfTwo", kHead + "D_MIN 0.5\nRADIATION NeUtrons\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_FLOAT_EQ(j.Box_Min[0], -2.0f);
+         EXPECT_FLOAT_EQ(j.Box_Max[2], 2.0f);
+         EXPECT_EQ(j.Radiation, "neutrons");
+       }},
+      {"HklFileOfFiveColumns", kHead + "HKLFIL {dir}/five.hkl\n",
+       {{"five.hkl", "1 0 0 10.5 0.5\n0 2 0 20.0 1.0\n0 0 3 30.0 1.5\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Reflections.NRef, 3);
+         ASSERT_EQ(j.Reflections.Ref.size(), 3u);
+         const auto& r = j.Reflections.Ref[1];
+         EXPECT_EQ(r.H, (tavelox::Vec3<int>{0, 2, 0}));
+         EXPECT_FLOAT_EQ(r.Fo, 20.0f);
+         EXPECT_FLOAT_EQ(r.SFo, 1.0f);
+         EXPECT_FLOAT_EQ(r.Fc, 0.0f);
+         EXPECT_NEAR(r.S, 1.0 / 11.0, 1e-6);  // sin(theta)/lambda = 1/(2d), d = 11/2
+       }},
+      {"HklFileOfSixColumns", kHead + "HKLFIL {dir}/six.hkl\n",
+       {{"six.hkl", "1 1 0 10 9 0.5\n-1 0 2 20 18 1.0\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Reflections.NRef, 2);
+         const auto& r = j.Reflections.Ref[1];
+         EXPECT_EQ(r.H, (tavelox::Vec3<int>{-1, 0, 2}));
+         EXPECT_FLOAT_EQ(r.Fo, 20.0f);
+         EXPECT_FLOAT_EQ(r.Fc, 18.0f);
+         EXPECT_FLOAT_EQ(r.SFo, 1.0f);
+       }},
+      {"HeaderLineOfReflectionFileSkipped", kHead + "HKLFIL {dir}/head.hkl\n",
+       {{"head.hkl", "  h   k   l    Fo   sFo\n1 0 0 10.5 0.5\n\n0 0 2 3.0 0.1\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Reflections.NRef, 2);
+         EXPECT_EQ(j.Skipped_Reflection_Lines, 2);
+         for (const auto& r : j.Reflections.Ref) EXPECT_GT(r.S, 0.0f);
+       }},
+      {"MissingReflectionFile", kHead + "HKLFIL {dir}/none.hkl\n", {},
+       "Reflection file not found. Please check it! (file {input}, line 4)", nullptr},
+      {"EmptyReflectionFile", kHead + "HKLFIL {dir}/empty.hkl\n", {{"empty.hkl", ""}},
+       "No lines could be read for {dir}/empty.hkl (file {input}, line 4)", nullptr},
+      {"ObservedReflections", kHead + "REFFIL {dir}/obs.ref\n",
+       {{"obs.ref", "0.5 0 0 100\nheader text\n1 1 0 50\n1 2 3\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Num_Observations, 2);
+         ASSERT_EQ(j.Obs_Reflections.size(), 2u);
+         EXPECT_FLOAT_EQ(j.Obs_Reflections[0].Hkl[0], 0.5f);
+         EXPECT_FLOAT_EQ(j.Obs_Reflections[1].Intensity, 50.0f);
+       }},
+      {"ObservedWithoutValidLines", kHead + "REFFIL {dir}/obs.ref\n", {{"obs.ref", "1 2 3\n"}},
+       "No valid reflections information could be read for {dir}/obs.ref (file {input}, line 4)", nullptr},
+      {"PlanesFileSetsGeometryFive", kHead + "DIFGEOM 2\nELDFIL {dir}/p.eld\n",
+       {{"p.eld", "reciprocal_bases\n0.3 0.2 80 0\n0.1 0.25 70 20\nend_reciprocal_bases\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_TRUE(j.ED_Planes_Loaded);
+         EXPECT_EQ(j.Diffractometer_Geometry, 5);
+         EXPECT_EQ(ED_Planes().Num_Planes, 2);
+         EXPECT_FLOAT_EQ(ED_Planes().Plane[0].U1_Length, 0.1f);
+       }},
+      {"MissingPlanesFile", kHead + "ELDFIL {dir}/none.eld\n", {},
+       "Electron diffraction file not found. Please check it! (file {input}, line 4)", nullptr},
+      {"AngleFileOfSevenRows", kHead + "DIFGEOM 1\nWAVE 1.0\nANGFIL {dir}/a.ang\n",
+       {{"a.ang", "20 10 0 0\n30 15 10 5\n40 20 20 10\n50 25 30 15\n60 30 40 20\n70 35 50 25\n80 40 60 30\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_TRUE(j.Angles_Loaded);
+         ASSERT_EQ(j.Num_Angle_Records, 7);
+         EXPECT_FLOAT_EQ(j.Angle_Records[6].Gamma, 80.0f);
+         EXPECT_FLOAT_EQ(j.Angle_Records[6].Phi, 30.0f);
+         EXPECT_FLOAT_EQ(j.Angle_Records[6].Nu, 0.0f);
+       }},
+      {"AngleRowWithWrongCount", kHead + "DIFGEOM 1\nANGFIL {dir}/a.ang\n", {{"a.ang", "20 10 0 0\n30 15 10\n"}},
+       "Error reading the angles for (4C+0D) (file {dir}/a.ang, line 2)", nullptr},
+      {"UnknownGeometryWithAngles", kHead + "DIFGEOM 7\nANGFIL {dir}/a.ang\n", {{"a.ang", "1 2 3\n"}},
+       "Diffractometer Geometry not known! (file {input}, line 5)", nullptr},
+      {"UnknownGeometryWithoutAngles", kHead + "DIFGEOM 7\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_EQ(j.Diffractometer_Geometry, 7); }},
+      {"PlanesThenAnglesReadNoAngles", kHead + "ELDFIL {dir}/p.eld\nANGFIL {dir}/a.ang\n",
+       {{"p.eld", "reciprocal_bases\n0.3 0.2 80\n"}, {"a.ang", "1 2\n3 4\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_EQ(j.Num_Angle_Records, 2);
+         EXPECT_EQ(j.Angle_Records[1], Angle_Record_Type{});
+       }},
+      {"DistanceWithTwoNumbers", kHead + "DETSAMP 100 200\n", {},
+       "Error reading the Distance between Detector and Sample (file {input}, line 4)", nullptr},
+      {"DetectorBlockSingleCountRestores", kHead + "psd_data\nname_inst D19\nnh_nv_pixels 512\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_TRUE(j.Detector.Given);
+         EXPECT_EQ(j.Detector.Name, " D19");
+         EXPECT_EQ(j.Detector.Geometry.Horiz_Pixels, 640);
+         EXPECT_EQ(j.Detector.Geometry.Vert_Pixels, 256);
+         EXPECT_FLOAT_EQ(j.Detector.Geometry.Distance, 764.0f);
+       }},
+      {"DetectorBlockPixelCounts", kHead + "psd_data\nnh_nv_pixels 512 128\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_EQ(j.Detector.Geometry.Horiz_Pixels, 512);
+         EXPECT_EQ(j.Detector.Geometry.Vert_Pixels, 128);
+         EXPECT_EQ(tavelox::rawdata::Area_Detector().Horiz_Pixels, 512);
+       }},
+  };
+}
+
+class VisualiserInputFiles : public ::testing::TestWithParam<Input_Case> {};
+
+TEST_P(VisualiserInputFiles, GivesRecordOrMessage) {
+  const Input_Case& c = GetParam();
+  Scratch dir;
+  const std::string d = dir.path("");
+  const std::string folder = d.substr(0, d.size() - 1);
+  for (const auto& [name, text] : c.files) dir.write(name, text);
+  const std::string input = dir.write("job.tvl", replace_all(c.input, "{dir}", folder));
+  auto& job = Visualiser_Job();
+  job.Input_File = input;
+  Read_Visualiser_Input();
+  const auto& errors = Visualiser_Messages().Errors;
+  if (c.message.empty()) {
+    EXPECT_FALSE(job.Read_Error);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    if (c.check) c.check(job);
+  } else {
+    EXPECT_TRUE(job.Read_Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], replace_all(replace_all(c.message, "{input}", input), "{dir}", folder));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VisualiserInputFiles, ::testing::ValuesIn(input_cases()),
+                         [](const ::testing::TestParamInfo<Input_Case>& i) { return i.param.name; });
+
+// A failing load leaves the job of the last good load (no half-read state).
+TEST(VisualiserInput, FailedLoadKeepsPreviousJob) {
+  Scratch dir;
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("good.tvl", kHead + "CELL 5 6 7 90 95 90\nWAVE 0.9\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error);
+  const Visualiser_Job_Data before = job;
+  job.Input_File = dir.write("bad.tvl", "Cell 4 4 4 90 90 90\nSpgr P 1\nWAVE 0.5\nCELL 1 2 3\n");
+  Read_Visualiser_Input();
+  EXPECT_TRUE(job.Read_Error);
+  EXPECT_EQ(job.Num_Cells, before.Num_Cells);
+  EXPECT_FLOAT_EQ(job.Wavelength, 0.9f);
+  EXPECT_EQ(job.Cell[0], before.Cell[0]);
+  EXPECT_EQ(job.Cell[1], before.Cell[1]);
+}
+
+TEST(VisualiserInput, BlankInputFileFailsSilently) {
+  auto& job = Visualiser_Job();
+  job.Input_File = "   ";
+  Read_Visualiser_Input();
+  EXPECT_TRUE(job.Read_Error);
+  EXPECT_TRUE(Visualiser_Messages().Errors.empty());
+}
+
+TEST(VisualiserInput, BadStructureFileEndsLoadWithItsMessage) {
+  Scratch dir;
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("bad.tvl", "Title x\nCell 4 4\nSpgr P 1\n");
+  Read_Visualiser_Input();
+  EXPECT_TRUE(job.Read_Error);
+  ASSERT_EQ(Visualiser_Messages().Errors.size(), 1u);
+  EXPECT_NE(Visualiser_Messages().Errors[0].find("bad.tvl"), std::string::npos) << Visualiser_Messages().Errors[0];
+}
+
+// One nickel atom at the origin of P1 with B = 0: every reflection's
+// neutron structure factor is the Fermi length of Ni, 1.03e-12 cm (Sears,
+// Neutron News 3 (1992) 26), so Fc, the squared modulus, is 1.0609.
+TEST(VisualiserInput, FiveColumnFileGetsSquaredModulusInFc) {
+  Scratch dir;
+  dir.write("ni.hkl", "h k l Fo sFo\n1 0 0 1 0.1\n1 1 1 1 0.1\n2 3 1 1 0.1\n");
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("ni.tvl", "Cell 3.5 3.5 3.5 90 90 90\nSpgr P 1\nAtom Ni1 NI 0 0 0 0 1\n"
+                                       "RADIATION neutrons\nHKLFIL " + dir.path("ni.hkl") + "\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
+  ASSERT_EQ(job.Reflections.NRef, 3);
+  for (const auto& r : job.Reflections.Ref) EXPECT_NEAR(r.Fc, 1.03 * 1.03, 0.01) << r.H[0] << r.H[1] << r.H[2];
+}
+
+// With atoms a six-column file is replaced by the reflections within
+// sin(theta)/lambda <= 1/D_Min, with calculated structure factors.
+TEST(VisualiserInput, SixColumnFileWithAtomsIsRegenerated) {
+  Scratch dir;
+  dir.write("six.hkl", "1 0 0 1 2 0.1\n");
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("ni.tvl", "Cell 3.5 3.5 3.5 90 90 90\nSpgr P 1\nAtom Ni1 NI 0 0 0 0 1\n"
+                                       "RADIATION neutrons\nD_MIN 2.0\nHKLFIL " + dir.path("six.hkl") + "\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
+  // Nodes of the 3.5 A cube with |h| <= 2 * 0.5 * 3.5 = 3.5, the origin excluded (Friedel mates kept or not).
+  EXPECT_GT(job.Reflections.NRef, 10);
+  for (int i = 0; i < job.Reflections.NRef; ++i) {
+    const auto& r = job.Reflections.Ref[static_cast<std::size_t>(i)];
+    EXPECT_LE(r.S, 0.5f + 1e-5f);
+    EXPECT_GT(r.Fc, 0.0f);
+  }
+}
+
+// Both lists keep their own count when a job names REFFIL and ANGFIL.
+TEST(VisualiserInput, ObservedAndAngleListsKeepOwnCounts) {
+  Scratch dir;
+  dir.write("obs.ref", "1 0 0 10\n0 1 0 20\n0 0 1 30\n");
+  dir.write("a.ang", "10 0 0\n");
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("job.tvl", kHead + "DIFGEOM 0\nREFFIL " + dir.path("obs.ref") + "\nANGFIL " +
+                                            dir.path("a.ang") + "\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error);
+  EXPECT_EQ(job.Num_Observations, 3);
+  EXPECT_EQ(job.Obs_Reflections.size(), 3u);
+  EXPECT_EQ(job.Num_Angle_Records, 1);
+  EXPECT_EQ(job.Angle_Records.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// Reader of the visualiser's input file: a tvl structure file with the
+// visualiser's keywords (TITLE, CELL, LAUE, RADIATION, D_MIN, WAVE, HKLFIL,
+// REFFIL, DETSAMP, DIFGEOM, ELDFIL, ANGFIL and the psd_data block). The
+// load is built in a copy of the job: the first failing keyword or file
+// ends it with a message naming the file and line, and the job keeps what
+// it held before, with Read_Error set.
+#include <filesystem>
+#include <fstream>
+
+#include "foundations/textio_format.h"
+#include "foundations/textio_numparse.h"
+#include "structure_factors/sfac.h"
+#include "structure_io/structure_io.h"
+#include "visualiser/visualiser.h"
+#include "visualiser/visualiser_internal.h"
+
+namespace tavelox::visualiser {
+
+namespace {
+
+using detail::lower;
+using detail::split_words;
+using detail::trim;
+
+constexpr std::size_t kFileNameLength = 150;
+constexpr std::size_t kTitleLength = 80;
+constexpr std::size_t kDataLineLength = 80;
+
+struct Key_Line {
+  int line = 0;  // 1-based
+  std::string rest;
+};
+
+// The first line from `from` (1-based) that is not blank or a comment and
+// whose first word begins with the keyword (any case); the rest is the text
+// after that word.
+std::optional<Key_Line> find_key(const std::vector<std::string>& lines, int from, std::string_view key) {
+  for (int i = std::max(from, 1); i <= static_cast<int>(lines.size()); ++i) {
+    const std::string_view l = trim(lines[static_cast<std::size_t>(i - 1)]);
+    if (l.empty() || l[0] == '!' || l[0] == '#') continue;
+    const auto end = l.find_first_of(" \t");
+    const std::string word = lower(l.substr(0, end));
+    if (word.compare(0, key.size(), key) != 0) continue;
+    Key_Line k;
+    k.line = i;
+    k.rest = end == std::string_view::npos ? std::string() : std::string(trim(l.substr(end)));
+    return k;
+  }
+  return std::nullopt;
+}
+
+// The numbers of a text: every word a number, else nothing (-1 count).
+std::vector<double> numbers_of(std::string_view text, int& count) {
+  std::vector<double> v;
+  for (auto w : split_words(text)) {
+    const auto x = textio::parse_double(w);
+    if (!x || !std::isfinite(*x)) {
+      count = -1;
+      return {};
+    }
+    v.push_back(*x);
+  }
+  count = static_cast<int>(v.size());
+  return v;
+}
+
+bool read_lines(const std::string& name, std::vector<std::string>& lines) {
+  std::ifstream in(name);
+  if (!in) return false;
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return true;
+}
+
+class Load {
+ public:
+  Load(Visualiser_Job_Data& job, ED_Plane_Set& planes) : job_(job), planes_(planes) {}
+  bool run();
+
+ private:
+  bool fail(std::string_view message, int line = 0, std::string_view file = {}) {
+    std::string m(message);
+    if (line > 0) m += " (file " + std::string(file.empty() ? job_.Input_File : file) + ", line " +
+                       std::to_string(line) + ")";
+    detail::add_error(m);
+    return false;
+  }
+  std::string resolve(std::string_view name) const {
+    std::string n(trim(name).substr(0, std::min(kFileNameLength, trim(name).size())));
+    std::error_code ec;
+    if (std::filesystem::exists(n, ec)) return n;
+    const std::filesystem::path base = std::filesystem::path(job_.Input_File).parent_path();
+    if (!base.empty() && std::filesystem::path(n).is_relative()) {
+      const auto p = (base / n).string();
+      if (std::filesystem::exists(p, ec)) return p;
+    }
+    return n;
+  }
+  static bool exists(const std::string& n) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(n, ec);
+  }
+  bool structure();
+  bool cells();
+  void simple_keys();
+  bool wavelength();
+  void detector_block();
+  bool reflection_file(int& last_count);
+  bool structure_factors(int last_count);
+  bool observed_file();
+  bool single_number(std::string_view key, std::string_view message, double& value, bool& given);
+  bool planes_file();
+  bool angles_file();
+
+  Visualiser_Job_Data& job_;
+  ED_Plane_Set& planes_;
+  std::vector<std::string> lines_;
+};
+
+bool Load::structure() {
+  structure_io::File_Lines_Type fl;
+  structure_io::Read_Structure_File(job_.Input_File, job_.Cell[0], job_.SpG, job_.Atoms, "TVL", std::nullopt,
+                                    nullptr, &fl);
+  if (structure_io::FileFormats_Error) return fail(structure_io::FileFormats_Error_Text.trimmed());
+  lines_.clear();
+  for (int i = 0; i < fl.Nlines && i < static_cast<int>(fl.Line.size()); ++i)
+    lines_.push_back(fl.Line[static_cast<std::size_t>(i)].substr(0, 132));
+  return true;
+}
+
+bool Load::cells() {
+  job_.Num_Cells = 0;
+  int pos = 1;
+  while (true) {
+    const auto k = find_key(lines_, pos, "cell");
+    if (!k) break;
+    int count = 0;
+    const auto v = numbers_of(k->rest, count);
+    if (count != 6) return fail("The number of items for defining the Cell Parameters is wrong", k->line);
+    ++job_.Num_Cells;
+    if (job_.Num_Cells >= 2) {
+      auto& c = job_.Cell[static_cast<std::size_t>(job_.Num_Cells - 1)];
+      cell::Set_Unit_Cell({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])},
+                          {static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5])}, c);
+      if (cell::Cell_Error) return fail("The Cell Parameters do not define a cell", k->line);
+    }
+    if (k->line >= static_cast<int>(lines_.size()) || job_.Num_Cells >= kMaxCells) break;
+    pos = k->line + 1;
+  }
+  return true;
+}
+
+void Load::simple_keys() {
+  job_.Title.clear();
+  if (const auto k = find_key(lines_, 1, "title")) job_.Title = k->rest.substr(0, std::min(kTitleLength, k->rest.size()));
+  if (job_.SpG.Laue_Class.trimmed().empty())
+    if (const auto k = find_key(lines_, 1, "laue")) job_.Laue_Symbol = k->rest.substr(0, std::min<std::size_t>(5, k->rest.size()));
+  job_.Radiation.clear();
+  if (const auto k = find_key(lines_, 1, "radiation"))
+    job_.Radiation = lower(k->rest.substr(0, std::min<std::size_t>(10, k->rest.size())));
+  job_.D_Max = 50.0f;
+  job_.D_Min = 1.0f;
+  bool got = false;
+  for (const char* key : {"d_min", "dmin"}) {
+    if (got) break;
+    if (const auto k = find_key(lines_, 1, key)) {
+      int count = 0;
+      const auto v = numbers_of(k->rest, count);
+      if (count >= 1 && v[0] > 0.0) {
+        job_.D_Min = static_cast<float>(v[0]);
+        got = true;
+      }
+    }
+  }
+  const float s = 1.0f / job_.D_Min;
+  job_.Box_Min = {-s, -s, -s};
+  job_.Box_Max = {s, s, s};
+}
+
+bool Load::wavelength() {
+  job_.Wavelength = 1.54056f;
+  if (const auto k = find_key(lines_, 1, "wave")) {
+    int count = 0;
+    const auto v = numbers_of(k->rest, count);
+    if (count > 1) return fail("Error reading the Wavelength", k->line);
+    if (count == 1) {
+      job_.Wavelength = static_cast<float>(v[0]);
+      return true;
+    }
+  }
+  if (const auto k = find_key(lines_, 1, "lambda")) {
+    int count = 0;
+    const auto v = numbers_of(k->rest, count);
+    if (count >= 1) job_.Wavelength = static_cast<float>(v[0]);
+  }
+  return true;
+}
+
+void Load::detector_block() {
+  bool open = false;
+  auto& d = job_.Detector;
+  auto two_ints = [](std::string_view text, int& a, int& b) {
+    const auto w = split_words(text);
+    if (w.size() < 2) return false;
+    const auto x = textio::parse_int(w[0]), y = textio::parse_int(w[1]);
+    if (!x || !y) return false;
+    a = *x;
+    b = *y;
+    return true;
+  };
+  for (const std::string& raw : lines_) {
+    const std::string cut = raw.substr(0, std::min(kDataLineLength, raw.size()));
+    const std::string l = lower(cut);
+    const std::string_view t = textio::trim_right(l);
+    if (t.empty() || l[0] == '!' || l[0] == '#' || trim(t).empty()) continue;
+    if (!open) {
+      if (t == "psd_data") {
+        open = true;
+        d = {};
+        d.Given = true;
+        d.Name = "KX5";
+        d.Geometry.Distance = 764.0f;
+        d.Geometry.Horiz_Pitch = 2.5f;
+        d.Geometry.Vert_Pitch = 1.5625f;
+        d.Geometry.Horiz_Pixels = 640;
+        d.Geometry.Vert_Pixels = 256;
+        d.Geometry.Kind = 3;
+      }
+      continue;
+    }
+    if (l.compare(0, 9, "name_inst") == 0) {
+      d.Name = cut.size() > 9 ? std::string(textio::trim_right(cut.substr(9, 12))) : std::string();
+    } else if (l.compare(0, 12, "nh_nv_pixels") == 0 ||
+               (l.compare(0, 11, "pixel_mm_hv") == 0 && (l.size() <= 11 || l[11] == ' '))) {
+      // Both lines give the pixel counts; an unreadable pair restores the defaults.
+      const std::size_t from = l.compare(0, 12, "nh_nv_pixels") == 0 ? 12 : 11;
+      int a = 0, b = 0;
+      if (l.size() > from && two_ints(std::string_view(l).substr(from), a, b)) {
+        d.Geometry.Horiz_Pixels = a;
+        d.Geometry.Vert_Pixels = b;
+      } else {
+        d.Geometry.Horiz_Pixels = 640;
+        d.Geometry.Vert_Pixels = 256;
+      }
+    }
+  }
+}
+
+bool Load::reflection_file(int& last_count) {
+  last_count = 0;
+  const auto k = find_key(lines_, 1, "hklfil");
+  if (!k || trim(k->rest).empty()) return true;
+  job_.Hkl_File = resolve(k->rest);
+  if (!exists(job_.Hkl_File)) return fail("Reflection file not found. Please check it!", k->line);
+  std::vector<std::string> lines;
+  if (!read_lines(job_.Hkl_File, lines) || lines.empty())
+    return fail("No lines could be read for " + job_.Hkl_File, k->line);
+  reflections::Reflection_List_Type list;
+  list.Ref.reserve(lines.size());
+  int skipped = 0;
+  for (const std::string& raw : lines) {
+    const std::string_view l = std::string_view(raw).substr(0, std::min(kDataLineLength, raw.size()));
+    int count = 0;
+    const auto v = numbers_of(l, count);
+    // A header or text line is no record (an S of zero would reach the kernels).
+    if (count != 5 && count != 6) {
+      ++skipped;
+      continue;
+    }
+    reflections::Reflection_Type r;
+    r.H = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
+    r.Fo = static_cast<float>(v[3]);
+    if (count == 5) {
+      r.SFo = static_cast<float>(v[4]);
+    } else {
+      r.Fc = static_cast<float>(v[4]);
+      r.SFo = static_cast<float>(v[5]);
+    }
+    r.S = reflections::SinTheta_Over_Lambda_I(r.H, job_.Cell[0]);
+    if (r.S <= 0.0f) {
+      ++skipped;
+      continue;
+    }
+    list.Ref.push_back(r);
+    last_count = count;
+  }
+  list.NRef = static_cast<int>(list.Ref.size());
+  job_.Skipped_Reflection_Lines = skipped;
+  if (list.NRef == 0) return fail("No valid reflections information could be read for " + job_.Hkl_File, k->line);
+  job_.Reflections = std::move(list);
+  detail::add_line(" => Reflections read from " + job_.Hkl_File + ": " + std::to_string(job_.Reflections.NRef) +
+                   ", lines skipped (no reflection): " + std::to_string(skipped));
+  return true;
+}
+
+bool Load::structure_factors(int last_count) {
+  if (job_.Atoms.Num_Atoms <= 0) return true;
+  std::string code = "XRA";
+  if (job_.Radiation.find("neu") != std::string::npos) code = "NUC";
+  else if (job_.Radiation.find("elec") != std::string::npos) code = "ELE";
+  using namespace structure_factors;
+  Clear_Error_Sfac();
+  if (last_count == 5) {
+    Set_Form_Factor_Tables(job_.Atoms, code, code == "XRA" ? std::optional<float>(job_.Wavelength) : std::nullopt);
+    if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+    for (auto& r : job_.Reflections.Ref) {
+      float sf2 = 0.0f;
+      Compute_SF_Of_Reflection("S", code.substr(0, 1), r.H, r.S * r.S, job_.Atoms, job_.SpG, sf2);
+      r.Fc = sf2;  // the squared modulus |F|^2
+    }
+    if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+    return true;
+  }
+  const float smax = 1.0f / job_.D_Min;
+  long long n = reflections::Estimate_Num_Reflections(smax, job_.Cell[0].Cell_Volume, std::nullopt,
+                                                      job_.SpG.Multiplicity);
+  n *= std::max(1, job_.SpG.Centric_Code) * std::max(1, job_.SpG.Num_Reduced_Ops);
+  n = std::clamp<long long>(n, 1, 5000000);
+  int count = static_cast<int>(n);
+  reflections::Reflection_List_Type list;
+  reflections::Generate_Reflection_List(job_.Cell[0], job_.SpG, 0.0001f, smax, count, list);
+  job_.Reflections = std::move(list);
+  Prepare_SF_Tables(job_.Reflections, job_.Atoms, job_.SpG, code);
+  if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+  Compute_SF_Of_List(job_.Atoms, job_.SpG, job_.Reflections, code);
+  if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+  return true;
+}
+
+bool Load::observed_file() {
+  const auto k = find_key(lines_, 1, "reffil");
+  if (!k || trim(k->rest).empty()) return true;
+  job_.Obs_File = resolve(k->rest);
+  if (!exists(job_.Obs_File)) return fail("Reflection file not found. Please check it!", k->line);
+  std::vector<std::string> lines;
+  if (!read_lines(job_.Obs_File, lines) || lines.empty())
+    return fail("No lines could be read for " + job_.Obs_File, k->line);
+  std::vector<Obs_Reflection_Type> obs;
+  for (const std::string& raw : lines) {
+    int count = 0;
+    const auto v = numbers_of(std::string_view(raw).substr(0, std::min(kDataLineLength, raw.size())), count);
+    if (count != 4) continue;
+    Obs_Reflection_Type o;
+    o.Hkl = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    o.Intensity = static_cast<float>(v[3]);
+    obs.push_back(o);
+  }
+  if (obs.empty()) return fail("No valid reflections information could be read for " + job_.Obs_File, k->line);
+  job_.Obs_Reflections = std::move(obs);
+  job_.Num_Observations = static_cast<int>(job_.Obs_Reflections.size());
+  return true;
+}
+
+bool Load::single_number(std::string_view key, std::string_view message, double& value, bool& given) {
+  given = false;
+  const auto k = find_key(lines_, 1, key);
+  if (!k) return true;
+  int count = 0;
+  const auto v = numbers_of(k->rest, count);
+  if (count > 1) return fail(message, k->line);
+  if (count == 1) {
+    value = v[0];
+    given = true;
+  }
+  return true;
+}
+
+bool Load::planes_file() {
+  const auto k = find_key(lines_, 1, "eldfil");
+  if (!k || trim(k->rest).empty()) return true;
+  job_.ED_File = resolve(k->rest);
+  if (!exists(job_.ED_File)) return fail("Electron diffraction file not found. Please check it!", k->line);
+  if (!Read_ED_Planes_File(job_.ED_File, planes_))
+    return fail("Electron diffraction file not found. Please check it!", k->line);
+  detail::add_line(" => List of processed Electron Diffraction reciprocal experimental planes");
+  detail::add_line("   u1-Module    u2-Module (u1^u2)Angle    Ref.Angle    Cent.Type");
+  for (int i = 0; i < planes_.Num_Planes; ++i) {
+    const auto& p = planes_.Plane[static_cast<std::size_t>(i)];
+    detail::add_line(textio::fmt_f(p.U1_Length, 13, 4) + textio::fmt_f(p.U2_Length, 13, 4) +
+                     textio::fmt_f(p.Angle, 13, 4) + textio::fmt_f(p.Ref_Angle, 13, 4) + std::string(10, ' ') +
+                     std::string(1, p.Centring));
+  }
+  job_.ED_Planes_Loaded = true;
+  job_.Diffractometer_Geometry = 5;
+  return true;
+}
+
+bool Load::angles_file() {
+  const auto k = find_key(lines_, 1, "angfil");
+  if (!k || trim(k->rest).empty()) return true;
+  const std::string name = resolve(k->rest);
+  if (!exists(name)) return fail("Reflection file not found. Please check it!", k->line);
+  std::vector<std::string> lines;
+  if (!read_lines(name, lines) || lines.empty()) return fail("No lines could be read for " + name, k->line);
+  std::vector<Angle_Record_Type> recs(lines.size());
+  const int geom = job_.Diffractometer_Geometry;
+  struct Layout {
+    int count;
+    const char* message;
+  };
+  static constexpr std::array<Layout, 5> kLayouts{{{3, "Error reading the angles for (bisecting geometry)"},
+                                                    {4, "Error reading the angles for (4C+0D)"},
+                                                    {6, "Error reading the angles for (4C+2D)"},
+                                                    {3, "Error reading the angles for (NB+0D)"},
+                                                    {5, "Error reading the angles for (NB+2D)"}}};
+  if (geom < 0 || geom > 5) return fail("Diffractometer Geometry not known!", k->line);
+  if (geom <= 4) {
+    const auto& lay = kLayouts[static_cast<std::size_t>(geom)];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      int count = 0;
+      const auto v =
+          numbers_of(std::string_view(lines[i]).substr(0, std::min(kDataLineLength, lines[i].size())), count);
+      if (count != lay.count) return fail(lay.message, static_cast<int>(i + 1), name);
+      auto& r = recs[i];
+      auto f = [&](int j) { return static_cast<float>(v[static_cast<std::size_t>(j)]); };
+      switch (geom) {
+        case 0: r.Omega = f(0), r.Chi = f(1), r.Phi = f(2); break;
+        case 1: r.Gamma = f(0), r.Omega = f(1), r.Chi = f(2), r.Phi = f(3); break;
+        case 2:
+          r.Gamma = f(0), r.Omega = f(1), r.Chi = f(2), r.Phi = f(3), r.Pixel_X = f(4), r.Pixel_Z = f(5);
+          break;
+        case 3: r.Gamma = f(0), r.Nu = f(1), r.Omega = f(2); break;
+        default: r.Gamma = f(0), r.Nu = f(1), r.Omega = f(2), r.Pixel_X = f(3), r.Pixel_Z = f(4); break;
+      }
+    }
+  }
+  job_.Angle_Records = std::move(recs);
+  job_.Num_Angle_Records = static_cast<int>(job_.Angle_Records.size());
+  job_.Angles_Loaded = true;
+  return true;
+}
+
+bool Load::run() {
+  if (!structure() || !cells()) return false;
+  simple_keys();
+  if (!wavelength()) return false;
+  detector_block();
+  int last_count = 0;
+  if (!reflection_file(last_count) || !structure_factors(last_count) || !observed_file()) return false;
+  double value = 0.0;
+  bool given = false;
+  job_.Detector_Distance = 0.0f;
+  if (!single_number("detsamp", "Error reading the Distance between Detector and Sample", value, given)) return false;
+  if (given) job_.Detector_Distance = static_cast<float>(value);
+  job_.Diffractometer_Geometry = -1;
+  if (!single_number("difgeom", "Error reading the Diffractometer Geometry", value, given)) return false;
+  if (given) job_.Diffractometer_Geometry = static_cast<int>(value);
+  return planes_file() && angles_file();
+}
+
+}  // namespace
+
+void Read_Visualiser_Input() {
+  auto& job = Visualiser_Job();
+  job.Read_Error = false;
+  job.Angles_Loaded = false;
+  job.ED_Planes_Loaded = false;
+  const std::string dashes(49, '-');
+  detail::add_line("");
+  detail::add_line(dashes);
+  detail::add_line("-----  Output screen of the program Omnira  -----");
+  detail::add_line(dashes);
+  detail::add_line("");
+  if (trim(job.Input_File).empty()) {
+    job.Read_Error = true;
+    return;
+  }
+  Visualiser_Job_Data work = job;
+  work.Input_File = std::string(trim(job.Input_File));
+  ED_Plane_Set planes = ED_Planes();
+  Load load(work, planes);
+  if (!load.run()) {
+    job.Read_Error = true;
+    return;
+  }
+  job = std::move(work);
+  ED_Planes() = planes;
+  if (job.Detector.Given) {
+    const auto& g = job.Detector.Geometry;
+    rawdata::Set_Detector_Geometry(g.Distance, g.Horiz_Pitch, g.Vert_Pitch, g.Horiz_Pixels, g.Vert_Pixels, g.Kind);
+  }
+}
+
+}  // namespace tavelox::visualiser
