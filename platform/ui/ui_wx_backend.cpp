@@ -25,6 +25,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -523,6 +524,11 @@ Message WxBackend::next_message() {
 
 void WxBackend::post_command(int command) { impl_->push(Message::menu(command)); }
 
+// The widgets of a dialog move into it while it is shown, and their
+// controls go with it when it closes (defined below).
+void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area);
+void release_widgets(WxBackend::Widgets& w, int owner);
+
 int WxBackend::show_dialog(Dialog& dialog) {
   wxDialog box(impl_->frame, wxID_ANY, to_wx(dialog.caption()));
   auto* rows = new wxBoxSizer(wxVERTICAL);
@@ -566,9 +572,14 @@ int WxBackend::show_dialog(Dialog& dialog) {
       }
     }
   }
+  auto* area = new wxPanel(&box);
+  area->SetSizer(new wxBoxSizer(wxVERTICAL));
+  rows->Add(area, 1, wxEXPAND);
+  adopt_widgets(*widgets_, dialog.id(), area);
   rows->Add(buttons, 0, wxALIGN_RIGHT);
   box.SetSizerAndFit(rows);
   const int pressed = box.ShowModal();
+  release_widgets(*widgets_, dialog.id());
   for (const auto& [number, w] : fields) {
     if (auto* t = dynamic_cast<wxTextCtrl*>(w)) dialog.put_string(number, from_wx(t->GetValue()));
     if (auto* s = dynamic_cast<wxSpinCtrl*>(w)) dialog.put_integer(number, s->GetValue());
@@ -788,6 +799,60 @@ struct WxBackend::Widgets {
         containers.erase(w.owner);
       }
     }
+  }
+
+  // The widgets of owner, and those on the pages of its tab controls.
+  std::vector<int> family(int owner) {
+    std::vector<int> ids;
+    std::vector<int> owners{owner};
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+      for (const auto& [id, w] : widgets()) {
+        if (w.owner != owners[k]) continue;
+        ids.push_back(id);
+        if (w.kind == WidgetKind::Tabs) owners.insert(owners.end(), w.pages.begin(), w.pages.end());
+      }
+    }
+    return ids;
+  }
+
+  void forget(int id) {
+    const auto it = controls.find(id);
+    if (it == controls.end()) return;
+    if (auto* g = dynamic_cast<wxGrid*>(it->second)) batched.erase(g);
+    controls.erase(it);
+    tree_items.erase(id);
+    pending.erase(id);
+  }
+
+  void adopt(int owner, wxWindow* area) {
+    Guard guard(updating);
+    const std::vector<int> ids = family(owner);
+    for (int id : ids) {
+      const auto it = controls.find(id);
+      const bool in_own_frame = frames.count(owner) != 0;
+      if (it != controls.end() && !in_own_frame) it->second->Destroy();
+      forget(id);
+    }
+    if (const auto f = frames.find(owner); f != frames.end()) {
+      f->second->Destroy();  // with the controls that were in it
+      frames.erase(f);
+    }
+    containers[owner] = area;
+    // In order of the family: a tab control before the widgets of its pages.
+    for (int id : ids) {
+      if (const Widget* w = find_widget(id)) create(*w);
+    }
+  }
+
+  void release(int owner) {
+    for (int id : family(owner)) {
+      const Widget* w = find_widget(id);
+      if (w != nullptr && w->kind == WidgetKind::Tabs) {
+        for (int page : w->pages) containers.erase(page);
+      }
+      forget(id);
+    }
+    containers.erase(owner);
   }
 
   // ---- grids ----
@@ -1202,6 +1267,15 @@ struct WxBackend::Widgets {
 };
 
 void flush_text_fields(WxBackend::Widgets& w) { w.flush(); }
+void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area) { w.adopt(owner, area); }
+void release_widgets(WxBackend::Widgets& w, int owner) { w.release(owner); }
+
+bool WxBackend::control_in_dialog(int id, int dialog) {
+  const auto it = widgets_->controls.find(id);
+  const auto d = widgets_->modeless.find(dialog);
+  return it != widgets_->controls.end() && d != widgets_->modeless.end() &&
+         wxGetTopLevelParent(it->second) == d->second;
+}
 
 void WxBackend::widget_changed(const Widget& w, const WidgetChange& c, std::string_view line) {
   // A user's change is on the control already (the model follows it).
@@ -1330,6 +1404,11 @@ void WxBackend::show_modeless(const Dialog& dialog) {
       }
     }
   }
+  auto* area = new wxPanel(box);
+  area->SetSizer(new wxBoxSizer(wxVERTICAL));
+  rows->Add(area, 1, wxEXPAND);
+  widgets_->modeless[id] = box;
+  adopt_widgets(*widgets_, id, area);
   rows->Add(buttons, 0, wxALIGN_RIGHT);
   box->SetSizerAndFit(rows);
   box->Bind(wxEVT_CLOSE_WINDOW, [this, id](wxCloseEvent& e) {
@@ -1343,6 +1422,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
 void WxBackend::close_modeless(int dialog) {
   const auto it = widgets_->modeless.find(dialog);
   if (it == widgets_->modeless.end()) return;
+  release_widgets(*widgets_, dialog);
   it->second->Destroy();
   widgets_->modeless.erase(it);
 }

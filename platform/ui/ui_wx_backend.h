@@ -85,6 +85,8 @@ class WxBackend final : public Backend, public WidgetBackend {
   // Tests: clicks a push button of a modeless dialog by its number.
   bool press_modeless_button(int dialog, int button);
   bool busy_cursor() const noexcept;
+  // Tests: the widget's control stands in the shown modeless dialog.
+  bool control_in_dialog(int id, int dialog);
 
   int message_box(int buttons, int icon, int default_button, std::string_view message,
                   std::string_view title) override;

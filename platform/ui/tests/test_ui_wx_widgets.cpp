@@ -329,14 +329,26 @@ TEST_F(UiWxWidgets, TheEditorSavesAndClosesAlone) {
 }
 
 TEST_F(UiWxWidgets, ModelessButtonsTimersCursorAndClipboard) {
+  // The dialog's own widgets stand in it while it is shown.
+  ASSERT_TRUE(WSpinCreate(101, 1090, 0, 9, 3));
+  ASSERT_TRUE(WTabsCreate(101, 1091, {1101, 1102}, {"One", "Two"}));
+  ASSERT_TRUE(WTrackBarCreate(1102, 1092, 0, 20, 5));
   ASSERT_TRUE(show_modeless_dialog(101));
   b_->pump(100);
+  for (const int id : {1090, 1091, 1092}) EXPECT_TRUE(b_->control_in_dialog(id, 101)) << id;
+  ASSERT_TRUE(WPutValue(1090, 7));
+  EXPECT_EQ(b_->control_text(1090), "7");
+  EXPECT_EQ(b_->control_text(1092), "5");
+  EXPECT_EQ(waiting_widget_messages(), 0);
   ASSERT_TRUE(b_->press_modeless_button(101, 1002));
   const Message m = next_widget_message();
   EXPECT_EQ(m.type, kMessagePushButton);
   EXPECT_EQ(m.window, 101);
   EXPECT_EQ(m.value, 1002);
   ASSERT_TRUE(close_modeless_dialog(101));
+  EXPECT_EQ(b_->control_text(1090), "");  // the control went with the dialog
+  EXPECT_EQ(WGetValue(1090), 7);          // the model stays
+  ASSERT_TRUE(WPutValue(1090, 8));         // and takes puts with no control to show them
 
   ASSERT_TRUE(start_timer(7, 50));
   EXPECT_EQ(next_widget_message(), Message::timer(7));
