@@ -857,7 +857,7 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
     for (int j = 1; j <= vm.Rows; ++j) {
       const auto& e = const_cast<job::Vector_Mode_Table&>(vm).at(j, phase);
       if (trim(e.Atm.view()) != label || e.Nm < 1 || e.Nm > job::kMaxModeAmplitudes) continue;
-      const int num = jb.Phase_Parameters.slot(phase, pattern, job::kDefaultSpRefBase + e.Nm).Number;
+      const int num = job::Phase_Slot(phase, pattern, job::kDefaultSpRefBase + e.Nm).Number;
       if (num == 0) continue;
       const float comp = c == 0 ? e.Vx : (c == 1 ? e.Vy : e.Vz);
       const double term = static_cast<double>(e.Coeff) * comp * sigma_of(num);

@@ -22,8 +22,6 @@ namespace {
 
 constexpr float kRad = 0.017453292f;
 
-float P(int S, int n, int s) noexcept { return job::Job().Phase_Parameters.slot(S, n, s).Value; }
-
 template <class A>
 float item(const A& arr, int j, int n, float fallback) noexcept {
   return arr.extent(1) >= static_cast<std::size_t>(n) && static_cast<std::size_t>(j) <= arr.extent(0) ? col(arr, j, n)
@@ -43,7 +41,10 @@ void set_cw_shape(int S, int n, int j, int npr, float tt, float H) {
   auto& cp = job::Current_Profile();
   auto& shape = job::Shape_Tables(S, n);
   const auto& a = job::Job().Arrays;
-  const float eta_pv = P(S, n, 17), X = P(S, n, 15), Y = P(S, n, 16), xi = P(S, n, 33);
+  const float eta_pv = job::Phase_Slot(S, n, job::phase_slot::kShape1).Value,
+              X = job::Phase_Slot(S, n, job::phase_slot::kX).Value,
+              Y = job::Phase_Slot(S, n, job::phase_slot::kY).Value,
+              xi = job::Phase_Slot(S, n, job::phase_slot::kLorentzStrain).Value;
   const float tanth = std::tan(0.5f * tt * kRad);
   switch (npr) {
     case 5: case 11: case 12: shape.Shape_Parameter = eta_pv + X * tt + xi * H; break;
@@ -55,17 +56,18 @@ void set_cw_shape(int S, int n, int j, int npr, float tt, float H) {
     default: break;
   }
   if (npr == 11) {
-    shape.Shape_Parameter_Right = P(S, n, 49) + P(S, n, 50) * tt;
+    shape.Shape_Parameter_Right = job::Phase_Slot(S, n, job::phase_slot::kEtaRight0).Value +
+                                  job::Phase_Slot(S, n, job::phase_slot::kXRight).Value * tt;
     cp.Fwhm_Right = item(a.HALFL, j, n, 0.0f);
   }
   if (npr == 4) {
-    cp.Side_Offset = 57.29578f * tanth * P(S, n, 41);
+    cp.Side_Offset = 57.29578f * tanth * job::Phase_Slot(S, n, job::phase_slot::kSL).Value;
     cp.Side_Weight_Plus = X;
-    cp.Side_Weight_Minus = Y + P(S, n, 42) * tanth;
+    cp.Side_Weight_Minus = Y + job::Phase_Slot(S, n, job::phase_slot::kDL).Value * tanth;
   }
   if (npr == 7 || npr == 12) {
-    cp.S_L = item(a.SL_I, j, n, 0.0f) + P(S, n, 41);
-    cp.D_L = item(a.DL_I, j, n, 0.0f) + P(S, n, 42);
+    cp.S_L = item(a.SL_I, j, n, 0.0f) + job::Phase_Slot(S, n, job::phase_slot::kSL).Value;
+    cp.D_L = item(a.DL_I, j, n, 0.0f) + job::Phase_Slot(S, n, job::phase_slot::kDL).Value;
     cp.Asymmetry_Sum_Form = false;
   }
   // A Pearson VII exponent outside its range gives no peak here: the cycle
@@ -99,12 +101,12 @@ float Reflection_Peak_Centre(int j, int n) {
   }
   if (pc.Uni != 0) return pos;
   const bool shifts = S >= 1 && S <= job::kMaxPhases && job::Phase_Pattern(S, n).Ph_Shift != 0;
-  const float zero =
-      job::Global_Slot(n, job::global_slot::kZero).Value + (shifts ? P(S, n, job::phase_slot::kPhaseZero) : 0.0f);
-  const float sc =
-      job::Global_Slot(n, job::global_slot::kSyCos).Value + (shifts ? P(S, n, job::phase_slot::kPhaseSyCos) : 0.0f);
-  const float ss =
-      job::Global_Slot(n, job::global_slot::kSySin).Value + (shifts ? P(S, n, job::phase_slot::kPhaseSySin) : 0.0f);
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value +
+                     (shifts ? job::Phase_Slot(S, n, job::phase_slot::kPhaseZero).Value : 0.0f);
+  const float sc = job::Global_Slot(n, job::global_slot::kSyCos).Value +
+                   (shifts ? job::Phase_Slot(S, n, job::phase_slot::kPhaseSyCos).Value : 0.0f);
+  const float ss = job::Global_Slot(n, job::global_slot::kSySin).Value +
+                   (shifts ? job::Phase_Slot(S, n, job::phase_slot::kPhaseSySin).Value : 0.0f);
   const float ttr = pos * kRad;
   const float c = pc.Shift_Form_Flag ? std::cos(ttr) : std::cos(0.5f * ttr);
   return pos + zero + sc * c + ss * std::sin(ttr);
@@ -133,7 +135,7 @@ float Reflection_Peak_Value(int i, int j, int n) {
     if (npr == 9 || npr == 10) {
       tavelox::peaks::Tof_BackToBack_PVoigt(dt, alpha, beta, H, eta, omega);
     } else if (npr == 13) {
-      const float kappa = P(S, n, 37) + job::Resolution(n).Beta1_i;
+      const float kappa = job::Phase_Slot(S, n, job::phase_slot::kBeta1).Value + job::Resolution(n).Beta1_i;
       tavelox::peaks::Tof_Moderator_PVoigt(dt, refs(j, 4, n), alpha, beta, H, eta, kappa,
                                            job::Global_Slot(n, job::global_slot::kLambda).Value, omega);
     } else {
@@ -168,7 +170,13 @@ float Reflection_Peak_Value(int i, int j, int n) {
     const float th = 0.5f * tt * kRad;
     // At 2theta = 90 degrees the second term vanishes (tan 2theta taken as 1e37).
     const float t1 = std::tan(th), t2 = std::fabs(tt - 90.0f) < 1.0e-5f ? 1.0e37f : std::tan(2.0f * th);
-    A = 1.0f - safe_div(P(S, n, 14) * fa + P(S, n, 35) * fb, t1) - safe_div(P(S, n, 36) * fa + P(S, n, 37) * fb, t2);
+    A = 1.0f -
+        safe_div(job::Phase_Slot(S, n, job::phase_slot::kAsym1).Value * fa +
+                     job::Phase_Slot(S, n, job::phase_slot::kAsym2).Value * fb,
+                 t1) -
+        safe_div(job::Phase_Slot(S, n, job::phase_slot::kAsym3).Value * fa +
+                     job::Phase_Slot(S, n, job::phase_slot::kAsym4).Value * fb,
+                 t2);
     if (!(A > 0.0f)) A = 1.0e-4f;
   }
   const float v = A * omega;

@@ -31,18 +31,16 @@ constexpr float kPi = 3.1415927f;
 constexpr float kSqrtPiOverLn2 = 2.1289341f;
 constexpr float kDeg = 0.017453292f;
 
-float P(int S, int n, int s) noexcept { return job::Job().Phase_Parameters.slot(S, n, s).Value; }
-
 // The phase's anisotropic broadening matrix from its items 6..11 (the
 // metric coefficients A, B, C, D, E, F), both triangles filled.
 profiles::Metric_Coefficients broadening_matrix(int S, int n) noexcept {
   profiles::Metric_Coefficients v{};
-  v[0][0] = P(S, n, 6);
-  v[1][1] = P(S, n, 7);
-  v[2][2] = P(S, n, 8);
-  v[1][2] = v[2][1] = P(S, n, 9);
-  v[0][2] = v[2][0] = P(S, n, 10);
-  v[0][1] = v[1][0] = P(S, n, 11);
+  v[0][0] = job::Phase_Slot(S, n, job::phase_slot::kCellA).Value;
+  v[1][1] = job::Phase_Slot(S, n, job::phase_slot::kCellB).Value;
+  v[2][2] = job::Phase_Slot(S, n, job::phase_slot::kCellC).Value;
+  v[1][2] = v[2][1] = job::Phase_Slot(S, n, job::phase_slot::kCellD).Value;
+  v[0][2] = v[2][0] = job::Phase_Slot(S, n, job::phase_slot::kCellE).Value;
+  v[0][1] = v[1][0] = job::Phase_Slot(S, n, job::phase_slot::kCellF).Value;
   return v;
 }
 
@@ -186,13 +184,18 @@ void Write_Microstructure_Line(int n, int j, float icalc, float iobs, float& sum
   profiles::Size_Broadening_Refl(n, j, 1, hr[0], hr[1], hr[2], S, fsz, m, v);
   if (uni != 0) return;
   float gS = 0.0f, lS = 0.0f;
-  if (r.Special && r.Icod >= 1 && r.Icod + 4 <= job::kPhaseSlots) {
-    gS = P(S, n, r.Icod + 3);
-    lS = P(S, n, r.Icod + 4);
+  if (r.Special && r.Icod >= 1 &&
+      r.Icod + 4 <= job::kPhaseSlots) {            // slot-literal-ok: offset in the special reflection's block
+    gS = job::Phase_Slot(S, n, r.Icod + 3).Value;  // slot-literal-ok: offset in the special reflection's block
+    lS = job::Phase_Slot(S, n, r.Icod + 4).Value;  // slot-literal-ok: offset in the special reflection's block
   }
   const float th = 0.5f * r.Position * kDeg;
   const float c = std::cos(th), tn = std::tan(th);
-  const float U = P(S, n, 3), X = P(S, n, 15), Y = P(S, n, 16), z = P(S, n, 33), IG = P(S, n, 34);
+  const float U = job::Phase_Slot(S, n, job::phase_slot::kU).Value,
+              X = job::Phase_Slot(S, n, job::phase_slot::kX).Value,
+              Y = job::Phase_Slot(S, n, job::phase_slot::kY).Value,
+              z = job::Phase_Slot(S, n, job::phase_slot::kLorentzStrain).Value,
+              IG = job::Phase_Slot(S, n, job::phase_slot::kGaussSize).Value;
   const float Hlz = safe_div(Y + fsz + lS, c);
   const float Hls = (X + z * std::sqrt(std::fabs(dst2))) * tn;
   const float Hgs = tn * std::sqrt(std::fabs(gS + dst2 * (1.0f - z) * (1.0f - z) + U));

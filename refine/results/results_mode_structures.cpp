@@ -128,7 +128,7 @@ Phase_View view_of(int p, int nat) {
   v.nmodes = std::clamp(pc.N_amp, 0, job::kMaxModeAmplitudes);
   auto& jd = job::Job();
   for (int m = 1; m <= v.nmodes; ++m) {
-    const job::Parameter_Slot& s = jd.Phase_Parameters.slot(p, 1, job::kDefaultSpRefBase + m);
+    const job::Parameter_Slot& s = job::Phase_Slot(p, 1, job::kDefaultSpRefBase + m);
     const auto mi = static_cast<std::size_t>(m - 1);
     v.modes.push_back({static_cast<double>(s.Value), s.Number, pc.Mode_Amplitude_Flags[mi],
                        rtrim(pc.Mode_Amplitude_Names[mi].view())});

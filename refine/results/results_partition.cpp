@@ -209,12 +209,14 @@ bool set_shape(int S, int n, int npr, float x0, float halfl, int j, float& eta) 
   auto& jb = job::Job();
   auto& cp = job::Current_Profile();
   auto& tab = job::Shape_Tables(S, n);
-  const auto P = [&](int s) { return jb.Phase_Parameters.slot(S, n, s).Value; };
-  const float e0 = P(job::phase_slot::kShape1), e1 = P(job::phase_slot::kX), e2 = P(job::phase_slot::kY);
+  const float e0 = job::Phase_Slot(S, n, job::phase_slot::kShape1).Value,
+              e1 = job::Phase_Slot(S, n, job::phase_slot::kX).Value,
+              e2 = job::Phase_Slot(S, n, job::phase_slot::kY).Value;
   eta = e0;
   if (npr == 5 || npr == 11 || npr == 12) eta = e1 * x0 + e0;
   if (npr == 11) {
-    tab.Shape_Parameter_Right = P(job::phase_slot::kEtaRight0) + P(job::phase_slot::kXRight) * x0;
+    tab.Shape_Parameter_Right = job::Phase_Slot(S, n, job::phase_slot::kEtaRight0).Value +
+                                job::Phase_Slot(S, n, job::phase_slot::kXRight).Value * x0;
     cp.Fwhm_Right = halfl;
   }
   if (npr == 6) {
@@ -230,13 +232,16 @@ bool set_shape(int S, int n, int npr, float x0, float halfl, int j, float& eta) 
   const auto& a = jb.Arrays;
   if (npr == 7 || npr == 9 || npr == 10) eta = col(a.GAM, j, n);
   if (npr == 7 || npr == 12) {
-    cp.S_L = (a.SL_I.extent(1) >= static_cast<std::size_t>(n) ? col(a.SL_I, j, n) : 0.0f) + P(job::phase_slot::kSL);
-    cp.D_L = (a.DL_I.extent(1) >= static_cast<std::size_t>(n) ? col(a.DL_I, j, n) : 0.0f) + P(job::phase_slot::kDL);
+    cp.S_L = (a.SL_I.extent(1) >= static_cast<std::size_t>(n) ? col(a.SL_I, j, n) : 0.0f) +
+             job::Phase_Slot(S, n, job::phase_slot::kSL).Value;
+    cp.D_L = (a.DL_I.extent(1) >= static_cast<std::size_t>(n) ? col(a.DL_I, j, n) : 0.0f) +
+             job::Phase_Slot(S, n, job::phase_slot::kDL).Value;
   }
   if (npr == 4) {
-    cp.Side_Offset = 57.29578f * std::tan(0.5f * x0 * kDegToRad) * P(job::phase_slot::kSL);
-    cp.Side_Weight_Plus = P(job::phase_slot::kX);
-    cp.Side_Weight_Minus = P(job::phase_slot::kY) + P(job::phase_slot::kDL) * std::tan(0.5f * x0 * kDegToRad);
+    cp.Side_Offset = 57.29578f * std::tan(0.5f * x0 * kDegToRad) * job::Phase_Slot(S, n, job::phase_slot::kSL).Value;
+    cp.Side_Weight_Plus = job::Phase_Slot(S, n, job::phase_slot::kX).Value;
+    cp.Side_Weight_Minus = job::Phase_Slot(S, n, job::phase_slot::kY).Value +
+                           job::Phase_Slot(S, n, job::phase_slot::kDL).Value * std::tan(0.5f * x0 * kDegToRad);
   }
   if (npr != 6) tab.Shape_Parameter = eta;
   return true;
@@ -305,7 +310,6 @@ struct Phase_Pass {
   bool sf_store = false, pm = false, extract = false, have_corr = false, tof_table = false, micro = false;
   float t = 0.0f, wdt2 = 0.0f;
   std::span<const float> txv;
-  float P(int slot) const { return job::Job().Phase_Parameters.slot(S, n, slot).Value; }
 };
 
 // 1. The items of reflection j from its code and its rows, with the
@@ -348,7 +352,8 @@ void half_windows(const Phase_Pass& c, Line_Items& it, float& L, float& R) {
   L = pat.Wdt * it.H, R = L;
   if (c.npr == 11) {
     R = pat.Wdt * it.HalfL;
-    it.EtaR = c.P(job::phase_slot::kXRight) * it.x0 + c.P(job::phase_slot::kEtaRight0);
+    it.EtaR = job::Phase_Slot(c.S, c.n, job::phase_slot::kXRight).Value * it.x0 +
+              job::Phase_Slot(c.S, c.n, job::phase_slot::kEtaRight0).Value;
   }
   if (pat.Uni == 1 && c.npr != 7) {
     R = pat.Wdt * (it.H + safe_div(1.3862944f, it.beta));
@@ -365,8 +370,9 @@ bool corrected_position(const Phase_Pass& c, const Line_Items& it, float L, floa
   if (pat.Uni == 0) {
     const float r2 = it.x0 * kDegToRad;
     const float cs = pat.Shift_Form_Flag ? std::cos(r2) : std::cos(0.5f * r2);
-    delta = (c.Gt + c.P(job::phase_slot::kPhaseSySin)) * std::sin(r2) + c.P(job::phase_slot::kPhaseZero) +
-            (c.Gd + c.P(job::phase_slot::kPhaseSyCos)) * cs;
+    delta = (c.Gt + job::Phase_Slot(c.S, c.n, job::phase_slot::kPhaseSySin).Value) * std::sin(r2) +
+            job::Phase_Slot(c.S, c.n, job::phase_slot::kPhaseZero).Value +
+            (c.Gd + job::Phase_Slot(c.S, c.n, job::phase_slot::kPhaseSyCos).Value) * cs;
     asym = it.x0 <= pat.AsyLim;
   } else if (pat.Uni == 1) {
     delta = c.npr == 10 ? -c.Z1 : pat.Dtt2_Eff * it.d * it.d;
@@ -416,8 +422,9 @@ bool set_reflection_profile(const Phase_Pass& c, int j, const Line_Items& it, bo
     cp.Tof_Fwhm = it.H;
     cp.Tof_Eta = col(a.GAM, j, n);
     cp.Tof_Lambda_Factor = it.d;
-    cp.Tof_Temperature = c.P(job::phase_slot::kBeta1) + job::Resolution(n).Beta1_i;
-    v.Eta = (npr == 9 || npr == 10 || npr == 7) ? col(a.GAM, j, n) : c.P(job::phase_slot::kShape1);
+    cp.Tof_Temperature = job::Phase_Slot(c.S, c.n, job::phase_slot::kBeta1).Value + job::Resolution(n).Beta1_i;
+    v.Eta = (npr == 9 || npr == 10 || npr == 7) ? col(a.GAM, j, n)
+                                                : job::Phase_Slot(c.S, c.n, job::phase_slot::kShape1).Value;
     job::Shape_Tables(S, n).Shape_Parameter = v.Eta;
   } else if (!set_shape(S, n, npr, it.x0, it.HalfL, j, v.Eta)) {
     return false;
@@ -459,8 +466,13 @@ void partition_observed(const Phase_Pass& c, const Line_Items& it, int first, in
     if (asym) {
       float Fa = 0.0f, Fb = 0.0f;
       profiles::Gauss_Deriv_Terms(safe_div(dx, it.H), Fa, Fb);
-      float A = 1.0f - safe_div(c.P(job::phase_slot::kAsym1) * Fa + c.P(job::phase_slot::kAsym2) * Fb, tanth) -
-                safe_div(c.P(job::phase_slot::kAsym3) * Fa + c.P(job::phase_slot::kAsym4) * Fb, tan2th);
+      float A = 1.0f -
+                safe_div(job::Phase_Slot(c.S, c.n, job::phase_slot::kAsym1).Value * Fa +
+                             job::Phase_Slot(c.S, c.n, job::phase_slot::kAsym2).Value * Fb,
+                         tanth) -
+                safe_div(job::Phase_Slot(c.S, c.n, job::phase_slot::kAsym3).Value * Fa +
+                             job::Phase_Slot(c.S, c.n, job::phase_slot::kAsym4).Value * Fb,
+                         tan2th);
       if (A <= 0.0f) A = 1.0e-4f;
       p *= A;
     }
@@ -612,7 +624,7 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
   c.npts = point_count(n);
   c.maxreflx = jb.Sizes.MaxREFLX;
   c.obs = !simulated(n);
-  c.s = c.P(job::phase_slot::kScale);
+  c.s = job::Phase_Slot(c.S, c.n, job::phase_slot::kScale).Value;
   c.Z1 = job::Global_Slot(n, job::global_slot::kZero).Value, c.Gd = job::Global_Slot(n, job::global_slot::kSyCos).Value,
   c.Gt = job::Global_Slot(n, job::global_slot::kSySin).Value;
   c.f = jb.Control.Dum == 3 ? 1.0f : 0.0f;
@@ -627,7 +639,7 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
   c.tof_table = st.TOF_Flags[static_cast<std::size_t>(n - 1)] && st.Tof_Unit != 0;
   c.micro = (c.npr == 7 || c.npr == 9 || c.npr == 10 || c.npr == 13) && pat.Res != 0;
   Phase_Sums sum;
-  job::Shape_Tables(S, n).Shape_Parameter = c.P(job::phase_slot::kShape1);
+  job::Shape_Tables(S, n).Shape_Parameter = job::Phase_Slot(c.S, c.n, job::phase_slot::kShape1).Value;
   const int N = reflection_count(n);
   for (int j = 1; j <= N; ++j) {
     if (decoded_phase(col(a.IREFS, j, n)) != S) continue;

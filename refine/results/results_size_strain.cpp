@@ -55,7 +55,7 @@ struct Item {
 
 Item item_of(int S, int n, int slot) {
   const auto& jb = job::Job();
-  const auto& p = jb.Phase_Parameters.slot(S, n, slot);
+  const auto& p = job::Phase_Slot(S, n, slot);
   Item it;
   it.value = p.Value;
   const int k = p.Number;
@@ -71,14 +71,13 @@ Item item_of(int S, int n, int slot) {
 std::string phase_label(int S) { return std::to_string(S); }
 
 profiles::Metric_Coefficients metric_of(int S, int n) {
-  const auto P = [&](int s) { return job::Job().Phase_Parameters.slot(S, n, s).Value; };
   profiles::Metric_Coefficients v{};
-  v[0][0] = P(job::phase_slot::kCellA);
-  v[1][1] = P(job::phase_slot::kCellB);
-  v[2][2] = P(job::phase_slot::kCellC);
-  v[1][2] = P(job::phase_slot::kCellD);
-  v[0][2] = P(job::phase_slot::kCellE);
-  v[0][1] = P(job::phase_slot::kCellF);
+  v[0][0] = job::Phase_Slot(S, n, job::phase_slot::kCellA).Value;
+  v[1][1] = job::Phase_Slot(S, n, job::phase_slot::kCellB).Value;
+  v[2][2] = job::Phase_Slot(S, n, job::phase_slot::kCellC).Value;
+  v[1][2] = job::Phase_Slot(S, n, job::phase_slot::kCellD).Value;
+  v[0][2] = job::Phase_Slot(S, n, job::phase_slot::kCellE).Value;
+  v[0][1] = job::Phase_Slot(S, n, job::phase_slot::kCellF).Value;
   return v;
 }
 

@@ -122,7 +122,7 @@ void Write_TOF_Irf_Line(int unit, int n, int S, int j) {
   float shift = 0.0f;
   if (job::Phase_Pattern(S, n).Npr == 10) shift = r.Position - job::Pattern(n).Dtt1_Eff * r.d;
   if (r.Special && r.Icod >= 1 && r.Icod + 2 <= job::kPhaseSlots)
-    shift += job::Job().Phase_Parameters.slot(S, n, r.Icod + 2).Value;
+    shift += job::Phase_Slot(S, n, r.Icod + 2).Value;  // slot-literal-ok: offset in the special reflection's block
   put(unit, "(F12.5,5F14.5)", {r.d, r.HalfG, r.HalfL, r.Alpha, r.Beta, shift});
   g_bank.Last_d = r.d;
   ++g_bank.Lines;

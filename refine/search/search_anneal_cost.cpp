@@ -315,7 +315,7 @@ void build_mode_positions(int k, int nat, int off) {
     for (int r = 1; r <= nvec; ++r) {
       const job::Vector_Mode_Record& v = table.at(r, k);
       if (v.Atm.view() != atom.Label.view() || v.Nm < 1 || v.Nm > namp) continue;
-      const double amp = jd.Phase_Parameters.slot(k, 1, job::kDefaultSpRefBase + v.Nm).Value;
+      const double amp = job::Phase_Slot(k, 1, job::kDefaultSpRefBase + v.Nm).Value;
       const double cf = v.Coeff;
       x[0] += cf * v.Vx * amp, x[1] += cf * v.Vy * amp, x[2] += cf * v.Vz * amp;
     }
@@ -389,7 +389,7 @@ float magnetic_value(Description d, int p, int last, int r, int k, int nsym, int
     return static_cast<float>(m);
   }
   if (chirality_allowed && pc.K_Not_Minus_K) {
-    const float f = job::Job().Phase_Parameters.slot(k, p, integrated::kChiralitySlot).Value;
+    const float f = job::Phase_Slot(k, p, integrated::kChiralitySlot).Value;
     o.Chirality_Flag = false;
     const float qn = magnetic_twin(d, p, last, r, k, nsym, nat, off, cen, h, s2, o);
     o.Chirality_Flag = true;
@@ -678,14 +678,14 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
       for (int r = last; r >= first; --r) {
         const std::size_t ri = reflections::Row_Index(r, p);
         if (a.ICOD(ri) == 0) continue;
-        sc += static_cast<double>(jd.Phase_Parameters.slot(k, p, integrated::Scale_Slot(a.ICOD(ri))).Value) *
-              a.CORR(ri) * a.FF(ri);
+        sc += static_cast<double>(job::Phase_Slot(k, p, integrated::Scale_Slot(a.ICOD(ri))).Value) * a.CORR(ri) *
+              a.FF(ri);
       }
       if (sc != 0.0 && std::isfinite(sc)) {
         const double ratio = observed_sum / sc;
         // The 24 distinct scale slots (codes 0 and 1 share slot 1).
         for (std::size_t c = 1; c < integrated::Scale_Code_Table.size(); ++c) {
-          job::Parameter_Slot& sl = jd.Phase_Parameters.slot(k, p, integrated::Scale_Code_Table[c]);
+          job::Parameter_Slot& sl = job::Phase_Slot(k, p, integrated::Scale_Code_Table[c]);
           sl.Value = static_cast<float>(sl.Value * ratio);
         }
       }
@@ -695,8 +695,8 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
     for (int r = last; r >= first; --r) {
       const std::size_t ri = reflections::Row_Index(r, p);
       if (a.ICOD(ri) == 0) continue;
-      ic += static_cast<double>(jd.Phase_Parameters.slot(k, p, integrated::Scale_Slot(a.ICOD(ri))).Value) *
-            a.CORR(ri) * a.FF(ri);
+      ic +=
+          static_cast<double>(job::Phase_Slot(k, p, integrated::Scale_Slot(a.ICOD(ri))).Value) * a.CORR(ri) * a.FF(ri);
       const double io = a.FOBS(ri);
       if (io < 0.0) continue;
       ++groups;
@@ -747,7 +747,7 @@ bool Apply_Configuration_Shift(int pattern, int phase, int i, int& overflow, con
     for (int n = 0; n <= extra; ++n) {
       const int e = place(map.Phase_Slots, n);
       if (e < 1 || e > job::kPhaseSlots) continue;
-      job::Parameter_Slot& sl = job::Job().Phase_Parameters.slot(phase, pattern, e);
+      job::Parameter_Slot& sl = job::Phase_Slot(phase, pattern, e);
       sl.Value += detail::multiplier_of(sl.Code) * shift;
     }
     overflow += extra;
@@ -816,7 +816,7 @@ void Locate_Refined_Parameters(int pattern, int phase, int atom_count, int atom_
     }
     if (found == 0)
       for (int e = 1; e <= job::kPhaseSlots; ++e)
-        if (job::Job().Phase_Parameters.slot(phase, pattern, e).Number == v) add(map.Phase_Slots, i, e, found);
+        if (job::Phase_Slot(phase, pattern, e).Number == v) add(map.Phase_Slots, i, e, found);
     if (found == 0) {
       const auto& d = codes::Phase_Areas(phase).Domains;
       const int nd = std::clamp(d.N_Domains, 0, codes::kMaxDomains);

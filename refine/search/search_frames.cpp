@@ -189,7 +189,7 @@ void Write_Current_Structure_View(int phase, int unit) {
                                                                                   static_cast<std::size_t>(table.Rows) *
                                                                                       ix(phase)];
         if (rec.Nm < 1 || rec.Nm > nmodes || rec.Atm.view() != a.Label.view()) continue;
-        const float amp = jd.Phase_Parameters.slot(phase, 1, job::kDefaultSpRefBase + rec.Nm).Value;
+        const float amp = job::Phase_Slot(phase, 1, job::kDefaultSpRefBase + rec.Nm).Value;
         const float comp = k == 0 ? rec.Vx : (k == 1 ? rec.Vy : rec.Vz);
         x += rec.Coeff * comp * amp;
       }

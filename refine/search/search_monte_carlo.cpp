@@ -204,7 +204,7 @@ float Score_Configuration(int pattern, int phase, int first, int last, double w_
     a.FF(ri) = structure_factor(p, r, k, nat, off, dec.H, kv, h, s2);
     const float lambda = pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda;
     reflections::Extinction_Correction(p, r, k, h, s2, lambda);
-    const float scale = j.Phase_Parameters.slot(k, p, scale_slot(a.ICOD(ri))).Value;
+    const float scale = job::Phase_Slot(k, p, scale_slot(a.ICOD(ri))).Value;
     tcalc += static_cast<double>(scale) * a.FF(ri) * a.CORR(ri);
   }
   ratio = 1.0f;
@@ -214,7 +214,7 @@ float Score_Configuration(int pattern, int phase, int first, int last, double w_
   for (int r = last; r >= first; --r) {
     const std::size_t ri = reflections::Row_Index(r, p);
     if (a.ICOD(ri) == 0) continue;
-    const float scale = j.Phase_Parameters.slot(k, p, scale_slot(a.ICOD(ri))).Value;
+    const float scale = job::Phase_Slot(k, p, scale_slot(a.ICOD(ri))).Value;
     y += static_cast<double>(ratio) * scale * a.CORR(ri) * a.FF(ri);
     if (a.FOBS(ri) >= rmub * a.SIGM(ri)) {
       d += std::fabs(static_cast<double>(a.FOBS(ri)) - y);
@@ -303,7 +303,9 @@ void Monte_Carlo_Search(int pattern) {
     job::Write_Screen_Line(" => RF2-Factor for the best solution (all reflections): " + tio::fmt_f(rf2, 8, 3));
     job::Write_Screen_Line(" ");
     if (j.Control.Nscalef != 0)
-      for (int s : {1, 2, 3, 4, 5, 12}) j.Phase_Parameters.slot(k, p, s).Value *= ratio;
+      for (int s : {job::phase_slot::kScale1, job::phase_slot::kScale2, job::phase_slot::kScale3,
+                    job::phase_slot::kScale4, job::phase_slot::kScale5, job::phase_slot::kScale6})
+        job::Phase_Slot(k, p, s).Value *= ratio;
   }
   j.Cycle.Derivative_Switch = derivative_switch;
   Write_Solution_Phase_Blocks(p);
