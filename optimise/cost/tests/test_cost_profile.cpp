@@ -265,3 +265,34 @@ TEST(CostProfileFile, LayoutFollowsTheScaledMaximum) {
 
 }  // namespace
 }  // namespace tavelox::cost::test
+
+namespace tavelox::cost::test {
+namespace {
+
+// Both profile slots compute the same agreement (the form follows the
+// weighting flag) and the total adds it with both weights; the calculated
+// profile of the last evaluation has the observed sum.
+TEST(CostProfileSlots, BothSlotsAddTheSameAgreement) {
+  Structure s = read_structure("sf_neutron.tvl");
+  reflections::Reflection_List_Type reflex;
+  Read_Reflection_Observations(data_path("sf_neutron_f.hkl"), s.cell, s.spg, true, reflex);
+  Readn_Set_CostFunctPar(make_lines({"opti powder_profile 1 powder_wprofile 3"}), s.atoms, s.spg);
+  ASSERT_FALSE(Cost_Settings.Cost_Error);
+  Read_Profile_Intensities(data_path("profile_8.spr"));
+  ASSERT_FALSE(Observation_Data.Obs_Error);
+  for (const bool weighting : {false, true}) {
+    SCOPED_TRACE(weighting);
+    Profile_Data.Profile_Weighting = weighting;
+    ASSERT_TRUE(Set_Cost_Structure(s.cell, s.spg, s.atoms, reflex)) << Cost_Settings.Cost_Error_Text;
+    float cost = 0.0f;
+    Combined_Cost({}, cost);
+    EXPECT_EQ(Cost_Settings.Cost_Value[10], Cost_Settings.Cost_Value[11]);
+    EXPECT_NEAR(cost, Cost_Settings.Cost_Value[10], 1e-5 * cost);
+    double sum = 0.0;
+    for (const auto& p : Profile_Data.Profile_Points) sum += p.Ycalc;
+    EXPECT_NEAR(sum, Profile_Data.Sum_Profile_Observed, 1e-5 * sum);
+  }
+}
+
+}  // namespace
+}  // namespace tavelox::cost::test
