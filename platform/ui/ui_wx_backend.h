@@ -1,7 +1,8 @@
 // The windowed backend on wxWidgets 3.2: the main window with its menu bar
 // and status bar, the split into a text pane and a picture window, child
 // information windows, modal dialogs built from the resource table, file
-// selectors and message boxes. The toolkit's headers stay inside
+// selectors and message boxes, and the widgets and services of
+// ui_widgets.h and ui_services.h. The toolkit's headers stay inside
 // ui_wx_backend.cpp; programs see only the Backend interface. The program
 // owns the loop: next_message() serves toolkit events until one of the
 // program's messages is ready. A picture window repaints itself from the
