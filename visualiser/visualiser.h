@@ -31,6 +31,8 @@ inline constexpr int kMaxCells = 3;
 // large spot lists.
 inline constexpr int kMaxCellVectors = 3000;
 inline constexpr int kMaxBasisCandidates = 50;
+// Largest number of points (spots or nodes) one view build allocates.
+inline constexpr long long kMaxViewPoints = 4000000;
 
 // ---------------------------------------------------------------------------
 // Messages: error texts (the windowed program's error box) and the listing

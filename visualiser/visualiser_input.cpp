@@ -185,7 +185,8 @@ bool Load::wavelength() {
   if (const auto k = find_key(lines_, 1, "wave")) {
     int count = 0;
     const auto v = numbers_of(k->rest, count);
-    if (count > 1) return fail("Error reading the Wavelength", k->line);
+    // A wavelength must be positive: the scattering vectors divide by it.
+    if (count > 1 || (count == 1 && !(v[0] > 0.0))) return fail("Error reading the Wavelength", k->line);
     if (count == 1) {
       job_.Wavelength = static_cast<float>(v[0]);
       return true;
@@ -194,7 +195,7 @@ bool Load::wavelength() {
   if (const auto k = find_key(lines_, 1, "lambda")) {
     int count = 0;
     const auto v = numbers_of(k->rest, count);
-    if (count >= 1) job_.Wavelength = static_cast<float>(v[0]);
+    if (count >= 1 && v[0] > 0.0) job_.Wavelength = static_cast<float>(v[0]);
   }
   return true;
 }

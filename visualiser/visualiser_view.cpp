@@ -73,10 +73,19 @@ bool within_sphere(double len, float d_min) {
 }
 
 bool count_fails(long long n) {
-  if (n > 0 && n < 100000000) return false;
-  detail::add_error("Number of estimated reflections was zero!");
+  if (n > 0 && n <= kMaxViewPoints) return false;
+  detail::add_error(n <= 0 ? "Number of estimated reflections was zero!"
+                           : "Too many points for the view: increase D_MIN");
   Visualiser_Job().Read_Error = true;
   return true;
+}
+
+// Nodes along one row within 1/d_min: the count is bounded first, so that a
+// tiny row length cannot overflow it.
+long long row_count(double s, double length) {
+  if (!(length > 0.0)) return -1;
+  const double n = s / length;
+  return n > 1e7 ? 10000000LL : static_cast<long long>(nint(n));
 }
 
 }  // namespace
@@ -139,34 +148,40 @@ void ED_Plane_Nodes(std::array<ED_Plane_Type, kMaxPlanes>& planes, int num_plane
   num_planes = std::clamp(num_planes, 0, kMaxPlanes);
   for (auto& p : planes) p.Spot_U1 = p.Spot_U2 = 0;
   const double s = 1.0 / static_cast<double>(d_min);
-  auto counts = [&](const ED_Plane_Type& p, int& n1, int& n2) {
-    n1 = p.U1_Length > 0.0f ? nint(s / p.U1_Length) : 0;
-    n2 = p.U2_Length > 0.0f ? nint(s / p.U2_Length) : 0;
+  auto counts = [&](const ED_Plane_Type& p, long long& n1, long long& n2) {
+    n1 = std::max(0LL, row_count(s, p.U1_Length));
+    n2 = std::max(0LL, row_count(s, p.U2_Length));
   };
   long long capacity = 0;
   for (int k = 0; k < num_planes; ++k) {
     const auto& p = planes[static_cast<std::size_t>(k)];
     if (!p.Active) continue;
-    int n1 = 0, n2 = 0;
+    long long n1 = 0, n2 = 0;
     counts(p, n1, n2);
-    capacity += static_cast<long long>(2 * n1 + 3) * (2 * n2 + 3);
+    capacity += (2 * n1 + 3) * (2 * n2 + 3);
+    if (capacity > kMaxViewPoints) break;
   }
-  capacity = std::min<long long>(capacity, 50000000);
+  if (capacity > kMaxViewPoints) {
+    detail::add_error("Too many points for the view: increase D_MIN");
+    job.Read_Error = true;
+    return;
+  }
   allocate_spots(spots, static_cast<int>(capacity));
   int n = 0;
   for (int k = 0; k < num_planes; ++k) {
     auto& p = planes[static_cast<std::size_t>(k)];
     if (!p.Active || p.U1_Length <= 0.0f || p.U2_Length <= 0.0f) continue;
-    int n1 = 0, n2 = 0;
+    long long n1 = 0, n2 = 0;
     counts(p, n1, n2);
     const V3 e1{p.U1_Length, 0.0, 0.0};
     const double a = detail::rad(p.Angle);
     const V3 e2{p.U2_Length * std::cos(a), p.U2_Length * std::sin(a), 0.0};
     const M3 r = detail::to_d(geometry::Rotation_Matrix_X(p.Ref_Angle, "D"));
-    for (int i = -(n1 + 1); i <= n1 + 1; ++i) {
-      for (int j = -(n2 + 1); j <= n2 + 1; ++j) {
+    for (long long i = -(n1 + 1); i <= n1 + 1; ++i) {
+      for (long long j = -(n2 + 1); j <= n2 + 1; ++j) {
         if (i == 0 && j == 0) continue;
-        const V3 q{i * e1[0] + j * e2[0], i * e1[1] + j * e2[1], 0.0};
+        const auto di = static_cast<double>(i), dj = static_cast<double>(j);
+        const V3 q{di * e1[0] + dj * e2[0], di * e1[1] + dj * e2[1], 0.0};
         const double q2 = detail::dot(q, q);
         if (q2 > s * s * (1.0 + 2e-6) || n >= capacity) continue;
         const V3 pos = detail::mul(r, q);
@@ -196,7 +211,7 @@ void Plane_Section_Nodes(const Vec3<float>& u1f, const Vec3<float>& u2f, float d
   const V3 u1 = detail::to_d(u1f), u2 = detail::to_d(u2f);
   const double l1 = metric_norm(u1, g), l2 = metric_norm(u2, g);
   const double s = 1.0 / static_cast<double>(d_min);
-  const long long n1 = l1 > 0.0 ? nint(s / l1) : -1, n2 = l2 > 0.0 ? nint(s / l2) : -1;
+  const long long n1 = row_count(s, l1), n2 = row_count(s, l2);
   const long long total = (n1 < 0 || n2 < 0) ? 0 : (2 * n2 + 3) * (2 * n1 + 3);
   if (count_fails(total)) return;
   reflections::Reset_Reflection_List(view.View_Reflections, static_cast<int>(total));
@@ -231,9 +246,10 @@ void Lattice_Nodes_And_Spots(const std::optional<Mat3<float>>& rotation) {
     e[static_cast<std::size_t>(i)] = 1.0;
     const double l = metric_norm(e, g);
     zero = zero || l <= 0.0;
-    n[static_cast<std::size_t>(i)] = l > 0.0 ? nint(s / l) : 0;
+    n[static_cast<std::size_t>(i)] = std::max(0LL, row_count(s, l));
   }
-  const long long total = zero ? 0 : (2 * n[0] + 3) * (2 * n[1] + 3) * (2 * n[2] + 3);
+  const long long total =
+      zero ? 0 : std::min<long long>((2 * n[0] + 3) * (2 * n[1] + 3), kMaxViewPoints + 1) * (2 * n[2] + 3);
   if (count_fails(total)) return;
   reflections::Reset_Reflection_List(view.View_Reflections, static_cast<int>(total));
   view.View_Cartesian.assign(static_cast<std::size_t>(total), {});

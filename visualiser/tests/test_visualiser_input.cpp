@@ -45,6 +45,7 @@ std::vector<Input_Case> input_cases() {
        [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 0.7107f); }},
       {"WaveWithTwoNumbersRefused", kHead + "WAVE 0.7107 0.71\n", {},
        "Error reading the Wavelength (file {input}, line 4)", nullptr},
+      {"WaveOfZeroRefused", kHead + "WAVE 0\n", {}, "Error reading the Wavelength (file {input}, line 4)", nullptr},
       {"LambdaTakesFirstOfTwo", kHead + "LAMBDA 1.2 1.3\n", {}, "",
        [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 1.2f); }},
       {"DefaultsWithoutKeywords", kHead, {}, "",

@@ -263,6 +263,26 @@ TEST(VisualiserNodes, PlaneSpotsCapacityAndBasisNodes) {
                                                std::to_string(inside) + "\n");
 }
 
+// A row of almost zero length would ask for billions of nodes: the build is
+// refused with a message and the spot list stays as it was.
+TEST(VisualiserNodes, TinyRowIsRefused) {
+  auto& set = ED_Planes();
+  set.Num_Planes = 1;
+  set.Plane[0] = {1e-9f, 0.3f, 90.0f, 0.0f};
+  set.Plane[0].Active = true;
+  Spots().Num_Spots = 0;
+  ED_Plane_Nodes(set.Plane, 1, 1.0f);
+  EXPECT_TRUE(Visualiser_Job().Read_Error);
+  ASSERT_EQ(Visualiser_Messages().Errors.size(), 1u);
+  EXPECT_EQ(Visualiser_Messages().Errors[0], "Too many points for the view: increase D_MIN");
+  EXPECT_EQ(Spots().Num_Spots, 0);
+  // The section of a zero row has no node count.
+  Visualiser_Job().Cell[0] = make_cell({10, 10, 10, 90, 90, 90});
+  Plane_Section_Nodes({0, 0, 0}, {0, 1, 0}, 1.0f);
+  ASSERT_EQ(Visualiser_Messages().Errors.size(), 2u);
+  EXPECT_EQ(Visualiser_Messages().Errors[1], "Number of estimated reflections was zero!");
+}
+
 // --- Angles_To_Spots
 
 struct Angle_Case {
