@@ -91,7 +91,7 @@ outputs=(
   library/molecules/tests/data/molecules
   library/bond_valence/data library/bond_valence/bond_valence_data.cpp
   library/bond_valence/tests/data/bond_valence
-  platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv
+  platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv platform/ui/tests/data/ui
   refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
   refine/codes/tests/data/codes
   refine/scattering/tests/data/scattering/sf_reference.tsv
@@ -137,7 +137,7 @@ outputs=(
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
-          library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx refine/profiles
+          library/bond_valence/tests/data/bond_valence platform/gfx platform/gfx/tests/data/gfx platform/ui/tests/data/ui refine/profiles
           refine/codes/tests/data refine/scattering/tests/data/scattering refine/control/tests/data/control
           refine/data/tests/data/data refine/names/tests/data/names refine/reflections/tests/data/reflections
           refine/setup/tests/data/setup refine/analysis/tests/data/analysis refine/pattern/tests/data/pattern
@@ -279,6 +279,9 @@ png_checksums() {
   "$py" scripts/platform/gfx_png_checksums.py "$(find "$build_dir" -type f -name gfx_tests -perm -u+x | head -n 1)"
 }
 run png_checksums
+# The widgets' pictures: tool-bar buttons of 24 and 16 pixels and a picture
+# field's PNG (zlib), and a file that is no PNG.
+run "$py" scripts/platform/make_ui_fixtures.py
 
 # The refinement core: the codeword constraints, the instrumental profile
 # references and the Pearson VII tables.
