@@ -153,6 +153,8 @@ struct Malformed {
   int line;
 };
 
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name << ": " << m.message << ", line " << m.line; }
+
 class IrrepDatabaseMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(IrrepDatabaseMalformed, RejectsTheWholeFileNamingTheLine) {
