@@ -137,7 +137,9 @@ inline Atom_List_Type Work_Cell_Atoms;
 inline Atom_List_Type Work_Asym_Atoms;
 inline Cell_Type Work_Cell;
 
-// Everything as at program start (also the text module's error state).
+// Everything as at program start: the job, the work records, the pair
+// histogram and translations, the output unit, the processor clock and the
+// text module's error state.
 void Reset_PDF_Job();
 
 // Makes G_Obs, G_Calc, R_Values and Sigma of Npts zeros (npts < 0: the

@@ -98,6 +98,12 @@ void Reset_PDF_Job() {
   Work_Cell_Atoms = {};
   Work_Asym_Atoms = {};
   Work_Cell = {};
+  Pairs_PDF = {};
+  Lattice_Translations.clear();
+  Num_Translations = 0;
+  Last_Gauss_Size = 0;
+  New_Input_Unit = 2;
+  Set_CPU_Clock(nullptr);
   Clear_Error_PDF_Text();
 }
 

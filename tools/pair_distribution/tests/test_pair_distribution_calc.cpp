@@ -19,6 +19,7 @@
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
 #include "tools/pair_distribution/pair_distribution.h"
+#include "tools/pair_distribution/tests/test_pair_distribution_support.h"
 
 namespace test_pair_distribution_calc {
 
@@ -30,17 +31,9 @@ double g_fixed_cpu = 0.0;
 double fixed_cpu() { return g_fixed_cpu; }
 
 void reset_all() {
-  pd::Reset_PDF_Job();
-  pd::Pairs_PDF = {};
-  pd::Lattice_Translations.clear();
-  pd::Num_Translations = 0;
+  test_pair_distribution::reset_job_and_library();
   pd::Set_CPU_Clock(&fixed_cpu);
   g_fixed_cpu = 0.0;
-  tx::Reset_Units();
-  sio::Reset_Structure_IO();
-  tavelox::symmetry::Reset_Symmetry_State();
-  tavelox::cell::Reset_Cell();
-  tavelox::atoms::Reset_Atoms();
 }
 const bool kCalcReset = tavelox::test_support::register_reset(&reset_all);
 

@@ -22,6 +22,7 @@
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
 #include "tools/pair_distribution/pair_distribution.h"
+#include "tools/pair_distribution/tests/test_pair_distribution_support.h"
 
 namespace test_pair_distribution_update {
 
@@ -30,22 +31,7 @@ namespace pd = tools::pair_distribution;
 namespace tx = tavelox::textio;
 namespace sio = tavelox::structure_io;
 
-double zero_cpu() { return 0.0; }
-
-void reset_all() {
-  pd::Reset_PDF_Job();
-  pd::Pairs_PDF = {};
-  pd::Lattice_Translations.clear();
-  pd::Num_Translations = 0;
-  pd::Last_Gauss_Size = 0;
-  pd::New_Input_Unit = 2;
-  pd::Set_CPU_Clock(&zero_cpu);
-  tx::Reset_Units();
-  sio::Reset_Structure_IO();
-  tavelox::symmetry::Reset_Symmetry_State();
-  tavelox::cell::Reset_Cell();
-  tavelox::atoms::Reset_Atoms();
-}
+void reset_all() { test_pair_distribution::reset_job_and_library(); }
 const bool kUpdateReset = tavelox::test_support::register_reset(&reset_all);
 
 constexpr int kListing = 61;
