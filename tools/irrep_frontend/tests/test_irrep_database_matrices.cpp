@@ -291,6 +291,46 @@ TEST_F(IrrepDatabaseMatrices, BasisTransformationCases) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(std::abs(u[i] - v[i]), 0.0, 1e-15) << i;
 }
 
+TEST_F(IrrepDatabaseMatrices, PhaseTranslationsAddToTheTranslation) {
+  // LD1 (k = (a,0,0), not fixed) with the phase translation of its identity
+  // set to (1/2,0,0): at a = 1/4 the identity's matrix turns by 2 pi / 8.
+  std::string text = irrep_database_test::read_file(irrep_database_test::data_path("small_pir.txt"));
+  const auto start = text.find("\"LD1     \"");
+  ASSERT_NE(start, std::string::npos);
+  const auto phase = text.find("  0  0  0  1\n", text.find("   1   0   0   0   0   1", start));
+  text.replace(phase, 13, "  1  0  0  2\n");
+  ASSERT_TRUE(pir_data_read(irrep_database_test::database_dir(text))) << PIR_Error_Text;
+  const int ld1 = irrep_number("14 LD1");
+  ASSERT_TRUE(pir_data_get_irmatrix(ld1, {0.25, 0, 0}, make_op(kIdentity, {0, 0, 0, 1}), m, kNr));
+  const double h = std::sqrt(0.5);
+  EXPECT_NEAR(at(m, 0, 0), h, 1e-15);
+  EXPECT_NEAR(at(m, 0, 1), h, 1e-15);
+  EXPECT_NEAR(at(m, 1, 0), -h, 1e-15);
+  EXPECT_NEAR(at(m, 1, 1), h, 1e-15);
+  // Operator 2 keeps its zero phase: its stored matrix F = diag(1,-1).
+  Operator_Matrix op{};
+  ASSERT_TRUE(pir_data_unpack_operatormatrix(ld1, 2, op));
+  ASSERT_TRUE(pir_data_get_irmatrix(ld1, {0.25, 0, 0}, op, m, kNr));
+  EXPECT_EQ(at(m, 0, 0), 1.0);
+  EXPECT_EQ(at(m, 1, 1), -1.0);
+}
+
+TEST(IrrepDatabaseOperatorSearch, FirstListedRotationWinsAndEmptyIrrepsFail) {
+  // Irrep 1 lists the identity twice (matrices 1 and -1, the second with
+  // translation (0,0,1)); irrep 2 lists no operator.
+  const std::string text =
+      "h\nh\nh\n"
+      "1 1 \"P1\" \"GM1\" 1 1 1 1 2\n0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0\n"
+      "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n1\n1 0 0 0 0 1 0 0 0 0 1 1 0 0 0 1\n-1\n"
+      "2 1 \"P1\" \"GM1\" 1 1 1 1 0\n0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0\n";
+  ASSERT_TRUE(pir_data_read(irrep_database_test::database_dir(text))) << PIR_Error_Text;
+  std::vector<double> m(kNr * kNr);
+  ASSERT_TRUE(pir_data_get_irmatrix(1, kTestParameters, make_op(kIdentity, {0, 0, 1, 1}), m, kNr));
+  EXPECT_EQ(at(m, 0, 0), 1.0);
+  EXPECT_FALSE(pir_data_get_irmatrix(2, kTestParameters, make_op(kIdentity, {0, 0, 0, 1}), m, kNr));
+  EXPECT_EQ(PIR_Error_Text, "Error in irr_data_unpack_irmatrix_pointoperator: invalid value of opnumber");
+}
+
 TEST(IrrepDatabaseRational, ReductionsAndSums) {
   struct Case {
     std::array<int, 4> in, out;
