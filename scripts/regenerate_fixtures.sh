@@ -132,7 +132,7 @@ outputs=(
   optimise/refcodes/tests/data/refcodes/refcodes_sites.tsv optimise/refcodes/tests/data/refcodes/refcodes_operators.tsv
   optimise/refcodes/tests/data/refcodes/refcodes_cell_constraints.tsv
   optimise/refcodes/tests/data/refcodes/refcodes_spherical_moments.tsv
-  plot/profile_tools/tests/data/profile_tools
+  plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost
   tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
 )
 # Folders a generator writes into: a file that appears there is reported too.
@@ -148,7 +148,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/propagation_vectors/tests/data/propagation_vectors densmap/tests/data/densmap
           tools/pair_distribution/tests/data/pair_distribution laminex/input/tests/data/laminex
           reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes
-          plot/profile_tools/tests/data/profile_tools tools/magnetic_cif/tests/data/magnetic_cif
+          plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost tools/magnetic_cif/tests/data/magnetic_cif
           tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
@@ -500,6 +500,9 @@ run "$py" scripts/refcodes/refcodes_sites.py
 run "$py" scripts/refcodes/refcodes_operators.py
 run "$py" scripts/refcodes/refcodes_cell_constraints.py
 run "$py" scripts/refcodes/refcodes_spherical_moments.py
+# The optimiser's cost functions: structure factors, merged observations,
+# restraints and profiles of its tests (cctbx, gemmi, numpy).
+run "$py" scripts/cost/make_cost_references.py optimise/cost/tests/data/cost
 # The plotting program's profile readers: profile, column, pair and
 # pair-distribution files written from the layouts (numpy).
 run "$py" scripts/profile_tools/write_profile_fixtures.py
