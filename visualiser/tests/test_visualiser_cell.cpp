@@ -163,6 +163,44 @@ TEST(VisualiserCellFromSpotsEdges, TooFewSpotsFindNothing) {
   EXPECT_EQ(job.Cell[0], before);
 }
 
+// The counts the listing gives for small spot sets: vectors from 0.008 on,
+// and directions within 5 degrees grouped (the last vector opens none).
+struct Count_Case {
+  std::string name;
+  std::vector<V> spots;
+  std::string line;  // the listing line that must appear
+  friend void PrintTo(const Count_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+V at_angle(double len, double deg) { return {len * std::cos(deg * kPi / 180), len * std::sin(deg * kPi / 180), 0.0}; }
+
+class VisualiserCellCounts : public ::testing::TestWithParam<Count_Case> {};
+
+TEST_P(VisualiserCellCounts, ListingCounts) {
+  install_spots(GetParam().spots);
+  Visualiser_Job().D_Min = 1.0f;
+  bool found = true;
+  Determine_Cell_From_Spots(found);
+  EXPECT_FALSE(found);
+  EXPECT_NE(Visualiser_Messages().Listing.find(GetParam().line), std::string::npos) << Visualiser_Messages().Listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Small, VisualiserCellCounts,
+    ::testing::Values(
+        Count_Case{"LengthAtLimitTaken", {{0.008, 0, 0}}, " => Number of spot + inter-spot vectors:      1"},
+        Count_Case{"LengthBelowLimitLeft", {{0.0079, 0, 0}}, " => Number of spot + inter-spot vectors:      0"},
+        // A, B 0.05 long (their difference below 0.008), C far above: the
+        // vectors A, B, C, A-C, B-C, of which A-C and B-C are near parallel
+        // (one direction; B-C, the last, opens none).
+        Count_Case{"FourPointNineDegreesOneDirection",
+                   {at_angle(0.05, 0), at_angle(0.05, 4.9), {0, 0, 0.2}},
+                   " => There are      3 non-parallel vectors"},
+        Count_Case{"FiveDegreesTwoDirections",
+                   {at_angle(0.05, 0), at_angle(0.05, 5.0), {0, 0, 0.2}},
+                   " => There are      4 non-parallel vectors"}),
+    [](const ::testing::TestParamInfo<Count_Case>& i) { return i.param.name; });
+
 // Electron-diffraction planes through the common row c* of the C-centred
 // cell: the planes' basis nodes get indices whose lengths and angle in the
 // found cell are the planes' own, and the zone axis is H1 x H2 reduced.
