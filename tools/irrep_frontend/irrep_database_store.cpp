@@ -135,16 +135,18 @@ class Loader {
     for (int i = 0; i < 3; ++i) in_.skip_line();
     for (;;) {
       std::array<std::string_view, 9> h;
+      std::array<int, 9> v{};
       int got = 0;
-      const int header_line = in_.line();
-      while (got < 9 && in_.next(h[static_cast<std::size_t>(got)])) ++got;
+      int header_line = 0;
+      while (got < 9 && in_.next(h[static_cast<std::size_t>(got)])) {
+        if (got == 0) header_line = in_.line();
+        // A header that does not read as numbers ends the table, as the file's end does.
+        if (got != 2 && got != 3 && !to_int(h[static_cast<std::size_t>(got)], v[static_cast<std::size_t>(got)]))
+          return true;
+        ++got;
+      }
       if (got == 0) return true;
       if (got < 9) return error("Error in pir_data_read: truncated record header", header_line);
-      std::array<int, 9> v{};
-      for (int i : {0, 1, 4, 5, 6, 7, 8}) {
-        // A header that does not read as numbers ends the table, as the file's end does.
-        if (!to_int(h[static_cast<std::size_t>(i)], v[static_cast<std::size_t>(i)])) return true;
-      }
       in_.skip_line();
       if (!record(v, h[2], h[3], header_line)) return false;
     }

@@ -147,6 +147,33 @@ TEST(IrrepDatabaseStore, InstallationDirectoryComesFromTheEnvironment) {
   EXPECT_FALSE(pir_data_installation_directory().has_value());
 }
 
+TEST(IrrepDatabaseStore, FreeFormatGroupsMayWrapAndEndInRemarks) {
+  // A header over two lines, commas as separators, single quotes, and remarks
+  // after the last value of a group; a header that does not read as numbers ends the table.
+  const std::string text =
+      "h\nh\nh\n"
+      "7 1 'P1' \"GM1\"\n 1, 1, 1 1 1  remark\n"
+      "0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 remark\n"
+      "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0\n1 remark\n0.99995 remark\n"
+      "end of table\n";
+  ASSERT_TRUE(pir_data_read(database_dir(text))) << PIR_Error_Text;
+  const Irrep_Record& r = pir_store().irreps[6];
+  EXPECT_EQ(r.space_group_symbol, "P1        ");
+  EXPECT_EQ(r.irrep_label, "GM1     ");
+  EXPECT_EQ(r.dimension, 1);
+  EXPECT_EQ(r.operator_count, 1);
+  EXPECT_EQ(r.k_position, 1);
+  EXPECT_EQ(r.operators[0].operator_position, 1);
+  EXPECT_EQ(r.operators[0].matrix_position, 1);
+  EXPECT_EQ(pir_store().operator_pool[15], 1);
+  EXPECT_EQ(pir_store().code_pool[0], 2);  // 0.99995 is within 0.0001 of 1
+  // A header cut off by the end of the file is a truncated record.
+  const std::string dir = database_dir("h\nh\nh\n\n  7 1 'P1' 'GM1' 1\n");
+  EXPECT_FALSE(pir_data_read(dir));
+  EXPECT_EQ(PIR_Error_Text, "Error in pir_data_read: truncated record header (file " + dir + "PIR_data.txt, line 5)");
+  EXPECT_TRUE(store_empty());
+}
+
 struct Malformed {
   const char* name;
   const char* message;
