@@ -129,6 +129,15 @@ TEST_P(VisualiserCellFromSpots, FindsCctbxNiggliCellAndBravaisType) {
   const auto& best = cells.front();
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(best.Niggli[static_cast<std::size_t>(i)], niggli[static_cast<std::size_t>(i)], c.length_tol) << i;
   for (int i = 3; i < 6; ++i) EXPECT_NEAR(best.Niggli[static_cast<std::size_t>(i)], niggli[static_cast<std::size_t>(i)], c.angle_tol) << i;
+  // The conventional cell is the generating one, a and c in either order
+  // (both settings of the unique axis b).
+  const auto& cv = best.Conventional;
+  EXPECT_NEAR(std::min(cv[0], cv[2]), std::min(cell_p[0], cell_p[2]), 2 * c.length_tol);
+  EXPECT_NEAR(std::max(cv[0], cv[2]), std::max(cell_p[0], cell_p[2]), 2 * c.length_tol);
+  EXPECT_NEAR(cv[1], cell_p[1], 2 * c.length_tol);
+  EXPECT_NEAR(cv[4], cell_p[4], 2 * c.angle_tol);
+  EXPECT_NEAR(cv[3], 90.0, 2 * c.angle_tol);
+  EXPECT_NEAR(cv[5], 90.0, 2 * c.angle_tol);
   // Bravais type mC: a centred monoclinic cell (C or I setting).
   EXPECT_EQ(best.Cell_Type_Text.rfind("Monoclinic", 0), 0u) << best.Cell_Type_Text;
   EXPECT_NE(best.Cell_Type_Text.find("centred"), std::string::npos) << best.Cell_Type_Text;
