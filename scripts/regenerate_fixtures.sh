@@ -93,6 +93,7 @@ outputs=(
   library/bond_valence/tests/data/bond_valence
   platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv platform/ui/tests/data/ui
   refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
+  refine/job/job_slots.h
   refine/codes/tests/data/codes
   refine/scattering/tests/data/scattering/sf_reference.tsv
   refine/scattering/tests/data/scattering/sf_crystal_reference.tsv
@@ -287,6 +288,9 @@ run "$py" scripts/platform/make_ui_fixtures.py
 # references and the Pearson VII tables.
 run "$py" scripts/codes/codes_fixtures.py
 run "$py" scripts/refine/profiles_reference.py
+# The refinement job's slot catalogue: its named constants and rows from the
+# table of slots (scripts/job/job_slots.tsv).
+run "$py" scripts/job/job_slots_generate.py
 run "$py" scripts/profiles/profiles_pearson_tables.py
 run "$py" scripts/profiles/profiles_shape_reference.py
 run "$py" scripts/profiles/profiles_broadening_reference.py
