@@ -94,6 +94,7 @@ outputs=(
   platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv platform/ui/tests/data/ui
   refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
   refine/job/job_slots.h
+  platform/gl/tests/data/gl platform/plot/tests/data/plot platform/gfx/fuzz/corpus/gfx_png
   refine/codes/tests/data/codes
   refine/scattering/tests/data/scattering/sf_reference.tsv
   refine/scattering/tests/data/scattering/sf_crystal_reference.tsv
@@ -280,6 +281,14 @@ png_checksums() {
   "$py" scripts/platform/gfx_png_checksums.py "$(find "$build_dir" -type f -name gfx_tests -perm -u+x | head -n 1)"
 }
 run png_checksums
+# The 3-D layer's and the contour and chart graphics' golden rasters and
+# call list from the built test programs, and the PNG reader's seeds
+# (ghostscript): look at every raster before committing it.
+gl_rasters() {
+  build gl_tests plot_tests || return 1
+  bash scripts/platform_gl/golden_rasters.sh "$build_dir"
+}
+run gl_rasters
 # The widgets' pictures: tool-bar buttons of 24 and 16 pixels and a picture
 # field's PNG (zlib), and a file that is no PNG.
 run "$py" scripts/platform/make_ui_fixtures.py
