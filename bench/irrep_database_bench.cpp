@@ -51,14 +51,23 @@ std::string full_size_table() {
   return t;
 }
 
-const std::string& table_dir() {
-  static const std::string dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("irrep_database_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    std::ofstream(d / "PIR_data.txt", std::ios::binary) << full_size_table();
-    return d.string() + "/";
-  }();
-  return dir;
+// The generated table's folder, removed at exit.
+struct Table_Dir {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("irrep_database_bench_" + std::to_string(::getpid()));
+  Table_Dir() {
+    std::filesystem::create_directories(path);
+    std::ofstream(path / "PIR_data.txt", std::ios::binary) << full_size_table();
+  }
+  ~Table_Dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+std::string table_dir() {
+  static const Table_Dir dir;
+  return dir.path.string() + "/";
 }
 
 double resident_mib() {
@@ -76,7 +85,7 @@ double resident_mib() {
 }
 
 void BM_LoadFullSizeDatabase(benchmark::State& state) {
-  const std::string& dir = table_dir();
+  const std::string dir = table_dir();
   const auto bytes = std::filesystem::file_size(dir + "PIR_data.txt");
   for (auto _ : state) {
     const bool ok = pir_data_read(dir);

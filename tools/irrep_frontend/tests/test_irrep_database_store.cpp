@@ -242,6 +242,7 @@ TEST(IrrepDatabaseStore, PoolsThatOverflowRejectTheFile) {
     EXPECT_TRUE(store_empty());
     ASSERT_TRUE(pir_data_read(database_dir(filling_records(c.records - 1, c.dim)))) << PIR_Error_Text;
   }
+  std::filesystem::remove_all(scratch_dir());  // the tables are large
 }
 
 TEST(IrrepDatabaseTables, SymbolsMatchTheReferenceShortNames) {
