@@ -1,5 +1,5 @@
 // Writes refine/names/tests/data/names/sweep_names.tsv: the names that the
-// builders give over the sweep of refine/names/tests/names_sweep.h. Run once
+// builders give over the sweep of refine/names/tests/test_names_sweep.h. Run once
 // with the builders of the commit before the slot catalogue (the names must
 // stay the same):
 //   git show cc3228c:refine/names/names_builders.cpp > /tmp/old_builders.cpp
@@ -10,7 +10,7 @@
 
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
-#include "refine/names/tests/names_sweep.h"
+#include "refine/names/tests/test_names_sweep.h"
 
 int main() {
   refine::job::Reset_Job();

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "refine/names/tests/names_sweep.h"
+#include "refine/names/tests/test_names_sweep.h"
 #include "refine/names/tests/test_names_support.h"
 
 namespace refine::names::test {

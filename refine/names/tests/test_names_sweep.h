@@ -4,8 +4,8 @@
 // name", for the listing that scripts/job/names_reference.cpp wrote once
 // from the builders before they read the slot catalogue. Only the names
 // that differ from the area's first configuration are listed for the others.
-#ifndef REFINE_NAMES_TESTS_NAMES_SWEEP_H
-#define REFINE_NAMES_TESTS_NAMES_SWEEP_H
+#ifndef REFINE_NAMES_TESTS_TEST_NAMES_SWEEP_H
+#define REFINE_NAMES_TESTS_TEST_NAMES_SWEEP_H
 
 #include <array>
 #include <functional>
