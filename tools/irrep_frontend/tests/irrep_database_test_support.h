@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "irrep_frontend/irrep_database.h"
 #include "testing/test_support_resets.h"
@@ -37,6 +39,19 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
   f << text;
 }
 
+// The scratch folders of this process, removed when it ends.
+struct Scratch_Folders {
+  std::vector<std::filesystem::path> paths;
+  ~Scratch_Folders() {
+    std::error_code ec;
+    for (const auto& p : paths) std::filesystem::remove_all(p, ec);
+  }
+};
+inline Scratch_Folders& scratch_folders() {
+  static Scratch_Folders folders;
+  return folders;
+}
+
 // A fresh folder for the running test case (its own per process and name).
 inline std::filesystem::path scratch_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -47,6 +62,7 @@ inline std::filesystem::path scratch_dir() {
   const auto dir = std::filesystem::temp_directory_path() / ("irrep_db_" + std::to_string(::getpid()) + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  scratch_folders().paths.push_back(dir);
   return dir;
 }
 
