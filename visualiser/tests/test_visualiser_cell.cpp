@@ -274,8 +274,7 @@ TEST(VisualiserCellFromSpotsEdges, PlanesGetBasisIndicesAndZoneAxes) {
   }
 }
 
-// Zone axis example: (1,0,0) and (0,2,0) give [001] once the factor 2 is gone.
-TEST(VisualiserCellFromSpotsEdges, ZoneAxisOfExampleBasis) {
+TEST(VisualiserCellFromSpotsEdges, SinglePlaneFindsNoCell) {
   auto& set = ED_Planes();
   set.Num_Planes = 1;
   set.Plane[0] = {0.1f, 0.2f, 90.0f, 0.0f};
@@ -284,11 +283,42 @@ TEST(VisualiserCellFromSpotsEdges, ZoneAxisOfExampleBasis) {
   job.ED_Planes_Loaded = true;
   job.D_Min = 1.0f;
   ED_Plane_Nodes(set.Plane, 1, 1.0f);
-  // A single plane spans no cell; the plane keeps its indices.
   bool found = true;
   Determine_Cell_From_Spots(found);
   EXPECT_FALSE(found);
   EXPECT_EQ(set.Zone_Axis[0], (Vec3<int>{0, 0, 0}));
+}
+
+// Two planes of the orthorhombic lattice a* 0.2, b* 0.125, c* 0.1: the
+// (u1 = c*, u2 = 2 b*) plane has basis indices (0 0 1) and (0 2 0) up to
+// signs, and its zone axis is [100] once the common factor 2 is removed; a
+// plane whose (0,1) node lies outside the view box keeps its indices.
+TEST(VisualiserCellFromSpotsEdges, ZoneAxisLosesCommonFactor) {
+  auto& set = ED_Planes();
+  // In the order of the sort by |u2| (all |u1| equal).
+  set.Num_Planes = 4;
+  set.Plane[0] = {0.1f, 0.125f, 90.0f, 0.0f};  // c*, b*
+  set.Plane[1] = {0.1f, 0.2f, 90.0f, 90.0f};   // c*, a*
+  set.Plane[2] = {0.1f, 0.25f, 90.0f, 0.0f};   // c*, 2 b*
+  set.Plane[3] = {0.1f, 0.9f, 90.0f, 45.0f};   // its (0,1) node outside the box
+  set.Plane[3].H1 = {7, 7, 7};
+  for (int i = 0; i < 4; ++i) set.Plane[static_cast<std::size_t>(i)].Active = true;
+  auto& job = Visualiser_Job();
+  job.ED_Planes_Loaded = true;
+  job.D_Min = 1.0f;
+  job.Box_Min = {-0.5f, -0.5f, -0.5f};
+  job.Box_Max = {0.5f, 0.5f, 0.5f};
+  ED_Plane_Nodes(set.Plane, 3, 1.0f);
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  ASSERT_TRUE(found) << Visualiser_Messages().Listing;
+  const auto& p = set.Plane[2];
+  auto abs3 = [](const Vec3<int>& v) { return Vec3<int>{std::abs(v[0]), std::abs(v[1]), std::abs(v[2])}; };
+  EXPECT_EQ(abs3(p.H1), (Vec3<int>{0, 0, 1}));
+  EXPECT_EQ(abs3(p.H2), (Vec3<int>{0, 2, 0}));
+  EXPECT_EQ(abs3(set.Zone_Axis[2]), (Vec3<int>{1, 0, 0}));
+  EXPECT_EQ(set.Plane[3].H1, (Vec3<int>{7, 7, 7}));
+  EXPECT_NE(Visualiser_Messages().Listing.find("  Reciprocal plane #  3  basis indices: ("), std::string::npos);
 }
 
 // Three measured vectors of a primitive cubic cell (a* = 0.2) indexed

@@ -113,6 +113,13 @@ std::vector<Input_Case> input_cases() {
          EXPECT_EQ(j.Diffractometer_Geometry, 5);
          EXPECT_EQ(ED_Planes().Num_Planes, 2);
          EXPECT_FLOAT_EQ(ED_Planes().Plane[0].U1_Length, 0.1f);
+         const std::string& listing = Visualiser_Messages().Listing;
+         EXPECT_NE(listing.find(" => List of processed Electron Diffraction reciprocal experimental planes\n"
+                                "   u1-Module    u2-Module (u1^u2)Angle    Ref.Angle    Cent.Type\n"
+                                "       0.1000       0.2500      70.0000      20.0000          P\n"
+                                "       0.3000       0.2000      80.0000       0.0000          P\n"),
+                   std::string::npos)
+             << listing;
        }},
       {"MissingPlanesFile", kHead + "ELDFIL {dir}/none.eld\n", {},
        "Electron diffraction file not found. Please check it! (file {input}, line 4)", nullptr},
