@@ -136,6 +136,7 @@ outputs=(
   optimise/refcodes/tests/data/refcodes/refcodes_spherical_moments.tsv
   plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost
   tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
+  tools/irrep_frontend/tests/data/irrep_database
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -151,7 +152,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/pair_distribution/tests/data/pair_distribution laminex/input/tests/data/laminex
           reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes
           plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost tools/magnetic_cif/tests/data/magnetic_cif
-          tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif)
+          tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif
+          tools/irrep_frontend/tests/data/irrep_database)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -519,6 +521,10 @@ run "$py" scripts/cost/make_cost_references.py optimise/cost/tests/data/cost
 # The plotting program's profile readers: profile, column, pair and
 # pair-distribution files written from the layouts (numpy).
 run "$py" scripts/profile_tools/write_profile_fixtures.py
+# The database of irreducible representations: small tables of checked
+# representations and malformed files (numpy), and the short symbols (gemmi).
+run "$py" scripts/irrep_database/make_pir_fixtures.py
+run "$py" scripts/irrep_database/make_symbol_reference.py
 # The magnetic-CIF conversion: magnetic CIF files of 86 groups with their
 # operators and orbit sizes (spglib's database, gemmi) and the example file.
 run "$py" scripts/magnetic_cif/make_mcif_references.py
