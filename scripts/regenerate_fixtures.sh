@@ -136,7 +136,7 @@ outputs=(
   optimise/refcodes/tests/data/refcodes/refcodes_spherical_moments.tsv
   plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost
   tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
-  tools/irrep_frontend/tests/data/irrep_database
+  tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -153,7 +153,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes
           plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost tools/magnetic_cif/tests/data/magnetic_cif
           tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif
-          tools/irrep_frontend/tests/data/irrep_database)
+          tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -521,6 +521,9 @@ run "$py" scripts/cost/make_cost_references.py optimise/cost/tests/data/cost
 # The plotting program's profile readers: profile, column, pair and
 # pair-distribution files written from the layouts (numpy).
 run "$py" scripts/profile_tools/write_profile_fixtures.py
+# The visualiser's job: reciprocal metrics, layer counts and a Niggli cell
+# with its Bravais type (cctbx).
+run "$py" scripts/visualiser/make_visualiser_reference.py
 # The database of irreducible representations: small tables of checked
 # representations and malformed files (numpy), and the short symbols (gemmi).
 run "$py" scripts/irrep_database/make_pir_fixtures.py
