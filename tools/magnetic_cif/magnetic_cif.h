@@ -5,12 +5,13 @@
 // loops, reduction of the operator list, building of cell, operators,
 // representations, propagation vectors, atoms, moments and constraints), the
 // control-file template writer with the magnetic form-factor code, and the
-// program's main routine.
+// program's main routine; Shubnikov groups from their symbols and their report.
 #ifndef TOOLS_MAGNETIC_CIF_MAGNETIC_CIF_H
 #define TOOLS_MAGNETIC_CIF_MAGNETIC_CIF_H
 
 #include <array>
 #include <complex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -184,6 +185,33 @@ void Set_Magnetic_Console(std::ostream* out) noexcept;
 
 // The whole state of the module between calls: error state and console.
 void Reset_Magnetic_Cif_State() noexcept;
+
+// ---------------------------------------------------------------------------
+// Shubnikov groups
+// ---------------------------------------------------------------------------
+
+inline constexpr int kMaxShubnikovOps = 192;
+
+// A Shubnikov group: its symbol, the space group of the same operators and a
+// time-inversion sign per operator of Space_Group (+1 or -1).
+struct Shubnikov_Group_Type {
+  FixedText<30> Shubnikov_Symbol;
+  tavelox::symmetry::SpaceGroup_Type Space_Group;
+  std::array<int, kMaxShubnikovOps> Time_Inversion{};
+};
+
+// The group of a Shubnikov symbol such as "P 21'/c" or "P 4'/m m' m". The
+// primed and unprimed elements of the symbol fix the signs of the operators
+// that carry them; every other operator gets the product of the signs of its
+// factors. A marking that no sign function of the group can carry, or a
+// primed element the group lacks, sets Magnetic_Error with the symbol in the
+// message; a symbol Set_SpaceGroup cannot read leaves Symmetry_Error. s
+// returns to its default image either way.
+void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magnetic_Symmetry_Type& s);
+
+// The text report "Information on Space Group:" of the group, with the
+// Shubnikov symbol first, on a unit (standard output when absent).
+void Write_Shubnikov_Group_Info(const Shubnikov_Group_Type& g, std::optional<int> unit = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Reduction of the operator list
