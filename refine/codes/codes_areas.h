@@ -84,8 +84,6 @@ Codes_Areas& Areas() noexcept;
 inline Phase_Codes_Areas& Phase_Areas(int phase) noexcept {
   return Areas().Phases[static_cast<std::size_t>(phase - 1)];
 }
-// To go: job::Global_Slot(pattern, slot) is the accessor.
-inline Parameter_Slot& Global_Slot(int pattern, int slot) noexcept { return job::Global_Slot(pattern, slot); }
 inline Parameter_Slot& Laue_Absorption_Slot(int pattern, int slot) noexcept {
   return Areas().Laue_Absorption[static_cast<std::size_t>(pattern - 1) * kLaueAbsorptionSlots +
                                  static_cast<std::size_t>(slot - 1)];

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference values of the search module's vector helpers (numpy).
 
-Prints the C++ initialisers pasted into refine/search/tests/test_search_vectors.cpp.
+Prints the C++ initialisers pasted into refine/viewer/tests/test_viewer_vectors.cpp.
 Run once: /usr/bin/python3 scripts/search/gen_vector_cases.py
 """
 import numpy as np

@@ -52,7 +52,7 @@ void prepare(const Profile_Case& c, int n = 1, int npatt = 1) {
   pc.Excl_High[0] = 12.0f;
   pc.Dtt1_Eff = 2.0f;
   job::Resolution(n).Zero_i = 0.5f;
-  codes::Global_Slot(n, 1).Value = 0.05f;
+  job::Global_Slot(n, 1).Value = 0.05f;
   auto& st = cycle::Pattern_Statistics(n);
   st.All.Rp = 12.3456f;
   st.All.Rwp = 14.1f;

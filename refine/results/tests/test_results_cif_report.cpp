@@ -148,7 +148,7 @@ void prepare(const Report_Case& c) {
     pc.Thmax = 120.0f;
     jb.Sizes.NPTS[static_cast<std::size_t>(p - 1)] = 5501;
     job::Resolution(p).TwoThetaBank = 145.0f;
-    codes::Global_Slot(p, 1).Value = 0.05f;
+    job::Global_Slot(p, 1).Value = 0.05f;
     auto& st = cycle::Pattern_Statistics(p);
     st.All.Rp = 12.3456f + static_cast<float>(p);
     st.All.Rwp = 15.5f;

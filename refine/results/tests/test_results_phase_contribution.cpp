@@ -116,8 +116,8 @@ TEST_F(Phase_Contribution_Test, OtherIprAddsTheBackground) {
 }
 
 TEST_F(Phase_Contribution_Test, AbscissaeTakeSySinTimesSinTwoTheta) {
-  codes::Global_Slot(1, 1).Value = 0.02f;
-  codes::Global_Slot(1, 3).Value = -0.3f;
+  job::Global_Slot(1, 1).Value = 0.02f;
+  job::Global_Slot(1, 3).Value = -0.3f;
   ASSERT_TRUE(Write_Phase_Contribution_File(1, 1));
   const auto p = pairs("mix1.sub");
   const auto& a = job::Job().Arrays;
@@ -137,7 +137,7 @@ TEST_F(Phase_Contribution_Test, AbscissaeTakeSySinTimesSinTwoTheta) {
 TEST_F(Phase_Contribution_Test, ConstantStepCountsTenPerLine) {
   auto& p = job::Pattern(1);
   p.Const_Step = 1;
-  codes::Global_Slot(1, 1).Value = 0.1f;
+  job::Global_Slot(1, 1).Value = 0.1f;
   p.Ipr = 0;
   ASSERT_TRUE(Write_Phase_Contribution_File(1, 1));
   const auto lines = files_test::split_lines(read_file("mix1.sub"));

@@ -102,8 +102,8 @@ TEST_F(Contribution_Test, ConstantWavelengthShareIsTheGaussianTimesItsFactors) {
 }
 
 TEST_F(Contribution_Test, ZeroAndDisplacementMoveTheCentre) {
-  codes::Global_Slot(1, 1).Value = 0.05f;   // zero
-  codes::Global_Slot(1, 3).Value = -0.2f;   // SySin: x sin 2theta
+  job::Global_Slot(1, 1).Value = 0.05f;   // zero
+  job::Global_Slot(1, 3).Value = -0.2f;   // SySin: x sin 2theta
   const float tt = 12.01f;
   const float centre = tt + 0.05f - 0.2f * std::sin(tt * 0.017453292f);
   EXPECT_NEAR(Reflection_Peak_Centre(3, 1), centre, 1e-5f);
@@ -140,8 +140,8 @@ TEST_P(Tof_Contribution_Test, KernelOfTheFunction) {
   auto& p = job::Pattern(1);
   p.Uni = 1;
   p.Dtt2_Eff = -1.5f;
-  codes::Global_Slot(1, 1).Value = 3.0f;
-  codes::Global_Slot(1, 9).Value = 1.6f;
+  job::Global_Slot(1, 1).Value = 3.0f;
+  job::Global_Slot(1, 9).Value = 1.6f;
   job::Resolution(1).Zero_i = 1.0f;
   job::Phase_Pattern(2, 1).Npr = npr;
   job::Job().Phase_Parameters.slot(2, 1, 37).Value = 300.0f;

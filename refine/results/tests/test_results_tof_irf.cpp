@@ -27,8 +27,8 @@ TEST(TOF_Irf_Test, BankHeaderOfPatternsThreeAndTwelve) {
   p3.Thmax = 20000.0f;
   p3.Dtt1_Eff = 6200.5f;
   p3.Dtt2_Eff = -1.25f;
-  codes::Global_Slot(3, 1).Value = 12.3f;
-  codes::Global_Slot(3, 9).Value = 145.0f;
+  job::Global_Slot(3, 1).Value = 12.3f;
+  job::Global_Slot(3, 9).Value = 145.0f;
   ASSERT_EQ(tx::open_unit_capture(kUnit), 0);
   Write_TOF_Irf_Bank_Header(kUnit, 3);
   Write_TOF_Irf_Bank_Header(kUnit, 12);
@@ -114,8 +114,8 @@ TEST_F(TOF_Irf_File_Test, ReadsBackThroughTheResolutionReader) {
   p.Thmax = 18000.0f;
   p.Dtt1_Eff = 7100.25f;
   p.Dtt2_Eff = -2.5f;
-  codes::Global_Slot(1, 1).Value = -3.75f;
-  codes::Global_Slot(1, 9).Value = 90.0f;
+  job::Global_Slot(1, 1).Value = -3.75f;
+  job::Global_Slot(1, 9).Value = 90.0f;
   job::Phase_Pattern(1, 1).Npr = 9;
   auto& a = job::Job().Arrays;
   const float d[3] = {1.1f, 1.6f, 2.3f};

@@ -168,7 +168,7 @@ TEST_F(Plot_Picture, TicksOfEachPhaseAtTheirLevelsWithTheZeroShift) {
   j.Control.Nph = 2;
   j.Patterns[0].Plot_Xmin = 10.0f;
   j.Patterns[0].Plot_Xmax = 20.0f;
-  codes::Global_Slot(1, 1).Value = 0.5f;  // Zero
+  job::Global_Slot(1, 1).Value = 0.5f;  // Zero
   auto& a = j.Arrays;
   // Reflections at 12 (phase 1), 16 (phase 2), 18 (phase 9, stored as -1)
   // and one at the plot's left limit, which gets no tick.
