@@ -87,11 +87,20 @@ bool set_code(tio::FixedText<N>& field, std::string_view value, std::string_view
   return true;
 }
 
+// Where a code's extension starts: its last "." when that stands in the file
+// name, not in a folder ("dir.old/job" has none).
+std::size_t extension_dot(const std::string& code) {
+  const std::size_t dot = code.rfind('.');
+  const std::size_t sep = code.find_last_of("/\\");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string::npos;
+  return dot;
+}
+
 // The data-file code of pattern 1 and its extension from the last ".".
 bool split_data_code(std::string code) {
   auto& files = job::Job().Files;
   std::string extension;
-  const std::size_t dot = code.rfind('.');
+  const std::size_t dot = extension_dot(code);
   if (dot != std::string::npos) {
     extension = code.substr(dot);
     code.resize(dot);
@@ -110,8 +119,13 @@ bool parse_command_line(bool& end_prompt) {
   take_word(line, control, !line.empty() && line[0] == '"');
   std::string data;
   take_word(line, data, !line.empty() && line[0] == '"');
-  const std::size_t dot = control.rfind('.');
+  const std::size_t dot = extension_dot(control);
   if (dot != std::string::npos) control.resize(dot);
+  // 'zt2k .vmf' or an argument of quotes alone names no job.
+  if (tio::is_blank(control)) {
+    Refuse(" Usage: zt2k code [data-file] [log-name | lprompt], or zt2k seq ... for the sequential mode");
+    return false;
+  }
   if (!set_code(files.Control_Code, control, "control-file code")) return false;
   if (tio::is_blank(data)) {
     files.Data_File_Names[0] = files.Control_Code.view();

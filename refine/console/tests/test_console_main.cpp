@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "  ==> Please press <Enter> to finish ...   => END", {}, "", "after"},
         Main_Case{"LpromptInCapitalsIsALogName", {"abc", "abc", "LPROMPT"}, "kept\n", {{"abc", "abc", ""}}, 0,
                   "    Zenthrop log-output in file: LPROMPT.log", {}, "LPROMPT.log", "kept"},
+        // A "." in a folder name is no extension.
+        Main_Case{"DotsInFolderNames", {"dir.old/abc", "scans.v2/d1"}, "", {{"dir.old/abc", "scans.v2/d1", ""}}, 0,
+                  kEnd, {}, "", "<end>"},
         Main_Case{"QuotedCodeWithBlank", {"my dir/abc.vmf", "data.dat"}, "", {{"my dir/abc", "data", ".dat"}}, 0,
                   kEnd, {}, "", "<end>"},
         // A quoted data code leaves the control code alone.
@@ -182,6 +185,9 @@ TEST_F(Console_Test, TooLongArgumentsAndCodesAreRefusedNotCut) {
       {"CommandLine", {code300}, "", " =>  The command line is longer than 256 characters: "},
       {"Extension", {"abc", "data.toolong"}, "", " =>  The data-file extension is longer than 6 characters: .toolong"},
       {"TypedCode", {}, code600 + "\n", " =>  The control-file code is longer than 512 characters: "},
+      // No code at all: the usage line, and no job with a blank code.
+      {"ExtensionAlone", {".vmf"}, "", " =>  Usage: zt2k code [data-file] [log-name | lprompt]"},
+      {"QuotesAlone", {"\"\""}, "", " =>  Usage: zt2k code [data-file] [log-name | lprompt]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
