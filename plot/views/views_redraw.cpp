@@ -1,0 +1,232 @@
+// Redraw and repaint of the main plot, the marks of the calculation tools
+// drawn over the copied picture, the title screen, and the hard copy of the
+// plot with the program's signature.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "foundations/core_version.h"
+#include "platform/gfx/gfx_kit.h"
+#include "plot/views/views_state.h"
+
+namespace plot::views {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+gfx::Colour col(int c) { return static_cast<gfx::Colour>(c) & 0xFFFFFFu; }
+
+void graph_units(gfx::Canvas& c, double xmin, double xmax, double ymin, double ymax) {
+  c.set_area({static_cast<float>(Graph_Frame::Left), static_cast<float>(Graph_Frame::Bottom),
+              static_cast<float>(Graph_Frame::Right), static_cast<float>(Graph_Frame::Top)});
+  if (!c.set_units({xmin, ymin, xmax, ymax})) c.set_units({0, 0, 1, 1});
+  c.set_clip_to_area(true);
+}
+
+void frame_units(gfx::Canvas& c) {
+  c.set_clip_to_area(false);
+  c.set_area({0.0f, 0.0f, 1.0f, 1.0f});
+  c.set_units({0.0, 0.0, Graph_Frame::Width, Graph_Frame::Height});
+}
+
+// A filled ellipse of x radius r and y radius 0.75 r measured in the frame's
+// proportions, as a polygon.
+void filled_ellipse(gfx::Canvas& c, double x, double y, double r) {
+  const gfx::Units u = c.units();
+  const gfx::Area a = c.area();
+  // The y radius in y units that looks 0.75 of r on the picture.
+  const double px_per_x = (a.x2 - a.x1) * Graph_Frame::Width / (u.x2 - u.x1);
+  const double px_per_y = (a.y2 - a.y1) * Graph_Frame::Height / (u.y2 - u.y1);
+  const double ry = 0.75 * r * px_per_x / px_per_y;
+  std::array<double, 24> xs{}, ys{};
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const double t = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(xs.size());
+    xs[i] = x + r * std::cos(t);
+    ys[i] = y + ry * std::sin(t);
+  }
+  c.set_fill(gfx::FillStyle::Solid);
+  c.polygon(xs, ys);
+  c.set_fill(gfx::FillStyle::Outline);
+}
+
+void target_disc(gfx::Canvas& c, double x, double y, double r) {
+  c.set_colour(col(colour_of(128, 128, 0)));
+  filled_ellipse(c, x, y, 1.2 * r);
+  c.set_colour(col(colour_of(0, 0, 200)));
+  filled_ellipse(c, x, y, r);
+}
+
+void draw_marks_on(gfx::Canvas& c) {
+  Plot_State& ps = Plot();
+  if (ps.Graph_Kind.trimmed() != "calculation") return;
+  switch (ps.Calc_Mode) {
+    case 1:
+      if (!ps.Fit_Marks_Hidden) Draw_Fit_Marks(ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+      return;
+    case 2:
+      if (ps.Peak_Marks.empty()) return;
+      graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+      c.set_colour(gfx::kBlack);
+      for (const Peak_Mark& p : ps.Peak_Marks) c.line(p.x, ps.Win_Ymin, p.x, p.y);
+      break;
+    case 3: {
+      if (ps.Background_Points.size() < 2) return;
+      const double r = 0.005 * (ps.Win_Xmax - ps.Win_Xmin);
+      graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+      c.set_colour(col(colour_of(0, 0, 255)));
+      for (std::size_t i = 1; i < ps.Background_Points.size(); ++i) {
+        const Point_Mark& a = ps.Background_Points[i];
+        const Point_Mark& b = ps.Background_Points[i - 1];
+        c.line(a.x, a.y, b.x, b.y);
+      }
+      for (const Point_Mark& p : ps.Background_Points) target_disc(c, p.x, p.y, r);
+      break;
+    }
+    case 4:
+      if (ps.HKLGen_Refl.empty()) return;
+      graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+      c.set_colour(col(colour_of(0, 128, 0)));
+      for (const HKLGen_Mark& m : ps.HKLGen_Refl) c.line(m.Position, ps.Win_Ymin, m.Position, m.Height);
+      break;
+    default: return;
+  }
+  frame_units(c);
+}
+
+// The marks go on the main window over the copied picture.
+void draw_marks() {
+  if (gfx::hard_copy_active()) {
+    draw_marks_on(gfx::canvas());
+    return;
+  }
+  gfx::IGrSelect(gfx::kTargetWindow, platform::ui::kMainWindow);
+  draw_marks_on(gfx::canvas());
+  gfx::present();
+}
+
+void signature() {
+  gfx::Canvas& c = gfx::canvas();
+  frame_units(c);
+  c.set_colour(gfx::kBlue);
+  c.set_char_size(0.006f, 0.015f);
+  c.text(1188.0, 16.0, Signature_Text(), gfx::Align::Right);
+}
+
+}  // namespace
+
+void Draw_Fit_Marks(float xmin, float xmax, float ymin, float ymax) {
+  gfx::Canvas& c = gfx::canvas();
+  const Plot_State& ps = Plot();
+  graph_units(c, xmin, xmax, ymin, ymax);
+  const Fit_Line& l = ps.Fit_Background_Line;
+  const double r = 0.003 * (xmax - xmin);
+  if (l.first_set) {
+    target_disc(c, l.x0, l.y0, r);
+    if (l.complete) {
+      // The line is known only once both points are set; a vertical one has
+      // no slope and the peaks' drops end at its first point's height.
+      const bool sloped = l.x1 != l.x0;
+      const double m = sloped ? (l.y1 - l.y0) / static_cast<double>(l.x1 - l.x0) : 0.0;
+      const double b = sloped ? l.y0 - m * l.x0 : l.y0;
+      for (const Point_Mark& p : ps.Background_Points) target_disc(c, p.x, p.y, r);
+      for (std::size_t i = 0; i + 1 < ps.Background_Points.size(); ++i) {
+        const Point_Mark& p = ps.Background_Points[i];
+        const Point_Mark& q = ps.Background_Points[i + 1];
+        c.line(p.x, p.y, q.x, p.y + 1.0);
+      }
+      for (const Fit_Peak& f : ps.Fit_Peaks) {
+        if (!f.in_use) break;
+        target_disc(c, f.x, f.y, r);
+        c.set_colour(col(colour_of(0, 0, 255)));
+        c.line(f.x, f.y, f.x, m * f.x + b);
+        if (f.half_set) {
+          target_disc(c, f.x2, f.y2, r);
+          target_disc(c, 2.0 * f.x - f.x2, f.y2, r);
+          c.set_colour(col(colour_of(0, 0, 255)));
+          c.line(f.x2, f.y2, 2.0 * f.x - f.x2, f.y2);
+        }
+      }
+    }
+  }
+  frame_units(c);
+}
+
+void Plot_Redraw() {
+  Plot_State& ps = Plot();
+  const std::string_view kind = ps.Graph_Kind.trimmed();
+  const int n = pt::Profile_Table().nperfiles;
+  if (kind == "none") {
+    Plot_Title_Screen();
+  } else if (kind == "single" || kind == "multi" || kind == "calculation") {
+    plot_graph2d(n, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+    if (kind == "calculation") draw_marks();
+  }
+}
+
+void Plot_Repaint() {
+  Plot_State& ps = Plot();
+  const std::string_view kind = ps.Graph_Kind.trimmed();
+  if (kind == "none" || kind == "single" || kind == "multi" || kind == "graph3d" || kind == "graph2dcontour" ||
+      kind == "graph_2dcontour" || kind == "graph3dsurf" || kind == "calculation") {
+    if (ps.Plot_Bitmap != 0) gfx::WBitmapPut(ps.Plot_Bitmap, platform::ui::kMainWindow, 0, 0);
+    if (kind == "calculation") draw_marks();
+  }
+}
+
+std::string Signature_Text() { return "vellumar " + std::string(tavelox::kSuiteVersion); }
+
+void Plot_Title_Screen() {
+  Plot_State& ps = Plot();
+  ++ps.Graph_Calls;
+  const bool hard_copy = gfx::hard_copy_active();
+  if (!hard_copy) {
+    if (ps.Plot_Bitmap != 0) gfx::WBitmapDestroy(ps.Plot_Bitmap);
+    ps.Plot_Bitmap = gfx::WBitmapCreate(ps.Pixel_Width, ps.Pixel_Height);
+    gfx::IGrSelect(gfx::kTargetPicture, ps.Plot_Bitmap);
+  }
+  gfx::Canvas& c = gfx::canvas();
+  frame_units(c);
+  c.clear(col(colour_of(130, 200, 130)));
+  c.set_colour(col(colour_of(0, 0, 255)));
+  c.set_char_size(0.05f, 0.07f);
+  c.text(600, 480, "vellumar", gfx::Align::Centre);
+  c.set_char_size(0.02f, 0.04f);
+  c.text(600, 400, "a Powder Diffraction graphic tool", gfx::Align::Centre);
+  c.text(600, 360, "for Windows, Linux and MacOS", gfx::Align::Centre);
+  c.set_char_size(0.015f, 0.03f);
+  c.text(600, 160, "Version: " + std::string(tavelox::kSuiteVersion), gfx::Align::Centre);
+  if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, platform::ui::kMainWindow, 0, 0);
+}
+
+bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& message) {
+  message.clear();
+  if (file_name.find_first_not_of(' ') == std::string_view::npos) {
+    message = "Incorrect Filename ";
+    return false;
+  }
+  if (!gfx::IGrHardCopySelect(device)) {
+    message = gfx::last_hard_copy().message;
+    return false;
+  }
+  Plot_State& ps = Plot();
+  if (ps.Plot_Bitmap == 0) Plot_Redraw();
+  if (ps.Plot_Bitmap == 0 || !gfx::IGrSelect(gfx::kTargetPicture, ps.Plot_Bitmap)) {
+    message = "Nothing to save: the plot has no picture";
+    return false;
+  }
+  gfx::IGrHardCopyFileName(file_name);
+  if (!gfx::IGrHardCopy(file_name)) {
+    message = gfx::last_hard_copy().message;
+    return false;
+  }
+  Plot_Redraw();
+  signature();
+  const bool ok = gfx::IGrHardCopy("S");
+  if (!ok) message = gfx::last_hard_copy().message;
+  return ok;
+}
+
+}  // namespace plot::views
