@@ -727,6 +727,12 @@ bool jcp(int n) {
     } else if (starts(l, "## NPOINTS=")) {
       int c = 0;
       if (read_free_int(value(12), c) != 0 || c < 1) return stop_at_line(kBad);
+      // The count sizes the data block: it is held to the arrays where it is
+      // read, and once the block is read a count that differs from it is a
+      // fault (the block's values would be taken for other points).
+      if (!check_limit(c)) return false;
+      if (have_data && c != r.npts)
+        return stop_at_line(" => Number of points after the data of a JCP file differs from the points read ");
       r.npts = c;
       tio::write(kListing, kI5, {" -> No. of points: ", c});
     } else if (starts(l, "## XYDATA= X++<Y..Y>")) {

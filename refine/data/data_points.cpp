@@ -315,6 +315,10 @@ bool xy_sigma(int n) {
     std::fill_n(r.yc.begin(), m, 0.0f);
     std::fill_n(r.bk.begin(), std::max(m, np), 0.0f);
   }
+  // The profile is computed at TXV: the abscissae are those of the new grid,
+  // and none of the file's is left past it.
+  for (std::size_t k = 0; k < m; ++k) r.txv[k] = r.p.Thmin + static_cast<float>(k) * istep;
+  if (np > m) std::fill(r.txv.begin() + static_cast<std::ptrdiff_t>(m), r.txv.begin() + static_cast<std::ptrdiff_t>(np), 0.0f);
   r.npts = cnt;
   r.p.Thmax = r.p.Thmin + static_cast<float>(cnt - 1) * istep;
   return true;

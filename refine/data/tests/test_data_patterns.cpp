@@ -48,7 +48,7 @@ const std::vector<Layout_Case>& layout_cases() {
        {{1, 10.0f, 100, 100, 1}, {3, 11.0f, 300, 300, 1}}},
       {"xy_sigma_interpolated", "xys_inter.xy", 10, 0, 0, 0, 7, 10.0f, 0.5f, 13.0f,
        (1.0f / 10 + 1.0f / 12 + 1.0f / 14 + 1.0f / 16) / 4.0f, 0.0f, 1,
-       {{1, kAny, 10, 1, 1}, {2, kAny, 11, 1, 1}, {6, kAny, 15, 1, 1}, {7, kAny, 16, 1, 1}}},
+       {{1, 10.0f, 10, 1, 1}, {2, 10.5f, 11, 1, 1}, {6, 12.5f, 15, 1, 1}, {7, 13.0f, 16, 1, 1}}},
       {"sigma_lines", "sigma_lines.dat", 4, 0, 0, 0, 25, 10.0f, 0.1f, 12.4f, kAny, 0.0f, 1,
        {{1, 10.0f, 100, 4, 1},
         {5, 10.4f, 104, detail::kLeftOutVariance, 0},

@@ -421,6 +421,10 @@ const std::vector<Fault_Case>& fault_cases() {
       {"tof_ralf_falling_times", "tof_ralf_falling.dat", 14, 50, " => Times of flight do not rise in a RALF bank", "tof_ralf_falling.dat"},
       {"bank_ralf_falling_times", "bank_ralf_falling.gsa", 12, 50, " => Times of flight do not rise in a RALF bank", "bank_ralf_falling.gsa", -1},
       {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
+      {"jcp_count_after_data_differs", "scan_late_count.jcp", 13, 50,
+       " => Number of points after the data of a JCP file differs from the points read ", ".jcp, line 8"},
+      {"jcp_count_after_data_too_many", "scan_big_count.jcp", 13, 50, " Too many points ",
+       "   50 points,    60 points were input"},
   };
   return cases;
 }
