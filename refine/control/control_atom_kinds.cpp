@@ -145,7 +145,7 @@ bool read_moment_atoms(int n, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
     a.N_t = 1;
-    if (!read_line("44iiffffffff", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
+    if (!read_line("64iiffffffff", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
                                     slot(a, 3), slot(a, 4), slot(a, 5), slot(a, 6), slot(a, 7), slot(a, 8)}) ||
         !atom_line_complete(a, 12))
       return false;
@@ -173,7 +173,7 @@ bool read_dependent_atoms(int n, int first, int nat) {
   phase.Nuclear_Vector_Flags[0] = 1;
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
-    if (!read_line("44iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
+    if (!read_line("64iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
                                    slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Nki}) ||
         !atom_line_complete(a, 11))
       return false;
@@ -221,7 +221,7 @@ bool read_form_factor_type_atoms(int n, int first, int nat) {
   Phase_Control& phase = job::Phase(n);
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
-    if (!read_line("44iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
+    if (!read_line("64iifffffii", {text_of(a.Label), text_of(a.Species), &a.Mag, &a.Vek, slot(a, 1), slot(a, 2),
                                    slot(a, 3), slot(a, 4), slot(a, 5), &a.N_t, &a.Spc}) ||
         !atom_line_complete(a, 11, 1))
       return false;

@@ -27,6 +27,12 @@ job::Job_Data& J() { return job::Job(); }
 float P(const job::Atom_Record& a, int k) { return a.P[ix(k)]; }
 float C(const job::Atom_Record& a, int k) { return a.C[ix(k)]; }
 
+// The label of a magnetic atom line: four columns, or the whole label when
+// it is longer (the reader takes up to six characters; none may be lost).
+std::string_view magnetic_label(const job::Atom_Record& a) {
+  return a.Label.len_trim() > 4 ? a.Label.trimmed() : a.Label.view().substr(0, 4);
+}
+
 std::vector<OutItem> values(const job::Atom_Record& a, int first, int count, bool codes) {
   std::vector<OutItem> v;
   for (int k = first; k < first + count && k <= job::kAtomSlots; ++k) v.emplace_back(codes ? C(a, k) : P(a, k));
@@ -137,7 +143,7 @@ void moment_atoms(Line_Sink& w, int g, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     const job::Atom_Record& a = job::Atom(first + i);
     w.put("(a,1x,a,i3,1x,i2,1x,4f8.5,f9.5,3f8.3,2x,a/tr18,4f8.2,f9.2,3f8.2/tr2,6f8.3,f9.5/tr2,6f8.2,f9.2)",
-          {a.Label.view().substr(0, 4), a.Species.view(), a.Mag, a.Vek, P(a, 1) * f[0], P(a, 2) * f[1], P(a, 3) * f[2],
+          {magnetic_label(a), a.Species.view(), a.Mag, a.Vek, P(a, 1) * f[0], P(a, 2) * f[1], P(a, 3) * f[2],
            P(a, 4), P(a, 5), P(a, 6), P(a, 7), P(a, 8), remark(a), C(a, 1), C(a, 2), C(a, 3), C(a, 4), C(a, 5), C(a, 6),
            C(a, 7), C(a, 8), P(a, 9), P(a, 10), P(a, 11), P(a, 13), P(a, 14), P(a, 15), P(a, 12), C(a, 9), C(a, 10),
            C(a, 11), C(a, 13), C(a, 14), C(a, 15), C(a, 12)});
@@ -238,7 +244,7 @@ void form_factor_type_atoms(Line_Sink& w, int g, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     const job::Atom_Record& a = job::Atom(first + i);
     w.put("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)",
-          {a.Label.view().substr(0, 4), a.Species.view(), a.Mag, a.Vek, P(a, 1), P(a, 2), P(a, 3), P(a, 4), P(a, 5),
+          {magnetic_label(a), a.Species.view(), a.Mag, a.Vek, P(a, 1), P(a, 2), P(a, 3), P(a, 4), P(a, 5),
            a.N_t, a.Spc, remark(a)});
     w.put("(22X,5F10.2)", values(a, 1, 5, true));
     if (a.N_t == 1 || a.N_t == 3) atom_pair(w, a, 6, 7, "(2X,7F10.5,A)", "(2X,7F10.2)", " <-MagPar");
@@ -267,7 +273,7 @@ void dependent_atoms(Line_Sink& w, int g, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     const job::Atom_Record& a = job::Atom(first + i);
     w.put("(A,1X,A,3X,I4,1X,I2,1X,5F10.5,2I5,2X,A)",
-          {a.Label.view().substr(0, 4), a.Species.view(), a.Mag, a.Vek, P(a, 1), P(a, 2), P(a, 3), P(a, 4), P(a, 5),
+          {magnetic_label(a), a.Species.view(), a.Mag, a.Vek, P(a, 1), P(a, 2), P(a, 3), P(a, 4), P(a, 5),
            a.N_t, a.Nki, remark(a)});
     w.put("(22X,5F10.2)", values(a, 1, 5, true));
     // The reader's order for this kind: form factors (and betas) for types 4

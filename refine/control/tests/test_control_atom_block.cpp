@@ -261,7 +261,7 @@ std::vector<Broken_Case> broken_cases() {
   const std::string moment_atom = "Fe1 MFE3 1 1 0 0 0 0.5 1.0 0 0 0\n" + kMomentTail;
   std::vector<Broken_Case> cases = {
       {"label_of_seven_characters", 0, 1, 0, "Fe12345 FE 0 0 0 0 1 0 0 0 0\n" + kNuclearCodes, -99, "", 1},
-      {"magnetic_label_of_five", 1, 1, 1, "Fe123 MFE3 1 1 0 0 0 0.5 1.0 0 0 0\n" + kMomentTail, -99, "", 1},
+      {"magnetic_label_of_seven_characters", 1, 1, 1, "Fe12345 MFE3 1 1 0 0 0 0.5 1.0 0 0 0\n" + kMomentTail, -99, "", 1},
       {"letter_in_number", 0, 2, 0,
        "Fe1 FE 0 0 0 0 1 0 0 0 0\n" + kNuclearCodes + "! comment\nO1 O 0 0 x 0 1 0 0 0 0\n" + kNuclearCodes, -99, "", 4},
       {"integer_beyond_range", 0, 1, 0, "Fe1 FE 0 0 0 0 1 99999999999 0 0 0\n" + kNuclearCodes, -124, "", 1},

@@ -62,6 +62,36 @@ TEST(Moment_Atoms, FourCharacterLabelReads) {
   EXPECT_EQ(atom(1).Label, "Fe12");
 }
 
+// Magnetic atoms take labels of up to six characters, as nuclear atoms do,
+// on the first line of each kind; a seventh character is refused.
+TEST(Magnetic_Atom_Labels, UpToSixCharactersOnEveryKind) {
+  struct Kind {
+    const char* name;
+    int jbt;
+    const char* rest;  // the atom's lines after the label
+  };
+  const Kind kinds[] = {
+      {"moments", 1, " MFE3 0 0 0 0 0 0.5 1 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"},
+      {"dependent", 15, " MFE3 0 0 0 0 0 0.5 1 0 0\n0 0 0 0 0\n"},
+      {"form_factor_type", 10, " MFE3 0 0 0 0 0 0.5 1 0 0\n0 0 0 0 0\n"},
+  };
+  for (const Kind& k : kinds) {
+    for (const std::string label : {"Fe12", "Fe1_a", "Fe1_ab", "Fe1_abc"}) {
+      SCOPED_TRACE(std::string(k.name) + " " + label);
+      tavelox::test_support::run_resets();
+      phase(1, k.jbt, 1).Nvk = 1;
+      read_block(1, label + k.rest);
+      if (label.size() <= 6) {
+        ASSERT_EQ(error_code(), 0) << joined_messages();
+        EXPECT_EQ(atom(1).Label, label);
+        EXPECT_EQ(atom(1).Species, "MFE3");
+      } else {
+        EXPECT_NE(error_code(), 0);
+      }
+    }
+  }
+}
+
 TEST(Dependent_Atoms, MomentPairThenContributionsAndTheirFlags) {
   phase(1, -15, 2).Nvk = 3;
   read_block(1, fixture("dependent_atoms.blk"));

@@ -47,6 +47,10 @@ const Block_Case kBlocks[] = {
     {"Moments", "moment_atoms.blk", 1, 2, 3, 0, ""},
     {"DependentContributions", "dependent_atoms.blk", -15, 2, 3, 0, ""},
     {"FormFactorTypes", "form_factor_type_atoms.blk", 10, 7, 1, 0, ""},
+    // Labels of five and six characters on every magnetic kind, written back whole.
+    {"MomentsLongLabels", "moment_atoms_long_labels.blk", 1, 2, 3, 0, ""},
+    {"DependentContributionsLongLabels", "dependent_atoms_long_labels.blk", -15, 2, 3, 0, ""},
+    {"FormFactorTypesLongLabels", "form_factor_type_atoms_long_labels.blk", 10, 7, 1, 0, ""},
     {"TransformationWithoutAtoms", "transformation_only.blk", 0, 0, 0, -2, ""},
     {"TransformationAfterAtoms", "nuclear_kinds.blk", 0, 6, 0, 2,
      " 0.0 1.0 0.0 0.5\n -1.0 0.0 0.0 0.0\n 0.0 0.0 2.0 0.25\n"},
