@@ -6,6 +6,7 @@
 // with the profile functions of the peak-shape module; a profile-matching
 // phase gets its squared structure factors rescaled to the extracted
 // intensities. No allocation per reflection.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -118,7 +119,11 @@ void Phase_R_Factors(bool to_out, int cycle) {
     const auto& pat = job::Pattern(g);
     const Pattern_View v{g};
     const float tg = 1.0e-6f * pat.Pattern_Ymax;
-    const int npts = std::min(j.Sizes.NPTS[static_cast<std::size_t>(g - 1)], static_cast<int>(a.TXV.extent(0)));
+    // TXV holds one row more than the point arrays: the count is held to the
+    // rows of every array the sum reads.
+    const int rows = static_cast<int>(
+        std::min({a.TXV.extent(0), a.KR.extent(0), a.Y.extent(0), a.YC.extent(0), a.BK.extent(0)}));
+    const int npts = std::min(j.Sizes.NPTS[static_cast<std::size_t>(g - 1)], rows);
     int K = 0;
     for (int l = 1; l <= nph; ++l) K += job::Phase_Pattern(l, g).Nrefl;
     K = std::min(K, static_cast<int>(a.IREFS.extent(0)));

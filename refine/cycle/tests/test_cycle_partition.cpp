@@ -44,9 +44,10 @@ double pv(double d, double H) {
   return ((1 - 0.4) * 0.93943727 * std::exp(-2.7725887 * x) + 0.4 * 0.63661975 / (1 + 4 * x)) / H;
 }
 
-// The simulated pattern of the numpy generator in the job's arrays.
-void simulated_pattern() {
-  test::allocate_arrays(4, 0, kN, 8, 1);
+// The simulated pattern of the numpy generator in the job's arrays (as
+// pattern 1 of npatt).
+void simulated_pattern(int npatt = 1) {
+  test::allocate_arrays(4, 0, kN, 8, npatt);
   auto& j = job::Job();
   j.Control.Nph = 2;
   j.Sizes.NPTS[0] = kN;
@@ -202,6 +203,38 @@ TEST(PhaseRFactors, PearsonSevenExponentOutsideItsRangeStops) {
     EXPECT_EQ(job::recording_front_end().stop_text(), " Pearson VII M-value unacceptable!");
     EXPECT_NE(test::captured(7).find(" => Unacceptable M value in calculating Pearson VII function"), std::string::npos);
   }
+}
+
+// TXV holds one row more than the other point arrays. A point count of that
+// row count must not reach past KR, Y and YC: with a second pattern's points
+// right behind the first's, a read past the end would take them for a point
+// of pattern 1 and change its R-factors.
+TEST(PhaseRFactors, PointCountOfTheAbscissaRowsReadsNoOtherPattern) {
+  const auto run = [](int npts) {
+    simulated_pattern(2);
+    auto& j = job::Job();
+    auto& a = j.Arrays;
+    job::Dynamic_Array<float> txv;
+    txv.assign({static_cast<std::size_t>(kN) + 1, 2, 1}, 0, 0.0f);
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(kN); ++i)
+      txv(i, 0) = 10.0f + 0.02f * static_cast<float>(i);
+    a.TXV = txv;
+    // The last reflection moved to the end of the pattern, its points counted.
+    a.REFS(6, 1, 0) = 39.9f;
+    for (std::size_t i = static_cast<std::size_t>(kN) - 80; i < static_cast<std::size_t>(kN); ++i) a.KR(i, 0) = 1;
+    // Pattern 2 (not refined) starts with a strong point.
+    j.Sizes.Pattern_Flag[1] = 0;
+    a.KR(0, 1) = 1;
+    a.Y(0, 1) = 1.0e4f;
+    a.YC(0, 1) = 1.0e3f;
+    j.Sizes.NPTS[0] = npts;
+    Phase_R_Factors(false, 1);
+    j.Sizes.Pattern_Flag[1] = 1;
+    return std::array<float, 2>{Pattern_Statistics(1).Bragg_R_Factor[1], Pattern_Statistics(1).RF_Factor[1]};
+  };
+  const auto held = run(kN);
+  EXPECT_GT(held[0], 0.0f);
+  EXPECT_EQ(run(kN + 1), held);
 }
 
 TEST(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
