@@ -132,12 +132,20 @@ void Read_Dimensions_File() {
     return;
   }
   std::string record;
+  int line = 0;
   for (const Dimension& d : kDimensions) {
     int value = 0;
-    if (tio::read_record(kDimensionsUnit, record) == 0 && dimension_value(record, value)) {
+    ++line;
+    const bool read = tio::read_record(kDimensionsUnit, record) == 0 && dimension_value(record, value);
+    if (read && value >= 1) {
       sizes.*d.field = value;
     } else {
+      // A dimension sizes arrays: a value below 1 is refused like one that
+      // does not read, with the line that holds it.
       Write_Screen_Line(d.warning);
+      if (read)
+        Write_Screen_Line(tio::write(tio::Format::parse("(a,i0,a,i0,a)"),
+                                     {"                  Value ", value, " at line ", line, " is below 1"}));
       Write_Screen_Line(d.standard_line);
       sizes.*d.field = d.standard;
     }
