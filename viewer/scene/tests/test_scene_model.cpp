@@ -1,0 +1,259 @@
+// Scene cell, box and space group; atom images in the cell; bond search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "viewer/scene/scene_model.h"
+#include "test_scene_support.h"
+
+using namespace zenthrop::viewer;
+using viewer_scene_test::fixture_rows;
+using viewer_scene_test::numbers;
+using viewer_scene_test::trimmed;
+
+namespace {
+
+TEST(SceneCell, MatrixAndVolumeAgreeWithIndependentCells) {
+  const auto rows = fixture_rows("cells.txt");
+  ASSERT_GE(rows.size(), 4u);
+  for (const auto& row : rows) {
+    std::stringstream ss(row[0]);
+    std::string name;
+    ss >> name;
+    SCOPED_TRACE(name);
+    const auto v = numbers(row[0]);
+    ASSERT_EQ(v.size(), 16u);
+    Scene s;
+    s.Set_Scene_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+    ASSERT_TRUE(s.Cell().has_value());
+    EXPECT_NEAR(s.Cell()->Volume, v[6], 1e-9);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(s.Cell()->Cart_Matrix[r + 3 * c], v[7 + 3 * r + c], 1e-10);
+    // The direction matrix has the unit vectors along a, b, c as columns.
+    for (int c = 0; c < 3; ++c) {
+      double n = 0;
+      for (int r = 0; r < 3; ++r) {
+        const double u = s.Cell()->Direction_Matrix[r + 3 * c];
+        EXPECT_NEAR(u * v[c], s.Cell()->Cart_Matrix[r + 3 * c], 1e-10);
+        n += u * u;
+      }
+      EXPECT_NEAR(n, 1.0, 1e-12);
+    }
+  }
+}
+
+TEST(SceneCell, CentreSizeFlagsAndRejectedCells) {
+  Scene s;
+  s.Set_Scene_Cell({10, 10, 10}, {90, 90, 90});
+  EXPECT_TRUE(s.Cell_Changed);
+  EXPECT_FALSE(s.Box_Changed);  // the default box is not a change
+  EXPECT_NEAR(s.Scene_Size(), 13.0, 1e-12);
+  for (double c : s.Box_Centre()) EXPECT_NEAR(c, 5.0, 1e-12);
+  s.Clear_Change_Flags();
+  s.Set_Scene_Cell({3, 3, 5}, {90, 90, 0});  // gamma 0: nothing changes
+  EXPECT_FALSE(s.Cell_Changed);
+  EXPECT_DOUBLE_EQ(s.Cell()->Lengths[0], 10.0);
+  s.Set_Scene_Cell({3, 3, -5}, {90, 90, 120});
+  EXPECT_DOUBLE_EQ(s.Cell()->Lengths[0], 10.0);
+  s.Set_Scene_Cell({3, 3, 5}, {90, 90, 120});
+  EXPECT_NEAR(s.Cell()->Cart_Matrix[3], -1.5, 1e-12);
+  EXPECT_NEAR(s.Cell()->Cart_Matrix[4], 3.0 * std::sqrt(3.0) / 2.0, 1e-12);
+  EXPECT_NEAR(s.Cell()->Cart_Matrix[5], 0.0, 1e-12);
+}
+
+TEST(SceneBox, LimitsInsideAndTranslations) {
+  Scene s;
+  EXPECT_FALSE(s.Box().has_value());
+  EXPECT_TRUE(s.Inside_Box({-0.15, 1.15, 0.5}));  // bounds included; creates the default box
+  EXPECT_FALSE(s.Inside_Box({-0.1500001, 0.5, 0.5}));
+  EXPECT_FALSE(s.Box_Changed);
+  Scene::Translation_Range r = s.Translations(1);
+  EXPECT_EQ(r.lo, (std::array<int, 3>{-1, -1, -1}));
+  EXPECT_EQ(r.hi, (std::array<int, 3>{2, 2, 2}));
+  ASSERT_TRUE(s.Set_Scene_Box(-1.5, 2.5, 0, 1, 0, 1));
+  EXPECT_TRUE(s.Box_Changed);
+  r = s.Translations(0);
+  EXPECT_EQ(r.lo[0], -2);
+  EXPECT_EQ(r.hi[0], 2);
+  const auto lines = s.Box_Lines({0.2, 0.3, 0.4}, true, false, true);
+  EXPECT_EQ(lines[0], (Vec3{-1.5, 0.3, 0.4}));
+  EXPECT_EQ(lines[1], (Vec3{2.5, 0.3, 0.4}));
+  EXPECT_EQ(lines[2], (Vec3{0, 0, 0}));
+  EXPECT_EQ(lines[5], (Vec3{0.2, 0.3, 1.0}));
+}
+
+struct Refused_Box {
+  const char* name;
+  std::array<double, 6> limits;
+};
+
+class SceneBoxRefused : public ::testing::TestWithParam<Refused_Box> {};
+
+TEST_P(SceneBoxRefused, KeepsThePreviousBoxWithAMessage) {
+  Scene s;
+  ASSERT_TRUE(s.Set_Scene_Box(0, 2, 0, 2, 0, 2));
+  s.Clear_Change_Flags();
+  const auto& l = GetParam().limits;
+  EXPECT_FALSE(s.Set_Scene_Box(l[0], l[1], l[2], l[3], l[4], l[5]));
+  EXPECT_FALSE(s.Message().empty());
+  EXPECT_FALSE(s.Box_Changed);
+  EXPECT_DOUBLE_EQ(s.Box()->xmax, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneBoxRefused,
+                         ::testing::Values(Refused_Box{"too_many_cells", {-50, 50, -50, 50, -50, 50}},
+                                           Refused_Box{"huge_limit", {0, 1e9, 0, 1, 0, 1}},
+                                           Refused_Box{"not_a_number", {0, NAN, 0, 1, 0, 1}},
+                                           Refused_Box{"infinite", {-INFINITY, 1, 0, 1, 0, 1}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(SceneBox, LargestAcceptedBoxAndInvertedLimits) {
+  Scene s;
+  EXPECT_TRUE(s.Set_Scene_Box(0, 40, 0, 40, 0, 40));  // 43^3 = 79507 translations
+  EXPECT_TRUE(s.Set_Scene_Box(1, 0, 0, 1, 0, 1));     // inverted limits stay allowed
+  EXPECT_FALSE(s.Inside_Box({0.5, 0.5, 0.5}));
+}
+
+TEST(SceneSpaceGroup, RejectedSymbolFallsBackToP1) {
+  Scene s;
+  EXPECT_EQ(s.Space_Group().Multiplicity, 1);  // made "P 1" on first need
+  EXPECT_FALSE(s.Symmetry_Changed);
+  s.Set_Scene_Space_Group("F m -3 m");
+  EXPECT_TRUE(s.Symmetry_Changed);
+  EXPECT_EQ(s.Space_Group().Multiplicity, 192);
+  s.Clear_Change_Flags();
+  s.Set_Scene_Space_Group("Q 9 9 9");
+  EXPECT_TRUE(s.Symmetry_Changed);
+  EXPECT_EQ(s.Space_Group().Multiplicity, 1);
+  const std::vector<std::string> gens{"-x,-y,-z"};
+  s.Set_Scene_Space_Group("", gens);
+  EXPECT_EQ(s.Space_Group().Multiplicity, 2);
+}
+
+struct Site_Case {
+  std::string name, symbol;
+  Vec3 xyz{};
+  int multiplicity = 0;
+};
+
+std::vector<Site_Case> site_cases() {
+  std::vector<Site_Case> out;
+  for (const auto& row : fixture_rows("sites.txt")) {
+    const auto v = numbers(row[2]);
+    out.push_back({trimmed(row[0]), trimmed(row[1]), {v[0], v[1], v[2]}, static_cast<int>(numbers(row[3])[0])});
+  }
+  return out;
+}
+
+class SceneAtomImages : public ::testing::TestWithParam<Site_Case> {};
+
+// Image counts equal the site multiplicities of an independent symmetry
+// library, also for sites at 0, just below 1 and on the cell edges.
+TEST_P(SceneAtomImages, CountEqualsSiteMultiplicity) {
+  const Site_Case& c = GetParam();
+  Scene s;
+  s.Set_Scene_Space_Group(c.symbol);
+  ASSERT_GT(s.Space_Group().Multiplicity, 1) << c.symbol;
+  Scene_Atom_Type atom;
+  s.Set_Atom_Record("A1", "Fe", c.xyz, 0.5f, 1.0f, Element_Color("Fe"), atom);
+  EXPECT_EQ(atom.Multiplicity, c.multiplicity);
+  ASSERT_EQ(atom.Images.size(), static_cast<std::size_t>(c.multiplicity));
+  for (std::size_t k = 1; k < atom.Images.size(); ++k)  // every image after the first is raised to 1e-4
+    for (double v : atom.Images[k]) {
+      EXPECT_GE(v, 1e-4);
+      EXPECT_LT(v, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, SceneAtomImages, ::testing::ValuesIn(site_cases()),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(SceneAtomPositions, ReductionOriginAndMoleculeMode) {
+  Scene s;
+  Scene_Atom_Type atom;
+  s.Set_Atom_Record("X", "O", {1.25, -0.5, 0.0}, 0.5f, 1.0f, Element_Color("O "), atom);
+  EXPECT_EQ(atom.Label, "X         ");
+  EXPECT_EQ(atom.Symbol, "O ");
+  EXPECT_EQ(atom.Position, (Vec3{0.25, 0.5, 0.0}));
+  ASSERT_EQ(atom.Multiplicity, 1);
+  EXPECT_EQ(atom.Images[0], (Vec3{0.25, 0.5, 0.0}));
+  s.Set_Atom_Record("X", "O", {0, 0, 0}, 0.5f, 1.0f, Element_Color("O "), atom);
+  EXPECT_EQ(atom.Images[0], (Vec3{1e-4, 1e-4, 1e-4}));
+  s.Molecule_Mode = true;
+  s.Set_Scene_Space_Group("P m -3 m");
+  s.Set_Atom_Record("X", "O", {1.25, -0.5, 0.0}, 0.5f, 1.0f, Element_Color("O "), atom);
+  EXPECT_EQ(atom.Position, (Vec3{1.25, -0.5, 0.0}));
+  ASSERT_EQ(atom.Multiplicity, 1);
+  EXPECT_EQ(atom.Images[0], (Vec3{1.25, -0.5, 0.0}));
+}
+
+// Images that meet only across a cell edge (0.99999 and 0.0001) are one site.
+TEST(SceneAtomPositions, DuplicatesAreFoundAcrossTheCellEdges) {
+  Scene s;
+  s.Set_Scene_Space_Group("P -1");
+  Scene_Atom_Type atom;
+  s.Set_Atom_Record("X", "O", {1.0 - 1e-5, 0.5, 0.0}, 0.5f, 1.0f, Element_Color("O "), atom);
+  EXPECT_EQ(atom.Multiplicity, 1);
+  s.Set_Atom_Record("X", "O", {0.2, 0.3, 0.4}, 0.5f, 1.0f, Element_Color("O "), atom);
+  EXPECT_EQ(atom.Multiplicity, 2);
+}
+
+Scene_Atom_Type atom_in(Scene& s, const char* label, const char* symbol, const Vec3& xyz) {
+  Scene_Atom_Type a;
+  s.Set_Atom_Record(label, symbol, xyz, 0.5f, 1.0f, Element_Color(symbol), a);
+  return a;
+}
+
+TEST(SceneBondSearch, RockSaltOctahedraAndColours) {
+  Scene s;
+  s.Set_Scene_Cell({5.64, 5.64, 5.64}, {90, 90, 90});
+  s.Set_Scene_Space_Group("F m -3 m");
+  const std::vector<Scene_Atom_Type> na{atom_in(s, "Na", "Na", {0, 0, 0})};
+  const std::vector<Scene_Atom_Type> cl{atom_in(s, "Cl", "Cl", {0.5, 0.5, 0.5})};
+  ASSERT_EQ(na[0].Multiplicity, 4);
+  const auto sets = s.Search_Bonds(na, cl, 0.0, 3.0, false);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].Bonds.size(), 24u);  // six Cl around each of four Na
+  EXPECT_EQ(sets[0].First_Colour, Element_Color("Na"));
+  EXPECT_EQ(sets[0].Second_Colour, Element_Color("Cl"));
+  for (const Bond_Type& b : sets[0].Bonds) {
+    const Vec3 d = s.Cart_From_Frac({b.First[0] - b.Second[0], b.First[1] - b.Second[1], b.First[2] - b.Second[2]});
+    EXPECT_NEAR(Vector_Length(d), 2.82, 1e-3);
+  }
+  const Colour red{1, 0, 0, 1};
+  const auto coloured = s.Search_Bonds(na, cl, 0.0, 2.0, false, red);
+  ASSERT_EQ(coloured.size(), 1u);
+  ASSERT_EQ(coloured[0].Bonds.size(), 1u);  // none in range: one all-zero bond
+  EXPECT_EQ(coloured[0].Bonds[0].First, (Vec3{0, 0, 0}));
+  EXPECT_EQ(coloured[0].Bonds[0].Second, (Vec3{0, 0, 0}));
+  EXPECT_EQ(coloured[0].First_Colour, red);
+  EXPECT_EQ(coloured[0].Second_Colour, red);
+}
+
+// An atom paired with itself: each unordered pair of positions once, bonds to
+// its own translates found, never to itself.
+TEST(SceneBondSearch, SelfPairsAndSameSpecies) {
+  Scene s;
+  s.Set_Scene_Cell({3.0, 3.0, 3.0}, {90, 90, 90});
+  const std::vector<Scene_Atom_Type> o{atom_in(s, "O1", "O ", {0.1, 0.2, 0.3})};
+  auto sets = s.Search_Bonds(o, o, 0.0, 3.0, true);
+  ASSERT_EQ(sets.size(), 1u);
+  // Position 1 with itself: b runs up to a = 1, so all six translates at 3 Å.
+  EXPECT_EQ(sets[0].Bonds.size(), 6u);
+  // Two O atoms of one species: pairs (1,1), (2,1), (2,2).
+  const std::vector<Scene_Atom_Type> two{atom_in(s, "O1", "O ", {0.1, 0.2, 0.3}),
+                                         atom_in(s, "O2", "O ", {0.6, 0.2, 0.3})};
+  sets = s.Search_Bonds(two, two, 0.0, 1.6, true);
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[0].Bonds.size(), 1u);  // none: the all-zero bond
+  EXPECT_EQ(sets[1].Bonds.size(), 2u);  // O2 to O1 and to O1 + a, both 1.5 Å
+  EXPECT_EQ(sets[2].Bonds.size(), 1u);
+  // Minimum distance 0 still excludes coincident positions.
+  const std::vector<Scene_Atom_Type> same{atom_in(s, "Oa", "O ", {0.1, 0.2, 0.3})};
+  const std::vector<Scene_Atom_Type> other{atom_in(s, "Ob", "O ", {0.1, 0.2, 0.3})};
+  sets = s.Search_Bonds(same, other, 0.0, 0.5, false);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].Bonds[0].First, (Vec3{0, 0, 0}));
+}
+
+}  // namespace
