@@ -1,0 +1,266 @@
+// The 2-D graph, redraw, repaint and hard copy, read back from the plot's
+// picture: the legend limit, tick rows per phase, the difference curve in
+// excluded regions, damaged reflection tables and sigmas, repaint without a
+// graph call, and the files of "Save Graphic".
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_canvas.h"
+#include "test_views_support.h"
+
+namespace plot::views {
+namespace {
+
+namespace fs = std::filesystem;
+namespace gfx = platform::gfx;
+namespace pt = plot::profile_tools;
+using test::add_profile;
+
+const gfx::Raster& picture() {
+  const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+  if (r == nullptr) throw std::runtime_error("no plot picture");
+  return *r;
+}
+
+// Pixel of a data point in the drawn window (the graph area's mapping).
+gfx::PixelPoint data_pixel(double x, double y) {
+  static gfx::Raster probe(Plot().Pixel_Width, Plot().Pixel_Height);
+  gfx::Canvas c(probe);
+  c.set_area({0.15f, 0.15f, 0.85f, 0.85f});
+  c.set_units({Plot().Drawn_Xmin, Plot().Drawn_Ymin, Plot().Drawn_Xmax, Plot().Drawn_Ymax});
+  return c.to_pixel(x, y);
+}
+
+gfx::PixelPoint frame_pixel(double x, double y) {
+  static gfx::Raster probe(Plot().Pixel_Width, Plot().Pixel_Height);
+  gfx::Canvas c(probe);
+  c.set_units({0, 0, 1200, 800});
+  return c.to_pixel(x, y);
+}
+
+// Pixels of a colour in the square of half-width h around a pixel.
+int count_near(const gfx::Raster& r, gfx::PixelPoint p, int h, int colour) {
+  int n = 0;
+  const int cx = static_cast<int>(std::lround(p.x)), cy = static_cast<int>(std::lround(p.y));
+  for (int y = cy - h; y <= cy + h; ++y)
+    for (int x = cx - h; x <= cx + h; ++x)
+      if (r.contains(x, y) && r.at(x, y) == static_cast<gfx::Colour>(colour)) ++n;
+  return n;
+}
+
+float wave(int i) { return 100.0f + static_cast<float>((i * 7) % 30); }
+
+class Legend : public ::testing::TestWithParam<int> {};
+
+TEST_P(Legend, DrawnUpToThirtyTwoProfiles) {
+  const int n = GetParam();
+  for (int k = 0; k < n; ++k) add_profile(50, 10.0f, 1.0f, wave);
+  for (int k = 1; k <= n; ++k) Plot().Profile_Shown[static_cast<std::size_t>(k)] = false;
+  Plot_ReMake();
+  const auto& prefs = Graph_Prefs();
+  const bool drawn = n <= kLegendLimit;
+  for (int k : {1, 12, 32}) {
+    if (k > n) continue;
+    SCOPED_TRACE(k);
+    const int colour = prefs.Profile_Style[static_cast<std::size_t>((k - 1) % kStyleRows)].line_colour;
+    const double y = (0.8 - 0.02 * (k - 1)) * 800.0 + 4.0;
+    EXPECT_EQ(count_near(picture(), frame_pixel(840.0, y), 7, colour) > 0, drawn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Legend, ::testing::Values(1, 32, 33),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Profiles" + std::to_string(i.param); });
+
+TEST(Graph2D, OneTickRowPerPhase) {
+  for (int phases : {1, 3, 5, 9}) {
+    SCOPED_TRACE(phases);
+    test::Reset_Views_State();
+    const int s = add_profile(400, 10.0f, 0.2f, wave, "PRF");
+    auto& prf = pt::Profile_Table().Prf(s);
+    prf.Nphases = phases;
+    for (int p = 1; p <= phases; ++p) {
+      prf.Refl_Pos.push_back(20.0f + static_cast<float>(p) * 4.0f);
+      prf.Refl_Phase.push_back(p);
+      prf.Refl_Code.push_back(1);
+    }
+    prf.Nref = phases;
+    Plot().Show_Ticks = true;
+    Plot_ReMake();
+    const Plot_State& ps = Plot();
+    const int green = colour_of(0, 128, 0);
+    for (int p = 1; p <= phases; ++p) {
+      SCOPED_TRACE(p);
+      const double x = 20.0 + 4.0 * p;
+      const double mid = ps.PRF_Base + 0.5 * (ps.Tick_High[static_cast<std::size_t>(p)] + ps.Tick_Low[static_cast<std::size_t>(p)]);
+      EXPECT_GT(count_near(picture(), data_pixel(x, mid), 1, green), 0);
+      // The other phases' rows at this x stay free of ticks.
+      const int other = p == 1 ? 2 : 1;
+      if (other <= phases) {
+        const double omid = ps.PRF_Base + 0.5 * (ps.Tick_High[static_cast<std::size_t>(other)] +
+                                                 ps.Tick_Low[static_cast<std::size_t>(other)]);
+        EXPECT_EQ(count_near(picture(), data_pixel(x, omid), 1, green), 0);
+      }
+    }
+  }
+}
+
+TEST(Graph2D, DifferenceZeroedInsideRegionsAsGiven) {
+  // Y - Ycalc = 2 everywhere; the region 5.5 .. 10.3 puts the difference on
+  // the base line there, and only there (5.0 and 10.5 keep theirs).
+  const int s = add_profile(41, 0.0f, 0.5f, [](int i) { return 100.0f + static_cast<float>((i % 4) * 10); }, "PRF");
+  auto& m = pt::Profile_Table().Mono(s);
+  m.Ycalc = m.Y;
+  for (float& v : m.Ycalc) v -= 2.0f;
+  auto& prf = pt::Profile_Table().Prf(s);
+  prf.Nexcl = 1;
+  prf.Excl_Min[0] = 5.5f;
+  prf.Excl_Max[0] = 10.3f;
+  Graph_Prefs().Show_Excluded = false;
+  Plot().Show_Diff = true;
+  Plot_ReMake();
+  const float base = Plot().PRF_Base;
+  const int blue = Graph_Prefs().Diff.line_colour;
+  struct Probe {
+    double x;
+    bool on_base;
+  };
+  for (const Probe p : {Probe{4.0, false}, Probe{5.0, false}, Probe{6.0, true}, Probe{8.0, true}, Probe{10.0, true},
+                        Probe{11.0, false}, Probe{15.0, false}}) {
+    SCOPED_TRACE(p.x);
+    EXPECT_EQ(count_near(picture(), data_pixel(p.x, base), 0, blue) > 0, p.on_base);
+    EXPECT_EQ(count_near(picture(), data_pixel(p.x, base + 2.0), 0, blue) > 0, !p.on_base);
+  }
+}
+
+TEST(Graph2D, PhaseOutsideTheTableIsReported) {
+  const int s = add_profile(100, 10.0f, 0.2f, wave, "PRF");
+  auto& prf = pt::Profile_Table().Prf(s);
+  prf.Filename = "broken.prf";
+  prf.Nphases = 2;
+  prf.Refl_Pos = {12.0f, 13.0f, 14.0f, 15.0f};
+  prf.Refl_Phase = {1, 3, 0, 17};
+  prf.Refl_Code = {1, 1, 1, 1};
+  prf.Nref = 6;  // more than the arrays hold
+  Plot().Show_Ticks = true;
+  Plot_ReMake();
+  ASSERT_EQ(Plot().Messages.size(), 1u);
+  EXPECT_NE(Plot().Messages[0].find("broken.prf"), std::string::npos);
+  EXPECT_NE(Plot().Messages[0].find("3 reflection"), std::string::npos);
+}
+
+TEST(Graph2D, MonoErrorBarsNeedSigmas) {
+  const int s = add_profile(60, 0.0f, 0.01f, wave, "MONO", "mono");
+  auto& m = pt::Profile_Table().Mono(s);
+  m.Sigma.assign(10, 3.0f);  // shorter than Y
+  for (bool allocated : {false, true}) {
+    SCOPED_TRACE(allocated);
+    m.Sigma_Allocated = allocated;
+    Plot().Graph_Kind = "none";
+    Plot_ReMake();
+    const int red = Graph_Prefs().Profile_Style[0].line_colour;
+    // A bar 3 above point 5 only with sigmas; none at point 20 (no sigma).
+    EXPECT_EQ(count_near(picture(), data_pixel(0.05, m.Y[5] + 2.5), 0, red) > 0, allocated);
+    EXPECT_EQ(count_near(picture(), data_pixel(0.2, m.Y[20] + 2.5), 0, red), 0);
+  }
+}
+
+TEST(Redraw, RepaintMakesNoGraphCallAndRedrawMatches) {
+  add_profile(300, 10.0f, 0.1f, wave);
+  add_profile(300, 10.0f, 0.1f, [](int i) { return 90.0f + static_cast<float>(i % 11); });
+  Plot_ReMake();
+  const gfx::Raster before = picture();
+  const long calls = Plot().Graph_Calls;
+  Plot_Repaint();
+  EXPECT_EQ(Plot().Graph_Calls, calls);
+  Plot_Redraw();
+  EXPECT_EQ(Plot().Graph_Calls, calls + 1);
+  EXPECT_EQ(picture(), before);
+}
+
+TEST(Redraw, LongCurvesDrawnPerColumnKeepTheirPeaks) {
+  // 10^5 points with one spike: the spike's column reaches its height.
+  const int n = 100000;
+  add_profile(n, 0.0f, 1.0f, [](int i) { return i == 54321 ? 500.0f : 10.0f + static_cast<float>(i % 3); });
+  Graph_Prefs().Profile_Style[0].marker_type = 1;
+  Plot_ReMake();
+  const int red = Graph_Prefs().Profile_Style[0].line_colour;
+  EXPECT_GT(count_near(picture(), data_pixel(54321.0, 480.0), 1, red), 0);
+  EXPECT_EQ(count_near(picture(), data_pixel(20000.0, 480.0), 1, red), 0);
+}
+
+class SaveGraphic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("views_save_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  fs::path dir_;
+};
+
+TEST_F(SaveGraphic, DevicesWriteTheirKindWithSignature) {
+  add_profile(100, 10.0f, 0.2f, wave);
+  Plot_ReMake();
+  const gfx::Raster before = picture();
+  struct Case {
+    int device;
+    const char* file;
+    const char* head;
+  };
+  for (const Case c : {Case{2, "plot.ps", "%!PS"}, Case{3, "plot.svg", "<"}}) {
+    SCOPED_TRACE(c.file);
+    std::string msg;
+    ASSERT_TRUE(Save_Plot_Graphics(c.device, (dir_ / c.file).string(), msg)) << msg;
+    EXPECT_EQ(gfx::hard_copy_device(), c.device);
+    const std::string body = read(dir_ / c.file);
+    EXPECT_EQ(body.rfind(c.head, 0), 0u);
+    if (c.device == 3) {
+      EXPECT_NE(body.find("svg"), std::string::npos);
+    }
+  }
+  // PNG: the signature's blue strokes at the lower right, the plot unchanged.
+  std::string msg;
+  ASSERT_TRUE(Save_Plot_Graphics(6, (dir_ / "plot.png").string(), msg)) << msg;
+  const auto png = gfx::read_png((dir_ / "plot.png").string());
+  ASSERT_TRUE(png.has_value());
+  int blue = 0;
+  for (int y = 770; y < 800; ++y)
+    for (int x = 1050; x < 1200; ++x) blue += png->at(x, y) == gfx::kBlue ? 1 : 0;
+  EXPECT_GT(blue, 10);
+  EXPECT_EQ(picture(), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 3);
+}
+
+TEST_F(SaveGraphic, FailuresAreReported) {
+  add_profile(100, 10.0f, 0.2f, wave);
+  Plot_ReMake();
+  struct Case {
+    int device;
+    std::string file;
+  };
+  for (const Case& c : {Case{3, "   "}, Case{8, (dir_ / "x.dxf").string()}, Case{9, (dir_ / "x.cgm").string()},
+                        Case{3, (dir_ / "missing" / "x.svg").string()}}) {
+    SCOPED_TRACE(c.file);
+    std::string msg;
+    EXPECT_FALSE(Save_Plot_Graphics(c.device, c.file, msg));
+    EXPECT_FALSE(msg.empty());
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+}  // namespace
+}  // namespace plot::views
