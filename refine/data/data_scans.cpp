@@ -428,10 +428,14 @@ bool tof_banks(int n) {
   int first_unweighted_line = 0;
   std::string line(132, ' '), fmt(132, ' ');
   for (;;) {
-    if (f.next() != 0) break;
+    if (f.next(0) != 0) break;  // the whole line: no number cut at a column
     if (is_comment(f.record)) continue;
     if (starts(f.record, "BANK")) break;
     if (tio::is_blank(f.record)) continue;
+    if (f.record.size() > line.size()) {
+      line.resize(f.record.size(), ' ');
+      fmt.resize(f.record.size(), ' ');
+    }
     tio::assign_padded(line, f.record);
     ts::FindFMT_Line_Count = f.line - 1;
     ts::FindFMT(0, line, "fff", fmt);

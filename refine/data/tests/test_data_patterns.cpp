@@ -145,9 +145,7 @@ TEST_P(Layouts, ReadToTheValuesOfTheFile) {
   // after the last point continues the last step, the largest intensity.
   for (int i = 1; i <= 500; ++i) EXPECT_EQ(job::Job().Arrays.YC(static_cast<std::size_t>(i - 1), 0), 0.0f);
   for (int i = c.npts + 1; i <= 500; ++i) ASSERT_EQ(iww(i, 1), 1) << i;
-  if (p.Const_Step == 0 || c.instr != 10) {
-    EXPECT_NEAR(txv(c.npts + 1, 1), 2.0f * txv(c.npts, 1) - txv(c.npts - 1, 1), 1e-3f);
-  }
+  EXPECT_NEAR(txv(c.npts + 1, 1), 2.0f * txv(c.npts, 1) - txv(c.npts - 1, 1), 1e-3f);
   float ymax = 0.0f;
   for (int i = 1; i <= 500; ++i) ymax = std::max(ymax, y(i, 1));
   EXPECT_EQ(p.Pattern_Ymax, ymax);

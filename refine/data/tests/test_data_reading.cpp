@@ -483,6 +483,29 @@ TEST_F(Data_Test, ShortFilesKeepThePointsRead) {
   }
 }
 
+// Free-format data lines are read whole: a deviation that runs across column
+// 132 keeps all its digits (12.345, not 12.3).
+TEST_F(Data_Test, DataLinesPastColumn132AreReadWhole) {
+  struct C {
+    const char* file;
+    int instr;
+    float x, y, sigma;  // the second point as the file holds it
+  };
+  for (const C& c : {C{"xys_wide.xy", 10, 10.5f, 200.0f, 12.345f}, C{"tof_wide.dat", 14, 1010.0f, 20.0f, 12.345f}}) {
+    SCOPED_TRACE(c.file);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    use_file(1, fixture(c.file), c.instr);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    ASSERT_EQ(npts(1), 3);
+    EXPECT_FLOAT_EQ(txv(2, 1), c.x);
+    EXPECT_FLOAT_EQ(y(2, 1), c.y);
+    EXPECT_FLOAT_EQ(var(2, 1), c.sigma * c.sigma);
+  }
+}
+
 TEST(Count_Line_Fields, CountsBlankSeparatedFields) {
   struct C {
     const char* text;
