@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -51,14 +52,27 @@ std::string lower(std::string_view s) {
 
 bool starts_with(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
 
+// Set by read_reals when the text holds a value that does not read or is not
+// finite (a text that ends before the values leaves it as it was).
+bool g_unreadable_value = false;
+
 // Reads out.size() (at most 8) reals in free format from text; on failure
-// the targets keep their values.
+// the targets keep their values. NaN and infinities are refused.
 bool read_reals(std::string_view text, std::span<float> out) {
   std::array<float, 8> t{};
   std::array<tio::InItem, 8> items;
   const std::size_t n = std::min<std::size_t>(out.size(), t.size());
   for (std::size_t i = 0; i < n; ++i) items[i] = &t[i];
-  if (tio::read_list(text, std::span<const tio::InItem>(items.data(), n)) != 0) return false;
+  const int st = tio::read_list(text, std::span<const tio::InItem>(items.data(), n));
+  if (st != 0) {
+    if (st > 0) g_unreadable_value = true;
+    return false;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(t[i])) {
+      g_unreadable_value = true;
+      return false;
+    }
   std::copy_n(t.begin(), n, out.begin());
   return true;
 }
@@ -85,13 +99,13 @@ class Section_Reader {
   explicit Section_Reader(int n)
       : n_(n), res_(Resolution(n)), pc_(Pattern(n)), name_(state().name) {}
 
-  // The next line of the file: read as 132 characters, leading blanks
-  // removed. False at the end of the file.
+  // The next line of the file, whole (a number is never cut at a column),
+  // leading blanks removed. False at the end of the file.
   bool next_line() {
     std::string record;
     if (tio::read_record(kResolutionUnit, record) != 0) return false;
     ++state().line;
-    record.resize(std::min<std::size_t>(record.size(), 132));
+    g_unreadable_value = false;
     for (char& c : record)
       if (c == '\t') c = ' ';
     line_ = std::string(tio::trim_left(record));
@@ -107,6 +121,13 @@ class Section_Reader {
                        (at_end ? " (end of file): " : ": ") + std::string(what);
     Set_Run_Error(text);
     return false;
+  }
+
+  // A keyword line whose values are there but do not read: the run error.
+  bool keyword_values_unread() {
+    if (!g_unreadable_value) return false;
+    fail("unreadable value in the keyword line \"" + line_ + "\"");
+    return true;
   }
 
   bool constant_wavelength();
@@ -220,6 +241,7 @@ bool Section_Reader::constant_wavelength() {
       if (next_line() && read_reals(line_, second)) res_.Rows[1] = second;
       return true;
     }
+    if (keyword_values_unread()) return false;
   }
 }
 
@@ -248,7 +270,7 @@ bool Section_Reader::read_stream(int rows, int columns, std::span<float Resoluti
       std::size_t end = 0;
       while (end < rest.size() && rest[end] != ' ' && rest[end] != ',') ++end;
       const std::optional<float> v = tio::parse_float(rest.substr(0, end));
-      if (!v) return fail("unreadable number \"" + std::string(rest.substr(0, end)) + "\" in the " + std::string(what));
+      if (!v || !std::isfinite(*v)) return fail("unreadable number \"" + std::string(rest.substr(0, end)) + "\" in the " + std::string(what));
       const auto row = static_cast<std::size_t>(got / columns);
       res_.Table[row].*fields[static_cast<std::size_t>(got % columns)] = *v;
       ++got;
@@ -406,6 +428,7 @@ bool Section_Reader::time_of_flight() {
       }
       res_.Row_Count = count;
     }
+    if (keyword_values_unread()) return false;
   }
 }
 

@@ -463,6 +463,20 @@ std::vector<Broken_Case> broken_cases() {
       {"StreamListEndsEarly", 5, 1, "t\nLISTALFBET 2\n0.5 0.1 0.01\n",
        e("4 (end of file): the file ends inside the list of alpha and beta")},
       {"LineListOfZeroRows", 5, 1, "t\nLIST_SIG_GAM_ALF_BET 0\n", e("2: the number of rows 0 is not within 1 and 400")},
+      // Keyword values that are there but do not read, and values that are not finite.
+      {"KeywordValueUnreadable", 1, 0, "t\nWAVE 1.54 x 0.5\n 1 2 3 4 5 6\n",
+       e("2: unreadable value in the keyword line \"WAVE 1.54 x 0.5\"")},
+      {"KeywordValueNotANumber", 1, 0, "t\nJOBT xray\nWAVE nan 1.54 0.5\n 1 2 3 4 5 6\n",
+       e("3: unreadable value in the keyword line \"WAVE nan 1.54 0.5\"")},
+      {"TimeOfFlightKeywordUnreadable", 5, 1, "t\nSIGMA 1 x 1\nEND\n",
+       e("2: unreadable value in the keyword line \"SIGMA 1 x 1\"")},
+      {"TimeOfFlightKeywordInfinite", 5, 1, "t\nTOFRG 1000 inf 20000\nEND\n",
+       e("2: unreadable value in the keyword line \"TOFRG 1000 inf 20000\"")},
+      {"RowNotFinite", 1, 0, "t\n 1 2 nan 4 5 6\n", e("2: six numbers U, V, W, X, Y, Z expected: \"1 2 nan 4 5 6\"")},
+      {"TableValueNotFinite", 8, 0, "t\n2\n1 2 3 4 5\n6 7 inf 9 10\n",
+       e("4: unreadable number \"inf\" in the resolution table")},
+      {"StreamListValueNotFinite", 5, 1, "t\nLISTALFBET 1\n0.5 nan 0.01\n",
+       e("3: unreadable number \"nan\" in the list of alpha and beta")},
   };
 }
 
@@ -502,15 +516,25 @@ TEST_F(Resolution_Test, TooManyPatternsAndMissingFile) {
   EXPECT_EQ(run_error(), "Error opening Instrumental Resolution File: missing.irf");
 }
 
-TEST_F(Resolution_Test, UnreadableKeywordValuesAreIgnored) {
+TEST_F(Resolution_Test, KeywordLinesWithoutAllTheirValuesAreIgnored) {
   Pattern(1).Lambda1 = 1.1f;
   Pattern(1).Thmin = 5.0f;
-  pattern(1, 1, 0, "ignored.irf", "t\nWAVE 1.54 x 0.5\nTHRG 10 0.02\nCTHM\n 1 2 3 4 5 6\n");
+  pattern(1, 1, 0, "ignored.irf", "t\nWAVE 1.54\nTHRG 10 0.02\nCTHM\n 1 2 3 4 5 6\n");
   read_ok(1);
   EXPECT_FLOAT_EQ(Pattern(1).Lambda1, 1.1f);  // no partial assignment either
   EXPECT_FLOAT_EQ(Pattern(1).Thmin, 5.0f);
   EXPECT_FALSE(Resolution(1).Lambda_Given_By_IRF || Resolution(1).Range_Given_By_IRF ||
                Resolution(1).Cthm_Given_By_IRF);
+}
+
+// Lines are read whole: a value that runs across column 132 keeps its digits.
+TEST_F(Resolution_Test, RowsPastColumn132AreReadWhole) {
+  std::string row = " 1 2 3 4 5";
+  row += std::string(128 - row.size(), ' ') + "0.12345";
+  pattern(1, 1, 0, "wide.irf", "t\n" + row + "\n");
+  read_ok(1);
+  EXPECT_FLOAT_EQ(Resolution(1).Rows[0][5], 0.12345f);
+  EXPECT_FLOAT_EQ(Resolution(1).Rows[1][5], 0.12345f);
 }
 
 struct Count_Case {
