@@ -5,7 +5,8 @@
 // loops, reduction of the operator list, building of cell, operators,
 // representations, propagation vectors, atoms, moments and constraints), the
 // control-file template writer with the magnetic form-factor code, and the
-// program's main routine; Shubnikov groups from their symbols and their report.
+// program's main routine; the magnetic block reader of structure files,
+// Shubnikov groups from their symbols and their report.
 #ifndef TOOLS_MAGNETIC_CIF_MAGNETIC_CIF_H
 #define TOOLS_MAGNETIC_CIF_MAGNETIC_CIF_H
 
@@ -23,6 +24,7 @@
 #include "foundations/core_matrix.h"
 #include "foundations/textio_fixed_text.h"
 #include "spacegroups/symmetry_record.h"
+#include "structure_io/structure_io.h"
 
 namespace tools::magnetic_cif {
 
@@ -212,6 +214,23 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
 // The text report "Information on Space Group:" of the group, with the
 // Shubnikov symbol first, on a unit (standard output when absent).
 void Write_Shubnikov_Group_Info(const Shubnikov_Group_Type& g, std::optional<int> unit = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Magnetic block of structure files
+// ---------------------------------------------------------------------------
+
+// Reads the block "mag_structure" ... "end_mag" of the lines between first
+// and last (0: the first and the last line of the file); returns the lines of
+// the two keywords in first and last (0 when not found). Fills the magnetic
+// symmetry, the magnetic atoms and, when given, the Shubnikov group and the
+// domains; the cell is needed for spherical Fourier components. Errors go to
+// Magnetic_Error / Magnetic_Error_Text, naming the keyword and the line.
+void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int& first, int& last,
+                         Magnetic_Symmetry_Type& s, tavelox::atoms::MAtom_List_Type& atoms,
+                         Shubnikov_Group_Type* shubnikov = nullptr, Magnetic_Domain_Type* domains = nullptr,
+                         const tavelox::cell::Cell_Type* cell = nullptr);
+// The block reader's cell copy cleared.
+void Reset_Magnetic_Block_State() noexcept;
 
 // ---------------------------------------------------------------------------
 // Reduction of the operator list

@@ -88,6 +88,7 @@ void Set_Magnetic_Console(std::ostream* out) noexcept { console_stream = out; }
 void Reset_Magnetic_Cif_State() noexcept {
   Clear_Error_Magnetic();
   console_stream = nullptr;
+  Reset_Magnetic_Block_State();
 }
 
 }  // namespace tools::magnetic_cif
