@@ -19,6 +19,8 @@ struct Angles_Case {
   Vec3 expected;
 };
 
+void PrintTo(const Angles_Case& c, std::ostream* os) { *os << c.name; }
+
 class SceneVectorAngles : public ::testing::TestWithParam<Angles_Case> {};
 
 TEST_P(SceneVectorAngles, LengthAzimuthElevation) {
@@ -145,6 +147,8 @@ struct Element_Case {
   Colour colour;
   float radius;
 };
+
+void PrintTo(const Element_Case& c, std::ostream* os) { *os << c.name; }
 
 class SceneElements : public ::testing::TestWithParam<Element_Case> {};
 

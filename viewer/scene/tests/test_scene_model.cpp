@@ -87,6 +87,8 @@ struct Refused_Box {
   std::array<double, 6> limits;
 };
 
+void PrintTo(const Refused_Box& c, std::ostream* os) { *os << c.name; }
+
 class SceneBoxRefused : public ::testing::TestWithParam<Refused_Box> {};
 
 TEST_P(SceneBoxRefused, KeepsThePreviousBoxWithAMessage) {
@@ -133,6 +135,8 @@ TEST(SceneSpaceGroup, RejectedSymbolFallsBackToP1) {
 struct Site_Case {
   std::string name, symbol;
   Vec3 xyz{};
+
+void PrintTo(const Site_Case& c, std::ostream* os) { *os << c.name; }
   int multiplicity = 0;
 };
 
