@@ -211,7 +211,9 @@ class Driver {
     if (!text.empty() && text.find_first_not_of(' ') != std::string::npos) {
       Setting_Change s;
       s.label = label;
-      tavelox::strings::Read_Transformation_Text(text, s.matrix, s.origin);
+      // A setting without its origin part ("b,c,a") keeps the origin.
+      const std::string full = text.find(';') == std::string::npos ? trim_left(text) + ";0,0,0" : text;
+      tavelox::strings::Read_Transformation_Text(full, s.matrix, s.origin);
       const float det = tavelox::small_geometry::Determinant_3x3_R(s.matrix);
       if (std::lround(det) != 1) {
         out_ << " => The transformation matrix should have a determinant equal to ONE!\n";

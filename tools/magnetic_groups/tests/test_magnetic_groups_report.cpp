@@ -1,0 +1,422 @@
+// The report of one group and the driver: Wyckoff positions in new settings
+// against pymatgen's transformation of the same positions (reference written
+// once by scripts/magnetic_groups/make_setting_reference.py), the packing of
+// the console layout, the summaries and the menu driven from an input text.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "foundations/strings_matrices.h"
+#include "platform/os/os.h"
+#include "platform/os/os_files.h"
+#include "spacegroups/symmetry_record.h"
+#include "tools/magnetic_groups/magnetic_groups.h"
+#include "tools/magnetic_groups/magnetic_groups_report.h"
+
+namespace mg = tools::magnetic_groups;
+
+namespace {
+
+std::string data_file(const std::string& name) {
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const mg::Magnetic_Group_Database& whole_db() {
+  static const mg::Magnetic_Group_Database db = [] {
+    std::string text;
+    gzFile f = gzopen((std::string(TAVELOX_TEST_DATA) + "/magnetic_data.txt.gz").c_str(), "rb");
+    char buf[65536];
+    int n = 0;
+    while (f && (n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    if (f) gzclose(f);
+    mg::Magnetic_Group_Database d;
+    std::istringstream in(text);
+    const auto r = mg::read_magnetic_text(in, "magnetic_data.txt", d, true);
+    EXPECT_TRUE(r.ok) << r.message;
+    return d;
+  }();
+  return db;
+}
+
+const mg::Magnetic_Group_Database& fixture_db() {
+  static const mg::Magnetic_Group_Database db = [] {
+    mg::Magnetic_Group_Database d;
+    std::istringstream in(data_file("magnetic_small.txt"));
+    EXPECT_TRUE(mg::read_magnetic_text(in, "magnetic_small.txt", d, false).ok);
+    return d;
+  }();
+  return db;
+}
+
+struct Position_Values {
+  std::array<int, 9> r{}, s{};  // row by row
+  std::array<int, 3> t48{};
+  bool operator==(const Position_Values&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Position_Values& p) {
+  for (int v : p.r) os << v << ' ';
+  os << "| ";
+  for (int v : p.s) os << v << ' ';
+  os << "| " << p.t48[0] << ' ' << p.t48[1] << ' ' << p.t48[2];
+  return os;
+}
+
+using Site_Key = std::pair<int, int>;  // site, position
+
+// Reads the positions of the debug layout: site headers and the numeric
+// columns (matrices written column by column).
+std::map<Site_Key, Position_Values> debug_positions(const std::string& report) {
+  std::map<Site_Key, Position_Values> out;
+  std::istringstream in(report);
+  std::string line;
+  int site = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("   Wyckoff site #", 0) == 0) {
+      site = std::stoi(line.substr(17, 3));
+      continue;
+    }
+    const auto c = line.find("Cryst:");
+    if (c == std::string::npos) continue;
+    const int pos = std::stoi(line.substr(4, 3));
+    Position_Values v;
+    std::istringstream nums(line.substr(c + 6));
+    std::string word;
+    std::array<int, 9> cr{}, cs{};
+    for (int& x : cr) nums >> x;
+    nums >> word;  // Mag:
+    for (int& x : cs) nums >> x;
+    nums >> word;  // Tr:
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        v.r[3 * i + j] = cr[i + 3 * j];
+        v.s[3 * i + j] = cs[i + 3 * j];
+      }
+    for (int& t : v.t48) {
+      double x = 0;
+      nums >> x;
+      t = ((static_cast<int>(std::lround(x * 48)) % 48) + 48) % 48;
+    }
+    out[{site, pos}] = v;
+  }
+  return out;
+}
+
+struct Setting_Case {
+  std::string label, setting, direction, description;
+  std::map<Site_Key, Position_Values> expected;
+};
+
+std::vector<Setting_Case> setting_cases() {
+  std::vector<Setting_Case> cases;
+  std::istringstream in(data_file("magnetic_setting_reference.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    Setting_Case c;
+    int site = 0, pos = 0;
+    Position_Values v;
+    f >> c.label >> c.setting >> c.direction >> c.description >> site >> pos;
+    for (int& x : v.r) f >> x;
+    for (int& x : v.s) f >> x;
+    for (int& x : v.t48) f >> x;
+    if (cases.empty() || cases.back().label != c.label || cases.back().setting != c.setting ||
+        cases.back().direction != c.direction || cases.back().description != c.description)
+      cases.push_back(c);
+    cases.back().expected[{site, pos}] = v;
+  }
+  return cases;
+}
+
+std::string case_name(const testing::TestParamInfo<Setting_Case>& p) {
+  std::string n = "G" + p.param.label + "_" + p.param.description + "_" + p.param.direction + "_" +
+                  std::to_string(p.index);
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
+void PrintTo(const Setting_Case& c, std::ostream* os) {
+  *os << c.label << " " << c.setting << " " << c.direction << " " << c.description;
+}
+
+}  // namespace
+
+class MagneticReportSetting : public testing::TestWithParam<Setting_Case> {};
+
+TEST_P(MagneticReportSetting, WyckoffPositionsMatchTheReference) {
+  const auto& c = GetParam();
+  const auto& db = whole_db();
+  const auto g = mg::find_by_bns_label(db, c.label);
+  ASSERT_TRUE(g.has_value());
+  mg::Setting_Change s;
+  tavelox::strings::Read_Transformation_Text(c.setting, s.matrix, s.origin);
+  s.direct = c.direction == "d";
+  s.label = c.description;
+  const bool standard = c.setting == "a,b,c;0,0,0";
+  std::ostringstream out, console;
+  mg::write_magnetic_data(db, *g, {out, true}, console, false,
+                          standard ? std::nullopt : std::optional<mg::Setting_Change>(s));
+  EXPECT_EQ(console.str(), "");
+  const auto got = debug_positions(out.str());
+  EXPECT_EQ(got.size(), c.expected.size());
+  for (const auto& [key, v] : c.expected) {
+    SCOPED_TRACE("site " + std::to_string(key.first) + " position " + std::to_string(key.second));
+    const auto it = got.find(key);
+    ASSERT_NE(it, got.end());
+    EXPECT_EQ(it->second, v);
+  }
+  if (!standard) {
+    const char* title = c.description == "OG" ? "Opechowski-Guccione Description in a non-standard setting"
+                        : db.groups[static_cast<std::size_t>(*g - 1)].magnetic_type == 4
+                            ? "Belov-Neronova-Smirnova Description in non-standard setting"
+                            : "Common BNS/OG Description in non-standard setting";
+    EXPECT_NE(out.str().find(title), std::string::npos);
+    EXPECT_EQ(out.str().find("Number of operators"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pymatgen, MagneticReportSetting, testing::ValuesIn(setting_cases()), case_name);
+
+TEST(MagneticReportLayout, OperatorsPackFourToALine) {
+  // Seven operators give two lines (4 + 3), eight give two full lines and a
+  // third with only the two blanks.
+  mg::Magnetic_Group_Database db = whole_db();
+  const auto g = *mg::find_by_bns_label(db, "47.249");  // Pmmm, 8 operators, type 1
+  auto& grp = db.groups[static_cast<std::size_t>(g - 1)];
+  ASSERT_EQ(grp.bns.operators.size(), 8u);
+  for (int n : {8, 7}) {
+    SCOPED_TRACE(n);
+    grp.bns.operators.resize(static_cast<std::size_t>(n));
+    std::ostringstream out, console;
+    mg::write_magnetic_data(db, g, {out, false}, console, false);
+    const std::string s = out.str();
+    const auto a = s.find("   Number of operators:   " + std::to_string(n) + "\n");
+    ASSERT_NE(a, std::string::npos) << s;
+    const auto b = s.find("  Number of lattice translations:", a);
+    ASSERT_NE(b, std::string::npos);
+    std::istringstream block(s.substr(a, b - a));
+    std::vector<std::string> lines;
+    std::string line;
+    std::getline(block, line);
+    while (std::getline(block, line)) lines.push_back(line);
+    if (n == 8) {
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[2], "  ");
+      EXPECT_EQ(lines[0].size(), 4u * 34 + 2);
+    } else {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1].size(), 3u * 34 + 2);
+    }
+    EXPECT_EQ(lines[0].substr(0, 34), "   #  1:                 (1|0,0,0)");
+  }
+}
+
+TEST(MagneticReportLayout, HeadingAndTransformationOfAType4Group) {
+  const auto& db = whole_db();
+  const auto g = *mg::find_by_bns_label(db, "62.450");
+  std::ostringstream out, console;
+  mg::write_magnetic_data(db, g, {out, false}, console, false);
+  const std::string s = out.str();
+  EXPECT_EQ(s.substr(0, 4), " \n\n ");
+  EXPECT_NE(s.find(" Group Ordering Number (BNS): " + std::string(g < 1000 ? " " : "") + std::to_string(g) + "\n"),
+            std::string::npos);
+  EXPECT_NE(s.find("         Magnetic Group type:    4\n"), std::string::npos);
+  // pymatgen: OG-BNS Transform: (2c,-b,a;1/2,1/2,1/2)
+  EXPECT_NE(s.find("       OG-BNS transformation: (2c,-b,a; 1/2,1/2,1/2)\n"), std::string::npos) << s.substr(0, 400);
+  EXPECT_NE(s.find("   Number of BNS operators: "), std::string::npos);
+  EXPECT_NE(s.find("   Number of OG operators: "), std::string::npos);
+  EXPECT_EQ(s.find("OG Wyckoff"), std::string::npos);
+}
+
+TEST(MagneticReportLayout, SingularSettingWritesOnlyTheConsoleMessage) {
+  const auto& db = fixture_db();
+  mg::Setting_Change s;  // zero matrix
+  std::ostringstream out, console;
+  mg::write_magnetic_data(db, 2, {out, true}, console, false, s);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(console.str(), " => Inversion Matrix Failed in: write_magnetic_data!\n");
+}
+
+TEST(MagneticSummary, TextSummaryOfAType1AndAType4Group) {
+  const auto& db = whole_db();
+  std::ostringstream one;
+  mg::Write_Group_Summary(db, 1, one);
+  EXPECT_EQ(one.str(),
+            "Group Number:    1 BNS:1.1 P1  OG:1.1.1 P1\nGroup Type:    1\n# Operators:   1\n(1|0,0,0)\n"
+            "# Lattice vectors:   3\n( 1,0,0)\n(0, 1,0)\n(0,0, 1)\n# Wyckoff sites:   1\n"
+            "Wyckoff site #  1:    1   1a\n(x,y,z;u,v,w)\n");
+  const auto g = *mg::find_by_bns_label(db, "62.450");
+  std::ostringstream four;
+  mg::Write_Group_Summary(db, g, four);
+  EXPECT_NE(four.str().find("\n(2c,-b,a; 1/2,1/2,1/2)\n# Operators:"), std::string::npos);
+  EXPECT_NE(four.str().find("# Operators (OG) :"), std::string::npos);
+  EXPECT_NE(four.str().find("# Wyckoff sites (OG):"), std::string::npos);
+  EXPECT_EQ(one.str().find("(OG)"), std::string::npos);
+}
+
+TEST(MagneticSummary, RecordsAreFramedByTheirLength) {
+  const auto& db = fixture_db();
+  const std::string path = platform::os::temporary_folder() + "/mg_summary_records.bin";
+  std::string message;
+  ASSERT_TRUE(mg::write_summary_file(db, 2, path, true, message)) << message;
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  auto get = [&](std::size_t at) {
+    std::uint32_t u = 0;
+    for (int k = 0; k < 4; ++k) u |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)])) << (8 * k);
+    return u;
+  };
+  std::vector<std::string> records;
+  std::size_t at = 0;
+  while (at < b.size()) {
+    ASSERT_LE(at + 4, b.size());
+    const auto n = get(at);
+    ASSERT_LE(at + 8 + n, b.size());
+    EXPECT_EQ(get(at + 4 + n), n);
+    records.push_back(b.substr(at + 4, n));
+    at += 8 + n;
+  }
+  // g, type, BNS text, OG text, 2 operators, 3 translations, 1 site.
+  ASSERT_EQ(records.size(), 4u + 1 + 2 + 1 + 3 + 1 + 1 + 1);
+  EXPECT_EQ(records[0], std::string("\x02\x00\x00\x00", 4));
+  EXPECT_EQ(records[2].size(), 34u);
+  EXPECT_EQ(records[2].substr(0, 13), "BNS:1.2 P11' ");
+  EXPECT_EQ(records[5], "(1|0,0,0)" + std::string(21, ' '));
+  EXPECT_EQ(records[6], "(1|0,0,0)'" + std::string(20, ' '));
+}
+
+namespace {
+
+std::string run(const mg::Magnetic_Group_Database& db, const std::string& input, std::string* debug = nullptr) {
+  std::istringstream in(input);
+  std::ostringstream out, dbg;
+  EXPECT_EQ(mg::run_oddira(db, in, out, dbg), 0);
+  if (debug) *debug = dbg.str();
+  return out.str();
+}
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(MagneticDriver, EmptyAnswerOrZeroEndsAndBadOptionsComplain) {
+  const auto& db = fixture_db();
+  const std::string a = run(db, "1\n");
+  EXPECT_EQ(a.substr(a.size() - 9), " OPTION: ");
+  EXPECT_EQ(count(a, "Main Menu"), 1);
+  EXPECT_NE(a.find("Oddira (Zenthrop "), std::string::npos);
+  const std::string b = run(db, "1\nx\n\n 0\n");
+  EXPECT_EQ(count(b, " => Error in the previous command ...\n"), 1);
+  EXPECT_EQ(count(b, "Main Menu"), 2);
+}
+
+TEST(MagneticDriver, LitvinNumbersOutsideTheRangeAndNonNumbers) {
+  const auto& db = fixture_db();
+  const std::string s = run(db, "1\n1\n0\n1652\nabc\n\n0\n");
+  EXPECT_EQ(count(s, " => The number of the Shubnikov group should be between 1 and 1651!\n"), 2);
+  EXPECT_EQ(count(s, " => Error in the previous command ...\n"), 1);
+  EXPECT_EQ(count(s, "Group Ordering Number"), 0);
+}
+
+TEST(MagneticDriver, LookupsByEachKeyAndTheirMessages) {
+  const auto& db = whole_db();
+  struct Case {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"1\n1\n626\n\n\n0\n", "Magnetic Group Symbols: BNS:47.256       P_Immm"},
+      {"1\n3\n55.4.444\n\n\n0\n", "OG:55.4.444"},
+      {"1\n3\n 55.4.444\n\n0\n", " => The Litvin (OG) number:  55.4.444 is not correct! \n"},
+      {"1\n4\np11'\n\n0\n", " => The BNS symbol: p11' is illegal! \n"},
+      {"1\n2\nQ1\n\n0\n", " => The OG symbol: Q1 is illegal! \n"},
+      {"1\n5\n99.999\n\n0\n", " => The BNS number: 99.999 is not correct! \n"},
+      {"1\n5\n45.237\n\n\n0\n", "Magnetic Group Symbols: BNS:45.237 "},
+      {"1\n4\nP11'\n\n\n0\n", " Group Ordering Number (BNS):    2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string debug;
+    const std::string s = run(db, c.input, &debug);
+    EXPECT_NE(s.find(c.expected), std::string::npos);
+    if (std::string(c.expected).find("Symbols") != std::string::npos) {
+      EXPECT_NE(debug.find(c.expected), std::string::npos);
+    }
+  }
+}
+
+TEST(MagneticDriver, SettingDialogueReadsShortTextsAndRefusesDeterminantMinusOne) {
+  const auto& db = whole_db();
+  // "b,c,a" (5 characters) is read; "a,-b,c" has determinant -1.
+  std::string debug;
+  const std::string s = run(db, "1\n5\n47.249\nb,c,a\nd\n\n0\n", &debug);
+  EXPECT_NE(s.find("Common BNS/OG Description in non-standard setting"), std::string::npos);
+  EXPECT_NE(s.find("   The operators are transformed from the standard setting to: (b,c,a; 0,0,0)"), std::string::npos);
+  EXPECT_NE(debug.find("non-standard setting"), std::string::npos);
+  const std::string t = run(db, "1\n5\n47.249\na,-b,c\n\n0\n");
+  EXPECT_NE(t.find(" => The transformation matrix should have a determinant equal to ONE!\n"), std::string::npos);
+  EXPECT_EQ(t.find("non-standard setting"), std::string::npos);
+  const std::string u = run(db, "1\n5\n47.249\n-a,-b,c\nD\n\n0\n");
+  EXPECT_NE(u.find("non-standard setting"), std::string::npos);
+}
+
+TEST(MagneticDriver, MomentNotationOnlyForAnUnindentedTwo) {
+  const auto& db = fixture_db();
+  const std::string a = run(db, "2\n5\n1.1\n\n\n0\n");
+  const std::string b = run(db, " 2\n5\n1.1\n\n\n0\n");
+  EXPECT_NE(a.find("x,y,z mx,my,mz"), std::string::npos);
+  EXPECT_EQ(b.find("mx,my,mz"), std::string::npos);
+  EXPECT_NE(b.find("(x,y,z;u,v,w)"), std::string::npos);
+}
+
+TEST(MagneticDriver, FamilyListingsByNumberAndSymbolAgree) {
+  const auto& db = whole_db();
+  const std::string by_number = run(db, "1\n7\n19\n\n0\n");
+  const std::string by_symbol = run(db, "1\n7\nP2_12_12_1\n\n0\n");
+  const auto first = by_number.find("  #   1 -> Group Number:");
+  ASSERT_NE(first, std::string::npos);
+  const auto end = by_number.find("\n => Enter the symbol", first);
+  const std::string listing = by_number.substr(first, end - first);
+  EXPECT_NE(by_symbol.find(listing), std::string::npos);
+  int type4 = 0;
+  for (const auto& g : db.groups) type4 += g.bns_number[0] == 19 && g.magnetic_type == 4;
+  EXPECT_EQ(count(listing, "OG-BNS transformation:"), type4);
+  const std::string og = run(db, "1\n6\n19\n\n0\n");
+  EXPECT_NE(og.find("  #   1 -> Group Number:"), std::string::npos);
+  const std::string none = run(db, "1\n7\nNoSuchGroup\n\n0\n");
+  EXPECT_EQ(none.find("-> Group Number:"), std::string::npos);
+  EXPECT_EQ(count(none, "crystallographic space group"), 2);
+}
+
+TEST(MagneticDriver, Type4ListingHasOneLinePerGroup) {
+  const auto& db = whole_db();
+  const std::string s = run(db, "1\n8\n\n0\n");
+  int type4 = 0;
+  for (const auto& g : db.groups) type4 += g.magnetic_type == 4;
+  EXPECT_EQ(count(s, "  BNS:"), type4);
+  EXPECT_EQ(count(s, "\n  354  BNS:47.256       P_Immm          OG:71.6.626     I_Pmmm             (a,b,c; 0,0,0)\n"), 1);
+}
+
+TEST(MagneticDriver, MissingDatabaseGivesItsMessageAndNonZeroStatus) {
+  const auto saved = platform::os::get_env("ZENTHROP");
+  ASSERT_TRUE(platform::os::set_env("ZENTHROP", platform::os::temporary_folder() + "/mg_missing_install"));
+  std::istringstream in("\n");
+  std::ostringstream out;
+  EXPECT_NE(mg::oddira_main(in, out), 0);
+  EXPECT_NE(out.str().find(" ... Error reading the database ....\n     Error opening the data base: "),
+            std::string::npos);
+  EXPECT_NE(out.str().find(" ... Press <cr> to finish"), std::string::npos);
+  platform::os::set_env("ZENTHROP", saved);
+  tavelox::symmetry::Hexagonal_Setting_Flag = false;
+}
