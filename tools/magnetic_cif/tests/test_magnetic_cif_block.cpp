@@ -326,6 +326,30 @@ TEST_F(Magnetic_Block_Test, ShubnikovLineBuildsTheGroup) {
   EXPECT_EQ(s.Num_Ops, 1);
 }
 
+// A "shubnikov" line returns the fields read before it to their defaults
+// (the reader's counters stay) and ends the taking of "symm" lines.
+TEST_F(Magnetic_Block_Test, ShubnikovLineResetsEarlierFieldsAndStopsOperators) {
+  read("mag_structure\n"
+       "! fields before the symbol return to their defaults\n"
+       "magmod before\nlattice -i\nkvect 0.5 0.5 0\n"
+       "shubnikov P 4'/m m' m\n"
+       "! operators after the symbol are not taken\n"
+       "symm x,y,z\nmsym u,v,w,0\n"
+       "end_mag\n",
+       true);
+  ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.trimmed();
+  EXPECT_EQ(s.Model_Name, "Unnamed Model");
+  EXPECT_EQ(s.Lattice_Letter, "P");
+  EXPECT_EQ(s.Centre_Type, 1);
+  EXPECT_EQ(s.Num_Kv, 1);
+  EXPECT_FLOAT_EQ(s.Kv[0][0], 0.0f);
+  EXPECT_EQ(s.Num_Ops, 0);
+  EXPECT_EQ(shub.Space_Group.Multiplicity, 16);
+  int primed = 0;
+  for (int k = 0; k < 16; ++k) primed += shub.Time_Inversion[static_cast<std::size_t>(k)] < 0;
+  EXPECT_EQ(primed, 8);
+}
+
 // ---------------------------------------------------------------------------
 // Field-induced set-up: operators of the named group against cctbx.
 // ---------------------------------------------------------------------------
