@@ -2,7 +2,8 @@
 // read from the job, the state vectors that are annealed (one configuration,
 // or up to 30 side by side), the boundary rule, the seed of the program's one
 // uniform generator, single-configuration annealing with Corana's variable
-// steps and the random-direction local optimisation.
+// steps, multi-configuration annealing and the random-direction local
+// optimisation.
 //
 // Every move draws from foundations' uniform source (uniform_deviate), which
 // is the program's single generator: Set_Random_Seed with a non-zero seed
@@ -156,6 +157,16 @@ int Local_Optimize(Cost_Ref cost_routine, int n, std::span<float> x, float& cost
 // log_name empty: no annealing log; hook empty: nothing called at a new best.
 void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vector_Type& vs, std::ostream& listing,
                    std::string_view log_name = {}, const New_Best_Hook& hook = {});
+
+// ----- multi-configuration annealing -----
+// The plain form retires settled configurations; the LocalOpt form
+// optimises them locally first, and also every configuration whose average
+// cost falls below the threshold.
+void SimAnneal_MultiConf(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vector_Type& vs,
+                         std::ostream& listing, std::string_view log_name = {}, const New_Best_Hook& hook = {});
+void SimAnneal_MultiConf_LocalOpt(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vector_Type& vs,
+                                  std::ostream& listing, std::string_view log_name = {},
+                                  const New_Best_Hook& hook = {});
 
 }  // namespace tavelox::anneal
 
