@@ -226,13 +226,13 @@ void transform_position(const Position_Transform& tr, Mat3<int>& R, Mat3<int>& S
 
 void write_wyckoff(Packed_Lines& lines, std::ostream& out, bool channel, const char* title,
                    const std::vector<Wyckoff_Site>& sites, const Position_Transform& tr, bool moment_notation) {
-  lines.close();
-  out << "  \n" << title << int_field(static_cast<long>(sites.size()), 3) << "\n";
+  // A "  " line ends a line left open by the items before it.
+  lines.end_line();
+  out << title << int_field(static_cast<long>(sites.size()), 3) << "\n";
   for (std::size_t k = 0; k < sites.size(); ++k) {
-    lines.close();
+    lines.end_line();
     const auto& s = sites[k];
-    out << "  \n"
-        << "   Wyckoff site #" << int_field(static_cast<long>(k + 1), 3) << ": "
+    out << "   Wyckoff site #" << int_field(static_cast<long>(k + 1), 3) << ": "
         << int_field(static_cast<long>(s.positions.size()), 4) << int_field(s.multiplicity, 4) << s.letter << "\n";
     for (std::size_t m = 0; m < s.positions.size(); ++m) {
       const auto& pos = s.positions[m];
@@ -317,13 +317,11 @@ void write_magnetic_data(const Magnetic_Group_Database& db, int g, Report_Target
       write_operators(lines, out, "   Number of BNS operators: ", grp.bns.operators);
       write_lattice(lines, out, channel, "  Number of BNS lattice translations: ", grp.bns.lattice);
       write_wyckoff(lines, out, channel, "  Number of BNS Wyckoff positions: ", grp.bns.sites, tr, moment_notation);
-      lines.close();
-      out << "  \n";
+      lines.end_line();
       heading(out, "   ------------------------------- ", "   Opechowski-Guccione Description ");
       write_operators(lines, out, "   Number of OG operators: ", grp.og.operators);
       write_lattice(lines, out, channel, "  Number of OG lattice translations: ", grp.og.lattice);
-      lines.close();
-      out << "  \n";
+      lines.end_line();
     }
   } else if (label == "BNS") {
     if (!type4)
@@ -336,16 +334,14 @@ void write_magnetic_data(const Magnetic_Group_Database& db, int g, Report_Target
     write_wyckoff(lines, out, channel, type4 ? "  Number of BNS Wyckoff positions: " : "  Number of Wyckoff positions: ",
                   grp.bns.sites, tr, moment_notation);
     if (type4) {
-      lines.close();
-      out << "  \n";
+      lines.end_line();
     }
   } else {
     heading(out, "   --------------------------------------------------------- ",
             "   Opechowski-Guccione Description in a non-standard setting ");
     out << "   The operators are transformed from the standard setting to: " << setting_text << "\n";
     write_wyckoff(lines, out, channel, "  Number of OG Wyckoff positions: ", grp.og.sites, tr, moment_notation);
-    lines.close();
-    out << "  \n";
+    lines.end_line();
   }
   lines.close();
 }

@@ -420,3 +420,20 @@ TEST(MagneticDriver, MissingDatabaseGivesItsMessageAndNonZeroStatus) {
   platform::os::set_env("ZENTHROP", saved);
   tavelox::symmetry::Hexagonal_Setting_Flag = false;
 }
+
+TEST(MagneticReportLayout, GoldenConsoleAndDebugReportsOfTwoGroups) {
+  // Groups 2 (type 2, common description) and 3 (type 4, BNS and OG): the
+  // files were reviewed line by line against the report layout (headings,
+  // packing of four operators, four translations and three positions to a
+  // console line, one numeric line each on the debug channel).
+  for (int g : {2, 3}) {
+    SCOPED_TRACE(g);
+    const std::string name = g == 2 ? "1_2" : "1_3";
+    std::ostringstream console, debug, messages;
+    mg::write_magnetic_data(fixture_db(), g, {console, false}, messages, false);
+    mg::write_magnetic_data(fixture_db(), g, {debug, true}, messages, false);
+    EXPECT_EQ(console.str(), data_file("report_console_" + name + ".txt"));
+    EXPECT_EQ(debug.str(), data_file("report_debug_" + name + ".txt"));
+    EXPECT_EQ(messages.str(), "");
+  }
+}
