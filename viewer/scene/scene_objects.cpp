@@ -1,0 +1,227 @@
+#include "viewer/scene/scene_objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zenthrop::viewer {
+
+namespace gl = platform::gl;
+
+void Scene_Objects::Build_Atom_Sphere() {
+  if (sphere_list_ == 0) sphere_list_ = gl_.gen_lists(1);
+  gl_.new_list(sphere_list_, false);
+  const int slices = sphere_quality_, stacks = sphere_quality_;
+  const double radius = 0.3;
+  const double pi = std::numbers::pi;
+  for (int i = 0; i < stacks; ++i) {
+    const double t0 = pi * i / stacks, t1 = pi * (i + 1) / stacks;
+    gl_.begin(gl::Primitive::TriangleStrip);
+    for (int j = 0; j <= slices; ++j) {
+      const double phi = 2.0 * pi * j / slices;
+      for (const double t : {t0, t1}) {
+        const double nx = std::sin(t) * std::cos(phi), ny = std::sin(t) * std::sin(phi), nz = std::cos(t);
+        gl_.normal(nx, ny, nz);
+        gl_.vertex(radius * nx, radius * ny, radius * nz);
+      }
+    }
+    gl_.end();
+  }
+  gl_.end_list();
+}
+
+void Scene_Objects::Use_Fast_Primitives() {
+  sphere_quality_ = 6;
+  Build_Atom_Sphere();
+}
+
+void Scene_Objects::Restore_Primitive_Quality() {
+  sphere_quality_ = stored_sphere_quality_;
+  Build_Atom_Sphere();
+}
+
+bool Scene_Objects::Set_Primitive_Quality(int n) {
+  if (n < 6 || n > 60) return false;
+  sphere_quality_ = stored_sphere_quality_ = n;
+  Build_Atom_Sphere();
+  return true;
+}
+
+void Scene_Objects::Add_Atom(std::string_view label, std::string_view symbol, const Vec3& position, float auxiliary,
+                             float radius, bool hidden, const std::optional<Colour>& colour) {
+  if (atoms_.empty() && sphere_list_ == 0) Build_Atom_Sphere();
+  if (!model_.Has_Space_Group()) model_.Reset_Scene_Space_Group();
+  Atom_Object_Type object;
+  const std::string sym = Padded(symbol, 2);
+  model_.Set_Atom_Record(label, sym, position, auxiliary, radius, colour ? *colour : Element_Color(sym),
+                         object.Atom);
+  object.Atom.Colour_From_Table = !colour.has_value();
+  object.Hidden = hidden;
+  object.List = gl_.gen_lists(1);
+  atoms_.push_back(std::move(object));
+  Build_Atom_List(atoms_.back());
+  Make_Atom_Group_List();
+}
+
+void Scene_Objects::Remove_Atom(int n) {
+  if (n < 1 || n > static_cast<int>(atoms_.size())) return;
+  const auto it = atoms_.begin() + (n - 1);
+  gl_.delete_lists(it->List, 1);
+  atoms_.erase(it);
+}
+
+void Scene_Objects::Make_Atom_Group_List() {
+  if (atoms_.empty()) return;
+  if (!atom_group_) atom_group_ = gl_.gen_lists(1);
+  gl_.new_list(*atom_group_, false);
+  for (const Atom_Object_Type& a : atoms_)
+    if (!a.Hidden) gl_.call_list(a.List);
+  gl_.end_list();
+}
+
+void Scene_Objects::Build_Atom_List(Atom_Object_Type& object) {
+  if (!model_.Box()) model_.Reset_Scene_Box();
+  if (model_.Symmetry_Changed) model_.Expand_Atom_Positions(object.Atom);
+  const Scene_Atom_Type& a = object.Atom;
+  gl_.new_list(object.List, false);
+  gl_.material(gl::MaterialParameter::Ambient, a.Colour_.data());
+  gl_.material(gl::MaterialParameter::Diffuse, a.Colour_.data());
+  auto sphere_at = [&](const Vec3& p) {
+    const Vec3 c = model_.Cart_From_Frac(p);
+    gl_.push_matrix();
+    gl_.translate(c[0], c[1], c[2]);
+    gl_.scale(a.Radius, a.Radius, a.Radius);
+    gl_.call_list(sphere_list_);
+    gl_.pop_matrix();
+  };
+  if (model_.Molecule_Mode) {
+    if (!a.Images.empty()) sphere_at(a.Images.front());
+  } else {
+    const Scene::Translation_Range r = model_.Translations(1);
+    for (int tx = r.lo[0]; tx <= r.hi[0]; ++tx)
+      for (int ty = r.lo[1]; ty <= r.hi[1]; ++ty)
+        for (int tz = r.lo[2]; tz <= r.hi[2]; ++tz)
+          for (const Vec3& im : a.Images) {
+            const Vec3 p{im[0] + tx, im[1] + ty, im[2] + tz};
+            if (model_.Inside_Box(p)) sphere_at(p);
+          }
+  }
+  gl_.end_list();
+}
+
+void Scene_Objects::Rebuild_Atom_Lists() {
+  for (Atom_Object_Type& a : atoms_) Build_Atom_List(a);
+}
+
+void Scene_Objects::Draw_Atoms() {
+  if (model_.Box_Changed || model_.Cell_Changed || model_.Symmetry_Changed) Rebuild_Atom_Lists();
+  if (atom_group_) gl_.call_list(*atom_group_);
+}
+
+void Scene_Objects::Set_All_Atoms_Hidden(bool flag) {
+  if (atoms_.empty()) return;
+  for (Atom_Object_Type& a : atoms_) a.Hidden = flag;
+  Make_Atom_Group_List();
+}
+
+void Scene_Objects::Set_Hydrogens_Hidden(bool flag) {
+  for (Atom_Object_Type& a : atoms_)
+    if (a.Atom.Symbol == "H " || a.Atom.Symbol == "D ") a.Hidden = flag;
+  Make_Atom_Group_List();
+}
+
+std::vector<Scene_Atom_Type> Scene_Objects::Find_Atoms_By_Label(std::string_view label) const {
+  std::vector<Scene_Atom_Type> out;
+  const std::string key = Padded(label, 10);
+  for (const Atom_Object_Type& a : atoms_)
+    if (a.Atom.Label == key) out.push_back(a.Atom);
+  return out;
+}
+
+std::vector<Scene_Atom_Type> Scene_Objects::Find_Atoms_By_Symbol(std::string_view symbol) const {
+  std::vector<Scene_Atom_Type> out;
+  const std::string key = Padded(symbol, 2);
+  for (const Atom_Object_Type& a : atoms_)
+    if (a.Atom.Symbol == key) out.push_back(a.Atom);
+  return out;
+}
+
+void Scene_Objects::Free_Atoms() {
+  for (const Atom_Object_Type& a : atoms_) gl_.delete_lists(a.List, 1);
+  atoms_.clear();
+  atom_group_.reset();
+}
+
+void Scene_Objects::Init_Graphics() {
+  View.Translation = {0, 0};
+  View.Zoom = 1.0;
+  View.View_Matrix = Quaternion_To_Matrix(kIdentityQuaternion);
+  gl_.enable(gl::Capability::Lighting, true);
+  gl_.enable(gl::Capability::Light0, true);
+  gl_.enable(gl::Capability::DepthTest, true);
+  gl_.shade_model(gl::ShadeModel::Smooth);
+  gl_.enable(gl::Capability::Normalize, true);
+}
+
+void Scene_Objects::Draw_Scene() {
+  const Colour& bg = Background_Colour;
+  gl_.clear_colour(bg[0], bg[1], bg[2], bg[3]);
+  gl_.material(gl::MaterialParameter::Specular, View.Specular.data());
+  const float shininess[4] = {static_cast<float>(View.Shininess), 0, 0, 0};
+  gl_.material(gl::MaterialParameter::Shininess, shininess);
+  const int s = std::max(View.Area_Width, View.Area_Height);
+  gl_.viewport(View.Translation[0], (std::min(View.Area_Width, View.Area_Height) - s) / 2 + View.Translation[1], s, s);
+  const double l = View.Zoom * model_.Scene_Size();
+  gl_.matrix_mode(gl::MatrixMode::Projection);
+  gl_.load_identity();
+  if (l > 0.0) gl_.ortho(-l, l, -l, l, -10.0 * l, 10.0 * l);
+  gl_.matrix_mode(gl::MatrixMode::ModelView);
+  gl_.load_identity();
+  gl_.clear(true, true);
+  gl_.light(0, gl::LightParameter::Ambient, View.Ambient.data());
+  gl_.light(0, gl::LightParameter::Diffuse, View.Lamp_Colour.data());
+  gl_.light(0, gl::LightParameter::Position, View.Lamp_Position.data());
+  const Vec3& c = model_.Box_Centre();
+  gl_.translate(-c[0], -c[1], -c[2]);
+  gl_.push_matrix();
+  gl_.translate(c[0], c[1], c[2]);
+  gl_.mult_matrix(View.View_Matrix.data());
+  gl_.translate(-c[0], -c[1], -c[2]);
+  Draw_Atoms();
+  gl_.pop_matrix();
+  gl_.finish();
+  model_.Clear_Change_Flags();
+}
+
+void Scene_Objects::Start_Drag(int x, int y) {
+  Use_Fast_Primitives();
+  View.Trackball_Start = Trackball_Point(x, y, View.Area_Width, View.Area_Height);
+  View.Previous_X = x;
+  View.Previous_Y = y;
+  View.Dragging = true;
+}
+
+void Scene_Objects::Step_Drag(int x, int y) {
+  if (!View.Dragging) return;
+  if (View.Mouse_Mode == 1) {
+    const Vec3 p = Trackball_Point(x, y, View.Area_Width, View.Area_Height);
+    View.Orientation = Normalised_Quaternion(Quaternion_Product(Drag_Rotation(View.Trackball_Start, p), View.Orientation));
+    View.View_Matrix = Quaternion_To_Matrix(View.Orientation);
+    View.Trackball_Start = p;
+  } else if (View.Mouse_Mode == 2) {
+    View.Zoom *= y > View.Previous_Y ? 1.05 : 0.95;
+    View.Previous_Y = y;
+  } else {
+    View.Translation[0] += x - View.Previous_X;
+    View.Translation[1] += View.Previous_Y - y;
+    View.Previous_X = x;
+    View.Previous_Y = y;
+  }
+}
+
+void Scene_Objects::End_Drag() {
+  View.Dragging = false;
+  Restore_Primitive_Quality();
+}
+
+}  // namespace zenthrop::viewer

@@ -1,0 +1,90 @@
+#ifndef VIEWER_SCENE_SCENE_OBJECTS_H
+#define VIEWER_SCENE_SCENE_OBJECTS_H
+// The drawn side of the scene: the sphere primitive with its quality
+// settings, the atom objects with their display lists and group list, the
+// view state (orientation, zoom, translation, drags) and the frame.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gl/gl_backend.h"
+#include "viewer/scene/scene_model.h"
+
+namespace zenthrop::viewer {
+
+struct View_State_Type {
+  Quaternion Orientation = kIdentityQuaternion;
+  Matrix4 View_Matrix = Quaternion_To_Matrix(kIdentityQuaternion);
+  std::array<int, 2> Translation{0, 0};
+  double Zoom = 1.0;
+  int Area_Width = 0, Area_Height = 0;
+  int Mouse_Mode = 1;  // 1 rotate, 2 zoom, other translate
+  bool Dragging = false;
+  int Previous_X = 0, Previous_Y = 0;
+  Vec3 Trackball_Start{};
+  std::array<float, 4> Ambient{0.05f, 0.05f, 0.05f, 1.0f};
+  std::array<float, 4> Lamp_Colour{0.9f, 0.9f, 0.9f, 1.0f};
+  std::array<float, 4> Lamp_Position{0.0f, 0.0f, 50.0f, 0.0f};
+  std::array<float, 4> Specular{1.0f, 1.0f, 1.0f, 1.0f};
+  int Shininess = 80;
+};
+
+struct Atom_Object_Type {
+  Scene_Atom_Type Atom;
+  bool Hidden = false;
+  unsigned List = 0;
+};
+
+class Scene_Objects {
+ public:
+  Scene_Objects(Scene& model, platform::gl::Backend& gl) : model_(model), gl_(gl) {}
+
+  // Primitive quality: sphere slices and stacks.
+  void Build_Atom_Sphere();
+  void Use_Fast_Primitives();
+  void Restore_Primitive_Quality();
+  // Only 6..60 is taken; false (nothing changed) otherwise.
+  bool Set_Primitive_Quality(int n);
+  int Sphere_Quality() const noexcept { return sphere_quality_; }
+  unsigned Sphere_List() const noexcept { return sphere_list_; }
+
+  // Atom objects; positions count from 1.
+  void Add_Atom(std::string_view label, std::string_view symbol, const Vec3& position, float auxiliary, float radius,
+                bool hidden, const std::optional<Colour>& colour = std::nullopt);
+  void Remove_Atom(int n);
+  void Make_Atom_Group_List();
+  void Build_Atom_List(Atom_Object_Type& object);
+  void Rebuild_Atom_Lists();
+  void Draw_Atoms();
+  void Set_All_Atoms_Hidden(bool flag);
+  void Set_Hydrogens_Hidden(bool flag);
+  std::vector<Scene_Atom_Type> Find_Atoms_By_Label(std::string_view label) const;
+  std::vector<Scene_Atom_Type> Find_Atoms_By_Symbol(std::string_view symbol) const;
+  void Free_Atoms();
+  const std::vector<Atom_Object_Type>& Atoms() const noexcept { return atoms_; }
+  std::optional<unsigned> Atom_Group_List() const noexcept { return atom_group_; }
+
+  // View and frame.
+  View_State_Type View;
+  Colour Background_Colour{0.9f, 0.9f, 0.9f, 1.0f};
+  void Init_Graphics();
+  void Draw_Scene();
+  void Start_Drag(int x, int y);
+  void Step_Drag(int x, int y);
+  void End_Drag();
+
+ private:
+  Scene& model_;
+  platform::gl::Backend& gl_;
+  int sphere_quality_ = 20;
+  int stored_sphere_quality_ = 20;
+  unsigned sphere_list_ = 0;
+  std::vector<Atom_Object_Type> atoms_;
+  std::optional<unsigned> atom_group_;
+};
+
+}  // namespace zenthrop::viewer
+
+#endif

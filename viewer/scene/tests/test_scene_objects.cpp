@@ -1,0 +1,165 @@
+// Atom objects, the view drags and the frame: the recorded GL calls, and an
+// off-screen rock-salt frame against its committed golden raster.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gfx/gfx_raster.h"
+#include "platform/gl/gl_context.h"
+#include "viewer/scene/scene_objects.h"
+
+using namespace zenthrop::viewer;
+namespace gl = platform::gl;
+namespace gfx = platform::gfx;
+
+namespace {
+
+// The same vector width as the machine that made the golden, so edge pixels round alike.
+const bool kVectorWidthSet = ::setenv("LP_NATIVE_VECTOR_WIDTH", "256", 0) == 0;
+
+std::size_t count_of(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) ++n;
+  return n;
+}
+
+// The recorded lines of one compiled list.
+std::string list_text(const std::string& text, unsigned list) {
+  const std::string open = "glNewList " + std::to_string(list) + " COMPILE\n";
+  const std::size_t b = text.rfind(open);
+  if (b == std::string::npos) return {};
+  const std::size_t e = text.find("glEndList\n", b);
+  return text.substr(b, e - b);
+}
+
+TEST(SceneAtomObjects, AtomAtTheOriginIsDrawnAtEightCorners) {
+  Scene model;
+  model.Set_Scene_Cell({4, 4, 4}, {90, 90, 90});
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.Add_Atom("Na1", "Na", {0, 0, 0}, 0.5f, 1.0f, false);
+  ASSERT_EQ(objects.Atoms().size(), 1u);
+  const std::string sphere = "glCallList " + std::to_string(objects.Sphere_List());
+  EXPECT_EQ(count_of(list_text(rec.text(), objects.Atoms()[0].List), sphere), 8u);
+  // The stored image is (1e-4, 1e-4, 1e-4): a box of exactly one cell keeps
+  // only the corner at the origin, a box to 1.0001 all eight.
+  ASSERT_TRUE(model.Set_Scene_Box(0, 1, 0, 1, 0, 1));
+  rec.clear_calls();
+  objects.Draw_Atoms();
+  EXPECT_EQ(count_of(list_text(rec.text(), objects.Atoms()[0].List), sphere), 1u);
+  ASSERT_TRUE(model.Set_Scene_Box(0, 1.0001, 0, 1.0001, 0, 1.0001));
+  rec.clear_calls();
+  objects.Draw_Atoms();
+  EXPECT_EQ(count_of(list_text(rec.text(), objects.Atoms()[0].List), sphere), 8u);
+  // In molecule mode the atom is drawn once.
+  model.Molecule_Mode = true;
+  rec.clear_calls();
+  objects.Rebuild_Atom_Lists();
+  EXPECT_EQ(count_of(list_text(rec.text(), objects.Atoms()[0].List), sphere), 1u);
+}
+
+TEST(SceneAtomObjects, HidingHydrogensAndTheGreyFallback) {
+  Scene model;
+  model.Set_Scene_Cell({4, 4, 4}, {90, 90, 90});
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.Add_Atom("C1", "C", {0.5, 0.5, 0.5}, 0.5f, 0.4f, false);
+  objects.Add_Atom("H1", "H", {0.6, 0.5, 0.5}, 0.5f, 0.2f, false);
+  objects.Add_Atom("Hg1", "Hg", {0.2, 0.5, 0.5}, 0.5f, 0.2f, false);
+  objects.Add_Atom("D1", "D", {0.7, 0.5, 0.5}, 0.5f, 0.2f, false);
+  objects.Add_Atom("X1", "Xx", {0.3, 0.3, 0.3}, 0.5f, 0.2f, false);
+  ASSERT_TRUE(objects.Atom_Group_List().has_value());
+  const auto& atoms = objects.Atoms();
+  auto group = [&] { return list_text(rec.text(), *objects.Atom_Group_List()); };
+  for (const auto& a : atoms) EXPECT_EQ(count_of(group(), "glCallList " + std::to_string(a.List)), 1u);
+  objects.Set_Hydrogens_Hidden(true);
+  EXPECT_EQ(count_of(group(), "glCallList " + std::to_string(atoms[1].List)), 0u);  // H
+  EXPECT_EQ(count_of(group(), "glCallList " + std::to_string(atoms[3].List)), 0u);  // D
+  EXPECT_EQ(count_of(group(), "glCallList " + std::to_string(atoms[2].List)), 1u);  // Hg stays
+  EXPECT_EQ(count_of(group(), "glCallList " + std::to_string(atoms[0].List)), 1u);
+  const std::string grey = list_text(rec.text(), atoms[4].List);
+  EXPECT_NE(grey.find("glMaterialfv FRONT_AND_BACK DIFFUSE 0.5 0.5 0.5 1"), std::string::npos) << grey;
+  EXPECT_TRUE(atoms[4].Atom.Colour_From_Table);
+  EXPECT_EQ(objects.Find_Atoms_By_Label("H1").size(), 1u);
+  EXPECT_TRUE(objects.Find_Atoms_By_Label("Q9").empty());
+  EXPECT_EQ(objects.Find_Atoms_By_Symbol("H").size(), 1u);
+}
+
+TEST(SceneView, DragsZoomTranslateAndClick) {
+  Scene model;
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.View.Area_Width = objects.View.Area_Height = 100;
+  objects.Start_Drag(50, 50);
+  EXPECT_EQ(objects.Sphere_Quality(), 6);
+  objects.End_Drag();  // a click: no rotation
+  EXPECT_EQ(objects.View.Orientation, kIdentityQuaternion);
+  EXPECT_EQ(objects.Sphere_Quality(), 20);
+  objects.Start_Drag(50, 50);
+  objects.Step_Drag(100, 50);
+  objects.End_Drag();
+  const Axis_Angle aa = Quaternion_To_Axis(objects.View.Orientation);
+  EXPECT_NEAR(aa.angle, 159.099, 1e-2);
+  EXPECT_NEAR(aa.axis[1], 1.0, 1e-6);
+  objects.View.Mouse_Mode = 2;
+  objects.Start_Drag(10, 50);
+  for (int i = 1; i <= 10; ++i) objects.Step_Drag(10, 50 - i);
+  objects.End_Drag();
+  EXPECT_NEAR(objects.View.Zoom, std::pow(0.95, 10), 1e-12);
+  objects.View.Mouse_Mode = 3;
+  objects.Start_Drag(10, 10);
+  objects.Step_Drag(20, 15);
+  objects.End_Drag();
+  EXPECT_EQ(objects.View.Translation, (std::array<int, 2>{10, -5}));
+}
+
+TEST(SceneView, DrawSceneClearsTheChangeFlagsAndCentresTheViewport) {
+  Scene model;
+  model.Set_Scene_Cell({10, 10, 10}, {90, 90, 90});
+  model.Set_Scene_Space_Group("P 1");
+  ASSERT_TRUE(model.Set_Scene_Box(0, 1, 0, 1, 0, 1));
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.View.Area_Width = 200;
+  objects.View.Area_Height = 100;
+  objects.Draw_Scene();
+  EXPECT_FALSE(model.Box_Changed || model.Cell_Changed || model.Symmetry_Changed);
+  EXPECT_NE(rec.text().find("glViewport 0 -50 200 200"), std::string::npos) << rec.text().substr(0, 400);
+}
+
+Scene_Objects* rock_salt(Scene& model, gl::Backend& backend) {
+  model.Set_Scene_Cell({5.64, 5.64, 5.64}, {90, 90, 90});
+  model.Set_Scene_Space_Group("F m -3 m");
+  auto* objects = new Scene_Objects(model, backend);
+  objects->Init_Graphics();
+  objects->View.Area_Width = objects->View.Area_Height = 128;
+  objects->View.Orientation = Normalised_Quaternion(Quaternion_From_Axis(25.0, {1, 1, 0}));
+  objects->View.View_Matrix = Quaternion_To_Matrix(objects->View.Orientation);
+  objects->Add_Atom("Na1", "Na", {0, 0, 0}, 0.5f, 2.0f, false);
+  objects->Add_Atom("Cl1", "Cl", {0.5, 0.5, 0.5}, 0.5f, 3.0f, false);
+  return objects;
+}
+
+TEST(SceneFrame, RockSaltMatchesItsGoldenAndAnEmptySceneDoesNot) {
+  gl::OffscreenContext ctx(128, 128);
+  if (!ctx.valid()) GTEST_SKIP() << ctx.error();
+  ASSERT_TRUE(ctx.make_current());
+  Scene model;
+  std::unique_ptr<Scene_Objects> objects(rock_salt(model, ctx.backend()));
+  objects->Draw_Scene();
+  const gfx::Raster frame = ctx.read_back();
+  if (const char* dir = std::getenv("GL_GOLDEN_DIR")) gfx::write_png(frame, std::string(dir) + "/rock_salt.png");
+  std::string error;
+  const auto golden = gfx::read_png(std::string(TAVELOX_TEST_DATA) + "/rock_salt.png", &error);
+  ASSERT_TRUE(golden.has_value()) << error;
+  const gfx::RasterDifference d = gfx::compare_rasters(frame, *golden, 8);
+  EXPECT_LE(d.differing, 50) << "largest channel difference " << d.largest;
+  objects->Free_Atoms();
+  objects->Draw_Scene();
+  const gfx::Raster empty = ctx.read_back();
+  EXPECT_GT(gfx::compare_rasters(empty, *golden, 8).differing, 2000);
+}
+
+}  // namespace
