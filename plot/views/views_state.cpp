@@ -13,6 +13,7 @@ namespace {
 
 Plot_State g_plot;
 Graph_Preferences g_prefs;
+Graph_Switch_Hook g_hook = nullptr;
 
 constexpr float kHuge = std::numeric_limits<float>::max();
 
@@ -74,20 +75,30 @@ Graph_Preferences& Graph_Prefs() { return g_prefs; }
 float Char_Width_From_Size(int size) noexcept { return static_cast<float>(size) / 1000.0f; }
 float Char_Height_From_Size(int size) noexcept { return static_cast<float>(size) / 1000.0f * 2.0f; }
 
+void Set_Graph_Switch_Hook(Graph_Switch_Hook hook) noexcept { g_hook = hook; }
+
 void Set_Graph_Single(bool keep_fit_marks) {
+  const std::string previous(g_plot.Graph_Kind.trimmed());
   g_plot.Graph_Kind = "single";
   if (!keep_fit_marks) {
     g_plot.Fit_Background_Line = Fit_Line{};
     g_plot.Fit_Peaks.fill(Fit_Peak{});
     g_plot.Fit_Marks_Hidden = false;
   }
+  if (g_hook != nullptr) g_hook("single", previous, 0, keep_fit_marks);
 }
 
-void Set_Graph_Multi() { g_plot.Graph_Kind = "multi"; }
+void Set_Graph_Multi() {
+  const std::string previous(g_plot.Graph_Kind.trimmed());
+  g_plot.Graph_Kind = "multi";
+  if (g_hook != nullptr) g_hook("multi", previous, 0, false);
+}
 
 void Set_Graph_Calculation(int mode) {
+  const std::string previous(g_plot.Graph_Kind.trimmed());
   g_plot.Calc_Mode = mode;
   g_plot.Graph_Kind = "calculation";
+  if (g_hook != nullptr) g_hook("calculation", previous, mode, false);
 }
 
 void Set_Tick_Band(float band) {

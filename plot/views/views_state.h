@@ -126,6 +126,10 @@ constexpr int colour_of(int r, int g, int b) noexcept { return r + 256 * g + 655
 void Set_Graph_Single(bool keep_fit_marks = false);
 void Set_Graph_Multi();
 void Set_Graph_Calculation(int mode);
+// The shell's part of a switch, called after the state changed with the kind
+// before it (nullptr: none; the shell installs its own at start-up).
+using Graph_Switch_Hook = void (*)(std::string_view kind, std::string_view previous, int mode, bool keep_fit_marks);
+void Set_Graph_Switch_Hook(Graph_Switch_Hook hook) noexcept;
 
 // Rebuilds limits, band and graph kind from the profile table and draws.
 void Plot_ReMake();
