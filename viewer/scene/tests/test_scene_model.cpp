@@ -1,7 +1,10 @@
 // Scene cell, box and space group; atom images in the cell; bond search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <tuple>
 
 #include "viewer/scene/scene_model.h"
 #include "test_scene_support.h"
@@ -259,5 +262,81 @@ TEST(SceneBondSearch, SelfPairsAndSameSpecies) {
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].Bonds[0].First, (Vec3{0, 0, 0}));
 }
+
+}  // namespace
+
+namespace {
+
+struct Bond_Reference {
+  std::string name;
+  Vec3 lengths{}, angles{};
+  std::string group;
+  std::vector<std::tuple<std::string, std::string, Vec3>> atoms;
+  std::string label1, label2;
+  double dmin = 0, dmax = 0;
+  std::size_t count = 0;
+  std::vector<double> bond_lengths;
+};
+
+void PrintTo(const Bond_Reference& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Bond_Reference> bond_references() {
+  std::vector<Bond_Reference> out;
+  for (const auto& row : fixture_rows("bonds.txt")) {
+    Bond_Reference c;
+    const auto cell = numbers(row[1]);
+    c.lengths = {cell[0], cell[1], cell[2]};
+    c.angles = {cell[3], cell[4], cell[5]};
+    c.group = trimmed(row[2]);
+    std::stringstream atoms(row[3]);
+    std::string one;
+    while (std::getline(atoms, one, ';')) {
+      std::stringstream ss(one);
+      std::string label, symbol;
+      Vec3 x{};
+      ss >> label >> symbol >> x[0] >> x[1] >> x[2];
+      c.atoms.emplace_back(label, symbol, x);
+    }
+    std::stringstream req(row[4]);
+    req >> c.label1 >> c.label2 >> c.dmin >> c.dmax;
+    c.count = static_cast<std::size_t>(numbers(row[5])[0]);
+    c.bond_lengths = numbers(row[6]);
+    c.name = trimmed(row[0]) + "_" + c.label1 + "_" + c.label2 + "_" + std::to_string(static_cast<int>(c.dmax * 10));
+    out.push_back(c);
+  }
+  return out;
+}
+
+class SceneBondReference : public ::testing::TestWithParam<Bond_Reference> {};
+
+// Counts and lengths equal an independent neighbour list.
+TEST_P(SceneBondReference, CountsAndLengthsEqualNeighbourList) {
+  const Bond_Reference& c = GetParam();
+  Scene s;
+  s.Set_Scene_Cell(c.lengths, c.angles);
+  s.Set_Scene_Space_Group(c.group);
+  std::vector<Scene_Atom_Type> first, second;
+  for (const auto& [label, symbol, x] : c.atoms) {
+    Scene_Atom_Type a;
+    s.Set_Atom_Record(label, symbol, x, 0.5f, 1.0f, Element_Color(symbol), a);
+    if (label == c.label1) first.push_back(a);
+    if (label == c.label2) second.push_back(a);
+  }
+  const auto sets = s.Search_Bonds(first, second, c.dmin, c.dmax, false);
+  ASSERT_EQ(sets.size(), 1u);
+  std::vector<double> lengths;
+  for (const Bond_Type& b : sets[0].Bonds) {
+    if (b.First == b.Second) continue;  // the all-zero bond of an empty set
+    lengths.push_back(Vector_Length(s.Cart_From_Frac({b.First[0] - b.Second[0], b.First[1] - b.Second[1],
+                                                      b.First[2] - b.Second[2]})));
+  }
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_EQ(lengths.size(), c.count);
+  ASSERT_EQ(lengths.size(), c.bond_lengths.size());
+  for (std::size_t i = 0; i < lengths.size(); ++i) EXPECT_NEAR(lengths[i], c.bond_lengths[i], 2e-3) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, SceneBondReference, ::testing::ValuesIn(bond_references()),
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
