@@ -1,0 +1,150 @@
+// Headless runs of the whole calculation on the SrTiO3 template: the pattern
+// file's grid and lines, the report's sections in order, and a refused job
+// that writes no file at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crystal/atoms.h"
+#include "crystal/reflections.h"
+#include "foundations/textio_units.h"
+#include "powder_pattern/powder_core.h"
+#include "powder_pattern/powder_output.h"
+#include "spacegroups/symmetry_record.h"
+#include "structure_factors/sfac.h"
+#include "structure_io/structure_io.h"
+
+namespace {
+
+namespace pw = tavelox::powder_pattern;
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+std::size_t find_line(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find(text) != std::string::npos) return i;
+  }
+  return lines.size();
+}
+
+class PowderOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tavelox::structure_factors::Reset_Sfac();
+    tavelox::structure_io::Reset_Structure_IO();
+    tavelox::symmetry::Reset_Symmetry_State();
+    tavelox::atoms::Reset_Atoms();
+    tavelox::reflections::Reset_Reflections();
+    tavelox::textio::Reset_Units();
+    old_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pwout" + std::to_string(std::hash<std::string>{}(
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name()) %
+                      1000000007u));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    // As the Template command leaves the job: code, data file, file name.
+    pw::Set_Default_Conditions(job_);
+    job_.Code = "SrTiO3_Template";
+    job_.Data_File = "SrTiO3_Template_powpat.dat";
+    job_.File_Name = "SrTiO3_Template.tvl";
+    std::string msg;
+    ASSERT_TRUE(pw::Write_Text_File("SrTiO3_Template.tvl", pw::Job_Template_Lines(job_.PPC, job_.Data_File.view()), msg));
+    ASSERT_TRUE(pw::Read_Job_File(job_, msg)) << msg;
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+  pw::Powder_Job job_;
+};
+
+TEST_F(PowderOutput, TemplateRunWritesThePatternAndTheReport) {
+  pw::Powder_Calculation calc;
+  tavelox::patterns::Diffraction_Pattern_Type pat;
+  std::string msg;
+  ASSERT_TRUE(pw::Calculate_Powder_Pattern(job_, calc, pat, msg)) << msg;
+  EXPECT_EQ(job_.Status, 0);
+  EXPECT_GT(calc.Refl.NRef, 10);
+  const std::vector<std::string> p = read_lines("SrTiO3_Template_powpat.dat");
+  ASSERT_EQ(p.size(), 2u + 348u);
+  EXPECT_EQ(p[0], "!Powder diffraction pattern calculation for SrTiO3  => lambda,Ls,Gs:  1.5600 4900.0 4900.0");
+  EXPECT_EQ(p[1], "    1.0000    0.0500  140.0000");
+  EXPECT_EQ(p.back().size(), 5u * 16u);
+  EXPECT_FALSE(std::filesystem::exists("SrTiO3_Template_powpat.dat.tmp"));
+
+  const std::vector<std::string> r = read_lines("SrTiO3_Template.powder");
+  ASSERT_GT(r.size(), 20u);
+  EXPECT_EQ(r[0], "");
+  EXPECT_EQ(r[1], "");
+  EXPECT_EQ(r[2], "              ------ PROGRAM: POWDER PATTERN CALCULATION  ------");
+  const std::size_t calc_line = find_line(r, " => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN");
+  ASSERT_LT(calc_line, r.size());
+  EXPECT_EQ(r[calc_line + 1], " => Resolution parameters UVWX:    0.02000  -0.02000   0.12000   0.00150");
+  EXPECT_EQ(r.back(), " => Maximum sin(Theta)/Lambda (for generating reflections):    0.61918");
+  EXPECT_EQ(job_.PPC.Title.trimmed(), "Powder diffraction pattern calculation for SrTiO3; NEUTRONS:");
+}
+
+TEST_F(PowderOutput, SupercellReportSectionsFollowTheGroupAndPrecedeTheAtoms) {
+  job_.Supercell = true;
+  job_.N = {2, 2, 2};
+  job_.Box_Side = 0.2f;
+  job_.Reflist = true;
+  job_.PPC.Smax = 0.15f;
+  pw::Powder_Calculation calc;
+  tavelox::patterns::Diffraction_Pattern_Type pat;
+  std::string msg;
+  ASSERT_TRUE(pw::Calculate_Powder_Pattern(job_, calc, pat, msg, 7u)) << msg;
+  const std::vector<std::string> r = read_lines("SrTiO3_Template.powder");
+  const std::size_t super = find_line(r, " -- SUPERCELL Calculations, atoms randomly generated around ideal positions");
+  const std::size_t box = find_line(r, " -- Box side for atom generation in angstroms:   0.2000");
+  const std::size_t size = find_line(r, "    SuperCell :   2 x   2 x   2");
+  const std::size_t list = find_line(r, "    THE LIST OF RAMDOMLY GENERATED ATOMS IS GIVEN BELOW .... ");
+  const std::size_t first_atom = find_line(r, "Sr_000000");
+  const std::size_t last_atom = find_line(r, "O_010101");
+  const std::size_t refl = find_line(r, "LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)");
+  ASSERT_LT(refl, r.size());
+  EXPECT_LT(super, box);
+  EXPECT_LT(box, size);
+  EXPECT_LT(size, list);
+  EXPECT_LT(list, first_atom);
+  EXPECT_LT(first_atom, last_atom);
+  EXPECT_LT(last_atom, refl);
+  EXPECT_LT(find_line(r, "Occ = 1.0"), list);
+}
+
+TEST_F(PowderOutput, RefusedJobWritesNoFile) {
+  struct Case {
+    const char* name;
+    float V, Step;
+  };
+  const Case cases[] = {{"negative HG^2", -5.0f, 0.05f}, {"no points", -0.02f, -0.05f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    job_.PPC.V = c.V;
+    job_.PPC.Step = c.Step;
+    pw::Powder_Calculation calc;
+    tavelox::patterns::Diffraction_Pattern_Type pat;
+    std::string msg;
+    EXPECT_FALSE(pw::Calculate_Powder_Pattern(job_, calc, pat, msg));
+    EXPECT_FALSE(msg.empty());
+    EXPECT_EQ(job_.Status, 1);
+    EXPECT_FALSE(std::filesystem::exists("SrTiO3_Template_powpat.dat"));
+    EXPECT_FALSE(std::filesystem::exists("SrTiO3_Template.powder"));
+  }
+}
+
+}  // namespace
