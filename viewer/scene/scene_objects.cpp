@@ -152,6 +152,51 @@ void Scene_Objects::Free_Atoms() {
   atom_group_.reset();
 }
 
+std::vector<Polyhedron_Type> Scene_Objects::Build_Polyhedra(std::span<const Scene_Atom_Type> centres,
+                                                            std::span<const Bond_Set_Type> sets, bool& found,
+                                                            bool draw_edges, const std::array<float, 3>& edge_colour,
+                                                            float line_width, const std::optional<Colour>& colour) {
+  std::vector<Polyhedron_Type> out;
+  found = false;
+  if (centres.empty() || sets.empty()) return out;
+  for (const Scene_Atom_Type& c : centres) {
+    Polyhedron_Type rec;
+    rec.Colour_ = colour ? *colour : c.Colour_;
+    rec.Edge_Colour = edge_colour;
+    rec.Line_Width = line_width;
+    rec.Draw_Edges = draw_edges;
+    rec.Centres = c.Images;
+    rec.Vertices.resize(c.Images.size());
+    rec.Lists.resize(c.Images.size());
+    for (std::size_t k = 0; k < c.Images.size(); ++k) {
+      const Vec3& centre = c.Images[k];
+      std::vector<Vec3>& vertices = rec.Vertices[k];  // filled fresh for every position
+      for (const Bond_Set_Type& set : sets) {
+        for (const Bond_Type& b : set.Bonds) {
+          const Vec3 d{b.First[0] - centre[0], b.First[1] - centre[1], b.First[2] - centre[2]};
+          if (Vector_Length(d) < 1.0e-5) vertices.push_back(b.Second);
+        }
+      }
+      if (!vertices.empty()) found = true;
+      rec.Lists[k] = gl_.gen_lists(1);
+      gl_.new_list(rec.Lists[k], false);
+      cartesian_.clear();
+      for (const Vec3& v : vertices) cartesian_.push_back(model_.Cart_From_Frac(v));
+      if (hull_.Build(cartesian_)) hull_.Draw(gl_, rec.Colour_, draw_edges, edge_colour, line_width);
+      gl_.end_list();
+    }
+    out.push_back(std::move(rec));
+  }
+  if (!found) Free_Polyhedra(out);
+  return out;
+}
+
+void Scene_Objects::Free_Polyhedra(std::vector<Polyhedron_Type>& records) {
+  for (const Polyhedron_Type& r : records)
+    for (const unsigned l : r.Lists) gl_.delete_lists(l, 1);
+  records.clear();
+}
+
 void Scene_Objects::Init_Graphics() {
   View.Translation = {0, 0};
   View.Zoom = 1.0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gl/gl_backend.h"
+#include "viewer/scene/scene_hull.h"
 #include "viewer/scene/scene_model.h"
 
 namespace zenthrop::viewer {
@@ -35,6 +36,18 @@ struct Atom_Object_Type {
   Scene_Atom_Type Atom;
   bool Hidden = false;
   unsigned List = 0;
+};
+
+// The coordination polyhedra of one central atom: per image position its own
+// vertices (the far ends of the bonds that start there) and display list.
+struct Polyhedron_Type {
+  Colour Colour_{};
+  std::array<float, 3> Edge_Colour{0.0f, 0.0f, 0.0f};
+  float Line_Width = 1.0f;
+  bool Draw_Edges = true;
+  std::vector<Vec3> Centres;                // fractional
+  std::vector<std::vector<Vec3>> Vertices;  // per position, fractional
+  std::vector<unsigned> Lists;              // per position
 };
 
 class Scene_Objects {
@@ -66,6 +79,17 @@ class Scene_Objects {
   const std::vector<Atom_Object_Type>& Atoms() const noexcept { return atoms_; }
   std::optional<unsigned> Atom_Group_List() const noexcept { return atom_group_; }
 
+  // Polyhedra around every image of each central atom from the bond sets
+  // (bonds whose first end is at the position); found is true when any
+  // position has a vertex. Each position's hull is compiled into its list.
+  std::vector<Polyhedron_Type> Build_Polyhedra(std::span<const Scene_Atom_Type> centres,
+                                               std::span<const Bond_Set_Type> sets, bool& found, bool draw_edges,
+                                               const std::array<float, 3>& edge_colour, float line_width,
+                                               const std::optional<Colour>& colour = std::nullopt);
+  // Releases the display lists of the records.
+  void Free_Polyhedra(std::vector<Polyhedron_Type>& records);
+  const Convex_Hull& Last_Hull() const noexcept { return hull_; }
+
   // View and frame.
   View_State_Type View;
   Colour Background_Colour{0.9f, 0.9f, 0.9f, 1.0f};
@@ -83,6 +107,8 @@ class Scene_Objects {
   unsigned sphere_list_ = 0;
   std::vector<Atom_Object_Type> atoms_;
   std::optional<unsigned> atom_group_;
+  Convex_Hull hull_;
+  std::vector<Vec3> cartesian_;  // scratch of Build_Polyhedra
 };
 
 }  // namespace zenthrop::viewer

@@ -163,3 +163,79 @@ TEST(SceneFrame, RockSaltMatchesItsGoldenAndAnEmptySceneDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t count_in(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+TEST(ScenePolyhedra, PerovskiteBSiteGivesOneOctahedron) {
+  Scene model;
+  model.Set_Scene_Cell({3.905, 3.905, 3.905}, {90, 90, 90});
+  model.Set_Scene_Space_Group("P m -3 m");
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.Add_Atom("Ti1", "Ti", {0, 0, 0}, 0.5f, 1.0f, false);
+  objects.Add_Atom("O1", "O", {0.5, 0, 0}, 0.5f, 1.0f, false);
+  const auto ti = objects.Find_Atoms_By_Label("Ti1");
+  const auto o = objects.Find_Atoms_By_Label("O1");
+  const auto sets = model.Search_Bonds(ti, o, 0.0, 2.2, false);
+  bool found = false;
+  rec.clear_calls();
+  auto records = objects.Build_Polyhedra(ti, sets, found, true, {0, 0, 0}, 1.0f);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].Lists.size(), 1u);
+  EXPECT_EQ(records[0].Vertices[0].size(), 6u);
+  const std::string list = list_text(rec.text(), records[0].Lists[0]);
+  EXPECT_EQ(count_in(list, "glBegin TRIANGLES\n"), 8u);
+  EXPECT_EQ(count_in(list, "glBegin LINES\n"), 12u);
+  EXPECT_EQ(objects.Last_Hull().Faces().size(), 8u);
+  rec.clear_calls();
+  objects.Free_Polyhedra(records);
+  EXPECT_NE(rec.text().find("glDeleteLists"), std::string::npos);
+}
+
+// A later position with fewer bond ends than the first gets only its own
+// vertices, never columns left over from the earlier position.
+TEST(ScenePolyhedra, EachPositionHasOnlyItsOwnVertices) {
+  Scene model;
+  model.Set_Scene_Cell({10, 10, 10}, {90, 90, 90});
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  Scene_Atom_Type centre;
+  centre.Images = {{0.5, 0.5, 0.5}, {0.1, 0.1, 0.1}};
+  centre.Colour_ = {1, 0, 0, 1};
+  Bond_Set_Type set;
+  const std::array<Vec3, 6> octa{{{0.2, 0, 0}, {-0.2, 0, 0}, {0, 0.2, 0}, {0, -0.2, 0}, {0, 0, 0.2}, {0, 0, -0.2}}};
+  for (const Vec3& d : octa) set.Bonds.push_back({centre.Images[0], {0.5 + d[0], 0.5 + d[1], 0.5 + d[2]}});
+  for (std::size_t i = 0; i < 5; ++i)
+    set.Bonds.push_back({centre.Images[1], {0.1 + octa[i][0], 0.1 + octa[i][1], 0.1 + octa[i][2]}});
+  const std::vector<Bond_Set_Type> sets{set};
+  bool found = false;
+  const auto records = objects.Build_Polyhedra(std::span(&centre, 1), sets, found, false, {0, 0, 0}, 1.0f,
+                                               Colour{0, 0, 1, 1});
+  ASSERT_TRUE(found);
+  ASSERT_EQ(records[0].Vertices.size(), 2u);
+  EXPECT_EQ(records[0].Vertices[0].size(), 6u);
+  ASSERT_EQ(records[0].Vertices[1].size(), 5u);
+  for (const Vec3& v : records[0].Vertices[1]) EXPECT_LT(Vector_Length({v[0] - 0.1, v[1] - 0.1, v[2] - 0.1}), 0.21);
+  EXPECT_EQ(records[0].Colour_, (Colour{0, 0, 1, 1}));
+  // found is decided over all positions: a first position with bonds and a
+  // last without still counts.
+  Scene_Atom_Type late = centre;
+  late.Images = {{0.5, 0.5, 0.5}, {0.9, 0.9, 0.9}};
+  const auto again = objects.Build_Polyhedra(std::span(&late, 1), sets, found, false, {0, 0, 0}, 1.0f);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(again[0].Vertices[1].empty());
+  // No bond ends anywhere: nothing found, no lists kept.
+  Scene_Atom_Type none = centre;
+  none.Images = {{0.7, 0.7, 0.7}};
+  EXPECT_TRUE(objects.Build_Polyhedra(std::span(&none, 1), sets, found, false, {0, 0, 0}, 1.0f).empty());
+  EXPECT_FALSE(found);
+}
+
+}  // namespace
