@@ -88,22 +88,32 @@ struct MultiState_Vector_Type {
 class Cost_Ref {
  public:
   using Routine = void (*)(std::span<const float>, float&);
-  Cost_Ref(Routine r) noexcept : obj_(reinterpret_cast<void*>(r)), call_(&call_routine) {}  // NOLINT
+  using Function = float (*)(std::span<const float>);
+  Cost_Ref(Routine r) noexcept : call_(&call_routine) { target_.routine = r; }     // NOLINT
+  Cost_Ref(Function f) noexcept : call_(&call_function) { target_.function = f; }  // NOLINT
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Cost_Ref> && !std::is_pointer_v<std::remove_cvref_t<F>>)
   Cost_Ref(F& f) noexcept  // NOLINT: implicit by design
-      : obj_(const_cast<void*>(static_cast<const void*>(&f))), call_(&call_object<F>) {}
-  float operator()(std::span<const float> x) const { return call_(obj_, x); }
+      : call_(&call_object<F>) {
+    target_.object = const_cast<void*>(static_cast<const void*>(&f));
+  }
+  float operator()(std::span<const float> x) const { return call_(target_, x); }
 
  private:
-  static float call_routine(void* o, std::span<const float> x) {
+  union Target {
+    void* object;
+    Routine routine;
+    Function function;
+  };
+  static float call_routine(const Target& t, std::span<const float> x) {
     float c = 0.0f;
-    reinterpret_cast<Routine>(o)(x, c);
+    t.routine(x, c);
     return c;
   }
+  static float call_function(const Target& t, std::span<const float> x) { return t.function(x); }
   template <class F>
-  static float call_object(void* o, std::span<const float> x) {
-    F& f = *static_cast<F*>(o);
+  static float call_object(const Target& t, std::span<const float> x) {
+    F& f = *static_cast<F*>(t.object);
     if constexpr (std::is_invocable_r_v<float, F&, std::span<const float>>) {
       return f(x);
     } else {
@@ -112,8 +122,8 @@ class Cost_Ref {
       return c;
     }
   }
-  void* obj_;
-  float (*call_)(void*, std::span<const float>);
+  Target target_{};
+  float (*call_)(const Target&, std::span<const float>);
 };
 
 // Called at each new best configuration (the program writes its viewer

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "optimise/anneal/tests/local_references.h"
 #include "optimise/anneal/tests/test_anneal_support.h"
 
 namespace tavelox::anneal::test {
@@ -109,6 +110,52 @@ TEST(AnnealLocal, BudgetEndsACostThatNeverStopsFalling) {
   const int e = Local_Optimize(cost, 2, x, c, lo, hi, bc);
   EXPECT_EQ(e, 10001);
   EXPECT_FLOAT_EQ(c, -10002.0f);  // the first, uncounted evaluation included
+}
+
+// The formulas of scripts/anneal/make_local_references.py.
+float simplex_case_cost(std::string_view name, std::span<const float> v) {
+  const double x = v[0], y = v[1];
+  if (name == "quartic_bowl") {
+    const double z = v[2];
+    return static_cast<float>((x - 0.3) * (x - 0.3) + std::pow(x - 0.3, 4) + (x - 2.0 * y) * (x - 2.0 * y) + std::cosh(z - 0.1) - 1.0);
+  }
+  if (name == "correlated_bowl") return static_cast<float>((x - 1.0) * (x - 1.0) + 2.0 * (y + 0.5) * (y + 0.5) + 0.5 * x * y);
+  return static_cast<float>(100.0 * (y - x * x) * (y - x * x) + (1.0 - x) * (1.0 - x));
+}
+
+class AnnealLocalSimplex : public ::testing::TestWithParam<Simplex_Reference> {};
+
+TEST_P(AnnealLocalSimplex, ReachesWhatTheSimplexReaches) {
+  const Simplex_Reference& r = GetParam();
+  seed_with(21);
+  const std::string_view name = r.name;
+  auto cost = [name](std::span<const float> x) { return simplex_case_cost(name, x); };
+  const auto n = r.start.size();
+  std::vector<float> x = r.start;
+  const std::vector<float> lo(n, -3.0f), hi(n, 3.0f);
+  const std::vector<int> bc(n, 0);
+  float c = 0.0f;
+  Local_Optimize(cost, static_cast<int>(n), x, c, lo, hi, bc);
+  EXPECT_LE(c, r.cost + 1e-5f + 1e-6f * std::fabs(r.cost));
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(x[i], r.minimum[i], 2e-2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scipy, AnnealLocalSimplex, ::testing::ValuesIn(kSimplex_References),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+void routine_form(std::span<const float> x, float& c) { c = (x[0] - 0.4f) * (x[0] - 0.4f); }
+
+TEST(AnnealLocal, RoutineFormOfTheCostIsCalled) {
+  seed_with(2);
+  std::vector<float> x = {0.0f};
+  const std::vector<float> lo = {-1.0f}, hi = {1.0f};
+  const std::vector<int> bc = {0};
+  float c = 0.0f;
+  Local_Optimize(&routine_form, 1, x, c, lo, hi, bc);
+  EXPECT_NEAR(x[0], 0.4f, 1e-3);
 }
 
 }  // namespace
