@@ -437,3 +437,17 @@ TEST(MagneticReportLayout, GoldenConsoleAndDebugReportsOfTwoGroups) {
     EXPECT_EQ(messages.str(), "");
   }
 }
+
+TEST(MagneticDriver, HexagonalFamiliesUseTheHexagonalRotationSymbols) {
+  // Point operator 3 is 3z in the hexagonal table and 2y in the cubic one;
+  // a listing after the report starts from the cubic axes again.
+  const auto& db = whole_db();
+  const std::string s = run(db, "1\n5\n194.268\n\n\n5\n47.249\n\n\n0\n");
+  const auto hex = s.find("Magnetic Group Symbols: BNS:194.268");
+  const auto cubic = s.find("Magnetic Group Symbols: BNS:47.249");
+  ASSERT_NE(hex, std::string::npos);
+  ASSERT_NE(cubic, std::string::npos);
+  EXPECT_NE(s.substr(hex, cubic - hex).find("#  2:                (3z|0,0,0)"), std::string::npos);
+  EXPECT_NE(s.substr(cubic).find("(2y|0,0,0)"), std::string::npos);
+  EXPECT_FALSE(tavelox::symmetry::Hexagonal_Setting_Flag);
+}
