@@ -451,3 +451,16 @@ TEST(MagneticDriver, HexagonalFamiliesUseTheHexagonalRotationSymbols) {
   EXPECT_NE(s.substr(cubic).find("(2y|0,0,0)"), std::string::npos);
   EXPECT_FALSE(tavelox::symmetry::Hexagonal_Setting_Flag);
 }
+
+TEST(MagneticDriver, InverseSettingsAndTheOGLabelOfAType1Group) {
+  const auto& db = whole_db();
+  // The inverse of b,c,a;0,0,1/2 is c,a,b with origin -P^-1 p = (0,-1/2,0).
+  const std::string inv = run(db, "1\n5\n47.249\nb,c,a;0,0,1/2\ni\n\n0\n");
+  EXPECT_NE(inv.find("   The operators are transformed from the standard setting to: (c,a,b; 0,-1/2,0)\n"),
+            std::string::npos);
+  // Found through its OG symbol, a type-1 group keeps the common description.
+  const std::string og = run(db, "1\n2\nPmmm\nb,c,a\nd\n\n0\n");
+  EXPECT_NE(og.find(" => Enter a new OG setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): "), std::string::npos);
+  EXPECT_NE(og.find("   Common BNS/OG Description in non-standard setting \n"), std::string::npos);
+  EXPECT_EQ(og.find("Opechowski-Guccione Description in a non-standard setting"), std::string::npos);
+}
