@@ -65,6 +65,11 @@ bool uxd(int n) {
   bool two_theta = false, cps = false;
   float step_time = 1.0f;  // no _STEPTIME line: counts per second stay as they are
   bool key_had_equals = false;
+  // The start angle of a _2THETA line, taken when no _START line gives one;
+  // the count of a _STEPCOUNT line, compared with the points read.
+  bool have_start = false, have_two_theta = false;
+  float two_theta_start = 0.0f;
+  int step_count = 0;
   for (;;) {
     if (f.next() != 0) return stop_at_line(kUxdError);
     const std::string_view l = f.record;
@@ -84,22 +89,36 @@ bool uxd(int n) {
     if (starts(l, "_2THETACPS")) { start_block(true, true); break; }
     const std::size_t eq = l.find('=');
     const std::string_view value = tio::trim(eq == std::string_view::npos ? l : l.substr(eq + 1));
-    const bool is_theta = (starts(l, "2THETA") && l.size() > 6 && l[6] == ' ') || starts(l, "_START");
+    const bool is_start = starts(l, "_START");
+    const bool is_theta = (starts(l, "2THETA") && l.size() > 6 && l[6] == ' ') || is_start;
+    const bool is_two_theta = starts(l, "_2THETA") && l.size() > 7 && (l[7] == '=' || l[7] == ' ');
     const bool is_size = starts(l, "_STEPSIZE"), is_time = starts(l, "_STEPTIME"), is_count = starts(l, "_STEPCOUNT");
-    if (!(is_theta || is_size || is_time || is_count) || value.empty()) continue;
+    if (!(is_theta || is_two_theta || is_size || is_time || is_count) || value.empty()) continue;
     if (is_count) {
       int c = 0;
       if (read_free_int(value, c) != 0) return stop_at_line(kUxdError);
       r.npts = c;
       if (!check_limit(c)) return false;
+      step_count = c;
       continue;
     }
     float v = 0.0f;
     if (read_free(value, v) != 0) return stop_at_line(kUxdError);
-    if (is_theta) r.p.Thmin = v;
-    else if (is_size) r.p.Step = v;
-    else step_time = v;
+    if (is_two_theta) {
+      have_two_theta = true;
+      two_theta_start = v;
+    } else if (is_theta) {
+      r.p.Thmin = v;
+      have_start = have_start || is_start;
+    } else if (is_size) {
+      r.p.Step = v;
+    } else {
+      step_time = v;
+    }
   }
+  if (!have_start && have_two_theta) r.p.Thmin = two_theta_start;
+  // The abscissae rise by the step.
+  if (!(r.p.Step > 0.0f)) return stop_at_line(" => No step above zero before the data of a UXD file ");
   if (key_had_equals && f.next() != 0) return stop_at_line(kUxdError);
   // Data lines are read whole: a line cut at a fixed width could end inside
   // a number and give a value the file does not hold.
@@ -117,6 +136,23 @@ bool uxd(int n) {
     if (k < r.mp) r.y[static_cast<std::size_t>(k)] = v;
     ++k;
   };
+  // A line that does not read ends the data; when data lines follow it in
+  // the same block, the data were cut short and the line is at fault.
+  const auto cut_short = [&]() {
+    const int bad_line = f.line;
+    const std::string bad = f.record;
+    for (;;) {
+      if (f.next(0) != 0) return false;
+      const std::string_view t = tio::trim_left(f.record);
+      if (!t.empty() && t[0] == '_') return false;
+      std::array<float, 1> v{};
+      if (tio::is_blank(t) || read_free(t, v) != 0) continue;
+      f.line = bad_line;
+      f.record = bad;
+      return !stop_at_line(" => Unreadable data line in a UXD file ");
+    }
+  };
+  bool data_cut = false;
   for (;;) {
     if (f.next(0) != 0) break;
     std::string_view l = f.record;
@@ -124,7 +160,10 @@ bool uxd(int n) {
       float v = 0.0f;
       if (two_theta) {
         const std::size_t p = l.find(sep);
-        if (p == std::string_view::npos || read_free(l.substr(0, p), v) != 0) break;
+        if (p == std::string_view::npos || read_free(l.substr(0, p), v) != 0) {
+          data_cut = cut_short();
+          break;
+        }
         l = tio::trim_right(l.substr(p + 1));
       }
       if (s >= 2) {
@@ -136,7 +175,10 @@ bool uxd(int n) {
           l = l.substr(p + 1);
         }
       }
-      if (read_free(l, v) != 0) break;
+      if (read_free(l, v) != 0) {
+        data_cut = cut_short();
+        break;
+      }
       store(v);
     } else {
       const int m = Count_Line_Fields(l) - (two_theta ? 1 : 0);
@@ -148,13 +190,21 @@ bool uxd(int n) {
       }
       // The whole line is read first (into YC, the scratch column cleared
       // at the end): a line that does not read ends the data and adds nothing.
-      if (read_free(l, r.yc.first(need)) != 0) break;
+      if (read_free(l, r.yc.first(need)) != 0) {
+        data_cut = cut_short();
+        break;
+      }
       for (std::size_t j = two_theta ? 1 : 0; j < need; ++j) store(r.yc[j]);
     }
   }
   std::fill(r.yc.begin(), r.yc.end(), 0.0f);
+  if (data_cut) return false;
   if (!check_limit(k)) return false;
   if (k < 1) return stop_at_line(kUxdError);
+  if (step_count > 0 && k != step_count) {
+    static const tio::Format kCount = tio::Format::parse("(a,i0,a,i0)");
+    warn(tio::write(kCount, {"_STEPCOUNT gives ", step_count, " points, the data hold ", k}));
+  }
   r.npts = k;
   r.p.Thmax = r.p.Thmin + static_cast<float>(k - 1) * r.p.Step;
   const auto np = static_cast<std::size_t>(k);
@@ -305,7 +355,7 @@ bool gsas(int n) {
   for (std::size_t k = 0; k < 4; ++k) {
     if (items.size() < 5 + k) break;
     const auto v = tio::parse_float(items[4 + k]);
-    if (!v) return stop_at_line(" => Error in the input GSAS-file: unreadable BANK item");
+    if (!v || !std::isfinite(*v)) return stop_at_line(" => Error in the input GSAS-file: unreadable BANK item");
     b.COEFFS[k] = *v;
   }
   b.DATTYP = items.size() >= 9 ? std::string(items[8].substr(0, 8)) : std::string("STD");
@@ -315,6 +365,8 @@ bool gsas(int n) {
   tio::write(kListing, faa(), {" -> BINTYP          : ", b.BINTYP});
   tio::write(kListing, k4, {" -> COEFFS          : ", b.COEFFS[0], b.COEFFS[1], b.COEFFS[2], b.COEFFS[3]});
   tio::write(kListing, faa(), {" -> DATTYP          : ", b.DATTYP});
+  // The abscissae of a CONST bank rise by its step.
+  constexpr std::string_view kBankStep = " => Error in the input GSAS-file: a CONST bank of step zero or below";
   const int nchan = ints[1];
   if (nchan < 1) return stop_at_line(" => Error in the input GSAS-file: no points in the BANK line");
   if (!check_limit(nchan)) return false;
@@ -333,6 +385,7 @@ bool gsas(int n) {
     if (b.BINTYP != "CONST") return stop_at_line(" => Only BINTYP=CONST is allowed for standard data");
     r.p.Thmin = b.COEFFS[0] / div;
     r.p.Step = b.COEFFS[1] / div;
+    if (!(r.p.Step > 0.0f)) return stop_at_line(kBankStep);
     r.p.Thmax = r.p.Thmin + static_cast<float>(nchan - 1) * r.p.Step;
     int got = 0;
     if (r.p.Job >= 0) {
@@ -363,6 +416,7 @@ bool gsas(int n) {
     r.p.Const_Step = 1;
     r.p.Thmin = b.COEFFS[0] / div;
     r.p.Step = b.COEFFS[1] / div;
+    if (!(r.p.Step > 0.0f)) return stop_at_line(kBankStep);
     r.p.Thmax = r.p.Thmin + static_cast<float>(nchan - 1) * r.p.Step;
     static constexpr std::array<std::size_t, 2> w{8, 8};
     static constexpr std::array<int, 2> d{0, 0};
@@ -481,6 +535,7 @@ bool xrdml(int n) {
   if (!between(f.record, kStart, kStartEnd, lo)) return stop_with_screen(std::string(kE) + "unreadable <startPosition>");
   if (!seek(kEndP)) return stop_with_screen(std::string(kE) + "<endPosition> string not found!");
   if (!between(f.record, kEndP, kEndPEnd, hi)) return stop_with_screen(std::string(kE) + "unreadable <endPosition>");
+  if (!(hi > lo)) return stop_with_screen(std::string(kE) + "<endPosition> not above <startPosition>");
   r.p.Thmin = lo;
   r.p.Thmax = hi;
   int points = -1;
@@ -525,7 +580,7 @@ bool xrdml(int n) {
     int k = 0;
     for (std::string_view t = next_token(text, pos); !t.empty(); t = next_token(text, pos)) {
       const auto v = tio::parse_float(t);
-      if (!v) return stop_with_screen(std::string(kE) + "error reading the intensities");
+      if (!v || !std::isfinite(*v)) return stop_with_screen(std::string(kE) + "error reading the intensities");
       if (k >= points) return stop_with_screen(std::string(kE) + "a scan of another count than the first");
       r.y[static_cast<std::size_t>(k++)] += *v;
     }
@@ -667,7 +722,7 @@ bool csv(int n) {
   }
   int k = 0;
   while (k < stated) {
-    if (f.next() != 0) {
+    if (f.next(0) != 0) {
       warn("fewer data lines than points stated");
       break;
     }
@@ -676,7 +731,20 @@ bool csv(int n) {
     float x = 0, y = 0;
     const bool ok = c != std::string_view::npos ? read_free(l.substr(0, c), x) == 0 && read_free(l.substr(c + 1), y) == 0
                                                 : read_free(l, x, y) == 0;
-    if (!ok) break;
+    if (!ok) {
+      // The end of the data, unless data lines follow: then the line is at fault.
+      const int bad_line = f.line;
+      const std::string bad = f.record;
+      while (f.next(0) == 0) {
+        std::array<float, 1> v{};
+        const std::string_view t = f.record.substr(0, f.record.find(','));
+        if (tio::is_blank(t) || read_free(t, v) != 0) continue;
+        f.line = bad_line;
+        f.record = bad;
+        return stop_at_line(" => Unreadable data line in a CSV file ");
+      }
+      break;
+    }
     const auto q = static_cast<std::size_t>(k++);
     r.txv[q] = x, r.y[q] = y;
     r.var[q] = counting_variance(y);

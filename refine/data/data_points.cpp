@@ -104,7 +104,7 @@ bool free_format(int n) {
       r.p.Thmin = b[0];
       r.p.Step = b[1];
       r.p.Thmax = r.p.Thmin + static_cast<float>(r.npts - 1) * r.p.Step;
-      if (r.npts < 1) return stop_at_line(kIntensityError);
+      if (r.npts < 1 || !(r.p.Step > 0.0f)) return stop_at_line(kIntensityError);
       break;
     }
     float a = 0, b = 0, c = 0;
@@ -240,6 +240,9 @@ bool xy_sigma(int n) {
       ++extra;
       continue;
     }
+    // The abscissae rise (an interpolated file is checked as a whole below).
+    if (mode == 0 && i > 0 && !(st.fac_x * x > r.txv[static_cast<std::size_t>(i - 1)]))
+      return stop_at_line(" => X,Y,Sigma abscissae do not rise ");
     const auto k = static_cast<std::size_t>(i++);
     r.txv[k] = st.fac_x * x;
     const float yp = st.fac_y * y, v = (st.fac_y * s) * (st.fac_y * s);

@@ -238,8 +238,10 @@ int field_real(std::string_view rec, std::size_t pos, std::size_t w, int d, floa
   }
   float t = 0.0f;
   const int st = tio::detail::read_real(std::string_view(buf.data(), m), d, 0, t);
-  if (st == 0) v = t;
-  return st;
+  if (st != 0) return st;
+  if (!std::isfinite(t)) return tio::kIoBadData;  // NaN and infinities are no data
+  v = t;
+  return 0;
 }
 
 int field_int(std::string_view rec, std::size_t pos, std::size_t w, int& v) {
@@ -258,9 +260,10 @@ int field_int(std::string_view rec, std::size_t pos, std::size_t w, int& v) {
 }
 
 // A point count from a range and a step, as int(span/step + add), or -1 when
-// the step is zero or the count is no finite number of points.
+// the step is not above zero (the abscissae must rise) or the count is no
+// finite number of points.
 int count_from_range(float lo, float step, float hi, float add) noexcept {
-  if (step == 0.0f || !std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(step)) return -1;
+  if (!(step > 0.0f) || !std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(step)) return -1;
   const float q = (hi - lo) / step + add;
   if (!std::isfinite(q) || q < 0.0f || q > 2.0e9f) return -1;
   return static_cast<int>(q);

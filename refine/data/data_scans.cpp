@@ -238,6 +238,8 @@ bool counters_6(int n) {
   float m1 = 0, m2 = 0;
   if (f.next(0) != 0 || field_real(f.record, 0, 8, 0, m1) != 0 || field_real(f.record, 8, 8, 0, m2) != 0)
     return stop_at_line(kIntensityError);
+  // A negative monitor would make every variance negative (every weight 0).
+  if (m1 < 0.0f || m2 < 0.0f) return stop_at_line(" => Negative monitor count in a data file ");
   const float cnorm = m2 >= 1.0f ? m1 / m2 : 1.0f;
   r.p.Cnorm = cnorm;
   static const tio::Format kMon = tio::Format::parse("(a,2f8.0)");
@@ -450,6 +452,9 @@ bool tof_banks(int n) {
       ++extra;
       continue;
     }
+    // Times of flight rise (a RALF bank is checked bin by bin below).
+    if (!ralf && i > 0 && !(x > r.txv[static_cast<std::size_t>(i - 1)]))
+      return stop_at_line(" => Times of flight do not rise in a bank ");
     const auto k = static_cast<std::size_t>(i++);
     r.txv[k] = x;
     const float yp = st.fac_y * y, v = (st.fac_y * s) * (st.fac_y * s);

@@ -83,6 +83,12 @@ const std::vector<Layout_Case>& layout_cases() {
       {"uxd_semicolon", "uxd_semicolon.uxd", 9, 0, 0, 0, 5, 20.0f, 0.5f, 22.0f, 1.0f, 0.0f, 1,
        {{1, 20.0f, 100, 100, 1}, {2, 20.5f, 110, 110, 1}, {5, 22.0f, 140, 140, 1}}},
       {"uxd_counts", "uxd_counts.uxd", 9, 0, 5.0f, 1.0f, 6, 5.0f, 1.0f, 10.0f, 1.0f, 0.0f, 1, {{6, 10.0f, 6, 6, 1}}},
+      // The start from _2THETA when no _START is given.
+      {"uxd_two_theta_start", "uxd_two_theta_start.uxd", 9, 0, 0, 0, 5, 20.0f, 0.5f, 22.0f, 1.0f, 0.0f, 1,
+       {{1, 20.0f, 1, 1, 1}, {5, 22.0f, 5, 5, 1}}},
+      // A second range ends the first one's data.
+      {"uxd_first_of_two_ranges", "uxd_second_range.uxd", 9, 0, 0, 0, 4, 10.0f, 0.5f, 11.5f, 1.0f, 0.0f, 1,
+       {{1, 10.0f, 1, 1, 1}, {4, 11.5f, 4, 4, 1}}},
       {"uxd_line_of_100_values", "uxd_wide.uxd", 9, 0, 0, 0, 100, 5.0f, 0.1f, 14.9f, 1.0f, 0.0f, 1,
        {{1, 5.0f, 1, 1, 1}, {64, 11.3f, 64, 64, 1}, {65, 11.4f, 65, 65, 1}, {100, 14.9f, 100, 100, 1}}},
       {"bank_std_time_of_flight", "bank_tof.gsa", 12, -1, 0, 0, 12, 1000.0f, 2.0f, 1022.0f, 1.0f, 0.0f, 1,

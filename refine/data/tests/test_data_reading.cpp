@@ -377,6 +377,9 @@ const std::vector<Fault_Case>& fault_cases() {
       {"free_no_header", "free_untitled.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 8"},
       {"free_empty", "free_empty.dat", 0, 50, " End of file *.DAT ", ".dat, line 1"},
       {"free_zero_step", "free_zero_step.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", "line 1"},
+      {"free_falling_range", "free_falling.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 1"},
+      {"free_bank_falling_step", "free_bank_falling.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 1"},
       {"free_too_many", "free_comments.dat", 0, 8, " Too many points ", " => Program can handle    8 points,    10 points were input"},
       {"xy_bad_line", "xys_badline.xy", 10, 50, " Program interrupted", "FindFMT"},
       {"xy_too_many", "xys_header.xy", 10, 3, " Too many points ", "    3 points,     4 points were input"},
@@ -421,6 +424,20 @@ const std::vector<Fault_Case>& fault_cases() {
       {"tof_ralf_falling_times", "tof_ralf_falling.dat", 14, 50, " => Times of flight do not rise in a RALF bank", "tof_ralf_falling.dat"},
       {"bank_ralf_falling_times", "bank_ralf_falling.gsa", 12, 50, " => Times of flight do not rise in a RALF bank", "bank_ralf_falling.gsa", -1},
       {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
+      {"uxd_zero_step", "uxd_zero_step.uxd", 9, 50, " => No step above zero before the data of a UXD file ", ".uxd, line 3"},
+      {"uxd_text_inside_the_data", "uxd_text_line.uxd", 9, 50, " => Unreadable data line in a UXD file ", ".uxd, line 5"},
+      {"csv_text_inside_the_data", "scan_words.csv", 13, 50, " => Unreadable data line in a CSV file ", ".csv, line 6"},
+      {"six_negative_monitor", "counters_six_negative_monitor.dat", 6, 50, " => Negative monitor count in a data file ",
+       ".dat, line 4"},
+      {"xy_falling_abscissae", "xys_falling.xy", 10, 50, " => X,Y,Sigma abscissae do not rise ", ".xy, line 9"},
+      {"tof_falling_times", "tof_falling.dat", 14, 50, " => Times of flight do not rise in a bank ", ".dat, line 10"},
+      {"bank_zero_step", "bank_zero_step.gsa", 12, 50, " => Error in the input GSAS-file: a CONST bank of step zero or below",
+       ".gsa, line 2"},
+      {"bank_coefficient_not_a_number", "bank_nan_coeff.gsa", 12, 50,
+       " => Error in the input GSAS-file: unreadable BANK item", ".gsa, line 2"},
+      {"xrdml_intensity_not_a_number", "scans_nan.xrdml", 13, 50, " Program interrupted", "error reading the intensities"},
+      {"xrdml_end_below_start", "scans_falling.xrdml", 13, 50, " Program interrupted",
+       "<endPosition> not above <startPosition>"},
       {"jcp_count_after_data_differs", "scan_late_count.jcp", 13, 50,
        " => Number of points after the data of a JCP file differs from the points read ", ".jcp, line 8"},
       {"jcp_count_after_data_too_many", "scan_big_count.jcp", 13, 50, " Too many points ",
@@ -464,7 +481,8 @@ TEST_F(Data_Test, ShortFilesKeepThePointsRead) {
     int npts;
     int last_with_sigma;  // points past it take counting statistics
   };
-  for (const C& c : {C{"scan_short.csv", 13, 3, 3}, C{"scan_words.csv", 13, 2, 2}, C{"blocks_short.dat", 8, 20, 10}}) {
+  for (const C& c : {C{"scan_short.csv", 13, 3, 3}, C{"blocks_short.dat", 8, 20, 10},
+                     C{"uxd_two_theta_start.uxd", 9, 5, 5}}) {
     SCOPED_TRACE(c.file);
     job::test::Reset_Job_State();
     Reset_Data_State();
@@ -477,9 +495,7 @@ TEST_F(Data_Test, ShortFilesKeepThePointsRead) {
       EXPECT_FLOAT_EQ(var(c.last_with_sigma, 1), 100.0f);
       EXPECT_FLOAT_EQ(var(c.last_with_sigma + 1, 1), y(c.last_with_sigma + 1, 1));
     }
-    if (std::string(c.file) != "scan_words.csv") {
-      EXPECT_TRUE(has_line(screen(), " Warning!!, "));
-    }
+    EXPECT_TRUE(has_line(screen(), " Warning!!, "));
   }
 }
 
