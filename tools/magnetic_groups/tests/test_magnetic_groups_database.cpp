@@ -434,3 +434,22 @@ TEST(MagneticDatabaseFull, BinaryCopyOfTheWholeTableRoundTrips) {
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(back, db);
 }
+
+TEST(MagneticDatabaseBinary, FileWrittenByTheDocumentedLayoutReadsAsTheTextFixture) {
+  // binary_group_1.bin comes from scripts/magnetic_groups/make_binary_fixture.py,
+  // which packs the layout independently of the writer.
+  const std::string bytes = read_file(data_path("binary_group_1.bin"));
+  mg::Magnetic_Group_Database back;
+  const auto r = mg::read_magnetic_binary_bytes(bytes, "binary_group_1.bin", back, false);
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(back.groups.size(), 1u);
+  EXPECT_EQ(back.point_ops, small_db().point_ops);
+  EXPECT_EQ(back.hex_point_ops, small_db().hex_point_ops);
+  EXPECT_EQ(back.groups[0], small_db().groups[0]);
+  mg::Magnetic_Group_Database one = small_db();
+  one.groups.resize(1);
+  const std::string path = platform::os::temporary_folder() + "/mg_layout_test.bin";
+  ASSERT_TRUE(mg::write_magnetic_binary(one, path).ok);
+  EXPECT_EQ(read_file(path), bytes);
+  std::remove(path.c_str());
+}
