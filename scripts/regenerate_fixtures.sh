@@ -531,6 +531,10 @@ run "$py" scripts/irrep_database/make_symbol_reference.py
 # The magnetic-CIF conversion: magnetic CIF files of 86 groups with their
 # operators and orbit sizes (spglib's database, gemmi) and the example file.
 run "$py" scripts/magnetic_cif/make_mcif_references.py
+# Shubnikov groups of 35 symbols (pymatgen) and the field-induced groups of
+# the magnetic block (cctbx).
+run "$py" scripts/magnetic_cif/make_shubnikov_references.py
+run "$py" scripts/magnetic_cif/make_field_induced_references.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
