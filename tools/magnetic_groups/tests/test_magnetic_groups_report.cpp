@@ -464,3 +464,64 @@ TEST(MagneticDriver, InverseSettingsAndTheOGLabelOfAType1Group) {
   EXPECT_NE(og.find("   Common BNS/OG Description in non-standard setting \n"), std::string::npos);
   EXPECT_EQ(og.find("Opechowski-Guccione Description in a non-standard setting"), std::string::npos);
 }
+
+namespace {
+
+std::string without_blanks_or_parentheses(std::string s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != '(' && c != ')') out += c;
+  return out;
+}
+
+// The Seitz texts that follow a count line beginning with `title`.
+std::vector<std::string> summary_block(const std::string& summary, const std::string& title) {
+  std::vector<std::string> out;
+  const auto at = summary.find("\n" + title);
+  if (at == std::string::npos) return out;
+  std::istringstream in(summary.substr(at + 1));
+  std::string line;
+  std::getline(in, line);
+  const int n = std::stoi(line.substr(title.size()));
+  for (int i = 0; i < n && std::getline(in, line); ++i) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+TEST(MagneticSummary, SeitzSymbolsAndTransformationsMatchPymatgen) {
+  // magnetic_operator_reference.txt: scripts/magnetic_groups/make_operator_reference.py
+  const auto& db = whole_db();
+  std::istringstream ref(data_file("magnetic_operator_reference.txt"));
+  std::string line;
+  int checked = 0;
+  while (std::getline(ref, line)) {
+    std::istringstream f(line);
+    std::string label, kind;
+    f >> label >> kind;
+    SCOPED_TRACE(label + " " + kind);
+    const auto g = mg::find_by_bns_label(db, label);
+    ASSERT_TRUE(g.has_value());
+    const auto& grp = db.groups[static_cast<std::size_t>(*g - 1)];
+    tavelox::symmetry::Hexagonal_Setting_Flag = grp.og_number[0] >= 143 && grp.og_number[0] <= 194;
+    std::ostringstream summary;
+    mg::Write_Group_Summary(db, *g, summary);
+    tavelox::symmetry::Hexagonal_Setting_Flag = false;
+    if (kind == "T") {
+      std::string expected;
+      f >> expected;
+      std::istringstream lines(summary.str());
+      std::string first, second, third;
+      std::getline(lines, first);
+      std::getline(lines, second);
+      std::getline(lines, third);
+      EXPECT_EQ(without_blanks_or_parentheses(third), expected);
+    } else {
+      std::vector<std::string> expected;
+      for (std::string s; f >> s;) expected.push_back(s);
+      EXPECT_EQ(summary_block(summary.str(), kind == "OG" ? "# Operators (OG) :" : "# Operators:"), expected);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
