@@ -114,6 +114,13 @@ class Scene {
 
   const std::optional<Scene_Cell_Type>& Cell() const noexcept { return cell_; }
   const std::optional<Scene_Axes_Type>& Axes() const noexcept { return axes_; }
+  // The toolbar's switches of the cell (nothing before a cell exists).
+  void Set_Cell_Hidden(bool flag) noexcept {
+    if (cell_) cell_->Hidden = flag;
+  }
+  void Set_Cell_Multiple(bool flag) noexcept {
+    if (cell_) cell_->Multiple = flag;
+  }
   const std::optional<Scene_Box>& Box() const noexcept { return box_; }
   const symmetry::SpaceGroup_Type& Space_Group();
   bool Has_Space_Group() const noexcept { return has_group_; }

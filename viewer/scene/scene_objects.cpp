@@ -152,6 +152,188 @@ void Scene_Objects::Free_Atoms() {
   atom_group_.reset();
 }
 
+void Scene_Objects::Build_Bond_Cylinder() {
+  if (cylinder_list_ == 0) cylinder_list_ = gl_.gen_lists(1);
+  const double r = 0.05;
+  const double pi = std::numbers::pi;
+  const int n = cylinder_slices_;
+  gl_.new_list(cylinder_list_, false);
+  for (const double x : {0.0, 1.0}) {  // the end disks
+    gl_.begin(gl::Primitive::TriangleFan);
+    gl_.normal(x == 0.0 ? -1.0 : 1.0, 0.0, 0.0);
+    gl_.vertex(x, 0.0, 0.0);
+    for (int j = 0; j <= n; ++j) {
+      const double phi = 2.0 * pi * (x == 0.0 ? n - j : j) / n;
+      gl_.vertex(x, r * std::cos(phi), r * std::sin(phi));
+    }
+    gl_.end();
+  }
+  gl_.begin(gl::Primitive::TriangleStrip);
+  for (int j = 0; j <= n; ++j) {
+    const double phi = 2.0 * pi * j / n;
+    const double cy = std::cos(phi), cz = std::sin(phi);
+    gl_.normal(0.0, cy, cz);
+    gl_.vertex(0.0, r * cy, r * cz);
+    gl_.vertex(1.0, r * cy, r * cz);
+  }
+  gl_.end();
+  gl_.end_list();
+}
+
+bool Scene_Objects::add_group(std::string_view l1, std::string_view l2, std::vector<Scene_Atom_Type> first,
+                              std::vector<Scene_Atom_Type> second, double dmin, double dmax, float radius,
+                              bool hidden, bool by_species, const std::optional<Colour>& colour) {
+  if (first.empty() || second.empty()) return false;
+  Bond_Group_Type g;
+  g.Sets = model_.Search_Bonds(first, second, dmin, dmax, by_species, colour);
+  if (bonds_.empty() && cylinder_list_ == 0) Build_Bond_Cylinder();
+  g.Label1 = Padded(l1, 10);
+  g.Label2 = Padded(l2, 10);
+  g.Dmin = dmin;
+  g.Dmax = dmax;
+  g.By_Species = by_species;
+  g.Colour_Given = colour.has_value();
+  g.Radius = radius;
+  g.Hidden = hidden;
+  g.List = gl_.gen_lists(1);
+  bonds_.push_back(std::move(g));
+  Build_Bond_List(bonds_.back());
+  Make_Bond_Group_List();
+  return true;
+}
+
+bool Scene_Objects::Add_Bond_Group(std::string_view label1, std::string_view label2, double dmin, double dmax,
+                                   float radius, bool hidden, const std::optional<Colour>& colour) {
+  return add_group(label1, label2, Find_Atoms_By_Label(label1), Find_Atoms_By_Label(label2), dmin, dmax, radius,
+                   hidden, false, colour);
+}
+
+bool Scene_Objects::Add_Connection_Group(std::string_view symbol1, std::string_view symbol2, double dmin,
+                                         double dmax, float radius, bool hidden, const std::optional<Colour>& colour) {
+  return add_group(Padded(symbol1, 2), Padded(symbol2, 2), Find_Atoms_By_Symbol(symbol1),
+                   Find_Atoms_By_Symbol(symbol2), dmin, dmax, radius, hidden, true, colour);
+}
+
+void Scene_Objects::Remove_Bond_Group(int n) {
+  if (n < 1 || n > static_cast<int>(bonds_.size())) return;
+  const auto it = bonds_.begin() + (n - 1);
+  gl_.delete_lists(it->List, 1);
+  bonds_.erase(it);
+}
+
+void Scene_Objects::Make_Bond_Group_List() {
+  if (bonds_.empty()) return;
+  if (!bond_group_) bond_group_ = gl_.gen_lists(1);
+  gl_.new_list(*bond_group_, false);
+  for (const Bond_Group_Type& g : bonds_)
+    if (!g.Hidden) gl_.call_list(g.List);
+  gl_.end_list();
+}
+
+void Scene_Objects::Build_Bond_List(Bond_Group_Type& group) {
+  if (!model_.Box()) model_.Reset_Scene_Box();
+  const Scene::Translation_Range r = model_.Translations(0);
+  gl_.new_list(group.List, false);
+  auto half = [&](const Vec3& from, const Vec3& d, double length, const Colour& c) {
+    const Vec3 ang = Vector_Angles(d);
+    gl_.push_matrix();
+    gl_.translate(from[0], from[1], from[2]);
+    gl_.rotate(ang[1], 0.0, 0.0, 1.0);
+    gl_.rotate(-ang[2], 0.0, 1.0, 0.0);
+    gl_.material(gl::MaterialParameter::Ambient, c.data());
+    gl_.material(gl::MaterialParameter::Diffuse, c.data());
+    gl_.scale(length / 2.0, group.Radius, group.Radius);
+    gl_.call_list(cylinder_list_);
+    gl_.pop_matrix();
+  };
+  for (const Bond_Set_Type& set : group.Sets) {
+    for (int tx = r.lo[0]; tx <= r.hi[0]; ++tx)
+      for (int ty = r.lo[1]; ty <= r.hi[1]; ++ty)
+        for (int tz = r.lo[2]; tz <= r.hi[2]; ++tz)
+          for (const Bond_Type& b : set.Bonds) {
+            const Vec3 p{b.First[0] + tx, b.First[1] + ty, b.First[2] + tz};
+            const Vec3 q{b.Second[0] + tx, b.Second[1] + ty, b.Second[2] + tz};
+            if (!model_.Inside_Box(p) || !model_.Inside_Box(q)) continue;
+            if (!(Vector_Length({p[0] - q[0], p[1] - q[1], p[2] - q[2]}) > 0.0)) continue;
+            const Vec3 pc = model_.Cart_From_Frac(p), qc = model_.Cart_From_Frac(q);
+            const Vec3 mc{(pc[0] + qc[0]) / 2, (pc[1] + qc[1]) / 2, (pc[2] + qc[2]) / 2};
+            const Vec3 d{qc[0] - pc[0], qc[1] - pc[1], qc[2] - pc[2]};
+            const double length = Vector_Length(d);
+            half(pc, d, length, set.First_Colour);
+            half(mc, d, length, set.Second_Colour);
+          }
+  }
+  gl_.end_list();
+}
+
+void Scene_Objects::Draw_Bonds() {
+  if (model_.Box_Changed || model_.Cell_Changed || model_.Symmetry_Changed)
+    for (Bond_Group_Type& g : bonds_) Build_Bond_List(g);
+  if (bond_group_) gl_.call_list(*bond_group_);
+}
+
+void Scene_Objects::Set_All_Bonds_Hidden(bool flag) {
+  if (bonds_.empty()) return;
+  for (Bond_Group_Type& g : bonds_) g.Hidden = flag;
+  Make_Bond_Group_List();
+}
+
+void Scene_Objects::Free_Bond_Groups() {
+  for (const Bond_Group_Type& g : bonds_) gl_.delete_lists(g.List, 1);
+  bonds_.clear();
+  bond_group_.reset();
+}
+
+std::vector<Bond_Set_Type> Scene_Objects::Bond_Sets_Of_Label(std::string_view label) const {
+  std::vector<Bond_Set_Type> out;
+  const std::string key = Padded(label, 10);
+  for (const Bond_Group_Type& g : bonds_) {
+    if (g.Label1 == key && g.Label2 != key && Max_Connection_Distance > g.Dmin)
+      out.insert(out.end(), g.Sets.begin(), g.Sets.end());
+  }
+  return out;
+}
+
+void Scene_Objects::Draw_Cell() {
+  const auto& cell = model_.Cell();
+  if (!cell || cell->Hidden) return;
+  if (cell_list_ == 0) cell_list_ = gl_.gen_lists(1);
+  if (!cell_list_built_ || model_.Cell_Changed) {
+    const Vec3 o = model_.Cart_From_Frac({0, 0, 0}), a = model_.Cart_From_Frac({1, 0, 0}),
+               b = model_.Cart_From_Frac({0, 1, 0}), c = model_.Cart_From_Frac({0, 0, 1}),
+               ab = model_.Cart_From_Frac({1, 1, 0}), ac = model_.Cart_From_Frac({1, 0, 1}),
+               bc = model_.Cart_From_Frac({0, 1, 1}), abc = model_.Cart_From_Frac({1, 1, 1});
+    const std::array<std::array<const Vec3*, 2>, 12> edges{{{&o, &a}, {&o, &b}, {&o, &c}, {&a, &ab}, {&a, &ac},
+                                                            {&b, &ab}, {&b, &bc}, {&c, &ac}, {&c, &bc},
+                                                            {&ab, &abc}, {&ac, &abc}, {&bc, &abc}}};
+    gl_.new_list(cell_list_, false);
+    gl_.begin(gl::Primitive::Lines);
+    for (const auto& e : edges)
+      for (const Vec3* v : e) gl_.vertex((*v)[0], (*v)[1], (*v)[2]);
+    gl_.end();
+    gl_.end_list();
+    cell_list_built_ = true;
+  }
+  gl_.enable(gl::Capability::Lighting, false);
+  gl_.line_width(cell->Line_Width);
+  gl_.colour(cell->Colour_[0], cell->Colour_[1], cell->Colour_[2], cell->Colour_[3]);
+  if (!cell->Multiple) {
+    gl_.call_list(cell_list_);
+  } else {
+    const Scene_Box& box = *model_.Box();
+    for (int i = static_cast<int>(std::trunc(box.xmin)); i <= static_cast<int>(std::trunc(box.xmax)) - 1; ++i)
+      for (int j = static_cast<int>(std::trunc(box.ymin)); j <= static_cast<int>(std::trunc(box.ymax)) - 1; ++j)
+        for (int k = static_cast<int>(std::trunc(box.zmin)); k <= static_cast<int>(std::trunc(box.zmax)) - 1; ++k) {
+          const Vec3 t = model_.Cart_From_Frac_Int(i, j, k);
+          gl_.push_matrix();
+          gl_.translate(t[0], t[1], t[2]);
+          gl_.call_list(cell_list_);
+          gl_.pop_matrix();
+        }
+  }
+  gl_.enable(gl::Capability::Lighting, true);
+}
+
 std::vector<Polyhedron_Type> Scene_Objects::Build_Polyhedra(std::span<const Scene_Atom_Type> centres,
                                                             std::span<const Bond_Set_Type> sets, bool& found,
                                                             bool draw_edges, const std::array<float, 3>& edge_colour,
@@ -232,7 +414,9 @@ void Scene_Objects::Draw_Scene() {
   gl_.translate(c[0], c[1], c[2]);
   gl_.mult_matrix(View.View_Matrix.data());
   gl_.translate(-c[0], -c[1], -c[2]);
+  if (!model_.Molecule_Mode) Draw_Cell();
   Draw_Atoms();
+  Draw_Bonds();
   gl_.pop_matrix();
   gl_.finish();
   model_.Clear_Change_Flags();

@@ -38,6 +38,17 @@ struct Atom_Object_Type {
   unsigned List = 0;
 };
 
+struct Bond_Group_Type {
+  std::string Label1, Label2;  // 10 characters; the padded symbols of a group by species
+  double Dmin = 0.0, Dmax = 0.0;
+  bool By_Species = false;
+  bool Colour_Given = false;
+  float Radius = 1.0f;
+  std::vector<Bond_Set_Type> Sets;
+  bool Hidden = false;
+  unsigned List = 0;
+};
+
 // The coordination polyhedra of one central atom: per image position its own
 // vertices (the far ends of the bonds that start there) and display list.
 struct Polyhedron_Type {
@@ -79,6 +90,32 @@ class Scene_Objects {
   const std::vector<Atom_Object_Type>& Atoms() const noexcept { return atoms_; }
   std::optional<unsigned> Atom_Group_List() const noexcept { return atom_group_; }
 
+  // Bond groups: the search runs once when a group is added; false (no group)
+  // when either selection is empty.
+  bool Add_Bond_Group(std::string_view label1, std::string_view label2, double dmin, double dmax, float radius,
+                      bool hidden, const std::optional<Colour>& colour = std::nullopt);
+  bool Add_Connection_Group(std::string_view symbol1, std::string_view symbol2, double dmin, double dmax,
+                            float radius, bool hidden, const std::optional<Colour>& colour = std::nullopt);
+  void Remove_Bond_Group(int n);
+  void Make_Bond_Group_List();
+  void Build_Bond_List(Bond_Group_Type& group);
+  void Draw_Bonds();
+  void Set_All_Bonds_Hidden(bool flag);
+  void Free_Bond_Groups();
+  // Copies of the sets of every group whose first label is label, whose second
+  // differs from it and whose dmin is below Max_Connection_Distance.
+  std::vector<Bond_Set_Type> Bond_Sets_Of_Label(std::string_view label) const;
+  const std::vector<Bond_Group_Type>& Bond_Groups() const noexcept { return bonds_; }
+  std::optional<unsigned> Bond_Group_List() const noexcept { return bond_group_; }
+  unsigned Cylinder_List() const noexcept { return cylinder_list_; }
+  void Build_Bond_Cylinder();
+  double Max_Connection_Distance = 1.9;
+
+  // The cell edges, one cell or one per lattice point of the box; the list is
+  // compiled at the first draw after the cell changed.
+  void Draw_Cell();
+  unsigned Cell_List() const noexcept { return cell_list_; }
+
   // Polyhedra around every image of each central atom from the bond sets
   // (bonds whose first end is at the position); found is true when any
   // position has a vertex. Each position's hull is compiled into its list.
@@ -108,6 +145,15 @@ class Scene_Objects {
   std::vector<Atom_Object_Type> atoms_;
   std::optional<unsigned> atom_group_;
   Convex_Hull hull_;
+  std::vector<Bond_Group_Type> bonds_;
+  std::optional<unsigned> bond_group_;
+  unsigned cylinder_list_ = 0;
+  int cylinder_slices_ = 20;
+  unsigned cell_list_ = 0;
+  bool cell_list_built_ = false;
+  bool add_group(std::string_view l1, std::string_view l2, std::vector<Scene_Atom_Type> first,
+                 std::vector<Scene_Atom_Type> second, double dmin, double dmax, float radius, bool hidden,
+                 bool by_species, const std::optional<Colour>& colour);
   std::vector<Vec3> cartesian_;  // scratch of Build_Polyhedra
 };
 

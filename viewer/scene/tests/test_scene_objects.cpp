@@ -239,3 +239,65 @@ TEST(ScenePolyhedra, EachPositionHasOnlyItsOwnVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneBondGroups, DrawnInsideTheBoxAndSelectedForPolyhedra) {
+  Scene model;
+  model.Set_Scene_Cell({3.905, 3.905, 3.905}, {90, 90, 90});
+  model.Set_Scene_Space_Group("P m -3 m");
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.Add_Atom("Ti1", "Ti", {0, 0, 0}, 0.5f, 1.0f, false);
+  objects.Add_Atom("O1", "O", {0.5, 0, 0}, 0.5f, 1.0f, false);
+  EXPECT_FALSE(objects.Add_Bond_Group("Ti1", "Q1", 0.0, 2.2, 1.0f, false));  // no atom Q1: no group
+  EXPECT_TRUE(objects.Bond_Groups().empty());
+  ASSERT_TRUE(objects.Add_Bond_Group("Ti1", "O1", 0.0, 2.2, 1.0f, false));
+  ASSERT_TRUE(model.Set_Scene_Box(0, 1, 0, 1, 0, 1));
+  rec.clear_calls();
+  objects.Draw_Bonds();
+  // Bonds with both ends in the one-cell box: from the Ti at the origin along
+  // +a, +b, +c; the ends at 1.0001 are outside, so the Ti at the far corners
+  // add nothing. Two halves per bond.
+  const std::string list = list_text(rec.text(), objects.Bond_Groups()[0].List);
+  const std::string cylinder = "glCallList " + std::to_string(objects.Cylinder_List());
+  EXPECT_EQ(count_of(list, cylinder), 6u);
+  // Default box: every Ti of the eight corners with its bonds inside.
+  model.Reset_Scene_Box();
+  ASSERT_TRUE(model.Set_Scene_Box(-0.15, 1.15, -0.15, 1.15, -0.15, 1.15));
+  rec.clear_calls();
+  objects.Draw_Bonds();
+  EXPECT_EQ(count_of(list_text(rec.text(), objects.Bond_Groups()[0].List), cylinder), 2u * 24u);
+  EXPECT_EQ(objects.Bond_Sets_Of_Label("Ti1").size(), 1u);
+  EXPECT_TRUE(objects.Bond_Sets_Of_Label("O1").empty());
+  objects.Max_Connection_Distance = 0.0;  // dmin 0 is not below it
+  EXPECT_TRUE(objects.Bond_Sets_Of_Label("Ti1").empty());
+  objects.Set_All_Bonds_Hidden(true);
+  const std::string group = list_text(rec.text(), *objects.Bond_Group_List());
+  EXPECT_EQ(count_of(group, "glCallList " + std::to_string(objects.Bond_Groups()[0].List)), 0u);
+}
+
+TEST(SceneCellEdges, SingleAndMultipleCells) {
+  Scene model;
+  model.Set_Scene_Cell({4, 4, 4}, {90, 90, 90});
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.Draw_Cell();
+  const std::string list = list_text(rec.text(), objects.Cell_List());
+  EXPECT_EQ(count_of(list, "glBegin LINES"), 1u);
+  EXPECT_EQ(count_in(list, "glVertex"), 24u);  // twelve edges
+  model.Set_Cell_Multiple(true);
+  rec.clear_calls();
+  objects.Draw_Cell();  // default box: exactly one cell
+  EXPECT_EQ(count_of(rec.text(), "glCallList " + std::to_string(objects.Cell_List())), 1u);
+  ASSERT_TRUE(model.Set_Scene_Box(-1.5, 2.5, 0, 1, 0, 1));
+  rec.clear_calls();
+  objects.Draw_Cell();  // origins x = -1, 0, 1
+  EXPECT_EQ(count_of(rec.text(), "glCallList " + std::to_string(objects.Cell_List())), 3u);
+  model.Set_Cell_Hidden(true);
+  rec.clear_calls();
+  objects.Draw_Cell();
+  EXPECT_EQ(rec.text().find("glCallList"), std::string::npos);
+}
+
+}  // namespace
