@@ -69,42 +69,49 @@ std::size_t points_of(const Pattern& m, const std::vector<float>& ys) {
   return std::min({static_cast<std::size_t>(std::max(m.Npts, 0)), m.X.size(), ys.size()});
 }
 
-// A polyline through (x[i], y[i] + offset), drawn per pixel column when the
-// points outnumber the columns.
+// Work buffers of the curves (kept between graphs: no allocation per draw).
+std::vector<double>& buffer_x() {
+  static std::vector<double> b;
+  return b;
+}
+std::vector<double>& buffer_y() {
+  static std::vector<double> b;
+  return b;
+}
+
+// A polyline through (x[i], y[i] + offset); when the points outnumber the
+// columns, each column's points become its first, lowest, highest and last.
 void draw_line(Canvas& c, std::span<const float> x, std::span<const float> y, float offset, int columns) {
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2) return;
+  std::vector<double>& bx = buffer_x();
+  std::vector<double>& by = buffer_y();
+  bx.clear();
+  by.clear();
   if (n <= static_cast<std::size_t>(columns)) {
-    c.move_to(x[0], y[0] + offset);
-    for (std::size_t i = 1; i < n; ++i) c.line_to(x[i], y[i] + offset);
+    for (std::size_t i = 0; i < n; ++i) {
+      bx.push_back(x[i]);
+      by.push_back(static_cast<double>(y[i]) + offset);
+    }
+    c.polyline(bx, by);
     return;
   }
   const gfx::Units u = c.units();
   const double to_col = static_cast<double>(columns) / (u.x2 - u.x1);
-  bool started = false;
   long col = 0;
-  double cx = 0, lo = 0, hi = 0, last = 0;
+  double cx = 0, first = 0, lo = 0, hi = 0, last = 0;
   auto flush = [&]() {
-    if (lo < hi) c.line(cx, lo, cx, hi);
-    c.move_to(cx, last);
+    bx.insert(bx.end(), {cx, cx, cx, cx});
+    by.insert(by.end(), {first, lo, hi, last});
   };
   for (std::size_t i = 0; i < n; ++i) {
     const double xv = x[i], yv = static_cast<double>(y[i]) + offset;
     const long k = static_cast<long>(std::floor((xv - u.x1) * to_col));
-    if (!started) {
-      started = true;
+    if (i == 0 || k != col) {
+      if (i != 0) flush();
       col = k;
       cx = xv;
-      lo = hi = last = yv;
-      c.move_to(xv, yv);
-      continue;
-    }
-    if (k != col) {
-      flush();
-      c.line_to(xv, yv);
-      col = k;
-      cx = xv;
-      lo = hi = last = yv;
+      first = lo = hi = last = yv;
       continue;
     }
     lo = std::min(lo, yv);
@@ -112,30 +119,41 @@ void draw_line(Canvas& c, std::span<const float> x, std::span<const float> y, fl
     last = yv;
   }
   flush();
+  c.polyline(bx, by);
 }
 
 // Markers at (x[i], y[i] + offset); per column only the lowest and highest.
 void draw_markers(Canvas& c, std::span<const float> x, std::span<const float> y, float offset, gfx::Marker m,
                   int columns) {
   const std::size_t n = std::min(x.size(), y.size());
+  std::vector<double>& bx = buffer_x();
+  std::vector<double>& by = buffer_y();
+  bx.clear();
+  by.clear();
   if (n <= static_cast<std::size_t>(columns)) {
-    for (std::size_t i = 0; i < n; ++i) c.marker(x[i], y[i] + offset, m);
+    for (std::size_t i = 0; i < n; ++i) {
+      bx.push_back(x[i]);
+      by.push_back(static_cast<double>(y[i]) + offset);
+    }
+    c.markers(bx, by, m);
     return;
   }
   const gfx::Units u = c.units();
   const double to_col = static_cast<double>(columns) / (u.x2 - u.x1);
   long col = 0;
-  bool started = false;
   std::size_t ilo = 0, ihi = 0;
   auto flush = [&]() {
-    c.marker(x[ilo], y[ilo] + offset, m);
-    if (ihi != ilo) c.marker(x[ihi], y[ihi] + offset, m);
+    bx.push_back(x[ilo]);
+    by.push_back(static_cast<double>(y[ilo]) + offset);
+    if (ihi != ilo) {
+      bx.push_back(x[ihi]);
+      by.push_back(static_cast<double>(y[ihi]) + offset);
+    }
   };
   for (std::size_t i = 0; i < n; ++i) {
     const long k = static_cast<long>(std::floor((static_cast<double>(x[i]) - u.x1) * to_col));
-    if (!started || k != col) {
-      if (started) flush();
-      started = true;
+    if (i == 0 || k != col) {
+      if (i != 0) flush();
       col = k;
       ilo = ihi = i;
       continue;
@@ -143,7 +161,8 @@ void draw_markers(Canvas& c, std::span<const float> x, std::span<const float> y,
     if (y[i] < y[ilo]) ilo = i;
     if (y[i] > y[ihi]) ihi = i;
   }
-  if (started) flush();
+  if (n > 0) flush();
+  c.markers(bx, by, m);
 }
 
 int marker_pixels(int size) {
