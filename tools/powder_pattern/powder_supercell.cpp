@@ -100,8 +100,11 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
     calc.Atoms.Num_Atoms = nin;
     calc.Cell = job.Cell;
     calc.Spg = job.Spg;
-    const int est = reflections::Estimate_Num_Reflections(job.PPC.Smax, job.Cell.Cell_Volume, std::nullopt,
-                                                          2 * job.Spg.Num_Reduced_Ops);
+    // The estimate with the multiplicity 2 x reduced operators counts only
+    // general reflections: for P m -3 m to Smax 0.619 it gives 20 where 23
+    // exist, and the list would be cut short. The full-sphere count bounds
+    // the unique reflections of any group.
+    const int est = reflections::Estimate_Num_Reflections(job.PPC.Smax, job.Cell.Cell_Volume);
     count = est;  // the capacity in, the number listed out
     reflections::Unique_Reflection_List(calc.Cell, calc.Spg, true, 0.0f, job.PPC.Smax, "s", count, calc.Refl);
   } else {
