@@ -17,125 +17,11 @@
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "tools/magnetic_groups/magnetic_groups.h"
+#include "tools/magnetic_groups/tests/magnetic_groups_test_support.h"
 
 namespace mg = tools::magnetic_groups;
 
-namespace {
-
-std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string read_gzip(const std::string& path) {
-  std::string out;
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  int n = 0;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  gzclose(f);
-  return out;
-}
-
-const mg::Magnetic_Group_Database& small_db() {
-  static const mg::Magnetic_Group_Database db = [] {
-    mg::Magnetic_Group_Database d;
-    std::istringstream in(read_file(data_path("magnetic_small.txt")));
-    const auto r = mg::read_magnetic_text(in, "magnetic_small.txt", d, false);
-    EXPECT_TRUE(r.ok) << r.message;
-    return d;
-  }();
-  return db;
-}
-
-const mg::Magnetic_Group_Database& full_db() {
-  static const mg::Magnetic_Group_Database db = [] {
-    mg::Magnetic_Group_Database d;
-    std::istringstream in(read_gzip(data_path("magnetic_data.txt.gz")));
-    const auto r = mg::read_magnetic_text(in, "magnetic_data.txt", d, true);
-    EXPECT_TRUE(r.ok) << r.message;
-    return d;
-  }();
-  return db;
-}
-
-struct Reference_Line {
-  int group = 0;
-  std::string bns, og;
-  int litvin = 0, type = 0, same_setting = 0;
-};
-
-std::vector<Reference_Line> spglib_reference() {
-  std::vector<Reference_Line> out;
-  std::istringstream in(read_file(data_path("magnetic_spglib_reference.txt")));
-  Reference_Line r;
-  while (in >> r.group >> r.bns >> r.og >> r.litvin >> r.type >> r.same_setting) out.push_back(r);
-  return out;
-}
-
-// Operator key: rotation row by row, translation in 24ths mod 24, time inversion.
-using Op_Key = std::tuple<std::array<int, 9>, std::array<int, 3>, int>;
-
-std::map<int, std::set<Op_Key>> spglib_operators() {
-  std::map<int, std::set<Op_Key>> out;
-  std::istringstream in(read_file(data_path("magnetic_spglib_operators.txt")));
-  int g = 0, n = 0;
-  while (in >> g >> n) {
-    auto& s = out[g];
-    for (int i = 0; i < n; ++i) {
-      Op_Key k;
-      for (int& v : std::get<0>(k)) in >> v;
-      for (int& v : std::get<1>(k)) in >> v;
-      in >> std::get<2>(k);
-      s.insert(k);
-    }
-  }
-  return out;
-}
-
-int mod24(int numerator, int denominator) {
-  const int v = numerator * (24 / denominator);
-  return ((v % 24) + 24) % 24;
-}
-
-// The operators of a group with every listed lattice translation added, as
-// keys modulo whole translations: the set spglib lists for the conventional cell.
-std::set<Op_Key> table_operators(const mg::Magnetic_Group_Database& db, const mg::Magnetic_Group& g) {
-  std::set<Op_Key> out;
-  for (const auto& op : g.bns.operators) {
-    const auto& point = g.hexagonal() ? db.hex_point_ops[op.point - 1] : db.point_ops[op.point - 1];
-    std::array<int, 9> rows{};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) rows[3 * i + j] = point.matrix[i + 3 * j];
-    for (const auto& l : g.bns.lattice) {
-      std::array<int, 3> t{};
-      for (int i = 0; i < 3; ++i)
-        t[i] = (mod24(op.translation[i], op.denominator) + mod24(l.numerators[i], l.denominator)) % 24;
-      out.insert({rows, t, op.time_inversion});
-    }
-  }
-  return out;
-}
-
-void expect_agrees_with_spglib(const mg::Magnetic_Group_Database& db, const Reference_Line& ref) {
-  SCOPED_TRACE("group " + std::to_string(ref.group));
-  ASSERT_LE(static_cast<std::size_t>(ref.group), db.groups.size());
-  const auto& g = db.groups[static_cast<std::size_t>(ref.group - 1)];
-  EXPECT_EQ(mg::bns_label_from_number(g.bns_number), ref.bns);
-  EXPECT_EQ(g.bns_label, ref.bns);
-  EXPECT_EQ(mg::og_label_from_number(g.og_number), ref.og);
-  EXPECT_EQ(g.og_label, ref.og);
-  EXPECT_EQ(g.og_number[2], ref.litvin);
-  EXPECT_EQ(g.magnetic_type, ref.type);
-  EXPECT_EQ(g.og.operators.empty(), ref.type != 4);
-}
-
-}  // namespace
+using namespace magnetic_groups_test;
 
 TEST(MagneticDatabaseSmall, AgreesWithSpglibNumbersLabelsAndTypes) {
   const auto& db = small_db();
@@ -405,34 +291,6 @@ TEST(MagneticDatabaseLookup, FixtureGroupsAreFoundByEachKey) {
   EXPECT_EQ(mg::find_by_bns_symbol(db, "P11'  "), 2);
   EXPECT_FALSE(mg::find_by_bns_symbol(db, "p11'").has_value());
   EXPECT_FALSE(mg::find_by_bns_label(db, " 1.2").has_value());
-}
-
-TEST(MagneticDatabaseFull, AllGroupsAgreeWithSpglibAndAreFound) {
-  const auto& db = full_db();
-  ASSERT_EQ(db.groups.size(), 1651u);
-  for (const auto& ref : spglib_reference()) {
-    expect_agrees_with_spglib(db, ref);
-    EXPECT_EQ(mg::find_by_litvin(db, ref.litvin), ref.group);
-    EXPECT_EQ(mg::find_by_bns_label(db, ref.bns), ref.group);
-    EXPECT_EQ(mg::find_by_og_label(db, ref.og), ref.group);
-  }
-  // Groups the old +-180 window around the Litvin number missed.
-  EXPECT_EQ(mg::find_by_litvin(db, 626), mg::find_by_bns_label(db, "47.256"));
-  const auto g = mg::find_by_og_label(db, "55.4.444");
-  ASSERT_TRUE(g.has_value());
-  EXPECT_EQ(db.groups[static_cast<std::size_t>(*g - 1)].og_number, (std::array<int, 3>{55, 4, 444}));
-  EXPECT_FALSE(mg::find_by_og_label(db, " 55.4.444").has_value());
-}
-
-TEST(MagneticDatabaseFull, BinaryCopyOfTheWholeTableRoundTrips) {
-  const auto& db = full_db();
-  const std::string path = platform::os::temporary_folder() + "/mg_full_round_trip.bin";
-  ASSERT_TRUE(mg::write_magnetic_binary(db, path).ok);
-  mg::Magnetic_Group_Database back;
-  const auto r = mg::read_magnetic_binary(path, back);
-  std::remove(path.c_str());
-  ASSERT_TRUE(r.ok) << r.message;
-  EXPECT_EQ(back, db);
 }
 
 TEST(MagneticDatabaseBinary, FileWrittenByTheDocumentedLayoutReadsAsTheTextFixture) {
