@@ -379,6 +379,83 @@ void Scene_Objects::Free_Polyhedra(std::vector<Polyhedron_Type>& records) {
   records.clear();
 }
 
+bool Scene_Objects::Add_Polyhedra(std::string_view label, bool hidden, const std::optional<Colour>& colour,
+                                  bool draw_edges, const std::array<float, 3>& edge_colour, float line_width) {
+  const std::vector<Scene_Atom_Type> centres = Find_Atoms_By_Label(label);
+  if (centres.empty()) return false;
+  std::vector<Bond_Set_Type> sets = Bond_Sets_Of_Label(label);
+  for (const Scene_Atom_Type& c : centres) {
+    const std::vector<Bond_Set_Type> by_species = Bond_Sets_Of_Label(Padded(c.Symbol, 10));
+    sets.insert(sets.end(), by_species.begin(), by_species.end());
+  }
+  if (sets.empty()) return false;
+  bool found = false;
+  std::vector<Polyhedron_Type> records =
+      Build_Polyhedra(centres, sets, found, draw_edges, edge_colour, line_width, colour);
+  if (!found) return false;
+  Polyhedra_Object_Type node;
+  node.Label = Padded(label, 10);
+  node.Polyhedra = std::move(records);
+  node.Hidden = hidden;
+  node.List = gl_.gen_lists(1);
+  polyhedra_.push_back(std::move(node));
+  Build_Polyhedra_List(polyhedra_.back());
+  Make_Polyhedra_Group_List();
+  return true;
+}
+
+void Scene_Objects::Remove_Polyhedra(int n) {
+  if (n < 1 || n > static_cast<int>(polyhedra_.size())) return;
+  const auto it = polyhedra_.begin() + (n - 1);
+  gl_.delete_lists(it->List, 1);
+  Free_Polyhedra(it->Polyhedra);
+  polyhedra_.erase(it);
+}
+
+void Scene_Objects::Make_Polyhedra_Group_List() {
+  if (polyhedra_.empty()) return;
+  if (!polyhedra_group_) polyhedra_group_ = gl_.gen_lists(1);
+  gl_.new_list(*polyhedra_group_, false);
+  for (const Polyhedra_Object_Type& p : polyhedra_)
+    if (!p.Hidden) gl_.call_list(p.List);
+  gl_.end_list();
+}
+
+void Scene_Objects::Build_Polyhedra_List(Polyhedra_Object_Type& node) {
+  if (!model_.Box()) model_.Reset_Scene_Box();
+  const Scene::Translation_Range r = model_.Translations(0);
+  gl_.new_list(node.List, false);
+  for (int tx = r.lo[0]; tx <= r.hi[0]; ++tx)
+    for (int ty = r.lo[1]; ty <= r.hi[1]; ++ty)
+      for (int tz = r.lo[2]; tz <= r.hi[2]; ++tz)
+        for (const Polyhedron_Type& rec : node.Polyhedra)
+          for (std::size_t c = 0; c < rec.Centres.size(); ++c) {
+            const Vec3& p = rec.Centres[c];
+            if (!model_.Inside_Box({p[0] + tx, p[1] + ty, p[2] + tz})) continue;
+            const Vec3 t = model_.Cart_From_Frac_Int(tx, ty, tz);
+            gl_.push_matrix();
+            gl_.translate(t[0], t[1], t[2]);
+            gl_.call_list(rec.Lists[c]);
+            gl_.pop_matrix();
+          }
+  gl_.end_list();
+}
+
+void Scene_Objects::Draw_Polyhedra() {
+  if (model_.Box_Changed || model_.Cell_Changed || model_.Symmetry_Changed)
+    for (Polyhedra_Object_Type& p : polyhedra_) Build_Polyhedra_List(p);
+  if (polyhedra_group_) gl_.call_list(*polyhedra_group_);
+}
+
+void Scene_Objects::Free_All_Polyhedra() {
+  for (Polyhedra_Object_Type& p : polyhedra_) {
+    gl_.delete_lists(p.List, 1);
+    Free_Polyhedra(p.Polyhedra);
+  }
+  polyhedra_.clear();
+  polyhedra_group_.reset();
+}
+
 void Scene_Objects::Init_Graphics() {
   View.Translation = {0, 0};
   View.Zoom = 1.0;
@@ -417,6 +494,7 @@ void Scene_Objects::Draw_Scene() {
   if (!model_.Molecule_Mode) Draw_Cell();
   Draw_Atoms();
   Draw_Bonds();
+  Draw_Polyhedra();
   gl_.pop_matrix();
   gl_.finish();
   model_.Clear_Change_Flags();

@@ -61,6 +61,13 @@ struct Polyhedron_Type {
   std::vector<unsigned> Lists;              // per position
 };
 
+struct Polyhedra_Object_Type {
+  std::string Label;  // 10 characters
+  std::vector<Polyhedron_Type> Polyhedra;
+  bool Hidden = false;
+  unsigned List = 0;
+};
+
 class Scene_Objects {
  public:
   Scene_Objects(Scene& model, platform::gl::Backend& gl) : model_(model), gl_(gl) {}
@@ -123,6 +130,19 @@ class Scene_Objects {
                                                std::span<const Bond_Set_Type> sets, bool& found, bool draw_edges,
                                                const std::array<float, 3>& edge_colour, float line_width,
                                                const std::optional<Colour>& colour = std::nullopt);
+  // A polyhedra request for the atoms of a label: the bond sets of the label
+  // and of each central atom's species; false (nothing added) when nothing
+  // was found.
+  bool Add_Polyhedra(std::string_view label, bool hidden, const std::optional<Colour>& colour = std::nullopt,
+                     bool draw_edges = true, const std::array<float, 3>& edge_colour = {0.0f, 0.0f, 0.0f},
+                     float line_width = 1.0f);
+  void Remove_Polyhedra(int n);
+  void Make_Polyhedra_Group_List();
+  void Build_Polyhedra_List(Polyhedra_Object_Type& node);
+  void Draw_Polyhedra();
+  void Free_All_Polyhedra();
+  const std::vector<Polyhedra_Object_Type>& Polyhedra() const noexcept { return polyhedra_; }
+  std::optional<unsigned> Polyhedra_Group_List() const noexcept { return polyhedra_group_; }
   // Releases the display lists of the records.
   void Free_Polyhedra(std::vector<Polyhedron_Type>& records);
   const Convex_Hull& Last_Hull() const noexcept { return hull_; }
@@ -149,6 +169,8 @@ class Scene_Objects {
   std::optional<unsigned> bond_group_;
   unsigned cylinder_list_ = 0;
   int cylinder_slices_ = 20;
+  std::vector<Polyhedra_Object_Type> polyhedra_;
+  std::optional<unsigned> polyhedra_group_;
   unsigned cell_list_ = 0;
   bool cell_list_built_ = false;
   bool add_group(std::string_view l1, std::string_view l2, std::vector<Scene_Atom_Type> first,

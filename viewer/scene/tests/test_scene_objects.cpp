@@ -301,3 +301,44 @@ TEST(SceneCellEdges, SingleAndMultipleCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenePolyhedraObjects, OctahedraPlacedInTheBox) {
+  Scene model;
+  model.Set_Scene_Cell({3.905, 3.905, 3.905}, {90, 90, 90});
+  model.Set_Scene_Space_Group("P m -3 m");
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  objects.Add_Atom("Ti1", "Ti", {0.05, 0.5, 0.5}, 0.5f, 1.0f, false);
+  objects.Add_Atom("O1", "O", {0.3, 0.2, 0.1}, 0.5f, 1.0f, false);
+  EXPECT_FALSE(objects.Add_Polyhedra("Ti1", false));  // no bond sets yet
+  EXPECT_FALSE(objects.Add_Polyhedra("Q1", false));   // no such atom
+  objects.Free_Atoms();
+  model.Set_Scene_Space_Group("P 1");
+  objects.Add_Atom("Ti1", "Ti", {0.05, 0.5, 0.5}, 0.5f, 1.0f, false);
+  objects.Add_Atom("O1", "O", {0.55, 0.5, 0.5}, 0.5f, 1.0f, false);
+  objects.Add_Atom("O2", "O", {0.05, 0.0, 0.5}, 0.5f, 1.0f, false);
+  objects.Add_Atom("O3", "O", {0.05, 0.5, 0.0}, 0.5f, 1.0f, false);
+  ASSERT_TRUE(objects.Add_Connection_Group("Ti", "O", 0.0, 2.0, 1.0f, false));
+  ASSERT_TRUE(objects.Add_Polyhedra("Ti1", false, Colour{0, 0, 1, 0.5f}));
+  ASSERT_EQ(objects.Polyhedra().size(), 1u);
+  const auto& node = objects.Polyhedra()[0];
+  EXPECT_EQ(node.Polyhedra[0].Vertices[0].size(), 6u);  // by species: the CONN group of Ti
+  // Centre at x = 0.05 in the default box: drawn at translations 0 and +1 along a.
+  model.Clear_Change_Flags();
+  rec.clear_calls();
+  objects.Draw_Polyhedra();  // no flag set: only the group list
+  EXPECT_EQ(count_of(rec.text(), "glCallList " + std::to_string(*objects.Polyhedra_Group_List())), 1u);
+  const std::string list = list_text(rec.text(), node.List);
+  EXPECT_TRUE(list.empty());
+  model.Box_Changed = true;
+  rec.clear_calls();
+  objects.Draw_Polyhedra();
+  EXPECT_EQ(count_of(list_text(rec.text(), node.List), "glCallList " + std::to_string(node.Polyhedra[0].Lists[0])),
+            2u);
+  objects.Free_All_Polyhedra();
+  EXPECT_TRUE(objects.Polyhedra().empty());
+}
+
+}  // namespace
