@@ -16,6 +16,10 @@ namespace tavelox::cost {
 
 namespace {
 
+// Largest distance cutoff of the neighbour search, in angstroms.
+constexpr float kMaxDistanceCutoff = 12.0f;
+
+
 // The slots in the order the "opti" line is searched.
 struct Opti_Key {
   const char* key;
@@ -148,7 +152,18 @@ void Readn_Set_CostFunctPar(const structure_io::File_Lines_Type& lines, atoms::A
       select_costs(t, coordination_present, atoms);
     } else if (key == "dmax") {
       float v = 0.0f;
-      if (textio::read_list(from_column(t, 5), {&v}) == 0) s.Max_Distance = v;
+      if (textio::read_list(from_column(t, 5), {&v}) == 0) {
+        // The neighbour search of the bond-valence and coordination costs
+        // visits every image within the cutoff: a cutoff of tens of angstroms
+        // is no bond and would take hours per evaluation.
+        if (!(v > 0.0f && v <= kMaxDistanceCutoff)) {
+          set_error(" Fatal Error: dmax " + std::string(textio::trim(textio::fmt_f(v, 12, 3))) + " (line " +
+                    std::to_string(i + 1) + ") is outside (0, " + std::to_string(static_cast<int>(kMaxDistanceCutoff)) +
+                    "] angstroms");
+          return;
+        }
+        s.Max_Distance = v;
+      }
     } else if (key == "tol ") {
       float v = 0.0f;
       if (textio::read_list(from_column(t, 5), {&v}) == 0) {

@@ -75,6 +75,22 @@ TEST(CostOptions, JobWithoutActiveCostIsRefused) {
   }
 }
 
+// A distance cutoff of tens of angstroms is no bond: its neighbour search
+// would visit every image of a huge sphere at each evaluation.
+TEST(CostOptions, DistanceCutoffOutsideItsRangeIsRefused) {
+  Structure s = read_structure("forsterite.tvl");
+  for (const char* line : {"dmax 54", "dmax 0", "dmax -3", "dmax 12.5"}) {
+    SCOPED_TRACE(line);
+    Readn_Set_CostFunctPar(make_lines({"opti bond-valence 1", line}), s.atoms, s.spg);
+    EXPECT_TRUE(Cost_Settings.Cost_Error);
+    EXPECT_NE(Cost_Settings.Cost_Error_Text.find("(line 2) is outside (0, 12] angstroms"), std::string::npos)
+        << Cost_Settings.Cost_Error_Text;
+  }
+  Readn_Set_CostFunctPar(make_lines({"opti fobs-fcal 1", "dmax 12"}), s.atoms, s.spg);
+  EXPECT_FALSE(Cost_Settings.Cost_Error) << Cost_Settings.Cost_Error_Text;
+  EXPECT_FLOAT_EQ(Cost_Settings.Max_Distance, 12.0f);
+}
+
 TEST(CostOptions, AuxiliaryLinesAndTheirFailures) {
   Structure s = read_structure("forsterite.tvl");
   struct Radi {
