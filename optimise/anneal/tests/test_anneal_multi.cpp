@@ -2,10 +2,14 @@
 // configurations (retired ones take no moves), retirement of duplicates,
 // the local-optimisation variant and reproducibility of a fixed seed.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "optimise/anneal/tests/test_anneal_support.h"
 
@@ -149,6 +153,68 @@ TEST(AnnealMulti, FixedSeedRepeats) {
   EXPECT_EQ(once(a), once(b));
   EXPECT_EQ(a, b);
 }
+
+TEST(AnnealMulti, LogRowsWrapAfterThirtyOneValues) {
+  const auto dir = std::filesystem::temp_directory_path() / ("anneal_multi_log_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string base = (dir / "multi").string();
+  auto f = [](std::span<const float> x) {
+    float s = 0.0f;
+    for (std::size_t i = 0; i < 30; ++i) s += x[i] * x[i];
+    return s;
+  };
+  SimAnn_Conditions_Type c = multi_conditions(2, 2, 3, 99);
+  MultiState_Vector_Type mv = multi_vector(30, 2, -1.0f, 1.0f);
+  std::ostringstream listing;
+  testing::internal::CaptureStdout();
+  SimAnneal_MultiConf(f, c, mv, listing, base);
+  testing::internal::GetCapturedStdout();
+  std::ifstream in(base + ".anl");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(lines.size(), 2u + 2u * 2u);  // heading, then two lines per temperature
+  EXPECT_EQ(lines[1].size(), std::string("! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ").size() + 26u * 17u);
+  EXPECT_EQ(lines[2].substr(0, 4), "   1");
+  EXPECT_EQ(lines[2].size(), 4u + 31u * 10u);
+  EXPECT_EQ(lines[3].size(), 4u + 1u * 10u);
+  EXPECT_EQ(lines[4].substr(0, 4), "   2");
+}
+
+struct Settled_Case {
+  const char* name;
+  bool local;
+  std::string line_tail;
+};
+void PrintTo(const Settled_Case& c, std::ostream* os) { *os << c.name; }
+
+const Settled_Case kSettled_Cases[] = {
+    {"plain", false, " do not change anymore => dead in the algorithm!\n"},
+    {"local_opt", true, " do not change anymore => dead in the algorithm after local optimization! Final cost:     3.00\n"},
+};
+
+class AnnealMultiSettled : public ::testing::TestWithParam<Settled_Case> {};
+
+TEST_P(AnnealMultiSettled, RetiredAtTheFourthTemperature) {
+  // A flat cost: the average cost never changes, so at temperature 4 every
+  // living configuration has settled (constant steps below twice the range).
+  const Settled_Case& sc = GetParam();
+  auto flat = [](std::span<const float>) { return 3.0f; };
+  SimAnn_Conditions_Type c = multi_conditions(2, 10, 10, 6060);
+  c.nalgor = 2;
+  MultiState_Vector_Type mv = multi_vector(2, 2, 0.0f, 1.0f);
+  mv.bcond[0] = mv.bcond[1] = 1;
+  for (auto& st : mv.step) st.fill(0.01f);
+  const std::string listing = run_multi(flat, c, mv, sc.local);
+  ASSERT_FALSE(SAnn_Error);
+  const auto t = temperatures(listing);
+  EXPECT_EQ(t.size(), 4u);
+  EXPECT_NE(listing.find(" => Configuration #  1" + sc.line_tail), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" => Convergence reached, look the list of configurations"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, AnnealMultiSettled, ::testing::ValuesIn(kSettled_Cases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(AnnealMulti, ValidationRefusesThirtyOneConfigurations) {
   int calls = 0;
