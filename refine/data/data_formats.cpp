@@ -245,6 +245,10 @@ int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const
     if (f.next(0) != 0) return k;
     for (int j = 0; j < per_line && k < count; ++j) {
       std::size_t at = static_cast<std::size_t>(j) * group;
+      // A group that is blank throughout (or past the record's end) holds no
+      // point: the bank's data end there, and no zero point is made up.
+      const std::string_view g = at < f.record.size() ? std::string_view(f.record).substr(at, group) : std::string_view();
+      if (g.find_first_not_of(" \t\r") == std::string_view::npos) return k;
       std::array<float, 3> v{};
       int c = 0;
       bool bad = false;

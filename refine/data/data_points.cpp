@@ -497,6 +497,13 @@ bool triplets_7(int n) {
     if (f.next(0) != 0) break;
     for (int j = 0; j < 5 && k < cnt; ++j) {
       const std::size_t at = static_cast<std::size_t>(j) * 22;
+      // A triplet blank throughout (or past the record's end) holds no point:
+      // the data end there, and no point at 2theta 0 is made up.
+      const std::string_view g = at < f.record.size() ? std::string_view(f.record).substr(at, 22) : std::string_view();
+      if (g.find_first_not_of(" \t\r") == std::string_view::npos) {
+        ended = true;
+        break;
+      }
       float x = 0, y = 0, s = 0;
       if (field_real(f.record, at, 7, 2, x) != 0 || field_real(f.record, at + 8, 8, 1, y) != 0 ||
           field_real(f.record, at + 17, 5, 1, s) != 0) {

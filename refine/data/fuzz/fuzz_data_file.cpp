@@ -1,11 +1,15 @@
 // libFuzzer harness of the pattern readers: the first byte chooses the
 // layout (INSTR and extension), the rest is the data file, read as the two
 // patterns of a job with room for 64 points each. Every input must end in a
-// pattern or a reported stop, never in a crash or a write past the columns.
+// pattern or a reported stop, never in a crash or a write past the columns;
+// an accepted pattern holds finite values, rising abscissae and a count
+// within the arrays.
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -33,6 +37,21 @@ constexpr std::array<Layout, 22> kLayouts{{
     {11, 0, ".dat"}, {12, 0, ".gsa"},  {12, -1, ".gsa"},  {13, 0, ".csv"},   {13, 0, ".udf"},  {13, 0, ".jcp"},
     {13, 0, ".xrdml"}, {14, -1, ".dat"}, {-14, -1, ".dat"}, {13, 0, ".xyz"},
 }};
+
+// The promises of an accepted pattern: a count within the arrays, finite
+// abscissae, intensities and variances, and abscissae that rise. A broken
+// promise aborts (a finding).
+void check_pattern(int n) {
+  const refine::job::Job_Data& j = refine::job::Job();
+  const int npts = j.Sizes.NPTS[static_cast<std::size_t>(n - 1)];
+  if (npts < 1 || npts > j.Sizes.MaxPOINT) std::abort();
+  const auto& a = j.Arrays;
+  const auto g = static_cast<std::size_t>(n - 1);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(npts); ++i) {
+    if (!std::isfinite(a.TXV(i, g)) || !std::isfinite(a.Y(i, g)) || !std::isfinite(a.VAR(i, g))) std::abort();
+    if (i > 0 && !(a.TXV(i, g) > a.TXV(i - 1, g))) std::abort();
+  }
+}
 
 }  // namespace
 
@@ -85,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = 1; n <= 2; ++n) {
     refine::data::Read_Pattern_Data(n);
     if (refine::job::recording_front_end().stop_requested()) break;
+    check_pattern(n);
   }
   refine::data::Reset_Pattern_Reader();
   refine::job::Deallocate_Dynamic_Arrays();

@@ -482,7 +482,9 @@ TEST_F(Data_Test, ShortFilesKeepThePointsRead) {
     int last_with_sigma;  // points past it take counting statistics
   };
   for (const C& c : {C{"scan_short.csv", 13, 3, 3}, C{"blocks_short.dat", 8, 20, 10},
-                     C{"uxd_two_theta_start.uxd", 9, 5, 5}}) {
+                     C{"uxd_two_theta_start.uxd", 9, 5, 5},
+                     // Blank fields at the end of a record are no points.
+                     C{"bank_short.gsa", 12, 11, 11}, C{"triplets_short.dat", 7, 6, 6}}) {
     SCOPED_TRACE(c.file);
     job::test::Reset_Job_State();
     Reset_Data_State();
