@@ -460,7 +460,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
       c.text(x + 12, y, t.Prf(k).Filename.trimmed());
     }
   }
-  if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, platform::ui::kMainWindow, 0, 0);
+  if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, ps.Window, 0, 0);
 }
 
 }  // namespace plot::views

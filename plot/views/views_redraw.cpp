@@ -102,7 +102,7 @@ void draw_marks() {
     draw_marks_on(gfx::canvas());
     return;
   }
-  gfx::IGrSelect(gfx::kTargetWindow, platform::ui::kMainWindow);
+  gfx::IGrSelect(gfx::kTargetWindow, Plot().Window);
   draw_marks_on(gfx::canvas());
   gfx::present();
 }
@@ -171,7 +171,7 @@ void Plot_Repaint() {
   const std::string_view kind = ps.Graph_Kind.trimmed();
   if (kind == "none" || kind == "single" || kind == "multi" || kind == "graph3d" || kind == "graph2dcontour" ||
       kind == "graph_2dcontour" || kind == "graph3dsurf" || kind == "calculation") {
-    if (ps.Plot_Bitmap != 0) gfx::WBitmapPut(ps.Plot_Bitmap, platform::ui::kMainWindow, 0, 0);
+    if (ps.Plot_Bitmap != 0) gfx::WBitmapPut(ps.Plot_Bitmap, ps.Window, 0, 0);
     if (kind == "calculation") draw_marks();
   }
 }
@@ -198,7 +198,7 @@ void Plot_Title_Screen() {
   c.text(600, 360, "for Windows, Linux and MacOS", gfx::Align::Centre);
   c.set_char_size(0.015f, 0.03f);
   c.text(600, 160, "Version: " + std::string(tavelox::kSuiteVersion), gfx::Align::Centre);
-  if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, platform::ui::kMainWindow, 0, 0);
+  if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, ps.Window, 0, 0);
 }
 
 bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& message) {

@@ -79,7 +79,9 @@ struct Plot_State {
   std::vector<HKLGen_Mark> HKLGen_Refl;
   std::array<Fit_Peak, 300> Fit_Peaks{};
   Fit_Line Fit_Background_Line;
-  // Size in pixels of the main window's client area (the picture's size).
+  // The window the picture is shown in (the main window, or the picture pane
+  // the program splits off it) and its size in pixels (the picture's size).
+  int Window = 0;
   int Pixel_Width = 1200, Pixel_Height = 800;
   // Messages of the last drawing about bad file contents (shown by the caller).
   std::vector<std::string> Messages;
