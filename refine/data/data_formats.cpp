@@ -492,6 +492,13 @@ bool gsas(int n) {
       r.p.Thmin = b.COEFFS[0];
       r.p.Step = b.COEFFS[1];
       r.p.Thmax = r.txv[static_cast<std::size_t>(r.npts - 1)];
+      // The points are placed by the BANK line's start and step: the times
+      // of the data must lie on that grid (to a hundredth of a step).
+      if (!(r.p.Step > 0.0f)) return stop_file(kBankStep);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i)
+        if (!(std::fabs(r.txv[i] - (r.p.Thmin + static_cast<float>(i) * r.p.Step)) <=
+              0.01f * r.p.Step + 1.0e-6f * std::fabs(r.txv[i])))
+          return stop_file(" => Error in the input GSAS-file: ALT data off the CONST grid of the BANK line");
     } else {
       return stop_at_line(" => Only BINTYP=RALF or CONST is allowed for ALT data");
     }

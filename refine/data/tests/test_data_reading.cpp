@@ -431,6 +431,8 @@ const std::vector<Fault_Case>& fault_cases() {
        ".dat, line 4"},
       {"xy_falling_abscissae", "xys_falling.xy", 10, 50, " => X,Y,Sigma abscissae do not rise ", ".xy, line 9"},
       {"tof_falling_times", "tof_falling.dat", 14, 50, " => Times of flight do not rise in a bank ", ".dat, line 10"},
+      {"bank_alt_off_grid", "bank_alt_off_grid.gsa", 12, 50,
+       " => Error in the input GSAS-file: ALT data off the CONST grid of the BANK line", "bank_alt_off_grid.gsa", -1},
       {"bank_zero_step", "bank_zero_step.gsa", 12, 50, " => Error in the input GSAS-file: a CONST bank of step zero or below",
        ".gsa, line 2"},
       {"bank_coefficient_not_a_number", "bank_nan_coeff.gsa", 12, 50,
