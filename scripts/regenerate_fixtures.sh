@@ -137,6 +137,7 @@ outputs=(
   plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost
   tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
   tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
+  tools/magnetic_groups/tests/data/magnetic_groups optimise/anneal/tests/local_references.h
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -153,7 +154,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           reduction/reduce/tests/data/reduce optimise/refcodes/tests/data/refcodes
           plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost tools/magnetic_cif/tests/data/magnetic_cif
           tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif
-          tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser)
+          tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
+          tools/magnetic_groups/tests/data/magnetic_groups)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -524,6 +526,20 @@ run "$py" scripts/profile_tools/write_profile_fixtures.py
 # The visualiser's job: reciprocal metrics, layer counts and a Niggli cell
 # with its Bravais type (cctbx).
 run "$py" scripts/visualiser/make_visualiser_reference.py
+# The magnetic space-group database (spglib numbers and operators, pymatgen
+# symbols, settings and sites), written gzip-compressed, its small fixture and
+# the setting and operator references (pymatgen), and a binary fixture.
+magnetic_database() {
+  local d=tools/magnetic_groups/tests/data/magnetic_groups
+  "$py" scripts/magnetic_groups/make_magnetic_data.py "$d" && rm -f "$d/magnetic_data.txt" &&
+    "$py" scripts/magnetic_groups/make_setting_reference.py "$d/magnetic_setting_reference.txt" &&
+    "$py" scripts/magnetic_groups/make_operator_reference.py "$d/magnetic_operator_reference.txt" &&
+    "$py" scripts/magnetic_groups/make_binary_fixture.py "$d/magnetic_small.txt" "$d/binary_group_1.bin" \
+      tools/magnetic_groups/fuzz/corpus/magnetic_database/binary_one_group.bin
+}
+run magnetic_database
+# The annealer's local search: Nelder-Mead minima of its test functions (scipy).
+run "$py" scripts/anneal/make_local_references.py
 # The database of irreducible representations: small tables of checked
 # representations and malformed files (numpy), and the short symbols (gemmi).
 run "$py" scripts/irrep_database/make_pir_fixtures.py
