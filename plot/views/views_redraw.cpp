@@ -201,6 +201,117 @@ void Plot_Title_Screen() {
   if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, ps.Window, 0, 0);
 }
 
+bool Print_Plot(std::string_view os_code, std::string& message) {
+  message.clear();
+  int device = 0;
+  if (os_code == "LINU" || os_code == "MACO") {
+    device = gfx::kHardCopyPostScript;
+  } else if (os_code == "WIND") {
+    device = gfx::kHardCopyPrinter;
+  } else {
+    message = "Error detecting the Operating System";
+    return false;
+  }
+  if (!gfx::IGrHardCopySelect(device)) {
+    message = gfx::last_hard_copy().message;
+    return false;
+  }
+  Plot_State& ps = Plot();
+  if (ps.Plot_Bitmap == 0) Plot_Redraw();
+  if (ps.Plot_Bitmap == 0 || !gfx::IGrSelect(gfx::kTargetPicture, ps.Plot_Bitmap)) {
+    message = "Nothing to print: the plot has no picture";
+    return false;
+  }
+  gfx::IGrHardCopyFileName("filename.ps");
+  if (!gfx::IGrHardCopy(" ")) {
+    message = gfx::last_hard_copy().message;
+    return false;
+  }
+  Plot_Redraw();
+  signature();
+  const bool ok = gfx::IGrHardCopy("S");
+  if (!ok) message = gfx::last_hard_copy().message;
+  return ok;
+}
+
+void Draw_Profile_Ticks(std::span<const int> list) {
+  if (list.empty()) return;
+  Plot_State& ps = Plot();
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  const int a = ps.ProfilePRFactive;
+  if (a < 1 || a > t.nperfiles) return;
+  const pt::PRF_Profile_Type& prf = t.Prf(a);
+  const int np = std::min(prf.Nphases, kMaxPhases);
+  gfx::IGrSelect(gfx::kTargetWindow, ps.Window);
+  gfx::Canvas& c = gfx::canvas();
+  c.set_colour(col(colour_of(255, 0, 0)));
+  graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+  for (int j : list) {
+    if (j < 1 || static_cast<std::size_t>(j) > std::min(prf.Refl_Pos.size(), prf.Refl_Phase.size())) continue;
+    const int p = prf.Refl_Phase[static_cast<std::size_t>(j - 1)];
+    if (p < 1 || p > np) continue;
+    const double x = prf.Refl_Pos[static_cast<std::size_t>(j - 1)];
+    for (double dx : {-1.0, 0.0, 1.0}) {
+      const gfx::PixelPoint px = c.to_pixel(x, 0.0);
+      const double xo = c.to_units(px.x + dx, px.y).x;
+      c.line(xo, ps.PRF_Base + ps.Tick_High[static_cast<std::size_t>(p)], xo,
+             ps.PRF_Base + ps.Tick_Low[static_cast<std::size_t>(p)]);
+    }
+  }
+  frame_units(c);
+  gfx::present();
+}
+
+void Draw_Listed_Marks(std::span<const int> list) {
+  if (list.empty()) return;
+  Plot_State& ps = Plot();
+  gfx::IGrSelect(gfx::kTargetWindow, ps.Window);
+  gfx::Canvas& c = gfx::canvas();
+  c.set_colour(col(colour_of(255, 0, 255)));
+  graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+  for (int j : list) {
+    if (j < 1 || static_cast<std::size_t>(j) > ps.HKLGen_Refl.size()) continue;
+    const HKLGen_Mark& m = ps.HKLGen_Refl[static_cast<std::size_t>(j - 1)];
+    for (double dx : {-1.0, 0.0, 1.0}) {
+      const gfx::PixelPoint px = c.to_pixel(m.Position, 0.0);
+      const double xo = c.to_units(px.x + dx, px.y).x;
+      c.line(xo, ps.Win_Ymin, xo, m.Height);
+    }
+  }
+  frame_units(c);
+  gfx::present();
+}
+
+void Draw_Text_Box(float x, float y, int ncols, std::span<const std::string> lines) {
+  if (lines.empty()) return;
+  Plot_State& ps = Plot();
+  gfx::Canvas& c = gfx::canvas();
+  // The data point in frame units.
+  const double X0 = Graph_Frame::X0 + (x - ps.Win_Xmin) / (ps.Win_Xmax - ps.Win_Xmin) * (Graph_Frame::X1 - Graph_Frame::X0);
+  const double Y0 = Graph_Frame::Y0 + (y - ps.Win_Ymin) / (ps.Win_Ymax - ps.Win_Ymin) * (Graph_Frame::Y1 - Graph_Frame::Y0);
+  if (!std::isfinite(X0) || !std::isfinite(Y0)) return;
+  const double X1 = X0 + 6.0 * ncols, Y1 = Y0 + 20.0 * static_cast<double>(lines.size());
+  frame_units(c);
+  c.set_colour(col(colour_of(220, 220, 220)));
+  c.set_fill(gfx::FillStyle::Solid);
+  c.rectangle(X0, Y0, X1, Y1);
+  c.set_fill(gfx::FillStyle::Outline);
+  c.set_colour(gfx::kBlack);
+  c.line(X0, Y0, X1, Y0);
+  c.line(X1, Y0, X1, Y1);
+  c.set_colour(gfx::kWhite);
+  c.line(X0, Y0, X0, Y1);
+  c.line(X0, Y1, X1, Y1);
+  c.set_area({static_cast<float>(X0 / Graph_Frame::Width), static_cast<float>(Y0 / Graph_Frame::Height),
+              static_cast<float>(X1 / Graph_Frame::Width), static_cast<float>(Y1 / Graph_Frame::Height)});
+  c.set_units({0.0, 0.0, static_cast<double>(std::max(ncols, 1)), static_cast<double>(lines.size())});
+  c.set_colour(gfx::kBlack);
+  c.set_char_size(0.007f * 1200.0f / static_cast<float>(std::max(X1 - X0, 1.0)),
+                  0.015f * 800.0f / static_cast<float>(std::max(Y1 - Y0, 1.0)));
+  for (std::size_t i = 0; i < lines.size(); ++i) c.text(0.5, static_cast<double>(i) + 0.5, lines[i]);
+  frame_units(c);
+}
+
 bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& message) {
   message.clear();
   if (file_name.find_first_not_of(' ') == std::string_view::npos) {

@@ -8,6 +8,7 @@
 #define PLOT_VIEWS_VIEWS_STATE_H
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,18 @@ void Plot_Repaint();
 // picture is drawn again into the hard copy with the signature. False, with
 // the message in message, when nothing was written.
 bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& message);
+// "Print...": on "LINU" and "MACO" the plot as PostScript to "filename.ps"
+// handed to the print spooler, on "WIND" to the printer device; any other
+// code gives "Error detecting the Operating System". False with a message
+// when nothing was printed.
+bool Print_Plot(std::string_view os_code, std::string& message);
+// Highlights of the mouse module on the window: the ticks of listed
+// reflections of the active profile (numbers 1-based; ones outside the table
+// or of a phase outside 1..N_Phases are skipped), the listed marks of the
+// HKL tool, and a text box whose first line is the lowest.
+void Draw_Profile_Ticks(std::span<const int> list);
+void Draw_Listed_Marks(std::span<const int> list);
+void Draw_Text_Box(float x, float y, int ncols, std::span<const std::string> lines);
 // The signature text: program name and version.
 std::string Signature_Text();
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/gfx_canvas.h"
+#include "platform/os/os_files.h"
 #include "test_views_support.h"
 
 namespace plot::views {
@@ -260,6 +261,88 @@ TEST_F(SaveGraphic, FailuresAreReported) {
     EXPECT_FALSE(msg.empty());
   }
   EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+}  // namespace
+}  // namespace plot::views
+
+namespace plot::views {
+namespace {
+
+const gfx::Raster& window_surface() {
+  const gfx::Raster* r = gfx::canvas().target();
+  if (r == nullptr) throw std::runtime_error("no window surface");
+  return *r;
+}
+
+TEST(Highlights, ListedTicksAndMarksOnTheWindow) {
+  platform::ui::WindowOpen({"vellumar", 1200, 800, 0, 0});
+  const auto size = platform::ui::window_size(platform::ui::kMainWindow);
+  Plot().Pixel_Width = size.width;
+  Plot().Pixel_Height = size.height;
+  const int s = add_profile(200, 10.0f, 0.1f, wave, "PRF");
+  auto& prf = pt::Profile_Table().Prf(s);
+  prf.Nphases = 2;
+  prf.Refl_Pos = {12.0f, 15.0f, 20.0f};
+  prf.Refl_Phase = {1, 2, 7};
+  prf.Nref = 3;
+  Plot_ReMake();
+  const int listed[] = {2, 3, 0, 99};  // 3: phase outside; 0 and 99: no such reflection
+  Draw_Profile_Ticks(listed);
+  const Plot_State& ps = Plot();
+  const int red = colour_of(255, 0, 0);
+  const double mid2 = ps.PRF_Base + 0.5 * (ps.Tick_High[2] + ps.Tick_Low[2]);
+  EXPECT_GT(count_near(window_surface(), data_pixel(15.0, mid2), 0, red), 0);
+  const double mid1 = ps.PRF_Base + 0.5 * (ps.Tick_High[1] + ps.Tick_Low[1]);
+  EXPECT_EQ(count_near(window_surface(), data_pixel(12.0, mid1), 2, red), 0);
+  // The picture itself keeps no highlight.
+  EXPECT_EQ(count_near(picture(), data_pixel(15.0, mid2), 0, red), 0);
+  Plot().HKLGen_Refl = {{13.0f, 120.0f}, {18.0f, 110.0f}};
+  const int marks[] = {2, 5};
+  Draw_Listed_Marks(marks);
+  const int magenta = colour_of(255, 0, 255);
+  EXPECT_GT(count_near(window_surface(), data_pixel(18.0, 105.0), 0, magenta), 0);
+  EXPECT_EQ(count_near(window_surface(), data_pixel(13.0, 105.0), 2, magenta), 0);
+}
+
+TEST(Highlights, TextBoxOfThreeLinesIsSixtyUnitsHigh) {
+  add_profile(200, 10.0f, 0.1f, wave);
+  Plot_ReMake();
+  ASSERT_TRUE(gfx::IGrSelect(gfx::kTargetPicture, Plot().Plot_Bitmap));
+  const std::string lines[] = {"first", "second", "third"};
+  // The box's lower left corner at the graph area's centre (600, 400).
+  const float x = 0.5f * (Plot().Win_Xmin + Plot().Win_Xmax), y = 0.5f * (Plot().Win_Ymin + Plot().Win_Ymax);
+  Draw_Text_Box(x, y, 20, lines);
+  const int grey = colour_of(220, 220, 220);
+  EXPECT_GT(count_near(picture(), frame_pixel(700.0, 457.0), 1, grey), 0);
+  EXPECT_EQ(count_near(picture(), frame_pixel(700.0, 464.0), 1, grey), 0);
+  EXPECT_EQ(count_near(picture(), frame_pixel(725.0, 430.0), 1, grey), 0);  // 6 x 20 columns wide
+  // Text in the lowest row only for a one-line box.
+  const std::string one[] = {"MMMMMMMMMM"};
+  test::Reset_Views_State();
+  add_profile(200, 10.0f, 0.1f, wave);
+  Plot_ReMake();
+  ASSERT_TRUE(gfx::IGrSelect(gfx::kTargetPicture, Plot().Plot_Bitmap));
+  Draw_Text_Box(x, y, 20, one);
+  EXPECT_GT(count_near(picture(), frame_pixel(630.0, 410.0), 6, 0), 0);
+}
+
+class PrintPlot : public SaveGraphic {};
+
+TEST_F(PrintPlot, ByOperatingSystem) {
+  add_profile(100, 10.0f, 0.2f, wave);
+  Plot_ReMake();
+  const std::string here = platform::os::current_directory();
+  ASSERT_TRUE(platform::os::change_directory(dir_.string()));
+  std::string msg;
+  EXPECT_TRUE(Print_Plot("LINU", msg)) << msg;
+  EXPECT_EQ(read(dir_ / "filename.ps").rfind("%!PS", 0), 0u);
+  EXPECT_FALSE(Print_Plot("UNKN", msg));
+  EXPECT_EQ(msg, "Error detecting the Operating System");
+  // The printer needs a spooler; none is set, and that is said.
+  EXPECT_FALSE(Print_Plot("WIND", msg));
+  EXPECT_NE(msg.find("spooler"), std::string::npos) << msg;
+  ASSERT_TRUE(platform::os::change_directory(here));
 }
 
 }  // namespace
