@@ -347,3 +347,65 @@ TEST_F(PrintPlot, ByOperatingSystem) {
 
 }  // namespace
 }  // namespace plot::views
+
+namespace plot::views {
+namespace {
+
+class CalcMarks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::WindowOpen({"vellumar", 1200, 800, 0, 0});
+    const auto size = platform::ui::window_size(platform::ui::kMainWindow);
+    Plot().Pixel_Width = size.width;
+    Plot().Pixel_Height = size.height;
+    add_profile(200, 10.0f, 0.1f, [](int) { return 100.0f; });
+    add_profile(200, 10.0f, 0.1f, [](int) { return 200.0f; });
+    Plot_ReMake();
+  }
+  const gfx::Raster& surface() {
+    gfx::IGrSelect(gfx::kTargetWindow, Plot().Window);
+    return *gfx::canvas().target();
+  }
+};
+
+TEST_F(CalcMarks, PeakLinesComeBackOnRepaintWithoutGraphCall) {
+  Set_Graph_Calculation(2);
+  Plot().Peak_Marks = {{15.0f, 180.0f, 0.0f}};
+  Plot_Redraw();
+  const long calls = Plot().Graph_Calls;
+  EXPECT_GT(count_near(surface(), data_pixel(15.0, 150.0), 0, 0), 0);
+  // Covered window: the picture is put back and the line drawn again.
+  gfx::WBitmapPut(Plot().Plot_Bitmap, Plot().Window, 0, 0);
+  EXPECT_EQ(count_near(surface(), data_pixel(15.0, 150.0), 0, 0), 0);
+  Plot_Repaint();
+  EXPECT_EQ(Plot().Graph_Calls, calls);
+  EXPECT_GT(count_near(surface(), data_pixel(15.0, 150.0), 0, 0), 0);
+}
+
+TEST_F(CalcMarks, BackgroundNeedsTwoPointsAndFitMarksNeedTheLine) {
+  const int blue = colour_of(0, 0, 255);
+  Set_Graph_Calculation(3);
+  Plot().Background_Points = {{12.0f, 150.0f}};
+  Plot_Redraw();
+  EXPECT_EQ(count_near(surface(), data_pixel(12.0, 150.0), 4, colour_of(0, 0, 200)), 0);
+  Plot().Background_Points.push_back({20.0f, 150.0f});
+  Plot_Redraw();
+  EXPECT_GT(count_near(surface(), data_pixel(16.0, 150.0), 0, blue), 0);
+  // Sub-mode 1: a first point alone (and a line with no extent) draws its
+  // disc and no drop line from a slope that is not known.
+  Set_Graph_Calculation(1);
+  Plot().Fit_Background_Line = {14.0f, 130.0f, 14.0f, 130.0f, true, false};
+  Plot().Fit_Peaks[0] = {16.0f, 190.0f, true, 0.0f, 0.0f, false};
+  Plot_Redraw();
+  EXPECT_GT(count_near(surface(), data_pixel(14.0, 130.0), 1, colour_of(0, 0, 200)), 0);
+  EXPECT_EQ(count_near(surface(), data_pixel(16.0, 160.0), 0, blue), 0);
+  Plot().Fit_Background_Line.complete = true;  // vertical line: drops end at its height
+  Plot_Redraw();
+  EXPECT_GT(count_near(surface(), data_pixel(16.0, 160.0), 0, blue), 0);
+  Plot().Fit_Marks_Hidden = true;
+  Plot_Redraw();
+  EXPECT_EQ(count_near(surface(), data_pixel(16.0, 160.0), 0, blue), 0);
+}
+
+}  // namespace
+}  // namespace plot::views
