@@ -748,7 +748,7 @@ bool csv(int n) {
       const std::string bad = f.record;
       while (f.next(0) == 0) {
         std::array<float, 1> v{};
-        const std::string_view t = f.record.substr(0, f.record.find(','));
+        const std::string_view t = std::string_view(f.record).substr(0, f.record.find(','));
         if (tio::is_blank(t) || read_free(t, v) != 0) continue;
         f.line = bad_line;
         f.record = bad;
