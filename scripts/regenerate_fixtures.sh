@@ -138,6 +138,8 @@ outputs=(
   tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
   tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
   tools/magnetic_groups/tests/data/magnetic_groups optimise/anneal/tests/local_references.h
+  library/peak_profiles/tests/peak_profiles_reference.inc tools/powder_pattern/tests/powder_srtio3_reference.inc
+  plot/views/tests/data/views
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -540,6 +542,19 @@ magnetic_database() {
 run magnetic_database
 # The annealer's local search: Nelder-Mead minima of its test functions (scipy).
 run "$py" scripts/anneal/make_local_references.py
+# The peak-profile functions: values, areas and Voigt profiles (scipy); the
+# powder calculator's SrTiO3 structure factors and peaks (cctbx, gemmi,
+# pymatgen).
+run "$py" scripts/peak_profiles/make_profile_references.py
+run "$py" scripts/powder_pattern/make_srtio3_references.py
+# The plotting program's 2-D graph: its golden raster from the built tests
+# (look at it before committing).
+views_golden() {
+  build plot_views_tests || return 1
+  VIEWS_UPDATE_GOLDEN=1 "$(find "$build_dir" -type f -name plot_views_tests -perm -u+x | head -n 1)" \
+    --gtest_filter='*Golden*' >/dev/null
+}
+run views_golden
 # The database of irreducible representations: small tables of checked
 # representations and malformed files (numpy), and the short symbols (gemmi).
 run "$py" scripts/irrep_database/make_pir_fixtures.py
