@@ -3,7 +3,7 @@
 // sin(theta)/lambda = 0.5 of a 4x4x4 SrTiO3 supercell, undisplaced (box side
 // 0), the loop Calculate_Structure runs. BM_PowderProfileSummation: 10^4
 // reflections summed over the 2781 points of 1..140 degrees in 0.05 steps.
-// scripts/powder_pattern/supercell_sf_peer.py runs the first beside cctbx.
+// bench/supercell_sf_peer.py runs the first beside cctbx.
 #include <benchmark/benchmark.h>
 
 #include <complex>

@@ -10,7 +10,7 @@ sin(theta)/lambda = 0.5 (d_min = 1 A) with Friedel's law. Times
 xray.structure(...).structure_factors(algorithm="direct").f_calc() (best of
 three). Not part of CI; the figure is for the report.
 
-  /usr/bin/python3 scripts/powder_pattern/supercell_sf_peer.py <build>/bench/peak_profiles_bench
+  /usr/bin/python3 bench/supercell_sf_peer.py <build>/bench/peak_profiles_bench
 
 python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1 (Debian).
 """
