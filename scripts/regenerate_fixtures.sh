@@ -138,7 +138,7 @@ outputs=(
   tools/magnetic_cif/tests/data/magnetic_cif examples/magnetic_cif
   tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
   tools/magnetic_groups/tests/data/magnetic_groups optimise/anneal/tests/local_references.h
-  library/peak_profiles/tests/peak_profiles_reference.inc tools/powder_pattern/tests/powder_srtio3_reference.inc
+  library/peak_profiles/tests/test_peak_profiles_reference.inc tools/powder_pattern/tests/powder_srtio3_reference.inc
   plot/views/tests/data/views
 )
 # Folders a generator writes into: a file that appears there is reported too.

@@ -4,7 +4,7 @@
 The shapes are written out here in double precision straight from their
 published formulas; areas come from scipy.integrate.quad, Voigt profiles from
 scipy.special.voigt_profile (sigma = HG / (2 sqrt(2 ln 2)), gamma = HL / 2).
-Output: library/peak_profiles/tests/peak_profiles_reference.inc
+Output: library/peak_profiles/tests/test_peak_profiles_reference.inc
 Run: /usr/bin/python3 scripts/peak_profiles/make_profile_references.py
 """
 import math
@@ -108,7 +108,7 @@ def fmt(v):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    out = os.path.join(root, "library", "peak_profiles", "tests", "peak_profiles_reference.inc")
+    out = os.path.join(root, "library", "peak_profiles", "tests", "test_peak_profiles_reference.inc")
     lines = []
     lines.append("// Reference values of the peak shapes in double precision, from")
     lines.append("// scripts/peak_profiles/make_profile_references.py (scipy %s)." % scipy.__version__)

@@ -45,7 +45,7 @@ struct VoigtReference {
   double value;
 };
 
-#include "peak_profiles_reference.inc"
+#include "test_peak_profiles_reference.inc"
 
 using ValueFn = float (*)(float, std::span<const float>);
 using DerFn = void (*)(float, std::span<const float>, float&, std::span<float>);
