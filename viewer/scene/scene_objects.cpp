@@ -456,6 +456,17 @@ void Scene_Objects::Free_All_Polyhedra() {
   polyhedra_group_.reset();
 }
 
+void Scene_Objects::Release_All_Lists() {
+  Free_All_Polyhedra();
+  Free_Bond_Groups();
+  Free_Atoms();
+  for (unsigned* l : {&sphere_list_, &cylinder_list_, &cell_list_}) {
+    if (*l != 0) gl_.delete_lists(*l, 1);
+    *l = 0;
+  }
+  cell_list_built_ = false;
+}
+
 void Scene_Objects::Init_Graphics() {
   View.Translation = {0, 0};
   View.Zoom = 1.0;

@@ -147,6 +147,10 @@ class Scene_Objects {
   void Free_Polyhedra(std::vector<Polyhedron_Type>& records);
   const Convex_Hull& Last_Hull() const noexcept { return hull_; }
 
+  // Deletes every display list of the scene (objects, groups, primitives,
+  // cell) while the context still exists, before the scene or the context goes.
+  void Release_All_Lists();
+
   // View and frame.
   View_State_Type View;
   Colour Background_Colour{0.9f, 0.9f, 0.9f, 1.0f};

@@ -160,6 +160,7 @@ TEST(SceneFrame, RockSaltMatchesItsGoldenAndAnEmptySceneDoesNot) {
   objects->Draw_Scene();
   const gfx::Raster empty = ctx.read_back();
   EXPECT_GT(gfx::compare_rasters(empty, *golden, 8).differing, 2000);
+  objects->Release_All_Lists();
 }
 
 }  // namespace
