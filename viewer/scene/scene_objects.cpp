@@ -467,6 +467,59 @@ void Scene_Objects::Release_All_Lists() {
   cell_list_built_ = false;
 }
 
+std::vector<std::string> Scene_Objects::Atom_List_Entries() const {
+  std::vector<std::string> out;
+  out.reserve(atoms_.size() + 1);
+  auto trim = [](const std::string& t) {
+    const auto b = t.find_first_not_of(' ');
+    const auto e = t.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+  };
+  for (const Atom_Object_Type& a : atoms_) out.push_back(Padded(trim(a.Atom.Symbol) + " " + trim(a.Atom.Label), 13));
+  out.push_back(Padded("-New atom-", 13));
+  return out;
+}
+
+Atom_Object_Type Scene_Objects::Get_Atom(int n) const {
+  if (n >= 1 && n <= static_cast<int>(atoms_.size())) return atoms_[static_cast<std::size_t>(n - 1)];
+  Atom_Object_Type none;
+  none.Atom.Label = Padded("???", 10);
+  none.Atom.Symbol = "??";
+  none.Atom.Auxiliary = 0.0f;
+  none.Atom.Radius = 1.0f;
+  none.Atom.Colour_ = {0, 0, 0, 0};
+  none.Atom.Multiplicity = 0;
+  none.Atom.Colour_From_Table = true;
+  return none;
+}
+
+void Scene_Objects::Set_Atom(int n, const Atom_Changes& c) {
+  if (n < 1 || n > static_cast<int>(atoms_.size())) return;
+  Atom_Object_Type& o = atoms_[static_cast<std::size_t>(n - 1)];
+  if (c.Label) o.Atom.Label = Padded(*c.Label, 10);
+  if (c.Symbol) o.Atom.Symbol = Padded(*c.Symbol, 2);
+  if (c.Auxiliary) o.Atom.Auxiliary = *c.Auxiliary;
+  if (c.Hidden) {
+    o.Hidden = *c.Hidden;
+    Make_Atom_Group_List();
+  }
+  if (!c.Position && !c.Radius && !c.Colour_ && !c.Colour_From_Table) return;
+  if (c.Radius) o.Atom.Radius = *c.Radius;
+  if (c.Position) {
+    o.Atom.Position = *c.Position;  // stored as given
+    model_.Expand_Atom_Positions(o.Atom);
+  }
+  if (c.Colour_) {
+    o.Atom.Colour_ = *c.Colour_;
+    o.Atom.Colour_From_Table = false;
+  }
+  if (c.Colour_From_Table) {
+    o.Atom.Colour_ = Element_Color(o.Atom.Symbol);
+    o.Atom.Colour_From_Table = true;
+  }
+  Build_Atom_List(o);
+}
+
 void Scene_Objects::Init_Graphics() {
   View.Translation = {0, 0};
   View.Zoom = 1.0;

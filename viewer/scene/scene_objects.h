@@ -94,6 +94,23 @@ class Scene_Objects {
   std::vector<Scene_Atom_Type> Find_Atoms_By_Label(std::string_view label) const;
   std::vector<Scene_Atom_Type> Find_Atoms_By_Symbol(std::string_view symbol) const;
   void Free_Atoms();
+  // The atoms dialog's list box: "symbol label" per atom (13 characters) and
+  // "-New atom-   " last.
+  std::vector<std::string> Atom_List_Entries() const;
+  // The n-th atom; defaults (label "???", symbol "??", radius 1, colour 0,
+  // multiplicity 0, colour from table) when there is none.
+  Atom_Object_Type Get_Atom(int n) const;
+  struct Atom_Changes {
+    std::optional<std::string> Label, Symbol;
+    std::optional<Vec3> Position;
+    std::optional<float> Auxiliary, Radius;
+    std::optional<bool> Hidden;
+    std::optional<Colour> Colour_;
+    bool Colour_From_Table = false;  // the table colour of the current symbol
+  };
+  // Changes the n-th atom; the display list is rebuilt only when position,
+  // radius or colour change.
+  void Set_Atom(int n, const Atom_Changes& changes);
   const std::vector<Atom_Object_Type>& Atoms() const noexcept { return atoms_; }
   std::optional<unsigned> Atom_Group_List() const noexcept { return atom_group_; }
 

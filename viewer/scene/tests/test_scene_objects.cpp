@@ -343,3 +343,44 @@ TEST(ScenePolyhedraObjects, OctahedraPlacedInTheBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneAtomObjects, ListEntriesGetAndSet) {
+  Scene model;
+  gl::RecordingBackend rec;
+  Scene_Objects objects(model, rec);
+  EXPECT_EQ(objects.Atom_List_Entries(), (std::vector<std::string>{"-New atom-   "}));
+  objects.Add_Atom("Fe1", "Fe", {0.1, 0.2, 0.3}, 0.5f, 0.75f, false);
+  objects.Add_Atom("O1", "O", {0.3, 0.2, 0.1}, 0.5f, 1.26f, false);
+  EXPECT_EQ(objects.Atom_List_Entries(),
+            (std::vector<std::string>{"Fe Fe1       ", "O O1         ", "-New atom-   "}));
+  const Atom_Object_Type none = objects.Get_Atom(3);
+  EXPECT_EQ(none.Atom.Label, "???       ");
+  EXPECT_EQ(none.Atom.Symbol, "??");
+  EXPECT_EQ(none.Atom.Multiplicity, 0);
+  EXPECT_FLOAT_EQ(none.Atom.Radius, 1.0f);
+  // A new label alone compiles no list.
+  rec.clear_calls();
+  Scene_Objects::Atom_Changes label;
+  label.Label = "Fe9";
+  objects.Set_Atom(1, label);
+  EXPECT_EQ(objects.Get_Atom(1).Atom.Label, "Fe9       ");
+  EXPECT_EQ(rec.text().find("glNewList"), std::string::npos);
+  // A position is stored as given; a given colour and the table colour in one
+  // call: the table wins.
+  Scene_Objects::Atom_Changes move;
+  move.Position = Vec3{1.25, 0.5, 0.5};
+  move.Colour_ = Colour{1, 0, 0, 1};
+  move.Colour_From_Table = true;
+  objects.Set_Atom(1, move);
+  EXPECT_EQ(objects.Get_Atom(1).Atom.Position, (Vec3{1.25, 0.5, 0.5}));
+  EXPECT_EQ(objects.Get_Atom(1).Atom.Images[0], (Vec3{0.25, 0.5, 0.5}));
+  EXPECT_EQ(objects.Get_Atom(1).Atom.Colour_, Element_Color("Fe"));
+  EXPECT_NE(rec.text().find("glNewList " + std::to_string(objects.Atoms()[0].List)), std::string::npos);
+  objects.Remove_Atom(2);
+  objects.Add_Atom("N1", "N", {0.5, 0.5, 0.5}, 0.5f, 0.75f, false);
+  EXPECT_EQ(objects.Get_Atom(2).Atom.Label, "N1        ");
+}
+
+}  // namespace
