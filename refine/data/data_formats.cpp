@@ -235,14 +235,25 @@ namespace {
 // Reads `count` points of `per_line` groups of the widths into the arrays
 // (and the line of each into lines, as far as it reaches); returns the points
 // read (a failing record is moved back over).
+// Set by read_bank_records when a record holds text past its groups (the
+// record is then the current line of the file).
+bool g_text_past_record = false;
+
 int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const std::size_t> widths,
                       std::span<const int> decimals, int kind, std::span<int> lines = {}) {
   Data_File& f = file();
   std::size_t group = 0;
   for (std::size_t w : widths) group += w;
+  const std::size_t width = group * static_cast<std::size_t>(per_line);
+  g_text_past_record = false;
   int k = 0;
   while (k < count) {
     if (f.next(0) != 0) return k;
+    if (f.record.size() > width &&
+        std::string_view(f.record).substr(width).find_first_not_of(" \t\r") != std::string_view::npos) {
+      g_text_past_record = true;
+      return k;
+    }
     for (int j = 0; j < per_line && k < count; ++j) {
       std::size_t at = static_cast<std::size_t>(j) * group;
       // A group that is blank throughout (or past the record's end) holds no
@@ -378,6 +389,8 @@ bool gsas(int n) {
   const float div = r.p.Job >= 0 ? 100.0f : 1.0f;
   const auto np = static_cast<std::size_t>(nchan);
   const auto short_read = [&](int got) {
+    if (g_text_past_record)
+      return stop_at_line(" => Error in the input GSAS-file: text past column 80 of a data record");
     if (got >= nchan) return true;
     warn("a bank ended before its points");
     if (got < 1) return stop_at_line(" => Error in the input GSAS-file: a bank without data");

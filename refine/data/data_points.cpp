@@ -495,6 +495,10 @@ bool triplets_7(int n) {
   int first_unweighted_line = 0;
   while (k < cnt && !ended) {
     if (f.next(0) != 0) break;
+    // The five triplets fill 110 columns: text past them is no data.
+    if (f.record.size() > 110 &&
+        std::string_view(f.record).substr(110).find_first_not_of(" \t\r") != std::string_view::npos)
+      return stop_at_line(" => Text past column 110 of a data line ");
     for (int j = 0; j < 5 && k < cnt; ++j) {
       const std::size_t at = static_cast<std::size_t>(j) * 22;
       // A triplet blank throughout (or past the record's end) holds no point:
