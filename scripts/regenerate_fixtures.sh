@@ -139,7 +139,7 @@ outputs=(
   tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
   tools/magnetic_groups/tests/data/magnetic_groups optimise/anneal/tests/local_references.h
   library/peak_profiles/tests/test_peak_profiles_reference.inc tools/powder_pattern/tests/powder_srtio3_reference.inc
-  plot/views/tests/data/views
+  plot/views/tests/data/views viewer/scene/tests/data
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -555,6 +555,11 @@ views_golden() {
     --gtest_filter='*Golden*' >/dev/null
 }
 run views_golden
+# The 3-D viewer's scene: cells, sites and rotations (cctbx, gemmi, scipy),
+# convex hulls (scipy) and bonds (pymatgen).
+run "$py" scripts/viewer_scene/gen_scene_refs.py
+run "$py" scripts/viewer_scene/gen_hull_refs.py
+run "$py" scripts/viewer_scene/gen_bond_refs.py
 # The database of irreducible representations: small tables of checked
 # representations and malformed files (numpy), and the short symbols (gemmi).
 run "$py" scripts/irrep_database/make_pir_fixtures.py

@@ -10,6 +10,12 @@
 #include "platform/gl/gl_context.h"
 #include "viewer/scene/scene_objects.h"
 
+// OSMesa keeps its framebuffers past the destruction of a context (a few
+// hundred bytes a context, inside the library); the leak checker of the
+// sanitizer build is told so. Our own allocations are still checked.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 using namespace zenthrop::viewer;
 namespace gl = platform::gl;
 namespace gfx = platform::gfx;
