@@ -443,6 +443,20 @@ void Read_Pattern_Data(int n) {
     close_data_file();
     return;
   }
+  // A pattern needs points, also after the step reduction (Ste) keeps every
+  // Ste-th: one point read with Ste 2 left none, and the job went on with an
+  // empty pattern.
+  {
+    const int npts = r.npts;
+    const int ste = std::max(p.Ste, 1);
+    if (npts / ste < 1) {
+      detail::stop_file(npts < 1 ? std::string(" => No data point has been read")
+                                 : " => " + std::to_string(npts) + " data points are fewer than the step reduction " +
+                                       std::to_string(ste) + " keeps");
+      close_data_file();
+      return;
+    }
+  }
   if (p.INSTR == 0) write_datt(n);
   complete(n);
 }

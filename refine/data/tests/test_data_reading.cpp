@@ -184,6 +184,17 @@ TEST_F(Data_Test, StepReductionPicksEveryThirdPoint) {
   EXPECT_FLOAT_EQ(var(3, 1), 70.0f);
 }
 
+// A step reduction that would keep no point stops the job naming the file
+// (one point with Ste 2 left an empty pattern before).
+TEST_F(Data_Test, StepReductionKeepingNoPointStops) {
+  make_job(1, 100);
+  use_file(1, fixture("free_one.dat"), 0);
+  job::Pattern(1).Ste = 2;
+  Read_Pattern_Data(1);
+  ASSERT_TRUE(stopped());
+  EXPECT_NE(stop_text().find("1 data points are fewer than the step reduction 2 keeps"), std::string::npos) << stop_text();
+}
+
 // Ste of 1 or less leaves the pattern as read.
 TEST_F(Data_Test, StepReductionOfOneOrLessChangesNothing) {
   for (int ste : {1, 0, -2}) {
