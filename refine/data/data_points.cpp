@@ -67,6 +67,8 @@ bool read_range(job::Pattern_Control& p) {
   std::array<float, 3> v{};
   if (read_free_records(v) != 0) return stop_at_line(kIntensityError);
   p.Thmin = v[0], p.Step = v[1], p.Thmax = v[2];
+  // A step of zero or below gives every point one abscissa, or a falling one.
+  if (!(p.Step > 0.0f)) return stop_at_line(" => No step above zero on the range line of a data file ");
   return true;
 }
 

@@ -436,6 +436,7 @@ const std::vector<Fault_Case>& fault_cases() {
       {"bank_ralf_falling_times", "bank_ralf_falling.gsa", 12, 50, " => Times of flight do not rise in a RALF bank", "bank_ralf_falling.gsa", -1},
       {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
       {"uxd_zero_step", "uxd_zero_step.uxd", 9, 50, " => No step above zero before the data of a UXD file ", ".uxd, line 3"},
+      {"monitor_zero_step", "monitor_zero_step.dat", 5, 50, " => No step above zero on the range line of a data file ", ".dat, line 6"},
       {"uxd_text_inside_the_data", "uxd_text_line.uxd", 9, 50, " => Unreadable data line in a UXD file ", ".uxd, line 5"},
       {"csv_text_inside_the_data", "scan_words.csv", 13, 50, " => Unreadable data line in a CSV file ", ".csv, line 6"},
       {"six_negative_monitor", "counters_six_negative_monitor.dat", 6, 50, " => Negative monitor count in a data file ",
