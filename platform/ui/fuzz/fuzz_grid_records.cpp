@@ -1,5 +1,5 @@
 // Fuzz harness of the grid-record reader: any text either gives grids whose
-// column specifications match their column counts, or a message naming a
+// column descriptions match their column counts, or a message naming a
 // line of the text; it never crashes or reads past the text. A template
 // dialog of six fields is installed, as a program's resource table holds it.
 #include <cstddef>
