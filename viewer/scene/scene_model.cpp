@@ -231,6 +231,46 @@ void Scene::Expand_Atom_Positions(Scene_Atom_Type& record) {
   record.Multiplicity = static_cast<int>(record.Images.size());
 }
 
+void Scene::Bond_Grid::build(std::span<const Vec3> cart, const std::array<Vec3, 27>& cart_shift, double reach) {
+  const std::size_t q = cart.size();
+  points.resize(27 * q);
+  Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+  for (std::size_t s = 0; s < 27; ++s)
+    for (std::size_t b = 0; b < q; ++b) {
+      Vec3& p = points[s * q + b];
+      for (int k = 0; k < 3; ++k) {
+        p[k] = cart[b][k] + cart_shift[s][k];
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+  // Bins at least as wide as the reach (so the 27 bins around a point hold
+  // every candidate), at most 64 on an edge.
+  origin = lo;
+  size = reach;
+  for (int k = 0; k < 3; ++k) size = std::max(size, (hi[k] - lo[k]) / 64.0);
+  std::size_t total = 1;
+  for (int k = 0; k < 3; ++k) {
+    dims[k] = static_cast<int>((hi[k] - lo[k]) / size) + 1;
+    total *= static_cast<std::size_t>(dims[k]);
+  }
+  start.assign(total + 1, 0);
+  bin_of.resize(points.size());
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    std::size_t bin = 0;
+    for (int k = 2; k >= 0; --k) {
+      const int c = std::clamp(static_cast<int>((points[p][k] - origin[k]) / size), 0, dims[k] - 1);
+      bin = bin * static_cast<std::size_t>(dims[k]) + static_cast<std::size_t>(c);
+    }
+    bin_of[p] = bin;
+    ++start[bin + 1];
+  }
+  for (std::size_t b = 0; b < total; ++b) start[b + 1] += start[b];
+  items.resize(points.size());
+  fill.assign(start.begin(), start.end() - 1);
+  for (std::size_t p = 0; p < points.size(); ++p) items[fill[bin_of[p]]++] = static_cast<int>(p);
+}
+
 std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> first,
                                                std::span<const Scene_Atom_Type> second, double dmin, double dmax,
                                                bool by_species, const std::optional<Colour>& colour) const {
@@ -254,6 +294,12 @@ std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> 
         cart_shift[n] = Cart_From_Frac(shift[n]);
       }
   const double dmax2 = dmax * dmax;
+  // A finite positive reach is searched through a grid of the shifted images
+  // of the second atom; the candidates of one position are sorted back into
+  // the order of the 27-shift scan (shift, then image), so the bonds and
+  // their order are those of the plain scan.
+  const bool use_grid = std::isfinite(dmax) && dmax > 0.0;
+  const double reach = dmax * (1.0 + 1e-9) + 1e-9;
   for (std::size_t i = 0; i < first.size(); ++i) {
     const Scene_Atom_Type& A = first[i];
     const std::size_t last_j = same ? std::min(i + 1, second.size()) : second.size();
@@ -264,22 +310,50 @@ std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> 
       Bond_Set_Type set;
       set.First_Colour = colour ? *colour : A.Colour_;
       set.Second_Colour = colour ? *colour : B.Colour_;
+      const std::size_t nq = B.Images.size();
+      const Vec3* cb_all = cart_second.data() + offset[j];
+      auto consider = [&](const Vec3& ca, std::size_t s, std::size_t b) {
+        const Vec3& cb = cb_all[b];
+        const Vec3 v{ca[0] - cb[0] - cart_shift[s][0], ca[1] - cb[1] - cart_shift[s][1],
+                     ca[2] - cb[2] - cart_shift[s][2]};
+        const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        if (dmax >= 0.0 && d2 > dmax2) return false;
+        const double d = std::sqrt(d2);
+        return !(d < dmin || d > dmax || !(d > 0.01));
+      };
+      auto record = [&](std::size_t a, std::size_t s, std::size_t b) {
+        const Vec3& pb = B.Images[b];
+        set.Bonds.push_back({A.Images[a], {pb[0] + shift[s][0], pb[1] + shift[s][1], pb[2] + shift[s][2]}});
+      };
+      if (use_grid && nq > 0) grid_.build(std::span<const Vec3>(cb_all, nq), cart_shift, reach);
       for (std::size_t a = 0; a < A.Images.size(); ++a) {
         const Vec3 ca = Cart_From_Frac(A.Images[a]);
-        for (int s = 0; s < 27; ++s) {
-          const std::size_t q = self ? std::min(a + 1, B.Images.size()) : B.Images.size();
-          for (std::size_t b = 0; b < q; ++b) {
-            const Vec3& cb = cart_second[offset[j] + b];
-            const Vec3 v{ca[0] - cb[0] - cart_shift[s][0], ca[1] - cb[1] - cart_shift[s][1],
-                         ca[2] - cb[2] - cart_shift[s][2]};
-            const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-            if (dmax >= 0.0 && d2 > dmax2) continue;
-            const double d = std::sqrt(d2);
-            if (d < dmin || d > dmax || !(d > 0.01)) continue;
-            const Vec3& pb = B.Images[b];
-            set.Bonds.push_back({A.Images[a], {pb[0] + shift[s][0], pb[1] + shift[s][1], pb[2] + shift[s][2]}});
-          }
+        const std::size_t q = self ? std::min(a + 1, nq) : nq;
+        if (!use_grid) {
+          for (std::size_t s = 0; s < 27; ++s)
+            for (std::size_t b = 0; b < q; ++b)
+              if (consider(ca, s, b)) record(a, s, b);
+          continue;
         }
+        if (q == 0) continue;
+        grid_.found.clear();
+        std::array<int, 3> c{};
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(std::floor((ca[k] - grid_.origin[k]) / grid_.size));
+        for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, grid_.dims[2] - 1); ++z)
+          for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, grid_.dims[1] - 1); ++y)
+            for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, grid_.dims[0] - 1); ++x) {
+              const std::size_t bin =
+                  (static_cast<std::size_t>(z) * static_cast<std::size_t>(grid_.dims[1]) + static_cast<std::size_t>(y)) *
+                      static_cast<std::size_t>(grid_.dims[0]) +
+                  static_cast<std::size_t>(x);
+              for (std::size_t t = grid_.start[bin]; t < grid_.start[bin + 1]; ++t) {
+                const auto p = static_cast<std::size_t>(grid_.items[t]);
+                const std::size_t s = p / nq, b = p % nq;
+                if (b < q && consider(ca, s, b)) grid_.found.push_back(grid_.items[t]);
+              }
+            }
+        std::sort(grid_.found.begin(), grid_.found.end());
+        for (const int p : grid_.found) record(a, static_cast<std::size_t>(p) / nq, static_cast<std::size_t>(p) % nq);
       }
       if (set.Bonds.empty()) set.Bonds.push_back(Bond_Type{});
       sets.push_back(std::move(set));

@@ -160,6 +160,17 @@ class Scene {
   double scene_size_ = 0.0;
   std::string message_;
   std::vector<Vec3> raw_images_;  // scratch of Expand_Atom_Positions
+  // Bins of the shifted images of one atom for the bond search (scratch).
+  struct Bond_Grid {
+    void build(std::span<const Vec3> cart, const std::array<Vec3, 27>& cart_shift, double reach);
+    std::vector<Vec3> points;  // shift s, image b at s * Q + b
+    std::vector<std::size_t> bin_of, start, fill;
+    std::vector<int> items, found;
+    Vec3 origin{};
+    double size = 1.0;
+    std::array<int, 3> dims{};
+  };
+  mutable Bond_Grid grid_;
 };
 
 }  // namespace zenthrop::viewer

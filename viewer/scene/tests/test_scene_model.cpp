@@ -340,3 +340,44 @@ INSTANTIATE_TEST_SUITE_P(Fixture, SceneBondReference, ::testing::ValuesIn(bond_r
                          [](const auto& p) { return p.param.name; });
 
 }  // namespace
+
+// The binned search gives the bonds of the plain 27-shift scan, in its order:
+// position a, then shift, then position b (b up to a for an atom with itself).
+TEST(SceneBondSearch, BinnedSearchKeepsThePlainScanOrder) {
+  Scene model;
+  model.Set_Scene_Cell({5.1, 6.2, 7.3}, {81.0, 97.5, 104.2});
+  model.Set_Scene_Space_Group("P -1");
+  std::vector<Scene_Atom_Type> atoms(3);
+  const Vec3 sites[3] = {{0.11, 0.23, 0.37}, {0.61, 0.05, 0.82}, {0.0, 0.5, 0.5}};
+  for (int i = 0; i < 3; ++i) model.Set_Atom_Record("A" + std::to_string(i), "O", sites[i], 0.5f, 1.0f, {}, atoms[i]);
+  for (const double dmax : {2.5, 4.0, 9.0}) {
+    SCOPED_TRACE(dmax);
+    const auto sets = model.Search_Bonds(atoms, atoms, 0.5, dmax, true);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+      for (std::size_t j = 0; j <= i; ++j, ++n) {
+        ASSERT_LT(n, sets.size());
+        std::vector<Bond_Type> plain;
+        const auto& A = atoms[i];
+        const auto& B = atoms[j];
+        const bool self = i == j;
+        for (std::size_t a = 0; a < A.Images.size(); ++a)
+          for (int sx = -1; sx <= 1; ++sx)
+            for (int sy = -1; sy <= 1; ++sy)
+              for (int sz = -1; sz <= 1; ++sz)
+                for (std::size_t b = 0; b < (self ? a + 1 : B.Images.size()); ++b) {
+                  const Vec3 q{B.Images[b][0] + sx, B.Images[b][1] + sy, B.Images[b][2] + sz};
+                  const Vec3 c = model.Cart_From_Frac({A.Images[a][0] - q[0], A.Images[a][1] - q[1], A.Images[a][2] - q[2]});
+                  const double d = Vector_Length(c);
+                  if (d >= 0.5 && d <= dmax && d > 0.01) plain.push_back({A.Images[a], q});
+                }
+        if (plain.empty()) plain.push_back(Bond_Type{});
+        ASSERT_EQ(sets[n].Bonds.size(), plain.size()) << i << " " << j;
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+          EXPECT_EQ(sets[n].Bonds[k].First, plain[k].First);
+          EXPECT_EQ(sets[n].Bonds[k].Second, plain[k].Second);
+        }
+      }
+    EXPECT_EQ(n, sets.size());
+  }
+}
