@@ -127,6 +127,9 @@ class Scene {
   const Vec3& Box_Centre() const noexcept { return box_centre_; }
   double Scene_Size() const noexcept { return scene_size_; }
   const std::string& Message() const noexcept { return message_; }
+  void Set_Axes_Hidden(bool flag) noexcept {
+    if (axes_) axes_->Hidden = flag;
+  }
 
   bool Molecule_Mode = false;
   bool Box_Changed = false;

@@ -8,45 +8,6 @@ namespace zenthrop::viewer {
 
 namespace gl = platform::gl;
 
-void Scene_Objects::Build_Atom_Sphere() {
-  if (sphere_list_ == 0) sphere_list_ = gl_.gen_lists(1);
-  gl_.new_list(sphere_list_, false);
-  const int slices = sphere_quality_, stacks = sphere_quality_;
-  const double radius = 0.3;
-  const double pi = std::numbers::pi;
-  for (int i = 0; i < stacks; ++i) {
-    const double t0 = pi * i / stacks, t1 = pi * (i + 1) / stacks;
-    gl_.begin(gl::Primitive::TriangleStrip);
-    for (int j = 0; j <= slices; ++j) {
-      const double phi = 2.0 * pi * j / slices;
-      for (const double t : {t0, t1}) {
-        const double nx = std::sin(t) * std::cos(phi), ny = std::sin(t) * std::sin(phi), nz = std::cos(t);
-        gl_.normal(nx, ny, nz);
-        gl_.vertex(radius * nx, radius * ny, radius * nz);
-      }
-    }
-    gl_.end();
-  }
-  gl_.end_list();
-}
-
-void Scene_Objects::Use_Fast_Primitives() {
-  sphere_quality_ = 6;
-  Build_Atom_Sphere();
-}
-
-void Scene_Objects::Restore_Primitive_Quality() {
-  sphere_quality_ = stored_sphere_quality_;
-  Build_Atom_Sphere();
-}
-
-bool Scene_Objects::Set_Primitive_Quality(int n) {
-  if (n < 6 || n > 60) return false;
-  sphere_quality_ = stored_sphere_quality_ = n;
-  Build_Atom_Sphere();
-  return true;
-}
-
 void Scene_Objects::Add_Atom(std::string_view label, std::string_view symbol, const Vec3& position, float auxiliary,
                              float radius, bool hidden, const std::optional<Colour>& colour) {
   if (atoms_.empty() && sphere_list_ == 0) Build_Atom_Sphere();
@@ -152,34 +113,6 @@ void Scene_Objects::Free_Atoms() {
   atom_group_.reset();
 }
 
-void Scene_Objects::Build_Bond_Cylinder() {
-  if (cylinder_list_ == 0) cylinder_list_ = gl_.gen_lists(1);
-  const double r = 0.05;
-  const double pi = std::numbers::pi;
-  const int n = cylinder_slices_;
-  gl_.new_list(cylinder_list_, false);
-  for (const double x : {0.0, 1.0}) {  // the end disks
-    gl_.begin(gl::Primitive::TriangleFan);
-    gl_.normal(x == 0.0 ? -1.0 : 1.0, 0.0, 0.0);
-    gl_.vertex(x, 0.0, 0.0);
-    for (int j = 0; j <= n; ++j) {
-      const double phi = 2.0 * pi * (x == 0.0 ? n - j : j) / n;
-      gl_.vertex(x, r * std::cos(phi), r * std::sin(phi));
-    }
-    gl_.end();
-  }
-  gl_.begin(gl::Primitive::TriangleStrip);
-  for (int j = 0; j <= n; ++j) {
-    const double phi = 2.0 * pi * j / n;
-    const double cy = std::cos(phi), cz = std::sin(phi);
-    gl_.normal(0.0, cy, cz);
-    gl_.vertex(0.0, r * cy, r * cz);
-    gl_.vertex(1.0, r * cy, r * cz);
-  }
-  gl_.end();
-  gl_.end_list();
-}
-
 bool Scene_Objects::add_group(std::string_view l1, std::string_view l2, std::vector<Scene_Atom_Type> first,
                               std::vector<Scene_Atom_Type> second, double dmin, double dmax, float radius,
                               bool hidden, bool by_species, const std::optional<Colour>& colour) {
@@ -266,6 +199,11 @@ void Scene_Objects::Build_Bond_List(Bond_Group_Type& group) {
   gl_.end_list();
 }
 
+void Scene_Objects::Rebuild_Bond_Lists() {
+  if (model_.Box_Changed)
+    for (Bond_Group_Type& g : bonds_) Build_Bond_List(g);
+}
+
 void Scene_Objects::Draw_Bonds() {
   if (model_.Box_Changed || model_.Cell_Changed || model_.Symmetry_Changed)
     for (Bond_Group_Type& g : bonds_) Build_Bond_List(g);
@@ -294,26 +232,31 @@ std::vector<Bond_Set_Type> Scene_Objects::Bond_Sets_Of_Label(std::string_view la
   return out;
 }
 
+void Scene_Objects::compile_cell() {
+  if (cell_list_ == 0) cell_list_ = gl_.gen_lists(1);
+  const Vec3 o = model_.Cart_From_Frac({0, 0, 0}), a = model_.Cart_From_Frac({1, 0, 0}),
+             b = model_.Cart_From_Frac({0, 1, 0}), c = model_.Cart_From_Frac({0, 0, 1}),
+             ab = model_.Cart_From_Frac({1, 1, 0}), ac = model_.Cart_From_Frac({1, 0, 1}),
+             bc = model_.Cart_From_Frac({0, 1, 1}), abc = model_.Cart_From_Frac({1, 1, 1});
+  const std::array<std::array<const Vec3*, 2>, 12> edges{{{&o, &a}, {&o, &b}, {&o, &c}, {&a, &ab}, {&a, &ac},
+                                                          {&b, &ab}, {&b, &bc}, {&c, &ac}, {&c, &bc},
+                                                          {&ab, &abc}, {&ac, &abc}, {&bc, &abc}}};
+  gl_.new_list(cell_list_, false);
+  gl_.begin(gl::Primitive::Lines);
+  for (const auto& e : edges)
+    for (const Vec3* v : e) gl_.vertex((*v)[0], (*v)[1], (*v)[2]);
+  gl_.end();
+  gl_.end_list();
+  cell_list_built_ = true;
+}
+
 void Scene_Objects::Draw_Cell() {
   const auto& cell = model_.Cell();
-  if (!cell || cell->Hidden) return;
-  if (cell_list_ == 0) cell_list_ = gl_.gen_lists(1);
-  if (!cell_list_built_ || model_.Cell_Changed) {
-    const Vec3 o = model_.Cart_From_Frac({0, 0, 0}), a = model_.Cart_From_Frac({1, 0, 0}),
-               b = model_.Cart_From_Frac({0, 1, 0}), c = model_.Cart_From_Frac({0, 0, 1}),
-               ab = model_.Cart_From_Frac({1, 1, 0}), ac = model_.Cart_From_Frac({1, 0, 1}),
-               bc = model_.Cart_From_Frac({0, 1, 1}), abc = model_.Cart_From_Frac({1, 1, 1});
-    const std::array<std::array<const Vec3*, 2>, 12> edges{{{&o, &a}, {&o, &b}, {&o, &c}, {&a, &ab}, {&a, &ac},
-                                                            {&b, &ab}, {&b, &bc}, {&c, &ac}, {&c, &bc},
-                                                            {&ab, &abc}, {&ac, &abc}, {&bc, &abc}}};
-    gl_.new_list(cell_list_, false);
-    gl_.begin(gl::Primitive::Lines);
-    for (const auto& e : edges)
-      for (const Vec3* v : e) gl_.vertex((*v)[0], (*v)[1], (*v)[2]);
-    gl_.end();
-    gl_.end_list();
-    cell_list_built_ = true;
-  }
+  if (!cell) return;
+  // Compiled whenever the cell changed, shown or not, so that a cell shown
+  // again after a change while hidden has its new edges.
+  if (!cell_list_built_ || model_.Cell_Changed) compile_cell();
+  if (cell->Hidden) return;
   gl_.enable(gl::Capability::Lighting, false);
   gl_.line_width(cell->Line_Width);
   gl_.colour(cell->Colour_[0], cell->Colour_[1], cell->Colour_[2], cell->Colour_[3]);
@@ -460,11 +403,12 @@ void Scene_Objects::Release_All_Lists() {
   Free_All_Polyhedra();
   Free_Bond_Groups();
   Free_Atoms();
-  for (unsigned* l : {&sphere_list_, &cylinder_list_, &cell_list_}) {
+  for (unsigned* l : {&sphere_list_, &cylinder_list_, &cell_list_, &arrow_list_, &axis_arrow_list_, &axes_list_}) {
     if (*l != 0) gl_.delete_lists(*l, 1);
     *l = 0;
   }
   cell_list_built_ = false;
+  axes_list_built_ = false;
 }
 
 std::vector<std::string> Scene_Objects::Atom_List_Entries() const {
@@ -521,15 +465,24 @@ void Scene_Objects::Set_Atom(int n, const Atom_Changes& c) {
 }
 
 void Scene_Objects::Init_Graphics() {
-  View.Translation = {0, 0};
-  View.Zoom = 1.0;
-  View.View_Matrix = Quaternion_To_Matrix(kIdentityQuaternion);
   gl_.enable(gl::Capability::Lighting, true);
   gl_.enable(gl::Capability::Light0, true);
+  View.Translation = {0, 0};
+  View.Zoom = 1.0;
+  // Scene_Size and Box_Centre start at 0 in the model; a box set before the
+  // view is made keeps its extent.
+  Reset_View_Matrices();
   gl_.enable(gl::Capability::DepthTest, true);
   gl_.shade_model(gl::ShadeModel::Smooth);
+  gl_.enable(gl::Capability::Lighting, true);
+  gl_.enable(gl::Capability::Light0, true);
   gl_.enable(gl::Capability::Normalize, true);
+  // The letters of the axes are this scene's own stroke glyphs (no font to
+  // select). Blending and line smoothing are not among the 3-D layer's
+  // switches; the frame is drawn without them.
 }
+
+void Scene_Objects::Reset_View_Matrices() { View.View_Matrix = Quaternion_To_Matrix(kIdentityQuaternion); }
 
 void Scene_Objects::Draw_Scene() {
   const Colour& bg = Background_Colour;
@@ -555,7 +508,10 @@ void Scene_Objects::Draw_Scene() {
   gl_.translate(c[0], c[1], c[2]);
   gl_.mult_matrix(View.View_Matrix.data());
   gl_.translate(-c[0], -c[1], -c[2]);
-  if (!model_.Molecule_Mode) Draw_Cell();
+  if (!model_.Molecule_Mode) {
+    Draw_Cell();
+    Draw_Axes();
+  }
   Draw_Atoms();
   Draw_Bonds();
   Draw_Polyhedra();

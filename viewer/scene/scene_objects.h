@@ -5,6 +5,7 @@
 // view state (orientation, zoom, translation, drags) and the frame.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,18 +69,57 @@ struct Polyhedra_Object_Type {
   unsigned List = 0;
 };
 
+// The settings of the display primitives and the quality stored for the
+// return from the coarse primitives of a drag.
+struct Arrow_Settings {
+  double Sphere_Radius = 0.3;
+  int Sphere_Quality = 20;
+  double Cylinder_Radius = 0.05;
+  int Cylinder_Slices = 20, Cylinder_Stacks = 1;
+  double Shaft_Radius = 0.07;
+  double Head_Radius = 0.27;
+  double Shaft_Fraction = 0.7;
+  double Offset = -0.5;  // 0 after ARROW_DISP: the arrow starts at the atom
+  int Arrow_Slices = 20, Arrow_Stacks = 1;
+  int Stored_Sphere = 20, Stored_Cylinder_Slices = 20, Stored_Cylinder_Stacks = 1, Stored_Arrow_Slices = 20,
+      Stored_Arrow_Stacks = 1;
+};
+
+// One line of the dialog's bond list and the fields of one bond group.
+struct Bond_Group_Fields {
+  std::string Label1, Label2;
+  double Dmin = 0.0, Dmax = 2.0;
+  float Radius = 1.0f;
+  bool By_Species = true, Colour_Given = true, Hidden = false;
+  Colour Colour_{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
 class Scene_Objects {
  public:
   Scene_Objects(Scene& model, platform::gl::Backend& gl) : model_(model), gl_(gl) {}
 
-  // Primitive quality: sphere slices and stacks.
+  // Primitives: the sphere, the bond cylinder along x from 0 to 1, the
+  // moment arrow (unit length along x, from the offset) and the axis arrow.
   void Build_Atom_Sphere();
+  void Build_Moment_Arrow();
+  void Build_Axis_Arrow();
+  // Coarse sphere, cylinder and arrow for a drag; the stored quality back.
   void Use_Fast_Primitives();
   void Restore_Primitive_Quality();
   // Only 6..60 is taken; false (nothing changed) otherwise.
   bool Set_Primitive_Quality(int n);
-  int Sphere_Quality() const noexcept { return sphere_quality_; }
+  // Shaft radius n/100 for n >= 5; head radius n/100 for n >= 5 and not below
+  // the shaft; head length n percent for 5 <= n <= 95. false: nothing changed.
+  bool Set_Arrow_Shaft_Radius(int n);
+  bool Set_Arrow_Head_Radius(int n);
+  bool Set_Arrow_Head_Length(int n);
+  // The offset shows when the arrow is next made.
+  void Set_Arrow_Offset(double offset) noexcept { settings_.Offset = offset; }
+  const Arrow_Settings& Settings() const noexcept { return settings_; }
+  int Sphere_Quality() const noexcept { return settings_.Sphere_Quality; }
   unsigned Sphere_List() const noexcept { return sphere_list_; }
+  unsigned Arrow_List() const noexcept { return arrow_list_; }
+  unsigned Axis_Arrow_List() const noexcept { return axis_arrow_list_; }
 
   // Atom objects; positions count from 1.
   void Add_Atom(std::string_view label, std::string_view symbol, const Vec3& position, float auxiliary, float radius,
@@ -124,7 +164,15 @@ class Scene_Objects {
   void Make_Bond_Group_List();
   void Build_Bond_List(Bond_Group_Type& group);
   void Draw_Bonds();
+  // Recompiles every group's list when the box changed.
+  void Rebuild_Bond_Lists();
   void Set_All_Bonds_Hidden(bool flag);
+  // The dialog's bond list box: "label1--label2" per group (22 characters) and
+  // "-New bond-" last.
+  std::vector<std::string> Bond_List_Entries() const;
+  // The n-th group; labels "???", dmin 0, dmax 2, radius 1, by species and
+  // colour given, colour white when there is none.
+  Bond_Group_Fields Get_Bond_Group(int n) const;
   void Free_Bond_Groups();
   // Copies of the sets of every group whose first label is label, whose second
   // differs from it and whose dmin is below Max_Connection_Distance.
@@ -139,6 +187,15 @@ class Scene_Objects {
   // compiled at the first draw after the cell changed.
   void Draw_Cell();
   unsigned Cell_List() const noexcept { return cell_list_; }
+  // The three axis arrows with their letters at the axes' position.
+  void Draw_Axes();
+  unsigned Axes_List() const noexcept { return axes_list_; }
+
+  // The lines of the structure-viewer file: one ATOM line per atom, one BOND
+  // or CONN line per bond group, one POLY line per polyhedron record.
+  void Write_Atom_Lines(std::ostream& out) const;
+  void Write_Bond_Lines(std::ostream& out) const;
+  void Write_Poly_Lines(std::ostream& out) const;
 
   // Polyhedra around every image of each central atom from the bond sets
   // (bonds whose first end is at the position); found is true when any
@@ -172,6 +229,8 @@ class Scene_Objects {
   View_State_Type View;
   Colour Background_Colour{0.9f, 0.9f, 0.9f, 1.0f};
   void Init_Graphics();
+  // View_Matrix := identity.
+  void Reset_View_Matrices();
   void Draw_Scene();
   void Start_Drag(int x, int y);
   void Step_Drag(int x, int y);
@@ -180,16 +239,20 @@ class Scene_Objects {
  private:
   Scene& model_;
   platform::gl::Backend& gl_;
-  int sphere_quality_ = 20;
-  int stored_sphere_quality_ = 20;
+  Arrow_Settings settings_;
   unsigned sphere_list_ = 0;
+  unsigned arrow_list_ = 0;
+  unsigned axis_arrow_list_ = 0;
+  unsigned axes_list_ = 0;
+  bool axes_list_built_ = false;
+  void compile_axes();
+  void compile_cell();
   std::vector<Atom_Object_Type> atoms_;
   std::optional<unsigned> atom_group_;
   Convex_Hull hull_;
   std::vector<Bond_Group_Type> bonds_;
   std::optional<unsigned> bond_group_;
   unsigned cylinder_list_ = 0;
-  int cylinder_slices_ = 20;
   std::vector<Polyhedra_Object_Type> polyhedra_;
   std::optional<unsigned> polyhedra_group_;
   unsigned cell_list_ = 0;

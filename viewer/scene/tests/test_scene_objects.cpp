@@ -138,6 +138,7 @@ TEST(SceneView, DrawSceneClearsTheChangeFlagsAndCentresTheViewport) {
 Scene_Objects* rock_salt(Scene& model, gl::Backend& backend) {
   model.Set_Scene_Cell({5.64, 5.64, 5.64}, {90, 90, 90});
   model.Set_Scene_Space_Group("F m -3 m");
+  model.Set_Axes_Hidden(true);  // the golden shows cell and atoms only
   auto* objects = new Scene_Objects(model, backend);
   objects->Init_Graphics();
   objects->View.Area_Width = objects->View.Area_Height = 128;
@@ -166,6 +167,34 @@ TEST(SceneFrame, RockSaltMatchesItsGoldenAndAnEmptySceneDoesNot) {
   objects->Draw_Scene();
   const gfx::Raster empty = ctx.read_back();
   EXPECT_GT(gfx::compare_rasters(empty, *golden, 8).differing, 2000);
+  objects->Release_All_Lists();
+}
+
+// The axes at their corner: three arrows in red, green and blue with their
+// letters, against a golden of their own.
+TEST(SceneFrame, AxesWithLettersMatchTheirGolden) {
+  gl::OffscreenContext ctx(160, 160);
+  if (!ctx.valid()) GTEST_SKIP() << ctx.error();
+  ASSERT_TRUE(ctx.make_current());
+  Scene model;
+  std::unique_ptr<Scene_Objects> objects(rock_salt(model, ctx.backend()));
+  objects->View.Area_Width = objects->View.Area_Height = 160;
+  model.Set_Axes_Hidden(false);
+  model.Set_Scene_Cell({3, 3, 4}, {90, 90, 90});
+  ASSERT_TRUE(model.Set_Scene_Box(-0.5, 0.9, -0.5, 0.9, -0.5, 0.9));
+  objects->Free_Atoms();
+  objects->Draw_Scene();
+  const gfx::Raster frame = ctx.read_back();
+  if (const char* dir = std::getenv("GL_GOLDEN_DIR")) gfx::write_png(frame, std::string(dir) + "/axes.png");
+  std::string error;
+  const auto golden = gfx::read_png(std::string(TAVELOX_TEST_DATA) + "/axes.png", &error);
+  ASSERT_TRUE(golden.has_value()) << error;
+  const gfx::RasterDifference d = gfx::compare_rasters(frame, *golden, 8);
+  EXPECT_LE(d.differing, 50) << "largest channel difference " << d.largest;
+  // Hidden axes leave only the cell.
+  model.Set_Axes_Hidden(true);
+  objects->Draw_Scene();
+  EXPECT_GT(gfx::compare_rasters(ctx.read_back(), *golden, 8).differing, 200);
   objects->Release_All_Lists();
 }
 
