@@ -1,0 +1,476 @@
+// The selection of quendal: the reflections of a file (SHELX columns, free
+// format, CIF loop with or without the Nonius items, or integrated powder
+// intensities), the good reflections, the absence test of every setting of
+// the crystal system's range of the space-group information table, the
+// powder merit and the report.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "crystal/cell.h"
+#include "crystal/reflections.h"
+#include "foundations/core_version.h"
+#include "foundations/maths_sort.h"
+#include "foundations/maths_state.h"
+#include "foundations/messages.h"
+#include "foundations/textio_format.h"
+#include "foundations/textio_list_directed.h"
+#include "platform/os/os_files.h"
+#include "spacegroups/spgtables.h"
+#include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_record.h"
+#include "tools/space_group_check/quendal.h"
+#include "tools/space_group_check/quendal_internal.h"
+
+namespace quendal {
+
+namespace msg = tavelox::messages;
+namespace textio = tavelox::textio;
+namespace spg = tavelox::spgtables;
+namespace sym = tavelox::symmetry;
+
+namespace {
+
+struct System_Range {
+  char letter;
+  const char* name;  // 12 characters
+  int first;
+  int last;
+};
+
+constexpr System_Range kSystems[] = {
+    {'M', "Monoclinic  ", 15, 162}, {'O', "Orthorhombic", 163, 409}, {'T', "Tetragonal  ", 410, 494},
+    {'R', "Trigonal    ", 495, 526}, {'H', "Hexagonal   ", 527, 553}, {'C', "Cubic       ", 554, 612},
+};
+
+struct Reflection {
+  int h = 0, k = 0, l = 0;
+  float intensity = 0.0f, sigma = 0.0f, two_theta = 0.0f, fwhm = 0.0f;
+  short good = 0;
+};
+
+std::string pad(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// A free-format read of count numbers from the lines from index at on: a
+// line with too few numbers goes on to the next. False when a number does not
+// read or the lines run out; at is then past the lines used.
+bool read_free(const std::vector<std::string>& lines, std::size_t& at, std::span<double> values) {
+  std::size_t got = 0;
+  while (got < values.size()) {
+    if (at >= lines.size()) return false;
+    const std::string& line = lines[at++];
+    std::size_t p = 0;
+    while (got < values.size()) {
+      while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
+      if (p >= line.size()) break;
+      std::size_t e = p;
+      while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
+      double v = 0.0;
+      if (textio::detail::read_real(std::string_view(line).substr(p, e - p), 0, 0, v) != 0 || !std::isfinite(v))
+        return false;
+      values[got++] = v;
+      p = e;
+    }
+  }
+  return true;
+}
+
+bool integral(double v, int& out) {
+  if (v != std::floor(v) || std::fabs(v) > 1.0e6) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// The reflections of the file in its layout; n is their count (the reading
+// ends before the first line that does not read). Powder: the title from line 1.
+enum class Read_Status { Ok, Count_Unreadable, Count_Low };
+
+Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Settings_Type& s,
+                             std::vector<Reflection>& out, float& i_max, int& count_read) {
+  out.clear();
+  i_max = 0.0f;
+  if (s.powder) {
+    s.title = lines.empty() ? std::string() : detail::trim(lines[0].substr(0, std::min<std::size_t>(80, lines[0].size())));
+    std::size_t at = 1;
+    // The count: the first free-format number of line 2.
+    double count_value = 0.0;
+    int count = 0;
+    if (lines.size() < 2) return Read_Status::Count_Unreadable;
+    {
+      std::size_t line_at = 1;
+      std::array<double, 1> v{};
+      const std::vector<std::string> one{lines[1]};
+      std::size_t p = 0;
+      if (!read_free(one, p, v) || !integral(v[0], count)) return Read_Status::Count_Unreadable;
+      count_value = v[0];
+      at = line_at + 1;
+    }
+    (void)count_value;
+    count_read = count;
+    if (count < 5) return Read_Status::Count_Low;
+    std::array<double, 7> v{};
+    for (int i = 1; i <= count; ++i) {
+      Reflection r;
+      if (!read_free(lines, at, v)) break;
+      if (!integral(v[0], r.h) || !integral(v[1], r.k) || !integral(v[2], r.l)) break;
+      r.intensity = static_cast<float>(v[3]);
+      r.sigma = static_cast<float>(v[4]);
+      r.two_theta = static_cast<float>(v[5]);
+      r.fwhm = static_cast<float>(v[6]);
+      i_max = std::max(i_max, r.intensity);
+      if (r.two_theta > s.max_angle + s.n_fwhm * r.fwhm) break;
+      out.push_back(r);
+    }
+    return Read_Status::Ok;
+  }
+  if (s.format_code == 0 || s.format_code == 1) {
+    static const textio::Format kShelx = textio::Format::parse("(3i4,2f8.2)");
+    std::size_t at = 0;
+    std::array<double, 5> v{};
+    while (at < lines.size()) {
+      Reflection r;
+      if (s.format_code == 0) {
+        const std::string& line = lines[at++];
+        if (textio::read(kShelx, line, {&r.h, &r.k, &r.l, &r.intensity, &r.sigma}) != 0) break;
+        if (!std::isfinite(r.intensity) || !std::isfinite(r.sigma)) break;
+      } else {
+        if (!read_free(lines, at, v)) break;
+        if (!integral(v[0], r.h) || !integral(v[1], r.k) || !integral(v[2], r.l)) break;
+        r.intensity = static_cast<float>(v[3]);
+        r.sigma = static_cast<float>(v[4]);
+      }
+      i_max = std::max(i_max, r.intensity);
+      out.push_back(r);
+    }
+    return Read_Status::Ok;
+  }
+  bool nonius = false;
+  std::size_t at = Position_Cif_Reflections(lines, nonius);
+  static const textio::Format kCif = textio::Format::parse("(i4,2i5,2f9.2)");
+  static const textio::Format kNonius = textio::Format::parse("(i4,2i5,2f9.5)");
+  while (at < lines.size()) {
+    Reflection r;
+    if (textio::read(nonius ? kNonius : kCif, lines[at++], {&r.h, &r.k, &r.l, &r.intensity, &r.sigma}) != 0) break;
+    if (!std::isfinite(r.intensity) || !std::isfinite(r.sigma)) break;
+    if (r.h == 0 && r.k == 0 && r.l == 0) break;
+    i_max = std::max(i_max, r.intensity);
+    if (nonius) {
+      if (at >= lines.size()) break;  // the further line of the reflection is missing
+      ++at;
+    }
+    out.push_back(r);
+  }
+  return Read_Status::Ok;
+}
+
+// Lines that go to the file and, trimmed, to the Info Window.
+class Report {
+ public:
+  void both(const std::string& line) {
+    lines_.push_back(line);
+    msg::Write_Info_Window(line);
+  }
+  void file_only(const std::string& line) { lines_.push_back(line); }
+  void window_only(const std::string& line) { msg::Write_Info_Window(line); }
+  std::vector<std::string>& lines() { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+std::string fmt(std::string_view format, std::initializer_list<textio::OutItem> items) {
+  return textio::write(format, items);
+}
+
+std::string printed_hm(std::string_view hm) {
+  std::string out = detail::trim(hm);
+  for (std::size_t i = 1; i < out.size(); ++i)
+    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  return out;
+}
+
+bool write_report_file(const std::string& name, const std::vector<std::string>& lines) {
+  const std::string temporary = name + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& l : lines) out << l << '\n';
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, name, ec);
+  if (ec) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+const System_Range* system_range(char letter) {
+  for (const System_Range& r : kSystems)
+    if (r.letter == letter) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::size_t Position_Cif_Reflections(const std::vector<std::string>& lines, bool& nonius) {
+  nonius = false;
+  std::size_t c = 0;
+  bool found = false;
+  for (; c < lines.size();) {
+    const std::string line = lines[c].substr(0, std::min<std::size_t>(128, lines[c].size()));
+    ++c;
+    if (line.compare(0, 22, "_refln_F_squared_sigma") == 0 && line.size() >= 22) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return lines.size();
+  while (c < lines.size() && !lines[c].empty() && lines[c][0] == '_') {
+    std::string line = lines[c].substr(0, std::min<std::size_t>(128, lines[c].size()));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line == "_refln_nonius_diffracted_cos_cstar" || line == "_nonius_refln_diffracted_cos_cstar") nonius = true;
+    ++c;
+  }
+  return c;
+}
+
+Selection_Result Select_Space_Groups() {
+  Selection_Settings_Type& s = Selection_Settings();
+  Selection_Result result;
+  if (!s.cif_file && s.reflection_file.find('.') == std::string::npos) s.reflection_file += ".hkl";
+  const System_Range* range = system_range(s.crystal_system);
+  if (range == nullptr) {
+    msg::Error_Stop_Message(std::string("Illegal crystal system: ") + s.crystal_system);
+    return result;
+  }
+  const std::optional<std::vector<std::string>> lines =
+      platform::os::file_exists(s.reflection_file) ? detail::read_lines(s.reflection_file) : std::nullopt;
+  if (!lines) {
+    msg::Error_Stop_Message("Sorry, not found the reflection file " + s.reflection_file);
+    return result;
+  }
+  tavelox::cell::Cell_Type cell;
+  if (s.powder) {
+    // The ranking needs the cell and the wavelength: refused before reading.
+    tavelox::cell::Set_Unit_Cell({s.cell_lengths[0], s.cell_lengths[1], s.cell_lengths[2]},
+                                 {s.cell_angles[0], s.cell_angles[1], s.cell_angles[2]}, cell);
+    const bool cell_ok = s.cell_lengths[0] > 0.0f && s.cell_lengths[1] > 0.0f && s.cell_lengths[2] > 0.0f &&
+                         !tavelox::cell::Cell_Error && cell.Cell_Volume > 0.0f;
+    if (!cell_ok || !(s.wavelength > 0.0f)) {
+      msg::Error_Stop_Message("Powder data need a positive wavelength and the six cell parameters");
+      return result;
+    }
+  }
+
+  std::vector<Reflection> refl;
+  refl.reserve(std::max<std::size_t>(lines->size() + 1, 100));
+  float i_max = 0.0f;
+  int count_read = 0;
+  switch (read_reflections(*lines, s, refl, i_max, count_read)) {
+    case Read_Status::Count_Unreadable:
+      msg::Error_Stop_Message("Error reading the number of reflections in file " + s.reflection_file);
+      return result;
+    case Read_Status::Count_Low:
+      msg::Error_Stop_Message("The number of reflections read " + fmt("(i2)", {count_read}) + " is too low!");
+      return result;
+    case Read_Status::Ok:
+      break;
+  }
+  const int n = static_cast<int>(refl.size());
+  result.n = n;
+  result.i_max = i_max;
+
+  Report rep;
+  const std::string hyphens = "   " + std::string(71, '-') + " ";
+  msg::Write_Info_Window("    ", 1);
+  rep.both(hyphens);
+  rep.both(pad("     PROGRAM QUENDAL: attempt to select the possible space groups from ", 75));
+  rep.both(pad("                          an experimental Powder Diffraction Pattern", 75));
+  rep.both(pad("                          or a single crystal list of structure factors", 75));
+  rep.both(pad(hyphens, 75));
+  rep.both(pad("     " + tavelox::program_version_text("quendal") + ", built on the Tavelox library", 75));
+  rep.both(pad(hyphens, 75));
+  rep.both("    ");
+  rep.both("   Conditions: ");
+  rep.both("                Input hkl-file      : " + s.reflection_file);
+  rep.both(std::string("                Crystal System      : ") + range->name);
+  rep.both(std::string("                Check centred cells?: ") + s.centred_letter);
+  if (s.powder) {
+    rep.both("                Maximum angle       : " + fmt("(f8.4)", {s.max_angle}));
+    rep.both("                Number of FWHMs     : " + fmt("(f8.4)", {s.n_fwhm}));
+  }
+  rep.both("                Threshold in %      : " + fmt("(f8.2)", {s.threshold_percent}));
+  rep.both("    ");
+  rep.both(" => Title of the hkl file: " + detail::trim(s.title));
+  rep.file_only("");
+  rep.window_only("    ");
+  rep.file_only(" => List of read reflections:");
+  rep.file_only("");
+  rep.file_only(s.powder ? "       h   k   l   Intensity       Sigma      2theta       FWHM  Good?"
+                         : "       h   k   l   Intensity       Sigma    Goodness(1: good) ");
+
+  // Good reflections.
+  int good = 0;
+  if (s.powder) {
+    if (n >= 1) {
+      refl[0].good = 1;
+      good = 1;
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+      const float d = s.n_fwhm * (refl[i - 1].fwhm + refl[i].fwhm + refl[i + 1].fwhm) / 3.0f;
+      if (refl[i].two_theta - d > refl[i - 1].two_theta && refl[i + 1].two_theta - d > refl[i].two_theta) {
+        refl[i].good = 1;
+        ++good;
+      }
+    }
+    for (int i = 0; i + 1 < n; ++i)
+      rep.file_only("    " + fmt("(3i4,4f12.4,i4)", {refl[i].h, refl[i].k, refl[i].l, refl[i].intensity, refl[i].sigma,
+                                                      refl[i].two_theta, refl[i].fwhm, static_cast<int>(refl[i].good)}));
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (refl[i].intensity > s.n_sigma * refl[i].sigma) {
+        refl[i].good = 1;
+        ++good;
+      }
+      rep.file_only("    " + fmt("(3i4,2f12.4,i4)", {refl[i].h, refl[i].k, refl[i].l, refl[i].intensity,
+                                                      refl[i].sigma, static_cast<int>(refl[i].good)}));
+    }
+  }
+  result.good = good;
+  if (good < 5 || (!s.powder && n <= 0)) {
+    // The run ends here; the dialog stays open and no report is written.
+    std::string text = "Too few GOOD reflections! \r\n";
+    text += s.powder ? "... diminish de value of DFW, now DFW= " + fmt("(f8.4)", {s.n_fwhm})
+                     : std::string("Humm..., re-measure your crystal!");
+    msg::Alert_Box(text);
+    result.outcome = Selection_Result::Outcome::Too_Few_Good;
+    return result;
+  }
+
+  // The groups of the crystal system.
+  const float i_min_obs = 0.01f * s.threshold_percent * i_max;
+  s.threshold_percent = i_min_obs;
+  result.i_min_obs = i_min_obs;
+  if (!spg::SpaceGroup_Info_Table_Held()) spg::Set_SpaceGroup_Table();
+  sym::SpaceGroup_Type group;
+  sym::Set_SpaceGroup_Options by_hall;
+  by_hall.Use_Hall = true;
+  std::vector<Candidate> candidates;
+  for (int j = range->first; j <= range->last; ++j) {
+    const spg::SpaceGroup_Info_Entry_Type& e = spg::SpaceGroup_Info_Table[static_cast<std::size_t>(j - 1)];
+    if (std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.number == e.Number; }))
+      continue;
+    const std::string hm = detail::trim(e.HM.view());
+    if (!hm.empty() && hm[0] != 'P' && !s.check_centred) continue;
+    // The whole Hall symbol: two settings of the table have 16 characters.
+    const std::string hall = detail::trim(e.Hall.view());
+    sym::Symmetry_Error = false;
+    sym::Set_SpaceGroup(hall, group, by_hall);
+    if (sym::Symmetry_Error) continue;
+    int absences = 0;
+    bool rejected = false;
+    for (const Reflection& r : refl) {
+      if (s.powder && r.good == 0) continue;
+      if (!tavelox::reflections::Is_Extinct_Hkl_I({r.h, r.k, r.l}, group)) continue;
+      if (s.powder) {
+        if (r.intensity < i_min_obs) ++absences;
+        if (r.intensity > i_min_obs) rejected = true;
+      } else {
+        if (r.good == 0 || r.intensity < i_min_obs) ++absences;
+        if (r.good == 1 && r.intensity > i_min_obs) rejected = true;
+      }
+      if (rejected) break;
+    }
+    if (rejected) continue;
+    Candidate c;
+    c.entry = j;
+    c.number = e.Number;
+    c.hm = printed_hm(e.HM.view());
+    c.hall = hall;
+    c.absences = absences;
+    candidates.push_back(std::move(c));
+  }
+  result.tested = range->last - range->first + 1;
+
+  rep.file_only("");
+  rep.window_only("   ");
+  rep.both(" => Number of good reflections  : " + fmt("(i5)", {good}));
+  rep.both("    Maximum intensity           : " + fmt("(f12.4)", {i_max}));
+  rep.both("    Minimum (for observed)      : " + fmt("(f12.4)", {i_min_obs}));
+  rep.both("    Number of Space Group tested: " + fmt("(i3)", {result.tested}));
+  rep.file_only("");
+  rep.window_only("   ");
+  rep.both(" => LIST OF POSSIBLE SPACE GROUPS, a total of " + fmt("(i3)", {static_cast<int>(candidates.size())}) +
+           " groups are possible");
+  const std::string line69 = "     " + std::string(69, '-');
+  rep.both(line69);
+  rep.both(s.powder ? "     Number(IT)      Hermann-Mauguin Symbol     Hall Symbol         Merit "
+                    : "     Number(IT)      Hermann-Mauguin Symbol     Hall Symbol       Absences");
+  rep.both(line69);
+
+  // Ranking.
+  const int nc = static_cast<int>(candidates.size());
+  std::vector<int> keys(static_cast<std::size_t>(nc)), order(static_cast<std::size_t>(nc));
+  std::vector<Candidate> ranked;
+  ranked.reserve(candidates.size());
+  if (s.powder) {
+    const float s_max = tavelox::maths::Sin_Deg_sp(s.max_angle / 2.0f) / s.wavelength;
+    int npos_max = 0;
+    std::vector<tavelox::reflections::Hkl_Entry_Type> list;
+    for (Candidate& c : candidates) {
+      sym::Set_SpaceGroup(c.hall, group, by_hall);
+      const int capacity = std::max(
+          1, tavelox::reflections::Estimate_Num_Reflections(s_max + 0.1f, cell.Cell_Volume, std::nullopt, group.Multiplicity));
+      list.assign(static_cast<std::size_t>(capacity), {});
+      int count = 0;
+      tavelox::reflections::Unique_Hkl_List(cell, group, true, 0.01f, s_max, "s", count, list);
+      int npos = 1;
+      for (int i = 1; i < count; ++i)
+        if (list[static_cast<std::size_t>(i)].S - list[static_cast<std::size_t>(i - 1)].S >= 0.0001f) ++npos;
+      c.positions = npos;
+      npos_max = std::max(npos_max, npos);
+    }
+    for (int k = 0; k < nc; ++k) keys[static_cast<std::size_t>(k)] = candidates[static_cast<std::size_t>(k)].positions;
+    tavelox::maths::SORT_I(keys, nc, order);
+    for (int k = 0; k < nc; ++k) {
+      Candidate c = candidates[static_cast<std::size_t>(order[static_cast<std::size_t>(k)] - 1)];
+      c.merit = static_cast<float>(npos_max) / static_cast<float>(c.positions);
+      ranked.push_back(std::move(c));
+    }
+  } else {
+    for (int k = 0; k < nc; ++k) keys[static_cast<std::size_t>(k)] = candidates[static_cast<std::size_t>(k)].absences;
+    tavelox::maths::SORT_I(keys, nc, order);
+    for (int k = nc - 1; k >= 0; --k)
+      ranked.push_back(candidates[static_cast<std::size_t>(order[static_cast<std::size_t>(k)] - 1)]);
+  }
+  for (const Candidate& c : ranked) {
+    const std::string row = fmt("(i10)", {c.number}) + std::string(19, ' ') + pad(c.hm.substr(0, 12), 12) + std::string(10, ' ') +
+                            pad(c.hall.substr(0, 15), 15) +
+                            (s.powder ? fmt("(f8.2)", {c.merit}) : fmt("(i8)", {c.absences}));
+    rep.both(row);
+  }
+  result.candidates = std::move(ranked);
+  result.report = std::move(rep.lines());
+  const std::string report_name = detail::trim(s.code) + ".spg";
+  if (!write_report_file(report_name, result.report)) {
+    msg::Error_Stop_Message("The report file " + report_name + " cannot be written");
+    return result;
+  }
+  result.outcome = Selection_Result::Outcome::Reported;
+  return result;
+}
+
+}  // namespace quendal

@@ -1,0 +1,432 @@
+// The selection: synthetic files of six space groups (single crystal in the
+// SHELX columns and in free format, and powder) give the candidates, good
+// reflections and intensity limits that cctbx's absence test gives on the
+// same values (scripts/space_group_check/make_selection_reference.py); two
+// reports equal their golden copies; and the edge cases of the selection
+// rules as a table of small files.
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/space_group_check/tests/test_quendal_support.h"
+
+namespace quendal::testing {
+namespace {
+
+struct Reference_Candidate {
+  int number = 0;
+  int absences = 0;
+  int positions = 0;
+};
+
+struct Reference_File {
+  std::string file;
+  bool powder = false;
+  char system = 'M';
+  int n = 0, good = 0, tested = 0;
+  double i_max = 0.0, i_min = 0.0;
+  std::map<int, Reference_Candidate> candidates;  // by table entry
+};
+
+std::ostream& operator<<(std::ostream& os, const Reference_File& r) { return os << r.file; }
+
+std::vector<Reference_File> reference_files() {
+  std::vector<Reference_File> out;
+  std::istringstream in(read_text(data_dir() / "selection_reference.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    if (line.rfind("file", 0) == 0) {
+      Reference_File r;
+      std::string word, mode;
+      int count = 0;
+      w >> word >> r.file >> mode >> r.system >> r.n >> r.good >> r.i_max >> r.i_min >> r.tested >> count;
+      r.powder = mode == "powder";
+      out.push_back(r);
+    } else {
+      int entry = 0;
+      Reference_Candidate c;
+      w >> entry >> c.number >> c.absences >> c.positions;
+      out.back().candidates[entry] = c;
+    }
+  }
+  return out;
+}
+
+// The cell of a powder file from its first line ("... CELL: a b c al be ga").
+void cell_from_title(const fs::path& file, Selection_Settings_Type& s) {
+  std::istringstream in(read_text(file));
+  std::string first;
+  std::getline(in, first);
+  std::istringstream w(first.substr(first.find("CELL:") + 5));
+  w >> s.cell_lengths[0] >> s.cell_lengths[1] >> s.cell_lengths[2] >> s.cell_angles[0] >> s.cell_angles[1] >>
+      s.cell_angles[2];
+}
+
+void settings_for(const Reference_File& r) {
+  Selection_Settings_Type& s = Selection_Settings();
+  s.code = "job";
+  s.reflection_file = (data_dir() / r.file).string();
+  s.crystal_system = r.system;
+  s.powder = r.powder;
+  s.format_code = r.file.find("_free") != std::string::npos ? 1 : 0;
+  s.wavelength = 1.5406f;
+  s.max_angle = 50.0f;
+  s.n_fwhm = 1.5f;
+  s.threshold_percent = 3.0f;
+  s.n_sigma = 3.0f;
+  if (r.powder) cell_from_title(data_dir() / r.file, s);
+}
+
+class Quendal_Reference : public Quendal_Test, public ::testing::WithParamInterface<Reference_File> {};
+
+TEST_P(Quendal_Reference, CandidatesAreThoseOfTheIndependentAbsenceTest) {
+  const Reference_File& r = GetParam();
+  settings_for(r);
+  const Selection_Result got = Select_Space_Groups();
+  ASSERT_EQ(got.outcome, Selection_Result::Outcome::Reported);
+  EXPECT_EQ(got.n, r.n);
+  EXPECT_EQ(got.good, r.good);
+  EXPECT_NEAR(got.i_max, r.i_max, 1e-3 * r.i_max);
+  EXPECT_NEAR(got.i_min_obs, r.i_min, 1e-3 * r.i_min);
+  EXPECT_EQ(got.tested, r.tested);
+  std::map<int, const Candidate*> by_entry;
+  for (const Candidate& c : got.candidates) by_entry[c.entry] = &c;
+  for (const auto& [entry, want] : r.candidates) {
+    SCOPED_TRACE("table entry " + std::to_string(entry));
+    ASSERT_TRUE(by_entry.count(entry)) << "number " << want.number << " is missing";
+    EXPECT_EQ(by_entry[entry]->number, want.number);
+    EXPECT_EQ(by_entry[entry]->absences, want.absences);
+    if (r.powder) {
+      EXPECT_EQ(by_entry[entry]->positions, want.positions);
+    }
+  }
+  EXPECT_EQ(got.candidates.size(), r.candidates.size());
+  // The report file is written whole, and nothing is left under a temporary name.
+  EXPECT_EQ(read_text("job.spg").size(), [&] {
+    std::size_t n = 0;
+    for (const std::string& l : got.report) n += l.size() + 1;
+    return n;
+  }());
+  EXPECT_FALSE(fs::exists("job.spg.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Synthetic, Quendal_Reference, ::testing::ValuesIn(reference_files()),
+                         [](const ::testing::TestParamInfo<Reference_File>& i) {
+                           std::string n = i.param.file;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+// The true group is among the candidates of every file; the single-crystal
+// list leads with the groups that explain most absences, the powder list
+// with the largest merit, and the group with the most positions has 1.00.
+TEST_F(Quendal_Test, TheTrueGroupIsFoundAndTheOrderFollowsTheRanking) {
+  const std::map<std::string, int> truth = {{"p21c", 14}, {"pnma", 62}, {"i41a", 88},
+                                            {"fd3m", 227}, {"r3c", 167}, {"c2c", 15}};
+  for (const Reference_File& r : reference_files()) {
+    SCOPED_TRACE(r.file);
+    Reset_Quendal();
+    settings_for(r);
+    const Selection_Result got = Select_Space_Groups();
+    const int number = truth.at(r.file.substr(0, r.file.find_first_of("._")));
+    bool found = false;
+    for (const Candidate& c : got.candidates) found = found || c.number == number;
+    EXPECT_TRUE(found);
+    for (std::size_t k = 1; k < got.candidates.size(); ++k) {
+      if (r.powder) {
+        EXPECT_GE(got.candidates[k - 1].merit, got.candidates[k].merit);
+      } else {
+        EXPECT_GE(got.candidates[k - 1].absences, got.candidates[k].absences);
+      }
+    }
+    if (r.powder) {
+      float lowest = 1e9f;
+      for (const Candidate& c : got.candidates) lowest = std::min(lowest, c.merit);
+      EXPECT_FLOAT_EQ(lowest, 1.0f);
+    }
+  }
+}
+
+// Two reports as golden copies (their layout checked against the program's
+// description by hand): a powder list with merits and a single-crystal list.
+TEST_F(Quendal_Test, ReportsEqualTheirGoldenCopies) {
+  for (const char* name : {"p21c.pow", "pnma.hkl"}) {
+    SCOPED_TRACE(name);
+    Reset_Quendal();
+    for (const Reference_File& r : reference_files())
+      if (r.file == name) settings_for(r);
+    Selection_Settings().reflection_file = (data_dir() / name).string();
+    Selection_Settings().title = "golden report";
+    const Selection_Result got = Select_Space_Groups();
+    ASSERT_EQ(got.outcome, Selection_Result::Outcome::Reported);
+    std::string text = read_text("job.spg");
+    // The input file is named by its full path: keep the name only.
+    const std::string full = (data_dir() / name).string();
+    for (std::size_t at; (at = text.find(full)) != std::string::npos;) text.replace(at, full.size(), name);
+    std::string golden = std::string(name);
+    golden.replace(golden.find('.'), 1, "_");
+    EXPECT_EQ(text, read_text(data_dir() / (golden + ".spg")));
+  }
+}
+
+// Small files for the edge cases of the rules.
+std::string powder_file(int count, const std::vector<std::string>& rows) {
+  std::string t = "Pattern of a test\n" + std::to_string(count) + " reflections\n";
+  for (const std::string& r : rows) t += r + "\n";
+  return t;
+}
+
+// Powder rows h k l I sigma 2theta FWHM.
+std::string row(int h, int k, int l, double i, double tt, double fwhm = 0.05) {
+  std::ostringstream o;
+  o << h << ' ' << k << ' ' << l << ' ' << i << " 1.0 " << tt << ' ' << fwhm;
+  return o.str();
+}
+
+void powder_settings(const std::string& file) {
+  Selection_Settings_Type& s = Selection_Settings();
+  s.code = "edge";
+  s.reflection_file = file;
+  s.powder = true;
+  s.crystal_system = 'C';
+  s.wavelength = 1.5406f;
+  s.cell_lengths = {5.0f, 5.0f, 5.0f};
+  s.cell_angles = {90.0f, 90.0f, 90.0f};
+  s.max_angle = 40.0f;
+  s.n_fwhm = 1.5f;
+}
+
+TEST_F(Quendal_Test, AReflectionBeyondTheAngleLimitEndsTheListButCountsForTheMaximum) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 11; ++i) rows.push_back(row(i, 0, 0, 100.0 * i, 2.0 * i));
+  rows.push_back(row(12, 0, 0, 5000.0, 45.0));  // 45 > 40 + 1.5 * 0.05
+  rows.push_back(row(13, 0, 0, 100.0, 46.0));
+  write_text("p.dat", powder_file(13, rows));
+  powder_settings("p.dat");
+  const Selection_Result got = Select_Space_Groups();
+  EXPECT_EQ(got.n, 11);
+  EXPECT_FLOAT_EQ(got.i_max, 5000.0f);
+  EXPECT_EQ(got.good, 10);  // the first, and 2..10 between neighbours; the last is never tested
+}
+
+TEST_F(Quendal_Test, TooFewGoodReflectionsShowTheAlertAndWriteNoReport) {
+  const std::vector<std::string> rows = {row(1, 0, 0, 10, 5), row(1, 1, 0, 10, 7), row(1, 1, 1, 10, 9),
+                                         row(2, 0, 0, 10, 11), row(2, 1, 0, 10, 13)};
+  write_text("few.dat", powder_file(5, rows));
+  powder_settings("few.dat");
+  const Selection_Result got = Select_Space_Groups();
+  EXPECT_EQ(got.outcome, Selection_Result::Outcome::Too_Few_Good);
+  EXPECT_EQ(got.good, 4);
+  EXPECT_FALSE(fs::exists("edge.spg"));
+  const std::vector<std::string> boxes = transcript_with("Too few GOOD reflections!");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("... diminish de value of DFW, now DFW=   1.5000"), std::string::npos) << boxes[0];
+  // The dialog goes on: a later run with enough reflections reports.
+  std::vector<std::string> more;
+  for (int i = 1; i <= 9; ++i) more.push_back(row(i, 0, 0, 100, 2.0 * i));
+  write_text("more.dat", powder_file(9, more));
+  Selection_Settings().reflection_file = "more.dat";
+  Selection_Settings().threshold_percent = 3.0f;
+  EXPECT_EQ(Select_Space_Groups().outcome, Selection_Result::Outcome::Reported);
+  EXPECT_TRUE(fs::exists("edge.spg"));
+}
+
+TEST_F(Quendal_Test, AClosePairMakesBothNeighboursNotGoodButTheFirstStaysGood) {
+  std::vector<std::string> rows = {row(1, 0, 0, 100, 10.0), row(1, 1, 0, 100, 10.02), row(1, 1, 1, 100, 15),
+                                   row(2, 0, 0, 100, 20), row(2, 1, 0, 100, 25), row(2, 1, 1, 100, 25.03),
+                                   row(2, 2, 0, 100, 30), row(2, 2, 1, 100, 35), row(3, 1, 0, 100, 38)};
+  write_text("pair.dat", powder_file(9, rows));
+  powder_settings("pair.dat");
+  const Selection_Result got = Select_Space_Groups();
+  // Good: 1 (always), 3, 4 (not 2: its neighbour is too close), not 5 or 6, 7, 8; the 9th untested.
+  EXPECT_EQ(got.good, 5);
+  const std::string spg = read_text("edge.spg");
+  EXPECT_NE(spg.find("       1   1   0    100.0000      1.0000     10.0200      0.0500   0"), std::string::npos);
+  EXPECT_NE(spg.find("       1   0   0    100.0000      1.0000     10.0000      0.0500   1"), std::string::npos);
+}
+
+std::string shelx(int h, int k, int l, double i, double s) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%4d%4d%4d%8.2f%8.2f", h, k, l, i, s);
+  return buf;
+}
+
+void single_settings(const std::string& file, char system) {
+  Selection_Settings_Type& s = Selection_Settings();
+  s.code = "edge";
+  s.reflection_file = file;
+  s.powder = false;
+  s.format_code = 0;
+  s.crystal_system = system;
+}
+
+// A monoclinic list with the 0k0 absences of a 21 axis along b and strong
+// general reflections: P 21 (number 4) explains the absences; the trailing
+// 0 0 0 line is a reflection that is never good and never forbidden.
+std::string monoclinic_list(double weak_0k0) {
+  std::string t;
+  for (int k = 1; k <= 6; ++k) t += shelx(0, k, 0, k % 2 == 1 ? weak_0k0 : 800.0, 10.0) + "\n";
+  // General reflections with h + k even: a C-centred setting survives too.
+  for (const auto& [h, k] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 3}})
+    for (int l = 1; l <= 3; ++l) t += shelx(h, k, l, 500.0 + 10 * h + l, 10.0) + "\n";
+  t += shelx(0, 0, 0, 0.0, 0.0) + "\n";
+  return t;
+}
+
+TEST_F(Quendal_Test, SingleCrystalRulesOfAbsencesGoodnessAndSettings) {
+  // The 0 0 0 line is kept as a reflection: 6 + 9 + 1.
+  write_text("m.hkl", monoclinic_list(1.0));
+  single_settings("m.hkl", 'M');
+  Selection_Result got = Select_Space_Groups();
+  ASSERT_EQ(got.outcome, Selection_Result::Outcome::Reported);
+  EXPECT_EQ(got.n, 16);
+  EXPECT_EQ(got.good, 12);  // 0 0 0 and the three weak 0k0 are not good
+  auto find = [&](int number) -> const Candidate* {
+    for (const Candidate& c : got.candidates)
+      if (c.number == number) return &c;
+    return nullptr;
+  };
+  ASSERT_NE(find(4), nullptr);
+  EXPECT_EQ(find(4)->absences, 3);
+  EXPECT_EQ(find(4)->entry, 19);  // the first setting, P 1 21 1; its later settings are skipped
+  EXPECT_EQ(got.candidates.front().absences, 3);
+  // A weak 0k0 above the observed minimum but below n_sigma * sigma counts as
+  // an absence and rejects nothing: 0 1 0 at 25 with sigma 10 (minimum 24 = 3 % of 800).
+  write_text("m2.hkl", monoclinic_list(25.0));
+  single_settings("m2.hkl", 'M');
+  Selection_Settings().threshold_percent = 3.0f;
+  got = Select_Space_Groups();
+  ASSERT_NE(find(4), nullptr);
+  EXPECT_EQ(find(4)->absences, 3);
+  // Centred settings are skipped when check_centred is false.
+  Selection_Settings().check_centred = false;
+  Selection_Settings().threshold_percent = 3.0f;
+  got = Select_Space_Groups();
+  for (const Candidate& c : got.candidates) EXPECT_EQ(c.hm[0], 'P') << c.hm;
+  Selection_Settings().check_centred = true;
+  Selection_Settings().threshold_percent = 3.0f;
+  got = Select_Space_Groups();
+  bool centred = false;
+  for (const Candidate& c : got.candidates) centred = centred || c.hm[0] != 'P';
+  EXPECT_TRUE(centred);
+}
+
+TEST_F(Quendal_Test, ARejectedFirstSettingLetsTheNextSettingOfItsNumberBeTested) {
+  // 0k0 with k odd strong, 00l with l odd absent: P 1 21 1 (21 along b) is
+  // rejected, P 1 1 21 (21 along c, a later setting of number 4) accepted.
+  std::string t;
+  for (int k = 1; k <= 4; ++k) t += shelx(0, k, 0, 700.0, 10.0) + "\n";
+  for (int l = 1; l <= 4; ++l) t += shelx(0, 0, l, l % 2 == 1 ? 0.5 : 700.0, 10.0) + "\n";
+  for (int h = 1; h <= 3; ++h) t += shelx(h, 1, 1, 600.0, 10.0) + "\n";
+  write_text("c.hkl", t);
+  single_settings("c.hkl", 'M');
+  const Selection_Result got = Select_Space_Groups();
+  int entries_of_4 = 0;
+  for (const Candidate& c : got.candidates) {
+    if (c.number != 4) continue;
+    ++entries_of_4;
+    EXPECT_EQ(c.hall, "P 2c");
+  }
+  EXPECT_EQ(entries_of_4, 1);
+}
+
+TEST_F(Quendal_Test, TheCubicSystemTestsItsFiftyNineEntries) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 9; ++i) rows.push_back(row(i, 0, 0, 100, 3.0 * i));
+  write_text("cub.dat", powder_file(9, rows));
+  powder_settings("cub.dat");
+  const Selection_Result got = Select_Space_Groups();
+  EXPECT_EQ(got.tested, 59);
+  EXPECT_NE(read_text("edge.spg").find("    Number of Space Group tested:  59"), std::string::npos);
+}
+
+// Failures of the reading: each a message box, no report, the dialog going on.
+struct Read_Failure {
+  const char* name;
+  const char* text;  // the file (nullptr: none)
+  const char* message;
+};
+
+std::ostream& operator<<(std::ostream& os, const Read_Failure& f) { return os << f.name; }
+
+class Quendal_Read_Failure : public Quendal_Test, public ::testing::WithParamInterface<Read_Failure> {};
+
+TEST_P(Quendal_Read_Failure, GivesItsMessageAndNoReport) {
+  const Read_Failure& f = GetParam();
+  if (f.text != nullptr) write_text("bad.dat", f.text);
+  powder_settings("bad.dat");
+  const Selection_Result got = Select_Space_Groups();
+  EXPECT_EQ(got.outcome, Selection_Result::Outcome::Refused);
+  EXPECT_EQ(transcript_with(f.message).size(), 1u) << h_.transcript_text();
+  EXPECT_FALSE(fs::exists("edge.spg"));
+}
+
+const Read_Failure kReadFailures[] = {
+    {"Missing", nullptr, "Sorry, not found the reflection file bad.dat"},
+    {"CountUnreadable", "title\nmany reflections\n", "Error reading the number of reflections in file bad.dat"},
+    {"CountLow", "title\n4\n1 0 0 1 1 1 0.1\n", "The number of reflections read  4 is too low!"},
+    {"NoLine2", "title\n", "Error reading the number of reflections in file bad.dat"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Read_Failure, ::testing::ValuesIn(kReadFailures),
+                         [](const ::testing::TestParamInfo<Read_Failure>& i) { return std::string(i.param.name); });
+
+TEST_F(Quendal_Test, PowderRankingNeedsAWavelengthAndACell) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 9; ++i) rows.push_back(row(i, 0, 0, 100, 3.0 * i));
+  write_text("cub.dat", powder_file(9, rows));
+  powder_settings("cub.dat");
+  Selection_Settings().wavelength = 0.0f;
+  EXPECT_EQ(Select_Space_Groups().outcome, Selection_Result::Outcome::Refused);
+  powder_settings("cub.dat");
+  Selection_Settings().cell_lengths = {0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(Select_Space_Groups().outcome, Selection_Result::Outcome::Refused);
+  EXPECT_EQ(transcript_with("Powder data need a positive wavelength").size(), 2u);
+  EXPECT_FALSE(fs::exists("edge.spg"));
+}
+
+TEST_F(Quendal_Test, CifReflectionLoopsWithAndWithoutTheNoniusItems) {
+  const std::string header =
+      "data_x\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n"
+      "_refln_F_squared_sigma\n";
+  std::string plain = header;
+  std::string nonius = header + "_refln_nonius_diffracted_cos_cstar\n";
+  char buf[80];
+  for (int k = 1; k <= 6; ++k) {
+    std::snprintf(buf, sizeof buf, "%4d%5d%5d%9.2f%9.2f\n", 0, k, 0, k % 2 ? 0.5 : 800.0, 10.0);
+    plain += buf;
+    std::snprintf(buf, sizeof buf, "%4d%5d%5d%9.5f%9.5f\n", 0, k, 0, k % 2 ? 0.5 : 800.0, 10.0);
+    nonius += std::string(buf) + "   0.123 further line\n";
+  }
+  plain += "   0    0    0     0.00     0.00\n   1    1    1   900.00    10.00\n";
+  nonius += "   0    0    0  0.00000  0.00000\n";
+  for (const auto& [name, text, is_nonius] :
+       {std::tuple{"plain.cif", plain, false}, std::tuple{"nonius.cif", nonius, true}}) {
+    SCOPED_TRACE(name);
+    write_text(name, text);
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    bool flag = false;
+    const std::size_t at = Position_Cif_Reflections(lines, flag);
+    EXPECT_EQ(flag, is_nonius);
+    EXPECT_EQ(lines[at].substr(0, 9), "   0    1");
+    single_settings(name, 'M');
+    Selection_Settings().format_code = 2;
+    Selection_Settings().cif_file = true;
+    Selection_Settings().threshold_percent = 3.0f;
+    const Selection_Result got = Select_Space_Groups();
+    EXPECT_EQ(got.n, 6);  // the 0 0 0 line ends the list
+    EXPECT_FLOAT_EQ(got.i_max, 800.0f);
+  }
+  bool flag = true;
+  EXPECT_EQ(Position_Cif_Reflections({"data_x", "_cell_length_a 5"}, flag), 2u);
+  EXPECT_FALSE(flag);
+}
+
+}  // namespace
+}  // namespace quendal::testing
