@@ -147,9 +147,12 @@ std::vector<std::string> Job_Template_Lines(const Powder_Conditions_Type& c, std
       line_of("(a,f12.3)", {"Backgd ", c.Bkg}),
       line_of("(a,2f10.2)", {"Size_LG ", c.Ls, c.Gs}),
       "POWfile " + trim(data_file),
-      "Atom   Sr   Sr   0.5000  0.5000  0.5000  0.4400   1.000",
-      "Atom   Ti   Ti   0.0000  0.0000  0.0000  0.3400   1.000",
-      "Atom   O    O    0.5000  0.0000  0.0000  0.5300   3.000",
+      // Occupancies in the library's convention, occupation x Mult/M
+      // (M = 48 in P m -3 m): every site full. The cell counts 1, 1, 3
+      // read as such would make every structure factor 48 times too large.
+      "Atom   Sr   Sr   0.5000  0.5000  0.5000  0.4400   0.0208333",
+      "Atom   Ti   Ti   0.0000  0.0000  0.0000  0.3400   0.0208333",
+      "Atom   O    O    0.5000  0.0000  0.0000  0.5300   0.0625000",
   };
 }
 

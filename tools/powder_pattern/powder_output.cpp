@@ -7,6 +7,7 @@
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
+#include "foundations/core_version.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "spacegroups/symmetry_build.h"
@@ -41,13 +42,13 @@ void add_captured(std::vector<std::string>& out, F&& write) {
 std::vector<std::string> Powder_Report_Lines(Powder_Job& job, const Powder_Calculation& calc) {
   std::vector<std::string> out;
   const Powder_Conditions_Type& c = job.PPC;
-  add(out, "(/,/,6(a,/))",
-      {"              ------ PROGRAM: POWDER PATTERN CALCULATION  ------",
-       "                     ---- Version 0.1 April-2009----",
+  // The banner names the program and the suite's version, no date or credit.
+  const std::string version = "                     ---- " + program_version_text("supercell") + " ----";
+  add(out, "(/,/,5(a,/))",
+      {"              ------ PROGRAM: POWDER PATTERN CALCULATION  ------", version,
        "    ***********************************************************************",
        "    * Calculates powder diffraction patterns from a *.TVL or a *.CIF file *",
-       "    ***********************************************************************",
-       "                            (KMW- April 2009 )"});
+       "    ***********************************************************************"});
   add_captured(out, [&](int u) { cell::Write_Cell_Metrics(job.Cell, u); });
   add_captured(out, [&](int u) { symmetry::Write_SpaceGroup_Info(job.Spg, u); });
   if (job.Supercell) {

@@ -11,6 +11,7 @@
 
 #include "crystal/atoms.h"
 #include "crystal/reflections.h"
+#include "foundations/core_version.h"
 #include "foundations/textio_units.h"
 #include "powder_pattern/powder_core.h"
 #include "powder_pattern/powder_output.h"
@@ -91,6 +92,13 @@ TEST_F(PowderOutput, TemplateRunWritesThePatternAndTheReport) {
   EXPECT_EQ(r[0], "");
   EXPECT_EQ(r[1], "");
   EXPECT_EQ(r[2], "              ------ PROGRAM: POWDER PATTERN CALCULATION  ------");
+  // The banner: the program and the suite's version, no date and no credit.
+  EXPECT_EQ(r[3], "                     ---- supercell (" + std::string(tavelox::kSuiteName) + " " +
+                      std::string(tavelox::kSuiteVersion) + ") ----");
+  for (const std::string& line : r) {
+    EXPECT_EQ(line.find("2009"), std::string::npos) << line;
+    EXPECT_EQ(line.find("KMW"), std::string::npos) << line;
+  }
   const std::size_t calc_line = find_line(r, " => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN");
   ASSERT_LT(calc_line, r.size());
   EXPECT_EQ(r[calc_line + 1], " => Resolution parameters UVWX:    0.02000  -0.02000   0.12000   0.00150");
