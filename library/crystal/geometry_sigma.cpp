@@ -4,11 +4,13 @@
 // the coordinates and the cell (Cartesian frame "A"). Errors: Geometry_Error.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
+#include "crystal/geometry_sigma.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_state.h"
 #include "foundations/strings_numtext.h"
@@ -38,6 +40,33 @@ std::string value_std(float v, float s) {
   strings::Value_Std_Text(v, s, t);
   return t;
 }
+
+}  // namespace
+
+std::string Fit_Value_Std_Text(float v, float s, std::size_t width) {
+  std::string t = value_std(v, s);
+  std::string trimmed(trim_right(t));
+  if (trimmed.size() <= width) return trimmed;
+  // value(esd) with k decimals: fewer decimals shorten value and esd
+  // together (the esd rounded, at least 1 in the last decimal).
+  const std::size_t open = trimmed.find('(');
+  if (open == std::string::npos || !(std::fabs(s) >= 1.0e-7f)) return trimmed.substr(0, width);
+  const std::size_t dot = trimmed.find('.');
+  int k = dot == std::string::npos || dot > open ? 0 : static_cast<int>(open - dot - 1);
+  const std::string lead = v < 0.0f ? "" : " ";
+  while (k > 0) {
+    --k;
+    const double scale = std::pow(10.0, k);
+    const long long e = std::max(1LL, std::llround(std::fabs(static_cast<double>(s)) * scale));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", k, static_cast<double>(v));
+    std::string out = lead + buf + "(" + std::to_string(e) + ")";
+    if (out.size() <= width) return out;
+  }
+  return trimmed.substr(0, width);
+}
+
+namespace {
 
 std::string dn(const atoms::Atom_Type& a) { return std::string(Display_Name(a.Lab.view()).view()); }
 
@@ -288,7 +317,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
               if (cb.on) {
                 if (static_cast<int>(cb.bonds.size()) < kMaxCifBonds) {
                   cb.bonds.push_back(first_chars(ai.Lab.view(), 4) + "  " + first_chars(ak.Lab.view(), 4) + " " +
-                                     vs.substr(0, 12) + cif_site(j + 1, t, true));
+                                     first_chars(Fit_Value_Std_Text(d, sd, 12), 12) + cif_site(j + 1, t, true));
                 } else if (!cb.overflow_reported) {
                   cb.overflow_reported = true;
                   set_error(Geometry_Error, Geometry_Error_Text,
@@ -418,7 +447,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
         if (cb.on && ti > 45.0f) {
           if (static_cast<int>(cb.angles.size()) < kMaxCifAngles) {
             cb.angles.push_back(dnj.substr(0, 4) + " " + dni.substr(0, 4) + " " + dnk +
-                                value_std(ti, si).substr(0, 12) + " " +
+                                first_chars(Fit_Value_Std_Text(ti, si, 12), 12) + " " +
                                 std::string(trim_right(cif_site(opj + 1, trn[uj], false))) + " " +
                                 std::string(trim_right(cif_site(opk + 1, trn[uk], true))));
           } else if (!cb.overflow_reported) {

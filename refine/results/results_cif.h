@@ -68,8 +68,24 @@ struct Cif_Anisotropic_Values {
   float Ueq = 0.0f, Sigma_Ueq = 0.0f;
 };
 Cif_Anisotropic_Values Cif_Anisotropic_U(int phase, int pattern, int g);
-// The cell of phase k in pattern p (refined values), built as a Cell_Type.
+// The direct cell of phase k in pattern p (a, b, c, alpha, beta, gamma,
+// from the phase's cell table) with the deviations of the refined ones (0
+// for a fixed one).
+struct Cif_Cell_Values {
+  std::array<float, 6> Value{}, Sigma{};
+};
+Cif_Cell_Values Cif_Direct_Cell(int phase, int pattern);
+// The same cell built as a Cell_Type (the phase's own record when the table
+// holds no usable cell).
 tavelox::cell::Cell_Type Cif_Phase_Cell(int phase, int pattern);
+// The chemical occupancy of global atom g (the control file's occupancy
+// times the general multiplicity over the site multiplicity) with its
+// deviation.
+std::array<float, 2> Cif_Chemical_Occupancy(int phase, int g);
+// The element and charge that a magnetic form-factor code stands for
+// ("MMN2" gives "Mn2+", "MFE0" gives "Fe", "JHO3" gives "Ho3+"); other codes
+// come back unchanged (blanks removed).
+std::string Cif_Magnetic_Element(std::string_view code);
 
 // ---------------------------------------------------------------------------
 // The powder-profile CIF of pattern n: one block appended to file_name when
@@ -92,11 +108,13 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n);
 bool Write_Magnetic_CIF_P1(int phase, int atom_offset);
 
 // The generated atoms before writing (for callers and tests): fractional
-// positions in the magnetic cell, moments on the crystal axes, the atom of
-// the phase each comes from (1-based in the phase) and the new label.
+// positions in the magnetic cell, moments on the crystal axes with their
+// deviations, the atom of the phase each comes from (1-based in the phase)
+// and the new label.
 struct Magnetic_P1_Site {
   std::array<float, 3> X{};
   std::array<float, 3> M{};
+  std::array<float, 3> Sigma_M{};  // from the deviations of the refined moment parameters
   int Atom = 0;
   std::string Label;
 };

@@ -74,16 +74,48 @@ std::vector<V3> centring_of(char letter) {
 
 // The generated atom lists (structure of arrays: 10^6 entries stay compact).
 struct Generated {
-  std::vector<V3> x, m;
+  std::vector<V3> x, m, sm;
   std::vector<int> atom, vector;
   std::vector<std::uint8_t> keep;
   void reserve(std::size_t n) {
-    x.reserve(n), m.reserve(n), atom.reserve(n), vector.reserve(n), keep.reserve(n);
+    x.reserve(n), m.reserve(n), sm.reserve(n), atom.reserve(n), vector.reserve(n), keep.reserve(n);
   }
-  void add(const V3& p, const V3& mom, int a, int v) {
-    x.push_back(p), m.push_back(mom), atom.push_back(a), vector.push_back(v), keep.push_back(1);
+  void add(const V3& p, const V3& mom, const V3& sig, int a, int v) {
+    x.push_back(p), m.push_back(mom), sm.push_back(sig), atom.push_back(a), vector.push_back(v), keep.push_back(1);
   }
 };
+
+// A refined parameter of an atom's moment: the change of the complex
+// moment per unit of the parameter and the parameter's deviation.
+struct Moment_Term {
+  Complex_Moment D;
+  float Sigma = 0.0f;
+};
+constexpr std::size_t kMaxMomentTerms = 12;
+struct Moment_Terms {
+  std::array<Moment_Term, kMaxMomentTerms> T{};
+  std::size_t N = 0;
+  void add(const Complex_Moment& d, float sigma) {
+    if (N < kMaxMomentTerms && sigma > 0.0f) T[N++] = {d, sigma};
+  }
+};
+
+// The deviation of each component of the moment at angle phi: the moment is
+// linear in the terms' parameters (their correlations are not known here).
+V3 moment_sigma(const Moment_Terms& t, double phi) noexcept {
+  V3 v{};
+  if (t.N == 0) return v;
+  const auto cs = static_cast<float>(std::cos(phi)), sn = static_cast<float>(std::sin(phi));
+  for (std::size_t j = 0; j < t.N; ++j) {
+    const Complex_Moment& d = t.T[j].D;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const float x = (d.Re[c] * cs + d.Im[c] * sn) * t.T[j].Sigma;
+      v[c] += x * x;
+    }
+  }
+  for (float& c : v) c = std::sqrt(c);
+  return v;
+}
 
 // Open-addressing table of the occupied cells, each with the chain of
 // kept atoms in it.
@@ -163,7 +195,10 @@ void merge_sites(Generated& g) {
     g.keep[i] = 0;
     const auto b = static_cast<std::size_t>(best);
     if (g.atom[b] != g.atom[i] && g.vector[b] != g.vector[i])
-      for (std::size_t c = 0; c < 3; ++c) g.m[b][c] += g.m[i][c];
+      for (std::size_t c = 0; c < 3; ++c) {
+        g.m[b][c] += g.m[i][c];
+        g.sm[b][c] = std::hypot(g.sm[b][c], g.sm[i][c]);
+      }
   }
 }
 
@@ -243,9 +278,9 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
   viewer::Matrix3 to_crystal{};
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) to_crystal[i + 3 * j] = cell.Orth_Cr_cel[i][j];
-  const viewer::Vector3 lengths = {job::Phase_Slot(phase, 1, job::phase_slot::kCellA).Value,
-                                   job::Phase_Slot(phase, 1, job::phase_slot::kCellB).Value,
-                                   job::Phase_Slot(phase, 1, job::phase_slot::kCellC).Value};
+  // The direct lengths (the cell slots hold the reciprocal metric).
+  const auto direct = Cif_Direct_Cell(phase, 1);
+  const viewer::Vector3 lengths = {direct.Value[0], direct.Value[1], direct.Value[2]};
   auto entry = [&](int s) -> const job::Operator_Entry* {
     return s >= 1 && static_cast<std::size_t>(s) <= sd.Ops.size() ? &sd.Ops[static_cast<std::size_t>(s - 1)] : nullptr;
   };
@@ -266,14 +301,39 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
     const V3 k = k_of(phase, v);
     const V3 r{a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
     Complex_Moment base_moment;
+    // The refined moment parameters of the atom as changes of its base moment.
+    Moment_Terms base_terms;
     if (pc.Isy != -2) {
       base_moment.Re = {a.P[job::atom_index::kRx], a.P[job::atom_index::kRy], a.P[job::atom_index::kRz]};
       base_moment.Im = {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]};
-      if (pc.Jbt == -1 || pc.Jbt == -10) {
+      const bool spherical = pc.Jbt == -1 || pc.Jbt == -10;
+      if (spherical) {
         viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kRmom], a.P[job::atom_index::kRPhi],
                                             a.P[job::atom_index::kRTheta], to_crystal, lengths, base_moment.Re);
         viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kImom], a.P[job::atom_index::kIPhi],
                                             a.P[job::atom_index::kITheta], to_crystal, lengths, base_moment.Im);
+      }
+      for (std::size_t q = 0; q < 6; ++q) {
+        const std::size_t item = job::atom_index::kRx + q;
+        const float sigma = a.N[item] != 0 ? std::abs(sigma_of(a.N[item])) : 0.0f;
+        if (!(sigma > 0.0f)) continue;
+        Complex_Moment d;
+        V3& part = q < 3 ? d.Re : d.Im;
+        if (!spherical) {
+          part[q % 3] = 1.0f;
+        } else {
+          // Central difference of the spherical-to-crystal conversion.
+          const std::size_t first = q < 3 ? job::atom_index::kRmom : job::atom_index::kImom;
+          std::array<float, 3> sph = {a.P[first], a.P[first + 1], a.P[first + 2]};
+          const float h = std::max(1.0e-3f * std::fabs(sph[q % 3]), 1.0e-3f);
+          V3 up{}, down{};
+          sph[q % 3] += h;
+          viewer::Spherical_To_Crystal_Moment(sph[0], sph[1], sph[2], to_crystal, lengths, up);
+          sph[q % 3] -= 2.0f * h;
+          viewer::Spherical_To_Crystal_Moment(sph[0], sph[1], sph[2], to_crystal, lengths, down);
+          for (std::size_t c = 0; c < 3; ++c) part[c] = (up[c] - down[c]) / (2.0f * h);
+        }
+        base_terms.add(d, sigma);
       }
     }
     for (int s = 1; s <= nsym; ++s) {
@@ -283,6 +343,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
         rp[c] = static_cast<float>(op.Rot[c][0]) * r[0] + static_cast<float>(op.Rot[c][1]) * r[1] +
                 static_cast<float>(op.Rot[c][2]) * r[2] + op.Trans[c];
       Complex_Moment S;
+      Moment_Terms terms;
       double phi = 0.0;
       if (pc.Isy == -2) {
         const int nbas = std::clamp(pc.N_Bas, 0, 12);
@@ -295,11 +356,17 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
           const V3 br = at < basr.size() && a.Mag >= 1 ? basr[at] : V3{};
           const V3 bi = at < basi.size() && a.Mag >= 1 ? basi[at] : V3{};
           const bool imaginary = pc.Ci_Real_Imag[static_cast<std::size_t>(b)] == 1;
+          Complex_Moment unit;
           for (std::size_t c = 0; c < 3; ++c) {
             // i (BR + i BI) = -BI + i BR.
-            S.Re[c] += coef * (imaginary ? -bi[c] : br[c]);
-            S.Im[c] += coef * (imaginary ? br[c] : bi[c]);
+            unit.Re[c] = imaginary ? -bi[c] : br[c];
+            unit.Im[c] = imaginary ? br[c] : bi[c];
+            S.Re[c] += coef * unit.Re[c];
+            S.Im[c] += coef * unit.Im[c];
           }
+          const std::size_t item = b < 6 ? static_cast<std::size_t>(job::atom_index::kC1 + b)
+                                         : static_cast<std::size_t>(job::atom_index::kC7 + b - 6);
+          if (b < 9 && a.N[item] != 0) terms.add(unit, std::abs(sigma_of(a.N[item])));
         }
         phi = kTwoPi * static_cast<double>(a.P[job::atom_index::kMagneticPhase]);
       } else {
@@ -313,21 +380,27 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
         const int idx = std::abs(u);
         const int sign = u < 0 ? -1 : 1;
         if (idx >= 1 && idx <= tavelox::symmetry::kRotationTableSize) {
-          S.Re = rotate(table[static_cast<std::size_t>(idx - 1)], base_moment.Re, sign);
-          S.Im = rotate(table[static_cast<std::size_t>(idx - 1)], base_moment.Im, sign);
+          const auto& R = table[static_cast<std::size_t>(idx - 1)];
+          S.Re = rotate(R, base_moment.Re, sign);
+          S.Im = rotate(R, base_moment.Im, sign);
+          for (std::size_t j = 0; j < base_terms.N; ++j)
+            terms.add({rotate(R, base_terms.T[j].D.Re, sign), rotate(R, base_terms.T[j].D.Im, sign)},
+                      base_terms.T[j].Sigma);
         }
         phi = kTwoPi * (static_cast<double>(a.P[job::atom_index::kMagneticPhase]) + op_phase);
       }
       const float inv_sign = pc.Isy != -2 && flip_inverted ? -1.0f : 1.0f;
       auto inverted = [&](const V3& m) { return V3{inv_sign * m[0], inv_sign * m[1], inv_sign * m[2]}; };
-      g.add(rp, moment_at(S, phi), i, v);
+      const V3 sig = moment_sigma(terms, phi);
+      g.add(rp, moment_at(S, phi), sig, i, v);
       const V3 mr{-rp[0], -rp[1], -rp[2]};
-      if (cen2) g.add(mr, inverted(moment_at(S, phi)), i, v);
+      if (cen2) g.add(mr, inverted(moment_at(S, phi)), sig, i, v);
       for (std::size_t l = 1; l < L.size(); ++l) {
         const double phl = phi + kTwoPi * (static_cast<double>(k[0]) * L[l][0] + static_cast<double>(k[1]) * L[l][1] +
                                            static_cast<double>(k[2]) * L[l][2]);
-        g.add({rp[0] + L[l][0], rp[1] + L[l][1], rp[2] + L[l][2]}, moment_at(S, phl), i, v);
-        if (cen2) g.add({mr[0] + L[l][0], mr[1] + L[l][1], mr[2] + L[l][2]}, inverted(moment_at(S, phl)), i, v);
+        const V3 sl = moment_sigma(terms, phl);
+        g.add({rp[0] + L[l][0], rp[1] + L[l][1], rp[2] + L[l][2]}, moment_at(S, phl), sl, i, v);
+        if (cen2) g.add({mr[0] + L[l][0], mr[1] + L[l][1], mr[2] + L[l][2]}, inverted(moment_at(S, phl)), sl, i, v);
       }
     }
   }
@@ -354,7 +427,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
     std::string nl = tavelox::strings::Remove_Blanks(label + "_" + t::fmt_i(counter, 5));
     nl = std::string(t::trim_right(nl));
     if (nl.size() > 8) nl.resize(8);
-    out.Sites.push_back({g.x[i], g.m[i], g.atom[i], nl});
+    out.Sites.push_back({g.x[i], g.m[i], g.sm[i], g.atom[i], nl});
   }
   out.Valid = true;
   return out;
@@ -426,12 +499,16 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   o("");
   static constexpr std::array<const char*, 6> kCell = {"_cell_length_a    ", "_cell_length_b    ", "_cell_length_c    ",
                                                        "_cell_angle_alpha ", "_cell_angle_beta  ", "_cell_angle_gamma "};
-  for (int i = 0; i < 6; ++i) {
-    const auto v = refined_value(job::Phase_Slot(phase, 1, job::phase_slot::kCellFirst + i));
-    const float f = i < 3 ? static_cast<float>(st.Multipliers[static_cast<std::size_t>(i)]) : 1.0f;
+  // The direct cell of the first pattern (the cell slots hold the
+  // reciprocal metric), lengths times the multipliers.
+  const Cif_Cell_Values cell = Cif_Direct_Cell(phase, 1);
+  const bool hex = pc.Laue >= 8 && pc.Laue <= 12;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const float f = i < 3 ? static_cast<float>(st.Multipliers[i]) : 1.0f;
+    const float sigma = hex && i >= 3 ? 0.0f : cell.Sigma[i];
     std::string txt(50, ' ');
-    tavelox::strings::Value_Std_Text(v[0] * f, v[1] * f, txt);
-    o(std::string(kCell[static_cast<std::size_t>(i)]) + std::string(t::trim_right(txt)));
+    tavelox::strings::Value_Std_Text(cell.Value[i] * f, sigma * f, txt);
+    o(std::string(kCell[i]) + std::string(t::trim_right(txt)));
   }
   o("");
   const int nk = pc.Nvk == 0 ? 1 : (pc.Nvk_Negative == 'Y' ? pc.Nvk / 2 : pc.Nvk);
@@ -464,15 +541,36 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   o("_atom_site_fract_z");
   o("_atom_site_occupancy");
   std::string rec;
+  // The type symbol is the element and charge of the form-factor code
+  // (MMN2: Mn2+), which outside readers map to a scatterer; the code itself
+  // is listed in the atom-type loop below. The occupancy is the chemical
+  // one of the atom line the site comes from.
+  std::vector<std::pair<std::string, std::string>> types;
   for (const auto& s : st.Sites) {
+    const int g = atom_offset + s.Atom;
+    const std::string code = trim(job::Atom(g).Species.view());
     // A blank species would leave the row a column short.
-    std::string species = trim(job::Atom(atom_offset + s.Atom).Species.view());
-    rec = pad(s.Label, 8) + "  " + pad(species.empty() ? "?" : species, 4);
+    const std::string element = code.empty() ? std::string("?") : Cif_Magnetic_Element(code);
+    if (element != code &&
+        std::none_of(types.begin(), types.end(), [&](const auto& e) { return e.first == element; }))
+      types.emplace_back(element, code);
+    rec = pad(s.Label, 8) + "  " + pad(element, 4);
     for (float x : s.X) t::put_f(rec, x, 14, 5);
-    t::put_f(rec, 1.0f, 8, 4);
+    const auto occ = Cif_Chemical_Occupancy(phase, g);
+    if (occ[1] > 0.0f)
+      rec += " " + value_std(occ[0], occ[1]);
+    else
+      t::put_f(rec, occ[0], 8, 4);
     o(rec);
   }
   o("");
+  if (!types.empty()) {
+    o("loop_");
+    o("_atom_type_symbol");
+    o("_atom_type_description");
+    for (const auto& e : types) o(pad(e.first, 6) + "  'magnetic form factor " + e.second + "'");
+    o("");
+  }
   o("loop_");
   o("_atom_site_moment_label");
   o("_atom_site_moment_crystalaxis_x");
@@ -480,7 +578,15 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   o("_atom_site_moment_crystalaxis_z");
   for (const auto& s : st.Sites) {
     rec = pad(s.Label, 8);
-    for (float m : s.M) t::put_f(rec, m, 14, 5);
+    for (std::size_t c = 0; c < 3; ++c) {
+      // A component that rounds to zero is written 0 (never "-0.00000").
+      const float m = std::fabs(s.M[c]) < 5.0e-6f ? 0.0f : s.M[c];
+      std::string txt = value_std(m, s.Sigma_M[c]);
+      if (txt.size() >= 2 && txt[0] == '-' && txt.find_first_not_of("-0.()", 1) == std::string::npos &&
+          txt.find('(') == std::string::npos)
+        txt.erase(0, 1);
+      rec += " " + std::string(txt.size() < 13 ? 13 - txt.size() : 0, ' ') + txt;
+    }
     o(rec);
   }
   o("");

@@ -172,22 +172,24 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   if (pc.Uni == 0) o("_diffrn_radiation_wavelength        " + t::fmt_f(pc.Lambda1, 10, 4));
   const auto& st = cycle::Pattern_Statistics(n);
   auto r = [](float v) { return t::fmt_f(v, 12, 4); };
+  // The agreement factors are kept in percent; CIF items take fractions.
+  auto fraction = [](float v) { return t::fmt_f(v / 100.0f, 12, 6); };
   o("     ");
   o("#  The following profile R-factors are NOT CORRECTED for background");
   o("#  The sum is extended to all non-excluded points.");
   o("#  These are the current CIF standard");
   o(" ");
-  o("_pd_proc_ls_prof_R_factor          " + r(st.All.Rp));
-  o("_pd_proc_ls_prof_wR_factor         " + r(st.All.Rwp));
-  o("_pd_proc_ls_prof_wR_expected       " + r(st.All.Rexp));
+  o("_pd_proc_ls_prof_R_factor          " + fraction(st.All.Rp));
+  o("_pd_proc_ls_prof_wR_factor         " + fraction(st.All.Rwp));
+  o("_pd_proc_ls_prof_wR_expected       " + fraction(st.All.Rexp));
   o(" ");
   o("#  The following profile R-factors are CORRECTED for background");
   o("#  The sum is extended to all non-excluded points.");
   o("#  These items are not in the current CIF standard, but are defined above");
   o(" ");
-  o("_pd_proc_ls_prof_cR_factor          " + r(st.All.Rp_Conv));
-  o("_pd_proc_ls_prof_cwR_factor         " + r(st.All.Rwp_Conv));
-  o("_pd_proc_ls_prof_cwR_expected       " + r(st.All.Rexp_Conv));
+  o("_pd_proc_ls_prof_cR_factor          " + fraction(st.All.Rp_Conv));
+  o("_pd_proc_ls_prof_cwR_factor         " + fraction(st.All.Rwp_Conv));
+  o("_pd_proc_ls_prof_cwR_expected       " + fraction(st.All.Rexp_Conv));
   o(" ");
   o("#  The following items are not in the CIF standard, but are defined above");
   o(" ");
@@ -292,6 +294,9 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   const float lo = pc.Thmin - zero, hi = pc.Thmax - zero;
   for (int j = 1; j <= nref; ++j) {
     const Reflection_Items it = Reflection_Items_Of(n, j);
+    // A doublet's second wavelength repeats each reflection (with no
+    // observed value of its own): the list holds the first one only.
+    if (it.Code >= 2) continue;
     if (excluded(pc, it.Position) || it.Position < lo || it.Position > hi) continue;
     rec.clear();
     const int ph = it.Phase;

@@ -253,15 +253,8 @@ void cell_items(const Out& o, int k, int p) {
   const auto& pc = job::Phase(k);
   std::array<std::string, 6> txt;
   const bool hex = pc.Laue >= 8 && pc.Laue <= 12;
-  for (int i = 0; i < 6; ++i) {
-    const auto& s = job::Phase_Slot(k, p, job::phase_slot::kCellFirst + i);
-    if (hex && i >= 3) {
-      txt[static_cast<std::size_t>(i)] = value_std(s.Value, 0.0f);
-      continue;
-    }
-    const auto v = refined_value(s);
-    txt[static_cast<std::size_t>(i)] = value_std(v[0], v[1]);
-  }
+  const auto cell = Cif_Direct_Cell(k, p);
+  for (std::size_t i = 0; i < 6; ++i) txt[i] = value_std(cell.Value[i], hex && i >= 3 ? 0.0f : cell.Sigma[i]);
   if (hex) txt[1] = txt[0];
   static constexpr std::array<const char*, 6> kLabels = {
       "_cell_length_a                       ", "_cell_length_b                       ",
@@ -323,8 +316,16 @@ void section_6(const Out& o, int k, int p, Cif_Report_Form form) {
   o.blank();
   auto or_q = [](std::string s) { return s.empty() ? std::string("?") : s; };
   o("_symmetry_cell_setting                " + or_q(trim(spg.CrystalSys.view())));
-  o("_symmetry_space_group_name_H-M       '" + trim(spg.HM_Symbol.view()) + "'");
-  o("_symmetry_space_group_name_Hall      '" + trim(spg.Hall_Symbol.view()) + "'");
+  // A group built from operators given in the control file is "unknown" in
+  // its record: the symbol the control file gives names it.
+  std::string hm = trim(spg.HM_Symbol.view());
+  const std::string given = trim(job::Phase(k).Spg_Symbol.view());
+  if ((hm.empty() || upper(hm).find("UNKNOWN") != std::string::npos) && !given.empty()) hm = given;
+  std::string hall = trim(spg.Hall_Symbol.view());
+  if (upper(hall).find("UNKNOWN") != std::string::npos) hall = "?";
+  o("_symmetry_space_group_name_H-M       '" + hm + "'");
+  o(hall == "?" ? std::string("_symmetry_space_group_name_Hall      ?")
+                : "_symmetry_space_group_name_Hall      '" + hall + "'");
   o.blank();
   o("loop_");
   o("    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'");
@@ -572,15 +573,28 @@ Cif_Report_Form Cif_Form_Of(int pattern) noexcept {
   return jb.Control.Cry == 0 && !integ ? Cif_Report_Form::Powder : Cif_Report_Form::Crystal;
 }
 
-tavelox::cell::Cell_Type Cif_Phase_Cell(int phase, int pattern) {
-  tavelox::Vec3<float> l{}, a{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    l[i] = job::Phase_Slot(phase, pattern, job::phase_slot::kCellFirst + static_cast<int>(i)).Value;
-    a[i] = job::Phase_Slot(phase, pattern, job::phase_slot::kCellD + static_cast<int>(i)).Value;
+Cif_Cell_Values Cif_Direct_Cell(int phase, int pattern) {
+  Cif_Cell_Values c;
+  if (phase < 1 || phase > job::kMaxPhases || pattern < 1 || pattern > job::kMaxPatterns) return c;
+  // The cell slots hold the reciprocal metric from the control-file reader
+  // on: the direct cell lives in the phase's cell table, and the cycles
+  // leave at a refined slot's number the direct value's deviation.
+  const auto& table = job::Microstructure(phase).Phase_Cell_Table[static_cast<std::size_t>(pattern - 1)];
+  for (std::size_t i = 0; i < 6; ++i) {
+    c.Value[i] = table[i];
+    const int num = job::Phase_Slot(phase, pattern, job::phase_slot::kCellFirst + static_cast<int>(i)).Number;
+    c.Sigma[i] = num != 0 ? std::abs(sigma_of(num)) : 0.0f;
   }
-  if (!(l[0] > 0.0f && l[1] > 0.0f && l[2] > 0.0f)) return codes::Phase_Areas(phase).Cell;
+  return c;
+}
+
+tavelox::cell::Cell_Type Cif_Phase_Cell(int phase, int pattern) {
+  const auto d = Cif_Direct_Cell(phase, pattern);
+  if (!(d.Value[0] > 0.0f && d.Value[1] > 0.0f && d.Value[2] > 0.0f && d.Value[3] > 0.0f && d.Value[4] > 0.0f &&
+        d.Value[5] > 0.0f))
+    return codes::Phase_Areas(phase).Cell;
   tavelox::cell::Cell_Type c;
-  tavelox::cell::Set_Unit_Cell(l, a, c);
+  tavelox::cell::Set_Unit_Cell({d.Value[0], d.Value[1], d.Value[2]}, {d.Value[3], d.Value[4], d.Value[5]}, c);
   tavelox::cell::Clear_Error_Cell();
   return c;
 }
@@ -640,6 +654,8 @@ void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_F
   if (form == Cif_Report_Form::Powder) {
     const auto& st = cycle::Pattern_Statistics(pattern);
     auto r = [](float v) { return t::fmt_f(v, 12, 4); };
+    // The agreement factors are kept in percent; CIF items take fractions.
+    auto fraction = [](float v) { return t::fmt_f(v / 100.0f, 12, 6); };
     auto i12 = [](int v) { return t::fmt_i(v, 12); };
     o.blank();
     o("# Use the next field to give any special details about the fitting of the");
@@ -658,17 +674,17 @@ void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_F
     o("#  The sum is extended to all non-excluded points.");
     o("#  These are the current CIF standard");
     o.blank();
-    o("_pd_proc_ls_prof_R_factor          " + r(st.All.Rp));
-    o("_pd_proc_ls_prof_wR_factor         " + r(st.All.Rwp));
-    o("_pd_proc_ls_prof_wR_expected       " + r(st.All.Rexp));
+    o("_pd_proc_ls_prof_R_factor          " + fraction(st.All.Rp));
+    o("_pd_proc_ls_prof_wR_factor         " + fraction(st.All.Rwp));
+    o("_pd_proc_ls_prof_wR_expected       " + fraction(st.All.Rexp));
     o.blank();
     o("#  The following profile R-factors are CORRECTED for background");
     o("#  The sum is extended to all non-excluded points.");
     o("#  These items are not in the current CIF standard, but are defined above");
     o.blank();
-    o("_pd_proc_ls_prof_cR_factor          " + r(st.All.Rp_Conv));
-    o("_pd_proc_ls_prof_cwR_factor         " + r(st.All.Rwp_Conv));
-    o("_pd_proc_ls_prof_cwR_expected       " + r(st.All.Rexp_Conv));
+    o("_pd_proc_ls_prof_cR_factor          " + fraction(st.All.Rp_Conv));
+    o("_pd_proc_ls_prof_cwR_factor         " + fraction(st.All.Rwp_Conv));
+    o("_pd_proc_ls_prof_cwR_expected       " + fraction(st.All.Rexp_Conv));
     o.blank();
     o("#  The following items are not in the CIF standard, but are defined above");
     o.blank();
@@ -678,7 +694,7 @@ void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_F
     o("#  Items related to LS refinement");
     o.blank();
     const float rb = Phase_Agreement_Tables().R_Bragg[static_cast<std::size_t>(phase - 1)][static_cast<std::size_t>(pattern - 1)];
-    o("_refine_ls_R_I_factor           " + r(rb != 0.0f ? rb : job::Phase_Pattern(phase, pattern).R_Bragg));
+    o("_refine_ls_R_I_factor           " + fraction(rb != 0.0f ? rb : job::Phase_Pattern(phase, pattern).R_Bragg));
     o("_refine_ls_number_reflns          " + i12(job::Phase_Pattern(phase, pattern).Nrefl));
     o("_refine_ls_number_parameters      " + i12(jb.Control.Refined_Parameter_Count));
     o("_refine_ls_number_restraints      " + i12(job::Phase(phase).Dis + job::Phase(phase).Ang));
@@ -783,6 +799,36 @@ Cif_Anisotropic_Values Cif_Anisotropic_U(int phase, int pattern, int g) {
   return v;
 }
 
+std::array<float, 2> Cif_Chemical_Occupancy(int phase, int g) {
+  // The control file's occupancy carries the factor site multiplicity over
+  // general multiplicity; a CIF carries the fraction of the site occupied
+  // (no scaling to the first site: that is the SHELX-type file's own way).
+  if (phase < 1 || phase > job::kMaxPhases || g < 1 || g > job::kMaxAtoms) return {0.0f, 0.0f};
+  const auto& a = job::Atom(g);
+  const float M = static_cast<float>(std::max(1, codes::Phase_Areas(phase).Space_Group.Multiplicity));
+  const int m = setup::State().Site_Multiplicity[static_cast<std::size_t>(g - 1)];
+  const float ratio = m > 0 ? static_cast<float>(m) / M : 1.0f;
+  const int num = a.N[job::atom_index::kOcc];
+  return {a.P[job::atom_index::kOcc] / ratio, num != 0 ? std::abs(sigma_of(num)) / ratio : 0.0f};
+}
+
+std::string Cif_Magnetic_Element(std::string_view code) {
+  const std::string c = tavelox::strings::Remove_Blanks(std::string(code));
+  const std::string u = upper(c);
+  // M or J, one or two letters of the element, one digit of the charge.
+  if (u.size() < 3 || u.size() > 4 || (u[0] != 'M' && u[0] != 'J') ||
+      !std::isdigit(static_cast<unsigned char>(u.back())))
+    return c;
+  const std::string el = u.substr(1, u.size() - 2);
+  if (!std::all_of(el.begin(), el.end(), [](char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; }) ||
+      el == "XX")
+    return c;
+  std::string out(1, el[0]);
+  for (std::size_t i = 1; i < el.size(); ++i) out += static_cast<char>(std::tolower(static_cast<unsigned char>(el[i])));
+  if (u.back() != '0') out += std::string(1, u.back()) + "+";
+  return out;
+}
+
 void Write_Cif_Atom_Type_Loop(int unit, int phase, int pattern, int atom_offset, Cif_Species_Flags& flags) {
   if (phase < 1 || phase > job::kMaxPhases || pattern < 1 || pattern > job::kMaxPatterns) return;
   const Out o{unit};
@@ -835,13 +881,8 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
   atom_offset = std::clamp(atom_offset, 0, job::kMaxAtoms);
   const auto& jb = job::Job();
   const auto& pc = job::Phase(phase);
-  const auto& ss = setup::State();
   constexpr float k8pi2 = 78.95683520871486f;
   const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - atom_offset));
-  const float M = static_cast<float>(std::max(1, codes::Phase_Areas(phase).Space_Group.Multiplicity));
-  const float f = ss.Occupancy_Factor[static_cast<std::size_t>(phase - 1)] != 0.0f
-                      ? ss.Occupancy_Factor[static_cast<std::size_t>(phase - 1)]
-                      : 1.0f;
   auto append = [](std::string& row, float v, float s) {
     std::string txt(50, ' ');
     tavelox::strings::Value_Std_Text(v, s, txt);
@@ -905,10 +946,8 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
       // No displacement value of its own: the column holds "?" so the row stays full.
       row = std::string(t::trim_right(row)) + " ?";
     }
-    const int m = ss.Site_Multiplicity[static_cast<std::size_t>(g - 1)];
-    const float ratio = m > 0 ? static_cast<float>(m) / M : 1.0f;
-    const float occ_sigma = a.N[job::atom_index::kOcc] != 0 ? sigma_of(a.N[job::atom_index::kOcc]) / ratio / f : 0.0f;
-    append(row, a.P[job::atom_index::kOcc] / ratio / f, occ_sigma);
+    const auto occ = Cif_Chemical_Occupancy(phase, g);
+    append(row, occ[0], occ[1]);
     o(std::string(t::trim_right(row)) + " " + type + " " + Cif_Type_Symbol(phase, g));
   }
   if (any_aniso) {

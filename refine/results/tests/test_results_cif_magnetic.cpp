@@ -37,7 +37,13 @@ void magnetic_phase(const Phase_Spec& p, const std::vector<std::array<float, 3>>
   auto& sd = jb.Phase_Areas.Symmetry[0];
   sd.Ops.assign(static_cast<std::size_t>(2 * pc.Nsym + 1), job::Operator_Entry{});
   for (auto& e : sd.Ops) e.Mag_Rot_Index.fill(1);
-  for (int i = 1; i <= pc.Nat; ++i) job::Atom(i).Mag = 1;
+  // Fully occupied sites as a control file gives them: the occupancy carries
+  // the site multiplicity over the general multiplicity.
+  const float M = static_cast<float>(codes::Phase_Areas(1).Space_Group.Multiplicity);
+  for (int i = 1; i <= pc.Nat; ++i) {
+    job::Atom(i).Mag = 1;
+    job::Atom(i).P[job::atom_index::kOcc] *= static_cast<float>(setup::State().Site_Multiplicity[static_cast<std::size_t>(i - 1)]) / M;
+  }
 }
 
 Atom_Spec magnetic_atom(std::string label, std::string species, std::array<float, 3> x, std::array<float, 3> m,
@@ -131,7 +137,8 @@ TEST_F(Cif_Magnetic, TwoThousandFortyEightTranslations) {
   }
   EXPECT_NEAR(sum2 / 2048.0, 2.0, 1e-3);  // <4 cos^2> over a full period
   ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
-  EXPECT_EQ(cif_test::read_lines("mag1.mcif").size(), 2048u * 2u + 81u);
+  // Two lines per site, the fixed lines and the atom-type loop of MFE3 (5).
+  EXPECT_EQ(cif_test::read_lines("mag1.mcif").size(), 2048u * 2u + 81u + 5u);
 }
 
 // Copies 0.0004 and 0.9996 are one site in the periodic cell (the pairwise

@@ -251,8 +251,9 @@ TEST_F(Cif_Report, FileThatCannotBeCreatedGivesAScreenLine) {
 
 // A symmetry-mode phase (Jbt 6): a coordinate's deviation is the root sum
 // of (Coeff V sigma_A)^2 over the refined amplitudes of the atom's entries;
-// the occupancy's deviation is divided by m/M and by the factor f.
-TEST_F(Cif_Report, ModeDeviationsAndOccupancyFactor) {
+// the occupancy and its deviation are divided by m/M only: the factor f that
+// makes the first site count as full is no part of a chemical occupancy.
+TEST_F(Cif_Report, ModeDeviationsAndChemicalOccupancy) {
   Phase_Spec p = monoclinic();
   p.jbt = 6;
   p.atoms[1].num[4] = 17;
@@ -274,8 +275,8 @@ TEST_F(Cif_Report, ModeDeviationsAndOccupancyFactor) {
   ASSERT_GE(rows.size(), 2u);
   // sigma x = sqrt((0.5 0.01)^2 + (2 0.5 0.02)^2) = 0.0206; y none; z 0.5 2 0.01 = 0.01.
   EXPECT_EQ(rows[0].substr(0, 34), " Fe1  0.10(2)  0.20340  0.306(10) ");
-  // Occupancy 1 / (4/4) / 0.5 = 2 with 0.02 / 0.5 = 0.04.
-  EXPECT_NE(rows[1].find("  2.00(4) Uiso"), std::string::npos) << rows[1];
+  // Occupancy 1 / (4/4) = 1 with 0.02, whatever f is.
+  EXPECT_NE(rows[1].find("  1.000(20) Uiso"), std::string::npos) << rows[1];
 }
 
 // Out-of-range counts and indices of a damaged job are held to the tables:

@@ -96,12 +96,18 @@ inline void build_job(const std::vector<Phase_Spec>& phases, int npatt = 1, cons
     pc.Nsym = ca.Space_Group.Num_Reduced_Ops;
     pc.Cen = ca.Space_Group.Centric_Code == 2 ? 2 : 1;
     tavelox::cell::Set_Unit_Cell({ps.cell[0], ps.cell[1], ps.cell[2]}, {ps.cell[3], ps.cell[4], ps.cell[5]}, ca.Cell);
+    // As the control-file reader leaves them: the direct cell in the cell
+    // table, the reciprocal metric A..F in the cell slots; the cycles leave
+    // the direct values and deviations at the refined numbers.
+    const auto& gr = ca.Cell.GR;
+    const std::array<float, 6> metric = {gr[0][0], gr[1][1], gr[2][2], 2 * gr[1][2], 2 * gr[0][2], 2 * gr[0][1]};
     for (int p = 1; p <= npatt; ++p) {
+      job::Microstructure(k).Phase_Cell_Table[static_cast<std::size_t>(p - 1)] = ps.cell;
       for (int i = 0; i < 6; ++i) {
         auto& s = jb.Phase_Parameters.slot(k, p, 6 + i);
-        s.Value = ps.cell[static_cast<std::size_t>(i)];
+        s.Value = metric[static_cast<std::size_t>(i)];
         s.Number = ps.cell_num[static_cast<std::size_t>(i)];
-        set_parameter(s.Number, s.Value, ps.cell_sig[static_cast<std::size_t>(i)]);
+        set_parameter(s.Number, ps.cell[static_cast<std::size_t>(i)], ps.cell_sig[static_cast<std::size_t>(i)]);
       }
       job::Phase_Pattern(k, p).Jtyp = ps.jtyp;
       job::Phase_Pattern(k, p).Nrefl = ps.nrefl;
