@@ -26,9 +26,10 @@ struct Data_File {
   std::string name;      // the file's name (for the messages)
   int line = 0;          // records read so far
   std::string record;    // the last record read
-  // Reads the next record (cut to width characters when width > 0); the
-  // status of the unit layer (0, -1 end of file, > 0 error).
-  int next(std::size_t width = 132);
+  // Reads the next record, whole (cut to width characters only when a
+  // caller asks for width > 0); the status of the unit layer (0, -1 end of
+  // file, > 0 error).
+  int next(std::size_t width = 0);
   // Moves back one record.
   void back();
 };
@@ -57,6 +58,11 @@ bool stop_file(std::string_view text);
 bool stop_findfmt();
 // The shared limit check: false after the stop when count > MaxPOINT.
 bool check_limit(int count);
+// The abscissae lo + i*step of count points as the constant-step layouts
+// store them: false after the stop (naming the current line) when one is not
+// finite or does not rise above the one before (a step below the float
+// resolution of the abscissae repeats them).
+bool check_grid(float lo, float step, int count);
 // The "DATT " line of the parameter file when Rpa > 0.
 void write_datt(int n);
 
@@ -80,7 +86,7 @@ inline std::size_t find(std::string_view s, std::string_view sub) noexcept { ret
 inline bool starts(std::string_view s, std::string_view key) noexcept { return s.substr(0, key.size()) == key; }
 // Columns a..b (1-based, inclusive) of a text, cut to the text.
 std::string_view cols(std::string_view s, std::size_t a, std::size_t b) noexcept;
-// The text after a key at position p (0-based): columns p+len+1 to 132.
+// The text after a key at position p (0-based): columns p+len+1 to the end.
 std::string_view after(std::string_view s, std::size_t p, std::size_t len) noexcept;
 
 // Fixed-column fields: w columns from position pos (0-based) of a record as a

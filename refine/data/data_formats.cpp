@@ -205,6 +205,7 @@ bool uxd(int n) {
     static const tio::Format kCount = tio::Format::parse("(a,i0,a,i0)");
     warn(tio::write(kCount, {"_STEPCOUNT gives ", step_count, " points, the data hold ", k}));
   }
+  if (!check_grid(r.p.Thmin, r.p.Step, k)) return false;
   r.npts = k;
   r.p.Thmax = r.p.Thmin + static_cast<float>(k - 1) * r.p.Step;
   const auto np = static_cast<std::size_t>(k);
@@ -342,15 +343,19 @@ bool gsas(int n) {
     tio::write(kListing, kH, {" => Heading of GSAS file:"});
     bool found = false;
     for (int k = 0; k < 7 && !found; ++k) {
-      if (f.next(80) != 0) break;
+      if (f.next() != 0) break;
       tio::write(kListing, faa(), {"    ", f.record});
       found = starts(f.record, "BANK");
     }
     if (!found) return stop_at_line(" => Error in the input GSAS-file: BANK not found!");
-  } else if (f.next(80) != 0) {
+  } else if (f.next() != 0) {
     return stop_at_line(" => Error in the input GSAS-file: BANK not found!");
   }
   const std::string line = f.record;
+  // The BANK line's items lie within its 80 columns: an item past them would
+  // be dropped (and a number cut at the column would read as another).
+  if (line.size() > 80 && std::string_view(line).substr(80).find_first_not_of(" \t") != std::string_view::npos)
+    return stop_at_line(" => Error in the input GSAS-file: text past column 80 of the BANK line");
   std::vector<std::string_view> items;
   {
     const std::string_view rest = cols(line, 5, 80);
@@ -403,6 +408,7 @@ bool gsas(int n) {
     r.p.Thmin = b.COEFFS[0] / div;
     r.p.Step = b.COEFFS[1] / div;
     if (!(r.p.Step > 0.0f)) return stop_at_line(kBankStep);
+    if (!check_grid(r.p.Thmin, r.p.Step, nchan)) return false;
     r.p.Thmax = r.p.Thmin + static_cast<float>(nchan - 1) * r.p.Step;
     int got = 0;
     if (r.p.Job >= 0) {
@@ -434,6 +440,7 @@ bool gsas(int n) {
     r.p.Thmin = b.COEFFS[0] / div;
     r.p.Step = b.COEFFS[1] / div;
     if (!(r.p.Step > 0.0f)) return stop_at_line(kBankStep);
+    if (!check_grid(r.p.Thmin, r.p.Step, nchan)) return false;
     r.p.Thmax = r.p.Thmin + static_cast<float>(nchan - 1) * r.p.Step;
     static constexpr std::array<std::size_t, 2> w{8, 8};
     static constexpr std::array<int, 2> d{0, 0};
@@ -508,6 +515,8 @@ bool gsas(int n) {
       // The points are placed by the BANK line's start and step: the times
       // of the data must lie on that grid (to a hundredth of a step).
       if (!(r.p.Step > 0.0f)) return stop_file(kBankStep);
+      for (std::size_t i = 1; i < static_cast<std::size_t>(r.npts); ++i)
+        if (!(r.txv[i] > r.txv[i - 1])) return stop_file(" => Error in the input GSAS-file: ALT times of flight do not rise");
       for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i)
         if (!(std::fabs(r.txv[i] - (r.p.Thmin + static_cast<float>(i) * r.p.Step)) <=
               0.01f * r.p.Step + 1.0e-6f * std::fabs(r.txv[i])))
@@ -614,6 +623,7 @@ bool xrdml(int n) {
   if (points < 0) return stop_with_screen(std::string(kE) + "<intensities unit=\"counts\"> string not found!");
   r.npts = points;
   r.p.Step = (hi - lo) / static_cast<float>(points - 1);
+  if (!check_grid(lo, r.p.Step, points)) return false;
   for (std::size_t i = 0; i < static_cast<std::size_t>(points); ++i) {
     r.var[i] = counting_variance(r.y[i]);
     r.txv[i] = lo + static_cast<float>(i) * r.p.Step;
@@ -648,7 +658,7 @@ bool udf(int n) {
     const std::string_view l = f.record;
     float v = 0.0f;
     if (starts(l, "SampleIdent,")) {
-      tio::write(kListing, faa(), {" -> Sample Identification: ", tio::trim_right(cols(l, 13, 132))});
+      tio::write(kListing, faa(), {" -> Sample Identification: ", tio::trim_right(cols(l, 13, std::string_view::npos))});
     } else if (starts(l, "LabdaAlpha1,") || starts(l, "LabdaAlpha2,")) {
       if (read_free(udf_value(l, 23), v) != 0) return stop_at_line(kBad);
       tio::write(kListing, kF5, {l[10] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
@@ -677,7 +687,7 @@ bool udf(int n) {
   }
   const int cnt = r.npts;
   if (cnt < 1) return stop_at_line(" => No step size before the data of a UDF file ");
-  if (!check_limit(cnt)) return false;
+  if (!check_limit(cnt) || !check_grid(r.p.Thmin, r.p.Step, cnt)) return false;
   // Eight counts a record, 7(F8.0,1X),F8.0; the last record holds the rest.
   int k = 0;
   while (k < cnt) {
@@ -709,10 +719,10 @@ bool csv(int n) {
   for (;;) {
     if (f.next() != 0) return stop_with_screen(" Error reading a profile CSV-DATA file: end of file!");
     const std::string_view l = f.record;
-    const auto value = [&](std::size_t from) { return tio::trim_right(cols(l, from, 132)); };
+    const auto value = [&](std::size_t from) { return tio::trim_right(cols(l, from, std::string_view::npos)); };
     float v = 0.0f;
     if (starts(l, "Title 1")) {
-      tio::write(kListing, faa(), {" -> Title of data file: ", tio::trim_right(cols(l, 8, 132))});
+      tio::write(kListing, faa(), {" -> Title of data file: ", tio::trim_right(cols(l, 8, std::string_view::npos))});
     } else if (starts(l, "K-Alpha1 wavelength") || starts(l, "K-Alpha2 wavelength")) {
       if (read_free(value(21), v) != 0) return stop_at_line(kBad);
       tio::write(kListing, kF5, {l[7] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
@@ -769,6 +779,7 @@ bool csv(int n) {
       }
       break;
     }
+    if (k > 0 && !(x > r.txv[static_cast<std::size_t>(k - 1)])) return stop_at_line(" => CSV abscissae do not rise ");
     const auto q = static_cast<std::size_t>(k++);
     r.txv[q] = x, r.y[q] = y;
     r.var[q] = counting_variance(y);
@@ -793,11 +804,11 @@ bool jcp(int n) {
   for (;;) {
     if (f.next() != 0) return stop_with_screen(" Error reading a profile JCP-DATA file: end of file!");
     const std::string_view l = f.record;
-    const auto value = [&](std::size_t from) { return tio::trim_right(cols(l, from, 132)); };
+    const auto value = [&](std::size_t from) { return tio::trim_right(cols(l, from, std::string_view::npos)); };
     float v = 0.0f;
     if (starts(l, "## END=")) break;
     if (starts(l, "## TITLE=")) {
-      tio::write(kListing, faa(), {" -> Title: ", tio::trim_right(cols(l, 10, 132))});
+      tio::write(kListing, faa(), {" -> Title: ", tio::trim_right(cols(l, 10, std::string_view::npos))});
     } else if (starts(l, "##$WAVELENGTH ALPHA1=") || starts(l, "##$WAVELENGTH ALPHA2=")) {
       if (read_free(value(22), v) != 0) return stop_at_line(kBad);
       tio::write(kListing, kF5, {l[19] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
@@ -842,6 +853,8 @@ bool jcp(int n) {
           if (field_real(f.record, 10 + 11 * static_cast<std::size_t>(j), 11, 3, r.y[q]) != 0)
             return stop_at_line(" => Unreadable data record of a JCP file ");
           r.txv[q] = x + static_cast<float>(j) * r.p.Step;
+          if (!std::isfinite(r.txv[q])) return stop_at_line(" => Abscissae beyond single precision in a data file ");
+          if (q > 0 && !(r.txv[q] > r.txv[q - 1])) return stop_at_line(" => JCP abscissae do not rise ");
         }
       }
       have_data = true;

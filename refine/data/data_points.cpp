@@ -76,7 +76,7 @@ bool range_count(Job_Data_Refs& r, float add) {
   const int c = count_from_range(r.p.Thmin, r.p.Step, r.p.Thmax, add);
   if (c < 1) return stop_at_line(kIntensityError);
   r.npts = c;
-  return check_limit(c);
+  return check_limit(c) && check_grid(r.p.Thmin, r.p.Step, c);
 }
 
 void warn_short(int read, int stated) {
@@ -121,7 +121,7 @@ bool free_format(int n) {
     r.npts = cnt;
     break;
   }
-  if (!check_limit(r.npts)) return false;
+  if (!check_limit(r.npts) || !check_grid(r.p.Thmin, r.p.Step, r.npts)) return false;
   const auto np = static_cast<std::size_t>(r.npts);
   if (read_free_records(r.y.first(np)) != 0) return stop_at_line(kIntensityError);
   for (std::size_t i = 0; i < np; ++i) {
@@ -159,7 +159,9 @@ bool xy_header(int n, int& mode, float& istep) {
     if (f.next() != 0) return stop_at_line(kIntensityError);
     list2(" -> ", f.record);
     if (starts(f.record, "INTER")) {
-      std::string line = tio::padded(f.record, 132), fmt(132, ' ');
+      // The whole line (at least the 132 columns FindFMT's layout counts on).
+      const std::size_t width = std::max<std::size_t>(132, f.record.size());
+      std::string line = tio::padded(f.record, width), fmt(width, ' ');
       ts::FindFMT_Start(f.line - 1);
       ts::FindFMT(0, line, "5ffif", fmt);
       if (ts::FindFMT_Error_Code != 0) return stop_findfmt();
@@ -175,7 +177,7 @@ bool xy_header(int n, int& mode, float& istep) {
       tio::write(kListing, kAF, {" -> Input Y & Sigma-values multiplied internally by ", st.fac_y});
     } else if (starts(f.record, "TEMP")) {
       float t = 0.0f;
-      if (read_free(cols(f.record, 5, 80), t) != 0) return stop_at_line(kIntensityError);
+      if (read_free(cols(f.record, 5, std::string_view::npos), t) != 0) return stop_at_line(kIntensityError);
       r.p.TSAMP = t;
       st.Bank_Number = 1;
       r.p.Numor = 1;
@@ -309,7 +311,7 @@ bool xy_sigma(int n) {
     if (!(r.txv[j] > r.txv[j - 1])) return stop_file(" => X,Y,Sigma abscissae do not rise: no interpolation ");
   const int cnt = count_from_range(r.txv[0], istep, r.txv[np - 1], 1.05f);
   if (istep <= 0.0f || cnt < 1) return stop_file(" => Invalid interpolation step in an X,Y,Sigma file ");
-  if (!check_limit(cnt)) return false;
+  if (!check_limit(cnt) || !check_grid(r.txv[0], istep, cnt)) return false;
   r.p.Step = istep;
   const auto m = static_cast<std::size_t>(cnt);
   const std::span<const float> xs = r.txv.first(np);
@@ -431,7 +433,7 @@ bool monitor_5(int n) {
   static const tio::Format kR = tio::Format::parse("(a,3f12.5,2f12.1)");
   tio::write(kListing, kR, {"   -> THMIN,STEP,THMAX,MONITs: ", r.p.Thmin, r.p.Step, r.p.Thmax, norm, mon});
   if (r.npts < 1) return stop_at_line(kIntensityError);
-  if (!check_limit(r.npts)) return false;
+  if (!check_limit(r.npts) || !check_grid(r.p.Thmin, r.p.Step, r.npts)) return false;
   const auto np = static_cast<std::size_t>(r.npts);
   if (read_free_records(r.y.first(np)) != 0) return stop_at_line(kIntensityError);
   if (flag != 0) {
@@ -516,6 +518,10 @@ bool triplets_7(int n) {
         ended = true;
         break;
       }
+      // The triplets' abscissae rise (a falling one would be taken for the
+      // step of the next point).
+      if (k > 0 && !(x > r.txv[static_cast<std::size_t>(k - 1)]))
+        return stop_at_line(" => Triplet abscissae do not rise ");
       const auto q = static_cast<std::size_t>(k++);
       r.txv[q] = x, r.y[q] = y, r.var[q] = s;
       if (!(s > 0.0f)) {

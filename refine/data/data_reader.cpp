@@ -118,6 +118,19 @@ bool check_limit(int count) {
   return stop_file(" Too many points ");
 }
 
+bool check_grid(float lo, float step, int count) {
+  constexpr std::string_view kBeyond = " => Abscissae beyond single precision in a data file ";
+  if (!std::isfinite(lo) || !std::isfinite(step)) return stop_at_line(kBeyond);
+  float prev = lo;
+  for (int i = 1; i < count; ++i) {
+    const float x = lo + static_cast<float>(i) * step;
+    if (!std::isfinite(x)) return stop_at_line(kBeyond);
+    if (!(x > prev)) return stop_at_line(" => Step below the single-precision resolution of the abscissae in a data file ");
+    prev = x;
+  }
+  return true;
+}
+
 void write_datt(int n) {
   if (Job().Control.Rpa <= 0) return;
   static const tio::Format kDatt = tio::Format::parse("(a,i8,i4,f12.2)");
@@ -224,7 +237,7 @@ std::string_view cols(std::string_view s, std::size_t a, std::size_t b) noexcept
 
 std::string_view after(std::string_view s, std::size_t p, std::size_t len) noexcept {
   if (p + len >= s.size()) return {};
-  return s.substr(p + len, std::min<std::size_t>(132, s.size()) - std::min<std::size_t>(132, p + len));
+  return s.substr(p + len);
 }
 
 int field_real(std::string_view rec, std::size_t pos, std::size_t w, int d, float& v) {
@@ -453,6 +466,22 @@ void Read_Pattern_Data(int n) {
       detail::stop_file(npts < 1 ? std::string(" => No data point has been read")
                                  : " => " + std::to_string(npts) + " data points are fewer than the step reduction " +
                                        std::to_string(ste) + " keeps");
+      close_data_file();
+      return;
+    }
+  }
+  // What every layout promises of its points, held once more for all: finite
+  // abscissae, intensities and variances (a value squared or scaled past
+  // single precision is no datum) and abscissae that rise.
+  for (int i = 0; i < r.npts; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const char* fault = nullptr;
+    if (!std::isfinite(r.txv[k]) || !std::isfinite(r.y[k]) || !std::isfinite(r.var[k]))
+      fault = " => A value beyond single precision in the data file, point ";
+    else if (i > 0 && !(r.txv[k] > r.txv[k - 1]))
+      fault = " => The abscissae of the data file do not rise at point ";
+    if (fault != nullptr) {
+      detail::stop_file(fault + std::to_string(i + 1));
       close_data_file();
       return;
     }

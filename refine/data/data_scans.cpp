@@ -89,7 +89,7 @@ bool counters_1(int n) {
   r.p.Thmin = v[0], r.p.Step = v[1], r.p.Thmax = v[2];
   const int cnt = count_from_range(v[0], v[1], v[2], 1.5f);
   if (cnt < 1) return stop_at_line(kIntensityError);
-  if (!check_limit(cnt)) return false;
+  if (!check_limit(cnt) || !check_grid(v[0], v[1], cnt)) return false;
   r.npts = cnt;
   int marker = 0;
   if (!read_pairs(r, 0, (cnt + 9) / 10, cnt, 2, 6, false, marker)) return false;
@@ -104,10 +104,10 @@ bool cells_400(int n) {
   Pattern_Reader_State& st = Reader_State();
   if (!check_limit(400)) return false;
   tio::write(kListing, fa(), {"  -> Parameters from *.dat file:"});
-  if (f.next(80) != 0) return stop_at_line(kIntensityError);
+  if (f.next() != 0) return stop_at_line(kIntensityError);
   static const tio::Format kDate = tio::Format::parse("(/,a,a80)");
   tio::write(kListing, kDate, {"=> Date of experiment: ", f.record});
-  if (f.next(80) != 0) return stop_at_line(kIntensityError);
+  if (f.next() != 0) return stop_at_line(kIntensityError);
   const std::string title = f.record;
   std::array<float, 2> iv{};
   if (read_free_records(iv) != 0 || iv[0] != std::floor(iv[0]) || iv[1] != std::floor(iv[1]) ||
@@ -121,7 +121,7 @@ bool cells_400(int n) {
   tio::write(kListing, kNT, {" -> Numor & Tsample: ", r.p.Numor, r.p.TSAMP});
   std::array<std::string, 2> texts;
   for (std::string& t : texts) {
-    if (f.next(80) != 0) return stop_at_line(kIntensityError);
+    if (f.next() != 0) return stop_at_line(kIntensityError);
     t = f.record;
   }
   static const tio::Format kInfo = tio::Format::parse("(a,i7,a,a,/,a,a,/,a,a,a,i5)");
@@ -141,6 +141,7 @@ bool cells_400(int n) {
   r.p.Thmin = 2.0f * a0;
   r.p.Thmax = 2.0f * a0 + 79.8f;
   r.p.Step = 0.2f;
+  if (!check_grid(r.p.Thmin, r.p.Step, 400)) return false;
   r.npts = 400;
   r.y[399] = r.y[398];
   r.y[0] = r.y[1];
@@ -163,7 +164,7 @@ bool numor_3(int n) {
   tio::write(kListing, kNs, {"     Nset:", nset});
   if (f.next() != 0) return stop_at_line(kIntensityError);
   const std::string t1(cols(f.record, 2, 19)), t2(cols(f.record, 20, 29));
-  const std::string title(cols(f.record, 30, 132));
+  const std::string title(cols(f.record, 30, std::string_view::npos));
   static const tio::Format kL2 = tio::Format::parse("(a18,1x,a10,1x,a72)");
   tio::write(kListing, kL2, {t1, t2, title});
   std::array<float, 2> iv{};
@@ -185,10 +186,12 @@ bool numor_3(int n) {
   r.p.Thmin = a[2];
   r.p.Step = a[8];
   r.p.TSAMP = a[11];
+  // The abscissae rise by the step.
+  if (!(r.p.Step > 0.0f)) return stop_at_line(" => No step above zero on the parameter line of a data file ");
   if (f.next() != 0) return stop_at_line(kIntensityError);
   int cnt = 0;
   if (field_int(f.record, 0, 4, cnt) != 0 || cnt < 1) return stop_at_line(kIntensityError);
-  const std::string title2(cols(f.record, 5, 132));
+  const std::string title2(cols(f.record, 5, std::string_view::npos));
   static const tio::Format kNp = tio::Format::parse("(i4,1x,a)");
   tio::write(kListing, kNp, {cnt, title2});
   static const tio::Format kNT = tio::Format::parse("(a,i6,f8.4)");
@@ -200,7 +203,7 @@ bool numor_3(int n) {
   }
   static const tio::Format kNT2 = tio::Format::parse("(a,i6,f8.2)");
   tio::write(kListing, kNT2, {" => Numor & Tsample: ", r.p.Numor, r.p.TSAMP});
-  if (!check_limit(cnt)) return false;
+  if (!check_limit(cnt) || !check_grid(r.p.Thmin, r.p.Step, cnt)) return false;
   // Every line the count needs (the last one may be part-filled).
   const int lines = (cnt + 9) / 10;
   static const tio::Format kLines = tio::Format::parse("(a,i5,/)");
@@ -253,7 +256,7 @@ bool counters_6(int n) {
   const int j = marker > 0 ? 10 * (marker - 1) : 10 * lines;
   const int cnt = j - 10;
   if (cnt < 1) return stop_at_line(kIntensityError);
-  if (!check_limit(cnt)) return false;
+  if (!check_limit(cnt) || !check_grid(r.p.Thmin, r.p.Step, cnt)) return false;
   // The points read after the kept ones are not part of the pattern.
   for (int i = cnt; i < std::min(j + 10, r.mp); ++i) {
     r.iww[static_cast<std::size_t>(i)] = 1;
@@ -298,7 +301,7 @@ bool multi_set(int n) {
     if (k == 1) r.p.Thmin = alpha;
     if (k == sets) r.p.Thmax = beta;
     const int m = k >= 2 ? full - 1 : full;
-    if (!check_limit(np + m)) return false;
+    if (!check_limit(np + m) || !check_grid(r.p.Thmin, step, np + m)) return false;
     if (k >= 2) {
       // The preceding block of the set's full count, overwritten below.
       for (int l = 0; l < full; ++l)

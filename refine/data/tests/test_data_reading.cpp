@@ -460,6 +460,17 @@ const std::vector<Fault_Case>& fault_cases() {
        " => Number of points after the data of a JCP file differs from the points read ", ".jcp, line 8"},
       {"jcp_count_after_data_too_many", "scan_big_count.jcp", 13, 50, " Too many points ",
        "   50 points,    60 points were input"},
+      {"triplets_falling_abscissae", "triplets_falling.dat", 7, 50, " => Triplet abscissae do not rise ", ".dat, line 2"},
+      {"numor_zero_step", "numor_zero_step.dat", 3, 50, " => No step above zero on the parameter line of a data file ",
+       ".dat, line 4"},
+      {"free_step_below_float_resolution", "free_step_too_small.dat", 0, 100,
+       " => Step below the single-precision resolution of the abscissae in a data file ", ".dat, line 1"},
+      {"uxd_step_below_float_resolution", "uxd_step_too_small.uxd", 9, 50,
+       " => Step below the single-precision resolution of the abscissae in a data file ", ".uxd, line 5"},
+      {"csv_falling_abscissae", "scan_falling.csv", 13, 50, " => CSV abscissae do not rise ", ".csv, line 9"},
+      {"jcp_falling_abscissae", "scan_falling.jcp", 13, 50, " => JCP abscissae do not rise ", ".jcp, line 8"},
+      {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
+       " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };
   return cases;
 }
@@ -539,6 +550,33 @@ TEST_F(Data_Test, DataLinesPastColumn132AreReadWhole) {
     EXPECT_FLOAT_EQ(txv(2, 1), c.x);
     EXPECT_FLOAT_EQ(y(2, 1), c.y);
     EXPECT_FLOAT_EQ(var(2, 1), c.sigma * c.sigma);
+  }
+}
+
+// Header and range lines are read whole too: a value that runs across
+// column 132 keeps its digits (the range's end 10.47, not 10.; the step
+// 0.02345, not 0.0; the count 15, not 1; the interpolation step 0.025, not 0).
+TEST_F(Data_Test, HeaderLinesPastColumn132AreReadWhole) {
+  struct C {
+    const char* file;
+    int instr;
+    int npts;
+    float step;
+  };
+  for (const C& c : {C{"sigma_range_wide.dat", 4, 6, 0.1f}, C{"uxd_key_wide.uxd", 9, 5, 0.02345f},
+                     C{"scan_count_wide.csv", 13, 15, 0.5f}, C{"xys_inter_wide.xy", 10, 21, 0.025f}}) {
+    SCOPED_TRACE(c.file);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    use_file(1, fixture(c.file), c.instr);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    EXPECT_EQ(npts(1), c.npts);
+    if (c.instr != 13) {
+      EXPECT_FLOAT_EQ(job::Pattern(1).Step, c.step);
+    }
+    EXPECT_NEAR(txv(2, 1) - txv(1, 1), c.step, 1.0e-5f);
   }
 }
 
