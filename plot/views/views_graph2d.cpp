@@ -4,7 +4,10 @@
 // and the work is bounded by the columns, not the points.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -79,8 +82,15 @@ std::vector<double>& buffer_y() {
   return b;
 }
 
+bool draw_dense(Canvas& c, std::span<const float> x, std::span<const float> y, float offset,
+                std::optional<gfx::Marker> marker, bool line);
+
 // A polyline through (x[i], y[i] + offset); when the points outnumber the
 // columns, each column's points become its first, lowest, highest and last.
+// The column's own points lie on one pixel column, so the polyline there
+// covers exactly its lowest to highest pixel: that span is drawn as one
+// filled rectangle one pixel wide, and only the join from the column before
+// is a line (the same pixels as the four-point polyline, each written once).
 void draw_line(Canvas& c, std::span<const float> x, std::span<const float> y, float offset, int columns) {
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 2) return;
@@ -96,13 +106,21 @@ void draw_line(Canvas& c, std::span<const float> x, std::span<const float> y, fl
     c.polyline(bx, by);
     return;
   }
+  if (draw_dense(c, x, y, offset, std::nullopt, true)) return;
   const gfx::Units u = c.units();
   const double to_col = static_cast<double>(columns) / (u.x2 - u.x1);
+  const gfx::FillStyle fill = c.fill();
+  c.set_fill(gfx::FillStyle::Solid);
   long col = 0;
+  bool have_previous = false;
+  double px = 0, plast = 0;  // the column before: its x and last value
   double cx = 0, first = 0, lo = 0, hi = 0, last = 0;
   auto flush = [&]() {
-    bx.insert(bx.end(), {cx, cx, cx, cx});
-    by.insert(by.end(), {first, lo, hi, last});
+    if (have_previous) c.line(px, plast, cx, first);
+    c.rectangle(cx, lo, cx, hi);
+    have_previous = true;
+    px = cx;
+    plast = last;
   };
   for (std::size_t i = 0; i < n; ++i) {
     const double xv = x[i], yv = static_cast<double>(y[i]) + offset;
@@ -119,7 +137,298 @@ void draw_line(Canvas& c, std::span<const float> x, std::span<const float> y, fl
     last = yv;
   }
   flush();
-  c.polyline(bx, by);
+  c.set_fill(fill);
+}
+
+// Many markers of one colour are drawn as the union of their pixels: each
+// marker's pixel pattern (taken once from the canvas itself, by drawing one
+// marker on a scratch picture) is or'ed into a bit mask of the picture, and
+// the mask goes to the canvas as horizontal runs. The pixels are those the
+// canvas would set marker by marker, but each is written once: at 200
+// profiles of 10^4 points the markers overlap five deep.
+class Marker_Mask {
+ public:
+  // False when the pattern is too wide for the mask (the caller draws the
+  // markers one by one).
+  bool begin(Canvas& c, gfx::Marker shape, int size) {
+    return pattern_for(shape, size) && begin(c);
+  }
+  // A mask for spans only.
+  bool begin(Canvas& c) {
+    const gfx::Raster* r = c.target();
+    if (r == nullptr) return false;
+    width_ = r->width();
+    height_ = r->height();
+    words_ = static_cast<std::size_t>(width_ / 64 + 2);
+    const std::size_t need = words_ * static_cast<std::size_t>(std::max(height_, 0));
+    if (bits_.size() < need) bits_.assign(need, 0);
+    ymin_ = height_;
+    ymax_ = -1;
+    return true;
+  }
+
+  void add(const gfx::PixelPoint& p) {
+    if (!(std::isfinite(p.x) && std::isfinite(p.y))) return;
+    if (p.x < -100.0 || p.y < -100.0 || p.x > width_ + 100.0 || p.y > height_ + 100.0) return;
+    const int cx = static_cast<int>(std::floor(p.x + 0.5));
+    const int cy = static_cast<int>(std::floor(p.y + 0.5));
+    for (const Row& row : rows_) {
+      const int y = cy + row.dy;
+      if (y < 0 || y >= height_) continue;
+      int x = cx + row.dx0;
+      std::uint64_t b = row.bits;
+      if (x < 0) {
+        if (-x >= 64) continue;
+        b >>= -x;
+        x = 0;
+      }
+      if (x >= width_ || b == 0) continue;
+      std::uint64_t* w = &bits_[static_cast<std::size_t>(y) * words_];
+      const std::size_t wi = static_cast<std::size_t>(x >> 6);
+      const int off = x & 63;
+      w[wi] |= b << off;
+      if (off != 0) w[wi + 1] |= b >> (64 - off);
+      ymin_ = std::min(ymin_, y);
+      ymax_ = std::max(ymax_, y);
+    }
+  }
+
+  // While on, every end() leaves out the pixels an end() before wrote and
+  // adds its own: curves handed over from the last drawn to the first give
+  // the picture of drawing them first to last, each pixel written once.
+  void set_occluding(Canvas& c, bool on) {
+    occluding_ = false;
+    if (on && begin(c)) {
+      covered_.assign(bits_.size(), 0);
+      occluding_ = true;
+    }
+  }
+
+  // Pixels y0..y1 of pixel column x (either order).
+  void add_span(int x, int y0, int y1) {
+    if (x < 0 || x >= width_) return;
+    if (y1 < y0) std::swap(y0, y1);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, height_ - 1);
+    if (y0 > y1) return;
+    const std::size_t wi = static_cast<std::size_t>(x >> 6);
+    const std::uint64_t b = std::uint64_t{1} << (x & 63);
+    for (int y = y0; y <= y1; ++y) bits_[static_cast<std::size_t>(y) * words_ + wi] |= b;
+    ymin_ = std::min(ymin_, y0);
+    ymax_ = std::max(ymax_, y1);
+  }
+
+  // Draws the mask in the canvas's colour and empties it. For a picture the
+  // pixels go to the canvas in one call, as one-pixel markers (a call per
+  // run would cost the canvas its set-up per run); for a hard copy they go
+  // as runs, so the file holds a figure per run, not per pixel.
+  void end(Canvas& c) {
+    const bool runs = true;
+    const gfx::Point u0 = c.to_units(0.0, 0.0), u1 = c.to_units(1.0, 1.0);
+    const double ux = u1.x - u0.x, uy = u1.y - u0.y;
+    std::vector<double>& xs = dots_x_;
+    std::vector<double>& ys = dots_y_;
+    xs.clear();
+    ys.clear();
+    for (int y = ymin_; y <= ymax_; ++y) {
+      std::uint64_t* w = &bits_[static_cast<std::size_t>(y) * words_];
+      const double yu = u0.y + uy * y;
+      int open0 = -1, open1 = -2;
+      for (std::size_t wi = 0; wi < words_; ++wi) {
+        std::uint64_t v = w[wi];
+        if (v == 0) continue;
+        w[wi] = 0;
+        if (occluding_) {
+          std::uint64_t& cov = covered_[static_cast<std::size_t>(y) * words_ + wi];
+          v &= ~cov;
+          cov |= v;
+          if (v == 0) continue;
+        }
+        if (!runs) {
+          while (v != 0) {
+            const int s = std::countr_zero(v);
+            const int x = static_cast<int>(wi) * 64 + s;
+            if (x < width_) {
+              xs.push_back(u0.x + ux * x);
+              ys.push_back(yu);
+            }
+            v &= v - 1;
+          }
+          continue;
+        }
+        while (v != 0) {
+          const int s = std::countr_zero(v);
+          const int len = std::countr_one(v >> s);
+          const int x0 = static_cast<int>(wi) * 64 + s;
+          if (x0 == open1 + 1) {
+            open1 = x0 + len - 1;
+          } else {
+            if (open0 >= 0) c.pixel_run(y, open0, std::min(open1, width_ - 1));
+            open0 = x0;
+            open1 = x0 + len - 1;
+          }
+          v = len >= 64 ? 0 : v & ~(((std::uint64_t{1} << len) - 1) << s);
+        }
+      }
+      if (open0 >= 0 && open0 < width_) c.pixel_run(y, open0, std::min(open1, width_ - 1));
+    }
+    if (!xs.empty()) c.markers(xs, ys, gfx::Marker::Dot);
+    ymin_ = height_;
+    ymax_ = -1;
+  }
+
+ private:
+  struct Row {
+    int dy = 0;
+    int dx0 = 0;
+    std::uint64_t bits = 0;
+  };
+
+  bool pattern_for(gfx::Marker shape, int size) {
+    if (have_ && shape == shape_ && size == size_) return !rows_.empty();
+    have_ = true;
+    shape_ = shape;
+    size_ = size;
+    rows_.clear();
+    const int half = size / 2 + 2;
+    if (half > 30) return false;
+    const int side = 2 * half + 1;
+    gfx::Raster scratch(side, side, gfx::kWhite);
+    Canvas sc(scratch);
+    sc.set_units({0.0, 0.0, static_cast<double>(side - 1), static_cast<double>(side - 1)});
+    sc.set_marker_size(size);
+    sc.set_colour(gfx::kBlack);
+    sc.marker(half, half, shape);  // the pixel (half, half)
+    for (int py = 0; py < side; ++py) {
+      Row row{py - half, 0, 0};
+      int first = -1;
+      for (int px = 0; px < side; ++px) {
+        if (scratch.at(px, py) == gfx::kWhite) continue;
+        if (first < 0) first = px;
+        row.bits |= std::uint64_t{1} << (px - first);
+      }
+      if (first < 0) continue;
+      row.dx0 = first - half;
+      rows_.push_back(row);
+    }
+    return !rows_.empty();
+  }
+
+  std::vector<std::uint64_t> bits_;
+  std::vector<double> dots_x_, dots_y_;
+  std::vector<std::uint64_t> covered_;
+  bool occluding_ = false;
+  std::vector<Row> rows_;
+  std::size_t words_ = 0;
+  int width_ = 0, height_ = 0;
+  int ymin_ = 0, ymax_ = -1;
+  bool have_ = false;
+  gfx::Marker shape_ = gfx::Marker::Dot;
+  int size_ = 0;
+};
+
+Marker_Mask& marker_mask() {
+  static Marker_Mask m;
+  return m;
+}
+
+// Markers above this count go through the mask.
+constexpr std::size_t kMaskedMarkers = 512;
+int g_marker_size = 5;
+
+// The canvas keeps its marker size to itself: the mask needs it too.
+void set_marker_px(Canvas& c, int pixels) {
+  g_marker_size = std::max(pixels, 1);
+  c.set_marker_size(pixels);
+}
+
+// A curve of more points than pixel columns, in one colour: per pixel column
+// the lowest and highest point get a marker (when marker is given) and the
+// line (when line is true) covers the column from its lowest to its highest
+// pixel; the join from the last point of the column before is shared
+// between the two columns, and columns skipped by a gap in the data get the
+// straight join.
+// Everything goes into one mask and reaches the canvas as runs. False when
+// the mask cannot be used (the caller draws point by point).
+bool draw_dense(Canvas& c, std::span<const float> x, std::span<const float> y, float offset,
+                std::optional<gfx::Marker> marker, bool line) {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n < 2 || c.mode() != gfx::DrawMode::Normal) return false;
+  Marker_Mask& mask = marker_mask();
+  if (!(marker ? mask.begin(c, *marker, g_marker_size) : mask.begin(c))) return false;
+  const gfx::PixelPoint p0 = c.to_pixel(0.0, 0.0), p1 = c.to_pixel(1.0, 1.0);
+  const double ax = p1.x - p0.x, bx = p0.x, ay = p1.y - p0.y, by = p0.y;
+  auto pix = [](double v) { return static_cast<int>(std::floor(std::clamp(v, -1.0e6, 1.0e6) + 0.5)); };
+  bool have_previous = false;
+  int pcol = 0;
+  double plast = 0;  // pixel row of the column before's last point
+  int col = 0;
+  double first = 0, lo = 0, hi = 0, last = 0;
+  std::size_t ilo = 0, ihi = 0;
+  auto flush = [&]() {
+    if (marker) {
+      mask.add({bx + ax * x[ilo], by + ay * (static_cast<double>(y[ilo]) + offset)});
+      if (ihi != ilo) mask.add({bx + ax * x[ihi], by + ay * (static_cast<double>(y[ihi]) + offset)});
+    }
+    if (line) {
+      double top = lo, bottom = hi;  // pixel rows grow downwards: lo is the smallest row
+      if (have_previous && col > pcol + 1 && col - pcol < 4096) {
+        // The straight join across the empty columns.
+        const double slope = (first - plast) / static_cast<double>(col - pcol);
+        for (int k = pcol + 1; k < col; ++k) {
+          const double ya = plast + slope * (k - pcol - 0.5), yb = plast + slope * (k - pcol + 0.5);
+          mask.add_span(k, pix(ya), pix(yb));
+        }
+        const double ye = plast + slope * (col - pcol - 0.5);
+        top = std::min(top, ye);
+        bottom = std::max(bottom, ye);
+      } else if (have_previous) {
+        // The join of neighbouring columns, half in each (as a line of one
+        // column's width is drawn).
+        const double mid = 0.5 * (plast + first);
+        if (col != pcol) mask.add_span(pcol, pix(plast), pix(mid));
+        top = std::min(top, mid);
+        bottom = std::max(bottom, mid);
+      }
+      mask.add_span(col, pix(top), pix(bottom));
+    }
+    have_previous = true;
+    pcol = col;
+    plast = last;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double px = bx + ax * x[i];
+    const double py = by + ay * (static_cast<double>(y[i]) + offset);
+    const int k = pix(px);
+    if (i == 0 || k != col) {
+      if (i != 0) flush();
+      col = k;
+      first = lo = hi = last = py;
+      ilo = ihi = i;
+      continue;
+    }
+    if (py < lo) lo = py;
+    if (py > hi) hi = py;
+    // Pixel rows grow downwards: the lowest value has the largest row.
+    if (y[i] < y[ilo]) ilo = i;
+    if (y[i] > y[ihi]) ihi = i;
+    last = py;
+  }
+  flush();
+  mask.end(c);
+  return true;
+}
+
+// The markers at (xs[i], ys[i]): one by one, or through the mask when many.
+void put_markers(Canvas& c, std::span<const double> xs, std::span<const double> ys, gfx::Marker m) {
+  const std::size_t n = std::min(xs.size(), ys.size());
+  Marker_Mask& mask = marker_mask();
+  if (n < kMaskedMarkers || c.mode() != gfx::DrawMode::Normal || !mask.begin(c, m, g_marker_size)) {
+    c.markers(xs, ys, m);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) mask.add(c.to_pixel(xs[i], ys[i]));
+  mask.end(c);
 }
 
 // Markers at (x[i], y[i] + offset); per column only the lowest and highest.
@@ -135,7 +444,7 @@ void draw_markers(Canvas& c, std::span<const float> x, std::span<const float> y,
       bx.push_back(x[i]);
       by.push_back(static_cast<double>(y[i]) + offset);
     }
-    c.markers(bx, by, m);
+    put_markers(c, bx, by, m);
     return;
   }
   const gfx::Units u = c.units();
@@ -162,7 +471,7 @@ void draw_markers(Canvas& c, std::span<const float> x, std::span<const float> y,
     if (y[i] > y[ihi]) ihi = i;
   }
   if (n > 0) flush();
-  c.markers(bx, by, m);
+  put_markers(c, bx, by, m);
 }
 
 int marker_pixels(int size) {
@@ -234,8 +543,14 @@ void write_y_title(Canvas& c, std::string_view s, int position) {
 // Profile k's observed points (markers, joining line, error bars).
 void draw_observed(Canvas& c, const Pattern& m, const pt::PRF_Profile_Type& prf, const Curve_Style& st, int columns,
                    std::span<const float> xs, std::span<const float> ys, int colour) {
-  c.set_marker_size(marker_pixels(st.marker_size));
+  set_marker_px(c, marker_pixels(st.marker_size));
   const bool mono = pt::Kind_Is(prf, "MONO");
+  // Markers and line of one colour over many points: one mask for both.
+  if (!mono && st.marker_type >= 2 && st.line_style >= 0 && xs.size() > static_cast<std::size_t>(columns) &&
+      (colour >= 0 || st.marker_colour == st.line_colour)) {
+    c.set_colour(col(colour < 0 ? st.line_colour : colour));
+    if (draw_dense(c, xs, ys, 0.0f, shape_of(st.marker_type), true)) return;
+  }
   if (st.marker_type >= 2) {
     c.set_colour(col(colour < 0 ? st.marker_colour : colour));
     draw_markers(c, xs, ys, 0.0f, shape_of(st.marker_type), columns);
@@ -286,7 +601,36 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
 
   const int columns = std::max(1, static_cast<int>((Graph_Frame::Right - Graph_Frame::Left) * ps.Pixel_Width));
   data_area(c, xmin, xmax, ymin, ymax);
-  for (int k = 1; k <= n; ++k) {
+  // When every shown profile is one dense curve of one colour (no
+  // calculated curve, no excluded region over it), they are handed to the
+  // mask from the last to the first with each pixel written once: the
+  // picture of drawing them in order, without the pixels that later
+  // profiles cover (at 200 staggered profiles, most of them).
+  bool occlude = !hard_copy && n >= 2;
+  for (int k = 1; k <= n && occlude; ++k) {
+    if (!ps.Profile_Shown[static_cast<std::size_t>(k)]) continue;
+    const Curve_Style& st = gp.Profile_Style[static_cast<std::size_t>((k - 1) % kStyleRows)];
+    const Pattern& m = t.Mono(k);
+    const pt::PRF_Profile_Type& prf = t.Prf(k);
+    set_marker_px(c, marker_pixels(st.marker_size));
+    occlude = !pt::Kind_Is(prf, "MONO") && st.marker_type >= 2 && st.line_style >= 0 &&
+              st.marker_colour == st.line_colour && points_of(m, m.Y) > static_cast<std::size_t>(columns) &&
+              !ps.Calc_Shown[static_cast<std::size_t>(k)] && (!gp.Show_Excluded || prf.Nexcl <= 0) &&
+              marker_mask().begin(c, shape_of(st.marker_type), g_marker_size);
+  }
+  if (occlude) {
+    marker_mask().set_occluding(c, true);
+    for (int k = n; k >= 1; --k) {
+      if (!ps.Profile_Shown[static_cast<std::size_t>(k)]) continue;
+      const Curve_Style& st = gp.Profile_Style[static_cast<std::size_t>((k - 1) % kStyleRows)];
+      const Pattern& m = t.Mono(k);
+      const std::size_t np = points_of(m, m.Y);
+      draw_observed(c, m, t.Prf(k), st, columns, std::span<const float>(m.X.data(), np),
+                    std::span<const float>(m.Y.data(), np), -1);
+    }
+    marker_mask().set_occluding(c, false);
+  }
+  for (int k = 1; k <= n && !occlude; ++k) {
     if (!ps.Profile_Shown[static_cast<std::size_t>(k)]) continue;
     const Curve_Style& st = gp.Profile_Style[static_cast<std::size_t>((k - 1) % kStyleRows)];
     const Pattern& m = t.Mono(k);
@@ -369,7 +713,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
     if (ps.Show_Calc) {
       c.set_colour(col(gp.Calc.line_colour));
       if (mono) {
-        c.set_marker_size(marker_pixels(gp.Calc.marker_size));
+        set_marker_px(c, marker_pixels(gp.Calc.marker_size));
         if (gp.Calc.marker_type >= 2) draw_markers(c, xs, yc, 0.0f, shape_of(gp.Calc.marker_type), columns);
       } else {
         draw_line(c, xs, yc, 0.0f, columns);
@@ -383,7 +727,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
       const std::span<const float> xd(m.X.data(), nd);
       c.set_colour(col(gp.Diff.line_colour));
       if (mono) {
-        c.set_marker_size(marker_pixels(gp.Diff.marker_size));
+        set_marker_px(c, marker_pixels(gp.Diff.marker_size));
         if (gp.Diff.marker_type >= 2) draw_markers(c, xd, diff, ps.PRF_Base, shape_of(gp.Diff.marker_type), columns);
       } else {
         // Points inside an excluded region lie on the zero line.
@@ -400,7 +744,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
     if (ps.Show_Bgr) {
       const std::size_t nb = points_of(m, m.Bgr);
       c.set_colour(col(gp.Diff.line_colour));
-      c.set_marker_size(marker_pixels(gp.Diff.marker_size));
+      set_marker_px(c, marker_pixels(gp.Diff.marker_size));
       if (gp.Diff.marker_type >= 2)
         draw_markers(c, std::span<const float>(m.X.data(), nb), std::span<const float>(m.Bgr.data(), nb), 0.0f,
                      shape_of(gp.Diff.marker_type), columns);
@@ -451,7 +795,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
   if (gp.Legend.position > 1 && t.nperfiles <= kLegendLimit) {
     set_text(c, gp.Legend);
     const double x = gp.Legend.position == 2 ? 216.0 : gp.Legend.position == 3 ? 840.0 : 1044.0;
-    c.set_marker_size(marker_pixels(gp.Legend.size));
+    set_marker_px(c, marker_pixels(gp.Legend.size));
     for (int k = 1; k <= n; ++k) {
       const Curve_Style& st = gp.Profile_Style[static_cast<std::size_t>((k - 1) % kStyleRows)];
       const double y = (0.8 - 0.02 * (k - 1)) * Graph_Frame::Height;
