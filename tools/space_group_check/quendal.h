@@ -119,6 +119,7 @@ inline constexpr int kFormatList = 1024;
 inline constexpr int kSigmaField = 1027;
 inline constexpr int kRunButton = 1028;
 inline constexpr int kExitButton = 1029;
+inline constexpr int kHelpButton = 9;
 
 // Installs the program's resources (dialog 102) with the platform layer.
 void Install_Quendal_Resources();

@@ -83,6 +83,9 @@ ui::DialogResource dialog_resource() {
       control(kBrowseButton, CK::PushButton, "Browse..."),
       control(kRunButton, CK::PushButton, "Run"),
       control(kExitButton, CK::PushButton, "Exit"),
+      // The kit's help command arrives as button 9; here it is a button of
+      // its own, so that help can be reached on every system.
+      control(kHelpButton, CK::PushButton, "Help"),
   };
   return d;
 }
@@ -340,7 +343,7 @@ void Run_Selection_Dialog() {
   for (;;) {
     const ui::Message m = ui::wait_message();
     if (m.type == ui::kMessagePushButton) {
-      if (m.value == 9) {
+      if (m.value == kHelpButton) {
         help();
       } else if (m.value == kBrowseButton) {
         Browse_Reflection_File();

@@ -1,1 +1,188 @@
+// The shell, headless: the command line, the dialog's starting values, a
+// scripted session (start with a job code, Browse, Run, Exit) whose
+// transcript equals a golden one, the Run validation, the format list's
+// field states, the close request and help.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/os_process.h"
+#include "tools/space_group_check/quendal_shell.h"
 #include "tools/space_group_check/tests/test_quendal_support.h"
+
+namespace quendal::testing {
+namespace {
+
+namespace ui = platform::ui;
+
+struct Command_Case {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* input_file;
+  const char* code;
+  const char* folder;  // the job folder under the test folder ("" the test folder)
+};
+
+std::ostream& operator<<(std::ostream& os, const Command_Case& c) { return os << c.name; }
+
+class Quendal_Command_Line : public Quendal_Test, public ::testing::WithParamInterface<Command_Case> {};
+
+TEST_P(Quendal_Command_Line, GivesInputFileCodeAndFolder) {
+  const Command_Case& c = GetParam();
+  fs::create_directories("dir");
+  Selection_Settings().working_directory = dir_.string() + "/";
+  Get_Command_Line(c.arguments);
+  const Selection_Settings_Type& s = Selection_Settings();
+  EXPECT_EQ(s.input_file, c.input_file);
+  EXPECT_EQ(s.code, c.code);
+  const fs::path folder = *c.folder == '\0' ? dir_ : dir_ / c.folder;
+  EXPECT_EQ(fs::current_path(), folder);
+  // The job folder as the argument names it (the working folder without one).
+  EXPECT_EQ(s.job_directory, *c.folder == '\0' ? dir_.string() + "/" : std::string(c.folder) + "/");
+}
+
+const Command_Case kCommandLines[] = {
+    {"None", {}, "", "", ""},
+    {"CodeOnly", {"job"}, "job.tvl", "job", ""},
+    {"FolderAndExtension", {"dir/job.dat"}, "job.dat", "job", "dir"},
+    {"DottedName", {"dir/run.2.tvl"}, "run.2.tvl", "run.2", "dir"},
+    {"QuotedBlanks", {"dir/my job.tvl"}, "my job.tvl", "my job", "dir"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Command_Line, ::testing::ValuesIn(kCommandLines),
+                         [](const ::testing::TestParamInfo<Command_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Quendal_Test, TheDialogStartsWithTheDefaults) {
+  Initialise_Program();
+  Settings_To_Dialog();
+  const ui::Dialog* d = ui::modeless_dialog(kDialog);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->caption(), "Quendal Program");
+  EXPECT_EQ(d->get_check_box(kCentredCheck), true);
+  EXPECT_EQ(Selected_Entry(kFormatList), 1);
+  EXPECT_EQ(Selected_Entry(kCrystalSystemList), 1);
+  EXPECT_EQ(Get_Text(kSigmaField), "3.00");
+  EXPECT_EQ(Get_Text(kThresholdField), "3.00");
+  EXPECT_EQ(Get_Text(kWavelengthField), "0.0000");  // the resource's text: no wavelength yet
+  EXPECT_EQ(Get_Text(kCellField), "");
+  EXPECT_TRUE(Field_Enabled(kSigmaField));
+  EXPECT_FALSE(Field_Enabled(kMaxAngleField));
+}
+
+TEST_F(Quendal_Test, CellAndWavelengthAreShownOnlyWhenSet) {
+  Initialise_Program();
+  Selection_Settings().cell_lengths = {0.1f, 0.05f, 0.0f};
+  Selection_Settings().wavelength = 0.05f;
+  Settings_To_Dialog();
+  EXPECT_EQ(Get_Text(kCellField), "");
+  EXPECT_EQ(Get_Text(kWavelengthField), "0.0000");
+  Selection_Settings().cell_lengths = {5.0f, 6.0f, 7.0f};
+  Selection_Settings().cell_angles = {90.0f, 100.5f, 90.0f};
+  Selection_Settings().wavelength = 1.54056f;
+  Settings_To_Dialog();
+  EXPECT_EQ(Get_Text(kCellField), "5.0000  6.0000  7.0000  90.000 100.500  90.000");
+  EXPECT_EQ(Get_Text(kWavelengthField), "1.5406");
+}
+
+// A whole session as the user runs it; the transcript (folders replaced by
+// names) equals the golden one, and the Info Window shows the report's lines.
+TEST_F(Quendal_Test, AScriptedSessionGivesTheGoldenTranscript) {
+  fs::create_directories("jobs");
+  fs::copy_file(data_dir() / "pnma.hkl", "jobs/pnma.hkl");
+  write_text("jobs/job.tvl", "TITL scripted session\nSYST O\nCELL 11.2 6.9 8.4 90 90 90\n");
+  h_.push_event(ui::Message::push_button(kDialog, kBrowseButton));
+  h_.push_file_answer((dir_ / "jobs/pnma.hkl").string());
+  h_.push_event(ui::Message::push_button(kDialog, kRunButton));
+  h_.push_event(ui::Message::push_button(kDialog, kExitButton));
+  EXPECT_EQ(Quendal_Main({"jobs/job"}), 0);
+  std::string text = h_.transcript_text();
+  const std::string folder = dir_.string();
+  for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<test>");
+  EXPECT_EQ(text, read_text(data_dir() / "session_transcript.txt"));
+  // The Info Window holds the report's lines that go to both.
+  const std::string spg = read_text(dir_ / "jobs/job.spg");
+  EXPECT_NE(spg.find(" => LIST OF POSSIBLE SPACE GROUPS, a total of  17 groups are possible"), std::string::npos);
+  EXPECT_NE(text.find("LIST OF POSSIBLE SPACE GROUPS, a total of  17 groups are possible"), std::string::npos);
+  EXPECT_NE(text.find("Program finished OK!"), std::string::npos);
+}
+
+TEST_F(Quendal_Test, RunRefusesABadCellAndAMissingFile) {
+  Initialise_Program();
+  Settings_To_Dialog();
+  Put_Text(kCellField, "5 5 5 90 90");
+  Put_Text(kReflectionFileField, "x.hkl");
+  EXPECT_FALSE(Settings_From_Dialog());
+  EXPECT_EQ(Selection_Settings().error_flag, 1);
+  EXPECT_EQ(transcript_with("Bad Cell Parameters!").size(), 1u);
+  Put_Text(kCellField, "5 5 5 90 90 90 7");
+  EXPECT_FALSE(Settings_From_Dialog());
+  EXPECT_EQ(transcript_with("Bad Cell Parameters!").size(), 2u);
+  Put_Text(kCellField, "5 5 5 90 90 90");
+  Put_Text(kReflectionFileField, "");
+  EXPECT_FALSE(Settings_From_Dialog());
+  EXPECT_EQ(transcript_with("Please, Check your Input Information. Try again!").size(), 1u);
+  Put_Text(kReflectionFileField, "x.hkl");
+  Put_Text(kThresholdField, "three");
+  EXPECT_FALSE(Settings_From_Dialog());
+  EXPECT_EQ(transcript_with("Please, Check your Input Information. Try again!").size(), 2u);
+  Put_Text(kThresholdField, "2.5");
+  if (ui::Dialog* d = ui::modeless_dialog(kDialog)) d->put_check_box(kCentredCheck, false);
+  Select_Entry(kCrystalSystemList, 7);
+  EXPECT_TRUE(Settings_From_Dialog());
+  EXPECT_EQ(Selection_Settings().centred_letter, 'N');
+  EXPECT_FALSE(Selection_Settings().check_centred);
+  EXPECT_EQ(Selection_Settings().crystal_system, ' ');
+  EXPECT_FLOAT_EQ(Selection_Settings().threshold_percent, 2.5f);
+  EXPECT_FLOAT_EQ(Selection_Settings().cell_lengths[2], 5.0f);
+}
+
+TEST_F(Quendal_Test, TheFormatListSwitchesTheFieldsAndACloseRequestLeavesAtOnce) {
+  Initialise_Program();
+  h_.push_edit({kFormatList, 0, 0, 4});
+  h_.push_edit({kFormatList, 0, 0, 2});
+  h_.push_event(ui::Message::close(kDialog));
+  bool powder_seen = false;
+  // The loop ends on the close request, without the closing lines.
+  Run_Selection_Dialog();
+  powder_seen = Selection_Settings().format_code == 1 && !Selection_Settings().powder;
+  EXPECT_TRUE(powder_seen);
+  EXPECT_TRUE(Field_Enabled(kSigmaField));
+  EXPECT_TRUE(transcript_with("Program finished OK!").empty());
+}
+
+TEST_F(Quendal_Test, HelpNeedsTheInstallationFolderAndNamesAMissingFile) {
+  Initialise_Program();
+  Selection_Settings().suite_directory.clear();
+  h_.push_event(ui::Message::push_button(kDialog, 9));
+  h_.push_event(ui::Message::push_button(kDialog, kExitButton));
+  Run_Selection_Dialog();
+  EXPECT_TRUE(transcript_with("Help").empty());
+  h_.clear_transcript();
+  Selection_Settings().suite_directory = (dir_ / "suite").string();
+  h_.push_event(ui::Message::push_button(kDialog, 9));
+  h_.push_event(ui::Message::push_button(kDialog, kExitButton));
+  Run_Selection_Dialog();
+  EXPECT_EQ(transcript_with("Help file not found: " + (dir_ / "suite/Html/quendal.html").string()).size(), 1u)
+      << h_.transcript_text();
+  // With the file there, the browser is started with the path as its argument.
+  fs::create_directories(dir_ / "suite/Html");
+  write_text(dir_ / "suite/Html/quendal.html", "<html></html>");
+  ::setenv("BROWSER", "my-browser --new-window", 1);
+  platform::os::ScopedProcessRunner use(h_.process_runner());
+  h_.clear_transcript();
+  h_.push_event(ui::Message::push_button(kDialog, 9));
+  h_.push_event(ui::Message::push_button(kDialog, kExitButton));
+  Run_Selection_Dialog();
+  ::unsetenv("BROWSER");
+  EXPECT_EQ(transcript_with("my-browser").size(), 1u) << h_.transcript_text();
+  EXPECT_EQ(transcript_with("--new-window").size(), 1u);
+}
+
+TEST_F(Quendal_Test, AnInputFileThatEndsTheProgramGivesAFailureStatus) {
+  write_text("job.tvl", "SYST\n");
+  EXPECT_EQ(Quendal_Main({"job"}), 1);
+  EXPECT_EQ(transcript_with("Crystallographic system was undefined!").size(), 1u);
+}
+
+}  // namespace
+}  // namespace quendal::testing
