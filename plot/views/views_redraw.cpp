@@ -59,6 +59,39 @@ void target_disc(gfx::Canvas& c, double x, double y, double r) {
   filled_ellipse(c, x, y, r);
 }
 
+void peak_marks_on(gfx::Canvas& c, float xmin, float xmax, float ymin, float ymax) {
+  const Plot_State& ps = Plot();
+  if (ps.Peak_Marks.empty()) return;
+  graph_units(c, xmin, xmax, ymin, ymax);
+  c.set_colour(gfx::kBlack);
+  for (const Peak_Mark& p : ps.Peak_Marks) c.line(p.x, ymin, p.x, p.y);
+  frame_units(c);
+}
+
+void background_points_on(gfx::Canvas& c, float xmin, float xmax, float ymin, float ymax) {
+  const Plot_State& ps = Plot();
+  if (ps.Background_Points.size() < 2) return;
+  const double r = 0.005 * (xmax - xmin);
+  graph_units(c, xmin, xmax, ymin, ymax);
+  c.set_colour(col(colour_of(0, 0, 255)));
+  for (std::size_t i = 1; i < ps.Background_Points.size(); ++i) {
+    const Point_Mark& a = ps.Background_Points[i];
+    const Point_Mark& b = ps.Background_Points[i - 1];
+    c.line(a.x, a.y, b.x, b.y);
+  }
+  for (const Point_Mark& p : ps.Background_Points) target_disc(c, p.x, p.y, r);
+  frame_units(c);
+}
+
+void hkl_marks_on(gfx::Canvas& c, float xmin, float xmax, float ymin, float ymax) {
+  const Plot_State& ps = Plot();
+  if (ps.HKLGen_Refl.empty()) return;
+  graph_units(c, xmin, xmax, ymin, ymax);
+  c.set_colour(col(colour_of(0, 128, 0)));
+  for (const HKLGen_Mark& m : ps.HKLGen_Refl) c.line(m.Position, ymin, m.Position, m.Height);
+  frame_units(c);
+}
+
 void draw_marks_on(gfx::Canvas& c) {
   Plot_State& ps = Plot();
   if (ps.Graph_Kind.trimmed() != "calculation") return;
@@ -66,34 +99,20 @@ void draw_marks_on(gfx::Canvas& c) {
     case 1:
       if (!ps.Fit_Marks_Hidden) Draw_Fit_Marks(ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
       return;
-    case 2:
-      if (ps.Peak_Marks.empty()) return;
-      graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
-      c.set_colour(gfx::kBlack);
-      for (const Peak_Mark& p : ps.Peak_Marks) c.line(p.x, ps.Win_Ymin, p.x, p.y);
-      break;
-    case 3: {
-      if (ps.Background_Points.size() < 2) return;
-      const double r = 0.005 * (ps.Win_Xmax - ps.Win_Xmin);
-      graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
-      c.set_colour(col(colour_of(0, 0, 255)));
-      for (std::size_t i = 1; i < ps.Background_Points.size(); ++i) {
-        const Point_Mark& a = ps.Background_Points[i];
-        const Point_Mark& b = ps.Background_Points[i - 1];
-        c.line(a.x, a.y, b.x, b.y);
-      }
-      for (const Point_Mark& p : ps.Background_Points) target_disc(c, p.x, p.y, r);
-      break;
-    }
-    case 4:
-      if (ps.HKLGen_Refl.empty()) return;
-      graph_units(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
-      c.set_colour(col(colour_of(0, 128, 0)));
-      for (const HKLGen_Mark& m : ps.HKLGen_Refl) c.line(m.Position, ps.Win_Ymin, m.Position, m.Height);
-      break;
+    case 2: peak_marks_on(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax); return;
+    case 3: background_points_on(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax); return;
+    case 4: hkl_marks_on(c, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax); return;
     default: return;
   }
-  frame_units(c);
+}
+
+Multi_Pattern_Graphs g_multi;
+
+// A multi-pattern kind whose graph this program lacks: said once per redraw,
+// the picture kept as it is.
+void refuse_kind(std::string_view kind) {
+  Plot().Messages.push_back("The graph \"" + std::string(kind) +
+                            "\" cannot be drawn: the multi-pattern graphs are not part of this program");
 }
 
 // The marks go on the main window over the copied picture.
@@ -113,6 +132,38 @@ void signature() {
   c.set_colour(gfx::kBlue);
   c.set_char_size(0.006f, 0.015f);
   c.text(1188.0, 16.0, Signature_Text(), gfx::Align::Right);
+}
+
+// A text box whose lower left corner is the data point (x, y): width frame
+// units wide, 20 a line high, its units columns wide; the first line lowest.
+void draw_text_box(float x, float y, double width, int columns, std::span<const std::string> lines) {
+  if (lines.empty()) return;
+  Plot_State& ps = Plot();
+  gfx::Canvas& c = gfx::canvas();
+  // The data point in frame units.
+  const double X0 = Graph_Frame::X0 + (x - ps.Win_Xmin) / (ps.Win_Xmax - ps.Win_Xmin) * (Graph_Frame::X1 - Graph_Frame::X0);
+  const double Y0 = Graph_Frame::Y0 + (y - ps.Win_Ymin) / (ps.Win_Ymax - ps.Win_Ymin) * (Graph_Frame::Y1 - Graph_Frame::Y0);
+  if (!std::isfinite(X0) || !std::isfinite(Y0)) return;
+  const double X1 = X0 + width, Y1 = Y0 + 20.0 * static_cast<double>(lines.size());
+  frame_units(c);
+  c.set_colour(col(colour_of(220, 220, 220)));
+  c.set_fill(gfx::FillStyle::Solid);
+  c.rectangle(X0, Y0, X1, Y1);
+  c.set_fill(gfx::FillStyle::Outline);
+  c.set_colour(gfx::kBlack);
+  c.line(X0, Y0, X1, Y0);
+  c.line(X1, Y0, X1, Y1);
+  c.set_colour(gfx::kWhite);
+  c.line(X0, Y0, X0, Y1);
+  c.line(X0, Y1, X1, Y1);
+  c.set_area({static_cast<float>(X0 / Graph_Frame::Width), static_cast<float>(Y0 / Graph_Frame::Height),
+              static_cast<float>(X1 / Graph_Frame::Width), static_cast<float>(Y1 / Graph_Frame::Height)});
+  c.set_units({0.0, 0.0, static_cast<double>(columns), static_cast<double>(lines.size())});
+  c.set_colour(gfx::kBlack);
+  c.set_char_size(0.007f * 1200.0f / static_cast<float>(std::max(X1 - X0, 1.0)),
+                  0.015f * 800.0f / static_cast<float>(std::max(Y1 - Y0, 1.0)));
+  for (std::size_t i = 0; i < lines.size(); ++i) c.text(0.5, static_cast<double>(i) + 0.5, lines[i]);
+  frame_units(c);
 }
 
 }  // namespace
@@ -154,6 +205,8 @@ void Draw_Fit_Marks(float xmin, float xmax, float ymin, float ymax) {
   frame_units(c);
 }
 
+void Set_Multi_Pattern_Graphs(const Multi_Pattern_Graphs& graphs) noexcept { g_multi = graphs; }
+
 void Plot_Redraw() {
   Plot_State& ps = Plot();
   const std::string_view kind = ps.Graph_Kind.trimmed();
@@ -163,7 +216,70 @@ void Plot_Redraw() {
   } else if (kind == "single" || kind == "multi" || kind == "calculation") {
     plot_graph2d(n, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
     if (kind == "calculation") draw_marks();
+  } else if (kind == "graph2dcontour") {
+    ps.Messages.clear();
+    if (g_multi.contour == nullptr) return refuse_kind(kind);
+    ++ps.Graph_Calls;
+    g_multi.contour(ps.Win_Xmin, ps.Win_Xmax, ps.Contour_First, ps.Contour_Last);
+  } else if (kind == "graph3d") {
+    ps.Messages.clear();
+    if (g_multi.lines3d == nullptr) return refuse_kind(kind);
+    ++ps.Graph_Calls;
+    g_multi.lines3d(n, ps.Data_Xmin, ps.Data_Xmax, ps.Data_Ymin, ps.Data_Ymax, ps.View_Rotation, ps.View_Elevation);
+  } else if (kind == "graph3dsurf") {
+    ps.Messages.clear();
+    if (g_multi.surface == nullptr) return refuse_kind(kind);
+    ++ps.Graph_Calls;
+    g_multi.surface(ps.View_Rotation, ps.View_Elevation);
   }
+}
+
+void Draw_Target_Disc(float x, float y, float r) { target_disc(gfx::canvas(), x, y, r); }
+
+void Draw_Peak_Marks(float xmin, float xmax, float ymin, float ymax) {
+  peak_marks_on(gfx::canvas(), xmin, xmax, ymin, ymax);
+}
+void Draw_HKL_Marks(float xmin, float xmax, float ymin, float ymax) {
+  hkl_marks_on(gfx::canvas(), xmin, xmax, ymin, ymax);
+}
+void Draw_Background_Points(float xmin, float xmax, float ymin, float ymax) {
+  background_points_on(gfx::canvas(), xmin, xmax, ymin, ymax);
+}
+
+bool Extract_Excluded_Points(const tavelox::patterns::Diffraction_Pattern_Type& pattern,
+                             const pt::PRF_Profile_Type& prf, int region, float xmin, float xmax,
+                             std::vector<float>& xs, std::vector<float>& ys) {
+  xs.clear();
+  ys.clear();
+  if (region < 1 || region > std::min(prf.Nexcl, pt::kMaxExcludedRegions)) return true;
+  const std::size_t np = std::min({static_cast<std::size_t>(std::max(pattern.Npts, 0)), pattern.X.size(), pattern.Y.size()});
+  if (np == 0) return true;
+  const float lo = prf.Excl_Min[static_cast<std::size_t>(region - 1)];
+  const float hi = prf.Excl_Max[static_cast<std::size_t>(region - 1)];
+  if (lo > hi || lo >= xmax || hi <= xmin || lo > pattern.X[np - 1] || hi < pattern.X[0]) return true;
+  std::size_t i1 = 0;
+  while (i1 < np && !(lo <= pattern.X[i1] && pattern.X[i1] <= hi)) ++i1;
+  std::size_t i2 = np;
+  while (i2 > 0 && !(lo <= pattern.X[i2 - 1] && pattern.X[i2 - 1] <= hi)) --i2;
+  if (i1 >= np || i2 < i1 + 2) return true;
+  xs.assign(pattern.X.begin() + static_cast<std::ptrdiff_t>(i1), pattern.X.begin() + static_cast<std::ptrdiff_t>(i2));
+  ys.assign(pattern.Y.begin() + static_cast<std::ptrdiff_t>(i1), pattern.Y.begin() + static_cast<std::ptrdiff_t>(i2));
+  return false;
+}
+
+void Draw_Reflection_Labels(float x, float y, std::span<const int> list) {
+  Plot_State& ps = Plot();
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  const int a = ps.ProfilePRFactive;
+  if (list.empty() || a < 1 || a > t.nperfiles) return;
+  const pt::PRF_Profile_Type& prf = t.Prf(a);
+  std::vector<std::string> lines;
+  for (int j : list) {
+    if (j < 1 || static_cast<std::size_t>(j) > prf.Refl_Label.size()) continue;
+    lines.emplace_back(prf.Refl_Label[static_cast<std::size_t>(j - 1)].trimmed());
+  }
+  if (lines.empty()) return;
+  draw_text_box(x, y, 160.0, 30, lines);
 }
 
 void Plot_Repaint() {
@@ -283,33 +399,7 @@ void Draw_Listed_Marks(std::span<const int> list) {
 }
 
 void Draw_Text_Box(float x, float y, int ncols, std::span<const std::string> lines) {
-  if (lines.empty()) return;
-  Plot_State& ps = Plot();
-  gfx::Canvas& c = gfx::canvas();
-  // The data point in frame units.
-  const double X0 = Graph_Frame::X0 + (x - ps.Win_Xmin) / (ps.Win_Xmax - ps.Win_Xmin) * (Graph_Frame::X1 - Graph_Frame::X0);
-  const double Y0 = Graph_Frame::Y0 + (y - ps.Win_Ymin) / (ps.Win_Ymax - ps.Win_Ymin) * (Graph_Frame::Y1 - Graph_Frame::Y0);
-  if (!std::isfinite(X0) || !std::isfinite(Y0)) return;
-  const double X1 = X0 + 6.0 * ncols, Y1 = Y0 + 20.0 * static_cast<double>(lines.size());
-  frame_units(c);
-  c.set_colour(col(colour_of(220, 220, 220)));
-  c.set_fill(gfx::FillStyle::Solid);
-  c.rectangle(X0, Y0, X1, Y1);
-  c.set_fill(gfx::FillStyle::Outline);
-  c.set_colour(gfx::kBlack);
-  c.line(X0, Y0, X1, Y0);
-  c.line(X1, Y0, X1, Y1);
-  c.set_colour(gfx::kWhite);
-  c.line(X0, Y0, X0, Y1);
-  c.line(X0, Y1, X1, Y1);
-  c.set_area({static_cast<float>(X0 / Graph_Frame::Width), static_cast<float>(Y0 / Graph_Frame::Height),
-              static_cast<float>(X1 / Graph_Frame::Width), static_cast<float>(Y1 / Graph_Frame::Height)});
-  c.set_units({0.0, 0.0, static_cast<double>(std::max(ncols, 1)), static_cast<double>(lines.size())});
-  c.set_colour(gfx::kBlack);
-  c.set_char_size(0.007f * 1200.0f / static_cast<float>(std::max(X1 - X0, 1.0)),
-                  0.015f * 800.0f / static_cast<float>(std::max(Y1 - Y0, 1.0)));
-  for (std::size_t i = 0; i < lines.size(); ++i) c.text(0.5, static_cast<double>(i) + 0.5, lines[i]);
-  frame_units(c);
+  draw_text_box(x, y, 6.0 * ncols, std::max(ncols, 1), lines);
 }
 
 bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& message) {

@@ -88,6 +88,8 @@ struct Plot_State {
   std::vector<std::string> Messages;
   // Graph calls since the reset (a repaint makes none).
   long Graph_Calls = 0;
+  // The 3-D view's angles in degrees (0 and 22 on entering a 3-D kind).
+  float View_Rotation = 0.0f, View_Elevation = 22.0f;
 };
 Plot_State& Plot();
 
@@ -166,6 +168,34 @@ bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& mes
 // code gives "Error detecting the Operating System". False with a message
 // when nothing was printed.
 bool Print_Plot(std::string_view os_code, std::string& message);
+// The multi-pattern graphs (contour map, 3-D lines, 3-D surface) belong to
+// the views of several patterns; the redraw calls what is installed and,
+// for a kind with nothing installed, leaves the picture and says why in
+// Plot().Messages.
+struct Multi_Pattern_Graphs {
+  void (*contour)(float xmin, float xmax, int first, int last) = nullptr;
+  void (*lines3d)(int count, float xmin, float xmax, float ymin, float ymax, float rotation, float elevation) = nullptr;
+  void (*surface)(float rotation, float elevation) = nullptr;
+};
+void Set_Multi_Pattern_Graphs(const Multi_Pattern_Graphs& graphs) noexcept;
+
+// The marks of sub-modes 2, 4 and 3 in a given window, on the current
+// target, as the redraw draws them; one target disc.
+void Draw_Peak_Marks(float xmin, float xmax, float ymin, float ymax);
+void Draw_HKL_Marks(float xmin, float xmax, float ymin, float ymax);
+void Draw_Background_Points(float xmin, float xmax, float ymin, float ymax);
+void Draw_Target_Disc(float x, float y, float r);
+// The points of excluded region (1-based) of a profile inside the window,
+// copied into xs and ys; true (skip, nothing copied) when the region is
+// reversed, outside the window or the profile, or holds fewer than two.
+bool Extract_Excluded_Points(const tavelox::patterns::Diffraction_Pattern_Type& pattern,
+                             const pt::PRF_Profile_Type& prf, int region, float xmin, float xmax,
+                             std::vector<float>& xs, std::vector<float>& ys);
+// A box of the labels of listed reflections (1-based) of the active
+// profile, 160 frame units wide and 20 a line high, its lower left corner
+// at the data point (x, y).
+void Draw_Reflection_Labels(float x, float y, std::span<const int> list);
+
 // Highlights of the mouse module on the window: the ticks of listed
 // reflections of the active profile (numbers 1-based; ones outside the table
 // or of a phase outside 1..N_Phases are skipped), the listed marks of the

@@ -407,5 +407,149 @@ TEST_F(CalcMarks, BackgroundNeedsTwoPointsAndFitMarksNeedTheLine) {
   EXPECT_EQ(count_near(surface(), data_pixel(16.0, 160.0), 0, blue), 0);
 }
 
+// The window-parameter forms draw what the redraw draws in its sub-mode:
+// the same raster when given the plot window.
+TEST_F(CalcMarks, WindowFormsOfTheMarksEqualTheRedraw) {
+  Plot().Peak_Marks = {{12.0f, 180.0f, 0.0f}, {17.0f, 150.0f, 0.0f}};
+  Plot().Background_Points = {{11.0f, 120.0f}, {15.0f, 130.0f}, {22.0f, 125.0f}};
+  Plot().HKLGen_Refl = {{13.0f, 170.0f}, {19.0f, 160.0f}};
+  struct Case {
+    int mode;
+    void (*draw)(float, float, float, float);
+  };
+  for (const Case& k : {Case{2, &Draw_Peak_Marks}, Case{3, &Draw_Background_Points}, Case{4, &Draw_HKL_Marks}}) {
+    SCOPED_TRACE(k.mode);
+    Set_Graph_Calculation(k.mode);
+    Plot_Redraw();
+    const gfx::Raster redrawn = surface();
+    Set_Graph_Single();
+    Plot_Redraw();
+    gfx::IGrSelect(gfx::kTargetWindow, Plot().Window);
+    const Plot_State& ps = Plot();
+    k.draw(ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+    const gfx::RasterDifference d = gfx::compare_rasters(surface(), redrawn, 0);
+    EXPECT_EQ(d.differing, 0);
+    // And the marks are there at all: the plain graph differs.
+    Plot_Redraw();
+    EXPECT_GT(gfx::compare_rasters(surface(), redrawn, 0).differing, 0);
+  }
+}
+
+TEST_F(CalcMarks, ReflectionLabelsBoxIs160UnitsWide) {
+  auto& prf = pt::Profile_Table().Prf(1);
+  prf.Kind = "PRF";
+  prf.Nphases = 1;
+  prf.Nref = 2;
+  prf.Refl_Pos = {12.0f, 14.0f};
+  prf.Refl_Phase = {1, 1};
+  prf.Refl_Label = {tavelox::textio::FixedText<80>("( 1 1 1)"), tavelox::textio::FixedText<80>("( 2 0 0)")};
+  Plot_ReMake();
+  gfx::IGrSelect(gfx::kTargetPicture, Plot().Plot_Bitmap);
+  const float x = 0.5f * (Plot().Win_Xmin + Plot().Win_Xmax), y = 0.5f * (Plot().Win_Ymin + Plot().Win_Ymax);
+  const int list[] = {1, 2, 7};  // 7 is no reflection: left out
+  Draw_Reflection_Labels(x, y, list);
+  const int grey = colour_of(220, 220, 220);
+  EXPECT_GT(count_near(picture(), frame_pixel(755.0, 435.0), 1, grey), 0);
+  EXPECT_EQ(count_near(picture(), frame_pixel(765.0, 435.0), 1, grey), 0);  // 600 + 160 wide
+  EXPECT_EQ(count_near(picture(), frame_pixel(700.0, 445.0), 1, grey), 0);  // two lines: 40 high
+}
+
+struct ExcludedCase {
+  const char* name;
+  float lo, hi, xmin, xmax;
+  bool skip;
+  std::size_t first, count;  // of the points x = 10, 11, ..., 19
+};
+void PrintTo(const ExcludedCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtractExcluded : public ::testing::TestWithParam<ExcludedCase> {
+ protected:
+  void SetUp() override { test::Reset_Views_State(); }
+};
+
+TEST_P(ExtractExcluded, RegionTestAndCopy) {
+  const ExcludedCase& k = GetParam();
+  const int s = add_profile(10, 10.0f, 1.0f, [](int i) { return 100.0f + static_cast<float>(i); });
+  auto& prf = pt::Profile_Table().Prf(s);
+  prf.Nexcl = 1;
+  prf.Excl_Min[0] = k.lo;
+  prf.Excl_Max[0] = k.hi;
+  std::vector<float> xs, ys;
+  const bool skip = Extract_Excluded_Points(pt::Profile_Table().Mono(s), prf, 1, k.xmin, k.xmax, xs, ys);
+  EXPECT_EQ(skip, k.skip);
+  ASSERT_EQ(xs.size(), k.count);
+  for (std::size_t i = 0; i < k.count; ++i) {
+    EXPECT_EQ(xs[i], 10.0f + static_cast<float>(k.first + i));
+    EXPECT_EQ(ys[i], 100.0f + static_cast<float>(k.first + i));
+  }
+  EXPECT_TRUE(Extract_Excluded_Points(pt::Profile_Table().Mono(s), prf, 2, k.xmin, k.xmax, xs, ys));  // no region 2
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, ExtractExcluded,
+    ::testing::Values(ExcludedCase{"Inside", 12.5f, 15.0f, 0.0f, 100.0f, false, 3, 3},
+                      ExcludedCase{"Reversed", 15.0f, 12.5f, 0.0f, 100.0f, true, 0, 0},
+                      ExcludedCase{"RightOfWindow", 12.5f, 15.0f, 0.0f, 12.5f, true, 0, 0},
+                      ExcludedCase{"LeftOfWindow", 12.5f, 15.0f, 15.0f, 100.0f, true, 0, 0},
+                      ExcludedCase{"RightOfProfile", 19.5f, 25.0f, 0.0f, 100.0f, true, 0, 0},
+                      ExcludedCase{"LeftOfProfile", 2.0f, 9.5f, 0.0f, 100.0f, true, 0, 0},
+                      ExcludedCase{"OnePoint", 12.5f, 13.5f, 0.0f, 100.0f, true, 0, 0},
+                      ExcludedCase{"WholeProfile", 0.0f, 50.0f, 0.0f, 100.0f, false, 0, 10}),
+    [](const ::testing::TestParamInfo<ExcludedCase>& i) { return std::string(i.param.name); });
+
+class MultiPatternRedraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Reset_Views_State();
+    add_profile(100, 10.0f, 0.5f, wave);
+    add_profile(100, 10.0f, 0.5f, wave);
+    Plot_ReMake();
+  }
+  void TearDown() override { Set_Multi_Pattern_Graphs({}); }
+  static inline std::vector<std::string> calls;
+};
+
+TEST_F(MultiPatternRedraw, KindsWithoutTheirGraphAreRefusedWithAMessage) {
+  for (const char* kind : {"graph2dcontour", "graph3d", "graph3dsurf"}) {
+    SCOPED_TRACE(kind);
+    Plot().Graph_Kind = kind;
+    const long before = Plot().Graph_Calls;
+    const int bitmap = Plot().Plot_Bitmap;
+    Plot_Redraw();
+    EXPECT_EQ(Plot().Graph_Calls, before);
+    EXPECT_EQ(Plot().Plot_Bitmap, bitmap);  // the picture is kept
+    ASSERT_EQ(Plot().Messages.size(), 1u);
+    EXPECT_NE(Plot().Messages[0].find(kind), std::string::npos) << Plot().Messages[0];
+    Plot_Repaint();  // the kept picture is put again
+  }
+}
+
+TEST_F(MultiPatternRedraw, InstalledGraphsGetThePlotState) {
+  calls.clear();
+  Multi_Pattern_Graphs g;
+  g.contour = [](float x1, float x2, int a, int b) {
+    calls.push_back("contour " + std::to_string(x1) + " " + std::to_string(x2) + " " + std::to_string(a) + " " +
+                    std::to_string(b));
+  };
+  g.lines3d = [](int n, float x1, float x2, float y1, float y2, float r, float e) {
+    calls.push_back("lines " + std::to_string(n) + " " + std::to_string(x1) + " " + std::to_string(x2) + " " +
+                    std::to_string(y1) + " " + std::to_string(y2) + " " + std::to_string(r) + " " + std::to_string(e));
+  };
+  g.surface = [](float r, float e) { calls.push_back("surface " + std::to_string(r) + " " + std::to_string(e)); };
+  Set_Multi_Pattern_Graphs(g);
+  Plot().Win_Xmin = 11.0f;
+  Plot().Win_Xmax = 15.0f;
+  Plot().View_Rotation = -30.0f;
+  for (const char* kind : {"graph2dcontour", "graph3d", "graph3dsurf"}) {
+    Plot().Graph_Kind = kind;
+    Plot_Redraw();
+    EXPECT_TRUE(Plot().Messages.empty());
+  }
+  const std::vector<std::string> want{"contour 11.000000 15.000000 1 2",
+                                      "lines 2 10.000000 59.500000 100.000000 129.000000 -30.000000 22.000000",
+                                      "surface -30.000000 22.000000"};
+  EXPECT_EQ(calls, want);
+}
+
 }  // namespace
 }  // namespace plot::views
