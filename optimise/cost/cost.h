@@ -111,7 +111,8 @@ void Read_Grouped_Observations(std::string_view file_name, const cell::Cell_Type
                                reflections::Reflection_List_Type& reflex);
 
 // The resolution cut of the run (applied when min_d > 0.001): keeps the
-// reflections up to the first beyond 1.01 * 0.5 / min_d (that one kept),
+// reflections within 1.01 * 0.5 / min_d on sin(theta)/lambda (every one
+// beyond is dropped),
 // cuts the groups when grouped, recomputes Sum_Observed and reports the counts
 // on the console and in the listing (when given).
 void Apply_Resolution_Cut(float min_d, bool grouped, reflections::Reflection_List_Type& reflex,

@@ -188,16 +188,21 @@ void Apply_Resolution_Cut(float min_d, bool grouped, reflections::Reflection_Lis
                           std::ostream* listing) {
   if (!(min_d > 0.001f)) return;
   const float limit = 1.01f * 0.5f / min_d;
+  // The list is in increasing sin(theta)/lambda: the first reflection beyond
+  // the limit and every later one are dropped. A list wholly within the
+  // limit is kept, and the profile's reflection limit left as it was.
   int kept = reflex.NRef;
   for (int i = 0; i < reflex.NRef; ++i) {
     if (reflex.Ref[static_cast<std::size_t>(i)].S > limit) {
-      kept = i + 1;
+      kept = i;
       break;
     }
   }
-  reflex.NRef = kept;
-  reflex.Ref.resize(static_cast<std::size_t>(kept));
-  Profile_Data.Max_Profile_Reflection = kept;
+  if (kept < reflex.NRef) {
+    reflex.NRef = kept;
+    reflex.Ref.resize(static_cast<std::size_t>(kept));
+    Profile_Data.Max_Profile_Reflection = kept;
+  }
   double sum = 0.0;
   if (grouped) {
     auto& g = Observed_Groups;

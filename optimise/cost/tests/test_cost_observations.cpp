@@ -161,25 +161,43 @@ TEST(CostObservations, GroupedEdgeCases) {
   EXPECT_EQ(Observed_Groups.Num_Groups, 1);
 }
 
-TEST(CostObservations, ResolutionCutKeepsFirstBeyondAndReports) {
+TEST(CostObservations, ResolutionCutDropsEveryReflectionBeyondAndReports) {
   Structure s = monoclinic();
   reflections::Reflection_List_Type reflex;
   Read_Reflection_Observations(data_path("obs_blank.int"), s.cell, s.spg, true, reflex);
   ASSERT_EQ(reflex.NRef, 6);
   // d = 4: limit 1.01 * 0.125 = 0.12625; the first reflection beyond it is the
-  // third in order (0.1283), kept.
+  // third in order (0.1283): it and the later ones go.
+  const float limit = 1.01f * 0.5f / 4.0f;
+  ASSERT_LE(reflex.Ref[1].S, limit);
+  ASSERT_GT(reflex.Ref[2].S, limit);
   std::ostringstream listing;
   testing::internal::CaptureStdout();
   Apply_Resolution_Cut(4.0f, false, reflex, &listing);
   const std::string console = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(reflex.NRef, 3);
-  EXPECT_EQ(Profile_Data.Max_Profile_Reflection, 3);
+  EXPECT_EQ(reflex.NRef, 2);
+  ASSERT_EQ(reflex.Ref.size(), 2u);
+  for (const auto& r : reflex.Ref) EXPECT_LE(r.S, limit);
+  EXPECT_EQ(Profile_Data.Max_Profile_Reflection, 2);
   double sum = 0.0;
   for (const auto& r : reflex.Ref) sum += std::fabs(r.Fo);
   EXPECT_FLOAT_EQ(Observation_Data.Sum_Observed, static_cast<float>(sum));
-  const std::string expected = "\n => Number of reflections to consider:     3\n    Resolution:   4.0000\n";
+  const std::string expected = "\n => Number of reflections to consider:     2\n    Resolution:   4.0000\n";
   EXPECT_EQ(console, expected);
   EXPECT_EQ(listing.str(), expected);
+}
+
+TEST(CostObservations, ResolutionCutKeepsAListWithinTheLimitWhole) {
+  Structure s = monoclinic();
+  reflections::Reflection_List_Type reflex;
+  Read_Reflection_Observations(data_path("obs_blank.int"), s.cell, s.spg, true, reflex);
+  ASSERT_EQ(reflex.NRef, 6);
+  Profile_Data.Max_Profile_Reflection = 0;
+  testing::internal::CaptureStdout();
+  Apply_Resolution_Cut(0.01f, false, reflex, nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reflex.NRef, 6);
+  EXPECT_EQ(Profile_Data.Max_Profile_Reflection, 0);
 }
 
 }  // namespace

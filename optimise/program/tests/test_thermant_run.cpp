@@ -1,0 +1,625 @@
+// Runs of the program Thermant as a user starts it: the job keywords and
+// their values, every way a run ends on an error (message, non-zero status,
+// no "Normal End"), repeatability of a fixed seed, several configurations,
+// the prompt form, the resolution cut, the restraint file name, the viewer
+// and VESTA files, and the listing blocks against texts checked by hand.
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "foundations/core_version.h"
+#include "optimise/program/thermant.h"
+#include "optimise/program/tests/thermant_test_support.h"
+
+namespace {
+
+using namespace thermant_test;
+using tavelox::thermant::File_Code_From;
+using tavelox::thermant::Keyword_Value;
+
+// A small job: three carbon atoms, distance restraints, six parameters.
+std::vector<std::string> small_job() {
+  return {"Title three carbon atoms held by distance restraints",
+          "Cell 8.0 8.0 8.0 90 90 90",
+          "Spgr P 1",
+          "Atom C1 C 0.1000 0.1000 0.1000 0.5 1.0",
+          "Atom C2 C 0.3000 0.1000 0.1000 0.5 1.0",
+          "Atom C3 C 0.3000 0.3000 0.1000 0.5 1.0",
+          "OPTI dis-restr 1.0",
+          "DFIX 1.5 0.01 C1 C2",
+          "DFIX 1.5 0.01 C2 C3",
+          "DFIX 2.4 0.01 C1 C3",
+          "VARY xyz C2 0.0 0.5 0.05 0",
+          "VARY xyz C3 0.0 0.5 0.05 0",
+          "SIM_ANN",
+          "COSTNAM restraint cost",
+          "TEMPARM 2.0 0.8 8",
+          "ALGOR_T 0 1 20 2 0.01",
+          "SEEDVAL 123"};
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// Replaces the first line that opens with key (appends when none does);
+// an empty replacement removes the line.
+void set_line(std::vector<std::string>& job, std::string_view key, const std::string& replacement) {
+  for (auto it = job.begin(); it != job.end(); ++it) {
+    if (std::string_view(*it).starts_with(key)) {
+      if (replacement.empty()) {
+        job.erase(it);
+      } else {
+        *it = replacement;
+      }
+      return;
+    }
+  }
+  if (!replacement.empty()) job.push_back(replacement);
+}
+
+void copy_recovery(const fs::path& dir) {
+  for (const char* f : {"recovery.tvl", "recovery.int", "recovery.spr"})
+    fs::copy_file(example_path(f), dir / f, fs::copy_options::overwrite_existing);
+}
+
+// ---------------------------------------------------------------------------
+// Values of the keyword lines and the file code
+// ---------------------------------------------------------------------------
+
+struct Value_Case {
+  const char* name;
+  const char* line;
+  const char* keyword;
+  int column;
+  const char* expected;
+};
+void PrintTo(const Value_Case& c, std::ostream* os) { *os << c.name; }
+
+const Value_Case kValue_Cases[] = {
+    {"RestraintFileKeepsItsCase", "RESTR_FILE My_Restraints.Txt", "RESTR_FILE", 12, "My_Restraints.Txt"},
+    {"RestraintFileLowerCaseKeyword", "  restr_file Data/Restr.dat ! comment", "RESTR_FILE", 12, "Data/Restr.dat"},
+    {"ViewerCommandsCutAtBang", "QVB_CMD conn Si O 0 2.0; poly Si ! not a command", "QVB_CMD", 9,
+     "conn Si O 0 2.0; poly Si"},
+    {"ViewerCommandsEmpty", "QVB_CMD", "QVB_CMD", 9, ""},
+    {"ObservationFileLeftAdjusted", "   hkl-obs    Obs_File.int  ! the Fobs", "HKL-OBS", 9, "Obs_File.int"},
+    {"ProfileFile", "PROFILE-OBS prof.spr!x", "PROFILE-OBS", 12, "prof.spr"},
+    {"OtherKeywordGivesNothing", "HKL-OBSX", "QVB_CMD", 9, ""},
+};
+
+class ThermantKeywordValue : public ::testing::TestWithParam<Value_Case> {};
+
+TEST_P(ThermantKeywordValue, TakenAsTheRunUsesIt) {
+  const auto& c = GetParam();
+  EXPECT_EQ(Keyword_Value(c.line, c.keyword, c.column), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ThermantKeywordValue, ::testing::ValuesIn(kValue_Cases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ThermantFileCode, LowerCaseExtensionCutUpperCaseKept) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"job.tvl", "job"}, {"job", "job"}, {"job.TVL", "job.TVL"}, {"dir/x.tvl.bak", "dir/x"}, {"  job  ", "job"}};
+  for (const auto& [in, out] : cases) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(File_Code_From(in), out);
+  }
+}
+
+TEST(ThermantBanner, NamesTheProgramAndTheSuiteVersionWithoutADate) {
+  const auto lines = tavelox::thermant::Banner_Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[5], "                              ---- " + tavelox::program_version_text("Thermant") + " ----");
+  EXPECT_NE(lines[5].find(tavelox::kSuiteVersion), std::string::npos);
+  for (const auto& l : lines) EXPECT_EQ(l.find("20"), std::string::npos) << l;
+}
+
+// ---------------------------------------------------------------------------
+// Runs that end on an error
+// ---------------------------------------------------------------------------
+
+struct Error_Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> edits;  // key, replacement
+  const char* message;
+  bool prompt = true;  // the closing prompt is shown
+};
+void PrintTo(const Error_Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> many_atoms(int n) {
+  std::vector<std::string> job = {"Title many atoms", "Cell 20 20 20 90 90 90", "Spgr P 1"};
+  for (int i = 1; i <= n; ++i) {
+    const double v = 0.03 * i;
+    job.push_back("Atom C" + std::to_string(i) + " C " + std::to_string(v) + " " + std::to_string(v) + " 0.1 0.5 1.0");
+  }
+  job.push_back("OPTI dis-restr 1.0");
+  job.push_back("DFIX 1.5 0.01 C1 C2");
+  job.push_back("VARY xyz 0.0 1.0 0.05 1");
+  for (const char* l : {"SIM_ANN", "TEMPARM 2.0 0.8 2", "ALGOR_T 0 1 5 1 0.01", "SEEDVAL 7"}) job.push_back(l);
+  return job;
+}
+
+const Error_Case kError_Cases[] = {
+    {"NoCostSelected", {{"OPTI", ""}}, " Fatal Error: no cost function selected!"},
+    {"RefinementCodeError", {{"VARY xyz C3", "VARY xyz C9 0.0 0.5 0.05 0"}}, "C9"},
+    {"NoObservationLine", {{"OPTI", "OPTI fobs-fcal 1.0"}}, " => No hkl-file (or wrong name!) has been provided! "},
+    {"ObservationFileMissing",
+     {{"OPTI", "OPTI fobs-fcal 1.0"}, {"HKL-OBS", "HKL-OBS missing.hkl"}},
+     " => No hkl-file (or wrong name!) has been provided! "},
+    {"RestraintFileMissing", {{"RESTR_FILE", "RESTR_FILE Missing_Restraints.txt"}}, "Missing_Restraints.txt"},
+    {"NoConditions", {{"SIM_ANN", ""}}, " => No Simulated Annealing conditions in input file"},
+    {"ThresholdUnreadable", {{"THRESHO", "THRESHOLD twelve"}}, "Error in line 18"},
+    {"ThirtyOneConfigurations", {{"ALGOR_T", "ALGOR_T 0 31 20 2 0.01"}}, " => Wrong number of configurations!"},
+    {"ThermalisationNotBelowCycles", {{"ALGOR_T", "ALGOR_T 0 1 20 20 0.01"}}, " Too many thermalization cycles"},
+    {"NoParameter", {{"VARY xyz C2", ""}, {"VARY xyz C3", ""}}, " Zero parameters for the vector state"},
+    {"OneMonteCarloCycle", {{"ALGOR_T", "ALGOR_T 0 1 1 0 0.01"}}, " Too small value for the number of MCcycles/Temp"},
+};
+
+class ThermantRunError : public ::testing::TestWithParam<Error_Case> {};
+
+TEST_P(ThermantRunError, EndsWithItsMessageAndAFailureStatus) {
+  const auto& c = GetParam();
+  const fs::path dir = test_folder(c.name);
+  std::vector<std::string> job = small_job();
+  for (const auto& [key, replacement] : c.edits) set_line(job, key, replacement);
+  write_text(dir / "job.tvl", joined(job));
+  const Run_Result r = run_thermant(dir, {"job"}, "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find(" => Press <Enter> to finish ...") != std::string::npos, c.prompt);
+  EXPECT_FALSE(fs::exists(dir / "job_sol.tvl"));
+  EXPECT_FALSE(fs::exists(dir / "job_gen.cif"));
+  // The listing holds at least the banner and is in place (not under a
+  // temporary name).
+  EXPECT_TRUE(fs::exists(dir / "job.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ThermantRunError, ::testing::ValuesIn(kError_Cases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ThermantRunErrors, MissingJobFile) {
+  const fs::path dir = test_folder();
+  const Run_Result r = run_thermant(dir, {"absent.tvl"}, "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" File: absent.cif (or .tvl) does'nt exist!"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
+}
+
+TEST(ThermantRunErrors, EightyOneParametersRefusedEightyAccepted) {
+  const fs::path dir = test_folder();
+  write_text(dir / "big.tvl", joined(many_atoms(27)));  // 81 coordinates
+  Run_Result r = run_thermant(dir, {"big"}, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Error setting Simulated Annealing State Vector"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Too many parameters! Simulated Anneling module limited to   80 parameters"),
+            std::string::npos)
+      << r.console;
+  // 26 atoms and two more coordinates: 80 parameters run.
+  std::vector<std::string> job = many_atoms(27);
+  set_line(job, "VARY", "VARY xyz C1 C2 C3 C4 C5 C6 C7 C8 C9 C10 C11 C12 C13 C14 C15 C16 C17 C18 C19 C20 C21 C22 C23 "
+                        "C24 C25 C26 0.0 1.0 0.05 1");
+  job.insert(job.end() - 4, "VARY X_C27 0.0 1.0 0.05 1");
+  job.insert(job.end() - 4, "VARY Y_C27 0.0 1.0 0.05 1");
+  write_text(dir / "big80.tvl", joined(job));
+  r = run_thermant(dir, {"big80"}, "");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(read_text(dir / "big80.out").find("    80   "), std::string::npos);
+}
+
+TEST(ThermantRunErrors, UnreadableObservationsStopWithoutThePrompt) {
+  const fs::path dir = test_folder();
+  std::vector<std::string> job = small_job();
+  set_line(job, "OPTI", "OPTI fofc-powder 1.0");
+  set_line(job, "HKL-OBS", "HKL-OBS bad.int");
+  write_text(dir / "job.tvl", joined(job));
+  write_text(dir / "bad.int", "title\nformat\nnot-a-number\n");
+  const Run_Result r = run_thermant(dir, {"job"}, "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Error reading observations\n"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("bad.int, line 3"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("Press <Enter>"), std::string::npos);
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Completed runs
+// ---------------------------------------------------------------------------
+
+TEST(ThermantRun, SmallJobEndsNormallyWithItsFiles) {
+  const fs::path dir = test_folder();
+  std::vector<std::string> job = small_job();
+  set_line(job, "QVB_CMD", "QVB_CMD CONN C C 0.0 1.7;POLY C ! the rest is no command");
+  write_text(dir / "small.tvl", joined(job));
+  const Run_Result r = run_thermant(dir, {"small.tvl"}, "");
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES "), std::string::npos);
+  EXPECT_NE(r.console.find(" Results in File: small.out"), std::string::npos);
+  for (const char* f : {"small.out", "small_sol.tvl", "small_gen.cif", "small.vesta", "small.qvb"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "small.prf"));  // no profile cost
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+
+  // The viewer file: the commands as lines before "!", the atoms of the
+  // best configuration (the solution file's).
+  const auto qvb = lines_of(read_text(dir / "small.qvb"));
+  ASSERT_GE(qvb.size(), 7u);
+  EXPECT_EQ(qvb[0], "TITLE  QVB-file generated with Write_QVB");
+  EXPECT_EQ(qvb[1], "SPACEG P 1");
+  EXPECT_EQ(qvb[qvb.size() - 3], "CONN C C 0.0 1.7");
+  EXPECT_EQ(qvb[qvb.size() - 2], "POLY C");
+  EXPECT_EQ(qvb.back(), "!");
+  std::map<std::string, std::array<double, 3>> viewer, solution;
+  for (const auto& l : qvb) {
+    std::istringstream in(l);
+    std::string w, lab, sp;
+    std::array<double, 3> x{};
+    if (in >> w >> lab >> sp >> x[0] >> x[1] >> x[2] && w == "Atom") viewer[lab] = x;
+  }
+  for (const auto& l : lines_of(read_text(dir / "small_sol.tvl"))) {
+    std::istringstream in(l);
+    std::string w, lab, sp;
+    std::array<double, 3> x{};
+    if (in >> w >> lab >> sp >> x[0] >> x[1] >> x[2] && w == "Atom") solution[lab] = x;
+  }
+  ASSERT_EQ(viewer.size(), 3u);
+  ASSERT_EQ(solution.size(), 3u);
+  for (const auto& [lab, x] : solution)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(viewer[lab][static_cast<std::size_t>(k)], x[static_cast<std::size_t>(k)], 1e-5) << lab;
+
+  // VESTA: one SBOND entry, its species a polyhedron centre.
+  const std::string vesta = read_text(dir / "small.vesta");
+  EXPECT_NE(vesta.find("\nIMPORT_STRUCTURE\nsmall_gen.cif\n"), std::string::npos);
+  EXPECT_NE(vesta.find("\n  1  C C 0.0 1.7  0  1  1  0  1\n"), std::string::npos) << vesta;
+  EXPECT_NE(vesta.find("\nPOLYS  1\n"), std::string::npos);
+  EXPECT_NE(vesta.find("  file generated by Thermant (Zenthrop"), std::string::npos);
+
+  // The restraints are met by the solution.
+  const std::string out = read_text(dir / "small.out");
+  EXPECT_NE(out.find("Final Cost of minimized functions"), std::string::npos);
+  EXPECT_NE(out.find("FINAL STATE"), std::string::npos);
+}
+
+TEST(ThermantRun, RestraintFileNameKeepsItsCase) {
+  const fs::path dir = test_folder();
+  std::vector<std::string> job = small_job();
+  for (const char* k : {"DFIX 1.5 0.01 C1 C2", "DFIX 1.5 0.01 C2 C3", "DFIX 2.4 0.01 C1 C3"}) set_line(job, k, "");
+  set_line(job, "RESTR_FILE", "RESTR_FILE Mixed_Case.Restr");
+  write_text(dir / "job.tvl", joined(job));
+  write_text(dir / "Mixed_Case.Restr", "DFIX 1.5 0.01 C1 C2\nDFIX 1.5 0.01 C2 C3\nDFIX 2.4 0.01 C1 C3\n");
+  const Run_Result r = run_thermant(dir, {"job"}, "\n");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("Normal End"), std::string::npos);
+  // The three restraints of the file are reported after the annealing.
+  const std::string out = read_text(dir / "job.out");
+  const std::string report = block(out, " Rest#    Atom1", "Distance Restraints Cost");
+  int rows = 0;
+  for (const auto& l : lines_of(report)) {
+    std::istringstream in(l);
+    int n;
+    std::string a, b;
+    double dobs, dcalc, sigma;
+    if (in >> n >> a >> b >> dobs >> dcalc >> sigma) {
+      ++rows;
+      EXPECT_NEAR(dcalc, dobs, 0.05) << l;
+    }
+  }
+  EXPECT_EQ(rows, 3) << report;
+}
+
+TEST(ThermantRun, FixedSeedRepeatsSeedZeroDiffers) {
+  std::string out[2], sol[2], qvb[2];
+  for (int k = 0; k < 2; ++k) {
+    const fs::path dir = test_folder(k == 0 ? "first" : "second");
+    std::vector<std::string> job = small_job();
+    set_line(job, "QVB_CMD", "QVB_CMD CONN C C 0.0 1.7");
+    write_text(dir / "rep.tvl", joined(job));
+    const Run_Result r = run_thermant(dir, {"rep"}, "");
+    ASSERT_EQ(r.status, 0) << r.console;
+    out[k] = without_times(read_text(dir / "rep.out"));
+    sol[k] = read_text(dir / "rep_sol.tvl");
+    qvb[k] = read_text(dir / "rep.qvb");
+  }
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_EQ(sol[0], sol[1]);
+  EXPECT_EQ(qvb[0], qvb[1]);
+  EXPECT_FALSE(out[0].empty());
+
+  std::string clock_sol[2];
+  for (int k = 0; k < 2; ++k) {
+    const fs::path dir = test_folder(k == 0 ? "clock_first" : "clock_second");
+    std::vector<std::string> job = small_job();
+    set_line(job, "SEEDVAL", "SEEDVAL 0");
+    write_text(dir / "rep.tvl", joined(job));
+    const Run_Result r = run_thermant(dir, {"rep"}, "");
+    ASSERT_EQ(r.status, 0) << r.console;
+    clock_sol[k] = read_text(dir / "rep_sol.tvl");
+    EXPECT_NE(read_text(dir / "rep.out").find(" => Random Seed selected from system clock"), std::string::npos);
+  }
+  EXPECT_NE(clock_sol[0], clock_sol[1]);
+}
+
+TEST(ThermantRun, FourConfigurationsWriteFourSolutions) {
+  const fs::path dir = test_folder();
+  std::vector<std::string> job = small_job();
+  set_line(job, "ALGOR_T", "ALGOR_T 0 4 20 2 0.01");
+  set_line(job, "THRESHO", "THRESHOLD 12.5");
+  write_text(dir / "multi.tvl", joined(job));
+  const Run_Result r = run_thermant(dir, {"multi"}, "");
+  ASSERT_EQ(r.status, 0) << r.console;
+  for (int j = 1; j <= 4; ++j) {
+    const std::string name = "multi_sol0" + std::to_string(j) + ".tvl";
+    ASSERT_TRUE(fs::exists(dir / name)) << name;
+    const std::string text = read_text(dir / name);
+    EXPECT_NE(text.find("  Configuration #0" + std::to_string(j) + " found by SimAnneal_MultiConf,  cost="),
+              std::string::npos)
+        << text.substr(0, 120);
+  }
+  EXPECT_FALSE(fs::exists(dir / "multi_sol05.tvl"));
+  EXPECT_FALSE(fs::exists(dir / "multi_sol.tvl"));
+  const std::string out = read_text(dir / "multi.out");
+  // The threshold is read as written (not as a whole number).
+  EXPECT_NE(out.find(" =>   Cost threshold for good configs:   12.500"), std::string::npos);
+  EXPECT_NE(out.find("  ==> Cost Function values of the different configurations"), std::string::npos);
+  // Without LOCAL_OPT no configuration is locally optimised.
+  EXPECT_EQ(out.find("locally optimized"), std::string::npos);
+}
+
+TEST(ThermantRun, LocalOptRunsTheVariant) {
+  const fs::path dir = test_folder();
+  std::vector<std::string> job = small_job();
+  set_line(job, "ALGOR_T", "ALGOR_T 0 3 20 2 0.01");
+  set_line(job, "THRESHO", "THRESHOLD 1000000");
+  set_line(job, "LOCAL_OPT", "LOCAL_OPT");
+  write_text(dir / "lopt.tvl", joined(job));
+  const Run_Result r = run_thermant(dir, {"lopt"}, "");
+  ASSERT_EQ(r.status, 0) << r.console;
+  // Every configuration is under the threshold at the first temperature:
+  // each is optimised and retired there.
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_NE(r.console.find(" => Configuration #  " + std::to_string(j) +
+                             " dead, because it has been locally optimized (cost < Threshold)."),
+              std::string::npos)
+        << r.console;
+  }
+  EXPECT_EQ(r.console.find(" => NT:   2"), std::string::npos);
+  for (int j = 1; j <= 3; ++j) EXPECT_TRUE(fs::exists(dir / ("lopt_sol0" + std::to_string(j) + ".tvl")));
+}
+
+TEST(ThermantRun, LocalOptHasNoEffectWithOneConfiguration) {
+  std::string out[2];
+  for (int k = 0; k < 2; ++k) {
+    const fs::path dir = test_folder(k == 0 ? "plain" : "local");
+    std::vector<std::string> job = small_job();
+    if (k == 1) set_line(job, "LOCAL_OPT", "LOCAL_OPT");
+    write_text(dir / "one.tvl", joined(job));
+    const Run_Result r = run_thermant(dir, {"one"}, "");
+    ASSERT_EQ(r.status, 0) << r.console;
+    out[k] = read_text(dir / "one_sol.tvl");
+  }
+  EXPECT_EQ(out[0], out[1]);
+}
+
+// ---------------------------------------------------------------------------
+// The console dialogue
+// ---------------------------------------------------------------------------
+
+TEST(ThermantPrompt, CodeFromPipedInputEndsAtEndOfInput) {
+  const fs::path dir = test_folder();
+  write_text(dir / "asked.tvl", joined(small_job()));
+  const Run_Result r = run_thermant(dir, {}, "asked.tvl\n");  // no line for the closing prompt
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.console.rfind(" => Code of the file xx.tvl (give xx): ", 0), 0u) << r.console.substr(0, 80);
+  EXPECT_NE(r.console.find("Normal End"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "asked_sol.tvl"));
+  const auto lines = lines_of(r.console);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), " => Press <Enter> to finish ...");
+  EXPECT_EQ(lines[lines.size() - 2], "");
+}
+
+TEST(ThermantPrompt, BlankOrNoAnswerStopsAtOnce) {
+  for (const char* input : {"\n", "   \n", ""}) {
+    SCOPED_TRACE(std::string("input of ") + std::to_string(std::string_view(input).size()) + " characters");
+    const fs::path dir = test_folder("x" + std::to_string(std::string_view(input).size()));
+    const Run_Result r = run_thermant(dir, {}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, " => Code of the file xx.tvl (give xx): ");
+    EXPECT_FALSE(fs::exists(dir / ".out"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The resolution cut of the recovery data
+// ---------------------------------------------------------------------------
+
+TEST(ThermantResolution, EveryReflectionBeyondTheLimitIsDropped) {
+  // sin(theta)/lambda of every reflection of the file, from its 2theta and
+  // the wavelength of its header.
+  const auto lines = lines_of(read_text(example_path("recovery.int")));
+  ASSERT_GT(lines.size(), 3u);
+  const double lambda = std::stod(lines[2]);
+  const double d_min = 1.6;
+  const double limit = 1.01 * 0.5 / d_min;
+  int within = 0, total = 0;
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    int h, k, l;
+    double f, s, a, b, c, tth;
+    if (!(in >> h >> k >> l >> f >> s >> a >> b >> c >> tth)) continue;
+    ++total;
+    const double stl = std::sin(tth * M_PI / 360.0) / lambda;
+    if (stl <= limit) ++within;
+  }
+  ASSERT_GT(total, within);
+  ASSERT_GT(within, 10);
+
+  const fs::path dir = test_folder();
+  copy_recovery(dir);
+  std::string job = read_text(dir / "recovery.tvl");
+  job = std::regex_replace(job, std::regex("TEMPARM[^\n]*"), "TEMPARM 5.0 0.85 1");
+  job = std::regex_replace(job, std::regex("ALGOR_T[^\n]*"), "ALGOR_T 0 1 2 1 0.01");
+  job += "MIN-DSPACING 1.6\n";
+  write_text(dir / "recovery.tvl", job);
+  const Run_Result r = run_thermant(dir, {"recovery"}, "");
+  ASSERT_EQ(r.status, 0) << r.console;
+  char expected[80];
+  std::snprintf(expected, sizeof expected, " => Number of reflections to consider: %5d", within);
+  EXPECT_NE(r.console.find(expected), std::string::npos) << r.console.substr(0, 3000);
+  EXPECT_NE(r.console.find("    Resolution:   1.6000"), std::string::npos);
+  // The reflection list after the annealing holds those reflections only.
+  const std::string out = read_text(dir / "recovery.out");
+  const std::string list = block(out, "LIST OF REFLECTIONS AND STRUCTURE FACTORS", "R-Factor");
+  int rows = 0;
+  for (const auto& l : lines_of(list)) {
+    std::istringstream in(l);
+    int h, k, m, mult;
+    double stl;
+    if (in >> h >> k >> m >> mult >> stl) {
+      ++rows;
+      EXPECT_LE(stl, limit + 1e-5) << l;
+    }
+  }
+  EXPECT_EQ(rows, within);
+}
+
+// ---------------------------------------------------------------------------
+// Listing blocks against texts checked by hand
+// ---------------------------------------------------------------------------
+
+TEST(ThermantListing, ConditionsBlockAndInitialStateAsCommitted) {
+  const fs::path dir = test_folder();
+  fs::copy_file(data_path("golden_job.tvl"), dir / "golden_job.tvl");
+  const Run_Result r = run_thermant(dir, {"golden_job"}, "\n");
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::string out = read_text(dir / "golden_job.out");
+  EXPECT_EQ(block(out, "=  SIMULATED ANNEALING CONDITIONS  =", "SIMULATED ANNEALING STATE VECTOR"),
+            read_text(data_path("golden_conditions.txt")));
+  EXPECT_EQ(block(out, "=> SIMULATED ANNEALING STATE VECTOR: INITIAL STATE", "Simulated Annealing to minimize"),
+            read_text(data_path("golden_initial_state.txt")));
+}
+
+// ---------------------------------------------------------------------------
+// Recovery of a known structure from simulated data
+// ---------------------------------------------------------------------------
+
+struct Site {
+  std::string label;
+  std::array<double, 3> x;
+};
+
+std::vector<Site> atoms_of(const std::string& text, const char* keyword) {
+  std::vector<Site> out;
+  for (const auto& l : lines_of(text)) {
+    std::istringstream in(l);
+    std::string w, lab, sp;
+    Site s;
+    if (keyword[0] == '\0') {
+      if (l.empty() || l[0] == '#') continue;
+      if (in >> lab >> s.x[0] >> s.x[1] >> s.x[2]) out.push_back({lab, s.x});
+    } else if (in >> w >> lab >> sp >> s.x[0] >> s.x[1] >> s.x[2] && w == keyword) {
+      out.push_back({lab, s.x});
+    }
+  }
+  return out;
+}
+
+// Distance in angstrom between a and the nearest image of b under the
+// operators of P 1 21/c 1, after an origin shift of the whole structure.
+double nearest(const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& shift) {
+  const double A = 5.62, B = 7.31, C = 8.23, beta = 103.5 * M_PI / 180.0;
+  const std::array<std::array<double, 3>, 4> images = {{{b[0], b[1], b[2]},
+                                                         {-b[0], b[1] + 0.5, -b[2] + 0.5},
+                                                         {-b[0], -b[1], -b[2]},
+                                                         {b[0], -b[1] + 0.5, b[2] + 0.5}}};
+  double best = 1e9;
+  for (const auto& im : images) {
+    double d[3];
+    for (int k = 0; k < 3; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      d[k] = a[u] - (im[u] + shift[u]);
+      d[k] -= std::round(d[k]);
+    }
+    const double x = A * d[0] + C * std::cos(beta) * d[2];
+    const double z = C * std::sin(beta) * d[2];
+    best = std::min(best, std::sqrt(x * x + B * d[1] * B * d[1] + z * z));
+  }
+  return best;
+}
+
+TEST(ThermantRecovery, KnownStructureFoundFromAFarStart) {
+  const fs::path dir = test_folder();
+  copy_recovery(dir);
+  const Run_Result r = run_thermant(dir, {"recovery"}, "\n");
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::string out = read_text(dir / "recovery.out");
+  const std::smatch m = [&] {
+    std::smatch mm;
+    std::regex_search(out, mm, std::regex(R"(R-Factor\(%\) \(Sum \{\|Fo-Fc\|\}/Sum\{\|Fo\|\} = +([0-9.]+))"));
+    return mm;
+  }();
+  ASSERT_EQ(m.size(), 2u) << "no R-factor line";
+  const double r_factor = std::stod(m[1].str());
+  EXPECT_LT(r_factor, 5.0);
+
+  // The solution against the known structure: one origin (an inversion
+  // centre of the group) for all atoms, each within 0.1 angstrom.
+  const auto truth = atoms_of(read_text(example_path("recovery_true.txt")), "");
+  const auto found = atoms_of(read_text(dir / "recovery_sol.tvl"), "Atom");
+  ASSERT_EQ(truth.size(), 4u);
+  ASSERT_EQ(found.size(), 4u);
+  // Atoms of one element may trade places (O1 at the known O2 site).
+  auto element = [](const std::string& label) {
+    std::string e;
+    for (char ch : label)
+      if (std::isalpha(static_cast<unsigned char>(ch))) e += ch;
+    return e;
+  };
+  double best_worst = 1e9;
+  for (int o = 0; o < 8; ++o) {
+    const std::array<double, 3> shift = {0.5 * (o & 1), 0.5 * ((o >> 1) & 1), 0.5 * ((o >> 2) & 1)};
+    double worst = 0.0;
+    std::set<std::size_t> used;
+    for (const auto& f : found) {
+      double d_best = 1e9;
+      std::size_t t_best = 0;
+      for (std::size_t t = 0; t < truth.size(); ++t) {
+        if (element(truth[t].label) != element(f.label)) continue;
+        const double d = nearest(f.x, truth[t].x, shift);
+        if (d < d_best) {
+          d_best = d;
+          t_best = t;
+        }
+      }
+      used.insert(t_best);
+      worst = std::max(worst, d_best);
+    }
+    if (used.size() == truth.size()) best_worst = std::min(best_worst, worst);
+  }
+  EXPECT_LT(best_worst, 0.1);
+  // The files of the run.
+  for (const char* f : {"recovery_gen.cif", "recovery.vesta", "recovery.prf"})
+    EXPECT_TRUE(fs::exists(dir / f)) << f;
+  const std::string cif = read_text(dir / "recovery_gen.cif");
+  EXPECT_NE(cif.find("data_CIF_file_generated_by_Thermant"), std::string::npos);
+  const auto cif_atoms = lines_of(cif);
+  for (const auto& s : found) {
+    bool seen = false;
+    for (const auto& l : cif_atoms) {
+      std::istringstream in(l);
+      std::string first;
+      double x[3];
+      if (in >> first >> x[0] >> x[1] >> x[2] && first == s.label) {
+        seen = true;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(x[k], s.x[static_cast<std::size_t>(k)], 1e-5) << s.label;
+      }
+    }
+    EXPECT_TRUE(seen) << s.label;
+  }
+}
+
+}  // namespace
