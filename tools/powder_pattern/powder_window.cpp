@@ -710,6 +710,11 @@ void Dispatch_Events() {
   Set_Controls_State(0);
   if (!s.Start_File.empty()) Load_Job_File(s.Start_File);
   if (Message_Loop_Entry_Hook()) Message_Loop_Entry_Hook()();
+  Serve_Messages();
+}
+
+void Serve_Messages() {
+  Window_State& s = State();
   for (;;) {
     const ui::Message m = ui::wait_message();
     if (m.type == ui::MessageType::MenuSelect) {

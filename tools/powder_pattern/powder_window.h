@@ -128,6 +128,9 @@ std::function<void()>& Message_Loop_Entry_Hook();
 void Set_System_Info();
 void Open_Main_Window();
 void Dispatch_Events();
+// The loop of Dispatch_Events without its start-up steps (tests serve a
+// script in parts); returns on Exit or a close request of the main window.
+void Serve_Messages();
 void Handle_Menu_Command(int command);
 
 // The form.
