@@ -400,6 +400,7 @@ void Scene_Objects::Free_All_Polyhedra() {
 }
 
 void Scene_Objects::Release_All_Lists() {
+  Free_Magnetic_Atoms();
   Free_All_Polyhedra();
   Free_Bond_Groups();
   Free_Atoms();
@@ -514,6 +515,7 @@ void Scene_Objects::Draw_Scene() {
   }
   Draw_Atoms();
   Draw_Bonds();
+  Draw_Magnetic_Atoms();
   Draw_Polyhedra();
   gl_.pop_matrix();
   gl_.finish();

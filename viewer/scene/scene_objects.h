@@ -4,7 +4,9 @@
 // settings, the atom objects with their display lists and group list, the
 // view state (orientation, zoom, translation, drags) and the frame.
 
+#include <complex>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -92,6 +94,71 @@ struct Bond_Group_Fields {
   float Radius = 1.0f;
   bool By_Species = true, Colour_Given = true, Hidden = false;
   Colour Colour_{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// One Fourier term of a magnetic atom: its propagation vector (column of
+// the scene's table, from 1), its set of magnetic operators (from 1), its
+// coefficient along a, b, c, its phase in cycles, its coefficient at every
+// image and its colour.
+using Complex3 = std::array<std::complex<float>, 3>;
+struct Moment_Term_Type {
+  int K_Index = 1;
+  int Set_Index = 1;
+  Complex3 Coefficient{};
+  float Phase = 0.0f;
+  std::vector<Complex3> Image_Coefficients;
+  Colour Colour_{};
+};
+
+struct Magnetic_Object_Type {
+  std::string Label;   // 10 characters
+  std::string Symbol;  // 2 characters
+  Vec3 Position{};     // reduced into the cell
+  std::vector<Vec3> Images;
+  std::vector<Moment_Term_Type> Terms;
+  bool Hidden = false;
+  bool Grouped = false;
+  bool Envelope = false;
+  Colour Envelope_Colour{0.4f, 0.4f, 0.0f, 0.5f};
+  bool Rim = false;
+  Colour Rim_Colour{0.0f, 0.4f, 0.0f, 1.0f};
+  float Rim_Width = 1.0f;
+  float Scale = 1.0f;
+  unsigned List_Base = 0;
+  int List_Count = 0;  // 1, N + 1 or 2N + 1
+};
+
+// The magnetic symmetry of the scene: lattice letter (0 when unset), the
+// propagation vectors, the operator texts and per operator the texts of its
+// magnetic-operator sets.
+struct Magnetic_Symmetry_Type {
+  char Lattice = 0;
+  std::vector<Vec3> Propagation_Vectors;
+  bool Has_Vectors = false;
+  std::vector<std::string> Operators;
+  std::vector<std::vector<std::string>> Magnetic_Operators;  // [operator][set]
+  int Sets = 0;
+  bool Has_Operators = false;
+};
+
+// A magnetic atom to be made: its terms as the file gives them.
+struct Magnetic_Atom_Request {
+  std::string Label, Symbol;
+  Vec3 Position{};
+  struct Term {
+    int K_Index = 1, Set_Index = 1;
+    Complex3 Coefficient{};
+    float Phase = 0.0f;
+    Colour Colour_{};
+  };
+  std::vector<Term> Terms;
+  float Scale = 1.0f;
+  bool Hidden = false, Grouped = false;
+  std::optional<bool> Envelope;
+  std::optional<Colour> Envelope_Colour;
+  std::optional<bool> Rim;
+  std::optional<Colour> Rim_Colour;
+  std::optional<float> Rim_Width;
 };
 
 class Scene_Objects {
@@ -221,6 +288,42 @@ class Scene_Objects {
   void Free_Polyhedra(std::vector<Polyhedron_Type>& records);
   const Convex_Hull& Last_Hull() const noexcept { return hull_; }
 
+  // Magnetic symmetry and magnetic atoms.
+  void Store_Magnetic_Symmetry(char lattice, std::span<const Vec3> vectors, std::span<const std::string> operators,
+                               const std::vector<std::vector<std::string>>& magnetic_operators, int sets);
+  void Free_Magnetic_Symmetry();
+  void Add_Propagation_Vector(const Vec3& k);
+  // Outside the table: nothing (false).
+  bool Remove_Propagation_Vector(int n);
+  bool Replace_Propagation_Vector(int n, const Vec3& k);
+  const Magnetic_Symmetry_Type& Magnetic_Symmetry() const noexcept { return magnetic_symmetry_; }
+  // Images over centrings (outer) and operators (inner) and the coefficients
+  // of every term at every image. A term whose vector or set is not stored,
+  // or an operator text that cannot be read, makes nothing (false; the
+  // message says which).
+  bool Add_Magnetic_Atom(const Magnetic_Atom_Request& request, std::string* message = nullptr);
+  void Remove_Magnetic_Atom(int n);
+  void Set_Magnetic_Atoms_Hidden(bool flag);
+  void Make_Magnetic_Group_List();
+  void Rebuild_Magnetic_Lists();
+  void Build_Moment_Lists(Magnetic_Object_Type& object);
+  void Draw_Magnetic_Atoms();
+  void Free_Magnetic_Atoms();
+  const std::vector<Magnetic_Object_Type>& Magnetic_Atoms() const noexcept { return magnetic_; }
+  std::optional<unsigned> Magnetic_Group_List() const noexcept { return magnetic_group_; }
+  // The moment of one term at image i (from 0) in the lattice translation t,
+  // along a, b, c: Re(S exp(-i beta)), beta = 2 pi (k.t + phase).
+  Vec3 Term_Moment(const Moment_Term_Type& term, std::size_t image, const std::array<int, 3>& t) const;
+  // The 201 points of the envelope of image i around the atom, Cartesian
+  // with the cell's unit directions (as given without a cell).
+  std::vector<Vec3> Envelope_Points(const Magnetic_Object_Type& object, std::size_t image) const;
+  // The magnetic block of the structure-viewer file and the moment report.
+  void Write_Magnetic_Block(std::ostream& out) const;
+  void Write_Moment_List(std::ostream& out);
+  // The report into a file (temp.dat): written under a temporary name and
+  // renamed when complete; false with the message when it cannot be.
+  bool Write_Moment_File(const std::string& path, std::string& message);
+
   // Deletes every display list of the scene (objects, groups, primitives,
   // cell) while the context still exists, before the scene or the context goes.
   void Release_All_Lists();
@@ -261,6 +364,11 @@ class Scene_Objects {
                  std::vector<Scene_Atom_Type> second, double dmin, double dmax, float radius, bool hidden,
                  bool by_species, const std::optional<Colour>& colour);
   std::vector<Vec3> cartesian_;  // scratch of Build_Polyhedra
+  Magnetic_Symmetry_Type magnetic_symmetry_;
+  std::vector<Magnetic_Object_Type> magnetic_;
+  std::optional<unsigned> magnetic_group_;
+  void draw_moment_arrow(const Vec3& m, float scale, const Colour& colour);
+  Vec3 to_cartesian_direction(const Vec3& m) const noexcept;
 };
 
 }  // namespace zenthrop::viewer
