@@ -1065,12 +1065,14 @@ struct WxBackend::Widgets {
       }
       case WidgetKind::List: {
         auto* l = new wxListBox(parent, wxID_ANY, wxDefaultPosition, wxSize(200, 100), strings_of(w.items));
+        if (w.value >= 1) l->SetSelection(w.value - 1);  // a list made again shows its model's selection
         l->Bind(wxEVT_LISTBOX, [this, id, l](wxCommandEvent&) { edited({id, 0, 0, l->GetSelection() + 1}); });
         place(w.owner, id, l);
         break;
       }
       case WidgetKind::Combo: {
         auto* c = new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, strings_of(w.items));
+        if (w.value >= 1) c->SetSelection(w.value - 1);
         c->Bind(wxEVT_CHOICE, [this, id, c](wxCommandEvent&) { edited({id, 0, 0, c->GetSelection() + 1}); });
         place(w.owner, id, c);
         break;

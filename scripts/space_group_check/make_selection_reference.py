@@ -24,6 +24,7 @@ import random
 
 from cctbx import crystal, miller, sgtbx, uctbx
 from cctbx.development import random_structure
+from scitbx.array_family import flex
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "tools", "space_group_check", "tests", "data", "quendal")
@@ -61,6 +62,7 @@ def table():
 
 def structure(hall, cell, seed):
     random.seed(seed)
+    flex.set_random_seed(seed)
     info = sgtbx.space_group_info(symbol="Hall: " + hall)
     cs = crystal.symmetry(unit_cell=cell, space_group_info=info)
     xs = random_structure.xray_structure(space_group_info=info, unit_cell=cs.unit_cell(),

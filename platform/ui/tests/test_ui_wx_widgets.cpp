@@ -333,8 +333,12 @@ TEST_F(UiWxWidgets, ModelessButtonsTimersCursorAndClipboard) {
   ASSERT_TRUE(WSpinCreate(101, 1090, 0, 9, 3));
   ASSERT_TRUE(WTabsCreate(101, 1091, {1101, 1102}, {"One", "Two"}));
   ASSERT_TRUE(WTrackBarCreate(1102, 1092, 0, 20, 5));
+  // A list selected before the dialog is shown shows its selection.
+  ASSERT_TRUE(WListCreate(101, 1093, WidgetKind::Combo, {"Monoclinic", "Orthorhombic"}));
+  ASSERT_TRUE(WListSelect(1093, 2));
   ASSERT_TRUE(show_modeless_dialog(101));
   b_->pump(100);
+  EXPECT_EQ(b_->control_text(1093), "Orthorhombic");
   for (const int id : {1090, 1091, 1092}) EXPECT_TRUE(b_->control_in_dialog(id, 101)) << id;
   ASSERT_TRUE(WPutValue(1090, 7));
   EXPECT_EQ(b_->control_text(1090), "7");
