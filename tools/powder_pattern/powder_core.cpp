@@ -129,8 +129,11 @@ std::vector<std::string> Job_File_Lines(const Powder_Job& job) {
   }
   for (int i = 0; i < job.Atoms.Num_Atoms && i < static_cast<int>(job.Atoms.Atom.size()); ++i) {
     const atoms::Atom_Type& at = job.Atoms.Atom[static_cast<std::size_t>(i)];
-    out.push_back(line_of("(a,a8,a4,3f14.4,2f12.4)", {"Atom ", at.Lab.view(), at.Chem_Symb.view(), at.X[0], at.X[1],
-                                                      at.X[2], at.Biso, at.Occ}));
+    // Occupancies carry Mult/M (1/48 for a full site of P m -3 m, 1/192 in
+    // F m -3 m): written with six decimals, not four, they read back within
+    // 1e-6 instead of losing a part in a few hundred.
+    out.push_back(line_of("(a,a8,a4,3f14.4,f12.4,f12.6)", {"Atom ", at.Lab.view(), at.Chem_Symb.view(), at.X[0],
+                                                           at.X[1], at.X[2], at.Biso, at.Occ}));
   }
   return out;
 }

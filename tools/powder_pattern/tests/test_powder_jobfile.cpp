@@ -76,8 +76,8 @@ TEST_F(PowderJobFile, WriterLayout) {
       "Reflist ",
       "SupCel    2   2   2    N",
       "RandomB        0.250",
-      "Atom Strontiu  Sr        0.5000        0.5000        0.5000      0.4400      1.0000",
-      "Atom O1        O         0.5000        0.0000        0.0000      0.5300      3.0000",
+      "Atom Strontiu  Sr        0.5000        0.5000        0.5000      0.4400    1.000000",
+      "Atom O1        O         0.5000        0.0000        0.0000      0.5300    3.000000",
   };
   EXPECT_EQ(lines, expected);
 }
@@ -212,6 +212,31 @@ TEST_F(PowderJobFile, TemplateReadsBackAsTheSrTiO3Job) {
   EXPECT_FLOAT_EQ(back.PPC.Thmax, 140.0f);
   EXPECT_EQ(back.Data_File.trimmed(), "SrTiO3_Template_powpat.dat");
   EXPECT_NEAR(back.PPC.Smax, 0.619183f, 1e-6f);
+  // Full sites in the library's convention, occupation x Mult/M with M = 48:
+  // Sr (1b) and Ti (1a) 1/48, O (3d) 3/48.
+  const float expected_occ[3] = {1.0f / 48.0f, 1.0f / 48.0f, 3.0f / 48.0f};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = back.Atoms.Atom[static_cast<std::size_t>(i)];
+    EXPECT_NEAR(a.Occ, expected_occ[i], 1e-7f);
+    EXPECT_NEAR(a.Occ, static_cast<float>(a.Mult) / 48.0f, 1e-7f);
+  }
+}
+
+TEST_F(PowderJobFile, SpecialPositionOccupanciesSurviveTheRoundTrip) {
+  pw::Powder_Job job = small_job();
+  job.Atoms.Atom[0].Occ = 1.0f / 48.0f;
+  job.Atoms.Atom[1].Occ = 1.0f / 192.0f;
+  const std::string file = path("occ.tvl");
+  std::string msg;
+  ASSERT_TRUE(pw::Write_Text_File(file, pw::Job_File_Lines(job), msg)) << msg;
+  pw::Powder_Job back;
+  back.File_Name = file;
+  ASSERT_TRUE(pw::Read_Job_File(back, msg)) << msg;
+  ASSERT_EQ(back.Atoms.Num_Atoms, 2);
+  // Relative to the value: the structure factor scales with it.
+  EXPECT_NEAR(back.Atoms.Atom[0].Occ / job.Atoms.Atom[0].Occ, 1.0f, 1e-4f);
+  EXPECT_NEAR(back.Atoms.Atom[1].Occ / job.Atoms.Atom[1].Occ, 1.0f, 1e-4f);
 }
 
 TEST_F(PowderJobFile, WrittenJobReadsBackThroughTheStructureReader) {

@@ -130,6 +130,34 @@ TEST_F(PowderReference, XrayStructureFactorsWithoutAnomalousTermsAgreeWithGemmi)
   }
 }
 
+// The template as it stands, in P m -3 m without the supercell: its
+// occupancies (the library's occupation x Mult/M) give the structure factors
+// of the fully occupied structure, for either radiation.
+TEST_F(PowderReference, TemplateWithoutSupercellAgreesWithCctbx) {
+  struct Radiation {
+    int job;
+    const char* letter;
+  };
+  for (const Radiation rad : {Radiation{1, "N"}, Radiation{0, "X"}}) {
+    SCOPED_TRACE(rad.letter);
+    job_.Supercell = false;
+    job_.PPC.Job = rad.job;
+    job_.PPC.Lambda = 1.56f;
+    pw::Powder_Calculation calc;
+    std::string msg;
+    ASSERT_TRUE(pw::Calculate_Structure(job_, calc, msg)) << msg;
+    ASSERT_EQ(calc.Spg.Multiplicity, 48);
+    for (const SrTiO3Reference& r : kSrTiO3Reference) {
+      SCOPED_TRACE(std::to_string(r.h[0]) + " " + std::to_string(r.h[1]) + " " + std::to_string(r.h[2]));
+      const double f = rad.job == 1 ? r.fn : r.fx;
+      const double phase = rad.job == 1 ? r.phase_n : r.phase_x;
+      const std::complex<float> F = structure_factor(calc, r.h, rad.letter);
+      EXPECT_NEAR(std::abs(F), f, 1e-4 * f + 1e-6);
+      EXPECT_LT(phase_gap(std::arg(F) * 180.0 / std::numbers::pi, phase), 0.01);
+    }
+  }
+}
+
 TEST_F(PowderReference, PeakPositionsAgreeWithPymatgen) {
   job_.Supercell = false;
   job_.PPC.Lambda = 1.56f;
