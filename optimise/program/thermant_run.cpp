@@ -250,6 +250,20 @@ int run(Run_State& r, std::ostream& listing) {
     r.viewer_commands = Keyword_Value(r.job_lines.Line[static_cast<std::size_t>(k)], "QVB_CMD", 9);
     if (r.viewer_commands.empty()) r.viewer_commands = " ";
     r.viewer_commands_given = true;
+    // The viewer file keeps 10 commands, the VESTA file 30: say so when
+    // some are left out rather than dropping them unseen.
+    int dropped = 0;
+    const int count =
+        static_cast<int>(anneal::Split_Viewer_Commands(r.viewer_commands, anneal::kVestaCommands, &dropped).size()) +
+        dropped;
+    if (count > anneal::kQvbCommands) {
+      console(" => Warning: QVB_CMD holds " + std::to_string(count) + " commands; the viewer file takes the first " +
+              std::to_string(anneal::kQvbCommands));
+    }
+    if (count > anneal::kVestaCommands) {
+      console(" => Warning: QVB_CMD holds " + std::to_string(count) + " commands; the VESTA file takes the first " +
+              std::to_string(anneal::kVestaCommands));
+    }
   }
   r.local_opt_requested = find_keyword(r.job_lines, "LOCAL_OPT") >= 0;
 
