@@ -5,6 +5,7 @@
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_services.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_toolbars.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -78,11 +79,21 @@ void menu_column(std::string_view kind) {
 void toolbars(int first, int fourth) {
   g_shell.Toolbar_First = first;
   g_shell.Toolbar_Fourth = fourth;
+  std::string message;
+  if (!Show_Toolbars(first, fourth, message)) platform::ui::backend().record_error(message);
 }
 
 void status(int part, std::string_view text) {
   g_shell.Status_Parts[static_cast<std::size_t>(part)] = std::string(text);
-  if (part == 5) platform::ui::set_status_text(text);
+  Put_Status_Text(part, text);
+}
+
+// The kit switches moves and releases together; presses always arrive.
+void mouse_messages(bool press, bool move, bool release) {
+  g_shell.Mouse_Press = press;
+  g_shell.Mouse_Move = move;
+  g_shell.Mouse_Release = release;
+  platform::ui::set_mouse_tracking(platform::ui::kMainWindow, move || release);
 }
 
 void arrow_cursor() {
@@ -94,9 +105,7 @@ void arrow_cursor() {
 void common(std::string_view kind) {
   g_shell.MoveMode = 0;
   status(5, kind);
-  g_shell.Mouse_Press = true;
-  g_shell.Mouse_Move = true;
-  g_shell.Mouse_Release = false;
+  mouse_messages(true, true, false);
   arrow_cursor();
   menu_column(kind);
 }
@@ -160,13 +169,13 @@ void Set_Graph_Calculation(int mode) { views::Set_Graph_Calculation(mode); }
 
 void Set_Graph_2DContour() { data_kind("graph2dcontour"); }
 void Set_Graph_3D() {
-  g_shell.View_Rotation = 0.0f;
-  g_shell.View_Elevation = 22.0f;
+  g_shell.View_Rotation = views::Plot().View_Rotation = 0.0f;
+  g_shell.View_Elevation = views::Plot().View_Elevation = 22.0f;
   data_kind("graph3d");
 }
 void Set_Graph_3DSurface() {
-  g_shell.View_Rotation = 0.0f;
-  g_shell.View_Elevation = 22.0f;
+  g_shell.View_Rotation = views::Plot().View_Rotation = 0.0f;
+  g_shell.View_Elevation = views::Plot().View_Elevation = 22.0f;
   data_kind("graph3dsurf");
 }
 
@@ -186,7 +195,7 @@ void Set_Graph_None() {
   views::Xspace_Vars() = views::Xspace_State{};
   arrow_cursor();
   status(5, "none");
-  g_shell.Mouse_Press = g_shell.Mouse_Move = g_shell.Mouse_Release = false;
+  mouse_messages(false, false, false);
   toolbars(kToolbarNone, 0);
   menu_column("none");
 }
