@@ -263,6 +263,7 @@ void create_form() {
 
 // Rows 1 to n of the atom grid enabled, the rows from n + 1 to last in state 2.
 void atom_rows(int n, int last) {
+  for (int r = 1; r <= ui::WGridRowCount(kFieldAtoms); ++r) ui::WGridLabelRow(kFieldAtoms, r, std::to_string(r));
   for (int r = 1; r <= n; ++r)
     for (int c = 1; c <= 7; ++c) cell_state(kFieldAtoms, c, r, 1);
   for (int r = n + 1; r <= last; ++r)
@@ -743,10 +744,10 @@ int Main_Program(std::string_view start_file) {
   Set_System_Info();
   Open_Main_Window();
   Dispatch_Events();
+  // The dialog goes with its controls and the main window with its tool
+  // bar. (Removing the tool bar first would make the toolkit lay out the
+  // main window again while it is being destroyed.)
   if (ui::modeless_dialog(kMainDialog) != nullptr) ui::close_modeless_dialog(kMainDialog);
-  ui::remove_widgets_of(kMainDialog);
-  for (int page : kPages) ui::remove_widgets_of(page);
-  if (ui::find_widget(kToolBar) != nullptr) ui::remove_widget(kToolBar);
   ui::WindowClose();
   if (!State().Icon_Dir.empty()) {
     std::error_code ec;
