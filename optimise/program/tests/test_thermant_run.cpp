@@ -390,6 +390,27 @@ TEST(ThermantRun, LocalOptRunsTheVariant) {
   for (int j = 1; j <= 3; ++j) EXPECT_TRUE(fs::exists(dir / ("lopt_sol0" + std::to_string(j) + ".tvl")));
 }
 
+TEST(ThermantRun, ViewerFileLeavesTheSearchAsItWas) {
+  // The viewer file is written at each new best, also after a local
+  // optimisation whose last trial is not the best: the search that follows
+  // must be the same as without a viewer file.
+  std::string sol[2][3];
+  for (int k = 0; k < 2; ++k) {
+    const fs::path dir = test_folder(k == 0 ? "without" : "with");
+    std::vector<std::string> job = small_job();
+    set_line(job, "ALGOR_T", "ALGOR_T 0 3 20 2 0.01");
+    set_line(job, "THRESHO", "THRESHOLD 1000000");
+    set_line(job, "LOCAL_OPT", "LOCAL_OPT");
+    if (k == 1) set_line(job, "QVB_CMD", "QVB_CMD CONN C C 0.0 1.7");
+    write_text(dir / "view.tvl", joined(job));
+    const Run_Result r = run_thermant(dir, {"view"}, "");
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(fs::exists(dir / "view.qvb"), k == 1);
+    for (int j = 0; j < 3; ++j) sol[k][j] = read_text(dir / ("view_sol0" + std::to_string(j + 1) + ".tvl"));
+  }
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(sol[0][j], sol[1][j]) << "configuration " << j + 1;
+}
+
 TEST(ThermantRun, LocalOptHasNoEffectWithOneConfiguration) {
   std::string out[2];
   for (int k = 0; k < 2; ++k) {
