@@ -311,6 +311,33 @@ TEST_F(PowderWindow, PlotterIsStartedOnTheDataFileAsOneArgument) {
   EXPECT_TRUE(has_line("start detached [\"vellumar\" \"odd name; rm -rf x.dat\"]"));
 }
 
+TEST_F(PowderWindow, BrowseShowsTheChosenWorkDirectoryOnlyWhileTheFormIsOpen) {
+  open_window();
+  fs::create_directories("work");
+  const std::string work = (dir_ / "work").string();
+  // Locked at start-up: the button acts no more than the field.
+  b_.push_directory_answer(work);
+  b_.push_event(ui::Message::push_button(win::kMainDialog, win::kButtonBrowse));
+  win::Dispatch_Events();
+  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, 1, 1).value_or("?"), "");
+  // Open: the chosen folder; cancelled: the current directory.
+  template_job();
+  b_.push_event(ui::Message::push_button(win::kMainDialog, win::kButtonBrowse));
+  win::Serve_Messages();
+  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, 1, 1).value_or("?"), work);
+  EXPECT_TRUE(has_line("Selecting Work Directory for PowderPattern"));
+  b_.push_directory_answer(std::nullopt);
+  b_.push_event(ui::Message::push_button(win::kMainDialog, win::kButtonBrowse));
+  win::Serve_Messages();
+  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, 1, 1).value_or("?"), dir_.string());
+  // The folder becomes current only when the form is next read.
+  b_.push_edit({win::kFieldDataFile, 1, 1, work});
+  b_.push_event(ui::Message::menu(win::kCommandSave));
+  win::Serve_Messages();
+  EXPECT_EQ(fs::current_path(), fs::path(work));
+  EXPECT_TRUE(fs::exists(fs::path(work) / "SrTiO3_Template.tvl"));
+}
+
 TEST(PowderWindowNames, OpenSplitsTheChosenPathIntoFileAndCode) {
   struct Case {
     const char* path;
