@@ -225,6 +225,17 @@ TEST(ThermantRunErrors, UnreadableObservationsStopWithoutThePrompt) {
   EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
 }
 
+TEST(ThermantRunErrors, ResultFileThatCannotBeWrittenIsNoNormalEnd) {
+  const fs::path dir = test_folder();
+  write_text(dir / "job.tvl", joined(small_job()));
+  fs::create_directory(dir / "job_sol.tvl");  // the solution cannot take its name
+  const Run_Result r = run_thermant(dir, {"job"}, "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Unable to write the file: job_sol.tvl"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "job_gen.cif"));  // the others are still written
+}
+
 // ---------------------------------------------------------------------------
 // Completed runs
 // ---------------------------------------------------------------------------
