@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "foundations/core_version.h"
@@ -377,15 +378,20 @@ ui::ResourceTable Powder_Resources() {
                 control(kButtonBrowse, ui::ControlKind::PushButton, "Browse...")};
   t.dialogs.push_back(std::move(d));
 
-  ui::DialogResource q;
-  q.id = kCloseDialog;
-  q.caption = "Close the job";
-  q.controls = {control(0, ui::ControlKind::Label, "Save the job in this file before closing it?"),
-                control(kCloseFileField, ui::ControlKind::Text, ""),
-                control(kButtonYes, ui::ControlKind::PushButton, "Yes"),
-                control(kButtonNo, ui::ControlKind::PushButton, "No"),
-                control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")};
-  t.dialogs.push_back(std::move(q));
+  // The questions before a job is closed or replaced: the kit's message
+  // boxes have no Yes/No/Cancel set, a dialog of three buttons has.
+  for (const auto& [id, caption, text] :
+       {std::tuple{kCloseDialog, "Close the job", "Save the job in this file before closing it?"},
+        std::tuple{kNewDialog, "New job", "Save the job in this file before starting a new one?"}}) {
+    ui::DialogResource q;
+    q.id = id;
+    q.caption = caption;
+    q.controls = {control(0, ui::ControlKind::Label, text), control(kCloseFileField, ui::ControlKind::Text, ""),
+                  control(kButtonYes, ui::ControlKind::PushButton, "Yes"),
+                  control(kButtonNo, ui::ControlKind::PushButton, "No"),
+                  control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")};
+    t.dialogs.push_back(std::move(q));
+  }
   return t;
 }
 
@@ -651,23 +657,41 @@ void Save_Job(bool ask_name) {
   write_job_file();
 }
 
+namespace {
+
+// The question of dialog (Close or New) on the job file: Yes or No, or
+// Cancel (and a closed question) as 0.
+int ask_save(int dialog) {
+  const std::string code = trim(State().Job.Code.view());
+  if (!ui::WDialogLoad(dialog)) return 0;
+  ui::WDialogPutString(kCloseFileField, code.empty() ? std::string("(a name to be chosen)") : code + ".tvl");
+  const int answer = ui::WDialogShow();
+  ui::WDialogUnload();
+  return answer == kButtonYes || answer == kButtonNo ? answer : 0;
+}
+
+}  // namespace
+
 void Close_Job() {
   if (!Read_Main_Dialog()) return;
   // Ask before the job file is written over: Yes saves, No closes the job
   // without saving it, Cancel keeps it open as it is.
-  const std::string code = trim(State().Job.Code.view());
-  if (!ui::WDialogLoad(kCloseDialog)) return;
-  ui::WDialogPutString(kCloseFileField, code.empty() ? std::string("(a name to be chosen)") : code + ".tvl");
-  const int answer = ui::WDialogShow();
-  ui::WDialogUnload();
-  if (answer == kButtonYes) {
-    // A save that was cancelled or failed keeps the job.
-    if (!write_job_file()) return;
-  } else if (answer != kButtonNo) {
-    return;
-  }
+  const int answer = ask_save(kCloseDialog);
+  if (answer == 0) return;
+  // A save that was cancelled or failed keeps the job.
+  if (answer == kButtonYes && !write_job_file()) return;
   New_Job();
   Set_Controls_State(0);
+}
+
+void New_Job_Command() {
+  // With the form locked there is no job to lose.
+  if (command_enabled(kCommandSave)) {
+    const int answer = ask_save(kNewDialog);
+    if (answer == 0) return;
+    if (answer == kButtonYes && (!Read_Main_Dialog() || !write_job_file())) return;
+  }
+  New_Job();
 }
 
 void Calculate() {
@@ -691,7 +715,7 @@ void Handle_Menu_Command(int command) {
   if (!command_enabled(command)) return;
   Window_State& s = State();
   switch (command) {
-    case kCommandNew: New_Job(); break;
+    case kCommandNew: New_Job_Command(); break;
     case kCommandTemplate: Template_Job(); break;
     case kCommandOpen: Open_Job(); break;
     case kCommandSave: Save_Job(false); break;

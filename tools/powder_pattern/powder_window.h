@@ -30,6 +30,7 @@ inline constexpr int kMainMenu = 30001;
 inline constexpr int kToolBar = 30101;
 inline constexpr int kMainDialog = 102;
 inline constexpr int kCloseDialog = 103;  // "Close the job": Yes, No, Cancel
+inline constexpr int kNewDialog = 104;    // "New job": Yes, No, Cancel
 
 // Commands.
 inline constexpr int kCommandFileMenu = 40001;
@@ -152,6 +153,9 @@ void Load_Job_File(std::string_view path);
 void Template_Job();
 void Save_Job(bool ask_name);
 void Close_Job();
+// New: with a job open, first the question whether to save it (Yes saves,
+// No discards, Cancel keeps the job); then the empty form.
+void New_Job_Command();
 void Calculate();
 void Browse_Work_Directory();
 void Run_Plotter();

@@ -1,9 +1,10 @@
 // The window of `supercell` driven by the headless kit: a scripted session
 // (Template, Pattern Calculation, View Results, Close answered No, Exit)
 // against its golden transcript; the form locked at start-up (menu entries
-// and tool-bar buttons alike); the three answers of the Close question; the
-// enabling by field changes; the plotter's and the report's messages; the
-// name split of Open; a CIF job keeping the conditions set before it.
+// and tool-bar buttons alike); the three answers of the Close and New
+// questions; the enabling by field changes; the plotter's and the report's
+// messages; Browse; the name split of Open; a CIF job keeping the
+// conditions set before it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,39 +188,50 @@ TEST_F(PowderWindow, FormIsLockedAtStartUpForMenuAndToolBarAlike) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-struct CloseCase {
+struct QuestionCase {
   const char* name;
+  int command;  // Close or New
+  int dialog;
   int button;
-  bool saved;   // the typed title reached the job file
-  bool locked;  // the form is locked and empty afterwards
+  bool saved;    // the typed title reached the job file
+  bool cleared;  // the form was emptied
+  bool locked;   // and locked
 };
 
-class PowderWindowClose : public PowderWindow, public ::testing::WithParamInterface<CloseCase> {};
+class PowderWindowQuestion : public PowderWindow, public ::testing::WithParamInterface<QuestionCase> {};
 
-TEST_P(PowderWindowClose, AsksBeforeWritingOverTheJobFile) {
-  const CloseCase& c = GetParam();
+TEST_P(PowderWindowQuestion, AsksBeforeTheJobIsWrittenOverOrLost) {
+  const QuestionCase& c = GetParam();
   open_window();
   template_job();
   b_.push_edit({1002, 1, 1, std::string("Edited title")});
-  b_.push_event(ui::Message::menu(win::kCommandClose));
-  b_.push_dialog_answer({win::kCloseDialog, {}, c.button});
+  b_.push_event(ui::Message::menu(c.command));
+  b_.push_dialog_answer({c.dialog, {}, c.button});
   win::Dispatch_Events();
-  EXPECT_TRUE(has_line("dialog 103 \"Close the job\""));
+  EXPECT_TRUE(has_line("dialog " + std::to_string(c.dialog) + " \""));
   EXPECT_TRUE(has_line("1301 text \"SrTiO3_Template.tvl\""));
   const std::string job = read_file("SrTiO3_Template.tvl");
   EXPECT_EQ(job.find("Title  Edited title\n") == 0u, c.saved) << job;
   EXPECT_EQ(job.find("Title  Powder diffraction pattern calculation for SrTiO3\n") == 0u, !c.saved) << job;
   EXPECT_EQ(win::Field_Enabled(win::kFieldTitle), !c.locked);
   EXPECT_EQ(ui::find_command(*b_.menu(), win::kCommandSave)->enabled, !c.locked);
-  EXPECT_EQ(ui::WGridGetCellString(1002, 1, 1).value_or("?"), c.locked ? "" : "Edited title");
+  EXPECT_EQ(ui::WGridGetCellString(1002, 1, 1).value_or("?"), c.cleared ? "" : "Edited title");
   EXPECT_FALSE(fs::exists("SrTiO3_Template.tvl.tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PowderWindowClose,
-                         ::testing::Values(CloseCase{"YesSavesThenCloses", win::kButtonYes, true, true},
-                                           CloseCase{"NoClosesWithoutSaving", win::kButtonNo, false, true},
-                                           CloseCase{"CancelKeepsTheJob", ui::kButtonCancel, false, false}),
-                         [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PowderWindowQuestion,
+    ::testing::Values(
+        QuestionCase{"CloseYesSavesThenCloses", win::kCommandClose, win::kCloseDialog, win::kButtonYes, true, true, true},
+        QuestionCase{"CloseNoClosesWithoutSaving", win::kCommandClose, win::kCloseDialog, win::kButtonNo, false, true,
+                     true},
+        QuestionCase{"CloseCancelKeepsTheJob", win::kCommandClose, win::kCloseDialog, ui::kButtonCancel, false, false,
+                     false},
+        QuestionCase{"NewYesSavesThenEmpties", win::kCommandNew, win::kNewDialog, win::kButtonYes, true, true, false},
+        QuestionCase{"NewNoEmptiesWithoutSaving", win::kCommandNew, win::kNewDialog, win::kButtonNo, false, true, false},
+        QuestionCase{"NewCancelKeepsTheJob", win::kCommandNew, win::kNewDialog, ui::kButtonCancel, false, false,
+                     false}),
+    [](const ::testing::TestParamInfo<QuestionCase>& i) { return std::string(i.param.name); });
 
 // Row r of the atom grid is open for typing.
 bool atom_row_open(int r) {
