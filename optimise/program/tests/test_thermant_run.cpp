@@ -533,6 +533,22 @@ TEST(ThermantListing, ConditionsBlockAndInitialStateAsCommitted) {
             read_text(data_path("golden_conditions.txt")));
   EXPECT_EQ(block(out, "=> SIMULATED ANNEALING STATE VECTOR: INITIAL STATE", "Simulated Annealing to minimize"),
             read_text(data_path("golden_initial_state.txt")));
+  EXPECT_EQ(block(out, "=>   Anti-Bump relations:", "=> Refinable Parameters:"),
+            read_text(data_path("golden_antibump.txt")));
+}
+
+TEST(ThermantListing, MultiStateInitialTableAsCommitted) {
+  const fs::path dir = test_folder();
+  std::string job = read_text(data_path("golden_job.tvl"));
+  job = std::regex_replace(job, std::regex("ALGOR_T 1 1 "), "ALGOR_T 1 3 ");
+  write_text(dir / "golden_multi.tvl", job);
+  const Run_Result r = run_thermant(dir, {"golden_multi"}, "\n");
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::string out = read_text(dir / "golden_multi.out");
+  EXPECT_EQ(block(out, "=> SIMULATED ANNEALING MULTI-STATE VECTOR: INITIAL STATE", "Simulated Annealing"),
+            read_text(data_path("golden_multi_initial_state.txt")));
+  EXPECT_NE(out.find(" => Number of paralell configurations:        3\n =>   Cost threshold for good configs:    0.250\n"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
