@@ -53,8 +53,9 @@ std::string Real_Field(double value, int width, int decimals) {
 }
 
 std::string Real_Field_Wide(double value, int width, int decimals) {
-  std::string s = fitted_real(value, width, decimals);
-  return s.empty() ? " " + plain_real(value, decimals) : s;
+  const std::string s = plain_real(value, decimals);
+  if (static_cast<int>(s.size()) < width) return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+  return " " + s;
 }
 
 std::string Int_Field(long value, int width) {

@@ -124,6 +124,8 @@ class Scene {
   const std::optional<Scene_Box>& Box() const noexcept { return box_; }
   const symmetry::SpaceGroup_Type& Space_Group();
   bool Has_Space_Group() const noexcept { return has_group_; }
+  // The group as it stands (meaningful when Has_Space_Group()).
+  const symmetry::SpaceGroup_Type& Group() const noexcept { return group_; }
   const Vec3& Box_Centre() const noexcept { return box_centre_; }
   double Scene_Size() const noexcept { return scene_size_; }
   const std::string& Message() const noexcept { return message_; }

@@ -11,8 +11,9 @@ namespace zenthrop::viewer {
 
 // A value that does not fit is w asterisks.
 std::string Real_Field(double value, int width, int decimals);
-// A value that does not fit is written in full after one blank, so that a
-// free-format reader still separates it from the item before.
+// A value that does not fit with a blank before it is written in full after
+// one blank, so that a free-format reader still separates it from the item
+// before.
 std::string Real_Field_Wide(double value, int width, int decimals);
 std::string Int_Field(long value, int width);
 std::string Int_Field_Wide(long value, int width);

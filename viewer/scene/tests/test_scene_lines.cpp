@@ -138,6 +138,8 @@ TEST(SceneNumberFields, WidthsDecimalsAndOverflow) {
   EXPECT_EQ(Real_Field(12345.6, 6, 3), "******");
   EXPECT_EQ(Real_Field_Wide(12345.6, 6, 3), " 12345.600");
   EXPECT_EQ(Real_Field_Wide(1.25, 5, 2), " 1.25");
+  EXPECT_EQ(Real_Field_Wide(12345.678, 9, 3), " 12345.678");  // fills the field: a blank before it
+  EXPECT_EQ(Real_Field_Wide(-1.0, 6, 3), " -1.000");
   EXPECT_EQ(Int_Field(7, 3), "  7");
   EXPECT_EQ(Int_Field(1234, 3), "***");
   EXPECT_EQ(Int_Field_Wide(1234, 3), " 1234");

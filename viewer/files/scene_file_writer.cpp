@@ -1,0 +1,85 @@
+// The writer of the structure-viewer file: the scene in the order of the
+// file's layout, under a temporary name renamed when complete.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "viewer/files/scene_file.h"
+#include "viewer/scene/scene_text.h"
+
+namespace zenthrop::viewer {
+
+std::string Scene_File::Scene_File_Text(const Quaternion& orientation) const {
+  std::ostringstream out;
+  out << "BKG";
+  for (const float c : objects_.Background_Colour) out << Real_Field_Wide(c, 7, 3);
+  out << '\n';
+  if (const auto& cell = model_.Cell()) {
+    out << "CELL ";
+    for (const double v : cell->Lengths) out << Real_Field_Wide(v, 10, 4);
+    for (const double v : cell->Angles) out << Real_Field_Wide(v, 10, 4);
+    out << " COLOR";
+    for (const float c : cell->Colour_) out << Real_Field_Wide(c, 7, 3);
+    out << (cell->Multiple ? " MULTIPLE" : "         ") << (cell->Hidden ? " NODISPLAY" : "          ") << '\n';
+  }
+  if (const auto& box = model_.Box()) {
+    out << "BOX";
+    for (const double v : {box->xmin, box->xmax, box->ymin, box->ymax, box->zmin, box->zmax})
+      out << Real_Field_Wide(v, 8, 3);
+    out << '\n';
+  }
+  const Axis_Angle aa = Quaternion_To_Axis(Normalised_Quaternion(orientation));
+  out << "ROTAX " << Real_Field_Wide(aa.angle, 9, 3);
+  for (const double v : aa.axis) out << Real_Field_Wide(v, 9, 5);
+  out << '\n';
+  if (model_.Has_Space_Group()) {
+    const auto& g = model_.Group();
+    const std::string symbol = Trimmed(g.HM_Symbol.view());
+    if (symbol != "unknown") {
+      out << "SPACEG " << Padded(symbol, 20) << '\n';
+    } else {
+      for (int i = 0; i < g.Multiplicity && i < static_cast<int>(g.Op_Symbols.size()); ++i)
+        out << "GENR " << Trimmed(g.Op_Symbols[static_cast<std::size_t>(i)].view()).substr(0, 50) << '\n';
+    }
+  }
+  objects_.Write_Atom_Lines(out);
+  objects_.Write_Bond_Lines(out);
+  objects_.Write_Magnetic_Block(out);
+  objects_.Write_Poly_Lines(out);
+  return out.str();
+}
+
+bool Scene_File::Save_Scene_File(const std::string& name, const Quaternion& orientation) {
+  namespace fs = std::filesystem;
+  auto fail = [&](const std::string& text) {
+    Scene_Error = true;
+    Scene_Error_Text = text.substr(0, 80);
+    return false;
+  };
+  if (!File_Being_Edited.empty() && fs::path(File_Being_Edited) == fs::path(name))
+    return fail(" The file is being edited! Please close the file before saving!");
+  const std::string text = Scene_File_Text(orientation);
+  fs::path temp(name);
+  temp += ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return fail(" Error opening the file " + Trimmed(name));
+    out << text;
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return fail(" Error opening the file " + Trimmed(name));
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, name, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return fail(" Error opening the file " + Trimmed(name));
+  }
+  return true;
+}
+
+}  // namespace zenthrop::viewer

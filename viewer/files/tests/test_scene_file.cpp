@@ -1,0 +1,368 @@
+// The structure-viewer file: the reader's cases one by one, the writer's
+// round trip, tvl files against the library's reader and a file of the
+// refinement program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "structure_io/structure_io.h"
+#include "viewer/files/scene_file.h"
+#include "viewer/scene/scene_text.h"
+
+using namespace zenthrop::viewer;
+namespace gl = platform::gl;
+
+namespace {
+
+std::string write_temp(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string data(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+struct Loaded {
+  Scene model;
+  gl::RecordingBackend rec;
+  Scene_Objects objects{model, rec};
+  Scene_File file{model, objects};
+  Quaternion orientation = kIdentityQuaternion;
+  bool opened = false;
+  ~Loaded() { objects.Release_All_Lists(); }
+  void load(const std::string& path, bool with_orientation = true) {
+    opened = file.Load_Scene_File(path, with_orientation ? &orientation : nullptr);
+  }
+  std::string messages() const {
+    std::string s;
+    for (const auto& m : file.Messages()) s += m + "\n";
+    return s;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+const Atom_Object_Type* atom(const Loaded& l, const std::string& label) {
+  for (const auto& a : l.objects.Atoms())
+    if (a.Atom.Label == Padded(label, 10)) return &a;
+  return nullptr;
+}
+
+struct Reader_Case {
+  const char* name;
+  std::string text;
+  const char* message;  // a part of the one message expected, or nullptr for none
+  std::function<void(const Loaded&)> check;
+};
+
+std::ostream& operator<<(std::ostream& o, const Reader_Case& c) { return o << c.name; }
+
+const std::string kBlockHead = "{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n";
+
+std::vector<Reader_Case> reader_cases() {
+  std::vector<Reader_Case> v;
+  v.push_back({"comments_and_lower_case", "! a comment\n   # another\natom O1 O 0.1 0.2 0.3\n", nullptr,
+               [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Atoms().size(), 1u);
+                 EXPECT_EQ(l.objects.Atoms()[0].Atom.Label, "O1        ");
+                 EXPECT_TRUE(l.objects.Atoms()[0].Atom.Colour_From_Table);
+               }});
+  v.push_back({"atom_with_deviation_colour_radius_hidden",
+               "ATOM Fe1 Fe 0.1234(5) 0.5 0.25 COLOR 1 0 0 1 RADIUS 0.8 NODISPLAY\n", nullptr, [](const Loaded& l) {
+                 const auto* a = atom(l, "Fe1");
+                 ASSERT_NE(a, nullptr);
+                 EXPECT_TRUE(a->Hidden);
+                 EXPECT_EQ(a->Atom.Colour_, (Colour{1, 0, 0, 1}));
+                 EXPECT_FLOAT_EQ(a->Atom.Radius, 0.8f);
+                 EXPECT_NEAR(a->Atom.Position[0], 0.1234, 1e-9);
+               }});
+  v.push_back({"atom_missing_a_coordinate", "ATOM O1 O 0.1 0.2\n", "line 1",
+               [](const Loaded& l) { EXPECT_TRUE(l.objects.Atoms().empty()); }});
+  v.push_back({"colour_with_three_values_keeps_alpha", "COLOR 0.1 0.2 0.3 0.4\nCOLOR 1 0 0\nATOM O1 O 0 0 0 COLOR\n",
+               nullptr, [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Atoms().size(), 1u);
+                 EXPECT_EQ(l.objects.Atoms()[0].Atom.Colour_, (Colour{1, 0, 0, 0.4f}));
+               }});
+  v.push_back({"second_box_wins", "BOX 0 1 0 1 0 1\nBOX -1 2 0 2 0 3\n", nullptr, [](const Loaded& l) {
+                 ASSERT_TRUE(l.model.Box());
+                 EXPECT_EQ(l.model.Box()->xmin, -1.0);
+                 EXPECT_EQ(l.model.Box()->zmax, 3.0);
+               }});
+  v.push_back({"box_with_five_numbers_is_the_default", "BOX 0 2 0 2 0\n", "line 1", [](const Loaded& l) {
+                 EXPECT_EQ(l.model.Box()->xmin, -0.15);
+                 EXPECT_EQ(l.model.Box()->xmax, 1.15);
+               }});
+  v.push_back({"box_too_large_is_refused", "BOX -900 900 -900 900 -900 900\n", "line 1",
+               [](const Loaded& l) { EXPECT_EQ(l.model.Box()->xmax, 1.15); }});
+  v.push_back({"potassium_atoms_next_to_k_vectors",
+               "CELL 4 4 4 90 90 90\nATOM K1 K 0.5 0.5 0.5\n{\nK 0.5 0 0\nK 0 0.5 0\nSYMM x,y,z\nMSYM u,v,w,0.0\n"
+               "MATOM K1 K 0 0 0\nSKP 2 1 0 0 3 0 0 0 0\n}\nATOM K2 K 0.1 0.1 0.1\n",
+               nullptr, [](const Loaded& l) {
+                 EXPECT_EQ(l.objects.Atoms().size(), 2u);
+                 EXPECT_EQ(l.objects.Magnetic_Symmetry().Propagation_Vectors.size(), 2u);
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Label, "K1        ");
+                 EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Terms[0].K_Index, 2);
+               }});
+  v.push_back({"centrosymmetric_magnetic_lattice",
+               "{\nLATTICE -P\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\nSKP 1 1 0 0 3 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 const auto& s = l.objects.Magnetic_Symmetry();
+                 ASSERT_EQ(s.Operators.size(), 2u);
+                 EXPECT_EQ(s.Operators[1], "-x,-y,-z");
+                 EXPECT_EQ(s.Magnetic_Operators[1][0], "u,v,w,0.0");
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Terms.size(), 1u);
+                 EXPECT_EQ(l.objects.Atoms().size(), 1u);  // no ATOM line before: an ordinary atom too
+               }});
+  v.push_back({"label_of_ten_characters", "ATOM ABCDEFGHIJ Fe 0.1 0.2 0.3\n", nullptr,
+               [](const Loaded& l) { EXPECT_NE(atom(l, "ABCDEFGHIJ"), nullptr); }});
+  v.push_back({"big_scale_radius_and_term", "ATOM Fe1 Fe 0 0 0 RADIUS 1234.5\n" + kBlockHead +
+                                                "MATOM Fe1 Fe 0 0 0 SCALE 123.45\nSKP 1 1 12345.678 0 0 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 EXPECT_FLOAT_EQ(atom(l, "Fe1")->Atom.Radius, 1234.5f);
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 EXPECT_FLOAT_EQ(l.objects.Magnetic_Atoms()[0].Scale, 123.45f);
+                 EXPECT_FLOAT_EQ(l.objects.Magnetic_Atoms()[0].Terms[0].Coefficient[0].real(), 12345.678f);
+               }});
+  v.push_back({"unknown_keywords_are_skipped", "TITLE a cell of salt\nFOO 1 2 3\nATOM O1 O 0 0 0\n", nullptr,
+               [](const Loaded& l) { EXPECT_EQ(l.objects.Atoms().size(), 1u); }});
+  v.push_back({"truncated_cell_line", "CELL 4 4\n", "line 1", [](const Loaded& l) {
+                 ASSERT_TRUE(l.model.Cell());
+                 EXPECT_EQ(l.model.Cell()->Lengths[0], 10.0);
+               }});
+  v.push_back({"truncated_term_line", kBlockHead + "MATOM Fe1 Fe 0 0 0\nSKP 1 1 0 0", "line 6",
+               [](const Loaded& l) { EXPECT_TRUE(l.objects.Magnetic_Atoms().empty()); }});
+  v.push_back({"term_vector_out_of_range", kBlockHead + "MATOM Fe1 Fe 0 0 0\nSKP 2 1 0 0 3 0 0 0 0\n}\n",
+               "line 6: propagation vector 2",
+               [](const Loaded& l) { EXPECT_TRUE(l.objects.Magnetic_Atoms().empty()); }});
+  v.push_back({"term_set_out_of_range", kBlockHead + "MATOM Fe1 Fe 0 0 0\nSKP 1 2 0 0 3 0 0 0 0\n}\n",
+               "line 6: magnetic-operator set 2",
+               [](const Loaded& l) { EXPECT_TRUE(l.objects.Magnetic_Atoms().empty()); }});
+  v.push_back({"matom_outside_a_block_is_an_atom", "MATOM Fe1 Fe 0.1 0.2 0.3\n", nullptr, [](const Loaded& l) {
+                 EXPECT_EQ(l.objects.Atoms().size(), 1u);
+                 EXPECT_TRUE(l.objects.Magnetic_Atoms().empty());
+               }});
+  v.push_back({"matom_without_terms", kBlockHead + "MATOM Fe1 Fe 0.1 0.2 0.3\n}\n", nullptr, [](const Loaded& l) {
+                 EXPECT_EQ(l.objects.Atoms().size(), 1u);
+                 EXPECT_TRUE(l.objects.Magnetic_Atoms().empty());
+               }});
+  v.push_back({"kvect_lines", "{\nKVECT 0.5 0 0\nKVECT 0 0.5 0\n}\n", nullptr,
+               [](const Loaded&) {}});
+  v.push_back({"spherical_terms", "CELL 4 5 6 90 90 90\nSPHERICAL\n" + kBlockHead +
+                                      "MATOM Fe1 Fe 0 0 0\nSKP 1 1 2.0 0.0 90.0 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 const auto& c = l.objects.Magnetic_Atoms()[0].Terms[0].Coefficient;
+                 EXPECT_NEAR(c[0].real(), 2.0, 1e-5);
+                 EXPECT_NEAR(c[1].real(), 0.0, 1e-5);
+                 EXPECT_NEAR(c[2].real(), 0.0, 1e-5);
+               }});
+  v.push_back({"later_genr_group_wins_over_spaceg_then_is_ignored",
+               "SPACEG P m -3 m\nGENR x,y,z\nGENR -x,-y,-z\nATOM O1 O 0.1 0.2 0.3\nGENR -x,y,z\n", nullptr,
+               [](const Loaded& l) { EXPECT_EQ(l.model.Group().Multiplicity, 2); }});
+  v.push_back({"operator_that_cannot_be_read", "{\nK 0 0 0\nSYMM x,y,q\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\n"
+                                                 "SKP 1 1 0 0 3 0 0 0 0\n}\n",
+               "line 5: Operator 1 cannot be read",
+               [](const Loaded& l) { EXPECT_TRUE(l.objects.Magnetic_Atoms().empty()); }});
+  {
+    std::string many = "{\nK 0 0 0\n";
+    for (int i = 0; i < 385; ++i) many += "SYMM x,y,z\nMSYM u,v,w,0.0\n";
+    v.push_back({"more_than_384_operators", many + "}\n", "more than 384 operators", [](const Loaded&) {}});
+  }
+  v.push_back({"rotax_view", "ROTAX 90 0 0 2\n", nullptr, [](const Loaded& l) {
+                 EXPECT_NEAR(l.orientation[0], std::cos(M_PI / 4), 1e-9);
+                 EXPECT_NEAR(l.orientation[3], std::sin(M_PI / 4), 1e-9);
+               }});
+  v.push_back({"bond_to_a_missing_label_adds_nothing", "ATOM O1 O 0 0 0\nBOND O1 Q1 0 2\n", nullptr,
+               [](const Loaded& l) { EXPECT_TRUE(l.objects.Bond_Groups().empty()); }});
+  return v;
+}
+
+class SceneFileReader : public ::testing::TestWithParam<Reader_Case> {};
+
+TEST_P(SceneFileReader, LoadsTheSceneOrNamesFileAndLine) {
+  const Reader_Case& c = GetParam();
+  Loaded l;
+  const std::string path = write_temp(std::string(c.name) + ".qvb", c.text);
+  l.load(path);
+  ASSERT_TRUE(l.opened);
+  if (c.message) {
+    ASSERT_EQ(l.file.Messages().size(), 1u) << l.messages();
+    EXPECT_NE(l.file.Messages()[0].find(path), std::string::npos) << l.messages();
+    EXPECT_NE(l.file.Messages()[0].find(c.message), std::string::npos) << l.messages();
+  } else {
+    EXPECT_TRUE(l.file.Messages().empty()) << l.messages();
+  }
+  c.check(l);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFileReader, ::testing::ValuesIn(reader_cases()),
+                         [](const ::testing::TestParamInfo<Reader_Case>& p) { return std::string(p.param.name); });
+
+TEST(SceneFileOpen, AFileThatCannotBeOpenedLeavesTheScene) {
+  Loaded l;
+  l.load(write_temp("first.qvb", "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM O1 O 0.1 0.2 0.3\n"));
+  ASSERT_EQ(l.objects.Atoms().size(), 1u);
+  const int m = l.model.Group().Multiplicity;
+  const std::string missing = ::testing::TempDir() + "/no_such_scene.qvb";
+  l.file.Load_Scene_File(missing, nullptr, true);
+  ASSERT_EQ(l.file.Messages().size(), 1u);
+  EXPECT_NE(l.file.Messages()[0].find(missing), std::string::npos);
+  EXPECT_EQ(l.objects.Atoms().size(), 1u);
+  EXPECT_EQ(l.model.Group().Multiplicity, m);
+  // A second file without CELL keeps the cell; its atoms replace the first's.
+  l.load(write_temp("second.qvb", "ATOM N1 N 0.5 0.5 0.5\n"));
+  EXPECT_EQ(l.objects.Atoms().size(), 1u);
+  EXPECT_NE(atom(l, "N1"), nullptr);
+  EXPECT_EQ(l.model.Cell()->Lengths[0], 4.0);
+  EXPECT_EQ(l.model.Group().Multiplicity, 1);
+}
+
+const char* kEveryKeyword =
+    "BKG 0.2 0.3 0.4 1.0\n"
+    "CELL 3.905 3.905 3.905 90 90 90 MULTIPLE NODISPLAY\n"
+    "BOX -0.15 1.15 -0.15 1.15 -0.25 1.25\n"
+    "ROTAX 30 0 0 1\n"
+    "SPACEG P m -3 m\n"
+    "ATOM Ti1 Ti 0 0 0 RADIUS 0.8\n"
+    "ATOM ABCDEFGHIJ O 0.5 0 0 COLOR 1 0 0 1 RADIUS 1234.5 NODISPLAY\n"
+    "ATOM Sr1 Sr 0.5 0.5 0.5\n"
+    "BOND Ti1 ABCDEFGHIJ 1.5 2.2 RADIUS 0.7 COLOR 0 1 0 1\n"
+    "CONN Sr O 2.5 2.9 NODISPLAY\n"
+    "{\n"
+    "LATTICE P\n"
+    "K 0.5 0 0\n"
+    "K 0 0 0.25\n"
+    "SYMM x,y,z\n"
+    "MSYM u,v,w,0.0\n"
+    "MSYM -u,-v,-w,0.5\n"
+    "SYMM -x,-y,-z\n"
+    "MSYM u,v,w,0.0\n"
+    "MSYM -u,-v,-w,0.5\n"
+    "MATOM Ti1 Ti 0 0 0 SCALE 123.45 GROUP ENVELOP ENVELOPCOL 0.1 0.2 0.3 0.4 EDGE EDGECOL 0 0 1 RADIUS 3 NODISPLAY\n"
+    "SKP 1 1 1 2 3 0 0 0 0.25 COLOR 1 1 0 1\n"
+    "SKP 2 2 0 0 12345.678 1 0 0 0\n"
+    "MATOM Sr1 Sr 0.5 0.5 0.5 SCALE 2\n"
+    "SKP 1 1 0 0 1 0 0 0 0\n"
+    "}\n"
+    "POLY Ti1 COLOR 0.2 0.4 0.6 0.5\n";
+
+TEST(SceneFileWriter, SaveIsAFixedPointOfReadAndWrite) {
+  Loaded first;
+  first.load(write_temp("every.qvb", kEveryKeyword));
+  ASSERT_TRUE(first.opened);
+  EXPECT_TRUE(first.file.Messages().empty()) << first.messages();
+  first.objects.Max_Connection_Distance = 2.3;
+  const std::string saved = ::testing::TempDir() + "/saved.qvb";
+  ASSERT_TRUE(first.file.Save_Scene_File(saved, first.orientation)) << first.file.Scene_Error_Text;
+  std::ifstream in(saved);
+  std::stringstream w1;
+  w1 << in.rdbuf();
+  Loaded second;
+  second.load(saved);
+  EXPECT_TRUE(second.file.Messages().empty()) << second.messages();
+  EXPECT_EQ(second.file.Scene_File_Text(second.orientation), w1.str());
+  // What the file holds came back.
+  EXPECT_EQ(second.objects.Atoms().size(), 3u);
+  EXPECT_EQ(second.objects.Bond_Groups().size(), 2u);
+  EXPECT_EQ(second.objects.Magnetic_Atoms().size(), 2u);
+  EXPECT_EQ(second.objects.Polyhedra().size(), 1u);
+  EXPECT_TRUE(second.model.Cell()->Multiple && second.model.Cell()->Hidden);
+  EXPECT_EQ(second.objects.Background_Colour, (Colour{0.2f, 0.3f, 0.4f, 1.0f}));
+  EXPECT_NEAR(Quaternion_To_Axis(second.orientation).angle, 30.0, 1e-4);
+  const auto& m = second.objects.Magnetic_Atoms()[0];
+  EXPECT_TRUE(m.Grouped && m.Envelope && m.Rim && m.Hidden);
+  EXPECT_FLOAT_EQ(m.Rim_Width, 3.0f);
+  EXPECT_EQ(m.Rim_Colour, (Colour{0, 0, 1, 1}));
+  EXPECT_EQ(m.Terms[1].Colour_, (Colour{1, 1, 0, 1}));  // the current colour
+  // Labels of ten characters stay apart from the next item.
+  EXPECT_NE(w1.str().find("ATOM ABCDEFGHIJ O "), std::string::npos) << w1.str();
+  EXPECT_NE(w1.str().find(" SCALE  123.45 GROUP"), std::string::npos) << w1.str();
+}
+
+TEST(SceneFileWriter, RefusesTheEditedFileAndNamesAnUnwritableOne) {
+  Loaded l;
+  l.file.File_Being_Edited = ::testing::TempDir() + "/edited.qvb";
+  EXPECT_FALSE(l.file.Save_Scene_File(l.file.File_Being_Edited, kIdentityQuaternion));
+  EXPECT_EQ(l.file.Scene_Error_Text, " The file is being edited! Please close the file before saving!");
+  EXPECT_FALSE(std::filesystem::exists(l.file.File_Being_Edited));
+  l.file.Scene_Error = false;
+  const std::string bad = ::testing::TempDir() + "/no/such/dir/out.qvb";
+  EXPECT_FALSE(l.file.Save_Scene_File(bad, kIdentityQuaternion));
+  EXPECT_EQ(l.file.Scene_Error_Text, (" Error opening the file " + bad).substr(0, 80));
+  // An empty scene still writes the magnetic block's two lines.
+  const std::string text = l.file.Scene_File_Text(kIdentityQuaternion);
+  EXPECT_NE(text.find("\n{\n}\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ROTAX     0.000  0.00000  0.00000  0.00000\n"), std::string::npos) << text;
+}
+
+TEST(SceneFileReader, TvlFileGivesTheAtomsOfTheLibraryReader) {
+  const std::string path = write_temp("salt.tvl",
+                                      "Title  Rock salt\n"
+                                      "Cell 5.6402(3) 5.6402 5.6402(1) 90 90 90\n"
+                                      "Spgr F m -3 m\n"
+                                      "Atom Na1 Na 0.0 0.0 0.0 0.5 1.0\n"
+                                      "Atom Cl1 Cl 0.5 0.5 0.5(1) 0.6 1.0\n"
+                                      "Atom Ka1 K 0.25 0.25 0.25 0.6 1.0\n");
+  namespace sio = tavelox::structure_io;
+  tavelox::cell::Cell_Type cell;
+  tavelox::symmetry::SpaceGroup_Type spg;
+  tavelox::atoms::Atom_List_Type atm;
+  sio::Read_Structure_File(path, cell, spg, atm);
+  ASSERT_FALSE(sio::FileFormats_Error) << sio::FileFormats_Error_Text.trimmed();
+  Loaded l;
+  l.load(path);
+  EXPECT_TRUE(l.file.Messages().empty()) << l.messages();
+  ASSERT_EQ(static_cast<int>(l.objects.Atoms().size()), atm.Num_Atoms);
+  for (int i = 0; i < atm.Num_Atoms; ++i) {
+    const auto& a = l.objects.Atoms()[static_cast<std::size_t>(i)].Atom;
+    const auto& b = atm.Atom[static_cast<std::size_t>(i)];
+    EXPECT_EQ(Trimmed(a.Label), Trimmed(b.Lab.view()));
+    EXPECT_EQ(Trimmed(a.Symbol), Trimmed(b.Chem_Symb.view()));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.Position[k], b.X[k], 1e-6);
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(l.model.Cell()->Lengths[k], cell.Cell_Lengths[k], 1e-5);
+  EXPECT_EQ(l.model.Group().Group_Number, spg.Group_Number);
+  EXPECT_EQ(l.model.Group().Multiplicity, spg.Multiplicity);
+}
+
+// Files of the refinement program's writer load without a message.
+struct Refined_File {
+  const char* name;
+  std::size_t atoms, magnetic;
+  double a;
+  int multiplicity;
+};
+class SceneFileOfTheRefinement : public ::testing::TestWithParam<Refined_File> {};
+
+TEST_P(SceneFileOfTheRefinement, LoadsItsAtomsCellAndGroup) {
+  const Refined_File& f = GetParam();
+  Loaded l;
+  l.load(data(f.name));
+  ASSERT_TRUE(l.opened);
+  EXPECT_TRUE(l.file.Messages().empty()) << l.messages();
+  EXPECT_EQ(l.objects.Atoms().size(), f.atoms);
+  EXPECT_EQ(l.objects.Magnetic_Atoms().size(), f.magnetic);
+  ASSERT_TRUE(l.model.Cell());
+  EXPECT_NEAR(l.model.Cell()->Lengths[0], f.a, 1e-6);
+  EXPECT_EQ(l.model.Group().Multiplicity, f.multiplicity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SceneFileOfTheRefinement,
+                         ::testing::Values(Refined_File{"qvb_combined_explicit.qvb", 3, 1, 10.0, 8},
+                                           Refined_File{"qvb_combined_shubnikov.qvb", 1, 1, 5.0, 4}),
+                         [](const ::testing::TestParamInfo<Refined_File>& p) {
+                           std::string n = p.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
