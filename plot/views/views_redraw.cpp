@@ -317,7 +317,7 @@ void Plot_Title_Screen() {
   if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, ps.Window, 0, 0);
 }
 
-bool Print_Plot(std::string_view os_code, std::string& message) {
+bool Print_Plot(std::string_view os_code, std::string& message, std::string_view file_name) {
   message.clear();
   int device = 0;
   if (os_code == "LINU" || os_code == "MACO") {
@@ -338,7 +338,7 @@ bool Print_Plot(std::string_view os_code, std::string& message) {
     message = "Nothing to print: the plot has no picture";
     return false;
   }
-  gfx::IGrHardCopyFileName("filename.ps");
+  gfx::IGrHardCopyFileName(file_name);
   if (!gfx::IGrHardCopy(" ")) {
     message = gfx::last_hard_copy().message;
     return false;

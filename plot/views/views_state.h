@@ -163,11 +163,12 @@ void Plot_Repaint();
 // picture is drawn again into the hard copy with the signature. False, with
 // the message in message, when nothing was written.
 bool Save_Plot_Graphics(int device, std::string_view file_name, std::string& message);
-// "Print...": on "LINU" and "MACO" the plot as PostScript to "filename.ps"
-// handed to the print spooler, on "WIND" to the printer device; any other
+// "Print...": on "LINU" and "MACO" the plot as PostScript to the file
+// ("filename.ps" unless the options dialog changed it), on "WIND" to the
+// printer device (the PostScript handed to the print command); any other
 // code gives "Error detecting the Operating System". False with a message
 // when nothing was printed.
-bool Print_Plot(std::string_view os_code, std::string& message);
+bool Print_Plot(std::string_view os_code, std::string& message, std::string_view file_name = "filename.ps");
 // The multi-pattern graphs (contour map, 3-D lines, 3-D surface) belong to
 // the views of several patterns; the redraw calls what is installed and,
 // for a kind with nothing installed, leaves the picture and says why in
