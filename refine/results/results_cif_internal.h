@@ -28,10 +28,14 @@ std::string trim(std::string_view text);
 // 0 after a screen line naming the file.
 int open_result_file(std::string_view name, bool append = false);
 
-// Value and deviation of a parameter slot: VALX and SVALX at its number,
-// or the stored value with deviation 0 when it is not refined.
-std::array<float, 2> refined_value(const job::Parameter_Slot& s) noexcept;
+// SVALX at a parameter number (0 when not refined).
 float sigma_of(int number) noexcept;
+// The deviation of one item refined as parameter number with its code (an
+// item constrained to another with a multiplier other than 1 has its own
+// deviation, not the parameter's): SVALX scaled by the ratio of the item's
+// multiplier to that of the atom item the cycles recorded it from; 0 when
+// not refined.
+float item_sigma(int number, float code) noexcept;
 
 // The files written in this run by the profile writer with the block names
 // in each (the key is the file name as given).

@@ -315,7 +315,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
       }
       for (std::size_t q = 0; q < 6; ++q) {
         const std::size_t item = job::atom_index::kRx + q;
-        const float sigma = a.N[item] != 0 ? std::abs(sigma_of(a.N[item])) : 0.0f;
+        const float sigma = item_sigma(a.N[item], a.C[item]);
         if (!(sigma > 0.0f)) continue;
         Complex_Moment d;
         V3& part = q < 3 ? d.Re : d.Im;
@@ -366,7 +366,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
           }
           const std::size_t item = b < 6 ? static_cast<std::size_t>(job::atom_index::kC1 + b)
                                          : static_cast<std::size_t>(job::atom_index::kC7 + b - 6);
-          if (b < 9 && a.N[item] != 0) terms.add(unit, std::abs(sigma_of(a.N[item])));
+          if (b < 9) terms.add(unit, item_sigma(a.N[item], a.C[item]));
         }
         phi = kTwoPi * static_cast<double>(a.P[job::atom_index::kMagneticPhase]);
       } else {
@@ -582,8 +582,9 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
       // A component that rounds to zero is written 0 (never "-0.00000").
       const float m = std::fabs(s.M[c]) < 5.0e-6f ? 0.0f : s.M[c];
       std::string txt = value_std(m, s.Sigma_M[c]);
-      if (txt.size() >= 2 && txt[0] == '-' && txt.find_first_not_of("-0.()", 1) == std::string::npos &&
-          txt.find('(') == std::string::npos)
+      // "-0.000(4)" or "-0(2)": a value that rounds to zero has no sign.
+      const std::string value_part = txt.substr(0, txt.find('('));
+      if (txt.size() >= 2 && txt[0] == '-' && value_part.find_first_not_of("0.", 1) == std::string::npos)
         txt.erase(0, 1);
       rec += " " + std::string(txt.size() < 13 ? 13 - txt.size() : 0, ' ') + txt;
     }

@@ -22,6 +22,7 @@
 #include "refine/results/results_cif_internal.h"
 #include "refine/results/results_final.h"
 #include "refine/setup/setup.h"
+#include "spacegroups/symmetry_optext.h"
 
 namespace refine::results {
 
@@ -66,17 +67,38 @@ int open_result_file(std::string_view name, bool append) {
   return unit;
 }
 
-std::array<float, 2> refined_value(const job::Parameter_Slot& s) noexcept {
-  const auto& a = job::Job().Arrays;
-  if (s.Number > 0 && static_cast<std::size_t>(s.Number) < a.VALX.size() &&
-      static_cast<std::size_t>(s.Number) < a.SVALX.size())
-    return {a.VALX(static_cast<std::size_t>(s.Number)), a.SVALX(static_cast<std::size_t>(s.Number))};
-  return {s.Value, 0.0f};
-}
 float sigma_of(int number) noexcept {
   const auto& a = job::Job().Arrays;
   if (number > 0 && static_cast<std::size_t>(number) < a.SVALX.size()) return a.SVALX(static_cast<std::size_t>(number));
   return 0.0f;
+}
+
+namespace {
+// The multiplier of an item from its code (10 times the number plus the
+// multiplier, signed, as the final writing leaves the codes), or the code
+// itself when it is already a bare multiplier; 0 counts as 1.
+float multiplier_of(float code, int number) noexcept {
+  const float r = std::abs(code) - 10.0f * static_cast<float>(number);
+  if (r > 0.0f && r <= 10.0f) return r;
+  return code != 0.0f ? std::abs(code) : 1.0f;
+}
+}  // namespace
+
+float item_sigma(int number, float code) noexcept {
+  if (number <= 0) return 0.0f;
+  const float m = multiplier_of(code, number);
+  // SVALX holds the deviation of the first atom item of the parameter with
+  // a positive code (the one the cycles record): scale by the ratio.
+  const auto& jb = job::Job();
+  int atoms = 0;
+  for (int k = 1; k <= std::clamp(jb.Control.Nph, 0, job::kMaxPhases); ++k) atoms += std::max(0, job::Phase(k).Nat);
+  atoms = std::min(atoms, job::kMaxAtoms);
+  for (int g = 1; g <= atoms; ++g) {
+    const auto& a = job::Atom(g);
+    for (std::size_t i = 0; i < a.N.size(); ++i)
+      if (a.N[i] == number && a.C[i] > 0.0f) return m / multiplier_of(a.C[i], number) * std::abs(sigma_of(number));
+  }
+  return m * std::abs(sigma_of(number));
 }
 
 std::map<std::string, std::vector<std::string>>& profile_files() noexcept {
@@ -332,6 +354,23 @@ void section_6(const Out& o, int k, int p, Cif_Report_Form form) {
   const std::size_t nops = std::min(static_cast<std::size_t>(std::max(spg.Multiplicity, 0)), spg.Op_Symbols.size());
   for (std::size_t i = 0; i < nops; ++i) o("'" + trim(spg.Op_Symbols[i].view()) + "'");
   if (nops == 0) o("'x,y,z'");
+  // Operators given in the control file with Cen 2 leave the inversion at
+  // the origin implied: a reader needs the inverted copies listed too.
+  if (job::Phase(k).Isy != 0 && job::Phase(k).Cen == 2) {
+    const std::size_t n = std::min(nops, spg.Ops.size());
+    const bool has_inversion = std::any_of(spg.Ops.begin(), spg.Ops.begin() + static_cast<std::ptrdiff_t>(n), [](const auto& op) {
+      return op.Rot == tavelox::Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+    });
+    for (std::size_t i = 0; i < n && !has_inversion; ++i) {
+      tavelox::Mat3<int> r = spg.Ops[i].Rot;
+      tavelox::Vec3<float> tr = spg.Ops[i].Trans;
+      for (std::size_t a = 0; a < 3; ++a) {
+        for (std::size_t b = 0; b < 3; ++b) r[a][b] = -r[a][b];
+        tr[a] = -tr[a] - std::floor(-tr[a]);
+      }
+      o("'" + trim(tavelox::symmetry::Symmetry_Op_Text_I(r, tr)) + "'");
+    }
+  }
   o.blank();
   cell_items(o, k, p);
   o("_cell_special_details");
@@ -767,7 +806,15 @@ std::string Cif_Type_Symbol(int phase, int g) {
     s[0] = lab[0];
     s[1] = std::isdigit(static_cast<unsigned char>(lab[1])) ? ' ' : lab[1];
   }
-  if (std::abs(job::Phase(phase).Jbt) == 10 && (a.N_t == 1 || a.N_t == 3)) {
+  // A magnetic form-factor code (MMN2) of a magnetic phase names no element:
+  // its element and charge (Mn2+) do.
+  const int jbt = std::abs(job::Phase(phase).Jbt);
+  const std::string element = Cif_Magnetic_Element(sp);
+  if (jbt == 1 && element != tavelox::strings::Remove_Blanks(sp)) {
+    s = pad(element, 6);
+    return s;
+  }
+  if (jbt == 10 && (a.N_t == 1 || a.N_t == 3)) {
     s = std::string(6, ' ');
     s[0] = sp[1];
     s[1] = std::isdigit(static_cast<unsigned char>(sp[2])) ? ' ' : sp[2];
@@ -784,7 +831,7 @@ Cif_Anisotropic_Values Cif_Anisotropic_U(int phase, int pattern, int g) {
   std::array<float, 6> beta{}, sbeta{};
   for (std::size_t i = 0; i < 6; ++i) {
     beta[i] = a.P[job::atom_index::kBeta11 + i];
-    sbeta[i] = std::abs(sigma_of(a.N[job::atom_index::kBeta11 + i]));
+    sbeta[i] = item_sigma(a.N[job::atom_index::kBeta11 + i], a.C[job::atom_index::kBeta11 + i]);
   }
   Cif_Anisotropic_Values v;
   v.U = c::Betaij_To_Uij(beta, cell);
@@ -809,7 +856,7 @@ std::array<float, 2> Cif_Chemical_Occupancy(int phase, int g) {
   const int m = setup::State().Site_Multiplicity[static_cast<std::size_t>(g - 1)];
   const float ratio = m > 0 ? static_cast<float>(m) / M : 1.0f;
   const int num = a.N[job::atom_index::kOcc];
-  return {a.P[job::atom_index::kOcc] / ratio, num != 0 ? std::abs(sigma_of(num)) / ratio : 0.0f};
+  return {a.P[job::atom_index::kOcc] / ratio, item_sigma(num, a.C[job::atom_index::kOcc]) / ratio};
 }
 
 std::string Cif_Magnetic_Element(std::string_view code) {
@@ -890,7 +937,7 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
   };
   auto coord_sigma = [&](int g, int c) -> float {
     const auto& a = job::Atom(g);
-    if (pc.Jbt != 6) return sigma_of(a.N[static_cast<std::size_t>(c)]);
+    if (pc.Jbt != 6) return item_sigma(a.N[static_cast<std::size_t>(c)], a.C[static_cast<std::size_t>(c)]);
     const auto& vm = jb.Phase_Areas.Vector_Modes;
     if (!vm.allocated || phase > vm.Columns) return 0.0f;
     double sum = 0.0;
@@ -930,13 +977,10 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
     std::string type = ".";
     if (a.N_t == 0 || a.N_t == 1 || a.N_t == 4) {
       type = "Uiso";
-      if (a.N[job::atom_index::kBiso] != 0) {
-        const auto v = refined_value(
-            job::Parameter_Slot{a.P[job::atom_index::kBiso], a.C[job::atom_index::kBiso], a.N[job::atom_index::kBiso]});
-        append(row, v[0] / k8pi2, v[1] / k8pi2);
-      } else {
-        append(row, a.P[job::atom_index::kBiso] / k8pi2, 0.0f);
-      }
+      // The atom's own final B (an item tied to another by a multiplier
+      // is not the parameter's value) with its own deviation.
+      append(row, a.P[job::atom_index::kBiso] / k8pi2,
+             item_sigma(a.N[job::atom_index::kBiso], a.C[job::atom_index::kBiso]) / k8pi2);
     } else if (a.N_t >= 2 && a.N_t <= 5) {
       type = "Uani";
       if (a.N_t != 5) any_aniso = true;
