@@ -4,6 +4,7 @@
 // the prompt form, the resolution cut, the restraint file name, the viewer
 // and VESTA files, and the listing blocks against texts checked by hand.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -518,6 +519,107 @@ TEST(ThermantResolution, EveryReflectionBeyondTheLimitIsDropped) {
   }
   EXPECT_EQ(rows, within);
 }
+
+// ---------------------------------------------------------------------------
+// The job keywords in a run: a short annealing of the recovery data
+// ---------------------------------------------------------------------------
+
+struct Keyword_Case {
+  const char* name;
+  std::vector<std::string> added_before_profile;  // lines put before PROFILE-OBS
+  std::vector<std::string> added_at_end;
+  // What the run shows: console, listing, folder.
+  std::function<void(const std::string&, const std::string&, const fs::path&)> check;
+};
+void PrintTo(const Keyword_Case& c, std::ostream* os) { *os << c.name; }
+
+double final_cost(const std::string& listing, int slot) {
+  const std::string key = slot == 10 ? "Cost(Powder_Profile)" : "Cost(Fobs-Fcal)";
+  for (const auto& l : lines_of(listing)) {
+    const std::size_t f = l.find("Final Cost:");
+    if (l.find(key) != std::string::npos && f != std::string::npos) return std::stod(l.substr(f + 11));
+  }
+  return -1.0;
+}
+
+bool has_cut(const std::string& console) { return console.find("Number of reflections to consider") != std::string::npos; }
+
+const Keyword_Case kKeyword_Cases[] = {
+    {"NoQvbCmdNoViewerFile", {}, {},
+     [](const std::string&, const std::string&, const fs::path& d) { EXPECT_FALSE(fs::exists(d / "recovery.qvb")); }},
+    {"QvbCmdWithoutTextOneBlankCommand", {}, {"QVB_CMD"},
+     [](const std::string&, const std::string&, const fs::path& d) {
+       const auto l = lines_of(read_text(d / "recovery.qvb"));
+       ASSERT_GE(l.size(), 2u);
+       EXPECT_EQ(l[l.size() - 2], "");
+       EXPECT_EQ(l.back(), "!");
+       EXPECT_EQ(l.size(), 4u + 4u + 2u);  // title, group, cell, box, four atoms, command, "!"
+     }},
+    {"QvbCmdElevenCommandsReported", {}, {"QVB_CMD a;b;c;d;e;f;g;h;i;j;k"},
+     [](const std::string& console, const std::string&, const fs::path& d) {
+       EXPECT_NE(console.find(" => Warning: QVB_CMD holds 11 commands; the viewer file takes the first 10"),
+                 std::string::npos);
+       const auto l = lines_of(read_text(d / "recovery.qvb"));
+       ASSERT_GE(l.size(), 2u);
+       EXPECT_EQ(l[l.size() - 2], "j");
+     }},
+    {"MinDSpacingCuts", {}, {"MIN-DSPACING 2.0"},
+     [](const std::string& console, const std::string&, const fs::path&) { EXPECT_TRUE(has_cut(console)); }},
+    {"MinDSpacingWithLeadingBlanksIgnored", {}, {"  MIN-DSPACING 2.0"},
+     [](const std::string& console, const std::string&, const fs::path&) { EXPECT_FALSE(has_cut(console)); }},
+    {"MinDSpacingOfOneThousandthNoCut", {}, {"MIN-DSPACING 0.001"},
+     [](const std::string& console, const std::string&, const fs::path&) { EXPECT_FALSE(has_cut(console)); }},
+    {"MinDSpacingUnreadableNoCut", {}, {"MIN-DSPACING two"},
+     [](const std::string& console, const std::string&, const fs::path&) { EXPECT_FALSE(has_cut(console)); }},
+    {"ObservationFileNameEndsAtBang", {}, {},
+     [](const std::string& console, const std::string&, const fs::path&) {
+       EXPECT_NE(console.find("Normal End"), std::string::npos);
+     }},
+    // The relative form is at most 200 (sum |Yo - Yc| <= sum Yo + sum Yc, the
+    // calculated profile scaled to the observed sum); the chi-square of a
+    // random structure against counts of 10^4 is far above it.
+    {"WeightBeforeProfileObsWeighs", {"WEIGHT 0"}, {},
+     [](const std::string&, const std::string& out, const fs::path&) { EXPECT_GT(final_cost(out, 10), 200.0); }},
+    {"WeightAfterProfileObsNoEffect", {}, {"WEIGHT 0"},
+     [](const std::string&, const std::string& out, const fs::path&) {
+       const double c = final_cost(out, 10);
+       EXPECT_GT(c, 0.0);
+       EXPECT_LE(c, 200.0);
+     }},
+    {"ProfileFileWritten", {}, {},
+     [](const std::string&, const std::string&, const fs::path& d) {
+       const auto l = lines_of(read_text(d / "recovery.prf"));
+       ASSERT_GT(l.size(), 4u);
+       EXPECT_EQ(l[0], " Observed and calculated profiles at the end of Therm");
+     }},
+};
+
+class ThermantKeyword : public ::testing::TestWithParam<Keyword_Case> {};
+
+TEST_P(ThermantKeyword, SeenInTheRun) {
+  const auto& c = GetParam();
+  const fs::path dir = test_folder(c.name);
+  copy_recovery(dir);
+  std::vector<std::string> job = lines_of(read_text(dir / "recovery.tvl"));
+  set_line(job, "TEMPARM", "TEMPARM 5.0 0.85 1");
+  set_line(job, "ALGOR_T", "ALGOR_T 0 1 2 1 0.01");
+  set_line(job, "HKL-OBS", "HKL-OBS recovery.int ! the Fobs list");
+  set_line(job, "PROFILE-OBS", "PROFILE-OBS recovery.spr!the profile");
+  for (auto it = job.begin(); it != job.end(); ++it) {
+    if (it->starts_with("PROFILE-OBS")) {
+      job.insert(it, c.added_before_profile.begin(), c.added_before_profile.end());
+      break;
+    }
+  }
+  job.insert(job.end(), c.added_at_end.begin(), c.added_at_end.end());
+  write_text(dir / "recovery.tvl", joined(job));
+  const Run_Result r = run_thermant(dir, {"recovery"}, "");
+  ASSERT_EQ(r.status, 0) << r.console;
+  c.check(r.console, read_text(dir / "recovery.out"), dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ThermantKeyword, ::testing::ValuesIn(kKeyword_Cases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // Listing blocks against texts checked by hand
