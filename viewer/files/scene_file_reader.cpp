@@ -35,14 +35,16 @@ std::string lower(std::string_view s) {
 }
 
 bool separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// Blank- or comma-separated words; a word opening with a double quote runs
-// to the closing one.
-std::vector<Word> split(std::string_view s, std::size_t from = 0) {
+// Blank- or comma-separated items (blank-separated words when blanks_only); a
+// word opening with a double quote runs to the closing one.
+std::vector<Word> split(std::string_view s, std::size_t from = 0, bool blanks_only = false) {
+  const auto sep = [blanks_only](char c) { return blanks_only ? blank(c) : separator(c); };
   std::vector<Word> out;
   std::size_t i = from;
   while (i < s.size()) {
-    while (i < s.size() && separator(s[i])) ++i;
+    while (i < s.size() && sep(s[i])) ++i;
     if (i >= s.size()) break;
     Word w;
     w.begin = i;
@@ -50,7 +52,7 @@ std::vector<Word> split(std::string_view s, std::size_t from = 0) {
       const std::size_t close = s.find('"', i + 1);
       w.end = close == std::string_view::npos ? s.size() : close + 1;
     } else {
-      while (i < s.size() && !separator(s[i])) ++i;
+      while (i < s.size() && !sep(s[i])) ++i;
       w.end = i;
     }
     i = w.end;
@@ -201,7 +203,7 @@ bool Scene_File::Load_Scene_File(const std::string& name, Quaternion* orientatio
   auto add_atom = [&](const Line& l, std::size_t at, std::size_t n, std::string* label_out, std::string* symbol_out,
                       Vec3* pos_out) {
     const std::string v = values_after(l, at);
-    const auto w = split(v);
+    const auto w = split(v, 0, true);
     if (w.size() < 5) {
       report(n, "an atom needs a label, a symbol and three coordinates");
       return false;
@@ -256,7 +258,7 @@ bool Scene_File::Load_Scene_File(const std::string& name, Quaternion* orientatio
         if (t[0] == '!' || t[0] == '#') continue;
         if (const auto bang = t.find('!', 1); bang != std::string::npos) t.erase(bang);
         t = lower(t);
-        const auto w = split(t);
+        const auto w = split(t, 0, true);
         if (w.size() < 3) continue;  // a heading of the list
         const std::string op = word_text(t, w[1]);
         std::string mag = word_text(t, w[2]);

@@ -247,7 +247,13 @@ Vec3 Scene_Objects::to_cartesian_direction(const Vec3& m) const noexcept {
 }
 
 std::vector<Vec3> Scene_Objects::Envelope_Points(const Magnetic_Object_Type& o, std::size_t image) const {
-  std::vector<Vec3> points(201);
+  std::vector<Vec3> points;
+  fill_envelope(o, image, points);
+  return points;
+}
+
+void Scene_Objects::fill_envelope(const Magnetic_Object_Type& o, std::size_t image, std::vector<Vec3>& points) const {
+  points.resize(201);
   for (int j = 0; j <= 200; ++j) {
     const float theta = -kTwoPi * static_cast<float>(j) / 200.0f;
     Vec3 sum{};
@@ -263,7 +269,6 @@ std::vector<Vec3> Scene_Objects::Envelope_Points(const Magnetic_Object_Type& o, 
     const Vec3 c = to_cartesian_direction(sum);
     for (std::size_t k = 0; k < 3; ++k) points[static_cast<std::size_t>(j)][k] = o.Scale / 2.0 * c[k];
   }
-  return points;
 }
 
 void Scene_Objects::draw_moment_arrow(const Vec3& m, float scale, const Colour& colour) {
@@ -286,7 +291,8 @@ void Scene_Objects::Build_Moment_Lists(Magnetic_Object_Type& o) {
   const std::size_t n = o.Images.size();
   if (o.Envelope) {
     for (std::size_t i = 0; i < n; ++i) {
-      const std::vector<Vec3> pts = Envelope_Points(o, i);
+      fill_envelope(o, i, envelope_);
+      const std::vector<Vec3>& pts = envelope_;
       const unsigned env = o.List_Base + static_cast<unsigned>(o.Rim ? 2 * i + 1 : i + 1);
       gl_.new_list(env, false);
       gl_.material(gl::MaterialParameter::Ambient, o.Envelope_Colour.data());

@@ -369,6 +369,8 @@ class Scene_Objects {
   std::optional<unsigned> magnetic_group_;
   void draw_moment_arrow(const Vec3& m, float scale, const Colour& colour);
   Vec3 to_cartesian_direction(const Vec3& m) const noexcept;
+  void fill_envelope(const Magnetic_Object_Type& o, std::size_t image, std::vector<Vec3>& points) const;
+  std::vector<Vec3> envelope_;  // scratch of Build_Moment_Lists
 };
 
 }  // namespace zenthrop::viewer

@@ -178,6 +178,27 @@ std::vector<Reader_Case> reader_cases() {
     for (int i = 0; i < 385; ++i) many += "SYMM x,y,z\nMSYM u,v,w,0.0\n";
     v.push_back({"more_than_384_operators", many + "}\n", "more than 384 operators", [](const Loaded&) {}});
   }
+  v.push_back({"operator_list_with_moment_parts",
+               "{\nK 0 0 0\nSHUB\n1 x,y,z u,v,w\n2 -x,-y,-z -mx,-my,-mz   ! inversion\n3 -x,y,z u,-v,-w\n4 x,-y,-z u,-v,-w\n"
+               "MATOM Fe1 Fe 0.1 0.2 0.3\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 const auto& s = l.objects.Magnetic_Symmetry();
+                 ASSERT_EQ(s.Operators.size(), 4u);
+                 EXPECT_EQ(s.Operators[1], "-x,-y,-z");
+                 EXPECT_EQ(s.Magnetic_Operators[1][0], "-u,-v,-w,0.0");
+                 EXPECT_EQ(s.Magnetic_Operators[2][0], "u,-v,-w,0.0");
+                 EXPECT_EQ(l.model.Group().Multiplicity, 4);  // the fixed list, closed
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Images.size(), 4u);
+               }});
+  v.push_back({"operator_list_with_time_reversal_numbers",
+               "{\nK 0 0 0\nSHUB\n1 x,y,z 1\n2 -x,-y,-z -1\nMATOM Fe1 Fe 0.1 0.2 0.3\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 const auto& s = l.objects.Magnetic_Symmetry();
+                 ASSERT_EQ(s.Operators.size(), 2u);
+                 EXPECT_EQ(s.Magnetic_Operators[0][0], "u,v,w,0.0");
+                 EXPECT_EQ(s.Magnetic_Operators[1][0], "-u,-v,-w,0.0");  // -1 x det(R) R with R = -1
+               }});
   v.push_back({"rotax_view", "ROTAX 90 0 0 2\n", nullptr, [](const Loaded& l) {
                  EXPECT_NEAR(l.orientation[0], std::cos(M_PI / 4), 1e-9);
                  EXPECT_NEAR(l.orientation[3], std::sin(M_PI / 4), 1e-9);
