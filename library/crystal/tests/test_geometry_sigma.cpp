@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystal/geometry.h"
+#include "crystal/geometry_sigma.h"
 #include "foundations/textio_units.h"
 #include "test_geometry_support.h"
 
@@ -349,6 +350,54 @@ TEST(GeometryListingSigma, NoUnitAndNoAngles) {
   EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), std::sqrt(2 * 9e-6 + 1e-6), 1e-6f);
   EXPECT_NE(cif.find("O     O     3.000(4)      1_455 ?"), std::string::npos);
   EXPECT_EQ(cif.find("_geom_angle"), std::string::npos);
+}
+
+// The value(esd) text of a CIF geometry row in its 12 columns: a longer
+// text loses decimals of value and esd together and keeps its parenthesis.
+struct Fit_Case {
+  const char* name;
+  float v, s;
+  const char* text;
+};
+void PrintTo(const Fit_Case& c, std::ostream* os) { *os << c.name; }
+
+class GeometryFitValueStd : public ::testing::TestWithParam<Fit_Case> {};
+
+TEST_P(GeometryFitValueStd, TextFitsTwelveColumnsWhole) {
+  const auto& c = GetParam();
+  const std::string t = Fit_Value_Std_Text(c.v, c.s, 12);
+  EXPECT_EQ(t, c.text);
+  EXPECT_LE(t.size(), 12u);
+  // A whole value(esd): the esd's parenthesis is closed.
+  EXPECT_EQ(t.find('(') == std::string::npos, t.find(')') == std::string::npos) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeometryFitValueStd,
+    ::testing::Values(Fit_Case{"FitsAsIs", 2.6533f, 0.0013f, " 2.6533(13)"},
+                      // " 2.343140(13)" is 13 characters: one decimal less, esd 1.3 -> 1.
+                      Fit_Case{"OneDecimalLess", 2.34314f, 0.000013f, " 2.34314(1)"},
+                      // " 12.345670(17)": esd 1.7 -> 2 at five decimals, " 12.34567(2)".
+                      Fit_Case{"RoundsTheEsd", 12.34567f, 0.000017f, " 12.34567(2)"},
+                      // An esd that rounds to 0 at fewer decimals is written 1.
+                      Fit_Case{"EsdAtLeastOne", 123.456789f, 0.0000021f, " 123.4568(1)"},
+                      Fit_Case{"NegativeHasNoLeadingBlank", -23.4567f, 0.000023f, "-23.45670(2)"},
+                      Fit_Case{"NoEsdValueAlone", 2.5f, 0.0f, " 2.50000"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A distance whose full value(esd) text is 13 characters: the CIF row holds
+// it shortened and whole, where the cut text ended inside the parenthesis.
+TEST(GeometryListingSigma, CifRowKeepsTheEsdParenthesis) {
+  // Along a from an atom at the origin: d = a, sd = sigma(a) = 0.000017.
+  const cell::Cell_Type c = make_cell({12.34567f, 20, 20}, {90, 90, 90}, {0.000017f, 0, 0}, {0, 0, 0});
+  const atoms::Atom_List_Type at = make_atoms({{"Fe", {0, 0, 0}, {0, 0, 0}}});
+  textio::open_unit_capture(49);
+  List_Distances_Angles_Sigma(12.4f, 0.001f, c, testing::group_p1(), at, 0, std::nullopt, 49);
+  const std::string cif = textio::captured_text(49);
+  textio::close_unit(49);
+  EXPECT_NE(cif.find("Fe    Fe    12.34567(2)   1_455 ?"), std::string::npos) << cif;
+  EXPECT_NE(cif.find("Fe    Fe    12.34567(2)   1_655 ?"), std::string::npos) << cif;
+  EXPECT_EQ(cif.find("(17"), std::string::npos) << cif;
 }
 
 }  // namespace
