@@ -81,6 +81,12 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
               "' could not be set up: nothing calculated!";
     return false;
   }
+  // A wavelength of zero or below (or none) leaves no sin(theta)/lambda
+  // limit: the pattern would come out flat, as if calculated.
+  if (!(job.PPC.Lambda > 0.0f) || !std::isfinite(job.PPC.Lambda) || !std::isfinite(job.PPC.Smax)) {
+    message = "The wavelength must be a positive number: nothing calculated!";
+    return false;
+  }
   const std::string ff_code = job.PPC.Job == 1 ? "NUC" : "XRA";
   const std::string rad = job.PPC.Job == 1 ? "N" : "X";
   const int nin = std::min(job.Atoms.Num_Atoms, static_cast<int>(job.Atoms.Atom.size()));

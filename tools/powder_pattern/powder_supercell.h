@@ -42,9 +42,9 @@ int Generate_Supercell_Atoms(std::span<const textio::FixedText<4>> symbols, std:
 
 // Builds the calculation of the job: atoms, cell, group, reflections and
 // their structure factors; sets job.PPC.Scale to the reciprocal volume of
-// the calculation cell. A job whose space group was not set up, or a
-// failure of the atom list or the structure-factor module, gives false and
-// the message. The seed defaults to one from the clock.
+// the calculation cell. A job whose space group was not set up or whose
+// wavelength is not positive, or a failure of the atom list or the
+// structure-factor module, gives false and the message. The seed defaults to one from the clock.
 bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string& message,
                          std::optional<std::uint64_t> seed = std::nullopt);
 

@@ -9,6 +9,7 @@
 #include <complex>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -197,6 +198,22 @@ TEST_F(PowderSupercell, RefusesAGroupThatWasNotSetUp) {
   EXPECT_FALSE(pw::Calculate_Structure(job_, calc, msg));
   EXPECT_NE(msg.find("P q 7"), std::string::npos) << msg;
   EXPECT_TRUE(calc.Refl.Ref.empty());
+}
+
+TEST_F(PowderSupercell, RefusesAWavelengthThatIsNotPositive) {
+  for (const float lambda : {0.0f, -1.56f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(lambda);
+    job_.PPC.Lambda = lambda;
+    job_.PPC.Smax = pw::Smax_For_Range(job_.PPC.Thmax, lambda);
+    for (const bool supercell : {false, true}) {
+      job_.Supercell = supercell;
+      pw::Powder_Calculation calc;
+      std::string msg;
+      EXPECT_FALSE(pw::Calculate_Structure(job_, calc, msg));
+      EXPECT_EQ(msg, "The wavelength must be a positive number: nothing calculated!");
+      EXPECT_TRUE(calc.Refl.Ref.empty());
+    }
+  }
 }
 
 TEST_F(PowderSupercell, UnknownScattererGivesTheModuleMessage) {
