@@ -32,5 +32,6 @@ Analysis_Pattern_Items& Analysis_Items(int n) noexcept { return state().items[sl
 int& Seed_Random() noexcept { return job::Job().Control.Seed_Random; }
 
 void Reset_Analysis() noexcept { state() = Analysis_State{}; }
+[[maybe_unused]] const bool kRunResetAnalysis = job::Register_Run_Reset("analysis.state", &Reset_Analysis);
 
 }  // namespace refine::analysis

@@ -33,6 +33,7 @@ std::string whole(long long v) { return tx::fmt_i(v, 0); }
 
 bool& Calculated_Patterns_Randomized() noexcept { return randomized_flag; }
 void Reset_Profile_Files() noexcept { randomized_flag = false; }
+[[maybe_unused]] const bool kRunResetProfileFiles = job::Register_Run_Reset("analysis.profile_files", &Reset_Profile_Files);
 
 void Write_Igor_Waves(int n, int nrefl, int nph, int npts) {
   if (n < 1 || n > job::kMaxPatterns) return;

@@ -50,5 +50,6 @@ void Reset_Codes() {
   a.Maximum_Lcode = 0;
   Clear_Read_Lines();
 }
+[[maybe_unused]] const bool kRunResetCodes = job::Register_Run_Reset("codes.areas", &Reset_Codes);
 
 }  // namespace refine::codes

@@ -26,7 +26,7 @@ namespace detail {
 namespace {
 // The unit of the ".new" file; the writer uses it for both outputs.
 constexpr int kOutputUnit = 19;
-thread_local int fail_from_record = 0;
+int fail_from_record = 0;  // a test switch, process state like the rest
 }  // namespace
 
 void Fail_Output_From_Record(int n) { fail_from_record = n; }

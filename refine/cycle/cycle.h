@@ -214,6 +214,10 @@ void End_Of_Cycle_Results(int cycle, int convergence_flag);
 
 // Everything this module keeps back to its state at program start.
 void Reset_Cycle();
+// This module's part of the run reset (job::Reset_Run): the statistics, the
+// shift work, the volumes and the cycle driver's state of the last job; the
+// installed hooks and services stay.
+void Reset_Cycle_Run();
 
 }  // namespace refine::cycle
 

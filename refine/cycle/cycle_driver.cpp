@@ -755,6 +755,8 @@ void Refinement_Cycles(int& abnormal_end, int n) {
   after_cycles();
 }
 
+void Reset_Cycle_Driver_Run() { driver_state() = detail::Driver_Module_State{}; }
+
 void Reset_Cycle_Driver() {
   auto& s = driver_state();
   s = detail::Driver_Module_State{};

@@ -127,6 +127,9 @@ float Scor(int n) noexcept;
 
 // Back to the state at program start (services: the general route only).
 void Reset_Cycle_Driver();
+// The driver's state of the last job (cycle counter, convergence, shifts,
+// Scor, the routes decided) cleared; the services stay.
+void Reset_Cycle_Driver_Run();
 
 }  // namespace refine::cycle
 

@@ -68,9 +68,10 @@ void reader_stop(std::string_view heading) {
 }  // namespace
 
 void Run_Job(int start_mode, std::optional<int> plot_request) {
+  // Nothing of an earlier job of this process reaches this one.
+  job::Reset_Run();
   auto& j = job::Job();
   auto& sv = Cycle_Services();
-  detail::driver_state().Driver.Final_Writing_Skipped = false;
   int abnormal_end = 0;
   // 1-3.
   job::Write_CPU_Time(1);

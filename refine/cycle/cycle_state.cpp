@@ -77,6 +77,21 @@ float Point_Background(int i, int n) {
   return bk(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(n - 1));
 }
 
+void Reset_Cycle_Run() {
+  auto& s = detail::state();
+  s.Statistics.fill(Pattern_Statistics_Type{});
+  s.Run = {};
+  for (auto& r : s.Restraints) r = {};
+  s.Work = {};
+  s.Volumes.fill(Volume_Data{});
+  s.Magnetic_Anisotropic_Met = false;
+  Reset_Cycle_Driver_Run();
+}
+
+namespace {
+[[maybe_unused]] const bool kRunReset = job::Register_Run_Reset("cycle.state", &Reset_Cycle_Run);
+}  // namespace
+
 void Reset_Cycle() {
   auto& s = detail::state();
   s.Statistics.fill(Pattern_Statistics_Type{});

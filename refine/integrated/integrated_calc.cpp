@@ -518,5 +518,6 @@ void Reset_Integrated() noexcept {
   work() = Work{};
   Reset_Integrated_Lists();
 }
+[[maybe_unused]] const bool kRunResetIntegrated = job::Register_Run_Reset("integrated.calc", &Reset_Integrated);
 
 }  // namespace refine::integrated

@@ -383,5 +383,6 @@ void Reset_Integrated_Lists() noexcept {
   s.Max_Deviation.fill(0.0f);
   s.Factors.fill(Agreement_Factors{});
 }
+[[maybe_unused]] const bool kRunResetIntegratedLists = job::Register_Run_Reset("integrated.lists", &Reset_Integrated_Lists);
 
 }  // namespace refine::integrated

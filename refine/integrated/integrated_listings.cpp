@@ -378,6 +378,7 @@ void Listings_End(int p, int k) {
 }
 
 void Reset_Listings() noexcept { ls() = Listing_State{}; }
+[[maybe_unused]] const bool kRunResetListings = job::Register_Run_Reset("integrated.listings", &Reset_Listings);
 
 }  // namespace detail
 

@@ -37,13 +37,11 @@ float Reflection_Magnetic(int k, int n) noexcept {
   return store(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(n - 1));
 }
 
-void Reset_Job() {
-  Job_Data& j = Job();
-  // Member by member: the job is too large for a temporary on the stack.
-  j.Front_End = Front_End_State{};
-  j.Front_End.OS_Code = platform::os::os_code();
-  j.Front_End.Path_Separator = platform::os::path_separator();
-  j.Files = Run_File_Names{};
+namespace {
+
+// Every area but the front end's state and the file names (member by
+// member: the job is too large for a temporary on the stack).
+void reset_job_areas(Job_Data& j) {
   j.Sizes = Run_Sizes{};
   j.Control = Run_Control{};
   j.Reader = Control_File_Reader_State{};
@@ -65,9 +63,44 @@ void Reset_Job() {
   for (auto& m : j.Profiles.Microstructure) m = Phase_Microstructure{};
   for (auto& t : j.Profiles.Species_Table) t = Species_Table_Type{};
   j.Allocated_Memory = 0;
-  j.Allocation_Limit.reset();
   j.Cycle = Least_Squares_Cycle_State{};
   j.Reflection_Magnetic_Store.release();
 }
+
+}  // namespace
+
+void Reset_Job() {
+  Job_Data& j = Job();
+  j.Front_End = Front_End_State{};
+  j.Front_End.OS_Code = platform::os::os_code();
+  j.Front_End.Path_Separator = platform::os::path_separator();
+  j.Files = Run_File_Names{};
+  reset_job_areas(j);
+  j.Allocation_Limit.reset();
+}
+
+void Reset_Job_Run() {
+  Job_Data& j = Job();
+  // What the front end gave the job stays; the rest of the names are the
+  // control file's (later patterns' data files, resolution files, title).
+  Run_File_Names files;
+  files.Control_Code = j.Files.Control_Code;
+  files.Data_File_Names[0] = j.Files.Data_File_Names[0];
+  files.Data_File_Extensions[0] = j.Files.Data_File_Extensions[0];
+  j.Files = files;
+  Front_End_State& fe = j.Front_End;
+  fe.Run_Error_Flag = false;
+  fe.Run_Error_Text = RunErrorText{};
+  fe.Per_Pattern_Naming = false;
+  fe.Run_File_Name = FixedText<512>{};
+  fe.Run_File_Unit = 0;
+  fe.Alternative_Hkl_Tried = false;
+  // A cap a test has set on the memory stays: it is the process's, not the job's.
+  reset_job_areas(j);
+}
+
+namespace {
+[[maybe_unused]] const bool kRunReset = Register_Run_Reset("job.areas", &Reset_Job_Run);
+}  // namespace
 
 }  // namespace refine::job

@@ -17,6 +17,7 @@
 
 #include "foundations/textio_fixed_text.h"
 #include "refine/job/job_phases.h"
+#include "refine/job/job_run_reset.h"
 #include "refine/job/job_slots.h"
 
 namespace refine::job {
@@ -704,6 +705,8 @@ void Clear_Run_Error() noexcept;
 
 // Every data area back to its state at program start: dynamic arrays
 // released, memory total 0, texts blank, the system code from the platform.
+// Between two jobs of one program the driver uses Reset_Run instead, whose
+// job part (Reset_Job_Run) keeps what the front end has set.
 void Reset_Job();
 
 }  // namespace refine::job

@@ -356,4 +356,9 @@ std::string Numbered_Text(int n, int width) {
   return t;
 }
 
+namespace {
+void clear_recorded_stop() { recording_front_end().clear_stop(); }
+[[maybe_unused]] const bool kRunReset = Register_Run_Reset("job.stop_request", &clear_recorded_stop);
+}  // namespace
+
 }  // namespace refine::job

@@ -134,6 +134,12 @@ class Recording_Front_End final : public Front_End {
   // The text of the first stop (the box's text; blank for a program stop).
   const std::string& stop_text() const noexcept { return stop_text_; }
   void clear() noexcept;
+  // The stop of the last job forgotten (the calls and answers stay): what a
+  // new job starts from.
+  void clear_stop() noexcept {
+    stop_requested_ = false;
+    stop_text_.clear();
+  }
 
  private:
   std::vector<Front_End_Call> calls_;

@@ -507,4 +507,8 @@ void Read_Resolution_File(int n) {
 
 void Reset_Resolution_Reader() { close_file(); }
 
+namespace {
+[[maybe_unused]] const bool kRunReset = Register_Run_Reset("job.resolution_reader", &Reset_Resolution_Reader);
+}  // namespace
+
 }  // namespace refine::job

@@ -307,4 +307,8 @@ void Reset_Run_Files() {
     tio::close_unit(unit);
 }
 
+namespace {
+[[maybe_unused]] const bool kRunReset = Register_Run_Reset("job.run_files", &Reset_Run_Files);
+}  // namespace
+
 }  // namespace refine::job

@@ -68,6 +68,7 @@ int atom_slots_listed(int n_t, int jbt) noexcept {
 const std::vector<FixedText<kFullNameLength>>& All_Parameter_Names() noexcept { return full_list(); }
 
 void Reset_Names() noexcept { std::vector<FixedText<kFullNameLength>>().swap(full_list()); }
+[[maybe_unused]] const bool kRunResetNames = job::Register_Run_Reset("names.list", &Reset_Names);
 
 namespace {
 

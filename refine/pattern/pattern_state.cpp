@@ -556,5 +556,6 @@ void Reset_Pattern() {
   st.Rows_Held = 0;
   st.Pulse_Reported = {};
 }
+[[maybe_unused]] const bool kRunResetPattern = job::Register_Run_Reset("pattern.state", &Reset_Pattern);
 
 }  // namespace refine::pattern

@@ -175,5 +175,6 @@ void Extinction_Correction(int n, int i, int ph, const std::array<float, 3>& H, 
 }
 
 void Reset_Integrated_Warning() noexcept { warning() = {}; }
+[[maybe_unused]] const bool kRunResetExtinctionWarning = job::Register_Run_Reset("reflections.extinction_warning", &Reset_Integrated_Warning);
 
 }  // namespace refine::reflections

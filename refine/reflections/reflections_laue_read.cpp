@@ -79,6 +79,7 @@ void Set_Laue_Fixed_Histogram(int n, std::span<const float> wavelength, std::spa
 }
 
 void Reset_Laue() noexcept { laue_state() = detail::Laue_State{}; }
+[[maybe_unused]] const bool kRunResetLaue = job::Register_Run_Reset("reflections.laue", &Reset_Laue);
 
 int Laue_Scale_Index_Table(int s) noexcept { return Scale_Slot_Of_Code(s <= 0 ? 1 : s); }
 

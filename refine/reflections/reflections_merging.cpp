@@ -351,5 +351,6 @@ void Reset_Integrated() noexcept {
   if (g_merged_unit > 0 && tio::unit_is_open(g_merged_unit)) tio::close_unit(g_merged_unit);
   g_merged_unit = 0;
 }
+[[maybe_unused]] const bool kRunResetMerging = job::Register_Run_Reset("reflections.merging", &Reset_Integrated);
 
 }  // namespace refine::reflections

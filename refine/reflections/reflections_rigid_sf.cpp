@@ -1051,5 +1051,6 @@ void Reset_Rigid_Body_State() noexcept {
   Molecule_Rb_Error = false;
   Molecule_Rb_Error_Text.clear();
 }
+[[maybe_unused]] const bool kRunResetRigidBodies = job::Register_Run_Reset("reflections.rigid_bodies", &Reset_Rigid_Body_State);
 
 }  // namespace refine::reflections

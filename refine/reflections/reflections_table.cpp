@@ -41,5 +41,6 @@ void Reset_Reflections() noexcept {
   Reset_Integrated();
   Reset_Rigid_Body_State();
 }
+[[maybe_unused]] const bool kRunResetReflections = job::Register_Run_Reset("reflections.table", &Reset_Reflections);
 
 }  // namespace refine::reflections

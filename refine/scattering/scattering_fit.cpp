@@ -46,6 +46,7 @@ void Reset_Scattering_State() noexcept {
   Reset_Mode_State();
   Reset_Modulated_State();
 }
+[[maybe_unused]] const bool kRunResetScattering = job::Register_Run_Reset("scattering.state", &Reset_Scattering_State);
 
 void FF_Fit_Objective(const Fit_Vector& p, float& f) noexcept {
   f = 0.0f;

@@ -239,6 +239,7 @@ Sums structure_sums(int n, int p, int nsym, int nat, int offset, int centric, co
 bool& Flipping_Ratio_Nuclear_From_File() noexcept { return state().nuclear_from_file; }
 
 void Reset_Flipping_Ratios() noexcept { state() = Flipping_State{}; }
+[[maybe_unused]] const bool kRunResetFlippingRatios = job::Register_Run_Reset("scattering.flipping_ratios", &Reset_Flipping_Ratios);
 
 void Flipping_Ratio_Extinction(int pattern, int reflection, int phase, const std::array<float, 3>& h, float s2,
                                float fn_re, float fn_im, float fm_re, float fm_im, float& y_plus, float& y_minus,

@@ -134,6 +134,7 @@ void Reset_Magnetic_Form_Factors() noexcept {
   table() = Multipole_Atom_Table_Type{};
   detail::reset_orbital_state();
 }
+[[maybe_unused]] const bool kRunResetMagneticFormFactors = job::Register_Run_Reset("scattering.magnetic_form_factors", &Reset_Magnetic_Form_Factors);
 
 int Multipole_Atom_Index(int atom) noexcept {
   if (!valid_atom(atom)) return 0;

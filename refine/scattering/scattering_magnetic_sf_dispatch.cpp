@@ -125,5 +125,6 @@ void Reset_Magnetic_SF() noexcept {
   detail::reset_basis_work();
   detail::reset_user_work();
 }
+[[maybe_unused]] const bool kRunResetMagneticSF = job::Register_Run_Reset("scattering.magnetic_sf", &Reset_Magnetic_SF);
 
 }  // namespace refine::scattering

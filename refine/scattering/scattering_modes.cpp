@@ -146,6 +146,7 @@ void Reset_Mode_State() noexcept {
   for (auto& x : a.Position) x = {};
   for (auto& d : a.Mode_Position_Derivs) d.clear();
 }
+[[maybe_unused]] const bool kRunResetModes = job::Register_Run_Reset("scattering.modes", &Reset_Mode_State);
 
 void Nuclear_SF_Symmetry_Modes(int n, int k, int p, int nsym, int nat, int offset, int cen,
                                const std::array<float, 3>& h, float s2, float& result) {

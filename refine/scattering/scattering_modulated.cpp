@@ -789,5 +789,6 @@ void Reset_Modulated_State() noexcept {
   Clear_Modulated_Ready_Flags();
   supercell_size() = {1, 1, 1};
 }
+[[maybe_unused]] const bool kRunResetModulated = job::Register_Run_Reset("scattering.modulated", &Reset_Modulated_State);
 
 }  // namespace refine::scattering

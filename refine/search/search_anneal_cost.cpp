@@ -840,5 +840,6 @@ void Reset_Annealing_Cost() noexcept {
   s.modes_cycle.fill(0);
   s.divisor_warned = false;
 }
+[[maybe_unused]] const bool kRunResetAnnealingCost = job::Register_Run_Reset("search.annealing_cost", &Reset_Annealing_Cost);
 
 }  // namespace refine::search

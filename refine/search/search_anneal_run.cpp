@@ -879,5 +879,6 @@ void Reset_Annealing() noexcept {
   s.frame_labels_written = false;
   s.non_finite_reported = false;
 }
+[[maybe_unused]] const bool kRunResetAnnealing = job::Register_Run_Reset("search.annealing", &Reset_Annealing);
 
 }  // namespace refine::search

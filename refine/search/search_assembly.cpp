@@ -4,7 +4,11 @@
 #include <cstddef>
 
 #include "refine/cycle/cycle_driver.h"
+#include "refine/data/data_corrections.h"
+#include "refine/data/data_patterns.h"
 #include "refine/integrated/integrated.h"
+#include "refine/job/job_run_reset.h"
+#include "refine/results/results_cif.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/search/search.h"
@@ -26,6 +30,19 @@ const char* Route_Label(cycle::Pattern_Route r) noexcept {
     default: return "None";
   }
 }
+
+// The run resets of the data readers and the final writing, registered
+// with the assembly until their own sources register them (every program
+// that runs a job links this file). The result files' reset stays out: it
+// clears the sequential series (the .seq file started), which spans jobs.
+[[maybe_unused]] const bool kRunResetPatternReader =
+    job::Register_Run_Reset("data.pattern_reader", &data::Reset_Pattern_Reader);
+[[maybe_unused]] const bool kRunResetCorrections =
+    job::Register_Run_Reset("data.corrections", &data::Reset_Corrections);
+[[maybe_unused]] const bool kRunResetFinalWriting =
+    job::Register_Run_Reset("results.final_writing", &results::Reset_Final_Writing);
+[[maybe_unused]] const bool kRunResetCifWriters =
+    job::Register_Run_Reset("results.cif_writers", &results::Reset_Cif_Writers);
 
 }  // namespace
 

@@ -331,5 +331,6 @@ void Reset_Search() noexcept {
   Start_Magnetic_Frames();
   Set_Trial_Log(nullptr);
 }
+[[maybe_unused]] const bool kRunResetSearch = job::Register_Run_Reset("search.frames", &Reset_Search);
 
 }  // namespace refine::search

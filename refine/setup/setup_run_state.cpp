@@ -31,5 +31,6 @@ void Reset_Run_Setup() noexcept {
   s.Calculation_Mode.fill(0);
   s.Anomalous_Column.fill(0);
 }
+[[maybe_unused]] const bool kRunResetRunSetup = job::Register_Run_Reset("setup.run", &Reset_Run_Setup);
 
 }  // namespace refine::setup

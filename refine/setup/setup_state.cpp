@@ -41,5 +41,6 @@ void Reset_Setup() noexcept {
   s.Convergence_Check = true;
   s.Domain_File_Created = false;
 }
+[[maybe_unused]] const bool kRunResetSetup = job::Register_Run_Reset("setup.state", &Reset_Setup);
 
 }  // namespace refine::setup

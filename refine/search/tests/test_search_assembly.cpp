@@ -1,19 +1,56 @@
 // The core's one assembly: after Install_Refinement_Core no member of the
 // cycle services, the set-up services or the final-writing hooks is empty,
 // and each member emptied again is the one Missing_Core_Services names (a
-// table of every member, emptied here by hand).
+// table of every member, emptied here by hand). The run reset: every reset
+// routine that a header of refine/ declares is either registered with
+// job::Reset_Run under its name or kept out for a stated reason (the table
+// below; a new module's reset that is in neither fails), and no per-job
+// value is held per thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "refine/analysis/analysis.h"
+#include "refine/analysis/analysis_profile_files.h"
+#include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/data/data_corrections.h"
+#include "refine/data/data_patterns.h"
+#include "refine/integrated/integrated.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_resolution.h"
+#include "refine/job/job_run_files.h"
+#include "refine/job/job_run_reset.h"
+#include "refine/names/names.h"
+#include "refine/pattern/pattern.h"
+#include "refine/reflections/reflections.h"
+#include "refine/reflections/reflections_integrated.h"
+#include "refine/reflections/reflections_laue.h"
+#include "refine/reflections/reflections_rigid.h"
+#include "refine/results/results_cif.h"
 #include "refine/results/results_final.h"
+#include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_magnetic.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
+#include "refine/scattering/scattering_modes.h"
+#include "refine/scattering/scattering_modulated.h"
+#include "refine/search/search.h"
+#include "refine/search/search_anneal.h"
+#include "refine/search/search_anneal_internal.h"
 #include "refine/search/search_assembly.h"
 #include "refine/setup/setup.h"
+#include "refine/setup/setup_run.h"
 
 namespace refine::search {
 namespace {
@@ -117,6 +154,192 @@ INSTANTIATE_TEST_SUITE_P(Every, Core_Assembly_Member, ::testing::ValuesIn(kMembe
     if (c != ']') n += (c == '.' || c == '[') ? '_' : c;
   return n;
 });
+
+// ---------------------------------------------------------------------------
+// The run reset's registry.
+// ---------------------------------------------------------------------------
+
+// The top of the source tree, from this program's data folder
+// (refine/search/tests/data/search).
+std::filesystem::path source_root() {
+  std::filesystem::path p(TAVELOX_TEST_DATA);
+  for (int k = 0; k < 5; ++k) p = p.parent_path();
+  return p;
+}
+
+std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every source and header of the core's modules (not their tests or fuzz
+// harnesses), relative to the top of the tree.
+std::vector<std::string> core_files(const std::vector<std::string>& extensions) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  const fs::path root = source_root();
+  for (const auto& stage : fs::directory_iterator(root / "refine")) {
+    if (!stage.is_directory()) continue;
+    for (const auto& f : fs::directory_iterator(stage.path())) {
+      if (!f.is_regular_file()) continue;
+      const std::string ext = f.path().extension().string();
+      if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) continue;
+      out.push_back(fs::relative(f.path(), root).generic_string());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Reset_Entry {
+  const char* header;    // where the routine is declared
+  const char* routine;
+  const char* name;      // registered name; nullptr: kept out of Reset_Run
+  job::Run_Reset_Routine address;  // the routine itself (nullptr: not reachable from here)
+  const char* kept_out;  // why a routine is not registered
+};
+
+// Every reset routine of the core, by header. A routine kept out clears what
+// outlives a job: the programs' own state, the installed services and hooks,
+// the front end, the sequential series - or it is the registry itself.
+const std::vector<Reset_Entry> kResets = {
+    {"refine/analysis/analysis.h", "Reset_Analysis", "analysis.state", &analysis::Reset_Analysis, nullptr},
+    {"refine/analysis/analysis_profile_files.h", "Reset_Profile_Files", "analysis.profile_files",
+     &analysis::Reset_Profile_Files, nullptr},
+    {"refine/codes/codes_areas.h", "Reset_Codes", "codes.areas", &codes::Reset_Codes, nullptr},
+    {"refine/console/console.h", "Reset_Console", nullptr, nullptr, "the console program's own state and driver"},
+    {"refine/cycle/cycle.h", "Reset_Cycle", nullptr, nullptr,
+     "also the installed hooks; its run part is Reset_Cycle_Run"},
+    {"refine/cycle/cycle.h", "Reset_Cycle_Run", "cycle.state", &cycle::Reset_Cycle_Run, nullptr},
+    {"refine/cycle/cycle_driver.h", "Reset_Cycle_Driver", nullptr, nullptr,
+     "also the cycle services; its run part is Reset_Cycle_Driver_Run"},
+    {"refine/cycle/cycle_driver.h", "Reset_Cycle_Driver_Run", nullptr, nullptr, "called by Reset_Cycle_Run"},
+    {"refine/data/data_corrections.h", "Reset_Corrections", "data.corrections", &data::Reset_Corrections, nullptr},
+    {"refine/data/data_patterns.h", "Reset_Pattern_Reader", "data.pattern_reader", &data::Reset_Pattern_Reader,
+     nullptr},
+    {"refine/integrated/integrated.h", "Reset_Integrated", "integrated.calc", &integrated::Reset_Integrated, nullptr},
+    {"refine/integrated/integrated.h", "Reset_Integrated_Lists", "integrated.lists",
+     &integrated::Reset_Integrated_Lists, nullptr},
+    {"refine/integrated/integrated_internal.h", "Reset_Listings", "integrated.listings", nullptr, nullptr},
+    {"refine/job/job_data.h", "Reset_Job", nullptr, nullptr,
+     "also the front end's state and file names; its run part is Reset_Job_Run"},
+    {"refine/job/job_front_end.h", "Reset_Front_End", nullptr, nullptr,
+     "the installed front end; the run reset clears only the recorded stop"},
+    {"refine/job/job_resolution.h", "Reset_Resolution_Reader", "job.resolution_reader",
+     &job::Reset_Resolution_Reader, nullptr},
+    {"refine/job/job_run_files.h", "Reset_Run_Files", "job.run_files", &job::Reset_Run_Files, nullptr},
+    {"refine/job/job_run_reset.h", "Reset_Job_Run", "job.areas", &job::Reset_Job_Run, nullptr},
+    {"refine/job/job_run_reset.h", "Reset_Run", nullptr, nullptr, "the registry's own call"},
+    {"refine/names/names.h", "Reset_Names", "names.list", &names::Reset_Names, nullptr},
+    {"refine/pattern/pattern.h", "Reset_Pattern", "pattern.state", &pattern::Reset_Pattern, nullptr},
+    {"refine/reflections/reflections.h", "Reset_Reflections", "reflections.table", &reflections::Reset_Reflections,
+     nullptr},
+    {"refine/reflections/reflections_integrated.h", "Reset_Integrated", "reflections.merging",
+     &reflections::Reset_Integrated, nullptr},
+    {"refine/reflections/reflections_laue.h", "Reset_Laue", "reflections.laue", &reflections::Reset_Laue, nullptr},
+    {"refine/reflections/reflections_rigid.h", "Reset_Rigid_Body_State", "reflections.rigid_bodies",
+     &reflections::Reset_Rigid_Body_State, nullptr},
+    {"refine/results/results_cif.h", "Reset_Cif_Writers", "results.cif_writers", &results::Reset_Cif_Writers,
+     nullptr},
+    {"refine/results/results_files.h", "Reset_Result_Files", nullptr, nullptr,
+     "the sequential series (the .seq file started) spans the jobs of a series"},
+    {"refine/results/results_final.h", "Reset_Final_Writing", "results.final_writing",
+     &results::Reset_Final_Writing, nullptr},
+    {"refine/scattering/scattering.h", "Reset_Scattering_State", "scattering.state",
+     &scattering::Reset_Scattering_State, nullptr},
+    {"refine/scattering/scattering_magnetic.h", "Reset_Flipping_Ratios", "scattering.flipping_ratios",
+     &scattering::Reset_Flipping_Ratios, nullptr},
+    {"refine/scattering/scattering_magnetic.h", "Reset_Magnetic_Form_Factors", "scattering.magnetic_form_factors",
+     &scattering::Reset_Magnetic_Form_Factors, nullptr},
+    {"refine/scattering/scattering_magnetic_sf.h", "Reset_Magnetic_SF", "scattering.magnetic_sf",
+     &scattering::Reset_Magnetic_SF, nullptr},
+    {"refine/scattering/scattering_modes.h", "Reset_Mode_State", "scattering.modes", &scattering::Reset_Mode_State,
+     nullptr},
+    {"refine/scattering/scattering_modulated.h", "Reset_Modulated_State", "scattering.modulated",
+     &scattering::Reset_Modulated_State, nullptr},
+    {"refine/search/search.h", "Reset_Search", "search.frames", &Reset_Search, nullptr},
+    {"refine/search/search_anneal.h", "Reset_Annealing", "search.annealing", &Reset_Annealing, nullptr},
+    {"refine/search/search_anneal_internal.h", "Reset_Annealing_Cost", "search.annealing_cost",
+     &Reset_Annealing_Cost, nullptr},
+    {"refine/search/search_anneal_internal.h", "Reset_Cost_Warnings", nullptr, nullptr,
+     "part of Reset_Annealing_Cost"},
+    {"refine/setup/setup.h", "Reset_Setup", "setup.state", &setup::Reset_Setup, nullptr},
+    {"refine/setup/setup_run.h", "Reset_Run_Setup", "setup.run", &setup::Reset_Run_Setup, nullptr},
+    {"refine/windowed/windowed.h", "Reset_Windowed", nullptr, nullptr, "the windowed program's own state and driver"},
+    // Declared in its source only (the merging file's note that the
+    // extinction module clears).
+    {"refine/reflections/reflections_merging.cpp", "Reset_Integrated_Warning", "reflections.extinction_warning",
+     nullptr, nullptr},
+    // The job's recorded stop (Recording_Front_End::clear_stop), not a routine of a header.
+    {"refine/job/job_front_end.cpp", "clear_recorded_stop", "job.stop_request", nullptr, nullptr},
+};
+
+std::string entry_key(const std::string& header, const std::string& routine) { return header + " " + routine; }
+
+TEST(Run_Reset, EveryDeclaredResetIsRegisteredOrKeptOutForAReason) {
+  std::set<std::string> listed;
+  for (const Reset_Entry& e : kResets) listed.insert(entry_key(e.header, e.routine));
+  const std::regex declaration(R"(^\s*void (Reset_[A-Za-z0-9_]+)\(\))");
+  std::vector<std::string> missing;
+  int declared = 0;
+  for (const std::string& header : core_files({".h"})) {
+    std::istringstream in(file_text(source_root() / header));
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, declaration)) continue;
+      ++declared;
+      if (!listed.count(entry_key(header, m[1].str()))) missing.push_back(header + ": " + m[1].str());
+    }
+  }
+  ASSERT_GT(declared, 0) << "no reset found under " << source_root() / "refine";
+  EXPECT_TRUE(missing.empty()) << "resets neither registered with job::Reset_Run nor kept out in kResets:"
+                               << joined(missing);
+}
+
+TEST(Run_Reset, TheRegisteredNamesAreTheTable) {
+  std::vector<std::string> expected;
+  for (const Reset_Entry& e : kResets) {
+    SCOPED_TRACE(std::string(e.header) + " " + e.routine);
+    EXPECT_TRUE((e.name == nullptr) != (e.kept_out == nullptr)) << "an entry is either registered or kept out";
+    if (e.name == nullptr) continue;
+    expected.push_back(e.name);
+    if (e.address != nullptr) {
+      EXPECT_EQ(job::Run_Reset_Of(e.name), e.address) << e.name;
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(job::Run_Reset_Names(), expected);
+}
+
+// A value of the job held per thread would differ between the thread that
+// reads the control file and one that writes the results: the storage rule
+// keeps job values in process state. The namespace-scope thread_local
+// objects of the core are error flags (the house rule for module error
+// state) or the few listed here, which their owners move.
+TEST(Run_Reset, NoJobValueIsHeldPerThread) {
+  const std::set<std::string> known = {
+      "refine/results/results_sav_seq.cpp: g_sequence_started",
+      "refine/results/results_size_strain.cpp: g_size",
+      "refine/results/results_size_strain.cpp: g_strain",
+      "refine/results/results_tof_irf.cpp: g_bank",
+  };
+  const std::regex declaration(R"(^(inline )?thread_local [^=;({]*?([A-Za-z_][A-Za-z0-9_]*)\s*(=[^;]*|\{[^}]*\})?;)");
+  std::vector<std::string> found;
+  for (const std::string& file : core_files({".cpp", ".h"})) {
+    std::istringstream in(file_text(source_root() / file));
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (!std::regex_search(line, m, declaration)) continue;
+      const std::string name = m[2].str();
+      if (name.find("Error") != std::string::npos) continue;
+      const std::string key = file + ": " + name;
+      if (!known.count(key)) found.push_back(key);
+    }
+  }
+  EXPECT_TRUE(found.empty()) << "per-thread job values:" << joined(found);
+}
 
 }  // namespace
 }  // namespace refine::search
