@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundations/core_version.h"
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "optimise/refcodes/refcodes.h"
@@ -82,7 +83,7 @@ bool Write_QVB(std::string_view text, std::span<const float> config, const cell:
   refcodes::Update_Atoms_From_Vector(atoms, "V");
 
   return write_file(name, [&](std::ofstream& f) {
-    f << "TITLE  QVB-file generated with Write_QVB\n"
+    f << "TITLE  QVB-file generated with Write_QVB by " << program_version_text("Thermant") << '\n'
       << "SPACEG " << textio::trim_right(spg.HM_Symbol.view()) << '\n'
       << "CELL ";
     for (int i = 0; i < 3; ++i) f << textio::fmt_f(cell.Cell_Lengths[static_cast<std::size_t>(i)], 12, 5);

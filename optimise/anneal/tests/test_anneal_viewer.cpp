@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "foundations/core_version.h"
 #include "optimise/anneal/anneal_viewer.h"
 #include "optimise/anneal/tests/test_anneal_support.h"
 #include "optimise/refcodes/refcodes.h"
@@ -89,7 +90,7 @@ TEST_F(AnnealViewerFiles, QvbShowsTheConfigurationHandedOver) {
   ASSERT_TRUE(Write_QVB(qvb + "  conn Si O 0 2.0;poly Si", best, cell, spg, list));
   const auto lines = lines_of(qvb);
   const std::vector<std::string> expected = {
-      "TITLE  QVB-file generated with Write_QVB",
+      "TITLE  QVB-file generated with Write_QVB by " + program_version_text("Thermant"),
       "SPACEG P 1 21/c 1",
       "CELL      5.00000     6.00000     7.50000  90.000 100.500  90.000",
       "BOX   -0.20  1.20   -0.20  1.20    -0.20  1.20 ",

@@ -260,7 +260,7 @@ TEST(ThermantRun, SmallJobEndsNormallyWithItsFiles) {
   // best configuration (the solution file's).
   const auto qvb = lines_of(read_text(dir / "small.qvb"));
   ASSERT_GE(qvb.size(), 7u);
-  EXPECT_EQ(qvb[0], "TITLE  QVB-file generated with Write_QVB");
+  EXPECT_EQ(qvb[0], "TITLE  QVB-file generated with Write_QVB by " + tavelox::program_version_text("Thermant"));
   EXPECT_EQ(qvb[1], "SPACEG P 1");
   EXPECT_EQ(qvb[qvb.size() - 3], "CONN C C 0.0 1.7");
   EXPECT_EQ(qvb[qvb.size() - 2], "POLY C");
