@@ -89,6 +89,11 @@ std::string_view cols(std::string_view s, std::size_t a, std::size_t b) noexcept
 // The text after a key at position p (0-based): columns p+len+1 to the end.
 std::string_view after(std::string_view s, std::size_t p, std::size_t len) noexcept;
 
+// A record of a layout of fixed width: false after the stop (naming the
+// current line) when non-blank text stands past column width, which no field
+// reads (a number running across the last column would be cut there).
+bool within_width(std::string_view rec, std::size_t width);
+
 // Fixed-column fields: w columns from position pos (0-based) of a record as a
 // real of Fw.d (blanks ignored, blank field 0) or an integer of Iw.
 int field_real(std::string_view rec, std::size_t pos, std::size_t w, int d, float& v);

@@ -692,6 +692,13 @@ bool udf(int n) {
   int k = 0;
   while (k < cnt) {
     if (f.next(0) != 0) return stop_with_screen(" Error reading a profile UDF-DATA file: end of file!");
+    // Eight fields and their commas fill 72 columns; the '/' that closes the
+    // data may follow them.
+    {
+      std::string_view rec = tio::trim_right(f.record);
+      if (!rec.empty() && rec.back() == '/') rec.remove_suffix(1);
+      if (!within_width(rec, 72)) return false;
+    }
     for (int j = 0; j < 8 && k < cnt; ++j, ++k)
       if (field_real(f.record, 9 * static_cast<std::size_t>(j), 8, 0, r.y[static_cast<std::size_t>(k)]) != 0)
         return stop_at_line(" => Unreadable counts in a UDF data record ");
@@ -846,6 +853,7 @@ bool jcp(int n) {
       // to the stated count is kept.
       for (int first = 0; first < cnt; first += 5) {
         if (f.next(0) != 0) return stop_with_screen(" Error reading a profile JCP-DATA file: end of file!");
+        if (!within_width(f.record, 65)) return false;
         float x = 0.0f;
         if (field_real(f.record, 0, 9, 3, x) != 0) return stop_at_line(" => Unreadable data record of a JCP file ");
         for (int j = 0; j < 5 && first + j < cnt; ++j) {

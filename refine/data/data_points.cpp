@@ -44,6 +44,10 @@ void tsamp_in(std::string_view line, float& tsamp) {
 
 bool is_comment(std::string_view rec) { return !rec.empty() && (rec[0] == '!' || rec[0] == '#'); }
 
+// The status of read_fixed_block for a record with text past its fields
+// (the run is stopped already).
+constexpr int kPastWidth = 1000;
+
 // Reads count values of a fixed layout of `per_line` fields of width w (Fw.d)
 // a line into out[0..count), ten or five per record. Returns the values read
 // (count when complete); status holds the first failure (-1 end of file).
@@ -54,6 +58,10 @@ int read_fixed_block(std::span<float> out, int count, int per_line, std::size_t 
   while (k < count) {
     status = f.next(0);
     if (status != 0) return k;
+    if (!within_width(f.record, static_cast<std::size_t>(per_line) * w)) {
+      status = kPastWidth;
+      return k;
+    }
     for (int j = 0; j < per_line && k < count; ++j, ++k) {
       status = field_real(f.record, static_cast<std::size_t>(j) * w, w, d, out[static_cast<std::size_t>(k)]);
       if (status != 0) return k;
@@ -359,7 +367,7 @@ bool sigma_lines_4(int n) {
   for (int b = 0; b * 10 < np; ++b) {
     int st = 0;
     if (read_fixed_block(yv, 10, 10, 8, 0, st) < 10 || read_fixed_block(sv, 10, 10, 8, 1, st) < 10)
-      return stop_at_line(kIntensityError);
+      return st == kPastWidth ? false : stop_at_line(kIntensityError);
     for (int j = 0; j < 10 && b * 10 + j < np; ++j) {
       const auto k = static_cast<std::size_t>(b * 10 + j);
       r.y[k] = yv[static_cast<std::size_t>(j)];
@@ -457,6 +465,10 @@ bool monitor_5(int n) {
         continue;
       }
       const float v = r.var[i] * r.var[i];
+      if (!std::isfinite(v)) {  // a deviation whose square passes single precision
+        file().line = at[i];
+        return stop_at_line(" => A standard deviation beyond single precision in a data file ");
+      }
       r.var[i] = v < 1.0e-6f ? 1.0f : v;
       sum += r.var[i] / r.y[i];
     }
@@ -500,9 +512,7 @@ bool triplets_7(int n) {
   while (k < cnt && !ended) {
     if (f.next(0) != 0) break;
     // The five triplets fill 110 columns: text past them is no data.
-    if (f.record.size() > 110 &&
-        std::string_view(f.record).substr(110).find_first_not_of(" \t\r") != std::string_view::npos)
-      return stop_at_line(" => Text past column 110 of a data line ");
+    if (!within_width(f.record, 110)) return false;
     for (int j = 0; j < 5 && k < cnt; ++j) {
       const std::size_t at = static_cast<std::size_t>(j) * 22;
       // A triplet blank throughout (or past the record's end) holds no point:
@@ -584,12 +594,14 @@ bool blocks_8(int n) {
   const int cnt = r.npts;
   int st = 0;
   const int ny = read_fixed_block(r.y, cnt, 10, 8, 0, st);
+  if (st == kPastWidth) return false;
   if (st > 0) return stop_at_line(kIntensityError);
   int ns = 0;
   // The deviations follow ten a line from the next line on.
   const int sigma_line = file().line + 1;
   if (ny == cnt) {
     ns = read_fixed_block(r.var, cnt, 10, 8, 0, st);
+    if (st == kPastWidth) return false;
     if (st > 0) return stop_at_line(kIntensityError);
   }
   if (ny < cnt) warn_short(ny, cnt);
@@ -639,6 +651,7 @@ bool counting_times(int n) {
   int k = 0;
   while (k < np) {
     if (f.next(0) != 0) return stop_at_line(kIntensityError);
+    if (!within_width(f.record, 80)) return false;
     for (int j = 0; j < 5 && k < np; ++j, ++k) {
       const std::size_t at = static_cast<std::size_t>(j) * 16;
       const auto q = static_cast<std::size_t>(k);

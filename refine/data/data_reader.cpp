@@ -240,6 +240,11 @@ std::string_view after(std::string_view s, std::size_t p, std::size_t len) noexc
   return s.substr(p + len);
 }
 
+bool within_width(std::string_view rec, std::size_t width) {
+  if (rec.size() <= width || rec.substr(width).find_first_not_of(" \t\r") == std::string_view::npos) return true;
+  return stop_at_line(" => Text past column " + std::to_string(width) + " of a data line ");
+}
+
 int field_real(std::string_view rec, std::size_t pos, std::size_t w, int d, float& v) {
   std::array<char, 64> buf{};
   std::size_t m = 0;

@@ -50,6 +50,7 @@ bool read_pairs(Job_Data_Refs& r, int first, int lines, int keep, std::size_t wi
   marker_line = 0;
   for (int k = 0; k < lines; ++k) {
     if (f.next(0) != 0) return stop_at_line(kIntensityError);
+    if (!within_width(f.record, 10 * (wi + wc))) return false;
     for (int j = 0; j < 10; ++j) {
       const std::size_t at = static_cast<std::size_t>(j) * (wi + wc);
       int c = 0;
@@ -131,6 +132,7 @@ bool cells_400(int n) {
   float a0 = 0.0f;
   for (int k = 0; k < 40; ++k) {
     if (f.next(0) != 0) return stop_at_line(kIntensityError);
+    if (!within_width(f.record, 67)) return false;
     float a = 0.0f;
     if (field_real(f.record, 0, 7, 3, a) != 0) return stop_at_line(kIntensityError);
     if (k == 0) a0 = a;

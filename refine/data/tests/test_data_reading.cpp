@@ -469,6 +469,18 @@ const std::vector<Fault_Case>& fault_cases() {
        " => Step below the single-precision resolution of the abscissae in a data file ", ".uxd, line 5"},
       {"csv_falling_abscissae", "scan_falling.csv", 13, 50, " => CSV abscissae do not rise ", ".csv, line 9"},
       {"jcp_falling_abscissae", "scan_falling.jcp", 13, 50, " => JCP abscissae do not rise ", ".jcp, line 8"},
+      {"counters_text_past_column_80", "counters_past_80.dat", 1, 50, " => Text past column 80 of a data line ",
+       ".dat, line 2"},
+      {"sigma_lines_text_past_column_80", "sigma_lines_past_80.dat", 4, 50, " => Text past column 80 of a data line ",
+       ".dat, line 4"},
+      {"udf_text_past_column_72", "scan_past_72.udf", 13, 50, " => Text past column 72 of a data line ", ".udf, line 9"},
+      {"jcp_text_past_column_65", "scan_past_65.jcp", 13, 50, " => Text past column 65 of a data line ", ".jcp, line 9"},
+      {"monitor_sigma_beyond_single_precision", "monitor_sigma_huge.dat", 5, 50,
+       " => A standard deviation beyond single precision in a data file ", ".dat, line 8"},
+      // A monitor ratio that scales the counts past single precision: caught
+      // by the check every accepted pattern passes, which names the point.
+      {"monitor_ratio_beyond_single_precision", "monitor_norm_huge.dat", 5, 50,
+       " => A value beyond single precision in the data file, point 1", "monitor_norm_huge.dat"},
       {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
        " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };
@@ -578,6 +590,17 @@ TEST_F(Data_Test, HeaderLinesPastColumn132AreReadWhole) {
     }
     EXPECT_NEAR(txv(2, 1) - txv(1, 1), c.step, 1.0e-5f);
   }
+}
+
+// A UDF record of eight counts fills its 72 columns; the '/' that closes the
+// data after it is no text past the fields.
+TEST_F(Data_Test, UdfDataClosedBySlashAfterAFullRecord) {
+  make_job(1, 50);
+  use_file(1, fixture("scan_slash.udf"), 13);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  ASSERT_EQ(npts(1), 8);
+  EXPECT_FLOAT_EQ(y(8, 1), 80.0f);
 }
 
 TEST(Count_Line_Fields, CountsBlankSeparatedFields) {
