@@ -47,21 +47,26 @@ inline void Reset_Structure_IO() noexcept {
   Clear_Error_Export();
 }
 
-inline constexpr std::size_t kFileLineLength = 256;   // a line held by File_Lines_Type
-inline constexpr std::size_t kWorkLineLength = 132;   // a line as the readers see it
+inline constexpr std::size_t kFileLineLength = 256;   // the least width of a line held by File_Lines_Type
+inline constexpr std::size_t kWorkLineLength = 132;   // the least width of a line as the readers see it
+// Lines are read whole (blank-padded to the widths above, never cut); a line
+// longer than this is refused, naming the file and the line.
+inline constexpr std::size_t kMaxLineLength = 4096;
 // Largest file the module takes into memory; a longer one is refused rather
 // than exhausting memory on a corrupt or hostile input.
 inline constexpr int kMaxFileLines = 2'000'000;
 
 struct File_Lines_Type {
   int Nlines = 0;
-  std::vector<std::string> Line;  // Line[i] is line i+1, 256 characters
+  std::vector<std::string> Line;  // Line[i] is line i+1, whole, blank-padded to at least 256 characters
   bool operator==(const File_Lines_Type&) const = default;
 };
 
-// Loads every line of the file (each cut or padded to 256 characters). A
-// missing or empty file gives "The file <name> contains nothing" and an empty
-// record. The error state is not cleared on success.
+// Loads every line of the file, each whole and blank-padded to at least 256
+// characters. A missing or empty file gives "The file <name> contains
+// nothing" and an empty record, a line longer than kMaxLineLength an error
+// naming the file and the line (and an empty record). The error state is not
+// cleared on success.
 void Load_File_Lines(std::string_view File_Name, File_Lines_Type& Flines);
 
 // ---------------------------------------------------------------------------

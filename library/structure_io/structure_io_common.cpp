@@ -21,6 +21,41 @@ namespace detail {
 
 std::string_view trimmed(std::string_view s) noexcept { return textio::trim(s); }
 
+bool read_whole_lines(std::string_view name, int n, std::size_t min_width, std::vector<std::string>& lines) {
+  lines.clear();
+  if (n <= 0) return true;
+  const int unit = strings::Get_Free_Logical_Unit();
+  if (unit < 0 || textio::open_unit(unit, name, textio::OpenMode::Read) != 0) {
+    set_sio_error("The file ", name, " could not be opened for reading");
+    return false;
+  }
+  lines.reserve(static_cast<std::size_t>(n));
+  std::string record;
+  for (int k = 1; k <= n; ++k) {
+    const int status = textio::read_record(unit, record);
+    if (status < 0) break;
+    if (status > 0 || record.size() > kMaxLineLength) {
+      textio::close_unit(unit);
+      lines.clear();
+      if (status > 0)
+        set_sio_error("Error reading line ", k, " of the file ", name);
+      else
+        set_sio_error("Line ", k, " of the file ", name, " has more than ", kMaxLineLength, " characters");
+      return false;
+    }
+    lines.push_back(padded_at_least(record, min_width));
+  }
+  textio::close_unit(unit);
+  while (lines.size() < static_cast<std::size_t>(n)) lines.emplace_back(min_width, ' ');
+  return true;
+}
+
+std::string padded_at_least(std::string_view line, std::size_t min_width) {
+  std::string out(line);
+  if (out.size() < min_width) out.resize(min_width, ' ');
+  return out;
+}
+
 std::string_view line_at(std::span<const std::string> lines, int i) noexcept {
   if (i < 1 || static_cast<std::size_t>(i) > lines.size()) return {};
   return lines[static_cast<std::size_t>(i - 1)];
@@ -134,9 +169,8 @@ void Load_File_Lines(std::string_view File_Name, File_Lines_Type& Flines) {
     detail::set_sio_error("The file ", name, " has more than ", kMaxFileLines, " lines");
     return;
   }
+  if (!detail::read_whole_lines(name, n, kFileLineLength, Flines.Line)) return;
   Flines.Nlines = n;
-  Flines.Line.assign(static_cast<std::size_t>(n), std::string(kFileLineLength, ' '));
-  strings::Read_File_Lines(name, n, Flines.Line);
 }
 
 }  // namespace tavelox::structure_io

@@ -1,7 +1,9 @@
 // One entry for reading a structure in any of the four formats (from a file or
 // from lines in memory), the reader of a control-file (vmf) phase and the
 // counting of CIF data blocks and control-file phases. Lines handed to the
-// readers are cut to 132 characters. Errors: FileFormats_Error / _Text.
+// readers are whole, blank-padded to at least 132 characters; a line longer
+// than kMaxLineLength is refused naming the file and line. Errors:
+// FileFormats_Error / _Text.
 #include <algorithm>
 
 #include "foundations/core_ascii.h"
@@ -67,11 +69,6 @@ std::vector<int> vmf_phase_starts(std::span<const std::string> lines, int n, int
   return starts;
 }
 
-std::vector<std::string> read_lines(std::string_view name, int n, std::size_t width) {
-  std::vector<std::string> lines(static_cast<std::size_t>(n), std::string(width, ' '));
-  strings::Read_File_Lines(name, n, lines);
-  return lines;
-}
 
 void clear_phase_outputs(int& nphase, std::vector<std::string>& names, std::vector<std::array<int, 2>>& ranges) {
   nphase = 0;
@@ -80,8 +77,8 @@ void clear_phase_outputs(int& nphase, std::vector<std::string>& names, std::vect
 }
 
 // The common start of the phase counts: cleared outputs and the file's lines
-// (at most kMaxFileLines, each cut to width); false, with the error set, when
-// the file gives no lines.
+// (at most kMaxFileLines, each whole and padded to at least width); false,
+// with the error set, when the file gives no lines or a line is too long.
 bool phase_file_lines(std::string_view File_Name, std::size_t width, int& Nphase, std::vector<std::string>& Phase_Names,
                       std::vector<std::array<int, 2>>& Phase_Lines, std::vector<std::string>& lines) {
   Clear_Error_FileFormats();
@@ -92,8 +89,7 @@ bool phase_file_lines(std::string_view File_Name, std::size_t width, int& Nphase
     detail::set_sio_error("No lines were readen for ", name, " !!");
     return false;
   }
-  lines = read_lines(name, n, width);
-  return true;
+  return detail::read_whole_lines(name, n, width, lines);
 }
 
 }  // namespace
@@ -295,7 +291,7 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
     const int n = std::min<int>(Flines->Nlines, static_cast<int>(Flines->Line.size()));
     work.reserve(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i)
-      work.push_back(textio::padded(Flines->Line[static_cast<std::size_t>(i)], kWorkLineLength));
+      work.push_back(detail::padded_at_least(Flines->Line[static_cast<std::size_t>(i)], kWorkLineLength));
   } else {
     const int n = strings::Count_File_Lines(name);
     if (n <= 0) {
@@ -306,11 +302,11 @@ void Read_Structure_File(std::string_view File_Name, Cell_Type& Cell, SpaceGroup
       detail::set_sio_error("The file ", name, " has too many lines");
       return;
     }
-    work = read_lines(name, n, kWorkLineLength);
+    if (!detail::read_whole_lines(name, n, kWorkLineLength, work)) return;
     if (Flines != nullptr) {
       Flines->Nlines = n;
       Flines->Line.clear();
-      for (const std::string& l : work) Flines->Line.push_back(textio::padded(l, kFileLineLength));
+      for (const std::string& l : work) Flines->Line.push_back(detail::padded_at_least(l, kFileLineLength));
     }
   }
   const int n = static_cast<int>(work.size());
@@ -348,7 +344,8 @@ void Read_Structure_File_Mol(std::string_view File_Name, Molecular_Crystal_Type&
     std::vector<std::string> work;
     const int n = std::min<int>(lines->Nlines, static_cast<int>(lines->Line.size()));
     work.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) work.push_back(textio::padded(lines->Line[static_cast<std::size_t>(i)], kWorkLineLength));
+    for (int i = 0; i < n; ++i)
+      work.push_back(detail::padded_at_least(lines->Line[static_cast<std::size_t>(i)], kWorkLineLength));
     // Only after a structure read without error: the molecule step copies its
     // own state over the module's and would hide an earlier failure.
     Read_Tvl_Molecules(work, static_cast<int>(work.size()), Molcrys, Iphase);

@@ -1,6 +1,7 @@
 // Reader of the free atoms of a molecular crystal from an open unit: a count
 // record "ATOM n", then n atom records with optional codes records. Records
-// are handled as 80 characters; numbers through GETNUM; comments ("!") and
+// are taken whole (a number past column 80 is no less part of it); numbers
+// through GETNUM; comments ("!") and
 // blank records among the atoms are skipped. Errors: Molecules_Error /
 // Molecules_Error_Text, cleared on entry, each message followed by the line
 // (counted from where the call started reading) and the unit's file name.
@@ -18,7 +19,6 @@ namespace tavelox::structure_io {
 
 namespace {
 
-constexpr std::size_t kFreeLineLength = 80;
 constexpr std::size_t kLabelLength = 6;
 constexpr std::size_t kSymbolLength = 4;
 constexpr std::size_t kAtomNumbers = 5;
@@ -32,13 +32,12 @@ class Records {
  public:
   explicit Records(int unit) : unit_(unit), name_(textio::unit_name(unit)) {}
 
-  // Next record, cut to 80 characters and left-adjusted; false at the end of
-  // the data or when the unit cannot be read.
+  // Next record, whole and left-adjusted; false at the end of the data or
+  // when the unit cannot be read.
   bool next(std::string& out) {
     std::string record;
     if (textio::read_record(unit_, record) != 0) return false;
     ++line_;
-    if (record.size() > kFreeLineLength) record.resize(kFreeLineLength);
     out = std::string(textio::trim_left(record));
     return true;
   }

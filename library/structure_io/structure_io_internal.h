@@ -25,6 +25,14 @@ void set_sio_error(const Parts&... parts) {
   set_error(FileFormats_Error, FileFormats_Error_Text, parts...);
 }
 
+// The first n lines of a file, each whole and blank-padded to at least
+// min_width characters (n blank lines past the file's end). False, with the
+// error set naming the file and line, for a line longer than kMaxLineLength
+// or a record that does not read; lines is then empty.
+bool read_whole_lines(std::string_view name, int n, std::size_t min_width, std::vector<std::string>& lines);
+// A copy of a line blank-padded to at least min_width characters (never cut).
+std::string padded_at_least(std::string_view line, std::size_t min_width);
+
 // Trimmed on both sides.
 std::string_view trimmed(std::string_view s) noexcept;
 // Line i (1-based) of lines, empty when outside.

@@ -1,6 +1,6 @@
 // Readers of molecule blocks from lines in memory or an open unit: "MOLE"
 // (header and atom lines) and "MOLEX" (header, position and orientation,
-// optional TLS tensors, atoms). Lines are 1-based, taken as 150 characters.
+// optional TLS tensors, atoms). Lines are 1-based, taken whole (padded to 150 characters).
 // Errors: Molecules_Error / Molecules_Error_Text, cleared on entry.
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "molecules/molecules_orientation.h"
+#include "structure_io/structure_io_internal.h"
 #include "structure_io/structure_io_molecules.h"
 
 namespace tavelox::structure_io {
@@ -61,7 +62,7 @@ Numbers numbers(std::string_view text) {
   return n;
 }
 
-// The lines of one call: line k left-adjusted and cut or padded to 150.
+// The lines of one call: line k left-adjusted, whole and padded to at least 150.
 class LineSource {
  public:
   LineSource(std::span<const std::string> lines, int start, int end)
@@ -75,7 +76,7 @@ class LineSource {
     }
     ++pos_;
     const std::string_view raw = lines_[static_cast<std::size_t>(pos_ - 1)];
-    out = textio::padded(textio::trim_left(raw), kMolLineLength);
+    out = detail::padded_at_least(textio::trim_left(raw), kMolLineLength);
     return true;
   }
 
@@ -101,8 +102,8 @@ class LineSource {
   long long end_;
 };
 
-// The records of an open unit: each record's first 150 characters,
-// left-adjusted. A unit that cannot be read counts as its end.
+// The records of an open unit: each record whole, left-adjusted and padded
+// to at least 150. A unit that cannot be read counts as its end.
 class UnitSource {
  public:
   explicit UnitSource(int unit) : unit_(unit) {}
@@ -110,8 +111,7 @@ class UnitSource {
   bool next(std::string& out) {
     std::string record;
     if (textio::read_record(unit_, record) != 0) return false;
-    if (record.size() > kMolLineLength) record.resize(kMolLineLength);
-    out = textio::padded(textio::trim_left(record), kMolLineLength);
+    out = detail::padded_at_least(textio::trim_left(record), kMolLineLength);
     return true;
   }
 

@@ -163,7 +163,6 @@ void Parse_Tvl_Atom_Line(std::string& Text_Line, Atom_Type& Atom_Rec) {
   Atom_Rec.Sfac_Symb = species.substr(0, 4);
   Atom_Rec.Chem_Symb = detail::chem_symbol_of(species);
   Text_Line = line;
-  if (line.size() > kWorkLineLength) line.resize(kWorkLineLength);
   const detail::NumbersStd30 n = detail::read_numbers_std(line);
   if (n.count < 1) {
     detail::set_sio_error(label_message("Error reading parameters of atom:", Atom_Rec));
@@ -539,7 +538,6 @@ bool is_molecule_line(std::string_view stored) {
 // Nine reals after the keyword, blanks or commas between them.
 bool read_frame_points(std::string_view line, Vec3<float>& p1, Vec3<float>& p2, Vec3<float>& p3) {
   std::string text(line.size() > 9 ? line.substr(9) : std::string_view{});
-  if (text.size() > kWorkLineLength - 9) text.resize(kWorkLineLength - 9);
   std::replace(text.begin(), text.end(), ',', ' ');
   const detail::Numbers30 n = detail::read_numbers(text);
   if (n.count < 9) return false;

@@ -43,8 +43,9 @@ TEST(Dispatch, ModesLinesInMemoryAndMissingFiles) {
   Atom_List_Type atm;
   Read_Structure_File(path, cell, spg, atm, std::nullopt, std::nullopt, nullptr, &fl);
   ASSERT_EQ(fl.Nlines, 4);
-  EXPECT_EQ(fl.Line[0].size(), kFileLineLength);
-  EXPECT_EQ(textio::trim_right(fl.Line[0]).size(), kWorkLineLength);
+  // The long line is handed back whole (it was cut to 132 characters).
+  EXPECT_EQ(fl.Line[0], std::string(300, 'x'));
+  EXPECT_EQ(fl.Line[1].size(), kFileLineLength);
   Read_Structure_File(test::scratch("missing.tvl"), cell, spg, atm);
   EXPECT_TRUE(FileFormats_Error);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), "The file " + test::scratch("missing.tvl") + " contains nothing");
@@ -56,6 +57,66 @@ TEST(Dispatch, ModesLinesInMemoryAndMissingFiles) {
   Load_File_Lines(test::scratch("missing.tvl"), loaded);
   EXPECT_EQ(loaded.Nlines, 0);
   EXPECT_TRUE(loaded.Line.empty());
+}
+
+// Lines are read whole: a 149-character atom line keeps the digits of its
+// last coordinate (z 0.34567, not 0.345 as when lines were cut at 132), in
+// the library's format and in CIF, from a file and from its lines in memory;
+// a line of a million characters is refused naming the file and the line.
+TEST(Dispatch, LongLinesAreReadWholeOrRefused) {
+  const std::string atom = "ATOM O1 O 0.1 0.2" + std::string(125, ' ') + "0.34567";
+  ASSERT_EQ(atom.size(), 149u);
+  const std::string row = "O1 0.1 0.2" + std::string(132, ' ') + "0.34567";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string_view> mode;
+  };
+  const Case cases[] = {
+      {"long.tvl", "CELL 4 4 4 90 90 90\nSPGR P 1\n" + atom + "\n", std::nullopt},
+      {"long.cif",
+       "data_x\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+       "_atom_site_fract_y\n_atom_site_fract_z\n" + row + "\n",
+       "cif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = test::scratch(c.name);
+    test::write_text(path, c.text);
+    File_Lines_Type fl;
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Read_Structure_File(path, cell, spg, atm, c.mode, std::nullopt, nullptr, &fl);
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+    ASSERT_EQ(atm.Num_Atoms, 1);
+    EXPECT_FLOAT_EQ(atm.Atom[0].X[2], 0.34567f);
+    // The lines handed back are whole, and read again from memory alike.
+    EXPECT_EQ(textio::trim_right(fl.Line.back()), c.mode ? row : atom);
+    Atom_List_Type again;
+    Read_Structure_File("", cell, spg, again, c.mode, std::nullopt, nullptr, &fl);
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+    ASSERT_EQ(again.Num_Atoms, 1);
+    EXPECT_FLOAT_EQ(again.Atom[0].X[2], 0.34567f);
+  }
+  const std::string path = test::scratch("huge.tvl");
+  test::write_text(path, "CELL 4 4 4 90 90 90\nSPGR P 1\nATOM O1 O 0.1 0.2" + std::string(1000000, ' ') + "0.3\n");
+  const std::string message = "Line 3 of the file " + path + " has more than 4096 characters";
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Structure_File(path, cell, spg, atm);
+  EXPECT_TRUE(FileFormats_Error);
+  EXPECT_EQ(FileFormats_Error_Text.trimmed(), message);
+  EXPECT_EQ(atm.Num_Atoms, 0);
+  Clear_Error_FileFormats();
+  File_Lines_Type fl;
+  Load_File_Lines(path, fl);
+  EXPECT_TRUE(FileFormats_Error);
+  EXPECT_EQ(FileFormats_Error_Text.trimmed(), message);
+  EXPECT_EQ(fl.Nlines, 0);
+  Clear_Error_FileFormats();
 }
 
 TEST(Dispatch, CountingPhases) {

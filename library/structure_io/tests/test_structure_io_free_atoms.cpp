@@ -209,13 +209,18 @@ TEST(FreeAtomReader, ArrayBoundAndFileNamesInMessages) {
   EXPECT_EQ(Molecules_Error_Text, "Free atoms Information was incomplete (end of " + path + " after line 2)");
 }
 
-TEST(FreeAtomReader, RecordsAreEightyCharacters) {
-  // A number past column 80 is not seen.
+TEST(FreeAtomReader, RecordsAreReadWhole) {
+  // A number past column 80 is read (it was dropped when records were cut
+  // there), and one that runs across column 80 keeps its digits.
   const std::string line = "O1 O 0.1 0.2 0.3" + std::string(70, ' ') + "0.9";
   const Read r = read("ATOM 1\n" + line + "\n");
   ASSERT_FALSE(Molecules_Error);
   EXPECT_EQ(r.atoms[0].X, (Vec3<float>{0.1f, 0.2f, 0.3f}));
-  EXPECT_EQ(r.atoms[0].Biso, 0.0f);
+  EXPECT_FLOAT_EQ(r.atoms[0].Biso, 0.9f);
+  const std::string across = "O1 O 0.1 0.2" + std::string(65, ' ') + "0.34567";
+  const Read r2 = read("ATOM 1\n" + across + "\n");
+  ASSERT_FALSE(Molecules_Error);
+  EXPECT_FLOAT_EQ(r2.atoms[0].X[2], 0.34567f);
 }
 
 }  // namespace

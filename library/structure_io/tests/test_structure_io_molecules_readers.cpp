@@ -250,6 +250,22 @@ TEST(MoleculeReader, LongNamesAndLabelsAreCut) {
   EXPECT_EQ(m.Atom_Coor[0], (Vec3<float>{1, 2, 3}));
 }
 
+// Atom lines of a molecule block are read whole, from lines and from a unit:
+// a number running across column 150 keeps its digits.
+TEST(MoleculeReader, AtomLinesPastColumn150AreReadWhole) {
+  const std::string text = "MOLE 1 m F\nC1 C 0.1 0.2" + std::string(136, ' ') + "0.34567\n";
+  int start = 1;
+  const Molecule_Type m = read(text, start);
+  ASSERT_FALSE(Molecules_Error) << Molecules_Error_Text.trimmed();
+  EXPECT_FLOAT_EQ(m.Atom_Coor[0][2], 0.34567f);
+  ASSERT_EQ(textio::open_unit_text(65, text), 0);
+  Molecule_Type u;
+  Read_Molecule_Unit(65, u);
+  textio::close_unit(65);
+  ASSERT_FALSE(Molecules_Error) << Molecules_Error_Text.trimmed();
+  EXPECT_FLOAT_EQ(u.Atom_Coor[0][2], 0.34567f);
+}
+
 TEST(MoleculeUnitReader, ReadsBlocksInTurnAndFoldsTorsions) {
   ASSERT_EQ(textio::open_unit_text(
                 61,

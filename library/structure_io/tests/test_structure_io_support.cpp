@@ -77,7 +77,10 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
   std::string l;
-  while (std::getline(in, l)) out.push_back(textio::padded(l, kWorkLineLength));
+  while (std::getline(in, l)) {
+    if (l.size() < kWorkLineLength) l.resize(kWorkLineLength, ' ');
+    out.push_back(l);
+  }
   return out;
 }
 
