@@ -41,6 +41,12 @@ bool stop_with_screen(std::string_view screen) {
   return stop_at_line(kInterrupted);
 }
 
+// A fixed-column field blank throughout (or past the record's end): no value,
+// where a blank numeric field would otherwise read as a made-up zero.
+bool blank_field(std::string_view rec, std::size_t pos, std::size_t w) {
+  return pos >= rec.size() || rec.substr(pos, w).find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
 void warn(std::string_view what) { job::Write_Screen_Line(" Warning!!, " + std::string(what) + " in " + file().name); }
 
 // The next token of text from pos (blank, tab or comma separated); empty at the end.
@@ -699,9 +705,12 @@ bool udf(int n) {
       if (!rec.empty() && rec.back() == '/') rec.remove_suffix(1);
       if (!within_width(rec, 72)) return false;
     }
-    for (int j = 0; j < 8 && k < cnt; ++j, ++k)
+    for (int j = 0; j < 8 && k < cnt; ++j, ++k) {
+      if (blank_field(f.record, 9 * static_cast<std::size_t>(j), 8))
+        return stop_at_line(" => Fewer counts than points in a UDF data record ");
       if (field_real(f.record, 9 * static_cast<std::size_t>(j), 8, 0, r.y[static_cast<std::size_t>(k)]) != 0)
         return stop_at_line(" => Unreadable counts in a UDF data record ");
+    }
   }
   for (std::size_t i = 0; i < static_cast<std::size_t>(cnt); ++i) {
     r.var[i] = counting_variance(r.y[i]);
@@ -858,6 +867,8 @@ bool jcp(int n) {
         if (field_real(f.record, 0, 9, 3, x) != 0) return stop_at_line(" => Unreadable data record of a JCP file ");
         for (int j = 0; j < 5 && first + j < cnt; ++j) {
           const auto q = static_cast<std::size_t>(first + j);
+          if (blank_field(f.record, 10 + 11 * static_cast<std::size_t>(j), 11))
+            return stop_at_line(" => Fewer values than points in a JCP data record ");
           if (field_real(f.record, 10 + 11 * static_cast<std::size_t>(j), 11, 3, r.y[q]) != 0)
             return stop_at_line(" => Unreadable data record of a JCP file ");
           r.txv[q] = x + static_cast<float>(j) * r.p.Step;

@@ -481,6 +481,11 @@ const std::vector<Fault_Case>& fault_cases() {
       // by the check every accepted pattern passes, which names the point.
       {"monitor_ratio_beyond_single_precision", "monitor_norm_huge.dat", 5, 50,
        " => A value beyond single precision in the data file, point 1", "monitor_norm_huge.dat"},
+      // A blank field within the points stated is no zero count.
+      {"jcp_record_short_of_the_count", "scan_short_record.jcp", 13, 50,
+       " => Fewer values than points in a JCP data record ", ".jcp, line 10"},
+      {"udf_record_short_of_the_count", "scan_short_record.udf", 13, 50,
+       " => Fewer counts than points in a UDF data record ", ".udf, line 10"},
       {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
        " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };
