@@ -36,6 +36,9 @@ class Scene_File {
   // names the file); lines that cannot be used are listed in Messages() as
   // "file, line n: ..." and the read goes on.
   bool Load_Scene_File(const std::string& name, Quaternion* orientation = nullptr, bool continuous = false);
+  // The same for the lines of a file already read (name is for the messages).
+  void Load_Scene_Lines(const std::string& name, const std::vector<std::string>& lines,
+                        Quaternion* orientation = nullptr);
   // Writes the scene with the given orientation, under a temporary name
   // renamed when complete. false sets Scene_Error and Scene_Error_Text.
   bool Save_Scene_File(const std::string& name, const Quaternion& orientation);

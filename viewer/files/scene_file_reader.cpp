@@ -154,6 +154,13 @@ bool Scene_File::Load_Scene_File(const std::string& name, Quaternion* orientatio
   std::vector<std::string> raw;
   for (std::string s; std::getline(in, s);) raw.push_back(s);
   in.close();
+  Load_Scene_Lines(name, raw, orientation);
+  return true;
+}
+
+void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std::string>& raw,
+                                  Quaternion* orientation) {
+  messages_.clear();
 
   // The start of a read: the scene is emptied (the cell stays).
   model_.Reset_Scene_Space_Group();
@@ -660,7 +667,6 @@ bool Scene_File::Load_Scene_File(const std::string& name, Quaternion* orientatio
     if (!model_.Set_Scene_Box(ext_min[0], ext_max[0], ext_min[1], ext_max[1], ext_min[2], ext_max[2]))
       messages_.push_back(name + ": " + model_.Message());
   }
-  return true;
 }
 
 }  // namespace zenthrop::viewer

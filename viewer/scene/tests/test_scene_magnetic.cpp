@@ -276,7 +276,7 @@ TEST(SceneMagneticLists, ArrowsPerTranslationEnvelopeAndRimCalls) {
   r.Envelope = true;
   for (int t = 0; t < 3; ++t) r.Terms.push_back({1, 1, {cf(1, 0), cf(0, 0), cf(0, 0)}, 0.0f, {1, 0, 0, 1}});
   ASSERT_TRUE(f.objects.Add_Magnetic_Atom(r));
-  const auto& a = f.objects.Magnetic_Atoms()[0];
+  const Magnetic_Object_Type a = f.objects.Magnetic_Atoms()[0];  // a copy: the list grows below
   EXPECT_EQ(a.List_Count, 2);  // N + 1, the envelope never called
   const std::string arrow = "glCallList " + std::to_string(f.objects.Arrow_List()) + "\n";
   const std::string base = compiled(f.rec.text(), a.List_Base);
@@ -288,7 +288,7 @@ TEST(SceneMagneticLists, ArrowsPerTranslationEnvelopeAndRimCalls) {
   r.Grouped = true;
   r.Rim = true;
   ASSERT_TRUE(f.objects.Add_Magnetic_Atom(r));
-  const auto& g = f.objects.Magnetic_Atoms()[1];
+  const Magnetic_Object_Type g = f.objects.Magnetic_Atoms()[1];
   EXPECT_EQ(g.List_Count, 3);
   EXPECT_EQ(g.Envelope_Colour, (Colour{1, 0, 0, 0.5f}));
   EXPECT_EQ(g.Rim_Width, 2.0f);
