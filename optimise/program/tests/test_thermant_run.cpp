@@ -145,7 +145,7 @@ std::vector<std::string> many_atoms(int n) {
 
 const Error_Case kError_Cases[] = {
     {"NoCostSelected", {{"OPTI", ""}}, " Fatal Error: no cost function selected!"},
-    {"RefinementCodeError", {{"VARY xyz C3", "VARY xyz C9 0.0 0.5 0.05 0"}}, "C9"},
+    {"RefinementCodeError", {{"VARY xyz C3", "VARY xyz C9 0.0 0.5 0.05 0"}}, " Atom label not found for C9"},
     {"NoObservationLine", {{"OPTI", "OPTI fobs-fcal 1.0"}}, " => No hkl-file (or wrong name!) has been provided! "},
     {"ObservationFileMissing",
      {{"OPTI", "OPTI fobs-fcal 1.0"}, {"HKL-OBS", "HKL-OBS missing.hkl"}},
