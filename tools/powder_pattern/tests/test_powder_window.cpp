@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -279,6 +280,35 @@ TEST_F(PowderWindow, FieldChangesSwitchTheSupercellAndAtomFields) {
   win::Serve_Messages();
   EXPECT_FALSE(win::Field_Enabled(win::kFieldAtoms));
   EXPECT_FALSE(ui::find_widget(win::kFieldAtoms)->enabled);
+}
+
+// What is typed into the form is what the calculation uses: X-rays, a
+// 2 x 2 x 2 supercell with its box side, the reflection list.
+TEST_F(PowderWindow, FormValuesReachTheCalculation) {
+  open_window();
+  template_job();
+  b_.push_edit({win::kFieldXrays, 0, 0, 1});
+  b_.push_edit({win::kFieldSupercellCells, 1, 1, true});
+  b_.push_edit({win::kFieldSupercellCells, 1, 2, std::string("0.1")});
+  for (int c = 3; c <= 5; ++c) b_.push_edit({win::kFieldSupercellCells, 1, c, std::string("2")});
+  b_.push_edit({win::kFieldDataFile, 1, 4, true});
+  b_.push_edit({win::kFieldDataFile, 1, 2, std::string("run1")});
+  b_.push_event(ui::Message::menu(win::kCommandCalculate));
+  win::Dispatch_Events();
+  EXPECT_FALSE(has_box());
+  const pw::Powder_Job& job = win::State().Job;
+  EXPECT_EQ(job.PPC.Job, 0);
+  EXPECT_TRUE(job.Supercell);
+  EXPECT_EQ(job.N, (std::array<int, 3>{2, 2, 2}));
+  EXPECT_FLOAT_EQ(job.Box_Side, 0.1f);
+  EXPECT_TRUE(job.Reflist);
+  EXPECT_EQ(win::State().Calc.Atoms.Num_Atoms, 40);
+  EXPECT_TRUE(has_line("start detached [\"vellumar\" \"run1.dat\"]"));
+  const std::string report = read_file("SrTiO3_Template.powder");
+  EXPECT_NE(report.find(" => CALCULATION OF X-RAY POWDER DIFFRACTION PATTERN"), std::string::npos);
+  EXPECT_NE(report.find("    SuperCell :   2 x   2 x   2"), std::string::npos);
+  EXPECT_NE(report.find("LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)"), std::string::npos);
+  EXPECT_TRUE(fs::exists("run1.dat"));
 }
 
 TEST_F(PowderWindow, NoAtomsIsRefusedInAnErrorBoxAndNothingIsWritten) {
