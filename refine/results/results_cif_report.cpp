@@ -810,7 +810,7 @@ std::string Cif_Type_Symbol(int phase, int g) {
   // its element and charge (Mn2+) do.
   const int jbt = std::abs(job::Phase(phase).Jbt);
   const std::string element = Cif_Magnetic_Element(sp);
-  if (jbt == 1 && element != tavelox::strings::Remove_Blanks(sp)) {
+  if (jbt == 1 && element != trim(tavelox::strings::Remove_Blanks(sp))) {
     s = pad(element, 6);
     return s;
   }
@@ -860,7 +860,7 @@ std::array<float, 2> Cif_Chemical_Occupancy(int phase, int g) {
 }
 
 std::string Cif_Magnetic_Element(std::string_view code) {
-  const std::string c = tavelox::strings::Remove_Blanks(std::string(code));
+  const std::string c = trim(tavelox::strings::Remove_Blanks(std::string(code)));
   const std::string u = upper(c);
   // M or J, one or two letters of the element, one digit of the charge.
   if (u.size() < 3 || u.size() > 4 || (u[0] != 'M' && u[0] != 'J') ||

@@ -5,6 +5,7 @@
 // the magnetic group with spglib), and the expansion's edge cases: site
 // counts, the 2048-translation cell, periodic coincidence, moments added
 // across vectors, labels, the multiplier message.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -204,6 +205,109 @@ TEST_F(Cif_Magnetic, CellAndVectorLinesOfTheEdgeCases) {
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(lines[9], "data_mag1");
   }
+}
+
+// The rows of a loop of the written file, from the line after its last
+// item name to the empty line that ends it.
+std::vector<std::string> loop_rows(const std::vector<std::string>& lines, const std::string& last_item) {
+  std::vector<std::string> rows;
+  auto it = std::find(lines.begin(), lines.end(), last_item);
+  if (it == lines.end()) return rows;
+  for (++it; it != lines.end() && !it->empty(); ++it) rows.push_back(*it);
+  return rows;
+}
+
+// A refined moment component carries its deviation into every copy (here
+// cos(2 pi k.L) = +-1, so the deviation itself); a fixed one has none.
+TEST_F(Cif_Magnetic, RefinedMomentsCarryTheirDeviations) {
+  magnetic_phase(g_type(), {{0.5f, 0.5f, 0.5f}});
+  auto& mn = job::Atom(1);
+  mn.N[job::atom_index::kRz] = 5;
+  mn.C[job::atom_index::kRz] = 51.0f;
+  cif_test::set_parameter(5, 3.0f, 0.04f);
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  int mn_sites = 0;
+  for (const auto& site : st.Sites) {
+    SCOPED_TRACE(site.Label);
+    EXPECT_FLOAT_EQ(site.Sigma_M[0], 0.0f);
+    EXPECT_NEAR(site.Sigma_M[2], site.Atom == 1 ? 0.04f : 0.0f, 1e-6);
+    mn_sites += site.Atom == 1;
+  }
+  EXPECT_EQ(mn_sites, 8);
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  const auto rows = loop_rows(cif_test::read_lines("mag1.mcif"), "_atom_site_moment_crystalaxis_z");
+  ASSERT_EQ(rows.size(), 32u);
+  for (const auto& r : rows) {
+    if (r.rfind("Mn1", 0) != 0) continue;
+    EXPECT_TRUE(r.ends_with("       3.00(4)") || r.ends_with("      -3.00(4)")) << r;
+  }
+}
+
+// Spherical moments: the deviation of m goes along the moment (2 along b).
+TEST_F(Cif_Magnetic, SphericalMomentDeviationFollowsTheDirection) {
+  Phase_Spec p;
+  p.name = "spherical";
+  p.symbol = "P 1";
+  p.cell = {3, 4, 5, 90, 90, 90};
+  p.atoms = {magnetic_atom("Fe1", "MFE3", {0, 0, 0}, {2, 90, 90})};
+  magnetic_phase(p, {});
+  job::Phase(1).Jbt = -1;
+  job::Atom(1).N[job::atom_index::kRmom] = 3;
+  job::Atom(1).C[job::atom_index::kRmom] = 31.0f;
+  cif_test::set_parameter(3, 2.0f, 0.1f);
+  const auto st = Magnetic_P1_Expansion(1, 0);
+  ASSERT_EQ(st.Sites.size(), 1u);
+  EXPECT_NEAR(st.Sites[0].Sigma_M[0], 0.0f, 1e-4);
+  EXPECT_NEAR(st.Sites[0].Sigma_M[1], 0.1f, 1e-4);
+  EXPECT_NEAR(st.Sites[0].Sigma_M[2], 0.0f, 1e-4);
+}
+
+// A component that rounds to zero is written without a sign, with or
+// without a deviation: -1e-7 as 0.00000, -0.2(2.2) as 0(2).
+TEST_F(Cif_Magnetic, NoSignedZeroInTheMoments) {
+  Phase_Spec p;
+  p.name = "zeros";
+  p.symbol = "P -1";
+  p.cell = {5, 6, 7, 90, 90, 90};
+  p.atoms = {magnetic_atom("Co1", "MCO2", {0.1f, 0.2f, 0.3f}, {1e-7f, -0.2f, 3.0f})};
+  magnetic_phase(p, {{0.5f, 0, 0}});
+  job::Atom(1).N[job::atom_index::kRy] = 4;
+  job::Atom(1).C[job::atom_index::kRy] = 41.0f;
+  cif_test::set_parameter(4, -0.2f, 2.2f);
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  const auto rows = loop_rows(cif_test::read_lines("mag1.mcif"), "_atom_site_moment_crystalaxis_z");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(r.find("-0.00000"), std::string::npos);
+    EXPECT_EQ(r.find("-0("), std::string::npos);
+    EXPECT_NE(r.find("       0.00000          0(2)"), std::string::npos);
+  }
+}
+
+// The sites name the element and charge of the form-factor code (listed in
+// an atom-type loop with the code) and carry the chemical occupancy.
+TEST_F(Cif_Magnetic, SitesNameTheElementAndTheChemicalOccupancy) {
+  Phase_Spec p = g_type();
+  p.atoms[0].species = "MMN2";
+  magnetic_phase(p, {{0.5f, 0.5f, 0.5f}});
+  job::Atom(1).P[job::atom_index::kOcc] *= 0.5f;  // half of the 1a site
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  const auto lines = cif_test::read_lines("mag1.mcif");
+  const auto sites = loop_rows(lines, "_atom_site_occupancy");
+  ASSERT_EQ(sites.size(), 32u);
+  for (const auto& r : sites) {
+    SCOPED_TRACE(r);
+    if (r.rfind("Mn1", 0) == 0) {
+      EXPECT_EQ(r.substr(8, 6), "  Mn2+");
+      EXPECT_TRUE(r.ends_with("  0.5000"));
+    } else {
+      EXPECT_EQ(r.substr(8, 6), "  O   ");
+      EXPECT_TRUE(r.ends_with("  1.0000"));
+    }
+  }
+  EXPECT_EQ(loop_rows(lines, "_atom_type_description"),
+            (std::vector<std::string>{"Mn2+    'magnetic form factor MMN2'"}));
 }
 
 TEST_F(Cif_Magnetic, LabelsCutToEightWithoutGaps) {

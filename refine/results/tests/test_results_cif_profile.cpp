@@ -3,7 +3,9 @@
 // scripts/results/cif_check_profile.py, which compares the point loop with
 // Y, sqrt(VAR), YC and BK of the points outside the excluded region and the
 // reflection rows with the in-range reflections), and the edge cases.
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,42 @@ TEST_F(Cif_Profile, PointAndReflectionRows) {
   ASSERT_NE(first_point, lines.end());
   // Column 21 holds the leading blank of the value(esd) text; sqrt(121) = 11.5.
   EXPECT_EQ(first_point->substr(0, 29), "     1     9.9500    110(12) ");
+}
+
+// A Ka1/Ka2 doublet stores each reflection twice, the copy of the second
+// wavelength (code 2) with no observed value of its own: the list holds each
+// reflection once, with its first-wavelength values.
+TEST_F(Cif_Profile, DoubletReflectionsListedOnce) {
+  prepare({"doublet", 0, 0});
+  auto& a = job::Job().Arrays;
+  files_test::Refl r;
+  r.phase = 1, r.code = 2, r.h = 1, r.k = 0, r.l = 0, r.mult = 6, r.pos = 10.55f, r.d = 4.0f;
+  files_test::set_reflection(1, 6, r);
+  a.FOBS(5, 0) = 0.0f;
+  a.FF(5, 0) = 990.0f;
+  job::Phase_Pattern(1, 1).Nrefl = 5;
+  ASSERT_TRUE(Write_Powder_Profile_CIF("doublet.cif", 1));
+  const auto rows = cif_test::lines_between(cif_test::read_lines("doublet.cif"), "      _refln_d_spacing", " ");
+  ASSERT_EQ(rows.size(), 4u);  // the heading line and the three reflections in range
+  EXPECT_EQ(rows[1], "   1   0   0  6  1  o       1000.0000      990.0000    0.00   4.00000");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::istringstream w(rows[i]);
+    std::string h, k, l, m, ph, o, fobs;
+    w >> h >> k >> l >> m >> ph >> o >> fobs;
+    EXPECT_NE(fobs, "0.0000") << rows[i];
+  }
+}
+
+// The agreement factors, kept in percent, are written as the fractions that
+// CIF items take (12.3456 % is 0.123456).
+TEST_F(Cif_Profile, AgreementFactorsAreFractions) {
+  prepare({"fractions", 0, 0});
+  ASSERT_TRUE(Write_Powder_Profile_CIF("fractions.cif", 1));
+  const auto lines = cif_test::read_lines("fractions.cif");
+  const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("_pd_proc_ls_prof_R_factor              0.123456"));
+  EXPECT_TRUE(has("_pd_proc_ls_prof_cwR_expected           0.122500"));
+  EXPECT_TRUE(has("_pd_proc_ls_prof_chi2                 3.3530"));  // chi-square stays as it is
 }
 
 TEST_F(Cif_Profile, ProbeLinesByJob) {

@@ -11,6 +11,7 @@
 
 #include "refine/results/results_cif.h"
 #include "refine/results/tests/test_results_cif_support.h"
+#include "spacegroups/symmetry_build.h"
 
 namespace refine::results {
 namespace {
@@ -277,6 +278,95 @@ TEST_F(Cif_Report, ModeDeviationsAndChemicalOccupancy) {
   EXPECT_EQ(rows[0].substr(0, 34), " Fe1  0.10(2)  0.20340  0.306(10) ");
   // Occupancy 1 / (4/4) = 1 with 0.02, whatever f is.
   EXPECT_NE(rows[1].find("  1.000(20) Uiso"), std::string::npos) << rows[1];
+}
+
+// The cell slots hold the reciprocal metric (as the control-file reader
+// leaves them): unrefined lengths and the angles come from the phase's cell
+// table, never 1/a^2 or 0.
+TEST_F(Cif_Report, CellOfTheTableNotOfTheMetricSlots) {
+  Phase_Spec p = hexagonal();
+  p.cell_num = {1, 1, 0, 0, 0, 0};
+  p.cell_sig = {0.0004f, 0.0004f, 0, 0, 0, 0};
+  prepare({"cell", {p}});
+  ASSERT_GT(job::Phase_Slot(1, 1, 8).Value, 0.0f);
+  ASSERT_LT(job::Phase_Slot(1, 1, 8).Value, 0.1f);  // c*^2, not c
+  ASSERT_TRUE(Write_Cif_Structure_Report("cell.cif", 1, 1));
+  auto lines = cif_test::lines_between(cif_test::read_lines("cell.cif"), "_cell_length_a", "");
+  ASSERT_GE(lines.size(), 6u);
+  lines.resize(6);
+  const std::vector<std::string> want = {
+      "_cell_length_a                       3.2100(4)", "_cell_length_b                       3.2100(4)",
+      "_cell_length_c                       5.21000",   "_cell_angle_alpha                    90.00000",
+      "_cell_angle_beta                     90.00000",  "_cell_angle_gamma                    120.00000"};
+  EXPECT_EQ(lines, want);
+}
+
+// beta12 tied to beta11 by the code 60.50 (as the site symmetry of a
+// hexagonal axis asks): its deviation is half that of the parameter, and so
+// is U12's against U11 (a* = b*). With a = 3.21, 2 pi^2 a*^2 = 2.5541:
+// U11 = 0.01 / 2.5541 = 0.003915 (0.0004 / 2.5541 = 0.000157), U12 =
+// 0.005 / 2.5541 = 0.001958 (0.000078).
+TEST_F(Cif_Report, TiedItemTakesItsOwnDeviation) {
+  Phase_Spec p = hexagonal();
+  p.atoms[0].n_t = 2;
+  p.atoms[0].beta = {0.01f, 0.01f, 0.002f, 0.005f, 0, 0};
+  p.atoms[0].num = {0, 0, 0, 0, 0, 6, 6, 7, 6, 0, 0};
+  p.atoms[0].sig = {0, 0, 0, 0, 0, 0.0004f, 0.0004f, 0.0001f, 0.0004f, 0, 0};
+  prepare({"tied", {p}});
+  auto& a = job::Atom(1);
+  const std::size_t b = job::atom_index::kBeta11;
+  a.C[b] = 61.0f, a.C[b + 1] = 61.0f, a.C[b + 2] = 71.0f, a.C[b + 3] = 60.5f;
+  ASSERT_TRUE(Write_Cif_Structure_Report("tied.cif", 1, 1));
+  const auto rows = cif_test::lines_between(cif_test::read_lines("tied.cif"), "    _atom_site_aniso_type_symbol", " ");
+  ASSERT_EQ(rows.size(), 2u);
+  // U33 = 0.002 / (2 pi^2 c*^2) = 0.002 / 0.72717 = 0.00275 (0.0001: 0.000138).
+  EXPECT_EQ(rows[1].rfind(" Mg  0.00392(16)  0.00392(16)  0.00275(14)  0.00196(8) ", 0), 0u) << rows[1];
+}
+
+// A magnetic phase whose operators the control file gives (Isy -1, Cen 2):
+// its group record knows only x,y,z; the block names the control file's
+// symbol, lists the inverted operators that Cen 2 implies, and writes the
+// element and charge of the form-factor code.
+TEST_F(Cif_Report, MagneticPhaseGivenByOperators) {
+  Phase_Spec p;
+  p.name = "magnetic by operators";
+  p.symbol = "P -1";
+  p.cell = {5.12f, 5.73f, 6.24f, 90, 97.5f, 90};
+  p.laue = 1;
+  p.jbt = 1;
+  Atom_Spec mn;
+  mn.label = "Mn1";
+  mn.species = "MMN2";
+  mn.x = 0.125f, mn.y = 0.25f, mn.z = 0.375f;
+  mn.biso = 0.4f;
+  mn.occ = 0.9f;
+  p.atoms = {mn};
+  prepare({"magnetic", {p}});
+  auto& ca = codes::Phase_Areas(1);
+  const std::vector<std::string> ops = {"x,y,z"};
+  tavelox::symmetry::Set_SpaceGroup("P -1", ca.Space_Group, ops, 1, "FIX");
+  job::Phase(1).Isy = -1;
+  job::Phase(1).Cen = 2;
+  setup::State().Site_Multiplicity[0] = ca.Space_Group.Multiplicity;
+  ASSERT_TRUE(Write_Cif_Structure_Report("magnetic.cif", 1, 1));
+  const auto lines = cif_test::read_lines("magnetic.cif");
+  const auto ops_written = cif_test::lines_between(lines, "    _symmetry_equiv_pos_as_xyz", " ");
+  EXPECT_EQ(ops_written, (std::vector<std::string>{"    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'",
+                                                    "'x,y,z'", "'-x,-y,-z'"}));
+  const auto hm = cif_test::lines_between(lines, "_symmetry_space_group_name_H-M", "");
+  ASSERT_FALSE(hm.empty());
+  EXPECT_EQ(hm[0], "_symmetry_space_group_name_H-M       'P -1'");
+  const auto row = cif_test::lines_between(lines, " Mn1 ", "");
+  ASSERT_FALSE(row.empty());
+  EXPECT_EQ(row[0], " Mn1  0.12500  0.25000  0.37500  0.00507  0.90000 Uiso Mn2+  ");
+}
+
+// Form-factor codes: M or J, the element, one digit of the charge.
+TEST(Cif_Magnetic_Element, CodesNameElementAndCharge) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"MMN2", "Mn2+"}, {"MFE3", "Fe3+"}, {"MFE0", "Fe"}, {"MV3", "V3+"},   {"MNI2", "Ni2+"}, {"JHO3", "Ho3+"},
+      {"MXX1", "MXX1"}, {"FE3+", "FE3+"}, {"MN", "MN"},   {"MG", "MG"},     {"QUAD", "QUAD"}, {" MCO2 ", "Co2+"}};
+  for (const auto& [code, want] : cases) EXPECT_EQ(Cif_Magnetic_Element(code), want) << code;
 }
 
 // Out-of-range counts and indices of a damaged job are held to the tables:
