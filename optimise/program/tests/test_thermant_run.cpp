@@ -296,6 +296,45 @@ TEST(ThermantRun, SmallJobEndsNormallyWithItsFiles) {
   EXPECT_NE(out.find("FINAL STATE"), std::string::npos);
 }
 
+TEST(ThermantRun, BondValenceExclusionsReachTheCost) {
+  // BVS_RESTR: one integer per atom; an atom with 1 leaves the bond-valence
+  // sum. Every atom left out gives a cost of 0.
+  const std::vector<std::string> job = {"Title rutile",
+                                        "Cell 4.5937 4.5937 2.9587 90 90 90",
+                                        "Spgr P 42/m n m",
+                                        "Atom Ti1 TI+4 0 0 0 0.5 1.0",
+                                        "Atom O1 O-2 0.3048 0.3048 0 0.5 1.0",
+                                        "OPTI bond-valence 1.0",
+                                        "VARY X_O1 0.28 0.32 0.01 0",
+                                        "SIM_ANN",
+                                        "TEMPARM 1 0.8 2",
+                                        "ALGOR_T 0 1 5 1 0.01",
+                                        "SEEDVAL 5"};
+  auto final_bvs = [&](const char* exclusions) {
+    const fs::path dir = test_folder(exclusions[0] == '\0' ? "none" : std::string(exclusions).substr(10, 1) +
+                                                                         std::string(exclusions).substr(12, 1));
+    std::vector<std::string> j = job;
+    if (exclusions[0] != '\0') j.push_back(exclusions);
+    write_text(dir / "bv.tvl", joined(j));
+    const Run_Result r = run_thermant(dir, {"bv"}, "");
+    EXPECT_EQ(r.status, 0) << r.console;
+    const std::string out = read_text(dir / "bv.out");
+    for (const auto& l : lines_of(out)) {
+      const std::size_t f = l.find("Final Cost:");
+      if (l.find("Cost(bond-valence)") != std::string::npos && f != std::string::npos) return std::stod(l.substr(f + 11));
+    }
+    ADD_FAILURE() << "no final bond-valence cost";
+    return -1.0;
+  };
+  const double all = final_bvs("");
+  const double without_ti = final_bvs("BVS_RESTR 1 0");
+  const double none = final_bvs("BVS_RESTR 1 1");
+  EXPECT_GT(all, 0.0);
+  EXPECT_GT(without_ti, 0.0);
+  EXPECT_NE(without_ti, all);
+  EXPECT_EQ(none, 0.0);
+}
+
 TEST(ThermantRun, RestraintFileNameKeepsItsCase) {
   const fs::path dir = test_folder();
   std::vector<std::string> job = small_job();
