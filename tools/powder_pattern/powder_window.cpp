@@ -610,6 +610,9 @@ void Open_Job() {
   if (path) {
     s.Job.File_Name = File_Part(*path, s.Separator);
     s.Job.Code = Code_Of(s.Job.File_Name.view());
+    // The pattern file of the job before is not this job's: without a
+    // POWfile line the new job writes code + "_powpat.dat".
+    s.Job.Data_File = "";
   }
   read_and_show();
 }
@@ -621,6 +624,7 @@ void Load_Job_File(std::string_view path) {
   if (at != std::string::npos && at > 0) os::change_directory(full.substr(0, at));
   s.Job.File_Name = File_Part(full, s.Separator);
   s.Job.Code = Code_Of(s.Job.File_Name.view());
+  s.Job.Data_File = "";
   read_and_show();
   if (s.Job.Status == 1) s.Job.Status = 0;
 }

@@ -311,6 +311,35 @@ TEST_F(PowderWindow, FormValuesReachTheCalculation) {
   EXPECT_TRUE(fs::exists("run1.dat"));
 }
 
+// The jobs of examples/powder_pattern open and calculate without a message.
+TEST_F(PowderWindow, ExampleJobsOpenAndCalculate) {
+  const fs::path examples = fs::path(TAVELOX_EXAMPLES_DIR) / "powder_pattern";
+  for (const char* name : {"SrTiO3_Template.tvl", "SrTiO3_supercell.tvl", "srtio3.cif"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(examples / name, dir_ / name, fs::copy_options::overwrite_existing);
+  }
+  open_window();
+  win::Dispatch_Events();
+  for (const char* name : {"SrTiO3_Template.tvl", "SrTiO3_supercell.tvl", "srtio3.cif"}) {
+    SCOPED_TRACE(name);
+    b_.clear_transcript();
+    win::Load_Job_File((dir_ / name).string());
+    b_.push_event(ui::Message::menu(win::kCommandCalculate));
+    win::Serve_Messages();
+    EXPECT_FALSE(has_box());
+    const std::string code = win::Code_Of(name);
+    EXPECT_TRUE(fs::exists(code + ".powder"));
+    EXPECT_TRUE(has_line("start detached [\"vellumar\" \"" + std::string(win::State().Job.Data_File.trimmed()) + "\"]"));
+  }
+  // The CIF job, last, sets no supercell switch: it stays on from the job
+  // before (3 x 3 x 3, 135 atoms).
+  EXPECT_EQ(win::State().Calc.Atoms.Num_Atoms, 135);
+  // A job without POWfile writes its own pattern file, not the one of the
+  // job opened before it.
+  EXPECT_TRUE(fs::exists("SrTiO3_supercell_powpat.dat"));
+  EXPECT_TRUE(fs::exists("srtio3_powpat.dat"));
+}
+
 TEST_F(PowderWindow, NoAtomsIsRefusedInAnErrorBoxAndNothingIsWritten) {
   open_window();
   template_job();
