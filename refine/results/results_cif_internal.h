@@ -36,6 +36,19 @@ float sigma_of(int number) noexcept;
 // multiplier to that of the atom item the cycles recorded it from; 0 when
 // not refined.
 float item_sigma(int number, float code) noexcept;
+// While one lives, item_sigma looks the recorded multipliers up in a table
+// built once (a writer of many atoms holds one; scopes do not nest).
+class Multiplier_Scope {
+ public:
+  Multiplier_Scope();
+  ~Multiplier_Scope();
+  Multiplier_Scope(const Multiplier_Scope&) = delete;
+  Multiplier_Scope& operator=(const Multiplier_Scope&) = delete;
+
+ private:
+  std::vector<float> table_;
+  bool owner_ = false;
+};
 
 // The files written in this run by the profile writer with the block names
 // in each (the key is the file name as given).

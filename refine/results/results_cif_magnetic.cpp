@@ -218,6 +218,7 @@ V3 k_of(int phase, int v) noexcept {
 Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
   Magnetic_P1_Structure out;
   if (phase < 1 || phase > job::kMaxPhases || atom_offset < 0) return out;
+  const Multiplier_Scope multipliers;
   const auto& jb = job::Job();
   const auto& pc = job::Phase(phase);
   const auto& spg = codes::Phase_Areas(phase).Space_Group;
@@ -546,6 +547,7 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   // is listed in the atom-type loop below. The occupancy is the chemical
   // one of the atom line the site comes from.
   std::vector<std::pair<std::string, std::string>> types;
+  const Multiplier_Scope multipliers;
   for (const auto& s : st.Sites) {
     const int g = atom_offset + s.Atom;
     const std::string code = trim(job::Atom(g).Species.view());

@@ -82,23 +82,61 @@ float multiplier_of(float code, int number) noexcept {
   if (r > 0.0f && r <= 10.0f) return r;
   return code != 0.0f ? std::abs(code) : 1.0f;
 }
-}  // namespace
 
-float item_sigma(int number, float code) noexcept {
-  if (number <= 0) return 0.0f;
-  const float m = multiplier_of(code, number);
-  // SVALX holds the deviation of the first atom item of the parameter with
-  // a positive code (the one the cycles record): scale by the ratio.
+// The multipliers of the atom items the cycles recorded SVALX from, by
+// parameter number, while a writer's scope holds them (0: none).
+thread_local const std::vector<float>* active_reference = nullptr;
+
+std::vector<float> reference_multipliers() {
+  std::vector<float> ref;
   const auto& jb = job::Job();
   int atoms = 0;
   for (int k = 1; k <= std::clamp(jb.Control.Nph, 0, job::kMaxPhases); ++k) atoms += std::max(0, job::Phase(k).Nat);
   atoms = std::min(atoms, job::kMaxAtoms);
   for (int g = 1; g <= atoms; ++g) {
     const auto& a = job::Atom(g);
-    for (std::size_t i = 0; i < a.N.size(); ++i)
-      if (a.N[i] == number && a.C[i] > 0.0f) return m / multiplier_of(a.C[i], number) * std::abs(sigma_of(number));
+    for (std::size_t i = 0; i < a.N.size(); ++i) {
+      const int n = a.N[i];
+      if (n <= 0 || n > 1000000 || !(a.C[i] > 0.0f)) continue;
+      if (static_cast<std::size_t>(n) >= ref.size()) ref.resize(static_cast<std::size_t>(n) + 1, 0.0f);
+      if (ref[static_cast<std::size_t>(n)] == 0.0f) ref[static_cast<std::size_t>(n)] = multiplier_of(a.C[i], n);
+    }
   }
-  return m * std::abs(sigma_of(number));
+  return ref;
+}
+}  // namespace
+
+Multiplier_Scope::Multiplier_Scope() {
+  if (active_reference) return;
+  table_ = reference_multipliers();
+  active_reference = &table_;
+  owner_ = true;
+}
+Multiplier_Scope::~Multiplier_Scope() {
+  if (owner_) active_reference = nullptr;
+}
+
+float item_sigma(int number, float code) noexcept {
+  if (number <= 0) return 0.0f;
+  const float m = multiplier_of(code, number);
+  const float svalx = std::abs(sigma_of(number));
+  // SVALX holds the deviation of the first atom item of the parameter with
+  // a positive code (the one the cycles record): scale by the ratio.
+  float ref = 0.0f;
+  if (active_reference) {
+    if (static_cast<std::size_t>(number) < active_reference->size()) ref = (*active_reference)[static_cast<std::size_t>(number)];
+  } else {
+    const auto& jb = job::Job();
+    int atoms = 0;
+    for (int k = 1; k <= std::clamp(jb.Control.Nph, 0, job::kMaxPhases); ++k) atoms += std::max(0, job::Phase(k).Nat);
+    atoms = std::min(atoms, job::kMaxAtoms);
+    for (int g = 1; g <= atoms && ref == 0.0f; ++g) {
+      const auto& a = job::Atom(g);
+      for (std::size_t i = 0; i < a.N.size() && ref == 0.0f; ++i)
+        if (a.N[i] == number && a.C[i] > 0.0f) ref = multiplier_of(a.C[i], number);
+    }
+  }
+  return ref > 0.0f ? m / ref * svalx : m * svalx;
 }
 
 std::map<std::string, std::vector<std::string>>& profile_files() noexcept {
@@ -924,6 +962,7 @@ void Write_Cif_Atom_Type_Loop(int unit, int phase, int pattern, int atom_offset,
 
 void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
   if (phase < 1 || phase > job::kMaxPhases || pattern < 1 || pattern > job::kMaxPatterns) return;
+  const Multiplier_Scope multipliers;
   const Out o{unit};
   atom_offset = std::clamp(atom_offset, 0, job::kMaxAtoms);
   const auto& jb = job::Job();
