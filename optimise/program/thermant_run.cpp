@@ -5,6 +5,8 @@
 #include "optimise/program/thermant.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <ctime>
 #include <ostream>
@@ -457,7 +459,18 @@ int run(Run_State& r, std::ostream& listing) {
   listing.flush();
   if (active(5) || active(6)) bond_valence::Calc_BVS(Bond_Valence_Config, kListingUnit);
   if (active(10) || active(11)) {
-    if (!Write_Profile_File(r.code, r.reflections, Observation_Data.Reflection_Two_Theta, settings.Wavelength)) {
+    // The reflection positions by reflection number: the list is sorted,
+    // the file's 2theta column is in the file's order.
+    std::vector<float> two_theta = Observation_Data.Reflection_Two_Theta;
+    const float lambda = Observation_Data.Obs_Wavelength > 0.0f ? Observation_Data.Obs_Wavelength : settings.Wavelength;
+    if (lambda > 0.0f) {
+      two_theta.assign(static_cast<std::size_t>(std::max(0, r.reflections.NRef)), 0.0f);
+      for (std::size_t i = 0; i < two_theta.size() && i < r.reflections.Ref.size(); ++i) {
+        const double sin_theta = std::min(1.0, static_cast<double>(r.reflections.Ref[i].S) * lambda);
+        two_theta[i] = static_cast<float>(2.0 * std::asin(sin_theta) * 180.0 / std::numbers::pi);
+      }
+    }
+    if (!Write_Profile_File(r.code, r.reflections, two_theta, settings.Wavelength)) {
       console(" => Unable to write the file: " + r.code + ".prf");
       written = false;
     }

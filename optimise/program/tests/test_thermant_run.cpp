@@ -660,6 +660,45 @@ TEST_P(ThermantKeyword, SeenInTheRun) {
 INSTANTIATE_TEST_SUITE_P(Lines, ThermantKeyword, ::testing::ValuesIn(kKeyword_Cases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+TEST(ThermantProfileFile, ReflectionPositionsFollowTheirIndices) {
+  // The observation file in reverse order: its 2theta column is not in the
+  // order of the sorted reflection list, yet every reflection line of the
+  // profile file carries the angle of its own indices.
+  const fs::path dir = test_folder();
+  copy_recovery(dir);
+  const auto lines = lines_of(read_text(dir / "recovery.int"));
+  std::map<std::array<int, 3>, double> angle;
+  std::string reversed = lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n";
+  for (std::size_t i = lines.size(); i-- > 3;) {
+    std::istringstream in(lines[i]);
+    std::array<int, 3> h{};
+    double f, sf, a, b, c, tth;
+    if (!(in >> h[0] >> h[1] >> h[2] >> f >> sf >> a >> b >> c >> tth)) continue;
+    angle[h] = tth;
+    reversed += lines[i] + "\n";
+  }
+  write_text(dir / "recovery.int", reversed);
+  std::vector<std::string> job = lines_of(read_text(dir / "recovery.tvl"));
+  set_line(job, "TEMPARM", "TEMPARM 5.0 0.85 1");
+  set_line(job, "ALGOR_T", "ALGOR_T 0 1 2 1 0.01");
+  write_text(dir / "recovery.tvl", joined(job));
+  const Run_Result r = run_thermant(dir, {"recovery"}, "");
+  ASSERT_EQ(r.status, 0) << r.console;
+  int checked = 0;
+  for (const auto& l : lines_of(read_text(dir / "recovery.prf"))) {
+    const std::size_t open = l.find('(');
+    const std::size_t close = l.find(')');
+    if (open == std::string::npos || close == std::string::npos || close < open + 9) continue;
+    std::array<int, 3> h{};
+    for (int k = 0; k < 3; ++k)
+      h[static_cast<std::size_t>(k)] = std::stoi(l.substr(open + 1 + 3 * static_cast<std::size_t>(k), 3));
+    if (!angle.contains(h)) continue;  // the column titles
+    EXPECT_NEAR(std::stod(l.substr(0, 12)), angle[h], 2e-3) << l;
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(angle.size()));
+}
+
 // ---------------------------------------------------------------------------
 // Listing blocks against texts checked by hand
 // ---------------------------------------------------------------------------
