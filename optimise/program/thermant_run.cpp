@@ -147,9 +147,10 @@ bool write_solution(const Run_State& r, const std::string& name, const std::stri
 
 std::vector<std::string> parameter_names() {
   std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(std::max(0, refcodes::Refinable_Count)));
-  for (int i = 0; i < refcodes::Refinable_Count; ++i)
-    names.emplace_back(textio::trim(refcodes::Param_Name[static_cast<std::size_t>(i)].view()));
+  const std::size_t n =
+      std::min(refcodes::Param_Name.size(), static_cast<std::size_t>(std::max(0, refcodes::Refinable_Count)));
+  names.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) names.emplace_back(textio::trim(refcodes::Param_Name[i].view()));
   return names;
 }
 
