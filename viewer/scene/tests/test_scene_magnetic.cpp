@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_raster.h"
+#include "platform/gl/gl_context.h"
 #include "spacegroups/symmetry_optext.h"
 #include "test_scene_support.h"
 #include "viewer/scene/scene_objects.h"
 
 using namespace zenthrop::viewer;
 namespace gl = platform::gl;
+namespace gfx = platform::gfx;
 using cf = std::complex<float>;
 
 namespace {
@@ -371,6 +374,57 @@ TEST(SceneMagneticReport, EmptySceneBlockAndReport) {
   EXPECT_EQ(block.str(), "{\n}\n");
   o.Write_Moment_List(report);
   EXPECT_EQ(report.str(), "No moments found\n");
+}
+
+// Arrows that turn over from cell to cell along a (k = (1/2, 0, 0)) and a
+// helix with its envelope and rim, drawn off screen against their golden.
+TEST(SceneMagneticFrame, ArrowsAndEnvelopeMatchTheirGolden) {
+  gl::OffscreenContext ctx(160, 160);
+  if (!ctx.valid()) GTEST_SKIP() << ctx.error();
+  ASSERT_TRUE(ctx.make_current());
+  Scene model;
+  model.Set_Scene_Cell({4, 4, 4}, {90, 90, 90});
+  model.Set_Axes_Hidden(true);
+  ASSERT_TRUE(model.Set_Scene_Box(0, 2, 0, 1, 0, 1));
+  Scene_Objects objects(model, ctx.backend());
+  objects.Init_Graphics();
+  objects.View.Area_Width = objects.View.Area_Height = 160;
+  objects.View.Orientation = Normalised_Quaternion(Quaternion_From_Axis(-55.0, {1, 0.6, 0}));
+  objects.View.View_Matrix = Quaternion_To_Matrix(objects.View.Orientation);
+  std::vector<std::vector<std::string>> sets{{"u,v,w,0.0"}};
+  const std::vector<Vec3> k{{0.5, 0, 0}, {0.25, 0, 0}};
+  const std::vector<std::string> ops{"x,y,z"};
+  objects.Store_Magnetic_Symmetry('P', k, ops, sets, 1);
+  Magnetic_Atom_Request up;
+  up.Label = "Fe1";
+  up.Symbol = "Fe";
+  up.Position = {0.25, 0.5, 0.5};
+  up.Scale = 0.8f;
+  up.Terms.push_back({1, 1, {cf(0, 0), cf(0, 0), cf(3, 0)}, 0.0f, {1, 0, 0, 1}});
+  ASSERT_TRUE(objects.Add_Magnetic_Atom(up));
+  Magnetic_Atom_Request helix;
+  helix.Label = "Fe2";
+  helix.Symbol = "Fe";
+  helix.Position = {0.75, 0.5, 0.5};
+  helix.Scale = 0.8f;
+  helix.Grouped = true;
+  helix.Envelope = true;
+  helix.Rim = true;
+  helix.Terms.push_back({2, 1, {cf(0, 0), cf(2, 0), cf(0, 2)}, 0.0f, {0, 0, 1, 1}});
+  ASSERT_TRUE(objects.Add_Magnetic_Atom(helix));
+  objects.Draw_Scene();
+  const gfx::Raster frame = ctx.read_back();
+  if (const char* dir = std::getenv("GL_GOLDEN_DIR")) gfx::write_png(frame, std::string(dir) + "/moments.png");
+  std::string error;
+  const auto golden = gfx::read_png(std::string(TAVELOX_TEST_DATA) + "/moments.png", &error);
+  ASSERT_TRUE(golden.has_value()) << error;
+  const gfx::RasterDifference d = gfx::compare_rasters(frame, *golden, 8);
+  EXPECT_LE(d.differing, 50) << "largest channel difference " << d.largest;
+  // Hiding the moments leaves the cell only.
+  objects.Set_Magnetic_Atoms_Hidden(true);
+  objects.Draw_Scene();
+  EXPECT_GT(gfx::compare_rasters(ctx.read_back(), *golden, 8).differing, 300);
+  objects.Release_All_Lists();
 }
 
 }  // namespace
