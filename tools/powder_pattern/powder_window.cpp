@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -101,27 +100,28 @@ ui::GridColumn check_column(std::string caption) {
   return c;
 }
 
-// A number of a cell as the core's reader takes it: the cell's value in
-// full, or an empty text for a cell that holds none.
-std::string real_text(int grid, int column, int row) {
-  const std::optional<double> v = ui::WGridGetCellReal(grid, column, row);
-  if (!v || *v == ui::kUndefinedReal) return {};
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.9g", *v);
-  return buf;
+// A number cell as the user typed it or the program wrote it: the core's
+// reader takes the text and gives the group's message for one it cannot read.
+std::string cell_text(int grid, int column, int row) {
+  const ui::Widget* w = ui::find_widget(grid);
+  if (w == nullptr || row < 1 || row > w->rows() || column < 1 || column > static_cast<int>(w->columns.size()))
+    return {};
+  return w->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].text;
 }
-
-std::string integer_text(int grid, int column, int row) {
-  const std::optional<int> v = ui::WGridGetCellInteger(grid, column, row);
-  if (!v || *v == ui::kUndefinedInteger) return {};
-  return std::to_string(*v);
-}
+std::string real_text(int grid, int column, int row) { return cell_text(grid, column, row); }
+std::string integer_text(int grid, int column, int row) { return cell_text(grid, column, row); }
 
 std::string string_cell(int grid, int column, int row) {
   return ui::WGridGetCellString(grid, column, row).value_or(std::string());
 }
 
 bool check_cell(int grid, int column) { return ui::WGridGetCellCheckBox(grid, column, 1).value_or(false); }
+
+// The first grid column of a field that lives in cells.
+int column_of(int field) {
+  const FieldPlace* p = Field_Place(field);
+  return p == nullptr ? 0 : p->first_column;
+}
 
 void put_real(int grid, int column, int row, double value, std::string_view format = {}) {
   ui::WGridPutCellReal(grid, column, row, value, format);
@@ -226,16 +226,16 @@ void create_tool_bar() {
 // The widgets of dialog 102 on four pages.
 void create_form() {
   ui::WTabsCreate(kMainDialog, kTabs, std::vector<int>(kPages.begin(), kPages.end()),
-                  {"Title", "Cell", "SuperCell", "Atoms", "Radiation", "Range", "Output"});
+                  {"Title", "Cell", "SuperCell", "Atoms", "Radiation", "Range", "Size", "Output"});
   const int kPageTitle = kPages[0], kPageCell = kPages[1], kPageSupercell = kPages[2], kPageAtoms = kPages[3],
-            kPageRadiation = kPages[4], kPageRange = kPages[5], kPageOutput = kPages[6];
-  ui::WGridCreate(kPageTitle, 1002, {text_column("Title", 140), text_column("Space Group:", 40)}, 1, 1);
+            kPageRadiation = kPages[4], kPageRange = kPages[5], kPageSize = kPages[6], kPageOutput = kPages[7];
+  ui::WGridCreate(kPageTitle, 1002, {text_column("Title", 140), text_column("Group", 40)}, 1, 1);
   ui::WGridCreate(kPageCell, kFieldCell,
                   {real_column("a", "(f14.5)"), real_column("b", "(f14.5)"), real_column("c", "(f14.5)"),
                    real_column("Alpha", "(f8.3)"), real_column("Beta", "(f8.3)"), real_column("Gamma", "(f8.3)")},
                   1, 1);
   ui::WGridCreate(kPageSupercell, kFieldSupercellCells,
-                  {check_column("Activate SuperCell calculations"), real_column("Random distortion:", "(f10.2)"),
+                  {check_column("SuperCell"), real_column("Box side", "(f10.2)"),
                    integer_column("N1", 1, 200), integer_column("N2", 1, 200), integer_column("N3", 1, 200)},
                   1, 1);
   ui::WSpinCreate(kPageAtoms, kFieldNumAtoms, 0, 100, 0);
@@ -247,18 +247,18 @@ void create_form() {
   ui::WListCreate(kPageRadiation, kFieldXrays, ui::WidgetKind::Radio, {"X-Rays", "Neutrons"});
   ui::WListSelect(kFieldXrays, 1);
   ui::WGridCreate(kPageRadiation, kFieldUVWX,
-                  {real_column("Wavelength:", "(f12.5)"), real_column("U", "(f10.5)"), real_column("V", "(f10.5)"),
+                  {real_column("Lambda", "(f12.5)"), real_column("U", "(f10.5)"), real_column("V", "(f10.5)"),
                    real_column("W", "(f10.5)"), real_column("X", "(f10.5)")},
                   1, 1);
   ui::WGridCreate(kPageRange, kFieldRange,
                   {real_column("T_min", "(f12.2)"), real_column("Step", "(f12.4)"), real_column("T_max", "(f12.2)"),
-                   real_column("Background level:", "(f12.3)"), real_column("Lorentzian size:", "(f12.3)"),
-                   real_column("Gaussian size:", "(f12.3)")},
+                   real_column("Backgd", "(f12.3)")},
+                  1, 1);
+  ui::WGridCreate(kPageSize, kFieldLorentzian, {real_column("Lorentzian", "(f12.3)"), real_column("Gaussian", "(f12.3)")},
                   1, 1);
   ui::WGridCreate(kPageOutput, kFieldDataFile,
-                  {text_column("Work Directory:", 255), text_column("Output Data File:", 80),
-                   check_column("Save a list for all Atoms generated"),
-                   check_column("Save a list of Reflections generated")},
+                  {check_column("Atom list"), check_column("Refl list"), text_column("Work dir", 255),
+                   text_column("Data file", 80)},
                   1, 1);
 }
 
@@ -439,11 +439,12 @@ void New_Job() {
   ui::WGridClear(kFieldUVWX);
   ui::WListSelect(kFieldXrays, 1);
   ui::WGridClear(kFieldRange);
+  ui::WGridClear(kFieldLorentzian);
   job.Work_Dir = os::current_directory();
   ui::WGridClear(kFieldDataFile);
-  ui::WGridPutCellString(kFieldDataFile, 1, 1, job.Work_Dir.trimmed());
-  ui::WGridPutCellCheckBox(kFieldDataFile, 3, 1, false);
-  ui::WGridPutCellCheckBox(kFieldDataFile, 4, 1, false);
+  ui::WGridPutCellString(kFieldDataFile, column_of(kFieldWorkDir), 1, job.Work_Dir.trimmed());
+  ui::WGridPutCellCheckBox(kFieldDataFile, column_of(kFieldSaveAtoms), 1, false);
+  ui::WGridPutCellCheckBox(kFieldDataFile, column_of(kFieldReflist), 1, false);
 }
 
 void Fill_Main_Dialog() {
@@ -495,19 +496,19 @@ void Fill_Main_Dialog() {
   put_real(kFieldRange, 2, 1, c.Step);
   put_real(kFieldRange, 3, 1, c.Thmax);
   put_real(kFieldRange, 4, 1, c.Bkg);
-  put_real(kFieldRange, 5, 1, c.Ls);
-  put_real(kFieldRange, 6, 1, c.Gs);
+  put_real(kFieldLorentzian, 1, 1, c.Ls);
+  put_real(kFieldLorentzian, 2, 1, c.Gs);
   job.Work_Dir = os::current_directory();
-  ui::WGridPutCellString(kFieldDataFile, 1, 1, job.Work_Dir.trimmed());
+  ui::WGridPutCellString(kFieldDataFile, column_of(kFieldWorkDir), 1, job.Work_Dir.trimmed());
   const std::string data = trim(job.Data_File.view());
   const std::string code = trim(job.Code.view());
   if (!data.empty()) {
-    ui::WGridPutCellString(kFieldDataFile, 2, 1, data);
+    ui::WGridPutCellString(kFieldDataFile, column_of(kFieldDataFile), 1, data);
   } else if (!code.empty()) {
-    ui::WGridPutCellString(kFieldDataFile, 2, 1, code + "_powpat.dat");
+    ui::WGridPutCellString(kFieldDataFile, column_of(kFieldDataFile), 1, code + "_powpat.dat");
   }
-  ui::WGridPutCellCheckBox(kFieldDataFile, 3, 1, job.Save_Atoms);
-  ui::WGridPutCellCheckBox(kFieldDataFile, 4, 1, job.Reflist);
+  ui::WGridPutCellCheckBox(kFieldDataFile, column_of(kFieldSaveAtoms), 1, job.Save_Atoms);
+  ui::WGridPutCellCheckBox(kFieldDataFile, column_of(kFieldReflist), 1, job.Reflist);
 }
 
 bool Read_Main_Dialog() {
@@ -530,12 +531,12 @@ bool Read_Main_Dialog() {
   for (int i = 0; i < 4; ++i) f.uvwx[static_cast<std::size_t>(i)] = real_text(kFieldUVWX, i + 2, 1);
   for (int i = 0; i < 3; ++i) f.range[static_cast<std::size_t>(i)] = real_text(kFieldRange, i + 1, 1);
   f.bkg = real_text(kFieldRange, 4, 1);
-  f.ls = real_text(kFieldRange, 5, 1);
-  f.gs = real_text(kFieldRange, 6, 1);
-  f.work_dir = string_cell(kFieldDataFile, 1, 1);
-  f.data_file = string_cell(kFieldDataFile, 2, 1);
-  f.save_atoms = check_cell(kFieldDataFile, 3);
-  f.reflist = check_cell(kFieldDataFile, 4);
+  f.ls = real_text(kFieldLorentzian, 1, 1);
+  f.gs = real_text(kFieldLorentzian, 2, 1);
+  f.work_dir = string_cell(kFieldDataFile, column_of(kFieldWorkDir), 1);
+  f.data_file = string_cell(kFieldDataFile, column_of(kFieldDataFile), 1);
+  f.save_atoms = check_cell(kFieldDataFile, column_of(kFieldSaveAtoms));
+  f.reflist = check_cell(kFieldDataFile, column_of(kFieldReflist));
   std::string message;
   if (!powder_pattern::Read_Main_Dialog(f, State().Job, message)) {
     messages::Error_Stop_Message(message);
@@ -564,8 +565,8 @@ void Handle_Field_Change(int widget, int cell) {
       atom_rows(n, n <= 8 ? 9 : n);
       break;
     }
-    case kFieldSaveAtoms: State().Job.Save_Atoms = check_cell(kFieldDataFile, 3); break;
-    case kFieldReflist: State().Job.Reflist = check_cell(kFieldDataFile, 4); break;
+    case kFieldSaveAtoms: State().Job.Save_Atoms = check_cell(kFieldDataFile, column_of(kFieldSaveAtoms)); break;
+    case kFieldReflist: State().Job.Reflist = check_cell(kFieldDataFile, column_of(kFieldReflist)); break;
     default: break;
   }
 }
@@ -575,7 +576,7 @@ void Browse_Work_Directory() {
   const std::optional<std::string> chosen = ui::WSelectDirectory("Selecting Work Directory for PowderPattern", dir);
   dir = chosen ? *chosen : os::current_directory();
   State().Job.Work_Dir = dir;
-  ui::WGridPutCellString(kFieldDataFile, 1, 1, State().Job.Work_Dir.trimmed());
+  ui::WGridPutCellString(kFieldDataFile, column_of(kFieldWorkDir), 1, State().Job.Work_Dir.trimmed());
 }
 
 void Run_Plotter() {

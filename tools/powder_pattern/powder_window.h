@@ -72,7 +72,7 @@ inline constexpr int kFieldDataFile = 1045;
 inline constexpr int kFieldReflist = 1046;
 // The tab pages that hold the grids, one grid a page.
 inline constexpr int kTabs = 1050;
-inline constexpr std::array<int, 7> kPages{1051, 1052, 1053, 1054, 1055, 1056, 1057};
+inline constexpr std::array<int, 8> kPages{1051, 1052, 1053, 1054, 1055, 1056, 1057, 1058};
 // The answers of the Close question.
 inline constexpr int kButtonYes = 6;
 inline constexpr int kButtonNo = 7;
@@ -90,9 +90,9 @@ inline constexpr std::array<FieldPlace, 21> kFieldPlaces{{
     {kFieldSupercell, 1028, 1, 1},      {kFieldBoxSide, 1028, 2, 1},   {kFieldSupercellCells, 1028, 3, 3},
     {kFieldNumAtoms, 1033, 0, 0},       {kFieldAtoms, 1034, 0, 0},     {kFieldXrays, 1014, 0, 0},
     {kFieldNeutrons, 1014, 0, 0},       {kFieldLambda, 1018, 1, 1},    {kFieldUVWX, 1018, 2, 4},
-    {kFieldRange, 1019, 1, 3},          {kFieldBackground, 1019, 4, 1}, {kFieldLorentzian, 1019, 5, 1},
-    {kFieldGaussian, 1019, 6, 1},       {kFieldWorkDir, 1045, 1, 1},   {kFieldDataFile, 1045, 2, 1},
-    {kFieldSaveAtoms, 1045, 3, 1},      {kFieldReflist, 1045, 4, 1},   {kButtonBrowse, 0, 0, 0},
+    {kFieldRange, 1019, 1, 3},          {kFieldBackground, 1019, 4, 1}, {kFieldLorentzian, 1038, 1, 1},
+    {kFieldGaussian, 1038, 2, 1},       {kFieldWorkDir, 1045, 3, 1},   {kFieldDataFile, 1045, 4, 1},
+    {kFieldSaveAtoms, 1045, 1, 1},      {kFieldReflist, 1045, 2, 1},   {kButtonBrowse, 0, 0, 0},
 }};
 // The place of a field; nullptr for a number that is none.
 const FieldPlace* Field_Place(int field) noexcept;

@@ -46,6 +46,9 @@ std::string read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The grid column of a field of the form.
+int column(int field) { return win::Field_Place(field)->first_column; }
+
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -268,7 +271,7 @@ TEST_F(PowderWindow, FieldChangesSwitchTheSupercellAndAtomFields) {
 
   b_.push_edit({win::kFieldSupercellCells, 1, 1, false});
   b_.push_edit({win::kFieldNumAtoms, 0, 0, 12});
-  b_.push_edit({win::kFieldDataFile, 1, 4, true});
+  b_.push_edit({win::kFieldDataFile, 1, column(win::kFieldReflist), true});
   win::Serve_Messages();
   EXPECT_FALSE(win::Field_Enabled(win::kFieldBoxSide));
   EXPECT_FALSE(win::Field_Enabled(win::kFieldSaveAtoms));
@@ -291,8 +294,8 @@ TEST_F(PowderWindow, FormValuesReachTheCalculation) {
   b_.push_edit({win::kFieldSupercellCells, 1, 1, true});
   b_.push_edit({win::kFieldSupercellCells, 1, 2, std::string("0.1")});
   for (int c = 3; c <= 5; ++c) b_.push_edit({win::kFieldSupercellCells, 1, c, std::string("2")});
-  b_.push_edit({win::kFieldDataFile, 1, 4, true});
-  b_.push_edit({win::kFieldDataFile, 1, 2, std::string("run1")});
+  b_.push_edit({win::kFieldDataFile, 1, column(win::kFieldReflist), true});
+  b_.push_edit({win::kFieldDataFile, 1, column(win::kFieldDataFile), std::string("run1")});
   b_.push_event(ui::Message::menu(win::kCommandCalculate));
   win::Dispatch_Events();
   EXPECT_FALSE(has_box());
@@ -390,19 +393,19 @@ TEST_F(PowderWindow, BrowseShowsTheChosenWorkDirectoryOnlyWhileTheFormIsOpen) {
   b_.push_directory_answer(work);
   b_.push_event(ui::Message::push_button(win::kMainDialog, win::kButtonBrowse));
   win::Dispatch_Events();
-  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, 1, 1).value_or("?"), "");
+  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, column(win::kFieldWorkDir), 1).value_or("?"), "");
   // Open: the chosen folder; cancelled: the current directory.
   template_job();
   b_.push_event(ui::Message::push_button(win::kMainDialog, win::kButtonBrowse));
   win::Serve_Messages();
-  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, 1, 1).value_or("?"), work);
+  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, column(win::kFieldWorkDir), 1).value_or("?"), work);
   EXPECT_TRUE(has_line("Selecting Work Directory for PowderPattern"));
   b_.push_directory_answer(std::nullopt);
   b_.push_event(ui::Message::push_button(win::kMainDialog, win::kButtonBrowse));
   win::Serve_Messages();
-  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, 1, 1).value_or("?"), dir_.string());
+  EXPECT_EQ(ui::WGridGetCellString(win::kFieldDataFile, column(win::kFieldWorkDir), 1).value_or("?"), dir_.string());
   // The folder becomes current only when the form is next read.
-  b_.push_edit({win::kFieldDataFile, 1, 1, work});
+  b_.push_edit({win::kFieldDataFile, 1, column(win::kFieldWorkDir), work});
   b_.push_event(ui::Message::menu(win::kCommandSave));
   win::Serve_Messages();
   EXPECT_EQ(fs::current_path(), fs::path(work));
