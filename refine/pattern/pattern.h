@@ -36,7 +36,9 @@
 // Check_Phase_Kinds_<route>: Reflection_Terms_TOF/Profile_Sum_TOF,
 // Reflection_Terms_Energy/Profile_Sum_Energy, Reflection_Terms_CW_Opt/
 // Profile_Sum_CW_Opt, Reflection_Terms_CW_TCH/Profile_Sum_CW_TCH; the point
-// loop of any pair is Calc_Pattern_Points. The structure-factor routines read the cycle's
+// loop of any pair is Calc_Pattern_Points. Every pair is one frame
+// (pattern_frame.h: the reflection stage and the point stage step by step)
+// run with the route's peak model. The structure-factor routines read the cycle's
 // Derivative_Switch and Cycle_Number (bumped once per cycle). The
 // per-reflection results stay in the job's arrays: REFS (1 H, 2 2theta,
 // 4 d), HALFG, HALFL, GAM, FF (F^2 before corrections) and CORR.

@@ -17,6 +17,7 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_frame.h"
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
@@ -57,246 +58,290 @@ float numerical_key_slope(int n, float xx, float key) {
 
 }  // namespace
 
-void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
-  Reflection_Terms_CW_Variant(k, n, negative_gauss, negative_lorentz, CW_Variant{});
+// ---------------------------------------------------------------------------
+// The reflection stage: the constant-wavelength peak model.
+// ---------------------------------------------------------------------------
+namespace {
+
+struct CW_Model : Peak_Model_Base {
+  explicit CW_Model(const CW_Variant& v) : Variant(v), Lean(v.Fast) {}
+  CW_Variant Variant;
+  bool Lean = false;  // the fast route's lean form
+
+  bool Vectors() const { return !Lean; }
+  bool Place(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz);
+  bool Structure_Factor(Reflection_Frame& f) const;
+  void Preferred_Orientation(Reflection_Frame& f) const;
+  void Fill_Slot(Reflection_Frame& f);
+  void Entries(Reflection_Frame& f) const;
+
+ private:
+  bool angles(Reflection_Frame& f);
+  bool broadening(Reflection_Frame& f);
+  void position(Reflection_Frame& f);
+  void widths(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz);
+  void shape(Reflection_Frame& f);
+  void derivatives_by_angle(const Reflection_Frame& f, std::array<float, kKindCount>& gth,
+                            std::array<float, kKindCount>& g2t) const;
+  void width_and_shape_entries(const Reflection_Frame& f) const;
+  void position_entries(const Reflection_Frame& f) const;
+
+  const job::Pattern_Control* pc_ = nullptr;
+  const job::Phase_Control* ph_ = nullptr;
+  int fn_ = 0, w_ = 1, iu_ = 0, icod_ = 0;
+  bool special_ = false;
+  std::array<float, 5> S_{};  // the special reflection's items
+  float U_ = 0.0f, V_ = 0.0f, W_ = 0.0f, Gs_ = 0.0f;
+  float lambda_ = 0.0f, sin2_ = 0.0f, cos2_ = 0.0f, tan2_ = 0.0f, costh_ = 0.0f, tanth_ = 0.0f, sinth_ = 0.0f,
+        theta_ = 0.0f, LA_ = 0.0f;
+  profiles::Metric_Coefficients Vm_{};
+  profiles::Broadening_Derivatives dstr_{}, dsz_{}, dsh_{};
+  float dst2_ = 0.0f, hz_ = 0.0f, dshift_ = 0.0f;
+  float xi_ = 0.0f, X_ = 0.0f, Y_ = 0.0f, hss_ = 0.0f, Xp_ = 0.0f, Yp_ = 0.0f, Up_ = 0.0f;
+  float tt_ = 0.0f;
+  bool disp_ = false, left_extra_ = false, right_extra_ = false;
+  float shp1_ = 0.0f, shp2_ = 0.0f;
+  float HG_ = 0.0f, H_ = 0.0f, HL_ = 0.0f, HR_ = 0.0f, gam_ = 0.0f;
+  float UR_ = 0.0f, VR_ = 0.0f, WR_ = 0.0f;
+  // The terms of the point stage kept for the entries.
+  bool phase_zero_ = false;
+  float sc_ = 0.0f, ss_ = 0.0f, cpos_ = 0.0f, dcpos_ = 0.0f, spos_ = 0.0f, ttr_ = 0.0f;
+  float A1_ = 0.0f, A2_ = 0.0f, A3_ = 0.0f, A4_ = 0.0f, t2s_ = 0.0f;
+};
+
+// Step 3: the place and widths of the peak.
+bool CW_Model::Place(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz) {
+  job::Dynamic_Arrays& a = f.Arrays;
+  const int p = f.P, n = f.N;
+  pc_ = &job::Pattern(n);
+  ph_ = &job::Phase(p);
+  fn_ = job::Phase_Pattern(p, n).Npr;
+  w_ = f.Code.Wave == 2 ? 2 : 1;
+  // Widths of the wavelength, the special items.
+  const bool lam2 = w_ == 2 && pc_->Lambda2_UVW_Given == 1;
+  iu_ = lam2 ? job::phase_slot::kULambda2 : job::phase_slot::kU;
+  U_ = f.value(iu_), V_ = f.value(iu_ + 1), W_ = f.value(iu_ + 2);
+  Gs_ = f.value(job::phase_slot::kGaussSize);
+  special_ = !Lean && (a.SPEC_REF(f.Row) & 1) != 0;
+  icod_ = special_ ? a.ICOD(f.Row) : 0;
+  if (special_ && icod_ >= 1 && icod_ + 4 <= job::kPhaseSlots)
+    for (int i = 0; i < 5; ++i) S_[static_cast<std::size_t>(i)] = f.value(icod_ + i);
+  if (!angles(f)) return false;
+  if (!broadening(f)) return false;
+  position(f);
+  widths(f, negative_gauss, negative_lorentz);
+  return true;
 }
 
-void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, bool& negative_lorentz,
-                                         const CW_Variant& variant) {
-  const bool lean = variant.Fast;
-  job::Job_Data& j = job::Job();
-  job::Dynamic_Arrays& a = j.Arrays;
-  Module_State& st = State();
-  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-  const Column_Table& t = st.Tables[ix(n)];
-  const int np = t.NP;
-  std::fill(a.DERIV.span().begin(), a.DERIV.span().end(), 0.0f);
-  const int slot = Slot_Of(k);
-  Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
-  sl = Slot_Terms{};
-  float* row = Slot_Row(slot);
-  std::fill(row, row + t.Columns, 0.0f);
-  const std::size_t r = RI(k, n);
-  const reflections::Decoded_Reflection dec = reflections::Decode_Reflection_Code(a.IREFS(r));
-  const int p = dec.Phase;
-  if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0) return;
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const job::Phase_Control& ph = job::Phase(p);
-  const int fn = job::Phase_Pattern(p, n).Npr;
-  const int w = dec.Wave == 2 ? 2 : 1;
-  const bool want = np > 0;
-  const Entry_Writer out{t, row};
-  auto item = [&](int s) -> const job::Parameter_Slot& { return job::Phase_Slot(p, n, s); };
-
-  // Widths of the wavelength, the special items.
-  const bool lam2 = w == 2 && pc.Lambda2_UVW_Given == 1;
-  const int iu = lam2 ? job::phase_slot::kULambda2 : job::phase_slot::kU;
-  const float U = job::Phase_Slot(p, n, iu).Value, V = job::Phase_Slot(p, n, iu + 1).Value,
-              W = job::Phase_Slot(p, n, iu + 2).Value;
-  const float Gs = job::Phase_Slot(p, n, job::phase_slot::kGaussSize).Value;
-  const bool special = !lean && (a.SPEC_REF(r) & 1) != 0;
-  const int icod = special ? a.ICOD(r) : 0;
-  std::array<float, 5> S{};
-  if (special && icod >= 1 && icod + 4 <= job::kPhaseSlots)
-    for (int i = 0; i < 5; ++i) S[static_cast<std::size_t>(i)] = job::Phase_Slot(p, n, icod + i).Value;
-
-  // Indices with the propagation vector, metric, 1/d^2.
-  std::array<float, 3> h = {static_cast<float>(dec.H[0]), static_cast<float>(dec.H[1]), static_cast<float>(dec.H[2])};
-  const int iv = a.IHKL(r);
-  const bool with_vector = !lean && iv >= 1 && iv <= codes::kMaxVectors;
-  if (with_vector)
-    for (std::size_t c = 0; c < 3; ++c) h[c] += codes::Vector(p, iv).K[c].Value;
-  const float A = job::Phase_Slot(p, n, job::phase_slot::kCellA).Value,
-              B = job::Phase_Slot(p, n, job::phase_slot::kCellB).Value,
-              C = job::Phase_Slot(p, n, job::phase_slot::kCellC).Value,
-              D = job::Phase_Slot(p, n, job::phase_slot::kCellD).Value,
-              E = job::Phase_Slot(p, n, job::phase_slot::kCellE).Value,
-              F = job::Phase_Slot(p, n, job::phase_slot::kCellF).Value;
-  const float M = A * h[0] * h[0] + B * h[1] * h[1] + C * h[2] * h[2] + D * h[1] * h[2] + E * h[0] * h[2] +
-                  F * h[0] * h[1];
-  const float lambda = w == 2 ? pc.Lambda2 : pc.Lambda1;
-  const float sin2 = M * lambda * lambda / 4.0f;
+// theta of the reflection at its wavelength and the layer term.
+bool CW_Model::angles(Reflection_Frame& f) {
+  job::Dynamic_Arrays& a = f.Arrays;
+  const std::array<float, 3>& h = f.H;
+  const float M = f.Q;
+  lambda_ = w_ == 2 ? pc_->Lambda2 : pc_->Lambda1;
+  sin2_ = M * lambda_ * lambda_ / 4.0f;
   // Beyond the limit of its wavelength (or a metric that is not positive):
   // the reflection adds nothing this cycle.
-  if (!(sin2 > 0.0f) || sin2 >= 1.0f) {
-    a.FF(r) = 0.0f;
-    return;
+  if (!(sin2_ > 0.0f) || sin2_ >= 1.0f) {
+    a.FF(f.Row) = 0.0f;
+    return false;
   }
-  const float cos2 = 1.0f - sin2, tan2 = sin2 / cos2, costh = std::sqrt(cos2), tanth = std::sqrt(tan2);
-  const float sinth = std::sqrt(sin2);
-  const float theta = std::atan(tanth);
-  a.TANN(ix(slot + 1)) = tanth;
-  a.TANN2(ix(slot + 1)) = std::tan(2.0f * theta);
-  const float s2 = M / 4.0f;
-
+  cos2_ = 1.0f - sin2_, tan2_ = sin2_ / cos2_, costh_ = std::sqrt(cos2_), tanth_ = std::sqrt(tan2_);
+  sinth_ = std::sqrt(sin2_);
+  theta_ = std::atan(tanth_);
+  a.TANN(ix(f.Slot + 1)) = tanth_;
+  a.TANN2(ix(f.Slot + 1)) = std::tan(2.0f * theta_);
   // Axis-size term of a layered phase: S the reciprocal length of its axis.
-  float LA = 0.0f;
-  if (!lean && ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3) {
-    const std::size_t ax = static_cast<std::size_t>(ph.Layer_Axis - 1);
+  LA_ = 0.0f;
+  if (!Lean && ph_->Layer_Axis >= 1 && ph_->Layer_Axis <= 3) {
+    const std::size_t ax = static_cast<std::size_t>(ph_->Layer_Axis - 1);
     const std::size_t o1 = (ax + 1) % 3, o2 = (ax + 2) % 3;
     if (tavelox::nint(h[o1]) != 0 || tavelox::nint(h[o2]) != 0) {
-      const float rl = codes::Phase_Areas(p).Cell.Recip_Lengths[ax];
-      LA = lambda * kDeg2 * (h[ax] * rl * rl / std::sqrt(M)) / costh;
+      const float rl = codes::Phase_Areas(f.P).Cell.Recip_Lengths[ax];
+      LA_ = lambda_ * kDeg2 * (h[ax] * rl * rl / std::sqrt(M)) / costh_;
     }
   }
+  return true;
+}
 
-  // Microstructure.
-  profiles::Metric_Coefficients Vm{};
-  Vm[0][0] = A, Vm[1][1] = B, Vm[2][2] = C, Vm[1][2] = D, Vm[0][2] = E, Vm[0][1] = F;
-  profiles::Broadening_Derivatives dstr{}, dsz{}, dsh{};
-  float dst2 = 0.0f, hz = 0.0f, dshift = 0.0f;
-  if (!lean) {
-    profiles::STRAIN(n, k, h[0], h[1], h[2], p, dst2, M, Vm, want ? &dstr : nullptr);
-    if (stopped()) return;
-    profiles::Size_Broadening_Refl(n, k, w, h[0], h[1], h[2], p, hz, M, Vm, want ? &dsz : nullptr);
+// Microstructure: strain, size and the hkl-dependent shift.
+bool CW_Model::broadening(Reflection_Frame& f) {
+  const std::array<float, 3>& h = f.H;
+  const int p = f.P, n = f.N, k = f.K;
+  const bool want = f.Want;
+  Vm_[0][0] = f.A, Vm_[1][1] = f.B, Vm_[2][2] = f.C, Vm_[1][2] = f.D, Vm_[0][2] = f.E, Vm_[0][1] = f.F;
+  if (!Lean) {
+    profiles::STRAIN(n, k, h[0], h[1], h[2], p, dst2_, f.Q, Vm_, want ? &dstr_ : nullptr);
+    if (stopped()) return false;
+    profiles::Size_Broadening_Refl(n, k, w_, h[0], h[1], h[2], p, hz_, f.Q, Vm_, want ? &dsz_ : nullptr);
   }
-  const float xi = job::Phase_Slot(p, n, job::phase_slot::kLorentzStrain).Value;
-  const float X = job::Phase_Slot(p, n, job::phase_slot::kX).Value,
-              Y = job::Phase_Slot(p, n, job::phase_slot::kY).Value;
-  float hss = 0.0f, Xp = 0.0f, Yp = 0.0f, Up = U + dst2;
-  if (fn == 7) {
-    hss = std::sqrt(std::fabs(dst2));
-    a.HSS(ix(slot + 1)) = hss;
-    Xp = X + xi * hss;
-    Yp = Y + S[4] + hz;
-    Up = U + S[3] + (1.0f - xi) * (1.0f - xi) * dst2;
+  xi_ = f.value(job::phase_slot::kLorentzStrain);
+  X_ = f.value(job::phase_slot::kX), Y_ = f.value(job::phase_slot::kY);
+  Up_ = U_ + dst2_;
+  if (fn_ == 7) {
+    hss_ = std::sqrt(std::fabs(dst2_));
+    f.Arrays.HSS(ix(f.Slot + 1)) = hss_;
+    Xp_ = X_ + xi_ * hss_;
+    Yp_ = Y_ + S_[4] + hz_;
+    Up_ = U_ + S_[3] + (1.0f - xi_) * (1.0f - xi_) * dst2_;
   }
-  if (!lean) profiles::Hkl_Shift_Refl(n, k, w, h[0], h[1], h[2], p, tanth, dshift, M, Vm, want ? &dsh : nullptr);
-  const float tt = S[2] + dshift + kDeg2 * theta;
-  REFS(k, 2, n) = tt;
-  REFS(k, 4, n) = std::sqrt(1.0f / M);
+  if (!Lean)
+    profiles::Hkl_Shift_Refl(n, k, w_, h[0], h[1], h[2], p, tanth_, dshift_, f.Q, Vm_, want ? &dsh_ : nullptr);
+  return true;
+}
+
+// 2theta_k, d and the factors that depend on the angle.
+void CW_Model::position(Reflection_Frame& f) {
+  const int k = f.K, n = f.N;
+  tt_ = S_[2] + dshift_ + kDeg2 * theta_;
+  REFS(k, 2, n) = tt_;
+  REFS(k, 4, n) = std::sqrt(1.0f / f.Q);
   // The Lorentz-polarisation and absorption factor at this cycle's angle.
-  reflections::Re_Angle_Factor(k, n, p, REFS(k, 4, n), sinth, costh, dshift + kDeg2 * theta, w);
+  reflections::Re_Angle_Factor(k, n, f.P, REFS(k, 4, n), sinth_, costh_, dshift_ + kDeg2 * theta_, w_);
   // So are the instrumental widths of a resolution file.
-  if (!lean && pc.Res != 0) profiles::Resolution_Widths_Refl(n, w, k, dshift + kDeg2 * theta, tan2, tanth, costh);
-  const bool asym = tt <= pc.AsyLim;
-  const float t2 = asym ? std::tan(2.0f * theta) : 0.0f;
+  if (!Lean && pc_->Res != 0)
+    profiles::Resolution_Widths_Refl(n, w_, k, dshift_ + kDeg2 * theta_, tan2_, tanth_, costh_);
+}
 
+// H_G, H_L (function 7), the right half (function 11) and H.
+void CW_Model::widths(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz) {
+  job::Dynamic_Arrays& a = f.Arrays;
+  Slot_Terms& sl = f.Terms;
+  const int p = f.P, n = f.N;
+  const std::size_t r = f.Row;
   // Function 11's switch between the two extra width terms.
-  const bool disp = pc.Shift_Form_Flag;
-  const float sin2t = std::sin(2.0f * theta);
-  const float cdisp = disp ? std::cos(2.0f * theta) : costh;
-  const float p11 = tt + job::Global_Slot(n, job::global_slot::kSyCos).Value * cdisp +
+  disp_ = pc_->Shift_Form_Flag;
+  const float sin2t = std::sin(2.0f * theta_);
+  const float cdisp = disp_ ? std::cos(2.0f * theta_) : costh_;
+  const float p11 = tt_ + job::Global_Slot(n, job::global_slot::kSyCos).Value * cdisp +
                     job::Global_Slot(n, job::global_slot::kSySin).Value * sin2t;
-  const float shp1 = job::Phase_Slot(p, n, job::phase_slot::kExtraShape1).Value,
-              shp2 = job::Phase_Slot(p, n, job::phase_slot::kExtraShape2).Value;
-  const bool left_extra = fn == 11 && p11 <= 90.0f && tan2 > 0.0f;
-  const bool right_extra = fn == 11 && p11 > 90.0f && tan2 > 0.0f;
+  shp1_ = f.value(job::phase_slot::kExtraShape1), shp2_ = f.value(job::phase_slot::kExtraShape2);
+  left_extra_ = fn_ == 11 && p11 <= 90.0f && tan2_ > 0.0f;
+  right_extra_ = fn_ == 11 && p11 > 90.0f && tan2_ > 0.0f;
 
-  float hg2 = W + (lean ? 0.0f : a.GGI(r)) + S[0] + Gs / cos2 + LA * LA + (V + Up * tanth) * tanth;
-  if (left_extra) hg2 += shp1 / tan2;
-  float HG = 1.0e-10f;
+  float hg2 = W_ + (Lean ? 0.0f : a.GGI(r)) + S_[0] + Gs_ / cos2_ + LA_ * LA_ + (V_ + Up_ * tanth_) * tanth_;
+  if (left_extra_) hg2 += shp1_ / tan2_;
+  HG_ = 1.0e-10f;
   if (hg2 >= 0.0f) {
-    HG = std::sqrt(hg2);
+    HG_ = std::sqrt(hg2);
   } else {
     negative_gauss = true;
     sl.Gauss_Forced = true;
-    width_warning(" => Square of FWHM(G) < 0 at 2theta: ", tt, p, " -> Fixing to HG=1.0e-10");
+    width_warning(" => Square of FWHM(G) < 0 at 2theta: ", tt_, p, " -> Fixing to HG=1.0e-10");
   }
-  a.HALFG(r) = HG;
-  float H = HG, HL = 0.0f, HR = 0.0f, gam = 0.0f;
-  if (fn == 7) {
-    HL = S[1] + a.CCI(r) + Xp * tanth + Yp / costh;
-    if (HL < 0.0f) {
-      HL = 1.0e-10f;
+  a.HALFG(r) = HG_;
+  H_ = HG_;
+  if (fn_ == 7) {
+    HL_ = S_[1] + a.CCI(r) + Xp_ * tanth_ + Yp_ / costh_;
+    if (HL_ < 0.0f) {
+      HL_ = 1.0e-10f;
       negative_lorentz = true;
       sl.Lorentz_Forced = true;
-      width_warning(" => Lorentzian FWHM < 0 at 2theta: ", tt, p, " -> Fixing to HL=1.0e-10");
+      width_warning(" => Lorentzian FWHM < 0 at 2theta: ", tt_, p, " -> Fixing to HL=1.0e-10");
     }
-    a.HALFL(r) = HL;
-    profiles::TCH_FWHM_Eta(HG, HL, H, gam);
-    a.GAM(r) = gam;
+    a.HALFL(r) = HL_;
+    profiles::TCH_FWHM_Eta(HG_, HL_, H_, gam_);
+    a.GAM(r) = gam_;
   }
-  const float UR = job::Phase_Slot(p, n, job::phase_slot::kURight).Value,
-              VR = job::Phase_Slot(p, n, job::phase_slot::kVRight).Value,
-              WR = job::Phase_Slot(p, n, job::phase_slot::kWRight).Value;
-  if (fn == 11) {
-    float hr2 = Gs / cos2 + tanth * ((dst2 + UR) * tanth + VR) + WR;
-    if (right_extra) hr2 += shp2 / tan2;
-    HR = hr2 >= 0.0f ? std::sqrt(hr2) : 1.0e-10f;
+  UR_ = f.value(job::phase_slot::kURight), VR_ = f.value(job::phase_slot::kVRight),
+  WR_ = f.value(job::phase_slot::kWRight);
+  if (fn_ == 11) {
+    float hr2 = Gs_ / cos2_ + tanth_ * ((dst2_ + UR_) * tanth_ + VR_) + WR_;
+    if (right_extra_) hr2 += shp2_ / tan2_;
+    HR_ = hr2 >= 0.0f ? std::sqrt(hr2) : 1.0e-10f;
     sl.Right_Forced = !(hr2 >= 0.0f);
-    a.HALFL(r) = HR;
+    a.HALFL(r) = HR_;
   }
-  REFS(k, 1, n) = H;
+  REFS(f.K, 1, n) = H_;
+}
 
-  // Squared structure factor and the corrections.
-  float I = 0.0f;
-  if (lean && ph.Jbt == 0) {
-    Nuclear_SF_Crystal_Opt(n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, h, s2, I);
-  } else if (!Structure_Factor_Squared(n, k, p, h, s2, I)) {
-    a.FF(r) = 0.0f;
-    return;
+// Step 4: the fast route's own routine for crystal phases.
+bool CW_Model::Structure_Factor(Reflection_Frame& f) const {
+  if (Lean && ph_->Jbt == 0) {
+    Nuclear_SF_Crystal_Opt(f.N, f.K, f.P, ph_->Nsym, ph_->Nat, Atom_Offset_Of(f.P), ph_->Cen, f.H, f.Q / 4.0f, f.I);
+    return true;
   }
-  a.FF(r) = I;
-  reflections::Pref_Orientation_CW(n, w, k, p, M, s2, h, Vm, sin2, I, want);
-  if (stopped()) return;
+  return Peak_Model_Base::Structure_Factor(f);
+}
 
-  // The terms of the point stage.
-  const float scale = job::Phase_Slot(p, n, job::phase_slot::kScale).Value;
-  const bool phase_zero = !lean && !variant.Tch && job::Phase_Pattern(p, n).Ph_Shift != 0;
+void CW_Model::Preferred_Orientation(Reflection_Frame& f) const {
+  reflections::Pref_Orientation_CW(f.N, w_, f.K, f.P, f.Q, f.Q / 4.0f, f.H, Vm_, sin2_, f.I, f.Want);
+}
+
+// Step 5: the terms of the point stage.
+void CW_Model::Fill_Slot(Reflection_Frame& f) {
+  Slot_Terms& sl = f.Terms;
+  const int p = f.P, n = f.N, k = f.K;
+  const float scale = f.value(job::phase_slot::kScale);
+  phase_zero_ = !Lean && !Variant.Tch && job::Phase_Pattern(p, n).Ph_Shift != 0;
   const float zero = job::Global_Slot(n, job::global_slot::kZero).Value +
-                     (phase_zero ? job::Phase_Slot(p, n, job::phase_slot::kPhaseZero).Value : 0.0f);
-  const float sc = job::Global_Slot(n, job::global_slot::kSyCos).Value +
-                   (phase_zero ? job::Phase_Slot(p, n, job::phase_slot::kPhaseSyCos).Value : 0.0f);
-  const float ss = job::Global_Slot(n, job::global_slot::kSySin).Value +
-                   (phase_zero ? job::Phase_Slot(p, n, job::phase_slot::kPhaseSySin).Value : 0.0f);
-  const float ttr = tt * kRad;
-  const float cpos = disp ? std::cos(ttr) : std::cos(0.5f * ttr);
-  const float dcpos = disp ? -std::sin(ttr) * kRad : -0.5f * std::sin(0.5f * ttr) * kRad;
-  const float spos = std::sin(ttr);
+                     (phase_zero_ ? f.value(job::phase_slot::kPhaseZero) : 0.0f);
+  sc_ = job::Global_Slot(n, job::global_slot::kSyCos).Value +
+        (phase_zero_ ? f.value(job::phase_slot::kPhaseSyCos) : 0.0f);
+  ss_ = job::Global_Slot(n, job::global_slot::kSySin).Value +
+        (phase_zero_ ? f.value(job::phase_slot::kPhaseSySin) : 0.0f);
+  ttr_ = tt_ * kRad;
+  cpos_ = disp_ ? std::cos(ttr_) : std::cos(0.5f * ttr_);
+  dcpos_ = disp_ ? -std::sin(ttr_) * kRad : -0.5f * std::sin(0.5f * ttr_) * kRad;
+  spos_ = std::sin(ttr_);
   sl.Active = true;
   sl.Phase = p;
-  sl.Function = fn;
-  sl.Position = tt + zero + sc * cpos + ss * spos;
-  sl.Fwhm = H;
-  sl.Fwhm_Right = HR;
-  sl.Gauss = HG;
-  sl.Lorentz = HL;
+  sl.Function = fn_;
+  sl.Position = tt_ + zero + sc_ * cpos_ + ss_ * spos_;
+  sl.Fwhm = H_;
+  sl.Fwhm_Right = HR_;
+  sl.Gauss = HG_;
+  sl.Lorentz = HL_;
   sl.Scale = scale;
-  sl.Amplitude = REFS(k, 3, n) * I;
+  sl.Amplitude = REFS(k, 3, n) * f.I;
   sl.Refs3 = REFS(k, 3, n);
-  sl.Lor_Str = xi;
-  sl.Asymmetry_On = pc.AsyLim >= tt;
-  const float A1 = job::Phase_Slot(p, n, job::phase_slot::kAsym1).Value,
-              A2 = job::Phase_Slot(p, n, job::phase_slot::kAsym2).Value,
-              A3 = job::Phase_Slot(p, n, job::phase_slot::kAsym3).Value,
-              A4 = job::Phase_Slot(p, n, job::phase_slot::kAsym4).Value;
-  const float t2s = a.TANN2(ix(slot + 1));
+  sl.Lor_Str = xi_;
+  sl.Asymmetry_On = pc_->AsyLim >= tt_;
+  A1_ = f.value(job::phase_slot::kAsym1), A2_ = f.value(job::phase_slot::kAsym2),
+  A3_ = f.value(job::phase_slot::kAsym3), A4_ = f.value(job::phase_slot::kAsym4);
+  t2s_ = f.Arrays.TANN2(ix(f.Slot + 1));
   if (sl.Asymmetry_On) {
-    sl.Asym_A = A1 / tanth + (t2s != 0.0f ? A3 / t2s : 0.0f);
-    sl.Asym_B = A2 / tanth + (t2s != 0.0f ? A4 / t2s : 0.0f);
+    sl.Asym_A = A1_ / tanth_ + (t2s_ != 0.0f ? A3_ / t2s_ : 0.0f);
+    sl.Asym_B = A2_ / tanth_ + (t2s_ != 0.0f ? A4_ / t2s_ : 0.0f);
   }
-  const float eta_pv = job::Phase_Slot(p, n, job::phase_slot::kShape1).Value;
-  switch (fn) {
-    case 5: case 11: case 12: sl.Eta = eta_pv + X * tt + xi * H; break;
-    case 6: sl.Eta = eta_pv + 100.0f * X / tt + 10000.0f * Y / (tt * tt); break;
-    case 7: sl.Eta = gam; break;
+  shape(f);
+}
+
+// The shape terms of the function (eta, the side peaks, axial divergence,
+// the Pearson VII constants).
+void CW_Model::shape(Reflection_Frame& f) {
+  Slot_Terms& sl = f.Terms;
+  const int p = f.P, n = f.N;
+  const float eta_pv = f.value(job::phase_slot::kShape1);
+  switch (fn_) {
+    case 5: case 11: case 12: sl.Eta = eta_pv + X_ * tt_ + xi_ * H_; break;
+    case 6: sl.Eta = eta_pv + 100.0f * X_ / tt_ + 10000.0f * Y_ / (tt_ * tt_); break;
+    case 7: sl.Eta = gam_; break;
     case 4: sl.Eta = eta_pv; break;
     default: break;
   }
-  if (fn == 11)
-    sl.Eta_Right = job::Phase_Slot(p, n, job::phase_slot::kEtaRight0).Value +
-                   job::Phase_Slot(p, n, job::phase_slot::kXRight).Value * tt;
-  if (fn == 4) {
-    sl.Side_Offset = kOffsetScale * tanth * shp1;
-    sl.Side_Plus = X;
-    sl.Side_Minus = Y + shp2 * tanth;
+  if (fn_ == 11) sl.Eta_Right = f.value(job::phase_slot::kEtaRight0) + f.value(job::phase_slot::kXRight) * tt_;
+  if (fn_ == 4) {
+    sl.Side_Offset = kOffsetScale * tanth_ * shp1_;
+    sl.Side_Plus = X_;
+    sl.Side_Minus = Y_ + shp2_ * tanth_;
   }
-  if (fn == 7 || fn == 12) {
-    sl.S_L = a.SL_I(r) + shp1;
-    sl.D_L = a.DL_I(r) + shp2;
+  if (fn_ == 7 || fn_ == 12) {
+    sl.S_L = f.Arrays.SL_I(f.Row) + shp1_;
+    sl.D_L = f.Arrays.DL_I(f.Row) + shp2_;
     // The TCH route: a D_L sum below 1e-5 is the sum form of this reflection.
-    if (variant.Tch && sl.D_L < 1.0e-5f) {
+    if (Variant.Tch && sl.D_L < 1.0e-5f) {
       sl.D_L = 0.0f;
       sl.Sum_Form = true;
     }
   }
-  if (fn == 6) {
+  if (fn_ == 6) {
     if (sl.Eta < 0.6f) {
       sl.Active = false;
       job::Current_Profile().Phase = p;
       job::Shape_Tables(p, n).Shape_Parameter = sl.Eta;
       profiles::Pearson_VII_Norm(n);  // writes the listing line and stops the run
+      f.Want = false;                 // and the reflection has no entries
       return;
     }
     job::Current_Profile().Phase = p;
@@ -304,34 +349,45 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
     profiles::Pearson_VII_Norm(n);
     sl.Pearson = job::Shape_Tables(p, n).Pearson_VII_Constants;
   }
-  if (!want) return;
+}
 
-  // Entries of F^2 and the corrections (by parameter number, multipliers applied by their routines).
-  out.add_intensity(a.DERIV.data());
+// The dependence of the profile quantities on theta (radians, 2theta_k
+// held) and on 2theta_k (degrees, theta held).
+void CW_Model::derivatives_by_angle(const Reflection_Frame& f, std::array<float, kKindCount>& gth,
+                                    std::array<float, kKindCount>& g2t) const {
+  g2t[kPosition] = 1.0f + sc_ * dcpos_ + ss_ * std::cos(ttr_) * kRad;
+  const float sec2 = 1.0f / cos2_;
+  const float dinv_tan2 = -2.0f * costh_ / (sinth_ * sinth_ * sinth_);  // d(1/tan^2)/dtheta
+  gth[kGauss2] = Gs_ * 2.0f * sinth_ / (cos2_ * costh_) + (V_ + 2.0f * Up_ * tanth_) * sec2 +
+                 (left_extra_ ? shp1_ * dinv_tan2 : 0.0f);
+  if (fn_ == 11)
+    gth[kRight2] = Gs_ * 2.0f * sinth_ / (cos2_ * costh_) + (VR_ + 2.0f * (dst2_ + UR_) * tanth_) * sec2 +
+                   (right_extra_ ? shp2_ * dinv_tan2 : 0.0f);
+  if (fn_ == 7) gth[kLorentz] = Xp_ * sec2 + Yp_ * sinth_ * sec2;
+  if (f.Terms.Asymmetry_On) {
+    const float s2t = std::sin(2.0f * theta_);
+    gth[kAsymA] = -A1_ / sin2_ - (t2s_ != 0.0f ? 2.0f * A3_ / (s2t * s2t) : 0.0f);
+    gth[kAsymB] = -A2_ / sin2_ - (t2s_ != 0.0f ? 2.0f * A4_ / (s2t * s2t) : 0.0f);
+  }
+  if (fn_ == 4) {
+    gth[kOffset] = kOffsetScale * shp1_ * sec2;
+    gth[kWeightMinus] = shp2_ * sec2;
+  }
+  if (fn_ == 5 || fn_ == 11 || fn_ == 12) g2t[kEta] = X_;
+  if (fn_ == 6) g2t[kEta] = -100.0f * X_ / (tt_ * tt_) - 20000.0f * Y_ / (tt_ * tt_ * tt_);
+  if (fn_ == 11) g2t[kEtaRight] = f.value(job::phase_slot::kXRight);
+}
 
-  // Dependence of the profile quantities on theta (radians, 2theta_k held)
-  // and on 2theta_k (degrees, theta held).
+// Step 6: the entries of the items that move theta (cell, propagation
+// vector, wavelength) or 2theta_k (shifts), then widths, shape and
+// position.
+void CW_Model::Entries(Reflection_Frame& f) const {
+  const Entry_Writer& out = f.Out;
+  const float I = f.I;
+  const std::array<float, 3>& h = f.H;
+  const int p = f.P, n = f.N;
   std::array<float, kKindCount> gth{}, g2t{};
-  g2t[kPosition] = 1.0f + sc * dcpos + ss * std::cos(ttr) * kRad;
-  const float sec2 = 1.0f / cos2;
-  const float dinv_tan2 = -2.0f * costh / (sinth * sinth * sinth);  // d(1/tan^2)/dtheta
-  gth[kGauss2] = Gs * 2.0f * sinth / (cos2 * costh) + (V + 2.0f * Up * tanth) * sec2 + (left_extra ? shp1 * dinv_tan2 : 0.0f);
-  if (fn == 11)
-    gth[kRight2] = Gs * 2.0f * sinth / (cos2 * costh) + (VR + 2.0f * (dst2 + UR) * tanth) * sec2 +
-                   (right_extra ? shp2 * dinv_tan2 : 0.0f);
-  if (fn == 7) gth[kLorentz] = Xp * sec2 + Yp * sinth * sec2;
-  if (sl.Asymmetry_On) {
-    const float s2t = std::sin(2.0f * theta);
-    gth[kAsymA] = -A1 / sin2 - (t2s != 0.0f ? 2.0f * A3 / (s2t * s2t) : 0.0f);
-    gth[kAsymB] = -A2 / sin2 - (t2s != 0.0f ? 2.0f * A4 / (s2t * s2t) : 0.0f);
-  }
-  if (fn == 4) {
-    gth[kOffset] = kOffsetScale * shp1 * sec2;
-    gth[kWeightMinus] = shp2 * sec2;
-  }
-  if (fn == 5 || fn == 11 || fn == 12) g2t[kEta] = X;
-  if (fn == 6) g2t[kEta] = -100.0f * X / (tt * tt) - 20000.0f * Y / (tt * tt * tt);
-  if (fn == 11) g2t[kEtaRight] = job::Phase_Slot(p, n, job::phase_slot::kXRight).Value;
+  derivatives_by_angle(f, gth, g2t);
   // An item that moves theta by dtheta (radians) per unit.
   auto theta_item = [&](const job::Parameter_Slot& s, float dtheta) {
     if (s.Number < 1) return;
@@ -348,127 +404,153 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
       if (g != 0.0f) out.add(s, static_cast<Derivative_Kind>(kd), I * g * d);
     }
   };
-
-  out.add(item(job::phase_slot::kScale), kScale, I);
   // Cell and propagation vector: dtheta/dM = lambda^2/(8 sin cos).
-  const float dth_dm = lambda * lambda / (8.0f * sinth * costh);
+  const float dth_dm = lambda_ * lambda_ / (8.0f * sinth_ * costh_);
   const std::array<float, 6> dm_cell = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
   for (int c = 0; c < 6; ++c)
-    theta_item(item(job::phase_slot::kCellA + c), dth_dm * dm_cell[static_cast<std::size_t>(c)]);
-  if (with_vector) {
+    theta_item(f.item(job::phase_slot::kCellA + c), dth_dm * dm_cell[static_cast<std::size_t>(c)]);
+  if (f.With_Vector) {
+    const float A = f.A, B = f.B, C = f.C, D = f.D, E = f.E, F = f.F;
     const std::array<float, 3> dm_h = {2.0f * A * h[0] + F * h[1] + E * h[2], 2.0f * B * h[1] + D * h[2] + F * h[0],
                                        2.0f * C * h[2] + D * h[1] + E * h[0]};
-    for (std::size_t c = 0; c < 3; ++c) theta_item(codes::Vector(p, iv).K[c], dth_dm * dm_h[c]);
+    for (std::size_t c = 0; c < 3; ++c) theta_item(codes::Vector(p, f.Vector).K[c], dth_dm * dm_h[c]);
   }
   // Both wavelengths move with Lambda (item 9): dtheta/dlambda1 = tan(theta)/lambda1.
-  if (pc.Lambda1 != 0.0f) theta_item(job::Global_Slot(n, job::global_slot::kLambda), tanth / pc.Lambda1);
+  if (pc_->Lambda1 != 0.0f) theta_item(job::Global_Slot(n, job::global_slot::kLambda), tanth_ / pc_->Lambda1);
   // Shifts of the reflection's position.
-  if (!lean && job::Microstructure(p).ModS != 0) {
+  if (!Lean && job::Microstructure(p).ModS != 0) {
     const int mods = job::Microstructure(p).ModS;
     if (mods == 1 || mods == -1 || mods == 2) {
-      for (int i = 0; i < 3; ++i) tt_item(item(job::phase_slot::kShift1 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 3; ++i) tt_item(f.item(job::phase_slot::kShift1 + i), dsh_[static_cast<std::size_t>(i)]);
     } else {
-      for (int i = 0; i < 21; ++i) tt_item(item(job::phase_slot::kShiftModel1 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 21; ++i)
+        tt_item(f.item(job::phase_slot::kShiftModel1 + i), dsh_[static_cast<std::size_t>(i)]);
     }
   }
-  // Widths.
-  out.add(item(iu), kGauss2, I * tan2);
-  out.add(item(iu + 1), kGauss2, I * tanth);
-  out.add(item(iu + 2), kGauss2, I);
-  out.add(item(job::phase_slot::kGaussSize), kGauss2, I / cos2);
-  if (fn == 11) {
-    out.add(item(job::phase_slot::kURight), kRight2, I * tan2);
-    out.add(item(job::phase_slot::kVRight), kRight2, I * tanth);
+  width_and_shape_entries(f);
+  // Special reflection: S0 in HG^2, S1 in HL, S2 in 2theta_k, S3 in U', S4 in Y'.
+  if (special_ && icod_ >= 1 && icod_ + 4 <= job::kPhaseSlots) {
+    out.add(f.item(icod_), kGauss2, I);
+    tt_item(f.item(icod_ + 2), 1.0f);
+    if (fn_ == 7) {
+      out.add(f.item(icod_ + 1), kLorentz, I);
+      out.add(f.item(icod_ + 3), kGauss2, I * tan2_);
+      out.add(f.item(icod_ + 4), kLorentz, I / costh_);
+    }
+  }
+  position_entries(f);
+}
+
+// The entries of the width and shape items.
+void CW_Model::width_and_shape_entries(const Reflection_Frame& f) const {
+  const Entry_Writer& out = f.Out;
+  const float I = f.I;
+  const int p = f.P;
+  auto item = [&](int s) -> const job::Parameter_Slot& { return f.item(s); };
+  out.add(item(iu_), kGauss2, I * tan2_);
+  out.add(item(iu_ + 1), kGauss2, I * tanth_);
+  out.add(item(iu_ + 2), kGauss2, I);
+  out.add(item(job::phase_slot::kGaussSize), kGauss2, I / cos2_);
+  if (fn_ == 11) {
+    out.add(item(job::phase_slot::kURight), kRight2, I * tan2_);
+    out.add(item(job::phase_slot::kVRight), kRight2, I * tanth_);
     out.add(item(job::phase_slot::kWRight), kRight2, I);
-    out.add(item(job::phase_slot::kGaussSize), kRight2, I / cos2);
+    out.add(item(job::phase_slot::kGaussSize), kRight2, I / cos2_);
   }
   for (int m = 0; m < 15; ++m) {
-    const float dd = dstr[static_cast<std::size_t>(m)];
+    const float dd = dstr_[static_cast<std::size_t>(m)];
     if (dd == 0.0f) continue;
-    if (fn == 7) {
-      out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * (1.0f - xi) * (1.0f - xi) * tan2 * dd);
-      if (hss > 0.0f)
+    if (fn_ == 7) {
+      out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * (1.0f - xi_) * (1.0f - xi_) * tan2_ * dd);
+      if (hss_ > 0.0f)
         out.add(item(job::phase_slot::kStrain1 + m), kLorentz,
-                I * xi * tanth * (dst2 < 0.0f ? -dd : dd) / (2.0f * hss));
+                I * xi_ * tanth_ * (dst2_ < 0.0f ? -dd : dd) / (2.0f * hss_));
     } else {
-      out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * tan2 * dd);
-      if (fn == 11) out.add(item(job::phase_slot::kStrain1 + m), kRight2, I * tan2 * dd);
+      out.add(item(job::phase_slot::kStrain1 + m), kGauss2, I * tan2_ * dd);
+      if (fn_ == 11) out.add(item(job::phase_slot::kStrain1 + m), kRight2, I * tan2_ * dd);
     }
   }
   // Lorentzian width and shape.
-  switch (fn) {
+  switch (fn_) {
     case 7:
-      out.add(item(job::phase_slot::kX), kLorentz, I * tanth);
-      out.add(item(job::phase_slot::kY), kLorentz, I / costh);
-      out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * tanth * hss);
-      out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi) * dst2 * tan2);
-      if (job::Microstructure(p).Size_Model != 0 || ph.Str == 2 || ph.Str == 3 || job::Microstructure(p).Str == 2 ||
-          job::Microstructure(p).Str == 3)
+      out.add(item(job::phase_slot::kX), kLorentz, I * tanth_);
+      out.add(item(job::phase_slot::kY), kLorentz, I / costh_);
+      out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * tanth_ * hss_);
+      out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi_) * dst2_ * tan2_);
+      if (job::Microstructure(p).Size_Model != 0 || ph_->Str == 2 || ph_->Str == 3 ||
+          job::Microstructure(p).Str == 2 || job::Microstructure(p).Str == 3)
         for (int m = 0; m < 9; ++m)
-          out.add(item(job::phase_slot::kSize1 + m), kLorentz, I * dsz[static_cast<std::size_t>(m)] / costh);
+          out.add(item(job::phase_slot::kSize1 + m), kLorentz, I * dsz_[static_cast<std::size_t>(m)] / costh_);
       break;
     case 4:
       out.add(item(job::phase_slot::kX), kWeightPlus, I);
       out.add(item(job::phase_slot::kY), kWeightMinus, I);
       out.add(item(job::phase_slot::kShape1), kEta, I);
-      out.add(item(job::phase_slot::kExtraShape1), kOffset, I * kOffsetScale * tanth);
-      out.add(item(job::phase_slot::kExtraShape2), kWeightMinus, I * tanth);
+      out.add(item(job::phase_slot::kExtraShape1), kOffset, I * kOffsetScale * tanth_);
+      out.add(item(job::phase_slot::kExtraShape2), kWeightMinus, I * tanth_);
       break;
     case 5: case 12:
-      out.add(item(job::phase_slot::kX), kEta, I * tt);
+      out.add(item(job::phase_slot::kX), kEta, I * tt_);
       out.add(item(job::phase_slot::kShape1), kEta, I);
-      out.add(item(job::phase_slot::kLorentzStrain), kEta, I * H);
+      out.add(item(job::phase_slot::kLorentzStrain), kEta, I * H_);
       break;
     case 11:
-      out.add(item(job::phase_slot::kX), kEta, I * tt);
+      out.add(item(job::phase_slot::kX), kEta, I * tt_);
       out.add(item(job::phase_slot::kShape1), kEta, I);
-      out.add(item(job::phase_slot::kLorentzStrain), kEta, I * H);
+      out.add(item(job::phase_slot::kLorentzStrain), kEta, I * H_);
       out.add(item(job::phase_slot::kEtaRight0), kEtaRight, I);
-      out.add(item(job::phase_slot::kXRight), kEtaRight, I * tt);
-      if (left_extra) out.add(item(job::phase_slot::kExtraShape1), kGauss2, I / tan2);
-      if (right_extra) out.add(item(job::phase_slot::kExtraShape2), kRight2, I / tan2);
+      out.add(item(job::phase_slot::kXRight), kEtaRight, I * tt_);
+      if (left_extra_) out.add(item(job::phase_slot::kExtraShape1), kGauss2, I / tan2_);
+      if (right_extra_) out.add(item(job::phase_slot::kExtraShape2), kRight2, I / tan2_);
       break;
     case 6:
-      out.add(item(job::phase_slot::kX), kEta, 100.0f * I / tt);
-      out.add(item(job::phase_slot::kY), kEta, 10000.0f * I / (tt * tt));
+      out.add(item(job::phase_slot::kX), kEta, 100.0f * I / tt_);
+      out.add(item(job::phase_slot::kY), kEta, 10000.0f * I / (tt_ * tt_));
       out.add(item(job::phase_slot::kShape1), kEta, I);
       break;
     default:
       break;
   }
-  if ((fn == 7 || fn == 12) && sl.Asymmetry_On) {
+  if ((fn_ == 7 || fn_ == 12) && f.Terms.Asymmetry_On) {
     out.add(item(job::phase_slot::kExtraShape1), kSL, I);
     out.add(item(job::phase_slot::kExtraShape2), kDL, I);
   }
-  // Special reflection: S0 in HG^2, S1 in HL, S2 in 2theta_k, S3 in U', S4 in Y'.
-  if (special && icod >= 1 && icod + 4 <= job::kPhaseSlots) {
-    out.add(item(icod), kGauss2, I);
-    tt_item(item(icod + 2), 1.0f);
-    if (fn == 7) {
-      out.add(item(icod + 1), kLorentz, I);
-      out.add(item(icod + 3), kGauss2, I * tan2);
-      out.add(item(icod + 4), kLorentz, I / costh);
-    }
-  }
-  // Zero and displacement terms.
+}
+
+// The entries of the zero, displacement and asymmetry items.
+void CW_Model::position_entries(const Reflection_Frame& f) const {
+  const Entry_Writer& out = f.Out;
+  const float I = f.I;
+  const int n = f.N;
   out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I);
-  out.add(job::Global_Slot(n, job::global_slot::kSyCos), kPosition, I * cpos);
-  out.add(job::Global_Slot(n, job::global_slot::kSySin), kPosition, I * spos);
-  if (phase_zero) {
-    out.add(item(job::phase_slot::kPhaseZero), kPosition, I);
-    out.add(item(job::phase_slot::kPhaseSyCos), kPosition, I * cpos);
-    out.add(item(job::phase_slot::kPhaseSySin), kPosition, I * spos);
+  out.add(job::Global_Slot(n, job::global_slot::kSyCos), kPosition, I * cpos_);
+  out.add(job::Global_Slot(n, job::global_slot::kSySin), kPosition, I * spos_);
+  if (phase_zero_) {
+    out.add(f.item(job::phase_slot::kPhaseZero), kPosition, I);
+    out.add(f.item(job::phase_slot::kPhaseSyCos), kPosition, I * cpos_);
+    out.add(f.item(job::phase_slot::kPhaseSySin), kPosition, I * spos_);
   }
   // Asymmetry coefficients: c_a = Asym1/tan(theta) + Asym3/tan(2theta), c_b likewise.
-  if (sl.Asymmetry_On) {
-    out.add(item(job::phase_slot::kAsym1), kAsymA, I / tanth);
-    out.add(item(job::phase_slot::kAsym2), kAsymB, I / tanth);
-    if (t2s != 0.0f) {
-      out.add(item(job::phase_slot::kAsym3), kAsymA, I / t2s);
-      out.add(item(job::phase_slot::kAsym4), kAsymB, I / t2s);
+  if (f.Terms.Asymmetry_On) {
+    out.add(f.item(job::phase_slot::kAsym1), kAsymA, I / tanth_);
+    out.add(f.item(job::phase_slot::kAsym2), kAsymB, I / tanth_);
+    if (t2s_ != 0.0f) {
+      out.add(f.item(job::phase_slot::kAsym3), kAsymA, I / t2s_);
+      out.add(f.item(job::phase_slot::kAsym4), kAsymB, I / t2s_);
     }
   }
-  (void)t2;
+}
+
+}  // namespace
+
+void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
+  Reflection_Terms_CW_Variant(k, n, negative_gauss, negative_lorentz, CW_Variant{});
+}
+
+void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, bool& negative_lorentz,
+                                         const CW_Variant& variant) {
+  CW_Model model(variant);
+  Run_Reflection_Stage(k, n, negative_gauss, negative_lorentz, model);
 }
 
 // ---------------------------------------------------------------------------
@@ -644,35 +726,6 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
   return 2;
 }
 
-void Profile_Sum_CW(int i, int n, float x) {
-  job::Job_Data& j = job::Job();
-  job::Dynamic_Arrays& a = j.Arrays;
-  Module_State& st = State();
-  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-  const Column_Table& t = st.Tables[ix(n)];
-  const int np = t.NP;
-  float* deriv = a.DERIV.data();
-  std::fill(deriv, deriv + np, 0.0f);
-  job::Current_Profile_Values_Type& cp = job::Current_Profile();
-  cp.Point_Position = x;
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const Pattern_Statistics_Type& ps = st.Statistics[ix(n)];
-  const bool want = std::abs(pc.Job) < 2 && np >= 1 && t.Columns > 0;
-  float* sums = st.Column_Sums.data();
-  if (want) std::fill(sums, sums + t.Columns, 0.0f);
-  const float wdt2 = pc.Wdt * pc.Wdt;
-  float y = 0.0f;
-  const int first = ps.Point_First_Reflection, last = ps.Point_Last_Reflection;
-  std::array<float, kKindCount> phi{};
-  for (int k = first; first > 0 && k <= last; ++k) {
-    const int slot = Slot_Of(k);
-    float peak = 0.0f;
-    if (CW_Peak_At(n, slot, x, want, wdt2, y, phi, peak) == 2)
-      Accumulate_Slot(t, Slot_Row(slot), peak, st.Slots[static_cast<std::size_t>(slot)].Scale, phi, sums);
-  }
-  if (want)
-    for (int c = 0; c < t.Columns; ++c) deriv[t.Column_Param[static_cast<std::size_t>(c)]] += sums[c];
-  Point_Background_And_Normal_Equations(i, n, x, y, st.Caches[ix(n)]);
-}
+void Profile_Sum_CW(int i, int n, float x) { Run_Point_Stage<CW_Peak>(i, n, x); }
 
 }  // namespace refine::pattern

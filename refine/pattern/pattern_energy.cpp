@@ -15,6 +15,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_frame.h"
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
@@ -51,144 +52,155 @@ bool Distribute_TCH_Derivatives(int k, float omega, std::array<float, kKindCount
   return true;
 }
 
-void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
-  job::Job_Data& j = job::Job();
-  job::Dynamic_Arrays& a = j.Arrays;
-  Module_State& st = State();
-  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-  const Column_Table& t = st.Tables[ix(n)];
-  const int np = t.NP;
-  std::fill(a.DERIV.span().begin(), a.DERIV.span().end(), 0.0f);
-  const int slot = Slot_Of(k);
-  Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
-  const std::size_t r = RI(k, n);
-  const reflections::Decoded_Reflection dec = reflections::Decode_Reflection_Code(a.IREFS(r));
-  const int p = dec.Phase;
-  // A phase outside the pattern: the slot keeps the values of its last reflection.
-  if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0) {
-    sl.Active = false;
-    return;
+// ---------------------------------------------------------------------------
+// The reflection stage: the energy-dispersive peak model.
+// ---------------------------------------------------------------------------
+namespace {
+
+struct Energy_Model : Peak_Model_Base {
+  bool Place(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz);
+  void Preferred_Orientation(Reflection_Frame& f) const {
+    const reflections::Form_Matrix<float> Mf = {{{f.A, f.F, f.E}, {f.F, f.B, f.D}, {f.E, f.D, f.C}}};
+    reflections::Pref_Orientation_Energy(f.N, f.K, f.P, f.Q, f.Q / 4.0f, f.H, Mf, f.I, f.Want);
   }
-  sl = Slot_Terms{};
-  float* row = Slot_Row(slot);
-  std::fill(row, row + t.Columns, 0.0f);
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const int fn = job::Phase_Pattern(p, n).Npr;
-  const bool want = np > 0;
-  const Entry_Writer out{t, row};
-  auto item = [&](int s) -> const job::Parameter_Slot& { return job::Phase_Slot(p, n, s); };
-  auto pv = [&](int s) { return job::Phase_Slot(p, n, s).Value; };
+  void Fill_Slot(Reflection_Frame& f) const;
+  void Entries(Reflection_Frame& f) const;
 
-  std::array<float, 3> h = {static_cast<float>(dec.H[0]), static_cast<float>(dec.H[1]), static_cast<float>(dec.H[2])};
-  const int iv = a.IHKL(r);
-  const bool with_vector = iv >= 1 && iv <= codes::kMaxVectors;
-  if (with_vector)
-    for (std::size_t c = 0; c < 3; ++c) h[c] += codes::Vector(p, iv).K[c].Value;
-  const float A = pv(job::phase_slot::kCellA), B = pv(job::phase_slot::kCellB), C = pv(job::phase_slot::kCellC),
-              D = pv(job::phase_slot::kCellD), E = pv(job::phase_slot::kCellE), F = pv(job::phase_slot::kCellF);
-  const float Q = A * h[0] * h[0] + B * h[1] * h[1] + C * h[2] * h[2] + D * h[1] * h[2] + E * h[0] * h[2] +
-                  F * h[0] * h[1];
-  if (!(Q > 0.0f) || !std::isfinite(Q)) {
-    a.FF(r) = 0.0f;
-    return;
+ private:
+  bool broadening(Reflection_Frame& f);
+  bool widths(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz);
+  void width_entries(const Reflection_Frame& f) const;
+
+  const job::Pattern_Control* pc_ = nullptr;
+  int fn_ = 0, w_ = 1;
+  bool tch_ = false, shifted_ = false;
+  float inv_d_ = 0.0f, d_ = 0.0f, E0_ = 0.0f, E1_ = 0.0f;
+  profiles::Broadening_Derivatives dstr_{}, dsz_{}, dsh_{};
+  float Sv_ = 0.0f, Z_ = 0.0f, shift_ = 0.0f;
+  float xi_ = 0.0f, X_ = 0.0f, Y_ = 0.0f, U_ = 0.0f, V_ = 0.0f, Wc_ = 0.0f, Gs_ = 0.0f, sqs_ = 0.0f, Sp_ = 0.0f;
+  float HG_ = 0.0f, H_ = 0.0f, HL_ = 0.0f, eta_ = 0.0f, hlp_ = 0.0f;
+  bool gauss_ok_ = false, lorentz_ok_ = true;
+};
+
+// Step 3: E0 = Dtt1/d, the shift, the widths.
+bool Energy_Model::Place(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz) {
+  job::Dynamic_Arrays& a = f.Arrays;
+  const int p = f.P, n = f.N, k = f.K;
+  pc_ = &job::Pattern(n);
+  fn_ = job::Phase_Pattern(p, n).Npr;
+  if (!(f.Q > 0.0f) || !std::isfinite(f.Q)) {
+    a.FF(f.Row) = 0.0f;
+    return false;
   }
-  const float inv_d = std::sqrt(Q), d = 1.0f / inv_d, s2 = Q / 4.0f;
-  const float E0 = pc.Dtt1_Eff * inv_d;
-  a.TANN(ix(slot + 1)) = E0;
-
-  profiles::Metric_Coefficients Vm{};
-  Vm[0][0] = A, Vm[1][1] = B, Vm[2][2] = C, Vm[1][2] = D, Vm[0][2] = E, Vm[0][1] = F;
-  profiles::Broadening_Derivatives dstr{}, dsz{}, dsh{};
-  float Sv = 0.0f, Z = 0.0f, shift = 0.0f;
-  const int w = dec.Wave == 2 ? 2 : 1;
-  profiles::STRAIN(n, k, h[0], h[1], h[2], p, Sv, Q, Vm, want ? &dstr : nullptr);
-  if (Run_Stopped()) return;
-  profiles::Size_Broadening_Refl(n, k, w, h[0], h[1], h[2], p, Z, Q, Vm, want ? &dsz : nullptr);
-  const bool shifted = job::Microstructure(p).ModS != 0;
-  if (shifted) profiles::Hkl_Shift_Refl(n, k, w, h[0], h[1], h[2], p, inv_d, shift, Q, Vm, want ? &dsh : nullptr);
-
-  const float xi = pv(job::phase_slot::kLorentzStrain), X = pv(job::phase_slot::kX), Y = pv(job::phase_slot::kY),
-              U = pv(job::phase_slot::kU), V = pv(job::phase_slot::kV), Wc = pv(job::phase_slot::kW),
-              Gs = pv(job::phase_slot::kGaussSize);
-  const bool tch = fn == 7;
-  const float sqs = std::sqrt(std::fabs(Sv));
-  if (tch) a.HSS(ix(slot + 1)) = sqs;
-  const float Sp = tch ? (1.0f - xi) * (1.0f - xi) * Sv : Sv;
-  const float E1 = shift + E0;
-  REFS(k, 2, n) = E1;
-  REFS(k, 4, n) = d;
+  inv_d_ = std::sqrt(f.Q), d_ = 1.0f / inv_d_;
+  E0_ = pc_->Dtt1_Eff * inv_d_;
+  a.TANN(ix(f.Slot + 1)) = E0_;
+  if (!broadening(f)) return false;
+  xi_ = f.value(job::phase_slot::kLorentzStrain), X_ = f.value(job::phase_slot::kX), Y_ = f.value(job::phase_slot::kY),
+  U_ = f.value(job::phase_slot::kU), V_ = f.value(job::phase_slot::kV), Wc_ = f.value(job::phase_slot::kW),
+  Gs_ = f.value(job::phase_slot::kGaussSize);
+  tch_ = fn_ == 7;
+  sqs_ = std::sqrt(std::fabs(Sv_));
+  if (tch_) a.HSS(ix(f.Slot + 1)) = sqs_;
+  Sp_ = tch_ ? (1.0f - xi_) * (1.0f - xi_) * Sv_ : Sv_;
+  E1_ = shift_ + E0_;
+  REFS(k, 2, n) = E1_;
+  REFS(k, 4, n) = d_;
   // The intensity factor at this cycle's d-spacing.
-  reflections::Re_Angle_Factor(k, n, p, d, 0.0f, 1.0f, E1, w);
-  if (pc.Res != 0) profiles::Resolution_Widths_Refl(n, w, k, E0, E0 * E0, E0, 1.0f);
+  reflections::Re_Angle_Factor(k, n, p, d_, 0.0f, 1.0f, E1_, w_);
+  if (pc_->Res != 0) profiles::Resolution_Widths_Refl(n, w_, k, E0_, E0_ * E0_, E0_, 1.0f);
+  return widths(f, negative_gauss, negative_lorentz);
+}
 
-  const float hg2 = a.GGI(r) + Wc + Gs + V * E0 + (Sp + U) * E0 * E0;
-  if (!std::isfinite(hg2) || !std::isfinite(Z) || !std::isfinite(shift)) {
+// Microstructure: strain, size and the hkl-dependent shift.
+bool Energy_Model::broadening(Reflection_Frame& f) {
+  const std::array<float, 3>& h = f.H;
+  const int p = f.P, n = f.N, k = f.K;
+  const bool want = f.Want;
+  profiles::Metric_Coefficients Vm{};
+  Vm[0][0] = f.A, Vm[1][1] = f.B, Vm[2][2] = f.C, Vm[1][2] = f.D, Vm[0][2] = f.E, Vm[0][1] = f.F;
+  w_ = f.Code.Wave == 2 ? 2 : 1;
+  profiles::STRAIN(n, k, h[0], h[1], h[2], p, Sv_, f.Q, Vm, want ? &dstr_ : nullptr);
+  if (Run_Stopped()) return false;
+  profiles::Size_Broadening_Refl(n, k, w_, h[0], h[1], h[2], p, Z_, f.Q, Vm, want ? &dsz_ : nullptr);
+  shifted_ = job::Microstructure(p).ModS != 0;
+  if (shifted_)
+    profiles::Hkl_Shift_Refl(n, k, w_, h[0], h[1], h[2], p, inv_d_, shift_, f.Q, Vm, want ? &dsh_ : nullptr);
+  return true;
+}
+
+// H_G, and for function 7 H_L with the TCH total width and mixing; eta of function 5.
+bool Energy_Model::widths(Reflection_Frame& f, bool& negative_gauss, bool& negative_lorentz) {
+  job::Dynamic_Arrays& a = f.Arrays;
+  const std::size_t r = f.Row;
+  const int p = f.P;
+  const float E0 = E0_;
+  const float hg2 = a.GGI(r) + Wc_ + Gs_ + V_ * E0 + (Sp_ + U_) * E0 * E0;
+  if (!std::isfinite(hg2) || !std::isfinite(Z_) || !std::isfinite(shift_)) {
     // A broadening or shift model that gives no number: the reflection adds nothing.
     a.FF(r) = 0.0f;
-    return;
+    return false;
   }
-  float HG = 1.0e-10f;
-  const bool gauss_ok = hg2 >= 0.0f;
-  if (gauss_ok) {
-    HG = std::sqrt(hg2);
+  HG_ = 1.0e-10f;
+  gauss_ok_ = hg2 >= 0.0f;
+  if (gauss_ok_) {
+    HG_ = std::sqrt(hg2);
   } else {
     negative_gauss = true;
-    energy_warning(" => Square of FWHM(G) < 0 at 2theta: ", E1, p, " -> Fixing to HG=1.0e-10");
+    energy_warning(" => Square of FWHM(G) < 0 at 2theta: ", E1_, p, " -> Fixing to HG=1.0e-10");
   }
-  a.HALFG(r) = HG;
-  float H = HG, HL = 0.0f, eta = 0.0f;
-  bool lorentz_ok = true;
-  const float hlp = xi * sqs + X;
-  if (tch) {
-    HL = hlp * E0 + a.CCI(r) + Z + Y;
-    if (HL < 0.0f) {
-      HL = 1.0e-10f;
-      lorentz_ok = false;
+  a.HALFG(r) = HG_;
+  H_ = HG_;
+  hlp_ = xi_ * sqs_ + X_;
+  if (tch_) {
+    HL_ = hlp_ * E0 + a.CCI(r) + Z_ + Y_;
+    if (HL_ < 0.0f) {
+      HL_ = 1.0e-10f;
+      lorentz_ok_ = false;
       negative_lorentz = true;
-      energy_warning(" => Lorentzian FWHM < 0 at Energy: ", E1, p, " -> Fixing to HL=1.0e-10");
+      energy_warning(" => Lorentzian FWHM < 0 at Energy: ", E1_, p, " -> Fixing to HL=1.0e-10");
     }
-    a.HALFL(r) = HL;
-    profiles::TCH_FWHM_Eta(HG, HL, H, eta);
-    a.GAM(r) = eta;
-  } else if (fn == 5) {
-    eta = pv(job::phase_slot::kShape1) + X * E1;
+    a.HALFL(r) = HL_;
+    profiles::TCH_FWHM_Eta(HG_, HL_, H_, eta_);
+    a.GAM(r) = eta_;
+  } else if (fn_ == 5) {
+    eta_ = f.value(job::phase_slot::kShape1) + X_ * E1_;
   }
-  REFS(k, 1, n) = H;
+  REFS(f.K, 1, f.N) = H_;
+  return true;
+}
 
-  float I = 0.0f;
-  if (!Structure_Factor_Squared(n, k, p, h, s2, I)) {
-    a.FF(r) = 0.0f;
-    return;
-  }
-  a.FF(r) = I;
-  const reflections::Form_Matrix<float> Mf = {{{A, F, E}, {F, B, D}, {E, D, C}}};
-  reflections::Pref_Orientation_Energy(n, k, p, Q, s2, h, Mf, I, want);
-  if (Run_Stopped()) return;
-
+// Step 5: the terms of the point stage.
+void Energy_Model::Fill_Slot(Reflection_Frame& f) const {
+  Slot_Terms& sl = f.Terms;
   sl.Active = true;
-  sl.Phase = p;
-  sl.Function = fn;
-  sl.Position = job::Global_Slot(n, job::global_slot::kZero).Value + E1 + pc.Dtt2_Eff * Q;
-  sl.Fwhm = H;
-  sl.Gauss = HG;
-  sl.Lorentz = HL;
-  sl.Eta = eta;
-  sl.Gauss_Forced = !gauss_ok;
-  sl.Lorentz_Forced = !lorentz_ok;
-  sl.Scale = pv(job::phase_slot::kScale);
-  sl.Refs3 = REFS(k, 3, n);
-  sl.Amplitude = sl.Refs3 * I;
-  if (!want) return;
+  sl.Phase = f.P;
+  sl.Function = fn_;
+  sl.Position = job::Global_Slot(f.N, job::global_slot::kZero).Value + E1_ + pc_->Dtt2_Eff * f.Q;
+  sl.Fwhm = H_;
+  sl.Gauss = HG_;
+  sl.Lorentz = HL_;
+  sl.Eta = eta_;
+  sl.Gauss_Forced = !gauss_ok_;
+  sl.Lorentz_Forced = !lorentz_ok_;
+  sl.Scale = f.value(job::phase_slot::kScale);
+  sl.Refs3 = REFS(f.K, 3, f.N);
+  sl.Amplitude = sl.Refs3 * f.I;
+}
 
-  out.add_intensity(a.DERIV.data());
-  out.add(item(job::phase_slot::kScale), kScale, I);
-
+// Step 6: the items that move E0 (cell, propagation vector, Dtt1), the
+// position items, then the width and shape items.
+void Energy_Model::Entries(Reflection_Frame& f) const {
+  const Entry_Writer& out = f.Out;
+  const float I = f.I, E0 = E0_;
+  const std::array<float, 3>& h = f.H;
+  const int n = f.N;
   // The dependence of each quantity on E0 (at fixed shift).
   std::array<float, kKindCount> ge{};
   ge[kPosition] = 1.0f;
-  if (gauss_ok) ge[kGauss2] = V + 2.0f * (Sp + U) * E0;
-  if (tch && lorentz_ok) ge[kLorentz] = hlp;
-  if (fn == 5) ge[kEta] = X;
+  if (gauss_ok_) ge[kGauss2] = V_ + 2.0f * (Sp_ + U_) * E0;
+  if (tch_ && lorentz_ok_) ge[kLorentz] = hlp_;
+  if (fn_ == 5) ge[kEta] = X_;
   auto e0_item = [&](const job::Parameter_Slot& s, float de0, float dpos_extra) {
     if (s.Number < 1) return;
     for (int kd = 0; kd < kKindCount; ++kd) {
@@ -198,123 +210,129 @@ void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_
     }
   };
   // E0 = Dtt1 sqrt(Q): dE0/dQ = Dtt1/(2 sqrt(Q)); the position also has Dtt2 Q.
-  const float de0_dq = 0.5f * pc.Dtt1_Eff * d;
+  const float de0_dq = 0.5f * pc_->Dtt1_Eff * d_;
   const std::array<float, 6> dq_cell = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[1] * h[2], h[0] * h[2], h[0] * h[1]};
   for (int c = 0; c < 6; ++c) {
     const float dq = dq_cell[static_cast<std::size_t>(c)];
-    e0_item(item(job::phase_slot::kCellA + c), de0_dq * dq, pc.Dtt2_Eff * dq);
+    e0_item(f.item(job::phase_slot::kCellA + c), de0_dq * dq, pc_->Dtt2_Eff * dq);
   }
-  if (with_vector) {
+  if (f.With_Vector) {
+    const float A = f.A, B = f.B, C = f.C, D = f.D, E = f.E, F = f.F;
     const std::array<float, 3> dq_h = {2.0f * A * h[0] + F * h[1] + E * h[2], 2.0f * B * h[1] + D * h[2] + F * h[0],
                                        2.0f * C * h[2] + D * h[1] + E * h[0]};
-    for (std::size_t c = 0; c < 3; ++c) e0_item(codes::Vector(p, iv).K[c], de0_dq * dq_h[c], pc.Dtt2_Eff * dq_h[c]);
+    for (std::size_t c = 0; c < 3; ++c)
+      e0_item(codes::Vector(f.P, f.Vector).K[c], de0_dq * dq_h[c], pc_->Dtt2_Eff * dq_h[c]);
   }
-  e0_item(job::Global_Slot(n, job::global_slot::kStE1), inv_d, 0.0f);
+  e0_item(job::Global_Slot(n, job::global_slot::kStE1), inv_d_, 0.0f);
   out.add(job::Global_Slot(n, job::global_slot::kZero), kPosition, I);
-  out.add(job::Global_Slot(n, job::global_slot::kStE2), kPosition, I * Q);
-  if (shifted) {
-    const int mods = job::Microstructure(p).ModS;
+  out.add(job::Global_Slot(n, job::global_slot::kStE2), kPosition, I * f.Q);
+  if (shifted_) {
+    const int mods = job::Microstructure(f.P).ModS;
     auto shift_item = [&](const job::Parameter_Slot& s, float dd) {
       out.add(s, kPosition, I * dd);
-      if (fn == 5) out.add(s, kEta, I * X * dd);
+      if (fn_ == 5) out.add(s, kEta, I * X_ * dd);
     };
     if (mods == 1 || mods == -1 || mods == 2) {
-      for (int i = 0; i < 3; ++i) shift_item(item(job::phase_slot::kShift1 + i), dsh[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < 3; ++i) shift_item(f.item(job::phase_slot::kShift1 + i), dsh_[static_cast<std::size_t>(i)]);
     } else {
       for (int i = 0; i < 21; ++i)
-        shift_item(item(job::phase_slot::kShiftModel1 + i), dsh[static_cast<std::size_t>(i)]);
+        shift_item(f.item(job::phase_slot::kShiftModel1 + i), dsh_[static_cast<std::size_t>(i)]);
     }
   }
-  if (gauss_ok) {
+  width_entries(f);
+}
+
+// The width, strain, size and shape items.
+void Energy_Model::width_entries(const Reflection_Frame& f) const {
+  const Entry_Writer& out = f.Out;
+  const float I = f.I, E0 = E0_, xi = xi_, Sv = Sv_;
+  const int p = f.P;
+  auto item = [&](int s) -> const job::Parameter_Slot& { return f.item(s); };
+  if (gauss_ok_) {
     out.add(item(job::phase_slot::kU), kGauss2, I * E0 * E0);
     out.add(item(job::phase_slot::kV), kGauss2, I * E0);
     out.add(item(job::phase_slot::kW), kGauss2, I);
     out.add(item(job::phase_slot::kGaussSize), kGauss2, I);
   }
   for (int m = 0; m < 15; ++m) {
-    const float ds = dstr[static_cast<std::size_t>(m)];
+    const float ds = dstr_[static_cast<std::size_t>(m)];
     if (ds == 0.0f) continue;
-    if (gauss_ok)
+    if (gauss_ok_)
       out.add(item(job::phase_slot::kStrain1 + m), kGauss2,
-              I * (tch ? (1.0f - xi) * (1.0f - xi) : 1.0f) * E0 * E0 * ds);
-    if (tch && lorentz_ok && sqs > 0.0f)
-      out.add(item(job::phase_slot::kStrain1 + m), kLorentz, I * xi * E0 * (Sv < 0.0f ? -ds : ds) / (2.0f * sqs));
+              I * (tch_ ? (1.0f - xi) * (1.0f - xi) : 1.0f) * E0 * E0 * ds);
+    if (tch_ && lorentz_ok_ && sqs_ > 0.0f)
+      out.add(item(job::phase_slot::kStrain1 + m), kLorentz, I * xi * E0 * (Sv < 0.0f ? -ds : ds) / (2.0f * sqs_));
   }
-  if (tch) {
-    if (gauss_ok) out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi) * Sv * E0 * E0);
-    if (lorentz_ok) {
-      out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * sqs * E0);
+  if (tch_) {
+    if (gauss_ok_) out.add(item(job::phase_slot::kLorentzStrain), kGauss2, -I * 2.0f * (1.0f - xi) * Sv * E0 * E0);
+    if (lorentz_ok_) {
+      out.add(item(job::phase_slot::kLorentzStrain), kLorentz, I * sqs_ * E0);
       out.add(item(job::phase_slot::kX), kLorentz, I * E0);
       out.add(item(job::phase_slot::kY), kLorentz, I);
       const job::Phase_Control& ph = job::Phase(p);
       const job::Phase_Microstructure& ms = job::Microstructure(p);
       if (ms.Size_Model != 0 || ph.Str == 2 || ph.Str == 3 || ms.Str == 2 || ms.Str == 3)
         for (int m = 0; m < 9; ++m)
-          out.add(item(job::phase_slot::kSize1 + m), kLorentz, I * dsz[static_cast<std::size_t>(m)]);
+          out.add(item(job::phase_slot::kSize1 + m), kLorentz, I * dsz_[static_cast<std::size_t>(m)]);
     }
-  } else if (fn == 5) {
+  } else if (fn_ == 5) {
     out.add(item(job::phase_slot::kShape1), kEta, I);
-    out.add(item(job::phase_slot::kX), kEta, I * E1);
+    out.add(item(job::phase_slot::kX), kEta, I * E1_);
   }
 }
 
-void Profile_Sum_Energy(int i, int n, float x) {
-  job::Job_Data& j = job::Job();
-  job::Dynamic_Arrays& a = j.Arrays;
-  Module_State& st = State();
-  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-  const Column_Table& t = st.Tables[ix(n)];
-  const int np = t.NP;
-  float* deriv = a.DERIV.data();
-  std::fill(deriv, deriv + np, 0.0f);
-  job::Current_Profile_Values_Type& cp = job::Current_Profile();
-  cp.Point_Position = x;
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const Pattern_Statistics_Type& ps = st.Statistics[ix(n)];
-  const bool want = std::abs(pc.Job) < 2 && np >= 1 && t.Columns > 0;
-  float* sums = st.Column_Sums.data();
-  if (want) std::fill(sums, sums + t.Columns, 0.0f);
-  const float wdt2 = pc.Wdt * pc.Wdt;
-  float y = 0.0f;
-  const int first = ps.Point_First_Reflection, last = ps.Point_Last_Reflection;
-  for (int k = first; first > 0 && k <= last; ++k) {
-    const int slot = Slot_Of(k);
-    const Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
-    if (!sl.Active) continue;
-    const int p = sl.Phase, fn = sl.Function;
-    const float H = sl.Fwhm, P = sl.Position;
-    if (!(H > 0.0f)) continue;
-    const float delta = x - P;
-    const float xx = delta * delta / (H * H);
-    if (!(xx <= wdt2)) continue;
-    cp.Phase = p;
-    cp.Delta = delta;
-    cp.Fwhm = H;
-    cp.Peak_Position = P;
-    cp.Asymmetry_On = false;
-    cp.S_L = 0.0f;
-    cp.D_L = 0.0f;
-    job::Shape_Tables(p, n).Shape_Parameter = sl.Eta;
-    const float f = profiles::Profile_Function_Value(n, fn, xx, P);
-    y += f * sl.Amplitude * sl.Scale;
-    if (!want) continue;
-    std::array<float, kKindCount> phi{};
-    if (fn == 7) {
-      if (!Distribute_TCH_Derivatives(k, f, phi)) continue;
-    } else {
-      if (!(f > 0.0f)) continue;
-      const float Dv = cp.Shape_Slope;
-      phi[kPosition] = 2.0f * Dv * delta / (H * H);
-      phi[kGauss2] = (2.0f * xx * Dv - 1.0f) / (2.0f * H * H);
-      if (fn == 5) phi[kEta] = profiles::PV_Shape_Norm_Eta(xx) / (H * f);
-    }
-    Drop_Forced_Widths(sl, phi);
-    Accumulate_Slot(t, Slot_Row(slot), f * sl.Refs3, sl.Scale, phi, sums);
+// The point stage: the symmetric constant-wavelength shapes in keV.
+struct Energy_Peak {
+  explicit Energy_Peak(const Point_Frame& f) : F(f), Cp(job::Current_Profile()) {}
+  Peak_Result operator()(int k, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
+                         float& value) const;
+  const Point_Frame& F;
+  job::Current_Profile_Values_Type& Cp;
+};
+
+Peak_Result Energy_Peak::operator()(int k, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
+                                    float& value) const {
+  job::Current_Profile_Values_Type& cp = Cp;
+  const int p = sl.Phase, fn = sl.Function, n = F.N;
+  const float H = sl.Fwhm, P = sl.Position;
+  if (!(H > 0.0f)) return Peak_Result::None;
+  const float delta = F.X - P;
+  const float xx = delta * delta / (H * H);
+  if (!(xx <= F.Wdt2)) return Peak_Result::None;
+  cp.Phase = p;
+  cp.Delta = delta;
+  cp.Fwhm = H;
+  cp.Peak_Position = P;
+  cp.Asymmetry_On = false;
+  cp.S_L = 0.0f;
+  cp.D_L = 0.0f;
+  job::Shape_Tables(p, n).Shape_Parameter = sl.Eta;
+  const float f = profiles::Profile_Function_Value(n, fn, xx, P);
+  y += f * sl.Amplitude * sl.Scale;
+  if (!F.Want) return Peak_Result::Value;
+  phi = {};
+  if (fn == 7) {
+    if (!Distribute_TCH_Derivatives(k, f, phi)) return Peak_Result::Value;
+  } else {
+    if (!(f > 0.0f)) return Peak_Result::Value;
+    const float Dv = cp.Shape_Slope;
+    phi[kPosition] = 2.0f * Dv * delta / (H * H);
+    phi[kGauss2] = (2.0f * xx * Dv - 1.0f) / (2.0f * H * H);
+    if (fn == 5) phi[kEta] = profiles::PV_Shape_Norm_Eta(xx) / (H * f);
   }
-  if (want)
-    for (int c = 0; c < t.Columns; ++c) deriv[t.Column_Param[static_cast<std::size_t>(c)]] += sums[c];
-  Point_Background_And_Normal_Equations(i, n, x, y, st.Caches[ix(n)]);
+  Drop_Forced_Widths(sl, phi);
+  value = f * sl.Refs3;
+  return Peak_Result::Derivatives;
 }
+
+}  // namespace
+
+void Reflection_Terms_Energy(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
+  Energy_Model model;
+  Run_Reflection_Stage(k, n, negative_gauss, negative_lorentz, model);
+}
+
+void Profile_Sum_Energy(int i, int n, float x) { Run_Point_Stage<Energy_Peak>(i, n, x); }
 
 bool Check_Phase_Kinds_Energy(int n) {
   return Check_Phase_Kinds(n, "energy-dispersive") &&

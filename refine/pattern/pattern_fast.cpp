@@ -13,6 +13,7 @@
 #include "foundations/textio_units.h"
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_frame.h"
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_functions.h"
 
@@ -130,37 +131,23 @@ void Reflection_Terms_CW_Opt(int k, int n, bool& negative_gauss, bool& negative_
   Reflection_Terms_CW_Variant(k, n, negative_gauss, negative_lorentz, v);
 }
 
-void Profile_Sum_CW_Opt(int i, int n, float x) {
-  job::Job_Data& j = job::Job();
-  Module_State& st = State();
-  if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-  const Column_Table& t = st.Tables[ix(n)];
-  const int np = t.NP;
-  float* deriv = j.Arrays.DERIV.data();
-  std::fill(deriv, deriv + np, 0.0f);
-  job::Current_Profile().Point_Position = x;
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const Pattern_Statistics_Type& ps = st.Statistics[ix(n)];
-  const bool want = std::abs(pc.Job) < 2 && np >= 1 && t.Columns > 0;
-  float* sums = st.Column_Sums.data();
-  if (want) std::fill(sums, sums + t.Columns, 0.0f);
-  const float wdt2 = pc.Wdt * pc.Wdt;
-  float y = 0.0f;
-  std::array<float, kKindCount> phi{};
-  const int first = ps.Point_First_Reflection, last = ps.Point_Last_Reflection;
-  for (int k = first; first > 0 && k <= last; ++k) {
-    const int slot = Slot_Of(k);
-    const Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
-    if (!sl.Active) continue;
-    float peak = 0.0f;
-    const int r = sl.Function == 5 ? pv_peak(sl, x, want, wdt2, y, phi, peak)
-                                   : CW_Peak_At(n, slot, x, want, wdt2, y, phi, peak);
-    if (r == 2) Accumulate_Slot(t, Slot_Row(slot), peak, sl.Scale, phi, sums);
+namespace {
+
+// The fast route's peak: function 5 in line, the others as on the general route.
+struct Fast_Peak {
+  explicit Fast_Peak(const Point_Frame& f) : F(f) {}
+  Peak_Result operator()(int, int slot, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
+                         float& value) const {
+    const int r = sl.Function == 5 ? pv_peak(sl, F.X, F.Want, F.Wdt2, y, phi, value)
+                                   : CW_Peak_At(F.N, slot, F.X, F.Want, F.Wdt2, y, phi, value);
+    return static_cast<Peak_Result>(r);
   }
-  if (want)
-    for (int c = 0; c < t.Columns; ++c) deriv[t.Column_Param[static_cast<std::size_t>(c)]] += sums[c];
-  Point_Background_And_Normal_Equations(i, n, x, y, st.Caches[ix(n)]);
-}
+  const Point_Frame& F;
+};
+
+}  // namespace
+
+void Profile_Sum_CW_Opt(int i, int n, float x) { Run_Point_Stage<Fast_Peak>(i, n, x); }
 
 float Profile_Value_CW_Opt(int k, int n, float x) {
   Module_State& st = State();
