@@ -155,8 +155,13 @@ std::vector<Reader_Case> reader_cases() {
                  EXPECT_EQ(l.objects.Atoms().size(), 1u);
                  EXPECT_TRUE(l.objects.Magnetic_Atoms().empty());
                }});
-  v.push_back({"kvect_lines", "{\nKVECT 0.5 0 0\nKVECT 0 0.5 0\n}\n", nullptr,
-               [](const Loaded&) {}});
+  v.push_back({"kvect_lines",
+               "{\nKVECT 0.5 0 0\nKVECT 0 0.5 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\n"
+               "SKP 2 1 1 0 0 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 EXPECT_EQ(l.objects.Magnetic_Symmetry().Propagation_Vectors.size(), 2u);
+                 EXPECT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+               }});
   v.push_back({"spherical_terms", "CELL 4 5 6 90 90 90\nSPHERICAL\n" + kBlockHead +
                                       "MATOM Fe1 Fe 0 0 0\nSKP 1 1 2.0 0.0 90.0 0 0 0 0\n}\n",
                nullptr, [](const Loaded& l) {
@@ -198,6 +203,22 @@ std::vector<Reader_Case> reader_cases() {
                  ASSERT_EQ(s.Operators.size(), 2u);
                  EXPECT_EQ(s.Magnetic_Operators[0][0], "u,v,w,0.0");
                  EXPECT_EQ(s.Magnetic_Operators[1][0], "-u,-v,-w,0.0");  // -1 x det(R) R with R = -1
+               }});
+  {
+    std::string terms = kBlockHead + "MATOM Fe1 Fe 0 0 0\n";
+    for (int i = 0; i < 25; ++i) terms += "SKP 1 1 1 0 0 0 0 0 0\n";
+    v.push_back({"more_than_24_terms", terms + "}\n", "line 30: more than 24 terms", [](const Loaded& l) {
+                   ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                   EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Terms.size(), 24u);
+                 }});
+  }
+  v.push_back({"k_line_that_is_no_vector",
+               "{\nK 0.5 0 0\nK one two three\nK 0 0 0.5\nSYMM x,y,z\nMSYM u,v,w,0.0\nMATOM Fe1 Fe 0 0 0\n"
+               "SKP 2 1 1 0 0 0 0 0 0\n}\n",
+               "line 3", [](const Loaded& l) {
+                 const auto& k = l.objects.Magnetic_Symmetry().Propagation_Vectors;
+                 ASSERT_EQ(k.size(), 2u);
+                 EXPECT_EQ(k[1], (Vec3{0, 0, 0.5}));
                }});
   v.push_back({"rotax_view", "ROTAX 90 0 0 2\n", nullptr, [](const Loaded& l) {
                  EXPECT_NEAR(l.orientation[0], std::cos(M_PI / 4), 1e-9);
