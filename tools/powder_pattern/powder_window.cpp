@@ -162,7 +162,8 @@ void error_box(const std::string& message) {
 
 // ---- the tool bar's pictures ----
 
-// 5 x 7 glyphs of the letters on the buttons, one row a byte (bit 4 left).
+// 5 x 7 glyphs on the buttons, one row a byte (bit 4 left): letters, a peak
+// for the calculation. Colours as the canvas counts them, R + 256 G + 65536 B.
 struct Glyph {
   char letter;
   std::array<std::uint8_t, 7> rows;
