@@ -245,10 +245,16 @@ void Scene::Bond_Grid::build(std::span<const Vec3> cart, const std::array<Vec3, 
       }
     }
   // Bins at least as wide as the reach (so the 27 bins around a point hold
-  // every candidate), at most 64 on an edge.
+  // every candidate), and no more bins on an edge than about twice the cube
+  // root of the number of points.
+  usable = true;
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(hi[k] - lo[k])) usable = false;  // positions beyond any grid: the plain scan
+  if (!usable) return;
   origin = lo;
   size = reach;
-  for (int k = 0; k < 3; ++k) size = std::max(size, (hi[k] - lo[k]) / 64.0);
+  const double per_edge = 2.0 * std::cbrt(static_cast<double>(points.size())) + 1.0;
+  for (int k = 0; k < 3; ++k) size = std::max(size, (hi[k] - lo[k]) / per_edge);
   std::size_t total = 1;
   for (int k = 0; k < 3; ++k) {
     dims[k] = static_cast<int>((hi[k] - lo[k]) / size) + 1;
@@ -300,6 +306,15 @@ std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> 
   // their order are those of the plain scan.
   const bool use_grid = std::isfinite(dmax) && dmax > 0.0;
   const double reach = dmax * (1.0 + 1e-9) + 1e-9;
+  // One grid per atom of the second selection, built once for all pairs.
+  if (use_grid) {
+    if (grids_.size() < second.size()) grids_.resize(second.size());
+    for (std::size_t j = 0; j < second.size(); ++j)
+      if (second[j].Images.empty()) grids_[j].usable = false;
+      else
+        grids_[j].build(std::span<const Vec3>(cart_second.data() + offset[j], second[j].Images.size()), cart_shift,
+                        reach);
+  }
   for (std::size_t i = 0; i < first.size(); ++i) {
     const Scene_Atom_Type& A = first[i];
     const std::size_t last_j = same ? std::min(i + 1, second.size()) : second.size();
@@ -325,35 +340,39 @@ std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> 
         const Vec3& pb = B.Images[b];
         set.Bonds.push_back({A.Images[a], {pb[0] + shift[s][0], pb[1] + shift[s][1], pb[2] + shift[s][2]}});
       };
-      if (use_grid && nq > 0) grid_.build(std::span<const Vec3>(cb_all, nq), cart_shift, reach);
+      Bond_Grid* grid = use_grid && grids_[j].usable ? &grids_[j] : nullptr;
       for (std::size_t a = 0; a < A.Images.size(); ++a) {
         const Vec3 ca = Cart_From_Frac(A.Images[a]);
         const std::size_t q = self ? std::min(a + 1, nq) : nq;
-        if (!use_grid) {
+        if (grid == nullptr) {
           for (std::size_t s = 0; s < 27; ++s)
             for (std::size_t b = 0; b < q; ++b)
               if (consider(ca, s, b)) record(a, s, b);
           continue;
         }
         if (q == 0) continue;
-        grid_.found.clear();
+        grid->found.clear();
         std::array<int, 3> c{};
-        for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(std::floor((ca[k] - grid_.origin[k]) / grid_.size));
-        for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, grid_.dims[2] - 1); ++z)
-          for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, grid_.dims[1] - 1); ++y)
-            for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, grid_.dims[0] - 1); ++x) {
+        for (int k = 0; k < 3; ++k) {
+          // Far outside the grid (or not finite): no bin is near.
+          const double f = std::floor((ca[k] - grid->origin[k]) / grid->size);
+          c[k] = f >= -2.0 && f <= grid->dims[k] + 1.0 ? static_cast<int>(f) : -2;
+        }
+        for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, grid->dims[2] - 1); ++z)
+          for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, grid->dims[1] - 1); ++y)
+            for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, grid->dims[0] - 1); ++x) {
               const std::size_t bin =
-                  (static_cast<std::size_t>(z) * static_cast<std::size_t>(grid_.dims[1]) + static_cast<std::size_t>(y)) *
-                      static_cast<std::size_t>(grid_.dims[0]) +
+                  (static_cast<std::size_t>(z) * static_cast<std::size_t>(grid->dims[1]) + static_cast<std::size_t>(y)) *
+                      static_cast<std::size_t>(grid->dims[0]) +
                   static_cast<std::size_t>(x);
-              for (std::size_t t = grid_.start[bin]; t < grid_.start[bin + 1]; ++t) {
-                const auto p = static_cast<std::size_t>(grid_.items[t]);
+              for (std::size_t t = grid->start[bin]; t < grid->start[bin + 1]; ++t) {
+                const auto p = static_cast<std::size_t>(grid->items[t]);
                 const std::size_t s = p / nq, b = p % nq;
-                if (b < q && consider(ca, s, b)) grid_.found.push_back(grid_.items[t]);
+                if (b < q && consider(ca, s, b)) grid->found.push_back(grid->items[t]);
               }
             }
-        std::sort(grid_.found.begin(), grid_.found.end());
-        for (const int p : grid_.found) record(a, static_cast<std::size_t>(p) / nq, static_cast<std::size_t>(p) % nq);
+        std::sort(grid->found.begin(), grid->found.end());
+        for (const int p : grid->found) record(a, static_cast<std::size_t>(p) / nq, static_cast<std::size_t>(p) % nq);
       }
       if (set.Bonds.empty()) set.Bonds.push_back(Bond_Type{});
       sets.push_back(std::move(set));

@@ -174,8 +174,9 @@ class Scene {
     Vec3 origin{};
     double size = 1.0;
     std::array<int, 3> dims{};
+    bool usable = false;
   };
-  mutable Bond_Grid grid_;
+  mutable std::vector<Bond_Grid> grids_;
 };
 
 }  // namespace zenthrop::viewer
