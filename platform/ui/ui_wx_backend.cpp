@@ -27,6 +27,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/splitter.h>
@@ -895,6 +896,11 @@ struct WxBackend::Widgets {
           break;
       }
       g->SetColAttr(col, attr);
+      // Wide enough for the caption and, for a text column with a length, for
+      // that many characters (up to 40).
+      int chars = static_cast<int>(c.caption.size());
+      if (c.kind == CellKind::Text && c.length > 0) chars = std::max(chars, std::min(c.length, 40));
+      g->SetColSize(col, std::max(g->GetDefaultColSize(), g->GetCharWidth() * (chars + 2)));
     }
   }
 
@@ -1357,33 +1363,61 @@ std::optional<int> WxBackend::select_colour(std::string_view title, int initial)
 
 void WxBackend::show_modeless(const Dialog& dialog) {
   close_modeless(dialog.id());
-  auto* box = new wxDialog(impl_->frame, wxID_ANY, to_wx(dialog.caption()));
+  auto* box = new wxDialog(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
+                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  // The fields scroll when the dialog is taller than the screen; the push
+  // buttons stay below them. A label followed by its field shares its row.
+  auto* scroll = new wxScrolledWindow(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
   auto* rows = new wxBoxSizer(wxVERTICAL);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   const int id = dialog.id();
   auto fields = std::make_shared<std::map<int, wxWindow*>>();
+  wxStaticText* pending = nullptr;
+  const auto place_field = [&](wxWindow* field, int flags) {
+    if (pending != nullptr) {
+      auto* row = new wxBoxSizer(wxHORIZONTAL);
+      pending->SetMinSize(wxSize(260, -1));
+      row->Add(pending, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+      row->Add(field, 1, wxALIGN_CENTER_VERTICAL);
+      rows->Add(row, 0, wxEXPAND | wxALL, 3);
+      pending = nullptr;
+    } else {
+      rows->Add(field, 0, flags | wxALL, 3);
+    }
+  };
+  const auto flush_label = [&] {
+    if (pending != nullptr) rows->Add(pending, 0, wxALL, 3);
+    pending = nullptr;
+  };
   for (const ControlState& c : dialog.controls()) {
     const ControlResource& r = c.resource;
     switch (r.kind) {
       case ControlKind::Label:
-      case ControlKind::Group: rows->Add(new wxStaticText(box, wxID_ANY, to_wx(r.caption)), 0, wxALL, 4); break;
+        flush_label();
+        pending = new wxStaticText(scroll, wxID_ANY, to_wx(r.caption));
+        break;
+      case ControlKind::Group:
+        flush_label();
+        rows->Add(new wxStaticText(scroll, wxID_ANY, to_wx(r.caption)), 0, wxTOP | wxLEFT, 8);
+        break;
       case ControlKind::Text: {
-        auto* t = new wxTextCtrl(box, wxID_ANY, to_wx(c.text));
-        rows->Add(t, 0, wxEXPAND | wxALL, 4);
+        auto* t = new wxTextCtrl(scroll, wxID_ANY, to_wx(c.text));
+        place_field(t, wxEXPAND);
         (*fields)[r.number] = t;
         break;
       }
       case ControlKind::Integer: {
-        auto* s = new wxSpinCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                 r.minimum, r.maximum, c.value);
-        rows->Add(s, 0, wxALL, 4);
-        (*fields)[r.number] = s;
+        auto* sp = new wxSpinCtrl(scroll, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                  r.minimum, r.maximum, c.value);
+        place_field(sp, 0);
+        (*fields)[r.number] = sp;
         break;
       }
       case ControlKind::CheckBox: {
-        auto* x = new wxCheckBox(box, wxID_ANY, to_wx(r.caption));
+        flush_label();
+        auto* x = new wxCheckBox(scroll, wxID_ANY, to_wx(r.caption));
         x->SetValue(c.checked);
-        rows->Add(x, 0, wxALL, 4);
+        rows->Add(x, 0, wxALL, 3);
         (*fields)[r.number] = x;
         break;
       }
@@ -1395,7 +1429,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
           if (Dialog* d = modeless_dialog(id)) {
             for (const auto& [n, w] : *fields) {
               if (auto* t = dynamic_cast<wxTextCtrl*>(w)) d->put_string(n, from_wx(t->GetValue()));
-              if (auto* s = dynamic_cast<wxSpinCtrl*>(w)) d->put_integer(n, s->GetValue());
+              if (auto* sc = dynamic_cast<wxSpinCtrl*>(w)) d->put_integer(n, sc->GetValue());
               if (auto* x = dynamic_cast<wxCheckBox*>(w)) d->put_check_box(n, x->GetValue());
             }
           }
@@ -1406,13 +1440,25 @@ void WxBackend::show_modeless(const Dialog& dialog) {
       }
     }
   }
-  auto* area = new wxPanel(box);
+  flush_label();
+  auto* area = new wxPanel(scroll);
   area->SetSizer(new wxBoxSizer(wxVERTICAL));
   rows->Add(area, 1, wxEXPAND);
   widgets_->modeless[id] = box;
   adopt_widgets(*widgets_, id, area);
-  rows->Add(buttons, 0, wxALIGN_RIGHT);
-  box->SetSizerAndFit(rows);
+  scroll->SetSizer(rows);
+  scroll->SetScrollRate(0, 12);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(scroll, 1, wxEXPAND);
+  outer->Add(buttons, 0, wxALIGN_RIGHT);
+  box->SetSizer(outer);
+  // The whole content when it fits, else the screen's height with a scroll bar.
+  const wxSize need = rows->GetMinSize();
+  const wxSize bar = buttons->GetMinSize();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  const int width = std::min(std::max(need.x + 30, bar.x + 10), screen.width * 9 / 10);
+  const int height = std::min(need.y + bar.y + 50, screen.height * 9 / 10);
+  box->SetSize(width, height);
   box->Bind(wxEVT_CLOSE_WINDOW, [this, id](wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
     impl_->push(Message::close(id));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crystal/cell.h"
+#include "platform/ui/ui_backend.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace symvaro {
@@ -85,6 +86,8 @@ std::string Join_Report(const std::vector<std::string>& lines);
 // The operator count the radio group asks for.
 int Shown_Operator_Count();
 
+// One message of the loop; false after the close request.
+bool Symvaro_Handle(const platform::ui::Message& m);
 // The message loop until a close request; the program's exit status.
 int Symvaro_Main();
 

@@ -57,7 +57,7 @@ std::string setting_text() {
     text = std::string(kStandardSetting);
     Put_Text(kSettingField, text);
   }
-  return tavelox::strings::Remove_Blanks(text);
+  return detail::trim(tavelox::strings::Remove_Blanks(text));
 }
 
 // The exact standard setting only: "a,b,c;0,0,0" with nothing after it.

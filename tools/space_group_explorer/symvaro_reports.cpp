@@ -55,7 +55,9 @@ std::string Join_Report(const std::vector<std::string>& lines) {
     out += cut(lines[i]);
     if (i + 1 < lines.size()) out += "\r\n";
   }
-  return detail::trim(out);
+  // Trailing blanks and empty lines go; the first line keeps its indent.
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\r' || out.back() == '\n')) out.pop_back();
+  return out;
 }
 
 std::vector<std::string> Operator_Symbols_Report() {

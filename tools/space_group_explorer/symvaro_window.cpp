@@ -91,6 +91,7 @@ void create_widgets() {
     ui::GridColumn column;
     column.kind = ui::CellKind::Text;
     column.caption = "Symmetry Operators";
+    column.length = 40;
     ui::WGridCreate(kDialog, kOperatorGrid, {column}, 6, 192);
   }
   if (ui::find_widget(kInformationField) == nullptr) ui::WTextCreate(kDialog, kInformationField, ui::kTextCapacity);
@@ -147,34 +148,38 @@ void Open_Symvaro_Window() {
   ui::show_modeless_dialog(kDialog);
 }
 
+bool Symvaro_Handle(const ui::Message& m) {
+  if (m.type == ui::kMessagePushButton) {
+    switch (m.value) {
+      case kGoButton: Group_From_Symbol(); break;
+      case kGeneratorButton: Group_From_Generators(); break;
+      case kSymbolsButton: put_report(Operator_Symbols_Report()); break;
+      case kWyckoffButton: put_report(Wyckoff_Report()); break;
+      case kExtinctionsButton: put_report(Extinctions_Report()); break;
+      case kOrbitButton: {
+        std::vector<std::string> lines;
+        if (Orbit_Report(lines)) put_report(lines);
+        break;
+      }
+      case kReportButtonMetrics: Metrics_Data(); break;
+      default: break;
+    }
+  } else if (m.type == ui::kMessageFieldChanged && m.current == kOperatorChoice) {
+    Display_Group();
+  } else if (m.type == ui::MessageType::CloseRequest) {
+    if (ui::modeless_dialog(kDialog) != nullptr) ui::close_modeless_dialog(kDialog);
+    ui::WindowClose();
+    return false;
+  }
+  return true;
+}
+
 int Symvaro_Main() {
   Open_Symvaro_Window();
   Symvaro_State().generator_error = false;
-  for (;;) {
-    const ui::Message m = ui::wait_message();
-    if (m.type == ui::kMessagePushButton) {
-      switch (m.value) {
-        case kGoButton: Group_From_Symbol(); break;
-        case kGeneratorButton: Group_From_Generators(); break;
-        case kSymbolsButton: put_report(Operator_Symbols_Report()); break;
-        case kWyckoffButton: put_report(Wyckoff_Report()); break;
-        case kExtinctionsButton: put_report(Extinctions_Report()); break;
-        case kOrbitButton: {
-          std::vector<std::string> lines;
-          if (Orbit_Report(lines)) put_report(lines);
-          break;
-        }
-        case kReportButtonMetrics: Metrics_Data(); break;
-        default: break;
-      }
-    } else if (m.type == ui::kMessageFieldChanged && m.current == kOperatorChoice) {
-      Display_Group();
-    } else if (m.type == ui::MessageType::CloseRequest) {
-      if (ui::modeless_dialog(kDialog) != nullptr) ui::close_modeless_dialog(kDialog);
-      ui::WindowClose();
-      return 0;
-    }
+  while (Symvaro_Handle(ui::wait_message())) {
   }
+  return 0;
 }
 
 }  // namespace symvaro
