@@ -485,6 +485,9 @@ void Read_Pattern_Data(int n) {
       fault = " => A value beyond single precision in the data file, point ";
     else if (i > 0 && !(r.txv[k] > r.txv[k - 1]))
       fault = " => The abscissae of the data file do not rise at point ";
+    // The abscissa after the last point (set below) bounds the last step.
+    if (fault == nullptr && i == r.npts - 1 && i > 0 && !std::isfinite(2.0f * r.txv[k] - r.txv[k - 1]))
+      fault = " => A value beyond single precision in the data file, point ";
     if (fault != nullptr) {
       detail::stop_file(fault + std::to_string(i + 1));
       close_data_file();

@@ -486,6 +486,9 @@ const std::vector<Fault_Case>& fault_cases() {
        " => Fewer values than points in a JCP data record ", ".jcp, line 10"},
       {"udf_record_short_of_the_count", "scan_short_record.udf", 13, 50,
        " => Fewer counts than points in a UDF data record ", ".udf, line 10"},
+      // Three abscissae that single precision holds, the one after them not.
+      {"free_range_at_the_float_limit", "free_range_at_float_limit.dat", 0, 50,
+       " => A value beyond single precision in the data file, point 3", "free_range_at_float_limit.dat"},
       {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
        " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };
