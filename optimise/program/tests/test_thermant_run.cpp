@@ -127,8 +127,11 @@ struct Error_Case {
   std::vector<std::pair<std::string, std::string>> edits;  // key, replacement
   const char* message;
   bool prompt = true;  // the closing prompt is shown
+  std::vector<std::pair<std::string, std::string>> files = {};  // name, content
 };
 void PrintTo(const Error_Case& c, std::ostream* os) { *os << c.name; }
+
+const std::pair<std::string, std::string> kObservations = {"obs.hkl", "1 0 0 10.0 0.1\n0 1 0 5.0 0.1\n"};
 
 std::vector<std::string> many_atoms(int n) {
   std::vector<std::string> job = {"Title many atoms", "Cell 20 20 20 90 90 90", "Spgr P 1"};
@@ -157,6 +160,27 @@ const Error_Case kError_Cases[] = {
     {"ThermalisationNotBelowCycles", {{"ALGOR_T", "ALGOR_T 0 1 20 20 0.01"}}, " Too many thermalization cycles"},
     {"NoParameter", {{"VARY xyz C2", ""}, {"VARY xyz C3", ""}}, " Zero parameters for the vector state"},
     {"OneMonteCarloCycle", {{"ALGOR_T", "ALGOR_T 0 1 1 0 0.01"}}, " Too small value for the number of MCcycles/Temp"},
+    {"StructureUnreadable", {{"Cell", "Cell 8.0 abc 8.0 90 90 90"}}, " Bad Cell Parameters... (line 2) [job.tvl]"},
+    {"NoProfileFile",
+     {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}},
+     " => No profile-file (or wrong name!) has been provided! ",
+     true,
+     {kObservations}},
+    {"ProfileFileMissing",
+     {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS absent"}},
+     " => No profile-file (or wrong name!) has been provided! ",
+     true,
+     {kObservations}},
+    {"ProfileUnreadable",
+     {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS bad.spr"}},
+     " => Error reading powder profile file\n Unreadable header of the profile intensity file: bad.spr, line 2",
+     true,
+     {kObservations, {"bad.spr", "x\nnot numbers\n"}}},
+    {"ObservationsUnreadable",
+     {{"OPTI", "OPTI fofc-powder 1.0"}, {"HKL-OBS", "HKL-OBS bad.int"}},
+     " => Error reading observations\n  Unreadable or missing wavelength in file bad.int, line 3",
+     false,
+     {{"bad.int", "title\nformat\nnot-a-number\n"}}},
 };
 
 class ThermantRunError : public ::testing::TestWithParam<Error_Case> {};
@@ -167,6 +191,7 @@ TEST_P(ThermantRunError, EndsWithItsMessageAndAFailureStatus) {
   std::vector<std::string> job = small_job();
   for (const auto& [key, replacement] : c.edits) set_line(job, key, replacement);
   write_text(dir / "job.tvl", joined(job));
+  for (const auto& [name, content] : c.files) write_text(dir / name, content);
   const Run_Result r = run_thermant(dir, {"job"}, "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
@@ -209,21 +234,6 @@ TEST(ThermantRunErrors, EightyOneParametersRefusedEightyAccepted) {
   r = run_thermant(dir, {"big80"}, "");
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(read_text(dir / "big80.out").find("    80   "), std::string::npos);
-}
-
-TEST(ThermantRunErrors, UnreadableObservationsStopWithoutThePrompt) {
-  const fs::path dir = test_folder();
-  std::vector<std::string> job = small_job();
-  set_line(job, "OPTI", "OPTI fofc-powder 1.0");
-  set_line(job, "HKL-OBS", "HKL-OBS bad.int");
-  write_text(dir / "job.tvl", joined(job));
-  write_text(dir / "bad.int", "title\nformat\nnot-a-number\n");
-  const Run_Result r = run_thermant(dir, {"job"}, "\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find(" => Error reading observations\n"), std::string::npos) << r.console;
-  EXPECT_NE(r.console.find("bad.int, line 3"), std::string::npos) << r.console;
-  EXPECT_EQ(r.console.find("Press <Enter>"), std::string::npos);
-  EXPECT_EQ(r.console.find("Normal End"), std::string::npos);
 }
 
 TEST(ThermantRunErrors, ResultFileThatCannotBeWrittenIsNoNormalEnd) {
