@@ -41,19 +41,10 @@ constexpr std::array<Layout, 22> kLayouts{{
 // The promises of an accepted pattern: a count within the arrays, finite
 // abscissae, intensities and variances, and abscissae that rise. A broken
 // promise aborts (a finding).
-// The count of an accepted pattern always stays within its arrays. Its
-// values being finite and its abscissae rising are promises several readers
-// do not keep yet (findings to mend: INSTR 5 values that are not finite,
-// INSTR 7 falling fixed-column steps, unset last abscissae of the
-// format-keyword readers, and others the strict run finds): they are checked
-// when TAVELOX_FUZZ_STRICT_PATTERNS is set, so that CI's short runs stay on
-// the promises the readers keep.
 void check_pattern(int n) {
   const refine::job::Job_Data& j = refine::job::Job();
   const int npts = j.Sizes.NPTS[static_cast<std::size_t>(n - 1)];
   if (npts < 1 || npts > j.Sizes.MaxPOINT) std::abort();
-  static const bool strict = std::getenv("TAVELOX_FUZZ_STRICT_PATTERNS") != nullptr;
-  if (!strict) return;
   const auto& a = j.Arrays;
   const auto g = static_cast<std::size_t>(n - 1);
   for (std::size_t i = 0; i < static_cast<std::size_t>(npts); ++i) {
