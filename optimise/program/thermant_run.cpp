@@ -159,7 +159,7 @@ int run(Run_State& r, std::ostream& listing) {
   using namespace cost;
   auto& settings = Cost_Settings;
 
-  // 4-5: the structure and the lines of the job file.
+  // The structure and the lines of the job file.
   const std::string job_file = r.code + ".tvl";
   if (!textio::file_exists(job_file)) {
     console(" File: " + r.code + ".cif (or .tvl) does'nt exist!");
@@ -172,14 +172,14 @@ int run(Run_State& r, std::ostream& listing) {
   }
   const int natoms = std::min<int>(r.atoms.Num_Atoms, static_cast<int>(r.atoms.Atom.size()));
 
-  // 6-7.
+  // The structure into the listing; room for the refinable parameters.
   listing.flush();
   cell::Write_Cell_Metrics(r.cell, kListingUnit);
   symmetry::Write_SpaceGroup_Info(r.spg, kListingUnit);
   atoms::Write_Atoms_Info(r.atoms, std::nullopt, kListingUnit);
   refcodes::Allocate_Refinable_Vectors(11 * std::max(1, natoms));
 
-  // 8: cost options (a job that selects no cost is refused there).
+  // Cost options (a job that selects no cost is refused there).
   Readn_Set_CostFunctPar(r.job_lines, r.atoms, r.spg);
   if (settings.Cost_Error) {
     console(textio::trim_right(settings.Cost_Error_Text));
@@ -187,7 +187,7 @@ int run(Run_State& r, std::ostream& listing) {
   }
   Write_CostFunctPar(listing);
 
-  // 9: restraints. The file name keeps the case it is written in.
+  // Restraints. The file name keeps the case it is written in.
   if (active(2) || active(3) || active(4)) {
     const int k = find_keyword(r.job_lines, "RESTR_FILE");
     if (k >= 0) {
@@ -202,7 +202,7 @@ int run(Run_State& r, std::ostream& listing) {
     refcodes::Allocate_Restraints_Lists(r.restraint_file_given ? r.restraint_lines : r.job_lines);
   }
 
-  // 10: bond-valence exclusions, one integer per atom. The cost works on
+  // Bond-valence exclusions, one integer per atom. The cost works on
   // the bond-valence configuration's copy of the atoms, so it gets them too.
   if (active(5)) {
     const int k = find_keyword(r.job_lines, "BVS_RESTR");
@@ -222,7 +222,7 @@ int run(Run_State& r, std::ostream& listing) {
     }
   }
 
-  // 11: refinement codes. An error in them ends the run: annealing codes
+  // Refinement codes. An error in them ends the run: annealing codes
   // that were not read as written would search the wrong space.
   refcodes::Init_Refinement_Codes(&r.atoms);
   refcodes::Read_RefCodes_Atoms(r.job_lines, 1, line_count(r.job_lines), r.atoms, r.spg);
@@ -238,7 +238,7 @@ int run(Run_State& r, std::ostream& listing) {
     }
   }
 
-  // 12-13.
+  // Anti-bump relations and refinable parameters into the listing.
   const auto& ab = Anti_Bump_Relations;
   if (ab.Num_Anti_Bump >= 1) {
     listing << "\n =>   Anti-Bump relations: " << textio::fmt_i(ab.Num_Anti_Bump, 5) << '\n'
@@ -254,7 +254,7 @@ int run(Run_State& r, std::ostream& listing) {
   }
   refcodes::Write_Refinable_Parameters(r.atoms, r.spg, &listing);
 
-  // 14.
+  // Viewer commands and the local-optimisation request.
   if (const int k = find_keyword(r.job_lines, "QVB_CMD"); k >= 0) {
     r.viewer_commands = Keyword_Value(r.job_lines.Line[static_cast<std::size_t>(k)], "QVB_CMD", 9);
     if (r.viewer_commands.empty()) r.viewer_commands = " ";
@@ -276,7 +276,7 @@ int run(Run_State& r, std::ostream& listing) {
   }
   r.local_opt_requested = find_keyword(r.job_lines, "LOCAL_OPT") >= 0;
 
-  // 15: observations. A cost that needs them and has none ends the run.
+  // Observations. A cost that needs them and has none ends the run.
   if (active(0) || active(1) || active(7) || active(10) || active(11)) {
     const int k = find_keyword(r.job_lines, "HKL-OBS");
     if (k >= 0) r.observation_file = Keyword_Value(r.job_lines.Line[static_cast<std::size_t>(k)], "HKL-OBS", 9);
@@ -343,7 +343,7 @@ int run(Run_State& r, std::ostream& listing) {
     return Finish_Run(1);
   }
 
-  // 16: annealing conditions.
+  // Annealing conditions.
   anneal::Read_SimAnn_Conditions(r.job_lines, r.conditions);
   if (anneal::SAnn_Error) {
     console(" => Error setting Simulated Annealing conditions");
@@ -352,7 +352,7 @@ int run(Run_State& r, std::ostream& listing) {
   }
   anneal::Write_SimAnn_Conditions(listing, r.conditions);
 
-  // 17.
+  // The processor time of the annealing starts here.
   r.start_time = std::clock();
 
   // The viewer file at each new best configuration. The writer puts the
@@ -386,7 +386,7 @@ int run(Run_State& r, std::ostream& listing) {
   bool written = true;  // every result file in place
 
   if (r.conditions.num_conf == 1) {
-    // 18: one configuration.
+    // One configuration.
     anneal::Clear_Error_SAnn();
     anneal::Set_State_Vector(npar, bcond, bounds, names, values, r.single);
     if (!anneal::SAnn_Error) anneal::Validate_State_Vector(r.conditions, r.single);
@@ -406,7 +406,7 @@ int run(Run_State& r, std::ostream& listing) {
     written = write_solution(r, r.code + "_sol.tvl",
                    "  Best Configuration found by Simanneal_Gen,  cost=" + textio::fmt_f(r.single.cost, 12, 2));
   } else {
-    // 19: several configurations.
+    // Several configurations.
     anneal::Clear_Error_SAnn();
     anneal::Set_MultiState_Vector(npar, r.conditions.num_conf, bcond, bounds, names, values, r.multi);
     if (!anneal::SAnn_Error) anneal::Validate_MultiState_Vector(r.conditions, r.multi);
@@ -444,7 +444,7 @@ int run(Run_State& r, std::ostream& listing) {
     std::copy(kept.begin(), kept.end(), refcodes::Param_Value.begin());
   }
 
-  // 20: final listing.
+  // Final listing.
   Write_Final_Costs(listing);
   listing.flush();
   atoms::Write_Atoms_Info(r.atoms, std::nullopt, kListingUnit);
@@ -477,7 +477,7 @@ int run(Run_State& r, std::ostream& listing) {
     }
   }
 
-  // 21-22.
+  // The CIF and VESTA files.
   const std::string cif_name = textio::padded(" CIF file generated by " + program_version_text("Thermant") + " ", 80);
   structure_io::Write_Cif_Form(r.code + "_gen.cif", 2, cif_name, r.cell, r.spg, r.atoms);
   if (structure_io::FileFormats_Error) {
@@ -495,7 +495,7 @@ int run(Run_State& r, std::ostream& listing) {
     return Finish_Run(1);
   }
 
-  // 23-24.
+  // The end of the run.
   const double seconds = static_cast<double>(std::clock() - r.start_time) / CLOCKS_PER_SEC;
   const std::string cpu = "  CPU-Time: " + textio::fmt_f(seconds, 10, 2) + " seconds";
   console(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES ");
@@ -548,7 +548,7 @@ void Reset_Thermant() {
 }
 
 int Optimisation_Main(std::span<const std::string> args) {
-  // 1: the file code.
+  // The file code.
   std::string code;
   if (args.size() > 1 && !textio::is_blank(args[1])) {
     code = File_Code_From(args[1]);
@@ -560,7 +560,7 @@ int Optimisation_Main(std::span<const std::string> args) {
     code = File_Code_From(answer);
   }
 
-  // 2-3: banner on the console and in the listing.
+  // Banner on the console and in the listing.
   for (const auto& l : Banner_Lines()) console(l);
   if (textio::open_unit(kListingUnit, code + ".out", textio::OpenMode::Write) != 0) {
     console(" => Unable to open the listing file: " + code + ".out");
