@@ -522,7 +522,8 @@ bool gsas(int n) {
       // of the data must lie on that grid (to a hundredth of a step).
       if (!(r.p.Step > 0.0f)) return stop_file(kBankStep);
       for (std::size_t i = 1; i < static_cast<std::size_t>(r.npts); ++i)
-        if (!(r.txv[i] > r.txv[i - 1])) return stop_file(" => Error in the input GSAS-file: ALT times of flight do not rise");
+        if (!(r.txv[i] > r.txv[i - 1]))
+          return stop_file(" => Error in the input GSAS-file: ALT times of flight do not rise");
       for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i)
         if (!(std::fabs(r.txv[i] - (r.p.Thmin + static_cast<float>(i) * r.p.Step)) <=
               0.01f * r.p.Step + 1.0e-6f * std::fabs(r.txv[i])))
@@ -664,7 +665,8 @@ bool udf(int n) {
     const std::string_view l = f.record;
     float v = 0.0f;
     if (starts(l, "SampleIdent,")) {
-      tio::write(kListing, faa(), {" -> Sample Identification: ", tio::trim_right(cols(l, 13, std::string_view::npos))});
+      tio::write(kListing, faa(),
+                 {" -> Sample Identification: ", tio::trim_right(cols(l, 13, std::string_view::npos))});
     } else if (starts(l, "LabdaAlpha1,") || starts(l, "LabdaAlpha2,")) {
       if (read_free(udf_value(l, 23), v) != 0) return stop_at_line(kBad);
       tio::write(kListing, kF5, {l[10] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});

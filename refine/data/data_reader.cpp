@@ -125,7 +125,8 @@ bool check_grid(float lo, float step, int count) {
   for (int i = 1; i < count; ++i) {
     const float x = lo + static_cast<float>(i) * step;
     if (!std::isfinite(x)) return stop_at_line(kBeyond);
-    if (!(x > prev)) return stop_at_line(" => Step below the single-precision resolution of the abscissae in a data file ");
+    if (!(x > prev))
+      return stop_at_line(" => Step below the single-precision resolution of the abscissae in a data file ");
     prev = x;
   }
   return true;

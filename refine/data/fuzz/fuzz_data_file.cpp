@@ -39,7 +39,8 @@ constexpr std::array<Layout, 22> kLayouts{{
 }};
 
 // The promises of an accepted pattern: a count within the arrays, finite
-// abscissae, intensities and variances, and abscissae that rise. A broken
+// abscissae, intensities and variances, abscissae that rise, and a finite
+// abscissa after the last point (the bound of the last step). A broken
 // promise aborts (a finding).
 void check_pattern(int n) {
   const refine::job::Job_Data& j = refine::job::Job();
@@ -51,6 +52,8 @@ void check_pattern(int n) {
     if (!std::isfinite(a.TXV(i, g)) || !std::isfinite(a.Y(i, g)) || !std::isfinite(a.VAR(i, g))) std::abort();
     if (i > 0 && !(a.TXV(i, g) > a.TXV(i - 1, g))) std::abort();
   }
+  const auto last = static_cast<std::size_t>(npts);
+  if (npts >= 2 && last < a.TXV.extent(0) && !std::isfinite(a.TXV(last, g))) std::abort();
 }
 
 }  // namespace
