@@ -408,3 +408,44 @@ INSTANTIATE_TEST_SUITE_P(Files, SceneFileOfTheRefinement,
                          });
 
 }  // namespace
+
+namespace {
+
+// The view keywords against scipy's rotations (scripts/viewer_files/gen_view_refs.py).
+TEST(SceneFileViews, RotxyzViewAndSpherEqualScipyRotations) {
+  std::ifstream in(data("views.txt"));
+  ASSERT_TRUE(in.is_open());
+  int rows = 0;
+  auto check = [](const std::string& line, const Quaternion& want) {
+    Loaded l;
+    l.load(write_temp("view.qvb", line + "\n"));
+    ASSERT_TRUE(l.file.Messages().empty()) << l.messages();
+    const double sign = l.orientation[0] * want[0] + l.orientation[1] * want[1] + l.orientation[2] * want[2] +
+                                    l.orientation[3] * want[3] <
+                                0
+                            ? -1.0
+                            : 1.0;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(sign * l.orientation[k], want[k], 2e-6) << line << " component " << k;
+  };
+  for (std::string row; std::getline(in, row);) {
+    if (row.empty() || row[0] == '#') continue;
+    const std::size_t bar = row.find('|');
+    std::istringstream q(row.substr(bar + 1));
+    Quaternion want{};
+    q >> want[0] >> want[1] >> want[2] >> want[3];
+    const std::string line = Trimmed(row.substr(0, bar));
+    SCOPED_TRACE(line);
+    check(line, want);
+    // SPHER with the polar angle and azimuth of the same direction.
+    if (line == "VIEW 1 1 1") check("SPHER 54.735610317 45", want);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 9);
+  // Without the orientation argument the view keywords change nothing.
+  Loaded l;
+  l.orientation = {0.5, 0.5, 0.5, 0.5};
+  l.load(write_temp("view2.qvb", "ROTXYZ 10 20 30\n"), false);
+  EXPECT_EQ(l.orientation, (Quaternion{0.5, 0.5, 0.5, 0.5}));
+}
+
+}  // namespace
