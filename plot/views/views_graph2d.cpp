@@ -359,23 +359,29 @@ bool draw_dense(Canvas& c, std::span<const float> x, std::span<const float> y, f
   const gfx::PixelPoint p0 = c.to_pixel(0.0, 0.0), p1 = c.to_pixel(1.0, 1.0);
   const double ax = p1.x - p0.x, bx = p0.x, ay = p1.y - p0.y, by = p0.y;
   auto pix = [](double v) { return static_cast<int>(std::floor(std::clamp(v, -1.0e6, 1.0e6) + 0.5)); };
+  auto row = [&](float v) { return by + ay * (static_cast<double>(v) + offset); };
+  const int width = c.target()->width();
   bool have_previous = false;
   int pcol = 0;
   double plast = 0;  // pixel row of the column before's last point
   int col = 0;
-  double first = 0, lo = 0, hi = 0, last = 0;
+  // The column's values in data units (turned into rows once, at its end).
+  float first = 0, lo = 0, hi = 0, last = 0;
   std::size_t ilo = 0, ihi = 0;
   auto flush = [&]() {
     if (marker) {
-      mask.add({bx + ax * x[ilo], by + ay * (static_cast<double>(y[ilo]) + offset)});
-      if (ihi != ilo) mask.add({bx + ax * x[ihi], by + ay * (static_cast<double>(y[ihi]) + offset)});
+      mask.add({bx + ax * x[ilo], row(y[ilo])});
+      if (ihi != ilo) mask.add({bx + ax * x[ihi], row(y[ihi])});
     }
+    const double rfirst = row(first);
     if (line) {
-      double top = lo, bottom = hi;  // pixel rows grow downwards: lo is the smallest row
-      if (have_previous && col > pcol + 1 && col - pcol < 4096) {
-        // The straight join across the empty columns.
-        const double slope = (first - plast) / static_cast<double>(col - pcol);
-        for (int k = pcol + 1; k < col; ++k) {
+      const double r1 = row(lo), r2 = row(hi);
+      double top = std::min(r1, r2), bottom = std::max(r1, r2);
+      if (have_previous && col > pcol + 1) {
+        // The straight join across the empty columns (those on the picture:
+        // zoomed in, two points may lie far outside it on either side).
+        const double slope = (rfirst - plast) / static_cast<double>(col - pcol);
+        for (int k = std::max(pcol + 1, -1), kend = std::min(col, width + 1); k < kend; ++k) {
           const double ya = plast + slope * (k - pcol - 0.5), yb = plast + slope * (k - pcol + 0.5);
           mask.add_span(k, pix(ya), pix(yb));
         }
@@ -385,7 +391,7 @@ bool draw_dense(Canvas& c, std::span<const float> x, std::span<const float> y, f
       } else if (have_previous) {
         // The join of neighbouring columns, half in each (as a line of one
         // column's width is drawn).
-        const double mid = 0.5 * (plast + first);
+        const double mid = 0.5 * (plast + rfirst);
         if (col != pcol) mask.add_span(pcol, pix(plast), pix(mid));
         top = std::min(top, mid);
         bottom = std::max(bottom, mid);
@@ -394,27 +400,40 @@ bool draw_dense(Canvas& c, std::span<const float> x, std::span<const float> y, f
     }
     have_previous = true;
     pcol = col;
-    plast = last;
+    plast = row(last);
   };
+  // A point stays in the column while its x is inside the column's x range,
+  // so the pixel column is worked out only where the column changes.
+  double xa = 0, xb = -1;
+  bool started = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const double px = bx + ax * x[i];
-    const double py = by + ay * (static_cast<double>(y[i]) + offset);
-    const int k = pix(px);
-    if (i == 0 || k != col) {
-      if (i != 0) flush();
-      col = k;
-      first = lo = hi = last = py;
-      ilo = ihi = i;
-      continue;
+    const float xv = x[i], yv = y[i];
+    if (!(std::isfinite(xv) && std::isfinite(yv))) continue;
+    if (!started || !(xv >= xa && xv < xb)) {
+      const int k = pix(bx + ax * xv);
+      if (!started || k != col) {
+        if (started) flush();
+        started = true;
+        col = k;
+        first = lo = hi = last = yv;
+        ilo = ihi = i;
+        const double e1 = (k - 0.5 - bx) / ax, e2 = (k + 0.5 - bx) / ax;
+        xa = std::min(e1, e2);
+        xb = std::max(e1, e2);
+        continue;
+      }
     }
-    if (py < lo) lo = py;
-    if (py > hi) hi = py;
-    // Pixel rows grow downwards: the lowest value has the largest row.
-    if (y[i] < y[ilo]) ilo = i;
-    if (y[i] > y[ihi]) ihi = i;
-    last = py;
+    if (yv < lo) {
+      lo = yv;
+      ilo = i;
+    }
+    if (yv > hi) {
+      hi = yv;
+      ihi = i;
+    }
+    last = yv;
   }
-  flush();
+  if (started) flush();
   mask.end(c);
   return true;
 }

@@ -79,5 +79,33 @@ TEST_F(PlotDense, LastToFirstThroughTheMaskEqualsFirstToLast) {
   EXPECT_GT(cyan, 1000);
 }
 
+// Zoomed in between two of 10^4 points, both far outside the picture: the
+// joining line still crosses the window (as the straight line between them).
+TEST_F(PlotDense, JoinBetweenPointsFarOutsideTheWindowIsDrawn) {
+  test::add_profile(10000, 0.0f, 1.0f, [](int i) { return static_cast<float>(i); });
+  Plot_ReMake();
+  Plot().Profile_Shown[1] = true;
+  // One unit is 6720 pixels here: the neighbours lie thousands of columns out.
+  plot_graph2d(1, 5000.4375f, 5000.5625f, 5000.375f, 5000.625f);
+  const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  // On the line y = x, a fraction f of the window's width is at 0.25 + 0.5 f
+  // of its height.
+  const gfx::Colour red = gfx::rgb(255, 0, 0);
+  const double w = Plot().Pixel_Width - 1, h = Plot().Pixel_Height - 1;
+  struct Probe {
+    double fx, fy;  // fractions of the graph area
+  };
+  for (const Probe p : {Probe{0.05, 0.275}, Probe{0.5, 0.5}, Probe{0.95, 0.725}}) {
+    SCOPED_TRACE(p.fx);
+    const int px = static_cast<int>(std::lround((0.15 + 0.7 * p.fx) * w));
+    const int py = static_cast<int>(std::lround((1.0 - (0.15 + 0.7 * p.fy)) * h));
+    int found = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) found += r->at(px + dx, py + dy) == red ? 1 : 0;
+    EXPECT_GT(found, 0);
+  }
+}
+
 }  // namespace
 }  // namespace plot::views
