@@ -220,6 +220,17 @@ std::vector<Reader_Case> reader_cases() {
                  ASSERT_EQ(k.size(), 2u);
                  EXPECT_EQ(k[1], (Vec3{0, 0, 0.5}));
                }});
+  v.push_back({"tvl_magnetic_structure",
+               "Title FeO\nCell 4.3 4.3 4.3 90 90 90\nAtom Fe1 Fe 0 0 0 0.5 1.0\nMAG_STRUCTURE\nLattice P\n"
+               "Kvect 0.5 0 0\nSymm x,y,z\nMsym u,v,w,0.0\nMatom Fe1 MFE2 0 0 0 0.5 1.0\n"
+               "Skp 1 1 2.0 0 0 0 0 0 0.0\nEND_MAG_STRUCTURE\n",
+               nullptr, [](const Loaded& l) {
+                 EXPECT_EQ(l.objects.Atoms().size(), 1u);
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Symbol, "MF");  // the form factor's first two characters
+                 EXPECT_EQ(l.objects.Magnetic_Symmetry().Lattice, 'P');
+                 EXPECT_FLOAT_EQ(l.objects.Magnetic_Atoms()[0].Terms[0].Coefficient[0].real(), 2.0f);
+               }});
   v.push_back({"rotax_view", "ROTAX 90 0 0 2\n", nullptr, [](const Loaded& l) {
                  EXPECT_NEAR(l.orientation[0], std::cos(M_PI / 4), 1e-9);
                  EXPECT_NEAR(l.orientation[3], std::sin(M_PI / 4), 1e-9);
