@@ -476,7 +476,7 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
         report(n, "LATTICE needs a letter");
       } else {
         std::string t = word_text(l.text, w[0]);
-        if (t[0] == '-') {
+        if (!t.empty() && t[0] == '-') {
           centric_lattice = true;
           t.erase(0, 1);
         }

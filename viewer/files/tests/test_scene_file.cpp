@@ -231,6 +231,8 @@ std::vector<Reader_Case> reader_cases() {
                  EXPECT_EQ(l.objects.Magnetic_Symmetry().Lattice, 'P');
                  EXPECT_FLOAT_EQ(l.objects.Magnetic_Atoms()[0].Terms[0].Coefficient[0].real(), 2.0f);
                }});
+  v.push_back({"lattice_of_an_empty_quoted_word", "{\nLATTICE \"\"\n}\nATOM O1 O 0 0 0\n", nullptr,
+               [](const Loaded& l) { EXPECT_EQ(l.objects.Atoms().size(), 1u); }});
   v.push_back({"rotax_view", "ROTAX 90 0 0 2\n", nullptr, [](const Loaded& l) {
                  EXPECT_NEAR(l.orientation[0], std::cos(M_PI / 4), 1e-9);
                  EXPECT_NEAR(l.orientation[3], std::sin(M_PI / 4), 1e-9);
