@@ -280,6 +280,87 @@ void Write_Vmf_Template(int& status, std::string_view name, std::ostream& out, c
                         const Magnetic_Space_Group_Type& g, const tavelox::atoms::MAtom_List_Type& atoms);
 
 // ---------------------------------------------------------------------------
+// Magnetic group operations
+// ---------------------------------------------------------------------------
+
+// The last designation and mode Build_Magnetic_Group took (upper case, 20
+// and 8 characters).
+struct Magnetic_Group_Designation {
+  std::string designation;
+  std::string mode;
+};
+Magnetic_Group_Designation& Last_Magnetic_Designation() noexcept;
+
+// Resets g and checks the mode (any case): "GEN" and "FIX" need generators
+// and their count (the two messages otherwise) and leave the reset record;
+// "NUMBER", "BNSS", "BNSN", "OGS" and "OGN" need a database of the magnetic
+// groups that the module lacks and set the error state naming the mode; any
+// other mode is " Problems in MSpG". Errors go to Symmetry_Error.
+void Build_Magnetic_Group(std::string_view designation, std::string_view mode, Magnetic_Space_Group_Type& g,
+                          const std::vector<std::string>* generators = nullptr,
+                          std::optional<int> num_generators = std::nullopt);
+
+// The distinct points of x under the operators of g (x itself first, the
+// images reduced into the cell, duplicates modulo the P lattice dropped) and
+// the number of the operator that first gave each point.
+void Get_Magnetic_Orbit(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& multiplicity,
+                        std::vector<Vec3<float>>& orbit, std::vector<int>* pointer = nullptr);
+
+// The group record of a magnetic-symmetry record: its operators with their
+// magnetic parts and time inversions (first magnetic index), the centrings,
+// propagation vectors and counts.
+void Magnetic_Group_From_Symmetry(const Magnetic_Symmetry_Type& s, Magnetic_Space_Group_Type& g);
+
+// The magnetic-symmetry record of a group, mode "MC" (magnetic cell; needs
+// Cell_Given) or "CC" (crystal cell; needs the parent group and a readable
+// transformation from it); another mode leaves the reset record. Errors go to
+// Magnetic_Error / Magnetic_Error_Text.
+void Magnetic_Symmetry_From_Group(const Magnetic_Space_Group_Type& g, std::string_view mode, Magnetic_Symmetry_Type& s);
+
+// What the last Calc_Induced_Moments worked with: the field in crystal
+// components, the codes and multipliers of the last atom, its tensor.
+struct Induced_Moment_State {
+  Vec3<float> field{};
+  std::array<int, 6> codes{1, 2, 3, 4, 5, 6};
+  std::array<float, 6> multipliers{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  Mat3<float> tensor{};
+};
+Induced_Moment_State& Induced_Moments_State() noexcept;
+
+// The moment each atom gets in a field of strength tesla along direction
+// (crystal components; its Cartesian length does not matter): the site's
+// susceptibility (Chi, made to obey the site symmetry) times the field, into
+// the first Fourier coefficient as components per unit axis (as the magnetic
+// block reader stores moments), the imaginary part zero. Lines on out.
+void Calc_Induced_Moments(const tavelox::cell::Cell_Type& cell, const tavelox::symmetry::SpaceGroup_Type& spg,
+                          float field, const Vec3<float>& direction, tavelox::atoms::MAtom_List_Type& atoms,
+                          std::ostream* out = nullptr);
+
+// Rot.v times exp(2 pi i Phas), in double precision.
+std::array<std::complex<float>, 3> Apply_Magnetic_Operator_Complex(const MRur_Ivaz_Odav& op,
+                                                                    const std::array<std::complex<float>, 3>& v);
+
+// The text report of a magnetic structure: symmetry, asymmetric unit, every
+// atom of the primitive cell with its Fourier coefficient or induced moment,
+// and the domains when given.
+void Write_Magnetic_Structure_Info(std::ostream& out, const Magnetic_Symmetry_Type& s,
+                                   const tavelox::atoms::MAtom_List_Type& atoms,
+                                   const Magnetic_Domain_Type* domains = nullptr,
+                                   const tavelox::cell::Cell_Type* cell = nullptr);
+
+// A magnetic CIF of the group, cell, atoms and moments that the magnetic CIF
+// reader reads back. The cell is that of the group when Cell_Given, else
+// second_cell when given.
+void Write_Magnetic_Cif(std::ostream& out, const tavelox::cell::Cell_Type& cell, const Magnetic_Space_Group_Type& g,
+                        const tavelox::atoms::MAtom_List_Type& atoms,
+                        const tavelox::cell::Cell_Type* second_cell = nullptr);
+// The same into a file, written to a temporary name and renamed; false when
+// it cannot be written.
+bool Write_Magnetic_Cif_File(std::string_view path, const tavelox::cell::Cell_Type& cell,
+                             const Magnetic_Space_Group_Type& g, const tavelox::atoms::MAtom_List_Type& atoms,
+                             const tavelox::cell::Cell_Type* second_cell = nullptr);
+
+// ---------------------------------------------------------------------------
 // The program
 // ---------------------------------------------------------------------------
 

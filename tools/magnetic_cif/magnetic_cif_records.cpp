@@ -89,6 +89,8 @@ void Reset_Magnetic_Cif_State() noexcept {
   Clear_Error_Magnetic();
   console_stream = nullptr;
   Reset_Magnetic_Block_State();
+  Last_Magnetic_Designation() = Magnetic_Group_Designation{};
+  Induced_Moments_State() = Induced_Moment_State{};
 }
 
 }  // namespace tools::magnetic_cif
