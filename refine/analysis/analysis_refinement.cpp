@@ -69,31 +69,153 @@ float cell_volume(const std::array<float, 6>& c) noexcept {
   return c[0] * c[1] * c[2] * safe_sqrt(r);
 }
 
-}  // namespace
+// The analysis of one pattern: the steps share what the earlier ones found.
+class Refinement_Analysis {
+ public:
+  Refinement_Analysis(int pattern, int phases, int parameters, const Phase_Table& s_int, const Phase_Table& rb,
+                      const Phase_Table& rf, Phase_Table& a)
+      : n(pattern),
+        Nph(std::clamp(phases, 0, job::kMaxPhases)),
+        NP(std::max(parameters, 0)),
+        S_int(s_int),
+        RB(rb),
+        RF(rf),
+        A(a),
+        j(job::Job()),
+        arr(j.Arrays),
+        pc(job::Pattern(pattern)),
+        st(Pattern_Statistics(pattern)),
+        maxreflx(j.Sizes.MaxREFLX),
+        want_rpa(j.Control.Rpa > 0),
+        col(static_cast<std::size_t>(pattern - 1)) {}
 
-void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int, const Phase_Table& RB,
-                               const Phase_Table& RF, Phase_Table& A) {
-  if (n < 1 || n > job::kMaxPatterns) return;
-  auto& j = job::Job();
-  const auto& arr = j.Arrays;
-  const job::Pattern_Control& pc = job::Pattern(n);
-  const Pattern_Statistics_Type& st = Pattern_Statistics(n);
-  Nph = std::clamp(Nph, 0, job::kMaxPhases);
-  NP = std::max(NP, 0);
-  const int maxreflx = j.Sizes.MaxREFLX;
+  void Write() {
+    phase_weights();
+    // 2. The run's seed (0: the clock).
+    const std::array<std::int32_t, 2> seed{Seed_Random(), 0};
+    job::Init_Random_Seed(seed);
+    expected_rp();
+    parameter_classes();
+    effective_reflections();
+    write_global_indicators();
+    write_sharpest_reflections();
+    write_phase_table();
+    write_standard_deviations();
+    const int W = write_correlated_parameters();
+    write_verdict(W);
+  }
+
+ private:
+  int irf(int ph) const { return job::Phase_Pattern(ph, n).Irf; }
+  bool contributes(int ph) const { return job::Phase_Pattern(ph, n).Contribution == 1; }
+  float refs(int r, int item) const {
+    return arr.REFS(static_cast<std::size_t>(r - 1), static_cast<std::size_t>(item - 1), col);
+  }
+  int code(int r) const { return arr.IREFS(static_cast<std::size_t>(r - 1), col); }
+  int point_index(float v) const;
+  float corrected(int r) const;
+  float s_of(float P) const;
+
+  void phase_weights();
+  void expected_rp();
+  void parameter_classes();
+  void effective_reflections();
+  void write_global_indicators();
+  void write_sharpest_reflections();
+  void write_phase_table();
+  void write_standard_deviations();
+  int write_correlated_parameters();
+  void write_verdict(int W);
+
+  const int n;
+  const int Nph, NP;
+  const Phase_Table &S_int, &RB, &RF;
+  Phase_Table& A;
+  job::Job_Data& j;
+  const job::Dynamic_Arrays& arr;
+  const job::Pattern_Control& pc;
+  const Pattern_Statistics_Type& st;
+  const int maxreflx;
+  const bool want_rpa;
+  const std::size_t col;
   const Lines out{kSummary};
   const Lines rpa{kRpa};
-  const bool want_rpa = j.Control.Rpa > 0;
 
-  auto irf = [&](int ph) { return job::Phase_Pattern(ph, n).Irf; };
-  auto contributes = [&](int ph) { return job::Phase_Pattern(ph, n).Contribution == 1; };
-
-  // 1. Phase weights (a total of 0 gives weights 0).
+  // 1. Phase weights.
   std::array<float, job::kMaxPhases + 1> x{};
+  float rb_avg = 0.0f, rf_avg = 0.0f;
+  // 3. The points and the expected Rp.
+  int N = 0;
+  bool kr_ok = false, const_step = false;
+  float x1 = 0.0f;
+  std::span<const float> txv;
+  int nex = 0;
+  std::array<float, 4> region{};
+  float exp_rp = 0.0f, exp_crp = 0.0f;
+  // 4., 5. The refined parameters.
+  std::vector<int> cls, appear, kinds;
+  int nglob = 0, nprof = 0, nint = 0;
+  bool pref = false;
+  std::array<int, job::kMaxPhases + 1> nintdp{}, nprofp{};
+  // 6. The reflections.
+  float zero = 0.0f, sycos = 0.0f, sysin = 0.0f;
+  bool cos2t = false;
+  std::array<float, 3> E{};
+  std::array<std::array<float, 3>, job::kMaxPhases + 1> Eph{};
+  std::array<int, job::kMaxPhases + 1> nref_ph{};
+  std::array<float, job::kMaxPhases + 1> sharp_h{}, sharp_p{};
+  int nref = 0, first_r = 0, last_r = 0;
+  float sum_h = 0.0f;
+  // 7. Global indicators.
+  float fwhm_step = 0.0f;
+  std::array<float, 3> R{};
+  // 10. Per-phase chi^2.
+  std::array<std::array<float, 3>, job::kMaxPhases + 1> chi2ph{};
+};
+
+int Refinement_Analysis::point_index(float v) const {
+  int i = 0;
+  if (const_step) {
+    const float t = (v - x1) / pc.Step + 1.5f;
+    i = std::isfinite(t) ? static_cast<int>(std::clamp(t, -2.0e9f, 2.0e9f)) : 1;
+  } else {
+    i = tavelox::maths::Bisect_Table_N(txv, N, v);
+  }
+  return i;
+}
+
+// The position of reflection r with the zero and displacement terms.
+float Refinement_Analysis::corrected(int r) const {
+  const float P = refs(r, 2);
+  const int ph = code_phase(code(r));
+  float zp = 0.0f, cp = 0.0f, sp = 0.0f;
+  if (ph >= 1 && ph <= job::kMaxPhases) {
+    zp = j.Phase_Parameters.slot(ph, n, kSlotZero_ph).Value;
+    cp = j.Phase_Parameters.slot(ph, n, kSlotSyCos_ph).Value;
+    sp = j.Phase_Parameters.slot(ph, n, kSlotSySin_ph).Value;
+  }
+  float shift = 0.0f;
+  if (pc.Uni == 0) {
+    const float c = cos2t ? tavelox::maths::Cos_Deg_sp(P) : tavelox::maths::Cos_Deg_sp(0.5f * P);
+    shift = (sycos + cp) * c + (sysin + sp) * tavelox::maths::Sin_Deg_sp(P) + zp;
+  } else {
+    const float d = refs(r, 4);
+    shift = pc.Uni == 1 ? pc.Dtt2_Eff * d * d : safe_div(pc.Dtt2_Eff, d * d);
+  }
+  return P + zero + shift;
+}
+
+float Refinement_Analysis::s_of(float P) const {
+  if (pc.Uni == 1) return P > 0.0f ? safe_div(pc.Dtt1_Eff, P) : 0.0f;
+  if (pc.Uni == 2) return P > 0.0f ? safe_div(P, pc.Dtt1_Eff) : 0.0f;
+  return safe_div(2.0f * tavelox::maths::Sin_Deg_sp(0.5f * P), pc.Lambda1);
+}
+
+// 1. Phase weights (a total of 0 gives weights 0).
+void Refinement_Analysis::phase_weights() {
   float T = 0.0f;
   for (int ph = 1; ph <= Nph; ++ph)
     if (irf(ph) != 4) T += A[static_cast<std::size_t>(ph - 1)];
-  float rb_avg = 0.0f, rf_avg = 0.0f;
   for (int ph = 1; ph <= Nph; ++ph) {
     if (irf(ph) == 4) continue;
     const auto k = static_cast<std::size_t>(ph - 1);
@@ -102,38 +224,25 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
     rb_avg += RB[k] * A[k];
     rf_avg += RF[k] * A[k];
   }
+}
 
-  // 2. The run's seed (0: the clock).
-  const std::array<std::int32_t, 2> seed{Seed_Random(), 0};
-  job::Init_Random_Seed(seed);
-
-  // 3. Expected Rp and the four regional residual sums.
-  const int N = std::min(j.Sizes.NPTS[static_cast<std::size_t>(n - 1)], held_points(n, j.Sizes.NPTS[static_cast<std::size_t>(n - 1)]));
-  const bool kr_ok = arr.KR.allocated() && arr.KR.extent(1) >= static_cast<std::size_t>(n) &&
-                     arr.KR.extent(0) >= static_cast<std::size_t>(std::max(N, 0));
+// 3. Expected Rp (Poisson counts drawn on the observed points) and the four
+// regional residual sums.
+void Refinement_Analysis::expected_rp() {
+  N = std::min(j.Sizes.NPTS[static_cast<std::size_t>(n - 1)], held_points(n, j.Sizes.NPTS[static_cast<std::size_t>(n - 1)]));
+  kr_ok = arr.KR.allocated() && arr.KR.extent(1) >= static_cast<std::size_t>(n) &&
+          arr.KR.extent(0) >= static_cast<std::size_t>(std::max(N, 0));
   const bool var_ok = point_in_range(arr.VAR, std::max(N, 1), n);
-  const bool const_step = pc.Const_Step != 0 && pc.Step != 0.0f;
-  const float x1 = pc.Thmin;
-  std::span<const float> txv;
+  const_step = pc.Const_Step != 0 && pc.Step != 0.0f;
+  x1 = pc.Thmin;
   if (N > 0) txv = std::span<const float>(&arr.TXV(0, static_cast<std::size_t>(n - 1)), static_cast<std::size_t>(N));
-  auto point_index = [&](float v) -> int {
-    int i = 0;
-    if (const_step) {
-      const float t = (v - x1) / pc.Step + 1.5f;
-      i = std::isfinite(t) ? static_cast<int>(std::clamp(t, -2.0e9f, 2.0e9f)) : 1;
-    } else {
-      i = tavelox::maths::Bisect_Table_N(txv, N, v);
-    }
-    return i;
-  };
-  const int nex = std::clamp(pc.Nex, 0, 30);
+  nex = std::clamp(pc.Nex, 0, 30);
   std::array<int, 30> ex_lo{}, ex_hi{};
   for (int e = 0; e < nex; ++e) {
     ex_lo[static_cast<std::size_t>(e)] = point_index(pc.Excl_Low[static_cast<std::size_t>(e)]);
     ex_hi[static_cast<std::size_t>(e)] = point_index(pc.Excl_High[static_cast<std::size_t>(e)]);
   }
   const bool all_points = Analysis_Items(n).All_Points;
-  std::array<float, 4> region{};
   float sum_sim = 0.0f;
   const int q = N / 4;
   for (int i = 1; i <= N; ++i) {
@@ -155,14 +264,15 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
     const int g = i <= q ? 0 : i <= 2 * q ? 1 : i <= 3 * q ? 2 : 3;
     region[static_cast<std::size_t>(g)] += yo - point(arr.YC, i, n);
   }
-  const float exp_rp = safe_div(100.0f * sum_sim, st.Sum_Yobs);
-  const float exp_crp = safe_div(100.0f * sum_sim, st.Sum_Yobs_Net);
+  exp_rp = safe_div(100.0f * sum_sim, st.Sum_Yobs);
+  exp_crp = safe_div(100.0f * sum_sim, st.Sum_Yobs_Net);
+}
 
-  // 4., 5. Classes, appearances and distinct kinds of the refined parameters.
-  std::vector<int> cls(static_cast<std::size_t>(NP) + 1, 0), appear(cls.size(), 0), kinds(cls.size(), 0);
-  int nglob = 0, nprof = 0, nint = 0;
-  bool pref = false;
-  std::array<int, job::kMaxPhases + 1> nintdp{}, nprofp{};
+// 4., 5. Classes, appearances and distinct kinds of the refined parameters.
+void Refinement_Analysis::parameter_classes() {
+  cls.assign(static_cast<std::size_t>(NP) + 1, 0);
+  appear.assign(cls.size(), 0);
+  kinds.assign(cls.size(), 0);
   // Every place in search order: (number, kind, phase, preferred orientation).
   auto visit = [&](auto&& f) {
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) f(job::Global_Slot(n, s).Number, 1, 0, false);
@@ -204,12 +314,15 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
     const auto k = static_cast<std::size_t>(p);
     if (kind != cls[k]) ++kinds[k];
   });
+}
 
-  // 6. The reflection loop.
-  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
-  const float sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value;
-  const float sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
-  const bool cos2t = pc.Job == 1 || pc.Job == 3 || pc.Ilo == 3 || pc.Ilo == -2;
+// 6. The reflection loop: the effective number of reflections at three
+// overlap levels, per phase and in all, and each phase's sharpest reflection.
+void Refinement_Analysis::effective_reflections() {
+  zero = job::Global_Slot(n, job::global_slot::kZero).Value;
+  sycos = job::Global_Slot(n, job::global_slot::kSyCos).Value;
+  sysin = job::Global_Slot(n, job::global_slot::kSySin).Value;
+  cos2t = pc.Job == 1 || pc.Job == 3 || pc.Ilo == 3 || pc.Ilo == -2;
   const float widen = pc.Wdt * (j.Control.Dum == 3 ? 1.0f : 0.0f);
   long long listed = 0;
   for (int ph = 1; ph <= std::min(j.Control.Nph, job::kMaxPhases); ++ph)
@@ -217,36 +330,8 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
   const bool refl_ok = arr.IREFS.allocated() && arr.REFS.allocated() && arr.IREFS.extent(1) >= static_cast<std::size_t>(n) &&
                        arr.REFS.extent(2) >= static_cast<std::size_t>(n) && arr.REFS.extent(1) >= 6;
   const int nlist = refl_ok ? static_cast<int>(std::min<long long>(listed, static_cast<long long>(arr.IREFS.extent(0)))) : 0;
-  const auto col = static_cast<std::size_t>(n - 1);
-  auto refs = [&](int r, int item) { return arr.REFS(static_cast<std::size_t>(r - 1), static_cast<std::size_t>(item - 1), col); };
-  auto code = [&](int r) { return arr.IREFS(static_cast<std::size_t>(r - 1), col); };
-  auto corrected = [&](int r) {
-    const float P = refs(r, 2);
-    const int ph = code_phase(code(r));
-    float zp = 0.0f, cp = 0.0f, sp = 0.0f;
-    if (ph >= 1 && ph <= job::kMaxPhases) {
-      zp = j.Phase_Parameters.slot(ph, n, kSlotZero_ph).Value;
-      cp = j.Phase_Parameters.slot(ph, n, kSlotSyCos_ph).Value;
-      sp = j.Phase_Parameters.slot(ph, n, kSlotSySin_ph).Value;
-    }
-    float shift = 0.0f;
-    if (pc.Uni == 0) {
-      const float c = cos2t ? tavelox::maths::Cos_Deg_sp(P) : tavelox::maths::Cos_Deg_sp(0.5f * P);
-      shift = (sycos + cp) * c + (sysin + sp) * tavelox::maths::Sin_Deg_sp(P) + zp;
-    } else {
-      const float d = refs(r, 4);
-      shift = pc.Uni == 1 ? pc.Dtt2_Eff * d * d : safe_div(pc.Dtt2_Eff, d * d);
-    }
-    return P + zero + shift;
-  };
   constexpr std::array<float, 3> kLevels{1.0f, 0.5f, 0.25f};
-  std::array<float, 3> E{};
-  std::array<std::array<float, 3>, job::kMaxPhases + 1> Eph{};
-  std::array<int, job::kMaxPhases + 1> nref_ph{};
-  std::array<float, job::kMaxPhases + 1> sharp_h{}, sharp_p{};
   sharp_h.fill(1000.0f);
-  int nref = 0, first_r = 0, last_r = 0;
-  float sum_h = 0.0f;
   for (int r = 1; r <= nlist; ++r) {
     const float H = refs(r, 1);
     const float C = corrected(r);
@@ -290,26 +375,21 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
     }
     if (own) ++nref_ph[pk];
   }
+}
 
-  // 7. Global indicators.
-  auto s_of = [&](float P) -> float {
-    if (pc.Uni == 1) return P > 0.0f ? safe_div(pc.Dtt1_Eff, P) : 0.0f;
-    if (pc.Uni == 2) return P > 0.0f ? safe_div(P, pc.Dtt1_Eff) : 0.0f;
-    return safe_div(2.0f * tavelox::maths::Sin_Deg_sp(0.5f * P), pc.Lambda1);
-  };
+// 7. Global indicators and the summary's first block.
+void Refinement_Analysis::write_global_indicators() {
   const float p_first = nref > 0 ? refs(first_r, 2) : 0.0f;
   const float p_last = nref > 0 ? refs(last_r, 2) : 0.0f;
   const float s1 = nref > 0 ? s_of(p_first) : 0.0f, s2 = nref > 0 ? s_of(p_last) : 0.0f;
   const float d1 = safe_div(1.0f, s1), d2 = safe_div(1.0f, s2);
   const float h_avg = safe_div(sum_h, static_cast<float>(nref));
-  float fwhm_step = 0.0f;
   if (const_step) {
     fwhm_step = safe_div(h_avg, pc.Step);
   } else if (N > 1) {
     fwhm_step = safe_div(static_cast<float>(N - 1) * h_avg, txv[static_cast<std::size_t>(N - 1)] - txv[0]);
   }
   const float ratio_rp = safe_div(st.Rp, exp_rp);
-  std::array<float, 3> R{};
   for (std::size_t l = 0; l < 3; ++l) R[l] = E[l] / std::max(1.0f, static_cast<float>(nint));
 
   // Summary.
@@ -371,8 +451,10 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
     rpa("REFP " + I(nglob, 5) + I(nprof, 5) + I(nint, 5));
     rpa("SOLV " + F(R[0], 8, 2) + F(R[1], 8, 2) + F(R[2], 8, 2));
   }
+}
 
-  // 8. The sharpest reflection of each phase.
+// 8. The sharpest reflection of each phase.
+void Refinement_Analysis::write_sharpest_reflections() {
   out("");
   out(" => PHASE DEPENDENT INDICATORS:");
   out("");
@@ -406,9 +488,12 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
   out("   Q ,DQ(FWHM in Q-space) and Delta are given in 1/angstroms");
   out(" Delta is the expected step between consecutive reflections at Q");
   out("");
+}
+
+// 9. Phase table.
+void Refinement_Analysis::write_phase_table() {
   out(" Phase    %Cont  Nintdp  Nprofp   Nref      Enref(Effective)");
   out("                                         R:p=1  R:p=1/2  R:p=1/4");
-  // 9. Phase table.
   for (int ph = 1; ph <= Nph; ++ph) {
     if (!contributes(ph) || irf(ph) == 4) continue;
     const auto k = static_cast<std::size_t>(ph);
@@ -425,11 +510,13 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
   out("  Enref: Effective Number of reflections for each p-value");
   out("R:p=1/n: Ratio Enref(Effective)/Nintdp");
   out("");
-  // 10. Standard deviations.
+}
+
+// 10. Standard deviations; 11. Scott's formula and the SCOR estimates.
+void Refinement_Analysis::write_standard_deviations() {
   out("");
   out(" => ANALYSIS OF STANDARD DEVIATIONS");
   out("");
-  std::array<std::array<float, 3>, job::kMaxPhases + 1> chi2ph{};
   for (int ph = 1; ph <= Nph; ++ph) {
     if (irf(ph) == 4) continue;
     const auto k = static_cast<std::size_t>(ph);
@@ -474,8 +561,10 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
       F(safe_sqrt(safe_div(scor_s[1], st.Chi2)), 8, 4) + F(safe_sqrt(safe_div(scor_s[2], st.Chi2)), 8, 4));
   out("   Warning! Do not take into account Scott'S SCOR");
   out("            These indicators are under test....");
+}
 
-  // 12. Correlated parameters.
+// 12. Correlated parameters; the warning count of their distinct kinds.
+int Refinement_Analysis::write_correlated_parameters() {
   out("");
   out(" => ANALYSIS OF CORRELATED PARAMETERS ");
   out("");
@@ -492,9 +581,11 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
     ++distinct;
     out(" => WARNING!!!  Parameter: " + I(p, 4) + " -> correlation of distinct kind");
   }
-  int W = 4 * distinct;
+  return 4 * distinct;
+}
 
-  // 13. Warnings and the verdict.
+// 13. Warnings and the verdict.
+void Refinement_Analysis::write_verdict(int W) {
   const float chi2 = st.Chi2;
   int b = 0, z = 0;
   if (chi2 < 0.9f) {
@@ -551,6 +642,14 @@ void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int,
       out("    a bad structural model and/or a rather poor statistic");
     }
   }
+}
+
+}  // namespace
+
+void Write_Refinement_Analysis(int n, int Nph, int NP, const Phase_Table& S_int, const Phase_Table& RB,
+                               const Phase_Table& RF, Phase_Table& A) {
+  if (n < 1 || n > job::kMaxPatterns) return;
+  Refinement_Analysis(n, Nph, NP, S_int, RB, RF, A).Write();
 }
 
 }  // namespace refine::analysis
