@@ -212,7 +212,7 @@ void Display_Group() {
   }
   std::string info = "Setting: " + detail::trim(g.Setting_Type.view()) + "\r\n\r\n";
   for (int k = 2; k <= g.Num_Centring && k <= static_cast<int>(g.Centring_Vectors.size()); ++k) {
-    std::string v;
+    std::string v(40, ' ');
     tavelox::strings::Fraction_Vector_Text_Wide(g.Centring_Vectors[static_cast<std::size_t>(k - 1)], v);
     info += "   Lattice centring vector # " + textio::fmt_i(k - 1, 3) + "   " + detail::trim(v) + "\r\n";
   }

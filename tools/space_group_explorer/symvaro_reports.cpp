@@ -67,7 +67,7 @@ std::vector<std::string> Operator_Symbols_Report() {
   for (int i = 1; i <= n; ++i) {
     const std::string op = detail::trim(g.Op_Symbols[static_cast<std::size_t>(i - 1)].view());
     bool valid = false;
-    std::string symbol;
+    std::string symbol(80, ' ');
     sym::Check_Generator_Symbol(op, valid, &symbol);
     if (valid) sym::Element_Symbol_From_Text(op, symbol);
     sym::Symmetry_Error = false;
