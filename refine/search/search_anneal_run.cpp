@@ -545,6 +545,232 @@ void finish_phase(const Phase_Run& pr, float Ebest, int evaluations, Annealing_R
   if (job::Phase(k).Jbt < 0) scattering::Write_Moment_Components(p, k, pr.off);
 }
 
+// One phase's search: the work vectors and the counts its steps share.
+class Phase_Search {
+ public:
+  Phase_Search(int p, int k, int N, Run_State& rs) : rs_(rs) {
+    const auto& a = job::Job().Arrays;
+    pr.p = p, pr.k = k, pr.off = atoms_before(k), pr.nat = std::max(0, job::Phase(k).Nat), pr.N = N;
+    pr.numbers.resize(static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) pr.numbers[static_cast<std::size_t>(i)] = a.ILI(static_cast<std::size_t>(i));
+    rec.Phase = k;
+    label = Cost_Label(p, k);
+  }
+
+  // The headers, the reflections and tables, the start configuration; false
+  // when the tables cannot be formed (the stop box has been shown).
+  bool Set_Up(int ls2);
+  // The temperatures down to a stop test; the selector switches stop (for
+  // the later phases too) when too few of them are accepted.
+  void Temperatures(int ls2, bool& switching);
+  // The phase's closing lines and record.
+  void Finish() { finish_phase(pr, Ebest, evaluations, rec, label, nref, x.size()); }
+
+  Annealing_Run_Record rec;
+
+ private:
+  // The Metropolis test of a cost change at the current temperature.
+  bool metropolis(float de) const {
+    if (!std::isfinite(de)) return false;
+    if (de <= 0.0f) return true;
+    const float ratio = de / T;
+    const float pr_acc = ratio > kMetropolisCutoff ? 0.0f : std::exp(-ratio);
+    return !(tavelox::random::uniform_deviate() >= pr_acc);
+  }
+  void keep_if_best();
+  void parameter_moves(int cycle, Temperature_Sums& ts);
+  void after_moves(int NT, int cycle, int ls2);
+  void switch_moves(int cycle, Temperature_Sums& ts);
+
+  Run_State& rs_;
+  Phase_Run pr;
+  std::string label;
+  std::vector<float> x, d, c, S1, S2;
+  std::vector<int> acc;
+  Location_Map map;
+  int evaluations = 0, configurations = 1, nref = 0;
+  float E = 0.0f, Ebest = 0.0f, T = 0.0f;
+};
+
+bool Phase_Search::Set_Up(int ls2) {
+  auto& jd = job::Job();
+  const auto& ctl = jd.Control;
+  const int p = pr.p, k = pr.k, N = pr.N;
+  // Headers.
+  const std::string names = log_header_names(pr.numbers);
+  std::string title(codes::Phase_Areas(k).Phase_Name_Line.view());
+  title.resize(30, ' ');
+  tio::write_record(kAnlUnit, "! " + title);
+  tio::write_record(kAnlUnit, "! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   " + names);
+  tio::write_record(kCfgUnit, "! NT    Temp   R-optimum" + names);
+  if (ls2 == 6) snl_header(p, k);
+  // Reflections and the work table.
+  const int nr = reflections::Nrefl_Int(k, p);
+  pr.first = reflections::Integrated_Block_Offset(k, p) + 1;
+  pr.last = pr.first + nr - 1;
+  if (!Form_Factor_Tables(p, k, pr.off, pr.last, pr.first, detail::Phase_Metric(p, k))) return false;
+  nref = ctl.Num_Ref;
+  if (nref <= 0 || nref > nr) nref = nr;  // for this phase; the job's Num_Ref is kept
+  pr.start = std::max(pr.first, pr.last - nref + 1);
+  pr.obs = detail::observed_sum(p, k, pr.start, pr.last);
+  const int ipr = job::Pattern(p).Ipr;
+  if (ipr == -1 || ipr == -2) pr.obs = jd.Phase_Areas.Profile_Intensity.Sum_Yobs;
+  Clear_Solution_Store();
+  // Steps and the start configuration.
+  const auto size = static_cast<std::size_t>(N);
+  x.assign(size, 0.0f), d.assign(size, 0.0f), c.assign(size, 2.0f), S1.assign(size, 0.0f), S2.assign(size, 0.0f);
+  acc.assign(size, 0);
+  start_configuration(pr, x, d);
+  Locate_Refined_Parameters(p, k, pr.nat, pr.off, N, map);
+  E = evaluate(pr, evaluations, 0.0f);
+  Ebest = E;
+  Store_Solution(p, 1, 1, k, pr.off, pr.nat, E, 0);
+  job::Write_Screen_Line(" ");
+  screen_and_listing(" **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****");
+  job::Write_Screen_Line(" ");
+  screen_and_listing(" => Initial configuration cost: " + tio::fmt_f(E, 8, 2));
+  screen_and_listing(" => Initial configuration state vector: ");
+  parameter_blocks(pr.numbers, {x}, true, true);
+  return true;
+}
+
+void Phase_Search::Temperatures(int ls2, bool& switching) {
+  auto& jd = job::Job();
+  const auto& ctl = jd.Control;
+  const int p = pr.p, k = pr.k, N = pr.N;
+  T = ctl.T_ini / ctl.Anneal;
+  const int Ns = ctl.Nconfg - ctl.NumThCyc;
+  const double M = static_cast<double>(Ns) * std::max(N, 1);
+  for (int NT = 1; NT <= ctl.NumTemps; ++NT) {
+    T *= ctl.Anneal;
+    Temperature_Sums ts;
+    std::fill(S1.begin(), S1.end(), 0.0f);
+    std::fill(S2.begin(), S2.end(), 0.0f);
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int cycle = 1; cycle <= ctl.Nconfg; ++cycle) {
+      parameter_moves(cycle, ts);
+      after_moves(NT, cycle, ls2);
+      if (switching) switch_moves(cycle, ts);
+    }
+    // Statistics of the temperature.
+    double pacc = 0.0;
+    float mean_step = 0.0f;
+    report_temperature(pr, NT, T, E, M, Ns, ts, switching, x, S1, S2, d, label, configurations, rec, pacc, mean_step);
+    if (ls2 == 4) {
+      float plotted = 0.0f;
+      ++jd.Cycle.Cycle_Number;
+      Annealing_Cost(p, k, pr.off, pr.last, pr.start, pr.obs, plotted, true);
+      job::Update_Online_Plot(NT);
+    }
+    // Stop tests and steps.
+    if (pacc <= ctl.Accept) break;
+    if (ctl.NAlgor == 0 || ctl.NAlgor == 1) {
+      if (mean_step < ctl.Accept) break;
+      adapt_steps(pr, acc, Ns, c, d);
+    }
+    if (has_domains(k)) normalise_domain_populations(k);
+  }
+}
+
+// An accepted configuration below the best so far into the solution store.
+void Phase_Search::keep_if_best() {
+  if (E < Ebest) {
+    Ebest = E;
+    Store_Solution(pr.p, 1, configurations, pr.k, pr.off, pr.nat, E, 0);
+  }
+}
+
+// One move of every refined parameter within its limits (wrapped for the
+// periodic ones), kept by the Metropolis test or undone.
+void Phase_Search::parameter_moves(int cycle, Temperature_Sums& ts) {
+  const auto& ctl = job::Job().Control;
+  const auto& a = job::Job().Arrays;
+  const int p = pr.p, k = pr.k, N = pr.N;
+  int overflow = N;
+  for (int i = 0; i < N; ++i) {
+    const auto iu = static_cast<std::size_t>(i);
+    const float u = tavelox::random::uniform_deviate();
+    float xt = x[iu] + (2.0f * u - 1.0f) * d[iu];
+    const float lo = lower_limit(pr, i), hi = upper_limit(pr, i);
+    if (a.JPOUT(iu) != 0) {
+      if (xt < lo) xt += hi - lo;
+      if (xt > hi) xt -= hi - lo;
+    } else {
+      xt = std::clamp(xt, lo, hi);
+    }
+    float delta = xt - x[iu];
+    const int before = overflow;
+    Apply_Configuration_Shift(p, k, i, overflow, map, delta);
+    const int advanced = overflow - before;
+    ++configurations;
+    const float Et = evaluate(pr, evaluations, E);
+    const float de = Et - E;
+    ts.last_de = de;
+    bool accept = delta != 0.0f || map.Count[iu] >= 0 ? metropolis(de) : false;
+    if (!std::isfinite(Et)) {
+      accept = false;
+      ++rec.Rejected_Non_Finite;
+      if (!rs_.non_finite_reported) {
+        job::Write_Screen_Line(" => Simulated annealing: a configuration gave no finite cost; such moves are rejected");
+        rs_.non_finite_reported = true;
+      }
+    }
+    if (accept) {
+      E = Et;
+      x[iu] += delta;
+      keep_if_best();
+      if (cycle > ctl.NumThCyc) {
+        ++acc[iu], ++ts.nacc;
+        ts.sum_cost += Et, ts.sum_abs += std::fabs(de), ts.sum_de += de, ts.sum_de2 += static_cast<double>(de) * de;
+      }
+    } else {
+      overflow -= advanced;
+      float back = -delta;
+      Apply_Configuration_Shift(p, k, i, overflow, map, back);
+    }
+    if (cycle > ctl.NumThCyc) ++rec.Sampled;
+  }
+}
+
+// After the cycle's moves: the configuration line, the frames, the sums of
+// the sampled values.
+void Phase_Search::after_moves(int NT, int cycle, int ls2) {
+  if (tio::unit_is_open(kCfgUnit)) {
+    std::string line = tio::fmt_i(NT, 4);
+    tio::put_f(line, T, 10, 4);
+    tio::put_f(line, E, 10, 4);
+    tio::write_record(kCfgUnit, line + log_values(x));
+  }
+  write_cycle_frames(pr, ls2);
+  if (cycle > job::Job().Control.NumThCyc)
+    for (std::size_t i = 0; i < x.size(); ++i) S1[i] += x[i], S2[i] += x[i] * x[i];
+}
+
+// Switch moves of the real/imaginary selectors.
+void Phase_Search::switch_moves(int cycle, Temperature_Sums& ts) {
+  const auto& ctl = job::Job().Control;
+  auto& ci = job::Phase(pr.k).Ci_Real_Imag;
+  for (int s = 0; s < std::min(ctl.Var_RealImag, 12); ++s) {
+    const int sel = std::clamp(ctl.RealImag_Switch[static_cast<std::size_t>(s)], 1, 12);
+    int& v = ci[ix(sel)];
+    const int old = v;
+    v = tavelox::random::uniform_deviate() < 0.5f ? 0 : 1;
+    ++configurations;
+    const float Et = evaluate(pr, evaluations, E);
+    const float de = Et - E;
+    if (std::isfinite(Et) && metropolis(de)) {
+      E = Et;
+      keep_if_best();
+      if (cycle > ctl.NumThCyc) {
+        ++ts.nswitch, ++ts.nacc;
+        ts.sum_cost += Et, ts.sum_abs += std::fabs(de), ts.sum_de += de, ts.sum_de2 += static_cast<double>(de) * de;
+      }
+    } else {
+      v = old;
+    }
+  }
+}
+
 }  // namespace
 
 std::string Cost_Label(int pattern, int phase) {
@@ -591,180 +817,15 @@ void Simulated_Annealing_Run(int pattern, int n) {
   }
   bool switching = ctl.Var_RealImag > 0;
   bool stopped = false;
-
   for (int k = 1; k <= nph; ++k) {
     if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
-    const std::string label = Cost_Label(p, k);
-    Phase_Run pr;
-    pr.p = p, pr.k = k, pr.off = atoms_before(k), pr.nat = std::max(0, job::Phase(k).Nat), pr.N = N;
-    pr.numbers.resize(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) pr.numbers[static_cast<std::size_t>(i)] = a.ILI(static_cast<std::size_t>(i));
-    Annealing_Run_Record rec;
-    rec.Phase = k;
-    // Headers.
-    const std::string names = log_header_names(pr.numbers);
-    std::string title(codes::Phase_Areas(k).Phase_Name_Line.view());
-    title.resize(30, ' ');
-    tio::write_record(kAnlUnit, "! " + title);
-    tio::write_record(kAnlUnit, "! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   " + names);
-    tio::write_record(kCfgUnit, "! NT    Temp   R-optimum" + names);
-    if (ls2 == 6) snl_header(p, k);
-    // Reflections and the work table.
-    const int nr = reflections::Nrefl_Int(k, p);
-    pr.first = reflections::Integrated_Block_Offset(k, p) + 1;
-    pr.last = pr.first + nr - 1;
-    if (!Form_Factor_Tables(p, k, pr.off, pr.last, pr.first, detail::Phase_Metric(p, k))) {
+    Phase_Search search(p, k, N, rs);
+    if (!search.Set_Up(ls2)) {
       stopped = true;  // the stop box has been shown; nothing more is written
       break;
     }
-    int nref = ctl.Num_Ref;
-    if (nref <= 0 || nref > nr) nref = nr;  // for this phase; the job's Num_Ref is kept
-    pr.start = std::max(pr.first, pr.last - nref + 1);
-    pr.obs = detail::observed_sum(p, k, pr.start, pr.last);
-    const int ipr = job::Pattern(p).Ipr;
-    if (ipr == -1 || ipr == -2) pr.obs = jd.Phase_Areas.Profile_Intensity.Sum_Yobs;
-    Clear_Solution_Store();
-    // Steps and the start configuration.
-    std::vector<float> x(static_cast<std::size_t>(N)), d(x.size()), c(x.size(), 2.0f), S1(x.size()),
-        S2(x.size());
-    std::vector<int> acc(x.size(), 0);
-    start_configuration(pr, x, d);
-    auto lo_of = [&](int i) { return lower_limit(pr, i); };
-    auto hi_of = [&](int i) { return upper_limit(pr, i); };
-    Location_Map map;
-    Locate_Refined_Parameters(p, k, pr.nat, pr.off, N, map);
-    int evaluations = 0, configurations = 1;
-    float E = evaluate(pr, evaluations, 0.0f);
-    float Ebest = E;
-    Store_Solution(p, 1, 1, k, pr.off, pr.nat, E, 0);
-    job::Write_Screen_Line(" ");
-    screen_and_listing(" **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****");
-    job::Write_Screen_Line(" ");
-    screen_and_listing(" => Initial configuration cost: " + tio::fmt_f(E, 8, 2));
-    screen_and_listing(" => Initial configuration state vector: ");
-    parameter_blocks(pr.numbers, {x}, true, true);
-    // Temperatures.
-    float T = ctl.T_ini / ctl.Anneal;
-    const int Ns = ctl.Nconfg - ctl.NumThCyc;
-    const double M = static_cast<double>(Ns) * std::max(N, 1);
-    for (int NT = 1; NT <= ctl.NumTemps; ++NT) {
-      T *= ctl.Anneal;
-      Temperature_Sums ts;
-      std::fill(S1.begin(), S1.end(), 0.0f);
-      std::fill(S2.begin(), S2.end(), 0.0f);
-      std::fill(acc.begin(), acc.end(), 0);
-      auto metropolis = [&](float de) {
-        if (!std::isfinite(de)) return false;
-        if (de <= 0.0f) return true;
-        const float ratio = de / T;
-        const float pr_acc = ratio > kMetropolisCutoff ? 0.0f : std::exp(-ratio);
-        return !(tavelox::random::uniform_deviate() >= pr_acc);
-      };
-      for (int cycle = 1; cycle <= ctl.Nconfg; ++cycle) {
-        int overflow = N;
-        for (int i = 0; i < N; ++i) {
-          const auto iu = static_cast<std::size_t>(i);
-          const float u = tavelox::random::uniform_deviate();
-          float xt = x[iu] + (2.0f * u - 1.0f) * d[iu];
-          const float lo = lo_of(i), hi = hi_of(i);
-          if (a.JPOUT(iu) != 0) {
-            if (xt < lo) xt += hi - lo;
-            if (xt > hi) xt -= hi - lo;
-          } else {
-            xt = std::clamp(xt, lo, hi);
-          }
-          float delta = xt - x[iu];
-          const int before = overflow;
-          Apply_Configuration_Shift(p, k, i, overflow, map, delta);
-          const int advanced = overflow - before;
-          ++configurations;
-          const float Et = evaluate(pr, evaluations, E);
-          const float de = Et - E;
-          ts.last_de = de;
-          bool accept = delta != 0.0f || map.Count[iu] >= 0 ? metropolis(de) : false;
-          if (!std::isfinite(Et)) {
-            accept = false;
-            ++rec.Rejected_Non_Finite;
-            if (!rs.non_finite_reported) {
-              job::Write_Screen_Line(" => Simulated annealing: a configuration gave no finite cost; such moves are rejected");
-              rs.non_finite_reported = true;
-            }
-          }
-          if (accept) {
-            E = Et;
-            x[iu] += delta;
-            if (E < Ebest) {
-              Ebest = E;
-              Store_Solution(p, 1, configurations, k, pr.off, pr.nat, E, 0);
-            }
-            if (cycle > ctl.NumThCyc) {
-              ++acc[iu], ++ts.nacc;
-              ts.sum_cost += Et, ts.sum_abs += std::fabs(de), ts.sum_de += de, ts.sum_de2 += static_cast<double>(de) * de;
-            }
-          } else {
-            overflow -= advanced;
-            float back = -delta;
-            Apply_Configuration_Shift(p, k, i, overflow, map, back);
-          }
-          if (cycle > ctl.NumThCyc) ++rec.Sampled;
-        }
-        // After the cycle's moves.
-        if (tio::unit_is_open(kCfgUnit)) {
-          std::string line = tio::fmt_i(NT, 4);
-          tio::put_f(line, T, 10, 4);
-          tio::put_f(line, E, 10, 4);
-          tio::write_record(kCfgUnit, line + log_values(x));
-        }
-        write_cycle_frames(pr, ls2);
-        if (cycle > ctl.NumThCyc)
-          for (std::size_t i = 0; i < x.size(); ++i) S1[i] += x[i], S2[i] += x[i] * x[i];
-        // Switch moves of the real/imaginary selectors.
-        if (switching) {
-          auto& ci = job::Phase(k).Ci_Real_Imag;
-          for (int s = 0; s < std::min(ctl.Var_RealImag, 12); ++s) {
-            const int sel = std::clamp(ctl.RealImag_Switch[static_cast<std::size_t>(s)], 1, 12);
-            int& v = ci[ix(sel)];
-            const int old = v;
-            v = tavelox::random::uniform_deviate() < 0.5f ? 0 : 1;
-            ++configurations;
-            const float Et = evaluate(pr, evaluations, E);
-            const float de = Et - E;
-            if (std::isfinite(Et) && metropolis(de)) {
-              E = Et;
-              if (E < Ebest) {
-                Ebest = E;
-                Store_Solution(p, 1, configurations, k, pr.off, pr.nat, E, 0);
-              }
-              if (cycle > ctl.NumThCyc) {
-                ++ts.nswitch, ++ts.nacc;
-                ts.sum_cost += Et, ts.sum_abs += std::fabs(de), ts.sum_de += de, ts.sum_de2 += static_cast<double>(de) * de;
-              }
-            } else {
-              v = old;
-            }
-          }
-        }
-      }
-      // Statistics of the temperature.
-      double pacc = 0.0;
-      float mean_step = 0.0f;
-      report_temperature(pr, NT, T, E, M, Ns, ts, switching, x, S1, S2, d, label, configurations, rec, pacc, mean_step);
-      if (ls2 == 4) {
-        float plotted = 0.0f;
-        ++jd.Cycle.Cycle_Number;
-        Annealing_Cost(p, k, pr.off, pr.last, pr.start, pr.obs, plotted, true);
-        job::Update_Online_Plot(NT);
-      }
-      // Stop tests and steps.
-      if (pacc <= ctl.Accept) break;
-      if (ctl.NAlgor == 0 || ctl.NAlgor == 1) {
-        if (mean_step < ctl.Accept) break;
-        adapt_steps(pr, acc, Ns, c, d);
-      }
-      if (has_domains(k)) normalise_domain_populations(k);
-    }
-    // End of the phase.
-    finish_phase(pr, Ebest, evaluations, rec, label, nref, x.size());
+    search.Temperatures(ls2, switching);
+    search.Finish();
   }
   tio::close_unit(kCfgUnit);
   tio::close_unit(kAnlUnit);
