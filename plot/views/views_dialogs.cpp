@@ -67,14 +67,23 @@ std::vector<ui::DialogResource> Views_Dialog_Resources(std::string_view os_code)
   ui::DialogResource options;
   options.id = kDialogHardCopyOptions;
   options.caption = "Hardcopy Options";
-  options.controls = {
-      control(3, ui::ControlKind::Label,
-              windows ? "The plot is printed through the print command" : "The plot is written as PostScript"),
-      text_field(kOptionsFile, "PostScript file", "filename.ps"),
-      text_field(kOptionsCommand, "Print command", ""),
-      control(ui::kButtonOk, ui::ControlKind::PushButton, "OK"),
-      control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel"),
-  };
+  // Away from Windows the plot goes to a PostScript file; on Windows to the
+  // printer, that is to the print command.
+  if (windows) {
+    options.controls = {
+        control(3, ui::ControlKind::Label, "The plot is printed through the print command"),
+        control(5, ui::ControlKind::Label, "Print command (the PostScript file is given as its last argument):"),
+        text_field(kOptionsCommand, "Print command", ""),
+    };
+  } else {
+    options.controls = {
+        control(3, ui::ControlKind::Label, "The plot is written as PostScript"),
+        control(4, ui::ControlKind::Label, "PostScript file:"),
+        text_field(kOptionsFile, "PostScript file", "filename.ps"),
+    };
+  }
+  options.controls.push_back(control(ui::kButtonOk, ui::ControlKind::PushButton, "OK"));
+  options.controls.push_back(control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel"));
   return {format, options};
 }
 
@@ -129,15 +138,15 @@ int Print_Plot(std::string_view os_code) {
     show_error(ui::Ui_Error_Text());
     return -1;
   }
-  ui::WDialogPutString(kOptionsCommand, print_command());
+  const bool windows = os_code == "WIND";
+  if (windows) ui::WDialogPutString(kOptionsCommand, print_command());
   const int button = ui::WDialogShow();
-  const std::string file = ui::WDialogGetString(kOptionsFile).value_or("");
-  const std::string command = ui::WDialogGetString(kOptionsCommand).value_or("");
+  const std::string file = windows ? std::string() : ui::WDialogGetString(kOptionsFile).value_or("");
+  const std::string command = windows ? ui::WDialogGetString(kOptionsCommand).value_or("") : print_command();
   ui::WDialogUnload();
   if (button != ui::kButtonOk) return -1;
   print_command() = command;
   gfx::set_print_spooler(command);
-  const bool windows = os_code == "WIND";
   if (!windows && file.find_first_not_of(' ') == std::string::npos) {
     show_error("Incorrect Filename");
     return -1;

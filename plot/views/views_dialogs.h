@@ -1,7 +1,7 @@
 // The dialogs of the main plot's output commands: dialog 122 "Select Graphic
 // Format File" of "Save Graphic into file..." and the hard-copy options
-// dialog of "Print..." (the file the PostScript goes to, and the command
-// that prints it). Both are resources the program installs with its own;
+// dialog of "Print..." (away from Windows the file the PostScript goes to,
+// on Windows the command that prints it). Both are resources the program installs with its own;
 // the kit shows them (a script answers them in the headless form). The
 // kit's dialog resources have no radio buttons: the six formats are check
 // boxes of which the first set one counts, as the group's set button did.
@@ -29,7 +29,8 @@ inline constexpr int kOptionsFile = 1301;
 inline constexpr int kOptionsCommand = 1302;
 
 // The two dialogs for a system code: away from "WIND" the metafile choice
-// says that it is for Windows only (the kit's resources cannot grey it).
+// says that it is for Windows only (the kit's resources cannot grey it) and
+// the options ask for the file; on "WIND" they ask for the print command.
 std::vector<platform::ui::DialogResource> Views_Dialog_Resources(std::string_view os_code);
 
 // The device of a format choice 1..6 (PostScript 2, SVG 3, BMP/PCX/PNG 6,

@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/gfx_kit.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "platform/ui/ui_wx_backend.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
 #include "plot/shell/shell_window.h"
+#include "plot/views/views_dialogs.h"
 #include "plot/views/views_state.h"
 
 namespace plot::shell {
@@ -89,6 +93,30 @@ TEST(PlotShellWx, MainWindowShowsBarsTitleScreenAndGraph) {
   }
   if (const char* hold = std::getenv("PLOT_SHELL_WX_HOLD_MS")) b.pump(std::atoi(hold));
   ui::Reset_Widgets();
+}
+
+// The two dialogs of the output commands as the kit builds them (shown
+// modeless here: a test never waits in a native modal dialog).
+TEST(PlotShellWx, OutputDialogsAreBuiltByTheKit) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::ResourceTable table;
+  table.dialogs = views::Views_Dialog_Resources("LINU");
+  ui::set_resources(table);
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  ui::WindowOpen({"dialogs", 400, 300, 0, 0});
+  for (int id : {views::kDialogGraphicFormat, views::kDialogHardCopyOptions}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(ui::show_modeless_dialog(id));
+    b.pump(300);
+    if (const char* hold = std::getenv("PLOT_SHELL_WX_HOLD_DIALOG_MS")) b.pump(std::atoi(hold));
+    EXPECT_TRUE(b.press_modeless_button(id, ui::kButtonOk));
+    EXPECT_TRUE(ui::close_modeless_dialog(id));
+    b.pump(100);
+  }
+  EXPECT_TRUE(b.errors().empty());
+  ui::Reset_Services();
+  ui::Reset_Resources();
 }
 
 }  // namespace

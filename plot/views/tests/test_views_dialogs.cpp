@@ -156,6 +156,9 @@ TEST_F(OutputDialogs, PrintThroughTheOptionsDialog) {
   // Windows: the print command of the dialog prints; a command that cannot
   // start is reported, never success.
   kit_.clear_transcript();
+  ui::ResourceTable windows;
+  windows.dialogs = Views_Dialog_Resources("WIND");
+  ui::set_resources(windows);
   kit_.push_dialog_answer(
       {kDialogHardCopyOptions, {{kOptionsCommand, std::string("/nonexistent/spooler -P x")}}, ui::kButtonOk});
   const std::string here = platform::os::current_directory();
@@ -164,6 +167,7 @@ TEST_F(OutputDialogs, PrintThroughTheOptionsDialog) {
   ASSERT_TRUE(platform::os::change_directory(here));
   EXPECT_EQ(status, -1);
   EXPECT_NE(kit_.transcript_text().find("box \"Error Message\""), std::string::npos) << kit_.transcript_text();
+  EXPECT_EQ(kit_.transcript_text().find("error:"), std::string::npos) << kit_.transcript_text();
 }
 
 }  // namespace
