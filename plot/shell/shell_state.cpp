@@ -88,12 +88,17 @@ void status(int part, std::string_view text) {
   Put_Status_Text(part, text);
 }
 
-// The kit switches moves and releases together; presses always arrive.
+// The kit lets presses through always and switches moves and releases
+// together, by holding the mouse for the plot's window while they are on
+// (as a drag wants it). Held for a whole graph kind, the mouse could not
+// reach the menus, so the switches ask the kit for releases only (never:
+// the drag code turns them on while a button is held) and keep the move
+// filter here for the mouse routines.
 void mouse_messages(bool press, bool move, bool release) {
   g_shell.Mouse_Press = press;
   g_shell.Mouse_Move = move;
   g_shell.Mouse_Release = release;
-  platform::ui::set_mouse_tracking(platform::ui::kMainWindow, move || release);
+  platform::ui::set_mouse_tracking(views::Plot().Window, release);
 }
 
 void arrow_cursor() {

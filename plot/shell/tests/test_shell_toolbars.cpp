@@ -196,9 +196,14 @@ TEST_P(KindTranscript, MenuItemsToolBarsAndStatusFromTheKit) {
   EXPECT_EQ(Status_Text(5), c.kind);
   const std::string status_line = "status bar 30100 part 5 " + ui::quoted(c.kind);
   EXPECT_NE(kit_.transcript_text().find(status_line), std::string::npos) << kit_.transcript_text();
-  // Mouse moves reach the program in every data kind, not with none.
+  // Releases (and with them the kit's moves) are off after every switch;
+  // the move filter of the kind is the shell's.
   ASSERT_NE(kit_.window(ui::kMainWindow), nullptr);
-  EXPECT_EQ(kit_.window(ui::kMainWindow)->tracking, c.column != 0);
+  EXPECT_FALSE(kit_.window(ui::kMainWindow)->tracking);
+  EXPECT_NE(kit_.transcript_text().find("tracking 0 off"), std::string::npos);
+  EXPECT_EQ(Shell().Mouse_Move, c.column != 0);
+  EXPECT_EQ(Shell().Mouse_Press, c.column != 0);
+  EXPECT_FALSE(Shell().Mouse_Release);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seven, KindTranscript, ::testing::ValuesIn(cases()),
