@@ -140,7 +140,7 @@ outputs=(
   tools/magnetic_groups/tests/data/magnetic_groups optimise/anneal/tests/local_references.h
   library/peak_profiles/tests/test_peak_profiles_reference.inc tools/powder_pattern/tests/powder_srtio3_reference.inc
   plot/views/tests/data/views viewer/scene/tests/data
-  tools/space_group_check/tests/data/quendal
+  tools/space_group_check/tests/data/quendal tools/space_group_explorer/tests/data/symvaro
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -158,7 +158,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           plot/profile_tools/tests/data/profile_tools optimise/cost/tests/data/cost tools/magnetic_cif/tests/data/magnetic_cif
           tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif
           tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
-          tools/magnetic_groups/tests/data/magnetic_groups tools/space_group_check/tests/data/quendal)
+          tools/magnetic_groups/tests/data/magnetic_groups tools/space_group_check/tests/data/quendal
+          tools/space_group_explorer/tests/data/symvaro tools/magnetic_cif/tests/data/magnetic_cif/written)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -510,6 +511,11 @@ run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
 run "$py" scripts/pair_distribution/make_pdf_reference.py
 run "$py" scripts/pair_distribution/make_transform_reference.py
 run "$py" scripts/space_group_check/make_selection_reference.py
+run "$py" scripts/space_group_explorer/make_group_reference.py
+run "$py" scripts/magnetic_cif/make_group_operations_reference.py
+# The peers' readings of the magnetic CIFs the writer test keeps as golden
+# copies (MAGNETIC_REPORT_WRITE_GOLDEN=1 magnetic_cif_tests rewrites them).
+run "$py" scripts/magnetic_cif/read_written_mcif.py
 # The stacking-fault program's scattering-factor file in its fixed columns
 # (cctbx form factors and neutron lengths), and the merged reflections of the
 # data-reduction program (cctbx).

@@ -107,7 +107,6 @@ void Magnetic_Group_From_Symmetry(const Magnetic_Symmetry_Type& s, Magnetic_Spac
   g.OG_Symbol = s.OG_Symbol.view();
   g.Parent_Number = s.Parent_Number;
   g.Parent_Symbol = s.Parent_Symbol.view();
-  g.MCif_Moment_Texts = false;
   const int n = std::min<int>(s.Multiplicity, static_cast<int>(s.Sym_Op.size()));
   g.Multiplicity = n;
   g.Num_Ops = s.Num_Ops;
@@ -122,11 +121,29 @@ void Magnetic_Group_From_Symmetry(const Magnetic_Symmetry_Type& s, Magnetic_Spac
     g.Sym_Op_Text[static_cast<std::size_t>(i)] = s.Sym_Op_Text[static_cast<std::size_t>(i)].view();
   g.MSym_Op.resize(static_cast<std::size_t>(n));
   g.MSym_Op_Text.resize(static_cast<std::size_t>(n));
+  // The group's moment operators are Rot = t.det(R).R with the time
+  // inversion t in Phas, and their texts in the mx,my,mz notation: t comes
+  // from the moment rotation against the operator's own rotation (the
+  // symmetry record's real value is a phase when it was read from a
+  // magnetic block, and t when it came from a group).
+  g.MCif_Moment_Texts = true;
   for (int i = 0; i < n; ++i) {
+    MRur_Ivaz_Odav m;
     if (static_cast<std::size_t>(i) < s.MSym_Op.size() && !s.MSym_Op[static_cast<std::size_t>(i)].empty())
-      g.MSym_Op[static_cast<std::size_t>(i)] = s.MSym_Op[static_cast<std::size_t>(i)][0];
-    if (static_cast<std::size_t>(i) < s.MSym_Op_Text.size() && !s.MSym_Op_Text[static_cast<std::size_t>(i)].empty())
-      g.MSym_Op_Text[static_cast<std::size_t>(i)] = s.MSym_Op_Text[static_cast<std::size_t>(i)][0].view();
+      m = s.MSym_Op[static_cast<std::size_t>(i)][0];
+    const Mat3<int>& r = g.Sym_Op[static_cast<std::size_t>(i)].Rot;
+    const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                    r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    bool plus = true, minus = true;
+    for (std::size_t a = 0; a < 3; ++a)
+      for (std::size_t b = 0; b < 3; ++b) {
+        plus = plus && m.Rot[a][b] == det * r[a][b];
+        minus = minus && m.Rot[a][b] == -det * r[a][b];
+      }
+    if (plus) m.Phas = 1.0f;
+    else if (minus) m.Phas = -1.0f;
+    g.MSym_Op[static_cast<std::size_t>(i)] = m;
+    g.MSym_Op_Text[static_cast<std::size_t>(i)] = Moment_Text(m.Rot);
   }
 }
 

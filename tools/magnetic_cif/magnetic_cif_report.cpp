@@ -91,7 +91,7 @@ void symmetry_section(std::ostream& out, const Magnetic_Symmetry_Type& s, bool w
     for (std::string& l : lines) l.assign(100, ' ');
     int counter = 0;
     for (int j = 2; j <= s.Num_Lat && j <= kMaxCentrings; ++j) {
-      std::string v;
+      std::string v(40, ' ');
       tavelox::strings::Fraction_Vector_Text_Wide(s.Latt_Trans[static_cast<std::size_t>(j - 1)], v);
       const std::string entry = " => Latt(" + fmt_i(j - 1, 2) + "): " + trim_right(v);
       const std::size_t at = (j - 1) % 2 == 1 ? 0 : 50;
@@ -106,7 +106,7 @@ void symmetry_section(std::ostream& out, const Magnetic_Symmetry_Type& s, bool w
     out << "\n => List of all Symmetry Operators and Symmetry Symbols\n\n";
     for (int c = 1; c <= s.Num_Ops && c <= static_cast<int>(s.Sym_Op_Text.size()); ++c) {
       const std::string text = trim_right(s.Sym_Op_Text[static_cast<std::size_t>(c - 1)].view());
-      std::string symbol;
+      std::string symbol(100, ' ');
       sym::Element_Symbol_From_Text(text, symbol);
       sym::Symmetry_Error = false;
       std::string line = " => SYMM(" + fmt_i(c, 3) + "): " + text;

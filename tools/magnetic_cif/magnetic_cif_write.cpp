@@ -56,7 +56,8 @@ void Write_Magnetic_Cif(std::ostream& out, const tavelox::cell::Cell_Type& cell,
   std::string stamp(80, ' ');
   tavelox::messages::Date_Time_Stamp(std::nullopt, &stamp);
   out << trim_right(stamp) << "\n \n";
-  out << "data_\n";
+  // A block needs a name for every reader (a bare "data_" is refused by some).
+  out << "data_magnetic_structure\n";
   out << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n"
          "_citation_page_last      ?\n_citation_article_id     ?\n_citation_year           ?\n";
   out << "loop_\n_citation_author_name\n?\n\n";
@@ -68,8 +69,10 @@ void Write_Magnetic_Cif(std::ostream& out, const tavelox::cell::Cell_Type& cell,
   out << "_magnetic_space_group_standard_setting  " << (g.Standard_Setting ? "'yes'" : "'no'") << '\n';
   out << "_parent_space_group.name_H-M  \"" << trim(g.Parent_Symbol.view()) << "\"\n";
   out << "_parent_space_group.IT_number  " << tavelox::textio::fmt_i(g.Parent_Number, 3) << '\n';
-  out << "_magnetic_space_group.transform_from_parent_Pp_abc  '" << trim(g.Trn_From_Parent.view()) << "'\n";
-  out << "_magnetic_space_group.transform_to_standard_Pp_abc  '" << trim(g.Trn_To_Standard.view()) << "'\n\n";
+  // A transformation that is not known is "?", not an empty text.
+  const auto quoted = [](const std::string& t) { return t.empty() ? std::string("?") : "'" + t + "'"; };
+  out << "_magnetic_space_group.transform_from_parent_Pp_abc  " << quoted(trim(g.Trn_From_Parent.view())) << '\n';
+  out << "_magnetic_space_group.transform_to_standard_Pp_abc  " << quoted(trim(g.Trn_To_Standard.view())) << "\n\n";
   if (!trim(g.BNS_Number.view()).empty()) out << "_space_group.magn_number_BNS  " << trim(g.BNS_Number.view()) << '\n';
   if (!trim(g.BNS_Symbol.view()).empty()) out << "_space_group.magn_name_BNS  \"" << trim(g.BNS_Symbol.view()) << "\"\n";
   if (!trim(g.OG_Number.view()).empty()) out << "_space_group.magn_number_OG " << trim(g.OG_Number.view()) << '\n';
@@ -126,7 +129,7 @@ void Write_Magnetic_Cif(std::ostream& out, const tavelox::cell::Cell_Type& cell,
   if (nkv >= 1) {
     out << "loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n";
     for (int q = 0; q < nkv; ++q) {
-      std::string v;
+      std::string v(40, ' ');
       tavelox::strings::Fraction_Vector_Text_Wide(g.Kv[static_cast<std::size_t>(q)], v);
       v = trim(v);
       if (v.size() >= 2 && v.front() == '(' && v.back() == ')') v = v.substr(1, v.size() - 2);

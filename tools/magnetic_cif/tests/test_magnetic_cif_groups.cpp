@@ -38,10 +38,17 @@ Magnetic_Space_Group_Type group_of(const std::string& symbol) {
   g.Multiplicity = spg.Multiplicity;
   g.Sym_Op.assign(spg.Ops.begin(), spg.Ops.begin() + spg.Multiplicity);
   g.MSym_Op.assign(static_cast<std::size_t>(spg.Multiplicity), MRur_Ivaz_Odav{});
+  // Moment operators without time inversion: det(R).R, Phas +1.
   for (int i = 0; i < spg.Multiplicity; ++i) {
+    const Mat3<int>& r = spg.Ops[static_cast<std::size_t>(i)].Rot;
+    const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                    r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    Mat3<int> m{};
+    for (std::size_t a = 0; a < 3; ++a)
+      for (std::size_t b = 0; b < 3; ++b) m[a][b] = det * r[a][b];
     g.Sym_Op_Text.emplace_back(spg.Op_Symbols[static_cast<std::size_t>(i)].view());
-    g.MSym_Op_Text.emplace_back(Moment_Text(spg.Ops[static_cast<std::size_t>(i)].Rot));
-    g.MSym_Op[static_cast<std::size_t>(i)].Rot = spg.Ops[static_cast<std::size_t>(i)].Rot;
+    g.MSym_Op_Text.emplace_back(Moment_Text(m));
+    g.MSym_Op[static_cast<std::size_t>(i)].Rot = m;
     g.MSym_Op[static_cast<std::size_t>(i)].Phas = 1.0f;
   }
   return g;
@@ -154,8 +161,11 @@ TEST(Magnetic_Groups, DesignationModesAndGenerators) {
 
 TEST(Magnetic_Groups, SymmetryFromGroupInBothCellsAndBack) {
   Magnetic_Space_Group_Type g = group_of("P 21/c");
+  // The 2-fold screw axis primed: its moment rotation changes sign.
   g.MSym_Op[1].Phas = -1.0f;
-  g.MSym_Op_Text[1] = "-mx,my,-mz";
+  for (auto& row : g.MSym_Op[1].Rot)
+    for (int& v : row) v = -v;
+  g.MSym_Op_Text[1] = Moment_Text(g.MSym_Op[1].Rot);
   g.MCif_Moment_Texts = true;
   Magnetic_Symmetry_Type s;
   // MC without the magnetic cell, CC without a parent or a transformation.
@@ -183,7 +193,8 @@ TEST(Magnetic_Groups, SymmetryFromGroupInBothCellsAndBack) {
   EXPECT_EQ(std::string(s.Model_Name.view()), "Using the crystal cell and k-ve");
   EXPECT_EQ(s.Num_Ops, 4);
   // The moment texts: "mx,-my,mz" style becomes "u,-v,w" + blanks + ", 0.0".
-  EXPECT_EQ(std::string(s.MSym_Op_Text[1][0].trimmed()), "-u,v,-w   , 0.0");
+  EXPECT_EQ(std::string(g.MSym_Op_Text[1].trimmed()), "mx,-my,mz");
+  EXPECT_EQ(std::string(s.MSym_Op_Text[1][0].trimmed()), "u,-v,w   , 0.0");
   EXPECT_EQ(s.MSym_Op[1][0].Phas, -1.0f);
   // MC with the magnetic cell.
   g.Cell_Given = true;
