@@ -12,6 +12,7 @@
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_format.h"
 #include "refine/codes/codes.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 
 namespace refine::codes {
@@ -51,8 +52,6 @@ float* valx(int n) {
   return &v(static_cast<std::size_t>(n));
 }
 
-int as_number(int n) { return n; }
-int as_number(float n) { return static_cast<int>(n); }
 void set_number(int& dst, int n) { dst = n; }
 void set_number(float& dst, int n) { dst = static_cast<float>(n); }
 
@@ -84,41 +83,23 @@ bool decode_item(float value, float& code, Number& number, int& highest, bool ex
   return true;
 }
 
-// Every item of the five groups in the renumbering order: global slots of
-// every pattern, then per phase its slots in every pattern, its vectors, its
-// domain items and its atoms. f(value, code, number).
+// The stored number of a walked item, as the renumbering lambdas take it.
+struct Number_Ref {
+  const Refinable_Item& item;
+};
+int as_number(const Number_Ref& r) { return r.item.Stored_Number(); }
+void set_number(Number_Ref& r, int n) { r.item.Set_Stored_Number(n); }
+
+// Every item in the renumbering order (the public walk's Numbering order):
+// f(value, code, number).
 template <class F>
 void for_each_item(F&& f) {
-  const int npatt = pattern_count();
-  const int nph = phase_count();
-  for (int q = 1; q <= npatt; ++q) {
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      Parameter_Slot& g = job::Global_Slot(q, s);
-      f(g.Value, g.Code, g.Number);
-    }
-    for (int s = 1; s <= kLaueAbsorptionSlots; ++s) {
-      Parameter_Slot& g = Laue_Absorption_Slot(q, s);
-      f(g.Value, g.Code, g.Number);
-    }
-  }
-  job::Phase_Parameter_Table& t = Job().Phase_Parameters;
-  for (int p = 1; p <= nph; ++p) {
-    for (int q = 1; q <= npatt; ++q)
-      for (int s = 1; s <= job::kPhaseSlots; ++s) {
-        Parameter_Slot& ps = t.slot(p, q, s);
-        f(ps.Value, ps.Code, ps.Number);
-      }
-    for (int v = 1; v <= vector_count(p); ++v)
-      for (Parameter_Slot& k : Vector(p, v).K) f(k.Value, k.Code, k.Number);
-    Magnetic_Domain_Record& dom = Phase_Areas(p).Domains;
-    for (int d = 0; d < domain_count(p); ++d)
-      for (Domain_Population& pop : dom.Pop[static_cast<std::size_t>(d)]) f(pop.Value, pop.Code, pop.Number);
-    const Atom_Range r = atom_range(p);
-    for (int a = r.before + 1; a <= r.before + r.count; ++a) {
-      job::Atom_Record& atom = job::Atom(a);
-      for (std::size_t s = 0; s < job::kAtomSlots; ++s) f(atom.P[s], atom.C[s], atom.N[s]);
-    }
-  }
+  For_Each_Refinable_Item(
+      [&](const Refinable_Item& item) {
+        Number_Ref number{item};
+        f(item.Value(), item.Stored_Code(), number);
+      },
+      Walk_Order::Numbering);
 }
 
 // The cosines of the phase's cell angles for the helix rule.

@@ -11,6 +11,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_driver_detail.h"
@@ -114,31 +115,14 @@ void divergence(int c, float reference, float chi2, int& abnormal_end) {
   driver_state().Driver.End = Cycles_End::Divergence;
 }
 
-// Every refined item's value is finite (phase and global items of the
-// job's patterns, atom items of its phases).
+// Every refined item's value is finite (every item of the one walk that
+// carries a parameter number).
 bool refined_values_finite() {
-  const auto& j = job::Job();
-  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
-  for (int n = 1; n <= npatt(); ++n) {
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      const auto& g = job::Global_Slot(n, s);
-      if (g.Number >= 1 && !std::isfinite(g.Value)) return false;
-    }
-    for (int k = 1; k <= nph; ++k)
-      for (int s = 1; s <= job::kPhaseSlots; ++s) {
-        const auto& p = j.Phase_Parameters.slot(k, n, s);
-        if (p.Number >= 1 && !std::isfinite(p.Value)) return false;
-      }
-  }
-  int atoms = 0;
-  for (int k = 1; k <= nph; ++k) atoms += std::max(job::Phase(k).Nat, 0);
-  atoms = std::min(atoms, job::kMaxAtoms);
-  for (int g = 1; g <= atoms; ++g) {
-    const auto& at = job::Atom(g);
-    for (std::size_t s = 0; s < at.P.size(); ++s)
-      if (at.N[s] >= 1 && !std::isfinite(at.P[s])) return false;
-  }
-  return true;
+  bool finite = true;
+  codes::For_Each_Refinable_Item([&](const codes::Refinable_Item& item) {
+    if (finite && item.Parameter_Number() >= 1 && !std::isfinite(item.Value())) finite = false;
+  });
+  return finite;
 }
 
 // A service that the program has not installed: the stop names it.

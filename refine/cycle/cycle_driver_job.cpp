@@ -69,7 +69,7 @@ void reader_stop(std::string_view heading) {
 
 void Run_Job(int start_mode, std::optional<int> plot_request) {
   // Nothing of an earlier job of this process reaches this one.
-  job::Reset_Run();
+  job::Start_Job_Run();
   auto& j = job::Job();
   auto& sv = Cycle_Services();
   int abnormal_end = 0;

@@ -28,6 +28,12 @@ std::vector<Entry> sorted() {
   return e;
 }
 
+// No job has started since the last Reset_Run (or the process start).
+bool& fresh() {
+  static bool f = true;
+  return f;
+}
+
 }  // namespace
 
 bool Register_Run_Reset(std::string_view name, Run_Reset_Routine routine) noexcept {
@@ -49,6 +55,12 @@ bool Register_Run_Reset(std::string_view name, Run_Reset_Routine routine) noexce
 
 void Reset_Run() {
   for (const Entry& e : sorted()) e.routine();
+  fresh() = true;
+}
+
+void Start_Job_Run() {
+  if (!fresh()) Reset_Run();
+  fresh() = false;
 }
 
 std::vector<std::string> Run_Reset_Names() {

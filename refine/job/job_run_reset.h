@@ -4,7 +4,8 @@
 // "<module>.<what>"; Reset_Run calls every registered routine. The job
 // driver (cycle::Run_Job) calls Reset_Run at the start of each job, for
 // both programs and every path (one job, the dialogue's next job, the
-// sequential steps), and the refinement tests call it before each test.
+// sequential steps; Start_Job_Run), and the refinement tests call it
+// before each test.
 //
 // A module registers at namespace scope in the source that holds the state:
 //   [[maybe_unused]] const bool kRunReset = job::Register_Run_Reset("pattern.state", &Reset_Pattern);
@@ -31,6 +32,12 @@ bool Register_Run_Reset(std::string_view name, Run_Reset_Routine routine) noexce
 
 // Calls every registered reset, in the order of their names.
 void Reset_Run();
+
+// The job driver's first step: Reset_Run, unless no job has started since
+// the last Reset_Run or the start of the process (the state is then the
+// fresh one already and the 28 MB of parameter slots need no second
+// clearing); then the mark that a job has started.
+void Start_Job_Run();
 
 // The registered names, sorted: what Reset_Run clears in this program.
 std::vector<std::string> Run_Reset_Names();

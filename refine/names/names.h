@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
+#include "refine/codes/codes_walk.h"
 
 namespace refine::names {
 
@@ -53,6 +54,9 @@ void Phase_Parameter_Names(int phase, int slot, int pattern, std::string& name);
 void Pattern_Parameter_Names(int slot, int pattern, std::string& name);
 // slot 1..40 of a Laue pattern's absorption block: Laue_Abs_n_patN.
 void Laue_Absorption_Parameter_Names(int slot, int pattern, std::string& name);
+// The name of the item at an address of the one walk (codes_walk.h), by the
+// builder of its kind above.
+void Build_Item_Name(const codes::Item_Address& address, std::string& name);
 
 // ---------------------------------------------------------------------------
 // Naming the job's parameters.

@@ -11,6 +11,7 @@
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_format.h"
 #include "refine/codes/codes.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/names/names_detail.h"
 
 namespace refine::names {
@@ -26,12 +27,6 @@ using detail::vector_count;
 std::vector<FixedText<kFullNameLength>>& full_list() noexcept {
   static std::vector<FixedText<kFullNameLength>> list;
   return list;
-}
-
-// The integer part of a number held as a real; values beyond int count as 0.
-int integer_part(float v) noexcept {
-  if (!(std::fabs(v) < 2.0e9f)) return 0;
-  return static_cast<int>(v);
 }
 
 // The background coefficients of a pattern's model, for the full list.
@@ -72,66 +67,33 @@ void Reset_Names() noexcept { std::vector<FixedText<kFullNameLength>>().swap(ful
 
 namespace {
 
-// Every refinable item of the job in the fixed order of the naming walk:
-// f(n, code, build) with the item's parameter number n (the stored number
-// when the codes are translated, else trunc(|codeword| / 10)), its codeword
-// and its name builder.
+// Every refinable item of the job in the fixed order of the naming walk
+// (the public walk's Naming order): f(n, code, build) with the item's
+// parameter number n, its codeword and its name builder.
 template <class F>
 void for_each_named_item(F&& f) {
-  const job::Job_Data& j = job::Job();
-  const bool translated = j.Control.Codes_Decoded;
-  auto number_of = [&](float code, int stored) { return translated ? stored : codes::Decode_Code(code).Number; };
-  // The codeword as the control file gives it.
-  auto codeword = [&](float code, int stored) { return translated ? codes::Encode_Code(stored, code) : code; };
-  auto visit = [&](float code, int stored, auto&& build) { f(number_of(code, stored), codeword(code, stored), build); };
-  const int nph = phase_count();
-  const int npatt = pattern_count();
-  for (int p = 1; p <= nph; ++p) {
-    const detail::Atom_Range r = atom_range(p);
-    for (int a = r.before + 1; a <= r.before + r.count; ++a) {
-      const job::Atom_Record& atom = job::Atom(a);
-      for (int s = 1; s <= job::kAtomSlots; ++s) {
-        const auto i = static_cast<std::size_t>(s - 1);
-        visit(atom.C[i], atom.N[i], [&](std::string& b) { Atom_Parameter_Names(a, s, p, b); });
-      }
-    }
-    for (int v = 1; v <= vector_count(p); ++v) {
-      const codes::Propagation_Vector& vec = codes::Vector(p, v);
-      for (int c = 1; c <= 3; ++c) {
-        const job::Parameter_Slot& k = vec.K[static_cast<std::size_t>(c - 1)];
-        visit(k.Code, k.Number, [&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); });
-      }
-    }
-    const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
-    for (int d = 1; d <= domain_count(p); ++d) {
-      for (int item = 1; item <= 2; ++item) {
-        const codes::Domain_Population& pop =
-            dom.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)];
-        visit(pop.Code, integer_part(pop.Number),
-              [&](std::string& b) { Magnetic_Domain_Parameter_Names(p, item, d, b); });
-      }
-    }
-  }
-  const job::Phase_Parameter_Table& table = j.Phase_Parameters;
-  for (int q = 1; q <= npatt; ++q) {
-    for (int p = 1; p <= nph; ++p) {
-      for (int s = 1; s <= job::kPhaseSlots; ++s) {
-        const job::Parameter_Slot& ps = table.slot(p, q, s);
-        visit(ps.Code, ps.Number, [&](std::string& b) { Phase_Parameter_Names(p, s, q, b); });
-      }
-    }
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      const job::Parameter_Slot& g = job::Global_Slot(q, s);
-      visit(g.Code, g.Number, [&](std::string& b) { Pattern_Parameter_Names(s, q, b); });
-    }
-    for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) {
-      const job::Parameter_Slot& g = codes::Laue_Absorption_Slot(q, s);
-      visit(g.Code, g.Number, [&](std::string& b) { Laue_Absorption_Parameter_Names(s, q, b); });
-    }
-  }
+  codes::For_Each_Refinable_Item(
+      [&](const codes::Refinable_Item& item) {
+        f(item.Parameter_Number(), item.Codeword(), [&](std::string& b) { Build_Item_Name(item.Address, b); });
+      },
+      codes::Walk_Order::Naming);
 }
 
 }  // namespace
+
+void Build_Item_Name(const codes::Item_Address& a, std::string& buffer) {
+  using codes::Item_Kind;
+  switch (a.Kind) {
+    case Item_Kind::Atom_Slot: return Atom_Parameter_Names(a.Atom, a.Slot, a.Phase, buffer);
+    case Item_Kind::Propagation_Vector:
+      return Propagation_Vector_Parameter_Names(a.Phase, a.Vector(), a.Component(), buffer);
+    case Item_Kind::Domain_Population:
+      return Magnetic_Domain_Parameter_Names(a.Phase, a.Domain_Item_Index(), a.Domain(), buffer);
+    case Item_Kind::Phase_Slot: return Phase_Parameter_Names(a.Phase, a.Slot, a.Pattern, buffer);
+    case Item_Kind::Global_Slot: return Pattern_Parameter_Names(a.Slot, a.Pattern, buffer);
+    case Item_Kind::Laue_Absorption_Slot: return Laue_Absorption_Parameter_Names(a.Slot, a.Pattern, buffer);
+  }
+}
 
 void Build_Parameter_Names(int npar) {
   job::Job_Data& j = job::Job();

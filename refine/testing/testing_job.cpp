@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <utility>
 
-namespace refine::testing {
+namespace refine::testkit {
 
 Test_Job& Test_Job::phases(int n) noexcept {
-  phases_ = std::clamp(n, 1, job::kMaxPhases);
+  phases_ = std::clamp(n, 0, job::kMaxPhases);
   return *this;
 }
 
 Test_Job& Test_Job::patterns(int n) noexcept {
-  patterns_ = std::clamp(n, 1, job::kMaxPatterns);
+  patterns_ = std::clamp(n, 0, job::kMaxPatterns);
   return *this;
 }
 
@@ -64,4 +64,4 @@ int Test_Job::atom_number(int phase, int a) noexcept {
   return before + a;
 }
 
-}  // namespace refine::testing
+}  // namespace refine::testkit

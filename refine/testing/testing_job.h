@@ -4,7 +4,7 @@
 // numbering), and the per-parameter arrays (values, names, limits, shifts)
 // allocated for MaxPARAM parameters. Build it on a fresh job (the tests'
 // run reset gives one before each test):
-//   const auto& j = refine::testing::Test_Job().phases(2).patterns(1).atoms(3).build();
+//   const auto& j = refine::testkit::Test_Job().phases(2).patterns(1).atoms(3).build();
 //   job::Atom(Test_Job::atom_number(2, 1))  // the first atom of phase 2
 #ifndef REFINE_TESTING_TESTING_JOB_H
 #define REFINE_TESTING_TESTING_JOB_H
@@ -13,13 +13,13 @@
 
 #include "refine/job/job_data.h"
 
-namespace refine::testing {
+namespace refine::testkit {
 
 class Test_Job {
  public:
-  // 1..16 phases (default 1).
+  // 0..16 phases (default 1).
   Test_Job& phases(int n) noexcept;
-  // 1..80 patterns (default 1).
+  // 0..80 patterns (default 1).
   Test_Job& patterns(int n) noexcept;
   // The same number of atoms in every phase (default 0).
   Test_Job& atoms(int per_phase) noexcept;
@@ -45,6 +45,6 @@ class Test_Job {
   int max_param_ = 500;
 };
 
-}  // namespace refine::testing
+}  // namespace refine::testkit
 
 #endif

@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "refine/codes/tests/test_codes_support.h"
+#include "refine/testing/testing_job.h"
 
 namespace refine::codes::test {
 namespace {
 
 using job::Job;
 
-// One phase, one pattern, VALX allocated for max_param.
-void small_job(int max_param = 500, int atoms = 1) {
-  Job().Control.Nph = 1;
-  Job().Sizes.NPATT = 1;
-  Job().Sizes.MaxPARAM = max_param;
-  Job().Arrays.VALX.assign({static_cast<std::size_t>(max_param) + 1, 1, 1}, 0, 0.0f);
-  job::Phase(1).Nat = atoms;
-  job::Phase_Pattern(1, 1).Contribution = 1;
-}
+// One phase, one pattern, the parameter arrays allocated for max_param.
+void small_job(int max_param = 500, int atoms = 1) { testkit::Test_Job().max_param(max_param).atoms(atoms).build(); }
 
 float valx(int n) { return Job().Arrays.VALX(static_cast<std::size_t>(n)); }
 job::Parameter_Slot& slot(int s) { return Job().Phase_Parameters.slot(1, 1, s); }

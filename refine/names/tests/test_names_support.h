@@ -15,6 +15,7 @@
 #include "refine/job/job_data.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/names/names.h"
+#include "refine/testing/testing_job.h"
 #include "testing/test_support_resets.h"
 
 namespace refine::names::test {
@@ -30,18 +31,7 @@ inline const bool kNamesResetRegistered = tavelox::test_support::register_reset(
 // A job of nph phases and npatt patterns with MaxPARAM parameters and the
 // parameter arrays allocated.
 inline void small_job(int nph, int npatt, int max_param = 500) {
-  job::Job_Data& j = job::Job();
-  j.Control.Nph = nph;
-  j.Sizes.NPATT = npatt;
-  j.Sizes.MaxPARAM = max_param;
-  const auto n = static_cast<std::size_t>(max_param);
-  j.Arrays.NAMPAR.assign({n, 1, 1}, 0, FixedText<20>{});
-  j.Arrays.VLIM1.assign({n, 1, 1}, 0, 0.0f);
-  j.Arrays.VLIM2.assign({n, 1, 1}, 0, 0.0f);
-  j.Arrays.ILI.assign({n, 1, 1}, 0, 0);
-  j.Arrays.DVX.assign({n, 1, 1}, 0, 0.0f);
-  j.Arrays.JPOUT.assign({n, 1, 1}, 0, 0);
-  j.Arrays.VALX.assign({n + 1, 1, 1}, 0, 0.0f);
+  testkit::Test_Job().phases(nph).patterns(npatt).max_param(max_param).build();
 }
 
 // Atom g of phase p with a label.
