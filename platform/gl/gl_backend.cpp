@@ -36,6 +36,9 @@ namespace platform::gl {
   X(void, PolygonMode, (GLenum, GLenum))                                                \
   X(void, PolygonOffset, (GLfloat, GLfloat))                                            \
   X(void, LineWidth, (GLfloat))                                                         \
+  X(void, BlendFunc, (GLenum, GLenum))                                                  \
+  X(void, DrawBuffer, (GLenum))                                                         \
+  X(void, ReadBuffer, (GLenum))                                                         \
   X(void, Begin, (GLenum))                                                              \
   X(void, End, ())                                                                      \
   X(void, Vertex3d, (GLdouble, GLdouble, GLdouble))                                     \
@@ -83,6 +86,8 @@ GLenum gl_capability(Capability c) noexcept {
     case Capability::CullFace: return GL_CULL_FACE;
     case Capability::Normalize: return GL_NORMALIZE;
     case Capability::PolygonOffsetFill: return GL_POLYGON_OFFSET_FILL;
+    case Capability::Blend: return GL_BLEND;
+    case Capability::LineSmooth: return GL_LINE_SMOOTH;
     default: return GL_LIGHT0 + static_cast<GLenum>(static_cast<int>(c) - static_cast<int>(Capability::Light0));
   }
 }
@@ -102,9 +107,34 @@ const char* capability_name(Capability c) noexcept {
     case Capability::Light5: return "LIGHT5";
     case Capability::Light6: return "LIGHT6";
     case Capability::Light7: return "LIGHT7";
+    case Capability::Blend: return "BLEND";
+    case Capability::LineSmooth: return "LINE_SMOOTH";
   }
   return "?";
 }
+
+GLenum gl_blend_factor(BlendFactor f) noexcept {
+  switch (f) {
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::One: return GL_ONE;
+    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+  }
+  return GL_ONE;
+}
+
+const char* blend_factor_name(BlendFactor f) noexcept {
+  switch (f) {
+    case BlendFactor::Zero: return "ZERO";
+    case BlendFactor::One: return "ONE";
+    case BlendFactor::SrcAlpha: return "SRC_ALPHA";
+    case BlendFactor::OneMinusSrcAlpha: return "ONE_MINUS_SRC_ALPHA";
+  }
+  return "?";
+}
+
+GLenum gl_colour_buffer(ColourBuffer b) noexcept { return b == ColourBuffer::Front ? GL_FRONT : GL_BACK; }
+const char* colour_buffer_name(ColourBuffer b) noexcept { return b == ColourBuffer::Front ? "FRONT" : "BACK"; }
 
 GLenum gl_light_parameter(LightParameter p) noexcept {
   switch (p) {
@@ -229,6 +259,11 @@ void OpenGlBackend::enable(Capability c, bool on) {
     f_->Disable(gl_capability(c));
   }
 }
+void OpenGlBackend::blend_function(BlendFactor source, BlendFactor destination) {
+  f_->BlendFunc(gl_blend_factor(source), gl_blend_factor(destination));
+}
+void OpenGlBackend::draw_buffer(ColourBuffer b) { f_->DrawBuffer(gl_colour_buffer(b)); }
+void OpenGlBackend::read_buffer(ColourBuffer b) { f_->ReadBuffer(gl_colour_buffer(b)); }
 void OpenGlBackend::light(int index, LightParameter p, const float v[4]) {
   f_->Lightfv(GL_LIGHT0 + static_cast<GLenum>(index), gl_light_parameter(p), v);
 }
@@ -365,6 +400,18 @@ void RecordingBackend::frustum(double l, double r, double b, double t, double n,
 void RecordingBackend::enable(Capability c, bool on) {
   add(std::string(on ? "glEnable " : "glDisable ") + capability_name(c));
   if (next_) next_->enable(c, on);
+}
+void RecordingBackend::blend_function(BlendFactor source, BlendFactor destination) {
+  add(std::string("glBlendFunc ") + blend_factor_name(source) + " " + blend_factor_name(destination));
+  if (next_) next_->blend_function(source, destination);
+}
+void RecordingBackend::draw_buffer(ColourBuffer b) {
+  add(std::string("glDrawBuffer ") + colour_buffer_name(b));
+  if (next_) next_->draw_buffer(b);
+}
+void RecordingBackend::read_buffer(ColourBuffer b) {
+  add(std::string("glReadBuffer ") + colour_buffer_name(b));
+  if (next_) next_->read_buffer(b);
 }
 void RecordingBackend::light(int index, LightParameter p, const float v[4]) {
   add("glLightfv LIGHT" + std::to_string(index) + " " + light_parameter_name(p) + nums({v[0], v[1], v[2], v[3]}));

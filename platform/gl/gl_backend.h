@@ -14,7 +14,9 @@ namespace platform::gl {
 enum class Primitive { Points, Lines, LineStrip, LineLoop, Triangles, TriangleStrip, TriangleFan, Quads, Polygon };
 enum class MatrixMode { ModelView, Projection };
 enum class Capability { Lighting, DepthTest, CullFace, Normalize, PolygonOffsetFill, Light0, Light1, Light2, Light3,
-                        Light4, Light5, Light6, Light7 };
+                        Light4, Light5, Light6, Light7, Blend, LineSmooth };
+enum class BlendFactor { Zero, One, SrcAlpha, OneMinusSrcAlpha };
+enum class ColourBuffer { Front, Back };
 enum class ShadeModel { Flat, Smooth };
 enum class PolygonMode { Fill, Line };
 enum class LightParameter { Position, Ambient, Diffuse, Specular };
@@ -66,6 +68,14 @@ class Backend {
   virtual void call_list(unsigned list) = 0;
   virtual void delete_lists(unsigned list, int range) = 0;
   virtual void finish() = 0;
+  // Blending and the buffers drawn and read; a backend without them ignores
+  // the calls (the defaults).
+  virtual void blend_function(BlendFactor source, BlendFactor destination) {
+    (void)source;
+    (void)destination;
+  }
+  virtual void draw_buffer(ColourBuffer b) { (void)b; }
+  virtual void read_buffer(ColourBuffer b) { (void)b; }
 
  protected:
   Backend() = default;
@@ -121,6 +131,9 @@ class OpenGlBackend final : public Backend {
   void call_list(unsigned list) override;
   void delete_lists(unsigned list, int range) override;
   void finish() override;
+  void blend_function(BlendFactor source, BlendFactor destination) override;
+  void draw_buffer(ColourBuffer b) override;
+  void read_buffer(ColourBuffer b) override;
 
  private:
   GlFunctions* f_;
@@ -174,6 +187,9 @@ class RecordingBackend final : public Backend {
   void call_list(unsigned list) override;
   void delete_lists(unsigned list, int range) override;
   void finish() override;
+  void blend_function(BlendFactor source, BlendFactor destination) override;
+  void draw_buffer(ColourBuffer b) override;
+  void read_buffer(ColourBuffer b) override;
 
  private:
   void add(std::string line) { calls_.push_back(std::move(line)); }

@@ -463,3 +463,53 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GlViewExport,
 
 }  // namespace
 }  // namespace platform::gl
+
+namespace platform::gl {
+
+// Blending through the backend: a half-transparent red square over a blue
+// background gives the mean of the two colours; without blending it is red.
+// The recording backend names the calls.
+TEST(GlContext, BlendingMixesAHalfTransparentColour) {
+  OffscreenContext ctx(32, 32);
+  ASSERT_TRUE(ctx.make_current()) << ctx.error();
+  RecordingBackend rec(&ctx.backend());
+  auto square = [&](bool blend) {
+    rec.viewport(0, 0, 32, 32);
+    rec.clear_colour(0.0f, 0.0f, 1.0f, 1.0f);
+    rec.clear(true, true);
+    rec.matrix_mode(MatrixMode::Projection);
+    rec.load_identity();
+    rec.ortho(-1, 1, -1, 1, -1, 1);
+    rec.matrix_mode(MatrixMode::ModelView);
+    rec.load_identity();
+    rec.draw_buffer(ColourBuffer::Back);
+    rec.read_buffer(ColourBuffer::Back);
+    rec.enable(Capability::Blend, blend);
+    rec.enable(Capability::LineSmooth, blend);
+    rec.blend_function(BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha);
+    rec.colour(1.0f, 0.0f, 0.0f, 0.5f);
+    rec.begin(Primitive::Quads);
+    rec.vertex(-1, -1, 0);
+    rec.vertex(1, -1, 0);
+    rec.vertex(1, 1, 0);
+    rec.vertex(-1, 1, 0);
+    rec.end();
+    rec.finish();
+    return ctx.read_back();
+  };
+  const gfx::Raster mixed = square(true);
+  const gfx::Raster plain = square(false);
+  // Colours are R + 256 G + 65536 B.
+  const auto m = static_cast<std::uint32_t>(mixed.at(16, 16)), p = static_cast<std::uint32_t>(plain.at(16, 16));
+  EXPECT_NEAR(static_cast<int>(m & 0xff), 128, 2);           // red
+  EXPECT_NEAR(static_cast<int>((m >> 16) & 0xff), 127, 2);   // blue
+  EXPECT_EQ(p & 0xffffffu, 0x0000ffu);
+  const std::string calls = rec.text();
+  EXPECT_NE(calls.find("glEnable BLEND"), std::string::npos);
+  EXPECT_NE(calls.find("glEnable LINE_SMOOTH"), std::string::npos);
+  EXPECT_NE(calls.find("glBlendFunc SRC_ALPHA ONE_MINUS_SRC_ALPHA"), std::string::npos);
+  EXPECT_NE(calls.find("glDrawBuffer BACK"), std::string::npos);
+  EXPECT_NE(calls.find("glReadBuffer BACK"), std::string::npos);
+}
+
+}  // namespace platform::gl
