@@ -492,150 +492,142 @@ void write_tls_block(const Rigid_Group_Record& grp, const Vec3<float>& centre) {
                     {t[2], l[2], s[7], s[8], s[2]}));
 }
 
-bool run_setup(Setup_Context& c) {
-  auto& rg = Rigid_Group_Data();
-  auto& job_data = job::Job();
-  const int phase = c.phase;
-  const auto up = static_cast<std::size_t>(phase - 1);
-  if (c.full && !rg.Banner_Written) {
-    rg.Banner_Written = true;
-    screen("");
-    screen(tio::write("(8x,a)", {"Rigid-body-constraints / TLS option  Version 2.0 (January 2005)"}));
-    screen("");
-    screen(tio::write("(4x,a)", {"Rigid groups, satellites, Z-matrix molecules and TLS tensors of the refinement"}));
-    screen("    ========================================================================");
-    tio::write(kListingUnit, "(/,8x,a,//,4x,a,/,4x,a,/)",
-               {"Rigid-body-constraints / TLS option  Version 2.0 (January 2005)",
-                "Rigid groups, satellites, Z-matrix molecules and TLS tensors of the refinement",
-                "========================================================================"});
-  }
-  if (c.nat > kMaxRigidPhaseAtoms || c.first < 0 || c.first + c.nat > job::kMaxAtoms) {
-    stop(tio::write("(a,i3)", {" Number of atoms greater than the maximum:", kMaxRigidPhaseAtoms}));
+// The banner of the option, once per run.
+void write_rigid_banner() {
+  screen("");
+  screen(tio::write("(8x,a)", {"Rigid-body-constraints / TLS option  Version 2.0 (January 2005)"}));
+  screen("");
+  screen(tio::write("(4x,a)", {"Rigid groups, satellites, Z-matrix molecules and TLS tensors of the refinement"}));
+  screen("    ========================================================================");
+  tio::write(kListingUnit, "(/,8x,a,//,4x,a,/,4x,a,/)",
+             {"Rigid-body-constraints / TLS option  Version 2.0 (January 2005)",
+              "Rigid groups, satellites, Z-matrix molecules and TLS tensors of the refinement",
+              "========================================================================"});
+}
+
+// The TLS tensors of a group of kind +-5 from its phase slots (S22 from the
+// trace condition); false when the slots run out.
+bool start_tls_group(const Setup_Context& c, Rigid_Group_Record& grp, int& counter) {
+  if (counter > kTlsLastCounter) {
+    screen(tio::write("(a,i0,a,i0)", {"==> Dimension of MPAR = ", job::kPhaseSlots,
+                                      " too low ! Dimension required : ", counter + 21}));
+    stop("Dimension out of range with TLS option");
     return false;
   }
-  rg.Setup_Flag[up] = 1;
-  c.groups_before = phase > 1 ? rg.Phase_Groups_End[up - 1] : 0;
-  int zbefore = 0;
-  for (int q = 1; q < phase; ++q) zbefore += rg.Phase_Zmatrix_Groups[static_cast<std::size_t>(q - 1)];
-  rg.Zmatrix_Count = zbefore;
-  rg.Phase_Zmatrix_Groups[up] = 0;
-  rg.Phase_Has_Listing[up] = false;
-  int counter = kTlsSlotBase;
-  const auto& cell = codes::Phase_Areas(phase).Cell;
+  grp.TLS = 1;
+  grp.TLS_Counter = counter;
+  auto& pp = job::Job().Phase_Parameters;
+  for (int k = 0; k < 6; ++k) {
+    grp.T[static_cast<std::size_t>(k)] = pp.slot(c.phase, c.pattern, counter + 1 + k).Value;
+    grp.L[static_cast<std::size_t>(k)] = pp.slot(c.phase, c.pattern, counter + 7 + k).Value;
+  }
+  for (int k = 0; k < 9; ++k) grp.S[static_cast<std::size_t>(k)] = pp.slot(c.phase, c.pattern, counter + 13 + k).Value;
+  grp.S[1] = -(grp.S[0] + grp.S[2]);
+  pp.slot(c.phase, c.pattern, counter + 14).Value = grp.S[1];
+  counter += 21;
+  return true;
+}
+
+// A member's mass into the centre of mass of its group (a satellite's atoms
+// join their reference group's); false for an atom without a mass.
+bool add_to_centre_of_mass(int g, const Rigid_Group_Record& grp, int ak, const job::Atom_Record& a,
+                           const Vec3<float>& cart) {
+  auto& rg = Rigid_Group_Data();
+  const int target = ak == 2 ? grp.Ref_Group : g;
+  Rigid_Group_Record& tg = rg.Groups[static_cast<std::size_t>(target - 1)];
+  if (tg.Option == 1 && std::abs(tg.Kind) != 2 && std::abs(tg.Kind) != 4) {
+    FixedText<2> sym = mass_symbol(a);
+    float m = 0.0f;
+    int missing = 0;
+    Atomic_Mass_Lookup(sym, m, missing);
+    if (missing != 0) {
+      screen(tio::write("(3a)", {" => Undefined atom : ", a.Species.view(), " in centre of mass calculations"}));
+      stop(" Problem with IPG=1 option");
+      return false;
+    }
+    const Vec3<float> off = ak == 2 ? add(cart, rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_A - 1)].Cartesian) : cart;
+    for (std::size_t q = 0; q < 3; ++q) tg.Centre[q] = (tg.Centre[q] * tg.Mass + off[q] * m) / (tg.Mass + m);
+    tg.Mass += m;
+  }
+  return true;
+}
+
+// First pass, one atom: its group (a label with number 1 starts one), its
+// local and Cartesian coordinates and fractional position, its mass.
+bool place_rigid_atom(Setup_Context& c, int I, int& g, int& counter) {
+  auto& rg = Rigid_Group_Data();
+  const auto& cell = codes::Phase_Areas(c.phase).Cell;
   const Mat3<float>& A = cell.Orth_Cr_cel;
   const Mat3<float>& Cr = cell.Cr_Orth_cel;
-
-  if (c.full && !rg.Orientation_Written && !rg.Orientation_Open) {
-    std::string name(job_data.Files.Control_Code.trimmed());
-    name += std::to_string(phase);  // the whole phase number: phases 10..16 too
-    name += ".ort";
-    rg.Orientation_Unit = kOrientationUnitBase + phase;
-    rg.Orientation_Open = tio::open_unit(rg.Orientation_Unit, name, tio::OpenMode::Write) == 0;
+  job::Atom_Record& a = job::Atom(I);
+  Rigid_Atom_Record& ra = rg.Atoms[static_cast<std::size_t>(I - 1)];
+  if (!Split_Group_Label(a.Label.view(), ra.Code, ra.Number)) {
+    screen(" => The label " + label_of(I) + " is not a rigid-group label (letters, then the number in its group)");
+    stop("  Wrong rigid-body group label: " + label_of(I));
+    return false;
   }
-
-  int g = c.groups_before;
-  bool converted_here = false;
-  for (int I = c.first + 1; I <= c.first + c.nat; ++I) {
-    job::Atom_Record& a = job::Atom(I);
-    Rigid_Atom_Record& ra = rg.Atoms[static_cast<std::size_t>(I - 1)];
-    if (!Split_Group_Label(a.Label.view(), ra.Code, ra.Number)) {
-      screen(" => The label " + label_of(I) + " is not a rigid-group label (letters, then the number in its group)");
-      stop("  Wrong rigid-body group label: " + label_of(I));
+  if (ra.Number == 0) {
+    ra.Group = 0;
+    if (c.full) ra.Cartesian = mv(Cr, {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]});
+    return true;
+  }
+  if (ra.Number == 1) {
+    ++g;
+    if (g > kMaxRigidGroups) {
+      stop(tio::write("(a,i3)", {"  Number of groups greater than maximum: ", kMaxRigidGroups}));
       return false;
     }
-    if (ra.Number == 0) {
-      ra.Group = 0;
-      if (c.full) ra.Cartesian = mv(Cr, {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]});
-      continue;
-    }
-    if (ra.Number == 1) {
-      ++g;
-      if (g > kMaxRigidGroups) {
-        stop(tio::write("(a,i3)", {"  Number of groups greater than maximum: ", kMaxRigidGroups}));
-        return false;
-      }
-      if (!start_group(c, I, g, ra.Code)) return false;
-      Rigid_Group_Record& grp = rg.Groups[static_cast<std::size_t>(g - 1)];
-      if (std::abs(grp.Kind) == 5 && c.full) {
-        if (counter > kTlsLastCounter) {
-          screen(tio::write("(a,i0,a,i0)", {"==> Dimension of MPAR = ", job::kPhaseSlots,
-                                            " too low ! Dimension required : ", counter + 21}));
-          stop("Dimension out of range with TLS option");
-          return false;
-        }
-        grp.TLS = 1;
-        grp.TLS_Counter = counter;
-        auto& pp = job_data.Phase_Parameters;
-        for (int k = 0; k < 6; ++k) {
-          grp.T[static_cast<std::size_t>(k)] = pp.slot(phase, c.pattern, counter + 1 + k).Value;
-          grp.L[static_cast<std::size_t>(k)] = pp.slot(phase, c.pattern, counter + 7 + k).Value;
-        }
-        for (int k = 0; k < 9; ++k) grp.S[static_cast<std::size_t>(k)] = pp.slot(phase, c.pattern, counter + 13 + k).Value;
-        grp.S[1] = -(grp.S[0] + grp.S[2]);
-        pp.slot(phase, c.pattern, counter + 14).Value = grp.S[1];
-        counter += 21;
-      }
-    }
-    // A member must belong to a group of this phase with its code.
-    const bool in_phase = g > c.groups_before;
-    Rigid_Group_Record* grp = in_phase ? &rg.Groups[static_cast<std::size_t>(g - 1)] : nullptr;
-    if (grp == nullptr || !(ra.Code == grp->Code)) {
-      std::string line = " =>PB : Atoms in a group must have the same label i.e \"";
-      line += grp != nullptr ? std::string(grp->Code.view()) : std::string("  ");
-      line += "\"";
-      screen(line);
-      stop("  Atoms in a group must have the same label");
-      return false;
-    }
-    ra.Group = g;
-    const int ak = std::abs(grp->Kind);
-    if (ak == 4) {
-      ++rg.Zmatrix_Atoms[static_cast<std::size_t>(rg.Zmatrix_Count - 1)];
-      continue;
-    }
-    if (!c.full && ak != 1 && ak != 2) continue;
-    if (ak != 1 && ak != 2 && ak != 3 && ak != 5) continue;
-    Vec3<float> cart{};
-    if (ak == 3) {
-      const job::Atom_Record& f = job::Atom(grp->First_Atom);
-      const Vec3<float> d = sub({a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]},
-                                {f.P[11], f.P[12], f.P[13]});
-      const Vec3<float> local = mv(transpose(grp->Frame), mv(Cr, d));
-      geo::XYZ_To_Spherical_sp(local, ra.Spherical[0], ra.Spherical[1], ra.Spherical[2]);
-      a.P[job::atom_index::kIx] = ra.Spherical[0], a.P[job::atom_index::kIy] = ra.Spherical[1],
-      a.P[job::atom_index::kIz] = ra.Spherical[2];
-      cart = mv(grp->Frame, local_vector(ra.Spherical, 0.0f));
-    } else {
-      internal_spherical(a, ra.Spherical);
-      cart = mv(grp->R, local_vector(ra.Spherical, grp->Chi));
-    }
-    ra.Cartesian = cart;
-    const Vec3<float> x = add(mv(A, cart), grp->Origin);
-    a.P[job::atom_index::kX] = x[0], a.P[job::atom_index::kY] = x[1], a.P[job::atom_index::kZ] = x[2];
-    if (!c.full) continue;
-    // Centre of mass of the group (a satellite's atoms join their reference group's).
-    const int target = ak == 2 ? grp->Ref_Group : g;
-    Rigid_Group_Record& tg = rg.Groups[static_cast<std::size_t>(target - 1)];
-    if (tg.Option == 1 && std::abs(tg.Kind) != 2 && std::abs(tg.Kind) != 4) {
-      FixedText<2> sym = mass_symbol(a);
-      float m = 0.0f;
-      int missing = 0;
-      Atomic_Mass_Lookup(sym, m, missing);
-      if (missing != 0) {
-        screen(tio::write("(3a)", {" => Undefined atom : ", a.Species.view(), " in centre of mass calculations"}));
-        stop(" Problem with IPG=1 option");
-        return false;
-      }
-      const Vec3<float> off = ak == 2 ? add(cart, rg.Atoms[static_cast<std::size_t>(grp->Ref_Atom_A - 1)].Cartesian) : cart;
-      for (std::size_t q = 0; q < 3; ++q) tg.Centre[q] = (tg.Centre[q] * tg.Mass + off[q] * m) / (tg.Mass + m);
-      tg.Mass += m;
-    }
+    if (!start_group(c, I, g, ra.Code)) return false;
+    Rigid_Group_Record& grp = rg.Groups[static_cast<std::size_t>(g - 1)];
+    if (std::abs(grp.Kind) == 5 && c.full && !start_tls_group(c, grp, counter)) return false;
   }
-  rg.Phase_Groups_End[up] = g;
+  // A member must belong to a group of this phase with its code.
+  const bool in_phase = g > c.groups_before;
+  Rigid_Group_Record* grp = in_phase ? &rg.Groups[static_cast<std::size_t>(g - 1)] : nullptr;
+  if (grp == nullptr || !(ra.Code == grp->Code)) {
+    std::string line = " =>PB : Atoms in a group must have the same label i.e \"";
+    line += grp != nullptr ? std::string(grp->Code.view()) : std::string("  ");
+    line += "\"";
+    screen(line);
+    stop("  Atoms in a group must have the same label");
+    return false;
+  }
+  ra.Group = g;
+  const int ak = std::abs(grp->Kind);
+  if (ak == 4) {
+    ++rg.Zmatrix_Atoms[static_cast<std::size_t>(rg.Zmatrix_Count - 1)];
+    return true;
+  }
+  if (!c.full && ak != 1 && ak != 2) return true;
+  if (ak != 1 && ak != 2 && ak != 3 && ak != 5) return true;
+  Vec3<float> cart{};
+  if (ak == 3) {
+    const job::Atom_Record& f = job::Atom(grp->First_Atom);
+    const Vec3<float> d = sub({a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]},
+                              {f.P[11], f.P[12], f.P[13]});
+    const Vec3<float> local = mv(transpose(grp->Frame), mv(Cr, d));
+    geo::XYZ_To_Spherical_sp(local, ra.Spherical[0], ra.Spherical[1], ra.Spherical[2]);
+    a.P[job::atom_index::kIx] = ra.Spherical[0], a.P[job::atom_index::kIy] = ra.Spherical[1],
+    a.P[job::atom_index::kIz] = ra.Spherical[2];
+    cart = mv(grp->Frame, local_vector(ra.Spherical, 0.0f));
+  } else {
+    internal_spherical(a, ra.Spherical);
+    cart = mv(grp->R, local_vector(ra.Spherical, grp->Chi));
+  }
+  ra.Cartesian = cart;
+  const Vec3<float> x = add(mv(A, cart), grp->Origin);
+  a.P[job::atom_index::kX] = x[0], a.P[job::atom_index::kY] = x[1], a.P[job::atom_index::kZ] = x[2];
   if (!c.full) return true;
+  return add_to_centre_of_mass(g, *grp, ak, a, cart);
+}
 
-  const bool listing = rg.Phase_Has_Listing[up];
-  if (listing) {
+// The phase line and the mass and centre of every group of kind 3 with the
+// centre-of-mass option.
+void list_group_centres(const Setup_Context& c, int g) {
+  const auto& rg = Rigid_Group_Data();
+  const int phase = c.phase;
+  const Mat3<float>& A = codes::Phase_Areas(phase).Cell.Orth_Cr_cel;
+  if (rg.Phase_Has_Listing[static_cast<std::size_t>(phase - 1)]) {
     screen("");
     screen(tio::write("(a,i2)", {"==========> Phase ", phase}));
     tio::write(kListingUnit, "(/,a,i2)", {" ==========> Phase ", phase});
@@ -648,132 +640,195 @@ bool run_setup(Setup_Context& c) {
       tio::write(kListingUnit, "(a,3f9.4,/)", {" => Fractional coordinates of the Center of Mass:", cm[0], cm[1], cm[2]});
     }
   }
+}
 
-  // Third pass: free atoms (listing, Uij -> beta) and the group listings.
+// Third pass, a free atom: its listing and its Uij turned into betas;
+// false when its conversion flag is neither 0 nor 1.
+bool list_free_atom(int phase, int I) {
+  auto& rg = Rigid_Group_Data();
+  auto& job_data = job::Job();
+  const Mat3<float>& A = codes::Phase_Areas(phase).Cell.Orth_Cr_cel;
+  job::Atom_Record& a = job::Atom(I);
+  if (a.P[job::atom_index::kRx] < 0.0f)
+    write_both("(1x,a,3f6.3,a,f6.3)", {a.Label.view(), a.P[job::atom_index::kX], a.P[job::atom_index::kY],
+                                       a.P[job::atom_index::kZ], "  Biso:", a.P[job::atom_index::kBiso]});
+  float sum = 0.0f;
+  for (std::size_t k = job::atom_index::kBetasFirst; k <= job::atom_index::kBetasLast; ++k) sum += std::fabs(a.P[k]);
+  if (sum < 1.0e-7f) return true;
+  const int n7 = tavelox::nint(a.P[job::atom_index::kRy]);
+  bool now = false;
+  if (n7 == 1) {
+    const Mat3<float> u = {
+        {{a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta13]},
+         {a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta22], a.P[job::atom_index::kBeta23]},
+         {a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23], a.P[job::atom_index::kBeta33]}}};
+    const Mat3<float> b = rigid_detail::mat_mul(rigid_detail::mat_mul(A, u), transpose(A));
+    a.P[job::atom_index::kBeta11] = kTwoPiSquared * b[0][0],
+    a.P[job::atom_index::kBeta22] = kTwoPiSquared * b[1][1],
+    a.P[job::atom_index::kBeta33] = kTwoPiSquared * b[2][2];
+    a.P[job::atom_index::kBeta12] = kTwoPiSquared * b[0][1],
+    a.P[job::atom_index::kBeta13] = kTwoPiSquared * b[0][2],
+    a.P[job::atom_index::kBeta23] = kTwoPiSquared * b[1][2];
+    job_data.Control.Dum = 1;
+    rg.Uij_Converted = true;
+    now = true;
+    a.P[job::atom_index::kRy] = 0.0f;
+  } else if (n7 != 0) {
+    screen("Error in converting atomic temperature factors");
+    stop("Parameter xl(iat,15) is 1 (Uij)");
+    return false;
+  }
+  if (a.P[job::atom_index::kRz] < 0.0f) {
+    if (rg.Uij_Converted) tio::write(kListingUnit, "(3a)", {"==> Converting ", "Uij", " factors into Betaij factors"});
+    if (now) screen(tio::write("(3a)", {"==> Converting ", "Uij", " factors into Betaij factors"}));
+    write_both("(a,6f10.5)", {" Betaij: ", a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22],
+                              a.P[job::atom_index::kBeta33], a.P[job::atom_index::kBeta12],
+                              a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23]});
+  }
+  return true;
+}
+
+// The header lines of a group at its first atom: its kind, origin and
+// angles, the TLS block and the column line.
+void list_group_header(int phase, int q, const Rigid_Group_Record& grp) {
+  auto& job_data = job::Job();
+  const Mat3<float>& A = codes::Phase_Areas(phase).Cell.Orth_Cr_cel;
+  const int kind = grp.Kind;
+  const int ak = std::abs(kind);
   const int cycle = job_data.Cycle.Cycle_Number;
+  if (kind == -1 || kind == -3 || kind == -5) {
+    screen("");
+    screen(tio::write("(1x,a,a2,a,i2)", {"==> Standard option : rigid-body group ", grp.Code.view(), " Nr ", q}));
+    tio::write(kListingUnit, "(/,a,a2,a,i2)", {" ==> Standard option : rigid-body group ", grp.Code.view(), " Nr ", q});
+    if (kind == -3) write_both("(a)", {" ==> Generating spherical coordinates"});
+  } else if (kind == -2) {
+    const std::string la = label_of(grp.Ref_Atom_A);
+    const std::string lb = grp.Ref_Atom_B != 0 ? label_of(grp.Ref_Atom_B) : la;
+    write_both("(a,a2,a,i2,a,a,a,a,a,i2)", {" ==> Satellite group ", grp.Code.view(), " Nr ", q,
+                                            "  -> reference atoms : (", la, ",", lb, ") of group Nr ", grp.Ref_Group});
+  }
+  if (kind < 0 && kind != -4)
+    write_both("(a,a2,a,3f6.3,3(a,f6.3))", {" ", grp.Code.view(), " :", grp.Origin[0], grp.Origin[1], grp.Origin[2],
+                                            "    Theta :", grp.Theta, "  Phi :", grp.Phi, "  Chi :", grp.Chi});
+  if (ak == 5) {
+    const Vec3<float> cm = add(mv(A, grp.Centre), grp.Origin);
+    if (kind == -5) {
+      write_tls_block(grp, cm);
+      if (cycle == job_data.Control.NCY)
+        tio::write(kSummaryUnitRigid, "(/,a,/)", {" => TL-tensors of RBG defined for the refined phase(s) below:"});
+      Write_TL_Diagonalisation(grp.Code.view(), grp.T, grp.L, q, kListingUnit, kSummaryUnitRigid, cycle,
+                               job_data.Control.NCY);
+    }
+  }
+  if (kind == -1 || kind == -3 || kind == -5) write_both("(a)", {" Nr   X     Y     Z     Biso      D     Alpha     Rz"});
+}
+
+// The line of a satellite's atom: its distance to the reference atom and,
+// with a second reference atom, the angle at the first.
+void list_satellite_atom(int phase, int I, const Rigid_Atom_Record& ra, const Rigid_Group_Record& grp) {
+  const auto& rg = Rigid_Group_Data();
+  const Mat3<float>& Cr = codes::Phase_Areas(phase).Cell.Cr_Orth_cel;
+  const job::Atom_Record& a = job::Atom(I);
+  const job::Atom_Record& at_a = job::Atom(grp.Ref_Atom_A);
+  const int na_num = rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_A - 1)].Number;
+  const Vec3<float> xa = {at_a.P[job::atom_index::kX], at_a.P[job::atom_index::kY], at_a.P[job::atom_index::kZ]};
+  const Vec3<float> xi = {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
+  const float d1 = geo::Matrix_Vector_Norm(Cr, sub(xi, xa));
+  if (d1 < 1.0e-6f) screen(" **** The distance (" + label_of(I) + ")-(" + label_of(grp.Ref_Atom_A) + ") is zero ****");
+  if (grp.Ref_Atom_B == 0) {
+    write_both("(1x,i2,3f6.3,f8.3,2(a,i2),2(a,f6.3))",
+               {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                a.P[job::atom_index::kBiso], " D(", ra.Number, "-", na_num, ") :", d1,
+                "                      RZ:", ra.Spherical[2]});
+    return;
+  }
+  const job::Atom_Record& at_b = job::Atom(grp.Ref_Atom_B);
+  const int nb_num = rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_B - 1)].Number;
+  const Vec3<float> xb = {at_b.P[0], at_b.P[1], at_b.P[2]};
+  const float d12 = geo::Matrix_Vector_Norm(Cr, sub(xa, xb));
+  if (d12 < 1.0e-6f) {
+    screen(" *** PB of distance in the main chain ***");
+    screen(" **** The distance (" + label_of(grp.Ref_Atom_B) + ")-(" + label_of(grp.Ref_Atom_A) + ") is zero ****");
+  }
+  const float d2 = geo::Matrix_Vector_Norm(Cr, sub(xi, xb));
+  if (d2 < 1.0e-6f) screen(" **** The distance (" + label_of(I) + ")-(" + label_of(grp.Ref_Atom_B) + ") is zero ****");
+  float angle = 0.0f;
+  if (d1 >= 1.0e-6f && d12 >= 1.0e-6f)
+    angle = tavelox::maths::ArcCos_Deg_sp((d1 * d1 + d12 * d12 - d2 * d2) / (2.0f * d12 * d1));
+  if (angle > 1.0e-7f) {
+    write_both("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
+               {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                a.P[job::atom_index::kBiso], ra.Number, na_num, d1, ra.Number, na_num, nb_num, angle, ra.Spherical[2]});
+  } else {
+    write_both("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' RZ:',f6.3)",
+               {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
+                a.P[job::atom_index::kBiso], ra.Number, na_num, d1, ra.Spherical[2]});
+  }
+}
+
+// Third pass: free atoms (listing, Uij -> beta) and the group listings.
+bool list_phase_atoms(const Setup_Context& c) {
+  const auto& rg = Rigid_Group_Data();
   for (int I = c.first + 1; I <= c.first + c.nat; ++I) {
-    job::Atom_Record& a = job::Atom(I);
+    const job::Atom_Record& a = job::Atom(I);
     const Rigid_Atom_Record& ra = rg.Atoms[static_cast<std::size_t>(I - 1)];
     if (ra.Number == 0) {
-      if (a.P[job::atom_index::kRx] < 0.0f)
-        write_both("(1x,a,3f6.3,a,f6.3)", {a.Label.view(), a.P[job::atom_index::kX], a.P[job::atom_index::kY],
-                                           a.P[job::atom_index::kZ], "  Biso:", a.P[job::atom_index::kBiso]});
-      float sum = 0.0f;
-      for (std::size_t k = job::atom_index::kBetasFirst; k <= job::atom_index::kBetasLast; ++k)
-        sum += std::fabs(a.P[k]);
-      if (sum >= 1.0e-7f) {
-        const int n7 = tavelox::nint(a.P[job::atom_index::kRy]);
-        bool now = false;
-        if (n7 == 1) {
-          const Mat3<float> u = {
-              {{a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta13]},
-               {a.P[job::atom_index::kBeta12], a.P[job::atom_index::kBeta22], a.P[job::atom_index::kBeta23]},
-               {a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23], a.P[job::atom_index::kBeta33]}}};
-          const Mat3<float> b = rigid_detail::mat_mul(rigid_detail::mat_mul(A, u), transpose(A));
-          a.P[job::atom_index::kBeta11] = kTwoPiSquared * b[0][0],
-          a.P[job::atom_index::kBeta22] = kTwoPiSquared * b[1][1],
-          a.P[job::atom_index::kBeta33] = kTwoPiSquared * b[2][2];
-          a.P[job::atom_index::kBeta12] = kTwoPiSquared * b[0][1],
-          a.P[job::atom_index::kBeta13] = kTwoPiSquared * b[0][2],
-          a.P[job::atom_index::kBeta23] = kTwoPiSquared * b[1][2];
-          job_data.Control.Dum = 1;
-          rg.Uij_Converted = true;
-          converted_here = true;
-          now = true;
-          a.P[job::atom_index::kRy] = 0.0f;
-        } else if (n7 != 0) {
-          screen("Error in converting atomic temperature factors");
-          stop("Parameter xl(iat,15) is 1 (Uij)");
-          return false;
-        }
-        if (a.P[job::atom_index::kRz] < 0.0f) {
-          if (rg.Uij_Converted) tio::write(kListingUnit, "(3a)", {"==> Converting ", "Uij", " factors into Betaij factors"});
-          if (now) screen(tio::write("(3a)", {"==> Converting ", "Uij", " factors into Betaij factors"}));
-          write_both("(a,6f10.5)", {" Betaij: ", a.P[job::atom_index::kBeta11], a.P[job::atom_index::kBeta22],
-                                    a.P[job::atom_index::kBeta33], a.P[job::atom_index::kBeta12],
-                                    a.P[job::atom_index::kBeta13], a.P[job::atom_index::kBeta23]});
-        }
-      }
+      if (!list_free_atom(c.phase, I)) return false;
       continue;
     }
     const int q = ra.Group;
     const Rigid_Group_Record& grp = rg.Groups[static_cast<std::size_t>(q - 1)];
     const int kind = grp.Kind;
-    const int ak = std::abs(kind);
-    if (ra.Number == 1) {
-      if (kind == -1 || kind == -3 || kind == -5) {
-        screen("");
-        screen(tio::write("(1x,a,a2,a,i2)", {"==> Standard option : rigid-body group ", grp.Code.view(), " Nr ", q}));
-        tio::write(kListingUnit, "(/,a,a2,a,i2)", {" ==> Standard option : rigid-body group ", grp.Code.view(), " Nr ", q});
-        if (kind == -3) write_both("(a)", {" ==> Generating spherical coordinates"});
-      } else if (kind == -2) {
-        const std::string la = label_of(grp.Ref_Atom_A);
-        const std::string lb = grp.Ref_Atom_B != 0 ? label_of(grp.Ref_Atom_B) : la;
-        write_both("(a,a2,a,i2,a,a,a,a,a,i2)", {" ==> Satellite group ", grp.Code.view(), " Nr ", q,
-                                                "  -> reference atoms : (", la, ",", lb, ") of group Nr ", grp.Ref_Group});
-      }
-      if (kind < 0 && kind != -4)
-        write_both("(a,a2,a,3f6.3,3(a,f6.3))", {" ", grp.Code.view(), " :", grp.Origin[0], grp.Origin[1], grp.Origin[2],
-                                                "    Theta :", grp.Theta, "  Phi :", grp.Phi, "  Chi :", grp.Chi});
-      if (ak == 5) {
-        const Vec3<float> cm = add(mv(A, grp.Centre), grp.Origin);
-        if (kind == -5) {
-          write_tls_block(grp, cm);
-          if (cycle == job_data.Control.NCY)
-            tio::write(kSummaryUnitRigid, "(/,a,/)", {" => TL-tensors of RBG defined for the refined phase(s) below:"});
-          Write_TL_Diagonalisation(grp.Code.view(), grp.T, grp.L, q, kListingUnit, kSummaryUnitRigid, cycle,
-                                   job_data.Control.NCY);
-        }
-      }
-      if (kind == -1 || kind == -3 || kind == -5)
-        write_both("(a)", {" Nr   X     Y     Z     Biso      D     Alpha     Rz"});
-    }
+    if (ra.Number == 1) list_group_header(c.phase, q, grp);
     if (kind >= 0 || kind == -4) continue;
-    if (ak == 2) {
-      const job::Atom_Record& at_a = job::Atom(grp.Ref_Atom_A);
-      const int na_num = rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_A - 1)].Number;
-      const Vec3<float> xa = {at_a.P[job::atom_index::kX], at_a.P[job::atom_index::kY], at_a.P[job::atom_index::kZ]};
-      const Vec3<float> xi = {a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
-      const float d1 = geo::Matrix_Vector_Norm(Cr, sub(xi, xa));
-      if (d1 < 1.0e-6f) screen(" **** The distance (" + label_of(I) + ")-(" + label_of(grp.Ref_Atom_A) + ") is zero ****");
-      if (grp.Ref_Atom_B == 0) {
-        write_both("(1x,i2,3f6.3,f8.3,2(a,i2),2(a,f6.3))",
-                   {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
-                    a.P[job::atom_index::kBiso], " D(", ra.Number, "-", na_num, ") :", d1,
-                    "                      RZ:", ra.Spherical[2]});
-      } else {
-        const job::Atom_Record& at_b = job::Atom(grp.Ref_Atom_B);
-        const int nb_num = rg.Atoms[static_cast<std::size_t>(grp.Ref_Atom_B - 1)].Number;
-        const Vec3<float> xb = {at_b.P[0], at_b.P[1], at_b.P[2]};
-        const float d12 = geo::Matrix_Vector_Norm(Cr, sub(xa, xb));
-        if (d12 < 1.0e-6f) {
-          screen(" *** PB of distance in the main chain ***");
-          screen(" **** The distance (" + label_of(grp.Ref_Atom_B) + ")-(" + label_of(grp.Ref_Atom_A) + ") is zero ****");
-        }
-        const float d2 = geo::Matrix_Vector_Norm(Cr, sub(xi, xb));
-        if (d2 < 1.0e-6f) screen(" **** The distance (" + label_of(I) + ")-(" + label_of(grp.Ref_Atom_B) + ") is zero ****");
-        float angle = 0.0f;
-        if (d1 >= 1.0e-6f && d12 >= 1.0e-6f)
-          angle = tavelox::maths::ArcCos_Deg_sp((d1 * d1 + d12 * d12 - d2 * d2) / (2.0f * d12 * d1));
-        if (angle > 1.0e-7f) {
-          write_both(
-              "(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' (',i2,'-',i2,'-',i2,') :',f8.3,' RZ:',f6.3)",
-              {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
-               a.P[job::atom_index::kBiso], ra.Number, na_num, d1, ra.Number, na_num, nb_num, angle, ra.Spherical[2]});
-        } else {
-          write_both("(' ',i2,3f6.3,f8.3,' D(',i2,'-',i2,') :',f6.3,' RZ:',f6.3)",
-                     {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
-                      a.P[job::atom_index::kBiso], ra.Number, na_num, d1, ra.Spherical[2]});
-        }
-      }
+    if (std::abs(kind) == 2) {
+      list_satellite_atom(c.phase, I, ra, grp);
     } else {
       write_both("(1x,i2,3f6.3,4f8.3)",
                  {ra.Number, a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ],
                   a.P[job::atom_index::kBiso], ra.Spherical[0], ra.Spherical[1], ra.Spherical[2]});
     }
   }
-  (void)converted_here;
   return true;
+}
+
+bool run_setup(Setup_Context& c) {
+  auto& rg = Rigid_Group_Data();
+  auto& job_data = job::Job();
+  const int phase = c.phase;
+  const auto up = static_cast<std::size_t>(phase - 1);
+  if (c.full && !rg.Banner_Written) {
+    rg.Banner_Written = true;
+    write_rigid_banner();
+  }
+  if (c.nat > kMaxRigidPhaseAtoms || c.first < 0 || c.first + c.nat > job::kMaxAtoms) {
+    stop(tio::write("(a,i3)", {" Number of atoms greater than the maximum:", kMaxRigidPhaseAtoms}));
+    return false;
+  }
+  rg.Setup_Flag[up] = 1;
+  c.groups_before = phase > 1 ? rg.Phase_Groups_End[up - 1] : 0;
+  int zbefore = 0;
+  for (int q = 1; q < phase; ++q) zbefore += rg.Phase_Zmatrix_Groups[static_cast<std::size_t>(q - 1)];
+  rg.Zmatrix_Count = zbefore;
+  rg.Phase_Zmatrix_Groups[up] = 0;
+  rg.Phase_Has_Listing[up] = false;
+  if (c.full && !rg.Orientation_Written && !rg.Orientation_Open) {
+    std::string name(job_data.Files.Control_Code.trimmed());
+    name += std::to_string(phase);  // the whole phase number: phases 10..16 too
+    name += ".ort";
+    rg.Orientation_Unit = kOrientationUnitBase + phase;
+    rg.Orientation_Open = tio::open_unit(rg.Orientation_Unit, name, tio::OpenMode::Write) == 0;
+  }
+  // First pass: groups, coordinates, centres of mass.
+  int g = c.groups_before;
+  int counter = kTlsSlotBase;
+  for (int I = c.first + 1; I <= c.first + c.nat; ++I)
+    if (!place_rigid_atom(c, I, g, counter)) return false;
+  rg.Phase_Groups_End[up] = g;
+  if (!c.full) return true;
+  // Second pass: the centres; third: the atoms' listing.
+  list_group_centres(c, g);
+  return list_phase_atoms(c);
 }
 
 }  // namespace
