@@ -1,0 +1,174 @@
+// The display grid, the sections and the levels: the grid over a box, a
+// layer of a hexagonal cell on the Cartesian plot grid and a general plane
+// against scipy's periodic linear interpolation; layer sums over ranges; the
+// level rule; the read-out.
+#include <cmath>
+
+#include "test_densmap_window_support.h"
+
+namespace {
+
+using namespace densmap::window;
+using namespace densmap_window_test;
+
+constexpr int kNx = 24, kNy = 20, kNz = 16;
+
+class DisplaySections : public Window_Folder_Test {};
+
+TEST_F(DisplaySections, WholeCellGridRepeatsTheFirstLayerAndKeepsTheMapRange) {
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  const auto& m = Density_Map_Data();
+  for (int k = 1; k <= kNz + 1; ++k)
+    for (int j = 1; j <= kNy + 1; ++j) {
+      EXPECT_EQ(m.extended(kNx + 1, j, k), m.extended(1, j, k));
+      EXPECT_EQ(m.extended(3, j, k), m.density(3, j > kNy ? 1 : j, k > kNz ? 1 : k));
+    }
+  const auto [lo, hi] = std::minmax_element(m.Density.begin(), m.Density.end());
+  EXPECT_EQ(m.Map_Min, *lo);
+  EXPECT_EQ(m.Map_Max, *hi);
+  EXPECT_EQ(Map_Display_State().Oblique, (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(DisplaySections, BoxGridEqualsPeriodicLinearInterpolation) {
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  m.Map_Limits = {0.25f, 0.75f, -0.1f, 0.9f, 0.3f, 1.3f};
+  m.Map_Steps = {0.5f / kNx, 1.0f / kNy, 1.0f / kNz};
+  Build_Display_Grid();
+  const auto& ref = reference().at("display_grid").values;
+  ASSERT_EQ(ref.size(), m.Extended_Map.size());
+  for (std::size_t i = 0; i < ref.size(); ++i) ASSERT_NEAR(m.Extended_Map[i], ref[i], 1e-5) << "point " << i;
+}
+
+TEST_F(DisplaySections, ObliqueFlagsFollowTheirOwnAngle) {
+  struct Case {
+    tavelox::Vec3<float> angles;
+    std::array<int, 3> flags;
+  };
+  for (const Case& c : {Case{{90, 105, 90}, {0, 0, 1}}, Case{{90, 90, 120}, {1, 0, 0}}, Case{{80, 90, 90}, {0, 1, 0}},
+                        Case{{90, 90, 90}, {0, 0, 0}}}) {
+    SCOPED_TRACE(::testing::Message() << c.angles[0] << " " << c.angles[1] << " " << c.angles[2]);
+    Reset_Display_State();
+    set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, c.angles);
+    EXPECT_EQ(Map_Display_State().Oblique, c.flags);
+  }
+}
+
+TEST_F(DisplaySections, HexagonalLayerIsResampledOnTheCartesianGrid) {
+  set_map(reference_density(), kNx, kNy, kNz, {6, 6, 5}, {90, 90, 120});
+  auto& d = Map_Display_State();
+  d.View_Axis = 1;
+  d.Layer_Z = 4;
+  Build_Map_Section();
+  const auto& s = Section_Data();
+  ASSERT_EQ(s.Section_Size, (std::array<int, 2>{2 * kNx + 1, 2 * kNy + 1}));
+  const auto& ref = reference().at("oblique_layer").values;
+  ASSERT_EQ(ref.size(), s.Section.size());
+  for (std::size_t i = 0; i < ref.size(); ++i) ASSERT_NEAR(s.Section[i], ref[i], 1e-5) << "point " << i;
+  // The window spans the parallelogram of a = b = 6 at 120 degrees: 9 by 6 cos 30 angstrom.
+  EXPECT_NEAR(d.Plot_Xmax - d.Plot_Xmin, 6.0 * std::sin(120.0 * M_PI / 180.0), 1e-4);
+  EXPECT_NEAR(d.Plot_Ymax - d.Plot_Ymin, 9.0, 1e-4);
+}
+
+TEST_F(DisplaySections, PlaneSectionEqualsPeriodicLinearInterpolation) {
+  set_map(reference_density(), kNx, kNy, kNz, {7, 8, 6}, {90, 105, 90});
+  auto& d = Map_Display_State();
+  d.Plane_Mode = true;
+  d.Rot_Angle_1 = 30.0f;
+  d.Rot_Angle_2 = 50.0f;
+  d.Plane_U_Min = -4, d.Plane_U_Max = 4, d.Plane_V_Min = -3, d.Plane_V_Max = 5;
+  d.Plane_Offset = 1.2f;
+  Build_Map_Section();
+  const auto& s = Section_Data();
+  const auto& ref = reference().at("plane").values;
+  ASSERT_EQ(ref.size(), s.Section.size());
+  for (std::size_t i = 0; i < ref.size(); ++i) ASSERT_NEAR(s.Section[i], ref[i], 1e-5) << "point " << i;
+  // The read-out at a grid point of the plane is the section's value there.
+  EXPECT_NEAR(Section_Value_At(-4.0f + 10 * 8.0f / 49, -3.0f + 7 * 8.0f / 49), s.at(11, 8), 1e-5);
+}
+
+TEST_F(DisplaySections, LayerSumsTakeTheLayersOfEachRange) {
+  // View axis 2: w runs along a (24 steps). 0.8..1.3 -> layers 19..24; -0.5..0.25 -> 1..6.
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  auto& d = Map_Display_State();
+  d.View_Axis = 2;
+  d.Layer_Sum_Mode = true;
+  d.Layer_Range_Count = 2;
+  d.Layer_Range_From = {0.8f, -0.5f};
+  d.Layer_Range_To = {1.3f, 0.25f};
+  Build_Map_Section();
+  const auto& m = Density_Map_Data();
+  const auto& s = Section_Data();
+  ASSERT_EQ(s.Section_Size, (std::array<int, 2>{kNy + 1, kNz + 1}));
+  float lo = 1e30f, hi = -1e30f;
+  for (int j = 1; j <= kNz + 1; ++j)
+    for (int i = 1; i <= kNy + 1; ++i) {
+      float sum = 0;
+      for (int k = 19; k <= 24; ++k) sum += m.extended(k, i, j);
+      for (int k = 1; k <= 6; ++k) sum += m.extended(k, i, j);
+      ASSERT_NEAR(s.at(i, j), sum, 1e-4) << i << " " << j;
+      lo = std::min(lo, s.at(i, j)), hi = std::max(hi, s.at(i, j));
+    }
+  // Levels from the summed section's own range.
+  EXPECT_NEAR(s.Level_Values[0], lo + (hi - lo) / 21, 1e-4);
+  EXPECT_NEAR(s.Level_Values[19], lo + 20 * (hi - lo) / 21, 1e-4);
+}
+
+TEST_F(DisplaySections, PositiveSumsLeaveNegativeValuesOut) {
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  auto& d = Map_Display_State();
+  d.Layer_Sum_Mode = true;
+  d.Sum_All = false;
+  d.Sum_Positive = true;
+  d.Layer_Range_From = {0.0f, 0.0f};
+  d.Layer_Range_To = {1.0f, 0.0f};  // 16 layers, not 17
+  Build_Map_Section();
+  const auto& m = Density_Map_Data();
+  float sum = 0;
+  for (int k = 1; k <= kNz; ++k) sum += std::max(0.0f, m.extended(5, 7, k));
+  EXPECT_NEAR(Section_Data().at(5, 7), sum, 1e-4);
+}
+
+TEST_F(DisplaySections, LevelsSplitTheRangeIntoCountPlusOneParts) {
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  auto& d = Map_Display_State();
+  auto& m = Density_Map_Data();
+  struct Case {
+    int count;
+    bool user, sigma;
+    float lo, hi;
+  };
+  const auto [mn, mx] = std::minmax_element(m.Density.begin(), m.Density.end());
+  for (const Case& c : {Case{1, false, false, *mn, *mx}, Case{20, false, false, *mn, *mx}, Case{4, true, false, -1, 2},
+                        Case{3, true, true, -0.5f, 1.5f}}) {
+    SCOPED_TRACE(c.count);
+    d.Level_Count = c.count;
+    d.User_Level_Range = c.user;
+    d.Sigma_Levels = c.sigma;
+    d.Density_Level_Min = -1, d.Density_Level_Max = 2;
+    d.Sigma_Level_Min = -0.5f, d.Sigma_Level_Max = 1.5f;
+    Build_Map_Section();
+    for (int i = 1; i <= c.count; ++i)
+      EXPECT_NEAR(Section_Data().Level_Values[static_cast<std::size_t>(i - 1)],
+                  c.lo + static_cast<float>(i) * (c.hi - c.lo) / static_cast<float>(c.count + 1), 1e-5);
+  }
+}
+
+TEST_F(DisplaySections, EachAxisTakesItsLayerOfTheGrid) {
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  auto& d = Map_Display_State();
+  const auto& m = Density_Map_Data();
+  d.Layer_X = 5, d.Layer_Y = 7, d.Layer_Z = 3;
+  for (int axis = 1; axis <= 3; ++axis) {
+    SCOPED_TRACE(axis);
+    d.View_Axis = axis;
+    Build_Map_Section();
+    const auto& s = Section_Data();
+    const float expect = axis == 1 ? m.extended(2, 4, 3) : axis == 2 ? m.extended(5, 2, 4) : m.extended(4, 7, 2);
+    EXPECT_EQ(s.at(2, 4), expect);
+    // The read-out at the point's own coordinates.
+    EXPECT_NEAR(Section_Value_At(d.Sect_Umin + d.Sect_Ustep, d.Sect_Vmin + 3 * d.Sect_Vstep), expect, 1e-5);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Sections of the map display: the limits of the current view, the section
+// itself (grid layers and their sums, layers of a non-rectangular cell
+// resampled on the Cartesian plot grid, general planes), the contour
+// levels, and the read-out at a point of the section. Building is a plain
+// loop over layers and points; nothing is allocated per point.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "densmap/window/densmap_window.h"
+
+namespace densmap::window {
+
+namespace {
+
+// Grid count along the u, v, w directions of a view axis, and the offsets
+// of (x, y, z) in the axis's (u, v, w).
+struct Axis_Frame {
+  int u, v, w;  // 0 x, 1 y, 2 z
+};
+Axis_Frame frame_of(int axis) noexcept {
+  switch (axis) {
+    case 2: return {1, 2, 0};
+    case 3: return {2, 0, 1};
+    default: return {0, 1, 2};
+  }
+}
+
+float wrap01(float t) noexcept {
+  const float s = t + 10.0f;
+  return s - std::floor(s);
+}
+
+// Lower cell index (1..n), upper neighbour and offset of a fraction in [0, 1).
+struct Pick {
+  int lo, hi;
+  float t;
+};
+Pick pick(float c, int n) noexcept {
+  const float fn = static_cast<float>(n);
+  const int m = std::clamp(static_cast<int>(std::floor(c * fn)) + 1, 1, n);
+  return {m, m == n ? 1 : m + 1, c * fn - static_cast<float>(m - 1)};
+}
+
+bool take_value(const Map_Display_State_Type& d, float v) noexcept {
+  return d.Sum_All || (d.Sum_Positive && v >= 0.0f) || (d.Sum_Negative && v < 0.0f);
+}
+
+int nearest(float x) noexcept { return static_cast<int>(std::lround(x)); }
+
+}  // namespace
+
+void Set_Section_Limits() {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  Map_Display_State_Type& d = Map_Display_State();
+  const Axis_Frame f = frame_of(d.View_Axis);
+  const auto& l = m.Map_Limits;
+  d.Sect_Umin = l[2 * f.u], d.Sect_Umax = l[2 * f.u + 1];
+  d.Sect_Vmin = l[2 * f.v], d.Sect_Vmax = l[2 * f.v + 1];
+  d.Sect_Wmin = l[2 * f.w], d.Sect_Wmax = l[2 * f.w + 1];
+  d.Sect_Ustep = std::fabs(d.Sect_Umax - d.Sect_Umin) / static_cast<float>(m.Map_Grid[f.u]);
+  d.Sect_Vstep = std::fabs(d.Sect_Vmax - d.Sect_Vmin) / static_cast<float>(m.Map_Grid[f.v]);
+  d.Sect_Wstep = std::fabs(d.Sect_Wmax - d.Sect_Wmin) / static_cast<float>(m.Map_Grid[f.w]);
+}
+
+namespace {
+
+int current_layer(const Map_Display_State_Type& d) noexcept {
+  return d.View_Axis == 2 ? d.Layer_X : d.View_Axis == 3 ? d.Layer_Y : d.Layer_Z;
+}
+
+void set_oblique_window() {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  Map_Display_State_Type& d = Map_Display_State();
+  Section_Data_Type& s = Section_Data();
+  const Axis_Frame f = frame_of(d.View_Axis);
+  const float w = static_cast<float>(current_layer(d) - 1) * d.Sect_Wstep + d.Sect_Wmin;
+  const std::array<std::array<float, 2>, 4> uv{{{d.Sect_Umin, d.Sect_Vmin},
+                                                {d.Sect_Umin, d.Sect_Vmax},
+                                                {d.Sect_Umax, d.Sect_Vmax},
+                                                {d.Sect_Umax, d.Sect_Vmin}}};
+  float xmin = std::numeric_limits<float>::max(), xmax = -xmin, ymin = xmin, ymax = -xmin;
+  for (int c = 0; c < 4; ++c) {
+    Vec3<float> x{};
+    x[f.u] = uv[static_cast<std::size_t>(c)][0];
+    x[f.v] = uv[static_cast<std::size_t>(c)][1];
+    x[f.w] = w;
+    const Vec3<float> X = Frac_To_Cart(x);
+    const float px = X[f.u], py = X[f.v];
+    s.Section_Corners[static_cast<std::size_t>(c)] = {px, py};
+    xmin = std::min(xmin, px), xmax = std::max(xmax, px), ymin = std::min(ymin, py), ymax = std::max(ymax, py);
+  }
+  d.Plot_Xmin = xmin, d.Plot_Xmax = xmax, d.Plot_Ymin = ymin, d.Plot_Ymax = ymax;
+  d.Plot_Xstep = (xmax - xmin) / static_cast<float>(2 * m.Map_Grid[f.u]);
+  d.Plot_Ystep = (ymax - ymin) / static_cast<float>(2 * m.Map_Grid[f.v]);
+  const auto& sc = s.Section_Corners;
+  if (std::fabs(sc[3][1] - sc[0][1]) <= 1e-4f) s.Corner_Case = 2;
+  else if (std::fabs(sc[1][0] - sc[0][0]) <= 1e-4f) s.Corner_Case = 1;
+  else s.Corner_Case = 0;
+}
+
+}  // namespace
+
+void Add_Oblique_Layer(int layer, int& size_u, int& size_v) {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  const Map_Display_State_Type& d = Map_Display_State();
+  Section_Data_Type& s = Section_Data();
+  const Axis_Frame f = frame_of(d.View_Axis);
+  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v], nw = m.Map_Grid[f.w];
+  size_u = 2 * nu + 1;
+  size_v = 2 * nv + 1;
+  if (s.Section.size() < static_cast<std::size_t>(size_u) * static_cast<std::size_t>(size_v)) return;
+  int lw = layer % (nw + 1);
+  if (lw <= 0) lw = 1;
+  const float w = static_cast<float>(layer - 1) * d.Sect_Wstep + d.Sect_Wmin;
+  Vec3<float> origin{};
+  origin[f.u] = d.Sect_Umin;
+  origin[f.v] = d.Sect_Vmin;
+  origin[f.w] = w;
+  Vec3<float> X = Frac_To_Cart(origin);
+  const Vec3<int> g = m.Map_Grid;
+  for (int j = 1; j <= size_v; ++j) {
+    X[f.v] = d.Plot_Ymin + static_cast<float>(j - 1) * d.Plot_Ystep;
+    for (int i = 1; i <= size_u; ++i) {
+      X[f.u] = d.Plot_Xmin + static_cast<float>(i - 1) * d.Plot_Xstep;
+      const Vec3<float> x = Cart_To_Frac(X);
+      const Pick pu = pick(wrap01(x[f.u]), nu), pv = pick(wrap01(x[f.v]), nv);
+      auto at = [&](int iu, int iv) {
+        Vec3<int> idx{};
+        idx[f.u] = iu;
+        idx[f.v] = iv;
+        idx[f.w] = lw > g[f.w] ? 1 : lw;
+        return m.density(idx[0], idx[1], idx[2]);
+      };
+      const float v0 = at(pu.lo, pv.lo) * (1 - pu.t) + at(pu.hi, pv.lo) * pu.t;
+      const float v1 = at(pu.lo, pv.hi) * (1 - pu.t) + at(pu.hi, pv.hi) * pu.t;
+      const float v = v0 * (1 - pv.t) + v1 * pv.t;
+      if (take_value(d, v))
+        s.Section[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(size_u) * (j - 1)] += v;
+    }
+  }
+}
+
+void Plane_Section() {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  const Map_Display_State_Type& d = Map_Display_State();
+  Section_Data_Type& s = Section_Data();
+  const int nx = m.Map_Grid[0], ny = m.Map_Grid[1], nz = m.Map_Grid[2];
+  int samples = 1;
+  float depth0 = d.Plane_Offset, depth_step = 0.0f;
+  if (d.Layer_Sum_Mode) {
+    const float lo = d.Plane_Offset - std::fabs(d.Plane_Depth_Below);
+    const float thick = std::fabs(d.Plane_Depth_Above) + std::fabs(d.Plane_Depth_Below);
+    depth0 = lo;
+    if (thick > 1e-3f) samples = 11, depth_step = thick / 10.0f;
+  }
+  float du = (d.Plane_U_Max - d.Plane_U_Min) / 49.0f, dv = (d.Plane_V_Max - d.Plane_V_Min) / 49.0f;
+  if (du <= 1e-4f) du = 1.0f;
+  if (dv <= 1e-4f) dv = 1.0f;
+  for (int k = 0; k < samples; ++k) {
+    const float dd = depth0 + static_cast<float>(k) * depth_step;
+    for (int j = 1; j <= kPlanePoints; ++j)
+      for (int i = 1; i <= kPlanePoints; ++i) {
+        const Vec3<float> p{d.Plane_U_Min + static_cast<float>(i - 1) * du, d.Plane_V_Min + static_cast<float>(j - 1) * dv,
+                            dd};
+        const Vec3<float> x = Cart_To_Frac(Rotate_Y_Then_Z(p));
+        const Pick a = pick(wrap01(x[0]), nx), b = pick(wrap01(x[1]), ny), c = pick(wrap01(x[2]), nz);
+        const float c00 = m.density(a.lo, b.lo, c.lo) * (1 - a.t) + m.density(a.hi, b.lo, c.lo) * a.t;
+        const float c10 = m.density(a.lo, b.hi, c.lo) * (1 - a.t) + m.density(a.hi, b.hi, c.lo) * a.t;
+        const float c01 = m.density(a.lo, b.lo, c.hi) * (1 - a.t) + m.density(a.hi, b.lo, c.hi) * a.t;
+        const float c11 = m.density(a.lo, b.hi, c.hi) * (1 - a.t) + m.density(a.hi, b.hi, c.hi) * a.t;
+        const float v = (c00 * (1 - b.t) + c10 * b.t) * (1 - c.t) + (c01 * (1 - b.t) + c11 * b.t) * c.t;
+        s.Section[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(kPlanePoints) * (j - 1)] += v;
+      }
+  }
+}
+
+void Set_Contour_Levels() {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  const Map_Display_State_Type& d = Map_Display_State();
+  Section_Data_Type& s = Section_Data();
+  float lo = 0.0f, hi = 0.0f;
+  if (d.Layer_Sum_Mode && !s.Section.empty()) {
+    const auto [a, b] = std::minmax_element(s.Section.begin(), s.Section.end());
+    lo = *a, hi = *b;
+  } else if (d.User_Level_Range && d.Sigma_Levels) {
+    lo = d.Sigma_Level_Min, hi = d.Sigma_Level_Max;
+  } else if (d.User_Level_Range) {
+    lo = d.Density_Level_Min, hi = d.Density_Level_Max;
+  } else if (!m.Density.empty()) {
+    const auto [a, b] = std::minmax_element(m.Density.begin(), m.Density.end());
+    lo = *a, hi = *b;
+  }
+  const int n = std::clamp(d.Level_Count, 1, kMaxLevels);
+  s.Level_Values.fill(0.0f);
+  for (int i = 1; i <= n; ++i)
+    s.Level_Values[static_cast<std::size_t>(i - 1)] = lo + static_cast<float>(i) * (hi - lo) / static_cast<float>(n + 1);
+}
+
+void Build_Map_Section() {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  Map_Display_State_Type& d = Map_Display_State();
+  Section_Data_Type& s = Section_Data();
+  if (m.Density.empty() || m.Extended_Map.empty()) return;
+  if (!d.Plane_Mode) Set_Section_Limits();
+  const Axis_Frame f = frame_of(d.View_Axis);
+  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v], nw = m.Map_Grid[f.w];
+  const bool oblique = !d.Plane_Mode && d.Oblique[static_cast<std::size_t>(d.View_Axis - 1)] == 1;
+  if (d.Plane_Mode) {
+    d.Plot_Xmin = d.Plane_U_Min, d.Plot_Xmax = d.Plane_U_Max, d.Plot_Ymin = d.Plane_V_Min, d.Plot_Ymax = d.Plane_V_Max;
+    s.Section_Corners = {{{d.Plane_U_Min, d.Plane_V_Min},
+                          {d.Plane_U_Min, d.Plane_V_Max},
+                          {d.Plane_U_Max, d.Plane_V_Max},
+                          {d.Plane_U_Max, d.Plane_V_Min}}};
+    s.Section_Size = {kPlanePoints, kPlanePoints};
+  } else if (oblique) {
+    set_oblique_window();
+    s.Section_Size = {2 * nu + 1, 2 * nv + 1};
+  } else {
+    s.Section_Size = {nu + 1, nv + 1};
+  }
+  s.Section.assign(static_cast<std::size_t>(s.Section_Size[0]) * static_cast<std::size_t>(s.Section_Size[1]), 0.0f);
+  if (!d.Layer_Sum_Mode) d.Layer_Range_Count = 1;
+  if (d.Plane_Mode) {
+    Plane_Section();
+  } else {
+    const int ranges = std::clamp(d.Layer_Range_Count, 1, 2);
+    for (int r = 0; r < ranges; ++r) {
+      int first = current_layer(d), last = first;
+      if (d.Layer_Sum_Mode) {
+        first = std::max(1, std::min(nw, nearest(d.Layer_Range_From[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
+        last = std::max(1, std::min(nw, nearest(d.Layer_Range_To[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
+      }
+      for (int k = first; k <= last; ++k) {
+        if (oblique) {
+          int su = 0, sv = 0;
+          Add_Oblique_Layer(k, su, sv);
+          continue;
+        }
+        const int size_u = s.Section_Size[0];
+        for (int j = 1; j <= nv + 1; ++j)
+          for (int i = 1; i <= nu + 1; ++i) {
+            const float v = d.View_Axis == 2 ? m.extended(k, i, j) : d.View_Axis == 3 ? m.extended(j, k, i) : m.extended(i, j, k);
+            if (take_value(d, v)) s.Section[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(size_u) * (j - 1)] += v;
+          }
+      }
+    }
+  }
+  Set_Contour_Levels();
+}
+
+float Section_Value_At(float x, float y) noexcept {
+  const Map_Display_State_Type& d = Map_Display_State();
+  const Section_Data_Type& s = Section_Data();
+  const int n1 = s.Section_Size[0], n2 = s.Section_Size[1];
+  if (n1 < 2 || n2 < 2 || s.Section.size() < static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2)) return 0.0f;
+  float x0 = d.Sect_Umin, y0 = d.Sect_Vmin, sx = d.Sect_Ustep, sy = d.Sect_Vstep;
+  if (d.Plane_Mode) {
+    x0 = d.Plane_U_Min, y0 = d.Plane_V_Min;
+    sx = (d.Plane_U_Max - d.Plane_U_Min) / 49.0f, sy = (d.Plane_V_Max - d.Plane_V_Min) / 49.0f;
+    if (sx <= 1e-4f) sx = 1.0f;
+    if (sy <= 1e-4f) sy = 1.0f;
+  } else if (d.Oblique[static_cast<std::size_t>(std::clamp(d.View_Axis, 1, 3) - 1)] == 1) {
+    x0 = d.Plot_Xmin, y0 = d.Plot_Ymin, sx = d.Plot_Xstep, sy = d.Plot_Ystep;
+  }
+  if (sx <= 0.0f || sy <= 0.0f) return 0.0f;
+  // Outside the section the nearest edge value is read.
+  const float fx = std::clamp((x - x0) / sx, 0.0f, static_cast<float>(n1 - 1));
+  const float fy = std::clamp((y - y0) / sy, 0.0f, static_cast<float>(n2 - 1));
+  const int i = std::min(static_cast<int>(fx), n1 - 2), j = std::min(static_cast<int>(fy), n2 - 2);
+  const float t = fx - static_cast<float>(i), u = fy - static_cast<float>(j);
+  const float a = s.at(i + 1, j + 1), b = s.at(i + 2, j + 1), c = s.at(i + 1, j + 2), e = s.at(i + 2, j + 2);
+  return (a * (1 - t) + b * t) * (1 - u) + (c * (1 - t) + e * t) * u;
+}
+
+}  // namespace densmap::window
