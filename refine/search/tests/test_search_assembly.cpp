@@ -4,8 +4,9 @@
 // table of every member, emptied here by hand). The run reset: every reset
 // routine that a header of refine/ declares is either registered with
 // job::Reset_Run under its name or kept out for a stated reason (the table
-// below; a new module's reset that is in neither fails), and no per-job
-// value is held per thread.
+// below; a new module's reset that is in neither fails), every object a
+// source keeps between calls is cleared by a registered reset or is
+// explained as not the job's, and no per-job value is held per thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,6 +340,137 @@ TEST(Run_Reset, NoJobValueIsHeldPerThread) {
     }
   }
   EXPECT_TRUE(found.empty()) << "per-thread job values:" << joined(found);
+}
+
+// Every object a source of the core keeps between calls - a function's
+// static object or a namespace-scope variable - is cleared by a registered
+// run reset or is not a value of the job, for the reason given. A module
+// that adds state fails here until its reset is registered (or the reason
+// is written down).
+struct State_Entry {
+  const char* object;  // "file: name"
+  const char* kept_by;  // the run reset that clears it, or why none needs to
+};
+
+const std::vector<State_Entry> kModuleState = {
+    {"refine/analysis/analysis_state.cpp: s", "analysis.state"},
+    {"refine/analysis/analysis_waves.cpp: randomized_flag", "analysis.profile_files"},
+    {"refine/codes/codes_areas.cpp: areas", "codes.areas"},
+    {"refine/console/console_front_end.cpp: f", "not the job's: the console program's front end"},
+    {"refine/console/console_program.cpp: s", "not the job's: the console program's state"},
+    {"refine/console/console_program.cpp: d", "not the job's: the console program's driver"},
+    {"refine/control/control_write_frame.cpp: fail_from_record", "not the job's: a failure switch of the tests"},
+    {"refine/cycle/cycle_driver.cpp: s", "cycle.state"},
+    {"refine/cycle/cycle_state.cpp: s", "cycle.state"},
+    {"refine/data/data_corrections.cpp: c", "data.corrections"},
+    {"refine/data/data_formats.cpp: b", "data.pattern_reader"},
+    {"refine/data/data_formats.cpp: g_text_past_record", "not kept: set afresh at the start of each record read"},
+    {"refine/data/data_reader.cpp: s", "data.pattern_reader"},
+    {"refine/data/data_reader.cpp: f", "data.pattern_reader"},
+    {"refine/data/data_scans.cpp: s", "data.pattern_reader"},
+    {"refine/integrated/integrated_calc.cpp: w", "integrated.calc"},
+    {"refine/integrated/integrated_dispatch.cpp: s", "integrated.calc"},
+    {"refine/integrated/integrated_list.cpp: s", "integrated.lists"},
+    {"refine/integrated/integrated_listings.cpp: s", "integrated.listings"},
+    {"refine/job/job_front_end.cpp: current", "not the job's: the installed front end"},
+    {"refine/job/job_front_end.cpp: recording", "job.stop_request"},
+    {"refine/job/job_resolution.cpp: s", "job.resolution_reader"},
+    {"refine/job/job_resolution.cpp: g_unreadable_value", "not kept: set afresh for each file read"},
+    {"refine/job/job_resolution_report.cpp: cache", "not the job's: parsed layouts of constant texts"},
+    {"refine/job/job_run_files.cpp: state", "job.run_files"},
+    {"refine/job/job_run_reset.cpp: entries", "not the job's: the registry itself"},
+    {"refine/job/job_run_reset.cpp: f", "not the job's: the registry's mark of a started job"},
+    {"refine/names/names_walk.cpp: list", "names.list"},
+    {"refine/pattern/pattern_state.cpp: s", "pattern.state"},
+    {"refine/reflections/reflections_extinction.cpp: w", "reflections.extinction_warning"},
+    {"refine/reflections/reflections_generate.cpp: w", "not kept: the generator's work, filled by each call"},
+    {"refine/reflections/reflections_laue_read.cpp: s", "reflections.laue"},
+    {"refine/reflections/reflections_lorentz.cpp: g_wide_range_noted", "reflections.table"},
+    {"refine/reflections/reflections_lorentz.cpp: g_angle_factor", "reflections.table"},
+    {"refine/reflections/reflections_merging.cpp: cache", "not the job's: parsed layouts of constant texts"},
+    {"refine/reflections/reflections_merging.cpp: g_merged_unit", "reflections.merging"},
+    {"refine/reflections/reflections_rigid_molecule.cpp: m", "reflections.rigid_bodies"},
+    {"refine/reflections/reflections_rigid_setup.cpp: d", "reflections.rigid_bodies"},
+    // The Jacobian of an atom of an unknown kind is the previous call's:
+    // kept across atoms and jobs; its owner clears it (or drops it).
+    {"refine/reflections/reflections_rigid_setup.cpp: j_prev", "known: no reset yet (the previous atom's Jacobian)"},
+    {"refine/reflections/reflections_rigid_sf.cpp: w", "reflections.rigid_bodies"},
+    {"refine/reflections/reflections_rigid_sf.cpp: sw", "not kept: the symmetry search's work, filled by each call"},
+    {"refine/reflections/reflections_single_crystal.cpp: w", "not kept: the generator's work, filled by each call"},
+    {"refine/reflections/reflections_sort.cpp: b", "reflections.table"},
+    {"refine/reflections/reflections_table.cpp: g_current", "reflections.table"},
+    {"refine/results/results_cif_report.cpp: m", "results.cif_writers"},
+    {"refine/results/results_final.cpp: s", "results.final_writing"},
+    {"refine/results/results_final.cpp: h", "not the job's: the installed final-writing hooks"},
+    {"refine/scattering/scattering_crystal.cpp: w", "scattering.state"},
+    {"refine/scattering/scattering_fit.cpp: g_work", "scattering.state"},
+    {"refine/scattering/scattering_flipping.cpp: s", "scattering.flipping_ratios"},
+    {"refine/scattering/scattering_magnetic_ff.cpp: t", "scattering.magnetic_form_factors"},
+    {"refine/scattering/scattering_magnetic_ff.cpp: cache", "not the job's: a cache keyed by every input it holds"},
+    {"refine/scattering/scattering_magnetic_ff_hybrid.cpp: cache", "not the job's: a cache keyed by every input it holds"},
+    {"refine/scattering/scattering_magnetic_ff_orbitals.cpp: g", "scattering.magnetic_form_factors"},
+    {"refine/scattering/scattering_magnetic_ff_orbitals.cpp: cache",
+     "not the job's: a cache keyed by every input it holds"},
+    {"refine/scattering/scattering_magnetic_sf_basis.cpp: w", "scattering.magnetic_sf"},
+    {"refine/scattering/scattering_magnetic_sf_common.cpp: s", "scattering.magnetic_sf"},
+    {"refine/scattering/scattering_magnetic_sf_common.cpp: dummy", "not kept: the sink of a phase out of range"},
+    {"refine/scattering/scattering_magnetic_sf_moments.cpp: w", "scattering.magnetic_sf"},
+    {"refine/scattering/scattering_magnetic_sf_user.cpp: w", "scattering.magnetic_sf"},
+    {"refine/scattering/scattering_modes.cpp: area", "scattering.modes"},
+    {"refine/scattering/scattering_modes.cpp: g", "not kept: gradient scratch, filled by each call"},
+    {"refine/scattering/scattering_modulated.cpp: w", "scattering.modulated"},
+    {"refine/scattering/scattering_modulated.cpp: n", "scattering.modulated"},
+    {"refine/scattering/scattering_objects.cpp: t", "scattering.state"},
+    {"refine/search/search_anneal_cost.cpp: s", "search.annealing_cost"},
+    {"refine/search/search_anneal_run.cpp: s", "search.annealing"},
+    {"refine/search/search_frames.cpp: s", "search.frames"},
+    {"refine/search/search_monte_carlo.cpp: log", "search.frames"},
+    {"refine/search/search_store.cpp: s", "search.frames"},
+    {"refine/setup/setup_closing.cpp: s", "not the job's: the installed set-up services"},
+    {"refine/setup/setup_run_state.cpp: s", "setup.run"},
+    {"refine/setup/setup_state.cpp: s", "setup.state"},
+    {"refine/windowed/windowed_front_end.cpp: s", "not the job's: the windowed program's state"},
+    {"refine/windowed/windowed_front_end.cpp: d", "not the job's: the windowed program's driver"},
+    {"refine/windowed/windowed_front_end.cpp: f", "not the job's: the windowed program's front end"},
+    {"refine/windowed/windowed_plot.cpp: w", "not the job's: the windowed program's plot"},
+};
+
+// The objects the sources keep between calls, by "file: name".
+std::set<std::string> kept_objects() {
+  const std::regex local_static(
+      R"(^\s+static (?:const std::unique_ptr<[^>]*> )?(?!const |constexpr |thread_local |inline )[A-Za-z_][\w:<>, ]*?[ &*]+(\w+)\s*(=[^;]*|\{[^;]*\})?;)");
+  const std::regex namespace_scope(
+      R"(^(?:static )?(?!const |constexpr |using |namespace |template|return |typedef |struct |class |enum |inline |extern |thread_local |\[\[)[A-Za-z_][\w:<>, ]*[ &*]+(\w+)(?: = [^;()]*|\{[^;()]*\})?;\s*(//.*)?$)");
+  std::set<std::string> found;
+  for (const std::string& file : core_files({".cpp"})) {
+    std::istringstream in(file_text(source_root() / file));
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, local_static) || std::regex_search(line, m, namespace_scope))
+        found.insert(file + ": " + m[1].str());
+    }
+  }
+  return found;
+}
+
+TEST(Run_Reset, EveryKeptObjectIsClearedByAResetOrIsNotTheJobs) {
+  const std::vector<std::string> registered = job::Run_Reset_Names();
+  std::set<std::string> listed;
+  for (const State_Entry& e : kModuleState) {
+    listed.insert(e.object);
+    const std::string by = e.kept_by;
+    if (by.rfind("not ", 0) == 0 || by.rfind("known:", 0) == 0) continue;
+    EXPECT_TRUE(std::find(registered.begin(), registered.end(), by) != registered.end())
+        << e.object << ": " << by << " is not a registered reset";
+  }
+  const std::set<std::string> kept = kept_objects();
+  // The scan sees what it looks for: a module singleton and a namespace-scope variable.
+  EXPECT_TRUE(kept.count("refine/pattern/pattern_state.cpp: s"));
+  EXPECT_TRUE(kept.count("refine/reflections/reflections_merging.cpp: g_merged_unit"));
+  std::vector<std::string> unlisted;
+  for (const std::string& o : kept)
+    if (!listed.count(o)) unlisted.push_back(o);
+  EXPECT_TRUE(unlisted.empty()) << "state that no run reset clears and no reason explains:" << joined(unlisted);
 }
 
 }  // namespace
