@@ -2,6 +2,8 @@
 #include "refine/search/search_assembly.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include "refine/cycle/cycle_driver.h"
 #include "refine/data/data_corrections.h"
@@ -14,6 +16,7 @@
 #include "refine/search/search.h"
 #include "refine/search/search_anneal.h"
 #include "refine/setup/setup.h"
+#include "refine/setup/setup_run.h"
 
 namespace refine::search {
 
@@ -44,9 +47,24 @@ const char* Route_Label(cycle::Pattern_Route r) noexcept {
 [[maybe_unused]] const bool kRunResetCifWriters =
     job::Register_Run_Reset("results.cif_writers", &results::Reset_Cif_Writers);
 
+// The set-up's run state holds the temperature file that a sequential
+// command names ("-temp"): a setting of the whole series, given before its
+// first job, that the run reset between the steps keeps.
+void reset_run_setup_keeping_the_series() {
+  setup::Run_Setup_State& s = setup::Run_State();
+  const bool given = s.Temperature_File_Given;
+  std::string file = std::move(s.Temperature_File);
+  setup::Reset_Run_Setup();
+  s.Temperature_File_Given = given;
+  s.Temperature_File = std::move(file);
+}
+
 }  // namespace
 
 void Install_Refinement_Core() {
+  // After every source's own registration (made before main): the set-up's
+  // run reset replaced by the one that keeps the series' setting.
+  job::Register_Run_Reset("setup.run", &reset_run_setup_keeping_the_series);
   // The set-up services: the defaults of the stages below the set-up.
   setup::Services() = setup::Setup_Services{};
   // The final writing with its structure files (both the final-writing hooks

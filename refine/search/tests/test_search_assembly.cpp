@@ -267,7 +267,9 @@ const std::vector<Reset_Entry> kResets = {
     {"refine/search/search_anneal_internal.h", "Reset_Cost_Warnings", nullptr, nullptr,
      "part of Reset_Annealing_Cost"},
     {"refine/setup/setup.h", "Reset_Setup", "setup.state", &setup::Reset_Setup, nullptr},
-    {"refine/setup/setup_run.h", "Reset_Run_Setup", "setup.run", &setup::Reset_Run_Setup, nullptr},
+    // Replaced by the assembly with the reset that keeps the sequential
+    // series' temperature file (see SequentialSeriesSettingSurvivesTheRunReset).
+    {"refine/setup/setup_run.h", "Reset_Run_Setup", "setup.run", nullptr, nullptr},
     {"refine/windowed/windowed.h", "Reset_Windowed", nullptr, nullptr, "the windowed program's own state and driver"},
     // Declared in its source only (the merging file's note that the
     // extinction module clears).
@@ -300,6 +302,7 @@ TEST(Run_Reset, EveryDeclaredResetIsRegisteredOrKeptOutForAReason) {
 }
 
 TEST(Run_Reset, TheRegisteredNamesAreTheTable) {
+  Install_Refinement_Core();
   std::vector<std::string> expected;
   for (const Reset_Entry& e : kResets) {
     SCOPED_TRACE(std::string(e.header) + " " + e.routine);
@@ -312,6 +315,23 @@ TEST(Run_Reset, TheRegisteredNamesAreTheTable) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(job::Run_Reset_Names(), expected);
+}
+
+// The temperature file of a sequential command is given once for the series
+// and read by each step's set-up; the rest of the set-up's run state is the
+// last job's.
+TEST(Run_Reset, SequentialSeriesSettingSurvivesTheRunReset) {
+  Install_Refinement_Core();
+  setup::Run_State().Temperature_File = "temperatures.txt";
+  setup::Run_State().Temperature_File_Given = true;
+  setup::Run_State().Numerical_Profile_Read = true;
+  setup::Run_State().Correction_Mode[2] = 3;
+  job::Reset_Run();
+  EXPECT_TRUE(setup::Run_State().Temperature_File_Given);
+  EXPECT_EQ(setup::Run_State().Temperature_File, "temperatures.txt");
+  EXPECT_FALSE(setup::Run_State().Numerical_Profile_Read);
+  EXPECT_EQ(setup::Run_State().Correction_Mode[2], 0);
+  setup::Reset_Run_Setup();
 }
 
 // A value of the job held per thread would differ between the thread that
