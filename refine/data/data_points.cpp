@@ -258,6 +258,10 @@ bool xy_sigma(int n) {
     const auto k = static_cast<std::size_t>(i++);
     r.txv[k] = st.fac_x * x;
     const float yp = st.fac_y * y, v = (st.fac_y * s) * (st.fac_y * s);
+    // The scaled intensity and the variance are data too: one past single
+    // precision is refused at its line.
+    if (!std::isfinite(r.txv[k]) || !std::isfinite(yp) || !std::isfinite(v))
+      return stop_at_line(" => A value beyond single precision in a data file ");
     vsum += v;
     if (yp < 1.0e-5f) {
       r.y[k] = 1.0e-5f;

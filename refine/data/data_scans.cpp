@@ -463,6 +463,10 @@ bool tof_banks(int n) {
     const auto k = static_cast<std::size_t>(i++);
     r.txv[k] = x;
     const float yp = st.fac_y * y, v = (st.fac_y * s) * (st.fac_y * s);
+    // The scaled intensity and the variance are data too: one past single
+    // precision is refused at its line.
+    if (!std::isfinite(r.txv[k]) || !std::isfinite(yp) || !std::isfinite(v))
+      return stop_at_line(" => A value beyond single precision in a data file ");
     if (!(s > 0.0f)) {
       // Kept in place (its time of flight still bounds the RALF bins); its
       // weight is settled once the bank shows whether it carries sigmas.

@@ -492,6 +492,10 @@ const std::vector<Fault_Case>& fault_cases() {
       // Three abscissae that single precision holds, the one after them not.
       {"free_range_at_the_float_limit", "free_range_at_float_limit.dat", 0, 50,
        " => A value beyond single precision in the data file, point 3", "free_range_at_float_limit.dat"},
+      {"xy_variance_beyond_single_precision", "xys_sigma_huge.xy", 10, 50,
+       " => A value beyond single precision in a data file ", ".xy, line 8"},
+      {"tof_variance_beyond_single_precision", "tof_sigma_huge.dat", 14, 50,
+       " => A value beyond single precision in a data file ", ".dat, line 6"},
       {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
        " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };
