@@ -374,6 +374,9 @@ bool sigma_lines_4(int n) {
       return st == kPastWidth ? false : stop_at_line(kIntensityError);
     for (int j = 0; j < 10 && b * 10 + j < np; ++j) {
       const auto k = static_cast<std::size_t>(b * 10 + j);
+      // The deviations' line: a square past single precision is no variance.
+      if (!std::isfinite(sv[static_cast<std::size_t>(j)] * sv[static_cast<std::size_t>(j)]))
+        return stop_at_line(" => A value beyond single precision in a data file ");
       r.y[k] = yv[static_cast<std::size_t>(j)];
       r.var[k] = sv[static_cast<std::size_t>(j)];
       if (!(r.var[k] > 0.0f)) {
@@ -536,6 +539,7 @@ bool triplets_7(int n) {
       // step of the next point).
       if (k > 0 && !(x > r.txv[static_cast<std::size_t>(k - 1)]))
         return stop_at_line(" => Triplet abscissae do not rise ");
+      if (!std::isfinite(0.5f * s * s)) return stop_at_line(" => A value beyond single precision in a data file ");
       const auto q = static_cast<std::size_t>(k++);
       r.txv[q] = x, r.y[q] = y, r.var[q] = s;
       if (!(s > 0.0f)) {

@@ -496,6 +496,10 @@ const std::vector<Fault_Case>& fault_cases() {
        " => A value beyond single precision in a data file ", ".xy, line 8"},
       {"tof_variance_beyond_single_precision", "tof_sigma_huge.dat", 14, 50,
        " => A value beyond single precision in a data file ", ".dat, line 6"},
+      {"triplets_variance_beyond_single_precision", "triplets_sigma_huge.dat", 7, 50,
+       " => A value beyond single precision in a data file ", ".dat, line 2"},
+      {"sigma_lines_variance_beyond_single_precision", "sigma_lines_huge.dat", 4, 50,
+       " => A value beyond single precision in a data file ", ".dat, line 5"},
       {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
        " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };
