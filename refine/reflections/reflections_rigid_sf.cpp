@@ -673,36 +673,10 @@ void write_orientation(const Rigid_Work<T>& w) {
   rg.Orientation_Written = true;
 }
 
+// The rotated indices of every operator: h R, h t and the products of the
+// beta terms.
 template <class T>
-void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<T, 3>& h, T s2, T& result,
-               std::span<T> deriv_out, bool to_deriv) {
-  result = T(0);
-  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
-  auto& job_data = job::Job();
-  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
-  ns = std::clamp(ns, 0, static_cast<int>(ops.size()));
-  a0 = std::clamp(a0, 0, job::kMaxAtoms);
-  if (na > kMaxRigidPhaseAtoms || na < 0) na = kMaxRigidPhaseAtoms + 1;  // the set-up stops on it
-  if (!ensure_setup(n, p, na, a0, true)) return;
-  na = std::clamp(na, 0, job::kMaxAtoms - a0);
-  const bool acentric = centro == 1;
-  const auto& pattern = job::Pattern(n);
-  const auto& ms = job::Microstructure(p);
-  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
-  const auto& phase = job::Phase(p);
-  const T m = static_cast<T>(phase.Sym_Factor);
-  const T m2 = static_cast<T>(phase.Sym_Factor2);
-  auto& deriv_array = job_data.Arrays.DERIV;
-  const std::size_t deriv_size = to_deriv ? (deriv_array.allocated() ? deriv_array.size() : 0) : deriv_out.size();
-  const bool derivatives = phase_derivatives(p, deriv_size) && na > 0;
-
-  Rigid_Work<T>& w = rigid_work<T>()[static_cast<std::size_t>(p - 1)];
-  if (!(w.valid && w.stamp == job_data.Cycle.Cycle_Number && w.n == n && w.na == na && w.a0 == a0 && w.ns == ns &&
-        w.derivatives == derivatives && w.ops_data == ops.data()))
-    build_work(w, n, p, ns, na, a0, derivatives, to_deriv);
-  write_orientation(w);
-  const int padded = w.padded;
-
+void operator_indices(Rigid_Work<T>& w, int ns, const std::array<T, 3>& h) {
   for (int s = 0; s < ns; ++s) {
     const T* r = &w.rot[9 * static_cast<std::size_t>(s)];
     const T* t = &w.trans[3 * static_cast<std::size_t>(s)];
@@ -715,13 +689,115 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     w.hh[0][o] = a * a, w.hh[1][o] = b * b, w.hh[2][o] = c * c;
     w.hh[3][o] = T(2) * a * b, w.hh[4][o] = T(2) * a * c, w.hh[5][o] = T(2) * b * c;
   }
+}
+
+// A point atom: its sums over the operators (cos and sin of the phase with
+// the temperature factor) and their parts by x, y, z and the betas.
+template <class T>
+void point_atom_sums(Rigid_Work<T>& w, std::size_t uk, int ns, T x, T y, T z, const T* const* hh, bool acentric,
+                     bool derivatives, Atom_Sums<T>& sm) {
+  const int padded = w.padded;
+  const T* beta = w.beta[uk].data();
+  T* tc = w.tc.data();
+  T* ts = w.ts.data();
+  if (w.anisotropic[uk] != 0) {
+    phase_terms(ns, x, y, z, beta, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), hh, tc, ts);
+  } else {
+    phase_terms(ns, x, y, z, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), tc, ts);
+  }
+  const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
+  sm.sp = {c, s};
+  sm.sm = {c, -s};
+  if (!derivatives) return;
+  const T* hs[3] = {w.hp0.data(), w.hp1.data(), w.hp2.data()};
+  for (std::size_t j = 0; j < 3; ++j) {
+    const T sx = lane_sum(ts, hs[j], padded);
+    const T cx = acentric ? lane_sum(tc, hs[j], padded) : T(0);
+    sm.xp[j] = {-sx, cx};
+    sm.xm[j] = {-sx, -cx};
+  }
+  for (std::size_t b = 0; b < 6; ++b) {
+    const T cb = lane_sum(tc, hh[b], padded);
+    const T sb = acentric ? lane_sum(ts, hh[b], padded) : T(0);
+    sm.bp[b] = {cb, sb};
+    sm.bm[b] = {cb, -sb};
+  }
+}
+
+// An object or sash atom: its form factor at every rotated index (at h and
+// -h for a sash), the sums and their parts, and the parts by the object's
+// own items.
+template <class T>
+void object_atom_sums(Rigid_Work<T>& w, std::size_t uk, int n, int p, int g, int sigma, int ns, T s2, T x, T y, T z,
+                      bool acentric, bool derivatives, Atom_Sums<T>& sm) {
+  const T* beta = w.beta[uk].data();
+  const bool want = derivatives && w.object_count[uk] > 0;
+  const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
+  const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
+  const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
+  const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
+  const bool sash = w.kind[uk] == Atom_Kind::Sash;
+  for (int o = 0; o < ns; ++o) {
+    const auto uo = static_cast<std::size_t>(o);
+    const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
+    T ffr = T(1), ffi = T(0), ffr_m = T(1), ffi_m = T(0);
+    if (sash) {
+      scattering::Sash_Form_Factor<T>(n, p, sigma, g, s2, hpo, ffr, ffi, dr, di);
+      const std::array<T, 3> hmo = {-hpo[0], -hpo[1], -hpo[2]};
+      scattering::Sash_Form_Factor<T>(n, p, sigma, g, s2, hmo, ffr_m, ffi_m, drm, dim);
+    } else {
+      scattering::Object_Form_Factor<T>(n, p, sigma, g, s2, hpo, ffr, ffi, dr, di);
+      ffr_m = ffr, ffi_m = ffi;
+    }
+    const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
+    T q = 0;
+    for (std::size_t b = 0; b < 6; ++b) q += beta[b] * w.hh[b][uo];
+    T sn, cs;
+    sin_cos_cycles(r, sn, cs);
+    const T t = std::exp(-q);
+    const T sa = acentric ? sn : T(0), ca = acentric ? cs : T(0);
+    const C2<T> ep{t * cs, t * sa}, em{t * cs, -t * sa};
+    const C2<T> e_p = cmul(ep, C2<T>{ffr, ffi}), e_m = cmul(em, C2<T>{ffr_m, ffi_m});
+    sm.sp.re += e_p.re, sm.sp.im += e_p.im;
+    sm.sm.re += e_m.re, sm.sm.im += e_m.im;
+    if (!derivatives) continue;
+    const C2<T> dphi_p = cmul(C2<T>{-t * sn, t * ca}, C2<T>{ffr, ffi});
+    const C2<T> dphi_m = cmul(C2<T>{-t * sn, -t * ca}, C2<T>{ffr_m, ffi_m});
+    for (std::size_t j = 0; j < 3; ++j) {
+      sm.xp[j].re += hpo[j] * dphi_p.re, sm.xp[j].im += hpo[j] * dphi_p.im;
+      sm.xm[j].re += hpo[j] * dphi_m.re, sm.xm[j].im += hpo[j] * dphi_m.im;
+    }
+    for (std::size_t b = 0; b < 6; ++b) {
+      const T hb = w.hh[b][uo];
+      sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
+      sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
+    }
+    for (int j = 0; j < w.object_count[uk]; ++j) {
+      const auto slot = static_cast<std::size_t>(w.object_first[uk] + j);
+      const auto it = static_cast<std::size_t>(w.object_items[slot]);
+      // A part of the object factor at most 1e-6 in size carries no derivative.
+      C2<T> dpv{std::fabs(w.d_plus.Real[it]) > T(1e-6) ? w.d_plus.Real[it] : T(0),
+                std::fabs(w.d_plus.Imag[it]) > T(1e-6) ? w.d_plus.Imag[it] : T(0)};
+      C2<T> dmv = sash ? C2<T>{std::fabs(w.d_minus.Real[it]) > T(1e-6) ? w.d_minus.Real[it] : T(0),
+                               std::fabs(w.d_minus.Imag[it]) > T(1e-6) ? w.d_minus.Imag[it] : T(0)}
+                       : dpv;
+      const C2<T> dp = cmul(ep, dpv), dm = cmul(em, dmv);
+      w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
+      w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
+    }
+  }
+}
+
+// F(h) and F(-h) over the phase's atoms (without the symmetry factor), the
+// sums of every atom kept for the derivatives.
+template <class T>
+void atom_sums(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, T s2, bool acentric, bool derivatives,
+               C2<T>& fp, C2<T>& fm) {
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
   species_factors<T>(n, p, s2, w.species_used, f_of, fpp_of);
   const T* hh[6] = {w.hh[0].data(), w.hh[1].data(), w.hh[2].data(), w.hh[3].data(), w.hh[4].data(), w.hh[5].data()};
   for (auto& v : w.object_dp) v = C2<T>{};
   for (auto& v : w.object_dm) v = C2<T>{};
-
-  C2<T> fp{}, fm{};
   for (int k = 0; k < na; ++k) {
     const auto uk = static_cast<std::size_t>(k);
     const int g = a0 + k + 1;
@@ -738,126 +814,20 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     const T occ = static_cast<T>(a.P[job::atom_index::kOcc]);
     sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
     if (ns == 0) continue;
-    const T* beta = w.beta[uk].data();
-    if (w.kind[uk] == Atom_Kind::Point) {
-      T* tc = w.tc.data();
-      T* ts = w.ts.data();
-      if (w.anisotropic[uk] != 0) {
-        phase_terms(ns, x, y, z, beta, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), hh, tc, ts);
-      } else {
-        phase_terms(ns, x, y, z, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), tc, ts);
-      }
-      const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
-      sm.sp = {c, s};
-      sm.sm = {c, -s};
-      if (derivatives) {
-        const T* hs[3] = {w.hp0.data(), w.hp1.data(), w.hp2.data()};
-        for (std::size_t j = 0; j < 3; ++j) {
-          const T sx = lane_sum(ts, hs[j], padded);
-          const T cx = acentric ? lane_sum(tc, hs[j], padded) : T(0);
-          sm.xp[j] = {-sx, cx};
-          sm.xm[j] = {-sx, -cx};
-        }
-        for (std::size_t b = 0; b < 6; ++b) {
-          const T cb = lane_sum(tc, hh[b], padded);
-          const T sb = acentric ? lane_sum(ts, hh[b], padded) : T(0);
-          sm.bp[b] = {cb, sb};
-          sm.bm[b] = {cb, -sb};
-        }
-      }
-    } else {
-      const bool want = derivatives && w.object_count[uk] > 0;
-      const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
-      const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
-      const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
-      const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
-      for (int o = 0; o < ns; ++o) {
-        const auto uo = static_cast<std::size_t>(o);
-        const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
-        T ffr = T(1), ffi = T(0), ffr_m = T(1), ffi_m = T(0);
-        if (w.kind[uk] == Atom_Kind::Sash) {
-          scattering::Sash_Form_Factor<T>(n, p, sigma, g, s2, hpo, ffr, ffi, dr, di);
-          const std::array<T, 3> hmo = {-hpo[0], -hpo[1], -hpo[2]};
-          scattering::Sash_Form_Factor<T>(n, p, sigma, g, s2, hmo, ffr_m, ffi_m, drm, dim);
-        } else {
-          scattering::Object_Form_Factor<T>(n, p, sigma, g, s2, hpo, ffr, ffi, dr, di);
-          ffr_m = ffr, ffi_m = ffi;
-        }
-        const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
-        T q = 0;
-        for (std::size_t b = 0; b < 6; ++b) q += beta[b] * w.hh[b][uo];
-        T sn, cs;
-        sin_cos_cycles(r, sn, cs);
-        const T t = std::exp(-q);
-        const T sa = acentric ? sn : T(0), ca = acentric ? cs : T(0);
-        const C2<T> ep{t * cs, t * sa}, em{t * cs, -t * sa};
-        const C2<T> e_p = cmul(ep, C2<T>{ffr, ffi}), e_m = cmul(em, C2<T>{ffr_m, ffi_m});
-        sm.sp.re += e_p.re, sm.sp.im += e_p.im;
-        sm.sm.re += e_m.re, sm.sm.im += e_m.im;
-        if (!derivatives) continue;
-        const C2<T> dphi_p = cmul(C2<T>{-t * sn, t * ca}, C2<T>{ffr, ffi});
-        const C2<T> dphi_m = cmul(C2<T>{-t * sn, -t * ca}, C2<T>{ffr_m, ffi_m});
-        for (std::size_t j = 0; j < 3; ++j) {
-          sm.xp[j].re += hpo[j] * dphi_p.re, sm.xp[j].im += hpo[j] * dphi_p.im;
-          sm.xm[j].re += hpo[j] * dphi_m.re, sm.xm[j].im += hpo[j] * dphi_m.im;
-        }
-        for (std::size_t b = 0; b < 6; ++b) {
-          const T hb = w.hh[b][uo];
-          sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
-          sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
-        }
-        const bool sash = w.kind[uk] == Atom_Kind::Sash;
-        for (int j = 0; j < w.object_count[uk]; ++j) {
-          const auto slot = static_cast<std::size_t>(w.object_first[uk] + j);
-          const auto it = static_cast<std::size_t>(w.object_items[slot]);
-          // A part of the object factor at most 1e-6 in size carries no derivative.
-          C2<T> dpv{std::fabs(w.d_plus.Real[it]) > T(1e-6) ? w.d_plus.Real[it] : T(0),
-                    std::fabs(w.d_plus.Imag[it]) > T(1e-6) ? w.d_plus.Imag[it] : T(0)};
-          C2<T> dmv = sash ? C2<T>{std::fabs(w.d_minus.Real[it]) > T(1e-6) ? w.d_minus.Real[it] : T(0),
-                                   std::fabs(w.d_minus.Imag[it]) > T(1e-6) ? w.d_minus.Imag[it] : T(0)}
-                           : dpv;
-          const C2<T> dp = cmul(ep, dpv), dm = cmul(em, dmv);
-          w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
-          w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
-        }
-      }
-    }
+    if (w.kind[uk] == Atom_Kind::Point)
+      point_atom_sums(w, uk, ns, x, y, z, hh, acentric, derivatives, sm);
+    else
+      object_atom_sums(w, uk, n, p, g, sigma, ns, s2, x, y, z, acentric, derivatives, sm);
     const C2<T> ap = cmul(sm.w, sm.sp), am = cmul(sm.w, sm.sm);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
   }
+}
 
-  float* asfa = entry(job_data.Arrays.ASFA, i, n);
-  float* bsfa = entry(job_data.Arrays.BSFA, i, n);
-  if (irf == 3 || irf == -4) {
-    const T mm = m != T(0) ? m : T(1);
-    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
-    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
-    fp.re += sa, fp.im += sb;
-    fm.re += sa, fm.im += sb;
-  } else {
-    if (asfa != nullptr) *asfa = static_cast<float>(m * fp.re);
-    if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp.im);
-  }
-  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
-  const T yp = fp.re * fp.re + fp.im * fp.im, ym = fm.re * fm.re + fm.im * fm.im;
-  result = m2 * (single ? yp : T(0.5) * (yp + ym));
-
-  if (pattern.Fou != 0 || job_data.Control.Rpa == -1) {
-    T alpha = T(0);
-    const T pp = yp;
-    T r = pp >= T(1e-5) ? fp.im / std::sqrt(pp) : T(0);
-    r = std::clamp(r, T(-1), T(1));
-    if (pp >= T(1e-6)) alpha = std::asin(r);
-    if (fp.re < T(0)) alpha = T(3.141592653589793) - alpha;
-    if (alpha < T(0)) alpha += T(kTwoPi);
-    if (float* fh = entry(job_data.Arrays.FHASEN, i, n)) *fh = static_cast<float>(alpha);
-  }
-  if (!derivatives) return;
-
-  // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F); doubled for |F(h)|^2 alone.
-  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
-  const C2<T> gp{kp * fp.re, -kp * fp.im}, gm{km * fm.re, -km * fm.im};
+// The gradient of the intensity by every atom's x, y, z, betas (by U for a
+// TLS atom) and, for a TLS atom, by its position in the group.
+template <class T>
+void atom_gradients(Rigid_Work<T>& w, int na, const C2<T>& gp, const C2<T>& gm, T m2) {
   const T two_pi = static_cast<T>(kTwoPi);
   for (int k = 0; k < na; ++k) {
     const auto uk = static_cast<std::size_t>(k);
@@ -883,15 +853,12 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
       w.gr[uk] = {};
     }
   }
-  auto add = [&](int number, T v) {
-    const auto idx = static_cast<std::size_t>(number - 1);
-    if (number < 1 || idx >= deriv_size) return;
-    if (to_deriv) {
-      deriv_array(idx) += static_cast<float>(v);
-    } else {
-      deriv_out[idx] += v;
-    }
-  };
+}
+
+// The derivatives of the refined items (the atoms' own items, the group's
+// geometric items, the TLS items), each through add(number, value).
+template <class T, class Add>
+void item_derivatives(const Rigid_Work<T>& w, T s2, T m2, const C2<T>& gp, const C2<T>& gm, Add&& add) {
   for (const Direct_Item& it : w.direct) {
     const auto uk = static_cast<std::size_t>(it.atom);
     const Atom_Sums<T>& sm = w.sums[uk];
@@ -931,6 +898,87 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
     }
     add(ti.number, static_cast<T>(ti.multiplier) * d);
   }
+}
+
+// The phase of F(h) into FHASEN (radians, 0 to 2 pi).
+template <class T>
+void store_phase_angle(int i, int n, const C2<T>& fp, T yp) {
+  T alpha = T(0);
+  const T pp = yp;
+  T r = pp >= T(1e-5) ? fp.im / std::sqrt(pp) : T(0);
+  r = std::clamp(r, T(-1), T(1));
+  if (pp >= T(1e-6)) alpha = std::asin(r);
+  if (fp.re < T(0)) alpha = T(3.141592653589793) - alpha;
+  if (alpha < T(0)) alpha += T(kTwoPi);
+  if (float* fh = entry(job::Job().Arrays.FHASEN, i, n)) *fh = static_cast<float>(alpha);
+}
+
+template <class T>
+void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<T, 3>& h, T s2, T& result,
+               std::span<T> deriv_out, bool to_deriv) {
+  result = T(0);
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
+  auto& job_data = job::Job();
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  ns = std::clamp(ns, 0, static_cast<int>(ops.size()));
+  a0 = std::clamp(a0, 0, job::kMaxAtoms);
+  if (na > kMaxRigidPhaseAtoms || na < 0) na = kMaxRigidPhaseAtoms + 1;  // the set-up stops on it
+  if (!ensure_setup(n, p, na, a0, true)) return;
+  na = std::clamp(na, 0, job::kMaxAtoms - a0);
+  const bool acentric = centro == 1;
+  const auto& ms = job::Microstructure(p);
+  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
+  const auto& phase = job::Phase(p);
+  const T m = static_cast<T>(phase.Sym_Factor);
+  const T m2 = static_cast<T>(phase.Sym_Factor2);
+  auto& deriv_array = job_data.Arrays.DERIV;
+  const std::size_t deriv_size = to_deriv ? (deriv_array.allocated() ? deriv_array.size() : 0) : deriv_out.size();
+  const bool derivatives = phase_derivatives(p, deriv_size) && na > 0;
+
+  // The work of the phase (built once per cycle), the operators' indices.
+  Rigid_Work<T>& w = rigid_work<T>()[static_cast<std::size_t>(p - 1)];
+  if (!(w.valid && w.stamp == job_data.Cycle.Cycle_Number && w.n == n && w.na == na && w.a0 == a0 && w.ns == ns &&
+        w.derivatives == derivatives && w.ops_data == ops.data()))
+    build_work(w, n, p, ns, na, a0, derivatives, to_deriv);
+  write_orientation(w);
+  operator_indices(w, ns, h);
+
+  // F(h), F(-h); the given part of a phase with fixed contributions, or
+  // the values kept for the listings.
+  C2<T> fp{}, fm{};
+  atom_sums(w, n, p, ns, na, a0, s2, acentric, derivatives, fp, fm);
+  float* asfa = entry(job_data.Arrays.ASFA, i, n);
+  float* bsfa = entry(job_data.Arrays.BSFA, i, n);
+  if (irf == 3 || irf == -4) {
+    const T mm = m != T(0) ? m : T(1);
+    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
+    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
+    fp.re += sa, fp.im += sb;
+    fm.re += sa, fm.im += sb;
+  } else {
+    if (asfa != nullptr) *asfa = static_cast<float>(m * fp.re);
+    if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp.im);
+  }
+  // The intensity: |F(h)|^2 of single-crystal data, the mean of the Friedel pair otherwise.
+  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
+  const T yp = fp.re * fp.re + fp.im * fp.im, ym = fm.re * fm.re + fm.im * fm.im;
+  result = m2 * (single ? yp : T(0.5) * (yp + ym));
+  if (job::Pattern(n).Fou != 0 || job_data.Control.Rpa == -1) store_phase_angle(i, n, fp, yp);
+  if (!derivatives) return;
+
+  // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F); doubled for |F(h)|^2 alone.
+  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
+  const C2<T> gp{kp * fp.re, -kp * fp.im}, gm{km * fm.re, -km * fm.im};
+  atom_gradients(w, na, gp, gm, m2);
+  item_derivatives(w, s2, m2, gp, gm, [&](int number, T v) {
+    const auto idx = static_cast<std::size_t>(number - 1);
+    if (number < 1 || idx >= deriv_size) return;
+    if (to_deriv) {
+      deriv_array(idx) += static_cast<float>(v);
+    } else {
+      deriv_out[idx] += v;
+    }
+  });
 }
 
 }  // namespace
