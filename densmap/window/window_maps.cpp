@@ -260,6 +260,11 @@ void Load_Density_Map() {
   Read_Map_Header(bytes, pos);
   if (p.Load_Error) return;
   m.Binary_File = name;  // the name the map was read from, not the one stored inside it
+  // The grid sizes nothing before the file is known to hold its density.
+  const std::size_t points = static_cast<std::size_t>(m.Map_Grid[0]) * static_cast<std::size_t>(m.Map_Grid[1]) *
+                             static_cast<std::size_t>(m.Map_Grid[2]);
+  if (pos > bytes.size() || (bytes.size() - pos) / 4 < points)
+    return fail("Error reading the binary file...(Density Map...)", name);
   Allocate_Map_Arrays();
   if (p.Load_Error) return;
   Read_Map_Density(bytes, pos);
