@@ -27,6 +27,7 @@ struct Shell_State {
   bool Prf_Loaded = false;
   bool Mixed_Xspaces = false;
   bool Target_At_Centre = false;
+  bool Clipboard_Open = false;
   float View_Rotation = 0.0f, View_Elevation = 22.0f;
   // The tool bars at the first and fourth positions (0: none).
   int Toolbar_First = 0, Toolbar_Fourth = 0;

@@ -1,0 +1,368 @@
+// The root window's handler: message types, the File, Plot, Profiles,
+// Options and X space menus, the navigation tool bar, About; and the
+// program's menu and About dialog resources.
+#include <cstdio>
+#include <string>
+
+#include "foundations/core_version.h"
+#include "foundations/messages.h"
+#include "foundations/textio_fixed_text.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_message_box.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_program.h"
+#include "plot/shell/shell_state.h"
+#include "plot/shell/shell_toolbars.h"
+#include "plot/views/views_dialogs.h"
+#include "plot/views/views_state.h"
+#include "plot/views/views_xspace.h"
+
+namespace plot::shell {
+
+namespace ui = platform::ui;
+namespace pt = plot::profile_tools;
+using tavelox::messages::Error_Stop_Message;
+
+namespace {
+
+ui::MenuItem item(int command, std::string text, bool enabled = true) {
+  ui::MenuItem m;
+  m.command = command;
+  m.text = std::move(text);
+  m.enabled = enabled;
+  return m;
+}
+
+ui::MenuItem popup(std::string text, std::vector<ui::MenuItem> items) {
+  ui::MenuItem m;
+  m.text = std::move(text);
+  m.items = std::move(items);
+  return m;
+}
+
+
+ui::MenuResource main_menu() {
+  ui::MenuResource menu;
+  menu.id = kMainMenu;
+  menu.items = {
+      popup("&File", {item(40014, "Open Pattern file (*.dat)"), item(40016, "Open Rietveld/Profile file (*.prf)"),
+                      item(40015, "Open Buffer file (*.buf)"), item(40157, "Open Raw Data file (NBZ: nq1, nq4)"),
+                      item(40212, "Open Numor File (QIV)"), item(40211, "Open QIV Instrument + Numors"),
+                      item(40210, "View Header Numor..."),
+                      popup("Save Data as...", {item(40208, "Free Format File (.dat)"),
+                                                item(40209, "XY / XYS Data File (.xys)")}),
+                      item(40009, "Save Buffer file..."), item(40044, "Save Graphic into file..."),
+                      item(40030, "Quick View PRF"), item(40169, "Vellumar 2D"),
+                      item(40179, "Vellumar Generic Graphs"), item(40122, "Print..."), item(40019, "Reset"),
+                      item(40038, "1. <Empty>", false), item(40067, "2. <Empty>", false),
+                      item(40068, "3. <Empty>", false), item(40069, "4. <Empty>", false),
+                      item(40070, "5. <Empty>", false), item(40005, "E&xit")}),
+      popup("&Plot", {item(40021, "Focus"), item(40111, "View target at centre"), item(40027, "Graph 2D"),
+                      item(40028, "Graph 3D"), item(40031, "Graph 2D Contour"), item(40125, "Graph 3D Surface"),
+                      item(40022, "OpenGL 3D model")}),
+      popup("Profiles", {item(40141, "Shift"), item(40149, "Offset/Align"), item(40124, "Scaling X"),
+                         item(40115, "Scaling Y"), item(40036, "Focus Profile"), item(40026, "Normalize(Monitor)"),
+                         item(40102, "Copy profile"), item(40023, "Show"), item(40025, "Sorting"),
+                         item(40037, "Delete")}),
+      popup("&Options", {item(40110, "Select excluded regions"), item(40151, "Insert excluded regions"),
+                         item(40034, "Admin excluded regions"), item(40158, "Playing"),
+                         item(40033, "Preferences...")}),
+      popup("&X space", {item(40042, "2theta"), item(40043, "Time (TOF)"), item(40017, "d-space"),
+                         item(40089, "Q-space"), item(40081, "s-space"), item(40087, "Change wavelength"),
+                         item(40088, "Change ddt1/dtt2")}),
+      popup("&Calculations",
+            {item(40100, "Summation"), item(40101, "Difference"), item(40162, "Multiply Y / Shift X / Normalize"),
+             item(40123, "Average"), item(40163, "Apply Eff. Corr."),
+             popup("Smoothing", {item(40020, "Fourier filtering"), item(40090, "Polynomial filtering")}),
+             popup("Profile fitting",
+                   {item(40095, "Enable"), item(40099, "Disabled"), item(40194, "Auto detection"),
+                    item(40225, "Edit PIK-file"), item(40224, "Load PIK/NEW file"), item(40146, "Clear all"),
+                    item(40150, "Start/Repeat Refinement")}),
+             popup("Peak detection",
+                   {item(40096, "Enable"), item(40097, "Disabled"), item(40092, "Auto detection"),
+                    item(40180, "Satellites detection"), item(40147, "Clear all"), item(40093, "Insert peak"),
+                    item(40094, "Delete peak"), popup("Save peaks", {item(40010, "Free Format")})}),
+             popup("Background",
+                   {item(40138, "Enable"), item(40139, "Disabled"), item(40159, "Auto detection"),
+                    item(40148, "Clear all"), item(40144, "Insert point"), item(40145, "Delete point"),
+                    item(40002, "Save background")})}),
+      popup("&Tools", {item(40140, "Crystalographic Calc", false), item(40154, "HKL Gen"),
+                       popup("Spectral Lines",
+                             {item(40220, "Enable"), item(40221, "Disabled", false), item(40222, "Settings")})}),
+      popup("&Help", {item(40018, "About")}),
+  };
+  return menu;
+}
+
+ui::DialogResource about_dialog() {
+  ui::DialogResource d;
+  d.id = kDialogAbout;
+  d.caption = "About...";
+  ui::ControlResource name;
+  name.number = kAboutName;
+  name.kind = ui::ControlKind::Text;
+  ui::ControlResource version = name;
+  version.number = kAboutVersion;
+  ui::ControlResource credit;
+  credit.number = 1232;
+  credit.kind = ui::ControlKind::Label;
+  credit.caption = "Profile plotting of the Zenthrop suite";
+  ui::ControlResource ok;
+  ok.number = ui::kButtonOk;
+  ok.kind = ui::ControlKind::PushButton;
+  ok.caption = "OK";
+  d.controls = {name, version, credit, ok};
+  return d;
+}
+
+bool drawable_kind() {
+  const std::string_view k = views::Plot().Graph_Kind.trimmed();
+  return k == "single" || k == "multi" || k == "calculation";
+}
+
+// The navigation bar's change of the view, then the check of the kind.
+void navigate(int command) {
+  views::Plot_State& ps = views::Plot();
+  const float w = ps.Win_Xmax - ps.Win_Xmin;
+  const float h = ps.Win_Ymax - ps.Win_Ymin;
+  bool y_step = false;
+  switch (command) {
+    case 40133:
+      ps.Win_Xmin = ps.Data_Xmin;
+      ps.Win_Xmax = ps.Data_Xmin + w;
+      break;
+    case 40106:
+      ps.Win_Xmin -= 0.1f * w;
+      ps.Win_Xmax -= 0.1f * w;
+      break;
+    case 40109:
+      ps.Win_Xmin += 0.1f * w;
+      ps.Win_Xmax += 0.1f * w;
+      break;
+    case 40116: {
+      const float old = ps.Win_Xmax;
+      ps.Win_Xmax = ps.Data_Xmax;
+      ps.Win_Xmin += ps.Data_Xmax - old;
+      break;
+    }
+    case 40118:
+      ps.Win_Ymin -= 0.05f * h;
+      ps.Win_Ymax -= 0.05f * h;
+      y_step = true;
+      break;
+    case 40119:
+      ps.Win_Ymin += 0.05f * h;
+      ps.Win_Ymax += 0.05f * h;
+      y_step = true;
+      break;
+    case 40136:
+      ps.Win_Xmin -= 0.05f * w;
+      ps.Win_Xmax += 0.05f * w;
+      y_step = true;
+      break;
+    case 40137:
+      ps.Win_Xmin += 0.05f * w;
+      ps.Win_Xmax -= 0.05f * w;
+      y_step = true;
+      break;
+    default: return;
+  }
+  if (drawable_kind()) {
+    views::Plot_Redraw();
+  } else {
+    Program_Fault(y_step ? "/Fault: /lvmar_win_root/ihand_winroot/035 Op. not permited"
+                         : "/Fault: /lvmar_win_root/ihand_winroot/035 Op. not permitted");
+  }
+}
+
+void about_box() {
+  if (!ui::WDialogLoad(kDialogAbout)) return;
+  ui::WDialogPutString(kAboutName, kProgramName);
+  // The version field holds the suite's version; no date follows it.
+  tx::FixedText<30> version{std::string(tavelox::kSuiteName) + " " + std::string(tavelox::kSuiteVersion)};
+  ui::WDialogPutString(kAboutVersion, version.view());
+  ui::WDialogShow();
+  ui::WDialogUnload();
+}
+
+bool is_recent_item(int command, int& index) {
+  constexpr int items[] = {40038, 40067, 40068, 40069, 40070};
+  for (int k = 0; k < 5; ++k) {
+    if (items[k] == command) {
+      index = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A recent entry opened by its extension.
+void open_recent(int index) {
+  const std::string name(Shell().Recent_Files[static_cast<std::size_t>(index)].trimmed());
+  if (name == "-" || name.empty()) return;
+  const std::optional<std::string> ext = Data_File_Extension(name);
+  if (ext && (*ext == "prf" || *ext == "xrf")) {
+    Open_Prf_File(name);
+  } else {
+    Error_Stop_Message("This file kind cannot be opened from the list yet: " + name);
+  }
+  views::Plot_ReMake();
+}
+
+void status_angles() {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%8.2f", static_cast<double>(Shell().View_Rotation));
+  Put_Status_Text(3, std::string(" Rotation : ") + buf);
+  std::snprintf(buf, sizeof buf, "%8.2f", static_cast<double>(Shell().View_Elevation));
+  Put_Status_Text(4, std::string(" Elevation : ") + buf);
+  Shell().Status_Parts[3] = Status_Text(3);
+  Shell().Status_Parts[4] = Status_Text(4);
+}
+
+void command(int c) {
+  Program_State& p = Program();
+  views::Plot_State& ps = views::Plot();
+  Shell_State& s = Shell();
+  int recent = 0;
+  if (is_recent_item(c, recent)) return open_recent(recent);
+  switch (c) {
+    case 40016: {
+      ui::FileSelector sel;
+      sel.filter = "Input PRF File (*.prf)|*.prf;*.xrf|";
+      sel.title = "Select PRF files to open";
+      sel.flags = ui::kSelectorChangeDirectory;
+      const std::optional<std::string> chosen = ui::WSelectFile(sel);
+      if (chosen) Open_Prf_File(*chosen);
+      views::Plot_ReMake();
+      break;
+    }
+    case 40044: views::Save_Plot_Graphics(p.OS_Code); break;
+    case 40122: views::Print_Plot(p.OS_Code); break;
+    case 40019:
+      Reset_Loaded_Profiles();
+      Set_Graph_None();
+      views::Plot_Title_Screen();
+      break;
+    case 40005: Exit_Program(); break;
+    case 40021:
+      views::Calc_Graph_Y_Limits();
+      if (drawable_kind()) {
+        views::Plot_Redraw();
+      } else {
+        Program_Fault("Fault: lvmar_win_root/ihand_win_root/017 focus no permited");
+      }
+      break;
+    case 40111:
+      s.Target_At_Centre = !s.Target_At_Centre;
+      ps.Centre_Target = s.Target_At_Centre;
+      views::Set_Menu_Check(40111, s.Target_At_Centre);
+      views::Plot_Redraw();
+      break;
+    case 40027:
+      Set_Graph_Multi();
+      views::plot_graph2d(pt::Profile_Table().nperfiles, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
+      break;
+    case 40028:
+      Set_Graph_3D();
+      views::Plot_Redraw();
+      status_angles();
+      break;
+    case 40102:
+      Copy_Profile_One();
+      views::Plot_ReMake();
+      break;
+    case 40110:
+      s.MoveMode = 2;
+      views::Set_Menu_Enabled(40110, false);
+      break;
+    case 40042:
+    case 40043:
+      if (s.Mixed_Xspaces) {
+        Error_Stop_Message("Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.");
+      }
+      break;
+    case 40133:
+    case 40106:
+    case 40109:
+    case 40116:
+    case 40118:
+    case 40119:
+    case 40136:
+    case 40137: navigate(c); break;
+    case 40105:
+      ui::set_cursor(ui::CursorShape::SizeAll);
+      s.Arrow_Cursor = false;
+      views::Set_Menu_Enabled(40113, true);
+      views::Set_Menu_Enabled(40105, false);
+      s.MoveMode = 1;
+      break;
+    case 40113:
+      ui::set_cursor(ui::CursorShape::Arrow);
+      s.Arrow_Cursor = true;
+      views::Set_Menu_Enabled(40113, false);
+      views::Set_Menu_Enabled(40105, true);
+      s.MoveMode = 0;
+      break;
+    case 40018: about_box(); break;
+    default: break;
+  }
+}
+
+void mouse(const ui::Message&) {
+  const std::string_view k = views::Plot().Graph_Kind.trimmed();
+  if ((k == "single" || k == "multi") && (Shell().MoveMode < 0 || Shell().MoveMode > 5))
+    Program_Fault("Fault: /lvmar_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
+}
+
+}  // namespace
+
+void Install_Program_Resources() {
+  ui::ResourceTable table;
+  table.menus.push_back(main_menu());
+  table.dialogs.push_back(about_dialog());
+  for (ui::DialogResource& d : views::Views_Dialog_Resources(Program().OS_Code)) table.dialogs.push_back(std::move(d));
+  ui::set_resources(std::move(table));
+}
+
+void ihand_winroot(const ui::Message& m) {
+  switch (m.type) {
+    case ui::MessageType::MenuSelect: command(m.value); break;
+    case ui::MessageType::MouseButtonDown:
+    case ui::MessageType::MouseButtonUp:
+    case ui::MessageType::MouseMove: mouse(m); break;
+    case ui::MessageType::Expose: views::Plot_Repaint(); break;
+    case ui::MessageType::Resize: {
+      views::Plot_State& ps = views::Plot();
+      const ui::WindowSize size = ui::window_size(ps.Window);
+      if (size.width > 0 && size.height > 0) {
+        ps.Pixel_Width = size.width;
+        ps.Pixel_Height = size.height;
+      }
+      views::Plot_Redraw();
+      break;
+    }
+    case ui::MessageType::CloseRequest:
+      if (m.window == ui::kMainWindow) Exit_Program();
+      break;
+    default: break;
+  }
+}
+
+void Editor_Window_Handler(const ui::Message& m) {
+  ui::WindowSelect(kEditorWindowId);
+  if ((m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel) || m.type == ui::MessageType::CloseRequest)
+    ui::message_backend().close_child_window(kEditorWindowId);
+}
+
+void Clipboard_Handler(const ui::Message& m) {
+  if ((m.type == ui::kMessagePushButton && m.value == kClipboardClose) || m.type == ui::MessageType::CloseRequest) {
+    ui::close_modeless_dialog(kClipboardDialog);
+    Shell().Clipboard_Open = false;
+  } else if (m.type == ui::kMessagePushButton && m.value == kClipboardClear) {
+    if (ui::Dialog* d = ui::modeless_dialog(kClipboardDialog)) d->put_string(kClipboardText, " ");
+  }
+}
+
+}  // namespace plot::shell

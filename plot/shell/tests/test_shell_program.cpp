@@ -1,0 +1,603 @@
+// The program vellumar on the headless kit: start-up from its command line
+// (window, title, preferences box, the file drawn), the directory files,
+// the command-line table, the navigation bar and the copy of profile 1,
+// a second profile file answered Yes and No, the 2000-profile limit, the
+// recent-file list across a restart and its entries reopening their files,
+// and the About box. Every test runs in its own temporary folder with HOME
+// and ZENTHROP pointing into it.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/core_version.h"
+#include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_files.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_preferences.h"
+#include "plot/shell/shell_program.h"
+#include "plot/shell/shell_state.h"
+#include "plot/shell/shell_toolbars.h"
+#include "plot/views/views_state.h"
+#include "plot/views/views_xspace.h"
+
+namespace plot::shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+namespace pt = plot::profile_tools;
+namespace tx = tavelox::textio;
+
+const fs::path kFixtures = PLOT_PROFILE_FIXTURES;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class VellumarProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    root_ = fs::temp_directory_path() / ("vellumar_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(launch());
+    fs::create_directories(suite());
+    fs::create_directories(home());
+    save_env("HOME");
+    save_env("ZENTHROP");
+    ::setenv("HOME", home().c_str(), 1);
+    ::setenv("ZENTHROP", suite().c_str(), 1);
+    fs::current_path(launch());
+    reset();
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (const auto& [name, value] : env_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void reset() {
+    ui::Reset_Widgets();
+    ui::Reset_Services();
+    ui::Reset_Dialogs();
+    ui::Reset_Resources();
+    platform::gfx::Reset_Graphics();
+    pt::Reset_Profile_Table();
+    views::Reset_Plot_State();
+    Reset_Preferences();
+    Reset_Shell_State();
+    Reset_Program_State();
+    kit_.reset();
+  }
+  void save_env(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    env_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  // A fresh program in the same folders (as the next start is).
+  void restart() {
+    fs::current_path(launch());
+    reset();
+  }
+  fs::path launch() const { return root_ / "launch"; }
+  fs::path suite() const { return root_ / "suite"; }
+  fs::path home() const { return root_ / "home"; }
+  fs::path settings() const { return home() / ".zts"; }
+  fs::path copy_fixture(const std::string& fixture, const std::string& as) {
+    const fs::path to = launch() / as;
+    fs::create_directories(to.parent_path());
+    fs::copy_file(kFixtures / fixture, to, fs::copy_options::overwrite_existing);
+    return to;
+  }
+  int run(std::vector<std::string> args) { return Plotting_Main(args); }
+  std::string transcript() const { return kit_.transcript_text(); }
+  bool has_line(std::string_view line) const {
+    for (const std::string& l : kit_.transcript())
+      if (l == line) return true;
+    return false;
+  }
+  bool has_text(std::string_view text) const { return transcript().find(text) != std::string::npos; }
+  // The transcript with the test's folder replaced by "<dir>".
+  std::string portable_transcript() const {
+    std::string t = transcript();
+    const std::string dir = root_.string();
+    for (std::size_t p = t.find(dir); p != std::string::npos; p = t.find(dir, p)) t.replace(p, dir.size(), "<dir>");
+    return t;
+  }
+
+  fs::path old_cwd_;
+  fs::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+};
+
+void compare_golden(const std::string& name, const std::string& text) {
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/" + name;
+  if (std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr) {
+    write_file(golden, text);
+    GTEST_SKIP() << "golden " << name << " written";
+  }
+  const std::string want = read_file(golden);
+  ASSERT_FALSE(want.empty()) << "no golden " << golden;
+  EXPECT_EQ(text, want);
+}
+
+// ---- Start-up
+
+TEST_F(VellumarProgram, StartupOpensTheWindowAndDrawsTheCommandLineProfile) {
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  EXPECT_EQ(run({"x.prf", "1024", "abc"}), 0);
+  // The window: 1024 x 500 (the height is no number), titled name, version
+  // and the year suffix, with the preferences' warning box.
+  EXPECT_TRUE(has_text("main window \"Vellumar-2006 Version: 0.50-2012\" 1024x500")) << transcript();
+  EXPECT_TRUE(has_text("box \"Loading preferences file\"")) << transcript();
+  EXPECT_TRUE(has_text("WARNING: No preferences file.\\rDefault preferences will be used")) << transcript();
+  const pt::Profile_Table_Type& t = pt::Profile_Table();
+  EXPECT_EQ(t.nperfiles, 1);
+  EXPECT_EQ(views::Plot().Graph_Kind.trimmed(), "single");
+  EXPECT_EQ(Shown_Toolbars().first, kToolbarSingle);
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
+  EXPECT_TRUE(has_line("close main window"));
+  compare_golden("startup_x_prf.transcript", portable_transcript());
+}
+
+TEST_F(VellumarProgram, StartupPictureMatchesTheGoldenRaster) {
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  ASSERT_EQ(run({"x.prf", "1024", "abc"}), 0);
+  const platform::gfx::Raster* r = platform::gfx::picture_raster(views::Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/startup_x_prf.png";
+  if (std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(platform::gfx::write_png(*r, golden));
+    GTEST_SKIP() << "golden raster written";
+  }
+  std::string error;
+  const auto want = platform::gfx::read_png(golden, &error);
+  ASSERT_TRUE(want) << error;
+  const platform::gfx::RasterDifference d = platform::gfx::compare_rasters(*r, *want, 0);
+  EXPECT_EQ(d.differing, 0) << "largest channel difference " << d.largest;
+}
+
+TEST_F(VellumarProgram, PreferencesFileGivesTheWindowSize) {
+  // A file written with other sizes replaces the command line's.
+  Set_Default_Preferences();
+  Preferences().Main_Width = 900;
+  Preferences().Main_Height = 640;
+  int status = -1;
+  std::string message;
+  fs::create_directories(settings());
+  Write_Preferences_File_To((settings() / "vlmar050.set").string(), status, message);
+  ASSERT_EQ(status, 0) << message;
+  restart();
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  run({"x.prf", "1024", "abc"});
+  EXPECT_TRUE(has_text("main window \"Vellumar-2006 Version: 0.50-2012\" 900x640")) << transcript();
+  EXPECT_FALSE(has_text("Loading preferences file"));
+}
+
+struct Dir_Case {
+  const char* name;
+  const char* tzt;  // nullptr: no tzt.set
+  const char* dir_file;  // nullptr: no vellumar.dir
+  const char* expect;    // "tzt", "dir" or "launch": where the program stands
+};
+
+class VellumarDirectories : public VellumarProgram, public ::testing::WithParamInterface<Dir_Case> {};
+
+TEST_P(VellumarDirectories, StartDirectoryFollowsTztSetElseTheDirectoryFile) {
+  const Dir_Case& c = GetParam();
+  const fs::path tzt_dir = root_ / "from_tzt";
+  const fs::path dir_dir = root_ / "from_dir";
+  fs::create_directories(tzt_dir);
+  fs::create_directories(dir_dir);
+  auto fill = [&](std::string s) {
+    const std::string key = "@TZT@";
+    for (std::size_t p = s.find(key); p != std::string::npos; p = s.find(key)) s.replace(p, key.size(), tzt_dir.string());
+    return s;
+  };
+  if (c.tzt != nullptr) write_file(settings() / "tzt.set", fill(c.tzt));
+  if (c.dir_file != nullptr) write_file(settings() / "vellumar.dir", dir_dir.string() + "\n");
+  ASSERT_TRUE(init_configure());
+  Read_Start_Directories();
+  const fs::path want = std::string(c.expect) == "tzt" ? tzt_dir : std::string(c.expect) == "dir" ? dir_dir : launch();
+  EXPECT_EQ(fs::current_path(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VellumarDirectories,
+    ::testing::Values(Dir_Case{"LastdLine", "EDITOR=vi\n   lastd  =  @TZT@\n", "x", "tzt"},
+                      Dir_Case{"CommentedLastd", "!LASTD=@TZT@\nOTHER=1\n", "x", "launch"},
+                      Dir_Case{"TztWithoutLastd", "OTHER=1\n", "x", "launch"},
+                      Dir_Case{"NoTzt", nullptr, "x", "dir"},
+                      Dir_Case{"NeitherFile", nullptr, nullptr, "launch"}),
+    [](const ::testing::TestParamInfo<Dir_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(VellumarProgram, DirectoryFileWrittenAtExitIsReadAtTheNextStart) {
+  const fs::path work = root_ / "work dir";
+  fs::create_directories(work);
+  ASSERT_EQ(run({}), 0);
+  // Written whole (no temporary file left beside it), holding the folder the
+  // program stood in.
+  EXPECT_EQ(read_file(settings() / "vellumar.dir"), launch().string() + "\n");
+  EXPECT_FALSE(fs::exists(settings() / "vellumar.dir.tmp"));
+  // The next start stands in it, whichever folder it is started from.
+  write_file(settings() / "vellumar.dir", work.string() + "\n");
+  restart();
+  ASSERT_TRUE(init_configure());
+  Read_Start_Directories();
+  EXPECT_EQ(fs::current_path(), work);
+}
+
+TEST_F(VellumarProgram, UnwritableDirectoryFileIsReported) {
+  // A folder in the way of the file: the write fails and says so.
+  fs::create_directories(settings() / "vellumar.dir");
+  ASSERT_EQ(run({}), 0);
+  EXPECT_TRUE(has_text("Unable to write the directory file")) << transcript();
+  EXPECT_TRUE(fs::is_directory(settings() / "vellumar.dir"));
+}
+
+TEST_F(VellumarProgram, ZenthropDirGivesTheLastControlFile) {
+  write_file(settings() / "zenthrop.dir", "/jobs/run1/\nsilicon.vmf\n");
+  ASSERT_TRUE(init_configure());
+  Read_Start_Directories();
+  EXPECT_EQ(Program().Last_Control_File, "/jobs/run1/silicon.vmf");
+  write_file(settings() / "zenthrop.dir", "/jobs/run1/\n/other/place/quartz.vmf\n");
+  Read_Start_Directories();
+  EXPECT_EQ(Program().Last_Control_File, "/other/place/quartz.vmf");
+}
+
+// ---- The command line
+
+struct Command_Case {
+  const char* name;
+  std::vector<std::string> args;
+  const char* file;
+  const char* extension;  // "" for none
+  int width, height;
+};
+
+class VellumarCommandLine : public ::testing::TestWithParam<Command_Case> {};
+
+TEST_P(VellumarCommandLine, ArgumentsGiveFileExtensionAndSize) {
+  const Command_Case& c = GetParam();
+  const Command_Line cl = Parse_Command_Line(c.args);
+  EXPECT_EQ(cl.data_file, c.file);
+  const std::optional<std::string> e = Data_File_Extension(cl.data_file);
+  EXPECT_EQ(e.value_or(""), c.extension);
+  EXPECT_EQ(e.has_value(), std::string(c.extension) != "");
+  EXPECT_EQ(cl.width, c.width);
+  EXPECT_EQ(cl.height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VellumarCommandLine,
+    ::testing::Values(
+        Command_Case{"QuotedPathWithBlanks", {"\"my data/run 1.prf\""}, "my data/run 1.prf", "prf", 800, 500},
+        Command_Case{"CapitalPrf", {"SILICON.PRF"}, "SILICON.PRF", "prf", 800, 500},
+        Command_Case{"TwoPoints", {"archive.tar.xy"}, "archive.tar.xy", "xy", 800, 500},
+        Command_Case{"Gss", {"bank.gss"}, "bank.gss", "gss", 800, 500},
+        Command_Case{"NoPoint", {"datafile"}, "datafile", "", 800, 500},
+        Command_Case{"LongExtensionCut", {"a.XRDMLXX"}, "a.XRDMLXX", "xrdmlx", 800, 500},
+        Command_Case{"WidthWithoutHeight", {"x.prf", "1024"}, "x.prf", "prf", 800, 500},
+        Command_Case{"HeightNoNumber", {"x.prf", "1024", "abc"}, "x.prf", "prf", 1024, 500},
+        Command_Case{"BothSizes", {"x.prf", " 640", "480", "ignored"}, "x.prf", "prf", 640, 480},
+        Command_Case{"NoArguments", {}, "", "", 800, 500}),
+    [](const ::testing::TestParamInfo<Command_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(VellumarProgram, CommandLineFileKindsAtStartUp) {
+  struct Case {
+    const char* arg;
+    int profiles;
+    bool unknown_box;
+  };
+  copy_fixture("py_columns_p3.prf", "my data/run 1.prf");
+  copy_fixture("py_columns_p3.prf", "SILICON.PRF");
+  for (const Case& c : {Case{"\"my data/run 1.prf\"", 1, false}, Case{"SILICON.PRF", 1, false},
+                        Case{"bank.gss", 0, false}, Case{"datafile", 0, true}}) {
+    SCOPED_TRACE(c.arg);
+    restart();
+    run({c.arg});
+    EXPECT_EQ(pt::Profile_Table().nperfiles, c.profiles);
+    EXPECT_EQ(has_text("box \"Vellumar-2006\""), c.unknown_box) << transcript();
+    if (c.unknown_box) {
+      EXPECT_TRUE(has_text("ERROR: Unkown Data File format"));
+    }
+    // Nothing else than the preferences' box for the others.
+    EXPECT_FALSE(has_text("Error Message")) << transcript();
+  }
+}
+
+// ---- The root window: navigation and copy
+
+class VellumarLoaded : public VellumarProgram {
+ protected:
+  void SetUp() override {
+    VellumarProgram::SetUp();
+    copy_fixture("py_columns_p3.prf", "x.prf");
+    ASSERT_TRUE(init_configure());
+    Install_Program_Resources();
+    Install_Shell_Switches();
+    Program().Window = Open_Plot_Window(1024, 500);
+    Open_Prf_File("x.prf");
+    views::Plot_ReMake();
+    ASSERT_EQ(pt::Profile_Table().nperfiles, 1);
+  }
+};
+
+struct Nav_Case {
+  const char* name;
+  std::vector<int> commands;
+  // Expected limits as fractions: x0, x1 of the full width w from Data_Xmin,
+  // y0, y1 of the height h from the y window's low end.
+  double x0, x1, y0, y1;
+};
+
+class VellumarNavigation : public VellumarLoaded, public ::testing::WithParamInterface<Nav_Case> {};
+
+TEST_P(VellumarNavigation, BarStepsMoveTheViewAndRedraw) {
+  const Nav_Case& c = GetParam();
+  views::Plot_State& ps = views::Plot();
+  const double xmin = ps.Win_Xmin, w = ps.Win_Xmax - ps.Win_Xmin;
+  const double ymin = ps.Win_Ymin, h = ps.Win_Ymax - ps.Win_Ymin;
+  ASSERT_GT(w, 0.0);
+  const long calls = ps.Graph_Calls;
+  for (int cmd : c.commands) ihand_winroot(ui::Message::menu(cmd));
+  const double tol = 1e-4 * w;
+  EXPECT_NEAR(ps.Win_Xmin, xmin + c.x0 * w, tol);
+  EXPECT_NEAR(ps.Win_Xmax, xmin + c.x1 * w, tol);
+  EXPECT_NEAR(ps.Win_Ymin, ymin + c.y0 * h, 1e-4 * h);
+  EXPECT_NEAR(ps.Win_Ymax, ymin + c.y1 * h, 1e-4 * h);
+  EXPECT_EQ(ps.Graph_Calls, calls + static_cast<long>(c.commands.size()));
+  EXPECT_FALSE(Program().Faulted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VellumarNavigation,
+    ::testing::Values(
+        Nav_Case{"LeftTenTimes", std::vector<int>(10, 40106), -1.0, 0.0, 0.0, 1.0},
+        Nav_Case{"RightOnce", {40109}, 0.1, 1.1, 0.0, 1.0},
+        Nav_Case{"RightThenFirst", {40109, 40109, 40133}, 0.0, 1.0, 0.0, 1.0},
+        Nav_Case{"LeftThenLast", {40106, 40106, 40106, 40116}, 0.0, 1.0, 0.0, 1.0},
+        Nav_Case{"Contract", {40136}, -0.05, 1.05, 0.0, 1.0},
+        Nav_Case{"Expand", {40137}, 0.05, 0.95, 0.0, 1.0},
+        Nav_Case{"GoUp", {40118}, 0.0, 1.0, -0.05, 0.95},
+        Nav_Case{"GoDown", {40119, 40119}, 0.0, 1.0, 0.1, 1.1}),
+    [](const ::testing::TestParamInfo<Nav_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(VellumarLoaded, NavigationWithoutADrawableKindIsAFault) {
+  Set_Graph_3D();
+  ihand_winroot(ui::Message::menu(40106));
+  EXPECT_TRUE(Program().Faulted);
+  EXPECT_EQ(Program().Fault_Text, "/Fault: /lvmar_win_root/ihand_winroot/035 Op. not permitted");
+  EXPECT_EQ(Program().Exit_Status, 1);
+}
+
+TEST_F(VellumarLoaded, CopyProfileAndTheMenuStates) {
+  // The single kind offers the copy, 30102 and 30104 stand in the bar.
+  EXPECT_EQ(views::Menu_States().at(40102).enabled, true);
+  EXPECT_EQ(Shown_Toolbars().first, kToolbarSingle);
+  EXPECT_EQ(Shown_Toolbars().fourth, kToolbarProfile);
+  ihand_winroot(ui::Message::menu(40102));
+  const pt::Profile_Table_Type& t = pt::Profile_Table();
+  ASSERT_EQ(t.nperfiles, 2);
+  auto& tab = pt::Profile_Table();
+  EXPECT_EQ(tab.Mono(2).Title.trimmed(), "Copy of " + std::string(tab.Prf(1).Filename.trimmed()));
+  EXPECT_EQ(tab.Prf(2).Filename.trimmed(), "<copy>");
+  EXPECT_EQ(tab.Prf(2).Kind.trimmed(), "COPY");
+  EXPECT_EQ(tab.Mono(2).Npts, tab.Mono(1).Npts);
+  EXPECT_EQ(tab.Mono(2).Y, tab.Mono(1).Y);
+  // Two profiles: the multi kind with its bar.
+  EXPECT_EQ(views::Plot().Graph_Kind.trimmed(), "multi");
+  EXPECT_EQ(Shown_Toolbars().first, kToolbarMulti);
+  EXPECT_TRUE(has_line("menu 40102 enabled on"));
+}
+
+TEST_F(VellumarLoaded, FullTableRefusesCopyAndAnotherFile) {
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  t.nperfiles = pt::kMaxProfiles;
+  kit_.clear_transcript();
+  EXPECT_FALSE(Copy_Profile_One());
+  EXPECT_EQ(t.nperfiles, pt::kMaxProfiles);
+  EXPECT_TRUE(has_text("already holds 2000 profiles")) << transcript();
+  kit_.clear_transcript();
+  Open_Prf_File("x.prf");
+  EXPECT_EQ(t.nperfiles, pt::kMaxProfiles);
+  EXPECT_TRUE(has_text("already holds 2000 profiles")) << transcript();
+  // 1999 profiles still take one more copy.
+  t.nperfiles = pt::kMaxProfiles - 1;
+  EXPECT_TRUE(Copy_Profile_One());
+  EXPECT_EQ(t.nperfiles, pt::kMaxProfiles);
+  EXPECT_EQ(t.Prf(pt::kMaxProfiles).Kind.trimmed(), "COPY");
+}
+
+// ---- A second profile file
+
+struct Answer_Case {
+  const char* name;
+  int answer;  // 1 Yes, 2 No
+  int profiles;
+  const char* scat;   // scattering variable of profile 1 afterwards
+  const char* xspace; // x-space afterwards
+};
+
+class VellumarSecondPrf : public VellumarLoaded, public ::testing::WithParamInterface<Answer_Case> {};
+
+TEST_P(VellumarSecondPrf, QuestionAnswerGivesTableAndTitles) {
+  const Answer_Case& c = GetParam();
+  copy_fixture("py_columns_tof.prf", "t.prf");
+  const std::string x_title(views::Xspace_Vars().Xaxis_Title.trimmed());
+  ASSERT_EQ(views::Xspace_Vars().Xspace.trimmed(), "2theta");
+  kit_.push_box_answer(c.answer);
+  Open_Prf_File("t.prf");
+  EXPECT_TRUE(has_text("box \"Warning\"")) << transcript();
+  EXPECT_TRUE(has_text("The main window contain a PRF profile:\\r\\rx.prf\\r\\rDo you want overwrite this profile?"))
+      << transcript();
+  views::Plot_ReMake();
+  const pt::Profile_Table_Type& t = pt::Profile_Table();
+  EXPECT_EQ(t.nperfiles, c.profiles);
+  auto& tab = pt::Profile_Table();
+  EXPECT_EQ(tab.Mono(1).Scattering_Variable.trimmed(), c.scat);
+  EXPECT_EQ(views::Xspace_Vars().Xspace.trimmed(), c.xspace);
+  if (c.answer == 2) {
+    EXPECT_EQ(views::Xspace_Vars().Xaxis_Title.trimmed(), x_title);
+  }
+  // The name heads the recent list in both answers.
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "t.prf");
+  EXPECT_EQ(Shell().Recent_Files[1].trimmed(), "x.prf");
+  EXPECT_TRUE(Shell().Prf_Loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, VellumarSecondPrf,
+                         ::testing::Values(Answer_Case{"Yes", 1, 1, "TOF", "TOF"},
+                                           Answer_Case{"No", 2, 1, "2theta", "2theta"}),
+                         [](const ::testing::TestParamInfo<Answer_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(VellumarProgram, PrfAfterThreePatternsTakesEntryFourWithoutQuestion) {
+  ASSERT_TRUE(init_configure());
+  for (int k = 0; k < 3; ++k) {
+    const int s = pt::Append_Profile_Slot();
+    pt::Profile_Table().Prf(s).Kind = "DATA";
+  }
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  Open_Prf_File("x.prf");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 4);
+  EXPECT_FALSE(has_text("box \"Warning\""));
+  EXPECT_TRUE(Shell().Prf_Loaded);
+}
+
+TEST_F(VellumarProgram, PrfNamesWithNulCharacters) {
+  ASSERT_TRUE(init_configure());
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  Open_Prf_File(std::string("x.prf\0y.prf", 11));
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 0);
+  EXPECT_TRUE(has_text("Trying to select more than one file!"));
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "-");
+  Open_Prf_File(std::string("x.prf\0\0", 7));
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
+  // A missing file: the reader's message, nothing added.
+  Open_Prf_File("missing.prf");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
+  EXPECT_TRUE(has_text("ERROR 00")) << transcript();
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
+}
+
+// ---- The recent-file list
+
+TEST_F(VellumarProgram, RecentAddRuleTable) {
+  struct Step {
+    const char* add;
+    std::array<const char*, 5> after;
+  };
+  const Step steps[] = {
+      {"a", {"a", "-", "-", "-", "-"}}, {"b", {"b", "a", "-", "-", "-"}}, {"c", {"c", "b", "a", "-", "-"}},
+      {"d", {"d", "c", "b", "a", "-"}}, {"e", {"e", "d", "c", "b", "a"}},
+      {"f", {"f", "e", "d", "c", "b"}},  // a sixth drops the oldest
+      {"f", {"f", "e", "d", "c", "b"}},  // entry 1 again: unchanged
+      {"c", {"c", "e", "d", "f", "b"}},  // entry 4: swaps with entry 1
+      {"C", {"C", "c", "e", "d", "f"}},  // case counts
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.add);
+    Add_Recent_File(s.add);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(Shell().Recent_Files[i].trimmed(), s.after[i]) << i;
+  }
+}
+
+TEST_F(VellumarProgram, RecentListSurvivesARestartAndReopensItsFiles) {
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  copy_fixture("py_columns_tof.prf", "t.prf");
+  // First run: x.prf from the command line, then t.prf, answered No (the
+  // table keeps x.prf), then Exit.
+  kit_.push_box_answer(1);  // the preferences box
+  kit_.push_file_answer((launch() / "t.prf").string());
+  kit_.push_box_answer(2);
+  kit_.push_events({ui::Message::menu(40016), ui::Message::menu(40005)});
+  ASSERT_EQ(run({"x.prf"}), 0);
+  const std::string t_path = (launch() / "t.prf").string();
+  EXPECT_EQ(read_file(launch() / "vellumar.mlf"), t_path + "\nx.prf\n-\n-\n-\n");
+  EXPECT_FALSE(fs::exists(launch() / "vellumar.mlf.tmp"));
+  // Second run: the list is read back and shown in the File menu; entry 1
+  // (the TOF file) reopens its file and is drawn.
+  restart();
+  kit_.push_events({ui::Message::menu(40038)});
+  ASSERT_EQ(run({}), 0);
+  EXPECT_EQ(std::string(tx::trim_right(Shell().Recent_Items[0])), "1. " + t_path);
+  EXPECT_EQ(Shell().Recent_Items[2], "3. <Empty>");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
+  EXPECT_EQ(pt::Profile_Table().Mono(1).Scattering_Variable.trimmed(), "TOF");
+  // Third run: entry 2 (x.prf, relative to the start directory) too.
+  restart();
+  kit_.push_events({ui::Message::menu(40067)});
+  ASSERT_EQ(run({}), 0);
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
+  EXPECT_EQ(pt::Profile_Table().Mono(1).Scattering_Variable.trimmed(), "2theta");
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
+  EXPECT_EQ(Shell().Recent_Files[1].trimmed(), t_path);
+}
+
+TEST_F(VellumarProgram, RecentListFileWithThreeLines) {
+  ASSERT_TRUE(init_configure());
+  write_file(launch() / "vellumar.mlf", "one.prf\ntwo.dat   \nthree.buf\n");
+  Read_Recent_Files();
+  const std::array<const char*, 5> want{"one.prf", "two.dat", "three.buf", "-", "-"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(Shell().Recent_Files[i].trimmed(), want[i]);
+  // Written to the start directory even after the working directory moved.
+  fs::create_directories(root_ / "elsewhere");
+  fs::current_path(root_ / "elsewhere");
+  EXPECT_TRUE(Write_Recent_Files());
+  EXPECT_EQ(read_file(launch() / "vellumar.mlf"), "one.prf\ntwo.dat\nthree.buf\n-\n-\n");
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "vellumar.mlf"));
+}
+
+TEST_F(VellumarProgram, AboutShowsTheNameAndTheSuiteVersion) {
+  kit_.push_events({ui::Message::menu(40018)});
+  ASSERT_EQ(run({}), 0);
+  EXPECT_TRUE(has_line("dialog 103 \"About...\"")) << transcript();
+  EXPECT_TRUE(has_text("1230 text \"Vellumar-2006\"")) << transcript();
+  const std::string version = std::string(tavelox::kSuiteName) + " " + std::string(tavelox::kSuiteVersion);
+  EXPECT_TRUE(has_text("1231 text \"" + version)) << transcript();
+  EXPECT_FALSE(has_text("2006-")) << "no date of another program";
+}
+
+TEST_F(VellumarProgram, ResetAndExitFromTheMenu) {
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  kit_.push_events({ui::Message::menu(40019), ui::Message::menu(40005), ui::Message::menu(40102)});
+  ASSERT_EQ(run({"x.prf"}), 0);
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 0);
+  EXPECT_EQ(views::Plot().Graph_Kind.trimmed(), "none");
+  // Exit ends the loop: the later command is never taken.
+  EXPECT_FALSE(has_text("message menu 40102"));
+}
+
+}  // namespace
+}  // namespace plot::shell
