@@ -260,7 +260,6 @@ bool GETSPC(Row_Integrator integrator) {
 
 namespace {
 
-// Thompson-Cox-Hastings total width and mixing of the pseudo-Voigt.
 void tch(float hg, float hl, float& H, float& eta) {
   const float g2 = hg * hg, g3 = g2 * hg, g4 = g3 * hg, g5 = g4 * hg;
   const float l2 = hl * hl, l3 = l2 * hl, l4 = l3 * hl, l5 = l4 * hl;
@@ -280,6 +279,8 @@ bool cut_off_check(double& theta_cut, const char* text) {
 }
 
 }  // namespace
+
+void TCH_Width(float hg, float hl, float& H, float& eta) { tch(hg, hl, H, eta); }
 
 void PV(double& theta_cut) {
   Stacking_Data& d = Laminex_State().data;
@@ -324,7 +325,7 @@ void PV(double& theta_cut) {
     const float hg2 = u * t * t + v * t + w + A / (fpi * d.peak_dg * d.peak_dg * co * co);
     const float hl = d.peak_x * t + C / (d.peak_dl * co);
     float H = 0.0f;
-    if (hg2 >= 0.0f) tch(std::sqrt(hg2), hl, H, eta);
+    if (hg2 >= 0.0f) TCH_Width(std::sqrt(hg2), hl, H, eta);
     if (hg2 < 0.0f || H == 0.0f) {
       Laminex_Console(" ERROR: pseudo-Voigt spread function is complex at theta = " + fmt_g((i - 1) * c.d_theta, 12, 5));
       Laminex_Console("   u, v, w parameters are illegal.");

@@ -21,15 +21,6 @@ namespace {
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 int streak_points = 0;
 
-void tch(float hg, float hl, float& H, float& eta) {
-  const float g2 = hg * hg, g3 = g2 * hg, g4 = g3 * hg, g5 = g4 * hg;
-  const float l2 = hl * hl, l3 = l2 * hl, l4 = l3 * hl, l5 = l4 * hl;
-  H = std::pow(g5 + 2.69269f * g4 * hl + 2.42843f * g3 * l2 + 4.47163f * g2 * l3 + 0.07842f * hg * l4 + l5, 0.2f);
-  const float q = H > 0.0f ? hl / H : 0.0f;
-  eta = 1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q;
-  if (eta < 1.0e-6f) eta = 1.0e-6f;
-}
-
 std::string upto_blank(const std::string& s) { return s.substr(0, s.find(' ')); }
 
 }  // namespace
@@ -121,7 +112,7 @@ void Calculate_Streak(bool& ok) {
     const float hg = std::sqrt(std::max(0.0f, hg2));
     const float hl = d.peak_x * t + C / co;
     float H = 0.0f, eta = 0.0f;
-    tch(hg, hl, H, eta);
+    TCH_Width(hg, hl, H, eta);
     const std::array<float, 4> par = {H, eta, hg, hl};
     const double si = P[static_cast<std::size_t>(i - 1)];
     if (si == 0.0 || !(H > 0.0f)) continue;

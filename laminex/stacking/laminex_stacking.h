@@ -163,6 +163,9 @@ void PV(double& theta_cut);
 void GAUSSN(double& theta_cut);
 void LORNZN(double& theta_cut);
 void Report_Spectrum_Written(const std::string& name);
+// Thompson-Cox-Hastings pseudo-Voigt width H and mixing eta (at least 1e-6)
+// from the Gaussian and Lorentzian widths, in single precision.
+void TCH_Width(float hg, float hl, float& H, float& eta);
 int Spectrum_Points();  // points of the powder pattern of the calculation settings
 void Calculate_Streak(bool& ok);
 void Integrate_Streak(Row_Integrator integrator, bool& ok);

@@ -92,6 +92,11 @@ double INTENS(const Complex* f, int h, int k, double l, bool& ok) {
   const int n = d.layer_type_count;
   Set_Stacking_Matrix(h, k, l);
   Complex* s = st.Wave.data();
+  if (!d.infinite_thickness && !(d.l_cnt > 0.0f)) {
+    // a finite crystal without layers scatters nothing
+    ok = GET_S2(f, s, h, k, l);
+    return 0.0;
+  }
   if (d.infinite_thickness) {
     for (int i = 0; i < n; ++i) s[i] = -f[i];
     ok = GET_S(f, s, h, k, l);

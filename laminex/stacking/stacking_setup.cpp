@@ -132,51 +132,53 @@ namespace {
 bool gamma_is(double gamma, double target, double rel) { return std::fabs(gamma - target) < target * rel; }
 
 // One sampled point of a test (kind 0 THRESH, 2/3/4 rotation orders, 11/12/13
-// mirror types). False when the redraw limit is reached.
+// mirror types). Every redraw of any of the indices counts against one
+// budget of Redraw_Limit draws; false when it is spent.
 bool sample_point(int kind, int& seed, int& h, int& k, double& l) {
   const Stacking_Data& d = Laminex_State().data;
   const Stacking_Calc& st = Stacking_State();
+  long budget = st.Redraw_Limit;
+  auto spend = [&] { return budget-- > 0; };
   auto draw_h = [&] { return static_cast<int>((st.Sample_H_Bound + 1) * Subtractive_Random(seed)); };
   auto draw_k = [&] { return static_cast<int>((st.Sample_K_Bound + 1) * Subtractive_Random(seed)); };
   auto draw_l = [&] { return st.Sample_L_Bound * Subtractive_Random(seed); };
   const bool need_l = kind == 2 || kind == 4 || kind >= 11;
-  for (int draws = 0; draws < st.Redraw_Limit; ++draws) {
+  while (spend()) {
     if (kind == 0) {
       h = draw_h();
       k = draw_k();
-      l = draw_l();
     } else if (kind >= 2 && kind <= 4) {
-      int guard = 0;
-      do {
+      h = draw_h();
+      k = draw_k();
+      while (h == 0 && k == 0) {
+        if (!spend()) return false;
         h = draw_h();
         k = draw_k();
-      } while (h == 0 && k == 0 && ++guard < st.Redraw_Limit);
-      if (h == 0 && k == 0) return false;
-      l = draw_l();
+      }
     } else if (kind == 11) {
       h = draw_h();
-      int guard = 0;
-      do k = draw_k();
-      while (k == 0 && ++guard < st.Redraw_Limit);
-      if (k == 0) return false;
-      l = draw_l();
+      k = draw_k();
+      while (k == 0) {
+        if (!spend()) return false;
+        k = draw_k();
+      }
     } else {
       k = draw_k();
-      int guard = 0;
-      do h = draw_h();
-      while ((kind == 12 ? h == 0 : h == k) && ++guard < st.Redraw_Limit);
-      if (kind == 12 ? h == 0 : h == k) return false;
-      l = draw_l();
+      h = draw_h();
+      while (kind == 12 ? h == 0 : h == k) {
+        if (!spend()) return false;
+        h = draw_h();
+      }
     }
-    if (need_l) {
-      int guard = 0;
-      while (std::fabs(l) <= 0.01 && ++guard < st.Redraw_Limit) l = draw_l();
-      if (std::fabs(l) <= 0.01) continue;
-    }
+    l = draw_l();
+    if (need_l)
+      while (std::fabs(l) <= 0.01) {
+        if (!spend()) return false;
+        l = draw_l();
+      }
     const double q = Inverse_D2(h, k, l);
-    if (q >= 0.0 && 2.0 * std::asin(std::min(1.0, d.lambda / 2.0 * std::sqrt(q))) <= st.Sample_Two_Theta_Max &&
-        d.lambda / 2.0 * std::sqrt(q) <= 1.0)
-      return true;
+    const double x = d.lambda / 2.0 * std::sqrt(std::max(q, 0.0));
+    if (x <= 1.0 && 2.0 * std::asin(x) <= st.Sample_Two_Theta_Max) return true;
   }
   return false;
 }

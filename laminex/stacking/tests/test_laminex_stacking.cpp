@@ -1,2 +1,868 @@
+// Tests of the stacking calculation and its patterns. Reference values come
+// from scripts/laminex/make_stacking_fixture.py (numpy, scipy, gemmi, cctbx,
+// spglib), written once to data/laminex_stacking/stacking_reference.txt.
 #include <gtest/gtest.h>
-TEST(LaminexStackingBuild, Links) { SUCCEED(); }
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/random_continuous.h"
+#include "laminex/stacking/laminex_stacking.h"
+#include "platform/os/os_clock.h"
+
+namespace {
+
+using laminex::Complex;
+using laminex::Laminex_State;
+using laminex::Stacking_Data;
+using laminex::Stacking_State;
+
+std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+// One model of the reference file with its points.
+struct Ref_Model {
+  std::string name;
+  std::vector<std::string> lines;  // the model's definition lines
+  int h = 0, k = 0;
+  std::vector<double> l, I;
+  std::vector<std::vector<Complex>> psi;
+  std::vector<double> g;
+};
+
+struct Reference {
+  std::map<std::string, Ref_Model> models;
+  std::vector<double> nodes, weights;
+  std::vector<std::string> other;  // every other line
+};
+
+const Reference& reference() {
+  static const Reference ref = [] {
+    Reference r;
+    std::ifstream in(data_path("stacking_reference.txt"));
+    EXPECT_TRUE(in.good()) << "missing stacking_reference.txt";
+    std::string line;
+    Ref_Model* cur = nullptr;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      std::string key;
+      ls >> key;
+      if (key == "model") {
+        std::string name;
+        ls >> name;
+        cur = &r.models[name];
+        cur->name = name;
+      } else if (key == "end") {
+        cur = nullptr;
+      } else if (cur != nullptr && key == "point") {
+        double l = 0, I = 0;
+        ls >> l >> I;
+        cur->l.push_back(l);
+        cur->I.push_back(I);
+        std::vector<Complex> p;
+        double re = 0, im = 0;
+        while (ls >> re >> im) p.emplace_back(re, im);
+        cur->psi.push_back(p);
+      } else if (cur != nullptr && key == "row") {
+        ls >> cur->h >> cur->k;
+      } else if (cur != nullptr && key == "existence") {
+        double v = 0;
+        while (ls >> v) cur->g.push_back(v);
+      } else if (cur != nullptr) {
+        cur->lines.push_back(line);
+      } else if (key == "leggauss" || key == "legweights") {
+        double v = 0;
+        auto& dst = key == "leggauss" ? r.nodes : r.weights;
+        while (ls >> v) dst.push_back(v);
+      } else {
+        r.other.push_back(line);
+      }
+    }
+    return r;
+  }();
+  return ref;
+}
+
+std::vector<std::vector<std::string>> other_lines(const std::string& key) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& line : reference().other) {
+    std::istringstream ls(line);
+    std::vector<std::string> w;
+    std::string t;
+    while (ls >> t) w.push_back(t);
+    if (!w.empty() && w[0] == key) out.push_back(w);
+  }
+  return out;
+}
+
+// Fills the calculation data from model lines (the reference file's form).
+void load_lines(const std::vector<std::string>& lines, int point_group = 1) {
+  Laminex_State().data = Stacking_Data{};
+  Laminex_State().calc = laminex::Calculation_Settings{};
+  laminex::Reset_Stacking();
+  Stacking_Data& d = Laminex_State().data;
+  d.Point_Group_Code = point_group;
+  d.Point_Group_Symbol = laminex::Point_Group_Name(point_group);
+  d.Point_Group_Symbol.resize(12, ' ');
+  d.Symmetry_Tolerance = 0.01;
+  for (const std::string& line : lines) {
+    std::istringstream ls(line);
+    std::string key;
+    ls >> key;
+    if (key == "radiation") {
+      ls >> d.radiation_kind >> d.lambda;
+    } else if (key == "cell") {
+      double g = 0;
+      ls >> d.cell_a >> d.cell_b >> d.cell_c >> g;
+      d.cell_gamma = g * d.to_rad;
+    } else if (key == "xray") {
+      int t = 0;
+      ls >> t;
+      for (double& c : d.xray_coef[static_cast<std::size_t>(t - 1)]) ls >> c;
+      d.n_atom_types = std::max(d.n_atom_types, t);
+    } else if (key == "neutron") {
+      int t = 0;
+      ls >> t >> d.neutron_length[static_cast<std::size_t>(t - 1)];
+      d.n_atom_types = std::max(d.n_atom_types, t);
+    } else if (key == "layer") {
+      int u = 0, c = 0;
+      ls >> u >> c;
+      d.layer_symmetry[static_cast<std::size_t>(u - 1)] = c;
+      d.unique_layer_count = std::max(d.unique_layer_count, u);
+    } else if (key == "atom") {
+      int u = 0, t = 0;
+      ls >> u >> t;
+      const int a = ++d.layer_atom_count[static_cast<std::size_t>(u - 1)];
+      const std::size_t q = Stacking_Data::at(u, a);
+      d.atom_type_index[q] = t;
+      ls >> d.atom_pos[q][0] >> d.atom_pos[q][1] >> d.atom_pos[q][2] >> d.atom_biso[q] >> d.atom_occ[q];
+    } else if (key == "layer_of") {
+      int u = 0, n = 0;
+      while (ls >> u) d.unique_layer_of[static_cast<std::size_t>(n++)] = u;
+      d.layer_type_count = n;
+    } else if (key == "alpha") {
+      int i = 0, j = 0;
+      ls >> i >> j >> d.Transition_Probability[Stacking_Data::pair(i, j)];
+    } else if (key == "vec") {
+      int i = 0, j = 0;
+      ls >> i >> j;
+      for (double& v : d.Stacking_Vector[Stacking_Data::pair(i, j)]) ls >> v;
+    } else if (key == "fw") {
+      int i = 0, j = 0;
+      ls >> i >> j;
+      for (double& v : d.Uncertainty_Factors[Stacking_Data::pair(i, j)]) ls >> v;
+    } else if (key == "stacking") {
+      std::string kind;
+      ls >> kind;
+      if (kind == "infinite") {
+        d.recursive = true;
+        d.infinite_thickness = true;
+        d.l_cnt = 0;
+      } else if (kind == "finite") {
+        d.recursive = true;
+        ls >> d.l_cnt;
+      } else {
+        d.explicit_ = true;
+        ls >> d.l_cnt;
+        int t = 0, p = 0;
+        while (ls >> t) d.Layer_Sequence[static_cast<std::size_t>(p++)] = t;
+      }
+    }
+  }
+}
+
+// The driver's preparation of the calculation data.
+bool prepare(bool run_optimz = true) {
+  if (!laminex::GET_G()) return false;
+  laminex::Reciprocal_Metric();
+  laminex::Set_Transition_Scale();
+  laminex::Scale_Atom_Positions();
+  bool ok = true;
+  if (run_optimz) laminex::OPTIMZ(ok);
+  return ok;
+}
+
+double intensity_at(int h, int k, double l, bool& ok) {
+  laminex::Set_Row_Phases(h, k);
+  laminex::Set_Row_Transition_Matrix(h, k);
+  laminex::Layer_Form_Factors(laminex::Inverse_D2(h, k, l), l);
+  const Complex* f = Stacking_State().Layer_Form_Factor.data();
+  return Laminex_State().data.recursive ? laminex::INTENS(f, h, k, l, ok) : laminex::INTEN2(f, h, k, l, ok);
+}
+
+class StackingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    laminex::Reset_Laminex();
+    laminex::Reset_Stacking();
+    laminex::Set_Console_Capture(&console);
+  }
+  void TearDown() override {
+    laminex::Set_Console_Capture(nullptr);
+    platform::os::set_fixed_local_time(std::nullopt);
+  }
+  bool said(const std::string& part) const {
+    for (const std::string& l : console)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::string all() const {
+    std::string s;
+    for (const std::string& l : console) s += l + "\n";
+    return s;
+  }
+  std::vector<std::string> console;
+};
+
+// ---------------------------------------------------------------- recursion
+
+class StackingRecursion : public StackingTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StackingRecursion, MatchesIndependentSums) {
+  const Ref_Model& m = reference().models.at(GetParam());
+  ASSERT_EQ(m.l.size(), 200u);
+  load_lines(m.lines);
+  ASSERT_TRUE(prepare()) << all();
+  for (std::size_t p = 0; p < m.l.size(); ++p) {
+    SCOPED_TRACE("l = " + std::to_string(m.l[p]));
+    bool ok = true;
+    const double I = intensity_at(m.h, m.k, m.l[p], ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(I, m.I[p], 1e-6 * std::fabs(m.I[p]));
+    for (std::size_t i = 0; i < m.psi[p].size(); ++i)  // GET_S2's averaged wavefunctions
+      EXPECT_NEAR(std::abs(Stacking_State().Wave[i] - m.psi[p][i]), 0.0, 1e-6 * std::abs(m.psi[p][i]));
+  }
+  for (std::size_t i = 0; i < m.g.size(); ++i) EXPECT_NEAR(Stacking_State().Layer_Existence[i], m.g[i], 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, StackingRecursion,
+                         ::testing::Values("two_types", "three_types", "finite40", "explicit30"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// The hcp model: two layer types that strictly alternate (a closed cycle).
+std::vector<std::string> hcp_lines(const char* stacking = "stacking infinite") {
+  std::ostringstream s;
+  std::vector<std::string> v = {"radiation 0 1.5406", "cell 2.5 2.5 2.06 120", "layer 1 0",
+                                "atom 1 1 0 0 0 0.5 1", "layer_of 1 1", "alpha 1 2 1", "alpha 2 1 1",
+                                "vec 1 2 0.3333333333333333 0.6666666666666666 1",
+                                "vec 2 1 -0.3333333333333333 -0.6666666666666666 1", stacking};
+  for (const auto& w : other_lines("xraycoef"))
+    if (w[1] == "Si") {
+      std::string line = "xray 1";
+      for (std::size_t c = 3; c < w.size(); ++c) line += " " + w[c];
+      v.push_back(line);
+    }
+  return v;
+}
+
+double hcp_F2(int h, int k, int L) {
+  for (const auto& w : other_lines("hcpF"))
+    if (std::stoi(w[1]) == h && std::stoi(w[2]) == k && std::stoi(w[3]) == L) return std::stod(w[4]);
+  ADD_FAILURE() << "no hcpF line";
+  return 0;
+}
+
+TEST_F(StackingTest, ClosedCycleIntegratesToStructureFactors) {
+  load_lines(hcp_lines());
+  ASSERT_TRUE(prepare()) << all();
+  for (int L = 1; L <= 3; ++L) {
+    SCOPED_TRACE("L = " + std::to_string(L));
+    const double lc = L / 2.0;
+    // fine pieces near the peak, coarser ones on the flanks
+    double sum = 0.0;
+    bool ok = true;
+    Stacking_State().Threshold_Intensity = 0;
+    laminex::Set_Row_Phases(1, 0);
+    laminex::Set_Row_Transition_Matrix(1, 0);
+    for (double a = lc - 0.2; a < lc + 0.2 - 1e-12;) {
+      const double w = std::fabs(a - lc) < 0.004 ? 1e-5 : 2e-4;
+      sum += laminex::GLQ16(1, 0, a, a + w, ok);
+      a += w;
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(sum, hcp_F2(1, 0, L) / 4.0, 1e-3 * hcp_F2(1, 0, L) / 4.0);
+  }
+}
+
+TEST_F(StackingTest, FullyRandomStackingOfOneLayerKind) {
+  // Three layer types of one layer: every type follows every other with 1/3,
+  // the stacking vector depending on the following type only.
+  std::vector<std::string> v = {"radiation 1 1.2", "cell 2.5 2.5 2.06 120", "neutron 1 0.9",
+                                "layer 1 0", "atom 1 1 0.1 0.2 0.05 0.6 1", "layer_of 1 1 1", "stacking infinite"};
+  const char* R[3] = {"0 0 1", "0.3333333333333333 0.6666666666666666 1", "0.6666666666666666 0.3333333333333333 1"};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      v.push_back("alpha " + std::to_string(i) + " " + std::to_string(j) + " 0.3333333333333333");
+      v.push_back("vec " + std::to_string(i) + " " + std::to_string(j) + " " + R[j - 1]);
+    }
+  load_lines(v);
+  ASSERT_TRUE(prepare()) << all();
+  const Stacking_Data& d = Laminex_State().data;
+  for (double l : {0.05, 0.31, 0.5, 0.77, 1.0, 1.42}) {
+    SCOPED_TRACE("l = " + std::to_string(l));
+    bool ok = true;
+    const double I = intensity_at(1, 0, l, ok);
+    const Complex f = Stacking_State().Layer_Form_Factor[0];
+    Complex z = 0.0;
+    for (int j = 1; j <= 3; ++j) {
+      const auto& r = d.Stacking_Vector[Stacking_Data::pair(1, j)];
+      z += std::polar(0.999 * d.Transition_Probability[Stacking_Data::pair(1, j)], d.two_pi * (r[0] + l * r[2]));
+    }
+    const double expect = std::norm(f) * (1.0 - std::norm(z)) / std::norm(1.0 - z);
+    EXPECT_NEAR(I, expect, 1e-6 * expect);
+  }
+}
+
+// ---------------------------------------------------------------- probabilities
+
+TEST_F(StackingTest, ExistenceShortcutsAndReducibleChains) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> alpha;
+    std::vector<double> g;  // empty: GET_G must fail
+  };
+  const std::vector<Case> cases = {
+      {"alternation", {{0, 1}, {1, 0}}, {0.5, 0.5}},
+      {"two_absorbing", {{1, 0, 0}, {0, 1, 0}, {0.3, 0.3, 0.4}}, {0.5, 0.5, 0}},
+      {"nearly_absorbing", {{0.9999999, 0.0000001}, {0.5, 0.5}}, {0.5 / (0.5 + 1e-7), 1e-7 / (0.5 + 1e-7)}},
+      {"two_closed_classes", {{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.clear();
+    Stacking_Data& d = Laminex_State().data;
+    d.layer_type_count = static_cast<int>(c.alpha.size());
+    for (std::size_t i = 0; i < c.alpha.size(); ++i)
+      for (std::size_t j = 0; j < c.alpha.size(); ++j)
+        d.Transition_Probability[Stacking_Data::pair(static_cast<int>(i) + 1, static_cast<int>(j) + 1)] = c.alpha[i][j];
+    const bool ok = laminex::GET_G();
+    if (c.g.empty()) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(said("singular matrix in GET_G"));
+      EXPECT_TRUE(said("no transitions lead from layer  1 to layer  3")) << all();
+      continue;
+    }
+    ASSERT_TRUE(ok) << all();
+    for (std::size_t i = 0; i < c.g.size(); ++i) EXPECT_NEAR(Stacking_State().Layer_Existence[i], c.g[i], 1e-12);
+  }
+}
+
+TEST_F(StackingTest, LudcmpDeterminantWithRowSwap) {
+  double a[9] = {0, 2, 1, 1, 1, 0, 3, 0, 1};  // det = 0*(1) - 2*(1) + 1*(0 - 3) = -5
+  int indx[3];
+  double det = 0;
+  ASSERT_TRUE(laminex::LUDCMP(a, 3, 3, indx, det));
+  EXPECT_NEAR(det, -5.0, 1e-12);
+  double b[3] = {3, 2, 4};  // solution of the original system: x = (1, 1, 1)
+  laminex::LU_Back_Substitute(a, b, indx, 3, 3);
+  for (double x : b) EXPECT_NEAR(x, 1.0, 1e-12);
+}
+
+// ---------------------------------------------------------------- sequences
+
+void two_type_sequence_model(float l_cnt) {
+  load_lines(reference().models.at("two_types").lines);
+  Stacking_Data& d = Laminex_State().data;
+  d.recursive = false;
+  d.infinite_thickness = false;
+  d.explicit_ = true;
+  d.l_cnt = l_cnt;
+  ASSERT_TRUE(laminex::GET_G());
+}
+
+TEST_F(StackingTest, DrawnFrequenciesFollowExistence) {
+  two_type_sequence_model(5000.0f);
+  tavelox::random::put_random_seed({12345, 678});
+  ASSERT_TRUE(laminex::Draw_Layer_Sequence());
+  const auto& L = Laminex_State().data.Layer_Sequence;
+  std::array<int, 2> count{};
+  for (int p = 0; p < 5000; ++p) {
+    ASSERT_TRUE(L[static_cast<std::size_t>(p)] == 1 || L[static_cast<std::size_t>(p)] == 2);
+    ++count[static_cast<std::size_t>(L[static_cast<std::size_t>(p)] - 1)];
+  }
+  double chi2 = 0;
+  for (int i = 0; i < 2; ++i) {
+    const double e = 5000.0 * Stacking_State().Layer_Existence[static_cast<std::size_t>(i)];
+    chi2 += (count[static_cast<std::size_t>(i)] - e) * (count[static_cast<std::size_t>(i)] - e) / e;
+  }
+  EXPECT_LT(chi2, 6.635);  // one degree of freedom, 1 %
+  // transitions too: pairs (1 -> 2) among the layers after a 1
+  int n1 = 0, n12 = 0;
+  for (int p = 0; p + 1 < 5000; ++p)
+    if (L[static_cast<std::size_t>(p)] == 1) {
+      ++n1;
+      if (L[static_cast<std::size_t>(p + 1)] == 2) ++n12;
+    }
+  const double e = 0.3 * n1;
+  EXPECT_LT((n12 - e) * (n12 - e) / e + (n1 - n12 - 0.7 * n1) * (n1 - n12 - 0.7 * n1) / (0.7 * n1), 6.635);
+}
+
+TEST_F(StackingTest, FixedClockAndPutSeedReproduceSequences) {
+  two_type_sequence_model(60.0f);
+  auto draw = [&](bool from_clock) {
+    auto& L = Laminex_State().data.Layer_Sequence;
+    std::fill(L.begin(), L.end(), 0);
+    EXPECT_TRUE(from_clock ? laminex::GETLAY() : laminex::Draw_Layer_Sequence());
+    return std::vector<int>(L.begin(), L.begin() + 60);
+  };
+  platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 3, 4, 5, 6, 7, 890});
+  const auto a = draw(true), b = draw(true);
+  EXPECT_EQ(a, b);
+  platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 3, 4, 5, 6, 7, 891});
+  EXPECT_NE(draw(true), a);
+  tavelox::random::put_random_seed({7, 7});
+  const auto c = draw(false);
+  tavelox::random::put_random_seed({7, 7});
+  EXPECT_EQ(draw(false), c);
+  // the same sequence gives the same spectrum
+  bool ok = true;
+  auto& calc = Laminex_State().calc;
+  calc.th2_min = 20 * Laminex_State().data.to_rad;
+  calc.th2_max = 50 * Laminex_State().data.to_rad;
+  calc.d_theta = 0.05 * Laminex_State().data.to_rad;
+  auto spectrum = [&] {
+    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 3, 4, 5, 6, 7, 890});
+    draw(true);
+    laminex::Reset_Stacking();
+    EXPECT_TRUE(prepare());
+    EXPECT_TRUE(laminex::GETSPC(laminex::GLQ16));
+    return std::vector<double>(Stacking_State().Powder_Spectrum.begin(), Stacking_State().Powder_Spectrum.begin() + 301);
+  };
+  const Stacking_Data saved = Laminex_State().data;
+  const auto s1 = spectrum();
+  Laminex_State().data = saved;
+  const auto s2 = spectrum();
+  EXPECT_EQ(s1, s2);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(StackingTest, GivenLayersAreKeptOrReported) {
+  two_type_sequence_model(6.0f);
+  Stacking_Data& d = Laminex_State().data;
+  // layer 2 may follow only layer 1, and only layer 1 may follow layer 2
+  d.Transition_Probability[Stacking_Data::pair(2, 2)] = 0.0;
+  d.Transition_Probability[Stacking_Data::pair(2, 1)] = 1.0;
+  ASSERT_TRUE(laminex::GET_G());
+  for (int seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    auto& L = d.Layer_Sequence;
+    std::fill(L.begin(), L.end(), 0);
+    L[2] = 2;  // place 3 given: place 2 must be drawn as a layer 2 can follow
+    L[5] = 2;
+    tavelox::random::put_random_seed({seed, 1});
+    ASSERT_TRUE(laminex::Draw_Layer_Sequence()) << all();
+    EXPECT_EQ(L[2], 2);
+    EXPECT_EQ(L[5], 2);
+    for (int p = 1; p < 6; ++p)
+      EXPECT_GT(d.Transition_Probability[Stacking_Data::pair(L[static_cast<std::size_t>(p - 1)], L[static_cast<std::size_t>(p)])], 0.0);
+  }
+  // two given layers that cannot follow each other: reported, nothing moved
+  auto& L = d.Layer_Sequence;
+  std::fill(L.begin(), L.end(), 0);
+  L[2] = 2;
+  L[3] = 2;
+  console.clear();
+  EXPECT_FALSE(laminex::Draw_Layer_Sequence());
+  EXPECT_TRUE(said("layer  2 given at place    4 cannot follow layer  2 at place    3")) << all();
+  EXPECT_EQ(L[2], 2);
+  EXPECT_EQ(L[3], 2);
+  // a row summing to 0.9: a deviate above it fails with the place number
+  d.l_cnt = 2.0f;
+  std::fill(L.begin(), L.end(), 0);
+  L[0] = 1;
+  d.Transition_Probability[Stacking_Data::pair(1, 1)] = 0.0;
+  d.Transition_Probability[Stacking_Data::pair(1, 2)] = 0.0;
+  EXPECT_FALSE(laminex::Draw_Layer_Sequence());
+  EXPECT_TRUE(said("GETLAY could not generate layer    2."));
+}
+
+// ---------------------------------------------------------------- matrices and set-up
+
+TEST_F(StackingTest, FiniteCrystalEdges) {
+  load_lines(reference().models.at("finite40").lines);
+  Stacking_Data& d = Laminex_State().data;
+  // one layer: the crystal scatters like its layer
+  d.l_cnt = 1.0f;
+  ASSERT_TRUE(prepare()) << all();
+  bool ok = true;
+  laminex::Set_Row_Phases(1, 0);
+  laminex::Set_Row_Transition_Matrix(1, 0);
+  laminex::Layer_Form_Factors(laminex::Inverse_D2(1, 0, 0.37), 0.37);
+  const auto f = Stacking_State().Layer_Form_Factor;
+  laminex::Set_Stacking_Matrix(1, 0, 0.37);
+  std::array<Complex, 20> s{};
+  ASSERT_TRUE(laminex::GET_S2(f.data(), s.data(), 1, 0, 0.37));
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(std::abs(s[static_cast<std::size_t>(i)] - f[static_cast<std::size_t>(i)]), 0.0, 1e-9);
+  // no layers: nothing, without a division by zero
+  d.l_cnt = 0.0f;
+  laminex::Set_Stacking_Matrix(1, 0, 0.37);
+  s.fill(Complex(5, 5));
+  ASSERT_TRUE(laminex::GET_S2(f.data(), s.data(), 1, 0, 0.37));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(s[static_cast<std::size_t>(i)], Complex(0, 0));
+  EXPECT_EQ(laminex::INTENS(f.data(), 1, 0, 0.37, ok), 0.0);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(StackingTest, BinpowLimits) {
+  struct Case {
+    float l_cnt;
+    bool ok;
+    int top;
+  };
+  for (const Case c : {Case{1022.0f, true, 10}, Case{1023.0f, false, 0}, Case{0.5f, true, 1}, Case{39.0f, true, 6}}) {
+    SCOPED_TRACE(c.l_cnt);
+    console.clear();
+    laminex::Reset_Stacking();
+    EXPECT_EQ(laminex::BINPOW(1.0f + c.l_cnt), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(Stacking_State().Power_Top_Digit, c.top);
+      int value = 0;
+      for (int i = 0; i < 10; ++i) value += Stacking_State().Power_Digits[static_cast<std::size_t>(i)] << i;
+      EXPECT_EQ(value, static_cast<int>(1.0f + c.l_cnt));
+    } else {
+      EXPECT_TRUE(said("ERROR in BINPOW: Invalid exponent     1024"));
+    }
+  }
+}
+
+TEST_F(StackingTest, OptimzRestoresWavelengthOnEveryWayOut) {
+  load_lines(hcp_lines());
+  ASSERT_TRUE(laminex::GET_G());
+  laminex::Reciprocal_Metric();
+  laminex::Set_Transition_Scale();
+  laminex::Scale_Atom_Positions();
+  bool ok = true;
+  laminex::OPTIMZ(ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Laminex_State().data.lambda, 1.5406);
+  Stacking_State().Redraw_Limit = 0;  // THRESH cannot place a point
+  Stacking_State().first_setup_done = true;
+  laminex::OPTIMZ(ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(said("THRESH: no allowed reciprocal point found"));
+  EXPECT_EQ(Laminex_State().data.lambda, 1.5406);
+}
+
+TEST_F(StackingTest, UncertaintyFactorChecks) {
+  load_lines(reference().models.at("two_types").lines);
+  Stacking_Data& d = Laminex_State().data;
+  d.Uncertainty_Factors[Stacking_Data::pair(1, 1)] = {0, 0, 0, 0.1, 0, 0};  // C12 without C11, C22
+  bool ok = prepare();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(said("ERROR: Non-physical interlayer uncertainty factor C12"));
+  EXPECT_TRUE(said("       for stacking from layer  1 to  1"));
+  // the same pair without a transition is not checked
+  console.clear();
+  d.Transition_Probability[Stacking_Data::pair(1, 1)] = 0.0;
+  d.Transition_Probability[Stacking_Data::pair(1, 2)] = 1.0;
+  laminex::Reset_Stacking();
+  ok = true;
+  laminex::OPTIMZ(ok);
+  EXPECT_TRUE(ok) << all();
+}
+
+// ---------------------------------------------------------------- tables and factors
+
+TEST_F(StackingTest, GaussNodesMetricAndElectronFactors) {
+  ASSERT_EQ(reference().nodes.size(), 8u);
+  for (std::size_t j = 0; j < 8; ++j) {
+    EXPECT_NEAR(laminex::kGaussNodes[j], reference().nodes[j], 2e-16);
+    EXPECT_NEAR(laminex::kGaussWeights[j], reference().weights[j], 2e-16);
+  }
+  load_lines({"radiation 2 0.0251", "cell 2.5 2.5 2.06 120"});
+  laminex::Reciprocal_Metric();
+  const auto metric = other_lines("metric");
+  ASSERT_EQ(metric.size(), 1u);
+  EXPECT_NEAR(laminex::Inverse_D2(1, 0, 3.0), std::stod(metric[0][8]), 1e-12);
+  // electron factors: the Mott-Bethe form of the X-ray factors against the
+  // electron table
+  for (const auto& w : other_lines("xraycoef")) {
+    Stacking_Data& d = Laminex_State().data;
+    d.n_atom_types = 1;
+    d.atomic_number[0] = std::stoi(w[2]);
+    for (std::size_t c = 0; c < 9; ++c) d.xray_coef[0][c] = std::stod(w[3 + c]);
+    d.unique_layer_count = 1;
+    d.layer_atom_count[0] = 1;
+    d.atom_type_index[0] = 1;
+    d.atom_occ[0] = 1.0;
+    d.atom_pos[0] = {0, 0, 0};
+    d.layer_type_count = 1;
+    d.unique_layer_of[0] = 1;
+    for (const auto& e : other_lines("electron")) {
+      if (e[1] != w[1]) continue;
+      SCOPED_TRACE(w[1] + " s = " + e[2]);
+      const double s = std::stod(e[2]);
+      laminex::Set_Row_Phases(0, 0);
+      laminex::Layer_Form_Factors(4.0 * s * s, 0.0);
+      const double f = Stacking_State().Layer_Form_Factor[0].real();
+      EXPECT_NEAR(f, std::stod(e[3]), 0.005 * std::stod(e[3]));
+    }
+  }
+}
+
+TEST_F(StackingTest, PseudoVoigtWidthAndArea) {
+  for (const auto& w : other_lines("voigt")) {
+    SCOPED_TRACE(w[1] + " " + w[2]);
+    float H = 0, eta = 0;
+    laminex::TCH_Width(std::stof(w[1]), std::stof(w[2]), H, eta);
+    EXPECT_NEAR(H, std::stod(w[3]), 0.005 * std::stod(w[3]));
+  }
+  // the broadening of one point keeps its area, with the width of that
+  // point's own angle
+  load_lines(hcp_lines());
+  Stacking_Data& d = Laminex_State().data;
+  auto& c = Laminex_State().calc;
+  c.th2_min = 130 * d.to_rad;
+  c.th2_max = 170 * d.to_rad;
+  c.d_theta = 0.01 * d.to_rad;
+  c.n_points = 2001;
+  d.peak_u = 0.02;
+  d.peak_v = -0.01;
+  d.peak_w = 0.01;
+  d.peak_x = 0.01f;
+  d.peak_dg = 1e9f;
+  d.peak_dl = 1e9f;
+  auto& P = Stacking_State().Powder_Spectrum;
+  std::fill(P.begin(), P.end(), 0.0);
+  const int i = 1001;
+  P[static_cast<std::size_t>(i - 1)] = 1.0;
+  double cut = 0.0;
+  laminex::PV(cut);
+  const auto& B = Stacking_State().Broadened_Spectrum;
+  double area = 0;
+  for (int m = 0; m < 2001; ++m) area += B[static_cast<std::size_t>(m)];
+  const double theta = c.th2_min / 2 + (i - 1) * c.d_theta;  // the point's own angle
+  const double t = std::tan(theta);
+  const double hg = std::sqrt(d.peak_u * t * t + d.peak_v * t + d.peak_w);
+  const double hl = d.peak_x * t;
+  float H = 0, eta = 0;
+  laminex::TCH_Width(static_cast<float>(hg), static_cast<float>(hl), H, eta);
+  // unit area: the Gaussian part whole, the Lorentzian part inside +-20 degrees
+  EXPECT_NEAR(area, (1 - eta) + eta * (2 / d.pi) * std::atan(2 * 20.0 / H), 2e-4);
+  const double S = 2 * c.d_theta * d.to_deg;
+  const double peak = (S / H) * (std::sqrt(4 * std::log(2.0) / d.pi) * (1 - eta) + 2 * eta / d.pi);
+  EXPECT_NEAR(B[static_cast<std::size_t>(i - 1)], peak, 1e-5 * peak);
+  EXPECT_EQ(B[static_cast<std::size_t>(i - 1)], *std::max_element(B.begin(), B.begin() + 2001));
+}
+
+// ---------------------------------------------------------------- symmetry
+
+std::vector<std::string> ordered_model(double rx) {
+  return {"radiation 0 1.5406", "cell 3 4 2.5 90", "layer 1 0", "atom 1 1 0 0 0 0.5 1",
+          "atom 1 2 0.5 0.5 0.2 0.8 1", "layer_of 1", "alpha 1 1 1",
+          "vec 1 1 " + std::to_string(rx) + " 0 1", "stacking infinite",
+          "xray 1 6.2915 2.4386 3.0353 32.3337 1.9891 0.6785 1.541 81.6937 1.1407",
+          "xray 2 3.0485 13.2771 2.2868 5.7011 1.5463 0.3239 0.867 32.9089 0.2508"};
+}
+
+std::string laue_of(const std::string& name) {
+  for (const auto& w : other_lines("laue"))
+    if (w[1] == name) return w[2];
+  return "?";
+}
+
+TEST_F(StackingTest, DeterminedSymmetryAgreesWithLaueClasses) {
+  const std::map<std::string, int> code_of = {{"6/mmm", 10}, {"mmm", 4}, {"2/m", 3}};
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {{"hcp", hcp_lines()}, {"ortho", ordered_model(0.0)}, {"mono", ordered_model(0.3)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_lines(c.lines, -1);
+    ASSERT_TRUE(prepare()) << all();
+    ASSERT_TRUE(code_of.count(laue_of(c.name))) << laue_of(c.name);
+    EXPECT_EQ(Laminex_State().data.Point_Group_Code, code_of.at(laue_of(c.name))) << all();
+  }
+}
+
+TEST_F(StackingTest, DeclaredSymmetryTheModelBreaksIsReported) {
+  // ABC stacking: threefold, not sixfold
+  std::vector<std::string> v = hcp_lines();
+  v.erase(std::remove_if(v.begin(), v.end(), [](const std::string& s) { return s.rfind("vec", 0) == 0; }), v.end());
+  v.push_back("vec 1 2 0.3333333333333333 0.6666666666666666 1");
+  v.push_back("vec 2 1 0.3333333333333333 0.6666666666666666 1");
+  load_lines(v, 10);
+  ASSERT_TRUE(prepare()) << all();
+  EXPECT_TRUE(said("does not fit the point group symmetry '6/MMM'")) << all();
+  EXPECT_TRUE(said("Diffraction point symmetry is found to be '")) << all();
+  EXPECT_NE(Laminex_State().data.Point_Group_Code, 10);
+  // the hcp model fits its declared group
+  console.clear();
+  load_lines(hcp_lines(), 10);
+  ASSERT_TRUE(prepare()) << all();
+  EXPECT_TRUE(said(" => The diffraction data fits the point group symmetry '6/MMM'")) << all();
+  // -1 runs no test
+  console.clear();
+  load_lines(hcp_lines(), 1);
+  ASSERT_TRUE(prepare());
+  EXPECT_TRUE(said("   with a tolerance better than one part in a million."));
+}
+
+TEST_F(StackingTest, SamplingStopsAtItsRedrawLimit) {
+  load_lines(hcp_lines(), 10);
+  ASSERT_TRUE(laminex::GET_G());
+  laminex::Reciprocal_Metric();
+  laminex::Set_Transition_Scale();
+  bool ok = true;
+  laminex::OPTIMZ(ok);
+  ASSERT_TRUE(ok);
+  Stacking_State().Sample_L_Bound = 0.0;  // no point has |l| > 0.01
+  int seed = -1;
+  EXPECT_FALSE(laminex::TST_ROT(2, seed, ok));
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(said("TST_ROT: no allowed reciprocal point found within"));
+}
+
+// ---------------------------------------------------------------- powder
+
+void hcp_powder(int point_group) {
+  load_lines(hcp_lines(), point_group);
+  auto& c = Laminex_State().calc;
+  const double r = Laminex_State().data.to_rad;
+  c.th2_min = 35 * r;
+  c.th2_max = 80 * r;
+  c.d_theta = 0.01 * r;
+  c.n_points = 4501;
+  ASSERT_TRUE(prepare());
+  // sharper peaks than the program's 0.999 so that the tails beyond the
+  // windows of the area test stay below 1e-4 of a peak
+  for (double& t : Stacking_State().Transition_Scale) t = t > 0 ? 0.99995 : 0.0;
+  ASSERT_TRUE(laminex::GETSPC(laminex::AGLQ16));
+}
+
+TEST_F(StackingTest, PowderSpectrumSymmetryAndStructureFactors) {
+  hcp_powder(1);
+  const std::vector<double> low(Stacking_State().Powder_Spectrum.begin(), Stacking_State().Powder_Spectrum.begin() + 4501);
+  hcp_powder(10);
+  const std::vector<double> high(Stacking_State().Powder_Spectrum.begin(), Stacking_State().Powder_Spectrum.begin() + 4501);
+  const double top = *std::max_element(low.begin(), low.end());
+  for (std::size_t i = 0; i < low.size(); ++i) ASSERT_NEAR(low[i], high[i], 1e-6 * top) << i;
+  // peak areas over the Lorentz-polarisation factor
+  const auto& c = Laminex_State().calc;
+  const double lam = 1.5406;
+  int checked = 0;
+  for (const auto& w : other_lines("hcp")) {
+    const double d = std::stod(w[6]);
+    const double th = std::asin(lam / (2 * d));
+    if (2 * th < c.th2_min + 0.02 || 2 * th > c.th2_max - 0.02) continue;
+    SCOPED_TRACE(w[1] + w[2] + w[3]);
+    const int centre = static_cast<int>((th - c.th2_min / 2) / c.d_theta);
+    double area = 0;
+    for (int i = centre - 80; i <= centre + 80; ++i) area += high[static_cast<std::size_t>(i)];
+    const double lp = (1 + std::cos(2 * th) * std::cos(2 * th)) / (std::sin(th) * std::sin(2 * th));
+    const double expect = std::stod(w[4]) * std::stod(w[5]) / 4.0;
+    EXPECT_NEAR(area / lp, expect, 1e-3 * expect);
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);
+}
+
+// ---------------------------------------------------------------- streak and image
+
+TEST_F(StackingTest, StreakPeaksAndTwoLines) {
+  load_lines(hcp_lines(), 10);
+  ASSERT_TRUE(prepare());
+  auto& c = Laminex_State().calc;
+  Stacking_Data& d = Laminex_State().data;
+  c.h_streak = 1;
+  c.k_streak = 0;
+  c.l0_streak = 0;
+  c.l1_streak = 2;
+  c.dl_streak = 0.01;
+  c.adapt_quad = 1;
+  c.n_points = 201;
+  d.peak_u = 0.01;
+  d.peak_w = 0.01;
+  d.peak_dg = 1e9f;
+  d.peak_dl = 1e9f;
+  bool ok = true;
+  laminex::Calculate_Streak(ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(laminex::Streak_Points(), 201);
+  const auto& P = Stacking_State().Powder_Spectrum;
+  std::vector<double> peaks;
+  for (int i = 1; i + 1 < 201; ++i)
+    if (P[static_cast<std::size_t>(i)] > P[static_cast<std::size_t>(i - 1)] &&
+        P[static_cast<std::size_t>(i)] >= P[static_cast<std::size_t>(i + 1)] && P[static_cast<std::size_t>(i)] > 1.0)
+      peaks.push_back(i * 0.01 + 0.005);
+  ASSERT_EQ(peaks.size(), 3u);
+  for (int L = 1; L <= 3; ++L) EXPECT_NEAR(peaks[static_cast<std::size_t>(L - 1)], L / 2.0, 0.0051);
+  double one_line = 0, two_lines = 0;
+  for (int i = 0; i < 201; ++i) one_line += Stacking_State().Broadened_Spectrum[static_cast<std::size_t>(i)];
+  d.lambda2 = 1.5444;
+  d.ratio = 0.5;
+  c.d_theta = 0.0;  // a streak run has no powder step
+  laminex::Calculate_Streak(ok);
+  for (int i = 0; i < 201; ++i) two_lines += Stacking_State().Broadened_Spectrum[static_cast<std::size_t>(i)];
+  EXPECT_GT(one_line, 0.0);
+  EXPECT_GT(two_lines, one_line * 1.1);  // the second line adds, at half the weight
+}
+
+TEST_F(StackingTest, SelectedAreaImageGeometry) {
+  load_lines(hcp_lines(), 10);
+  ASSERT_TRUE(prepare());
+  auto& c = Laminex_State().calc;
+  c.i_plane = 1;
+  c.l_upper = 2.0;
+  c.loglin = 1;
+  c.brightness = 1.0;
+  c.replace_files = false;
+  const std::string root = (std::filesystem::temp_directory_path() / "laminex_sadp_test").string();
+  std::filesystem::remove(root + ".sadp");
+  bool ok = true;
+  laminex::Calculate_SADP("hcp.flts", root, ok);
+  ASSERT_TRUE(ok) << all();
+  std::ifstream in(root + ".sadp", std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 131072u);
+  EXPECT_FALSE(std::filesystem::exists(root + ".sadp.tmp"));
+  auto pixel = [&](int line, int column) {  // 1-based, big-endian 16 bits
+    const std::size_t at = static_cast<std::size_t>((line - 1) * 256 + (column - 1)) * 2;
+    return bytes[at] * 256 + bytes[at + 1];
+  };
+  // with the l mirror: line 128 is l = 0 and each line a step of l_upper/128
+  const double dl = 2.0 / 128.0;
+  const auto& st = Stacking_State();
+  const double F = (128.0 / c.l_upper) * std::sqrt(st.a0 / st.c0);
+  const int col = 129 + static_cast<int>(std::lround(F));
+  EXPECT_GT(pixel(127, 129), 0);  // the origin spot (the step above l = 0) in the centre column
+  for (int L = 1; L <= 3; ++L) {
+    SCOPED_TRACE(L);
+    const int line = 128 - static_cast<int>(std::lround(L / 2.0 / dl));
+    int best = line;
+    for (int r = line - 3; r <= line + 3; ++r)
+      if (pixel(r, col) > pixel(best, col)) best = r;
+    EXPECT_LE(std::abs(best - line), 1);
+    EXPECT_GT(pixel(best, col), 1000);
+    EXPECT_EQ(pixel(best, col), pixel(256 - best, col));       // mirror below l = 0
+    EXPECT_EQ(pixel(best, col), pixel(best, 258 - col));      // the row of -h
+  }
+  std::filesystem::remove(root + ".sadp");
+}
+
+TEST_F(StackingTest, PointListingFromScriptedInput) {
+  load_lines(reference().models.at("two_types").lines);
+  ASSERT_TRUE(prepare());
+  std::istringstream in("9 9 9\ny\n1 0 0.5\nn\n");
+  bool ok = false;
+  laminex::POINT(ok, in);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(said("exceeds 180 degree scattering angle!"));
+  EXPECT_TRUE(said(" Average scattered wavefunctions"));
+  bool good = true;
+  const double I = intensity_at(1, 0, 0.5, good);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%14.7f", I);
+  EXPECT_TRUE(said(std::string(" Intensity at   1  0     0.50000 = ") + buf)) << all();
+}
+
+}  // namespace
