@@ -340,30 +340,9 @@ template Reflection_Finish<double> finish_reflection<double>(int, int, int, doub
 
 namespace {
 
+// Per reflection: h' = h R and t.h of every operator, the beta products.
 template <class T>
-void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
-                 T& result, std::span<T> deriv_out, bool to_deriv, const detail::Crystal_Sum_Hooks<T>& hooks) {
-  result = T(0);
-  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
-  auto& job_data = job::Job();
-  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
-  nsym = std::clamp(nsym, 0, static_cast<int>(ops.size()));
-  offset = std::clamp(offset, 0, job::kMaxAtoms);
-  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
-  const bool acentric = cen == 1;
-  const auto& phase = job::Phase(p);
-  const T m = static_cast<T>(phase.Sym_Factor);
-  const T m2 = static_cast<T>(phase.Sym_Factor2);
-
-  auto& deriv_array = job_data.Arrays.DERIV;
-  const std::size_t deriv_size = to_deriv ? (deriv_array.allocated() ? deriv_array.size() : 0) : deriv_out.size();
-  const bool derivatives = detail::derivatives_wanted(p) && deriv_size > 0 && nat > 0;
-
-  Phase_Work<T>& w = phase_work<T>()[static_cast<std::size_t>(p - 1)];
-  if (!gather(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return;
-  const int padded = w.padded;
-
-  // Per reflection: h' = h R and t.h of every operator, the beta products.
+void operator_indices(Phase_Work<T>& w, int nsym, const std::array<T, 3>& h) {
   for (int s = 0; s < nsym; ++s) {
     const T* r = &w.rot[9 * static_cast<std::size_t>(s)];
     const T* t = &w.trans[3 * static_cast<std::size_t>(s)];
@@ -376,15 +355,134 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
     w.hh[0][o] = a * a, w.hh[1][o] = b * b, w.hh[2][o] = c * c;
     w.hh[3][o] = T(2) * a * b, w.hh[4][o] = T(2) * a * c, w.hh[5][o] = T(2) * b * c;
   }
+}
 
-  // Each species' f and f'' once.
-  std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
-  if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
+// What the sums of one atom need: its position, betas, operator range
+// [first, last) and whether its betas are refined (N_t > 1).
+template <class T>
+struct Atom_Place {
+  T x, y, z;
+  const T (&beta)[6];
+  int first, last;
+  bool beta_items;
+};
 
+// A point atom, the hot loop: element-wise over the padded operators, then
+// zero the operators outside the atom's range, then lane-split reductions.
+template <class T>
+void point_atom_sums(Phase_Work<T>& w, const Atom_Place<T>& at, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
+  const int padded = w.padded;
+  const T(&beta)[6] = at.beta;
+  T* tc = w.tc.data();
+  T* ts = w.ts.data();
+  const T* h0 = w.hp0.data();
+  const T* h1 = w.hp1.data();
+  const T* h2 = w.hp2.data();
+  const T* th = w.th.data();
+  const bool anisotropic = beta[0] != T(0) || beta[1] != T(0) || beta[2] != T(0) || beta[3] != T(0) ||
+                           beta[4] != T(0) || beta[5] != T(0);
+  if (anisotropic) {
+    phase_terms(padded, at.x, at.y, at.z, beta, h0, h1, h2, th, w.hh[0].data(), w.hh[1].data(), w.hh[2].data(),
+                w.hh[3].data(), w.hh[4].data(), w.hh[5].data(), tc, ts);
+  } else {
+    phase_terms(padded, at.x, at.y, at.z, h0, h1, h2, th, tc, ts);
+  }
+  for (int o = 0; o < at.first; ++o) tc[o] = ts[o] = T(0);
+  for (int o = at.last; o < padded; ++o) tc[o] = ts[o] = T(0);
+  // Centric code other than 1: cosine terms only (the sines still give
+  // the position derivatives).
+  const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
+  sm.sp = {c, s};
+  sm.sm = {c, -s};
+  if (!derivatives) return;
+  const T* hs[3] = {h0, h1, h2};
+  for (std::size_t j = 0; j < 3; ++j) {
+    const T sx = lane_sum(ts, hs[j], padded);
+    const T cx = acentric ? lane_sum(tc, hs[j], padded) : T(0);
+    // d/dphi of T (cos + i sin) and of T (cos - i sin).
+    sm.xp[j] = {-sx, cx};
+    sm.xm[j] = {-sx, -cx};
+  }
+  if (at.beta_items) {
+    for (std::size_t b = 0; b < 6; ++b) {
+      const T cb = lane_sum(tc, w.hh[b].data(), padded);
+      const T sb = acentric ? lane_sum(ts, w.hh[b].data(), padded) : T(0);
+      sm.bp[b] = {cb, sb};
+      sm.bm[b] = {cb, -sb};
+    }
+  }
+}
+
+// Objects: the form factor at h' (and at -h' for a density expanded in
+// harmonics, whose odd terms change sign) for every operator.
+template <class T>
+void object_atom_sums(Phase_Work<T>& w, const Atom_Info& info, int n, int p, int g, T s2, const Atom_Place<T>& at,
+                      bool acentric, bool derivatives, Atom_Sums<T>& sm) {
+  const T(&beta)[6] = at.beta;
+  const T x = at.x, y = at.y, z = at.z;
+  const bool want = derivatives && info.object_count > 0;
+  const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
+  const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
+  const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
+  const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
+  for (int o = at.first; o < at.last; ++o) {
+    const auto uo = static_cast<std::size_t>(o);
+    const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
+    T ffr = T(1), ffi = T(0), ffr_m, ffi_m;
+    if (info.kind == Atom_Kind::Sash) {
+      Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
+      const std::array<T, 3> hmo = {-hpo[0], -hpo[1], -hpo[2]};
+      Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hmo, ffr_m, ffi_m, drm, dim);
+    } else {
+      Object_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
+      ffr_m = ffr, ffi_m = ffi;
+    }
+    const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
+    const T q = beta[0] * w.hh[0][uo] + beta[1] * w.hh[1][uo] + beta[2] * w.hh[2][uo] + beta[3] * w.hh[3][uo] +
+                beta[4] * w.hh[4][uo] + beta[5] * w.hh[5][uo];
+    T sn, cs;
+    detail::sin_cos_cycles(r, sn, cs);
+    const T t = std::exp(-q);
+    const T sa = acentric ? sn : T(0), ca = acentric ? cs : T(0);
+    const C2<T> ep{t * cs, t * sa}, em{t * cs, -t * sa};
+    const C2<T> e_p = cmul(ep, C2<T>{ffr, ffi}), e_m = cmul(em, C2<T>{ffr_m, ffi_m});
+    // d/dphi of the phase factors (cosine alone for centric codes).
+    const C2<T> dphi_p = cmul(C2<T>{-t * sn, t * ca}, C2<T>{ffr, ffi});
+    const C2<T> dphi_m = cmul(C2<T>{-t * sn, -t * ca}, C2<T>{ffr_m, ffi_m});
+    sm.sp.re += e_p.re, sm.sp.im += e_p.im;
+    sm.sm.re += e_m.re, sm.sm.im += e_m.im;
+    if (!derivatives) continue;
+    for (std::size_t j = 0; j < 3; ++j) {
+      sm.xp[j].re += hpo[j] * dphi_p.re, sm.xp[j].im += hpo[j] * dphi_p.im;
+      sm.xm[j].re += hpo[j] * dphi_m.re, sm.xm[j].im += hpo[j] * dphi_m.im;
+    }
+    if (at.beta_items) {
+      for (std::size_t b = 0; b < 6; ++b) {
+        const T hb = w.hh[b][uo];
+        sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
+        sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
+      }
+    }
+    for (int j = 0; j < info.object_count; ++j) {
+      const auto slot = static_cast<std::size_t>(info.object_first + j);
+      const auto it = static_cast<std::size_t>(w.object_items[slot]);
+      const bool sash = info.kind == Atom_Kind::Sash;
+      const C2<T> dp = cmul(ep, C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
+      const C2<T> dm = cmul(em, sash ? C2<T>{w.d_minus.Real[it], w.d_minus.Imag[it]} : C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
+      w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
+      w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
+    }
+  }
+}
+
+// F(h) and F(-h) over the atoms (without the multiplier), each atom's sums
+// kept for the derivatives.
+template <class T>
+void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T s2, bool acentric, bool derivatives,
+               const std::array<T, job::kMaxSpecies + 1>& f_of, const std::array<T, job::kMaxSpecies + 1>& fpp_of,
+               const detail::Crystal_Sum_Hooks<T>& hooks, C2<T>& fp, C2<T>& fm) {
   for (auto& v : w.object_dp) v = C2<T>{};
   for (auto& v : w.object_dm) v = C2<T>{};
-  C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
-  const T kTwoPi = static_cast<T>(6.283185307179586);
   for (int i = 0; i < nat; ++i) {
     const int g = offset + i + 1;
     const auto& a = job::Atom(g);
@@ -416,110 +514,87 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
                        static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
                        static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
     if (last <= first) continue;  // an empty operator range adds nothing
-    if (info.kind == Atom_Kind::Point) {
-      // The hot loop: element-wise over the padded operators, then zero the
-      // operators outside the atom's range, then lane-split reductions.
-      T* tc = w.tc.data();
-      T* ts = w.ts.data();
-      const T* h0 = w.hp0.data();
-      const T* h1 = w.hp1.data();
-      const T* h2 = w.hp2.data();
-      const T* th = w.th.data();
-      const bool anisotropic = beta[0] != T(0) || beta[1] != T(0) || beta[2] != T(0) || beta[3] != T(0) ||
-                               beta[4] != T(0) || beta[5] != T(0);
-      if (anisotropic) {
-        phase_terms(padded, x, y, z, beta, h0, h1, h2, th, w.hh[0].data(), w.hh[1].data(), w.hh[2].data(),
-                    w.hh[3].data(), w.hh[4].data(), w.hh[5].data(), tc, ts);
-      } else {
-        phase_terms(padded, x, y, z, h0, h1, h2, th, tc, ts);
-      }
-      for (int o = 0; o < first; ++o) tc[o] = ts[o] = T(0);
-      for (int o = last; o < padded; ++o) tc[o] = ts[o] = T(0);
-      // Centric code other than 1: cosine terms only (the sines still give
-      // the position derivatives).
-      const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
-      sm.sp = {c, s};
-      sm.sm = {c, -s};
-      if (derivatives) {
-        const T* hs[3] = {h0, h1, h2};
-        for (std::size_t j = 0; j < 3; ++j) {
-          const T sx = lane_sum(ts, hs[j], padded);
-          const T cx = acentric ? lane_sum(tc, hs[j], padded) : T(0);
-          // d/dphi of T (cos + i sin) and of T (cos - i sin).
-          sm.xp[j] = {-sx, cx};
-          sm.xm[j] = {-sx, -cx};
-        }
-        if (a.N_t > 1) {
-          for (std::size_t b = 0; b < 6; ++b) {
-            const T cb = lane_sum(tc, w.hh[b].data(), padded);
-            const T sb = acentric ? lane_sum(ts, w.hh[b].data(), padded) : T(0);
-            sm.bp[b] = {cb, sb};
-            sm.bm[b] = {cb, -sb};
-          }
-        }
-      }
-    } else {
-      // Objects: the form factor at h' (and at -h' for a density expanded
-      // in harmonics, whose odd terms change sign) for every operator.
-      const bool want = derivatives && info.object_count > 0;
-      const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
-      const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
-      const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
-      const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
-      for (int o = first; o < last; ++o) {
-        const auto uo = static_cast<std::size_t>(o);
-        const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
-        T ffr = T(1), ffi = T(0), ffr_m, ffi_m;
-        if (info.kind == Atom_Kind::Sash) {
-          Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
-          const std::array<T, 3> hmo = {-hpo[0], -hpo[1], -hpo[2]};
-          Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hmo, ffr_m, ffi_m, drm, dim);
-        } else {
-          Object_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
-          ffr_m = ffr, ffi_m = ffi;
-        }
-        const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
-        const T q = beta[0] * w.hh[0][uo] + beta[1] * w.hh[1][uo] + beta[2] * w.hh[2][uo] + beta[3] * w.hh[3][uo] +
-                    beta[4] * w.hh[4][uo] + beta[5] * w.hh[5][uo];
-        T sn, cs;
-        detail::sin_cos_cycles(r, sn, cs);
-        const T t = std::exp(-q);
-        const T sa = acentric ? sn : T(0), ca = acentric ? cs : T(0);
-        const C2<T> ep{t * cs, t * sa}, em{t * cs, -t * sa};
-        const C2<T> e_p = cmul(ep, C2<T>{ffr, ffi}), e_m = cmul(em, C2<T>{ffr_m, ffi_m});
-        // d/dphi of the phase factors (cosine alone for centric codes).
-        const C2<T> dphi_p = cmul(C2<T>{-t * sn, t * ca}, C2<T>{ffr, ffi});
-        const C2<T> dphi_m = cmul(C2<T>{-t * sn, -t * ca}, C2<T>{ffr_m, ffi_m});
-        sm.sp.re += e_p.re, sm.sp.im += e_p.im;
-        sm.sm.re += e_m.re, sm.sm.im += e_m.im;
-        if (!derivatives) continue;
-        for (std::size_t j = 0; j < 3; ++j) {
-          sm.xp[j].re += hpo[j] * dphi_p.re, sm.xp[j].im += hpo[j] * dphi_p.im;
-          sm.xm[j].re += hpo[j] * dphi_m.re, sm.xm[j].im += hpo[j] * dphi_m.im;
-        }
-        if (a.N_t > 1) {
-          for (std::size_t b = 0; b < 6; ++b) {
-            const T hb = w.hh[b][uo];
-            sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
-            sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
-          }
-        }
-        for (int j = 0; j < info.object_count; ++j) {
-          const auto slot = static_cast<std::size_t>(info.object_first + j);
-          const auto it = static_cast<std::size_t>(w.object_items[slot]);
-          const bool sash = info.kind == Atom_Kind::Sash;
-          const C2<T> dp = cmul(ep, C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
-          const C2<T> dm = cmul(em, sash ? C2<T>{w.d_minus.Real[it], w.d_minus.Imag[it]} : C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
-          w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
-          w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
-        }
-      }
-    }
+    const Atom_Place<T> at{x, y, z, beta, first, last, a.N_t > 1};
+    if (info.kind == Atom_Kind::Point)
+      point_atom_sums(w, at, acentric, derivatives, sm);
+    else
+      object_atom_sums(w, info, n, p, g, s2, at, acentric, derivatives, sm);
     const C2<T> ap = cmul(sm.w, sm.sp), am = cmul(sm.w, sm.sm);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
   }
+}
 
+// dY/dx of every atom's position, with m^2, for the callers that refine the
+// positions through parameters of their own.
+template <class T>
+void position_gradient(const Phase_Work<T>& w, int nat, const C2<T>& gp, const C2<T>& gm, T m2,
+                       const detail::Crystal_Sum_Hooks<T>& hooks) {
+  const T kTwoPi = static_cast<T>(6.283185307179586);
+  for (int i = 0; i < nat && 3 * static_cast<std::size_t>(i) + 2 < hooks.position_gradient.size(); ++i) {
+    const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
+    const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
+    for (std::size_t j = 0; j < 3; ++j)
+      hooks.position_gradient[3 * static_cast<std::size_t>(i) + j] =
+          m2 * kTwoPi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
+  }
+}
+
+// The derivative of Y by one refined item (without m^2 and the multiplier).
+template <class T>
+T item_derivative(const Phase_Work<T>& w, const Refined_Item& r, T s2, const C2<T>& gp, const C2<T>& gm) {
+  const T kTwoPi = static_cast<T>(6.283185307179586);
+  const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(r.atom)];
+  const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
+  T d = 0;
+  const int item = r.item;
+  if (item <= 3) {
+    const auto j = static_cast<std::size_t>(item - 1);
+    // dF = 2 pi W X (X the phase derivatives summed with h'_j).
+    d = kTwoPi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
+  } else if (item == 4) {
+    d = -s2 * (re_mul(agp, sm.sp) + re_mul(agm, sm.sm));
+  } else if (item == 5) {
+    d = re_mul(cmul(gp, sm.w_occ), sm.sp) + re_mul(cmul(gm, sm.w_occ), sm.sm);
+  } else if (item <= 18) {
+    const auto b = static_cast<std::size_t>(item - 13);
+    d = -(re_mul(agp, sm.bp[b]) + re_mul(agm, sm.bm[b]));
+  } else if (r.object_slot >= 0) {
+    const auto s = static_cast<std::size_t>(r.object_slot);
+    d = re_mul(agp, w.object_dp[s]) + re_mul(agm, w.object_dm[s]);
+  }
+  return d;
+}
+
+template <class T>
+void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
+                 T& result, std::span<T> deriv_out, bool to_deriv, const detail::Crystal_Sum_Hooks<T>& hooks) {
+  result = T(0);
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
+  auto& job_data = job::Job();
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  nsym = std::clamp(nsym, 0, static_cast<int>(ops.size()));
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  const bool acentric = cen == 1;
+  const auto& phase = job::Phase(p);
+  const T m = static_cast<T>(phase.Sym_Factor);
+  const T m2 = static_cast<T>(phase.Sym_Factor2);
+
+  auto& deriv_array = job_data.Arrays.DERIV;
+  const std::size_t deriv_size = to_deriv ? (deriv_array.allocated() ? deriv_array.size() : 0) : deriv_out.size();
+  const bool derivatives = detail::derivatives_wanted(p) && deriv_size > 0 && nat > 0;
+
+  Phase_Work<T>& w = phase_work<T>()[static_cast<std::size_t>(p - 1)];
+  if (!gather(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return;
+  operator_indices(w, nsym, h);
+
+  // Each species' f and f'' once.
+  std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
+  if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
+
+  C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
+  atom_sums(w, n, p, nsym, nat, offset, s2, acentric, derivatives, f_of, fpp_of, hooks, fp, fm);
   const detail::Reflection_Finish<T> fin =
       detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, m, m2, job_data.Control.Rpa == -1);
   result = fin.result;
@@ -527,38 +602,9 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
   if (!derivatives) return;
   // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F) (twice that of F(h) alone for |F(h)|^2).
   const C2<T> gp{fin.gp_re, fin.gp_im}, gm{fin.gm_re, fin.gm_im};
-  if (!hooks.position_gradient.empty()) {
-    // dY/dx of every atom's position, with m^2, for the callers that
-    // refine the positions through parameters of their own.
-    for (int i = 0; i < nat && 3 * static_cast<std::size_t>(i) + 2 < hooks.position_gradient.size(); ++i) {
-      const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
-      const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
-      for (std::size_t j = 0; j < 3; ++j)
-        hooks.position_gradient[3 * static_cast<std::size_t>(i) + j] =
-            m2 * kTwoPi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
-    }
-  }
+  if (!hooks.position_gradient.empty()) position_gradient(w, nat, gp, gm, m2, hooks);
   for (const Refined_Item& r : w.items) {
-    const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(r.atom)];
-    const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
-    T d = 0;
-    const int item = r.item;
-    if (item <= 3) {
-      const auto j = static_cast<std::size_t>(item - 1);
-      // dF = 2 pi W X (X the phase derivatives summed with h'_j).
-      d = kTwoPi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
-    } else if (item == 4) {
-      d = -s2 * (re_mul(agp, sm.sp) + re_mul(agm, sm.sm));
-    } else if (item == 5) {
-      d = re_mul(cmul(gp, sm.w_occ), sm.sp) + re_mul(cmul(gm, sm.w_occ), sm.sm);
-    } else if (item <= 18) {
-      const auto b = static_cast<std::size_t>(item - 13);
-      d = -(re_mul(agp, sm.bp[b]) + re_mul(agm, sm.bm[b]));
-    } else if (r.object_slot >= 0) {
-      const auto s = static_cast<std::size_t>(r.object_slot);
-      d = re_mul(agp, w.object_dp[s]) + re_mul(agm, w.object_dm[s]);
-    }
-    const T v = m2 * static_cast<T>(r.multiplier) * d;
+    const T v = m2 * static_cast<T>(r.multiplier) * item_derivative(w, r, s2, gp, gm);
     const auto idx = static_cast<std::size_t>(r.number - 1);
     if (to_deriv) {
       deriv_array(idx) += static_cast<float>(v);
