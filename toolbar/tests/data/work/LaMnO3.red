@@ -1,0 +1,1 @@
+fixture file of the tool-bar tests

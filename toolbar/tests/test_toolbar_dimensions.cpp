@@ -1,0 +1,168 @@
+// The dimensions file zenthrop.dim: reading by line number, the rewrite in
+// place, the dialog and the file it leaves.
+#include "toolbar_fixture.h"
+
+namespace toolbar_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kExample60000{
+    "MaxPOINT  =  60000    ! Maximum number of data points per pattern",
+    "MaxREFLX  =  20000    ! Maximum number of reflections",
+    "MaxPARAM  =    300    ! Maximum number of free parameters",
+    "MaxOVERL  =   2000    ! Maximum number of reflections contributing to a point",
+    "shorten   =  0.650    ! Control the size of the window corresponding to the wzt2k program",
+};
+
+TEST(DimensionsRewrite, TheSixtyThousandExampleByteForByte) {
+  tb::Dimensions d;
+  d.limits = {60000, 20000, 300, 2000};
+  d.shorten = 0.65;
+  EXPECT_EQ(tb::Rewrite_Dimensions(tb::Default_Dimension_Lines(), d), kExample60000);
+}
+
+TEST(DimensionsRewrite, DefaultsRewrittenGiveTwoBlanksAfterTheSign) {
+  const Lines out = tb::Rewrite_Dimensions(tb::Default_Dimension_Lines(), tb::Dimensions{});
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0], "MaxPOINT  =  50000    ! Maximum number of data points per pattern");
+  EXPECT_EQ(out[2], "MaxPARAM  =    300    ! Maximum number of free parameters");
+  EXPECT_EQ(out[4], "shorten   =  0.700    ! Control the size of the window corresponding to the wzt2k program");
+}
+
+class DimensionsFile : public ToolbarTest {};
+
+TEST_F(DimensionsFile, MissingFileGivesTheFiveDefaults) {
+  const tb::Dimensions_File f = tb::Read_Dimensions("zenthrop.dim");
+  EXPECT_EQ(f.lines, tb::Default_Dimension_Lines());
+  EXPECT_EQ(f.values, tb::Dimensions{});
+}
+
+TEST_F(DimensionsFile, FourLinesShowTheDefaultFractionAndGainNoFifth) {
+  write_file("zenthrop.dim",
+             "MaxPOINT = 80000 ! a\nMaxREFLX = 1000 ! b\nMaxPARAM = 50 ! c\nMaxOVERL = 10 ! d\n");
+  const tb::Dimensions_File f = tb::Read_Dimensions("zenthrop.dim");
+  EXPECT_EQ(f.values.limits, (std::array<long long, 4>{80000, 1000, 50, 10}));
+  EXPECT_DOUBLE_EQ(f.values.shorten, 0.7);
+  tb::Dimensions d = f.values;
+  d.shorten = 0.5;
+  const Lines out = tb::Rewrite_Dimensions(f.lines, d);
+  EXPECT_EQ(out, (Lines{"MaxPOINT =  80000 ! a", "MaxREFLX =   1000 ! b", "MaxPARAM =     50 ! c",
+                        "MaxOVERL =     10 ! d"}));
+}
+
+TEST_F(DimensionsFile, LineNumberNotKeyDecidesAndBadValuesTakeDefaults) {
+  write_file("zenthrop.dim",
+             "MaxREFLX  =  9000     ! reflections first\n"
+             "MaxPOINT  =  many     ! not a number\n"
+             "MaxPARAM  =  300\n"
+             "MaxOVERL  =  2.5      ! not whole\n"
+             "! a comment\n"
+             "shorten = 0.55 ! fraction\n"
+             "shorten = 0.9 ! second one is not read\n");
+  const tb::Dimensions_File f = tb::Read_Dimensions("zenthrop.dim");
+  EXPECT_EQ(f.values.limits, (std::array<long long, 4>{9000, 20000, 300, 2000}));
+  EXPECT_DOUBLE_EQ(f.values.shorten, 0.55);
+  tb::Dimensions d;
+  d.limits = {9100, 21000, 400, 2100};
+  d.shorten = 0.6;
+  const Lines out = tb::Rewrite_Dimensions(f.lines, d);
+  EXPECT_EQ(out[0], "MaxREFLX  =   9100    ! reflections first");
+  EXPECT_EQ(out[1], "MaxPOINT  =  21000    ! not a number");
+  EXPECT_EQ(out[2], "MaxPARAM  =  300");  // no "!": no field, unchanged
+  EXPECT_EQ(out[4], "! a comment");
+  EXPECT_EQ(out[5], "shorten =  0.600 ! fraction");  // the comment keeps its "!"
+  EXPECT_EQ(out[6], "shorten = 0.9 ! second one is not read");
+}
+
+TEST_F(DimensionsFile, EveryLineIsKeptAndCommentsSurvive) {
+  std::string text;
+  for (const std::string& l : tb::Default_Dimension_Lines()) text += l + "\n";
+  for (int i = 6; i <= 40; ++i) text += "! comment line " + std::to_string(i) + "   \n";
+  write_file("zenthrop.dim", text);
+  const tb::Dimensions_File f = tb::Read_Dimensions("zenthrop.dim");
+  ASSERT_EQ(f.lines.size(), 40u);
+  const Lines out = tb::Rewrite_Dimensions(f.lines, tb::Dimensions{});
+  ASSERT_EQ(out.size(), 40u);
+  for (int i = 6; i <= 40; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i - 1)], "! comment line " + std::to_string(i));
+}
+
+struct WideCase {
+  const char* name;
+  const char* line;
+  long long value;
+  const char* expected;
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name << ": \"" << c.line << "\" with " << c.value; }
+
+class WideValues : public ::testing::TestWithParam<WideCase> {};
+
+// A value wider than its field widens the line; the comment and its "!"
+// stay, and the refinement program still reads the number.
+TEST_P(WideValues, StayReadable) {
+  const WideCase c = GetParam();
+  Lines lines = tb::Default_Dimension_Lines();
+  lines[0] = c.line;
+  tb::Dimensions d;
+  d.limits[0] = c.value;
+  const Lines out = tb::Rewrite_Dimensions(lines, d);
+  EXPECT_EQ(out[0], c.expected);
+  EXPECT_EQ(tb::Read_Limit(out[0]), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, WideValues,
+    ::testing::Values(
+        WideCase{"NineDigits", "MaxPOINT  = 50000     ! Maximum number of data points per pattern", 123456789,
+                 "MaxPOINT  =123456789  ! Maximum number of data points per pattern"},
+        WideCase{"MaxInt", "MaxPOINT  = 50000     ! pts", 2147483647, "MaxPOINT  =2147483647 ! pts"},
+        WideCase{"NarrowField", "MaxPOINT =5000 ! pts", 60000, "MaxPOINT =  60000 ! pts"},
+        WideCase{"NoRoomAtAll", "MaxPOINT =! pts", 60000, "MaxPOINT =  60000 ! pts"},
+        WideCase{"OneBlank", "MaxPOINT = ! pts", 7, "MaxPOINT =      7 ! pts"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+class DimensionsDialog : public ToolbarTest {};
+
+TEST_F(DimensionsDialog, OkWithoutAFileCreatesTheFiveLines) {
+  tb::State().dim_path = "zenthrop.dim";
+  headless_.push_dialog_answer({101, {}, 1});
+  tb::Dimensions_Dialog();
+  const std::string expected =
+      "MaxPOINT  =  50000    ! Maximum number of data points per pattern\n"
+      "MaxREFLX  =  20000    ! Maximum number of reflections\n"
+      "MaxPARAM  =    300    ! Maximum number of free parameters\n"
+      "MaxOVERL  =   2000    ! Maximum number of reflections contributing to a point\n"
+      "shorten   =  0.700    ! Control the size of the window corresponding to the wzt2k program\n";
+  EXPECT_EQ(read_file("zenthrop.dim"), expected);
+}
+
+TEST_F(DimensionsDialog, ValuesOutOfRangeAreRefusedAndCancelLeavesTheFile) {
+  tb::State().dim_path = "zenthrop.dim";
+  // An integer below 1 is refused by the field; a fraction above 1 by the
+  // dialog, which shows again; then the values typed are written.
+  headless_.push_dialog_answer({101, {{1048, 0}, {1052, std::string("1.5")}}, 1});
+  headless_.push_dialog_answer({101, {{1048, 60000}, {1052, std::string("0.65")}}, 1});
+  tb::Dimensions_Dialog();
+  Lines expected = kExample60000;
+  std::string text;
+  for (const std::string& l : expected) text += l + "\n";
+  EXPECT_EQ(read_file("zenthrop.dim"), text);
+  EXPECT_FALSE(lines_with("error:").empty());
+  ASSERT_EQ(lines_with("box").size(), 1u);
+  EXPECT_NE(lines_with("box")[0].find("above 0 and at most 1"), std::string::npos);
+  headless_.push_dialog_answer({101, {{1048, 1000}}, 2});
+  tb::Dimensions_Dialog();
+  EXPECT_EQ(read_file("zenthrop.dim"), text);
+}
+
+TEST_F(DimensionsDialog, AFileThatCannotBeWrittenGivesAMessage) {
+  tb::State().dim_path = (dir_ / "no such folder" / "zenthrop.dim").string();
+  headless_.push_dialog_answer({101, {}, 1});
+  tb::Dimensions_Dialog();
+  ASSERT_EQ(lines_with("box").size(), 1u);
+  EXPECT_NE(lines_with("box")[0].find("zenthrop.dim cannot be written"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace toolbar_test

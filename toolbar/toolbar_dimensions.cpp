@@ -1,0 +1,140 @@
+// The dimensions file zenthrop.dim of the refinement program: its four array
+// limits by line number and the window fraction of its first "shorten" line
+// from the fifth on, read and rewritten in place.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "toolbar/toolbar.h"
+
+namespace tavelox::toolbar {
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+// One whole number in free format: blanks around it, nothing else.
+std::optional<long long> whole_number(std::string_view t) {
+  std::size_t b = t.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return std::nullopt;
+  std::size_t e = t.find_last_not_of(" \t,");
+  const std::string word(t.substr(b, e - b + 1));
+  if (word.empty() || word.size() > 18) return std::nullopt;
+  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  if (i == word.size()) return std::nullopt;
+  for (std::size_t k = i; k < word.size(); ++k)
+    if (word[k] < '0' || word[k] > '9') return std::nullopt;
+  return std::strtoll(word.c_str(), nullptr, 10);
+}
+
+std::optional<double> real_number(std::string_view t) {
+  std::size_t b = t.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return std::nullopt;
+  std::size_t e = t.find_first_of(" \t,!", b);
+  const std::string word(t.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0') return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Default_Dimension_Lines() {
+  static const std::vector<std::string> lines{
+      "MaxPOINT  = 50000     ! Maximum number of data points per pattern",
+      "MaxREFLX  = 20000     ! Maximum number of reflections",
+      "MaxPARAM  =   300     ! Maximum number of free parameters",
+      "MaxOVERL  =  2000     ! Maximum number of reflections contributing to a point",
+      "shorten   =  0.7      ! Control the size of the window corresponding to the wzt2k program",
+  };
+  return lines;
+}
+
+std::optional<long long> Read_Limit(std::string_view line) {
+  const std::size_t p = line.find('=');
+  const std::size_t q = line.find('!');
+  if (p == std::string_view::npos || q == std::string_view::npos || q <= p) return std::nullopt;
+  return whole_number(line.substr(p + 1, q - p - 1));
+}
+
+Dimensions_File Read_Dimensions(std::string_view path) {
+  Dimensions_File f;
+  std::ifstream in{std::string(path)};
+  if (in) {
+    std::string line;
+    while (std::getline(in, line)) f.lines.push_back(rtrim(line));
+  }
+  if (f.lines.size() < 4) {
+    f.lines = Default_Dimension_Lines();
+    return f;
+  }
+  const Dimensions defaults;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::optional<long long> v = Read_Limit(f.lines[i]);
+    f.values.limits[i] = v ? *v : defaults.limits[i];
+  }
+  for (std::size_t i = 4; i < f.lines.size(); ++i) {
+    if (f.lines[i].find("shorten") == std::string::npos) continue;
+    const std::size_t p = f.lines[i].find('=');
+    const std::optional<double> v =
+        p == std::string::npos ? std::nullopt : real_number(std::string_view(f.lines[i]).substr(p + 1));
+    f.values.shorten = v ? *v : 0.7;
+    break;
+  }
+  return f;
+}
+
+std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& lines, const Dimensions& d) {
+  std::vector<std::string> out = lines;
+  for (std::size_t i = 0; i < 4 && i < out.size(); ++i) {
+    std::string& line = out[i];
+    const std::size_t p = line.find('=');
+    const std::size_t q = line.find('!');
+    if (p == std::string::npos || q == std::string::npos || q <= p) continue;
+    char number[32];
+    std::snprintf(number, sizeof number, "%7lld", d.limits[i]);
+    const std::string value = number;
+    const std::string head = line.substr(0, p + 1);
+    if (q == p + 1) {
+      // "=!": no room at all; the value goes in between, a blank before "!".
+      line = head + value + " " + line.substr(q);
+    } else {
+      const std::size_t field = q - p - 2;  // the characters after "=" up to two before "!"
+      std::string text = value;
+      if (text.size() < field) text.append(field - text.size(), ' ');
+      line = head + text + line.substr(q - 1);
+    }
+    line = rtrim(line);
+  }
+  if (out.size() > 4) {
+    for (std::size_t i = 4; i < out.size(); ++i) {
+      std::string& line = out[i];
+      if (line.find("shorten") == std::string::npos) continue;
+      const std::size_t p = line.find('=');
+      if (p == std::string::npos) break;
+      char number[32];
+      std::snprintf(number, sizeof number, "%6.3f", d.shorten);
+      std::string text = number;
+      if (text.size() > 6) text = "******";
+      const std::size_t q = line.find('!', p);
+      if (q != std::string::npos && q <= p + 8) {
+        // The seven places would reach the comment: the value goes before its "!".
+        line = line.substr(0, p + 1) + " " + text + " " + line.substr(q);
+      } else {
+        if (line.size() < p + 9) line.append(p + 9 - line.size(), ' ');
+        line.replace(p + 2, 7, text + " ");
+      }
+      line = rtrim(line);
+      break;
+    }
+  }
+  for (std::string& l : out) l = rtrim(l);
+  return out;
+}
+
+}  // namespace tavelox::toolbar
