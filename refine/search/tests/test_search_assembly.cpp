@@ -338,9 +338,13 @@ TEST(Run_Reset, SequentialSeriesSettingSurvivesTheRunReset) {
 // reads the control file and one that writes the results: the storage rule
 // keeps job values in process state. The namespace-scope thread_local
 // objects of the core are error flags (the house rule for module error
-// state) or the few listed here, which their owners move.
+// state), a value that lives within one call, or the few job values listed
+// here, which their owners move into process state.
 TEST(Run_Reset, NoJobValueIsHeldPerThread) {
   const std::set<std::string> known = {
+      // Set and cleared by a scope guard within one writing call.
+      "refine/results/results_cif_report.cpp: active_reference",
+      // Job values, for their owner to move.
       "refine/results/results_sav_seq.cpp: g_sequence_started",
       "refine/results/results_size_strain.cpp: g_size",
       "refine/results/results_size_strain.cpp: g_strain",
