@@ -208,8 +208,9 @@ Toolbar_Positions Shown_Toolbars() {
 bool Put_Status_Text(int part, std::string_view text) {
   const ui::Widget* w = ui::find_widget(kMainStatusBar);
   if (w == nullptr || w->kind != ui::WidgetKind::StatusBar) {
-    // Part 1 carries the tools' prompts; 2..4 read-outs; 5 the graph kind.
-    if (!ui::WStatusBarCreate(kMainStatusBar, {-1, 220, 150, 150, 110})) return false;
+    // Part 1 carries the tools' prompts; 2..4 read-outs; 5 the graph kind:
+    // 45, 15, 15 and 15 % of the width and the rest.
+    if (!ui::WStatusBarCreate(kMainStatusBar, {-45, -15, -15, -15, -10})) return false;
   }
   return ui::WStatusBarPutText(kMainStatusBar, part, text);
 }

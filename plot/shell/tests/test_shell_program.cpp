@@ -168,6 +168,8 @@ TEST_F(VellumarProgram, StartupOpensTheWindowAndDrawsTheCommandLineProfile) {
   EXPECT_EQ(Shown_Toolbars().first, kToolbarSingle);
   EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
   EXPECT_TRUE(has_line("close main window"));
+  // Five status-bar parts: 45, 15, 15, 15 % and the rest.
+  EXPECT_TRUE(has_line("status bar 30100 5 parts: -45 -15 -15 -15 -10")) << transcript();
   compare_golden("startup_x_prf.transcript", portable_transcript());
 }
 
