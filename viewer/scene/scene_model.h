@@ -121,6 +121,12 @@ class Scene {
   void Set_Cell_Multiple(bool flag) noexcept {
     if (cell_) cell_->Multiple = flag;
   }
+  // The colour of the cell's edges (the list is compiled anew).
+  void Set_Cell_Colour(const Colour& colour) noexcept {
+    if (!cell_) return;
+    cell_->Colour_ = colour;
+    Cell_Changed = true;
+  }
   const std::optional<Scene_Box>& Box() const noexcept { return box_; }
   const symmetry::SpaceGroup_Type& Space_Group();
   bool Has_Space_Group() const noexcept { return has_group_; }

@@ -1,0 +1,61 @@
+// zt_studio, the 3-D structure viewer. One optional argument: a structure
+// file (qvb or tvl). With a display the window runs on wxWidgets with the
+// GL canvas as its drawing area; without one (or with ZT_STUDIO_HEADLESS
+// set) the program runs over the headless kit with an off-screen drawing
+// area, reads the file, draws it once and ends.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/gl/gl_context.h"
+#include "platform/os/os_args.h"
+#include "platform/ui/ui_backend.h"
+#include "viewer/studio/studio_window.h"
+#ifdef ZT_STUDIO_WX
+#include "platform/gl/gl_wx_canvas.h"
+#include "platform/ui/ui_wx_backend.h"
+#endif
+
+namespace studio = zenthrop::viewer::studio;
+
+namespace {
+
+int run_headless(const char* argument) {
+  auto context = std::make_unique<platform::gl::OffscreenContext>(studio::kHeadlessWidth, studio::kHeadlessHeight);
+  if (!context->valid()) {
+    std::fprintf(stderr, "zt_studio: no off-screen drawing area: %s\n", context->error().c_str());
+    return 1;
+  }
+  studio::Studio s(std::move(context));
+  return s.Main(argument);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::os::set_arguments(argc, argv);
+  const char* argument = argc > 1 ? argv[1] : "";
+#ifdef ZT_STUDIO_WX
+  if (std::getenv("ZT_STUDIO_HEADLESS") == nullptr && std::getenv("DISPLAY") != nullptr) {
+    char* toolkit_argv[] = {argv[0], nullptr};
+    if (platform::ui::wx::start_toolkit(1, toolkit_argv)) {
+      platform::ui::wx::WxBackend backend;
+      platform::ui::ScopedBackend use(backend);
+      platform::gl::wx::CanvasSpec spec;
+      spec.placement = platform::gl::wx::Placement::ChildWindow;
+      spec.title = "ZtStudio";
+      spec.window_width = spec.width = studio::kHeadlessWidth;
+      spec.window_height = spec.height = studio::kHeadlessHeight;
+      auto canvas = std::make_unique<platform::gl::wx::CanvasContext>(spec);
+      if (canvas->valid()) {
+        platform::gl::wx::CanvasContext* shown = canvas.get();
+        studio::Studio s(std::move(canvas));
+        shown->on_paint([&s] { s.Redraw(); });
+        return s.Main(argument);
+      }
+      std::fprintf(stderr, "zt_studio: no GL canvas (%s); drawing off screen\n", canvas->error().c_str());
+    }
+  }
+#endif
+  return run_headless(argument);
+}
