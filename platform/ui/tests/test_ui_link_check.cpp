@@ -20,7 +20,7 @@ namespace {
 bool may_be_windowed(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   static const char* const kPrograms[] = {"wzt2k", "tesmo",    "vellumar", "omnira",   "gdensmap", "zt_studio",
-                                          "supercell", "quendal", "gkestrav", "gmorvane", "gsiftona", "toolbar"};
+                                          "supercell", "quendal", "gkestrav", "gmorvane", "gsiftona", "toolbar",   "symvaro"};
   for (const char* p : kPrograms) {
     if (name == p) return true;
   }
