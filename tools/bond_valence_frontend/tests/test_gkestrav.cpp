@@ -288,3 +288,56 @@ TEST_F(Gkestrav_Test, TheViewerStartsFromTheSettingsFileCommand) {
 
 }  // namespace
 }  // namespace gkestrav::testing
+
+namespace gkestrav::testing {
+namespace {
+
+// A session as a user runs it (open, edit, Save, Run with the fake, the
+// summary, the viewer, a failing run, a cancelled Save as): its transcript,
+// folders replaced by names, equals the golden one checked by hand.
+TEST_F(Gkestrav_Test, AScriptedSessionGivesTheGoldenTranscript) {
+  fs::copy_file(data("distances.tvl"), dir_ / "distances.tvl");
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home / ".zts");
+  write_text(home / ".zts" / "tzt.set", "VESTA = viewer-program\n");
+  ::setenv("HOME", home.c_str(), 1);
+  frontend::Read_Toolbar_Settings();
+  Fake_Kestrav fake;
+  os::ScopedProcessRunner use(fake);
+  h_.clear_transcript();
+  h_.push_file_answer((dir_ / "distances.tvl").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kOpen)));
+  ui::modeless_dialog(kDialog)->put_string(kTitleField, "Rock salt, edited");
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  h_.push_event(ui::Message::close(ui::kEditorWindow));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  write_text(dir_ / "distances_sum.bvs", "summary\n");
+  h_.push_event(ui::Message::close(ui::kEditorWindow));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSummary)));
+  write_text(dir_ / "distances_str.vesta", "x\n");
+  {
+    os::RecordingRunner rec;
+    os::ScopedProcessRunner use_rec(rec);
+    ASSERT_TRUE(Handle_Message(ui::Message::menu(kRunVesta)));
+    ASSERT_EQ(rec.started().size(), 1u);
+    h_.note("viewer started: " + rec.started()[0].argv[0] + " " + rec.started()[0].argv[1]);
+  }
+  fake.fail = true;
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  h_.push_file_answer(std::nullopt);
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSaveAs)));
+  EXPECT_FALSE(Handle_Message(ui::Message::menu(kExit)));
+  for (std::size_t i = 0; i < fake.started.size(); ++i)
+    h_.note("started: " + fake.started[i][0] + " " + fake.started[i][1] + (fake.options_seen[i].hidden ? " hidden" : "") +
+            (fake.options_seen[i].wait == os::Wait::ForExit ? " waited" : ""));
+  std::string text = h_.transcript_text();
+  const std::string folder = dir_.string();
+  for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<test>");
+  const fs::path golden = data("session_transcript.txt");
+  if (std::getenv("GKESTRAV_WRITE_GOLDEN") != nullptr) write_text(golden, text);
+  EXPECT_EQ(text, read_text(golden));
+  EXPECT_EQ(read_text(dir_ / "distances.tvl").rfind("Title Rock salt, edited\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace gkestrav::testing

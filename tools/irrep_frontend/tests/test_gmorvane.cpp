@@ -200,3 +200,46 @@ TEST_F(Gmorvane_Test, RunWritesTheInputStartsMorvaneAndShowsItsResult) {
 
 }  // namespace
 }  // namespace gmorvane::testing
+
+namespace gmorvane::testing {
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// New, filled in, Run with the fake morvane, the result shown: the
+// transcript (folders replaced by names) equals the golden one.
+TEST_F(Gmorvane_Test, AScriptedSessionGivesTheGoldenTranscript) {
+  Fake_Morvane fake;
+  os::ScopedProcessRunner use(fake);
+  h_.clear_transcript();
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kNew)));
+  ui::Dialog* d = ui::modeless_dialog(kDialog);
+  d->put_string(kCodeField, "job");
+  d->put_string(kTitleField, "A new job");
+  d->put_string(kSpaceGroupField, "P 21/c");
+  d->put_string(kZoneField, "Y");
+  ui::WGridPutCellReal(kKVectorGrid, 2, 1, 0.5);
+  ui::WPutValue(kAtomCount, 1);
+  Resize_Atom_Grid(kAtomCount);
+  ui::WGridPutCellString(kAtomGrid, 1, 1, "Fe1");
+  for (int c = 2; c <= 4; ++c) ui::WGridPutCellReal(kAtomGrid, c, 1, 0.25);
+  h_.push_event(ui::Message::close(ui::kEditorWindow));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  EXPECT_FALSE(Handle_Message(ui::Message::menu(kExit)));
+  for (std::size_t i = 0; i < fake.started.size(); ++i)
+    h_.note("started: " + fake.started[i][0] + " " + fake.started[i][1] + (fake.options_seen[i].hidden ? " hidden" : "") +
+            (fake.options_seen[i].wait == os::Wait::ForExit ? " waited" : ""));
+  h_.note("job.smb:\n" + read_all(dir_ / "job.smb"));
+  std::string text = h_.transcript_text();
+  const std::string folder = dir_.string();
+  for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<test>");
+  const fs::path golden = data("session_transcript.txt");
+  if (std::getenv("GMORVANE_WRITE_GOLDEN") != nullptr) write_text(golden, text);
+  EXPECT_EQ(text, read_all(golden));
+}
+
+}  // namespace
+}  // namespace gmorvane::testing
