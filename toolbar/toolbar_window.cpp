@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kNotDefined = "---- Not Defined ----";
 constexpr std::array<int, 3> kExternalEntries{40117, 40112, 40114};
 constexpr int kExternalSubmenu = 40044;
+constexpr int kWindowHeight = 72;
 
 std::string trim(std::string_view t) {
   std::size_t b = t.find_first_not_of(" \t");
@@ -273,7 +274,9 @@ void Open_Main_Window() {
   ui::MainWindowSpec spec;
   spec.title = "Zenthrop Suite ToolBar";
   spec.width = 1024;
-  spec.height = 1;
+  // The kit's height is the whole window's: menu bar, tool bar and status
+  // bar, with almost no client area between them.
+  spec.height = kWindowHeight;
   spec.menu = kMainMenu;
   spec.flags = st.settings.behaviour == "onTop" ? 615 : 103;
   ui::WindowOpen(spec);

@@ -230,23 +230,22 @@ TEST_F(SettingsFileOnDisk, FirstWriteOnLinuxCreatesTheZtsFolderAndReadsBack) {
             std::string::npos);
 }
 
-TEST_F(SettingsFileOnDisk, AWriteThatFailsGivesAMessageAndLeavesTheOldFile) {
+// A settings path that cannot take the file (here a folder of that name):
+// a message naming it, false, nothing left behind, and the program goes on.
+TEST_F(SettingsFileOnDisk, AWriteThatFailsGivesAMessageAndLeavesNoTemporaryFile) {
   tb::Set_System(tb::System::Linux);
   tb::Read_Toolbar_Settings();
-  ASSERT_TRUE(tb::Write_Toolbar_Settings(""));
-  const std::string before = read_file(home() / ".zts" / "tzt.set");
-  fs::permissions(home() / ".zts", fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access((home() / ".zts").c_str(), W_OK) == 0) {
-    fs::permissions(home() / ".zts", fs::perms::owner_all);
-    GTEST_SKIP() << "running with rights that ignore folder permissions";
-  }
-  tb::State().settings.editor = "changed";
-  EXPECT_FALSE(tb::Write_Toolbar_Settings(""));
-  fs::permissions(home() / ".zts", fs::perms::owner_all);
-  EXPECT_EQ(read_file(home() / ".zts" / "tzt.set"), before);
-  const std::vector<std::string> boxes = lines_with("box \"Error Message\"");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("tzt.set cannot be written"), std::string::npos);
+  fs::create_directories(home() / ".zts" / "tzt.set" / "inside");
+  EXPECT_FALSE(tb::Write_Toolbar_Settings("dialog_box"));
+  EXPECT_TRUE(fs::is_directory(home() / ".zts" / "tzt.set" / "inside"));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(home() / ".zts")) ++entries;
+  EXPECT_EQ(entries, 1);
+  const std::vector<std::string> boxes = lines_with("box");
+  ASSERT_EQ(boxes.size(), 1u);  // the error only, no confirmation
+  EXPECT_NE(boxes[0].find("\"Error Message\""), std::string::npos);
+  EXPECT_NE(boxes[0].find("The file " + (home() / ".zts" / "tzt.set").string() + " cannot be written"),
+            std::string::npos);
 }
 
 TEST_F(SettingsFileOnDisk, WindowsFileLivesInTheSuiteDirectory) {
