@@ -339,10 +339,26 @@ void PV(double& theta_cut) {
     const float cG = cg_norm * (1.0f - eta) * S / H;
     const float cL = (2.0f * eta / fpi) * S / H;
     if (!two) {
-      for (int m = ic + 1; m <= n; ++m) {
+      // Beyond |j| = jg the Gaussian term is exactly 0 in single precision
+      // (exp of less than -104 underflows), so only the Lorentzian is summed
+      // there: the same sum, without the exponentials.
+      const float fs = static_cast<float>(si);
+      const double gk = static_cast<double>(G) * static_cast<double>(k);
+      const int jg = gk > 0.0 ? static_cast<int>(std::min(std::sqrt(104.0 / gk) + 1.0, 1.0e9)) : n;
+      const int lo = std::max(ic + 1, i - jg), hi = std::min(n, i + jg);
+      double* Bp = B.data();
+      for (int m = ic + 1; m < lo; ++m) {
+        const float j = static_cast<float>(m - i);
+        Bp[m - 1] += static_cast<double>((cL / (1.0f + 4.0f * k * j * j)) * fs);
+      }
+      for (int m = lo; m <= hi; ++m) {
         const float j = static_cast<float>(m - i);
         const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
-        B[static_cast<std::size_t>(m - 1)] += static_cast<double>(pj * static_cast<float>(si));
+        Bp[m - 1] += static_cast<double>(pj * fs);
+      }
+      for (int m = std::max(hi + 1, ic + 1); m <= n; ++m) {
+        const float j = static_cast<float>(m - i);
+        Bp[m - 1] += static_cast<double>((cL / (1.0f + 4.0f * k * j * j)) * fs);
       }
     } else {
       const float delta = static_cast<float>(E * std::tan(theta) / lam);

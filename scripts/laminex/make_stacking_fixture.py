@@ -234,8 +234,9 @@ def main():
     x, w = np.polynomial.legendre.leggauss(16)
     out.append("leggauss " + " ".join(repr(float(v)) for v in x[8:]))
     out.append("legweights " + " ".join(repr(float(v)) for v in w[8:]))
-    cell = gemmi.UnitCell(2.5, 2.5, 2.06, 90, 90, 120)
-    out.append(f"metric 2.5 2.5 2.06 120 1 0 3 {cell.calculate_1_d2([1, 0, 3])!r}")
+    for (a, b, c, gam) in [(2.5, 2.5, 2.06, 120), (2.88, 2.88, 14.3, 120), (5.0, 5.0, 6.0, 90), (3.0, 3.2, 3.1, 95)]:
+        cell = gemmi.UnitCell(a, b, c, 90, 90, gam)
+        out.append(f"metric {a} {b} {c} {gam} 1 0 3 {cell.calculate_1_d2([1, 0, 3])!r}")
     Z = {"C": 6, "Si": 14, "Fe": 26}
     for el in ("C", "Si", "Fe"):
         eg = e_scattering.ito_vol_c_2011_table_4_3_2_2_entry_as_gaussian(label=el)

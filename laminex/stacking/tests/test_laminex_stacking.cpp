@@ -576,11 +576,15 @@ TEST_F(StackingTest, GaussNodesMetricAndElectronFactors) {
     EXPECT_NEAR(laminex::kGaussNodes[j], reference().nodes[j], 2e-16);
     EXPECT_NEAR(laminex::kGaussWeights[j], reference().weights[j], 2e-16);
   }
-  load_lines({"radiation 2 0.0251", "cell 2.5 2.5 2.06 120"});
-  laminex::Reciprocal_Metric();
   const auto metric = other_lines("metric");
-  ASSERT_EQ(metric.size(), 1u);
-  EXPECT_NEAR(laminex::Inverse_D2(1, 0, 3.0), std::stod(metric[0][8]), 1e-12);
+  ASSERT_EQ(metric.size(), 4u);
+  for (const auto& w : metric) {  // (1,0,3) of the six.flts cell is 0.2047630
+    SCOPED_TRACE(w[1] + " " + w[2] + " " + w[3] + " " + w[4]);
+    load_lines({"cell " + w[1] + " " + w[2] + " " + w[3] + " " + w[4]});
+    laminex::Reciprocal_Metric();
+    EXPECT_NEAR(laminex::Inverse_D2(1, 0, 3.0), std::stod(w[8]), 1e-12);
+  }
+  load_lines({"radiation 2 0.0251", "cell 2.5 2.5 2.06 120"});
   // electron factors: the Mott-Bethe form of the X-ray factors against the
   // electron table
   for (const auto& w : other_lines("xraycoef")) {
