@@ -32,8 +32,12 @@ std::string Show_Section_Status();
 // The display's bitmap (width x height of the window).
 platform::gfx::Raster& Screen_Bitmap();
 void Set_Display_Size(int width, int height);
-// Draws the current view into Screen_Bitmap (scene in mode 4).
+// The window the bitmap is shown in (default the main window).
+void Set_Display_Window(int handle);
+// Draws the current view into Screen_Bitmap (scene in mode 4), shows it in
+// the main window and writes the status line.
 void Redraw_View();
+void Show_Screen_Bitmap();
 
 // The save chooser of the exports: proposed name in, chosen name out
 // (nullopt for Cancel). Headless default: the proposed name.

@@ -11,6 +11,7 @@
 #include "densmap/densmap.h"
 #include "densmap/window/densmap_window_draw.h"
 #include "platform/gfx/gfx_hardcopy.h"
+#include "platform/ui/ui_backend.h"
 #include "platform/plot/plot_contour.h"
 #include "platform/plot/plot_graph.h"
 #include "spacegroups/symmetry_primitives.h"
@@ -39,6 +40,7 @@ struct Display_Module {
   File_Chooser chooser;
   Question_Answer question;
   bool running = false;
+  int window = platform::ui::kMainWindow;
   std::vector<double> grid_values;
 };
 Display_Module& module() {
@@ -372,13 +374,26 @@ void Draw_Isosurface_Scene(gfx::Canvas& canvas) {
 
 gfx::Raster& Screen_Bitmap() { return module().bitmap; }
 
+void Set_Display_Window(int handle) { module().window = handle; }
+
 void Set_Display_Size(int width, int height) { module().bitmap = gfx::Raster(width, height, gfx::kBlack); }
+
+void Show_Screen_Bitmap() {
+  const gfx::Raster& r = module().bitmap;
+  platform::ui::backend().put_picture(module().window, 0, 0,
+                                      platform::ui::PictureView{r.width(), r.height(), r.rgba()});
+}
 
 void Redraw_View() {
   gfx::Canvas canvas(module().bitmap);
   if (Map_Display_State().Display_Mode == 4) Draw_Isosurface_Scene(canvas);
   else Draw_Map_Section(canvas);
-  if (Map_Display_State().Display_Mode != 4) Show_Info(Show_Section_Status());
+  if (Map_Display_State().Display_Mode != 4) {
+    const std::string status = Show_Section_Status();
+    Show_Info(status);
+    platform::ui::backend().set_status_text(status);
+  }
+  Show_Screen_Bitmap();
 }
 
 void Set_File_Chooser(File_Chooser chooser) { module().chooser = std::move(chooser); }
@@ -390,13 +405,17 @@ void Enter_Map_Display() {
   d.Foreground_Colour = 0xFFFFFF;
   Define_Display_Palette();
   module().running = true;
-  Show_Info("Gdensmap Program: " + densmap::detail::trim(Density_Map_Data().Map_Title));
+  const std::string title = "Gdensmap Program: " + densmap::detail::trim(Density_Map_Data().Map_Title);
+  Show_Info(title);
+  platform::ui::backend().set_window_title(title);
   Redraw_View();
 }
 
 void Leave_Map_Display() {
   module().running = false;
   Show_Info("Gdensmap Program");
+  platform::ui::backend().set_window_title("Gdensmap Program");
+  platform::ui::backend().set_status_text("");
 }
 
 bool Display_Running() { return module().running; }
