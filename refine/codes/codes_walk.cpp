@@ -14,13 +14,21 @@ bool decoded() noexcept { return job::Job().Control.Codes_Decoded; }
 
 }  // namespace
 
-int Refinable_Item::Parameter_Number() const noexcept {
-  return decoded() ? Stored_Number() : Decode_Code(*code_).Number;
+int Parameter_Number_Of(float stored_code, int stored_number) noexcept {
+  return decoded() ? stored_number : Decode_Code(stored_code).Number;
 }
 
-float Refinable_Item::Multiplier() const noexcept { return decoded() ? *code_ : Decode_Code(*code_).Multiplier; }
+float Multiplier_Of(float stored_code) noexcept { return decoded() ? stored_code : Decode_Code(stored_code).Multiplier; }
 
-float Refinable_Item::Codeword() const noexcept { return decoded() ? Encode_Code(Stored_Number(), *code_) : *code_; }
+float Codeword_Of(float stored_code, int stored_number) noexcept {
+  return decoded() ? Encode_Code(stored_number, stored_code) : stored_code;
+}
+
+int Refinable_Item::Parameter_Number() const noexcept { return Parameter_Number_Of(*code_, Stored_Number()); }
+
+float Refinable_Item::Multiplier() const noexcept { return Multiplier_Of(*code_); }
+
+float Refinable_Item::Codeword() const noexcept { return Codeword_Of(*code_, Stored_Number()); }
 
 std::string Describe(const Item_Address& a) {
   const std::string phase = " of phase " + std::to_string(a.Phase);

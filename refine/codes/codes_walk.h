@@ -68,6 +68,14 @@ struct Item_Address {
   int Domain_Item_Index() const noexcept { return (Slot - 1) % 2 + 1; }
 };
 
+// The refinement a code field and its stored number state, decoded or not:
+// what Refinable_Item gives, for a routine that holds only the two fields
+// (an atom's C[i] and N[i], a slot's Code and Number). The one place that
+// reads Codes_Decoded to tell a codeword from a multiplier.
+int Parameter_Number_Of(float stored_code, int stored_number) noexcept;
+float Multiplier_Of(float stored_code) noexcept;
+float Codeword_Of(float stored_code, int stored_number) noexcept;
+
 // "atom 3 slot 1 of phase 1" and the like, for messages and failing tests.
 std::string Describe(const Item_Address& a);
 inline void PrintTo(const Item_Address& a, std::ostream* os) { *os << Describe(a); }

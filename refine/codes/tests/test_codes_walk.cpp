@@ -148,6 +148,21 @@ TEST(Item_Walk, RefinementIsTheSameDecodedOrNot) {
   check("built again");
 }
 
+// The field helpers agree with the item in both states.
+TEST(Item_Walk, FieldHelpersStateTheSameRefinement) {
+  two_phase_job();
+  job::Atom(1).C[0] = -21.5f;  // parameter 2, multiplier -1.5
+  job::Job().Control.Refined_Parameter_Count = 2;
+  for (const bool decode : {false, true}) {
+    SCOPED_TRACE(decode ? "decoded" : "as read");
+    if (decode) Codewords_To_Parameters();
+    const job::Atom_Record& a = job::Atom(1);
+    EXPECT_EQ(Parameter_Number_Of(a.C[0], a.N[0]), 2);
+    EXPECT_FLOAT_EQ(Multiplier_Of(a.C[0]), -1.5f);
+    EXPECT_FLOAT_EQ(Codeword_Of(a.C[0], a.N[0]), -21.5f);
+  }
+}
+
 TEST(Item_Walk, DescribesAnAddressReadably) {
   EXPECT_EQ(Describe(Item_Address::Of_Atom(1, 3, 2)), "slot 2 of atom 3 of phase 1");
   EXPECT_EQ(Describe(Item_Address::Vector_Component(2, 3, 1)), "component 1 of vector 3 of phase 2");
