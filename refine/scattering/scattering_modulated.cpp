@@ -444,6 +444,218 @@ std::array<double, 3> cell_lengths(int n, int p) {
   return abc;
 }
 
+// Per reflection: h' and t.h, the beta products, h.n, and v = h M over the
+// cell lengths of every operator and deformation set.
+template <class T>
+void operator_projections(Phase_Work<T>& w, int n, int p, std::size_t ns, const std::array<T, 3>& h) {
+  const auto abc = cell_lengths(n, p);
+  T inv_abc[3];
+  for (std::size_t c = 0; c < 3; ++c) inv_abc[c] = abc[c] > 0.0 ? static_cast<T>(1.0 / abc[c]) : T(0);
+  for (std::size_t s = 0; s < ns; ++s) {
+    const T* r = &w.rot[9 * s];
+    const T* t = &w.trans[3 * s];
+    T* hp = &w.hp[3 * s];
+    for (std::size_t j = 0; j < 3; ++j) hp[j] = h[0] * r[j] + h[1] * r[3 + j] + h[2] * r[6 + j];
+    w.th[s] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    T* q = &w.hh[6 * s];
+    q[0] = hp[0] * hp[0], q[1] = hp[1] * hp[1], q[2] = hp[2] * hp[2];
+    q[3] = T(2) * hp[0] * hp[1], q[4] = T(2) * hp[0] * hp[2], q[5] = T(2) * hp[1] * hp[2];
+    for (std::size_t set = 0; set <= kMatrixSets; ++set) {
+      const auto at = s * (kMatrixSets + 1) + set;
+      const T* m = &w.set_mat[9 * at];
+      for (std::size_t j = 0; j < 3; ++j)
+        w.vp[3 * at + j] = (h[0] * m[j] + h[1] * m[3 + j] + h[2] * m[6 + j]) * inv_abc[j];
+    }
+  }
+  const auto nc = static_cast<std::size_t>(w.ncell);
+  for (std::size_t c = 0; c < nc; ++c)
+    w.hn[c] = h[0] * w.cells[3 * c] + h[1] * w.cells[3 * c + 1] + h[2] * w.cells[3 * c + 2];
+}
+
+// An atom's sums kept for the derivatives: Ep, Em (with the images) and the weights.
+template <class T>
+struct Atom_Total {
+  C2<T> ep, em, wt, wt_occ;
+};
+
+template <class T>
+C2<T> conjugate(C2<T> z) {
+  return C2<T>{z.re, -z.im};
+}
+// d/dPhi of ff T e^{i Phi} is i ff T e^{i Phi}, of ff_m T e^{-i Phi} is -i ff_m T e^{-i Phi}.
+template <class T>
+C2<T> times_i(C2<T> z) {
+  return C2<T>{-z.im, z.re};
+}
+template <class T>
+C2<T> times_minus_i(C2<T> z) {
+  return C2<T>{z.im, -z.re};
+}
+
+// The form factor of an object at one operator's h' (and -h'), its
+// imaginary part included, with its parts by the object's items.
+template <class T>
+void operator_form_factor(Phase_Work<T>& w, const Atom_Entry<T>& e, int n, int p, int g, T s2, const T* hp,
+                          bool d_obj, C2<T>& ff, C2<T>& ffm) {
+  const std::array<T, 3> hpo = {hp[0], hp[1], hp[2]};
+  const std::span<T> dr = d_obj ? std::span<T>(w.d_plus.Real) : std::span<T>();
+  const std::span<T> di = d_obj ? std::span<T>(w.d_plus.Imag) : std::span<T>();
+  if (e.kind == Atom_Kind::Sash) {
+    Sash_Form_Factor<T>(n, p, e.sigma, g, s2, hpo, ff.re, ff.im, dr, di);
+    const std::array<T, 3> hmo = {-hp[0], -hp[1], -hp[2]};
+    const std::span<T> drm = d_obj ? std::span<T>(w.d_minus.Real) : std::span<T>();
+    const std::span<T> dim = d_obj ? std::span<T>(w.d_minus.Imag) : std::span<T>();
+    Sash_Form_Factor<T>(n, p, e.sigma, g, s2, hmo, ffm.re, ffm.im, drm, dim);
+  } else {
+    Object_Form_Factor<T>(n, p, e.sigma, g, s2, hpo, ff.re, ff.im, dr, di);
+    ffm = ff;
+    if (d_obj) w.d_minus = w.d_plus;
+  }
+}
+
+// One operator's terms of an atom: the waves' projections, the cell sums,
+// the atom's sums sp and sm, and the parts of every item in dp and dm.
+template <class T>
+struct Operator_Terms {
+  const T* hp;
+  const T* hh;
+  T ta;         // the anisotropic temperature factor
+  C2<T> ffp, ffn;  // T ff at h' and -h'
+};
+
+template <class T>
+void operator_item_parts(const Phase_Work<T>& w, const Atom_Entry<T>& e, const Item* items, C2<T>* dp, C2<T>* dm,
+                         const Operator_Terms<T>& op, const C2<T>& esum, const C2<T>* ecos, const C2<T>* esin,
+                         const T* const* vps, const T* vc, const T* vs, const C2<T>& tp, const C2<T>& tm) {
+  const T kTwoPi = static_cast<T>(6.283185307179586);
+  auto add_phase = [&](int it, T d, C2<T> sum_p) {
+    // sum_p: the cell sum that multiplies d, on the F(h) side.
+    const C2<T> a1 = times_i(cmul(op.ffp, sum_p)), a2 = times_minus_i(cmul(op.ffn, conjugate(sum_p)));
+    dp[it].re += d * a1.re, dp[it].im += d * a1.im;
+    dm[it].re += d * a2.re, dm[it].im += d * a2.im;
+  };
+  for (int it = 0; it < e.item_count; ++it) {
+    const Item& item = items[it];
+    switch (item.kind) {
+      case Item_Kind::Coordinate:
+        add_phase(it, kTwoPi * op.hp[item.component], esum);
+        break;
+      case Item_Kind::Wave_Cos: {
+        const int j = item.wave - e.wave_first;
+        add_phase(it, kTwoPi * vps[j][item.component], ecos[j]);
+        break;
+      }
+      case Item_Kind::Wave_Sin: {
+        const int j = item.wave - e.wave_first;
+        add_phase(it, kTwoPi * vps[j][item.component], esin[j]);
+        break;
+      }
+      case Item_Kind::Wave_Phase: {
+        // dPhi/dphi_j = (2 pi)^2 (v.S cos theta - v.C sin theta).
+        const int j = item.wave - e.wave_first;
+        const T k2 = kTwoPi * kTwoPi;
+        const C2<T> sum_p{vs[j] * ecos[j].re - vc[j] * esin[j].re, vs[j] * ecos[j].im - vc[j] * esin[j].im};
+        add_phase(it, k2, sum_p);
+        break;
+      }
+      case Item_Kind::Beta: {
+        const T b = -op.hh[item.component];
+        dp[it].re += b * tp.re, dp[it].im += b * tp.im;
+        dm[it].re += b * tm.re, dm[it].im += b * tm.im;
+        break;
+      }
+      case Item_Kind::Object: {
+        const auto o = static_cast<std::size_t>(item.component);
+        const C2<T> a1 = cmul(C2<T>{op.ta * w.d_plus.Real[o], op.ta * w.d_plus.Imag[o]}, esum);
+        const C2<T> a2 = cmul(C2<T>{op.ta * w.d_minus.Real[o], op.ta * w.d_minus.Imag[o]}, conjugate(esum));
+        dp[it].re += a1.re, dp[it].im += a1.im;
+        dm[it].re += a2.re, dm[it].im += a2.im;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// One atom over the operators and cells: its weights, Ep and Em (with the
+// inversion images of a centric phase) and the parts of its items.
+template <class T>
+void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size_t ns, T s2, bool derivatives, T norm,
+                    T z2, const std::array<T, job::kMaxSpecies + 1>& f_of,
+                    const std::array<T, job::kMaxSpecies + 1>& fpp_of, Atom_Total<T>& tot) {
+  const int g = offset + i + 1;
+  const auto& a = job::Atom(g);
+  const Atom_Entry<T>& e = w.atoms[static_cast<std::size_t>(i)];
+  const T x[3] = {static_cast<T>(a.P[job::atom_index::kX]), static_cast<T>(a.P[job::atom_index::kY]),
+                  static_cast<T>(a.P[job::atom_index::kZ])};
+  const T tiso = std::exp(-static_cast<T>(a.P[job::atom_index::kBiso]) * s2);
+  const T occ = static_cast<T>(a.P[job::atom_index::kOcc]);
+  T f = T(1), fpp = T(0);
+  if (e.sigma >= 1) {
+    f = f_of[static_cast<std::size_t>(e.sigma)];
+    fpp = fpp_of[static_cast<std::size_t>(e.sigma)];
+  }
+  tot.wt_occ = {tiso * f, tiso * fpp};
+  tot.wt = {occ * tot.wt_occ.re, occ * tot.wt_occ.im};
+  const T beta[6] = {static_cast<T>(a.P[job::atom_index::kBeta11]), static_cast<T>(a.P[job::atom_index::kBeta22]),
+                     static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
+                     static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
+  const Item* items = w.items.data() + e.item_first;
+  C2<T>* dp = w.dp.data() + e.item_first;
+  C2<T>* dm = w.dm.data() + e.item_first;
+  const bool want = derivatives && e.item_count > 0;
+  bool object_items = false;
+  for (int it = 0; it < e.item_count; ++it) object_items = object_items || items[it].kind == Item_Kind::Object;
+  C2<T> sp{}, sm{};  // sums of ff T e^{i Phi} and ff_m T e^{-i Phi}
+  const Wave<T>* waves = w.waves.data() + e.wave_first;
+  const int nw = e.wave_count;
+  for (std::size_t s = 0; s < ns; ++s) {
+    const T* hp = &w.hp[3 * s];
+    const T* hh = &w.hh[6 * s];
+    const T r0 = x[0] * hp[0] + x[1] * hp[1] + x[2] * hp[2] + w.th[s];
+    const T q = beta[0] * hh[0] + beta[1] * hh[1] + beta[2] * hh[2] + beta[3] * hh[3] + beta[4] * hh[4] +
+                beta[5] * hh[5];
+    const T ta = std::exp(-q);
+    C2<T> ff{T(1), T(0)}, ffm{T(1), T(0)};
+    if (e.kind != Atom_Kind::Point) operator_form_factor(w, e, n, p, g, s2, hp, want && object_items, ff, ffm);
+    // Per wave of this operator: the phase of its set and the projections
+    // v.C and v.S (v = h M over the cell lengths), so that a cell's phase
+    // takes 2 pi (v.C cos theta + v.S sin theta).
+    T cph[kMaxModulationWaves], sph[kMaxModulationWaves], vc[kMaxModulationWaves], vs[kMaxModulationWaves];
+    const T* vps[kMaxModulationWaves];
+    for (int j = 0; j < nw; ++j) {
+      const auto at = s * (kMatrixSets + 1) + static_cast<std::size_t>(waves[j].set);
+      const T* v = &w.vp[3 * at];
+      vps[j] = v;
+      cph[j] = w.set_cos[at];
+      sph[j] = w.set_sin[at];
+      vc[j] = v[0] * waves[j].c[0] + v[1] * waves[j].c[1] + v[2] * waves[j].c[2];
+      vs[j] = v[0] * waves[j].s[0] + v[1] * waves[j].s[1] + v[2] * waves[j].s[2];
+    }
+    // Sums over the cells of e^{i Phi}, and of cos theta_j e^{i Phi} and
+    // sin theta_j e^{i Phi} for the wave derivatives; the F(-h) sums are
+    // their conjugates (T and the wave factors are real).
+    C2<T> esum{};
+    C2<T> ecos[kMaxModulationWaves] = {}, esin[kMaxModulationWaves] = {};
+    cell_sums(w, e.wave_first, nw, r0, cph, sph, vc, vs, want, esum, ecos, esin);
+    const Operator_Terms<T> op{hp, hh, ta, {ta * ff.re, ta * ff.im}, {ta * ffm.re, ta * ffm.im}};
+    const C2<T> tp = cmul(op.ffp, esum), tm = cmul(op.ffn, conjugate(esum));
+    sp.re += tp.re, sp.im += tp.im;
+    sm.re += tm.re, sm.im += tm.im;
+    if (!want) continue;
+    operator_item_parts(w, e, items, dp, dm, op, esum, ecos, esin, vps, vc, vs, tp, tm);
+  }
+  // The inversion images of a centric phase: F(h) takes the F(-h) terms too.
+  tot.ep = {norm * (sp.re + z2 * sm.re), norm * (sp.im + z2 * sm.im)};
+  tot.em = {norm * (sm.re + z2 * sp.re), norm * (sm.im + z2 * sp.im)};
+  for (int it = 0; it < e.item_count; ++it) {
+    const C2<T> p1 = dp[it], m1 = dm[it];
+    dp[it] = {norm * (p1.re + z2 * m1.re), norm * (p1.im + z2 * m1.im)};
+    dm[it] = {norm * (m1.re + z2 * p1.re), norm * (m1.im + z2 * p1.im)};
+  }
+}
+
 template <class T>
 void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
                    T& result, std::span<T> deriv_out, bool to_deriv) {
@@ -464,191 +676,23 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
 
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
   if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
-
-  // Per reflection: h' and t.h, the beta products, h.n, and v = h M over the
-  // cell lengths of every operator and deformation set.
-  const auto abc = cell_lengths(n, p);
-  T inv_abc[3];
-  for (std::size_t c = 0; c < 3; ++c) inv_abc[c] = abc[c] > 0.0 ? static_cast<T>(1.0 / abc[c]) : T(0);
   const auto ns = static_cast<std::size_t>(nsym);
-  for (std::size_t s = 0; s < ns; ++s) {
-    const T* r = &w.rot[9 * s];
-    const T* t = &w.trans[3 * s];
-    T* hp = &w.hp[3 * s];
-    for (std::size_t j = 0; j < 3; ++j) hp[j] = h[0] * r[j] + h[1] * r[3 + j] + h[2] * r[6 + j];
-    w.th[s] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
-    T* q = &w.hh[6 * s];
-    q[0] = hp[0] * hp[0], q[1] = hp[1] * hp[1], q[2] = hp[2] * hp[2];
-    q[3] = T(2) * hp[0] * hp[1], q[4] = T(2) * hp[0] * hp[2], q[5] = T(2) * hp[1] * hp[2];
-    for (std::size_t set = 0; set <= kMatrixSets; ++set) {
-      const auto at = s * (kMatrixSets + 1) + set;
-      const T* m = &w.set_mat[9 * at];
-      for (std::size_t j = 0; j < 3; ++j)
-        w.vp[3 * at + j] = (h[0] * m[j] + h[1] * m[3 + j] + h[2] * m[6 + j]) * inv_abc[j];
-    }
-  }
-  const auto nc = static_cast<std::size_t>(w.ncell);
-  for (std::size_t c = 0; c < nc; ++c)
-    w.hn[c] = h[0] * w.cells[3 * c] + h[1] * w.cells[3 * c + 1] + h[2] * w.cells[3 * c + 2];
+  operator_projections(w, n, p, ns, h);
 
   const bool centric = cen == 2;
   const T z2 = centric ? T(1) : T(0);
   const T norm = T(1) / (static_cast<T>(w.ncell) * (centric ? T(2) : T(1)));
-  const T kTwoPi = static_cast<T>(6.283185307179586);
   C2<T> fp{}, fm{};
   for (auto& v : w.dp) v = C2<T>{};
   for (auto& v : w.dm) v = C2<T>{};
-
-  // Atom sums kept for the derivatives: Ep, Em (with the images) and the weights.
-  struct Atom_Total {
-    C2<T> ep, em, wt, wt_occ;
-  };
-  static thread_local std::vector<Atom_Total> totals;
+  static thread_local std::vector<Atom_Total<T>> totals;
   if (totals.size() < static_cast<std::size_t>(nat)) totals.resize(static_cast<std::size_t>(nat));
-
   for (int i = 0; i < nat; ++i) {
-    const int g = offset + i + 1;
-    const auto& a = job::Atom(g);
-    const Atom_Entry<T>& e = w.atoms[static_cast<std::size_t>(i)];
-    const T x[3] = {static_cast<T>(a.P[job::atom_index::kX]), static_cast<T>(a.P[job::atom_index::kY]),
-                    static_cast<T>(a.P[job::atom_index::kZ])};
-    const T tiso = std::exp(-static_cast<T>(a.P[job::atom_index::kBiso]) * s2);
-    const T occ = static_cast<T>(a.P[job::atom_index::kOcc]);
-    T f = T(1), fpp = T(0);
-    if (e.sigma >= 1) {
-      f = f_of[static_cast<std::size_t>(e.sigma)];
-      fpp = fpp_of[static_cast<std::size_t>(e.sigma)];
-    }
-    Atom_Total& tot = totals[static_cast<std::size_t>(i)];
-    tot.wt_occ = {tiso * f, tiso * fpp};
-    tot.wt = {occ * tot.wt_occ.re, occ * tot.wt_occ.im};
-    const T beta[6] = {static_cast<T>(a.P[job::atom_index::kBeta11]), static_cast<T>(a.P[job::atom_index::kBeta22]),
-                       static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
-                       static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
-    const Item* items = w.items.data() + e.item_first;
-    C2<T>* dp = w.dp.data() + e.item_first;
-    C2<T>* dm = w.dm.data() + e.item_first;
-    const bool want = derivatives && e.item_count > 0;
-    bool object_items = false;
-    for (int it = 0; it < e.item_count; ++it) object_items = object_items || items[it].kind == Item_Kind::Object;
-    C2<T> sp{}, sm{};  // sums of ff T e^{i Phi} and ff_m T e^{-i Phi}
-    const Wave<T>* waves = w.waves.data() + e.wave_first;
-    const int nw = e.wave_count;
-    for (std::size_t s = 0; s < ns; ++s) {
-      const T* hp = &w.hp[3 * s];
-      const T* hh = &w.hh[6 * s];
-      const T r0 = x[0] * hp[0] + x[1] * hp[1] + x[2] * hp[2] + w.th[s];
-      const T q = beta[0] * hh[0] + beta[1] * hh[1] + beta[2] * hh[2] + beta[3] * hh[3] + beta[4] * hh[4] +
-                  beta[5] * hh[5];
-      const T ta = std::exp(-q);
-      // The form factor of an object per operator, its imaginary part included.
-      C2<T> ff{T(1), T(0)}, ffm{T(1), T(0)};
-      if (e.kind != Atom_Kind::Point) {
-        const std::array<T, 3> hpo = {hp[0], hp[1], hp[2]};
-        const bool d_obj = want && object_items;
-        const std::span<T> dr = d_obj ? std::span<T>(w.d_plus.Real) : std::span<T>();
-        const std::span<T> di = d_obj ? std::span<T>(w.d_plus.Imag) : std::span<T>();
-        if (e.kind == Atom_Kind::Sash) {
-          Sash_Form_Factor<T>(n, p, e.sigma, g, s2, hpo, ff.re, ff.im, dr, di);
-          const std::array<T, 3> hmo = {-hp[0], -hp[1], -hp[2]};
-          const std::span<T> drm = d_obj ? std::span<T>(w.d_minus.Real) : std::span<T>();
-          const std::span<T> dim = d_obj ? std::span<T>(w.d_minus.Imag) : std::span<T>();
-          Sash_Form_Factor<T>(n, p, e.sigma, g, s2, hmo, ffm.re, ffm.im, drm, dim);
-        } else {
-          Object_Form_Factor<T>(n, p, e.sigma, g, s2, hpo, ff.re, ff.im, dr, di);
-          ffm = ff;
-          if (d_obj) w.d_minus = w.d_plus;
-        }
-      }
-      // Per wave of this operator: the phase of its set and the projections
-      // v.C and v.S (v = h M over the cell lengths), so that a cell's phase
-      // takes 2 pi (v.C cos theta + v.S sin theta).
-      T cph[kMaxModulationWaves], sph[kMaxModulationWaves], vc[kMaxModulationWaves], vs[kMaxModulationWaves];
-      const T* vps[kMaxModulationWaves];
-      for (int j = 0; j < nw; ++j) {
-        const auto at = s * (kMatrixSets + 1) + static_cast<std::size_t>(waves[j].set);
-        const T* v = &w.vp[3 * at];
-        vps[j] = v;
-        cph[j] = w.set_cos[at];
-        sph[j] = w.set_sin[at];
-        vc[j] = v[0] * waves[j].c[0] + v[1] * waves[j].c[1] + v[2] * waves[j].c[2];
-        vs[j] = v[0] * waves[j].s[0] + v[1] * waves[j].s[1] + v[2] * waves[j].s[2];
-      }
-      // Sums over the cells of e^{i Phi}, and of cos theta_j e^{i Phi} and
-      // sin theta_j e^{i Phi} for the wave derivatives; the F(-h) sums are
-      // their conjugates (T and the wave factors are real).
-      C2<T> esum{};
-      C2<T> ecos[kMaxModulationWaves] = {}, esin[kMaxModulationWaves] = {};
-      cell_sums(w, e.wave_first, nw, r0, cph, sph, vc, vs, want, esum, ecos, esin);
-      auto conj = [](C2<T> z) { return C2<T>{z.re, -z.im}; };
-      // d/dPhi of ff T e^{i Phi} is i ff T e^{i Phi}, of ff_m T e^{-i Phi} is -i ff_m T e^{-i Phi}.
-      auto times_i = [](C2<T> z) { return C2<T>{-z.im, z.re}; };
-      auto times_minus_i = [](C2<T> z) { return C2<T>{z.im, -z.re}; };
-      const C2<T> ffp{ta * ff.re, ta * ff.im}, ffn{ta * ffm.re, ta * ffm.im};
-      const C2<T> tp = cmul(ffp, esum), tm = cmul(ffn, conj(esum));
-      sp.re += tp.re, sp.im += tp.im;
-      sm.re += tm.re, sm.im += tm.im;
-      if (!want) continue;
-      auto add_phase = [&](int it, T d, C2<T> sum_p) {
-        // sum_p: the cell sum that multiplies d, on the F(h) side.
-        const C2<T> a1 = times_i(cmul(ffp, sum_p)), a2 = times_minus_i(cmul(ffn, conj(sum_p)));
-        dp[it].re += d * a1.re, dp[it].im += d * a1.im;
-        dm[it].re += d * a2.re, dm[it].im += d * a2.im;
-      };
-      for (int it = 0; it < e.item_count; ++it) {
-        const Item& item = items[it];
-        switch (item.kind) {
-          case Item_Kind::Coordinate:
-            add_phase(it, kTwoPi * hp[item.component], esum);
-            break;
-          case Item_Kind::Wave_Cos: {
-            const int j = item.wave - e.wave_first;
-            add_phase(it, kTwoPi * vps[j][item.component], ecos[j]);
-            break;
-          }
-          case Item_Kind::Wave_Sin: {
-            const int j = item.wave - e.wave_first;
-            add_phase(it, kTwoPi * vps[j][item.component], esin[j]);
-            break;
-          }
-          case Item_Kind::Wave_Phase: {
-            // dPhi/dphi_j = (2 pi)^2 (v.S cos theta - v.C sin theta).
-            const int j = item.wave - e.wave_first;
-            const T k2 = kTwoPi * kTwoPi;
-            const C2<T> sum_p{vs[j] * ecos[j].re - vc[j] * esin[j].re, vs[j] * ecos[j].im - vc[j] * esin[j].im};
-            add_phase(it, k2, sum_p);
-            break;
-          }
-          case Item_Kind::Beta: {
-            const T b = -hh[item.component];
-            dp[it].re += b * tp.re, dp[it].im += b * tp.im;
-            dm[it].re += b * tm.re, dm[it].im += b * tm.im;
-            break;
-          }
-          case Item_Kind::Object: {
-            const auto o = static_cast<std::size_t>(item.component);
-            const C2<T> a1 = cmul(C2<T>{ta * w.d_plus.Real[o], ta * w.d_plus.Imag[o]}, esum);
-            const C2<T> a2 = cmul(C2<T>{ta * w.d_minus.Real[o], ta * w.d_minus.Imag[o]}, conj(esum));
-            dp[it].re += a1.re, dp[it].im += a1.im;
-            dm[it].re += a2.re, dm[it].im += a2.im;
-            break;
-          }
-          default:
-            break;
-        }
-      }
-    }
-    // The inversion images of a centric phase: F(h) takes the F(-h) terms too.
-    tot.ep = {norm * (sp.re + z2 * sm.re), norm * (sp.im + z2 * sm.im)};
-    tot.em = {norm * (sm.re + z2 * sp.re), norm * (sm.im + z2 * sp.im)};
+    Atom_Total<T>& tot = totals[static_cast<std::size_t>(i)];
+    modulated_atom(w, i, n, p, offset, ns, s2, derivatives, norm, z2, f_of, fpp_of, tot);
     const C2<T> ap = cmul(tot.wt, tot.ep), am = cmul(tot.wt, tot.em);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
-    for (int it = 0; it < e.item_count; ++it) {
-      const C2<T> p1 = dp[it], m1 = dm[it];
-      dp[it] = {norm * (p1.re + z2 * m1.re), norm * (p1.im + z2 * m1.im)};
-      dm[it] = {norm * (m1.re + z2 * p1.re), norm * (m1.im + z2 * p1.im)};
-    }
   }
 
   const detail::Reflection_Finish<T> fin = detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, T(1),
@@ -658,7 +702,7 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
   const C2<T> gp{fin.gp_re, fin.gp_im}, gm{fin.gm_re, fin.gm_im};
   for (int i = 0; i < nat; ++i) {
     const Atom_Entry<T>& e = w.atoms[static_cast<std::size_t>(i)];
-    const Atom_Total& tot = totals[static_cast<std::size_t>(i)];
+    const Atom_Total<T>& tot = totals[static_cast<std::size_t>(i)];
     const C2<T> agp = cmul(gp, tot.wt), agm = cmul(gm, tot.wt);
     for (int it = 0; it < e.item_count; ++it) {
       const auto ix = static_cast<std::size_t>(e.item_first + it);
