@@ -42,21 +42,23 @@ constexpr double kLargestReal = std::numeric_limits<float>::max();
 
 void Studio::Fill_Symmetry() {
   ui::Dialog& d = Dialog(102);
+  const bool grid = ui::find_widget(1012) != nullptr;
   if (!model_.Has_Space_Group()) {
+    if (!grid) return;
     ui::WGridRows(1012, 0);
     return;
   }
   const symmetry::SpaceGroup_Type& g = model_.Group();
   if (g.Multiplicity != 0) {
-    ui::WGridRows(1012, g.Multiplicity);
-    for (int i = 0; i < g.Multiplicity; ++i) {
+    if (grid) ui::WGridRows(1012, g.Multiplicity);
+    for (int i = 0; grid && i < g.Multiplicity; ++i) {
       char lab[16];
       std::snprintf(lab, sizeof lab, "%3d", i + 1);
       ui::WGridLabelRow(1012, i + 1, lab);
       const std::string op = i < static_cast<int>(g.Op_Symbols.size()) ? std::string(g.Op_Symbols[i].trimmed()) : "";
       ui::WGridPutCellString(1012, 1, i + 1, trim(op));
     }
-    ui::WFieldEnable(1012, false);
+    if (grid) ui::WFieldEnable(1012, false);
     d.put_check_box(1009, true);
     d.put_check_box(1010, false);
     const std::string hm(g.HM_Symbol.trimmed());
@@ -67,18 +69,22 @@ void Studio::Fill_Symmetry() {
   } else {
     d.put_string(1008, "--Non valid--");
     for (int f : {1061, 1057, 1059}) d.put_string(f, "-NA-");
-    ui::WGridRows(1012, 1);
-    ui::WGridPutCellString(1012, 1, 1, "X,Y,Z");
+    if (grid) {
+      ui::WGridRows(1012, 1);
+      ui::WGridPutCellString(1012, 1, 1, "X,Y,Z");
+    }
   }
 }
 
 void Studio::fill_atom_list() {
+  if (ui::find_widget(1069) == nullptr) return;
   const std::vector<std::string> entries = objects_->Atom_List_Entries();
   ui::WListItems(1069, entries);
   ui::WListSelect(1069, std::max(1, static_cast<int>(entries.size()) - 1));
 }
 
 void Studio::fill_bond_list() {
+  if (ui::find_widget(1139) == nullptr) return;
   const std::vector<std::string> entries = objects_->Bond_List_Entries();
   ui::WListItems(1139, entries);
   ui::WListSelect(1139, std::max(1, static_cast<int>(entries.size()) - 1));
@@ -104,7 +110,7 @@ void Studio::Fill_Dialogs() {
   fill_bond_list();
   Show_Selected_Bond();
   static constexpr char kLetters[] = "PABCIRF";
-  if (const char l = objects_->Magnetic_Symmetry().Lattice; l != 0) {
+  if (const char l = objects_->Magnetic_Symmetry().Lattice; l != 0 && ui::find_widget(1110) != nullptr) {
     for (int i = 0; i < 7; ++i)
       if (kLetters[i] == l) ui::WListSelect(1110, i + 1);
   }
@@ -125,14 +131,8 @@ void Studio::Fill_Dialogs() {
     if (Shown(id)) show(id);
 }
 
-void Studio::colour_controls(bool atom, bool enabled) {
-  const std::initializer_list<int> atom_fields{1124, 1125, 1126, 1105};
-  const std::initializer_list<int> bond_fields{1163, 1164, 1165, 1166};
-  for (int f : atom ? atom_fields : bond_fields) ui::WFieldEnable(f, enabled);
-}
-
 void Studio::Show_Selected_Atom() {
-  const int n = selected(1069).value_or(0);
+  const int n = atom_entry();
   const Atom_Object_Type o = objects_->Get_Atom(n);
   ui::Dialog& d = Dialog(107);
   d.put_string(1080, trim(o.Atom.Label));
@@ -148,7 +148,7 @@ void Studio::Show_Selected_Atom() {
 }
 
 void Studio::Show_Selected_Bond() {
-  const int n = selected(1139).value_or(0);
+  const int n = bond_entry();
   const Bond_Group_Fields g = objects_->Get_Bond_Group(n);
   ui::Dialog& d = Dialog(112);
   d.put_check_box(1144, g.By_Species);
@@ -166,6 +166,7 @@ void Studio::Show_Selected_Bond() {
 }
 
 void Studio::Fill_K_Vector_List() {
+  if (ui::find_widget(1113) == nullptr) return;
   const auto& k = objects_->Magnetic_Symmetry().Propagation_Vectors;
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < k.size(); ++i) {
@@ -207,7 +208,7 @@ void Studio::field_changed(int dialog, int field) {
     }
     case 102: {
       const bool by_symbol = d.get_check_box(1009).value_or(false);
-      ui::WFieldEnable(1012, !by_symbol);
+      if (ui::find_widget(1012) != nullptr) ui::WFieldEnable(1012, !by_symbol);
       return;
     }
     case 103: apply_box(); return;
@@ -250,13 +251,11 @@ void Studio::field_changed(int dialog, int field) {
             objects_->Set_Atom(*n, c);
             changed_ = true;
           }
-          colour_controls(true, false);
           Show_Selected_Atom();
           return;
         case 1108:
           d.put_check_box(1107, false);
           d.put_check_box(1108, true);
-          colour_controls(true, true);
           return;
         default: return;
       }
@@ -277,7 +276,6 @@ void Studio::field_changed(int dialog, int field) {
       if (field == 1157 || field == 1158) {
         d.put_check_box(1157, field == 1157);
         d.put_check_box(1158, field == 1158);
-        colour_controls(false, field == 1158);
       }
       return;
     case 117:
@@ -354,7 +352,7 @@ void Studio::apply_cell() {
 void Studio::symmetry_ok() {
   ui::Dialog& d = Dialog(102);
   const bool by_symbol = d.get_check_box(1009).value_or(false);
-  ui::WFieldEnable(1012, !by_symbol);
+  if (ui::find_widget(1012) != nullptr) ui::WFieldEnable(1012, !by_symbol);
   const std::string symbol = trim(d.get_string(1008).value_or(""));
   if (symbol.empty()) return;
   symmetry::SpaceGroup_Type trial;
@@ -465,12 +463,7 @@ void Studio::push_button(int dialog, int control) {
         default: return;
       }
     case ui::kButtonCancel:
-      if (const ui::Dialog* shown = ui::modeless_dialog(dialog)) {
-        // The kit's copy goes; the program keeps what it showed.
-        const ui::Dialog last = *shown;
-        ui::close_modeless_dialog(dialog);
-        Dialog(dialog) = last;
-      }
+      hide(dialog);
       return;
     case 9: help(); return;
     case 1005: objects_->View.Translation = {0, 0}; return;

@@ -59,13 +59,10 @@ std::optional<double> Parse_Field_Real(std::string_view text, double lo, double 
   return v;
 }
 
-Studio::Studio(std::unique_ptr<gl::Context> context) : context_(std::move(context)) {
-  context_->make_current();
-  objects_ = std::make_unique<Scene_Objects>(model_, context_->backend());
-  file_ = std::make_unique<Scene_File>(model_, *objects_);
-}
+Studio::Studio(Context_Factory make_context) : make_context_(std::move(make_context)) {}
 
 Studio::~Studio() {
+  if (!context_) return;
   if (context_->make_current()) objects_->Release_All_Lists();
   context_->release();
 }
@@ -152,7 +149,67 @@ void Studio::show(int id) {
   if (!ui::show_modeless_dialog(id)) return;
   ui::Dialog* shown = ui::modeless_dialog(id);
   copy_values(copy, *shown);
+  make_widgets(id);
   ui::widget_backend().show_modeless(*shown);
+}
+
+// The kit's copy goes with the dialog's widgets; the program keeps what
+// the dialog showed.
+void Studio::hide(int id) {
+  const ui::Dialog* shown = ui::modeless_dialog(id);
+  if (shown == nullptr) return;
+  const ui::Dialog last = *shown;
+  ui::close_modeless_dialog(id);
+  ui::remove_widgets_of(id);
+  Dialog(id) = last;
+}
+
+// The lists, the combo box and the generator grid of a dialog, made when it
+// is shown and filled from the scene.
+void Studio::make_widgets(int id) {
+  switch (id) {
+    case 102:
+      if (ui::find_widget(1012) == nullptr) {
+        ui::WGridCreate(102, 1012, {ui::GridColumn{ui::CellKind::Text, "Generators", {}, {}, INT_MIN, INT_MAX, 50}},
+                        0, kMaxSceneOperators);
+      }
+      Fill_Symmetry();
+      return;
+    case 107:
+      if (ui::find_widget(1069) == nullptr) {
+        ui::WListCreate(107, 1069, ui::WidgetKind::List, {"-New atom-"});
+        ui::WTabsCreate(107, 1072, {109, 114, 113}, {"General", "Display", "Thermal par."});
+      }
+      fill_atom_list();
+      Show_Selected_Atom();
+      return;
+    case 112:
+      if (ui::find_widget(1139) == nullptr) {
+        ui::WListCreate(112, 1139, ui::WidgetKind::List, {"-New bond-"});
+        ui::WTabsCreate(112, 1141, {115, 116}, {"General", "Display"});
+      }
+      fill_bond_list();
+      Show_Selected_Bond();
+      return;
+    case 110:
+      if (ui::find_widget(1113) == nullptr) {
+        ui::WListCreate(110, 1110, ui::WidgetKind::Combo, {"P", "A", "B", "C", "I", "R", "F"});
+        ui::WListCreate(110, 1113, ui::WidgetKind::List, {"-New k vector-"});
+      }
+      Fill_Dialogs();
+      return;
+    default: return;
+  }
+}
+
+int Studio::atom_entry() const {
+  if (ui::find_widget(1069) != nullptr) return ui::WGetValue(1069).value_or(0);
+  return std::max(1, static_cast<int>(objects_->Atoms().size()));
+}
+
+int Studio::bond_entry() const {
+  if (ui::find_widget(1139) != nullptr) return ui::WGetValue(1139).value_or(0);
+  return std::max(1, static_cast<int>(objects_->Bond_Groups().size()));
 }
 
 void Studio::status(std::string_view text) { ui::set_status_text(text); }
@@ -174,6 +231,7 @@ std::optional<double> Studio::read_real(int dialog, int field, double lo, double
 }
 
 std::optional<int> Studio::selected(int list) const {
+  if (ui::find_widget(list) == nullptr) return std::nullopt;
   const std::optional<int> v = ui::WGetValue(list);
   if (!v || *v <= 0) return std::nullopt;
   return v;
@@ -201,25 +259,26 @@ void Studio::Start(std::string_view argument) {
   spec.width = 900;
   spec.height = 700;
   ui::WindowOpen(spec);
-  ui::WToolBarCreate(kFileBar, 16, tool_buttons(kFileBar));
-  ui::WToolBarCreate(kDisplayBar, 16, tool_buttons(kDisplayBar));
+  // The file bar and the display bar, left to right in one bar of the
+  // window (the kit's window holds one tool bar).
+  std::vector<ui::ToolButton> bar = tool_buttons(kFileBar);
+  for (ui::ToolButton& b : tool_buttons(kDisplayBar)) bar.push_back(std::move(b));
+  ui::WToolBarCreate(kFileBar, 16, std::move(bar));
 
-  // Load_Dialogs: the models, with the widgets they hold.
+  // The drawing area: the program's own, or the off-screen one.
+  context_ = make_context_ ? make_context_() : nullptr;
+  if (!context_ || !context_->make_current()) {
+    context_ = std::make_unique<gl::OffscreenContext>(kHeadlessWidth, kHeadlessHeight);
+    context_->make_current();
+  }
+  objects_ = std::make_unique<Scene_Objects>(model_, context_->backend());
+  file_ = std::make_unique<Scene_File>(model_, *objects_);
+
+  // Load_Dialogs: the models; their lists and grids come when shown.
   for (int id : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120}) Dialog(id);
   Dialog(kMainDialog);
-  ui::WGridCreate(102, 1012, {ui::GridColumn{ui::CellKind::Text, "Generators", {}, {}, INT_MIN, INT_MAX, 50}}, 0,
-                  kMaxSceneOperators);
-  ui::WFieldEnable(1012, false);
-  ui::WListCreate(107, 1069, ui::WidgetKind::List, {"-New atom-"});
-  ui::WTabsCreate(107, 1072, {109, 114, 113}, {"General", "Display", "Thermal par."});
-  ui::WListCreate(112, 1139, ui::WidgetKind::List, {"-New bond-"});
-  ui::WTabsCreate(112, 1141, {115, 116}, {"General", "Display"});
-  ui::WListCreate(110, 1110, ui::WidgetKind::Combo, {"P", "A", "B", "C", "I", "R", "F"});
-  ui::WListCreate(110, 1113, ui::WidgetKind::List, {"-New k vector-"});
-  for (int f : {1086, 1087, 1090, 1092, 1094, 1096, 1098, 1100}) (void)f;  // the thermal page: shown only
   Fill_Dialogs();
 
-  context_->make_current();
   objects_->Init_Graphics();
   objects_->View.Area_Width = context_->width();
   objects_->View.Area_Height = context_->height();
@@ -257,7 +316,9 @@ bool Studio::Handle(const ui::Message& m) {
       objects_->View.Area_Height = context_->height();
       break;
     case ui::MessageType::CloseRequest:
-      if (m.window == ui::kMainWindow) {
+      if (Shown(m.window)) {
+        hide(m.window);  // a modeless dialog's close box
+      } else if (m.window == ui::kMainWindow) {
         if (ask_to_save()) end_program();
       } else if (child_open_) {
         ui::message_backend().close_child_window(m.window);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,16 +74,20 @@ std::string Argument_File_Name(std::string_view argument);
 std::optional<double> Parse_Field_Real(std::string_view text, double lo, double hi, std::string_view label,
                                        std::string& message);
 
+// Makes the drawing area's context once the main window is open; nullptr
+// (or a context that cannot be made current) gives the off-screen one.
+using Context_Factory = std::function<std::unique_ptr<platform::gl::Context>()>;
+
 class Studio {
  public:
-  // The drawing area's context, made current here.
-  explicit Studio(std::unique_ptr<platform::gl::Context> context);
+  explicit Studio(Context_Factory make_context);
   ~Studio();
   Studio(const Studio&) = delete;
   Studio& operator=(const Studio&) = delete;
 
-  // Start-up (window, dialogs, start picture, the file of the argument,
-  // the first frame). argument blank: an empty scene.
+  // Start-up (window, drawing area, dialogs, the file of the argument, the
+  // first frame). argument blank: an empty scene. The scene and the
+  // context exist from here on.
   void Start(std::string_view argument);
   // One message of the loop, then the redraw. False when the program ends.
   bool Handle(const platform::ui::Message& m);
@@ -124,8 +129,12 @@ class Studio {
   void help();
   void poll();
   void show(int id);
-  void pull_shown();
-  void push_shown();
+  void hide(int id);
+  void make_widgets(int id);
+  // The entry of an atom or bond list: the selected one while the dialog's
+  // list exists, else the last object (the list's first entry when empty).
+  int atom_entry() const;
+  int bond_entry() const;
   void status(std::string_view text);
   void error_box(std::string_view text, std::string_view title = "ZtStudio");
   std::optional<double> read_real(int dialog, int field, double lo, double hi);
@@ -138,13 +147,13 @@ class Studio {
   void Fill_K_Vector_List();
   void fill_atom_list();
   void fill_bond_list();
-  void colour_controls(bool atom, bool enabled);
   void apply_box();
   void apply_cell();
   void symmetry_ok();
   void atom_insert();
   void bond_insert();
 
+  Context_Factory make_context_;
   std::unique_ptr<platform::gl::Context> context_;
   Scene model_;
   std::unique_ptr<Scene_Objects> objects_;

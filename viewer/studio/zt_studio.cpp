@@ -20,13 +20,18 @@ namespace studio = zenthrop::viewer::studio;
 
 namespace {
 
-int run_headless(const char* argument) {
+std::unique_ptr<platform::gl::Context> offscreen() {
   auto context = std::make_unique<platform::gl::OffscreenContext>(studio::kHeadlessWidth, studio::kHeadlessHeight);
   if (!context->valid()) {
     std::fprintf(stderr, "zt_studio: no off-screen drawing area: %s\n", context->error().c_str());
-    return 1;
+    return nullptr;
   }
-  studio::Studio s(std::move(context));
+  return context;
+}
+
+int run_headless(const char* argument) {
+  if (!offscreen()) return 1;
+  studio::Studio s(offscreen);
   return s.Main(argument);
 }
 
@@ -41,19 +46,28 @@ int main(int argc, char** argv) {
     if (platform::ui::wx::start_toolkit(1, toolkit_argv)) {
       platform::ui::wx::WxBackend backend;
       platform::ui::ScopedBackend use(backend);
-      platform::gl::wx::CanvasSpec spec;
-      spec.placement = platform::gl::wx::Placement::ChildWindow;
-      spec.title = "ZtStudio";
-      spec.window_width = spec.width = studio::kHeadlessWidth;
-      spec.window_height = spec.height = studio::kHeadlessHeight;
-      auto canvas = std::make_unique<platform::gl::wx::CanvasContext>(spec);
-      if (canvas->valid()) {
-        platform::gl::wx::CanvasContext* shown = canvas.get();
-        studio::Studio s(std::move(canvas));
-        shown->on_paint([&s] { s.Redraw(); });
-        return s.Main(argument);
-      }
-      std::fprintf(stderr, "zt_studio: no GL canvas (%s); drawing off screen\n", canvas->error().c_str());
+      platform::gl::wx::CanvasContext* canvas = nullptr;
+      // The GL canvas, in a window of its own beside the main window, once
+      // it stands on the screen.
+      auto make_canvas = [&canvas]() -> std::unique_ptr<platform::gl::Context> {
+        platform::gl::wx::CanvasSpec spec;
+        spec.placement = platform::gl::wx::Placement::ChildWindow;
+        spec.title = "ZtStudio";
+        spec.window_width = spec.width = studio::kHeadlessWidth;
+        spec.window_height = spec.height = studio::kHeadlessHeight;
+        auto c = std::make_unique<platform::gl::wx::CanvasContext>(spec);
+        for (int i = 0; i < 100 && c->valid() && !c->make_current(); ++i) platform::gl::wx::serve_events(20);
+        if (!c->valid() || !c->make_current()) {
+          std::fprintf(stderr, "zt_studio: no GL canvas (%s); drawing off screen\n", c->error().c_str());
+          return nullptr;
+        }
+        canvas = c.get();
+        return c;
+      };
+      studio::Studio s(make_canvas);
+      s.Start(argument);
+      if (canvas != nullptr) canvas->on_paint([&s] { s.Redraw(); });
+      return s.Run();
     }
   }
 #endif

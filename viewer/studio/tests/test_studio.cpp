@@ -83,7 +83,11 @@ TEST_F(StudioTest, StartUpBuildsTheSceneOfTheFileAndDrawsIt) {
   EXPECT_EQ(backend_.status_text(), "scene.qvb");
   EXPECT_EQ(s.Dialog(102).get_string(1008).value_or(""), "P m -3 m");
   EXPECT_EQ(s.Dialog(105).get_string(1029).value_or(""), "4.0000");
+  // The atom list comes with its dialog, the last atom selected.
+  EXPECT_EQ(ui::find_widget(1069), nullptr);
+  s.Handle(ui::Message::menu(st::kAtoms));
   EXPECT_EQ(ui::WListSelectedText(1069).value_or(""), Padded("O O1", 13));
+  EXPECT_EQ(ui::modeless_dialog(107)->get_string(1080).value_or(""), "O1");
   const Hues h = hues(s.Context().read_back());
   EXPECT_GT(h.red, 100);
   EXPECT_GT(h.green, 100);
@@ -440,11 +444,10 @@ TEST_F(StudioTest, FailedSaveSaysSo) {
 
 TEST_F(StudioTest, TheWholeLoopRunsTheScriptAndEnds) {
   // A click on the display bar's button, then Exit from the menu.
-  backend_.push_edit({st::kDisplayBar, 0, 0, int{st::kHideBonds}});
+  backend_.push_edit({st::kFileBar, 0, 0, int{st::kHideBonds}});
   backend_.push_event(ui::Message::menu(st::kExit));
   backend_.push_box_answer(ui::kAnswerNo);
-  auto context = std::make_unique<platform::gl::OffscreenContext>(st::kHeadlessWidth, st::kHeadlessHeight);
-  studio_ = std::make_unique<st::Studio>(std::move(context));
+  studio_ = std::make_unique<st::Studio>(offscreen);
   EXPECT_EQ(studio_->Main("scene.qvb"), 0);
   EXPECT_TRUE(studio_->Ended());
   EXPECT_TRUE(studio_->Objects().Bond_Groups()[0].Hidden) << backend_.transcript_text();

@@ -43,6 +43,12 @@ inline ui::Message field(int dialog, int control) {
   return m;
 }
 
+inline std::unique_ptr<platform::gl::Context> offscreen() {
+  auto context = std::make_unique<platform::gl::OffscreenContext>(st::kHeadlessWidth, st::kHeadlessHeight);
+  EXPECT_TRUE(context->valid()) << context->error();
+  return context;
+}
+
 class StudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,9 +71,7 @@ class StudioTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   st::Studio& start(const std::string& argument = "scene.qvb") {
-    auto context = std::make_unique<platform::gl::OffscreenContext>(st::kHeadlessWidth, st::kHeadlessHeight);
-    EXPECT_TRUE(context->valid()) << context->error();
-    studio_ = std::make_unique<st::Studio>(std::move(context));
+    studio_ = std::make_unique<st::Studio>(offscreen);
     studio_->Start(argument);
     return *studio_;
   }
