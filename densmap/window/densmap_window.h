@@ -53,6 +53,7 @@ struct Program_State_Type {
   std::string Job_Code;
   // Messages shown to the user, in order ("Error: ..." / "Info: ...").
   std::vector<std::string> Shown_Messages;
+  std::string Browser, Installation_Directory;
   // Name of the console program started by Run_Fourier (found on PATH).
   std::string Fourier_Program = "fourier";
 };
@@ -173,6 +174,11 @@ void Show_Info(std::string_view text);
 
 // Settings file: $HOME/.zts/gdensmap.set (read and written at that one path).
 std::string Settings_File_Path();
+// Reads the settings file (nothing when it is missing) and writes it (the
+// folder made when missing; temporary name, rename). The variable fills
+// Installation_Directory. Write_Settings reports a failure and returns false.
+void Read_Settings(std::string_view variable = "ZENTHROP");
+bool Write_Settings(std::string_view variable = "ZENTHROP");
 
 // ---------------------------------------------------------------------------
 // Maps
@@ -232,6 +238,11 @@ void Set_Contour_Levels();
 
 int Depth_Colour_Index(float d, float d_min, float d_max) noexcept;
 void Compute_Isosurface(const std::array<float, 6>* box);
+// What dialogs 120 and 121 do on OK: a new level in sigma (false when it is
+// within 1e-4 of the old one: nothing changes), and the box of side range
+// (angstrom) about a fractional centre, returned as x1, x2, y1, y2, z1, z2.
+bool Apply_Iso_Level(float sigma_level);
+std::array<float, 6> Apply_Iso_Limits(const Vec3<float>& centre, float range);
 void Read_Neighbour_File();
 void Place_Neighbour_Atoms();
 void Rotate_Scene();

@@ -66,13 +66,61 @@ void Compute_Isosurface(const std::array<float, 6>* box) {
     for (int a = 0; a < 3; ++a) sum[a] += X[a];
   }
   if (n == 0) return;
-  if (!d.Neighbours_Loaded && box == nullptr)
+  if (!d.Neighbours_Loaded)
     d.Scene_Centre = {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)};
   for (int i = 0; i < n; ++i) {
     Iso_Vertex_Type& e = d.Iso_Vertices[static_cast<std::size_t>(i)];
     e.x -= d.Scene_Centre[0], e.y -= d.Scene_Centre[1], e.depth -= d.Scene_Centre[2];
   }
-  if (!d.Neighbours_Loaded && !(box == nullptr && d.Iso_Limits_Set)) set_window_from(d.Iso_Vertices, n, box == nullptr ? 0.2f : 0.0f);
+  // The level dialog and the reset keep the window of a limits box.
+  if (!d.Neighbours_Loaded && !(box == nullptr && d.Iso_Limits_Set))
+    set_window_from(d.Iso_Vertices, n, box == nullptr ? 0.2f : 0.0f);
+}
+
+bool Apply_Iso_Level(float sigma_level) {
+  Map_Display_State_Type& d = Map_Display_State();
+  if (std::fabs(sigma_level - d.Iso_Sigma_Level) <= 1e-4f) return false;
+  d.Iso_Sigma_Level = sigma_level;
+  if (d.Neighbours_Loaded) Place_Neighbour_Atoms();
+  Compute_Isosurface(nullptr);
+  Rotate_Scene();
+  return true;
+}
+
+std::array<float, 6> Apply_Iso_Limits(const Vec3<float>& centre, float range) {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  Map_Display_State_Type& d = Map_Display_State();
+  const auto& len = m.Cell.Cell_Lengths;
+  std::array<float, 6> box{};
+  for (int a = 0; a < 3; ++a) {
+    const float half = len[a] > 0.0f ? 0.5f * range / len[a] : 0.0f;
+    box[static_cast<std::size_t>(2 * a)] = centre[a] - half;
+    box[static_cast<std::size_t>(2 * a + 1)] = centre[a] + half;
+  }
+  d.Iso_Limits_Set = true;
+  const Vec3<float> cart = Frac_To_Cart(centre);
+  if (d.Neighbours_Loaded) {
+    Place_Neighbour_Atoms();
+    Neighbour_Data_Type& nb = Neighbour_Data();
+    for (auto& c : nb.Cart)
+      for (int a = 0; a < 3; ++a) c[a] += d.Scene_Centre[a] - cart[a];
+    if (!nb.Frac.empty()) {
+      for (int a = 0; a < 3; ++a) {
+        float lo = nb.Frac[0][a], hi = lo;
+        for (const auto& f : nb.Frac) lo = std::min(lo, f[a]), hi = std::max(hi, f[a]);
+        box[static_cast<std::size_t>(2 * a)] = lo, box[static_cast<std::size_t>(2 * a + 1)] = hi;
+      }
+    }
+  }
+  d.Scene_Centre = cart;
+  Compute_Isosurface(&box);
+  if (d.Neighbours_Loaded) {
+    const Neighbour_Data_Type& nb = Neighbour_Data();
+    float xmin = std::numeric_limits<float>::max(), xmax = -xmin, ymin = xmin, ymax = -xmin;
+    for (const auto& c : nb.Cart) xmin = std::min(xmin, c[0]), xmax = std::max(xmax, c[0]), ymin = std::min(ymin, c[1]), ymax = std::max(ymax, c[1]);
+    if (!nb.Cart.empty()) d.Plot_Xmin = xmin, d.Plot_Xmax = xmax, d.Plot_Ymin = ymin, d.Plot_Ymax = ymax;
+  }
+  return box;
 }
 
 void Place_Neighbour_Atoms() {

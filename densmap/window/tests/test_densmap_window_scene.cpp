@@ -4,6 +4,7 @@
 // group, and the depth shades.
 #include <cmath>
 
+#include "densmap/window/densmap_window_draw.h"
 #include "test_densmap_window_support.h"
 
 namespace {
@@ -202,6 +203,113 @@ TEST_F(IsosurfaceScene, SettingsLiveUnderHome) {
   const std::string saved = old != nullptr ? old : "";
   ::setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(Settings_File_Path(), "/home/someone/.zts/gdensmap.set");
+  ::setenv("HOME", saved.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace densmap::window;
+using namespace densmap_window_test;
+
+class IsosurfaceDialogs : public Window_Folder_Test {};
+
+TEST_F(IsosurfaceDialogs, LimitsBoxAndLevelChanges) {
+  const auto& blob = reference().at("blob").values;
+  set_map(std::vector<float>(blob.begin(), blob.end()), 32, 32, 32, {6, 12, 8}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  tavelox::maps::Calc_Rho_Statistics({std::span<const float>(m.Density), 32, 32, 32}, m.Map_Max, m.Map_Min,
+                                     m.Map_Mean, m.Map_Sigma);
+  // Centre (0.5, 0.5, 0.5), R = 3 angstrom, a = 6: x from 0.25 to 0.75.
+  const auto box = Apply_Iso_Limits({0.5f, 0.5f, 0.5f}, 3.0f);
+  EXPECT_NEAR(box[0], 0.25f, 1e-6);
+  EXPECT_NEAR(box[1], 0.75f, 1e-6);
+  EXPECT_NEAR(box[2], 0.375f, 1e-6);
+  EXPECT_NEAR(box[5], 0.6875f, 1e-6);
+  auto& d = Map_Display_State();
+  EXPECT_TRUE(d.Iso_Limits_Set);
+  ASSERT_GT(d.Iso_Vertex_Count, 0);
+  // Every vertex inside the box, up to the cube of one grid step that starts in it
+  // (Cartesian about the scene centre: back to fractions).
+  for (int i = 0; i < d.Iso_Vertex_Count; i += 7) {
+    const auto& v = d.Iso_Vertices[static_cast<std::size_t>(i)];
+    const auto f = Cart_To_Frac({v.x + d.Scene_Centre[0], v.y + d.Scene_Centre[1], v.depth + d.Scene_Centre[2]});
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_GE(f[a], box[static_cast<std::size_t>(2 * a)] - 1e-3f);
+      EXPECT_LE(f[a], box[static_cast<std::size_t>(2 * a + 1)] + 1.0f / 32 + 1e-3f);
+    }
+  }
+  const int inside = d.Iso_Vertex_Count;
+  const std::array<float, 4> window{d.Plot_Xmin, d.Plot_Xmax, d.Plot_Ymin, d.Plot_Ymax};
+  // The same level changes nothing; a new level covers the whole cell and keeps the box's window.
+  EXPECT_FALSE(Apply_Iso_Level(1.5f));
+  EXPECT_TRUE(Apply_Iso_Level(1.0f));
+  EXPECT_GT(d.Iso_Vertex_Count, inside);
+  EXPECT_EQ((std::array<float, 4>{d.Plot_Xmin, d.Plot_Xmax, d.Plot_Ymin, d.Plot_Ymax}), window);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace densmap::window;
+using namespace densmap_window_test;
+
+class WindowSettings : public Window_Folder_Test {};
+
+TEST_F(WindowSettings, WrittenSettingsReadBackAndMissingOnesKeepTheDefaults) {
+  const char* old = std::getenv("HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("HOME", dir_.c_str(), 1);
+  // No file: set 1 in the palette, solid lines of width 1.
+  Read_Settings();
+  EXPECT_EQ(Map_Display_State().Level_Colour_Set, 1);
+  EXPECT_EQ(Display_Palette().entry(197), static_cast<platform::gfx::Colour>(Level_Set_Colour(1, 1)));
+  struct Case {
+    int set;
+  };
+  for (const Case& c : {Case{1}, Case{2}, Case{3}}) {
+    SCOPED_TRACE(c.set);
+    Reset_Densmap_Window();
+    auto& d = Map_Display_State();
+    d.Background_Colour = 0x102030;
+    d.Foreground_Colour = 0xFFFFFF;
+    d.Level_Colour_Set = c.set;
+    for (int i = 0; i < kMaxLevels; ++i) {
+      d.Level_Styles[static_cast<std::size_t>(i)].Line_Type = i % 3;
+      d.Level_Styles[static_cast<std::size_t>(i)].Line_Width = 1 + i % 5;
+      d.User_Red[static_cast<std::size_t>(i)] = 255;
+      d.User_Green[static_cast<std::size_t>(i)] = 10 * i;
+      d.User_Blue[static_cast<std::size_t>(i)] = 255 - i;
+    }
+    Program_State().Browser = "firefox --new-window";
+    ASSERT_TRUE(Write_Settings());
+    EXPECT_TRUE(fs::exists(dir_ / ".zts" / "gdensmap.set"));
+    const auto written = d;
+    Reset_Densmap_Window();
+    Read_Settings();
+    const auto& r = Map_Display_State();
+    EXPECT_EQ(r.Background_Colour, written.Background_Colour);
+    EXPECT_EQ(r.Foreground_Colour, 0xFFFFFF);
+    EXPECT_EQ(r.Level_Colour_Set, c.set);
+    for (int i = 0; i < kMaxLevels; ++i) {
+      EXPECT_EQ(r.Level_Styles[static_cast<std::size_t>(i)].Line_Type, i % 3);
+      EXPECT_EQ(r.Level_Styles[static_cast<std::size_t>(i)].Line_Width, 1 + i % 5);
+    }
+    if (c.set == 3) {
+      EXPECT_EQ(r.User_Green, written.User_Green);
+    }
+    EXPECT_EQ(Program_State().Browser, "firefox --new-window");
+    const int expect197 = c.set == 3 ? 255 + 256 * 0 + 65536 * 255 : Level_Set_Colour(c.set, 1);
+    EXPECT_EQ(Display_Palette().entry(197), static_cast<platform::gfx::Colour>(expect197));
+    EXPECT_EQ(Display_Palette().entry(0), 0x102030u);
+  }
+  // A level-set line with two numbers leaves the set as it was.
+  write_text(dir_ / ".zts" / "gdensmap.set", "!--\n 0 16777215\n!--\n 2 5\n");
+  Reset_Densmap_Window();
+  Read_Settings();
+  EXPECT_EQ(Map_Display_State().Level_Colour_Set, 1);
   ::setenv("HOME", saved.c_str(), 1);
 }
 
