@@ -260,6 +260,20 @@ def main():
         sel = [i for i, h in enumerate(f.indices()) if tuple(h) in (hkl, neg)]
         if sel:
             out.append(f"hcpF {hkl[0]} {hkl[1]} {hkl[2]} {float(abs(f.data()[sel[0]]) ** 2)!r}")
+    # Spots of the hcp (h, 0, L) rows in the selected-area image of plane 1
+    # with l_upper = 2 (lowered by half a step, 2 - 1/128, for the horizontal
+    # scale; one line per l step of 2/128): column and line (1-based) from
+    # cctbx's reciprocal cell lengths of the hcp cell and of the layer cell.
+    from cctbx import uctbx
+    hcp_cell = uctbx.unit_cell((2.5, 2.5, 4.12, 90, 90, 120))
+    layer_cell = uctbx.unit_cell((2.5, 2.5, 2.06, 90, 90, 120))
+    astar = hcp_cell.reciprocal_parameters()[0]
+    cstar_layer = layer_cell.reciprocal_parameters()[2]
+    for L in (1, 2, 3):
+        q_c = L * hcp_cell.reciprocal_parameters()[2]
+        column = 129 + int(math.floor(astar * 128 / (1.9921875 * cstar_layer) + 0.5))
+        line = 128 - int(math.floor(q_c / (cstar_layer * 2 / 128) + 0.5))
+        out.append(f"sadp 1 0 {L} {column} {line}")
     # Laue classes of two ordered models by spglib.
     def laue(lattice, positions, numbers):
         ds = spglib.get_symmetry_dataset((lattice, positions, numbers), symprec=1e-5)

@@ -833,22 +833,20 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
     const std::size_t at = static_cast<std::size_t>((line - 1) * 256 + (column - 1)) * 2;
     return bytes[at] * 256 + bytes[at + 1];
   };
-  // with the l mirror: line 128 is l = 0 and each line a step of l_upper/128
-  const double dl = 2.0 / 128.0;
-  const auto& st = Stacking_State();
-  const double F = (128.0 / c.l_upper) * std::sqrt(st.a0 / st.c0);
-  const int col = 129 + static_cast<int>(std::lround(F));
   EXPECT_GT(pixel(127, 129), 0);  // the origin spot (the step above l = 0) in the centre column
-  for (int L = 1; L <= 3; ++L) {
-    SCOPED_TRACE(L);
-    const int line = 128 - static_cast<int>(std::lround(L / 2.0 / dl));
+  const auto spots = other_lines("sadp");
+  ASSERT_EQ(spots.size(), 3u);
+  for (const auto& w : spots) {  // cctbx positions of (1, 0, L)
+    SCOPED_TRACE("L = " + w[3]);
+    const int col = std::stoi(w[4]), line = std::stoi(w[5]);
     int best = line;
     for (int r = line - 3; r <= line + 3; ++r)
       if (pixel(r, col) > pixel(best, col)) best = r;
-    EXPECT_LE(std::abs(best - line), 1);
+    EXPECT_EQ(best, line);  // a row read from its own start: no shift of a line
     EXPECT_GT(pixel(best, col), 1000);
-    EXPECT_EQ(pixel(best, col), pixel(256 - best, col));       // mirror below l = 0
-    EXPECT_EQ(pixel(best, col), pixel(best, 258 - col));      // the row of -h
+    EXPECT_EQ(pixel(best, col), pixel(256 - best, col));   // mirror below l = 0
+    EXPECT_EQ(pixel(best, col), pixel(best, 258 - col));  // the row of -h
+    EXPECT_LT(pixel(best, col - 1), pixel(best, col) / 100);  // rows lie in their own columns
   }
   std::filesystem::remove(root + ".sadp");
 }
