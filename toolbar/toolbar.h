@@ -207,6 +207,7 @@ struct Dimensions_File {
 };
 const std::vector<std::string>& Default_Dimension_Lines();
 Dimensions_File Read_Dimensions(std::string_view path);
+Dimensions_File Parse_Dimension_Lines(std::vector<std::string> lines);
 // The lines rewritten with new values (trailing blanks cut).
 std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& lines, const Dimensions& d);
 // Writes lines to path (temporary name, renamed); message and false on failure.

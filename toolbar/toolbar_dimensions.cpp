@@ -63,12 +63,19 @@ std::optional<long long> Read_Limit(std::string_view line) {
 }
 
 Dimensions_File Read_Dimensions(std::string_view path) {
-  Dimensions_File f;
+  std::vector<std::string> lines;
   std::ifstream in{std::string(path)};
   if (in) {
     std::string line;
-    while (std::getline(in, line)) f.lines.push_back(rtrim(line));
+    while (std::getline(in, line)) lines.push_back(line);
   }
+  return Parse_Dimension_Lines(std::move(lines));
+}
+
+Dimensions_File Parse_Dimension_Lines(std::vector<std::string> lines) {
+  Dimensions_File f;
+  f.lines = std::move(lines);
+  for (std::string& l : f.lines) l = rtrim(l);
   if (f.lines.size() < 4) {
     f.lines = Default_Dimension_Lines();
     return f;

@@ -27,7 +27,13 @@ std::string trim(std::string_view t) {
   return std::string(t.substr(b, e - b));
 }
 
-std::string cut(std::string_view t, std::size_t n) { return trim(t.substr(0, std::min(n, t.size()))); }
+// Left-justified, cut to n characters, without trailing blanks.
+std::string cut(std::string_view t, std::size_t n) {
+  const std::string left = trim(t);
+  return trim(std::string_view(left).substr(0, std::min(n, left.size())));
+}
+
+constexpr std::size_t kFieldLength = 512;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -97,11 +103,15 @@ std::string Settings_Path(System system, std::string_view suite_dir, std::string
 
 void Apply_Settings_Lines(const std::vector<std::string>& lines, char separator, Toolbar_Settings& s) {
   for (const std::string& raw : lines) {
-    const std::string line = trim(std::string_view(raw).substr(0, std::min<std::size_t>(250, raw.size())));
+    // Lines are taken whole (the writer's own lines may be longer than 250
+    // characters, e.g. a deep last directory); values are cut to the 512
+    // characters of their fields.
+    const std::string line = trim(raw);
     if (line.empty() || line[0] == '!') continue;
     const std::string key = line.substr(0, std::min<std::size_t>(5, line.size()));
     const std::size_t eq = line.find('=');
-    const std::string value = eq == std::string::npos ? line : trim(std::string_view(line).substr(eq + 1));
+    const std::string value =
+        cut(eq == std::string::npos ? std::string_view(line) : std::string_view(line).substr(eq + 1), kFieldLength);
     if (key == "r_fou") {
       s.r_fourier = true;
     } else if (key == "r_v20") {

@@ -237,8 +237,9 @@ void create_tool_bar() {
   ui::WToolBarCreate(kToolBar, 24, std::move(buttons));
 }
 
-void put_integer_or_default(int field, long long value) {
-  ui::WDialogPutInteger(field, value >= 1 && value <= INT_MAX ? static_cast<int>(value) : 1);
+// A limit the dialog cannot hold (below 1 or beyond int32) shows its default.
+void put_integer_or_default(int field, long long value, long long fallback) {
+  ui::WDialogPutInteger(field, static_cast<int>(value >= 1 && value <= INT_MAX ? value : fallback));
 }
 
 std::string fixed(double v, int decimals) {
@@ -544,7 +545,9 @@ void Dimensions_Dialog() {
   const std::string path = State().dim_path;
   Dimensions_File f = Read_Dimensions(path);
   if (!ui::WDialogLoad(101)) return;
-  for (int i = 0; i < 4; ++i) put_integer_or_default(1048 + i, f.values.limits[static_cast<std::size_t>(i)]);
+  const Dimensions defaults;
+  for (std::size_t i = 0; i < 4; ++i)
+    put_integer_or_default(1048 + static_cast<int>(i), f.values.limits[i], defaults.limits[i]);
   ui::WDialogPutString(1052, fixed(f.values.shorten, 5));
   for (;;) {
     const int button = ui::WDialogShow();

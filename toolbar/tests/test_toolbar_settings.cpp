@@ -195,6 +195,23 @@ const FileCase kFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Files, SettingsFiles, ::testing::ValuesIn(kFiles),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A line the tool bar writes may pass 250 characters (a deep last
+// directory, a long prefix): it is read back whole.
+TEST(SettingsLongLines, LongValuesSurviveTheRoundTrip) {
+  tb::Toolbar_Settings s = tb::Default_Settings(tb::System::Linux);
+  std::string deep;
+  while (deep.size() < 300) deep += "/folder_" + std::to_string(deep.size());
+  s.last_directory = deep + "/";
+  s.prefix = "xterm -T " + std::string(260, 'p') + " -e";
+  tb::Toolbar_Settings again = tb::Default_Settings(tb::System::Linux);
+  tb::Apply_Settings_Lines(tb::Settings_Lines(s), '/', again);
+  EXPECT_EQ(again.last_directory, s.last_directory);
+  EXPECT_EQ(again.prefix, s.prefix);
+  // A value beyond its field's 512 characters is cut to them.
+  tb::Apply_Settings_Lines({"  VESTA = " + std::string(600, 'v')}, '/', again);
+  EXPECT_EQ(again.vesta, std::string(512, 'v'));
+}
+
 class SettingsFileOnDisk : public ToolbarTest {};
 
 TEST_F(SettingsFileOnDisk, FirstWriteOnLinuxCreatesTheZtsFolderAndReadsBack) {
