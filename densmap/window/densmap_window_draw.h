@@ -23,6 +23,9 @@ int Level_Set_Colour(int set, int level) noexcept;
 // from the level colour set, 83..95 the grey depth ramp.
 platform::gfx::Palette& Display_Palette();
 void Define_Display_Palette();
+// The display's palette, bitmap, chooser and question back to their start
+// (part of Reset_Densmap_Window).
+void Reset_Display_Module();
 
 void Draw_Map_Section(platform::gfx::Canvas& canvas);
 void Draw_Isosurface_Scene(platform::gfx::Canvas& canvas);

@@ -218,6 +218,8 @@ int Level_Set_Colour(int set, int level) noexcept {
 
 gfx::Palette& Display_Palette() { return module().palette; }
 
+void Reset_Display_Module() { module() = Display_Module{}; }
+
 void Define_Display_Palette() {
   const Map_Display_State_Type& d = Map_Display_State();
   gfx::Palette& p = module().palette;

@@ -48,12 +48,13 @@ void Read_Settings(std::string_view variable) {
   Map_Display_State_Type& d = Map_Display_State();
   const char* dir = std::getenv(std::string(variable).c_str());
   p.Installation_Directory = dir != nullptr ? densmap::detail::trim(dir) : std::string();
-  std::ifstream in(Settings_File_Path());
-  if (!in) return;
-  // The palette takes what was read, however far the file went.
+  // The palette takes what was read, however far the file went (set 1 and
+  // the display colours without a file).
   struct Palette_On_Return {
     ~Palette_On_Return() { Define_Display_Palette(); }
   } palette_on_return;
+  std::ifstream in(Settings_File_Path());
+  if (!in) return;
   std::string line;
   auto next_data = [&](std::string& out) {
     while (std::getline(in, line)) {

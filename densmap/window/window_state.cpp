@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "densmap/window/densmap_window.h"
+#include "densmap/window/densmap_window_draw.h"
 
 namespace densmap::window {
 
@@ -62,6 +63,7 @@ void Reset_Display_State() {
 
 void Reset_Densmap_Window() {
   records() = Records{};
+  Reset_Display_Module();
   Map_Display_State_Type& d = Map_Display_State();
   for (int i = 0; i < kMaxLevels; ++i) d.Level_Styles[static_cast<std::size_t>(i)].Colour_Index = kFirstLevelEntry + i;
   d.Scene_Rotation = {Vec3<float>{1, 0, 0}, Vec3<float>{0, 1, 0}, Vec3<float>{0, 0, 1}};

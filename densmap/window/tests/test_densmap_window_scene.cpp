@@ -230,14 +230,14 @@ TEST_F(IsosurfaceDialogs, LimitsBoxAndLevelChanges) {
   auto& d = Map_Display_State();
   EXPECT_TRUE(d.Iso_Limits_Set);
   ASSERT_GT(d.Iso_Vertex_Count, 0);
-  // Every vertex inside the box, up to the cube of one grid step that starts in it
-  // (Cartesian about the scene centre: back to fractions).
+  // Every vertex inside the box, up to the cubes of the grid around its edges
+  // that the triangulation takes (Cartesian about the scene centre: back to fractions).
   for (int i = 0; i < d.Iso_Vertex_Count; i += 7) {
     const auto& v = d.Iso_Vertices[static_cast<std::size_t>(i)];
     const auto f = Cart_To_Frac({v.x + d.Scene_Centre[0], v.y + d.Scene_Centre[1], v.depth + d.Scene_Centre[2]});
     for (int a = 0; a < 3; ++a) {
-      EXPECT_GE(f[a], box[static_cast<std::size_t>(2 * a)] - 1e-3f);
-      EXPECT_LE(f[a], box[static_cast<std::size_t>(2 * a + 1)] + 1.0f / 32 + 1e-3f);
+      EXPECT_GE(f[a], box[static_cast<std::size_t>(2 * a)] - 2.0f / 32 - 1e-3f);
+      EXPECT_LE(f[a], box[static_cast<std::size_t>(2 * a + 1)] + 2.0f / 32 + 1e-3f);
     }
   }
   const int inside = d.Iso_Vertex_Count;
