@@ -453,6 +453,27 @@ TEST_F(StudioTest, TheWholeLoopRunsTheScriptAndEnds) {
   EXPECT_TRUE(studio_->Objects().Bond_Groups()[0].Hidden) << backend_.transcript_text();
 }
 
+// A whole session through the loop, compared with its golden transcript:
+// the atoms dialog with a pick in its list and Delete, a tool-bar click,
+// the box dialog cancelled, Exit with its question answered No.
+TEST_F(StudioTest, ScriptedSessionGivesTheGoldenTranscript) {
+  backend_.push_event(ui::Message::menu(st::kAtoms));
+  backend_.push_edit({1069, 0, 0, 1});
+  backend_.push_event(ui::Message::push_button(107, 1071));
+  backend_.push_edit({st::kFileBar, 0, 0, int{st::kHideBonds}});
+  backend_.push_event(ui::Message::menu(st::kBoxLimits));
+  backend_.push_event(ui::Message::push_button(103, ui::kButtonCancel));
+  backend_.push_event(ui::Message::menu(st::kExit));
+  backend_.push_box_answer(ui::kAnswerNo);
+  studio_ = std::make_unique<st::Studio>(offscreen);
+  EXPECT_EQ(studio_->Main("scene.qvb"), 0);
+  ASSERT_EQ(studio_->Objects().Atoms().size(), 2u);
+  EXPECT_EQ(studio_->Objects().Atoms()[0].Atom.Label, Padded("Ti1", 10));
+  const std::string golden = data("session_transcript.txt");
+  if (std::getenv("ZT_STUDIO_WRITE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << backend_.transcript_text();
+  EXPECT_EQ(backend_.transcript_text(), read_file(golden));
+}
+
 // ---------------------------------------------------------------------------
 // READ CONTINUOUS
 // ---------------------------------------------------------------------------
@@ -541,6 +562,13 @@ TEST_F(StudioTest, ExportMatchesTheGoldenPictureInEveryFormat) {
   EXPECT_FALSE(s.Export_Picture((dir_ / "view.bmp").string(), message));
   EXPECT_FALSE(message.empty());
   EXPECT_FALSE(fs::exists(dir_ / "view.bmp"));
+  // A failed export says so, through the menu too.
+  EXPECT_FALSE(s.Export_Picture((dir_ / "missing" / "view.png").string(), message));
+  EXPECT_NE(message.find("missing"), std::string::npos);
+  backend_.clear_transcript();
+  backend_.push_file_answer((dir_ / "missing" / "view.png").string());
+  s.Handle(ui::Message::menu(st::kExport));
+  EXPECT_TRUE(transcript_has("box \"Export Graphics\"")) << backend_.transcript_text();
   EXPECT_EQ(s.File_Name(), "scene.qvb");  // the export is not the structure file
 
   const auto png = platform::gfx::read_png((dir_ / "view.png").string());
