@@ -154,7 +154,8 @@ double INTEN2(const Complex* f, int h, int k, double l, bool& ok) {
     a = f[L[static_cast<std::size_t>(N - 1)] - 1];
     for (int p = N - 1; p >= 1; --p) {
       const int lp = L[static_cast<std::size_t>(p - 1)], lq = L[static_cast<std::size_t>(p)];
-      a = f[lp - 1] + a * P[mat(lp, lq)];
+      const Complex q = P[mat(lp, lq)];
+      a = f[lp - 1] + Complex(a.real() * q.real() - a.imag() * q.imag(), a.real() * q.imag() + a.imag() * q.real());
     }
   }
   st.Sequence_Wave_Amplitude = a;

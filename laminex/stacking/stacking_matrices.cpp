@@ -25,6 +25,12 @@ Complex cdiv(Complex x, Complex y) {
 
 double size1(Complex z) { return std::fabs(z.real()) + std::fabs(z.imag()); }
 
+// The plain complex product, without the library's checks for infinities
+// (the matrices hold finite values), so that the loops stay simple.
+inline Complex cmul(Complex a, Complex b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 void singular_lines(const char* head, const Complex* f, int h, int k, double l) {
   const int n = Laminex_State().data.layer_type_count;
   Laminex_Console(std::string(" ") + head);
@@ -174,7 +180,7 @@ bool GET_S2(const Complex* f, Complex* s, int h, int k, double l) {
   for (int i = 1; i <= n; ++i) st.Power[mat(i, i)] -= 1.0;
   for (int i = 1; i <= n; ++i) {
     Complex sum = 0.0;
-    for (int j = 1; j <= n; ++j) sum += st.Power[mat(i, j)] * f[j - 1];
+    for (int j = 1; j <= n; ++j) sum += cmul(st.Power[mat(i, j)], f[j - 1]);
     s[i - 1] = sum;
   }
   st.Saved = st.Stacking_Matrix;
@@ -193,7 +199,7 @@ bool GET_S2(const Complex* f, Complex* s, int h, int k, double l) {
 void Complex_Axpy(int n, Complex a, const Complex* x, int incx, Complex* y, int incy) {
   if (n < 1 || a == Complex(0.0, 0.0)) return;
   int ix = incx < 0 ? (1 - n) * incx : 0, iy = incy < 0 ? (1 - n) * incy : 0;
-  for (int i = 0; i < n; ++i, ix += incx, iy += incy) y[iy] += a * x[ix];
+  for (int i = 0; i < n; ++i, ix += incx, iy += incy) y[iy] += cmul(a, x[ix]);
 }
 
 Complex Complex_Dot_Conjugate(int n, const Complex* x, int incx, const Complex* y, int incy) {
@@ -294,7 +300,7 @@ void Complex_Matrix_Multiply(Complex* a, const Complex* b, int n) {
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       Complex sum = 0.0;
-      for (int m = 1; m <= n; ++m) sum += copy[mat(i, m)] * b[mat(m, j)];
+      for (int m = 1; m <= n; ++m) sum += cmul(copy[mat(i, m)], b[mat(m, j)]);
       a[mat(i, j)] = sum;
     }
 }
@@ -303,7 +309,7 @@ void Complex_Matrix_Square(Complex* c, const Complex* a, int n) {
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       Complex sum = 0.0;
-      for (int m = 1; m <= n; ++m) sum += a[mat(i, m)] * a[mat(m, j)];
+      for (int m = 1; m <= n; ++m) sum += cmul(a[mat(i, m)], a[mat(m, j)]);
       c[mat(i, j)] = sum;
     }
 }
