@@ -146,69 +146,206 @@ void add(std::span<T> deriv, const Slot_Value<T>& item, T x) {
     deriv[static_cast<std::size_t>(number - 1)] += item.m * x;
 }
 
+// The preferred-orientation factor P of a reflection and what its
+// derivatives need: the March-Dollase or modified-Rietveld terms of one
+// axis, or the axes' factors and fractions of the multi-axis models.
+template <class T>
+struct Orientation_Terms {
+  Slot_Value<T> G1, G2;
+  bool evaluate = false;
+  int nor = 0;
+  T P = T(1), e = T(0), alpha2 = T(0), pmd = T(0), dmd = T(0);
+  std::array<T, 8> ra{}, fa{}, Pa{}, Da{};
+  std::array<Slot_Value<T>, 8> rnum{}, fnum{};
+  int naxes = 0;
+};
+
+// P for the model Nor of the pattern; false (the run stopped) for a model
+// the family has not.
+template <class T>
+bool orientation_factor(Family fam, int n, int p, T q, const std::array<T, 3>& h, const Form_Matrix<T>& M, T g,
+                        Orientation_Terms<T>& o) {
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const job::Phase_Pattern_Control& pp = job::Phase_Pattern(p, n);
+  const int nor = pc.Nor;
+  o.nor = nor;
+  o.G1 = phase_slot<T>(p, n, 12), o.G2 = phase_slot<T>(p, n, 13);
+  const bool multi = fam != Family::Energy && (nor == 2 || nor == 3);
+  o.evaluate = std::fabs(o.G1.v) >= T(1.0e-7) || o.G1.number != 0 || std::fabs(o.G2.v) >= T(1.0e-7) ||
+               o.G2.number != 0 || multi;
+  if (!o.evaluate) return true;
+  constexpr int kAxes = 5;
+  auto fail = [](const char* text) {
+    stop(text);
+    return false;
+  };
+  if (fam == Family::TOF && nor == 3) return fail(" Illegal value of NORI for TOF");
+  if (fam == Family::Energy && nor == 2) return fail(" P.Orient. Model not available");
+  if (nor < 0 || nor > (fam == Family::Energy ? 1 : 3)) return fail(" Illegal value of NORI");
+  const Operators ops = phase_operators(p);
+  std::array<T, 4> dir{};
+  for (int c = 0; c < 4; ++c) dir[static_cast<std::size_t>(c)] = static_cast<T>(pp.PO_Axes[static_cast<std::size_t>(c)]);
+  if (nor == 0) {
+    const T hp = projection(h, M, dir.data());
+    const T qpp = q * dir[3];
+    const T c = qpp != T(0) ? hp * hp / qpp : T(0);
+    const T small = fam == Family::Energy ? T(1.0e-7) : T(1.0e-8);
+    if (std::fabs(c) < small) {
+      o.alpha2 = T(2.4674013);
+    } else {
+      const T a = std::atan(std::sqrt(std::fabs((T(1) - c) / c)));
+      o.alpha2 = a * a;
+    }
+    o.e = std::exp(o.G1.v * o.alpha2);
+    o.P = o.G2.v + (T(1) - o.G2.v) * o.e;
+  } else if (nor == 1) {
+    md_average(h, M, q, dir.data(), o.G1.v, ops, fam == Family::Energy, 0, g, o.pmd, o.dmd);
+    o.P = o.G2.v + (T(1) - o.G2.v) * o.pmd;
+  } else {
+    o.naxes = std::clamp(pp.naxes, 1, kAxes);
+    const int naxes = o.naxes;
+    T fsum = T(0);
+    for (int a = 1; a <= naxes; ++a) {
+      const Slot_Value<T> r = phase_slot<T>(p, n, 83 + 2 * a), f = phase_slot<T>(p, n, 84 + 2 * a);
+      o.ra[static_cast<std::size_t>(a - 1)] = r.v;
+      o.fa[static_cast<std::size_t>(a - 1)] = f.v;
+      o.rnum[static_cast<std::size_t>(a - 1)] = r;
+      o.fnum[static_cast<std::size_t>(a - 1)] = f;
+      if (a < naxes) fsum += f.v;
+    }
+    o.fa[static_cast<std::size_t>(naxes - 1)] = T(1) - fsum;
+    const int steps = nor == 3 ? std::max(pp.N_Int_steps, 1) : 0;
+    o.P = T(0);
+    for (int a = 1; a <= naxes; ++a) {
+      const std::size_t ax = static_cast<std::size_t>(a - 1);
+      std::array<T, 4> d{};
+      for (int c = 0; c < 4; ++c) d[static_cast<std::size_t>(c)] = static_cast<T>(pp.PO_Axes[4 * ax + static_cast<std::size_t>(c)]);
+      md_average(h, M, q, d.data(), o.ra[ax], ops, false, steps, g, o.Pa[ax], o.Da[ax]);
+      o.P += o.fa[ax] * o.Pa[ax];
+    }
+  }
+  return true;
+}
+
+// The time-of-flight absorption A and extinction E of row i with their
+// logarithmic derivatives by the items.
+template <class T>
+struct Tof_Factors {
+  T A = T(1), dA1 = T(0), dA2 = T(0), E = T(1), dE = T(0);
+  Slot_Value<T> Ab1, Ab2, Ext;
+};
+
+template <class T>
+void tof_factors(int n, int i, int p, Tof_Factors<T>& t) {
+  const job::Job_Data& jd = job::Job();
+  const job::Pattern_Control& pc = job::Pattern(n);
+  const auto& jarr = jd.Arrays;
+  const bool has_row = i >= 1 && i <= jd.Sizes.MaxREFLX && jarr.REFS.allocated();
+  const T b = static_cast<T>(job::Global_Slot(n, job::global_slot::kLambda).Value);
+  const T dh = has_row ? static_cast<T>(REFS(i, 4, n)) : T(0);
+  const T lh = dh * b;
+  t.Ab1 = phase_slot<T>(p, n, 41);
+  t.Ab2 = phase_slot<T>(p, n, 42);
+  t.Ext = phase_slot<T>(p, n, 17);
+  const std::array<float, 10>& cc = data::Absorption_Coefficients();
+  auto C = [&](int m) { return static_cast<T>(cc[static_cast<std::size_t>(m - 1)]); };
+  T& A = t.A;
+  T& dA1 = t.dA1;
+  switch (pc.Iabscor) {
+    case 1: {
+      const T x = t.Ab1.v * lh + t.Ab2.v;
+      T L;
+      if (x > T(0.001)) {
+        A = (T(1) - std::exp(-T(2) * x)) / (T(2) * x);
+        L = (std::exp(-T(2) * x) / A - T(1)) / x;
+      } else {
+        A = T(1) - x * (T(1) - T(2) * x / T(3));
+        L = (T(4) * x / T(3) - T(1)) / A;
+      }
+      dA1 = lh * L;
+      t.dA2 = L;
+      break;
+    }
+    case 2: {
+      const T y = t.Ab1.v * lh;
+      A = std::exp(-(C(1) + C(2) * y) * y);
+      dA1 = -lh * (C(1) + T(2) * C(2) * y);
+      break;
+    }
+    case 3:
+      A = std::exp(-t.Ab1.v * lh);
+      dA1 = -lh;
+      break;
+    case 4: {
+      const T y = t.Ab1.v * lh;
+      if (y < T(3)) {
+        A = std::exp(-y * (C(3) + C(4) * y + C(5) * y * y + C(6) * y * y * y));
+        dA1 = -lh * (C(3) + T(2) * C(4) * y + T(3) * C(5) * y * y + T(4) * C(6) * y * y * y);
+      } else {
+        const T u = T(1) + C(8) * (y - T(3));
+        A = C(10) + (C(7) - C(10)) / std::pow(u, C(9));
+        dA1 = -lh * C(8) * C(9) * (C(7) - C(10)) / (std::pow(u, C(9) + T(1)) * A);
+      }
+      break;
+    }
+    default: break;
+  }
+  if (!(t.Ext.v > T(0))) return;
+  const T V = static_cast<T>(codes::Phase_Areas(p).Cell.Cell_Volume);
+  const T ff = has_row ? static_cast<T>(jarr.FF(Row_Index(i, n))) : T(0);
+  const T r = V != T(0) ? lh / V : T(0);
+  const T x = t.Ext.v * ff * r * r;
+  const T EB = T(1) / std::sqrt(T(1) + x);
+  const T dEB = -T(0.5) * EB * EB * EB;
+  T EL, dEL;
+  if (x < T(1)) {
+    EL = T(1) - x / T(2) + x * x / T(4) - T(5) * x * x * x / T(48);
+    dEL = -T(0.5) + x / T(2) - T(5) * x * x / T(16);
+  } else {
+    const T z = T(1) / x;
+    const T S = T(1) - z / T(8) - T(3) * z * z / T(128) - T(15) * z * z * z / T(1024);
+    const T k2p = std::sqrt(T(2) / T(3.141592653589793));
+    EL = k2p * std::sqrt(z) * S;
+    // d/dx of sqrt(2/(pi x)) S(1/x) = -z^2 d/dz.
+    dEL = -z * z * (S / (T(2) * std::sqrt(z)) - std::sqrt(z) * (T(1) / T(8) + T(3) * z / T(64) + T(45) * z * z / T(1024))) * k2p;
+  }
+  const T sb = b * b / T(4);
+  t.E = EL + (EB - EL) * sb;
+  t.dE = (x / t.Ext.v) * (sb * dEB + (T(1) - sb) * dEL) / t.E;
+}
+
+// The derivatives by the orientation items.
+template <class T>
+void orientation_derivatives(std::span<T> dv, const Orientation_Terms<T>& o, T I) {
+  const T P = o.P;
+  if (P == T(0)) return;
+  if (o.nor == 0) {
+    add(dv, o.G1, o.alpha2 * (T(1) - o.G2.v) * o.e * I / P);
+    add(dv, o.G2, (o.evaluate ? T(1) - o.e : T(0)) * I / P);
+  } else if (o.nor == 1) {
+    add(dv, o.G1, (T(1) - o.G2.v) * o.dmd * I / P);
+    add(dv, o.G2, (o.evaluate ? T(1) - o.pmd : T(0)) * I / P);
+  } else if (o.naxes > 0) {
+    const T last = o.Pa[static_cast<std::size_t>(o.naxes - 1)];
+    for (int a = 1; a <= o.naxes; ++a) {
+      const std::size_t ax = static_cast<std::size_t>(a - 1);
+      add(dv, o.rnum[ax], o.fa[ax] * o.Da[ax] * I / P);
+      if (a < o.naxes) add(dv, o.fnum[ax], (o.Pa[ax] - last) * I / P);
+    }
+  }
+}
+
 // The three routines in one. k: the wavelength component (CW).
 template <class T>
 void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::array<T, 3>& h, const Form_Matrix<T>& M,
                 T g, T& intensity, bool want, std::span<T> deriv) {
   job::Job_Data& jd = job::Job();
   const job::Pattern_Control& pc = job::Pattern(n);
-  const job::Phase_Pattern_Control& pp = job::Phase_Pattern(p, n);
   const int nor = pc.Nor;
-  const Slot_Value<T> G1 = phase_slot<T>(p, n, 12), G2 = phase_slot<T>(p, n, 13), Bov = phase_slot<T>(p, n, 2);
-  const bool multi = fam != Family::Energy && (nor == 2 || nor == 3);
-  const bool evaluate = std::fabs(G1.v) >= T(1.0e-7) || G1.number != 0 || std::fabs(G2.v) >= T(1.0e-7) ||
-                        G2.number != 0 || multi;
-  T P = T(1), e = T(0), alpha2 = T(0), pmd = T(0), dmd = T(0);
-  constexpr int kAxes = 5;
-  std::array<T, 8> ra{}, fa{}, Pa{}, Da{};
-  std::array<Slot_Value<T>, 8> rnum{}, fnum{};
-  int naxes = 0;
-  if (evaluate) {
-    if (fam == Family::TOF && nor == 3) return stop(" Illegal value of NORI for TOF");
-    if (fam == Family::Energy && nor == 2) return stop(" P.Orient. Model not available");
-    if (nor < 0 || nor > (fam == Family::Energy ? 1 : 3)) return stop(" Illegal value of NORI");
-    const Operators ops = phase_operators(p);
-    std::array<T, 4> dir{};
-    for (int c = 0; c < 4; ++c) dir[static_cast<std::size_t>(c)] = static_cast<T>(pp.PO_Axes[static_cast<std::size_t>(c)]);
-    if (nor == 0) {
-      const T hp = projection(h, M, dir.data());
-      const T qpp = q * dir[3];
-      const T c = qpp != T(0) ? hp * hp / qpp : T(0);
-      const T small = fam == Family::Energy ? T(1.0e-7) : T(1.0e-8);
-      if (std::fabs(c) < small) {
-        alpha2 = T(2.4674013);
-      } else {
-        const T a = std::atan(std::sqrt(std::fabs((T(1) - c) / c)));
-        alpha2 = a * a;
-      }
-      e = std::exp(G1.v * alpha2);
-      P = G2.v + (T(1) - G2.v) * e;
-    } else if (nor == 1) {
-      md_average(h, M, q, dir.data(), G1.v, ops, fam == Family::Energy, 0, g, pmd, dmd);
-      P = G2.v + (T(1) - G2.v) * pmd;
-    } else {
-      naxes = std::clamp(pp.naxes, 1, kAxes);
-      T fsum = T(0);
-      for (int a = 1; a <= naxes; ++a) {
-        const Slot_Value<T> r = phase_slot<T>(p, n, 83 + 2 * a), f = phase_slot<T>(p, n, 84 + 2 * a);
-        ra[static_cast<std::size_t>(a - 1)] = r.v;
-        fa[static_cast<std::size_t>(a - 1)] = f.v;
-        rnum[static_cast<std::size_t>(a - 1)] = r;
-        fnum[static_cast<std::size_t>(a - 1)] = f;
-        if (a < naxes) fsum += f.v;
-      }
-      fa[static_cast<std::size_t>(naxes - 1)] = T(1) - fsum;
-      const int steps = nor == 3 ? std::max(pp.N_Int_steps, 1) : 0;
-      P = T(0);
-      for (int a = 1; a <= naxes; ++a) {
-        const std::size_t ax = static_cast<std::size_t>(a - 1);
-        std::array<T, 4> d{};
-        for (int c = 0; c < 4; ++c) d[static_cast<std::size_t>(c)] = static_cast<T>(pp.PO_Axes[4 * ax + static_cast<std::size_t>(c)]);
-        md_average(h, M, q, d.data(), ra[ax], ops, false, steps, g, Pa[ax], Da[ax]);
-        P += fa[ax] * Pa[ax];
-      }
-    }
-  }
+  const Slot_Value<T> Bov = phase_slot<T>(p, n, 2);
+  Orientation_Terms<T> o;
+  if (!orientation_factor(fam, n, p, q, h, M, g, o)) return;
+  const T P = o.P;
   const T B = std::exp(-T(2) * Bov.v * s2);
   T corr = T(1);
   // Microabsorption (CW).
@@ -216,9 +353,7 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
   bool micro = false;
   const Slot_Value<T> P0 = global_slot<T>(n, 10), Cp = global_slot<T>(n, 11), Tau = global_slot<T>(n, 12);
   T W = T(1);
-  // Time-of-flight absorption and extinction: factors and logarithmic derivatives.
-  T A = T(1), dA1 = T(0), dA2 = T(0), E = T(1), dE = T(0);
-  Slot_Value<T> Ab1, Ab2, Ext;
+  Tof_Factors<T> tof;
   if (fam == Family::CW) {
     micro = (pc.MORE == 1 || pc.MORE == 3) && (pc.Ilo == 0 || pc.Ilo == 3 || pc.Ilo == -1 || pc.Ilo == -2) &&
             (pc.Job == 0 || pc.Job == 2);
@@ -229,79 +364,8 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
     if (k == 2) W = static_cast<T>(pc.Ratio[1]);
     corr = B * P * SR * W;
   } else if (fam == Family::TOF) {
-    const auto& jarr = jd.Arrays;
-    const bool has_row = i >= 1 && i <= jd.Sizes.MaxREFLX && jarr.REFS.allocated();
-    const T b = static_cast<T>(job::Global_Slot(n, job::global_slot::kLambda).Value);
-    const T dh = has_row ? static_cast<T>(REFS(i, 4, n)) : T(0);
-    const T lh = dh * b;
-    Ab1 = phase_slot<T>(p, n, 41);
-    Ab2 = phase_slot<T>(p, n, 42);
-    Ext = phase_slot<T>(p, n, 17);
-    const std::array<float, 10>& cc = data::Absorption_Coefficients();
-    auto C = [&](int m) { return static_cast<T>(cc[static_cast<std::size_t>(m - 1)]); };
-    switch (pc.Iabscor) {
-      case 1: {
-        const T x = Ab1.v * lh + Ab2.v;
-        T L;
-        if (x > T(0.001)) {
-          A = (T(1) - std::exp(-T(2) * x)) / (T(2) * x);
-          L = (std::exp(-T(2) * x) / A - T(1)) / x;
-        } else {
-          A = T(1) - x * (T(1) - T(2) * x / T(3));
-          L = (T(4) * x / T(3) - T(1)) / A;
-        }
-        dA1 = lh * L;
-        dA2 = L;
-        break;
-      }
-      case 2: {
-        const T y = Ab1.v * lh;
-        A = std::exp(-(C(1) + C(2) * y) * y);
-        dA1 = -lh * (C(1) + T(2) * C(2) * y);
-        break;
-      }
-      case 3:
-        A = std::exp(-Ab1.v * lh);
-        dA1 = -lh;
-        break;
-      case 4: {
-        const T y = Ab1.v * lh;
-        if (y < T(3)) {
-          A = std::exp(-y * (C(3) + C(4) * y + C(5) * y * y + C(6) * y * y * y));
-          dA1 = -lh * (C(3) + T(2) * C(4) * y + T(3) * C(5) * y * y + T(4) * C(6) * y * y * y);
-        } else {
-          const T u = T(1) + C(8) * (y - T(3));
-          A = C(10) + (C(7) - C(10)) / std::pow(u, C(9));
-          dA1 = -lh * C(8) * C(9) * (C(7) - C(10)) / (std::pow(u, C(9) + T(1)) * A);
-        }
-        break;
-      }
-      default: break;
-    }
-    if (Ext.v > T(0)) {
-      const T V = static_cast<T>(codes::Phase_Areas(p).Cell.Cell_Volume);
-      const T ff = has_row ? static_cast<T>(jarr.FF(Row_Index(i, n))) : T(0);
-      const T r = V != T(0) ? lh / V : T(0);
-      const T x = Ext.v * ff * r * r;
-      const T EB = T(1) / std::sqrt(T(1) + x);
-      const T dEB = -T(0.5) * EB * EB * EB;
-      T EL, dEL;
-      if (x < T(1)) {
-        EL = T(1) - x / T(2) + x * x / T(4) - T(5) * x * x * x / T(48);
-        dEL = -T(0.5) + x / T(2) - T(5) * x * x / T(16);
-      } else {
-        const T z = T(1) / x;
-        const T S = T(1) - z / T(8) - T(3) * z * z / T(128) - T(15) * z * z * z / T(1024);
-        const T k2p = std::sqrt(T(2) / T(3.141592653589793));
-        EL = k2p * std::sqrt(z) * S;
-        // d/dx of sqrt(2/(pi x)) S(1/x) = -z^2 d/dz.
-        dEL = -z * z * (S / (T(2) * std::sqrt(z)) - std::sqrt(z) * (T(1) / T(8) + T(3) * z / T(64) + T(45) * z * z / T(1024))) * k2p;
-      }
-      const T sb = b * b / T(4);
-      E = EL + (EB - EL) * sb;
-      dE = (x / Ext.v) * (sb * dEB + (T(1) - sb) * dEL) / E;
-    }
-    corr = A * P * B * E;
+    tof_factors(n, i, p, tof);
+    corr = tof.A * P * B * tof.E;
   } else {
     corr = B * P;
   }
@@ -316,31 +380,16 @@ void correction(Family fam, int n, int k, int i, int p, T q, T s2, const std::ar
   std::span<T> dv = deriv.first(static_cast<std::size_t>(npar));
   if (fam == Family::CW && k == 2 && pc.Ratio[1] != 0.0f) add(dv, global_slot<T>(n, 13), I / W);
   add(dv, Bov, -T(2) * s2 * I);
-  if (P != T(0)) {
-    if (nor == 0) {
-      add(dv, G1, alpha2 * (T(1) - G2.v) * e * I / P);
-      add(dv, G2, (evaluate ? T(1) - e : T(0)) * I / P);
-    } else if (nor == 1) {
-      add(dv, G1, (T(1) - G2.v) * dmd * I / P);
-      add(dv, G2, (evaluate ? T(1) - pmd : T(0)) * I / P);
-    } else if (naxes > 0) {
-      const T last = Pa[static_cast<std::size_t>(naxes - 1)];
-      for (int a = 1; a <= naxes; ++a) {
-        const std::size_t ax = static_cast<std::size_t>(a - 1);
-        add(dv, rnum[ax], fa[ax] * Da[ax] * I / P);
-        if (a < naxes) add(dv, fnum[ax], (Pa[ax] - last) * I / P);
-      }
-    }
-  }
+  orientation_derivatives(dv, o, I);
   if (fam == Family::CW && micro && SR != T(0)) {
     add(dv, P0, -I / SR);
     add(dv, Cp, -t * (T(1) - t) * I / SR);
     add(dv, Tau, -Cp.v * (T(1) - T(2) * t) * I / (std::sqrt(g) * SR));
   }
   if (fam == Family::TOF) {
-    add(dv, Ab1, dA1 * I);
-    add(dv, Ab2, dA2 * I);
-    add(dv, Ext, dE * I);
+    add(dv, tof.Ab1, tof.dA1 * I);
+    add(dv, tof.Ab2, tof.dA2 * I);
+    add(dv, tof.Ext, tof.dE * I);
   }
 }
 
