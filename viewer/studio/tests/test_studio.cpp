@@ -254,6 +254,18 @@ std::vector<Dialog_Run> dialog_runs() {
        {{1168, std::string("Sr")}, {1169, std::string("O")}, {1150, std::string("far")}}, 1142, {}, false},
       {"DeleteBond", st::kBonds, 112, 1139, 1, {}, 1140,
        [](S& s) { EXPECT_TRUE(s.Objects().Bond_Groups().empty()); }},
+      {"InsertKVector", st::kKVectors, 110, 1113, -1,
+       {{1117, std::string("0.5")}, {1118, std::string("0")}, {1119, std::string("0.25")}},
+       1120,
+       [](S& s) {
+         const auto& k = s.Objects().Magnetic_Symmetry().Propagation_Vectors;
+         ASSERT_EQ(k.size(), 1u);
+         EXPECT_DOUBLE_EQ(k[0][0], 0.5);
+         EXPECT_DOUBLE_EQ(k[0][2], 0.25);
+         EXPECT_EQ(ui::WListSelectedText(1113).value_or(""), "-New k vector-");
+         EXPECT_EQ(ui::find_widget(1113)->items[0], " 1-   0.500  0.000  0.250");
+       }},
+      {"KVectorTextRefused", st::kKVectors, 110, 1113, -1, {{1118, std::string("half")}}, 1120, {}, false},
   };
 }
 
@@ -366,6 +378,77 @@ TEST_F(StudioTest, ToolbarSwitchesHideAndShowTheObjects) {
   for (int c : {int{st::kNew}, int{st::kNewFile}, int{st::kPolyhedra}, int{st::kMagneticAtoms}, 40001, 40200})
     s.Handle(ui::Message::menu(c));
   EXPECT_EQ(scene_text(), before);
+}
+
+TEST_F(StudioTest, GraphicsLampAndArrowFieldsSetTheView) {
+  st::Studio& s = start();
+  s.Handle(ui::Message::menu(st::kGraphics));
+  ui::Dialog* g = ui::modeless_dialog(117);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->get_integer(1175).value_or(0), 80);
+  g->put_integer(1171, 30);
+  s.Handle(field(117, 1171));
+  EXPECT_EQ(s.Objects().Sphere_Quality(), 30);
+  g->put_integer(1171, 3);  // below the primitives' range: ignored
+  s.Handle(field(117, 1171));
+  EXPECT_EQ(s.Objects().Sphere_Quality(), 30);
+  g->put_integer(1182, 25);
+  s.Handle(field(117, 1182));
+  EXPECT_FLOAT_EQ(s.Objects().View.Specular[1], 0.25f);
+
+  s.Handle(ui::Message::menu(st::kLamp));
+  ui::Dialog* l = ui::modeless_dialog(118);
+  l->put_string(1189, "10");
+  l->put_string(1191, "-5");
+  s.Handle(ui::Message::push_button(118, 1));
+  EXPECT_FLOAT_EQ(s.Objects().View.Lamp_Position[0], 10.0f);
+  EXPECT_FLOAT_EQ(s.Objects().View.Lamp_Position[2], -5.0f);
+  l->put_string(1190, "up");
+  s.Handle(ui::Message::push_button(118, 1));
+  EXPECT_FLOAT_EQ(s.Objects().View.Lamp_Position[1], 0.0f);
+  l->put_integer(1197, 100);
+  s.Handle(field(118, 1197));
+  EXPECT_FLOAT_EQ(s.Objects().View.Lamp_Colour[1], 1.0f);
+
+  s.Handle(ui::Message::menu(st::kMoment));
+  ui::Dialog* m = ui::modeless_dialog(120);
+  EXPECT_EQ(m->get_integer(1202).value_or(0), 30);  // head length: 1 - shaft fraction 0.7
+  m->put_integer(1202, 40);
+  s.Handle(field(120, 1202));
+  EXPECT_NEAR(s.Objects().Settings().Shaft_Fraction, 0.6, 1e-12);
+}
+
+TEST_F(StudioTest, HelpStartsTheBrowserOnTheInstalledPage) {
+  platform::os::ScopedProcessRunner use_runner(backend_.process_runner());
+  {
+    st::Studio& s = start();
+    s.Handle(ui::Message::menu(st::kManual));  // ZENTHROP unset: nothing
+    EXPECT_FALSE(transcript_has("start "));
+  }
+  studio_.reset();
+  st::Reset_Studio();
+  fs::create_directories(dir_ / "Html");
+  { std::ofstream(dir_ / "Html" / "ztstudio.html") << "<html></html>\n"; }
+  ::setenv("ZENTHROP", dir_.c_str(), 1);
+  st::Studio& s = start();
+  ::unsetenv("ZENTHROP");
+  s.Handle(ui::Message::push_button(102, 9));
+  EXPECT_TRUE(transcript_has("start detached [\"xdg-open\" \"" + (dir_ / "Html" / "ztstudio.html").string() + "\"]"))
+      << backend_.transcript_text();
+}
+
+TEST_F(StudioTest, MomentListGoesToTempDatAndAChildWindow) {
+  fs::copy_file(data("magnetic_scene.qvb"), dir_ / "magnetic.qvb");
+  st::Studio& s = start("magnetic.qvb");
+  ASSERT_FALSE(s.Objects().Magnetic_Atoms().empty());
+  s.Handle(ui::Message::menu(st::kListMoments));
+  EXPECT_TRUE(fs::exists(dir_ / "temp.dat"));
+  EXPECT_FALSE(read_file(dir_ / "temp.dat").empty());
+  EXPECT_TRUE(transcript_has("Zt-Studio Magnetic list")) << backend_.transcript_text();
+  // The magnetic lattice selects its letter once the dialog is shown.
+  s.Handle(ui::Message::menu(st::kKVectors));
+  EXPECT_EQ(ui::WListSelectedText(1110).value_or(""), "C");
+  EXPECT_EQ(ui::find_widget(1113)->items.size(), 3u);
 }
 
 // ---------------------------------------------------------------------------
