@@ -293,8 +293,18 @@ void Open_Main_Window() {
 }
 
 void Update_File_Type_Menus() {
-  for (const File_Type_Entry& e : File_Type_Entries())
-    ui::WMenuSetState(e.id, ui::MenuState::Enabled, !os::list_files(".", e.pattern).empty());
+  // One listing of the current directory serves the 36 patterns.
+  const std::vector<std::string> names = os::list_files(".");
+  for (const File_Type_Entry& e : File_Type_Entries()) {
+    bool any = false;
+    for (const std::string& n : names) {
+      if (os::name_matches(n, e.pattern)) {
+        any = true;
+        break;
+      }
+    }
+    ui::WMenuSetState(e.id, ui::MenuState::Enabled, any);
+  }
 }
 
 namespace {
