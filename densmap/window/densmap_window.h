@@ -134,6 +134,8 @@ struct Map_Display_State_Type {
   bool User_Colours_Defined = false, Iso_Limits_Set = false;
   Vec3<float> Scene_Centre{};
   std::array<std::string, 3> Plane_Point_Texts;
+  Vec3<float> Plane_Normal{};
+  float Plane_Constant = 0;
   int Mouse_Button = 0;
   float Mouse_X = 0, Mouse_Y = 0;
   bool Sum_All = true, Sum_Positive = false, Sum_Negative = false;
@@ -231,6 +233,12 @@ void Set_Section_Limits();
 void Add_Oblique_Layer(int layer, int& size_u, int& size_v);
 void Plane_Section();
 void Set_Contour_Levels();
+// What dialogs 108 (layer sum: From, To and the rule 1 all, 2 positive,
+// 3 negative) and 101 (plane through three fractional points, window
+// radius in angstrom) do on OK. False, with the message shown and the
+// section left as it was, for a refused entry.
+bool Apply_Layer_Sum(float from, float to, int rule);
+bool Apply_Plane_Points(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, float radius);
 
 // ---------------------------------------------------------------------------
 // Isosurface scene

@@ -5,6 +5,7 @@
 // loop over layers and points; nothing is allocated per point.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "densmap/window/densmap_window.h"
@@ -247,6 +248,77 @@ void Build_Map_Section() {
     }
   }
   Set_Contour_Levels();
+}
+
+bool Apply_Layer_Sum(float from, float to, int rule) {
+  Map_Display_State_Type& d = Map_Display_State();
+  d.Sum_All = rule == 1, d.Sum_Positive = rule == 2, d.Sum_Negative = rule == 3;
+  if (rule < 1 || rule > 3) d.Sum_All = true;
+  float f = from, t = to;
+  if (f >= 0 && t >= 0) {
+    if (f > 1 && t > 1) f -= std::trunc(f), t -= std::trunc(t);
+    const float lo = std::min(f, t), hi = std::max(f, t);
+    f = lo, t = hi;
+    if (t <= 1) {
+      d.Layer_Range_Count = 1, d.Layer_Range_From = {f, 0}, d.Layer_Range_To = {t, 0};
+    } else {
+      d.Layer_Range_Count = 2, d.Layer_Range_From = {f, 0.0f}, d.Layer_Range_To = {1.0f, t - std::trunc(t)};
+    }
+  } else if (f < 0 && t < 0) {
+    f += 1, t += 1;
+    d.Layer_Range_Count = 1, d.Layer_Range_From = {std::min(f, t), 0}, d.Layer_Range_To = {std::max(f, t), 0};
+  } else {
+    const float hi = std::max(f, t), lo = std::min(f, t);
+    if (hi - lo > 2) {
+      Show_Error("Interval exceedes 2 units");
+      return false;
+    }
+    if (hi > 1) {
+      Show_Error("Upper conditions exceedes the unit");
+      return false;
+    }
+    d.Layer_Range_Count = 2, d.Layer_Range_From = {0.0f, lo + 1}, d.Layer_Range_To = {hi, 1.0f};
+  }
+  d.Plane_Depth_Below = f, d.Plane_Depth_Above = t;
+  d.Layer_Sum_Mode = true;
+  return true;
+}
+
+bool Apply_Plane_Points(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, float radius) {
+  Map_Display_State_Type& d = Map_Display_State();
+  const Vec3<float> a = Frac_To_Cart(p1), b = Frac_To_Cart(p2), c = Frac_To_Cart(p3);
+  const Vec3<float> n{(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                      (b[2] - a[2]) * (c[0] - a[0]) - (c[2] - a[2]) * (b[0] - a[0]),
+                      (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
+  d.Plane_Normal = n;
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (std::fabs(n[0]) <= 1e-4f && std::fabs(n[1]) <= 1e-4f && std::fabs(n[2]) >= 1e-4f) {
+    Show_Info("For these points you don't need define a plane");
+    return false;
+  }
+  if (len <= 1e-4f) {
+    Show_Info("The points aren't defining a plane");
+    return false;
+  }
+  constexpr float kDeg = 180.0f / 3.14159265358979f;
+  d.Rot_Angle_2 = std::fmod(std::atan2(n[1], n[0]) * kDeg + 360.0f, 360.0f);
+  d.Rot_Angle_1 = std::fmod(std::acos(std::clamp(n[2] / len, -1.0f, 1.0f)) * kDeg + 360.0f, 360.0f);
+  std::array<Vec3<float>, 3> q{Rotate_Z_Then_Y(a), Rotate_Z_Then_Y(b), Rotate_Z_Then_Y(c)};
+  float umin = q[0][0], umax = umin, vmin = q[0][1], vmax = vmin;
+  for (const auto& p : q) umin = std::min(umin, p[0]), umax = std::max(umax, p[0]), vmin = std::min(vmin, p[1]), vmax = std::max(vmax, p[1]);
+  d.Plane_U_Min = 0.5f * (umin + umax) - radius, d.Plane_U_Max = 0.5f * (umin + umax) + radius;
+  d.Plane_V_Min = 0.5f * (vmin + vmax) - radius, d.Plane_V_Max = 0.5f * (vmin + vmax) + radius;
+  d.Plane_Offset = q[2][2];
+  d.Plane_Constant = -(n[0] * d.Plane_U_Min + n[1] * d.Plane_V_Min + n[2] * d.Plane_Offset);
+  d.Plane_Mode = true;
+  const std::array<Vec3<float>, 3> points{p1, p2, p3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f   %.4f   %.4f", static_cast<double>(points[i][0]), static_cast<double>(points[i][1]),
+                  static_cast<double>(points[i][2]));
+    d.Plane_Point_Texts[i] = std::string(buf).substr(0, 40);
+  }
+  return true;
 }
 
 float Section_Value_At(float x, float y) noexcept {

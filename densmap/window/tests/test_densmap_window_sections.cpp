@@ -172,3 +172,107 @@ TEST_F(DisplaySections, EachAxisTakesItsLayerOfTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace densmap::window;
+using namespace densmap_window_test;
+
+class SectionDialogs : public Window_Folder_Test {};
+
+TEST_F(SectionDialogs, LayerSumRangesAndRefusals) {
+  set_map(reference_density(), 24, 20, 16, {6, 7, 8}, {90, 90, 90});
+  struct Case {
+    float from, to;
+    bool ok;
+    int count;
+    std::array<float, 2> lo, hi;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {0.8f, 1.3f, true, 2, {0.8f, 0.0f}, {1.0f, 0.3f}, ""},
+      {-0.3f, -0.1f, true, 1, {0.7f, 0.0f}, {0.9f, 0.0f}, ""},
+      {-0.5f, 0.25f, true, 2, {0.0f, 0.5f}, {0.25f, 1.0f}, ""},
+      {0.2f, 0.6f, true, 1, {0.2f, 0.0f}, {0.6f, 0.0f}, ""},
+      {-0.9f, 1.5f, false, 0, {}, {}, "Error: Interval exceedes 2 units"},
+      {-0.2f, 1.5f, false, 0, {}, {}, "Error: Upper conditions exceedes the unit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " .. " << c.to);
+    Reset_Display_State();
+    Program_State().Shown_Messages.clear();
+    EXPECT_EQ(Apply_Layer_Sum(c.from, c.to, 1), c.ok);
+    const auto& d = Map_Display_State();
+    if (!c.ok) {
+      ASSERT_EQ(Program_State().Shown_Messages.size(), 1u);
+      EXPECT_EQ(Program_State().Shown_Messages[0], c.message);
+      EXPECT_FALSE(d.Layer_Sum_Mode);
+      continue;
+    }
+    EXPECT_EQ(d.Layer_Range_Count, c.count);
+    for (int r = 0; r < c.count; ++r) {
+      EXPECT_NEAR(d.Layer_Range_From[static_cast<std::size_t>(r)], c.lo[static_cast<std::size_t>(r)], 1e-6);
+      EXPECT_NEAR(d.Layer_Range_To[static_cast<std::size_t>(r)], c.hi[static_cast<std::size_t>(r)], 1e-6);
+    }
+  }
+}
+
+TEST_F(SectionDialogs, PlaneThroughThreePointsAndItsRefusals) {
+  // In an orthorhombic cell a z layer has its normal along z: no plane is needed.
+  set_map(reference_density(), 24, 20, 16, {7, 8, 6}, {90, 90, 90});
+  auto& d = Map_Display_State();
+  // A z layer needs no plane; points on one line make none. Both leave the section as it was.
+  EXPECT_FALSE(Apply_Plane_Points({0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}, 5));
+  EXPECT_FALSE(Apply_Plane_Points({0, 0, 0}, {0.5f, 0.5f, 0.5f}, {1, 1, 1}, 5));
+  EXPECT_FALSE(d.Plane_Mode);
+  EXPECT_EQ(Program_State().Shown_Messages,
+            (std::vector<std::string>{"Info: For these points you don't need define a plane",
+                                      "Info: The points aren't defining a plane"}));
+  // A general plane in a monoclinic cell: the three points lie at depth Plane_Offset, inside the window.
+  set_map(reference_density(), 24, 20, 16, {7, 8, 6}, {90, 105, 90});
+  const tavelox::Vec3<float> p1{0.1f, 0.2f, 0.3f}, p2{0.6f, 0.1f, 0.4f}, p3{0.3f, 0.7f, 0.2f};
+  ASSERT_TRUE(Apply_Plane_Points(p1, p2, p3, 5.0f));
+  EXPECT_TRUE(d.Plane_Mode);
+  for (const auto& p : {p1, p2, p3}) {
+    const auto q = Rotate_Z_Then_Y(Frac_To_Cart(p));
+    EXPECT_NEAR(q[2], d.Plane_Offset, 1e-4);
+    EXPECT_GE(q[0], d.Plane_U_Min);
+    EXPECT_LE(q[0], d.Plane_U_Max);
+    // Back to the point through the plane frame.
+    const auto back = Cart_To_Frac(Rotate_Y_Then_Z(q));
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(back[a], p[a], 1e-4);
+  }
+  EXPECT_NEAR(d.Plane_U_Max - d.Plane_U_Min, 10.0f, 1e-4);
+  EXPECT_EQ(d.Plane_Point_Texts[0], "0.1000   0.2000   0.3000");
+  // The section through it: the read-out at P3's place is the map's value there.
+  Build_Map_Section();
+  const auto q3 = Rotate_Z_Then_Y(Frac_To_Cart(p3));
+  const auto& m = Density_Map_Data();
+  // Trilinear value of the periodic map at p3.
+  auto value_at = [&](tavelox::Vec3<float> f) {
+    double v = 0;
+    const int n[3] = {24, 20, 16};
+    int lo[3];
+    double t[3];
+    for (int a = 0; a < 3; ++a) {
+      const double c = (static_cast<double>(f[a]) - std::floor(static_cast<double>(f[a]))) * n[a];
+      lo[a] = static_cast<int>(std::floor(c));
+      t[a] = c - lo[a];
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+      double w = 1;
+      int idx[3];
+      for (int a = 0; a < 3; ++a) {
+        const int bit = (corner >> a) & 1;
+        w *= bit ? t[a] : 1 - t[a];
+        idx[a] = (lo[a] + bit) % n[a] + 1;
+      }
+      v += w * m.density(idx[0], idx[1], idx[2]);
+    }
+    return v;
+  };
+  // The section's grid points near P3 bracket it; the bilinear read-out is close to the map's value.
+  EXPECT_NEAR(Section_Value_At(q3[0], q3[1]), value_at(p3), 0.05);
+}
+
+}  // namespace
