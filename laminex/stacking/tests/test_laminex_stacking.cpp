@@ -568,6 +568,109 @@ TEST_F(StackingTest, UncertaintyFactorChecks) {
   EXPECT_TRUE(ok) << all();
 }
 
+
+TEST_F(StackingTest, SingularSolvesAreReportedAndLeaveTheRightHandSide) {
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    console.clear();
+    laminex::Reset_Stacking();
+    Laminex_State().data.layer_type_count = n;
+    auto& T = Stacking_State().Stacking_Matrix;
+    T.fill(Complex(0, 0));
+    for (int i = 1; i <= n; ++i) T[laminex::mat(i, i)] = 1.0;  // T - I = 0
+    T[laminex::mat(1, 2)] = Complex(0.5, 0.25);
+    std::array<Complex, 20> f{}, s{};
+    for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)] = s[static_cast<std::size_t>(i)] = Complex(i + 1.0, -0.5);
+    EXPECT_FALSE(laminex::GET_S(f.data(), s.data(), 1, 2, 0.25));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(s[static_cast<std::size_t>(i)], f[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(said(" GET_S: Solving for sequence produces a singular matrix."));
+    EXPECT_TRUE(said(" h =   1 k =   2 l =      0.25000"));
+    EXPECT_TRUE(said("     f( 1) = (     1.00000,    -0.50000)")) << all();
+  }
+}
+
+TEST_F(StackingTest, ComplexSolvesOfBothKinds) {
+  laminex::Reset_Stacking();
+  const int n = 5;
+  laminex::Complex_Matrix A{}, LU{};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      A[laminex::mat(i, j)] = Complex(std::sin(1.3 * i + 0.7 * j), std::cos(0.4 * i - 1.1 * j)) + (i == j ? 2.0 : 0.0);
+  for (int job : {0, 1}) {
+    SCOPED_TRACE(job);
+    LU = A;
+    std::array<int, 20> piv{};
+    int info = -1;
+    laminex::Complex_LU_Factor(LU.data(), n, piv.data(), info);
+    ASSERT_EQ(info, 0);
+    std::array<Complex, 20> b{}, x{};
+    for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)] = Complex(i - 2.0, 0.5 * i);
+    laminex::Complex_LU_Solve(LU.data(), n, piv.data(), x.data(), job);
+    for (int i = 1; i <= n; ++i) {  // A x = b, or conj(A)^T x = b
+      Complex sum = 0.0;
+      for (int j = 1; j <= n; ++j)
+        sum += (job == 0 ? A[laminex::mat(i, j)] : std::conj(A[laminex::mat(j, i)])) * x[static_cast<std::size_t>(j - 1)];
+      EXPECT_NEAR(std::abs(sum - b[static_cast<std::size_t>(i - 1)]), 0.0, 1e-12);
+    }
+  }
+  // the strided helpers follow the level-1 convention: a negative stride
+  // starts at the far end
+  const std::array<Complex, 3> xv = {Complex(1, 0), Complex(2, 0), Complex(3, 0)};
+  std::array<Complex, 3> yv = {Complex(0, 0), Complex(0, 0), Complex(0, 0)};
+  laminex::Complex_Axpy(3, Complex(0, 1), xv.data(), -1, yv.data(), 1);
+  EXPECT_EQ(yv[0], Complex(0, 3));
+  EXPECT_EQ(yv[2], Complex(0, 1));
+  EXPECT_EQ(laminex::Complex_Dot_Conjugate(0, xv.data(), 1, yv.data(), 1), Complex(0, 0));
+  const std::array<Complex, 4> eq = {Complex(1, -2), Complex(-2, 1), Complex(0, 3), Complex(3, 0)};
+  EXPECT_EQ(laminex::Complex_Max_Index(4, eq.data(), 1), 1);  // the first of equal sizes
+}
+
+TEST_F(StackingTest, PowderStepChecksAndTrimCutOff) {
+  // a zero z-component around a cycle of one layer
+  load_lines(hcp_lines());
+  Stacking_Data& d = Laminex_State().data;
+  d.Transition_Probability[Stacking_Data::pair(1, 1)] = 0.5;
+  d.Transition_Probability[Stacking_Data::pair(1, 2)] = 0.5;
+  d.Stacking_Vector[Stacking_Data::pair(1, 1)] = {0.0, 0.0, 0.0};
+  ASSERT_TRUE(prepare(false));
+  bool ok = true;
+  laminex::OPTIMZ(ok);
+  ASSERT_TRUE(ok);
+  laminex::L_STEP(ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(said(" L_STEP: Non-physical z-component of stacking vector."));
+  EXPECT_TRUE(said(" Rz(1,1) = 0.0")) << all();
+  // TRIM from 2theta = 0: the first rise after the fall fixes the cut-off
+  console.clear();
+  load_lines(hcp_lines());
+  ASSERT_TRUE(prepare());
+  auto& c = Laminex_State().calc;
+  c.th2_min = 0.0;
+  c.th2_max = 20 * d.to_rad;
+  c.d_theta = 0.01 * d.to_rad;
+  c.n_points = 1001;
+  d.trim_given = true;
+  d.peak_shape_kind = 3;
+  d.peak_u = 0.01;
+  d.peak_w = 0.01;
+  d.peak_dg = 1e9f;
+  d.peak_dl = 1e9f;
+  auto& P = Stacking_State().Powder_Spectrum;
+  std::fill(P.begin(), P.end(), 1.0);
+  for (int i = 1; i <= 5; ++i) P[static_cast<std::size_t>(i - 1)] = 100.0 - i;  // falls from point 2 to 5
+  P[5] = 200.0;                                                                  // rises at point 6
+  Stacking_State().structure_refined = 0;
+  Stacking_State().evaluation_count = 1;  // the spectrum of the last evaluation is used again
+  ok = true;
+  laminex::GOSPEC(ok);
+  EXPECT_TRUE(ok);
+  const auto& B = Stacking_State().Broadened_Spectrum;
+  EXPECT_EQ(B[0], 0.0);  // cut-off 5 d_theta: broadening from point trunc(5/2) + 1 = 3 on
+  EXPECT_EQ(B[1], 0.0);
+  EXPECT_GT(B[2], 0.0);
+  EXPECT_FALSE(said("No peaks were found in spectrum."));
+}
+
 // ---------------------------------------------------------------- tables and factors
 
 TEST_F(StackingTest, GaussNodesMetricAndElectronFactors) {
