@@ -16,6 +16,7 @@
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_state.h"
+#include "plot/views/views_admission.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -308,10 +309,32 @@ void Open_Prf_File(std::string_view file_name) {
     t.nperfiles = n - 1;
     return;
   }
-  // The x-space follows the new file only when its profile goes into the
-  // table (a first file, or Yes to the replacement); after No the loaded
-  // profiles keep theirs.
+  // Admission into the present x-space (a profile that only replaces the
+  // one PRF profile of the table is admitted as a first one). The x-space
+  // then follows the new file only when its profile goes into the table (a
+  // first file, or Yes to the replacement); after No the loaded profiles
+  // keep theirs.
+  const views::Xspace_State saved = views::Xspace_Vars();
+  auto restore_xspace = [&] {
+    views::Set_Xspace(saved.Xspace.trimmed());
+    views::Xspace_Vars() = saved;
+  };
+  const bool replacing_only = s.Prf_Loaded && n - 1 == 1;
+  const bool first = saved.Xspace.trimmed() == "----" || replacing_only;
+  if (replacing_only) views::Xspace_Vars().Xspace = "----";
+  {
+    bool refused = true;
+    std::string reason = "noerror";
+    views::Check_Profile_Xspace(t.Mono(n), t.Prf(n), refused, reason);
+    if (refused) {
+      restore_xspace();
+      t.nperfiles = n - 1;
+      if (trim_right(reason) != "Cancelled") Error_Stop_Message(trim_right(reason));
+      return;
+    }
+  }
   auto enter_xspace = [&] {
+    if (!first) return;
     const auto& m = t.Mono(n);
     const std::string legend = trim_right(m.Legend_X.view());
     if (legend.empty()) {
@@ -335,6 +358,8 @@ void Open_Prf_File(std::string_view file_name) {
       enter_xspace();
       pt::Store_Mono_Profile(t.Mono(n), t.Mono(active));
       pt::Store_PRF_Profile(t.Prf(n), t.Prf(active));
+    } else {
+      restore_xspace();
     }
     t.nperfiles = n - 1;
   } else {

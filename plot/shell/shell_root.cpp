@@ -15,6 +15,7 @@
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
+#include "plot/views/views_admission.h"
 #include "plot/views/views_dialogs.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
@@ -221,6 +222,16 @@ void status_angles() {
   Shell().Status_Parts[4] = Status_Text(4);
 }
 
+// An "&X space" conversion: its message shown when it fails (a
+// "Cancelled" too), the plot rebuilt in either case.
+void convert_to(std::string_view target) {
+  bool error = true;
+  std::string message;
+  views::Convert_Xspace(target, error, message);
+  if (error) Error_Stop_Message(message);
+  views::Plot_ReMake();
+}
+
 void command(int c) {
   Program_State& p = Program();
   views::Plot_State& ps = views::Plot();
@@ -279,10 +290,15 @@ void command(int c) {
       break;
     case 40042:
     case 40043:
-      if (s.Mixed_Xspaces) {
+      if (s.Mixed_Xspaces || ps.Xspace_Mixed) {
         Error_Stop_Message("Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of origin.");
+        break;
       }
+      convert_to(c == 40042 ? "2theta" : "TOF");
       break;
+    case 40017: convert_to("d-space"); break;
+    case 40089: convert_to("q-space"); break;
+    case 40081: convert_to("s-space"); break;
     case 40133:
     case 40106:
     case 40109:
@@ -323,6 +339,7 @@ void Install_Program_Resources() {
   table.menus.push_back(main_menu());
   table.dialogs.push_back(about_dialog());
   for (ui::DialogResource& d : views::Views_Dialog_Resources(Program().OS_Code)) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : views::Admission_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 

@@ -484,6 +484,41 @@ INSTANTIATE_TEST_SUITE_P(Answers, VellumarSecondPrf,
                                            Answer_Case{"No", 2, 1, "2theta", "2theta"}),
                          [](const ::testing::TestParamInfo<Answer_Case>& i) { return std::string(i.param.name); });
 
+TEST_F(VellumarLoaded, TofFileAfterTwoThetaProfilesIsRefused) {
+  // Two profiles in 2theta (the PRF one and its copy): a TOF file cannot
+  // join them.
+  ASSERT_TRUE(Copy_Profile_One());
+  views::Plot_ReMake();
+  copy_fixture("py_columns_tof.prf", "t.prf");
+  kit_.clear_transcript();
+  Open_Prf_File("t.prf");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 2);
+  EXPECT_TRUE(has_text("Present space: 2theta, file in TOF,\\rIt is not possible to merge different scattering "
+                       "variables"))
+      << transcript();
+  EXPECT_FALSE(has_text("box \"Warning\""));
+  EXPECT_EQ(views::Xspace_Vars().Xspace.trimmed(), "2theta");
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
+}
+
+TEST_F(VellumarLoaded, XspaceMenuConvertsAndRebuilds) {
+  const float first = pt::Profile_Table().Mono(1).X.front();
+  const float lambda = pt::Profile_Table().Mono(1).Conversion[0];
+  ihand_winroot(ui::Message::menu(40017));
+  EXPECT_EQ(views::Xspace_Vars().Xspace.trimmed(), "d-space");
+  EXPECT_EQ(views::Xspace_Vars().Xaxis_Title.trimmed(), "d-spacing (\xC5)");
+  // The smallest angle is now the largest d, at the end.
+  EXPECT_NEAR(pt::Profile_Table().Mono(1).X.back(), lambda / (2.0 * std::sin(first * M_PI / 360.0)), 1e-5);
+  EXPECT_NEAR(views::Plot().Data_Xmax, pt::Profile_Table().Mono(1).X.back(), 1e-5);
+  // Back to 2theta; the same again is refused with its message.
+  ihand_winroot(ui::Message::menu(40042));
+  EXPECT_EQ(views::Xspace_Vars().Xspace.trimmed(), "2theta");
+  EXPECT_NEAR(pt::Profile_Table().Mono(1).X.front(), first, 1e-4);
+  kit_.clear_transcript();
+  ihand_winroot(ui::Message::menu(40042));
+  EXPECT_TRUE(has_text("Same xspace...")) << transcript();
+}
+
 TEST_F(VellumarProgram, PrfAfterThreePatternsTakesEntryFourWithoutQuestion) {
   ASSERT_TRUE(init_configure());
   for (int k = 0; k < 3; ++k) {
