@@ -214,3 +214,20 @@ TEST_F(Symvaro_Test, TheRadioGroupChoosesTheOperatorsOfTheGrid) {
 
 }  // namespace
 }  // namespace symvaro::testing
+
+namespace symvaro::testing {
+namespace {
+
+// The display lists the setting and each centring vector after the null one.
+TEST_F(Symvaro_Test, TheDisplayListsTheCentringVectors) {
+  type(kSymbolField, "F m -3 m");
+  Group_From_Symbol();
+  const std::string info = information();
+  EXPECT_EQ(info.rfind("Setting: ", 0), 0u) << info;
+  EXPECT_NE(info.find("   Lattice centring vector #   1   (1/2,1/2,0)\r\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("   Lattice centring vector #   3   (0,1/2,1/2)\r\n"), std::string::npos) << info;
+  EXPECT_EQ(info.find("vector #   4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace symvaro::testing
