@@ -238,6 +238,9 @@ void Set_Contour_Levels();
 // radius in angstrom) do on OK. False, with the message shown and the
 // section left as it was, for a refused entry.
 bool Apply_Layer_Sum(float from, float to, int rule);
+// Dialog 110 on OK: the six limits (x min, x max, y min, ...), the steps
+// from them and the display grid rebuilt; the layers start again at 1.
+void Apply_Map_Limits(const std::array<float, 6>& limits);
 bool Apply_Plane_Points(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, float radius);
 
 // ---------------------------------------------------------------------------

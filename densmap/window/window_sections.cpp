@@ -250,6 +250,23 @@ void Build_Map_Section() {
   Set_Contour_Levels();
 }
 
+void Apply_Map_Limits(const std::array<float, 6>& limits) {
+  Density_Map_Data_Type& m = Density_Map_Data();
+  Map_Display_State_Type& d = Map_Display_State();
+  d.Layer_X = d.Layer_Y = d.Layer_Z = 1;
+  d.Layer_Sum_Mode = false;
+  d.Layer_Range_Count = 1;
+  m.Map_Limits = limits;
+  for (int a = 0; a < 3; ++a) {
+    float step = m.Map_Grid[a] > 0 ? std::fabs(limits[static_cast<std::size_t>(2 * a + 1)] - limits[static_cast<std::size_t>(2 * a)]) /
+                                         static_cast<float>(m.Map_Grid[a])
+                                   : 1.0f;
+    if (step <= 1e-4f) step = 1.0f;
+    m.Map_Steps[a] = step;
+  }
+  Build_Display_Grid();
+}
+
 bool Apply_Layer_Sum(float from, float to, int rule) {
   Map_Display_State_Type& d = Map_Display_State();
   d.Sum_All = rule == 1, d.Sum_Positive = rule == 2, d.Sum_Negative = rule == 3;

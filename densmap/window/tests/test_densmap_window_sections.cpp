@@ -4,6 +4,7 @@
 // level rule; the read-out.
 #include <cmath>
 
+#include "densmap/window/densmap_window_draw.h"
 #include "test_densmap_window_support.h"
 
 namespace {
@@ -273,6 +274,39 @@ TEST_F(SectionDialogs, PlaneThroughThreePointsAndItsRefusals) {
   };
   // The section's grid points near P3 bracket it; the bilinear read-out is close to the map's value.
   EXPECT_NEAR(Section_Value_At(q3[0], q3[1]), value_at(p3), 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace densmap::window;
+using namespace densmap_window_test;
+
+class LimitsDialog : public Window_Folder_Test {};
+
+TEST_F(LimitsDialog, NewLimitsResampleTheGridAndTheResetRestoresTheCell) {
+  set_map(reference_density(), 24, 20, 16, {6, 7, 8}, {90, 90, 90});
+  auto& d = Map_Display_State();
+  d.Layer_Z = 5;
+  Apply_Map_Limits({0.25f, 0.75f, -0.1f, 0.9f, 0.3f, 1.3f});
+  EXPECT_EQ(d.Layer_Z, 1);
+  const auto& m = Density_Map_Data();
+  EXPECT_NEAR(m.Map_Steps[0], 0.5f / 24, 1e-7);
+  // The same grid as the scipy reference of the box.
+  const auto& ref = reference().at("display_grid").values;
+  ASSERT_EQ(ref.size(), m.Extended_Map.size());
+  for (std::size_t i = 0; i < ref.size(); i += 37) ASSERT_NEAR(m.Extended_Map[i], ref[i], 1e-5) << i;
+  // The reset of the graphics parameters brings the whole cell back.
+  Set_Display_Size(120, 90);
+  Enter_Map_Display();
+  Display_Command(40044);
+  EXPECT_EQ(m.Map_Limits, (std::array<float, 6>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(m.Extended_Map[1], m.density(2, 1, 1));
+  Leave_Map_Display();
+  // A zero-width range takes a unit step.
+  Apply_Map_Limits({0.5f, 0.5f, 0, 1, 0, 1});
+  EXPECT_EQ(m.Map_Steps[0], 1.0f);
 }
 
 }  // namespace
