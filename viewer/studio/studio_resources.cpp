@@ -129,7 +129,7 @@ ui::ResourceTable Studio_Resources() {
   t.menus.push_back(main_menu());
   auto& d = t.dialogs;
   d.push_back(dialog(kMainDialog, "ZtStudio",
-                     {label(kDrawingArea, "Drawing area"), check(1002, "Rotate", true), check(1003, "Zoom"),
+                     {label(kDrawingArea, "Mouse drags in the drawing area:"), check(1002, "Rotate", true), check(1003, "Zoom"),
                       check(1004, "Translate"), button(1005, "Reset translation"),
                       check(kReadContinuousBox, "Read continuous"), button(ui::kButtonOk, "OK")}));
   d.push_back(dialog(102, "Symmetry...",

@@ -278,6 +278,9 @@ void Studio::Start(std::string_view argument) {
   for (int id : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120}) Dialog(id);
   Dialog(kMainDialog);
   Fill_Dialogs();
+  // Dialog 101: the drag mode, the reset of the translation and the
+  // polling switch, shown modeless beside the drawing area.
+  show(kMainDialog);
 
   objects_->Init_Graphics();
   objects_->View.Area_Width = context_->width();
@@ -316,7 +319,9 @@ bool Studio::Handle(const ui::Message& m) {
       objects_->View.Area_Height = context_->height();
       break;
     case ui::MessageType::CloseRequest:
-      if (Shown(m.window)) {
+      if (m.window == kMainDialog) {
+        // The client area stays.
+      } else if (Shown(m.window)) {
         hide(m.window);  // a modeless dialog's close box
       } else if (m.window == ui::kMainWindow) {
         if (ask_to_save()) end_program();
@@ -354,6 +359,8 @@ int Studio::Main(std::string_view argument) {
 void Studio::end_program() {
   child_open_ = false;
   if (read_continuous_) ui::stop_timer(kPollTimer);
+  // The modeless dialogs and their widgets go before the window.
+  for (int id : {101, 102, 103, 105, 106, 107, 110, 111, 112, 117, 118, 120}) hide(id);
   ui::WindowClose();
   ended_ = true;
 }
