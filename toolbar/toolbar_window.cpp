@@ -157,7 +157,8 @@ std::vector<ui::DialogResource> build_dialogs() {
   out.push_back(
       {108,
        "Settings for Zenthrop Suite Toolbar",
-       {control(1006, K::Group, "Zenthrop Suite Programs: control the automatic run of a program after running Zenthrop"),
+       {control(1006, K::Group,
+                "Zenthrop Suite Programs: control the automatic run of a program after running Zenthrop"),
         control(1011, K::CheckBox, "Run automatically Fourier"),
         control(1012, K::CheckBox, "Run automatically Vellumar-2006"),
         control(1028, K::CheckBox, "Run automatically Vellumar"),
