@@ -299,6 +299,16 @@ void command(int c) {
     case 40017: convert_to("d-space"); break;
     case 40089: convert_to("q-space"); break;
     case 40081: convert_to("s-space"); break;
+    case 40087: {
+      bool cancelled = false;
+      views::Edit_Wavelengths_Grid(cancelled);
+      break;
+    }
+    case 40088: {
+      bool cancelled = false;
+      views::Edit_Dtt_Grid(cancelled);
+      break;
+    }
     case 40133:
     case 40106:
     case 40109:
@@ -340,6 +350,7 @@ void Install_Program_Resources() {
   table.dialogs.push_back(about_dialog());
   for (ui::DialogResource& d : views::Views_Dialog_Resources(Program().OS_Code)) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::Admission_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : views::Grid_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 

@@ -2,12 +2,16 @@
 // of the loaded profiles.
 #include "plot/views/views_admission.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -161,15 +165,90 @@ bool all_read_in(std::string_view variable, std::string& message) {
   return false;
 }
 
+// The grid dialog of the wavelengths (dtt false) or of dtt1/dtt2: true
+// when it was left with OK (the rows stored into the profiles).
+bool run_grid(bool dtt) {
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  const int dialog = dtt ? kDialogDttGrid : kDialogWavelengthGrid;
+  const int grid = dtt ? kDttGrid : kWavelengthGrid;
+  const int n = std::max(0, t.nperfiles);
+  if (!ui::show_modeless_dialog(dialog)) return false;
+  std::vector<ui::GridColumn> columns(3);
+  columns[0] = {ui::CellKind::Text, "Filename", {}, {}, INT_MIN, INT_MAX, 250};
+  columns[1] = {ui::CellKind::Real, dtt ? "dtt1" : "Lambda 1", "(f12.5)", {}, INT_MIN, INT_MAX, 0};
+  columns[2] = {ui::CellKind::Real, dtt ? "dtt2" : "Lambda 2", "(f12.5)", {}, INT_MIN, INT_MAX, 0};
+  ui::WGridCreate(dialog, grid, columns, n, std::max(100, n));
+  for (int i = 1; i <= n; ++i) {
+    ui::WGridPutCellString(grid, 1, i, t.Prf(i).Filename.trimmed());
+    ui::WGridStateCell(grid, 1, i, true);
+    ui::WGridPutCellReal(grid, 2, i, t.Mono(i).Conversion[0]);
+    ui::WGridPutCellReal(grid, 3, i, t.Mono(i).Conversion[1]);
+    if (!dtt) ui::WGridStateCell(grid, 3, i, true);
+  }
+  if (dtt) {
+    ui::WTextCreate(dialog, kSetAllDtt1, 40);
+    ui::WTextPut(kSetAllDtt1, "0.00");
+    ui::WTextCreate(dialog, kSetAllDtt2, 40);
+    ui::WTextPut(kSetAllDtt2, "0.0000");
+  } else {
+    ui::WTextCreate(dialog, kSetAllWavelength, 40);
+    ui::WTextPut(kSetAllWavelength, "0.0000");
+  }
+  auto field = [](int id) {
+    const std::optional<std::string> text = ui::WTextGet(id);
+    if (!text) return 0.0;
+    char* end = nullptr;
+    const double v = std::strtod(text->c_str(), &end);
+    return end == text->c_str() ? 0.0 : v;
+  };
+  bool ok = false;
+  for (;;) {
+    const ui::Message m = ui::wait_message();
+    if (m.type == ui::MessageType::CloseRequest) break;
+    if (m.type != ui::kMessagePushButton || m.window != dialog) continue;
+    if (m.value == kSetAllButton) {
+      const double a = field(dtt ? kSetAllDtt1 : kSetAllWavelength);
+      for (int i = 1; i <= n; ++i) ui::WGridPutCellReal(grid, 2, i, a);
+      if (dtt) {
+        const double b = field(kSetAllDtt2);
+        for (int i = 1; i <= n; ++i) ui::WGridPutCellReal(grid, 3, i, b);
+      }
+    } else if (m.value == ui::kButtonOk) {
+      for (int i = 1; i <= n; ++i) {
+        for (int c = 2; c <= 3; ++c) {
+          const std::optional<double> v = ui::WGridGetCellReal(grid, c, i);
+          const float value = (v && *v != ui::kUndefinedReal) ? static_cast<float>(*v) : 0.0f;
+          t.Mono(i).Conversion[static_cast<std::size_t>(c - 2)] = value;
+        }
+      }
+      ok = true;
+      break;
+    } else if (m.value == ui::kButtonCancel) {
+      break;
+    }
+  }
+  ui::remove_widgets_of(dialog);
+  ui::close_modeless_dialog(dialog);
+  return ok;
+}
+
 void conversion_check(bool dtt, bool& failed, std::string& message) {
   failed = false;
   pt::Profile_Table_Type& t = pt::Profile_Table();
-  std::string bad;
-  for (int i = 1; i <= t.nperfiles; ++i)
-    if (!(t.Mono(i).Conversion[0] > 0.0f)) bad += std::string(t.Prf(i).Filename.trimmed()) + "\r";
-  if (bad.empty()) return;
-  failed = true;
-  message = std::string(dtt ? "Invalid values of ddt1/dtt2 found for:" : "Invalid value of wavelength found in:") + "\r" + bad;
+  bool any = false;
+  for (int i = 1; i <= t.nperfiles && !any; ++i) any = !(t.Mono(i).Conversion[0] > 0.0f);
+  if (!any) return;
+  if (!run_grid(dtt)) {
+    failed = true;
+    message = "Conversion of xspace cancelled";
+    return;
+  }
+  message = std::string(dtt ? "Invalid values of ddt1/dtt2 found for:" : "Invalid value of wavelength found in:") + "\r";
+  for (int i = 1; i <= t.nperfiles; ++i) {
+    if (t.Mono(i).Conversion[0] > 0.0f) continue;
+    failed = true;
+    message += std::string(t.Prf(i).Filename.trimmed()) + "\r";
+  }
 }
 
 }  // namespace
@@ -286,6 +365,21 @@ void Check_Profile_Xspace(Pattern& p, Prf_Record& r, bool& error, std::string& m
   }
   message = "Vellumar in unknown X-space ";
 }
+
+std::vector<ui::DialogResource> Grid_Dialog_Resources() {
+  ui::ControlResource label;
+  label.kind = ui::ControlKind::Label;
+  label.number = 1329;
+  label.caption = "Set wavelength";
+  ui::DialogResource wave{kDialogWavelengthGrid, "Convert Xspace", {}};
+  wave.controls = {label, button(kSetAllButton, "Set all"), button(ui::kButtonOk, "OK"), button(ui::kButtonCancel, "Cancel")};
+  ui::DialogResource tof{kDialogDttGrid, "Convert Xspace from TOF", {}};
+  tof.controls = {button(kSetAllButton, "Set all"), button(ui::kButtonOk, "OK"), button(ui::kButtonCancel, "Cancel")};
+  return {wave, tof};
+}
+
+void Edit_Wavelengths_Grid(bool& cancelled) { cancelled = !run_grid(false); }
+void Edit_Dtt_Grid(bool& cancelled) { cancelled = !run_grid(true); }
 
 void Check_Conversion_Wavelengths(bool& failed, std::string& message) { conversion_check(false, failed, message); }
 void Check_Conversion_Dtt(bool& failed, std::string& message) { conversion_check(true, failed, message); }

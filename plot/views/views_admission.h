@@ -43,8 +43,27 @@ void Check_Profile_Xspace(Pattern& p, Prf_Record& r, bool& error, std::string& m
 // "d-space", "q-space", "s-space"); error false when converted.
 void Convert_Xspace(std::string_view target, bool& error, std::string& message);
 
-// The checks before a conversion out of 2theta or TOF: failed (with the
-// files named in message) when a profile's wavelength or dtt1 is 0 or less.
+// The grid dialogs 129 "Convert Xspace" (file, wavelength 1 and 2 of every
+// profile, "Set all" from field 1327) and 135 "Convert Xspace from TOF"
+// (file, dtt1, dtt2; "Set all" from fields 1306 and 1307). They run their
+// own loop: "Set all" fills every row, OK stores the rows into the
+// profiles, Cancel (or a close request) stores nothing.
+inline constexpr int kDialogWavelengthGrid = 129;
+inline constexpr int kDialogDttGrid = 135;
+inline constexpr int kWavelengthGrid = 1305;
+inline constexpr int kDttGrid = 1318;
+inline constexpr int kSetAllWavelength = 1327;
+inline constexpr int kSetAllDtt1 = 1306;
+inline constexpr int kSetAllDtt2 = 1307;
+inline constexpr int kSetAllButton = 1328;
+std::vector<platform::ui::DialogResource> Grid_Dialog_Resources();
+// "Change wavelength" and "Change ddt1/dtt2": cancelled true after Cancel.
+void Edit_Wavelengths_Grid(bool& cancelled);
+void Edit_Dtt_Grid(bool& cancelled);
+
+// The checks before a conversion out of 2theta or TOF: nothing shown when
+// every wavelength (dtt1) is above 0; otherwise the grid, and failed after
+// Cancel or with values still 0 or less (the files named in message).
 void Check_Conversion_Wavelengths(bool& failed, std::string& message);
 void Check_Conversion_Dtt(bool& failed, std::string& message);
 

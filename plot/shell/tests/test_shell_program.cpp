@@ -31,6 +31,7 @@
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
+#include "plot/views/views_admission.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -517,6 +518,14 @@ TEST_F(VellumarLoaded, XspaceMenuConvertsAndRebuilds) {
   kit_.clear_transcript();
   ihand_winroot(ui::Message::menu(40042));
   EXPECT_TRUE(has_text("Same xspace...")) << transcript();
+}
+
+TEST_F(VellumarLoaded, ChangeWavelengthStoresTheTypedValue) {
+  kit_.push_edit({views::kWavelengthGrid, 1, 2, std::string("1.2345")});
+  kit_.push_event(ui::Message::push_button(views::kDialogWavelengthGrid, 1));
+  ihand_winroot(ui::Message::menu(40087));
+  EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(1).Conversion[0], 1.2345f);
+  EXPECT_EQ(ui::modeless_dialog(views::kDialogWavelengthGrid), nullptr);
 }
 
 TEST_F(VellumarProgram, PrfAfterThreePatternsTakesEntryFourWithoutQuestion) {

@@ -3,6 +3,7 @@
 // conversion of the loaded profiles (chains through d-space, the refusals,
 // and the refusal of a conversion into 2theta or TOF for profiles read in
 // another variable).
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/views/views_admission.h"
 #include "plot/views/views_state.h"
@@ -32,10 +35,13 @@ class ViewsAdmission : public ::testing::Test {
     Reset_Xspace();
     ui::ResourceTable table;
     table.dialogs = Admission_Dialog_Resources();
+    for (ui::DialogResource& d : Grid_Dialog_Resources()) table.dialogs.push_back(d);
     ui::set_resources(table);
   }
   void TearDown() override {
     ui::Reset_Dialogs();
+    ui::Reset_Services();
+    ui::Reset_Widgets();
     ui::Reset_Resources();
   }
   // A profile in the newest slot.
@@ -294,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal_Case{"AllTwoThetaDspaceToTof", "d-space", "2theta", 1.5f, false, "TOF",
                      "These profiles were not read in TOF and have no dtt1/dtt2 to convert them with:\r"
                      "one.prf\rtwo.prf\r"},
-        Refusal_Case{"ZeroWavelength", "2theta", "2theta", 0.0f, false, "d-space",
-                     "Invalid value of wavelength found in:\rone.prf\rtwo.prf\r"}),
+        // The grid opens; the script's end closes it, as Cancel does.
+        Refusal_Case{"ZeroWavelengthGridClosed", "2theta", "2theta", 0.0f, false, "d-space",
+                     "Conversion of xspace cancelled"}),
     [](const ::testing::TestParamInfo<Refusal_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(ViewsAdmission, TofProfilesGoBackFromDspaceWithTheirDtt) {
@@ -310,6 +317,80 @@ TEST_F(ViewsAdmission, TofProfilesGoBackFromDspaceWithTheirDtt) {
   ASSERT_FALSE(error);
   EXPECT_NEAR(pt::Profile_Table().Mono(1).X[1], 20040.0f, 0.01f);
   EXPECT_EQ(Xspace_Vars().Xspace.trimmed(), "TOF");
+}
+
+// ---- The grid dialogs
+
+struct Grid_Case {
+  const char* name;
+  bool dtt;
+  std::vector<ui::UserEdit> edits;
+  std::vector<int> buttons;
+  bool failed;
+  const char* message;
+  std::array<float, 3> first;   // Conversion[0] of profiles 1..3 afterwards
+  std::array<float, 3> second;  // Conversion[1]
+};
+
+class ViewsGrid : public ViewsAdmission, public ::testing::WithParamInterface<Grid_Case> {};
+
+TEST_P(ViewsGrid, CheckWithTheGridAnswers) {
+  const Grid_Case& c = GetParam();
+  add(c.dtt ? "TOF" : "2theta", {1, 2, 3}, c.dtt ? 5000.0f : 1.54f, 0.5f, "one.prf");
+  add(c.dtt ? "TOF" : "2theta", {1, 2, 3}, 0.0f, 0.5f, "two.prf");
+  add(c.dtt ? "TOF" : "2theta", {1, 2, 3}, c.dtt ? 6000.0f : 1.6f, 0.5f, "three.prf");
+  for (const ui::UserEdit& e : c.edits) kit_.push_edit(e);
+  const int dialog = c.dtt ? kDialogDttGrid : kDialogWavelengthGrid;
+  for (int b : c.buttons) kit_.push_event(ui::Message::push_button(dialog, b));
+  bool failed = !c.failed;
+  std::string message = "caller";
+  (c.dtt ? Check_Conversion_Dtt : Check_Conversion_Wavelengths)(failed, message);
+  EXPECT_EQ(failed, c.failed);
+  EXPECT_EQ(message, c.message);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(i).Conversion[0], c.first[static_cast<std::size_t>(i - 1)]) << i;
+    EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(i).Conversion[1], c.second[static_cast<std::size_t>(i - 1)]) << i;
+  }
+  // The dialog showed three rows and is gone again.
+  const std::string made = std::string("grid ") + (c.dtt ? "1318" : "1305") + " in " + std::to_string(dialog) +
+                           ": 3 columns, 3 rows of 100";
+  EXPECT_NE(kit_.transcript_text().find(made), std::string::npos) << kit_.transcript_text();
+  EXPECT_EQ(ui::modeless_dialog(dialog), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewsGrid,
+    ::testing::Values(
+        Grid_Case{"SetAllOk", false, {{kSetAllWavelength, 0, 0, std::string("1.5406")}}, {kSetAllButton, 1}, false,
+                  "Invalid value of wavelength found in:\r", {1.5406f, 1.5406f, 1.5406f}, {0.5f, 0.5f, 0.5f}},
+        Grid_Case{"FirstRowOnlyOk", false, {{kWavelengthGrid, 1, 2, std::string("1.7")}}, {1}, true,
+                  "Invalid value of wavelength found in:\rtwo.prf\r", {1.7f, 0.0f, 1.6f}, {0.5f, 0.5f, 0.5f}},
+        Grid_Case{"Cancel", false, {{kSetAllWavelength, 0, 0, std::string("1.5406")}}, {kSetAllButton, 2}, true,
+                  "Conversion of xspace cancelled", {1.54f, 0.0f, 1.6f}, {0.5f, 0.5f, 0.5f}},
+        Grid_Case{"DttSetAllBoth", true,
+                  {{kSetAllDtt1, 0, 0, std::string("7412.3")}, {kSetAllDtt2, 0, 0, std::string("-2.1")}},
+                  {kSetAllButton, 1}, false, "Invalid values of ddt1/dtt2 found for:\r", {7412.3f, 7412.3f, 7412.3f},
+                  {-2.1f, -2.1f, -2.1f}}),
+    [](const ::testing::TestParamInfo<Grid_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(ViewsAdmission, ValidWavelengthsShowNoGrid) {
+  add("2theta", {1, 2, 3}, 1.54f);
+  bool failed = true;
+  std::string message = "caller";
+  Check_Conversion_Wavelengths(failed, message);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(message, "caller");
+  EXPECT_EQ(kit_.transcript_text().find("1305"), std::string::npos);
+}
+
+TEST_F(ViewsAdmission, EditGridOpensAlwaysAndStoresAZero) {
+  add("2theta", {1, 2, 3}, 1.54f);
+  kit_.push_edit({kWavelengthGrid, 1, 2, std::string("0")});
+  kit_.push_event(ui::Message::push_button(kDialogWavelengthGrid, 1));
+  bool cancelled = true;
+  Edit_Wavelengths_Grid(cancelled);
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(pt::Profile_Table().Mono(1).Conversion[0], 0.0f);
 }
 
 }  // namespace
