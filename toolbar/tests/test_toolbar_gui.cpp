@@ -53,6 +53,7 @@ TEST(ToolbarGui, OpensStartsAProgramFromAButtonAndClosesOnExit) {
   const char* old_home = std::getenv("HOME");
   const std::string saved_home = old_home == nullptr ? "" : old_home;
   ::setenv("HOME", (dir / "home").c_str(), 1);
+  ::unsetenv("ZENTHROP");
   { std::FILE* f = std::fopen("LaMnO3.red", "w"); std::fputs("red\n", f); std::fclose(f); }
 
   ui::wx::WxBackend b;
@@ -65,6 +66,8 @@ TEST(ToolbarGui, OpensStartsAProgramFromAButtonAndClosesOnExit) {
     status_parts = b.status_parts();
     b.post_user_event(ui::UserEdit{tb::kToolBar, 0, 0, 40006});
   });
+  // A button without a menu item (Run DICVOL) reaches the loop too.
+  b.run_after(900, [&] { b.post_user_event(ui::UserEdit{tb::kToolBar, 0, 0, 40102}); });
   b.run_after(1400, [&] {
     if (const char* capture = std::getenv("TOOLBAR_GUI_CAPTURE")) {
       std::vector<std::string> argv{"import", "-window", "root", capture};
@@ -76,8 +79,9 @@ TEST(ToolbarGui, OpensStartsAProgramFromAButtonAndClosesOnExit) {
   const int rc = tb::Toolbar_Main({"LaMnO3.red"});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(status_parts, 8);
-  ASSERT_EQ(runner.started().size(), 1u);
+  ASSERT_EQ(runner.started().size(), 2u);
   EXPECT_EQ(runner.started()[0].argv, (std::vector<std::string>{"gsiftona", "LaMnO3.red"}));
+  EXPECT_EQ(runner.started()[1].argv, (std::vector<std::string>{"xterm", "-e", "dicvol06"}));
   EXPECT_FALSE(b.main_window_open());
   EXPECT_TRUE(fs::exists(dir / "home" / ".zts" / "tzt.set"));
   fs::current_path(old);
