@@ -165,45 +165,41 @@ struct Scale_Of_Reflection {
   int Code = 0;  // the code whose scale (or domain) the reflection takes
 };
 
-void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPhases>* ratios) {
-  job::Job_Data& j = job::Job();
-  job::Dynamic_Arrays& a = j.Arrays;
-  if (p < 1 || p > std::min(j.Sizes.NPATT, job::kMaxPatterns)) return;
-  if (!a.IREFS.allocated() || !a.FF.allocated() || !a.CORR.allocated() || !a.FOBS.allocated() ||
-      !a.DERIV.allocated())
-    return;
-  if (!Check_Integrated_Phase_Kinds(p) || !check_rows(p)) return;
-  const int maxr = j.Sizes.MaxREFLX;
-  const int npar = std::clamp(npar_in, 0, static_cast<int>(a.DERIV.size()));
-  const bool normal = mode != Mode::Simulate;
-  prepare_work(normal ? npar : 0);
-  Work& w = work();
-  std::vector<double>& G = w.G;
-  float* D = a.DERIV.data();
-  const int T = total_rows(p);
-  const bool extinction_warned_before = reflections::Extinction_Warning_Flag();
-  int companions = 0;
-  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
-  for (int k = 1; k <= nph; ++k) {
-    if (!qualifies(k, p)) continue;
-    const job::Phase_Control& pc = job::Phase(k);
-    const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
-    const Phase_Range range = phase_range(k, p);
-    const int off = atom_offset(k);
-    const int nat = std::clamp(pc.Nat, 0, job::kMaxAtoms - off);
-    std::array<double, 6> metric{};
+// One phase's pass over its rows: the phase's constants, the scale rules of
+// its codes and the group of rows being summed.
+class Phase_Pass {
+ public:
+  Phase_Pass(int pattern, int phase, int parameters, int cycle_number, Mode pass_mode, int rows_before,
+             int& companion_count)
+      : j(job::Job()),
+        a(j.Arrays),
+        p(pattern),
+        k(phase),
+        npar(parameters),
+        cycle(cycle_number),
+        mode(pass_mode),
+        normal(pass_mode != Mode::Simulate),
+        maxr(j.Sizes.MaxREFLX),
+        T(rows_before),
+        companions(companion_count),
+        G(work().G),
+        D(a.DERIV.data()),
+        pc(job::Phase(phase)),
+        pp(job::Phase_Pattern(phase, pattern)),
+        range(phase_range(phase, pattern)),
+        off(atom_offset(phase)),
+        nat(std::clamp(pc.Nat, 0, job::kMaxAtoms - off)),
+        active(contamination_active(phase, pattern)),
+        frac(j.Phase_Parameters.slot(phase, pattern, kHalfLambdaSlot)),
+        flipping(std::abs(pc.Jbt) == 10 && pp.Itypdata == 2),
+        grouping(std::abs(pp.iPow) > 0),
+        ndom(std::clamp(pc.N_Domains, 0, 24)),
+        scale1(j.Phase_Parameters.slot(phase, pattern, job::phase_slot::kScale1)) {
     for (int s = 0; s < 6; ++s)
       metric[static_cast<std::size_t>(s)] = j.Phase_Parameters.slot(k, p, job::phase_slot::kCellA + s).Value;
-    const bool active = contamination_active(k, p);
-    const job::Parameter_Slot& frac = j.Phase_Parameters.slot(k, p, kHalfLambdaSlot);
-    const bool flipping = std::abs(pc.Jbt) == 10 && pp.Itypdata == 2;
-    const bool grouping = std::abs(pp.iPow) > 0;
     // Populations of the domain form: 1 .. N-1 from the scale slots of codes
     // 2 .. N, the last the complement, never refined.
-    const int ndom = std::clamp(pc.N_Domains, 0, 24);
-    std::array<double, 25> pop{};
-    std::array<int, 25> pop_number{};
-    if (mode == Mode::Domains && ndom >= 1) {
+    if (pass_mode == Mode::Domains && ndom >= 1) {
       double sum = 0.0;
       for (int m = 1; m < ndom; ++m) {
         const job::Parameter_Slot& s = j.Phase_Parameters.slot(k, p, Scale_Code_Table[static_cast<std::size_t>(m + 1)]);
@@ -213,143 +209,220 @@ void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPh
       }
       pop[static_cast<std::size_t>(ndom)] = 1.0 - sum;
     }
-    const job::Parameter_Slot& scale1 = j.Phase_Parameters.slot(k, p, job::phase_slot::kScale1);
-    auto in_range = [&](int n) { return n >= 1 && n <= npar; };
-    // The scale of code c and its derivative rule, after DERIV was multiplied by P.
-    auto scale_of = [&](int c) -> double {
-      if (mode != Mode::Domains) return j.Phase_Parameters.slot(k, p, Scale_Slot(c)).Value;
-      const int m = std::abs(c);
-      if (m < 1 || m > ndom) return 0.0;
-      return scale1.Value * pop[static_cast<std::size_t>(m)];
-    };
-    auto set_scale_derivative = [&](int c, float f2) {
-      if (!normal) return;
-      if (mode != Mode::Domains) {
-        const int n = j.Phase_Parameters.slot(k, p, Scale_Slot(c)).Number;
-        if (in_range(n)) D[ix(n)] = f2;
-        return;
-      }
-      const int m = std::abs(c);
-      if (m < 1 || m > ndom) return;
-      if (in_range(scale1.Number)) D[ix(scale1.Number)] = static_cast<float>(pop[static_cast<std::size_t>(m)] * f2);
-      if (m < ndom) {
-        const int n = pop_number[static_cast<std::size_t>(m)];
-        if (in_range(n)) D[ix(n)] += static_cast<float>(scale1.Value * f2);
-      } else {
-        for (int q = 1; q < ndom; ++q) {
-          const int n = pop_number[static_cast<std::size_t>(q)];
-          if (in_range(n)) D[ix(n)] -= static_cast<float>(scale1.Value * f2);
-        }
-      }
-    };
-    double group = 0.0, observed_sum = 0.0, calculated_sum = 0.0;
+  }
+
+  // The rows from the last; the simulation's observed and calculated sums.
+  void Run() {
     if (normal) std::fill(G.begin(), G.end(), 0.0);
-    for (int r = range.Last; r >= range.First; --r) {
-      const std::size_t ri = reflections::Row_Index(r, p);
-      const reflections::Decoded_Reflection dec = reflections::Decode_Reflection_Code(a.IREFS(ri));
-      const int nk = a.IHKL.allocated() ? a.IHKL(ri) : 0;
-      const std::array<float, 3> h = real_indices(k, nk, dec.H);
-      const float s2 = stl2(metric, h);
-      std::fill(D, D + npar, 0.0f);
-      const int icod = a.ICOD(ri);
-      const int iww = detail::IWW_Of(r, p);
-      double P = 0.0;
-      int code = icod;
-      bool companion = false;
-      if (icod == 0) {
-        a.FF(ri) = 0.0f;
-        a.CORR(ri) = 1.0f;
-        if (active) {
-          // The scale that scales the companion: |IWW|, also for its derivative.
-          code = std::abs(iww);
-          P = scale_of(code);
-          companion = iww != 0;
-        }
-      } else {
-        float f2 = 0.0f;
-        Structure_Factor_Dispatch(p, r, k, pc.Nsym, nat, off, pc.Cen, dec.H, h, s2, f2, cycle);
-        a.FF(ri) = f2;
-        if (flipping) {
-          a.CORR(ri) = 1.0f;
-          P = 1.0;
-          if (mode == Mode::Simulate && j.Control.Cry == 4) a.FOBS(ri) = f2;
-        } else {
-          P = scale_of(icod);
-          const float lambda = pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda;
-          reflections::Extinction_Correction(p, r, k, h, s2, lambda);
-          if (normal) {
-            apply_chain_factor(p, k, D, npar, extinction_chain_factor(p, r, k, h, s2, lambda));
-            const float pf = static_cast<float>(P);
-            for (int i = 0; i < npar; ++i) D[i] *= pf;
-            set_scale_derivative(icod, f2);
-          }
-        }
-        if (normal) {
-          const double c = a.CORR(ri);
-          for (int i = 0; i < npar; ++i) G[static_cast<std::size_t>(i)] += static_cast<double>(D[i]) * c;
-        }
-        companion = active && iww != 0;
-      }
-      double contamination = 0.0;
-      if (companion) {
-        ++companions;
-        const int c = maxr - T - companions;
-        const std::size_t ci = reflections::Row_Index(c, p);
-        const std::array<int, 3> h2i{2 * dec.H[0], 2 * dec.H[1], 2 * dec.H[2]};
-        const std::array<float, 3> h2{2.0f * h[0], 2.0f * h[1], 2.0f * h[2]};
-        const float s2c = stl2(metric, h2);
-        // The companion row carries the reflection's items at the doubled
-        // indices, so that the routines reading them by row see its own.
-        a.IREFS(ci) = reflections::Reflection_Code(k, 1, std::clamp(h2i[0], -128, 127), std::clamp(h2i[1], -128, 127),
-                                                   std::clamp(h2i[2], -128, 127));
-        if (a.IHKL.allocated()) a.IHKL(ci) = nk;
-        a.ICOD(ci) = icod;
-        if (int* slot_iww = detail::IWW_At(c, p)) *slot_iww = iww;
-        for (int item = 1; item <= 6; ++item) reflections::REFS(c, item, p) = reflections::REFS(r, item, p);
-        reflections::REFS(c, 4, p) = 2.0f * reflections::REFS(r, 4, p);
-        if (pp.Jtyp == -1) reflections::REFS(c, 5, p) = 0.5f * reflections::REFS(r, 5, p);
-        std::fill(D, D + npar, 0.0f);
-        float f2c = 0.0f;
-        Structure_Factor_Dispatch(p, c, k, pc.Nsym, nat, off, pc.Cen, h2i, h2, s2c, f2c, cycle);
-        a.FF(ci) = f2c;
-        const float lambda = pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda;
-        reflections::Extinction_Correction(p, c, k, h2, s2c, 0.5f * lambda);
-        if (mode != Mode::Simulate) {
-          apply_chain_factor(p, k, D, npar, extinction_chain_factor(p, c, k, h2, s2c, 0.5f * lambda));
-          const float pf = static_cast<float>(P);
-          for (int i = 0; i < npar; ++i) D[i] *= pf;
-          set_scale_derivative(code, f2c);
-          const double cc = a.CORR(ci);
-          const double phi = frac.Value;
-          for (int i = 0; i < npar; ++i) G[static_cast<std::size_t>(i)] += static_cast<double>(D[i]) * cc * phi;
-          if (in_range(frac.Number)) G[ix(frac.Number)] += static_cast<double>(f2c) * P * cc;
-          contamination = phi * f2c * cc;
-        }
-      }
-      group += P * (contamination + static_cast<double>(a.FF(ri)) * a.CORR(ri));
-      const double io = a.FOBS(ri);
-      const double sigma = a.SIGM.allocated() ? a.SIGM(ri) : 0.0;
-      // A closing row of code 0 is no observation (as the agreement factors
-      // count it), so that the chi-square listed is the one minimised.
-      if (io >= static_cast<double>(pp.Rmub) * sigma && icod != 0) {
-        if (mode == Mode::Simulate) {
-          observed_sum += io;
-          calculated_sum += group;
-        } else {
-          const double x = reflections::REFS(r, 4, p);
-          const Intensity_Weight wt = Integrated_Intensity_Weight(p, k, io, group, sigma, x);
-          add_observation(wt.Weight, io - group);
-          std::fill(G.begin(), G.end(), 0.0);
-        }
-        group = 0.0;
-      } else if (io >= 0.0 || !grouping) {
-        group = 0.0;
-        if (normal) std::fill(G.begin(), G.end(), 0.0);
-      }
-      // else: a negative FOBS of grouped data; the group goes on with the next row.
+    for (int r = range.Last; r >= range.First; --r) row(r);
+  }
+  double observed_sum = 0.0, calculated_sum = 0.0;
+
+ private:
+  bool in_range(int n) const { return n >= 1 && n <= npar; }
+  double scale_of(int c) const;
+  void set_scale_derivative(int c, float f2);
+  void row(int r);
+  double companion_row(int r, const reflections::Decoded_Reflection& dec, const std::array<float, 3>& h, int nk,
+                       int icod, int iww, int code, double P);
+  void close_group(int r, int icod);
+
+  job::Job_Data& j;
+  job::Dynamic_Arrays& a;
+  const int p, k, npar, cycle;
+  const Mode mode;
+  const bool normal;
+  const int maxr, T;
+  int& companions;
+  std::vector<double>& G;
+  float* D;
+  const job::Phase_Control& pc;
+  const job::Phase_Pattern_Control& pp;
+  const Phase_Range range;
+  const int off, nat;
+  std::array<double, 6> metric{};
+  const bool active;
+  const job::Parameter_Slot& frac;
+  const bool flipping, grouping;
+  const int ndom;
+  std::array<double, 25> pop{};
+  std::array<int, 25> pop_number{};
+  const job::Parameter_Slot& scale1;
+  double group = 0.0;
+};
+
+// The scale of code c (a domain's population times the first scale in the
+// domain form).
+double Phase_Pass::scale_of(int c) const {
+  if (mode != Mode::Domains) return j.Phase_Parameters.slot(k, p, Scale_Slot(c)).Value;
+  const int m = std::abs(c);
+  if (m < 1 || m > ndom) return 0.0;
+  return scale1.Value * pop[static_cast<std::size_t>(m)];
+}
+
+// The scale derivative of code c, after DERIV was multiplied by P.
+void Phase_Pass::set_scale_derivative(int c, float f2) {
+  if (!normal) return;
+  if (mode != Mode::Domains) {
+    const int n = j.Phase_Parameters.slot(k, p, Scale_Slot(c)).Number;
+    if (in_range(n)) D[ix(n)] = f2;
+    return;
+  }
+  const int m = std::abs(c);
+  if (m < 1 || m > ndom) return;
+  if (in_range(scale1.Number)) D[ix(scale1.Number)] = static_cast<float>(pop[static_cast<std::size_t>(m)] * f2);
+  if (m < ndom) {
+    const int n = pop_number[static_cast<std::size_t>(m)];
+    if (in_range(n)) D[ix(n)] += static_cast<float>(scale1.Value * f2);
+  } else {
+    for (int q = 1; q < ndom; ++q) {
+      const int n = pop_number[static_cast<std::size_t>(q)];
+      if (in_range(n)) D[ix(n)] -= static_cast<float>(scale1.Value * f2);
     }
+  }
+}
+
+// One row: F^2 with its corrections and derivatives into the group (a row
+// of code 0 only scales a companion), its half-wavelength companion, and
+// the group closed at an observation.
+void Phase_Pass::row(int r) {
+  const std::size_t ri = reflections::Row_Index(r, p);
+  const reflections::Decoded_Reflection dec = reflections::Decode_Reflection_Code(a.IREFS(ri));
+  const int nk = a.IHKL.allocated() ? a.IHKL(ri) : 0;
+  const std::array<float, 3> h = real_indices(k, nk, dec.H);
+  const float s2 = stl2(metric, h);
+  std::fill(D, D + npar, 0.0f);
+  const int icod = a.ICOD(ri);
+  const int iww = detail::IWW_Of(r, p);
+  double P = 0.0;
+  int code = icod;
+  bool companion = false;
+  if (icod == 0) {
+    a.FF(ri) = 0.0f;
+    a.CORR(ri) = 1.0f;
+    if (active) {
+      // The scale that scales the companion: |IWW|, also for its derivative.
+      code = std::abs(iww);
+      P = scale_of(code);
+      companion = iww != 0;
+    }
+  } else {
+    float f2 = 0.0f;
+    Structure_Factor_Dispatch(p, r, k, pc.Nsym, nat, off, pc.Cen, dec.H, h, s2, f2, cycle);
+    a.FF(ri) = f2;
+    if (flipping) {
+      a.CORR(ri) = 1.0f;
+      P = 1.0;
+      if (mode == Mode::Simulate && j.Control.Cry == 4) a.FOBS(ri) = f2;
+    } else {
+      P = scale_of(icod);
+      const float lambda = pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda;
+      reflections::Extinction_Correction(p, r, k, h, s2, lambda);
+      if (normal) {
+        apply_chain_factor(p, k, D, npar, extinction_chain_factor(p, r, k, h, s2, lambda));
+        const float pf = static_cast<float>(P);
+        for (int i = 0; i < npar; ++i) D[i] *= pf;
+        set_scale_derivative(icod, f2);
+      }
+    }
+    if (normal) {
+      const double c = a.CORR(ri);
+      for (int i = 0; i < npar; ++i) G[static_cast<std::size_t>(i)] += static_cast<double>(D[i]) * c;
+    }
+    companion = active && iww != 0;
+  }
+  const double contamination = companion ? companion_row(r, dec, h, nk, icod, iww, code, P) : 0.0;
+  group += P * (contamination + static_cast<double>(a.FF(ri)) * a.CORR(ri));
+  close_group(r, icod);
+}
+
+// The half-wavelength companion of row r at the doubled indices: its row,
+// F^2, extinction and derivatives; its contribution phi F^2 CORR.
+double Phase_Pass::companion_row(int r, const reflections::Decoded_Reflection& dec, const std::array<float, 3>& h,
+                                 int nk, int icod, int iww, int code, double P) {
+  ++companions;
+  const int c = maxr - T - companions;
+  const std::size_t ci = reflections::Row_Index(c, p);
+  const std::array<int, 3> h2i{2 * dec.H[0], 2 * dec.H[1], 2 * dec.H[2]};
+  const std::array<float, 3> h2{2.0f * h[0], 2.0f * h[1], 2.0f * h[2]};
+  const float s2c = stl2(metric, h2);
+  // The companion row carries the reflection's items at the doubled
+  // indices, so that the routines reading them by row see its own.
+  a.IREFS(ci) = reflections::Reflection_Code(k, 1, std::clamp(h2i[0], -128, 127), std::clamp(h2i[1], -128, 127),
+                                             std::clamp(h2i[2], -128, 127));
+  if (a.IHKL.allocated()) a.IHKL(ci) = nk;
+  a.ICOD(ci) = icod;
+  if (int* slot_iww = detail::IWW_At(c, p)) *slot_iww = iww;
+  for (int item = 1; item <= 6; ++item) reflections::REFS(c, item, p) = reflections::REFS(r, item, p);
+  reflections::REFS(c, 4, p) = 2.0f * reflections::REFS(r, 4, p);
+  if (pp.Jtyp == -1) reflections::REFS(c, 5, p) = 0.5f * reflections::REFS(r, 5, p);
+  std::fill(D, D + npar, 0.0f);
+  float f2c = 0.0f;
+  Structure_Factor_Dispatch(p, c, k, pc.Nsym, nat, off, pc.Cen, h2i, h2, s2c, f2c, cycle);
+  a.FF(ci) = f2c;
+  const float lambda = pp.Jtyp == -1 ? reflections::REFS(r, 5, p) : pp.Lambda;
+  reflections::Extinction_Correction(p, c, k, h2, s2c, 0.5f * lambda);
+  if (mode == Mode::Simulate) return 0.0;
+  apply_chain_factor(p, k, D, npar, extinction_chain_factor(p, c, k, h2, s2c, 0.5f * lambda));
+  const float pf = static_cast<float>(P);
+  for (int i = 0; i < npar; ++i) D[i] *= pf;
+  set_scale_derivative(code, f2c);
+  const double cc = a.CORR(ci);
+  const double phi = frac.Value;
+  for (int i = 0; i < npar; ++i) G[static_cast<std::size_t>(i)] += static_cast<double>(D[i]) * cc * phi;
+  if (in_range(frac.Number)) G[ix(frac.Number)] += static_cast<double>(f2c) * P * cc;
+  return phi * f2c * cc;
+}
+
+// An observation closes the group (into the normal equations, or the
+// simulation's sums); a row of a group of grouped data goes on.
+void Phase_Pass::close_group(int r, int icod) {
+  const std::size_t ri = reflections::Row_Index(r, p);
+  const double io = a.FOBS(ri);
+  const double sigma = a.SIGM.allocated() ? a.SIGM(ri) : 0.0;
+  // A closing row of code 0 is no observation (as the agreement factors
+  // count it), so that the chi-square listed is the one minimised.
+  if (io >= static_cast<double>(pp.Rmub) * sigma && icod != 0) {
+    if (mode == Mode::Simulate) {
+      observed_sum += io;
+      calculated_sum += group;
+    } else {
+      const double x = reflections::REFS(r, 4, p);
+      const Intensity_Weight wt = Integrated_Intensity_Weight(p, k, io, group, sigma, x);
+      add_observation(wt.Weight, io - group);
+      std::fill(G.begin(), G.end(), 0.0);
+    }
+    group = 0.0;
+  } else if (io >= 0.0 || !grouping) {
+    group = 0.0;
+    if (normal) std::fill(G.begin(), G.end(), 0.0);
+  }
+  // else: a negative FOBS of grouped data; the group goes on with the next row.
+}
+
+void run(int p, int npar_in, int cycle, Mode mode, std::array<float, job::kMaxPhases>* ratios) {
+  job::Job_Data& j = job::Job();
+  job::Dynamic_Arrays& a = j.Arrays;
+  if (p < 1 || p > std::min(j.Sizes.NPATT, job::kMaxPatterns)) return;
+  if (!a.IREFS.allocated() || !a.FF.allocated() || !a.CORR.allocated() || !a.FOBS.allocated() ||
+      !a.DERIV.allocated())
+    return;
+  if (!Check_Integrated_Phase_Kinds(p) || !check_rows(p)) return;
+  const int npar = std::clamp(npar_in, 0, static_cast<int>(a.DERIV.size()));
+  const bool normal = mode != Mode::Simulate;
+  prepare_work(normal ? npar : 0);
+  float* D = a.DERIV.data();
+  const int T = total_rows(p);
+  const bool extinction_warned_before = reflections::Extinction_Warning_Flag();
+  int companions = 0;
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  for (int k = 1; k <= nph; ++k) {
+    if (!qualifies(k, p)) continue;
+    Phase_Pass pass(p, k, npar, cycle, mode, T, companions);
+    pass.Run();
     if (mode == Mode::Simulate && ratios != nullptr)
-      (*ratios)[ix(k)] = calculated_sum > 0.0 ? static_cast<float>(observed_sum / calculated_sum) : 0.0f;
+      (*ratios)[ix(k)] =
+          pass.calculated_sum > 0.0 ? static_cast<float>(pass.observed_sum / pass.calculated_sum) : 0.0f;
   }
   if (normal) flush_normal_equations();
   std::fill(D, D + npar, 0.0f);
