@@ -1,0 +1,230 @@
+// The reflection-generation tool: the marks of P m -3 m, a = 5 at 1.5406 A
+// (2theta of 100, 110, 111, 200), the unique reflections, absences and d of
+// six groups against cctbx's miller sets (committed table), the count
+// estimate never below cctbx's count, the refusals of the window and of the
+// set-up, and the values stored only after the group is accepted.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "crystal/cell.h"
+#include "crystal/reflections.h"
+#include "platform/ui/ui_headless.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/views/views_hklgen.h"
+#include "plot/views/views_state.h"
+#include "plot/views/views_xspace.h"
+#include "spacegroups/symmetry.h"
+
+namespace plot::views {
+namespace {
+
+namespace pt = plot::profile_tools;
+namespace ui = platform::ui;
+
+class ViewsHklGen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pt::Reset_Profile_Table();
+    Reset_Plot_State();
+    Reset_Xspace();
+    Reset_HKLGen();
+  }
+  // Profile 1 in the x-space, its window xmin..xmax.
+  void profile(std::string_view xspace, float xmin, float xmax, float c0, float c1 = 0.0f) {
+    const int s = pt::Append_Profile_Slot();
+    auto& m = pt::Profile_Table().Mono(s);
+    for (int i = 0; i <= 1000; ++i) {
+      m.X.push_back(xmin + (xmax - xmin) * static_cast<float>(i) / 1000.0f);
+      m.Y.push_back(100.0f + static_cast<float>(i));
+    }
+    m.Npts = 1001;
+    m.Conversion[0] = c0;
+    m.Conversion[1] = c1;
+    Xspace_Vars().Xspace = xspace;
+    Plot().Win_Xmin = xmin;
+    Plot().Win_Xmax = xmax;
+  }
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+};
+
+TEST_F(ViewsHklGen, CubicMarksAtTheirTwoTheta) {
+  profile("2theta", 10.0f, 80.0f, 1.5406f);
+  std::string message;
+  ASSERT_TRUE(HKLGen_Accept("P m -3 m", 1.5406f, 0.0f, message)) << message;
+  EXPECT_EQ(HKLGen().Crystal_System, "Cubic");
+  HKLGen().Cell = {5, 0, 0, 0, 0, 0};  // only a is free
+  ASSERT_TRUE(HKLGen_Generate(message)) << message;
+  const auto& r = HKLGen().Refl;
+  ASSERT_GE(r.size(), 4u);
+  // Bragg's law for d = 5, 3.5355, 2.8868, 2.5.
+  const double want[] = {17.7246, 25.1684, 30.9526, 35.8919};
+  const char* labels[] = {" 1 0 0", " 1 1 0", " 1 1 1", " 2 0 0"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(r[i].Position, want[i], 5e-4) << i;
+    std::string l(r[i].Label.trimmed());
+    // The representative the generator picks may differ in sign or order.
+    std::string sorted = l;
+    std::sort(sorted.begin(), sorted.end());
+    std::string w = labels[i];
+    std::sort(w.begin(), w.end());
+    EXPECT_EQ(sorted, w) << l;
+    // The height is profile 1's y where the mark falls.
+    EXPECT_GT(r[i].Height, 100.0f);
+  }
+  ASSERT_EQ(Plot().HKLGen_Refl.size(), r.size());
+  EXPECT_EQ(Plot().HKLGen_Refl[0].Position, r[0].Position);
+  EXPECT_EQ(HKLGen().Cell, (std::array<float, 6>{5, 5, 5, 90, 90, 90}));
+}
+
+struct Ref_Row {
+  std::array<int, 3> h;
+  double d;
+};
+
+std::map<std::string, std::pair<std::array<float, 6>, std::vector<Ref_Row>>> cctbx_sets() {
+  std::map<std::string, std::pair<std::array<float, 6>, std::vector<Ref_Row>>> out;
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/hklgen_references.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string group, cell, hkl, d;
+    std::getline(s, group, '\t');
+    std::getline(s, cell, '\t');
+    std::getline(s, hkl, '\t');
+    std::getline(s, d, '\t');
+    auto& entry = out[group];
+    std::istringstream c(cell);
+    for (float& v : entry.first) c >> v;
+    Ref_Row r;
+    std::istringstream h(hkl);
+    h >> r.h[0] >> r.h[1] >> r.h[2];
+    r.d = std::stod(d);
+    entry.second.push_back(r);
+  }
+  return out;
+}
+
+// The largest of the equivalents and their Friedel mates.
+std::array<int, 3> representative(const std::array<int, 3>& h, const tavelox::symmetry::SpaceGroup_Type& spg) {
+  int n = 0;
+  tavelox::reflections::Hkl_Equiv_List_I_Type list{};
+  tavelox::reflections::Hkl_Equiv_List_I({h[0], h[1], h[2]}, spg, true, n, list);
+  std::array<int, 3> best = h;
+  for (int i = 0; i < n; ++i) {
+    for (int sign : {1, -1}) {
+      const std::array<int, 3> e{sign * list[static_cast<std::size_t>(i)][0], sign * list[static_cast<std::size_t>(i)][1],
+                                 sign * list[static_cast<std::size_t>(i)][2]};
+      best = std::max(best, e);
+    }
+  }
+  return best;
+}
+
+TEST_F(ViewsHklGen, SixGroupsMatchTheMillerSetsOfCctbx) {
+  const auto sets = cctbx_sets();
+  ASSERT_EQ(sets.size(), 6u);
+  for (const auto& [group, entry] : sets) {
+    SCOPED_TRACE(group);
+    SetUp();
+    profile("d-space", 1.15f, 9.7f, 0.0f);
+    std::string message;
+    ASSERT_TRUE(HKLGen_Accept(group, 0.0f, 0.0f, message)) << message;
+    HKLGen().Cell = entry.first;
+    ASSERT_TRUE(HKLGen_Generate(message)) << message;
+    tavelox::symmetry::SpaceGroup_Type spg;
+    tavelox::symmetry::Set_SpaceGroup(group, spg);
+    std::map<std::array<int, 3>, double> ours, theirs;
+    for (const HKLGen_Refl_Type& r : HKLGen().Refl) ours[representative(r.H, spg)] = r.Position;
+    for (const Ref_Row& r : entry.second) theirs[r.h] = r.d;
+    EXPECT_EQ(ours.size(), HKLGen().Refl.size()) << "one reflection per class";
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (const auto& [h, d] : theirs) {
+      const auto it = ours.find(h);
+      ASSERT_NE(it, ours.end()) << h[0] << " " << h[1] << " " << h[2];
+      EXPECT_NEAR(it->second, d, 2e-5 * d) << h[0] << " " << h[1] << " " << h[2];
+    }
+    // The positions increase in sin(theta)/lambda: d decreasing.
+    for (std::size_t i = 1; i < HKLGen().Refl.size(); ++i) EXPECT_GE(HKLGen().Refl[i - 1].Position, HKLGen().Refl[i].Position);
+    // The capacity estimate holds every reflection cctbx lists.
+    tavelox::cell::Cell_Type uc;
+    tavelox::cell::Set_Unit_Cell({entry.first[0], entry.first[1], entry.first[2]},
+                                 {entry.first[3], entry.first[4], entry.first[5]}, uc);
+    const float s2 = 1.0f / (2.0f * 1.15f);
+    EXPECT_GE(tavelox::reflections::Estimate_Num_Reflections(s2 + 0.2f, uc.Cell_Volume, std::nullopt, spg.Multiplicity),
+              static_cast<int>(theirs.size()));
+  }
+}
+
+struct Window_Case {
+  const char* name;
+  const char* xspace;
+  float xmin, xmax, c0, c1;
+  const char* message;
+};
+
+class ViewsHklGenWindow : public ViewsHklGen, public ::testing::WithParamInterface<Window_Case> {};
+
+TEST_P(ViewsHklGenWindow, RefusedWindowKeepsTheMarks) {
+  const Window_Case& c = GetParam();
+  profile(c.xspace, c.xmin, c.xmax, c.c0, c.c1);
+  HKLGen().Symbol = "P m -3 m";
+  HKLGen().Crystal_System = "Cubic";
+  HKLGen().Refl.push_back({});
+  std::string message;
+  EXPECT_FALSE(HKLGen_Generate(message));
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(HKLGen().Refl.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewsHklGenWindow,
+    ::testing::Values(Window_Case{"QspaceFromZero", "q-space", 0.0f, 6.0f, 0, 0, "Bad window limits"},
+                      Window_Case{"DspaceFromZero", "d-space", 0.0f, 6.0f, 0, 0, "Bad window limits"},
+                      Window_Case{"SspaceNegative", "s-space", -0.1f, 0.5f, 0, 0, "Bad window limits"},
+                      Window_Case{"TofFromZero", "TOF", 0.0f, 20000.0f, 10000.0f, 10.0f, "Bad window limits"},
+                      Window_Case{"SmallProduct", "q-space", 0.001f, 0.5f, 0, 0, "Error liminf*limsup < 0.0001"},
+                      Window_Case{"OtherSpace", "Energy", 1.0f, 5.0f, 0, 0, "xspace not permited"}),
+    [](const ::testing::TestParamInfo<Window_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(ViewsHklGen, ValuesStoredOnlyAfterTheGroupIsAccepted) {
+  profile("2theta", 10.0f, 80.0f, 1.5406f);
+  std::string message;
+  EXPECT_FALSE(HKLGen_Accept("Q x 9", 1.2f, 0.0f, message));
+  EXPECT_EQ(message, "Bad SPGR, unknow CrystalSys");
+  EXPECT_EQ(pt::Profile_Table().Mono(1).Conversion[0], 1.5406f);
+  EXPECT_EQ(HKLGen().Symbol, "P b m n");
+  EXPECT_FALSE(HKLGen_Accept("P m -3 m", 0.0f, 0.0f, message));
+  EXPECT_EQ(message, "Bad wavelength");
+  EXPECT_FALSE(HKLGen_Accept("   ", 1.2f, 0.0f, message));
+  EXPECT_EQ(message, "Empty SPGR field");
+  EXPECT_TRUE(HKLGen_Accept("P b m n", 1.2f, 0.0f, message));
+  EXPECT_EQ(HKLGen().Crystal_System, "Orthorhombic");
+  EXPECT_EQ(pt::Profile_Table().Mono(1).Conversion[0], 1.2f);
+}
+
+TEST_F(ViewsHklGen, TofMarksMatchConvertedData) {
+  // With dtt2 != 0 the marks sit where the data converted to d put them.
+  profile("TOF", 8000.0f, 60000.0f, 10000.0f, 10.0f);
+  std::string message;
+  ASSERT_TRUE(HKLGen_Accept("P m -3 m", 10000.0f, 10.0f, message)) << message;
+  HKLGen().Cell = {5, 5, 5, 90, 90, 90};
+  ASSERT_TRUE(HKLGen_Generate(message)) << message;
+  ASSERT_FALSE(HKLGen().Refl.empty());
+  for (const HKLGen_Refl_Type& r : HKLGen().Refl) {
+    const double d = 1.0 / (2.0 * r.S);
+    EXPECT_NEAR(r.Position, 10000.0 * d + 10.0 * d * d, 1e-5 * r.Position);
+  }
+}
+
+}  // namespace
+}  // namespace plot::views
