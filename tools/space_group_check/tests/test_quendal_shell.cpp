@@ -3,6 +3,7 @@
 // transcript equals a golden one, the Run validation, the format list's
 // field states, the close request and help.
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,8 @@ TEST_F(Quendal_Test, AScriptedSessionGivesTheGoldenTranscript) {
   std::string text = h_.transcript_text();
   const std::string folder = dir_.string();
   for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<test>");
+  // The Info Window's positions follow the folder's length: left out.
+  text = std::regex_replace(text, std::regex("text 1 at [0-9]+:"), "text 1 at #:");
   EXPECT_EQ(text, read_text(data_dir() / "session_transcript.txt"));
   // The Info Window holds the report's lines that go to both.
   const std::string spg = read_text(dir_ / "jobs/job.spg");
