@@ -278,6 +278,9 @@ void Studio::Start(std::string_view argument) {
   for (int id : {102, 103, 105, 108, 106, 107, 112, 110, 111, 117, 118, 119, 120}) Dialog(id);
   Dialog(kMainDialog);
   Fill_Dialogs();
+  // The start picture, hidden by its timer while the loop already runs.
+  show(119);
+  ui::start_timer(kSplashTimer, kSplashMilliseconds);
   // Dialog 101: the drag mode, the reset of the translation and the
   // polling switch, shown modeless beside the drawing area.
   show(kMainDialog);
@@ -337,6 +340,9 @@ bool Studio::Handle(const ui::Message& m) {
         field_changed(m.window, m.current != 0 ? m.current : m.value);
       } else if (m.type == ui::kMessageTimer && m.value == kPollTimer) {
         poll();
+      } else if (m.type == ui::kMessageTimer && m.value == kSplashTimer) {
+        ui::stop_timer(kSplashTimer);
+        hide(119);
       }
       break;
   }
@@ -360,7 +366,8 @@ void Studio::end_program() {
   child_open_ = false;
   if (read_continuous_) ui::stop_timer(kPollTimer);
   // The modeless dialogs and their widgets go before the window.
-  for (int id : {101, 102, 103, 105, 106, 107, 110, 111, 112, 117, 118, 120}) hide(id);
+  if (ui::timer_running(kSplashTimer)) ui::stop_timer(kSplashTimer);
+  for (int id : {101, 102, 103, 105, 106, 107, 110, 111, 112, 117, 118, 119, 120}) hide(id);
   ui::WindowClose();
   ended_ = true;
 }

@@ -43,6 +43,9 @@ inline constexpr int kReadContinuousBox = 1208;
 // The timer of the polling mode and its period.
 inline constexpr int kPollTimer = 1;
 inline constexpr int kPollMilliseconds = 500;
+// The start picture (dialog 119) stays this long, then its timer hides it.
+inline constexpr int kSplashTimer = 2;
+inline constexpr int kSplashMilliseconds = 2000;
 // The drawing area of the headless form.
 inline constexpr int kHeadlessWidth = 600;
 inline constexpr int kHeadlessHeight = 480;

@@ -93,6 +93,11 @@ TEST_F(StudioTest, StartUpBuildsTheSceneOfTheFileAndDrawsIt) {
   EXPECT_GT(h.green, 100);
   EXPECT_GT(h.blue, 100);
   EXPECT_FALSE(s.Changed());
+  // The start picture goes with its timer.
+  EXPECT_TRUE(s.Shown(119));
+  s.Handle(ui::Message::timer(st::kSplashTimer));
+  EXPECT_FALSE(s.Shown(119));
+  EXPECT_FALSE(ui::timer_running(st::kSplashTimer));
 }
 
 TEST_F(StudioTest, StartingWithoutAFileShowsAnEmptyScene) {
