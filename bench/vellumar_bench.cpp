@@ -21,7 +21,10 @@
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
+#include "plot/views/views_hklgen.h"
 #include "plot/views/views_state.h"
+#include "plot/views/views_xspace.h"
+#include "platform/os/os_process.h"
 
 namespace {
 
@@ -83,5 +86,64 @@ void BM_StartupToFirstProfile(benchmark::State& state) {
   fs::remove_all(root, ec);
 }
 BENCHMARK(BM_StartupToFirstProfile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One slider move of the reflection-generation tool: the marks of a 30 A
+// triclinic P 1 cell up to sin(theta)/lambda = 0.6 (about 10^5 unique
+// reflections) in d-space. The peer, cctbx's build_miller_set on the same
+// cell and limit, runs once in the same run (python3 with cctbx) and its
+// time per call is the counter cctbx_ms (the ratio is this benchmark's
+// time over it).
+double cctbx_milliseconds() {
+  const fs::path out = fs::temp_directory_path() / ("vellumar_peer_" + std::to_string(::getpid()) + ".txt");
+  const std::string program =
+      "import time\n"
+      "from cctbx import crystal, miller\n"
+      "cs = crystal.symmetry(unit_cell=(30, 30.5, 31, 88, 92, 95), space_group_symbol='P 1')\n"
+      "t = time.perf_counter()\n"
+      "for i in range(3):\n"
+      "    ms = miller.build_set(crystal_symmetry=cs, anomalous_flag=False, d_min=1.0 / (2 * 0.6))\n"
+      "dt = (time.perf_counter() - t) / 3\n"
+      "open('" + out.string() + "', 'w').write('%f %d' % (dt * 1000.0, ms.size()))\n";
+  const platform::os::StartResult r =
+      platform::os::start_program({"/usr/bin/python3", "-c", program}, platform::os::Wait::ForExit);
+  double ms = -1.0;
+  if (r.started && r.exit_status == 0) {
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    if (f != nullptr) {
+      if (std::fscanf(f, "%lf", &ms) != 1) ms = -1.0;
+      std::fclose(f);
+    }
+  }
+  std::remove(out.c_str());
+  return ms;
+}
+
+void BM_HklGenSliderMove(benchmark::State& state) {
+  plot::profile_tools::Reset_Profile_Table();
+  plot::views::Reset_Plot_State();
+  plot::views::Reset_HKLGen();
+  const int s = plot::profile_tools::Append_Profile_Slot();
+  auto& m = plot::profile_tools::Profile_Table().Mono(s);
+  for (int i = 0; i < 20000; ++i) {
+    m.X.push_back(0.84f + 0.0005f * static_cast<float>(i));
+    m.Y.push_back(100.0f);
+  }
+  m.Npts = 20000;
+  plot::views::Xspace_Vars().Xspace = "d-space";
+  plot::views::Plot().Win_Xmin = 1.0f / (2.0f * 0.6f);
+  plot::views::Plot().Win_Xmax = 10.84f;
+  std::string message;
+  plot::views::HKLGen_Accept("P 1", 0.0f, 0.0f, message);
+  plot::views::HKLGen().Cell = {30.0f, 30.5f, 31.0f, 88.0f, 92.0f, 95.0f};
+  std::size_t count = 0;
+  for (auto _ : state) {
+    plot::views::HKLGen_Generate(message);
+    count = plot::views::HKLGen().Refl.size();
+  }
+  state.counters["reflections"] = static_cast<double>(count);
+  const double peer = cctbx_milliseconds();
+  state.counters["cctbx_ms"] = peer;
+}
+BENCHMARK(BM_HklGenSliderMove)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
