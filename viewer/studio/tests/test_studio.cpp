@@ -378,6 +378,15 @@ TEST_F(StudioTest, ToolbarSwitchesHideAndShowTheObjects) {
   EXPECT_FLOAT_EQ(s.Objects().Background_Colour[0], 0.99609375f);
   EXPECT_FLOAT_EQ(s.Objects().Background_Colour[1], 0.5f);
   EXPECT_FLOAT_EQ(s.Objects().Background_Colour[2], 0.0f);
+  // Cell colour: the same / 256, the alpha of the default cell colour.
+  backend_.push_colour_answer(0x0000FF);
+  s.Handle(ui::Message::menu(st::kCellColour));
+  EXPECT_FLOAT_EQ(s.Model().Cell()->Colour_[2], 0.99609375f);
+  EXPECT_FLOAT_EQ(s.Model().Cell()->Colour_[0], 0.0f);
+  EXPECT_FLOAT_EQ(s.Model().Cell()->Colour_[3], 1.0f);
+  // A cancelled selector changes nothing.
+  s.Handle(ui::Message::menu(st::kBackground));
+  EXPECT_FLOAT_EQ(s.Objects().Background_Colour[0], 0.99609375f);
   // Commands that do nothing.
   const std::string before = scene_text();
   for (int c : {int{st::kNew}, int{st::kNewFile}, int{st::kPolyhedra}, int{st::kMagneticAtoms}, 40001, 40200})
@@ -519,6 +528,22 @@ TEST_F(StudioTest, ExitAfterAnEditAsksAndNoLeavesTheFileUntouched) {
   st::Studio& s = start();
   EXPECT_FALSE(s.Handle(ui::Message::menu(st::kExit)));
   EXPECT_FALSE(transcript_has("Do you want to save"));
+}
+
+TEST_F(StudioTest, CloseClearsTheObjectsKeepsTheNameAndReloadBringsThemBack) {
+  const std::string original = read_file(dir_ / "scene.qvb");
+  st::Studio& s = start();
+  backend_.push_box_answer(ui::kAnswerNo);
+  s.Handle(ui::Message::menu(st::kClose));
+  EXPECT_TRUE(transcript_has("Do you want to save the changes ?"));
+  EXPECT_TRUE(s.Objects().Atoms().empty());
+  EXPECT_TRUE(s.Objects().Bond_Groups().empty());
+  EXPECT_EQ(s.File_Name(), "scene.qvb");
+  EXPECT_TRUE(s.Model().Cell().has_value());  // the cell stays
+  EXPECT_EQ(read_file(dir_ / "scene.qvb"), original);
+  s.Handle(ui::Message::menu(st::kReload));
+  EXPECT_EQ(s.Objects().Atoms().size(), 3u);
+  EXPECT_EQ(s.Objects().Bond_Groups().size(), 1u);
 }
 
 TEST_F(StudioTest, FailedSaveSaysSo) {
