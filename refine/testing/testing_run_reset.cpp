@@ -4,6 +4,8 @@
 #include "refine/job/job_run_reset.h"
 #include "testing/test_support_resets.h"
 
+namespace refine::testkit {
 namespace {
 [[maybe_unused]] const bool kRunResetListened = tavelox::test_support::register_reset(&refine::job::Reset_Run);
 }  // namespace
+}  // namespace refine::testkit
