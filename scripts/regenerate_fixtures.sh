@@ -159,7 +159,9 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/magnetic_cif/tests/data/magnetic_cif/spglib examples/magnetic_cif
           tools/irrep_frontend/tests/data/irrep_database visualiser/tests/data/visualiser
           tools/magnetic_groups/tests/data/magnetic_groups tools/space_group_check/tests/data/quendal
-          tools/space_group_explorer/tests/data/symvaro tools/magnetic_cif/tests/data/magnetic_cif/written)
+          tools/space_group_explorer/tests/data/symvaro tools/magnetic_cif/tests/data/magnetic_cif/written
+          viewer/scene/tests/data viewer/files/tests/data laminex/stacking/tests/data/laminex_stacking
+          densmap/window/tests/data examples/thermant refine/results/tests/data/results)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -588,6 +590,34 @@ densmap_outputs_check() {
   "$py" scripts/densmap/check_densmap_outputs.py "$(find "$build_dir" -type f -name fourier -perm -u+x | head -n 1)"
 }
 run densmap_outputs_check
+
+# The 3-D viewer's expanded P 1 lists (spglib), its magnetic sets (spglib's
+# magnetic orbits) and the view orientations of the viewer file (scipy).
+run "$py" scripts/viewer_scene/gen_spglib_refs.py
+run "$py" scripts/viewer_scene/gen_magnetic_refs.py
+run "$py" scripts/viewer_files/gen_view_refs.py
+# The stacking calculation of laminex: the numpy recursion, cctbx, gemmi,
+# scipy and spglib references of its tests.
+run "$py" scripts/laminex/make_stacking_fixture.py
+# gdensmap's display: the map, display grid, oblique layer, plane and the
+# marching-cubes count and area (numpy, scipy, skimage).
+run "$py" scripts/densmap_window/make_section_reference.py
+# Thermant's shipped example: the observations simulated from the known
+# structure (cctbx, numpy, scipy), then the files of one run of the built
+# program read by gemmi, PyCifRW and pymatgen.
+run "$py" scripts/anneal/make_thermant_recovery.py examples/thermant
+thermant_readings() {
+  build Thermant || return 1
+  "$py" scripts/anneal/check_thermant_output.py "$(find "$build_dir" -type f -name Thermant -perm -u+x | head -n 1)" \
+    examples/thermant examples/thermant/check_readings.txt
+}
+run thermant_readings
+# The refinement program's CIF outputs read by gemmi, PyCifRW and cctbx.
+cif_peer_readings() {
+  build zt2k || return 1
+  "$py" scripts/cif_outputs/read_cif_outputs.py "$build_dir"
+}
+run cif_peer_readings
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
