@@ -17,6 +17,7 @@
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
+#include "plot/views/views_hklgen.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -507,6 +508,9 @@ int Plotting_Main(std::span<const std::string> args) {
       Editor_Window_Handler(m);
     } else if (w == kClipboardDialog) {
       Clipboard_Handler(m);
+    } else if (w == views::kDialogHklTool) {
+      views::HKLGen_Dialog(m);
+      Show_Plot_Messages(p.Window);
     }
   }
   return p.Exit_Status;

@@ -17,6 +17,7 @@
 #include "plot/shell/shell_toolbars.h"
 #include "plot/views/views_admission.h"
 #include "plot/views/views_dialogs.h"
+#include "plot/views/views_hklgen.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -332,6 +333,7 @@ void command(int c) {
       s.MoveMode = 0;
       break;
     case 40018: about_box(); break;
+    case 40154: views::HKLGen_Command(); break;
     default: break;
   }
 }
@@ -351,6 +353,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : views::Views_Dialog_Resources(Program().OS_Code)) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::Admission_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::Grid_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : views::HKLGen_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 

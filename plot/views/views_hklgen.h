@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_resources.h"
 
 namespace plot::views {
 
@@ -48,6 +50,45 @@ void HKLGen_Constrain(std::array<float, 6>& cell, std::string_view crystal_syste
 // puts the marks into the plot state. False (table unchanged) with the
 // message on failure.
 bool HKLGen_Generate(std::string& message);
+
+// ---- The tool's dialogs
+
+inline constexpr int kDialogHklSetup = 157;
+inline constexpr int kDialogHklTool = 156;
+inline constexpr int kHklSymbolField = 1424;
+inline constexpr int kHkl2Theta = 1020;
+inline constexpr int kHklTof = 1021;
+inline constexpr int kHklWavelength = 1421;
+inline constexpr int kHklDtt1 = 1422;
+inline constexpr int kHklDtt2 = 1435;
+inline constexpr int kHklGroupLabel = 1439;
+inline constexpr int kHklSystemLabel = 1440;
+inline constexpr int kHklChange = 1441;
+inline constexpr int kHklStart = 1437;
+inline constexpr int kHklStop = 1438;
+// Fields and sliders of a, b, c, alpha, beta, gamma.
+inline constexpr std::array<int, 6> kHklCellFields{1423, 1425, 1427, 1429, 1432, 1433};
+inline constexpr std::array<int, 6> kHklSliders{1426, 1428, 1430, 1431, 1434, 1436};
+
+// Dialogs 157 (set-up) and 156 (the tool; its cell fields, labels and
+// sliders are widgets made when it opens, so that they follow the program's
+// changes while it is shown).
+std::vector<platform::ui::DialogResource> HKLGen_Dialog_Resources();
+
+struct HKLGen_Tool {
+  bool Active = false;
+  bool Running = false;
+  std::array<float, 6> Base_Cell{};
+  std::array<float, 6> Step_Scale{200, 200, 200, 200, 200, 200};
+};
+HKLGen_Tool& HKLGen_Tool_State();
+
+// The set-up dialog 157; error false when accepted ("Cancelled" after Cancel).
+void HKLGen_Setup(bool& error, std::string& message);
+// "HKL Gen": the set-up, then the tool opened in calculation sub-mode 4.
+void HKLGen_Command();
+// The handler of dialog 156's messages (push buttons, slider moves, close).
+void HKLGen_Dialog(const platform::ui::Message& m);
 
 }  // namespace plot::views
 

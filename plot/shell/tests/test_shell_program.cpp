@@ -32,6 +32,7 @@
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
 #include "plot/views/views_admission.h"
+#include "plot/views/views_hklgen.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -526,6 +527,97 @@ TEST_F(VellumarLoaded, ChangeWavelengthStoresTheTypedValue) {
   ihand_winroot(ui::Message::menu(40087));
   EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(1).Conversion[0], 1.2345f);
   EXPECT_EQ(ui::modeless_dialog(views::kDialogWavelengthGrid), nullptr);
+}
+
+// The tool on a data profile (with a PRF profile loaded the command is
+// greyed): its messages run through a loop like the program's.
+class VellumarHklTool : public VellumarProgram {
+ protected:
+  void SetUp() override {
+    VellumarProgram::SetUp();
+    ASSERT_TRUE(init_configure());
+    Install_Program_Resources();
+    Install_Shell_Switches();
+    views::Reset_HKLGen();
+    Program().Window = Open_Plot_Window(1024, 500);
+    const int s = pt::Append_Profile_Slot();
+    auto& m = pt::Profile_Table().Mono(s);
+    for (int i = 0; i <= 600; ++i) {
+      m.X.push_back(15.0f + 0.05f * static_cast<float>(i));
+      m.Y.push_back(100.0f + static_cast<float>(i % 37));
+    }
+    m.Npts = 601;
+    m.Scattering_Variable = "2theta";
+    m.Conversion[0] = 1.5406f;
+    pt::Profile_Table().Prf(s).Kind = "DATA";
+    pt::Profile_Table().Prf(s).Filename = "wave.dat";
+    views::Set_Xspace("2theta");
+    views::Plot_ReMake();
+  }
+  void loop() {
+    for (;;) {
+      const ui::Message m = ui::wait_message();
+      if (m.type == ui::MessageType::CloseRequest && m.window == ui::kMainWindow) return;
+      if (m.window == views::kDialogHklTool) {
+        views::HKLGen_Dialog(m);
+      } else {
+        ihand_winroot(m);
+      }
+    }
+  }
+};
+
+TEST_F(VellumarHklTool, MarksMoveWithTheSliderAndCloseLeavesSubModeFour) {
+  EXPECT_EQ(views::Menu_States().at(40154).enabled, true);
+  kit_.push_dialog_answer({views::kDialogHklSetup, {{views::kHklSymbolField, std::string("P m -3 m")}}, 1});
+  kit_.push_events({ui::Message::menu(40154)});
+  kit_.push_edit({views::kHklCellFields[0], 0, 0, std::string("5")});
+  kit_.push_events({ui::Message::push_button(views::kDialogHklTool, views::kHklStart)});
+  loop();
+  ASSERT_TRUE(views::HKLGen_Tool_State().Active);
+  EXPECT_EQ(views::Plot().Calc_Mode, 4);
+  EXPECT_EQ(views::HKLGen().Crystal_System, "Cubic");
+  // 15 .. 45 degrees: 100, 110, 111, 200, 210, 211 of a = 5.
+  ASSERT_EQ(views::HKLGen().Refl.size(), 6u);
+  EXPECT_NEAR(views::HKLGen().Refl[0].Position, 17.7246, 5e-4);
+  EXPECT_EQ(views::Plot().HKLGen_Refl.size(), 6u);
+  // The slider at 40 of 200: a = 1.2 x 5, b and c with it (cubic).
+  kit_.push_edit({views::kHklSliders[0], 0, 0, 40});
+  loop();
+  EXPECT_NEAR(views::HKLGen().Cell[0], 6.0f, 1e-5f);
+  EXPECT_NEAR(views::HKLGen().Cell[1], 6.0f, 1e-5f);
+  EXPECT_NEAR(views::HKLGen().Cell[2], 6.0f, 1e-5f);
+  EXPECT_EQ(ui::WGetValue(views::kHklSliders[1]).value_or(0), 40);
+  // 100 of a = 6 falls below 15 degrees: 110 comes first.
+  EXPECT_NEAR(views::HKLGen().Refl[0].Position, 2.0 * std::asin(1.5406 / (2.0 * 6.0 / std::sqrt(2.0))) * 180.0 / M_PI,
+              5e-4);
+  // Close: sub-mode 0, the single kind, the table kept.
+  kit_.push_events({ui::Message::push_button(views::kDialogHklTool, ui::kButtonCancel)});
+  loop();
+  EXPECT_FALSE(views::HKLGen_Tool_State().Active);
+  EXPECT_EQ(views::Plot().Calc_Mode, 0);
+  EXPECT_EQ(views::Plot().Graph_Kind.trimmed(), "single");
+  EXPECT_FALSE(views::HKLGen().Refl.empty());
+  EXPECT_EQ(ui::modeless_dialog(views::kDialogHklTool), nullptr);
+  EXPECT_FALSE(has_text("Error Message")) << transcript();
+}
+
+TEST_F(VellumarHklTool, TetragonalSliderMovesAAndBOnly) {
+  kit_.push_dialog_answer({views::kDialogHklSetup, {{views::kHklSymbolField, std::string("P 4/m m m")}}, 1});
+  kit_.push_events({ui::Message::menu(40154)});
+  kit_.push_edit({views::kHklCellFields[0], 0, 0, std::string("4")});
+  kit_.push_edit({views::kHklCellFields[2], 0, 0, std::string("7")});
+  kit_.push_events({ui::Message::push_button(views::kDialogHklTool, views::kHklStart)});
+  kit_.push_edit({views::kHklSliders[0], 0, 0, 40});
+  loop();
+  EXPECT_EQ(views::HKLGen().Crystal_System, "Tetragonal");
+  EXPECT_NEAR(views::HKLGen().Cell[0], 4.8f, 1e-5f);
+  EXPECT_NEAR(views::HKLGen().Cell[1], 4.8f, 1e-5f);
+  EXPECT_NEAR(views::HKLGen().Cell[2], 7.0f, 1e-5f);
+  kit_.push_edit({views::kHklSliders[2], 0, 0, -20});
+  loop();
+  EXPECT_NEAR(views::HKLGen().Cell[2], 6.3f, 1e-5f);
+  EXPECT_NEAR(views::HKLGen().Cell[0], 4.8f, 1e-5f);
 }
 
 TEST_F(VellumarProgram, PrfAfterThreePatternsTakesEntryFourWithoutQuestion) {
