@@ -49,7 +49,10 @@ bool build_group(std::string_view symbol, sym::SpaceGroup_Type& spg) {
 }  // namespace
 
 HKLGen_State& HKLGen() { return g_hkl; }
-void Reset_HKLGen() { g_hkl = HKLGen_State{}; }
+void Reset_HKLGen() {
+  g_hkl = HKLGen_State{};
+  Reset_HKLGen_Tool();
+}
 
 void HKLGen_Constrain(std::array<float, 6>& c, std::string_view s) {
   if (s == "Monoclinic") {

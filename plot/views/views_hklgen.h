@@ -34,6 +34,8 @@ struct HKLGen_State {
   std::vector<HKLGen_Refl_Type> Refl;
 };
 HKLGen_State& HKLGen();
+// Program-start state of the tool: the table, the trial cell and symbol,
+// and the dialog state (the tests' reset).
 void Reset_HKLGen();
 
 // The set-up's acceptance: the values of the x-space are checked ("Bad
@@ -82,6 +84,7 @@ struct HKLGen_Tool {
   std::array<float, 6> Step_Scale{200, 200, 200, 200, 200, 200};
 };
 HKLGen_Tool& HKLGen_Tool_State();
+void Reset_HKLGen_Tool();
 
 // The set-up dialog 157; error false when accepted ("Cancelled" after Cancel).
 void HKLGen_Setup(bool& error, std::string& message);

@@ -148,6 +148,7 @@ void slider(std::size_t p) {
 }  // namespace
 
 HKLGen_Tool& HKLGen_Tool_State() { return g_tool; }
+void Reset_HKLGen_Tool() { g_tool = HKLGen_Tool{}; }
 
 std::vector<ui::DialogResource> HKLGen_Dialog_Resources() {
   using K = ui::ControlKind;

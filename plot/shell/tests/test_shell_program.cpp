@@ -547,6 +547,10 @@ class VellumarHklTool : public VellumarProgram {
       m.Y.push_back(100.0f + static_cast<float>(i % 37));
     }
     m.Npts = 601;
+    m.X_Min = m.X.front();
+    m.X_Max = m.X.back();
+    m.Y_Min = 100.0f;
+    m.Y_Max = 136.0f;
     m.Scattering_Variable = "2theta";
     m.Conversion[0] = 1.5406f;
     pt::Profile_Table().Prf(s).Kind = "DATA";
@@ -581,6 +585,25 @@ TEST_F(VellumarHklTool, MarksMoveWithTheSliderAndCloseLeavesSubModeFour) {
   ASSERT_EQ(views::HKLGen().Refl.size(), 6u);
   EXPECT_NEAR(views::HKLGen().Refl[0].Position, 17.7246, 5e-4);
   EXPECT_EQ(views::Plot().HKLGen_Refl.size(), 6u);
+  {
+    // The marks drawn over the profile in the plot's window: the golden
+    // raster of what the window shows.
+    const ui::HeadlessWindow* w = kit_.window(Program().Window.picture);
+    ASSERT_NE(w, nullptr);
+    platform::gfx::Raster shown(w->size.width, w->size.height);
+    ASSERT_EQ(shown.rgba().size(), w->rgba.size());
+    std::copy(w->rgba.begin(), w->rgba.end(), shown.rgba().begin());
+    const platform::gfx::Raster* r = &shown;
+    const std::string golden = std::string(TAVELOX_TEST_DATA) + "/hkl_marks_cubic.png";
+    if (std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr) {
+      ASSERT_TRUE(platform::gfx::write_png(*r, golden));
+    } else {
+      std::string error;
+      const auto want = platform::gfx::read_png(golden, &error);
+      ASSERT_TRUE(want) << error;
+      EXPECT_EQ(platform::gfx::compare_rasters(*r, *want, 0).differing, 0);
+    }
+  }
   // The slider at 40 of 200: a = 1.2 x 5, b and c with it (cubic).
   kit_.push_edit({views::kHklSliders[0], 0, 0, 40});
   loop();
