@@ -209,6 +209,16 @@ TEST_F(VellumarProgram, PreferencesFileGivesTheWindowSize) {
   EXPECT_FALSE(has_text("Loading preferences file"));
 }
 
+TEST_F(VellumarProgram, RejectedPreferencesFileKeepsTheCommandLineSize) {
+  write_file(settings() / "vlmar050.set", "not a preferences file\n");
+  copy_fixture("py_columns_p3.prf", "x.prf");
+  run({"x.prf", "700", "450"});
+  EXPECT_TRUE(has_text("main window \"Vellumar-2006 Version: 0.50-2012\" 700x450")) << transcript();
+  EXPECT_TRUE(has_text("box \"Loading preferences file\"")) << transcript();
+  EXPECT_TRUE(has_text("ERROR: loading preferences file.\\r")) << transcript();
+  EXPECT_TRUE(has_text("\\rDefault preferences will be used\"")) << transcript();
+}
+
 struct Dir_Case {
   const char* name;
   const char* tzt;  // nullptr: no tzt.set
