@@ -32,6 +32,8 @@ struct CanvasContext::Impl {
   std::unique_ptr<wxGLContext> context;
   std::unique_ptr<OpenGlBackend> backend;
   std::function<void()> draw;
+  std::function<void(const ui::Message&)> mouse;
+  int mouse_window = 0;
   int paints = 0;
   std::string error;
   using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -89,6 +91,30 @@ CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Im
     if (impl->draw && impl->owner->make_current()) impl->draw();
   });
   impl_->canvas->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+  auto button_of = [](const wxMouseEvent& e) {
+    return e.GetButton() == wxMOUSE_BTN_RIGHT ? 3 : e.GetButton() == wxMOUSE_BTN_MIDDLE ? 2 : 1;
+  };
+  auto press = [impl, button_of](wxMouseEvent& e) {
+    e.Skip();
+    if (!impl->mouse) return;
+    if (!impl->canvas->HasCapture()) impl->canvas->CaptureMouse();
+    impl->mouse(ui::Message::press(impl->mouse_window, button_of(e), e.GetX(), e.GetY()));
+  };
+  auto release = [impl, button_of](wxMouseEvent& e) {
+    e.Skip();
+    if (impl->canvas->HasCapture()) impl->canvas->ReleaseMouse();
+    if (impl->mouse) impl->mouse(ui::Message::release(impl->mouse_window, button_of(e), e.GetX(), e.GetY()));
+  };
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN}) impl_->canvas->Bind(type, press);
+  for (auto type : {wxEVT_LEFT_UP, wxEVT_MIDDLE_UP, wxEVT_RIGHT_UP}) impl_->canvas->Bind(type, release);
+  impl_->canvas->Bind(wxEVT_MOTION, [impl](wxMouseEvent& e) {
+    e.Skip();
+    if (impl->mouse && e.Dragging()) impl->mouse(ui::Message::move(impl->mouse_window, e.GetX(), e.GetY()));
+  });
+  // A capture taken away (another window grabbed the mouse) ends the drag.
+  impl_->canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, [impl](wxMouseCaptureLostEvent&) {
+    if (impl->mouse) impl->mouse(ui::Message::release(impl->mouse_window, 1, 0, 0));
+  });
   impl_->top->Show();
   impl_->top->Raise();
 }
@@ -161,6 +187,11 @@ Backend& CanvasContext::backend() {
 void CanvasContext::on_paint(std::function<void()> draw) {
   impl_->draw = std::move(draw);
   if (impl_->canvas != nullptr) impl_->canvas->Refresh(false);
+}
+
+void CanvasContext::on_mouse(int window, std::function<void(const ui::Message&)> handler) {
+  impl_->mouse_window = window;
+  impl_->mouse = std::move(handler);
 }
 
 int CanvasContext::paint_count() const noexcept { return impl_->paints; }

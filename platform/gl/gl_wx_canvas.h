@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/gl/gl_context.h"
+#include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_wx_backend.h"
 
 namespace platform::gl::wx {
@@ -54,6 +55,10 @@ class CanvasContext final : public Context {
   // handler draws and swaps.
   void on_paint(std::function<void()> draw);
   int paint_count() const noexcept;
+  // Mouse presses, releases and drags (moves with a button held) on the
+  // canvas, as the kit's mouse messages for the given window handle; the
+  // mouse is captured from a press to its release.
+  void on_mouse(int window, std::function<void(const ui::Message&)> handler);
   // The canvas's client area on the screen.
   ui::wx::ScreenRect screen_rect() const;
 

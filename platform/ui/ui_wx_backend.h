@@ -81,7 +81,8 @@ class WxBackend final : public Backend, public WidgetBackend {
   // Tests: runs f from a toolkit timer after the given time (while the
   // loop serves the toolkit, as in a modal loop of the program's).
   void run_after(int milliseconds, std::function<void()> f);
-  // Tests: queues a message as the toolkit's handlers do.
+  // Queues a message as the toolkit's handlers do (tests; the mouse of a
+  // GL canvas, which is a window of its own).
   void queue_message(const Message& m);
   // Tests: clicks a push button of a modeless dialog by its number.
   bool press_modeless_button(int dialog, int button);

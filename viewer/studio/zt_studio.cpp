@@ -66,7 +66,11 @@ int main(int argc, char** argv) {
       };
       studio::Studio s(make_canvas);
       s.Start(argument);
-      if (canvas != nullptr) canvas->on_paint([&s] { s.Redraw(); });
+      if (canvas != nullptr) {
+        canvas->on_paint([&s] { s.Redraw(); });
+        // The canvas's drags come to the program's loop as mouse messages.
+        canvas->on_mouse(studio::kDrawingArea, [&backend](const platform::ui::Message& m) { backend.queue_message(m); });
+      }
       return s.Run();
     }
   }

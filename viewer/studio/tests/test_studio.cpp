@@ -13,6 +13,12 @@
 #include "platform/os/os_process.h"
 #include "test_studio_support.h"
 
+// OSMesa keeps a few hundred bytes of a context past OSMesaDestroyContext,
+// inside the library; the leak checker of the sanitizer build is told so.
+// Our own allocations are still checked.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace studio_test {
 namespace {
 

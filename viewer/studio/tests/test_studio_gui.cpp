@@ -1,11 +1,13 @@
 // zt_studio over the wxWidgets backend under a real X server (CTest label
 // gui, run under xvfb-run; without a display the test skips): the program
 // opens the perovskite scene, a capture of the screen shows the atoms'
-// colours in the GL canvas, and Exit closes the window.
+// colours in the GL canvas, a drag with the real mouse turns the view, and
+// Exit closes the window.
 // ZT_STUDIO_GUI_CAPTURE=<file.png> keeps the capture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -99,6 +101,31 @@ TEST(StudioGui, OpensTheSceneShowsItsColoursAndCloses) {
       EXPECT_GT(green, 100);
       EXPECT_GT(blue, 30);
       EXPECT_GT(red, 30);
+
+      // A drag with the real mouse, from the canvas's centre to the middle
+      // of its right edge, turns the view about y as the trackball says.
+      shown->on_mouse(st::kDrawingArea, [&b](const ui::Message& m) { b.queue_message(m); });
+      const auto xdo = [&spawn](std::vector<std::string> words) {
+        words.insert(words.begin(), "xdotool");
+        return spawn.run(words, platform::os::Wait::ForExit).exit_status;
+      };
+      const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+      ASSERT_EQ(xdo({"mousemove", std::to_string(cx), std::to_string(cy)}), 0);
+      b.pump(100);
+      xdo({"mousedown", "1"});
+      b.pump(100);
+      for (int step = 1; step <= 4; ++step) {
+        xdo({"mousemove", std::to_string(cx + step * (r.width / 2 - 1) / 4), std::to_string(cy)});
+        b.pump(60);
+      }
+      xdo({"mouseup", "1"});
+      b.pump(200);
+      while (b.queued_messages() > 0) s.Handle(ui::wait_message());
+      const auto& q = s.Objects().View.Orientation;
+      EXPECT_FALSE(s.Objects().View.Dragging);
+      EXPECT_GT(std::abs(q[2]), 0.5) << "the drag did not turn the view about y";
+      EXPECT_NEAR(q[1], 0.0, 0.05);
+      EXPECT_NEAR(q[3], 0.0, 0.05);
       EXPECT_FALSE(s.Handle(ui::Message::menu(st::kExit)));
       EXPECT_TRUE(s.Ended());
     }
