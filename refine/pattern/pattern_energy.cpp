@@ -283,22 +283,26 @@ void Energy_Model::width_entries(const Reflection_Frame& f) const {
 
 // The point stage: the symmetric constant-wavelength shapes in keV.
 struct Energy_Peak {
-  explicit Energy_Peak(const Point_Frame& f) : F(f), Cp(job::Current_Profile()) {}
+  explicit Energy_Peak(const Point_Frame& f)
+      : N(f.N), X(f.X), Want(f.Want), Wdt2(f.Wdt2), Cp(job::Current_Profile()) {}
   Peak_Result operator()(int k, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                          float& value) const;
-  const Point_Frame& F;
+  int N;
+  float X;
+  bool Want;
+  float Wdt2;
   job::Current_Profile_Values_Type& Cp;
 };
 
 Peak_Result Energy_Peak::operator()(int k, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                                     float& value) const {
   job::Current_Profile_Values_Type& cp = Cp;
-  const int p = sl.Phase, fn = sl.Function, n = F.N;
+  const int p = sl.Phase, fn = sl.Function, n = N;
   const float H = sl.Fwhm, P = sl.Position;
   if (!(H > 0.0f)) return Peak_Result::None;
-  const float delta = F.X - P;
+  const float delta = X - P;
   const float xx = delta * delta / (H * H);
-  if (!(xx <= F.Wdt2)) return Peak_Result::None;
+  if (!(xx <= Wdt2)) return Peak_Result::None;
   cp.Phase = p;
   cp.Delta = delta;
   cp.Fwhm = H;
@@ -309,7 +313,7 @@ Peak_Result Energy_Peak::operator()(int k, int, const Slot_Terms& sl, float& y, 
   job::Shape_Tables(p, n).Shape_Parameter = sl.Eta;
   const float f = profiles::Profile_Function_Value(n, fn, xx, P);
   y += f * sl.Amplitude * sl.Scale;
-  if (!F.Want) return Peak_Result::Value;
+  if (!Want) return Peak_Result::Value;
   phi = {};
   if (fn == 7) {
     if (!Distribute_TCH_Derivatives(k, f, phi)) return Peak_Result::Value;

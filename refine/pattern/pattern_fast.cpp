@@ -135,14 +135,17 @@ namespace {
 
 // The fast route's peak: function 5 in line, the others as on the general route.
 struct Fast_Peak {
-  explicit Fast_Peak(const Point_Frame& f) : F(f) {}
+  explicit Fast_Peak(const Point_Frame& f) : N(f.N), X(f.X), Want(f.Want), Wdt2(f.Wdt2) {}
   Peak_Result operator()(int, int slot, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                          float& value) const {
-    const int r = sl.Function == 5 ? pv_peak(sl, F.X, F.Want, F.Wdt2, y, phi, value)
-                                   : CW_Peak_At(F.N, slot, F.X, F.Want, F.Wdt2, y, phi, value);
+    const int r = sl.Function == 5 ? pv_peak(sl, X, Want, Wdt2, y, phi, value)
+                                   : CW_Peak_At(N, slot, X, Want, Wdt2, y, phi, value);
     return static_cast<Peak_Result>(r);
   }
-  const Point_Frame& F;
+  int N;
+  float X;
+  bool Want;
+  float Wdt2;
 };
 
 }  // namespace

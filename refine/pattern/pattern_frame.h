@@ -140,16 +140,22 @@ struct Point_Frame {
 template <class Peak>
 void Run_Point_Stage(int i, int n, float x) {
   Point_Frame f(n, x);
-  Peak peak(f);
+  const Peak peak(f);
+  // The loop's values held apart from the frame: the peaks write through
+  // pointers the compiler cannot tell from it.
+  const int first = f.First, last = f.Last;
+  const Slot_Terms* slots = f.St.Slots.data();
+  const Column_Table& table = f.Table;
+  float* sums = f.Sums;
   float y = 0.0f;
   std::array<float, kKindCount> phi{};
-  for (int k = f.First; f.First > 0 && k <= f.Last; ++k) {
+  for (int k = first; first > 0 && k <= last; ++k) {
     const int slot = Slot_Of(k);
-    const Slot_Terms& sl = f.St.Slots[static_cast<std::size_t>(slot)];
+    const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
     if (!sl.Active) continue;
     float value = 0.0f;
     if (peak(k, slot, sl, y, phi, value) == Peak_Result::Derivatives)
-      Accumulate_Slot(f.Table, Slot_Row(slot), value, sl.Scale, phi, f.Sums);
+      Accumulate_Slot(table, Slot_Row(slot), value, sl.Scale, phi, sums);
   }
   f.Close(i, y);
 }
@@ -157,12 +163,15 @@ void Run_Point_Stage(int i, int n, float x) {
 // The general constant-wavelength peak (CW_Peak_At), the point model of the
 // general and TCH routes and of the fast route's functions 7 and 12.
 struct CW_Peak {
-  explicit CW_Peak(const Point_Frame& f) : F(f) {}
+  explicit CW_Peak(const Point_Frame& f) : N(f.N), X(f.X), Want(f.Want), Wdt2(f.Wdt2) {}
   Peak_Result operator()(int, int slot, const Slot_Terms&, float& y, std::array<float, kKindCount>& phi,
                          float& value) const {
-    return static_cast<Peak_Result>(CW_Peak_At(F.N, slot, F.X, F.Want, F.Wdt2, y, phi, value));
+    return static_cast<Peak_Result>(CW_Peak_At(N, slot, X, Want, Wdt2, y, phi, value));
   }
-  const Point_Frame& F;
+  int N;
+  float X;
+  bool Want;
+  float Wdt2;
 };
 
 }  // namespace refine::pattern::detail

@@ -489,20 +489,21 @@ void TOF_Model::width_entries(const Reflection_Frame& f) const {
 // pseudo-Voigt (function 7) at the point.
 struct TOF_Peak {
   explicit TOF_Peak(const Point_Frame& f)
-      : F(f), F_Bank(job::Global_Slot(f.N, job::global_slot::kTwoThetaBank).Value) {}
+      : X(f.X), Want(f.Want), F_Bank(job::Global_Slot(f.N, job::global_slot::kTwoThetaBank).Value) {}
   Peak_Result operator()(int, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                          float& value) const;
-  const Point_Frame& F;
+  float X;
+  bool Want;
   float F_Bank;
 };
 
 Peak_Result TOF_Peak::operator()(int, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                                  float& value) const {
-  const bool want = F.Want;
+  const bool want = Want;
   const int fn = sl.Function;
   const float H = sl.Fwhm, eta = sl.Eta;
   if (!(H > 0.0f)) return Peak_Result::None;
-  const float dt = F.X - sl.Position;
+  const float dt = X - sl.Position;
   tavelox::peaks::Tof_Lorentzian_Flag = sl.Lorentzian;
   float omega = 0.0f;
   // d Omega by alpha, beta, T, H, eta, kappa.
