@@ -35,6 +35,65 @@ inline constexpr int kMaxGroupMembers = 255;
 inline constexpr std::size_t kMaxLineLength = 132;
 inline constexpr std::size_t kMaxFileKVectors = 48;
 
+// The twin law of the "TWIN " block: the domains as read, the final direct
+// matrices F_k (indices of an observation in domain k are F_k h) and their
+// inverses, the UB matrix (UB.T once the law is listed) and the group whose
+// absences the domains obey.
+inline constexpr int kMaxTwinDomains = 24;
+struct Twin_Law_Type {
+  std::string Name;            // at most 80 characters
+  int Law_Type = 0;            // 1 to 4
+  int N_Domains = 0;
+  std::array<Mat3<float>, kMaxTwinDomains> Domain{};      // as read, then F_k
+  std::array<Mat3<float>, kMaxTwinDomains> Domain_Inv{};  // inverse of F_k
+  std::array<bool, kMaxTwinDomains> Matrix_Given{};       // a "TWIN_mat" line filled domain k
+  std::array<Vec3<float>, kMaxTwinDomains> Axis{};        // type 4: Cartesian axis
+  std::array<float, kMaxTwinDomains> Angle{};             // type 4: degrees
+  std::array<Mat3<float>, kMaxTwinDomains> Rotation{};    // type 4: R(k), listed only
+  Mat3<float> UB{};
+  bool UB_Given = false;
+  Mat3<float> T{};
+  bool T_Given = false;
+  Mat3<float> UB_Inv{};
+  std::string Diffractometer;  // at most 6 characters
+  std::string Spg_Text;        // at most 20 characters
+  bool Spg_Given = false;
+  float Lambda = 0.0f;
+  bool Read = false;      // the block was read to its end
+  bool Listed = false;    // the final matrices are built
+  int First_Line = 0;     // control-file line of the "TWIN " keyword
+};
+
+// Reads the twin-law block from lines[pos] on (pos: the line after "TWIN ";
+// on return the line after the last one consumed). file and first_line name
+// the block in messages. False with Reduce_Error set on an unreadable item,
+// a law type outside 1 to 4, more than 24 domains, or a type-4 law whose
+// domains after the first have no "TWIN_mat" matrix.
+bool Read_Twin_Law(std::span<const std::string> lines, std::size_t& pos, std::string_view file, int first_line,
+                   Twin_Law_Type& t);
+// The listing of the law; completes the record (F_k and inverses, UB.T,
+// inverse UB). False with Reduce_Error set for type 3 without a cell, the
+// lines written so far in out. Nothing happens for a law not read.
+bool Write_Twin_Law_Info(Twin_Law_Type& t, const tavelox::cell::Cell_Type* cell, std::vector<std::string>& out);
+
+inline constexpr float kTwinAngleTolerance = 0.5f;
+// 2theta, theta, chi, phi (degrees) of UB.v at wavelength lambda; false (all
+// angles 0) when the vector lies outside the resolution sphere. A vector
+// shorter than 1e-5 gives zeros and true.
+bool Reciprocal_Vector_Angles(const Mat3<float>& ub, float lambda, const Vec3<float>& v, std::array<float, 4>& angles);
+
+struct Twin_Marks {
+  std::array<Vec3<float>, kMaxTwinDomains> Hd{};
+  std::array<int, kMaxTwinDomains> Mark{};  // 1 contributes, 0 not, -1 forbidden
+  int Outside_Sphere = 0;                   // domains whose vector left the sphere
+};
+// The domains contributing to an observation h measured at two-theta and
+// omega, chi, phi; twin_spg (may be null) gives the absences. A domain whose
+// indices are all zero never contributes.
+void Twin_Domain_Contributions(const Twin_Law_Type& t, const Vec3<float>& h, float two_theta,
+                               const std::array<float, 3>& angles, const tavelox::symmetry::SpaceGroup_Type* twin_spg,
+                               Twin_Marks& m);
+
 struct Reduction_Settings {
   std::string Title;        // line 1, whole
   std::string Input_File;   // line 2 from column 7
@@ -62,12 +121,13 @@ struct Reduction_Settings {
   bool Powder = false;
   bool Twin = false;
   bool Domain = false;
+  Twin_Law_Type Twin_Law;
 };
 
 // Fills the settings from the lines of a control file (name for messages).
 // Returns false with Reduce_Error set (message naming the file and line) on
-// a short file, an unreadable value, a twin block (not handled here) or a
-// missing or unknown space group.
+// a short file, an unreadable value or twin-law block, or a missing or
+// unknown space group.
 bool Read_Control_File(std::span<const std::string> lines, std::string_view name, Reduction_Settings& s);
 // The SPGR text checked and built; false with Reduce_Error set.
 bool Build_Space_Group(const Reduction_Settings& s, tavelox::symmetry::SpaceGroup_Type& spg);
@@ -194,6 +254,19 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
                                         const Merge_Result& merge, const Symmetry_Context& sym);
 std::vector<std::string> Rej_File_Lines(const Reduction_Settings& s, const Observation_Table& table,
                                         const Merge_Result& merge);
+
+// The .int lines of a twin law (header, contribution lines and own lines),
+// the domain rejections for the .rej file and their totals.
+struct Twin_Output {
+  std::vector<std::string> Int_Lines;
+  std::vector<std::string> Rej_Lines;
+  std::vector<std::string> Notes;  // screen lines (vectors outside the sphere)
+  int N_Rejected = 0;
+  double Rejected_Sum = 0.0;
+};
+Twin_Output Twin_Int_File_Lines(const Reduction_Settings& s, const Observation_Table& table, const Merge_Result& merge,
+                                const tavelox::symmetry::SpaceGroup_Type* twin_spg);
+std::vector<std::string> Twin_Statistics_Lines(const Twin_Output& t);
 
 // The program: the command line (argument words, program name excluded) or
 // the dialogue on standard input; the exit status (0 when the run finished).

@@ -255,6 +255,25 @@ int Run_Siftona(std::span<const std::string> args) {
   out(" => Input Space Group Symbol: " + s.Spgr);
   tavelox::symmetry::Write_SpaceGroup_Info(sym.Spg, kOutUnit);
   if (s.Cell_Given) tavelox::cell::Write_Cell_Metrics(s.Cell, kOutUnit);
+  tavelox::symmetry::SpaceGroup_Type twin_spg;
+  const bool twin_out = s.Twin && !s.K_Given && !s.Powder;
+  if (s.Twin) {
+    std::vector<std::string> info;
+    const bool listed = Write_Twin_Law_Info(s.Twin_Law, s.Cell_Given ? &s.Cell : nullptr, info);
+    for (const std::string& l : info) out(l);
+    if (!listed) return fail(Reduce_Error_Text.trimmed());
+    if (s.Twin_Law.Spg_Given) {
+      tavelox::symmetry::Clear_Error_Symmetry();
+      tavelox::symmetry::Set_SpaceGroup(s.Twin_Law.Spg_Text, twin_spg);
+      if (tavelox::symmetry::Symmetry_Error || twin_spg.Multiplicity <= 0)
+        return fail(" => Wrong space group of the twin law: " + s.Twin_Law.Spg_Text + " (file " + s.Control_File +
+                    ")");
+      out("");
+      out("     SPACE GROUP FOR DOMAINS OF A TWINNED CRYSTAL: USED FOR SYSTEMATIC ABSENCES");
+      out("     ==========================================================================");
+      tavelox::symmetry::Write_SpaceGroup_Info(twin_spg, kOutUnit);
+    }
+  }
   if (interactive && sym.Spg.Centric_Code == 1) {
     console(" => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): ");
     const std::string a = trimmed(answer());
@@ -296,10 +315,25 @@ int Run_Siftona(std::span<const std::string> args) {
     const Domain_Result d = Domain_Average(merge, table, sym);
     console(" => Number of domain-averaged reflections    : " + tx::fmt_i(static_cast<long long>(d.Reflections.size()), 6));
   }
-  if (!write_file(temps.names[1].first, Int_File_Lines(s, table, merge, sym)) ||
-      !write_file(temps.names[2].first, Rej_File_Lines(s, table, merge)))
+  std::vector<std::string> int_lines, rej_lines = Rej_File_Lines(s, table, merge);
+  Twin_Output twin;
+  if (twin_out) {
+    out("");
+    out(" => Indices have been transformed according to TWIN commands ");
+    console("");
+    console(" => Indices have been transformed according to TWIN commands ");
+    twin = Twin_Int_File_Lines(s, table, merge, s.Twin_Law.Spg_Given ? &twin_spg : nullptr);
+    for (const std::string& l : twin.Notes) console(l);
+    int_lines = std::move(twin.Int_Lines);
+    rej_lines.insert(rej_lines.end(), twin.Rej_Lines.begin(), twin.Rej_Lines.end());
+  } else {
+    int_lines = Int_File_Lines(s, table, merge, sym);
+  }
+  if (!write_file(temps.names[1].first, int_lines) || !write_file(temps.names[2].first, rej_lines))
     return fail(" => The files " + int_name + " and " + rej_name + " could not be written");
-  const std::vector<std::string> stats = Statistics_Lines(merge.Stats);
+  std::vector<std::string> stats = Statistics_Lines(merge.Stats);
+  if (twin_out)
+    for (const std::string& l : Twin_Statistics_Lines(twin)) stats.push_back(l);
   for (const std::string& l : stats) out(l);
   for (const std::string& l : stats) console(l);
   if (tx::close_unit(kOutUnit) != 0 || !temps.commit())

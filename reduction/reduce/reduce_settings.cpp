@@ -106,10 +106,23 @@ bool Read_Control_File(std::span<const std::string> lines, std::string_view name
     } else if (key == "POWDE") {
       s.Powder = true;
     } else if (key == "TWIN ") {
-      return bad(" => Twin laws are not handled by this build of siftona");
+      std::size_t pos = n + 1;
+      s.Twin_Law = Twin_Law_Type();
+      if (!Read_Twin_Law(lines, pos, name, static_cast<int>(line_no), s.Twin_Law)) return false;
+      s.Twin = true;
+      n = pos - 1;
     } else if (key == "DOMAI") {
       s.Domain = true;
     }
+  }
+  // The wavelength of the file goes to a law with a UB matrix, wherever the
+  // "WAVE " line stands.
+  if (s.Twin && s.Twin_Law.UB_Given) s.Twin_Law.Lambda = s.Lambda;
+  // A type-3 law is built on the cell: refused before anything is read.
+  if (s.Twin && s.Twin_Law.Law_Type == 3 && !s.Cell_Given) {
+    Set_Error_Reduce(line_message(name, static_cast<std::size_t>(s.Twin_Law.First_Line),
+                                  " => Error: fow TWIN_typ=3, cell must be given!"));
+    return false;
   }
   return true;
 }
