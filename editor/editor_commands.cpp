@@ -1,0 +1,443 @@
+// The commands on the job as a whole: the code from the command line, New,
+// Open, Load, Reload, Close, Save, Save As, Print, the question before a
+// changed job is dropped, and the check for a change of the control file by
+// another program.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/editor_internal.h"
+#include "foundations/messages.h"
+#include "foundations/strings_scanner.h"
+#include "foundations/textio_units.h"
+#include "platform/gfx/gfx_hardcopy.h"
+#include "platform/os/os_args.h"
+#include "platform/os/os_files.h"
+#include "platform/ui/ui_backend.h"
+#include "refine/codes/codes.h"
+#include "refine/control/control_read.h"
+#include "refine/control/control_write_detail.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_dimensions.h"
+#include "refine/job/job_run_files.h"
+
+namespace editor {
+
+namespace os = platform::os;
+namespace ui = platform::ui;
+namespace msg = tavelox::messages;
+namespace job = refine::job;
+namespace str = tavelox::strings;
+
+namespace {
+
+constexpr const char* kVmfFilter = "Zenthrop Input File|*.vmf|";
+constexpr const char* kVmfTitle = "Zenthrop Files (VMF)";
+// The kit's Yes/No/Cancel button set.
+constexpr int kButtonsYesNoCancel = 4;
+
+std::string control_path() { return Editor_State().Control_File_Code + ".vmf"; }
+
+std::string selector_start() {
+  const Editor_State_Type& s = Editor_State();
+  const std::string_view dir = detail::trim(s.Last_Directory);
+  return dir.empty() ? std::string() : std::string(dir) + std::string(1, s.Dir_Separator);
+}
+
+void set_job_code(const std::string& code) {
+  Editor_State().Control_File_Code = code;
+  job::Job().Files.Control_Code = code;
+}
+
+// Nba as the editor works with it: signed as in the file.
+void sign_background_counts() {
+  job::Job_Data& j = job::Job();
+  for (int p = 1; p <= j.Sizes.NPATT && p <= job::kMaxPatterns; ++p) {
+    job::Pattern_Control& pc = job::Pattern(p);
+    if (pc.Nba_Sign == -1 && pc.Nba > 0) pc.Nba = -pc.Nba;
+  }
+}
+
+// The reader's failure (or the run-file opener's) as one text; "" when the
+// control file was read whole and fits the editor.
+std::string read_control_file(const std::string& path) {
+  job::Job_Data& j = job::Job();
+  // Until the read ends well the job areas hold a half-read job (a stop
+  // inside the reader never writes it).
+  Editor_State().Load_Failed = true;
+  refine::codes::Set_Run_Defaults();
+  job::Clear_Run_Error();
+  set_job_code(Editor_State().Control_File_Code);
+  j.Files.Data_File_Names[0] = "";
+  str::FindFMT_Error_Code = 0;
+  str::FindFMT_Messages = {};
+  job::Open_Run_File(1, 1, 1);
+  if (j.Front_End.Run_Error_Flag) {
+    tavelox::textio::close_unit(job::kControlUnit);
+    return std::string(detail::trim(std::string(j.Front_End.Run_Error_Text.view())));
+  }
+  refine::control::Read_Control_File();
+  tavelox::textio::close_unit(job::kControlUnit);
+  if (j.Front_End.Run_Error_Flag) return std::string(detail::trim(std::string(j.Front_End.Run_Error_Text.view())));
+  if (str::FindFMT_Error_Code != 0) {
+    std::string text = "Error reading the VMF file: " + path;
+    const auto& m = str::FindFMT_Messages;
+    for (int k = 0; k < m.count; ++k) text += "\n" + std::string(m.line[static_cast<std::size_t>(k)].trimmed());
+    return text;
+  }
+  if (j.Sizes.NPATT > kEditorMaxPatterns)
+    return "The job of " + path + " has " + std::to_string(j.Sizes.NPATT) + " patterns: the editor holds at most " +
+           std::to_string(kEditorMaxPatterns);
+  int atoms = 0;
+  for (int p = 1; p <= j.Control.Nph && p <= kEditorMaxPhases; ++p) atoms += job::Phase(p).Nat;
+  if (atoms > kEditorMaxAtoms)
+    return "The job of " + path + " has " + std::to_string(atoms) + " atoms: the editor holds at most " +
+           std::to_string(kEditorMaxAtoms);
+  return {};
+}
+
+// The job read whole: the editor's form of it.
+void take_read_job() {
+  sign_background_counts();
+  refine::codes::Codewords_To_Parameters();
+  refine::codes::Build_Codewords();
+  job::Job().Control.Aut = true;
+}
+
+void empty_job() {
+  job::Job_Data& j = job::Job();
+  refine::codes::Set_Run_Defaults();
+  j.Files.Data_File_Names[0] = "";
+  j.Sizes.NPATT = 0;
+  j.Control.Nph = 0;
+  j.Control.Vmf = 1;
+  j.Control.Aut = true;
+}
+
+}  // namespace
+
+std::string Code_Of_Path(std::string_view path, char separator) {
+  const std::size_t slash = path.rfind(separator);
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(path);
+  return std::string(path.substr(0, dot));
+}
+
+std::string Base_Name(std::string_view path, char separator) {
+  const std::size_t slash = path.rfind(separator);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string Folder_Of(std::string_view path, char separator) {
+  const std::size_t slash = path.rfind(separator);
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return std::string(1, separator);
+  return std::string(path.substr(0, slash));
+}
+
+File_Stamp Stamp_Of(const std::string& path) {
+  File_Stamp st;
+  const auto size = os::file_size(path);
+  const auto time = os::file_time(path);
+  if (!size || !time) return st;
+  st.Values[0] = static_cast<std::int64_t>(*size);
+  st.Seconds = *time;
+  const std::time_t t = static_cast<std::time_t>(*time);
+  std::tm local{};
+  if (::localtime_r(&t, &local) != nullptr) {
+    st.Values[1] = local.tm_year + 1900;
+    st.Values[2] = local.tm_mon + 1;
+    st.Values[3] = local.tm_mday;
+    st.Values[4] = local.tm_hour;
+    st.Values[5] = local.tm_min;
+    st.Values[6] = local.tm_sec;
+  }
+  return st;
+}
+
+void Job_Code_From_Command_Line() {
+  set_job_code({});
+  if (os::argument_count() < 1) return;
+  const std::string arg(detail::trim(os::argument(1)));
+  if (arg.empty()) return;
+  set_job_code(Code_Of_Path(arg, Editor_State().Dir_Separator));
+}
+
+void Load_Job() {
+  Editor_State_Type& s = Editor_State();
+  s.Saved_Flag = false;
+  s.New_Job_Flag = false;
+  s.Control_File_Stamp = {};
+  if (detail::trim(s.Control_File_Code).empty()) return;
+  const std::string path = control_path();
+  if (!os::file_exists(path)) {
+    msg::Error_Stop_Message("The required input file wasn't found");
+    set_job_code({});
+    return;
+  }
+  s.Control_File_Stamp = Stamp_Of(path);
+  const std::string problem = read_control_file(path);
+  if (!problem.empty()) {
+    s.Load_Failed = true;
+    s.Changed_Flag = false;
+    msg::Error_Stop_Message(problem);
+    return;
+  }
+  s.Load_Failed = false;
+  s.Changed_Flag = false;
+  take_read_job();
+  Set_Main_Buttons_State(true);
+  Set_Job_Menu_State(true);
+  Update_Viewer_Menu();
+  Refresh_Main_Window();
+  Show_Job_Picture();
+}
+
+void Reload_Job() {
+  Editor_State_Type& s = Editor_State();
+  s.Saved_Flag = false;
+  if (detail::trim(s.Control_File_Code).empty()) return;
+  const std::string problem = read_control_file(control_path());
+  s.Changed_Flag = false;
+  s.Load_Failed = !problem.empty();
+  if (s.Load_Failed) return;
+  take_read_job();
+  Set_Job_Menu_State(true);
+  Update_Viewer_Menu();
+  Refresh_Main_Window();
+}
+
+void New_Job() {
+  if (!Confirm_Drop_Job()) return;
+  Editor_State_Type& s = Editor_State();
+  s.Saved_Flag = false;
+  s.New_Job_Flag = true;
+  s.Load_Failed = false;
+  set_job_code({});
+  if (!job::Job().Arrays.VALX.allocated()) {
+    job::Read_Dimensions_File();
+    job::Allocate_Dynamic_Arrays();
+  }
+  empty_job();
+  job::Job_Data& j = job::Job();
+  j.Files.Title = "COMM ";
+  j.Reader.Single_Pattern_Layout = true;
+  s.Changed_Flag = true;
+  Set_Main_Buttons_State(true);
+  Set_Job_Menu_State(true);
+  Refresh_Main_Window();
+  Show_Builtin_Picture();
+}
+
+void Open_Job() {
+  Editor_State_Type& s = Editor_State();
+  ui::FileSelector sel;
+  sel.mode = ui::SelectorMode::Open;
+  sel.filter = kVmfFilter;
+  sel.title = kVmfTitle;
+  sel.initial_name = selector_start() + "*.vmf";
+  sel.flags = ui::kSelectorMustExist;
+  const std::optional<std::string> chosen = ui::WSelectFile(sel);
+  if (!chosen || detail::trim(*chosen).empty()) return;
+  if (!Confirm_Drop_Job()) return;
+  s.Last_Directory = Folder_Of(*chosen, s.Dir_Separator);
+  set_job_code(Code_Of_Path(*chosen, s.Dir_Separator));
+  Load_Job();
+}
+
+void Close_Job() {
+  if (!Confirm_Drop_Job()) return;
+  Editor_State_Type& s = Editor_State();
+  s.Saved_Flag = false;
+  s.Changed_Flag = false;
+  s.Load_Failed = false;
+  set_job_code({});
+  empty_job();
+  Set_Main_Buttons_State(false);
+  Set_Job_Menu_State(false);
+  Refresh_Main_Window();
+  Show_Builtin_Picture();
+}
+
+bool Write_Job_File(const std::string& path, std::string& text) {
+  job::Job_Data& j = job::Job();
+  if (Editor_State().Load_Failed) {
+    text = "The control file " + control_path() + " was not read whole: the job is not written";
+    return false;
+  }
+  // The reader's form for the writer (it puts the signs back), restored after.
+  std::vector<int> nba;
+  const int patterns = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
+  for (int p = 1; p <= patterns; ++p) {
+    job::Pattern_Control& pc = job::Pattern(p);
+    nba.push_back(pc.Nba);
+    if (pc.Nba_Sign == -1) pc.Nba = std::abs(pc.Nba);
+  }
+  str::FindFMT_Error_Code = 0;
+  str::FindFMT_Messages = {};
+  refine::codes::Symmetry_Constraints_Atoms();
+  refine::codes::Codewords_To_Parameters();
+  if (j.Control.Codes_Decoded) refine::codes::Build_Codewords();
+  const refine::control::detail::Line_Sink lines = refine::control::detail::build_control_lines();
+  for (int p = 1; p <= patterns; ++p) job::Pattern(p).Nba = nba[static_cast<std::size_t>(p - 1)];
+  if (!lines.ok()) {
+    text = "The job cannot be written to " + path + ": " + lines.message();
+    return false;
+  }
+  if (!detail::write_file_whole(path, lines.joined())) {
+    text = "The file " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool Save_Job() {
+  Editor_State_Type& s = Editor_State();
+  if (s.Load_Failed) {
+    msg::Error_Stop_Message("The control file " + control_path() + " was not read whole: the job is not written");
+    return false;
+  }
+  if (detail::trim(s.Control_File_Code).empty()) {
+    ui::FileSelector sel;
+    sel.mode = ui::SelectorMode::Save;
+    sel.filter = kVmfFilter;
+    sel.title = kVmfTitle;
+    sel.initial_name = selector_start();
+    const std::optional<std::string> chosen = ui::WSelectFile(sel);
+    if (!chosen || detail::trim(*chosen).empty()) return false;
+    set_job_code(Code_Of_Path(*chosen, s.Dir_Separator));
+  }
+  std::string text;
+  if (!Write_Job_File(control_path(), text)) {
+    msg::Error_Stop_Message(text);
+    return false;
+  }
+  s.Saved_Flag = true;
+  s.Changed_Flag = false;
+  s.Control_File_Stamp = Stamp_Of(control_path());
+  Refresh_Main_Window();
+  return true;
+}
+
+void Save_Job_As() {
+  Editor_State_Type& s = Editor_State();
+  if (s.Load_Failed) {
+    msg::Error_Stop_Message("The control file " + control_path() + " was not read whole: the job is not written");
+    return;
+  }
+  ui::FileSelector sel;
+  sel.mode = ui::SelectorMode::Save;
+  sel.filter = kVmfFilter;
+  sel.title = kVmfTitle;
+  sel.initial_name = selector_start();
+  const std::optional<std::string> chosen = ui::WSelectFile(sel);
+  // A cancelled selector writes nothing.
+  if (!chosen || detail::trim(*chosen).empty()) return;
+  s.Last_Directory = Folder_Of(*chosen, s.Dir_Separator);
+  set_job_code(Code_Of_Path(*chosen, s.Dir_Separator));
+  std::string text;
+  if (!Write_Job_File(control_path(), text)) {
+    msg::Error_Stop_Message(text);
+  } else {
+    s.Changed_Flag = false;
+    s.Control_File_Stamp = Stamp_Of(control_path());
+  }
+  Refresh_Main_Window();
+}
+
+bool Confirm_Drop_Job() {
+  Editor_State_Type& s = Editor_State();
+  if (!s.Changed_Flag || s.Load_Failed) return true;
+  const std::string name = detail::trim(s.Control_File_Code).empty() ? std::string("The new job") : "The job " + control_path();
+  const int answer = ui::WMessageBox(kButtonsYesNoCancel, ui::kIconQuestion, ui::kAnswerYes,
+                                     name + " was changed since it was loaded or saved.\nSave the changes?", "");
+  if (answer == ui::kAnswerYes) return Save_Job();
+  return answer == ui::kAnswerNo;
+}
+
+std::string Text_File_PostScript(const std::vector<std::string>& lines, std::string_view title) {
+  constexpr int kLinesPerPage = 64;
+  constexpr int kTop = 800, kLeft = 40, kStep = 12;
+  const int pages = std::max(1, static_cast<int>((lines.size() + kLinesPerPage - 1) / kLinesPerPage));
+  std::string ps = "%!PS-Adobe-3.0\n%%Title: ";
+  for (char c : title) ps += (c >= 32 && c < 127) ? c : '?';
+  ps += "\n%%Pages: " + std::to_string(pages) + "\n%%DocumentMedia: A4 595 842 0 () ()\n%%EndComments\n";
+  ps += "/Courier findfont 10 scalefont setfont\n";
+  for (int page = 0; page < pages; ++page) {
+    ps += "%%Page: " + std::to_string(page + 1) + " " + std::to_string(page + 1) + "\n";
+    ps += "/Courier findfont 10 scalefont setfont\n";
+    for (int k = 0; k < kLinesPerPage; ++k) {
+      const std::size_t n = static_cast<std::size_t>(page * kLinesPerPage + k);
+      if (n >= lines.size()) break;
+      std::string text;
+      for (char ch : lines[n]) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\t') {
+          text.append(8 - text.size() % 8, ' ');
+        } else {
+          text.push_back(ch);
+        }
+      }
+      std::string esc;
+      for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '(' || ch == ')' || ch == '\\') {
+          esc += '\\';
+          esc += ch;
+        } else if (c < 32 || c > 126) {
+          char oct[5];
+          std::snprintf(oct, sizeof oct, "\\%03o", c);
+          esc += oct;
+        } else {
+          esc += ch;
+        }
+      }
+      ps += std::to_string(kLeft) + " " + std::to_string(kTop - k * kStep) + " moveto (" + esc + ") show\n";
+    }
+    ps += "showpage\n";
+  }
+  ps += "%%EOF\n";
+  return ps;
+}
+
+void Print_Job_File() {
+  ui::FileSelector sel;
+  sel.mode = ui::SelectorMode::Open;
+  sel.filter = "Zenthrop Files|*.vmf;*.out|";
+  sel.title = "Print Zenthrop Files";
+  sel.flags = ui::kSelectorMustExist;
+  const std::optional<std::string> chosen = ui::WSelectFile(sel);
+  if (!chosen || detail::trim(*chosen).empty()) return;
+  const auto lines = detail::read_lines(*chosen);
+  if (!lines) {
+    msg::Error_Stop_Message("The file " + *chosen + " cannot be read: nothing is printed");
+    return;
+  }
+  const std::string folder = detail::private_folder();
+  if (folder.empty()) {
+    msg::Error_Stop_Message("No temporary folder can be made: " + *chosen + " is not printed");
+    return;
+  }
+  const std::string ps_path = folder + "/" + Base_Name(*chosen) + ".ps";
+  const platform::gfx::PrintOutcome out =
+      platform::gfx::print_postscript(Editor_State().Print_Command, ps_path, Text_File_PostScript(*lines, *chosen));
+  if (!out.printed) msg::Error_Stop_Message(out.message);
+}
+
+void Check_External_Change() {
+  Editor_State_Type& s = Editor_State();
+  if (detail::trim(s.Control_File_Code).empty()) return;
+  const File_Stamp now = Stamp_Of(control_path());
+  if (now.Values[0] <= 0 || !s.Control_File_Stamp.seen()) return;
+  // Any change of size or time asks, an older copy put in place too.
+  if (now.Values[0] == s.Control_File_Stamp.Values[0] && now.Seconds == s.Control_File_Stamp.Seconds) return;
+  s.Control_File_Stamp = now;
+  const int answer = msg::Question_Box("The VMF File was modified by external program\nRe-load VMF File?");
+  if (answer == ui::kAnswerYes) Load_Job();
+}
+
+}  // namespace editor

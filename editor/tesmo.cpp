@@ -1,0 +1,27 @@
+// tesmo, the control-file editor, over the wxWidgets backend: the command
+// line names one control file.
+#include <cstdio>
+
+#include "editor/editor.h"
+#include "platform/os/os_args.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_wx_backend.h"
+
+int main(int argc, char** argv) {
+  platform::os::set_arguments(argc, argv);
+  // The toolkit sees the program name only: the argument is the job's.
+  char* toolkit_argv[] = {argv[0], nullptr};
+  if (!platform::ui::wx::start_toolkit(1, toolkit_argv)) {
+    std::fputs("tesmo: the window toolkit cannot start (no display?)\n", stderr);
+    return 1;
+  }
+  int status = 0;
+  {
+    platform::ui::wx::WxBackend backend;
+    platform::ui::ScopedBackend use(backend);
+    editor::Editor_Main();
+    status = editor::Editor_State().Exit_Status;
+  }
+  editor::Reset_Editor();
+  return status;
+}
