@@ -51,6 +51,8 @@ struct Program_State_Type {
   bool Settings_Changed = false;
   std::string System_Code = "UNIX";
   std::string Job_Code;
+  // The folder of the file in work and the listing last shown.
+  std::string Working_Directory, Output_File;
   // Messages shown to the user, in order ("Error: ..." / "Info: ...").
   std::vector<std::string> Shown_Messages;
   std::string Browser, Installation_Directory;
@@ -64,6 +66,10 @@ struct Density_Map_Data_Type {
   tavelox::symmetry::SpaceGroup_Type Space_Group;
   tavelox::atoms::Atom_List_Type Atoms;
   std::string Input_File, Binary_File, Reflection_File, Atoms_File, Ascii_File;
+  // The input data's space group as typed (a Hermann-Mauguin symbol, or the
+  // Hall symbol of a setting whose Hermann-Mauguin text is not unique).
+  std::string Spg_Symbol;
+  bool Scan_Active = false, Binary_Output = false;
   int Col_H = 0, Col_K = 0, Col_L = 0, Col_Fo = 0, Col_Fc = 0, Col_Sigma = 0, Col_Phase = 0, Col_A = 0, Col_B = 0;
   int List_Mode = 0;
   float Dist_Min = 0, Dist_Max = 0, Dist_Extra = 0;

@@ -1,0 +1,24 @@
+// gdensmap, the windowed density-map program, over the wxWidgets backend.
+// One optional argument: an input file (.inp), a binary map (.bin), an ASCII
+// map (.asc) or a MAP file (.map).
+#include <cstdio>
+
+#include "densmap/program/gdensmap_program.h"
+#include "platform/os/os_args.h"
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_wx_backend.h"
+
+int main(int argc, char** argv) {
+  platform::os::set_arguments(argc, argv);
+  char* toolkit_argv[] = {argv[0], nullptr};
+  if (!platform::ui::wx::start_toolkit(1, toolkit_argv)) {
+    std::fputs("gdensmap: the window toolkit cannot start (no display?)\n", stderr);
+    return 1;
+  }
+  platform::ui::wx::WxBackend backend;
+  platform::ui::ScopedBackend use(backend);
+  platform::os::SpawnRunner spawn;
+  platform::os::ScopedProcessRunner use_spawn(spawn);
+  return densmap::program::Gdensmap_Main(argc > 1 ? argv[1] : "");
+}

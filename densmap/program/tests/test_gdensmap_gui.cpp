@@ -1,0 +1,2 @@
+// gdensmap's dialog over the wxWidgets backend.
+#include <gtest/gtest.h>
