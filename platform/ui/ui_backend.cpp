@@ -123,13 +123,28 @@ SplitWindows WindowSplit(const SplitSpec& spec) {
 }
 
 bool WMenuSetState(int command, MenuState state, bool on) {
-  MenuItem* item = loaded_menu() ? find_command(*loaded_menu(), command) : nullptr;
-  if (item == nullptr) {
+  MenuItem* item = loaded_menu() ? find_entry(*loaded_menu(), command) : nullptr;
+  const bool on_tool_bar = state == MenuState::Enabled && tool_button_exists(command);
+  if (item == nullptr && !on_tool_bar) {
     fail("WMenuSetState: the menu has no command " + std::to_string(command));
     return false;
   }
-  (state == MenuState::Checked ? item->checked : item->enabled) = on;
-  backend().set_menu_state(command, state, on);
+  if (item != nullptr) {
+    (state == MenuState::Checked ? item->checked : item->enabled) = on;
+    backend().set_menu_state(command, state, on);
+  }
+  if (on_tool_bar) WToolButtonEnable(command, on);
+  return true;
+}
+
+bool WMenuSetText(int command, std::string_view text) {
+  MenuItem* item = loaded_menu() ? find_entry(*loaded_menu(), command) : nullptr;
+  if (item == nullptr) {
+    fail("WMenuSetText: the menu has no command " + std::to_string(command));
+    return false;
+  }
+  item->text = std::string(text);
+  backend().set_menu_text(command, text);
   return true;
 }
 

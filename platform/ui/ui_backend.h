@@ -132,7 +132,10 @@ class Backend : public MessageBackend {
   virtual int open_main_window(const MainWindowSpec& spec, const MenuResource* menu) = 0;
   virtual void set_window_title(std::string_view title) = 0;
   virtual void set_menu(const MenuResource& menu) = 0;
+  // command: a command or a numbered popup of the loaded menu.
   virtual void set_menu_state(int command, MenuState state, bool on) = 0;
+  // The entry's text (a command or a numbered popup of the loaded menu).
+  virtual void set_menu_text(int command, std::string_view text) = 0;
   virtual void set_status_text(std::string_view text) = 0;
   virtual SplitWindows split_window(const SplitSpec& spec) = 0;
   // The drawing area of a window in pixels ({0, 0} for an unknown handle).
@@ -186,9 +189,13 @@ int WindowOpen(const MainWindowSpec& spec);
 // Replaces the main window's menu by resource id; false for an unknown one.
 bool load_menu(int id);
 SplitWindows WindowSplit(const SplitSpec& spec = {});
-// Check mark or enabled state of a menu command; false for a command the
-// loaded menu lacks.
+// Check mark or enabled state of a menu command or numbered popup; the
+// enabled state also greys or enables the command's tool-bar buttons, and a
+// command that only a tool bar has takes the enabled state there. False for
+// a number neither has.
 bool WMenuSetState(int command, MenuState state, bool on);
+// Replaces the text of a command or numbered popup; false for an unknown one.
+bool WMenuSetText(int command, std::string_view text);
 void set_status_text(std::string_view text);
 void WindowSelect(int handle);
 WindowSize window_size(int handle);

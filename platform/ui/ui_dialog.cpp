@@ -33,6 +33,7 @@ Dialog::Dialog(const DialogResource& resource) : id_(resource.id), caption_(reso
     s.text = r.text;
     s.value = r.value;
     s.checked = r.checked;
+    s.enabled = r.enabled;
     controls_.push_back(std::move(s));
   }
 }
@@ -112,6 +113,23 @@ bool Dialog::is_push_button(int control) const noexcept {
   return false;
 }
 
+bool Dialog::set_enabled(int control, bool on) {
+  for (ControlState& c : controls_) {
+    if (c.resource.number != control) continue;
+    c.enabled = on;
+    return true;
+  }
+  fail("WDialogFieldState: dialog " + std::to_string(id_) + " has no control " + std::to_string(control));
+  return false;
+}
+
+std::optional<bool> Dialog::enabled(int control) const noexcept {
+  for (const ControlState& c : controls_) {
+    if (c.resource.number == control) return c.enabled;
+  }
+  return std::nullopt;
+}
+
 bool WDialogLoad(int id) {
   const DialogResource* r = find_dialog(id, "WDialogLoad");
   if (r == nullptr) {
@@ -165,6 +183,10 @@ bool WDialogPutInteger(int control, int value) {
 
 bool WDialogPutCheckBox(int control, bool checked) {
   return current() ? current()->put_check_box(control, checked) : no_dialog("WDialogPutCheckBox");
+}
+
+bool WDialogFieldState(int control, bool enabled) {
+  return current() ? current()->set_enabled(control, enabled) : no_dialog("WDialogFieldState");
 }
 
 void WDialogUnload() { current().reset(); }

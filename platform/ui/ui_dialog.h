@@ -26,6 +26,7 @@ struct ControlState {
   std::string text;  // Text
   int value = 0;     // Integer
   bool checked = false;
+  bool enabled = true;  // greyed when false: the user cannot change or press it
 };
 
 // A value a script puts into a field: text, integer or check-box state.
@@ -50,6 +51,10 @@ class Dialog {
   bool put(int control, const FieldValue& value);
   // True when control is a push button of this dialog.
   bool is_push_button(int control) const noexcept;
+  // Greys (false) or enables a control of any kind; false for an unknown one.
+  bool set_enabled(int control, bool enabled);
+  // Nothing for an unknown control (no error set).
+  std::optional<bool> enabled(int control) const noexcept;
 
  private:
   const ControlState* find(int control, ControlKind kind, std::string_view routine) const;
@@ -72,6 +77,8 @@ std::optional<bool> WDialogGetCheckBox(int control);
 bool WDialogPutString(int control, std::string_view text);
 bool WDialogPutInteger(int control, int value);
 bool WDialogPutCheckBox(int control, bool checked);
+// Greys or enables a control of the current dialog.
+bool WDialogFieldState(int control, bool enabled);
 void WDialogUnload();
 // nullptr when none is loaded.
 Dialog* current_dialog() noexcept;

@@ -249,9 +249,16 @@ void HeadlessBackend::set_menu(const MenuResource& menu) {
 
 void HeadlessBackend::set_menu_state(int command, MenuState state, bool on) {
   if (menu_) {
-    if (MenuItem* i = find_command(*menu_, command)) (state == MenuState::Checked ? i->checked : i->enabled) = on;
+    if (MenuItem* i = find_entry(*menu_, command)) (state == MenuState::Checked ? i->checked : i->enabled) = on;
   }
   note("menu " + num(command) + (state == MenuState::Checked ? " checked " : " enabled ") + (on ? "on" : "off"));
+}
+
+void HeadlessBackend::set_menu_text(int command, std::string_view text) {
+  if (menu_) {
+    if (MenuItem* i = find_entry(*menu_, command)) i->text = std::string(text);
+  }
+  note("menu " + num(command) + " text " + quoted(text));
 }
 
 void HeadlessBackend::set_status_text(std::string_view text) {
@@ -373,13 +380,22 @@ std::optional<Message> HeadlessBackend::deliver(const Message& m) {
         return m;
       }
       const MenuItem* item = menu_ ? find_command(*menu_, m.value) : nullptr;
+      if (item == nullptr && tool_button_exists(m.value)) {
+        // A command that only a tool bar has.
+        if (!tool_button_enabled(m.value)) {
+          note("event tool " + num(m.value) + ": greyed, not delivered");
+          return std::nullopt;
+        }
+        note("message tool " + num(m.value));
+        return m;
+      }
       if (item == nullptr) {
         note("event menu " + num(m.value) + ": no such command, not delivered");
         return std::nullopt;
       }
       // Highlighting the entry shows its status text, as it does on screen.
       if (!item->status.empty()) set_status_text(item->status);
-      if (!item->enabled) {
+      if (!item->enabled || !command_enabled(*menu_, m.value)) {
         note("event menu " + num(m.value) + " " + quoted(item->text) + ": disabled, not delivered");
         return std::nullopt;
       }
@@ -469,7 +485,7 @@ int HeadlessBackend::show_dialog(Dialog& dialog) {
   for (const ControlState& c : dialog.controls()) {
     const ControlKind k = c.resource.kind;
     if (k == ControlKind::Text || k == ControlKind::Integer || k == ControlKind::CheckBox) {
-      note("  " + num(c.resource.number) + " " + field_text(c));
+      note("  " + num(c.resource.number) + " " + field_text(c) + (c.enabled ? "" : " (greyed)"));
     }
   }
   if (dialog_answers_.empty()) {
@@ -483,10 +499,18 @@ int HeadlessBackend::show_dialog(Dialog& dialog) {
     return kButtonCancel;
   }
   for (const auto& [control, value] : a.puts) {
+    if (dialog.enabled(control) == std::optional<bool>(false)) {
+      record_error("the script changes " + num(control) + " of dialog " + num(dialog.id()) + ", which is greyed");
+      continue;
+    }
     if (dialog.put(control, value)) note("  put " + num(control) + " " + value_text(value));
   }
   if (!dialog.is_push_button(a.button)) {
     record_error("the script presses " + num(a.button) + ", which is no push button of dialog " + num(dialog.id()));
+    return kButtonCancel;
+  }
+  if (dialog.enabled(a.button) == std::optional<bool>(false)) {
+    record_error("the script presses " + num(a.button) + " of dialog " + num(dialog.id()) + ", which is greyed");
     return kButtonCancel;
   }
   note("  -> button " + num(a.button));
@@ -574,6 +598,17 @@ std::optional<int> HeadlessBackend::select_colour(std::string_view title, int in
 void HeadlessBackend::show_modeless(const Dialog& dialog) {
   modeless_.insert(dialog.id());
   note("modeless dialog " + num(dialog.id()) + " " + quoted(dialog.caption()));
+}
+
+void HeadlessBackend::modeless_field_updated(const Dialog& dialog, int control) {
+  for (const ControlState& c : dialog.controls()) {
+    if (c.resource.number != control) continue;
+    const ControlKind k = c.resource.kind;
+    const bool field = k == ControlKind::Text || k == ControlKind::Integer || k == ControlKind::CheckBox;
+    note("modeless dialog " + num(dialog.id()) + " field " + num(control) + (field ? " " + field_text(c) : "") +
+         (c.enabled ? "" : " (greyed)"));
+    return;
+  }
 }
 
 void HeadlessBackend::close_modeless(int dialog) {

@@ -105,6 +105,7 @@ class HeadlessBackend final : public Backend, public WidgetBackend {
   void set_window_title(std::string_view title) override;
   void set_menu(const MenuResource& menu) override;
   void set_menu_state(int command, MenuState state, bool on) override;
+  void set_menu_text(int command, std::string_view text) override;
   void set_status_text(std::string_view text) override;
   SplitWindows split_window(const SplitSpec& spec) override;
   WindowSize window_size(int handle) override;
@@ -128,6 +129,7 @@ class HeadlessBackend final : public Backend, public WidgetBackend {
   std::optional<int> select_colour(std::string_view title, int initial) override;
   void show_modeless(const Dialog& dialog) override;
   void close_modeless(int dialog) override;
+  void modeless_field_updated(const Dialog& dialog, int control) override;
 
  private:
   struct ScriptEvent {

@@ -32,6 +32,28 @@ Item* find_in(std::vector<Item>& items, int command) noexcept {
   return nullptr;
 }
 
+template <class Item>
+Item* find_any(std::vector<Item>& items, int number) noexcept {
+  for (Item& i : items) {
+    if (i.command == number) return &i;
+    if (Item* inner = find_any(i.items, number)) return inner;
+  }
+  return nullptr;
+}
+
+// 1: found and reachable; 0: found under (or as) a disabled entry; -1: absent.
+int reach(const std::vector<MenuItem>& items, int command) noexcept {
+  for (const MenuItem& i : items) {
+    if (i.items.empty()) {
+      if (i.command == command) return i.enabled ? 1 : 0;
+      continue;
+    }
+    const int inner = reach(i.items, command);
+    if (inner >= 0) return i.enabled ? inner : 0;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string_view control_kind_name(ControlKind kind) noexcept {
@@ -69,6 +91,17 @@ const MenuItem* find_command(const MenuResource& menu, int command) noexcept {
 }
 
 MenuItem* find_command(MenuResource& menu, int command) noexcept { return find_in(menu.items, command); }
+
+const MenuItem* find_entry(const MenuResource& menu, int number) noexcept {
+  if (number == 0) return nullptr;
+  return find_any(const_cast<std::vector<MenuItem>&>(menu.items), number);
+}
+
+MenuItem* find_entry(MenuResource& menu, int number) noexcept {
+  return number == 0 ? nullptr : find_any(menu.items, number);
+}
+
+bool command_enabled(const MenuResource& menu, int command) noexcept { return reach(menu.items, command) == 1; }
 
 bool Ui_Error_Flag() noexcept { return error_state().flag; }
 const std::string& Ui_Error_Text() noexcept { return error_state().text; }

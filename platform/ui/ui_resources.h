@@ -15,6 +15,8 @@
 namespace platform::ui {
 
 // A menu entry: a command (number > 0) or, with items, a popup holding them.
+// A popup may have a number too: its states are then set by that number (a
+// greyed popup greys everything in it), and it is never a command itself.
 struct MenuItem {
   int command = 0;
   std::string text;
@@ -41,6 +43,7 @@ struct ControlResource {
   int minimum = INT_MIN;
   int maximum = INT_MAX;
   bool checked = false;  // CheckBox: initial state
+  bool enabled = true;   // false: shown greyed, the user cannot change or press it
 };
 
 struct DialogResource {
@@ -62,6 +65,11 @@ const DialogResource* find_dialog(int id, std::string_view routine);
 // The entry of a command in a menu, nullptr when the menu has none.
 const MenuItem* find_command(const MenuResource& menu, int command) noexcept;
 MenuItem* find_command(MenuResource& menu, int command) noexcept;
+// The entry of a number, a command or a numbered popup; nullptr when none.
+const MenuItem* find_entry(const MenuResource& menu, int number) noexcept;
+MenuItem* find_entry(MenuResource& menu, int number) noexcept;
+// The command is in the menu, enabled, and so is every popup holding it.
+bool command_enabled(const MenuResource& menu, int command) noexcept;
 
 // The module's error state (one per thread): the last failure's text, at
 // most 150 characters, beginning with the routine's name.

@@ -110,6 +110,49 @@ bool modeless_button(const Message& m) noexcept {
   return d != nullptr && d->is_push_button(m.value);
 }
 
+bool refresh_modeless_field(int dialog, int control) {
+  Dialog* d = modeless_dialog(dialog);
+  if (d == nullptr || !d->enabled(control).has_value()) {
+    fail("refresh_modeless_field: dialog " + std::to_string(dialog) + (d == nullptr ? " is not shown" : " has no control " + std::to_string(control)));
+    return false;
+  }
+  widget_backend().modeless_field_updated(*d, control);
+  return true;
+}
+
+bool modeless_field_state(int dialog, int control, bool enabled) {
+  Dialog* d = modeless_dialog(dialog);
+  if (d == nullptr) {
+    fail("modeless_field_state: dialog " + std::to_string(dialog) + " is not shown");
+    return false;
+  }
+  if (!d->set_enabled(control, enabled)) return false;
+  widget_backend().modeless_field_updated(*d, control);
+  return true;
+}
+
+std::optional<Message> modeless_user_change(int dialog, int control, const FieldValue& value) {
+  Dialog* d = modeless_dialog(dialog);
+  const std::optional<bool> enabled = d == nullptr ? std::nullopt : d->enabled(control);
+  if (!enabled.has_value()) {
+    fail("modeless_user_change: dialog " + std::to_string(dialog) +
+         (d == nullptr ? " is not shown" : " has no control " + std::to_string(control)));
+    return std::nullopt;
+  }
+  if (!*enabled) {
+    fail("modeless_user_change: control " + std::to_string(control) + " of dialog " + std::to_string(dialog) +
+         " is greyed");
+    return std::nullopt;
+  }
+  if (!d->put(control, value)) return std::nullopt;
+  Message m;
+  m.type = kMessageFieldChanged;
+  m.window = dialog;
+  m.current = control;
+  m.value = control;
+  return m;
+}
+
 EditorOutcome run_text_editor(std::string_view path) {
   EditorOutcome out;
   const std::string name(path);

@@ -51,6 +51,18 @@ Dialog* modeless_dialog(int id) noexcept;
 // The PushButton message m belongs to a shown modeless dialog and names one
 // of its push buttons.
 bool modeless_button(const Message& m) noexcept;
+// Shows the kept state of a control of a shown modeless dialog (its value
+// and greyed state) on the screen at once, after the program has put into
+// it; false when the dialog is not shown or has no such control.
+bool refresh_modeless_field(int dialog, int control);
+// Greys or enables a control of a shown modeless dialog, on the screen too.
+bool modeless_field_state(int dialog, int control, bool enabled);
+// What a user's change of a field of a shown modeless dialog does (a click
+// on a check box, a turn of an integer field, a typed text): the value goes
+// into the kept dialog and the field-changed message (window the dialog,
+// current and value the control) comes back for the main loop. Nothing,
+// and the error state set, for a greyed or unknown control.
+std::optional<Message> modeless_user_change(int dialog, int control, const FieldValue& value);
 
 // The text-editor child window: its text field and its owner number, and
 // the editor's own command.

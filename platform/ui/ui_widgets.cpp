@@ -981,6 +981,45 @@ bool WToolBarCreate(int tool_bar, int icon_size, std::vector<ToolButton> buttons
   return true;
 }
 
+bool WToolButtonEnable(int command, bool enabled) {
+  bool found = false;
+  for (auto& [id, w] : table()) {
+    if (w.kind != WidgetKind::ToolBar) continue;
+    for (std::size_t i = 0; i < w.buttons.size(); ++i) {
+      ToolButton& b = w.buttons[i];
+      if (b.command != command) continue;
+      found = true;
+      if (b.enabled == enabled) continue;
+      b.enabled = enabled;
+      tell(w, WidgetChange::What::Enabled,
+           prefix(w) + " button " + num(command) + (enabled ? " enabled" : " disabled"), static_cast<int>(i) + 1);
+    }
+  }
+  if (!found) return fail(kErrorNoSuchField, "WToolButtonEnable: no tool-bar button of command " + num(command));
+  last_error() = kErrorNone;
+  return true;
+}
+
+namespace {
+
+const ToolButton* tool_button(int command) noexcept {
+  for (const auto& [id, w] : table()) {
+    if (w.kind != WidgetKind::ToolBar) continue;
+    for (const ToolButton& b : w.buttons)
+      if (b.command == command) return &b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool tool_button_exists(int command) noexcept { return tool_button(command) != nullptr; }
+
+bool tool_button_enabled(int command) noexcept {
+  const ToolButton* b = tool_button(command);
+  return b != nullptr && b->enabled;
+}
+
 bool WStatusBarCreate(int status_bar, std::vector<int> widths) {
   if (widths.empty() || widths.size() > 16)
     return fail(kErrorOutOfRange, "WStatusBarCreate: 1 to 16 parts, not " + num(static_cast<int>(widths.size())));
@@ -1136,6 +1175,9 @@ std::optional<Message> user_edit(const UserEdit& e) {
                            return b.command == *number;
                          });
       if (!known) return refuse("no button of that command");
+      if (!std::any_of(w.buttons.begin(), w.buttons.end(),
+                       [&](const ToolButton& b) { return b.command == *number && b.enabled; }))
+        return refuse("the button is greyed");
       widget_backend().widget_changed(w, WidgetChange{WidgetChange::What::Value, 0, 0},
                                       "user " + prefix(w) + " click " + num(*number));
       return Message::menu(*number);

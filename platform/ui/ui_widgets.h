@@ -88,6 +88,7 @@ struct ToolButton {
   int command = 0;     // the menu command a click sends
   std::string bitmap;  // PNG file of the button's picture
   std::string tip;
+  bool enabled = true;  // a greyed button sends nothing
 };
 
 struct Widget {
@@ -129,6 +130,8 @@ struct Widget {
 
 // What changed, for a backend that updates a control from the model.
 struct WidgetChange {
+  // Enabled: the widget's state; on a tool bar with row > 0, that of the
+  // row-th button.
   enum class What { Created, Removed, Cell, CellStyle, Rows, Columns, Labels, Items, Value, Range, Tree, Text, Enabled };
   What what = What::Created;
   int row = 0;  // Cell (its value), CellStyle (colours, read-only): 1-based row and column; Labels: the row
@@ -159,6 +162,8 @@ class WidgetBackend {
   // PushButton messages (window: the dialog's number) to the main loop.
   virtual void show_modeless(const Dialog& dialog) = 0;
   virtual void close_modeless(int dialog) = 0;
+  // The kept state of one control of a shown modeless dialog changed.
+  virtual void modeless_field_updated(const Dialog& dialog, int control) = 0;
   // A modal loop inside a command (the text editor's) receives the
   // user's edits by next_message() like the main loop.
 
@@ -283,6 +288,13 @@ bool WFieldEnable(int id, bool enabled);
 // ---------------------------------------------------------------------------
 // A click on a button arrives as the MenuSelect message of its command.
 bool WToolBarCreate(int tool_bar, int icon_size, std::vector<ToolButton> buttons);
+// Greys or enables every tool-bar button of a command (WMenuSetState does it
+// too, for the menu's commands); false when no tool bar has one.
+bool WToolButtonEnable(int command, bool enabled);
+// A tool-bar button of the command, enabled or not, stands on a tool bar.
+bool tool_button_exists(int command) noexcept;
+// The command has a tool-bar button that is enabled.
+bool tool_button_enabled(int command) noexcept;
 // widths: one per part, pixels or (negative) proportional shares.
 bool WStatusBarCreate(int status_bar, std::vector<int> widths);
 bool WStatusBarPutText(int status_bar, int part, std::string_view text);

@@ -130,7 +130,8 @@ struct WxBackend::Impl {
   wxFrame* frame = nullptr;
   wxSplitterWindow* splitter = nullptr;
   std::map<int, Win> windows;
-  std::map<int, wxMenuItem*> items;  // by command number
+  std::map<int, wxMenuItem*> items;  // by command number (and numbered popups)
+  std::map<int, std::size_t> top_popups;  // numbered menus of the bar: their place
   std::map<int, int> commands;        // toolkit id -> command number (ids stay below 0x7fff)
   std::deque<Message> queue;
   std::vector<std::string> errors;
@@ -391,6 +392,7 @@ void WxBackend::set_window_title(std::string_view title) {
 void WxBackend::set_menu(const MenuResource& menu) {
   if (impl_->frame == nullptr) return;
   impl_->items.clear();
+  impl_->top_popups.clear();
   impl_->commands.clear();
   int next_id = 1000;
   auto id_of = [this, &next_id](int command) {
@@ -404,7 +406,9 @@ void WxBackend::set_menu(const MenuResource& menu) {
       if (!i.items.empty()) {
         auto* sub = new wxMenu();
         self(self, sub, i.items);
-        into->AppendSubMenu(sub, to_wx(i.text));
+        wxMenuItem* popup = into->AppendSubMenu(sub, to_wx(i.text), to_wx(i.status));
+        popup->Enable(i.enabled);
+        if (i.command != 0) impl_->items[i.command] = popup;
         continue;
       }
       wxMenuItem* item = into->AppendCheckItem(id_of(i.command), to_wx(i.text), to_wx(i.status));
@@ -423,13 +427,23 @@ void WxBackend::set_menu(const MenuResource& menu) {
       impl_->items[top.command] = item;
     } else {
       fill(fill, m, top.items);
+      if (top.command != 0) impl_->top_popups[top.command] = bar->GetMenuCount();
     }
     bar->Append(m, to_wx(top.text));
   }
   impl_->frame->SetMenuBar(bar);
+  for (std::size_t place = 0; place < menu.items.size(); ++place) {
+    if (!menu.items[place].items.empty() && !menu.items[place].enabled) bar->EnableTop(place, false);
+  }
 }
 
 void WxBackend::set_menu_state(int command, MenuState state, bool on) {
+  const auto top = impl_->top_popups.find(command);
+  if (top != impl_->top_popups.end()) {
+    if (state == MenuState::Enabled && impl_->frame != nullptr && impl_->frame->GetMenuBar() != nullptr)
+      impl_->frame->GetMenuBar()->EnableTop(top->second, on);
+    return;
+  }
   const auto it = impl_->items.find(command);
   if (it == impl_->items.end()) return;
   if (state == MenuState::Enabled) {
@@ -437,6 +451,17 @@ void WxBackend::set_menu_state(int command, MenuState state, bool on) {
   } else if (it->second->IsCheckable()) {
     it->second->Check(on);
   }
+}
+
+void WxBackend::set_menu_text(int command, std::string_view text) {
+  const auto top = impl_->top_popups.find(command);
+  if (top != impl_->top_popups.end()) {
+    if (impl_->frame != nullptr && impl_->frame->GetMenuBar() != nullptr)
+      impl_->frame->GetMenuBar()->SetMenuLabel(top->second, to_wx(text));
+    return;
+  }
+  const auto it = impl_->items.find(command);
+  if (it != impl_->items.end()) it->second->SetItemLabel(to_wx(text));
 }
 
 void WxBackend::set_status_text(std::string_view text) {
@@ -568,10 +593,13 @@ int WxBackend::show_dialog(Dialog& dialog) {
         auto* b = new wxButton(&box, r.number, to_wx(r.caption));
         const int number = r.number;
         b->Bind(wxEVT_BUTTON, [&box, number](wxCommandEvent&) { box.EndModal(number); });
+        b->Enable(c.enabled);
         buttons->Add(b, 0, wxALL, 4);
         break;
       }
     }
+    const auto f = fields.find(r.number);
+    if (f != fields.end()) f->second->Enable(c.enabled);
   }
   auto* area = new wxPanel(&box);
   area->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -696,6 +724,7 @@ struct WxBackend::Widgets {
   std::map<int, std::map<int, wxTreeItemId>> tree_items;
   std::map<int, std::unique_ptr<wxTimer>> timers;
   std::map<int, wxDialog*> modeless;
+  std::map<int, std::shared_ptr<std::map<int, wxWindow*>>> modeless_fields;  // by dialog: its controls by number
   wxToolBar* tool_bar = nullptr;
   std::map<int, int> tool_commands;  // tool id -> command
   int next_tool_id = 20000;
@@ -1135,6 +1164,7 @@ struct WxBackend::Widgets {
       const int tool = next_tool_id++;
       tool_commands[tool] = button.command;
       tool_bar->AddTool(tool, to_wx(button.tip), wxBitmap(image), to_wx(button.tip));
+      if (!button.enabled) tool_bar->EnableTool(tool, false);
     }
     tool_bar->Realize();
     const int id = w.id;
@@ -1161,6 +1191,12 @@ struct WxBackend::Widgets {
     const auto it = controls.find(w.id);
     if (it == controls.end()) return;
     wxWindow* control = it->second;
+    if (c.what == WidgetChange::What::Enabled && w.kind == WidgetKind::ToolBar && c.row > 0) {
+      const ToolButton& button = w.buttons[static_cast<std::size_t>(c.row - 1)];
+      for (const auto& [tool, command] : tool_commands)
+        if (command == button.command) static_cast<wxToolBar*>(control)->EnableTool(tool, button.enabled);
+      return;
+    }
     if (c.what == WidgetChange::What::Enabled) {
       control->Enable(w.enabled);
       return;
@@ -1411,6 +1447,12 @@ void WxBackend::show_modeless(const Dialog& dialog) {
                                   r.minimum, r.maximum, c.value);
         place_field(sp, 0);
         (*fields)[r.number] = sp;
+        const int number = r.number;
+        // A turn of the field reaches the loop as the field's change.
+        sp->Bind(wxEVT_SPINCTRL, [this, id, number](wxSpinEvent& e) {
+          if (widgets_->updating) return;
+          if (auto m = modeless_user_change(id, number, e.GetPosition())) impl_->push(*m);
+        });
         break;
       }
       case ControlKind::CheckBox: {
@@ -1419,6 +1461,12 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         x->SetValue(c.checked);
         rows->Add(x, 0, wxALL, 3);
         (*fields)[r.number] = x;
+        const int number = r.number;
+        // A click on the box reaches the loop as the field's change.
+        x->Bind(wxEVT_CHECKBOX, [this, id, number](wxCommandEvent& e) {
+          if (widgets_->updating) return;
+          if (auto m = modeless_user_change(id, number, e.IsChecked())) impl_->push(*m);
+        });
         break;
       }
       case ControlKind::PushButton: {
@@ -1435,10 +1483,14 @@ void WxBackend::show_modeless(const Dialog& dialog) {
           }
           impl_->push(Message::push_button(id, number));
         });
+        button->Enable(c.enabled);
+        (*fields)[r.number] = button;
         buttons->Add(button, 0, wxALL, 4);
         break;
       }
     }
+    const auto f = fields->find(r.number);
+    if (f != fields->end()) f->second->Enable(c.enabled);
   }
   flush_label();
   auto* area = new wxPanel(scroll);
@@ -1465,6 +1517,24 @@ void WxBackend::show_modeless(const Dialog& dialog) {
   });
   box->Show();
   widgets_->modeless[id] = box;
+  widgets_->modeless_fields[id] = fields;
+}
+
+void WxBackend::modeless_field_updated(const Dialog& dialog, int control) {
+  const auto kept = widgets_->modeless_fields.find(dialog.id());
+  if (kept == widgets_->modeless_fields.end()) return;
+  const auto f = kept->second->find(control);
+  if (f == kept->second->end()) return;
+  Widgets::Guard guard(widgets_->updating);
+  for (const ControlState& c : dialog.controls()) {
+    if (c.resource.number != control) continue;
+    wxWindow* w = f->second;
+    if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->ChangeValue(to_wx(c.text));
+    if (auto* sc = dynamic_cast<wxSpinCtrl*>(w)) sc->SetValue(c.value);
+    if (auto* x = dynamic_cast<wxCheckBox*>(w)) x->SetValue(c.checked);
+    w->Enable(c.enabled);
+    return;
+  }
 }
 
 void WxBackend::close_modeless(int dialog) {
@@ -1473,6 +1543,7 @@ void WxBackend::close_modeless(int dialog) {
   release_widgets(*widgets_, dialog);
   it->second->Destroy();
   widgets_->modeless.erase(it);
+  widgets_->modeless_fields.erase(dialog);
 }
 
 // ---- test hooks ----
@@ -1594,6 +1665,7 @@ bool WxBackend::post_user_event(const UserEdit& e) {
       if (number == nullptr || ws.tool_bar == nullptr) return false;
       for (const auto& [tool, command] : ws.tool_commands) {
         if (command != *number) continue;
+        if (!ws.tool_bar->GetToolEnabled(tool)) return false;  // a greyed button takes no click
         auto* ev = new wxCommandEvent(wxEVT_TOOL, tool);
         ev->SetEventObject(ws.tool_bar);
         send(ws.tool_bar, ev);
@@ -1703,11 +1775,56 @@ bool WxBackend::press_modeless_button(int dialog, int button) {
   const auto it = widgets_->modeless.find(dialog);
   if (it == widgets_->modeless.end()) return false;
   wxWindow* b = it->second->FindWindow(button);
-  if (b == nullptr) return false;
+  if (b == nullptr || !b->IsEnabled()) return false;
   auto* ev = new wxCommandEvent(wxEVT_BUTTON, button);
   ev->SetEventObject(b);
   send(b, ev);
   return true;
+}
+
+bool WxBackend::click_modeless_check_box(int dialog, int control) {
+  const auto kept = widgets_->modeless_fields.find(dialog);
+  if (kept == widgets_->modeless_fields.end()) return false;
+  const auto f = kept->second->find(control);
+  auto* x = f == kept->second->end() ? nullptr : dynamic_cast<wxCheckBox*>(f->second);
+  if (x == nullptr || !x->IsEnabled()) return false;
+  x->SetValue(!x->GetValue());
+  auto* ev = new wxCommandEvent(wxEVT_CHECKBOX, x->GetId());
+  ev->SetEventObject(x);
+  ev->SetInt(x->GetValue() ? 1 : 0);
+  send(x, ev);
+  return true;
+}
+
+std::optional<bool> WxBackend::modeless_control_enabled(int dialog, int control) {
+  const auto kept = widgets_->modeless_fields.find(dialog);
+  if (kept == widgets_->modeless_fields.end()) return std::nullopt;
+  const auto f = kept->second->find(control);
+  if (f == kept->second->end()) return std::nullopt;
+  return f->second->IsEnabled();
+}
+
+std::string WxBackend::menu_label(int command) {
+  wxMenuBar* bar = impl_->frame == nullptr ? nullptr : impl_->frame->GetMenuBar();
+  const auto top = impl_->top_popups.find(command);
+  if (top != impl_->top_popups.end()) return bar == nullptr ? std::string() : from_wx(bar->GetMenuLabelText(top->second));
+  const auto it = impl_->items.find(command);
+  return it == impl_->items.end() ? std::string() : from_wx(it->second->GetItemLabelText());
+}
+
+bool WxBackend::menu_entry_enabled(int command) {
+  wxMenuBar* bar = impl_->frame == nullptr ? nullptr : impl_->frame->GetMenuBar();
+  const auto top = impl_->top_popups.find(command);
+  if (top != impl_->top_popups.end()) return bar != nullptr && bar->IsEnabledTop(top->second);
+  const auto it = impl_->items.find(command);
+  return it != impl_->items.end() && it->second->IsEnabled();
+}
+
+bool WxBackend::tool_enabled(int command) {
+  if (widgets_->tool_bar == nullptr) return false;
+  for (const auto& [tool, c] : widgets_->tool_commands)
+    if (c == command) return widgets_->tool_bar->GetToolEnabled(tool);
+  return false;
 }
 
 bool WxBackend::busy_cursor() const noexcept { return widgets_->busy && wxIsBusy(); }
@@ -1736,8 +1853,8 @@ WxBackend::~WxBackend() {
   for (auto& [n, t] : widgets_->timers) t->Stop();
   widgets_->timers.clear();
   if (widgets_->busy) wxEndBusyCursor();
-  for (auto& [n, d] : widgets_->modeless) d->Destroy();
-  widgets_->modeless.clear();
+  // Each modeless dialog gives its widgets' controls back before it goes.
+  while (!widgets_->modeless.empty()) close_modeless(widgets_->modeless.begin()->first);
   for (auto& [n, f] : widgets_->frames) f->Destroy();
   widgets_->frames.clear();
   widgets_->controls.clear();

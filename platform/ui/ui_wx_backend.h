@@ -84,8 +84,19 @@ class WxBackend final : public Backend, public WidgetBackend {
   // Queues a message as the toolkit's handlers do (tests; the mouse of a
   // GL canvas, which is a window of its own).
   void queue_message(const Message& m);
-  // Tests: clicks a push button of a modeless dialog by its number.
+  // Tests: clicks a push button of a modeless dialog by its number (false
+  // for a greyed one, which a user cannot press).
   bool press_modeless_button(int dialog, int button);
+  // Tests: clicks a check box of a modeless dialog (false when greyed).
+  bool click_modeless_check_box(int dialog, int control);
+  // Tests: the control of a shown modeless dialog is enabled, as its
+  // control says (nothing when there is none).
+  std::optional<bool> modeless_control_enabled(int dialog, int control);
+  // Tests: a menu entry's text and enabled state, a numbered popup's too,
+  // and a tool-bar button's enabled state, read from the controls.
+  std::string menu_label(int command);
+  bool menu_entry_enabled(int command);
+  bool tool_enabled(int command);
   bool busy_cursor() const noexcept;
   // Tests: the widget's control stands in the shown modeless dialog.
   bool control_in_dialog(int id, int dialog);
@@ -105,6 +116,7 @@ class WxBackend final : public Backend, public WidgetBackend {
   void set_window_title(std::string_view title) override;
   void set_menu(const MenuResource& menu) override;
   void set_menu_state(int command, MenuState state, bool on) override;
+  void set_menu_text(int command, std::string_view text) override;
   void set_status_text(std::string_view text) override;
   SplitWindows split_window(const SplitSpec& spec) override;
   WindowSize window_size(int handle) override;
@@ -128,6 +140,7 @@ class WxBackend final : public Backend, public WidgetBackend {
   std::optional<int> select_colour(std::string_view title, int initial) override;
   void show_modeless(const Dialog& dialog) override;
   void close_modeless(int dialog) override;
+  void modeless_field_updated(const Dialog& dialog, int control) override;
 
   struct Impl;
   struct Widgets;

@@ -1,6 +1,7 @@
 // Dialogs as state models: fields got and put by control number, refusals
 // of unknown controls and of fields of the wrong kind, and the modal show
 // answered by the headless script.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -121,6 +122,28 @@ TEST_F(UiDialog, ScriptMistakesCancelAndAreRecorded) {
   EXPECT_EQ(h_.transcript().back(), "error: the script presses 1017, which is no push button of dialog 101");
   EXPECT_EQ(WDialogShow(), kButtonCancel);  // no answer left
   EXPECT_EQ(h_.transcript().back(), "  no answer in the script -> button 2");
+}
+
+// A greyed control shows as such; the user (the script) can neither type
+// into it nor press it, and the program still can put into it.
+TEST_F(UiDialog, GreyedControlsTakeNoScriptedChangeOrPress) {
+  ASSERT_TRUE(WDialogFieldState(1014, false));
+  ASSERT_TRUE(WDialogFieldState(1002, false));
+  EXPECT_FALSE(WDialogFieldState(4242, false));
+  EXPECT_EQ(h_.transcript().back(), "error: WDialogFieldState: dialog 101 has no control 4242");
+  EXPECT_TRUE(WDialogPutInteger(1014, 7));
+  h_.push_dialog_answer({101, {{1014, 3}, {1015, 2}}, kButtonOk});
+  h_.push_dialog_answer({101, {}, 1002});
+  EXPECT_EQ(WDialogShow(), kButtonOk);
+  EXPECT_EQ(WDialogGetInteger(1014), 7);
+  EXPECT_EQ(WDialogGetInteger(1015), 2);
+  const auto& t = h_.transcript();
+  EXPECT_NE(std::find(t.begin(), t.end(), "  1014 integer 7 (greyed)"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "error: the script changes 1014 of dialog 101, which is greyed"), t.end());
+  EXPECT_EQ(WDialogShow(), kButtonCancel);
+  EXPECT_EQ(t.back(), "error: the script presses 1002 of dialog 101, which is greyed");
+  ASSERT_TRUE(WDialogFieldState(1014, true));
+  EXPECT_EQ(current_dialog()->enabled(1014), std::optional<bool>(true));
 }
 
 TEST(UiDialogLoad, UnknownDialogsAndUnloadedCallsFail) {

@@ -129,6 +129,37 @@ TEST_F(UiServices, AModelessDialogsButtonReachesTheMainLoop) {
                                   }));
 }
 
+// The program greys and refreshes the fields of a shown modeless dialog; a
+// user's change of a field comes back as the field's change message, and a
+// greyed field takes none.
+TEST_F(UiServices, ModelessFieldsAreGreyedRefreshedAndChangedByTheUser) {
+  WindowOpen({"Zenthrop", 400, 300, 30001, 0});
+  ASSERT_TRUE(show_modeless_dialog(101));
+  h_.clear_transcript();
+  Dialog* d = modeless_dialog(101);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->put_string(1007, "start.vmf"));
+  EXPECT_TRUE(refresh_modeless_field(101, 1007));
+  EXPECT_TRUE(modeless_field_state(101, 1009, false));
+  EXPECT_EQ(d->enabled(1009), std::optional<bool>(false));
+  EXPECT_FALSE(modeless_user_change(101, 1009, std::string("x")).has_value());
+  const auto m = modeless_user_change(101, 1007, std::string("next.vmf"));
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->type, kMessageFieldChanged);
+  EXPECT_EQ(m->window, 101);
+  EXPECT_EQ(m->current, 1007);
+  EXPECT_EQ(d->get_string(1007), std::optional<std::string>("next.vmf"));
+  EXPECT_FALSE(refresh_modeless_field(101, 4242));
+  EXPECT_FALSE(modeless_field_state(102, 1007, true));
+  EXPECT_EQ(h_.transcript_text(), lines({
+                                      "modeless dialog 101 field 1007 text \"start.vmf\"",
+                                      "modeless dialog 101 field 1009 text \"\" (greyed)",
+                                      "error: modeless_user_change: control 1009 of dialog 101 is greyed",
+                                      "error: refresh_modeless_field: dialog 101 has no control 4242",
+                                      "error: modeless_field_state: dialog 102 is not shown",
+                                  }));
+}
+
 TEST_F(UiServices, BusyCursorShapesAndTimerMessages) {
   set_cursor(CursorShape::Cross);
   {

@@ -576,7 +576,7 @@ TEST_F(UiWidgets, AToolBarClickArrivesAsItsMenuCommand) {
   WMenuSetState(40003, MenuState::Enabled, false);
   h_.clear_transcript();
   h_.push_edit({800, 0, 0, 40001});
-  h_.push_edit({800, 0, 0, 40003});  // its menu entry is disabled
+  h_.push_edit({800, 0, 0, 40003});  // disabled in the menu: greyed on the bar too
   h_.push_edit({800, 0, 0, 40004});  // no button of this bar
   const Message m = wait_message();
   EXPECT_EQ(m, Message::menu(40001));
@@ -585,12 +585,41 @@ TEST_F(UiWidgets, AToolBarClickArrivesAsItsMenuCommand) {
                                       "user tool bar 800 click 40001",
                                       "status \"Load VMF File\"",
                                       "message menu 40001 \"Load\"",
-                                      "user tool bar 800 click 40003",
-                                      "status \"Execute Zenthrop Program\"",
-                                      "event menu 40003 \"Run\": disabled, not delivered",
+                                      "error: user edit of tool bar 800: the button is greyed",
                                       "error: user edit of tool bar 800: no button of that command",
                                       "script ended",
                                       "message close 0",
+                                  }));
+}
+
+// A command that only the tool bar has arrives too, and takes its enabled
+// state there; a check mark it cannot take.
+TEST_F(UiWidgets, AToolBarOnlyCommandArrivesAndIsGreyedByItsNumber) {
+  set_resources(test::refinement_resources());
+  WindowOpen({"Tool bar", 400, 300, 30001, 0});
+  ASSERT_TRUE(WToolBarCreate(800, 24, {{40050, data("tool24_open.png"), "Zoom"}}));
+  h_.clear_transcript();
+  h_.push_edit({800, 0, 0, 40050});
+  EXPECT_EQ(wait_message(), Message::menu(40050));
+  EXPECT_TRUE(WMenuSetState(40050, MenuState::Enabled, false));
+  EXPECT_FALSE(tool_button_enabled(40050));
+  EXPECT_FALSE(WMenuSetState(40050, MenuState::Checked, true));
+  h_.push_events({Message::menu(40050)});  // a click the bar lets through all the same
+  h_.push_edit({800, 0, 0, 40050});
+  EXPECT_EQ(wait_message().type, MessageType::CloseRequest);
+  EXPECT_TRUE(WToolButtonEnable(40050, true));
+  EXPECT_FALSE(WToolButtonEnable(40051, true));
+  EXPECT_EQ(h_.transcript_text(), lines({
+                                      "user tool bar 800 click 40050",
+                                      "message tool 40050",
+                                      "tool bar 800 button 40050 disabled",
+                                      "error: WMenuSetState: the menu has no command 40050",
+                                      "event tool 40050: greyed, not delivered",
+                                      "error: user edit of tool bar 800: the button is greyed",
+                                      "script ended",
+                                      "message close 0",
+                                      "tool bar 800 button 40050 enabled",
+                                      "error: WToolButtonEnable: no tool-bar button of command 40051",
                                   }));
 }
 

@@ -217,6 +217,41 @@ TEST(UiHeadless, MenuStatesOfUnknownCommandsFail) {
   EXPECT_EQ(Ui_Error_Text(), "load_menu: no menu 777 in the resource table");
 }
 
+// A numbered popup greys everything in it; texts of commands and popups
+// change by number.
+TEST(UiHeadless, NumberedPopupsGreyTheirCommandsAndTextsChange) {
+  ResourceTable t = test::refinement_resources();
+  t.menus[0].items[2].command = 40100;  // the Mode popup
+  set_resources(t);
+  HeadlessBackend h;
+  ScopedBackend use(h);
+  WindowOpen({"T", 100, 100, 30001});
+  h.clear_transcript();
+  EXPECT_TRUE(WMenuSetState(40100, MenuState::Enabled, false));
+  EXPECT_TRUE(WMenuSetText(40003, "Run now"));
+  EXPECT_TRUE(WMenuSetText(40100, "Modes"));
+  EXPECT_FALSE(WMenuSetText(40999, "x"));
+  h.push_events({Message::menu(40005), Message::menu(40100), Message::menu(40003)});
+  EXPECT_EQ(wait_message(), Message::menu(40003));
+  EXPECT_TRUE(WMenuSetState(40100, MenuState::Enabled, true));
+  h.push_events({Message::menu(40005)});
+  EXPECT_EQ(wait_message(), Message::menu(40005));
+  ASSERT_TRUE(h.menu().has_value());
+  EXPECT_EQ(find_command(*h.menu(), 40003)->text, "Run now");
+  EXPECT_EQ(find_entry(*h.menu(), 40100)->text, "Modes");
+  EXPECT_EQ(find_command(*h.menu(), 40100), nullptr);  // a popup is no command
+  EXPECT_EQ(h.transcript_text(), std::string("menu 40100 enabled off\n"
+                                             "menu 40003 text \"Run now\"\n"
+                                             "menu 40100 text \"Modes\"\n"
+                                             "error: WMenuSetText: the menu has no command 40999\n"
+                                             "event menu 40005 \"Sequential\": disabled, not delivered\n"
+                                             "event menu 40100: no such command, not delivered\n"
+                                             "status \"Execute Zenthrop Program\"\n"
+                                             "message menu 40003 \"Run now\"\n"
+                                             "menu 40100 enabled on\n"
+                                             "message menu 40005 \"Sequential\"\n"));
+}
+
 class UiSelector : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -369,6 +369,58 @@ TEST_F(UiWxWidgets, ModelessButtonsTimersCursorAndClipboard) {
   EXPECT_EQ(clipboard_text(), "a = 5.4311 \xc5\r\n");
 }
 
+// A modeless dialog's check box reaches the loop as its field's change; the
+// program greys and refreshes fields while the dialog stands; menu texts,
+// numbered popups and tool-bar buttons change by number; the backend goes
+// with a modeless dialog still open.
+TEST_F(UiWxWidgets, ModelessFieldsMenuTextsPopupsAndToolButtons) {
+  ASSERT_TRUE(show_modeless_dialog(101));
+  b_->pump(100);
+  ASSERT_TRUE(b_->click_modeless_check_box(101, 1017));
+  Message m = next_widget_message();
+  EXPECT_EQ(m.type, kMessageFieldChanged);
+  EXPECT_EQ(m.window, 101);
+  EXPECT_EQ(m.current, 1017);
+  EXPECT_EQ(modeless_dialog(101)->get_check_box(1017), std::optional<bool>(true));
+  ASSERT_TRUE(modeless_field_state(101, 1017, false));
+  ASSERT_TRUE(modeless_field_state(101, 1002, false));
+  EXPECT_EQ(b_->modeless_control_enabled(101, 1017), std::optional<bool>(false));
+  EXPECT_FALSE(b_->click_modeless_check_box(101, 1017));
+  EXPECT_FALSE(b_->press_modeless_button(101, 1002));
+  ASSERT_TRUE(modeless_dialog(101)->put_check_box(1018, true));
+  ASSERT_TRUE(refresh_modeless_field(101, 1018));
+  // A refresh is the program's, not the user's: no message.
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  ASSERT_TRUE(modeless_field_state(101, 1017, true));
+  EXPECT_EQ(b_->modeless_control_enabled(101, 1017), std::optional<bool>(true));
+
+  ResourceTable t = test::refinement_resources();
+  t.menus[0].items[2].command = 40100;  // the Mode popup
+  set_resources(t);
+  ASSERT_TRUE(load_menu(30001));
+  ASSERT_TRUE(WMenuSetText(40003, "Run now \xc5"));
+  EXPECT_EQ(b_->menu_label(40003), "Run now \xc5");
+  EXPECT_TRUE(b_->menu_entry_enabled(40100));
+  ASSERT_TRUE(WMenuSetState(40100, MenuState::Enabled, false));
+  EXPECT_FALSE(b_->menu_entry_enabled(40100));
+  ASSERT_TRUE(WMenuSetText(40100, "Modes"));
+  EXPECT_EQ(b_->menu_label(40100), "Modes");
+  ASSERT_TRUE(WToolBarCreate(800, 24, {{40001, data("tool24_open.png"), "Load"}, {40050, data("tool24_run.png"), "Zoom"}}));
+  b_->pump(50);
+  EXPECT_TRUE(b_->tool_enabled(40050));
+  ASSERT_TRUE(WMenuSetState(40050, MenuState::Enabled, false));
+  ASSERT_TRUE(WMenuSetState(40001, MenuState::Enabled, false));
+  EXPECT_FALSE(b_->tool_enabled(40050));
+  EXPECT_FALSE(b_->tool_enabled(40001));
+  EXPECT_FALSE(b_->menu_entry_enabled(40001));
+  EXPECT_FALSE(b_->post_user_event({800, 0, 0, 40050}));
+  ASSERT_TRUE(WMenuSetState(40050, MenuState::Enabled, true));
+  ASSERT_TRUE(b_->post_user_event({800, 0, 0, 40050}));
+  EXPECT_EQ(next_widget_message(), Message::menu(40050));
+  ASSERT_TRUE(remove_widget(800));
+  // The dialog stays open: the backend's end closes it first (TearDown).
+}
+
 TEST(UiWxText, SingleBytesBecomeUtf8AtTheBorderOnly) {
   EXPECT_EQ(wx::to_toolkit_utf8("\xb5m \xc5"), "\xc2\xb5m \xc3\x85");
   EXPECT_EQ(wx::from_toolkit_utf8("\xc2\xb5m \xc3\x85"), "\xb5m \xc5");

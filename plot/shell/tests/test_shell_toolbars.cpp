@@ -215,7 +215,9 @@ TEST_F(KindTranscript, RowIsMadeAgainOnlyWhenItChanges) {
   Set_Graph_Single();  // already single: the bars stay
   Set_Graph_Calculation(1);
   Set_Graph_Single();
-  EXPECT_EQ(kit_.transcript_text().find("tool bar"), std::string::npos) << kit_.transcript_text();
+  // Buttons are greyed and enabled with their commands; no bar is removed or made.
+  EXPECT_EQ(kit_.transcript_text().find(" removed"), std::string::npos) << kit_.transcript_text();
+  EXPECT_EQ(kit_.transcript_text().find("16x16:"), std::string::npos) << kit_.transcript_text();
   Set_Graph_Multi();
   const std::string t = kit_.transcript_text();
   const auto removed = t.find("tool bar 30102 removed");
