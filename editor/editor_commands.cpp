@@ -48,10 +48,36 @@ std::string selector_start() {
   return dir.empty() ? std::string() : std::string(dir) + std::string(1, s.Dir_Separator);
 }
 
+// The editor keeps the whole code; the job's own field holds the file's
+// name without folder, as the refinement program sees it in its folder.
 void set_job_code(const std::string& code) {
   Editor_State().Control_File_Code = code;
-  job::Job().Files.Control_Code = code;
+  job::Job().Files.Control_Code = Base_Name(code, Editor_State().Dir_Separator);
 }
+
+// The working directory moved into a folder while it lives (the reader looks
+// for the files the control file names beside it, as the refinement program
+// started there does), and back after.
+class In_Folder {
+ public:
+  explicit In_Folder(const std::string& folder) {
+    if (folder.empty()) return;
+    previous_ = os::current_directory();
+    entered_ = !previous_.empty() && os::change_directory(folder);
+    failed_ = !entered_;
+  }
+  ~In_Folder() {
+    if (entered_) os::change_directory(previous_);
+  }
+  In_Folder(const In_Folder&) = delete;
+  In_Folder& operator=(const In_Folder&) = delete;
+  bool failed() const noexcept { return failed_; }
+
+ private:
+  std::string previous_;
+  bool entered_ = false;
+  bool failed_ = false;
+};
 
 // Nba as the editor works with it: signed as in the file.
 void sign_background_counts() {
@@ -75,6 +101,9 @@ std::string read_control_file(const std::string& path) {
   j.Files.Data_File_Names[0] = "";
   str::FindFMT_Error_Code = 0;
   str::FindFMT_Messages = {};
+  const std::string folder = Folder_Of(Editor_State().Control_File_Code, Editor_State().Dir_Separator);
+  const In_Folder there(folder);
+  if (there.failed()) return "The folder " + folder + " of " + path + " cannot be entered";
   job::Open_Run_File(1, 1, 1);
   if (j.Front_End.Run_Error_Flag) {
     tavelox::textio::close_unit(job::kControlUnit);

@@ -179,6 +179,9 @@ void Editor_Main() {
   Install_Editor_Front_End();
   Job_Code_From_Command_Line();
   Read_Editor_Settings();
+  // No job yet: no patterns and no phases.
+  job::Job().Sizes.NPATT = 0;
+  job::Job().Control.Nph = 0;
   Open_Main_Window();
   Insert_User_Tools();
   Set_Job_Menu_State(false);

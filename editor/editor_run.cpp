@@ -107,7 +107,7 @@ void Run_Refinement_Program() {
   }
   if (msg::Question_Box("Re-load VMF File?") == ui::kAnswerYes) {
     if (detail::trim(s.Control_File_Code).empty()) Editor_State().Control_File_Code = run_code;
-    job::Job().Files.Control_Code = Editor_State().Control_File_Code;
+    job::Job().Files.Control_Code = Base_Name(Editor_State().Control_File_Code, s.Dir_Separator);
     Load_Job();
   }
 }

@@ -279,7 +279,18 @@ void Refresh_Main_Window() {
 
 void Set_Job_Menu_State(bool enabled) {
   Editor_State().Job_Menu_Enabled = enabled;
-  for (int c : kJobMenuItems) ui::WMenuSetState(c, ui::MenuState::Enabled, enabled);
+  for (int c : kJobMenuItems) {
+    if (c != kEditorPopup) {
+      ui::WMenuSetState(c, ui::MenuState::Enabled, enabled);
+      continue;
+    }
+    // The kit switches items, not popups: the Editor popup is its items
+    // (switched on, the viewer items follow the files present).
+    ui::WMenuSetState(kCommandUnsaved, ui::MenuState::Enabled, enabled);
+    if (!enabled)
+      for (const Viewer_Item& v : kViewerItems)
+        if (v.command != 40023 && v.command != 40025) ui::WMenuSetState(v.command, ui::MenuState::Enabled, false);
+  }
 }
 
 std::function<void(bool)>& Main_Buttons_Observer() noexcept {
@@ -311,7 +322,8 @@ void Show_Job_Picture() {
 void Insert_User_Tools() {
   Editor_State_Type& s = Editor_State();
   if (s.User_Tools.empty()) {
-    ui::WMenuSetState(kUserToolsPopup, ui::MenuState::Enabled, false);
+    // The popup is greyed through its one item ("Empty").
+    ui::WMenuSetState(kFirstToolCommand, ui::MenuState::Enabled, false);
     return;
   }
   // The menu resource is rebuilt with the tools' items in the popup.

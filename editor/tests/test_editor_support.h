@@ -158,6 +158,8 @@ class Editor_Test : public ::testing::Test {
   // The editor's window and settings as the start opens them, without the loop.
   void open_editor() {
     Read_Editor_Settings();
+    refine::job::Job().Sizes.NPATT = 0;
+    refine::job::Job().Control.Nph = 0;
     Open_Main_Window();
     Insert_User_Tools();
     Set_Job_Menu_State(false);

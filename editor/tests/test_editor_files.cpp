@@ -1,0 +1,281 @@
+// The commands on the job: codes of paths and of the command line, Load of
+// a shipped example, a job with a negative background count saved twice and
+// read again, a truncated control file that neither Close nor Exit writes, a
+// cancelled Save As, the question before a changed job is dropped, and the
+// check for a change by another program.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/tests/test_editor_support.h"
+
+namespace editor::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+
+struct Code_Case {
+  const char* name;
+  const char* path;
+  const char* code;
+};
+void PrintTo(const Code_Case& c, std::ostream* os) { *os << c.path << " -> " << c.code; }
+
+class Editor_Code_Of_Path_Test : public ::testing::TestWithParam<Code_Case> {};
+
+TEST_P(Editor_Code_Of_Path_Test, DropsOnlyTheFinalExtensionAndKeepsTheFolder) {
+  EXPECT_EQ(Code_Of_Path(GetParam().path), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Editor_Code_Of_Path_Test,
+                         ::testing::Values(Code_Case{"Bare", "si.vmf", "si"},
+                                           Code_Case{"Relative", "../runs/Si.vmf", "../runs/Si"},
+                                           Code_Case{"TwoDots", "a.b.vmf", "a.b"},
+                                           Code_Case{"DotInFolder", "run.d/job", "run.d/job"},
+                                           Code_Case{"Absolute", "/data/x y/lab6.new.vmf", "/data/x y/lab6.new"},
+                                           Code_Case{"NoExtension", "job", "job"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+class Editor_Files_Test : public Editor_Test {};
+
+TEST_F(Editor_Files_Test, CommandLineCodeKeepsItsFolder) {
+  arguments({"runs/lab6.new.vmf"});
+  Job_Code_From_Command_Line();
+  EXPECT_EQ(Editor_State().Control_File_Code, "runs/lab6.new");
+  EXPECT_EQ(std::string(refine::job::Job().Files.Control_Code.trimmed()), "lab6.new");
+  arguments({});
+  Job_Code_From_Command_Line();
+  EXPECT_EQ(Editor_State().Control_File_Code, "");
+}
+
+TEST_F(Editor_Files_Test, LoadOfAShippedExampleInAnotherFolderSwitchesTheJobControlsOn) {
+  copy_example("xray_hexagonal", "jobs");
+  open_editor();
+  load("jobs/xray_hexagonal");
+  const Editor_State_Type& s = Editor_State();
+  EXPECT_FALSE(s.Load_Failed);
+  EXPECT_TRUE(s.Buttons_Enabled);
+  EXPECT_TRUE(s.Job_Menu_Enabled);
+  EXPECT_FALSE(s.Saved_Flag);
+  EXPECT_FALSE(s.Changed_Flag);
+  EXPECT_EQ(s.Control_File_Stamp.Values[0], static_cast<std::int64_t>(fs::file_size("jobs/xray_hexagonal.vmf")));
+  EXPECT_EQ(refine::job::Job().Sizes.NPATT, 1);
+  EXPECT_EQ(refine::job::Job().Control.Nph, 1);
+  EXPECT_TRUE(transcript_with("box").empty()) << backend_.transcript_text();
+  const std::array<std::string, 5> t = Status_Texts();
+  EXPECT_EQ(t[0], "jobs/xray_hexagonal");
+  EXPECT_EQ(t[1], "Profiles:  1");
+  EXPECT_EQ(t[2], "Phases:  1");
+  EXPECT_EQ(t[3], " 7/ 3/2026");
+  EXPECT_EQ(t[4], " 9: 5: 4");
+}
+
+TEST_F(Editor_Files_Test, NegativeBackgroundCountSurvivesTwoSavesAndAReload) {
+  fs::copy_file(fixture_path("negative_background.vmf"), "nba.vmf");
+  // The reader wants the data files the control file names.
+  write_file("neutron.dat", "");
+  write_file("tof.int", "");
+  open_editor();
+  load("nba");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  // The editor works with Nba signed as in the file.
+  EXPECT_EQ(refine::job::Pattern(1).Nba, -3);
+  EXPECT_EQ(refine::job::Pattern(2).Nba, 5);
+  const std::vector<Item_Value> first = job_items();
+  ASSERT_TRUE(Save_Job());
+  EXPECT_EQ(refine::job::Pattern(1).Nba, -3) << "the job in memory stays as it was";
+  ASSERT_TRUE(Save_Job());
+  EXPECT_EQ(refine::job::Pattern(1).Nba, -3);
+  const std::string saved = read_file("nba.vmf");
+  const std::vector<std::string> lines = split_lines(saved);
+  const auto head = std::find(lines.begin(), lines.end(), "!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
+  ASSERT_NE(head, lines.end()) << saved;
+  EXPECT_NE((head + 1)->find("  -3 "), std::string::npos) << *(head + 1);
+  load("nba");
+  ASSERT_FALSE(Editor_State().Load_Failed);
+  EXPECT_EQ(refine::job::Pattern(1).Nba, -3);
+  const std::vector<Item_Value> again = job_items();
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t k = 0; k < first.size(); ++k) ASSERT_EQ(again[k], first[k]) << "item " << k;
+  ASSERT_TRUE(Save_Job());
+  EXPECT_EQ(read_file("nba.vmf"), saved) << "a third save writes the same file";
+}
+
+// The first lines of the fixture: the reader runs out of lines in the middle.
+std::string truncated_fixture() {
+  const std::vector<std::string> lines = split_lines(read_file(fixture_path("negative_background.vmf")));
+  std::string text;
+  for (std::size_t k = 0; k < 30 && k < lines.size(); ++k) text += lines[k] + "\n";
+  return text;
+}
+
+TEST_F(Editor_Files_Test, TruncatedFileNamesFileAndLineAndIsNeverWritten) {
+  const std::string text = truncated_fixture();
+  write_file("cut.vmf", text);
+  open_editor();
+  load("cut");
+  EXPECT_TRUE(Editor_State().Load_Failed);
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 1u) << backend_.transcript_text();
+  EXPECT_NE(boxes[0].find("cut.vmf"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("line"), std::string::npos) << boxes[0];
+  EXPECT_FALSE(Editor_State().Buttons_Enabled);
+  Mark_Job_Changed();  // even a dialog's OK on the half-read job is never written
+  backend_.clear_transcript();
+  Close_Job();
+  EXPECT_EQ(read_file("cut.vmf"), text);
+  EXPECT_TRUE(transcript_with("box ").empty()) << backend_.transcript_text();
+  // Exit through the program's loop: the settings are written, the job not.
+  load("cut");
+  Mark_Job_Changed();
+  backend_.push_events({ui::Message::menu(kCommandExit)});
+  arguments({"cut.vmf"});
+  Editor_Main();
+  EXPECT_TRUE(Editor_State().Program_Ended);
+  EXPECT_EQ(read_file("cut.vmf"), text);
+  EXPECT_TRUE(fs::exists(".zts/tesmo.set"));
+  EXPECT_EQ(g_stops, 0);
+}
+
+TEST_F(Editor_Files_Test, CancelledSaveAsWritesNothing) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  const std::string before = read_file("xray_hexagonal.vmf");
+  const auto files_before = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+  backend_.push_file_answer(std::nullopt);
+  Save_Job_As();
+  EXPECT_EQ(read_file("xray_hexagonal.vmf"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), files_before);
+  EXPECT_EQ(Editor_State().Control_File_Code, "xray_hexagonal");
+  // Confirmed into another folder: the code and the last folder follow.
+  fs::create_directories("other");
+  backend_.push_file_answer(dir() + "/other/copy.vmf");
+  Save_Job_As();
+  EXPECT_TRUE(fs::exists("other/copy.vmf"));
+  EXPECT_EQ(Editor_State().Control_File_Code, dir() + "/other/copy");
+  EXPECT_EQ(Editor_State().Last_Directory, dir() + "/other");
+  EXPECT_EQ(Status_Texts()[0], dir() + "/other/copy");
+}
+
+struct Drop_Case {
+  const char* name;
+  int answer;
+  bool dropped;
+  bool written;
+};
+void PrintTo(const Drop_Case& c, std::ostream* os) { *os << c.name; }
+
+class Editor_Drop_Test : public Editor_Test, public ::testing::WithParamInterface<Drop_Case> {};
+
+TEST_P(Editor_Drop_Test, CloseOfAChangedJobAsks) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  const std::string before = read_file("xray_hexagonal.vmf");
+  refine::job::Job().Files.Title = "Changed title";
+  Mark_Job_Changed();
+  backend_.push_box_answer(GetParam().answer);
+  backend_.clear_transcript();
+  Close_Job();
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 1u) << backend_.transcript_text();
+  EXPECT_NE(boxes[0].find("xray_hexagonal.vmf was changed"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Editor_State().Control_File_Code.empty(), GetParam().dropped);
+  const std::string after = read_file("xray_hexagonal.vmf");
+  EXPECT_EQ(after != before, GetParam().written);
+  if (GetParam().written) {
+    EXPECT_EQ(split_lines(after)[0], "Changed title");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Editor_Drop_Test,
+                         ::testing::Values(Drop_Case{"YesSaves", ui::kAnswerYes, true, true},
+                                           Drop_Case{"NoDrops", ui::kAnswerNo, true, false},
+                                           Drop_Case{"CancelKeeps", ui::kAnswerCancel, false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Editor_Files_Test, UnchangedJobClosesWithoutQuestionOrWrite) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  const std::string before = read_file("xray_hexagonal.vmf");
+  backend_.clear_transcript();
+  Close_Job();
+  EXPECT_TRUE(transcript_with("box ").empty());
+  EXPECT_EQ(read_file("xray_hexagonal.vmf"), before);
+  EXPECT_EQ(Status_Texts()[0], " ");
+  EXPECT_EQ(Status_Texts()[1], "Profiles:  0");
+  EXPECT_EQ(Status_Texts()[2], "Phases:  0");
+  EXPECT_FALSE(Editor_State().Buttons_Enabled);
+}
+
+TEST_F(Editor_Files_Test, OutsideRewritesAskOnceAndSaveIsQuiet) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  const std::int64_t loaded = Editor_State().Control_File_Stamp.Seconds;
+  auto questions = [&] { return transcript_with("Re-load VMF File?").size(); };
+  backend_.clear_transcript();
+  Check_External_Change();
+  EXPECT_EQ(questions(), 0u);
+  // The same time, another size.
+  write_file("xray_hexagonal.vmf", read_file("xray_hexagonal.vmf") + "\n");
+  set_file_time("xray_hexagonal.vmf", loaded);
+  backend_.push_box_answer(ui::kAnswerNo);
+  Check_External_Change();
+  Check_External_Change();
+  EXPECT_EQ(questions(), 1u) << backend_.transcript_text();
+  // An older copy put in place, of the same size.
+  set_file_time("xray_hexagonal.vmf", loaded - 3600);
+  backend_.push_box_answer(ui::kAnswerNo);
+  Check_External_Change();
+  Check_External_Change();
+  EXPECT_EQ(questions(), 2u) << backend_.transcript_text();
+  // A newer one, answered Yes: read again, and quiet after.
+  copy_example("xray_hexagonal");
+  set_file_time("xray_hexagonal.vmf", loaded + 7200);
+  backend_.push_box_answer(ui::kAnswerYes);
+  Check_External_Change();
+  Check_External_Change();
+  EXPECT_EQ(questions(), 3u);
+  EXPECT_FALSE(Editor_State().Load_Failed);
+  // The editor's own write is not reported.
+  ASSERT_TRUE(Save_Job());
+  Check_External_Change();
+  EXPECT_EQ(questions(), 3u) << backend_.transcript_text();
+}
+
+TEST_F(Editor_Files_Test, MissingFileClearsTheCode) {
+  open_editor();
+  load("absent");
+  EXPECT_EQ(Editor_State().Control_File_Code, "");
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The required input file wasn't found"), std::string::npos);
+}
+
+TEST_F(Editor_Files_Test, NewJobIsChangedAndAsksBeforeOpenReplacesIt) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  New_Job();
+  EXPECT_TRUE(Editor_State().New_Job_Flag);
+  EXPECT_TRUE(Editor_State().Changed_Flag);
+  EXPECT_TRUE(Editor_State().Buttons_Enabled);
+  EXPECT_EQ(std::string(refine::job::Job().Files.Title.trimmed()), "COMM");
+  backend_.push_file_answer(dir() + "/xray_hexagonal.vmf");
+  backend_.push_box_answer(ui::kAnswerCancel);
+  Open_Job();
+  EXPECT_EQ(Editor_State().Control_File_Code, "") << "Cancel keeps the new job";
+  backend_.push_file_answer(dir() + "/xray_hexagonal.vmf");
+  backend_.push_box_answer(ui::kAnswerNo);
+  Open_Job();
+  EXPECT_EQ(Editor_State().Control_File_Code, dir() + "/xray_hexagonal");
+  EXPECT_EQ(Editor_State().Last_Directory, dir());
+  EXPECT_EQ(refine::job::Job().Control.Nph, 1);
+}
+
+}  // namespace
+}  // namespace editor::test
