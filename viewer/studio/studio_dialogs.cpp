@@ -190,8 +190,12 @@ void Studio::field_changed(int dialog, int field) {
     case kMainDialog: {
       ui::Dialog& m = Dialog(kMainDialog);
       // The radio group: the field entered is the one on.
-      if (field >= 1002 && field <= 1004)
-        for (int f = 1002; f <= 1004; ++f) m.put_check_box(f, f == field);
+      if (field >= 1002 && field <= 1004) {
+        for (int f = 1002; f <= 1004; ++f) {
+          m.put_check_box(f, f == field);
+          if (Shown(kMainDialog)) ui::refresh_modeless_field(kMainDialog, f);  // the others go off on the screen
+        }
+      }
       objects_->View.Mouse_Mode = m.get_check_box(1003).value_or(false) ? 2 : m.get_check_box(1004).value_or(false) ? 3 : 1;
       const bool on = m.get_check_box(kReadContinuousBox).value_or(false);
       if (on != read_continuous_) {
