@@ -133,7 +133,11 @@ void Copy_Job_To_Calculation(const Faulted_Crystal_Type& job) {
 bool Make_Output_Name(std::string_view code, std::string& name, std::string_view extension, bool* replace) {
   name.clear();
   std::string root(code);
-  if (const auto dot = root.rfind('.'); dot != std::string::npos) root.resize(dot);
+  // The extension is the part after the last "." of the file's own name: a
+  // "." of a directory ("./job") is kept.
+  const auto slash = root.find_last_of("/\\");
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (const auto dot = root.rfind('.'); dot != std::string::npos && dot >= base) root.resize(dot);
   while (!root.empty() && root.back() == ' ') root.pop_back();
   std::string ext(extension);
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();

@@ -1,0 +1,571 @@
+// Tests of the run of the stacking-fault program: the run modes and their
+// files, the copy of an updated input file, the observed data and the
+// background, the refinement, the profile file and the stacked-crystal
+// files. Reference values come from scripts/laminex/make_run_fixture.py
+// (scipy, cctbx), written once to data/laminex_run/run_reference.txt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/textio_units.h"
+#include "laminex/driver/laminex_driver.h"
+#include "patterns/lsq/lsq.h"
+#include "platform/os/os_files.h"
+#include "spacegroups/symmetry_build.h"
+#include "testing/test_support_resets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+inline const bool kResetRegistered = tavelox::test_support::register_reset(&laminex::Reset_Driver);
+
+std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) v.push_back(l);
+  return v;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+// Reference values: "key value..." lines.
+const std::multimap<std::string, std::vector<double>>& reference() {
+  static const std::multimap<std::string, std::vector<double>> ref = [] {
+    std::multimap<std::string, std::vector<double>> r;
+    std::ifstream in(data_path("run_reference.txt"));
+    EXPECT_TRUE(in.good()) << "missing run_reference.txt";
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      std::string key;
+      ls >> key;
+      std::vector<double> v;
+      double x = 0;
+      while (ls >> x) v.push_back(x);
+      r.emplace(key, v);
+    }
+    return r;
+  }();
+  return ref;
+}
+
+std::vector<std::vector<double>> ref_rows(const std::string& key) {
+  std::vector<std::vector<double>> out;
+  auto [a, b] = reference().equal_range(key);
+  for (auto it = a; it != b; ++it) out.push_back(it->second);
+  return out;
+}
+
+// The fit job with its placeholders filled.
+std::string fit_job(double a11, double tz, const std::string& codes_a, const std::string& code_z,
+                    const std::string& mode) {
+  std::string s = read_file(data_path("fit.flts"));
+  s = replace_all(s, "@A11", std::to_string(a11));
+  s = replace_all(s, "@A12", std::to_string(1.0 - a11));
+  s = replace_all(s, "@TZ", std::to_string(tz));
+  s = replace_all(s, "@C11", codes_a);
+  s = replace_all(s, "@C12", codes_a == "0" ? "0" : "-" + codes_a);
+  s = replace_all(s, "@CZ", code_z);
+  return replace_all(s, "@MODE", mode);
+}
+
+const std::string kSimMode = "SIMULATION\nPOWDER 20 80 0.05 SCALEF 2.0 BCKG_LEVEL 50\nREPLACE_FILES\n";
+
+std::string lma_mode(const std::string& extra = "") {
+  return "LMA\nCORRMAX 50\nMAXFUN 60\nTOL 0.0001\nNPRINT 0\nREPLACE_FILES\nEXPERIMENTAL\nFILE obs.xys 1.8 31.0\n"
+         "FFORMAT XYSIGMA\nBGRCHEB 1\n45.0\n41.0\n" +
+         extra;
+}
+
+class LaminexRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    laminex::Reset_Driver();
+    old_dir_ = platform::os::current_directory();
+    dir_ = fs::temp_directory_path() /
+           ("laminex_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(data_path("data.sfc"), dir_ / "data.sfc");
+    platform::os::change_directory(dir_.string());
+    platform::os::set_env("ZENTHROP", std::nullopt);
+    laminex::Set_Console_Capture(&console_);
+    tavelox::textio::open_unit_text(tavelox::textio::kStdIn, "");
+  }
+  void TearDown() override {
+    laminex::Reset_Driver();
+    tavelox::textio::close_unit(tavelox::textio::kStdIn);
+    platform::os::change_directory(old_dir_);
+    fs::remove_all(dir_);
+  }
+  // A fresh run of the program (every module reset, console kept).
+  int run(const std::vector<std::string>& args) {
+    laminex::Reset_Driver();
+    laminex::Set_Console_Capture(&console_);
+    tavelox::textio::open_unit_text(tavelox::textio::kStdIn, "");
+    return laminex::Run_Laminex(args);
+  }
+  bool said(const std::string& text) const {
+    return std::any_of(console_.begin(), console_.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  std::string all() const {
+    std::string s;
+    for (const auto& l : console_) s += l + "\n";
+    return s;
+  }
+  // Writes the observed pattern of the true model (the program's own
+  // simulation with counting noise) as obs.xys.
+  void simulate_observed() {
+    write_file(dir_ / "sim.flts", fit_job(0.7, 0.5, "0", "0", kSimMode));
+    ASSERT_EQ(run({"laminex", "sim.flts"}), 0) << all();
+    const auto dat = lines_of(read_file(dir_ / "sim.dat"));
+    ASSERT_GE(dat.size(), 3u);
+    std::vector<double> y;
+    for (std::size_t i = 2; i < dat.size(); ++i) {
+      std::istringstream ls(dat[i]);
+      double v = 0;
+      while (ls >> v) y.push_back(v);
+    }
+    ASSERT_EQ(y.size(), 1201u);
+    std::string xys = "XYDATA\nTITLE Simulated close packing\nCOND: none\nFILE: none\nTEMP 295.0 300.0\n"
+                      "INTER 1.0 1.0 0 0.0\n! x y sigma\n";
+    // the standard deviations of the counting distribution of the true
+    // means (those of the observed counts would bias the fit low)
+    const auto& B = laminex::Stacking_State().Broadened_Spectrum;
+    char buf[96];
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%12.5f %14.4f %12.5f\n", 20.0 + 0.05 * static_cast<double>(i), y[i],
+                    std::sqrt(50.0 + 2.0 * B[i]));
+      xys += buf;
+    }
+    write_file(dir_ / "obs.xys", xys);
+    console_.clear();
+  }
+  std::vector<std::string> console_;
+  fs::path dir_;
+  std::string old_dir_;
+};
+
+// ---------------------------------------------------------------- the run
+
+TEST_F(LaminexRunTest, PowderSimulationWritesNumberedListingAndPattern) {
+  fs::copy_file(data_path("hcp.flts"), dir_ / "hcp.flts");
+  EXPECT_EQ(run({"laminex", "hcp.flts"}), 0) << all();
+  EXPECT_TRUE(fs::exists(dir_ / "hcp1.out"));
+  EXPECT_TRUE(fs::exists(dir_ / "hcp1.dat"));
+  EXPECT_TRUE(said(" => LAMINEX ended normally...."));
+  EXPECT_TRUE(said(" => Total CPU-time: "));
+  EXPECT_EQ(console_.back(), " => Press <Enter> to finish ...");
+  // the banner names the program and the suite's version
+  EXPECT_TRUE(said("LAMINEX (Zenthrop 1.0)")) << all();
+  EXPECT_FALSE(said("2015"));
+  const auto listing = lines_of(read_file(dir_ / "hcp1.out"));
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing.back().rfind(" => Total CPU-time: ", 0), 0u);
+  // no file is left under a temporary name
+  for (const auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos);
+  // a second run takes the next number
+  EXPECT_EQ(run({"laminex", "hcp.flts"}), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "hcp2.out"));
+  EXPECT_TRUE(fs::exists(dir_ / "hcp2.dat"));
+  // the same noise in both runs: the generator starts from a fixed state
+  const auto d1 = lines_of(read_file(dir_ / "hcp1.dat")), d2 = lines_of(read_file(dir_ / "hcp2.dat"));
+  ASSERT_EQ(d1.size(), d2.size());
+  EXPECT_TRUE(std::equal(d1.begin() + 1, d1.end(), d2.begin() + 1));
+}
+
+TEST_F(LaminexRunTest, FaultyStartsEndWithErrorAndStatus) {
+  EXPECT_EQ(run({"laminex", "missing.flts"}), 1);
+  EXPECT_TRUE(said(" => ERROR in missing.flts: ")) << all();
+  EXPECT_TRUE(said("doesn't exist"));
+  EXPECT_FALSE(said("LAMINEX ended normally"));
+  EXPECT_EQ(console_.back(), " => Press <Enter> to finish ...");
+  // the name from an empty standard input: no hang, a report
+  console_.clear();
+  EXPECT_EQ(run({"laminex"}), 1);
+  EXPECT_TRUE(said(" => ERROR in "));
+  // no scattering-factor file
+  console_.clear();
+  fs::remove(dir_ / "data.sfc");
+  fs::copy_file(data_path("hcp.flts"), dir_ / "hcp.flts");
+  EXPECT_EQ(run({"laminex", "hcp.flts"}), 1);
+  EXPECT_TRUE(said("data.sfc doesn't exist")) << all();
+}
+
+TEST_F(LaminexRunTest, UnbroadenedOrFailedPowderWritesNoPattern) {
+  std::string job = read_file(data_path("hcp.flts"));
+  // a stacking vector without z: the spectrum fails, nothing is written
+  write_file(dir_ / "nob.flts", replace_all(job, "LT 0.7 2/3 1/3 1/2", "LT 0.7 2/3 1/3 0"));
+  EXPECT_EQ(run({"laminex", "nob.flts"}), 1) << all();
+  EXPECT_FALSE(fs::exists(dir_ / "nob1.dat"));
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!")) << all();
+}
+
+struct Code_Case {
+  const char* name;
+  const char* input;
+  const char* code;
+};
+
+class FileCodeTest : public ::testing::TestWithParam<Code_Case> {};
+
+TEST_P(FileCodeTest, CodeKeepsDirectoryAndCutsOnlyNewFlts) {
+  EXPECT_EQ(laminex::Driver_File_Code(GetParam().input), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileCodeTest,
+                         ::testing::Values(Code_Case{"plain", "job.flts", "job"},
+                                           Code_Case{"dot_dir", "./job.flts", "./job"},
+                                           Code_Case{"dotted_dir", "run.1/job.flts", "run.1/job"},
+                                           Code_Case{"two_dots", "a.b.flts", "a.b"},
+                                           Code_Case{"new", "job_new.flts", "job"},
+                                           Code_Case{"new_in_dir", "./w/job_new.flts", "./w/job"},
+                                           Code_Case{"new_inside", "my_newdata.flts", "my_newdata"},
+                                           Code_Case{"no_extension", "job", "job"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LaminexRunTest, ResultNamesInADottedDirectory) {
+  fs::create_directories(dir_ / "w.1");
+  fs::copy_file(data_path("hcp.flts"), dir_ / "w.1" / "hcp.flts");
+  EXPECT_EQ(run({"laminex", "./w.1/hcp.flts"}), 0) << all();
+  EXPECT_TRUE(fs::exists(dir_ / "w.1" / "hcp1.out"));
+  EXPECT_TRUE(fs::exists(dir_ / "w.1" / "hcp1.dat"));
+}
+
+// ---------------------------------------------------------------- .dat files
+
+// Counts of a constant mean (no spectrum: scale 0) binned against the
+// Poisson probabilities of scipy.stats; every branch of the deviate.
+TEST_F(LaminexRunTest, PowderNoiseFollowsTheCountingDistribution) {
+  const std::string job = read_file(data_path("hcp.flts"));
+  for (const auto& row : ref_rows("poisson")) {
+    // row: mean, critical chi2 (1 %), then bin upper edges and probabilities
+    const double mean = row[0], critical = row[1];
+    const std::size_t nb = (row.size() - 2) / 2;
+    SCOPED_TRACE("mean " + std::to_string(mean));
+    std::ostringstream level;
+    level << "SCALEF 0.0 BCKG_LEVEL " << mean;
+    write_file(dir_ / "flat.flts", replace_all(replace_all(job, "SCALEF 1.0 BCKG_LEVEL 50", level.str()),
+                                               "POWDER 20 80 0.05", "POWDER 10 100 0.01"));
+    fs::remove(dir_ / "flat1.dat");
+    fs::remove(dir_ / "flat1.out");
+    ASSERT_EQ(run({"laminex", "flat.flts"}), 0) << all();
+    const auto& sim = laminex::Driver().Simulated_Pattern;
+    ASSERT_EQ(sim.size(), 9001u);
+    std::vector<double> observed(nb, 0.0);
+    for (float k : sim) {
+      std::size_t b = 0;
+      while (b + 1 < nb && k > row[2 + b]) ++b;
+      observed[b] += 1.0;
+    }
+    double chi2 = 0.0;
+    for (std::size_t b = 0; b < nb; ++b) {
+      const double e = row[2 + nb + b] * static_cast<double>(sim.size());
+      chi2 += (observed[b] - e) * (observed[b] - e) / e;
+    }
+    EXPECT_LT(chi2, critical);
+  }
+}
+
+TEST_F(LaminexRunTest, PowderPatternIsTheBroadenedSpectrumWithCounts) {
+  fs::copy_file(data_path("hcp.flts"), dir_ / "hcp.flts");
+  ASSERT_EQ(run({"laminex", "hcp.flts"}), 0);
+  const auto dat = lines_of(read_file(dir_ / "hcp1.dat"));
+  ASSERT_GE(dat.size(), 3u);
+  EXPECT_EQ(dat[0], " !hcp1.dat");
+  EXPECT_EQ(dat[1], "     20.0000      0.0500     80.0000");
+  EXPECT_EQ(dat[2].size(), 96u);
+  // (k - m)^2 / m summed over the points against the chi-square quantiles
+  // of 1201 degrees of freedom (scipy.stats.chi2.ppf 0.005 and 0.995)
+  const auto& B = laminex::Stacking_State().Broadened_Spectrum;
+  std::vector<double> k;
+  for (std::size_t i = 2; i < dat.size(); ++i) {
+    std::istringstream ls(dat[i]);
+    double v = 0;
+    while (ls >> v) k.push_back(v);
+  }
+  ASSERT_EQ(k.size(), 1201u);
+  double stat = 0.0, peak = 0.0;
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    const double m = 50.0 + B[i];
+    stat += (k[i] - m) * (k[i] - m) / m;
+    peak = std::max(peak, B[i]);
+  }
+  EXPECT_GT(peak, 1000.0);
+  const auto q = ref_rows("chi2_1201").at(0);
+  EXPECT_GT(stat, q[0]);
+  EXPECT_LT(stat, q[1]);
+}
+
+TEST(LaminexStreakTest, LogarithmsOfTheStreakWithoutNonPositivePoints) {
+  const std::vector<double> y = {1.0, 0.0, -2.0, std::exp(1.0), 0.5};
+  std::vector<float> out(y.size());
+  laminex::Streak_Logarithms(y, out);
+  EXPECT_FLOAT_EQ(out[0], 20.0f);  // a streak point of intensity 1 is 20.00000
+  EXPECT_FLOAT_EQ(out[1], static_cast<float>(std::log(0.5) + 20.0));
+  EXPECT_FLOAT_EQ(out[2], static_cast<float>(std::log(0.5) + 20.0));
+  EXPECT_FLOAT_EQ(out[3], 21.0f);
+  for (float v : out) EXPECT_TRUE(std::isfinite(v));
+  const std::vector<double> none = {0.0, -1.0};
+  std::vector<float> o2(2);
+  laminex::Streak_Logarithms(none, o2);
+  EXPECT_FLOAT_EQ(o2[0], 20.0f);
+}
+
+TEST_F(LaminexRunTest, StreakSimulationWritesFiniteLogarithms) {
+  std::string job = read_file(data_path("hcp.flts"));
+  job = replace_all(job, "POWDER 20 80 0.05 SCALEF 1.0 BCKG_LEVEL 50", "STREAK 0 1 0 0 4 0.01");
+  write_file(dir_ / "str.flts", job);
+  ASSERT_EQ(run({"laminex", "str.flts"}), 0) << all();
+  const auto dat = lines_of(read_file(dir_ / "str1.dat"));
+  ASSERT_GE(dat.size(), 3u);
+  EXPECT_NE(dat[0].find("h = "), std::string::npos);
+  for (std::size_t i = 2; i < dat.size(); ++i) {
+    EXPECT_EQ(dat[i].find("NaN"), std::string::npos) << dat[i];
+    EXPECT_EQ(dat[i].find("Inf"), std::string::npos) << dat[i];
+  }
+}
+
+// ---------------------------------------------------------------- updated input copy
+
+TEST_F(LaminexRunTest, UpdatedInputCopiedOnlyWhenCompleteAndNamedNewFlts) {
+  const std::string job = read_file(data_path("hcp.flts"));
+  const std::string plain = "{ the plain input\n" + job;
+  write_file(dir_ / "job.flts", plain);
+  // a truncated updated file is not a job: the plain file stays
+  write_file(dir_ / "job_new.flts", job.substr(0, job.find("TRANSITIONS")));
+  EXPECT_NE(run({"laminex", "job_new.flts"}), 0);
+  EXPECT_EQ(read_file(dir_ / "job.flts"), plain);
+  // a complete one replaces it, line for line (a line beyond 256 characters
+  // is not cut)
+  const std::string updated = "{ " + std::string(300, 'x') + "\n" + job;
+  write_file(dir_ / "job_new.flts", updated);
+  EXPECT_EQ(run({"laminex", "job_new.flts"}), 0) << all();
+  EXPECT_EQ(read_file(dir_ / "job.flts"), updated);
+  EXPECT_TRUE(fs::exists(dir_ / "job1.out"));
+  // "_new" inside a name is no updated file
+  write_file(dir_ / "my_newdata.flts", job);
+  write_file(dir_ / "my.flts", plain);
+  EXPECT_EQ(run({"laminex", "my_newdata.flts"}), 0);
+  EXPECT_EQ(read_file(dir_ / "my.flts"), plain);
+  EXPECT_TRUE(fs::exists(dir_ / "my_newdata1.out"));
+}
+
+// ---------------------------------------------------------------- background
+
+TEST_F(LaminexRunTest, ChebyshevBackgroundOverTheWholeRange) {
+  auto& dr = laminex::Driver();
+  auto& job = laminex::Laminex_State().job;
+  dr.pattern.Npts = 5;
+  dr.pattern.X = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f};
+  job.cheb_coef.assign(laminex::kMaxCheb, 0.0f);
+  job.cheb_coef[0] = 3.0f;
+  job.cheb_coef[1] = 0.5f;
+  job.cheb_coef[2] = -0.25f;
+  job.n_cheb = 3;
+  std::vector<float> b(5);
+  laminex::Chebyshev_Background(b);
+  // t = 2 (x - 30) / 40; background c1 + c2 T2(t) + c3 T3(t)
+  for (std::size_t i = 0; i < 5; ++i) {
+    const double t = (dr.pattern.X[i] - 30.0) / 20.0;
+    const double T2 = 2 * t * t - 1, T3 = 4 * t * t * t - 3 * t;
+    EXPECT_NEAR(b[i], 3.0 + 0.5 * T2 - 0.25 * T3, 1e-5) << i;
+  }
+  // more coefficients than the table holds are not read
+  job.n_cheb = laminex::kMaxCheb + 5;
+  laminex::Chebyshev_Background(b);
+}
+
+TEST_F(LaminexRunTest, BackgroundPatternFilesReadOrNamedWithLine) {
+  auto& dr = laminex::Driver();
+  auto& job = laminex::Laminex_State().job;
+  laminex::Reset_Job_Record();
+  dr.pattern.Npts = 4;
+  job.n_bgr_patterns = 2;
+  job.bgr_pattern_file[0] = "b1.dat";
+  job.bgr_pattern_file[1] = "b2.dat";
+  job.bgr_hkl_file[1] = "b2.hkl";
+  write_file(dir_ / "b1.dat", "1 2 3\n10 11 12 13\n");
+  write_file(dir_ / "b2.dat", "0 0 0\n5\n6\n7\n8\n");
+  write_file(dir_ / "b2.hkl", "h\nh\nh\n1 0 0 1 2.0 20.5\n0 0 2 1 3.0 31.25\n");
+  ASSERT_TRUE(laminex::Read_Background_Patterns()) << all();
+  EXPECT_EQ(dr.Background_Pattern_Table, (std::vector<float>{10, 11, 12, 13, 5, 6, 7, 8}));
+  EXPECT_EQ(dr.bgr_refl.room, 5);
+  EXPECT_EQ(dr.bgr_refl.count, (std::vector<int>{0, 2}));
+  EXPECT_FLOAT_EQ(dr.bgr_refl.position[5 + 1], 31.25f);
+  // faults name the file and the line
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"1 2 3\n10 x 12 13\n", "b1.dat, line 2"}, {"1 2 3\n10 11\n", "b1.dat, line 2"}};
+  for (const auto& [text, where] : bad) {
+    SCOPED_TRACE(where);
+    console_.clear();
+    write_file(dir_ / "b1.dat", text);
+    EXPECT_FALSE(laminex::Read_Background_Patterns());
+    EXPECT_TRUE(said(" => ERROR in " + where)) << all();
+  }
+  write_file(dir_ / "b1.dat", "1 2 3\n10 11 12 13\n");
+  write_file(dir_ / "b2.hkl", "h\nh\nh\n1 0 0 1 2.0 20.5\n0 0 two 1 3.0 31.25\n");
+  console_.clear();
+  EXPECT_FALSE(laminex::Read_Background_Patterns());
+  EXPECT_TRUE(said(" => ERROR in b2.hkl, line 5")) << all();
+}
+
+// ---------------------------------------------------------------- profile file
+
+TEST_F(LaminexRunTest, ProfileScalingAndLayout) {
+  auto& st = laminex::Laminex_State();
+  st.data.lambda = 1.5406;
+  st.calc.excl_low = {12.0f};
+  st.calc.excl_high = {13.0f};
+  laminex::Reset_Job_Record();
+  tavelox::patterns::Diffraction_Pattern_Type pat;
+  pat.Title = "scaled pattern";
+  pat.Npts = 3;
+  pat.X = {11.0f, 12.5f, 14.0f};
+  pat.Y = {5.0e7f, 1.0e7f, 2.0e7f};
+  pat.Ycalc = {4.0e7f, 1.0e7f, 1.0e7f};
+  pat.Bgr = {1.0e6f, 1.0e6f, 1.0e6f};
+  pat.Y_Min = 1.0e7f;
+  tavelox::textio::open_unit_capture(40);
+  ASSERT_TRUE(laminex::Write_Prf(pat, 40));
+  const auto l = lines_of(tavelox::textio::captured_text(40));
+  tavelox::textio::close_unit(40);
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[0], "scaled pattern");
+  EXPECT_EQ(l[1], "  1      3     1.54060     0.00000     0.00000     0.00000     0.00000    0");
+  EXPECT_EQ(l[2], "     0     0     1");  // no SPGR: one phase of no marker
+  EXPECT_EQ(l[3], "      12.00000      13.00000");
+  // M = 5e7: s = 0.01, M = 5e4, f8.1; difference shifted by 1.25e4, the
+  // background by 0.0025 ymin
+  EXPECT_EQ(l[5], "     11.0000\t500000.0\t400000.0\t 87500.0\t-15000.0");
+  EXPECT_EQ(l[6], "     12.5000\t100000.0\t100000.0\t-12500.0\t-15000.0");  // excluded point
+  // a non-finite calculated pattern is reported, not looped on
+  pat.Ycalc[1] = std::numeric_limits<float>::infinity();
+  tavelox::textio::open_unit_capture(40);
+  EXPECT_FALSE(laminex::Write_Prf(pat, 40));
+  tavelox::textio::close_unit(40);
+  pat.Ycalc[1] = std::numeric_limits<float>::quiet_NaN();
+  tavelox::textio::open_unit_capture(40);
+  EXPECT_FALSE(laminex::Write_Prf(pat, 40));
+  tavelox::textio::close_unit(40);
+  EXPECT_TRUE(said("not finite"));
+}
+
+TEST_F(LaminexRunTest, BraggMarkersOfTheAverageCellAgreeWithCctbx) {
+  auto& st = laminex::Laminex_State();
+  auto& c = st.calc;
+  laminex::Reset_Job_Record();
+  st.data.lambda = 1.5406;
+  c.req_avercell = c.req_spgr = true;
+  c.th2_max_deg = 80.0f;
+  tavelox::cell::Set_Unit_Cell({2.51f, 2.51f, 8.14f}, {90.0f, 90.0f, 120.0f}, c.aver_cell_record);
+  tavelox::symmetry::Set_SpaceGroup("P 63/m m c", c.aver_spg);
+  tavelox::patterns::Diffraction_Pattern_Type pat;
+  pat.Npts = 1;
+  pat.X = {20.0f};
+  pat.Y = {10.0f};
+  pat.Ycalc = {10.0f};
+  pat.Bgr = {0.0f};
+  tavelox::textio::open_unit_capture(40);
+  ASSERT_TRUE(laminex::Write_Prf(pat, 40));
+  tavelox::textio::close_unit(40);
+  const auto ref = ref_rows("bragg");
+  const auto& dr = laminex::Driver();
+  ASSERT_EQ(static_cast<std::size_t>(dr.bragg_count), ref.size());
+  // cctbx sorts by d; the list runs by increasing s: compare as sorted sets
+  std::vector<double> mine(dr.bragg_two_theta.begin(), dr.bragg_two_theta.end()), theirs;
+  for (const auto& r : ref) theirs.push_back(r[3]);
+  std::sort(mine.begin(), mine.end());
+  std::sort(theirs.begin(), theirs.end());
+  for (std::size_t i = 0; i < mine.size(); ++i) EXPECT_NEAR(mine[i], theirs[i], 1e-4) << i;
+}
+
+// ---------------------------------------------------------------- refinement
+
+TEST_F(LaminexRunTest, RefinementRecoversTheModelAndWritesItsFiles) {
+  simulate_observed();
+  write_file(dir_ / "fit.flts", fit_job(0.6, 0.49, "11.0", "21.0", lma_mode()));
+  ASSERT_EQ(run({"laminex", "fit.flts"}), 0) << all();
+  const int n = laminex::Laminex_State().refinement.n_params;
+  ASSERT_EQ(n, 4);
+  // the refined entries against the true model; an entry's esd is its
+  // multiplier times its parameter's
+  const std::map<std::string, double> truth = {
+      {"alpha0101", 0.7}, {"alpha0102", 0.3}, {"tz0101", 0.5}, {"Scale_Factor", 2.0}, {"ChebCoeff_01", 50.0}};
+  auto entry_values = [] {
+    std::map<std::string, std::pair<double, double>> out;
+    const auto& st = laminex::Laminex_State();
+    for (const auto& e : st.refinement.entries)
+      out[e.name] = {e.value, std::fabs(e.mult) * st.lsq_state.std_devs[static_cast<std::size_t>(e.param - 1)]};
+    return out;
+  };
+  const auto fitted = entry_values();
+  ASSERT_EQ(fitted.size(), truth.size());
+  for (const auto& [name, t] : truth) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(fitted.count(name), 1u);
+    const auto [v, e] = fitted.at(name);
+    EXPECT_GT(e, 0.0);
+    EXPECT_LE(std::fabs(v - t), 2.0 * e) << v << " +- " << e;
+  }
+  const double m = 1201;
+  const float chi2 = laminex::Driver().chi2;
+  EXPECT_NEAR(chi2, 1.0, 3.0 * std::sqrt(2.0 / (m - n))) << chi2;
+  // R recomputed from the profile columns equals the final R of the listing
+  const auto prf = lines_of(read_file(dir_ / "fit.prf"));
+  ASSERT_GT(prf.size(), 1201u + 4u);
+  double so = 0, sd = 0;
+  std::size_t row = 0;
+  while (row < prf.size() && prf[row].rfind(" 2Theta", 0) != 0) ++row;
+  for (std::size_t i = row + 1; i < row + 1 + 1201; ++i) {
+    std::istringstream ls(prf[i]);
+    double x = 0, yo = 0, yc = 0;
+    ls >> x >> yo >> yc;
+    so += yo;
+    sd += std::fabs(yo - yc);
+  }
+  EXPECT_NEAR(100.0 * sd / so, laminex::Driver().r_factor, 0.01);
+  const std::string listing = read_file(dir_ / "fit.out");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "R-Factor = %12.5f", static_cast<double>(laminex::Driver().r_factor));
+  EXPECT_NE(listing.find(buf), std::string::npos) << buf;
+  // the updated input file, rerun, gives the same model
+  ASSERT_TRUE(fs::exists(dir_ / "fit_new.flts"));
+  const std::string updated = read_file(dir_ / "fit_new.flts");
+  ASSERT_EQ(run({"laminex", "fit_new.flts"}), 0) << all();
+  EXPECT_EQ(read_file(dir_ / "fit.flts"), updated);  // the copy under the plain name
+  const auto again = entry_values();
+  for (const auto& [name, ve] : fitted) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(again.at(name).first, ve.first, 0.5 * ve.second);
+  }
+}
+
+}  // namespace
