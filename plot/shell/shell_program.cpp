@@ -14,6 +14,7 @@
 #include "platform/ui/ui_message_box.h"
 #include "plot/profile_tools/readers/profile_tools_readers.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_files.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
@@ -409,6 +410,7 @@ void Exit_Program() {
 void Reset_Program_State() {
   g_program = Program_State{};
   g_data_opener = nullptr;
+  Reset_Files_State();
 }
 
 int Plotting_Main(std::span<const std::string> args) {
@@ -487,12 +489,8 @@ int Plotting_Main(std::span<const std::string> args) {
       views::Plot_ReMake();
     } else if (*ext == "dat" || *ext == "xys" || *ext == "xy" || *ext == "uxd" || *ext == "xrdml" || *ext == "csv" ||
                *ext == "xye" || *ext == "udf") {
-      if (g_data_opener != nullptr) {
-        g_data_opener(trim_right(p.Startup_Data_File));
-        views::Plot_ReMake();
-      } else {
-        Error_Stop_Message("Pattern files cannot be opened yet: " + trim_right(p.Startup_Data_File));
-      }
+      (g_data_opener != nullptr ? g_data_opener : Open_Data_Files)(trim_right(p.Startup_Data_File));
+      views::Plot_ReMake();
     }
     Show_Plot_Messages(p.Window);
   }

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_services.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_files.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
@@ -204,12 +205,7 @@ bool is_recent_item(int command, int& index) {
 void open_recent(int index) {
   const std::string name(Shell().Recent_Files[static_cast<std::size_t>(index)].trimmed());
   if (name == "-" || name.empty()) return;
-  const std::optional<std::string> ext = Data_File_Extension(name);
-  if (ext && (*ext == "prf" || *ext == "xrf")) {
-    Open_Prf_File(name);
-  } else {
-    Error_Stop_Message("This file kind cannot be opened from the list yet: " + name);
-  }
+  Open_File_By_Extension(name);
   views::Plot_ReMake();
 }
 
@@ -250,6 +246,38 @@ void command(int c) {
       views::Plot_ReMake();
       break;
     }
+    case 40014:
+      Open_Data_Files("");
+      views::Plot_ReMake();
+      break;
+    case 40015:
+      Load_Buffer_File("");
+      views::Plot_ReMake();
+      break;
+    case 40157: {
+      ui::FileSelector sel;
+      sel.filter = "Raw Data File (*.nq1;*.nq4)|*.nq1*;*.nq4*|";
+      sel.title = "Select Raw Data file to open";
+      sel.flags = ui::kSelectorChangeDirectory;
+      const std::optional<std::string> chosen = ui::WSelectFile(sel);
+      if (chosen) {
+        Open_NBZ_Raw_Files(*chosen);
+        views::Plot_ReMake();
+      }
+      break;
+    }
+    case 40211:
+      Open_Numors_By_Range();
+      views::Plot_ReMake();
+      break;
+    case 40212:
+      Open_Numor_Files();
+      views::Plot_ReMake();
+      break;
+    case 40210: View_Numor_Headers(); break;
+    case 40208: Export_Free_Format_Pattern(); break;
+    case 40209: Export_XYS_Pattern(); break;
+    case 40009: Save_Buffer_File(); break;
     case 40044: views::Save_Plot_Graphics(p.OS_Code); break;
     case 40122: views::Print_Plot(p.OS_Code); break;
     case 40019:
@@ -354,6 +382,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : views::Admission_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::Grid_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::HKLGen_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Files_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 
