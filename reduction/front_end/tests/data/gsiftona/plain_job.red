@@ -1,0 +1,6 @@
+TITLE plain job
+INPFIL d.hkl
+OUTFIL plain
+CELL 5 6 7 90 100 90
+SPGR P 1 21/c 1
+HKL_T 1

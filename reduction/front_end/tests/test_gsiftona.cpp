@@ -1,0 +1,338 @@
+// gsiftona under the headless backend: start-up and its naming, the form's
+// checks and reactions, and the commands with a fake siftona that records
+// its start and writes (or does not write) the listing; a scripted session
+// gives the golden transcript.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundations/messages.h"
+#include "platform/gfx/gfx_kit.h"
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "reduction/front_end/gsiftona.h"
+
+namespace test_gsiftona {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+namespace os = platform::os;
+using namespace gsiftona;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void write_text(const fs::path& p, const std::string& t) { std::ofstream(p, std::ios::binary) << t; }
+fs::path data(const std::string& f) { return fs::path(TAVELOX_TEST_DATA) / f; }
+
+// A fake siftona: records every start; writes code.out in the current
+// directory, or ends with a status, or cannot be found.
+class Fake_Siftona final : public os::ProcessRunner {
+ public:
+  enum class Mode { Writes, Fails, Missing, Silent };
+  os::StartResult run(std::span<const std::string> argv, os::Wait wait) override {
+    return run_with_options(argv, os::StartOptions{{}, false, wait});
+  }
+  os::StartResult run_with_options(std::span<const std::string> argv, const os::StartOptions& options) override {
+    std::string line = "started:";
+    for (const std::string& a : argv) line += " [" + a + "]";
+    line += options.wait == os::Wait::ForExit ? " waited" : " detached";
+    if (options.hidden) line += " hidden";
+    started.push_back(line);
+    if (argv.empty() || argv[0] != "siftona") return {true, 0, 0};  // the print spooler
+    switch (mode) {
+      case Mode::Writes:
+        write_text(argv[1] + ".out", "listing of " + argv[1] + "\n");
+        return {true, 0, 0};
+      case Mode::Fails:
+        return {true, 1, 0};
+      case Mode::Missing:
+        return {false, -1, ENOENT};
+      case Mode::Silent:
+        return {true, 0, 0};
+    }
+    return {};
+  }
+  std::vector<std::string> started;
+  Mode mode = Mode::Writes;
+};
+
+class GsiftonaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = fs::current_path();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() / ("gsiftona_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "dir");
+    fs::current_path(dir_);
+    ui::Reset_Services();
+    ui::Reset_Widgets();
+    ui::Reset_Dialogs();
+    ui::Reset_Resources();
+    platform::gfx::Reset_Graphics();
+    tavelox::messages::Reset_Messages_State();
+    Reset_Gsiftona();
+    Today_Text = [] { return std::string("28/12/2026"); };
+    ::unsetenv("ZENTHROP");
+    ::setenv("GSIFTONA_PRINT", "fake-spooler", 1);
+  }
+  void TearDown() override {
+    fs::current_path(start_);
+    fs::remove_all(dir_);
+    Reset_Gsiftona();
+  }
+  std::vector<std::string> transcript_with(std::string_view t) const {
+    std::vector<std::string> out;
+    for (const std::string& l : h_.transcript())
+      if (l.find(t) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  bool start(const std::vector<std::string>& args) {
+    bool ok = false;
+    Start_Up(args, ok);
+    return ok;
+  }
+  std::string field(int id) { return ui::modeless_dialog(kForm)->get_string(id).value_or("?"); }
+  void type(int id, const std::string& text) {
+    ui::modeless_dialog(kForm)->put_string(id, text);
+  }
+  bool menu_enabled(int command) { return ui::command_enabled(*h_.menu(), command); }
+  std::string text() const {
+    std::string t = h_.transcript_text();
+    const std::string folder = dir_.string();
+    for (std::size_t at; (at = t.find(folder)) != std::string::npos;) t.replace(at, folder.size(), "<test>");
+    return t;
+  }
+
+  ui::HeadlessBackend h_;
+  ui::ScopedBackend use_{h_};
+  fs::path start_, dir_;
+};
+
+TEST_F(GsiftonaTest, StartWithoutArgumentShowsTheEmptyForm) {
+  ASSERT_TRUE(start({}));
+  EXPECT_EQ(field(kCellField), "");
+  EXPECT_EQ(field(kWaveField), "");  // no wavelength given: nothing is shown
+  EXPECT_EQ(field(kScaleField), "");
+  EXPECT_TRUE(ui::modeless_dialog(kForm)->get_check_box(kFriedelCheck).value());
+  EXPECT_EQ(ui::WGetValue(kFormatList), 1);
+  for (int c : {kSave, kPrint, kRun}) EXPECT_FALSE(menu_enabled(c)) << c;
+  EXPECT_EQ(Settings().Work_Directory, dir_.string());
+}
+
+struct Naming_Case {
+  const char* name;
+  const char* argument;
+  const char* directory;  // relative to the test folder
+  const char* code;
+};
+std::ostream& operator<<(std::ostream& os, const Naming_Case& c) { return os << c.name; }
+
+class GsiftonaNaming : public GsiftonaTest, public ::testing::WithParamInterface<Naming_Case> {};
+
+TEST_P(GsiftonaNaming, DirectoryAndCodeOfTheArgument) {
+  const Naming_Case& c = GetParam();
+  fs::copy_file(data("twin_job.red"), dir_ / "dir" / "job.v2.red");
+  fs::copy_file(data("twin_job.red"), dir_ / "job.red");
+  const std::string arg = std::string(c.argument).find("<test>") == 0
+                              ? dir_.string() + std::string(c.argument).substr(6)
+                              : std::string(c.argument);
+  ASSERT_TRUE(start({arg}));
+  EXPECT_EQ(Settings().Code, c.code);
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir_ / c.directory));
+  EXPECT_EQ(ui::find_widget(kStatusBar)->part_texts[3], c.code);
+  for (int m : {kSave, kPrint, kRun}) EXPECT_TRUE(menu_enabled(m)) << m;
+}
+
+const Naming_Case kNamings[] = {
+    {"PlainName", "job.red", ".", "job"},
+    {"RelativeDirectoryAndDots", "dir/job.v2.red", "dir", "job"},
+    {"AbsoluteDirectory", "<test>/dir/job.v2.red", "dir", "job"},
+};
+INSTANTIATE_TEST_SUITE_P(Arguments, GsiftonaNaming, ::testing::ValuesIn(kNamings),
+                         [](const ::testing::TestParamInfo<Naming_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(GsiftonaTest, MissingFileAtStartEndsTheProgram) {
+  EXPECT_EQ(Gsiftona_Main({"absent.red"}), 1);
+  EXPECT_EQ(transcript_with("Cannot Found the Input Siftona File!").size(), 1u) << h_.transcript_text();
+}
+
+TEST_F(GsiftonaTest, OpenShowsTheFileAndClearsStaleTwinFields) {
+  fs::copy_file(data("twin_job.red"), dir_ / "twin.red");
+  fs::copy_file(data("plain_job.red"), dir_ / "plain.red");
+  ASSERT_TRUE(start({"twin.red"}));
+  EXPECT_EQ(field(kTwinSpg), "I m m m");
+  // The nine f10.4 fields one after another, the leading blanks of the first cut.
+  EXPECT_EQ(field(kTwinUB), "0.1200    0.0300   -0.0200   -0.0400    0.1500    0.0100    0.0200   -0.0100    0.1100");
+  EXPECT_EQ(ui::WGridGetCellString(kTwinGrid, 1, 2),
+            "0.0000    1.0000    0.0000    1.0000    0.0000    0.0000    0.0000    0.0000   -1.0000");
+  EXPECT_EQ(ui::WGridRowCount(kTwinGrid), 3);
+  EXPECT_EQ(ui::find_widget(kTwinGrid)->row_labels[2], "");
+  EXPECT_TRUE(ui::find_widget(kTwinGrid)->cells[2][0].read_only);
+  h_.push_file_answer((dir_ / "plain.red").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kOpen)));
+  EXPECT_EQ(field(kTwinSpg), "");
+  EXPECT_EQ(field(kTwinUB), "");
+  EXPECT_EQ(field(kTwinName), "");
+  EXPECT_EQ(field(kWaveField), "");  // the file has no WAVE line
+  EXPECT_EQ(field(kScaleField), "");
+  EXPECT_EQ(field(kTitleField), "plain job");
+  // Saved, the fields left unset write no WAVE or SCALE line.
+  h_.push_file_answer((dir_ / "plain.red").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  const std::string saved = read_text(dir_ / "plain.red");
+  EXPECT_EQ(saved.find("WAVE"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("SCALE"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("TWIN"), std::string::npos) << saved;
+}
+
+struct Check_Case {
+  const char* name;
+  int field;  // put into the form, or 0
+  const char* text;
+  int grid_rows;  // domains typed into the spin field (twin checked), -1 none
+  const char* message;
+};
+std::ostream& operator<<(std::ostream& os, const Check_Case& c) { return os << c.name; }
+
+class GsiftonaChecks : public GsiftonaTest, public ::testing::WithParamInterface<Check_Case> {};
+
+TEST_P(GsiftonaChecks, MessageShownFormKeptFileUnwritten) {
+  const Check_Case& c = GetParam();
+  fs::copy_file(data("twin_job.red"), dir_ / "job.red");
+  ASSERT_TRUE(start({"job.red"}));
+  const std::string before = read_text(dir_ / "job.red");
+  if (c.grid_rows >= 0) {
+    const std::optional<ui::Message> m = ui::user_edit({kTwinCount, 0, 0, c.grid_rows});
+    ASSERT_TRUE(m.has_value());
+    Handle_Message(*m);
+  }
+  if (c.field != 0) type(c.field, c.text);
+  h_.push_file_answer((dir_ / "job.red").string());
+  EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));  // the program goes on
+  EXPECT_EQ(transcript_with(c.message).size(), 1u) << h_.transcript_text();
+  EXPECT_EQ(read_text(dir_ / "job.red"), before);
+  if (c.field != 0) {
+    EXPECT_EQ(field(c.field), c.text);
+  }
+  EXPECT_EQ(transcript_with("Save Siftona Files").size(), 0u);
+}
+
+const Check_Case kChecks[] = {
+    {"EmptyCell", kCellField, "", -1, "Bad Cell Parameters were introduced!"},
+    {"FiveCellNumbers", kCellField, "5 5 5 90 90", -1, "Bad Cell Parameters were introduced!"},
+    {"TransformationOfEight", kTransField, "1 0 0 0 1 0 0 0", -1, "Incorrect Transformation Matrix!"},
+    {"KVectorWithComma", kKField, "0.5, 0 0", -1, "Incorrect Propagation Vector!"},
+    {"BadUb", kTwinUB, "1 2 3", -1, "Bad UB Matrix parameters!"},
+    {"BadUbTransformation", kTwinT, "1 0 0 x", -1, "Bad UB-Tranf Vector parameters!"},
+    {"BlankGridRow", 0, "", 3, "The matrix of Domain 3 is blank: give its nine numbers or lower N. Domains!"},
+};
+INSTANTIATE_TEST_SUITE_P(Fields, GsiftonaChecks, ::testing::ValuesIn(kChecks),
+                         [](const ::testing::TestParamInfo<Check_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(GsiftonaTest, FieldReactionsOfTheDomainsBoxAndTheSpin) {
+  ASSERT_TRUE(start({}));
+  type(kKField, "0.5 0");
+  std::optional<ui::Message> m = ui::modeless_user_change(kForm, kDomainCheck, true);
+  ASSERT_TRUE(m.has_value());
+  Handle_Message(*m);
+  EXPECT_FALSE(ui::modeless_dialog(kForm)->get_check_box(kDomainCheck).value());
+  EXPECT_TRUE(menu_enabled(kSave));
+  EXPECT_TRUE(menu_enabled(kRun));
+  type(kKField, "0.5 0 0");
+  m = ui::modeless_user_change(kForm, kDomainCheck, true);
+  Handle_Message(*m);
+  EXPECT_TRUE(ui::modeless_dialog(kForm)->get_check_box(kDomainCheck).value());
+  m = ui::modeless_user_change(kForm, kTwinCheck, true);
+  ASSERT_TRUE(m.has_value());
+  Handle_Message(*m);
+  EXPECT_TRUE(ui::find_widget(kTwinCount)->enabled);
+  for (int n : {1, 5, 2}) {
+    SCOPED_TRACE(n);
+    m = ui::user_edit({kTwinCount, 0, 0, n});
+    ASSERT_TRUE(m.has_value());
+    Handle_Message(*m);
+    EXPECT_EQ(ui::WGridRowCount(kTwinGrid), std::max(n, 3));
+    EXPECT_EQ(ui::find_widget(kTwinGrid)->row_labels[static_cast<std::size_t>(n - 1)], "Domain " + std::to_string(n));
+    EXPECT_EQ(ui::find_widget(kTwinGrid)->row_labels[2], n >= 3 ? "Domain 3" : "");
+  }
+}
+
+TEST_F(GsiftonaTest, RunWithBlankCodeAndRunsThatFail) {
+  ASSERT_TRUE(start({}));
+  Fake_Siftona fake;
+  os::ScopedProcessRunner use(fake);
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  EXPECT_EQ(transcript_with("The input file passed to Siftona program was empty!").size(), 1u);
+  EXPECT_TRUE(fake.started.empty());
+  fs::copy_file(data("twin_job.red"), dir_ / "job.red");
+  write_text(dir_ / "job.out", "an old listing\n");
+  h_.push_file_answer((dir_ / "job.red").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kOpen)));
+  fake.mode = Fake_Siftona::Mode::Missing;
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  EXPECT_EQ(transcript_with("The program siftona could not be started (No such file or directory)").size(), 1u)
+      << h_.transcript_text();
+  fake.mode = Fake_Siftona::Mode::Silent;
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  EXPECT_EQ(transcript_with("The program siftona wrote no new job.out").size(), 1u) << h_.transcript_text();
+  EXPECT_TRUE(transcript_with("an old listing").empty());
+}
+
+// A whole session: start with dir/job.red, edit, Save, Run with a fake
+// siftona that writes job.out (shown), View the control file, Print, a run
+// that fails, New, Exit; the transcript equals the golden one.
+TEST_F(GsiftonaTest, AScriptedSessionGivesTheGoldenTranscript) {
+  fs::copy_file(data("twin_job.red"), dir_ / "dir" / "job.red");
+  Fake_Siftona fake;
+  os::ScopedProcessRunner use(fake);
+  ASSERT_TRUE(start({"dir/job.red"}));
+  type(kTitleField, "twinned crystal, edited");
+  h_.push_file_answer((dir_ / "dir" / "job.red").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  h_.push_event(ui::Message::close(ui::kEditorWindow));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  h_.push_event(ui::Message::close(ui::kEditorWindow));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kViewRed)));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kPrint)));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kViewRej)));
+  fake.mode = Fake_Siftona::Mode::Fails;
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kNew)));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kToolView)));
+  EXPECT_FALSE(Handle_Message(ui::Message::menu(kExit)));
+  for (const std::string& s : fake.started) h_.note(s);
+  const std::string t = text();
+  const fs::path golden = data("session_transcript.txt");
+  if (std::getenv("GSIFTONA_WRITE_GOLDEN") != nullptr) write_text(golden, t);
+  EXPECT_EQ(t, read_text(golden));
+  EXPECT_EQ(read_text(dir_ / "dir" / "job.red").rfind("TITLE twinned crystal, edited\n", 0), 0u);
+}
+
+TEST_F(GsiftonaTest, AboutShowsTheNameAndTheSuiteVersion) {
+  ASSERT_TRUE(start({}));
+  h_.clear_transcript();
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kAboutCommand)));
+  const std::string t = h_.transcript_text();
+  EXPECT_NE(t.find("Version: gsiftona (Zenthrop 1.0)"), std::string::npos) << t;
+  EXPECT_NE(t.find("dialog 104"), std::string::npos) << t;
+}
+
+}  // namespace test_gsiftona
