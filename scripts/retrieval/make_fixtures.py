@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Writes the synthetic numors and reference values of the harvolin tests
+into reduction/retrieval/tests/data/retrieval/.
+
+KP2 numors in the block layout of the institute's raw-data files (the third
+KP2 layout: header reals in F block 1, the counts as reals in F block 2):
+100, 102, 104, 105 (101 and 103 absent), seven numors 200-206, four numors
+300-303 at 10.0, 10.4, 12.0 and 13.9 K, two numors 310-311 at 10.0 and
+11.0 K, a file 000500 that is no numor, and a compressed copy packed/000400.Z
+made with compress(1) (Debian ncompress) and checked by 7z (Debian
+p7zip-full), which is what the program unpacks it with. expected_sums.tsv
+holds the sums of the counts of each group the tests write.
+
+kx_reference.tsv: a UB matrix and the direct cell that cctbx gives for it,
+uctbx.unit_cell(metrical_matrix=(UB^T UB)^-1) (Debian python3-cctbx), and
+the reciprocal cell.
+    /usr/bin/python3 scripts/retrieval/make_fixtures.py
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import numpy as np
+from cctbx import uctbx
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+OUT = os.path.join(ROOT, "reduction", "retrieval", "tests", "data", "retrieval")
+
+
+def header(*fields):
+    f = list(fields) + [0] * (10 - len(fields))
+    return "".join("%8d" % v for v in f)
+
+
+def text_lines(lines):
+    return [("%-80s" % s)[:80] for s in lines]
+
+
+def r_block(numor):
+    return ["R" * 80, header(numor, 1, 7)] + text_lines(["run"])
+
+
+def a_block(data):
+    out = ["A" * 80, header(len(data), 0)]
+    for i in range(0, len(data), 80):
+        out.append(data[i:i + 80].ljust(80))
+    return out
+
+
+def s_block():
+    return ["S" * 80, header(1, 2, 3, 4, 1, 6)] + text_lines(["scan"])
+
+
+def f_block(values):
+    out = ["F" * 80, header(len(values), 1)] + text_lines(["real values"])
+    for i in range(0, len(values), 5):
+        out.append("".join("%16.4f" % v for v in values[i:i + 5]))
+    return out
+
+
+def i_block(values):
+    out = ["I" * 80, header(len(values), 1)] + text_lines(["integer values"])
+    for i in range(0, len(values), 10):
+        out.append("".join("%8d" % v for v in values[i:i + 10]))
+    return out
+
+
+N_POINTS = 10
+WAVE = 2.4
+START = 8.0
+
+
+def counts_of(numor):
+    return [float((numor % 97) * 10 + 3 * k + 1) for k in range(N_POINTS)]
+
+
+def kp2_numor(numor, temperature):
+    reals = [0.0] * 20
+    reals[0] = 5000.0      # monitor
+    reals[1] = 120.0       # time
+    reals[2] = START       # first angle
+    reals[14] = temperature
+    reals[15] = temperature
+    reals[16] = temperature
+    reals[17] = WAVE
+    instrument = ("KP2" + " " + "exp-0042".ljust(10) + "27-Dec-26 10:00:00").ljust(80)
+    title = ("Synthetic KP2 numor %d" % numor).ljust(80)
+    lines = (r_block(numor) + a_block(instrument) + a_block(title) + s_block() + f_block(reals)
+             + f_block(counts_of(numor)) + i_block([0] * 7 + [9, 0, 0]))
+    return "\n".join(lines) + "\n"
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="\n") as f:
+        f.write(text)
+
+
+def main():
+    kp2 = os.path.join(OUT, "kp2")
+    if os.path.isdir(kp2):
+        shutil.rmtree(kp2)
+    numors = {100: 300.0, 102: 300.0, 104: 300.0, 105: 300.0}
+    numors.update({200 + i: 50.0 for i in range(7)})
+    numors.update({300: 10.0, 301: 10.4, 302: 12.0, 303: 13.9, 310: 10.0, 311: 11.0})
+    for num, t in numors.items():
+        write(os.path.join(kp2, "%06d" % num), kp2_numor(num, t))
+    write(os.path.join(kp2, "000500"), "this file is no numor\n")
+    # The compressed numor: compress(1) output, checked by the archiver itself.
+    work = tempfile.mkdtemp()
+    try:
+        plain = os.path.join(work, "000400")
+        write(plain, kp2_numor(400, 300.0))
+        subprocess.run(["compress", "-f", plain], check=True)
+        os.makedirs(os.path.join(OUT, "packed"), exist_ok=True)
+        shutil.copyfile(plain + ".Z", os.path.join(OUT, "packed", "000400.Z"))
+        subprocess.run(["7z", "e", "-y", "-o" + os.path.join(work, "x"), plain + ".Z"], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(work, "x", "000400")) as f:
+            assert f.read() == kp2_numor(400, 300.0)
+    finally:
+        shutil.rmtree(work)
+
+    groups = {
+        "single_100": [100], "all_100_105": [100, 102, 104, 105],
+        "block_200_202": [200, 201, 202], "block_203_205": [203, 204, 205],
+        "t_10": [300, 301], "t_12": [302], "t_14": [303], "packed_400": [400],
+    }
+    with open(os.path.join(OUT, "expected_sums.tsv"), "w") as f:
+        f.write("# group\tpoint\tx\tsum_of_counts (the variance too)\n")
+        for name, nums in groups.items():
+            s = np.sum([counts_of(n) for n in nums], axis=0)
+            for k, v in enumerate(s):
+                f.write("%s\t%d\t%.4f\t%.1f\n" % (name, k + 1, START + 0.2 * k, v))
+
+    ub = np.array([[0.0123457, -0.0456789, 0.0012345],
+                   [0.0234567, 0.0087654, -0.0345678],
+                   [0.0111111, 0.0222222, 0.0333333]]) * 4.0
+    g = np.linalg.inv(ub.T @ ub)
+    uc = uctbx.unit_cell(metrical_matrix=(g[0, 0], g[1, 1], g[2, 2], g[0, 1], g[0, 2], g[1, 2]))
+    rc = uc.reciprocal()
+    with open(os.path.join(OUT, "kx_reference.tsv"), "w") as f:
+        f.write("# UB rows; direct cell from uctbx.unit_cell(metrical_matrix=(UB^T UB)^-1); its reciprocal\n")
+        for row in ub:
+            f.write("UB\t%s\n" % "\t".join("%.9f" % v for v in row))
+        f.write("direct\t%s\n" % "\t".join("%.6f" % v for v in uc.parameters()))
+        f.write("reciprocal\t%s\n" % "\t".join("%.8f" % v for v in rc.parameters()))
+
+
+if __name__ == "__main__":
+    main()
