@@ -103,6 +103,9 @@ platform::ui::ResourceTable Gdensmap_Resources();
 // Opens the main window, loads the file named (blank: none) and serves the
 // window until the user leaves; the exit questions then.
 int Gdensmap_Main(std::string_view start_file);
+// The main window with its menu, tool bar and status bar, the commands of
+// a program without a file greyed.
+void Open_Main_Window();
 // One menu command as the loop carries it out; false when the program ends.
 bool Main_Command(int command);
 // The map display: display menu and tool bar until the user leaves it.

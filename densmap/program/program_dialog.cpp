@@ -87,7 +87,7 @@ void field(int owner, int id, ui::GridColumn column) { ui::WGridCreate(owner, id
 void put_text(int id, std::string_view text) { ui::WGridPutCellString(id, 1, 1, text); }
 void put_real(int id, double value, std::string_view format) { ui::WGridPutCellReal(id, 1, 1, value, format); }
 void put_check(int id, bool on) { ui::WGridPutCellCheckBox(id, 1, 1, on); }
-void clear_field(int id) { ui::WGridPutCellString(id, 1, 1, ""); }
+void clear_field(int id) { ui::WGridClear(id); }
 void enable(int id, bool on) { ui::WFieldEnable(id, on); }
 
 std::string get_text(int id) { return trim(ui::WGridGetCellString(id, 1, 1).value_or("")); }

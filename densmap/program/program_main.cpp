@@ -408,8 +408,7 @@ void Map_Display_Loop() {
   Show_Pending_Messages();
 }
 
-int Gdensmap_Main(std::string_view start_file) {
-  w::Program_State_Type& p = w::Program_State();
+void Open_Main_Window() {
   ui::set_resources(Gdensmap_Resources());
   ui::MainWindowSpec spec;
   spec.title = "Gdensmap Program";
@@ -425,6 +424,11 @@ int Gdensmap_Main(std::string_view start_file) {
   ui::WStatusBarCreate(kStatusBar, {300, 300, -1});
   for (int c : {kMenuEdit, kMenuCalculations, kCommandRun, kCommandOutput, kCommandPlot, kCommandSave})
     detail::set_command(c, false);
+}
+
+int Gdensmap_Main(std::string_view start_file) {
+  w::Program_State_Type& p = w::Program_State();
+  Open_Main_Window();
   p.Job_Code = trim(start_file);
   if (!p.Job_Code.empty()) {
     Check_Input_File();

@@ -1,2 +1,413 @@
-// gdensmap's main window over the headless kit.
+// gdensmap's main window over the headless kit: a scripted New that fills
+// every page and saves (golden transcript and golden input file, checked by
+// hand); the file reopened showing the same values on every page; Cancel;
+// a letter in a real field; the menu states of each stage; the questions
+// only after a change; the command line for each kind of file.
+#include <regex>
+
+#include "foundations/strings_text.h"
 #include "test_gdensmap_support.h"
+
+namespace {
+
+using namespace gdensmap_test;
+
+using ui::Message;
+using ui::UserEdit;
+
+// The transcript with the folder, the pid and the long space-group lists
+// made stable.
+std::string stable(const ui::HeadlessBackend& b, const fs::path& dir) {
+  std::string out;
+  for (std::string line : b.transcript()) {
+    for (std::size_t at = line.find(dir.string()); at != std::string::npos; at = line.find(dir.string()))
+      line.replace(at, dir.string().size(), "<dir>");
+    line = std::regex_replace(line, std::regex("gdensmap_tools_[0-9]+"), "gdensmap_tools_PID");
+    line = std::regex_replace(line, std::regex("/tmp[^ \"]*/gdensmap_tools_PID"), "<tmp>/gdensmap_tools_PID");
+    if (line.size() > 240) line = line.substr(0, 240) + " ...";
+    out += line + "\n";
+  }
+  return out;
+}
+
+void expect_golden(const std::string& text, const std::string& name) {
+  if (std::getenv("GDENSMAP_WRITE_GOLDEN") != nullptr) write_file(golden_path(name), text);
+  EXPECT_EQ(text, read_file(golden_path(name))) << "golden " << name;
+}
+
+int entry_of_hm(const char* hm) {
+  tavelox::spgtables::Set_SpaceGroup_Table();
+  const int k = tavelox::spgtables::Info_Entry_Of_HM(hm);
+  tavelox::spgtables::Free_SpaceGroup_Table();
+  return k;
+}
+
+class GdensmapWindow : public Gdensmap_Test {
+ protected:
+  void SetUp() override {
+    Gdensmap_Test::SetUp();
+    b_.reset();
+    use_ = std::make_unique<ui::ScopedBackend>(b_);
+  }
+  void TearDown() override {
+    use_.reset();
+    Gdensmap_Test::TearDown();
+  }
+  void edit(int widget, int row, int column, ui::FieldValue v) { b_.push_edit(UserEdit{widget, row, column, std::move(v)}); }
+  void text(int field, std::string v) { edit(field, 1, 1, std::move(v)); }
+  void press(int button) { b_.push_event(Message::push_button(prog::kInputDialog, button)); }
+  void tab(int position) { edit(1002, 0, 0, position); }
+
+  // The whole of dialog 116 filled as a user does it for New.
+  void fill_every_page() {
+    text(1147, "Session Title");
+    tab(1);
+    text(1028, "abc");
+    edit(1063, 1, 1, true);
+    tab(2);
+    const char* cell[6] = {"7.1", "8.3", "7.7", "90", "104.5", "90"};
+    for (int i = 0; i < 6; ++i) text(1008 + i, cell[i]);
+    tab(3);
+    edit(1021, 0, 0, 2);
+    edit(1017, 0, 0, entry_of_hm("P 1 21/C 1"));
+    tab(4);
+    edit(1016, 0, 0, 1);
+    text(1014, "12.5");
+    text(1015, "1.25");
+    edit(1019, 0, 0, 2);
+    for (int id : {1025, 1026, 1027}) edit(id, 0, 0, 24);
+    tab(5);
+    edit(1003, 0, 0, 3);
+    edit(1268, 0, 0, 3);
+    const char* rows[3][6] = {{"Fe1", "0.13", "0.21", "0.08", "0.5", "0.45"},
+                              {"O1", "0.36", "0.07", "0.27", "0", "1.2"},
+                              {"O2", "0.31", "0.41", "0.12", "1", "0"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 6; ++c) edit(1007, r + 1, c + 1, std::string(rows[r][c]));
+    tab(6);
+    press(1271);
+    b_.push_file_answer((dir_ / "abc.fou").string());
+    edit(1135, 0, 0, 5);
+    edit(1140, 0, 0, 0);
+    edit(1131, 0, 0, 6);
+    text(1149, "0.6");
+    tab(7);
+    edit(1031, 1, 1, true);
+    edit(1030, 0, 0, 5);
+    tab(8);
+    edit(1064, 1, 1, true);
+    edit(1118, 1, 1, true);
+    text(1119, "1.1");
+    text(1122, "2.4");
+    text(1126, "3");
+    press(ui::kButtonOk);
+  }
+
+  ui::HeadlessBackend b_;
+  std::unique_ptr<ui::ScopedBackend> use_;
+};
+
+TEST_F(GdensmapWindow, NewFillsEveryPageAndSavesTheGoldenFile) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  b_.push_event(Message::menu(prog::kCommandNew));
+  fill_every_page();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  b_.push_event(Message::menu(prog::kCommandExit));
+  EXPECT_EQ(prog::Gdensmap_Main(""), 0);
+  expect_golden(read_file(dir_ / "abc.inp"), "new_session.inp");
+  expect_golden(stable(b_, dir_), "new_session.transcript");
+  // The file is fourier's: it reads it without a message.
+  densmap::Init_Density_Map_Job();
+  densmap::Density_Map_Job().Input_File = "abc.inp";
+  tavelox::textio::open_unit_text(densmap::kInputUnit, read_file(dir_ / "abc.inp"));
+  tavelox::textio::open_unit_capture(densmap::kListingUnit);
+  densmap::Read_Density_Map_Input();
+  EXPECT_FALSE(densmap::Density_Map_Job().Job_Error) << tavelox::textio::captured_text(densmap::kListingUnit);
+  EXPECT_EQ(densmap::Density_Map_Job().Atoms.Num_Atoms, 3);
+}
+
+// Every page of the reopened file shows its values: OK on each page
+// unchanged and Save give the same file again.
+TEST_F(GdensmapWindow, ReopenedFileShowsTheSameValuesOnEveryPage) {
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  b_.push_event(Message::menu(prog::kCommandOpen));
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  for (int command : {prog::kCommandTitle, prog::kCommandFiles, prog::kCommandCell, prog::kCommandSpaceGroup,
+                      prog::kCommandFourier, prog::kCommandAtoms, prog::kCommandReflections, prog::kCommandPeaks,
+                      prog::kCommandList}) {
+    b_.push_event(Message::menu(command));
+    press(ui::kButtonOk);
+  }
+  b_.push_event(Message::menu(prog::kCommandSave));
+  b_.push_file_answer((dir_ / "again.inp").string());
+  b_.push_event(Message::menu(prog::kCommandExit));
+  prog::Gdensmap_Main("");
+  EXPECT_EQ(read_file(dir_ / "again.inp"), read_file(golden_path("new_session.inp")));
+  expect_golden(stable(b_, dir_), "reopen_session.transcript");
+  // No question at the exit: the last change was saved.
+  EXPECT_EQ(stable(b_, dir_).find("Do you want to save"), std::string::npos);
+}
+
+TEST_F(GdensmapWindow, CancelLeavesTheStateAsItWas) {
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  prog::Open_Main_Window();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  const std::vector<std::string> before = prog::Input_File_Lines();
+  struct Case {
+    const char* name;
+    int command;
+    std::vector<UserEdit> edits;
+  };
+  const std::vector<Case> cases = {
+      {"Atoms", prog::kCommandAtoms, {{1268, 0, 0, 1}, {1007, 1, 1, std::string("Zn9")}}},
+      {"AtomsToFile", prog::kCommandAtoms, {{1003, 0, 0, 2}, {1006, 1, 1, std::string("x.atm")}}},
+      {"Cell", prog::kCommandCell, {{1008, 1, 1, std::string("9.9")}}},
+      {"Title", prog::kCommandTitle, {{1147, 1, 1, std::string("Other")}}},
+      {"GroupByHall", prog::kCommandSpaceGroup, {{1021, 0, 0, 3}, {1018, 0, 0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_.reset();
+    for (const UserEdit& e : c.edits) b_.push_edit(e);
+    // An OK that fails on a page first, then Cancel.
+    b_.push_edit({1028, 1, 1, std::string("")});
+    press(ui::kButtonOk);
+    press(ui::kButtonCancel);
+    w::Program_State().Job_Code = "abc";
+    w::Program_State().Input_Modified = false;
+    prog::Main_Command(c.command);
+    EXPECT_EQ(prog::Input_File_Lines(), before);
+    EXPECT_FALSE(w::Program_State().Input_Modified);
+    EXPECT_TRUE(w::Program_State().Input_Cancelled);
+    EXPECT_NE(stable(b_, dir_).find("Some fields are undefined on Data File Dialog"), std::string::npos) << stable(b_, dir_);
+  }
+  // New cancelled keeps what was held.
+  b_.reset();
+  press(ui::kButtonCancel);
+  prog::Main_Command(prog::kCommandNew);
+  EXPECT_EQ(prog::Input_File_Lines(), before);
+}
+
+// A field that does not read keeps the dialog open with the page's message;
+// corrected, the same OK goes through.
+TEST_F(GdensmapWindow, UnreadableFieldKeepsTheDialogOpen) {
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  prog::Open_Main_Window();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  w::Program_State().Job_Code = "abc";
+  struct Case {
+    const char* name;
+    int command;
+    UserEdit bad, good;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"CellLetter", prog::kCommandCell, {1009, 1, 1, std::string("8.x")}, {1009, 1, 1, std::string("8.5")},
+       "Some fields are undefined on Cell parameters"},
+      {"CellOutOfRange", prog::kCommandCell, {1011, 1, 1, std::string("151")}, {1011, 1, 1, std::string("90")},
+       "Some fields are undefined on Cell parameters"},
+      {"F000Letter", prog::kCommandFourier, {1014, 1, 1, std::string("1O")}, {1014, 1, 1, std::string("10")},
+       "Some fields on Fourier FFT are undefined"},
+      {"AtomLetter", prog::kCommandAtoms, {1007, 2, 3, std::string("0.a")}, {1007, 2, 3, std::string("0.25")},
+       "Some fields on Atoms informations are undefined"},
+      {"NumericLabel", prog::kCommandAtoms, {1007, 1, 1, std::string("12")}, {1007, 1, 1, std::string("Fe1")},
+       "Some fields on Atoms informations are undefined"},
+      {"NoReflectionFile", prog::kCommandReflections, {1050, 1, 1, std::string("")},
+       {1050, 1, 1, std::string("abc.fou")}, "You need select a reflection file"},
+      {"DistanceLetter", prog::kCommandList, {1122, 1, 1, std::string("two")}, {1122, 1, 1, std::string("2.5")},
+       "Some fields are undefined on List Information"},
+      {"NoGroup", prog::kCommandSpaceGroup, {1021, 0, 0, 1}, {1020, 0, 0, 14},
+       "The SpaceGroup Information is undefined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_.reset();
+    b_.push_edit(c.bad);
+    if (std::string(c.name) == "NoGroup") b_.push_edit({1020, 0, 0, 0});
+    press(ui::kButtonOk);
+    b_.push_edit(c.good);
+    press(ui::kButtonOk);
+    w::Program_State().Input_Modified = false;
+    prog::Main_Command(c.command);
+    const std::string t = stable(b_, dir_);
+    const std::size_t box = t.find(c.message);
+    ASSERT_NE(box, std::string::npos) << t;
+    // The box comes while the dialog is still shown, and once.
+    EXPECT_LT(box, t.find("modeless dialog 116 closed"));
+    EXPECT_EQ(t.find(c.message, box + 1), std::string::npos);
+    EXPECT_FALSE(w::Program_State().Input_Cancelled);
+    EXPECT_TRUE(w::Program_State().Input_Modified);
+  }
+  EXPECT_FLOAT_EQ(w::Density_Map_Data().Cell.Cell_Lengths[1], 8.5f);
+  EXPECT_EQ(w::Density_Map_Data().Spg_Symbol, "P 1 21/C 1");
+}
+
+// The enabled commands of each stage: nothing open, an input file open, a
+// map loaded (after a run) and the display left.
+TEST_F(GdensmapWindow, MenuStatesFollowEachStage) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  platform::os::SpawnRunner spawn;
+  platform::os::ScopedProcessRunner use_spawn(spawn);
+  const std::vector<int> commands{prog::kCommandNew,  prog::kCommandOpen,   prog::kCommandSave, prog::kCommandPrint,
+                                  prog::kCommandExit, prog::kCommandTitle,  prog::kCommandCell, prog::kCommandRun,
+                                  prog::kCommandOutput, prog::kCommandPlot, prog::kCommandHelp, prog::kCommandAbout,
+                                  prog::kCommandQuit};
+  std::vector<std::string> seen;
+  auto record = [&](const char* stage) {
+    std::string s = stage;
+    s += ":";
+    for (int c : commands) s += prog::Command_Enabled(c) ? " " + std::to_string(c) : std::string();
+    seen.push_back(s);
+  };
+  prog::Open_Main_Window();
+  record("start");
+  b_.reset();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  record("input");
+  b_.reset();
+  b_.push_event(Message::menu(40072));
+  b_.push_event(Message::menu(40033));  // leave the display
+  prog::Main_Command(prog::kCommandRun);
+  EXPECT_TRUE(fs::exists(dir_ / "abc.bin"));
+  EXPECT_FALSE(w::Density_Map_Data().Density.empty());
+  record("map");
+  b_.reset();
+  b_.push_event(Message::menu(prog::kCommandTitle));
+  press(ui::kButtonOk);
+  b_.push_event(Message::menu(prog::kCommandCell));
+  press(ui::kButtonOk);
+  prog::Main_Command(prog::kCommandTitle);
+  record("title edited");
+  prog::Main_Command(prog::kCommandCell);
+  record("cell edited");
+  const std::vector<std::string> expected{
+      "start: 40025 40026 40028 40007 40029 40016 40024",
+      "input: 40025 40026 40028 40007 40010 40013 40005 40029 40016 40024",
+      "map: 40025 40026 40028 40007 40010 40013 40005 40008 40022 40029 40016 40024",
+      "title edited: 40025 40026 40027 40028 40007 40010 40013 40005 40008 40022 40029 40016 40024",
+      "cell edited: 40025 40026 40027 40028 40007 40010 40013 40005 40008 40029 40016 40024",
+  };
+  EXPECT_EQ(seen, expected);
+  // A greyed command does nothing, from the tool bar either.
+  prog::Main_Command(prog::kCommandRun);
+  b_.reset();
+  w::Program_State().Input_Modified = false;
+  EXPECT_FALSE(prog::Command_Enabled(prog::kCommandPlot));
+  EXPECT_TRUE(prog::Main_Command(prog::kCommandPlot));
+  EXPECT_EQ(b_.transcript_text().find("picture"), std::string::npos);
+}
+
+// The questions come only after a change: Exit and Open with nothing
+// changed ask nothing; after an accepted edit Open asks (Cancel keeps all)
+// and Exit asks.
+TEST_F(GdensmapWindow, QuestionsOnlyAfterAChange) {
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  write_file(dir_ / "other.inp", "title Other\nend\n");
+  b_.push_event(Message::menu(prog::kCommandOpen));
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  b_.push_event(Message::menu(prog::kCommandOpen));
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  b_.push_event(Message::menu(prog::kCommandTitle));
+  b_.push_edit({1147, 1, 1, std::string("Changed title")});
+  press(ui::kButtonOk);
+  b_.push_event(Message::menu(prog::kCommandOpen));
+  b_.push_dialog_answer({prog::kSaveQuestionDialog, {}, ui::kButtonCancel});
+  b_.push_event(Message::menu(prog::kCommandNew));
+  b_.push_dialog_answer({prog::kSaveQuestionDialog, {}, prog::kButtonNo});
+  press(ui::kButtonCancel);
+  b_.push_event(Message::menu(prog::kCommandExit));
+  b_.push_box_answer(ui::kAnswerNo);
+  prog::Gdensmap_Main("");
+  const std::string t = stable(b_, dir_);
+  expect_golden(t, "questions_session.transcript");
+  EXPECT_EQ(w::Density_Map_Data().Map_Title, "Changed title");
+  // Two opens before the change, none after it: the question was cancelled.
+  std::size_t n = 0;
+  for (std::size_t at = t.find("selector open \"Load Input File\""); at != std::string::npos;
+       at = t.find("selector open \"Load Input File\"", at + 1))
+    ++n;
+  EXPECT_EQ(n, 2u);
+  EXPECT_NE(t.find("Do you want to save the last modifications?\" -> 2"), std::string::npos);
+}
+
+// The command line: an input file runs fourier (by its argument vector) and
+// shows the map; the map kinds open as theirs; anything else is refused.
+class Recording_Runner final : public platform::os::ProcessRunner {
+ public:
+  platform::os::StartResult run(std::span<const std::string> argv, platform::os::Wait wait) override {
+    starts.emplace_back(argv.begin(), argv.end());
+    return spawn.run(argv, wait);
+  }
+  platform::os::StartResult run_with_options(std::span<const std::string> argv,
+                                             const platform::os::StartOptions& options) override {
+    starts.emplace_back(argv.begin(), argv.end());
+    return spawn.run_with_options(argv, options);
+  }
+  platform::os::SpawnRunner spawn;
+  std::vector<std::vector<std::string>> starts;
+};
+
+TEST_F(GdensmapWindow, CommandLineOpensEachKind) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "my map.fou");
+  std::string inp = read_file(golden_path("new_session.inp"));
+  inp.replace(inp.find(" File fou abc.fou"), 17, " File fou \"my map.fou\"");
+  write_file(dir_ / "my map.inp", inp);
+  Recording_Runner runner;
+  platform::os::ScopedProcessRunner use_runner(runner);
+  prog::Gdensmap_Main("my map.inp");
+  ASSERT_EQ(runner.starts.size(), 1u) << stable(b_, dir_);
+  EXPECT_EQ(runner.starts[0], (std::vector<std::string>{FOURIER_PROGRAM, "my map.inp"}));
+  EXPECT_TRUE(fs::exists(dir_ / "my map.bin"));
+  const ui::HeadlessWindow* main = b_.window(ui::kMainWindow);
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(main->rgba.empty()) << "the map was shown";
+  EXPECT_NE(w::Density_Map_Data().Map_Title.find("Session Title"), std::string::npos) << w::Density_Map_Data().Map_Title;
+
+  // The map it wrote, as a binary, ASCII section and MAP file.
+  fs::copy_file(dir_ / "my map.bin", dir_ / "m.bin");
+  fs::copy_file(dir_ / "my map.bin", dir_ / "s.bin");
+  write_file(dir_ / "s.asc", "section\n");
+  write_file(dir_ / "c.map",
+             "MAP file of the tests\nSmall MAP title\nTitle Small MAP title\nCell 6.0 7.0 8.0 90.0 90.0 90.0\n"
+             "Spgr P 1\nAtom O1 O 0.10 0.20 0.30 0.5 1.0\nGRID 4 3 2 0 0 0 4 3 2\nDENSITY_MAP\n"
+             "1 2 3 4 5 6 7 8 9 10 11 12\n13 14 15 16 17 18 19 20 21 22 23 24\n");
+  write_file(dir_ / "x.xyz", "nothing\n");
+  struct Case {
+    const char* name;
+    int kind;
+    bool shown;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"m.bin", 1, true, nullptr},
+      {"s.asc", 2, true, nullptr},
+      {"c.map", 3, true, nullptr},
+      {"x.xyz", -1, false, "Input file type is unknown: x.xyz"},
+      {"gone.inp", -1, false, "Input Control File Not Found: gone.inp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::current_path(dir_);
+    prog::Reset_Gdensmap();
+    w::Program_State().Fourier_Program = FOURIER_PROGRAM;
+    b_.reset();
+    runner.starts.clear();
+    prog::Gdensmap_Main(c.name);
+    EXPECT_TRUE(runner.starts.empty());
+    const std::string t = stable(b_, dir_);
+    EXPECT_EQ(t.find("picture") != std::string::npos, c.shown) << t;
+    if (c.kind >= 0) {
+      EXPECT_EQ(w::Program_State().Input_Kind, c.kind);
+      EXPECT_FALSE(w::Program_State().Load_Error);
+    } else {
+      EXPECT_NE(t.find(c.message), std::string::npos) << t;
+    }
+  }
+}
+
+}  // namespace
