@@ -37,6 +37,14 @@ std::string file_in(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+bool same_folder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(a.empty() ? "." : a, ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(b.empty() ? "." : b, eb);
+  return !ea && !eb && pa == pb;
+}
+
 }  // namespace
 
 Run_Command Build_Run_Command(const std::string& run_code, const std::string& data_code) {
@@ -49,7 +57,7 @@ Run_Command Build_Run_Command(const std::string& run_code, const std::string& da
     // A data file beside the control file goes by its bare name; one
     // elsewhere keeps its path (made absolute: the run starts in the folder).
     const std::string data_folder = Folder_Of(data_code, s.Dir_Separator);
-    if (data_folder == c.Folder) {
+    if (same_folder(data_folder, c.Folder)) {
       c.Argv.push_back(Base_Name(data_code, s.Dir_Separator));
     } else {
       std::error_code ec;

@@ -326,17 +326,17 @@ void Insert_User_Tools() {
     ui::WMenuSetState(kFirstToolCommand, ui::MenuState::Enabled, false);
     return;
   }
+  for (std::size_t k = 0; k < s.User_Tools.size(); ++k)
+    s.User_Tools[k].Menu_Id = k == 0 ? kFirstToolCommand : 40143 + static_cast<int>(k) + 1;
   // The menu resource is rebuilt with the tools' items in the popup.
   ui::ResourceTable t = Editor_Resources();
-  ui::MenuItem* first = ui::find_command(t.menus.front(), kFirstToolCommand);
-  ui::MenuItem* pop = ui::find_command(t.menus.front(), kUserToolsPopup);
-  if (first == nullptr || pop == nullptr) return;
+  ui::MenuItem* pop = nullptr;
+  for (ui::MenuItem& top : t.menus.front().items)
+    for (ui::MenuItem& sub : top.items)
+      if (sub.command == kUserToolsPopup) pop = &sub;
+  if (pop == nullptr) return;
   std::vector<ui::MenuItem> items;
-  for (std::size_t k = 0; k < s.User_Tools.size(); ++k) {
-    User_Tool& tool = s.User_Tools[k];
-    tool.Menu_Id = k == 0 ? kFirstToolCommand : 40143 + static_cast<int>(k) + 1;
-    items.push_back(item(tool.Menu_Id, tool.Menu_Text));
-  }
+  for (const User_Tool& tool : s.User_Tools) items.push_back(item(tool.Menu_Id, tool.Menu_Text));
   pop->items = std::move(items);
   const ui::MenuResource menu = t.menus.front();
   ui::set_resources(std::move(t));
