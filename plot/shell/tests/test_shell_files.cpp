@@ -8,6 +8,7 @@
 // dialogs 104, 158, 182 and 183. Each test runs in its own temporary folder.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,9 @@
 #include "plot/shell/shell_window.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
+#include "foundations/textio_units.h"
 #include "rawdata/rawdata.h"
+#include "rawdata/rawdata_sxtal.h"
 
 namespace plot::shell {
 namespace {
@@ -78,6 +81,9 @@ class VellumarFiles : public ::testing::Test {
     old_tmpdir_ = t ? std::optional<std::string>(t) : std::nullopt;
     ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     reset();
+    init();
+  }
+  void init() {
     Program().OS_Code = "LINU";
     Program().Dir_Separator = '/';
     Install_Shell_Switches();
@@ -656,6 +662,159 @@ TEST_F(VellumarFiles, BlankDecompressorGivesAMessage) {
   Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
   EXPECT_EQ(pt::Profile_Table().nperfiles, 0);
   EXPECT_TRUE(has_text("No decompression program is set in the preferences")) << transcript();
+}
+
+// ---- The program: command line and recent entries
+
+class VellumarFilesProgram : public VellumarFiles {
+ protected:
+  void SetUp() override {
+    VellumarFiles::SetUp();
+    for (const char* v : {"HOME", "ZENTHROP"}) {
+      const char* old = std::getenv(v);
+      env_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "suite");
+    ::setenv("HOME", (root_ / "home").c_str(), 1);
+    ::setenv("ZENTHROP", (root_ / "suite").c_str(), 1);
+    reset();
+    init();
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : env_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    VellumarFiles::TearDown();
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+};
+
+TEST_F(VellumarFilesProgram, CommandLineOpensAnXyeFile) {
+  write_file(root_ / "a.xye", kXy);
+  EXPECT_EQ(Plotting_Main(std::vector<std::string>{"a.xye"}), 0);
+  ASSERT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
+  EXPECT_EQ(pt::Profile_Table().Prf(1).Filename.trimmed(), "a.xye");
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), dir() + "/a.xye");
+  EXPECT_EQ(views::Plot().Graph_Kind.trimmed(), "single");
+}
+
+struct Recent_Case {
+  std::string entry;  // relative to the test folder
+  int loaded;
+};
+std::ostream& operator<<(std::ostream& o, const Recent_Case& c) { return o << c.entry; }
+
+class VellumarFilesRecent : public VellumarFilesProgram, public ::testing::WithParamInterface<Recent_Case> {};
+
+TEST_P(VellumarFilesRecent, EveryKindOfRecentEntryReopensItsFile) {
+  install_hook();
+  write_file(root_ / "a.xye", kXy);
+  write_file(root_ / "b.csv", "x\n");
+  write_file(root_ / "s.buf", "a.xye\na.xye\n");
+  fs::copy_file(fs::path(PLOT_PROFILE_FIXTURES) / "py_columns_p3.prf", root_ / "r.prf");
+  fs::create_directories(root_ / "data" / "KP2");
+  fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
+  const Recent_Case& c = GetParam();
+  Shell().Recent_Files[0] = dir() + "/" + c.entry;
+  formats_.push_back(9);
+  kit_.push_dialog_answer({kDialogDataFormat, {}, ui::kButtonOk});
+  ihand_winroot(ui::Message::menu(40038));
+  EXPECT_EQ(pt::Profile_Table().nperfiles, c.loaded) << transcript();
+  EXPECT_FALSE(has_text("Unknown file extension")) << transcript();
+  EXPECT_FALSE(has_text("Bad name")) << transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VellumarFilesRecent,
+                         ::testing::Values(Recent_Case{"a.xye", 1}, Recent_Case{"s.buf", 2}, Recent_Case{"r.prf", 1},
+                                           Recent_Case{"data/KP2/090001", 1}),
+                         [](const ::testing::TestParamInfo<Recent_Case>& i) {
+                           std::string n = i.param.entry;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// ---- More numors
+
+TEST_F(VellumarFiles, NumorFilesChosenTogetherLoadInTheirOrder) {
+  fs::create_directories(root_ / "cycle" / "123" / "KP2");
+  const fs::path d = root_ / "cycle" / "123" / "KP2";
+  for (const char* n : {"090001", "090002", "090003"}) fs::copy_file(kNumorFixtures / "kp2_090001", d / n);
+  std::string chosen = d.string();
+  for (const char* n : {"090002", "090001", "090003"}) chosen += std::string(1, '\0') + n;
+  kit_.push_file_answer(chosen + std::string(1, '\0'));
+  Open_Numor_Files();
+  ASSERT_EQ(pt::Profile_Table().nperfiles, 3) << transcript();
+  EXPECT_EQ(pt::Profile_Table().Prf(1).Filename.trimmed(), "090002");
+  EXPECT_EQ(pt::Profile_Table().Prf(3).Filename.trimmed(), "090003");
+  EXPECT_EQ(pt::Profile_Table().Prf(1).Format_Name.trimmed(), "KP2");
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), d.string() + "/090003");
+  EXPECT_TRUE(Files().Uniform_Profiles);
+  // Three profiles: the last keeps its calculated and background arrays.
+  EXPECT_TRUE(pt::Profile_Table().Mono(3).Sigma_Allocated || pt::Profile_Table().Mono(3).Y_Allocated);
+}
+
+TEST_F(VellumarFiles, InstrumentDialogAsksWhenThePathDoesNotTell) {
+  fs::create_directories(root_ / "runs");
+  fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "runs" / "090001");
+  kit_.push_file_answer(dir() + "/runs/090001");
+  // Large Scale Structures, then back to Diffraction, KP2, OK.
+  kit_.push_edit({kInstrumentGroupList, 0, 0, 2});
+  kit_.push_edit({kInstrumentGroupList, 0, 0, 1});
+  kit_.push_edit({kInstrumentNameList, 0, 0, 2});
+  kit_.push_event(ui::Message::push_button(kDialogInstrument, ui::kButtonOk));
+  Open_Numor_Files();
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
+  compare_golden("files/instrument_dialog.transcript", portable_transcript());
+}
+
+TEST_F(VellumarFiles, HeaderViewerShowsBothHeadersAndLeavesTheTable) {
+  fs::create_directories(root_ / "data" / "KP2");
+  fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
+  fs::copy_file(kNumorFixtures / "kp2_102577", root_ / "data" / "KP2" / "102577");
+  pt::Profile_Table().nperfiles = 1;
+  kit_.push_file_answer(dir() + "/data/KP2" + std::string(1, '\0') + "090001" + std::string(1, '\0') + "102577");
+  View_Numor_Headers();
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
+  // The viewer shows both headers, one after the other.
+  namespace raw = tavelox::rawdata;
+  namespace tio = tavelox::textio;
+  tio::open_unit_capture(12);
+  for (const char* n : {"090001", "102577"}) {
+    raw::Powder_Numor_Type numor;
+    raw::Read_Powder_Numor((root_ / "data" / "KP2" / n).string(), "KP2", numor, true);
+    raw::Write_Powder_Numor_Header(numor, 12);
+  }
+  const std::string headers = tio::captured_text(12);
+  tio::close_unit(12);
+  ASSERT_NE(headers.find("Header Information about the NUMOR:"), std::string::npos);
+  const std::size_t lines = static_cast<std::size_t>(std::count(headers.begin(), headers.end(), '\n'));
+  EXPECT_TRUE(has_text("text field 32700 " + std::to_string(headers.size() + lines) + " characters") ||
+              has_text("text field 32700 " + std::to_string(headers.size()) + " characters"))
+      << transcript() << headers.size();
+  EXPECT_FALSE(fs::exists(root_ / "headerinfo.tmp"));
+}
+
+TEST_F(VellumarFiles, TwentyOneNumorsPurgeTheLastToTheDataSet) {
+  namespace nr = numor_range;
+  fs::create_directories(root_ / "kp2");
+  for (int k = 1; k <= 21; ++k) fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "kp2" / tavelox::rawdata::Numor_Text(k));
+  for (const int last : {20, 21}) {
+    SCOPED_TRACE(last);
+    kit_.push_dialog_answer({kDialogNumorRange,
+                             {{nr::kDataDirectory, dir() + "/kp2"}, {nr::kFirstNumor, 1}, {nr::kLastNumor, last}},
+                             ui::kButtonOk});
+    Open_Numors_By_Range();
+    ASSERT_EQ(pt::Profile_Table().nperfiles, last) << transcript();
+    const auto& m = pt::Profile_Table().Mono(last);
+    // "DATA" releases the variances, "RIETV" keeps them.
+    EXPECT_EQ(m.Sigma_Allocated, last == 20);
+  }
 }
 
 // ---- Dialog 158
