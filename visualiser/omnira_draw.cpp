@@ -467,15 +467,15 @@ void Draw_Lattice_3D_On_Canvas() {
     gfx::IGrColourN(colour(cc[0]));
     for (int i3 = r[4]; i3 <= r[5]; ++i3)
       for (int i2 = r[2]; i2 <= r[3]; ++i2)
-        if (r[0] <= r[1]) seg(r[0], i2, i3, r[1], i2, i3);
+        seg(r[0], i2, i3, r[1], i2, i3);
     gfx::IGrColourN(colour(cc[1]));
     for (int i3 = r[4]; i3 <= r[5]; ++i3)
       for (int i1 = r[0]; i1 <= r[1]; ++i1)
-        if (r[2] <= r[3]) seg(i1, r[2], i3, i1, r[3], i3);
+        seg(i1, r[2], i3, i1, r[3], i3);
     gfx::IGrColourN(colour(cc[2]));
     for (int i1 = r[0]; i1 <= r[1]; ++i1)
       for (int i2 = r[2]; i2 <= r[3]; ++i2)
-        if (r[4] <= r[5]) seg(i1, i2, r[4], i1, i2, r[5]);
+        seg(i1, i2, r[4], i1, i2, r[5]);
   }
 }
 
