@@ -353,7 +353,8 @@ void Start_Up(const std::vector<std::string>& arguments, bool& ok) {
     if (!b.bitmap.empty()) buttons.push_back(b);
   }
   ui::WToolBarCreate(kToolBar, 16, buttons);
-  ui::WStatusBarCreate(kStatusBar, {1000, 5500, 650, 1400, 420, -1});
+  // The parts' widths of the original layout, in pixels a tenth of them.
+  ui::WStatusBarCreate(kStatusBar, {100, 550, 65, 140, 42, -1});
   set_status(1, "Work Directory:");
   set_status(2, s.Work_Directory);
   set_status(3, "Code File:");

@@ -187,7 +187,7 @@ ui::DialogResource Form_Resource() {
 }
 
 void Open_Reduction_Form() {
-  ui::show_modeless_dialog(kForm);
+  // The widgets first: the form takes in those of its number when shown.
   if (ui::find_widget(kFormatList) == nullptr) {
     ui::WListCreate(kForm, kFormatList, ui::WidgetKind::Combo, Format_Items());
     ui::WListSelect(kFormatList, 1);
@@ -204,6 +204,7 @@ void Open_Reduction_Form() {
     ui::WFieldEnable(kTwinCount, false);
     ui::WFieldEnable(kTwinGrid, false);
   }
+  ui::show_modeless_dialog(kForm);
 }
 
 void Show_Reduction_Form() {
