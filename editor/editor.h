@@ -177,11 +177,7 @@ void Refresh_Main_Window();
 // The five status-bar texts Refresh_Main_Window writes.
 std::array<std::string, 5> Status_Texts();
 void Set_Job_Menu_State(bool enabled);
-// Dialog controls carry no enabled state of the kit's: the editor keeps
-// the buttons' state and passes their presses by while they are off; the
-// observer (set by tests, which note it in their transcripts) hears of it.
 void Set_Main_Buttons_State(bool enabled);
-std::function<void(bool)>& Main_Buttons_Observer() noexcept;
 void Show_Job_Picture();
 // The built-in picture back into the picture field (New, Close).
 void Show_Builtin_Picture();

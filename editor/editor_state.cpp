@@ -169,7 +169,6 @@ void Reset_Editor() {
   s = Editor_State_Type{};
   Command_Actions().clear();
   Button_Actions().clear();
-  Main_Buttons_Observer() = nullptr;
 }
 
 void Mark_Job_Changed() noexcept { state_instance().Changed_Flag = true; }
@@ -279,28 +278,13 @@ void Refresh_Main_Window() {
 
 void Set_Job_Menu_State(bool enabled) {
   Editor_State().Job_Menu_Enabled = enabled;
-  for (int c : kJobMenuItems) {
-    if (c != kEditorPopup) {
-      ui::WMenuSetState(c, ui::MenuState::Enabled, enabled);
-      continue;
-    }
-    // The kit switches items, not popups: the Editor popup is its items
-    // (switched on, the viewer items follow the files present).
-    ui::WMenuSetState(kCommandUnsaved, ui::MenuState::Enabled, enabled);
-    if (!enabled)
-      for (const Viewer_Item& v : kViewerItems)
-        if (v.command != 40023 && v.command != 40025) ui::WMenuSetState(v.command, ui::MenuState::Enabled, false);
-  }
-}
-
-std::function<void(bool)>& Main_Buttons_Observer() noexcept {
-  static std::function<void(bool)> observer;
-  return observer;
+  for (int c : kJobMenuItems) ui::WMenuSetState(c, ui::MenuState::Enabled, enabled);
 }
 
 void Set_Main_Buttons_State(bool enabled) {
   Editor_State().Buttons_Enabled = enabled;
-  if (Main_Buttons_Observer()) Main_Buttons_Observer()(enabled);
+  if (ui::modeless_dialog(kMainDialog) == nullptr) return;
+  for (int b : kMainButtons) ui::modeless_field_state(kMainDialog, b, enabled);
 }
 
 void Show_Builtin_Picture() {
@@ -322,8 +306,7 @@ void Show_Job_Picture() {
 void Insert_User_Tools() {
   Editor_State_Type& s = Editor_State();
   if (s.User_Tools.empty()) {
-    // The popup is greyed through its one item ("Empty").
-    ui::WMenuSetState(kFirstToolCommand, ui::MenuState::Enabled, false);
+    ui::WMenuSetState(kUserToolsPopup, ui::MenuState::Enabled, false);
     return;
   }
   for (std::size_t k = 0; k < s.User_Tools.size(); ++k)
