@@ -177,6 +177,13 @@ bool Build_HKL_Volume(std::span<const tavelox::rawdata::SXTAL_Numor_Type> numors
 void Bin_HKL_Volume(std::span<const tavelox::rawdata::SXTAL_Numor_Type> numors, int n,
                     const HKL_Volume_Request& request, std::vector<float>& volume);
 
+// Every interior voxel of V whose average is below 0.001 becomes the mean of
+// its six face neighbours as they were before any filling; faces stay.
+void Fill_HKL_Holes(std::vector<float>& volume, const std::array<int, 3>& divisions);
+
+// Whether one volume of these divisions (4 bytes a voxel) fits the limit.
+bool HKL_Divisions_Fit(const std::array<int, 3>& divisions);
+
 // The volume file: header of 112 bytes and V; false when it cannot be written.
 bool Write_HKL_Volume(std::string_view file_name, const std::array<float, 6>& reciprocal_cell,
                       const std::array<int, 3>& divisions, std::span<const float> volume);

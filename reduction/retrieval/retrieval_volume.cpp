@@ -160,7 +160,14 @@ void Bin_HKL_Volume(std::span<const rawdata::SXTAL_Numor_Type> numors, int n, co
   }
   for (std::size_t i = 0; i < total; ++i)
     if (W[i] != 0.0f) V[i] /= W[i];
-  W = V;
+  Fill_HKL_Holes(V, request.Divisions);
+}
+
+void Fill_HKL_Holes(std::vector<float>& V, const std::array<int, 3>& divisions) {
+  const int nh = divisions[0], nk = divisions[1], nl = divisions[2];
+  if (nh < 3 || nk < 3 || nl < 3) return;
+  if (V.size() != static_cast<std::size_t>(nh) * static_cast<std::size_t>(nk) * static_cast<std::size_t>(nl)) return;
+  const std::vector<float> W = V;  // the unfilled averages
   const std::size_t sh = 1, sk = static_cast<std::size_t>(nh), sl = static_cast<std::size_t>(nh) * static_cast<std::size_t>(nk);
   for (int i3 = 2; i3 <= nl - 1; ++i3)
     for (int i2 = 2; i2 <= nk - 1; ++i2)
@@ -170,6 +177,15 @@ void Bin_HKL_Volume(std::span<const rawdata::SXTAL_Numor_Type> numors, int n, co
         if (W[at] < 0.001f)
           V[at] = (W[at - sh] + W[at + sh] + W[at - sk] + W[at + sk] + W[at - sl] + W[at + sl]) / 6.0f;
       }
+}
+
+bool HKL_Divisions_Fit(const std::array<int, 3>& d) {
+  if (d[0] < 1 || d[1] < 1 || d[2] < 1) return false;
+  // Voxels against the limit step by step, so no product overflows.
+  constexpr long long cap = kMaxVolumeBytes / 4;
+  long long voxels = d[0];
+  for (int x = 1; x < 3 && voxels <= cap; ++x) voxels *= d[static_cast<std::size_t>(x)];
+  return voxels <= cap;
 }
 
 bool Write_HKL_Volume(std::string_view file_name, const std::array<float, 6>& recip, const std::array<int, 3>& divisions,
@@ -256,8 +272,7 @@ bool Build_HKL_Volume(std::span<const rawdata::SXTAL_Numor_Type> numors, int n) 
       textio::write_record(textio::kStdOut, " => Warning! The number of divisions has to be positive!");
       continue;
     }
-    const long long bytes = 4LL * d[0] * d[1] * d[2];
-    if (bytes > kMaxVolumeBytes) {
+    if (!HKL_Divisions_Fit(d)) {
       textio::write_record(textio::kStdOut, " => Warning! More than 0.5 GigaBytes!, reduce the number of divisions ...");
       continue;
     }
