@@ -326,6 +326,44 @@ TEST_F(GsiftonaTest, AScriptedSessionGivesTheGoldenTranscript) {
   EXPECT_EQ(read_text(dir_ / "dir" / "job.red").rfind("TITLE twinned crystal, edited\n", 0), 0u);
 }
 
+TEST_F(GsiftonaTest, BrowseManualAndTheFilesShownAfterSavingUnderANewName) {
+  fs::copy_file(data("twin_job.red"), dir_ / "job.red");
+  ASSERT_TRUE(start({"job.red"}));
+  h_.push_file_answer((dir_ / "data.hkl").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::push_button(kForm, kBrowseButton)));
+  EXPECT_EQ(field(kFileField), (dir_ / "data.hkl").string());
+  EXPECT_EQ(transcript_with("\"Select Reflections Files\" filter \"Reflection Files (*.hkl) |*.hkl|*.int|\"").size(), 1u)
+      << h_.transcript_text();
+  // Manual: nothing without ZENTHROP; with it the html help of the suite.
+  Fake_Siftona fake;
+  os::ScopedProcessRunner use(fake);
+  ::setenv("BROWSER", "fake-browser", 1);
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kManual)));
+  EXPECT_TRUE(fake.started.empty());
+  fs::create_directories(dir_ / "suite" / "Html");
+  write_text(dir_ / "suite" / "Html" / "siftona.html", "<html></html>\n");
+  Settings().Suite_Directory = (dir_ / "suite").string();
+  ASSERT_TRUE(Handle_Message(ui::Message::push_button(kForm, kHelpButton)));
+  ASSERT_EQ(fake.started.size(), 1u);
+  EXPECT_NE(fake.started[0].find("[fake-browser] [" + (dir_ / "suite" / "Html" / "siftona.html").string() + "]"),
+            std::string::npos)
+      << fake.started[0];
+  ::unsetenv("BROWSER");
+  // Saved as other.red, the file names its output "other": Run and View show
+  // other.out, never the listing of the file opened before.
+  write_text(dir_ / "job.out", "listing of the earlier job\n");
+  h_.push_file_answer((dir_ / "other.red").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  EXPECT_EQ(Settings().Code, "other");
+  EXPECT_NE(read_text(dir_ / "other.red").find("OUTFIL other\n"), std::string::npos);
+  h_.clear_transcript();
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kViewOut)));
+  EXPECT_EQ(transcript_with("The file other.out does not exist!").size(), 1u) << h_.transcript_text();
+  h_.push_event(ui::Message::close(ui::kEditorWindow));
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kViewRed)));
+  EXPECT_EQ(transcript_with("does not exist").size(), 1u) << h_.transcript_text();
+}
+
 TEST_F(GsiftonaTest, AboutShowsTheNameAndTheSuiteVersion) {
   ASSERT_TRUE(start({}));
   h_.clear_transcript();

@@ -203,6 +203,25 @@ TEST(TwinListing, UbWithoutTransformationAndTransformationWithoutUb) {
   EXPECT_TRUE(inverse_listed);
 }
 
+TEST(TwinListing, TypeFourListsItsAxesAndRotations) {
+  Read_Outcome r = read_block("TWIN_nam rotated\nTWIN_typ 4\nTWIN_rot 0 0 2 90\nTWIN_end\n");
+  EXPECT_FALSE(r.ok);  // refused for the run: domain 2 has no matrix; still listed here
+  std::vector<std::string> out;
+  ASSERT_TRUE(Write_Twin_Law_Info(r.law, nullptr, out));
+  ASSERT_EQ(out.size(), 24u);
+  EXPECT_EQ(out[5], " => Type of the twin-law:  TWIN_typ=4 ");
+  EXPECT_EQ(out[14], std::string(10, ' '));
+  EXPECT_EQ(out[16], " => Number of matrices describing the twin-law:   2");
+  EXPECT_EQ(out[17], "");
+  EXPECT_EQ(out[18], " => Input axis and angle for domain Number:   2");
+  EXPECT_EQ(out[19], "            [uvw]=[   0.00000   0.00000   2.00000]   ang=  90.00000");
+  EXPECT_EQ(out[20], "    Rotation matrix: ");
+  // A quarter turn about z: x goes to y.
+  EXPECT_EQ(out[22], "                      1.00000   0.00000   0.00000");
+  EXPECT_EQ(out[23], "                      0.00000   0.00000   1.00000");
+  for (const std::string& l : out) EXPECT_EQ(l.find("Final direct"), std::string::npos);
+}
+
 TEST(TwinListing, LawNotReadListsNothing) {
   Twin_Law_Type t;
   t.Law_Type = 1;
