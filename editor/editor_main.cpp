@@ -70,11 +70,17 @@ void open_manual_page(std::string_view page) {
   ui::open_help(std::string(detail::trim(s.Help_Dir)) + std::string(page), s.Browser_Command);
 }
 
+// The main dialog goes before the window that holds it.
+void close_main_window() {
+  if (ui::modeless_dialog(kMainDialog) != nullptr) ui::close_modeless_dialog(kMainDialog);
+  ui::WindowClose();
+}
+
 // True when the program ends.
 bool end_requested() {
   if (!Confirm_Drop_Job()) return false;
   Write_Editor_Settings();
-  ui::WindowClose();
+  close_main_window();
   Editor_State().Program_Ended = true;
   return true;
 }
@@ -203,7 +209,7 @@ void Editor_Main() {
       end = end_requested();
       if (!end && ++refused_closes >= 100) {
         Write_Editor_Settings();
-        ui::WindowClose();
+        close_main_window();
         s.Program_Ended = true;
         end = true;
       }

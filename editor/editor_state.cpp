@@ -245,8 +245,8 @@ void Open_Main_Window() {
   ui::set_resources(Editor_Resources());
   ui::MainWindowSpec spec;
   spec.title = "Editor of VMF Files";
-  spec.width = 900;
-  spec.height = 560;
+  spec.width = 1200;
+  spec.height = 720;
   spec.menu = kMainMenu;
   ui::WindowOpen(spec);
   ui::WStatusBarCreate(kStatusBar, {-6400, -900, -900, -900, -900});
