@@ -220,9 +220,10 @@ void Save_Job_As();
 void Print_Job_File();
 void Check_External_Change();
 // Before the job is dropped (Exit, New, Open, Close, a stop, an import):
-// true when it may go. A job changed since Load or Save asks: Yes saves it
-// (a failed save keeps it), No drops it, Cancel keeps it.
-bool Confirm_Drop_Job();
+// true when it may go. A job changed since Load or Save asks whether to
+// save it (a failed save keeps it); No asks whether to drop it, No again
+// keeps it (unless can_keep is false: a stop drops it).
+bool Confirm_Drop_Job(bool can_keep = true);
 // Writes the job to path (temporary name, then rename) as Save does, the
 // job left as it was. False, with the writer's message in text, on failure.
 bool Write_Job_File(const std::string& path, std::string& text);

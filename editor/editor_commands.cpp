@@ -37,8 +37,6 @@ namespace {
 
 constexpr const char* kVmfFilter = "Zenthrop Input File|*.vmf|";
 constexpr const char* kVmfTitle = "Zenthrop Files (VMF)";
-// The kit's Yes/No/Cancel button set.
-constexpr int kButtonsYesNoCancel = 4;
 
 std::string control_path() { return Editor_State().Control_File_Code + ".vmf"; }
 
@@ -378,14 +376,16 @@ void Save_Job_As() {
   Refresh_Main_Window();
 }
 
-bool Confirm_Drop_Job() {
+bool Confirm_Drop_Job(bool can_keep) {
   Editor_State_Type& s = Editor_State();
   if (!s.Changed_Flag || s.Load_Failed) return true;
   const std::string name = detail::trim(s.Control_File_Code).empty() ? std::string("The new job") : "The job " + control_path();
-  const int answer = ui::WMessageBox(kButtonsYesNoCancel, ui::kIconQuestion, ui::kAnswerYes,
-                                     name + " was changed since it was loaded or saved.\nSave the changes?", "");
-  if (answer == ui::kAnswerYes) return Save_Job();
-  return answer == ui::kAnswerNo;
+  // Two yes/no questions: the kit's boxes offer no third button.
+  const int save = msg::Question_Box(name + " was changed since it was loaded or saved.\nSave the changes?");
+  if (save == ui::kAnswerYes) return Save_Job();
+  if (!can_keep) return true;
+  return msg::Question_Box("Drop the changes of " + (name == "The new job" ? std::string("the new job") : control_path()) +
+                           "?\n(No keeps the job open.)") == ui::kAnswerYes;
 }
 
 std::string Text_File_PostScript(const std::vector<std::string>& lines, std::string_view title) {

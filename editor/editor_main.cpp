@@ -166,7 +166,7 @@ void Stop_If_Flagged(std::string_view text, int flag) {
   if (flag == 0) return;
   msg::Error_Stop_Message(std::string(detail::trim(text)));
   // A job read whole and changed may be saved; a half-read one never is.
-  Confirm_Drop_Job();
+  Confirm_Drop_Job(false);
   Editor_State_Type& s = Editor_State();
   s.Program_Ended = true;
   s.Exit_Status = 1;

@@ -162,7 +162,7 @@ TEST_F(Editor_Files_Test, CancelledSaveAsWritesNothing) {
 
 struct Drop_Case {
   const char* name;
-  int answer;
+  std::vector<int> answers;
   bool dropped;
   bool written;
 };
@@ -177,12 +177,17 @@ TEST_P(Editor_Drop_Test, CloseOfAChangedJobAsks) {
   const std::string before = read_file("xray_hexagonal.vmf");
   refine::job::Job().Files.Title = "Changed title";
   Mark_Job_Changed();
-  backend_.push_box_answer(GetParam().answer);
+  for (int a : GetParam().answers) backend_.push_box_answer(a);
   backend_.clear_transcript();
   Close_Job();
   const std::vector<std::string> boxes = transcript_with("box ");
-  ASSERT_EQ(boxes.size(), 1u) << backend_.transcript_text();
-  EXPECT_NE(boxes[0].find("xray_hexagonal.vmf was changed"), std::string::npos) << boxes[0];
+  ASSERT_EQ(boxes.size(), GetParam().answers.size()) << backend_.transcript_text();
+  EXPECT_NE(boxes[0].find("xray_hexagonal.vmf was changed since it was loaded or saved.\\nSave the changes?"),
+            std::string::npos)
+      << boxes[0];
+  if (boxes.size() > 1) {
+    EXPECT_NE(boxes[1].find("Drop the changes of xray_hexagonal.vmf?"), std::string::npos) << boxes[1];
+  }
   EXPECT_EQ(Editor_State().Control_File_Code.empty(), GetParam().dropped);
   const std::string after = read_file("xray_hexagonal.vmf");
   EXPECT_EQ(after != before, GetParam().written);
@@ -192,9 +197,9 @@ TEST_P(Editor_Drop_Test, CloseOfAChangedJobAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Editor_Drop_Test,
-                         ::testing::Values(Drop_Case{"YesSaves", ui::kAnswerYes, true, true},
-                                           Drop_Case{"NoDrops", ui::kAnswerNo, true, false},
-                                           Drop_Case{"CancelKeeps", ui::kAnswerCancel, false, false}),
+                         ::testing::Values(Drop_Case{"YesSaves", {ui::kAnswerYes}, true, true},
+                                           Drop_Case{"NoThenYesDrops", {ui::kAnswerNo, ui::kAnswerYes}, true, false},
+                                           Drop_Case{"NoThenNoKeeps", {ui::kAnswerNo, ui::kAnswerNo}, false, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Editor_Files_Test, UnchangedJobClosesWithoutQuestionOrWrite) {
@@ -266,11 +271,13 @@ TEST_F(Editor_Files_Test, NewJobIsChangedAndAsksBeforeOpenReplacesIt) {
   EXPECT_TRUE(Editor_State().Buttons_Enabled);
   EXPECT_EQ(std::string(refine::job::Job().Files.Title.trimmed()), "COMM");
   backend_.push_file_answer(dir() + "/xray_hexagonal.vmf");
-  backend_.push_box_answer(ui::kAnswerCancel);
+  backend_.push_box_answer(ui::kAnswerNo);
+  backend_.push_box_answer(ui::kAnswerNo);
   Open_Job();
-  EXPECT_EQ(Editor_State().Control_File_Code, "") << "Cancel keeps the new job";
+  EXPECT_EQ(Editor_State().Control_File_Code, "") << "No and No keep the new job";
   backend_.push_file_answer(dir() + "/xray_hexagonal.vmf");
   backend_.push_box_answer(ui::kAnswerNo);
+  backend_.push_box_answer(ui::kAnswerYes);
   Open_Job();
   EXPECT_EQ(Editor_State().Control_File_Code, dir() + "/xray_hexagonal");
   EXPECT_EQ(Editor_State().Last_Directory, dir());

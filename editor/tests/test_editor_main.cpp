@@ -115,7 +115,8 @@ TEST_F(Editor_Main_Test, ButtonsAndJobCommandsActOnlyWithAJob) {
                         ui::Message::menu(kCommandVandrel), ui::Message::menu(kCommandNew),
                         ui::Message::push_button(kMainDialog, 1002), ui::Message::menu(kCommandExit)});
   backend_.push_box_answer(ui::kAnswerYes);  // the info box
-  backend_.push_box_answer(ui::kAnswerNo);   // Exit: drop the new job
+  backend_.push_box_answer(ui::kAnswerNo);   // Exit: not saved,
+  backend_.push_box_answer(ui::kAnswerYes);  // dropped
   Editor_Main();
   EXPECT_EQ(general, 1) << "the press before New is passed by";
   EXPECT_TRUE(transcript_with("Zenthrop Files (VMF)").empty()) << "Save without a job does nothing";
@@ -134,10 +135,12 @@ TEST_F(Editor_Main_Test, ExitOfAChangedJobCanBeCancelled) {
   const std::string before = read_file("xray_hexagonal.vmf");
   backend_.push_events({ui::Message::menu(kCommandTemplate), ui::Message::menu(kCommandExit),
                         ui::Message::menu(kCommandExit)});
-  backend_.push_box_answer(ui::kAnswerCancel);
-  backend_.push_box_answer(ui::kAnswerYes);
+  backend_.push_box_answer(ui::kAnswerNo);  // not saved,
+  backend_.push_box_answer(ui::kAnswerNo);  // not dropped: the program goes on
+  backend_.push_box_answer(ui::kAnswerYes);  // saved at the second Exit
   Editor_Main();
   EXPECT_EQ(transcript_with("was changed since it was loaded or saved").size(), 2u);
+  EXPECT_EQ(transcript_with("Drop the changes of xray_hexagonal.vmf?").size(), 1u);
   EXPECT_TRUE(Editor_State().Program_Ended);
   EXPECT_NE(read_file("xray_hexagonal.vmf"), before);
   EXPECT_EQ(split_lines(read_file("xray_hexagonal.vmf"))[0], "From the template");
