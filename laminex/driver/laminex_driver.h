@@ -28,10 +28,10 @@ inline constexpr int kQvbUnit = 24;
 inline constexpr int kVestaUnit = 25;
 
 struct Background_Reflections {
-  int room = 0;                        // reflections per pattern
-  std::vector<int> count;              // per pattern
-  std::vector<std::array<int, 3>> hkl; // (j, k) at k*room + j, 0-based
-  std::vector<float> position;         // 2theta, degrees
+  int room = 0;                         // reflections per pattern
+  std::vector<int> count;               // per pattern
+  std::vector<std::array<int, 3>> hkl;  // (j, k) at k*room + j, 0-based
+  std::vector<float> position;          // 2theta, degrees
 };
 
 struct Driver_State {
@@ -48,8 +48,8 @@ struct Driver_State {
   std::vector<float> last_values, shifts, trial_values, final_shifts;
   int evaluation_count = 0, improvement_count = -1;
   float best_chi2 = 1.0e35f, chi2 = 0.0f, r_factor = 0.0f;
-  int sw_transition = 0, sw_cell = 0, sw_probability = 0, sw_layers = 0, sw_biso = 0, sw_occ = 0,
-      sw_width = 0, sw_uncertainty = 0;
+  int sw_transition = 0, sw_cell = 0, sw_probability = 0, sw_layers = 0, sw_biso = 0, sw_occ = 0, sw_width = 0,
+      sw_uncertainty = 0;
   bool zero_variance_warned = false;
   long long model_evaluations = 0;
   std::vector<float> cheb_work, spline_x, spline_y, spline_y2;
@@ -101,8 +101,8 @@ void Set_Recompute_Switches();
 void LMA_Model_Function(int m, int n, std::span<const float> x, std::span<float> fvec, int& iflag);
 bool Calculate_Model_Pattern(const std::vector<float>& values);
 void Resample_With_Aberrations();
-void Assemble_Calculated_Pattern(tavelox::patterns::Diffraction_Pattern_Type& pat, std::span<float> fvec,
-                                 float& chi2, float& r_factor);
+void Assemble_Calculated_Pattern(tavelox::patterns::Diffraction_Pattern_Type& pat, std::span<float> fvec, float& chi2,
+                                 float& r_factor);
 void Apply_Final_Shifts();
 bool Run_LMA();
 

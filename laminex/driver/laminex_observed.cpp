@@ -22,8 +22,9 @@ void Read_Observed_Data() {
   const std::string file = Trim(c.obs_file);
   Laminex_Console(" => Reading Pattern file=" + file);
   pt::Clear_Error_DiffPatt();
-  pt::Read_Diffraction_Pattern(file, pat, c.obs_format.empty() ? std::optional<std::string_view>{}
-                                                               : std::optional<std::string_view>{c.obs_format});
+  pt::Read_Diffraction_Pattern(
+      file, pat,
+      c.obs_format.empty() ? std::optional<std::string_view>{} : std::optional<std::string_view>{c.obs_format});
   if (pt::DiffPatt_Error || pat.Npts < 1) {
     Laminex_Console(pt::DiffPatt_Error ? Trim(pt::DiffPatt_Error_Text.view())
                                        : " The pattern file " + file + " holds no point");
@@ -117,8 +118,9 @@ bool Read_Background_Patterns() {
       }
     }
     if (got < needed)
-      return fail_at(file, line_no, "the file ends after " + std::to_string(std::max(got - 3, 0)) + " of " +
-                                        std::to_string(np) + " background values");
+      return fail_at(file, line_no,
+                     "the file ends after " + std::to_string(std::max(got - 3, 0)) + " of " + std::to_string(np) +
+                         " background values");
     const std::string hfile = name_of(job.bgr_hkl_file, k);
     if (room == 0 || hfile.empty()) continue;
     const int lines = count_lines(hfile);
@@ -161,7 +163,8 @@ void Chebyshev_Background(std::span<float> out) {
     t = std::clamp(t, -1.0f, 1.0f);
     const float th = std::acos(t);
     float b = nc >= 1 ? job.cheb_coef[0] : 0.0f;
-    for (int k = 2; k <= nc; ++k) b += job.cheb_coef[static_cast<std::size_t>(k - 1)] * std::cos(static_cast<float>(k) * th);
+    for (int k = 2; k <= nc; ++k)
+      b += job.cheb_coef[static_cast<std::size_t>(k - 1)] * std::cos(static_cast<float>(k) * th);
     out[static_cast<std::size_t>(i)] = b;
   }
 }

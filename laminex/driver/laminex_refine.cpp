@@ -118,8 +118,10 @@ bool Calculate_Model_Pattern(const std::vector<float>& values) {
     OPTIMZ(ok);
   if (!ok) return false;
   sc.evaluation_count = dr.evaluation_count;
-  if (st.calc.exp_streak) Calculate_Streak(ok);
-  else GOSPEC(ok);
+  if (st.calc.exp_streak)
+    Calculate_Streak(ok);
+  else
+    GOSPEC(ok);
   if (!ok) return false;
   if (st.calc.aberrations) Resample_With_Aberrations();
   return true;
@@ -153,7 +155,8 @@ void Assemble_Calculated_Pattern(pt::Diffraction_Pattern_Type& pat, std::span<fl
   if (nb > 0 && dr.Background_Pattern_Table.size() >= static_cast<std::size_t>(nb) * static_cast<std::size_t>(pat.Npts))
     for (int k = 0; k < nb; ++k) {
       const float sk = job.bgr_scale[static_cast<std::size_t>(k)];
-      const float* col = dr.Background_Pattern_Table.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(pat.Npts);
+      const float* col =
+          dr.Background_Pattern_Table.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(pat.Npts);
       for (int i = 0; i < np; ++i) pat.Ycalc[static_cast<std::size_t>(i)] += sk * col[i];
     }
   double sum_obs = 0.0, sum_diff = 0.0, sum_r2 = 0.0;
@@ -191,7 +194,9 @@ void LMA_Model_Function(int m, int n, std::span<const float> x, std::span<float>
   const int np = std::min(n, static_cast<int>(x.size()));
   dr.last_values.resize(static_cast<std::size_t>(std::max(r.n_params, np)), 0.0f);
   dr.shifts.assign(dr.last_values.size(), 0.0f);
-  for (int p = 0; p < np; ++p) dr.shifts[static_cast<std::size_t>(p)] = x[static_cast<std::size_t>(p)] - dr.last_values[static_cast<std::size_t>(p)];
+  for (int p = 0; p < np; ++p)
+    dr.shifts[static_cast<std::size_t>(p)] =
+        x[static_cast<std::size_t>(p)] - dr.last_values[static_cast<std::size_t>(p)];
   auto shift_of = [&](int p) { return p >= 1 && p <= np ? dr.shifts[static_cast<std::size_t>(p - 1)] : 0.0f; };
   if (iflag == 1 || iflag == 2) {
     std::fill(fvec.begin(), fvec.begin() + std::min<std::ptrdiff_t>(m, static_cast<std::ptrdiff_t>(fvec.size())), 0.0f);
@@ -204,7 +209,8 @@ void LMA_Model_Function(int m, int n, std::span<const float> x, std::span<float>
   if (iflag == 1) {
     for (int p = 0; p < np; ++p) {
       dr.last_values[static_cast<std::size_t>(p)] = x[static_cast<std::size_t>(p)];
-      if (static_cast<std::size_t>(p) < r.param_value.size()) r.param_value[static_cast<std::size_t>(p)] = x[static_cast<std::size_t>(p)];
+      if (static_cast<std::size_t>(p) < r.param_value.size())
+        r.param_value[static_cast<std::size_t>(p)] = x[static_cast<std::size_t>(p)];
     }
   }
   if (iflag == 1 || iflag == 2) {
@@ -232,25 +238,27 @@ void LMA_Model_Function(int m, int n, std::span<const float> x, std::span<float>
         dr.best_chi2 = dr.chi2;
         const std::string rule = " " + std::string(96, '-');
         detail::Put(kListingUnit, rule);
-        detail::Put(kListingUnit,
-                    "              Parameter Name           New_Value     Old_Value    Multiplier         Shift ParNum");
+        detail::Put(
+            kListingUnit,
+            "              Parameter Name           New_Value     Old_Value    Multiplier         Shift ParNum");
         detail::Put(kListingUnit, rule);
         for (int k = 0; k < ne; ++k) {
           const Refined_Entry& e = r.entries[static_cast<std::size_t>(k)];
           std::string name = e.name;
           name.resize(20, ' ');
-          const std::string line = F("(a,i3,a,a,4f14.5,i5)", {" State(", k + 1, "):  ", name,
-                                                              dr.trial_values[static_cast<std::size_t>(k)], e.value,
-                                                              e.mult, shift_of(e.param), e.param});
+          const std::string line =
+              F("(a,i3,a,a,4f14.5,i5)", {" State(", k + 1, "):  ", name, dr.trial_values[static_cast<std::size_t>(k)],
+                                         e.value, e.mult, shift_of(e.param), e.param});
           detail::Put(kListingUnit, line);
           if (st.calc.lsq.print_interval < 0) Laminex_Console(line);
         }
-        const std::string it = F("(a,i4,a,f12.5,a,f12.5)", {" => Iteration ", dr.improvement_count, "   R-Factor = ",
-                                                            dr.r_factor, "   Chi2 = ", dr.chi2});
+        const std::string it = F("(a,i4,a,f12.5,a,f12.5)", {" => Iteration ", dr.improvement_count,
+                                                            "   R-Factor = ", dr.r_factor, "   Chi2 = ", dr.chi2});
         Laminex_Console(it);
         detail::Put(kListingUnit, it);
       }
-      for (int k = 0; k < ne; ++k) r.entries[static_cast<std::size_t>(k)].value = dr.trial_values[static_cast<std::size_t>(k)];
+      for (int k = 0; k < ne; ++k)
+        r.entries[static_cast<std::size_t>(k)].value = dr.trial_values[static_cast<std::size_t>(k)];
     }
   } else if (iflag == 0) {
     Laminex_Console(F("(a,i4,a,f14.4)", {" => Iteration ", dr.improvement_count, "   Chi2 = ", dr.chi2}));
@@ -258,7 +266,7 @@ void LMA_Model_Function(int m, int n, std::span<const float> x, std::span<float>
       std::string name = r.entries[static_cast<std::size_t>(k)].name;
       name.resize(20, ' ');
       const float v = k < static_cast<int>(dr.trial_values.size()) ? dr.trial_values[static_cast<std::size_t>(k)]
-                                                                  : r.entries[static_cast<std::size_t>(k)].value;
+                                                                   : r.entries[static_cast<std::size_t>(k)].value;
       Laminex_Console(F("(a,a,f14.5)", {"  ->  ", name, v}));
     }
   }
@@ -280,7 +288,8 @@ void Apply_Final_Shifts() {
     e.value += e.mult * sh;
     values[k] = e.value;
   }
-  for (int p = 0; p < N; ++p) r.param_value[static_cast<std::size_t>(p)] = st.lsq_state.values[static_cast<std::size_t>(p)];
+  for (int p = 0; p < N; ++p)
+    r.param_value[static_cast<std::size_t>(p)] = st.lsq_state.values[static_cast<std::size_t>(p)];
   Apply_Refined_Values(values);
   Scale_Atom_Positions();
 }
@@ -296,11 +305,9 @@ bool Run_LMA() {
   const int m = dr.pattern_read ? dr.pattern.Npts : 0;
   float chi2 = 0.0f;
   std::string message;
-  tavelox::lsq::LM_Der_Numeric(
-      [](int mm, int nn, std::span<const float> x, std::span<float> fvec, int& iflag) {
-        LMA_Model_Function(mm, nn, x, fvec, iflag);
-      },
-      m, st.calc.lsq, st.lsq_state, chi2, message);
+  tavelox::lsq::LM_Der_Numeric([](int mm, int nn, std::span<const float> x, std::span<float> fvec,
+                                  int& iflag) { LMA_Model_Function(mm, nn, x, fvec, iflag); },
+                               m, st.calc.lsq, st.lsq_state, chi2, message);
   console_from_unit([&](int u) { tavelox::lsq::Write_LSQ_Final_Model(chi2, u, st.calc.lsq, st.lsq_state); });
   tavelox::lsq::Write_LSQ_Final_Model(chi2, kListingUnit, st.calc.lsq, st.lsq_state);
   Laminex_Console(" => " + detail::Trim(message));

@@ -26,8 +26,10 @@ using detail::Trim;
 
 namespace detail {
 void Put(int unit, std::string_view line) {
-  if (unit == tx::kStdOut) Laminex_Console(line);
-  else if (unit > 0 && tx::unit_is_open(unit)) tx::write_record(unit, line);
+  if (unit == tx::kStdOut)
+    Laminex_Console(line);
+  else if (unit > 0 && tx::unit_is_open(unit))
+    tx::write_record(unit, line);
 }
 }  // namespace detail
 
@@ -60,9 +62,7 @@ std::string centred(std::string_view text, std::size_t width) {
 }
 
 // The banner's identity line: the program's name and the suite's version.
-std::string identity_line() {
-  return centred("_______ " + tavelox::program_version_text("LAMINEX") + " _______", 55);
-}
+std::string identity_line() { return centred("_______ " + tavelox::program_version_text("LAMINEX") + " _______", 55); }
 
 void put_console_and_listing(const std::string& line) {
   Laminex_Console(line);
@@ -269,7 +269,8 @@ void end_of_job(bool normal) {
   const float t = static_cast<float>((processor_seconds() - dr.start_time) / 60.0);
   const int minutes = static_cast<int>(t);
   const float seconds = (t - static_cast<float>(minutes)) * 60.0f;
-  put_console_and_listing(F("(a,i4,a,f8.4,a)", {" => Total CPU-time: ", minutes, " minutes and ", seconds, " seconds"}));
+  put_console_and_listing(
+      F("(a,i4,a,f8.4,a)", {" => Total CPU-time: ", minutes, " minutes and ", seconds, " seconds"}));
   if (tx::unit_is_open(kListingUnit)) tx::close_unit(kListingUnit);
   Finish_Run();
 }

@@ -111,8 +111,8 @@ bool Write_Stacked_Crystal(int unit) {
           return false;
         }
         if (l < 1 || l > nt) {
-          command_error(cmd, "the layer " + std::to_string(l) + " of a SEQ command is not a layer type of the job (1 to " +
-                                 std::to_string(nt) + ")");
+          command_error(cmd, "the layer " + std::to_string(l) +
+                                 " of a SEQ command is not a layer type of the job (1 to " + std::to_string(nt) + ")");
           return false;
         }
         dr.viewer_sequence.push_back(l);
@@ -216,10 +216,12 @@ bool Write_Stacked_Crystal(int unit) {
   }
   double h = 2.0 * dr.stack_offset[2];
   for (int i = 2; i <= n; ++i)
-    h += d.Stacking_Vector[Stacking_Data::pair(seq[static_cast<std::size_t>(i - 2)], seq[static_cast<std::size_t>(i - 1)])][2];
+    h += d.Stacking_Vector[Stacking_Data::pair(seq[static_cast<std::size_t>(i - 2)],
+                                               seq[static_cast<std::size_t>(i - 1)])][2];
   if (!(h > 0.0)) {
-    Laminex_Console(" => The stack has no height (initial stacking vector and stacking vectors without z): no stacked "
-                    "crystal is written");
+    Laminex_Console(
+        " => The stack has no height (initial stacking vector and stacking vectors without z): no stacked "
+        "crystal is written");
     return false;
   }
   dr.p1_cell[2] = h * d.cell_c;
@@ -349,7 +351,8 @@ bool Write_Vesta_File(int n_atoms) {
   tx::write_record(u, "SBOND");
   for (std::size_t k = 0; k < bonds.size(); ++k) {
     const int D = std::find(poly.begin(), poly.end(), bond_species[k]) != poly.end() ? 1 : 0;
-    tx::write_record(u, F("(i3)", {static_cast<int>(k + 1)}) + "  " + Right_Trim(bonds[k]) + F("(5i3)", {0, 1, D, 0, 1}));
+    tx::write_record(u,
+                     F("(i3)", {static_cast<int>(k + 1)}) + "  " + Right_Trim(bonds[k]) + F("(5i3)", {0, 1, D, 0, 1}));
   }
   tx::write_record(u, "  0 0 0 0");
   tx::write_record(u, " ");

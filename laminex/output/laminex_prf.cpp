@@ -51,8 +51,12 @@ void Calc_Average_Cell(int n, std::span<const int> list, bool& done) {
     return;
   }
   float xa = Gv[1] / (static_cast<float>(b) * cc), xb = Gv[0] / (static_cast<float>(a) * cc);
-  cell = {static_cast<float>(a), static_cast<float>(b), cc, tavelox::maths::ArcCos_Deg_sp(xa),
-          tavelox::maths::ArcCos_Deg_sp(xb), static_cast<float>(g * d.to_deg)};
+  cell = {static_cast<float>(a),
+          static_cast<float>(b),
+          cc,
+          tavelox::maths::ArcCos_Deg_sp(xa),
+          tavelox::maths::ArcCos_Deg_sp(xb),
+          static_cast<float>(g * d.to_deg)};
 }
 
 bool Write_Prf(const pt::Diffraction_Pattern_Type& pat, int unit) {
@@ -63,7 +67,8 @@ bool Write_Prf(const pt::Diffraction_Pattern_Type& pat, int unit) {
   const int npts = std::min({pat.Npts, static_cast<int>(pat.X.size()), static_cast<int>(pat.Y.size()),
                              static_cast<int>(pat.Ycalc.size()), static_cast<int>(pat.Bgr.size())});
   float M = -std::numeric_limits<float>::max();
-  for (int i = 0; i < npts; ++i) M = std::max({M, pat.Y[static_cast<std::size_t>(i)], pat.Ycalc[static_cast<std::size_t>(i)]});
+  for (int i = 0; i < npts; ++i)
+    M = std::max({M, pat.Y[static_cast<std::size_t>(i)], pat.Ycalc[static_cast<std::size_t>(i)]});
   bool finite = true;
   for (int i = 0; i < npts; ++i) finite = finite && std::isfinite(pat.Ycalc[static_cast<std::size_t>(i)]);
   if (!finite || !std::isfinite(M)) {
@@ -98,8 +103,8 @@ bool Write_Prf(const pt::Diffraction_Pattern_Type& pat, int unit) {
     const float lambda1 = static_cast<float>(st.data.lambda);
     const float theta_lim = (c.th2_max_deg + 2.0f) * 0.5f;
     const float s_max = tavelox::maths::Sin_Deg_sp(theta_lim) / lambda1;
-    const int n_est = tavelox::reflections::Estimate_Num_Reflections(s_max, c.aver_cell_record.Cell_Volume, std::nullopt,
-                                                                     c.aver_spg.Multiplicity);
+    const int n_est = tavelox::reflections::Estimate_Num_Reflections(s_max, c.aver_cell_record.Cell_Volume,
+                                                                     std::nullopt, c.aver_spg.Multiplicity);
     // The estimate can fall short of the reflections there are: a full list
     // is listed again with more room, so that no marker is lost.
     std::vector<tavelox::reflections::Hkl_Entry_Type> work(static_cast<std::size_t>(std::max(n_est, 0) + 8));
@@ -137,9 +142,9 @@ bool Write_Prf(const pt::Diffraction_Pattern_Type& pat, int unit) {
     s = 0.1f * s;
     M = M * s;
   }
-  const char* fmt = M < 100.0f     ? "(f12.4,4(a,f8.4))"
-                    : M < 1000.0f  ? "(f12.4,4(a,f8.3))"
-                    : M < 10000.0f ? "(f12.4,4(a,f8.2))"
+  const char* fmt = M < 100.0f      ? "(f12.4,4(a,f8.4))"
+                    : M < 1000.0f   ? "(f12.4,4(a,f8.3))"
+                    : M < 10000.0f  ? "(f12.4,4(a,f8.2))"
                     : M < 100000.0f ? "(f12.4,4(a,f8.1))"
                                     : "(f12.4,4(a,f8.0))";
   const tx::Format data_format = tx::Format::parse(fmt);
@@ -165,16 +170,18 @@ bool Write_Prf(const pt::Diffraction_Pattern_Type& pat, int unit) {
     tx::write_record(unit, second + i6(nexcl));
   }
   for (int r = 0; r < nexcl; ++r)
-    tx::write_record(unit, F("(2f14.5)", {c.excl_low[static_cast<std::size_t>(r)], c.excl_high[static_cast<std::size_t>(r)]}));
-  tx::write_record(unit, " 2Theta" + tab + "Yobs" + tab + "Ycal" + tab + "Yobs-Ycal" + tab + "Backg" + tab + "Posr" + tab +
-                             "(hkl)" + tab + "K");
+    tx::write_record(
+        unit, F("(2f14.5)", {c.excl_low[static_cast<std::size_t>(r)], c.excl_high[static_cast<std::size_t>(r)]}));
+  tx::write_record(unit, " 2Theta" + tab + "Yobs" + tab + "Ycal" + tab + "Yobs-Ycal" + tab + "Backg" + tab + "Posr" +
+                             tab + "(hkl)" + tab + "K");
   const float ymin = pat.Y_Min;
   for (int i = 0; i < npts; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const float x = pat.X[k];
     bool excluded = false;
     for (int r = 0; r < nexcl; ++r)
-      if (c.excl_low[static_cast<std::size_t>(r)] <= x && x <= c.excl_high[static_cast<std::size_t>(r)]) excluded = true;
+      if (c.excl_low[static_cast<std::size_t>(r)] <= x && x <= c.excl_high[static_cast<std::size_t>(r)])
+        excluded = true;
     const float diff = excluded ? 0.0f : s * (pat.Y[k] - pat.Ycalc[k]);
     tx::write_record(unit, tx::write(data_format, {x, tab, s * pat.Y[k], tab, s * pat.Ycalc[k], tab, diff - 0.25f * M,
                                                    tab, s * pat.Bgr[k] - 0.25f * s * ymin}));
@@ -191,7 +198,8 @@ bool Write_Prf(const pt::Diffraction_Pattern_Type& pat, int unit) {
   for (int q = 1; q < nphase; ++q) {
     const int p = phase_pattern[static_cast<std::size_t>(q)] - 1;
     for (int j = 0; j < phase_count[static_cast<std::size_t>(q)]; ++j) {
-      const std::size_t at = static_cast<std::size_t>(p) * static_cast<std::size_t>(br.room) + static_cast<std::size_t>(j);
+      const std::size_t at =
+          static_cast<std::size_t>(p) * static_cast<std::size_t>(br.room) + static_cast<std::size_t>(j);
       marker(job.zero_shift + br.position[at], -q * t, br.hkl[at]);
     }
   }

@@ -50,7 +50,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
   return s;
 }
 
@@ -133,7 +134,8 @@ class LaminexRunTest : public ::testing::Test {
     return laminex::Run_Laminex(args);
   }
   bool said(const std::string& text) const {
-    return std::any_of(console_.begin(), console_.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(console_.begin(), console_.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
   }
   std::string all() const {
     std::string s;
@@ -154,8 +156,9 @@ class LaminexRunTest : public ::testing::Test {
       while (ls >> v) y.push_back(v);
     }
     ASSERT_EQ(y.size(), 1201u);
-    std::string xys = "XYDATA\nTITLE Simulated close packing\nCOND: none\nFILE: none\nTEMP 295.0 300.0\n"
-                      "INTER 1.0 1.0 0 0.0\n! x y sigma\n";
+    std::string xys =
+        "XYDATA\nTITLE Simulated close packing\nCOND: none\nFILE: none\nTEMP 295.0 300.0\n"
+        "INTER 1.0 1.0 0 0.0\n! x y sigma\n";
     // the standard deviations of the counting distribution of the true
     // means (those of the observed counts would bias the fit low)
     const auto& B = laminex::Stacking_State().Broadened_Spectrum;
@@ -240,16 +243,14 @@ TEST_P(FileCodeTest, CodeKeepsDirectoryAndCutsOnlyNewFlts) {
   EXPECT_EQ(laminex::Driver_File_Code(GetParam().input), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FileCodeTest,
-                         ::testing::Values(Code_Case{"plain", "job.flts", "job"},
-                                           Code_Case{"dot_dir", "./job.flts", "./job"},
-                                           Code_Case{"dotted_dir", "run.1/job.flts", "run.1/job"},
-                                           Code_Case{"two_dots", "a.b.flts", "a.b"},
-                                           Code_Case{"new", "job_new.flts", "job"},
-                                           Code_Case{"new_in_dir", "./w/job_new.flts", "./w/job"},
-                                           Code_Case{"new_inside", "my_newdata.flts", "my_newdata"},
-                                           Code_Case{"no_extension", "job", "job"}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileCodeTest,
+    ::testing::Values(Code_Case{"plain", "job.flts", "job"}, Code_Case{"dot_dir", "./job.flts", "./job"},
+                      Code_Case{"dotted_dir", "run.1/job.flts", "run.1/job"}, Code_Case{"two_dots", "a.b.flts", "a.b"},
+                      Code_Case{"new", "job_new.flts", "job"}, Code_Case{"new_in_dir", "./w/job_new.flts", "./w/job"},
+                      Code_Case{"new_inside", "my_newdata.flts", "my_newdata"},
+                      Code_Case{"no_extension", "job", "job"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(LaminexRunTest, ResultNamesInADottedDirectory) {
   fs::create_directories(dir_ / "w.1");
@@ -421,8 +422,8 @@ TEST_F(LaminexRunTest, BackgroundPatternFilesReadOrNamedWithLine) {
   EXPECT_EQ(dr.bgr_refl.count, (std::vector<int>{0, 2}));
   EXPECT_FLOAT_EQ(dr.bgr_refl.position[5 + 1], 31.25f);
   // faults name the file and the line
-  const std::vector<std::pair<std::string, std::string>> bad = {
-      {"1 2 3\n10 x 12 13\n", "b1.dat, line 2"}, {"1 2 3\n10 11\n", "b1.dat, line 2"}};
+  const std::vector<std::pair<std::string, std::string>> bad = {{"1 2 3\n10 x 12 13\n", "b1.dat, line 2"},
+                                                                {"1 2 3\n10 11\n", "b1.dat, line 2"}};
   for (const auto& [text, where] : bad) {
     SCOPED_TRACE(where);
     console_.clear();
@@ -651,6 +652,106 @@ TEST_F(LaminexRunTest, StackedCrystalCommandFaultsNameFileAndLine) {
     EXPECT_NE(run({"laminex", "crystal.flts"}), 0);
     EXPECT_TRUE(said(" => ERROR in " + f.message)) << all();
   }
+}
+
+// ---------------------------------------------------------------- model function
+
+struct Kind_Case {
+  const char* name;
+  const char* from;
+  const char* to;
+  double step;       // relative to the value
+  double tolerance;  // on |central - forward| / |central|
+};
+void PrintTo(const Kind_Case& c, std::ostream* os) { *os << c.name; }
+
+class JacobianColumnTest : public LaminexRunTest, public ::testing::WithParamInterface<Kind_Case> {};
+
+// One refined kind at a time: its column of the Jacobian, by the model
+// function at x + h and x - h (central) and at x + h and x (forward, as the
+// engine forms it), is not zero and the two agree. The steps are the ones
+// at which the single-precision residuals resolve the change; the lateral
+// width's column is only required to be non-zero (its broadening is not
+// smooth in the width: the two differences part by some 20 % at any step).
+TEST_P(JacobianColumnTest, EveryRefinedKindChangesThePattern) {
+  simulate_observed();
+  const std::string mode =
+      "LOCAL_OPTIMIZER SIMPLEX\nMXFUN 10\nEPS 0.1\nIOUT 0\nACC 0.1\nREPLACE_FILES\nEXPERIMENTAL\n"
+      "FILE obs.xys 1.8 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n45.0\n0.0\n";
+  std::string job = fit_job(0.6, 0.49, "0", "0", mode);
+  job = replace_all(job, GetParam().from, GetParam().to);
+  write_file(dir_ / "kind.flts", job);
+  ASSERT_EQ(run({"laminex", "kind.flts"}), 0) << all();  // run mode 3: the set-up without a fit
+  auto& st = laminex::Laminex_State();
+  ASSERT_EQ(st.refinement.n_params, 1) << all();
+  const int m = laminex::Driver().pattern.Npts;
+  ASSERT_EQ(m, 1201);
+  const float x0 = st.refinement.param_value[0];
+  const float h = static_cast<float>(GetParam().step) * std::max(std::fabs(x0), 0.05f);
+  std::vector<float> f0(static_cast<std::size_t>(m)), fp(f0.size()), fm(f0.size());
+  int iflag = 1;
+  laminex::Driver().last_values = {x0};
+  std::vector<float> x = {x0};
+  laminex::LMA_Model_Function(m, 1, x, f0, iflag);  // the first evaluation rebuilds everything
+  iflag = 2;
+  x = {x0 + h};
+  laminex::LMA_Model_Function(m, 1, x, fp, iflag);
+  x = {x0 - h};
+  laminex::LMA_Model_Function(m, 1, x, fm, iflag);
+  double norm = 0.0, diff = 0.0;
+  for (std::size_t i = 0; i < f0.size(); ++i) {
+    const double central = (fp[i] - fm[i]) / (2.0 * h), forward = (fp[i] - f0[i]) / h;
+    norm += central * central;
+    diff += (central - forward) * (central - forward);
+  }
+  EXPECT_GT(norm, 0.0) << GetParam().name << " does not change the pattern";
+  EXPECT_LT(std::sqrt(diff / norm), GetParam().tolerance) << GetParam().name;
+  // a Jacobian point leaves the entries at the accepted point
+  EXPECT_FLOAT_EQ(st.refinement.entries[0].value, x0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JacobianColumnTest,
+    ::testing::Values(
+        Kind_Case{"alpha", "LT 0.600000 2/3 1/3 0.490000\n0 0 0 0", "LT 0.600000 2/3 1/3 0.490000\n11.0 0 0 0", 2e-05,
+                  0.001},
+        Kind_Case{"tz", "LT 0.600000 2/3 1/3 0.490000\n0 0 0 0", "LT 0.600000 2/3 1/3 0.490000\n0 0 0 11.0", 2e-05,
+                  0.01},
+        Kind_Case{"FW_11", "LT 0.600000 2/3 1/3 0.490000\n0 0 0 0\n",
+                  "LT 0.600000 2/3 1/3 0.490000\n0 0 0 0\nFW 0.02 0.02 0 0 0 0\n11.0 0 0 0 0 0\n", 0.002, 0.05},
+        Kind_Case{"Occ", "ATOM CO 1 0 0 0 0.5 1\n0 0 0 0 0", "ATOM CO 1 0 0 0 0.5 1\n0 0 0 0 11.0", 0.0002, 0.002},
+        Kind_Case{"Biso", "ATOM CO 1 0 0 0 0.5 1\n0 0 0 0 0", "ATOM CO 1 0 0 0 0.5 1\n0 0 0 11.0 0", 0.002, 0.002},
+        Kind_Case{"diameter_a", "LWIDTH INFINITE", "LWIDTH 300 300\n11.0 0", 0.0002, 1},
+        Kind_Case{"U", "3000 3000\n0 0 0 0 0 0", "3000 3000\n11.0 0 0 0 0 0", 0.0002, 0.005},
+        Kind_Case{"Scale_Factor", "FILE obs.xys 1.8 0.0", "FILE obs.xys 1.8 11.0", 0.002, 0.001},
+        Kind_Case{"ChebCoeff", "45.0\n0.0\n", "45.0\n11.0\n", 0.002, 0.001}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LaminexRunTest, ZeroVarianceWeightedOnceWithWarning) {
+  auto& dr = laminex::Driver();
+  auto& st = laminex::Laminex_State();
+  laminex::Reset_Job_Record();
+  st.job.scale_factor = 1.0f;
+  auto& pat = dr.pattern;
+  pat.Npts = 3;
+  pat.X = {1.0f, 2.0f, 3.0f};
+  pat.Y = {10.0f, 20.0f, 30.0f};
+  pat.Sigma = {4.0f, 0.0f, 0.0f};
+  auto& Y = laminex::Stacking_State().Broadened_Spectrum;
+  Y[0] = 8.0;
+  Y[1] = 21.0;
+  Y[2] = 27.0;
+  std::vector<float> fvec(3);
+  float chi2 = 0, r = 0;
+  laminex::Assemble_Calculated_Pattern(pat, fvec, chi2, r);
+  EXPECT_FLOAT_EQ(fvec[0], 1.0f);   // (10 - 8) / 2
+  EXPECT_FLOAT_EQ(fvec[1], -1.0f);  // variance 1
+  EXPECT_FLOAT_EQ(fvec[2], 3.0f);
+  EXPECT_FLOAT_EQ(r, 100.0f * 6.0f / 60.0f);
+  EXPECT_FLOAT_EQ(chi2, 11.0f / 3.0f);
+  EXPECT_EQ(std::count_if(console_.begin(), console_.end(),
+                          [](const std::string& l) { return l.find("zero variance") != std::string::npos; }),
+            1);
 }
 
 }  // namespace
