@@ -34,31 +34,44 @@ using detail::error_box;
 constexpr std::array<int, 8> kPages{kPageFiles, kPageCell, kPageSpaceGroup, kPageFourier,
                                     kPageAtoms, kPageReflections, kPagePeaks, kPageList};
 constexpr int kTabs = 1002;
-constexpr int kTitleField = 1147;
+// An entry field: a cell of the one-row grid of its group.
+struct Field {
+  int grid;
+  int column;
+};
+constexpr Field kTitleField{1147, 1};
 constexpr int kButtonChange = 1082;
 constexpr int kButtonBrowse = 1271;
 constexpr int kMaxGridAtoms = 800;
 
-// Page 102.
-constexpr int kFieldCode = 1028, kFieldBinary = 1063, kFieldDirectory = 1078, kFieldOutput = 1049;
-// Page 103.
-constexpr std::array<int, 6> kCellFields{1008, 1009, 1010, 1011, 1012, 1013};
+// Page 102: grid 1028 holds the code, the binary-file box, the folder and
+// the listing's name.
+constexpr int kGridFiles = 1028;
+constexpr Field kFieldCode{1028, 1}, kFieldBinary{1028, 2}, kFieldDirectory{1028, 3}, kFieldOutput{1028, 4};
+// Page 103: grid 1008, a b c alpha beta gamma.
+constexpr int kGridCell = 1008;
+constexpr std::array<Field, 6> kCellFields{{{1008, 1}, {1008, 2}, {1008, 3}, {1008, 4}, {1008, 5}, {1008, 6}}};
 // Page 104.
 constexpr int kRadioGroup = 1021, kSpinNumber = 1020, kListHM = 1017, kListHall = 1018;
 // Page 106.
-constexpr int kListFourier = 1016, kFieldF000 = 1014, kFieldScale = 1015, kRadioGrid = 1019;
+constexpr int kListFourier = 1016, kGridF000 = 1014, kRadioGrid = 1019;
+constexpr Field kFieldF000{1014, 1}, kFieldScale{1014, 2};
 constexpr std::array<int, 3> kGridSpins{1025, 1026, 1027};
 // Page 118.
-constexpr int kRadioAtoms = 1003, kFieldAtomsFile = 1006, kSpinAtoms = 1268, kGridAtoms = 1007;
+constexpr int kRadioAtoms = 1003, kGridAtomsFile = 1006, kSpinAtoms = 1268, kGridAtoms = 1007;
+constexpr Field kFieldAtomsFile{1006, 1};
 // Page 115.
-constexpr int kFieldReflections = 1050;
+constexpr Field kFieldReflections{1050, 1};
+constexpr int kGridLimits = 1077;
 constexpr std::array<int, 9> kColumnSpins{1130, 1132, 1133, 1134, 1135, 1140, 1131, 1136, 1137};
-constexpr std::array<int, 3> kLimitFields{1077, 1149, 1150};
+constexpr std::array<Field, 3> kLimitFields{{{1077, 1}, {1077, 2}, {1077, 3}}};
 // Page 109.
-constexpr int kCheckScan = 1031, kSpinPeaks = 1030, kFieldPeaksFile = 1123;
+constexpr int kGridScan = 1031, kSpinPeaks = 1030;
+constexpr Field kCheckScan{1031, 1}, kFieldPeaksFile{1031, 2};
 // Page 105.
-constexpr int kCheckAtoms = 1064, kCheckGeometry = 1118;
-constexpr std::array<int, 3> kDistFields{1119, 1122, 1126};
+constexpr int kGridList = 1064;
+constexpr Field kCheckAtoms{1064, 1}, kCheckGeometry{1064, 2};
+constexpr std::array<Field, 3> kDistFields{{{1064, 3}, {1064, 4}, {1064, 5}}};
 
 // ---- fields ----
 
@@ -82,16 +95,17 @@ ui::GridColumn check_column(std::string caption) {
   c.caption = std::move(caption);
   return c;
 }
-void field(int owner, int id, ui::GridColumn column) { ui::WGridCreate(owner, id, {std::move(column)}, 1, 1); }
+void fields(int owner, int id, std::vector<ui::GridColumn> columns) { ui::WGridCreate(owner, id, std::move(columns), 1, 1); }
 
-void put_text(int id, std::string_view text) { ui::WGridPutCellString(id, 1, 1, text); }
-void put_real(int id, double value, std::string_view format) { ui::WGridPutCellReal(id, 1, 1, value, format); }
-void put_check(int id, bool on) { ui::WGridPutCellCheckBox(id, 1, 1, on); }
-void clear_field(int id) { ui::WGridClear(id); }
+void put_text(Field f, std::string_view text) { ui::WGridPutCellString(f.grid, f.column, 1, text); }
+void put_real(Field f, double value, std::string_view format) { ui::WGridPutCellReal(f.grid, f.column, 1, value, format); }
+void put_check(Field f, bool on) { ui::WGridPutCellCheckBox(f.grid, f.column, 1, on); }
+// A whole widget, or one field of a grid (greyed: read-only).
 void enable(int id, bool on) { ui::WFieldEnable(id, on); }
+void enable(Field f, bool on) { ui::WGridStateCell(f.grid, f.column, 1, !on); }
 
-std::string get_text(int id) { return trim(ui::WGridGetCellString(id, 1, 1).value_or("")); }
-bool get_check(int id) { return ui::WGridGetCellCheckBox(id, 1, 1).value_or(false); }
+std::string get_text(Field f) { return trim(ui::WGridGetCellString(f.grid, f.column, 1).value_or("")); }
+bool get_check(Field f) { return ui::WGridGetCellCheckBox(f.grid, f.column, 1).value_or(false); }
 // A real of a field or cell; error is raised for an empty or unreadable one.
 float get_real_cell(int id, int row, int column, bool& error) {
   const std::optional<double> v = ui::WGridGetCellReal(id, column, row);
@@ -101,7 +115,7 @@ float get_real_cell(int id, int row, int column, bool& error) {
   }
   return static_cast<float>(*v);
 }
-float get_real(int id, bool& error) { return get_real_cell(id, 1, 1, error); }
+float get_real(Field f, bool& error) { return get_real_cell(f.grid, 1, f.column, error); }
 int get_value(int id, bool& error) {
   const std::optional<int> v = ui::WGetValue(id);
   if (!v) error = true;
@@ -130,7 +144,7 @@ void page_files(char action) {
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
   switch (action) {
     case 'i':
-      for (int id : {kFieldCode, kFieldDirectory, kFieldOutput}) clear_field(id);
+      ui::WGridClear(kGridFiles);
       put_check(kFieldBinary, false);
       break;
     case 'w':
@@ -167,7 +181,7 @@ void page_cell(char action) {
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
   switch (action) {
     case 'i':
-      for (int id : kCellFields) clear_field(id);
+      ui::WGridClear(kGridCell);
       break;
     case 'w':
       for (int i = 0; i < 3; ++i) put_real(kCellFields[static_cast<std::size_t>(i)], m.Cell.Cell_Lengths[i], "(f8.4)");
@@ -350,7 +364,7 @@ void prepare_atom_grid(int n) {
 }
 
 void atoms_radio(int item) {
-  enable(kFieldAtomsFile, item == 2);
+  enable(kGridAtomsFile, item == 2);
   enable(kSpinAtoms, item == 3);
   enable(kGridAtoms, item == 3 && ui::WGetValue(kSpinAtoms).value_or(0) != 0);
 }
@@ -461,7 +475,7 @@ void page_atoms(char action, int control = 0) {
 
 void reflection_fields(bool on) {
   for (int id : kColumnSpins) enable(id, on);
-  for (int id : kLimitFields) enable(id, on);
+  enable(kGridLimits, on);
 }
 
 std::array<int*, 9> column_numbers(w::Density_Map_Data_Type& m) {
@@ -526,14 +540,14 @@ void page_reflections(char action) {
 
 // ---- page 109 ----
 
-void page_peaks(char action, int control = 0) {
+void page_peaks(char action, int control = 0, int column = 0) {
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
   switch (action) {
     case 'i':
       enable(kSpinPeaks, false);
       break;
     case 'm':
-      if (control == kCheckScan) {
+      if (control == kCheckScan.grid && column == kCheckScan.column) {
         const bool on = get_check(kCheckScan);
         enable(kSpinPeaks, on);
         put_text(kFieldPeaksFile, on ? "codefil.pks" : "");
@@ -565,21 +579,21 @@ void page_peaks(char action, int control = 0) {
 
 // ---- page 105 ----
 
-void page_list(char action, int control = 0) {
+void page_list(char action, int control = 0, int column = 0) {
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
   switch (action) {
     case 'i':
-      for (int id : kDistFields) enable(id, false);
+      for (Field f : kDistFields) enable(f, false);
       break;
     case 'm':
-      if (control == kCheckGeometry)
-        for (int id : kDistFields) enable(id, get_check(kCheckGeometry));
+      if (control == kCheckGeometry.grid && column == kCheckGeometry.column)
+        for (Field f : kDistFields) enable(f, get_check(kCheckGeometry));
       break;
     case 'w': {
       const bool atoms = m.List_Mode == 1 || m.List_Mode == 3, geometry = m.List_Mode == 2 || m.List_Mode == 3;
       put_check(kCheckAtoms, atoms);
       put_check(kCheckGeometry, geometry);
-      for (int id : kDistFields) enable(id, geometry);
+      for (Field f : kDistFields) enable(f, geometry);
       if (geometry) {
         put_real(kDistFields[0], m.Dist_Min, "(f8.3)");
         put_real(kDistFields[1], m.Dist_Max, "(f8.3)");
@@ -607,7 +621,7 @@ void page_list(char action, int control = 0) {
   }
 }
 
-void run_page(int page, char action, int control = 0) {
+void run_page(int page, char action, int control = 0, int column = 0) {
   switch (page) {
     case kPageFiles: page_files(action); break;
     case kPageCell: page_cell(action); break;
@@ -615,24 +629,24 @@ void run_page(int page, char action, int control = 0) {
     case kPageFourier: page_fourier(action, control); break;
     case kPageAtoms: page_atoms(action, control); break;
     case kPageReflections: page_reflections(action); break;
-    case kPagePeaks: page_peaks(action, control); break;
-    case kPageList: page_list(action, control); break;
+    case kPagePeaks: page_peaks(action, control, column); break;
+    case kPageList: page_list(action, control, column); break;
     default: break;
   }
 }
 
 // The widgets of the dialog as the resource has them.
 void create_widgets() {
-  field(kInputDialog, kTitleField, text_column("Title", 80));
+  fields(kInputDialog, kTitleField.grid, {text_column("Title", 80)});
   ui::WTabsCreate(kInputDialog, kTabs, std::vector<int>(kPages.begin(), kPages.end()),
                   {"Data Files", "Cell Parameters", "Space Group", "Fourier Calculations", "Atoms List", "Reflections",
                    "Search Peaks", "Output Information"});
-  field(kPageFiles, kFieldCode, text_column("Codefile:", 150));
-  field(kPageFiles, kFieldBinary, check_column("Binary file"));
-  field(kPageFiles, kFieldDirectory, text_column("Work Directory:", 150));
-  field(kPageFiles, kFieldOutput, text_column("Output file:", 150));
-  static constexpr std::array<const char*, 6> kCellLabels{"a:", "b:", "c:", "alpha:", "beta:", "gamma:"};
-  for (std::size_t i = 0; i < 6; ++i) field(kPageCell, kCellFields[i], real_column(kCellLabels[i], i < 3 ? "(f8.4)" : "(f8.3)"));
+  fields(kPageFiles, kGridFiles,
+         {text_column("Codefile:", 150), check_column("Binary file"), text_column("Work Directory:", 150),
+          text_column("Output file:", 150)});
+  fields(kPageCell, kGridCell,
+         {real_column("a:", "(f8.4)"), real_column("b:", "(f8.4)"), real_column("c:", "(f8.4)"),
+          real_column("alpha:", "(f8.3)"), real_column("beta:", "(f8.3)"), real_column("gamma:", "(f8.3)")});
   ui::WListCreate(kPageSpaceGroup, kRadioGroup, ui::WidgetKind::Radio,
                   {"Number on International Tables:", "Hermann-Mauguin Symbol:", "Hall Symbol:"});
   ui::WSpinCreate(kPageSpaceGroup, kSpinNumber, 0, 230, 0);
@@ -641,39 +655,34 @@ void create_widgets() {
   ui::WListCreate(kPageFourier, kListFourier, ui::WidgetKind::Combo,
                   {"Fobs Synthesis", "Fcal Synthesis", "(Fo-Fc) Difference", "Fobs Patterson", "Fcal Patterson",
                    "A,B User defined"});
-  field(kPageFourier, kFieldF000, real_column("F000:", "(f10.4)"));
-  field(kPageFourier, kFieldScale, real_column("Scale:", "(f10.4)"));
+  fields(kPageFourier, kGridF000, {real_column("F000:", "(f10.4)"), real_column("Scale:", "(f10.4)")});
   put_real(kFieldF000, 0.0, "(f10.4)");
   put_real(kFieldScale, 1.0, "(f10.4)");
   ui::WListCreate(kPageFourier, kRadioGrid, ui::WidgetKind::Radio, {"Automatic", "User defined"});
   for (int id : kGridSpins) ui::WSpinCreate(kPageFourier, id, 0, 1000, 0);
   ui::WListCreate(kPageAtoms, kRadioAtoms, ui::WidgetKind::Radio, {"Not using atoms", "Atoms in a file", "Atoms list"});
   ui::WListSelect(kRadioAtoms, 1);
-  field(kPageAtoms, kFieldAtomsFile, text_column("Atoms file:", 150));
+  // The count and the atoms first, the atoms file under them.
   ui::WSpinCreate(kPageAtoms, kSpinAtoms, 0, kMaxGridAtoms, 0);
   ui::WGridCreate(kPageAtoms, kGridAtoms,
                   {text_column("Label", 4), real_column("x/a", "(f8.4)"), real_column("y/b", "(f8.4)"),
                    real_column("z/c", "(f8.4)"), real_column("Occ", "(f8.4)"), real_column("B", "(f8.4)")},
                   3, kMaxGridAtoms);
-  field(kPageReflections, kFieldReflections, text_column("Reflection file:", 150));
+  fields(kPageAtoms, kGridAtomsFile, {text_column("Atoms file:", 150)});
+  fields(kPageReflections, kFieldReflections.grid, {text_column("Reflection file:", 150)});
   static constexpr std::array<int, 9> kColumnDefaults{1, 2, 3, 4, 5, 6, 7, 0, 0};
   for (std::size_t i = 0; i < 9; ++i) ui::WSpinCreate(kPageReflections, kColumnSpins[i], 0, 10, kColumnDefaults[i]);
-  static constexpr std::array<const char*, 3> kLimitLabels{"S min:", "S max:", "Sigma:"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    field(kPageReflections, kLimitFields[i], real_column(kLimitLabels[i], "(f8.3)"));
-    put_real(kLimitFields[i], 0.0, "(f8.3)");
-  }
-  field(kPagePeaks, kCheckScan, check_column("Active search procedure"));
+  fields(kPageReflections, kGridLimits,
+         {real_column("S min:", "(f8.3)"), real_column("S max:", "(f8.3)"), real_column("Sigma:", "(f8.3)")});
+  for (Field f : kLimitFields) put_real(f, 0.0, "(f8.3)");
+  fields(kPagePeaks, kGridScan, {check_column("Active search procedure"), text_column("Peaks File:", 150)});
+  ui::WGridStateCell(kFieldPeaksFile.grid, kFieldPeaksFile.column, 1, true);
   ui::WSpinCreate(kPagePeaks, kSpinPeaks, 0, 10000, 0);
-  field(kPagePeaks, kFieldPeaksFile, text_column("Peaks File:", 150));
-  ui::WGridStateCell(kFieldPeaksFile, 1, 1, true);
-  field(kPageList, kCheckAtoms, check_column("List atoms on Unit cell"));
-  field(kPageList, kCheckGeometry, check_column("Geometric Calculations"));
-  static constexpr std::array<const char*, 3> kDistLabels{"d min (A) :", "d max (A):", "angles d max (A) :"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    field(kPageList, kDistFields[i], real_column(kDistLabels[i], "(f8.3)"));
-    put_real(kDistFields[i], 0.0, "(f8.3)");
-  }
+  fields(kPageList, kGridList,
+         {check_column("List atoms on Unit cell"), check_column("Geometric Calculations"),
+          real_column("d min (A) :", "(f8.3)"), real_column("d max (A):", "(f8.3)"),
+          real_column("angles d max (A) :", "(f8.3)")});
+  for (Field f : kDistFields) put_real(f, 0.0, "(f8.3)");
 }
 
 void remove_dialog_widgets() {
@@ -738,6 +747,9 @@ void Input_Data_Dialog(std::optional<int> page) {
   }
   tavelox::spgtables::Free_SpaceGroup_Table();
   ui::show_modeless_dialog(kInputDialog);
+  // The selections again once the dialog is on screen: a radio group made
+  // for the screen starts from its first button.
+  for (int id : {kRadioGroup, kRadioGrid, kRadioAtoms}) ui::WListSelect(id, ui::WGetValue(id).value_or(1));
   bool accepted = false;
   for (;;) {
     const ui::Message m = ui::wait_message();
@@ -763,7 +775,7 @@ void Input_Data_Dialog(std::optional<int> page) {
         p.Load_Error = false;
       }
     } else if (m.type == ui::kMessageFieldChanged) {
-      if (const ui::Widget* wd = ui::find_widget(m.current)) run_page(wd->owner, 'm', m.current);
+      if (const ui::Widget* wd = ui::find_widget(m.current)) run_page(wd->owner, 'm', m.current, ui::cell_column(m.cell));
     } else if (m.type == ui::MessageType::CloseRequest) {
       break;  // the dialog's or the main window's close box: Cancel
     }

@@ -63,17 +63,17 @@ class GdensmapWindow : public Gdensmap_Test {
     text(1147, "Session Title");
     tab(1);
     text(1028, "abc");
-    edit(1063, 1, 1, true);
+    edit(1028, 1, 2, true);
     tab(2);
     const char* cell[6] = {"7.1", "8.3", "7.7", "90", "104.5", "90"};
-    for (int i = 0; i < 6; ++i) text(1008 + i, cell[i]);
+    for (int i = 0; i < 6; ++i) edit(1008, 1, i + 1, std::string(cell[i]));
     tab(3);
     edit(1021, 0, 0, 2);
     edit(1017, 0, 0, entry_of_hm("P 1 21/C 1"));
     tab(4);
     edit(1016, 0, 0, 1);
-    text(1014, "12.5");
-    text(1015, "1.25");
+    edit(1014, 1, 1, std::string("12.5"));
+    edit(1014, 1, 2, std::string("1.25"));
     edit(1019, 0, 0, 2);
     for (int id : {1025, 1026, 1027}) edit(id, 0, 0, 24);
     tab(5);
@@ -90,16 +90,14 @@ class GdensmapWindow : public Gdensmap_Test {
     edit(1135, 0, 0, 5);
     edit(1140, 0, 0, 0);
     edit(1131, 0, 0, 6);
-    text(1149, "0.6");
+    edit(1077, 1, 2, std::string("0.6"));
     tab(7);
     edit(1031, 1, 1, true);
     edit(1030, 0, 0, 5);
     tab(8);
     edit(1064, 1, 1, true);
-    edit(1118, 1, 1, true);
-    text(1119, "1.1");
-    text(1122, "2.4");
-    text(1126, "3");
+    edit(1064, 1, 2, true);
+    for (int c = 3; c <= 5; ++c) edit(1064, 1, c, std::string(c == 3 ? "1.1" : c == 4 ? "2.4" : "3"));
     press(ui::kButtonOk);
   }
 
@@ -205,9 +203,9 @@ TEST_F(GdensmapWindow, UnreadableFieldKeepsTheDialogOpen) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"CellLetter", prog::kCommandCell, {1009, 1, 1, std::string("8.x")}, {1009, 1, 1, std::string("8.5")},
+      {"CellLetter", prog::kCommandCell, {1008, 1, 2, std::string("8.x")}, {1008, 1, 2, std::string("8.5")},
        "Some fields are undefined on Cell parameters"},
-      {"CellOutOfRange", prog::kCommandCell, {1011, 1, 1, std::string("151")}, {1011, 1, 1, std::string("90")},
+      {"CellOutOfRange", prog::kCommandCell, {1008, 1, 4, std::string("151")}, {1008, 1, 4, std::string("90")},
        "Some fields are undefined on Cell parameters"},
       {"F000Letter", prog::kCommandFourier, {1014, 1, 1, std::string("1O")}, {1014, 1, 1, std::string("10")},
        "Some fields on Fourier FFT are undefined"},
@@ -217,7 +215,7 @@ TEST_F(GdensmapWindow, UnreadableFieldKeepsTheDialogOpen) {
        "Some fields on Atoms informations are undefined"},
       {"NoReflectionFile", prog::kCommandReflections, {1050, 1, 1, std::string("")},
        {1050, 1, 1, std::string("abc.fou")}, "You need select a reflection file"},
-      {"DistanceLetter", prog::kCommandList, {1122, 1, 1, std::string("two")}, {1122, 1, 1, std::string("2.5")},
+      {"DistanceLetter", prog::kCommandList, {1064, 1, 4, std::string("two")}, {1064, 1, 4, std::string("2.5")},
        "Some fields are undefined on List Information"},
       {"NoGroup", prog::kCommandSpaceGroup, {1021, 0, 0, 1}, {1020, 0, 0, 14},
        "The SpaceGroup Information is undefined"},
