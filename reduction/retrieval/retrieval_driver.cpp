@@ -136,12 +136,15 @@ int Harvolin_Run::run(std::span<const std::string> args) {
   // Program start: the kept settings and the KP3 tables begin anew.
   Reset_Retrieval();
   Set_Archiver_Command();
-  // The command text as the user typed it: an argument that holds blanks
-  // came between quotes, and keeps them so that it stays one piece.
+  // The command text from the argument words. The shell has taken away the
+  // quotes of a word that holds blanks, and a path word may hold a "-" (as
+  // in /data/kp2-2014): such a word is quoted again, so that it stays one
+  // piece. Words that start with "-" (options, negative values) are not.
   std::string command;
   for (const std::string& a : args) {
     if (!command.empty()) command += ' ';
-    if (a.find(' ') != std::string::npos && a.find('"') == std::string::npos)
+    const bool inner_dash = a.size() > 1 && a.find('-', 1) != std::string::npos && a[0] != '-';
+    if ((a.find(' ') != std::string::npos || inner_dash) && a.find('"') == std::string::npos)
       command += "\"" + a + "\"";
     else
       command += a;

@@ -66,6 +66,31 @@ def i_block(values):
     return out
 
 
+def sx_numor(numor, ub, frames=2, pixels=32 * 32):
+    """A KX2 numor (five values a frame, an omega scan) on the 32 x 32 detector:
+    header integers, 50 header reals (angles 4-8, UB 9-17, wavelength 18) and
+    per frame its values (time and angles in thousandths) and pixel counts."""
+    ints = [0] * 31
+    for k, v in {2: 2, 4: 3, 5: 2, 7: frames, 9: 1, 24: pixels}.items():
+        ints[k - 1] = v
+    reals = [0.0] * 50
+    for k, v in {1: -2.0, 2: -2.0, 3: -2.0, 4: 10.0, 5: 20.0, 6: 5.0, 7: 40.0, 18: 1.2,
+                 22: 2.0, 23: 2.0, 24: 2.0, 46: 2.0, 47: 2.1, 48: 2.3}.items():
+        reals[k - 1] = v
+    for k, v in enumerate(np.asarray(ub).reshape(9)):
+        reals[8 + k] = float(v)
+    instrument = ("KX2" + " " + "exp-0042".ljust(10) + "27-Dec-26 10:00:00").ljust(80)
+    title = ("KX2 volume numor %d" % numor).ljust(72) + "omega".ljust(8)
+    lines = r_block(numor) + a_block(instrument) + a_block(title) + i_block(ints)
+    lines += ["F" * 80, header(50, 1)] + text_lines(["real values"])
+    for i in range(0, 50, 5):
+        lines.append("".join("%16.7f" % v for v in reals[i:i + 5]))
+    for f in range(frames):
+        lines += f_block([1000.0 * (f + 1), 5000.0, 200.0, 5000.0 + 500.0 * f, 40000.0])
+        lines += i_block([(k * k + 7 * f) % 37 for k in range(1, pixels + 1)])
+    return "\n".join(lines) + "\n"
+
+
 N_POINTS = 10
 WAVE = 2.4
 START = 8.0
@@ -137,6 +162,7 @@ def main():
     ub = np.array([[0.0123457, -0.0456789, 0.0012345],
                    [0.0234567, 0.0087654, -0.0345678],
                    [0.0111111, 0.0222222, 0.0333333]]) * 4.0
+    write(os.path.join(OUT, "kx2", "000600"), sx_numor(600, ub))
     g = np.linalg.inv(ub.T @ ub)
     uc = uctbx.unit_cell(metrical_matrix=(g[0, 0], g[1, 1], g[2, 2], g[0, 1], g[0, 2], g[1, 2]))
     rc = uc.reciprocal()

@@ -285,3 +285,45 @@ TEST(RetrievalArchiver, RealArchiverUnpacksTheCompressedNumor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RetrievalSingleCrystal, VolumeOfAKX2Numor) {
+  struct Volume_Case {
+    std::string name;
+    std::string extra;
+    std::string answers;
+    int status;
+    std::string console;
+    bool file;
+  };
+  const std::vector<Volume_Case> cases = {
+      {"answered", "", "-1 -1 -1\n1 1 1\n4 4 4\n\n", 0, " => Intensity volume written in file: Z_hkl_000600_000600.bin",
+       true},
+      {"end_of_input", "", "", 1, " => End of input: the intensity volume is not built", false},
+      {"matrix_file_without_wavelength", " -mat ub.raf", "", 1,
+       " => Cell parameters:     5.0000    5.0000    5.0000   90.00   90.00   90.00", false},
+  };
+  for (const Volume_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = scratch("kx2");
+    put(dir / "ub.raf", "0.2 0 0\n0 0.2 0\n0 0 0.2\n");
+    const Run_Result r = run_in(dir, words("-ins kx2 -num 600 -dir " + quoted_dir("kx2") + c.extra), c.answers);
+    EXPECT_EQ(r.status, c.status) << r.console;
+    EXPECT_TRUE(contains(r.console, " => Now we have to construct I(qh,qk,ql)")) << r.console;
+    EXPECT_TRUE(contains(r.console, c.console)) << r.console;
+    EXPECT_EQ(fs::exists(dir / "Z_hkl_000600_000600.bin"), c.file);
+  }
+}
+
+TEST(RetrievalSingleCrystal, InstrumentWithoutBuilderWritesNothing) {
+  const fs::path dir = scratch("ka2");
+  // The KP2 numors are read as KP2, then a code the dispatch does not know
+  // cannot arise; an unknown instrument leaves no numor and no group.
+  const Run_Result r = run_in(dir, words("-ins kq9 -num 100 -dir " + quoted_dir("kp2")));
+  EXPECT_TRUE(contains(r.console, " Not Implemented for the Powder Instrument name: KQ9")) << r.console;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "kq9_000100.xys"));
+}
+
+}  // namespace
