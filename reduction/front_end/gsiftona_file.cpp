@@ -188,9 +188,9 @@ bool Read_Reduction_Lines(std::span<const std::string> lines, Form_Settings& f, 
 
 std::vector<std::string> Reduction_File_Lines(const Form_Settings& f, std::string_view code) {
   std::vector<std::string> out;
-  out.push_back(rtrim("TITLE " + f.Title));
-  out.push_back(rtrim("INPFIL " + f.Input_File));
-  out.push_back(rtrim("OUTFIL " + std::string(code)));
+  out.push_back("TITLE " + rtrim(f.Title));
+  out.push_back("INPFIL " + rtrim(f.Input_File));
+  out.push_back("OUTFIL " + rtrim(code));
   if (f.Cell_Given) {
     std::string c = "CELL ";
     for (std::size_t i = 0; i < 3; ++i) c += tx::fmt_f(f.Cell[i], 12, 6);
@@ -209,13 +209,13 @@ std::vector<std::string> Reduction_File_Lines(const Form_Settings& f, std::strin
   if (f.Domain) out.emplace_back("DOMAIN ");
   if (f.Twin) {
     out.emplace_back("TWIN ");
-    out.push_back(rtrim("TWIN_nam " + f.Twin_Name));
+    out.push_back("TWIN_nam " + rtrim(f.Twin_Name));
     out.push_back("TWIN_typ " + tx::fmt_i(f.Twin_Type, 4));
     if (f.Twin_T_Given) out.push_back("TWIN_trf " + nine(f.Twin_T));
     for (int d = 0; d < f.Twin_Domains && d < kMaxDomains; ++d)
       out.push_back("TWIN_mat " + nine(f.Twin_Matrix[static_cast<std::size_t>(d)]));
     if (f.Twin_UB_Given) out.push_back("TWIN_ubm " + nine(f.Twin_UB));
-    out.push_back(rtrim("TWIN_mac " + f.Twin_Diffractometer));
+    out.push_back("TWIN_mac " + rtrim(f.Twin_Diffractometer));
     if (f.Twin_Spg_Given) out.push_back("TWIN_spg " + rtrim(f.Twin_Spg));
     out.emplace_back("TWIN_end ");
   }
