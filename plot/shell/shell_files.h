@@ -69,7 +69,9 @@ struct Files_State {
   bool Uniform_Profiles = false;
   std::array<bool, 2000> Rietveld_Profile{};
   int Data_Format_Code = 1;
+  // Fixed by the first numor command of the run.
   std::string Raw_Data_Directory;
+  bool Raw_Data_Dir_Set = false;
 };
 Files_State& Files();
 void Reset_Files_State();

@@ -196,6 +196,8 @@ Load read_and_load(raw::Powder_Numor_Type& numor, const std::string& path, const
 }
 
 void set_raw_directory() {
+  if (Files().Raw_Data_Dir_Set) return;
+  Files().Raw_Data_Dir_Set = true;
   std::string d = os::current_directory();
   if (d.empty() || d.back() != Program().Dir_Separator) d += Program().Dir_Separator;
   Files().Raw_Data_Directory = d;

@@ -256,14 +256,12 @@ void command(int c) {
       break;
     case 40157: {
       ui::FileSelector sel;
-      sel.filter = "Raw Data File (*.nq1;*.nq4)|*.nq1*;*.nq4*|";
-      sel.title = "Select Raw Data file to open";
+      sel.filter = "Input RawData File (*.nq1,*.nq4,*.nq1o)|*.nq1;*.nq4|";
+      sel.title = "Select RawData file to open";
       sel.flags = ui::kSelectorChangeDirectory;
       const std::optional<std::string> chosen = ui::WSelectFile(sel);
-      if (chosen) {
-        Open_NBZ_Raw_Files(*chosen);
-        views::Plot_ReMake();
-      }
+      if (chosen) Open_NBZ_Raw_Files(*chosen);
+      views::Plot_ReMake();
       break;
     }
     case 40211:

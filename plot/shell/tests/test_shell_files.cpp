@@ -568,6 +568,29 @@ TEST_F(VellumarFiles, NumorRangeDialogWritesTheDirectivesFileAndLoadsNothing) {
   compare_golden("files/numor_range_directives.transcript", portable_transcript());
 }
 
+TEST_F(VellumarFiles, DirectivesFileIsReplacedOnlyAfterYes) {
+  namespace nr = numor_range;
+  write_file(root_ / "harv.inp", "old\n");
+  for (const int answer : {ui::kAnswerNo, ui::kAnswerYes}) {
+    SCOPED_TRACE(answer);
+    kit_.push_dialog_answer({kDialogNumorRange,
+                             {{nr::kSaveOnly, true},
+                              {nr::kDirectivesName, std::string("harv.inp")},
+                              {nr::kDataDirectory, std::string("/d")},
+                              {nr::kFirstNumor, 5},
+                              {nr::kLastNumor, 7}},
+                             ui::kButtonOk});
+    kit_.push_box_answer(answer);
+    const Numor_Range_Choice c = Numor_Range_Dialog();
+    EXPECT_TRUE(c.save_only);
+    EXPECT_EQ(c.instrument, "KP2");
+    EXPECT_EQ(read_file(root_ / "harv.inp"),
+              answer == ui::kAnswerNo ? std::string("old\n")
+                                      : std::string("-ins KP2 -dir \"/d\" -num 5       7 -nor 10000.00 -fmt 1\n"));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "harv.inp.tmp"));
+}
+
 TEST_F(VellumarFiles, NumorRangeDialogCancelChangesNothing) {
   kit_.push_dialog_answer({kDialogNumorRange, {}, ui::kButtonCancel});
   pt::Profile_Table().nperfiles = 1;
