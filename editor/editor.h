@@ -19,10 +19,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_resources.h"
 
 namespace editor {
@@ -152,6 +154,10 @@ struct Editor_State_Type {
   // The picture field's built-in picture (a PNG in the editor's own folder).
   std::string Builtin_Picture;
   std::string Shown_Picture;
+  // The job's BMP picture as last converted (source, its stamp, the PNG).
+  std::string Bmp_Source;
+  File_Stamp Bmp_Stamp;
+  std::string Bmp_Png;
   std::string Private_Folder;  // the editor's temporary folder ("" until made)
   bool Program_Ended = false;
   int Exit_Status = 0;
@@ -179,6 +185,12 @@ std::array<std::string, 5> Status_Texts();
 void Set_Job_Menu_State(bool enabled);
 void Set_Main_Buttons_State(bool enabled);
 void Show_Job_Picture();
+// A Windows bitmap decoded: uncompressed 1, 4, 8, 24 or 32 bits a pixel;
+// nothing (and the reason in error) for a file it cannot read.
+std::optional<platform::gfx::Raster> Decode_Bmp(std::span<const std::uint8_t> file, std::string* error = nullptr);
+// The bitmap written as a PNG in the editor's private folder (its path);
+// nothing, and a message naming the file, when it cannot be shown.
+std::optional<std::string> Bmp_As_Png(const std::string& bmp_path, std::string& message);
 // The built-in picture back into the picture field (New, Close).
 void Show_Builtin_Picture();
 void Insert_User_Tools();

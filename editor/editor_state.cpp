@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/editor_internal.h"
 #include "foundations/core_version.h"
+#include "foundations/messages.h"
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_clock.h"
@@ -296,11 +297,28 @@ void Show_Builtin_Picture() {
 void Show_Job_Picture() {
   Editor_State_Type& s = Editor_State();
   if (s.Control_File_Code.empty() || ui::find_widget(kPictureField) == nullptr) return;
-  // The field shows PNG pictures; a job with only a BMP keeps the picture shown.
   const std::string png = s.Control_File_Code + ".png";
-  if (!os::file_exists(png)) return;
+  if (os::file_exists(png)) {
+    ui::WindowSelect(ui::kMainWindow);
+    if (ui::WPictureLoad(kPictureField, png)) s.Shown_Picture = png;
+    return;
+  }
+  // The field shows PNG files: a BMP is converted once for each version of
+  // it (this runs on every expose), and a bad one is reported once.
+  const std::string bmp = s.Control_File_Code + ".bmp";
+  if (!os::file_exists(bmp)) return;
+  const File_Stamp stamp = Stamp_Of(bmp);
+  if (s.Bmp_Source != bmp || !(s.Bmp_Stamp == stamp)) {
+    s.Bmp_Source = bmp;
+    s.Bmp_Stamp = stamp;
+    std::string message;
+    const std::optional<std::string> converted = Bmp_As_Png(bmp, message);
+    s.Bmp_Png = converted.value_or(std::string());
+    if (!converted) tavelox::messages::Error_Stop_Message(message);
+  }
+  if (s.Bmp_Png.empty()) return;
   ui::WindowSelect(ui::kMainWindow);
-  if (ui::WPictureLoad(kPictureField, png)) s.Shown_Picture = png;
+  if (ui::WPictureLoad(kPictureField, s.Bmp_Png)) s.Shown_Picture = s.Bmp_Png;
 }
 
 void Insert_User_Tools() {
