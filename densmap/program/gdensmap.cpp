@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "densmap/program/gdensmap_program.h"
+#include "densmap/window/densmap_window.h"
 #include "platform/os/os_args.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
@@ -20,5 +21,9 @@ int main(int argc, char** argv) {
   platform::ui::ScopedBackend use(backend);
   platform::os::SpawnRunner spawn;
   platform::os::ScopedProcessRunner use_spawn(spawn);
+  // The records at their start (the level colours among them), then the
+  // settings file over them.
+  densmap::window::Reset_Densmap_Window();
+  densmap::window::Read_Settings("ZENTHROP");
   return densmap::program::Gdensmap_Main(argc > 1 ? argv[1] : "");
 }

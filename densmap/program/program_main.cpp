@@ -33,6 +33,7 @@ struct Main_State {
   std::map<int, bool> enabled;  // the main menu's states as last set
   std::size_t messages_shown = 0;
   std::string icon_folder;
+  int picture_window = 0;  // the display's picture window, once made
 };
 Main_State& state() {
   static Main_State s;
@@ -368,9 +369,14 @@ void Map_Display_Loop() {
     detail::set_command(kCommandPlot, false);
     return;
   }
-  const ui::WindowSize size = ui::window_size(ui::kMainWindow);
+  // The kit shows pictures in a picture window: the display's fills the
+  // main window but for a thin text pane on top, made once.
+  Main_State& s = state();
+  if (s.picture_window == 0) s.picture_window = ui::WindowSplit({ui::SplitOrientation::Stacked, 0.05f}).child;
+  const int shown = s.picture_window > 0 ? s.picture_window : ui::kMainWindow;
+  const ui::WindowSize size = ui::window_size(shown);
   ui::load_menu(kDisplayMenu);
-  w::Set_Display_Window(ui::kMainWindow);
+  w::Set_Display_Window(shown);
   w::Set_Display_Size(size.width > 0 ? size.width : 800, size.height > 0 ? size.height : 600);
   w::Enter_Map_Display();
   Show_Pending_Messages();
@@ -383,7 +389,7 @@ void Map_Display_Loop() {
         break;
       case ui::MessageType::Resize:
       case ui::MessageType::Expose: {
-        const ui::WindowSize now = ui::window_size(ui::kMainWindow);
+        const ui::WindowSize now = ui::window_size(shown);
         if (now.width > 0 && now.height > 0) w::Set_Display_Size(now.width, now.height);
         w::Redraw_View();
         break;
