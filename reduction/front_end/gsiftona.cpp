@@ -205,8 +205,16 @@ void Save_Command() {
   if (!trim(s.Code).empty()) sel.initial_name = trim(s.Code) + ".red";
   const std::optional<std::string> chosen = ui::WSelectFile(sel);
   if (!chosen) return;
+  const Front_End_Settings before = s;
   take_path(*chosen);
-  if (Write_Reduction_File()) {
+  if (!Write_Reduction_File()) {
+    // Nothing was written: the names stay those of the file before.
+    const int mark = s.Error_Mark;
+    s = before;
+    s.Error_Mark = mark;
+    set_status(2, s.Work_Directory);
+    set_status(4, s.Code);
+  } else {
     ui::Dialog* d = ui::modeless_dialog(kForm);
     if (d != nullptr) {
       d->put_string(kCodeField, s.Code);

@@ -364,6 +364,30 @@ TEST_F(GsiftonaTest, BrowseManualAndTheFilesShownAfterSavingUnderANewName) {
   EXPECT_EQ(transcript_with("does not exist").size(), 1u) << h_.transcript_text();
 }
 
+TEST_F(GsiftonaTest, FailedSaveAndFailedOpenKeepTheProgramRunning) {
+  fs::copy_file(data("twin_job.red"), dir_ / "job.red");
+  ASSERT_TRUE(start({"job.red"}));
+  type(kTitleField, "edited");
+  fs::create_directories(dir_ / "locked.red.tmp");  // the temporary name cannot be written
+  h_.push_file_answer((dir_ / "locked.red").string());
+  EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  EXPECT_EQ(transcript_with("Save procedure was impossible for the Input Siftona File!").size(), 1u)
+      << h_.transcript_text();
+  EXPECT_EQ(field(kTitleField), "edited");
+  EXPECT_FALSE(fs::exists(dir_ / "locked.red"));
+  EXPECT_EQ(Settings().Code, "job");  // the names stay those of the file opened
+  EXPECT_EQ(ui::find_widget(kStatusBar)->part_texts[3], "job");
+  // A file siftona would refuse opens with the reader's message naming the line.
+  write_text(dir_ / "bad.red", "TITLE bad\nTWIN \nTWIN_typ 7\nTWIN_end\n");
+  h_.push_file_answer((dir_ / "bad.red").string());
+  EXPECT_TRUE(Handle_Message(ui::Message::menu(kOpen)));
+  EXPECT_EQ(transcript_with("Illegal TWIN_typ: It should be 1, 2, 3 or 4! (line 3) in the file bad.red").size(), 1u)
+      << h_.transcript_text();
+  for (int c : {kSave, kPrint, kRun}) EXPECT_FALSE(menu_enabled(c)) << c;
+  EXPECT_EQ(Settings().Error_Mark, 0);
+  EXPECT_EQ(field(kTitleField), "");
+}
+
 TEST_F(GsiftonaTest, AboutShowsTheNameAndTheSuiteVersion) {
   ASSERT_TRUE(start({}));
   h_.clear_transcript();
