@@ -131,7 +131,21 @@ std::string Job_File_Of(std::string_view extension) {
 
 std::map<int, bool> Viewer_Menu_States() {
   std::map<int, bool> states;
-  for (const Viewer_Item& v : kViewerItems) states[v.command] = !Job_File_Of(v.extension).empty();
+  const Editor_State_Type& s = Editor_State();
+  for (const Viewer_Item& v : kViewerItems) states[v.command] = false;
+  if (detail::trim(s.Control_File_Code).empty()) return states;
+  // One listing of the job's folder serves the sixteen items.
+  const std::string base = Base_Name(s.Control_File_Code, s.Dir_Separator);
+  const std::vector<std::string> names = os::list_files(job_folder(), base + "*.*");
+  std::string pattern;
+  for (const Viewer_Item& v : kViewerItems) {
+    pattern.assign(base).append("*.").append(v.extension);
+    for (const std::string& n : names)
+      if (os::name_matches(n, pattern)) {
+        states[v.command] = true;
+        break;
+      }
+  }
   return states;
 }
 
