@@ -190,17 +190,29 @@ void Integrate_KP3_Detector(std::span<const rawdata::Powder_Numor_Type> numors, 
   std::vector<float> X(uP), C(uP * kCells, 0.0f), D(uP * kCells, 0.0f);  // C(c, i) at i * 128 + c
   std::vector<int> K(uP, 0);
   for (int i = 0; i < P; ++i) X[static_cast<std::size_t>(i)] = static_cast<float>(50 + i * istep) * 0.001f;
+  // The grid point and the interpolation of a sample depend on the numor,
+  // detector and frame only: found once, then used for every cell (the
+  // additions into each C(c, i) keep their order over numor, detector, frame).
+  std::vector<int> grid_of(uF), prev_of(uF);
+  std::vector<float> delta_of(uF);
   for (int j = 0; j < J; ++j) {
     const int nf = frames_of(numors[static_cast<std::size_t>(act[static_cast<std::size_t>(j)])]);
     for (int d = 0; d < kDets; ++d) {
       if (static_cast<std::size_t>(d) < excluded.size() && excluded[static_cast<std::size_t>(d)]) continue;
+      for (int k = 0; k < nf; ++k) {
+        const float t = b_at(k, d, j);
+        const auto uk = static_cast<std::size_t>(k);
+        grid_of[uk] = tavelox::maths::Bisect_Table(X, t) - 1;
+        prev_of[uk] = std::max(k - 1, 0);
+        delta_of[uk] = t - b_at(prev_of[uk], d, j);
+      }
       for (int c = 0; c < kCells; ++c) {
         if (tables.M[static_cast<std::size_t>(d) * kCells + static_cast<std::size_t>(c)] == 0) continue;
         for (int k = 0; k < nf; ++k) {
-          const float t = b_at(k, d, j);
-          const int i = tavelox::maths::Bisect_Table(X, t) - 1;
-          const int kp = std::max(k - 1, 0);
-          const float delta = t - b_at(kp, d, j);
+          const auto uk = static_cast<std::size_t>(k);
+          const int i = grid_of[uk];
+          const int kp = prev_of[uk];
+          const float delta = delta_of[uk];
           float& cell = C[static_cast<std::size_t>(i) * kCells + static_cast<std::size_t>(c)];
           if (std::abs(delta) <= kInterpolationStep) {
             cell += a_at(k, c, d, j);

@@ -94,28 +94,31 @@ void Bin_HKL_Volume(std::span<const rawdata::SXTAL_Numor_Type> numors, int n, co
   volume.clear();
   if (nh < 1 || nk < 1 || nl < 1) return;
   const std::size_t total = static_cast<std::size_t>(nh) * static_cast<std::size_t>(nk) * static_cast<std::size_t>(nl);
-  std::vector<float>& V = volume;
-  V.assign(total, 0.0f);
-  std::vector<float> W(total, 0.0f);
+  // Sum and count of a voxel side by side: one cache line serves both.
+  std::vector<std::array<float, 2>> VW(total, {0.0f, 0.0f});
   const V3f step{(request.U_Max[0] - request.U_Min[0]) / static_cast<float>(nh),
                  (request.U_Max[1] - request.U_Min[1]) / static_cast<float>(nk),
                  (request.U_Max[2] - request.U_Min[2]) / static_cast<float>(nl)};
-  const V3f inv{1.0f / step[0], 1.0f / step[1], 1.0f / step[2]};
   const M3f ub_inv = rawdata::Current_Orient().UB_Inv;
   const int Nh = rawdata::Area_Detector().Horiz_Pixels, Nv = rawdata::Area_Detector().Vert_Pixels;
   if (Nh < 1 || Nv < 1) return;
   const std::size_t pixels = static_cast<std::size_t>(Nh) * static_cast<std::size_t>(Nv);
   std::vector<V3f> lab(pixels);
+  // i = NINT(y) is at least 1 exactly when y >= 0.5; there, below 2^22,
+  // y + 0.5 is exact enough that its truncation is NINT(y) (no libm call).
+  const auto index = [](float y) {
+    return y < 4194304.0f ? static_cast<std::size_t>(y + 0.5f) : static_cast<std::size_t>(nint(y));
+  };
   const auto bin = [&](const V3f& z, float count) {
-    const int i1 = nint((z[0] - request.U_Min[0]) * inv[0]);
-    const int i2 = nint((z[1] - request.U_Min[1]) * inv[1]);
-    const int i3 = nint((z[2] - request.U_Min[2]) * inv[2]);
-    if (i1 < 1 || i1 > nh || i2 < 1 || i2 > nk || i3 < 1 || i3 > nl) return;
-    const std::size_t at = (static_cast<std::size_t>(i3 - 1) * static_cast<std::size_t>(nk) + static_cast<std::size_t>(i2 - 1)) *
-                               static_cast<std::size_t>(nh) +
-                           static_cast<std::size_t>(i1 - 1);
-    W[at] += 1.0f;
-    V[at] += count;
+    const float y1 = (z[0] - request.U_Min[0]) / step[0];
+    const float y2 = (z[1] - request.U_Min[1]) / step[1];
+    const float y3 = (z[2] - request.U_Min[2]) / step[2];
+    if (!(y1 >= 0.5f && y2 >= 0.5f && y3 >= 0.5f)) return;
+    const std::size_t i1 = index(y1), i2 = index(y2), i3 = index(y3);
+    if (i1 > static_cast<std::size_t>(nh) || i2 > static_cast<std::size_t>(nk) || i3 > static_cast<std::size_t>(nl)) return;
+    auto& cell = VW[((i3 - 1) * static_cast<std::size_t>(nk) + (i2 - 1)) * static_cast<std::size_t>(nh) + (i1 - 1)];
+    cell[0] += count;
+    cell[1] += 1.0f;
   };
   n = std::min(n, static_cast<int>(numors.size()));
   for (int j = 0; j < n; ++j) {
@@ -158,9 +161,10 @@ void Bin_HKL_Volume(std::span<const rawdata::SXTAL_Numor_Type> numors, int n, co
       }
     }
   }
+  volume.assign(total, 0.0f);
   for (std::size_t i = 0; i < total; ++i)
-    if (W[i] != 0.0f) V[i] /= W[i];
-  Fill_HKL_Holes(V, request.Divisions);
+    if (VW[i][1] != 0.0f) volume[i] = VW[i][0] / VW[i][1];
+  Fill_HKL_Holes(volume, request.Divisions);
 }
 
 void Fill_HKL_Holes(std::vector<float>& V, const std::array<int, 3>& divisions) {
