@@ -2,11 +2,11 @@
 // constant step and the XYDATA export with its x window and background.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "foundations/maths_spline.h"
 #include "foundations/messages.h"
 #include "foundations/textio_format.h"
+#include "foundations/textio_numparse.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
@@ -49,12 +49,9 @@ std::optional<std::string> choose_save(std::string filter, std::string title) {
 std::optional<float> real_field(int control) {
   const std::optional<std::string> text = ui::WDialogGetString(control);
   if (!text) return std::nullopt;
-  const std::string t = trim(*text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return static_cast<float>(v);
+  const std::optional<float> v = tio::parse_float(*text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
 }
 
 std::string real_text(float v) { return trim(tio::fmt_f(v, 16, 4)); }

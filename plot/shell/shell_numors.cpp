@@ -4,11 +4,10 @@
 // compressed numors unpacked in the temporary directory.
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cstdlib>
 
 #include "foundations/messages.h"
 #include "foundations/textio_format.h"
+#include "foundations/textio_numparse.h"
 #include "foundations/textio_units.h"
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
@@ -44,17 +43,8 @@ namespace {
 constexpr char kNul = '\0';
 constexpr int kHeaderUnit = 11;
 
-// A free-format integer at the start of the text (leading blanks allowed).
-std::optional<int> leading_integer(std::string_view text) {
-  std::string t = trim(text);
-  if (t.empty()) return std::nullopt;
-  const char* b = t.data();
-  if (*b == '+') ++b;
-  int v = 0;
-  const auto r = std::from_chars(b, t.data() + t.size(), v);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
-  return v;
-}
+// A free-format integer (surrounding blanks allowed).
+std::optional<int> leading_integer(std::string_view text) { return tio::parse_int(text); }
 
 std::string padded(std::string_view s, std::size_t w) {
   std::string r(s);
@@ -377,14 +367,7 @@ std::string Directives_Line(const Directives& d) {
 
 namespace {
 
-std::optional<float> real_of(std::string_view text) {
-  const std::string t = trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return std::nullopt;
-  return static_cast<float>(v);
-}
+std::optional<float> real_of(std::string_view text) { return tio::parse_float(text); }
 
 void write_directives(const Numor_Range_Choice& c) {
   namespace nr = numor_range;

@@ -245,6 +245,26 @@ TEST_F(VellumarFiles, TheTwoThousandFirstProfileGetsTheMessage) {
   EXPECT_EQ(pt::Profile_Table().nperfiles, pt::kMaxProfiles - 10);
 }
 
+TEST_F(VellumarFiles, MultiBankFileGivesOneProfilePerBankUpToTheLimit) {
+  install_hook();
+  write_file(root_ / "banks.dat",
+             "Two banks\nfac_y 1\nBANK 1\n1000 5 1\n1010 6 1\n1020 7 1\nBANK 2\n2000 8 1\n2010 9 1\n2020 4 1\n");
+  answer_format(14);
+  Open_Data_Files(dir() + "/banks.dat");
+  ASSERT_EQ(pt::Profile_Table().nperfiles, 2) << transcript();
+  EXPECT_EQ(pt::Profile_Table().Prf(2).Filename.trimmed(), "banks.dat");
+  EXPECT_EQ(pt::Profile_Table().Mono(2).X.at(0), 2000.0f);
+  EXPECT_EQ(pt::Profile_Table().Mono(1).File_Name.trimmed(), "banks.dat");
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), dir() + "/banks.dat");
+  // One free entry: the first bank takes it, the second gets the message.
+  pt::Profile_Table().nperfiles = pt::kMaxProfiles - 1;
+  answer_format(14);
+  Open_Data_Files(dir() + "/banks.dat");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, pt::kMaxProfiles);
+  EXPECT_EQ(pt::Profile_Table().Mono(pt::kMaxProfiles).X.at(0), 1000.0f);
+  EXPECT_TRUE(has_text("The maximum number of profiles has been attained!")) << transcript();
+}
+
 struct Extension_Case {
   std::string file;
   std::string content;
