@@ -280,3 +280,29 @@ TEST_F(RetrievalKP3, CalibratedEfficiencyAndInactiveCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RetrievalKP3, PatternWrittenAndReadBackHasOnePointLessThanTheGrid) {
+  const Field flat = [](int, int, float) { return 20.0f; };
+  const Integration r = integrate({kp3_numor(frames(100.0f, 0.05f, 4), 1000.0f, flat)});
+  ASSERT_FALSE(r.error) << r.message;
+  ASSERT_EQ(r.pattern.Npts, 128 * 4 - 1);
+  patterns::Write_Pattern_XYSigma("kp3_pattern.xys", r.pattern, nullptr, r.pattern.X_Min, r.pattern.X_Max);
+  ASSERT_FALSE(patterns::DiffPatt_Error) << patterns::DiffPatt_Error_Text.trimmed();
+  patterns::Diffraction_Pattern_Type back;
+  patterns::Read_Diffraction_Pattern("kp3_pattern.xys", back, "XYSIGMA");
+  ASSERT_FALSE(patterns::DiffPatt_Error) << patterns::DiffPatt_Error_Text.trimmed();
+  EXPECT_EQ(back.Npts, r.pattern.Npts);
+  EXPECT_NEAR(back.X[0], 0.05f, 1e-4f);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(back.Npts); ++i) {
+    EXPECT_NEAR(back.Y[i], r.pattern.Y[i], 1e-3f * std::max(1.0f, r.pattern.Y[i]));
+    // Points without contributions (variance 0) come back with the pattern
+    // files' unit sigma.
+    if (r.pattern.Sigma[i] == 0.0f) continue;
+    const float variance = back.Sigma_Is_Variance ? back.Sigma[i] : back.Sigma[i] * back.Sigma[i];
+    EXPECT_NEAR(variance, r.pattern.Sigma[i], 2e-3f * r.pattern.Sigma[i]);
+  }
+}
+
+}  // namespace
