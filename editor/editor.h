@@ -38,7 +38,6 @@ inline constexpr int kAboutDialog = 102;
 inline constexpr int kPictureField = 1287;
 inline constexpr int kStatusBar = 30200;
 inline constexpr int kAboutVersionField = 1351;
-inline constexpr int kAboutDateField = 1312;
 inline constexpr int kHelpButton = 9;
 
 // Menu commands.

@@ -236,7 +236,6 @@ ui::ResourceTable Editor_Resources() {
   about.caption = "About Tesmo";
   about.controls.push_back(control(1350, K::Label, "Editor of the control files of the refinement program"));
   about.controls.push_back(control(kAboutVersionField, K::Text, "Version"));
-  about.controls.push_back(control(kAboutDateField, K::Text, "Date"));
   about.controls.push_back(control(ui::kButtonOk, K::PushButton, "OK"));
   t.dialogs.push_back(std::move(about));
   return t;
@@ -348,8 +347,8 @@ std::string About_Version_Text() { return tavelox::program_version_text("Tesmo")
 
 void Show_About_Box() {
   if (!ui::WDialogLoad(kAboutDialog)) return;
+  // The suite's one version; the box gives no date of its own.
   ui::WDialogPutString(kAboutVersionField, About_Version_Text());
-  ui::WDialogPutString(kAboutDateField, "");
   ui::WDialogShow();
   ui::WDialogUnload();
 }
