@@ -151,10 +151,6 @@ struct Directives {
 };
 std::string Directives_Line(const Directives& d);
 
-// Unpacks a ".Z" numor into the temporary directory with the preferences'
-// decompressor; the path of the unpacked copy, nothing (reported) on failure.
-std::optional<std::string> Unpack_Compressed_Numor(const std::string& path);
-
 }  // namespace plot::shell
 
 #endif

@@ -56,6 +56,9 @@ std::string padded(std::string_view s, std::size_t w) {
 struct Unpacked {
   std::string read_path;
   std::string copy;
+  // Whatever else the decompressor left beside them (a program that
+  // compressed instead, "gzip" without "-d", leaves "012345.Z.gz").
+  std::vector<std::string> left_over;
 };
 
 std::optional<Unpacked> unpack(const std::string& path) {
@@ -84,6 +87,9 @@ std::optional<Unpacked> unpack(const std::string& path) {
     Error_Stop_Message("Unable to copy " + path + " into the temporary directory " + temp);
     return std::nullopt;
   }
+  const std::size_t z = file.rfind(".Z");
+  const std::string stem = z == std::string::npos ? file : file.substr(0, z);
+  const std::vector<std::string> before = os::list_files(temp, stem + "*");
   const std::string here = os::current_directory();
   os::change_directory(temp);
   argv.push_back(file);
@@ -94,8 +100,12 @@ std::optional<Unpacked> unpack(const std::string& path) {
     Error_Stop_Message("The decompression program " + argv.front() + " cannot be started (" + path + ")");
     return std::nullopt;
   }
-  const std::size_t z = file.rfind(".Z");
-  u.read_path = Join_Path(temp, z == std::string::npos ? file : file.substr(0, z));
+  u.read_path = Join_Path(temp, stem);
+  for (const std::string& n : os::list_files(temp, stem + "*")) {
+    const std::string p = Join_Path(temp, n);
+    if (std::find(before.begin(), before.end(), n) == before.end() && p != u.read_path && p != u.copy)
+      u.left_over.push_back(p);
+  }
   return u;
 }
 
@@ -103,6 +113,8 @@ void discard(const std::optional<Unpacked>& u) {
   if (!u) return;
   if (os::file_exists(u->read_path)) os::delete_file(u->read_path);
   if (os::file_exists(u->copy)) os::delete_file(u->copy);
+  for (const std::string& p : u->left_over)
+    if (os::file_exists(p)) os::delete_file(p);
 }
 
 bool compressed_name(std::string_view path) { return path.size() >= 2 && path.substr(path.size() - 2) == ".Z"; }
@@ -251,13 +263,6 @@ void load_files(const std::string& folder, const std::vector<std::string>& names
 }
 
 }  // namespace
-
-std::optional<std::string> Unpack_Compressed_Numor(const std::string& path) {
-  const std::optional<Unpacked> u = unpack(path);
-  if (!u) return std::nullopt;
-  if (os::file_exists(u->copy)) os::delete_file(u->copy);
-  return u->read_path;
-}
 
 std::string Instrument_From_Path(std::string_view path_in, char sep) {
   const std::string path = trim_right(path_in);

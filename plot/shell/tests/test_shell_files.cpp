@@ -688,12 +688,20 @@ TEST_F(VellumarFiles, CompressedNumorIsUnpackedByGzip) {
   if (!fs::exists("/bin/gzip") && !fs::exists("/usr/bin/gzip")) GTEST_SKIP() << "no gzip";
   fs::create_directories(root_ / "data" / "KP2");
   fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
-  ASSERT_EQ(std::system(("gzip -S .Z '" + dir() + "/data/KP2/090001'").c_str()), 0);
-  Preferences().Compression_Program = "gzip -d -f -S .Z";
   platform::os::SpawnRunner spawn;
+  const std::vector<std::string> pack{"gzip", "-S", ".Z", dir() + "/data/KP2/090001"};
+  ASSERT_EQ(spawn.run(pack, platform::os::Wait::ForExit).exit_status, 0);
+  Preferences().Compression_Program = "gzip -d -f -S .Z";
   platform::os::ScopedProcessRunner use(spawn);
   Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
   EXPECT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
+  for (const auto& e : fs::directory_iterator(root_ / "tmp"))
+    if (e.is_regular_file()) ADD_FAILURE() << e.path();
+  // gzip without -d compresses the copy into 090001.Z.gz: the reader misses
+  // the file, and nothing the decompressor made stays behind.
+  Preferences().Compression_Program = "gzip";
+  Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 0) << transcript();
   for (const auto& e : fs::directory_iterator(root_ / "tmp"))
     if (e.is_regular_file()) ADD_FAILURE() << e.path();
 }
