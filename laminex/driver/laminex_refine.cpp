@@ -311,7 +311,7 @@ bool Run_LMA() {
   console_from_unit([&](int u) { tavelox::lsq::Write_LSQ_Final_Model(chi2, u, st.calc.lsq, st.lsq_state); });
   tavelox::lsq::Write_LSQ_Final_Model(chi2, kListingUnit, st.calc.lsq, st.lsq_state);
   Laminex_Console(" => " + detail::Trim(message));
-  if (m < 1 || r.n_params < 1) return true;  // the engine made no fit; nothing to apply
+  if (m < 1) return true;  // no observed pattern: nothing to compare or write
   Apply_Final_Shifts();
   // The profile file shows the final model: the pattern is computed once
   // more at the fitted values.

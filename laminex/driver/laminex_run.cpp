@@ -400,16 +400,6 @@ int Run_Laminex(const std::vector<std::string>& args) {
   }
   dr.file_code = Driver_File_Code(dr.input_name);
   const bool reader_ok = Read_Input_File(dr.input_name);
-  if (Laminex_Input_Error) {
-    Laminex_Console(Input_Error_Report(dr.input_name));
-    Finish_Run();
-    return 1;
-  }
-  // An updated input file that reads as a complete job replaces the plain one.
-  if (reader_ok && !Copy_Updated_Input(dr.input_name, dr.file_code)) {
-    Finish_Run();
-    return 1;
-  }
   bool replace = st.calc.replace_files;
   std::string listing;
   // The code ends with "." so that a "." inside it is not taken for the
@@ -429,6 +419,17 @@ int Run_Laminex(const std::vector<std::string>& args) {
     return 1;
   }
   Write_Banner(kListingUnit);
+  if (Laminex_Input_Error) {
+    Laminex_Console(Input_Error_Report(dr.input_name));
+    tx::close_unit(kListingUnit);
+    Finish_Run();
+    return 1;
+  }
+  // An updated input file that reads as a complete job replaces the plain one.
+  if (reader_ok && !Copy_Updated_Input(dr.input_name, dr.file_code)) {
+    end_of_job(false);
+    return 1;
+  }
   const bool normal = run_job(reader_ok);
   end_of_job(normal);
   return normal ? 0 : 1;

@@ -69,7 +69,9 @@ void record_items(std::vector<std::string>& lines, const std::vector<MenuItem>& 
   const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
   for (const MenuItem& i : items) {
     std::string line = indent;
-    if (!i.items.empty()) {
+    if (i.separator()) {
+      line += "separator";
+    } else if (!i.items.empty()) {
       line += "popup " + quoted(i.text);
     } else {
       line += num(i.command) + " " + quoted(i.text);

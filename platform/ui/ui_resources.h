@@ -17,6 +17,7 @@ namespace platform::ui {
 // A menu entry: a command (number > 0) or, with items, a popup holding them.
 // A popup may have a number too: its states are then set by that number (a
 // greyed popup greys everything in it), and it is never a command itself.
+// An entry with no number, no text and no items is a separator line.
 struct MenuItem {
   int command = 0;
   std::string text;
@@ -24,6 +25,8 @@ struct MenuItem {
   bool checked = false;
   bool enabled = true;
   std::vector<MenuItem> items;
+
+  bool separator() const noexcept { return command == 0 && text.empty() && items.empty(); }
 };
 
 struct MenuResource {

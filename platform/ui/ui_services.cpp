@@ -153,7 +153,27 @@ std::optional<Message> modeless_user_change(int dialog, int control, const Field
   return m;
 }
 
-EditorOutcome run_text_editor(std::string_view path) {
+namespace {
+
+std::string& editor_title() {
+  static std::string t = "Editor";
+  return t;
+}
+
+// The title for one run of the editor, back to "Editor" after it.
+struct EditorTitle {
+  explicit EditorTitle(std::string_view title) { editor_title() = title.empty() ? "Editor" : std::string(title); }
+  ~EditorTitle() { editor_title() = "Editor"; }
+  EditorTitle(const EditorTitle&) = delete;
+  EditorTitle& operator=(const EditorTitle&) = delete;
+};
+
+}  // namespace
+
+const std::string& text_editor_title() noexcept { return editor_title(); }
+
+EditorOutcome run_text_editor(std::string_view path, std::string_view title) {
+  const EditorTitle named(title);
   EditorOutcome out;
   const std::string name(path);
   std::string text;

@@ -79,7 +79,10 @@ struct EditorOutcome {
 // temporary name beside path and renames it over path, and a close request
 // closes the editor only (the program's main loop goes on). Other messages
 // wait for no one: they are dropped while the editor runs.
-EditorOutcome run_text_editor(std::string_view path);
+// title names the editor's window ("Editor" when blank).
+EditorOutcome run_text_editor(std::string_view path, std::string_view title = {});
+// The title of the editor window being run ("Editor" outside a run).
+const std::string& text_editor_title() noexcept;
 
 // Shows an ".html" help file: the browser command (as configured, split into
 // words once) is started with the path as one more argument. A missing file,

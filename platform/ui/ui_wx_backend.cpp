@@ -403,6 +403,10 @@ void WxBackend::set_menu(const MenuResource& menu) {
   auto* bar = new wxMenuBar();
   auto fill = [this, &id_of](auto&& self, wxMenu* into, const std::vector<MenuItem>& items) -> void {
     for (const MenuItem& i : items) {
+      if (i.separator()) {
+        into->AppendSeparator();
+        continue;
+      }
       if (!i.items.empty()) {
         auto* sub = new wxMenu();
         self(self, sub, i.items);
@@ -757,7 +761,7 @@ struct WxBackend::Widgets {
     const auto it = containers.find(owner);
     if (it != containers.end()) return it->second;
     auto* f = new wxFrame(b.impl_->frame, wxID_ANY,
-                          owner == kEditorWindow ? wxString("Editor") : wxString::Format("Window %d", owner),
+                          owner == kEditorWindow ? to_wx(text_editor_title()) : wxString::Format("Window %d", owner),
                           // Beside the main window, one below the other
                           // (where no window manager places them).
                           wxPoint(660, 10 + static_cast<int>(frames.size() % 3) * 340), wxSize(600, 320));
@@ -1440,6 +1444,24 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         auto* t = new wxTextCtrl(scroll, wxID_ANY, to_wx(c.text));
         place_field(t, wxEXPAND);
         (*fields)[r.number] = t;
+        const int number = r.number;
+        // What is typed goes into the kept dialog at once (a menu command
+        // reads it); leaving a changed field is the field's change.
+        auto typed = std::make_shared<bool>(false);
+        t->Bind(wxEVT_TEXT, [this, id, number, t, typed](wxCommandEvent&) {
+          if (widgets_->updating) return;
+          if (Dialog* d = modeless_dialog(id)) d->put_string(number, from_wx(t->GetValue()));
+          *typed = true;
+        });
+        t->Bind(wxEVT_KILL_FOCUS, [this, id, number, t, typed](wxFocusEvent& e) {
+          e.Skip();
+          if (!*typed) return;
+          *typed = false;
+          if (auto m = modeless_user_change(id, number, from_wx(t->GetValue()))) {
+            m->previous = number;
+            impl_->push(*m);
+          }
+        });
         break;
       }
       case ControlKind::Integer: {
@@ -1449,6 +1471,10 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         (*fields)[r.number] = sp;
         const int number = r.number;
         // A turn of the field reaches the loop as the field's change.
+        sp->Bind(wxEVT_TEXT, [this, id, number, sp](wxCommandEvent&) {
+          if (widgets_->updating) return;
+          if (Dialog* d = modeless_dialog(id)) d->put_integer(number, sp->GetValue());
+        });
         sp->Bind(wxEVT_SPINCTRL, [this, id, number](wxSpinEvent& e) {
           if (widgets_->updating) return;
           if (auto m = modeless_user_change(id, number, e.GetPosition())) impl_->push(*m);
@@ -1794,6 +1820,26 @@ bool WxBackend::click_modeless_check_box(int dialog, int control) {
   ev->SetInt(x->GetValue() ? 1 : 0);
   send(x, ev);
   return true;
+}
+
+bool WxBackend::type_into_modeless_field(int dialog, int control, std::string_view text, bool leave) {
+  const auto kept = widgets_->modeless_fields.find(dialog);
+  if (kept == widgets_->modeless_fields.end()) return false;
+  const auto f = kept->second->find(control);
+  auto* t = f == kept->second->end() ? nullptr : dynamic_cast<wxTextCtrl*>(f->second);
+  if (t == nullptr || !t->IsEnabled()) return false;
+  t->SetValue(to_wx(text));  // sends the text event, as typing does
+  if (leave) {
+    auto* ev = new wxFocusEvent(wxEVT_KILL_FOCUS, t->GetId());
+    ev->SetEventObject(t);
+    send(t, ev);
+  }
+  return true;
+}
+
+std::string WxBackend::frame_title(int owner) {
+  const auto it = widgets_->frames.find(owner);
+  return it == widgets_->frames.end() ? std::string() : from_wx(it->second->GetTitle());
 }
 
 std::optional<bool> WxBackend::modeless_control_enabled(int dialog, int control) {

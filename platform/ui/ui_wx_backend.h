@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/ui_backend.h"
@@ -89,6 +91,13 @@ class WxBackend final : public Backend, public WidgetBackend {
   bool press_modeless_button(int dialog, int button);
   // Tests: clicks a check box of a modeless dialog (false when greyed).
   bool click_modeless_check_box(int dialog, int control);
+  // Tests: types text into a text field of a modeless dialog, as a user
+  // does key by key, and moves the focus out of it when leave is set (false
+  // when greyed or unknown).
+  bool type_into_modeless_field(int dialog, int control, std::string_view text, bool leave);
+  // Tests: the title of the frame made for an owner's widgets (the editor's
+  // is kEditorWindow); "" when none.
+  std::string frame_title(int owner);
   // Tests: the control of a shown modeless dialog is enabled, as its
   // control says (nothing when there is none).
   std::optional<bool> modeless_control_enabled(int dialog, int control);

@@ -222,10 +222,13 @@ TEST(UiHeadless, MenuStatesOfUnknownCommandsFail) {
 TEST(UiHeadless, NumberedPopupsGreyTheirCommandsAndTextsChange) {
   ResourceTable t = test::refinement_resources();
   t.menus[0].items[2].command = 40100;  // the Mode popup
+  t.menus[0].items[2].items.insert(t.menus[0].items[2].items.begin() + 1, MenuItem{});  // a separator line
   set_resources(t);
   HeadlessBackend h;
   ScopedBackend use(h);
   WindowOpen({"T", 100, 100, 30001});
+  const auto& made = h.transcript();
+  EXPECT_NE(std::find(made.begin(), made.end(), "    separator"), made.end());
   h.clear_transcript();
   EXPECT_TRUE(WMenuSetState(40100, MenuState::Enabled, false));
   EXPECT_TRUE(WMenuSetText(40003, "Run now"));

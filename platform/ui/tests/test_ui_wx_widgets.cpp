@@ -316,11 +316,15 @@ TEST_F(UiWxWidgets, ATextFieldTakes65500CharactersWithCrLf) {
 TEST_F(UiWxWidgets, TheEditorSavesAndClosesAlone) {
   const fs::path file = fs::temp_directory_path() / ("ui_wx_editor_" + std::to_string(::getpid()) + ".vmf");
   { std::ofstream(file, std::ios::binary) << "COMM old\r\n"; }
+  std::string title;
+  b_->run_after(200, [this, &title] { title = b_->frame_title(kEditorWindow); });
   b_->run_after(300, [this] { b_->post_user_event({kEditorField, 0, 0, std::string("COMM new\r\n")}); });
   b_->run_after(600, [this] { b_->queue_message(Message::menu(kEditorSave)); });
   b_->run_after(900, [this] { b_->queue_message(Message::close(kEditorWindow)); });
-  const EditorOutcome e = run_text_editor(file.string());
+  const EditorOutcome e = run_text_editor(file.string(), "Siftona Text Editor");
   EXPECT_EQ(e.saves, 1);
+  EXPECT_EQ(title, "Siftona Text Editor");
+  EXPECT_EQ(text_editor_title(), "Editor");
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "COMM new\r\n");
   fs::remove(file);
@@ -393,6 +397,15 @@ TEST_F(UiWxWidgets, ModelessFieldsMenuTextsPopupsAndToolButtons) {
   EXPECT_EQ(waiting_widget_messages(), 0);
   ASSERT_TRUE(modeless_field_state(101, 1017, true));
   EXPECT_EQ(b_->modeless_control_enabled(101, 1017), std::optional<bool>(true));
+  // Typed text is in the kept dialog at once; leaving the field is its change.
+  ASSERT_TRUE(b_->type_into_modeless_field(101, 1007, "typed.vmf", false));
+  EXPECT_EQ(modeless_dialog(101)->get_string(1007), std::optional<std::string>("typed.vmf"));
+  EXPECT_EQ(waiting_widget_messages(), 0);
+  ASSERT_TRUE(b_->type_into_modeless_field(101, 1009, "b.vmf", true));
+  m = next_widget_message();
+  EXPECT_EQ(m.type, kMessageFieldChanged);
+  EXPECT_EQ(m.previous, 1009);
+  EXPECT_EQ(modeless_dialog(101)->get_string(1009), std::optional<std::string>("b.vmf"));
 
   ResourceTable t = test::refinement_resources();
   t.menus[0].items[2].command = 40100;  // the Mode popup
