@@ -3,6 +3,7 @@
 // names of the output files; plus the small shared helpers of the module.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -110,9 +111,21 @@ Numor_Groups Group_Numors(std::span<const int> numbers, std::span<const float> t
           any = true;
         }
       }
-      const float next = t + 2.0f * dt;
+      float next = t + 2.0f * dt;
       if (any) ++w;
       if (!(next > t)) break;  // no progress in single precision
+      if (!any) {
+        // A long stretch without numors (a corrupt temperature far away) is
+        // crossed in one jump; real lists never have a thousand empty windows
+        // in a row, so their windows keep the sums above exactly.
+        float ahead = std::numeric_limits<float>::max();
+        for (int i = 0; i < n; ++i) {
+          const float ti = temperatures[static_cast<std::size_t>(i)];
+          if (ti >= next - dt) ahead = std::min(ahead, ti);
+        }
+        const double empty = std::floor((static_cast<double>(ahead) - next - dt) / (2.0 * dt));
+        if (empty > 1000.0) next = static_cast<float>(next + empty * 2.0 * dt);
+      }
       t = next;
     } while (t + dt < tmax);
     g.N_Groups = w - 1;

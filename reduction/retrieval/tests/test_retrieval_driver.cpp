@@ -109,6 +109,41 @@ TEST(RetrievalRun, CommandLinesOfTheDriver) {
   }
 }
 
+TEST(RetrievalRun, NumorsTriedByStepAndSkip) {
+  struct Select_Case {
+    std::string num;
+    std::vector<int> tried;
+  };
+  for (const Select_Case& c : {Select_Case{"1 10 3", {1, 4, 7, 10}}, Select_Case{"100 106 -3", {100, 101, 103, 104, 106}},
+                               Select_Case{"5 6 1 2", {1, 2, 5, 6}}}) {
+    SCOPED_TRACE(c.num);
+    const fs::path dir = scratch("select");
+    const Run_Result r = run_in(dir, words("-ins kp2 -num " + c.num + " -dir " + quoted_dir("none")));
+    std::vector<int> tried;
+    for (std::size_t at = r.console.find("/0"); at != std::string::npos; at = r.console.find("/0", at + 1))
+      tried.push_back(std::stoi(r.console.substr(at + 1, 6)));
+    EXPECT_EQ(tried, c.tried) << r.console;
+  }
+}
+
+TEST(RetrievalRun, InstructionFileThatEndsAtOnce) {
+  struct End_Case {
+    std::string name;
+    std::string text;
+    int status;
+    std::string console;
+  };
+  for (const End_Case& c : {End_Case{"comment_first", "! nothing to do\n", 0, " => Number of processed lines:  0"},
+                            End_Case{"empty", "", 1, " => Message Error:  Problems reading the instructions to run the program!"}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = scratch("filend");
+    put(dir / "run", c.text);
+    const Run_Result r = run_in(dir, {"-fil", "run"});
+    EXPECT_EQ(r.status, c.status) << r.console;
+    EXPECT_TRUE(contains(r.console, c.console)) << r.console;
+  }
+}
+
 TEST(RetrievalRun, InformationFileOverMissingNumors) {
   const fs::path dir = scratch("inf");
   const Run_Result r = run_in(dir, words("-inf -ins kp2 -num 100 105 -dir " + quoted_dir("kp2")));

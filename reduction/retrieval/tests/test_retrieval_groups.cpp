@@ -44,7 +44,7 @@ TEST_P(RetrievalGroupTable, GroupsAndTheirCount) {
   EXPECT_EQ(g.Left_Out, c.left_out);
   if (c.left_out) {
     EXPECT_TRUE(contains(con.text(), "Some Numors weren't selected to be added in a particular range")) << con.text();
-    EXPECT_TRUE(contains(con.text(), "    Numor: 000101  Interval:     0")) << con.text();
+    EXPECT_TRUE(contains(con.text(), "  Interval:     0\n")) << con.text();
   }
 }
 
@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"TemperatureWindows", {10.0f, 10.4f, 12.0f, 13.9f}, true, 0, 1.0f, {1, 1, 2, 3}, 3, false},
         {"OnTheWindowBoundary", {10.0f, 11.0f}, true, 0, 1.0f, {1, 0}, 1, true},
         {"EmptyWindowsUseNoNumber", {10.0f, 19.9f}, true, 0, 1.0f, {1, 2}, 2, false},
+        {"FarTemperatureIsReachedQuickly", {10.0f, 10.0f, 5000.0f}, true, 0, 0.01f, {1, 1, 2}, 2, false},
+        {"CorruptTemperatureIsLeftOutWithoutAHang", {10.0f, 10.0f, 3.0e7f}, true, 0, 0.01f, {1, 1, 0}, 1, true},
     }),
     [](const ::testing::TestParamInfo<Group_Case>& i) { return i.param.name; });
 
