@@ -253,6 +253,33 @@ TEST_F(Editor_Files_Test, OutsideRewritesAskOnceAndSaveIsQuiet) {
   EXPECT_EQ(questions(), 3u) << backend_.transcript_text();
 }
 
+TEST_F(Editor_Files_Test, ReloadReadsAgainQuietlyAndKeepsTheStamp) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  const File_Stamp stamp = Editor_State().Control_File_Stamp;
+  std::vector<std::string> lines = split_lines(read_file("xray_hexagonal.vmf"));
+  lines[0] = "Edited outside";
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  write_file("xray_hexagonal.vmf", text);
+  backend_.clear_transcript();
+  Reload_Job();
+  EXPECT_EQ(std::string(refine::job::Job().Files.Title.trimmed()), "Edited outside");
+  EXPECT_EQ(Editor_State().Control_File_Stamp, stamp);
+  EXPECT_TRUE(transcript_with("box ").empty());
+  // A file cut short: nothing is shown, and the half-read job is not saved.
+  lines.resize(20);
+  text.clear();
+  for (const std::string& l : lines) text += l + "\n";
+  write_file("xray_hexagonal.vmf", text);
+  Reload_Job();
+  EXPECT_TRUE(Editor_State().Load_Failed);
+  EXPECT_TRUE(transcript_with("box ").empty()) << backend_.transcript_text();
+  EXPECT_FALSE(Save_Job());
+  EXPECT_EQ(read_file("xray_hexagonal.vmf"), text);
+}
+
 TEST_F(Editor_Files_Test, MissingFileClearsTheCode) {
   open_editor();
   load("absent");

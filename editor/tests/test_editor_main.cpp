@@ -146,6 +146,25 @@ TEST_F(Editor_Main_Test, ExitOfAChangedJobCanBeCancelled) {
   EXPECT_EQ(split_lines(read_file("xray_hexagonal.vmf"))[0], "From the template");
 }
 
+TEST_F(Editor_Main_Test, ManualMorvaneAndTheHelpButtonStartTheirPrograms) {
+  fs::create_directories(".zts");
+  write_file(".zts/tesmo.set", "  Browser = my-browser --new\n  Zenthrop = zt2k\n");
+  fs::create_directories("tesmo_htman");
+  write_file("tesmo_htman/index.htm", "<html></html>\n");
+  write_file("tesmo_htman/dialog_main.htm", "<html></html>\n");
+  arguments({});
+  backend_.push_events({ui::Message::menu(kCommandManual), ui::Message::menu(kCommandMorvane),
+                        ui::Message::push_button(kMainDialog, kHelpButton), ui::Message::menu(kCommandExit)});
+  Editor_Main();
+  ASSERT_EQ(runner_.started().size(), 3u) << backend_.transcript_text();
+  EXPECT_EQ(runner_.started()[0].argv,
+            (std::vector<std::string>{"my-browser", "--new", dir() + "/tesmo_htman/index.htm"}));
+  EXPECT_EQ(runner_.started()[1].argv, (std::vector<std::string>{"gmorvane"}));
+  EXPECT_EQ(runner_.started()[1].wait, os::Wait::Detached);
+  EXPECT_EQ(runner_.started()[2].argv,
+            (std::vector<std::string>{"my-browser", "--new", dir() + "/tesmo_htman/dialog_main.htm"}));
+}
+
 TEST_F(Editor_Main_Test, MessageLinesAreDroppedAndAFlaggedStopShowsItsText) {
   copy_example("xray_hexagonal");
   open_editor();

@@ -211,6 +211,23 @@ TEST_F(Editor_Run_Test, UnsavedViewerWritesAPrivateFileAndLeavesNone) {
   EXPECT_FALSE(Editor_State().Saved_Flag);
 }
 
+TEST_F(Editor_Run_Test, WithoutAnOutsideEditorTheKitsEditorWindowShowsTheFile) {
+  write_file("abc.out", "the listing\n");
+  open_editor();
+  Editor_State().Control_File_Code = "abc";
+  backend_.clear_transcript();
+  View_Job_File("out");
+  EXPECT_TRUE(runner_.started().empty());
+  EXPECT_EQ(transcript_with("text field 32700 12 characters").size(), 1u) << backend_.transcript_text();
+  EXPECT_EQ(transcript_with("text field 32700 removed").size(), 1u) << "closed by the close request";
+  // A file gone since the menu was updated: a message, nothing started.
+  backend_.clear_transcript();
+  View_Job_File("sum");
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(".sum"), std::string::npos);
+}
+
 // ghostscript's text of a PostScript file.
 std::string rendered_text(const std::string& ps) {
   os::SpawnRunner spawn;
