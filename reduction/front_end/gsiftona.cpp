@@ -243,7 +243,7 @@ bool View_Text_File(const std::string& name) {
     msg::Write_Info_Message("The file " + n + " does not exist!");
     return false;
   }
-  ui::run_text_editor(n);
+  ui::run_text_editor(n, "Siftona Text Editor");
   return true;
 }
 
