@@ -171,6 +171,8 @@ void Menu_Command(int command);
 void Rebuild_Plane_View();
 void Rebuild_Space_View();
 void Select_Input_File();
+// Open's steps after the file selector: reads the file and shows its view.
+void Open_Input_File(const std::string& name);
 void Show_About_Box();
 bool Build_Plane(const Vec3<float>& u1, const Vec3<float>& u2, float d_min);
 void Set_Menu_Checked(int command, bool on);

@@ -97,9 +97,21 @@ void redraw_shown() {
 }
 
 void open_file() {
+  Select_Input_File();
+  Open_Input_File(State().Input_File);
+}
+
+void edit_file(const std::string& name) {
+  if (detail::trim(name).empty()) return;
+  ui::run_text_editor(detail::trim(name));
+}
+
+}  // namespace
+
+void Open_Input_File(const std::string& name) {
   Omnira_State& s = State();
   Visualiser_Job_Data& job = Visualiser_Job();
-  Select_Input_File();
+  s.Input_File = name;
   job.Input_File = s.Input_File;
   Read_Visualiser_Input();
   detail::Invalidate_Reflection_Index();
@@ -156,6 +168,8 @@ void open_file() {
   Draw_Lattice_3D();
 }
 
+namespace {
+
 void close_file() {
   Omnira_State& s = State();
   s.Input_File.clear();
@@ -177,11 +191,6 @@ void close_file() {
   Clear_Plot_Area();
   Reset_Visualiser_State();
   Draw_Title_Screen();
-}
-
-void edit_file(const std::string& name) {
-  if (detail::trim(name).empty()) return;
-  ui::run_text_editor(detail::trim(name));
 }
 
 }  // namespace

@@ -383,7 +383,9 @@ void Open_Main_Window() {
   const ui::SplitWindows split = ui::WindowSplit({ui::SplitOrientation::Stacked, 0.05f});
   detail::Draw_Window() = split.child;
   Show_Second_Tool_Bar(0);
-  ui::WStatusBarCreate(kStatusBar, {900, 5000, 720, 850, 290, 600, -1});
+  // The kit's part widths (900, 5000, 720, 850, 290, 600 and the rest) in
+  // pixels of a 1000-pixel window.
+  ui::WStatusBarCreate(kStatusBar, {90, 500, 72, 85, 29, 60, -1});
   Omnira_State& s = State();
   s.Status_Parts = {};
   auto part = [&](int p, std::string_view t) {
