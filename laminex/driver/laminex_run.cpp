@@ -323,7 +323,6 @@ bool run_job(bool reader_ok) {
                                                               static_cast<std::size_t>(st.data.layer_type_count))));
   Check_Atom_Overlap();
   st.data.atom_pos = scaled;
-  Stacking_State().structure_refined = 1;
   if (st.calc.run_mode == 0) {
     Laminex_Console(" => Start simulation");
     switch (st.calc.calc_kind) {
