@@ -54,10 +54,25 @@ std::string padded(std::string_view s, std::size_t width) {
   return t;
 }
 
+// An integer right-aligned in width characters; one that fills the field or
+// needs more gets a blank before it, so that numbers side by side stay apart.
 std::string integer_field(int value, int width) {
   std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  if (static_cast<int>(s.size()) >= width) return " " + s;
   return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+// A real of the input file: its fixed field, with a blank before a value
+// that fills the field, and in full (not as asterisks) when it is too wide:
+// fourier reads numbers apart by blanks, not by columns.
+std::string number_field(double value, int width, int decimals) {
+  std::string s = Fixed(value, width, decimals);
+  if (s.find('*') != std::string::npos && std::isfinite(value)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    s = buf;
+  }
+  return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
 }  // namespace
@@ -116,12 +131,15 @@ std::vector<std::string> Input_File_Lines() {
   const w::Density_Map_Data_Type& m = w::Density_Map_Data();
   std::vector<std::string> l;
   l.push_back(" !---- Title ----!");
-  l.push_back(" Title  " + padded(m.Map_Title, 80));
+  // Blanks before the title would not come back: the readers take the title
+  // from its first character that is not a blank.
+  const std::size_t title_start = std::min(m.Map_Title.find_first_not_of(' '), m.Map_Title.size());
+  l.push_back(" Title  " + padded(std::string_view(m.Map_Title).substr(title_start), 80));
   l.push_back(" ");
   l.push_back(" !---- Cell Parameters ----!");
   std::string cell = " Cell ";
-  for (int i = 0; i < 3; ++i) cell += Fixed(m.Cell.Cell_Lengths[i], 8, 4);
-  for (int i = 0; i < 3; ++i) cell += Fixed(m.Cell.Cell_Angles[i], 8, 2);
+  for (int i = 0; i < 3; ++i) cell += number_field(m.Cell.Cell_Lengths[i], 8, 4);
+  for (int i = 0; i < 3; ++i) cell += number_field(m.Cell.Cell_Angles[i], 8, 2);
   l.push_back(cell);
   l.push_back(" ");
   l.push_back(" !---- Space Group ----!");
@@ -136,10 +154,10 @@ std::vector<std::string> Input_File_Lines() {
     for (int i = 0; i < m.Atoms.Num_Atoms; ++i) {
       const tavelox::atoms::Atom_Type& a = m.Atoms.Atom[static_cast<std::size_t>(i)];
       std::string line = " Atom  " + padded(first_word(a.Lab.view()), 4);
-      for (int k = 0; k < 3; ++k) line += Fixed(a.X[k], 8, 4);
-      if (a.Occ > 0.0f) line += Fixed(a.Occ, 8, 3);
+      for (int k = 0; k < 3; ++k) line += number_field(a.X[k], 8, 4);
+      if (a.Occ > 0.0f) line += number_field(a.Occ, 8, 3);
       // B behind a comment mark: fourier's reader stops at the mark, ours reads it.
-      if (std::fabs(a.Biso) > 1e-5f) line += "  ! Biso" + Fixed(a.Biso, 8, 4);
+      if (std::fabs(a.Biso) > 1e-5f) line += "  ! Biso" + number_field(a.Biso, 8, 4);
       l.push_back(line);
     }
     l.push_back(" ");
@@ -152,10 +170,10 @@ std::vector<std::string> Input_File_Lines() {
   if (m.Map_Grid[0] > 0 && m.Map_Grid[1] > 0 && m.Map_Grid[2] > 0)
     l.push_back(" Grid " + integer_field(m.Map_Grid[0], 4) + integer_field(m.Map_Grid[1], 4) +
                 integer_field(m.Map_Grid[2], 4));
-  l.push_back(" F000 " + Fixed(m.F000, 10, 4) + Fixed(m.Scale, 10, 4));
+  l.push_back(" F000 " + number_field(m.F000, 10, 4) + number_field(m.Scale, 10, 4));
   if (std::fabs(m.S_Min) > 0.0001f || std::fabs(m.S_Max) > 0.0001f)
-    l.push_back(" Reflec Srange " + Fixed(m.S_Min, 10, 4) + Fixed(m.S_Max, 10, 4));
-  if (std::fabs(m.Sigma_Cut) > 0.0001f) l.push_back(" Reflec Sigma " + Fixed(m.Sigma_Cut, 10, 4));
+    l.push_back(" Reflec Srange " + number_field(m.S_Min, 10, 4) + number_field(m.S_Max, 10, 4));
+  if (std::fabs(m.Sigma_Cut) > 0.0001f) l.push_back(" Reflec Sigma " + number_field(m.Sigma_Cut, 10, 4));
   l.push_back(" ");
   l.push_back(" !---- Files Information ----!");
   l.push_back(" File fou " + Name_Field(m.Reflection_File));
@@ -165,8 +183,8 @@ std::vector<std::string> Input_File_Lines() {
   if (m.List_Mode != 0) {
     l.push_back(" !---- Additional List ----!");
     // Two numbers leave the angles off in both readers; the third turns them on.
-    std::string dist = " List dist " + Fixed(m.Dist_Min, 7, 3) + Fixed(m.Dist_Max, 7, 3);
-    if (std::fabs(m.Dist_Extra) > 0.0005f) dist += Fixed(m.Dist_Extra, 7, 3);
+    std::string dist = " List dist " + number_field(m.Dist_Min, 7, 3) + number_field(m.Dist_Max, 7, 3);
+    if (std::fabs(m.Dist_Extra) > 0.0005f) dist += number_field(m.Dist_Extra, 7, 3);
     if (m.List_Mode == 1 || m.List_Mode == 3) l.push_back(" List atom");
     if (m.List_Mode == 2 || m.List_Mode == 3) l.push_back(dist);
     l.push_back(" ");

@@ -243,6 +243,39 @@ TEST_F(InputFileLayout, OptionalLinesFollowTheirConditions) {
   }
 }
 
+// Values that fill their fields, or need more, stay apart and whole: both
+// readers get them back.
+TEST_F(InputFileLayout, WideValuesStayApartAndWhole) {
+  centric_data();
+  w::Density_Map_Data_Type& m = w::Density_Map_Data();
+  m.Cell.Cell_Lengths = {7.1f, 150.0f, 199.5f};
+  m.Map_Grid = {1000, 1000, 999};
+  set_atoms({{"Fe1", 123.25f, -12.5f, 0.08f, 0.0f, 0.0f}});
+  m.F000 = 123456.5f;
+  m.Scale = 2.0f;
+  m.List_Mode = 2;
+  m.Dist_Min = 100.0f, m.Dist_Max = 1234.5f;
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  write_lines("wide.inp");
+  const std::string written = read_file(dir_ / "wide.inp");
+  EXPECT_NE(written.find(" Cell   7.1000 150.0000 199.5000   90.00  104.50   90.00\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(" Grid  1000 1000 999\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(" Atom  Fe1  123.2500 -12.5000  0.0800\n"), std::string::npos) << written;
+  const std::string listing = console_read("wide.inp");
+  const densmap::Density_Map_Job_Type& job = densmap::Density_Map_Job();
+  ASSERT_FALSE(job.Job_Error) << listing;
+  EXPECT_FLOAT_EQ(job.Cell.Cell_Lengths[1], 150.0f);
+  EXPECT_FLOAT_EQ(job.Cell.Cell_Lengths[2], 199.5f);
+  EXPECT_EQ(job.Map_Grid, (tavelox::Vec3<int>{1000, 1000, 999}));
+  EXPECT_FLOAT_EQ(job.Atoms.Atom[0].X[0], 123.25f);
+  EXPECT_FLOAT_EQ(job.Atoms.Atom[0].X[1], -12.5f);
+  EXPECT_FLOAT_EQ(job.F000, 123456.5f);
+  EXPECT_FLOAT_EQ(job.Scale, 2.0f);
+  EXPECT_FLOAT_EQ(job.Dist_Max, 1234.5f);
+  ASSERT_TRUE(prog::Read_Input_Lenient("wide.inp"));
+  EXPECT_EQ(joined(prog::Input_File_Lines()), written);
+}
+
 TEST_F(InputFileLayout, FixedFieldsRoundLikeTheListingsAndOverflowToStars) {
   struct Case {
     double v;
