@@ -205,7 +205,7 @@ std::vector<ui::DialogResource> Files_Dialog_Resources() {
     last.caption = "Final Numor";
     d.controls = {control(1650, K::Label, "Instrument"),
                   control(nr::kDataDirectory, K::Text, "Data directory"),
-                  button(nr::kBrowseData, ".Browse..."),
+                  button(nr::kBrowseData, ".Browse..."),  // the data directory
                   first,
                   last,
                   control(nr::kSaveOnly, K::CheckBox, "Save only the Harvolin file"),
@@ -219,6 +219,10 @@ std::vector<ui::DialogResource> Files_Dialog_Resources() {
                   control(nr::kTemperatureLabel, K::CheckBox,
                           "Append the Temperature (in 0.01K) to the name of the files"),
                   control(nr::kTemperatureStep, K::Text, "Temperature interval to add numors (in K)", "0.500"),
+                  // The kit shows the lists and the spin field below the fields.
+                  control(1689, K::Group,
+                          "Below: compression, instrument, format of the data files, number of numors in each "
+                          "block to be added, how numors are added"),
                   button(ui::kButtonOk, "OK"),
                   button(ui::kButtonCancel, "Cancel")};
     out.push_back(d);

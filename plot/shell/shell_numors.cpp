@@ -315,13 +315,18 @@ std::string Choose_Instrument_Dialog() {
   };
   std::vector<std::string_view> groups;
   for (const Group& g : kGroups) groups.push_back(g.name);
-  if (!ui::show_modeless_dialog(kDialogInstrument)) return {};
-  ui::WListCreate(kDialogInstrument, kInstrumentGroupList, ui::WidgetKind::List, list_of(groups));
+  ui::WListCreate(kDialogInstrument, kInstrumentGroupList, ui::WidgetKind::Combo, list_of(groups));
   ui::WListSelect(kInstrumentGroupList, 1);
-  ui::WListCreate(kDialogInstrument, kInstrumentTypeList, ui::WidgetKind::List, list_of(kGroups[0].types));
+  ui::WListCreate(kDialogInstrument, kInstrumentTypeList, ui::WidgetKind::Combo, list_of(kGroups[0].types));
   ui::WListSelect(kInstrumentTypeList, 1);
-  ui::WListCreate(kDialogInstrument, kInstrumentNameList, ui::WidgetKind::List, list_of(kGroups[0].instruments[0]));
+  ui::WListCreate(kDialogInstrument, kInstrumentNameList, ui::WidgetKind::Combo, list_of(kGroups[0].instruments[0]));
   ui::WListSelect(kInstrumentNameList, 1);
+  // The lists first: the kit lays the dialog out around the widgets it holds
+  // when it is shown.
+  if (!ui::show_modeless_dialog(kDialogInstrument)) {
+    ui::remove_widgets_of(kDialogInstrument);
+    return {};
+  }
   before_show(kDialogInstrument);
   std::string name;
   for (;;) {
