@@ -163,7 +163,7 @@ void Show_File(const std::string& path) {
     if (!r.started) msg::Error_Stop_Message("The text editor " + argv.front() + " cannot be started");
     return;
   }
-  ui::run_text_editor(path);
+  ui::run_text_editor(path, "External Tesmo Text Editor");
 }
 
 void View_Job_File(std::string_view extension) {
