@@ -138,6 +138,18 @@ void detail::Circle(double x, double y, double r) {
     c.pixel_run(py, px, px);
     return;
   }
+  // A small disc row by row: the pixel centres inside it (the 3-D view's
+  // points are a few pixels wide and many).
+  if (c.fill() == gfx::FillStyle::Solid && pixels < 8.0) {
+    const int y0 = static_cast<int>(std::ceil(p0.y - pixels)), y1 = static_cast<int>(std::floor(p0.y + pixels));
+    for (int row = y0; row <= y1; ++row) {
+      const double dy = row - p0.y;
+      const double half = std::sqrt(std::max(0.0, pixels * pixels - dy * dy));
+      const int x0 = static_cast<int>(std::ceil(p0.x - half)), x1 = static_cast<int>(std::floor(p0.x + half));
+      if (x0 <= x1) c.pixel_run(row, x0, x1);
+    }
+    return;
+  }
   constexpr int kSides = 40;
   std::array<double, kSides> xs{}, ys{};
   for (int i = 0; i < kSides; ++i) {
@@ -424,14 +436,15 @@ void Draw_Lattice_3D_On_Canvas() {
       imax = std::max(imax, spots.Spot_Coords[static_cast<std::size_t>(j)][3]);
     }
     const float step = std::fabs(imax - imin) / 20.0f;
-    static std::vector<int> order;
+    // The rows by increasing z (ties in row order), in a list kept between
+    // drawings so that a drag allocates nothing.
+    static std::vector<std::pair<float, int>> order;
     order.resize(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return spots.Spot_Coords[static_cast<std::size_t>(a)][2] < spots.Spot_Coords[static_cast<std::size_t>(b)][2];
-    });
+    for (int j = 0; j < n; ++j)
+      order[static_cast<std::size_t>(j)] = {spots.Spot_Coords[static_cast<std::size_t>(j)][2], j};
+    std::sort(order.begin(), order.end());
     const double radius = 0.004 * scale;
-    for (int j : order) {
+    for (const auto& [z, j] : order) {
       const auto& c = spots.Spot_Coords[static_cast<std::size_t>(j)];
       if (c[4] < job.D_Min || !spots.Spot_Active[static_cast<std::size_t>(j)]) continue;
       const int k = Intensity_Class(c[3], imin, step, 20);
