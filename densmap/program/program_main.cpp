@@ -74,7 +74,7 @@ const std::vector<std::pair<int, std::string>>& display_commands() {
   static const std::vector<std::pair<int, std::string>> c{
       {40072, "Contour 2D"}, {40074, "Fill Contour 2D"}, {40075, "Contour 3D"}, {40076, "Isosurface"},
       {40034, "X, Y, Z Perspective"}, {40036, "Actual Layer +1"}, {40037, "Actual Layer -1"},
-      {40048, "Adding layers to one"}, {40004, "Simulation Show"}, {40030, "Active the Pointer"},
+      {40004, "Simulation Show"}, {40030, "Active the Pointer"},
       {40032, "Active the Atoms Representation"}, {40041, "Create a Windows Metafile of the actual vision"},
       {40042, "Create a Postscript File of the actual vision"}, {40043, "Create an ASCII File of the actual vision"},
       {40044, "Initialize all graphics parameters"}, {40049, "On/OFF Legends"}, {40033, "Exit on Graphics part"}};
@@ -103,6 +103,25 @@ std::string tool_picture(int command) {
     for (int x = 4; x < 12; ++x) r.set(x, y, platform::gfx::rgb(shade, 255 - shade, (shade * 3) % 255));
   platform::gfx::write_png(r, path);
   return path;
+}
+
+// Tool bar 30101: New, Open, Save | Fourier Program, Output Fourier | Plot |
+// Help | Quit (the kit's bar keeps no separators).
+void main_tool_bar() {
+  std::vector<ui::ToolButton> buttons;
+  for (int c : {kCommandNew, kCommandOpen, kCommandSave, kCommandRun, kCommandOutput, kCommandPlot, kCommandHelp,
+                kCommandQuit})
+    buttons.push_back({c, tool_picture(c), tips().at(c)});
+  ui::WToolBarCreate(kToolBar, 16, buttons);
+}
+
+// The display's tool bar in place of the main one, with the commands the
+// display carries out (the frame holds one tool bar).
+void display_tool_bar() {
+  std::vector<ui::ToolButton> buttons;
+  for (const auto& [c, tip] : display_commands()) buttons.push_back({c, tool_picture(c), tip});
+  ui::remove_widget(kToolBar);
+  ui::WToolBarCreate(kDisplayToolBar, 16, buttons);
 }
 
 void exit_sequence() {
@@ -376,6 +395,7 @@ void Map_Display_Loop() {
   const int shown = s.picture_window > 0 ? s.picture_window : ui::kMainWindow;
   const ui::WindowSize size = ui::window_size(shown);
   ui::load_menu(kDisplayMenu);
+  display_tool_bar();
   w::Set_Display_Window(shown);
   w::Set_Display_Size(size.width > 0 ? size.width : 800, size.height > 0 ? size.height : 600);
   w::Enter_Map_Display();
@@ -408,7 +428,9 @@ void Map_Display_Loop() {
     }
     Show_Pending_Messages();
   }
-  // The main menu comes back with the states it had.
+  // The main menu and tool bar come back with the states they had.
+  ui::remove_widget(kDisplayToolBar);
+  main_tool_bar();
   ui::load_menu(kMainMenu);
   for (const auto& [command, on] : state().enabled) ui::WMenuSetState(command, ui::MenuState::Enabled, on);
   Show_Pending_Messages();
@@ -422,11 +444,7 @@ void Open_Main_Window() {
   spec.height = 700;
   spec.menu = kMainMenu;
   ui::WindowOpen(spec);
-  std::vector<ui::ToolButton> buttons;
-  for (int c : {kCommandNew, kCommandOpen, kCommandSave, kCommandRun, kCommandOutput, kCommandPlot, kCommandHelp,
-                kCommandQuit})
-    buttons.push_back({c, tool_picture(c), tips().at(c)});
-  ui::WToolBarCreate(kToolBar, 16, buttons);
+  main_tool_bar();
   ui::WStatusBarCreate(kStatusBar, {300, 300, -1});
   for (int c : {kMenuEdit, kMenuCalculations, kCommandRun, kCommandOutput, kCommandPlot, kCommandSave})
     detail::set_command(c, false);

@@ -300,6 +300,44 @@ TEST_F(GdensmapWindow, MenuStatesFollowEachStage) {
   EXPECT_EQ(b_.transcript_text().find("picture"), std::string::npos);
 }
 
+// Plot hands the window to the display (its menu and tool bar) and gives
+// it back with the main menu's states; Output Fourier shows the run's listing.
+TEST_F(GdensmapWindow, DisplayTakesTheWindowAndOutputShowsTheListing) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  platform::os::SpawnRunner spawn;
+  platform::os::ScopedProcessRunner use_spawn(spawn);
+  prog::Open_Main_Window();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  b_.clear_transcript();
+  b_.push_event(Message::menu(40036));
+  b_.push_event(Message::menu(40033));
+  prog::Main_Command(prog::kCommandRun);
+  const std::string t = stable(b_, dir_);
+  const std::size_t display = t.find("tool bar 30102 16x16");
+  ASSERT_NE(display, std::string::npos) << t;
+  EXPECT_LT(t.find("tool bar 30101 removed"), display);
+  EXPECT_LT(t.find("menu 30002"), display);
+  EXPECT_NE(t.find(" Layer Z:   2/ 33"), std::string::npos) << t;
+  const std::size_t back = t.find("tool bar 30101 16x16", display);
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_LT(t.find("tool bar 30102 removed"), back);
+  EXPECT_NE(t.find("menu 40022 enabled on", back), std::string::npos);
+  EXPECT_TRUE(prog::Command_Enabled(prog::kCommandPlot));
+  EXPECT_TRUE(prog::Command_Enabled(prog::kCommandOutput));
+  prog::Main_Command(prog::kCommandOutput);
+  const int view = w::Program_State().View_Window;
+  ASSERT_GT(view, 0);
+  const ui::HeadlessWindow* win = b_.window(view);
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->title, "View of calculations");
+  EXPECT_EQ(w::Program_State().Output_File, "abc.fout");
+  // A second time the same window shows it.
+  prog::Main_Command(prog::kCommandOutput);
+  EXPECT_EQ(w::Program_State().View_Window, view);
+}
+
 // The questions come only after a change: Exit and Open with nothing
 // changed ask nothing; after an accepted edit Open asks (Cancel keeps all)
 // and Exit asks.
