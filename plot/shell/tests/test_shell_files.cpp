@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +324,13 @@ TEST_F(VellumarFiles, SavedBufferReloadsTheSameProfiles) {
   Save_Buffer_File();
   EXPECT_TRUE(has_text("The file exist,\\rDo you want overwrite it?")) << transcript();
   EXPECT_EQ(read_file(root_ / "set.buf"), dir() + "/b.dat\n" + dir() + "/a.dat\n");
+  // A profile without a folder is written as a bare name (read back from
+  // the buffer file's folder), never as the root's "/a.dat".
+  pt::Profile_Table().Prf(1).Kind = "DATA";
+  pt::Profile_Table().Prf(2).Directory = "";
+  kit_.push_file_answer(dir() + "/bare.buf");
+  Save_Buffer_File();
+  EXPECT_EQ(read_file(root_ / "bare.buf"), dir() + "/b.dat\na.dat\n");
   pt::Reset_Profile_Table();
   answer_format(1);
   Open_File_By_Extension(dir() + "/set.buf");
@@ -497,6 +505,26 @@ TEST_F(VellumarFiles, XysExportWindowBackgroundAndSigmas) {
     EXPECT_NEAR(rows[k][2], std::sqrt(m.Sigma[i]), 1e-4);
   }
   compare_golden("files/export_xys_ok.transcript", portable_transcript());
+}
+
+TEST_F(VellumarFiles, XysWindowOfOnePointAndNamesWithAPoint) {
+  std::vector<double> unused;
+  pt::Profile_Table().nperfiles = 1;
+  pt::Store_Mono_Profile(spline_fixture(unused), pt::Profile_Table().Mono(1));
+  const auto& m = pt::Profile_Table().Mono(1);
+  char x3[32];
+  std::snprintf(x3, sizeof x3, "%.9g", static_cast<double>(m.X[3]));
+  kit_.push_dialog_answer({kDialogExportXys, {{kXysXmin, std::string(x3)}, {kXysXmax, std::string(x3)}}, ui::kButtonOk});
+  kit_.push_file_answer(dir() + "/run.old");
+  Export_XYS_Pattern();
+  const auto rows = read_xys(read_file(root_ / "run.old"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(rows[0][0], m.X[3], 1e-4);
+  // The free-format export keeps a name with a point too.
+  kit_.push_file_answer(dir() + "/free.old");
+  Export_Free_Format_Pattern();
+  EXPECT_TRUE(fs::exists(root_ / "free.old"));
+  EXPECT_FALSE(fs::exists(root_ / "free.old.dat"));
 }
 
 TEST_F(VellumarFiles, XysExportOfAPurgedProfileWritesRootY) {
