@@ -129,7 +129,11 @@ void Handle_Button_Down(const ui::Message& m) {
   if (m.value == 1) {
     if (s.Space_View_On) start_drag(m, g);
     if (s.Plane_View_On) {
-      if (m.window == s.Neighbourhood_Window && s.Neighbourhood_Window > 0) start_drag(m, g);
+      if (m.window == s.Neighbourhood_Window && s.Neighbourhood_Window > 0) {
+        start_drag(m, g);
+      } else {
+        ui::set_mouse_tracking(m.window, true);  // the hover follows while the button is held
+      }
       const auto h = Node_Under(g[0], g[1]);
       s.Picked_Hkl = h ? *h : Vec3<int>{0, 0, 0};
     }
@@ -141,6 +145,7 @@ void Handle_Button_Down(const ui::Message& m) {
 
 void Handle_Button_Up(const ui::Message& m) {
   Omnira_State& s = State();
+  ui::set_mouse_tracking(m.window, false);
   if (s.Space_View_On) s.Dragging = false;
   if (s.Plane_View_On && m.window == s.Neighbourhood_Window && s.Neighbourhood_Window > 0) {
     ui::set_mouse_tracking(m.window, false);

@@ -403,7 +403,8 @@ void Start_Loop() {
   Omnira_State& s = State();
   s.Quit_Requested = 0;
   Reset_Visualiser_State();
-  ui::set_mouse_tracking(detail::Draw_Window(), true);
+  // Moves and releases come while a button is held (the layer's tracking
+  // holds the pointer, which must not stay held between drags).
   Clear_Plot_Area();
   Draw_Title_Screen();
   for (int c : {kClose, kPrint, kView2D, kView3D}) Set_Menu_Enabled(c, false);

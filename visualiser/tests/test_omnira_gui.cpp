@@ -99,6 +99,7 @@ TEST_F(Omnira_Test, WxBackendShowsBothViewsAndClosesOnPostedExit) {
     if (!om::Dispatch_Message(m)) break;
   }
   EXPECT_EQ(om::State().Quit_Requested, 1);
+  ui::set_mouse_tracking(om::detail::Draw_Window(), false);
   ui::WindowClose();
   b.pump(200);
 }

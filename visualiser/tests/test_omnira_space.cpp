@@ -192,9 +192,10 @@ TEST_F(Omnira_Test, PickReturnsTheNodeUnderThePointer) {
     tavelox::Vec3<int> expected = view.View_Reflections.Ref[static_cast<std::size_t>(j)].H;
     expected[2] = 0;
     EXPECT_EQ(s.Picked_Hkl, expected) << j;
-    // Hovering names the node in the status bar.
-    h_.push_event(ui::Message::move(om::detail::Draw_Window(), x, y));
-    run(1);
+    // Hovering (with the button held) names the node in the status bar.
+    h_.push_events({ui::Message::move(om::detail::Draw_Window(), x, y),
+                    ui::Message::release(om::detail::Draw_Window(), 1, x, y)});
+    run(2);
     EXPECT_EQ(s.Status_Parts[5], om::Hkl_Text(expected));
   }
   // Away from every node: 0 0 0, and the node test's bound is inclusive.
