@@ -796,6 +796,8 @@ TEST_P(VellumarFilesRecent, EveryKindOfRecentEntryReopensItsFile) {
   write_file(root_ / "b.csv", "x\n");
   write_file(root_ / "s.buf", "a.xye\na.xye\n");
   fs::copy_file(fs::path(PLOT_PROFILE_FIXTURES) / "py_columns_p3.prf", root_ / "r.prf");
+  for (const char* f : {"scan.csv", "scan.udf", "two_scans.xrdml", "uxd_counts.uxd"})
+    fs::copy_file(fs::path(PATTERN_FIXTURES) / f, root_ / f);
   fs::create_directories(root_ / "data" / "KP2");
   fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
   const Recent_Case& c = GetParam();
@@ -810,7 +812,9 @@ TEST_P(VellumarFilesRecent, EveryKindOfRecentEntryReopensItsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, VellumarFilesRecent,
                          ::testing::Values(Recent_Case{"a.xye", 1}, Recent_Case{"s.buf", 2}, Recent_Case{"r.prf", 1},
-                                           Recent_Case{"data/KP2/090001", 1}),
+                                           Recent_Case{"data/KP2/090001", 1}, Recent_Case{"scan.csv", 1},
+                                           Recent_Case{"scan.udf", 1}, Recent_Case{"two_scans.xrdml", 1},
+                                           Recent_Case{"uxd_counts.uxd", 1}),
                          [](const ::testing::TestParamInfo<Recent_Case>& i) {
                            std::string n = i.param.entry;
                            for (char& ch : n)
