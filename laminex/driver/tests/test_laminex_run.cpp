@@ -754,4 +754,96 @@ TEST_F(LaminexRunTest, ZeroVarianceWeightedOnceWithWarning) {
             1);
 }
 
+TEST_F(LaminexRunTest, AverageCellFromTheLayerList) {
+  auto& d = laminex::Laminex_State().data;
+  d.cell_a = 2.5;
+  d.cell_b = 2.5;
+  d.cell_c = 2.06;
+  d.cell_gamma = 120.0 * d.to_rad;
+  d.layer_type_count = 2;
+  d.Stacking_Vector[laminex::Stacking_Data::pair(1, 1)] = {0.0, 0.0, 1.0};
+  d.Stacking_Vector[laminex::Stacking_Data::pair(1, 2)] = {1.0 / 3.0, 2.0 / 3.0, 1.0};
+  d.Stacking_Vector[laminex::Stacking_Data::pair(2, 1)] = {2.0 / 3.0, 1.0 / 3.0, 1.0};
+  auto& cell = laminex::Laminex_State().calc.aver_cell;
+  bool done = false;
+  // v = (0, 0, 1): c' = c, alpha' = beta' = 90
+  laminex::Calc_Average_Cell(1, std::vector<int>{1, 1}, done);
+  EXPECT_TRUE(done);
+  EXPECT_FLOAT_EQ(cell[2], 2.06f);
+  EXPECT_NEAR(cell[3], 90.0f, 1e-4);
+  EXPECT_NEAR(cell[4], 90.0f, 1e-4);
+  EXPECT_NEAR(cell[5], 120.0f, 1e-4);
+  // the list 1, 2: v = R(1->2) + R(2->1) = (1, 1, 2); |v| from the metric
+  laminex::Calc_Average_Cell(2, std::vector<int>{1, 2, 1}, done);
+  const auto& v = laminex::Driver().average_c;
+  EXPECT_NEAR(v[0], 1.0f, 1e-6);
+  EXPECT_NEAR(v[1], 1.0f, 1e-6);
+  EXPECT_NEAR(v[2], 2.0f, 1e-6);
+  const double g = 120.0 * M_PI / 180.0;
+  const double cc = std::sqrt(2.5 * 2.5 + 2.5 * 2.5 + 2 * 2.5 * 2.5 * std::cos(g) + 4 * 2.06 * 2.06);
+  EXPECT_NEAR(cell[2], cc, 1e-4);
+  // angle between a and v: (a.v) / (|a| |v|)
+  const double av = 2.5 * 2.5 + 2.5 * 2.5 * std::cos(g);
+  EXPECT_NEAR(cell[4], std::acos(av / (2.5 * cc)) * 180.0 / M_PI, 1e-3);
+  // no stack height: no cell, a message
+  d.Stacking_Vector[laminex::Stacking_Data::pair(1, 1)] = {0.0, 0.0, 0.0};
+  laminex::Calc_Average_Cell(1, std::vector<int>{1, 1}, done);
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(said("no length"));
+}
+
+TEST_F(LaminexRunTest, ProfileOfNinePhasesTakesTwoCountLines) {
+  auto& st = laminex::Laminex_State();
+  auto& dr = laminex::Driver();
+  laminex::Reset_Job_Record();
+  st.data.lambda = 1.5406;
+  st.job.bgr_patterns = true;
+  st.job.n_bgr_patterns = 8;
+  dr.bgr_refl.room = 2;
+  dr.bgr_refl.count.assign(8, 1);
+  dr.bgr_refl.hkl.assign(16, {1, 0, 0});
+  dr.bgr_refl.position.assign(16, 30.0f);
+  for (int k = 0; k < 8; ++k) st.job.bgr_hkl_file[static_cast<std::size_t>(k)] = "p.hkl";
+  tavelox::patterns::Diffraction_Pattern_Type pat;
+  pat.Npts = 1;
+  pat.X = {20.0f};
+  pat.Y = {50.0f};
+  pat.Ycalc = {40.0f};
+  pat.Bgr = {0.0f};
+  tavelox::textio::open_unit_capture(40);
+  ASSERT_TRUE(laminex::Write_Prf(pat, 40));
+  const auto l = lines_of(tavelox::textio::captured_text(40));
+  tavelox::textio::close_unit(40);
+  ASSERT_GE(l.size(), 14u);
+  EXPECT_EQ(l[1].substr(0, 3), "  9");
+  EXPECT_EQ(l[2], "     0     1     1     1     1     1     1     1     0     0     0     0     0     0     0     0");
+  EXPECT_EQ(l[3], "     1     0     0");
+  // M = 50: t = int(3.125) = 3; phase 2 at -3, phase 9 at -24
+  EXPECT_NE(l[6].find("\t      -3\t(  1  0  0)\t  0  1"), std::string::npos) << l[6];
+  EXPECT_NE(l[13].find("\t     -24\t("), std::string::npos) << l[13];
+  EXPECT_EQ(l[6].substr(0, 12), "     30.0000");
+}
+
+TEST_F(LaminexRunTest, ExperimentalStreakModelIsFiniteAtZeroIntensity) {
+  auto& dr = laminex::Driver();
+  auto& st = laminex::Laminex_State();
+  laminex::Reset_Job_Record();
+  st.job.scale_factor = 2.0f;
+  st.calc.exp_streak = true;
+  auto& pat = dr.pattern;
+  pat.Npts = 2;
+  pat.X = {1.0f, 2.0f};
+  pat.Y = {40.0f, 40.0f};
+  pat.Sigma = {1.0f, 1.0f};
+  auto& Y = laminex::Stacking_State().Broadened_Spectrum;
+  Y[0] = 1.0;
+  Y[1] = 0.0;
+  std::vector<float> fvec(2);
+  float chi2 = 0, r = 0;
+  laminex::Assemble_Calculated_Pattern(pat, fvec, chi2, r);
+  EXPECT_FLOAT_EQ(pat.Ycalc[0], 40.0f);  // (ln 1 + 20) * 2
+  EXPECT_FLOAT_EQ(pat.Ycalc[1], 40.0f);  // the smallest positive value stands in
+  EXPECT_TRUE(std::isfinite(chi2));
+}
+
 }  // namespace
