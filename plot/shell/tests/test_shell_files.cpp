@@ -126,6 +126,8 @@ class VellumarFiles : public ::testing::Test {
     std::string t = transcript();
     const std::string d = root_.string();
     for (std::size_t p = t.find(d); p != std::string::npos; p = t.find(d, p)) t.replace(p, d.size(), "<dir>");
+    // The selector's NUL separators, readable in the golden texts.
+    for (std::size_t p = t.find('\0'); p != std::string::npos; p = t.find('\0', p)) t.replace(p, 1, "<NUL>");
     return t;
   }
   // The format dialog answered OK with the radio button index chosen.
