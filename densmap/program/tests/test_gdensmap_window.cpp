@@ -243,6 +243,122 @@ TEST_F(GdensmapWindow, UnreadableFieldKeepsTheDialogOpen) {
   EXPECT_EQ(w::Density_Map_Data().Spg_Symbol, "P 1 21/C 1");
 }
 
+// What the pages show of particular data, and what OK keeps of them.
+TEST_F(GdensmapWindow, PagesShowAndKeepParticularData) {
+  prog::Open_Main_Window();
+  auto open = [&](const std::string& text) {
+    write_file(dir_ / "p.inp", text);
+    b_.reset();
+    b_.push_file_answer((dir_ / "p.inp").string());
+    w::Program_State().Input_Modified = false;
+    prog::Main_Command(prog::kCommandOpen);
+  };
+  const std::string base = "title T\ncell 5 6 7 90 90 90\nspgr P 21 21 21\nfile fou a.fou\nform h k l fo\n";
+
+  // An atoms file and no atom lines: "Atoms in a file" with its name.
+  open(base + "file atom \"my atoms.atm\"\nend\n");
+  b_.reset();
+  press(ui::kButtonOk);
+  prog::Main_Command(prog::kCommandAtoms);
+  EXPECT_NE(b_.transcript_text().find("radio 1003 selects 2"), std::string::npos);
+  EXPECT_NE(b_.transcript_text().find("grid 1006 row 1 column 1: text \"my atoms.atm\""), std::string::npos);
+  EXPECT_EQ(w::Density_Map_Data().Atoms_File, "my atoms.atm");
+
+  // Two atoms raised to five: the two keep their data, three come typed.
+  open(base + "atom Fe1 0.1 0.2 0.3 0.5 ! Biso 0.7\natom O1 0.4 0.5 0.6\nend\n");
+  b_.reset();
+  edit(1268, 0, 0, 5);
+  for (int r = 3; r <= 5; ++r) {
+    edit(1007, r, 1, std::string("C") + std::to_string(r));
+    for (int c = 2; c <= 6; ++c) edit(1007, r, c, std::to_string(0.1 * r));
+  }
+  press(ui::kButtonOk);
+  prog::Main_Command(prog::kCommandAtoms);
+  const auto& atoms = w::Density_Map_Data().Atoms;
+  ASSERT_EQ(atoms.Num_Atoms, 5);
+  EXPECT_EQ(atoms.Atom[0].Lab.trimmed(), "Fe1");
+  EXPECT_FLOAT_EQ(atoms.Atom[0].Occ, 0.5f);
+  EXPECT_FLOAT_EQ(atoms.Atom[0].Biso, 0.7f);
+  EXPECT_EQ(atoms.Atom[4].Lab.trimmed(), "C5");
+  EXPECT_EQ(atoms.Atom[4].Chem_Symb.trimmed(), "C");
+  EXPECT_NEAR(atoms.Atom[4].X[2], 0.5f, 1e-6f);
+
+  // Two atoms show three rows, the third greyed.
+  open(base + "atom Fe1 0.1 0.2 0.3\natom O1 0.4 0.5 0.6\nend\n");
+  b_.reset();
+  press(ui::kButtonCancel);
+  prog::Main_Command(prog::kCommandAtoms);
+  const std::string shown = b_.transcript_text();
+  EXPECT_NE(shown.find("grid 1007 rows 3"), std::string::npos);
+  EXPECT_NE(shown.find("grid 1007 row 3 column 1 read-only"), std::string::npos);
+  EXPECT_NE(shown.find("grid 1007 row 2 column 6 editable"), std::string::npos);
+
+  // The space group: by the Hall list, a symbol in lower case, one that is
+  // in no table entry.
+  struct Case {
+    const char* name;
+    const char* spgr;
+    std::vector<UserEdit> edits;
+    const char* stored;
+    const char* shown;
+  };
+  tavelox::spgtables::Set_SpaceGroup_Table();
+  const int dup = [] {
+    const auto& t = tavelox::spgtables::SpaceGroup_Info_Table;
+    for (std::size_t k = 0; k < t.size(); ++k)
+      if (tavelox::spgtables::Info_Entry_Of_HM(t[k].HM.trimmed()) != static_cast<int>(k) + 1) return static_cast<int>(k) + 1;
+    return 0;
+  }();
+  const int p21c = tavelox::spgtables::Info_Entry_Of_HM("P 1 21/C 1");
+  const std::string dup_hall = tavelox::strings::Upper_Case_Copy(
+      tavelox::spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(dup - 1)].Hall.trimmed());
+  const int hall_first = tavelox::spgtables::Info_Entry_Of_Hall(dup_hall);
+  const std::string first_of_hall = hall_first == tavelox::spgtables::Info_Entry_Of_HM(
+      tavelox::spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(hall_first - 1)].HM.trimmed())
+      ? std::string(tavelox::spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(hall_first - 1)].HM.trimmed())
+      : dup_hall;
+  tavelox::spgtables::Free_SpaceGroup_Table();
+  ASSERT_GT(dup, 0);
+  const std::vector<Case> cases = {
+      {"HallListGivesHM", "P 21 21 21", {{1021, 0, 0, 3}, {1018, 0, 0, p21c}}, "P 1 21/C 1", "radio 1021 selects 2"},
+      {"SharedHMKeepsHall", "P 21 21 21", {{1021, 0, 0, 3}, {1018, 0, 0, dup}}, dup_hall.c_str(), nullptr},
+      {"LowerCaseFound", "p 1 21/c 1", {}, "P 1 21/C 1", "combo 1017 selects 125"},
+      {"NumberGivesFirstSetting", "P 21 21 21", {{1021, 0, 0, 1}, {1020, 0, 0, 14}}, nullptr, nullptr},
+      // The first entry of that Hall symbol is the setting the symbol names
+      // (here its Hermann-Mauguin text is its own).
+      {"HallTypedFound", dup_hall.c_str(), {}, first_of_hall.c_str(), "radio 1021 selects 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open("spgr " + std::string(c.spgr) + "\nfile fou a.fou\nend\n");
+    b_.reset();
+    for (const UserEdit& e : c.edits) b_.push_edit(e);
+    press(ui::kButtonOk);
+    prog::Main_Command(prog::kCommandSpaceGroup);
+    if (c.stored) {
+      EXPECT_EQ(w::Density_Map_Data().Spg_Symbol, c.stored);
+    } else {
+      tavelox::spgtables::Set_SpaceGroup_Table();
+      const auto& e = tavelox::spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(tavelox::spgtables::Info_Entry_Of_Number(14) - 1)];
+      EXPECT_EQ(w::Density_Map_Data().Spg_Symbol, std::string(e.HM.trimmed()));
+      tavelox::spgtables::Free_SpaceGroup_Table();
+    }
+    if (c.shown) {
+      EXPECT_NE(b_.transcript_text().find(c.shown), std::string::npos) << b_.transcript_text().substr(0, 3000);
+    }
+  }
+  // A group in no entry: the page says so and OK fails there until one is chosen.
+  open("spgr X 9 9\nfile fou a.fou\nend\n");
+  b_.reset();
+  press(ui::kButtonOk);
+  edit(1017, 0, 0, p21c);
+  press(ui::kButtonOk);
+  prog::Main_Command(prog::kCommandSpaceGroup);
+  const std::string t = b_.transcript_text();
+  EXPECT_LT(t.find("\"Space Group undetermined\""), t.find("\"The SpaceGroup Information is undefined\""));
+  EXPECT_EQ(w::Density_Map_Data().Spg_Symbol, "P 1 21/C 1");
+}
+
 // The enabled commands of each stage: nothing open, an input file open, a
 // map loaded (after a run) and the display left.
 TEST_F(GdensmapWindow, MenuStatesFollowEachStage) {
