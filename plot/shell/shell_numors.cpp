@@ -575,7 +575,7 @@ void View_Numor_Headers() {
     }
   }
   tio::close_unit(kHeaderUnit);
-  ui::run_text_editor(header);
+  ui::run_text_editor(header, "Internal Viewer Window");
   os::delete_file(header);
 }
 
