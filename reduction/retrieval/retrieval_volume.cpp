@@ -162,8 +162,16 @@ void Bin_HKL_Volume(std::span<const rawdata::SXTAL_Numor_Type> numors, int n, co
     }
   }
   volume.assign(total, 0.0f);
-  for (std::size_t i = 0; i < total; ++i)
+  bool crowded = false;
+  for (std::size_t i = 0; i < total; ++i) {
     if (VW[i][1] != 0.0f) volume[i] = VW[i][0] / VW[i][1];
+    crowded = crowded || VW[i][1] >= 8388608.0f;
+  }
+  // Single-precision sums and counts stop growing near 2^24 hits: say so
+  // rather than give such averages silently.
+  if (crowded)
+    textio::write_record(textio::kStdOut, " => Warning! Some voxels hold more than 8 million pixels: their averages "
+                                          "are approximate, use more divisions");
   Fill_HKL_Holes(volume, request.Divisions);
 }
 

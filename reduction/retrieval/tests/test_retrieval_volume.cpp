@@ -270,3 +270,29 @@ TEST_F(RetrievalVolume, DialogueEndsAtTheEndOfInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RetrievalVolumeCrowded, VoxelsOfMillionsOfPixelsAreToldOf) {
+  rawdata::Set_Current_UB_Matrix(1.2f, reference().ub);
+  rawdata::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 16, 3);
+  rawdata::SXTAL_Numor_Type r;
+  r.Numor = 1;
+  r.Scan_Type = "omega";
+  r.Angles = {10.0f, 20.0f, 5.0f, 40.0f, 0.0f};
+  r.N_Frames = 900;  // 900 frames of 10240 pixels: 9.2 million hits in one voxel
+  r.Per_Frame_Values.assign(4, 900, 5.0f);
+  r.Counts.assign(640 * 16, 900, 1.0f);
+  HKL_Volume_Request req;
+  // The one voxel is centred on U_Max: it takes -100 <= h < 300.
+  req.U_Min = {-300.0f, -300.0f, -300.0f};
+  req.U_Max = {100.0f, 100.0f, 100.0f};
+  req.Divisions = {1, 1, 1};
+  std::vector<float> v;
+  Console con;
+  reduction::retrieval::Bin_HKL_Volume(std::vector<rawdata::SXTAL_Numor_Type>{r}, 1, req, v);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_TRUE(contains(con.text(), " => Warning! Some voxels hold more than 8 million pixels")) << con.text();
+}
+
+}  // namespace
