@@ -73,19 +73,6 @@ bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Writes the report of Write_LSQ_Final_Model through the console.
-template <class Writer>
-void console_from_unit(Writer&& writer) {
-  constexpr int kCapture = 26;
-  tx::open_unit_capture(kCapture);
-  writer(kCapture);
-  const std::string text = tx::captured_text(kCapture);
-  tx::close_unit(kCapture);
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) Laminex_Console(line);
-}
-
 }  // namespace
 
 void Write_Banner(int unit) {
