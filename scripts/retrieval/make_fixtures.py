@@ -91,6 +91,19 @@ def sx_numor(numor, ub, frames=2, pixels=32 * 32):
     return "\n".join(lines) + "\n"
 
 
+def kp4_numor(numor):
+    """A KP4 numor: nine banks of 64 cells (bank b, cell k holds 10 b + k)."""
+    f1 = [0.0] * 40
+    for k, v in {1: 90000.0, 2: 600.0, 5: 1.911, 11: 7.0, 12: 5.5}.items():
+        f1[k - 1] = v
+    instrument = ("kp4" + " " + "exp-0042".ljust(10) + "27-Dec-26 10:00:00").ljust(80)
+    lines = (r_block(numor) + a_block(instrument) + a_block("Title: Sample X Subtitle: run 2".ljust(80))
+             + s_block() + f_block(f1) + f_block([295.0, 296.0, 297.0]))
+    for b in range(1, 10):
+        lines += i_block([10 * b + k for k in range(1, 65)])
+    return "\n".join(lines) + "\n"
+
+
 N_POINTS = 10
 WAVE = 2.4
 START = 8.0
@@ -132,6 +145,10 @@ def main():
     for num, t in numors.items():
         write(os.path.join(kp2, "%06d" % num), kp2_numor(num, t))
     write(os.path.join(kp2, "000500"), "this file is no numor\n")
+    kp4 = os.path.join(OUT, "kp4")
+    if os.path.isdir(kp4):
+        shutil.rmtree(kp4)
+    write(os.path.join(kp4, "055001"), kp4_numor(55001))
     # The compressed numor: compress(1) output, checked by the archiver itself.
     work = tempfile.mkdtemp()
     try:

@@ -362,3 +362,61 @@ TEST(RetrievalSingleCrystal, InstrumentWithoutBuilderWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// KP4: nine banks of 64 cells, bank b cell k counting 10 b + k (one numor,
+// normalised to its own monitor: the counts as they are).
+TEST(RetrievalRun, KP4WholeBankSetOrOneDetector) {
+  struct Bank_Case {
+    std::string extra;
+    std::string file;
+    std::vector<float> values;  // the non-zero intensities, in angle order
+  };
+  std::vector<float> all, third;
+  for (int b = 1; b <= 9; ++b)
+    for (int k = 1; k <= 64; ++k) all.push_back(static_cast<float>(10 * b + k));
+  for (int k = 1; k <= 64; ++k) third.push_back(static_cast<float>(30 + k));
+  for (const Bank_Case& c : {Bank_Case{"", "kp4_055001.xys", all}, Bank_Case{" -det 3", "kp4_055001_Det_003.xys", third},
+                             Bank_Case{" -det 0", "kp4_055001.xys", all}}) {
+    SCOPED_TRACE(c.file + c.extra);
+    const fs::path dir = scratch("kp4");
+    const Run_Result r = run_in(dir, words("-ins kp4 -num 55001 -dir " + quoted_dir("kp4") + c.extra));
+    ASSERT_EQ(r.status, 0) << r.console;
+    patterns::Diffraction_Pattern_Type p;
+    patterns::Read_Diffraction_Pattern((dir / c.file).string(), p, "XYSIGMA");
+    ASSERT_FALSE(patterns::DiffPatt_Error) << patterns::DiffPatt_Error_Text.trimmed();
+    std::vector<float> got;
+    for (int i = 0; i < p.Npts; ++i)
+      if (p.Y[static_cast<std::size_t>(i)] != 0.0f) got.push_back(p.Y[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(got.size(), c.values.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.values[i], 1e-3f) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RetrievalRun, ZeroShiftKeepsTheUnshiftedRange) {
+  struct Shift_Case {
+    std::string extra;
+    int points;
+    float first;
+  };
+  for (const Shift_Case& c : {Shift_Case{" -zer 0.1", 9, 8.1f}, Shift_Case{" -zer 0.1 -xmax 20", 10, 8.1f},
+                              Shift_Case{" -xmin 8.5 -xmax 9.0", 3, 8.6f}, Shift_Case{" -cex 1 2", 8, 8.4f}}) {
+    SCOPED_TRACE(c.extra);
+    const fs::path dir = scratch("zer");
+    const Run_Result r = run_in(dir, words("-ins kp2 -num 100 -dir " + quoted_dir("kp2") + c.extra));
+    ASSERT_EQ(r.status, 0) << r.console;
+    patterns::Diffraction_Pattern_Type p;
+    patterns::Read_Diffraction_Pattern((dir / "kp2_000100.xys").string(), p, "XYSIGMA");
+    ASSERT_FALSE(patterns::DiffPatt_Error) << patterns::DiffPatt_Error_Text.trimmed();
+    EXPECT_EQ(p.Npts, c.points);
+    ASSERT_GT(p.Npts, 0);
+    EXPECT_NEAR(p.X[0], c.first, 1e-4f);
+  }
+}
+
+}  // namespace
