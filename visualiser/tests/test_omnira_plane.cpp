@@ -72,7 +72,7 @@ TEST_P(Omnira_Absences, RingsFallOnTheNodesCctbxMarks) {
   static constexpr int kCommand[3] = {om::kViewA, om::kViewB, om::kViewC};
   std::size_t marked = 0;
   for (const auto& [key, plane] : r.planes) {
-    const auto [axis, layer] = key;
+    const int axis = key.first, layer = key.second;
     SCOPED_TRACE("axis " + std::to_string(axis) + " layer " + std::to_string(layer));
     om::Menu_Command(kCommand[axis - 1]);
     om::State().Layer_Index[static_cast<std::size_t>(axis - 1)] = layer;
