@@ -456,8 +456,14 @@ int Gdensmap_Main(std::string_view start_file) {
   p.Job_Code = trim(start_file);
   if (!p.Job_Code.empty()) {
     Check_Input_File();
-    // An input file is read first, so that its pages show what it holds.
-    if (!p.Load_Error && p.Input_Kind == 0) Read_Input_Lenient(w::Density_Map_Data().Input_File);
+    // An input file is read first, so that its pages show what it holds;
+    // fourier's own reader decides on the run, and data that ours refuses
+    // (its message names the line) are not offered for editing.
+    bool editable = true;
+    if (!p.Load_Error && p.Input_Kind == 0) {
+      editable = Read_Input_Lenient(w::Density_Map_Data().Input_File);
+      p.Load_Error = false;
+    }
     if (!p.Load_Error) {
       if (p.Input_Kind == 0) {
         detail::set_status(1, "Fourier Program is running...");
@@ -469,7 +475,7 @@ int Gdensmap_Main(std::string_view start_file) {
         detail::set_status(1, "");
       }
       Show_Pending_Messages();
-      detail::set_command(kMenuEdit, true);
+      detail::set_command(kMenuEdit, editable);
       detail::set_command(kMenuCalculations, true);
       if (p.Input_Kind == 0) detail::set_command(kCommandRun, true);
     }

@@ -504,6 +504,24 @@ class Recording_Runner final : public platform::os::ProcessRunner {
   std::vector<std::vector<std::string>> starts;
 };
 
+// A file that fourier takes but our reader refuses still runs; its data are
+// not offered for editing (a save could not give them back whole).
+TEST_F(GdensmapWindow, CommandLineRunsWhatOnlyFourierReads) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  std::string inp = read_file(golden_path("new_session.inp"));
+  inp.replace(inp.find(" List dist "), 11, " List dist 9.0 ");
+  write_file(dir_ / "abc.inp", inp);
+  Recording_Runner runner;
+  platform::os::ScopedProcessRunner use_runner(runner);
+  prog::Gdensmap_Main("abc.inp");
+  EXPECT_EQ(runner.starts.size(), 1u);
+  const std::string t = stable(b_, dir_);
+  EXPECT_NE(t.find("Wrong directive in the input file abc.inp, line 28:"), std::string::npos) << t;
+  EXPECT_NE(t.find("picture"), std::string::npos);
+  EXPECT_FALSE(prog::Command_Enabled(prog::kCommandTitle));
+  EXPECT_TRUE(prog::Command_Enabled(prog::kCommandRun));
+}
+
 TEST_F(GdensmapWindow, CommandLineOpensEachKind) {
   fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "my map.fou");
   std::string inp = read_file(golden_path("new_session.inp"));
