@@ -150,7 +150,7 @@ void Set_Startup_Preferences(Os_Code os) {
       p.Text_Editor = "gedit";
       p.Web_Navigator = "firefox";
       p.Pdf_Reader = "acroread";
-      p.Compression_Program = "gzip";
+      p.Compression_Program = "gzip -d -f";  // unpacks the .Z copy in place
       p.Refinement_Program = "wzt2k";
       p.Console_Prefix = "xterm -e";
       break;

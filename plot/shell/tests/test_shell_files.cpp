@@ -730,8 +730,13 @@ TEST_F(VellumarFiles, CompressedNumorIsUnpackedByGzip) {
   EXPECT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
   for (const auto& e : fs::directory_iterator(root_ / "tmp"))
     if (e.is_regular_file()) ADD_FAILURE() << e.path();
+  // The start-up default on Linux unpacks it too.
+  Set_Startup_Preferences(Os_Code::Linux);
+  Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 2) << transcript();
   // gzip without -d compresses the copy into 090001.Z.gz: the reader misses
   // the file, and nothing the decompressor made stays behind.
+  pt::Reset_Profile_Table();
   Preferences().Compression_Program = "gzip";
   Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
   EXPECT_EQ(pt::Profile_Table().nperfiles, 0) << transcript();
