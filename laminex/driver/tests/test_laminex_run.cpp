@@ -510,8 +510,11 @@ TEST_F(LaminexRunTest, BraggMarkersOfTheAverageCellAgreeWithCctbx) {
 
 // ---------------------------------------------------------------- refinement
 
+// The observed pattern: the model simulated by an independent numpy
+// recursion with pseudo-Voigt peaks and counting noise
+// (scripts/laminex/make_fit_fixture.py).
 TEST_F(LaminexRunTest, RefinementRecoversTheModelAndWritesItsFiles) {
-  simulate_observed();
+  fs::copy_file(data_path("fit_obs.xys"), dir_ / "obs.xys");
   write_file(dir_ / "fit.flts", fit_job(0.6, 0.49, "11.0", "21.0", lma_mode()));
   ASSERT_EQ(run({"laminex", "fit.flts"}), 0) << all();
   const int n = laminex::Laminex_State().refinement.n_params;
@@ -565,7 +568,7 @@ TEST_F(LaminexRunTest, RefinementRecoversTheModelAndWritesItsFiles) {
   const auto again = entry_values();
   for (const auto& [name, ve] : fitted) {
     SCOPED_TRACE(name);
-    EXPECT_NEAR(again.at(name).first, ve.first, 0.5 * ve.second);
+    EXPECT_NEAR(again.at(name).first, ve.first, ve.second);  // a fit from the fitted model stays within one esd
   }
 }
 
