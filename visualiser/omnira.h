@@ -141,6 +141,8 @@ void Reset_Visualiser_State();
 void Open_Main_Window();
 void Run_Message_Loop();
 void Start_Loop();  // the loop's start steps alone
+// Unloads the modeless dialogs that are open (the loop's end).
+void Close_Modeless_Dialogs();
 // Handles one message; false when the loop ends on it.
 bool Dispatch_Message(const platform::ui::Message& m);
 void Handle_Push_Button(const platform::ui::Message& m);

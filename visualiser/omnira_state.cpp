@@ -525,6 +525,13 @@ bool Dispatch_Message(const ui::Message& m) {
   return true;
 }
 
+void Close_Modeless_Dialogs() {
+  for (int d : {kDialogCircles, kDialogCellGrid, kDialogEdPlanes, kDialogDynamicCell, kDialogXyz}) {
+    if (ui::modeless_dialog(d) != nullptr) ui::close_modeless_dialog(d);
+    ui::remove_widgets_of(d);
+  }
+}
+
 void Run_Message_Loop() {
   Start_Loop();
   while (true) {
@@ -532,6 +539,7 @@ void Run_Message_Loop() {
     if (!Dispatch_Message(m)) break;
   }
   ui::set_mouse_tracking(detail::Draw_Window(), false);
+  Close_Modeless_Dialogs();
 }
 
 int Omnira_Main(const std::vector<std::string>& arguments) {

@@ -91,6 +91,30 @@ TEST_F(Omnira_Test, WxBackendShowsBothViewsAndClosesOnPostedExit) {
   ASSERT_NE(space, nullptr);
   EXPECT_EQ(capture_differs(b, *space, dir_ / "space.png"), 0.0);
 
+  // The modeless dialogs under the toolkit (OMNIRA_SHOTS names a folder
+  // for screen shots of them, to look at by hand).
+  const char* shots = std::getenv("OMNIRA_SHOTS");
+  auto shot = [&](const char* name) {
+    b.pump(600);
+    if (shots != nullptr) run_program({"import", "-window", "root", std::string(shots) + "/" + name + ".png"});
+  };
+  shot("space");
+  om::Menu_Command(om::kDynamicCell);
+  ASSERT_NE(ui::modeless_dialog(om::kDialogDynamicCell), nullptr);
+  shot("dynamic_cell");
+  ui::UserEdit move{1057, 0, 0, 25};
+  EXPECT_TRUE(b.post_user_event(move));
+  for (int i = 0; i < 50 && b.queued_messages() == 0; ++i) b.pump(20);
+  while (b.queued_messages() > 0) om::Dispatch_Message(ui::wait_message());
+  EXPECT_FLOAT_EQ(vis::Visualiser_Job().Cell[0].Cell_Lengths[0], 5.0f);
+  shot("dynamic_cell_moved");
+  EXPECT_TRUE(b.press_modeless_button(om::kDialogDynamicCell, 2));
+  for (int i = 0; i < 50 && b.queued_messages() == 0; ++i) b.pump(20);
+  while (b.queued_messages() > 0) om::Dispatch_Message(ui::wait_message());
+  EXPECT_EQ(ui::modeless_dialog(om::kDialogDynamicCell), nullptr);
+  om::Menu_Command(om::kPlotCell);
+  shot("cell_grid");
+
   b.post_command_after(om::kExit, 300);
   int messages = 0;
   while (messages < 10000) {
@@ -100,6 +124,7 @@ TEST_F(Omnira_Test, WxBackendShowsBothViewsAndClosesOnPostedExit) {
   }
   EXPECT_EQ(om::State().Quit_Requested, 1);
   ui::set_mouse_tracking(om::detail::Draw_Window(), false);
+  om::Close_Modeless_Dialogs();
   ui::WindowClose();
   b.pump(200);
 }
