@@ -104,6 +104,56 @@ def kp4_numor(numor):
     return "\n".join(lines) + "\n"
 
 
+def j_block(values):
+    out = ["J" * 80, header(len(values), 1)] + text_lines(["counts"])
+    for i in range(0, len(values), 8):
+        out.append("".join("%10d" % v for v in values[i:i + 8]))
+    return out
+
+
+KP5_CELLS = 40
+KP5_START = 4.0
+
+
+def kp5_counts():
+    return [(k * 13) % 500 + 1 for k in range(1, KP5_CELLS + 1)]
+
+
+def kp5_positions():
+    """Cell positions of the calibration, out of order in places."""
+    pos = [round(0.5 * i, 2) for i in range(KP5_CELLS)]
+    pos[3], pos[4] = pos[4], pos[3]
+    pos[20], pos[30] = pos[30], pos[20]
+    return pos
+
+
+def kp5_numor(numor):
+    """A KP5 numor: F blocks 1 (wavelength 4), 5 (monitor 51, time 52) and 6
+    (temperatures 2-4, first angle 5), the cells in J block 1 (the 160
+    degrees of the detector over 40 cells: a step of 4)."""
+    f1 = [0.0] * 10
+    f1[3] = 2.41
+    f5 = [0.0] * 60
+    f5[50], f5[51] = 1.0e6, 300.0
+    f6 = [0.0, 1.5, 1.6, 1.7, KP5_START, 0.0, 0.0, 0.0, 0.0, 0.0]
+    instrument = ("KP5" + " " + "exp-0042".ljust(10) + "27-Dec-26 10:00:00").ljust(80)
+    sample = "Title :Calibration\tLocal Contact:JD\tSAMPLE             :Silicon\tExperimentalist:A. Smith"
+    lines = (r_block(numor) + a_block(instrument) + a_block(sample.ljust(160)) + s_block() + f_block(f1)
+             + f_block([float(k) for k in range(1, 8)]) + f_block([0.5] * 3) + f_block([0.25] * 4) + f_block(f5)
+             + f_block(f6) + j_block(kp5_counts()))
+    return "\n".join(lines) + "\n"
+
+
+def kp5_calibration():
+    lines = ["KP5 detector calibration (%d cells)" % KP5_CELLS]
+    pos = kp5_positions()
+    for k in range(0, KP5_CELLS, 7):
+        lines.append(" ".join("%.2f" % v for v in pos[k:k + 7]))
+    for k in range(0, KP5_CELLS, 9):
+        lines.append(" ".join("%.3f" % 1.0 for _ in range(min(9, KP5_CELLS - k))))
+    return "\n".join(lines) + "\n"
+
+
 N_POINTS = 10
 WAVE = 2.4
 START = 8.0
@@ -149,6 +199,20 @@ def main():
     if os.path.isdir(kp4):
         shutil.rmtree(kp4)
     write(os.path.join(kp4, "055001"), kp4_numor(55001))
+    write(os.path.join(OUT, "kp5", "210100"), kp5_numor(210100))
+    write(os.path.join(OUT, "kp5", "calib_kp5.cal"), kp5_calibration())
+    # What the three orders give: the cells in file order on the steps; by
+    # position with the positions as angles (-ang); by position on the steps (-prm).
+    counts, pos = kp5_counts(), kp5_positions()
+    order = sorted(range(KP5_CELLS), key=lambda i: pos[i])
+    with open(os.path.join(OUT, "kp5_expected.tsv"), "w") as f:
+        f.write("# order\tpoint\tx\ty\n")
+        for i in range(KP5_CELLS):
+            f.write("steps\t%d\t%.4f\t%.1f\n" % (i + 1, KP5_START + 4.0 * i, counts[i]))
+        for i, k in enumerate(order):
+            f.write("positions\t%d\t%.4f\t%.1f\n" % (i + 1, KP5_START + pos[k], counts[k]))
+        for i, k in enumerate(order):
+            f.write("permutation\t%d\t%.4f\t%.1f\n" % (i + 1, KP5_START + 4.0 * i, counts[k]))
     # The compressed numor: compress(1) output, checked by the archiver itself.
     work = tempfile.mkdtemp()
     try:

@@ -420,3 +420,49 @@ TEST(RetrievalRun, ZeroShiftKeepsTheUnshiftedRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// KP5 with its calibration (efficiencies 1, positions out of order in
+// places): which of -ang and -prm reaches the merge, read off the file.
+TEST(RetrievalRun, KP5CalibrationOrders) {
+  std::map<std::string, std::vector<std::pair<float, float>>> expected;
+  {
+    std::istringstream in(slurp(data_path("kp5_expected.tsv")));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream f(line);
+      std::string order;
+      int point = 0;
+      float x = 0.0f, y = 0.0f;
+      f >> order >> point >> x >> y;
+      expected[order].emplace_back(x, y);
+    }
+  }
+  const std::string cal = " -cal \"" + data_path("kp5/calib_kp5.cal") + "\"";
+  struct Order_Case {
+    std::string extra;
+    std::string order;
+  };
+  for (const Order_Case& c : {Order_Case{cal, "steps"}, Order_Case{cal + " -ang", "positions"},
+                              Order_Case{cal + " -prm", "permutation"}, Order_Case{cal + " -ang -prm", "permutation"},
+                              Order_Case{" -ang -prm", "steps"}}) {
+    SCOPED_TRACE(c.extra);
+    const fs::path dir = scratch("kp5");
+    const Run_Result r = run_in(dir, words("-ins kp5 -num 210100 -dir " + quoted_dir("kp5") + c.extra));
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(contains(r.console, " => Calibration file: "), c.extra.find("-cal") != std::string::npos);
+    patterns::Diffraction_Pattern_Type p;
+    patterns::Read_Diffraction_Pattern((dir / "kp5_210100.xys").string(), p, "XYSIGMA");
+    ASSERT_FALSE(patterns::DiffPatt_Error) << patterns::DiffPatt_Error_Text.trimmed();
+    const auto& e = expected.at(c.order);
+    ASSERT_EQ(p.Npts, static_cast<int>(e.size()));
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      EXPECT_NEAR(p.X[i], e[i].first, 1e-4f) << i;
+      EXPECT_NEAR(p.Y[i], e[i].second, 1e-3f) << i;
+    }
+  }
+}
+
+}  // namespace
