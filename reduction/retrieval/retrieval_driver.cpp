@@ -70,7 +70,7 @@ class Harvolin_Run {
   void info_header(int nmin, int nmax);
   void info_line_powder(const rawdata::Powder_Numor_Type& r, bool error);
   void info_line_sxtal(const rawdata::SXTAL_Numor_Type& r);
-  Group_Result build_and_write(int g, const std::string& file_name, const std::vector<bool>& active);
+  Group_Result build_and_write(const std::string& file_name, const std::vector<bool>& active);
   bool read_calibration(std::string_view instrument, rawdata::Calibration_Type& cal);
   bool write_pattern(const std::string& file_name, patterns::Diffraction_Pattern_Type& pattern);
 
@@ -252,7 +252,7 @@ bool Harvolin_Run::process_command(const std::string& command) {
   for (int g = 1; g <= groups.N_Groups; ++g) {
     const std::string name = Output_File_Name(g, groups, numbers, temperatures, o, previous);
     for (int i = 0; i < n_; ++i) active[static_cast<std::size_t>(i)] = groups.Group[static_cast<std::size_t>(i)] == g;
-    const Group_Result r = build_and_write(g, name, active);
+    const Group_Result r = build_and_write(name, active);
     if (r == Group_Result::Failed || r == Group_Result::End_Loop_Failed) ++failures_;
     if (r == Group_Result::End_Loop || r == Group_Result::End_Loop_Failed) break;
   }
@@ -453,8 +453,7 @@ bool Harvolin_Run::write_pattern(const std::string& file_name, patterns::Diffrac
   return true;
 }
 
-Group_Result Harvolin_Run::build_and_write(int g, const std::string& file_name, const std::vector<bool>& active) {
-  (void)g;
+Group_Result Harvolin_Run::build_and_write(const std::string& file_name, const std::vector<bool>& active) {
   const auto& o = Retrieval_Options;
   const bool norm = o.Norm_Value > 0.01f;
   rawdata::Calibration_Type cal;
