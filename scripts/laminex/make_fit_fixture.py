@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Observed pattern of the refinement test, generated once and committed.
 
-Writes laminex/driver/tests/data/laminex_run/fit_obs.xys: the powder pattern
+Writes laminex/driver/tests/data/laminex_run/fit_obs.xys (and the pattern
+without scale, background or noise in fit_spectrum.txt): the powder pattern
 of the two-type close-packing model of fit.flts (alpha11 = alpha22 = 0.7,
 R(1->1) = R(2->2) = (2/3, 1/3, 1/2), R(1->2) = R(2->1) = (1/3, 2/3, 1/2), Co
 at the origin with B = 0.5, an infinitely thick crystal) from 20 to 80
@@ -146,7 +147,9 @@ def main():
                 "FILE: none\nTEMP 295.0 300.0\nINTER 1.0 1.0 0 0.0\n! 2theta, counts, sigma of the true mean\n")
         for i in range(len(y)):
             f.write("%10.4f %10.1f %12.5f\n" % (TH2_MIN + STEP * i, y[i], math.sqrt(mean[i])))
-    np.save("/tmp/fit_fixture_B.npy", Bc)
+    with open(OUT.replace("fit_obs.xys", "fit_spectrum.txt"), "w") as f:
+        f.write("# broadened spectrum of the model (no scale, no background), one value per point\n")
+        f.write("\n".join("%.8g" % b for b in Bc) + "\n")
 
 
 if __name__ == "__main__":

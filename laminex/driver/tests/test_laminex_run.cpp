@@ -849,4 +849,26 @@ TEST_F(LaminexRunTest, ExperimentalStreakModelIsFiniteAtZeroIntensity) {
   EXPECT_TRUE(std::isfinite(chi2));
 }
 
+// The spectrum behind the simulated pattern (without noise) against the
+// independent numpy model of scripts/laminex/make_fit_fixture.py.
+TEST_F(LaminexRunTest, SimulatedSpectrumEqualsTheIndependentModel) {
+  simulate_observed();
+  std::ifstream in(data_path("fit_spectrum.txt"));
+  std::vector<double> ref;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') ref.push_back(std::stod(line));
+  ASSERT_EQ(ref.size(), 1201u);
+  const auto& B = laminex::Stacking_State().Broadened_Spectrum;
+  double peak = 0.0, worst = 0.0, sum_ref = 0.0, sum_b = 0.0;
+  for (double r : ref) peak = std::max(peak, r);
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    worst = std::max(worst, std::fabs(B[i] - ref[i]) / peak);
+    sum_ref += ref[i];
+    sum_b += B[i];
+  }
+  EXPECT_LT(worst, 2e-4);  // of the highest peak
+  EXPECT_NEAR(sum_b / sum_ref, 1.0, 1e-4);
+}
+
 }  // namespace
