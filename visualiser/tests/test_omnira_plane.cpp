@@ -170,6 +170,58 @@ TEST_F(Omnira_Test, CellGridCoversFiveCellsEachSide) {
   EXPECT_EQ(lines_of(picture, gfx::kRed), 2 * 10 * 11 - 2);
 }
 
+TEST_F(Omnira_Test, CircleRunsThroughTheNodeNearestItsSpacing) {
+  write_text(dir_ / "p.tvl", "Title P cubic\nCell 4 4 4 90 90 90\nSpgr P m -3 m\nD_MIN 1.0\n");
+  start();
+  open("p.tvl");
+  om::Omnira_State& s = om::State();
+  s.Show_Circles = true;
+  s.Circle_Count = 3;
+  // Beyond every node, below d_min, and near d(220) = 1.4142 (the nearest node).
+  s.Circle_D = {100.0f, 0.5f, 1.41f, -1, -1, -1, -1, -1, -1, -1};
+  s.Circle_Colour = {static_cast<int>(gfx::rgb(0, 0, 255)), static_cast<int>(gfx::rgb(0, 128, 255)),
+                     static_cast<int>(gfx::rgb(255, 128, 0)), 0, 0, 0, 0, 0, 0, 0};
+  gfx::VectorPicture picture;
+  gfx::canvas().set_vector_sink(&picture);
+  om::Draw_Reciprocal_Plane();
+  gfx::canvas().set_vector_sink(nullptr);
+  const gfx::PixelPoint o = gfx::canvas().to_pixel(0.0, 0.0);
+  auto radius_of = [&](gfx::Colour c) {
+    double r = 0.0;
+    int n = 0;
+    for (const auto& f : picture.figures()) {
+      if (f.shape != gfx::VectorPicture::Shape::Line || f.colour != c) continue;
+      const auto& p = picture.points()[f.first];
+      r = std::max(r, std::hypot(p.x - o.x, p.y - o.y));
+      ++n;
+    }
+    return std::make_pair(n, r);
+  };
+  // 100 A: through the node of the largest d, (100) at a* = 0.25.
+  const auto [n1, r1] = radius_of(static_cast<gfx::Colour>(s.Circle_Colour[0]));
+  EXPECT_GT(n1, 20);
+  EXPECT_NEAR(r1, 0.25 * s.View_Scale, 1.5);
+  EXPECT_EQ(radius_of(static_cast<gfx::Colour>(s.Circle_Colour[1])).first, 0);  // below d_min
+  const auto [n3, r3] = radius_of(static_cast<gfx::Colour>(s.Circle_Colour[2]));
+  EXPECT_GT(n3, 20);
+  EXPECT_NEAR(r3, 0.25 * std::sqrt(8.0) * s.View_Scale, 1.5);
+}
+
+TEST_F(Omnira_Test, CirclesDialogRebuildsOnlyForAChangeAboveOneHundredth) {
+  start();
+  open("fcubic.tvl");
+  const int nodes = vis::View_Data().View_Reflections.NRef;
+  h_.push_edit({1005, 1, 1, std::string("0.995")});
+  h_.push_event(ui::Message::push_button(om::kDialogCircles, 1));
+  om::Menu_Command(om::kCircles);
+  EXPECT_FLOAT_EQ(vis::Visualiser_Job().D_Min, 0.995f);
+  EXPECT_EQ(vis::View_Data().View_Reflections.NRef, nodes);
+  h_.push_edit({1005, 1, 1, std::string("0.7")});
+  h_.push_event(ui::Message::push_button(om::kDialogCircles, 1));
+  om::Menu_Command(om::kCircles);
+  EXPECT_GT(vis::View_Data().View_Reflections.NRef, nodes);
+}
+
 TEST_F(Omnira_Test, FitFillsNinetyPercentOfTheTighterDirection) {
   start();
   om::Omnira_State& s = om::State();
