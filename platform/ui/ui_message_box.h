@@ -23,7 +23,9 @@ inline constexpr int kAnswerCancel = 3;
 
 // Button sets and icons of a box (the numbers the callers pass).
 inline constexpr int kButtonsOk = 0;
+inline constexpr int kButtonsOkCancel = 1;
 inline constexpr int kButtonsYesNo = 3;
+inline constexpr int kButtonsYesNoCancel = 4;
 inline constexpr int kIconStop = 1;
 inline constexpr int kIconQuestion = 2;
 inline constexpr int kIconExclamation = 3;

@@ -278,7 +278,10 @@ void WxBackend::post_command_after(int command, int milliseconds) {
 
 int WxBackend::message_box(int buttons, int icon, int default_button, std::string_view message,
                            std::string_view title) {
-  long style = buttons == kButtonsYesNo ? wxYES_NO : wxOK;
+  long style = wxOK;
+  if (buttons == kButtonsYesNo) style = wxYES_NO;
+  if (buttons == kButtonsYesNoCancel) style = wxYES_NO | wxCANCEL;
+  if (buttons == kButtonsOkCancel) style = wxOK | wxCANCEL;
   switch (icon) {
     case kIconStop: style |= wxICON_STOP; break;
     case kIconQuestion: style |= wxICON_QUESTION; break;
@@ -286,7 +289,9 @@ int WxBackend::message_box(int buttons, int icon, int default_button, std::strin
     case kIconInformation: style |= wxICON_INFORMATION; break;
     default: break;
   }
-  if (buttons == kButtonsYesNo && default_button == kAnswerNo) style |= wxNO_DEFAULT;
+  if ((buttons == kButtonsYesNo || buttons == kButtonsYesNoCancel) && default_button == kAnswerNo)
+    style |= wxNO_DEFAULT;
+  if (buttons == kButtonsOkCancel && default_button == kAnswerCancel) style |= wxCANCEL_DEFAULT;
   wxMessageDialog box(impl_->frame, to_wx(message), to_wx(title), style);
   const int r = box.ShowModal();
   if (r == wxID_NO) return kAnswerNo;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -432,6 +433,21 @@ TEST_F(UiWxWidgets, ModelessFieldsMenuTextsPopupsAndToolButtons) {
   EXPECT_EQ(next_widget_message(), Message::menu(40050));
   ASSERT_TRUE(remove_widget(800));
   // The dialog stays open: the backend's end closes it first (TearDown).
+}
+
+// The three-button box: Escape is Cancel, Return takes the default (No).
+TEST_F(UiWxWidgets, AYesNoCancelBoxAnswersCancelAndItsDefault) {
+  const auto key = [](const char* k) {
+    platform::os::SpawnRunner spawn;
+    const std::vector<std::string> argv{"xdotool", "key", k};
+    spawn.run(argv, platform::os::Wait::ForExit);
+  };
+  b_->run_after(500, [&key] { key("Escape"); });
+  EXPECT_EQ(WMessageBox(kButtonsYesNoCancel, kIconQuestion, kAnswerYes, "Save the changes?", "Editor"), kAnswerCancel);
+  b_->run_after(500, [&key] { key("Return"); });
+  EXPECT_EQ(WMessageBox(kButtonsYesNoCancel, kIconQuestion, kAnswerNo, "Save the changes?", "Editor"), kAnswerNo);
+  b_->run_after(500, [&key] { key("Escape"); });
+  EXPECT_EQ(WMessageBox(kButtonsOkCancel, kIconExclamation, kAnswerYes, "Overwrite?", "Editor"), kAnswerCancel);
 }
 
 TEST(UiWxText, SingleBytesBecomeUtf8AtTheBorderOnly) {
