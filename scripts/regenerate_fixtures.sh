@@ -141,6 +141,8 @@ outputs=(
   library/peak_profiles/tests/test_peak_profiles_reference.inc tools/powder_pattern/tests/powder_srtio3_reference.inc
   plot/views/tests/data/views viewer/scene/tests/data
   tools/space_group_check/tests/data/quendal tools/space_group_explorer/tests/data/symvaro
+  plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval
+  editor/tests/data/editor/pattern24.bmp editor/tests/data/editor/pattern_palette.bmp
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -161,7 +163,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/magnetic_groups/tests/data/magnetic_groups tools/space_group_check/tests/data/quendal
           tools/space_group_explorer/tests/data/symvaro tools/magnetic_cif/tests/data/magnetic_cif/written
           viewer/scene/tests/data viewer/files/tests/data laminex/stacking/tests/data/laminex_stacking
-          densmap/window/tests/data examples/thermant refine/results/tests/data/results)
+          densmap/window/tests/data examples/thermant refine/results/tests/data/results
+          plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -618,6 +621,18 @@ cif_peer_readings() {
   "$py" scripts/cif_outputs/read_cif_outputs.py "$build_dir"
 }
 run cif_peer_readings
+# vellumar's x-space converters (numpy roots) and HKL marks (cctbx), and its
+# spline export (scipy's CubicSpline with end-secant slopes).
+run "$py" scripts/plot_program/make_converter_references.py
+run "$py" scripts/plot_program/make_hklgen_references.py
+run "$py" scripts/plot_files/make_spline_export.py
+# siftona's twin laws: the type-3 matrix and the reciprocal-vector angles (numpy).
+run "$py" scripts/reduce/twin_reference.py
+# harvolin's numors, calibrations, packed .Z file (compress, 7z) and the
+# references of its sums and volume cell (numpy, cctbx).
+run "$py" scripts/retrieval/make_fixtures.py
+# The editor's BMP pictures (ImageMagick).
+run sh scripts/editor/make_bmp_fixtures.sh
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
