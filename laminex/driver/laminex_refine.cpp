@@ -276,7 +276,8 @@ void Apply_Final_Shifts() {
   Driver_State& dr = Driver();
   Input_State& st = Laminex_State();
   Refinement_State& r = st.refinement;
-  const int N = r.n_params;
+  const int N =
+      std::min({r.n_params, static_cast<int>(r.param_value.size()), static_cast<int>(st.lsq_state.values.size())});
   dr.final_shifts.assign(static_cast<std::size_t>(std::max(N, 0)), 0.0f);
   for (int p = 0; p < N; ++p)
     dr.final_shifts[static_cast<std::size_t>(p)] =

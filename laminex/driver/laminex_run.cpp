@@ -341,7 +341,7 @@ bool run_job(bool reader_ok) {
       }
       case 4: {
         bool aok = true;
-        Calculate_SADP(dr.input_name, Result_Name(".sadp"), aok);
+        Calculate_SADP(dr.input_name, dr.outcode, aok);  // it adds ".sadp" itself
         if (!aok) return false;
         break;
       }

@@ -871,4 +871,13 @@ TEST_F(LaminexRunTest, SimulatedSpectrumEqualsTheIndependentModel) {
   EXPECT_NEAR(sum_b / sum_ref, 1.0, 1e-4);
 }
 
+TEST_F(LaminexRunTest, SelectedAreaImageTakesTheListingNumber) {
+  write_file(dir_ / "hcp.flts", replace_all(read_file(data_path("hcp.flts")),
+                                            "POWDER 20 80 0.05 SCALEF 1.0 BCKG_LEVEL 50", "SADP 1 2.0 1 1.0"));
+  ASSERT_EQ(run({"laminex", "hcp.flts"}), 0) << all();
+  EXPECT_TRUE(fs::exists(dir_ / "hcp1.sadp"));
+  EXPECT_FALSE(fs::exists(dir_ / "hcp1.sadp.sadp"));
+  EXPECT_EQ(fs::file_size(dir_ / "hcp1.sadp"), 131072u);  // 256 x 256 16-bit pixels
+}
+
 }  // namespace
