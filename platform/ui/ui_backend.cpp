@@ -165,6 +165,12 @@ void append_text(std::string_view text) { backend().append_text(text); }
 std::optional<std::string> WSelectFile(const FileSelector& selector) {
   std::optional<std::string> chosen = backend().select_file(selector);
   if (chosen && (selector.flags & kSelectorChangeDirectory) != 0) {
+    const std::size_t nul = chosen->find('\0');
+    if (nul != std::string::npos) {  // several files: their folder comes first
+      const std::string dir = chosen->substr(0, nul);
+      if (!dir.empty() && !os::change_directory(dir)) fail("WSelectFile: cannot change the current directory to " + dir);
+      return chosen;
+    }
     const std::size_t slash = chosen->find_last_of('/');
     if (slash != std::string::npos) {
       const std::string dir = slash == 0 ? std::string("/") : chosen->substr(0, slash);

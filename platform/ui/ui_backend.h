@@ -110,6 +110,9 @@ enum class MenuState { Checked, Enabled };
 enum class SelectorMode { Open, Save };
 inline constexpr int kSelectorChangeDirectory = 1;  // the chosen file's folder becomes the current directory
 inline constexpr int kSelectorMustExist = 2;
+// Open: several files may be chosen. One chosen file comes back as its path;
+// several as their folder, a NUL, and their names separated by NULs.
+inline constexpr int kSelectorMultiple = 4;
 
 struct FileSelector {
   SelectorMode mode = SelectorMode::Open;

@@ -525,6 +525,7 @@ std::optional<std::string> HeadlessBackend::select_file(const FileSelector& sele
                      quoted(selector.initial_name);
   if ((selector.flags & kSelectorChangeDirectory) != 0) line += " change-directory";
   if ((selector.flags & kSelectorMustExist) != 0) line += " must-exist";
+  if ((selector.flags & kSelectorMultiple) != 0) line += " multiple";
   std::optional<std::string> answer;
   if (!file_answers_.empty()) {
     answer = std::move(file_answers_.front());

@@ -638,9 +638,20 @@ std::optional<std::string> WxBackend::select_file(const FileSelector& selector) 
   }
   long style = selector.mode == SelectorMode::Save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN;
   if ((selector.flags & kSelectorMustExist) != 0 && selector.mode == SelectorMode::Open) style |= wxFD_FILE_MUST_EXIST;
+  const bool several = (selector.flags & kSelectorMultiple) != 0 && selector.mode == SelectorMode::Open;
+  if (several) style |= wxFD_MULTIPLE;
   wxFileDialog box(impl_->frame, to_wx(selector.title), to_wx(dir), to_wx(name),
                    filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(filter), style);
   if (box.ShowModal() != wxID_OK) return std::nullopt;
+  if (several) {
+    wxArrayString names;
+    box.GetFilenames(names);
+    if (names.size() > 1) {
+      std::string out = from_wx(box.GetDirectory());
+      for (const wxString& n : names) out += '\0' + from_wx(n);
+      return out;
+    }
+  }
   return from_wx(box.GetPath());
 }
 

@@ -291,6 +291,20 @@ TEST_F(UiSelector, TheChangeDirectoryOptionMovesTheCurrentDirectory) {
             "cancelled");
 }
 
+// Several files chosen at once: their folder, then their names, NUL apart;
+// the folder becomes the current directory.
+TEST_F(UiSelector, SeveralChosenFilesComeBackAsTheirFolderAndNames) {
+  HeadlessBackend h;
+  ScopedBackend use(h);
+  const std::string folder = (dir_ / "sub dir").string();
+  const std::string several = folder + std::string(1, '\0') + "a.dat" + std::string(1, '\0') + "b.dat";
+  h.push_file_answer(several);
+  FileSelector s{SelectorMode::Open, "Data files|*.dat|", "Select data files", "", kSelectorChangeDirectory | kSelectorMultiple};
+  EXPECT_EQ(WSelectFile(s), several);
+  EXPECT_EQ(os::current_directory(), folder);
+  EXPECT_NE(h.transcript().front().find(" change-directory multiple -> "), std::string::npos) << h.transcript().front();
+}
+
 TEST(UiHeadless, MessageBoxesNameTheirIconsAndAnswerFromTheScript) {
   HeadlessBackend h;
   ScopedBackend use(h);
