@@ -1,8 +1,11 @@
 // Omnira's spine: the module state and its reset, the resources (menu,
 // dialogs), the main window with its tool bar and status bar, and the
 // message loop that hands every message to the other parts.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "foundations/core_version.h"
@@ -183,7 +186,7 @@ std::string tool_picture(int command) {
   c.set_colour(gfx::kBlack);
   c.set_char_size(0.25f, 0.4f);
   c.text(11.5, 7.0, std::to_string(command % 1000), gfx::Align::Centre);
-  const std::string tmp = path + ".tmp" + std::to_string(command);
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
   if (!gfx::write_png(r, tmp)) return {};
   std::rename(tmp.c_str(), path.c_str());
   return path;
