@@ -639,7 +639,8 @@ void Dialog_Field_Changed(const ui::Message& m) {
         }
       }
       Apply_Dynamic_Cell(busy);
-    } else if (fine != detail::kDynFine.end()) {
+    } else if (fine != detail::kDynFine.end() && s.Field_Editable[field]) {
+      // A "Fine" box of a parameter its crystal system fixes is not editable.
       const int p = static_cast<int>(fine - detail::kDynFine.begin());
       const auto pp = static_cast<std::size_t>(p);
       s.Dyn_Cell_Start[pp] = s.Dyn_Cell[pp];

@@ -103,6 +103,14 @@ TEST_F(Omnira_Dynamic, FineBoxTakesMovedValueAsReference) {
   EXPECT_NEAR(cell().Cell_Lengths[0], 5.5f * 1.05f, 1e-4);
 }
 
+TEST_F(Omnira_Dynamic, FineBoxOfAFixedParameterIsNotEditable) {
+  open_crystal("4 4 4 90 90 90", "P m -3 m");
+  ui::modeless_dialog(om::kDialogDynamicCell)->put_check_box(1508, true);  // b follows a
+  field_changed(1508);
+  EXPECT_FLOAT_EQ(om::State().Dyn_Cell_Scale[1], 100.0f);
+  EXPECT_EQ(*ui::modeless_dialog(om::kDialogDynamicCell)->get_string(1523), "+100%");
+}
+
 TEST_F(Omnira_Dynamic, CloseButtonUnloadsTheDialog) {
   open_crystal("4 4 4 90 90 90", "P m -3 m");
   h_.push_event(ui::Message::push_button(om::kDialogDynamicCell, 2));
