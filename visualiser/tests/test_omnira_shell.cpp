@@ -173,6 +173,20 @@ TEST_F(Omnira_Test, CloseReturnsToTitleScreen) {
   EXPECT_FALSE(transcript_with("picture").empty());
 }
 
+TEST_F(Omnira_Test, BadInputFileGetsBoxNamingFileAndLine) {
+  write_text(dir_ / "bad.tvl", "Title bad\nCell 4 4 4 90 90 90\nSpgr P 1\nCELL 5 6 7 90 95\n");
+  start();
+  h_.push_box_answer(1);
+  open("bad.tvl");
+  const auto boxes = transcript_with("box \"Error Message\"");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The number of items for defining the Cell Parameters is wrong"), std::string::npos);
+  EXPECT_NE(boxes[0].find("line 4"), std::string::npos);
+  EXPECT_NE(boxes[0].find("bad.tvl"), std::string::npos);
+  EXPECT_FALSE(om::State().Plane_View_On);
+  EXPECT_FALSE(om::State().Menu_Enabled.at(om::kClose));
+}
+
 TEST_F(Omnira_Test, CancelledOpenChangesNothing) {
   start();
   h_.push_file_answer(std::nullopt);
