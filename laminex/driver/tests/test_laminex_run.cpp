@@ -223,12 +223,20 @@ TEST_F(LaminexRunTest, FaultyStartsEndWithErrorAndStatus) {
 }
 
 TEST_F(LaminexRunTest, UnbroadenedOrFailedPowderWritesNoPattern) {
-  std::string job = read_file(data_path("hcp.flts"));
+  const std::string job = read_file(data_path("hcp.flts"));
   // a stacking vector without z: the spectrum fails, nothing is written
   write_file(dir_ / "nob.flts", replace_all(job, "LT 0.7 2/3 1/3 1/2", "LT 0.7 2/3 1/3 0"));
   EXPECT_EQ(run({"laminex", "nob.flts"}), 1) << all();
   EXPECT_FALSE(fs::exists(dir_ / "nob1.dat"));
   EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!")) << all();
+  // U = V = W = 0: the pseudo-Voigt broadening is left out, the spectrum
+  // stays unbroadened and is not written either
+  console_.clear();
+  write_file(dir_ / "unb.flts", replace_all(job, "PSEUDO-VOIGT 0.1 -0.036 0.009", "PSEUDO-VOIGT 0 0 0"));
+  EXPECT_EQ(run({"laminex", "unb.flts"}), 1) << all();
+  EXPECT_TRUE(said("pseudo-Voigt instrumental broadening not added")) << all();
+  EXPECT_FALSE(fs::exists(dir_ / "unb1.dat"));
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!"));
 }
 
 struct Code_Case {
