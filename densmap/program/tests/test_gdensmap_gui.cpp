@@ -2,7 +2,8 @@
 // gui, run under xvfb-run; without a display the test skips itself): the
 // dialog shows its eight pages with the atoms grid filled from the golden
 // input file, a title typed on screen reaches the data, and the OK pressed
-// on screen gives the same input file as the headless session.
+// on screen and Save give the same input file as the headless session.
+// Save then goes through the toolkit's own chooser, typed into by xdotool.
 // GDENSMAP_GUI_CAPTURE=<folder> saves a screen capture of every page.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -124,6 +125,29 @@ TEST(GdensmapGui, DialogShowsEightPagesAndTheAtomsGridAndOkGivesTheSameFile) {
     w::Density_Map_Data().Map_Title = "Session Title";
     EXPECT_EQ(joined(prog::Input_File_Lines()), golden);
     EXPECT_TRUE(b.errors().empty()) << b.errors().front();
+    // Save through the toolkit's own save chooser: the name typed into it
+    // as a user types it (xdotool), Return to accept.
+    if (fs::exists("/usr/bin/xdotool")) {
+      const std::string target = (dir / "saved.inp").string();
+      // Started before the chooser opens; each waits for the chooser's
+      // window: one types the name, the other presses Return after it.
+      const std::vector<std::string> name{"timeout", "20", "xdotool", "search", "--sync", "--name", "Save Input Data",
+                                          "windowfocus", "--sync", "key", "ctrl+a", "type", "--delay", "10", target};
+      const std::vector<std::string> enter{"timeout", "25", "xdotool", "search", "--sync", "--name", "Save Input Data",
+                                           "sleep", "3", "windowfocus", "--sync", "key", "Return"};
+      // Should the chooser still stand after half a minute, Escape closes it:
+      // the test then fails instead of waiting for ever.
+      const std::vector<std::string> rescue{"timeout", "45", "xdotool", "search", "--sync", "--name", "Save Input Data",
+                                            "sleep", "30", "windowfocus", "--sync", "key", "Escape"};
+      platform::os::SpawnRunner spawn;
+      spawn.run(name, platform::os::Wait::Detached);
+      spawn.run(enter, platform::os::Wait::Detached);
+      spawn.run(rescue, platform::os::Wait::Detached);
+      prog::Write_Input_File();
+      EXPECT_FALSE(w::Program_State().Input_Cancelled);
+      EXPECT_EQ(read_file(target), golden);
+      fs::current_path(dir);
+    }
     ui::WindowClose();
     b.pump(100);
   }
