@@ -187,6 +187,26 @@ TEST_F(Omnira_Test, BadInputFileGetsBoxNamingFileAndLine) {
   EXPECT_FALSE(om::State().Menu_Enabled.at(om::kClose));
 }
 
+TEST_F(Omnira_Test, EditorCommandsOpenTheInputOrAChosenFile) {
+  start();
+  open("fcubic.tvl");
+  h_.clear_transcript();
+  // The editor shows the whole input file.
+  om::Menu_Command(om::kEditInput);
+  const auto size = fs::file_size(dir_ / "fcubic.tvl");
+  EXPECT_EQ(transcript_with("text field 32700 " + std::to_string(size) + " characters").size(), 1u);
+  h_.clear_transcript();
+  h_.push_file_answer((dir_ / "fcubic.hkl").string());
+  om::Menu_Command(om::kEditFile);
+  EXPECT_FALSE(transcript_with("Editing-a-File").empty());
+  const auto hkl = fs::file_size(dir_ / "fcubic.hkl");
+  EXPECT_EQ(transcript_with("text field 32700 " + std::to_string(hkl) + " characters").size(), 1u);
+  EXPECT_EQ(om::State().Editor_File, (dir_ / "fcubic.hkl").string());
+  h_.push_file_answer(std::nullopt);
+  om::Menu_Command(om::kEditFile);
+  EXPECT_EQ(om::State().Editor_File, "");
+}
+
 TEST_F(Omnira_Test, CancelledOpenChangesNothing) {
   start();
   h_.push_file_answer(std::nullopt);
