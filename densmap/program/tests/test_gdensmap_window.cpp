@@ -359,6 +359,54 @@ TEST_F(GdensmapWindow, PagesShowAndKeepParticularData) {
   EXPECT_EQ(w::Density_Map_Data().Spg_Symbol, "P 1 21/C 1");
 }
 
+// Save writes under a temporary name and renames: a failure keeps what was
+// there, says so, and leaves the changes unsaved.
+TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
+  centric_data();
+  write_file(dir_ / "keep.inp", "old text\n");
+  fs::create_directories(dir_ / "keep.inp.part");  // the temporary name cannot be made
+  fs::create_directories(dir_ / "dir.inp");        // the rename cannot replace a folder
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"keep.inp", "Cannot open the input file: keep.inp"},
+      {"dir.inp", "Cannot write the input file dir.inp; the file there before is kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_.reset();
+    b_.push_file_answer((dir_ / c.name).string());
+    w::Program_State().Input_Modified = true;
+    w::Program_State().Load_Error = false;
+    prog::Write_Input_File();
+    EXPECT_TRUE(w::Program_State().Load_Error);
+    EXPECT_TRUE(w::Program_State().Input_Modified);
+    EXPECT_NE(b_.transcript_text().find("box \"Error Message\" icon stop buttons 0: \"" + std::string(c.message) + "\""),
+              std::string::npos)
+        << b_.transcript_text();
+  }
+  EXPECT_EQ(read_file(dir_ / "keep.inp"), "old text\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "dir.inp"));
+  EXPECT_FALSE(fs::exists(dir_ / "dir.inp.part"));
+  // Written at last under a good name.
+  b_.reset();
+  b_.push_file_answer((dir_ / "good").string());
+  w::Program_State().Load_Error = false;
+  prog::Write_Input_File();
+  EXPECT_FALSE(w::Program_State().Load_Error);
+  EXPECT_FALSE(w::Program_State().Input_Modified);
+  EXPECT_EQ(w::Density_Map_Data().Input_File, "good.inp");
+  EXPECT_EQ(read_file(dir_ / "good.inp"), joined(prog::Input_File_Lines()));
+  // Cancelled: nothing written, the changes still unsaved.
+  b_.reset();
+  w::Program_State().Input_Modified = true;
+  prog::Write_Input_File();
+  EXPECT_TRUE(w::Program_State().Input_Cancelled);
+  EXPECT_TRUE(w::Program_State().Input_Modified);
+}
+
 // The enabled commands of each stage: nothing open, an input file open, a
 // map loaded (after a run) and the display left.
 TEST_F(GdensmapWindow, MenuStatesFollowEachStage) {
