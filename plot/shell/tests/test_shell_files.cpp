@@ -730,10 +730,6 @@ TEST_F(VellumarFiles, CompressedNumorIsUnpackedByGzip) {
   EXPECT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
   for (const auto& e : fs::directory_iterator(root_ / "tmp"))
     if (e.is_regular_file()) ADD_FAILURE() << e.path();
-  // The start-up default on Linux unpacks it too.
-  Set_Startup_Preferences(Os_Code::Linux);
-  Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
-  EXPECT_EQ(pt::Profile_Table().nperfiles, 2) << transcript();
   // gzip without -d compresses the copy into 090001.Z.gz: the reader misses
   // the file, and nothing the decompressor made stays behind.
   pt::Reset_Profile_Table();
@@ -742,6 +738,26 @@ TEST_F(VellumarFiles, CompressedNumorIsUnpackedByGzip) {
   EXPECT_EQ(pt::Profile_Table().nperfiles, 0) << transcript();
   for (const auto& e : fs::directory_iterator(root_ / "tmp"))
     if (e.is_regular_file()) ADD_FAILURE() << e.path();
+}
+
+// The start-up default on Linux unpacks a .Z numor.
+TEST_F(VellumarFiles, TheLinuxDefaultDecompressorUnpacks) {
+  if (!fs::exists("/bin/gzip") && !fs::exists("/usr/bin/gzip")) GTEST_SKIP() << "no gzip";
+  fs::create_directories(root_ / "data" / "KP2");
+  fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
+  platform::os::SpawnRunner spawn;
+  const std::vector<std::string> pack{"gzip", "-S", ".Z", dir() + "/data/KP2/090001"};
+  ASSERT_EQ(spawn.run(pack, platform::os::Wait::ForExit).exit_status, 0);
+  {
+    const auto kept = Preferences();
+    Set_Startup_Preferences(Os_Code::Linux);
+    const auto linux_default = Preferences().Compression_Program;
+    Preferences() = kept;
+    Preferences().Compression_Program = linux_default;
+  }
+  platform::os::ScopedProcessRunner use(spawn);
+  Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1) << Preferences().Compression_Program.view() << "\n" << transcript();
 }
 
 TEST_F(VellumarFiles, BlankDecompressorGivesAMessage) {
