@@ -143,6 +143,8 @@ outputs=(
   tools/space_group_check/tests/data/quendal tools/space_group_explorer/tests/data/symvaro
   plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval
   editor/tests/data/editor/pattern24.bmp editor/tests/data/editor/pattern_palette.bmp
+  laminex/driver/tests/data/laminex_run/run_reference.txt laminex/driver/tests/data/laminex_run/fit_obs.xys
+  laminex/driver/tests/data/laminex_run/fit_spectrum.txt visualiser/tests/data/omnira/absences_reference.txt
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -164,7 +166,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           tools/space_group_explorer/tests/data/symvaro tools/magnetic_cif/tests/data/magnetic_cif/written
           viewer/scene/tests/data viewer/files/tests/data laminex/stacking/tests/data/laminex_stacking
           densmap/window/tests/data examples/thermant refine/results/tests/data/results
-          plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor)
+          plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor
+          laminex/driver/tests/data/laminex_run visualiser/tests/data/omnira)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -633,6 +636,26 @@ run "$py" scripts/reduce/twin_reference.py
 run "$py" scripts/retrieval/make_fixtures.py
 # The editor's BMP pictures (ImageMagick).
 run sh scripts/editor/make_bmp_fixtures.sh
+# laminex end to end: Poisson bins and Bragg angles (scipy, cctbx), the fit
+# job's observations from an independent numpy model, and a check of the
+# stacked-crystal CIF of the built program with gemmi and PyCifRW.
+run "$py" scripts/laminex/make_run_fixture.py
+run "$py" scripts/laminex/make_fit_fixture.py
+laminex_cif_check() {
+  build laminex || return 1
+  local exe here tmp rc=0
+  exe="$(find "$build_dir" -type f -name laminex -perm -u+x | head -n 1)"
+  here="$PWD"
+  tmp="$(mktemp -d)"
+  cp laminex/driver/tests/data/laminex_run/crystal.flts laminex/driver/tests/data/laminex_run/data.sfc "$tmp"/
+  (cd "$tmp" && "$exe" crystal.flts </dev/null >/dev/null) || rc=1
+  [ "$rc" -eq 0 ] && { "$py" "$here/scripts/laminex/check_flts_cif.py" "$tmp/crystal_flts.cif" || rc=1; }
+  rm -rf "$tmp"
+  return "$rc"
+}
+run laminex_cif_check
+# Omnira's systematic absences (cctbx).
+run "$py" scripts/visualiser/make_omnira_absences.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
