@@ -26,10 +26,6 @@ inline constexpr int kDisplayToolBar = 30102;
 inline constexpr int kStatusBar = 30200;
 inline constexpr int kInputDialog = 116;
 inline constexpr int kRunningDialog = 107;
-// The question before unsaved input data are replaced (Yes, No, Cancel).
-inline constexpr int kSaveQuestionDialog = 130;
-inline constexpr int kButtonYes = 1;
-inline constexpr int kButtonNo = 3;
 
 // Main-menu commands.
 inline constexpr int kMenuFile = 40001, kMenuEdit = 40011, kMenuCalculations = 40021, kMenuHelp = 40023;
@@ -91,8 +87,8 @@ void Open_Input_File();
 // tab to show (-1: the title only). Runs until OK passes every page or
 // Cancel; the dialog's messages come through the program's message wait.
 void Input_Data_Dialog(std::optional<int> page = std::nullopt);
-// Dialog 116 and its pages' widgets (the dialog shown modeless), the
-// question dialog and the message shown while fourier runs.
+// Dialog 116 (its pages' widgets are made when it is shown modeless) and
+// the message shown while fourier runs.
 std::vector<platform::ui::DialogResource> Dialog_Resources();
 
 // ---------------------------------------------------------------------------

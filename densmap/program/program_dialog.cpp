@@ -715,14 +715,6 @@ std::vector<ui::DialogResource> Dialog_Resources() {
                 control(ui::kButtonOk, ui::ControlKind::PushButton, "OK"),
                 control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")};
   out.push_back(std::move(d));
-  ui::DialogResource q;
-  q.id = kSaveQuestionDialog;
-  q.caption = "Question";
-  q.controls = {control(1, ui::ControlKind::Label, "Do you want to save the last modifications?"),
-                control(kButtonYes, ui::ControlKind::PushButton, "Yes"),
-                control(kButtonNo, ui::ControlKind::PushButton, "No"),
-                control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")};
-  out.push_back(std::move(q));
   ui::DialogResource r;
   r.id = kRunningDialog;
   r.caption = "";

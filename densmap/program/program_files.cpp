@@ -602,11 +602,10 @@ void Check_Input_File() {
 bool Ask_Save_Changes() {
   w::Program_State_Type& p = w::Program_State();
   if (!p.Input_Modified) return true;
-  if (!ui::WDialogLoad(kSaveQuestionDialog)) return false;
-  const int answer = ui::WDialogShow();
-  ui::WDialogUnload();
-  if (answer == kButtonNo) return true;
-  if (answer != kButtonYes) return false;
+  const int answer = ui::WMessageBox(ui::kButtonsYesNoCancel, ui::kIconQuestion, ui::kAnswerYes,
+                                     "Do you want to save the last modifications?", "");
+  if (answer == ui::kAnswerNo) return true;
+  if (answer != ui::kAnswerYes) return false;
   Write_Input_File();
   const bool saved = !p.Input_Cancelled && !p.Load_Error;
   p.Load_Error = false;

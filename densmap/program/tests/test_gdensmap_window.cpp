@@ -516,9 +516,9 @@ TEST_F(GdensmapWindow, QuestionsOnlyAfterAChange) {
   b_.push_edit({1147, 1, 1, std::string("Changed title")});
   press(ui::kButtonOk);
   b_.push_event(Message::menu(prog::kCommandOpen));
-  b_.push_dialog_answer({prog::kSaveQuestionDialog, {}, ui::kButtonCancel});
+  b_.push_box_answer(ui::kAnswerCancel);
   b_.push_event(Message::menu(prog::kCommandNew));
-  b_.push_dialog_answer({prog::kSaveQuestionDialog, {}, prog::kButtonNo});
+  b_.push_box_answer(ui::kAnswerNo);
   press(ui::kButtonCancel);
   b_.push_event(Message::menu(prog::kCommandExit));
   b_.push_box_answer(ui::kAnswerNo);
@@ -532,7 +532,43 @@ TEST_F(GdensmapWindow, QuestionsOnlyAfterAChange) {
        at = t.find("selector open \"Load Input File\"", at + 1))
     ++n;
   EXPECT_EQ(n, 2u);
-  EXPECT_NE(t.find("Do you want to save the last modifications?\" -> 2"), std::string::npos);
+  // Asked three times (Open: Cancel, New: No, Exit: No), each after the change.
+  std::size_t asked = 0;
+  for (std::size_t at = t.find("Do you want to save the last modifications?"); at != std::string::npos;
+       at = t.find("Do you want to save the last modifications?", at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 3u);
+  EXPECT_GT(t.find("Do you want to save the last modifications?"), t.find("Changed title"));
+}
+
+// Yes to the question saves first; a save that does not happen stops the Open.
+TEST_F(GdensmapWindow, YesToTheQuestionSavesBeforeOpen) {
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  write_file(dir_ / "other.inp", "title Other\nend\n");
+  prog::Open_Main_Window();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  b_.push_edit({1147, 1, 1, std::string("Changed title")});
+  press(ui::kButtonOk);
+  prog::Main_Command(prog::kCommandTitle);
+  ASSERT_TRUE(w::Program_State().Input_Modified);
+  // Yes, then the save chooser cancelled: nothing opened, nothing lost.
+  b_.reset();
+  b_.push_box_answer(ui::kAnswerYes);
+  b_.push_file_answer(std::nullopt);
+  prog::Main_Command(prog::kCommandOpen);
+  EXPECT_EQ(b_.transcript_text().find("Load Input File"), std::string::npos);
+  EXPECT_EQ(w::Density_Map_Data().Map_Title, "Changed title");
+  EXPECT_TRUE(w::Program_State().Input_Modified);
+  // Yes and saved: then the file chosen is opened.
+  b_.reset();
+  b_.push_box_answer(ui::kAnswerYes);
+  b_.push_file_answer((dir_ / "saved.inp").string());
+  b_.push_file_answer((dir_ / "other.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  EXPECT_NE(read_file(dir_ / "saved.inp").find(" Title  Changed title"), std::string::npos);
+  EXPECT_EQ(w::Density_Map_Data().Map_Title, "Other");
+  EXPECT_FALSE(w::Program_State().Input_Modified);
 }
 
 // The command line: an input file runs fourier (by its argument vector) and
