@@ -1,0 +1,89 @@
+// The resources of the refinement dialogs: dialog 104 with its pattern and
+// phase pages, dialogs 127 and 128. Grids, tabs, spins and radio groups are
+// widgets the dialogs create when they open.
+#include <utility>
+
+#include "editor/dialogs/dialogs.h"
+#include "editor/editor.h"
+
+namespace editor::dialogs {
+
+namespace ui = platform::ui;
+using CK = ui::ControlKind;
+
+namespace {
+
+ui::ControlResource control(int number, CK kind, std::string caption, std::string text = {}) {
+  ui::ControlResource c;
+  c.number = number;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.text = std::move(text);
+  return c;
+}
+
+ui::ControlResource integer(int number, std::string caption, int minimum, int maximum) {
+  ui::ControlResource c = control(number, CK::Integer, std::move(caption));
+  c.minimum = minimum;
+  c.maximum = maximum;
+  return c;
+}
+
+ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlResource> controls) {
+  ui::DialogResource d;
+  d.id = id;
+  d.caption = std::move(caption);
+  d.controls = std::move(controls);
+  return d;
+}
+
+std::vector<ui::ControlResource> with_buttons(std::vector<ui::ControlResource> c) {
+  c.push_back(control(1, CK::PushButton, "OK"));
+  c.push_back(control(2, CK::PushButton, "Cancel"));
+  c.push_back(control(kHelpButton, CK::PushButton, "Help"));
+  return c;
+}
+
+}  // namespace
+
+std::vector<ui::DialogResource> Dialog_Resources() {
+  std::vector<ui::DialogResource> d;
+  d.push_back(dialog(kRefinementDialog, "Refinement Information",
+                     with_buttons({integer(1045, "Number of Cycles:", 0, 10000),
+                                   control(1049, CK::Text, "Convergence (Eps):"),
+                                   control(1052, CK::Text, "Atomic relaxation:"),
+                                   control(1054, CK::Text, "Anisotropic relaxation:"),
+                                   control(1053, CK::Text, "Profile relaxation:"),
+                                   control(1055, CK::Text, "Global relaxation:"),
+                                   control(1059, CK::CheckBox, "Stop when convergence is reached")})));
+  for (int page : kPatternPages)
+    d.push_back(dialog(page, "Pattern",
+                       {control(1125, CK::PushButton, "Background"), control(1127, CK::PushButton, "Instrumental"),
+                        control(1126, CK::PushButton, "Micro-Absorption")}));
+  for (int page : kPhasePages)
+    d.push_back(dialog(page, "Phase",
+                       {control(1034, CK::PushButton, "Atoms"), control(1273, CK::PushButton, "Prop. Vectors"),
+                        control(1271, CK::PushButton, "Profile"), control(1346, CK::PushButton, "Micro-Structure"),
+                        control(1383, CK::PushButton, "HKL Shifts"),
+                        control(1396, CK::PushButton, "Further Parameters")}));
+  d.push_back(dialog(kBackgroundPointsDialog, "Background Points",
+                     with_buttons({control(1015, CK::Group, "Interpolation Method"),
+                                   control(1017, CK::Group, "Information"),
+                                   control(1342, CK::PushButton, "Refine All"),
+                                   control(1343, CK::PushButton, "Fix All"),
+                                   control(1506, CK::PushButton, "Import from Background File")})));
+  d.push_back(dialog(kBackgroundDefinitionDialog, "Background Definition Parameters",
+                     with_buttons({control(1202, CK::Group, "Debye Polynomial"),
+                                   control(1203, CK::Group, "Background Polynomial"),
+                                   control(1342, CK::PushButton, "Refine All"),
+                                   control(1343, CK::PushButton, "Fix All")})));
+  return d;
+}
+
+void Install_Dialog_Resources() {
+  ui::ResourceTable t = Editor_Resources();
+  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
+  ui::set_resources(std::move(t));
+}
+
+}  // namespace editor::dialogs

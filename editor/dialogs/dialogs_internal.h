@@ -1,0 +1,39 @@
+// What the dialogs' sources share: the signed background kind of a pattern,
+// the dialogs' own message loop and the resources shown with a dialog.
+#ifndef EDITOR_DIALOGS_DIALOGS_INTERNAL_H
+#define EDITOR_DIALOGS_DIALOGS_INTERNAL_H
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_resources.h"
+
+namespace editor::dialogs::detail {
+
+// Nba of a pattern with its sign (the job keeps |Nba| and the sign apart).
+int Signed_Nba(int pattern) noexcept;
+void Set_Signed_Nba(int pattern, int nba) noexcept;
+
+enum class Loop_Step { Continue, Close };
+// Runs the kit's messages through handle until it closes the dialog; a
+// close request closes it as Cancel. Returns the button that closed it.
+int Run_Dialog_Loop(int dialog, const std::function<Loop_Step(const platform::ui::Message&)>& handle);
+
+// Shows dialog (modeless) from a copy of its resource that edit may change
+// (title, group captions, initial field values).
+bool Show_Dialog(int dialog, const std::function<void(platform::ui::DialogResource&)>& edit = {});
+void Close_Dialog(int dialog);
+
+// The help page of a dialog.
+void Open_Help_Page(std::string_view page);
+
+// A real written with a display format.
+std::string Formatted(double value, std::string_view format);
+
+void Note_Opened(int dialog) noexcept;
+
+}  // namespace editor::dialogs::detail
+
+#endif
