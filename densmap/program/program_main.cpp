@@ -504,6 +504,13 @@ int Gdensmap_Main(std::string_view start_file) {
     }
   }
   ui::WindowClose();
+  // The tool bar's pictures go with the window.
+  Main_State& s = state();
+  if (!s.icon_folder.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.icon_folder, ec);
+    s.icon_folder.clear();
+  }
   return 0;
 }
 
