@@ -507,6 +507,23 @@ int HeadlessBackend::show_dialog(Dialog& dialog) {
     }
     if (dialog.put(control, value)) note("  put " + num(control) + " " + value_text(value));
   }
+  for (const UserEdit& e : a.edits) {
+    const Widget* w = find_widget(e.widget);
+    // In the dialog, or on a page of one of its tab controls.
+    const auto in_dialog = [&dialog](const Widget& x) {
+      if (x.owner == dialog.id()) return true;
+      for (const auto& [id, t] : widgets())
+        if (t.kind == WidgetKind::Tabs && t.owner == dialog.id() &&
+            std::find(t.pages.begin(), t.pages.end(), x.owner) != t.pages.end())
+          return true;
+      return false;
+    };
+    if (w == nullptr || !in_dialog(*w)) {
+      record_error("the script edits widget " + num(e.widget) + ", which is not in dialog " + num(dialog.id()));
+      continue;
+    }
+    user_edit(e);  // the model changes; a refusal is in the transcript
+  }
   if (!dialog.is_push_button(a.button)) {
     record_error("the script presses " + num(a.button) + ", which is no push button of dialog " + num(dialog.id()));
     return kButtonCancel;

@@ -27,9 +27,16 @@ namespace platform::ui {
 // How the script answers one showing of a dialog: the fields it types in,
 // then the push button it presses.
 struct DialogAnswer {
+  DialogAnswer() = default;
+  DialogAnswer(int dialog_number, std::vector<std::pair<int, FieldValue>> field_puts = {}, int pressed = kButtonOk,
+               std::vector<UserEdit> widget_edits = {})
+      : dialog(dialog_number), puts(std::move(field_puts)), button(pressed), edits(std::move(widget_edits)) {}
   int dialog = 0;
   std::vector<std::pair<int, FieldValue>> puts;
   int button = kButtonOk;
+  // What the user does to the dialog's widgets (lists, grids, radio groups
+  // shown in it) before the button; their messages stay inside the dialog.
+  std::vector<UserEdit> edits;
 };
 
 // What a window shows, as the headless backend keeps it.

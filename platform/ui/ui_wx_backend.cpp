@@ -184,12 +184,18 @@ PictureWindow::PictureWindow(wxWindow* parent, WxBackend::Impl& owner, int handl
   auto button_of = [](const wxMouseEvent& e) {
     return e.GetButton() == wxMOUSE_BTN_RIGHT ? 3 : e.GetButton() == wxMOUSE_BTN_MIDDLE ? 2 : 1;
   };
+  // While tracking, the mouse is held for this window from a press to its
+  // release (a drag may leave the window); between drags it is free, so the
+  // menus take their clicks and moves still come while over the window.
   auto press = [this, button_of](wxMouseEvent& e) {
+    if (tracking && !HasCapture()) CaptureMouse();
     owner_.push(Message::press(handle_, button_of(e), e.GetX(), e.GetY()));
   };
   auto release = [this, button_of](wxMouseEvent& e) {
+    if (HasCapture()) ReleaseMouse();
     if (tracking) owner_.push(Message::release(handle_, button_of(e), e.GetX(), e.GetY()));
   };
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
   Bind(wxEVT_LEFT_DOWN, press);
   Bind(wxEVT_MIDDLE_DOWN, press);
   Bind(wxEVT_RIGHT_DOWN, press);
@@ -531,19 +537,34 @@ WindowSize WxBackend::window_size(int handle) {
 
 void WxBackend::put_picture(int handle, int x, int y, const PictureView& picture) {
   const auto it = impl_->windows.find(handle);
-  if (it == impl_->windows.end() || it->second.picture == nullptr) return;
-  it->second.picture->put(x, y, picture);
+  if (it == impl_->windows.end()) return;
+  Impl::Win& w = it->second;
+  if (w.picture == nullptr && w.text != nullptr && w.window != nullptr && w.window != impl_->frame) {
+    // A child information window takes a picture too: a drawing area below
+    // its text, as large as the picture.
+    auto* area = new PictureWindow(w.window, *impl_, handle);
+    auto* rows = new wxBoxSizer(wxVERTICAL);
+    w.text->SetMinSize(wxSize(-1, 48));
+    rows->Add(w.text, 0, wxEXPAND);
+    rows->Add(area, 1, wxEXPAND);
+    w.window->SetSizer(rows);
+    w.window->SetClientSize(std::max(x + picture.width, 200), y + picture.height + 48);
+    w.window->Layout();
+    w.picture = area;
+  }
+  if (w.picture == nullptr) return;
+  w.picture->put(x, y, picture);
 }
 
 void WxBackend::set_mouse_tracking(int handle, bool on) {
   const auto it = impl_->windows.find(handle);
   if (it == impl_->windows.end() || it->second.picture == nullptr) return;
-  it->second.picture->tracking = on;
-  if (on) {
-    it->second.picture->CaptureMouse();
-  } else if (it->second.picture->HasCapture()) {
-    it->second.picture->ReleaseMouse();
-  }
+  PictureWindow* area = it->second.picture;
+  area->tracking = on;
+  // Switched on while a button is held (a drag that starts at the press):
+  // the mouse is held for the rest of it.
+  if (on && wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY) && !area->HasCapture()) area->CaptureMouse();
+  if (!on && area->HasCapture()) area->ReleaseMouse();
 }
 
 Message WxBackend::next_message() {

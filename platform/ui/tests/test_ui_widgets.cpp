@@ -383,6 +383,27 @@ class UiWidgets : public ::testing::Test {
   ScopedBackend use_{h_};
 };
 
+// The script picks in a modal dialog's widgets (a radio group in the dialog
+// and a list on a page of its tabs) before pressing its button; a widget of
+// another dialog it cannot reach.
+TEST_F(UiWidgets, AScriptedModalAnswerEditsTheDialogsWidgets) {
+  set_resources(test::refinement_resources());
+  ASSERT_TRUE(WDialogLoad(101));
+  ASSERT_TRUE(WListCreate(101, 1090, WidgetKind::Radio, {"X-rays", "Neutrons"}));
+  ASSERT_TRUE(WTabsCreate(101, 1091, {1101, 1102}, {"One", "Two"}));
+  ASSERT_TRUE(WListCreate(1102, 1092, WidgetKind::List, {"a", "b", "c"}));
+  ASSERT_TRUE(WListCreate(102, 1093, WidgetKind::List, {"x"}));
+  h_.push_dialog_answer({101, {}, kButtonOk, {{1090, 0, 0, 2}, {1092, 0, 0, 3}, {1093, 0, 0, 1}}});
+  EXPECT_EQ(WDialogShow(), kButtonOk);
+  EXPECT_EQ(WGetValue(1090), 2);
+  EXPECT_EQ(WGetValue(1092), 3);
+  EXPECT_EQ(WGetValue(1093), 0);
+  const auto& t = h_.transcript();
+  EXPECT_NE(std::find(t.begin(), t.end(), "error: the script edits widget 1093, which is not in dialog 101"), t.end());
+  // The messages of the edits stayed inside the dialog.
+  EXPECT_EQ(wait_message().type, MessageType::CloseRequest);
+}
+
 TEST_F(UiWidgets, TabChangedMessagesNameTheOldAndNewPage) {
   ASSERT_TRUE(WTabsCreate(150, 1500, {151, 152, 153}, {"Pattern 1", "Pattern 2", "Phase 1"}));
   ASSERT_TRUE(WTabsSelect(1500, 2));  // the program's choice: no message

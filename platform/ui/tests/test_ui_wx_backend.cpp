@@ -168,6 +168,14 @@ TEST(UiWxBackend, ThePictureWindowKeepsItsShareAndRepaintsWithoutTheProgram) {
   b.pump(200);
   EXPECT_GT(b.paint_count(s.child), painted);
   EXPECT_EQ(b.queued_messages(), 0u);
+  // A child information window shows a picture below its text.
+  const int info = b.open_child_window("Neighbourhood", 300);
+  b.append_text("HKL 1 2 3\n");
+  ASSERT_TRUE(gfx::WBitmapPut(red, info));
+  b.pump(300);
+  EXPECT_GE(b.paint_count(info), 1);
+  EXPECT_GE(window_size(info).height, child.height);
+  b.close_child_window(info);
   WindowClose();
   EXPECT_TRUE(b.errors().empty());
 }
