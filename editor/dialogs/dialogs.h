@@ -210,6 +210,15 @@ std::map<int, std::function<void(int)>>& Atoms_Dialogs() noexcept;
 // 1396; 1271 with |Irf| 4 as 1271 + 100000), with phase and pattern, and
 // from the pattern pages (1127, 1126) with the pattern (phase 0).
 std::map<int, std::function<void(int, int)>>& Page_Dialogs() noexcept;
+// The state of the tab pages of dialog 104 while it is open.
+bool Pattern_Page_Enabled(int p) noexcept;
+bool Phase_Page_Enabled(int k) noexcept;
+
+// Sees every message a dialog's loop receives before the dialog handles it
+// (with the dialog's number); empty: none. The tests look at an open
+// dialog through it.
+std::function<void(int, const platform::ui::Message&)>& Dialog_Message_Observer() noexcept;
+
 // What the dispatchers opened last (dialog number; 0 nothing), for tests.
 int Last_Opened_Dialog() noexcept;
 

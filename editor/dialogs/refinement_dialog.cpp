@@ -124,6 +124,7 @@ void detail::Set_Signed_Nba(int pattern, int nba) noexcept {
 int detail::Run_Dialog_Loop(int dialog, const std::function<Loop_Step(const ui::Message&)>& handle) {
   while (true) {
     const ui::Message m = ui::wait_message();
+    if (Dialog_Message_Observer()) Dialog_Message_Observer()(dialog, m);
     if (m.type == ui::MessageType::CloseRequest) return ui::kButtonCancel;
     if (handle(m) == Loop_Step::Close)
       return m.type == ui::kMessagePushButton && m.window == dialog ? m.value : ui::kButtonCancel;
@@ -155,6 +156,18 @@ std::string detail::Formatted(double value, std::string_view format) {
 }
 
 void detail::Note_Opened(int dialog) noexcept { last_opened() = dialog; }
+
+std::function<void(int, const ui::Message&)>& Dialog_Message_Observer() noexcept {
+  static std::function<void(int, const ui::Message&)> f;
+  return f;
+}
+
+bool Pattern_Page_Enabled(int p) noexcept {
+  return p >= 1 && p <= 7 && pages().Pattern_Page_Enabled[static_cast<std::size_t>(p - 1)];
+}
+bool Phase_Page_Enabled(int k) noexcept {
+  return k >= 1 && k <= 8 && pages().Phase_Page_Enabled[static_cast<std::size_t>(k - 1)];
+}
 
 int Last_Opened_Dialog() noexcept { return last_opened(); }
 
@@ -418,6 +431,7 @@ void Reset_Editor_Dialogs() {
   last_opened() = 0;
   Atoms_Dialogs().clear();
   Page_Dialogs().clear();
+  Dialog_Message_Observer() = nullptr;
   Cell_Scratch() = Code_Cell_Scratch{};
   Free_Refined_Name_Lists();
   Refined_Name_Lists() = Refined_Name_Lists_Type{};
