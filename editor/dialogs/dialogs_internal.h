@@ -12,7 +12,8 @@
 
 namespace editor::dialogs::detail {
 
-// Nba of a pattern with its sign (the job keeps |Nba| and the sign apart).
+// Nba of a pattern with its sign, whether the job holds it signed (the
+// editor's form) or as |Nba| with the sign mark (the reader's).
 int Signed_Nba(int pattern) noexcept;
 void Set_Signed_Nba(int pattern, int nba) noexcept;
 

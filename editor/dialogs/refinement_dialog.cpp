@@ -115,9 +115,11 @@ int detail::Signed_Nba(int pattern) noexcept {
   return pc.Nba_Sign < 0 ? -std::abs(pc.Nba) : pc.Nba;
 }
 
+// The editor keeps Nba signed as in the file, with the reader's sign mark
+// agreeing (the save puts the reader's form back for the writer).
 void detail::Set_Signed_Nba(int pattern, int nba) noexcept {
   job::Pattern_Control& pc = job::Pattern(pattern);
-  pc.Nba = std::abs(nba);
+  pc.Nba = nba;
   pc.Nba_Sign = nba < 0 ? -1 : 1;
 }
 

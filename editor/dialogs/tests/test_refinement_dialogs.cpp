@@ -27,11 +27,15 @@ class Refinement_Dialogs : public Dialog_Test {
   const ui::GridCell& cell(int grid, int column, int row) {
     return ui::find_widget(grid)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
   }
+  // Nba as the editor keeps it: signed, the sign mark agreeing.
   void set_nba(int p, int nba) {
-    job::Pattern(p).Nba = std::abs(nba);
+    job::Pattern(p).Nba = nba;
     job::Pattern(p).Nba_Sign = nba < 0 ? -1 : 1;
   }
-  int signed_nba(int p) { return job::Pattern(p).Nba * job::Pattern(p).Nba_Sign; }
+  int signed_nba(int p) {
+    EXPECT_EQ(job::Pattern(p).Nba < 0, job::Pattern(p).Nba_Sign < 0);
+    return job::Pattern(p).Nba;
+  }
 };
 
 TEST_F(Refinement_Dialogs, PagesBeyondTheJobAreDisabled) {
@@ -125,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fill_Case{"GeometryMicroAbsorption", [] { Make_Job(2, 1); job::Pattern(2).Ilo = 1; }, true, 2, {1126},
                   {1125, 1127}},
         Fill_Case{"SingleCrystal", [] { Make_Job(2, 1); job::Job().Control.Cry = 1; }, true, 2, {1125, 1127, 1126}, {}},
-        Fill_Case{"FourierFiltering", [] { Make_Job(1, 1); job::Pattern(1).Nba = 2; job::Pattern(1).Nba_Sign = -1; },
+        Fill_Case{"FourierFiltering", [] { Make_Job(1, 1); job::Pattern(1).Nba = -2; job::Pattern(1).Nba_Sign = -1; },
                   true, 1, {1125}, {1127, 1126}},
         Fill_Case{"PhaseOnlyInPatternThree",
                   [] {
