@@ -132,6 +132,7 @@ struct WxBackend::Impl {
   std::map<int, Win> windows;
   std::map<int, wxMenuItem*> items;  // by command number (and numbered popups)
   std::map<int, std::size_t> top_popups;  // numbered menus of the bar: their place
+  std::map<int, std::size_t> top_commands;  // commands standing at the top: their menu's place
   std::map<int, int> commands;        // toolkit id -> command number (ids stay below 0x7fff)
   std::deque<Message> queue;
   std::vector<std::string> errors;
@@ -404,6 +405,7 @@ void WxBackend::set_menu(const MenuResource& menu) {
   if (impl_->frame == nullptr) return;
   impl_->items.clear();
   impl_->top_popups.clear();
+  impl_->top_commands.clear();
   impl_->commands.clear();
   int next_id = 1000;
   auto id_of = [this, &next_id](int command) {
@@ -440,6 +442,7 @@ void WxBackend::set_menu(const MenuResource& menu) {
       wxMenuItem* item = m->Append(id_of(top.command), to_wx(top.text), to_wx(top.status));
       item->Enable(top.enabled);
       impl_->items[top.command] = item;
+      impl_->top_commands[top.command] = bar->GetMenuCount();
     } else {
       fill(fill, m, top.items);
       if (top.command != 0) impl_->top_popups[top.command] = bar->GetMenuCount();
@@ -448,7 +451,7 @@ void WxBackend::set_menu(const MenuResource& menu) {
   }
   impl_->frame->SetMenuBar(bar);
   for (std::size_t place = 0; place < menu.items.size(); ++place) {
-    if (!menu.items[place].items.empty() && !menu.items[place].enabled) bar->EnableTop(place, false);
+    if (!menu.items[place].enabled) bar->EnableTop(place, false);
   }
 }
 
@@ -461,6 +464,10 @@ void WxBackend::set_menu_state(int command, MenuState state, bool on) {
   }
   const auto it = impl_->items.find(command);
   if (it == impl_->items.end()) return;
+  const auto at_top = impl_->top_commands.find(command);
+  if (state == MenuState::Enabled && at_top != impl_->top_commands.end() && impl_->frame != nullptr &&
+      impl_->frame->GetMenuBar() != nullptr)
+    impl_->frame->GetMenuBar()->EnableTop(at_top->second, on);  // the bar's menu of its own greys too
   if (state == MenuState::Enabled) {
     it->second->Enable(on);
   } else if (it->second->IsCheckable()) {
@@ -1100,7 +1107,20 @@ struct WxBackend::Widgets {
     wxWindow* parent = container(w.owner);
     const int id = w.id;
     switch (w.kind) {
-      case WidgetKind::Grid: place(w.owner, id, make_grid(parent, w), 1); break;
+      case WidgetKind::Grid: {
+        wxGrid* g = make_grid(parent, w);
+        // A grid of a few rows at most (an entry line) is as tall as its
+        // rows, and does not stretch; a longer one takes the room there is.
+        if (w.max_rows > 0 && w.max_rows <= 6) {
+          const int height = g->GetColLabelSize() + w.max_rows * g->GetDefaultRowSize() + 6;
+          g->SetMinSize(wxSize(-1, height));
+          g->SetSize(wxSize(g->GetSize().GetWidth(), height));
+          place(w.owner, id, g, 0);
+        } else {
+          place(w.owner, id, g, 1);
+        }
+        break;
+      }
       case WidgetKind::Tabs: {
         auto* n = new wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300));
         for (std::size_t i = 0; i < w.pages.size(); ++i) {
@@ -1188,6 +1208,10 @@ struct WxBackend::Widgets {
     if (items.empty()) items.Add(wxString());
     auto* r = new wxRadioBox(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, items, 1,
                              wxRA_SPECIFY_COLS);
+    if (w.value >= 1 && w.value <= static_cast<int>(items.size())) {
+      Guard guard(updating);
+      r->SetSelection(w.value - 1);  // the model's choice from the start
+    }
     const int id = w.id;
     r->Bind(wxEVT_RADIOBOX, [this, id, r](wxCommandEvent&) { edited({id, 0, 0, r->GetSelection() + 1}); });
     return r;
@@ -1893,6 +1917,12 @@ std::string WxBackend::menu_label(int command) {
   if (top != impl_->top_popups.end()) return bar == nullptr ? std::string() : from_wx(bar->GetMenuLabelText(top->second));
   const auto it = impl_->items.find(command);
   return it == impl_->items.end() ? std::string() : from_wx(it->second->GetItemLabelText());
+}
+
+bool WxBackend::menu_top_enabled(int command) {
+  wxMenuBar* bar = impl_->frame == nullptr ? nullptr : impl_->frame->GetMenuBar();
+  const auto top = impl_->top_commands.find(command);
+  return bar != nullptr && top != impl_->top_commands.end() && bar->IsEnabledTop(top->second);
 }
 
 bool WxBackend::menu_entry_enabled(int command) {

@@ -105,6 +105,8 @@ class WxBackend final : public Backend, public WidgetBackend {
   // and a tool-bar button's enabled state, read from the controls.
   std::string menu_label(int command);
   bool menu_entry_enabled(int command);
+  // Tests: the bar's own menu of a command standing at the top is enabled.
+  bool menu_top_enabled(int command);
   bool tool_enabled(int command);
   bool busy_cursor() const noexcept;
   // Tests: the widget's control stands in the shown modeless dialog.

@@ -338,12 +338,19 @@ TEST_F(UiWxWidgets, ModelessButtonsTimersCursorAndClipboard) {
   ASSERT_TRUE(WSpinCreate(101, 1090, 0, 9, 3));
   ASSERT_TRUE(WTabsCreate(101, 1091, {1101, 1102}, {"One", "Two"}));
   ASSERT_TRUE(WTrackBarCreate(1102, 1092, 0, 20, 5));
-  // A list selected before the dialog is shown shows its selection.
+  // A list selected before the dialog is shown shows its selection; so does
+  // a radio group; an entry grid of one row is as tall as its row.
   ASSERT_TRUE(WListCreate(101, 1093, WidgetKind::Combo, {"Monoclinic", "Orthorhombic"}));
   ASSERT_TRUE(WListSelect(1093, 2));
+  ASSERT_TRUE(WListCreate(101, 1094, WidgetKind::Radio, {"X-rays", "Neutrons"}));
+  ASSERT_TRUE(WListSelect(1094, 2));
+  ASSERT_TRUE(WGridCreate(101, 1095, {column(CellKind::Real, "a", "f10.4")}, 1, 1));
   ASSERT_TRUE(show_modeless_dialog(101));
   b_->pump(100);
   EXPECT_EQ(b_->control_text(1093), "Orthorhombic");
+  EXPECT_EQ(b_->control_text(1094), "Neutrons");
+  EXPECT_GT(b_->control_rect(1095).height, 20);
+  EXPECT_LT(b_->control_rect(1095).height, 100);
   for (const int id : {1090, 1091, 1092}) EXPECT_TRUE(b_->control_in_dialog(id, 101)) << id;
   ASSERT_TRUE(WPutValue(1090, 7));
   EXPECT_EQ(b_->control_text(1090), "7");
@@ -427,6 +434,7 @@ TEST_F(UiWxWidgets, ModelessFieldsMenuTextsPopupsAndToolButtons) {
   EXPECT_FALSE(b_->tool_enabled(40050));
   EXPECT_FALSE(b_->tool_enabled(40001));
   EXPECT_FALSE(b_->menu_entry_enabled(40001));
+  EXPECT_FALSE(b_->menu_top_enabled(40001));  // a command at the top greys its menu of its own
   EXPECT_FALSE(b_->post_user_event({800, 0, 0, 40050}));
   ASSERT_TRUE(WMenuSetState(40050, MenuState::Enabled, true));
   ASSERT_TRUE(b_->post_user_event({800, 0, 0, 40050}));
