@@ -13,6 +13,8 @@
 #include "platform/ui/ui_services.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_files.h"
+#include "plot/shell/shell_mouse.h"
+#include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
@@ -364,11 +366,7 @@ void command(int c) {
   }
 }
 
-void mouse(const ui::Message&) {
-  const std::string_view k = views::Plot().Graph_Kind.trimmed();
-  if ((k == "single" || k == "multi") && (Shell().MoveMode < 0 || Shell().MoveMode > 5))
-    Program_Fault("Fault: /lvmar_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
-}
+void mouse(const ui::Message& m) { Route_Mouse_Message(m); }
 
 }  // namespace
 
@@ -381,6 +379,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : views::Grid_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::HKLGen_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Files_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Operations_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 

@@ -1,4 +1,5 @@
 #include "plot/shell/shell_state.h"
+#include "plot/shell/shell_mouse.h"
 
 #include <initializer_list>
 
@@ -258,6 +259,7 @@ void Install_Shell_Switches() { views::Set_Graph_Switch_Hook(&on_switch); }
 
 void Reset_Shell_State() {
   g_shell = Shell_State{};
+  Reset_Mouse_State();
   Install_Shell_Switches();
 }
 
