@@ -53,11 +53,24 @@ Decoded_Code Decode_Code(float code) noexcept;
 // sign(m) * (10 n + |m|), 10 n formed as an integer.
 float Encode_Code(int number, float multiplier) noexcept;
 
-// Decodes every codeword of the job into numbers and multipliers, fills
-// VALX, applies the exclusions, the last-domain and helix rules, and numbers
-// automatic codewords and closes the gaps when Aut is on.
+// The codeword of an item with number n and multiplier m as the job states
+// it: 0 for an item without a number while automatic numbering is off, else
+// Encode_Code(n, m).
+float Codeword_For(int number, float multiplier) noexcept;
+// A new multiplier of a decoded slot, with the codeword that states it.
+void Set_Multiplier(job::Parameter_Slot& slot, float multiplier) noexcept;
+
+// Decodes every codeword of the job into the numbers and multipliers beside
+// it, fills VALX, applies the exclusions, the last-domain and helix rules,
+// and numbers automatic codewords and closes the gaps when Aut is on. The
+// codewords stay; those the steps change (an excluded item, a rule, a number
+// given or moved, an unnumbered item while Aut is off) are written with the
+// number and multiplier, so that writing the job writes them as they are.
+// Decoding again gives the same numbers and multipliers.
 void Codewords_To_Parameters();
-// The codewords back from numbers and multipliers; clears Codes_Decoded.
+// Nothing to do: every codeword is kept in line with its number and
+// multiplier. Kept for the callers of the earlier interface, which rebuilt
+// the codewords before writing.
 void Build_Codewords();
 // Raises Structure_Fixed of the phases whose structure is not refined.
 void Flag_Fixed_Structure_Phases();

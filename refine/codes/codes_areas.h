@@ -42,8 +42,9 @@ struct Propagation_Vector {
 // A domain population: the number is held as a real, as the record keeps it.
 struct Domain_Population {
   float Value = 0.0f;
-  float Code = 0.0f;
-  float Number = 0.0f;
+  float Code = 0.0f;    // the codeword
+  float Number = 0.0f;  // parameter number and multiplier, filled by decoding
+  float Multiplier = 0.0f;
 };
 
 struct Magnetic_Domain_Record {

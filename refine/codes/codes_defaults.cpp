@@ -35,7 +35,6 @@ void Set_Run_Defaults_Global() {
   c.Nre = 0;
   c.Cry = 0;
   c.Aut = false;
-  c.Codes_Decoded = false;
   c.Num_Ref = 0;
   for (auto& p : Job().Phase_Areas.Phases) p.SpRef_Base = job::kDefaultSpRefBase;
 }
@@ -110,6 +109,7 @@ void Default_Refinable_Values() {
     a.P = {};
     a.C = {};
     a.N = {};
+    a.M = {};
     a.Label.clear();
     a.Species.clear();
     a.Remark.clear();

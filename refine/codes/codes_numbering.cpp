@@ -67,9 +67,10 @@ void report_code_error(float code, const float* item = nullptr) {
     str::append_findfmt_message(" => Please check your input file at line: " + tio::fmt_i(line, 6) + " !");
 }
 
-// Decodes one item: false after a number past MaxPARAM (reported).
+// Decodes one item into its number and multiplier: false after a number
+// past MaxPARAM (reported). An excluded item's codeword becomes 0.
 template <class Number>
-bool decode_item(float value, float& code, Number& number, int& highest, bool excluded) {
+bool decode_item(float value, float& code, Number& number, float& multiplier, int& highest, bool excluded) {
   if (excluded) code = 0.0f;
   const Decoded_Code d = Decode_Code(code);
   if (d.Number > Job().Sizes.MaxPARAM) {
@@ -78,9 +79,15 @@ bool decode_item(float value, float& code, Number& number, int& highest, bool ex
   }
   highest = std::max(highest, d.Number);
   set_number(number, d.Number);
-  code = d.Multiplier;
+  multiplier = d.Multiplier;
   if (float* v = valx(d.Number); v != nullptr && std::fabs(*v) <= 1.0e-6f && d.Multiplier > 0.0f) *v = value;
   return true;
+}
+bool decode_slot(Parameter_Slot& s, int& highest, bool excluded) {
+  return decode_item(s.Value, s.Code, s.Number, s.Multiplier, highest, excluded);
+}
+bool decode_population(Domain_Population& d, int& highest) {
+  return decode_item(d.Value, d.Code, d.Number, d.Multiplier, highest, false);
 }
 
 // The stored number of a walked item, as the renumbering lambdas take it.
@@ -91,13 +98,13 @@ int as_number(const Number_Ref& r) { return r.item.Stored_Number(); }
 void set_number(Number_Ref& r, int n) { r.item.Set_Stored_Number(n); }
 
 // Every item in the renumbering order (the public walk's Numbering order):
-// f(value, code, number).
+// f(item, value, multiplier, number).
 template <class F>
 void for_each_item(F&& f) {
   For_Each_Refinable_Item(
       [&](const Refinable_Item& item) {
         Number_Ref number{item};
-        f(item.Value(), item.Stored_Code(), number);
+        f(item, item.Value(), item.Stored_Multiplier(), number);
       },
       Walk_Order::Numbering);
 }
@@ -134,6 +141,7 @@ void helix_rule(int p, job::Atom_Record& atom, const std::array<double, 3>& cosi
       helix_warning(atom, "zero denominator");
     }
     atom.N[job::atom_index::kIz] = 0;
+    atom.M[job::atom_index::kIz] = 0.0f;
     atom.C[job::atom_index::kIz] = 0.0f;
   } else if (jbt == -1 && atom.N[job::atom_index::kRy] != 0) {
     const float rphi = v[6], rthet = v[7], ithet = v[10];
@@ -150,6 +158,7 @@ void helix_rule(int p, job::Atom_Record& atom, const std::array<double, 3>& cosi
       }
     }
     atom.N[job::atom_index::kIy] = 0;
+    atom.M[job::atom_index::kIy] = 0.0f;
     atom.C[job::atom_index::kIy] = 0.0f;
   }
 }
@@ -183,7 +192,7 @@ bool Decode_Atom_Codewords(int phase, int atoms, int atoms_before, int& highest,
     if (atom.N_t == 2 || atom.N_t == 3) level = std::max(level, 1);
     if (atom.N_t == 4 || atom.N_t == 5) level = std::max(level, 3);
     for (std::size_t s = 0; s < job::kAtomSlots; ++s) {
-      if (!decode_item(atom.P[s], atom.C[s], atom.N[s], highest, excluded)) {
+      if (!decode_item(atom.P[s], atom.C[s], atom.N[s], atom.M[s], highest, excluded)) {
         ph.Atom_Data_Level = level;
         return false;
       }
@@ -221,7 +230,7 @@ bool Decode_Codewords(int& highest) {
     }
     for (int v = 1; v <= vector_count(p); ++v)
       for (Parameter_Slot& k : Vector(p, v).K)
-        if (!decode_item(k.Value, k.Code, k.Number, highest, excluded)) return false;
+        if (!decode_slot(k, highest, excluded)) return false;
     Magnetic_Domain_Record& dom = Phase_Areas(p).Domains;
     const int nd = domain_count(p);
     if (nd > 0) {
@@ -234,8 +243,8 @@ bool Decode_Codewords(int& highest) {
       }
       for (int d = 0; d < nd; ++d) {
         auto& pop = dom.Pop[static_cast<std::size_t>(d)];
-        if (!decode_item(pop[0].Value, pop[0].Code, pop[0].Number, highest, false)) return false;
-        if (dom.Chirality && !decode_item(pop[1].Value, pop[1].Code, pop[1].Number, highest, false)) return false;
+        if (!decode_population(pop[0], highest)) return false;
+        if (dom.Chirality && !decode_population(pop[1], highest)) return false;
       }
     }
   }
@@ -245,15 +254,15 @@ bool Decode_Codewords(int& highest) {
     for (int p = 1; p <= nph; ++p)
       for (int s = 1; s <= job::kPhaseSlots; ++s) {
         Parameter_Slot& ps = t.slot(p, q, s);
-        if (!decode_item(ps.Value, ps.Code, ps.Number, highest, off)) return false;
+        if (!decode_slot(ps, highest, off)) return false;
       }
     for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
       Parameter_Slot& g = job::Global_Slot(q, s);
-      if (!decode_item(g.Value, g.Code, g.Number, highest, off)) return false;
+      if (!decode_slot(g, highest, off)) return false;
     }
     for (int s = 1; s <= kLaueAbsorptionSlots; ++s) {
       Parameter_Slot& g = Laue_Absorption_Slot(q, s);
-      if (!decode_item(g.Value, g.Code, g.Number, highest, off)) return false;
+      if (!decode_slot(g, highest, off)) return false;
     }
   }
   return ok;
@@ -265,7 +274,7 @@ bool Renumber_Parameters(int highest) {
   const int h = std::clamp(highest, 0, kNumberCeiling);
   // Step 4: the numbers carried, the holes, and the automatic items.
   std::vector<char> used(static_cast<std::size_t>(h) + 1, 0);
-  for_each_item([&](float, float&, auto& number) {
+  for_each_item([&](const Refinable_Item&, float, float&, auto& number) {
     const int n = as_number(number);
     if (n >= 1 && n <= h) used[static_cast<std::size_t>(n)] = 1;
   });
@@ -281,7 +290,7 @@ bool Renumber_Parameters(int highest) {
   int top = h;
   int automatic = 0;
   bool ok = true;
-  for_each_item([&](float value, float& m, auto& number) {
+  for_each_item([&](const Refinable_Item& item, float value, float& m, auto& number) {
     if (!ok || !(std::fabs(m) > 0.001f) || as_number(number) != 0) return;
     if (std::fabs(m) > 1.001f) m = (m < 0.0f ? -1.0f : 1.0f) * (std::fabs(m) - 1.0f);
     int n = 0;
@@ -299,6 +308,7 @@ bool Renumber_Parameters(int highest) {
       top = n;
     }
     set_number(number, n);
+    item.Stored_Code() = Encode_Code(n, m);
     if (float* v = valx(n)) *v = value;
     ++automatic;
   });
@@ -320,11 +330,12 @@ bool Renumber_Parameters(int highest) {
     any_move = true;
   }
   if (!any_move) return true;
-  for_each_item([&](float value, float& m, auto& number) {
+  for_each_item([&](const Refinable_Item& item, float value, float& m, auto& number) {
     const int n = as_number(number);
     if (n < 1 || n > h || target[static_cast<std::size_t>(n)] == 0) return;
     const int moved = target[static_cast<std::size_t>(n)];
     set_number(number, moved);
+    item.Stored_Code() = Encode_Code(moved, m);
     if (m > 0.0f)
       if (float* v = valx(moved)) *v = value;
   });
@@ -341,24 +352,34 @@ void Codewords_To_Parameters() {
     if (j.Sizes.Pattern_Flag[static_cast<std::size_t>(q - 1)] == 1) ++refined_patterns;
   if (refined_patterns < npatt) j.Control.Aut = true;
   int highest = 0;
-  const bool ok = Decode_Codewords(highest);
-  j.Control.Codes_Decoded = true;
-  if (!ok || !j.Control.Aut) return;
-  if (!Renumber_Parameters(highest)) return;
-  if (keep_zero) {
-    j.Control.Refined_Parameter_Count = 0;
-    j.Control.Aut = false;
+  if (!Decode_Codewords(highest)) return;
+  if (j.Control.Aut) {
+    if (!Renumber_Parameters(highest)) return;
+    if (keep_zero) {
+      j.Control.Refined_Parameter_Count = 0;
+      j.Control.Aut = false;
+    }
   }
+  // Without automatic numbering an item without a number is not refined: its
+  // codeword and multiplier are 0.
+  if (j.Control.Aut) return;
+  for_each_item([&](const Refinable_Item& item, float, float& m, auto& number) {
+    if (as_number(number) != 0) return;
+    m = 0.0f;
+    item.Stored_Code() = 0.0f;
+  });
 }
 
-void Build_Codewords() {
-  const bool aut = Job().Control.Aut;
-  for_each_item([&](float, float& code, auto& number) {
-    const int n = as_number(number);
-    code = (!aut && n == 0) ? 0.0f : Encode_Code(n, code);
-  });
-  Job().Control.Codes_Decoded = false;
+float Codeword_For(int number, float multiplier) noexcept {
+  return (!Job().Control.Aut && number == 0) ? 0.0f : Encode_Code(number, multiplier);
 }
+
+void Set_Multiplier(job::Parameter_Slot& slot, float multiplier) noexcept {
+  slot.Multiplier = multiplier;
+  slot.Code = Codeword_For(slot.Number, multiplier);
+}
+
+void Build_Codewords() {}
 
 void Flag_Fixed_Structure_Phases() {
   const int nph = phase_count();
@@ -381,8 +402,8 @@ void Flag_Fixed_Structure_Phases() {
 
 int Highest_Codeword_Number() {
   int highest = 0;
-  // Every item, decoded or not: the renumbering order visits them all.
-  for_each_item([&](float, float& code, auto&) { highest = std::max(highest, Decode_Code(code).Number); });
+  // Every item: the renumbering order visits them all.
+  For_Each_Refinable_Item([&](const Refinable_Item& item) { highest = std::max(highest, item.Parameter_Number()); });
   return highest;
 }
 

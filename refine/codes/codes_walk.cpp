@@ -1,5 +1,5 @@
-// The item address and the walk's item: the one place that reads the
-// job's decoded flag to tell a codeword from a multiplier.
+// The item address and the walk's item: the refinement an item's codeword
+// states, and the item at an address.
 #include "refine/codes/codes_walk.h"
 
 #include <cmath>
@@ -8,27 +8,17 @@
 
 namespace refine::codes {
 
-namespace {
+int Parameter_Number_Of(float codeword, int) noexcept { return Decode_Code(codeword).Number; }
 
-bool decoded() noexcept { return job::Job().Control.Codes_Decoded; }
+float Multiplier_Of(float codeword) noexcept { return Decode_Code(codeword).Multiplier; }
 
-}  // namespace
+float Codeword_Of(float codeword, int) noexcept { return codeword; }
 
-int Parameter_Number_Of(float stored_code, int stored_number) noexcept {
-  return decoded() ? stored_number : Decode_Code(stored_code).Number;
-}
-
-float Multiplier_Of(float stored_code) noexcept { return decoded() ? stored_code : Decode_Code(stored_code).Multiplier; }
-
-float Codeword_Of(float stored_code, int stored_number) noexcept {
-  return decoded() ? Encode_Code(stored_number, stored_code) : stored_code;
-}
-
-int Refinable_Item::Parameter_Number() const noexcept { return Parameter_Number_Of(*code_, Stored_Number()); }
+int Refinable_Item::Parameter_Number() const noexcept { return Parameter_Number_Of(*code_); }
 
 float Refinable_Item::Multiplier() const noexcept { return Multiplier_Of(*code_); }
 
-float Refinable_Item::Codeword() const noexcept { return Codeword_Of(*code_, Stored_Number()); }
+float Refinable_Item::Codeword() const noexcept { return *code_; }
 
 std::string Describe(const Item_Address& a) {
   const std::string phase = " of phase " + std::to_string(a.Phase);
@@ -73,7 +63,7 @@ std::optional<Refinable_Item> Item_At(const Item_Address& a) {
       if (a.Atom <= before || a.Atom > before + count) return std::nullopt;
       job::Atom_Record& atom = job::Atom(a.Atom);
       const auto i = static_cast<std::size_t>(a.Slot - 1);
-      return Refinable_Item(a, atom.P[i], atom.C[i], atom.N[i]);
+      return Refinable_Item(a, atom.P[i], atom.C[i], atom.N[i], atom.M[i]);
     }
   }
   return std::nullopt;

@@ -11,9 +11,12 @@
 //     if (item.Parameter_Number() > 0) use(item.Address, item.Value(), item.Codeword());
 //   });
 //
-// Parameter_Number, Multiplier and Codeword give the item's refinement as the
-// control file states it whether or not the job's codewords are decoded at
-// that moment (Codes_Decoded): callers never test the flag themselves.
+// Each item holds its codeword (what the control file states) and, beside
+// it, the parameter number and multiplier that decoding fills. Decoding never
+// loses a codeword: a routine that changes an item's number or multiplier
+// (renumbering, list editing, a halved multiplier) writes the codeword with
+// them, so the writers always write the codeword the item has and the
+// calculating routines always read the stored multiplier.
 #ifndef REFINE_CODES_CODES_WALK_H
 #define REFINE_CODES_CODES_WALK_H
 
@@ -68,13 +71,13 @@ struct Item_Address {
   int Domain_Item_Index() const noexcept { return (Slot - 1) % 2 + 1; }
 };
 
-// The refinement a code field and its stored number state, decoded or not:
-// what Refinable_Item gives, for a routine that holds only the two fields
-// (an atom's C[i] and N[i], a slot's Code and Number). The one place that
-// reads Codes_Decoded to tell a codeword from a multiplier.
-int Parameter_Number_Of(float stored_code, int stored_number) noexcept;
-float Multiplier_Of(float stored_code) noexcept;
-float Codeword_Of(float stored_code, int stored_number) noexcept;
+// The refinement a codeword states, for a routine that holds only the code
+// field (an atom's C[i], a slot's Code): its parameter number and multiplier
+// (those of Decode_Code) and the codeword itself. The stored number is not
+// needed any more (the codeword always agrees with it) and is ignored.
+int Parameter_Number_Of(float codeword, int stored_number = 0) noexcept;
+float Multiplier_Of(float codeword) noexcept;
+float Codeword_Of(float codeword, int stored_number = 0) noexcept;
 
 // "atom 3 slot 1 of phase 1" and the like, for messages and failing tests.
 std::string Describe(const Item_Address& a);
@@ -87,15 +90,16 @@ class Refinable_Item {
 
   float& Value() const noexcept { return *value_; }
   // The parameter number (0: not refined), the multiplier and the codeword
-  // sign(m) (10 n + |m|) of the item as the control file gives them.
+  // sign(m) (10 n + |m|) of the item as the control file gives them (read
+  // from the codeword, so the same before and after decoding).
   int Parameter_Number() const noexcept;
   float Multiplier() const noexcept;
   float Codeword() const noexcept;
 
-  // The storage itself, for the routines that decode and renumber: the code
-  // field (the codeword, or the multiplier while the codes are decoded) and
-  // the stored number (meaningful while decoded).
+  // The storage itself, for the routines that decode and renumber: the
+  // codeword, and the number and multiplier that decoding fills.
   float& Stored_Code() const noexcept { return *code_; }
+  float& Stored_Multiplier() const noexcept { return *multiplier_; }
   int Stored_Number() const noexcept {
     if (int_number_ != nullptr) return *int_number_;
     // A number held as a real (the domain populations); beyond int it counts as 0.
@@ -109,15 +113,16 @@ class Refinable_Item {
   }
 
   Refinable_Item(const Item_Address& a, job::Parameter_Slot& s) noexcept
-      : Address(a), value_(&s.Value), code_(&s.Code), int_number_(&s.Number) {}
+      : Address(a), value_(&s.Value), code_(&s.Code), multiplier_(&s.Multiplier), int_number_(&s.Number) {}
   Refinable_Item(const Item_Address& a, Domain_Population& d) noexcept
-      : Address(a), value_(&d.Value), code_(&d.Code), real_number_(&d.Number) {}
-  Refinable_Item(const Item_Address& a, float& value, float& code, int& number) noexcept
-      : Address(a), value_(&value), code_(&code), int_number_(&number) {}
+      : Address(a), value_(&d.Value), code_(&d.Code), multiplier_(&d.Multiplier), real_number_(&d.Number) {}
+  Refinable_Item(const Item_Address& a, float& value, float& code, int& number, float& multiplier) noexcept
+      : Address(a), value_(&value), code_(&code), multiplier_(&multiplier), int_number_(&number) {}
 
  private:
   float* value_;
   float* code_;
+  float* multiplier_;
   int* int_number_ = nullptr;
   float* real_number_ = nullptr;
 };
@@ -172,7 +177,7 @@ void walk_atoms_of(int p, F& f) {
     job::Atom_Record& atom = job::Atom(a);
     for (int s = 1; s <= job::kAtomSlots; ++s) {
       const auto i = static_cast<std::size_t>(s - 1);
-      f(Refinable_Item(Item_Address::Of_Atom(p, a, s), atom.P[i], atom.C[i], atom.N[i]));
+      f(Refinable_Item(Item_Address::Of_Atom(p, a, s), atom.P[i], atom.C[i], atom.N[i], atom.M[i]));
     }
   }
 }

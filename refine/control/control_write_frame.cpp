@@ -205,7 +205,6 @@ void Write_Control_File() {
     fail("Error opening file: " + target);
     return;
   }
-  if (job::Job().Control.Codes_Decoded) codes::Build_Codewords();
   const detail::Line_Sink w = detail::build_control_lines();
   if (!w.ok()) {
     tio::close_unit(detail::kOutputUnit);

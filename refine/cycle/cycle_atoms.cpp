@@ -52,7 +52,7 @@ long long scaled(float sigma, double factor) { return trunc_int(sigma * static_c
 
 void update(job::Atom_Record& a, int item, float R, Atom_Work& w, int& n_out, Recorded_Flags& recorded) {
   const auto i = static_cast<std::size_t>(item - 1);
-  const Item_Update u = Update_Refined_Item(a.P[i], a.N[i], a.C[i], R, n_out, recorded);
+  const Item_Update u = Update_Refined_Item(a.P[i], a.N[i], a.M[i], R, n_out, recorded);
   w.d[i] = u.Shift;
   w.s[i] = u.Sigma;
 }
@@ -329,7 +329,7 @@ void form_factor_block(const Phase_Ctx& c, int first, std::vector<Atom_Work>& wo
         w.d[i] = w.s[i] = 0.0f;
         continue;
       }
-      const float shift = R * a.C[i] * vx(p);
+      const float shift = R * a.M[i] * vx(p);
       if (std::fabs(shift) > 10.0f) {
         // A wild shift keeps the value of this cycle (its sd is unreliable).
         w.d[i] = w.s[i] = 0.0f;

@@ -107,7 +107,7 @@ void Cell_Param_Covariance(int n, Matrix6& W, Cell6& cell, int phase) {
     const auto& sl = params.slot(phase, n, 6 + static_cast<int>(i));
     x[i] = sl.Value;
     k[i] = sl.Number;
-    m[i] = sl.Code;
+    m[i] = sl.Multiplier;
   }
   for (std::size_t i = 0; i < 6; ++i)
     for (std::size_t j = 0; j < 6; ++j)

@@ -120,7 +120,7 @@ void divergence(int c, float reference, float chi2, int& abnormal_end) {
 bool refined_values_finite() {
   bool finite = true;
   codes::For_Each_Refinable_Item([&](const codes::Refinable_Item& item) {
-    if (finite && item.Parameter_Number() >= 1 && !std::isfinite(item.Value())) finite = false;
+    if (finite && item.Stored_Number() >= 1 && !std::isfinite(item.Value())) finite = false;
   });
   return finite;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refine/codes/codes.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
@@ -136,7 +137,7 @@ void laue_pattern(const Globals& g) {
 void microabsorption(Globals& g) {
   const auto restore = [&](int k) {
     g.at(k).Value -= g.dd(k);
-    g.at(k).Code *= 0.5f;
+    codes::Set_Multiplier(g.at(k), 0.5f * g.at(k).Multiplier);
   };
   if (g.v(10) > 1.0f) {
     restore(10);
@@ -318,7 +319,7 @@ void Global_Pattern_Results(int n, const Results_Switches& sw, int& n_out, Recor
   const float R = job::Job().Control.R_gl;
   for (int k = 1; k <= job::kGlobalPatternSlots; ++k) {
     auto& sl = g.at(k);
-    const Item_Update u = Update_Refined_Item(sl.Value, sl.Number, sl.Code, R, n_out, recorded);
+    const Item_Update u = Update_Refined_Item(sl.Value, sl.Number, sl.Multiplier, R, n_out, recorded);
     g.d[static_cast<std::size_t>(k - 1)] = u.Shift;
     g.s[static_cast<std::size_t>(k - 1)] = u.Sigma;
   }

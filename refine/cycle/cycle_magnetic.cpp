@@ -75,7 +75,7 @@ void domains(int phase, int& n_out, bool out, bool fin, Recorded_Flags& recorded
     for (std::size_t j = 0; j < 2; ++j) {
       auto& p = dom.Pop[static_cast<std::size_t>(i)][j];
       u[static_cast<std::size_t>(i)][j] =
-          shift_item(p.Value, integer_part(p.Number), p.Code, R, n_out, recorded, [](float&) {});
+          shift_item(p.Value, integer_part(p.Number), p.Multiplier, R, n_out, recorded, [](float&) {});
     }
   auto pop = [&](int i, std::size_t j) -> float& { return dom.Pop[static_cast<std::size_t>(i)][j].Value; };
   if (!dom.Chirality) {
@@ -213,7 +213,7 @@ std::array<float, 3> cell_cosines(int phase) {
 float covariance(const job::Atom_Record& a, int ia, int ib) {
   const int pa = a.N[static_cast<std::size_t>(ia - 1)], pb = a.N[static_cast<std::size_t>(ib - 1)];
   if (pa == 0 || pb == 0) return 0.0f;
-  return a.C[static_cast<std::size_t>(ia - 1)] * a.C[static_cast<std::size_t>(ib - 1)] * detail::rjac(pa, pb);
+  return a.M[static_cast<std::size_t>(ia - 1)] * a.M[static_cast<std::size_t>(ib - 1)] * detail::rjac(pa, pb);
 }
 
 // Step 3: the positions a symmetry-mode phase lends. The first earlier
@@ -326,7 +326,7 @@ void Magnetic_Cycle_Results(int nat, int phase, int atoms_before, int& n_out, in
           if (item == 7 || item > 8) v = mod360(v);
         }
       };
-      const Item_Update u = shift_item(a.P[i], a.N[i], a.C[i], R, n_out, recorded, reduce);
+      const Item_Update u = shift_item(a.P[i], a.N[i], a.M[i], R, n_out, recorded, reduce);
       w.d[static_cast<std::size_t>(item)] = u.Shift;
       w.s[static_cast<std::size_t>(item)] = u.Sigma;
       if (pc.Hel != 2 && pc.Jbt < 0 && std::fabs(a.P[job::atom_index::kRx]) < 0.001f)

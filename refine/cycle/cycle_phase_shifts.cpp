@@ -11,6 +11,7 @@
 
 #include "crystal/cell.h"
 #include "foundations/maths_state.h"
+#include "refine/codes/codes.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
@@ -36,7 +37,7 @@ void warn(const std::string& text) {
 struct Slot_Context {
   int k, n;
   job::Parameter_Slot& at(int s) const { return job::Phase_Slot(k, n, s); }
-  void halve(int s) const { at(s).Code *= 0.5f; }
+  void halve(int s) const { codes::Set_Multiplier(at(s), 0.5f * at(s).Multiplier); }
 };
 
 void slot_bounds(const Slot_Context& c, int s, Phase_Shift_Work& w) {
@@ -79,7 +80,7 @@ void shift_slots(const Slot_Context& c, int& n_out, Recorded_Flags& recorded, Ph
       w.Slot_Shift[i] = 0.0f;
       continue;
     }
-    const float m = sl.Code;
+    const float m = sl.Multiplier;
     w.Slot_Sigma[i] = std::fabs(std::sqrt(std::fabs(rjac(h, h))) * m);
     w.Slot_Shift[i] = ctl.R_pr * m * vx(h);
     if (ctl.Nre != 0 && h <= nref) {
@@ -88,7 +89,7 @@ void shift_slots(const Slot_Context& c, int& n_out, Recorded_Flags& recorded, Ph
       sl.Value += w.Slot_Shift[i];
       slot_bounds(c, s, w);
     }
-    if (!recorded.recorded(h) && sl.Code > 0.0f && recorded.mark(h))
+    if (!recorded.recorded(h) && sl.Multiplier > 0.0f && recorded.mark(h))
       record_parameter(h, sl.Value, w.Slot_Sigma[i], w.Slot_Shift[i]);
   }
 }
@@ -164,12 +165,12 @@ void shift_vectors(const Slot_Context& c, int& n_out, Recorded_Flags& recorded, 
         continue;
       }
       sg = std::sqrt(std::fabs(rjac(h, h)));
-      sh = ctl.R_pr * K.Code * vx(h);
+      sh = ctl.R_pr * K.Multiplier * vx(h);
       if (ctl.Nre != 0 && h <= nref)
-        Apply_Shift_With_Limits(K.Value, sh, K.Code, h, n_out);
+        Apply_Shift_With_Limits(K.Value, sh, K.Multiplier, h, n_out);
       else
         K.Value += sh;
-      if (!recorded.recorded(h) && K.Code > 0.0f && recorded.mark(h)) record_parameter(h, K.Value, sg, sh);
+      if (!recorded.recorded(h) && K.Multiplier > 0.0f && recorded.mark(h)) record_parameter(h, K.Value, sg, sh);
     }
 }
 

@@ -85,7 +85,7 @@ void add_atom(Row& r, int g, int first, const Vec3f& D, double factor, int nref)
   const job::Atom_Record& at = job::Atom(g);
   for (int j = 0; j < 3; ++j) {
     const auto s = static_cast<std::size_t>(first - 1 + j);
-    r.add(at.N[s], at.C[s] * D[static_cast<std::size_t>(j)] * factor, nref);
+    r.add(at.N[s], at.M[s] * D[static_cast<std::size_t>(j)] * factor, nref);
   }
 }
 
@@ -360,7 +360,7 @@ void Add_Phase_Restraints(float chi2) {
           ++st.Kind[2].N;
           sw += w * delta * delta;
           s2 += delta * delta;
-          row.add(at.N[job::atom_index::kRx], at.C[job::atom_index::kRx], nref);
+          row.add(at.N[job::atom_index::kRx], at.M[job::atom_index::kRx], nref);
         }
         add_observation(row, w, delta);
       }

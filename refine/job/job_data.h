@@ -102,7 +102,9 @@ struct Run_Control {
   int Cry = 0;                      // job kind; 3 selects simulated annealing
   bool Aut = false;                 // automatic numbering of codewords
   int Refined_Parameter_Count = 0;  // "!Number of refined parameters"
-  bool Codes_Decoded = false;       // the codeword storage holds multipliers
+  // Neither set nor read by the refinement core any more (the multipliers are
+  // stored beside the codewords); kept while editor/ and bench/ still name it.
+  bool Codes_Decoded = false;
   int Vmf = 0;
   int NCY = 0;
   float Eps = 0.0f;
@@ -246,11 +248,13 @@ struct Pattern_Control {
   bool Multiphase = false;
 };
 
-// One refinable slot: value, code and parameter number.
+// One refinable slot: value, codeword sign(m) (10 n + |m|), and the
+// parameter number n and multiplier m that decoding the codeword fills.
 struct Parameter_Slot {
   float Value = 0.0f;
   float Code = 0.0f;
   int Number = 0;
+  float Multiplier = 0.0f;
 };
 
 // Phase_Parameters: 1800 slots for each phase (16) and pattern (80). Held on

@@ -51,6 +51,7 @@ struct Atom_Record {
   std::array<int, kMaxDependentContributions> Dep{};
   std::array<int, kMaxDependentContributions> Dvek{};
   std::array<int, kAtomSlots> N{};  // parameter numbers of the slots (0: not refined)
+  std::array<float, kAtomSlots> M{};  // multipliers of the slots (filled with N by decoding C)
 };
 
 struct Multiple_Cell_Transformation_Type {

@@ -19,12 +19,12 @@ class Number_Map {
  public:
   explicit Number_Map(int highest) : next_(highest) {}
   int fresh(int n);
-  // A slot's number and code (the code only while codes hold codewords).
-  void apply(job::Parameter_Slot& s, bool codes_decoded);
-  // An atom slot's number and code.
-  void apply(int& number, float& code, bool codes_decoded);
-  // A number held as a real with its code (domain populations).
-  void apply(float& number, float& code, bool codes_decoded);
+  // A slot's number and codeword.
+  void apply(job::Parameter_Slot& s);
+  // An atom slot's number and codeword.
+  void apply(int& number, float& code);
+  // A number held as a real with its codeword (domain populations).
+  void apply(float& number, float& code);
   int highest() const noexcept { return next_; }
 
  private:

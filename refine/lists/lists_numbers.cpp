@@ -1,7 +1,7 @@
 // Refined-parameter numbers of the job and the fresh numbers of a copy, and
 // the kind-wide moves over the registry. A codeword c = sign(m)(10 n + |m|)
-// ties its slot to parameter n with multiplier m; while the job holds decoded
-// codes (Codes_Decoded) a code is the multiplier alone and keeps its value.
+// ties its slot to parameter n with multiplier m; a new number is written into
+// the codeword with it (the multiplier beside them keeps its value).
 #include <algorithm>
 #include <cmath>
 
@@ -32,20 +32,20 @@ float recoded(float code, int old_number, int new_number) {
 }
 }  // namespace
 
-void Number_Map::apply(int& number, float& code, bool codes_decoded) {
+void Number_Map::apply(int& number, float& code) {
   if (number <= 0) return;
   const int n = fresh(number);
-  if (!codes_decoded) code = recoded(code, number, n);
+  code = recoded(code, number, n);
   number = n;
 }
 
-void Number_Map::apply(job::Parameter_Slot& s, bool codes_decoded) { apply(s.Number, s.Code, codes_decoded); }
+void Number_Map::apply(job::Parameter_Slot& s) { apply(s.Number, s.Code); }
 
-void Number_Map::apply(float& number, float& code, bool codes_decoded) {
+void Number_Map::apply(float& number, float& code) {
   const int old = static_cast<int>(std::lround(number));
   if (old <= 0) return;
   const int n = fresh(old);
-  if (!codes_decoded) code = recoded(code, old, n);
+  code = recoded(code, old, n);
   number = static_cast<float>(n);
 }
 

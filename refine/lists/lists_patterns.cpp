@@ -73,11 +73,10 @@ Edit_Status Copy_Pattern(int i) {
       Copy_Slots(item, Slot_Kind::Pattern, target, source, 1);
   // The copy's refined parameters become parameters of their own.
   detail::Number_Map map(highest);
-  const bool decoded = j.Control.Codes_Decoded;
-  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) map.apply(job::Global_Slot(n + 1, s), decoded);
-  for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) map.apply(codes::Laue_Absorption_Slot(n + 1, s), decoded);
+  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) map.apply(job::Global_Slot(n + 1, s));
+  for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) map.apply(codes::Laue_Absorption_Slot(n + 1, s));
   for (int g = 1; g <= job::kMaxPhases; ++g)
-    for (int s = 1; s <= job::kPhaseSlots; ++s) map.apply(j.Phase_Parameters.slot(g, n + 1, s), decoded);
+    for (int s = 1; s <= job::kPhaseSlots; ++s) map.apply(j.Phase_Parameters.slot(g, n + 1, s));
   // The written file's parameter count covers the copy's numbers.
   j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
   return Edit_Status::Done;

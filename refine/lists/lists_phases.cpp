@@ -205,18 +205,17 @@ Edit_Status Copy_Phase(int s) {
   Derive_Constraint_Atoms(n + 1);
   // Fresh refined-parameter numbers for everything the copy refines.
   detail::Number_Map map(highest);
-  const bool decoded = j.Control.Codes_Decoded;
   for (int o = 1; o <= nat; ++o) {
     Atom_Record& a = job::Atom(r.total + o);
-    for (std::size_t q = 0; q < a.N.size(); ++q) map.apply(a.N[q], a.C[q], decoded);
+    for (std::size_t q = 0; q < a.N.size(); ++q) map.apply(a.N[q], a.C[q]);
   }
   for (int p = 1; p <= job::kMaxPatterns; ++p)
-    for (int q = 1; q <= job::kPhaseSlots; ++q) map.apply(j.Phase_Parameters.slot(n + 1, p, q), decoded);
+    for (int q = 1; q <= job::kPhaseSlots; ++q) map.apply(j.Phase_Parameters.slot(n + 1, p, q));
   codes::Phase_Codes_Areas& ca = codes::Phase_Areas(n + 1);
   for (codes::Propagation_Vector& v : ca.Vectors)
-    for (job::Parameter_Slot& q : v.K) map.apply(q, decoded);
+    for (job::Parameter_Slot& q : v.K) map.apply(q);
   for (auto& pop : ca.Domains.Pop)
-    for (codes::Domain_Population& d : pop) map.apply(d.Number, d.Code, decoded);
+    for (codes::Domain_Population& d : pop) map.apply(d.Number, d.Code);
   j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
   return Edit_Status::Done;
 }

@@ -65,8 +65,8 @@ void Build_Item_Name(const codes::Item_Address& address, std::string& name);
 // Names entries 1..npar of NAMPAR (at most its size) that some refinable item
 // carries, walking phases (atoms, vectors, domains) and then patterns (phase
 // slots, global slots); the first item met names a shared number. The
-// numbers are the stored parameter numbers when Codes_Decoded is set, else
-// trunc(|codeword| / 10). Entries no item carries are left as they were.
+// numbers are those of the codewords, trunc(|codeword| / 10). Entries no item
+// carries are left as they were.
 void Build_Parameter_Names(int npar);
 
 // The first item of the same walk whose parameter number passes npar (the

@@ -183,7 +183,7 @@ void Nuclear_SF_Crystal_Opt(int n, int k, int p, int nsym, int nat, int offset, 
     const float yc = gAr * u + gAi * v, ys = gBr * u + gBi * v;
     auto add = [&](int item, float value) {
       const int number = at.N[ix(item)];
-      if (number >= 1 && number <= np) deriv[ix(number)] += at.C[ix(item)] * value * m2;
+      if (number >= 1 && number <= np) deriv[ix(number)] += at.M[ix(item)] * value * m2;
     };
     for (std::size_t c = 0; c < 3; ++c) add(static_cast<int>(c) + 1, kTwoPi * (-yc * a.hs[c] + ys * a.hc[c]));
     add(4, -s2 * (yc * a.C + ys * a.S));

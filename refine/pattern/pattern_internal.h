@@ -62,7 +62,7 @@ struct Entry_Writer {
   void add(const job::Parameter_Slot& s, Derivative_Kind k, float v) const {
     if (s.Number < 1 || s.Number > t.NP) return;
     const int c = t.Column_Of[static_cast<std::size_t>(s.Number - 1) * kKindCount + k];
-    if (c >= 0) row[c] += s.Code * v;
+    if (c >= 0) row[c] += s.Multiplier * v;
   }
   // The entries F^2 and the corrections left in DERIV (by parameter number).
   void add_intensity(const float* deriv) const {

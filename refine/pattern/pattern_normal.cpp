@@ -30,7 +30,7 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
   float* deriv = a.DERIV.data();
   auto add = [&](int s, float v) {
     const job::Parameter_Slot& g = job::Global_Slot(n, s);
-    if (g.Number >= 1 && g.Number <= np) deriv[ix(g.Number)] += g.Code * v;
+    if (g.Number >= 1 && g.Number <= np) deriv[ix(g.Number)] += g.Multiplier * v;
   };
   const Background_Flags flags = Pattern_Background_Flags(n);
   const bool neg = pc.Nba_Sign < 0;

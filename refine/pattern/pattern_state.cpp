@@ -365,7 +365,7 @@ bool magnetic_part(int n, int k, int p, const std::array<float, 3>& h, float s2,
   }
   const int number = static_cast<int>(pop.Number);
   if (job::Job().Cycle.Derivative_Switch && number >= 1 && static_cast<std::size_t>(number) <= np)
-    d[number - 1] += pop.Code * (im - ip);
+    d[number - 1] += pop.Multiplier * (im - ip);
   imag = (1.0f - w) * ip + w * im;
   return true;
 }

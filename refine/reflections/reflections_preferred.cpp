@@ -33,12 +33,12 @@ struct Slot_Value {
 template <class T>
 Slot_Value<T> phase_slot(int p, int n, int s) {
   const job::Parameter_Slot& q = job::Phase_Slot(p, n, s);
-  return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Code)};
+  return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Multiplier)};
 }
 template <class T>
 Slot_Value<T> global_slot(int n, int s) {
   const job::Parameter_Slot& q = job::Global_Slot(n, s);
-  return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Code)};
+  return {static_cast<T>(q.Value), q.Number, static_cast<T>(q.Multiplier)};
 }
 
 template <class T>

@@ -334,11 +334,6 @@ std::array<Rigid_Work<T>, job::kMaxPhases>& rigid_work() {
   return w;
 }
 
-double item_multiplier(float code) {
-  return job::Job().Control.Codes_Decoded ? static_cast<double>(code)
-                                          : static_cast<double>(codes::Decode_Code(code).Multiplier);
-}
-
 bool is_keyword(const job::Atom_Record& a, std::string_view k) noexcept {
   for (std::size_t i = 0; i < 4; ++i) {
     char c = a.Species[i];
@@ -515,7 +510,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
     for (int slot = 1; slot <= job::kAtomSlots; ++slot) {
       const int number = a.N[static_cast<std::size_t>(slot - 1)];
       if (number == 0) continue;
-      const double mult = item_multiplier(a.C[static_cast<std::size_t>(slot - 1)]);
+      const double mult = static_cast<double>(a.M[static_cast<std::size_t>(slot - 1)]);
       if (!free_atom && geometric_slot(slot)) {
         // Through the placement: the exact change of every position.
         const std::size_t first = w.geo_entries.size();
@@ -562,7 +557,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
       if (q == 13) continue;  // S22 is not free
       const auto& slot = job_data.Phase_Parameters.slot(p, n, grp.TLS_Counter + 1 + q);
       if (slot.Number == 0) continue;
-      w.tls_items.push_back({g, q, slot.Number, item_multiplier(slot.Code), first, w.tls_atoms.size() - first});
+      w.tls_items.push_back({g, q, slot.Number, static_cast<double>(slot.Multiplier), first, w.tls_atoms.size() - first});
     }
   }
   w.object_dp.assign(w.object_items.size(), C2<T>{});

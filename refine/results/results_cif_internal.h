@@ -30,12 +30,12 @@ int open_result_file(std::string_view name, bool append = false);
 
 // SVALX at a parameter number (0 when not refined).
 float sigma_of(int number) noexcept;
-// The deviation of one item refined as parameter number with its code (an
+// The deviation of one item refined as parameter number with its multiplier (an
 // item constrained to another with a multiplier other than 1 has its own
 // deviation, not the parameter's): SVALX scaled by the ratio of the item's
 // multiplier to that of the atom item the cycles recorded it from; 0 when
 // not refined.
-float item_sigma(int number, float code) noexcept;
+float item_sigma(int number, float multiplier) noexcept;
 // While one lives, item_sigma looks the recorded multipliers up in a table
 // built once (a writer of many atoms holds one; scopes do not nest).
 class Multiplier_Scope {

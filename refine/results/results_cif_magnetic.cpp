@@ -316,7 +316,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
       }
       for (std::size_t q = 0; q < 6; ++q) {
         const std::size_t item = job::atom_index::kRx + q;
-        const float sigma = item_sigma(a.N[item], a.C[item]);
+        const float sigma = item_sigma(a.N[item], a.M[item]);
         if (!(sigma > 0.0f)) continue;
         Complex_Moment d;
         V3& part = q < 3 ? d.Re : d.Im;
@@ -367,7 +367,7 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
           }
           const std::size_t item = b < 6 ? static_cast<std::size_t>(job::atom_index::kC1 + b)
                                          : static_cast<std::size_t>(job::atom_index::kC7 + b - 6);
-          if (b < 9) terms.add(unit, item_sigma(a.N[item], a.C[item]));
+          if (b < 9) terms.add(unit, item_sigma(a.N[item], a.M[item]));
         }
         phi = kTwoPi * static_cast<double>(a.P[job::atom_index::kMagneticPhase]);
       } else {

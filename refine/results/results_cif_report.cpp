@@ -74,14 +74,8 @@ float sigma_of(int number) noexcept {
 }
 
 namespace {
-// The multiplier of an item from its code (10 times the number plus the
-// multiplier, signed, as the final writing leaves the codes), or the code
-// itself when it is already a bare multiplier; 0 counts as 1.
-float multiplier_of(float code, int number) noexcept {
-  const float r = std::abs(code) - 10.0f * static_cast<float>(number);
-  if (r > 0.0f && r <= 10.0f) return r;
-  return code != 0.0f ? std::abs(code) : 1.0f;
-}
+// The size of an item's multiplier; 0 counts as 1.
+float multiplier_size(float multiplier) noexcept { return multiplier != 0.0f ? std::abs(multiplier) : 1.0f; }
 
 // The multipliers of the atom items the cycles recorded SVALX from, by
 // parameter number, while a writer's scope holds them (0: none).
@@ -97,9 +91,9 @@ std::vector<float> reference_multipliers() {
     const auto& a = job::Atom(g);
     for (std::size_t i = 0; i < a.N.size(); ++i) {
       const int n = a.N[i];
-      if (n <= 0 || n > 1000000 || !(a.C[i] > 0.0f)) continue;
+      if (n <= 0 || n > 1000000 || !(a.M[i] > 0.0f)) continue;
       if (static_cast<std::size_t>(n) >= ref.size()) ref.resize(static_cast<std::size_t>(n) + 1, 0.0f);
-      if (ref[static_cast<std::size_t>(n)] == 0.0f) ref[static_cast<std::size_t>(n)] = multiplier_of(a.C[i], n);
+      if (ref[static_cast<std::size_t>(n)] == 0.0f) ref[static_cast<std::size_t>(n)] = multiplier_size(a.M[i]);
     }
   }
   return ref;
@@ -116,9 +110,9 @@ Multiplier_Scope::~Multiplier_Scope() {
   if (owner_) active_reference = nullptr;
 }
 
-float item_sigma(int number, float code) noexcept {
+float item_sigma(int number, float multiplier) noexcept {
   if (number <= 0) return 0.0f;
-  const float m = multiplier_of(code, number);
+  const float m = multiplier_size(multiplier);
   const float svalx = std::abs(sigma_of(number));
   // SVALX holds the deviation of the first atom item of the parameter with
   // a positive code (the one the cycles record): scale by the ratio.
@@ -133,7 +127,7 @@ float item_sigma(int number, float code) noexcept {
     for (int g = 1; g <= atoms && ref == 0.0f; ++g) {
       const auto& a = job::Atom(g);
       for (std::size_t i = 0; i < a.N.size() && ref == 0.0f; ++i)
-        if (a.N[i] == number && a.C[i] > 0.0f) ref = multiplier_of(a.C[i], number);
+        if (a.N[i] == number && a.M[i] > 0.0f) ref = multiplier_size(a.M[i]);
     }
   }
   return ref > 0.0f ? m / ref * svalx : m * svalx;
@@ -869,7 +863,7 @@ Cif_Anisotropic_Values Cif_Anisotropic_U(int phase, int pattern, int g) {
   std::array<float, 6> beta{}, sbeta{};
   for (std::size_t i = 0; i < 6; ++i) {
     beta[i] = a.P[job::atom_index::kBeta11 + i];
-    sbeta[i] = item_sigma(a.N[job::atom_index::kBeta11 + i], a.C[job::atom_index::kBeta11 + i]);
+    sbeta[i] = item_sigma(a.N[job::atom_index::kBeta11 + i], a.M[job::atom_index::kBeta11 + i]);
   }
   Cif_Anisotropic_Values v;
   v.U = c::Betaij_To_Uij(beta, cell);
@@ -894,7 +888,7 @@ std::array<float, 2> Cif_Chemical_Occupancy(int phase, int g) {
   const int m = setup::State().Site_Multiplicity[static_cast<std::size_t>(g - 1)];
   const float ratio = m > 0 ? static_cast<float>(m) / M : 1.0f;
   const int num = a.N[job::atom_index::kOcc];
-  return {a.P[job::atom_index::kOcc] / ratio, item_sigma(num, a.C[job::atom_index::kOcc]) / ratio};
+  return {a.P[job::atom_index::kOcc] / ratio, item_sigma(num, a.M[job::atom_index::kOcc]) / ratio};
 }
 
 std::string Cif_Magnetic_Element(std::string_view code) {
@@ -976,7 +970,7 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
   };
   auto coord_sigma = [&](int g, int c) -> float {
     const auto& a = job::Atom(g);
-    if (pc.Jbt != 6) return item_sigma(a.N[static_cast<std::size_t>(c)], a.C[static_cast<std::size_t>(c)]);
+    if (pc.Jbt != 6) return item_sigma(a.N[static_cast<std::size_t>(c)], a.M[static_cast<std::size_t>(c)]);
     const auto& vm = jb.Phase_Areas.Vector_Modes;
     if (!vm.allocated || phase > vm.Columns) return 0.0f;
     double sum = 0.0;
@@ -1019,7 +1013,7 @@ void Write_Cif_Atom_Loops(int unit, int phase, int pattern, int atom_offset) {
       // The atom's own final B (an item tied to another by a multiplier
       // is not the parameter's value) with its own deviation.
       append(row, a.P[job::atom_index::kBiso] / k8pi2,
-             item_sigma(a.N[job::atom_index::kBiso], a.C[job::atom_index::kBiso]) / k8pi2);
+             item_sigma(a.N[job::atom_index::kBiso], a.M[job::atom_index::kBiso]) / k8pi2);
     } else if (a.N_t >= 2 && a.N_t <= 5) {
       type = "Uani";
       if (a.N_t != 5) any_aniso = true;

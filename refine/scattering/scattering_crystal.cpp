@@ -112,11 +112,7 @@ bool is_keyword(const job::Atom_Record& a, std::string_view k) noexcept {
   return true;
 }
 
-double item_multiplier(const job::Atom_Record& a, std::size_t it) {
-  const auto& control = job::Job().Control;
-  return control.Codes_Decoded ? static_cast<double>(a.C[it])
-                               : static_cast<double>(codes::Decode_Code(a.C[it]).Multiplier);
-}
+double item_multiplier(const job::Atom_Record& a, std::size_t it) { return static_cast<double>(a.M[it]); }
 
 // The per-phase gathering: operators as reals, atom kinds and ranges, the
 // refined items. False when the job was stopped for an atom.

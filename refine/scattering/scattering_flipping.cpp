@@ -66,10 +66,6 @@ bool multipole_keyword(const job::Atom_Record& a) noexcept {
   return false;
 }
 
-float multiplier(float code) noexcept {
-  return job::Job().Control.Codes_Decoded ? code : codes::Decode_Code(code).Multiplier;
-}
-
 template <class A>
 float* entry2(A& a, int r, int n) noexcept {
   if (!a.allocated() || r < 1 || n < 1) return nullptr;
@@ -443,14 +439,14 @@ void Magnetic_SF_Multipoles(int pattern, int reflection, int phase, int n_sym, i
   };
   if (scale_slot != 0 && s > 1.0e-4) {
     const auto& slot = job_data.Phase_Parameters.slot(phase, pattern, scale_slot);
-    if (slot.Number != 0) add(slot.Number, multiplier(slot.Code), (dR_dF[0] * fm.real() + dR_dF[1] * fm.imag()) / s);
+    if (slot.Number != 0) add(slot.Number, slot.Multiplier, (dR_dF[0] * fm.real() + dR_dF[1] * fm.imag()) / s);
   }
   if (model != 0) {
     for (int j = 0; j < 6; ++j) {
       const auto& slot = job_data.Phase_Parameters.slot(phase, pattern, (job::phase_slot::kAsym1 - 1) + j);
       if (slot.Number == 0) continue;
       const auto jj = static_cast<std::size_t>(j);
-      add(slot.Number, multiplier(slot.Code), dR_dy[0] * dyp[jj] + dR_dy[1] * dym[jj] + dR_dy[2] * dy0[jj]);
+      add(slot.Number, slot.Multiplier, dR_dy[0] * dyp[jj] + dR_dy[1] * dym[jj] + dR_dy[2] * dy0[jj]);
     }
   }
   const int nat = std::clamp(n_atoms, 0, job::kMaxAtoms - std::clamp(atom_offset, 0, job::kMaxAtoms));
@@ -462,7 +458,7 @@ void Magnetic_SF_Multipoles(int pattern, int reflection, int phase, int n_sym, i
       const int number = a.N[idx(kFirstColumn + c)];
       if (number == 0) continue;
       const Cplx dfm = dsum[static_cast<std::size_t>(c)];
-      add(number, multiplier(a.C[idx(kFirstColumn + c)]), s * (dR_dF[0] * dfm.real() + dR_dF[1] * dfm.imag()));
+      add(number, a.M[idx(kFirstColumn + c)], s * (dR_dF[0] * dfm.real() + dR_dF[1] * dfm.imag()));
     }
   }
 }

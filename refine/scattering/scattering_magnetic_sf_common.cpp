@@ -290,10 +290,7 @@ void store_mhv(const Magnetic_Call& c, const V3& mr, const V3& mi) noexcept {
   for (std::size_t j = 0; j < n; ++j) m(j, ix(c.reflection)) = {c.paf * mr[j], c.paf * mi[j]};
 }
 
-float column_multiplier(const job::Atom_Record& a, int col) noexcept {
-  const float code = a.C[ix(col)];
-  return job::Job().Control.Codes_Decoded ? code : codes::Decode_Code(code).Multiplier;
-}
+float column_multiplier(const job::Atom_Record& a, int col) noexcept { return a.M[ix(col)]; }
 
 void add_derivative(const job::Atom_Record& a, int col, const Magnetic_Call& c, const V3& gR, const V3& gI,
                     const V3& dmr, const V3& dmi) noexcept {

@@ -19,11 +19,6 @@ Mode_Positions_Type& positions_area() {
   return area;
 }
 
-double code_multiplier(float code) {
-  return job::Job().Control.Codes_Decoded ? static_cast<double>(code)
-                                          : static_cast<double>(codes::Decode_Code(code).Multiplier);
-}
-
 // The position gradient of the crystal sum, one buffer per precision.
 template <class T>
 std::vector<T>& gradient_buffer() {
@@ -122,7 +117,7 @@ void Build_Mode_Positions(int p, int nat, int offset) {
       if (s.Number == 0) continue;
       auto it = std::find_if(d.begin(), d.end(), [&](const Mode_Position_Deriv& e) { return e.Amplitude == v.Nm; });
       if (it == d.end()) {
-        d.push_back({v.Nm, s.Number, code_multiplier(s.Code), vec});
+        d.push_back({v.Nm, s.Number, static_cast<double>(s.Multiplier), vec});
       } else {
         for (std::size_t c = 0; c < 3; ++c) it->Dx[c] += vec[c];
       }

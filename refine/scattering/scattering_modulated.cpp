@@ -112,10 +112,7 @@ bool is_sash(const job::Atom_Record& a) noexcept {
   return true;
 }
 
-double item_multiplier(const job::Atom_Record& a, std::size_t it) {
-  return job::Job().Control.Codes_Decoded ? static_cast<double>(a.C[it])
-                                          : static_cast<double>(codes::Decode_Code(a.C[it]).Multiplier);
-}
+double item_multiplier(const job::Atom_Record& a, std::size_t it) { return static_cast<double>(a.M[it]); }
 
 // The denominator of one component: 1 for an integer, else the t of the
 // first o/t within the tolerance (o outer, t inner), 0 when none fits. For

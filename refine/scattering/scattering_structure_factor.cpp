@@ -146,8 +146,7 @@ void add_atom_derivatives(const std::array<Atom_Terms, job::kMaxAtoms>& terms, i
     const int number = atom.N[it];
     if (number < 1 || static_cast<std::size_t>(number) > deriv_size) return;
     // The item moves by its multiplier times the shift of its parameter.
-    const float multiplier =
-        job_data.Control.Codes_Decoded ? atom.C[it] : codes::Decode_Code(atom.C[it]).Multiplier;
+    const float multiplier = atom.M[it];
     deriv(static_cast<std::size_t>(number - 1)) +=
         multiplier * (d_ar * dc_u + d_br * ds_u + d_ai * dc_v + d_bi * ds_v);
   };

@@ -738,7 +738,7 @@ bool Apply_Configuration_Shift(int pattern, int phase, int i, int& overflow, con
       const int g = code / 65, s = code % 65;
       if (g < 1 || g > job::kMaxAtoms || s < 1) continue;
       job::Atom_Record& at = job::Atom(g);
-      at.P[ix(s)] += detail::multiplier_of(at.C[ix(s)]) * shift;
+      at.P[ix(s)] += at.M[ix(s)] * shift;
     }
     overflow += extra;
     return false;
@@ -748,7 +748,7 @@ bool Apply_Configuration_Shift(int pattern, int phase, int i, int& overflow, con
       const int e = place(map.Phase_Slots, n);
       if (e < 1 || e > job::kPhaseSlots) continue;
       job::Parameter_Slot& sl = job::Phase_Slot(phase, pattern, e);
-      sl.Value += detail::multiplier_of(sl.Code) * shift;
+      sl.Value += sl.Multiplier * shift;
     }
     overflow += extra;
     return false;
@@ -764,7 +764,7 @@ bool Apply_Configuration_Shift(int pattern, int phase, int i, int& overflow, con
     double u = 0.0;
     for (int n = 0; n <= extra; ++n)
       if (codes::Domain_Population* pp = pop_of(place(map.Domains, n)); pp != nullptr && pp != balance)
-        u += detail::multiplier_of(pp->Code);
+        u += pp->Multiplier;
     bool reduced = false;
     if (balance != nullptr) {
       auto outside = [&](float s) {
@@ -780,7 +780,7 @@ bool Apply_Configuration_Shift(int pattern, int phase, int i, int& overflow, con
     }
     for (int n = 0; n <= extra; ++n)
       if (codes::Domain_Population* pp = pop_of(place(map.Domains, n)); pp != nullptr && pp != balance)
-        pp->Value += detail::multiplier_of(pp->Code) * shift;
+        pp->Value += pp->Multiplier * shift;
     overflow += extra;
     return reduced;
   }

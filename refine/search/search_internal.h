@@ -1,6 +1,6 @@
 // Internals of the search module: the walk over a phase's refinable items
 // (atoms' 64 slots, the phase's 1800 slots in the pattern, the magnetic-domain
-// populations), the multiplier of an item, the parameter tables and the
+// populations), the parameter tables and the
 // message lines of the kept solutions.
 #ifndef REFINE_SEARCH_SEARCH_INTERNAL_H
 #define REFINE_SEARCH_SEARCH_INTERNAL_H
@@ -17,15 +17,6 @@ namespace refine::search::detail {
 
 inline std::size_t ix(int n) noexcept { return static_cast<std::size_t>(n - 1); }
 
-// The multiplier of an item's code: the code itself once the codewords are
-// decoded, else the multiplier part of the codeword sign(c) (|c| mod 10).
-inline float multiplier_of(float code) noexcept {
-  if (job::Job().Control.Codes_Decoded) return code;
-  const float a = std::fabs(code);
-  const float m = a - 10.0f * std::floor(a / 10.0f);
-  return code < 0.0f ? -m : m;
-}
-
 // Whether parameter number n is one the search moves.
 inline bool selected(int n) noexcept {
   const auto& a = job::Job().Arrays;
@@ -40,12 +31,12 @@ void walk_items(int pattern, int phase, int atom_offset, int atom_count, bool do
     if (g < 1) continue;
     job::Atom_Record& at = job::Atom(g);
     for (std::size_t s = 0; s < static_cast<std::size_t>(job::kAtomSlots); ++s)
-      if (selected(at.N[s])) f(at.P[s], at.N[s], multiplier_of(at.C[s]));
+      if (selected(at.N[s])) f(at.P[s], at.N[s], at.M[s]);
   }
   auto& table = job::Job().Phase_Parameters;
   for (int s = 1; s <= job::kPhaseSlots; ++s) {
     job::Parameter_Slot& slot = table.slot(phase, pattern, s);
-    if (selected(slot.Number)) f(slot.Value, slot.Number, multiplier_of(slot.Code));
+    if (selected(slot.Number)) f(slot.Value, slot.Number, slot.Multiplier);
   }
   if (!domains) return;
   auto& d = codes::Phase_Areas(phase).Domains;
@@ -53,7 +44,7 @@ void walk_items(int pattern, int phase, int atom_offset, int atom_count, bool do
   for (int k = 0; k < nd; ++k)
     for (auto& pop : d.Pop[static_cast<std::size_t>(k)]) {
       const int n = static_cast<int>(std::lround(pop.Number));
-      if (selected(n)) f(pop.Value, n, multiplier_of(pop.Code));
+      if (selected(n)) f(pop.Value, n, pop.Multiplier);
     }
 }
 

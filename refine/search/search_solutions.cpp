@@ -27,14 +27,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The codeword of a slot for the lines of a file.
-float codeword(int number, float code) {
-  if (!job::Job().Control.Codes_Decoded) return code;
-  const float m = code;
-  const float c = 10.0f * static_cast<float>(number) + std::fabs(m);
-  return m < 0.0f ? -c : c;
-}
-float atom_code(const job::Atom_Record& a, int slot) { return codeword(a.N[ix(slot)], a.C[ix(slot)]); }
+float atom_code(const job::Atom_Record& a, int slot) { return a.C[ix(slot)]; }
 
 std::string F(float v, int w, int d) { return tio::fmt_f(v, w, d); }
 std::string I(long long v, int w) { return tio::fmt_i(v, w); }
@@ -65,11 +58,7 @@ void command_lines(Lines& out, int g) {
       line.resize(colon + 1);
       if (k <= std::min(d.N_Domains, codes::kMaxDomains)) {
         const auto& pk = d.Pop[ix(k)];
-        const auto num = [](const codes::Domain_Population& q) { return static_cast<int>(std::lround(q.Number)); };
-        // A domain value's codeword is 10 n + m.
-        const auto code = [&](const codes::Domain_Population& q) {
-          return job::Job().Control.Codes_Decoded ? 10.0f * static_cast<float>(num(q)) + q.Code : q.Code;
-        };
+        const auto code = [](const codes::Domain_Population& q) { return q.Code; };
         if (d.Chirality)
           line += F(pk[0].Value, 10, 5) + F(pk[1].Value, 10, 5) + F(code(pk[0]), 8, 2) + F(code(pk[1]), 8, 2);
         else
@@ -260,11 +249,6 @@ void rigid_atoms(Lines& out, int g, int first, int nat) {
   auto& a = j.Arrays;
   const auto vlim1 = a.VLIM1, vlim2 = a.VLIM2, valx = a.VALX, svalx = a.SVALX, dvx = a.DVX;
   const auto vl_ch = a.VL_Ch;
-  // The writer takes the codes as it finds them: codewords for its lines.
-  for (int i = 1; i <= nat; ++i) {
-    job::Atom_Record& at = job::Atom(first + i);
-    for (std::size_t s = 0; s < static_cast<std::size_t>(job::kAtomSlots); ++s) at.C[s] = codeword(at.N[s], at.C[s]);
-  }
   control::detail::Line_Sink sink;
   control::detail::write_phase_atoms(sink, g);
   for (const std::string& l : sink.lines()) out.push_back(l);
@@ -290,7 +274,7 @@ void put_solution(int first, int nat, int N) {
         at.P[s] = v;
         a.IANA(ix(n)) = 1;
       } else {
-        at.P[s] += detail::multiplier_of(at.C[s]) * a.SHF(ix(n));
+        at.P[s] += at.M[s] * a.SHF(ix(n));
       }
     }
   }

@@ -118,7 +118,6 @@ void Run_Setup_Report() {
   ct::Fill_Magnetic_FF_Tables();
   // A code out of range stops here, before its error is overwritten.
   if (!names::Translate_Codewords_Named()) return abort();
-  codes::Build_Codewords();
 
   // 2, 3. Data files and title.
   for (int n = 1; n <= np; ++n) {

@@ -25,12 +25,11 @@ TEST(Decoding, FixedMultiplierWithoutAutGoesBackAsZero) {
   small_job();
   slot(2) = {0.3f, 0.5f, 0};
   Codewords_To_Parameters();
+  // Without automatic numbering an item without a number is not refined:
+  // multiplier and codeword 0, as the file is written.
   EXPECT_EQ(slot(2).Number, 0);
-  EXPECT_FLOAT_EQ(slot(2).Code, 0.5f);
-  EXPECT_TRUE(Job().Control.Codes_Decoded);
-  Build_Codewords();
+  EXPECT_FLOAT_EQ(slot(2).Multiplier, 0.0f);
   EXPECT_FLOAT_EQ(slot(2).Code, 0.0f);
-  EXPECT_FALSE(Job().Control.Codes_Decoded);
 }
 
 TEST(Decoding, HolesTakeAutomaticItemsThenTheTop) {
@@ -59,7 +58,8 @@ TEST(Decoding, NegativeAutomaticMultiplierSetsValx) {
   slot(3) = {0.25f, -0.5f, 0};
   Codewords_To_Parameters();
   EXPECT_EQ(slot(3).Number, 1);
-  EXPECT_FLOAT_EQ(slot(3).Code, -0.5f);
+  EXPECT_FLOAT_EQ(slot(3).Multiplier, -0.5f);
+  EXPECT_FLOAT_EQ(slot(3).Code, -10.5f);  // the codeword with its automatic number
   EXPECT_FLOAT_EQ(valx(1), 0.25f);
 }
 
@@ -163,7 +163,7 @@ TEST_P(Limit, NumbersUpToMaxParamOnly) {
   ASSERT_EQ(tavelox::strings::FindFMT_Messages.count, 2);
   EXPECT_EQ(tavelox::strings::FindFMT_Messages.line[0].trimmed(), "                        Error in a code:      5010.00");
   EXPECT_EQ(tavelox::strings::FindFMT_Messages.line[1].trimmed(), "    The maximum number of parameters is:  500");
-  EXPECT_TRUE(Job().Control.Codes_Decoded);
+  EXPECT_FLOAT_EQ(slot(1).Code, 5010.0f);  // the codeword is not lost
 }
 
 const Limit_Case kLimits[] = {{"TenMaxParamPlusOne", 5001.0f, false}, {"TenTimesMaxParamPlusOne", 5010.0f, true}};

@@ -142,10 +142,15 @@ TEST(Item_Walk, RefinementIsTheSameDecodedOrNot) {
   };
   check("as read");
   Codewords_To_Parameters();
-  ASSERT_TRUE(job::Job().Control.Codes_Decoded);
   check("decoded");
-  Build_Codewords();
-  check("built again");
+  // Decoding fills the number and the multiplier beside each codeword.
+  for (const Stated& s : stated) {
+    const std::optional<Refinable_Item> item = Item_At(s.address);
+    EXPECT_EQ(item->Stored_Number(), s.number) << Describe(s.address);
+    EXPECT_FLOAT_EQ(item->Stored_Multiplier(), s.multiplier) << Describe(s.address);
+  }
+  Codewords_To_Parameters();
+  check("decoded twice");
 }
 
 // The field helpers agree with the item in both states.

@@ -143,7 +143,7 @@ std::map<std::string, std::uint64_t> data_areas() {
       for (int n = 1; n <= job::kMaxPatterns; ++n)
         for (int s = 1; s <= job::kPhaseSlots; ++s) {
           const job::Parameter_Slot& x = j.Phase_Parameters.slot(p, n, s);
-          h.value(x.Value), h.value(x.Code), h.value(x.Number);
+          h.value(x.Value), h.value(x.Code), h.value(x.Number), h.value(x.Multiplier);
         }
     out["Phase_Parameters"] = h.h;
   }
@@ -152,7 +152,7 @@ std::map<std::string, std::uint64_t> data_areas() {
     for (int n = 1; n <= job::kMaxPatterns; ++n)
       for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
         const job::Parameter_Slot& x = j.Global_Parameters.slot(n, s);
-        h.value(x.Value), h.value(x.Code), h.value(x.Number);
+        h.value(x.Value), h.value(x.Code), h.value(x.Number), h.value(x.Multiplier);
       }
     out["Global_Parameters"] = h.h;
   }
@@ -164,6 +164,7 @@ std::map<std::string, std::uint64_t> data_areas() {
       for (float v : a.P) h.value(v);
       for (float v : a.C) h.value(v);
       for (int v : a.N) h.value(v);
+      for (float v : a.M) h.value(v);
       for (int v : {a.In, a.Fin, a.N_t, a.Spc, a.Mag, a.Vek, a.Nki}) h.value(v);
     }
     out["Atoms"] = h.h;
@@ -173,7 +174,7 @@ std::map<std::string, std::uint64_t> data_areas() {
     const job::Run_Control& c = j.Control;
     for (int v : {c.Nph, c.Nre, c.Cry, c.Refined_Parameter_Count, c.Vmf, c.NCY, c.Rpa, c.Seed_Random})
       h.value(v);
-    h.value(c.Global_Chi2), h.value(c.Eps), h.value(c.Codes_Decoded), h.value(c.Aut);
+    h.value(c.Global_Chi2), h.value(c.Eps), h.value(c.Aut);
     h.value(j.Sizes.NPATT), h.value(j.Sizes.MaxPOINT), h.value(j.Sizes.MaxREFLX), h.value(j.Sizes.MaxPARAM);
     for (int v : j.Sizes.NPTS) h.value(v);
     h.text(j.Files.Title.view());

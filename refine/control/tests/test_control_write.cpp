@@ -265,11 +265,9 @@ TEST_F(Writer, CodesTurnedIntoParameterNumbersWriteTheSameFile) {
     read_fixture(name, "Numbers");
     ASSERT_EQ(error_code(), 0) << joined_messages();
     codes::Codewords_To_Parameters();
-    ASSERT_TRUE(job::Job().Control.Codes_Decoded);
     job::Job().Control.Vmf = 0;
     Write_Control_File();
     ASSERT_EQ(error_code(), 0) << joined_messages();
-    EXPECT_FALSE(job::Job().Control.Codes_Decoded);
     EXPECT_EQ(read_file("job.new"), plain);
   }
 }

@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int s = 0; s < 6; ++s) {
       auto& sl = j.Phase_Parameters.slot(k, 1, b.small(1, 120));
       sl.Value = b.value();
-      sl.Code = b.value();
+      sl.Multiplier = b.value();
       sl.Number = b.small(-2, kPar + 4);
     }
   }
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& a = job::Atom(b.small(1, 830));
     const auto i = static_cast<std::size_t>(b.small(0, 63));
     a.P[i] = b.value();
-    a.C[i] = b.value();
+    a.M[i] = b.value();
     a.N[i] = b.small(-2, kPar + 4);
     a.Nki = b.small(-1, 9);
     a.N_t = b.small(0, 5);
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int s = 0; s < 4; ++s) {
     auto& g = refine::job::Global_Slot(1, b.small(1, 300));
     g.Value = b.value();
-    g.Code = b.value();
+    g.Multiplier = b.value();
     g.Number = b.small(-2, kPar + 4);
   }
   auto& arr = j.Arrays;

@@ -60,7 +60,7 @@ TEST_P(CellParamCovariance, EqualsCctbxCellAndNumpyPropagation) {
           static_cast<float>(c.rjac[static_cast<std::size_t>(i * c.nk + j)]);
   for (std::size_t i = 0; i < 6; ++i) {
     auto& s = job::Job().Phase_Parameters.slot(1, 1, 6 + static_cast<int>(i));
-    s = {c.x[i], c.m[i], c.k[i]};
+    s = {c.x[i], c.m[i], c.k[i], c.m[i]};
   }
   Matrix6 W{};
   Cell6 cell{};
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Systems, CellParamCovariance, ::testing::ValuesIn(load_
 TEST(CellParamCovarianceForms, CubicClosedForm) {
   test::allocate_arrays(2, 1);
   const float A = 1.0f / 16.0f;
-  for (int s = 6; s <= 8; ++s) job::Job().Phase_Parameters.slot(2, 1, s) = {A, 1.0f, 1};
+  for (int s = 6; s <= 8; ++s) job::Job().Phase_Parameters.slot(2, 1, s) = {A, 1.0f, 1, 1.0f};
   test::solve(1, 0.0f, 4.0e-10f);
   Matrix6 W{};
   Cell6 cell{};

@@ -46,14 +46,13 @@ class Driver_Job {
     c.NCY = 1;
     c.Eps = 0.1f;
     c.R_at = c.R_an = c.R_pr = c.R_gl = 1.0f;
-    c.Codes_Decoded = true;
   }
   void refine(std::vector<Refined> list) {
     for (auto& r : items) r.slot->Number = 0;
     items = std::move(list);
     for (std::size_t k = 0; k < items.size(); ++k) {
       items[k].slot->Number = static_cast<int>(k) + 1;
-      items[k].slot->Code = 1.0f;
+      items[k].slot->Multiplier = 1.0f;
       job::Job().Arrays.NAMPAR(k) = items[k].name;
     }
     job::Job().Control.Refined_Parameter_Count = static_cast<int>(items.size());

@@ -56,14 +56,14 @@ void small_job() {
   a.P[3] = 0.4f;
   a.P[4] = 1.0f;
   a.N[0] = 1;
-  a.C[0] = 1.0f;
+  a.M[0] = 1.0f;
   a.N[3] = 4;
-  a.C[3] = 1.0f;
+  a.M[3] = 1.0f;
   setup::State().Site_Multiplicity[0] = 8;
   for (int s = 6; s <= 8; ++s) S(s).Value = 1.0f / 16.0f;
   job::Microstructure(1).Phase_Cell_Table[0] = {4, 4, 4, 90, 90, 90};
-  S(1) = {2.5f, 1.0f, 3};
-  G(1) = {0.01f, 1.0f, 2};
+  S(1) = {2.5f, 1.0f, 3, 1.0f};
+  G(1) = {0.01f, 1.0f, 2, 1.0f};
   test::solve(1, 0.001f, 1.0e-8f);
   test::solve(2, -0.002f, 1.0e-6f);
   test::solve(3, 0.1f, 1.0e-4f);
@@ -215,9 +215,9 @@ TEST(EndOfCycle, ConvergenceAtTheLastCycleGivesTwoFinalBlocks) {
 TEST(EndOfCycle, RecordingFollowsTheRoadAtomsBeforePhaseItemsBeforeGlobals) {
   small_job();
   // Parameter 1 shared by the atom x (m = -1), the scale (m = 0.5) and the zero (m = 1).
-  job::Atom(1).C[0] = -1.0f;
-  S(1) = {2.5f, 0.5f, 1};
-  G(1) = {0.01f, 1.0f, 1};
+  job::Atom(1).M[0] = -1.0f;
+  S(1) = {2.5f, 0.5f, 1, 0.5f};
+  G(1) = {0.01f, 1.0f, 1, 1.0f};
   run_cycle(1, 0);
   EXPECT_NEAR(job::Job().Arrays.VALX(1), 2.5005f, 1e-6f);  // the scale: first with m > 0
   EXPECT_NEAR(job::Atom(1).P[0], 0.124f, 1e-6f);
@@ -227,15 +227,15 @@ TEST(EndOfCycle, RecordingFollowsTheRoadAtomsBeforePhaseItemsBeforeGlobals) {
 TEST(EndOfCycleGuards, MicroabsorptionP0AboveOneRestoredAndHalved) {
   small_job();
   job::Pattern(1).MORE = 1;
-  G(10) = {0.98f, 1.0f, 5};
-  G(11) = {0.0f, 0.0f, 0};
+  G(10) = {0.98f, 1.0f, 5, 1.0f};
+  G(11) = {0.0f, 0.0f, 0, 0.0f};
   test::solve(5, 0.05f, 1e-4f);
   job::Job().Arrays.VX.assign({8, 1, 1}, 0, 0.0f);
   test::solve(5, 0.05f, 1e-4f);
   job::Job().Control.Sho = 1;
   const std::string out = run_cycle(1, 0);
   EXPECT_NEAR(G(10).Value, 0.98f, 1e-6f);
-  EXPECT_EQ(G(10).Code, 0.5f);
+  EXPECT_EQ(G(10).Multiplier, 0.5f);
   EXPECT_NE(out.find(" ----> Warning! Microabsorption parameter P0 >1 !\n"), std::string::npos);
   // The next cycle moves P0 by half the step: 0.98 + 0.5 * 0.03 (a whole
   // step would pass 1 again).
@@ -247,17 +247,17 @@ TEST(EndOfCycleGuards, MicroabsorptionP0AboveOneRestoredAndHalved) {
 TEST(EndOfCycleGuards, OnlyTheFirstNegativeMicroabsorptionParameterIsRestored) {
   small_job();
   job::Pattern(1).MORE = 3;
-  G(10) = {0.5f, 1.0f, 0};
-  G(11) = {0.0f, 1.0f, 5};
-  G(12) = {0.0f, 1.0f, 6};
+  G(10) = {0.5f, 1.0f, 0, 1.0f};
+  G(11) = {0.0f, 1.0f, 5, 1.0f};
+  G(12) = {0.0f, 1.0f, 6, 1.0f};
   job::Job().Arrays.VX.assign({8, 1, 1}, 0, 0.0f);
   test::solve(5, -0.02f, 1e-4f);
   test::solve(6, -0.01f, 1e-4f);
   run_cycle(1, 0);
   EXPECT_NEAR(G(11).Value, 0.0f, 1e-7f);
-  EXPECT_EQ(G(11).Code, 0.5f);
+  EXPECT_EQ(G(11).Multiplier, 0.5f);
   EXPECT_NEAR(G(12).Value, -0.01f, 1e-7f);
-  EXPECT_EQ(G(12).Code, 1.0f);
+  EXPECT_EQ(G(12).Multiplier, 1.0f);
 }
 
 TEST(EndOfCycleGuards, BackgroundTransformationAndWavelength) {
@@ -265,9 +265,9 @@ TEST(EndOfCycleGuards, BackgroundTransformationAndWavelength) {
   auto& p = job::Pattern(1);
   p.Nba = 1;
   p.Nba_Sign = 1;
-  G(16) = {0.05f, 1.0f, 5};
-  G(17) = {2.5f, 1.0f, 6};
-  G(9) = {1.54f, 1.0f, 7};
+  G(16) = {0.05f, 1.0f, 5, 1.0f};
+  G(17) = {2.5f, 1.0f, 6, 1.0f};
+  G(9) = {1.54f, 1.0f, 7, 1.0f};
   job::Job().Arrays.VX.assign({8, 1, 1}, 0, 0.0f);
   test::solve(5, 0.1f, 1e-4f);   // c -> 0.15 > 0.1: reset to 0
   test::solve(6, 1.0f, 1e-4f);   // d -> 3.5 > 3: reset to 0
@@ -293,7 +293,7 @@ TEST(EndOfCycleGuards, FormFactorShiftAboveTenKeepsTheValue) {
   a.N_t = 4;
   a.P[18] = 1.5f;
   a.N[18] = 5;
-  a.C[18] = 1.0f;
+  a.M[18] = 1.0f;
   test::solve(5, 12.5f, 1e-4f);
   const std::string out = run_cycle(1, 0);
   EXPECT_EQ(a.P[18], 1.5f);

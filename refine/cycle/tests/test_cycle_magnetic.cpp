@@ -24,7 +24,6 @@ void magnetic_phase(int jbt, int n_refined = 12) {
   allocate_arrays(20, n_refined);
   auto& j = job::Job();
   j.Control.R_at = 1.0f, j.Control.R_pr = 1.0f, j.Control.Rpa = 1, j.Control.Nre = 0;
-  j.Control.Codes_Decoded = true;
   auto& pc = job::Phase(1);
   pc.Jbt = jbt, pc.Nat = 1, pc.MagMat = 1;
   tavelox::cell::Set_Unit_Cell({kMonoclinic[0], kMonoclinic[1], kMonoclinic[2]},
@@ -41,7 +40,7 @@ void refine_item(int item, int p, float value, float shift, float variance, floa
   auto& a = job::Atom(1);
   a.P[static_cast<std::size_t>(item - 1)] = value - shift * m;
   a.N[static_cast<std::size_t>(item - 1)] = p;
-  a.C[static_cast<std::size_t>(item - 1)] = m;
+  a.M[static_cast<std::size_t>(item - 1)] = m;
   solve(p, shift, variance);
 }
 
@@ -158,7 +157,7 @@ TEST(Magnetic_Cycle, DomainPopulationsNormalised) {
     const float pops[3][2] = {{0.3f, 0.1f}, {0.25f, 0.05f}, {0.2f, 0.2f}};
     for (std::size_t i = 0; i < 3; ++i)
       for (std::size_t k = 0; k < 2; ++k) d.Pop[i][k].Value = pops[i][k];
-    d.Pop[0][0].Number = 5.0f, d.Pop[0][0].Code = 1.0f;
+    d.Pop[0][0].Number = 5.0f, d.Pop[0][0].Multiplier = 1.0f;
     solve(5, 0.02f, 0.0004f);
     capture_units();
     run(0, true, false);
@@ -229,7 +228,6 @@ TEST(Magnetic_Cycle, PositionsLentByASymmetryModePhase) {
     allocate_arrays(20, 0);
     auto& j = job::Job();
     j.Control.Nph = 2;
-    j.Control.Codes_Decoded = true;
     auto& modes = job::Phase(1);
     modes.Jbt = 6, modes.Nat = 2, modes.N_vector_modes = 2, modes.N_amp = 1;
     codes::Phase_Areas(1).Phase_Name_Line = tagged ? "Nuclear modes magph1 of the parent" : "Nuclear modes magph12";

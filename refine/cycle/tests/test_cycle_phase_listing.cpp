@@ -46,14 +46,14 @@ void tof_with_strain() {
   job::Phase(1).Str = 1;
   job::Microstructure(1).Strain_Model = 6;
   job::Phase_Pattern(1, 1).Npr = 9;
-  S(18) = {0.5f, 1.0f, 1};
+  S(18) = {0.5f, 1.0f, 1, 1.0f};
   test::solve(1, 0.25f, 0.0004f);
 }
 
 void irf4_domains() {
   job::Phase_Pattern(1, 1).Irf = 4;
   job::Phase(1).N_Domains = 2;
-  S(2) = {0.3f, 1.0f, 1};
+  S(2) = {0.3f, 1.0f, 1, 1.0f};
   test::solve(1, 0.1f, 0.0009f);
   S(13).Value = 0.5f;  // an extinction item
 }
@@ -63,7 +63,7 @@ void irf4_scales() {
   job::Phase_Pattern(1, 1).Num_ScaleFact = 8;
   S(20).Value = 0.75f;
   S(21).Value = 1.25f;
-  S(35) = {0.01f, 0.0f, 0};
+  S(35) = {0.01f, 0.0f, 0, 0.0f};
 }
 
 void vectors() {
@@ -85,7 +85,7 @@ void models() {
   auto& pc = job::Phase(1);
   auto& ms = job::Microstructure(1);
   job::Phase_Pattern(1, 1).Ph_Shift = 1;
-  S(95) = {0.02f, 1.0f, 1};
+  S(95) = {0.02f, 1.0f, 1, 1.0f};
   test::solve(1, -0.01f, 1.0e-6f);
   pc.Sol = 1;
   ms.ModS = -2;
@@ -125,7 +125,7 @@ void cw_split_pv_lambda2() {
 void tof_without_strain() {
   job::Pattern(1).Uni = 1;
   job::Phase_Pattern(1, 1).Npr = 9;
-  S(46) = {1.5f, 1.0f, 1};
+  S(46) = {1.5f, 1.0f, 1, 1.0f};
   test::solve(1, 0.5f, 0.01f);
 }
 
@@ -157,7 +157,7 @@ void multi_axial_nor3() {
   pp.PO_Axes[0] = 1.0f;
   pp.PO_Axes[6] = 1.0f;  // axis 2: (0, 0, 1)
   S(85).Value = 1.1f;
-  S(86) = {0.6f, 1.0f, 1};
+  S(86) = {0.6f, 1.0f, 1, 1.0f};
   S(87).Value = 0.9f;
   test::solve(1, 0.05f, 0.0004f);
 }

@@ -63,14 +63,14 @@ TEST_P(PhaseBounds, ResetsHalvesAndWarns) {
   pat.Iabscor = c.iabscor;
   pat.Nor = c.nor;
   S(1).Value = 1.0f;  // a positive scale unless the case says otherwise
-  S(c.slot) = {c.start, 1.0f, c.refined ? 1 : 0};
+  S(c.slot) = {c.start, 1.0f, c.refined ? 1 : 0, 1.0f};
   if (c.refined) test::solve(1, c.shift, 0.04f);
   Recorded_Flags flags;
   flags.clear(10);
   int n_out = 0;
   Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
   EXPECT_NEAR(S(c.slot).Value, c.value, 1e-7f);
-  EXPECT_EQ(S(c.slot).Code, c.multiplier);
+  EXPECT_EQ(S(c.slot).Multiplier, c.multiplier);
   if (c.sigma >= 0.0f) {
     EXPECT_NEAR(Last_Phase_Shift_Work().Slot_Sigma[static_cast<std::size_t>(c.slot - 1)], c.sigma, 1e-6f);
   }
@@ -117,14 +117,14 @@ TEST(PhaseShifts, BoxLimitsTakePrecedenceOverTheSlotBounds) {
   test::box(1, -1.0f, 1.0f);
   job::Phase_Pattern(1, 1).Npr = 7;
   S(1).Value = 1.0f;
-  S(15) = {0.01f, 1.0f, 1};
+  S(15) = {0.01f, 1.0f, 1, 1.0f};
   test::solve(1, -0.05f, 0.04f);
   Recorded_Flags flags;
   flags.clear(10);
   int n_out = 0;
   Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
   EXPECT_NEAR(S(15).Value, -0.04f, 1e-7f);
-  EXPECT_EQ(S(15).Code, 1.0f);
+  EXPECT_EQ(S(15).Multiplier, 1.0f);
   EXPECT_EQ(n_out, 0);
 }
 
@@ -140,7 +140,7 @@ TEST(PhaseShifts, Irf4ScaleFactorsAreNumberedOneToTwentyFour) {
   int n_out = 0;
   Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
   EXPECT_EQ(S(20).Value, 1.0e-10f);
-  EXPECT_EQ(S(38).Code, 0.0f);  // multiplier 0 halved stays 0
+  EXPECT_EQ(S(38).Multiplier, 0.0f);  // multiplier 0 halved stays 0
   std::vector<int> numbers;
   for (const auto& call : job::recording_front_end().calls())
     if (call.kind == job::Front_End_Call_Kind::Screen_Line_Value) numbers.push_back(call.iv);
@@ -150,9 +150,9 @@ TEST(PhaseShifts, Irf4ScaleFactorsAreNumberedOneToTwentyFour) {
 TEST(PhaseShifts, SharedNumberRecordedFromTheFirstPositiveSlot) {
   prepare();
   S(1).Value = 1.0f;
-  S(3) = {0.5f, -1.0f, 2};
-  S(5) = {0.25f, 0.5f, 2};
-  S(14) = {0.1f, 1.0f, 2};
+  S(3) = {0.5f, -1.0f, 2, -1.0f};
+  S(5) = {0.25f, 0.5f, 2, 0.5f};
+  S(14) = {0.1f, 1.0f, 2, 1.0f};
   test::solve(2, 0.2f, 0.01f);
   Recorded_Flags flags;
   flags.clear(10);
@@ -172,10 +172,10 @@ TEST(PhaseShifts, MultiAxialFirstFractionAboveOneSetsBothToHalf) {
   job::Pattern(1).Nor = 2;
   job::Phase_Pattern(1, 1).naxes = 2;
   S(1).Value = 1.0f;
-  S(85) = {1.0f, 0.0f, 0};
-  S(86) = {1.0f, 1.0f, 1};  // fraction of axis 1: 1.0 + 0.2
-  S(87) = {1.0f, 0.0f, 0};
-  S(88) = {0.0f, 0.0f, 0};
+  S(85) = {1.0f, 0.0f, 0, 0.0f};
+  S(86) = {1.0f, 1.0f, 1, 1.0f};  // fraction of axis 1: 1.0 + 0.2
+  S(87) = {1.0f, 0.0f, 0, 0.0f};
+  S(88) = {0.0f, 0.0f, 0, 0.0f};
   test::solve(1, 0.2f, 0.0001f);
   Recorded_Flags flags;
   flags.clear(10);
@@ -183,7 +183,7 @@ TEST(PhaseShifts, MultiAxialFirstFractionAboveOneSetsBothToHalf) {
   Apply_Phase_Shifts(1, 1, n_out, true, false, flags);
   EXPECT_EQ(S(86).Value, 0.5f);
   EXPECT_EQ(S(88).Value, 0.5f);
-  EXPECT_EQ(S(86).Code, 0.5f);
+  EXPECT_EQ(S(86).Multiplier, 0.5f);
   const auto& copies = Last_Phase_Shift_Work().MD_Copies;
   EXPECT_NEAR(copies[0][2], 1.2f, 1e-6f);
   EXPECT_NEAR(copies[1][2], -0.2f, 1e-6f);
@@ -212,7 +212,7 @@ TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
   tavelox::cell::Set_Unit_Cell({3.0f, 3.0f, 5.0f}, {89.99999f, 90.0f, 119.99999f}, c);
   const auto& g = c.GR;
   const float coef[6] = {g[0][0], g[1][1], g[2][2], 2 * g[1][2], 2 * g[0][2], 2 * g[0][1]};
-  for (int s = 6; s <= 11; ++s) S(s) = {coef[s - 6], 1.0f, s - 5};
+  for (int s = 6; s <= 11; ++s) S(s) = {coef[s - 6], 1.0f, s - 5, 1.0f};
   job::Microstructure(1).Phase_Cell_Table[0] = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
   S(1).Value = 1.0f;
   Recorded_Flags flags;
@@ -248,10 +248,10 @@ TEST(PhaseShifts, ModeAmplitudesClippedInPatternOneWithRemark) {
   pc.Form_Factor_Names[2] = "A3";
   pc.Form_Factor_Names[3] = "A4";
   S(1).Value = 1.0f;
-  S(98) = {0.05f, 1.0f, 1};  // sigma 0.03: r = 1.2
-  S(99) = {0.05f, 1.0f, 2};  // sigma 0.02: r = 0.8
-  S(100) = {0.08f, 1.0f, 3};
-  S(101) = {0.9f, 0.0f, 0};  // clipped to 0.5
+  S(98) = {0.05f, 1.0f, 1, 1.0f};  // sigma 0.03: r = 1.2
+  S(99) = {0.05f, 1.0f, 2, 1.0f};  // sigma 0.02: r = 0.8
+  S(100) = {0.08f, 1.0f, 3, 1.0f};
+  S(101) = {0.9f, 0.0f, 0, 0.0f};  // clipped to 0.5
   test::solve(1, 0.0f, 0.0009f);
   test::solve(2, 0.0f, 0.0004f);
   test::solve(3, 0.0f, 0.01f);

@@ -140,13 +140,13 @@ class CycleRestraintJob : public ::testing::Test {
     job::Atom(2).P[1] = 0.35f;
     job::Atom(2).P[2] = 0.2f;
     job::Atom(1).N[0] = 1;
-    job::Atom(1).C[0] = 1.0f;
+    job::Atom(1).M[0] = 1.0f;
     job::Atom(2).N[0] = 1;
-    job::Atom(2).C[0] = -1.0f;
+    job::Atom(2).M[0] = -1.0f;
     job::Atom(1).N[1] = 2;
-    job::Atom(1).C[1] = 1.0f;
+    job::Atom(1).M[1] = 1.0f;
     job::Atom(2).N[1] = 3;
-    job::Atom(2).C[1] = 1.0f;
+    job::Atom(2).M[1] = 1.0f;
     auto& sym = j.Phase_Areas.Symmetry[0];
     job::Distance_Restraint d;
     d.ITnum = 1;
@@ -169,7 +169,7 @@ class CycleRestraintJob : public ::testing::Test {
     auto move = [&](double s) {
       for (int g = 1; g <= 2; ++g)
         for (std::size_t k = 0; k < 3; ++k)
-          if (job::Atom(g).N[k] == p) job::Atom(g).P[k] += static_cast<float>(s * job::Atom(g).C[k]);
+          if (job::Atom(g).N[k] == p) job::Atom(g).P[k] += static_cast<float>(s * job::Atom(g).M[k]);
     };
     move(h);
     const double up = distance();
@@ -263,7 +263,7 @@ TEST_F(CycleRestraintJob, AngleDerivativesInDegreesEnterTheUpperTriangle) {
     auto move = [&](double s) {
       for (int g = 1; g <= 3; ++g)
         for (std::size_t k = 0; k < 3; ++k)
-          if (job::Atom(g).N[k] == p) job::Atom(g).P[k] += static_cast<float>(s * job::Atom(g).C[k]);
+          if (job::Atom(g).N[k] == p) job::Atom(g).P[k] += static_cast<float>(s * job::Atom(g).M[k]);
     };
     move(h);
     const double up = angle();
@@ -392,7 +392,7 @@ TEST(CycleRestraintMoment, ComponentsMagnitudeAndTypes) {
     job::Atom(2).P[7] = 0.5f;
     for (std::size_t k = 0; k < 3; ++k) {
       job::Atom(2).N[5 + k] = static_cast<int>(k) + 1;
-      job::Atom(2).C[5 + k] = 1.0f;
+      job::Atom(2).M[5 + k] = 1.0f;
     }
     job::Moment_Restraint m;
     m.Species = "Fe";

@@ -40,7 +40,7 @@ void base_job(int nph) {
 void refine_globals(int first, int last) {
   for (int s = first; s <= last; ++s) {
     const int p = s - first + 1;
-    G(s) = {10.0f * static_cast<float>(p), 1.0f, p};
+    G(s) = {10.0f * static_cast<float>(p), 1.0f, p, 1.0f};
     test::solve(p, 0.01f * static_cast<float>(p), 0.01f * static_cast<float>(p * p));
   }
 }
@@ -51,12 +51,12 @@ void polynomial_wavelength_micro() {
   p.Shift_Form_Flag = true;
   p.MORE = 1;
   refine_globals(14, 19);
-  G(9) = {1.5406f, 1.0f, 7};
+  G(9) = {1.5406f, 1.0f, 7, 1.0f};
   test::solve(7, 0.0001f, 1e-8f);
-  G(13) = {0.5f, 1.0f, 8};
-  G(10) = {0.9f, 0.0f, 0};
-  G(11) = {0.1f, 0.0f, 0};
-  G(12) = {0.2f, 0.0f, 0};
+  G(13) = {0.5f, 1.0f, 8, 1.0f};
+  G(10) = {0.9f, 0.0f, 0, 0.0f};
+  G(11) = {0.1f, 0.0f, 0, 0.0f};
+  G(12) = {0.2f, 0.0f, 0, 0.0f};
 }
 void debye() {
   base_job(0);
@@ -100,7 +100,7 @@ void tof_thermal() {
   p.Npr = 10;
   job::Resolution(1).Dtt1_i = 5000.0f;
   job::Resolution(1).Dtt1t_i = 100.0f;
-  G(2) = {1.5f, 1.0f, 1};
+  G(2) = {1.5f, 1.0f, 1, 1.0f};
   test::solve(1, 0.5f, 0.04f);
   G(5).Value = 2.0f;
   G(7).Value = 0.3f;
@@ -108,7 +108,7 @@ void tof_thermal() {
 void energy() {
   base_job(0);
   job::Pattern(1).Uni = 2;
-  G(2) = {0.25f, 1.0f, 1};
+  G(2) = {0.25f, 1.0f, 1, 1.0f};
   G(3).Value = 0.001f;
   test::solve(1, 0.01f, 1e-6f);
 }
@@ -207,7 +207,7 @@ void refine_items(int g, int a, int b, int p) {
   auto& at = job::Atom(g);
   for (int i = a; i <= b; ++i, ++p) {
     at.N[static_cast<std::size_t>(i - 1)] = p;
-    at.C[static_cast<std::size_t>(i - 1)] = 1.0f;
+    at.M[static_cast<std::size_t>(i - 1)] = 1.0f;
     if (at.P[static_cast<std::size_t>(i - 1)] == 0.0f) at.P[static_cast<std::size_t>(i - 1)] = 0.001f * static_cast<float>(i);
     test::solve(p, 0.0001f * static_cast<float>(i), 1e-8f * static_cast<float>(i * i));
   }

@@ -84,7 +84,6 @@ class Integrated_Test : public job::test::Temp_Dir_Test {
     job::Pattern(kPattern).Iwg = 0;
     job::Pattern(kPattern).W_PAT = 1.0f;
     j.Cycle.Derivative_Switch = true;
-    j.Control.Codes_Decoded = true;
   }
   static job::Parameter_Slot& slot(int s) { return job::Job().Phase_Parameters.slot(kPhase, kPattern, s); }
   // The rows of the phase in processing order (the first at the top row).
@@ -126,7 +125,7 @@ class Integrated_Test : public job::test::Temp_Dir_Test {
   }
   static void refine_slot(int s, int number) {
     slot(s).Number = number;
-    slot(s).Code = 1.0f;
+    slot(s).Multiplier = 1.0f;
   }
   scattering::test::Phase_Setup ps_;
 };

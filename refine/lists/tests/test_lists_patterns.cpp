@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "refine/codes/codes.h"
 #include "refine/lists/tests/test_lists_support.h"
 
 namespace refine::lists::test {
@@ -419,9 +420,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Plot_Pattern_Follows,
 // ---------------------------------------------------------------------------
 // The copy's refined-parameter numbers.
 // ---------------------------------------------------------------------------
-void set(job::Parameter_Slot& s, int number, float code) {
+// The slot's number and codeword; decoded, the multiplier beside them too.
+void set(job::Parameter_Slot& s, int number, float code, bool decoded) {
   s.Number = number;
   s.Code = code;
+  s.Multiplier = decoded ? codes::Decode_Code(code).Multiplier : 0.0f;
   s.Value = 1.5f;
 }
 
@@ -439,13 +442,12 @@ class Copy_Pattern_Numbers : public ::testing::TestWithParam<Number_Case> {};
 TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
   const bool decoded = GetParam().decoded;
   allocate_small_arrays(2);
-  Job().Control.Codes_Decoded = decoded;
-  set(job::Global_Slot(1, 1), 3, 31.0f);
-  set(job::Global_Slot(1, 2), 3, -32.5f);
-  set(job::Global_Slot(1, 3), 7, 70.5f);
-  set(job::Global_Slot(2, 1), 7, 71.0f);
-  set(Job().Phase_Parameters.slot(1, 1, 1), 5, 51.0f);
-  set(Job().Phase_Parameters.slot(2, 1, 7), 6, -61.0f);
+  set(job::Global_Slot(1, 1), 3, 31.0f, decoded);
+  set(job::Global_Slot(1, 2), 3, -32.5f, decoded);
+  set(job::Global_Slot(1, 3), 7, 70.5f, decoded);
+  set(job::Global_Slot(2, 1), 7, 71.0f, decoded);
+  set(Job().Phase_Parameters.slot(1, 1, 1), 5, 51.0f, decoded);
+  set(Job().Phase_Parameters.slot(2, 1, 7), 6, -61.0f, decoded);
   ASSERT_EQ(Highest_Parameter_Number(), 7);
   ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
   struct Expect {
@@ -462,7 +464,9 @@ TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
   for (std::size_t q = 0; q < std::size(copies); ++q) {
     SCOPED_TRACE(q);
     EXPECT_EQ(copies[q].slot->Number, copies[q].number);
-    EXPECT_FLOAT_EQ(copies[q].slot->Code, decoded ? old_codes[q] : copies[q].code);
+    // The codeword follows the new number; the multiplier beside it stays.
+    EXPECT_FLOAT_EQ(copies[q].slot->Code, copies[q].code);
+    EXPECT_FLOAT_EQ(copies[q].slot->Multiplier, decoded ? codes::Decode_Code(old_codes[q]).Multiplier : 0.0f);
     EXPECT_EQ(copies[q].slot->Value, 1.5f);
   }
   // The source keeps its own.

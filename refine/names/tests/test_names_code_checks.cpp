@@ -38,10 +38,12 @@ void code_job(int refined, bool aut) {
   Job().Control.Refined_Parameter_Count = refined;
 }
 
-// After the translation: number n and multiplier m on an item.
+// After the translation: number n and multiplier m on an item, with the
+// codeword that states them.
 void atom_item(int g, int slot, int n, float m) {
   job::Atom(g).N[static_cast<std::size_t>(slot - 1)] = n;
-  job::Atom(g).C[static_cast<std::size_t>(slot - 1)] = m;
+  job::Atom(g).M[static_cast<std::size_t>(slot - 1)] = m;
+  job::Atom(g).C[static_cast<std::size_t>(slot - 1)] = codes::Encode_Code(n, m);
 }
 
 struct Count_Case {
@@ -70,8 +72,7 @@ std::vector<Count_Case> count_cases() {
        false,
        [] {
          atom_item(1, 1, 1, 1.0f);
-         job::Global_Slot(2, 1).Number = 3;
-         job::Global_Slot(2, 1).Code = 1.0f;
+         job::Global_Slot(2, 1) = {0.0f, 31.0f, 3, 1.0f};
        },
        {" => The code 31.00 of Zero_pat2 names parameter 3", " => above the number of refined parameters: 2"}},
       {"FirstItemOfTheWalkIsNamed",
@@ -93,7 +94,6 @@ class Code_Count : public ::testing::TestWithParam<Count_Case> {};
 TEST_P(Code_Count, CodesAboveTheRefinedCountStopTheJob) {
   const Count_Case& c = GetParam();
   code_job(c.refined, c.aut);
-  Job().Control.Codes_Decoded = true;
   c.numbers();
   const bool passed = Check_Codes_Within_Count();
   EXPECT_EQ(passed, c.lines.empty()) << messages();
@@ -131,7 +131,8 @@ TEST(Code_Maximum, NumbersUpToMaxParamTranslate) {
   EXPECT_TRUE(Translate_Codewords_Named()) << messages();
   EXPECT_EQ(str::FindFMT_Error_Code, 0);
   EXPECT_EQ(job::Atom(2).N[3], 500);
-  EXPECT_TRUE(Job().Control.Codes_Decoded);
+  EXPECT_FLOAT_EQ(job::Atom(2).M[3], 1.0f);
+  EXPECT_FLOAT_EQ(job::Atom(2).C[3], 5001.0f);  // the codeword stays
 }
 
 }  // namespace test_names_code_checks

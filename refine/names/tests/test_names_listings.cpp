@@ -20,16 +20,16 @@ void listing_job(int cry) {
   small_job(1, 1);
   job::Job_Data& j = Job();
   j.Control.Cry = cry;
-  j.Control.Codes_Decoded = true;
   j.Control.Refined_Parameter_Count = 4;
   job::Phase(1).Nat = 2;
   job::Phase(1).Laue = 14;
   add_atom(1, "Fe1");
   add_atom(2, "O1");
-  job::Atom(2).N[0] = 2;
-  j.Phase_Parameters.slot(1, 1, 1).Number = 1;
-  for (int s = 6; s <= 8; ++s) j.Phase_Parameters.slot(1, 1, s).Number = 3;
-  job::Global_Slot(1, 1).Number = 4;
+  // Numbers, multipliers 1 and the codewords that state them.
+  job::Atom(2).N[0] = 2, job::Atom(2).M[0] = 1.0f, job::Atom(2).C[0] = 21.0f;
+  j.Phase_Parameters.slot(1, 1, 1) = {0.0f, 11.0f, 1, 1.0f};
+  for (int s = 6; s <= 8; ++s) j.Phase_Parameters.slot(1, 1, s) = {0.0f, 31.0f, 3, 1.0f};
+  job::Global_Slot(1, 1) = {0.0f, 41.0f, 4, 1.0f};
   job::Microstructure(1).Phase_Cell_Table[0] = {10.1f, 10.1f, 10.1f, 90.0f, 90.0f, 90.0f};
   auto& a = j.Arrays;
   a.VALX(1) = 0.0125f;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "refine/codes/codes.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/names/tests/test_names_support.h"
 
 namespace refine::names::test {
@@ -28,17 +30,23 @@ void walk_job() {
   add_atom(4, "O2");
   job::Phase(1).Nvk = 2;
   codes::Phase_Areas(2).Domains.N_Domains = 2;
-  Job().Control.Codes_Decoded = true;
 }
 
-void atom_number(int g, int slot, int n) { job::Atom(g).N[static_cast<std::size_t>(slot - 1)] = n; }
-void phase_number(int p, int q, int slot, int n) { Job().Phase_Parameters.slot(p, q, slot).Number = n; }
-void global_number(int q, int slot, int n) { job::Global_Slot(q, slot).Number = n; }
-void laue_absorption_number(int q, int slot, int n) { codes::Laue_Absorption_Slot(q, slot).Number = n; }
-void vector_number(int p, int v, int c, int n) { codes::Vector(p, v).K[static_cast<std::size_t>(c - 1)].Number = n; }
+// Parameter n with multiplier 1 on an item: number, multiplier and codeword.
+float codeword(int n) { return codes::Encode_Code(n, 1.0f); }
+void refine_slot(job::Parameter_Slot& s, int n) { s.Number = n, s.Multiplier = 1.0f, s.Code = codeword(n); }
+void atom_number(int g, int slot, int n) {
+  const auto i = static_cast<std::size_t>(slot - 1);
+  job::Atom(g).N[i] = n, job::Atom(g).M[i] = 1.0f, job::Atom(g).C[i] = codeword(n);
+}
+void phase_number(int p, int q, int slot, int n) { refine_slot(Job().Phase_Parameters.slot(p, q, slot), n); }
+void global_number(int q, int slot, int n) { refine_slot(job::Global_Slot(q, slot), n); }
+void laue_absorption_number(int q, int slot, int n) { refine_slot(codes::Laue_Absorption_Slot(q, slot), n); }
+void vector_number(int p, int v, int c, int n) { refine_slot(codes::Vector(p, v).K[static_cast<std::size_t>(c - 1)], n); }
 void domain_number(int p, int d, int item, int n) {
-  codes::Phase_Areas(p).Domains.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)].Number =
-      static_cast<float>(n);
+  codes::Domain_Population& pop =
+      codes::Phase_Areas(p).Domains.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(item - 1)];
+  pop.Number = static_cast<float>(n), pop.Multiplier = 1.0f, pop.Code = codeword(n);
 }
 
 struct Tie_Case {
@@ -100,7 +108,6 @@ TEST(Walk, EntriesNoItemCarriesAreLeftUntouched) {
 
 TEST(Walk, NumbersFromCodewordsWhileNotTranslated) {
   walk_job();
-  Job().Control.Codes_Decoded = false;
   auto code = [](int g, int slot, float c) { job::Atom(g).C[static_cast<std::size_t>(slot - 1)] = c; };
   code(1, 1, 31.50f);     // number 3
   code(1, 2, -21.00f);    // number 2
@@ -118,6 +125,10 @@ TEST(Walk, NumbersFromCodewordsWhileNotTranslated) {
 TEST(Walk, DomainNumberHeldAsARealTakesItsIntegerPart) {
   walk_job();
   codes::Phase_Areas(2).Domains.Pop[0][0].Number = 2.9f;
+  codes::Phase_Areas(2).Domains.Pop[0][0].Code = 21.0f;
+  const auto item = codes::Item_At(codes::Item_Address::Domain_Item(2, 1, 1));
+  ASSERT_TRUE(item.has_value());
+  EXPECT_EQ(item->Stored_Number(), 2);
   Build_Parameter_Names(2);
   EXPECT_EQ(nampar(2), "Pop_MagD_1_ph2");
 }

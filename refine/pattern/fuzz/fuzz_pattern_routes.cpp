@@ -103,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int s : {1, 3, 5, 6, 14, 35, 47, 17}) {
     auto& slot = ps.slot(1, 1, s);
     slot.Number = b.next() % 2 == 0 ? ++number : 0;
-    slot.Code = b.real(2.0f);
+    slot.Multiplier = b.real(2.0f);
   }
   refine::job::Global_Slot(1, 1).Number = ++number;
-  refine::job::Global_Slot(1, 1).Code = 1.0f;
+  refine::job::Global_Slot(1, 1).Multiplier = 1.0f;
   j.Control.Refined_Parameter_Count = number;
   j.Cycle.Derivative_Switch = true;
 

@@ -180,7 +180,7 @@ TEST_P(Background_Models, TailDerivativesMatchDifferences) {
     SCOPED_TRACE("item " + std::to_string(s));
     job::Parameter_Slot& g = global_slot(s);
     g.Number = 1;
-    g.Code = s == 15 ? -1.0f : 1.0f;  // one through a negative multiplier
+    g.Multiplier = s == 15 ? -1.0f : 1.0f;  // one through a negative multiplier
     job::Job().Control.Refined_Parameter_Count = 1;
     Compute_Pattern_Background(1);
     std::vector<float> an(kPoints);
@@ -198,7 +198,7 @@ TEST_P(Background_Models, TailDerivativesMatchDifferences) {
     const float h = distance ? 1e-2f : std::clamp(1.0f / std::max(dmax, 1e-6f), 1e-3f, 1e3f);
     auto value = [&](float d, int i) {
       const float keep = g.Value;
-      g.Value = keep + g.Code * d;
+      g.Value = keep + g.Multiplier * d;
       Compute_Pattern_Background(1);
       const float v = Get_Point_Background(i, 1);
       g.Value = keep;
@@ -227,7 +227,7 @@ TEST(Background_Models, ClippedPointsCarryNoDerivative) {
   small_pattern();
   set_model("cosine");
   global_slot(14).Number = 1;
-  global_slot(14).Code = 1.0f;
+  global_slot(14).Multiplier = 1.0f;
   job::Job().Control.Refined_Parameter_Count = 1;
   job::Pattern(1).Job = 0;  // a refined pattern: its background is clipped
   Compute_Pattern_Background(1);
@@ -263,7 +263,7 @@ TEST_P(Degenerate_Backgrounds, StayFinite) {
   job::Pattern(1).Pattern_Ymax = 1e6f;
   job::Pattern(1).Job = 2;
   job::Job().Control.Refined_Parameter_Count = 30;
-  for (int s = 14; s <= 37; ++s) global_slot(s).Number = s - 13, global_slot(s).Code = 1.0f;
+  for (int s = 14; s <= 37; ++s) global_slot(s).Number = s - 13, global_slot(s).Multiplier = 1.0f;
   Compute_Pattern_Background(1);
   Interval_Cache cache;
   for (int i = 1; i <= kPoints; ++i) {
@@ -362,7 +362,7 @@ TEST(Transformed_Background, TailDerivativesOfTheFourItems) {
     SCOPED_TRACE("item " + std::to_string(s));
     job::Parameter_Slot& g = global_slot(s);
     g.Number = 1;
-    g.Code = 0.5f;
+    g.Multiplier = 0.5f;
     job::Job().Control.Refined_Parameter_Count = 1;
     const float steps[] = {1e-2f, 1e-1f, 1.5e-3f, 5e-3f};
     const float h = steps[s - 14];
@@ -377,9 +377,9 @@ TEST(Transformed_Background, TailDerivativesOfTheFourItems) {
       Point_Background_And_Normal_Equations(i, 1, x, 0.0f, cache);
       const double an = job::Job().Arrays.DERIV(0);
       const float keep = g.Value;
-      g.Value = keep + g.Code * h;
+      g.Value = keep + g.Multiplier * h;
       const double up = Get_Point_Background(i, 1);
-      g.Value = keep - g.Code * h;
+      g.Value = keep - g.Multiplier * h;
       const double dn = Get_Point_Background(i, 1);
       g.Value = keep;
       EXPECT_NEAR(an, (up - dn) / (2.0 * h), 2e-3 * std::max(1.0, std::fabs(an))) << "point " << i;

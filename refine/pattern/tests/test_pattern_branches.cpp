@@ -81,7 +81,7 @@ TEST(Mode_Branch, AmplitudeDerivativesThroughYcEqualCentralDifferences) {
     SCOPED_TRACE("amplitude " + std::to_string(c.m));
     for (int m = 1; m <= 2; ++m) amplitude(m) = job::Parameter_Slot{};
     amplitude(c.m).Number = 1;
-    amplitude(c.m).Code = c.multiplier;
+    amplitude(c.m).Multiplier = c.multiplier;
     job::Job().Control.Refined_Parameter_Count = 1;
     const double err = Relative_Derivative_Error(run, amplitude(c.m).Value, c.multiplier, 0.05f);
     ASSERT_GE(err, 0.0) << "no derivative";

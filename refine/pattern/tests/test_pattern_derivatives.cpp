@@ -202,7 +202,7 @@ TEST_P(Pattern_Derivatives, AgreeWithCentralDifferences) {
     par.setup();
     for (const Item_Ref& it : par.items) {
       it.get().Number = 1;
-      it.get().Code = it.multiplier;
+      it.get().Multiplier = it.multiplier;
     }
     job::Job().Control.Refined_Parameter_Count = 1;
     std::vector<double> y0;

@@ -115,7 +115,7 @@ TEST_P(Energy_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
   job.build_energy(c.fn);
   job::Parameter_Slot& s = c.item.get();
   s.Number = 1;
-  s.Code = c.item.multiplier;
+  s.Multiplier = c.item.multiplier;
   job::Job().Control.Refined_Parameter_Count = 1;
   const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
     return job.run(y, d, order);
@@ -195,7 +195,7 @@ TEST_P(Energy_Forced_Width, ItemsOfTheForcedWidthMoveNothingThroughIt) {
   phase_slot(5).Value = 0.1f;
   job::Parameter_Slot& s = c.item.get();
   s.Number = 1;
-  s.Code = c.item.multiplier;
+  s.Multiplier = c.item.multiplier;
   job::Job().Control.Refined_Parameter_Count = 1;
   const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
     return job.run(y, d, order);

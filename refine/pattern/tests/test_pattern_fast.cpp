@@ -38,7 +38,7 @@ void refine_items(int fn, bool asym) {
   int number = 0;
   auto give = [&](job::Parameter_Slot& s, float mult) {
     s.Number = ++number;
-    s.Code = mult;
+    s.Multiplier = mult;
   };
   give(phase_slot(1), 1.0f);
   give(phase_slot(3), -1.0f);
@@ -61,7 +61,7 @@ void refine_items(int fn, bool asym) {
   if (asym) give(phase_slot(14), 1.0f);
   for (int item : {1, 4}) {
     job::Atom(1).N[static_cast<std::size_t>(item - 1)] = ++number;
-    job::Atom(1).C[static_cast<std::size_t>(item - 1)] = 1.0f;
+    job::Atom(1).M[static_cast<std::size_t>(item - 1)] = 1.0f;
   }
   job::Job().Control.Refined_Parameter_Count = number;
 }
@@ -128,7 +128,7 @@ TEST_P(Route_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
   if (c.sum_form) phase_slot(42).Value = 0.0f;  // D_L below 1e-5: the sum form
   job::Parameter_Slot& s = c.item.get();
   s.Number = 1;
-  s.Code = c.item.multiplier;
+  s.Multiplier = c.item.multiplier;
   job::Job().Control.Refined_Parameter_Count = 1;
   const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
     if (c.route.tch) return job.cycle_route(&Reflection_Terms_CW_TCH, &Profile_Sum_CW_TCH, y, d, order);
@@ -285,12 +285,12 @@ void sf_setup(const Sf_Case& c) {
   for (int g = 1; g <= 2; ++g)
     for (int item : {1, 2, 3, 4, 5}) {
       job::Atom(g).N[static_cast<std::size_t>(item - 1)] = ++number;
-      job::Atom(g).C[static_cast<std::size_t>(item - 1)] = item == 2 ? -1.0f : 1.0f;
+      job::Atom(g).M[static_cast<std::size_t>(item - 1)] = item == 2 ? -1.0f : 1.0f;
     }
   if (c.aniso)
     for (int item = 13; item <= 18; ++item) {
       job::Atom(2).N[static_cast<std::size_t>(item - 1)] = ++number;
-      job::Atom(2).C[static_cast<std::size_t>(item - 1)] = 0.5f;
+      job::Atom(2).M[static_cast<std::size_t>(item - 1)] = 0.5f;
     }
   job::Job().Control.Refined_Parameter_Count = number;
 }
@@ -342,7 +342,7 @@ TEST_P(Crystal_Opt, EqualsTheCrystalRoutineAndCentralDifferences) {
     const std::vector<float> dopt(a.DERIV.data(), a.DERIV.data() + np);
     for (const Move mv : moves) {
       float& v = job::Atom(mv.atom).P[static_cast<std::size_t>(mv.item - 1)];
-      const float mult = job::Atom(mv.atom).C[static_cast<std::size_t>(mv.item - 1)];
+      const float mult = job::Atom(mv.atom).M[static_cast<std::size_t>(mv.item - 1)];
       const double step = mv.item >= 13 ? 2e-4 : mv.item == 4 ? 0.05 : 1e-3;
       auto eval = [&](double dv) {
         const float v0 = v;

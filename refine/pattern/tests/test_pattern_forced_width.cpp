@@ -58,7 +58,7 @@ TEST_P(Forced_Width, ItemsOfTheForcedWidthMoveNothingThroughIt) {
   force_the_112_width(c);
   job::Parameter_Slot& s = c.item.get();
   s.Number = 1;
-  s.Code = c.item.multiplier;
+  s.Multiplier = c.item.multiplier;
   job::Job().Control.Refined_Parameter_Count = 1;
   const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
     switch (c.route) {

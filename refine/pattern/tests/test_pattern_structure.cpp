@@ -194,7 +194,6 @@ void structure_phase(int jbt) {
     at.P[3] = 0.5f;
     at.P[4] = 1.0f;
   }
-  job::Job().Control.Codes_Decoded = true;
   if (jbt == 4) {
     reflections::Rigid_Group_Data().Orientation_Written = true;  // no orientation file from a test
     ASSERT_TRUE(reflections::Set_Rigid_Body_Groups(1, 1, 2, 0));
@@ -245,7 +244,7 @@ TEST_P(Structure_Kinds, FFIsTheRoutinesF2AndAtomItemsMatchDifferences) {
     job::Atom_Record& at = job::Atom(it.atom);
     for (int a = 1; a <= 2; ++a) job::Atom(a).N.fill(0);
     at.N[static_cast<std::size_t>(it.item - 1)] = 1;
-    at.C[static_cast<std::size_t>(it.item - 1)] = it.multiplier;
+    at.M[static_cast<std::size_t>(it.item - 1)] = it.multiplier;
     job::Job().Control.Refined_Parameter_Count = 1;
     std::vector<std::vector<float>> d;
     ASSERT_TRUE(job.cycle(y0, &d));

@@ -284,7 +284,6 @@ inline void Oxygen_Phase(int jbt, const std::string& group = "P 1") {
     at.P[3] = 0.5f;
     at.P[4] = 1.0f;
   }
-  job::Job().Control.Codes_Decoded = true;
   job::Job().Cycle.Derivative_Switch = true;
   job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
   job::Pattern(1).Job = 0;

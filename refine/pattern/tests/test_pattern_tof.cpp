@@ -204,7 +204,7 @@ TEST(Tof_Route, ZeroVarianceGivesFiniteDerivatives) {
   job.build_tof(9);
   for (int s : {3, 4, 5, 34}) phase_slot(s).Value = 0.0f;
   phase_slot(5).Number = 1;
-  phase_slot(5).Code = 1.0f;
+  phase_slot(5).Multiplier = 1.0f;
   job::Job().Control.Refined_Parameter_Count = 1;
   std::vector<double> y;
   std::vector<std::vector<float>> d;
@@ -312,7 +312,7 @@ TEST_P(Tof_Derivatives, AnalyticalDerivativeOfYcEqualsCentralDifferences) {
   }
   job::Parameter_Slot& s = c.item.get();
   s.Number = 1;
-  s.Code = c.item.multiplier;
+  s.Multiplier = c.item.multiplier;
   job::Job().Control.Refined_Parameter_Count = 1;
   const Pattern_Run run = [&](std::vector<double>& y, std::vector<std::vector<float>>* d, bool order) {
     return job.run(y, d, order);

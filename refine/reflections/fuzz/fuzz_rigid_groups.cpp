@@ -66,7 +66,6 @@ void set_up_job_once() {
   arrays.FHASEN.assign({4, 1, 1}, 0, 0.0f);
   arrays.DERIV.assign({64, 1, 1}, 0, 0.0f);
   job::Pattern(1).Fou = 1;
-  job::Job().Control.Codes_Decoded = true;
   job::Job().Cycle.Derivative_Switch = true;
 }
 
@@ -99,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((refined >> k) & 1u) {
         const int slot = 1 + (b.next() % 18);
         a.N[static_cast<std::size_t>(slot - 1)] = 1 + b.next() % 64;
-        a.C[static_cast<std::size_t>(slot - 1)] = 1.0f;
+        a.M[static_cast<std::size_t>(slot - 1)] = 1.0f;
       }
     job::Species_Table(1).Atom_Species[static_cast<std::size_t>(i - 1)] = b.next() % 3;
   }

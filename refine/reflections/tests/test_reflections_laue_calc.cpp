@@ -41,11 +41,10 @@ class Laue_Job : public Laue_Test {
       for (int c = 0; c < 3; ++c) job::Atom(a).P[static_cast<std::size_t>(c)] = x[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(c)];
       job::Atom(a).P[4] = 1.0f;
     }
-    j.Control.Codes_Decoded = true;
     j.Control.Refined_Parameter_Count = kNpar;
     j.Cycle.Derivative_Switch = true;
     job::Atom(2).N[0] = 1;
-    job::Atom(2).C[0] = 1.0f;
+    job::Atom(2).M[0] = 1.0f;
     auto& P = j.Phase_Parameters;
     P.slot(1, 1, 1) = {1.5f, 0.0f, 2};  // Sc1
     P.slot(1, 1, 2) = {0.8f, 0.0f, 3};  // Sc2 (a domain population in the domain routine)

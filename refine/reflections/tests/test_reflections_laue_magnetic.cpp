@@ -53,7 +53,6 @@ class Laue_Magnetic : public Laue_Test {
     a.P[5] = 2.0f, a.P[7] = 1.0f;
     a.Mag = 1, a.Vek = 0, a.N_t = 1;
     t.Atom_Magnetic_Species[0] = 1;
-    j.Control.Codes_Decoded = true;
     j.Control.Refined_Parameter_Count = kPar;
     j.Cycle.Derivative_Switch = true;
     scattering::Clear_Moments_Prepared();

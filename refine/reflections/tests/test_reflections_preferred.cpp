@@ -227,7 +227,7 @@ TEST_P(Deriv_Test, EveryDerivativeEqualsCentralDifferences) {
   const std::array<float, 3> multipliers = {1.0f, -1.0f, 0.5f};
   int number = 1;
   for (const auto& it : c.items) {
-    slots.at(it)->Code = multipliers[static_cast<std::size_t>(number - 1) % 3];
+    slots.at(it)->Multiplier = multipliers[static_cast<std::size_t>(number - 1) % 3];
     slots.at(it)->Number = ++number;
   }
   job::Job().Control.Refined_Parameter_Count = number;

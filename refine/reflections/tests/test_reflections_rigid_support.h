@@ -195,16 +195,15 @@ inline float& rigid_value(const Rigid_Item& r) {
 }
 
 inline void number_rigid_items(const std::vector<Rigid_Item>& items) {
-  job::Job().Control.Codes_Decoded = true;
   for (const Rigid_Item& r : items) {
     if (r.atom == 0) {
       auto& s = job::Job().Phase_Parameters.slot(kRigidPhase, kRigidPattern, r.slot);
       s.Number = r.number;
-      s.Code = r.multiplier;
+      s.Multiplier = r.multiplier;
     } else {
       auto& a = job::Atom(r.atom);
       a.N[static_cast<std::size_t>(r.slot - 1)] = r.number;
-      a.C[static_cast<std::size_t>(r.slot - 1)] = r.multiplier;
+      a.M[static_cast<std::size_t>(r.slot - 1)] = r.multiplier;
     }
   }
   auto& cycle = job::Job().Cycle;

@@ -316,6 +316,7 @@ TEST_F(Cif_Report, TiedItemTakesItsOwnDeviation) {
   auto& a = job::Atom(1);
   const std::size_t b = job::atom_index::kBeta11;
   a.C[b] = 61.0f, a.C[b + 1] = 61.0f, a.C[b + 2] = 71.0f, a.C[b + 3] = 60.5f;
+  a.M[b] = 1.0f, a.M[b + 1] = 1.0f, a.M[b + 2] = 1.0f, a.M[b + 3] = 0.5f;
   ASSERT_TRUE(Write_Cif_Structure_Report("tied.cif", 1, 1));
   const auto rows = cif_test::lines_between(cif_test::read_lines("tied.cif"), "    _atom_site_aniso_type_symbol", " ");
   ASSERT_EQ(rows.size(), 2u);

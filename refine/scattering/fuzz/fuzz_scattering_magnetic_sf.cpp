@@ -49,7 +49,6 @@ void set_up_once() {
   jd.Arrays.IHKL.assign({kRefl, 1, 1}, 0, 0);
   jd.Arrays.DERIV.assign({kDeriv, 1, 1}, 0, 0.0f);
   jd.Arrays.VAR.assign({kRefl * kAtoms, 2, 1}, 0, 0.5f);
-  jd.Control.Codes_Decoded = true;
   job::Microstructure(1).Phase_Cell_Table[0] = {5.1f, 6.2f, 7.3f, 90.0f, 101.0f, 90.0f};
   job::Microstructure(1).Phase_Cell_Table[1] = {5.2f, 6.1f, 7.4f, 90.0f, 99.0f, 90.0f};
 }
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t q = 0; q < 18; ++q) {
       a.P[q] = q == 4 ? 1.0f : b.real(q < 5 ? 0.5f : 3.0f);
       a.N[q] = (b.next() % 3 == 0) ? b.range(-2, kDeriv + 4) : 0;
-      a.C[q] = (b.next() & 1) != 0 ? 1.0f : -0.5f;
+      a.M[q] = (b.next() & 1) != 0 ? 1.0f : -0.5f;
     }
     a.P[3] = std::fabs(a.P[3]);
     for (std::size_t q = 12; q < 18; ++q) a.P[q] = std::fabs(a.P[q]) * 0.01f;

@@ -48,7 +48,6 @@ void set_up_once() {
   jd.Arrays.FHASEN.assign({4, 1, 1}, 0, 0.0f);
   jd.Arrays.DERIV.assign({kDeriv, 1, 1}, 0, 0.0f);
   jd.Phase_Areas.Vector_Modes.create(8, 1);
-  jd.Control.Codes_Decoded = true;
   jd.Cycle.Derivative_Switch = true;
   job::Microstructure(1).Phase_Cell_Table[0] = {5.1f, 6.2f, 7.3f, 90.0f, 90.0f, 90.0f};
 }
@@ -90,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t q = 0; q < 64; ++q) {
       a.P[q] = q == 4 ? 1.0f : b.real(0.2f);
       a.N[q] = (b.next() % 3 == 0) ? b.range(-2, kDeriv + 4) : 0;
-      a.C[q] = 1.0f;
+      a.M[q] = 1.0f;
     }
     a.P[3] = std::fabs(a.P[3]);
     for (std::size_t q = 12; q < 18; ++q) a.P[q] = std::fabs(a.P[q]) * 0.01f;
@@ -117,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& s = jd.Phase_Parameters.slot(1, 1, job::kDefaultSpRefBase + m);
     s.Value = b.real(1.0f);
     s.Number = b.range(-1, kDeriv + 4);
-    s.Code = 1.0f;
+    s.Multiplier = 1.0f;
   }
   const int nsym = b.range(-1, 8), cen = b.range(0, 3), nat = b.range(-1, kAtoms + 2);
   const std::array<float, 3> h = {b.real(8.0f), b.real(8.0f), b.real(8.0f)};

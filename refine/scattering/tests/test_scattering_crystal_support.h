@@ -193,11 +193,10 @@ struct Refined {
 };
 
 inline void number_items(const std::vector<Refined>& items) {
-  job::Job().Control.Codes_Decoded = true;
   for (const Refined& r : items) {
     auto& a = job::Atom(r.atom);
     a.N[static_cast<std::size_t>(r.item - 1)] = r.number;
-    a.C[static_cast<std::size_t>(r.item - 1)] = r.multiplier;
+    a.M[static_cast<std::size_t>(r.item - 1)] = r.multiplier;
   }
   auto& cycle = job::Job().Cycle;
   cycle.Derivative_Switch = true;

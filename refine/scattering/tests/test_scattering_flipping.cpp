@@ -110,12 +110,11 @@ struct Flipping_Test : public ::testing::Test {
     auto& control = job::Job().Control;
     control.Polarp = 0.93f, control.Polarm = 0.88f;
     control.SX_Lambda = 0.84f;
-    control.Codes_Decoded = true;
     control.Refined_Parameter_Count = 0;
     control.Cry = 0;
-    slot(2) = {1.7f, 1.0f, 0};
-    slot(12) = {0.6f, 1.0f, 0};
-    for (int j = 13; j <= 18; ++j) slot(j) = {0.0f, 1.0f, 0};
+    slot(2) = {1.7f, 0.0f, 0, 1.0f};
+    slot(12) = {0.6f, 0.0f, 0, 1.0f};
+    for (int j = 13; j <= 18; ++j) slot(j) = {0.0f, 0.0f, 0, 1.0f};
     job::Pattern(kPattern).Fou = 1;
     ++job::Job().Cycle.Cycle_Number;
   }
@@ -333,17 +332,17 @@ TEST_F(Flipping_Test, RatioDerivativesEqualCentralDifferences) {
       // The MPOL weights C0, C2 as parameters 30, 31 (C4 unrefined).
       auto& a3 = job::Atom(3);
       a3.N[18] = 30, a3.N[19] = 31;
-      a3.C[18] = a3.C[19] = mult;
+      a3.M[18] = a3.M[19] = mult;
       job::Phase(kPhase).Ext_Model = model;
       // Parameter numbers: scale 1, Ext1..Ext6 2..7, atom columns from 10.
-      slot(2) = {1.7f, mult, 1};
+      slot(2) = {1.7f, 0.0f, 1, mult};
       const std::array<float, 6> ext = {0.05f, 0.02f, 0.01f, 0.004f, -0.003f, 0.002f};
-      for (int j = 0; j < 6; ++j) slot(13 + j) = {model == 0 ? 0.0f : ext[static_cast<std::size_t>(j)], mult, model == 0 ? 0 : 2 + j};
+      for (int j = 0; j < 6; ++j) slot(13 + j) = {model == 0 ? 0.0f : ext[static_cast<std::size_t>(j)], 0.0f, model == 0 ? 0 : 2 + j, mult};
       auto& a = job::Atom(2);
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const auto c = static_cast<std::size_t>(columns[i] - 1);
         a.N[c] = 10 + static_cast<int>(i);
-        a.C[c] = mult;
+        a.M[c] = mult;
       }
       const std::array<float, 3> h = {1, -2, 2};
       const float s2 = 0.08f;

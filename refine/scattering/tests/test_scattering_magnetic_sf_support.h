@@ -197,7 +197,6 @@ inline void build_magnetic_phase(const Mag_Case& c) {
   j.Arrays.IHKL.assign({kMaxRefl, 1, 1}, 0, 0);
   j.Arrays.DERIV.assign({kParams, 1, 1}, 0, 0.0f);
   j.Arrays.VAR.assign({kMaxRefl * 8, 2, 1}, 0, 0.0f);
-  j.Control.Codes_Decoded = true;
   j.Cycle.Derivative_Switch = false;
   Clear_Moments_Prepared();
 }
@@ -228,7 +227,7 @@ inline std::array<job::Complex_SP, 3> mhv_of(int r) {
 inline void refine_column(int g, int col, int n, float m) {
   auto& a = job::Atom(g);
   a.N[static_cast<std::size_t>(col - 1)] = n;
-  a.C[static_cast<std::size_t>(col - 1)] = m;
+  a.M[static_cast<std::size_t>(col - 1)] = m;
 }
 
 }  // namespace refine::scattering::test

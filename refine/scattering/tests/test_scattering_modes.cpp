@@ -122,11 +122,10 @@ TEST(Modes_Derivative_Test, AmplitudeDerivativesEqualCentralDifferences) {
   const Ref_Structure& st = reference("p21c_xray");
   const Phase_Setup ps = set_up(st);
   set_modes(kVectors, kAmplitudes);
-  job::Job().Control.Codes_Decoded = true;
   const float mult[3] = {1.0f, -1.0f, 0.5f};
   for (int m = 1; m <= 3; ++m) {
     amplitude(m).Number = m;
-    amplitude(m).Code = mult[m - 1];
+    amplitude(m).Multiplier = mult[m - 1];
   }
   number_items({{2, 4, 4, 1.0f}});
   const double step = 1.0 / 4096;
@@ -184,10 +183,9 @@ TEST_P(Modes_Edge_Test, PositionsAndAmplitudeDerivatives) {
   job::Atom(3).Label = c.atom3_label;
   const std::vector<Vector_Row> rows(kVectors.begin(), kVectors.begin() + static_cast<std::ptrdiff_t>(c.vectors));
   set_modes(rows, kAmplitudes);
-  job::Job().Control.Codes_Decoded = true;
   for (int m = 1; m <= 3; ++m) {
     amplitude(m).Number = m;
-    amplitude(m).Code = 1.0f;
+    amplitude(m).Multiplier = 1.0f;
   }
   std::vector<Refined> own;
   if (c.own_atom != 0) own.push_back({c.own_atom, c.own_item, 4, 1.0f, 1.0f / 16384});
@@ -260,8 +258,7 @@ TEST(Modes_Table_Test, OnlyRefinedAmplitudesEnterTheDerivativeTable) {
   set_modes(kVectors, kAmplitudes);
   amplitude(1).Number = 1;
   amplitude(3).Number = 2;
-  job::Job().Control.Codes_Decoded = true;
-  amplitude(1).Code = amplitude(3).Code = 1.0f;
+  amplitude(1).Multiplier = amplitude(3).Multiplier = 1.0f;
   number_items({});
   modes_double(ps, st.reflections[0].h, st.reflections[0].s2);
   const auto& mp = Mode_Positions();

@@ -174,7 +174,6 @@ TEST(Nuclear_SF_Crystal_Phase_Test, AtomDerivativesEqualCentralDifferences) {
       job::Microstructure(kPhase).Irf[kPattern - 1] = cross ? 4 : 0;
       job::Microstructure(kPhase).Intensity_Data_Type[kPattern - 1] = 0;
       auto& control = job::Job().Control;
-      control.Codes_Decoded = true;
       struct Item {
         int atom, item;
         float multiplier;
@@ -188,7 +187,7 @@ TEST(Nuclear_SF_Crystal_Phase_Test, AtomDerivativesEqualCentralDifferences) {
           const float mult = items.size() == 2 ? 0.5f : 1.0f;
           items.push_back({a, it, mult});
           job::Atom(a).N[static_cast<std::size_t>(it - 1)] = static_cast<int>(items.size());
-          job::Atom(a).C[static_cast<std::size_t>(it - 1)] = mult;
+          job::Atom(a).M[static_cast<std::size_t>(it - 1)] = mult;
         }
       }
       control.Refined_Parameter_Count = static_cast<int>(items.size());

@@ -27,13 +27,13 @@ void shared_places(bool chirality, float balance) {
   auto& j = job::Job();
   auto& s1 = j.Phase_Parameters.slot(kPhase, kPattern, 1);
   auto& s12 = j.Phase_Parameters.slot(kPhase, kPattern, 12);
-  s1.Number = 2, s1.Code = 1.0f, s1.Value = 1.0f;
-  s12.Number = 2, s12.Code = 2.0f, s12.Value = 0.5f;
+  s1.Number = 2, s1.Multiplier = 1.0f, s1.Value = 1.0f;
+  s12.Number = 2, s12.Multiplier = 2.0f, s12.Value = 0.5f;
   auto& d = codes::Phase_Areas(kPhase).Domains;
   d.N_Domains = 3;
   d.Chirality = chirality;
   for (auto& pr : d.Pop) pr = {};
-  d.Pop[0][0] = {0.3f, 1.0f, 3.0f};
+  d.Pop[0][0] = {0.3f, 1.0f, 3.0f, 1.0f};
   d.Pop[1][0].Value = 0.2f;
   d.Pop[2][0].Value = chirality ? 0.1f : balance;
   if (chirality) d.Pop[2][1].Value = balance;
@@ -216,8 +216,8 @@ TEST_F(Anneal_Test, RandomStartOfDomainPopulationsSumsToOne) {
   add_parameters({{1, 0.1f, 0.9f, {}}, {2, 0.2f, 0.6f, {}}});
   auto& d = codes::Phase_Areas(kPhase).Domains;
   d.N_Domains = 3;
-  d.Pop[0][0] = {0.5f, 1.0f, 1.0f};
-  d.Pop[1][0] = {0.3f, 1.0f, 2.0f};
+  d.Pop[0][0] = {0.5f, 1.0f, 1.0f, 1.0f};
+  d.Pop[1][0] = {0.3f, 1.0f, 2.0f, 1.0f};
   d.Pop[2][0] = {0.2f, 0.0f, 0.0f};
   auto& a = job::Job().Arrays;
   a.VX(0) = a.VX(1) = 1.0f;

@@ -22,6 +22,7 @@
 #include "foundations/random_continuous.h"
 #include "foundations/textio_units.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/codes/codes.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/tests/test_job_support.h"
@@ -197,7 +198,6 @@ class Anneal_Test : public ::testing::Test {
     ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
     j.Control.Nph = 1;
     j.Control.Cry = 3;
-    j.Control.Codes_Decoded = true;
     j.Files.Control_Code = (dir_ + "/job").c_str();
     j.Files.Title = "annealing test";
     scattering::test::Ref_Structure rs;
@@ -264,7 +264,8 @@ class Anneal_Test : public ::testing::Test {
       for (const Item& it : p.items) {
         auto& at = job::Atom(it.atom);
         at.N[static_cast<std::size_t>(it.slot - 1)] = p.number;
-        at.C[static_cast<std::size_t>(it.slot - 1)] = it.multiplier;
+        at.M[static_cast<std::size_t>(it.slot - 1)] = it.multiplier;
+        at.C[static_cast<std::size_t>(it.slot - 1)] = codes::Encode_Code(p.number, it.multiplier);
       }
     }
     j.Control.Nre = nre;

@@ -150,7 +150,7 @@ TEST_P(BoundItems, FollowTheFirstItemByTheirMultiplier) {
   EXPECT_FLOAT_EQ(job::Atom(1).P[0], x1);
   EXPECT_FLOAT_EQ(job::Atom(2).P[1], y2 + m * (x1 - 0.9f));
   // The multiplier itself is untouched.
-  EXPECT_EQ(job::Atom(2).C[1], m);
+  EXPECT_EQ(job::Atom(2).M[1], m);
 }
 INSTANTIATE_TEST_SUITE_P(Multipliers, BoundItems,
                          ::testing::Values(Bound_Case{"one", 1.0f}, Bound_Case{"minus_one", -1.0f},

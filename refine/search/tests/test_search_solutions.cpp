@@ -85,19 +85,22 @@ O1     O       0.62000  0.41000  0.08000  1.20000  1.00000   0   0   0
 }
 
 TEST_F(SolutionFiles, MultipliersAndNumbersStayAsTheyWere) {
-  // Parameter 1 on Fe1 x (multiplier 12), parameter 2 on its z (-0.5), parameter 3 on O1 Biso (0.333).
-  job::Atom(1).C[0] = 12.0f;
-  job::Atom(1).C[2] = -0.5f;
+  // Codewords 22 on Fe1 x (multiplier 12 beside it), -20.5 on its z (-0.5),
+  // 30.33 on O1 Biso (0.333).
+  job::Atom(1).C[0] = 22.0f, job::Atom(1).M[0] = 12.0f;
+  job::Atom(1).C[2] = -20.5f, job::Atom(1).M[2] = -0.5f;
   job::Atom(2).N[3] = 3;
-  job::Atom(2).C[3] = 0.333f;
+  job::Atom(2).C[3] = 30.33f, job::Atom(2).M[3] = 0.333f;
   const auto before1 = job::Atom(1), before2 = job::Atom(2);
   Write_Solution_Phase_Blocks(kPattern);
   for (std::size_t s = 0; s < 64; ++s) {
     SCOPED_TRACE("slot " + std::to_string(s + 1));
     EXPECT_EQ(job::Atom(1).C[s], before1.C[s]);
     EXPECT_EQ(job::Atom(1).N[s], before1.N[s]);
+    EXPECT_EQ(job::Atom(1).M[s], before1.M[s]);
     EXPECT_EQ(job::Atom(2).C[s], before2.C[s]);
     EXPECT_EQ(job::Atom(2).N[s], before2.N[s]);
+    EXPECT_EQ(job::Atom(2).M[s], before2.M[s]);
   }
   const std::string text = read_file(Solution_File_Name(1));
   EXPECT_NE(text.find("                 22.00     0.00   -20.50     0.00     0.00"), std::string::npos) << text;
@@ -134,8 +137,7 @@ TEST_F(SolutionFiles, ReadBackThroughTheControlFileReader) {
     EXPECT_EQ(codes::Phase_Areas(kPhase).Phase_Name_Line, "Toy Fe-O phase");
     tavelox::textio::close_unit(1);
     // The next file starts from the searched job again.
-    job::Job().Control.Codes_Decoded = true;
-    job::Atom(1).C[0] = 1.0f, job::Atom(1).C[2] = 1.0f;
+    job::Atom(1).M[0] = 1.0f, job::Atom(1).M[2] = 1.0f;
     job::Atom(1).N[0] = 1, job::Atom(1).N[2] = 2;
   }
 }
@@ -180,8 +182,9 @@ TEST_F(SolutionFiles, MagdomLinesWithAndWithoutColon) {
   ca.Phase_Command_Lines[2] = "magdom  0 1 0  1 0 0  0 0 1 : old values";
   job::Phase(kPhase).MagDom_Set = 1;
   ca.Domains.N_Domains = 2;
-  ca.Domains.Pop[0][0] = {0.6f, 1.0f, 4.0f};
-  ca.Domains.Pop[1][0] = {0.4f, -1.0f, 4.0f};
+  // Parameter 4 with multipliers 1 and -1: codewords 41 and -41.
+  ca.Domains.Pop[0][0] = {0.6f, 41.0f, 4.0f, 1.0f};
+  ca.Domains.Pop[1][0] = {0.4f, -41.0f, 4.0f, -1.0f};
   Write_Solution_Phase_Blocks(kPattern);
   const std::string text = read_file(Solution_File_Name(1));
   // Command lines keep their 132 characters.
@@ -189,7 +192,7 @@ TEST_F(SolutionFiles, MagdomLinesWithAndWithoutColon) {
   EXPECT_NE(trimmed_text(text).find("!\nCOMMANDS\n"
                                     "MAGDOM  1 0 0  0 1 0  0 0 1 :   0.60000   41.00\n"
                                     "MAGDOM  -1 0 0  0 -1 0  0 0 -1\n"
-                                    "magdom  0 1 0  1 0 0  0 0 1 :   0.40000   39.00\n"
+                                    "magdom  0 1 0  1 0 0  0 0 1 :   0.40000  -41.00\n"
                                     "END COMMANDS\n!Nat"),
             std::string::npos)
       << text;

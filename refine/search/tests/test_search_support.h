@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "foundations/random_continuous.h"
+#include "refine/codes/codes.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
 #include "refine/reflections/reflections.h"
@@ -110,7 +111,6 @@ class Search_Test : public ::testing::Test {
     ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
     j.Control.Nph = 1;
     j.Control.Cry = 2;
-    j.Control.Codes_Decoded = true;
     j.Files.Control_Code = (std::string(::testing::TempDir()) + "search_" + std::to_string(::getpid()) + "_" + std::to_string(++file_count())).c_str();
     scattering::test::Ref_Structure st;
     st.group = t.group;
@@ -169,7 +169,8 @@ class Search_Test : public ::testing::Test {
       for (const Item& it : p.items) {
         auto& at = job::Atom(it.atom);
         at.N[static_cast<std::size_t>(it.slot - 1)] = p.number;
-        at.C[static_cast<std::size_t>(it.slot - 1)] = it.multiplier;
+        at.M[static_cast<std::size_t>(it.slot - 1)] = it.multiplier;
+        at.C[static_cast<std::size_t>(it.slot - 1)] = codes::Encode_Code(p.number, it.multiplier);
       }
     }
     j.Control.Nre = nre;
