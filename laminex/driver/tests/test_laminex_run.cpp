@@ -3,6 +3,8 @@
 // background, the refinement, the profile file and the stacked-crystal
 // files. Reference values come from scripts/laminex/make_run_fixture.py
 // (scipy, cctbx), written once to data/laminex_run/run_reference.txt.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,7 +113,8 @@ class LaminexRunTest : public ::testing::Test {
     laminex::Reset_Driver();
     old_dir_ = platform::os::current_directory();
     dir_ = fs::temp_directory_path() /
-           ("laminex_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("laminex_run_" + std::to_string(::getpid()) + "_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(data_path("data.sfc"), dir_ / "data.sfc");

@@ -1,5 +1,7 @@
 // The structure-viewer file of the stacked crystal read by the 3-D viewer's
 // own reader: every atom of the crystal and no line it cannot use.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +25,7 @@ inline const bool kResetRegistered = tavelox::test_support::register_reset(&lami
 
 TEST(LaminexViewerFileTest, StackedCrystalLoadsInTheViewer) {
   const std::string old_dir = platform::os::current_directory();
-  const fs::path dir = fs::temp_directory_path() / "laminex_viewer_file";
+  const fs::path dir = fs::temp_directory_path() / ("laminex_viewer_file_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string data = TAVELOX_TEST_DATA;
