@@ -62,7 +62,6 @@ void Background_Points_Dialog(int p, int nba) {
   const std::string title = std::string(nba >= 1 ? "Linear interpolation between a set of Background Points: "
                                                  : "Interpolation by Cubic splines between a set of Background Points: ") +
                             "Pattern " + std::to_string(p);
-  detail::Show_Dialog(kBackgroundPointsDialog, [&](ui::DialogResource& r) { r.caption = title; });
   int n = std::min(std::abs(nba), kMaxBackgroundPoints);
   bool linear = nba > 0;
   ui::WSpinCreate(kBackgroundPointsDialog, kPointsSpin, n == 0 ? 0 : 2, kMaxBackgroundPoints, n);
@@ -104,6 +103,10 @@ void Background_Points_Dialog(int p, int nba) {
     set_mode(linear);
   }
   show_rows();
+  // Shown once its widgets are made, so that the window takes their size.
+  detail::Show_Dialog(kBackgroundPointsDialog, [&](ui::DialogResource& r) { r.caption = title; });
+  button_state(kBackgroundPointsDialog, kRefineAll, linear);
+  button_state(kBackgroundPointsDialog, kFixAll, linear);
 
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kBackgroundPointsDialog) {
@@ -271,13 +274,6 @@ void Background_Definition_Dialog(int p) {
       break;
     default: return;
   }
-  detail::Show_Dialog(kBackgroundDefinitionDialog, [&](ui::DialogResource& r) {
-    r.caption = kind + pattern_tag(p);
-    for (ui::ControlResource& c : r.controls) {
-      if (c.number == 1202) c.caption = top_caption;
-      if (c.number == 1203) c.caption = bottom_caption;
-    }
-  });
   ui::WGridCreate(kBackgroundDefinitionDialog, 1106, coefficient_columns('d', 0), 1, 1);
   ui::WGridCreate(kBackgroundDefinitionDialog, 1197, coefficient_columns('d', 6), 1, 1);
   ui::WGridCreate(kBackgroundDefinitionDialog, 1042, coefficient_columns('a', 0), 1, 1);
@@ -301,6 +297,14 @@ void Background_Definition_Dialog(int p) {
     }
   };
   show_all(std::nullopt);
+  // Shown once its grids are made, so that the window takes their size.
+  detail::Show_Dialog(kBackgroundDefinitionDialog, [&](ui::DialogResource& r) {
+    r.caption = kind + pattern_tag(p);
+    for (ui::ControlResource& c : r.controls) {
+      if (c.number == 1202) c.caption = top_caption;
+      if (c.number == 1203) c.caption = bottom_caption;
+    }
+  });
 
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kBackgroundDefinitionDialog) {

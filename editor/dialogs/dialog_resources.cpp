@@ -37,6 +37,20 @@ ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlRe
   return d;
 }
 
+// A field with its caption as a label in front (the label numbered 20000
+// above the field).
+std::vector<ui::ControlResource> labelled(ui::ControlResource field) {
+  ui::ControlResource label = control(20000 + field.number, CK::Label, field.caption);
+  return {label, std::move(field)};
+}
+
+std::vector<ui::ControlResource> joined(std::vector<std::vector<ui::ControlResource>> parts) {
+  std::vector<ui::ControlResource> out;
+  for (auto& p : parts)
+    for (auto& c : p) out.push_back(std::move(c));
+  return out;
+}
+
 std::vector<ui::ControlResource> with_buttons(std::vector<ui::ControlResource> c) {
   c.push_back(control(1, CK::PushButton, "OK"));
   c.push_back(control(2, CK::PushButton, "Cancel"));
@@ -49,13 +63,13 @@ std::vector<ui::ControlResource> with_buttons(std::vector<ui::ControlResource> c
 std::vector<ui::DialogResource> Dialog_Resources() {
   std::vector<ui::DialogResource> d;
   d.push_back(dialog(kRefinementDialog, "Refinement Information",
-                     with_buttons({integer(1045, "Number of Cycles:", 0, 10000),
-                                   control(1049, CK::Text, "Convergence (Eps):"),
-                                   control(1052, CK::Text, "Atomic relaxation:"),
-                                   control(1054, CK::Text, "Anisotropic relaxation:"),
-                                   control(1053, CK::Text, "Profile relaxation:"),
-                                   control(1055, CK::Text, "Global relaxation:"),
-                                   control(1059, CK::CheckBox, "Stop when convergence is reached")})));
+                     with_buttons(joined({labelled(integer(1045, "Number of Cycles:", 0, 10000)),
+                                          labelled(control(1049, CK::Text, "Convergence (Eps):")),
+                                          labelled(control(1052, CK::Text, "Atomic relaxation:")),
+                                          labelled(control(1054, CK::Text, "Anisotropic relaxation:")),
+                                          labelled(control(1053, CK::Text, "Profile relaxation:")),
+                                          labelled(control(1055, CK::Text, "Global relaxation:")),
+                                          {control(1059, CK::CheckBox, "Stop when convergence is reached")}}))));
   for (int page : kPatternPages)
     d.push_back(dialog(page, "Pattern",
                        {control(1125, CK::PushButton, "Background"), control(1127, CK::PushButton, "Instrumental"),

@@ -29,8 +29,6 @@ struct Page_Model {
   std::map<std::pair<int, int>, std::string> Captions;
   std::array<bool, 7> Pattern_Page_Enabled{};
   std::array<bool, 8> Phase_Page_Enabled{};
-  int Shown_Pattern_Page = 0;
-  int Shown_Phase_Page = 0;
 };
 
 Page_Model& pages() {
@@ -52,12 +50,12 @@ void disable(int page, int control) {
   if (ui::find_widget(Page_Widget(page, control)) != nullptr) ui::WFieldEnable(Page_Widget(page, control), false);
 }
 
-// The page dialog shown beside its tab control (its push buttons), one per
-// tab control; greyed buttons stay greyed.
-void show_page(int& shown, int page) {
-  if (shown == page && ui::modeless_dialog(page) != nullptr) return;
-  if (shown != 0 && ui::modeless_dialog(shown) != nullptr) ui::close_modeless_dialog(shown);
-  shown = page;
+// A page dialog is shown (modeless, beside its tab control: its push
+// buttons) the first time its page is filled, with the greyed states and
+// captions the fill gave, and stays shown while dialog 104 is open; its
+// widgets are made after it is shown, so that they stand in it.
+void show_page(int page, bool pattern_page) {
+  if (ui::modeless_dialog(page) != nullptr) return;
   detail::Show_Dialog(page, [&](ui::DialogResource& r) {
     for (ui::ControlResource& c : r.controls) {
       if (pages().Disabled.count({page, c.number}) != 0) c.enabled = false;
@@ -65,16 +63,16 @@ void show_page(int& shown, int page) {
       if (it != pages().Captions.end()) c.caption = it->second;
     }
   });
-}
-
-void make_page_widgets() {
-  for (int page : kPatternPages) {
+  if (pattern_page) {
     ui::WSpinCreate(page, Page_Widget(page, 1094), 0, 1000, 0);
     ui::WListCreate(page, Page_Widget(page, 1209), ui::WidgetKind::Radio,
                     {"Least Squares", "Maximum Likelihood", "Unit Weights"});
-  }
-  for (int page : kPhasePages)
+    for (int c : {1094, 1209})
+      if (pages().Disabled.count({page, c}) != 0) ui::WFieldEnable(Page_Widget(page, c), false);
+  } else {
     ui::WListCreate(page, Page_Widget(page, 1190), ui::WidgetKind::Radio, {"1", "2", "3", "4", "5", "6", "7"});
+    if (pages().Disabled.count({page, 1190}) != 0) ui::WFieldEnable(Page_Widget(page, 1190), false);
+  }
 }
 
 void remove_page_widgets() {
@@ -224,16 +222,13 @@ void Open_Atoms_Dialog(int phase) {
 void Fill_Pattern_Page(int p) {
   if (npatt() == 0) {
     for (int c : {1125, 1127, 1126, 1094, 1209}) disable(kPatternPages[0], c);
+    show_page(kPatternPages[0], true);
     return;
   }
   if (p < 1 || p > 7) return;
   const int page = kPatternPages[static_cast<std::size_t>(p - 1)];
   ui::WTabsSelect(kPatternTabs, p);
-  show_page(pages().Shown_Pattern_Page, page);
   const job::Pattern_Control& pc = job::Pattern(p);
-  ui::WPutRange(Page_Widget(page, 1094), 0, 1000);
-  ui::WPutValue(Page_Widget(page, 1094), std::clamp(pc.Ste, 0, 1000));
-  ui::WListSelect(Page_Widget(page, 1209), pc.Iwg >= 0 && pc.Iwg <= 2 ? pc.Iwg + 1 : 0);
   if (detail::Signed_Nba(p) == -2) disable(page, 1125);
   if (job::Job().Control.Cry != 0)
     for (int c : {1125, 1127, 1126}) disable(page, c);
@@ -241,17 +236,21 @@ void Fill_Pattern_Page(int p) {
     disable(page, 1126);
   else if (pc.Ilo != 0)
     disable(page, 1126);
+  show_page(page, true);
+  ui::WPutRange(Page_Widget(page, 1094), 0, 1000);
+  ui::WPutValue(Page_Widget(page, 1094), std::clamp(pc.Ste, 0, 1000));
+  ui::WListSelect(Page_Widget(page, 1209), pc.Iwg >= 0 && pc.Iwg <= 2 ? pc.Iwg + 1 : 0);
 }
 
 void Fill_Phase_Page(int k) {
   if (nph() == 0) {
     for (int c : {1034, 1273, 1190, 1271, 1346, 1383, 1396}) disable(kPhasePages[0], c);
+    show_page(kPhasePages[0], false);
     return;
   }
   if (k < 1 || k > 8) return;
   const int page = kPhasePages[static_cast<std::size_t>(k - 1)];
   ui::WTabsSelect(kPhaseTabs, k);
-  show_page(pages().Shown_Phase_Page, page);
   const int n = std::min(npatt(), 7);
   // The pattern buttons 1190..1196 are the items of one radio group:
   // a greyed button is recorded by its own number.
@@ -262,7 +261,6 @@ void Fill_Phase_Page(int k) {
   for (int q = 1; q <= npatt() && first == 0; ++q)
     if (job::Phase_Pattern(k, q).Contribution == 1) first = q;
   if (first != 0) {
-    if (first <= 7) ui::WListSelect(Page_Widget(page, 1190), first);
     if (std::abs(job::Phase_Pattern(k, first).Irf) == 4) {
       pages().Captions[{page, 1271}] = "Intensities";
       disable(page, 1346);
@@ -272,11 +270,8 @@ void Fill_Phase_Page(int k) {
   }
   const int jbt = std::abs(job::Phase(k).Jbt);
   if (jbt == 2 || jbt == 3) disable(page, 1034);
-  // The caption reaches a shown page when it is shown again.
-  if (ui::modeless_dialog(page) != nullptr && pages().Captions.count({page, 1271}) != 0) {
-    pages().Shown_Phase_Page = 0;
-    show_page(pages().Shown_Phase_Page, page);
-  }
+  show_page(page, false);
+  if (first >= 1 && first <= 7) ui::WListSelect(Page_Widget(page, 1190), first);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +286,19 @@ void Refinement_Information_Dialog() {
   for (int i = 0; i < 7; ++i) pages().Pattern_Page_Enabled[static_cast<std::size_t>(i)] = i < npatt();
   for (int i = 0; i < 8; ++i) pages().Phase_Page_Enabled[static_cast<std::size_t>(i)] = i < nph();
   const int dum = j.Control.Dum;
+  std::vector<std::string> pattern_captions, phase_captions;
+  for (int p = 1; p <= 7; ++p) pattern_captions.push_back("Pattern " + std::to_string(p));
+  for (int k = 1; k <= 8; ++k) phase_captions.push_back("Phase " + std::to_string(k));
+  ui::WTabsCreate(kRefinementDialog, kPatternTabs, {kPatternPages.begin(), kPatternPages.end()}, pattern_captions);
+  ui::WTabsCreate(kRefinementDialog, kPhaseTabs, {kPhasePages.begin(), kPhasePages.end()}, phase_captions);
+  ui::WListCreate(kRefinementDialog, 1041, ui::WidgetKind::Combo,
+                  {"Normal convergence test", "R-factors of all points", "R-factors of background-free points"});
+  ui::WListCreate(kRefinementDialog, 1212, ui::WidgetKind::Radio,
+                  {"Reorder reflections at the first cycle", "Reorder reflections at each cycle"});
+  if (dum >= 0 && dum <= 2) ui::WListSelect(1041, dum + 1);
+  if (dum == 3) ui::WFieldEnable(1041, false);
+  if (j.Control.Ias == 0 || j.Control.Ias == 1) ui::WListSelect(1212, j.Control.Ias + 1);
+  // Shown once its widgets are made, so that the window takes their size.
   detail::Show_Dialog(kRefinementDialog, [&](ui::DialogResource& r) {
     for (ui::ControlResource& c : r.controls) {
       if (c.number == 1045) c.value = std::clamp(j.Control.NCY, c.minimum, c.maximum);
@@ -302,19 +310,6 @@ void Refinement_Information_Dialog() {
       if (c.number == 1059) c.checked = dum == 3;
     }
   });
-  std::vector<std::string> pattern_captions, phase_captions;
-  for (int p = 1; p <= 7; ++p) pattern_captions.push_back("Pattern " + std::to_string(p));
-  for (int k = 1; k <= 8; ++k) phase_captions.push_back("Phase " + std::to_string(k));
-  ui::WTabsCreate(kRefinementDialog, kPatternTabs, {kPatternPages.begin(), kPatternPages.end()}, pattern_captions);
-  ui::WTabsCreate(kRefinementDialog, kPhaseTabs, {kPhasePages.begin(), kPhasePages.end()}, phase_captions);
-  make_page_widgets();
-  ui::WListCreate(kRefinementDialog, 1041, ui::WidgetKind::Combo,
-                  {"Normal convergence test", "R-factors of all points", "R-factors of background-free points"});
-  ui::WListCreate(kRefinementDialog, 1212, ui::WidgetKind::Radio,
-                  {"Reorder reflections at the first cycle", "Reorder reflections at each cycle"});
-  if (dum >= 0 && dum <= 2) ui::WListSelect(1041, dum + 1);
-  if (dum == 3) ui::WFieldEnable(1041, false);
-  if (j.Control.Ias == 0 || j.Control.Ias == 1) ui::WListSelect(1212, j.Control.Ias + 1);
   if (pattern > 0) Fill_Pattern_Page(pattern);
   else Fill_Pattern_Page(1);
   if (phase > 0) Fill_Phase_Page(phase);
