@@ -1,0 +1,282 @@
+// The readers of generic data files and sequential-refinement results: the
+// fixtures' blocks, curves, flags and labels; every refusal in its order;
+// a failed read keeps the curves already loaded; the .seq quantities with
+// the values of their own lines wherever the chi-square line stands.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plot/views/generic/tests/test_generic_support.h"
+
+namespace {
+
+using namespace plot::views::generic;
+using plot::views::generic::test::fixture;
+
+TEST(GenericGdf, CurvesFlagsAndLegendsOfFixture) {
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_File(fixture("xy_errbars.gdf"), message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.Plot_Type, "polyl");
+  EXPECT_EQ(g.Plot_Title, "Lattice parameter against temperature");
+  EXPECT_EQ(g.Legend_X, "Temperature (K)");
+  EXPECT_EQ(g.Legend_Y, "a (A)");
+  ASSERT_EQ(g.N_Plots, 2);
+  EXPECT_EQ(g.Rows, 4);
+  EXPECT_EQ(g.N_Points[0], 3);
+  EXPECT_EQ(g.N_Points[1], 4);
+  EXPECT_EQ(g.Legend_Text[0], "Sample A");
+  EXPECT_EQ(g.Legend_Text[1], "");  // "{/" with no blank before the word
+  EXPECT_FLOAT_EQ(g.y(1, 0), 12.0f);
+  EXPECT_FLOAT_EQ(g.sigma(0, 0), 2.0f);
+  // A single number: x only; four numbers: x, y, sigma.
+  EXPECT_FLOAT_EQ(g.x(2, 1), 20.0f);
+  EXPECT_FLOAT_EQ(g.y(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(g.sigma(2, 1), 0.0f);
+  EXPECT_FLOAT_EQ(g.x(3, 1), 1.0f);
+  EXPECT_FLOAT_EQ(g.y(3, 1), 2.0f);
+  EXPECT_FLOAT_EQ(g.sigma(3, 1), 3.0f);
+  EXPECT_TRUE(g.Show_Errbar[0]);
+  EXPECT_TRUE(g.Show_Marker[0]);  // "Marker" in another case
+  EXPECT_TRUE(g.Show_Legend[0]);
+  EXPECT_FALSE(g.Show_Marker[1]);  // "markers" is not the word
+  EXPECT_EQ(g.Data_File_Name, fixture("xy_errbars.gdf"));
+}
+
+TEST(GenericGdf, PieSliceLabelsAndHistogramKind) {
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_File(fixture("pie_five.gdf"), message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.Plot_Type, "piech");
+  ASSERT_EQ(g.N_Points[0], 5);
+  EXPECT_EQ((std::vector<std::string>(g.Legend_Text.begin(), g.Legend_Text.begin() + 5)),
+            (std::vector<std::string>{"Quartz", "Calcite", "Iron oxide", "Gypsum", ""}));
+  EXPECT_FLOAT_EQ(g.y(2, 0), 15.0f);
+  ASSERT_EQ(Read_Generic_Data_File(fixture("histogram.gdf"), message), 0) << message;
+  EXPECT_EQ(Generic_State().Plot_Type, "histo");
+}
+
+// A file without a PLOT_TYPE line keeps the kind of the one before.
+TEST(GenericGdf, KindKeptWhenFileNamesNone) {
+  std::string message;
+  const std::vector<std::string> polar{"N_PLOTS 1", "PLOT_TYPE polar", "{/ a", "N_POINTS 1", "1 2", "/}"};
+  const std::vector<std::string> plain{"N_PLOTS 1", "{/ a", "N_POINTS 1", "1 2", "/}"};
+  ASSERT_EQ(Read_Generic_Data_Lines(polar, "a.gdf", message), 0) << message;
+  ASSERT_EQ(Read_Generic_Data_Lines(plain, "b.gdf", message), 0) << message;
+  EXPECT_EQ(Generic_State().Plot_Type, "polar");
+}
+
+struct Bad_File {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* message;
+};
+void PrintTo(const Bad_File& b, std::ostream* os) { *os << b.name; }
+
+std::vector<std::string> pie_of(int n) {
+  std::vector<std::string> l{"N_PLOTS 1", "PLOT_TYPE piechart", "{/ p", "N_POINTS " + std::to_string(n)};
+  for (int i = 1; i <= n; ++i) l.push_back(std::to_string(i) + " 1 s" + std::to_string(i));
+  l.push_back("/}");
+  return l;
+}
+
+const Bad_File kBadFiles[] = {
+    {"Empty", {}, "No lines could be read"},
+    {"NoNPlots", {"TITLE x", "{/ a", "N_POINTS 1", "1 2", "/}"}, "Error reading the number of Plots!"},
+    {"TwoNumbersOfPlots", {"N_PLOTS 1 2", "{/ a", "N_POINTS 1", "1 2", "/}"}, "Error reading the number of Plots!"},
+    {"ZeroPlots", {"N_PLOTS 0"}, "Number of plots to draw is zero!"},
+    {"ThreeBlocksForTwo",
+     {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "N_POINTS 1", "1 2", "/}", "{/ c", "N_POINTS 1", "1 2",
+      "/}"},
+     "Plot information incompatible with the number of curves!"},
+    {"UnclosedBlockNotCounted", {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "N_POINTS 1", "1 2"},
+     "Plot information incompatible with the number of curves!"},
+    {"NoUsablePointCount", {"N_PLOTS 1", "{/ a", "N_POINTS many", "1 2", "/}"},
+     "Error reading the maximum points for curves!"},
+    {"SecondBlockWithoutCount", {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "1 2", "/}"},
+     "Error in the number of points for this data set"},
+    {"DataLineWithoutNumber", {"N_PLOTS 1", "{/ a", "N_POINTS 2", "1 2", "x y", "/}"}, "Error reading data!"},
+    {"PieSliceNotNumber", {"N_PLOTS 1", "PLOT_TYPE piechart", "{/ a", "N_POINTS 1", "1 big", "/}"},
+     "Error reading data!"},
+    {"DataBeyondLastLine", {"N_PLOTS 1", "{/ a", "N_POINTS 3", "1 2", "/}"}, "Error reading data!"},
+    {"PieOf41Slices", pie_of(41), "A pie chart has at most 40 slices"},
+    {"ClosedBeforeOpened", {"N_PLOTS 1", "/}", "{/ a", "N_POINTS 1", "1 2", "/}"},
+     "Curve block closed before it was opened"},
+};
+
+class GenericGdfRefusal : public ::testing::TestWithParam<Bad_File> {};
+
+TEST_P(GenericGdfRefusal, MessageAndPreviousCurvesKept) {
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_File(fixture("xy_errbars.gdf"), message), 0) << message;
+  const Generic_Graphics_State before = Generic_State();
+  EXPECT_EQ(Read_Generic_Data_Lines(GetParam().lines, "bad.gdf", message), 1);
+  EXPECT_EQ(message.substr(0, std::string(GetParam().message).size()), GetParam().message);
+  EXPECT_NE(message.find("bad.gdf"), std::string::npos) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.N_Plots, before.N_Plots);
+  EXPECT_EQ(g.N_Points, before.N_Points);
+  EXPECT_EQ(g.Curve_Y, before.Curve_Y);
+  EXPECT_EQ(g.Legend_Text, before.Legend_Text);
+  EXPECT_EQ(g.Plot_Title, before.Plot_Title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GenericGdfRefusal, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(GenericGdf, FortySlicesAreAPie) {
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_Lines(pie_of(40), "forty.gdf", message), 0) << message;
+  EXPECT_EQ(Generic_State().Legend_Text[39], "s40");
+}
+
+TEST(GenericGdf, MissingFileIsRefused) {
+  std::string message;
+  EXPECT_EQ(Read_Generic_Data_File(fixture("no_such_file.gdf"), message), 1);
+  EXPECT_NE(message.find("No lines could be read"), std::string::npos);
+}
+
+TEST(GenericFiles, ExtensionOfTheNameOnly) {
+  EXPECT_EQ(Generic_File_Extension("/data/run.GDF"), ".gdf");
+  EXPECT_EQ(Generic_File_Extension("results.seq"), ".seq");
+  EXPECT_EQ(Generic_File_Extension("/data/my.dir/plot"), "");
+  EXPECT_EQ(Generic_File_Extension("notes.txt"), ".txt");
+}
+
+// The dialog of the tests: x = Temperature, y = every quantity, the phase
+// quantities with error bars.
+bool choose_all(Generic_Graphics_State& g) {
+  std::string m;
+  Seq_Set_X(g, 0, true);
+  for (std::size_t k = 1; k < g.Seq_Selection.size(); ++k) {
+    Seq_Set_Y(g, static_cast<int>(k), true, m);
+    g.Seq_Selection[k].errbar = k >= 2 ? 1 : 0;
+    g.Seq_Selection[k].legend = 1;
+  }
+  return true;
+}
+bool cancel(Generic_Graphics_State&) { return false; }
+
+TEST(GenericSeq, NamesAndValuesOfTheirOwnLines) {
+  Set_Seq_Selection_Dialog(&choose_all);
+  std::string message;
+  ASSERT_EQ(Read_Sequential_File(fixture("sequential.seq"), true, message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.Seq_Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R_Bragg(%)", "R_F(%)", "Scale",
+                                                   "Cell_a", "Cell_c"}));
+  EXPECT_EQ(g.Plot_Title, "Heating run of sample X");
+  ASSERT_EQ(g.Seq_Blocks.size(), 3u);
+  ASSERT_EQ(g.N_Plots, 6);
+  EXPECT_EQ(g.N_Points[0], 3);
+  for (int b = 0; b < 3; ++b) EXPECT_FLOAT_EQ(g.x(b, 3), 10.0f * static_cast<float>(b + 1));
+  // The chi-square line is the 7th of blocks 1 and 3, the 6th of block 2.
+  const float chi[] = {3.45f, 2.10f, 1.95f};
+  const float bragg[] = {5.20f, 4.80f, 4.60f}, bragg_s[] = {0.30f, 0.25f, 0.20f};
+  const float cell_c[] = {7.1000f, 7.1030f, 7.1060f};
+  for (int b = 0; b < 3; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_FLOAT_EQ(g.y(b, 0), chi[b]);
+    EXPECT_FLOAT_EQ(g.sigma(b, 0), 0.0f);
+    EXPECT_FLOAT_EQ(g.y(b, 1), bragg[b]);
+    EXPECT_FLOAT_EQ(g.sigma(b, 1), bragg_s[b]);
+    EXPECT_FLOAT_EQ(g.y(b, 5), cell_c[b]);
+  }
+  EXPECT_EQ(g.Legend_Text[1], "R_Bragg(%)");
+  EXPECT_TRUE(g.Show_Errbar[1]);
+  EXPECT_FALSE(g.Show_Errbar[0]);
+}
+
+TEST(GenericSeq, FortyFirstYCurveIsRefused) {
+  std::vector<std::string> lines{"NEW_REFINEMENT many", "NUMPAR 45", "N_PATT 1", "NPHASE 1", "T_SAMPLE = 5",
+                                 "GLOBAL_CHI_2 1.0", "P R_Bragg(%): 1 0", "P R_F(%): 1 0", "P Scale: 1 0"};
+  for (int k = 1; k <= 45; ++k) lines.push_back(std::to_string(k) + " p" + std::to_string(k) + " 1.0 0.1");
+  std::string message;
+  ASSERT_EQ(Read_Sequential_Lines(lines, true, "many.seq", message), 0) << message;
+  Generic_Graphics_State& g = Generic_State();
+  ASSERT_EQ(g.Seq_Names.size(), 50u);
+  int refused = 0;
+  for (int k = 0; k < 50; ++k)
+    if (!Seq_Set_Y(g, k, true, message)) {
+      ++refused;
+      EXPECT_EQ(message, "Maximum number of curves attained!");
+    }
+  EXPECT_EQ(refused, 10);
+  EXPECT_EQ(g.Seq_Selection[40].y, 0);
+  EXPECT_EQ(g.Seq_Selection[39].y, 1);
+  // Reload with the 40 ticked: 40 curves.
+  ASSERT_EQ(Read_Sequential_Lines(lines, false, "many.seq", message), 0) << message;
+  EXPECT_EQ(Generic_State().N_Plots, 40);
+}
+
+TEST(GenericSeq, OnlyXTickedIsTheOne) {
+  Generic_Graphics_State g;
+  g.Seq_Selection.assign(4, Seq_Flags{});
+  g.Seq_Selection[0].x = 1;
+  Seq_Set_X(g, 2, true);
+  EXPECT_EQ(g.Seq_Selection[0].x, 0);
+  EXPECT_EQ(g.Seq_Selection[2].x, 1);
+  Seq_Set_X(g, 2, false);
+  EXPECT_EQ(g.Seq_Selection[2].x, 0);
+}
+
+TEST(GenericSeq, ReloadKeepsBlocksOfFirstLoad) {
+  Set_Seq_Selection_Dialog(&choose_all);
+  std::string message;
+  const std::vector<std::string> one{"NEW_REFINEMENT a", "NUMPAR 0", "N_PATT 1", "NPHASE 1", "T_SAMPLE = 5",
+                                     "GLOBAL_CHI_2 1.5", "P R_Bragg(%): 1 0", "P R_F(%): 1 0", "P Scale: 1 0"};
+  std::vector<std::string> two = one;
+  two.insert(two.end(), one.begin(), one.end());
+  ASSERT_EQ(Read_Sequential_Lines(one, true, "g.seq", message), 0) << message;
+  ASSERT_EQ(Read_Sequential_Lines(two, false, "g.seq", message), 0) << message;
+  EXPECT_EQ(Generic_State().Seq_Blocks.size(), 1u);
+  EXPECT_EQ(Generic_State().N_Points[0], 1);
+}
+
+const Bad_File kBadSeq[] = {
+    {"NoBlocks", {"NUMPAR 1"}, "No Sequential Blocks was found!"},
+    {"NoParameterCount", {"NEW_REFINEMENT a", "N_PATT 1", "NPHASE 1"}, "Error reading the number of Parameters!"},
+    {"NoPatternCount", {"NEW_REFINEMENT a", "NUMPAR 1", "NPHASE 1"}, "Error reading the number of Patterns!"},
+    {"TwoPhaseCounts", {"NEW_REFINEMENT a", "NUMPAR 1", "N_PATT 1", "NPHASE 1 2"},
+     "Error reading the number of Phases!"},
+    {"PhaseLineOfThreeWords",
+     {"NEW_REFINEMENT a", "NUMPAR 1", "N_PATT 1", "NPHASE 1", "T = 5", "GLOBAL_CHI_2 1", "P R_Bragg(%): 1",
+      "P R_F(%): 1 0", "P Scale: 1 0", "1 a 1 0"},
+     "Error reading the Phase Parameters!"},
+    {"ParameterLineOfFiveWords",
+     {"NEW_REFINEMENT a", "NUMPAR 1", "N_PATT 1", "NPHASE 1", "T = 5", "GLOBAL_CHI_2 1", "P R_Bragg(%): 1 0",
+      "P R_F(%): 1 0", "P Scale: 1 0", "1 a 1 0 extra"},
+     "Error reading the Plot Parameters!"},
+    {"ParameterLinesMissing",
+     {"NEW_REFINEMENT a", "NUMPAR 2", "N_PATT 1", "NPHASE 1", "T = 5", "GLOBAL_CHI_2 1", "P R_Bragg(%): 1 0",
+      "P R_F(%): 1 0", "P Scale: 1 0", "1 a 1 0"},
+     "Error reading the Plot Parameters!"},
+};
+
+class GenericSeqRefusal : public ::testing::TestWithParam<Bad_File> {};
+
+TEST_P(GenericSeqRefusal, MessageAndPreviousCurvesKept) {
+  Set_Seq_Selection_Dialog(&choose_all);
+  std::string message;
+  ASSERT_EQ(Read_Sequential_File(fixture("sequential.seq"), true, message), 0) << message;
+  const Generic_Graphics_State before = Generic_State();
+  EXPECT_EQ(Read_Sequential_Lines(GetParam().lines, true, "bad.seq", message), 1);
+  EXPECT_EQ(message.substr(0, std::string(GetParam().message).size()), GetParam().message);
+  EXPECT_EQ(Generic_State().N_Plots, before.N_Plots);
+  EXPECT_EQ(Generic_State().Curve_Y, before.Curve_Y);
+  EXPECT_EQ(Generic_State().Seq_Names, before.Seq_Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GenericSeqRefusal, ::testing::ValuesIn(kBadSeq),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(GenericSeq, CancelChangesNothing) {
+  Set_Seq_Selection_Dialog(&cancel);
+  std::string message;
+  EXPECT_EQ(Read_Sequential_File(fixture("sequential.seq"), true, message), 1);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(Generic_State().N_Plots, 0);
+  EXPECT_TRUE(Generic_State().Seq_Names.empty());
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Reset of the generic window's state and the kit for its tests.
+#ifndef PLOT_VIEWS_GENERIC_TESTS_TEST_GENERIC_SUPPORT_H
+#define PLOT_VIEWS_GENERIC_TESTS_TEST_GENERIC_SUPPORT_H
+
+#include <string>
+
+#include "platform/gfx/gfx_kit.h"
+#include "plot/views/generic/generic_state.h"
+#include "plot/views/views_state.h"
+#include "testing/test_support_resets.h"
+
+namespace plot::views::generic::test {
+
+inline void Reset_Generic_Tests() {
+  platform::gfx::Reset_Graphics();
+  Reset_Generic_Graphics();
+  Set_Seq_Selection_Dialog(nullptr);
+  plot::views::Reset_Plot_State();
+}
+inline const bool kGenericResetRegistered = tavelox::test_support::register_reset(&Reset_Generic_Tests);
+
+inline std::string fixture(const char* name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+}  // namespace plot::views::generic::test
+
+#endif
