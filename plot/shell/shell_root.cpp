@@ -15,6 +15,7 @@
 #include "plot/shell/shell_files.h"
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_operations.h"
+#include "plot/shell/shell_profile_dialogs.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
@@ -231,6 +232,37 @@ void convert_to(std::string_view target) {
   views::Plot_ReMake();
 }
 
+// A dialog's message shown unless the user gave up.
+void show_unless_cancelled(const std::string& message) {
+  std::string m = message;
+  m.erase(m.find_last_not_of(' ') == std::string::npos ? 0 : m.find_last_not_of(' ') + 1);
+  if (!m.empty() && m != "Cancelled") Error_Stop_Message(message);
+}
+
+// Offset/Align (0), Scaling X (1), Scaling Y (2): the chosen profiles are
+// changed by the dialog, or the mouse takes over in mode 3, 5 or 4.
+void selection_command(int which) {
+  bool manual = true;
+  int status = -1;
+  std::string message;
+  std::vector<int> selected;
+  Selection_Dialog(which, manual, selected, status, message);
+  if (status != 0) {
+    show_unless_cancelled(message);
+    views::Plot_Redraw();
+    return;
+  }
+  if (manual) {
+    Mouse().Selected_Profiles = selected;
+    Shell().MoveMode = which == 0 ? 3 : which == 1 ? 5 : 4;
+    if (which == 1) Put_Status_Text(1, "Select pivot reference point to scaling X");
+    if (which == 2) Put_Status_Text(1, "Select pivot reference point to scaling Y");
+    if (which != 0) Shell().Status_Parts[1] = Status_Text(1);
+    return;
+  }
+  views::Plot_Redraw();
+}
+
 void command(int c) {
   Program_State& p = Program();
   views::Plot_State& ps = views::Plot();
@@ -360,6 +392,57 @@ void command(int c) {
       views::Set_Menu_Enabled(40105, true);
       s.MoveMode = 0;
       break;
+    case 40149: selection_command(0); break;
+    case 40124: selection_command(1); break;
+    case 40115: selection_command(2); break;
+    case 40141: {
+      int status = -1;
+      std::string message;
+      Shift_Profiles_Dialog(status, message);
+      show_unless_cancelled(message);
+      views::Plot_ReMake();
+      break;
+    }
+    case 40037:
+      Delete_Profiles_Dialog();
+      views::Plot_ReMake();
+      break;
+    case 40025:
+      Sort_Profiles_Dialog();
+      views::Plot_Redraw();
+      break;
+    case 40026: {
+      int status = -1;
+      std::string message;
+      Normalize_Monitor_Dialog(status, message);
+      show_unless_cancelled(message);
+      if (status == 0) views::Plot_ReMake();
+      break;
+    }
+    case 40036: {
+      int status = -1;
+      std::string message;
+      Focus_Dialog(status, message);
+      show_unless_cancelled(message);
+      views::Plot_Redraw();
+      break;
+    }
+    case 40023: ShowProfile_Config(); break;
+    case 40158: Play_Profiles_Dialog(); break;
+    case 40151: {
+      int status = -1;
+      std::string message;
+      Insert_Excluded_Region(0.0f, 0.0f, status, message);
+      if (status != 0) show_unless_cancelled(message);
+      views::Plot_Redraw();
+      break;
+    }
+    case 40220:
+    case 40221:
+      Mouse().Spectral_Lines_On = c == 40220;
+      views::Set_Menu_Enabled(40220, c != 40220);
+      views::Set_Menu_Enabled(40221, c == 40220);
+      break;
     case 40018: about_box(); break;
     case 40154: views::HKLGen_Command(); break;
     default: break;
@@ -380,6 +463,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : views::HKLGen_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Files_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Operations_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Profile_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 

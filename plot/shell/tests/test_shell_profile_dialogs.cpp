@@ -1,0 +1,165 @@
+// The dialogs of the Profiles menu on the headless kit: the player stepping
+// on timer messages and restoring the shown flags, the choosing dialog
+// handing the selection to the mouse, and deleting through dialog 138.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_kit.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_message_box.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_mouse.h"
+#include "plot/shell/shell_preferences.h"
+#include "plot/shell/shell_profile_dialogs.h"
+#include "plot/shell/shell_program.h"
+#include "plot/shell/shell_state.h"
+#include "plot/views/views_state.h"
+
+namespace plot::shell {
+namespace {
+
+namespace ui = platform::ui;
+namespace pt = plot::profile_tools;
+
+class ProfileDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    Install_Program_Resources();
+    Program().Window = Open_Plot_Window(800, 500);
+    for (int i = 1; i <= 3; ++i) {
+      const int s = pt::Append_Profile_Slot();
+      auto& m = pt::Profile_Table().Mono(s);
+      pt::Profile_Table().Prf(s).Filename = "p" + std::to_string(i) + ".dat";
+      pt::Profile_Table().Prf(s).Kind = "XYDATA";
+      m.Npts = 3;
+      m.X = {1.0f, 2.0f, 3.0f};
+      m.Y = {10.0f * static_cast<float>(i), 20.0f, 30.0f};
+      m.X_Min = 1.0f;
+      m.X_Max = 3.0f;
+      m.Y_Min = 10.0f;
+      m.Y_Max = 30.0f;
+    }
+    views::Plot_ReMake();
+  }
+  void TearDown() override { reset(); }
+  void reset() {
+    ui::Reset_Widgets();
+    ui::Reset_Services();
+    ui::Reset_Dialogs();
+    ui::Reset_Resources();
+    platform::gfx::Reset_Graphics();
+    pt::Reset_Profile_Table();
+    views::Reset_Plot_State();
+    Reset_Preferences();
+    Reset_Shell_State();
+    Reset_Program_State();
+    kit_.reset();
+  }
+  std::vector<bool> shown() const {
+    const auto& s = views::Plot().Profile_Shown;
+    return {s[1], s[2], s[3]};
+  }
+  static ui::Message timer() { return {ui::kMessageTimer, ui::kMainWindow, kPlayerTimer}; }
+  static ui::Message player_button(int b) { return ui::Message::push_button(kDialogPlayer, b); }
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+};
+
+TEST_F(ProfileDialogs, PlayerStepsOnTimerStopsAtTheEndAndRestoresTheFlags) {
+  views::Plot().Profile_Shown[2] = false;  // profile 2 hidden before
+  const auto style_before = views::Graph_Prefs().Profile_Style[4].line_colour;
+  views::Graph_Prefs().Profile_Style[0].line_colour = 77;
+  ASSERT_TRUE(ui::show_modeless_dialog(kDialogPlayer));
+  Player_Open();
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(views::Graph_Prefs().Profile_Style[4].line_colour, 77);
+  ui::Dialog* d = ui::modeless_dialog(kDialogPlayer);
+  ASSERT_NE(d, nullptr);
+  d->put_check_box(1353, false);  // auto repeat off
+  ASSERT_TRUE(Player_Message({ui::kMessageFieldChanged, kDialogPlayer, 1353, 0, 0, 0, 0, 1353, 1353}));
+  EXPECT_FALSE(Player().auto_repeat);
+  ASSERT_TRUE(Player_Message(player_button(1348)));
+  EXPECT_TRUE(Player().playing);
+  EXPECT_TRUE(ui::timer_running(kPlayerTimer));
+  Player_Message(timer());
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(d->get_string(1315).value_or(""), "p2.dat");
+  Player_Message(timer());
+  EXPECT_EQ(Player().position, 3);
+  Player_Message(timer());  // at the end without repeat: stops
+  EXPECT_EQ(Player().position, 3);
+  EXPECT_FALSE(Player().playing);
+  EXPECT_FALSE(ui::timer_running(kPlayerTimer));
+  // Reverse steps back; keep fills up.
+  d->put_check_box(1355, true);
+  d->put_check_box(1734, true);
+  Player_Message({ui::kMessageFieldChanged, kDialogPlayer, 1355, 0, 0, 0, 0, 1355, 1355});
+  Player_Message(player_button(1354));
+  Player_Message(player_button(1354));
+  EXPECT_EQ(Player().position, 1);
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
+  // Speed 3: 3333 ms.
+  d->put_integer(1347, 3);
+  Player_Message({ui::kMessageFieldChanged, kDialogPlayer, 1347, 0, 0, 0, 0, 1347, 1347});
+  EXPECT_EQ(Player().interval, 3333);
+  EXPECT_FALSE(Player_Message(player_button(1351)));
+  Player_Close();
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(views::Graph_Prefs().Profile_Style[4].line_colour, style_before);
+}
+
+TEST_F(ProfileDialogs, PlayerWrapsAroundWithAutoRepeat) {
+  ASSERT_TRUE(ui::show_modeless_dialog(kDialogPlayer));
+  Player_Open();
+  Player_Message(player_button(1348));
+  for (int k = 0; k < 3; ++k) Player_Message(timer());
+  EXPECT_EQ(Player().position, 1);
+  EXPECT_TRUE(Player().playing);
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+  Player_Message(player_button(1350));
+  EXPECT_FALSE(Player().playing);
+  Player_Close();
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(ProfileDialogs, OffsetDialogHandsTheCheckedProfilesToTheMouse) {
+  kit_.push_edit({1340, 1, 3, true});
+  kit_.push_edit({1340, 3, 3, true});
+  kit_.push_event(ui::Message::push_button(kDialogOffset, ui::kButtonOk));
+  ihand_winroot(ui::Message::menu(40149));
+  EXPECT_EQ(Shell().MoveMode, 3);
+  EXPECT_EQ(Mouse().Selected_Profiles, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(pt::Profile_Table().Mono(1).X[0], 1.0f);  // nothing changed yet
+}
+
+TEST_F(ProfileDialogs, ScaleDialogWithNothingCheckedSaysSo) {
+  kit_.push_event(ui::Message::push_button(kDialogScaleX, ui::kButtonOk));
+  ihand_winroot(ui::Message::menu(40124));
+  EXPECT_EQ(Shell().MoveMode, 0);
+  EXPECT_NE(kit_.transcript_text().find("No files have been selected for scaling X. Operation cancelled"),
+            std::string::npos);
+}
+
+TEST_F(ProfileDialogs, DeleteDialogAsksThenDeletesTheCheckedProfiles) {
+  views::Plot().Profile_Shown[3] = false;
+  kit_.push_edit({1220, 1, 3, true});
+  kit_.push_event(ui::Message::push_button(kDialogDelete, ui::kButtonOk));
+  kit_.push_box_answer(ui::kAnswerYes);
+  ihand_winroot(ui::Message::menu(40037));
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 2);
+  EXPECT_EQ(pt::Profile_Table().Prf(1).Filename.trimmed(), "p2.dat");
+  EXPECT_FALSE(views::Plot().Profile_Shown[2]);  // p3's flag came with it
+  EXPECT_NE(kit_.transcript_text().find("The following profiles will be delete:\\r\\rp1.dat\\r\\rAre you sure?"),
+            std::string::npos)
+      << kit_.transcript_text();
+}
+
+}  // namespace
+}  // namespace plot::shell
