@@ -1,0 +1,254 @@
+// The graphics pane's drawings: the image of a frame as a filled colour map,
+// its section for a zoom, and the omega-scan and cross-section curves, with
+// the cross-section values checked against scipy's linear grid interpolator
+// (values committed by scripts/plot_detector/make_cross_section.py) and the
+// drawings against golden rasters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gfx/gfx_raster.h"
+#include "test_detector_support.h"
+
+namespace plot::views::detector::test {
+namespace {
+
+namespace gfx = platform::gfx;
+namespace rd = tavelox::rawdata;
+
+struct Reference {
+  int nx = 16, ny = 12;
+  std::vector<float> image;
+  std::vector<Path_Point> path;
+  std::vector<double> values;
+};
+
+const Reference& reference() {
+  static const Reference r = [] {
+    Reference ref;
+    ref.image.assign(static_cast<std::size_t>(ref.nx * ref.ny), 0.0f);
+    std::ifstream in(data_path("cross_section.tsv"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      std::string kind;
+      words >> kind;
+      if (kind == "pixel") {
+        int i = 0, j = 0;
+        double v = 0;
+        words >> i >> j >> v;
+        ref.image[static_cast<std::size_t>((j - 1) * ref.nx + (i - 1))] = static_cast<float>(v);
+      } else if (kind == "path") {
+        int p = 0;
+        double x = 0, y = 0, v = 0;
+        words >> p >> x >> y >> v;
+        ref.path.push_back({static_cast<float>(x), static_cast<float>(y)});
+        ref.values.push_back(v);
+      }
+    }
+    return ref;
+  }();
+  return r;
+}
+
+void load_reference_image() {
+  const Reference& ref = reference();
+  Detector_Window_State& s = Detector_State();
+  s.Detector_Instrument = "KX2";
+  s.Detector_NX = ref.nx;
+  s.Detector_NY = ref.ny;
+  Set_Pixel_Grid();
+  s.Detector_Image = ref.image;
+}
+
+gfx::Raster raster_of_window(int handle) {
+  const ui::HeadlessWindow* w = headless().window(handle);
+  gfx::Raster r(w == nullptr ? 0 : w->size.width, w == nullptr ? 0 : w->size.height);
+  if (w != nullptr && w->rgba.size() == r.rgba().size()) std::copy(w->rgba.begin(), w->rgba.end(), r.rgba().begin());
+  return r;
+}
+
+// The drawing against its golden raster; with TAVELOX_WRITE_GOLDEN set the
+// golden file is written instead (once, when a drawing changes on purpose).
+void expect_golden(const gfx::Raster& drawn, const std::string& name) {
+  const std::string path = data_path(name);
+  if (std::getenv("TAVELOX_WRITE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(gfx::write_png(drawn, path));
+    return;
+  }
+  std::string error;
+  const std::optional<gfx::Raster> golden = gfx::read_png(path, &error);
+  ASSERT_TRUE(golden.has_value()) << error;
+  const gfx::RasterDifference d = gfx::compare_rasters(drawn, *golden, 0);
+  EXPECT_EQ(d.differing, 0) << name << ": largest difference " << d.largest;
+}
+
+long count_colour(const gfx::Raster& r, gfx::Colour c) {
+  long n = 0;
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) n += r.at(x, y) == c ? 1 : 0;
+  return n;
+}
+
+TEST(DetectorImage, NearestIntegerGoesHalvesAwayFromZero) {
+  struct Case {
+    double x;
+    int n;
+  };
+  for (const Case& c : {Case{10.4, 10}, Case{20.6, 21}, Case{1.5, 2}, Case{8.5, 9}, Case{-2.5, -3}, Case{2.49, 2},
+                        Case{-0.5, -1}, Case{0.0, 0}}) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(Nearest_Integer(c.x), c.n);
+  }
+}
+
+TEST(DetectorImage, ZoomDrawsTheNearestColumnsAndRows) {
+  Detector_Window_State& s = Detector_State();
+  s.Detector_Instrument = "KX2";
+  s.Detector_NX = 32;
+  s.Detector_NY = 32;
+  Set_Pixel_Grid();
+  for (int j = 1; j <= 32; ++j)
+    for (int i = 1; i <= 32; ++i) s.Detector_Image[static_cast<std::size_t>((j - 1) * 32 + i - 1)] = static_cast<float>(i * 100 + j);
+  Plot().Pixel_Width = 240;
+  Plot().Pixel_Height = 160;
+  Draw_Detector_Image(10.4f, 20.6f, 1.5f, 8.5f);
+  EXPECT_EQ(s.Section_Work.size(), 12u * 8u) << "columns 10..21, rows 2..9";
+  const Detector_View_Type v = Get_Detector_View(1);
+  EXPECT_FLOAT_EQ(v.Plot_X1, 10.4f);
+  EXPECT_FLOAT_EQ(v.Plot_X2, 20.6f);
+  EXPECT_FLOAT_EQ(v.Z_Low, 10 * 100 + 2) << "the colour scale is the section's";
+  EXPECT_FLOAT_EQ(v.Z_High, 21 * 100 + 9);
+  EXPECT_FLOAT_EQ(v.Frame_X1, 0.15f);
+  EXPECT_FLOAT_EQ(v.Frame_X2, 0.85f);
+  EXPECT_FLOAT_EQ(Plot().Drawn_Xmin, 10.4f);
+  EXPECT_TRUE(Point_In_Image_Area(15.0f, 5.0f));
+  EXPECT_FALSE(Point_In_Image_Area(21.0f, 5.0f));
+}
+
+TEST(DetectorImage, ImageEqualsItsGoldenRaster) {
+  load_reference_image();
+  Plot().Pixel_Width = 240;
+  Plot().Pixel_Height = 160;
+  Detector_State().Contour_Title = "Numor 12345 frame 2";
+  Draw_Detector_Image(1.0f, 16.0f, 1.0f, 12.0f);
+  const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->width(), 240);
+  // The lowest and highest bands are both shown, and the frame's outside is the background.
+  EXPECT_GT(count_colour(*r, gfx::rgb(0, 0, 191)), 0);
+  EXPECT_GT(count_colour(*r, gfx::rgb(223, 0, 0)), 0);
+  EXPECT_EQ(r->at(1, r->height() - 2), gfx::kWhite);
+  expect_golden(*r, "image_golden.png");
+}
+
+TEST(DetectorCurve, CrossSectionMatchesLinearGridInterpolation) {
+  load_reference_image();
+  const Reference& ref = reference();
+  ASSERT_EQ(ref.path.size(), static_cast<std::size_t>(kPathPoints));
+  Detector_Window_State& s = Detector_State();
+  std::copy(ref.path.begin(), ref.path.end(), s.Curve_Path.begin());
+  s.Display_Kind = 0;
+  Compute_Detector_Curve();
+  for (std::size_t p = 0; p < ref.values.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    EXPECT_NEAR(s.Cross_Section_Values[p], ref.values[p], 1e-4 * std::max(1.0, std::fabs(ref.values[p])));
+  }
+  // The point (13, 8) is the pixel's own value (cell 12, 7 with u = v = 1).
+  EXPECT_EQ(s.Cross_Section_Values[1], ref.image[static_cast<std::size_t>(7 * ref.nx + 12)]);
+}
+
+TEST(DetectorCurve, CrossSectionAndOmegaScanEqualTheirGoldenRasters) {
+  load_reference_image();
+  Detector_Window_State& s = Detector_State();
+  std::copy(reference().path.begin(), reference().path.end(), s.Curve_Path.begin());
+  const int pane = ui::backend().open_child_window("Graphics in 2D", 200);
+  s.Detector_Panes = {kDialogDetector, pane};
+  s.Curve_Window = ui::backend().open_child_window("", 160);
+  s.Display_Kind = 0;
+  Compute_Detector_Curve();
+  Plot_Detector_Curve();
+  const Detector_View_Type v3 = Get_Detector_View(3);
+  EXPECT_FLOAT_EQ(v3.Plot_Y1, 0.0f) << "positive values are plotted from 0";
+  EXPECT_FLOAT_EQ(v3.Plot_X1, 1.0f);
+  EXPECT_FLOAT_EQ(v3.Plot_X2, 16.0f);
+  expect_golden(raster_of_window(s.Curve_Window), "cross_section_golden.png");
+
+  rd::SXTAL_Numor_Type n;
+  n.N_Frames = 6;
+  n.Per_Frame_Values.assign(5, 6, 0.0f);
+  const float totals[6] = {100, 400, 900, 1600, 900, 400};
+  for (std::size_t f = 0; f < 6; ++f) n.Per_Frame_Values(2, f) = totals[f];
+  s.SXTAL_Numors = {n};
+  s.Numors_Read = 1;
+  s.Current_Numor_Index = 1;
+  s.Frames_Shown = 6;
+  s.Display_Kind = 1;
+  Compute_Detector_Curve();
+  Plot_Detector_Curve();
+  const Detector_View_Type v2 = Get_Detector_View(2);
+  EXPECT_FLOAT_EQ(v2.Plot_Y1, 90.0f) << "0.9 of the smallest total";
+  EXPECT_FLOAT_EQ(v2.Plot_Y2, 1760.0f);
+  EXPECT_FLOAT_EQ(Plot().Drawn_Xmax, 6.0f);
+  expect_golden(raster_of_window(pane), "omega_scan_golden.png");
+}
+
+TEST(DetectorCurve, OmegaScanScales) {
+  Detector_Window_State& s = Detector_State();
+  s.Detector_Instrument = "KX3";
+  rd::SXTAL_Numor_Type n;
+  n.N_Frames = 4;
+  n.Per_Frame_Values.assign(5, 4, 0.0f);
+  const float totals[4] = {0.0f, 4.0f, 9.0f, -1.0f};
+  for (std::size_t f = 0; f < 4; ++f) n.Per_Frame_Values(2, f) = totals[f];
+  s.SXTAL_Numors = {n};
+  s.Current_Numor_Index = 1;
+  s.Frames_Shown = 4;
+  s.Display_Kind = 1;
+  struct Case {
+    int scale;
+    std::vector<float> values;
+  };
+  for (const Case& c : {Case{0, {0, 4, 9, -1}}, Case{1, {0, std::log(4.0f), std::log(9.0f), 0}}, Case{2, {0, 2, 3, 0}},
+                        Case{7, {0, 4, 9, -1}}}) {
+    SCOPED_TRACE(c.scale);
+    s.Intensity_Scale = c.scale;
+    Compute_Detector_Curve();
+    ASSERT_EQ(s.Curve_Work.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(s.Curve_Work[i], c.values[i]) << i;
+  }
+  s.Frames_Shown = 0;
+  Compute_Detector_Curve();
+  EXPECT_TRUE(s.Curve_Work.empty());
+}
+
+TEST(DetectorCurve, OtherInstrumentsShowNoEarlierValues) {
+  load_reference_image();
+  Detector_Window_State& s = Detector_State();
+  std::copy(reference().path.begin(), reference().path.end(), s.Curve_Path.begin());
+  s.Display_Kind = 0;
+  Compute_Detector_Curve();
+  ASSERT_NE(s.Cross_Section_Values[0], 0.0f);
+  for (const char* inst : {"KX5", "KP3"}) {
+    SCOPED_TRACE(inst);
+    s.Detector_Instrument = inst;
+    s.Display_Kind = 0;
+    Compute_Detector_Curve();
+    for (float v : s.Cross_Section_Values) EXPECT_EQ(v, 0.0f);
+    s.Curve_Work = {5, 6, 7};
+    s.Frames_Shown = 3;
+    s.Display_Kind = 1;
+    Compute_Detector_Curve();
+    EXPECT_EQ(s.Curve_Work, (std::vector<float>{0, 0, 0}));
+    s.Detector_Instrument = "KX2";
+    s.Display_Kind = 0;
+    Compute_Detector_Curve();
+  }
+}
+
+}  // namespace
+}  // namespace plot::views::detector::test

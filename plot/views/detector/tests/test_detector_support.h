@@ -1,0 +1,209 @@
+// Test support of the detector window: one reset of the window's module, the
+// numor module and the kit beneath them, and a writer of small synthetic
+// KX2 numors (32 x 32 pixels) with a known UB matrix and a known frame of
+// largest count, laid out as the raw-data store holds them.
+#ifndef PLOT_VIEWS_DETECTOR_TESTS_TEST_DETECTOR_SUPPORT_H
+#define PLOT_VIEWS_DETECTOR_TESTS_TEST_DETECTOR_SUPPORT_H
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundations/messages.h"
+#include "platform/gfx/gfx_kit.h"
+#include "platform/os/os_clock.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "plot/views/detector/detector_window.h"
+#include "plot/views/views_state.h"
+#include "rawdata/rawdata.h"
+#include "rawdata/rawdata_geometry.h"
+#include "rawdata/rawdata_sxtal.h"
+#include "testing/test_support_resets.h"
+
+namespace plot::views::detector::test {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+
+inline void Reset_Detector_Tests() {
+  platform::gfx::Reset_Graphics();
+  ui::Reset_Backend();
+  ui::set_backend(ui::backend());  // message boxes into the headless transcript too
+  ui::Reset_Dialogs();
+  ui::Reset_Widgets();
+  ui::Reset_Services();
+  ui::Reset_Resources();
+  tavelox::rawdata::Reset_Rawdata();
+  Plot() = Plot_State{};
+  Reset_Plot_State();
+  Reset_Detector_State();
+  platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 7, 0, 0, 0});
+  ui::set_resources({{}, Detector_Dialog_Resources()});
+}
+inline const bool kDetectorResetRegistered = tavelox::test_support::register_reset(&Reset_Detector_Tests);
+
+inline ui::HeadlessBackend& headless() { return dynamic_cast<ui::HeadlessBackend&>(ui::backend()); }
+
+inline std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+// A fresh folder of the test under the temporary folder, removed at the end.
+class Temp_Folder {
+ public:
+  explicit Temp_Folder(const std::string& tag)
+      : path_(fs::temp_directory_path() / ("detector_" + tag + "_" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Temp_Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  Temp_Folder(const Temp_Folder&) = delete;
+  Temp_Folder& operator=(const Temp_Folder&) = delete;
+  const fs::path& path() const noexcept { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// The synthetic numors: 32 x 32 pixels, counts (p mod 7) + f + 1 of pixel p
+// (1-based) in frame f, but one pixel of one frame holds 500 + numor.
+inline constexpr int kPixels = 32 * 32;
+struct Synthetic_Numor {
+  int numor = 12345;
+  int frames = 4;
+  int peak_frame = 2;
+  int peak_pixel = 100;  // 1-based pixel index (j - 1) * 32 + i
+  std::string scan = "omega";
+  bool all_equal = false;  // every count 7
+  int short_frame = 0;     // this frame lacks its last pixels (a damaged file)
+};
+
+inline int synthetic_count(const Synthetic_Numor& n, int f, int p) {
+  if (n.all_equal) return 7;
+  if (f == n.peak_frame && p == n.peak_pixel) return 500 + n.numor;
+  return (p % 7) + f + 1;
+}
+
+// The UB matrix of every synthetic numor, row by row, and its wavelength.
+inline constexpr float kUB[3][3] = {{0.0123457f, -0.0456789f, 0.0012345f},
+                                    {0.0234567f, 0.0087654f, -0.0345678f},
+                                    {0.0011111f, 0.0222222f, 0.0333333f}};
+inline constexpr float kWave = 1.1745f;
+
+inline std::string block_header(std::initializer_list<long> fields) {
+  std::string s;
+  int k = 0;
+  char buf[16];
+  for (long v : fields) {
+    std::snprintf(buf, sizeof buf, "%8ld", v);
+    s += buf;
+    ++k;
+  }
+  for (; k < 10; ++k) s += "       0";
+  return s;
+}
+inline std::string padded(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+inline void write_numor(const std::string& path, const Synthetic_Numor& n) {
+  std::vector<std::string> L;
+  auto marker = [&](char c) { L.push_back(std::string(80, c)); };
+  auto ints = [&](const std::vector<long>& v) {
+    marker('I');
+    L.push_back(block_header({static_cast<long>(v.size()), 1}));
+    L.push_back(padded("integer values"));
+    for (std::size_t i = 0; i < v.size(); i += 10) {
+      std::string line;
+      char buf[16];
+      for (std::size_t k = i; k < std::min(v.size(), i + 10); ++k) {
+        std::snprintf(buf, sizeof buf, "%8ld", v[k]);
+        line += buf;
+      }
+      L.push_back(line);
+    }
+  };
+  auto reals = [&](const std::vector<double>& v, const char* fmt) {
+    marker('F');
+    L.push_back(block_header({static_cast<long>(v.size()), 1}));
+    L.push_back(padded("real values"));
+    for (std::size_t i = 0; i < v.size(); i += 5) {
+      std::string line;
+      char buf[32];
+      for (std::size_t k = i; k < std::min(v.size(), i + 5); ++k) {
+        std::snprintf(buf, sizeof buf, fmt, v[k]);
+        line += buf;
+      }
+      L.push_back(line);
+    }
+  };
+  marker('R');
+  L.push_back(block_header({n.numor, 1, 7}));
+  L.push_back(padded("run"));
+  marker('A');
+  L.push_back(block_header({80, 0}));
+  L.push_back(padded("KX2 exp-0042  27-Dec-26 10:00:00"));
+  marker('A');
+  L.push_back(block_header({80, 0}));
+  std::string title = "Synthetic numor " + std::to_string(n.numor);
+  title.resize(72, ' ');
+  std::string scan = n.scan;
+  scan.resize(8, ' ');
+  L.push_back(title + scan);
+  std::vector<long> iv(31, 0);
+  iv[1] = 2;  // area detector
+  iv[3] = 3;
+  iv[4] = 2;  // angles moving per frame
+  iv[6] = n.frames;
+  iv[8] = 1;
+  iv[23] = kPixels;
+  ints(iv);
+  std::vector<double> rv(50, 0.0);
+  rv[0] = 3.4, rv[1] = -1.0, rv[2] = 2.2;                          // hkl
+  rv[3] = 12.5, rv[4] = -45.25, rv[5] = 30.125, rv[6] = 60.5;     // angles
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rv[static_cast<std::size_t>(8 + 3 * i + j)] = kUB[i][j];
+  rv[17] = kWave;
+  rv[21] = 1.0, rv[22] = -2.0, rv[23] = 0.5;                      // hkl at the end of a q-scan
+  reals(rv, "%16.7f");
+  for (int f = 1; f <= n.frames; ++f) {
+    long total = 0;
+    std::vector<long> counts;
+    const int np = f == n.short_frame ? kPixels - 10 : kPixels;
+    for (int p = 1; p <= np; ++p) {
+      counts.push_back(synthetic_count(n, f, p));
+      total += counts.back();
+    }
+    reals({1000.0 * f, 5000.0 + 10 * f, static_cast<double>(total), 30125.0 + 100.0 * f, 60500.0}, "%16.4f");
+    ints(counts);
+  }
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& l : L) out << l << '\n';
+}
+
+// The total counts of frame f of a synthetic numor.
+inline double synthetic_total(const Synthetic_Numor& n, int f) {
+  double t = 0;
+  for (int p = 1; p <= kPixels; ++p) t += synthetic_count(n, f, p);
+  return t;
+}
+
+// Shows dialog 165 with its widgets as the window's opening does, without
+// the loop (the data tests drive the commands directly).
+inline void open_window_parts() { Detector_Window_Open(); }
+
+}  // namespace plot::views::detector::test
+
+#endif
