@@ -149,6 +149,19 @@ inline constexpr int kAtomCountSpin = 1356;
 // what was read before stays, never the kit's undefined value).
 bool Read_Atom_Grids(int phase);
 
+// The grids of dialog 115: atoms 1028 with 1064 (as the atoms dialog's),
+// polarisation vectors 1065 (count: spin 1062) and mode amplitudes 1066
+// (count: spin 1061); the atom count from spin 1356. The phase's vectors
+// take its own column of the table: the other phases' stay. False when a
+// cell was unreadable (message shown; the rows before stay written).
+inline constexpr int kSymmetryAtomGrid = 1028;
+inline constexpr int kSymmetryAnisoGrid = 1064;
+inline constexpr int kVectorGrid = 1065;
+inline constexpr int kModeGrid = 1066;
+inline constexpr int kModeCountSpin = 1061;
+inline constexpr int kVectorCountSpin = 1062;
+bool Read_Symmetry_Mode_Atoms(int phase);
+
 // Reads background points of pattern p from a text file; n is the number of
 // points, negative when a line held a code (splines). A file that cannot be
 // opened, or that holds no point, changes nothing and returns false.

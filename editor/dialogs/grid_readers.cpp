@@ -126,15 +126,26 @@ int First_Sash_Record(int phase) noexcept {
   return s;
 }
 
-bool Read_Atom_Grids(int phase) {
+namespace {
+
+// The spin's atom count given to the phase (a full table refused with its
+// message); false when nothing is to be read further.
+bool take_atom_count(int phase, bool& stop) {
   const std::optional<int> spin = ui::WGetValue(kAtomCountSpin);
   std::string problem;
+  stop = false;
   if (!spin || !Resize_Phase_Atoms(phase, *spin, problem)) {
     msg::Error_Stop_Message(problem.empty() ? "The number of atoms cannot be read" : problem);
     return false;
   }
+  stop = atoms_of(phase) <= 0;
+  return true;
+}
+
+// The atom rows of an atoms grid with their betas or form factors from the
+// second grid; false (the message shown) at the first unreadable cell.
+bool read_atom_rows(int phase, int atom_grid, int aniso_grid) {
   const int nat = atoms_of(phase);
-  if (nat <= 0) return true;
   const int f = First_Atom_Index(phase);
   job::Phase_Control& pc = job::Phase(phase);
   const bool bvs = (pc.Jdi == 3 || pc.Jdi == 4) && pc.Bvs_Request == "BVS";
@@ -142,41 +153,41 @@ bool Read_Atom_Grids(int phase) {
   bool complete = true;
   for (int r = 1; r <= nat && complete; ++r) {
     job::Atom_Record& a = job::Atom(f + r);
-    a.Label = text_cell(kAtomGrid, 1, r, 6);
-    a.Species = text_cell(kAtomGrid, 2, r, 4);
+    a.Label = text_cell(atom_grid, 1, r, 6);
+    a.Species = text_cell(atom_grid, 2, r, 4);
     for (int s = 0; s < 5 && complete; ++s) {
-      const std::optional<float> v = real_cell(kAtomGrid, 3 + 2 * s, r);
+      const std::optional<float> v = real_cell(atom_grid, 3 + 2 * s, r);
       if (!v) {
         complete = false;
         break;
       }
       a.P[static_cast<std::size_t>(s)] = *v;
-      Read_Refine_Box(kAtomGrid, 4 + 2 * s, r, a.C[static_cast<std::size_t>(s)]);
+      Read_Refine_Box(atom_grid, 4 + 2 * s, r, a.C[static_cast<std::size_t>(s)]);
     }
     if (!complete) break;
     if (bvs) {
-      if (const std::optional<int> spc = integer_cell(kAtomGrid, 14, r))
+      if (const std::optional<int> spc = integer_cell(atom_grid, 14, r))
         a.Spc = *spc;
       else {
         complete = false;
         break;
       }
     }
-    const int option = ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0);
+    const int option = ui::WGridGetCellOption(atom_grid, 13, r).value_or(0);
     a.N_t = 0;
     if (option == 2 || option == 3) {
       ++aniso_row;
       const int first_slot = option == 2 ? 13 : 19;
       const int values = option == 2 ? 6 : 14;
       for (int i = 0; i < values; ++i) {
-        const std::optional<float> v = real_cell(kAnisoGrid, 1 + 2 * i, aniso_row);
+        const std::optional<float> v = real_cell(aniso_grid, 1 + 2 * i, aniso_row);
         if (!v) {
           complete = false;
           break;
         }
         const std::size_t slot = static_cast<std::size_t>(first_slot - 1 + i);
         a.P[slot] = *v;
-        Read_Refine_Box(kAnisoGrid, 2 + 2 * i, aniso_row, a.C[slot]);
+        Read_Refine_Box(aniso_grid, 2 + 2 * i, aniso_row, a.C[slot]);
       }
       a.N_t = option == 2 ? 2 : 4;
     } else if (option == 4) {
@@ -187,6 +198,18 @@ bool Read_Atom_Grids(int phase) {
     msg::Error_Stop_Message("Some cells are undefined (II)");
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool Read_Atom_Grids(int phase) {
+  bool stop = false;
+  if (!take_atom_count(phase, stop)) return false;
+  if (stop) return true;
+  if (!read_atom_rows(phase, kAtomGrid, kAnisoGrid)) return false;
+  const int nat = atoms_of(phase);
+  const int f = First_Atom_Index(phase);
   // Special form factors: the phase's SASH atoms take the records after
   // those of the earlier phases' SASH atoms.
   job::Model_Records& models = job::Job().Phase_Areas.Models;
@@ -237,6 +260,60 @@ bool Read_Atom_Grids(int phase) {
   }
   models.Sash_Count = std::max(models.Sash_Count, s);
   return true;
+}
+
+bool Read_Symmetry_Mode_Atoms(int phase) {
+  bool stop = false;
+  if (!take_atom_count(phase, stop)) return false;
+  bool complete = stop || read_atom_rows(phase, kSymmetryAtomGrid, kSymmetryAnisoGrid);
+  job::Phase_Control& pc = job::Phase(phase);
+  // Polarisation vectors: the phase's column of the table of all phases.
+  const int vectors = std::max(ui::WGetValue(kVectorCountSpin).value_or(pc.N_vector_modes), 0);
+  std::string problem;
+  if (!Resize_Polarisation_Vectors(phase, vectors, problem)) {
+    msg::Error_Stop_Message(problem);
+    return false;
+  }
+  job::Vector_Mode_Table& table = job::Job().Phase_Areas.Vector_Modes;
+  for (int v = 1; v <= vectors; ++v) {
+    const std::optional<int> nm = integer_cell(kVectorGrid, 1, v);
+    std::array<std::optional<float>, 4> x{real_cell(kVectorGrid, 4, v), real_cell(kVectorGrid, 5, v),
+                                          real_cell(kVectorGrid, 6, v), real_cell(kVectorGrid, 7, v)};
+    if (!nm || !x[0] || !x[1] || !x[2] || !x[3]) {
+      msg::Error_Stop_Message("Some cells are undefined (III)");
+      complete = false;
+      break;
+    }
+    job::Vector_Mode_Record& r = table.at(v, phase);
+    r.Nm = *nm;
+    r.Atm = text_cell(kVectorGrid, 2, v, 6);
+    r.Irrep = text_cell(kVectorGrid, 3, v, 12);
+    r.Vx = *x[0];
+    r.Vy = *x[1];
+    r.Vz = *x[2];
+    r.Coeff = *x[3];
+  }
+  // Mode amplitudes: phase slots after the first 97 of pattern 1.
+  const int modes = std::clamp(ui::WGetValue(kModeCountSpin).value_or(pc.N_amp), 0, job::kMaxModeAmplitudes);
+  pc.N_amp = modes;
+  pc.Furth = modes;
+  for (int m = 1; m <= modes; ++m) {
+    const std::optional<float> amplitude = real_cell(kModeGrid, 2, m);
+    const std::optional<int> flag = integer_cell(kModeGrid, 4, m);
+    if (!amplitude || !flag) {
+      msg::Error_Stop_Message("Some cells are undefined (IV)");
+      complete = false;
+      break;
+    }
+    const std::size_t i = static_cast<std::size_t>(m - 1);
+    pc.Mode_Amplitude_Names[i] = text_cell(kModeGrid, 1, m, 14);
+    job::Parameter_Slot& s = job::Phase_Slot(phase, 1, job::kDefaultSpRefBase + m);
+    s.Value = *amplitude;
+    Read_Refine_Box(kModeGrid, 3, m, s.Code);
+    pc.Mode_Amplitude_Flags[i] = *flag;
+  }
+  pc.SpRef_Base = pc.Furth + job::kDefaultSpRefBase;
+  return complete;
 }
 
 bool Read_Background_Points_File(const std::string& name, int pattern, int& n) {

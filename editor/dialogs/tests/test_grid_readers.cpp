@@ -225,3 +225,84 @@ TEST_F(Grid_Readers, TheFiftyFirstItemIsRefused) {
 
 }  // namespace
 }  // namespace editor::dialogs::test
+
+namespace editor::dialogs::test {
+namespace {
+
+// The grids of the symmetry-mode atoms dialog with one atom, two vectors
+// and two modes.
+void make_mode_grids() {
+  std::vector<ui::GridColumn> atoms = {Grid_Column(ui::CellKind::Text), Grid_Column(ui::CellKind::Text)};
+  for (int i = 0; i < 5; ++i) {
+    atoms.push_back(Grid_Column(ui::CellKind::Real, "v", "(f10.5)"));
+    atoms.push_back(Grid_Column(ui::CellKind::CheckBox));
+  }
+  atoms.push_back(Grid_Column(ui::CellKind::Option));
+  atoms.back().options = {"iso", "beta", "form", "none"};
+  atoms.push_back(Grid_Column(ui::CellKind::Integer));
+  ASSERT_TRUE(ui::WGridCreate(115, kSymmetryAtomGrid, atoms, 1, 830));
+  ASSERT_TRUE(ui::WGridCreate(115, kSymmetryAnisoGrid, {Grid_Column(ui::CellKind::Real, "b", "(f10.5)")}, 0, 830));
+  ASSERT_TRUE(ui::WGridCreate(115, kVectorGrid,
+                              {Grid_Column(ui::CellKind::Integer), Grid_Column(ui::CellKind::Text),
+                               Grid_Column(ui::CellKind::Text), Grid_Column(ui::CellKind::Real, "x", "(f8.4)"),
+                               Grid_Column(ui::CellKind::Real, "y", "(f8.4)"), Grid_Column(ui::CellKind::Real, "z", "(f8.4)"),
+                               Grid_Column(ui::CellKind::Real, "c", "(f8.4)")},
+                              2, 100));
+  ASSERT_TRUE(ui::WGridCreate(115, kModeGrid,
+                              {Grid_Column(ui::CellKind::Text), Grid_Column(ui::CellKind::Real, "a", "(f11.6)"),
+                               Grid_Column(ui::CellKind::CheckBox), Grid_Column(ui::CellKind::Integer)},
+                              2, 100));
+  ASSERT_TRUE(ui::WSpinCreate(115, kAtomCountSpin, 0, 830, 1));
+  ASSERT_TRUE(ui::WSpinCreate(115, kVectorCountSpin, 0, 100, 2));
+  ASSERT_TRUE(ui::WSpinCreate(115, kModeCountSpin, 0, 100, 2));
+  ui::WGridPutCellString(kSymmetryAtomGrid, 1, 1, "Ti1");
+  for (int s = 0; s < 5; ++s) ui::WGridPutCellReal(kSymmetryAtomGrid, 3 + 2 * s, 1, 0.5, "(f10.5)");
+  for (int v = 1; v <= 2; ++v) {
+    ui::WGridPutCellInteger(kVectorGrid, 1, v, v);
+    ui::WGridPutCellString(kVectorGrid, 2, v, "Ti1");
+    for (int c = 4; c <= 7; ++c) ui::WGridPutCellReal(kVectorGrid, c, v, 0.25 * v, "(f8.4)");
+  }
+  for (int m = 1; m <= 2; ++m) {
+    ui::WGridPutCellString(kModeGrid, 1, m, "GM4-" + std::to_string(m));
+    ui::WGridPutCellReal(kModeGrid, 2, m, 0.1 * m, "(f11.6)");
+    ui::WGridPutCellInteger(kModeGrid, 4, m, 1);
+  }
+  ui::WGridPutCellCheckBox(kModeGrid, 3, 2, true);
+}
+
+TEST_F(Grid_Readers, SymmetryModesOfPhaseTwoKeepPhaseOnesVectors) {
+  Make_Job(1, 2);
+  job::Phase(1).Nat = 1;
+  job::Phase(2).Jbt = 6;
+  std::string message;
+  ASSERT_TRUE(Resize_Polarisation_Vectors(1, 3, message));
+  job::Job().Phase_Areas.Vector_Modes.at(3, 1).Nm = 9;
+  make_mode_grids();
+  ASSERT_TRUE(Read_Symmetry_Mode_Atoms(2));
+  EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(3, 1).Nm, 9);
+  EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 2).Nm, 2);
+  EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 2).Coeff, 0.5f);
+  EXPECT_EQ(job::Phase(2).N_vector_modes, 2);
+  EXPECT_EQ(job::Phase(2).Furth, 2);
+  EXPECT_EQ(job::Phase(2).SpRef_Base, 99);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(2, 1, 99).Value, 0.2f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(2, 1, 99).Code, 1.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(2, 1, 98).Code, 0.0f);
+  EXPECT_EQ(job::Phase(2).Mode_Amplitude_Names[1], "GM4-2");
+  EXPECT_EQ(job::Atom(2).Label, "Ti1");
+}
+
+TEST_F(Grid_Readers, AnUnreadableVectorCellStopsTheVectorsOnly) {
+  Make_Job(1, 1);
+  make_mode_grids();
+  ui::WGridRows(kVectorGrid, 1);
+  ui::WGridRows(kVectorGrid, 2);  // row 2 empty
+  EXPECT_FALSE(Read_Symmetry_Mode_Atoms(1));
+  EXPECT_TRUE(transcript_has("Some cells are undefined (III)"));
+  EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(1, 1).Nm, 1);
+  EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 1).Nm, 0);
+  EXPECT_EQ(job::Phase(1).Furth, 2);  // the modes are read all the same
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
