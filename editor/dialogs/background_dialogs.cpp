@@ -183,6 +183,11 @@ void Background_Points_Dialog(int p, int nba) {
       case ui::kButtonOk: {
         const int count = std::min(ui::WGetValue(kPointsSpin).value_or(0), ui::WGridRowCount(kPointsGrid));
         const bool lin = ui::WGetValue(kMethodRadio).value_or(0) == 1;
+        // Fewer points would store another background kind (Nba 1, 0, -1 .. -4).
+        if (count < (lin ? 2 : 5)) {
+          msg::Error_Stop_Message(lin ? "You need 2 points as minimum" : "You need 5 points as minimum");
+          return detail::Loop_Step::Continue;
+        }
         for (int i = 1; i <= count; ++i) {
           const std::optional<float> x = real_at(kPointsGrid, 1, i);
           const std::optional<float> y = real_at(kPointsGrid, 2, i);

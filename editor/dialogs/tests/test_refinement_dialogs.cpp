@@ -343,8 +343,21 @@ TEST_F(Refinement_Dialogs, ImportGivesPointsAndModeAndAFailedOneChangesNothing) 
   EXPECT_FLOAT_EQ(job::Pattern(1).Bkg_Position[1], 20.0f);
   EXPECT_FLOAT_EQ(job::Global_Slot(1, 15).Value, 130.0f);
   EXPECT_FLOAT_EQ(job::Global_Slot(1, 15).Code, 1.0f);
-  // Two points in splines mode: the spin's count goes to OK as it stands.
-  EXPECT_LT(signed_nba(1), 0);
+  // Two points in splines mode: OK refuses them (Nba -2 is another
+  // background kind) and the dialog stays open until Cancel.
+  EXPECT_TRUE(transcript_has("You need 5 points as minimum"));
+  EXPECT_EQ(signed_nba(1), 5);
+}
+
+TEST_F(Refinement_Dialogs, OkRefusesCountsThatNameAnotherBackgroundKind) {
+  five_points();
+  set_nba(1, -5);
+  edit(1200, 0, 0, 4);  // splines with 4 points would be Nba -4
+  press(kBackgroundPointsDialog, 1);
+  press(kBackgroundPointsDialog, 2);
+  Background_Points_Dialog(1, -5);
+  EXPECT_TRUE(transcript_has("You need 5 points as minimum"));
+  EXPECT_EQ(signed_nba(1), -5);
 }
 
 // ---------------------------------------------------------------------------
