@@ -16,6 +16,7 @@
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_profile_dialogs.h"
+#include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
@@ -437,8 +438,13 @@ void command(int c) {
       views::Plot_Redraw();
       break;
     }
+    case 40222: Spectral_Lines_Dialog(); break;
     case 40220:
     case 40221:
+      if (c == 40220 && pt::Profile_Table().nperfiles >= 1) {
+        const auto& w = pt::Profile_Table().Mono(1).Conversion;
+        if (w[0] < 0.1f || w[1] < 0.1f || w[2] < 0.1f) Spectral_Lines_Dialog();
+      }
       Mouse().Spectral_Lines_On = c == 40220;
       views::Set_Menu_Enabled(40220, c != 40220);
       views::Set_Menu_Enabled(40221, c == 40220);
@@ -464,6 +470,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Files_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Operations_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Profile_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Spectral_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
 }
 

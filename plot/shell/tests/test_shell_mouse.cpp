@@ -23,6 +23,7 @@
 #include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
 #include "plot/views/views_hklgen.h"
@@ -423,6 +424,40 @@ TEST(SpectralLines, AgreesWithTheCellAnglesAtTwoWavelengths) {
   }
   EXPECT_GT(rows, 20);
   RecordProperty("largest_difference_deg", std::to_string(largest));
+}
+
+TEST(SpectralLines, TubeTableAgreesWithTheLineEnergies) {
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/mouse/tube_lines_reference.txt");
+  ASSERT_TRUE(in);
+  std::string line;
+  double largest = 0.0;
+  std::size_t rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string anode;
+    double a1, a2, b;
+    s >> anode >> a1 >> a2 >> b;
+    ASSERT_TRUE(s) << line;
+    ASSERT_LT(rows, kXrayTubeLines.size());
+    const Tube_Lines& t = kXrayTubeLines[rows++];
+    EXPECT_EQ(t.anode, anode);
+    for (const auto& [mine, ref] : {std::pair{t.k_alpha1, a1}, std::pair{t.k_alpha2, a2}, std::pair{t.k_beta, b}}) {
+      EXPECT_NEAR(mine, ref, 7e-4) << anode;
+      largest = std::max(largest, std::fabs(mine - ref));
+    }
+  }
+  EXPECT_EQ(rows, kXrayTubeLines.size());
+  RecordProperty("largest_difference_angstrom", std::to_string(largest));
+  std::printf("largest difference of the tube table: %.6f A\n", largest);
+}
+
+TEST(SpectralLines, AnodeOptionFollowsKAlphaOne) {
+  EXPECT_EQ(Anode_Option(1.5406f), 4);  // Cu
+  EXPECT_EQ(Anode_Option(1.2f), 1);
+  EXPECT_EQ(Anode_Option(0.04f), 1);
+  EXPECT_EQ(Anode_Option(0.709f), 5);  // Mo
+  EXPECT_FLOAT_EQ(kXrayTubeLines[2].k_alpha2, 1.54439f);
 }
 
 TEST_F(MouseTools, SpectralLineDragNeverZoomsAndLeavesThePicture) {

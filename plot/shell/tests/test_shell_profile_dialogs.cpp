@@ -18,6 +18,7 @@
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_profile_dialogs.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_state.h"
 
@@ -159,6 +160,24 @@ TEST_F(ProfileDialogs, DeleteDialogAsksThenDeletesTheCheckedProfiles) {
   EXPECT_NE(kit_.transcript_text().find("The following profiles will be delete:\\r\\rp1.dat\\r\\rAre you sure?"),
             std::string::npos)
       << kit_.transcript_text();
+}
+
+TEST_F(ProfileDialogs, SpectralDialogOpensOnTheAnodeOfKAlphaOne) {
+  auto& w = pt::Profile_Table().Mono(1).Conversion;
+  w = {1.5406f, 0.0f, 0.0f, 0.0f, 0.0f};
+  kit_.push_event(ui::Message::push_button(kDialogSpectral, ui::kButtonOk));
+  Spectral_Lines_Dialog();
+  EXPECT_FLOAT_EQ(w[0], 1.54059f);
+  EXPECT_FLOAT_EQ(w[1], 1.54439f);
+  EXPECT_FLOAT_EQ(w[2], 1.39220f);
+  // No anode near 1.2: user defined, empty rows refused, then cancelled.
+  w = {1.2f, 1.3f, 1.1f, 0.0f, 0.0f};
+  kit_.push_event(ui::Message::push_button(kDialogSpectral, ui::kButtonOk));
+  kit_.push_box_answer(ui::kAnswerYes);
+  kit_.push_event(ui::Message::push_button(kDialogSpectral, ui::kButtonCancel));
+  Spectral_Lines_Dialog();
+  EXPECT_NE(kit_.transcript_text().find("Some values were undefined"), std::string::npos);
+  EXPECT_FLOAT_EQ(w[0], 1.2f);
 }
 
 }  // namespace
