@@ -1,6 +1,8 @@
 // Tests of the stacking calculation and its patterns. Reference values come
 // from scripts/laminex/make_stacking_fixture.py (numpy, scipy, gemmi, cctbx,
 // spglib), written once to data/laminex_stacking/stacking_reference.txt.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -923,7 +925,8 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
   c.loglin = 1;
   c.brightness = 1.0;
   c.replace_files = false;
-  const std::string root = (std::filesystem::temp_directory_path() / "laminex_sadp_test").string();
+  const std::string root =
+      (std::filesystem::temp_directory_path() / ("laminex_sadp_test_" + std::to_string(::getpid()))).string();
   std::filesystem::remove(root + ".sadp");
   bool ok = true;
   laminex::Calculate_SADP("hcp.flts", root, ok);

@@ -1,6 +1,8 @@
 // Test support of the structure-file tests (see the header).
 #include "structure_io/tests/test_structure_io_support.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,7 +96,7 @@ std::string read_text(const std::string& path) {
 }
 
 std::string scratch(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "sio_tests";
+  const auto dir = std::filesystem::temp_directory_path() / ("sio_tests_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }
