@@ -1,0 +1,62 @@
+// The generic-graphics window of vellumar: a child window with its own menu
+// (put on the frame while the window is open) and loop, Open, Reload, Close,
+// Print and Export (PostScript, SVG, PNG) of the current graph.
+#ifndef PLOT_VIEWS_GENERIC_GENERIC_WINDOW_H
+#define PLOT_VIEWS_GENERIC_GENERIC_WINDOW_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/ui_resources.h"
+
+namespace plot::views::generic {
+
+// Commands of the window's menu.
+inline constexpr int kGenericMenu = 30003;
+inline constexpr int kCmdExportPs = 40195;
+inline constexpr int kCmdExportSvg = 40196;
+inline constexpr int kCmdExportPng = 40197;
+inline constexpr int kCmdReload = 40198;
+inline constexpr int kCmdOpen = 40200;
+inline constexpr int kCmdPrint = 40201;
+inline constexpr int kCmdClose = 40203;
+inline constexpr int kCmdExit = 40205;
+inline constexpr int kCmdPreferences = 40206;
+
+// The window's menu: File (Open, Reload, Close, Print, Export Graphics as
+// PostScript, SVG or PNG, Exit) and Options (Preferences).
+platform::ui::MenuResource Generic_Menu();
+
+// What the program hands the window: the preferences dialog and the return
+// to the main window's own menu and tool bar on leaving (nullptr: nothing).
+struct Generic_Window_Hooks {
+  void (*preferences)() = nullptr;
+  void (*leave)() = nullptr;
+};
+void Set_Generic_Window_Hooks(const Generic_Window_Hooks& hooks) noexcept;
+
+// Opens the 1000-pixel window and runs its loop until Exit or a close
+// request. No argument: the title screen; true: Open at once; false: nothing.
+void Generic_Graphics_Main(std::optional<bool> open_now = std::nullopt);
+// One command of the window; status 0, 1 after a failed or cancelled Open
+// or Reload, -1 after Exit.
+void Generic_Graphics_Command(int command, int& status);
+// The file dialog and the reader of the chosen file's kind; 0 read.
+int Open_Generic_File();
+// Export as "ps", "svg" or "png" to a name chosen in the file dialog; the
+// name's own extension is replaced. False with a message when nothing was
+// written (a cancelled dialog gives false and no message).
+bool Export_Generic_Graphics(std::string_view kind, std::string& message);
+// The export name: the chosen name with its own extension (after the last
+// "." of its last part) replaced by ext, or ext appended.
+std::string Generic_Export_Name(std::string_view chosen, std::string_view ext);
+// Draws the current graph (or the title screen with nothing loaded) into
+// the window.
+void Generic_Redraw();
+// The window's title: "Generic Graphics on Vellumar" and the version.
+std::string Generic_Window_Title();
+
+}  // namespace plot::views::generic
+
+#endif

@@ -1,0 +1,177 @@
+// The generic-graphics window in scripted headless runs: the title screen
+// on opening and on an expose with nothing loaded, Open and Reload, the
+// refusal of other extensions, Close, Exit, and Export of the histogram as
+// PostScript and SVG, rendered by ghostscript and rsvg-convert and compared
+// with the golden raster of the histogram (within 3 % of unmatched pixels,
+// a pixel matching a neighbour within one pixel and 48 in each channel).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_headless.h"
+#include "plot/views/generic/generic_window.h"
+#include "plot/views/generic/tests/test_generic_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gfx = platform::gfx;
+namespace ui = platform::ui;
+using namespace plot::views::generic;
+using plot::views::generic::test::fixture;
+
+class GenericWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("generic_window_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "my.dir");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& n) const { return (dir_ / n).string(); }
+  bool transcript_has(const std::string& text) const {
+    const auto& t = kit_.transcript();
+    return std::any_of(t.begin(), t.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  // The window's pixels as the headless backend keeps them.
+  gfx::Raster shown() const {
+    const ui::HeadlessWindow* w = kit_.window(window_);
+    // The picture of 1000 x 600 at the window's top-left corner.
+    gfx::Raster r(1000, 600);
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x) {
+        const std::size_t i =
+            4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(w->size.width) + static_cast<std::size_t>(x));
+        r.set(x, y, gfx::rgb(w->rgba[i], w->rgba[i + 1], w->rgba[i + 2]));
+      }
+    return r;
+  }
+  fs::path dir_;
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+  int window_ = 1;
+};
+
+TEST(GenericExportName, OwnExtensionReplaced) {
+  const struct {
+    const char* chosen;
+    const char* ext;
+    const char* want;
+  } cases[] = {{"/work/plot.eps", "ps", "/work/plot.ps"},
+               {"/work/plot", "svg", "/work/plot.svg"},
+               {"/work/my.dir/plot", "ps", "/work/my.dir/plot.ps"},
+               {"data.old.txt", "png", "data.old.png"},
+               {"C:\\runs\\my.dir\\plot", "ps", "C:\\runs\\my.dir\\plot.ps"}};
+  for (const auto& c : cases) EXPECT_EQ(Generic_Export_Name(c.chosen, c.ext), c.want) << c.chosen;
+}
+
+TEST_F(GenericWindow, OpensOnTitleScreenAndExposeRedrawsIt) {
+  kit_.push_events({ui::Message::expose(window_), ui::Message::menu(kCmdExit)});
+  Generic_Graphics_Main();
+  EXPECT_TRUE(transcript_has("Generic Graphics on Vellumar"));
+  EXPECT_EQ(Generic_State().window, 0);
+  // What the window showed is the title screen's golden raster.
+  const gfx::Raster r = shown();
+  const auto want = gfx::read_png(fixture("TitleScreen.png"));
+  ASSERT_TRUE(want);
+  ASSERT_EQ(r.width(), want->width());
+  ASSERT_EQ(r.height(), want->height());
+  EXPECT_EQ(gfx::compare_rasters(r, *want, 0).differing, 0);
+}
+
+TEST_F(GenericWindow, OpenReloadCloseAndRefusedExtension) {
+  kit_.push_file_answer(fixture("histogram.gdf"));
+  kit_.push_file_answer(path("notes.txt"));
+    Generic_Graphics_Main(true);
+  EXPECT_EQ(Generic_State().N_Plots, 2);
+  int status = 5;
+  // The second Open picks a .txt file: refused, the curves stay.
+  Generic_Graphics_Command(kCmdOpen, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(transcript_has("Incompatible format for Graphics representation!"));
+  EXPECT_EQ(Generic_State().N_Plots, 2);
+  EXPECT_EQ(Generic_State().Data_File_Name, path("notes.txt"));
+  // Close blanks the name: Reload then asks for a file (cancelled here).
+  Generic_Graphics_Command(kCmdClose, status);
+  EXPECT_EQ(Generic_State().N_Plots, 0);
+  kit_.push_file_answer(std::nullopt);
+  Generic_Graphics_Command(kCmdReload, status);
+  EXPECT_EQ(status, 1);
+  Generic_Graphics_Command(kCmdExit, status);
+  EXPECT_EQ(status, -1);
+}
+
+struct Renderer {
+  const char* name;
+  int command;
+  const char* extension;
+  std::vector<std::string> (*argv)(const std::string& in, const std::string& out);
+};
+void PrintTo(const Renderer& r, std::ostream* os) { *os << r.name; }
+
+bool close_colour(gfx::Colour a, gfx::Colour b) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(static_cast<int>((a >> s) & 255u) - static_cast<int>((b >> s) & 255u)) > 48) return false;
+  return true;
+}
+double unmatched(const gfx::Raster& a, const gfx::Raster& b) {
+  long missed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx)
+          found = b.contains(x + dx, y + dy) && close_colour(a.at(x, y), b.at(x + dx, y + dy));
+      missed += !found;
+    }
+  return static_cast<double>(missed) / static_cast<double>(std::max(1, a.width() * a.height()));
+}
+
+class GenericExport : public GenericWindow, public ::testing::WithParamInterface<Renderer> {};
+
+TEST_P(GenericExport, RenderedCopyMatchesGoldenHistogram) {
+  const Renderer& r = GetParam();
+  // The chosen name's own extension is replaced; the folder's point stays.
+  kit_.push_file_answer(fixture("histogram.gdf"));
+  kit_.push_file_answer(path("my.dir/plot.eps"));
+  kit_.push_events({ui::Message::menu(r.command), ui::Message::menu(kCmdExit)});
+  Generic_Graphics_Main(true);
+  const std::string out = path(std::string("my.dir/plot.") + r.extension);
+  ASSERT_TRUE(fs::exists(out)) << out;
+  for (const auto& e : fs::directory_iterator(dir_ / "my.dir"))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  const auto run = platform::os::start_program(r.argv(out, path("back.png")), platform::os::Wait::ForExit);
+  ASSERT_TRUE(run.started) << r.name << " is not installed (scripts/check.sh installs it)";
+  ASSERT_EQ(run.exit_status, 0);
+  std::string error;
+  const auto want = gfx::read_png(fixture("Histogram.png"), &error);
+  ASSERT_TRUE(want) << error;
+  const auto got = gfx::read_png(path("back.png"), &error);
+  ASSERT_TRUE(got) << error;
+  ASSERT_EQ(got->width(), want->width());
+  ASSERT_EQ(got->height(), want->height());
+  EXPECT_LE(unmatched(*want, *got), 0.03);
+  EXPECT_LE(unmatched(*got, *want), 0.03);
+}
+
+std::vector<std::string> ghostscript(const std::string& in, const std::string& out) {
+  return {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72", "-sOutputFile=" + out, in};
+}
+std::vector<std::string> rsvg(const std::string& in, const std::string& out) {
+  return {"rsvg-convert", "-f", "png", "-o", out, in};
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, GenericExport,
+                         ::testing::Values(Renderer{"ghostscript", kCmdExportPs, "ps", ghostscript},
+                                           Renderer{"rsvg", kCmdExportSvg, "svg", rsvg}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
