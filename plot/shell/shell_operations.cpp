@@ -13,6 +13,7 @@
 #include "foundations/textio_format.h"
 #include "platform/gfx/gfx_kit.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -333,6 +334,80 @@ void Insert_Excluded_Region(float x1, float x2, int& status, std::string& messag
   ui::close_modeless_dialog(kDialogAddRegion);
 }
 
+void Fill_Excluded_Regions_Tree() {
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  if (ui::find_widget(kAdminRegionsTree) == nullptr) ui::WTreeCreate(kDialogAdminRegions, kAdminRegionsTree);
+  ui::WTreeClear(kAdminRegionsTree);
+  for (int j = 1; j <= t.nperfiles; ++j) {
+    const pt::PRF_Profile_Type& prf = t.Prf(j);
+    ui::WTreeAdd(kAdminRegionsTree, Region_Tree_Node(j), 0, prf.Filename.trimmed());
+    const int n = std::clamp(prf.Nexcl, 0, pt::kMaxExcludedRegions);
+    if (n < 1) {
+      // A leaf of its own past the hundred regions, so that it cannot be
+      // taken for a region to delete.
+      ui::WTreeAdd(kAdminRegionsTree, Region_Tree_Leaf(j, 999), Region_Tree_Node(j), "No excluded regions");
+    }
+    for (int k = 1; k <= n; ++k)
+      ui::WTreeAdd(kAdminRegionsTree, Region_Tree_Leaf(j, k), Region_Tree_Node(j),
+                   Region_Tree_Text(k, prf.Excl_Min[static_cast<std::size_t>(k - 1)],
+                                    prf.Excl_Max[static_cast<std::size_t>(k - 1)]));
+    ui::WTreeExpand(kAdminRegionsTree, Region_Tree_Node(j), true);
+  }
+}
+
+void Admin_Excluded_Regions() {
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  if (!ui::show_modeless_dialog(kDialogAdminRegions)) return;
+  Fill_Excluded_Regions_Tree();
+  auto confirmed = [](const std::string& question) {
+    return ui::WMessageBox(ui::kButtonsOkCancel, ui::kIconQuestion, 0, question, "Confirmation....") == ui::kAnswerYes;
+  };
+  for (;;) {
+    const ui::Message m = ui::wait_message();
+    if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
+    if (m.window != kDialogAdminRegions) continue;
+    if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonOk)) break;
+    if (m.type != ui::kMessagePushButton) continue;
+    bool changed = false;
+    if (m.value == 1322) {
+      const int a = ui::WGetValue(kAdminRegionsTree).value_or(0);
+      int j = 0, k = 0;
+      Region_Tree_Decode(a, j, k);
+      if (j < 1 || j > t.nperfiles || t.Prf(j).Nexcl < 1 || k > t.Prf(j).Nexcl) continue;
+      const std::string name(t.Prf(j).Filename.trimmed());
+      if (k == 0) {
+        if (confirmed("Do you want to delete ALL excluded regions\rof profile: " + name + " ?")) {
+          Clear_Excluded_Regions(j);
+          changed = true;
+        }
+      } else if (confirmed("Do you want to delete the excluded region\rNo " + tx::fmt_i(k, 3) + " of profile: " + name + " ?")) {
+        Delete_Excluded_Region(j, k);
+        changed = true;
+      }
+    } else if (m.value == 1323) {
+      if (confirmed("Do you want to delete ALL excluded regions\rof ALL profiles?")) {
+        for (int j = 1; j <= t.nperfiles; ++j) Clear_Excluded_Regions(j);
+        changed = true;
+      }
+    } else if (m.value == 1324) {
+      int status = -1;
+      std::string message;
+      Insert_Excluded_Region(0.0f, 0.0f, status, message);
+      if (status == 0) {
+        changed = true;
+      } else if (message != "Cancelled") {
+        Error_Stop_Message(message);
+      }
+    }
+    if (changed) {
+      Fill_Excluded_Regions_Tree();
+      views::Plot_Redraw();
+    }
+  }
+  ui::remove_widgets_of(kDialogAdminRegions);
+  ui::close_modeless_dialog(kDialogAdminRegions);
+}
+
 std::vector<platform::ui::DialogResource> Operations_Dialog_Resources() {
   auto control = [](int number, ui::ControlKind kind, std::string caption) {
     ui::ControlResource c;
@@ -351,7 +426,12 @@ std::vector<platform::ui::DialogResource> Operations_Dialog_Resources() {
   clip.controls = {control(kClipboardText, ui::ControlKind::Text, ""),
                    control(kClipboardClear, ui::ControlKind::PushButton, "Clear"),
                    control(kClipboardClose, ui::ControlKind::PushButton, "Close")};
-  return {add, clip};
+  ui::DialogResource admin{kDialogAdminRegions, "Admin. Excluded Regions", {}};
+  admin.controls = {control(1322, ui::ControlKind::PushButton, "Delete"),
+                    control(1323, ui::ControlKind::PushButton, "Delete all"),
+                    control(1324, ui::ControlKind::PushButton, "Insert"),
+                    control(ui::kButtonOk, ui::ControlKind::PushButton, "Return")};
+  return {add, clip, admin};
 }
 
 void Delete_Flagged_Profiles(std::span<const int> flags) {

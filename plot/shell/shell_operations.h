@@ -55,7 +55,14 @@ void Add_Region_To_Profiles(float x1, float x2, std::span<const int> checked, in
 // as above; "Cancelled" when the user gave up).
 void Insert_Excluded_Region(float x1, float x2, int& status, std::string& message);
 
-// Dialogs 121 and the clipboard dialog 128.
+// The admin dialog 110: every profile with its regions as a tree (field
+// 1319), Delete (1322), Delete all (1323), Insert (1324), Return (1).
+inline constexpr int kDialogAdminRegions = 110;
+inline constexpr int kAdminRegionsTree = 1319;
+void Fill_Excluded_Regions_Tree();
+void Admin_Excluded_Regions();
+
+// Dialogs 110, 121 and the clipboard dialog 128.
 std::vector<platform::ui::DialogResource> Operations_Dialog_Resources();
 
 // Deletes the profiles flagged 1 (index j - 1); the others close up and

@@ -429,6 +429,7 @@ void command(int c) {
       break;
     }
     case 40023: ShowProfile_Config(); break;
+    case 40034: Admin_Excluded_Regions(); break;
     case 40158: Play_Profiles_Dialog(); break;
     case 40151: {
       int status = -1;

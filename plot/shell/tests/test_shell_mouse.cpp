@@ -621,6 +621,59 @@ TEST_F(MouseTools, SweptRegionIsStoredInOrderAndClampsAtTheFrame) {
   EXPECT_EQ(views::Menu_States().at(40110).enabled, std::optional<bool>(true));
 }
 
+TEST_F(MouseTools, SweptRegionShowsInTheAdminTreeAndCanBeDeleted) {
+  add_profile("a.dat", 30.0f, 0.01f, 2001, 10.0f, 500.0f);
+  draw();
+  const std::vector<std::uint8_t> before(gfx::picture_raster(views::Plot().Plot_Bitmap)->rgba().begin(),
+                                         gfx::picture_raster(views::Plot().Plot_Bitmap)->rgba().end());
+  ihand_winroot(ui::Message::menu(40110));
+  press(1, 35.0f, 200.0f);
+  move(38.0f, 200.0f);
+  release(1, 38.0f, 200.0f);
+  const auto& prf = pt::Profile_Table().Prf(1);
+  ASSERT_EQ(prf.Nexcl, 1);
+  // The plot marks the region: the picture changed after the redraw.
+  const auto after = gfx::picture_raster(views::Plot().Plot_Bitmap)->rgba();
+  EXPECT_FALSE(std::equal(after.begin(), after.end(), before.begin()));
+  kit_.clear_transcript();
+  kit_.push_event(ui::Message::push_button(kDialogAdminRegions, ui::kButtonOk));
+  ihand_winroot(ui::Message::menu(40034));
+  const std::string leaf = Region_Tree_Text(1, prf.Excl_Min[0], prf.Excl_Max[0]);
+  EXPECT_NE(kit_.transcript_text().find(leaf), std::string::npos) << kit_.transcript_text();
+  // Select the leaf, Delete, confirm.
+  kit_.push_edit({kAdminRegionsTree, 0, 0, Region_Tree_Leaf(1, 1)});
+  kit_.push_event(ui::Message::push_button(kDialogAdminRegions, 1322));
+  kit_.push_box_answer(ui::kAnswerYes);
+  kit_.push_event(ui::Message::push_button(kDialogAdminRegions, ui::kButtonOk));
+  ihand_winroot(ui::Message::menu(40034));
+  EXPECT_EQ(prf.Nexcl, 0);
+}
+
+TEST_F(MouseTools, SweepOverSeveralProfilesGoesThroughTheAddDialog) {
+  add_profile("a.dat", 30.0f, 0.01f, 2001, 10.0f, 500.0f);
+  add_profile("b.dat", 30.0f, 0.01f, 2001, 60.0f, 500.0f);
+  draw();
+  ihand_winroot(ui::Message::menu(40110));
+  kit_.push_edit({kAddRegionGrid, 2, 3, true});
+  kit_.push_event(ui::Message::push_button(kDialogAddRegion, ui::kButtonOk));
+  press(1, 38.0f, 200.0f);
+  move(35.0f, 200.0f);
+  release(1, 35.0f, 200.0f);
+  EXPECT_EQ(pt::Profile_Table().Prf(1).Nexcl, 0);
+  ASSERT_EQ(pt::Profile_Table().Prf(2).Nexcl, 1);
+  // The dialog's fields hold F10.2 of the swept ends.
+  EXPECT_NEAR(pt::Profile_Table().Prf(2).Excl_Min[0], 35.0f, 0.011f);
+  EXPECT_NEAR(pt::Profile_Table().Prf(2).Excl_Max[0], 38.0f, 0.011f);
+  // Cancelled: nothing stored and no box.
+  ihand_winroot(ui::Message::menu(40110));
+  kit_.push_event(ui::Message::push_button(kDialogAddRegion, ui::kButtonCancel));
+  kit_.clear_transcript();
+  press(1, 40.0f, 200.0f);
+  release(1, 41.0f, 200.0f);
+  EXPECT_EQ(pt::Profile_Table().Prf(2).Nexcl, 1);
+  for (const std::string& l : kit_.transcript()) EXPECT_NE(l.rfind("box \"", 0), 0u) << l;
+}
+
 TEST_F(MouseTools, SweepStartingBelowZeroStartsAtZero) {
   add_profile("a.dat", -10.0f, 0.01f, 3001, 10.0f, 500.0f);
   draw();
