@@ -84,17 +84,17 @@ std::vector<ui::DialogResource> Detector_Dialog_Resources() {
   d.id = kDialogDetector;
   d.caption = "Graphics in 2D";
   auto& c = d.controls;
-  // Labels carry numbers of their own (3000 on), so that no field's number is taken.
+  // Labels carry numbers of their own (3000 on), so that no field's number
+  // is taken; each stands before its field. The comboboxes, the spin fields
+  // of the read range and the view buttons are widgets of the dialog and
+  // carry their texts in their items.
   int label = 3000;
   auto add_label = [&](std::string text) { c.push_back(control(label++, K::Label, std::move(text))); };
-  add_label("Instrument:");
   c.push_back(control(kLoadSettings, K::CheckBox, "Load instrument settings"));
   c.push_back(control(kInstrumentFile, K::Text, {}, false));
   c.push_back(control(kInstrumentFileButton, K::PushButton, "...", false));
   add_label("Numor:");
   c.push_back(integer_field(kSearchNumor));
-  add_label("Year:");
-  add_label("Cycle:");
   c.push_back(control(kSearchButton, K::PushButton, "Search"));
   add_label("Data directory:");
   c.push_back(control(kDataDirectory, K::Text));
@@ -103,8 +103,6 @@ std::vector<ui::DialogResource> Detector_Dialog_Resources() {
   c.push_back(integer_field(kNumorInitial, -1));
   add_label("Numor final:");
   c.push_back(integer_field(kNumorFinal, -1));
-  add_label("Read Numors from:");
-  add_label("to:");
   c.push_back(control(kReadButton, K::PushButton, "Read"));
   c.push_back(control(kReadLamp, K::Text, {}, false));
   add_label("Display Numor");
