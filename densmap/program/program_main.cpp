@@ -14,6 +14,7 @@
 #include "densmap/program/program_internal.h"
 #include "densmap/window/densmap_window.h"
 #include "densmap/window/densmap_window_draw.h"
+#include "densmap/window/densmap_window_dialogs.h"
 #include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
@@ -71,13 +72,16 @@ const std::map<int, std::string>& tips() {
 
 // The display's commands and their texts.
 const std::vector<std::pair<int, std::string>>& display_commands() {
+  // The two display tool bars of the resources in one (the frame holds one).
   static const std::vector<std::pair<int, std::string>> c{
       {40072, "Contour 2D"}, {40074, "Fill Contour 2D"}, {40075, "Contour 3D"}, {40076, "Isosurface"},
       {40034, "X, Y, Z Perspective"}, {40036, "Actual Layer +1"}, {40037, "Actual Layer -1"},
-      {40004, "Simulation Show"}, {40030, "Active the Pointer"},
+      {40048, "Adding layers to one"}, {40004, "Simulation Show"}, {40030, "Active the Pointer"},
       {40032, "Active the Atoms Representation"}, {40041, "Create a Windows Metafile of the actual vision"},
       {40042, "Create a Postscript File of the actual vision"}, {40043, "Create an ASCII File of the actual vision"},
-      {40044, "Initialize all graphics parameters"}, {40049, "On/OFF Legends"}, {40033, "Exit on Graphics part"}};
+      {40044, "Initialize all graphics parameters"}, {40033, "Exit on Graphics part"},
+      {40035, "Limits of the Fourier Map"}, {40038, "Defining a Plane"}, {40047, "Defining Levels on Maps"},
+      {40049, "On/OFF Legends"}, {40002, "Background colours"}, {40003, "Foreground Colours"}};
   return c;
 }
 
@@ -326,6 +330,7 @@ ui::ResourceTable Gdensmap_Resources() {
   d.items = {view};
   t.menus.push_back(d);
   t.dialogs = Dialog_Resources();
+  for (ui::DialogResource& r : w::Display_Dialog_Resources()) t.dialogs.push_back(std::move(r));
   return t;
 }
 
@@ -398,6 +403,7 @@ void Map_Display_Loop() {
   display_tool_bar();
   w::Set_Display_Window(shown);
   w::Set_Display_Size(size.width > 0 ? size.width : 800, size.height > 0 ? size.height : 600);
+  w::Set_Message_Shower([] { Show_Pending_Messages(); });
   w::Enter_Map_Display();
   Show_Pending_Messages();
   bool running = true;
@@ -406,6 +412,11 @@ void Map_Display_Loop() {
     switch (msg.type) {
       case ui::MessageType::MenuSelect:
         running = w::Display_Command(msg.value);
+        break;
+      case ui::MessageType::MouseButtonDown:
+      case ui::MessageType::MouseButtonUp:
+      case ui::MessageType::MouseMove:
+        if (msg.window == shown) w::Display_Mouse(msg);
         break;
       case ui::MessageType::Resize:
       case ui::MessageType::Expose: {

@@ -29,6 +29,9 @@ void Reset_Display_Module();
 
 void Draw_Map_Section(platform::gfx::Canvas& canvas);
 void Draw_Isosurface_Scene(platform::gfx::Canvas& canvas);
+// Plot units (u, v) of a pixel of the display bitmap in the section last
+// drawn there (modes 1 and 2); false when there is none.
+bool Section_Pixel_To_Plot(int px, int py, float& u, float& v);
 // The status-bar text of the view (" Layer Z:  1/ 25 ...").
 std::string Show_Section_Status();
 

@@ -10,8 +10,11 @@
 
 #include "densmap/densmap.h"
 #include "densmap/window/densmap_window_draw.h"
+#include "densmap/window/densmap_window_dialogs.h"
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "platform/plot/plot_contour.h"
 #include "platform/plot/plot_graph.h"
 #include "spacegroups/symmetry_primitives.h"
@@ -42,6 +45,10 @@ struct Display_Module {
   bool running = false;
   int window = platform::ui::kMainWindow;
   std::vector<double> grid_values;
+  // The plot area (window fractions) and units of the section last drawn.
+  bool frame_valid = false;
+  float x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+  double ux1 = 0, ux2 = 1, uy1 = 0, uy2 = 1;
 };
 Display_Module& module() {
   thread_local Display_Module m;
@@ -218,7 +225,10 @@ int Level_Set_Colour(int set, int level) noexcept {
 
 gfx::Palette& Display_Palette() { return module().palette; }
 
-void Reset_Display_Module() { module() = Display_Module{}; }
+void Reset_Display_Module() {
+  module() = Display_Module{};
+  Reset_Display_Dialogs();
+}
 
 void Define_Display_Palette() {
   const Map_Display_State_Type& d = Map_Display_State();
@@ -241,7 +251,7 @@ std::string Show_Section_Status() {
   const int a = d.View_Axis == 2 ? 0 : d.View_Axis == 3 ? 1 : 2;
   char buf[128];
   if (d.Plane_Mode) {
-    std::snprintf(buf, sizeof buf, "Plane offset %10.3f", static_cast<double>(d.Plane_Offset));
+    return Plane_Status_Text();
   } else if (d.Layer_Sum_Mode) {
     std::snprintf(buf, sizeof buf, " Add Layers %c           %7.4f <->%7.4f", axis, static_cast<double>(d.Plane_Depth_Below),
                   static_cast<double>(d.Plane_Depth_Above));
@@ -285,6 +295,12 @@ void Draw_Map_Section(gfx::Canvas& canvas) {
   plot::Graph g(canvas);
   g.set_plot_area(x1, y1, x2, y2);
   g.set_units(ux1, ux2, uy1, uy2);
+  if (target == &module().bitmap) {
+    Display_Module& dm = module();
+    dm.frame_valid = true;
+    dm.x1 = x1, dm.y1 = y1, dm.x2 = x2, dm.y2 = y2;
+    dm.ux1 = ux1, dm.ux2 = ux2, dm.uy1 = uy1, dm.uy2 = uy2;
+  }
   // The grid of the section (reused buffer).
   std::vector<double>& z = module().grid_values;
   z.assign(s.Section.begin(), s.Section.end());
@@ -332,6 +348,18 @@ void Draw_Map_Section(gfx::Canvas& canvas) {
   if (d.Legends_On) draw_legend(g, levels);
   canvas.set_area({0, 0, 1, 1});
   canvas.set_units({0, 0, 1, 1});
+}
+
+bool Section_Pixel_To_Plot(int px, int py, float& u, float& v) {
+  Display_Module& dm = module();
+  if (!dm.frame_valid || Map_Display_State().Display_Mode > 2) return false;
+  gfx::Canvas canvas(dm.bitmap);
+  plot::Graph g(canvas);
+  g.set_plot_area(dm.x1, dm.y1, dm.x2, dm.y2);
+  g.set_units(dm.ux1, dm.ux2, dm.uy1, dm.uy2);
+  const gfx::Point p = g.pixel_to_plot(px, py);
+  u = static_cast<float>(p.x), v = static_cast<float>(p.y);
+  return true;
 }
 
 void Draw_Isosurface_Scene(gfx::Canvas& canvas) {
@@ -435,11 +463,19 @@ std::optional<std::string> export_name(const std::string& extension) {
   return densmap::Job_Code_Of(*chosen) + "." + extension;
 }
 
+// The mouse-move messages: on for the pointer in modes 1 and 2 and for
+// the drag in modes 3 and 4.
+void update_tracking() {
+  const Map_Display_State_Type& d = Map_Display_State();
+  platform::ui::set_mouse_tracking(module().window, d.Display_Mode >= 3 || d.Pointer_On);
+}
+
 void set_mode(int mode) {
   Map_Display_State_Type& d = Map_Display_State();
   if (d.Display_Mode == mode) return;
   if (d.Display_Mode == 4) d.Iso_Limits_Set = false;
   d.Display_Mode = mode;
+  update_tracking();
 }
 
 void initialise_graphics() {
@@ -529,7 +565,25 @@ bool Display_Command(int command) {
     }
     case 40030:
       d.Pointer_On = !d.Pointer_On;
+      platform::ui::set_cursor(d.Pointer_On ? platform::ui::CursorShape::Cross : platform::ui::CursorShape::Arrow);
+      update_tracking();
       break;
+    case 40002:
+    case 40003:
+      Select_Display_Colour(command == 40002);
+      return true;
+    case 40035:
+      Limits_Dialog();
+      return true;
+    case 40038:
+      Define_Plane_Dialog();
+      return true;
+    case 40047:
+      Levels_Dialog();
+      return true;
+    case 40048:
+      Sum_Layers_Dialog();
+      return true;
     case 40032:
       if (d.Atoms_On) {
         d.Atoms_On = false;
@@ -558,6 +612,7 @@ bool Display_Command(int command) {
         Read_Neighbour_File();
         Compute_Isosurface(nullptr);
         d.Scene_Rotation = {Vec3<float>{1, 0, 0}, Vec3<float>{0, 1, 0}, Vec3<float>{0, 0, 1}};
+        update_tracking();
       }
       Redraw_View();
       return true;
