@@ -92,7 +92,7 @@ int Kit_Colour_To_Rgb(int kit_colour) noexcept {
 
 float Compose_Refinement_Code(int n, float m) noexcept {
   const float sign = m < 0.0f ? -1.0f : 1.0f;
-  return sign * (static_cast<float>(10 * n) + std::fabs(m));
+  return sign * static_cast<float>(10.0 * static_cast<double>(n) + std::fabs(static_cast<double>(m)));
 }
 
 int Argument_Code_Number(float code) noexcept {
