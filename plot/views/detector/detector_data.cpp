@@ -325,6 +325,30 @@ void Maximum_Search() {
   s.Max_Pixel = m.pixel;
 }
 
+int Grid_Maximum_Section() {
+  const Detector_Window_State& s = Detector_State();
+  const std::size_t nh = static_cast<std::size_t>(std::max(s.Cut_Count_H, 0));
+  const std::size_t nk = static_cast<std::size_t>(std::max(s.Cut_Count_K, 0));
+  const std::size_t nl = static_cast<std::size_t>(std::max(s.Cut_Count_L, 0));
+  if (nh * nk * nl == 0 || s.HKL_Grid.size() < nh * nk * nl) return 1;
+  double top = -std::numeric_limits<double>::infinity();
+  std::size_t bh = 0, bk = 0, bl = 0;
+  const float* g = s.HKL_Grid.data();
+  for (std::size_t l = 0; l < nl; ++l)
+    for (std::size_t k = 0; k < nk; ++k) {
+      const float* row = g + (l * nk + k) * nh;
+      for (std::size_t h = 0; h < nh; ++h)
+        if (row[h] > top) {
+          top = row[h];
+          bh = h;
+          bk = k;
+          bl = l;
+        }
+    }
+  const std::size_t at = s.View_Along_L ? bl : s.View_Along_K ? bk : bh;
+  return static_cast<int>(at + 1);
+}
+
 std::string Angles_Text(const rd::SXTAL_Numor_Type& numor, int frame) {
   std::array<float, 4> a{};
   frame_angles(numor, frame, a);
@@ -553,10 +577,7 @@ void step_frame(int button) {
   if (button == kLastFrame) s.Current_Frame = std::max(s.Frames_Shown, 1);
   if (button == kMaximumFrame) {
     if (s.Reciprocal_Space) {
-      const std::size_t nh = s.Axis_H.size(), nk = s.Axis_K.size(), nl = s.Axis_L.size();
-      (void)nh;
-      (void)nk;
-      (void)nl;  // the grid's maximum joins with the reciprocal-space maps
+      s.Current_Frame = Grid_Maximum_Section();
     } else {
       Maximum_Search();
     }

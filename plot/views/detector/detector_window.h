@@ -127,6 +127,8 @@ struct Detector_Window_State {
   std::vector<float> Pixel_X, Pixel_Y;
   std::vector<float> Axis_H, Axis_K, Axis_L;
   int Cut_Count_H = 0, Cut_Count_K = 0, Cut_Count_L = 0;
+  // Averaged intensities on the reciprocal-space grid, h fastest, then k, then l.
+  std::vector<float> HKL_Grid;
   std::vector<float> Curve_Work;
   std::array<Path_Point, kPathPoints> Curve_Path{};
   std::array<float, kPathPoints> Cross_Section_Values{};
@@ -241,6 +243,9 @@ Count_Maximum Find_Count_Maximum(const rd::SXTAL_Numor_Type& numor) noexcept;
 // to the record's pixel count).
 void Sum_Numor_Frames(const rd::SXTAL_Numor_Type& numor, std::vector<double>& sums);
 void Maximum_Search();
+// The section (1-based, along the view axis) of the largest cell of HKL_Grid
+// (l outermost, then k, h innermost; the first largest wins); 1 for none.
+int Grid_Maximum_Section();
 void Show_Frame_Info();
 void Show_Numor_Info();
 void Refresh_Detector_Views();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "test_detector_support.h"
 
@@ -439,6 +440,92 @@ TEST(DetectorUB, DialogRoundTripAndBadPaste) {
   headless().push_dialog_answer({kDialogUB, {{kUBText, std::string("1 0 0\n0 1 0\n0 0 1")}}, ui::kButtonCancel});
   Read_UB_Matrix_Dialog();
   EXPECT_EQ(s.User_UB, kept);
+}
+
+// The raw-data store under QIVDATA: data/kx2/kx2_1/012345 and on.
+struct Data_Store {
+  Temp_Folder root{"qivdata"};
+  std::optional<std::string> before = platform::os::get_env("QIVDATA");
+  Data_Store() {
+    const fs::path dir = root.path() / "data" / "kx2" / "kx2_1";
+    fs::create_directories(dir);
+    for (int n = 12345; n <= 12347; ++n) {
+      Synthetic_Numor s;
+      s.numor = n;
+      write_numor((dir / ("0" + std::to_string(n))).string(), s);
+    }
+    platform::os::set_env("QIVDATA", root.path().string());
+  }
+  ~Data_Store() { platform::os::set_env("QIVDATA", before); }
+  Data_Store(const Data_Store&) = delete;
+  Data_Store& operator=(const Data_Store&) = delete;
+};
+
+void put_search_numor(int numor) {
+  ui::modeless_dialog(kDialogDetector)->put_integer(kSearchNumor, numor);
+}
+
+TEST(DetectorSearch, FoundNumorBecomesTheReadRange) {
+  Data_Store store;
+  open_window_parts();
+  choose(kInstrumentCombo, 3);
+  put_search_numor(12346);
+  Numor_Dialog_Command(kSearchButton);
+  EXPECT_EQ(field_int(kReadFrom), 12346);
+  EXPECT_EQ(field_int(kReadTo), 12346);
+  EXPECT_EQ(field_int(kNumorInitial), 12345);
+  EXPECT_EQ(field_int(kNumorFinal), 12347);
+  EXPECT_NE(field_text(kDataDirectory).find("kx2_1"), std::string::npos) << field_text(kDataDirectory);
+  Read_Numor_Range();
+  EXPECT_EQ(Detector_State().Numors_Read, 1);
+  EXPECT_EQ(Detector_State().Current_Numor, 12346);
+}
+
+TEST(DetectorSearch, RefusalsAndMisses) {
+  Data_Store store;
+  open_window_parts();
+  choose(kInstrumentCombo, 3);
+  struct Case {
+    const char* label;
+    int numor, year_item, cycle_item;
+    const char* message;
+  };
+  for (const Case& c : {Case{"YearWithoutCycle", 12345, 2, 8, "Please, Select a Year and the Reactor cycle on the respective list!!"},
+                        Case{"CycleWithoutYear", 12345, 1, 3, "Please, Select a Year and the Reactor cycle on the respective list!!"},
+                        Case{"NotInTheStore", 999, 1, 8, "Given Numor not found! Please check it!"}}) {
+    SCOPED_TRACE(c.label);
+    put_search_numor(c.numor);
+    ui::WListSelect(kYearCombo, c.year_item);
+    ui::WListSelect(kCycleCombo, c.cycle_item);
+    headless().clear_transcript();
+    Numor_Dialog_Command(kSearchButton);
+    EXPECT_NE(headless().transcript_text().find(c.message), std::string::npos) << headless().transcript_text();
+  }
+  EXPECT_EQ(field_int(kSearchNumor), 1) << "a miss resets the search fields";
+  EXPECT_EQ(field_int(kYearCombo), 1);
+  EXPECT_EQ(field_int(kCycleCombo), 8);
+}
+
+TEST(DetectorFrames, MaximumInReciprocalSpaceTakesTheViewAxis) {
+  Detector_Window_State& s = Detector_State();
+  s.Cut_Count_H = 3;
+  s.Cut_Count_K = 4;
+  s.Cut_Count_L = 5;
+  s.HKL_Grid.assign(60, 1.0f);
+  s.HKL_Grid[(3 * 4 + 2) * 3 + 1] = 9.0f;  // h 2, k 3, l 4
+  s.HKL_Grid[(4 * 4 + 3) * 3 + 2] = 9.0f;  // a later cell as large
+  struct Case {
+    bool h, k, l;
+    int section;
+  };
+  for (const Case& c : {Case{false, false, true, 4}, Case{false, true, false, 3}, Case{true, false, false, 2}}) {
+    s.View_Along_H = c.h;
+    s.View_Along_K = c.k;
+    s.View_Along_L = c.l;
+    EXPECT_EQ(Grid_Maximum_Section(), c.section);
+  }
+  s.HKL_Grid.clear();
+  EXPECT_EQ(Grid_Maximum_Section(), 1);
 }
 
 }  // namespace
