@@ -118,6 +118,39 @@ TEST(DetectorInstrument, MissingInstrumentDirectoryIsReported) {
   EXPECT_TRUE(enabled(kSearchButton));
 }
 
+TEST(DetectorFields, LoadSettingsBoxEnablesTheInstrumentFile) {
+  open_window_parts();
+  for (bool tick : {true, false}) {
+    SCOPED_TRACE(tick);
+    const std::optional<ui::Message> m = ui::modeless_user_change(kDialogDetector, kLoadSettings, tick);
+    ASSERT_TRUE(m.has_value());
+    Detector_Field_Changed(*m);
+    EXPECT_EQ(Detector_State().Load_Instrument_Settings, tick);
+    EXPECT_EQ(enabled(kInstrumentFile), tick);
+    EXPECT_EQ(enabled(kInstrumentFileButton), tick);
+  }
+}
+
+TEST(DetectorFields, SpaceSwitchBeforeAnyNumor) {
+  open_window_parts();
+  choose(kInstrumentCombo, 3);
+  ui::WFieldEnable(kSpaceCombo, true);
+  choose(kSpaceCombo, 2);
+  const Detector_Window_State& s = Detector_State();
+  EXPECT_TRUE(s.Reciprocal_Space);
+  EXPECT_FALSE(s.Projection_Mode);
+  for (int f : {kViewRadio, kAcceptView, kProjection, kDataDirectory}) EXPECT_TRUE(enabled(f)) << f;
+  for (int f : {kFirstNumor, kPreviousNumor, kNextNumor, kLastNumor}) EXPECT_FALSE(enabled(f)) << f;
+  EXPECT_FALSE(s.Image_Shown) << "nothing mapped, nothing drawn";
+  choose(kSpaceCombo, 1);
+  EXPECT_FALSE(s.Reciprocal_Space);
+  EXPECT_FLOAT_EQ(s.Image_Xmax, 32.0f);
+  EXPECT_EQ(s.Pixels_Per_Frame, 32 * 32);
+  for (int f : {kFirstNumor, kNextNumor, kMaximumFrame, kProjection}) EXPECT_TRUE(enabled(f)) << f;
+  EXPECT_FALSE(enabled(kViewRadio));
+  EXPECT_FALSE(enabled(kAcceptView));
+}
+
 TEST(DetectorDirectory, ScanProposesTheRange) {
   struct Case {
     const char* label;
