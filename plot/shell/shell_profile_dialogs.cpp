@@ -140,7 +140,7 @@ void pause() {
     d->set_enabled(1348, true);
     d->set_enabled(1354, true);
   }
-  ui::stop_timer(kPlayerTimer);
+  if (ui::timer_running(kPlayerTimer)) ui::stop_timer(kPlayerTimer);
   p.playing = false;
 }
 
@@ -554,7 +554,7 @@ bool Player_Message(const ui::Message& m) {
 void Player_Close() {
   Player_State& p = g_player;
   if (!p.open) return;
-  ui::stop_timer(kPlayerTimer);
+  if (ui::timer_running(kPlayerTimer)) ui::stop_timer(kPlayerTimer);
   p.playing = false;
   views::Plot().Profile_Shown = p.saved_shown;
   views::Graph_Prefs().Profile_Style = p.saved_styles;
