@@ -203,12 +203,6 @@ bool Detector_Dispatch(const ui::Message& m) {
 
 void Detector_Window_Open() {
   Detector_Window_State& s = Detector_State();
-  if (s.Band_Colours.empty()) {
-    // The module's style before any reset (the program's first opening).
-    const Detector_Hooks h = Detector_Hook_Table();
-    Reset_Detector_State();
-    Set_Detector_Hooks(h);
-  }
   s.Detector_Child_Window = ui::backend().open_child_window("Graphics in 2D", 1000);
   ui::show_modeless_dialog(kDialogDetector);
   create_widgets();

@@ -21,8 +21,14 @@ bool Detector_Data_Loaded = false;
 
 namespace {
 
+void default_style(Detector_Window_State& s);
+
 Detector_Window_State& state_storage() {
-  static Detector_Window_State s;
+  static Detector_Window_State s = [] {
+    Detector_Window_State d;
+    default_style(d);
+    return d;
+  }();
   return s;
 }
 Detector_View_Table& views_storage() {
