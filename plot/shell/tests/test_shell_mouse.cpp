@@ -55,6 +55,22 @@ void compare_golden_text(const std::string& name, const std::string& text) {
   EXPECT_EQ(text, want);
 }
 
+// The plot picture against a golden PNG (VELLUMAR_UPDATE_GOLDEN writes it).
+void compare_golden_picture(const std::string& name) {
+  const gfx::Raster* r = gfx::picture_raster(views::Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/mouse/" + name;
+  if (std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(gfx::write_png(*r, golden));
+    return;
+  }
+  std::string error;
+  const auto want = gfx::read_png(golden, &error);
+  ASSERT_TRUE(want) << error;
+  const gfx::RasterDifference d = gfx::compare_rasters(*r, *want, 0);
+  EXPECT_EQ(d.differing, 0) << name << ": largest channel difference " << d.largest;
+}
+
 class MouseTools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -318,7 +334,9 @@ TEST_F(MouseTools, DragZoomsToTheBandAndRightClickResetsTheView) {
   EXPECT_NEAR(ps.Win_Ymax, 400.0f, 2.0f);
   EXPECT_EQ(ps.Graph_Calls, calls + 1);
   EXPECT_EQ(window_differs(), 0);  // the new graph, nothing over it
+  compare_golden_picture("zoom_band.png");
   press(3, 38.0f, 200.0f);
+  compare_golden_picture("zoom_reset.png");
   EXPECT_FLOAT_EQ(ps.Win_Xmin, x0);
   EXPECT_FLOAT_EQ(ps.Win_Xmax, x1);
   EXPECT_FLOAT_EQ(ps.Win_Ymin, y0);
@@ -386,6 +404,8 @@ TEST_F(MouseTools, PanMovesTheViewByHalfTheDragAndRightClickLeavesTheMode) {
   EXPECT_NEAR(ps.Win_Ymin - y0, 0.5f * (py0 - py1), 1e-2f);
   release_px(1, bx, by);
   EXPECT_FALSE(Mouse().Drag_Active);
+  EXPECT_EQ(window_differs(), 0);
+  compare_golden_picture("pan.png");
   const float after = ps.Win_Xmin;
   move_px(bx + 50, by);  // no button held: no pan
   EXPECT_EQ(ps.Win_Xmin, after);
