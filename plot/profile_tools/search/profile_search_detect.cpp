@@ -150,6 +150,39 @@ void select_background_points(const Work& w, float limit, std::vector<float>& bp
   }
 }
 
+// The spline's value at x0 as the library computes it, with the knot
+// interval found by stepping from klo (the interval of the previous call)
+// instead of bisection: the same interval for increasing knots, so the same
+// value, at a constant cost when x0 moves steadily.
+float spline_march(std::span<const float> x, std::span<const float> y, std::span<const float> y2, std::size_t n,
+                   float x0, std::size_t& klo) noexcept {
+  while (klo + 2 < n && x[klo + 1] <= x0) ++klo;
+  while (klo > 0 && x[klo] > x0) --klo;
+  const std::size_t khi = klo + 1;
+  const float h = x[khi] - x[klo];
+  if (h == 0.0f) return y[klo];
+  const float a = (x[khi] - x0) / h;
+  const float b = (x0 - x[klo]) / h;
+  return a * y[klo] + b * y[khi] + h * h * ((a * a * a - a) * y2[klo] + (b * b * b - b) * y2[khi]) / 6.0f;
+}
+
+// Slope at each knot over the centred half-interval of the next spacing
+// (the previous one at the last knot), as the library's spline slopes.
+void spline_slopes(std::span<const float> x, std::span<const float> y, std::span<const float> y2,
+                   std::span<float> slopes) noexcept {
+  const std::size_t m = std::min({x.size(), y.size(), y2.size(), slopes.size()});
+  if (m < 2) return;
+  float h = 0.0f;
+  std::size_t lo = 0, hi = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (i + 1 < m) h = x[i + 1] - x[i];
+    const float half = 0.5f * h;
+    const float right = spline_march(x, y, y2, m, x[i] + half, hi);
+    const float left = spline_march(x, y, y2, m, x[i] - half, lo);
+    slopes[i] = (right - left) / h;
+  }
+}
+
 Work& work() {
   static Work w;
   return w;
@@ -169,9 +202,10 @@ void Resample_Profile(std::span<const float> xr, std::span<const float> yr, std:
   const std::size_t m = 2 * n - 1;
   xs.resize(m);
   ys.resize(m);
+  std::size_t klo = 0;
   for (std::size_t k = 0; k + 1 < m; ++k) {
     xs[k] = static_cast<float>(k) * h + xr[0];
-    mx::Spline_Value(xr, yr, y2, static_cast<int>(n), xs[k], ys[k]);
+    ys[k] = spline_march(xr, yr, y2, n, xs[k], klo);
   }
   xs[m - 1] = xr[n - 1];
   ys[m - 1] = yr[n - 1];
@@ -348,7 +382,7 @@ void Detect_Peaks_And_Background(const Diffraction_Pattern_Type& pattern, float 
   w.c2.resize(static_cast<std::size_t>(m));
   mx::Spline_Curvatures_Secant(w.xs, w.ys, m, w.c2);
   w.d.resize(static_cast<std::size_t>(m));
-  mx::Spline_Slopes(w.xs, w.ys, m, w.c2, w.d);
+  spline_slopes(w.xs, w.ys, w.c2, w.d);
   mx::Smooth_Profile(std::span<float>(w.d).first(static_cast<std::size_t>(L)), L, set.Iterations);
 
   float a = -kHuge;
