@@ -2,6 +2,7 @@
 // background dialogs, driven headless by scripted edits and buttons.
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
@@ -459,6 +460,35 @@ TEST_F(Refinement_Dialogs, DefinitionBoxesAndAnEmptyCell) {
   EXPECT_FLOAT_EQ(job::Global_Slot(1, 14).Code, 1.0f);
   EXPECT_FLOAT_EQ(job::Global_Slot(1, 15).Code, 0.0f);
   EXPECT_FLOAT_EQ(job::Global_Slot(1, 16).Value, 3.0f);
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
+
+namespace editor::dialogs::test {
+namespace {
+
+// The whole session of the coefficients dialog of a 6-coefficient pattern:
+// its title, the bottom grid's cells by state, a tick, Fix All and OK,
+// against a golden transcript (EDITOR_DIALOGS_WRITE_GOLDEN rewrites it).
+TEST_F(Refinement_Dialogs, DefinitionDialogSessionMatchesItsGoldenTranscript) {
+  Make_Job(3, 1);
+  job::Pattern(3).Nba = 0;
+  for (int k = 1; k <= 6; ++k) job::Global_Slot(3, 13 + k).Value = 0.5f * static_cast<float>(k);
+  job::Global_Slot(3, 14).Code = 21.0f;
+  job::Global_Slot(3, 15).Code = 31.0f;
+  job::Phase_Slot(1, 3, 1).Code = 31.0f;  // a_1 shared: red
+  edit(1042, 1, 6, true);
+  press(kBackgroundDefinitionDialog, 1343);
+  press(kBackgroundDefinitionDialog, 1);
+  Background_Definition_Dialog(3);
+  const std::string got = backend_.transcript_text();
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/definition_session.golden";
+  if (std::getenv("EDITOR_DIALOGS_WRITE_GOLDEN") != nullptr) std::ofstream(golden) << got;
+  std::ifstream in(golden);
+  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, want);
+  EXPECT_NE(got.find("\"6 Coefficients Polynomial Background: Pattern 3 \""), std::string::npos);
 }
 
 }  // namespace
