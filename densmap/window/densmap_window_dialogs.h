@@ -24,8 +24,9 @@ inline constexpr int kLevelDialog = 114, kLevelColourDialog = 112, kLevelTypeDia
 // (one row: Minimum, Maximum, Increment).
 inline constexpr int kLevelCount = 1088, kLevelUnit = 1179, kLevelRange = 1089;
 inline constexpr int kLevelColoursButton = 1243, kLevelStyleButton = 1244;
-// Widgets of dialog 112 and 117, 108.
-inline constexpr int kColourSet = 1198, kFirstSwatch = 1222, kSwatchGrid = 1199;
+// Widgets of dialog 112 (the set, the swatches of the user set as a grid
+// of coloured cells, the level whose colour button 1222 changes), 117, 108.
+inline constexpr int kColourSet = 1198, kFirstSwatch = 1222, kSwatchGrid = 1199, kSwatchLevel = 1220;
 inline constexpr int kStyleLevel = 1246, kStyleWidth = 1245, kStyleType = 1247, kStyleFinish = 1254;
 inline constexpr int kSumRule = 1098;
 

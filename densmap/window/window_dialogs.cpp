@@ -129,11 +129,9 @@ std::vector<ui::DialogResource> Display_Dialog_Resources() {
                  {label(1087, "Number of levels:"), control(1181, ui::ControlKind::Group, "Range"),
                   button(ui::kButtonOk, "OK"), button(ui::kButtonCancel, "Cancel"),
                   button(kLevelColoursButton, "Colours"), button(kLevelStyleButton, "Style")}});
-  ui::DialogResource colours{kLevelColourDialog, "Levels Colours", {}};
-  for (int k = 1; k <= kMaxLevels; ++k) colours.controls.push_back(button(1221 + k, std::to_string(k)));
-  colours.controls.push_back(button(ui::kButtonOk, "OK"));
-  colours.controls.push_back(button(ui::kButtonCancel, "Cancel"));
-  out.push_back(colours);
+  out.push_back({kLevelColourDialog, "Levels Colours",
+                 {label(1219, "Level of the user set:"), button(kFirstSwatch, "Colour..."), button(ui::kButtonOk, "OK"),
+                  button(ui::kButtonCancel, "Cancel")}});
   out.push_back({kLevelTypeDialog, "Levels Type",
                  {control(1251, ui::ControlKind::Group, "Level"), control(1252, ui::ControlKind::Group, "Width"),
                   button(ui::kButtonOk, "OK"), button(kStyleFinish, "Finish"), button(ui::kButtonCancel, "Cancel")}});
@@ -207,7 +205,7 @@ void Levels_Dialog() {
   d.Sigma_Level_Min = o.sigma_min, d.Sigma_Level_Max = o.sigma_max;
   d.Density_Level_Min = o.density_min, d.Density_Level_Max = o.density_max;
 
-  if (!ui::show_modeless_dialog(kLevelDialog)) return;
+  // The widgets first: the dialog shows those of its number.
   ui::WSpinCreate(kLevelDialog, kLevelCount, 1, kMaxLevels, std::clamp(d.Level_Count, 1, kMaxLevels));
   ui::WListCreate(kLevelDialog, kLevelUnit, ui::WidgetKind::Radio, {"Density Values", "Sigma Values"});
   ui::WGridCreate(kLevelDialog, kLevelRange,
@@ -217,6 +215,10 @@ void Levels_Dialog() {
   ui::WGridStateCell(kLevelRange, 3, 1, true);  // shown only
   ui::WListSelect(kLevelUnit, d.Sigma_Levels ? 2 : 1);
   put_level_pair(o, d.Sigma_Levels);
+  if (!ui::show_modeless_dialog(kLevelDialog)) {
+    ui::remove_widgets_of(kLevelDialog);
+    return;
+  }
   if (d.Display_Mode != 1) ui::modeless_field_state(kLevelDialog, kLevelStyleButton, false);
   bool done = false;
   while (!done) {
@@ -279,6 +281,7 @@ void Level_Colours_Dialog() {
   for (int k = 1; k <= kMaxLevels; ++k) work[static_cast<std::size_t>(k - 1)] = colour_of_set(3, k);
   ui::WListCreate(kLevelColourDialog, kColourSet, ui::WidgetKind::Radio, {"Use Set #1", "Use Set #2", "Use Set User"});
   ui::WListSelect(kColourSet, std::clamp(d.Level_Colour_Set, 1, 3));
+  ui::WSpinCreate(kLevelColourDialog, kSwatchLevel, 1, kMaxLevels, 1);
   // The swatches of the user set: one cell per level in its colour.
   ui::WGridCreate(kLevelColourDialog, kSwatchGrid, {column_of(ui::CellKind::Text, "Colour")}, kMaxLevels, kMaxLevels);
   for (int k = 1; k <= kMaxLevels; ++k) {
@@ -291,10 +294,10 @@ void Level_Colours_Dialog() {
   bool edited = false, ok = false;
   for (;;) {
     const int pressed = ui::WDialogShow();
-    if (pressed >= kFirstSwatch && pressed < kFirstSwatch + kMaxLevels) {
+    if (pressed == kFirstSwatch) {
       const auto set = ui::WGetValue(kColourSet);
       if (!set || *set != 3) continue;  // the swatches answer only for the user set
-      const int k = pressed - 1221;
+      const int k = std::clamp(ui::WGetValue(kSwatchLevel).value_or(1), 1, kMaxLevels);
       const auto chosen = ui::WSelectColour("Level " + std::to_string(k), unpack(work[static_cast<std::size_t>(k - 1)]));
       if (chosen) {
         work[static_cast<std::size_t>(k - 1)] = pack(*chosen);

@@ -172,7 +172,8 @@ TEST_F(DisplayDialogs, LevelColoursTakeTheUserSet) {
   Map_Display_State_Type& d = Map_Display_State();
   for (std::size_t k = 0; k < 20; ++k) d.User_Red[k] = 10, d.User_Green[k] = 20, d.User_Blue[k] = 30;
   press(kLevelDialog, kLevelColoursButton);
-  b_.push_dialog_answer(DialogAnswer(kLevelColourDialog, {}, 1225, {UserEdit{kColourSet, 0, 0, 3}}));
+  b_.push_dialog_answer(DialogAnswer(kLevelColourDialog, {}, kFirstSwatch,
+                                     {UserEdit{kColourSet, 0, 0, 3}, UserEdit{kSwatchLevel, 0, 0, 4}}));
   b_.push_colour_answer(0x102030);
   b_.push_dialog_answer(DialogAnswer(kLevelColourDialog, {}, ui::kButtonOk));
   press(kLevelDialog, ui::kButtonOk);
