@@ -809,6 +809,113 @@ TEST_F(MouseTools, ScaleXByPivotDragGivesTheDialogsProfiles) {
   EXPECT_EQ(Shell().MoveMode, 0);
 }
 
+struct Drag_Case {
+  const char* name;
+  int mode;  // 3 offset, 5 scale X, 4 scale Y
+  float x1, y1, x2, y2;
+};
+class DragEqualsDialog : public MouseTools, public ::testing::WithParamInterface<Drag_Case> {};
+TEST_P(DragEqualsDialog, TheDraggedChangeIsTheDialogsChange) {
+  const Drag_Case& c = GetParam();
+  add_profile("a.dat", -10.0f, 0.05f, 1201, 50.0f, 500.0f);
+  add_profile("a2.dat", -10.0f, 0.05f, 1201, 50.0f, 500.0f);
+  Add_Excluded_Region(1, 5.0f, 6.0f);
+  Add_Excluded_Region(2, 5.0f, 6.0f);
+  draw();
+  views::Plot_State& ps = views::Plot();
+  ps.Win_Xmin = -10.0f;
+  ps.Win_Xmax = 50.0f;
+  ps.Win_Ymin = -100.0f;
+  ps.Win_Ymax = 800.0f;
+  views::Plot_Redraw();
+  Mouse().Selected_Profiles = {1, 0};
+  Shell().MoveMode = c.mode;
+  if (c.mode != 3) {
+    press(1, c.x1, c.y1);
+    release(1, c.x1, c.y1);
+    ASSERT_TRUE(Mouse().Scale[c.mode == 5 ? 0 : 1].Ref_Set);
+  }
+  press(1, c.x1, c.y1);
+  move(0.5f * (c.x1 + c.x2), 0.5f * (c.y1 + c.y2));
+  move(c.x2, c.y2);
+  kit_.push_box_answer(ui::kAnswerYes);
+  release(1, c.x2, c.y2);
+  EXPECT_EQ(Shell().MoveMode, 0);
+  // The dialog's change with the values the drag ended on.
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::string message;
+  if (c.mode == 3) {
+    Graphics_To_Plot(Mouse().Offset_Start, x1, y1);
+    Graphics_To_Plot(Mouse().Offset_End, x2, y2);
+    EXPECT_NEAR(x2 - x1, c.x2 - c.x1, 0.1f);
+    EXPECT_NEAR(y2 - y1, c.y2 - c.y1, 2.0f);
+    Offset_Profile(2, x2 - x1, y2 - y1);
+  } else {
+    const auto& st = Mouse().Scale[c.mode == 5 ? 0 : 1];
+    Graphics_To_Plot(st.Pivot, x1, y1);
+    Graphics_To_Plot(st.End, x2, y2);
+    if (c.mode == 5) {
+      EXPECT_NEAR(x2 / x1, c.x2 / c.x1, 0.01f);
+      ASSERT_TRUE(Scale_Profile_Linear(2, 0, 0.0f, x1, x2, message));
+    } else {
+      EXPECT_NEAR(y2 / y1, c.y2 / c.y1, 0.02f);
+      ASSERT_TRUE(Scale_Profile_Linear(2, 1, 0.0f, y1, y2, message));
+    }
+  }
+  const auto& a = pt::Profile_Table().Mono(1);
+  const auto& b = pt::Profile_Table().Mono(2);
+  for (std::size_t k = 0; k < a.X.size(); k += 50) {
+    EXPECT_NEAR(a.X[k], b.X[k], 1e-4f * (1.0f + std::fabs(b.X[k])));
+    EXPECT_NEAR(a.Y[k], b.Y[k], 1e-4f * (1.0f + std::fabs(b.Y[k])));
+  }
+  EXPECT_NEAR(a.X_Min, b.X_Min, 1e-3f);
+  EXPECT_NEAR(a.Y_Max, b.Y_Max, 1e-2f);
+  EXPECT_NEAR(pt::Profile_Table().Prf(1).Excl_Max[0], pt::Profile_Table().Prf(2).Excl_Max[0], 1e-4f);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, DragEqualsDialog,
+                         ::testing::Values(Drag_Case{"OffsetOfThePart", 3, 10.0f, 100.0f, 12.0f, 350.0f},
+                                           Drag_Case{"OffsetLeftDown", 3, 30.0f, 400.0f, 22.0f, 150.0f},
+                                           Drag_Case{"ScaleXOfThePart", 5, 20.0f, 300.0f, 22.0f, 300.0f},
+                                           Drag_Case{"ScaleXShrink", 5, 40.0f, 300.0f, 30.0f, 300.0f},
+                                           Drag_Case{"ScaleYDouble", 4, 20.0f, 200.0f, 20.0f, 400.0f},
+                                           Drag_Case{"ScaleYHalf", 4, 20.0f, 600.0f, 20.0f, 300.0f}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(MouseTools, PivotScalingKeepsTheHeadOnThePivotsSideAndRefusesAZeroPivot) {
+  add_profile("a.dat", -10.0f, 0.05f, 1201, 50.0f, 500.0f);
+  draw();
+  views::Plot_State& ps = views::Plot();
+  ps.Win_Xmin = -10.0f;
+  ps.Win_Xmax = 50.0f;
+  views::Plot_Redraw();
+  Mouse().Selected_Profiles = {1};
+  Shell().MoveMode = 5;
+  press(1, 20.0f, 300.0f);
+  release(1, 20.0f, 300.0f);
+  press(1, 20.0f, 300.0f);
+  move(-5.0f, 300.0f);  // past zero: the head stops at 0
+  float ex = 1, ey = 0;
+  Graphics_To_Plot(Mouse().Scale[0].End, ex, ey);
+  EXPECT_NEAR(ex, 0.0f, 1e-3f);
+  EXPECT_EQ(Shell().Status_Parts[1], "Warning, X final value can't be lower that X ref selected.");
+  EXPECT_EQ(Status_Text(1), Shell().Status_Parts[1]);
+  kit_.push_box_answer(ui::kAnswerCancel);
+  release(1, -5.0f, 300.0f);
+  EXPECT_EQ(Shell().MoveMode, 0);
+  // A pivot on x = 0 gives no factor: refused with a message, data kept.
+  const float x5 = pt::Profile_Table().Mono(1).X[5];
+  Shell().MoveMode = 5;
+  Mouse().Scale[0] = {};
+  Mouse().Scale[0].Ref_Set = true;
+  Mouse().Scale[0].State = 1;
+  Mouse().Scale[0].Inside = true;
+  Mouse().Scale[0].Pivot = Mouse().Scale[0].End = Plot_To_Graphics(0.0f, 300.0f);
+  kit_.clear_transcript();
+  release(1, 0.0f, 300.0f);
+  EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(1).X[5], x5);
+  EXPECT_NE(kit_.transcript_text().find("no scaling factor"), std::string::npos) << kit_.transcript_text();
+}
+
 TEST_F(MouseTools, ScaleYReferenceClickThatMovesSidewaysIsRefused) {
   add_profile("a.dat", 0.0f, 0.05f, 1001, 0.0f, 500.0f);
   draw();
