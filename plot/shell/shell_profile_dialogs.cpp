@@ -313,7 +313,12 @@ void Sort_Profiles_Dialog() {
     }
   };
   fill();
-  ui::Dialog* d = ui::modeless_dialog(kDialogSort);
+  // "Sorting by" (Filename and Title are offered greyed in the original
+  // layout; here the group holds the two keys that sort) and "Order".
+  ui::WListCreate(kDialogSort, 1022, ui::WidgetKind::Radio, {"Temperature", "Custom field"});
+  ui::WListSelect(1022, 1);
+  ui::WListCreate(kDialogSort, 1229, ui::WidgetKind::Radio, {"Ascending", "Descending"});
+  ui::WListSelect(1229, 1);
   for (;;) {
     const ui::Message m = ui::wait_message();
     if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
@@ -322,8 +327,8 @@ void Sort_Profiles_Dialog() {
         (m.type == ui::kMessagePushButton && (m.value == ui::kButtonCancel || m.value == ui::kButtonOk)))
       break;
     if (m.type != ui::kMessagePushButton || m.value != 1320) continue;
-    const bool custom = d->get_check_box(1023).value_or(false);
-    const int mode = d->get_check_box(1291).value_or(false) ? 2 : 1;
+    const bool custom = ui::WGetValue(1022).value_or(1) == 2;
+    const int mode = ui::WGetValue(1229).value_or(1) == 2 ? 2 : 1;
     std::vector<float> keys(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
       const std::optional<double> v = ui::WGridGetCellReal(1290, custom ? 4 : 3, i);
@@ -601,9 +606,8 @@ std::vector<ui::DialogResource> Profile_Dialog_Resources() {
                {button(1409, "Select all"), button(1410, "Deselect all"), button(ui::kButtonOk, "OK"),
                 button(ui::kButtonCancel, "Cancel")}});
   v.push_back({kDialogSort, "Sorting profiles",
-               {control(1019, ui::ControlKind::Group, "Sorting by"), check(1022, "Temperature"),
-                check(1023, "Custom field"), control(1228, ui::ControlKind::Group, "Order"), check(1229, "Ascending"),
-                check(1291, "Descending"), button(1320, "Apply"), button(ui::kButtonOk, "Return")}});
+               {control(1019, ui::ControlKind::Label, "Sorting by"), control(1228, ui::ControlKind::Label, "Order"),
+                button(1320, "Apply"), button(ui::kButtonOk, "Return")}});
   v.push_back({kDialogNormalise, "Normalize Profiles (Same Monitor)",
                {control(6345, ui::ControlKind::Label, "Average Monitor:"), text(1345),
                 control(6346, ui::ControlKind::Label, "Normalization Monitor:"), text(1346),

@@ -162,6 +162,23 @@ TEST_F(ProfileDialogs, DeleteDialogAsksThenDeletesTheCheckedProfiles) {
       << kit_.transcript_text();
 }
 
+TEST_F(ProfileDialogs, SortDialogByEditedCustomKeysDescending) {
+  views::Plot().Profile_Shown[1] = false;
+  kit_.push_edit({1290, 1, 4, std::string("5")});
+  kit_.push_edit({1290, 2, 4, std::string("9")});
+  kit_.push_edit({1290, 3, 4, std::string("7")});
+  kit_.push_edit({1022, 0, 0, 2});
+  kit_.push_edit({1229, 0, 0, 2});
+  kit_.push_event(ui::Message::push_button(kDialogSort, 1320));
+  kit_.push_event(ui::Message::push_button(kDialogSort, ui::kButtonOk));
+  ihand_winroot(ui::Message::menu(40025));
+  EXPECT_EQ(pt::Profile_Table().Prf(1).Filename.trimmed(), "p2.dat");
+  EXPECT_EQ(pt::Profile_Table().Prf(2).Filename.trimmed(), "p3.dat");
+  EXPECT_EQ(pt::Profile_Table().Prf(3).Filename.trimmed(), "p1.dat");
+  EXPECT_FALSE(views::Plot().Profile_Shown[3]);  // p1's hidden flag came along
+  EXPECT_TRUE(views::Plot().Profile_Shown[1]);
+}
+
 TEST_F(ProfileDialogs, SpectralDialogOpensOnTheAnodeOfKAlphaOne) {
   auto& w = pt::Profile_Table().Mono(1).Conversion;
   w = {1.5406f, 0.0f, 0.0f, 0.0f, 0.0f};
