@@ -179,6 +179,24 @@ TEST_F(ProfileDialogs, SortDialogByEditedCustomKeysDescending) {
   EXPECT_TRUE(views::Plot().Profile_Shown[1]);
 }
 
+TEST_F(ProfileDialogs, ShowDialogAppliesTheTicksAndKeepsThePrfSwitchesWithoutAPrf) {
+  views::Plot().Show_Calc = false;
+  kit_.push_edit({1033, 1, 3, false});
+  kit_.push_edit({1033, 3, 3, false});
+  kit_.push_event(ui::Message::push_button(kDialogShow, ui::kButtonOk));
+  kit_.push_event(ui::Message::push_button(kDialogShow, ui::kButtonCancel));
+  ihand_winroot(ui::Message::menu(40023));
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(views::Plot().Show_Calc);
+  // Reopened, the grid shows the same ticks.
+  kit_.clear_transcript();
+  kit_.push_event(ui::Message::push_button(kDialogShow, ui::kButtonCancel));
+  ihand_winroot(ui::Message::menu(40023));
+  EXPECT_NE(kit_.transcript_text().find("grid 1033 row 2 column 3: check box on"), std::string::npos)
+      << kit_.transcript_text();
+  EXPECT_NE(kit_.transcript_text().find("grid 1033 row 1 column 3: check box off"), std::string::npos);
+}
+
 TEST_F(ProfileDialogs, SpectralDialogOpensOnTheAnodeOfKAlphaOne) {
   auto& w = pt::Profile_Table().Mono(1).Conversion;
   w = {1.5406f, 0.0f, 0.0f, 0.0f, 0.0f};
