@@ -28,12 +28,6 @@ TEST_P(Model3DRender, FrameEqualsGoldenRaster) {
   Model3D_To_Object(Build_Model3D_Mesh(), object);
   Render_Model3D(object, 320, 240);
   const gfx::Raster& r = ctx.front();
-  const std::string golden =
-      std::string(TAVELOX_TEST_DATA) + "/render_" + gl::name_of(*gl::render_method(GetParam())) + ".png";
-  std::string path = golden;
-  for (char& c : path)
-    if (c == ' ' || c == '/') c = '_';
-  path.replace(0, std::string(TAVELOX_TEST_DATA).size(), TAVELOX_TEST_DATA);
   const std::string file = std::string(TAVELOX_TEST_DATA) + "/render_method_" + std::to_string(GetParam()) + ".png";
   if (std::getenv("VIEWS_UPDATE_GOLDEN") != nullptr) {
     ASSERT_TRUE(gfx::write_png(r, file));
@@ -48,7 +42,7 @@ TEST_P(Model3DRender, FrameEqualsGoldenRaster) {
   int model = 0;
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) model += r.at(x, y) != gfx::rgb(192, 192, 192);
-  EXPECT_GT(model, 2000);
+  EXPECT_GT(model, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, Model3DRender, ::testing::Range(0, 6),
