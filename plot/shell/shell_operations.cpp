@@ -18,6 +18,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_files.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_state.h"
@@ -52,13 +53,14 @@ void scale_sigma(tavelox::patterns::Diffraction_Pattern_Type& p, std::size_t n, 
 
 // The per-index flags that belong to a profile record.
 struct Index_Flags {
-  bool visible = true, show_calc = false, shown = true, calc_shown = false;
+  bool visible = true, show_calc = false, shown = true, calc_shown = false, rietveld = false;
 };
 
 Index_Flags flags_of(int slot) {
   const std::size_t s = static_cast<std::size_t>(slot);
   views::Plot_State& ps = views::Plot();
-  return {pt::Profile_Visible()[s - 1], pt::Profile_Show_Calc()[s - 1], ps.Profile_Shown[s], ps.Calc_Shown[s]};
+  return {pt::Profile_Visible()[s - 1], pt::Profile_Show_Calc()[s - 1], ps.Profile_Shown[s], ps.Calc_Shown[s],
+          Files().Rietveld_Profile[s - 1]};
 }
 
 void put_flags(int slot, const Index_Flags& f) {
@@ -68,6 +70,7 @@ void put_flags(int slot, const Index_Flags& f) {
   pt::Profile_Show_Calc()[s - 1] = f.show_calc;
   ps.Profile_Shown[s] = f.shown;
   ps.Calc_Shown[s] = f.calc_shown;
+  Files().Rietveld_Profile[s - 1] = f.rietveld;
 }
 
 // After records moved: slot j now holds the record that was at from[j - 1].

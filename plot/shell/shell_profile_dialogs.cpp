@@ -350,6 +350,10 @@ void Normalize_Monitor_Dialog(int& status, std::string& message) {
     message = "Profile PRF in memory. Operation not permitted";
     return;
   }
+  if (!Files().Uniform_Profiles) {
+    message = "Normalization impossible: non-uniform profiles";
+    return;
+  }
   double sum = 0.0;
   for (int i = 1; i <= t.nperfiles; ++i) {
     if (t.Mono(i).Monitor < 1.0f) {

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_message_box.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_files.h"
 #include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_state.h"
@@ -30,6 +31,7 @@ class ProfileOperations : public ::testing::Test {
     pt::Reset_Profile_Table();
     views::Reset_Plot_State();
     Reset_Shell_State();
+    Reset_Files_State();
     kit_.reset();
   }
   // Profile with x = x0 + k, y = y0 + 10 k, k = 0..n-1.
@@ -192,6 +194,7 @@ TEST_F(ProfileOperations, DeletingOneAndThreeOfFourMovesEveryFlagWithItsRecord) 
   ps.Profile_Shown[2] = false;       // profile 2
   ps.Calc_Shown[4] = true;
   pt::Profile_Show_Calc()[1] = true;  // profile 2
+  Files().Rietveld_Profile[3] = true;  // profile 4
   pt::Profile_Table().Prf(4).Kind = "PRF";
   ps.ProfilePRFactive = 4;
   pt::Profile_Table().ProfilePRFactive = 4;
@@ -206,6 +209,8 @@ TEST_F(ProfileOperations, DeletingOneAndThreeOfFourMovesEveryFlagWithItsRecord) 
   EXPECT_FALSE(pt::Profile_Visible()[1]);
   EXPECT_TRUE(pt::Profile_Visible()[0]);
   EXPECT_TRUE(ps.Calc_Shown[2]);
+  EXPECT_TRUE(Files().Rietveld_Profile[1]);
+  EXPECT_FALSE(Files().Rietveld_Profile[3]);
   EXPECT_EQ(ps.ProfilePRFactive, 2);
   EXPECT_EQ(pt::Profile_Table().ProfilePRFactive, 2);
   EXPECT_TRUE(pt::Profile_Table().Prf(3).Filename.trimmed().empty());

@@ -14,6 +14,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_files.h"
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_profile_dialogs.h"
@@ -60,6 +61,7 @@ class ProfileDialogs : public ::testing::Test {
     views::Reset_Plot_State();
     Reset_Preferences();
     Reset_Shell_State();
+    Reset_Files_State();
     Reset_Program_State();
     kit_.reset();
   }
@@ -195,6 +197,25 @@ TEST_F(ProfileDialogs, ShowDialogAppliesTheTicksAndKeepsThePrfSwitchesWithoutAPr
   EXPECT_NE(kit_.transcript_text().find("grid 1033 row 2 column 3: check box on"), std::string::npos)
       << kit_.transcript_text();
   EXPECT_NE(kit_.transcript_text().find("grid 1033 row 1 column 3: check box off"), std::string::npos);
+}
+
+TEST_F(ProfileDialogs, NormaliseDialogTakesTheAverageMonitor) {
+  auto& t = pt::Profile_Table();
+  t.nperfiles = 2;
+  t.Mono(1).Monitor = 1000.0f;
+  t.Mono(2).Monitor = 3000.0f;
+  t.Mono(2).Y = {30.0f, 60.0f, 90.0f};
+  kit_.push_event(ui::Message::push_button(kDialogNormalise, ui::kButtonOk));
+  ihand_winroot(ui::Message::menu(40026));  // not a uniform series: refused
+  EXPECT_NE(kit_.transcript_text().find("Normalization impossible: non-uniform profiles"), std::string::npos);
+  EXPECT_FLOAT_EQ(t.Mono(1).Y[0], 10.0f);
+  Files().Uniform_Profiles = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    kit_.push_event(ui::Message::push_button(kDialogNormalise, ui::kButtonOk));
+    ihand_winroot(ui::Message::menu(40026));
+    EXPECT_FLOAT_EQ(t.Mono(1).Y[0], 20.0f);
+    EXPECT_FLOAT_EQ(t.Mono(2).Y[2], 60.0f);
+  }
 }
 
 TEST_F(ProfileDialogs, SpectralDialogOpensOnTheAnodeOfKAlphaOne) {
