@@ -450,6 +450,12 @@ void scale_tool(const ui::Message& m, std::span<const int> selected, int axis) {
     return;
   }
   const float f = now / ref;
+  if (f == 0.0f) {
+    // Every value would collapse onto 0 and no later scaling could undo it.
+    Error_Stop_Message("The scaling factor is 0: the profiles are left as they were.");
+    tool_redraw();
+    return;
+  }
   std::string factor = tx::fmt_f(f, 12, 4);
   factor.erase(0, factor.find_first_not_of(' '));
   const std::string equation = L + "' = " + rtrim(factor) + " " + L + " + 0.0000";

@@ -147,6 +147,11 @@ bool Scale_Profile_Linear(int i, int axis, float r, float p, float n, std::strin
               " value equals the reference: no scaling can be taken from them.";
     return false;
   }
+  if (n == r) {
+    message = std::string("The new ") + (axis == 0 ? "X" : "Y") +
+              " value equals the reference: the factor would be 0, no scaling is done.";
+    return false;
+  }
   if (!valid(i)) return true;
   const double t = (static_cast<double>(n) - r) / (static_cast<double>(p) - r);
   const double o = static_cast<double>(r) * (static_cast<double>(p) - n) / (static_cast<double>(p) - r);

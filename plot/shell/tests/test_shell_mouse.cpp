@@ -899,11 +899,13 @@ TEST_F(MouseTools, PivotScalingKeepsTheHeadOnThePivotsSideAndRefusesAZeroPivot) 
   EXPECT_NEAR(ex, 0.0f, 1e-3f);
   EXPECT_EQ(Shell().Status_Parts[1], "Warning, X final value can't be lower that X ref selected.");
   EXPECT_EQ(Status_Text(1), Shell().Status_Parts[1]);
-  kit_.push_box_answer(ui::kAnswerCancel);
-  release(1, -5.0f, 300.0f);
-  EXPECT_EQ(Shell().MoveMode, 0);
-  // A pivot on x = 0 gives no factor: refused with a message, data kept.
   const float x5 = pt::Profile_Table().Mono(1).X[5];
+  kit_.clear_transcript();
+  release(1, -5.0f, 300.0f);  // factor 0: refused before any confirmation
+  EXPECT_EQ(Shell().MoveMode, 0);
+  EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(1).X[5], x5);
+  EXPECT_NE(kit_.transcript_text().find("The scaling factor is 0"), std::string::npos) << kit_.transcript_text();
+  // A pivot on x = 0 gives no factor: refused with a message, data kept.
   Shell().MoveMode = 5;
   Mouse().Scale[0] = {};
   Mouse().Scale[0].Ref_Set = true;

@@ -76,6 +76,9 @@ TEST_F(ProfileOperations, ScalingMapKeepsTheReferenceAndMovesThePresentValue) {
   EXPECT_FALSE(Scale_Profile_Linear(1, 0, 10.0f, 10.0f, 22.0f, message));
   EXPECT_FALSE(message.empty());
   EXPECT_FLOAT_EQ(m.X[1], 22.0f);
+  // New equal to reference: a factor 0, refused too.
+  EXPECT_FALSE(Scale_Profile_Linear(1, 0, 10.0f, 20.0f, 10.0f, message));
+  EXPECT_FLOAT_EQ(m.X[1], 22.0f);
 }
 
 struct Y_Scale_Case {
