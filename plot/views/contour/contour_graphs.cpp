@@ -183,6 +183,7 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
   count = std::clamp(count, 0, t.nperfiles);
   gfx::Canvas& c = new_picture(mp.Graph3D_Background);
   const Box_View view(norm_rotation(rotation), norm_elevation(elevation));
+  const double ps_width = Plot().Pixel_Width;
   std::size_t nmin = count > 0 ? std::numeric_limits<std::size_t>::max() : 0;
   for (int k = 1; k <= count; ++k) {
     const auto& m = t.Mono(k);
@@ -216,16 +217,38 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
         w.xs.clear();
         w.ys.clear();
       };
-      for (std::size_t i = 0; i < nmin; ++i) {
-        const double a = (m.X[i] - x_from) / xr;
-        if (!(a >= 0.0 && a <= 1.0) || !std::isfinite(m.Y[i])) {
+      // Points closer than two pixels along the line are taken in buckets:
+      // the lowest and the highest of each, in their order, so every peak
+      // stays and the work per line is bounded by its length on screen.
+      const gfx::Point p0 = view.at(0, b, 0), p1 = view.at(1, b, 0);
+      const double pixels = std::hypot(p1.x - p0.x, p1.y - p0.y) * ps_width / Graph_Frame::Width;
+      const std::size_t bucket = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(nmin) / std::max(1.0, pixels / 2.0)));
+      auto put = [&](std::size_t i) {
+        const double h = std::clamp((m.Y[i] - y_from) / yr, 0.0, 1.0);
+        const gfx::Point p = view.at((m.X[i] - x_from) / xr, b, h);
+        w.xs.push_back(p.x);
+        w.ys.push_back(p.y);
+      };
+      for (std::size_t i0 = 0; i0 < nmin; i0 += bucket) {
+        const std::size_t i1 = std::min(nmin, i0 + bucket);
+        std::size_t lo = i1, hi = i1;
+        bool broken = false;
+        for (std::size_t i = i0; i < i1; ++i) {
+          const double a = (m.X[i] - x_from) / xr;
+          if (!(a >= 0.0 && a <= 1.0) || !std::isfinite(m.Y[i])) {
+            broken = true;
+            continue;
+          }
+          if (lo == i1 || m.Y[i] < m.Y[lo]) lo = i;
+          if (hi == i1 || m.Y[i] > m.Y[hi]) hi = i;
+        }
+        if (broken && bucket == 1) {
           flush();
           continue;
         }
-        const double h = std::clamp((m.Y[i] - y_from) / yr, 0.0, 1.0);
-        const gfx::Point p = view.at(a, b, h);
-        w.xs.push_back(p.x);
-        w.ys.push_back(p.y);
+        if (lo == i1) continue;
+        put(std::min(lo, hi));
+        if (lo != hi) put(std::max(lo, hi));
       }
       flush();
     }
