@@ -1,9 +1,14 @@
 // The four search commands on the headless kit: Cancel leaves settings and
 // tables, OK stores the dialog's values, the failures give their messages,
 // the width fill of the fit peaks, and the transcripts of the dialogs.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/gfx/gfx_canvas.h"
+#include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
+#include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_widgets.h"
@@ -217,6 +222,47 @@ TEST_F(SearchCommands, MoreThanTheTableKeepsTheStrongestInOrder) {
       ASSERT_LT(pt::Found_Peaks().Position[k - 1], pt::Found_Peaks().Position[k]);
     }
   }
+}
+
+// The plot after a confirmed peak search: the found peaks marked on the
+// graph of slot 1 (sub-mode 2), against a golden picture.
+TEST_F(SearchCommands, MarkedPlotMatchesItsGoldenPicture) {
+  namespace gfx = platform::gfx;
+  platform::gfx::Reset_Graphics();
+  ui::WindowOpen({"vellumar", 1200, 800, 0, 0});
+  const auto size = ui::window_size(ui::kMainWindow);
+  auto& ps = plot::views::Plot();
+  ps.Pixel_Width = size.width;
+  ps.Pixel_Height = size.height;
+  pt::Reset_Profile_Table();
+  const int slot = pt::Append_Profile_Slot();
+  pt::Profile_Table().Mono(slot) =
+      search_test::gauss_pattern(0.02, 1500, 0.2, {20.0037, 25.0037, 31.0037}, {900.0, 400.0, 250.0});
+  auto& m = pt::Profile_Table().Mono(slot);
+  m.X_Allocated = m.Y_Allocated = true;
+  m.X_Min = m.X.front();
+  m.X_Max = m.X.back();
+  m.Y_Min = *std::min_element(m.Y.begin(), m.Y.end());
+  m.Y_Max = *std::max_element(m.Y.begin(), m.Y.end());
+  pt::Profile_Table().Prf(slot).Kind = "RAW";
+  pt::Profile_Table().Prf(slot).Filename = "gauss.dat";
+  plot::views::Plot_ReMake();
+  kit_.push_dialog_answer(ui::DialogAnswer(pt::kDialogPeakDetection, {}, ui::kButtonOk));
+  bool status = true;
+  std::string message;
+  pt::Auto_Peak_Detection(status, message);
+  ASSERT_FALSE(status) << message;
+  ASSERT_EQ(pt::N_Found_Peaks(), 3);
+  plot::views::Set_Graph_Calculation(2);
+  plot::views::Plot_Redraw();
+  gfx::IGrSelect(gfx::kTargetWindow, ps.Window);
+  const gfx::Raster& shown = *gfx::canvas().target();
+  const std::string path = std::string(TAVELOX_TEST_DATA) + "/marked_peaks.png";
+  if (std::getenv("SEARCH_WRITE_GOLDEN") != nullptr) gfx::write_png(shown, path);
+  std::string error;
+  const std::optional<gfx::Raster> expected = gfx::read_png(path, &error);
+  ASSERT_TRUE(expected.has_value()) << error;
+  EXPECT_EQ(gfx::compare_rasters(shown, *expected, 0).differing, 0);
 }
 
 }  // namespace
