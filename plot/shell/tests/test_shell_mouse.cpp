@@ -202,6 +202,37 @@ TEST_F(MouseTools, ReadoutTranscriptOverOneProfileMatchesTheGolden) {
   compare_golden_text("readout_single.transcript", transcript);
 }
 
+TEST_F(MouseTools, ScriptedMultiRunGivesTheGoldenStatusTranscript) {
+  add_profile("a.dat", 30.0f, 0.01f, 2001, 10.0f, 500.0f);
+  add_profile("b.dat", 32.0f, 0.02f, 901, 250.0f, 300.0f);
+  draw();
+  Set_Graph_Multi();
+  views::Plot_Redraw();
+  kit_.clear_transcript();
+  // Hover, a click on each curve, a drag that zooms, moves outside, a
+  // right click that resets, and a middle click that does nothing.
+  move(33.0f, 100.0f);
+  press(1, 33.0f, 12.0f);
+  release(1, 33.0f, 12.0f);
+  press(1, 34.0f, 255.0f);
+  release(1, 34.0f, 255.0f);
+  press(1, 35.0f, 300.0f);
+  move(37.0f, 200.0f);
+  move(39.0f, 100.0f);
+  release(1, 39.0f, 100.0f);
+  move(38.0f, 150.0f);
+  move_px(3, 3);
+  press(3, 36.0f, 200.0f);
+  move(45.0f, 400.0f);
+  press_px(2, 500, 300);
+  std::string status;
+  for (const std::string& l : kit_.transcript())
+    if (l.rfind("status bar", 0) == 0) status += l + "\n";
+  EXPECT_NE(status.find("Pointed Pattern    1"), std::string::npos) << status;
+  EXPECT_NE(status.find("Pointed Pattern    2"), std::string::npos) << status;
+  compare_golden_text("scripted_multi.transcript", status);
+}
+
 TEST_F(MouseTools, ReadoutGivesPointOfProfileOneAndFormatsTheNumbers) {
   add_profile("a.dat", 30.0f, 0.01f, 2001, 10.0f, 500.0f);
   add_profile("b.dat", 35.0f, 0.05f, 201, 10.0f, 100.0f);
