@@ -52,6 +52,9 @@ struct Front_End_State {
   bool Run_Done = false;
   bool Save_Calc_Files = false;
   int Processed_File_Count = 0;  // files done by the sequential mode (written in the PARVAL record)
+  // A Rpa -3 job has replaced the sequential results file (.seq): the later
+  // jobs of the series append to it.
+  bool Sequence_File_Started = false;
   // The run's error state.
   bool Run_Error_Flag = false;
   RunErrorText Run_Error_Text;

@@ -84,6 +84,9 @@ struct Rigid_Group_Data_Type {
   int Orientation_Unit = 0;
   bool Banner_Written = false;
   bool Uij_Converted = false;  // a Uij conversion took place in this run
+  // The position Jacobian of the last group atom whose kind gave one: an
+  // atom of another kind takes it over.
+  Mat3<float> Previous_Jacobian{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 };
 Rigid_Group_Data_Type& Rigid_Group_Data() noexcept;
 

@@ -345,7 +345,6 @@ void Write_TL_Diagonalisation(std::string_view code, const std::array<float, 6>&
 }
 
 int Group_Atom_Position_Derivatives(int group, int atom, std::array<float, 18>& D) noexcept {
-  static Mat3<float> j_prev{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
   D.fill(0.0f);
   if (group < 1 || group > kMaxRigidGroups || atom < 1 || atom > job::kMaxAtoms) return 0;
   const Rigid_Group_Record& g = Rigid_Group_Data().Groups[static_cast<std::size_t>(group - 1)];
@@ -353,6 +352,7 @@ int Group_Atom_Position_Derivatives(int group, int atom, std::array<float, 18>& 
   const Vec3<float>& s = Rigid_Group_Data().Atoms[static_cast<std::size_t>(atom - 1)].Spherical;
   const float r = s[0], st = std::sin(s[1]), ct = std::cos(s[1]), sp = std::sin(s[2]), cp = std::cos(s[2]);
   const Vec3<float> v = {r * st * cp, r * st * sp, r * ct};
+  Mat3<float>& j_prev = Rigid_Group_Data().Previous_Jacobian;
   Mat3<float> j = j_prev;
   switch (a.Mag) {
     case 0:

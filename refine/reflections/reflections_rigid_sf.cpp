@@ -1088,6 +1088,7 @@ void Reset_Rigid_Body_State() noexcept {
   rg.Cycle_Stamp = -2147483647;
   rg.Orientation_Written = false, rg.Orientation_Open = false, rg.Orientation_Unit = 0;
   rg.Banner_Written = false, rg.Uij_Converted = false;
+  rg.Previous_Jacobian = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
   for (auto& w : rigid_work<float>()) w = Rigid_Work<float>{};
   for (auto& w : rigid_work<double>()) w = Rigid_Work<double>{};
   for (auto& m : Rigid_Group_Molecules()) m = Molecule_Rb_Type{};

@@ -78,8 +78,9 @@ namespace {
 float multiplier_size(float multiplier) noexcept { return multiplier != 0.0f ? std::abs(multiplier) : 1.0f; }
 
 // The multipliers of the atom items the cycles recorded SVALX from, by
-// parameter number, while a writer's scope holds them (0: none).
-thread_local const std::vector<float>* active_reference = nullptr;
+// parameter number, while a writer's scope holds them (0: none). Process
+// state like the job it describes; set and cleared within one writing call.
+const std::vector<float>* active_reference = nullptr;
 
 std::vector<float> reference_multipliers() {
   std::vector<float> ref;

@@ -173,11 +173,16 @@ bool Write_Microstructure_Diagram(int S, const Direction_Table& table, std::stri
 const Direction_Table& Size_Direction_Table() noexcept;
 const Direction_Table& Strain_Direction_Table() noexcept;
 
-// State of these writers (the bank's line count and last d-spacing, the
-// sequential file's first-run switch) back to program start.
+// The run reset of these writers: the bank's line count and last
+// d-spacing and the size and strain tables back to program start. The
+// sequential file's first-run switch (in the front end's state) spans the
+// jobs of a series and stays.
+void Reset_Result_Files_Run() noexcept;
+// All of their state back to program start, the series switch too.
 void Reset_Result_Files() noexcept;
 namespace detail {
 void reset_sequential_state() noexcept;
+void reset_direction_tables() noexcept;
 }
 
 }  // namespace refine::results

@@ -24,9 +24,6 @@ namespace {
 
 namespace t = tavelox::textio;
 
-// Set when a Rpa -3 run has replaced the .seq file: later jobs append.
-thread_local bool g_sequence_started = false;
-
 std::string title_text() {
   const std::string_view title = job::Job().Files.Title.view();
   std::string_view t = title.substr(0, 4) == "COMM" ? title.substr(4, 146) : title.substr(0, 150);
@@ -50,7 +47,7 @@ std::string right_adjusted_name(int k) {
 }  // namespace
 
 namespace detail {
-void reset_sequential_state() noexcept { g_sequence_started = false; }
+void reset_sequential_state() noexcept { job::Job().Front_End.Sequence_File_Started = false; }
 }  // namespace detail
 
 void Write_Sav_Header(int n) {
@@ -86,13 +83,13 @@ void Write_Sequential_Block(std::span<const float> w, std::span<const float> sw,
   auto& ctl = jb.Control;
   if (ctl.Rpa >= -1) return;
   const std::string name = std::string(jb.Files.Control_Code.trimmed()) + ".seq";
-  const bool replace = ctl.Rpa == -3 && !g_sequence_started;
+  const bool replace = ctl.Rpa == -3 && !jb.Front_End.Sequence_File_Started;
   if (t::open_unit(kSeqUnit, name, replace ? t::OpenMode::Write : t::OpenMode::Append) != 0) {
     job::Write_Screen_Line(" => The sequential results file " + name + " could not be opened");
     return;
   }
   if (ctl.Rpa == -3) {
-    g_sequence_started = true;
+    jb.Front_End.Sequence_File_Started = true;
     ctl.Rpa = -2;
   }
   const int u = kSeqUnit;

@@ -45,8 +45,14 @@ constexpr float kSqrtPiLn2 = 2.1289341f;
 constexpr float kEtaFactor = 0.15140873f;  // 1/sqrt(pi/ln 2) - 1/pi
 constexpr int kGrid = 61;
 
-thread_local Direction_Table g_size{};
-thread_local Direction_Table g_strain{};
+// The last size and strain tables (process state, cleared by the run reset).
+struct Direction_Tables {
+  Direction_Table Size{}, Strain{};
+};
+Direction_Tables& tables() noexcept {
+  static Direction_Tables s;
+  return s;
+}
 
 struct Item {
   float value = 0.0f, sigma = 0.0f;
@@ -191,8 +197,12 @@ void cannot_write(const std::string& name) { job::Write_Screen_Line(" => The fil
 
 }  // namespace
 
-const Direction_Table& Size_Direction_Table() noexcept { return g_size; }
-const Direction_Table& Strain_Direction_Table() noexcept { return g_strain; }
+namespace detail {
+void reset_direction_tables() noexcept { tables() = {}; }
+}  // namespace detail
+
+const Direction_Table& Size_Direction_Table() noexcept { return tables().Size; }
+const Direction_Table& Strain_Direction_Table() noexcept { return tables().Strain; }
 
 bool Write_Size_File(int S, int n) {
   const auto& pc = job::Pattern(n);
@@ -250,13 +260,13 @@ bool Write_Size_File(int S, int n) {
       }
       data_line(rec, tf, pf, D, sD, q, uv);
       line(u, rec);
-      g_size[static_cast<std::size_t>(th)][static_cast<std::size_t>(ph)] = D;
+      tables().Size[static_cast<std::size_t>(th)][static_cast<std::size_t>(ph)] = D;
       maxv = std::max(maxv, D);
     }
   }
   t::close_unit(u);
-  normalise(g_size, maxv);
-  return Write_Microstructure_Diagram(S, g_size, base, "size");
+  normalise(tables().Size, maxv);
+  return Write_Microstructure_Diagram(S, tables().Size, base, "size");
 }
 
 bool Write_Strain_File(int S, int n) {
@@ -327,13 +337,13 @@ bool Write_Strain_File(int S, int n) {
       const float se = std::sqrt((K / w) * (K / w) * vH + a2 * a2 * veta);
       data_line(rec, tf, pf, e, se, q, uv);
       line(u, rec);
-      g_strain[static_cast<std::size_t>(th)][static_cast<std::size_t>(ph)] = e;
+      tables().Strain[static_cast<std::size_t>(th)][static_cast<std::size_t>(ph)] = e;
       maxv = std::max(maxv, e);
     }
   }
   t::close_unit(u);
-  normalise(g_strain, maxv);
-  return Write_Microstructure_Diagram(S, g_strain, base, "strain");
+  normalise(tables().Strain, maxv);
+  return Write_Microstructure_Diagram(S, tables().Strain, base, "strain");
 }
 
 bool Write_Microstructure_Diagram(int S, const Direction_Table& table, std::string_view base_in, std::string_view kind) {

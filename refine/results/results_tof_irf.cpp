@@ -26,7 +26,11 @@ struct Irf_Bank_State {
   int Lines = 0;
   float Last_d = 0.0f;
 };
-thread_local Irf_Bank_State g_bank;
+// The bank being written (process state, cleared by the run reset).
+Irf_Bank_State& bank() noexcept {
+  static Irf_Bank_State s;
+  return s;
+}
 
 template <class A>
 bool has_column(const A& a, int n) noexcept {
@@ -92,7 +96,7 @@ int Open_TOF_Irf_File() {
   }
   line(unit, "  Instrumental Resolution Parameters for TOF (numerical look-up table)");
   line(unit, "! To be used with function NPROF=9 in Zenthrop (Res=5)");
-  g_bank = {};
+  bank() = {};
   return unit;
 }
 
@@ -111,29 +115,29 @@ void Write_TOF_Irf_Bank_Header(int unit, int n) {
   put(unit, "(A,I2)",
       {"!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #", n});
   line(unit, "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below");
-  g_bank = {};
+  bank() = {};
 }
 
 void Write_TOF_Irf_Line(int unit, int n, int S, int j) {
   if (unit <= 0) return;
   const Reflection_Items r = Reflection_Items_Of(n, j);
   // The comparison in single precision, as the d-spacings are stored.
-  if (!(r.d - g_bank.Last_d > 0.001f)) return;
+  if (!(r.d - bank().Last_d > 0.001f)) return;
   float shift = 0.0f;
   if (job::Phase_Pattern(S, n).Npr == 10) shift = r.Position - job::Pattern(n).Dtt1_Eff * r.d;
   if (r.Special && r.Icod >= 1 && r.Icod + 2 <= job::kPhaseSlots)
     shift += job::Phase_Slot(S, n, r.Icod + 2).Value;  // slot-literal-ok: offset in the special reflection's block
   put(unit, "(F12.5,5F14.5)", {r.d, r.HalfG, r.HalfL, r.Alpha, r.Beta, shift});
-  g_bank.Last_d = r.d;
-  ++g_bank.Lines;
+  bank().Last_d = r.d;
+  ++bank().Lines;
 }
 
 void Write_TOF_Irf_Bank_End(int unit) {
   if (unit <= 0) return;
   put(unit, "(A,I6,A)",
-      {"NPOINTS", g_bank.Lines, "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET"});
+      {"NPOINTS", bank().Lines, "   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET"});
   line(unit, "END");
-  g_bank = {};
+  bank() = {};
 }
 
 void Close_TOF_Irf_File(int unit) {
@@ -144,8 +148,13 @@ void Close_TOF_Irf_File(int unit) {
 
 namespace refine::results {
 
+void Reset_Result_Files_Run() noexcept {
+  bank() = {};
+  detail::reset_direction_tables();
+}
+
 void Reset_Result_Files() noexcept {
-  g_bank = {};
+  Reset_Result_Files_Run();
   detail::reset_sequential_state();
 }
 

@@ -11,6 +11,7 @@
 #include "refine/integrated/integrated.h"
 #include "refine/job/job_run_reset.h"
 #include "refine/results/results_cif.h"
+#include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/search/search.h"
@@ -36,8 +37,8 @@ const char* Route_Label(cycle::Pattern_Route r) noexcept {
 
 // The run resets of the data readers and the final writing, registered
 // with the assembly until their own sources register them (every program
-// that runs a job links this file). The result files' reset stays out: it
-// clears the sequential series (the .seq file started), which spans jobs.
+// that runs a job links this file). The result files' run reset keeps the
+// sequential series' switch (the .seq file started), which spans jobs.
 [[maybe_unused]] const bool kRunResetPatternReader =
     job::Register_Run_Reset("data.pattern_reader", &data::Reset_Pattern_Reader);
 [[maybe_unused]] const bool kRunResetCorrections =
@@ -46,6 +47,8 @@ const char* Route_Label(cycle::Pattern_Route r) noexcept {
     job::Register_Run_Reset("results.final_writing", &results::Reset_Final_Writing);
 [[maybe_unused]] const bool kRunResetCifWriters =
     job::Register_Run_Reset("results.cif_writers", &results::Reset_Cif_Writers);
+[[maybe_unused]] const bool kRunResetResultFiles =
+    job::Register_Run_Reset("results.files", &results::Reset_Result_Files_Run);
 
 // The set-up's run state holds the temperature file that a sequential
 // command names ("-temp"): a setting of the whole series, given before its

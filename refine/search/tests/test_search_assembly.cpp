@@ -40,6 +40,7 @@
 #include "refine/reflections/reflections_laue.h"
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/results/results_cif.h"
+#include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_magnetic.h"
@@ -244,8 +245,10 @@ const std::vector<Reset_Entry> kResets = {
      &reflections::Reset_Rigid_Body_State, nullptr},
     {"refine/results/results_cif.h", "Reset_Cif_Writers", "results.cif_writers", &results::Reset_Cif_Writers,
      nullptr},
+    {"refine/results/results_files.h", "Reset_Result_Files_Run", "results.files", &results::Reset_Result_Files_Run,
+     nullptr},
     {"refine/results/results_files.h", "Reset_Result_Files", nullptr, nullptr,
-     "the sequential series (the .seq file started) spans the jobs of a series"},
+     "also the sequential series' switch (the .seq file started), which spans the jobs of a series"},
     {"refine/results/results_final.h", "Reset_Final_Writing", "results.final_writing",
      &results::Reset_Final_Writing, nullptr},
     {"refine/scattering/scattering.h", "Reset_Scattering_State", "scattering.state",
@@ -334,22 +337,28 @@ TEST(Run_Reset, SequentialSeriesSettingSurvivesTheRunReset) {
   setup::Reset_Run_Setup();
 }
 
+// The state that was per thread or kept across jobs: the rigid groups' last
+// Jacobian goes back to the identity with each run, the sequential series'
+// switch (front end) stays for the series' later jobs until the full reset.
+TEST(Run_Reset, FormerPerThreadAndCrossJobStateFollowsTheStorageRule) {
+  Install_Refinement_Core();
+  job::Job().Front_End.Sequence_File_Started = true;
+  auto& jac = reflections::Rigid_Group_Data().Previous_Jacobian;
+  jac[0][1] = 2.0f, jac[2][2] = -1.0f;
+  job::Reset_Run();
+  EXPECT_TRUE(job::Job().Front_End.Sequence_File_Started);
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(jac[r][c], r == c ? 1.0f : 0.0f) << r << " " << c;
+  results::Reset_Result_Files();
+  EXPECT_FALSE(job::Job().Front_End.Sequence_File_Started);
+}
+
 // A value of the job held per thread would differ between the thread that
 // reads the control file and one that writes the results: the storage rule
 // keeps job values in process state. The namespace-scope thread_local
 // objects of the core are error flags (the house rule for module error
-// state), a value that lives within one call, or the few job values listed
-// here, which their owners move into process state.
+// state) only.
 TEST(Run_Reset, NoJobValueIsHeldPerThread) {
-  const std::set<std::string> known = {
-      // Set and cleared by a scope guard within one writing call.
-      "refine/results/results_cif_report.cpp: active_reference",
-      // Job values, for their owner to move.
-      "refine/results/results_sav_seq.cpp: g_sequence_started",
-      "refine/results/results_size_strain.cpp: g_size",
-      "refine/results/results_size_strain.cpp: g_strain",
-      "refine/results/results_tof_irf.cpp: g_bank",
-  };
   const std::regex declaration(R"(^(inline )?thread_local [^=;({]*?([A-Za-z_][A-Za-z0-9_]*)\s*(=[^;]*|\{[^}]*\})?;)");
   std::vector<std::string> found;
   for (const std::string& file : core_files({".cpp", ".h"})) {
@@ -359,8 +368,7 @@ TEST(Run_Reset, NoJobValueIsHeldPerThread) {
       if (!std::regex_search(line, m, declaration)) continue;
       const std::string name = m[2].str();
       if (name.find("Error") != std::string::npos) continue;
-      const std::string key = file + ": " + name;
-      if (!known.count(key)) found.push_back(key);
+      found.push_back(file + ": " + name);
     }
   }
   EXPECT_TRUE(found.empty()) << "per-thread job values:" << joined(found);
@@ -415,17 +423,18 @@ const std::vector<State_Entry> kModuleState = {
     {"refine/reflections/reflections_merging.cpp: g_merged_unit", "reflections.merging"},
     {"refine/reflections/reflections_rigid_molecule.cpp: m", "reflections.rigid_bodies"},
     {"refine/reflections/reflections_rigid_setup.cpp: d", "reflections.rigid_bodies"},
-    // The Jacobian of an atom of an unknown kind is the previous call's:
-    // kept across atoms and jobs; its owner clears it (or drops it).
-    {"refine/reflections/reflections_rigid_setup.cpp: j_prev", "known: no reset yet (the previous atom's Jacobian)"},
     {"refine/reflections/reflections_rigid_sf.cpp: w", "reflections.rigid_bodies"},
     {"refine/reflections/reflections_rigid_sf.cpp: sw", "not kept: the symmetry search's work, filled by each call"},
     {"refine/reflections/reflections_single_crystal.cpp: w", "not kept: the generator's work, filled by each call"},
     {"refine/reflections/reflections_sort.cpp: b", "reflections.table"},
     {"refine/reflections/reflections_table.cpp: g_current", "reflections.table"},
+    {"refine/results/results_cif_report.cpp: active_reference",
+     "not kept: set and cleared by a scope guard within one writing call"},
     {"refine/results/results_cif_report.cpp: m", "results.cif_writers"},
     {"refine/results/results_final.cpp: s", "results.final_writing"},
     {"refine/results/results_final.cpp: h", "not the job's: the installed final-writing hooks"},
+    {"refine/results/results_size_strain.cpp: s", "results.files"},
+    {"refine/results/results_tof_irf.cpp: s", "results.files"},
     {"refine/scattering/scattering_crystal.cpp: w", "scattering.state"},
     {"refine/scattering/scattering_fit.cpp: g_work", "scattering.state"},
     {"refine/scattering/scattering_flipping.cpp: s", "scattering.flipping_ratios"},
@@ -483,7 +492,7 @@ TEST(Run_Reset, EveryKeptObjectIsClearedByAResetOrIsNotTheJobs) {
   for (const State_Entry& e : kModuleState) {
     listed.insert(e.object);
     const std::string by = e.kept_by;
-    if (by.rfind("not ", 0) == 0 || by.rfind("known:", 0) == 0) continue;
+    if (by.rfind("not ", 0) == 0) continue;
     EXPECT_TRUE(std::find(registered.begin(), registered.end(), by) != registered.end())
         << e.object << ": " << by << " is not a registered reset";
   }
