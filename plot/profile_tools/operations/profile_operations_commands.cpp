@@ -50,16 +50,20 @@ std::optional<float> real_field(int dialog, int control_number) {
 
 void smoothing_command(Smoothing_Method method) {
   const bool fourier = method == Smoothing_Method::Fourier;
-  if (!ui::show_modeless_dialog(kDialogSmoothing)) return;
-  ui::Dialog* d = ui::modeless_dialog(kDialogSmoothing);
-  d->put_string(kSmoothingLabel, fourier ? "No. points for Fourier window" : "Select order polynomial");
-  ui::refresh_modeless_field(kDialogSmoothing, kSmoothingLabel);
-  ui::WSpinCreate(kDialogSmoothing, kSmoothingNumber, 1, fourier ? 250 : 20, 5);
+  // The radio group is made before the dialog is shown, so that the dialog
+  // is laid out with it.
   ui::WListCreate(kDialogSmoothing, kSmoothingChoice, ui::WidgetKind::Radio, {"First profile", "All profiles"});
   ui::WListSelect(kSmoothingChoice, 1);
   if (views::Plot().Graph_Kind == "single") ui::WFieldEnable(kSmoothingChoice, false);
+  if (!ui::show_modeless_dialog(kDialogSmoothing)) {
+    ui::remove_widgets_of(kDialogSmoothing);
+    return;
+  }
+  ui::Dialog* d = ui::modeless_dialog(kDialogSmoothing);
+  d->put_string(kSmoothingLabel, fourier ? "No. points for Fourier window" : "Select order polynomial");
+  ui::refresh_modeless_field(kDialogSmoothing, kSmoothingLabel);
   // The polynomial order is fixed by the five-point weights.
-  if (!fourier) ui::WFieldEnable(kSmoothingNumber, false);
+  if (!fourier) ui::modeless_field_state(kDialogSmoothing, kSmoothingNumber, false);
   bool ok = false;
   for (;;) {
     const ui::Message m = ui::wait_message();
@@ -87,7 +91,7 @@ void smoothing_command(Smoothing_Method method) {
   }
   Smoothing_Request rq;
   rq.method = method;
-  rq.number = ui::WGetValue(kSmoothingNumber).value_or(0);
+  rq.number = d->get_integer(kSmoothingNumber).value_or(0);
   rq.choice = ui::WGetValue(kSmoothingChoice).value_or(0);
   rq.new_profile = d->get_check_box(kSmoothingNewProfile).value_or(false);
   rq.efficiency_file = fourier && d->get_check_box(kSmoothingEfficiency).value_or(false);
@@ -111,9 +115,14 @@ std::vector<ui::DialogResource> Profile_Operations_Dialog_Resources() {
   smooth_label.enabled = false;
   ui::ControlResource sum_label = control(kSumAverageLabel, K::Text, "", "Label");
   sum_label.enabled = false;
-  smooth.controls = {smooth_label, control(kSmoothingGroup, K::Group, "Apply over"),
+  ui::ControlResource number = control(kSmoothingNumber, K::Integer, "");
+  number.value = 5;
+  number.minimum = 1;
+  number.maximum = 250;
+  smooth.controls = {smooth_label, control(kSmoothingNumberCaption, K::Label, "Value"), number,
                      control(kSmoothingNewProfile, K::CheckBox, "Create a new smoothed profile"),
                      control(kSmoothingEfficiency, K::CheckBox, "Efficiency file: Raw/Smoothed"),
+                     control(kSmoothingGroup, K::Group, "Apply over"),
                      control(ui::kButtonOk, K::PushButton, "OK"), control(ui::kButtonCancel, K::PushButton, "Cancel")};
   ui::DialogResource sum{kDialogSumAverage, "Summation/Average of profiles", {}};
   sum.controls = {sum_label, control(kSelectAll, K::PushButton, "Selec. All"),
@@ -121,11 +130,14 @@ std::vector<ui::DialogResource> Profile_Operations_Dialog_Resources() {
                   control(ui::kButtonCancel, K::PushButton, "Cancel")};
   ui::DialogResource mult{kDialogMultiplyShift, "Multiply Y / Shift X", {}};
   mult.controls = {
-      control(kMultiplyHeading, K::Label, "Multiply-Y / Shift-X patterns by user given values"),
+      control(kMultiplyHeading, K::Group, "Multiply-Y / Shift-X patterns by user given values"),
+      control(kNormaliseCaption, K::Label, "Maximum to normalise to"),
       control(kNormaliseValue, K::Text, "", "0.0000"),
       control(kNormaliseButton, K::PushButton, "Set Y-Multipliers to normalize maxima to the given value"),
+      control(kShiftCaption, K::Label, "X-Shift for every row"),
       control(kShiftValue, K::Text, "", "0.0000"),
       control(kShiftButton, K::PushButton, "Set X-Shift"),
+      control(kMultiplierCaption, K::Label, "Y-Multiplier for every row"),
       control(kMultiplierValue, K::Text, "", "1.0000"),
       control(kMultiplierButton, K::PushButton, "Set Y-Multiplier"),
       control(kSaveShiftsButton, K::PushButton, "Save Shifts/Mult"),
@@ -170,12 +182,6 @@ void Sum_Average_Profiles(int mode, bool& error, std::string& message) {
   error = true;
   Profile_Table_Type& t = Profile_Table();
   const int n = t.nperfiles;
-  if (!ui::show_modeless_dialog(kDialogSumAverage)) {
-    message = "Unable to open the dialog \"Summation/Average of profiles\"";
-    return;
-  }
-  ui::modeless_dialog(kDialogSumAverage)->put_string(kSumAverageLabel, mode == 0 ? "Sum of profiles" : "Average of profiles");
-  ui::refresh_modeless_field(kDialogSumAverage, kSumAverageLabel);
   std::vector<ui::GridColumn> columns(4);
   columns[0] = {ui::CellKind::Text, "Filename", {}, {}, INT_MIN, INT_MAX, 250};
   columns[1] = {ui::CellKind::Text, "Kind", {}, {}, INT_MIN, INT_MAX, 10};
@@ -190,6 +196,13 @@ void Sum_Average_Profiles(int mode, bool& error, std::string& message) {
     for (int c = 1; c <= 3; ++c) ui::WGridStateCell(kSumAverageGrid, c, i, true);
     if (!Sum_Average_Tickable(t.Prf(i))) ui::WGridStateCell(kSumAverageGrid, 4, i, true);
   }
+  if (!ui::show_modeless_dialog(kDialogSumAverage)) {
+    ui::remove_widgets_of(kDialogSumAverage);
+    message = "Unable to open the dialog \"Summation/Average of profiles\"";
+    return;
+  }
+  ui::modeless_dialog(kDialogSumAverage)->put_string(kSumAverageLabel, mode == 0 ? "Sum of profiles" : "Average of profiles");
+  ui::refresh_modeless_field(kDialogSumAverage, kSumAverageLabel);
   bool ok = false;
   for (;;) {
     const ui::Message m = ui::wait_message();
@@ -239,10 +252,6 @@ void Multiply_Shift_Profiles(bool& error, std::string& message) {
   error = true;
   Profile_Table_Type& t = Profile_Table();
   const int n = t.nperfiles;
-  if (!ui::show_modeless_dialog(kDialogMultiplyShift)) {
-    message = "Unable to open the dialog \"Multiply Y / Shift X\"";
-    return;
-  }
   std::vector<ui::GridColumn> columns(4);
   columns[0] = {ui::CellKind::Text, "Filename", {}, {}, INT_MIN, INT_MAX, 250};
   columns[1] = {ui::CellKind::CheckBox, "Select", {}, {}, INT_MIN, INT_MAX, 0};
@@ -255,6 +264,11 @@ void Multiply_Shift_Profiles(bool& error, std::string& message) {
     ui::WGridPutCellCheckBox(kMultiplyGrid, 2, i, false);
     ui::WGridPutCellReal(kMultiplyGrid, 3, i, 0.0);
     ui::WGridPutCellReal(kMultiplyGrid, 4, i, 1.0);
+  }
+  if (!ui::show_modeless_dialog(kDialogMultiplyShift)) {
+    ui::remove_widgets_of(kDialogMultiplyShift);
+    message = "Unable to open the dialog \"Multiply Y / Shift X\"";
+    return;
   }
   auto cell = [](int column, int row, float fallback) {
     const std::optional<double> v = ui::WGridGetCellReal(kMultiplyGrid, column, row);

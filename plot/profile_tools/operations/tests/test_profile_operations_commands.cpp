@@ -71,16 +71,18 @@ class OperationCommands : public ::testing::Test {
     ui::Reset_Dialogs();
     kit_.reset();
   }
-  // The program's dialogs; checked lists boxes of dialog 140 that the
-  // script's user has ticked (a scripted run cannot click a check box of a
-  // modeless dialog, so they start ticked).
-  void install_resources(std::vector<int> ticked = {}) {
+  // The program's dialogs; ticked lists the boxes of dialog 140 that the
+  // script's user has ticked and number what the user has turned field 1282
+  // to (a scripted run cannot change a field of a modeless dialog, so they
+  // start so).
+  void install_resources(std::vector<int> ticked = {}, int number = 5) {
     std::vector<ui::DialogResource> d = Profile_Operations_Dialog_Resources();
     for (ui::DialogResource& r : d) {
       for (ui::ControlResource& c : r.controls) {
         for (int t : ticked) {
           if (r.id == kDialogSmoothing && c.number == t) c.checked = true;
         }
+        if (r.id == kDialogSmoothing && c.number == kSmoothingNumber) c.value = number;
       }
     }
     ui::set_resources({{}, d});
@@ -138,7 +140,7 @@ class OperationCommands : public ::testing::Test {
 };
 
 TEST_F(OperationCommands, FourierFilteringNewProfileEfficiencyFileAndExposeInsideTheLoop) {
-  install_resources({kSmoothingNewProfile, kSmoothingEfficiency});
+  install_resources({kSmoothingNewProfile, kSmoothingEfficiency}, 3);
   add_peak_profile("DATA", "peak.dat", 400.0f, 25.0f);
   add_peak_profile("DATA", "other.dat", 150.0f, 30.0f);
   views::Plot_ReMake();  // two profiles: the several-profile graph
@@ -146,7 +148,6 @@ TEST_F(OperationCommands, FourierFilteringNewProfileEfficiencyFileAndExposeInsid
   kit_.push_event(ui::Message::expose(ui::kMainWindow));
   kit_.push_edit({kSmoothingChoice, 0, 0, 2});  // "All profiles": the new-profile box greys
   kit_.push_edit({kSmoothingChoice, 0, 0, 1});  // back to "First profile"
-  kit_.push_edit({kSmoothingNumber, 0, 0, 3});
   kit_.push_event(ui::Message::push_button(kDialogSmoothing, ui::kButtonOk));
   Smooth_Spectral_Profiles();
   Profile_Table_Type& t = Profile_Table();
@@ -178,13 +179,12 @@ TEST_F(OperationCommands, SmoothingCancelledChangesNothing) {
   compare_golden("smoothing_cancel.transcript");
 }
 
-TEST_F(OperationCommands, PolynomialFilteringOnSingleGraphRefusesRadioAndSpinEdits) {
+TEST_F(OperationCommands, PolynomialFilteringOnSingleGraphRefusesRadioEditsAndGreysTheNumber) {
   add_peak_profile("RAW", "raw.dat", 400.0f, 25.0f);
   views::Plot().Graph_Kind = "single";
   std::vector<float> expect = Profile_Table().Mono(1).Y;
   Smooth_5Point(expect);
   kit_.push_edit({kSmoothingChoice, 0, 0, 2});
-  kit_.push_edit({kSmoothingNumber, 0, 0, 9});
   kit_.push_event(ui::Message::push_button(kDialogSmoothing, ui::kButtonOk));
   Smooth_Polynomial_Profiles();
   EXPECT_EQ(Profile_Table().nperfiles, 1);
