@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_resources.h"
 
 namespace densmap::program {
@@ -26,6 +27,7 @@ inline constexpr int kDisplayToolBar = 30102;
 inline constexpr int kStatusBar = 30200;
 inline constexpr int kInputDialog = 116;
 inline constexpr int kRunningDialog = 107;
+inline constexpr int kAboutDialog = 113;
 
 // Main-menu commands.
 inline constexpr int kMenuFile = 40001, kMenuEdit = 40011, kMenuCalculations = 40021, kMenuHelp = 40023;
@@ -111,6 +113,28 @@ bool Command_Enabled(int command);
 // Shows the messages recorded since the last call in the kit's boxes
 // ("File: " lines go to part 2 of the status bar).
 void Show_Pending_Messages();
+// ---------------------------------------------------------------------------
+// Printing, about box, title screen, working folder (program_extras.cpp)
+// ---------------------------------------------------------------------------
+
+// Lines of text as PostScript pages (A4, Courier 10, 64 lines a page).
+std::string Text_PostScript(const std::vector<std::string>& lines, std::string_view title);
+// Print File: the chooser, then the file as PostScript text to the print
+// spooler of the settings (Print_Command); without one the file is kept
+// and the message names it.
+void Print_Files();
+// Dialog 113: the program's name and the suite's version.
+platform::ui::DialogResource About_Box_Resource();
+void Show_About_Box();
+// The picture of the main window while no map is shown.
+void Draw_Title_Screen(platform::gfx::Raster& raster);
+// $HOME/.gdensmap_dir. Mode 'w' writes the current folder into it (through
+// a temporary name); anything else changes to the folder remembered, the
+// tool bar's "LastD" setting ($HOME/.zts/tzt.set) first. False when
+// nothing was written or changed.
+std::string Working_Directory_File_Path();
+bool Working_Directory_File(char mode = 'r');
+
 // Everything back to the program start (the tests' reset).
 void Reset_Gdensmap();
 

@@ -331,6 +331,7 @@ ui::ResourceTable Gdensmap_Resources() {
   t.menus.push_back(d);
   t.dialogs = Dialog_Resources();
   for (ui::DialogResource& r : w::Display_Dialog_Resources()) t.dialogs.push_back(std::move(r));
+  t.dialogs.push_back(About_Box_Resource());
   return t;
 }
 
@@ -354,7 +355,7 @@ bool Main_Command(int command) {
       }
       break;
     case kCommandPrint:
-      detail::info_box("Printing is not available in this version: open the file in an editor to print it");
+      Print_Files();
       break;
     case kCommandExit:
     case kCommandQuit:
@@ -377,7 +378,7 @@ bool Main_Command(int command) {
       show_help();
       break;
     case kCommandAbout:
-      detail::info_box("Gdensmap Program: the density maps of fourier, drawn and edited");
+      Show_About_Box();
       break;
     default:
       break;
@@ -385,6 +386,21 @@ bool Main_Command(int command) {
   Show_Pending_Messages();
   return true;
 }
+
+namespace {
+
+// The title screen in the picture window (made on first use).
+void show_title_screen() {
+  Main_State& s = state();
+  if (s.picture_window == 0) s.picture_window = ui::WindowSplit({ui::SplitOrientation::Stacked, 0.05f}).child;
+  const int shown = s.picture_window > 0 ? s.picture_window : ui::kMainWindow;
+  const ui::WindowSize size = ui::window_size(shown);
+  platform::gfx::Raster r(size.width > 0 ? size.width : 800, size.height > 0 ? size.height : 600);
+  Draw_Title_Screen(r);
+  ui::backend().put_picture(shown, 0, 0, ui::PictureView{r.width(), r.height(), r.rgba()});
+}
+
+}  // namespace
 
 void Map_Display_Loop() {
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
@@ -444,6 +460,7 @@ void Map_Display_Loop() {
   main_tool_bar();
   ui::load_menu(kMainMenu);
   for (const auto& [command, on] : state().enabled) ui::WMenuSetState(command, ui::MenuState::Enabled, on);
+  show_title_screen();
   Show_Pending_Messages();
 }
 
@@ -463,7 +480,10 @@ void Open_Main_Window() {
 
 int Gdensmap_Main(std::string_view start_file) {
   w::Program_State_Type& p = w::Program_State();
+  // Without a file the folder of the last session becomes current.
+  if (trim(start_file).empty()) Working_Directory_File('r');
   Open_Main_Window();
+  show_title_screen();
   p.Job_Code = trim(start_file);
   if (!p.Job_Code.empty()) {
     Check_Input_File();
@@ -501,6 +521,8 @@ int Gdensmap_Main(std::string_view start_file) {
     const ui::Message msg = ui::wait_message();
     if (msg.type == ui::MessageType::MenuSelect) {
       if (!Main_Command(msg.value)) break;
+    } else if (msg.type == ui::MessageType::Expose || msg.type == ui::MessageType::Resize) {
+      show_title_screen();
     } else if (msg.type == ui::kMessagePushButton && msg.value == 9) {
       show_help();
     } else if (msg.type == ui::MessageType::CloseRequest) {
@@ -514,6 +536,7 @@ int Gdensmap_Main(std::string_view start_file) {
       }
     }
   }
+  Working_Directory_File('w');
   ui::WindowClose();
   // The tool bar's pictures go with the window.
   Main_State& s = state();

@@ -56,6 +56,9 @@ struct Program_State_Type {
   // Messages shown to the user, in order ("Error: ..." / "Info: ...").
   std::vector<std::string> Shown_Messages;
   std::string Browser, Installation_Directory;
+  // The print spooler (settings' "Spooler ="): the PostScript file's name is
+  // its last argument; blank: printing keeps the file and says so.
+  std::string Print_Command;
   // Name of the console program started by Run_Fourier (found on PATH).
   std::string Fourier_Program = "fourier";
 };

@@ -3,7 +3,11 @@
 // with frame, axes, masks of a skewed cell, atoms and legend; the
 // isosurface scene; layers, axes, modes, toggles, animation, the reset of
 // the graphics parameters and the exports (PostScript, ASCII).
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -12,6 +16,7 @@
 #include "densmap/window/densmap_window_draw.h"
 #include "densmap/window/densmap_window_dialogs.h"
 #include "platform/gfx/gfx_hardcopy.h"
+#include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -622,7 +627,30 @@ bool Display_Command(int command) {
     case 40041:
       Show_Info(gfx::kind_not_offered_message("WMF"));
       return true;
-    case 40040:
+    case 40040: {
+      // The view as PostScript to the print spooler of the settings.
+      const std::string code = densmap::detail::trim(Program_State().Job_Code);
+      const std::string job = std::filesystem::path(code.empty() ? std::string("gdensmap") : densmap::Job_Code_Of(code))
+                                  .filename()
+                                  .string();
+      const std::string ps_path =
+          platform::os::temporary_folder() + "/gdensmap_view_" + std::to_string(::getpid()) + "_" + job + ".ps";
+      const gfx::Raster& shown = module().bitmap;
+      const gfx::PrintOutcome out =
+          gfx::print_picture(densmap::detail::trim(Program_State().Print_Command), ps_path, shown.width(), shown.height(),
+                             [&](gfx::Canvas& c) {
+                               if (d.Display_Mode == 4) Draw_Isosurface_Scene(c);
+                               else Draw_Map_Section(c);
+                             });
+      if (out.printed) {
+        std::error_code ec;
+        std::filesystem::remove(ps_path, ec);
+        Show_Info("The view was sent to the printer");
+      } else {
+        Show_Error(out.message);
+      }
+      return true;
+    }
     case 40042: {
       const auto name = export_name("ps");
       if (!name) return true;

@@ -93,6 +93,14 @@ void Read_Settings(std::string_view variable) {
       break;
     }
   }
+  // The print spooler follows (files of older versions end before it).
+  while (next_data(t)) {
+    if (t.compare(0, 4, "Spoo") == 0) {
+      const std::size_t eq = t.find('=');
+      p.Print_Command = eq == std::string::npos ? std::string() : densmap::detail::trim(t.substr(eq + 1));
+      break;
+    }
+  }
 }
 
 bool Write_Settings(std::string_view variable) {
@@ -116,6 +124,7 @@ bool Write_Settings(std::string_view variable) {
     }
   }
   text += "!---- Browser for Linux version ----!\n  Browser = " + p.Browser + "\n \n";
+  text += "!---- Print spooler ----!\n  Spooler = " + p.Print_Command + "\n";
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   if (densmap::detail::write_file_atomically(path, bytes) != 0) {
     Show_Error("Writing the settings file: " + path);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,8 +79,13 @@ class Gdensmap_Test : public ::testing::Test {
     fs::create_directories(dir_);
     fs::current_path(dir_);
     w::Program_State().Fourier_Program = FOURIER_PROGRAM;
+    // The settings and the remembered folder go to the test's own home.
+    const char* home = std::getenv("HOME");
+    old_home_ = home != nullptr ? home : "";
+    ::setenv("HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
+    ::setenv("HOME", old_home_.c_str(), 1);
     fs::current_path(old_);
     fs::remove_all(dir_);
     prog::Reset_Gdensmap();
@@ -88,6 +94,7 @@ class Gdensmap_Test : public ::testing::Test {
     ui::Reset_Backend();
   }
   fs::path dir_, old_;
+  std::string old_home_;
 };
 
 struct Atom_Row {

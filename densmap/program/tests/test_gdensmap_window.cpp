@@ -655,7 +655,7 @@ TEST_F(GdensmapWindow, CommandLineOpensEachKind) {
     prog::Gdensmap_Main(c.name);
     EXPECT_TRUE(runner.starts.empty());
     const std::string t = stable(b_, dir_);
-    EXPECT_EQ(t.find("picture") != std::string::npos, c.shown) << t;
+    EXPECT_EQ(t.find("menu 30002") != std::string::npos, c.shown) << t;
     if (c.kind >= 0) {
       EXPECT_EQ(w::Program_State().Input_Kind, c.kind);
       EXPECT_FALSE(w::Program_State().Load_Error);

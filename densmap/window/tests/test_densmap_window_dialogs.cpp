@@ -436,3 +436,26 @@ TEST_F(DisplayDialogs, DragsTurnTheViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// 40040: the view as PostScript to the spooler of the settings, which gets
+// the file as its last argument; none keeps the file and says so.
+TEST_F(DisplayDialogs, PrintTheViewThroughTheSpooler) {
+  platform::os::SpawnRunner spawn;
+  platform::os::ScopedProcessRunner use_spawn(spawn);
+  Program_State().Print_Command = "test -s";
+  Display_Command(40040);
+  EXPECT_NE(transcript().find("The view was sent to the printer"), std::string::npos) << transcript();
+  clear();
+  Program_State().Print_Command = "false";
+  Display_Command(40040);
+  EXPECT_NE(transcript().find("message: Error: "), std::string::npos) << transcript();
+  clear();
+  Program_State().Print_Command.clear();
+  Display_Command(40040);
+  EXPECT_NE(transcript().find(".ps"), std::string::npos) << transcript();
+  EXPECT_EQ(transcript().find("sent to the printer"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The smaller services of gdensmap's main window over the headless kit:
+// Print File through the spooler of the settings (a spooler that succeeds,
+// one that fails, none), the text as PostScript pages, the about box, the
+// title screen, the remembered working folder and the spooler line of the
+// settings file.
+#include "densmap/window/densmap_window_draw.h"
+#include "test_gdensmap_support.h"
+
+namespace {
+
+using namespace gdensmap_test;
+using ui::Message;
+
+class GdensmapExtras : public Gdensmap_Test {
+ protected:
+  void SetUp() override {
+    Gdensmap_Test::SetUp();
+    b_.reset();
+    use_ = std::make_unique<ui::ScopedBackend>(b_);
+  }
+  void TearDown() override {
+    use_.reset();
+    Gdensmap_Test::TearDown();
+  }
+  std::string shown() const { return joined(w::Program_State().Shown_Messages); }
+  ui::HeadlessBackend b_;
+  std::unique_ptr<ui::ScopedBackend> use_;
+};
+
+struct Print_Case {
+  const char* name;
+  const char* spooler;
+  bool printed;
+  const char* message;  // part of what is shown
+};
+
+// The spooler gets the PostScript file as its last argument: "test -s"
+// succeeds on a file that is not empty, "false" fails, none keeps the file.
+TEST_F(GdensmapExtras, PrintFileGoesToTheSpooler) {
+  write_file(dir_ / "abc.inp", "title Some (title) \\ here\nend\n");
+  const Print_Case cases[] = {
+      {"Spooler", "test -s", true, "Printed: "},
+      {"FailingSpooler", "false", false, "false"},
+      {"NoSpooler", "", false, ".ps"},
+  };
+  platform::os::SpawnRunner spawn;
+  platform::os::ScopedProcessRunner use_spawn(spawn);
+  prog::Open_Main_Window();
+  for (const Print_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w::Program_State().Shown_Messages.clear();
+    w::Program_State().Print_Command = c.spooler;
+    b_.push_file_answer((dir_ / "abc.inp").string());
+    prog::Main_Command(prog::kCommandPrint);
+    EXPECT_NE(b_.transcript_text().find("selector open \"Print Fourier Files\" filter \"Fourier files|*.inp;*.out;*.fout|\""),
+              std::string::npos)
+        << b_.transcript_text();
+    EXPECT_NE(shown().find(c.message), std::string::npos) << shown();
+    EXPECT_EQ(shown().find("Info: Printed") != std::string::npos, c.printed) << shown();
+  }
+  // Cancel prints nothing.
+  w::Program_State().Shown_Messages.clear();
+  b_.push_file_answer(std::nullopt);
+  prog::Main_Command(prog::kCommandPrint);
+  EXPECT_TRUE(w::Program_State().Shown_Messages.empty());
+}
+
+// Lines become pages of 64 with the PostScript specials escaped.
+TEST_F(GdensmapExtras, TextPostScriptPagesAndEscapes) {
+  std::vector<std::string> lines(130, "line");
+  lines[0] = "a (b) c\\d\te";
+  const std::string ps = prog::Text_PostScript(lines, "file.inp");
+  EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(ps.find("%%Pages: 3\n"), std::string::npos);
+  EXPECT_NE(ps.find("(a \\(b\\) c\\\\d       e) show"), std::string::npos) << ps.substr(0, 400);
+  std::size_t shows = 0;
+  for (std::size_t at = ps.find(" show\n"); at != std::string::npos; at = ps.find(" show\n", at + 1)) ++shows;
+  EXPECT_EQ(shows, 130u);
+  std::size_t pages = 0;
+  for (std::size_t at = ps.find("showpage"); at != std::string::npos; at = ps.find("showpage", at + 1)) ++pages;
+  EXPECT_EQ(pages, 3u);
+}
+
+// The about box names the program and the suite's version; the title
+// screen fills the picture window.
+TEST_F(GdensmapExtras, AboutBoxAndTitleScreen) {
+  prog::Open_Main_Window();
+  prog::Main_Command(prog::kCommandAbout);
+  const std::string t = b_.transcript_text();
+  EXPECT_NE(t.find("dialog 113 \"Gdensmap Program\""), std::string::npos) << t;
+  const ui::DialogResource* about = ui::find_dialog(prog::kAboutDialog, "test");
+  ASSERT_NE(about, nullptr);
+  std::string texts;
+  for (const ui::ControlResource& c : about->controls) texts += c.caption + "\n";
+  EXPECT_NE(texts.find("Gdensmap Program\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Version Zenthrop 1.0\n"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("2007"), std::string::npos);
+  platform::gfx::Raster r(300, 200);
+  prog::Draw_Title_Screen(r);
+  int blue = 0;
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) blue += r.at(x, y) == platform::gfx::kBlue ? 1 : 0;
+  EXPECT_GT(blue, 50);
+  EXPECT_EQ(r.at(0, 0), platform::gfx::kWhite);
+}
+
+// The folder at exit is the folder of the next start without a file; the
+// tool bar's "LastD" line comes first.
+TEST_F(GdensmapExtras, WorkingFolderIsRememberedAcrossRuns) {
+  fs::create_directories(dir_ / "work" / "maps");
+  fs::current_path(dir_ / "work" / "maps");
+  b_.push_event(Message::menu(prog::kCommandExit));
+  prog::Gdensmap_Main("");
+  EXPECT_EQ(read_file(dir_ / ".gdensmap_dir"), (dir_ / "work" / "maps").string() + "\n");
+  fs::current_path(dir_);
+  prog::Reset_Gdensmap();
+  b_.reset();
+  b_.push_event(Message::menu(prog::kCommandExit));
+  prog::Gdensmap_Main("");
+  EXPECT_EQ(fs::current_path(), dir_ / "work" / "maps");
+  // The tool bar's setting wins.
+  fs::create_directories(dir_ / ".zts");
+  write_file(dir_ / ".zts" / "tzt.set", "Other = x\nLastDirectory = " + (dir_ / "work").string() + "\n");
+  fs::current_path(dir_);
+  EXPECT_TRUE(prog::Working_Directory_File('r'));
+  EXPECT_EQ(fs::current_path(), dir_ / "work");
+  fs::current_path(dir_);
+}
+
+// The spooler line of the settings file reads back; a file of an older
+// version without it leaves the spooler blank.
+TEST_F(GdensmapExtras, SettingsKeepTheSpooler) {
+  w::Program_State().Print_Command = "lpr -P office";
+  ASSERT_TRUE(w::Write_Settings("GDENSMAP"));
+  EXPECT_NE(read_file(w::Settings_File_Path()).find("  Spooler = lpr -P office\n"), std::string::npos);
+  w::Program_State().Print_Command.clear();
+  w::Read_Settings();
+  EXPECT_EQ(w::Program_State().Print_Command, "lpr -P office");
+  std::string old = read_file(w::Settings_File_Path());
+  old = old.substr(0, old.find("!---- Print spooler"));
+  write_file(w::Settings_File_Path(), old);
+  w::Program_State().Print_Command = "x";
+  w::Read_Settings();
+  EXPECT_EQ(w::Program_State().Print_Command, "x");  // nothing read: the value stays
+}
+
+}  // namespace
