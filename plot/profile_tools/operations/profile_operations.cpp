@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <limits>
 #include <system_error>
 
@@ -305,37 +306,52 @@ bool Write_Efficiency_File(std::string_view path, std::span<const float> shift, 
   return true;
 }
 
-bool Read_Efficiency_File(std::string_view path, std::span<float> shift, std::span<float> efficiency) {
-  std::ifstream in{std::string(path), std::ios::binary};
-  if (!in) return false;
+void Read_Efficiency_Text(std::string_view text, std::span<float> shift, std::span<float> efficiency) {
   const std::size_t P = std::min(shift.size(), efficiency.size());
-  std::string line;
-  std::vector<std::string> values;
-  values.reserve(3);
+  std::size_t pos = 0;
+  // The next line of text (without its end), false at the end.
+  auto next_line = [&](std::string_view& line) {
+    if (pos >= text.size()) return false;
+    const std::size_t e = text.find('\n', pos);
+    const std::size_t end = e == std::string_view::npos ? text.size() : e;
+    line = text.substr(pos, end - pos);
+    pos = end + 1;
+    return true;
+  };
+  auto separator = [](char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; };
+  std::array<std::string_view, 3> values;
   // Each record starts on a new line and takes three values, running on to
   // the following lines when one holds fewer; the rest of its last line is
   // ignored.
-  auto separator = [](char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; };
   for (std::size_t rec = 0; rec < P; ++rec) {
-    values.clear();
-    while (values.size() < 3) {
-      if (!std::getline(in, line)) return true;
+    std::size_t count = 0;
+    while (count < 3) {
+      std::string_view line;
+      if (!next_line(line)) return;
       std::size_t i = 0;
-      while (i < line.size() && values.size() < 3) {
+      while (i < line.size() && count < 3) {
         while (i < line.size() && separator(line[i])) ++i;
         const std::size_t s = i;
         while (i < line.size() && !separator(line[i])) ++i;
-        if (i > s) values.emplace_back(line, s, i - s);
+        if (i > s) values[count++] = line.substr(s, i - s);
       }
     }
     const auto k = tavelox::textio::parse_int(values[0]);
     const auto s = tavelox::textio::parse_float(values[1]);
     const auto e = tavelox::textio::parse_float(values[2]);
-    if (!k || !s || !e) return true;
+    if (!k || !s || !e) return;
     if (*k < 1 || static_cast<std::size_t>(*k) > P) continue;
     shift[static_cast<std::size_t>(*k - 1)] = *s;
     efficiency[static_cast<std::size_t>(*k - 1)] = *e;
   }
+}
+
+bool Read_Efficiency_File(std::string_view path, std::span<float> shift, std::span<float> efficiency) {
+  std::ifstream in{std::string(path), std::ios::binary};
+  if (!in) return false;
+  std::stringstream whole;
+  whole << in.rdbuf();
+  Read_Efficiency_Text(whole.str(), shift, efficiency);
   return true;
 }
 

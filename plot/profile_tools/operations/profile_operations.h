@@ -93,6 +93,8 @@ bool Write_Efficiency_File(std::string_view path, std::span<const float> shift, 
 // that cannot be read in full; a record whose index lies outside 1..P is
 // skipped. False when the file cannot be opened.
 bool Read_Efficiency_File(std::string_view path, std::span<float> shift, std::span<float> efficiency);
+// The same on the file's text.
+void Read_Efficiency_Text(std::string_view text, std::span<float> shift, std::span<float> efficiency);
 
 // Largest Npts over the loaded profiles.
 int Largest_Profile_Npts();
