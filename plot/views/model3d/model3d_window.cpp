@@ -1,0 +1,388 @@
+// The 3-D model window: its loop, commands, dialogs, saving and printing.
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "foundations/core_version.h"
+#include "foundations/messages.h"
+#include "platform/gfx/gfx_file.h"
+#include "platform/gfx/gfx_hardcopy.h"
+#include "platform/gl/gl_export.h"
+#include "platform/os/os_process.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_services.h"
+#include "plot/views/model3d/model3d.h"
+#include "plot/views/model3d/model3d_window.h"
+#include "plot/views/views_state.h"
+
+namespace plot::views::model3d {
+
+namespace ui = platform::ui;
+
+namespace {
+
+Model3D_Hooks g_hooks;
+std::unique_ptr<gl::OffscreenContext> g_offscreen;
+gl::Context* g_context = nullptr;
+gl::Model3d g_object;
+int g_width = 800, g_height = 600;
+// The suite's web site.
+constexpr std::string_view kWebSite = "https://zenthrop.example.org/";
+
+ui::MenuItem entry(int command, std::string text) {
+  ui::MenuItem m;
+  m.command = command;
+  m.text = std::move(text);
+  return m;
+}
+
+void error_box(std::string_view text) { tavelox::messages::Error_Stop_Message(text); }
+
+void rebuild() { Model3D_To_Object(Build_Model3D_Mesh(), g_object); }
+
+void check_method(int method) {
+  for (int k = 0; k < 6; ++k) ui::WMenuSetState(kCmdWireframe + k, ui::MenuState::Checked, k == method);
+}
+
+std::string f82(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%8.2f", v);
+  std::string s(buf);
+  return s.size() > 8 ? std::string(8, '*') : s;
+}
+
+bool scale_dialog() {
+  const std::vector<ui::DialogResource> dialogs = Model3D_Dialogs();
+  ui::Dialog d(dialogs[0]);
+  Model3D_State& s = Model3D();
+  d.put_string(1308, f82(s.scale_x));
+  d.put_string(1309, f82(s.scale_y));
+  d.put_string(1310, f82(s.scale_z));
+  if (ui::backend().show_dialog(d) != ui::kButtonOk) return false;
+  float v[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    const std::string t = d.get_string(1308 + k).value_or("");
+    char* end = nullptr;
+    v[k] = std::strtof(t.c_str(), &end);
+    while (end != nullptr && *end == ' ') ++end;
+    if (t.find_first_not_of(' ') == std::string::npos || end == nullptr || *end != '\0') v[k] = -1;
+  }
+  if (!Model3D_Set_Scale(v[0], v[1], v[2])) {
+    error_box("Invalid value. Try again.");
+    return false;
+  }
+  return true;
+}
+
+void info_dialog() {
+  const std::vector<ui::DialogResource> dialogs = Model3D_Dialogs();
+  ui::Dialog d(dialogs[1]);
+  d.put_integer(1246, g_object.vertex_count());
+  d.put_integer(1261, g_object.facet_count());
+  d.put_integer(1312, 3 * Model3D().nx * Model3D().ny);
+  d.put_integer(1313, 9 * Model3D().nx * Model3D().ny);
+  ui::backend().show_dialog(d);
+}
+
+void start_browser() {
+  const std::string browser = g_hooks.web_browser != nullptr ? g_hooks.web_browser() : std::string();
+  std::vector<std::string> argv = platform::os::split_command_words(browser);
+  if (argv.empty()) {
+    error_box("No web browser is set in the preferences");
+    return;
+  }
+  argv.emplace_back(kWebSite);
+  const platform::os::StartResult r = platform::os::start_program(argv);
+  if (!r.started) error_box("The web browser " + argv.front() + " could not be started");
+}
+
+}  // namespace
+
+void Set_Model3D_Hooks(const Model3D_Hooks& hooks) noexcept { g_hooks = hooks; }
+
+const gl::Model3d& Model3D_Object() { return g_object; }
+
+ui::MenuResource Model3D_Menu() {
+  ui::MenuResource m;
+  m.id = kModelMenu;
+  ui::MenuItem file = entry(0, "File");
+  file.items = {entry(kCmdSaveAs, "Save as..."), entry(kCmdSaveW3d, "Save as W3D file"),
+                entry(kCmdPrint, "Print...(low quality)"), ui::MenuItem{}, entry(kCmdExit, "Exit 3D OpenGL Model")};
+  ui::MenuItem render = entry(0, "Render");
+  render.items = {entry(kCmdWireframe, "Wireframe"), entry(kCmdWireframe + 1, "Wireframe / Hidden lines"),
+                  entry(kCmdWireframe + 2, "Solid / unlit"), entry(kCmdWireframe + 3, "Lit / Flat shading"),
+                  entry(kCmdWireframe + 4, "Lit / Gouraud shading"), entry(kCmdWireframe + 5, "Lit / Phong shading")};
+  ui::MenuItem options = entry(0, "Options");
+  options.items = {entry(kCmdLight, "Light position"),       entry(kCmdView, "View position"),
+                   entry(kCmdScale, "Scale factor"),          entry(kCmdLowPass, "LowPass Filter"),
+                   entry(kCmdMaterialColour, "Color of model material"), entry(kCmdEdgeColour, "Color of edge lines")};
+  ui::MenuItem spin = entry(0, "Animation");
+  spin.items = {entry(kCmdHigh, "High"), entry(kCmdMedium, "Medium"), entry(kCmdLow, "Low"), ui::MenuItem{},
+                entry(kCmdClockwise, "Clockwise"), entry(kCmdAntiClockwise, "Anti Clockwise"), ui::MenuItem{},
+                entry(kCmdStop, "Stop")};
+  ui::MenuItem help = entry(0, "Help");
+  help.items = {entry(kCmdWebSite, "Vellumar Web Site"), entry(kCmdInfo, "Info model"), entry(kCmdAbout, "About...")};
+  m.items = {file, render, options, spin, help};
+  return m;
+}
+
+std::vector<ui::DialogResource> Model3D_Dialogs() {
+  auto text = [](int n, std::string caption) {
+    ui::ControlResource c;
+    c.number = n;
+    c.kind = ui::ControlKind::Text;
+    c.caption = std::move(caption);
+    return c;
+  };
+  auto integer = [](int n, std::string caption) {
+    ui::ControlResource c;
+    c.number = n;
+    c.kind = ui::ControlKind::Integer;
+    c.caption = std::move(caption);
+    c.enabled = false;
+    return c;
+  };
+  auto button = [](int n, std::string caption) {
+    ui::ControlResource c;
+    c.number = n;
+    c.kind = ui::ControlKind::PushButton;
+    c.caption = std::move(caption);
+    return c;
+  };
+  ui::DialogResource scale{kDialogScale, "Scaling model 3D",
+                           {text(1308, "X Axis (Right/Left)"), text(1309, "Y Axis (Up/Down)"),
+                            text(1310, "Z Axis (Front/Back)"), button(ui::kButtonOk, "OK"),
+                            button(ui::kButtonCancel, "Cancel")}};
+  ui::DialogResource info{kDialogInfo, "Info model",
+                          {integer(1246, "Vertices :"), integer(1261, "Facets :"), integer(1312, "Max. Vertices :"),
+                           integer(1313, "Max. Facets :"), button(ui::kButtonOk, "OK")}};
+  return {scale, info};
+}
+
+void Model3D_Render() {
+  if (g_context == nullptr || !g_context->make_current()) return;
+  Render_Model3D(g_object, g_width, g_height);
+}
+
+bool Model3D_Save(std::string& message) {
+  message.clear();
+  ui::WMessageBox(ui::kButtonsOk, ui::kIconInformation, 1,
+                  "This option saves the model to the disk as a file with extension .w3d, a text file of its "
+                  "materials, vertices and facets (format W3D 1).",
+                  "Information");
+  ui::FileSelector fs;
+  fs.mode = ui::SelectorMode::Save;
+  fs.filter = "W3D model files|*.w3d|";
+  fs.title = "Save 3D model file";
+  fs.initial_name = Model3D().model_file_name;
+  const std::optional<std::string> chosen = ui::WSelectFile(fs);
+  if (!chosen || chosen->find_first_not_of(' ') == std::string::npos) return false;
+  const std::string name = Model3D_File_Name(*chosen);
+  Model3D().model_file_name = name;
+  return Save_W3D(Build_Model3D_Mesh(), name, message);
+}
+
+bool Model3D_Print(std::string_view os_code, std::string& message, std::string_view name) {
+  message.clear();
+  Model3D_State& s = Model3D();
+  if (os_code != "LINU" && os_code != "MACO") {
+    message = os_code == "WIND" ? "Printing to the system printer is not offered here"
+                                : "Error detecting the Operating System";
+    return false;
+  }
+  s.print_file_name = std::string(name);
+  if (s.print_file_name.find_first_not_of(' ') == std::string::npos) {
+    message = "Incorrect Filename ";
+    return false;
+  }
+  const gfx::WriteOutcome w = gl::export_view(gfx::PictureKind::PostScript, s.print_file_name, g_width, g_height,
+                                              [](gl::Scene& scene) {
+                                                const Model3D_State& st = Model3D();
+                                                scene.set_render_method(gl::render_method(st.render_method)
+                                                                            .value_or(gl::RenderMethod::Gouraud));
+                                                scene.set_background({1, 1, 1, 1});
+                                                scene.set_viewpoint(st.eye, {0, 0, 0}, {0, 1, 0});
+                                                gl::Light light;
+                                                light.position = {static_cast<float>(st.light.x),
+                                                                  static_cast<float>(st.light.y),
+                                                                  static_cast<float>(st.light.z), 1};
+                                                scene.set_light(0, light);
+                                                scene.begin_frame(g_width, g_height);
+                                                g_object.render(scene);
+                                                scene.end_frame();
+                                              });
+  if (!w.ok) message = w.message;
+  return w.ok;
+}
+
+void Model3D_Command(int command, bool& closing) {
+  closing = false;
+  Model3D_State& s = Model3D();
+  std::string message;
+  if (command >= kCmdWireframe && command <= kCmdWireframe + 5) {
+    s.render_method = command - kCmdWireframe;
+    check_method(s.render_method);
+    Model3D_Render();
+    return;
+  }
+  switch (command) {
+    case kCmdSaveAs:
+      ui::WMessageBox(ui::kButtonsOk, ui::kIconInformation, 1,
+                      "This option is not working presently, please use the W3D option. ", "Information");
+      break;
+    case kCmdSaveW3d:
+      if (!Model3D_Save(message) && !message.empty()) error_box(message);
+      break;
+    case kCmdPrint:
+      if (!Model3D_Print(g_hooks.os_code != nullptr ? g_hooks.os_code() : std::string("LINU"), message))
+        error_box(message);
+      break;
+    case kCmdExit:
+      closing = true;
+      break;
+    case kCmdScale:
+      if (scale_dialog()) {
+        rebuild();
+        Model3D_Render();
+      }
+      break;
+    case kCmdLowPass:
+      Model3D_LowPass_Filter();
+      rebuild();
+      Model3D_Render();
+      break;
+    case kCmdMaterialColour:
+    case kCmdEdgeColour: {
+      gfx::Colour& c = command == kCmdMaterialColour ? s.material_colour : s.edge_colour;
+      if (const std::optional<int> chosen = ui::WSelectColour("Colour", static_cast<int>(c))) {
+        c = static_cast<gfx::Colour>(*chosen) & 0xFFFFFFu;
+        rebuild();
+        Model3D_Render();
+      }
+      break;
+    }
+    case kCmdHigh:
+    case kCmdMedium:
+    case kCmdLow:
+      Model3D_Speed(command == kCmdHigh ? 5.0f : command == kCmdMedium ? 2.0f : 1.0f);
+      ui::start_timer(kModelTimer, 30);
+      break;
+    case kCmdClockwise:
+    case kCmdAntiClockwise:
+      Model3D_Direction(command == kCmdClockwise);
+      break;
+    case kCmdStop:
+      ui::stop_timer(kModelTimer);
+      s.timer_running = false;
+      break;
+    case kCmdWebSite:
+      start_browser();
+      break;
+    case kCmdInfo:
+      info_dialog();
+      break;
+    default:
+      break;
+  }
+}
+
+void Model3D_Main() {
+  Model3D_State& s = Model3D();
+  auto& b = ui::backend();
+  s.window = b.open_child_window("vellumar " + std::string(tavelox::kSuiteVersion), 800);
+  b.set_menu(Model3D_Menu());
+  ui::set_status_text("Model 3D");
+  ui::WMenuSetState(kCmdWireframe + 1, ui::MenuState::Enabled, false);
+  ui::WMenuSetState(kCmdWireframe + 5, ui::MenuState::Enabled, false);
+  g_width = 800;
+  g_height = 600;
+  g_context = g_hooks.context_for != nullptr ? g_hooks.context_for(s.window, g_width, g_height) : nullptr;
+  if (g_context == nullptr) {
+    g_offscreen = std::make_unique<gl::OffscreenContext>(g_width, g_height);
+    g_context = g_offscreen->valid() ? g_offscreen.get() : nullptr;
+  }
+  Reset_Model3D_View();
+  check_method(s.render_method);
+  Model3D_Take_Contour_Data();
+  Model3D_LowPass_Filter();
+  rebuild();
+  Model3D_Render();
+  ui::set_mouse_tracking(s.window, true);
+  bool closing = false;
+  while (!closing) {
+    const ui::Message m = ui::wait_message();
+    if (m.type == ui::kMessageTimer) {
+      if (m.value == kModelTimer) {
+        Model3D_Timer_Tick();
+        Model3D_Render();
+      }
+      continue;
+    }
+    if (m.type == ui::MessageType::CloseRequest && (m.window == s.window || m.window == ui::kMainWindow)) break;
+    if (m.type != ui::MessageType::MenuSelect && m.window != s.window) continue;
+    // Pixels to the frame's graphics units.
+    const float gx = static_cast<float>(m.x) * static_cast<float>(Graph_Frame::Width) / static_cast<float>(g_width);
+    const float gy = static_cast<float>(Graph_Frame::Height) -
+                     static_cast<float>(m.y) * static_cast<float>(Graph_Frame::Height) / static_cast<float>(g_height);
+    switch (m.type) {
+      case ui::MessageType::MenuSelect:
+        Model3D_Command(m.value, closing);
+        break;
+      case ui::MessageType::MouseButtonDown:
+        if (m.value == 1) {
+          Model3D_Press(gx, gy);
+        } else if (m.value == 4 || m.value == 5) {
+          Model3D_Wheel(m.value == 4 ? 1 : -1);
+          Model3D_Render();
+        }
+        break;
+      case ui::MessageType::MouseButtonUp:
+        Model3D_Release();
+        break;
+      case ui::MessageType::MouseMove:
+        if (s.dragging) {
+          Model3D_Drag(gx, gy, static_cast<float>(Graph_Frame::Width), static_cast<float>(Graph_Frame::Height));
+          Model3D_Render();
+        }
+        break;
+      case ui::MessageType::Resize:
+        if (m.width > 0 && m.height > 0) {
+          g_width = m.width;
+          g_height = m.height;
+          if (g_offscreen) g_offscreen->resize(g_width, g_height);
+        }
+        Model3D_Render();
+        break;
+      case ui::MessageType::Expose:
+        Model3D_Render();
+        break;
+      default:
+        break;
+    }
+  }
+  // The spin stops with the window.
+  ui::stop_timer(kModelTimer);
+  s.timer_running = false;
+  s.dragging = false;
+  ui::set_mouse_tracking(s.window, false);
+  if (g_context != nullptr) g_context->release();
+  if (g_hooks.release_context != nullptr) g_hooks.release_context(s.window);
+  g_context = nullptr;
+  g_offscreen.reset();
+  b.close_child_window(s.window);
+  s.window = 0;
+  ui::WindowSelect(ui::kMainWindow);
+  const std::string kind(Plot().Graph_Kind.trimmed());
+  const bool known = kind == "multi" || kind == "graph2dcontour" || kind == "graph_2dcontour" || kind == "graph3d" ||
+                     kind == "graph3dsurf";
+  if (!known) {
+    std::cout << "Fault: /lvmar_3dmodel/Model3D_Main/019" << std::endl;
+  } else if (g_hooks.restore_graph != nullptr) {
+    g_hooks.restore_graph(kind);
+  }
+}
+
+}  // namespace plot::views::model3d

@@ -1,0 +1,63 @@
+// The 3-D model window of vellumar: an 800-pixel child window with menu
+// 30002 (put on the frame while it is open) and its own loop: mouse drag,
+// wheel, the spin timer, render methods, scale factors, low-pass filter,
+// colours, model information, saving the model file and printing.
+#ifndef PLOT_VIEWS_MODEL3D_MODEL3D_WINDOW_H
+#define PLOT_VIEWS_MODEL3D_MODEL3D_WINDOW_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_model.h"
+#include "platform/ui/ui_resources.h"
+
+namespace plot::views::model3d {
+
+inline constexpr int kModelMenu = 30002;
+inline constexpr int kModelTimer = 30002;
+inline constexpr int kCmdSaveAs = 40032, kCmdSaveW3d = 40223, kCmdPrint = 40039, kCmdExit = 40041;
+inline constexpr int kCmdWireframe = 40050;  // 40050..40055: render methods 0..5
+inline constexpr int kCmdLight = 40046, kCmdView = 40047, kCmdScale = 40062, kCmdLowPass = 40061;
+inline constexpr int kCmdMaterialColour = 40063, kCmdEdgeColour = 40048;
+inline constexpr int kCmdHigh = 40040, kCmdMedium = 40060, kCmdLow = 40071;
+inline constexpr int kCmdClockwise = 40073, kCmdAntiClockwise = 40074, kCmdStop = 40059;
+inline constexpr int kCmdWebSite = 40065, kCmdInfo = 40078, kCmdAbout = 40066;
+inline constexpr int kDialogScale = 131, kDialogInfo = 132;
+
+platform::ui::MenuResource Model3D_Menu();
+// The scale dialog (131, fields 1308..1310) and the information dialog
+// (132, fields 1246, 1261, 1312, 1313) for the program's resource table.
+std::vector<platform::ui::DialogResource> Model3D_Dialogs();
+
+struct Model3D_Hooks {
+  // The window's on-screen GL context (nullptr: the window draws off screen).
+  platform::gl::Context* (*context_for)(int window, int width, int height) = nullptr;
+  void (*release_context)(int window) = nullptr;
+  // Gives the main window its graph of the kind back (the graph-kind switch,
+  // the recent-files menu and the redraw); false for a kind it does not know.
+  bool (*restore_graph)(std::string_view kind) = nullptr;
+  std::string (*web_browser)() = nullptr;  // the browser command of the preferences
+  std::string (*os_code)() = nullptr;      // "LINU", "MACO" or "WIND"
+};
+void Set_Model3D_Hooks(const Model3D_Hooks& hooks) noexcept;
+
+// Opens the window on the contour matrix (built by the caller), runs its
+// loop until Exit or a close request, and gives the main window its graph back.
+void Model3D_Main();
+// One menu command; closing set after Exit.
+void Model3D_Command(int command, bool& closing);
+// Draws the model in the window.
+void Model3D_Render();
+// Saves the model to the name chosen in the file dialog.
+bool Model3D_Save(std::string& message);
+// "Print...(low quality)": the model as PostScript to "filename.ps" (or
+// name) on LINU and MACO; another code gives a message.
+bool Model3D_Print(std::string_view os_code, std::string& message, std::string_view name = "filename.ps");
+// The kit object of the present model (for counts and tests).
+const platform::gl::Model3d& Model3D_Object();
+
+}  // namespace plot::views::model3d
+
+#endif

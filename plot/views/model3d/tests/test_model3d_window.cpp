@@ -1,0 +1,133 @@
+// The model window in scripted headless runs: wheel limits, the spin on
+// timer messages and its stop at closing, the scale dialog refusing 0.19,
+// the model file saved under its own name and read back to the same mesh,
+// the low-pass filter leaving the shared matrix alone, and the fault line
+// for a graph kind the window cannot give back.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ui_headless.h"
+#include "plot/views/model3d/model3d_window.h"
+#include "plot/views/model3d/tests/test_model3d_support.h"
+#include "plot/views/views_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+using namespace plot::views::model3d;
+using plot::views::model3d::test::set_matrix;
+
+class Model3DWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("model3d_window_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    set_matrix(12, 6);
+    plot::views::Plot().Graph_Kind = "graph3dsurf";
+    Set_Model3D_Hooks({});
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  bool has(const std::string& text) const {
+    const auto& t = kit_.transcript();
+    return std::any_of(t.begin(), t.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+  fs::path dir_;
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+  int w_ = 1;  // the child window's handle
+};
+
+TEST_F(Model3DWindow, WheelTimerAndClosing) {
+  for (int k = 0; k < 15; ++k) kit_.push_event(ui::Message::press(w_, 4, 400, 300));
+  kit_.push_events({ui::Message::menu(kCmdHigh), ui::Message::timer(kModelTimer), ui::Message::timer(kModelTimer),
+                    ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  EXPECT_FLOAT_EQ(Model3D().view_distance, 30.0f);
+  // Two ticks of 5 degrees from -45.
+  EXPECT_FLOAT_EQ(Model3D().view_azimuth, -35.0f);
+  EXPECT_TRUE(has("timer 30002 every 30 ms"));
+  EXPECT_TRUE(has("timer 30002 stopped"));
+  EXPECT_FALSE(Model3D().timer_running);
+  EXPECT_TRUE(has("vellumar"));
+}
+
+TEST_F(Model3DWindow, WheelNearerStopsAtTwo) {
+  for (int k = 0; k < 25; ++k) kit_.push_event(ui::Message::press(w_, 5, 400, 300));
+  Model3D_Main();
+  EXPECT_FLOAT_EQ(Model3D().view_distance, 2.0f);
+}
+
+TEST_F(Model3DWindow, ScaleDialogRefusesOutOfRange) {
+  kit_.push_dialog_answer(ui::DialogAnswer(kDialogScale, {{1308, std::string("0.19")}}, ui::kButtonOk));
+  kit_.push_events({ui::Message::menu(kCmdScale)});
+  Model3D_Main();
+  EXPECT_TRUE(has("Invalid value. Try again."));
+  EXPECT_FLOAT_EQ(Model3D().scale_x, 1.0f);
+}
+
+TEST_F(Model3DWindow, ScaleAcceptedRebuildsModel) {
+  kit_.push_dialog_answer(ui::DialogAnswer(kDialogScale, {{1308, std::string("2.0")}, {1310, std::string("0.2")}},
+                                           ui::kButtonOk));
+  kit_.push_events({ui::Message::menu(kCmdScale)});
+  Model3D_Main();
+  EXPECT_FLOAT_EQ(Model3D().scale_x, 2.0f);
+  const auto& o = Model3D_Object();
+  EXPECT_NEAR(o.vertex(12).x - o.vertex(1).x, 6.0, 1e-9);
+}
+
+TEST_F(Model3DWindow, SavedModelFileReadsBack) {
+  kit_.push_box_answer(ui::kAnswerYes);
+  kit_.push_file_answer((dir_ / "data.old.txt").string());
+  kit_.push_box_answer(ui::kAnswerYes);
+  kit_.push_file_answer((dir_ / "model").string());
+  kit_.push_events({ui::Message::menu(kCmdSaveW3d), ui::Message::menu(kCmdSaveW3d)});
+  Model3D_Main();
+  ASSERT_TRUE(fs::exists(dir_ / "data.old.w3d"));
+  ASSERT_TRUE(fs::exists(dir_ / "model.w3d"));
+  EXPECT_FALSE(has("3DView"));
+  Model3D_Mesh back;
+  std::string message;
+  ASSERT_TRUE(Read_W3D((dir_ / "model.w3d").string(), back, message)) << message;
+  EXPECT_TRUE(back == Build_Model3D_Mesh());
+}
+
+TEST_F(Model3DWindow, FilterSmoothsWindowCopyOnly) {
+  const std::vector<float> shared = plot::views::contour::Contour_Data().Contour_Z;
+  kit_.push_events({ui::Message::menu(kCmdLowPass)});
+  Model3D_Main();
+  EXPECT_EQ(plot::views::contour::Contour_Data().Contour_Z, shared);
+  // Opening smoothed the copy once and the command once more.
+  Model3D_Take_Contour_Data();
+  Model3D_LowPass_Filter();
+  Model3D_LowPass_Filter();
+  const std::vector<float> expected = Model3D().z;
+  // A second opening starts again from the shared matrix: smoothed once.
+  kit_.push_events({ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  EXPECT_NE(Model3D().z, expected);
+  EXPECT_EQ(plot::views::contour::Contour_Data().Contour_Z, shared);
+}
+
+TEST_F(Model3DWindow, WebSiteWithoutBrowserGivesMessage) {
+  kit_.push_events({ui::Message::menu(kCmdWebSite)});
+  Model3D_Main();
+  EXPECT_TRUE(has("No web browser is set in the preferences"));
+}
+
+TEST_F(Model3DWindow, UnknownGraphKindWritesFaultLine) {
+  plot::views::Plot().Graph_Kind = "single";
+  testing::internal::CaptureStdout();
+  Model3D_Main();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Fault: /lvmar_3dmodel/Model3D_Main/019"), std::string::npos);
+  EXPECT_EQ(plot::views::Plot().Graph_Kind.trimmed(), "single");
+}
+
+}  // namespace
