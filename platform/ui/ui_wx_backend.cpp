@@ -905,12 +905,24 @@ struct WxBackend::Widgets {
   void adopt(int owner, wxWindow* area) {
     Guard guard(updating);
     const std::vector<int> ids = family(owner);
+    // The old controls are forgotten first, then destroyed: only those not
+    // inside another of them (a tab control takes its pages' controls with
+    // it), so no pointer is used after its window went.
+    const bool in_own_frame = frames.count(owner) != 0;
+    std::vector<wxWindow*> old;
     for (int id : ids) {
       const auto it = controls.find(id);
-      const bool in_own_frame = frames.count(owner) != 0;
-      if (it != controls.end() && !in_own_frame) it->second->Destroy();
+      if (it != controls.end() && !in_own_frame) old.push_back(it->second);
       forget(id);
     }
+    std::vector<wxWindow*> outermost;
+    for (wxWindow* w : old) {
+      bool inside = false;
+      for (wxWindow* p = w->GetParent(); p != nullptr && !inside; p = p->GetParent())
+        inside = std::find(old.begin(), old.end(), p) != old.end();
+      if (!inside) outermost.push_back(w);
+    }
+    for (wxWindow* w : outermost) w->Destroy();
     if (const auto f = frames.find(owner); f != frames.end()) {
       f->second->Destroy();  // with the controls that were in it
       frames.erase(f);

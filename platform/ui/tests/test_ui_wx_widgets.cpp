@@ -443,6 +443,30 @@ TEST_F(UiWxWidgets, ModelessFieldsMenuTextsPopupsAndToolButtons) {
   // The dialog stays open: the backend's end closes it first (TearDown).
 }
 
+// A tab page shown as a dialog of its own takes its controls out of the tab
+// control that holds them (none of them is touched after it went).
+TEST_F(UiWxWidgets, APageShownAsItsOwnDialogTakesItsControls) {
+  ResourceTable t = test::refinement_resources();
+  DialogResource page = t.dialogs[0];
+  page.id = 1102;
+  page.caption = "Page";
+  t.dialogs.push_back(page);
+  set_resources(t);
+  ASSERT_TRUE(WTabsCreate(101, 1091, {1101, 1102}, {"One", "Two"}));
+  ASSERT_TRUE(WSpinCreate(1102, 1096, 0, 9, 3));
+  ASSERT_TRUE(WGridCreate(1102, 1097, {column(CellKind::Real, "a", "f10.4")}, 2, 20));
+  ASSERT_TRUE(show_modeless_dialog(101));
+  b_->pump(100);
+  EXPECT_TRUE(b_->control_in_dialog(1096, 101));
+  ASSERT_TRUE(show_modeless_dialog(1102));
+  b_->pump(100);
+  EXPECT_TRUE(b_->control_in_dialog(1096, 1102));
+  EXPECT_TRUE(b_->control_in_dialog(1097, 1102));
+  EXPECT_EQ(b_->control_text(1096), "3");
+  ASSERT_TRUE(close_modeless_dialog(1102));
+  ASSERT_TRUE(close_modeless_dialog(101));
+}
+
 // The three-button box: Escape is Cancel, Return takes the default (No).
 TEST_F(UiWxWidgets, AYesNoCancelBoxAnswersCancelAndItsDefault) {
   const auto key = [](const char* k) {
