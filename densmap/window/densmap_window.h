@@ -204,6 +204,10 @@ void Read_Map_Header(std::span<const std::uint8_t> bytes, std::size_t& pos);
 void Read_Map_Density(std::span<const std::uint8_t> bytes, std::size_t& pos);
 void Read_Map_Peaks(std::span<const std::uint8_t> bytes, std::size_t& pos);
 void Allocate_Map_Arrays();
+// An ASCII section opened (kind 2): the chosen Ascii_File must be there and
+// readable, else "Opening the Ascii File" naming it (Load_Error); the map
+// shown is then the binary map of the same name.
+void Open_Ascii_Input();
 // Reads Binary_File whole (after Run_Fourier for kind 0).
 void Load_Density_Map();
 void Build_Display_Grid();

@@ -229,6 +229,12 @@ void Build_Display_Grid() {
   if (std::fabs(ang[1] - 90.0f) > 1e-4f) d.Oblique[2] = 1;
 }
 
+void Open_Ascii_Input() {
+  const std::string name = trim(Density_Map_Data().Ascii_File);
+  std::ifstream in(name, std::ios::binary);
+  if (name.empty() || !in) fail("Opening the Ascii File", name);
+}
+
 void Load_Density_Map() {
   Program_State_Type& p = Program_State();
   Density_Map_Data_Type& m = Density_Map_Data();
@@ -242,6 +248,8 @@ void Load_Density_Map() {
       break;
     case 2:
       m.Binary_File = Binary_Name_Of(m.Ascii_File);
+      Open_Ascii_Input();
+      if (p.Load_Error) return;
       break;
     case 3:
       m.Binary_File = Binary_Name_Of(m.Ascii_File);

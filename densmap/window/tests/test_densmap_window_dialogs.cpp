@@ -459,3 +459,19 @@ TEST_F(DisplayDialogs, PrintTheViewThroughTheSpooler) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ASCII section that is not there (or not readable) stops the load
+// before the binary map of its name is read.
+TEST_F(DisplayDialogs, MissingAsciiSectionStopsTheLoad) {
+  Program_State().Input_Kind = 2;
+  Density_Map_Data().Ascii_File = "gone.asc";
+  Load_Density_Map();
+  EXPECT_TRUE(Program_State().Load_Error);
+  EXPECT_NE(transcript().find("Opening the Ascii File"), std::string::npos) << transcript();
+  EXPECT_NE(transcript().find("gone.asc"), std::string::npos);
+  EXPECT_EQ(transcript().find("Error opening the binary file"), std::string::npos);
+}
+
+}  // namespace
