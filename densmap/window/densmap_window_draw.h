@@ -57,6 +57,10 @@ void Set_Question_Answer(Question_Answer answer);
 // when the command leaves the display.
 void Enter_Map_Display();
 bool Display_Command(int command);
+// The checks and greying of the display commands for the current mode and
+// toggles (mode 4 greys eleven; Contour 3D is greyed while the pointer or
+// the atoms are on, the pointer outside modes 1 and 2).
+void Set_Display_Menu_States();
 void Leave_Map_Display();
 bool Display_Running();
 

@@ -443,6 +443,7 @@ void Enter_Map_Display() {
   const std::string title = "Gdensmap Program: " + densmap::detail::trim(Density_Map_Data().Map_Title);
   Show_Info(title);
   platform::ui::backend().set_window_title(title);
+  Set_Display_Menu_States();
   Redraw_View();
 }
 
@@ -514,7 +515,34 @@ void initialise_graphics() {
 
 }  // namespace
 
+namespace {
+bool display_command(int command);
+}  // namespace
+
+void Set_Display_Menu_States() {
+  namespace ui = platform::ui;
+  const Map_Display_State_Type& d = Map_Display_State();
+  const bool iso = d.Display_Mode == 4;
+  const int modes[4] = {40072, 40074, 40075, 40076};
+  for (int k = 0; k < 4; ++k) ui::WMenuSetState(modes[k], ui::MenuState::Checked, d.Display_Mode == k + 1);
+  for (int c : {40034, 40036, 40037, 40048, 40004, 40032, 40043, 40049, 40038, 40003})
+    ui::WMenuSetState(c, ui::MenuState::Enabled, !iso);
+  ui::WMenuSetState(40030, ui::MenuState::Enabled, d.Display_Mode <= 2);
+  ui::WMenuSetState(40075, ui::MenuState::Enabled, !d.Pointer_On && !d.Atoms_On);
+  ui::WMenuSetState(40030, ui::MenuState::Checked, d.Pointer_On);
+  ui::WMenuSetState(40032, ui::MenuState::Checked, d.Atoms_On);
+  ui::WMenuSetState(40049, ui::MenuState::Checked, d.Legends_On);
+}
+
 bool Display_Command(int command) {
+  const bool going_on = display_command(command);
+  if (going_on) Set_Display_Menu_States();
+  return going_on;
+}
+
+namespace {
+
+bool display_command(int command) {
   Map_Display_State_Type& d = Map_Display_State();
   Density_Map_Data_Type& m = Density_Map_Data();
   const bool iso = d.Display_Mode == 4;
@@ -569,6 +597,7 @@ bool Display_Command(int command) {
       return true;
     }
     case 40030:
+      if (d.Display_Mode == 3) return true;  // greyed in the 3-D contour view
       d.Pointer_On = !d.Pointer_On;
       platform::ui::set_cursor(d.Pointer_On ? platform::ui::CursorShape::Cross : platform::ui::CursorShape::Arrow);
       update_tracking();
@@ -679,5 +708,7 @@ bool Display_Command(int command) {
   Redraw_View();
   return true;
 }
+
+}  // namespace
 
 }  // namespace densmap::window

@@ -145,3 +145,44 @@ TEST_F(GdensmapExtras, SettingsKeepTheSpooler) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display's menu and tool bar follow the mode and the toggles: the
+// isosurface greys eleven commands and gives them back, the pointer greys
+// Contour 3D, the mode buttons are checked one at a time.
+TEST_F(GdensmapExtras, DisplayMenuFollowsModeAndToggles) {
+  write_file(dir_ / "c.map",
+             "MAP file of the tests\nSmall MAP title\nTitle Small MAP title\nCell 6.0 7.0 8.0 90.0 90.0 90.0\n"
+             "Spgr P 1\nAtom O1 O 0.10 0.20 0.30 0.5 1.0\nGRID 4 3 2 0 0 0 4 3 2\nDENSITY_MAP\n"
+             "1 2 3 4 5 6 7 8 9 10 11 12\n13 14 15 16 17 18 19 20 21 22 23 24\n");
+  b_.push_event(Message::menu(40076));
+  b_.push_event(Message::menu(40074));
+  b_.push_event(Message::menu(40030));
+  b_.push_event(Message::menu(40033));
+  b_.push_event(Message::menu(prog::kCommandExit));
+  prog::Gdensmap_Main("c.map");
+  const std::string t = b_.transcript_text();
+  const std::size_t iso = t.find("message menu 40076");
+  const std::size_t fill = t.find("message menu 40074");
+  const std::size_t pointer = t.find("message menu 40030");
+  ASSERT_NE(iso, std::string::npos) << t;
+  ASSERT_NE(fill, std::string::npos);
+  ASSERT_NE(pointer, std::string::npos);
+  for (const char* off : {"menu 40034 enabled off", "menu 40038 enabled off", "menu 40003 enabled off",
+                          "menu 40030 enabled off", "menu 40076 checked on"}) {
+    SCOPED_TRACE(off);
+    const std::size_t at = t.find(off, iso);
+    EXPECT_LT(at, fill) << t.substr(iso, 2000);
+  }
+  for (const char* on : {"menu 40034 enabled on", "menu 40074 checked on", "menu 40076 checked off"}) {
+    SCOPED_TRACE(on);
+    const std::size_t at = t.find(on, fill);
+    EXPECT_LT(at, pointer);
+  }
+  EXPECT_NE(t.find("menu 40075 enabled off", pointer), std::string::npos);
+  EXPECT_NE(t.find("menu 40030 checked on", pointer), std::string::npos);
+  EXPECT_NE(t.find("tracking", pointer), std::string::npos) << "the mouse moves reach the read-out";
+}
+
+}  // namespace
