@@ -1,4 +1,5 @@
 // The generic-graphics window: its loop, commands, printing and export.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include "foundations/messages.h"
 #include "platform/gfx/gfx_kit.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/views/generic/generic_state.h"
 #include "plot/views/generic/generic_window.h"
 
@@ -229,8 +232,141 @@ void Generic_Graphics_Command(int command, int& status) {
   }
 }
 
+ui::DialogResource Generic_Seq_Dialog_Resource() {
+  ui::DialogResource d;
+  d.id = kDialogSeqSelection;
+  d.caption = "Generic Graphics Plots";
+  auto control = [&](int n, ui::ControlKind kind, std::string caption) {
+    ui::ControlResource c;
+    c.number = n;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    d.controls.push_back(c);
+  };
+  control(1641, ui::ControlKind::Group, "Plot Type");
+  control(1642, ui::ControlKind::Group, "X Axis Plot");
+  control(1643, ui::ControlKind::Group, "Y Axis Plot");
+  control(1644, ui::ControlKind::Label, "E=Error bar;  M= Marker;   L=Legend");
+  control(1645, ui::ControlKind::Label, "Title:");
+  control(1646, ui::ControlKind::Label, "X axis:");
+  control(1647, ui::ControlKind::Label, "Y axis:");
+  control(ui::kButtonOk, ui::ControlKind::PushButton, "OK");
+  control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel");
+  return d;
+}
+
+namespace {
+
+constexpr int kSeqRadio = 1638, kSeqTitle = 1635, kSeqLegendX = 1636, kSeqLegendY = 1637;
+constexpr int kSeqGridX = 1633, kSeqGridY = 1634;
+
+void seq_marker_columns(int rows, bool enabled) {
+  for (int r = 1; r <= rows; ++r)
+    for (int c : {3, 4}) ui::WGridStateCell(kSeqGridY, c, r, !enabled);
+}
+
+}  // namespace
+
+bool Seq_Selection_Dialog_Run(Generic_Graphics_State& g) {
+  const int n = static_cast<int>(g.Seq_Names.size());
+  const int rows = std::max(n, 4);
+  if (!ui::show_modeless_dialog(kDialogSeqSelection)) return false;
+  ui::WListCreate(kDialogSeqSelection, kSeqRadio, ui::WidgetKind::Radio, {"PolyLine", "Histogram", "Polar"});
+  ui::WListSelect(kSeqRadio, 1);
+  for (int f : {kSeqTitle, kSeqLegendX, kSeqLegendY}) ui::WTextCreate(kDialogSeqSelection, f, 132);
+  ui::WTextPut(kSeqTitle, g.Plot_Title);
+  if (!g.Legend_X.empty()) ui::WTextPut(kSeqLegendX, g.Legend_X);
+  if (!g.Legend_Y.empty()) ui::WTextPut(kSeqLegendY, g.Legend_Y);
+  std::vector<ui::GridColumn> xc(2), yc(5);
+  xc[0].kind = ui::CellKind::CheckBox;
+  xc[0].caption = "X";
+  xc[1].caption = "Name";
+  yc[0].kind = ui::CellKind::CheckBox;
+  yc[0].caption = "Y";
+  yc[1].caption = "Name";
+  const char* flags[] = {"E", "M", "L"};
+  for (int c = 2; c < 5; ++c) {
+    yc[static_cast<std::size_t>(c)].kind = ui::CellKind::CheckBox;
+    yc[static_cast<std::size_t>(c)].caption = flags[c - 2];
+  }
+  ui::WGridCreate(kDialogSeqSelection, kSeqGridX, xc, rows, rows);
+  ui::WGridCreate(kDialogSeqSelection, kSeqGridY, yc, rows, rows);
+  for (int r = 1; r <= n; ++r) {
+    const Seq_Flags& f = g.Seq_Selection[static_cast<std::size_t>(r - 1)];
+    const std::string& name = g.Seq_Names[static_cast<std::size_t>(r - 1)];
+    ui::WGridPutCellCheckBox(kSeqGridX, 1, r, f.x != 0);
+    ui::WGridPutCellString(kSeqGridX, 2, r, name);
+    ui::WGridPutCellCheckBox(kSeqGridY, 1, r, f.y != 0);
+    ui::WGridPutCellString(kSeqGridY, 2, r, name);
+    ui::WGridPutCellCheckBox(kSeqGridY, 3, r, f.errbar != 0);
+    ui::WGridPutCellCheckBox(kSeqGridY, 4, r, f.marker != 0);
+    ui::WGridPutCellCheckBox(kSeqGridY, 5, r, f.legend != 0);
+  }
+  seq_marker_columns(rows, g.Plot_Type == "polyl");
+  bool ok = false;
+  for (;;) {
+    const ui::Message m = ui::wait_message();
+    if (m.type == ui::MessageType::CloseRequest) break;
+    if (m.type == ui::kMessagePushButton && m.window == kDialogSeqSelection) {
+      if (m.value == ui::kButtonOk) {
+        // No x quantity: OK waits for one.
+        bool any_x = false;
+        for (int r = 1; r <= n; ++r) any_x = any_x || ui::WGridGetCellCheckBox(kSeqGridX, 1, r).value_or(false);
+        if (!any_x) {
+          tavelox::messages::Write_Info_Message("Choose the quantity of the x axis");
+          continue;
+        }
+        ok = true;
+        break;
+      }
+      if (m.value == ui::kButtonCancel) break;
+      continue;
+    }
+    if (m.type != ui::kMessageFieldChanged) continue;
+    if (m.current == kSeqRadio) {
+      seq_marker_columns(rows, ui::WGetValue(kSeqRadio).value_or(1) == 1);
+    } else if (m.current == kSeqGridX) {
+      const int row = m.cell % 65536;
+      const bool on = ui::WGridGetCellCheckBox(kSeqGridX, 1, row).value_or(false);
+      for (int r = 1; r <= rows; ++r) ui::WGridPutCellCheckBox(kSeqGridX, 1, r, false);
+      ui::WGridPutCellCheckBox(kSeqGridX, 1, row, on);
+    } else if (m.current == kSeqGridY && m.cell / 65536 == 1) {
+      int ticked = 0;
+      for (int r = 1; r <= n; ++r) ticked += ui::WGridGetCellCheckBox(kSeqGridY, 1, r).value_or(false) ? 1 : 0;
+      if (ticked > kMaxCurves) {
+        tavelox::messages::Write_Info_Message("Maximum number of curves attained!");
+        ui::WGridPutCellCheckBox(kSeqGridY, 1, m.cell % 65536, false);
+      }
+    }
+  }
+  if (ok) {
+    const int kind = ui::WGetValue(kSeqRadio).value_or(1);
+    g.Plot_Type = kind == 2 ? "histo" : kind == 3 ? "polar" : "polyl";
+    g.Plot_Title = ui::WTextGet(kSeqTitle).value_or("").substr(0, kLineLength);
+    g.Legend_X = ui::WTextGet(kSeqLegendX).value_or("").substr(0, kLineLength);
+    g.Legend_Y = ui::WTextGet(kSeqLegendY).value_or("").substr(0, kLineLength);
+    std::string message;
+    for (int r = 1; r <= n; ++r) {
+      Seq_Flags& f = g.Seq_Selection[static_cast<std::size_t>(r - 1)];
+      f.x = ui::WGridGetCellCheckBox(kSeqGridX, 1, r).value_or(false) ? 1 : 0;
+      f.legend = ui::WGridGetCellCheckBox(kSeqGridY, 5, r).value_or(false) ? 1 : 0;
+      if (kind == 1) {
+        f.errbar = ui::WGridGetCellCheckBox(kSeqGridY, 3, r).value_or(false) ? 1 : 0;
+        f.marker = ui::WGridGetCellCheckBox(kSeqGridY, 4, r).value_or(false) ? 1 : 0;
+      }
+      f.y = 0;
+    }
+    for (int r = 1; r <= n; ++r)
+      if (ui::WGridGetCellCheckBox(kSeqGridY, 1, r).value_or(false)) Seq_Set_Y(g, r - 1, true, message);
+  }
+  ui::remove_widgets_of(kDialogSeqSelection);
+  ui::close_modeless_dialog(kDialogSeqSelection);
+  return ok;
+}
+
 void Generic_Graphics_Main(std::optional<bool> open_now) {
   Reset_Generic_Graphics();
+  Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
   Generic_Graphics_State& g = Generic_State();
   auto& b = ui::backend();
   g.window = b.open_child_window(Generic_Window_Title(), 1000);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/ui/ui_resources.h"
+#include "plot/views/generic/generic_state.h"
 
 namespace plot::views::generic {
 
@@ -54,6 +55,14 @@ std::string Generic_Export_Name(std::string_view chosen, std::string_view ext);
 // Draws the current graph (or the title screen with nothing loaded) into
 // the window.
 void Generic_Redraw();
+// The selection dialog of the .seq quantities (dialog 175, "Generic Graphics
+// Plots"): its resource for the program's table, and the dialog itself as
+// the .seq reader calls it (Generic_Graphics_Main installs it). Radio group
+// 1638 (PolyLine, Histogram, Polar), text fields 1635..1637, grids 1633 (x)
+// and 1634 (y, error bar, marker, legend), buttons 1 and 2.
+inline constexpr int kDialogSeqSelection = 175;
+platform::ui::DialogResource Generic_Seq_Dialog_Resource();
+bool Seq_Selection_Dialog_Run(Generic_Graphics_State& state);
 // The window's title: "Generic Graphics on Vellumar" and the version.
 std::string Generic_Window_Title();
 

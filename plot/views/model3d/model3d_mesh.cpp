@@ -371,7 +371,7 @@ bool Parse_W3D(std::string_view text, std::string_view name, Model3D_Mesh& mesh,
     m.materials.push_back(gfx::rgb(ch(c[0]), ch(c[1]), ch(c[2])));
   }
   if (!count("vertices", 10000000, nv)) return false;
-  m.x.reserve(static_cast<std::size_t>(nv));
+  m.x.reserve(std::min(static_cast<std::size_t>(nv), text.size() / 6 + 1));
   for (long k = 0; k < nv; ++k) {
     if (!r.next(line)) return fail("Missing vertex line");
     std::istringstream s(line);

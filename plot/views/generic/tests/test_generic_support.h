@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/gfx/gfx_kit.h"
+#include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_resources.h"
 #include "plot/views/generic/generic_state.h"
 #include "plot/views/views_state.h"
 #include "testing/test_support_resets.h"
@@ -13,6 +16,9 @@ namespace plot::views::generic::test {
 
 inline void Reset_Generic_Tests() {
   platform::gfx::Reset_Graphics();
+  platform::ui::Reset_Backend();
+  platform::ui::Reset_Dialogs();
+  platform::ui::Reset_Resources();
   Reset_Generic_Graphics();
   Set_Seq_Selection_Dialog(nullptr);
   plot::views::Reset_Plot_State();

@@ -109,6 +109,57 @@ TEST_F(GenericWindow, OpenReloadCloseAndRefusedExtension) {
   EXPECT_EQ(status, -1);
 }
 
+// The selection dialog of a .seq file: the x box moves, y boxes with their
+// flags become curves, a 41st y box is taken back with the message.
+TEST_F(GenericWindow, SeqSelectionDialogMakesTheCurves) {
+  ui::set_resources({{}, {Generic_Seq_Dialog_Resource()}});
+  Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
+  kit_.push_edit({1633, 2, 1, true});   // x: Global Chi**2 only
+  kit_.push_edit({1633, 1, 1, true});   // back to Temperature only
+  kit_.push_edit({1634, 3, 1, true});   // y: R_Bragg(%)
+  kit_.push_edit({1634, 3, 3, true});   // with error bars
+  kit_.push_edit({1634, 7, 1, true});   // y: Cell_c
+  kit_.push_edit({1634, 7, 5, true});   // with a legend
+  kit_.push_event(ui::Message::push_button(kDialogSeqSelection, ui::kButtonOk));
+  std::string message;
+  ASSERT_EQ(Read_Sequential_File(fixture("sequential.seq"), true, message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  ASSERT_EQ(g.N_Plots, 2);
+  EXPECT_EQ(g.Seq_Selection[0].x, 1);
+  EXPECT_EQ(g.Seq_Selection[1].x, 0);
+  EXPECT_EQ(g.Legend_Text[0], "R_Bragg(%)");
+  EXPECT_EQ(g.Legend_Text[1], "Cell_c");
+  EXPECT_TRUE(g.Show_Errbar[0]);
+  EXPECT_TRUE(g.Show_Legend[1]);
+  EXPECT_FLOAT_EQ(g.x(2, 0), 30.0f);
+  EXPECT_FLOAT_EQ(g.y(1, 0), 4.80f);
+  EXPECT_FLOAT_EQ(g.y(2, 1), 7.1060f);
+}
+
+TEST_F(GenericWindow, SeqSelectionDialogRefusesFortyFirstCurve) {
+  std::vector<std::string> lines{"NEW_REFINEMENT many", "NUMPAR 45", "N_PATT 1", "NPHASE 1", "T_SAMPLE = 5",
+                                 "GLOBAL_CHI_2 1.0", "P R_Bragg(%): 1 0", "P R_F(%): 1 0", "P Scale: 1 0"};
+  for (int k = 1; k <= 45; ++k) lines.push_back(std::to_string(k) + " p" + std::to_string(k) + " 1.0 0.1");
+  ui::set_resources({{}, {Generic_Seq_Dialog_Resource()}});
+  Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
+  for (int r = 2; r <= 42; ++r) kit_.push_edit({1634, r, 1, true});
+  kit_.push_event(ui::Message::push_button(kDialogSeqSelection, ui::kButtonOk));
+  std::string message;
+  ASSERT_EQ(Read_Sequential_Lines(lines, true, "many.seq", message), 0) << message;
+  EXPECT_TRUE(transcript_has("Maximum number of curves attained!"));
+  EXPECT_EQ(Generic_State().N_Plots, 40);
+  EXPECT_EQ(Generic_State().Seq_Selection[41].y, 0);
+}
+
+TEST_F(GenericWindow, SeqSelectionDialogCancelled) {
+  ui::set_resources({{}, {Generic_Seq_Dialog_Resource()}});
+  Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
+  kit_.push_event(ui::Message::push_button(kDialogSeqSelection, ui::kButtonCancel));
+  std::string message;
+  EXPECT_EQ(Read_Sequential_File(fixture("sequential.seq"), true, message), 1);
+  EXPECT_EQ(Generic_State().N_Plots, 0);
+}
+
 struct Renderer {
   const char* name;
   int command;
