@@ -149,6 +149,9 @@ TEST_F(SearchCommands, FailuresGiveTheirMessagesAndKeepNewSettings) {
   pt::Auto_Satellite_Detection(status, message);
   EXPECT_TRUE(status);
   EXPECT_FALSE(message.empty());
+  // The satellite search never sets the fit's wavelengths (type 1 now).
+  EXPECT_EQ(pt::Auto_Search_Settings().Peak_Type, 1);
+  EXPECT_FLOAT_EQ(pt::Peak_Fit_Data().Lambda1, 0.70926f);
 }
 
 TEST_F(SearchCommands, FitPeaksTakeTheirWidthsAndTheMeanForUnmeasuredOnes) {
@@ -175,6 +178,27 @@ TEST_F(SearchCommands, FitPeaksTakeTheirWidthsAndTheMeanForUnmeasuredOnes) {
   EXPECT_TRUE(f.Fit_Peaks_Ready);
   EXPECT_TRUE(f.Peaks_Auto_Detected);
   EXPECT_TRUE(plot::views::Plot().Fit_Peaks[0].half_set);
+}
+
+TEST_F(SearchCommands, FitPeakDialogFailureIsShownAndCancelIsSilent) {
+  auto flat = search_test::gauss_pattern(0.02, 500, 0.1, {}, {});
+  for (float& y : flat.Y) y = 100.0f;
+  load(flat);
+  kit_.push_dialog_answer(ui::DialogAnswer(pt::kDialogPeakDetection, {}, ui::kButtonCancel));
+  pt::Auto_Detect_Fit_Peaks();
+  EXPECT_EQ(kit_.transcript_text().find("box"), std::string::npos) << kit_.transcript_text();
+  EXPECT_FALSE(pt::Peak_Fit_Data().Fit_Peaks_Ready);
+  // The range was still set from the plot's limits.
+  EXPECT_TRUE(pt::Peak_Fit_Data().Fit_Start.Defined);
+  EXPECT_EQ(pt::N_Background_Points(), 2);
+  kit_.clear_transcript();
+  kit_.push_dialog_answer(ui::DialogAnswer(pt::kDialogPeakDetection, {}, ui::kButtonOk));
+  kit_.push_box_answer(1);
+  pt::Auto_Detect_Fit_Peaks();
+  EXPECT_NE(kit_.transcript_text().find("The number of determined background points is too low"), std::string::npos)
+      << kit_.transcript_text();
+  EXPECT_FALSE(pt::Peak_Fit_Data().Fit_Peaks_Ready);
+  EXPECT_EQ(pt::Peak_Fit_Data().Npeak, 0);
 }
 
 TEST_F(SearchCommands, WidthFillOfTheExample) {

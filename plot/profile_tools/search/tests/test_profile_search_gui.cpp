@@ -66,7 +66,7 @@ class SearchGui : public search_test::SearchDirFixture {
   }
 };
 
-TEST_F(SearchGui, PeakDialogCancelsWithEscapeAndSearchesWithReturn) {
+TEST_F(SearchGui, PeakDialogCancelsAndSearchesByItsButtons) {
   if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
   ui::wx::WxBackend b;
   ui::ScopedBackend use(b);
