@@ -219,9 +219,11 @@ void view_output() {
 
 void show_help() {
   const w::Program_State_Type& p = w::Program_State();
+  // Without an installation folder there is no help to show.
   const std::string dir = trim(p.Installation_Directory);
+  if (dir.empty()) return;
   const std::string browser = trim(p.Browser).empty() ? std::string("xdg-open") : trim(p.Browser);
-  ui::open_help((dir.empty() ? std::string(".") : dir) + "/Html/gdensmap.html", browser);
+  ui::open_help(dir + "/Html/fourier.html", browser);
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ void Draw_Map_Section(gfx::Canvas& canvas) {
   std::vector<gfx::Colour> bands{entry(kBackgroundEntry)};
   for (int i = 0; i < n; ++i) {
     const auto& st = d.Level_Styles[static_cast<std::size_t>(i)];
-    pens.push_back({entry(st.Colour_Index), 1});
+    pens.push_back({entry(st.Colour_Index), std::clamp(st.Line_Width, 1, 5)});
     bands.push_back(entry(st.Colour_Index));
   }
   if (d.Display_Mode == 3) {

@@ -186,3 +186,20 @@ TEST_F(GdensmapExtras, DisplayMenuFollowsModeAndToggles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Help shows the installation's fourier.html; without an installation
+// folder nothing happens.
+TEST_F(GdensmapExtras, HelpNeedsTheInstallationFolder) {
+  prog::Open_Main_Window();
+  b_.clear_transcript();
+  w::Program_State().Installation_Directory.clear();
+  prog::Main_Command(prog::kCommandHelp);
+  EXPECT_EQ(b_.transcript_text().find("fourier.html"), std::string::npos) << b_.transcript_text();
+  w::Program_State().Installation_Directory = "/opt/zenthrop";
+  prog::Main_Command(prog::kCommandHelp);
+  EXPECT_NE(b_.transcript_text().find("/opt/zenthrop/Html/fourier.html"), std::string::npos) << b_.transcript_text();
+}
+
+}  // namespace
