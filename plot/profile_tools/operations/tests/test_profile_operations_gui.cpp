@@ -4,6 +4,8 @@
 // kit, with no failure recorded by the kit. PROFILE_OPERATIONS_WX_HOLD_MS
 // keeps each dialog up that long before it is answered, for a capture.
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
 
 #include <unistd.h>
 
@@ -115,6 +117,32 @@ TEST_F(OperationsWx, FourierFilteringDialogTicksAndOk) {
   EXPECT_TRUE(fs::exists(dir_ / "vellumar-2006.eff"));
   views::Plot_ReMake();
   b.pump(200 + hold());
+}
+
+// The modal dialog 139 as its OK button ends it.
+bool end_modal_dialog(int button) {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = dynamic_cast<wxDialog*>(w);
+    if (d != nullptr && d->IsModal()) {
+      d->EndModal(button);
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(OperationsWx, DifferenceListsPickTwoProfiles) {
+  ui::wx::WxBackend& b = *backend_;
+  bool picked = false, ended = false;
+  b.run_after(600, [&] { picked = b.post_user_event({kDifferenceListB, 0, 0, 2}); });
+  b.run_after(900 + hold(), [&] { ended = end_modal_dialog(ui::kButtonOk); });
+  int status = 1;
+  std::string message;
+  Difference_Profiles(status, message);
+  EXPECT_TRUE(picked && ended);
+  ASSERT_EQ(status, 0) << message;
+  EXPECT_EQ(Profile_Table().Prf(3).Kind, "DIFF");
+  EXPECT_FLOAT_EQ(Profile_Table().Mono(3).Y[20], Profile_Table().Mono(1).Y[20] - Profile_Table().Mono(2).Y[20]);
 }
 
 TEST_F(OperationsWx, SummationGridSelectAllAndOk) {
