@@ -82,7 +82,7 @@ TEST_F(SearchCommands, CancelLeavesSettingsTablesAndWavelengths) {
   EXPECT_EQ(message, "Cancelled");
   EXPECT_FLOAT_EQ(pt::Auto_Search_Settings().peak_threshold, 0.02f);
   EXPECT_FLOAT_EQ(pt::Auto_Search_Settings().bkg_threshold, 0.05f);
-  EXPECT_EQ(pt::Auto_Search_Settings().Peak_Type, 3);
+  EXPECT_EQ(pt::Auto_Search_Settings().Peak_Type, 1);
   EXPECT_EQ(pt::N_Found_Peaks(), 1);
   EXPECT_FLOAT_EQ(pt::Found_Peaks().Position[0], 3.0f);
   EXPECT_FLOAT_EQ(pt::Peak_Fit_Data().Lambda1, 7.0f);
