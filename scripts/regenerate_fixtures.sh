@@ -146,6 +146,7 @@ outputs=(
   laminex/driver/tests/data/laminex_run/run_reference.txt laminex/driver/tests/data/laminex_run/fit_obs.xys
   laminex/driver/tests/data/laminex_run/fit_spectrum.txt visualiser/tests/data/omnira/absences_reference.txt
   plot/views/detector/tests/data/detector/cross_section.tsv
+  plot/shell/tests/data/mouse/two_theta_reference.txt plot/shell/tests/data/mouse/tube_lines_reference.txt
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -168,7 +169,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           viewer/scene/tests/data viewer/files/tests/data laminex/stacking/tests/data/laminex_stacking
           densmap/window/tests/data examples/thermant refine/results/tests/data/results
           plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor
-          laminex/driver/tests/data/laminex_run visualiser/tests/data/omnira plot/views/detector/tests/data/detector)
+          laminex/driver/tests/data/laminex_run visualiser/tests/data/omnira plot/views/detector/tests/data/detector
+          plot/shell/tests/data/mouse)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -659,6 +661,10 @@ run laminex_cif_check
 run "$py" scripts/visualiser/make_omnira_absences.py
 # vellumar's detector window: a cross section through a test image (scipy).
 run "$py" scripts/plot_detector/make_cross_section.py
+# vellumar's mouse tools: 2-theta of the spectral lines (cctbx) and the tube
+# lines against xraylib (python3-xraylib).
+run "$py" scripts/plot_mouse/two_theta_reference.py
+run "$py" scripts/plot_mouse/tube_lines_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
