@@ -308,6 +308,26 @@ TEST_F(OperationCommands, MultiplyShiftApplySaveAndClose) {
   compare_golden("multiply_shift.transcript");
 }
 
+TEST_F(OperationCommands, MultiplyShiftSelectAllTicksEveryKind) {
+  add_slot("PRF", "p.prf", {10, 11}, {100, 50});
+  add_slot("MONO", "m.dat", {10, 11}, {1, 2});
+  add_slot("DATA", "d.dat", {10, 11}, {3, 4});
+  kit_.push_event(ui::Message::push_button(kDialogMultiplyShift, kSelectAll));
+  kit_.push_event(ui::Message::push_button(kDialogMultiplyShift, kApplyButton));
+  kit_.push_event(ui::Message::push_button(kDialogMultiplyShift, kDeselectAll));
+  kit_.push_event(ui::Message::push_button(kDialogMultiplyShift, kApplyButton));
+  bool error = false;
+  std::string message;
+  Multiply_Shift_Profiles(error, message);
+  // The first Apply works on all three rows (multiplier 1, shift 0); the
+  // second, with nothing ticked, ends the dialog.
+  EXPECT_TRUE(error);
+  EXPECT_EQ(message, "ERROR: No profile selected to multiply");
+  EXPECT_TRUE(has_text("grid 1527 row 1 column 2: check box on")) << transcript();
+  EXPECT_TRUE(has_text("grid 1527 row 2 column 2: check box on"));
+  EXPECT_EQ(Profile_Table().Mono(1).Y, (std::vector<float>{100, 50}));
+}
+
 TEST_F(OperationCommands, MultiplyShiftApplyWithoutTickEndsWithTheError) {
   add_slot("DATA", "p.dat", {10, 11}, {100, 50});
   kit_.push_event(ui::Message::push_button(kDialogMultiplyShift, kApplyButton));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/textio_format.h"
 #include "profile_tools/operations/profile_operations.h"
 #include "profile_tools/operations/profile_operations_kernels.h"
 #include "test_profile_operations_support.h"
@@ -135,6 +136,15 @@ std::string run_average_123() {
   Sum_Average_Of_Profiles(1, sel, error, msg);
   return error ? msg : "";
 }
+std::string run_average_identical() {
+  add_slot("DATA", "a", {1, 2, 3}, {4, 9, 1}, {2, 2, 2});
+  add_slot("DATA", "a2", {1, 2, 3}, {4, 9, 1}, {2, 2, 2});
+  bool error = true;
+  std::string msg;
+  const std::vector<int> sel = {1, 2};
+  Sum_Average_Of_Profiles(1, sel, error, msg);
+  return error ? msg : "";
+}
 std::string run_sum_reference_later_slot() {
   add_slot("DATA", "long", {1, 2, 3}, {9, 9, 9});
   add_slot("DATA", "b", {1, 2}, {1, 2});
@@ -215,6 +225,7 @@ const ArithCase kArithCases[] = {
     {"DifferencePrfB", run_diff_prf_b, {}, {}, "", "Difference operation in PRF file is not permitted"},
     {"SumOneTwoThree", run_sum_123, {6, 6}, {6, 7}, "SUMM", "<summation>"},
     {"AverageOneTwoThree", run_average_123, {2, 2}, {6.0f / 9, 7.0f / 9}, "AVER", "<Average>"},
+    {"AverageOfTwoIdentical", run_average_identical, {4, 9, 1}, {1, 1, 1}, "AVER", "<Average>"},
     {"SumReferenceIsFirstTicked", run_sum_reference_later_slot, {4, 6}, {}, "SUMM", "<summation>"},
     {"SumOtherPositions", run_sum_other_positions, {}, {}, "",
      "ERROR: The points of selected profiles are at different positions "},
@@ -415,6 +426,18 @@ TEST_F(EfficiencyFile, FourierEfficienciesAreRawOverSmoothedAndOnlyWithNewProfil
   }
   EXPECT_EQ(slurp(eff), expect);
   EXPECT_EQ(Efficiency_File_Line(3, 0.0f, 1.0f), "    3       0.00000       1.00000");
+}
+
+TEST_F(EfficiencyFile, SmoothedValuesOfZeroGiveTheRatioOne) {
+  add_slot("DATA", "zero", ramp(6, 1, 1), filled(6, 0.0f));
+  Smoothing_Request rq;
+  rq.method = Smoothing_Method::Fourier;
+  rq.new_profile = true;
+  rq.efficiency_file = true;
+  ASSERT_FALSE(Smooth_Profiles(rq, path("z.eff")).error);
+  std::string expect;
+  for (int i = 1; i <= 6; ++i) expect += tavelox::textio::fmt_i(i, 5) + "       0.00000       1.00000\n";
+  EXPECT_EQ(slurp(path("z.eff")), expect);
 }
 
 TEST_F(EfficiencyFile, UnwritableFileIsReportedAndLeavesNothing) {
