@@ -315,7 +315,6 @@ void Auto_Detect_Fit_Peaks() {
     float& w = f.Fit_Peaks[static_cast<std::size_t>(i)].Shift_Width;
     if (w <= 0.0f) w = sum / static_cast<float>(std::max(count, 1));
   }
-  f.Peaks_Auto_Detected = true;
   f.Fit_Peaks_Ready = true;
   Mirror_Search_Marks();
 }

@@ -36,8 +36,8 @@ void Auto_Satellite_Detection(bool& status, std::string& message);
 void Auto_Background_Detection(bool& status, std::string& message);
 // Fit range, fit peaks and their widths from the marks (running the peak
 // dialog when no peak is marked); reports in message boxes. Sets
-// Fit_Peaks_Ready and Peaks_Auto_Detected of the fit data when it prepared
-// the fit peaks.
+// Fit_Peaks_Ready of the fit data when it prepared the fit peaks; menu
+// command 40194 sets Peaks_Auto_Detected after the call (40150 does not).
 void Auto_Detect_Fit_Peaks();
 
 // Copies the mark tables and the fit peaks into the plot state.

@@ -176,7 +176,7 @@ TEST_F(SearchCommands, FitPeaksTakeTheirWidthsAndTheMeanForUnmeasuredOnes) {
   EXPECT_FLOAT_EQ(w3, 0.5f * (w1 + w2));
   EXPECT_FLOAT_EQ(f.Fit_Peaks[0].Shift_Alpha, 15.0f - w1 / 2.0f);
   EXPECT_TRUE(f.Fit_Peaks_Ready);
-  EXPECT_TRUE(f.Peaks_Auto_Detected);
+  EXPECT_FALSE(f.Peaks_Auto_Detected);  // the menu command's part
   EXPECT_TRUE(plot::views::Plot().Fit_Peaks[0].half_set);
 }
 
