@@ -200,6 +200,7 @@ void Levels_Dialog() {
     o = {lo, hi, lo, hi};
   }
   const Level_Offer kept = o;
+  // A map without spread shows and takes its sigma pair in density units.
   const float sigma = m.Map_Sigma != 0.0f ? m.Map_Sigma : 1.0f;
   o.sigma_min /= sigma, o.sigma_max /= sigma;
   d.Sigma_Level_Min = o.sigma_min, d.Sigma_Level_Max = o.sigma_max;
@@ -242,8 +243,8 @@ void Levels_Dialog() {
         }
         if (n) d.Level_Count = std::clamp(*n, 1, kMaxLevels);
         if (unit && *unit == 2) {
-          d.Sigma_Level_Min = static_cast<float>(*lo) * m.Map_Sigma;
-          d.Sigma_Level_Max = static_cast<float>(*hi) * m.Map_Sigma;
+          d.Sigma_Level_Min = static_cast<float>(*lo) * sigma;
+          d.Sigma_Level_Max = static_cast<float>(*hi) * sigma;
           d.Sigma_Levels = true;
         } else {
           d.Density_Level_Min = static_cast<float>(*lo);
