@@ -20,6 +20,7 @@
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
+#include "plot/views/detector/detector_window.h"
 #include "plot/views/views_admission.h"
 #include "plot/views/views_dialogs.h"
 #include "plot/views/views_hklgen.h"
@@ -452,6 +453,7 @@ void command(int c) {
       break;
     case 40018: about_box(); break;
     case 40154: views::HKLGen_Command(); break;
+    case 40169: views::detector::Detector_Window_Main(); break;
     default: break;
   }
 }
@@ -472,7 +474,13 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Operations_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Profile_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Spectral_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
+  // The detector window hands the main window back through the shell.
+  views::detector::Detector_Hooks hooks = views::detector::Detector_Hook_Table();
+  hooks.show_recent_files_menu = &Show_Recent_Files_Menu;
+  hooks.set_graph_none = &Set_Graph_None;
+  views::detector::Set_Detector_Hooks(hooks);
 }
 
 void ihand_winroot(const ui::Message& m) {

@@ -28,6 +28,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_preferences.h"
+#include "plot/views/detector/detector_window.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
@@ -580,6 +581,17 @@ class VellumarHklTool : public VellumarProgram {
     }
   }
 };
+
+// Vellumar 2D opens the detector window with its control dialog; the end of
+// the script closes it and the main window is back in its empty state.
+TEST_F(VellumarHklTool, Vellumar2DOpensTheDetectorWindowAndGivesTheMainWindowBack) {
+  views::detector::Reset_Detector_State();
+  ihand_winroot(ui::Message::menu(40169));
+  EXPECT_TRUE(has_line("modeless dialog 165 \"Graphics in 2D\""));
+  EXPECT_TRUE(has_text("child ") && has_text("\"Graphics in 2D\" size 1000"));
+  EXPECT_TRUE(has_line("modeless dialog 165 closed"));
+  views::detector::Reset_Detector_State();
+}
 
 TEST_F(VellumarHklTool, MarksMoveWithTheSliderAndCloseLeavesSubModeFour) {
   EXPECT_EQ(views::Menu_States().at(40154).enabled, true);
