@@ -1,4 +1,6 @@
 // The 3-D model window: its loop, commands, dialogs, saving and printing.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/views/model3d/model3d.h"
 #include "plot/views/model3d/model3d_window.h"
 #include "plot/views/views_state.h"
@@ -162,6 +165,91 @@ std::vector<ui::DialogResource> Model3D_Dialogs() {
   return {scale, info};
 }
 
+std::vector<ui::DialogResource> Model3D_Modeless_Dialogs() {
+  auto control = [](int n, ui::ControlKind kind, std::string caption) {
+    ui::ControlResource c;
+    c.number = n;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    return c;
+  };
+  ui::DialogResource light{kDialogLight, "Corvellan 3D Light Control",
+                           {control(1250, ui::ControlKind::Label, "Ang. Elevation"),
+                            control(1251, ui::ControlKind::Label, "Ang. Rotation"),
+                            control(1257, ui::ControlKind::PushButton, "Close Light Control"),
+                            control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")}};
+  ui::DialogResource view{kDialogView, "Corvellan 3D Obs. Control",
+                          {control(1252, ui::ControlKind::Label, "Ang. Rotation"),
+                           control(1253, ui::ControlKind::Label, "Distance"),
+                           control(1254, ui::ControlKind::Label, "Ang. Elevation"),
+                           control(1257, ui::ControlKind::PushButton, "Close Obs. Control"),
+                           control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")}};
+  return {light, view};
+}
+
+namespace {
+
+std::string trimmed_f82(double v) {
+  std::string s = f82(v);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The light (view false) or the observer dialog's loop.
+void position_dialog(bool view) {
+  Model3D_State& s = Model3D();
+  const int dialog = view ? kDialogView : kDialogLight;
+  if (!ui::show_modeless_dialog(dialog)) return;
+  const std::array<int, 3> fields = view ? std::array<int, 3>{1268, 1269, 1270} : std::array<int, 3>{1271, 1272, 1293};
+  for (int f : fields) ui::WTextCreate(dialog, f, 20);
+  if (view) {
+    ui::WTrackBarCreate(dialog, 1265, -180, 180, static_cast<int>(s.view_azimuth));
+    ui::WTrackBarCreate(dialog, 1262, 2, 30, static_cast<int>(s.view_distance));
+    ui::WTrackBarCreate(dialog, 1263, -90, 90, static_cast<int>(s.view_elevation));
+  } else {
+    ui::WTrackBarCreate(dialog, 1258, -90, 90, static_cast<int>(s.light_elevation));
+    ui::WTrackBarCreate(dialog, 1259, -180, 180, static_cast<int>(s.light_azimuth));
+  }
+  auto show = [&] {
+    const gl::Vec3 p = view ? s.eye : s.light;
+    ui::WTextPut(fields[0], trimmed_f82(p.x));
+    ui::WTextPut(fields[1], trimmed_f82(p.y));
+    ui::WTextPut(fields[2], trimmed_f82(p.z));
+    if (view)
+      ui::set_status_text(" Rotation : " + trimmed_f82(s.view_azimuth) + "  Elevation : " + trimmed_f82(s.view_elevation));
+  };
+  show();
+  for (;;) {
+    const ui::Message m = ui::wait_message();
+    if (m.type == ui::MessageType::CloseRequest) break;
+    if (m.type == ui::kMessagePushButton && m.window == dialog && (m.value == ui::kButtonCancel || m.value == 1257)) break;
+    if (m.type != ui::kMessageFieldChanged) continue;
+    const std::optional<int> v = ui::WGetValue(m.current);
+    if (!v) continue;
+    const float f = static_cast<float>(*v);
+    if (view) {
+      if (m.current == 1263) s.view_elevation = std::clamp(f, -89.9f, 89.9f);
+      else if (m.current == 1265) s.view_azimuth = f;
+      else if (m.current == 1262) s.view_distance = f;
+      else continue;
+    } else {
+      if (m.current == 1258) s.light_elevation = f;
+      else if (m.current == 1259) s.light_azimuth = f;
+      else continue;
+    }
+    Update_Eye_And_Light();
+    show();
+    Model3D_Render();
+  }
+  ui::remove_widgets_of(dialog);
+  ui::close_modeless_dialog(dialog);
+}
+
+}  // namespace
+
+void Model3D_Light_Dialog() { position_dialog(false); }
+void Model3D_View_Dialog() { position_dialog(true); }
+
 void Model3D_Render() {
   if (g_context == nullptr || !g_context->make_current()) return;
   Render_Model3D(g_object, g_width, g_height);
@@ -283,6 +371,12 @@ void Model3D_Command(int command, bool& closing) {
       break;
     case kCmdInfo:
       info_dialog();
+      break;
+    case kCmdLight:
+      Model3D_Light_Dialog();
+      break;
+    case kCmdView:
+      Model3D_View_Dialog();
       break;
     default:
       break;

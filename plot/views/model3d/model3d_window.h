@@ -24,12 +24,20 @@ inline constexpr int kCmdMaterialColour = 40063, kCmdEdgeColour = 40048;
 inline constexpr int kCmdHigh = 40040, kCmdMedium = 40060, kCmdLow = 40071;
 inline constexpr int kCmdClockwise = 40073, kCmdAntiClockwise = 40074, kCmdStop = 40059;
 inline constexpr int kCmdWebSite = 40065, kCmdInfo = 40078, kCmdAbout = 40066;
-inline constexpr int kDialogScale = 131, kDialogInfo = 132;
+inline constexpr int kDialogScale = 131, kDialogInfo = 132, kDialogLight = 130, kDialogView = 123;
 
 platform::ui::MenuResource Model3D_Menu();
 // The scale dialog (131, fields 1308..1310) and the information dialog
-// (132, fields 1246, 1261, 1312, 1313) for the program's resource table.
+// (132, fields 1246, 1261, 1312, 1313), shown modally from these resources.
 std::vector<platform::ui::DialogResource> Model3D_Dialogs();
+// The light (130) and observer (123) dialogs, modeless with track bars
+// (1258, 1259; 1265, 1262, 1263), for the program's resource table.
+std::vector<platform::ui::DialogResource> Model3D_Modeless_Dialogs();
+// Their nested loops until button 2 or 1257: each track-bar change moves
+// the light or the observer, writes the position (F8.2) into the dialog's
+// fields and renders.
+void Model3D_Light_Dialog();
+void Model3D_View_Dialog();
 
 struct Model3D_Hooks {
   // The window's on-screen GL context (nullptr: the window draws off screen).

@@ -116,6 +116,30 @@ TEST_F(Model3DWindow, FilterSmoothsWindowCopyOnly) {
   EXPECT_EQ(plot::views::contour::Contour_Data().Contour_Z, shared);
 }
 
+TEST_F(Model3DWindow, ViewAndLightDialogsMoveObserverAndLight) {
+  ui::set_resources({{}, Model3D_Modeless_Dialogs()});
+  kit_.push_events({ui::Message::menu(kCmdView)});
+  kit_.push_edit({1265, 0, 0, 90});
+  kit_.push_edit({1262, 0, 0, 10});
+  kit_.push_edit({1263, 0, 0, 90});
+  kit_.push_event(ui::Message::push_button(kDialogView, 1257));
+  kit_.push_events({ui::Message::menu(kCmdLight)});
+  kit_.push_edit({1258, 0, 0, 0});
+  kit_.push_edit({1259, 0, 0, 90});
+  kit_.push_event(ui::Message::push_button(kDialogLight, ui::kButtonCancel));
+  kit_.push_events({ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  const Model3D_State& s = Model3D();
+  EXPECT_FLOAT_EQ(s.view_azimuth, 90.0f);
+  EXPECT_FLOAT_EQ(s.view_distance, 10.0f);
+  EXPECT_FLOAT_EQ(s.view_elevation, 89.9f);
+  // Light at elevation 0, azimuth 90, distance 12: on the x axis.
+  EXPECT_NEAR(s.light.x, 12.0, 1e-4);
+  EXPECT_NEAR(s.light.y, 0.0, 1e-4);
+  EXPECT_NEAR(s.light.z, 0.0, 1e-4);
+  EXPECT_TRUE(has(" Rotation :    90.00"));
+}
+
 TEST_F(Model3DWindow, WebSiteWithoutBrowserGivesMessage) {
   kit_.push_events({ui::Message::menu(kCmdWebSite)});
   Model3D_Main();
