@@ -141,14 +141,15 @@ TEST_F(SearchCommands, FailuresGiveTheirMessagesAndKeepNewSettings) {
   EXPECT_FLOAT_EQ(pt::Auto_Search_Settings().peak_threshold, 0.1f);
   EXPECT_FLOAT_EQ(pt::Peak_Fit_Data().Lambda1, 0.70926f);
   EXPECT_EQ(pt::N_Found_Peaks(), 2);
-  // A sloping line: background points, but no peak.
-  auto line = search_test::gauss_pattern(0.02, 500, 0.1, {}, {});
-  for (std::size_t i = 0; i < line.Y.size(); ++i) line.Y[i] += 0.5f * static_cast<float>((i * 7919) % 13);
-  load(line);
+  // A smooth step: background points, but no peak.
+  auto step = search_test::gauss_pattern(0.02, 1000, 0.1, {}, {});
+  for (std::size_t i = 0; i < step.Y.size(); ++i)
+    step.Y[i] = static_cast<float>(100.0 + 50.0 * std::tanh((static_cast<double>(step.X[i]) - 20.0) / 2.0));
+  load(step);
   kit_.push_dialog_answer(ui::DialogAnswer(pt::kDialogPeakDetection, {}, ui::kButtonOk));
   pt::Auto_Satellite_Detection(status, message);
   EXPECT_TRUE(status);
-  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(message, " ! No peak detected !");
   // The satellite search never sets the fit's wavelengths (Mo type kept).
   EXPECT_EQ(pt::Auto_Search_Settings().Peak_Type, 3);
   EXPECT_FLOAT_EQ(pt::Peak_Fit_Data().Lambda1, 0.70926f);

@@ -155,6 +155,22 @@ TEST_F(SearchDirFixture, FlatPatternGivesNoPeak) {
   }
 }
 
+TEST_F(SearchDirFixture, StepWithoutPeakGivesNoPeakDetected) {
+  // A smooth step: flat on both sides (background points) and a rising
+  // flank whose derivative never changes sign nor has a shoulder.
+  auto step = gauss_pattern(0.02, 1000, 0.1, {}, {});
+  for (std::size_t i = 0; i < step.Y.size(); ++i) {
+    const double x = step.X[i];
+    step.Y[i] = static_cast<float>(100.0 + 50.0 * std::tanh((x - 20.0) / 2.0));
+  }
+  pt::Search_Result_Type r;
+  pt::Detect_Peaks_And_Background(step, 0.0f, 1.0e6f, " ", r);
+  EXPECT_TRUE(pt::Search_Error());
+  EXPECT_EQ(pt::Search_Error_Text().trimmed(), " ! No peak detected !");
+  EXPECT_EQ(r.Count, 0);
+  EXPECT_FALSE(std::filesystem::exists("peak.aps"));
+}
+
 TEST_F(SearchDirFixture, ShortRangesFailWithTooFewBackgroundPoints) {
   auto pat = gauss_pattern(0.02, 1000, 0.1, {15.0}, {100.0});
   for (const auto& [lo, hi] : {std::pair{-5.0f, -4.0f}, std::pair{12.0f, 12.03f}, std::pair{12.0f, 12.05f}}) {
