@@ -596,9 +596,8 @@ void Display_Mouse(const ui::Message& msg) {
   d.Mouse_X = x, d.Mouse_Y = y;
   if (d.Display_Mode <= 2) {
     if (!d.Pointer_On) return;
-    const std::string text = Pointer_Text_At(msg.x, msg.y);
-    Show_Info(text);
-    ui::set_status_text(text);
+    // Straight to the status line: a read-out per mouse move is not kept.
+    ui::set_status_text(Pointer_Text_At(msg.x, msg.y));
     return;
   }
   if (d.Display_Mode == 3) {
