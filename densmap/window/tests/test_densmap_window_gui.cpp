@@ -1,14 +1,20 @@
 // The map display over the wxWidgets backend (needs an X server: label gui,
 // run under xvfb-run; without a display the test skips itself): the main
 // window shows the section that the canvas drew, pixel for pixel, as a
-// screen capture by ImageMagick's import reads it back.
+// screen capture by ImageMagick's import reads it back; the level dialog
+// switches its unit on screen.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
+#include "densmap/window/densmap_window_dialogs.h"
 #include "densmap/window/densmap_window_draw.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_widgets.h"
 #include "platform/ui/ui_wx_backend.h"
 #include "test_densmap_window_support.h"
 
@@ -72,6 +78,60 @@ TEST_F(DisplayWindow, MainWindowShowsTheCanvasRaster) {
     }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(lit, 1000) << "the contours are on the screen";
+  Leave_Map_Display();
+  Set_Display_Window(ui::kMainWindow);
+  b.close_main_window();
+  b.pump(100);
+}
+
+// Dialog 114 on screen: its spin, unit group and range grid stand in it; a
+// click on "Sigma Values" refills the range from the dialog's own handler
+// and OK, pressed on screen, keeps the sigma pair in density units.
+TEST_F(DisplayWindow, LevelDialogOnScreenSwitchesTheUnit) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  ui::ResourceTable t;
+  t.dialogs = Display_Dialog_Resources();
+  ui::set_resources(t);
+  ui::WindowOpen({"Gdensmap Program", 640, 480, 0, 0});
+  const ui::SplitWindows split = ui::WindowSplit({ui::SplitOrientation::Stacked, 0.05f});
+  Set_Display_Window(split.child);
+  b.pump(300);
+  set_map(reference_density(), 24, 20, 16, {6, 7, 8}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  m.Map_Sigma = 2.0f;
+  const ui::WindowSize size = b.window_size(split.child);
+  Set_Display_Size(size.width, size.height);
+  Enter_Map_Display();
+  const auto [lo, hi] = std::minmax_element(m.Extended_Map.begin(), m.Extended_Map.end());
+  std::string shown_min, shown_max;
+  int spin_width = 0, grid_width = 0, radio_width = 0;
+  b.run_after(400, [&] {
+    spin_width = b.control_rect(kLevelCount).width;
+    grid_width = b.control_rect(kLevelRange).width;
+    radio_width = b.control_rect(kLevelUnit).width;
+    b.post_user_event(ui::UserEdit{kLevelUnit, 0, 0, 2});
+    b.run_after(300, [&] {
+      shown_min = b.control_text(kLevelRange, 1, 1);
+      shown_max = b.control_text(kLevelRange, 1, 2);
+      b.press_modeless_button(kLevelDialog, ui::kButtonOk);
+    });
+  });
+  Display_Command(40047);
+  EXPECT_GT(spin_width, 0);
+  EXPECT_GT(grid_width, 0);
+  EXPECT_GT(radio_width, 0);
+  char expect_min[32], expect_max[32];
+  std::snprintf(expect_min, sizeof expect_min, "%.4f", static_cast<double>(*lo) / 2.0);
+  std::snprintf(expect_max, sizeof expect_max, "%.4f", static_cast<double>(*hi) / 2.0);
+  EXPECT_NE(shown_min.find(expect_min), std::string::npos) << shown_min;
+  EXPECT_NE(shown_max.find(expect_max), std::string::npos) << shown_max;
+  const Map_Display_State_Type& d = Map_Display_State();
+  EXPECT_TRUE(d.Sigma_Levels);
+  EXPECT_TRUE(d.User_Level_Range);
+  EXPECT_NEAR(d.Sigma_Level_Min, *lo, 1e-3);
+  EXPECT_NEAR(d.Sigma_Level_Max, *hi, 1e-3);
   Leave_Map_Display();
   Set_Display_Window(ui::kMainWindow);
   b.close_main_window();
