@@ -10,6 +10,11 @@
 #include "platform/gl/gl_context.h"
 #include "plot/views/model3d/tests/test_model3d_support.h"
 
+// OSMesa keeps its framebuffers past OSMesaDestroyContext (inside the
+// library); the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace {
 
 using namespace plot::views::model3d;
