@@ -202,6 +202,26 @@ TEST_F(SearchCommands, FitPeakDialogFailureIsShownAndCancelIsSilent) {
   EXPECT_EQ(pt::Peak_Fit_Data().Npeak, 0);
 }
 
+TEST_F(SearchCommands, FitPeaksFromTheirOwnPeakDialog) {
+  // Nothing marked: range from the plot, the peak dialog, then the widths.
+  kit_.push_dialog_answer(ui::DialogAnswer(pt::kDialogPeakDetection, {}, ui::kButtonOk,
+                                           {ui::UserEdit{pt::kPeakTypeRadio, 0, 0, 4}}));
+  pt::Auto_Detect_Fit_Peaks();
+  const auto& f = pt::Peak_Fit_Data();
+  ASSERT_EQ(f.Npeak, 3);
+  EXPECT_TRUE(f.Fit_Peaks_Ready);
+  EXPECT_FLOAT_EQ(f.Lambda1, 1.78892f);
+  EXPECT_FLOAT_EQ(f.Lambda2, 1.79285f);
+  for (int i = 0; i < 3; ++i) {
+    const pt::Fit_Peak_Type& p = f.Fit_Peaks[static_cast<std::size_t>(i)];
+    EXPECT_NEAR(p.Shift_Width, 0.2f, 0.02f) << i;
+    EXPECT_TRUE(p.Show_Mark && p.Show_Width);
+    EXPECT_FLOAT_EQ(p.Shift_Beta, (p.Intensity - pt::Found_Peaks().Background[static_cast<std::size_t>(i)]) / 2.0f +
+                                      pt::Found_Peaks().Background[static_cast<std::size_t>(i)]);
+  }
+  EXPECT_EQ(kit_.transcript_text(), golden("transcript_fit_peaks.txt"));
+}
+
 TEST_F(SearchCommands, WidthFillOfTheExample) {
   // An x-space without width measurement: the widths stay and are filled.
   auto p = search_test::gauss_pattern(0.01, 2000, 0.1, {15.0}, {1000.0});
