@@ -1,0 +1,35 @@
+// tesmo's atoms dialogs, opened by the Atoms button of a phase page of the
+// refinement information dialog through the Atoms dispatcher: the atoms
+// dialog 174 of the ordinary crystal phases (|Jbt| 0 and 2) with its atoms,
+// anisotropic / form-factor and special-form-factor grids.
+//
+// The dialog is shown modeless and runs its own loop on the kit's messages
+// until OK or Cancel; the job changes only on OK, through the grid readers
+// (the phase's atom block resized in the one atom table, never in place).
+#ifndef EDITOR_DIALOGS_ATOMS_ATOMS_DIALOGS_H
+#define EDITOR_DIALOGS_ATOMS_ATOMS_DIALOGS_H
+
+#include <vector>
+
+#include "platform/ui/ui_resources.h"
+
+namespace editor::dialogs {
+
+inline constexpr int kAtomsDialog = 174;
+
+// The atoms dialog of a phase; further arguments of a caller are not taken.
+void Atoms_Dialog(int phase);
+// Puts the phase's atoms into the three grids (made if need be); first is
+// the number of atoms of the phases before it. a, f, g: the atoms with
+// N_t 2, with N_t 4, and those of N_t 4 whose species is "SASH".
+void Fill_Atoms_Dialog(int phase, int first, int& a, int& f, int& g);
+
+// The resources of the atoms dialogs.
+std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();
+
+// Adds the atoms dialogs to the Atoms dispatcher's registry.
+void Register_Atoms_Dialogs();
+
+}  // namespace editor::dialogs
+
+#endif

@@ -1,0 +1,75 @@
+// The atoms dialog over the wxWidgets backend under a real X server (CTest
+// label gui, run under xvfb-run; without a display the test skips): the
+// shipped two-phase job's first phase opens in dialog 174 with its atoms in
+// the atoms grid, and Cancel closes it with the job unchanged.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor/dialogs/atoms/atoms_dialogs.h"
+#include "editor/dialogs/dialogs.h"
+#include "editor/tests/test_editor_support.h"
+#include "platform/ui/ui_wx_backend.h"
+
+namespace editor::dialogs::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+namespace os = platform::os;
+namespace job = refine::job;
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "editor_atoms_dialogs_gui_tests";
+  static char* argv[] = {name, nullptr};
+  return ui::wx::start_toolkit(1, argv);
+}
+
+class Atoms_Gui_Test : public editor::test::Editor_Test {
+ protected:
+  void SetUp() override {
+    Editor_Test::SetUp();
+    Reset_Editor_Dialogs();
+    Register_Atoms_Dialogs();
+  }
+  void TearDown() override {
+    Reset_Editor_Dialogs();
+    Editor_Test::TearDown();
+  }
+};
+
+TEST_F(Atoms_Gui_Test, AtomsDialogShowsAShippedJobsAtoms) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  copy_example("two_phases");
+  open_editor();
+  load("two_phases");
+  ASSERT_FALSE(Editor_State().Load_Failed);
+  ASSERT_EQ(job::Phase(1).Nat, 2);
+  const std::string label = std::string(job::Atom(1).Label.trimmed());
+  bool grid = false;
+  std::string shown;
+  const char* keep = std::getenv("EDITOR_DIALOGS_CAPTURE");  // a PNG of the screen, for a look
+  b.run_after(1500, [&] {
+    grid = b.control_rect(kAtomGrid).width > 0;
+    if (const ui::Widget* w = ui::find_widget(kAtomGrid); w != nullptr && !w->cells.empty()) shown = w->cells[0][0].text;
+    if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep) + ".174.png"}, os::Wait::ForExit);
+    b.press_modeless_button(kAtomsDialog, ui::kButtonCancel);
+  });
+  Atoms_Dialog(1);
+  EXPECT_TRUE(grid);
+  EXPECT_EQ(shown, label);
+  EXPECT_EQ(Last_Opened_Dialog(), kAtomsDialog);
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
