@@ -30,8 +30,11 @@ class SearchDirFixture : public ::testing::Test {
     plot::profile_tools::Clear_Peak_Fit_Data();
     old_ = std::filesystem::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("search_test_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    // Parameterised names hold '/': one folder level, not several.
+    std::string leaf = "search_test_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+    for (char& c : leaf)
+      if (c == '/') c = '_';
+    dir_ = std::filesystem::temp_directory_path() / leaf;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
