@@ -148,6 +148,7 @@ outputs=(
   plot/views/detector/tests/data/detector/cross_section.tsv
   plot/shell/tests/data/mouse/two_theta_reference.txt plot/shell/tests/data/mouse/tube_lines_reference.txt
   plot/profile_tools/operations/tests/data/profile_operations/kernels_ref.txt
+  plot/profile_tools/search/tests/data/search_reference.txt
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -171,7 +172,8 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           densmap/window/tests/data examples/thermant refine/results/tests/data/results
           plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor
           laminex/driver/tests/data/laminex_run visualiser/tests/data/omnira plot/views/detector/tests/data/detector
-          plot/shell/tests/data/mouse plot/profile_tools/operations/tests/data/profile_operations)
+          plot/shell/tests/data/mouse plot/profile_tools/operations/tests/data/profile_operations
+          plot/profile_tools/search/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -669,6 +671,9 @@ run "$py" scripts/plot_mouse/tube_lines_reference.py
 # vellumar's profile operations: the transforms, the 5-point kernel and the
 # Fourier window (numpy, scipy).
 run "$py" scripts/profile_operations/gen_kernel_refs.py
+# vellumar's automatic search: scipy's find_peaks and CubicSpline, pymatgen's
+# doublet wavelengths.
+run "$py" scripts/profile_search/make_search_reference.py
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
