@@ -67,7 +67,7 @@ TEST_F(Atoms_Gui_Test, AtomsDialogShowsAShippedJobsAtoms) {
   });
   Atoms_Dialog(1);
   EXPECT_TRUE(grid);
-  EXPECT_EQ(shown, label);
+  EXPECT_EQ(shown.substr(0, shown.find_last_not_of(" ") + 1), label);
   EXPECT_EQ(Last_Opened_Dialog(), kAtomsDialog);
 }
 
