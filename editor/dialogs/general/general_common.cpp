@@ -1,0 +1,78 @@
+// The shared helpers of the patterns and phases dialogs.
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/general_internal.h"
+#include "editor/editor.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "refine/lists/lists_registry.h"
+
+namespace editor::dialogs::general {
+
+namespace ui = platform::ui;
+namespace lists = refine::lists;
+
+bool Show(int dialog, const std::function<void(ui::DialogResource&)>& edit) {
+  ui::ResourceTable t = Editor_Resources();
+  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
+  for (ui::DialogResource& r : General_Dialog_Resources()) {
+    if (r.id == dialog && edit) edit(r);
+    t.dialogs.push_back(std::move(r));
+  }
+  ui::set_resources(std::move(t));
+  return ui::show_modeless_dialog(dialog);
+}
+
+void Enable(int dialog, int control, bool enabled) {
+  if (ui::find_widget(control) != nullptr) {
+    ui::WFieldEnable(control, enabled);
+    return;
+  }
+  if (ui::modeless_dialog(dialog) != nullptr) ui::modeless_field_state(dialog, control, enabled);
+}
+
+void Put_Text(int dialog, int control, std::string_view text) {
+  ui::Dialog* d = ui::modeless_dialog(dialog);
+  if (d == nullptr) return;
+  d->put_string(control, text);
+  ui::refresh_modeless_field(dialog, control);
+}
+
+std::optional<std::string> Get_Text(int dialog, int control) {
+  const ui::Dialog* d = ui::modeless_dialog(dialog);
+  if (d == nullptr) return std::nullopt;
+  return d->get_string(control);
+}
+
+std::optional<double> Parse_Real(std::string_view text) {
+  std::string s(text);
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return std::nullopt;
+  s = s.substr(a, s.find_last_not_of(' ') - a + 1);
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE) return std::nullopt;
+  return v;
+}
+
+namespace {
+void clear_slot(lists::Slot_Kind kind, int slot) {
+  if (slot < 0) return;
+  for (const lists::Job_Item& item : lists::Job_Items())
+    if (item.handling == lists::Handling::Moved && item.has(kind) &&
+        lists::Slot_Extent(item, kind) > static_cast<std::size_t>(slot))
+      lists::Clear_Slots(item, kind, static_cast<std::size_t>(slot), 1);
+}
+}  // namespace
+
+void Clear_Pattern_Slot(int slot) { clear_slot(lists::Slot_Kind::Pattern, slot); }
+void Clear_Phase_Slot(int slot) { clear_slot(lists::Slot_Kind::Phase, slot); }
+
+}  // namespace editor::dialogs::general

@@ -1,0 +1,80 @@
+// tesmo's dialogs of the patterns and phases of a job: the patterns
+// information dialog 107 (one pattern at a time, its weight, navigation,
+// Add and Delete) and the phases information dialog 101 (one phase at a
+// time, its name, calculation kind and weight coefficient, navigation, Add
+// and Delete). Both are shown modeless and run their own loop on the kit's
+// messages until OK or Cancel (a close request counts as Cancel).
+//
+// Unlike the other dialogs, these two change the job while they are open:
+// Add and Delete change the count and move the data at once, and Cancel
+// undoes none of it. An added pattern or phase starts from the run's
+// defaults, except a last one deleted in the same dialog, which comes back
+// with its old items.
+#ifndef EDITOR_DIALOGS_GENERAL_GENERAL_DIALOGS_H
+#define EDITOR_DIALOGS_GENERAL_GENERAL_DIALOGS_H
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/ui_resources.h"
+
+namespace editor::dialogs {
+
+inline constexpr int kPatternsDialog = 107;
+inline constexpr int kPhasesDialog = 101;
+// The most patterns the editor handles.
+inline constexpr int kEditorMaxPatterns = 7;
+// The most phases of a job.
+inline constexpr int kEditorMaxPhases = 16;
+
+// The combo box of the phases dialog and its radio group (item 1
+// "Calculated automatically", item 2 "Provided by user").
+inline constexpr int kCalculationCombo = 1270;
+inline constexpr int kWeightRadio = 1205;
+// The label that carries the phases dialog's title while it is open.
+inline constexpr int kPhaseTitleLabel = 1001;
+
+// The thirteen calculation kinds of combo 1270 and the Jbt of each of the
+// fourteen entries (entry 14 has no text).
+const std::vector<std::string>& Calculation_Texts();
+// The entry (1..14) of a Jbt; 0 for a Jbt of no entry.
+int Calculation_Entry(int jbt) noexcept;
+// The Jbt of entry e (1..14); nothing outside.
+int Calculation_Jbt(int entry, int fallback) noexcept;
+
+// The dialogs opened from dialog 107 with the current pattern (1022 data
+// file, 1133 background type, 1134 excluded regions, 1039 geometry, 1129
+// scattering sets) and from dialog 101 with the phase (1232 symmetry, with
+// the Jbt chosen in the list; 1283 contribution to patterns, Jbt unused).
+// A button of no entry says that its dialog is not available.
+std::map<int, std::function<void(int&)>>& Pattern_Dialogs() noexcept;
+std::map<int, std::function<void(int, int)>>& Phase_Dialogs() noexcept;
+
+// The resources of dialogs 107 and 101.
+std::vector<platform::ui::DialogResource> General_Dialog_Resources();
+
+void Patterns_Information_Dialog();
+void Phases_Information_Dialog();
+
+// The title the phases dialog gives itself for the phase shown ("Phases
+// Information" for none), and the pattern label of dialog 107.
+std::string Phase_Dialog_Title(int k);
+std::string Pattern_Label(int c, int npatt);
+// What the dialogs show while open, for the tests: the current pattern and
+// phase (0: none).
+int Current_Dialog_Pattern() noexcept;
+int Current_Dialog_Phase() noexcept;
+
+// Adds the Patterns (1004) and Phases (1005) buttons to the editor's
+// button registry.
+void Register_General_Dialogs();
+
+// The state at program start (the tests' reset).
+void Reset_General_Dialogs();
+
+}  // namespace editor::dialogs
+
+#endif

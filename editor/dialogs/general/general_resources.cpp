@@ -1,0 +1,122 @@
+// The resources of the patterns dialog 107 and the phases dialog 101, and
+// the list of calculation kinds of a phase. Lists and radio groups are
+// widgets the dialogs create when they open.
+#include <array>
+#include <utility>
+
+#include "editor/dialogs/general/general_dialogs.h"
+#include "editor/editor.h"
+
+namespace editor::dialogs {
+
+namespace ui = platform::ui;
+using CK = ui::ControlKind;
+
+namespace {
+
+ui::ControlResource control(int number, CK kind, std::string caption, std::string text = {}) {
+  ui::ControlResource c;
+  c.number = number;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  c.text = std::move(text);
+  return c;
+}
+
+// The navigation buttons with their small labels (numbered 20000 above).
+void navigation(std::vector<ui::ControlResource>& c, const std::array<const char*, 6>& captions) {
+  static constexpr std::array<const char*, 6> labels = {"Initial", "Previous", "Add", "Del", "Next", "Last"};
+  for (int i = 0; i < 6; ++i) {
+    c.push_back(control(1136 + i, CK::PushButton, captions[static_cast<std::size_t>(i)]));
+    c.push_back(control(21136 + i, CK::Label, labels[static_cast<std::size_t>(i)]));
+  }
+}
+
+void buttons(std::vector<ui::ControlResource>& c) {
+  c.push_back(control(1, CK::PushButton, "OK"));
+  c.push_back(control(2, CK::PushButton, "Cancel"));
+  c.push_back(control(kHelpButton, CK::PushButton, "Help"));
+}
+
+constexpr std::array<int, 14> kEntryJbt = {0, 1, -1, 2, -2, 3, -3, 4, 5, 10, -10, 15, -15, 6};
+
+}  // namespace
+
+const std::vector<std::string>& Calculation_Texts() {
+  static const std::vector<std::string> t = {
+      "Structural Model (Rietveld Method)",
+      "Magnetic Phase (Rietveld Method)",
+      "Magnetic Phase with magnetic moments in spherical mode (Rietveld Method)",
+      "Profile Matching with constant scale factor",
+      "Profile Matching with constant scale factor using VEVAVUn.HKL external file",
+      "Profile Matching with constant relative intensities",
+      "Profile Matching with constant relative intensities using VEVAVUn.HKL external file",
+      "Intensities of nuclear reflections are calculated using Rigid Body",
+      "Intensities of magnetic reflections are calculated using conical magnetic structures in real space",
+      "Nuclear and Magnetic phase",
+      "Nuclear and Magnetic phase using spherical components",
+      "Commensurate modulated crystal structure",
+      "Commensurate modulated structure with spherical components for magnetic contribution"};
+  return t;
+}
+
+int Calculation_Entry(int jbt) noexcept {
+  for (std::size_t i = 0; i < kEntryJbt.size(); ++i)
+    if (kEntryJbt[i] == jbt) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+int Calculation_Jbt(int entry, int fallback) noexcept {
+  if (entry < 1 || entry > static_cast<int>(kEntryJbt.size())) return fallback;
+  return kEntryJbt[static_cast<std::size_t>(entry - 1)];
+}
+
+std::vector<ui::DialogResource> General_Dialog_Resources() {
+  std::vector<ui::DialogResource> out;
+  {
+    ui::DialogResource d;
+    d.id = kPatternsDialog;
+    d.caption = "Patterns Information";
+    auto& c = d.controls;
+    // The texts the dialog writes while open are read-only fields.
+    ui::ControlResource label = control(1035, CK::Text, "Pattern:", "Pattern: 0/0");
+    label.enabled = false;
+    c.push_back(label);
+    c.push_back(control(21132, CK::Label, "Weight:"));
+    c.push_back(control(1132, CK::Text, "Weight:"));
+    navigation(c, {"First Pattern", "Previous Pattern", "Add Pattern", "Delete Pattern", "Next Pattern",
+                   "Last Pattern"});
+    c.push_back(control(1022, CK::PushButton, "Data file/Peak shape"));
+    c.push_back(control(1133, CK::PushButton, "Background Type"));
+    c.push_back(control(1134, CK::PushButton, "Excluded Regions"));
+    c.push_back(control(1039, CK::PushButton, "Geometry/IRF"));
+    c.push_back(control(1129, CK::PushButton, "User Scatt. Factors"));
+    buttons(c);
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kPhasesDialog;
+    d.caption = "Phases Information";
+    auto& c = d.controls;
+    ui::ControlResource title = control(kPhaseTitleLabel, CK::Text, "Phase:", "Phases Information");
+    title.enabled = false;
+    c.push_back(title);
+    c.push_back(control(1050, CK::Group, "General Information on Phases"));
+    c.push_back(control(21239, CK::Label, "Name of Phase :"));
+    c.push_back(control(1239, CK::Text, "Name of Phase :"));
+    c.push_back(control(21270, CK::Label, "Calculation:"));
+    c.push_back(control(21268, CK::Label, "Coefficient to calculate the weight percentage of the Phase:"));
+    c.push_back(control(1268, CK::Text, "Coefficient:"));
+    c.push_back(control(1283, CK::PushButton, "Contribution to Patterns"));
+    c.push_back(control(21283, CK::Label, "Contribution to patterns, preferred orientation direction, reflection list, ..."));
+    c.push_back(control(1232, CK::PushButton, "Symmetry"));
+    c.push_back(control(21232, CK::Label, "Space Group symbol/number, symmetry operators, basis functions, etc"));
+    navigation(c, {"First Phase", "Previous Phase", "Add Phase", "Delete Phase", "Next Phase", "Last Phase"});
+    buttons(c);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+}  // namespace editor::dialogs

@@ -1,0 +1,76 @@
+// Dialogs 107 and 101 over the wxWidgets backend under a real X server
+// (CTest label gui, run under xvfb-run; without a display the test skips):
+// each opens with its controls on the screen and closes on Cancel. With
+// GENERAL_DIALOGS_CAPTURE set, a PNG of the screen is kept for each.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/general/general_dialogs.h"
+#include "editor/tests/test_editor_support.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_wx_backend.h"
+
+namespace editor::dialogs::test {
+namespace {
+
+namespace ui = platform::ui;
+namespace os = platform::os;
+namespace job = refine::job;
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "editor_general_dialogs_gui_tests";
+  static char* argv[] = {name, nullptr};
+  return ui::wx::start_toolkit(1, argv);
+}
+
+class General_Gui_Test : public editor::test::Editor_Test {
+ protected:
+  void SetUp() override {
+    Editor_Test::SetUp();
+    Reset_Editor_Dialogs();
+    Reset_General_Dialogs();
+  }
+  void TearDown() override {
+    Reset_General_Dialogs();
+    Reset_Editor_Dialogs();
+    Editor_Test::TearDown();
+  }
+};
+
+TEST_F(General_Gui_Test, PatternsAndPhasesDialogsOpenOnScreen) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  Open_Main_Window();
+  job::Job().Sizes.NPATT = 3;
+  job::Job().Control.Nph = 2;
+  const char* keep = std::getenv("GENERAL_DIALOGS_CAPTURE");
+  job::Job().Reader.Single_Pattern_Layout = false;
+  bool weight = false, combo = false;
+  b.run_after(1200, [&] {
+    weight = ui::modeless_dialog(kPatternsDialog) != nullptr && ui::modeless_dialog(kPatternsDialog)->enabled(1132).value_or(false);
+    if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep) + ".107.png"}, os::Wait::ForExit);
+    b.press_modeless_button(kPatternsDialog, 2);
+  });
+  Patterns_Information_Dialog();
+  b.run_after(1200, [&] {
+    combo = b.control_rect(kCalculationCombo).width > 0;
+    if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep) + ".101.png"}, os::Wait::ForExit);
+    b.press_modeless_button(kPhasesDialog, 2);
+  });
+  Phases_Information_Dialog();
+  EXPECT_TRUE(weight);
+  EXPECT_TRUE(combo);
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
