@@ -10,6 +10,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -261,21 +265,49 @@ struct Parameter_Slot {
 };
 
 // Phase_Parameters: 1800 slots for each phase (16) and pattern (80). Held on
-// the heap (27 MB) with a fixed shape.
+// the heap (37 MB) with a fixed shape, in zeroed pages that the system maps
+// only when written: reset writes only the slots that are not clear, so a job
+// touches the pages of its own phases and patterns alone.
 class Phase_Parameter_Table {
  public:
-  Phase_Parameter_Table() : slots_(static_cast<std::size_t>(kMaxPhases) * kMaxPatterns * kPhaseSlots) {}
+  Phase_Parameter_Table() : slots_(allocate()) {}
+  Phase_Parameter_Table(const Phase_Parameter_Table& o) : slots_(allocate()) {
+    std::memcpy(slots_.get(), o.slots_.get(), kBytes);
+  }
+  Phase_Parameter_Table& operator=(const Phase_Parameter_Table& o) noexcept {
+    if (this != &o) std::memcpy(slots_.get(), o.slots_.get(), kBytes);
+    return *this;
+  }
+  Phase_Parameter_Table(Phase_Parameter_Table&&) noexcept = default;
+  Phase_Parameter_Table& operator=(Phase_Parameter_Table&&) noexcept = default;
+  ~Phase_Parameter_Table() = default;
   // phase 1..16, pattern 1..80, slot 1..1800.
   Parameter_Slot& slot(int phase, int pattern, int s) noexcept { return slots_[offset(phase, pattern, s)]; }
   const Parameter_Slot& slot(int phase, int pattern, int s) const noexcept { return slots_[offset(phase, pattern, s)]; }
-  void reset() noexcept { std::fill(slots_.begin(), slots_.end(), Parameter_Slot{}); }
+  void reset() noexcept {
+    static constexpr Parameter_Slot kClear{};
+    Parameter_Slot* p = slots_.get();
+    for (std::size_t i = 0; i < kCount; ++i)
+      if (std::memcmp(&p[i], &kClear, sizeof(Parameter_Slot)) != 0) p[i] = kClear;
+  }
 
  private:
+  static constexpr std::size_t kCount = static_cast<std::size_t>(kMaxPhases) * kMaxPatterns * kPhaseSlots;
+  static constexpr std::size_t kBytes = kCount * sizeof(Parameter_Slot);
+  static_assert(sizeof(Parameter_Slot) == 4 * sizeof(float), "a clear slot is all zero bytes");
+  struct Free {
+    void operator()(Parameter_Slot* p) const noexcept { std::free(p); }
+  };
+  static std::unique_ptr<Parameter_Slot[], Free> allocate() {
+    void* p = std::calloc(kCount, sizeof(Parameter_Slot));
+    if (p == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<Parameter_Slot[], Free>(static_cast<Parameter_Slot*>(p));
+  }
   static std::size_t offset(int phase, int pattern, int s) noexcept {
     return (static_cast<std::size_t>(phase - 1) * kMaxPatterns + static_cast<std::size_t>(pattern - 1)) * kPhaseSlots +
            static_cast<std::size_t>(s - 1);
   }
-  std::vector<Parameter_Slot> slots_;
+  std::unique_ptr<Parameter_Slot[], Free> slots_;
 };
 
 // Global_Pattern_Parameters: 300 slots for each pattern (80), pattern-major.

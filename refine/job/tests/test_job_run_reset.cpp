@@ -3,6 +3,9 @@
 // has started, and the job's own part keeping what the front end gave the
 // job while clearing what the last job left.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,34 @@ TEST(Run_Reset_Job, KeepsWhatTheFrontEndGaveAndClearsTheLastJob) {
   EXPECT_FALSE(j.Arrays.VALX.allocated());
   EXPECT_EQ(j.Allocated_Memory, 0);
   EXPECT_FALSE(recording_front_end().stop_requested());
+}
+
+// The phase table clears every slot the last job wrote, whatever its bits
+// (a negative zero, a NaN, a multiplier alone), slots of every corner of the
+// table included; a copy holds the same slots.
+TEST(Run_Reset_Job, ThePhaseTableClearsEverySlotBitForBit) {
+  Phase_Parameter_Table& t = Job().Phase_Parameters;
+  const Parameter_Slot kinds[] = {{-0.0f, 0.0f, 0, 0.0f}, {0.0f, -0.0f, 0, 0.0f}, {std::nanf(""), 0.0f, 0, 0.0f},
+                                  {0.0f, 0.0f, 7, 0.0f},   {0.0f, 0.0f, 0, -0.5f}};
+  struct Place {
+    int phase, pattern, slot;
+  };
+  const Place places[] = {{1, 1, 1}, {16, 80, 1800}, {3, 41, 900}, {16, 1, 1}, {1, 80, 1800}};
+  for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    const Place& p = places[k];
+    t.slot(p.phase, p.pattern, p.slot) = kinds[k];
+  }
+  const Phase_Parameter_Table copy = t;
+  for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    const Place& p = places[k];
+    EXPECT_EQ(std::memcmp(&copy.slot(p.phase, p.pattern, p.slot), &kinds[k], sizeof(Parameter_Slot)), 0) << k;
+  }
+  t.reset();
+  const Parameter_Slot clear{};
+  for (const Place& p : places) {
+    SCOPED_TRACE(std::to_string(p.phase) + " " + std::to_string(p.pattern) + " " + std::to_string(p.slot));
+    EXPECT_EQ(std::memcmp(&t.slot(p.phase, p.pattern, p.slot), &clear, sizeof(Parameter_Slot)), 0);
+  }
 }
 
 }  // namespace
