@@ -13,6 +13,7 @@
 #ifndef EDITOR_DIALOGS_GENERAL_GENERAL_DIALOGS_H
 #define EDITOR_DIALOGS_GENERAL_GENERAL_DIALOGS_H
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -53,7 +54,40 @@ int Calculation_Jbt(int entry, int fallback) noexcept;
 std::map<int, std::function<void(int&)>>& Pattern_Dialogs() noexcept;
 std::map<int, std::function<void(int, int)>>& Phase_Dialogs() noexcept;
 
-// The resources of dialogs 107 and 101.
+// ---------------------------------------------------------------------------
+// Data file and peak shape (dialog 300, opened by 1022 of dialog 107)
+// ---------------------------------------------------------------------------
+inline constexpr int kDataFileDialog = 300;
+// The widgets of dialog 300: the format radios (items in the order of the
+// controls 1100 .. 1171), the kind of experiment (1153 .. 1158), the anode
+// list, the scattering variable (1162 .. 1164), the peak-shape list and the
+// shape-file radios (1286, 1288).
+inline constexpr int kFormatRadio = 1100;
+inline constexpr int kJobRadio = 1153;
+inline constexpr int kAnodeList = 1207;
+inline constexpr int kVariableRadio = 1162;
+inline constexpr int kPeakShapeList = 1107;
+inline constexpr int kShapeFileRadio = 1286;
+
+struct Anode_Lines {
+  const char* Name;
+  double Kalpha1, Kalpha2;  // Angstrom
+};
+// Cr, Fe, Cu, Mo, Ag, Co, Ni: items 2 to 8 of the anode list.
+const std::array<Anode_Lines, 7>& Xray_Tube_Anodes() noexcept;
+// The anode item of a Lambda1: 8 for Ni, 2 .. 7 for the others within
+// 0.0001, else 1 ("User Defined").
+int Anode_Item(double lambda1) noexcept;
+// The name typed for a data file split at its last "." into code and
+// extension (cut at 6 characters); without a "." the code is the whole
+// name and extension keeps its value.
+void Split_Data_File_Name(std::string_view text, std::string& code, std::string& extension);
+// The captions of the format radios and the items of the peak-shape list.
+const std::vector<std::string>& Data_Format_Captions();
+const std::vector<std::string>& Peak_Shape_Texts();
+void Profile_Data_Dialog(int& p);
+
+// The resources of dialogs 107, 101 and 300.
 std::vector<platform::ui::DialogResource> General_Dialog_Resources();
 
 void Patterns_Information_Dialog();

@@ -71,6 +71,45 @@ int Calculation_Jbt(int entry, int fallback) noexcept {
   return kEntryJbt[static_cast<std::size_t>(entry - 1)];
 }
 
+const std::vector<std::string>& Data_Format_Captions() {
+  // Formats named by their layout or their usual extension.
+  static const std::vector<std::string> t = {"KP1/KP3 (Old Format)",
+                                             "KP1/KP3/NQ1/NQ2",
+                                             "KP2 (Old Format)",
+                                             "KP2/KP5",
+                                             "KP4/KP5L",
+                                             "Multidetector counts with header (Ins 8)",
+                                             "Free Format (2thetaI, step, 2ThetaF)",
+                                             "Two Axis Instrument, NQ3",
+                                             "Multi-bank time-of-flight text (.gsa)",
+                                             "Diffractometer raw text (.uxd)",
+                                             "Synchrotron step scan (Ins 4)",
+                                             "Synchrotron step scan, 2theta header (Ins -4)",
+                                             "Variable Time X-ray Data",
+                                             "X,Y,SIGMA (XYDATA)",
+                                             "Detector scan XML (.xrdml)",
+                                             "Multi-bank normalized time-of-flight"};
+  return t;
+}
+
+const std::vector<std::string>& Peak_Shape_Texts() {
+  static const std::vector<std::string> t = {"Cauchy (Lorentzian)",
+                                             "Gaussian",
+                                             "Modified 1 Lorentzian",
+                                             "Modified 2 Lorentzian",
+                                             "Numerical profile",
+                                             "Pearson VII",
+                                             "Pseudo-Voigt",
+                                             "Pseudo-Voigt * Axial divergence asymmetry",
+                                             "Split pseudo-Voigt",
+                                             "Thompson-Cox-Hastings pseudo-Voigt * Axial divergence asymmetry",
+                                             "Tripled pseudo-Voigt",
+                                             "T.O.F. p-Voigt * B-t-B exponential",
+                                             "T.O.F. p-Voigt * B-t-B exponential (TOF versus d-spacing)",
+                                             "T.O.F. Ikeda-Carpenter * pVoigt"};
+  return t;
+}
+
 std::vector<ui::DialogResource> General_Dialog_Resources() {
   std::vector<ui::DialogResource> out;
   {
@@ -113,6 +152,37 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(control(1232, CK::PushButton, "Symmetry"));
     c.push_back(control(21232, CK::Label, "Space Group symbol/number, symmetry operators, basis functions, etc"));
     navigation(c, {"First Phase", "Previous Phase", "Add Phase", "Delete Phase", "Next Phase", "Last Phase"});
+    buttons(c);
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kDataFileDialog;
+    d.caption = "Profile Data Information";
+    auto& c = d.controls;
+    auto text = [&](int number, std::string caption) {
+      c.push_back(control(20000 + number, CK::Label, caption));
+      c.push_back(control(number, CK::Text, std::move(caption)));
+    };
+    c.push_back(control(304, CK::Group, "Data File / Format"));
+    text(1099, "Data File:");
+    c.push_back(control(1105, CK::PushButton, "Browse..."));
+    c.push_back(control(303, CK::Group, "Refinement / Simulation"));
+    c.push_back(control(21159, CK::Label, "Wavelength"));
+    text(1159, "Lambda1:");
+    text(1160, "Lambda2:");
+    text(1161, "Ratio:");
+    c.push_back(control(109, CK::Group, "Pattern Calculation/Peak Shape"));
+    for (int label : {1098, 1130}) {
+      ui::ControlResource l = control(label, CK::Text, "", label == 1098 ? "Theta_min:" : "Theta_max:");
+      l.enabled = false;
+      c.push_back(l);
+      if (label == 1098) c.push_back(control(1165, CK::Text, "Minimum"));
+      if (label == 1130) c.push_back(control(1166, CK::Text, "Maximum"));
+    }
+    text(1167, "Step:");
+    text(1168, "Range of calculation of a single reflection in units of FWHM:");
+    text(1169, "Incident beam angle at the sample surface:");
     buttons(c);
     out.push_back(std::move(d));
   }

@@ -264,12 +264,14 @@ void Phases_Information_Dialog() {
 }
 
 void Register_General_Dialogs() {
+  Pattern_Dialogs()[1022] = [](int& p) { Profile_Data_Dialog(p); };
   Button_Actions()[1004] = [] { Patterns_Information_Dialog(); };
   Button_Actions()[1005] = [] { Phases_Information_Dialog(); };
 }
 
 void Reset_General_Dialogs() {
   Pattern_Dialogs().clear();
+  Pattern_Dialogs()[1022] = [](int& p) { Profile_Data_Dialog(p); };
   Phase_Dialogs().clear();
   state() = Phases_State{};
   general::Reset_Patterns_State();
