@@ -39,6 +39,19 @@ constexpr int kRefineBiso = 1509;
 constexpr int kRefineBaniso = 1510;
 constexpr int kFixAll = 1343;
 
+// The atoms and anisotropic grids of the dialog that is open (174: 1353
+// and 1354; 115: 1028 and 1064). One dialog is open at a time.
+struct Atom_Grid_Pair {
+  int atoms = kAtomGrid;
+  int aniso = kAnisoGrid;
+};
+Atom_Grid_Pair& open_grids() noexcept {
+  static Atom_Grid_Pair g;
+  return g;
+}
+int atoms_grid() noexcept { return open_grids().atoms; }
+int aniso_grid() noexcept { return open_grids().aniso; }
+
 ui::ControlResource control(int number, CK kind, std::string caption) {
   ui::ControlResource c;
   c.number = number;
@@ -88,7 +101,7 @@ std::vector<ui::GridColumn> aniso_columns(int a, int f) {
   return c;
 }
 
-std::vector<ui::GridColumn> atom_columns() {
+std::vector<ui::GridColumn> atom_columns(int species_maximum) {
   std::vector<ui::GridColumn> c;
   ui::GridColumn label = Grid_Column(ui::CellKind::Text, "Label");
   label.length = 6;
@@ -105,7 +118,7 @@ std::vector<ui::GridColumn> atom_columns() {
   c.push_back(therm);
   ui::GridColumn species = Grid_Column(ui::CellKind::Integer, "Species");
   species.minimum = 0;
-  species.maximum = 20;
+  species.maximum = species_maximum;
   c.push_back(species);
   return c;
 }
@@ -153,30 +166,30 @@ void make_column_read_only(int grid, int column) {
 // has another; the cells of the columns kept keep their values.
 void set_aniso_layout(int a, int f) {
   const std::vector<ui::GridColumn> want = aniso_columns(a, f);
-  if (column_count(kAnisoGrid) == static_cast<int>(want.size())) return;
+  if (column_count(aniso_grid()) == static_cast<int>(want.size())) return;
   std::vector<ui::CellKind> kinds;
   for (const ui::GridColumn& c : want) kinds.push_back(c.kind);
-  ui::WGridColumns(kAnisoGrid, static_cast<int>(kinds.size()), kinds);
+  ui::WGridColumns(aniso_grid(), static_cast<int>(kinds.size()), kinds);
 }
 
 // The betas (N_t 2) or the form-factor parameters (N_t 4) of atom i into
 // row q of grid 1354.
 void put_aniso_row(int q, int r, const job::Atom_Record& atom) {
-  ui::WGridLabelRow(kAnisoGrid, q, row_label(r));
+  ui::WGridLabelRow(aniso_grid(), q, row_label(r));
   const int first = atom.N_t == 2 ? 13 : 19;
   const int values = atom.N_t == 2 ? 6 : 14;
   for (int k = 0; k < values; ++k) {
     const std::size_t s = static_cast<std::size_t>(first - 1 + k);
-    Put_Code_Cell(kAnisoGrid, 1 + 2 * k, q, atom.P[s], Refinement_Code_State(atom.C[s]), kFormat);
+    Put_Code_Cell(aniso_grid(), 1 + 2 * k, q, atom.P[s], Refinement_Code_State(atom.C[s]), kFormat);
   }
 }
 
 // The read-only B cell and box of an anisotropic atom's row.
 void lock_biso(int r) {
-  ui::WGridPutCellReal(kAtomGrid, 9, r, 0.0, kFormat);
-  ui::WGridStateCell(kAtomGrid, 9, r, true);
-  ui::WGridPutCellCheckBox(kAtomGrid, 10, r, false);
-  ui::WGridStateCell(kAtomGrid, 10, r, true);
+  ui::WGridPutCellReal(atoms_grid(), 9, r, 0.0, kFormat);
+  ui::WGridStateCell(atoms_grid(), 9, r, true);
+  ui::WGridPutCellCheckBox(atoms_grid(), 10, r, false);
+  ui::WGridStateCell(atoms_grid(), 10, r, true);
 }
 
 struct Counts {
@@ -187,22 +200,14 @@ struct Counts {
 Counts count_options(int n) {
   Counts c;
   for (int r = 1; r <= n; ++r) {
-    const int option = ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0);
+    const int option = ui::WGridGetCellOption(atoms_grid(), 13, r).value_or(0);
     if (option == 2) ++c.a;
     if (option == 3) {
       ++c.f;
-      if (is_sash_species(ui::WGridGetCellString(kAtomGrid, 2, r).value_or(""))) ++c.g;
+      if (is_sash_species(ui::WGridGetCellString(atoms_grid(), 2, r).value_or(""))) ++c.g;
     }
   }
   return c;
-}
-
-void make_grids(int phase) {
-  const int nat = std::clamp(job::Phase(phase).Nat, 0, kMaxAtomRows);
-  if (ui::find_widget(kAtomCountSpin) == nullptr)
-    ui::WSpinCreate(kAtomsDialog, kAtomCountSpin, 0, kMaxAtomRows, nat);
-  if (ui::find_widget(kAtomGrid) == nullptr) ui::WGridCreate(kAtomsDialog, kAtomGrid, atom_columns(), 0, kMaxAtomRows);
-  if (ui::find_widget(kSashGrid) == nullptr) ui::WGridCreate(kAtomsDialog, kSashGrid, sash_columns(), 0, kMaxSashRows);
 }
 
 // Puts one SASH atom's record into rows 3s - 2 .. 3s of grid 1355.
@@ -263,7 +268,7 @@ bool store_atoms(int phase) {
     job::Phase(phase).Nat = nat_before;
   };
   const int n = std::max(ui::WGetValue(kAtomCountSpin).value_or(0), 0);
-  const int shown_sash = count_options(std::min(n, ui::WGridRowCount(kAtomGrid))).g;
+  const int shown_sash = count_options(std::min(n, ui::WGridRowCount(atoms_grid()))).g;
   const int delta = shown_sash - stored_sash_atoms(phase);
   job::Model_Records& m = areas.Models;
   const int from = First_Sash_Record(phase) + stored_sash_atoms(phase);  // the later phases' first record
@@ -298,68 +303,254 @@ bool store_atoms(int phase) {
   return true;
 }
 
-}  // namespace
+// What a dialog with an atoms grid keeps while it is open, and the
+// handlers it shares: the atom-count spin, the atoms grid and the bulk
+// buttons. sash: the dialog has the special-form-factor grid 1355.
+struct Atom_Session {
+  int phase = 0;
+  int first = 0;
+  bool bvs = false;
+  bool sash = false;
+  int m_count = 0;
+  Counts remembered;
+  std::vector<int> grids_off_at_zero;  // disabled besides these when the count becomes 0
+  std::vector<int> grids_off_on_count;  // disabled by every count change
 
-void Fill_Atoms_Dialog(int phase, int first, int& a, int& f, int& g) {
-  make_grids(phase);
+  int rows() const { return std::min(ui::WGetValue(kAtomCountSpin).value_or(0), ui::WGridRowCount(atoms_grid())); }
+
+  // Re-puts a value cell with a state unless it holds no number.
+  static void reput(int grid, int column, int row, std::string_view state, std::string_view format = kFormat) {
+    if (const std::optional<float> v = real_at(grid, column, row)) Put_Code_Cell(grid, column, row, *v, state, format);
+  }
+  static void bulk_aniso(std::string_view state) {
+    if (!grid_enabled(aniso_grid())) return;
+    const int columns = column_count(aniso_grid());
+    for (int q = 1; q <= ui::WGridRowCount(aniso_grid()); ++q)
+      for (int c = 1; c < columns; c += 2) {
+        const ui::Widget* w = ui::find_widget(aniso_grid());
+        if (w->cells[static_cast<std::size_t>(q - 1)][static_cast<std::size_t>(c - 1)].read_only) continue;
+        reput(aniso_grid(), c, q, state);
+      }
+  }
+
+  void spin_changed() {
+    const int n = ui::WGetValue(kAtomCountSpin).value_or(0);
+    if (n == 0) {
+      for (int grid : grids_off_at_zero) ui::WFieldEnable(grid, false);
+      ui::WFieldEnable(aniso_grid(), false);
+      ui::WFieldEnable(atoms_grid(), false);
+      return;
+    }
+    if (n > m_count) {
+      ui::WGridRows(atoms_grid(), n);
+      for (int r = m_count + 1; r <= n; ++r) {
+        ui::WGridLabelRow(atoms_grid(), r, row_label(r));
+        ui::WGridStateCell(atoms_grid(), 14, r, !bvs);
+      }
+    } else if (n < ui::WGridRowCount(atoms_grid())) {
+      ui::WGridRows(atoms_grid(), n);
+    }
+    ui::WFieldEnable(atoms_grid(), true);
+    if (!bvs) make_column_read_only(atoms_grid(), 14);
+    m_count = n;
+    const Counts c = count_options(n);
+    ui::WFieldEnable(aniso_grid(), false);
+    if (c.a + c.f >= 1) {
+      ui::WFieldEnable(aniso_grid(), true);
+      ui::WGridRows(aniso_grid(), c.a + c.f);
+    }
+    for (int grid : grids_off_on_count) ui::WFieldEnable(grid, false);
+    if (sash) {
+      ui::WFieldEnable(kSashGrid, false);
+      if (c.g >= 1) {
+        ui::WFieldEnable(kSashGrid, true);
+        ui::WGridRows(kSashGrid, std::min(3 * c.g, kMaxSashRows));
+      }
+    }
+  }
+
+  void atoms_changed() {
+    const int n = rows();
+    Counts c;
+    for (int r = 1; r <= n; ++r) {
+      const int option = ui::WGridGetCellOption(atoms_grid(), 13, r).value_or(0);
+      if (option == 1 || option == 4) {
+        ui::WGridStateCell(atoms_grid(), 9, r, false);
+        ui::WGridStateCell(atoms_grid(), 10, r, false);
+      } else if (option == 2) {
+        ++c.a;
+        lock_biso(r);
+      } else if (option == 3) {
+        ++c.f;
+        if (sash && is_sash_species(ui::WGridGetCellString(atoms_grid(), 2, r).value_or(""))) ++c.g;
+      }
+    }
+    if (c.a + c.f != remembered.a + remembered.f) {
+      if (c.a + c.f == 0) {
+        ui::WFieldEnable(aniso_grid(), false);
+      } else {
+        Code_Use_Histogram uses;
+        if (!grid_enabled(aniso_grid())) ui::WFieldEnable(aniso_grid(), true);
+        set_aniso_layout(c.a, c.f);
+        ui::WGridRows(aniso_grid(), c.a + c.f);
+        int q = 0;
+        for (int r = 1; r <= n; ++r) {
+          const int option = ui::WGridGetCellOption(atoms_grid(), 13, r).value_or(0);
+          if (option != 2 && option != 3) continue;
+          ++q;
+          // A row beyond the stored atoms starts blank.
+          job::Atom_Record atom = r <= job::Phase(phase).Nat ? job::Atom(first + r) : job::Atom_Record{};
+          atom.N_t = option == 2 ? 2 : 4;
+          put_aniso_row(q, r, atom);
+          if (option == 2) {
+            const int from = c.f == 0 ? 13 : 15;
+            for (int col = from; col <= column_count(aniso_grid()); ++col) ui::WGridStateCell(aniso_grid(), col, q, true);
+          } else {
+            for (int col = 1; col <= column_count(aniso_grid()); ++col) ui::WGridStateCell(aniso_grid(), col, q, false);
+          }
+        }
+      }
+    }
+    remembered.a = c.a;
+    remembered.f = c.f;
+    if (sash && c.g != remembered.g) {
+      if (c.g == 0) {
+        ui::WFieldEnable(kSashGrid, false);
+      } else {
+        if (!grid_enabled(kSashGrid)) ui::WFieldEnable(kSashGrid, true);
+        ui::WGridRows(kSashGrid, std::min(3 * c.g, kMaxSashRows));
+        int row = 1;
+        for (int r = 1; r <= n && row + 2 <= kMaxSashRows; ++r) {
+          if (ui::WGridGetCellOption(atoms_grid(), 13, r).value_or(0) != 3 ||
+              !is_sash_species(ui::WGridGetCellString(atoms_grid(), 2, r).value_or("")))
+            continue;
+          ui::WGridLabelRow(kSashGrid, row, row_label(r));
+          // As the fill leaves them: the matrix cells (column 3 too) stay
+          // editable, or a new atom's matrix could never be read.
+          for (int k = 1; k <= 2; ++k)
+            for (int col : {1, 2, 6}) ui::WGridStateCell(kSashGrid, col, row + k, true);
+          row += 3;
+        }
+      }
+      remembered.g = c.g;
+    }
+  }
+
+  // The bulk buttons of the atoms grids; false for another button.
+  bool bulk_button(int button) const {
+    const int n = rows();
+    switch (button) {
+      case kRefinePositions:
+        for (int r = 1; r <= n; ++r)
+          for (int c : {3, 5, 7}) reput(atoms_grid(), c, r, kStateRefined);
+        return true;
+      case kRefineBiso:
+        for (int r = 1; r <= n; ++r) {
+          const int option = ui::WGridGetCellOption(atoms_grid(), 13, r).value_or(0);
+          if (option == 1 || option == 4) reput(atoms_grid(), 9, r, kStateRefined);
+        }
+        return true;
+      case kRefineBaniso: bulk_aniso(kStateRefined); return true;
+      case kFixAll:
+        for (int r = 1; r <= n; ++r)
+          for (int c : {3, 5, 7, 9, 11}) {
+            // The B cell of an anisotropic atom stays 0 with its box cleared.
+            if (c == 9 && ui::WGridGetCellOption(atoms_grid(), 13, r).value_or(0) == 2) continue;
+            reput(atoms_grid(), c, r, kStateFixed);
+          }
+        bulk_aniso(kStateFixed);
+        return true;
+      default: return false;
+    }
+  }
+};
+
+// Shows a dialog of the atoms dialogs' resources with its title.
+void show_atoms_dialog(int dialog, const std::string& title) {
+  ui::ResourceTable t = Editor_Resources();
+  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
+  for (ui::DialogResource& r : Atoms_Dialog_Resources()) {
+    if (r.id == dialog) r.caption = title;
+    t.dialogs.push_back(std::move(r));
+  }
+  ui::set_resources(std::move(t));
+  ui::show_modeless_dialog(dialog);
+}
+
+// The atom-count spin, the atoms grid and the anisotropic grid of a dialog
+// (made in owner when missing) filled with the phase's atoms; the number of
+// atoms shown. g counts the SASH atoms of N_t 4.
+int fill_atom_block(int owner, int species_maximum, int phase, int first, int& a, int& f, int& g) {
+  if (ui::find_widget(kAtomCountSpin) == nullptr) ui::WSpinCreate(owner, kAtomCountSpin, 0, kMaxAtomRows, 0);
+  if (ui::find_widget(atoms_grid()) == nullptr)
+    ui::WGridCreate(owner, atoms_grid(), atom_columns(species_maximum), 0, kMaxAtomRows);
   Code_Use_Histogram uses;  // the states of every cell from one scan of the job
   a = f = g = 0;
   const int nat = std::clamp(job::Phase(phase).Nat, 0, std::min(kMaxAtomRows, job::kMaxAtoms - first));
   ui::WPutValue(kAtomCountSpin, nat);
-  ui::WFieldEnable(kSashGrid, false);
-  if (ui::find_widget(kAnisoGrid) != nullptr) ui::WFieldEnable(kAnisoGrid, false);
+  if (ui::find_widget(aniso_grid()) != nullptr) ui::WFieldEnable(aniso_grid(), false);
   if (nat == 0) {
-    if (ui::find_widget(kAnisoGrid) == nullptr) ui::WGridCreate(kAtomsDialog, kAnisoGrid, aniso_columns(0, 1), 0, kMaxAtomRows);
-    ui::WFieldEnable(kAnisoGrid, false);
-    ui::WFieldEnable(kAtomGrid, false);
-    return;
+    if (ui::find_widget(aniso_grid()) == nullptr) ui::WGridCreate(owner, aniso_grid(), aniso_columns(0, 1), 0, kMaxAtomRows);
+    ui::WFieldEnable(aniso_grid(), false);
+    ui::WFieldEnable(atoms_grid(), false);
+    return 0;
   }
   const bool bvs = bvs_species(phase);
-  ui::WGridRows(kAtomGrid, nat);
-  make_column_read_only(kAtomGrid, 14);
+  ui::WGridRows(atoms_grid(), nat);
+  make_column_read_only(atoms_grid(), 14);
   for (int r = 1; r <= nat; ++r) {
     const job::Atom_Record& atom = job::Atom(first + r);
-    ui::WGridLabelRow(kAtomGrid, r, row_label(r));
-    ui::WGridPutCellString(kAtomGrid, 1, r, atom.Label.view());
-    ui::WGridPutCellString(kAtomGrid, 2, r, atom.Species.view());
+    ui::WGridLabelRow(atoms_grid(), r, row_label(r));
+    ui::WGridPutCellString(atoms_grid(), 1, r, atom.Label.view());
+    ui::WGridPutCellString(atoms_grid(), 2, r, atom.Species.view());
     for (int s = 0; s < 5; ++s)
-      Put_Code_Cell(kAtomGrid, 3 + 2 * s, r, atom.P[static_cast<std::size_t>(s)],
+      Put_Code_Cell(atoms_grid(), 3 + 2 * s, r, atom.P[static_cast<std::size_t>(s)],
                     Refinement_Code_State(atom.C[static_cast<std::size_t>(s)]), kFormat);
     switch (atom.N_t) {
-      case 0: ui::WGridPutCellOption(kAtomGrid, 13, r, 1); break;
+      case 0: ui::WGridPutCellOption(atoms_grid(), 13, r, 1); break;
       case 2:
-        ui::WGridPutCellOption(kAtomGrid, 13, r, 2);
+        ui::WGridPutCellOption(atoms_grid(), 13, r, 2);
         ++a;
         lock_biso(r);
         break;
-      case -2: ui::WGridPutCellOption(kAtomGrid, 13, r, 4); break;
+      case -2: ui::WGridPutCellOption(atoms_grid(), 13, r, 4); break;
       case 4:
-        ui::WGridPutCellOption(kAtomGrid, 13, r, 3);
+        ui::WGridPutCellOption(atoms_grid(), 13, r, 3);
         ++f;
         if (is_sash_species(atom.Species.view())) ++g;
         break;
       default: break;
     }
     if (bvs) {
-      ui::WGridStateCell(kAtomGrid, 14, r, false);
-      ui::WGridPutCellInteger(kAtomGrid, 14, r, atom.Spc);
+      ui::WGridStateCell(atoms_grid(), 14, r, false);
+      ui::WGridPutCellInteger(atoms_grid(), 14, r, atom.Spc);
     }
   }
-  if (ui::find_widget(kAnisoGrid) == nullptr)
-    ui::WGridCreate(kAtomsDialog, kAnisoGrid, aniso_columns(a, f), 0, kMaxAtomRows);
-  if (a + f == 0) ui::WFieldEnable(kAnisoGrid, false);
+  if (ui::find_widget(aniso_grid()) == nullptr)
+    ui::WGridCreate(owner, aniso_grid(), aniso_columns(a, f), 0, kMaxAtomRows);
+  if (a + f == 0) ui::WFieldEnable(aniso_grid(), false);
   if (a + f >= 1) {
-    ui::WFieldEnable(kAnisoGrid, true);
+    ui::WFieldEnable(aniso_grid(), true);
     set_aniso_layout(a, f);
-    ui::WGridRows(kAnisoGrid, a + f);
+    ui::WGridRows(aniso_grid(), a + f);
     int q = 0;
     for (int r = 1; r <= nat; ++r) {
       const job::Atom_Record& atom = job::Atom(first + r);
       if (atom.N_t != 2 && atom.N_t != 4) continue;
       put_aniso_row(++q, r, atom);
     }
-    if (a >= 1 && f == 0) make_column_read_only(kAnisoGrid, 13), make_column_read_only(kAnisoGrid, 14);
+    if (a >= 1 && f == 0) make_column_read_only(aniso_grid(), 13), make_column_read_only(aniso_grid(), 14);
   }
+  return nat;
+}
+
+}  // namespace
+
+void Fill_Atoms_Dialog(int phase, int first, int& a, int& f, int& g) {
+  if (ui::find_widget(kSashGrid) == nullptr) ui::WGridCreate(kAtomsDialog, kSashGrid, sash_columns(), 0, kMaxSashRows);
+  ui::WFieldEnable(kSashGrid, false);
+  Code_Use_Histogram uses;  // the states of every cell from one scan of the job
+  const int nat = fill_atom_block(kAtomsDialog, 20, phase, first, a, f, g);
   if (g >= 1) {
     ui::WFieldEnable(kSashGrid, true);
     ui::WGridRows(kSashGrid, std::min(3 * g, kMaxSashRows));
@@ -379,165 +570,27 @@ void Fill_Atoms_Dialog(int phase, int first, int& a, int& f, int& g) {
 void Atoms_Dialog(int phase) {
   detail::Note_Opened(kAtomsDialog);
   if (phase < 1 || phase > std::min(job::Job().Control.Nph, job::kMaxPhases)) return;
-  const int first = First_Atom_Index(phase);
-  Counts remembered;
-  Fill_Atoms_Dialog(phase, first, remembered.a, remembered.f, remembered.g);
-  int m_count = ui::WGetValue(kAtomCountSpin).value_or(0);
-  const bool bvs = bvs_species(phase);
-  const std::string title = "Atoms Information: Phase " + detail::Formatted(phase, "(i2)") + "  ";
-  {
-    ui::ResourceTable t = Editor_Resources();
-    for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-    for (ui::DialogResource& r : Atoms_Dialog_Resources()) {
-      if (r.id == kAtomsDialog) r.caption = title;
-      t.dialogs.push_back(std::move(r));
-    }
-    ui::set_resources(std::move(t));
-    ui::show_modeless_dialog(kAtomsDialog);
-  }
-
-  auto atom_rows = [] { return std::min(ui::WGetValue(kAtomCountSpin).value_or(0), ui::WGridRowCount(kAtomGrid)); };
-  // Re-puts a value cell with a state unless it holds no number.
-  auto reput = [](int grid, int column, int row, std::string_view state) {
-    if (const std::optional<float> v = real_at(grid, column, row)) Put_Code_Cell(grid, column, row, *v, state, kFormat);
-  };
-  auto bulk_aniso = [&](std::string_view state) {
-    if (!grid_enabled(kAnisoGrid)) return;
-    const int columns = column_count(kAnisoGrid);
-    for (int q = 1; q <= ui::WGridRowCount(kAnisoGrid); ++q)
-      for (int c = 1; c < columns; c += 2) {
-        const ui::Widget* w = ui::find_widget(kAnisoGrid);
-        if (w->cells[static_cast<std::size_t>(q - 1)][static_cast<std::size_t>(c - 1)].read_only) continue;
-        reput(kAnisoGrid, c, q, state);
-      }
-  };
-  auto spin_changed = [&] {
-    const int n = ui::WGetValue(kAtomCountSpin).value_or(0);
-    if (n == 0) {
-      for (int grid : {kAnisoGrid, kSashGrid, kAtomGrid}) ui::WFieldEnable(grid, false);
-      return;
-    }
-    if (n > m_count) {
-      ui::WGridRows(kAtomGrid, n);
-      for (int r = m_count + 1; r <= n; ++r) {
-        ui::WGridLabelRow(kAtomGrid, r, row_label(r));
-        ui::WGridStateCell(kAtomGrid, 14, r, !bvs);
-      }
-    } else if (n < ui::WGridRowCount(kAtomGrid)) {
-      ui::WGridRows(kAtomGrid, n);
-    }
-    ui::WFieldEnable(kAtomGrid, true);
-    if (!bvs) make_column_read_only(kAtomGrid, 14);
-    m_count = n;
-    const Counts c = count_options(n);
-    ui::WFieldEnable(kAnisoGrid, false);
-    if (c.a + c.f >= 1) {
-      ui::WFieldEnable(kAnisoGrid, true);
-      ui::WGridRows(kAnisoGrid, c.a + c.f);
-    }
-    ui::WFieldEnable(kSashGrid, false);
-    if (c.g >= 1) {
-      ui::WFieldEnable(kSashGrid, true);
-      ui::WGridRows(kSashGrid, std::min(3 * c.g, kMaxSashRows));
-    }
-  };
-  auto atoms_changed = [&] {
-    const int n = atom_rows();
-    Counts c;
-    for (int r = 1; r <= n; ++r) {
-      const int option = ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0);
-      if (option == 1 || option == 4) {
-        ui::WGridStateCell(kAtomGrid, 9, r, false);
-        ui::WGridStateCell(kAtomGrid, 10, r, false);
-      } else if (option == 2) {
-        ++c.a;
-        lock_biso(r);
-      } else if (option == 3) {
-        ++c.f;
-        if (is_sash_species(ui::WGridGetCellString(kAtomGrid, 2, r).value_or(""))) ++c.g;
-      }
-    }
-    if (c.a + c.f != remembered.a + remembered.f) {
-      if (c.a + c.f == 0) {
-        ui::WFieldEnable(kAnisoGrid, false);
-      } else {
-        Code_Use_Histogram uses;
-        if (!grid_enabled(kAnisoGrid)) ui::WFieldEnable(kAnisoGrid, true);
-        set_aniso_layout(c.a, c.f);
-        ui::WGridRows(kAnisoGrid, c.a + c.f);
-        int q = 0;
-        for (int r = 1; r <= n; ++r) {
-          const int option = ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0);
-          if (option != 2 && option != 3) continue;
-          ++q;
-          job::Atom_Record atom = r <= job::kMaxAtoms - first ? job::Atom(first + r) : job::Atom_Record{};
-          if (r > job::Phase(phase).Nat) atom = job::Atom_Record{};  // a row beyond the stored atoms
-          atom.N_t = option == 2 ? 2 : 4;
-          put_aniso_row(q, r, atom);
-          if (option == 2) {
-            const int from = c.f == 0 ? 13 : 15;
-            for (int col = from; col <= column_count(kAnisoGrid); ++col) ui::WGridStateCell(kAnisoGrid, col, q, true);
-          } else {
-            for (int col = 1; col <= column_count(kAnisoGrid); ++col) ui::WGridStateCell(kAnisoGrid, col, q, false);
-          }
-        }
-      }
-    }
-    remembered.a = c.a;
-    remembered.f = c.f;
-    if (c.g != remembered.g) {
-      if (c.g == 0) {
-        ui::WFieldEnable(kSashGrid, false);
-      } else {
-        if (!grid_enabled(kSashGrid)) ui::WFieldEnable(kSashGrid, true);
-        ui::WGridRows(kSashGrid, std::min(3 * c.g, kMaxSashRows));
-        int row = 1;
-        for (int r = 1; r <= n && row + 2 <= kMaxSashRows; ++r) {
-          if (ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0) != 3 ||
-              !is_sash_species(ui::WGridGetCellString(kAtomGrid, 2, r).value_or("")))
-            continue;
-          ui::WGridLabelRow(kSashGrid, row, row_label(r));
-          // As the fill leaves them: the matrix cells (column 3 too) stay
-          // editable, or a new atom's matrix could never be read.
-          for (int k = 1; k <= 2; ++k)
-            for (int col : {1, 2, 6}) ui::WGridStateCell(kSashGrid, col, row + k, true);
-          row += 3;
-        }
-      }
-      remembered.g = c.g;
-    }
-  };
+  open_grids() = Atom_Grid_Pair{kAtomGrid, kAnisoGrid};
+  Atom_Session session;
+  session.phase = phase;
+  session.first = First_Atom_Index(phase);
+  session.bvs = bvs_species(phase);
+  session.sash = true;
+  session.grids_off_at_zero = {kSashGrid};
+  Fill_Atoms_Dialog(phase, session.first, session.remembered.a, session.remembered.f, session.remembered.g);
+  session.m_count = ui::WGetValue(kAtomCountSpin).value_or(0);
+  show_atoms_dialog(kAtomsDialog, "Atoms Information: Phase " + detail::Formatted(phase, "(i2)") + "  ");
 
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kAtomsDialog) {
       if (m.previous == m.current && m.current != kSashGrid && is_box(m)) Refine_Box_Clicked(m, 2, kFormat);
-      if (m.current == kAtomCountSpin) spin_changed();
-      else if (m.current == kAtomGrid) atoms_changed();
+      if (m.current == kAtomCountSpin) session.spin_changed();
+      else if (m.current == kAtomGrid) session.atoms_changed();
       return detail::Loop_Step::Continue;
     }
     if (m.type != ui::kMessagePushButton || m.window != kAtomsDialog) return detail::Loop_Step::Continue;
-    const int n = atom_rows();
+    if (session.bulk_button(m.value)) return detail::Loop_Step::Continue;
     switch (m.value) {
-      case kRefinePositions:
-        for (int r = 1; r <= n; ++r)
-          for (int c : {3, 5, 7}) reput(kAtomGrid, c, r, kStateRefined);
-        break;
-      case kRefineBiso:
-        for (int r = 1; r <= n; ++r) {
-          const int option = ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0);
-          if (option == 1 || option == 4) reput(kAtomGrid, 9, r, kStateRefined);
-        }
-        break;
-      case kRefineBaniso: bulk_aniso(kStateRefined); break;
-      case kFixAll:
-        for (int r = 1; r <= n; ++r)
-          for (int c : {3, 5, 7, 9, 11}) {
-            // The B cell of an anisotropic atom stays 0 with its box cleared.
-            if (c == 9 && ui::WGridGetCellOption(kAtomGrid, 13, r).value_or(0) == 2) continue;
-            reput(kAtomGrid, c, r, kStateFixed);
-          }
-        bulk_aniso(kStateFixed);
-        break;
       case kHelpButton: detail::Open_Help_Page("dialog_refphaatm1.htm"); break;
       case ui::kButtonCancel: return detail::Loop_Step::Close;
       case ui::kButtonOk:
@@ -551,6 +604,142 @@ void Atoms_Dialog(int phase) {
   };
   detail::Run_Dialog_Loop(kAtomsDialog, handle);
   detail::Close_Dialog(kAtomsDialog);
+}
+
+// ---------------------------------------------------------------------------
+// Dialog 115: the atoms of a symmetry-mode phase with its polarisation
+// vectors and mode amplitudes.
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr std::string_view kModeFormat = "(f11.6)";
+constexpr int kMaxModeRows = 500;
+constexpr int kRefineModes = 1060;
+constexpr int kFixModes = 1063;
+
+std::vector<ui::GridColumn> vector_columns() {
+  std::vector<ui::GridColumn> c;
+  c.push_back(Grid_Column(ui::CellKind::Integer, "Mode Number"));
+  ui::GridColumn atom = Grid_Column(ui::CellKind::Text, "Atom Label");
+  atom.length = 6;
+  ui::GridColumn irrep = Grid_Column(ui::CellKind::Text, "Irrep Label");
+  irrep.length = 12;
+  c.push_back(atom);
+  c.push_back(irrep);
+  for (const char* name : {"Vx", "Vy", "Vz", "Coefficient"})
+    c.push_back(Grid_Column(ui::CellKind::Real, name, std::string(kModeFormat)));
+  return c;
+}
+
+std::vector<ui::GridColumn> mode_columns() {
+  ui::GridColumn label = Grid_Column(ui::CellKind::Text, "Label Amplitude");
+  label.length = 14;
+  return {label, Grid_Column(ui::CellKind::Real, "Amplitude", std::string(kModeFormat)),
+          Grid_Column(ui::CellKind::CheckBox), Grid_Column(ui::CellKind::Integer, "QVB Output")};
+}
+
+}  // namespace
+
+void Fill_Symmetry_Mode_Atoms_Dialog(int phase, int first, int& a, int& f) {
+  if (ui::find_widget(kVectorCountSpin) == nullptr)
+    ui::WSpinCreate(kSymmetryModeDialog, kVectorCountSpin, 0, kMaxModeRows, 0);
+  if (ui::find_widget(kVectorGrid) == nullptr)
+    ui::WGridCreate(kSymmetryModeDialog, kVectorGrid, vector_columns(), kMaxModeRows, kMaxModeRows);
+  if (ui::find_widget(kModeCountSpin) == nullptr)
+    ui::WSpinCreate(kSymmetryModeDialog, kModeCountSpin, 0, kMaxModeRows, 0);
+  if (ui::find_widget(kModeGrid) == nullptr)
+    ui::WGridCreate(kSymmetryModeDialog, kModeGrid, mode_columns(), kMaxModeRows, kMaxModeRows);
+  ui::WFieldEnable(kModeGrid, true);
+  ui::WFieldEnable(kVectorGrid, true);
+  Code_Use_Histogram uses;
+  int g = 0;
+  if (fill_atom_block(kSymmetryModeDialog, 16, phase, first, a, f, g) == 0) return;
+  const job::Phase_Control& pc = job::Phase(phase);
+  job::Vector_Mode_Table& table = job::Job().Phase_Areas.Vector_Modes;
+  // Only the vectors the table holds for the phase are shown.
+  const int vectors = table.allocated && phase <= table.Columns
+                          ? std::clamp(pc.N_vector_modes, 0, std::min(table.Rows, kMaxModeRows))
+                          : 0;
+  ui::WPutValue(kVectorCountSpin, vectors);
+  for (int v = 1; v <= vectors; ++v) {
+    const job::Vector_Mode_Record& r = table.at(v, phase);
+    ui::WGridLabelRow(kVectorGrid, v, "Vector #" + detail::Formatted(v, "(i3)"));
+    ui::WGridPutCellInteger(kVectorGrid, 1, v, r.Nm);
+    ui::WGridPutCellString(kVectorGrid, 2, v, r.Atm.view());
+    ui::WGridPutCellString(kVectorGrid, 3, v, r.Irrep.view());
+    ui::WGridPutCellReal(kVectorGrid, 4, v, r.Vx, kModeFormat);
+    ui::WGridPutCellReal(kVectorGrid, 5, v, r.Vy, kModeFormat);
+    ui::WGridPutCellReal(kVectorGrid, 6, v, r.Vz, kModeFormat);
+    ui::WGridPutCellReal(kVectorGrid, 7, v, r.Coeff, kModeFormat);
+  }
+  const int modes = std::clamp(pc.N_amp, 0, std::min(kMaxModeRows, job::kMaxModeAmplitudes));
+  ui::WPutValue(kModeCountSpin, modes);
+  for (int m = 1; m <= modes; ++m) {
+    const std::size_t i = static_cast<std::size_t>(m - 1);
+    const job::Parameter_Slot& s = job::Phase_Slot(phase, 1, job::kDefaultSpRefBase + m);
+    ui::WGridLabelRow(kModeGrid, m, "Mode #" + detail::Formatted(m, "(i3)"));
+    ui::WGridPutCellString(kModeGrid, 1, m, pc.Mode_Amplitude_Names[i].view());
+    Put_Code_Cell(kModeGrid, 2, m, s.Value, Refinement_Code_State(s.Code), kModeFormat);
+    ui::WGridPutCellInteger(kModeGrid, 4, m, pc.Mode_Amplitude_Flags[i]);
+  }
+}
+
+void Symmetry_Mode_Atoms_Dialog(int phase) {
+  detail::Note_Opened(kSymmetryModeDialog);
+  if (phase < 1 || phase > std::min(job::Job().Control.Nph, job::kMaxPhases)) return;
+  open_grids() = Atom_Grid_Pair{kSymmetryAtomGrid, kSymmetryAnisoGrid};
+  Atom_Session session;
+  session.phase = phase;
+  session.first = First_Atom_Index(phase);
+  session.bvs = bvs_species(phase);
+  session.grids_off_at_zero = {kModeGrid, kVectorGrid};
+  session.grids_off_on_count = {kVectorGrid};
+  Fill_Symmetry_Mode_Atoms_Dialog(phase, session.first, session.remembered.a, session.remembered.f);
+  session.m_count = ui::WGetValue(kAtomCountSpin).value_or(0);
+  show_atoms_dialog(kSymmetryModeDialog,
+                    "Atoms Information (Symmetry Modes): Phase " + detail::Formatted(phase, "(i2)") + "  ");
+  auto mode_rows = [] { return std::min(ui::WGetValue(kModeCountSpin).value_or(0), ui::WGridRowCount(kModeGrid)); };
+  auto handle = [&](const ui::Message& m) {
+    if (m.type == ui::kMessageFieldChanged && m.window == kSymmetryModeDialog) {
+      if (m.previous == kVectorGrid && m.current == kVectorGrid) return detail::Loop_Step::Continue;
+      if (m.previous == m.current && m.current != kModeGrid && is_box(m)) Refine_Box_Clicked(m, 2, kFormat);
+      if (m.current == kAtomCountSpin) {
+        session.spin_changed();
+      } else if (m.current == kSymmetryAtomGrid) {
+        session.atoms_changed();
+      } else if (m.current == kModeGrid) {
+        // The amplitudes recoloured by their boxes (the rows the spin counts).
+        for (int r = 1; r <= mode_rows(); ++r) {
+          const bool ticked = ui::WGridGetCellCheckBox(kModeGrid, 3, r).value_or(false);
+          Atom_Session::reput(kModeGrid, 2, r, ticked ? kStateRefined : kStateFixed, kModeFormat);
+        }
+      }
+      return detail::Loop_Step::Continue;
+    }
+    if (m.type != ui::kMessagePushButton || m.window != kSymmetryModeDialog) return detail::Loop_Step::Continue;
+    if (session.bulk_button(m.value)) return detail::Loop_Step::Continue;
+    switch (m.value) {
+      case kRefineModes:
+      case kFixModes:
+        for (int r = 1; r <= mode_rows(); ++r)
+          Atom_Session::reput(kModeGrid, 2, r, m.value == kRefineModes ? kStateRefined : kStateFixed, kModeFormat);
+        break;
+      case ui::kButtonCancel: return detail::Loop_Step::Close;
+      case ui::kButtonOk: {
+        const int wanted = ui::WGetValue(kAtomCountSpin).value_or(0);
+        Read_Symmetry_Mode_Atoms(phase);
+        // A count the atom table cannot take is refused before anything is
+        // stored: the dialog stays for another count or Cancel. Unreadable
+        // cells were told and the dialog closes with what was read.
+        if (job::Phase(phase).Nat != wanted) break;
+        return detail::Loop_Step::Close;
+      }
+      default: break;  // the help button: this dialog has no help topic
+    }
+    return detail::Loop_Step::Continue;
+  };
+  detail::Run_Dialog_Loop(kSymmetryModeDialog, handle);
+  detail::Close_Dialog(kSymmetryModeDialog);
 }
 
 std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
@@ -568,11 +757,30 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                 control(ui::kButtonOk, CK::PushButton, "OK"),
                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
                 control(kHelpButton, CK::PushButton, "Help")};
-  return {d};
+  ui::DialogResource m;
+  m.id = kSymmetryModeDialog;
+  m.caption = "Atoms information (Symmetry Modes)";
+  m.controls = {control(21356, CK::Label, "Number of Atoms:"),
+                control(1357, CK::Group, "List of Atoms"),
+                control(1358, CK::Group, "Anisotropic Thermal Factors / Form Factors"),
+                control(21062, CK::Label, "Number of Polarisation Vectors"),
+                control(1359, CK::Group, "Symmetry Modes Information"),
+                control(21061, CK::Label, "Number of Symmetry Modes"),
+                control(kRefinePositions, CK::PushButton, "Refine Positions"),
+                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
+                control(kRefineBaniso, CK::PushButton, "Refine B_aniso"),
+                control(kFixAll, CK::PushButton, "Fix All"),
+                control(kRefineModes, CK::PushButton, "Refine Mode Amplitudes"),
+                control(kFixModes, CK::PushButton, "Fix All"),
+                control(ui::kButtonOk, CK::PushButton, "OK"),
+                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
+                control(kHelpButton, CK::PushButton, "Help")};
+  return {d, m};
 }
 
 void Register_Atoms_Dialogs() {
   Atoms_Dialogs()[0] = [](int phase) { Atoms_Dialog(phase); };
+  Atoms_Dialogs()[6] = [](int phase) { Symmetry_Mode_Atoms_Dialog(phase); };
 }
 
 }  // namespace editor::dialogs

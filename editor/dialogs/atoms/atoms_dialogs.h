@@ -1,7 +1,8 @@
 // tesmo's atoms dialogs, opened by the Atoms button of a phase page of the
 // refinement information dialog through the Atoms dispatcher: the atoms
 // dialog 174 of the ordinary crystal phases (|Jbt| 0 and 2) with its atoms,
-// anisotropic / form-factor and special-form-factor grids.
+// anisotropic / form-factor and special-form-factor grids, and the
+// symmetry-mode atoms dialog 115 (|Jbt| 6).
 //
 // The dialog is shown modeless and runs its own loop on the kit's messages
 // until OK or Cancel; the job changes only on OK, through the grid readers
@@ -16,6 +17,7 @@
 namespace editor::dialogs {
 
 inline constexpr int kAtomsDialog = 174;
+inline constexpr int kSymmetryModeDialog = 115;
 
 // The atoms dialog of a phase; further arguments of a caller are not taken.
 void Atoms_Dialog(int phase);
@@ -23,6 +25,13 @@ void Atoms_Dialog(int phase);
 // the number of atoms of the phases before it. a, f, g: the atoms with
 // N_t 2, with N_t 4, and those of N_t 4 whose species is "SASH".
 void Fill_Atoms_Dialog(int phase, int first, int& a, int& f, int& g);
+
+// The symmetry-mode atoms dialog 115 (|Jbt| 6): the atoms grids 1028 and
+// 1064, the polarisation vectors of the phase (grid 1065) and its mode
+// amplitudes (grid 1066). OK sets Furth to the mode count and the phase's
+// further-parameter base to Furth + 97; the other phases' vectors stay.
+void Symmetry_Mode_Atoms_Dialog(int phase);
+void Fill_Symmetry_Mode_Atoms_Dialog(int phase, int first, int& a, int& f);
 
 // The resources of the atoms dialogs.
 std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();

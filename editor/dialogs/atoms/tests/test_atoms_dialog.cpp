@@ -66,13 +66,16 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     Register_Atoms_Dialogs();
     Make_Job(1, 1, 1);
     job::Phase(1).Jbt = c.jbt;
-    bool shown = false;
-    on_probe([&] { shown = ui::modeless_dialog(kAtomsDialog) != nullptr; });
+    int shown = 0;
+    on_probe([&] {
+      for (int d : {kAtomsDialog, kSymmetryModeDialog})
+        if (ui::modeless_dialog(d) != nullptr) shown = d;
+    });
     probe();
-    press(ui::kButtonCancel);
+    if (c.dialog == 174 || c.dialog == 115) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
     Open_Atoms_Dialog(1);
     EXPECT_EQ(Last_Opened_Dialog(), c.dialog);
-    EXPECT_EQ(shown, c.dialog == 174);
+    EXPECT_EQ(shown, c.dialog == 174 || c.dialog == 115 ? c.dialog : 0);
     backend_.reset();
   }
 }
@@ -346,6 +349,72 @@ TEST_F(Atoms_Dialog_Test, SessionMatchesItsGoldenTranscript) {
   EXPECT_EQ(got, want);
   EXPECT_NE(got.find("\"Atoms Information: Phase  1  \""), std::string::npos);
   EXPECT_FLOAT_EQ(job::Atom(1).C[0], 1.0f);
+}
+
+
+// Dialog 115: five modes for phase 2 give Furth 5 and base 102, phase 1's
+// base unchanged; the title of phase 2.
+TEST_F(Atoms_Dialog_Test, SymmetryModesOfPhaseTwoSetFurthAndBase) {
+  Make_Job(1, 2, 1);
+  atom(1, "O1", "O", 0);
+  atom(2, "Ti1", "TI", 0);
+  job::Phase(1).Jbt = 6;
+  job::Phase(2).Jbt = -6;
+  job::Phase(1).SpRef_Base = 99;
+  job::Phase(1).Furth = 2;
+  edit(kModeCountSpin, 0, 0, 5);
+  for (int m = 1; m <= 5; ++m) {
+    edit(kModeGrid, m, 1, std::string("GM" + std::to_string(m)));
+    edit(kModeGrid, m, 2, std::string(std::to_string(0.1 * m)));
+    edit(kModeGrid, m, 4, std::string("0"));
+  }
+  edit(kModeGrid, 3, 3, true);
+  backend_.push_event(ui::Message::push_button(kSymmetryModeDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(2);
+  EXPECT_EQ(Last_Opened_Dialog(), kSymmetryModeDialog);
+  EXPECT_TRUE(transcript_has("\"Atoms Information (Symmetry Modes): Phase  2  \""));
+  EXPECT_EQ(job::Phase(2).Furth, 5);
+  EXPECT_EQ(job::Phase(2).SpRef_Base, 102);
+  EXPECT_EQ(job::Phase(1).SpRef_Base, 99);
+  EXPECT_EQ(job::Phase(1).Furth, 2);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(2, 1, 97 + 4).Value, 0.4f);
+  EXPECT_EQ(job::Phase(2).Mode_Amplitude_Names[0].trimmed(), "GM1");
+  EXPECT_NE(job::Phase_Slot(2, 1, 97 + 3).Code, 0.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(2, 1, 97 + 2).Code, 0.0f);
+}
+
+// Phase 1 edited in a two-phase job: phase 2's polarisation vectors stay,
+// and phase 1's are shown and kept.
+TEST_F(Atoms_Dialog_Test, SymmetryModesOfPhaseOneKeepPhaseTwosVectors) {
+  Make_Job(1, 2, 1);
+  atom(1, "O1", "O", 0);
+  atom(2, "Ti1", "TI", 0);
+  job::Phase(1).Jbt = 6;
+  job::Phase(2).Jbt = 6;
+  job::Vector_Mode_Table& t = job::Job().Phase_Areas.Vector_Modes;
+  t.create(2, 2);
+  job::Phase(1).N_vector_modes = 1;
+  job::Phase(2).N_vector_modes = 2;
+  t.at(1, 1).Atm = "O1";
+  t.at(1, 1).Vx = 0.5f;
+  t.at(1, 2).Atm = "Ti1";
+  t.at(1, 2).Vz = 0.25f;
+  t.at(2, 2).Irrep = "GM4-";
+  t.at(2, 2).Coeff = 1.5f;
+  std::string shown;
+  on_probe([&] { shown = cell(kVectorGrid, 4, 1).text; });
+  probe();
+  edit(kSymmetryAtomGrid, 1, 3, std::string("0.33000"));
+  backend_.push_event(ui::Message::push_button(kSymmetryModeDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(1);
+  EXPECT_EQ(shown, "   0.500000");
+  EXPECT_FLOAT_EQ(job::Atom(1).P[0], 0.33f);
+  ASSERT_EQ(job::Phase(2).N_vector_modes, 2);
+  EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(1, 2).Atm.trimmed(), "Ti1");
+  EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Vector_Modes.at(1, 2).Vz, 0.25f);
+  EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 2).Irrep.trimmed(), "GM4-");
+  EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 2).Coeff, 1.5f);
+  EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Vector_Modes.at(1, 1).Vx, 0.5f);
 }
 
 }  // namespace
