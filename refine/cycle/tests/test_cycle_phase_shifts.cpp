@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "refine/codes/codes.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/tests/test_cycle_support.h"
@@ -63,7 +64,8 @@ TEST_P(PhaseBounds, ResetsHalvesAndWarns) {
   pat.Iabscor = c.iabscor;
   pat.Nor = c.nor;
   S(1).Value = 1.0f;  // a positive scale unless the case says otherwise
-  S(c.slot) = {c.start, 1.0f, c.refined ? 1 : 0, 1.0f};
+  const int number = c.refined ? 1 : 0;
+  S(c.slot) = {c.start, codes::Codeword_For(number, 1.0f), number, 1.0f};
   if (c.refined) test::solve(1, c.shift, 0.04f);
   Recorded_Flags flags;
   flags.clear(10);
@@ -71,6 +73,9 @@ TEST_P(PhaseBounds, ResetsHalvesAndWarns) {
   Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
   EXPECT_NEAR(S(c.slot).Value, c.value, 1e-7f);
   EXPECT_EQ(S(c.slot).Multiplier, c.multiplier);
+  // A halved multiplier is written into the codeword with it (10.5 for
+  // parameter 1), so the control file states it.
+  EXPECT_EQ(S(c.slot).Code, codes::Codeword_For(number, c.multiplier));
   if (c.sigma >= 0.0f) {
     EXPECT_NEAR(Last_Phase_Shift_Work().Slot_Sigma[static_cast<std::size_t>(c.slot - 1)], c.sigma, 1e-6f);
   }
