@@ -16,6 +16,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
+#include "plot/views/detector/detector_maps.h"
 #include "plot/views/detector/detector_window.h"
 #include "plot/views/views_state.h"
 #include "rawdata/rawdata_geometry.h"
@@ -189,9 +190,8 @@ void Detector_Field_Changed(const ui::Message& m) {
     } else {
       s.Reciprocal_Space = true;
       s.Projection_Mode = false;
-      // The mapping of the frames into reciprocal space joins with the
-      // reciprocal-space maps; until then the section counts stay as they are.
       if (s.Numors_Loaded) {
+        Map_Frames_To_Reciprocal_Space();
         s.Current_Frame = 1;
         s.Frames_Shown = s.View_Along_L ? s.Cut_Count_L : s.View_Along_K ? s.Cut_Count_K : s.Cut_Count_H;
         put_int(kFramesField, s.Frames_Shown);
@@ -426,9 +426,8 @@ void Refresh_Detector_Views() {
   if (s.Display_Kind == 0) {
     if (h.plot_contour != nullptr) {
       h.plot_contour();
-    } else if (!s.Reciprocal_Space && Load_Frame_Image(s.Current_Frame)) {
-      Draw_Detector_Image(s.Image_Xmin, s.Image_Xmax, s.Image_Ymin, s.Image_Ymax);
-      s.Image_Shown = true;
+    } else if (s.Numors_Loaded) {
+      Plot_Detector_Contour();
     }
   } else if (s.Display_Kind == 1) {
     Compute_Detector_Curve();
@@ -721,8 +720,11 @@ void Numor_Dialog_Command(int button) {
       if (s.Image_Shown) Refresh_Detector_Views();
       return;
     case kAcceptView:
+      Accept_View_Command();
+      Refresh_Detector_Views();
+      return;
     case kProjection:
-      // The reciprocal-space views join with the mapping; the views are redrawn.
+      Projection_Command();
       Refresh_Detector_Views();
       return;
     case kReadUB:

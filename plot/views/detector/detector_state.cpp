@@ -11,6 +11,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
+#include "plot/views/detector/detector_maps.h"
 #include "plot/views/detector/detector_window.h"
 
 namespace plot::views::detector {
@@ -165,6 +166,7 @@ void Reset_Detector_State() {
   views_storage() = Detector_View_Table{};
   hooks_storage() = Detector_Hooks{};
   Detector_Data_Loaded = false;
+  Reset_Detector_Maps();
 }
 
 namespace detail {

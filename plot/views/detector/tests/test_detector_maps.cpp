@@ -1,0 +1,382 @@
+// The reciprocal-space grid of the detector window (binning, hole filling,
+// sizes, the mapping of a numor's frames), the cut choice and the images
+// with their titles and intensity scales.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plot/views/detector/detector_maps.h"
+#include "plot/views/detector/tests/test_detector_support.h"
+
+namespace plot::views::detector::test {
+namespace {
+
+namespace rd = tavelox::rawdata;
+
+// The committed reference of scripts/plot_detector/make_map_fixtures.py.
+struct Binning_Reference {
+  std::array<Grid_Axis, 3> axes{};
+  std::vector<std::array<float, 4>> points;
+  std::vector<double> means, filled;
+};
+
+Binning_Reference read_reference() {
+  Binning_Reference r;
+  std::ifstream in(data_path("map_binning.txt"));
+  std::string line;
+  auto next = [&]() {
+    while (std::getline(in, line))
+      if (!line.empty() && line[0] != '#') return true;
+    return false;
+  };
+  for (Grid_Axis& a : r.axes) {
+    next();
+    std::istringstream(line) >> a.min >> a.step >> a.cells;
+  }
+  next();
+  const int n = std::stoi(line);
+  for (int i = 0; i < n; ++i) {
+    next();
+    std::array<float, 4> p{};
+    std::istringstream(line) >> p[0] >> p[1] >> p[2] >> p[3];
+    r.points.push_back(p);
+  }
+  for (std::vector<double>* v : {&r.means, &r.filled}) {
+    next();
+    std::istringstream s(line);
+    double x;
+    while (s >> x) v->push_back(x);
+  }
+  return r;
+}
+
+void expect_close_grid(const std::vector<float>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t c = 0; c < got.size(); ++c)
+    EXPECT_NEAR(got[c], want[c], 1e-6 * std::max(1.0, std::fabs(want[c]))) << "cell " << c;
+}
+
+class DetectorMapGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset_Detector_Tests();
+    ref = read_reference();
+    ASSERT_EQ(ref.points.size(), 365u);
+  }
+  Binning_Reference ref;
+};
+
+TEST_F(DetectorMapGrid, CellMeansEqualHistogramOfWholeCounts) {
+  Grid_Accumulator acc;
+  ASSERT_TRUE(acc.reset(ref.axes));
+  for (const auto& p : ref.points) acc.add(p[0], p[1], p[2], p[3]);
+  std::vector<float> grid;
+  acc.means(grid);
+  expect_close_grid(grid, ref.means);
+  // A rebuild of the same grid starts from zero again.
+  ASSERT_TRUE(acc.reset(ref.axes));
+  for (const auto& p : ref.points) acc.add(p[0], p[1], p[2], p[3]);
+  acc.means(grid);
+  expect_close_grid(grid, ref.means);
+}
+
+TEST_F(DetectorMapGrid, HolesTakeTheMeanOfTheSixCopiedNeighbours) {
+  std::vector<float> grid(ref.means.begin(), ref.means.end()), work;
+  Fill_Grid_Holes(grid, ref.axes[0].cells, ref.axes[1].cells, ref.axes[2].cells, work);
+  expect_close_grid(grid, ref.filled);
+}
+
+TEST_F(DetectorMapGrid, ThinGridsAreNotFilled) {
+  for (std::array<int, 3> n : {std::array<int, 3>{2, 5, 5}, {5, 2, 5}, {5, 5, 2}}) {
+    SCOPED_TRACE(::testing::Message() << n[0] << "x" << n[1] << "x" << n[2]);
+    std::vector<float> grid(static_cast<std::size_t>(n[0] * n[1] * n[2]), 0.0f), work;
+    grid[0] = 5.0f;
+    const std::vector<float> before = grid;
+    Fill_Grid_Holes(grid, n[0], n[1], n[2], work);
+    EXPECT_EQ(grid, before);
+  }
+}
+
+TEST_F(DetectorMapGrid, CellsAreCountedIn64BitsAndLimited) {
+  const std::array<Grid_Axis, 3> huge{Grid_Axis{0, 1, 100000}, {0, 1, 100000}, {0, 1, 100000}};
+  EXPECT_GT(Grid_Cell_Count(huge), kMaxGridCells);
+  EXPECT_EQ(Grid_Cell_Count({Grid_Axis{0, 1, 2000}, {0, 1, 2000}, {0, 1, 2000}}), std::int64_t{8000000000});
+  EXPECT_EQ(Grid_Cell_Count({Grid_Axis{0, 1, 3}, {0, 1, 0}, {0, 1, 4}}), 0);
+  Grid_Accumulator acc;
+  EXPECT_FALSE(acc.reset(huge));
+  EXPECT_FALSE(acc.reset({Grid_Axis{0, 1, -2}, {0, 1, 3}, {0, 1, 3}}));
+}
+
+// A cell gathers the points within half a step of its axis value.
+TEST_F(DetectorMapGrid, CellGathersThePointsAroundItsAxisValue) {
+  const std::array<Grid_Axis, 3> axes{Grid_Axis{-1.0f, 0.5f, 4}, {0.0f, 1.0f, 1}, {0.0f, 1.0f, 1}};
+  struct Case {
+    float h;
+    int cell;  // 0-based, -1 dropped
+  };
+  for (const Case& c : {Case{-1.0f, 0}, {-1.2f, 0}, {-0.8f, 0}, {-0.7f, 1}, {0.5f, 3}, {0.74f, 3}, {0.76f, -1},
+                        {-1.26f, -1}}) {
+    SCOPED_TRACE(c.h);
+    Grid_Accumulator acc;
+    ASSERT_TRUE(acc.reset(axes));
+    acc.add(c.h, 0.0f, 0.0f, 2.9f);
+    std::vector<float> grid;
+    acc.means(grid);
+    for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(grid[static_cast<std::size_t>(j)], j == c.cell ? 2.0f : 0.0f) << j;
+  }
+}
+
+TEST(DetectorMapScale, ScalesFollowTheirCuts) {
+  Reset_Detector_Tests();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int scale;
+    float in, out;
+  };
+  for (const Case& c : {Case{1, 0.0f, 0.0f}, {1, 0.5f, 0.0f}, {1, 1.0f, 0.0f}, {1, 100.0f, 4.6051702f},
+                        {1, -4.0f, 0.0f}, {1, nan, 0.0f}, {2, -1.0f, 0.0f}, {2, 0.0f, 0.0f}, {2, 16.0f, 4.0f},
+                        {2, nan, 0.0f}, {0, -3.5f, -3.5f}, {0, 100.0f, 100.0f}}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " of " << c.in);
+    float v = c.in;
+    Apply_Intensity_Scale({&v, 1}, c.scale);
+    EXPECT_NEAR(v, c.out, 1e-5f);
+  }
+}
+
+// A one-record numor of frames x nx x ny counts, made current.
+rd::SXTAL_Numor_Type& put_record(int numor, int frames, int pixels) {
+  Detector_Window_State& s = Detector_State();
+  s.SXTAL_Numors.assign(1, rd::SXTAL_Numor_Type{});
+  rd::SXTAL_Numor_Type& n = s.SXTAL_Numors[0];
+  n.Numor = numor;
+  n.N_Frames = frames;
+  n.Scan_Type = "omega";
+  n.Angles = {12.5f, -45.25f, 30.125f, 60.5f, 0.0f};
+  n.Per_Frame_Values = tavelox::Matrix<float>(5, static_cast<std::size_t>(frames));
+  for (int f = 0; f < frames; ++f) n.Per_Frame_Values(3, static_cast<std::size_t>(f)) = 30.0f + 0.5f * static_cast<float>(f);
+  n.Counts = tavelox::Matrix<float>(static_cast<std::size_t>(pixels), static_cast<std::size_t>(frames));
+  for (int p = 0; p < pixels; ++p)
+    for (int f = 0; f < frames; ++f)
+      n.Counts(static_cast<std::size_t>(p), static_cast<std::size_t>(f)) = static_cast<float>(p % 7 + f + 1);
+  s.Current_Numor_Index = 1;
+  s.Current_Numor = numor;
+  s.Numors_Loaded = true;
+  return n;
+}
+
+TEST(DetectorMapTitle, TitlesFollowSpaceViewAndProjection) {
+  Reset_Detector_Tests();
+  Detector_Window_State& s = Detector_State();
+  struct Case {
+    const char* name;
+    int numor, frame;
+    bool reciprocal, projection;
+    char view;
+    std::string title;
+  };
+  const std::vector<Case> cases{
+      {"frame", 1234567, 12, false, false, 'L', "2D contour plot, Numor: 1234567  Frame:  12"},
+      {"too_wide", 10000000, 1000, false, false, 'L', "2D contour plot, Numor: *******  Frame: ***"},
+      {"sum", 5, 1, false, true, 'L', "2D contour plot of projection for all frames"},
+      {"cut_k", 5, 3, true, false, 'K', "Reciprocal Space contour plot cut at qK:   0.000"},
+      {"cut_h", 5, 2, true, false, 'H', "Reciprocal Space contour plot cut at qH:   2.250"},
+      {"cut_l", 5, 1, true, false, 'L', "Reciprocal Space contour plot cut at qL:  -3.125"},
+      {"proj_l", 5, 1, true, true, 'L', "Reciprocal Space contour plot projection along L:"},
+      {"proj_k", 5, 1, true, true, 'K', "Reciprocal Space contour plot projection along K:"},
+      {"proj_h", 5, 1, true, true, 'H', "Reciprocal Space contour plot projection along H:"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_record(c.numor, 1, 4);
+    s.Current_Frame = c.frame;
+    s.Reciprocal_Space = c.reciprocal;
+    s.Projection_Mode = c.projection;
+    s.View_Along_H = c.view == 'H';
+    s.View_Along_K = c.view == 'K';
+    s.View_Along_L = c.view == 'L';
+    s.Axis_H = {2.0f, 2.25f};
+    s.Axis_K = {-1.0f, -0.5f, 0.0f, 0.5f};
+    s.Axis_L = {-3.125f};
+    EXPECT_EQ(Detector_Contour_Title(), c.title);
+  }
+}
+
+// Grid value 1 + h + 10 k + 100 l (0-based indices) over 3 x 4 x 5 cells.
+void put_grid() {
+  Detector_Window_State& s = Detector_State();
+  s.Cut_Count_H = 3, s.Cut_Count_K = 4, s.Cut_Count_L = 5;
+  s.HKL_Grid.resize(60);
+  for (int l = 0; l < 5; ++l)
+    for (int k = 0; k < 4; ++k)
+      for (int h = 0; h < 3; ++h) s.HKL_Grid[static_cast<std::size_t>(h + 3 * k + 12 * l)] = float(1 + h + 10 * k + 100 * l);
+  s.Axis_H = {0.5f, 0.0f, -0.5f};  // decreasing: the limits are first and last
+  s.Axis_K = {1, 2, 3, 4};
+  s.Axis_L = {-2, -1, 0, 1, 2};
+  s.Reciprocal_Space = true;
+}
+
+TEST(DetectorMapImage, CutsAndProjectionsFollowTheViewAxis) {
+  Reset_Detector_Tests();
+  Detector_Window_State& s = Detector_State();
+  struct Case {
+    char view;
+    bool projection;
+    int cut;
+    int ncol, nrow;
+    float x1, x2, y1, y2;
+  };
+  for (const Case& c : {Case{'L', false, 2, 3, 4, 0.5f, -0.5f, 1, 4}, {'K', false, 3, 3, 5, 0.5f, -0.5f, -2, 2},
+                        {'H', false, 1, 4, 5, 1, 4, -2, 2}, {'L', true, 1, 3, 4, 0.5f, -0.5f, 1, 4},
+                        {'K', true, 1, 3, 5, 0.5f, -0.5f, -2, 2}, {'H', true, 1, 4, 5, 1, 4, -2, 2}}) {
+    SCOPED_TRACE(::testing::Message() << c.view << (c.projection ? " projection" : " cut ") << c.cut);
+    put_grid();
+    s.View_Along_H = c.view == 'H', s.View_Along_K = c.view == 'K', s.View_Along_L = c.view == 'L';
+    s.Projection_Mode = c.projection;
+    s.Current_Frame = c.cut;
+    s.Intensity_Scale = 0;
+    Build_Reciprocal_Image();
+    ASSERT_EQ(s.Detector_Image.size(), static_cast<std::size_t>(c.ncol * c.nrow));
+    EXPECT_EQ(s.Pixels_Per_Frame, c.ncol * c.nrow);
+    EXPECT_EQ(s.Image_Xmin, c.x1);
+    EXPECT_EQ(s.Image_Xmax, c.x2);
+    EXPECT_EQ(s.Image_Ymin, c.y1);
+    EXPECT_EQ(s.Image_Ymax, c.y2);
+    for (int y = 0; y < c.nrow; ++y)
+      for (int x = 0; x < c.ncol; ++x) {
+        // (h, k, l) of image element (x, y) at view index v.
+        auto value = [&](int v) {
+          const int h = c.view == 'H' ? v : x, k = c.view == 'K' ? v : c.view == 'L' ? y : x;
+          const int l = c.view == 'L' ? v : y;
+          return float(1 + h + 10 * k + 100 * l);
+        };
+        float want = 0;
+        const int nv = c.view == 'L' ? 5 : c.view == 'K' ? 4 : 3;
+        if (c.projection)
+          for (int v = 0; v < nv; ++v) want += value(v);
+        else
+          want = value(c.cut - 1);
+        EXPECT_EQ(s.Detector_Image[static_cast<std::size_t>(y * c.ncol + x)], want) << x << "," << y;
+      }
+  }
+}
+
+TEST(DetectorMapImage, FrameImageReadsOnlyTheRecordsOwnPixels) {
+  Reset_Detector_Tests();
+  Detector_Window_State& s = Detector_State();
+  put_record(77, 3, 32 * 32);  // a KX2 record ...
+  s.Detector_NX = s.Detector_NY = 128;  // ... shown on a KX2new window
+  for (bool projection : {false, true}) {
+    SCOPED_TRACE(projection);
+    s.Projection_Mode = projection;
+    s.Current_Frame = 2;
+    Accumulate_Detector_Image();
+    ASSERT_EQ(s.Detector_Image.size(), 128u * 128u);
+    for (std::size_t p = 0; p < s.Detector_Image.size(); ++p) {
+      const int q = static_cast<int>(p);
+      const float want = p >= 1024 ? 0.0f : projection ? float(3 * (q % 7) + 6) : float(q % 7 + 2);
+      ASSERT_EQ(s.Detector_Image[p], want) << p;
+    }
+  }
+  s.Intensity_Scale = 2;
+  s.Projection_Mode = false;
+  s.Detector_NX = s.Detector_NY = 32;
+  Accumulate_Detector_Image();
+  EXPECT_FLOAT_EQ(s.Detector_Image[2], std::sqrt(4.0f));
+}
+
+TEST(DetectorMapImage, ContourPlotTitlesAndDrawsTheFrame) {
+  Reset_Detector_Tests();
+  Detector_Window_State& s = Detector_State();
+  put_record(77, 2, 32 * 32);
+  s.Detector_NX = s.Detector_NY = 32;
+  s.Current_Frame = 1;
+  Plot_Detector_Contour();
+  EXPECT_EQ(s.Contour_Title, "2D contour plot, Numor:      77  Frame:   1");
+  EXPECT_FLOAT_EQ(s.Detector_Image[3], 4.0f);
+  EXPECT_TRUE(s.Image_Shown);
+}
+
+// ---- The mapping of a numor's frames
+
+class DetectorMapFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset_Detector_Tests();
+    tavelox::Mat3<float> ub{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ub[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = kUB[i][j];
+    rd::Set_Current_UB_Matrix(kWave, ub);
+    ASSERT_FALSE(rd::Numor_Error);
+  }
+};
+
+TEST_F(DetectorMapFrames, EveryPixelLiesWithinHalfAStepOfItsCell) {
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
+  rd::SXTAL_Numor_Type& n = put_record(4321, 6, 32 * 32);
+  n.HKL_Min = n.HKL_Max = {0, 0, 0};
+  tavelox::Vec3<float> z{};
+  rd::Scattering_Vector_From_Pixel(16, 16, 3, n, z);
+  const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
+  tavelox::Vec3<float> c{};
+  for (std::size_t i = 0; i < 3; ++i) c[i] = m[i][0] * z[0] + m[i][1] * z[1] + m[i][2] * z[2];
+  n.HKL_Min = n.HKL_Max = c;  // the box is that of the pixels alone
+  ASSERT_TRUE(Map_Frames_To_Reciprocal_Space());
+  const Detector_Window_State& s = Detector_State();
+  ASSERT_GT(s.Cut_Count_H, 1);
+  ASSERT_GT(s.Cut_Count_K, 1);
+  ASSERT_GT(s.Cut_Count_L, 1);
+  EXPECT_EQ(s.HKL_Grid.size(), static_cast<std::size_t>(s.Cut_Count_H) * s.Cut_Count_K * s.Cut_Count_L);
+  EXPECT_EQ(Mapped_Numor(), 4321);
+  const std::array<const std::vector<float>*, 3> axes{&s.Axis_H, &s.Axis_K, &s.Axis_L};
+  int inside = 0;
+  for (int f = 1; f <= 6; ++f)
+    for (int y = 1; y <= 32; y += 5)
+      for (int x = 1; x <= 32; x += 3) {
+        rd::Scattering_Vector_From_Pixel(x, y, f, n, z);
+        bool in = true;
+        for (std::size_t a = 0; a < 3; ++a) {
+          const std::vector<float>& ax = *axes[a];
+          const double step = ax[1] - ax[0];
+          const double v = m[a][0] * z[0] + m[a][1] * z[1] + m[a][2] * z[2];
+          const long j = std::lround((v - ax[0]) / step);
+          if (j < 0 || j >= static_cast<long>(ax.size())) {
+            in = false;
+            continue;
+          }
+          EXPECT_LE(std::fabs(v - ax[static_cast<std::size_t>(j)]), 0.5 * step + 1e-5) << "axis " << a;
+        }
+        inside += in;
+      }
+  EXPECT_GT(inside, 100);
+}
+
+TEST_F(DetectorMapFrames, ZeroStepIsRefusedWithAMessage) {
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 1, 1, 2);
+  put_record(99, 1, 1);
+  Detector_State().HKL_Grid = {3.0f};
+  EXPECT_FALSE(Map_Frames_To_Reciprocal_Space());
+  EXPECT_NE(headless().transcript_text().find("is zero"), std::string::npos) << headless().transcript_text();
+  EXPECT_EQ(Detector_State().HKL_Grid, std::vector<float>{3.0f}) << "the old grid stays";
+}
+
+TEST_F(DetectorMapFrames, GridIsRebuiltWhenTheNumorChanges) {
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
+  rd::SXTAL_Numor_Type& n = put_record(500, 4, 32 * 32);
+  n.HKL_Min = n.HKL_Max = {0, 0, 0};
+  Detector_Window_State& s = Detector_State();
+  s.Reciprocal_Space = true;
+  s.Detector_NX = s.Detector_NY = 32;
+  ASSERT_TRUE(Map_Frames_To_Reciprocal_Space());
+  s.SXTAL_Numors[0].Numor = 501;
+  s.Current_Frame = 1;
+  Plot_Detector_Contour();
+  EXPECT_EQ(Mapped_Numor(), 501);
+  EXPECT_EQ(s.Pixels_Per_Frame, s.Cut_Count_H * s.Cut_Count_K);
+}
+
+}  // namespace
+}  // namespace plot::views::detector::test
