@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/dialogs/atoms/atoms_dialogs.h"
+#include "editor/dialogs/atoms/atoms_internal.h"
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/dialogs_internal.h"
 #include "editor/editor.h"
@@ -60,7 +62,7 @@ ui::ControlResource control(int number, CK kind, std::string caption) {
   return c;
 }
 
-std::string row_label(int r) { return "Atom #" + detail::Formatted(r, "(i3)"); }
+std::string row_label(int r) { return atoms_detail::Row_Label(r); }
 
 // "F" and k in two characters, right-aligned.
 std::string form_caption(int k) { return "F" + detail::Formatted(k, "(i2)"); }
@@ -72,12 +74,20 @@ bool bvs_species(int phase) {
 
 bool is_sash_species(std::string_view species) { return species.substr(0, 4) == "SASH"; }
 
-std::optional<float> real_at(int grid, int column, int row) {
+std::optional<float> real_at(int grid, int column, int row) { return atoms_detail::Real_Cell(grid, column, row); }
+
+}  // namespace
+
+std::string atoms_detail::Row_Label(int r) { return "Atom #" + detail::Formatted(r, "(i3)"); }
+
+std::optional<float> atoms_detail::Real_Cell(int grid, int column, int row) {
   ui::WInfoError();
   const std::optional<double> v = ui::WGridGetCellReal(grid, column, row);
   if (ui::WInfoError() != ui::kErrorNone || !v) return std::nullopt;
   return static_cast<float>(*v);
 }
+
+namespace {
 
 // The columns of grid 1354 in the layout for (a, f): 14 columns when only
 // anisotropic atoms are there, 28 otherwise.
@@ -465,17 +475,24 @@ struct Atom_Session {
   }
 };
 
-// Shows a dialog of the atoms dialogs' resources with its title.
-void show_atoms_dialog(int dialog, const std::string& title) {
+}  // namespace
+
+void atoms_detail::Show_Atoms_Dialog(int dialog, const std::string& title,
+                                     const std::function<void(ui::DialogResource&)>& edit) {
   ui::ResourceTable t = Editor_Resources();
   for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
   for (ui::DialogResource& r : Atoms_Dialog_Resources()) {
-    if (r.id == dialog) r.caption = title;
+    if (r.id == dialog) {
+      r.caption = title;
+      if (edit) edit(r);
+    }
     t.dialogs.push_back(std::move(r));
   }
   ui::set_resources(std::move(t));
   ui::show_modeless_dialog(dialog);
 }
+
+namespace {
 
 // The atom-count spin, the atoms grid and the anisotropic grid of a dialog
 // (made in owner when missing) filled with the phase's atoms; the number of
@@ -579,7 +596,7 @@ void Atoms_Dialog(int phase) {
   session.grids_off_at_zero = {kSashGrid};
   Fill_Atoms_Dialog(phase, session.first, session.remembered.a, session.remembered.f, session.remembered.g);
   session.m_count = ui::WGetValue(kAtomCountSpin).value_or(0);
-  show_atoms_dialog(kAtomsDialog, "Atoms Information: Phase " + detail::Formatted(phase, "(i2)") + "  ");
+  atoms_detail::Show_Atoms_Dialog(kAtomsDialog, "Atoms Information: Phase " + detail::Formatted(phase, "(i2)") + "  ");
 
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kAtomsDialog) {
@@ -696,7 +713,7 @@ void Symmetry_Mode_Atoms_Dialog(int phase) {
   session.grids_off_on_count = {kVectorGrid};
   Fill_Symmetry_Mode_Atoms_Dialog(phase, session.first, session.remembered.a, session.remembered.f);
   session.m_count = ui::WGetValue(kAtomCountSpin).value_or(0);
-  show_atoms_dialog(kSymmetryModeDialog,
+  atoms_detail::Show_Atoms_Dialog(kSymmetryModeDialog,
                     "Atoms Information (Symmetry Modes): Phase " + detail::Formatted(phase, "(i2)") + "  ");
   auto mode_rows = [] { return std::min(ui::WGetValue(kModeCountSpin).value_or(0), ui::WGridRowCount(kModeGrid)); };
   auto handle = [&](const ui::Message& m) {
@@ -775,12 +792,26 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                 control(ui::kButtonOk, CK::PushButton, "OK"),
                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
                 control(kHelpButton, CK::PushButton, "Help")};
-  return {d, m};
+  ui::DialogResource g;
+  g.id = kMagneticPhaseDialog;
+  g.caption = "Atoms Information";
+  g.controls = {control(21356, CK::Label, "Number of Atoms:"),
+                control(11357, CK::Group, "List of Atoms"),
+                control(1406, CK::Label, "Magnetic Parameters"),
+                control(1397, CK::Label, "Other Parameters"),
+                control(kRefinePositions, CK::PushButton, "Refine Positions"),
+                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
+                control(kFixAll, CK::PushButton, "Fix All"),
+                control(ui::kButtonOk, CK::PushButton, "OK"),
+                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
+                control(kHelpButton, CK::PushButton, "Help")};
+  return {d, m, g};
 }
 
 void Register_Atoms_Dialogs() {
   Atoms_Dialogs()[0] = [](int phase) { Atoms_Dialog(phase); };
   Atoms_Dialogs()[6] = [](int phase) { Symmetry_Mode_Atoms_Dialog(phase); };
+  Atoms_Dialogs()[1] = [](int phase) { Magnetic_Phase_Atoms_Dialog(phase); };
 }
 
 }  // namespace editor::dialogs

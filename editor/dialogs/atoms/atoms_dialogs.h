@@ -2,7 +2,8 @@
 // refinement information dialog through the Atoms dispatcher: the atoms
 // dialog 174 of the ordinary crystal phases (|Jbt| 0 and 2) with its atoms,
 // anisotropic / form-factor and special-form-factor grids, and the
-// symmetry-mode atoms dialog 115 (|Jbt| 6).
+// symmetry-mode atoms dialog 115 (|Jbt| 6) and the magnetic-phase atoms
+// dialog 178 (|Jbt| 1).
 //
 // The dialog is shown modeless and runs its own loop on the kit's messages
 // until OK or Cancel; the job changes only on OK, through the grid readers
@@ -18,6 +19,11 @@ namespace editor::dialogs {
 
 inline constexpr int kAtomsDialog = 174;
 inline constexpr int kSymmetryModeDialog = 115;
+inline constexpr int kMagneticPhaseDialog = 178;
+// The grids of dialog 178: atoms, moments, betas or basis coefficients.
+inline constexpr int kMagneticListGrid = 1357;
+inline constexpr int kMagneticMomentGrid = 1358;
+inline constexpr int kMagneticOtherGrid = 1272;
 
 // The atoms dialog of a phase; further arguments of a caller are not taken.
 void Atoms_Dialog(int phase);
@@ -32,6 +38,12 @@ void Fill_Atoms_Dialog(int phase, int first, int& a, int& f, int& g);
 // further-parameter base to Furth + 97; the other phases' vectors stay.
 void Symmetry_Mode_Atoms_Dialog(int phase);
 void Fill_Symmetry_Mode_Atoms_Dialog(int phase, int first, int& a, int& f);
+
+// The magnetic-phase atoms dialog 178 (|Jbt| 1): for Isy -2 the basis
+// coefficients C1 to C9 (slots 6 to 11 and 13 to 15) and the magnetic phase
+// (slot 12) in grid 1272; otherwise the moment components and the magnetic
+// phase in grid 1358 and the betas B11 to B33 in grid 1272.
+void Magnetic_Phase_Atoms_Dialog(int phase);
 
 // The resources of the atoms dialogs.
 std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();

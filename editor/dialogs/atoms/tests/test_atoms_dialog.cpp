@@ -58,7 +58,8 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     int dialog;
   };
   const std::vector<Case> cases = {{-6, 115}, {6, 115}, {-5, 183}, {5, 183}, {-2, 174}, {0, 174},
-                                   {2, 174},  {-4, 167}, {3, 0},   {7, 0}};
+                                   {2, 174},  {-4, 167}, {3, 0},   {7, 0},
+                                   {1, 178},  {-1, 178}};
   for (const Case& c : cases) {
     SCOPED_TRACE("Jbt " + std::to_string(c.jbt));
     Reset_Dialog_Tests();
@@ -68,14 +69,15 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     job::Phase(1).Jbt = c.jbt;
     int shown = 0;
     on_probe([&] {
-      for (int d : {kAtomsDialog, kSymmetryModeDialog})
+      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog})
         if (ui::modeless_dialog(d) != nullptr) shown = d;
     });
     probe();
-    if (c.dialog == 174 || c.dialog == 115) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
+    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178;
+    if (built) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
     Open_Atoms_Dialog(1);
     EXPECT_EQ(Last_Opened_Dialog(), c.dialog);
-    EXPECT_EQ(shown, c.dialog == 174 || c.dialog == 115 ? c.dialog : 0);
+    EXPECT_EQ(shown, built ? c.dialog : 0);
     backend_.reset();
   }
 }
@@ -415,6 +417,78 @@ TEST_F(Atoms_Dialog_Test, SymmetryModesOfPhaseOneKeepPhaseTwosVectors) {
   EXPECT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 2).Irrep.trimmed(), "GM4-");
   EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Vector_Modes.at(2, 2).Coeff, 1.5f);
   EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Vector_Modes.at(1, 1).Vx, 0.5f);
+}
+
+
+// Dialog 178 with Isy -2: the basis coefficients C1 .. C9 go to slots 6 to
+// 11 and 13 to 15, the magnetic phase to slot 12; the labels of the grids.
+TEST_F(Atoms_Dialog_Test, BasisCoefficientsOfAMagneticPhase) {
+  Make_Job(1, 1, 1);
+  atom(1, "Fe1", "MFE3", 0);
+  job::Phase(1).Jbt = 1;
+  job::Phase(1).Isy = -2;
+  std::vector<std::string> other;
+  std::string label_1397 = "?", label_1406 = "?";
+  bool moments_enabled = true;
+  on_probe([&] {
+    if (const ui::DialogResource* r = ui::find_dialog(kMagneticPhaseDialog, "test"))
+      for (const ui::ControlResource& c : r->controls) {
+        if (c.number == 1397) label_1397 = c.caption;
+        if (c.number == 1406) label_1406 = c.caption;
+      }
+    other = captions(kMagneticOtherGrid);
+    moments_enabled = ui::find_widget(kMagneticMomentGrid)->enabled;
+  });
+  probe();
+  for (int k = 1; k <= 10; ++k) edit(kMagneticOtherGrid, 1, 2 * k - 1, std::string(std::to_string(k) + ".5"));
+  edit(kMagneticOtherGrid, 1, 20, true);  // the magnetic phase refined
+  backend_.push_event(ui::Message::push_button(kMagneticPhaseDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(1);
+  EXPECT_EQ(other, (std::vector<std::string>{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "MPhase"}));
+  EXPECT_FALSE(moments_enabled);
+  EXPECT_EQ(label_1397, "Basis Functions Coefficients");
+  EXPECT_EQ(label_1406, " ");
+  const job::Atom_Record& a = job::Atom(1);
+  const std::vector<int> slots = {6, 7, 8, 9, 10, 11, 13, 14, 15, 12};
+  for (std::size_t k = 0; k < slots.size(); ++k)
+    EXPECT_FLOAT_EQ(a.P[static_cast<std::size_t>(slots[k] - 1)], static_cast<float>(k + 1) + 0.5f) << slots[k];
+  EXPECT_NE(a.C[11], 0.0f);
+  EXPECT_FLOAT_EQ(a.C[5], 0.0f);
+}
+
+// Jbt -1, Isy 0: the spherical moment captions; the betas alone in grid
+// 1272, its other columns read-only; Fix All only on the first three there.
+TEST_F(Atoms_Dialog_Test, SphericalMomentsAndBetasOfAMagneticPhase) {
+  Make_Job(1, 1, 1);
+  job::Atom_Record& a = atom(1, "Fe1", "MFE3", 0);
+  job::Phase(1).Jbt = -1;
+  for (int s = 6; s <= 15; ++s) {
+    a.P[static_cast<std::size_t>(s - 1)] = 0.1f * static_cast<float>(s);
+    a.C[static_cast<std::size_t>(s - 1)] = 10.0f * static_cast<float>(s) + 1.0f;
+  }
+  std::vector<std::string> moments;
+  bool locked = false;
+  std::vector<bool> boxes;
+  on_probe([&] {
+    moments = captions(kMagneticMomentGrid);
+    locked = cell(kMagneticOtherGrid, 7, 1).read_only && cell(kMagneticOtherGrid, 20, 1).read_only &&
+             !cell(kMagneticOtherGrid, 5, 1).read_only;
+    boxes.clear();
+    for (int c = 2; c <= 6; c += 2) boxes.push_back(cell(kMagneticOtherGrid, c, 1).checked);
+    for (int c = 2; c <= 14; c += 2) boxes.push_back(cell(kMagneticMomentGrid, c, 1).checked);
+  });
+  probe();
+  backend_.push_event(ui::Message::push_button(kMagneticPhaseDialog, 1343));
+  probe();
+  backend_.push_event(ui::Message::push_button(kMagneticPhaseDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(1);
+  EXPECT_EQ(moments, (std::vector<std::string>{"Re[M]", "Re[Phi]", "Re[Thet]", "Im[M]", "Im[Phi]", "Im[The]", "MPhase"}));
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(boxes, std::vector<bool>(10, false));
+  for (int s = 6; s <= 15; ++s) {
+    EXPECT_FLOAT_EQ(job::Atom(1).P[static_cast<std::size_t>(s - 1)], 0.1f * static_cast<float>(s)) << s;
+    EXPECT_FLOAT_EQ(job::Atom(1).C[static_cast<std::size_t>(s - 1)], 0.0f) << s;
+  }
 }
 
 }  // namespace
