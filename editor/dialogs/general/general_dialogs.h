@@ -87,7 +87,27 @@ const std::vector<std::string>& Data_Format_Captions();
 const std::vector<std::string>& Peak_Shape_Texts();
 void Profile_Data_Dialog(int& p);
 
-// The resources of dialogs 107, 101 and 300.
+// ---------------------------------------------------------------------------
+// Diffraction geometry (dialog 302, opened by 1039 of dialog 107)
+// ---------------------------------------------------------------------------
+inline constexpr int kGeometryDialog = 302;
+// Its widgets: the geometry list, the resolution kinds (the radios 1108,
+// 1295, 20001, 1296, 20002, 1297, 1298, 1299 as items 1 to 8), the external
+// correction (1291 .. 1293), the preferred orientation (1110, 1187 .. 1189)
+// and the time-of-flight absorption list.
+inline constexpr int kGeometryList = 1114;
+inline constexpr int kResolutionRadio = 1108;
+inline constexpr int kCorrectionRadio = 1291;
+inline constexpr int kOrientationRadio = 1110;
+inline constexpr int kTofAbsorptionList = 1109;
+// Reads pattern p's resolution file into the job and clears the phase
+// parameters of pattern p that it replaces (U, V, W, X, Y, ...) in every
+// phase. False, with message naming the file (and line), and the job as it
+// was, when the file cannot be read.
+bool Load_Pattern_Resolution(int p, std::string& message);
+void Diffraction_Geometry_Dialog(int& p);
+
+// The resources of dialogs 107, 101, 300 and 302.
 std::vector<platform::ui::DialogResource> General_Dialog_Resources();
 
 void Patterns_Information_Dialog();

@@ -186,6 +186,31 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     buttons(c);
     out.push_back(std::move(d));
   }
+  {
+    ui::DialogResource d;
+    d.id = kGeometryDialog;
+    d.caption = "Pattern Diffraction Geometry";
+    auto& c = d.controls;
+    auto text = [&](int number, std::string caption) {
+      c.push_back(control(20000 + number, CK::Label, caption));
+      c.push_back(control(number, CK::Text, std::move(caption)));
+    };
+    c.push_back(control(1112, CK::Group, "Diffraction Geometry"));
+    c.push_back(control(121, CK::Group, "Instrumental Resolution Function"));
+    text(1185, "Name of IRF file:");
+    c.push_back(control(1105, CK::PushButton, "Browse..."));
+    c.push_back(control(301, CK::Group, "Corrections"));
+    text(1183, "Correction for iluminated area exceeding the Sample surface:");
+    text(1096, "Monochromator Polarization Correction (cos^2ThetaMon):");
+    ui::ControlResource label = control(1184, CK::Text, "", "Fraction of mosaic-crystal (transmission):");
+    label.enabled = false;
+    c.push_back(label);
+    c.push_back(control(1095, CK::Text, "Rpolarz"));
+    text(1036, "Absorption Correction Coefficient (muR):");
+    text(1037, "Peaks below this 2Theta limit are corrected for asymmetry:");
+    buttons(c);
+    out.push_back(std::move(d));
+  }
   return out;
 }
 

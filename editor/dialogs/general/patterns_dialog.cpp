@@ -52,7 +52,8 @@ void enable(int control, bool on) { general::Enable(kPatternsDialog, control, on
 void general::Reset_Patterns_State() { state() = Patterns_State{}; }
 
 std::map<int, std::function<void(int&)>>& Pattern_Dialogs() noexcept {
-  static std::map<int, std::function<void(int&)>> m = {{1022, [](int& p) { Profile_Data_Dialog(p); }}};
+  static std::map<int, std::function<void(int&)>> m = {{1022, [](int& p) { Profile_Data_Dialog(p); }},
+                                                        {1039, [](int& p) { Diffraction_Geometry_Dialog(p); }}};
   return m;
 }
 

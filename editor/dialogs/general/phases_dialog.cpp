@@ -265,6 +265,7 @@ void Phases_Information_Dialog() {
 
 void Register_General_Dialogs() {
   Pattern_Dialogs()[1022] = [](int& p) { Profile_Data_Dialog(p); };
+  Pattern_Dialogs()[1039] = [](int& p) { Diffraction_Geometry_Dialog(p); };
   Button_Actions()[1004] = [] { Patterns_Information_Dialog(); };
   Button_Actions()[1005] = [] { Phases_Information_Dialog(); };
 }
@@ -272,6 +273,7 @@ void Register_General_Dialogs() {
 void Reset_General_Dialogs() {
   Pattern_Dialogs().clear();
   Pattern_Dialogs()[1022] = [](int& p) { Profile_Data_Dialog(p); };
+  Pattern_Dialogs()[1039] = [](int& p) { Diffraction_Geometry_Dialog(p); };
   Phase_Dialogs().clear();
   state() = Phases_State{};
   general::Reset_Patterns_State();
