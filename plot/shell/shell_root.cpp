@@ -15,6 +15,7 @@
 #include "plot/shell/shell_files.h"
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_operations.h"
+#include "plot/shell/shell_preferences_dialog.h"
 #include "plot/shell/shell_profile_dialogs.h"
 #include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_program.h"
@@ -431,6 +432,7 @@ void command(int c) {
     }
     case 40023: ShowProfile_Config(); break;
     case 40034: Admin_Excluded_Regions(); break;
+    case 40033: Preferences_Dialog(); break;
     case 40158: Play_Profiles_Dialog(); break;
     case 40151: {
       int status = -1;
@@ -474,6 +476,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Operations_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Profile_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Spectral_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Preferences_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.
