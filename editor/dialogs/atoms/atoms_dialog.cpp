@@ -805,13 +805,25 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                 control(ui::kButtonOk, CK::PushButton, "OK"),
                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
                 control(kHelpButton, CK::PushButton, "Help")};
-  return {d, m, g};
+  ui::DialogResource c;
+  c.id = kConicalMomentDialog;
+  c.caption = "Atoms Information";
+  c.controls = {control(21356, CK::Label, "Number of Atoms:"),
+                control(11357, CK::Group, "List of Atoms"),
+                control(kRefinePositions, CK::PushButton, "Refine Positions"),
+                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
+                control(kFixAll, CK::PushButton, "Fix All"),
+                control(ui::kButtonOk, CK::PushButton, "OK"),
+                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
+                control(kHelpButton, CK::PushButton, "Help")};
+  return {d, m, g, c};
 }
 
 void Register_Atoms_Dialogs() {
   Atoms_Dialogs()[0] = [](int phase) { Atoms_Dialog(phase); };
   Atoms_Dialogs()[6] = [](int phase) { Symmetry_Mode_Atoms_Dialog(phase); };
   Atoms_Dialogs()[1] = [](int phase) { Magnetic_Phase_Atoms_Dialog(phase); };
+  Atoms_Dialogs()[5] = [](int phase) { Conical_Moment_Atoms_Dialog(phase); };
 }
 
 }  // namespace editor::dialogs

@@ -3,7 +3,7 @@
 // dialog 174 of the ordinary crystal phases (|Jbt| 0 and 2) with its atoms,
 // anisotropic / form-factor and special-form-factor grids, and the
 // symmetry-mode atoms dialog 115 (|Jbt| 6) and the magnetic-phase atoms
-// dialog 178 (|Jbt| 1).
+// dialog 178 (|Jbt| 1), the conical-moment atoms dialog 183 (|Jbt| 5).
 //
 // The dialog is shown modeless and runs its own loop on the kit's messages
 // until OK or Cancel; the job changes only on OK, through the grid readers
@@ -24,6 +24,10 @@ inline constexpr int kMagneticPhaseDialog = 178;
 inline constexpr int kMagneticListGrid = 1357;
 inline constexpr int kMagneticMomentGrid = 1358;
 inline constexpr int kMagneticOtherGrid = 1272;
+inline constexpr int kConicalMomentDialog = 183;
+// The grids of dialog 183: atoms, and the moment with its cone axis.
+inline constexpr int kConicalListGrid = 1360;
+inline constexpr int kConicalMomentGrid = 1440;
 
 // The atoms dialog of a phase; further arguments of a caller are not taken.
 void Atoms_Dialog(int phase);
@@ -44,6 +48,12 @@ void Fill_Symmetry_Mode_Atoms_Dialog(int phase, int first, int& a, int& f);
 // (slot 12) in grid 1272; otherwise the moment components and the magnetic
 // phase in grid 1358 and the betas B11 to B33 in grid 1272.
 void Magnetic_Phase_Atoms_Dialog(int phase);
+
+// The conical-moment atoms dialog 183 (|Jbt| 5): slots 1 to 5 in grid
+// 1360, the moment, cone angle, phase and cone axis (slots 6 to 10) in
+// grid 1440. An OK with unreadable cells stores what it could read and
+// stays open after its message.
+void Conical_Moment_Atoms_Dialog(int phase);
 
 // The resources of the atoms dialogs.
 std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();

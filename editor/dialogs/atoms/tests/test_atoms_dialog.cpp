@@ -69,11 +69,11 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     job::Phase(1).Jbt = c.jbt;
     int shown = 0;
     on_probe([&] {
-      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog})
+      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog, kConicalMomentDialog})
         if (ui::modeless_dialog(d) != nullptr) shown = d;
     });
     probe();
-    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178;
+    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178 || c.dialog == 183;
     if (built) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
     Open_Atoms_Dialog(1);
     EXPECT_EQ(Last_Opened_Dialog(), c.dialog);
@@ -489,6 +489,59 @@ TEST_F(Atoms_Dialog_Test, SphericalMomentsAndBetasOfAMagneticPhase) {
     EXPECT_FLOAT_EQ(job::Atom(1).P[static_cast<std::size_t>(s - 1)], 0.1f * static_cast<float>(s)) << s;
     EXPECT_FLOAT_EQ(job::Atom(1).C[static_cast<std::size_t>(s - 1)], 0.0f) << s;
   }
+}
+
+
+// Dialog 183: Fix All clears the boxes of the five moment parameters, the
+// positions, Biso and occupancy of every row; OK stores the codes 0.
+TEST_F(Atoms_Dialog_Test, ConicalFixAllClearsEveryBox) {
+  Make_Job(1, 1, 2);
+  for (int g = 1; g <= 2; ++g) {
+    job::Atom_Record& a = atom(g, "Mn", "MMN2", 0);
+    for (int s = 0; s < 10; ++s) {
+      a.P[static_cast<std::size_t>(s)] = 0.01f * static_cast<float>(10 * g + s);
+      a.C[static_cast<std::size_t>(s)] = 10.0f * static_cast<float>(10 * g + s) + 1.0f;
+    }
+  }
+  job::Phase(1).Jbt = -5;
+  std::vector<bool> before, after;
+  int step = 0;
+  on_probe([&] {
+    std::vector<bool>& out = step++ == 0 ? before : after;
+    for (int r = 1; r <= 2; ++r) {
+      for (int c = 4; c <= 12; c += 2) out.push_back(cell(kConicalListGrid, c, r).checked);
+      for (int c = 2; c <= 10; c += 2) out.push_back(cell(kConicalMomentGrid, c, r).checked);
+    }
+  });
+  probe();
+  backend_.push_event(ui::Message::push_button(kConicalMomentDialog, 1343));
+  probe();
+  backend_.push_event(ui::Message::push_button(kConicalMomentDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(1);
+  EXPECT_EQ(Last_Opened_Dialog(), kConicalMomentDialog);
+  EXPECT_EQ(before, std::vector<bool>(20, true));
+  EXPECT_EQ(after, std::vector<bool>(20, false));
+  for (int g = 1; g <= 2; ++g)
+    for (int s = 0; s < 10; ++s) {
+      EXPECT_FLOAT_EQ(job::Atom(g).C[static_cast<std::size_t>(s)], 0.0f);
+      EXPECT_NEAR(job::Atom(g).P[static_cast<std::size_t>(s)], 0.01f * static_cast<float>(10 * g + s), 1e-5f);
+    }
+}
+
+// Dialog 183: an unreadable cell keeps the dialog open after the message.
+TEST_F(Atoms_Dialog_Test, ConicalUnreadableCellKeepsTheDialogOpen) {
+  Make_Job(1, 1, 1);
+  atom(1, "Mn", "MMN2", 0);
+  job::Phase(1).Jbt = 5;
+  edit(kConicalMomentGrid, 1, 1, std::string(""));
+  backend_.push_event(ui::Message::push_button(kConicalMomentDialog, ui::kButtonOk));
+  bool open_after = false;
+  on_probe([&] { open_after = ui::modeless_dialog(kConicalMomentDialog) != nullptr; });
+  probe();
+  backend_.push_event(ui::Message::push_button(kConicalMomentDialog, ui::kButtonCancel));
+  Open_Atoms_Dialog(1);
+  EXPECT_TRUE(transcript_has("Some Cells are undefined"));
+  EXPECT_TRUE(open_after);
 }
 
 }  // namespace
