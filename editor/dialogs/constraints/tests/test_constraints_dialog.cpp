@@ -135,6 +135,18 @@ class Constraints_Test : public editor::test::Editor_Test {
       }
     return {};
   }
+  // Every codeword of the job 0.
+  static void Make_Job_Fixed() {
+    for (int p = 1; p <= job::Job().Sizes.NPATT; ++p) {
+      for (int s = 1; s <= job::kGlobalPatternSlots; ++s) job::Global_Slot(p, s).Code = 0.0f;
+      for (int k = 1; k <= job::Job().Control.Nph; ++k)
+        for (int s = 1; s <= job::kPhaseSlots; ++s) job::Phase_Slot(k, p, s).Code = 0.0f;
+    }
+    for (auto& a : job::Job().Phase_Areas.Atom_Data) a.C.fill(0.0f);
+    for (int k = 1; k <= job::Job().Control.Nph; ++k)
+      for (auto& v : codes::Phase_Areas(k).Vectors)
+        for (auto& c : v.K) c.Code = 0.0f;
+  }
   std::vector<std::function<void()>> probes_;
 };
 
@@ -270,6 +282,146 @@ TEST_F(Constraints_Test, AddRefusesTwelveThenGivesMinusSeventyTwoAndAHalf) {
   bool listed = false;
   for (const std::string& l : tree) listed = listed || l.find(w1) != std::string::npos;
   EXPECT_TRUE(listed);
+}
+
+// Deleting the only member removes the relation; the member's codeword
+// becomes 1.0 and the head keeps its own.
+TEST_F(Constraints_Test, DeleteOnlyMemberRemovesRelation) {
+  std::vector<std::string> before, after;
+  probe([&] {
+    before = Constraint_Tree_Lines(kGlobalPage);
+    ui::WTabsSelect(kConstraintTabs, 1);
+    ui::WTreeSelect(1446, item_of(kGlobalPage, "SyCos_pat1"));
+  });
+  press(kConstraintsDialog, kDeleteConstraintButton);
+  float deleted = 0.0f, head = 0.0f;
+  probe([&] {
+    after = Constraint_Tree_Lines(kGlobalPage);
+    deleted = job::Global_Slot(1, 2).Code;
+    head = job::Global_Slot(1, 1).Code;
+  });
+  press(kConstraintsDialog, ui::kButtonOk);
+  run();
+  EXPECT_EQ(before.size(), 2u);
+  EXPECT_TRUE(after.empty());
+  EXPECT_EQ(deleted, 1.0f);
+  EXPECT_EQ(head, 11.0f);
+  // The renumbering on OK gives the freed parameter a number of its own.
+  EXPECT_EQ(job::Global_Slot(1, 1).Code, 11.0f);
+  EXPECT_NE(codes::Decode_Code(job::Global_Slot(1, 2).Code).Number, 1);
+}
+
+// Add and Delete without a selected relation say "Not found the Parent".
+TEST_F(Constraints_Test, AddAndDeleteWithoutSelectionSayNotFound) {
+  for (int button : {kAddConstraintButton, kDeleteConstraintButton}) {
+    SCOPED_TRACE(button);
+    backend_.clear_transcript();
+    probes_.clear();
+    probe([&] { ui::WTabsSelect(kConstraintTabs, 1); });
+    press(kConstraintsDialog, button);
+    press(kConstraintsDialog, ui::kButtonCancel);
+    run();
+    EXPECT_TRUE(transcript_has_text("Not found the Parent"));
+  }
+}
+
+// A number carried by 51 parameters is a relation of 50 others; one
+// carried by 52 is not listed.
+TEST_F(Constraints_Test, FiftyTwoSharersAreNotListed) {
+  for (int sharers : {51, 52}) {
+    SCOPED_TRACE(sharers);
+    load("shared");
+    probes_.clear();
+    // Number 2 (the first background coefficient, 21) given to further
+    // global slots from 120 on.
+    for (int s = 0; s < sharers - 1; ++s) job::Global_Slot(1, 120 + s).Code = 21.0f;
+    std::vector<std::string> lines;
+    probe([&] { lines = Constraint_Tree_Lines(kGlobalPage); });
+    press(kConstraintsDialog, ui::kButtonCancel);
+    run();
+    bool listed = false;
+    for (const std::string& l : lines) listed = listed || l.rfind("Bck_0_pat1", 0) == 0 || l.rfind("Bck", 0) == 0;
+    EXPECT_EQ(listed, sharers == 51);
+  }
+}
+
+// Cancel after Add leaves the written control file byte for byte as it was
+// before the dialog; OK keeps the edit through Save and reload.
+TEST_F(Constraints_Test, CancelRestoresAndOkSurvivesSaveAndReload) {
+  save("before.vmf");
+  for (int button : {ui::kButtonCancel, ui::kButtonOk}) {
+    SCOPED_TRACE(button);
+    load("shared");
+    probes_.clear();
+    probe([&] {
+      ui::WTabsSelect(kConstraintTabs, 1);
+      ui::WTreeSelect(1446, item_of(kGlobalPage, "Zero_pat1"));
+    });
+    press(kConstraintsDialog, kAddConstraintButton);
+    std::string name;
+    probe([&] {
+      const int item = list_item(0, "Bck_1_pat1") > 0 ? list_item(0, "Bck_1_pat1") : 3;
+      ui::WListSelect(kParameterList, item);
+      name = ui::WListSelectedText(kParameterList).value_or("");
+    });
+    factor("0.25");
+    press(kParameterDialog, ui::kButtonOk);
+    press(kConstraintsDialog, button);
+    run();
+    save("after.vmf");
+    if (button == ui::kButtonCancel) {
+      EXPECT_EQ(bytes("after.vmf"), bytes("before.vmf"));
+    } else {
+      EXPECT_NE(bytes("after.vmf"), bytes("before.vmf"));
+      ASSERT_FALSE(name.empty());
+      std::rename("after.vmf", "reloaded.vmf");
+      load("reloaded");
+      ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+      const float* c = Parameter_Codeword(name);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(*c, 10.25f);
+      EXPECT_EQ(job::Global_Slot(1, 1).Code, 11.0f);
+    }
+  }
+}
+
+// The +-k phase keeps its vector count, its mark and its vectors'
+// codewords through OK and Cancel; the file still says Nvk -1.
+TEST_F(Constraints_Test, MinusKPhaseKeepsVectorsThroughOkAndCancel) {
+  for (int button : {ui::kButtonOk, ui::kButtonCancel}) {
+    SCOPED_TRACE(button);
+    load("shared");
+    probes_.clear();
+    const int nvk = job::Phase(2).Nvk;
+    const auto vector_codes = codes::Phase_Areas(2).Vectors;
+    EXPECT_EQ(job::Written_Nvk(job::Phase(2)), -1);
+    // A change so that OK renumbers.
+    probe([&] {
+      ui::WTabsSelect(kConstraintTabs, 1);
+      ui::WTreeSelect(1446, item_of(kGlobalPage, "SyCos_pat1"));
+    });
+    press(kConstraintsDialog, kModifyConstraintButton);
+    factor("3.0");
+    press(kParameterDialog, ui::kButtonOk);
+    press(kConstraintsDialog, button);
+    run();
+    EXPECT_EQ(job::Phase(2).Nvk, nvk);
+    EXPECT_EQ(job::Phase(2).Nvk_Negative, 'Y');
+    EXPECT_EQ(job::Written_Nvk(job::Phase(2)), -1);
+    for (int v = 1; v <= nvk; ++v)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(codes::Vector(2, v).K[static_cast<std::size_t>(c)].Code,
+                  vector_codes[static_cast<std::size_t>(v)].K[static_cast<std::size_t>(c)].Code);
+    EXPECT_EQ(job::Global_Slot(1, 2).Code, button == ui::kButtonOk ? 13.0f : 12.0f);
+  }
+}
+
+// A job without refined parameters does not open the dialog.
+TEST_F(Constraints_Test, NoRefinedParametersSaysSo) {
+  Make_Job_Fixed();
+  run();
+  EXPECT_TRUE(transcript_has_text("Nor refinable parameters were found!"));
+  EXPECT_EQ(ui::modeless_dialog(kConstraintsDialog), nullptr);
 }
 
 }  // namespace
