@@ -107,7 +107,22 @@ inline constexpr int kTofAbsorptionList = 1109;
 bool Load_Pattern_Resolution(int p, std::string& message);
 void Diffraction_Geometry_Dialog(int& p);
 
-// The resources of dialogs 107, 101, 300 and 302.
+// ---------------------------------------------------------------------------
+// Background type (dialog 118, button 1133) and excluded regions (dialog
+// 119, button 1134) of dialog 107
+// ---------------------------------------------------------------------------
+inline constexpr int kBackgroundTypeDialog = 118;
+inline constexpr int kExcludedRegionsDialog = 119;
+// The background kinds: the radios 1171, 1176, 1177, 1181, 1174, 1172, 1173
+// and 1175 as items 1 to 8.
+inline constexpr int kBackgroundKindRadio = 1171;
+inline constexpr int kRegionCountSpin = 1181;
+// The Nba that OK stores for radio item chosen over Nba nba_before.
+int Background_Kind_Stored(int nba_before, int item) noexcept;
+void Background_Type_Dialog(int& p);
+void Excluded_Regions_Dialog(int& p);
+
+// The resources of dialogs 107, 101, 300, 302, 118 and 119.
 std::vector<platform::ui::DialogResource> General_Dialog_Resources();
 
 void Patterns_Information_Dialog();

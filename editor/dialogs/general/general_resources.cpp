@@ -211,6 +211,31 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     buttons(c);
     out.push_back(std::move(d));
   }
+  {
+    ui::DialogResource d;
+    d.id = kBackgroundTypeDialog;
+    d.caption = "Background Information";
+    auto& c = d.controls;
+    c.push_back(control(1170, CK::Group, "Background Mode"));
+    c.push_back(control(21180, CK::Label, "Origin of the polynomial:"));
+    c.push_back(control(1180, CK::Text, "Origin of the polynomial:"));
+    c.push_back(control(21112, CK::Label, "Number of points taken for Fourier Filter:"));
+    c.push_back(control(1112, CK::Text, "Number of points taken for Fourier Filter:"));
+    c.push_back(control(21178, CK::Label, "Background file:"));
+    c.push_back(control(1178, CK::Text, "Background file:"));
+    c.push_back(control(1105, CK::PushButton, "Browse..."));
+    buttons(c);
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kExcludedRegionsDialog;
+    d.caption = "Exclude Regions";
+    auto& c = d.controls;
+    c.push_back(control(21181, CK::Label, "Number of excluded Regions:"));
+    buttons(c);
+    out.push_back(std::move(d));
+  }
   return out;
 }
 
