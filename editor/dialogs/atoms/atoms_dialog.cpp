@@ -816,7 +816,19 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                 control(ui::kButtonOk, CK::PushButton, "OK"),
                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
                 control(kHelpButton, CK::PushButton, "Help")};
-  return {d, m, g, c};
+  ui::DialogResource fm;
+  fm.id = kMagneticAtomsDialog;
+  fm.caption = "Atoms Information";
+  fm.controls = {control(21356, CK::Label, "Number of Atoms:"),
+                 control(11357, CK::Group, "List of Atoms"),
+                 control(kRefinePositions, CK::PushButton, "Refine Positions"),
+                 control(kRefineBiso, CK::PushButton, "Refine B_iso"),
+                 control(kRefineBaniso, CK::PushButton, "Refine B_aniso"),
+                 control(kFixAll, CK::PushButton, "Fix All"),
+                 control(ui::kButtonOk, CK::PushButton, "OK"),
+                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
+                 control(kHelpButton, CK::PushButton, "Help")};
+  return {d, m, g, c, fm};
 }
 
 void Register_Atoms_Dialogs() {
@@ -824,6 +836,7 @@ void Register_Atoms_Dialogs() {
   Atoms_Dialogs()[6] = [](int phase) { Symmetry_Mode_Atoms_Dialog(phase); };
   Atoms_Dialogs()[1] = [](int phase) { Magnetic_Phase_Atoms_Dialog(phase); };
   Atoms_Dialogs()[5] = [](int phase) { Conical_Moment_Atoms_Dialog(phase); };
+  Atoms_Dialogs()[10] = [](int phase) { Magnetic_Atoms_Dialog(phase); };
 }
 
 }  // namespace editor::dialogs

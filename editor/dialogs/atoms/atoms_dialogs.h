@@ -3,7 +3,8 @@
 // dialog 174 of the ordinary crystal phases (|Jbt| 0 and 2) with its atoms,
 // anisotropic / form-factor and special-form-factor grids, and the
 // symmetry-mode atoms dialog 115 (|Jbt| 6) and the magnetic-phase atoms
-// dialog 178 (|Jbt| 1), the conical-moment atoms dialog 183 (|Jbt| 5).
+// dialog 178 (|Jbt| 1), the conical-moment atoms dialog 183 (|Jbt| 5) and
+// the magnetic atoms dialog 185 (|Jbt| 10).
 //
 // The dialog is shown modeless and runs its own loop on the kit's messages
 // until OK or Cancel; the job changes only on OK, through the grid readers
@@ -24,6 +25,11 @@ inline constexpr int kMagneticPhaseDialog = 178;
 inline constexpr int kMagneticListGrid = 1357;
 inline constexpr int kMagneticMomentGrid = 1358;
 inline constexpr int kMagneticOtherGrid = 1272;
+inline constexpr int kMagneticAtomsDialog = 185;
+// The grids of dialog 185: atoms, moments, betas or form factors.
+inline constexpr int kMagneticAtomsGrid = 1362;
+inline constexpr int kMagneticAtomsMomentGrid = 1363;
+inline constexpr int kMagneticAtomsAnisoGrid = 1364;
 inline constexpr int kConicalMomentDialog = 183;
 // The grids of dialog 183: atoms, and the moment with its cone axis.
 inline constexpr int kConicalListGrid = 1360;
@@ -54,6 +60,11 @@ void Magnetic_Phase_Atoms_Dialog(int phase);
 // grid 1440. An OK with unreadable cells stores what it could read and
 // stays open after its message.
 void Conical_Moment_Atoms_Dialog(int phase);
+
+// The magnetic atoms dialog 185 (|Jbt| 10): the Fourier components and
+// magnetic phase (slots 6 to 12) of the atoms of type 1 or 3, the betas of
+// types 2 and 3 and the form factors of type 4.
+void Magnetic_Atoms_Dialog(int phase);
 
 // The resources of the atoms dialogs.
 std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();

@@ -59,7 +59,7 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
   };
   const std::vector<Case> cases = {{-6, 115}, {6, 115}, {-5, 183}, {5, 183}, {-2, 174}, {0, 174},
                                    {2, 174},  {-4, 167}, {3, 0},   {7, 0},
-                                   {1, 178},  {-1, 178}};
+                                   {1, 178},  {-1, 178}, {10, 185}, {-10, 185}};
   for (const Case& c : cases) {
     SCOPED_TRACE("Jbt " + std::to_string(c.jbt));
     Reset_Dialog_Tests();
@@ -69,11 +69,11 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     job::Phase(1).Jbt = c.jbt;
     int shown = 0;
     on_probe([&] {
-      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog, kConicalMomentDialog})
+      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog, kConicalMomentDialog, kMagneticAtomsDialog})
         if (ui::modeless_dialog(d) != nullptr) shown = d;
     });
     probe();
-    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178 || c.dialog == 183;
+    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178 || c.dialog == 183 || c.dialog == 185;
     if (built) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
     Open_Atoms_Dialog(1);
     EXPECT_EQ(Last_Opened_Dialog(), c.dialog);
@@ -542,6 +542,67 @@ TEST_F(Atoms_Dialog_Test, ConicalUnreadableCellKeepsTheDialogOpen) {
   Open_Atoms_Dialog(1);
   EXPECT_TRUE(transcript_has("Some Cells are undefined"));
   EXPECT_TRUE(open_after);
+}
+
+
+// Dialog 185: the moment captions by Jbt and Isy.
+TEST_F(Atoms_Dialog_Test, MagneticAtomsMomentCaptions) {
+  struct Case {
+    int jbt, isy;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {10, 0, {"Re[x]", "Re[y]", "Re[z]", "Im[x]", "Im[y]", "Im[z]", "MPhase"}},
+      {-10, -2, {"C1", "C2", "C3", "C4", "C5", "C6", "MPhase"}},
+      {-10, 0, {"Re[m]", "Re[Phi]", "Re[Thet]", "Im[m]", "Im[Phi]", "Im[Thet]", "MPhase"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.jbt) + " " + std::to_string(c.isy));
+    Reset_Dialog_Tests();
+    ui::set_backend(backend_);
+    Register_Atoms_Dialogs();
+    Make_Job(1, 1, 1);
+    atom(1, "Fe1", "MFE3", 1);
+    job::Phase(1).Jbt = c.jbt;
+    job::Phase(1).Isy = c.isy;
+    std::vector<std::string> got;
+    on_probe([&] { got = captions(kMagneticAtomsMomentGrid); });
+    probe();
+    backend_.push_event(ui::Message::push_button(kMagneticAtomsDialog, ui::kButtonCancel));
+    Open_Atoms_Dialog(1);
+    EXPECT_EQ(got, c.want);
+    backend_.reset();
+  }
+}
+
+// Dialog 185: a magnetic and anisotropic atom after a plain one takes the
+// first rows of both grids; OK stores slots 6 to 12 and 13 to 18.
+TEST_F(Atoms_Dialog_Test, MagneticAtomsStoreMomentsAndBetas) {
+  Make_Job(1, 1, 2);
+  atom(1, "O1", "O", 0);
+  job::Atom_Record& fe = atom(2, "Fe1", "MFE3", 3);
+  fe.Mag = 2;
+  fe.Vek = 1;
+  job::Phase(1).Jbt = 10;
+  std::string moment_label, aniso_label;
+  on_probe([&] {
+    moment_label = ui::find_widget(kMagneticAtomsMomentGrid)->row_labels[0];
+    aniso_label = ui::find_widget(kMagneticAtomsAnisoGrid)->row_labels[0];
+  });
+  probe();
+  for (int k = 0; k < 7; ++k) edit(kMagneticAtomsMomentGrid, 1, 2 * k + 1, std::string(std::to_string(k + 1) + ".25"));
+  for (int k = 0; k < 6; ++k) edit(kMagneticAtomsAnisoGrid, 1, 2 * k + 1, std::string("0.00" + std::to_string(k + 1)));
+  edit(kMagneticAtomsMomentGrid, 1, 2, true);
+  backend_.push_event(ui::Message::push_button(kMagneticAtomsDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(1);
+  EXPECT_EQ(moment_label, "Atom #  2");
+  EXPECT_EQ(aniso_label, "Atom #  2");
+  const job::Atom_Record& a = job::Atom(2);
+  for (int k = 0; k < 7; ++k) EXPECT_FLOAT_EQ(a.P[static_cast<std::size_t>(5 + k)], static_cast<float>(k + 1) + 0.25f);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(a.P[static_cast<std::size_t>(12 + k)], 0.001f * static_cast<float>(k + 1), 1e-6f);
+  EXPECT_NE(a.C[5], 0.0f);
+  EXPECT_EQ(a.N_t, 3);
+  EXPECT_EQ(a.Mag, 2);
+  EXPECT_EQ(job::Atom(1).N_t, 0);
 }
 
 }  // namespace
