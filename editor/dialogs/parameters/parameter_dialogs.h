@@ -1,0 +1,56 @@
+// tesmo's parameter dialogs of a phase, opened from the phase pages of the
+// refinement information dialog 104: the further parameters 172 (button
+// "Further Parameters"), the integrated-intensity parameters 194 (button
+// "Intensities" of a phase with |Irf| 4 in the pattern) and the
+// propagation vectors 170 (button "Prop. Vectors").
+//
+// Each runs its own loop on the kit's messages until OK or Cancel (a close
+// request counts as Cancel) and writes the job data only on OK. A cell
+// without a valid number at OK is never stored: the message is shown and
+// the dialog stays open, with what was read before it written.
+#ifndef EDITOR_DIALOGS_PARAMETERS_PARAMETER_DIALOGS_H
+#define EDITOR_DIALOGS_PARAMETERS_PARAMETER_DIALOGS_H
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui_resources.h"
+
+namespace editor::dialogs {
+
+inline constexpr int kFurtherParametersDialog = 172;
+inline constexpr int kIntegratedIntensityDialog = 194;
+inline constexpr int kPropagationVectorsDialog = 170;
+
+// Dialog 172: count spin 1274, grid 1350 (name, value, box).
+inline constexpr int kFurtherCountSpin = 1274;
+inline constexpr int kFurtherGrid = 1350;
+inline constexpr int kMaxFurtherParameters = 100;
+// Dialog 194: cell 1267, scale factors 1359, extinction 1369.
+inline constexpr int kCellGrid = 1267;
+inline constexpr int kScaleGrid = 1359;
+inline constexpr int kExtinctionGrid = 1369;
+// Dialog 170: count spin 1347, box 1348 "-k is added to the list", grid 1349.
+inline constexpr int kVectorCount = 1347;
+inline constexpr int kMinusKBox = 1348;
+inline constexpr int kPropagationGrid = 1349;
+
+// The ten-character tags of the titles: "Phase nn  " and "Pattern n ".
+std::string Phase_Tag(int phase);
+std::string Pattern_Tag(int pattern);
+
+void Further_Parameters_Dialog(int phase, int pattern);
+void Integrated_Intensity_Dialog(int phase, int pattern);
+// The pattern is not used: the vectors belong to the phase.
+void Propagation_Vectors_Dialog(int phase, int pattern = 0);
+
+// The resources of the dialogs here.
+std::vector<platform::ui::DialogResource> Parameter_Dialog_Resources();
+
+// Adds the dialogs here to the page-button registry of dialog 104
+// (Page_Dialogs): 1396, 1271 + 100000 and 1273.
+void Register_Parameter_Dialogs();
+
+}  // namespace editor::dialogs
+
+#endif

@@ -1,0 +1,111 @@
+// The resources of the parameter dialogs 172, 194 and 170, the helpers they
+// share and their registration with dialog 104's page buttons. Spins and
+// grids are widgets the dialogs create when they open.
+#include <algorithm>
+#include <utility>
+
+#include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/parameters/parameter_dialogs.h"
+#include "editor/dialogs/parameters/parameters_internal.h"
+#include "editor/editor.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+
+namespace editor::dialogs {
+
+namespace ui = platform::ui;
+using CK = ui::ControlKind;
+
+namespace {
+
+ui::ControlResource control(int number, CK kind, std::string caption) {
+  ui::ControlResource c;
+  c.number = number;
+  c.kind = kind;
+  c.caption = std::move(caption);
+  return c;
+}
+
+ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlResource> controls) {
+  ui::DialogResource d;
+  d.id = id;
+  d.caption = std::move(caption);
+  d.controls = std::move(controls);
+  d.controls.push_back(control(1342, CK::PushButton, "Refine All"));
+  d.controls.push_back(control(1343, CK::PushButton, "Fix All"));
+  d.controls.push_back(control(1, CK::PushButton, "OK"));
+  d.controls.push_back(control(2, CK::PushButton, "Cancel"));
+  d.controls.push_back(control(kHelpButton, CK::PushButton, "Help"));
+  return d;
+}
+
+std::string two_digits(int n) {
+  const std::string s = std::to_string(std::clamp(n, 0, 99));
+  return s.size() < 2 ? " " + s : s;
+}
+
+}  // namespace
+
+std::string Phase_Tag(int phase) { return "Phase " + two_digits(phase) + "  "; }
+std::string Pattern_Tag(int pattern) { return "Pattern " + std::to_string(std::clamp(pattern, 0, 9)) + " "; }
+
+std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
+  std::vector<ui::DialogResource> d;
+  // The labels in front of the widgets are numbered 20000 above them.
+  d.push_back(dialog(kFurtherParametersDialog, "Rigid Body Parameters",
+                     {control(20000 + kFurtherCountSpin, CK::Label, "Number of Parameters:")}));
+  d.push_back(dialog(kIntegratedIntensityDialog, "Integrate Intensity",
+                     {control(20000 + kCellGrid, CK::Group, "Cell Parameters"),
+                      control(20000 + kScaleGrid, CK::Group, "Scale Factors"),
+                      control(20000 + kExtinctionGrid, CK::Group, "Extintion Parameters")}));
+  d.push_back(dialog(kPropagationVectorsDialog, "Propagation vectors",
+                     {control(20000 + kVectorCount, CK::Label, "Number of Propagation vectors:"),
+                      control(kMinusKBox, CK::CheckBox, "-k is added to the list")}));
+  return d;
+}
+
+void Register_Parameter_Dialogs() {
+  Page_Dialogs()[1396] = [](int k, int q) { Further_Parameters_Dialog(k, q); };
+  Page_Dialogs()[1271 + 100000] = [](int k, int q) { Integrated_Intensity_Dialog(k, q); };
+  Page_Dialogs()[1273] = [](int k, int q) { Propagation_Vectors_Dialog(k, q); };
+}
+
+namespace parameters {
+
+bool Show(int dialog, const std::function<void(ui::DialogResource&)>& edit) {
+  ui::ResourceTable t = Editor_Resources();
+  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
+  for (ui::DialogResource& r : Parameter_Dialog_Resources()) {
+    if (r.id == dialog && edit) edit(r);
+    t.dialogs.push_back(std::move(r));
+  }
+  ui::set_resources(std::move(t));
+  return ui::show_modeless_dialog(dialog);
+}
+
+void Enable(int dialog, int control, bool enabled) {
+  if (ui::find_widget(control) != nullptr) {
+    ui::WFieldEnable(control, enabled);
+    return;
+  }
+  if (ui::modeless_dialog(dialog) != nullptr) ui::modeless_field_state(dialog, control, enabled);
+}
+
+std::optional<float> Cell_Real(int grid, int column, int row) {
+  ui::WInfoError();
+  const std::optional<double> v = ui::WGridGetCellReal(grid, column, row);
+  const bool bad = ui::WInfoError() != ui::kErrorNone || !v || *v == ui::kUndefinedReal;
+  if (bad) return std::nullopt;
+  return static_cast<float>(*v);
+}
+
+std::optional<float> Cell_Value(int grid, int column, int row, float shown, std::string_view format) {
+  const std::optional<std::string> text = ui::WGridGetCellString(grid, column, row);
+  ui::WInfoError();
+  if (text && *text == ui::format_value(shown, format)) return shown;
+  return Cell_Real(grid, column, row);
+}
+
+}  // namespace parameters
+}  // namespace editor::dialogs

@@ -1,0 +1,29 @@
+// What the parameter dialogs share: showing one of them with the editor's
+// resources and theirs installed, greying a control of a shown one, and a
+// grid cell read as a real.
+#ifndef EDITOR_DIALOGS_PARAMETERS_PARAMETERS_INTERNAL_H
+#define EDITOR_DIALOGS_PARAMETERS_PARAMETERS_INTERNAL_H
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/ui/ui_resources.h"
+
+namespace editor::dialogs::parameters {
+
+// Shows dialog (modeless) from a copy of its resource that edit may change.
+bool Show(int dialog, const std::function<void(platform::ui::DialogResource&)>& edit = {});
+// Greys or enables a control of the shown dialog, or a widget.
+void Enable(int dialog, int control, bool enabled);
+// The real of a grid cell; nothing when the cell holds no valid number (the
+// kit's error state is cleared before and after).
+std::optional<float> Cell_Real(int grid, int column, int row);
+// The value of a grid cell at OK: the job's own value while the cell still
+// shows it as format wrote it (a value held with more digits than the cell
+// shows keeps them), otherwise the cell's number; nothing as Cell_Real.
+std::optional<float> Cell_Value(int grid, int column, int row, float shown, std::string_view format);
+
+}  // namespace editor::dialogs::parameters
+
+#endif

@@ -1,0 +1,517 @@
+// The further-parameters, integrated-intensity and propagation-vectors
+// dialogs driven headless: what they show on opening, what OK stores,
+// cells that hold no number, and a save read back by the reader.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "editor/dialogs/parameters/parameter_dialogs.h"
+#include "editor/dialogs/tests/test_dialogs_support.h"
+#include "editor/tests/test_editor_support.h"
+
+namespace editor::dialogs::test {
+namespace {
+
+namespace job = refine::job;
+namespace ui = platform::ui;
+namespace codes = refine::codes;
+
+constexpr int kProbe = 8384;  // an expose message of no window: the tests look at an open dialog
+
+class Parameter_Dialogs : public Dialog_Test {
+ protected:
+  void SetUp() override {
+    Dialog_Test::SetUp();
+    Register_Parameter_Dialogs();
+  }
+  void probe() { backend_.push_event(ui::Message::expose(kProbe)); }
+  void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
+  void edit(int widget, int row, int column, ui::FieldValue v) { backend_.push_edit({widget, row, column, std::move(v)}); }
+  void on_probe(std::function<void()> f) {
+    Dialog_Message_Observer() = [f = std::move(f)](int, const ui::Message& m) {
+      if (m.type == ui::MessageType::Expose && m.window == kProbe) f();
+    };
+  }
+  static const ui::GridCell& cell(int grid, int column, int row) {
+    return ui::find_widget(grid)->cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
+  static std::string title(int dialog) { return ui::modeless_dialog(dialog)->caption(); }
+};
+
+// ---------------------------------------------------------------------------
+// Titles: tags of ten characters each.
+// ---------------------------------------------------------------------------
+struct Title_Case {
+  const char* name;
+  int dialog;
+  int phase, pattern;
+  const char* title;
+};
+void PrintTo(const Title_Case& c, std::ostream* os) { *os << c.name; }
+
+class Parameter_Titles : public Parameter_Dialogs, public ::testing::WithParamInterface<Title_Case> {};
+
+TEST_P(Parameter_Titles, TitleCarriesTheTags) {
+  const Title_Case& c = GetParam();
+  Make_Job(3, 12);
+  std::string got;
+  on_probe([&] { got = title(c.dialog); });
+  probe();
+  press(c.dialog, 2);
+  if (c.dialog == kFurtherParametersDialog) Further_Parameters_Dialog(c.phase, c.pattern);
+  if (c.dialog == kIntegratedIntensityDialog) Integrated_Intensity_Dialog(c.phase, c.pattern);
+  if (c.dialog == kPropagationVectorsDialog) Propagation_Vectors_Dialog(c.phase, c.pattern);
+  EXPECT_EQ(got, c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Parameter_Titles,
+    ::testing::Values(
+        Title_Case{"Further", kFurtherParametersDialog, 2, 3, "Futher Parameters: Phase  2   Pattern 3 "},
+        Title_Case{"FurtherTwoDigits", kFurtherParametersDialog, 12, 1, "Futher Parameters: Phase 12   Pattern 1 "},
+        Title_Case{"Intensities", kIntegratedIntensityDialog, 3, 2, "Integrate Intensities: Phase  3    Pattern 2 "},
+        Title_Case{"Vectors", kPropagationVectorsDialog, 11, 1, "Propagation vectors: Phase 11  "}),
+    [](const ::testing::TestParamInfo<Title_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Parameter_Dialogs, TitleLengthsAreTheFixedOnes) {
+  EXPECT_EQ(std::string("Futher Parameters: ").size() + Phase_Tag(1).size() + 1 + Pattern_Tag(1).size(), 40u);
+  EXPECT_EQ(Phase_Tag(7), "Phase  7  ");
+  EXPECT_EQ(Pattern_Tag(4), "Pattern 4 ");
+}
+
+// ---------------------------------------------------------------------------
+// Further parameters (172)
+// ---------------------------------------------------------------------------
+TEST_F(Parameter_Dialogs, FurtherCountFromZeroEnablesEmptyRowsAndOkRefusesThem) {
+  Make_Job(1, 1);
+  job::Phase_Slot(1, 1, 98).Value = 4.5f;
+  bool enabled_before = true, enabled_after = false;
+  int rows = 0;
+  std::vector<std::string> labels;
+  probe();
+  edit(kFurtherCountSpin, 0, 0, 3);
+  Dialog_Message_Observer() = [&, first = true](int, const ui::Message& m) mutable {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    if (first) {
+      enabled_before = ui::find_widget(kFurtherGrid)->enabled;
+      first = false;
+      return;
+    }
+    const ui::Widget* g = ui::find_widget(kFurtherGrid);
+    enabled_after = g->enabled;
+    rows = ui::WGridRowCount(kFurtherGrid);
+    labels = g->row_labels;
+  };
+  probe();
+  press(kFurtherParametersDialog, 1);
+  press(kFurtherParametersDialog, 2);
+  Further_Parameters_Dialog(1, 1);
+  EXPECT_FALSE(enabled_before);
+  EXPECT_TRUE(enabled_after);
+  EXPECT_EQ(rows, 3);
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_EQ(labels[0], "Parameter #1");
+  EXPECT_EQ(labels[2], "Parameter #3");
+  EXPECT_TRUE(transcript_has("Some fields are undefined"));
+  // The count is stored; the empty cells never put the kit's undefined value in.
+  EXPECT_EQ(job::Phase(1).Furth, 3);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 98).Value, 4.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 99).Value, 0.0f);
+}
+
+TEST_F(Parameter_Dialogs, FurtherNameIsCutToFourteenAndValuesArePerPattern) {
+  Make_Job(2, 1);
+  job::Phase(1).Furth = 2;
+  job::Phase(1).Form_Factor_Names[0] = "T11";
+  job::Phase(1).Form_Factor_Names[1] = "L22";
+  job::Phase_Slot(1, 1, 98) = {1.25f, 0.0f};
+  job::Phase_Slot(1, 2, 98) = {-2.5f, 31.0f};
+  std::vector<std::string> shown;
+  on_probe([&] {
+    shown.push_back(cell(kFurtherGrid, 1, 1).text + "|" + cell(kFurtherGrid, 2, 1).text + "|" +
+                    (cell(kFurtherGrid, 3, 1).checked ? "x" : "-"));
+  });
+  probe();
+  press(kFurtherParametersDialog, 2);
+  Further_Parameters_Dialog(1, 1);
+  probe();
+  edit(kFurtherGrid, 2, 1, std::string("ABCDEFGHIJKLMNOPQRST"));  // 20 characters
+  edit(kFurtherGrid, 2, 2, std::string("0.125"));
+  edit(kFurtherGrid, 2, 3, true);
+  press(kFurtherParametersDialog, 1);
+  Further_Parameters_Dialog(1, 2);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "T11|" + ui::format_value(1.25, "(f10.4)").value() + "|-");
+  EXPECT_EQ(shown[1], "T11|" + ui::format_value(-2.5, "(f10.4)").value() + "|x");
+  EXPECT_EQ(job::Phase(1).Form_Factor_Names[1].trimmed(), "ABCDEFGHIJKLMN");
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 2, 99).Value, 0.125f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 2, 99).Code, 1.0f);
+  // A ticked box keeps a code that already refines.
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 2, 98).Code, 31.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 98).Value, 1.25f);
+}
+
+TEST_F(Parameter_Dialogs, FurtherLoweredCountKeepsTheLaterValues) {
+  Make_Job(1, 1);
+  job::Phase(1).Furth = 5;
+  for (int r = 1; r <= 5; ++r) job::Phase_Slot(1, 1, 97 + r).Value = static_cast<float>(r);
+  edit(kFurtherCountSpin, 0, 0, 2);
+  press(kFurtherParametersDialog, 1);
+  Further_Parameters_Dialog(1, 1);
+  EXPECT_EQ(job::Phase(1).Furth, 2);
+  for (int r = 1; r <= 5; ++r) EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 97 + r).Value, static_cast<float>(r)) << r;
+  EXPECT_FALSE(transcript_has("Some fields are undefined"));
+}
+
+TEST_F(Parameter_Dialogs, FurtherRefineAllAndFixAllRepaintEveryRow) {
+  Make_Job(1, 1);
+  job::Phase(1).Furth = 2;
+  job::Phase_Slot(1, 1, 98) = {1.0f, 0.0f};
+  job::Phase_Slot(1, 1, 99) = {2.0f, 21.0f};
+  std::vector<bool> after_refine, after_fix;
+  Dialog_Message_Observer() = [&, n = 0](int, const ui::Message& m) mutable {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    auto& v = n++ == 0 ? after_refine : after_fix;
+    for (int r = 1; r <= 2; ++r) v.push_back(cell(kFurtherGrid, 3, r).checked);
+  };
+  press(kFurtherParametersDialog, 1342);
+  probe();
+  press(kFurtherParametersDialog, 1343);
+  probe();
+  press(kFurtherParametersDialog, 1);
+  Further_Parameters_Dialog(1, 1);
+  EXPECT_EQ(after_refine, (std::vector<bool>{true, true}));
+  EXPECT_EQ(after_fix, (std::vector<bool>{false, false}));
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 98).Code, 0.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 99).Code, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Integrated intensities (194)
+// ---------------------------------------------------------------------------
+TEST_F(Parameter_Dialogs, IntensitySixthScaleIsSlotTwelveColouredByItsCode) {
+  Make_Job(1, 2);
+  job::Phase_Slot(1, 1, 12) = {0.5f, 31.0f};
+  job::Phase_Slot(1, 1, 6) = {7.0f, 41.0f};
+  job::Phase_Slot(2, 1, 1).Code = 31.0f;  // number 3 shared: red
+  job::Microstructure(1).Phase_Cell_Table[0] = {5.0f, 6.0f, 7.0f, 90.0f, 100.5f, 90.0f};
+  std::string sixth, beta;
+  int colour = -1;
+  bool box = false;
+  on_probe([&] {
+    sixth = cell(kScaleGrid, 11, 1).text;
+    colour = cell(kScaleGrid, 11, 1).foreground;
+    box = cell(kScaleGrid, 12, 1).checked;
+    beta = cell(kCellGrid, 5, 1).text;
+  });
+  probe();
+  press(kIntegratedIntensityDialog, 2);
+  Integrated_Intensity_Dialog(1, 1);
+  EXPECT_EQ(sixth, ui::format_value(0.5, "(g12.5)").value());
+  EXPECT_EQ(colour, Kit_Colour_To_Rgb(kColourConstrained));
+  EXPECT_TRUE(box);
+  EXPECT_EQ(beta, ui::format_value(100.5, "(f10.2)").value());
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 6).Value, 7.0f);
+}
+
+TEST_F(Parameter_Dialogs, IntensityEmptyExtinctionCellAfterCellAndScalesAreStored) {
+  Make_Job(1, 1);
+  job::Phase_Slot(1, 1, 13).Value = 0.75f;
+  job::Phase_Slot(1, 1, 6).Code = 41.0f;
+  edit(kCellGrid, 1, 1, std::string("4.5"));
+  edit(kScaleGrid, 1, 3, std::string("2.0"));
+  edit(kScaleGrid, 1, 4, true);
+  edit(kExtinctionGrid, 1, 1, std::string(""));
+  press(kIntegratedIntensityDialog, 1);
+  press(kIntegratedIntensityDialog, 2);
+  Integrated_Intensity_Dialog(1, 1);
+  EXPECT_TRUE(transcript_has("Some fields are undefined"));
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Phase_Cell_Table[0][0], 4.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 2).Value, 2.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 2).Code, 1.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 13).Value, 0.75f);  // never the kit's undefined value
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 6).Code, 41.0f);    // the cell codes are not this dialog's
+}
+
+// Zeros and small values are shown so that OK reads them back unchanged.
+TEST_F(Parameter_Dialogs, IntensityZeroAndSmallValuesSurviveOk) {
+  Make_Job(1, 1);
+  job::Phase_Slot(1, 1, 1).Value = 0.00125f;
+  job::Phase_Slot(1, 1, 12).Value = -0.0625f;
+  job::Phase_Slot(1, 1, 13).Value = 1.5e-5f;
+  job::Microstructure(1).Phase_Cell_Table[0] = {5.123456f, 6.0f, 7.0f, 90.0f, 100.517f, 90.0f};
+  press(kIntegratedIntensityDialog, 1343);  // repainted cells keep their values too
+  press(kIntegratedIntensityDialog, 1);
+  Integrated_Intensity_Dialog(1, 1);
+  EXPECT_FALSE(transcript_has("Some fields are undefined"));
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 1).Value, 0.00125f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 12).Value, -0.0625f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 13).Value, 1.5e-5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 2).Value, 0.0f);
+  // Untouched cells keep the digits the cell does not show.
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Phase_Cell_Table[0][0], 5.123456f);
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Phase_Cell_Table[0][4], 100.517f);
+}
+
+TEST_F(Parameter_Dialogs, IntensityFixAllClearsScaleAndExtinctionBoxesOnly) {
+  Make_Job(1, 1);
+  for (int s : {1, 2, 3, 4, 5, 12, 13, 14, 15, 16, 17, 18, 19}) job::Phase_Slot(1, 1, s) = {1.0f, 10.0f * static_cast<float>(s) + 1.0f};
+  job::Microstructure(1).Phase_Cell_Table[0] = {5.0f, 6.0f, 7.0f, 90.0f, 100.5f, 90.0f};
+  std::vector<std::string> cell_before, cell_after;
+  int ticked = -1;
+  Dialog_Message_Observer() = [&, n = 0](int, const ui::Message& m) mutable {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    auto& v = n++ == 0 ? cell_before : cell_after;
+    for (int c = 1; c <= 6; ++c) v.push_back(cell(kCellGrid, c, 1).text);
+    if (n == 2) {
+      ticked = 0;
+      for (int c = 2; c <= 12; c += 2) ticked += cell(kScaleGrid, c, 1).checked;
+      for (int c = 2; c <= 14; c += 2) ticked += cell(kExtinctionGrid, c, 1).checked;
+    }
+  };
+  probe();
+  press(kIntegratedIntensityDialog, 1343);
+  probe();
+  press(kIntegratedIntensityDialog, 1);
+  Integrated_Intensity_Dialog(1, 1);
+  EXPECT_EQ(ticked, 0);
+  EXPECT_EQ(cell_before, cell_after);
+  for (int s : {1, 2, 3, 4, 5, 12, 13, 19}) EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, s).Code, 0.0f) << s;
+}
+
+// ---------------------------------------------------------------------------
+// Propagation vectors (170)
+// ---------------------------------------------------------------------------
+struct Minus_K_Case {
+  const char* name;
+  bool added_by_a_run;  // the list already holds the -k vectors (Nvk doubled)
+};
+void PrintTo(const Minus_K_Case& c, std::ostream* os) { *os << c.name; }
+
+class Minus_K_Vectors : public Parameter_Dialogs, public ::testing::WithParamInterface<Minus_K_Case> {};
+
+TEST_P(Minus_K_Vectors, OpensWithTheGivenCountTickedAndWritesItBack) {
+  Make_Job(1, 1);
+  job::Phase_Control& pc = job::Phase(1);
+  pc.Nvk = GetParam().added_by_a_run ? 2 : 1;
+  pc.Nvk_Negative = 'Y';
+  pc.Minus_K_Added = GetParam().added_by_a_run;
+  codes::Vector(1, 1).K[2] = {0.5f, 21.0f};
+  codes::Vector(1, 2).K[2] = {-0.5f, 21.0f};
+  int spin = -1, rows = -1;
+  bool box = false;
+  std::string kz, label;
+  on_probe([&] {
+    spin = ui::WGetValue(kVectorCount).value_or(-1);
+    rows = ui::WGridRowCount(kPropagationGrid);
+    box = ui::modeless_dialog(kPropagationVectorsDialog)->get_check_box(kMinusKBox).value_or(false);
+    kz = cell(kPropagationGrid, 5, 1).text;
+    label = ui::find_widget(kPropagationGrid)->row_labels[0];
+  });
+  probe();
+  press(kPropagationVectorsDialog, 1);
+  Propagation_Vectors_Dialog(1);
+  EXPECT_EQ(spin, 1);
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(box);
+  EXPECT_EQ(kz, ui::format_value(0.5, "(f12.5)").value());
+  EXPECT_EQ(label, "Vec #1  ");
+  EXPECT_EQ(pc.Nvk, 1);
+  EXPECT_EQ(pc.Nvk_Negative, 'Y');
+  EXPECT_FALSE(pc.Minus_K_Added);
+  EXPECT_EQ(job::Written_Nvk(pc), -1);
+  EXPECT_FLOAT_EQ(codes::Vector(1, 1).K[2].Code, 21.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, Minus_K_Vectors,
+                         ::testing::Values(Minus_K_Case{"AsRead", false}, Minus_K_Case{"AfterARun", true}),
+                         [](const ::testing::TestParamInfo<Minus_K_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Parameter_Dialogs, VectorsLoweredCountKeepsTheComponents) {
+  Make_Job(1, 1);
+  job::Phase(1).Nvk = 3;
+  for (int v = 1; v <= 3; ++v) codes::Vector(1, v).K[0].Value = 0.1f * static_cast<float>(v);
+  edit(kVectorCount, 0, 0, 1);
+  press(kPropagationVectorsDialog, 1);
+  Propagation_Vectors_Dialog(1);
+  EXPECT_EQ(job::Phase(1).Nvk, 1);
+  EXPECT_EQ(job::Phase(1).Nvk_Negative, 'N');
+  for (int v = 1; v <= 3; ++v) EXPECT_FLOAT_EQ(codes::Vector(1, v).K[0].Value, 0.1f * static_cast<float>(v)) << v;
+}
+
+TEST_F(Parameter_Dialogs, VectorsRaisedFromZeroGiveEmptyRowsThatOkRefuses) {
+  Make_Job(1, 1);
+  codes::Vector(1, 1).K[0].Value = 0.25f;
+  bool grid_before = true, box_before = true, grid_after = false, box_after = false;
+  int rows = 0;
+  Dialog_Message_Observer() = [&, n = 0](int, const ui::Message& m) mutable {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    const bool g = ui::find_widget(kPropagationGrid)->enabled;
+    const bool b = ui::modeless_dialog(kPropagationVectorsDialog)->enabled(kMinusKBox).value_or(false);
+    if (n++ == 0) {
+      grid_before = g;
+      box_before = b;
+    } else {
+      grid_after = g;
+      box_after = b;
+      rows = ui::WGridRowCount(kPropagationGrid);
+    }
+  };
+  probe();
+  edit(kVectorCount, 0, 0, 2);
+  probe();
+  press(kPropagationVectorsDialog, 1);
+  press(kPropagationVectorsDialog, 2);
+  Propagation_Vectors_Dialog(1);
+  EXPECT_FALSE(grid_before);
+  EXPECT_FALSE(box_before);
+  EXPECT_TRUE(grid_after);
+  EXPECT_TRUE(box_after);
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(transcript_has("Some fields are undefined"));
+  EXPECT_FLOAT_EQ(codes::Vector(1, 1).K[0].Value, 0.25f);
+}
+
+TEST_F(Parameter_Dialogs, VectorsRefineAllTouchesOnlyTheCountedRows) {
+  Make_Job(1, 1);
+  job::Phase(1).Nvk = 3;
+  std::vector<bool> ticks;
+  on_probe([&] {
+    for (int r = 1; r <= 3; ++r) ticks.push_back(cell(kPropagationGrid, 2, r).checked);
+  });
+  edit(kVectorCount, 0, 0, 2);
+  press(kPropagationVectorsDialog, 1342);
+  probe();
+  press(kPropagationVectorsDialog, 2);
+  Propagation_Vectors_Dialog(1);
+  EXPECT_EQ(ticks, (std::vector<bool>{true, true, false}));
+  EXPECT_FLOAT_EQ(codes::Vector(1, 1).K[0].Code, 0.0f);  // Cancel writes nothing
+}
+
+TEST_F(Parameter_Dialogs, VectorsWithMinusKBeyondTheTableAreRefused) {
+  Make_Job(1, 1);
+  job::Phase(1).Nvk = 1;
+  job::Phase(1).Nvk_Negative = 'Y';
+  edit(kVectorCount, 0, 0, codes::kMaxVectors / 2 + 1);
+  press(kPropagationVectorsDialog, 1);
+  press(kPropagationVectorsDialog, 2);
+  Propagation_Vectors_Dialog(1);
+  EXPECT_TRUE(transcript_has("at most 12 propagation vectors"));
+  EXPECT_EQ(job::Phase(1).Nvk, 1);
+}
+
+// The page buttons of dialog 104 reach the dialogs here.
+TEST_F(Parameter_Dialogs, RegisteredForThePageButtons) {
+  for (int key : {1396, 1271 + 100000, 1273}) EXPECT_EQ(Page_Dialogs().count(key), 1u) << key;
+}
+
+// The whole session of the vectors dialog on a phase of two vectors: the
+// title, the cells by state, a tick, Fix All and OK, against a golden
+// transcript checked by hand (EDITOR_DIALOGS_WRITE_GOLDEN rewrites it).
+TEST_F(Parameter_Dialogs, VectorsSessionMatchesItsGoldenTranscript) {
+  Make_Job(1, 2);
+  job::Phase(2).Nvk = 2;
+  codes::Vector(2, 1).K = {job::Parameter_Slot{0.5f, 0.0f}, job::Parameter_Slot{0.0f, 0.0f},
+                           job::Parameter_Slot{0.25f, 21.0f}};
+  codes::Vector(2, 2).K = {job::Parameter_Slot{0.0f, 0.0f}, job::Parameter_Slot{0.5f, 31.0f},
+                           job::Parameter_Slot{0.0f, 0.0f}};
+  job::Phase_Slot(1, 1, 1).Code = 31.0f;  // number 3 shared: red
+  edit(kPropagationGrid, 1, 2, true);
+  press(kPropagationVectorsDialog, 1343);
+  press(kPropagationVectorsDialog, 1);
+  Propagation_Vectors_Dialog(2);
+  const std::string got = backend_.transcript_text();
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/vectors_session.golden";
+  if (std::getenv("EDITOR_DIALOGS_WRITE_GOLDEN") != nullptr) std::ofstream(golden) << got;
+  std::ifstream in(golden);
+  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, want);
+  EXPECT_FLOAT_EQ(codes::Vector(2, 2).K[1].Code, 0.0f);
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
+
+// ---------------------------------------------------------------------------
+// A save read back by the reader
+// ---------------------------------------------------------------------------
+namespace editor::dialogs::test {
+namespace {
+
+namespace job = refine::job;
+namespace ui = platform::ui;
+namespace codes = refine::codes;
+
+class Parameter_Dialogs_Save : public editor::test::Editor_Test {
+ protected:
+  void SetUp() override {
+    Editor_Test::SetUp();
+    Reset_Editor_Dialogs();
+    Register_Parameter_Dialogs();
+    std::filesystem::copy_file(editor::test::fixture_path("magnetic_phases.vmf"), "mag.vmf");
+    editor::test::write_file("mag.int", "");
+    open_editor();
+    load("mag");
+  }
+  void TearDown() override {
+    Reset_Editor_Dialogs();
+    Editor_Test::TearDown();
+  }
+};
+
+TEST_F(Parameter_Dialogs_Save, EditedVectorsAndScalesComeBackFromTheFile) {
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  // The load runs the symmetry set-up, which adds the -k vectors.
+  ASSERT_EQ(job::Written_Nvk(job::Phase(2)), -1);
+  ASSERT_EQ(job::Phase(2).Nvk_Negative, 'Y');
+  backend_.push_edit({kPropagationGrid, 1, 1, std::string("0.125")});
+  backend_.push_edit({kPropagationGrid, 1, 2, true});
+  backend_.push_event(ui::Message::push_button(kPropagationVectorsDialog, 1));
+  Propagation_Vectors_Dialog(2);
+  backend_.push_edit({kScaleGrid, 1, 1, std::string("2.5")});
+  backend_.push_edit({kCellGrid, 1, 5, std::string("100.25")});
+  backend_.push_event(ui::Message::push_button(kIntegratedIntensityDialog, 1));
+  Integrated_Intensity_Dialog(3, 1);
+  std::string text;
+  ASSERT_TRUE(Write_Job_File("saved.vmf", text)) << text;
+  const std::string saved = editor::test::read_file("saved.vmf");
+  EXPECT_NE(saved.find("0.0000  -1   0"), std::string::npos) << saved;  // Nvk written as -1
+  load("saved");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  EXPECT_EQ(job::Written_Nvk(job::Phase(2)), -1);
+  EXPECT_EQ(job::Phase(2).Nvk_Negative, 'Y');
+  EXPECT_FLOAT_EQ(codes::Vector(2, 1).K[0].Value, 0.125f);
+  // Refined, and shared with its opposite that the load's set-up added.
+  EXPECT_GE(std::fabs(codes::Vector(2, 1).K[0].Code), 10.0f);
+  EXPECT_FLOAT_EQ(codes::Vector(2, 2).K[0].Code, -codes::Vector(2, 1).K[0].Code);
+  // The untouched component keeps every digit the file gave, not the five shown.
+  EXPECT_FLOAT_EQ(codes::Vector(2, 1).K[2].Value, 0.333333f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(3, 1, 1).Value, 2.5f);
+  EXPECT_FLOAT_EQ(job::Microstructure(3).Phase_Cell_Table[0][4], 100.25f);
+  // Item by item: the reloaded job saved again gives the same file.
+  const auto items = editor::test::job_items();
+  ASSERT_TRUE(Write_Job_File("again.vmf", text)) << text;
+  load("again");
+  EXPECT_EQ(editor::test::job_items(), items);
+}
+
+TEST_F(Parameter_Dialogs_Save, CancelLeavesTheSavedFileByteForByte) {
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  std::string text;
+  ASSERT_TRUE(Write_Job_File("before.vmf", text)) << text;
+  backend_.push_edit({kPropagationGrid, 1, 1, std::string("0.125")});
+  backend_.push_edit({kVectorCount, 0, 0, 2});
+  backend_.push_event(ui::Message::push_button(kPropagationVectorsDialog, 2));
+  Propagation_Vectors_Dialog(2);
+  backend_.push_edit({kScaleGrid, 1, 1, std::string("2.5")});
+  backend_.push_event(ui::Message::push_button(kIntegratedIntensityDialog, 2));
+  Integrated_Intensity_Dialog(3, 1);
+  backend_.push_edit({kFurtherCountSpin, 0, 0, 4});
+  backend_.push_event(ui::Message::push_button(kFurtherParametersDialog, 2));
+  Further_Parameters_Dialog(1, 1);
+  ASSERT_TRUE(Write_Job_File("after.vmf", text)) << text;
+  EXPECT_EQ(editor::test::read_file("after.vmf"), editor::test::read_file("before.vmf"));
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
