@@ -53,7 +53,7 @@ std::vector<float> g_start;
 void refine_item(job::Parameter_Slot& s) {
   g_items.push_back({&s});
   s.Number = static_cast<int>(g_items.size());
-  s.Code = 1.0f;
+  s.Multiplier = 1.0f;
 }
 
 void restore() {
@@ -78,7 +78,6 @@ void build_job() {
   j.Control.NCY = 1;
   j.Control.Eps = 0.1f;
   j.Control.R_at = j.Control.R_an = j.Control.R_pr = j.Control.R_gl = 1.0f;
-  j.Control.Codes_Decoded = true;
   job::Pattern_Control& pc = job::Pattern(1);
   pc.Uni = 0;
   pc.Job = 0;

@@ -75,7 +75,6 @@ void set_up_job() {
   if (!job::Allocate_Dynamic_Arrays()) return;
   j.Control.Nph = 1;
   j.Control.Refined_Parameter_Count = kParams;
-  j.Control.Codes_Decoded = true;
   j.Cycle.Derivative_Switch = true;
   j.Cycle.Cycle_Number = 1;
   tavelox::symmetry::Set_SpaceGroup("P 1", codes::Phase_Areas(1).Space_Group);
@@ -101,7 +100,7 @@ void set_up_job() {
     a.P[0] = next(), a.P[1] = next(), a.P[2] = next(), a.P[3] = 1.0f, a.P[4] = 1.0f;
     for (int c = 0; c < 4; ++c) {
       a.N[static_cast<std::size_t>(c)] = 4 * (g - 1) + c + 1;
-      a.C[static_cast<std::size_t>(c)] = 1.0f;
+      a.M[static_cast<std::size_t>(c)] = 1.0f;
     }
   }
   int n = 0;

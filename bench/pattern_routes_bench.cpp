@@ -139,7 +139,7 @@ bool build(Route route, int fn) {
   int number = 0;
   auto give = [&](job::Parameter_Slot& s) {
     s.Number = ++number;
-    s.Code = 1.0f;
+    s.Multiplier = 1.0f;
   };
   for (int s : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 17}) give(ps(s));
   give(gs(1));
@@ -248,10 +248,9 @@ void structure_factor(benchmark::State& state, bool opt) {
     if (g <= 2)
       for (int item = 1; item <= 5; ++item) {
         at.N[static_cast<std::size_t>(item - 1)] = 20 + 5 * (g - 1) + item;
-        at.C[static_cast<std::size_t>(item - 1)] = 1.0f;
+        at.M[static_cast<std::size_t>(item - 1)] = 1.0f;
       }
   }
-  job::Job().Control.Codes_Decoded = true;
   job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
   std::vector<std::array<float, 4>> refl;
   for (int k = 1; k <= kReflections; ++k) {

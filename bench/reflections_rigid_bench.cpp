@@ -101,10 +101,9 @@ void build(bool cubic, Job_Setup& r) {
     slot.Value = tensors[q];
     if (q != 13) slot.Number = ++number;
   }
-  job::Job().Control.Codes_Decoded = true;
   for (int i = 0; i < kAtoms; ++i)
     for (auto& c : job::Atom(i + 1).C) c = 1.0f;
-  for (int q = 0; q < 21; ++q) pp.slot(1, 1, rr::kTlsSlotBase + 1 + q).Code = 1.0f;
+  for (int q = 0; q < 21; ++q) pp.slot(1, 1, rr::kTlsSlotBase + 1 + q).Multiplier = 1.0f;
   auto& arrays = job::Job().Arrays;
   arrays.ASFA.assign({static_cast<std::size_t>(kReflections), 1, 1}, 0, 0.0f);
   arrays.BSFA.assign({static_cast<std::size_t>(kReflections), 1, 1}, 0, 0.0f);

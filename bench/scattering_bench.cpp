@@ -85,9 +85,8 @@ Setup& setup(bool derivatives) {
   for (int i = 1; i <= kAtoms; ++i)
     for (int it : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
       job::Atom(i).N[static_cast<std::size_t>(it - 1)] = derivatives ? ++n : 0;
-      job::Atom(i).C[static_cast<std::size_t>(it - 1)] = 1.0f;
+      job::Atom(i).M[static_cast<std::size_t>(it - 1)] = 1.0f;
     }
-  job_data.Control.Codes_Decoded = true;
   job_data.Arrays.DERIV.assign({static_cast<std::size_t>(derivatives ? n : 1), 1, 1}, 0, 0.0f);
   job_data.Cycle.Derivative_Switch = derivatives;
   ++job_data.Cycle.Cycle_Number;

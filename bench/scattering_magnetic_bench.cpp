@@ -47,7 +47,7 @@ Setup& setup(bool derivatives) {
       for (int c = 19; c <= 50; ++c) {
         a.P[static_cast<std::size_t>(c - 1)] = 0.1f + 0.01f * static_cast<float>(c % 7);
         a.N[static_cast<std::size_t>(c - 1)] = 10 + 32 * (g - 1) + (c - 19);
-        a.C[static_cast<std::size_t>(c - 1)] = 1.0f;
+        a.M[static_cast<std::size_t>(c - 1)] = 1.0f;
       }
       for (const int z : {20, 22, 26, 32, 40, 50}) a.P[static_cast<std::size_t>(z - 1)] = 2.0f + 0.1f * static_cast<float>(z % 5);
       t.Atom_Species[static_cast<std::size_t>(g - 1)] = -1;
@@ -65,10 +65,9 @@ Setup& setup(bool derivatives) {
     auto& control = job::Job().Control;
     control.Polarp = control.Polarm = 0.95f;
     control.SX_Lambda = 0.84f;
-    control.Codes_Decoded = true;
     job::Phase(1).Ext_Model = 1;
-    job::Job().Phase_Parameters.slot(1, 1, 1) = {1.5f, 1.0f, 1};
-    job::Job().Phase_Parameters.slot(1, 1, 13) = {0.02f, 1.0f, 2};
+    job::Job().Phase_Parameters.slot(1, 1, 1) = {1.5f, 1.0f, 1, 1.0f};
+    job::Job().Phase_Parameters.slot(1, 1, 13) = {0.02f, 1.0f, 2, 1.0f};
     for (int i = 0; static_cast<int>(r.h.size()) < kReflections; ++i) {
       const std::array<float, 3> h = {static_cast<float>(1 + i % 9), static_cast<float>(i / 9 % 9),
                                       static_cast<float>(i / 81 % 9)};

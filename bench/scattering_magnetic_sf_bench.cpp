@@ -80,11 +80,10 @@ Workload& setup(bool derivatives) {
     if (derivatives)
       for (int c = 1; c <= 12; ++c) {
         a.N[static_cast<std::size_t>(c - 1)] = ++n;
-        a.C[static_cast<std::size_t>(c - 1)] = 1.0f;
+        a.M[static_cast<std::size_t>(c - 1)] = 1.0f;
       }
   }
   auto& j = job::Job();
-  j.Control.Codes_Decoded = true;
   j.Cycle.Derivative_Switch = derivatives;
   j.Arrays.Mhv.assign({3, kReflections, 1}, 0, job::Complex_SP{});
   j.Arrays.IHKL.assign({kReflections, 1, 1}, 0, 1);

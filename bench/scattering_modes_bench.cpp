@@ -91,7 +91,7 @@ Setup& setup() {
       auto& slot = jd.Phase_Parameters.slot(kModePhase, 1, job::kDefaultSpRefBase + m);
       slot.Value = 0.1f * static_cast<float>(m % 7) - 0.3f;
       slot.Number = ++number;
-      slot.Code = 1.0f;
+      slot.Multiplier = 1.0f;
     }
     // The crystal at the mode positions, x, y, z refined.
     phase_group(kModeCrystal, kAtoms);
@@ -103,7 +103,7 @@ Setup& setup() {
       for (std::size_t c = 0; c < 3; ++c) {
         a.P[c] = static_cast<float>(sc::Mode_Positions().Position[static_cast<std::size_t>(i)][c]);
         a.N[c] = ++number;
-        a.C[c] = 1.0f;
+        a.M[c] = 1.0f;
       }
       a.P[3] = 0.4f, a.P[4] = 1.0f;
     }
@@ -126,7 +126,7 @@ Setup& setup() {
       for (std::size_t c = 0; c < 3; ++c) {
         a.P[c] = static_cast<float>(frac(0.2345 + 0.618034 * (i + 1) * static_cast<double>(c + 1) / 2.9));
         a.N[c] = ++number;
-        a.C[c] = 1.0f;
+        a.M[c] = 1.0f;
       }
       a.P[3] = 0.4f, a.P[4] = 1.0f;
       a.Nki = 2;
@@ -137,7 +137,7 @@ Setup& setup() {
           const auto it = static_cast<std::size_t>(18 + 7 * j + q);
           a.P[it] = q == 6 ? 0.1f * static_cast<float>(i % 5) : 0.02f * static_cast<float>((i + q) % 5 - 2);
           a.N[it] = ++number;
-          a.C[it] = 1.0f;
+          a.M[it] = 1.0f;
         }
       }
     }
@@ -150,7 +150,7 @@ Setup& setup() {
       for (std::size_t c = 0; c < 3; ++c) {
         a.P[c] = static_cast<float>(frac(0.3456 + 0.618034 * (i + 1) * static_cast<double>(c + 1) / 2.7));
         a.N[c] = ++number;
-        a.C[c] = 1.0f;
+        a.M[c] = 1.0f;
       }
       a.P[3] = 0.4f, a.P[4] = 1.0f;
     }
@@ -185,7 +185,6 @@ Setup& setup() {
     arrays.BSFA.assign({static_cast<std::size_t>(kReflections), 1, 1}, 0, 0.0f);
     arrays.FHASEN.assign({static_cast<std::size_t>(kReflections), 1, 1}, 0, 0.0f);
     arrays.DERIV.assign({static_cast<std::size_t>(number), 1, 1}, 0, 0.0f);
-    jd.Control.Codes_Decoded = true;
     jd.Cycle.Derivative_Switch = true;
     ++jd.Cycle.Cycle_Number;
     return r;

@@ -63,7 +63,6 @@ void set_up_job() {
   if (!job::Allocate_Dynamic_Arrays()) std::abort();
   j.Control.Nph = 1;
   j.Control.Cry = 3;
-  j.Control.Codes_Decoded = true;
   j.Control.Nre = 0;
   auto& spg = codes::Phase_Areas(kPhase).Space_Group;
   tavelox::symmetry::Set_SpaceGroup("P m -3 m", spg);

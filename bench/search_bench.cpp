@@ -53,7 +53,6 @@ void set_up_job() {
   if (!job::Allocate_Dynamic_Arrays()) std::abort();
   j.Control.Nph = 1;
   j.Control.Cry = 2;
-  j.Control.Codes_Decoded = true;
   j.Control.Num_Ref = kReflections;
   j.Control.Nsolu = 5;
   j.Control.Nscalef = 1;
@@ -92,7 +91,7 @@ void set_up_job() {
     ar.VLIM2(i) = 1.0f;
     auto& a = job::Atom((n - 1) / 3 + 1);
     a.N[static_cast<std::size_t>((n - 1) % 3)] = n;
-    a.C[static_cast<std::size_t>((n - 1) % 3)] = 1.0f;
+    a.M[static_cast<std::size_t>((n - 1) % 3)] = 1.0f;
   }
   j.Control.Nre = 6;
   j.Control.Refined_Parameter_Count = 6;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 #include "platform/ui/ui_backend.h"
 #include "refine/codes/codes.h"
 #include "refine/control/control_read.h"
-#include "refine/control/control_write_detail.h"
+#include "refine/control/control_write.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_run_files.h"
@@ -308,14 +309,14 @@ bool Write_Job_File(const std::string& path, std::string& text) {
   str::FindFMT_Messages = {};
   refine::codes::Symmetry_Constraints_Atoms();
   refine::codes::Codewords_To_Parameters();
-  if (j.Control.Codes_Decoded) refine::codes::Build_Codewords();
-  const refine::control::detail::Line_Sink lines = refine::control::detail::build_control_lines();
+  std::string why;
+  const std::optional<std::string> file = refine::control::Control_File_Text(why);
   for (int p = 1; p <= patterns; ++p) job::Pattern(p).Nba = nba[static_cast<std::size_t>(p - 1)];
-  if (!lines.ok()) {
-    text = "The job cannot be written to " + path + ": " + lines.message();
+  if (!file) {
+    text = "The job cannot be written to " + path + ": " + why;
     return false;
   }
-  if (!detail::write_file_whole(path, lines.joined())) {
+  if (!detail::write_file_whole(path, *file)) {
     text = "The file " + path + " cannot be written";
     return false;
   }

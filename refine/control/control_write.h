@@ -7,6 +7,7 @@
 #ifndef REFINE_CONTROL_CONTROL_WRITE_H
 #define REFINE_CONTROL_CONTROL_WRITE_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ void Write_Control_File();
 
 // The name Write_Control_File writes for the job as it stands.
 std::string Control_Output_Name();
+
+// The whole control file as Write_Control_File would write it now (the
+// writer's own changes of the job data are made), every line ended by '\n';
+// nothing, with the writer's first message in message, when the job cannot
+// be written. Programs that keep the file elsewhere (the editor) use it.
+std::optional<std::string> Control_File_Text(std::string& message);
 
 // A data-file code advanced to the next number of its series, keeping the
 // width of the number ("scan_009" -> "scan_010", "scan_099" -> "scan_100").

@@ -142,6 +142,15 @@ Line_Sink build_control_lines() {
 
 }  // namespace detail
 
+std::optional<std::string> Control_File_Text(std::string& message) {
+  const detail::Line_Sink lines = detail::build_control_lines();
+  if (!lines.ok()) {
+    message = lines.message();
+    return std::nullopt;
+  }
+  return lines.joined();
+}
+
 bool Advance_Data_File_Code(std::string_view code, std::string& next) {
   const std::string_view c = tio::trim_right(code);
   const std::size_t k = c.rfind('_');

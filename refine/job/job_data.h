@@ -109,9 +109,6 @@ struct Run_Control {
   int Cry = 0;                      // job kind; 3 selects simulated annealing
   bool Aut = false;                 // automatic numbering of codewords
   int Refined_Parameter_Count = 0;  // "!Number of refined parameters"
-  // Neither set nor read by the refinement core any more (the multipliers are
-  // stored beside the codewords); kept while editor/ and bench/ still name it.
-  bool Codes_Decoded = false;
   int Vmf = 0;
   int NCY = 0;
   float Eps = 0.0f;
