@@ -335,7 +335,8 @@ void PutFieldSubD_Pref_PRF() {
   bool loaded = Shell().Prf_Loaded;
   bool mono = false;
   if (loaded) {
-    const int a = table.ProfilePRFactive;
+    // The profile the plot shows as the active PRF one.
+    const int a = views::Plot().ProfilePRFactive != 0 ? views::Plot().ProfilePRFactive : table.ProfilePRFactive;
     if (a < 1 || a > table.nperfiles) {
       Error_Stop_Message(a < 1 ? "Fault: /lvmar_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive=0"
                                : "Fault: /lvmar_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive>nperfiles");
@@ -799,30 +800,41 @@ ui::ControlResource label(int number, std::string caption) {
 
 // Combo widgets of the dialog, created at each opening.
 void create_menus() {
-  auto combo = [](int c) { ui::WListCreate(kD, c, ui::WidgetKind::Combo, {}); };
+  // Each menu stands on its page.
+  auto combo = [](int page, int c) { ui::WListCreate(page, c, ui::WidgetKind::Combo, {}); };
   for (const Curve_Row& r : kCurveRows) {
-    combo(r.style);
-    combo(r.pitch);
-    combo(r.marker);
+    combo(116, r.style);
+    combo(116, r.pitch);
+    combo(116, r.marker);
   }
-  combo(kAllStyle);
-  combo(kAllPitch);
-  combo(kAllMarker);
+  combo(116, kAllStyle);
+  combo(116, kAllPitch);
+  combo(116, kAllMarker);
   for (const Text_Row& r : kTextRows) {
-    combo(r.position);
-    combo(r.font);
-    combo(r.style);
+    combo(111, r.position);
+    combo(111, r.font);
+    combo(111, r.style);
   }
   for (const Prf_Row& r : kPrfRows) {
-    combo(r.style);
-    combo(r.pitch);
-    combo(r.marker);
+    combo(117, r.style);
+    combo(117, r.pitch);
+    combo(117, r.marker);
   }
-  combo(kReflPitch);
-  combo(kContourType);
-  combo(kGranularity);
-  combo(kType3D);
-  combo(kSurfaceType);
+  combo(117, kReflPitch);
+  combo(125, kContourType);
+  combo(125, kGranularity);
+  combo(112, kType3D);
+  combo(114, kSurfaceType);
+}
+
+void remove_dialog_widgets() {
+  for (int page : kPreferencesPages) ui::remove_widgets_of(page);
+  ui::remove_widgets_of(kD);
+}
+
+// The dialog or one of its pages.
+bool of_dialog(int window) {
+  return window == kD || std::find(kPreferencesPages.begin(), kPreferencesPages.end(), window) != kPreferencesPages.end();
 }
 
 }  // namespace
@@ -915,14 +927,14 @@ bool Preferences_Tab_Enabled(int tab) {
 
 bool Open_Preferences_Dialog() {
   if (g_open) Close_Preferences_Dialog();
-  ui::remove_widgets_of(kD);
+  remove_dialog_widgets();
   std::vector<int> pages(kPreferencesPages.begin(), kPreferencesPages.end());
   ui::WTabsCreate(kD, kPreferencesTabs, pages,
                   {"Environment", "Graphic 2D", "Graphic 3D", "Graphic 3D Surf", "Profiles Data", "Profile PRF",
                    "QuickView PRF", "Graph 2D contour"});
   create_menus();
   if (!ui::show_modeless_dialog(kD)) {
-    ui::remove_widgets_of(kD);
+    remove_dialog_widgets();
     return false;
   }
   g_open = true;
@@ -951,7 +963,7 @@ bool Preferences_Message(const ui::Message& m) {
     PushButton_Preferences(m.value);
     return true;
   }
-  if (m.type == ui::kMessageFieldChanged && m.window == kD) {
+  if (m.type == ui::kMessageFieldChanged && of_dialog(m.window)) {
     FieldChanged_Preferences(m.current);
     return true;
   }
@@ -969,7 +981,7 @@ bool Preferences_Message(const ui::Message& m) {
 
 void Close_Preferences_Dialog() {
   ui::close_modeless_dialog(kD);
-  ui::remove_widgets_of(kD);
+  remove_dialog_widgets();
   g_open = false;
 }
 

@@ -1,0 +1,108 @@
+// The preferences dialog of vellumar over the wxWidgets kit (label gui:
+// under xvfb-run; skipped without a display): the Options command opens
+// dialog 115 with its eight tabs on the page of the graph kind, a colour
+// change is applied, and Exit closes it.
+// PLOT_VELLUMAR_HOLD_MS keeps the dialog up that long, for a screen capture.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_kit.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "platform/ui/ui_wx_backend.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_preferences.h"
+#include "plot/shell/shell_preferences_dialog.h"
+#include "plot/shell/shell_program.h"
+#include "plot/shell/shell_state.h"
+#include "plot/views/views_state.h"
+
+namespace plot::shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+namespace pt = plot::profile_tools;
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "plot_vellumar_preferences_gui_tests";
+  static char* argv[] = {name, nullptr};
+  return ui::wx::start_toolkit(1, argv);
+}
+
+TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  const fs::path old = fs::current_path();
+  const fs::path root = fs::temp_directory_path() / ("vellumar_prefs_gui_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home" / ".zts");
+  fs::copy_file(fs::path(PLOT_PROFILE_FIXTURES) / "py_columns_p3.prf", root / "x.prf");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  ::setenv("HOME", (root / "home").c_str(), 1);
+  fs::current_path(root);
+  ui::Reset_Widgets();
+  platform::gfx::Reset_Graphics();
+  pt::Reset_Profile_Table();
+  views::Reset_Plot_State();
+  Reset_Preferences();
+  Reset_Preferences_Dialog();
+  Reset_Shell_State();
+  Reset_Program_State();
+  Set_Default_Preferences();
+  int status = -1;
+  std::string message;
+  Write_Preferences_File_To((root / "home" / ".zts" / "vlmar050.set").string(), status, message);
+  ASSERT_EQ(status, 0) << message;
+  Reset_Preferences();
+  {
+    ui::wx::WxBackend b;
+    ui::ScopedBackend use(b);
+    const char* hold = std::getenv("PLOT_VELLUMAR_HOLD_MS");
+    const int wait = hold != nullptr ? std::atoi(hold) : 0;
+    bool open = false, closed = false;
+    int tabs = 0, tab = 0;
+    int t = 1500;
+    b.post_command_after(40033, t);
+    t += 800 + wait;
+    b.run_after(t, [&] {
+      open = ui::modeless_dialog(kDialogPreferences) != nullptr;
+      if (const ui::Widget* w = ui::find_widget(kPreferencesTabs)) tabs = static_cast<int>(w->items.size());
+      tab = Preferences_Tab();
+      // Apply with the values shown.
+      b.press_modeless_button(kDialogPreferences, 1);
+    });
+    t += 500;
+    b.run_after(t, [&] { b.press_modeless_button(kDialogPreferences, 2); });
+    t += 500;
+    b.run_after(t, [&] { closed = ui::modeless_dialog(kDialogPreferences) == nullptr; });
+    b.post_command_after(40005, t + 300);
+    const std::vector<std::string> args{"x.prf", "900", "560"};
+    EXPECT_EQ(Plotting_Main(args), 0);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(tabs, 8);
+    EXPECT_EQ(kPreferencesPages[static_cast<std::size_t>(std::max(tab, 1) - 1)], 117);  // a PRF profile is shown
+    EXPECT_TRUE(closed);
+    for (const std::string& e : b.errors()) std::printf("kit: %s\n", e.c_str());
+  }
+  fs::current_path(old);
+  ::setenv("HOME", saved_home.c_str(), 1);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
+}  // namespace plot::shell
