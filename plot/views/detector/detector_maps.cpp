@@ -382,6 +382,7 @@ void Build_Reciprocal_Image() {
 
 void Plot_Detector_Contour() {
   Detector_Window_State& s = Detector_State();
+  if (!s.Numors_Loaded || current_record() == nullptr) return;  // nothing read: the title screen stays
   s.Contour_Title = Detector_Contour_Title();
   if (s.Reciprocal_Space) {
     Refresh_Reciprocal_Grid();

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
 #include "plot/views/detector/detector_maps.h"
+#include "plot/views/detector/detector_readout.h"
 #include "plot/views/detector/detector_window.h"
 
 namespace plot::views::detector {
@@ -72,7 +73,18 @@ ui::ControlResource integer_field(int number, int minimum = 0) {
 Detector_Window_State& Detector_State() { return state_storage(); }
 Detector_View_Table& Detector_Views() { return views_storage(); }
 
-void Set_Detector_Hooks(const Detector_Hooks& hooks) noexcept { hooks_storage() = hooks; }
+namespace {
+// A view hook left empty is the window's own view.
+Detector_Hooks with_own_views(Detector_Hooks h) noexcept {
+  if (h.toolbar_command == nullptr) h.toolbar_command = &Detector_Toolbar_Command;
+  if (h.mouse_event == nullptr) h.mouse_event = &Detector_Mouse_Event;
+  if (h.attach_toolbar == nullptr) h.attach_toolbar = [] { Attach_Detector_Toolbar(); };
+  if (h.plot_contour == nullptr) h.plot_contour = &Plot_Detector_Contour;
+  return h;
+}
+}  // namespace
+
+void Set_Detector_Hooks(const Detector_Hooks& hooks) noexcept { hooks_storage() = with_own_views(hooks); }
 const Detector_Hooks& Detector_Hook_Table() noexcept { return hooks_storage(); }
 
 void Reset_Detector_View(int n) {
@@ -164,9 +176,10 @@ void Reset_Detector_State() {
   state_storage() = Detector_Window_State{};
   default_style(state_storage());
   views_storage() = Detector_View_Table{};
-  hooks_storage() = Detector_Hooks{};
+  hooks_storage() = with_own_views(Detector_Hooks{});
   Detector_Data_Loaded = false;
   Reset_Detector_Maps();
+  Reset_Detector_Readout();
 }
 
 namespace detail {
