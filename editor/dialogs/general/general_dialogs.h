@@ -122,7 +122,21 @@ int Background_Kind_Stored(int nba_before, int item) noexcept;
 void Background_Type_Dialog(int& p);
 void Excluded_Regions_Dialog(int& p);
 
-// The resources of dialogs 107, 101, 300, 302, 118 and 119.
+// ---------------------------------------------------------------------------
+// User-given scattering sets (dialog 122, button 1129 of dialog 107)
+// ---------------------------------------------------------------------------
+inline constexpr int kScatteringSetsDialog = 122;
+inline constexpr int kAnalyticSpin = 1186;
+inline constexpr int kAnalyticGrid = 1193;
+inline constexpr int kTabulatedSpin = 1297;
+inline constexpr int kTabulatedGrid = 1194;
+// What the job holds: sets per pattern, and points of a tabulated set
+// (one value of the 60 is the closing point).
+inline constexpr int kMaxScatteringSets = 16;
+inline constexpr int kMaxTabulatedPoints = 59;
+void Scattering_Sets_Dialog(int& p);
+
+// The resources of the dialogs of this folder.
 std::vector<platform::ui::DialogResource> General_Dialog_Resources();
 
 void Patterns_Information_Dialog();

@@ -236,6 +236,20 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     buttons(c);
     out.push_back(std::move(d));
   }
+  {
+    ui::DialogResource d;
+    d.id = kScatteringSetsDialog;
+    d.caption = "User given Scattering Sets";
+    auto& c = d.controls;
+    c.push_back(control(21188, CK::Label, "Total Number of Scattering Sets:"));
+    ui::ControlResource total = control(1188, CK::Integer, "Total Number of Scattering Sets:");
+    total.enabled = false;
+    c.push_back(total);
+    c.push_back(control(1189, CK::CheckBox, "Analytical Function / Df',Df'' + internal exponential expansion coefficients"));
+    c.push_back(control(1192, CK::CheckBox, "Tabulated Form Factors"));
+    buttons(c);
+    out.push_back(std::move(d));
+  }
   return out;
 }
 

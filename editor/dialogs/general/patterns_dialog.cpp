@@ -55,7 +55,8 @@ std::map<int, std::function<void(int&)>>& Pattern_Dialogs() noexcept {
   static std::map<int, std::function<void(int&)>> m = {{1022, [](int& p) { Profile_Data_Dialog(p); }},
                                                         {1039, [](int& p) { Diffraction_Geometry_Dialog(p); }},
                                                         {1133, [](int& p) { Background_Type_Dialog(p); }},
-                                                        {1134, [](int& p) { Excluded_Regions_Dialog(p); }}};
+                                                        {1134, [](int& p) { Excluded_Regions_Dialog(p); }},
+                                                        {1129, [](int& p) { Scattering_Sets_Dialog(p); }}};
   return m;
 }
 

@@ -268,6 +268,7 @@ void Register_General_Dialogs() {
   Pattern_Dialogs()[1039] = [](int& p) { Diffraction_Geometry_Dialog(p); };
   Pattern_Dialogs()[1133] = [](int& p) { Background_Type_Dialog(p); };
   Pattern_Dialogs()[1134] = [](int& p) { Excluded_Regions_Dialog(p); };
+  Pattern_Dialogs()[1129] = [](int& p) { Scattering_Sets_Dialog(p); };
   Button_Actions()[1004] = [] { Patterns_Information_Dialog(); };
   Button_Actions()[1005] = [] { Phases_Information_Dialog(); };
 }
@@ -278,6 +279,7 @@ void Reset_General_Dialogs() {
   Pattern_Dialogs()[1039] = [](int& p) { Diffraction_Geometry_Dialog(p); };
   Pattern_Dialogs()[1133] = [](int& p) { Background_Type_Dialog(p); };
   Pattern_Dialogs()[1134] = [](int& p) { Excluded_Regions_Dialog(p); };
+  Pattern_Dialogs()[1129] = [](int& p) { Scattering_Sets_Dialog(p); };
   Phase_Dialogs().clear();
   state() = Phases_State{};
   general::Reset_Patterns_State();
