@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "editor/dialogs/constraints/constraints_dialogs.h"
+#include "editor/dialogs/constraints/restraints_dialogs.h"
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/dialogs_internal.h"
 #include "editor/editor.h"
@@ -763,7 +764,10 @@ void Constraints_Dialog() {
   Free_Refined_Name_Lists();
 }
 
-void Register_Constraint_Dialogs() { Button_Actions()[1457] = [] { Constraints_Dialog(); }; }
+void Register_Constraint_Dialogs() {
+  Button_Actions()[1457] = [] { Constraints_Dialog(); };
+  Button_Actions()[1006] = [] { Restraints_Dialog(); };
+}
 
 void Reset_Constraint_Dialogs() {
   Constraint_State() = Constraint_Dialog_State{};

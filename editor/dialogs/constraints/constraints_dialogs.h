@@ -132,7 +132,8 @@ std::vector<std::string> Constraint_Tree_Lines(int page);
 
 void Constraints_Dialog();
 
-// Adds the dialog to the editor's button registry (button 1457).
+// Adds the constraints (button 1457) and restraints (1006) dialogs to the
+// editor's button registry.
 void Register_Constraint_Dialogs();
 void Reset_Constraint_Dialogs();
 
