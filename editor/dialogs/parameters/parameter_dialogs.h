@@ -1,8 +1,9 @@
-// tesmo's parameter dialogs of a phase, opened from the phase pages of the
+// tesmo's parameter dialogs, opened from the pattern and phase pages of the
 // refinement information dialog 104: the further parameters 172 (button
 // "Further Parameters"), the integrated-intensity parameters 194 (button
-// "Intensities" of a phase with |Irf| 4 in the pattern) and the
-// propagation vectors 170 (button "Prop. Vectors").
+// "Intensities" of a phase with |Irf| 4 in the pattern), the propagation
+// vectors 170 (button "Prop. Vectors"), the instrumental parameters 131
+// ("Instrumental") and the micro-absorption 132 ("Micro-Absorption").
 //
 // Each runs its own loop on the kit's messages until OK or Cancel (a close
 // request counts as Cancel) and writes the job data only on OK. A cell
@@ -21,6 +22,8 @@ namespace editor::dialogs {
 inline constexpr int kFurtherParametersDialog = 172;
 inline constexpr int kIntegratedIntensityDialog = 194;
 inline constexpr int kPropagationVectorsDialog = 170;
+inline constexpr int kInstrumentalDialog = 131;
+inline constexpr int kMicroAbsorptionDialog = 132;
 
 // Dialog 172: count spin 1274, grid 1350 (name, value, box).
 inline constexpr int kFurtherCountSpin = 1274;
@@ -35,6 +38,13 @@ inline constexpr int kVectorCount = 1347;
 inline constexpr int kMinusKBox = 1348;
 inline constexpr int kPropagationGrid = 1349;
 
+// Dialog 131: grid 1415 (four value/box pairs), thermal grid 1416.
+inline constexpr int kInstrumentGrid = 1415;
+inline constexpr int kThermalGrid = 1416;
+// Dialog 132: box 1344 "Active Microabsorption option", grid 1103.
+inline constexpr int kMicroAbsorptionBox = 1344;
+inline constexpr int kMicroAbsorptionGrid = 1103;
+
 // The ten-character tags of the titles: "Phase nn  " and "Pattern n ".
 std::string Phase_Tag(int phase);
 std::string Pattern_Tag(int pattern);
@@ -44,11 +54,17 @@ void Integrated_Intensity_Dialog(int phase, int pattern);
 // The pattern is not used: the vectors belong to the phase.
 void Propagation_Vectors_Dialog(int phase, int pattern = 0);
 
+// Of a pattern, from the pattern pages' "Instrumental" and
+// "Micro-Absorption" buttons.
+void Instrumental_Parameters_Dialog(int pattern);
+void Micro_Absorption_Dialog(int pattern);
+
 // The resources of the dialogs here.
 std::vector<platform::ui::DialogResource> Parameter_Dialog_Resources();
 
 // Adds the dialogs here to the page-button registry of dialog 104
-// (Page_Dialogs): 1396, 1271 + 100000 and 1273.
+// (Page_Dialogs): 1396, 1271 + 100000 and 1273 of the phase pages, 1127 and
+// 1126 of the pattern pages.
 void Register_Parameter_Dialogs();
 
 }  // namespace editor::dialogs

@@ -62,10 +62,17 @@ std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
   d.push_back(dialog(kPropagationVectorsDialog, "Propagation vectors",
                      {control(20000 + kVectorCount, CK::Label, "Number of Propagation vectors:"),
                       control(kMinusKBox, CK::CheckBox, "-k is added to the list")}));
+  d.push_back(dialog(kInstrumentalDialog, "Intrumental Parameters",
+                     {control(1345, CK::Group, "Coefficients"),
+                      control(1050, CK::Group, "T.O.F. two-regime calibration: thermal part")}));
+  d.push_back(dialog(kMicroAbsorptionDialog, "Microabsorption (X-Rays)",
+                     {control(kMicroAbsorptionBox, CK::CheckBox, "Active Microabsorption option")}));
   return d;
 }
 
 void Register_Parameter_Dialogs() {
+  Page_Dialogs()[1127] = [](int, int p) { Instrumental_Parameters_Dialog(p); };
+  Page_Dialogs()[1126] = [](int, int p) { Micro_Absorption_Dialog(p); };
   Page_Dialogs()[1396] = [](int k, int q) { Further_Parameters_Dialog(k, q); };
   Page_Dialogs()[1271 + 100000] = [](int k, int q) { Integrated_Intensity_Dialog(k, q); };
   Page_Dialogs()[1273] = [](int k, int q) { Propagation_Vectors_Dialog(k, q); };

@@ -402,8 +402,150 @@ TEST_F(Parameter_Dialogs, VectorsWithMinusKBeyondTheTableAreRefused) {
 
 // The page buttons of dialog 104 reach the dialogs here.
 TEST_F(Parameter_Dialogs, RegisteredForThePageButtons) {
-  for (int key : {1396, 1271 + 100000, 1273}) EXPECT_EQ(Page_Dialogs().count(key), 1u) << key;
+  for (int key : {1396, 1271 + 100000, 1273, 1127, 1126}) EXPECT_EQ(Page_Dialogs().count(key), 1u) << key;
 }
+
+// ---------------------------------------------------------------------------
+// Instrumental parameters (131)
+// ---------------------------------------------------------------------------
+TEST_F(Parameter_Dialogs, InstrumentTimeOfFlightBankAngleIsStoredWithoutACode) {
+  Make_Job(1, 1);
+  job::Pattern(1).Uni = 1;
+  job::Pattern(1).TwoThetaBank = 90.0f;
+  job::Global_Slot(1, 2) = {7000.5f, 21.0f};
+  job::Global_Slot(1, 9) = {1.5f, 0.0f};
+  std::string caption7, bank;
+  bool box_read_only = false, box_after_refine = false, thermal_enabled = true;
+  Dialog_Message_Observer() = [&, n = 0](int, const ui::Message& m) mutable {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    if (n++ == 0) {
+      caption7 = ui::find_widget(kInstrumentGrid)->columns[6].caption;
+      bank = cell(kInstrumentGrid, 7, 1).text;
+      box_read_only = cell(kInstrumentGrid, 8, 1).read_only;
+      thermal_enabled = ui::find_widget(kThermalGrid)->enabled;
+    } else {
+      box_after_refine = cell(kInstrumentGrid, 8, 1).checked;
+    }
+  };
+  probe();
+  edit(kInstrumentGrid, 1, 7, std::string("145.5"));
+  press(kInstrumentalDialog, 1342);
+  probe();
+  press(kInstrumentalDialog, 1);
+  Instrumental_Parameters_Dialog(1);
+  EXPECT_EQ(caption7, "2Theta(\xc2\xba)");
+  EXPECT_EQ(bank, ui::format_value(90.0, "(f10.4)").value());
+  EXPECT_TRUE(box_read_only);
+  EXPECT_FALSE(thermal_enabled);
+  EXPECT_TRUE(box_after_refine);  // on screen only
+  EXPECT_FLOAT_EQ(job::Pattern(1).TwoThetaBank, 145.5f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 9).Code, 0.0f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 9).Value, 1.5f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 2).Value, 7000.5f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 2).Code, 21.0f);  // ticked: the code that refines stays
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 1).Code, 1.0f);
+}
+
+TEST_F(Parameter_Dialogs, InstrumentTwoRegimeCalibrationReadsBothGrids) {
+  Make_Job(1, 1);
+  job::Pattern(1).Uni = 1;
+  job::Pattern(1).Npr = 10;
+  for (int s = 1; s <= 8; ++s) job::Global_Slot(1, s).Value = static_cast<float>(s) + 0.25f;
+  std::string caption5;
+  bool thermal_enabled = false;
+  on_probe([&] {
+    caption5 = ui::find_widget(kInstrumentGrid)->columns[4].caption;
+    thermal_enabled = ui::find_widget(kThermalGrid)->enabled;
+  });
+  probe();
+  edit(kInstrumentGrid, 1, 5, std::string("-3.5"));
+  edit(kThermalGrid, 1, 9, std::string("0.0125"));
+  edit(kThermalGrid, 1, 10, true);
+  press(kInstrumentalDialog, 1);
+  Instrumental_Parameters_Dialog(1);
+  EXPECT_EQ(caption5, "Dtt2 (not used)");
+  EXPECT_TRUE(thermal_enabled);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 3).Value, -3.5f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 8).Value, 0.0125f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 8).Code, 1.0f);
+  for (int s : {4, 5, 6, 7}) EXPECT_FLOAT_EQ(job::Global_Slot(1, s).Value, static_cast<float>(s) + 0.25f) << s;
+}
+
+TEST_F(Parameter_Dialogs, InstrumentTwoThetaWavelengthIsRefinable) {
+  Make_Job(1, 1);
+  job::Global_Slot(1, 9).Value = 1.540560f;
+  edit(kInstrumentGrid, 1, 8, true);
+  edit(kInstrumentGrid, 1, 3, std::string(""));
+  press(kInstrumentalDialog, 1);
+  press(kInstrumentalDialog, 2);
+  Instrumental_Parameters_Dialog(1);
+  EXPECT_TRUE(transcript_has("Some fields are undefined"));
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 9).Value, 1.540560f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 9).Code, 1.0f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 2).Value, 0.0f);  // never the kit's undefined value
+  EXPECT_TRUE(transcript_has("\"Instrumental Parameters Refinement: Pattern 1 \""));
+}
+
+// ---------------------------------------------------------------------------
+// Micro-absorption (132)
+// ---------------------------------------------------------------------------
+struct More_Case {
+  const char* name;
+  int more;
+  bool tick;             // the box's state at OK (changed by a click when it differs)
+  bool type_values;      // P0, Cp, Tau typed before OK
+  bool opens_ticked;
+  int stored;
+  bool refused;          // "Some fields are undefined"
+};
+void PrintTo(const More_Case& c, std::ostream* os) { *os << c.name; }
+
+class Micro_Absorption_More : public Parameter_Dialogs, public ::testing::WithParamInterface<More_Case> {};
+
+TEST_P(Micro_Absorption_More, StoresTheFlagAndKeepsTheProfilesPart) {
+  const More_Case& c = GetParam();
+  Make_Job(1, 1);
+  job::Pattern(1).MORE = c.more;
+  job::Global_Slot(1, 10) = {0.5f, 21.0f};
+  bool opened = !c.opens_ticked;
+  Dialog_Message_Observer() = [&](int, const ui::Message& m) {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    opened = ui::modeless_dialog(kMicroAbsorptionDialog)->get_check_box(kMicroAbsorptionBox).value_or(false);
+    if (opened != c.tick)
+      if (const std::optional<ui::Message> change =
+              ui::modeless_user_change(kMicroAbsorptionDialog, kMicroAbsorptionBox, c.tick))
+        backend_.push_event(*change);
+    if (c.type_values)
+      for (int col : {1, 3, 5}) edit(kMicroAbsorptionGrid, 1, col, std::string("0.75"));
+    press(kMicroAbsorptionDialog, 1);
+    press(kMicroAbsorptionDialog, 2);
+  };
+  probe();
+  Micro_Absorption_Dialog(1);
+  EXPECT_EQ(opened, c.opens_ticked);
+  EXPECT_EQ(job::Pattern(1).MORE, c.stored);
+  EXPECT_EQ(transcript_has("Some fields are undefined"), c.refused);
+  if (!c.type_values) {
+    EXPECT_FLOAT_EQ(job::Global_Slot(1, 10).Value, 0.5f);
+  } else {
+    EXPECT_FLOAT_EQ(job::Global_Slot(1, 12).Value, 0.75f);
+  }
+  if (!c.tick) {
+    EXPECT_FLOAT_EQ(job::Global_Slot(1, 10).Code, 21.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Micro_Absorption_More,
+    ::testing::Values(More_Case{"OffStaysOff", 0, false, false, false, 0, false},
+                      More_Case{"OffTickedEmptyIsRefused", 0, true, false, false, 0, true},
+                      More_Case{"OffTickedWithValues", 0, true, true, false, 1, false},
+                      More_Case{"OnClearedKeepsTheCoefficients", 1, false, false, true, 0, false},
+                      More_Case{"ProfilesOnlyStaysTwo", 2, false, false, false, 2, false},
+                      More_Case{"ProfilesTickedGivesThree", 2, true, true, false, 3, false},
+                      More_Case{"BothStayThree", 3, true, false, true, 3, false},
+                      More_Case{"BothClearedKeepsTheProfiles", 3, false, false, true, 2, false}),
+    [](const ::testing::TestParamInfo<More_Case>& i) { return std::string(i.param.name); });
 
 // The whole session of the vectors dialog on a phase of two vectors: the
 // title, the cells by state, a tick, Fix All and OK, against a golden
