@@ -1,0 +1,74 @@
+// The constraint relations dialog over the wxWidgets backend under a real X
+// server (CTest label gui, run under xvfb-run; without a display the test
+// skips): the shipped two-phase job opens dialog 129 with its trees shown,
+// and a posted OK closes it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "editor/dialogs/constraints/constraints_dialogs.h"
+#include "editor/dialogs/dialogs.h"
+#include "editor/tests/test_editor_support.h"
+#include "platform/ui/ui_wx_backend.h"
+
+namespace editor::dialogs::test {
+namespace {
+
+namespace ui = platform::ui;
+namespace os = platform::os;
+
+bool toolkit() {
+  if (std::getenv("DISPLAY") == nullptr) return false;
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  static char name[] = "editor_constraints_dialogs_gui_tests";
+  static char* argv[] = {name, nullptr};
+  return ui::wx::start_toolkit(1, argv);
+}
+
+class Constraints_Gui_Test : public editor::test::Editor_Test {
+ protected:
+  void SetUp() override {
+    Editor_Test::SetUp();
+    Reset_Editor_Dialogs();
+    Reset_Constraint_Dialogs();
+  }
+  void TearDown() override {
+    Reset_Constraint_Dialogs();
+    Reset_Editor_Dialogs();
+    Editor_Test::TearDown();
+  }
+};
+
+TEST_F(Constraints_Gui_Test, DialogShowsTreesAndClosesOnOk) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  copy_example("two_phases");
+  open_editor();
+  load("two_phases");
+  ASSERT_FALSE(Editor_State().Load_Failed);
+  bool tree = false;
+  std::size_t items = 0;
+  const char* keep = std::getenv("EDITOR_DIALOGS_CAPTURE");  // a PNG of the screen, for a look
+  b.run_after(1500, [&] {
+    tree = b.control_rect(1447).width > 0;
+    if (const ui::Widget* w = ui::find_widget(1447)) items = w->tree.size();
+    if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep) + ".129.png"}, os::Wait::ForExit);
+    b.press_modeless_button(kConstraintsDialog, ui::kButtonOk);
+  });
+  Constraints_Dialog();
+  EXPECT_TRUE(tree);
+  // The profile page: the cell constants the two phases' crystal systems
+  // tie (a = b = c of the cubic phase, a = b of the hexagonal one).
+  EXPECT_EQ(items, 6u);
+  EXPECT_EQ(Last_Opened_Dialog(), kConstraintsDialog);
+  EXPECT_EQ(ui::modeless_dialog(kConstraintsDialog), nullptr);
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
