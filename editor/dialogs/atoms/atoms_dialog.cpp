@@ -828,7 +828,9 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                  control(ui::kButtonOk, CK::PushButton, "OK"),
                  control(ui::kButtonCancel, CK::PushButton, "Cancel"),
                  control(kHelpButton, CK::PushButton, "Help")};
-  return {d, m, g, c, fm};
+  ui::DialogResource dp = fm;
+  dp.id = kMagneticDepParDialog;
+  return {d, m, g, c, fm, dp};
 }
 
 void Register_Atoms_Dialogs() {
@@ -837,6 +839,7 @@ void Register_Atoms_Dialogs() {
   Atoms_Dialogs()[1] = [](int phase) { Magnetic_Phase_Atoms_Dialog(phase); };
   Atoms_Dialogs()[5] = [](int phase) { Conical_Moment_Atoms_Dialog(phase); };
   Atoms_Dialogs()[10] = [](int phase) { Magnetic_Atoms_Dialog(phase); };
+  Atoms_Dialogs()[15] = [](int phase) { Magnetic_DepPar_Atoms_Dialog(phase); };
 }
 
 }  // namespace editor::dialogs

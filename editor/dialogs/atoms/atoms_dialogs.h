@@ -4,7 +4,7 @@
 // anisotropic / form-factor and special-form-factor grids, and the
 // symmetry-mode atoms dialog 115 (|Jbt| 6) and the magnetic-phase atoms
 // dialog 178 (|Jbt| 1), the conical-moment atoms dialog 183 (|Jbt| 5) and
-// the magnetic atoms dialog 185 (|Jbt| 10).
+// the magnetic atoms dialogs 185 and 189 (|Jbt| 10 and 15).
 //
 // The dialog is shown modeless and runs its own loop on the kit's messages
 // until OK or Cancel; the job changes only on OK, through the grid readers
@@ -30,6 +30,12 @@ inline constexpr int kMagneticAtomsDialog = 185;
 inline constexpr int kMagneticAtomsGrid = 1362;
 inline constexpr int kMagneticAtomsMomentGrid = 1363;
 inline constexpr int kMagneticAtomsAnisoGrid = 1364;
+inline constexpr int kMagneticDepParDialog = 189;
+// The grids of dialog 189: atoms, moments, betas and the DepPar groups.
+inline constexpr int kDepParAtomsGrid = 1365;
+inline constexpr int kDepParMomentGrid = 1366;
+inline constexpr int kDepParAnisoGrid = 1367;
+inline constexpr int kDepParGroupGrid = 1368;
 inline constexpr int kConicalMomentDialog = 183;
 // The grids of dialog 183: atoms, and the moment with its cone axis.
 inline constexpr int kConicalListGrid = 1360;
@@ -65,6 +71,11 @@ void Conical_Moment_Atoms_Dialog(int phase);
 // magnetic phase (slots 6 to 12) of the atoms of type 1 or 3, the betas of
 // types 2 and 3 and the form factors of type 4.
 void Magnetic_Atoms_Dialog(int phase);
+// The DepPar atoms dialog 189 (|Jbt| 15): as dialog 185 without form
+// factors, with the atoms' DepPar groups (group g of an atom in slots
+// 18 + 7(g - 1) + 1 to + 7, with Dep and Dvek); Nki bounded by what an atom
+// holds (6 groups).
+void Magnetic_DepPar_Atoms_Dialog(int phase);
 
 // The resources of the atoms dialogs.
 std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();

@@ -59,7 +59,8 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
   };
   const std::vector<Case> cases = {{-6, 115}, {6, 115}, {-5, 183}, {5, 183}, {-2, 174}, {0, 174},
                                    {2, 174},  {-4, 167}, {3, 0},   {7, 0},
-                                   {1, 178},  {-1, 178}, {10, 185}, {-10, 185}};
+                                   {1, 178},  {-1, 178}, {10, 185}, {-10, 185},
+                                   {15, 189},  {-15, 189}};
   for (const Case& c : cases) {
     SCOPED_TRACE("Jbt " + std::to_string(c.jbt));
     Reset_Dialog_Tests();
@@ -69,11 +70,13 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     job::Phase(1).Jbt = c.jbt;
     int shown = 0;
     on_probe([&] {
-      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog, kConicalMomentDialog, kMagneticAtomsDialog})
+      for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog, kConicalMomentDialog, kMagneticAtomsDialog,
+                    kMagneticDepParDialog})
         if (ui::modeless_dialog(d) != nullptr) shown = d;
     });
     probe();
-    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178 || c.dialog == 183 || c.dialog == 185;
+    const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178 || c.dialog == 183 || c.dialog == 185 ||
+                       c.dialog == 189;
     if (built) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
     Open_Atoms_Dialog(1);
     EXPECT_EQ(Last_Opened_Dialog(), c.dialog);
@@ -603,6 +606,54 @@ TEST_F(Atoms_Dialog_Test, MagneticAtomsStoreMomentsAndBetas) {
   EXPECT_EQ(a.N_t, 3);
   EXPECT_EQ(a.Mag, 2);
   EXPECT_EQ(job::Atom(1).N_t, 0);
+}
+
+
+// Dialog 189: an atom with two DepPar groups shows them in two rows and OK
+// stores them in slots 19 to 25 and 26 to 32 with Dep and Dvek; the Ndvk
+// column is bounded by the six groups an atom holds.
+TEST_F(Atoms_Dialog_Test, DepParGroupsFillTheirSlots) {
+  Make_Job(1, 1, 2);
+  atom(1, "O1", "O", 0);
+  job::Atom_Record& fe = atom(2, "Fe1", "MFE3", 1);
+  fe.Nki = 2;
+  for (int s = 19; s <= 32; ++s) fe.P[static_cast<std::size_t>(s - 1)] = 0.01f * static_cast<float>(s);
+  fe.Dep[1] = 3;
+  fe.Dvek[1] = 2;
+  job::Phase(1).Jbt = 15;
+  int rows = 0;
+  std::vector<std::string> labels;
+  std::string second_first;
+  int ndvk_maximum = 0;
+  on_probe([&] {
+    rows = ui::WGridRowCount(kDepParGroupGrid);
+    labels = ui::find_widget(kDepParGroupGrid)->row_labels;
+    second_first = cell(kDepParGroupGrid, 1, 2).text;
+    ndvk_maximum = ui::find_widget(kDepParAtomsGrid)->columns[15].maximum;
+  });
+  probe();
+  for (int g = 1; g <= 2; ++g)
+    for (int k = 0; k < 7; ++k) edit(kDepParGroupGrid, g, 2 * k + 1, std::string(std::to_string(g) + "." + std::to_string(k + 1)));
+  edit(kDepParGroupGrid, 2, 14, true);
+  edit(kDepParGroupGrid, 1, 15, std::string("4"));
+  backend_.push_event(ui::Message::push_button(kMagneticDepParDialog, ui::kButtonOk));
+  Open_Atoms_Dialog(1);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Atom #  2", "Atom #  2"}));
+  EXPECT_EQ(second_first, "   0.26000");
+  EXPECT_EQ(ndvk_maximum, 6);
+  const job::Atom_Record& a = job::Atom(2);
+  EXPECT_EQ(a.Nki, 2);
+  for (int g = 1; g <= 2; ++g)
+    for (int k = 0; k < 7; ++k) {
+      const int slot = 18 + 7 * (g - 1) + 1 + k;
+      EXPECT_FLOAT_EQ(a.P[static_cast<std::size_t>(slot - 1)], static_cast<float>(g) + 0.1f * static_cast<float>(k + 1)) << slot;
+    }
+  EXPECT_NE(a.C[31], 0.0f);  // slot 32: DPhas of group 2 refined
+  EXPECT_FLOAT_EQ(a.C[30], 0.0f);
+  EXPECT_EQ(a.Dep[0], 4);
+  EXPECT_EQ(a.Dep[1], 3);
+  EXPECT_EQ(a.Dvek[1], 2);
 }
 
 }  // namespace
