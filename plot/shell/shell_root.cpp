@@ -16,6 +16,7 @@
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_preferences_dialog.h"
+#include "plot/shell/shell_quick_view.h"
 #include "plot/shell/shell_profile_dialogs.h"
 #include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_program.h"
@@ -477,6 +478,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Profile_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Spectral_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Preferences_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Quick_View_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.

@@ -1,0 +1,237 @@
+// The Quick View PRF window's model (see shell_quick_view.h).
+#include "plot/shell/shell_quick_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "foundations/messages.h"
+#include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
+#include "platform/os/os_files.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_message_box.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "plot/profile_tools/readers/profile_tools_readers.h"
+#include "plot/shell/shell_program.h"
+#include "plot/shell/shell_state.h"
+#include "plot/views/views_admission.h"
+#include "plot/views/views_state.h"
+
+namespace plot::shell {
+
+namespace ui = platform::ui;
+namespace pt = plot::profile_tools;
+namespace tx = tavelox::textio;
+using tavelox::messages::Error_Stop_Message;
+
+namespace {
+
+Quick_View_State g_qv;
+
+std::string trimmed(std::string_view s) {
+  s = tx::trim_right(s);
+  const std::size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string{} : std::string(s.substr(b));
+}
+
+std::string path_of(std::string_view name) {
+  return std::string(tx::trim_right(g_qv.Directory)) + Program().Dir_Separator + std::string(name);
+}
+
+void set_full_view() {
+  const pt::Diffraction_Pattern_Type& m = g_qv.Mono;
+  g_qv.Full = {m.X_Min, m.X_Max, m.Y_Min - 0.2f * (m.Y_Max - m.Y_Min), m.Y_Max};
+}
+
+void status_parts() {
+  const int k = g_qv.Current;
+  g_qv.Status[0] = std::string(tx::trim_right(g_qv.Directory)) + Program().Dir_Separator +
+                   std::string(tx::trim_right(g_qv.Files[static_cast<std::size_t>(k - 1)])) +
+                   trimmed(g_qv.Temperatures[static_cast<std::size_t>(k - 1)]);
+  g_qv.Status[1] = "( " + Qv_Position_Text(k) + " / " + Qv_Position_Text(g_qv.Count()) + " )";
+}
+
+void read_current() {
+  bool error = false;
+  std::string message;
+  pt::Read_PRF_File(path_of(g_qv.Files[static_cast<std::size_t>(g_qv.Current - 1)]), g_qv.Mono, g_qv.Prf, error,
+                    message);
+}
+
+}  // namespace
+
+Quick_View_State& Quick_View() { return g_qv; }
+
+std::string Qv_Temperature_Text(float t) {
+  return "   Temperature: " + tx::fmt_f(t, 8, 2) + " K -- " + tx::fmt_f(t - 273.16f, 8, 2) + " C";
+}
+
+std::string Qv_Position_Text(int n) {
+  std::string s = std::to_string(std::abs(n));
+  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  return n < 0 ? "-" + s : s;
+}
+
+bool Qv_Scan_Directory(std::string_view directory) {
+  const std::string dir(tx::trim_right(directory));
+  const std::vector<std::string> prf = platform::os::list_files(dir, "*.prf");
+  const std::vector<std::string> xrf = platform::os::list_files(dir, "*.xrf");
+  const std::size_t total = prf.size() + xrf.size();
+  if (total == 0) {
+    Error_Stop_Message("No PRF/XRF file in the selected directory ");
+    return false;
+  }
+  if (total > static_cast<std::size_t>(kQvMaxFiles)) {
+    Error_Stop_Message("There are too many PRF/XRF files (" + std::to_string(total) +
+                       ", at most 2000) in the selected directory");
+    return false;
+  }
+  g_qv.Directory = dir;
+  g_qv.Files.clear();
+  g_qv.Temperatures.clear();
+  g_qv.Current = 0;
+  std::vector<std::string> candidates = prf;
+  candidates.insert(candidates.end(), xrf.begin(), xrf.end());
+  const bool progress = ui::show_modeless_dialog(kDialogQvProgress);
+  if (progress) ui::WProgressCreate(kDialogQvProgress, kQvProgressBar, 1, static_cast<int>(total));
+  std::string unknown;
+  int k = 0;
+  for (const std::string& name : candidates) {
+    ++k;
+    if (progress) ui::WPutValue(kQvProgressBar, k);
+    bool error = false;
+    std::string message;
+    pt::Read_PRF_File(path_of(name), g_qv.Mono, g_qv.Prf, error, message);
+    if (error) {
+      const std::string add = "\r" + name;
+      if (unknown.size() + add.size() <= 250) unknown += add;  // what does not fit is lost
+      continue;
+    }
+    g_qv.Files.push_back(name);
+    g_qv.Temperatures.push_back(Qv_Temperature_Text(g_qv.Mono.T_Sample));
+  }
+  if (progress) {
+    ui::remove_widgets_of(kDialogQvProgress);
+    ui::close_modeless_dialog(kDialogQvProgress);
+  }
+  if (g_qv.Files.size() < total)
+    ui::message_backend().message_box(0, 4, 1, "Unkown format files:" + unknown, "Attention");
+  if (g_qv.Files.empty()) {
+    g_qv.Previous_Enabled = false;
+    g_qv.Next_Enabled = false;
+    Error_Stop_Message("No valid PRF file in the selected directory");
+    return false;
+  }
+  g_qv.Current = 1;
+  g_qv.Previous_Enabled = false;
+  g_qv.Next_Enabled = g_qv.Count() > 1;
+  g_qv.To_Main_Enabled = true;
+  read_current();
+  status_parts();
+  set_full_view();
+  g_qv.Zoom = g_qv.Full;
+  g_qv.Plotted = g_qv.Full;
+  return true;
+}
+
+void Qv_Choose_Directory() {
+  g_qv.Directory.clear();
+  const std::optional<std::string> d = ui::WSelectDirectory("Select Directory to Search", "");
+  if (!d) return;
+  Qv_Scan_Directory(*d);
+}
+
+void Qv_Step(int direction) {
+  const int to = g_qv.Current + (direction > 0 ? 1 : -1);
+  if (to < 1 || to > g_qv.Count()) return;
+  g_qv.Current = to;
+  g_qv.Previous_Enabled = to > 1;
+  g_qv.Next_Enabled = to < g_qv.Count();
+  read_current();
+  status_parts();
+  set_full_view();
+  g_qv.Zoom = g_qv.Full;
+  // The new file is shown in the window of the old one (Plotted stays).
+}
+
+void Qv_Full_View() {
+  g_qv.Zoom = g_qv.Full;
+  g_qv.Plotted = g_qv.Zoom;
+}
+
+void Qv_Zoom(float x0, float y0, float x1, float y1) {
+  if (std::fabs(x1 - x0) > 0.02f) g_qv.Zoom = {std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)};
+  else g_qv.Zoom = g_qv.Plotted;
+  g_qv.Plotted = g_qv.Zoom;
+}
+
+void Qv_Set_To_Main() {
+  if (g_qv.Current < 1) return;
+  ui::MessageBackend& box = ui::message_backend();
+  const std::string kind(tx::trim_right(views::Plot().Graph_Kind.view()));
+  if (kind != "single" && kind != "multi" && kind != "none") {
+    box.message_box(0, 1, 1, "Unable to add profile to main\rwindow in mode 2D contour, 3D, 3D Surf\ror fitting",
+                    "Warning");
+    return;
+  }
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  // The admission works on copies: a refusal changes nothing here.
+  pt::Diffraction_Pattern_Type mono = g_qv.Mono;
+  pt::PRF_Profile_Type prf = g_qv.Prf;
+  bool error = true;
+  std::string message;
+  views::Check_Profile_Xspace(mono, prf, error, message);
+  if (error) {
+    Error_Stop_Message(tx::trim_right(message));
+    return;
+  }
+  if (Shell().Prf_Loaded) {
+    const int active = views::Plot().ProfilePRFactive != 0 ? views::Plot().ProfilePRFactive : t.ProfilePRFactive;
+    if (active < 1 || active > t.nperfiles) {
+      Error_Stop_Message("Fault /lvmar_win_qvprf/ihand_winqvprf/20");
+      return;
+    }
+    const int answer = box.message_box(3, 3, 2,
+                                       "The main window contain a PRF profile:\r\r" +
+                                           std::string(tx::trim_right(t.Prf(active).Filename.view())) +
+                                           "\r\rDo you want overwrite this profile?",
+                                       "Warning");
+    if (answer != 1) return;
+    pt::Store_Mono_Profile(mono, t.Mono(active));
+    pt::Store_PRF_Profile(prf, t.Prf(active));
+    views::Plot_ReMake();
+    return;
+  }
+  // A full table refuses the profile instead of writing past it.
+  if (t.nperfiles >= pt::kMaxProfiles) {
+    Error_Stop_Message("The profile table already holds " + std::to_string(pt::kMaxProfiles) +
+                       " profiles: the Quick View file is not added");
+    return;
+  }
+  const int slot = pt::Append_Profile_Slot();
+  if (slot < 1) {
+    Error_Stop_Message("The profile table already holds " + std::to_string(pt::kMaxProfiles) +
+                       " profiles: the Quick View file is not added");
+    return;
+  }
+  pt::Store_Mono_Profile(mono, t.Mono(slot));
+  pt::Store_PRF_Profile(prf, t.Prf(slot));
+  Shell().Prf_Loaded = true;
+  views::Plot_ReMake();
+}
+
+std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
+  ui::ControlResource l;
+  l.number = 8120;
+  l.kind = ui::ControlKind::Label;
+  l.caption = "Analizing directory for PRF files";
+  return {{kDialogQvProgress, "Analizing directory for PRF files", {l}}};
+}
+
+void Reset_Quick_View() { g_qv = Quick_View_State{}; }
+
+}  // namespace plot::shell

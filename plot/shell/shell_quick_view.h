@@ -1,0 +1,70 @@
+// The Quick View PRF window's model: the scan of a folder for profile files
+// (".prf" then ".xrf", at most 2000, with progress dialog 120), the list of
+// the files the profile reader accepts with their temperature texts, the
+// file on display with its full-view and zoom limits, previous and next
+// with the enabled states of their tool-bar commands, the status-bar texts,
+// and the hand-over of the file on display to the main window as its PRF
+// profile (with the question before a loaded PRF profile is overwritten).
+#ifndef PLOT_SHELL_SHELL_QUICK_VIEW_H
+#define PLOT_SHELL_SHELL_QUICK_VIEW_H
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/ui_resources.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+
+namespace plot::shell {
+
+inline constexpr int kQvChooseDirectory = 40127, kQvPrevious = 40103, kQvNext = 40131;
+inline constexpr int kQvToMain = 40126, kQvClose = 40114;
+inline constexpr int kDialogQvProgress = 120, kQvProgressBar = 1221;
+inline constexpr int kQvMaxFiles = 2000;
+
+struct Qv_Limits {
+  float x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+  friend bool operator==(const Qv_Limits&, const Qv_Limits&) = default;
+};
+
+struct Quick_View_State {
+  std::string Directory;
+  std::vector<std::string> Files;         // accepted names, in scan order
+  std::vector<std::string> Temperatures;  // one 40-character text a file
+  int Current = 0;                        // 1-based; 0 none shown
+  profile_tools::Diffraction_Pattern_Type Mono;
+  profile_tools::PRF_Profile_Type Prf;
+  Qv_Limits Full, Zoom, Plotted;
+  // The enabled states of the window's tool-bar commands.
+  bool Previous_Enabled = false, Next_Enabled = false, To_Main_Enabled = false;
+  std::array<std::string, 4> Status{};  // the four status-bar parts
+  int Count() const noexcept { return static_cast<int>(Files.size()); }
+};
+Quick_View_State& Quick_View();
+
+// "   Temperature: " T " K -- " T - 273.16 " C", numbers (f8.2).
+std::string Qv_Temperature_Text(float kelvin);
+// Three digits with leading zeros.
+std::string Qv_Position_Text(int n);
+
+// Scans a folder (the folder chooser's answer) as the directory command
+// does; false when the folder was refused or nothing was accepted.
+bool Qv_Scan_Directory(std::string_view directory);
+// The directory command: the chooser, then the scan.
+void Qv_Choose_Directory();
+// Next (+1) or previous (-1); nothing outside the list.
+void Qv_Step(int direction);
+// "Set PRF file to Main Window".
+void Qv_Set_To_Main();
+// Right click: back to the full view; a band from (x0, y0) to (x1, y1) in
+// plot units: the zoom, unless narrower than 0.02 in x.
+void Qv_Full_View();
+void Qv_Zoom(float x0, float y0, float x1, float y1);
+
+std::vector<platform::ui::DialogResource> Quick_View_Dialog_Resources();
+void Reset_Quick_View();
+
+}  // namespace plot::shell
+
+#endif

@@ -1,0 +1,191 @@
+// The Quick View model on the headless kit over a folder of three profile
+// files, one damaged: the scan with its "Attention" box, the positions and
+// the enabled states of previous and next, the zoom, and the hand-over to
+// the main window with the question before a PRF profile is overwritten
+// and the refusal when the profile table is full.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/gfx_kit.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
+#include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_files.h"
+#include "plot/shell/shell_preferences.h"
+#include "plot/shell/shell_preferences_dialog.h"
+#include "plot/shell/shell_program.h"
+#include "plot/shell/shell_quick_view.h"
+#include "plot/shell/shell_state.h"
+#include "plot/views/views_state.h"
+
+namespace plot::shell {
+namespace {
+
+namespace ui = platform::ui;
+namespace pt = plot::profile_tools;
+namespace fs = std::filesystem;
+
+class QuickView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    Install_Program_Resources();
+    Program().Window = Open_Plot_Window(800, 500);
+    dir_ = fs::temp_directory_path() / ("vlmar_quick_view_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path fixtures(PLOT_PROFILE_FIXTURES);
+    fs::copy_file(fixtures / "py_columns_p3.prf", dir_ / "a.prf");
+    fs::copy_file(fixtures / "py_columns_m3.prf", dir_ / "c.prf");
+    { std::ofstream(dir_ / "bad.prf") << "not a profile file\n1 2 3\n"; }
+  }
+  void TearDown() override {
+    reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void reset() {
+    Reset_Quick_View();
+    Reset_Preferences_Dialog();
+    ui::Reset_Widgets();
+    ui::Reset_Services();
+    ui::Reset_Dialogs();
+    ui::Reset_Resources();
+    platform::gfx::Reset_Graphics();
+    pt::Reset_Profile_Table();
+    views::Reset_Plot_State();
+    Reset_Preferences();
+    Reset_Shell_State();
+    Reset_Files_State();
+    Reset_Program_State();
+    kit_.reset();
+  }
+  int boxes_with(const std::string& part) const {
+    int n = 0;
+    for (const std::string& l : kit_.transcript())
+      if (l.rfind("box ", 0) == 0 && l.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  fs::path dir_;
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+};
+
+TEST_F(QuickView, TextsOfTemperatureAndPosition) {
+  EXPECT_EQ(Qv_Temperature_Text(295.0f), "   Temperature:   295.00 K --    21.84 C");
+  EXPECT_EQ(Qv_Temperature_Text(295.0f).size(), 40u);
+  EXPECT_EQ(Qv_Position_Text(7), "007");
+  EXPECT_EQ(Qv_Position_Text(2000), "2000");
+}
+
+TEST_F(QuickView, ScanNamesTheDamagedFileAndStepsWithinTheList) {
+  kit_.push_directory_answer(dir_.string());
+  Qv_Choose_Directory();
+  const Quick_View_State& q = Quick_View();
+  EXPECT_EQ(boxes_with("\"Attention\""), 1);
+  EXPECT_EQ(boxes_with("Unkown format files:\\rbad.prf"), 1);
+  ASSERT_EQ(q.Count(), 2);
+  EXPECT_EQ(q.Files, (std::vector<std::string>{"a.prf", "c.prf"}));
+  EXPECT_EQ(q.Status[1], "( 001 / 002 )");
+  EXPECT_EQ(q.Status[0], dir_.string() + "/a.prfTemperature:   295.00 K --    21.84 C");
+  EXPECT_FALSE(q.Previous_Enabled);
+  EXPECT_TRUE(q.Next_Enabled);
+  EXPECT_TRUE(q.To_Main_Enabled);
+  // Full view of a.prf from its expected table: y from ymin - 0.2 (ymax - ymin).
+  EXPECT_NEAR(q.Full.x_low, 19.95306f, 1e-4f);
+  EXPECT_NEAR(q.Full.x_high, 20.50316f, 1e-4f);
+  EXPECT_NEAR(q.Full.y_low, 9.5f - 0.2f * (79.618f - 9.5f), 1e-3f);
+  EXPECT_NEAR(q.Full.y_high, 79.618f, 1e-3f);
+  // The progress dialog was shown and is gone.
+  EXPECT_EQ(ui::modeless_dialog(kDialogQvProgress), nullptr);
+  Qv_Step(+1);
+  EXPECT_EQ(q.Status[1], "( 002 / 002 )");
+  EXPECT_TRUE(q.Previous_Enabled);
+  EXPECT_FALSE(q.Next_Enabled);
+  Qv_Step(+1);  // past the end: nothing
+  EXPECT_EQ(q.Current, 2);
+  Qv_Step(-1);
+  EXPECT_EQ(q.Current, 1);
+  EXPECT_FALSE(q.Previous_Enabled);
+  EXPECT_TRUE(q.Next_Enabled);
+}
+
+TEST_F(QuickView, RefusedFoldersKeepTheEarlierList) {
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  const fs::path empty = dir_ / "empty";
+  fs::create_directories(empty);
+  EXPECT_FALSE(Qv_Scan_Directory(empty.string()));
+  EXPECT_EQ(boxes_with("No PRF/XRF file in the selected directory"), 1);
+  EXPECT_EQ(Quick_View().Count(), 2);
+  // Only damaged files: nothing valid, previous and next greyed.
+  const fs::path bad = dir_ / "bad";
+  fs::create_directories(bad);
+  { std::ofstream(bad / "x.xrf") << "junk\n"; }
+  EXPECT_FALSE(Qv_Scan_Directory(bad.string()));
+  EXPECT_EQ(boxes_with("No valid PRF file in the selected directory"), 1);
+  EXPECT_FALSE(Quick_View().Previous_Enabled);
+  EXPECT_FALSE(Quick_View().Next_Enabled);
+  // A cancelled chooser changes nothing.
+  kit_.push_directory_answer(std::nullopt);
+  Qv_Choose_Directory();
+  EXPECT_EQ(Quick_View().Count(), 0);
+}
+
+TEST_F(QuickView, ZoomNarrowBandsKeepTheViewAndRightClickGivesTheFullView) {
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  Quick_View_State& q = Quick_View();
+  const Qv_Limits full = q.Full;
+  Qv_Zoom(20.0f, 10.0f, 20.01f, 50.0f);  // narrower than 0.02
+  EXPECT_EQ(q.Zoom, full);
+  Qv_Zoom(20.3f, 60.0f, 20.1f, 20.0f);
+  EXPECT_EQ(q.Zoom, (Qv_Limits{20.1f, 20.3f, 20.0f, 60.0f}));
+  Qv_Step(+1);  // shown in the zoomed window
+  EXPECT_EQ(q.Plotted, (Qv_Limits{20.1f, 20.3f, 20.0f, 60.0f}));
+  Qv_Full_View();
+  EXPECT_EQ(q.Plotted, q.Full);
+}
+
+TEST_F(QuickView, HandOverToTheMainWindowAsksBeforeOverwriting) {
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  Qv_Set_To_Main();
+  pt::Profile_Table_Type& t = pt::Profile_Table();
+  ASSERT_EQ(t.nperfiles, 1);
+  EXPECT_TRUE(Shell().Prf_Loaded);
+  EXPECT_EQ(tavelox::textio::trim_right(t.Mono(1).Title.view()), tavelox::textio::trim_right(Quick_View().Mono.Title.view()));
+  const std::string first_title(tavelox::textio::trim_right(t.Mono(1).Title.view()));
+  Qv_Step(+1);
+  kit_.push_box_answer(2);  // "No": the main window keeps its profile
+  Qv_Set_To_Main();
+  EXPECT_EQ(boxes_with("Do you want overwrite this profile?"), 1);
+  EXPECT_EQ(t.nperfiles, 1);
+  EXPECT_EQ(tavelox::textio::trim_right(t.Mono(1).Title.view()), first_title);
+  kit_.push_box_answer(1);
+  Qv_Set_To_Main();
+  EXPECT_EQ(t.nperfiles, 1);
+  EXPECT_EQ(tavelox::textio::trim_right(t.Mono(1).Title.view()),
+            tavelox::textio::trim_right(Quick_View().Mono.Title.view()));
+}
+
+TEST_F(QuickView, HandOverRefusedForOtherGraphKindsAndAFullTable) {
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  views::Plot().Graph_Kind = "graph3d";
+  Qv_Set_To_Main();
+  EXPECT_EQ(boxes_with("Unable to add profile to main"), 1);
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 0);
+  views::Plot().Graph_Kind = "multi";
+  pt::Profile_Table().nperfiles = pt::kMaxProfiles;
+  Qv_Set_To_Main();
+  EXPECT_EQ(pt::Profile_Table().nperfiles, pt::kMaxProfiles);
+  EXPECT_EQ(boxes_with("already holds 2000 profiles"), 1);
+  EXPECT_FALSE(Shell().Prf_Loaded);
+}
+
+}  // namespace
+}  // namespace plot::shell
