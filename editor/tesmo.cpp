@@ -2,6 +2,7 @@
 // line names one control file.
 #include <cstdio>
 
+#include "editor/dialogs/atoms/atoms_dialogs.h"
 #include "editor/dialogs/dialogs.h"
 #include "editor/editor.h"
 #include "platform/os/os_args.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     platform::ui::wx::WxBackend backend;
     platform::ui::ScopedBackend use(backend);
     editor::dialogs::Register_Refinement_Dialogs();
+    editor::dialogs::Register_Atoms_Dialogs();
     editor::Editor_Main();
     status = editor::Editor_State().Exit_Status;
   }
