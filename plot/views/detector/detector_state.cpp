@@ -13,6 +13,7 @@
 #include "plot/views/detector/detector_internal.h"
 #include "plot/views/detector/detector_maps.h"
 #include "plot/views/detector/detector_readout.h"
+#include "plot/views/detector/detector_surface.h"
 #include "plot/views/detector/detector_window.h"
 
 namespace plot::views::detector {
@@ -80,6 +81,9 @@ Detector_Hooks with_own_views(Detector_Hooks h) noexcept {
   if (h.mouse_event == nullptr) h.mouse_event = &Detector_Mouse_Event;
   if (h.attach_toolbar == nullptr) h.attach_toolbar = [] { Attach_Detector_Toolbar(); };
   if (h.plot_contour == nullptr) h.plot_contour = &Plot_Detector_Contour;
+#if TAVELOX_DETECTOR_SURFACE
+  if (h.plot_surface == nullptr) h.plot_surface = &Plot_Detector_Surface;
+#endif
   return h;
 }
 }  // namespace
@@ -180,6 +184,9 @@ void Reset_Detector_State() {
   Detector_Data_Loaded = false;
   Reset_Detector_Maps();
   Reset_Detector_Readout();
+#if TAVELOX_DETECTOR_SURFACE
+  Reset_Detector_Surface();
+#endif
 }
 
 namespace detail {
