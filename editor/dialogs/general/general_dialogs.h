@@ -136,6 +136,21 @@ inline constexpr int kMaxScatteringSets = 16;
 inline constexpr int kMaxTabulatedPoints = 59;
 void Scattering_Sets_Dialog(int& p);
 
+// ---------------------------------------------------------------------------
+// Pattern contribution of a phase (dialog 168, button 1283 of dialog 101)
+// ---------------------------------------------------------------------------
+inline constexpr int kContributionDialog = 168;
+inline constexpr int kContributionTabs = 1170;
+// Its widgets: the pattern kind (radios 1301 .. 1306), the peak shape, the
+// shape-file radios (1286, 1288) and the reflection list.
+inline constexpr int kPatternKindRadio = 1301;
+inline constexpr int kPhaseShapeCombo = 1307;
+inline constexpr int kPhaseShapeFileRadio = 1286;
+inline constexpr int kReflectionListCombo = 1308;
+// The reflection-list entry of an Irf (Irf -4 and 4 entry 6); 0 for none.
+int Reflection_List_Entry(int irf) noexcept;
+void Pattern_Contribution_Dialog(int k);
+
 // The resources of the dialogs of this folder.
 std::vector<platform::ui::DialogResource> General_Dialog_Resources();
 

@@ -250,6 +250,36 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     buttons(c);
     out.push_back(std::move(d));
   }
+  {
+    ui::DialogResource d;
+    d.id = kContributionDialog;
+    d.caption = "Pattern Contribution Information";
+    auto& c = d.controls;
+    auto text = [&](int number, std::string caption) {
+      c.push_back(control(20000 + number, CK::Label, caption));
+      c.push_back(control(number, CK::Text, std::move(caption)));
+    };
+    c.push_back(control(1300, CK::CheckBox, "Current Phase contributes to the pattern"));
+    c.push_back(control(1079, CK::Group, "Type of Pattern"));
+    c.push_back(control(1097, CK::Group, "Peak Shape"));
+    c.push_back(control(21308, CK::Label, "Reflection list:"));
+    c.push_back(control(1015, CK::Group, "Intensities"));
+    c.push_back(control(1568, CK::CheckBox,
+                        "Use special control of parameters for peak overlap, rejected reflections for current phase"));
+    text(1309, "Brindley coefficient:");
+    c.push_back(control(1316, CK::Label, "Global weight of the integrated intensity data vs profile data:"));
+    c.push_back(control(1313, CK::Text, "Rmua"));
+    for (int label : {1317, 1318}) {
+      ui::ControlResource l = control(label, CK::Text, "",
+                                      label == 1317 ? "Factor for excluding reflections [  I < Factor * Sigma(I) ]:"
+                                                    : "Weights are divided by reduced Chi**2 of precedent cycle:");
+      l.enabled = false;
+      c.push_back(l);
+      c.push_back(control(label == 1317 ? 1314 : 1315, CK::Text, label == 1317 ? "Rmub" : "Rmuc"));
+    }
+    buttons(c);
+    out.push_back(std::move(d));
+  }
   return out;
 }
 

@@ -61,7 +61,7 @@ std::string phase_name(int k) { return std::string(codes::Phase_Areas(k).Phase_N
 }  // namespace
 
 std::map<int, std::function<void(int, int)>>& Phase_Dialogs() noexcept {
-  static std::map<int, std::function<void(int, int)>> m;
+  static std::map<int, std::function<void(int, int)>> m = {{1283, [](int k, int) { Pattern_Contribution_Dialog(k); }}};
   return m;
 }
 
@@ -264,6 +264,7 @@ void Phases_Information_Dialog() {
 }
 
 void Register_General_Dialogs() {
+  Phase_Dialogs()[1283] = [](int k, int) { Pattern_Contribution_Dialog(k); };
   Pattern_Dialogs()[1022] = [](int& p) { Profile_Data_Dialog(p); };
   Pattern_Dialogs()[1039] = [](int& p) { Diffraction_Geometry_Dialog(p); };
   Pattern_Dialogs()[1133] = [](int& p) { Background_Type_Dialog(p); };
@@ -281,6 +282,7 @@ void Reset_General_Dialogs() {
   Pattern_Dialogs()[1134] = [](int& p) { Excluded_Regions_Dialog(p); };
   Pattern_Dialogs()[1129] = [](int& p) { Scattering_Sets_Dialog(p); };
   Phase_Dialogs().clear();
+  Phase_Dialogs()[1283] = [](int k, int) { Pattern_Contribution_Dialog(k); };
   state() = Phases_State{};
   general::Reset_Patterns_State();
 }
