@@ -1,6 +1,7 @@
 // The preferences dialog 115 on the headless kit: the page it opens on for
 // each graph kind, Apply, Exit, the saves and the load, the clamps of its
 // pages, Palette A, the colour choosers and the environment page.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "foundations/core_version.h"
 #include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_dialog.h"
@@ -379,6 +381,53 @@ TEST_F(PrefsDialog, ApplyRestylesTheCurveTheViewsDraw) {
   EXPECT_EQ(Preferences().Curve_Styles[0].Line_Colour, rgb(0, 255, 0));
   EXPECT_EQ(views::Graph_Prefs().Profile_Style[0].line_colour, rgb(0, 255, 0));
   EXPECT_EQ(views::Graph_Prefs().Profile_Style[0].line_style, 2);
+}
+
+// A curve restyled through the dialog: before Apply the plot holds no pixel
+// of the new colour, after Apply's redraw it does, and the picture equals
+// the golden raster (VELLUMAR_UPDATE_GOLDEN rewrites it).
+long pixels_of(const platform::gfx::Raster& r, int red, int green, int blue) {
+  long n = 0;
+  const auto px = r.rgba();
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+    if (px[i] == red && px[i + 1] == green && px[i + 2] == blue) ++n;
+  return n;
+}
+
+TEST_F(PrefsDialog, AppliedCurveColourShowsInTheNextRedraw) {
+  Program().Window = Open_Plot_Window(640, 400);
+  const int s = pt::Append_Profile_Slot();
+  auto& m = pt::Profile_Table().Mono(s);
+  pt::Profile_Table().Prf(s).Filename = "one.dat";
+  pt::Profile_Table().Prf(s).Kind = "XYDATA";
+  m.Npts = 5;
+  m.X = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+  m.Y = {10.0f, 40.0f, 20.0f, 50.0f, 30.0f};
+  m.X_Min = 1.0f;
+  m.X_Max = 5.0f;
+  m.Y_Min = 10.0f;
+  m.Y_Max = 50.0f;
+  views::Plot_ReMake();
+  const platform::gfx::Raster* before = platform::gfx::picture_raster(views::Plot().Plot_Bitmap);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(pixels_of(*before, 17, 201, 93), 0);
+  ASSERT_TRUE(Open_Preferences_Dialog());
+  kit_.push_colour_answer((17 << 16) | (201 << 8) | 93);
+  EXPECT_TRUE(press(1187));  // row 1 line colour (matched: the markers too)
+  EXPECT_TRUE(choose(1109, 3));  // pitch 3
+  EXPECT_TRUE(press(1));
+  const platform::gfx::Raster* r = platform::gfx::picture_raster(views::Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  EXPECT_GT(pixels_of(*r, 17, 201, 93), 100);
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/preferences_restyled_curve.png";
+  if (std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(platform::gfx::write_png(*r, golden));
+    GTEST_SKIP() << "golden raster written";
+  }
+  std::string error;
+  const auto want = platform::gfx::read_png(golden, &error);
+  ASSERT_TRUE(want) << error;
+  EXPECT_EQ(platform::gfx::compare_rasters(*r, *want, 0).differing, 0);
 }
 
 TEST_F(PrefsDialog, CancelledColourChooserChangesNothing) {
