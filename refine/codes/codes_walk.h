@@ -209,6 +209,45 @@ void For_Each_Refinable_Item(F&& f, Walk_Order order = Walk_Order::Numbering) {
   }
 }
 
+// Parts of the walk, for a routine that visits the items of one pattern or
+// one phase, or the items in an order of its own (a copied phase or pattern
+// renumbered, the search for unused parameter numbers, the classes of the
+// refined parameters). Each visits what For_Each_Refinable_Item visits for
+// that part, in the same order, and takes the phase or pattern as given (it
+// need not be one of the job's Nph phases or NPATT patterns yet: a copy is
+// walked before the count grows).
+//   the global and Laue-absorption slots of pattern q:
+template <class F>
+void For_Each_Pattern_Slot_Item(int q, F&& f) {
+  detail::walk_pattern_slots(q, f);
+}
+//   the slots of phase p in pattern q:
+template <class F>
+void For_Each_Phase_Slot_Item(int p, int q, F&& f) {
+  detail::walk_phase_slots(p, q, f);
+}
+//   the components of the Nvk propagation vectors of phase p:
+template <class F>
+void For_Each_Vector_Item(int p, F&& f) {
+  for (int v = 1; v <= detail::walk_vectors(p); ++v)
+    for (int c = 1; c <= 3; ++c)
+      f(Refinable_Item(Item_Address::Vector_Component(p, v, c), Vector(p, v).K[static_cast<std::size_t>(c - 1)]));
+}
+//   the populations of the magnetic domains of phase p:
+template <class F>
+void For_Each_Domain_Item(int p, F&& f) {
+  Magnetic_Domain_Record& dom = Phase_Areas(p).Domains;
+  for (int d = 1; d <= detail::walk_domains(p); ++d)
+    for (int i = 1; i <= 2; ++i)
+      f(Refinable_Item(Item_Address::Domain_Item(p, d, i),
+                       dom.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(i - 1)]));
+}
+//   the slots of the atoms of phase p:
+template <class F>
+void For_Each_Atom_Item(int p, F&& f) {
+  detail::walk_atoms_of(p, f);
+}
+
 // The item at an address, when the address lies inside the job's areas
 // (phase, pattern, atom and slot in range; the atom one of the phase's).
 std::optional<Refinable_Item> Item_At(const Item_Address& a);

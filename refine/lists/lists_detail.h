@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_data.h"
 #include "refine/lists/lists_edit.h"
 #include "refine/lists/lists_registry.h"
@@ -25,6 +26,8 @@ class Number_Map {
   void apply(int& number, float& code);
   // A number held as a real with its codeword (domain populations).
   void apply(float& number, float& code);
+  // An item of the walk: its stored number and codeword.
+  void apply(const codes::Refinable_Item& item);
   int highest() const noexcept { return next_; }
 
  private:

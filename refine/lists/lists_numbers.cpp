@@ -49,6 +49,14 @@ void Number_Map::apply(float& number, float& code) {
   number = static_cast<float>(n);
 }
 
+void Number_Map::apply(const codes::Refinable_Item& item) {
+  const int old = item.Stored_Number();
+  if (old <= 0) return;
+  const int n = fresh(old);
+  item.Stored_Code() = recoded(item.Stored_Code(), old, n);
+  item.Set_Stored_Number(n);
+}
+
 void Move_Kind(Slot_Kind kind, std::size_t dst, std::size_t src, std::size_t used) {
   for (const Job_Item& item : Job_Items()) {
     if (item.handling != Handling::Moved || !item.has(kind)) continue;

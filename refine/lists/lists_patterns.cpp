@@ -72,11 +72,11 @@ Edit_Status Copy_Pattern(int i) {
     if (item.handling == Handling::Resized && Slot_Extent(item, Slot_Kind::Pattern) > target)
       Copy_Slots(item, Slot_Kind::Pattern, target, source, 1);
   // The copy's refined parameters become parameters of their own.
+  // Pattern n + 1 is walked before NPATT counts it.
   detail::Number_Map map(highest);
-  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) map.apply(job::Global_Slot(n + 1, s));
-  for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) map.apply(codes::Laue_Absorption_Slot(n + 1, s));
-  for (int g = 1; g <= job::kMaxPhases; ++g)
-    for (int s = 1; s <= job::kPhaseSlots; ++s) map.apply(j.Phase_Parameters.slot(g, n + 1, s));
+  auto renumber = [&map](const codes::Refinable_Item& item) { map.apply(item); };
+  codes::For_Each_Pattern_Slot_Item(n + 1, renumber);
+  for (int g = 1; g <= job::kMaxPhases; ++g) codes::For_Each_Phase_Slot_Item(g, n + 1, renumber);
   // The written file's parameter count covers the copy's numbers.
   j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
   return Edit_Status::Done;

@@ -204,13 +204,13 @@ Edit_Status Copy_Phase(int s) {
   m.Orbital_Count = next_model;
   Derive_Constraint_Atoms(n + 1);
   // Fresh refined-parameter numbers for everything the copy refines.
+  // Phase n + 1 is walked before Nph counts it: its atoms follow the others.
   detail::Number_Map map(highest);
-  for (int o = 1; o <= nat; ++o) {
-    Atom_Record& a = job::Atom(r.total + o);
-    for (std::size_t q = 0; q < a.N.size(); ++q) map.apply(a.N[q], a.C[q]);
-  }
-  for (int p = 1; p <= job::kMaxPatterns; ++p)
-    for (int q = 1; q <= job::kPhaseSlots; ++q) map.apply(j.Phase_Parameters.slot(n + 1, p, q));
+  auto renumber = [&map](const codes::Refinable_Item& item) { map.apply(item); };
+  codes::For_Each_Atom_Item(n + 1, renumber);
+  for (int p = 1; p <= job::kMaxPatterns; ++p) codes::For_Each_Phase_Slot_Item(n + 1, p, renumber);
+  // Every stored vector and domain, counted by Nvk and the domain count or
+  // not: the copy carries them all, so none keeps the source's numbers.
   codes::Phase_Codes_Areas& ca = codes::Phase_Areas(n + 1);
   for (codes::Propagation_Vector& v : ca.Vectors)
     for (job::Parameter_Slot& q : v.K) map.apply(q);
