@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "editor/dialogs/constraints/constraints_dialogs.h"
+#include "editor/dialogs/constraints/output_dialogs.h"
 #include "editor/dialogs/constraints/restraints_dialogs.h"
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/dialogs_internal.h"
@@ -767,6 +768,7 @@ void Constraints_Dialog() {
 void Register_Constraint_Dialogs() {
   Button_Actions()[1457] = [] { Constraints_Dialog(); };
   Button_Actions()[1006] = [] { Restraints_Dialog(); };
+  Button_Actions()[1008] = [] { Output_Dialog(); };
 }
 
 void Reset_Constraint_Dialogs() {
