@@ -119,7 +119,7 @@ void Diffraction_Geometry_Dialog(int& p) {
   });
   ui::WListCreate(kD, kGeometryList, ui::WidgetKind::List,
                   {"Bragg-Brentano or Debye-Scherrer  Geometry", "Flat Plate PSD Geometry",
-                   "Lorent Polarization NOT perfomed", "Transmission Geometry (Stoe Geometry)",
+                   "Lorent Polarization NOT perfomed", "Transmission Geometry (flat sample in transmission)",
                    "Special Polarization Correction (Synchrotron)"});
   ui::WListCreate(kD, kResolutionRadio, ui::WidgetKind::Radio,
                   {"None", "Res 1: U, V, W, X, Y table", "Res 2: table of 2theta, H", "Res 3: table of 2theta, HG, HL",
