@@ -45,6 +45,38 @@ inline constexpr int kThermalGrid = 1416;
 inline constexpr int kMicroAbsorptionBox = 1344;
 inline constexpr int kMicroAbsorptionGrid = 1103;
 
+// Dialog 199: box 1386 "Shift Parameters in use", shift grid 1259, tab
+// control 1204 with pages 130 (axis grid 1260), 207 (rules grid 1277) and
+// 261 (class combo 1284, terms grid 1412).
+inline constexpr int kShiftDialog = 199;
+inline constexpr int kShiftAxisPage = 130;
+inline constexpr int kShiftRulesPage = 207;
+inline constexpr int kShiftTermsPage = 261;
+inline constexpr int kShiftInUseBox = 1386;
+inline constexpr int kShiftGrid = 1259;
+inline constexpr int kShiftTabs = 1204;
+inline constexpr int kShiftAxisGrid = 1260;
+inline constexpr int kShiftRulesGrid = 1277;
+inline constexpr int kShiftClassCombo = 1284;
+inline constexpr int kShiftTermGrid = 1412;
+
+// The Laue classes of the general shift formulation, in the order of the
+// class list: the class, its ModS and the names of its second- and
+// fourth-order terms (the i-th second-order term in phase slot 63 + i, the
+// j-th fourth-order term in slot 69 + j).
+struct Shift_Laue_Class {
+  std::string Name;
+  int Model = 0;
+  std::vector<std::string> Second_Order, Fourth_Order;
+};
+const std::vector<Shift_Laue_Class>& Shift_Laue_Classes();
+// The class of a ModS; nullptr for another model.
+const Shift_Laue_Class* Shift_Laue_Class_Of(int model);
+// Lays out grid 1412 for a Laue-class model (value/box pairs captioned with
+// its terms; m3 and m3m with a fourth, blank and read-only pair); the cells
+// keep what they show. Other models change nothing.
+void Shift_Grid_Columns(int model);
+
 // The ten-character tags of the titles: "Phase nn  " and "Pattern n ".
 std::string Phase_Tag(int phase);
 std::string Pattern_Tag(int pattern);
@@ -53,6 +85,8 @@ void Further_Parameters_Dialog(int phase, int pattern);
 void Integrated_Intensity_Dialog(int phase, int pattern);
 // The pattern is not used: the vectors belong to the phase.
 void Propagation_Vectors_Dialog(int phase, int pattern = 0);
+
+void Shift_Parameters_Dialog(int phase, int pattern);
 
 // Of a pattern, from the pattern pages' "Instrumental" and
 // "Micro-Absorption" buttons.
@@ -63,7 +97,7 @@ void Micro_Absorption_Dialog(int pattern);
 std::vector<platform::ui::DialogResource> Parameter_Dialog_Resources();
 
 // Adds the dialogs here to the page-button registry of dialog 104
-// (Page_Dialogs): 1396, 1271 + 100000 and 1273 of the phase pages, 1127 and
+// (Page_Dialogs): 1396, 1383, 1271 + 100000 and 1273 of the phase pages, 1127 and
 // 1126 of the pattern pages.
 void Register_Parameter_Dialogs();
 

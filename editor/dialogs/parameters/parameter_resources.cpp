@@ -67,10 +67,25 @@ std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
                       control(1050, CK::Group, "T.O.F. two-regime calibration: thermal part")}));
   d.push_back(dialog(kMicroAbsorptionDialog, "Microabsorption (X-Rays)",
                      {control(kMicroAbsorptionBox, CK::CheckBox, "Active Microabsorption option")}));
+  d.push_back(dialog(kShiftDialog, "Shift Parameters",
+                     {control(kShiftInUseBox, CK::CheckBox, "Shift Parameters in use"),
+                      control(20000 + kShiftGrid, CK::Group, "hkl-dependent shift parameters")}));
+  // The tab pages: their widgets are made when the dialog opens.
+  for (const auto& [page, caption] : {std::pair{kShiftAxisPage, "Shift Axis Vector"},
+                                      std::pair{kShiftRulesPage, "Rules for Shifts on Bragg Pos."},
+                                      std::pair{kShiftTermsPage, "General Shift Formulation"}}) {
+    ui::DialogResource r;
+    r.id = page;
+    r.caption = caption;
+    if (page == kShiftRulesPage) r.controls.push_back(control(20000 + kShiftRulesGrid, CK::Label, "n1 H+ n2 K+ n3 L=n4 N + n5"));
+    if (page == kShiftTermsPage) r.controls.push_back(control(20000 + kShiftClassCombo, CK::Label, "Laue Class:"));
+    d.push_back(std::move(r));
+  }
   return d;
 }
 
 void Register_Parameter_Dialogs() {
+  Page_Dialogs()[1383] = [](int k, int q) { Shift_Parameters_Dialog(k, q); };
   Page_Dialogs()[1127] = [](int, int p) { Instrumental_Parameters_Dialog(p); };
   Page_Dialogs()[1126] = [](int, int p) { Micro_Absorption_Dialog(p); };
   Page_Dialogs()[1396] = [](int k, int q) { Further_Parameters_Dialog(k, q); };

@@ -8,6 +8,7 @@
 #include "editor/dialogs/parameters/parameter_dialogs.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 #include "editor/tests/test_editor_support.h"
+#include "refine/profiles/profiles_broadening.h"
 
 namespace editor::dialogs::test {
 namespace {
@@ -569,6 +570,194 @@ TEST_F(Parameter_Dialogs, VectorsSessionMatchesItsGoldenTranscript) {
   const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, want);
   EXPECT_FLOAT_EQ(codes::Vector(2, 2).K[1].Code, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Hkl-dependent shifts (199)
+// ---------------------------------------------------------------------------
+// The Laue-class table against the refinement core: for each class the core
+// gives as many non-zero derivatives at a general hkl, in slots 64.. and
+// 70.., as the table lists second- and fourth-order terms.
+TEST_F(Parameter_Dialogs, ShiftClassesMatchTheCoresTerms) {
+  ASSERT_EQ(Shift_Laue_Classes().size(), 15u);
+  const std::vector<std::string> names = {"-1",   "1 2/m 1", "1 1 2/m", "mmm",  "4/m", "4/mmm", "-3R", "-3mR",
+                                          "-3H",  "-3m1",    "-31m",    "6/m",  "6/mmm", "m3",  "m3m"};
+  Make_Job(1, 1);
+  for (std::size_t e = 0; e < 15; ++e) {
+    const Shift_Laue_Class& c = Shift_Laue_Classes()[e];
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Name, names[e]);
+    job::Microstructure(1).ModS = c.Model;
+    float shift = 0.0f;
+    refine::profiles::Broadening_Derivatives d{};
+    const refine::profiles::Metric_Coefficients v{};
+    refine::profiles::Hkl_Shift_Refl(1, 1, 1, 1.1f, 1.7f, 2.3f, 1, 0.5f, shift, 1.0f, v, &d);
+    std::size_t second = 0, fourth = 0;
+    for (std::size_t i = 0; i < 6; ++i) second += d[i] != 0.0f;
+    for (std::size_t i = 6; i < 21; ++i) fourth += d[i] != 0.0f;
+    EXPECT_EQ(second, c.Second_Order.size());
+    EXPECT_EQ(fourth, c.Fourth_Order.size());
+  }
+  EXPECT_EQ(Shift_Laue_Class_Of(-102)->Second_Order.back(), "D2_110");
+  EXPECT_EQ(Shift_Laue_Class_Of(50), nullptr);
+}
+
+class Shift_Dialog : public Parameter_Dialogs {
+ protected:
+  void SetUp() override {
+    Parameter_Dialogs::SetUp();
+    Make_Job(1, 1);
+    job::Phase(1).Sol = 1;
+  }
+  static std::vector<std::string> captions() {
+    std::vector<std::string> out;
+    for (const ui::GridColumn& c : ui::find_widget(kShiftTermGrid)->columns)
+      if (c.kind == ui::CellKind::Real) out.push_back(c.caption);
+    return out;
+  }
+};
+
+TEST_F(Shift_Dialog, CubicClassShowsThreeTermsAndStoresTheirSlots) {
+  job::Microstructure(1).ModS = 101;
+  std::vector<std::string> shown;
+  bool last_read_only = false;
+  Dialog_Message_Observer() = [&](int, const ui::Message& m) {
+    if (m.type != ui::MessageType::Expose || m.window != kProbe) return;
+    shown = captions();
+    last_read_only = cell(kShiftTermGrid, 7, 1).read_only && cell(kShiftTermGrid, 8, 1).read_only;
+    edit(kShiftTermGrid, 1, 1, std::string("0.5"));
+    edit(kShiftTermGrid, 1, 3, std::string("1.5"));
+    edit(kShiftTermGrid, 1, 5, std::string("2.5"));
+    edit(kShiftTermGrid, 1, 6, true);
+    press(kShiftDialog, 1);
+  };
+  edit(kShiftClassCombo, 0, 0, 15);
+  probe();
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"D2_200", "D4_400", "D4_220", " "}));
+  EXPECT_TRUE(last_read_only);
+  EXPECT_EQ(job::Microstructure(1).ModS, 114);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 64).Value, 0.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 70).Value, 1.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 71).Value, 2.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 71).Code, 1.0f);
+  EXPECT_FALSE(transcript_has("undefined"));
+}
+
+TEST_F(Shift_Dialog, MonoclinicBUsesSlotSixtySevenAndSeventy) {
+  job::Microstructure(1).ModS = 102;
+  for (int i = 1; i <= 4; ++i) job::Phase_Slot(1, 1, 63 + i).Value = 0.1f * static_cast<float>(i);
+  for (int j = 1; j <= 9; ++j) job::Phase_Slot(1, 1, 69 + j).Value = 1.0f + static_cast<float>(j);
+  job::Phase_Slot(1, 1, 68).Value = 9.0f;
+  job::Phase_Slot(1, 1, 69).Value = 9.0f;
+  std::vector<std::string> shown;
+  on_probe([&] { shown = captions(); });
+  probe();
+  edit(kShiftTermGrid, 1, 7, std::string("0.75"));  // D2_101
+  edit(kShiftTermGrid, 1, 9, std::string("-4.5"));  // D4_400
+  press(kShiftDialog, 1);
+  Shift_Parameters_Dialog(1, 1);
+  ASSERT_EQ(shown.size(), 13u);
+  EXPECT_EQ(shown[3], "D2_101");
+  EXPECT_EQ(shown[4], "D4_400");
+  EXPECT_EQ(job::Microstructure(1).ModS, 102);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 67).Value, 0.75f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 70).Value, -4.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 68).Value, 9.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 69).Value, 9.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 78).Value, 10.0f);
+}
+
+TEST_F(Shift_Dialog, LayoutTwiceLeavesTheGridUnchanged) {
+  job::Microstructure(1).ModS = 105;
+  job::Phase_Slot(1, 1, 64).Value = 0.25f;
+  std::vector<std::string> once, twice;
+  std::string kept;
+  on_probe([&] {
+    Shift_Grid_Columns(103);
+    once = captions();
+    Shift_Grid_Columns(103);
+    twice = captions();
+    kept = cell(kShiftTermGrid, 1, 1).text;
+  });
+  probe();
+  press(kShiftDialog, 2);
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_EQ(once, (std::vector<std::string>{"D2_200", "D2_020", "D2_002", "D4_400", "D4_040", "D4_004", "D4_220",
+                                            "D4_202", "D4_022"}));
+  EXPECT_EQ(once, twice);
+  EXPECT_EQ(kept, ui::format_value(0.25, "(f12.5)").value());
+  EXPECT_EQ(job::Microstructure(1).ModS, 105);
+}
+
+TEST_F(Shift_Dialog, RulesStopAtTheFirstIncompleteRow) {
+  job::Microstructure(1).ModS = -3;
+  for (int r = 1; r <= 3; ++r) {
+    job::Microstructure(1).Shift_Condition_List[static_cast<std::size_t>(r - 1)].N = {1, 0, 0, 2, r};
+    job::Phase_Slot(1, 1, 63 + r).Value = 0.5f * static_cast<float>(r);
+  }
+  edit(kShiftRulesGrid, 2, 1, std::string(""));
+  press(kShiftDialog, 1);
+  press(kShiftDialog, 2);
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_TRUE(transcript_has("Insufficient number of relations"));
+  EXPECT_EQ(job::Microstructure(1).ModS, -3);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 65).Value, 1.0f);
+  EXPECT_EQ(job::Microstructure(1).Shift_Condition_List[1].N, (std::array<int, 5>{1, 0, 0, 2, 2}));
+}
+
+TEST_F(Shift_Dialog, FiveRulesGiveModSMinusFive) {
+  job::Microstructure(1).ModS = -3;
+  for (int r = 1; r <= 5; ++r) {
+    for (int c = 1; c <= 5; ++c) edit(kShiftRulesGrid, r, c, std::to_string(c == 5 ? r : (c == 4 ? 2 : 1)));
+    edit(kShiftRulesGrid, r, 6, std::to_string(r) + ".25");
+  }
+  press(kShiftDialog, 1);
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_EQ(job::Microstructure(1).ModS, -5);
+  for (int r = 1; r <= 5; ++r) {
+    EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 63 + r).Value, static_cast<float>(r) + 0.25f) << r;
+    EXPECT_EQ(job::Microstructure(1).Shift_Condition_List[static_cast<std::size_t>(r - 1)].N[4], r);
+  }
+}
+
+TEST_F(Shift_Dialog, NotInUseGreysEverythingAndOkStoresOnlySol) {
+  job::Phase(1).Sol = 0;
+  job::Microstructure(1).ModS = -3;
+  std::vector<bool> enabled;
+  on_probe([&] {
+    for (int id : {kShiftGrid, kShiftTabs, kShiftAxisGrid, kShiftRulesGrid, kShiftClassCombo, kShiftTermGrid})
+      enabled.push_back(ui::find_widget(id)->enabled);
+  });
+  probe();
+  press(kShiftDialog, 1);
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_EQ(enabled, std::vector<bool>(6, false));
+  EXPECT_EQ(job::Phase(1).Sol, 0);
+  EXPECT_EQ(job::Microstructure(1).ModS, -3);
+}
+
+TEST_F(Shift_Dialog, CosineAxisKeepsItsFormAndAnUnknownModelAsksForTheAxis) {
+  job::Microstructure(1).ModS = 1;
+  job::Microstructure(1).Shift_Direction.V = {0.0f, 0.0f, 1.0f};
+  press(kShiftDialog, 1);
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_EQ(job::Microstructure(1).ModS, 1);
+  EXPECT_FALSE(transcript_has("undefined"));
+  job::Microstructure(1).ModS = 50;
+  bool tabs = true, axis = true;
+  on_probe([&] {
+    tabs = ui::find_widget(kShiftTabs)->enabled;
+    axis = ui::find_widget(kShiftAxisGrid)->enabled;
+  });
+  probe();
+  press(kShiftDialog, 1);
+  press(kShiftDialog, 2);
+  Shift_Parameters_Dialog(1, 1);
+  EXPECT_FALSE(tabs);
+  EXPECT_FALSE(axis);
+  EXPECT_TRUE(transcript_has("Some cells are undefined in axis vector"));
+  EXPECT_EQ(job::Microstructure(1).ModS, -1);
 }
 
 }  // namespace
