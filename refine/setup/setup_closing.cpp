@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 #include "refine/setup/setup.h"
 #include "refine/setup/setup_detail.h"
@@ -149,46 +150,26 @@ namespace {
 
 // Visits every refinable item in the order of the search: for each pattern
 // its global slots then the phase slots of every phase; the atom slots phase
-// by phase; the propagation vectors; the domain populations. visit(p, phase
-// of an atom item or 0) returns true to stop the walk.
+// by phase; the propagation vectors; the domain populations (of the phases
+// with a domain set). visit(p, phase of an atom item or 0) returns true to
+// stop the walk.
 template <class Visit>
 void walk_items(Visit&& visit) {
+  bool stopped = false;
+  auto item_of = [&](int atom_phase) {
+    return [&stopped, &visit, atom_phase](const codes::Refinable_Item& item) {
+      if (!stopped && visit(item.Stored_Number(), atom_phase)) stopped = true;
+    };
+  };
   const int np = npatt(), nf = nph();
-  for (int n = 1; n <= np; ++n) {
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s)
-      if (visit(job::Global_Slot(n, s).Number, 0)) return;
-    for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s)
-      if (visit(codes::Laue_Absorption_Slot(n, s).Number, 0)) return;
-    for (int k = 1; k <= nf; ++k)
-      for (int s = 1; s <= job::kPhaseSlots; ++s)
-        if (visit(job::Phase_Slot(k, n, s).Number, 0)) return;
+  for (int n = 1; n <= np && !stopped; ++n) {
+    codes::For_Each_Pattern_Slot_Item(n, item_of(0));
+    for (int k = 1; k <= nf && !stopped; ++k) codes::For_Each_Phase_Slot_Item(k, n, item_of(0));
   }
-  for (int k = 1; k <= nf; ++k) {
-    const int off = atom_offset(k), nat = atom_count(k);
-    for (int i = 1; i <= nat; ++i) {
-      const job::Atom_Record& a = job::Atom(off + i);
-      for (int s = 0; s < job::kAtomSlots; ++s)
-        if (visit(a.N[static_cast<std::size_t>(s)], k)) return;
-    }
-  }
-  for (int k = 1; k <= nf; ++k) {
-    const int nv = std::clamp(job::Phase(k).Nvk, 0, codes::kMaxVectors);
-    for (int v = 1; v <= nv; ++v)
-      for (int c = 0; c < 3; ++c)
-        if (visit(codes::Vector(k, v).K[static_cast<std::size_t>(c)].Number, 0)) return;
-  }
-  for (int k = 1; k <= nf; ++k) {
-    if (job::Phase(k).MagDom_Set == 0) continue;
-    const codes::Magnetic_Domain_Record& d = codes::Phase_Areas(k).Domains;
-    const int nd = std::clamp(d.N_Domains, 0, codes::kMaxDomains);
-    for (int i = 0; i < nd; ++i)
-      for (int c = 0; c < 2; ++c) {
-        // Domain numbers are held as reals; a number that is not a whole one carries none.
-        const float f = d.Pop[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)].Number;
-        const int p = static_cast<int>(f);
-        if (static_cast<float>(p) == f && visit(p, 0)) return;
-      }
-  }
+  for (int k = 1; k <= nf && !stopped; ++k) codes::For_Each_Atom_Item(k, item_of(k));
+  for (int k = 1; k <= nf && !stopped; ++k) codes::For_Each_Vector_Item(k, item_of(0));
+  for (int k = 1; k <= nf && !stopped; ++k)
+    if (job::Phase(k).MagDom_Set != 0) codes::For_Each_Domain_Item(k, item_of(0));
 }
 
 }  // namespace
