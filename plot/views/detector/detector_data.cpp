@@ -17,6 +17,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
 #include "plot/views/detector/detector_maps.h"
+#include "plot/views/detector/detector_operations.h"
 #include "plot/views/detector/detector_window.h"
 #include "plot/views/views_state.h"
 #include "rawdata/rawdata_geometry.h"
@@ -523,8 +524,7 @@ void Read_Numor_Range() {
   field_state(kFirstFrame, false);
   field_state(kPreviousFrame, false);
   for (int f : {kSpaceCombo, kProjection, kReadUB}) field_state(f, true);
-  for (int c : {40189, 40183, 40186}) ui::WMenuSetState(c, ui::MenuState::Checked, true);
-  for (int c : {40190, 40181, 40182, 40185, 40184, 40187}) ui::WMenuSetState(c, ui::MenuState::Checked, false);
+  Reset_Detector_Tool_States();
   Show_Numor_Info();
   Refresh_Detector_Views();
 }

@@ -15,6 +15,7 @@
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
+#include "plot/views/detector/detector_operations.h"
 #include "plot/views/detector/detector_window.h"
 #include "plot/views/views_state.h"
 #include "rawdata/rawdata_geometry.h"
@@ -60,7 +61,7 @@ void put_part(int part, const std::string& text) {
   ui::WStatusBarPutText(kDetectorStatusBar, part, text);
 }
 
-void check(int command, bool on) { ui::WMenuSetState(command, ui::MenuState::Checked, on); }
+void check(int command, bool on) { Set_Detector_Tool_Check(command, on); }
 
 const rd::SXTAL_Numor_Type* current_record() {
   const Detector_Window_State& s = Detector_State();

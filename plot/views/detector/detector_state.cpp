@@ -12,6 +12,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
 #include "plot/views/detector/detector_maps.h"
+#include "plot/views/detector/detector_operations.h"
 #include "plot/views/detector/detector_readout.h"
 #include "plot/views/detector/detector_surface.h"
 #include "plot/views/detector/detector_window.h"
@@ -184,6 +185,7 @@ void Reset_Detector_State() {
   Detector_Data_Loaded = false;
   Reset_Detector_Maps();
   Reset_Detector_Readout();
+  Reset_Detector_Operations();
 #if TAVELOX_DETECTOR_SURFACE
   Reset_Detector_Surface();
 #endif
