@@ -15,7 +15,9 @@
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
+#include "platform/gfx/gfx_kit.h"
 #include "plot/profile_tools/readers/profile_tools_readers.h"
+#include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
@@ -224,6 +226,97 @@ void Qv_Set_To_Main() {
   views::Plot_ReMake();
 }
 
+void Plot_QVPRF(const Qv_Limits& l, int width, int height) {
+  namespace gx = platform::gfx;
+  if (g_qv.Current < 1) return;
+  g_qv.Plotted = l;
+  if (g_qv.Bitmap != 0) gx::WBitmapDestroy(g_qv.Bitmap);
+  g_qv.Bitmap = gx::WBitmapCreate(width, height);
+  if (g_qv.Bitmap == 0 || !gx::IGrSelect(gx::kTargetPicture, g_qv.Bitmap)) return;
+  Preferences_Type& p = Preferences();
+  auto colour = [](int c) { return static_cast<gx::Colour>(c); };
+  gx::IGrArea(0.0f, 0.0f, 1.0f, 1.0f);
+  gx::IGrUnits(0.0, 0.0, 1.0, 1.0);
+  gx::IGrPlotMode(gx::DrawMode::Normal);
+  gx::IGrAreaClear(colour(p.Qv_Background_Colour));
+  gx::IGrFillPattern(gx::FillStyle::Solid);
+  gx::IGrColourN(colour(p.Qv_Foreground_Colour));
+  gx::IGrRectangle(0.15, 0.15, 0.85, 0.85);
+  if (!(l.x_high > l.x_low) || !(l.y_high > l.y_low)) return;
+  gx::IGrArea(0.15f, 0.15f, 0.85f, 0.85f);
+  gx::IGrUnits(l.x_low, l.y_low, l.x_high, l.y_high);
+  const pt::Diffraction_Pattern_Type& m = g_qv.Mono;
+  const pt::PRF_Profile_Type& r = g_qv.Prf;
+  const bool mono = pt::Kind_Is(r, "MONO");
+  const double d = m.Y_Min - 0.14 * (m.Y_Max - m.Y_Min);
+  const std::size_t n = std::min({static_cast<std::size_t>(std::max(m.Npts, 0)), m.X.size(), m.Y.size()});
+  auto inside = [&](double x) { return x >= l.x_low && x <= l.x_high; };
+  // Excluded regions under the curves.
+  if (p.Qv_Show_Excluded) {
+    p.Qv_Excluded_Colour = p.Qv_Foreground_Colour;
+    gx::IGrColourN(colour(p.Qv_Excluded_Colour));
+    const int regions = std::clamp(r.Nexcl, 0, static_cast<int>(r.Excl_Min.size()));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(regions); ++k) {
+      const double lo = std::max<double>(r.Excl_Min[k], l.x_low), hi = std::min<double>(r.Excl_Max[k], l.x_high);
+      if (hi > lo) gx::IGrRectangle(lo, l.y_low, hi, l.y_high);
+    }
+  }
+  auto curve = [&](auto value, bool line, int line_colour, int marker_colour) {
+    bool pen = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = m.X[i];
+      if (!inside(x)) {
+        pen = false;
+        continue;
+      }
+      const double y = std::clamp(value(i), static_cast<double>(l.y_low), static_cast<double>(l.y_high));
+      if (line) {
+        gx::IGrColourN(colour(line_colour));
+        if (pen) gx::IGrLineTo(x, y);
+        else gx::IGrMoveTo(x, y);
+        pen = true;
+      }
+      if (marker_colour >= 0) {
+        gx::IGrColourN(colour(marker_colour));
+        gx::IGrMarker(x, y, gx::Marker::Circle);
+        if (line) gx::IGrMoveTo(x, y);
+      }
+    }
+  };
+  const Curve_Style_Type& s1 = p.Curve_Styles[0];
+  const bool have_calc = m.Ycalc.size() >= n;
+  gx::IGrCharSize(0.01f, 0.01f);
+  curve([&](std::size_t i) { return static_cast<double>(m.Y[i]); }, !mono, s1.Line_Colour,
+        s1.Match_Colour ? s1.Line_Colour : s1.Marker_Colour);
+  if (have_calc) {
+    curve([&](std::size_t i) { return static_cast<double>(m.Ycalc[i]); }, !mono, p.Ycalc_Style.Colour,
+          mono ? p.Ycalc_Style.Colour : -1);
+    curve([&](std::size_t i) { return d + m.Y[i] - m.Ycalc[i]; }, !mono, static_cast<int>(platform::gfx::kBlue),
+          mono ? p.Ydif_Style.Colour : -1);
+  }
+  // Reflection marks.
+  gx::IGrColourN(gx::kDarkGreen);
+  // The row of a mark is its phase's.
+  const std::size_t marks = std::min({static_cast<std::size_t>(std::max(r.Nref, 0)), r.Refl_Pos.size(), r.Refl_Phase.size()});
+  for (std::size_t j = 0; j < marks; ++j) {
+    const double x = r.Refl_Pos[j];
+    if (!(x > l.x_low && x < l.x_high)) continue;
+    const double h = 0.1 * (r.Refl_Phase[j] - 1) + 0.3;
+    if (!(h * d > l.y_low)) continue;
+    gx::IGrMoveTo(x, h * d);
+    gx::IGrLineTo(x, std::max<double>((h + 0.085) * d, l.y_low));
+  }
+  // Frame and title.
+  gx::IGrArea(0.0f, 0.0f, 1.0f, 1.0f);
+  gx::IGrUnits(0.0, 0.0, 1.0, 1.0);
+  gx::IGrFillPattern(gx::FillStyle::Outline);
+  gx::IGrColourN(gx::kBlack);
+  gx::IGrRectangle(0.15, 0.15, 0.85, 0.85);
+  gx::IGrCharSize(0.013333f, 0.04f);
+  gx::IGrColourN(colour(p.Title_Text.Colour));
+  gx::IGrCharOut(0.5, 0.9, trimmed(m.Title.view()), gx::Align::Centre);
+}
+
 std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
   ui::ControlResource l;
   l.number = 8120;
@@ -232,6 +325,9 @@ std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
   return {{kDialogQvProgress, "Analizing directory for PRF files", {l}}};
 }
 
-void Reset_Quick_View() { g_qv = Quick_View_State{}; }
+void Reset_Quick_View() {
+  if (g_qv.Bitmap != 0) platform::gfx::WBitmapDestroy(g_qv.Bitmap);
+  g_qv = Quick_View_State{};
+}
 
 }  // namespace plot::shell

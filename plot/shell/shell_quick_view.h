@@ -39,6 +39,7 @@ struct Quick_View_State {
   // The enabled states of the window's tool-bar commands.
   bool Previous_Enabled = false, Next_Enabled = false, To_Main_Enabled = false;
   std::array<std::string, 4> Status{};  // the four status-bar parts
+  int Bitmap = 0;                         // the picture of the last drawing (0 none)
   int Count() const noexcept { return static_cast<int>(Files.size()); }
 };
 Quick_View_State& Quick_View();
@@ -61,6 +62,13 @@ void Qv_Set_To_Main();
 // plot units: the zoom, unless narrower than 0.02 in x.
 void Qv_Full_View();
 void Qv_Zoom(float x0, float y0, float x1, float y1);
+
+// Draws the file on display within the limits into Bitmap (width x height
+// pixels) and remembers them as the plotted limits: the background, the
+// plot area in the foreground colour, the excluded regions, the observed,
+// calculated and difference curves, the reflection marks, the frame and
+// the title. Nothing without a file on display.
+void Plot_QVPRF(const Qv_Limits& limits, int width = 400, int height = 300);
 
 std::vector<platform::ui::DialogResource> Quick_View_Dialog_Resources();
 void Reset_Quick_View();

@@ -3,6 +3,7 @@
 // the enabled states of previous and next, the zoom, and the hand-over to
 // the main window with the question before a PRF profile is overwritten
 // and the refusal when the profile table is full.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_resources.h"
@@ -31,6 +33,8 @@ namespace {
 namespace ui = platform::ui;
 namespace pt = plot::profile_tools;
 namespace fs = std::filesystem;
+
+constexpr int rgb_value(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
 class QuickView : public ::testing::Test {
  protected:
@@ -185,6 +189,40 @@ TEST_F(QuickView, HandOverRefusedForOtherGraphKindsAndAFullTable) {
   EXPECT_EQ(pt::Profile_Table().nperfiles, pt::kMaxProfiles);
   EXPECT_EQ(boxes_with("already holds 2000 profiles"), 1);
   EXPECT_FALSE(Shell().Prf_Loaded);
+}
+
+TEST_F(QuickView, SmallPlotTakesTheQuickViewColoursAndEqualsTheGoldenRaster) {
+  Preferences().Qv_Background_Colour = rgb_value(164, 202, 246);
+  Preferences().Qv_Foreground_Colour = rgb_value(255, 255, 255);
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  Plot_QVPRF(Quick_View().Full);
+  EXPECT_EQ(Quick_View().Plotted, Quick_View().Full);
+  const platform::gfx::Raster* r = platform::gfx::picture_raster(Quick_View().Bitmap);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->width(), 400);
+  ASSERT_EQ(r->height(), 300);
+  // A corner shows the background, the plot area the foreground, not the
+  // 2-D graph's background.
+  const auto px = r->rgba();
+  EXPECT_EQ(px[0], 164);
+  EXPECT_EQ(px[1], 202);
+  EXPECT_EQ(px[2], 246);
+  long white = 0, graph_background = 0;
+  for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+    white += px[i] == 255 && px[i + 1] == 255 && px[i + 2] == 255;
+    graph_background += px[i] == 150 && px[i + 1] == 200 && px[i + 2] == 150;
+  }
+  EXPECT_GT(white, 400L * 300L / 4);
+  EXPECT_EQ(graph_background, 0);
+  const std::string golden = std::string(TAVELOX_TEST_DATA) + "/quick_view_small_plot.png";
+  if (std::getenv("VELLUMAR_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(platform::gfx::write_png(*r, golden));
+    GTEST_SKIP() << "golden raster written";
+  }
+  std::string error;
+  const auto want = platform::gfx::read_png(golden, &error);
+  ASSERT_TRUE(want) << error;
+  EXPECT_EQ(platform::gfx::compare_rasters(*r, *want, 0).differing, 0);
 }
 
 }  // namespace
