@@ -22,6 +22,7 @@
 #include "refine/analysis/analysis.h"
 #include "refine/analysis/analysis_internal.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
 
@@ -273,23 +274,18 @@ void Refinement_Analysis::parameter_classes() {
   cls.assign(static_cast<std::size_t>(NP) + 1, 0);
   appear.assign(cls.size(), 0);
   kinds.assign(cls.size(), 0);
-  // Every place in search order: (number, kind, phase, preferred orientation).
+  // Every place in search order: (number, kind, phase, preferred orientation):
+  // the pattern's own slots, then per phase its slots in the pattern, its
+  // propagation vectors and its atoms.
   auto visit = [&](auto&& f) {
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) f(job::Global_Slot(n, s).Number, 1, 0, false);
-    for (int s = 1; s <= codes::kLaueAbsorptionSlots; ++s) f(codes::Laue_Absorption_Slot(n, s).Number, 1, 0, false);
-    int atom = 0;
+    codes::For_Each_Pattern_Slot_Item(n, [&](const codes::Refinable_Item& it) { f(it.Stored_Number(), 1, 0, false); });
     for (int ph = 1; ph <= Nph; ++ph) {
-      for (int s = 1; s <= job::kPhaseSlots; ++s) {
-        const bool po = s == kSlotPref1 || s == kSlotPref2;
-        f(j.Phase_Parameters.slot(ph, n, s).Number, po ? 4 : 2, ph, po);
-      }
-      const int nvk = std::clamp(job::Phase(ph).Nvk, 0, codes::kMaxVectors);
-      for (int v = 1; v <= nvk; ++v)
-        for (const auto& c : codes::Vector(ph, v).K) f(c.Number, 3, ph, false);
-      const int nat = std::clamp(job::Phase(ph).Nat, 0, job::kMaxAtoms - atom);
-      for (int a = 1; a <= nat; ++a)
-        for (int number : job::Atom(atom + a).N) f(number, 4, ph, false);
-      atom += nat;
+      codes::For_Each_Phase_Slot_Item(ph, n, [&](const codes::Refinable_Item& it) {
+        const bool po = it.Address.Slot == kSlotPref1 || it.Address.Slot == kSlotPref2;
+        f(it.Stored_Number(), po ? 4 : 2, ph, po);
+      });
+      codes::For_Each_Vector_Item(ph, [&](const codes::Refinable_Item& it) { f(it.Stored_Number(), 3, ph, false); });
+      codes::For_Each_Atom_Item(ph, [&](const codes::Refinable_Item& it) { f(it.Stored_Number(), 4, ph, false); });
     }
   };
   visit([&](int p, int kind, int ph, bool po) {
