@@ -4,6 +4,7 @@
 
 #include "editor/dialogs/atoms/atoms_dialogs.h"
 #include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/general/general_dialogs.h"
 #include "editor/editor.h"
 #include "platform/os/os_args.h"
 #include "platform/ui/ui_backend.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     platform::ui::ScopedBackend use(backend);
     editor::dialogs::Register_Refinement_Dialogs();
     editor::dialogs::Register_Atoms_Dialogs();
+    editor::dialogs::Register_General_Dialogs();
     editor::Editor_Main();
     status = editor::Editor_State().Exit_Status;
   }
