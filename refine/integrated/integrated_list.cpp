@@ -13,6 +13,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/integrated/integrated.h"
 #include "refine/integrated/integrated_internal.h"
 #include "refine/job/job_front_end.h"
@@ -57,12 +58,9 @@ int phase_parameter_count(int k, int p) {
       ++count;
     }
   };
-  int off = 0;
-  for (int q = 1; q < k; ++q) off += std::max(job::Phase(q).Nat, 0);
-  const int nat = std::max(job::Phase(k).Nat, 0);
-  for (int g = off + 1; g <= std::min(off + nat, job::kMaxAtoms); ++g)
-    for (int v : job::Atom(g).N) mark(v);
-  for (int s = 1; s <= job::kPhaseSlots; ++s) mark(j.Phase_Parameters.slot(k, p, s).Number);
+  auto mark_item = [&mark](const codes::Refinable_Item& item) { mark(item.Stored_Number()); };
+  codes::For_Each_Atom_Item(k, mark_item);
+  codes::For_Each_Phase_Slot_Item(k, p, mark_item);
   return count;
 }
 
