@@ -16,6 +16,8 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_quick_view.h"
+#include "platform/gfx/gfx_kit.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_state.h"
 
@@ -914,6 +916,11 @@ void Apply_Preferences() {
   GetFieldSubD_Pref_PRF();
   get_other_pages();
   Apply_Graph_Preferences();
+  if (g_quick_view_open && Quick_View().Current >= 1) {
+    Plot_QVPRF(Quick_View().Full);
+    if (Quick_View().Window > 0 && Quick_View().Bitmap != 0)
+      platform::gfx::WBitmapPut(Quick_View().Bitmap, Quick_View().Window, 0, 0);
+  }
   if (tx::trim_right(views::Plot().Graph_Kind.view()) != "graph_2dcontour") {
     views::Calc_Graph_X_Limits();
     views::Plot_Redraw();

@@ -1,5 +1,6 @@
 // Start-up, directories, recent files, profile files and the exit sequence.
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_quick_view.h"
 
 #include <algorithm>
 #include <cctype>
@@ -502,6 +503,8 @@ int Plotting_Main(std::span<const std::string> args) {
     if (w == ui::kMainWindow || w == p.Window.picture || w == p.Window.pane) {
       ihand_winroot(m);
       Show_Plot_Messages(p.Window);
+    } else if (Quick_View().Window > 0 && w == Quick_View().Window) {
+      ihand_winqvprf(m);
     } else if (w == kEditorWindowId) {
       Editor_Window_Handler(m);
     } else if (w == kClipboardDialog) {

@@ -18,6 +18,7 @@
 #include "platform/gfx/gfx_kit.h"
 #include "plot/profile_tools/readers/profile_tools_readers.h"
 #include "plot/shell/shell_preferences.h"
+#include "plot/shell/shell_preferences_dialog.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
@@ -317,6 +318,141 @@ void Plot_QVPRF(const Qv_Limits& l, int width, int height) {
   gx::IGrCharOut(0.5, 0.9, trimmed(m.Title.view()), gx::Align::Centre);
 }
 
+namespace {
+
+ui::WindowSize qv_size() {
+  ui::WindowSize s = g_qv.Window > 0 ? ui::window_size(g_qv.Window) : ui::WindowSize{};
+  if (s.width <= 0 || s.height <= 0) s = {400, 300};
+  return s;
+}
+
+void show_bitmap() {
+  if (g_qv.Window > 0 && g_qv.Bitmap != 0) platform::gfx::WBitmapPut(g_qv.Bitmap, g_qv.Window, 0, 0);
+}
+
+void draw(const Qv_Limits& l) {
+  const ui::WindowSize s = qv_size();
+  Plot_QVPRF(l, s.width, s.height);
+  show_bitmap();
+}
+
+// A pixel of the window in plot units (the plot area is 0.15..0.85 of it,
+// rows counted from the top).
+void to_plot(int px, int py, float& x, float& y) {
+  const ui::WindowSize s = qv_size();
+  const double fx = (static_cast<double>(px) / s.width - 0.15) / 0.7;
+  const double fy = (1.0 - static_cast<double>(py) / s.height - 0.15) / 0.7;
+  const Qv_Limits& l = g_qv.Plotted;
+  x = static_cast<float>(l.x_low + fx * (l.x_high - l.x_low));
+  y = static_cast<float>(l.y_low + fy * (l.y_high - l.y_low));
+}
+
+}  // namespace
+
+void Show_QVPRF_Empty() {
+  namespace gx = platform::gfx;
+  const ui::WindowSize s = qv_size();
+  if (g_qv.Bitmap != 0) gx::WBitmapDestroy(g_qv.Bitmap);
+  g_qv.Bitmap = gx::WBitmapCreate(s.width, s.height);
+  if (g_qv.Bitmap == 0 || !gx::IGrSelect(gx::kTargetPicture, g_qv.Bitmap)) return;
+  gx::IGrArea(0.0f, 0.0f, 1.0f, 1.0f);
+  gx::IGrUnits(0.0, 0.0, 1.0, 1.0);
+  gx::IGrAreaClear(static_cast<gx::Colour>(Preferences().Qv_Background_Colour));
+  gx::IGrColourN(gx::kBlack);
+  gx::IGrCharSize(0.02f, 0.05f);
+  gx::IGrCharOut(0.5, 0.5, "Select the directory to view", gx::Align::Centre);
+  show_bitmap();
+}
+
+void Open_Win_QVPRF() {
+  if (g_qv.Window > 0) return;
+  g_qv.Window = ui::backend().open_child_window("Quick View PRF Window", 400);
+  ui::WindowSelect(g_qv.Window);
+  g_qv.Status = {};
+  g_qv.Previous_Enabled = g_qv.Next_Enabled = g_qv.To_Main_Enabled = false;
+  Show_QVPRF_Empty();
+  ui::WMenuSetState(40030, ui::MenuState::Enabled, false);
+  Quick_View_Open() = true;
+}
+
+void Close_Win_QVPRF() {
+  if (g_qv.Window <= 0) return;
+  ui::backend().close_child_window(g_qv.Window);
+  g_qv.Window = 0;
+  g_qv.Band = false;
+  ui::WindowSelect(ui::kMainWindow);
+  ui::WMenuSetState(40030, ui::MenuState::Enabled, true);
+  Quick_View_Open() = false;
+}
+
+bool Quick_View_Command(int command) {
+  if (g_qv.Window <= 0) return false;
+  switch (command) {
+    case kQvChooseDirectory:
+      Qv_Choose_Directory();
+      if (g_qv.Current >= 1) draw(g_qv.Full);
+      return true;
+    case kQvPrevious:
+    case kQvNext:
+      if ((command == kQvNext && !g_qv.Next_Enabled) || (command == kQvPrevious && !g_qv.Previous_Enabled)) return true;
+      Qv_Step(command == kQvNext ? 1 : -1);
+      draw(g_qv.Plotted);
+      return true;
+    case kQvToMain:
+      if (g_qv.To_Main_Enabled) Qv_Set_To_Main();
+      return true;
+    case kQvClose: Close_Win_QVPRF(); return true;
+    default: return false;
+  }
+}
+
+void ihand_winqvprf(const ui::Message& m) {
+  if (g_qv.Window <= 0) return;
+  float x = 0, y = 0;
+  switch (m.type) {
+    case ui::MessageType::MenuSelect: Quick_View_Command(m.value); break;
+    case ui::MessageType::MouseButtonDown:
+      if (g_qv.Current < 1) break;
+      to_plot(m.x, m.y, x, y);
+      if (m.value == 1) {
+        g_qv.Band = true;
+        g_qv.Band_X0 = x;
+        g_qv.Band_Y0 = y;
+      } else if (m.value == 3) {
+        Qv_Full_View();
+        draw(g_qv.Zoom);
+      }
+      break;
+    case ui::MessageType::MouseButtonUp:
+      if (m.value != 1 || !g_qv.Band) break;
+      g_qv.Band = false;
+      to_plot(m.x, m.y, x, y);
+      Qv_Zoom(g_qv.Band_X0, g_qv.Band_Y0, x, y);
+      draw(g_qv.Zoom);
+      break;
+    case ui::MessageType::MouseMove: {
+      if (g_qv.Current < 1) break;
+      to_plot(m.x, m.y, x, y);
+      const Qv_Limits& l = g_qv.Plotted;
+      if (x >= l.x_low && x <= l.x_high && y >= l.y_low && y <= l.y_high) {
+        g_qv.Status[2] = "X= " + trimmed(tx::fmt_f(x, 12, 4));
+        g_qv.Status[3] = "Y= " + trimmed(tx::fmt_f(y, 12, 1));
+      } else {
+        g_qv.Status[2].clear();
+        g_qv.Status[3].clear();
+      }
+      break;
+    }
+    case ui::MessageType::Expose: show_bitmap(); break;
+    case ui::MessageType::Resize:
+      if (g_qv.Current >= 1) draw(g_qv.Zoom);
+      else Show_QVPRF_Empty();
+      break;
+    case ui::MessageType::CloseRequest: Close_Win_QVPRF(); break;
+    default: break;
+  }
+}
+
 std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
   ui::ControlResource l;
   l.number = 8120;
@@ -327,6 +463,7 @@ std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
 
 void Reset_Quick_View() {
   if (g_qv.Bitmap != 0) platform::gfx::WBitmapDestroy(g_qv.Bitmap);
+  if (g_qv.Window > 0) ui::backend().close_child_window(g_qv.Window);
   g_qv = Quick_View_State{};
 }
 

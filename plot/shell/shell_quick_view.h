@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_resources.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 
@@ -40,6 +41,9 @@ struct Quick_View_State {
   bool Previous_Enabled = false, Next_Enabled = false, To_Main_Enabled = false;
   std::array<std::string, 4> Status{};  // the four status-bar parts
   int Bitmap = 0;                         // the picture of the last drawing (0 none)
+  int Window = 0;                         // the child window while open (0 closed)
+  bool Band = false;                      // a zoom band is being dragged
+  float Band_X0 = 0, Band_Y0 = 0;         // its anchor in plot units
   int Count() const noexcept { return static_cast<int>(Files.size()); }
 };
 Quick_View_State& Quick_View();
@@ -69,6 +73,18 @@ void Qv_Zoom(float x0, float y0, float x1, float y1);
 // calculated and difference curves, the reflection marks, the frame and
 // the title. Nothing without a file on display.
 void Plot_QVPRF(const Qv_Limits& limits, int width = 400, int height = 300);
+
+// The start picture: "Select the directory to view" on the background.
+void Show_QVPRF_Empty();
+// Opens the child window "Quick View PRF Window" with its start picture;
+// the program's loop hands the window's messages to ihand_winqvprf and the
+// root window hands it the window's commands (40127, 40103, 40131, 40126,
+// 40114) while it is open.
+void Open_Win_QVPRF();
+void ihand_winqvprf(const platform::ui::Message& m);
+// A command of the window; false when m is not one of them.
+bool Quick_View_Command(int command);
+void Close_Win_QVPRF();
 
 std::vector<platform::ui::DialogResource> Quick_View_Dialog_Resources();
 void Reset_Quick_View();

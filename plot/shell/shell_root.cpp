@@ -434,6 +434,12 @@ void command(int c) {
     case 40023: ShowProfile_Config(); break;
     case 40034: Admin_Excluded_Regions(); break;
     case 40033: Preferences_Dialog(); break;
+    case 40030: Open_Win_QVPRF(); break;
+    case kQvChooseDirectory:
+    case kQvPrevious:
+    case kQvNext:
+    case kQvToMain:
+    case kQvClose: Quick_View_Command(c); break;
     case 40158: Play_Profiles_Dialog(); break;
     case 40151: {
       int status = -1;

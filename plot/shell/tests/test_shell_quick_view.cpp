@@ -225,5 +225,41 @@ TEST_F(QuickView, SmallPlotTakesTheQuickViewColoursAndEqualsTheGoldenRaster) {
   EXPECT_EQ(platform::gfx::compare_rasters(*r, *want, 0).differing, 0);
 }
 
+TEST_F(QuickView, WindowOpensScansZoomsWithTheMouseAndCloses) {
+  Open_Win_QVPRF();
+  const int w = Quick_View().Window;
+  ASSERT_GT(w, 0);
+  ASSERT_NE(kit_.window(w), nullptr);
+  EXPECT_EQ(kit_.window(w)->title, "Quick View PRF Window");
+  EXPECT_TRUE(Quick_View_Open());
+  // The preferences dialog opens on the Quick View page meanwhile.
+  ASSERT_TRUE(Open_Preferences_Dialog());
+  EXPECT_EQ(kPreferencesPages[static_cast<std::size_t>(Preferences_Tab() - 1)], 113);
+  Close_Preferences_Dialog();
+  kit_.push_directory_answer(dir_.string());
+  EXPECT_TRUE(Quick_View_Command(kQvChooseDirectory));
+  EXPECT_EQ(Quick_View().Status[1], "( 001 / 002 )");
+  EXPECT_EQ(Quick_View().Plotted, Quick_View().Full);
+  // A band over the middle of the plot area zooms in x.
+  const ui::WindowSize s = ui::window_size(w);
+  ihand_winqvprf(ui::Message::press(w, 1, s.width * 4 / 10, s.height / 2));
+  ihand_winqvprf(ui::Message::release(w, 1, s.width * 6 / 10, s.height / 3));
+  const Qv_Limits full = Quick_View().Full;
+  EXPECT_GT(Quick_View().Plotted.x_low, full.x_low);
+  EXPECT_LT(Quick_View().Plotted.x_high, full.x_high);
+  ihand_winqvprf(ui::Message::move(w, s.width / 2, s.height / 2));
+  EXPECT_EQ(Quick_View().Status[2].rfind("X= ", 0), 0u);
+  ihand_winqvprf(ui::Message::press(w, 3, s.width / 2, s.height / 2));
+  EXPECT_EQ(Quick_View().Plotted, full);
+  EXPECT_TRUE(Quick_View_Command(kQvNext));
+  EXPECT_EQ(Quick_View().Status[1], "( 002 / 002 )");
+  ihand_winqvprf(ui::Message::close(w));
+  EXPECT_FALSE(Quick_View_Open());
+  EXPECT_EQ(Quick_View().Window, 0);
+  EXPECT_FALSE(Quick_View_Command(kQvNext));
+  // The list outlives the window.
+  EXPECT_EQ(Quick_View().Count(), 2);
+}
+
 }  // namespace
 }  // namespace plot::shell
