@@ -77,6 +77,29 @@ const Shift_Laue_Class* Shift_Laue_Class_Of(int model);
 // keep what they show. Other models change nothing.
 void Shift_Grid_Columns(int model);
 
+// Dialog 200: factors 1266, cell 1378, tab control 1441 with pages 143
+// (width 1381, shape 1380, box 1104 and grid 1222 of the second
+// wavelength), 266 (asymmetry 1382, S_L and D_L 1383, thermal decay 1384)
+// and 287 (orientation 1068, axes 1069, spins 1511 and 1512).
+inline constexpr int kProfileDialog = 200;
+inline constexpr int kWidthPage = 143;
+inline constexpr int kAsymmetryPage = 266;
+inline constexpr int kOrientationPage = 287;
+inline constexpr int kFactorGrid = 1266;
+inline constexpr int kProfileCellGrid = 1378;
+inline constexpr int kProfileTabs = 1441;
+inline constexpr int kWidthGrid = 1381;
+inline constexpr int kShapeGrid = 1380;
+inline constexpr int kSecondWavelengthBox = 1104;
+inline constexpr int kSecondWavelengthGrid = 1222;
+inline constexpr int kAsymmetryGrid = 1382;
+inline constexpr int kSizeLengthGrid = 1383;
+inline constexpr int kThermalDecayGrid = 1384;
+inline constexpr int kOrientationGrid = 1068;
+inline constexpr int kAxisGrid = 1069;
+inline constexpr int kAxisCountSpin = 1511;
+inline constexpr int kIntegrationSpin = 1512;
+
 // The ten-character tags of the titles: "Phase nn  " and "Pattern n ".
 std::string Phase_Tag(int phase);
 std::string Pattern_Tag(int pattern);
@@ -87,6 +110,7 @@ void Integrated_Intensity_Dialog(int phase, int pattern);
 void Propagation_Vectors_Dialog(int phase, int pattern = 0);
 
 void Shift_Parameters_Dialog(int phase, int pattern);
+void Profile_Parameters_Dialog(int phase, int pattern);
 
 // Of a pattern, from the pattern pages' "Instrumental" and
 // "Micro-Absorption" buttons.
@@ -97,7 +121,7 @@ void Micro_Absorption_Dialog(int pattern);
 std::vector<platform::ui::DialogResource> Parameter_Dialog_Resources();
 
 // Adds the dialogs here to the page-button registry of dialog 104
-// (Page_Dialogs): 1396, 1383, 1271 + 100000 and 1273 of the phase pages, 1127 and
+// (Page_Dialogs): 1396, 1383, 1271, 1271 + 100000 and 1273 of the phase pages, 1127 and
 // 1126 of the pattern pages.
 void Register_Parameter_Dialogs();
 

@@ -81,10 +81,30 @@ std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
     if (page == kShiftTermsPage) r.controls.push_back(control(20000 + kShiftClassCombo, CK::Label, "Laue Class:"));
     d.push_back(std::move(r));
   }
+  d.push_back(dialog(kProfileDialog, "Profile Parameters",
+                     {control(1017, CK::Group, "Factors"), control(1025, CK::Group, "Cell Parameters")}));
+  for (const auto& [page, caption] : {std::pair{kWidthPage, "FWHM / Shape Parameters"},
+                                      std::pair{kAsymmetryPage, "Asymmetry Parameters"},
+                                      std::pair{kOrientationPage, "Preferred Orientation"}}) {
+    ui::DialogResource r;
+    r.id = page;
+    r.caption = caption;
+    if (page == kWidthPage) {
+      r.controls.push_back(control(20000 + kWidthGrid, CK::Label, "FWHM Parameters"));
+      r.controls.push_back(control(20000 + kShapeGrid, CK::Label, "Shape Parameters"));
+      r.controls.push_back(control(kSecondWavelengthBox, CK::CheckBox, "Refine FWHM for second wavelength"));
+    }
+    if (page == kOrientationPage) {
+      r.controls.push_back(control(20000 + kAxisCountSpin, CK::Label, "N. of Preferred Orientations:"));
+      r.controls.push_back(control(20000 + kIntegrationSpin, CK::Label, "Integration Step:"));
+    }
+    d.push_back(std::move(r));
+  }
   return d;
 }
 
 void Register_Parameter_Dialogs() {
+  Page_Dialogs()[1271] = [](int k, int q) { Profile_Parameters_Dialog(k, q); };
   Page_Dialogs()[1383] = [](int k, int q) { Shift_Parameters_Dialog(k, q); };
   Page_Dialogs()[1127] = [](int, int p) { Instrumental_Parameters_Dialog(p); };
   Page_Dialogs()[1126] = [](int, int p) { Micro_Absorption_Dialog(p); };

@@ -403,7 +403,7 @@ TEST_F(Parameter_Dialogs, VectorsWithMinusKBeyondTheTableAreRefused) {
 
 // The page buttons of dialog 104 reach the dialogs here.
 TEST_F(Parameter_Dialogs, RegisteredForThePageButtons) {
-  for (int key : {1396, 1271 + 100000, 1273, 1127, 1126}) EXPECT_EQ(Page_Dialogs().count(key), 1u) << key;
+  for (int key : {1396, 1383, 1271, 1271 + 100000, 1273, 1127, 1126}) EXPECT_EQ(Page_Dialogs().count(key), 1u) << key;
 }
 
 // ---------------------------------------------------------------------------
@@ -758,6 +758,178 @@ TEST_F(Shift_Dialog, CosineAxisKeepsItsFormAndAnUnknownModelAsksForTheAxis) {
   EXPECT_FALSE(axis);
   EXPECT_TRUE(transcript_has("Some cells are undefined in axis vector"));
   EXPECT_EQ(job::Microstructure(1).ModS, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Profile parameters (200)
+// ---------------------------------------------------------------------------
+struct Profile_Layout_Case {
+  const char* name;
+  int uni, npr;
+  std::vector<std::string> width;  // value captions of grid 1381
+  std::vector<std::string> shape;  // value captions of grid 1380
+  int shape_read_only_from;        // first read-only column of 1380 (0: none)
+  bool thermal_enabled, size_length_enabled;
+};
+void PrintTo(const Profile_Layout_Case& c, std::ostream* os) { *os << c.name; }
+
+class Profile_Layouts : public Parameter_Dialogs, public ::testing::WithParamInterface<Profile_Layout_Case> {
+ protected:
+  static std::vector<std::string> value_captions(int grid) {
+    std::vector<std::string> out;
+    for (const ui::GridColumn& c : ui::find_widget(grid)->columns)
+      if (c.kind == ui::CellKind::Real) out.push_back(c.caption);
+    return out;
+  }
+};
+
+TEST_P(Profile_Layouts, GridsFollowThePatternKindAndProfile) {
+  const Profile_Layout_Case& c = GetParam();
+  Make_Job(1, 1);
+  job::Pattern(1).Uni = c.uni;
+  job::Phase_Pattern(1, 1).Npr = c.npr;
+  for (int s = 1; s <= 63; ++s) job::Phase_Slot(1, 1, s).Value = static_cast<float>(s);
+  std::vector<std::string> width, shape;
+  int read_only_from = 0;
+  bool thermal = false, size_length = false;
+  std::string slot41_shape, slot41_size;
+  on_probe([&] {
+    width = value_captions(kWidthGrid);
+    shape = value_captions(kShapeGrid);
+    const auto& cells = ui::find_widget(kShapeGrid)->cells[0];
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      if (cells[i].read_only) {
+        read_only_from = static_cast<int>(i) + 1;
+        break;
+      }
+    thermal = ui::find_widget(kThermalDecayGrid)->enabled;
+    size_length = ui::find_widget(kSizeLengthGrid)->enabled;
+    slot41_shape = cell(kShapeGrid, 3, 1).text;
+    slot41_size = cell(kSizeLengthGrid, 1, 1).text;
+  });
+  probe();
+  press(kProfileDialog, 1);
+  Profile_Parameters_Dialog(1, 1);
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(shape, c.shape);
+  EXPECT_EQ(read_only_from, c.shape_read_only_from);
+  EXPECT_EQ(thermal, c.thermal_enabled);
+  EXPECT_EQ(size_length, c.size_length_enabled);
+  if (c.uni == 1 && c.npr == 12) {
+    EXPECT_EQ(slot41_shape, ui::format_value(41.0, "(f12.6)").value());
+    EXPECT_EQ(slot41_size, ui::format_value(41.0, "(f12.6)").value());
+  }
+  // An OK without edits stores what was there.
+  EXPECT_FALSE(transcript_has("undefined"));
+  for (int s = 1; s <= 63; ++s) EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, s).Value, static_cast<float>(s)) << s;
+}
+
+const std::vector<std::string> kTofWidth = {"Sig_2", "Sig_1", "Sig_0", "Z1", "Gam_2", "Gam_1", "Gam_0", "LStr", "LSiz", " "};
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Profile_Layouts,
+    ::testing::Values(
+        Profile_Layout_Case{"TofNpr10", 1, 10, kTofWidth, {"Extinc", "Abs1", "Abs2", " "}, 7, true, false},
+        Profile_Layout_Case{"TofNpr12", 1, 12, kTofWidth, {"Extinc", "Abs1", "Abs2", " "}, 7, false, true},
+        Profile_Layout_Case{"TwoThetaNpr0", 0, 0, {"U", "V", "W", "IG"}, {" ", " ", " ", " "}, 1, false, false},
+        Profile_Layout_Case{"TwoThetaNpr3", 0, 3, {"U", "V", "W", "IG"}, {" ", " ", " ", " "}, 1, false, false},
+        Profile_Layout_Case{"TwoThetaNpr7", 0, 7, {"U", "V", "W", "IG"}, {"X", "Y", "SZ", " "}, 7, false, true},
+        Profile_Layout_Case{"TwoThetaNpr11", 0, 11,
+                            {"Ul", "Vl", "Wl", "IG", "U_r", "V_r", "W_r", "Shp1", "Shp2"},
+                            {"Eta_0l", "X_l", "Eta_0r", "X_r "}, 0, false, false},
+        Profile_Layout_Case{"TwoThetaNpr13", 0, 13, {"U", "V", "W", "IG"},
+                            {"Shape", "Shape #1", "Shape #2", "Shape #3"}, 0, false, false}),
+    [](const ::testing::TestParamInfo<Profile_Layout_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Parameter_Dialogs, ProfileSixDecimalsSurviveABoxClick) {
+  Make_Job(1, 1);
+  job::Phase_Pattern(1, 1).Npr = 7;
+  job::Phase_Slot(1, 1, 4).Value = -0.1234567f;  // V, untouched
+  edit(kWidthGrid, 1, 1, std::string("0.123456"));
+  edit(kWidthGrid, 1, 2, true);  // the click shows U again
+  press(kProfileDialog, 1343);
+  press(kProfileDialog, 1);
+  Profile_Parameters_Dialog(1, 1);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 3).Value, 0.123456f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 4).Value, -0.1234567f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 3).Code, 0.0f);  // Fix All after the tick
+}
+
+TEST_F(Parameter_Dialogs, ProfileOrientationAxesFollowTheSpin) {
+  Make_Job(1, 1);
+  job::Pattern(1).Nor = 2;
+  job::Phase_Pattern(1, 1).naxes = 3;
+  for (int a = 1; a <= 3; ++a) job::Phase_Slot(1, 1, 84 + 2 * a).Value = 0.25f * static_cast<float>(a);
+  std::vector<bool> row2, row3;
+  bool integration = true;
+  on_probe([&] {
+    for (int c = 1; c <= 7; ++c) {
+      row2.push_back(cell(kAxisGrid, c, 2).read_only);
+      row3.push_back(cell(kAxisGrid, c, 3).read_only);
+    }
+    integration = ui::find_widget(kIntegrationSpin)->enabled;
+  });
+  edit(kAxisCountSpin, 0, 0, 2);
+  probe();
+  press(kProfileDialog, 1);
+  Profile_Parameters_Dialog(1, 1);
+  EXPECT_EQ(row2, (std::vector<bool>{false, false, false, false, false, false, true}));
+  EXPECT_EQ(row3, std::vector<bool>(7, true));
+  EXPECT_FALSE(integration);
+  EXPECT_EQ(job::Phase_Pattern(1, 1).naxes, 2);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 90).Value, 0.75f);
+}
+
+TEST_F(Parameter_Dialogs, ProfileSingleAxisEditsOnlyItsDirection) {
+  Make_Job(1, 1);
+  job::Pattern(1).Nor = 0;
+  job::Phase_Pattern(1, 1).Pr1 = 1.0f;
+  std::vector<bool> row1;
+  int spin = 0;
+  on_probe([&] {
+    for (int c = 1; c <= 7; ++c) row1.push_back(cell(kAxisGrid, c, 1).read_only);
+    spin = ui::WGetValue(kAxisCountSpin).value_or(-1);
+  });
+  probe();
+  edit(kAxisGrid, 1, 3, std::string("2"));
+  press(kProfileDialog, 1);
+  Profile_Parameters_Dialog(1, 1);
+  EXPECT_EQ(row1, (std::vector<bool>{false, false, false, true, true, true, true}));
+  EXPECT_EQ(spin, 1);
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Pr3, 2.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Pr1, 1.0f);
+}
+
+TEST_F(Parameter_Dialogs, ProfileSecondWavelengthBoxClearedKeepsTheSlots) {
+  Make_Job(1, 1);
+  job::Pattern(1).Lambda2_UVW_Given = 1;
+  job::Phase_Slot(1, 1, 43) = {0.5f, 21.0f};
+  std::string u2;
+  on_probe([&] {
+    u2 = cell(kSecondWavelengthGrid, 1, 1).text;
+    if (const std::optional<ui::Message> m = ui::modeless_user_change(kWidthPage, kSecondWavelengthBox, false))
+      backend_.push_event(*m);
+    press(kProfileDialog, 1);
+  });
+  probe();
+  Profile_Parameters_Dialog(1, 1);
+  EXPECT_EQ(u2, ui::format_value(0.5, "(f12.6)").value());
+  EXPECT_EQ(job::Pattern(1).Lambda2_UVW_Given, 0);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 43).Value, 0.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 43).Code, 21.0f);
+}
+
+TEST_F(Parameter_Dialogs, ProfileEmptyCellStopsItsGroupWithItsMessage) {
+  Make_Job(1, 1);
+  job::Phase_Slot(1, 1, 14).Value = 3.5f;
+  edit(kFactorGrid, 1, 1, std::string("2.0"));
+  edit(kAsymmetryGrid, 1, 1, std::string(""));
+  press(kProfileDialog, 1);
+  press(kProfileDialog, 2);
+  Profile_Parameters_Dialog(1, 1);
+  EXPECT_TRUE(transcript_has("Some fields are undefined (2)"));
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 1).Value, 2.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 14).Value, 3.5f);
+  EXPECT_TRUE(transcript_has("\"Profile Parameters: Phase  1   Pattern 1 \""));
 }
 
 }  // namespace
