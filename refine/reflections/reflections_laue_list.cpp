@@ -16,6 +16,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
 #include "refine/reflections/reflections.h"
@@ -45,13 +46,10 @@ struct Profile_Record {
 
 // Refined atom parameters of phase p (distinct numbers of its atoms' items).
 int refined_atom_parameters(int p) {
-  int off = 0;
-  for (int q = 1; q < p; ++q) off += std::max(job::Phase(q).Nat, 0);
-  const int nat = std::max(job::Phase(p).Nat, 0);
   std::vector<int> nums;
-  for (int i = off + 1; i <= std::min(off + nat, job::kMaxAtoms); ++i)
-    for (int v : job::Atom(i).N)
-      if (v > 0) nums.push_back(v);
+  codes::For_Each_Atom_Item(p, [&nums](const codes::Refinable_Item& item) {
+    if (const int v = item.Stored_Number(); v > 0) nums.push_back(v);
+  });
   std::sort(nums.begin(), nums.end());
   return static_cast<int>(std::unique(nums.begin(), nums.end()) - nums.begin());
 }
