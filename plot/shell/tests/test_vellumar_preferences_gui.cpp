@@ -1,7 +1,7 @@
 // The preferences dialog of vellumar over the wxWidgets kit (label gui:
 // under xvfb-run; skipped without a display): the Options command opens
-// dialog 115 with its eight tabs on the page of the graph kind, a colour
-// change is applied, and Exit closes it.
+// dialog 115 with its eight tabs on the page of the graph kind, Apply and
+// Exit close it; the Quick View window opens and closes.
 // PLOT_VELLUMAR_HOLD_MS keeps the dialog up that long, for a screen capture.
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_preferences_dialog.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_quick_view.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_state.h"
 
@@ -89,6 +90,14 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     b.run_after(t, [&] { b.press_modeless_button(kDialogPreferences, 2); });
     t += 500;
     b.run_after(t, [&] { closed = ui::modeless_dialog(kDialogPreferences) == nullptr; });
+    // The Quick View window opens from the Plot menu and closes by its command.
+    bool qv_open = false, qv_closed = false;
+    b.post_command_after(40030, t + 200);
+    t += 800 + wait;
+    b.run_after(t, [&] { qv_open = Quick_View().Window > 0 && Quick_View_Open(); });
+    b.post_command_after(kQvClose, t + 100);
+    t += 500;
+    b.run_after(t, [&] { qv_closed = Quick_View().Window == 0 && !Quick_View_Open(); });
     b.post_command_after(40005, t + 300);
     const std::vector<std::string> args{"x.prf", "900", "560"};
     EXPECT_EQ(Plotting_Main(args), 0);
@@ -96,6 +105,8 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     EXPECT_EQ(tabs, 8);
     EXPECT_EQ(kPreferencesPages[static_cast<std::size_t>(std::max(tab, 1) - 1)], 117);  // a PRF profile is shown
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(qv_open);
+    EXPECT_TRUE(qv_closed);
     for (const std::string& e : b.errors()) std::printf("kit: %s\n", e.c_str());
   }
   fs::current_path(old);
