@@ -21,6 +21,7 @@ struct Maps_State {
   int mapped_numor = 0;
   Grid_Accumulator acc;
   std::vector<float> work;
+  std::vector<tavelox::Vec3<float>> z_first;
 };
 Maps_State& maps() {
   static Maps_State m;
@@ -39,6 +40,54 @@ tavelox::Vec3<float> hkl_of(const tavelox::Mat3<float>& m, int x, int y, int f, 
   rd::Scattering_Vector_From_Pixel(x, y, f, n, z);
   return {m[0][0] * z[0] + m[0][1] * z[1] + m[0][2] * z[2], m[1][0] * z[0] + m[1][1] * z[1] + m[1][2] * z[2],
           m[2][0] * z[0] + m[2][1] * z[1] + m[2][2] * z[2]};
+}
+
+// The matrix a (row by row) with hkl = a z1 for every pixel of frame f,
+// z1 the pixel's vector in frame 1: M R, R the rotation taking frame 1's
+// vectors to frame f's, solved from three probe pixels and checked on a
+// fourth. False (use the pixels one by one) when the frame is no rotation
+// of frame 1 (a q-scan moves the detector) or the probes are degenerate.
+bool frame_map(const tavelox::Mat3<float>& m, const rd::SXTAL_Numor_Type& n, int nx, int f,
+               const std::vector<tavelox::Vec3<float>>& z1, const std::array<std::size_t, 4>& probe,
+               std::array<double, 9>& a) {
+  if (n.Scan_Type.trimmed() == "q-scan") return false;
+  std::array<std::array<double, 3>, 4> zf{}, zr{};
+  for (std::size_t q = 0; q < 4; ++q) {
+    const std::size_t p = probe[q];
+    if (p >= z1.size()) return false;
+    tavelox::Vec3<float> z{};
+    rd::Scattering_Vector_From_Pixel(static_cast<int>(p % static_cast<std::size_t>(nx)) + 1,
+                                     static_cast<int>(p / static_cast<std::size_t>(nx)) + 1, f, n, z);
+    for (std::size_t i = 0; i < 3; ++i) zf[q][i] = z[i], zr[q][i] = z1[p][i];
+  }
+  // R = Zf Zr^-1 with the probes as columns.
+  const auto& c0 = zr[0];
+  const auto& c1 = zr[1];
+  const auto& c2 = zr[2];
+  const double det = c0[0] * (c1[1] * c2[2] - c1[2] * c2[1]) - c1[0] * (c0[1] * c2[2] - c0[2] * c2[1]) +
+                     c2[0] * (c0[1] * c1[2] - c0[2] * c1[1]);
+  double scale = 0;
+  for (const auto& c : zr) scale = std::max(scale, std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]));
+  if (!(std::fabs(det) > 1e-6 * scale * scale * scale)) return false;
+  // Rows of Zr^-1 are the cross products of the columns over det.
+  std::array<std::array<double, 3>, 3> inv{};
+  auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+    return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  };
+  inv[0] = cross(c1, c2), inv[1] = cross(c2, c0), inv[2] = cross(c0, c1);
+  std::array<double, 9> r{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j)
+      r[i * 3 + j] = (zf[0][i] * inv[0][j] + zf[1][i] * inv[1][j] + zf[2][i] * inv[2][j]) / det;
+  // The fourth probe checks that the frame is that rotation.
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double v = r[i * 3] * zr[3][0] + r[i * 3 + 1] * zr[3][1] + r[i * 3 + 2] * zr[3][2];
+    if (std::fabs(v - zf[3][i]) > 1e-5 * scale) return false;
+  }
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j)
+      a[i * 3 + j] = m[i][0] * r[j] + m[i][1] * r[3 + j] + m[i][2] * r[6 + j];
+  return true;
 }
 
 int divisions(float range, float step) {
@@ -230,14 +279,35 @@ bool Map_Frames_To_Reciprocal_Space() {
   const std::size_t np = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   const std::size_t rows = n.Counts.rows(), cols = n.Counts.cols();
   const float* counts = n.Counts.data();
+  // The scattering vectors of frame 1, once; a frame whose vectors are a
+  // rotation of them (an omega or phi scan) takes them through one matrix.
+  std::vector<tavelox::Vec3<float>>& z1 = ms.z_first;
+  z1.resize(np);
+  {
+    std::size_t p = 0;
+    for (int y = 1; y <= ny; ++y)
+      for (int x = 1; x <= nx; ++x, ++p) rd::Scattering_Vector_From_Pixel(x, y, 1, n, z1[p]);
+  }
+  const std::array<std::size_t, 4> probe{0, static_cast<std::size_t>(nx - 1), np - 1,
+                                         static_cast<std::size_t>(ny / 2) * static_cast<std::size_t>(nx) +
+                                             static_cast<std::size_t>(nx / 2)};
   for (int f = 1; f <= nf; ++f) {
     const bool frame_in = static_cast<std::size_t>(f) <= cols;
+    std::array<double, 9> a{};
+    const bool linear = frame_map(m, n, nx, f, z1, probe, a);
     std::size_t p = 0;
     for (int y = 1; y <= ny; ++y)
       for (int x = 1; x <= nx; ++x, ++p) {
-        const float c = frame_in && p < rows && p < np ? counts[p * cols + static_cast<std::size_t>(f - 1)] : 0.0f;
-        const tavelox::Vec3<float> v = hkl_of(m, x, y, f, n);
-        ms.acc.add(v[0], v[1], v[2], c);
+        const float c = frame_in && p < rows ? counts[p * cols + static_cast<std::size_t>(f - 1)] : 0.0f;
+        if (linear) {
+          const tavelox::Vec3<float>& z = z1[p];
+          ms.acc.add(static_cast<float>(a[0] * z[0] + a[1] * z[1] + a[2] * z[2]),
+                     static_cast<float>(a[3] * z[0] + a[4] * z[1] + a[5] * z[2]),
+                     static_cast<float>(a[6] * z[0] + a[7] * z[1] + a[8] * z[2]), c);
+        } else {
+          const tavelox::Vec3<float> v = hkl_of(m, x, y, f, n);
+          ms.acc.add(v[0], v[1], v[2], c);
+        }
       }
   }
   ms.acc.means(s.HKL_Grid);

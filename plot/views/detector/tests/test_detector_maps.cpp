@@ -354,6 +354,35 @@ TEST_F(DetectorMapFrames, EveryPixelLiesWithinHalfAStepOfItsCell) {
   EXPECT_GT(inside, 100);
 }
 
+// The frames of an omega scan go through one matrix each; the same frames
+// as a q-scan (every angle given per frame) take every pixel's own vector.
+// Both give the same grid.
+TEST_F(DetectorMapFrames, FrameRotationEqualsPixelByPixel) {
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
+  rd::SXTAL_Numor_Type& n = put_record(800, 5, 32 * 32);
+  n.HKL_Min = n.HKL_Max = {-3.0f, -14.0f, -9.0f};
+  ASSERT_TRUE(Map_Frames_To_Reciprocal_Space());
+  const std::vector<float> omega_grid = Detector_State().HKL_Grid;
+  const std::vector<float> omega_axis = Detector_State().Axis_L;
+  rd::SXTAL_Numor_Type& q = Detector_State().SXTAL_Numors[0];
+  q.Scan_Type = "q-scan";
+  tavelox::Matrix<float> pf(7, 5);
+  for (std::size_t f = 0; f < 5; ++f) {
+    pf(3, f) = q.Angles[3];
+    pf(4, f) = q.Per_Frame_Values(3, f);
+    pf(5, f) = q.Angles[1];
+    pf(6, f) = q.Angles[0];
+  }
+  q.Per_Frame_Values = pf;
+  ASSERT_TRUE(Map_Frames_To_Reciprocal_Space());
+  const std::vector<float>& pixel_grid = Detector_State().HKL_Grid;
+  ASSERT_EQ(pixel_grid.size(), omega_grid.size());
+  EXPECT_EQ(Detector_State().Axis_L, omega_axis);
+  std::size_t differ = 0;
+  for (std::size_t c = 0; c < omega_grid.size(); ++c) differ += std::fabs(omega_grid[c] - pixel_grid[c]) > 1e-4f;
+  EXPECT_LE(differ, omega_grid.size() / 1000) << "cells that differ";
+}
+
 TEST_F(DetectorMapFrames, ZeroStepIsRefusedWithAMessage) {
   rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 1, 1, 2);
   put_record(99, 1, 1);
