@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "editor/dialogs/constraints/constraints_dialogs.h"
@@ -452,45 +453,69 @@ void Set_Parameter_Codeword(std::string_view name, float code) {
   }
 }
 
-void Build_Relation_Members(std::string_view tag, Constraint_Relation_Type& relation, int n) {
-  (void)tag;
-  const std::string head = trimmed(nampar(n));
-  int count = 0;
-  std::string name(20, ' ');
-  auto visit = [&](float code, auto&& build) {
-    if (Job_Code_Number(code) != n || count >= kMaxRelationMembers) return;
-    build();
-    if (trimmed(name) == head) return;
-    int nn = 0;
-    float m = 0.0f;
-    Split_Codeword(code, nn, m);
-    relation.Member_Labels[static_cast<std::size_t>(count)] = Constraint_Label(name, m, false);
-    ++count;
-  };
+namespace {
+
+// Visits the codes in the members' order: for each pattern the phase
+// parameters and then the pattern's own; then for each phase its atoms'
+// parameters and its vector components. f(code, name_builder) with the
+// builder filling name.
+template <class F>
+void for_each_member_code(std::string& name, F&& f) {
   for (int p = 1; p <= npatt(); ++p) {
     for (int k = 1; k <= nph(); ++k)
       for (int i = 1; i <= job::kPhaseSlots; ++i)
-        visit(job::Phase_Slot(k, p, i).Code, [&] { names::Phase_Parameter_Names(k, i, p, name); });
+        f(job::Phase_Slot(k, p, i).Code, [&] { names::Phase_Parameter_Names(k, i, p, name); });
     for (int i = 1; i <= job::kGlobalPatternSlots; ++i)
-      visit(job::Global_Slot(p, i).Code, [&] { names::Pattern_Parameter_Names(i, p, name); });
+      f(job::Global_Slot(p, i).Code, [&] { names::Pattern_Parameter_Names(i, p, name); });
   }
   int a = 0;
   for (int k = 1; k <= nph(); ++k) {
     for (int r = 0; r < std::max(job::Phase(k).Nat, 0) && a < job::kMaxAtoms; ++r) {
       ++a;
       for (int s = 1; s <= kAtomCodes; ++s)
-        visit(job::Atom(a).C[static_cast<std::size_t>(s - 1)], [&] { names::Atom_Parameter_Names(a, s, k, name); });
+        f(job::Atom(a).C[static_cast<std::size_t>(s - 1)], [&] { names::Atom_Parameter_Names(a, s, k, name); });
     }
     for (int v = 1; v <= nvk(k); ++v)
       for (int c = 1; c <= 3; ++c)
-        visit(codes::Vector(k, v).K[static_cast<std::size_t>(c - 1)].Code,
-              [&] { names::Propagation_Vector_Parameter_Names(k, v, c, name); });
+        f(codes::Vector(k, v).K[static_cast<std::size_t>(c - 1)].Code,
+          [&] { names::Propagation_Vector_Parameter_Names(k, v, c, name); });
   }
-  // The member count is the number of members found (the head is the
-  // parameter named NAMPAR(n), whichever kind it is).
-  relation.Member_Count = count;
-  for (int k = 1; k <= kMaxRelationMembers; ++k)
-    relation.Member_Identifiers[static_cast<std::size_t>(k - 1)] = k <= count ? Relation_Item(relation.Identifier, k) : 0;
+}
+
+// While the dialog opens, the members of a number are the same on every
+// page (the member scan does not depend on the kind): those built for one
+// page are copied for the next.
+struct Member_Cache {
+  std::unordered_map<int, std::vector<std::string>> labels;
+};
+Member_Cache* member_cache = nullptr;
+
+// A member found for a relation whose head is NAMPAR(n).
+void add_member(Constraint_Relation_Type& relation, const std::string& head, const std::string& name, float code) {
+  if (relation.Member_Count >= kMaxRelationMembers || trimmed(name) == head) return;
+  int nn = 0;
+  float m = 0.0f;
+  Split_Codeword(code, nn, m);
+  relation.Member_Labels.push_back(Constraint_Label(name, m, false));
+  ++relation.Member_Count;
+  relation.Member_Identifiers[static_cast<std::size_t>(relation.Member_Count - 1)] =
+      Relation_Item(relation.Identifier, relation.Member_Count);
+}
+
+}  // namespace
+
+void Build_Relation_Members(std::string_view tag, Constraint_Relation_Type& relation, int n) {
+  (void)tag;
+  const std::string head = trimmed(nampar(n));
+  relation.Member_Count = 0;
+  relation.Member_Identifiers.fill(0);
+  relation.Member_Labels.clear();
+  std::string name(20, ' ');
+  for_each_member_code(name, [&](float code, auto&& build) {
+    if (Job_Code_Number(code) != n || relation.Member_Count >= kMaxRelationMembers) return;
+    build();
+    add_member(relation, head, name, code);
+  });
 }
 
 void Build_Constraint_Relations(std::string_view tag) {
@@ -503,6 +528,7 @@ void Build_Constraint_Relations(std::string_view tag) {
   const Code_Use_Histogram uses;  // every number counted once for the build
   tab.Relations.clear();
   tab.Count = 0;
+  std::vector<int> heads;
   for_each_kind_code(kind, [&](float code, auto&&) {
     const int s = Count_Codeword_Sharers(code);
     if (s < 1 || s > kMaxRelationMembers) return;
@@ -520,10 +546,76 @@ void Build_Constraint_Relations(std::string_view tag) {
     Constraint_Relation_Type rel;
     rel.Identifier = tab.Count + 1;
     rel.Head_Label = Constraint_Label(nampar(n), m, true).substr(0, 50);
-    Build_Relation_Members(tag, rel, n);
     tab.Relations.push_back(std::move(rel));
+    heads.push_back(n);
     ++tab.Count;
   });
+  // The members of every relation in one pass over the codes: the relation
+  // of each head number found through a table by number. Numbers whose
+  // members an earlier page of the same opening built take a copy.
+  if (member_cache != nullptr) {
+    std::vector<int> missing;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      const auto it = member_cache->labels.find(heads[i]);
+      if (it == member_cache->labels.end()) {
+        missing.push_back(static_cast<int>(i));
+        continue;
+      }
+      Constraint_Relation_Type& rel = tab.Relations[i];
+      rel.Member_Labels = it->second;
+      rel.Member_Count = static_cast<int>(rel.Member_Labels.size());
+      for (int k = 1; k <= rel.Member_Count; ++k)
+        rel.Member_Identifiers[static_cast<std::size_t>(k - 1)] = Relation_Item(rel.Identifier, k);
+      heads[i] = 0;  // done
+    }
+    if (missing.empty()) return;
+  }
+  if (heads.empty()) return;
+  // Numbers within the seen array's range are looked up directly, the rest
+  // (beyond the refined count) through a map.
+  std::vector<int> direct(st.Seen.size(), -1);
+  std::unordered_map<int, int> relation_of;
+  std::vector<std::string> head_names;
+  head_names.reserve(heads.size());
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    if (heads[i] == 0) {
+      head_names.emplace_back();
+      continue;
+    }
+    if (static_cast<std::size_t>(heads[i]) < direct.size())
+      direct[static_cast<std::size_t>(heads[i])] = static_cast<int>(i);
+    else
+      relation_of.emplace(heads[i], static_cast<int>(i));
+    head_names.push_back(trimmed(nampar(heads[i])));
+  }
+  std::string name(20, ' ');
+  for_each_member_code(name, [&](float code, auto&& build) {
+    const int n = Job_Code_Number(code);
+    if (n < 1) return;
+    int index = -1;
+    if (static_cast<std::size_t>(n) < direct.size()) {
+      index = direct[static_cast<std::size_t>(n)];
+    } else if (const auto it = relation_of.find(n); it != relation_of.end()) {
+      index = it->second;
+    }
+    if (index < 0) return;
+    Constraint_Relation_Type& rel = tab.Relations[static_cast<std::size_t>(index)];
+    if (rel.Member_Count >= kMaxRelationMembers) return;
+    build();
+    add_member(rel, head_names[static_cast<std::size_t>(index)], name, code);
+  });
+  if (member_cache != nullptr)
+    for (std::size_t i = 0; i < heads.size(); ++i)
+      if (heads[i] != 0) member_cache->labels.emplace(heads[i], tab.Relations[i].Member_Labels);
+}
+
+void Build_All_Constraint_Relations() {
+  for (const Constraint_Page& p : kConstraintPages) Build_Refined_Name_List(p.list_tag);
+  Member_Cache cache;
+  member_cache = &cache;
+  const Code_Use_Histogram uses;  // one count of the numbers for the four pages
+  for (const Constraint_Page& p : kConstraintPages) Build_Constraint_Relations(p.list_tag);
+  member_cache = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -600,6 +692,7 @@ void Add_Constraint(int page) {
   if (!a) return;
   const int k = ++rel.Member_Count;
   rel.Member_Identifiers[static_cast<std::size_t>(k - 1)] = Relation_Item(relation, k);
+  rel.Member_Labels.resize(static_cast<std::size_t>(k));
   rel.Member_Labels[static_cast<std::size_t>(k - 1)] = Constraint_Label(a->name, a->factor, false, true);
   if (ui::find_widget(tree) != nullptr)
     ui::WTreeAdd(tree, Relation_Item(relation, k), Relation_Item(relation, 0), rel.Member_Labels[static_cast<std::size_t>(k - 1)]);
@@ -667,9 +760,8 @@ void Delete_Constraint(int page) {
     tab->Relations.erase(tab->Relations.begin() + (at.relation - 1));
     --tab->Count;
   } else {
-    for (int k = at.member; k < rel.Member_Count; ++k)
-      rel.Member_Labels[static_cast<std::size_t>(k - 1)] = rel.Member_Labels[static_cast<std::size_t>(k)];
-    rel.Member_Labels[static_cast<std::size_t>(rel.Member_Count - 1)].clear();
+    if (static_cast<std::size_t>(at.member) <= rel.Member_Labels.size())
+      rel.Member_Labels.erase(rel.Member_Labels.begin() + (at.member - 1));
     rel.Member_Identifiers[static_cast<std::size_t>(rel.Member_Count - 1)] = 0;
     --rel.Member_Count;
   }
@@ -694,8 +786,7 @@ void Constraints_Dialog() {
     return;
   }
   for (Constraint_Tab_State& t : st.Tabs) t.Relations.reserve(std::min<std::size_t>(relation_capacity(), 1024));
-  for (const Constraint_Page& p : kConstraintPages) Build_Refined_Name_List(p.list_tag);
-  for (const Constraint_Page& p : kConstraintPages) Build_Constraint_Relations(p.list_tag);
+  Build_All_Constraint_Relations();
   bool vectors = false;
   for (int k = 1; k <= nph(); ++k) vectors = vectors || nvk(k) > 0;
   st.Vectors_Page_Enabled = vectors;

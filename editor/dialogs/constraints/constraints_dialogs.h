@@ -58,7 +58,7 @@ struct Constraint_Relation_Type {
   std::string Head_Label;  // at most 50 characters
   int Member_Count = 0;
   std::array<int, kMaxRelationMembers> Member_Identifiers{};  // tree items (Relation_Item)
-  std::array<std::string, kMaxRelationMembers> Member_Labels{};
+  std::vector<std::string> Member_Labels;  // Member_Count of them
 };
 
 // Tree items: a head and its members get numbers of their own for any count
@@ -117,6 +117,9 @@ void Set_Parameter_Codeword(std::string_view name, float code);
 // the relation of number n.
 void Build_Constraint_Relations(std::string_view tag);
 void Build_Relation_Members(std::string_view tag, Constraint_Relation_Type& relation, int n);
+// The four choice lists and the four pages' relations, as the dialog's
+// opening builds them (the members of a number built once for all pages).
+void Build_All_Constraint_Relations();
 
 // The button handlers for a tab page (279, 285, 284, 281) of the open
 // dialog; they run dialog 246 themselves where they need it.
