@@ -8,6 +8,7 @@
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_internal.h"
@@ -253,25 +254,25 @@ void Prepare_Pattern_Cycle(int n) {
   const int uni = job::Pattern(n).Uni;
   for (int p = 1; p <= nph; ++p) {
     const int base = job::Phase(p).SpRef_Base;
-    for (int s = 1; s <= job::kPhaseSlots; ++s) {
-      const int number = job::Phase_Slot(p, n, s).Number;
-      if (number <= 0) continue;
+    codes::For_Each_Phase_Slot_Item(p, n, [&](const codes::Refinable_Item& item) {
+      const int number = item.Stored_Number();
+      if (number <= 0) return;
+      const int s = item.Address.Slot;
       auto mark_kind = [&](Derivative_Kind k) { use(number, k); };
       if (uni == 1) tof_slot_kinds(s, base, mark_kind);
       else if (uni == 2) energy_slot_kinds(s, base, mark_kind);
       else phase_slot_kinds(s, base, mark_kind);
-    }
-    const int nvk = std::clamp(job::Phase(p).Nvk, 0, codes::kMaxVectors);
-    for (int v = 1; v <= nvk; ++v)
-      for (const job::Parameter_Slot& c : codes::Vector(p, v).K) {
-        if (uni == 1) {
-          for (Derivative_Kind k : kDKinds) use(c.Number, k);
-        } else if (uni == 2) {
-          for (Derivative_Kind k : {kPosition, kGauss2, kLorentz, kEta}) use(c.Number, k);
-        } else {
-          for (Derivative_Kind k : kThetaKinds) use(c.Number, k);
-        }
+    });
+    codes::For_Each_Vector_Item(p, [&](const codes::Refinable_Item& item) {
+      const int number = item.Stored_Number();
+      if (uni == 1) {
+        for (Derivative_Kind k : kDKinds) use(number, k);
+      } else if (uni == 2) {
+        for (Derivative_Kind k : {kPosition, kGauss2, kLorentz, kEta}) use(number, k);
+      } else {
+        for (Derivative_Kind k : kThetaKinds) use(number, k);
       }
+    });
   }
   if (uni == 1) {
     // Zero, Dtt1, Dtt2, Ztherm, Dtt1t, Dtt2t, Xcross, Wcross: the position,
