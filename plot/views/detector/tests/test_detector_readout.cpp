@@ -217,6 +217,77 @@ TEST(DetectorDrag, MessagesZoomCutAndChooseTheSurfaceRegion) {
   EXPECT_EQ(s.Aux_Plot, 0);
 }
 
+// The cross section along a line drag's path equals scipy's linear
+// RegularGridInterpolator on the frame (scripts/plot_detector/make_readout_fixtures.py).
+TEST(DetectorDrag, CrossSectionEqualsLinearGridInterpolation) {
+  Reset_Detector_Tests();
+  open_with_frame();
+  Detector_Window_State& s = Detector_State();
+  std::ifstream in(data_path("cross_section_reference.txt"));
+  std::string line;
+  std::getline(in, line);
+  std::vector<float> xs, ys, want;
+  for (std::size_t p = 0; p < kPathPoints; ++p) {
+    float x = 0, y = 0, v = 0;
+    ASSERT_TRUE(static_cast<bool>(in >> x >> y >> v)) << p;
+    xs.push_back(x), ys.push_back(y), want.push_back(v);
+  }
+  // The drag makes the path between the same end points (to a pixel) ...
+  Detector_Toolbar_Command(ui::Message::menu(kToolCrossSection));
+  drag(4.0f, 4.0f, 28.0f, 16.0f);
+  EXPECT_NEAR(s.Curve_Path[0].x, xs.front(), 0.1f);
+  EXPECT_NEAR(s.Curve_Path[kPathPoints - 1].y, ys.back(), 0.1f);
+  // ... and on the reference's exact points the values are the interpolation's.
+  for (std::size_t p = 0; p < kPathPoints; ++p) s.Curve_Path[p] = {xs[p], ys[p]};
+  s.Display_Kind = 0;
+  Compute_Detector_Curve();
+  for (std::size_t p = 0; p < kPathPoints; ++p) EXPECT_NEAR(s.Cross_Section_Values[p], want[p], 1e-4f) << p;
+}
+
+// A UB matrix from cctbx's B matrix and a known rotation: every pixel's
+// (h, k, l) maps back onto its scattering vector.
+TEST(DetectorReadout, IndicesOfEveryPixelMapBackWithACctbxUB) {
+  Reset_Detector_Tests();
+  open_with_frame();
+  std::ifstream in(data_path("ub_reference.txt"));
+  std::string line;
+  std::vector<double> v;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    double x;
+    while (s >> x) v.push_back(x);
+  }
+  ASSERT_EQ(v.size(), 24u);
+  tavelox::Mat3<float> ub{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) ub[i][j] = static_cast<float>(v[15 + 3 * i + j]);
+  rd::Set_Current_UB_Matrix(kWave, ub);
+  ASSERT_FALSE(rd::Numor_Error);
+  const tavelox::Mat3<float>& mi = rd::Current_Orient().UB_Inv;
+  const rd::SXTAL_Numor_Type& n = Detector_State().SXTAL_Numors[0];
+  double worst = 0;
+  for (int f = 1; f <= 3; ++f)
+    for (int y = 1; y <= 32; ++y)
+      for (int x = 1; x <= 32; ++x) {
+        tavelox::Vec3<float> z{};
+        rd::Scattering_Vector_From_Pixel(x, y, f, n, z);
+        std::array<double, 3> hkl{};
+        for (std::size_t a = 0; a < 3; ++a) hkl[a] = mi[a][0] * z[0] + mi[a][1] * z[1] + mi[a][2] * z[2];
+        for (std::size_t a = 0; a < 3; ++a)
+          worst = std::max(worst, std::fabs(ub[a][0] * hkl[0] + ub[a][1] * hkl[1] + ub[a][2] * hkl[2] - z[a]));
+      }
+  EXPECT_LT(worst, 1e-4);
+  // The read-out of pixel (7, 9) shows those indices.
+  Cursor_Readout(7.0f, 9.0f);
+  tavelox::Vec3<float> z{};
+  rd::Scattering_Vector_From_Pixel(7, 9, 2, n, z);
+  char want[80];
+  std::snprintf(want, sizeof want, " Last (h,k,l)-real :%10.3f%10.3f%10.3f", mi[0][0] * z[0] + mi[0][1] * z[1] + mi[0][2] * z[2],
+                mi[1][0] * z[0] + mi[1][1] * z[1] + mi[1][2] * z[2], mi[2][0] * z[0] + mi[2][1] * z[1] + mi[2][2] * z[2]);
+  EXPECT_EQ(Status_Part(1), want);
+}
+
 TEST(DetectorDrag, ReleaseOutsideEndsTheDragWithoutAView) {
   Reset_Detector_Tests();
   open_with_frame();
