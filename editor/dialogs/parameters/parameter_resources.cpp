@@ -82,7 +82,8 @@ std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
     d.push_back(std::move(r));
   }
   d.push_back(dialog(kProfileDialog, "Profile Parameters",
-                     {control(1017, CK::Group, "Factors"), control(1025, CK::Group, "Cell Parameters")}));
+                     {control(1017, CK::Group, "Factors"), control(1025, CK::Group, "Cell Parameters"),
+                      control(kSecondWavelengthBox, CK::CheckBox, "Refine FWHM for second wavelength")}));
   for (const auto& [page, caption] : {std::pair{kWidthPage, "FWHM / Shape Parameters"},
                                       std::pair{kAsymmetryPage, "Asymmetry Parameters"},
                                       std::pair{kOrientationPage, "Preferred Orientation"}}) {
@@ -92,7 +93,6 @@ std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
     if (page == kWidthPage) {
       r.controls.push_back(control(20000 + kWidthGrid, CK::Label, "FWHM Parameters"));
       r.controls.push_back(control(20000 + kShapeGrid, CK::Label, "Shape Parameters"));
-      r.controls.push_back(control(kSecondWavelengthBox, CK::CheckBox, "Refine FWHM for second wavelength"));
     }
     if (page == kOrientationPage) {
       r.controls.push_back(control(20000 + kAxisCountSpin, CK::Label, "N. of Preferred Orientations:"));

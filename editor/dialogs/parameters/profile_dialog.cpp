@@ -1,6 +1,8 @@
 // The profile parameters of a phase in a pattern (dialog 200) with its
 // pages: width and shape 143, asymmetry 266 and preferred orientation 287.
 //
+// The pages hold the widgets only: they stand in the tab control's pages.
+//
 // Every cell the fill writes is bound to its place in the job; OK reads the
 // bound cells back group by group. The page grids are shown again (box
 // clicks, Refine All, Fix All) in the format they were filled with, so a
@@ -105,17 +107,16 @@ void Profile_Parameters_Dialog(int k, int q) {
   for (int c = 0; c < 6; ++c)
     bound.push_back({kProfileCellGrid, 2 * c + 1, 1, &cell[static_cast<std::size_t>(c)], &slot(6 + c).Code,
                      c < 3 ? kLengthFormat : kAngleFormat, 2});
+  // The box of the second wavelength stands in the dialog below the tabs
+  // (the pages hold widgets only).
   parameters::Show(kProfileDialog, [&](ui::DialogResource& d) {
     d.caption = "Profile Parameters: " + Phase_Tag(k) + " " + Pattern_Tag(q);
+    for (ui::ControlResource& c : d.controls)
+      if (c.number == kSecondWavelengthBox) {
+        c.checked = two_theta && pat.Lambda2_UVW_Given == 1;
+        c.enabled = two_theta;
+      }
   });
-  for (int p : {kWidthPage, kAsymmetryPage, kOrientationPage})
-    parameters::Show(p, [&](ui::DialogResource& d) {
-      for (ui::ControlResource& c : d.controls)
-        if (c.number == kSecondWavelengthBox) {
-          c.checked = two_theta && pat.Lambda2_UVW_Given == 1;
-          c.enabled = two_theta;
-        }
-    });
 
   // Page 143.
   std::vector<std::string> width;
@@ -232,6 +233,8 @@ void Profile_Parameters_Dialog(int k, int q) {
   bind(kOrientationGrid, 1, 12, kPageFormat, 5);
   bind(kOrientationGrid, 3, 13, kPageFormat, 5);
 
+  ui::WTabsSelect(kProfileTabs, 1);
+
   // The values.
   {
     Code_Use_Histogram counts;
@@ -257,7 +260,7 @@ void Profile_Parameters_Dialog(int k, int q) {
 
   auto page_shown = [] { return ui::WGetValue(kProfileTabs).value_or(1); };
   auto second_ticked = [] {
-    const ui::Dialog* d = ui::modeless_dialog(kWidthPage);
+    const ui::Dialog* d = ui::modeless_dialog(kProfileDialog);
     return d != nullptr && d->get_check_box(kSecondWavelengthBox).value_or(false);
   };
   auto repaint = [](int grid, int column, int row, std::string_view state, std::string_view format) {
@@ -276,7 +279,7 @@ void Profile_Parameters_Dialog(int k, int q) {
         Refine_Box_Clicked(m, 2, kScaleFormat);
       } else if (m.current == kProfileCellGrid) {
         Refine_Box_Clicked(m, 2, ui::cell_column(m.cell) < 7 ? kLengthFormat : kAngleFormat);
-      } else if (m.window == kWidthPage && m.current == kSecondWavelengthBox) {
+      } else if (m.window == kProfileDialog && m.current == kSecondWavelengthBox) {
         ui::WFieldEnable(kSecondWavelengthGrid, second_ticked());
       } else if (m.current == kAxisGrid) {
         if (!Refine_Box_Clicked(m, 5, kPageFormat)) Refine_Box_Clicked(m, 7, kPageFormat);
@@ -366,7 +369,7 @@ void Profile_Parameters_Dialog(int k, int q) {
     return detail::Loop_Step::Continue;
   };
   detail::Run_Dialog_Loop(kProfileDialog, handle);
-  for (int p : {kWidthPage, kAsymmetryPage, kOrientationPage}) detail::Close_Dialog(p);
+  for (int p : {kWidthPage, kAsymmetryPage, kOrientationPage}) ui::remove_widgets_of(p);
   detail::Close_Dialog(kProfileDialog);
 }
 

@@ -1,6 +1,7 @@
 // The hkl-dependent shifts of a phase in a pattern (dialog 199) with its
 // pages: the axis vector 130, the rules on the indices 207 and the
-// Laue-class coefficients 261.
+// Laue-class coefficients 261, whose widgets stand in the tab control's
+// pages.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,7 +190,6 @@ void Shift_Parameters_Dialog(int k, int q) {
     for (ui::ControlResource& c : d.controls)
       if (c.number == kShiftInUseBox) c.checked = in_use;
   });
-  for (int p : {kShiftAxisPage, kShiftRulesPage, kShiftTermsPage}) parameters::Show(p);
   ui::WGridCreate(kShiftAxisPage, kShiftAxisGrid,
                   {Grid_Column(ui::CellKind::Real, "Sh1", std::string(kAxisFormat)),
                    Grid_Column(ui::CellKind::Real, "Sh2", std::string(kAxisFormat)),
@@ -385,7 +385,7 @@ void Shift_Parameters_Dialog(int k, int q) {
     return detail::Loop_Step::Continue;
   };
   detail::Run_Dialog_Loop(kShiftDialog, handle);
-  for (int p : {kShiftAxisPage, kShiftRulesPage, kShiftTermsPage}) detail::Close_Dialog(p);
+  for (int p : {kShiftAxisPage, kShiftRulesPage, kShiftTermsPage}) ui::remove_widgets_of(p);
   detail::Close_Dialog(kShiftDialog);
 }
 

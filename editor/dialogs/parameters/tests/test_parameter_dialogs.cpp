@@ -906,7 +906,7 @@ TEST_F(Parameter_Dialogs, ProfileSecondWavelengthBoxClearedKeepsTheSlots) {
   std::string u2;
   on_probe([&] {
     u2 = cell(kSecondWavelengthGrid, 1, 1).text;
-    if (const std::optional<ui::Message> m = ui::modeless_user_change(kWidthPage, kSecondWavelengthBox, false))
+    if (const std::optional<ui::Message> m = ui::modeless_user_change(kProfileDialog, kSecondWavelengthBox, false))
       backend_.push_event(*m);
     press(kProfileDialog, 1);
   });
