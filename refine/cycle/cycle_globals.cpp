@@ -8,6 +8,7 @@
 
 #include "refine/codes/codes.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
 #include "refine/cycle/cycle_results_detail.h"
@@ -317,12 +318,15 @@ void calibration(const Globals& g) {
 void Global_Pattern_Results(int n, const Results_Switches& sw, int& n_out, Recorded_Flags& recorded) {
   Globals g{n, sw.out, sw.final_call, sw.rpa};
   const float R = job::Job().Control.R_gl;
-  for (int k = 1; k <= job::kGlobalPatternSlots; ++k) {
-    auto& sl = g.at(k);
-    const Item_Update u = Update_Refined_Item(sl.Value, sl.Number, sl.Multiplier, R, n_out, recorded);
-    g.d[static_cast<std::size_t>(k - 1)] = u.Shift;
-    g.s[static_cast<std::size_t>(k - 1)] = u.Sigma;
-  }
+  // The pattern's global slots, not its Laue-absorption slots.
+  codes::For_Each_Pattern_Slot_Item(n, [&](const codes::Refinable_Item& item) {
+    if (item.Address.Kind != codes::Item_Kind::Global_Slot) return;
+    const Item_Update u = Update_Refined_Item(item.Value(), item.Stored_Number(), item.Stored_Multiplier(), R, n_out,
+                                              recorded);
+    const auto k = static_cast<std::size_t>(item.Address.Slot - 1);
+    g.d[k] = u.Shift;
+    g.s[k] = u.Sigma;
+  });
   g.o("(/,A,I3,/)", {" ==> GLOBAL PARAMETERS FOR PATTERN#", n});
   g.m("(/,A,I3,/)", {" ==> GLOBAL PARAMETERS FOR PATTERN#", n});
   auto& p = job::Pattern(n);

@@ -13,6 +13,7 @@
 #include "foundations/maths_state.h"
 #include "refine/codes/codes.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
 #include "refine/cycle/cycle_phase_listing.h"
@@ -71,27 +72,28 @@ void slot_bounds(const Slot_Context& c, int s, Phase_Shift_Work& w) {
 void shift_slots(const Slot_Context& c, int& n_out, Recorded_Flags& recorded, Phase_Shift_Work& w) {
   const auto& ctl = job::Job().Control;
   const int nref = refined_count();
-  for (int s = 1; s <= kPhaseSlots; ++s) {
-    auto& sl = c.at(s);
+  codes::For_Each_Phase_Slot_Item(c.k, c.n, [&](const codes::Refinable_Item& item) {
+    const int s = item.Address.Slot;
     const auto i = static_cast<std::size_t>(s - 1);
-    const int h = sl.Number;
+    const int h = item.Stored_Number();
     if (h == 0) {
       w.Slot_Sigma[i] = 0.0f;
       w.Slot_Shift[i] = 0.0f;
-      continue;
+      return;
     }
-    const float m = sl.Multiplier;
+    const float m = item.Stored_Multiplier();
     w.Slot_Sigma[i] = std::fabs(std::sqrt(std::fabs(rjac(h, h))) * m);
     w.Slot_Shift[i] = ctl.R_pr * m * vx(h);
     if (ctl.Nre != 0 && h <= nref) {
-      Apply_Shift_With_Limits(sl.Value, w.Slot_Shift[i], m, h, n_out);
+      Apply_Shift_With_Limits(item.Value(), w.Slot_Shift[i], m, h, n_out);
     } else {
-      sl.Value += w.Slot_Shift[i];
+      item.Value() += w.Slot_Shift[i];
       slot_bounds(c, s, w);
     }
-    if (!recorded.recorded(h) && sl.Multiplier > 0.0f && recorded.mark(h))
-      record_parameter(h, sl.Value, w.Slot_Sigma[i], w.Slot_Shift[i]);
-  }
+    // The multiplier as it stands after the bounds (a bound halves it).
+    if (!recorded.recorded(h) && item.Stored_Multiplier() > 0.0f && recorded.mark(h))
+      record_parameter(h, item.Value(), w.Slot_Sigma[i], w.Slot_Shift[i]);
+  });
 }
 
 void scale_bounds(const Slot_Context& c) {
