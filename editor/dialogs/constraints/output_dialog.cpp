@@ -182,6 +182,13 @@ std::vector<ui::DialogResource> output_resources() {
     out.push_back(std::move(r));
   };
   page(kGeneralPage, "General Output Information");
+  page(kPhaseOutputPage, "Phases Output Information");
+  page(350, "Graphical Format (SCH)", {control(23501, CK::Label, "Phases")});
+  page(250, "Overlapped peaks List (INT)", {control(22501, CK::Label, "Phases")});
+  page(318, "Geometric Calculations (DIS)",
+       {control(23181, CK::Label, "GC= Active the Geometric Calculations"),
+        control(23182, CK::Label, "BVS= Active the Bond Valence Sum calculations")});
+  page(317, "Atoms Information File (ATM)", {control(23171, CK::Label, "Phases")});
   page(kPatternPage, "Patterns Output Information");
   page(kOutPage, "Output Information File (OUT)",
        {control(kShortListingBox, CK::CheckBox, "Only Information from the last cycle is printed"),
@@ -392,11 +399,14 @@ void Open_Output_Pages() {
   ui::show_modeless_dialog(kOutputDialog);
   ui::WListCreate(kOutputDialog, kVmfList, ui::WidgetKind::Combo, {"Overwrite VMF File", "Create VEVAVU.NEW"});
   ui::WListSelect(kVmfList, j.Control.Vmf == 1 ? 1 : 2);
-  ui::WTabsCreate(kOutputDialog, kOutputTabs, {kGeneralPage, kPatternPage},
-                  {"General Output Information", "Patterns Output Information"});
+  ui::WTabsCreate(kOutputDialog, kOutputTabs, {kGeneralPage, kPatternPage, kPhaseOutputPage},
+                  {"General Output Information", "Patterns Output Information", "Phases Output Information"});
   for (int p : {kGeneralPage, kPatternPage, kOutPage, kSimPage, kSumPage, kBacPage, kFouPage, kHklPage, kPrfPage,
-                kSubPage, kSavPage, kPlotPage})
+                kSubPage, kSavPage, kPlotPage, kPhaseOutputPage, 350, 250, 318, 317})
     ui::show_modeless_dialog(p);
+  ui::WTabsCreate(kPhaseOutputPage, kPhaseOutputTabs, {kPhaseOutputPages.begin(), kPhaseOutputPages.end()},
+                  {"Graphical Format (SCH)", "Overlapped peaks List (INT)", "Geometric Calculations (DIS)",
+                   "Atoms Information File (ATM)"});
   ui::WTabsCreate(kGeneralPage, kGeneralOutputTabs, {kOutPage, kSimPage, kSumPage},
                   {"Output Information File (OUT)", "Simulated Diffraction File (SIM)", "Summary Parameters File (SUM)"});
   ui::WTabsCreate(kPatternPage, kPatternOutputTabs, {kBacPage, kFouPage, kHklPage, kPrfPage, kSubPage, kSavPage, kPlotPage},
@@ -418,11 +428,28 @@ void Open_Output_Pages() {
   General_Output_Tab("F");
   if (std::abs(j.Control.Rpa) == 1) set_page_enabled(kSavPage, false);
   Pattern_Output_Tab("F");
+  Create_Phase_Output_Grids();
+  bool atoms = false, jbt2 = false;
+  for (int k = 1; k <= std::min(j.Control.Nph, 16); ++k) {
+    atoms = atoms || job::Phase(k).Nat > 0;
+    jbt2 = jbt2 || job::Phase(k).Jbt == 2;
+  }
+  if (!atoms) {
+    set_page_enabled(318, false);
+    set_page_enabled(317, false);
+    ui::WFieldEnable(kGeometryGrid, false);
+    ui::WFieldEnable(kAtomsFileGrid, false);
+  }
+  if (!jbt2) {
+    set_page_enabled(250, false);
+    ui::WFieldEnable(kOverlapGrid, false);
+  }
+  Phase_Output_Tab("F");
 }
 
 void Close_Output_Pages() {
   for (int p : {kOutPage, kSimPage, kSumPage, kBacPage, kFouPage, kHklPage, kPrfPage, kSubPage, kSavPage, kPlotPage,
-                kGeneralPage, kPatternPage})
+                350, 250, 318, 317, kGeneralPage, kPatternPage, kPhaseOutputPage})
     detail::Close_Dialog(p);
   detail::Close_Dialog(kOutputDialog);
 }
@@ -437,6 +464,9 @@ void Output_Dialog() {
       if (m.current == kBacGrid || m.current == kFouGrid || m.current == kHklGrid || m.current == kPrfGrid ||
           m.current == kSubGrid || m.current == kSavGrid || m.current == kPlotGrid)
         Pattern_Output_Tab("M", &m);
+      if (m.current == kDrawingGrid || m.current == kOverlapGrid || m.current == kGeometryGrid ||
+          m.current == kAtomsFileGrid)
+        Phase_Output_Tab("M", &m);
       return detail::Loop_Step::Continue;
     }
     if (m.type != ui::kMessagePushButton || m.window != kOutputDialog) return detail::Loop_Step::Continue;
@@ -444,7 +474,9 @@ void Output_Dialog() {
       case kHelpButton: {
         detail::Open_Help_Page("dialog_output.htm");
         const int tab = ui::WGetValue(kOutputTabs).value_or(1);
-        detail::Open_Help_Page(tab == 2 ? "dialog_outputpattern.htm" : "dialog_outputgeneral.htm");
+        detail::Open_Help_Page(tab == 2   ? "dialog_outputpattern.htm"
+                               : tab == 3 ? "dialog_outputphase.htm"
+                                          : "dialog_outputgeneral.htm");
         break;
       }
       case ui::kButtonCancel: return detail::Loop_Step::Close;
@@ -452,6 +484,7 @@ void Output_Dialog() {
         job::Job().Control.Rpa = 0;
         General_Output_Tab("S");
         Pattern_Output_Tab("S");
+        Phase_Output_Tab("S");
         Store_Output_Main_Fields();
         Mark_Job_Changed();
         return detail::Loop_Step::Close;

@@ -6,6 +6,7 @@
 #ifndef EDITOR_DIALOGS_CONSTRAINTS_OUTPUT_DIALOGS_H
 #define EDITOR_DIALOGS_CONSTRAINTS_OUTPUT_DIALOGS_H
 
+#include <array>
 #include <string_view>
 
 #include "platform/ui/ui_backend.h"
@@ -26,10 +27,26 @@ inline constexpr int kBacGrid = 1517, kFouGrid = 1518, kHklGrid = 1519, kPrfGrid
                      kSavGrid = 1525, kPlotGrid = 1526;
 inline constexpr int kOutputPatternColumns = 7;
 
+// Page 328 and its pages' grids: drawing files 1523, overlapped peaks
+// 1513, geometry 1524, atoms file 1522.
+inline constexpr int kPhaseOutputPage = 328, kPhaseOutputTabs = 1553;
+inline constexpr std::array<int, 4> kPhaseOutputPages = {350, 250, 318, 317};
+inline constexpr int kDrawingGrid = 1523, kOverlapGrid = 1513, kGeometryGrid = 1524, kAtomsFileGrid = 1522;
+
 // mode "F"/"f", "S"/"s" or "M"/"m" (with the field-changed message m);
 // any other letter does nothing.
 void General_Output_Tab(std::string_view mode, const platform::ui::Message* m = nullptr);
 void Pattern_Output_Tab(std::string_view mode, const platform::ui::Message* m = nullptr);
+void Phase_Output_Tab(std::string_view mode, const platform::ui::Message* m = nullptr);
+// Lays out the geometry grid for rows phases and the largest numbers of
+// cations and anions; unless mode is "ini" (or empty) the rows keep their
+// contents (names stay in their cation and anion columns, new columns
+// start blank).
+void Set_Geometry_Grid_Columns(int rows, int cations, int anions, std::string_view mode = "ini");
+int Largest_Cations() noexcept;
+int Largest_Anions() noexcept;
+// The grids of page 328's pages (their page dialogs shown).
+void Create_Phase_Output_Grids();
 // The main dialog's own fields stored (Vmf, layout flag and title, Rpa,
 // Sym), after the pages.
 void Store_Output_Main_Fields();

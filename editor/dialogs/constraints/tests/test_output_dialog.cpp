@@ -132,3 +132,80 @@ TEST_F(Output_Test, SecondWavelengthListNeedsIntegratedIntensities) {
 
 }  // namespace
 }  // namespace editor::dialogs::test
+
+namespace editor::dialogs::test {
+namespace {
+
+// Three phases with Jvi 1, 0 and 11 (the third of Jbt 2): shown on their
+// rows, stored back with More 1 for the first and third.
+TEST_F(Output_Test, PhaseDrawingAndOverlapFiles) {
+  Make_Job(1, 3, 2);
+  refine::job::Phase(1).Jvi = 1;
+  refine::job::Phase(3).Jvi = 11;
+  refine::job::Phase(3).Jbt = 2;
+  Open_Output_Pages();
+  EXPECT_TRUE(ui::WGridGetCellCheckBox(kDrawingGrid, 1, 1).value_or(false));
+  EXPECT_TRUE(ui::WGridGetCellCheckBox(kOverlapGrid, 3, 1).value_or(false));
+  EXPECT_TRUE(ui::find_widget(kDrawingGrid)->cells[0][3].read_only);  // phase 4 column
+  Phase_Output_Tab("S");
+  EXPECT_EQ(refine::job::Phase(1).Jvi, 1);
+  EXPECT_EQ(refine::job::Phase(2).Jvi, 0);
+  EXPECT_EQ(refine::job::Phase(3).Jvi, 11);
+  EXPECT_EQ(refine::job::Phase(1).More, 1);
+  EXPECT_EQ(refine::job::Phase(2).More, 0);
+  EXPECT_EQ(refine::job::Phase(3).More, 1);
+}
+
+// Raising a phase's "N. Cations" from 1 to 2 adds a Cation column, moves
+// the Anion column right and keeps every row's values.
+TEST_F(Output_Test, RaisingCationsAddsColumnAndKeepsRows) {
+  Make_Job(1, 2, 3);
+  for (int k = 1; k <= 2; ++k) {
+    refine::job::Phase_Control& pc = refine::job::Phase(k);
+    pc.Jdi = k == 1 ? 3 : 4;
+    pc.Bvs_Request = "BVS";
+    pc.Max_dst = 3.0f + static_cast<float>(k);
+    pc.Max_ang = 2.5f;
+    pc.N_cations = 1;
+    pc.N_anions = 1;
+    pc.Tolerance = 20.0f + static_cast<float>(k);
+    pc.Cation_Names[0] = k == 1 ? "FE+3" : "ZN+2";
+    pc.Anion_Names[0] = "O-2";
+  }
+  Open_Output_Pages();
+  ASSERT_EQ(ui::find_widget(kGeometryGrid)->columns.size(), 9u);
+  ui::WGridPutCellInteger(kGeometryGrid, 5, 1, 2);
+  ui::Message m;
+  m.type = ui::kMessageFieldChanged;
+  m.previous = m.current = kGeometryGrid;
+  m.cell = ui::pack_cell(1, 5);
+  Phase_Output_Tab("M", &m);
+  const ui::Widget* w = ui::find_widget(kGeometryGrid);
+  ASSERT_EQ(w->columns.size(), 10u);
+  EXPECT_EQ(w->columns[8].caption, "Cation");
+  EXPECT_EQ(w->columns[9].caption, "Anion");
+  EXPECT_EQ(Largest_Cations(), 2);
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE("phase " + std::to_string(k));
+    EXPECT_EQ(ui::WGridGetCellCheckBox(kGeometryGrid, 1, k).value_or(false), k == 1);
+    EXPECT_TRUE(ui::WGridGetCellCheckBox(kGeometryGrid, 4, k).value_or(false));
+    EXPECT_FLOAT_EQ(static_cast<float>(ui::WGridGetCellReal(kGeometryGrid, 2, k).value_or(0)), 3.0f + static_cast<float>(k));
+    EXPECT_EQ(ui::WGridGetCellInteger(kGeometryGrid, 5, k).value_or(0), k == 1 ? 2 : 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(ui::WGridGetCellReal(kGeometryGrid, 7, k).value_or(0)), 20.0f + static_cast<float>(k));
+    EXPECT_EQ(ui::WGridGetCellString(kGeometryGrid, 8, k).value_or(""), k == 1 ? "FE+3" : "ZN+2");
+    EXPECT_EQ(ui::WGridGetCellString(kGeometryGrid, 10, k).value_or(""), "O-2");
+  }
+  EXPECT_FALSE(w->cells[0][8].read_only);  // phase 1's new cation cell
+  EXPECT_TRUE(w->cells[1][8].read_only);   // phase 2 has one cation
+  ui::WGridPutCellString(kGeometryGrid, 9, 1, "MN+2");
+  Phase_Output_Tab("S");
+  EXPECT_EQ(refine::job::Phase(1).Jdi, 3);
+  EXPECT_EQ(refine::job::Phase(2).Jdi, 4);
+  EXPECT_EQ(std::string(refine::job::Phase(1).Bvs_Request.view()), "BVS");
+  EXPECT_EQ(refine::job::Phase(1).N_cations, 2);
+  EXPECT_EQ(std::string(refine::job::Phase(1).Cation_Names[1].view()).substr(0, 4), "MN+2");
+  EXPECT_EQ(std::string(refine::job::Phase(2).Anion_Names[0].view()).substr(0, 3), "O-2");
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
