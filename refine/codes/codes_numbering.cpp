@@ -387,10 +387,7 @@ void Flag_Fixed_Structure_Phases() {
   for (int p = 1; p <= nph; ++p) {
     job::Phase_Control& ph = job::Phase(p);
     bool refined = false;
-    const Atom_Range r = atom_range(p);
-    for (int a = r.before + 1; a <= r.before + r.count && !refined; ++a)
-      for (int n : job::Atom(a).N)
-        if (n != 0) refined = true;
+    For_Each_Atom_Item(p, [&refined](const Refinable_Item& item) { refined = refined || item.Stored_Number() != 0; });
     if (!refined && (std::abs(ph.Jbt) == 4 || std::abs(ph.Jbt) == 6)) {
       const int last = std::min(97 + std::max(ph.Furth, 0), job::kPhaseSlots);
       for (int s = 98; s <= last && !refined; ++s)
