@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "refine/codes/codes_walk.h"
@@ -176,4 +177,56 @@ TEST(Item_Walk, DescribesAnAddressReadably) {
 }
 
 }  // namespace
+// The parts of the walk put together in each order give the walk itself:
+// the same addresses and the same storage, item by item.
+TEST(Item_Walk, PartsComposeTheWholeWalkInEachOrder) {
+  two_phase_job();
+  using Visit = std::pair<std::tuple<int, int, int, int, int>, const float*>;
+  for (const Walk_Order order : {Walk_Order::Numbering, Walk_Order::Naming}) {
+    SCOPED_TRACE(order == Walk_Order::Numbering ? "numbering" : "naming");
+    std::vector<Visit> whole, parts;
+    For_Each_Refinable_Item([&](const Refinable_Item& i) { whole.emplace_back(key(i.Address), &i.Stored_Code()); },
+                            order);
+    auto add = [&](const Refinable_Item& i) { parts.emplace_back(key(i.Address), &i.Stored_Code()); };
+    if (order == Walk_Order::Numbering) {
+      for (int q = 1; q <= 2; ++q) For_Each_Pattern_Slot_Item(q, add);
+      for (int p = 1; p <= 2; ++p) {
+        for (int q = 1; q <= 2; ++q) For_Each_Phase_Slot_Item(p, q, add);
+        For_Each_Vector_Item(p, add);
+        For_Each_Domain_Item(p, add);
+        For_Each_Atom_Item(p, add);
+      }
+    } else {
+      for (int p = 1; p <= 2; ++p) {
+        For_Each_Atom_Item(p, add);
+        For_Each_Vector_Item(p, add);
+        For_Each_Domain_Item(p, add);
+      }
+      for (int q = 1; q <= 2; ++q) {
+        for (int p = 1; p <= 2; ++p) For_Each_Phase_Slot_Item(p, q, add);
+        For_Each_Pattern_Slot_Item(q, add);
+      }
+    }
+    EXPECT_EQ(parts, whole);
+  }
+}
+
+// A part takes the phase it is given, counted or not: the atoms of a phase
+// beyond Nph are those after the counted phases' atoms (a copy is renumbered
+// before the phase count grows).
+TEST(Item_Walk, AtomPartOfAnUncountedPhaseFollowsTheCountedAtoms) {
+  two_phase_job();
+  job::Phase(3).Nat = 2;
+  std::set<int> atoms;
+  int visits = 0;
+  For_Each_Atom_Item(3, [&](const Refinable_Item& i) {
+    ++visits;
+    atoms.insert(i.Address.Atom);
+    EXPECT_EQ(i.Address.Phase, 3);
+    EXPECT_EQ(&i.Value(), &job::Atom(i.Address.Atom).P[static_cast<std::size_t>(i.Address.Slot - 1)]);
+  });
+  EXPECT_EQ(atoms, (std::set<int>{6, 7}));
+  EXPECT_EQ(visits, 2 * job::kAtomSlots);
+}
+
 }  // namespace refine::codes::test
