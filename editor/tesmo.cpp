@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "editor/dialogs/atoms/atoms_dialogs.h"
+#include "editor/dialogs/constraints/constraints_dialogs.h"
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
 #include "editor/editor.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     editor::dialogs::Register_Refinement_Dialogs();
     editor::dialogs::Register_Atoms_Dialogs();
     editor::dialogs::Register_General_Dialogs();
+    editor::dialogs::Register_Constraint_Dialogs();
     editor::Editor_Main();
     status = editor::Editor_State().Exit_Status;
   }

@@ -149,6 +149,7 @@ outputs=(
   plot/shell/tests/data/mouse/two_theta_reference.txt plot/shell/tests/data/mouse/tube_lines_reference.txt
   plot/profile_tools/operations/tests/data/profile_operations/kernels_ref.txt
   plot/profile_tools/search/tests/data/search_reference.txt
+  editor/dialogs/constraints/tests/data/editor_constraints/codewords.txt
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -173,7 +174,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor
           laminex/driver/tests/data/laminex_run visualiser/tests/data/omnira plot/views/detector/tests/data/detector
           plot/shell/tests/data/mouse plot/profile_tools/operations/tests/data/profile_operations
-          plot/profile_tools/search/tests/data)
+          plot/profile_tools/search/tests/data editor/dialogs/constraints/tests/data/editor_constraints)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -642,6 +643,8 @@ run "$py" scripts/reduce/twin_reference.py
 run "$py" scripts/retrieval/make_fixtures.py
 # The editor's BMP pictures (ImageMagick).
 run sh scripts/editor/make_bmp_fixtures.sh
+# The editor's constraint dialogs: codewords composed in single precision (numpy).
+run "$py" scripts/editor_constraints/codeword_table.py
 # laminex end to end: Poisson bins and Bragg angles (scipy, cctbx), the fit
 # job's observations from an independent numpy model, and a check of the
 # stacked-crystal CIF of the built program with gemmi and PyCifRW.
