@@ -100,6 +100,33 @@ inline constexpr int kAxisGrid = 1069;
 inline constexpr int kAxisCountSpin = 1511;
 inline constexpr int kIntegrationSpin = 1512;
 
+// The harmonics pages of the size and strain dialog: quartic strain grid
+// 1402 with class combo 1392 on page 269, spherical-harmonics size grid 1391
+// with class combo 1393 on page 280.
+inline constexpr int kStrainHarmonicsPage = 269;
+inline constexpr int kSizeHarmonicsPage = 280;
+inline constexpr int kStrainHarmonicsGrid = 1402;
+inline constexpr int kStrainClassCombo = 1392;
+inline constexpr int kSizeHarmonicsGrid = 1391;
+inline constexpr int kSizeClassCombo = 1393;
+// A Laue-class model of the strain (Strain-Model with Str 1; parameters in
+// phase slots 18..) or size harmonics (Size-Model; slots 51..): its combo
+// entry, the class shown and the parameter names in slot order.
+struct Harmonics_Model {
+  int Model = 0;
+  int Entry = 0;
+  std::string Class;
+  std::vector<std::string> Names;
+};
+const std::vector<Harmonics_Model>& Strain_Harmonics_Models();
+const std::vector<Harmonics_Model>& Size_Harmonics_Models();
+// Select the class entry and lay out the grid as value/box pairs captioned
+// with the model's names (strain: at least four pairs, the spare ones blank
+// and read-only); the cells keep what they show; another model changes
+// nothing.
+void Strain_Grid_Columns(int model);
+void Size_Harmonics_Grid_Columns(int model);
+
 // The ten-character tags of the titles: "Phase nn  " and "Pattern n ".
 std::string Phase_Tag(int phase);
 std::string Pattern_Tag(int pattern);

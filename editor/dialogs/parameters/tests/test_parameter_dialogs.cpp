@@ -9,6 +9,7 @@
 #include "editor/dialogs/tests/test_dialogs_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "refine/profiles/profiles_broadening.h"
+#include "crystal/cell.h"
 
 namespace editor::dialogs::test {
 namespace {
@@ -930,6 +931,111 @@ TEST_F(Parameter_Dialogs, ProfileEmptyCellStopsItsGroupWithItsMessage) {
   EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 1).Value, 2.0f);
   EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 14).Value, 3.5f);
   EXPECT_TRUE(transcript_has("\"Profile Parameters: Phase  1   Pattern 1 \""));
+}
+
+// ---------------------------------------------------------------------------
+// Strain and size harmonics layouts
+// ---------------------------------------------------------------------------
+std::vector<std::string> real_captions(int grid) {
+  std::vector<std::string> out;
+  for (const ui::GridColumn& c : ui::find_widget(grid)->columns)
+    if (c.kind == ui::CellKind::Real) out.push_back(c.caption);
+  return out;
+}
+
+// Against the refinement core: at a general hkl of a triclinic cell the
+// core's strain (Str 1) and size-harmonics derivatives have as many non-zero
+// entries as the tables list parameters.
+TEST_F(Parameter_Dialogs, HarmonicsTablesMatchTheCoresBases) {
+  Make_Job(1, 1);
+  job::Job().Sizes.MaxREFLX = 10;
+  job::Pattern(1).Lambda1 = 1.54f;
+  tavelox::cell::Set_Unit_Cell({5.0f, 6.0f, 7.0f}, {80.0f, 100.0f, 110.0f}, codes::Phase_Areas(1).Cell);
+  const refine::profiles::Metric_Coefficients v{{{0.04f, 0.0f, 0.0f}, {0.0f, 0.03f, 0.0f}, {0.0f, 0.0f, 0.02f}}};
+  const float h = 1.1f, k = 1.7f, l = 2.3f;
+  const float m = 0.04f * h * h + 0.03f * k * k + 0.02f * l * l;
+  auto nonzero = [](const refine::profiles::Broadening_Derivatives& d) {
+    std::size_t n = 0;
+    for (float x : d) n += x != 0.0f;
+    return n;
+  };
+  ASSERT_EQ(Strain_Harmonics_Models().size(), 15u);
+  for (const Harmonics_Model& c : Strain_Harmonics_Models()) {
+    SCOPED_TRACE("strain " + std::to_string(c.Model));
+    job::Microstructure(1).Str = 1;
+    job::Microstructure(1).Strain_Model = c.Model;
+    float dst2 = 0.0f;
+    refine::profiles::Broadening_Derivatives d{};
+    refine::profiles::STRAIN(1, 1, h, k, l, 1, dst2, m, v, &d);
+    EXPECT_EQ(nonzero(d), c.Names.size());
+  }
+  ASSERT_EQ(Size_Harmonics_Models().size(), 8u);
+  for (const Harmonics_Model& c : Size_Harmonics_Models()) {
+    SCOPED_TRACE("size " + std::to_string(c.Model));
+    job::Microstructure(1).Str = 0;
+    job::Microstructure(1).Size_Model = c.Model;
+    float hz = 0.0f;
+    refine::profiles::Broadening_Derivatives d{};
+    refine::profiles::Size_Broadening_Refl(1, 1, 1, h, k, l, 1, hz, m, v, &d);
+    EXPECT_EQ(nonzero(d), c.Names.size());
+  }
+}
+
+struct Harmonics_Case {
+  const char* name;
+  bool strain;
+  int model;
+  int columns;
+  std::vector<std::string> captions;
+  int entry;
+};
+void PrintTo(const Harmonics_Case& c, std::ostream* os) { *os << c.name; }
+
+class Harmonics_Layouts : public Parameter_Dialogs, public ::testing::WithParamInterface<Harmonics_Case> {};
+
+TEST_P(Harmonics_Layouts, ColumnsCaptionsAndEntry) {
+  const Harmonics_Case& c = GetParam();
+  const int grid = c.strain ? kStrainHarmonicsGrid : kSizeHarmonicsGrid;
+  const int combo = c.strain ? kStrainClassCombo : kSizeClassCombo;
+  ui::WListCreate(c.strain ? kStrainHarmonicsPage : kSizeHarmonicsPage, combo, ui::WidgetKind::Combo,
+                  std::vector<std::string>(16, "x"));
+  auto lay = [&](int model) { c.strain ? Strain_Grid_Columns(model) : Size_Harmonics_Grid_Columns(model); };
+  lay(c.strain ? 1 : 15);  // another class first: the layout changes the grid
+  ui::WGridPutCellReal(grid, 1, 1, 0.5, "(f12.5)");
+  lay(c.model);
+  const std::vector<std::string> once = real_captions(grid);
+  lay(c.model);
+  EXPECT_EQ(real_captions(grid), once);
+  EXPECT_EQ(static_cast<int>(ui::find_widget(grid)->columns.size()), c.columns);
+  EXPECT_EQ(once, c.captions);
+  EXPECT_EQ(ui::WGetValue(combo).value_or(0), c.entry);
+  EXPECT_EQ(cell(grid, 1, 1).text, ui::format_value(0.5, "(f12.5)").value());
+  for (std::size_t i = 0; i < c.captions.size(); ++i)
+    EXPECT_EQ(cell(grid, 2 * static_cast<int>(i) + 1, 1).read_only, c.captions[i] == " ") << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Harmonics_Layouts,
+    ::testing::Values(
+        Harmonics_Case{"StrainTriclinic", true, 1, 30,
+                       {"S_400", "S_040", "S_004", "S_220", "S_202", "S_022", "S_211", "S_121", "S_112", "S_310",
+                        "S_301", "S_130", "S_103", "S_013", "S_031"},
+                       1},
+        Harmonics_Case{"StrainCubicAfterTriclinic", true, 13, 8, {"S_400", "S_220", " ", " "}, 14},
+        Harmonics_Case{"StrainHexagonal", true, 9, 8, {"S_400", "S_004", "S_112", " "}, 10},
+        Harmonics_Case{"StrainMonoclinicC", true, -2, 18,
+                       {"S_400", "S_040", "S_004", "S_220", "S_202", "S_022", "S_112", "S_310", "S_130"}, 3},
+        Harmonics_Case{"SizeCubic", false, 17, 10, {"K00", "K41", "K61", "K62", "K81"}, 4},
+        Harmonics_Case{"SizeTriclinic", false, 22, 12, {"Y00", "Y20", "Y21+", "Y21-", "Y22+", "Y22-"}, 1},
+        Harmonics_Case{"SizeTetragonal", false, 21, 16, {"Y00", "Y20", "Y40", "Y44+", "Y44-", "Y60", "Y64+", "Y64-"},
+                       10}),
+    [](const ::testing::TestParamInfo<Harmonics_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Parameter_Dialogs, HarmonicsModelsOutsideTheTablesChangeNothing) {
+  for (int model : {-1, 0, 15}) Strain_Grid_Columns(model);
+  for (int model : {14, 23}) Size_Harmonics_Grid_Columns(model);
+  EXPECT_EQ(ui::find_widget(kStrainHarmonicsGrid), nullptr);
+  EXPECT_EQ(ui::find_widget(kSizeHarmonicsGrid), nullptr);
 }
 
 }  // namespace
