@@ -265,6 +265,7 @@ const gfx::Raster& Surface_Picture() { return g().picture; }
 void Reset_Detector_Surface() {
   Surface_Globals& sg = g();
   release_context();
+  sg.offscreen.reset();
   sg.view = Surface_View_State{};
   sg.provider = nullptr;
   sg.mesh = Surface_Mesh{};

@@ -3,16 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/gfx/gfx_raster.h"
 #include "plot/views/detector/detector_surface.h"
 #include "plot/views/detector/tests/test_detector_support.h"
 
+// Mesa keeps allocations of its own past the end of the program.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace plot::views::detector::test {
 namespace {
 
 namespace gfx = platform::gfx;
+
+// The same vector width on every machine, so the rendered pictures agree.
+const bool kSurfaceVectorWidthSet = ::setenv("LP_NATIVE_VECTOR_WIDTH", "256", 0) == 0;
 
 // A 64 x 64 image (i + j) / 6 with its largest value 20 at the far corner.
 void put_image(int nx = 64, int ny = 64) {
@@ -109,6 +117,8 @@ TEST(DetectorSurfaceCamera, TurnsMoveTheCameraColumn) {
 
 class DetectorSurfaceRun : public ::testing::Test {
  protected:
+  // The off-screen context goes with the test that made it.
+  void TearDown() override { Reset_Detector_Surface(); }
   void SetUp() override {
     Reset_Detector_Tests();
     open_window_parts();

@@ -13,6 +13,9 @@
 #include "plot/views/detector/detector_surface.h"
 #include "test_detector_support.h"
 
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace plot::views::detector::test {
 namespace {
 
