@@ -85,10 +85,14 @@ void Draw_Detector_Image(float x1, float x2, float y1, float y2) {
   }
   if (i1 > i2) std::swap(i1, i2);
   if (j1 > j2) std::swap(j1, j2);
-  i1 = std::clamp(i1, 1, std::max(s.Detector_NX, 1));
-  i2 = std::clamp(i2, 1, std::max(s.Detector_NX, 1));
-  j1 = std::clamp(j1, 1, std::max(s.Detector_NY, 1));
-  j2 = std::clamp(j2, 1, std::max(s.Detector_NY, 1));
+  // The image's own extents: the detector's in pixel mode, the map's in
+  // reciprocal space (where Detector_NX and Detector_NY stay the detector's).
+  const int ncol = s.Reciprocal_Space ? static_cast<int>(s.Pixel_X.size()) : s.Detector_NX;
+  const int nrow = s.Reciprocal_Space ? static_cast<int>(s.Pixel_Y.size()) : s.Detector_NY;
+  i1 = std::clamp(i1, 1, std::max(ncol, 1));
+  i2 = std::clamp(i2, 1, std::max(ncol, 1));
+  j1 = std::clamp(j1, 1, std::max(nrow, 1));
+  j2 = std::clamp(j2, 1, std::max(nrow, 1));
   const int ni = i2 - i1 + 1;
   const int nj = j2 - j1 + 1;
 
@@ -117,8 +121,8 @@ void Draw_Detector_Image(float x1, float x2, float y1, float y2) {
   s.Section_Work.resize(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj));
   double zlo = std::numeric_limits<double>::infinity();
   double zhi = -std::numeric_limits<double>::infinity();
-  const std::size_t nx = static_cast<std::size_t>(std::max(s.Detector_NX, 0));
-  const bool have_image = s.Detector_Image.size() >= nx * static_cast<std::size_t>(std::max(s.Detector_NY, 0)) && nx > 0;
+  const std::size_t nx = static_cast<std::size_t>(std::max(ncol, 0));
+  const bool have_image = s.Detector_Image.size() >= nx * static_cast<std::size_t>(std::max(nrow, 0)) && nx > 0;
   for (int j = 0; j < nj; ++j) {
     for (int i = 0; i < ni; ++i) {
       const std::size_t src = static_cast<std::size_t>(j1 - 1 + j) * nx + static_cast<std::size_t>(i1 - 1 + i);

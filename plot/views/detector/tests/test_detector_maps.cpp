@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_raster.h"
 #include "plot/views/detector/detector_maps.h"
 #include "plot/views/detector/tests/test_detector_support.h"
 
@@ -406,6 +407,76 @@ TEST_F(DetectorMapFrames, GridIsRebuiltWhenTheNumorChanges) {
   EXPECT_EQ(Mapped_Numor(), 501);
   EXPECT_EQ(s.Pixels_Per_Frame, s.Cut_Count_H * s.Cut_Count_K);
 }
+
+}  // namespace
+}  // namespace plot::views::detector::test
+
+namespace plot::views::detector::test {
+namespace {
+
+// The images as drawn: frame, sum of frames, a reciprocal cut and a
+// projection, each with its scale; the transcripts (the pictures' checksums
+// among them) are the golden files under data/detector/images.
+struct Image_Case {
+  std::string name;
+  bool reciprocal, projection;
+  int frame, scale;
+};
+void PrintTo(const Image_Case& c, std::ostream* os) { *os << c.name; }
+
+class DetectorMapImages : public ::testing::TestWithParam<Image_Case> {};
+
+TEST_P(DetectorMapImages, DrawingMatchesItsGolden) {
+  const Image_Case& c = GetParam();
+  Reset_Detector_Tests();
+  open_window_parts();
+  Detector_Window_State& s = Detector_State();
+  put_record(321, 3, 32 * 32);
+  s.Detector_NX = s.Detector_NY = 32;
+  Set_Pixel_Grid();
+  if (c.reciprocal) {
+    put_grid();
+    for (std::size_t i = 0; i < s.HKL_Grid.size(); ++i) s.HKL_Grid[i] = static_cast<float>((i * 37) % 11);
+    s.Axis_H = {-0.5f, 0.0f, 0.5f};  // a map's axes rise
+    s.View_Along_L = true;
+    // The grid belongs to this numor: no new mapping.
+    rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
+  }
+  s.Projection_Mode = c.projection;
+  s.Current_Frame = c.frame;
+  s.Intensity_Scale = c.scale;
+  headless().clear_transcript();
+  if (c.reciprocal) {
+    s.Contour_Title = Detector_Contour_Title();
+    Build_Reciprocal_Image();
+    Draw_Detector_Image(s.Image_Xmin, s.Image_Xmax, s.Image_Ymin, s.Image_Ymax);
+  } else {
+    Plot_Detector_Contour();
+  }
+  const std::string got = s.Contour_Title + "\n" + headless().transcript_text();
+  const std::string path = data_path("images/" + c.name + ".txt");
+  if (std::getenv("TAVELOX_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path) << got;
+    // The picture beside it in the temporary folder, to look at.
+    if (const ui::HeadlessWindow* w = headless().window(s.Detector_Child_Window)) {
+      platform::gfx::Raster r(w->size.width, w->size.height);
+      std::copy(w->rgba.begin(), w->rgba.end(), r.rgba().begin());
+      platform::gfx::write_png(r, fs::temp_directory_path().string() + "/detector_" + c.name + ".png");
+    }
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in.good()) << path;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, DetectorMapImages,
+                         ::testing::ValuesIn(std::vector<Image_Case>{{"frame_2_linear", false, false, 2, 0},
+                                                                     {"sum_log", false, true, 1, 1},
+                                                                     {"cut_l_3_root", true, false, 3, 2},
+                                                                     {"projection_l", true, true, 1, 0}}),
+                         [](const ::testing::TestParamInfo<Image_Case>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace plot::views::detector::test
