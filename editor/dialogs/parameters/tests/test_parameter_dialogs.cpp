@@ -377,16 +377,17 @@ TEST_F(Parameter_Dialogs, VectorsRaisedFromZeroGiveEmptyRowsThatOkRefuses) {
 TEST_F(Parameter_Dialogs, VectorsRefineAllTouchesOnlyTheCountedRows) {
   Make_Job(1, 1);
   job::Phase(1).Nvk = 3;
+  // Lowering the spin takes the rows beyond it off the grid.
   std::vector<bool> ticks;
   on_probe([&] {
-    for (int r = 1; r <= 3; ++r) ticks.push_back(cell(kPropagationGrid, 2, r).checked);
+    for (int r = 1; r <= ui::WGridRowCount(kPropagationGrid); ++r) ticks.push_back(cell(kPropagationGrid, 2, r).checked);
   });
   edit(kVectorCount, 0, 0, 2);
   press(kPropagationVectorsDialog, 1342);
   probe();
   press(kPropagationVectorsDialog, 2);
   Propagation_Vectors_Dialog(1);
-  EXPECT_EQ(ticks, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(ticks, (std::vector<bool>{true, true}));
   EXPECT_FLOAT_EQ(codes::Vector(1, 1).K[0].Code, 0.0f);  // Cancel writes nothing
 }
 
