@@ -145,7 +145,8 @@ outputs=(
   editor/tests/data/editor/pattern24.bmp editor/tests/data/editor/pattern_palette.bmp
   laminex/driver/tests/data/laminex_run/run_reference.txt laminex/driver/tests/data/laminex_run/fit_obs.xys
   laminex/driver/tests/data/laminex_run/fit_spectrum.txt visualiser/tests/data/omnira/absences_reference.txt
-  plot/views/detector/tests/data/detector/cross_section.tsv
+  plot/views/detector/tests/data/detector/cross_section.tsv plot/views/detector/tests/data/detector/map_binning.txt
+  plot/views/detector/tests/data/detector/cross_section_reference.txt plot/views/detector/tests/data/detector/ub_reference.txt
   plot/shell/tests/data/mouse/two_theta_reference.txt plot/shell/tests/data/mouse/tube_lines_reference.txt
   plot/profile_tools/operations/tests/data/profile_operations/kernels_ref.txt
   plot/profile_tools/search/tests/data/search_reference.txt
@@ -667,6 +668,12 @@ run laminex_cif_check
 run "$py" scripts/visualiser/make_omnira_absences.py
 # vellumar's detector window: a cross section through a test image (scipy).
 run "$py" scripts/plot_detector/make_cross_section.py
+# Its reciprocal-space maps: binning and hole filling against numpy's
+# histogramdd, and the cross section and UB read-outs (scipy). The numpy peer
+# of the mapping benchmark, scripts/plot_detector/vellumar_maps_peer.py, is
+# timed by hand (its last figure: scripts/plot_detector/vellumar_maps_peer_time.txt).
+run "$py" scripts/plot_detector/make_map_fixtures.py
+run "$py" scripts/plot_detector/make_readout_fixtures.py
 # vellumar's mouse tools: 2-theta of the spectral lines (cctbx) and the tube
 # lines against xraylib (python3-xraylib).
 run "$py" scripts/plot_mouse/two_theta_reference.py
