@@ -6,6 +6,7 @@
 #include "editor/dialogs/constraints/constraints_dialogs.h"
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/parameters/parameter_dialogs.h"
 #include "editor/editor.h"
 #include "platform/os/os_args.h"
 #include "platform/ui/ui_backend.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     editor::dialogs::Register_Atoms_Dialogs();
     editor::dialogs::Register_General_Dialogs();
     editor::dialogs::Register_Constraint_Dialogs();
+    editor::dialogs::Register_Parameter_Dialogs();
     editor::Editor_Main();
     status = editor::Editor_State().Exit_Status;
   }

@@ -338,7 +338,11 @@ std::optional<std::string> format_value(double value, std::string_view format) {
     // -0.000 is written 0.000, as a value that rounds to zero shows.
     if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
   } else if (letter == 'e' || letter == 'g') {
-    if (letter == 'g' && value != 0.0 && std::fabs(value) >= 0.1 && std::fabs(value) < std::pow(10.0, decimals)) {
+    if (letter == 'g' && value == 0.0) {
+      // A zero is written as F(w-4).(d-1) and four blanks: G10.5 of 0 is "0.0000    ".
+      out = "0." + std::string(static_cast<std::size_t>(std::max(decimals - 1, 0)), '0');
+      if (width > 4) out += "    ";
+    } else if (letter == 'g' && std::fabs(value) >= 0.1 && std::fabs(value) < std::pow(10.0, decimals)) {
       // Within its range a G value is written as F with d significant digits.
       const int before = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
       std::snprintf(buf.data(), buf.size(), "%.*f", std::max(decimals - before, 0), value);
