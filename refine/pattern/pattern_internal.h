@@ -165,8 +165,15 @@ inline float& BK(int i, int n) noexcept { return job::Job().Arrays.BK(ix(i), ix(
 
 // Adds one weighted derivative row (w >= 0) and the residual to the normal equations.
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual);
-// The gathered rows into the upper triangle of the double matrix.
+// The gathered rows into the upper triangle of the double matrix. A block
+// of enough work is formed over the cores, its triangle cut into pieces by
+// rows; every entry takes its rows in the same order whatever the pieces,
+// so the matrix is the same bit for bit for any thread count.
 void Rank_Update();
+// The work (multiply-adds) from which a block goes over the cores; a
+// negative value restores the default (tests set 0 to take the threaded
+// path on small jobs).
+void Set_Parallel_Floor(double multiply_adds) noexcept;
 
 }  // namespace refine::pattern::detail
 

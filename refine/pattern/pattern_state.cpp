@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundations/foundations_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_walk.h"
@@ -41,17 +42,20 @@ float* Slot_Row(int slot) noexcept {
   return base + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Columns);
 }
 
-// The upper triangle of sum_r u_r u_r^T over rows of length na into block
-// (na x na, zeroed by the caller). Eight rows at a time: each entry is
-// loaded once, takes the eight terms in row order and is stored once. The
-// AVX2 clone (no fused multiply-add) gives the same sums as the default.
+// Rows a0 .. a1 - 1 of the upper triangle of sum_r u_r u_r^T over rows of
+// length na into block (na x na, those rows zeroed by the caller). Eight rows at a
+// time: each entry is loaded once, takes the eight terms in row order and
+// is stored once, so an entry's sum does not depend on the range of rows of
+// the triangle it is formed with. The AVX2 clone (no fused multiply-add)
+// gives the same sums as the default.
 __attribute__((target_clones("avx2", "default")))
-void accumulate_block(const double* u_rows, int rows, std::size_t na, double* block) {
+void accumulate_block(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
+                      double* block) {
   constexpr int kGroup = 8;
   int r = 0;
   for (; r + kGroup <= rows; r += kGroup) {
     const double* u0 = u_rows + static_cast<std::size_t>(r) * na;
-    for (std::size_t a = 0; a < na; ++a) {
+    for (std::size_t a = a0; a < a1; ++a) {
       double ua[kGroup];
       for (int k = 0; k < kGroup; ++k) ua[k] = u0[static_cast<std::size_t>(k) * na + a];
       double* __restrict t = block + a * na;
@@ -64,12 +68,38 @@ void accumulate_block(const double* u_rows, int rows, std::size_t na, double* bl
   }
   for (; r < rows; ++r) {
     const double* __restrict u = u_rows + static_cast<std::size_t>(r) * na;
-    for (std::size_t a = 0; a < na; ++a) {
+    for (std::size_t a = a0; a < a1; ++a) {
       const double ua = u[a];
       double* __restrict t = block + a * na;
       for (std::size_t b = a; b < na; ++b) t[b] += ua * u[b];
     }
   }
+}
+
+// The rows of the triangle in pieces of about kTriangleGrain entries each,
+// cut where the entries of the rows before reach a multiple of the grain
+// (a partition that depends on na alone).
+constexpr std::size_t kTriangleGrain = 6144;
+// Below this many multiply-adds a block is formed in the calling thread.
+constexpr double kParallelWork = 262144.0;
+double g_parallel_floor = kParallelWork;
+
+void triangle_pieces(std::size_t na, std::vector<std::size_t>& cuts) {
+  cuts.clear();
+  cuts.push_back(0);
+  std::size_t entries = 0;
+  for (std::size_t a = 0; a < na; ++a) {
+    entries += na - a;
+    if (entries >= kTriangleGrain && a + 1 < na) {
+      cuts.push_back(a + 1);
+      entries = 0;
+    }
+  }
+  cuts.push_back(na);
+}
+
+void Set_Parallel_Floor(double multiply_adds) noexcept {
+  g_parallel_floor = multiply_adds >= 0.0 ? multiply_adds : kParallelWork;
 }
 
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
@@ -124,12 +154,29 @@ void Rank_Update() {
       }
       u_rows = packed.data();
     }
-    block.assign(na * na, 0.0);
-    accumulate_block(u_rows, rows, na, block.data());
-    for (std::size_t a = 0; a < na; ++a) {
-      double* row = st.Matrix.data() + active[a] * n;
-      const double* t = block.data() + a * na;
-      for (std::size_t b = a; b < na; ++b) row[active[b]] += t[b];
+    if (block.size() < na * na) block.resize(na * na);
+    // Pointers, not the thread-local vectors themselves, go into the tasks.
+    double* matrix = st.Matrix.data();
+    double* blk = block.data();
+    const std::size_t* act = active.data();
+    auto rows_of_triangle = [&](std::size_t a0, std::size_t a1) {
+      for (std::size_t a = a0; a < a1; ++a) std::fill(blk + a * na + a, blk + (a + 1) * na, 0.0);
+      accumulate_block(u_rows, rows, na, a0, a1, blk);
+      for (std::size_t a = a0; a < a1; ++a) {
+        double* row = matrix + act[a] * n;
+        const double* t = blk + a * na;
+        for (std::size_t b = a; b < na; ++b) row[act[b]] += t[b];
+      }
+    };
+    const double work = 0.5 * static_cast<double>(rows) * static_cast<double>(na) * static_cast<double>(na + 1);
+    if (work < g_parallel_floor || tavelox::threads::Thread_Count() < 2) {
+      rows_of_triangle(0, na);
+    } else {
+      thread_local std::vector<std::size_t> cuts;
+      triangle_pieces(na, cuts);
+      const std::vector<std::size_t>& c = cuts;
+      tavelox::threads::Parallel_For(static_cast<int>(c.size()) - 1,
+                                     [&](int t) { rows_of_triangle(c[static_cast<std::size_t>(t)], c[static_cast<std::size_t>(t) + 1]); });
     }
   }
   std::fill(st.Rows.begin(), st.Rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(rows) * n), 0.0);

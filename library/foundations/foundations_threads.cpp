@@ -1,0 +1,170 @@
+// The worker pool: one loop at a time, its tasks handed out through an
+// atomic counter; the caller works on the loop too and waits until every
+// worker taking part has finished before it returns.
+#include "foundations/foundations_threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavelox::threads {
+
+namespace {
+
+std::atomic<int> g_override{0};
+thread_local bool t_in_worker = false;
+
+int machine_count() noexcept {
+  static const int count = [] {
+    const int env = Parse_Thread_Count(std::getenv(kThreadsVariable));
+    if (env > 0) return std::min(env, kMaxThreads);
+    const unsigned hw = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(hw), 1, kMaxThreads);
+  }();
+  return count;
+}
+
+class Pool {
+ public:
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  // The loop on `helpers` workers besides the caller.
+  void run(int tasks, const std::function<void(int)>& task, int helpers) {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      while (static_cast<int>(workers_.size()) < helpers) {
+        const int id = static_cast<int>(workers_.size());
+        workers_.emplace_back([this, id] { work(id); });
+      }
+      task_ = &task;
+      tasks_ = tasks;
+      next_.store(0, std::memory_order_relaxed);
+      failed_.store(false, std::memory_order_relaxed);
+      error_ = nullptr;
+      wanted_ = helpers;
+      running_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    take_tasks();
+    std::exception_ptr error;
+    {
+      std::unique_lock<std::mutex> lk(m_);
+      done_.wait(lk, [this] { return running_ == 0; });
+      task_ = nullptr;
+      error = error_;
+      error_ = nullptr;
+    }
+    if (error) std::rethrow_exception(error);
+  }
+
+ private:
+  void take_tasks() {
+    for (;;) {
+      if (failed_.load(std::memory_order_relaxed)) return;
+      const int t = next_.fetch_add(1, std::memory_order_relaxed);
+      if (t >= tasks_) return;
+      try {
+        (*task_)(t);
+      } catch (...) {
+        std::lock_guard<std::mutex> lk(m_);
+        if (!error_) error_ = std::current_exception();
+        failed_.store(true, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  void work(int id) {
+    t_in_worker = true;
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lk(m_);
+    for (;;) {
+      wake_.wait(lk, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      if (id >= wanted_) continue;
+      lk.unlock();
+      take_tasks();
+      lk.lock();
+      if (--running_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  std::uint64_t generation_ = 0;
+  int wanted_ = 0, running_ = 0;
+  const std::function<void(int)>* task_ = nullptr;
+  int tasks_ = 0;
+  std::atomic<int> next_{0};
+  std::atomic<bool> failed_{false};
+  std::exception_ptr error_;
+  bool stop_ = false;
+};
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+std::mutex& loop_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+void run_in_order(int tasks, const std::function<void(int)>& task) {
+  for (int t = 0; t < tasks; ++t) task(t);
+}
+
+}  // namespace
+
+int Parse_Thread_Count(const char* text) noexcept {
+  if (text == nullptr) return 0;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  long v = 0;
+  bool digits = false;
+  while (*p >= '0' && *p <= '9') {
+    v = v * 10 + (*p - '0');
+    if (v > 1000000) return 0;
+    digits = true;
+    ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!digits || *p != '\0' || v < 1) return 0;
+  return static_cast<int>(v);
+}
+
+int Thread_Count() noexcept {
+  const int o = g_override.load(std::memory_order_relaxed);
+  return o > 0 ? o : machine_count();
+}
+
+void Set_Thread_Count(int n) noexcept { g_override.store(std::clamp(n, 0, kMaxThreads), std::memory_order_relaxed); }
+
+bool In_Worker() noexcept { return t_in_worker; }
+
+void Parallel_For(int tasks, const std::function<void(int)>& task) {
+  if (tasks <= 0) return;
+  const int helpers = std::min(Thread_Count(), tasks) - 1;
+  if (helpers <= 0 || t_in_worker) return run_in_order(tasks, task);
+  std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
+  if (!lk.owns_lock()) return run_in_order(tasks, task);
+  pool().run(tasks, task, helpers);
+}
+
+}  // namespace tavelox::threads

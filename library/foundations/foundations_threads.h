@@ -1,0 +1,56 @@
+// A small pool of worker threads for loops whose iterations are independent
+// tasks. The caller splits its work into a fixed number of tasks that does
+// not depend on the number of threads; each task writes only its own
+// outputs, and whatever is reduced across tasks is reduced afterwards by the
+// caller in task order. Results are then the same bit for bit for any
+// thread count, one thread included.
+//
+// The thread count is that of the machine (std::thread::hardware_concurrency)
+// unless the environment variable ZENTHROP_THREADS holds a positive integer;
+// Set_Thread_Count overrides both until it is given 0. The workers start on
+// the first loop that needs them and stay for the life of the process. A
+// loop started inside a task (or from a second thread while a loop runs)
+// runs its tasks in the calling thread, in order.
+#ifndef TAVELOX_FOUNDATIONS_FOUNDATIONS_THREADS_H
+#define TAVELOX_FOUNDATIONS_FOUNDATIONS_THREADS_H
+
+#include <cstddef>
+#include <functional>
+
+namespace tavelox::threads {
+
+// The name of the environment variable that sets the thread count.
+inline constexpr const char* kThreadsVariable = "ZENTHROP_THREADS";
+
+// The number of threads a loop may use (at least 1).
+int Thread_Count() noexcept;
+
+// n >= 1 fixes the count; 0 returns to the environment and the machine.
+// Values above kMaxThreads are held at kMaxThreads.
+inline constexpr int kMaxThreads = 256;
+void Set_Thread_Count(int n) noexcept;
+
+// The count read from a text as ZENTHROP_THREADS gives it: a positive
+// decimal integer (blanks around it allowed), else 0.
+int Parse_Thread_Count(const char* text) noexcept;
+
+// Runs task(t) for t = 0 .. tasks - 1, on up to Thread_Count() threads (the
+// caller is one of them), and returns when every task has finished. The
+// first exception a task throws is thrown again here after all tasks ended
+// (the tasks not yet started are skipped).
+void Parallel_For(int tasks, const std::function<void(int)>& task);
+
+// The tasks of a loop over count items in pieces of at least grain items:
+// ceil(count / grain), at least 1 when count > 0. Depends on nothing else.
+inline int Task_Count(std::size_t count, std::size_t grain) noexcept {
+  if (count == 0) return 0;
+  if (grain == 0) grain = 1;
+  return static_cast<int>((count + grain - 1) / grain);
+}
+
+// True inside a task run by Parallel_For on a worker thread.
+bool In_Worker() noexcept;
+
+}  // namespace tavelox::threads
+
+#endif

@@ -1,0 +1,182 @@
+// The worker pool: the count read from the environment's text, every task
+// run once for any thread count, reductions in task order the same bit for
+// bit, exceptions carried to the caller, nested loops, real concurrency.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundations/foundations_threads.h"
+
+namespace {
+
+namespace th = tavelox::threads;
+
+class Threads_Pool : public ::testing::Test {
+ protected:
+  void SetUp() override { th::Set_Thread_Count(0); }
+  void TearDown() override { th::Set_Thread_Count(0); }
+};
+
+struct Parse_Case {
+  const char* text;
+  int expected;
+};
+
+TEST_F(Threads_Pool, ParsesTheVariablesText) {
+  const Parse_Case cases[] = {
+      {"4", 4},     {" 8 ", 8},  {"\t2", 2}, {"1", 1},     {"0", 0},     {"-2", 0},       {"+3", 0},
+      {"abc", 0},   {"3x", 0},   {"3 4", 0}, {"", 0},      {"  ", 0},    {"99999999", 0}, {"256", 256},
+      {"1000", 1000}, {"07", 7}, {"1.5", 0},
+  };
+  for (const Parse_Case& c : cases) {
+    SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+    EXPECT_EQ(th::Parse_Thread_Count(c.text), c.expected);
+  }
+  EXPECT_EQ(th::Parse_Thread_Count(nullptr), 0);
+}
+
+TEST_F(Threads_Pool, CountIsSetAndReturnsToTheMachine) {
+  const int machine = th::Thread_Count();
+  EXPECT_GE(machine, 1);
+  th::Set_Thread_Count(3);
+  EXPECT_EQ(th::Thread_Count(), 3);
+  th::Set_Thread_Count(100000);
+  EXPECT_EQ(th::Thread_Count(), th::kMaxThreads);
+  th::Set_Thread_Count(-4);
+  EXPECT_EQ(th::Thread_Count(), machine);
+  th::Set_Thread_Count(0);
+  EXPECT_EQ(th::Thread_Count(), machine);
+}
+
+TEST_F(Threads_Pool, TaskCountCoversEveryItem) {
+  struct Case {
+    std::size_t count, grain;
+    int tasks;
+  };
+  const Case cases[] = {{0, 4, 0}, {1, 4, 1}, {4, 4, 1}, {5, 4, 2}, {1000, 64, 16}, {1024, 64, 16}, {7, 0, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("count " + std::to_string(c.count) + " grain " + std::to_string(c.grain));
+    EXPECT_EQ(th::Task_Count(c.count, c.grain), c.tasks);
+  }
+}
+
+TEST_F(Threads_Pool, EveryTaskRunsOnceForAnyThreadCount) {
+  for (int threads : {1, 2, 3, 8, 15}) {
+    for (int tasks : {0, 1, 2, 7, 100, 1000}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + " tasks " + std::to_string(tasks));
+      th::Set_Thread_Count(threads);
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
+      th::Parallel_For(tasks, [&](int t) { runs[static_cast<std::size_t>(t)].fetch_add(1); });
+      for (int t = 0; t < tasks; ++t) ASSERT_EQ(runs[static_cast<std::size_t>(t)].load(), 1) << "task " << t;
+    }
+  }
+}
+
+// Partial sums of an ill-conditioned series per task, reduced in task order:
+// the same bits as the plain loop over the same pieces for every count.
+TEST_F(Threads_Pool, OrderedReductionIsTheSameBitForBit) {
+  constexpr int kTasks = 64, kPerTask = 997;
+  auto term = [](int i) { return std::sin(0.37 * i) * std::pow(10.0, (i % 17) - 8); };
+  std::vector<double> serial_parts(kTasks, 0.0);
+  for (int t = 0; t < kTasks; ++t)
+    for (int i = 0; i < kPerTask; ++i) serial_parts[static_cast<std::size_t>(t)] += term(t * kPerTask + i);
+  double serial = 0.0;
+  for (double p : serial_parts) serial += p;
+  for (int threads : {1, 2, 4, 8, 0}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    std::vector<double> parts(kTasks, 0.0);
+    th::Parallel_For(kTasks, [&](int t) {
+      double s = 0.0;
+      for (int i = 0; i < kPerTask; ++i) s += term(t * kPerTask + i);
+      parts[static_cast<std::size_t>(t)] = s;
+    });
+    double total = 0.0;
+    for (double p : parts) total += p;
+    EXPECT_EQ(std::memcmp(&total, &serial, sizeof total), 0) << total << " vs " << serial;
+  }
+}
+
+TEST_F(Threads_Pool, ExceptionReachesTheCallerAndThePoolGoesOn) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(th::Parallel_For(50,
+                                  [&](int t) {
+                                    ran.fetch_add(1);
+                                    if (t == 5) throw std::runtime_error("task 5");
+                                  }),
+                 std::runtime_error);
+    EXPECT_GE(ran.load(), 6);
+    std::atomic<int> after{0};
+    th::Parallel_For(20, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 20);
+  }
+}
+
+TEST_F(Threads_Pool, NestedLoopRunsInTheCallingThread) {
+  th::Set_Thread_Count(4);
+  std::vector<std::atomic<int>> inner(16 * 8);
+  std::atomic<int> nested_elsewhere{0};
+  th::Parallel_For(16, [&](int t) {
+    const std::thread::id me = std::this_thread::get_id();
+    th::Parallel_For(8, [&](int u) {
+      if (std::this_thread::get_id() != me) nested_elsewhere.fetch_add(1);
+      inner[static_cast<std::size_t>(t * 8 + u)].fetch_add(1);
+    });
+  });
+  EXPECT_EQ(nested_elsewhere.load(), 0);
+  for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
+}
+
+// With two threads or more two tasks run at once: the first task waits
+// (at most ten seconds) until a second one has started.
+TEST_F(Threads_Pool, TasksRunAtOnceOnSeveralThreads) {
+  th::Set_Thread_Count(4);
+  std::atomic<int> started{0};
+  std::mutex m;
+  std::set<std::thread::id> ids;
+  bool met = false;
+  th::Parallel_For(8, [&](int t) {
+    started.fetch_add(1);
+    {
+      std::lock_guard<std::mutex> lk(m);
+      ids.insert(std::this_thread::get_id());
+    }
+    if (t == 0) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      std::lock_guard<std::mutex> lk(m);
+      met = started.load() >= 2 && ids.size() >= 2;
+    }
+  });
+  EXPECT_TRUE(met);
+}
+
+TEST_F(Threads_Pool, OneThreadRunsTasksInOrderOnTheCaller) {
+  th::Set_Thread_Count(1);
+  std::vector<int> order;
+  const std::thread::id me = std::this_thread::get_id();
+  bool elsewhere = false;
+  th::Parallel_For(10, [&](int t) {
+    order.push_back(t);
+    elsewhere |= std::this_thread::get_id() != me;
+  });
+  EXPECT_FALSE(elsewhere);
+  ASSERT_EQ(order.size(), 10u);
+  for (int t = 0; t < 10; ++t) EXPECT_EQ(order[static_cast<std::size_t>(t)], t);
+  EXPECT_FALSE(th::In_Worker());
+}
+
+}  // namespace

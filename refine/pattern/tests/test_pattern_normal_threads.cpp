@@ -1,0 +1,129 @@
+// The normal matrix formed over the cores: for tables of sizes (parameters,
+// points, parameters without entries in some blocks) the upper triangle and
+// the vector are the same bit for bit for 1, 2, 3 and 8 threads as formed
+// in one thread, and agree with a plain sum over the points in long double.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundations/foundations_threads.h"
+#include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_internal.h"
+
+namespace {
+
+namespace pat = refine::pattern;
+namespace th = tavelox::threads;
+
+struct Normal_Size {
+  const char* name;
+  int parameters;
+  int points;
+  int sparse_every;  // every this-many-th parameter has entries only in every other block (0: none)
+};
+
+std::ostream& operator<<(std::ostream& os, const Normal_Size& s) {
+  return os << s.name << " (" << s.parameters << " parameters, " << s.points << " points)";
+}
+
+class Normal_Threads : public ::testing::TestWithParam<Normal_Size> {
+ protected:
+  void SetUp() override {
+    pat::Reset_Pattern();
+    th::Set_Thread_Count(0);
+    pat::detail::Set_Parallel_Floor(-1.0);
+  }
+  void TearDown() override {
+    pat::Reset_Pattern();
+    th::Set_Thread_Count(0);
+    pat::detail::Set_Parallel_Floor(-1.0);
+  }
+
+  struct Point {
+    std::vector<float> d;
+    double w, res;
+  };
+  std::vector<Point> points(const Normal_Size& s) const {
+    std::mt19937 gen(4242u + static_cast<unsigned>(s.parameters));
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    std::uniform_real_distribution<double> wd(0.01, 4.0);
+    std::vector<Point> out(static_cast<std::size_t>(s.points));
+    for (int i = 0; i < s.points; ++i) {
+      Point& p = out[static_cast<std::size_t>(i)];
+      p.d.resize(static_cast<std::size_t>(s.parameters));
+      const bool odd_block = (i / pat::kGatherRows) % 2 == 1;
+      for (int m = 0; m < s.parameters; ++m) {
+        const bool off = s.sparse_every > 0 && m % s.sparse_every == 0 && odd_block;
+        // Entries of very different sizes, as scale, cell and width items give.
+        p.d[static_cast<std::size_t>(m)] = off ? 0.0f : g(gen) * std::pow(10.0f, static_cast<float>(m % 7 - 3));
+      }
+      p.w = wd(gen);
+      p.res = static_cast<double>(g(gen)) * 3.0;
+      if (i % 37 == 5) p.w = 0.0;  // a point of no weight is left out
+    }
+    return out;
+  }
+
+  // The matrix (upper triangle) and vector of the points with the given
+  // thread count and floor.
+  std::pair<std::vector<double>, std::vector<double>> form(const std::vector<Point>& pts, int np, int threads,
+                                                           double floor) {
+    pat::Reset_Pattern();
+    th::Set_Thread_Count(threads);
+    pat::detail::Set_Parallel_Floor(floor);
+    for (const Point& p : pts) pat::detail::Add_Point_To_Normal_Equations(p.d, np, p.w, p.res);
+    pat::detail::Rank_Update();
+    const auto& st = pat::detail::State();
+    return {st.Matrix, st.Vector};
+  }
+};
+
+TEST_P(Normal_Threads, SameBitsForAnyThreadCount) {
+  const Normal_Size& s = GetParam();
+  const auto pts = points(s);
+  const auto [m1, v1] = form(pts, s.parameters, 1, 1e300);
+  ASSERT_EQ(m1.size(), static_cast<std::size_t>(s.parameters) * static_cast<std::size_t>(s.parameters));
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const auto [m, v] = form(pts, s.parameters, threads, 0.0);
+    ASSERT_EQ(m.size(), m1.size());
+    EXPECT_EQ(std::memcmp(m.data(), m1.data(), m.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(v.data(), v1.data(), v.size() * sizeof(double)), 0);
+  }
+}
+
+TEST_P(Normal_Threads, AgreesWithAPlainSum) {
+  const Normal_Size& s = GetParam();
+  const auto pts = points(s);
+  const auto [m, v] = form(pts, s.parameters, 8, 0.0);
+  const auto n = static_cast<std::size_t>(s.parameters);
+  for (std::size_t a = 0; a < n; ++a) {
+    long double va = 0.0L;
+    for (const Point& p : pts) va += static_cast<long double>(p.w) * p.res * p.d[a];
+    EXPECT_NEAR(v[a], static_cast<double>(va), 1e-11 * (1.0 + std::fabs(static_cast<double>(va)))) << "vector " << a;
+    for (std::size_t b = a; b < n; ++b) {
+      long double sum = 0.0L, mag = 0.0L;
+      for (const Point& p : pts) {
+        const long double t = static_cast<long double>(p.w) * p.d[a] * p.d[b];
+        sum += t;
+        mag += std::fabs(t);
+      }
+      ASSERT_NEAR(m[a * n + b], static_cast<double>(sum), 1e-13 * static_cast<double>(mag) + 1e-300)
+          << "entry " << a << ", " << b;
+    }
+  }
+}
+
+const Normal_Size kNormalSizes[] = {
+    {"one_parameter", 1, 50, 0},       {"seven_parameters", 7, 130, 3},  {"one_block", 64, 64, 0},
+    {"partial_last_block", 150, 201, 5}, {"many_parameters", 300, 129, 4}, {"wide", 470, 70, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Normal_Threads, ::testing::ValuesIn(kNormalSizes),
+                         [](const ::testing::TestParamInfo<Normal_Size>& i) { return std::string(i.param.name); });
+
+}  // namespace
