@@ -16,6 +16,7 @@
 #include "plot/profile_tools/readers/profile_tools_readers.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_files.h"
+#include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
@@ -146,6 +147,7 @@ bool init_configure() {
     return false;
   }
   p.Dir_Separator = os::path_separator(p.OS_Code);
+  Set_Launch_Names(p.OS_Code);
   Set_Startup_Preferences(p.OS_Code == "WIND" ? Os_Code::Windows : p.OS_Code == "MACO" ? Os_Code::Mac : Os_Code::Linux);
   Shell().Clipboard_Open = false;
   p.Start_Directory = os::current_directory();
@@ -412,6 +414,7 @@ void Reset_Program_State() {
   g_program = Program_State{};
   g_data_opener = nullptr;
   Reset_Files_State();
+  Reset_Launch_State();
 }
 
 int Plotting_Main(std::span<const std::string> args) {
@@ -505,7 +508,7 @@ int Plotting_Main(std::span<const std::string> args) {
       Show_Plot_Messages(p.Window);
     } else if (Quick_View().Window > 0 && w == Quick_View().Window) {
       ihand_winqvprf(m);
-    } else if (w == kEditorWindowId) {
+    } else if (w == kEditorWindowId || (Launchers().Editor_Window > 0 && w == Launchers().Editor_Window)) {
       Editor_Window_Handler(m);
     } else if (w == kClipboardDialog) {
       Clipboard_Handler(m);

@@ -13,6 +13,7 @@
 #include "platform/ui/ui_services.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_files.h"
+#include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_preferences_dialog.h"
@@ -101,7 +102,20 @@ ui::MenuResource main_menu() {
       popup("&Tools", {item(40140, "Crystalographic Calc", false), item(40154, "HKL Gen"),
                        popup("Spectral Lines",
                              {item(40220, "Enable"), item(40221, "Disabled", false), item(40222, "Settings")})}),
-      popup("&Help", {item(40018, "About")}),
+      popup("&Ext. Applications",
+            {item(40128, "Open Cmd window"), item(40132, "Explorer"), item(40107, "Text editor"),
+             item(40213, "Prepare a TVL file for Pairolin"), item(40135, "Run Zenthrop"), item(40117, "Run Tesmo"),
+             item(40129, "Run GKesTRAV"), item(40142, "Run Morvane"), item(40134, "Run Gdensmap"),
+             item(40108, "Run Zenthrop Studio"), item(40188, "Run Dicvol"), item(40192, "Run Ito"),
+             item(40178, "Run Propamon"), item(40193, "Run Treor"), item(40197, "Run Harvolin"),
+             item(40207, "Run Pairolin")}),
+      popup("&Help",
+            {popup("User's guides", {item(40082, "Zenthrop user's guide (ASCII)")}),
+             popup("Zenthrop Manual", {item(40085, "PDF file"), item(40084, "HTML format")}),
+             item(40086, "Zenthrop Studio user's guide"), item(40076, "Vellumar-2006 news?"),
+             popup("Zenthrop news?", {item(40121, "ZTnews Text Editor"), item(40156, "ZTnews HTML")}),
+             item(40130, "Vellumar-2006/Zenthrop Web Site"), item(40080, "Download Vellumar-2006"),
+             item(40079, "Download Zenthrop Suite"), item(40018, "About")}),
   };
   return menu;
 }
@@ -463,7 +477,7 @@ void command(int c) {
     case 40018: about_box(); break;
     case 40154: views::HKLGen_Command(); break;
     case 40169: views::detector::Detector_Window_Main(); break;
-    default: break;
+    default: Launch_Command(c); break;
   }
 }
 
@@ -485,6 +499,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Spectral_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Preferences_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Quick_View_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Launch_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.
@@ -519,9 +534,12 @@ void ihand_winroot(const ui::Message& m) {
 }
 
 void Editor_Window_Handler(const ui::Message& m) {
-  ui::WindowSelect(kEditorWindowId);
-  if ((m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel) || m.type == ui::MessageType::CloseRequest)
-    ui::message_backend().close_child_window(kEditorWindowId);
+  const int w = Launchers().Editor_Window > 0 ? Launchers().Editor_Window : kEditorWindowId;
+  ui::WindowSelect(w);
+  if ((m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel) || m.type == ui::MessageType::CloseRequest) {
+    ui::message_backend().close_child_window(w);
+    Launchers().Editor_Window = 0;
+  }
 }
 
 void Clipboard_Handler(const ui::Message& m) {
