@@ -1,0 +1,363 @@
+// The structure importers: a SHELX-type instruction file, a CIF file or a
+// keyword text read by the library's structure readers into a structure,
+// and that structure made the one phase of a new one-pattern job.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "crystal/cell.h"
+#include "editor/conversions/conversions.h"
+#include "editor/editor.h"
+#include "editor/editor_internal.h"
+#include "foundations/messages.h"
+#include "foundations/strings_keys.h"
+#include "foundations/strings_words.h"
+#include "platform/os/os_files.h"
+#include "refine/codes/codes.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_dimensions.h"
+#include "spacegroups/symmetry_record.h"
+#include "structure_io/structure_io.h"
+
+namespace editor::conversions {
+
+namespace job = refine::job;
+namespace sio = tavelox::structure_io;
+namespace str = tavelox::strings;
+namespace msg = tavelox::messages;
+namespace os = platform::os;
+
+namespace {
+
+constexpr float kEightPiSquared = 78.956835f;  // 8 pi^2
+constexpr std::string_view kNotFound = "The required input file wasn't found";
+constexpr std::string_view kNoLines = "No lines could be read";
+
+std::string trimmed(std::string_view s) { return std::string(detail::trim(s)); }
+
+std::string padded(std::string_view s, std::size_t n) {
+  std::string out(s.substr(0, std::min(s.size(), n)));
+  out.resize(n, ' ');
+  return out;
+}
+
+// The lines of a file, each whole. Nothing, and message set, when the file
+// is missing, empty or holds a line too long to take.
+std::optional<sio::File_Lines_Type> file_lines(const std::string& path, std::string& message, bool missing_is_lines) {
+  if (!os::file_exists(path)) {
+    message = std::string(missing_is_lines ? kNoLines : kNotFound) + ": " + path;
+    return std::nullopt;
+  }
+  sio::Clear_Error_FileFormats();
+  sio::File_Lines_Type lines;
+  sio::Load_File_Lines(path, lines);
+  const bool failed = sio::FileFormats_Error;
+  const std::string why = trimmed(sio::FileFormats_Error_Text.trimmed());
+  sio::Clear_Error_FileFormats();
+  if (failed && lines.Nlines > 0) {
+    message = why;
+    return std::nullopt;
+  }
+  if (lines.Nlines <= 0) {
+    message = std::string(kNoLines) + ": " + path;
+    if (failed && why.find("contains nothing") == std::string::npos) message += "\n" + why;
+    return std::nullopt;
+  }
+  return lines;
+}
+
+// The reader's failure as the importer's message.
+std::string reader_failure(const std::string& path) {
+  std::string why = trimmed(sio::FileFormats_Error_Text.trimmed());
+  if (why.rfind("=>", 0) == 0) why = trimmed(std::string_view(why).substr(2));
+  return "The structure in " + path + " cannot be read: " + why;
+}
+
+bool too_many_atoms(const std::string& path, std::size_t atoms, std::string& message) {
+  if (atoms <= static_cast<std::size_t>(kEditorMaxAtoms)) return false;
+  message = "The file " + path + " holds " + std::to_string(atoms) + " atoms: the editor holds at most " +
+            std::to_string(kEditorMaxAtoms) + ". Nothing is imported";
+  return true;
+}
+
+std::string space_group_symbol(const sio::SpaceGroup_Type& g) {
+  std::string s = trimmed(g.HM_Symbol.view());
+  return s.substr(0, std::min<std::size_t>(s.size(), 20));
+}
+
+std::array<float, 6> betas(const sio::Atom_Type& a) {
+  std::array<float, 6> b{};
+  for (std::size_t i = 0; i < 6; ++i) b[i] = a.U[i];
+  return b;
+}
+
+// The chemical symbol of a scattering-factor symbol: digits and signs blank.
+std::string element_of_type(std::string_view type) {
+  std::string s = padded(type, 4);
+  const std::size_t last = s.find_last_not_of(' ');
+  for (std::size_t i = 0; last != std::string::npos && i <= last; ++i)
+    if (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-') s[i] = ' ';
+  return s;
+}
+
+bool show_failure(const std::string& message) {
+  msg::Error_Stop_Message(message);
+  return false;
+}
+
+}  // namespace
+
+std::string Shelx_File_Of(const std::string& code) {
+  for (const char* ext : {".ins", ".res"})
+    if (os::file_exists(code + ext)) return code + ext;
+  return {};
+}
+
+std::optional<Imported_Structure> Read_Shelx_Structure(const std::string& path, std::string& message) {
+  const std::optional<sio::File_Lines_Type> f = file_lines(path, message, false);
+  if (!f) return std::nullopt;
+  const std::span<const std::string> lines(f->Line);
+  const int n = f->Nlines;
+  sio::Clear_Error_FileFormats();
+  tavelox::symmetry::Symmetry_Error = false;
+  sio::Cell_Type cell;
+  sio::SpaceGroup_Type group;
+  sio::Atom_List_Type atoms;
+  sio::Read_Shx_Structure(lines, n, cell, group, atoms);
+  if (sio::FileFormats_Error) {
+    message = reader_failure(path);
+    sio::Clear_Error_FileFormats();
+    return std::nullopt;
+  }
+  if (group.Multiplicity <= 0) {
+    message = "The symmetry of " + path + " (LATT and SYMM lines) does not make a space group";
+    return std::nullopt;
+  }
+  if (too_many_atoms(path, atoms.Atom.size(), message)) return std::nullopt;
+  Imported_Structure s;
+  std::string title(150, ' ');
+  int pos = 1;
+  sio::Parse_Shx_Title(lines, pos, n, title);
+  const std::string name = trimmed(title);
+  s.Phase_Name = name;
+  s.Title = ("COMM " + name).substr(0, std::min<std::size_t>(name.size() + 5, 150));
+  std::array<float, 6> par{};
+  float wavelength = 0.0f;
+  pos = 1;
+  sio::Parse_Shx_Cell(lines, pos, n, par, nullptr, &wavelength);
+  sio::Clear_Error_FileFormats();
+  s.Cell = par;
+  s.Wavelength = wavelength;
+  s.Space_Group = space_group_symbol(group);
+  for (const sio::Atom_Type& a : atoms.Atom) {
+    Imported_Atom m;
+    m.Label = trimmed(a.Lab.view()).substr(0, 6);
+    m.Species = padded(trimmed(a.Chem_Symb.view()), 4);
+    m.X = {a.X[0], a.X[1], a.X[2]};
+    m.Occ = a.Occ;
+    if (a.ThType == "aniso") {
+      m.N_t = 2;
+      m.Beta = betas(a);
+    }
+    // The reader's Biso is 8 pi^2 U (Ueq for anisotropic atoms); a riding
+    // atom's negative U gives a negative one.
+    m.Biso = a.Biso < 0.0f ? 1.0f : a.Biso;
+    s.Atoms.push_back(m);
+  }
+  return s;
+}
+
+std::optional<Imported_Structure> Read_Cif_Structure(const std::string& path, std::string& message) {
+  const std::optional<sio::File_Lines_Type> f = file_lines(path, message, false);
+  if (!f) return std::nullopt;
+  const std::span<const std::string> lines(f->Line);
+  const int n = f->Nlines;
+  sio::Clear_Error_FileFormats();
+  tavelox::symmetry::Symmetry_Error = false;
+  sio::Cell_Type cell;
+  sio::SpaceGroup_Type group;
+  sio::Atom_List_Type atoms;
+  sio::Read_Cif_Structure(lines, n, cell, group, atoms);
+  if (sio::FileFormats_Error) {
+    message = reader_failure(path);
+    sio::Clear_Error_FileFormats();
+    return std::nullopt;
+  }
+  if (group.Multiplicity <= 0) {
+    message = "The space group of " + path + " cannot be built from its symbol or its operators";
+    return std::nullopt;
+  }
+  if (too_many_atoms(path, atoms.Atom.size(), message)) return std::nullopt;
+  Imported_Structure s;
+  std::string title(150, ' ');
+  int pos = 1;
+  sio::Parse_Cif_Title(lines, pos, n, title);
+  sio::Clear_Error_FileFormats();
+  const std::string name = trimmed(title);
+  s.Phase_Name = name;
+  s.Title = ("COMM " + name).substr(0, std::min<std::size_t>(name.size() + 5, 150));
+  s.Cell = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2],
+            cell.Cell_Angles[0],  cell.Cell_Angles[1],  cell.Cell_Angles[2]};
+  s.Space_Group = space_group_symbol(group);
+  for (const sio::Atom_Type& a : atoms.Atom) {
+    Imported_Atom m;
+    m.Label = trimmed(a.Lab.view()).substr(0, 6);
+    m.Species = element_of_type(trimmed(a.Sfac_Symb.view()).empty() ? a.Chem_Symb.view() : a.Sfac_Symb.view());
+    m.X = {a.X[0], a.X[1], a.X[2]};
+    // The reader scaled the occupancy by the site's multiplicity over the
+    // general one.
+    m.Occ = a.Occ;
+    if (a.ThType == "aniso") {
+      m.N_t = 2;
+      m.Beta = betas(a);
+      m.Biso = 0.0f;
+    } else {
+      m.Biso = a.Biso;
+    }
+    s.Atoms.push_back(m);
+  }
+  return s;
+}
+
+std::optional<Imported_Structure> Read_Free_Format_Structure(const std::string& path, std::string& message) {
+  const std::optional<sio::File_Lines_Type> f = file_lines(path, message, true);
+  if (!f) return std::nullopt;
+  const std::span<const std::string> lines(f->Line);
+  const int n = f->Nlines;
+  Imported_Structure s;
+  // Title.
+  std::string rest(150, ' ');
+  int pos = 1;
+  str::Find_Key_Text(lines, pos, n, "title", rest);
+  s.Title = ("COMM " + trimmed(rest)).substr(0, 150);
+  // Cell: exactly six numbers.
+  std::array<float, 10> v{};
+  std::array<int, 10> iv{};
+  int count = 0;
+  pos = 1;
+  str::Find_Key_Numbers(lines, pos, n, "cell", v, iv, count);
+  if (count != 6) {
+    message = "Cannot read Cell parameters!";
+    return std::nullopt;
+  }
+  std::copy_n(v.begin(), 6, s.Cell.begin());
+  for (int i = 0; i < 3; ++i)
+    if (!(s.Cell[static_cast<std::size_t>(i)] > 0.0f) || !(s.Cell[static_cast<std::size_t>(i + 3)] > 0.0f) ||
+        !(s.Cell[static_cast<std::size_t>(i + 3)] < 180.0f)) {
+      message = "Cannot read Cell parameters!";
+      return std::nullopt;
+    }
+  // Space group.
+  rest.assign(150, ' ');
+  pos = 1;
+  str::Find_Key_Text(lines, pos, n, "spgr", rest);
+  const std::string spg = trimmed(rest);
+  s.Space_Group = spg.substr(0, std::min<std::size_t>(spg.size(), 20));
+  // Atoms: every line holding "atom", from the first line on, each looked
+  // at on its own.
+  for (int i = 1; i <= n; ++i) {
+    const std::string& l = lines[static_cast<std::size_t>(i - 1)];
+    rest.assign(l.size() + 1, ' ');
+    int at = i;
+    str::Find_Key_Text(lines, at, i, "atom", rest);
+    std::string line = trimmed(rest);
+    if (line.empty()) continue;
+    std::string label(6, ' '), species(2, ' ');
+    str::Cut_First_Word(line, nullptr, &label);
+    str::Cut_First_Word(line, nullptr, &species);
+    std::array<float, 10> x{};
+    std::array<int, 10> ix{};
+    int numbers = 0;
+    str::GETNUM(line, x, ix, numbers);
+    if (numbers < 3) continue;
+    Imported_Atom a;
+    a.Label = trimmed(label);
+    a.Species = padded(trimmed(species), 4);
+    a.X = {x[0], x[1], x[2]};
+    a.Biso = numbers >= 4 ? x[3] : 1.0f;
+    a.Occ = numbers >= 5 ? x[4] : 1.0f;
+    s.Atoms.push_back(a);
+    if (too_many_atoms(path, s.Atoms.size(), message)) return std::nullopt;
+  }
+  return s;
+}
+
+void Install_Imported_Structure(const Imported_Structure& s) {
+  job::Job_Data& j = job::Job();
+  if (!j.Arrays.VALX.allocated()) {
+    job::Read_Dimensions_File();
+    job::Allocate_Dynamic_Arrays();
+  }
+  refine::codes::Set_Run_Defaults();
+  j.Reader.Single_Pattern_Layout = true;
+  j.Control.Aut = true;
+  j.Files.Data_File_Names[0] = "";
+  j.Control.Nph = 1;
+  j.Sizes.NPATT = 1;
+  j.Control.Vmf = 1;
+  job::Phase_Pattern(1, 1).Contribution = 1;
+  j.Files.Title = s.Title;
+  if (s.Phase_Name) refine::codes::Phase_Areas(1).Phase_Name_Line = *s.Phase_Name;
+  // The cell as the control file holds it, and its reciprocal metric in the
+  // cell slots, as the control-file reader leaves them.
+  job::Microstructure(1).Phase_Cell_Table[0] = s.Cell;
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({s.Cell[0], s.Cell[1], s.Cell[2]}, {s.Cell[3], s.Cell[4], s.Cell[5]}, cell);
+  const std::array<float, 6> metric = {cell.GR[0][0],        cell.GR[1][1],        cell.GR[2][2],
+                                       2.0f * cell.GR[1][2], 2.0f * cell.GR[0][2], 2.0f * cell.GR[0][1]};
+  for (int q = 0; q < 6; ++q) job::Phase_Slot(1, 1, job::phase_slot::kCellA + q).Value = metric[static_cast<std::size_t>(q)];
+  if (s.Wavelength) {
+    job::Pattern_Control& pc = job::Pattern(1);
+    pc.Lambda1 = *s.Wavelength;
+    pc.Lambda2 = *s.Wavelength;
+    pc.Ratio[1] = 1.0f;
+  }
+  job::Phase_Control& ph = job::Phase(1);
+  ph.Spg_Symbol = s.Space_Group;
+  ph.Nat = static_cast<int>(s.Atoms.size());
+  for (std::size_t i = 0; i < s.Atoms.size(); ++i) {
+    const Imported_Atom& a = s.Atoms[i];
+    job::Atom_Record& r = job::Atom(static_cast<int>(i) + 1);
+    r = job::Atom_Record{};
+    r.Label = a.Label;
+    r.Species = a.Species;
+    r.P[0] = a.X[0];
+    r.P[1] = a.X[1];
+    r.P[2] = a.X[2];
+    r.P[3] = a.Biso;
+    r.P[4] = a.Occ;
+    r.N_t = a.N_t;
+    if (a.N_t == 2)
+      for (std::size_t b = 0; b < 6; ++b) r.P[12 + b] = a.Beta[b];
+  }
+  Editor_State_Type& st = Editor_State();
+  st.Saved_Flag = false;
+  st.Load_Failed = false;
+  Mark_Job_Changed();
+}
+
+namespace {
+
+bool import_with(const std::string& path,
+                 std::optional<Imported_Structure> (*reader)(const std::string&, std::string&)) {
+  std::string message;
+  const std::optional<Imported_Structure> s = reader(path, message);
+  if (!s) return show_failure(message);
+  Install_Imported_Structure(*s);
+  Set_Job_Menu_State(true);
+  return true;
+}
+
+}  // namespace
+
+bool Import_Shelx_File(const std::string& path) { return import_with(path, &Read_Shelx_Structure); }
+bool Import_Cif_File(const std::string& path) { return import_with(path, &Read_Cif_Structure); }
+bool Import_Free_Format_File(const std::string& path) { return import_with(path, &Read_Free_Format_Structure); }
+
+}  // namespace editor::conversions

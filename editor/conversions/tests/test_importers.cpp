@@ -1,0 +1,448 @@
+// The structure importers against values of outside readers (gemmi and
+// cctbx, written once by scripts/editor_conversions/import_references.py),
+// the rules of the keyword text, and the faults: the open job survives a
+// failed import, an import is unsaved, the chosen file is read, long lines
+// are read whole and too many atoms are refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/conversions/conversions.h"
+#include "editor/conversions/tests/test_conversions_support.h"
+#include "refine/codes/codes_areas.h"
+#include "refine/job/job_data.h"
+#include "spacegroups/symmetry_record.h"
+#include "structure_io/structure_io.h"
+
+namespace editor::conversions::test {
+namespace {
+
+namespace job = refine::job;
+namespace sio = tavelox::structure_io;
+
+struct Reference_Site {
+  std::string label, element;
+  double x = 0, y = 0, z = 0, occ = 0, biso = 0;
+  bool aniso = false;
+  std::array<double, 6> beta{};
+};
+struct Reference_Block {
+  std::string file;
+  int latt = 0;
+  std::vector<std::string> symm;
+  std::string symbol;
+  int order = 0;
+  std::array<double, 6> cell{};
+  std::set<std::string> ops;
+  std::vector<Reference_Site> sites;
+};
+
+std::vector<Reference_Block> read_reference(const std::string& name) {
+  std::ifstream in(editor::test::fixture_path(name));
+  std::vector<Reference_Block> out;
+  Reference_Block b;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    std::string key;
+    s >> key;
+    if (key == "file") {
+      s >> b.file;
+    } else if (key == "latt") {
+      int count = 0;
+      s >> b.latt >> count;
+    } else if (key == "symm") {
+      s >> std::ws;
+      std::getline(s, b.symm.emplace_back());
+    } else if (key == "symbol") {
+      s >> std::ws;
+      std::getline(s, b.symbol);
+    } else if (key == "order") {
+      s >> b.order;
+    } else if (key == "cell") {
+      for (double& c : b.cell) s >> c;
+    } else if (key == "op") {
+      std::string rest;
+      std::getline(s >> std::ws, rest);
+      b.ops.insert(rest);
+    } else if (key == "site") {
+      Reference_Site r;
+      int aniso = 0;
+      s >> r.label >> r.element >> r.x >> r.y >> r.z >> r.occ >> r.biso >> aniso;
+      r.aniso = aniso != 0;
+      for (double& v : r.beta) s >> v;
+      b.sites.push_back(r);
+    } else if (key == "end") {
+      out.push_back(b);
+      b = {};
+    }
+  }
+  return out;
+}
+
+// The operators of a group as the script writes them: the rotation rows and
+// the translations in twelfths (0..11).
+std::set<std::string> operator_set(const sio::SpaceGroup_Type& g) {
+  std::set<std::string> out;
+  const std::size_t n = std::min<std::size_t>(g.Ops.size(), static_cast<std::size_t>(g.Multiplicity));
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& op = g.Ops[k];
+    std::string t;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) t += std::to_string(op.Rot[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]) + " ";
+    for (int i = 0; i < 3; ++i) {
+      int twelfths = static_cast<int>(std::lround(op.Trans[static_cast<std::size_t>(i)] * 12.0)) % 12;
+      if (twelfths < 0) twelfths += 12;
+      t += std::to_string(twelfths) + (i < 2 ? " " : "");
+    }
+    out.insert(t);
+  }
+  return out;
+}
+
+std::set<std::string> operators_of_symbol(const std::string& symbol) {
+  sio::SpaceGroup_Type g;
+  tavelox::symmetry::Symmetry_Error = false;
+  sio::Build_SpaceGroup(symbol, g);
+  return operator_set(g);
+}
+
+std::string trimmed(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
+// The phase of the job against a reference block.
+void expect_phase_as(const Reference_Block& ref, double beta_tolerance) {
+  for (int q = 0; q < 6; ++q)
+    EXPECT_NEAR(job::Microstructure(1).Phase_Cell_Table[0][static_cast<std::size_t>(q)], ref.cell[static_cast<std::size_t>(q)], 2e-4)
+        << "cell item " << q + 1;
+  ASSERT_EQ(job::Phase(1).Nat, static_cast<int>(ref.sites.size()));
+  for (std::size_t i = 0; i < ref.sites.size(); ++i) {
+    const Reference_Site& r = ref.sites[i];
+    const job::Atom_Record& a = job::Atom(static_cast<int>(i) + 1);
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(trimmed(a.Label.view()), r.label.substr(0, 6));
+    EXPECT_EQ(std::string(a.Species.view()), (r.element + "    ").substr(0, 4));
+    EXPECT_NEAR(a.P[0], r.x, 1e-6);
+    EXPECT_NEAR(a.P[1], r.y, 1e-6);
+    EXPECT_NEAR(a.P[2], r.z, 1e-6);
+    EXPECT_NEAR(a.P[4], r.occ, 1e-6) << "occupancy";
+    EXPECT_NEAR(a.P[3], r.biso, 2e-5 * std::max(1.0, r.biso)) << "Biso";
+    EXPECT_EQ(a.N_t, r.aniso ? 2 : 0);
+    for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(a.P[12 + b], r.beta[b], beta_tolerance) << "beta " << b + 1;
+  }
+}
+
+class Importers_Test : public Conversions_Test {};
+
+TEST_F(Importers_Test, CifFixturesGiveTheOutsideReadersValues) {
+  const std::vector<Reference_Block> refs = read_reference("cif_reference.txt");
+  ASSERT_EQ(refs.size(), 4u);
+  for (const Reference_Block& ref : refs) {
+    SCOPED_TRACE(ref.file);
+    ASSERT_TRUE(Import_Cif_File(editor::test::fixture_path(ref.file))) << backend_.transcript_text();
+    expect_phase_as(ref, 1e-6);
+    EXPECT_EQ(job::Job().Sizes.NPATT, 1);
+    EXPECT_EQ(job::Job().Control.Nph, 1);
+    EXPECT_EQ(job::Phase_Pattern(1, 1).Contribution, 1);
+    const std::string symbol = trimmed(job::Phase(1).Spg_Symbol.view());
+    EXPECT_EQ(operators_of_symbol(symbol), ref.ops) << "symbol " << symbol;
+    EXPECT_EQ(static_cast<int>(operators_of_symbol(symbol).size()), ref.order);
+    EXPECT_EQ(std::string(job::Job().Files.Title.view()).substr(0, 5), "COMM ");
+  }
+}
+
+TEST_F(Importers_Test, CifTitleNamesThePhaseAndTheJob) {
+  ASSERT_TRUE(Import_Cif_File(editor::test::fixture_path("special_sites.cif")));
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM Rutile with atoms on special positions");
+  EXPECT_EQ(trimmed(refine::codes::Phase_Areas(1).Phase_Name_Line.view()), "Rutile with atoms on special positions");
+}
+
+// The LATT and SYMM lines of each case in an instruction file of its own.
+std::string instruction_file(const Reference_Block& ref) {
+  std::string t = "TITL latt " + std::to_string(ref.latt) + "\nCELL 1.5406 5.0 6.0 7.0 90 90 90\n";
+  if (std::abs(ref.latt) == 3) t = "TITL latt " + std::to_string(ref.latt) + "\nCELL 1.5406 5.0 5.0 7.0 90 90 120\n";
+  t += "LATT " + std::to_string(ref.latt) + "\n";
+  for (const std::string& s : ref.symm) t += "SYMM " + s + "\n";
+  t += "SFAC C\nC1 1 0.1 0.2 0.3 11.0 0.01\nEND\n";
+  return t;
+}
+
+TEST_F(Importers_Test, ShelxLatticeAndSymmetryGiveTheGroupOfTheGenerators) {
+  std::vector<Reference_Block> refs = read_reference("shelx_reference.txt");
+  refs.pop_back();  // the atoms' block
+  ASSERT_EQ(refs.size(), 14u);
+  for (const Reference_Block& ref : refs) {
+    SCOPED_TRACE("LATT " + std::to_string(ref.latt) + " (" + ref.symbol + ")");
+    const std::string name = "latt" + std::to_string(ref.latt + 10) + ".ins";
+    editor::test::write_file(name, instruction_file(ref));
+    ASSERT_TRUE(Import_Shelx_File(name)) << backend_.transcript_text();
+    const std::string symbol = trimmed(job::Phase(1).Spg_Symbol.view());
+    ASSERT_FALSE(symbol.empty());
+    EXPECT_EQ(operators_of_symbol(symbol), ref.ops) << "symbol " << symbol;
+    EXPECT_EQ(static_cast<int>(operators_of_symbol(symbol).size()), ref.order);
+  }
+}
+
+TEST_F(Importers_Test, ShelxNegativeFourAddsTheFaceTranslationsAndNoInversion) {
+  // F 2 2 2 (LATT -4) holds no inversion; F m m m (LATT 4) holds -x,-y,-z.
+  const std::vector<Reference_Block> refs = read_reference("shelx_reference.txt");
+  for (const Reference_Block& ref : refs) {
+    if (std::abs(ref.latt) != 4) continue;
+    SCOPED_TRACE(ref.latt);
+    editor::test::write_file("f.ins", instruction_file(ref));
+    ASSERT_TRUE(Import_Shelx_File("f.ins"));
+    const std::set<std::string> ops = operators_of_symbol(trimmed(job::Phase(1).Spg_Symbol.view()));
+    EXPECT_EQ(ops.count("-1 0 0 0 -1 0 0 0 -1 0 0 0"), ref.latt > 0 ? 1u : 0u);
+    for (const char* t : {"1 0 0 0 1 0 0 0 1 0 6 6", "1 0 0 0 1 0 0 0 1 6 0 6", "1 0 0 0 1 0 0 0 1 6 6 0"})
+      EXPECT_EQ(ops.count(t), 1u) << t;
+  }
+}
+
+TEST_F(Importers_Test, ShelxAtomsFreeVariablesAnisotropyAndRidingHydrogen) {
+  const std::vector<Reference_Block> refs = read_reference("shelx_reference.txt");
+  const Reference_Block& ref = refs.back();
+  ASSERT_EQ(ref.file, "monoclinic_atoms.ins");
+  ASSERT_TRUE(Import_Shelx_File(editor::test::fixture_path(ref.file))) << backend_.transcript_text();
+  expect_phase_as(ref, 1e-6);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Lambda1, 0.71073f);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Lambda2, 0.71073f);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Ratio[1], 1.0f);
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM Monoclinic test structure in P21/c");
+  EXPECT_EQ(trimmed(refine::codes::Phase_Areas(1).Phase_Name_Line.view()), "Monoclinic test structure in P21/c");
+  EXPECT_EQ(operators_of_symbol(trimmed(job::Phase(1).Spg_Symbol.view())).size(), 4u);
+}
+
+TEST_F(Importers_Test, ShelxRidingUWithoutAParentGivesBisoOne) {
+  // The reader resolves -1.2 through the atom before it; with none before,
+  // the negative U stays and the job gets Biso 1.0.
+  editor::test::write_file("riding.ins",
+                           "TITL riding\nCELL 1.0 5 6 7 90 90 90\nLATT -1\nSFAC H C\n"
+                           "H0 1 0.1 0.2 0.3 11.0 -1.5\nC1 2 0.3 0.2 0.1 11.0 0.02\nH1 1 0.4 0.2 0.1 11.0 -1.2\nEND\n");
+  ASSERT_TRUE(Import_Shelx_File("riding.ins")) << backend_.transcript_text();
+  ASSERT_EQ(job::Phase(1).Nat, 3);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[3], 1.0f);
+  EXPECT_NEAR(job::Atom(3).P[3], 78.956835 * 1.2 * 0.02, 1e-4);
+}
+
+TEST_F(Importers_Test, TheChosenShelxFileIsReadWhenBothExist) {
+  const std::string ins = editor::test::read_file(editor::test::fixture_path("monoclinic_atoms.ins"));
+  editor::test::write_file("both.ins", ins);
+  std::string res = ins;
+  res.replace(res.find("TITL Monoclinic"), 15, "TITL Result file");
+  editor::test::write_file("both.res", res);
+  ASSERT_TRUE(Import_Shelx_File("both.res"));
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()).substr(0, 16), "COMM Result file");
+  ASSERT_TRUE(Import_Shelx_File("both.ins"));
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()).substr(0, 15), "COMM Monoclinic");
+  EXPECT_EQ(Shelx_File_Of("both"), "both.ins");
+  std::filesystem::remove("both.ins");
+  EXPECT_EQ(Shelx_File_Of("both"), "both.res");
+  EXPECT_EQ(Shelx_File_Of("none"), "");
+}
+
+TEST_F(Importers_Test, KeywordTextAtomsByTheirNumberCount) {
+  editor::test::write_file("free.txt",
+                           "title  A keyword structure\n"
+                           "cell 5.1 5.2 5.3 90 91 92\n"
+                           "spgr P 21 21 21\n"
+                           "! atom Xx Xx 0.9 0.9 0.9 (a comment)\n"
+                           "atom Na1 Na 0.1 0.2 0.3\n"
+                           "atom Cl1 Cl 0.4 0.5\n"
+                           "atom K1 K 0.5 0.6 0.7 2.5\n"
+                           "ATOM Br1 Br 0.7 0.8 0.9 3.5 0.25 7 8\n");
+  ASSERT_TRUE(Import_Free_Format_File("free.txt")) << backend_.transcript_text();
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM A keyword structure");
+  EXPECT_EQ(trimmed(job::Phase(1).Spg_Symbol.view()), "P 21 21 21");
+  const std::array<float, 6> cell{5.1f, 5.2f, 5.3f, 90.0f, 91.0f, 92.0f};
+  for (int q = 0; q < 6; ++q)
+    EXPECT_FLOAT_EQ(job::Microstructure(1).Phase_Cell_Table[0][static_cast<std::size_t>(q)], cell[static_cast<std::size_t>(q)]);
+  struct Row {
+    const char* label;
+    const char* species;
+    float x, y, z, biso, occ;
+  };
+  const std::vector<Row> rows = {{"Na1", "Na  ", 0.1f, 0.2f, 0.3f, 1.0f, 1.0f},
+                                 {"K1", "K   ", 0.5f, 0.6f, 0.7f, 2.5f, 1.0f},
+                                 {"Br1", "Br  ", 0.7f, 0.8f, 0.9f, 3.5f, 0.25f}};
+  ASSERT_EQ(job::Phase(1).Nat, 3) << "the two-number line is passed by";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const job::Atom_Record& a = job::Atom(static_cast<int>(i) + 1);
+    SCOPED_TRACE(rows[i].label);
+    EXPECT_EQ(trimmed(a.Label.view()), rows[i].label);
+    EXPECT_EQ(std::string(a.Species.view()), rows[i].species);
+    EXPECT_FLOAT_EQ(a.P[0], rows[i].x);
+    EXPECT_FLOAT_EQ(a.P[1], rows[i].y);
+    EXPECT_FLOAT_EQ(a.P[2], rows[i].z);
+    EXPECT_FLOAT_EQ(a.P[3], rows[i].biso);
+    EXPECT_FLOAT_EQ(a.P[4], rows[i].occ);
+    EXPECT_EQ(a.N_t, 0);
+  }
+}
+
+// A job of the editor's own, changed since it was saved.
+void open_job_with_title(const std::string& title) {
+  Imported_Structure s;
+  s.Title = title;
+  s.Cell = {3, 4, 5, 90, 90, 90};
+  s.Space_Group = "P 1";
+  s.Atoms.push_back({"Q1", "Q   ", {0.5f, 0.5f, 0.5f}, 1.0f, 1.0f, 0, {}});
+  Install_Imported_Structure(s);
+}
+
+TEST_F(Importers_Test, AFailedImportLeavesTheOpenJobAsItWas) {
+  struct Case {
+    const char* name;
+    const char* kind;  // "cif", "shelx", "text"
+    std::string text;   // "" : no such file
+    const char* message;
+  };
+  std::string many = "title many\ncell 10 10 10 90 90 90\n";
+  for (int i = 0; i < 831; ++i) many += "atom C" + std::to_string(i) + " C 0.1 0.2 0.3\n";
+  const std::vector<Case> cases = {
+      {"no_cell.txt", "text", "title nothing\nspgr P 1\natom C1 C 0.1 0.2 0.3\n", "Cannot read Cell parameters!"},
+      {"five.txt", "text", "cell 1 2 3 90 90\natom C1 C 0.1 0.2 0.3\n", "Cannot read Cell parameters!"},
+      {"missing.txt", "text", "", "No lines could be read"},
+      {"empty.txt", "text", "", "No lines could be read"},
+      {"missing.cif", "cif", "", "The required input file wasn't found"},
+      {"missing.ins", "shelx", "", "The required input file wasn't found"},
+      {"many.txt", "text", many, "holds 831 atoms: the editor holds at most 830"},
+      {"bad_cell.cif", "cif", "data_x\n_cell_length_a abc\n_cell_length_b 5\n_cell_length_c 5\n", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_Conversions_Tests_Job();
+    open_job_with_title("COMM The open job");
+    Editor_State().Saved_Flag = true;
+    Editor_State().Changed_Flag = false;
+    if (!c.text.empty() || std::string(c.name) == "empty.txt") editor::test::write_file(c.name, c.text);
+    backend_.clear_transcript();
+    const std::string kind = c.kind;
+    const bool ok = kind == "cif" ? Import_Cif_File(c.name)
+                    : kind == "shelx" ? Import_Shelx_File(c.name)
+                                      : Import_Free_Format_File(c.name);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(transcript_with(c.message).size(), 1u) << backend_.transcript_text();
+    EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM The open job");
+    EXPECT_EQ(job::Phase(1).Nat, 1);
+    EXPECT_EQ(trimmed(job::Atom(1).Label.view()), "Q1");
+    EXPECT_TRUE(Editor_State().Saved_Flag) << "nothing changed";
+    EXPECT_FALSE(Editor_State().Changed_Flag);
+  }
+}
+
+TEST_F(Importers_Test, AnImportIsAChangedUnsavedJob) {
+  Editor_State().Saved_Flag = true;
+  Editor_State().Changed_Flag = false;
+  ASSERT_TRUE(Import_Cif_File(editor::test::fixture_path("general_ops.cif")));
+  EXPECT_FALSE(Editor_State().Saved_Flag);
+  EXPECT_TRUE(Editor_State().Changed_Flag);
+  EXPECT_TRUE(Editor_State().Job_Menu_Enabled);
+}
+
+TEST_F(Importers_Test, LongLinesAreReadWhole) {
+  // A title and an atom line far beyond 80 characters.
+  const std::string pad(120, ' ');
+  editor::test::write_file("long.txt", "title" + pad + "Far title\ncell 4 4 4 90 90 90\natom Fe1 Fe" + pad +
+                                           "0.25 0.5 0.75 0.4 0.5\n");
+  ASSERT_TRUE(Import_Free_Format_File("long.txt")) << backend_.transcript_text();
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM Far title");
+  ASSERT_EQ(job::Phase(1).Nat, 1);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[2], 0.75f);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[4], 0.5f);
+}
+
+TEST_F(Importers_Test, TheEditorsLimitOfAtomsIsAccepted) {
+  std::string text = "cell 10 10 10 90 90 90\n";
+  for (int i = 0; i < 830; ++i) text += "atom C" + std::to_string(i) + " C 0.1 0.2 0.3\n";
+  editor::test::write_file("limit.txt", text);
+  ASSERT_TRUE(Import_Free_Format_File("limit.txt"));
+  EXPECT_EQ(job::Phase(1).Nat, 830);
+}
+
+}  // namespace
+}  // namespace editor::conversions::test
+
+namespace editor::conversions::test {
+namespace {
+
+namespace job = refine::job;
+
+struct Job_Snapshot {
+  std::string title, symbol;
+  std::array<float, 6> cell{}, metric{};
+  struct Atom {
+    std::string label, species;
+    int n_t = 0;
+    std::array<float, 11> values{};  // x y z Biso Occ and the six betas
+  };
+  std::vector<Atom> atoms;
+};
+
+Job_Snapshot snapshot() {
+  Job_Snapshot s;
+  s.title = std::string(job::Job().Files.Title.view());
+  s.symbol = std::string(job::Phase(1).Spg_Symbol.view());
+  for (int q = 0; q < 6; ++q)
+    s.cell[static_cast<std::size_t>(q)] = job::Microstructure(1).Phase_Cell_Table[0][static_cast<std::size_t>(q)];
+  for (int q = 0; q < 6; ++q)
+    s.metric[static_cast<std::size_t>(q)] = job::Phase_Slot(1, 1, job::phase_slot::kCellA + q).Value;
+  for (int i = 1; i <= job::Phase(1).Nat; ++i) {
+    const job::Atom_Record& a = job::Atom(i);
+    Job_Snapshot::Atom m{std::string(a.Label.view()), std::string(a.Species.view()), a.N_t, {}};
+    for (std::size_t k = 0; k < 5; ++k) m.values[k] = a.P[k];
+    for (std::size_t k = 0; k < 6; ++k) m.values[5 + k] = a.P[12 + k];
+    s.atoms.push_back(m);
+  }
+  return s;
+}
+
+TEST_F(Importers_Test, EachImportedJobSavedAndReadIsTheImportedJob) {
+  editor::test::write_file("free.txt", "title keyword job\ncell 5.1 5.2 5.3 90 90 90\nspgr P 21 21 21\n"
+                                       "atom Na1 Na 0.1 0.2 0.3\natom K1 K 0.5 0.6 0.7 2.5 0.5\n");
+  struct Case {
+    const char* file;
+    bool (*import)(const std::string&);
+  };
+  const std::vector<Case> cases = {
+      {"general_ops.cif", &Import_Cif_File},   {"special_sites.cif", &Import_Cif_File},
+      {"aniso_hall.cif", &Import_Cif_File},    {"charged_types.cif", &Import_Cif_File},
+      {"monoclinic_atoms.ins", &Import_Shelx_File}, {"free.txt", &Import_Free_Format_File}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Reset_Conversions_Tests_Job();
+    const std::string path = std::string(c.file) == "free.txt" ? std::string("free.txt")
+                                                                : editor::test::fixture_path(c.file);
+    ASSERT_TRUE(c.import(path)) << backend_.transcript_text();
+    const Job_Snapshot imported = snapshot();
+    Editor_State().Control_File_Code = "saved";
+    ASSERT_TRUE(Save_Job()) << backend_.transcript_text();
+    Reset_Conversions_Tests_Job();
+    Editor_State().Control_File_Code = "saved";
+    Load_Job();
+    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text() << editor::test::read_file("saved.vmf");
+    const Job_Snapshot read = snapshot();
+    EXPECT_EQ(read.title, imported.title);
+    EXPECT_EQ(read.symbol, imported.symbol);
+    for (std::size_t q = 0; q < 6; ++q) EXPECT_NEAR(read.cell[q], imported.cell[q], 5e-5) << "cell " << q + 1;
+    for (std::size_t q = 0; q < 6; ++q) EXPECT_NEAR(read.metric[q], imported.metric[q], 1e-6) << "metric " << q + 1;
+    ASSERT_EQ(read.atoms.size(), imported.atoms.size());
+    for (std::size_t i = 0; i < read.atoms.size(); ++i) {
+      SCOPED_TRACE(imported.atoms[i].label);
+      EXPECT_EQ(read.atoms[i].label, imported.atoms[i].label);
+      EXPECT_EQ(read.atoms[i].species, imported.atoms[i].species);
+      EXPECT_EQ(read.atoms[i].n_t, imported.atoms[i].n_t);
+      for (std::size_t k = 0; k < 11; ++k)
+        EXPECT_NEAR(read.atoms[i].values[k], imported.atoms[i].values[k], 5.1e-6) << "item " << k + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editor::conversions::test
