@@ -830,7 +830,22 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                  control(kHelpButton, CK::PushButton, "Help")};
   ui::DialogResource dp = fm;
   dp.id = kMagneticDepParDialog;
-  return {d, m, g, c, fm, dp};
+  ui::DialogResource rb;
+  rb.id = kRigidBodyDialog;
+  rb.caption = "Atoms Information";
+  rb.controls = {control(21411, CK::Label, "Number of free Atoms:"),
+                 control(11361, CK::Group, "Free Atoms"),
+                 control(21409, CK::Label, "Number of rigid blocks:"),
+                 control(11407, CK::Group, "Rigid Block Definition"),
+                 control(11408, CK::Group, "Internal Coordinates"),
+                 control(kZMatrixBox, CK::CheckBox, "Z Matrix Representation"),
+                 control(kRefinePositions, CK::PushButton, "Refine Positions"),
+                 control(kRefineBiso, CK::PushButton, "Refine B_iso"),
+                 control(kFixAll, CK::PushButton, "Fix All"),
+                 control(ui::kButtonOk, CK::PushButton, "OK"),
+                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
+                 control(kHelpButton, CK::PushButton, "Help")};
+  return {d, m, g, c, fm, dp, rb};
 }
 
 void Register_Atoms_Dialogs() {
@@ -838,6 +853,7 @@ void Register_Atoms_Dialogs() {
   Atoms_Dialogs()[6] = [](int phase) { Symmetry_Mode_Atoms_Dialog(phase); };
   Atoms_Dialogs()[1] = [](int phase) { Magnetic_Phase_Atoms_Dialog(phase); };
   Atoms_Dialogs()[5] = [](int phase) { Conical_Moment_Atoms_Dialog(phase); };
+  Atoms_Dialogs()[4] = [](int phase) { Rigid_Body_Atoms_Dialog(phase); };
   Atoms_Dialogs()[10] = [](int phase) { Magnetic_Atoms_Dialog(phase); };
   Atoms_Dialogs()[15] = [](int phase) { Magnetic_DepPar_Atoms_Dialog(phase); };
 }

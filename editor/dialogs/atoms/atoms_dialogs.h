@@ -12,6 +12,8 @@
 #ifndef EDITOR_DIALOGS_ATOMS_ATOMS_DIALOGS_H
 #define EDITOR_DIALOGS_ATOMS_ATOMS_DIALOGS_H
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/ui_resources.h"
@@ -40,6 +42,17 @@ inline constexpr int kConicalMomentDialog = 183;
 // The grids of dialog 183: atoms, and the moment with its cone axis.
 inline constexpr int kConicalListGrid = 1360;
 inline constexpr int kConicalMomentGrid = 1440;
+
+inline constexpr int kRigidBodyDialog = 167;
+// The controls of dialog 167: free atoms (spin 1411, grid 1361), rigid
+// blocks (spin 1409, grid 1407), the blocks' atoms (grid 1408) and the
+// Z-matrix layout box 1311.
+inline constexpr int kFreeAtomSpin = 1411;
+inline constexpr int kFreeAtomGrid = 1361;
+inline constexpr int kBlockSpin = 1409;
+inline constexpr int kBlockGrid = 1407;
+inline constexpr int kBlockAtomGrid = 1408;
+inline constexpr int kZMatrixBox = 1311;
 
 // The atoms dialog of a phase; further arguments of a caller are not taken.
 void Atoms_Dialog(int phase);
@@ -76,6 +89,14 @@ void Magnetic_Atoms_Dialog(int phase);
 // 18 + 7(g - 1) + 1 to + 7, with Dep and Dvek); Nki bounded by what an atom
 // holds (6 groups).
 void Magnetic_DepPar_Atoms_Dialog(int phase);
+
+// The rigid-body atoms dialog 167 (|Jbt| 4): free atoms, rigid blocks and
+// the blocks' atoms; OK rebuilds the phase's atom list (free atoms, then
+// each block's atoms labelled by the block's name and their number).
+void Rigid_Body_Atoms_Dialog(int phase);
+// The stem of a label (trimmed, without its trailing digits) and the
+// number those digits make (0 when there are none or no stem before them).
+void Split_Rigid_Label(std::string_view label, std::string& stem, int& number);
 
 // The resources of the atoms dialogs.
 std::vector<platform::ui::DialogResource> Atoms_Dialog_Resources();

@@ -58,7 +58,7 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     int dialog;
   };
   const std::vector<Case> cases = {{-6, 115}, {6, 115}, {-5, 183}, {5, 183}, {-2, 174}, {0, 174},
-                                   {2, 174},  {-4, 167}, {3, 0},   {7, 0},
+                                   {2, 174},  {-4, 167}, {4, 167}, {3, 0},   {7, 0},
                                    {1, 178},  {-1, 178}, {10, 185}, {-10, 185},
                                    {15, 189},  {-15, 189}};
   for (const Case& c : cases) {
@@ -71,12 +71,12 @@ TEST_F(Atoms_Dialog_Test, DispatchByJbtTable) {
     int shown = 0;
     on_probe([&] {
       for (int d : {kAtomsDialog, kSymmetryModeDialog, kMagneticPhaseDialog, kConicalMomentDialog, kMagneticAtomsDialog,
-                    kMagneticDepParDialog})
+                    kMagneticDepParDialog, kRigidBodyDialog})
         if (ui::modeless_dialog(d) != nullptr) shown = d;
     });
     probe();
     const bool built = c.dialog == 174 || c.dialog == 115 || c.dialog == 178 || c.dialog == 183 || c.dialog == 185 ||
-                       c.dialog == 189;
+                       c.dialog == 189 || c.dialog == 167;
     if (built) backend_.push_event(ui::Message::push_button(c.dialog, ui::kButtonCancel));
     Open_Atoms_Dialog(1);
     EXPECT_EQ(Last_Opened_Dialog(), c.dialog);
