@@ -151,6 +151,75 @@ inline constexpr int kReflectionListCombo = 1308;
 int Reflection_List_Entry(int irf) noexcept;
 void Pattern_Contribution_Dialog(int k);
 
+// ---------------------------------------------------------------------------
+// Phase symmetry (dialog 148, button 1232 of dialog 101)
+// ---------------------------------------------------------------------------
+inline constexpr int kSymmetryDialog = 148;
+// Its tab pages and their widgets: the operators page 145 (Laue class,
+// operator count, two operators a row with their time-reversal boxes),
+// the matrices page 149 (magnetic rotation and displacement matrices a
+// row each) and the representations page 150 (basis functions and the
+// types of their coefficients).
+inline constexpr int kOperatorPage = 145;
+inline constexpr int kMatrixPage = 149;
+inline constexpr int kIrrepPage = 150;
+inline constexpr int kSymmetryModeCombo = 1236;
+inline constexpr int kSymmetryTabs = 1216;
+inline constexpr int kLaueCombo = 1235;
+inline constexpr int kOperatorSpin = 1234;
+inline constexpr int kOperatorGrid = 1237;
+inline constexpr int kMagneticSpin = 1240;
+inline constexpr int kMagneticGrid = 1241;
+inline constexpr int kDisplacementSpin = 1249;
+inline constexpr int kDisplacementGrid = 1242;
+inline constexpr int kIrrepSpin = 1250;
+inline constexpr int kBasisGrid = 1243;
+inline constexpr int kBasisCountSpin = 1251;
+inline constexpr int kBasisTypeGrid = 1244;
+// What the job holds for a phase: operators, matrices of each kind per
+// operator, representations and basis functions.
+inline constexpr int kMaxSymmetryOperators = 384;
+inline constexpr int kMaxOperatorMatrices = 8;
+inline constexpr int kMaxIrreps = 9;
+inline constexpr int kMaxBasisFunctions = 9;
+// The fourteen entries of the Laue-class list.
+const std::vector<std::string>& Laue_Class_Texts();
+// A stored matrix line: key, a blank, the matrix text, a comma and the
+// phase in F6.3 ("MSYM u,v,w, 0.500").
+std::string Matrix_Line(std::string_view key, std::string_view matrix, double phase);
+// jbt: the structure kind chosen in dialog 101.
+void Phase_Symmetry_Dialog(int k, int jbt);
+
+// ---------------------------------------------------------------------------
+// General information (dialog 103, button 1002 of the main dialog) and the
+// simulated-annealing options (dialog 146, button 1040 of dialog 103)
+// ---------------------------------------------------------------------------
+inline constexpr int kGeneralDialog = 103;
+inline constexpr int kAnnealingDialog = 146;
+// The calculation kinds (the radios 1001, 1002, 1003 as items 1 to 3: Cry
+// 0, 1 and 3), the options button and the optimisation box.
+inline constexpr int kCalculationKindRadio = 1001;
+inline constexpr int kAnnealingButton = 1040;
+inline constexpr int kOptimiseBox = 1038;
+inline constexpr int kTitleField = 1023;
+// The widgets of dialog 146.
+inline constexpr int kAlgorithmList = 1220;
+inline constexpr int kInitialConfigurationList = 1223;
+inline constexpr int kTemperatureCountSpin = 1224;
+inline constexpr int kCyclesSpin = 1226;
+inline constexpr int kExcludedCyclesSpin = 1227;
+inline constexpr int kSolutionsSpin = 1217;
+inline constexpr int kReflectionsSpin = 1218;
+inline constexpr int kSeedSpin = 1029;
+inline constexpr int kSwapSpin = 1229;
+inline constexpr int kSwitchCountSpin = 1230;
+inline constexpr int kSwitchGrid = 1231;
+inline constexpr int kConvergenceLabel = 1009;
+// The switch flags the job holds.
+inline constexpr int kMaxRealImagSwitches = 12;
+void General_Information_Dialog();
+void Annealing_Options_Dialog();
+
 // The resources of the dialogs of this folder.
 std::vector<platform::ui::DialogResource> General_Dialog_Resources();
 
@@ -166,8 +235,8 @@ std::string Pattern_Label(int c, int npatt);
 int Current_Dialog_Pattern() noexcept;
 int Current_Dialog_Phase() noexcept;
 
-// Adds the Patterns (1004) and Phases (1005) buttons to the editor's
-// button registry.
+// Adds the General (1002), Patterns (1004) and Phases (1005) buttons to
+// the editor's button registry.
 void Register_General_Dialogs();
 
 // The state at program start (the tests' reset).

@@ -280,6 +280,95 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     buttons(c);
     out.push_back(std::move(d));
   }
+  {
+    ui::DialogResource d;
+    d.id = kSymmetryDialog;
+    d.caption = "Symmetry Information";
+    auto& c = d.controls;
+    c.push_back(control(1050, CK::Group, "Space Group Properties"));
+    c.push_back(control(20000 + kSymmetryModeCombo, CK::Label, "Symmetry Operators:"));
+    c.push_back(control(21233, CK::Label, "Spacegroup:"));
+    c.push_back(control(1233, CK::Text, "Spacegroup:"));
+    c.push_back(control(1246, CK::PushButton, "Symm.Op. Automatic"));
+    // The check boxes of the pages stand below the tabs.
+    c.push_back(control(1238, CK::CheckBox, "Centrosymmetric Case"));
+    c.push_back(control(1248, CK::CheckBox, "Time Reversal for Inversion operator"));
+    c.push_back(control(1252, CK::CheckBox, "Complex basis functions"));
+    buttons(c);
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kOperatorPage;
+    d.caption = "Symmetry operators";
+    d.controls.push_back(control(20000 + kLaueCombo, CK::Label, "Laue Class:"));
+    d.controls.push_back(control(20000 + kOperatorSpin, CK::Label, "Number of Symmetry Operators:"));
+    d.controls.push_back(control(20000 + kOperatorGrid, CK::Label,
+                                 "Tick the box after an operator to combine it with the time reversal"));
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kMatrixPage;
+    d.caption = "Magnetic/Displacement Operators";
+    d.controls.push_back(
+        control(20000 + kMagneticSpin, CK::Label, "Number of Magnetic Rotation Matrices for each symmetry operator:"));
+    d.controls.push_back(control(20000 + kDisplacementSpin, CK::Label,
+                                 "Number of Atomic Displacement rotation matrices for each symmetry operator:"));
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kIrrepPage;
+    d.caption = "Irreducible representations";
+    d.controls.push_back(control(20000 + kIrrepSpin, CK::Label, "Number of Irreducible Representations:"));
+    d.controls.push_back(control(20000 + kBasisCountSpin, CK::Label, "Number of Atomic basis functions:"));
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kGeneralDialog;
+    d.caption = "General Information";
+    auto& c = d.controls;
+    c.push_back(control(1050, CK::Group, "Title"));
+    c.push_back(control(kTitleField, CK::Text, "Title"));
+    c.push_back(control(kAnnealingButton, CK::PushButton, "S.A. Options"));
+    c.push_back(control(kOptimiseBox, CK::CheckBox,
+                        "Optimize calculations according to the particular options used in this Job"));
+    buttons(c);
+    out.push_back(std::move(d));
+  }
+  {
+    ui::DialogResource d;
+    d.id = kAnnealingDialog;
+    d.caption = "Simulated Annealing Options";
+    auto& c = d.controls;
+    auto label = [&](int number, const char* caption) { c.push_back(control(20000 + number, CK::Label, caption)); };
+    label(kAlgorithmList, "Algorithm:");
+    label(kInitialConfigurationList, "Initial Configuration:");
+    for (const auto& [number, caption] : {std::pair{1221, "Starting Temperature:"}, std::pair{1285, "Cooling rate:"}}) {
+      label(number, caption);
+      c.push_back(control(number, CK::Text, caption));
+    }
+    label(kTemperatureCountSpin, "Max. number of tested Temperatures:");
+    // The label of 1225 changes with the algorithm: a read-only field.
+    ui::ControlResource convergence =
+        control(kConvergenceLabel, CK::Text, "", "Percentage of accepted configurations for convergence:");
+    convergence.enabled = false;
+    c.push_back(convergence);
+    c.push_back(control(1225, CK::Text, "Accept"));
+    label(kCyclesSpin, "Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)");
+    label(kExcludedCyclesSpin, "Number of Montecarlo cycles excluded from average calculations:");
+    label(kSolutionsSpin, "Number of select best solutions (lower R-factor):");
+    label(kReflectionsSpin, "Number of reflections to be used in the current run:");
+    label(kSeedSpin, "Seed for Random number Generator (Optional):");
+    c.push_back(control(1219, CK::CheckBox, "Scale factor calculated automatically"));
+    c.push_back(control(1228, CK::CheckBox, "Allow interchange of atoms in S.A. Algorithm each"));
+    c.push_back(control(21228, CK::Label, "Montecarlo cycles"));
+    label(kSwitchCountSpin, "Number of coefficients to be switched between real or pure imaginary:");
+    buttons(c);
+    out.push_back(std::move(d));
+  }
   return out;
 }
 

@@ -61,7 +61,9 @@ std::string phase_name(int k) { return std::string(codes::Phase_Areas(k).Phase_N
 }  // namespace
 
 std::map<int, std::function<void(int, int)>>& Phase_Dialogs() noexcept {
-  static std::map<int, std::function<void(int, int)>> m = {{1283, [](int k, int) { Pattern_Contribution_Dialog(k); }}};
+  static std::map<int, std::function<void(int, int)>> m = {
+      {1283, [](int k, int) { Pattern_Contribution_Dialog(k); }},
+      {1232, [](int k, int jbt) { Phase_Symmetry_Dialog(k, jbt); }}};
   return m;
 }
 
@@ -265,11 +267,13 @@ void Phases_Information_Dialog() {
 
 void Register_General_Dialogs() {
   Phase_Dialogs()[1283] = [](int k, int) { Pattern_Contribution_Dialog(k); };
+  Phase_Dialogs()[1232] = [](int k, int jbt) { Phase_Symmetry_Dialog(k, jbt); };
   Pattern_Dialogs()[1022] = [](int& p) { Profile_Data_Dialog(p); };
   Pattern_Dialogs()[1039] = [](int& p) { Diffraction_Geometry_Dialog(p); };
   Pattern_Dialogs()[1133] = [](int& p) { Background_Type_Dialog(p); };
   Pattern_Dialogs()[1134] = [](int& p) { Excluded_Regions_Dialog(p); };
   Pattern_Dialogs()[1129] = [](int& p) { Scattering_Sets_Dialog(p); };
+  Button_Actions()[1002] = [] { General_Information_Dialog(); };
   Button_Actions()[1004] = [] { Patterns_Information_Dialog(); };
   Button_Actions()[1005] = [] { Phases_Information_Dialog(); };
 }
@@ -283,6 +287,7 @@ void Reset_General_Dialogs() {
   Pattern_Dialogs()[1129] = [](int& p) { Scattering_Sets_Dialog(p); };
   Phase_Dialogs().clear();
   Phase_Dialogs()[1283] = [](int k, int) { Pattern_Contribution_Dialog(k); };
+  Phase_Dialogs()[1232] = [](int k, int jbt) { Phase_Symmetry_Dialog(k, jbt); };
   state() = Phases_State{};
   general::Reset_Patterns_State();
 }
