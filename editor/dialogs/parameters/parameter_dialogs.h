@@ -127,6 +127,52 @@ const std::vector<Harmonics_Model>& Size_Harmonics_Models();
 void Strain_Grid_Columns(int model);
 void Size_Harmonics_Grid_Columns(int model);
 
+// Dialog 198, the size and strain of a phase in a pattern: formulation
+// combo 1413 and tab control 1208 with the pages 210 "Strain" and 134
+// "Size". Page 210: Str1..Str3 grid 1385, XI grid 1414, model combo 1310
+// and tab control 1410 with the pages 169 (axial vector 1247), 244
+// (additional or general strain parameters 1398) and 269 (quartic form).
+// Page 134: model combo 1255 and tab control 1290 with the pages 205
+// (platelet vector 1294), 265 (size rules 1387), 280 (size harmonics) and
+// 286 (generalised size parameters 1394).
+inline constexpr int kMicrostructureDialog = 198;
+inline constexpr int kStrainPage = 210;
+inline constexpr int kSizePage = 134;
+inline constexpr int kAxialVectorPage = 169;
+inline constexpr int kAdditionalStrainPage = 244;
+inline constexpr int kPlateletPage = 205;
+inline constexpr int kSizeRulesPage = 265;
+inline constexpr int kGeneralSizePage = 286;
+inline constexpr int kFormulationCombo = 1413;
+inline constexpr int kMicrostructureTabs = 1208;
+inline constexpr int kStrainCoefficientGrid = 1385;
+inline constexpr int kLorentzStrainGrid = 1414;
+inline constexpr int kStrainModelCombo = 1310;
+inline constexpr int kStrainTabs = 1410;
+inline constexpr int kAxialVectorGrid = 1247;
+inline constexpr int kAdditionalStrainGrid = 1398;
+inline constexpr int kSizeModelCombo = 1255;
+inline constexpr int kSizeTabs = 1290;
+inline constexpr int kPlateletGrid = 1294;
+inline constexpr int kSizeRulesGrid = 1387;
+inline constexpr int kGeneralSizeGrid = 1394;
+
+// Runs dialog 198 for phase k and pattern q. OK stores Str, both models
+// and the values and codes of the pages chosen; a cell without a valid
+// number is never stored (message, the dialog stays open). A box that
+// stays ticked keeps a code that already refines; a stored Strain-Model of
+// 9 or more keeps its number, a needle model (Size-Model -1) stays -1; with
+// Str -1 the generalised size values go only to the slots 51..56 the size
+// model chosen has not taken.
+void Microstructure_Dialog(int phase, int pattern);
+// The opening fills of the strain page 210 with its pages and of the size
+// pages, for a Str and model given; dialog 198 and its widgets must be up.
+void Fill_Strain_Tabs(int phase, int pattern, int str, int strain_model);
+void Fill_Size_Tabs(int phase, int pattern, int str, int size_model);
+// Whether a tab page of dialog 198 is enabled while the dialog is open (a
+// disabled page greys every widget on it).
+bool Microstructure_Page_Enabled(int page);
+
 // The ten-character tags of the titles: "Phase nn  " and "Pattern n ".
 std::string Phase_Tag(int phase);
 std::string Pattern_Tag(int pattern);
@@ -148,7 +194,7 @@ void Micro_Absorption_Dialog(int pattern);
 std::vector<platform::ui::DialogResource> Parameter_Dialog_Resources();
 
 // Adds the dialogs here to the page-button registry of dialog 104
-// (Page_Dialogs): 1396, 1383, 1271, 1271 + 100000 and 1273 of the phase pages, 1127 and
+// (Page_Dialogs): 1396, 1383, 1346, 1271, 1271 + 100000 and 1273 of the phase pages, 1127 and
 // 1126 of the pattern pages.
 void Register_Parameter_Dialogs();
 

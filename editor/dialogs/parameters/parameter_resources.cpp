@@ -100,12 +100,42 @@ std::vector<ui::DialogResource> Parameter_Dialog_Resources() {
     }
     d.push_back(std::move(r));
   }
+  d.push_back(dialog(kMicrostructureDialog, "Anisotropic Microestructure Information",
+                     {control(20000 + kFormulationCombo, CK::Label, "Model:")}));
+  // The pages of 198 and of its two inner tab controls: labels only.
+  struct Page_Labels {
+    int page;
+    const char* caption;
+    std::vector<std::pair<int, const char*>> labels;
+  };
+  const std::vector<Page_Labels> pages = {
+      {kStrainPage,
+       "Strain",
+       {{20000 + kStrainCoefficientGrid, "Anisotropic strain parameters"},
+        {20000 + kLorentzStrainGrid, "Lorentzian strain mixing coefficient"},
+        {20000 + kStrainModelCombo, "Model:"}}},
+      {kSizePage, "Size", {{20000 + kSizeModelCombo, "Model:"}}},
+      {kAxialVectorPage, "Axial Vector", {}},
+      {kAdditionalStrainPage, "Additional Parameters", {}},
+      {kStrainHarmonicsPage, "Broadening model (Quartic form)", {{20000 + kStrainClassCombo, "Laue class:"}}},
+      {kPlateletPage, "Platelets Vector", {}},
+      {kSizeRulesPage, "Broadening rules on reflections", {{20000 + kSizeRulesGrid, "n1 H + n2 K + n3 L = n4 N + n5"}}},
+      {kSizeHarmonicsPage, "Broadening Size (SH)", {{20000 + kSizeClassCombo, "Laue class:"}}},
+      {kGeneralSizePage, "Generalized Size Parameters", {}}};
+  for (const Page_Labels& p : pages) {
+    ui::DialogResource r;
+    r.id = p.page;
+    r.caption = p.caption;
+    for (const auto& [number, text] : p.labels) r.controls.push_back(control(number, CK::Label, text));
+    d.push_back(std::move(r));
+  }
   return d;
 }
 
 void Register_Parameter_Dialogs() {
   Page_Dialogs()[1271] = [](int k, int q) { Profile_Parameters_Dialog(k, q); };
   Page_Dialogs()[1383] = [](int k, int q) { Shift_Parameters_Dialog(k, q); };
+  Page_Dialogs()[1346] = [](int k, int q) { Microstructure_Dialog(k, q); };
   Page_Dialogs()[1127] = [](int, int p) { Instrumental_Parameters_Dialog(p); };
   Page_Dialogs()[1126] = [](int, int p) { Micro_Absorption_Dialog(p); };
   Page_Dialogs()[1396] = [](int k, int q) { Further_Parameters_Dialog(k, q); };
