@@ -155,9 +155,11 @@ void walk_pattern_slots(int q, F& f) {
     f(Refinable_Item(Item_Address::Laue_Absorption(q, s), Laue_Absorption_Slot(q, s)));
 }
 template <class F>
-void walk_phase_slots(int p, int q, F& f) {
+void walk_phase_slots(int p, int q, F& f, int first = 1, int last = job::kPhaseSlots) {
   job::Phase_Parameter_Table& t = job::Job().Phase_Parameters;
-  for (int s = 1; s <= job::kPhaseSlots; ++s) f(Refinable_Item(Item_Address::Of_Phase(p, q, s), t.slot(p, q, s)));
+  first = std::max(first, 1);
+  last = std::min(last, job::kPhaseSlots);
+  for (int s = first; s <= last; ++s) f(Refinable_Item(Item_Address::Of_Phase(p, q, s), t.slot(p, q, s)));
 }
 template <class F>
 void walk_vectors_and_domains(int p, F& f) {
@@ -225,6 +227,18 @@ void For_Each_Pattern_Slot_Item(int q, F&& f) {
 template <class F>
 void For_Each_Phase_Slot_Item(int p, int q, F&& f) {
   detail::walk_phase_slots(p, q, f);
+}
+//   the slots first..last of phase p in pattern q (kept inside 1..kPhaseSlots),
+//   in the order of the slots; the cell constants in particular:
+template <class F>
+void For_Each_Phase_Slot_Item(int p, int q, int first, int last, F&& f) {
+  detail::walk_phase_slots(p, q, f, first, last);
+}
+//   the six cell constants of phase p in pattern q (slots a, b, c, alpha,
+//   beta, gamma, which carry the reciprocal metric):
+template <class F>
+void For_Each_Cell_Item(int p, int q, F&& f) {
+  detail::walk_phase_slots(p, q, f, job::phase_slot::kCellFirst, job::phase_slot::kCellLast);
 }
 //   the components of the Nvk propagation vectors of phase p:
 template <class F>

@@ -3,9 +3,11 @@
 // of every phase into the job's parameter-limit arrays.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_list_directed.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/control/control_atoms.h"
 #include "refine/job/job_data.h"
 
@@ -62,19 +64,26 @@ void Restore_Cell_Limits() {
   const int npatt = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
   const std::size_t nre = std::min<std::size_t>(static_cast<std::size_t>(std::max(j.Control.Nre, 0)), ili.size());
+  const std::size_t nlim = std::min(lower.size(), upper.size());
+  // The numbers of the limit lines (inside the limit arrays).
+  std::vector<char> limited(nlim + 1, 0);
+  for (std::size_t k = 0; k < nre; ++k) {
+    const int p = ili(k);
+    if (p >= 1 && static_cast<std::size_t>(p) <= nlim) limited[static_cast<std::size_t>(p)] = 1;
+  }
+  // Each cell item carrying a limited number takes its phase's cell box (a
+  // number carried by several items: the last one met).
   for (int i = 1; i <= npatt; ++i) {
     if (j.Sizes.Pattern_Flag[static_cast<std::size_t>(i - 1)] == 0) continue;
     for (int ph = 1; ph <= nph; ++ph) {
       const auto& limits = job::Phase(ph).Cell_Limits;
-      for (std::size_t k = 0; k < nre; ++k) {
-        const int p = ili(k);
-        if (p < 1 || static_cast<std::size_t>(p) > lower.size() || static_cast<std::size_t>(p) > upper.size()) continue;
-        for (int c = 0; c < 6; ++c) {
-          if (j.Phase_Parameters.slot(ph, i, job::phase_slot::kCellA + c).Number != p) continue;
-          lower(static_cast<std::size_t>(p - 1)) = limits[static_cast<std::size_t>(c)][0];
-          upper(static_cast<std::size_t>(p - 1)) = limits[static_cast<std::size_t>(c)][1];
-        }
-      }
+      codes::For_Each_Cell_Item(ph, i, [&](const codes::Refinable_Item& item) {
+        const int p = item.Stored_Number();
+        if (p < 1 || static_cast<std::size_t>(p) > nlim || limited[static_cast<std::size_t>(p)] == 0) return;
+        const auto m = static_cast<std::size_t>(item.Address.Slot - job::phase_slot::kCellFirst);
+        lower(static_cast<std::size_t>(p - 1)) = limits[m][0];
+        upper(static_cast<std::size_t>(p - 1)) = limits[m][1];
+      });
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/control/control_atoms.h"
 #include "refine/control/control_write_detail.h"
 #include "refine/job/job_data.h"
 #include "spacegroups/symmetry_rotations.h"
@@ -295,22 +296,10 @@ void write_final_lines(Line_Sink& w) {
   job::Run_Control& c = j.Control;
   auto& a = j.Arrays;
   if (c.Nre != 0) {
+    // The set-up turned the limits of refined cell constants into limits of
+    // the reciprocal metric: the file gets the direct-cell limits again.
+    Restore_Cell_Limits();
     const int nre = std::min(c.Nre, static_cast<int>(a.ILI.size()));
-    for (int n = 1; n <= j.Sizes.NPATT; ++n) {
-      if (j.Sizes.Pattern_Flag[ix(n)] == 0) continue;
-      for (int q = 1; q <= c.Nph && q <= job::kMaxPhases; ++q) {
-        const auto& lim = job::Phase(q).Cell_Limits;
-        for (int e = 1; e <= nre; ++e) {
-          const int p = a.ILI(ix(e));
-          if (p < 1 || static_cast<std::size_t>(p) > a.VLIM1.size()) continue;
-          for (int s = 0; s < 6; ++s)
-            if (p == job::Phase_Slot(q, n, job::phase_slot::kCellA + s).Number) {
-              a.VLIM1(ix(p)) = lim[static_cast<std::size_t>(s)][0];
-              a.VLIM2(ix(p)) = lim[static_cast<std::size_t>(s)][1];
-            }
-        }
-      }
-    }
     const bool steps = std::abs(c.Cry) > 2;
     w.text(steps ? "! Limits for selected parameters (+ steps & BoundCond for SA):" : "! Limits for selected parameters :");
     for (int e = 1; e <= nre; ++e) {

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
+#include "refine/codes/codes_walk.h"
 #include "refine/names/names_detail.h"
 
 namespace refine::names {
@@ -146,14 +148,20 @@ bool Convert_Cell_Limits() {
   // its direct-cell box for the others.
   const std::vector<float> read_lower(lower.data(), lower.data() + nlim);
   const std::vector<float> read_upper(upper.data(), upper.data() + nlim);
-  std::vector<char> converted(nlim + 1, 0);
+  // The numbers of the limit lines (inside the limit arrays), and those
+  // whose limits are converted already.
+  std::vector<char> limited(nlim + 1, 0), converted(nlim + 1, 0);
+  for (std::size_t k = 0; k < nre; ++k) {
+    const int p = ili(k);
+    if (p >= 1 && static_cast<std::size_t>(p) <= nlim) limited[static_cast<std::size_t>(p)] = 1;
+  }
+  auto limited_number = [&](const codes::Refinable_Item& item) {
+    const int p = item.Stored_Number();
+    return (p >= 1 && static_cast<std::size_t>(p) <= nlim && limited[static_cast<std::size_t>(p)] != 0) ? p : 0;
+  };
   // A phase's box, once it holds limits, is not overwritten by a pattern in
   // which the phase has none (its cell there may not even be set).
   std::array<bool, job::kMaxPhases> box_limited{};
-  auto limited = [&](std::size_t k) {
-    const int p = ili(k);
-    return (p >= 1 && static_cast<std::size_t>(p) <= nlim) ? p : 0;
-  };
 
   const int npatt = detail::pattern_count();
   const int nph = detail::phase_count();
@@ -163,34 +171,38 @@ bool Convert_Cell_Limits() {
       const auto& cell = job::Microstructure(ph).Phase_Cell_Table[static_cast<std::size_t>(i - 1)];
       Box box{};
       for (std::size_t m = 0; m < 6; ++m) box[m] = {cell[m], cell[m]};
+      // A limited cell constant spans its limits as read.
       bool limited_here = false;
-      for (std::size_t k = 0; k < nre; ++k) {
-        const int p = limited(k);
-        if (p == 0) continue;
-        for (int l = job::phase_slot::kCellFirst; l <= job::phase_slot::kCellLast; ++l) {
-          if (j.Phase_Parameters.slot(ph, i, l).Number != p) continue;
-          found = true;
-          limited_here = true;
-          const double a = read_lower[static_cast<std::size_t>(p - 1)];
-          const double b = read_upper[static_cast<std::size_t>(p - 1)];
-          box[static_cast<std::size_t>(l - 6)] = {std::min(a, b), std::max(a, b)};
-        }
-      }
+      codes::For_Each_Cell_Item(ph, i, [&](const codes::Refinable_Item& item) {
+        const int p = limited_number(item);
+        if (p == 0) return;
+        found = true;
+        limited_here = true;
+        const double a = read_lower[static_cast<std::size_t>(p - 1)];
+        const double b = read_upper[static_cast<std::size_t>(p - 1)];
+        box[static_cast<std::size_t>(item.Address.Slot - job::phase_slot::kCellFirst)] = {std::min(a, b), std::max(a, b)};
+      });
       if (!found) continue;
       bool lengths_positive = true;
       for (std::size_t m = 0; m < 3; ++m) lengths_positive = lengths_positive && box[m][0] > 0.0;
-      for (std::size_t k = 0; k < nre && lengths_positive; ++k) {
-        const int p = limited(k);
-        if (p == 0 || converted[static_cast<std::size_t>(p)] != 0) continue;
-        for (int l = job::phase_slot::kCellFirst; l <= job::phase_slot::kCellLast; ++l) {
-          if (j.Phase_Parameters.slot(ph, i, l).Number != p) continue;
+      if (lengths_positive) {
+        // Each number not yet converted takes the range of the first cell
+        // component carrying it; with no cell in the box its limits stay.
+        std::array<int, 6> tried{};
+        std::size_t n_tried = 0;
+        codes::For_Each_Cell_Item(ph, i, [&](const codes::Refinable_Item& item) {
+          const int p = limited_number(item);
+          if (p == 0 || converted[static_cast<std::size_t>(p)] != 0) return;
+          if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(n_tried), p) !=
+              tried.begin() + static_cast<std::ptrdiff_t>(n_tried))
+            return;
+          tried[n_tried++] = p;
           double lo = 0.0, hi = 0.0;
-          if (!component_range(box, l - 6, lo, hi)) break;  // no cell in the box: the limits stay
+          if (!component_range(box, item.Address.Slot - job::phase_slot::kCellFirst, lo, hi)) return;
           lower(static_cast<std::size_t>(p - 1)) = round_down(lo);
           upper(static_cast<std::size_t>(p - 1)) = round_up(hi);
           converted[static_cast<std::size_t>(p)] = 1;
-          break;
-        }
+        });
       }
       auto& limited_box = box_limited[static_cast<std::size_t>(ph - 1)];
       if (limited_box && !limited_here) continue;

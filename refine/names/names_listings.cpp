@@ -2,11 +2,15 @@
 // translation: the parameter limits read (with the converted cell limits),
 // the settings of a Monte Carlo search or of simulated annealing, and the
 // symbolic names with the starting values of the refined parameters.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/names/names_detail.h"
 
 namespace refine::names {
@@ -67,17 +71,22 @@ void Write_Parameter_Limits() {
   const int npatt = detail::pattern_count();
   const int nph = detail::phase_count();
   for (int n = 1; n <= npatt; ++n)
-    for (int k = 1; k <= nph; ++k)
+    for (int k = 1; k <= nph; ++k) {
+      std::array<int, 6> cell_numbers{};
+      std::size_t cells = 0;
+      codes::For_Each_Cell_Item(k, n, [&](const codes::Refinable_Item& item) {
+        cell_numbers[cells++] = item.Stored_Number();
+      });
       for (std::size_t i = 0; i < lines; ++i) {
         const int p = a.ILI(i);
-        for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s) {
-          if (j.Phase_Parameters.slot(k, n, s).Number != p) continue;
-          const auto lim = limits_of(p);
-          line("  -> Modified internal limit for cell parameter no.: " + tio::fmt_i(p, 4) +
-               " Limits: " + tio::fmt_f(lim[0], 12, 5) + tio::fmt_f(lim[1], 12, 5));
-          break;
-        }
+        if (std::find(cell_numbers.begin(), cell_numbers.begin() + static_cast<std::ptrdiff_t>(cells), p) ==
+            cell_numbers.begin() + static_cast<std::ptrdiff_t>(cells))
+          continue;
+        const auto lim = limits_of(p);
+        line("  -> Modified internal limit for cell parameter no.: " + tio::fmt_i(p, 4) +
+             " Limits: " + tio::fmt_f(lim[0], 12, 5) + tio::fmt_f(lim[1], 12, 5));
       }
+    }
 }
 
 void Write_Global_Search_Parameters() {
@@ -147,12 +156,13 @@ void Write_Parameter_Name_List() {
       const int laue = job::Phase(k).Laue;
       const bool hexagonal = laue >= 8 && laue <= 12;
       const auto& cell = job::Microstructure(k).Phase_Cell_Table[static_cast<std::size_t>(n - 1)];
-      for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s) {
-        if (hexagonal && s != 6 && s != 8) continue;
-        const int p = j.Phase_Parameters.slot(k, n, s).Number;
-        if (p == 0 || p < 0 || static_cast<std::size_t>(p) >= valx.size()) continue;
-        valx(static_cast<std::size_t>(p)) = cell[static_cast<std::size_t>(s - 6)];
-      }
+      codes::For_Each_Cell_Item(k, n, [&](const codes::Refinable_Item& item) {
+        const int s = item.Address.Slot;
+        if (hexagonal && s != job::phase_slot::kCellA && s != job::phase_slot::kCellC) return;
+        const int p = item.Stored_Number();
+        if (p <= 0 || static_cast<std::size_t>(p) >= valx.size()) return;
+        valx(static_cast<std::size_t>(p)) = cell[static_cast<std::size_t>(s - job::phase_slot::kCellFirst)];
+      });
     }
   for (int i = 1; i <= npar; ++i) {
     const std::string_view name = i <= named ? a.NAMPAR(static_cast<std::size_t>(i - 1)).view() : std::string_view{};

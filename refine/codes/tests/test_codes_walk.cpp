@@ -4,6 +4,7 @@
 // gave, addresses outside the job refused, and the parameter number,
 // multiplier and codeword of an item the same before and after the codes
 // are decoded (the convention C = sign(m) (10 n + |m|)).
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -176,7 +177,45 @@ TEST(Item_Walk, DescribesAnAddressReadably) {
   EXPECT_EQ(Describe(Item_Address::Of_Phase(1, 2, 6)), "slot 6 of phase 1 in pattern 2");
 }
 
+// A block of a phase's slots is that stretch of the phase part, in order and
+// on the same storage; bounds beyond the slots are cut to them, an empty
+// block visits nothing; the cell part is the block of a, b, c, alpha, beta,
+// gamma (slots 6 to 11 of the control file's cell line).
+TEST(Item_Walk, SlotBlockIsAStretchOfThePhasePart) {
+  two_phase_job();
+  using Visit = std::pair<std::tuple<int, int, int, int, int>, const float*>;
+  std::vector<Visit> whole;
+  For_Each_Phase_Slot_Item(2, 1, [&](const Refinable_Item& i) { whole.emplace_back(key(i.Address), &i.Stored_Code()); });
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(job::kPhaseSlots));
+  struct Block {
+    const char* what;
+    int first, last;      // asked
+    int from, to;         // visited (1-based, inclusive; to < from: none)
+  };
+  const Block blocks[] = {
+      {"cell", 6, 11, 6, 11},          {"first slot", 1, 1, 1, 1},
+      {"last slot", job::kPhaseSlots, job::kPhaseSlots, job::kPhaseSlots, job::kPhaseSlots},
+      {"below the slots", -3, 2, 1, 2}, {"beyond the slots", job::kPhaseSlots - 1, job::kPhaseSlots + 5,
+                                         job::kPhaseSlots - 1, job::kPhaseSlots},
+      {"empty", 9, 8, 9, 8},
+  };
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(b.what);
+    std::vector<Visit> part;
+    For_Each_Phase_Slot_Item(2, 1, b.first, b.last,
+                             [&](const Refinable_Item& i) { part.emplace_back(key(i.Address), &i.Stored_Code()); });
+    const std::vector<Visit> expected(whole.begin() + (b.from - 1), whole.begin() + std::max(b.to, b.from - 1));
+    EXPECT_EQ(part, expected);
+  }
+  std::vector<Visit> cell;
+  For_Each_Cell_Item(2, 1, [&](const Refinable_Item& i) { cell.emplace_back(key(i.Address), &i.Stored_Code()); });
+  EXPECT_EQ(cell, std::vector<Visit>(whole.begin() + 5, whole.begin() + 11));
+  EXPECT_EQ(cell.front().second, &job::Phase_Slot(2, 1, 6).Code);
+  EXPECT_EQ(cell.back().second, &job::Phase_Slot(2, 1, 11).Code);
+}
+
 }  // namespace
+
 // The parts of the walk put together in each order give the walk itself:
 // the same addresses and the same storage, item by item.
 TEST(Item_Walk, PartsComposeTheWholeWalkInEachOrder) {
