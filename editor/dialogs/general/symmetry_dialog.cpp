@@ -147,7 +147,8 @@ void Show_Operator_Page(Working& w, std::string_view symbol) {
     ui::WFieldEnable(kOperatorGrid, nsym > 0);
     set_box(kCentric, pc.Cen == 2);
     ui::WListSelect(kLaueCombo, pc.Laue >= 1 && pc.Laue <= 14 ? pc.Laue : 0);
-    w.texts_editable = true;
+    // The stored operators of the forms not edited here are shown only.
+    w.texts_editable = w.isy < 0;
   }
   w.time_reversal = time_reversal_applies(w.k, w.jbt);
   if (w.time_reversal) {
@@ -233,7 +234,7 @@ void Show_Phase_Symmetry(Working& w, std::string_view symbol) {
     }
   }
   // The stored lines of explicit operators.
-  if (w.isy != -1 && w.isy != -2) return;
+  if (w.isy != -1 && w.isy != -2 && w.isy != 2) return;
   const auto& lines = job::Job().Phase_Areas.Symmetry[static_cast<std::size_t>(w.k - 1)].Sym_Lines;
   const int nlines = std::min(pc.N_Sym_Lines, static_cast<int>(lines.size()));
   int op = 0, mag = 0, dep = 0, basr = 0, basi = 0;
@@ -243,7 +244,7 @@ void Show_Phase_Symmetry(Working& w, std::string_view symbol) {
     const std::size_t blank = l.find(' ');
     const std::string key = lower(l.substr(0, std::min<std::size_t>(4, l.size())));
     const std::string rest = blank == std::string::npos ? std::string() : trimmed(std::string_view(l).substr(blank + 1));
-    if (key == "symm") {
+    if (key == "symm" || (w.isy == 2 && key == "shub")) {
       if (++op <= op_capacity) put_operator(op, rest);
     } else if (w.isy == -1 && (key == "msym" || key == "dsym")) {
       const int grid = key == "msym" ? kMagneticGrid : kDisplacementGrid;
@@ -298,6 +299,10 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
   w.m = pc.MagMat;
   w.d = pc.DepMat;
   const std::string opened = trimmed(pc.Spg_Symbol.view());
+  // Operators given as matrices (Isy 1) or as Shubnikov operators (Isy 2)
+  // are not edited here: unless the user picks a mode, OK keeps them.
+  const bool other_form = pc.Isy == 1 || pc.Isy == 2;
+  bool mode_chosen = false;
   general::Show(kD, [&](ui::DialogResource& r) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "Phase %2d  ", std::clamp(k, 0, 99));
@@ -361,6 +366,10 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
     pc.Spg_Symbol = symbol;
     if (lower(symbol) != lower(opened) && std::abs(jbt) == 2)
       for (int p = 1; p <= 7; ++p) job::Phase_Pattern(k, p).Irf = 0;
+    if (other_form && !mode_chosen) {
+      Mark_Job_Changed();
+      return true;
+    }
     pc.Isy = mode_isy();
     pc.Nsym = pc.MagMat = pc.DepMat = 0;
     bool failed = false;
@@ -452,6 +461,7 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
     if (m.type == ui::kMessageFieldChanged && ours) {
       switch (m.current) {
         case kSymmetryModeCombo:
+          mode_chosen = true;
           w.isy = mode_isy();
           Show_Phase_Symmetry(w, symbol_text());
           break;
@@ -492,6 +502,7 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
     if (m.type != ui::kMessagePushButton || m.window != kD) return detail::Loop_Step::Continue;
     switch (m.value) {
       case kAutomatic:
+        mode_chosen = true;
         w.isy = mode_isy();
         Show_Phase_Symmetry(w, symbol_text());
         general::Enable(kD, kAutomatic, false);
