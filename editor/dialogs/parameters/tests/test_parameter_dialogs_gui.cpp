@@ -1,6 +1,7 @@
-// The profile dialog 200 and the hkl-shifts dialog 199 over the wxWidgets
-// backend under a real X server (CTest label gui, run under xvfb-run;
-// without a display the test skips): each opens with its tab control and
+// The profile dialog 200, the hkl-shifts dialog 199 and the size and strain
+// dialog 198 over the wxWidgets backend under a real X server (CTest label
+// gui, run under xvfb-run; without a display the test skips): each opens
+// with its tab control and
 // the grids of its pages. EDITOR_DIALOGS_CAPTURE names PNG files of the
 // screen to look at.
 #include <gtest/gtest.h>
@@ -82,6 +83,49 @@ TEST_F(Parameter_Dialogs_Gui, ProfileAndShiftDialogsOpenWithTheirTabs) {
   EXPECT_TRUE(shift_tabs);
   EXPECT_TRUE(shift_grid);
   EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 1).Value, 0.0125f);  // Cancel wrote nothing
+}
+
+// Dialog 198 with its tabs: the strain page with the quartic-form page
+// shown, then the size page with its rules.
+TEST_F(Parameter_Dialogs_Gui, SizeStrainDialogOpensWithItsTabs) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  Open_Main_Window();
+  job::Job().Sizes.NPATT = 1;
+  job::Job().Control.Nph = 1;
+  job::Phase_Pattern(1, 1).Npr = 7;
+  job::Phase(1).Str = 1;
+  job::Microstructure(1).Strain_Model = 13;
+  job::Microstructure(1).Size_Model = -2;
+  job::Phase_Slot(1, 1, 18) = {0.0125f, 21.0f};
+  job::Phase_Slot(1, 1, 51) = {0.5f, 0.0f};
+  job::Microstructure(1).Size_Condition_List[0].Values = {1.0f, 0.0f, 0.0f, 2.0f, 0.0f};
+  job::Microstructure(1).Size_Condition_List[1].Values = {0.0f, 0.0f, 1.0f, 2.0f, 1.0f};
+  bool outer = false, strain_tabs = false, strain_grids = false, size_tabs = false, rules = false;
+  b.run_after(1200, [&] {
+    outer = b.control_rect(kMicrostructureTabs).width > 0;
+    strain_tabs = b.control_rect(kStrainTabs).width > 0;
+    strain_grids = b.control_rect(kStrainCoefficientGrid).width > 0 && b.control_rect(kStrainHarmonicsGrid).width > 0;
+    capture(".198.png");
+    ui::WTabsSelect(kMicrostructureTabs, 2);
+    b.run_after(800, [&] {
+      size_tabs = b.control_rect(kSizeTabs).width > 0;
+      rules = b.control_rect(kSizeRulesGrid).width > 0;
+      capture(".198size.png");
+      b.press_modeless_button(kMicrostructureDialog, 2);
+    });
+  });
+  Microstructure_Dialog(1, 1);
+  EXPECT_TRUE(outer);
+  EXPECT_TRUE(strain_tabs);
+  EXPECT_TRUE(strain_grids);
+  EXPECT_TRUE(size_tabs);
+  EXPECT_TRUE(rules);
+  EXPECT_EQ(job::Microstructure(1).Size_Model, -2);  // Cancel wrote nothing
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 18).Code, 21.0f);
 }
 
 }  // namespace

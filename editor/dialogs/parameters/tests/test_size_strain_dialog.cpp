@@ -745,3 +745,112 @@ TEST_F(Size_Strain, SessionMatchesItsGoldenTranscript) {
 
 }  // namespace
 }  // namespace editor::dialogs::test
+// ---------------------------------------------------------------------------
+// A save read back by the reader
+// ---------------------------------------------------------------------------
+namespace editor::dialogs::test {
+namespace {
+
+namespace job = refine::job;
+namespace ui = platform::ui;
+
+// Phase 1 of the fixture: Str 0, Strain-Model 11 (five additional strain
+// parameters), Size-Model -3 (three rules), profile 7 with XI; Str1 coded
+// 41.5, Str3 21, rule 2 coded 31 and the second additional parameter 51.
+class Size_Strain_Save : public editor::test::Editor_Test {
+ protected:
+  void SetUp() override {
+    Editor_Test::SetUp();
+    Reset_Editor_Dialogs();
+    Register_Parameter_Dialogs();
+    std::filesystem::copy_file(editor::test::fixture_path("size_strain_phase.vmf"), "ss.vmf");
+    std::filesystem::copy_file(editor::test::example_path("xray_hexagonal/xray_hexagonal.dat"), "xray_hexagonal.dat");
+    open_editor();
+    load("ss");
+  }
+  void TearDown() override {
+    Reset_Editor_Dialogs();
+    Editor_Test::TearDown();
+  }
+  void edit(int widget, int row, int column, ui::FieldValue v) { backend_.push_edit({widget, row, column, std::move(v)}); }
+  void press(int button) { backend_.push_event(ui::Message::push_button(kMicrostructureDialog, button)); }
+  // What the dialog edits besides the refinable items.
+  static std::string models() {
+    const job::Phase_Microstructure& ms = job::Microstructure(1);
+    std::string out = std::to_string(job::Phase(1).Str) + " " + std::to_string(ms.Strain_Model) + " " +
+                      std::to_string(ms.Size_Model);
+    for (int r = 0; r < 3; ++r) {
+      const job::Size_Condition& c = ms.Size_Condition_List[static_cast<std::size_t>(r)];
+      for (int x : c.Signs) out += " " + std::to_string(x);
+      for (float v : c.Values) out += " " + std::to_string(v);
+    }
+    return out;
+  }
+};
+
+TEST_F(Size_Strain_Save, EditedPhaseComesBackFromTheFile) {
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  ASSERT_EQ(job::Microstructure(1).Strain_Model, 11);
+  ASSERT_FLOAT_EQ(job::Phase_Slot(1, 1, 18).Code, 41.5f);
+  edit(kStrainCoefficientGrid, 1, 3, std::string("0.045"));
+  edit(kStrainCoefficientGrid, 1, 6, false);
+  edit(kAdditionalStrainGrid, 1, 3, std::string("0.5"));
+  edit(kLorentzStrainGrid, 1, 1, std::string("0.125"));
+  edit(kMicrostructureTabs, 0, 0, 2);
+  edit(kSizeRulesGrid, 2, 5, std::string("3"));
+  edit(kSizeRulesGrid, 2, 6, std::string("0.75"));
+  press(1);
+  Microstructure_Dialog(1, 1);
+  EXPECT_FALSE(backend_.transcript_text().find("Error Message") != std::string::npos) << backend_.transcript_text();
+  // The mends: the code of a ticked box and the model number stay.
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 18).Code, 41.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 20).Code, 0.0f);
+  EXPECT_EQ(job::Microstructure(1).Strain_Model, 11);
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Size_Condition_List[0].Values[0], 1.6f);
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Size_Condition_List[2].Values[4], -1.5f);
+  const auto items = editor::test::job_items();
+  const std::string edited = models();
+  std::string text;
+  ASSERT_TRUE(Write_Job_File("saved.vmf", text)) << text;
+  load("saved");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  EXPECT_EQ(editor::test::job_items(), items);
+  EXPECT_EQ(models(), edited);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 19).Value, 0.045f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 22).Value, 0.5f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 22).Code, 51.0f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 33).Value, 0.125f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 52).Value, 0.75f);
+  EXPECT_FLOAT_EQ(job::Phase_Slot(1, 1, 52).Code, 31.0f);
+  EXPECT_FLOAT_EQ(job::Microstructure(1).Size_Condition_List[1].Values[4], 3.0f);
+  EXPECT_EQ(job::Microstructure(1).Size_Condition_List[1].Signs, (std::array<int, 3>{1, 2, 3}));
+}
+
+TEST_F(Size_Strain_Save, OkWithoutEditsKeepsTheFileByteForByte) {
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  std::string text;
+  ASSERT_TRUE(Write_Job_File("before.vmf", text)) << text;
+  press(1);
+  Microstructure_Dialog(1, 1);
+  ASSERT_TRUE(Write_Job_File("after.vmf", text)) << text;
+  EXPECT_EQ(editor::test::read_file("after.vmf"), editor::test::read_file("before.vmf"));
+}
+
+TEST_F(Size_Strain_Save, CancelLeavesTheSavedFileByteForByte) {
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  std::string text;
+  ASSERT_TRUE(Write_Job_File("before.vmf", text)) << text;
+  edit(kFormulationCombo, 0, 0, 4);
+  edit(kStrainModelCombo, 0, 0, 1);
+  edit(kStrainCoefficientGrid, 1, 1, std::string("2.5"));
+  edit(kSizeModelCombo, 0, 0, 4);
+  edit(kSizeClassCombo, 0, 0, 2);
+  press(1342);
+  press(2);
+  Microstructure_Dialog(1, 1);
+  ASSERT_TRUE(Write_Job_File("after.vmf", text)) << text;
+  EXPECT_EQ(editor::test::read_file("after.vmf"), editor::test::read_file("before.vmf"));
+}
+
+}  // namespace
+}  // namespace editor::dialogs::test
