@@ -1,6 +1,8 @@
 // The mouse tools of the main plot window (see shell_mouse.h).
 #include "plot/shell/shell_mouse.h"
 
+#include "plot/shell/shell_calc_tools.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -255,9 +257,12 @@ void click_actions(float x, float y) {
       status(2, ms.Pointed_Text);
     }
   } else if (kind() == "calculation") {
-    // The clicks of the calculation sub-modes are handed on by their own
-    // module; here the graph is drawn again with its marks.
-    views::Plot_Redraw();
+    // The clicks of the calculation sub-modes, inside the drawn graph.
+    if (x >= ps.Drawn_Xmin && x <= ps.Drawn_Xmax && y >= ps.Drawn_Ymin && y <= ps.Drawn_Ymax) {
+      Calculation_Click(x, y);
+    } else {
+      views::Plot_Redraw();
+    }
   }
 }
 

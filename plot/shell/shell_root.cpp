@@ -12,6 +12,7 @@
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_services.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_calc_tools.h"
 #include "plot/shell/shell_files.h"
 #include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_mouse.h"
@@ -46,8 +47,9 @@ ui::MenuItem item(int command, std::string text, bool enabled = true) {
   return m;
 }
 
-ui::MenuItem popup(std::string text, std::vector<ui::MenuItem> items) {
+ui::MenuItem popup(std::string text, std::vector<ui::MenuItem> items, int number = 0) {
   ui::MenuItem m;
+  m.command = number;
   m.text = std::move(text);
   m.items = std::move(items);
   return m;
@@ -86,22 +88,25 @@ ui::MenuResource main_menu() {
       popup("&Calculations",
             {item(40100, "Summation"), item(40101, "Difference"), item(40162, "Multiply Y / Shift X / Normalize"),
              item(40123, "Average"), item(40163, "Apply Eff. Corr."),
-             popup("Smoothing", {item(40020, "Fourier filtering"), item(40090, "Polynomial filtering")}),
+             popup("Smoothing", {item(40020, "Fourier filtering"), item(40090, "Polynomial filtering")}, 40035),
              popup("Profile fitting",
                    {item(40095, "Enable"), item(40099, "Disabled"), item(40194, "Auto detection"),
                     item(40225, "Edit PIK-file"), item(40224, "Load PIK/NEW file"), item(40146, "Clear all"),
-                    item(40150, "Start/Repeat Refinement")}),
+                    item(40150, "Start/Repeat Refinement")},
+                   40024),
              popup("Peak detection",
                    {item(40096, "Enable"), item(40097, "Disabled"), item(40092, "Auto detection"),
                     item(40180, "Satellites detection"), item(40147, "Clear all"), item(40093, "Insert peak"),
-                    item(40094, "Delete peak"), popup("Save peaks", {item(40010, "Free Format")})}),
+                    item(40094, "Delete peak"), popup("Save peaks",
+                          {item(40010, "Free Format"), item(40098, "Dicvol Format"), item(40160, "Ito Format"),
+                           item(40177, "Propamon Format"), item(40191, "Treor Format")},
+                          40008)},
+                   40091),
              popup("Background",
                    {item(40138, "Enable"), item(40139, "Disabled"), item(40159, "Auto detection"),
                     item(40148, "Clear all"), item(40144, "Insert point"), item(40145, "Delete point"),
-                    item(40002, "Save background")})}),
-      popup("&Tools", {item(40140, "Crystalographic Calc", false), item(40154, "HKL Gen"),
-                       popup("Spectral Lines",
-                             {item(40220, "Enable"), item(40221, "Disabled", false), item(40222, "Settings")})}),
+                    item(40002, "Save background")},
+                   40120)}),
       popup("&Ext. Applications",
             {item(40128, "Open Cmd window"), item(40132, "Explorer"), item(40107, "Text editor"),
              item(40213, "Prepare a TVL file for Pairolin"), item(40135, "Run Zenthrop"), item(40117, "Run Tesmo"),
@@ -109,6 +114,12 @@ ui::MenuResource main_menu() {
              item(40108, "Run Zenthrop Studio"), item(40188, "Run Dicvol"), item(40192, "Run Ito"),
              item(40178, "Run Propamon"), item(40193, "Run Treor"), item(40197, "Run Harvolin"),
              item(40207, "Run Pairolin")}),
+      popup("&Tools", {item(40140, "Crystalographic Calc", false), item(40154, "HKL Gen"),
+                       popup("Spectral Lines",
+                             {item(40220, "Enable"), item(40221, "Disabled", false), item(40216, "K-alpha1", false),
+                              item(40217, "K-alpha2", false), item(40218, "K-beta", false),
+                              item(40219, "L-alpha1 (W)", false), item(40222, "Settings")},
+                             40215)}),
       popup("&Help",
             {popup("User's guides", {item(40082, "Zenthrop user's guide (ASCII)")}),
              popup("Zenthrop Manual", {item(40085, "PDF file"), item(40084, "HTML format")}),
@@ -464,20 +475,12 @@ void command(int c) {
       break;
     }
     case 40222: Spectral_Lines_Dialog(); break;
-    case 40220:
-    case 40221:
-      if (c == 40220 && pt::Profile_Table().nperfiles >= 1) {
-        const auto& w = pt::Profile_Table().Mono(1).Conversion;
-        if (w[0] < 0.1f || w[1] < 0.1f || w[2] < 0.1f) Spectral_Lines_Dialog();
-      }
-      Mouse().Spectral_Lines_On = c == 40220;
-      views::Set_Menu_Enabled(40220, c != 40220);
-      views::Set_Menu_Enabled(40221, c == 40220);
-      break;
     case 40018: about_box(); break;
     case 40154: views::HKLGen_Command(); break;
     case 40169: views::detector::Detector_Window_Main(); break;
-    default: Launch_Command(c); break;
+    default:
+      if (!Calculation_Command(c)) Launch_Command(c);
+      break;
   }
 }
 

@@ -60,6 +60,9 @@ void Spectral_Lines_Dialog() {
   for (;;) {
     const ui::Message m = ui::wait_message();
     if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
+    // Closing the main window ends the dialog as Cancel would (the loop
+    // would otherwise wait for ever on a window that is gone).
+    if (m.type == ui::MessageType::CloseRequest && m.window == ui::kMainWindow) break;
     if (m.window != kDialogSpectral) continue;
     if (m.type == ui::kMessageFieldChanged && m.current == kSpectralCombo) {
       fill_grid(ui::WGetValue(kSpectralCombo).value_or(1));

@@ -1,4 +1,6 @@
 #include "plot/shell/shell_state.h"
+
+#include "plot/profile_tools/peak_fit/peak_fit_data.h"
 #include "plot/shell/shell_mouse.h"
 
 #include <initializer_list>
@@ -212,6 +214,8 @@ void Reset_Profile_Fitting() {
   g_shell.Fit_Cycles = 30;
   views::Plot().Fit_Background_Line = views::Fit_Line{};
   views::Plot().Fit_Peaks.fill(views::Fit_Peak{});
+  // The fit range and peaks of the fitting tool go with them.
+  profile_tools::Reset_Peak_Fit_Data();
 }
 
 void Reset_Loaded_Profiles() {

@@ -40,6 +40,9 @@ struct Shell_State {
   bool Insert_Peak_Mode = false, Delete_Peak_Mode = false;
   bool Insert_Background_Mode = false, Delete_Background_Mode = false;
   bool Fit_Done = false, Fit_Peaks_Detected = false;
+  bool Peaks_Detected = false;
+  // The next "Enable" of profile fitting starts with empty fitting data.
+  bool Fit_Range_Reset_Pending = true;
   int Fit_Cycles = 30;
   float Last_Shift_X = 0.0f, Last_Shift_Y = 0.0f;
 };
