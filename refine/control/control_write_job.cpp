@@ -259,6 +259,34 @@ void write_instrument_lines(Line_Sink& w) {
   }
 }
 
+namespace {
+
+// A set of a pattern with tables (negative Nsc): the reader takes every
+// set there as a table of points ended by the line "  -100.0", so each is
+// written as the table that reads back to it. A table keeps its points; a
+// closing point at -100 that the editor stores as its last point is the end
+// line itself and is not written twice. A set with no points and analytic
+// coefficients (nine for kind 0, seven for kind 1) gives its coefficients
+// as the values of points at 0, which read back into the same coefficients
+// (and, having points, are written the same again).
+void scattering_table(Line_Sink& w, const job::Scattering_Entry& s) {
+  constexpr int kMaxPoints = 59;  // the reader's table ends at its 60th line
+  int points = std::clamp(s.Table_N, 0, static_cast<int>(s.Table_X.size()));
+  if (points > 0 && std::fabs(s.Table_X[ix(points)] + 100.0f) < 0.0001f) --points;
+  points = std::min(points, kMaxPoints);
+  const int coefficients = s.Kind == 1 ? 7 : 9;
+  const bool analytic = s.Table_N <= 0 && std::any_of(s.Coef.begin(), s.Coef.begin() + coefficients,
+                                                       [](float c) { return c != 0.0f; });
+  if (analytic) {
+    for (int k = 1; k <= coefficients; ++k) w.put("(F8.3,1X,F12.5)", {0.0f, s.Coef[ix(k)]});
+  } else {
+    for (int k = 1; k <= points; ++k) w.put("(F8.3,1X,F12.5)", {s.Table_X[ix(k)], s.Coef[ix(k)]});
+  }
+  w.text("  -100.0");
+}
+
+}  // namespace
+
 void write_cycle_lines(Line_Sink& w) {
   job::Job_Data& j = J();
   const job::Run_Control& c = j.Control;
@@ -337,9 +365,7 @@ void write_cycle_lines(Line_Sink& w) {
       // The reader takes nothing more for these two kinds.
       if (s.Kind == 2 || (s.Kind == 0 && neutron)) continue;
       if (p.Nsc < 0) {
-        // A negative count is read as a table ended by -100.
-        for (int k = 1; k <= std::min(s.Table_N, 59); ++k) w.put("(F8.3,1X,F12.5)", {s.Table_X[ix(k)], s.Coef[ix(k)]});
-        w.text("  -100.0");
+        scattering_table(w, s);
       } else {
         w.put("(8(F12.5,1X),F12.5)", {s.Coef[0], s.Coef[1], s.Coef[2], s.Coef[3], s.Coef[4], s.Coef[5], s.Coef[6],
                                        s.Coef[7], s.Coef[8]});

@@ -1,11 +1,14 @@
 // Reader faults that the writer's round trips exposed: the job title kept
 // from the first line, A_MODES lines of one or two amplitudes that are all
-// fixed, the first axis of the multi-axial March-Dollase model, and a
-// coefficient line of an additional scattering factor whose third value is 0.
-// Each is checked on a file read and on the writer's file read back.
+// fixed, the first axis of the multi-axial March-Dollase model, a
+// coefficient line of an additional scattering factor whose third value is
+// 0, and the writer's scattering sets of a pattern with tables (analytic sets
+// among them, a table closed by its own -100 point). Each is checked on a
+// file read and on the writer's file read back.
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -299,6 +302,145 @@ TEST_F(Mended_Reader, CoefficientsWithThirdZeroReadBackFromTheWriter) {
   for (std::size_t k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(e.Coef[k], kFixtureCoefficients[k]) << "coefficient " << k + 1;
   EXPECT_EQ(job::Pattern(1).Scatt_Pairs, 0);
   EXPECT_EQ(Job().Control.Refined_Parameter_Count, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Scattering sets of a pattern with tables (Nsc < 0), where the reader takes
+// every set as a table ended by -100: three sets read from the fixture (a
+// table, a set of kind 2, a table of kind 1) and three stored as the editor
+// stores them (an analytic X-ray set of nine coefficients and one of kind 1
+// with seven, both without points, and a table whose last point is the
+// closing -100). Written, read back and compared set by set with the values
+// put in; the written file is a fixed point of write -> read -> write.
+// ---------------------------------------------------------------------------
+struct Scattering_Set {
+  const char* name;  // as the reader stores it (kind-0 X-ray names in lower case)
+  int kind;
+  float dfp, dfpp;
+  std::vector<float> coefficients;             // an analytic set: its coefficients
+  std::vector<std::pair<float, float>> points;  // a table: (sin(theta)/lambda, value)
+};
+
+// Cu and Zn: published four-Gaussian X-ray coefficients (a1 b1 ... a4 b4 c).
+const Scattering_Set kMixedSets[] = {
+    {"fe3+", 0, -1.179f, 3.197f, {}, {{0.0f, 25.0f}, {0.25f, 18.5f}, {0.5f, 11.2f}}},
+    {"Ox", 2, 0.047f, 0.032f, {}, {}},
+    {"Mn", 1, -0.568f, 2.808f, {}, {{0.0f, 5.0f}, {0.1f, 4.0f}}},
+    {"cu", 0, 0.1f, 0.2f, {13.338f, 3.5828f, 7.1676f, 0.247f, 5.6158f, 11.3966f, 1.6735f, 64.8126f, 1.191f}, {}},
+    {"Zn", 1, 0.3f, 0.6f, {14.0743f, 3.2655f, 7.0318f, 0.2333f, 5.1652f, 10.3163f, 2.41f}, {}},
+    {"ga", 0, 0.0f, 0.0f, {}, {{0.0f, 31.0f}, {0.2f, 24.5f}}},
+};
+
+// The lines the writer gives the three sets the editor stored.
+constexpr const char* kEditorSetLines =
+    "cu      0.10000    0.20000   0\n"
+    "   0.000     13.33800\n   0.000      3.58280\n   0.000      7.16760\n   0.000      0.24700\n"
+    "   0.000      5.61580\n   0.000     11.39660\n   0.000      1.67350\n   0.000     64.81260\n"
+    "   0.000      1.19100\n  -100.0\n"
+    "Zn      0.30000    0.60000   1\n"
+    "   0.000     14.07430\n   0.000      3.26550\n   0.000      7.03180\n   0.000      0.23330\n"
+    "   0.000      5.16520\n   0.000     10.31630\n   0.000      2.41000\n  -100.0\n"
+    "ga      0.00000    0.00000   0\n"
+    "   0.000     31.00000\n   0.200     24.50000\n  -100.0\n!\n";
+
+// Sets 4 to 6 of kMixedSets as the scattering-sets dialog stores them.
+void store_editor_sets() {
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Nsc = -6;
+  for (std::size_t s = 3; s < 6; ++s) {
+    const Scattering_Set& c = kMixedSets[s];
+    job::Scattering_Entry& e = pc.Scatt[s];
+    e = {};
+    e.Name = c.name;
+    e.Kind = c.kind;
+    e.Value1 = c.dfp;
+    e.Value2 = c.dfpp;
+    for (std::size_t k = 0; k < c.coefficients.size(); ++k) e.Coef[k] = c.coefficients[k];
+    for (std::size_t k = 0; k < c.points.size(); ++k) {
+      e.Table_X[k] = c.points[k].first;
+      e.Coef[k] = c.points[k].second;
+    }
+    if (!c.points.empty()) {
+      // The dialog closes a table with a point at -100.
+      e.Table_X[c.points.size()] = -100.0f;
+      e.Table_N = static_cast<int>(c.points.size()) + 1;
+    }
+  }
+}
+
+void expect_mixed_sets() {
+  const job::Pattern_Control& pc = job::Pattern(1);
+  EXPECT_EQ(pc.Nsc, -6);
+  for (std::size_t s = 0; s < 6; ++s) {
+    const Scattering_Set& c = kMixedSets[s];
+    const job::Scattering_Entry& e = pc.Scatt[s];
+    SCOPED_TRACE(std::string("set ") + std::to_string(s + 1) + " " + c.name);
+    EXPECT_EQ(e.Name.trimmed(), c.name);
+    EXPECT_EQ(e.Kind, c.kind);
+    EXPECT_NEAR(e.Value1, c.dfp, 1e-5f);
+    EXPECT_NEAR(e.Value2, c.dfpp, 1e-5f);
+    for (std::size_t k = 0; k < c.coefficients.size(); ++k)
+      EXPECT_NEAR(e.Coef[k], c.coefficients[k], 1e-5f) << "coefficient " << k + 1;
+    if (c.coefficients.empty()) {
+      ASSERT_EQ(e.Table_N, static_cast<int>(c.points.size()));
+      for (std::size_t k = 0; k < c.points.size(); ++k) {
+        EXPECT_NEAR(e.Table_X[k], c.points[k].first, 1e-4f) << "point " << k + 1;
+        EXPECT_NEAR(e.Coef[k], c.points[k].second, 1e-5f) << "point " << k + 1;
+      }
+    }
+  }
+  // The line after the last set is the refined-parameter count.
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 3);
+}
+
+// The lines of the scattering sets in a written file.
+std::string scattering_block(const std::string& text) {
+  const std::size_t from = text.find("! Additional scattering factors");
+  const std::size_t to = text.find("!Number of refined parameters");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos) << text;
+  return from == std::string::npos || to == std::string::npos ? std::string() : text.substr(from, to - from);
+}
+
+TEST_F(Mended_Reader, AnalyticSetsAmongTablesSurviveTheWriter) {
+  read_control(fixture("scattering_sets_mixed.vmf"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  store_editor_sets();
+  const std::string first = written_job();
+  EXPECT_NE(first.find(kEditorSetLines), std::string::npos) << first;
+  read_back(first);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << first;
+  expect_mixed_sets();
+  // Written again, the sets give the same lines; read and written once more,
+  // the whole file (the data-file name now as the reader derives it).
+  const std::string second = written_job();
+  EXPECT_EQ(scattering_block(second), scattering_block(first));
+  read_back(second);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << second;
+  expect_mixed_sets();
+  EXPECT_EQ(written_job(), second);
+}
+
+// The sets of the fixture alone: each table written with its own points
+// reads back to itself.
+TEST_F(Mended_Reader, TablesReadFromAFileReadBackFromTheWriter) {
+  read_control(fixture("scattering_sets_mixed.vmf"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string first = written_job();
+  EXPECT_NE(first.find("fe3+   -1.17900    3.19700   0\n   0.000     25.00000\n   0.250     18.50000\n"
+                       "   0.500     11.20000\n  -100.0\nOx      0.04700    0.03200   2\n"
+                       "Mn     -0.56800    2.80800   1\n   0.000      5.00000\n   0.100      4.00000\n  -100.0\n!\n"),
+            std::string::npos)
+      << first;
+  read_back(first);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << first;
+  EXPECT_EQ(job::Pattern(1).Nsc, -3);
+  for (std::size_t s = 0; s < 3; ++s) {
+    const job::Scattering_Entry& e = job::Pattern(1).Scatt[s];
+    SCOPED_TRACE(kMixedSets[s].name);
+    EXPECT_EQ(e.Name.trimmed(), kMixedSets[s].name);
+    EXPECT_EQ(e.Table_N, static_cast<int>(kMixedSets[s].points.size()));
+  }
+  EXPECT_EQ(scattering_block(written_job()), scattering_block(first));
 }
 
 }  // namespace
