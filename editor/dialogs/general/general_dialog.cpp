@@ -63,29 +63,26 @@ void Annealing_Options_Dialog() {
   detail::Note_Opened(kAnnealingDialog);
   constexpr int kD = kAnnealingDialog;
   job::Run_Control& c = job::Job().Control;
-  general::Show(kD);
-  ui::WListCreate(kD, kAlgorithmList, ui::WidgetKind::List,
+  ui::WListCreate(kD, kAlgorithmList, ui::WidgetKind::Combo,
                   {"Conventional Algorithm with Fixed Steps",
                    "Corana Algorithm using the whole interval as initial step (Adaptative Steps)",
                    "Corana Algorithm using the interval given by the user as initial step (Adaptative Steps)"});
-  ui::WListCreate(kD, kInitialConfigurationList, ui::WidgetKind::List,
+  ui::WListCreate(kD, kInitialConfigurationList, ui::WidgetKind::Combo,
                   {"Initial configuration is given by user", "Random configuration"});
-  ui::WSpinCreate(kD, kTemperatureCountSpin, 0, 10000, 0);
-  ui::WSpinCreate(kD, kCyclesSpin, 0, 10000, 0);
-  ui::WSpinCreate(kD, kExcludedCyclesSpin, 0, 1000, 0);
-  ui::WSpinCreate(kD, kSolutionsSpin, 1, 1000, 1);
-  ui::WSpinCreate(kD, kReflectionsSpin, 0, 10000, 0);
-  ui::WSpinCreate(kD, kSeedSpin, 0, 1000000, 0);
-  ui::WSpinCreate(kD, kSwapSpin, 0, 10000, 0);
-  // The job holds 12 switch flags: the count stops there.
-  ui::WSpinCreate(kD, kSwitchCountSpin, 0, kMaxRealImagSwitches, 0);
   ui::WGridCreate(kD, kSwitchGrid, {Grid_Column(ui::CellKind::CheckBox, "Switch")}, 0, kMaxRealImagSwitches);
-  ui::WFieldEnable(kSwapSpin, false);
   ui::WFieldEnable(kSwitchGrid, false);
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD);
+  general::Enable(kD, kSwapSpin, false);
 
+  // The count fields are integer fields of the dialog, kept in their ranges.
   auto put_value = [&](int spin, int v) {
-    const ui::Widget* w = ui::find_widget(spin);
-    if (w != nullptr) ui::WPutValue(spin, std::clamp(v, w->minimum, w->maximum));
+    ui::Dialog* d = ui::modeless_dialog(kD);
+    if (d == nullptr) return;
+    for (const ui::ControlState& s : d->controls())
+      if (s.resource.number == spin) v = std::clamp(v, s.resource.minimum, s.resource.maximum);
+    d->put_integer(spin, v);
+    ui::refresh_modeless_field(kD, spin);
   };
   auto put_real = [&](int field, double v) { general::Put_Text(kD, field, detail::Formatted(v, kRealFormat)); };
   if (c.NAlgor == 0 || c.NAlgor == 1) {
@@ -98,7 +95,7 @@ void Annealing_Options_Dialog() {
   if (c.InitConf == 1) ui::WListSelect(kInitialConfigurationList, 1);
   if (c.ISwap != 0) {
     set_box(kD, kSwapBox, true);
-    ui::WFieldEnable(kSwapSpin, true);
+    general::Enable(kD, kSwapSpin, true);
     put_value(kSwapSpin, c.ISwap);
   }
   put_value(kSolutionsSpin, c.Nsolu);
@@ -118,7 +115,11 @@ void Annealing_Options_Dialog() {
   }
 
   auto real = [&](int field) { return general::Parse_Real(general::Get_Text(kD, field).value_or("")); };
-  auto value = [&](int spin) { return ui::WGetValue(spin).value_or(0); };
+  auto value = [&](int field) {
+    if (ui::find_widget(field) != nullptr) return ui::WGetValue(field).value_or(0);
+    const ui::Dialog* d = ui::modeless_dialog(kD);
+    return d == nullptr ? 0 : d->get_integer(field).value_or(0);
+  };
   auto store = [&]() -> bool {
     const int algorithm = value(kAlgorithmList);
     if (algorithm >= 1 && algorithm <= 3) c.NAlgor = algorithm == 1 ? 2 : algorithm - 2;
@@ -156,7 +157,7 @@ void Annealing_Options_Dialog() {
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kD) {
       if (m.current == kSwapBox) {
-        ui::WFieldEnable(kSwapSpin, box(kD, kSwapBox));
+        general::Enable(kD, kSwapSpin, box(kD, kSwapBox));
       } else if (m.current == kAlgorithmList) {
         general::Put_Text(kD, kConvergenceLabel, value(kAlgorithmList) == 1 ? kAcceptedText : kStepText);
       } else if (m.current == kSwitchCountSpin) {
@@ -189,11 +190,11 @@ void General_Information_Dialog() {
   detail::Note_Opened(kGeneralDialog);
   constexpr int kD = kGeneralDialog;
   job::Job_Data& j = job::Job();
-  general::Show(kD);
   ui::WListCreate(kD, kCalculationKindRadio, ui::WidgetKind::Radio,
                   {"Refinement/Calculation of a Powder Diffraction Profile",
                    "Refinement on Single Crystal Data / Integrated Intensity Data",
                    "Simulated Annealing Optimization (Integrated Intensities)"});
+  general::Show(kD);
   general::Enable(kD, kAnnealingButton, false);
   const std::string title(j.Files.Title.view());
   std::string shown = title.substr(0, 4) == "COMM" ? title.substr(4) : title;

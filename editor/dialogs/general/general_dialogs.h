@@ -202,7 +202,7 @@ inline constexpr int kCalculationKindRadio = 1001;
 inline constexpr int kAnnealingButton = 1040;
 inline constexpr int kOptimiseBox = 1038;
 inline constexpr int kTitleField = 1023;
-// The widgets of dialog 146.
+// The lists, integer fields and switch grid of dialog 146.
 inline constexpr int kAlgorithmList = 1220;
 inline constexpr int kInitialConfigurationList = 1223;
 inline constexpr int kTemperatureCountSpin = 1224;

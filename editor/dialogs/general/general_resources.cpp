@@ -350,22 +350,33 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
       label(number, caption);
       c.push_back(control(number, CK::Text, caption));
     }
-    label(kTemperatureCountSpin, "Max. number of tested Temperatures:");
+    auto spin = [&](int number, const char* caption, int minimum, int maximum) {
+      label(number, caption);
+      ui::ControlResource r = control(number, CK::Integer, caption);
+      r.minimum = minimum;
+      r.maximum = maximum;
+      r.value = minimum;
+      c.push_back(r);
+    };
+    spin(kTemperatureCountSpin, "Max. number of tested Temperatures:", 0, 10000);
     // The label of 1225 changes with the algorithm: a read-only field.
     ui::ControlResource convergence =
         control(kConvergenceLabel, CK::Text, "", "Percentage of accepted configurations for convergence:");
     convergence.enabled = false;
     c.push_back(convergence);
     c.push_back(control(1225, CK::Text, "Accept"));
-    label(kCyclesSpin, "Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)");
-    label(kExcludedCyclesSpin, "Number of Montecarlo cycles excluded from average calculations:");
-    label(kSolutionsSpin, "Number of select best solutions (lower R-factor):");
-    label(kReflectionsSpin, "Number of reflections to be used in the current run:");
-    label(kSeedSpin, "Seed for Random number Generator (Optional):");
+    spin(kCyclesSpin, "Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)", 0,
+         10000);
+    spin(kExcludedCyclesSpin, "Number of Montecarlo cycles excluded from average calculations:", 0, 1000);
+    spin(kSolutionsSpin, "Number of select best solutions (lower R-factor):", 1, 1000);
+    spin(kReflectionsSpin, "Number of reflections to be used in the current run:", 0, 10000);
+    spin(kSeedSpin, "Seed for Random number Generator (Optional):", 0, 1000000);
     c.push_back(control(1219, CK::CheckBox, "Scale factor calculated automatically"));
     c.push_back(control(1228, CK::CheckBox, "Allow interchange of atoms in S.A. Algorithm each"));
-    c.push_back(control(21228, CK::Label, "Montecarlo cycles"));
-    label(kSwitchCountSpin, "Number of coefficients to be switched between real or pure imaginary:");
+    spin(kSwapSpin, "Montecarlo cycles", 0, 10000);
+    // The job holds 12 switch flags: the count stops there.
+    spin(kSwitchCountSpin, "Number of coefficients to be switched between real or pure imaginary:", 0,
+         kMaxRealImagSwitches);
     buttons(c);
     out.push_back(std::move(d));
   }

@@ -303,11 +303,6 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
   // are not edited here: unless the user picks a mode, OK keeps them.
   const bool other_form = pc.Isy == 1 || pc.Isy == 2;
   bool mode_chosen = false;
-  general::Show(kD, [&](ui::DialogResource& r) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "Phase %2d  ", std::clamp(k, 0, 99));
-    r.caption = "Symmetry Information: " + std::string(tag);
-  });
   ui::WListCreate(kD, kSymmetryModeCombo, ui::WidgetKind::Combo,
                   {"Generated automatically from the symbol", "User defined",
                    "Basis functions of the irreducible representations of the propagation vector group"});
@@ -343,6 +338,12 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
     type.options = {"Real", "Imaginary"};
     ui::WGridCreate(kIrrepPage, kBasisTypeGrid, {Grid_Column(ui::CellKind::Text, "Num"), type}, 0, kMaxBasisFunctions);
   }
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD, [&](ui::DialogResource& r) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "Phase %2d  ", std::clamp(k, 0, 99));
+    r.caption = "Symmetry Information: " + std::string(tag);
+  });
   Show_Phase_Symmetry(w, opened);
 
   auto symbol_text = [&] { return trimmed(general::Get_Text(kD, kSymbol).value_or(opened)).substr(0, 20); };

@@ -76,6 +76,18 @@ bool enabled_in(int dialog, int control) {
   return d != nullptr && d->enabled(control).value_or(false);
 }
 
+int integer_of(int dialog, int control) {
+  const ui::Dialog* d = ui::modeless_dialog(dialog);
+  return d == nullptr ? -1 : d->get_integer(control).value_or(-1);
+}
+int maximum_of(int dialog, int control) {
+  const ui::Dialog* d = ui::modeless_dialog(dialog);
+  if (d != nullptr)
+    for (const ui::ControlState& s : d->controls())
+      if (s.resource.number == control) return s.resource.maximum;
+  return -1;
+}
+
 struct Annealing_Items {
   int nalgor, initconf, iswap, num_ref, nscalef, nsolu, numtemps, nconfg, numthcyc, seed, var;
   float t_ini, anneal, accept;
@@ -164,7 +176,7 @@ TEST_F(General_Options_Dialogs, OptionsButtonRunsTheAnnealingDialogAndComesBack)
   std::string seen;
   press(kGeneralDialog, kAnnealingButton);
   probe([&] { seen = ui::modeless_dialog(kAnnealingDialog) != nullptr ? "146" : "none"; });
-  edit(kCyclesSpin, 77);
+  change(kAnnealingDialog, kCyclesSpin, 77);
   press(kAnnealingDialog, 1);
   probe([&] {
     seen += ui::modeless_dialog(kAnnealingDialog) == nullptr ? " closed" : " open";
@@ -217,8 +229,9 @@ TEST_F(General_Options_Dialogs, OkWithoutEditsKeepsEveryAnnealingItem) {
   std::vector<std::string> reals;
   probe([&] {
     for (int s : {kTemperatureCountSpin, kCyclesSpin, kExcludedCyclesSpin, kSolutionsSpin, kReflectionsSpin, kSeedSpin,
-                  kSwapSpin, kSwitchCountSpin, kInitialConfigurationList})
-      shown.push_back(ui::WGetValue(s).value_or(-1));
+                  kSwapSpin, kSwitchCountSpin})
+      shown.push_back(integer_of(kAnnealingDialog, s));
+    shown.push_back(ui::WGetValue(kInitialConfigurationList).value_or(-1));
     for (int f : {1221, 1285, 1225}) reals.push_back(text_of(kAnnealingDialog, f));
   });
   press(kAnnealingDialog, 1);
@@ -230,17 +243,17 @@ TEST_F(General_Options_Dialogs, OkWithoutEditsKeepsEveryAnnealingItem) {
 
 TEST_F(General_Options_Dialogs, AnnealingEditsAreStored) {
   edit(kInitialConfigurationList, 2);
-  edit(kTemperatureCountSpin, 60);
-  edit(kCyclesSpin, 500);
-  edit(kExcludedCyclesSpin, 5);
-  edit(kSolutionsSpin, 2);
-  edit(kReflectionsSpin, 100);
-  edit(kSeedSpin, 12345);
+  change(kAnnealingDialog, kTemperatureCountSpin, 60);
+  change(kAnnealingDialog, kCyclesSpin, 500);
+  change(kAnnealingDialog, kExcludedCyclesSpin, 5);
+  change(kAnnealingDialog, kSolutionsSpin, 2);
+  change(kAnnealingDialog, kReflectionsSpin, 100);
+  change(kAnnealingDialog, kSeedSpin, 12345);
   change(kAnnealingDialog, 1219, false);
   change(kAnnealingDialog, 1221, std::string("2.25"));
   change(kAnnealingDialog, 1285, std::string("0.95"));
   change(kAnnealingDialog, 1225, std::string("0.5"));
-  edit(kSwapSpin, 9);
+  change(kAnnealingDialog, kSwapSpin, 9);
   backend_.push_edit({kSwitchGrid, 2, 1, true});
   backend_.push_edit({kSwitchGrid, 3, 1, false});
   press(kAnnealingDialog, 1);
@@ -268,7 +281,7 @@ TEST_F(General_Options_Dialogs, AnnealingEditsAreStored) {
 TEST_F(General_Options_Dialogs, ClearedSwapBoxStoresZeroWhateverTheSpinShows) {
   bool spin_after = true;
   change(kAnnealingDialog, 1228, false);
-  probe([&] { spin_after = ui::find_widget(kSwapSpin)->enabled; });
+  probe([&] { spin_after = enabled_in(kAnnealingDialog, kSwapSpin); });
   press(kAnnealingDialog, 1);
   Annealing_Options_Dialog();
   EXPECT_FALSE(spin_after);
@@ -280,11 +293,11 @@ TEST_F(General_Options_Dialogs, SwitchCountStopsAtTheFlagsAndZeroKeepsThem) {
   std::string label;
   bool grid_after_zero = true;
   probe([&] {
-    top = ui::find_widget(kSwitchCountSpin)->maximum;
+    top = maximum_of(kAnnealingDialog, kSwitchCountSpin);
     rows = ui::WGridRowCount(kSwitchGrid);
     label = ui::find_widget(kSwitchGrid)->row_labels.at(2);
   });
-  edit(kSwitchCountSpin, 0);
+  change(kAnnealingDialog, kSwitchCountSpin, 0);
   probe([&] { grid_after_zero = ui::find_widget(kSwitchGrid)->enabled; });
   press(kAnnealingDialog, 1);
   const std::array<int, 12> flags = job::Job().Control.RealImag_Switch;
@@ -302,7 +315,7 @@ TEST_F(General_Options_Dialogs, SeedIsShownOnlyFromOne) {
     SCOPED_TRACE(seed);
     job::Job().Control.Seed_Array.fill(seed);
     int shown = -1;
-    probe([&] { shown = ui::WGetValue(kSeedSpin).value_or(-1); });
+    probe([&] { shown = integer_of(kAnnealingDialog, kSeedSpin); });
     press(kAnnealingDialog, 1);
     Annealing_Options_Dialog();
     EXPECT_EQ(shown, seed);
@@ -325,10 +338,10 @@ TEST_F(General_Options_Dialogs, UnreadableRealKeepsTheAnnealingDialogOpen) {
 TEST_F(General_Options_Dialogs, CancelLeavesEveryItemAfterEdits) {
   const Annealing_Items before = annealing_items();
   edit(kAlgorithmList, 3);
-  edit(kCyclesSpin, 1);
+  change(kAnnealingDialog, kCyclesSpin, 1);
   change(kAnnealingDialog, 1228, false);
   change(kAnnealingDialog, 1221, std::string("99"));
-  edit(kSwitchCountSpin, 5);
+  change(kAnnealingDialog, kSwitchCountSpin, 5);
   press(kAnnealingDialog, 2);
   Annealing_Options_Dialog();
   EXPECT_TRUE(annealing_items() == before);

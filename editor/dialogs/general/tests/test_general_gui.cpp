@@ -72,5 +72,54 @@ TEST_F(General_Gui_Test, PatternsAndPhasesDialogsOpenOnScreen) {
   EXPECT_TRUE(combo);
 }
 
+TEST_F(General_Gui_Test, SymmetryGeneralAndAnnealingDialogsOpenOnScreen) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  Open_Main_Window();
+  job::Job().Sizes.NPATT = 1;
+  job::Job().Control.Nph = 1;
+  job::Job().Control.Cry = 3;
+  job::Phase(1).Spg_Symbol = "P 21/c";
+  job::Phase(1).Isy = 0;
+  const char* keep = std::getenv("GENERAL_DIALOGS_CAPTURE");
+  auto capture = [&](const char* tag) {
+    if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep) + "." + tag + ".png"}, os::Wait::ForExit);
+  };
+  int grid_width = 0, tabs_width = 0, mode_width = 0;
+  int operators = 0;
+  b.run_after(1200, [&] {
+    grid_width = b.control_rect(kOperatorGrid).width;
+    tabs_width = b.control_rect(kSymmetryTabs).width;
+    mode_width = b.control_rect(kSymmetryModeCombo).width;
+    operators = ui::WGridRowCount(kOperatorGrid);
+    capture("148");
+    b.press_modeless_button(kSymmetryDialog, 2);
+  });
+  Phase_Symmetry_Dialog(1, 0);
+  int spin_width = 0, radio_width = 0;
+  b.run_after(1200, [&] {
+    radio_width = b.control_rect(kCalculationKindRadio).width;
+    capture("103");
+    b.press_modeless_button(kGeneralDialog, kAnnealingButton);
+  });
+  b.run_after(2600, [&] {
+    spin_width = b.control_rect(kAlgorithmList).width;
+    capture("146");
+    b.press_modeless_button(kAnnealingDialog, 2);
+  });
+  b.run_after(3600, [&] { b.press_modeless_button(kGeneralDialog, 2); });
+  General_Information_Dialog();
+  EXPECT_GT(grid_width, 0);
+  EXPECT_GT(tabs_width, 0);
+  EXPECT_GT(mode_width, 0);
+  EXPECT_EQ(operators, 1);
+  EXPECT_GT(radio_width, 0);
+  EXPECT_GT(spin_width, 0);
+  EXPECT_EQ(job::Job().Control.Cry, 3);
+}
+
 }  // namespace
 }  // namespace editor::dialogs::test
