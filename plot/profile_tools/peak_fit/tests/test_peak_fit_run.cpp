@@ -22,6 +22,7 @@
 #include "plot/profile_tools/peak_fit/peak_fit_state.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/profile_tools/search/profile_search.h"
+#include "refine/job/tests/test_job_support.h"
 #include "scattering/peaks.h"
 
 namespace {
@@ -261,6 +262,54 @@ TEST_F(PeakFitRunFixture, AFailedFitChangesNothingButItsListing) {
     EXPECT_NE(text.str().find(" => The fit failed: parameters, calculated profile and peak file are unchanged."),
               std::string::npos);
   }
+}
+
+TEST_F(PeakFitRunFixture, ResolutionListAndPeakCurvesOfTwoRuns) {
+  const auto ref = read_reference("cw_reference.txt", true);
+  load_pattern("cw_pattern.txt", "2theta");
+  for (int run = 0; run < 2; ++run) {
+    pt::Reset_Peak_Fit_State();
+    set_up_cw(ref);
+    pt::Peak_Fit_Data().Create_IRF = true;
+    pt::Peak_Fit_Data().Plot_Individual_Peaks = true;
+    const pt::Peak_Fit_Run_Result r = pt::Run_2Theta_Fit("irfdata.dat");
+    ASSERT_FALSE(r.fit_failed) << r.final_message;
+    EXPECT_EQ(r.irf_file, "irfdata_pf.irf");
+  }
+  std::ifstream in(dir_ / "irfdata_pf.irf");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(lines[0], "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
+  EXPECT_EQ(lines[1], "      12    <<<< Include number of points in the following list");
+  // The refinement program's reader takes the list as a table of kind 8.
+  refine::job::Pattern(1).Res = 8;
+  refine::job::Pattern(1).Uni = 0;
+  refine::job::Job().Files.Resolution_File_Names[0] = "irfdata_pf.irf";
+  refine::job::Read_Resolution_File(1);
+  ASSERT_FALSE(refine::job::Job().Front_End.Run_Error_Flag) << refine::job::test::run_error();
+  const refine::job::Resolution_Tables& t = refine::job::Resolution(1);
+  ASSERT_EQ(t.Row_Count, 12);
+  const auto& s = pt::Peak_Fit_State();
+  EXPECT_NEAR(t.Table[6].X, s.values[13], 1e-6);
+  EXPECT_NEAR(t.Table[11].X, s.values[13 + 20], 1e-5);
+  EXPECT_FLOAT_EQ(t.Table[11].S_L, 0.0f);
+  // Peak curves in slots 2..7 and the side-by-side file.
+  pt::Profile_Table_Type& tb = pt::Profile_Table();
+  EXPECT_EQ(tb.nperfiles, 7);
+  EXPECT_EQ(tb.Prf(2).Filename.trimmed(), "Peak_number:  1");
+  const pt::Diffraction_Pattern_Type& p1 = tb.Mono(1);
+  std::size_t at = 0;
+  while (p1.X[at] < s.values[13]) ++at;
+  EXPECT_NEAR(tb.Mono(2).Y[at], p1.Ycalc[at], 0.01 * p1.Ycalc[at]);
+  EXPECT_LT(tb.Mono(3).Y[at], 0.1f * tb.Mono(2).Y[at]);  // the second peak is far: background only
+  std::ifstream xyy(dir_ / "pelan_obscalc.xyy");
+  int n = 0;
+  std::string first;
+  for (std::string l; std::getline(xyy, l); ++n)
+    if (n == 0) first = l;
+  EXPECT_EQ(n, p1.Npts);
+  EXPECT_EQ(first.size(), 12u * 9u);
 }
 
 TEST_F(PeakFitRunFixture, TimeOfFlightFitRecoversAlphaBetaAndWidths) {
