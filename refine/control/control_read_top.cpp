@@ -658,15 +658,13 @@ void Read_Laue_Pattern_Files(int u) {
   }
 }
 
-void Read_Control_File(std::optional<int> plot_request) {
+namespace {
+
+// 1. Start: the layout, counts and flags a new job begins with.
+void start_job() {
   job::Job_Data& j = J();
   job::Run_Control& c = j.Control;
   job::Control_File_Reader_State& rs = j.Reader;
-  str::FindFMT_Error_Code = 0;
-  str::FindFMT_Start(0);
-  codes::Clear_Read_Lines();
-  clear_reader_state();
-  // 1. Start.
   c.Opt = false;
   c.Aut = false;
   rs.Single_Pattern_Layout = true;
@@ -678,8 +676,12 @@ void Read_Control_File(std::optional<int> plot_request) {
   j.Sizes.Pattern_Flag.fill(1);
   c.Global_Chi2 = 1.0e8f;
   for (auto& p : j.Phase_Areas.Phases) p.Cell_Constraints_Done = false;
-  // 2. Title.
-  std::string line;
+}
+
+// 2. Title: the first line (false when there is none).
+bool read_title(std::string& line) {
+  job::Job_Data& j = J();
+  job::Control_File_Reader_State& rs = j.Reader;
   const bool title_read = hand_read(line);
   j.Files.Date_Line.clear();
   job::FixedText<150> title(title_read ? std::string_view(line) : std::string_view{});
@@ -697,14 +699,21 @@ void Read_Control_File(std::optional<int> plot_request) {
     str::FindFMT_Error_Code = -2;
     str::FindFMT_Messages = {};
     str::append_findfmt_message("  Error reading the *.VMF at the first line");
-    return;
+    return false;
   }
-  // 3. Leading comments.
+  return true;
+}
+
+// 3. Leading comments, with the global chi2 of the last run; line is left
+// holding the first line that is not a comment.
+bool read_leading_comments(std::string& line) {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
   const std::string_view chi2_key = "! Current global Chi2 (Bragg contrib.) = ";
   while (true) {
     if (!hand_read(line)) {
       end_of_file_error();
-      return;
+      return false;
     }
     line = left_adjusted(line);
     list_line(line);
@@ -714,17 +723,24 @@ void Read_Control_File(std::optional<int> plot_request) {
     }
     if (line[0] != '!') break;
   }
-  // 4. Layout.
+  return true;
+}
+
+// 4. Layout: the NPATT and W_PAT lines of the multi-pattern form, or the
+// single-pattern form (the data-file name asked for when there is none).
+bool read_layout(std::string& line) {
+  job::Job_Data& j = J();
+  job::Control_File_Reader_State& rs = j.Reader;
   const std::string_view head = std::string_view(line).substr(0, 5);
   if (head == "npatt" || head == "NPATT") {
     int np = 0;
     if (tio::read_list(std::string_view(line).substr(5, 10), {&np}) != 0) {
       fault({" Error reading the number of patterns on the NPATT line"});
-      return;
+      return false;
     }
     if (np < 1 || np > job::kMaxPatterns) {
       fault({text_and_number(" Number of patterns out of range (1..80): NPATT =", np, 6)});
-      return;
+      return false;
     }
     j.Sizes.NPATT = np;
     {
@@ -738,7 +754,7 @@ void Read_Control_File(std::optional<int> plot_request) {
     }
     if (!hand_read(line)) {
       end_of_file_error();
-      return;
+      return false;
     }
     list_line(line);
     {
@@ -766,7 +782,13 @@ void Read_Control_File(std::optional<int> plot_request) {
       }
     }
   }
-  // 5. Arrays and defaults (the weights survive the defaults).
+  return true;
+}
+
+// 5. Arrays and defaults (the weights survive the defaults).
+bool reset_job_areas() {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
   std::array<float, job::kMaxPatterns> weights{};
   for (int n = 1; n <= job::kMaxPatterns; ++n) weights[static_cast<std::size_t>(n - 1)] = job::Pattern(n).W_PAT;
   const bool opt = c.Opt, aut = c.Aut;
@@ -775,7 +797,7 @@ void Read_Control_File(std::optional<int> plot_request) {
   job::Read_Dimensions_File();
   if (!job::Allocate_Dynamic_Arrays()) {
     fault({" Error allocating the dynamic arrays of the job"});
-    return;
+    return false;
   }
   codes::Set_Run_Defaults();
   clear_job_items();
@@ -788,32 +810,33 @@ void Read_Control_File(std::optional<int> plot_request) {
     p.Xray_Pattern = 0;
   }
   c.Scale_Switch = 1;
-  // 6. Weights.
+  return true;
+}
+
+// 6. Weights: those of the refined patterns scaled to add up to 1.
+bool normalise_weights() {
+  job::Job_Data& j = J();
   double sum = 0.0;
   for (int n = 1; n <= j.Sizes.NPATT; ++n)
     if (j.Sizes.Pattern_Flag[static_cast<std::size_t>(n - 1)] != 0) sum += job::Pattern(n).W_PAT;
   if (sum == 0.0) {
     fault({" The weights of the refined patterns add up to zero (every pattern excluded?)"});
-    return;
+    return false;
   }
   for (int n = 1; n <= j.Sizes.NPATT; ++n)
     job::Pattern(n).W_PAT = static_cast<float>(job::Pattern(n).W_PAT / sum);
-  // 7-8. Global lines.
-  str::FindFMT_Start(str::FindFMT_Line_Count);
-  std::array<int, job::kMaxPatterns> nsc_abs{};
-  if (!read_global_lines(nsc_abs)) return;
-  // 9. Weighting lines.
-  for (int n = 1; n <= j.Sizes.NPATT; ++n)
-    if (job::Pattern(n).Iwg == 3) read_weighting_lines(n, 0.2f);
-  // 10. Job kind.
-  if (c.Cry >= 1) j.Files.Int[0] = true;
-  if (c.Cry == 3) job::Allocate_Y_SimAnneal();
-  // 11. Data-file names.
+  return true;
+}
+
+// 11. Data-file names of the multi-pattern form.
+bool read_data_file_names(std::string& line) {
+  job::Job_Data& j = J();
+  job::Control_File_Reader_State& rs = j.Reader;
   if (!rs.Single_Pattern_Layout) {
     for (int n = 1; n <= j.Sizes.NPATT; ++n) {
       if (!read_name_line(line)) {
         end_of_file_error();
-        return;
+        return false;
       }
       const auto q = static_cast<std::size_t>(n - 1);
       if (j.Front_End.Sequential_Mode == 1 && !j.Front_End.Multi_Pattern) {
@@ -833,12 +856,18 @@ void Read_Control_File(std::optional<int> plot_request) {
             std::string(j.Files.Data_File_Names[q].trimmed()) + std::string(j.Files.Data_File_Extensions[q].trimmed());
         if (!tio::file_exists(file)) {
           fault({(" The data file: " + file + n3(" does not exist! -> Pattern#", n)).substr(0, 132)});
-          return;
+          return false;
         }
       }
     }
   }
-  // 12-14.
+  return true;
+}
+
+// 12-14. The space-group table, the job kind's reductions and the phase count.
+bool apply_job_kind() {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
   tavelox::spgtables::Set_SpaceGroup_Table();
   if (c.Cry != 0) {
     j.Sizes.NPATT = 1;
@@ -850,23 +879,33 @@ void Read_Control_File(std::optional<int> plot_request) {
   if (c.Nph == 0) c.Nph = 1;
   if (c.Nph < 0 || c.Nph > job::kMaxPhases) {
     fault({text_and_number(" Number of phases out of range (1..16): Nph =", c.Nph, 6)});
-    return;
+    return false;
   }
-  // 15. Resolution-file names.
+  return true;
+}
+
+// 15. Resolution-file names.
+bool read_resolution_file_names(std::string& line) {
+  job::Job_Data& j = J();
   for (int n = 1; n <= j.Sizes.NPATT; ++n) {
     if (job::Pattern(n).Res == 0) continue;
     if (!read_name_line(line)) {
       fault({n3(" Error reading the name of resolution file of pattern ", n)});
-      return;
+      return false;
     }
     j.Files.Resolution_File_Names[static_cast<std::size_t>(n - 1)] = tio::trim(line);
     const std::string name(tio::trim(line));
     if (!tio::file_exists(name)) {
       fault({(" The IRF file: " + name + n3(" does not exist! -> Pattern#", n)).substr(0, 132)});
-      return;
+      return false;
     }
   }
-  // 16. Per-pattern checks.
+  return true;
+}
+
+// 16. Per-pattern checks: background sign and counts, the resolution files.
+bool check_patterns() {
+  job::Job_Data& j = J();
   for (int n = 1; n <= j.Sizes.NPATT; ++n) {
     job::Pattern_Control& p = job::Pattern(n);
     if (p.Nba < 0) {
@@ -878,19 +917,26 @@ void Read_Control_File(std::optional<int> plot_request) {
     if (p.Nba > 277) {
       fault({text_and_number("         Number of backg. points/pattern:", p.Nba, 4),
              text_and_number(" Maximum Number of backg. points/pattern:", 277, 4), " Too many background points "});
-      return;
+      return false;
     }
     if (p.Nex > 30) {
       fault({text_and_number("          Number of excl. regions/pattern: ", p.Nex, 4),
              text_and_number("  Maximum number of excl. regions/pattern: ", 30, 4), " Too many excluded regions "});
-      return;
+      return false;
     }
     if (p.Res != 0) {
       job::Read_Resolution_File(n);
-      if (j.Front_End.Run_Error_Flag) return;
+      if (j.Front_End.Run_Error_Flag) return false;
     }
   }
-  // 17. Output options.
+  return true;
+}
+
+// 17. Output options, with the profile-intensity file names.
+bool read_output_options(std::string& line) {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
+  job::Control_File_Reader_State& rs = j.Reader;
   auto after_output_line = [&](int n) {
     job::Pattern_Control& p = job::Pattern(n);
     if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
@@ -908,29 +954,39 @@ void Read_Control_File(std::optional<int> plot_request) {
     job::Pattern_Control& p = j.Patterns[0];
     if (!read_line("iiiiiiiiiiiiiiiii", {&p.Ipr, &p.Ppl, &p.Ioc, &c.Mat, &c.Vmf, &p.Ls1, &p.Ls2, &p.Ls3, &c.NLI,
                                           &p.Prf, &p.INSTR, &c.Rpa, &c.Sym, &p.Hkl, &p.Fou, &c.Sho, &p.Ana}))
-      return;
-    if (!after_output_line(1)) return;
+      return false;
+    if (!after_output_line(1)) return false;
   } else {
-    if (!read_line("iiiiii", {&c.Mat, &c.Vmf, &c.NLI, &c.Rpa, &c.Sym, &c.Sho})) return;
+    if (!read_line("iiiiii", {&c.Mat, &c.Vmf, &c.NLI, &c.Rpa, &c.Sym, &c.Sho})) return false;
     for (int n = 1; n <= j.Sizes.NPATT; ++n) {
       job::Pattern_Control& p = job::Pattern(n);
       if (!read_line("iiiiiiiiiii",
                      {&p.Ipr, &p.Ppl, &p.Ioc, &p.Ls1, &p.Ls2, &p.Ls3, &p.Prf, &p.INSTR, &p.Hkl, &p.Fou, &p.Ana}))
-        return;
-      if (!after_output_line(n)) return;
+        return false;
+      if (!after_output_line(n)) return false;
     }
   }
   if (c.NLI > job::kMaxLinearRestraints) {
     fault({text_and_number(" Too many linear restraints (maximum 30): NLI =", c.NLI, 6)});
-    return;
+    return false;
   }
-  // 18. Plot request.
+  return true;
+}
+
+// 18. Plot request: some pattern is plotted.
+void apply_plot_request(std::optional<int> plot_request) {
+  job::Job_Data& j = J();
   if (plot_request && *plot_request == 1) {
     bool any = false;
     for (int n = 1; n <= j.Sizes.NPATT; ++n) any = any || job::Pattern(n).Ls2 == 4;
     if (!any) j.Patterns[0].Ls2 = 4;
   }
-  // 19. Overrides.
+}
+
+// 19. Overrides of the search and single-crystal jobs and of sequential mode.
+void apply_overrides() {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
   if (std::abs(c.Cry) >= 2) {
     for (auto& p : j.Patterns) {
       p.Ppl = p.Ls1 = p.Ls3 = p.Hkl = p.Ana = 0;
@@ -955,36 +1011,76 @@ void Read_Control_File(std::optional<int> plot_request) {
     c.Vmf = 1;
     c.Sho = 1;
   }
-  // 20. Instrument lines.
-  if (!read_instrument_lines()) return;
-  // 21. Cycle and range lines.
+}
+
+// 21. Cycle and range lines.
+bool read_cycle_lines() {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
+  job::Control_File_Reader_State& rs = j.Reader;
   std::array<float, 5> range{};
   if (rs.Single_Pattern_Layout) {
     if (!read_line("iffffffffff", {&c.NCY, &c.Eps, &c.R_at, &c.R_an, &c.R_pr, &c.R_gl, &range[0], &range[1],
                                     &range[2], &range[3], &range[4]}))
-      return;
+      return false;
     if (j.Patterns[0].Uni != 10) store_range(1, range);
   } else {
-    if (!read_line("ifffff", {&c.NCY, &c.Eps, &c.R_at, &c.R_an, &c.R_pr, &c.R_gl})) return;
+    if (!read_line("ifffff", {&c.NCY, &c.Eps, &c.R_at, &c.R_an, &c.R_pr, &c.R_gl})) return false;
     for (int n = 1; n <= j.Sizes.NPATT; ++n) {
       if (j.Files.Int[static_cast<std::size_t>(n - 1)]) continue;
-      if (!read_line("fffff", {&range[0], &range[1], &range[2], &range[3], &range[4]})) return;
+      if (!read_line("fffff", {&range[0], &range[1], &range[2], &range[3], &range[4]})) return false;
       store_range(n, range);
     }
   }
   if (c.Eps < 0.001f) c.Eps = 0.01f;
   if (c.NCY < 1) c.NCY = 1;
-  // 22-23.
-  if (!read_background_points()) return;
-  if (!read_scattering_factors(nsc_abs)) return;
-  // 24.
+  return true;
+}
+
+}  // namespace
+
+void Read_Control_File(std::optional<int> plot_request) {
+  job::Job_Data& j = J();
+  job::Run_Control& c = j.Control;
+  str::FindFMT_Error_Code = 0;
+  str::FindFMT_Start(0);
+  codes::Clear_Read_Lines();
+  clear_reader_state();
+  // 1-6. Start, title, leading comments, layout, arrays and defaults, weights.
+  start_job();
+  std::string line;
+  if (!read_title(line) || !read_leading_comments(line) || !read_layout(line) || !reset_job_areas() ||
+      !normalise_weights())
+    return;
+  // 7-8. Global lines.
+  str::FindFMT_Start(str::FindFMT_Line_Count);
+  std::array<int, job::kMaxPatterns> nsc_abs{};
+  if (!read_global_lines(nsc_abs)) return;
+  // 9. Weighting lines.
+  for (int n = 1; n <= j.Sizes.NPATT; ++n)
+    if (job::Pattern(n).Iwg == 3) read_weighting_lines(n, 0.2f);
+  // 10. Job kind.
+  if (c.Cry >= 1) j.Files.Int[0] = true;
+  if (c.Cry == 3) job::Allocate_Y_SimAnneal();
+  // 11-17. Data-file names, job kind, resolution files, pattern checks, output options.
+  if (!read_data_file_names(line) || !apply_job_kind() || !read_resolution_file_names(line) || !check_patterns() ||
+      !read_output_options(line))
+    return;
+  // 18-19. Plot request and overrides.
+  apply_plot_request(plot_request);
+  apply_overrides();
+  // 20-23. Instrument lines, cycle and range lines, background points, scattering factors.
+  if (!read_instrument_lines() || !read_cycle_lines() || !read_background_points() ||
+      !read_scattering_factors(nsc_abs))
+    return;
+  // 24. The rest of the file.
   Read_Control_File_Body();
   if (str::FindFMT_Error_Code != 0 || j.Front_End.Run_Error_Flag) return;
   codes::Symmetry_Constraints_Atoms();
   if (str::FindFMT_Error_Code != 0) return;
-  // 25.
+  // 25. The plot line.
   if (!read_plot_line()) return;
-  if (rs.Listing_Switch) tio::close_unit(kListingUnit);
+  if (j.Reader.Listing_Switch) tio::close_unit(kListingUnit);
 }
 
 }  // namespace refine::control
