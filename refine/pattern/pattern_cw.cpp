@@ -541,7 +541,64 @@ void CW_Model::position_entries(const Reflection_Frame& f) const {
   }
 }
 
+// The job-free forms of profile functions 0-3, 5 and 6 (the same arithmetic
+// as the profile module's): the value at x = (delta/H)^2 and the shape slope
+// into cp; the phase's shape parameter and Pearson VII constants from shape.
+constexpr float kFourLn2 = 2.7725887f;
+constexpr float kGaussNorm = 0.93943727f;
+constexpr float kLorentzNorm = 0.63661975f;
+
+float local_gauss(float x) noexcept {
+  const float a = -kFourLn2 * x;
+  return a <= -104.0f ? 0.0f : std::exp(a);
+}
+float local_lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
+
+float local_profile_value(int ifun, float x, job::Current_Profile_Values_Type& cp,
+                          const job::Phase_Shape_Tables& shape) noexcept {
+  cp.Shape_Slope = 0.0f;
+  const float h = cp.Fwhm;
+  switch (ifun) {
+    case 0:
+      cp.Shape_Slope = kFourLn2;
+      return kGaussNorm * local_gauss(x) / h;
+    case 1: {
+      const float l = local_lorentz(x);
+      cp.Shape_Slope = 4.0f * l;
+      return kLorentzNorm * l / h;
+    }
+    case 2: {
+      const float u = 1.0f + 1.6568543f * x;
+      cp.Shape_Slope = 3.3137085f / u;
+      return 0.81944966f / (u * u * h);
+    }
+    case 3: {
+      const float u = 1.0f + 2.3496041f * x;
+      cp.Shape_Slope = 3.5244062f / u;
+      const float r = 1.0f / std::sqrt(u);
+      return 0.76642096f * r / (u * h);
+    }
+    case 5: {
+      const float eta = shape.Shape_Parameter;
+      const float v = profiles::PV_Shape_Norm(eta, x);
+      if (v != 0.0f) cp.Shape_Slope = profiles::PV_Shape_Norm_Slope(eta, x) / v;
+      return v / h;
+    }
+    case 6: {
+      const float m = shape.Shape_Parameter;
+      const auto& c = shape.Pearson_VII_Constants;
+      const float u = 1.0f + c.Width * x;
+      cp.Shape_Slope = m * c.Width / u;
+      return c.Norm / (std::pow(u, m) * h);
+    }
+    default:
+      return 0.0f;
+  }
+}
+
 }  // namespace
+
+bool detail::Profile_Function_Is_Local(int fn) noexcept { return (fn >= 0 && fn <= 3) || fn == 5 || fn == 6; }
 
 void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
   Reflection_Terms_CW_Variant(k, n, negative_gauss, negative_lorentz, CW_Variant{});
@@ -559,7 +616,8 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
 int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y,
                        std::array<float, kKindCount>& phi, float& peak) {
   Module_State& st = State();
-  job::Current_Profile_Values_Type& cp = job::Current_Profile();
+  Point_Work* const work = Current_Point_Work();
+  job::Current_Profile_Values_Type& cp = work != nullptr ? work->Profile : job::Current_Profile();
   const Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
     if (!sl.Active) return 0;
     const int p = sl.Phase, fn = sl.Function;
@@ -575,7 +633,7 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
     cp.Delta = delta;
     cp.Fwhm = H;
     cp.Peak_Position = P;
-    job::Phase_Shape_Tables& shape = job::Shape_Tables(p, n);
+    job::Phase_Shape_Tables& shape = work != nullptr ? work->Shape : job::Shape_Tables(p, n);
     shape.Shape_Parameter = sl.Eta;
     if (fn == 11) {
       shape.Shape_Parameter_Right = sl.Eta_Right;
@@ -604,7 +662,8 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
         clipped = true;
       }
     }
-    const float f = profiles::Profile_Function_Value(n, fn, xx, P);
+    const float f = work != nullptr ? local_profile_value(fn, xx, cp, shape)
+                                    : profiles::Profile_Function_Value(n, fn, xx, P);
     const float base = e * f * sl.Amplitude;  // the peak without the scale
     y += base * sl.Scale;
     if (!want) return 1;

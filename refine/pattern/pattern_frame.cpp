@@ -57,22 +57,28 @@ bool Peak_Model_Base::Structure_Factor(Reflection_Frame& f) const {
 
 Point_Frame::Point_Frame(int n, float x)
     : N(n), X(x), St(State()), Table(prepared_table(n)), Control(job::Pattern(n)) {
-  Deriv = job::Job().Arrays.DERIV.data();
+  Work = Current_Point_Work();
+  Deriv = Work != nullptr ? Work->Deriv.data() : job::Job().Arrays.DERIV.data();
   std::fill(Deriv, Deriv + Table.NP, 0.0f);
-  job::Current_Profile().Point_Position = x;
+  (Work != nullptr ? Work->Profile : job::Current_Profile()).Point_Position = x;
   Want = std::abs(Control.Job) < 2 && Table.NP >= 1 && Table.Columns > 0;
-  Sums = St.Column_Sums.data();
+  Sums = Work != nullptr ? Work->Sums.data() : St.Column_Sums.data();
   if (Want) std::fill(Sums, Sums + Table.Columns, 0.0f);
   Wdt2 = Control.Wdt * Control.Wdt;
-  const Pattern_Statistics_Type& ps = St.Statistics[ix(n)];
-  First = ps.Point_First_Reflection;
-  Last = ps.Point_Last_Reflection;
+  if (Work != nullptr) {
+    First = Work->First;
+    Last = Work->Last;
+  } else {
+    const Pattern_Statistics_Type& ps = St.Statistics[ix(n)];
+    First = ps.Point_First_Reflection;
+    Last = ps.Point_Last_Reflection;
+  }
 }
 
 void Point_Frame::Close(int i, float y) {
   if (Want)
     for (int c = 0; c < Table.Columns; ++c) Deriv[Table.Column_Param[static_cast<std::size_t>(c)]] += Sums[c];
-  Point_Background_And_Normal_Equations(i, N, X, y, St.Caches[ix(N)]);
+  Point_Background_And_Normal_Equations(i, N, X, y, Work != nullptr ? Work->Cache : St.Caches[ix(N)]);
 }
 
 }  // namespace refine::pattern::detail

@@ -127,6 +127,7 @@ struct Point_Frame {
   Module_State& St;
   const Column_Table& Table;
   const job::Pattern_Control& Control;
+  Point_Work* Work = nullptr;  // the thread's own work when points run over the cores
   float* Deriv = nullptr;
   float* Sums = nullptr;
   bool Want = false;

@@ -101,6 +101,29 @@ inline void Accumulate_Slot(const Column_Table& t, const float* row, float peak_
 int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
                float& peak);
 
+// The profile functions the point stage can evaluate without the job's
+// current-peak state (0 to 3, 5 and 6): a pattern whose phases all have one
+// of them runs its points over the cores.
+bool Profile_Function_Is_Local(int fn) noexcept;
+
+// The work of one thread in the point stage when points run over the cores:
+// the derivative row and column sums of the point, the background's interval
+// cache, the peak state the profile functions would take from the job, the
+// point's reflection range, and where the point's row of the normal
+// equations goes (the rows are added afterwards in point order).
+struct Point_Work {
+  std::vector<float> Deriv, Sums;
+  Interval_Cache Cache;
+  job::Current_Profile_Values_Type Profile;
+  job::Phase_Shape_Tables Shape;
+  int First = 0, Last = 0;
+  float* Row_Out = nullptr;
+  double Weight = 0.0, Residual = 0.0;
+  bool Recorded = false;
+};
+// The work of the calling thread (null outside the threaded point loop).
+Point_Work* Current_Point_Work() noexcept;
+
 // The reflection stage of the general route and its lean forms: Fast (the
 // fast route: no microstructure, special reflections, vectors, GGI, layer
 // term or phase zero, and Nuclear_SF_Crystal_Opt for crystal phases with the

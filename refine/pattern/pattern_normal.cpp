@@ -27,7 +27,8 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
   job::Dynamic_Arrays& a = j.Arrays;
   const job::Pattern_Control& pc = job::Pattern(n);
   const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
-  float* deriv = a.DERIV.data();
+  Point_Work* const work = Current_Point_Work();
+  float* deriv = work != nullptr ? work->Deriv.data() : a.DERIV.data();
   auto add = [&](int s, float v) {
     const job::Parameter_Slot& g = job::Global_Slot(n, s);
     if (g.Number >= 1 && g.Number <= np) deriv[ix(g.Number)] += g.Multiplier * v;
@@ -150,6 +151,14 @@ void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Inte
     default:
       w = safe_inverse(var);
       break;
+  }
+  if (work != nullptr) {
+    // Added afterwards in point order by the point loop.
+    std::copy(deriv, deriv + np, work->Row_Out);
+    work->Weight = w * pc.W_PAT;
+    work->Residual = res;
+    work->Recorded = true;
+    return;
   }
   Add_Point_To_Normal_Equations(std::span<const float>(deriv, static_cast<std::size_t>(np)), np,
                                 w * pc.W_PAT, res);

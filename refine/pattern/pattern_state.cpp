@@ -521,6 +521,141 @@ bool Check_Profile_Functions(int n, std::string_view route, std::initializer_lis
 // ---------------------------------------------------------------------------
 // The point loop of one pattern.
 // ---------------------------------------------------------------------------
+namespace {
+
+thread_local Point_Work* t_point_work = nullptr;
+
+// Whether the points of pattern n run over the cores: the general route
+// with profile functions the point stage evaluates without the job's
+// current-peak state, or the fast route with function 5 alone.
+bool points_over_cores(int n, Point_Stage point_stage) {
+  const bool general = point_stage == &Profile_Sum_CW;
+  const bool fast = point_stage == &Profile_Sum_CW_Opt;
+  if (!general && !fast) return false;
+  const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
+  for (int p = 1; p <= nph; ++p) {
+    if (job::Phase_Pattern(p, n).Contribution == 0) continue;
+    const int fn = job::Phase_Pattern(p, n).Npr;
+    if (general ? !Profile_Function_Is_Local(fn) : fn != 5) return false;
+  }
+  return true;
+}
+
+// A point of a window: its index, its reflection range (0, 0 for none)
+// and whether its point stage runs.
+struct Window_Point {
+  int I = 0, First = 0, Last = 0;
+  float X = 0.0f;
+};
+
+// Points per window at most, and per task: fixed, so that the pieces and
+// the order in which their rows join the normal equations do not depend on
+// the number of threads.
+constexpr std::size_t kWindowPoints = 2048;
+constexpr std::size_t kTaskPoints = 32;
+
+struct Window_Buffers {
+  std::vector<Window_Point> Points;
+  std::vector<float> Rows;  // a row of np derivatives per point
+  std::vector<double> Weight, Residual;
+  std::vector<std::uint8_t> Recorded;
+  std::vector<Interval_Cache> Task_Cache;
+};
+
+// The point loop by windows: the reflection stage of every reflection the
+// window's points reach (in increasing order, as the plain loop), the point
+// stages of the window in tasks over the cores (each thread with its own
+// derivative row, sums, peak state and background cache), then the rows
+// added to the normal equations in point order. A window ends where its
+// reflections would no longer fit the slot ring (MaxOVERL) together.
+void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stage point_stage, bool& negative_gauss,
+                            bool& negative_lorentz) {
+  job::Job_Data& j = job::Job();
+  job::Dynamic_Arrays& a = j.Arrays;
+  Module_State& st = State();
+  const int maxr = j.Sizes.MaxREFLX;
+  const int ring = std::max(j.Sizes.MaxOVERL, 1);
+  const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, std::max(j.Sizes.MaxPOINT, 0));
+  const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
+  const Background_Flags flags = Pattern_Background_Flags(n);
+  Pattern_Statistics_Type& ps = Pattern_Statistics(n);
+  static Window_Buffers buf;
+  const auto row_len = static_cast<std::size_t>(std::max(np, 1));
+  int next = 1;
+  int i = 1;
+  while (i <= npts) {
+    buf.Points.clear();
+    int lo = 0, hi = 0;
+    for (; i <= npts && buf.Points.size() < kWindowPoints; ++i) {
+      const int c = a.KR(ix(i), ix(n));
+      if (c == maxr) continue;
+      const int first = maxr > 0 ? c % maxr : 0, last = maxr > 0 ? (c / maxr) % maxr : 0;
+      const bool peaks = first != 0 && last != 0;
+      if (peaks) {
+        const int nlo = lo == 0 ? first : std::min(lo, first), nhi = std::max(hi, last);
+        if (!buf.Points.empty() && std::max(nhi, next - 1) - nlo + 1 > ring) break;
+        lo = nlo;
+        hi = nhi;
+      }
+      ps.Point_First_Reflection = first;
+      ps.Point_Last_Reflection = last;
+      ++ps.Points_Refined;
+      if (peaks) ++ps.Points_With_Reflections;
+      if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
+    }
+    for (int k = next; k <= hi; ++k) {
+      reflection_stage(k, n, negative_gauss, negative_lorentz);
+      if (Run_Stopped()) return;
+    }
+    next = std::max(next, hi + 1);
+    const std::size_t count = buf.Points.size();
+    if (count == 0) continue;
+    if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
+    if (buf.Rows.size() < count * row_len) buf.Rows.resize(count * row_len);
+    buf.Weight.resize(count);
+    buf.Residual.resize(count);
+    buf.Recorded.assign(count, 0);
+    const int tasks = tavelox::threads::Task_Count(count, kTaskPoints);
+    buf.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
+    const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
+    Window_Buffers& b = buf;
+    tavelox::threads::Parallel_For(tasks, [&](int t) {
+      thread_local Point_Work work;
+      if (work.Deriv.size() < row_len) work.Deriv.resize(row_len);
+      if (work.Sums.size() < columns) work.Sums.resize(columns);
+      work.Cache = Interval_Cache{};
+      work.Profile = job::Current_Profile_Values_Type{};
+      work.Shape = job::Phase_Shape_Tables{};
+      Point_Work* const w = &work;
+      t_point_work = w;
+      const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);
+      for (std::size_t q = p0; q < p1; ++q) {
+        const Window_Point& pt = b.Points[q];
+        w->First = pt.First;
+        w->Last = pt.Last;
+        w->Row_Out = b.Rows.data() + q * row_len;
+        w->Recorded = false;
+        point_stage(pt.I, n, pt.X);
+        b.Recorded[q] = w->Recorded ? 1 : 0;
+        b.Weight[q] = w->Weight;
+        b.Residual[q] = w->Residual;
+      }
+      b.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
+      t_point_work = nullptr;
+    });
+    for (std::size_t q = 0; q < count; ++q)
+      if (buf.Recorded[q] != 0)
+        Add_Point_To_Normal_Equations(std::span<const float>(buf.Rows.data() + q * row_len, static_cast<std::size_t>(np)),
+                                      np, buf.Weight[q], buf.Residual[q]);
+    st.Caches[ix(n)] = buf.Task_Cache.back();
+    if (Run_Stopped()) return;
+  }
+}
+
+}  // namespace
+
+Point_Work* detail::Current_Point_Work() noexcept { return t_point_work; }
+
 void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage point_stage, bool& negative_gauss,
                          bool& negative_lorentz) {
   job::Job_Data& j = job::Job();
@@ -528,6 +663,8 @@ void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage p
   if (n < 1 || n > job::kMaxPatterns || !a.KR.allocated() || !a.TXV.allocated()) return;
   const int maxr = j.Sizes.MaxREFLX;
   const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, std::max(j.Sizes.MaxPOINT, 0));
+  if (points_over_cores(n, point_stage))
+    return calc_points_over_cores(n, reflection_stage, point_stage, negative_gauss, negative_lorentz);
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
   int next = 1;
