@@ -199,8 +199,11 @@ struct Rigid_Session {
       const bool further = q <= static_cast<int>(pos.size()) && pos[ix(q)] >= 2;
       for (int k = 0; k < 3; ++k) {
         ui::WGridStateCell(1408, 8 + k, q, !further);
-        if (further && q <= static_cast<int>(connectivity.size()))
-          ui::WGridPutCellInteger(1408, 8 + k, q, connectivity[ix(q)][static_cast<std::size_t>(k)]);
+        // A row beyond those read (a new atom) starts with no reference.
+        if (further)
+          ui::WGridPutCellInteger(
+              1408, 8 + k, q,
+              q <= static_cast<int>(connectivity.size()) ? connectivity[ix(q)][static_cast<std::size_t>(k)] : 0);
       }
     }
   }
@@ -275,6 +278,7 @@ struct Rigid_Session {
   // Atoms column, the block spin and the Z-matrix box); grid 1408 follows
   // the total. enable: grid 1408 enabled or disabled by the total.
   int reread_counts(bool enable) {
+    read_connectivity();  // by the rows as they stand, before the counts change
     const int b = std::clamp(ui::WGetValue(1409).value_or(0), 0, kMaxRows);
     if (static_cast<int>(blocks.size()) != b) blocks.resize(static_cast<std::size_t>(b));
     for (int k = 1; k <= b; ++k) {
@@ -291,11 +295,11 @@ struct Rigid_Session {
       t += blk.Count;
     }
     if (t == 0) {
+      ui::WGridRows(1408, 0);
       if (enable) ui::WFieldEnable(1408, false);
       return 0;
     }
     if (enable) ui::WFieldEnable(1408, true);
-    read_connectivity();
     ui::WGridRows(1408, t);
     label_internal_rows();
     put_connectivity();
@@ -585,8 +589,9 @@ void Rigid_Body_Atoms_Dialog(int phase) {
         if (box && ((m.current == 1361 && column > 3) || (m.current == 1407 && column > 3) ||
                     (m.current == 1408 && column > 2)))
           Refine_Box_Clicked(m, 2, kFormat);
-        if (m.current == 1407 && column == 2) s.reread_counts(true);
       }
+      // A count typed into "N. Atoms", whatever field was left before it.
+      if (m.current == 1407 && ui::cell_column(m.cell) == 2) s.reread_counts(true);
       if (m.current == 1411) {
         const int f = std::clamp(ui::WGetValue(1411).value_or(0), 0, kMaxRows);
         if (f == 0) {

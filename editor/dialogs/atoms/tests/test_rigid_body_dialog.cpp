@@ -543,5 +543,41 @@ TEST_F(Rigid_Body_Test, NewBlockTypedIsStoredAfterTheOthers) {
   EXPECT_FLOAT_EQ(job::Atom(7).P[3], 0.25f);
 }
 
+// In the Z-matrix layout a third atom typed into block N: its row comes
+// with connectivity cells of its own, the rows of block C keep theirs, and
+// OK stores N3 after N2 with what was typed.
+TEST_F(Rigid_Body_Test, ZMatrixAtomAddedToABlockKeepsTheOthersConnectivity) {
+  std::vector<std::string> n_of_c3, n_of_new;
+  steps({[&] {
+           tick_zmatrix(true);
+           probe();
+         },
+         [&] {
+           edit(kBlockGrid, 2, 2, std::string("3"));
+           probe();
+         },
+         [&] {
+           for (int k = 8; k <= 10; ++k) {
+             n_of_c3.push_back(text(kBlockAtomGrid, k, 3));
+             n_of_new.push_back(text(kBlockAtomGrid, k, 6));
+           }
+           edit(kBlockAtomGrid, 6, 1, std::string("N"));
+           for (int c : {2, 4, 6, 11, 13}) edit(kBlockAtomGrid, 6, c, std::string("0.35"));
+           edit(kBlockAtomGrid, 6, 8, std::string("2"));
+           edit(kBlockAtomGrid, 6, 9, std::string("1"));
+           press(ui::kButtonOk);
+         }});
+  Rigid_Body_Atoms_Dialog(1);
+  EXPECT_EQ(n_of_c3, (std::vector<std::string>{"2", "1", "0"}));
+  EXPECT_EQ(n_of_new, (std::vector<std::string>{"0", "0", "0"}));
+  ASSERT_EQ(job::Phase(1).Nat, 7) << backend_.transcript_text();
+  EXPECT_EQ(job::Atom(7).Label.trimmed(), "N3");
+  EXPECT_FLOAT_EQ(job::Atom(7).P[3], 0.35f);
+  EXPECT_FLOAT_EQ(job::Atom(7).P[5], 2.0f);
+  EXPECT_FLOAT_EQ(job::Atom(7).P[6], 1.0f);
+  EXPECT_FLOAT_EQ(job::Atom(4).P[5], 2.0f);  // C3 unchanged
+  EXPECT_FLOAT_EQ(job::Atom(6).P[3], 0.95f);  // N2 unchanged
+}
+
 }  // namespace
 }  // namespace editor::dialogs::test
