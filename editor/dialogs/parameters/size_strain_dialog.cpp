@@ -394,6 +394,14 @@ void Microstructure_Dialog(int k, int q) {
     Fill_Size_Tabs(k, q, open_str, open_size);
   }
 
+  // A model the combos have no entry for (Str 0 with the special strain
+  // models 1..6 and 8, Str 2 or 4, a size model such as 30) opens on entry
+  // 1; while the user leaves that combo alone (and, for the strain, Str),
+  // OK keeps the model.
+  const bool keep_strain = entry_of(kStrainModelCombo) == 1 && open_strain != 0;
+  const bool keep_size = entry_of(kSizeModelCombo) == 1 && open_size != 0;
+  bool strain_chosen = false, size_chosen = false;
+
   auto repaint = [](int grid, int column, int row, std::string_view state) {
     if (read_only(grid, column, row)) return;
     if (const std::optional<float> v = Cell_Real(grid, column, row))
@@ -408,6 +416,7 @@ void Microstructure_Dialog(int k, int q) {
       switch (m.current) {
         case kFormulationCombo: set_page(kGeneralSizePage, entry_of(kFormulationCombo) >= 3); break;
         case kStrainModelCombo: {
+          strain_chosen = true;
           const int e = entry_of(kStrainModelCombo);
           if (e < 1 || e > 4) break;
           set_page(kAxialVectorPage, e == 2);
@@ -433,6 +442,7 @@ void Microstructure_Dialog(int k, int q) {
           apply_states();
           break;
         case kSizeModelCombo: {
+          size_chosen = true;
           const int e = entry_of(kSizeModelCombo);
           if (e < 1 || e > 4) break;
           set_page(kPlateletPage, e == 2);
@@ -552,7 +562,9 @@ void Microstructure_Dialog(int k, int q) {
         }
         // 4. The strain model and its page.
         switch (entry_of(kStrainModelCombo)) {
-          case 1: ms.Strain_Model = 0; break;
+          case 1:
+            if (!keep_strain || strain_chosen || str != open_str) ms.Strain_Model = 0;
+            break;
           case 2:
             ms.Strain_Model = 7;
             if (!read_vector(kAxialVectorGrid, ms.Strain_Direction.V, kAxialFormat)) {
@@ -600,7 +612,9 @@ void Microstructure_Dialog(int k, int q) {
         // 6. The size model and its page; taken: the slots 51.. it wrote.
         int taken = 0;
         switch (entry_of(kSizeModelCombo)) {
-          case 1: ms.Size_Model = 0; break;
+          case 1:
+            if (!keep_size || size_chosen) ms.Size_Model = 0;
+            break;
           case 2:
             // A needle model stays one; any other becomes the platelet model.
             ms.Size_Model = open_size == -1 ? -1 : 1;

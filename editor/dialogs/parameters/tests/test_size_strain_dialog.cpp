@@ -854,3 +854,52 @@ TEST_F(Size_Strain_Save, CancelLeavesTheSavedFileByteForByte) {
 
 }  // namespace
 }  // namespace editor::dialogs::test
+
+namespace editor::dialogs::test {
+namespace {
+
+namespace job = refine::job;
+namespace ui = platform::ui;
+
+// Models the combos have no entry for open on entry 1 ("None"); OK without
+// a change of that combo keeps them, choosing "None" clears them.
+struct Kept_Case {
+  const char* name;
+  int str, strain_model, size_model;
+  bool choose_none;
+  int stored_strain, stored_size;
+};
+void PrintTo(const Kept_Case& c, std::ostream* os) { *os << c.name; }
+
+class Size_Strain_Kept_Models : public Size_Strain, public ::testing::WithParamInterface<Kept_Case> {};
+
+TEST_P(Size_Strain_Kept_Models, OkKeepsAModelWithoutAnEntry) {
+  const Kept_Case& c = GetParam();
+  job::Phase(1).Str = c.str;
+  job::Microstructure(1).Strain_Model = c.strain_model;
+  job::Microstructure(1).Size_Model = c.size_model;
+  if (c.choose_none) {
+    edit(kStrainModelCombo, 0, 0, 1);
+    edit(kSizeModelCombo, 0, 0, 1);
+  }
+  press(1);
+  Microstructure_Dialog(1, 1);
+  EXPECT_FALSE(transcript_has("Error Message")) << backend_.transcript_text();
+  EXPECT_EQ(job::Phase(1).Str, c.str);
+  EXPECT_EQ(job::Microstructure(1).Strain_Model, c.stored_strain);
+  EXPECT_EQ(job::Microstructure(1).Size_Model, c.stored_size);
+  expect_slots({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Size_Strain_Kept_Models,
+    ::testing::Values(Kept_Case{"SpecialStrainThree", 0, 3, 0, false, 3, 0},
+                      Kept_Case{"SpecialStrainEight", 0, 8, 0, false, 8, 0},
+                      Kept_Case{"GeneralSizeWithStrainModel", 2, 9, 0, false, 9, 0},
+                      Kept_Case{"HarmonicStrain", 4, 5, 0, false, 5, 0},
+                      Kept_Case{"QuadraticSizeModel", 0, 0, 30, false, 0, 30},
+                      Kept_Case{"NoneChosenClearsThem", 0, 3, 30, true, 0, 0}),
+    [](const ::testing::TestParamInfo<Kept_Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace editor::dialogs::test
