@@ -633,13 +633,6 @@ void Sequential_Run_Dialog(Sequential_Arguments& arguments, int& status, std::st
 }
 
 std::vector<ui::DialogResource> Launch_Dialog_Resources() {
-  const auto label = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::Label;
-    c.caption = caption;
-    return c;
-  };
   const auto text = [](int n, const char* caption) {
     ui::ControlResource c;
     c.number = n;
@@ -674,10 +667,8 @@ std::vector<ui::DialogResource> Launch_Dialog_Resources() {
   ui::DialogResource d;
   d.id = kDialogSequential;
   d.caption = "Sequential mode of Zenthrop:";
-  d.controls = {label(1300, "Enter VMF filename :"),
-                text(kSeqControl, "Enter VMF filename :"),
+  d.controls = {text(kSeqControl, "Enter VMF filename :"),
                 button(kSeqSelectVmf, "Select VMF file"),
-                label(1301, "Data file code [.ext] :"),
                 text(kSeqData, "Data file code [.ext] :"),
                 spin(kSeqFirst, "Enter first number :"),
                 spin(kSeqLast, "Enter last number :"),
@@ -686,7 +677,6 @@ std::vector<ui::DialogResource> Launch_Dialog_Resources() {
                 check(kSeqMic, "Save MIC/SIZ/STR files"),
                 check(kSeqDis, "Save DIS files"),
                 check(kSeqCalc, "Generate CALC files"),
-                label(1302, "File with temperatures (if needed)"),
                 text(kSeqTemperatures, "File with temperatures (if needed)"),
                 button(kSeqSelectTemp, "Select Temperature file"),
                 check(kSeqScript, "Generate Script for ZT-Seq"),

@@ -14,6 +14,7 @@
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_calc_tools.h"
 #include "plot/shell/shell_files.h"
+#include "plot/shell/shell_peak_files.h"
 #include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_operations.h"
@@ -479,7 +480,7 @@ void command(int c) {
     case 40154: views::HKLGen_Command(); break;
     case 40169: views::detector::Detector_Window_Main(); break;
     default:
-      if (!Calculation_Command(c)) Launch_Command(c);
+      if (!Peak_File_Command(c) && !Calculation_Command(c)) Launch_Command(c);
       break;
   }
 }
@@ -503,6 +504,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Preferences_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Quick_View_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Launch_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Peak_File_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.
