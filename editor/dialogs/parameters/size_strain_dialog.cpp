@@ -658,7 +658,12 @@ void Microstructure_Dialog(int k, int q) {
           }
           case 4: {
             const Harmonics_Model* h = model_of(Size_Harmonics_Models(), size_class_model(entry_of(kSizeClassCombo)));
-            if (h == nullptr) break;
+            if (h == nullptr) {
+              // The blank class: the stored model stays with its slots.
+              if (const Harmonics_Model* kept = model_of(Size_Harmonics_Models(), ms.Size_Model))
+                taken = static_cast<int>(kept->Names.size());
+              break;
+            }
             ms.Size_Model = h->Model;
             const int n = static_cast<int>(h->Names.size());
             if (!read_pairs(kSizeHarmonicsGrid, n, job::phase_slot::kSize1, kValueFormat)) {

@@ -500,6 +500,20 @@ TEST_F(Size_Strain, QuadraticFormKeepsTheRuleSlots) {
   expect_slots({{51, 1.5f}, {52, 2.5f}, {53, 3.5f}, {54, 4.5f}, {55, 5.75f}, {56, 6.75f}});
 }
 
+// The same with a harmonics model kept by the blank class: its five slots
+// stay, the generalised value goes to slot 56 alone.
+TEST_F(Size_Strain, QuadraticFormKeepsTheSlotsOfAKeptHarmonicsModel) {
+  job::Phase(1).Str = -1;
+  job::Microstructure(1).Strain_Model = 13;
+  job::Microstructure(1).Size_Model = 20;
+  edit(kSizeClassCombo, 0, 0, 12);
+  for (int i = 1; i <= 6; ++i) edit(kGeneralSizeGrid, 1, 2 * i - 1, std::to_string(i) + ".75");
+  press(1);
+  Microstructure_Dialog(1, 1);
+  EXPECT_EQ(job::Microstructure(1).Size_Model, 20);
+  expect_slots({{56, 6.75f}});
+}
+
 TEST_F(Size_Strain, FormulationEntriesSwitchTheGeneralisedPage) {
   std::vector<bool> on;
   on_probe([&](int) { on.push_back(Microstructure_Page_Enabled(kGeneralSizePage) && enabled(kGeneralSizeGrid)); });
