@@ -19,11 +19,13 @@
 #define EDITOR_CONVERSIONS_CONVERSIONS_H
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_resources.h"
 
 namespace editor::conversions {
@@ -182,6 +184,9 @@ void Simple_Calculation_Template(std::string_view mode = {});
 
 // Menu commands 40015, 40017, 40018 and 40045 into Command_Actions().
 void Register_Conversions();
+
+// Sees every message the dialogs of this folder take (the tests' probes).
+std::function<void(int dialog, const platform::ui::Message&)>& Conversion_Message_Observer() noexcept;
 
 // The module's state at program start.
 void Reset_Conversions();
