@@ -71,6 +71,11 @@ inline constexpr int kHklStop = 1438;
 // Fields and sliders of a, b, c, alpha, beta, gamma.
 inline constexpr std::array<int, 6> kHklCellFields{1423, 1425, 1427, 1429, 1432, 1433};
 inline constexpr std::array<int, 6> kHklSliders{1426, 1428, 1430, 1431, 1434, 1436};
+// Per parameter a, b, c, alpha, beta, gamma: the "Fine" box and the labels
+// left and right of its slider.
+inline constexpr std::array<int, 6> kHklFineBoxes{1507, 1508, 1510, 1509, 1511, 1512};
+inline constexpr std::array<int, 6> kHklLeftLabels{1513, 1514, 1516, 1515, 1518, 1517};
+inline constexpr std::array<int, 6> kHklRightLabels{1524, 1523, 1522, 1521, 1520, 1519};
 
 // Dialogs 157 (set-up) and 156 (the tool; its cell fields, labels and
 // sliders are widgets made when it opens, so that they follow the program's

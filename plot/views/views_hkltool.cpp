@@ -55,6 +55,27 @@ std::array<bool, 6> free_parameters(std::string_view s) {
   return {false, false, false, false, false, false};
 }
 
+// The buttons and "Fine" boxes of the shown tool dialog.
+void control_state(int control, bool enabled) { ui::modeless_field_state(kDialogHklTool, control, enabled); }
+
+void step_labels(std::size_t p, std::string_view step) {
+  ui::WTextPut(kHklLeftLabels[p], "-" + std::string(step));
+  ui::WTextPut(kHklRightLabels[p], "+" + std::string(step));
+}
+
+// Every opening: the coarse steps, the "Fine" boxes unchecked.
+void set_step_labels() {
+  ui::Dialog* d = ui::modeless_dialog(kDialogHklTool);
+  for (std::size_t p = 0; p < 6; ++p) {
+    step_labels(p, "50%");
+    if (d != nullptr) {
+      d->put_check_box(kHklFineBoxes[p], false);
+      ui::refresh_modeless_field(kDialogHklTool, kHklFineBoxes[p]);
+    }
+  }
+  g_tool.Step_Scale.fill(200.0f);
+}
+
 void put_cell() {
   for (std::size_t i = 0; i < 6; ++i) ui::WTextPut(kHklCellFields[i], real_text(HKLGen().Cell[i]));
 }
@@ -72,9 +93,13 @@ void read_cell() {
 
 // The idle state: labels, sliders off, the free fields editable.
 void cell_fields() {
+  control_state(kHklStart, true);
+  control_state(kHklChange, true);
+  control_state(kHklStop, false);
   ui::WTextPut(kHklGroupLabel, HKLGen().Symbol);
   ui::WTextPut(kHklSystemLabel, HKLGen().Crystal_System);
   for (int s : kHklSliders) ui::WFieldEnable(s, false);
+  for (int b : kHklFineBoxes) control_state(b, false);
   HKLGen_Constrain(HKLGen().Cell, HKLGen().Crystal_System);
   const std::array<bool, 6> f = free_parameters(HKLGen().Crystal_System);
   for (std::size_t i = 0; i < 6; ++i) ui::WFieldEnable(kHklCellFields[i], f[i]);
@@ -88,8 +113,10 @@ void open_tool() {
   for (std::size_t i = 0; i < 6; ++i) {
     ui::WTextCreate(kDialogHklTool, kHklCellFields[i], 40);
     ui::WTrackBarCreate(kDialogHklTool, kHklSliders[i], -40, 40, 0);
+    ui::WTextCreate(kDialogHklTool, kHklLeftLabels[i], 6);
+    ui::WTextCreate(kDialogHklTool, kHklRightLabels[i], 6);
   }
-  g_tool.Step_Scale.fill(200.0f);
+  set_step_labels();
   cell_fields();
   put_cell();
   g_tool.Active = true;
@@ -117,8 +144,12 @@ void start() {
   for (std::size_t i = 0; i < 6; ++i) {
     ui::WPutValue(kHklSliders[i], 0);
     ui::WFieldEnable(kHklSliders[i], f[i]);
+    control_state(kHklFineBoxes[i], f[i]);
     ui::WFieldEnable(kHklCellFields[i], false);
   }
+  control_state(kHklStart, false);
+  control_state(kHklChange, false);
+  control_state(kHklStop, true);
   g_tool.Running = true;
   put_cell();
 }
@@ -145,6 +176,23 @@ void slider(std::size_t p) {
   Plot_Redraw();
 }
 
+// A "Fine" box: the base value taken again, the slider back at 0, the step
+// of the box's state. No generation.
+void fine_box(std::size_t p) {
+  g_tool.Base_Cell[p] = HKLGen().Cell[p];
+  ui::WPutValue(kHklSliders[p], 0);
+  const ui::Dialog* d = ui::modeless_dialog(kDialogHklTool);
+  const bool fine = d != nullptr && d->get_check_box(kHklFineBoxes[p]).value_or(false);
+  const bool length = p < 3;
+  if (fine) {
+    g_tool.Step_Scale[p] = length ? 10000.0f : 2000.0f;
+    step_labels(p, length ? "1%" : "5%");
+  } else {
+    g_tool.Step_Scale[p] = 200.0f;
+    step_labels(p, "50%");
+  }
+}
+
 }  // namespace
 
 HKLGen_Tool& HKLGen_Tool_State() { return g_tool; }
@@ -160,6 +208,14 @@ std::vector<ui::DialogResource> HKLGen_Dialog_Resources() {
   ui::DialogResource tool{kDialogHklTool, "HKL Gen", {}};
   tool.controls = {control(1501, K::Label, "Space group :"), control(1502, K::Label, "Crystal system :"),
                    control(kHklChange, K::PushButton, "Change"), control(1503, K::Group, "Cell parameters"),
+                   control(1504, K::Label, "Fine"),
+                   control(kHklFineBoxes[0], K::CheckBox, ""),
+                   control(kHklFineBoxes[1], K::CheckBox, ""),
+                   control(kHklFineBoxes[2], K::CheckBox, ""),
+                   control(kHklFineBoxes[3], K::CheckBox, ""),
+                   control(kHklFineBoxes[4], K::CheckBox, ""),
+                   control(kHklFineBoxes[5], K::CheckBox, ""),
+                   control(1505, K::Label, "0%"),
                    control(kHklStart, K::PushButton, "Start HKL Gen"), control(kHklStop, K::PushButton, "Stop HKL Gen"),
                    control(ui::kButtonCancel, K::PushButton, "Close")};
   return {setup, tool};
@@ -179,15 +235,26 @@ void HKLGen_Setup(bool& error, std::string& message) {
   const float l2 = t.nperfiles >= 1 ? t.Mono(1).Conversion[1] : 0.0f;
   ui::WDialogPutCheckBox(kHkl2Theta, x == "2theta");
   ui::WDialogPutCheckBox(kHklTof, x == "TOF");
+  // Only the controls of the present x-space can be changed; d, q and s
+  // show the profile's values without reading them back.
+  ui::WDialogFieldState(kHkl2Theta, x == "2theta");
+  ui::WDialogFieldState(kHklWavelength, x == "2theta");
+  ui::WDialogFieldState(kHklTof, x == "TOF");
+  ui::WDialogFieldState(kHklDtt1, x == "TOF");
+  ui::WDialogFieldState(kHklDtt2, x == "TOF");
   // The values in full: what is read back is stored.
   auto full = [](float v) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
     return std::string(buf);
   };
-  ui::WDialogPutString(kHklWavelength, full(l1));
-  ui::WDialogPutString(kHklDtt1, full(l1));
-  ui::WDialogPutString(kHklDtt2, full(l2));
+  std::string scat = x;
+  if (x != "2theta" && x != "TOF" && t.nperfiles >= 1) scat = std::string(t.Mono(1).Scattering_Variable.trimmed());
+  if (scat == "2theta") ui::WDialogPutString(kHklWavelength, full(l1));
+  if (scat == "TOF") {
+    ui::WDialogPutString(kHklDtt1, full(l1));
+    ui::WDialogPutString(kHklDtt2, full(l2));
+  }
   const int pressed = ui::WDialogShow();
   const std::string symbol = ui::WDialogGetString(kHklSymbolField).value_or("");
   float v1 = l1, v2 = l2;
@@ -246,8 +313,11 @@ void HKLGen_Dialog(const ui::Message& m) {
     }
   }
   if (m.type == ui::kMessageFieldChanged) {
-    for (std::size_t p = 0; p < kHklSliders.size(); ++p)
+    if (m.current != m.value || m.current < 1426 || m.current > 1512) return;
+    for (std::size_t p = 0; p < kHklSliders.size(); ++p) {
       if (m.current == kHklSliders[p]) return slider(p);
+      if (m.current == kHklFineBoxes[p]) return fine_box(p);
+    }
   }
 }
 

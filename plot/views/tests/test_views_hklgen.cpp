@@ -16,7 +16,10 @@
 
 #include "crystal/cell.h"
 #include "crystal/reflections.h"
+#include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_services.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/views/views_hklgen.h"
 #include "plot/views/views_state.h"
@@ -224,6 +227,156 @@ TEST_F(ViewsHklGen, TofMarksMatchConvertedData) {
     const double d = 1.0 / (2.0 * r.S);
     EXPECT_NEAR(r.Position, 10000.0 * d + 10.0 * d * d, 1e-5 * r.Position);
   }
+}
+
+}  // namespace
+}  // namespace plot::views
+
+namespace plot::views {
+namespace {
+
+// The tool dialog 156 and the set-up 157 with their kit state: the controls
+// of other x-spaces greyed in the set-up, the buttons and "Fine" boxes of
+// each tool state, the steps a "Fine" box gives.
+class ViewsHklTool : public ViewsHklGen {
+ protected:
+  void SetUp() override {
+    ViewsHklGen::SetUp();
+    ui::Reset_Dialogs();
+    Reset_HKLGen_Tool();
+    ui::ResourceTable table;
+    table.dialogs = HKLGen_Dialog_Resources();
+    ui::set_resources(table);
+  }
+  void TearDown() override {
+    ui::Reset_Dialogs();
+    ui::Reset_Services();
+    ui::Reset_Widgets();
+    ui::Reset_Resources();
+    Reset_HKLGen_Tool();
+  }
+  // "HKL Gen" with the set-up answered OK on symbol.
+  void open(const std::string& symbol) {
+    kit_.push_dialog_answer({kDialogHklSetup, {{kHklSymbolField, symbol}}, ui::kButtonOk});
+    HKLGen_Command();
+    ASSERT_TRUE(HKLGen_Tool_State().Active);
+  }
+  static bool enabled(int control) {
+    const ui::Dialog* d = ui::modeless_dialog(kDialogHklTool);
+    return d != nullptr && d->enabled(control).value_or(false);
+  }
+  // The user clicks a "Fine" box; false when the kit refuses the click.
+  static bool click_fine(std::size_t p, bool on) {
+    const std::optional<ui::Message> m = ui::modeless_user_change(kDialogHklTool, kHklFineBoxes[p], on);
+    if (!m) return false;
+    HKLGen_Dialog(*m);
+    return true;
+  }
+  static std::string text(int field) { return ui::WTextGet(field).value_or("?"); }
+  bool greyed_in_setup(int control) const {
+    const std::string key = "  " + std::to_string(control) + " ";
+    for (const std::string& l : kit_.transcript())
+      if (l.rfind(key, 0) == 0) return l.find("(greyed)") != std::string::npos;
+    ADD_FAILURE() << "control " << control << " not in the transcript";
+    return false;
+  }
+};
+
+struct Setup_Case {
+  const char* name;
+  const char* xspace;
+  bool wavelength, tof;  // 1020/1421 and 1021/1422/1435 changeable
+};
+
+class ViewsHklSetupStates : public ViewsHklTool, public ::testing::WithParamInterface<Setup_Case> {};
+
+TEST_P(ViewsHklSetupStates, OnlyThePresentXSpacesControlsCanChange) {
+  const Setup_Case& c = GetParam();
+  profile(c.xspace, 1.0f, 3.0f, 1.5406f);
+  open("P m -3 m");
+  EXPECT_EQ(greyed_in_setup(kHkl2Theta), !c.wavelength);
+  EXPECT_EQ(greyed_in_setup(kHklWavelength), !c.wavelength);
+  EXPECT_EQ(greyed_in_setup(kHklTof), !c.tof);
+  EXPECT_EQ(greyed_in_setup(kHklDtt1), !c.tof);
+  EXPECT_EQ(greyed_in_setup(kHklDtt2), !c.tof);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ViewsHklSetupStates,
+                         ::testing::Values(Setup_Case{"TwoTheta", "2theta", true, false},
+                                           Setup_Case{"Tof", "TOF", false, true},
+                                           Setup_Case{"DSpace", "d-space", false, false},
+                                           Setup_Case{"QSpace", "q-space", false, false}),
+                         [](const ::testing::TestParamInfo<Setup_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(ViewsHklTool, ButtonsAndFineBoxesFollowTheToolState) {
+  profile("2theta", 10.0f, 80.0f, 1.5406f);
+  open("P 1");
+  // Idle: Start and Change, no Stop; every "Fine" box read-only and clear.
+  EXPECT_TRUE(enabled(kHklStart));
+  EXPECT_TRUE(enabled(kHklChange));
+  EXPECT_FALSE(enabled(kHklStop));
+  for (std::size_t p = 0; p < 6; ++p) {
+    EXPECT_FALSE(enabled(kHklFineBoxes[p]));
+    EXPECT_EQ(text(kHklLeftLabels[p]), "-50%");
+    EXPECT_EQ(text(kHklRightLabels[p]), "+50%");
+  }
+  EXPECT_FALSE(click_fine(5, true));
+  HKLGen_Dialog(ui::Message::push_button(kDialogHklTool, kHklStart));
+  ASSERT_TRUE(HKLGen_Tool_State().Running);
+  EXPECT_FALSE(enabled(kHklStart));
+  EXPECT_FALSE(enabled(kHklChange));
+  EXPECT_TRUE(enabled(kHklStop));
+  for (int b : kHklFineBoxes) EXPECT_TRUE(enabled(b));  // triclinic: all free
+  HKLGen_Dialog(ui::Message::push_button(kDialogHklTool, kHklStop));
+  EXPECT_TRUE(enabled(kHklStart));
+  EXPECT_FALSE(enabled(kHklStop));
+  EXPECT_FALSE(enabled(kHklFineBoxes[0]));
+}
+
+TEST_F(ViewsHklTool, FineBoxOfGammaSetsItsStepAlone) {
+  profile("2theta", 10.0f, 80.0f, 1.5406f);
+  open("P 1");
+  HKLGen_Dialog(ui::Message::push_button(kDialogHklTool, kHklStart));
+  const float gamma = HKLGen().Cell[5];
+  ASSERT_TRUE(click_fine(5, true));
+  EXPECT_EQ(HKLGen_Tool_State().Step_Scale[5], 2000.0f);
+  EXPECT_EQ(HKLGen_Tool_State().Step_Scale[4], 200.0f);
+  EXPECT_EQ(text(1517), "-5%");
+  EXPECT_EQ(text(1519), "+5%");
+  EXPECT_EQ(text(1518), "-50%");
+  // The slider's end is then +2 % of gamma (40 / 2000).
+  ASSERT_TRUE(ui::WPutValue(kHklSliders[5], 40));
+  ui::Message moved;
+  moved.type = ui::kMessageFieldChanged;
+  moved.window = kDialogHklTool;
+  moved.current = moved.value = kHklSliders[5];
+  HKLGen_Dialog(moved);
+  EXPECT_FLOAT_EQ(HKLGen().Cell[5], gamma * 1.02f);
+  // A length's fine step is 1 %; unticking gives the coarse step back and
+  // takes the present value as the new base, the slider at 0.
+  ASSERT_TRUE(click_fine(0, true));
+  EXPECT_EQ(HKLGen_Tool_State().Step_Scale[0], 10000.0f);
+  EXPECT_EQ(text(1513), "-1%");
+  ASSERT_TRUE(click_fine(5, false));
+  EXPECT_EQ(HKLGen_Tool_State().Step_Scale[5], 200.0f);
+  EXPECT_EQ(text(1519), "+50%");
+  EXPECT_FLOAT_EQ(HKLGen_Tool_State().Base_Cell[5], gamma * 1.02f);
+  EXPECT_EQ(ui::WGetValue(kHklSliders[5]).value_or(-1), 0);
+}
+
+TEST_F(ViewsHklTool, ReopeningResetsTheSteps) {
+  profile("2theta", 10.0f, 80.0f, 1.5406f);
+  open("P 1");
+  HKLGen_Dialog(ui::Message::push_button(kDialogHklTool, kHklStart));
+  ASSERT_TRUE(click_fine(3, true));
+  HKLGen_Dialog(ui::Message::push_button(kDialogHklTool, ui::kButtonCancel));
+  EXPECT_FALSE(HKLGen_Tool_State().Active);
+  open("P 1");
+  EXPECT_EQ(HKLGen_Tool_State().Step_Scale[3], 200.0f);
+  EXPECT_EQ(text(1515), "-50%");
+  const ui::Dialog* d = ui::modeless_dialog(kDialogHklTool);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->get_check_box(kHklFineBoxes[3]), std::optional<bool>(false));
 }
 
 }  // namespace
