@@ -589,6 +589,12 @@ void WxBackend::post_command(int command) { impl_->push(Message::menu(command));
 
 // The widgets of a dialog move into it while it is shown, and their
 // controls go with it when it closes (defined below).
+// A modeless dialog of a scrolled area above its row of push buttons sized
+// to the whole content when it fits, else to the screen's height with a
+// scroll bar; with grow_only it never becomes smaller than it is.
+void Fit_Modeless_Dialog(wxDialog* box, bool grow_only);
+// Text widgets of at most this capacity are single-line fields.
+constexpr int kLineFieldCapacity = 255;
 void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area);
 void release_widgets(WxBackend::Widgets& w, int owner);
 
@@ -685,6 +691,7 @@ std::optional<std::string> WxBackend::select_file(const FileSelector& selector) 
 
 void WxBackend::close_main_window() {
   if (impl_->frame == nullptr) return;
+  release_child_windows();
   impl_->frame->Destroy();
   impl_->frame = nullptr;
   impl_->splitter = nullptr;
@@ -836,7 +843,11 @@ struct WxBackend::Widgets {
     if (parent->GetSizer() != nullptr) parent->GetSizer()->Add(control, proportion, wxEXPAND | wxALL, 4);
     parent->Layout();
     controls[id] = control;
+    // A widget put into a shown modeless dialog grows the dialog to it.
     (void)owner;
+    wxWindow* top = wxGetTopLevelParent(control);
+    for (const auto& [n, d] : modeless)
+      if (d == top) Fit_Modeless_Dialog(d, true);
   }
 
   void edited(const UserEdit& e) {
@@ -1202,6 +1213,15 @@ struct WxBackend::Widgets {
         break;
       }
       case WidgetKind::TextField: {
+        // A field of a line's capacity is one line as wide as its text
+        // (at most 40 characters shown); a larger one is a text area.
+        if (w.capacity <= kLineFieldCapacity) {
+          auto* t = new wxTextCtrl(parent, wxID_ANY);
+          t->SetMinSize(wxSize(t->GetCharWidth() * (std::min(w.capacity, 40) + 2), -1));
+          t->Bind(wxEVT_TEXT, [this, id, t](wxCommandEvent&) { edited({id, 0, 0, text_from_wx(t->GetValue())}); });
+          place(w.owner, id, t, 0);
+          break;
+        }
         auto* t = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(600, 300),
                                  wxTE_MULTILINE | wxTE_DONTWRAP | wxTE_RICH2);
         t->Bind(wxEVT_TEXT, [this, id, t](wxCommandEvent&) { edited({id, 0, 0, text_from_wx(t->GetValue())}); });
@@ -1474,6 +1494,27 @@ std::optional<int> WxBackend::select_colour(std::string_view title, int initial)
   return rgb_of(box.GetColourData().GetColour());
 }
 
+void Fit_Modeless_Dialog(wxDialog* box, bool grow_only) {
+  wxSizer* outer = box->GetSizer();
+  if (outer == nullptr || outer->GetItemCount() < 2) return;
+  wxWindow* scroll = outer->GetItem(static_cast<std::size_t>(0))->GetWindow();
+  wxSizer* bar = outer->GetItem(static_cast<std::size_t>(1))->GetSizer();
+  if (scroll == nullptr || scroll->GetSizer() == nullptr || bar == nullptr) return;
+  const wxSize need = scroll->GetSizer()->GetMinSize();
+  const wxSize buttons = bar->GetMinSize();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  int width = std::min(std::max(need.x + 30, buttons.x + 10), screen.width * 9 / 10);
+  int height = std::min(need.y + buttons.y + 50, screen.height * 9 / 10);
+  if (grow_only) {
+    const wxSize now = box->GetSize();
+    width = std::max(width, now.x);
+    height = std::max(height, now.y);
+  }
+  box->SetSize(width, height);
+  scroll->FitInside();
+  box->Layout();
+}
+
 void WxBackend::show_modeless(const Dialog& dialog) {
   close_modeless(dialog.id());
   auto* box = new wxDialog(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
@@ -1603,13 +1644,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
   outer->Add(scroll, 1, wxEXPAND);
   outer->Add(buttons, 0, wxALIGN_RIGHT);
   box->SetSizer(outer);
-  // The whole content when it fits, else the screen's height with a scroll bar.
-  const wxSize need = rows->GetMinSize();
-  const wxSize bar = buttons->GetMinSize();
-  const wxRect screen = wxDisplay(0u).GetClientArea();
-  const int width = std::min(std::max(need.x + 30, bar.x + 10), screen.width * 9 / 10);
-  const int height = std::min(need.y + bar.y + 50, screen.height * 9 / 10);
-  box->SetSize(width, height);
+  Fit_Modeless_Dialog(box, false);
   box->Bind(wxEVT_CLOSE_WINDOW, [this, id](wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
     impl_->push(Message::close(id));
@@ -1974,15 +2009,20 @@ WxBackend::WxBackend() : impl_(std::make_unique<Impl>()), widgets_(std::make_uni
   }
 }
 
-WxBackend::~WxBackend() {
-  for (auto& [n, t] : widgets_->timers) t->Stop();
-  widgets_->timers.clear();
-  if (widgets_->busy) wxEndBusyCursor();
+void WxBackend::release_child_windows() {
   // Each modeless dialog gives its widgets' controls back before it goes.
   while (!widgets_->modeless.empty()) close_modeless(widgets_->modeless.begin()->first);
   for (auto& [n, f] : widgets_->frames) f->Destroy();
   widgets_->frames.clear();
+  widgets_->containers.clear();
   widgets_->controls.clear();
+}
+
+WxBackend::~WxBackend() {
+  for (auto& [n, t] : widgets_->timers) t->Stop();
+  widgets_->timers.clear();
+  if (widgets_->busy) wxEndBusyCursor();
+  release_child_windows();
   if (impl_->frame != nullptr) {
     impl_->frame->Destroy();
     impl_->frame = nullptr;

@@ -157,6 +157,9 @@ class WxBackend final : public Backend, public WidgetBackend {
   struct Widgets;
 
  private:
+  // Closes the modeless dialogs and the widgets' own frames (children of
+  // the main window, which would take them along unseen).
+  void release_child_windows();
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Widgets> widgets_;
 };
