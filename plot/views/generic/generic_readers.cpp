@@ -29,6 +29,15 @@ namespace {
 
 Seq_Selection_Dialog g_dialog = nullptr;
 
+// A count read as a number: truncated toward zero as an integer read would,
+// -1 for a value that is not finite, held within the int range otherwise.
+int count_of(float v) {
+  if (!std::isfinite(v)) return -1;
+  if (v >= 2.0e9f) return 2000000000;
+  if (v <= -2.0e9f) return -2000000000;
+  return static_cast<int>(v);
+}
+
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -186,7 +195,7 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
                         : at_line(file, line, "Error reading the number of Plots!");
     return 1;
   }
-  const int n_plots = static_cast<int>(nums[0]);
+  const int n_plots = count_of(nums[0]);
   if (n_plots < 1) {
     message = at_line(file, line, "Number of plots to draw is zero!");
     return 1;
@@ -232,7 +241,7 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
   for (int j = 0; j < n_plots; ++j) {
     const Seq_Block& b = blocks[static_cast<std::size_t>(j)];
     if (find_key(lines, b.first, b.last, "N_POINTS", rest) != 0 && numbers_of(rest, nums) == 1)
-      longest = std::max(longest, static_cast<int>(nums[0]));
+      longest = std::max(longest, count_of(nums[0]));
   }
   if (longest <= 0) {
     message = in_file(file, "Error reading the maximum points for curves!");
@@ -259,11 +268,11 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
       g.Legend_Text[static_cast<std::size_t>(j)] = sp == std::string_view::npos ? std::string() : cut(trim(t.substr(sp)), 40);
     }
     const int k = find_key(lines, f + 1, l - 1, "N_POINTS", rest);
-    if (k == 0 || numbers_of(rest, nums) != 1 || nums[0] < 0) {
+    if (k == 0 || numbers_of(rest, nums) != 1 || !(nums[0] >= 0.0f)) {
       message = at_line(file, k == 0 ? f : k, "Error in the number of points for this data set");
       return 1;
     }
-    const int np = static_cast<int>(nums[0]);
+    const int np = count_of(nums[0]);
     g.N_Points[static_cast<std::size_t>(j)] = np;
     for (int i = 0; i < np; ++i) {
       const int n = k + 1 + i;
@@ -402,11 +411,11 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
     int values[3] = {0, 0, 0};
     for (int c = 0; c < 3; ++c) {
       const int l = find_key(lines, b1.first, b1.last, counts[c].key, rest);
-      if (l == 0 || numbers_of(rest, nums) != 1 || nums[0] < 0 || nums[0] > 100000) {
+      if (l == 0 || numbers_of(rest, nums) != 1 || !(nums[0] >= 0.0f) || nums[0] > 100000) {
         message = l == 0 ? in_file(file, counts[c].text) : at_line(file, l, counts[c].text);
         return 1;
       }
-      values[c] = static_cast<int>(nums[0]);
+      values[c] = count_of(nums[0]);
     }
     const int numpar = values[0], nphase = values[2];
     g.Seq_Nphase = nphase;

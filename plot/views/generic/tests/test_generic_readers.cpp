@@ -101,6 +101,12 @@ const Bad_File kBadFiles[] = {
      "Error reading data!"},
     {"DataBeyondLastLine", {"N_PLOTS 1", "{/ a", "N_POINTS 3", "1 2", "/}"}, "Error reading data!"},
     {"PieOf41Slices", pie_of(41), "A pie chart has at most 40 slices"},
+    // Counts beyond any integer, or not numbers at all, are refused.
+    {"HugeNumberOfPlots", {"N_PLOTS 1e30", "{/ a", "N_POINTS 1", "1 2", "/}"},
+     "Plot information incompatible with the number of curves!"},
+    {"HugePointCount", {"N_PLOTS 1", "{/ a", "N_POINTS 1e30", "1 2", "/}"}, "Error reading data!"},
+    {"NanPointCount", {"N_PLOTS 1", "{/ a", "N_POINTS nan", "1 2", "/}"},
+     "Error reading the maximum points for curves!"},
     {"ClosedBeforeOpened", {"N_PLOTS 1", "/}", "{/ a", "N_POINTS 1", "1 2", "/}"},
      "Curve block closed before it was opened"},
 };
