@@ -49,6 +49,30 @@ std::optional<float> cell_real(int grid, int column, int row) {
   return static_cast<float>(*v);
 }
 
+// Where a stored set is shown. In a pattern with tables (Nsc < 0) every set
+// of the file is a table: a table closed by the dialog's point at -100 or
+// read from the file, and an analytic set either as the dialog stores it
+// (no points) or as the writer puts it among tables and the reader gives
+// it back (its seven or nine coefficients as points at 0).
+enum class Shown_As { Seven, Dispersion, Neutron, Nine, Table, None };
+Shown_As shown_as(const job::Scattering_Entry& e, int nsc, bool neutron) {
+  if (e.Kind == 2) return Shown_As::Dispersion;
+  if (e.Kind == 0 && neutron) return Shown_As::Neutron;
+  if (e.Kind != 0 && e.Kind != 1) return Shown_As::None;
+  const Shown_As analytic = e.Kind == 1 ? Shown_As::Seven : Shown_As::Nine;
+  if (nsc >= 0) {
+    if (e.Kind == 1) return Shown_As::Seven;
+    return std::fabs(e.Coef[2]) > 0.001f ? Shown_As::Nine : Shown_As::Table;
+  }
+  const int n = std::min(e.Table_N, kMaxTabulatedPoints + 1);
+  if (n <= 0) return analytic;
+  if (e.Table_X[static_cast<std::size_t>(n - 1)] <= -99.0f) return Shown_As::Table;
+  const int coefficients = e.Kind == 1 ? 7 : 9;
+  bool at_zero = n == coefficients;
+  for (int m = 0; m < n && at_zero; ++m) at_zero = e.Table_X[static_cast<std::size_t>(m)] == 0.0f;
+  return at_zero ? analytic : Shown_As::Table;
+}
+
 }  // namespace
 
 void Scattering_Sets_Dialog(int& p) {
@@ -82,24 +106,21 @@ void Scattering_Sets_Dialog(int& p) {
     const job::Scattering_Entry& e = pc.Scatt[static_cast<std::size_t>(s - 1)];
     std::array<std::string, 12> r{};
     r[0] = std::string(e.Name.trimmed());
-    if (e.Kind == 1) {
+    const Shown_As shown = shown_as(e, pc.Nsc, neutron);
+    if (shown == Shown_As::Seven) {
       r[1] = real_text(e.Value1);
       r[2] = real_text(e.Value2);
       for (int c = 0; c < 7; ++c) r[static_cast<std::size_t>(3 + c)] = real_text(e.Coef[static_cast<std::size_t>(c)]);
-    } else if (e.Kind == 2) {
+    } else if (shown == Shown_As::Dispersion) {
       r[1] = real_text(e.Value1);
       r[2] = real_text(e.Value2);
-    } else if (e.Kind == 0 && neutron) {
+    } else if (shown == Shown_As::Neutron) {
       r[1] = real_text(e.Value1);
-    } else if (e.Kind == 0 && !(pc.Nsc < 0 && e.Table_N >= 1 &&
-                                e.Table_X[static_cast<std::size_t>(std::min(e.Table_N, 60) - 1)] <= -99.0f) &&
-               std::fabs(e.Coef[2]) > 0.001f) {
-      // An analytic X-ray set; a set closed by the point at -100 of a
-      // pattern with tables is tabulated whatever its third value.
+    } else if (shown == Shown_As::Nine) {
       r[1] = real_text(e.Value1);
       r[2] = real_text(e.Value2);
       for (int c = 0; c < 9; ++c) r[static_cast<std::size_t>(3 + c)] = real_text(e.Coef[static_cast<std::size_t>(c)]);
-    } else if (e.Kind == 0) {
+    } else if (shown == Shown_As::Table) {
       // A tabulated set: the closing point (-100) is not shown.
       ui::WGridPutCellString(kTabulatedGrid, 1, table_row, r[0]);
       ui::WGridPutCellString(kTabulatedGrid, 2, table_row, real_text(e.Value1));
@@ -193,6 +214,8 @@ void Scattering_Sets_Dialog(int& p) {
           }
           e.Name = cell_text(kAnalyticGrid, 1, r);
           e.Value1 = v[0];
+          // A set of this grid has no points (the slot may have held a table).
+          e.Table_N = 0;
           if (k == 2) {
             e.Kind = 0;
             continue;
@@ -223,7 +246,9 @@ void Scattering_Sets_Dialog(int& p) {
           e.Name = cell_text(kTabulatedGrid, 1, start);
           e.Value1 = cell_real(kTabulatedGrid, 2, start).value_or(0.0f);
           e.Value2 = cell_real(kTabulatedGrid, 3, start).value_or(0.0f);
-          e.Kind = 0;
+          // The kind of a table stays (a table read from the file may be of
+          // kind 1); a slot of another kind becomes a kind-0 table.
+          if (e.Kind != 1) e.Kind = 0;
           for (int q = 1; q <= n; ++q) {
             e.Table_X[static_cast<std::size_t>(q - 1)] = cell_real(kTabulatedGrid, 4, start + q - 1).value_or(0.0f);
             e.Coef[static_cast<std::size_t>(q - 1)] = cell_real(kTabulatedGrid, 5, start + q - 1).value_or(0.0f);
