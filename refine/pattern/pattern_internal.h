@@ -188,6 +188,11 @@ inline float& BK(int i, int n) noexcept { return job::Job().Arrays.BK(ix(i), ix(
 
 // Adds one weighted derivative row (w >= 0) and the residual to the normal equations.
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual);
+// count rows (row q at rows + q * stride, np derivatives; weight, residual,
+// and whether the point gave a row at all) added as Add_Point_To_Normal_Equations
+// would add them one by one, bit for bit; the full blocks go over the cores.
+void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const double* w, const double* res,
+                                  const std::uint8_t* recorded, std::size_t count, int np);
 // The gathered rows into the upper triangle of the double matrix. A block
 // of enough work is formed over the cores, its triangle cut into pieces by
 // rows; every entry takes its rows in the same order whatever the pieces,

@@ -184,6 +184,125 @@ void Rank_Update() {
   st.Rows_Held = 0;
 }
 
+// Rows added in order, their full blocks over the cores: the vector in row
+// order; the held block completed row by row; then every full block of
+// kGatherRows accepted rows formed as Rank_Update forms it (its rows packed
+// to its active parameters, its triangle summed from zero), the pieces of
+// the matrix (by parameter rows) owned by one task each and the blocks
+// added into each piece in block order; the rows left over held.
+void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const double* w, const double* res,
+                                  const std::uint8_t* recorded, std::size_t count, int np) {
+  Module_State& st = State();
+  if (np <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(np);
+  std::size_t q = 0;
+  auto row_of = [&](std::size_t r) { return std::span<const float>(rows + r * stride, n); };
+  // The held block first, exactly as row by row (this also sizes the state).
+  if (st.Normal_NP != np || st.Rows.size() != n * kGatherRows) {
+    for (; q < count && recorded[q] == 0; ++q) {
+    }
+    if (q == count) return;
+    Add_Point_To_Normal_Equations(row_of(q), np, w[q], res[q]);
+    ++q;
+  }
+  for (; q < count && st.Rows_Held != 0; ++q)
+    if (recorded[q] != 0) Add_Point_To_Normal_Equations(row_of(q), np, w[q], res[q]);
+  thread_local std::vector<std::size_t> accepted;
+  accepted.clear();
+  for (; q < count; ++q)
+    if (recorded[q] != 0 && w[q] > 0.0 && std::isfinite(w[q]) && std::isfinite(res[q])) accepted.push_back(q);
+  if (accepted.empty()) return;
+  for (std::size_t r : accepted) {
+    const float* d = rows + r * stride;
+    const double wr = w[r], rr = res[r];
+    for (std::size_t m = 0; m < n; ++m) {
+      const double dm = d[m];
+      st.Vector[m] += wr * rr * dm;
+    }
+  }
+  const std::size_t G = static_cast<std::size_t>(kGatherRows);
+  const std::size_t blocks = accepted.size() / G;
+  if (blocks > 0) {
+    // Each block's rows u = sqrt(w) d packed to its active parameters.
+    thread_local std::vector<double> packed;
+    thread_local std::vector<std::size_t> active, active_count;
+    if (packed.size() < blocks * G * n) packed.resize(blocks * G * n);
+    if (active.size() < blocks * n) active.resize(blocks * n);
+    active_count.assign(blocks, 0);
+    double* const pk = packed.data();
+    std::size_t* const act = active.data();
+    std::size_t* const nact = active_count.data();
+    const std::size_t* const acc = accepted.data();
+    tavelox::threads::Parallel_For(static_cast<int>(blocks), [&, pk, act, nact, acc](int bi) {
+      const std::size_t b = static_cast<std::size_t>(bi);
+      std::size_t* const a_b = act + b * n;
+      std::size_t na = 0;
+      for (std::size_t m = 0; m < n; ++m) {
+        bool any = false;
+        for (std::size_t k = 0; k < G && !any; ++k) any = rows[acc[b * G + k] * stride + m] != 0.0f;
+        if (any) a_b[na++] = m;
+      }
+      nact[b] = na;
+      double* const u = pk + b * G * n;
+      for (std::size_t k = 0; k < G; ++k) {
+        const std::size_t r = acc[b * G + k];
+        const double root = std::sqrt(w[r]);
+        const float* d = rows + r * stride;
+        for (std::size_t a = 0; a < na; ++a) u[k * na + a] = root * static_cast<double>(d[a_b[a]]);
+      }
+    });
+    // Pieces of parameter rows of about equal triangle entries.
+    const int threads = tavelox::threads::Thread_Count();
+    const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads) * 3, 1, n);
+    thread_local std::vector<std::size_t> cuts;
+    cuts.assign(1, 0);
+    const double total = 0.5 * static_cast<double>(n) * static_cast<double>(n + 1);
+    double sum = 0.0;
+    for (std::size_t m = 0; m < n; ++m) {
+      sum += static_cast<double>(n - m);
+      if (sum >= total * static_cast<double>(cuts.size()) / static_cast<double>(pieces) && m + 1 < n &&
+          cuts.size() < pieces)
+        cuts.push_back(m + 1);
+    }
+    cuts.push_back(n);
+    double* const matrix = st.Matrix.data();
+    const std::size_t* const ct = cuts.data();
+    tavelox::threads::Parallel_For(static_cast<int>(cuts.size()) - 1, [&, matrix, ct, pk, act, nact](int t) {
+      const std::size_t m0 = ct[static_cast<std::size_t>(t)], m1 = ct[static_cast<std::size_t>(t) + 1];
+      thread_local std::vector<double> block;
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t na = nact[b];
+        const std::size_t* const a_b = act + b * n;
+        const std::size_t a0 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m0) - a_b);
+        const std::size_t a1 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m1) - a_b);
+        if (a0 >= a1) continue;
+        if (block.size() < na * na) block.resize(na * na);
+        double* const blk = block.data();
+        for (std::size_t a = a0; a < a1; ++a) std::fill(blk + a * na + a, blk + (a + 1) * na, 0.0);
+        accumulate_block(pk + b * G * n, static_cast<int>(G), na, a0, a1, blk);
+        for (std::size_t a = a0; a < a1; ++a) {
+          double* row = matrix + a_b[a] * n;
+          const double* tb = blk + a * na;
+          for (std::size_t c = a; c < na; ++c) row[a_b[c]] += tb[c];
+        }
+      }
+    });
+  }
+  // The rows left over are held (their vector terms are in already).
+  for (std::size_t k = blocks * G; k < accepted.size(); ++k) {
+    const std::size_t r = accepted[k];
+    const double root = std::sqrt(w[r]);
+    const float* d = rows + r * stride;
+    double* row = &st.Rows[static_cast<std::size_t>(st.Rows_Held) * n];
+    for (std::size_t m = 0; m < n; ++m) {
+      const double dm = d[m];
+      row[m] = root * dm;
+      st.Active[m] |= static_cast<std::uint8_t>(dm != 0.0);
+    }
+    ++st.Rows_Held;
+  }
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -643,10 +762,8 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       b.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
       t_point_work = nullptr;
     });
-    for (std::size_t q = 0; q < count; ++q)
-      if (buf.Recorded[q] != 0)
-        Add_Point_To_Normal_Equations(std::span<const float>(buf.Rows.data() + q * row_len, static_cast<std::size_t>(np)),
-                                      np, buf.Weight[q], buf.Residual[q]);
+    Add_Rows_To_Normal_Equations(buf.Rows.data(), row_len, buf.Weight.data(), buf.Residual.data(),
+                                 buf.Recorded.data(), count, np);
     st.Caches[ix(n)] = buf.Task_Cache.back();
     if (Run_Stopped()) return;
   }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -118,9 +120,63 @@ TEST_P(Normal_Threads, AgreesWithAPlainSum) {
   }
 }
 
+// The rows of a window added at once (after some rows held one by one):
+// the same bits as every row added by itself, for any thread count.
+TEST_P(Normal_Threads, RowsAddedAtOnceAsOneByOne) {
+  const Normal_Size& s = GetParam();
+  const auto pts = points(s);
+  const auto n = static_cast<std::size_t>(s.parameters);
+  const auto [m1, v1] = form(pts, s.parameters, 1, 1e300);
+  // A window of rows: every point but the first few (held one by one) and
+  // every fifth point without a row (a point without the normal equations).
+  std::vector<float> rows(pts.size() * n);
+  std::vector<double> w(pts.size()), res(pts.size());
+  std::vector<std::uint8_t> rec(pts.size());
+  for (std::size_t q = 0; q < pts.size(); ++q) {
+    std::copy(pts[q].d.begin(), pts[q].d.end(), rows.begin() + static_cast<std::ptrdiff_t>(q * n));
+    w[q] = pts[q].w;
+    res[q] = pts[q].res;
+    rec[q] = q % 5 == 3 ? 0 : 1;
+  }
+  std::vector<Point> kept;
+  for (std::size_t q = 0; q < pts.size(); ++q)
+    if (rec[q] != 0) kept.push_back(pts[q]);
+  const auto [mk, vk] = form(kept, s.parameters, 1, 1e300);
+  for (int threads : {1, 2, 8}) {
+    for (std::size_t held : {std::size_t{0}, std::size_t{3}, std::size_t{70}}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", held " + std::to_string(held));
+      const std::size_t h = std::min(held, pts.size());
+      pat::Reset_Pattern();
+      th::Set_Thread_Count(threads);
+      for (std::size_t q = 0; q < h; ++q)
+        if (rec[q] != 0) pat::detail::Add_Point_To_Normal_Equations(pts[q].d, s.parameters, w[q], res[q]);
+      // In two windows, the second one of three rows.
+      const std::size_t split = pts.size() > h + 3 ? pts.size() - 3 : pts.size();
+      pat::detail::Add_Rows_To_Normal_Equations(rows.data() + h * n, n, w.data() + h, res.data() + h, rec.data() + h,
+                                                split - h, s.parameters);
+      pat::detail::Add_Rows_To_Normal_Equations(rows.data() + split * n, n, w.data() + split, res.data() + split,
+                                                rec.data() + split, pts.size() - split, s.parameters);
+      pat::detail::Rank_Update();
+      const auto& st = pat::detail::State();
+      ASSERT_EQ(st.Matrix.size(), mk.size());
+      EXPECT_EQ(std::memcmp(st.Matrix.data(), mk.data(), mk.size() * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(st.Vector.data(), vk.data(), vk.size() * sizeof(double)), 0);
+    }
+  }
+  // Every row recorded gives the matrix of all points.
+  pat::Reset_Pattern();
+  th::Set_Thread_Count(4);
+  std::vector<std::uint8_t> all(pts.size(), 1);
+  pat::detail::Add_Rows_To_Normal_Equations(rows.data(), n, w.data(), res.data(), all.data(), pts.size(),
+                                            s.parameters);
+  pat::detail::Rank_Update();
+  EXPECT_EQ(std::memcmp(pat::detail::State().Matrix.data(), m1.data(), m1.size() * sizeof(double)), 0);
+}
+
 const Normal_Size kNormalSizes[] = {
     {"one_parameter", 1, 50, 0},       {"seven_parameters", 7, 130, 3},  {"one_block", 64, 64, 0},
     {"partial_last_block", 150, 201, 5}, {"many_parameters", 300, 129, 4}, {"wide", 470, 70, 0},
+    {"several_blocks", 40, 700, 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Normal_Threads, ::testing::ValuesIn(kNormalSizes),
