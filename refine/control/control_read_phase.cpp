@@ -522,113 +522,42 @@ void magnetic_line(std::string_view text, Mat3<int>& rot, float& phase) {
 
 }  // namespace
 
-void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
-  job::Job_Data& j = job::Job();
-  job::Phase_Control& pc = job::Phase(ph);
-  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
-  job::Phase_Symmetry_Data& sd = j.Phase_Areas.Symmetry[static_cast<std::size_t>(ph - 1)];
-  str::FindFMT_Error_Code = 0;
-  const int jbt = std::abs(pc.Jbt);
-  const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
-  const bool basis = magnetic && pc.Isy == -2;
-  sym::Current_Lattice_Centring.Num_Lattice_Vectors = 1;
+namespace {
+
+// An operator kept in the phase's list: its rotation-table index, its
+// translation and its position O (1-based) among the operators read.
+struct Kept_Operator {
+  int index = 0;
+  Vec3<float> trans{};
+  int input = 0;
+};
+
+using Matrices = std::array<Mat3<int>, job::kMaxOperatorMatrices>;
+
+// The reading of a phase's symmetry in progress.
+struct Symmetry_Read {
+  int ph;
+  job::Phase_Control& pc;
+  codes::Phase_Codes_Areas& ca;
+  job::Phase_Symmetry_Data& sd;
+  int jbt = 0;
+  bool magnetic = false, basis = false;
   int entries = 0;
-  int first = 1, last = 24;
+  int first = 1, last = 24;  // the rotation-table range searched
   int ireps_offset = 0;
   bool complex_basis = false;
-  if (pc.Isy == 0) {
-    const sym::SpaceGroup_Type& g = ca.Space_Group;
-    entries = g.Multiplicity;
-    pc.Laue = sym::Laue_Class_Index(g.Laue_Class.trimmed());
-    pc.Cen = g.Centric_Code > 0 ? g.Centric_Code : 1;
-    sym::Set_Lattice_Centring(symbol);
-    const int m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
-    pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
-    pc.Sym_Factor = static_cast<float>(m * pc.Cen);
-    sym::Hexagonal_Setting_Flag = g.Hexagonal_Axes;
-  } else {
-    if (jbt == 15) {
-      if (!read_line("iiiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.DepMat, &pc.MagMat})) return;
-    } else if (pc.Isy == -2) {
-      if (!read_line("iiiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat, &pc.N_Bas})) return;
-      if (pc.N_Bas > 12 || pc.N_Bas < 0) {
-        own_error({n2(" Too many basis functions (maximum 12) in phase ", ph)});
-        return;
-      }
-      // The representations counted at the line that gives them.
-      if (basis) {
-        for (int t = 1; t < ph; ++t) ireps_offset += std::abs(job::Phase(t).MagMat);
-        j.Control.Total_Ireps = ireps_offset + std::abs(pc.MagMat);
-        if (j.Control.Total_Ireps > 9) {
-          own_error({n3(" Too many irreducible representations. Phase: ", ph)});
-          return;
-        }
-      }
-      std::vector<InItem> items;
-      for (int k = 0; k < pc.N_Bas; ++k) items.emplace_back(&pc.Ci_Real_Imag[static_cast<std::size_t>(k)]);
-      if (!read_line("iiiiiiiiiiii", std::span<const InItem>(items))) return;
-    } else {
-      if (!read_line("iiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat})) return;
-    }
-    if (pc.Isy == 2) pc.MagMat = 1;
-    if (basis) complex_basis = pc.MagMat < 0;
-    if (!magnetic) pc.MagMat = 0;
-    if (jbt != 15) pc.DepMat = 0;
-    if (pc.MagMat > std::min(max_matrices, job::kMaxOperatorMatrices) || (!basis && pc.MagMat < 0)) {
-      own_error({n2(" Too many magnetic rotation matrices in phase ", ph)});
-      return;
-    }
-    if (pc.DepMat > std::min(max_matrices, job::kMaxOperatorMatrices) || pc.DepMat < 0) {
-      own_error({n2(" Too many atomic shifts rotation matrices in phase ", ph)});
-      return;
-    }
-    if (pc.Nsym > job::kMaxOperators || pc.Nsym < 0) {
-      own_error({n2(" Too many symmetry operators (maximum 384) in phase ", ph)});
-      return;
-    }
-    entries = pc.Nsym;
-    int m = 1;
-    if (pc.Isy == 2 && pc.N_Centring > 1) {
-      m = pc.N_Centring;
-      std::vector<Vec3<float>> extra;
-      for (int k = 1; k < m; ++k) {
-        const auto& v = pc.Centring_Vectors[static_cast<std::size_t>(k)];
-        extra.push_back({v[0], v[1], v[2]});
-      }
-      sym::Set_Lattice_Centring("X", m - 1, extra);
-      m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
-    } else {
-      sym::Set_Lattice_Centring(symbol);
-      m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
-    }
-    if (pc.MagMat != 0) {
-      pc.Sym_Factor = static_cast<float>(m);
-      pc.Sym_Factor2 = m * m;
-    } else {
-      pc.Sym_Factor = static_cast<float>(m * pc.Cen);
-      pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
-      sym::Current_Lattice_Centring.Num_Lattice_Vectors = 1;
-    }
-    sym::Hexagonal_Setting_Flag = pc.Laue >= 8 && pc.Laue <= 12;
-  }
-  if (sym::Hexagonal_Setting_Flag) first = 25, last = 36;
-  std::vector<std::string> op_texts(static_cast<std::size_t>(std::max(entries, 0)), std::string(80, ' '));
-  sd.Ops.assign(static_cast<std::size_t>(std::max(entries, 0)), job::Operator_Entry{});
-  sd.Sym_Lines.clear();
-  if (basis && j.Phase_Areas.Bas_Real.empty()) {
-    j.Phase_Areas.Bas_Real.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
-    j.Phase_Areas.Bas_Imag.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
-  }
-  struct Kept {
-    int index = 0;
-    Vec3<float> trans{};
-    int input = 0;  // operator position O (1-based)
-  };
-  std::vector<Kept> kept;
+  int mag = 0;
+  std::vector<std::string> op_texts;
+  std::vector<Kept_Operator> kept;
   bool generators = false, plain_sign = false;
-  const int mag = pc.MagMat;
   std::string line;
-  auto next_line = [&](bool drop_comments) -> bool {
+
+  Symmetry_Read(int phase, job::Phase_Control& control, codes::Phase_Codes_Areas& areas,
+                job::Phase_Symmetry_Data& symmetry)
+      : ph(phase), pc(control), ca(areas), sd(symmetry) {}
+
+  // The next line of the file (comment lines passed over when asked).
+  bool next_line(bool drop_comments) {
     while (true) {
       if (!hand_read(line)) {
         end_of_file_error();
@@ -638,200 +567,372 @@ void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
       if (drop_comments && line[0] == '!') continue;
       return true;
     }
+  }
+};
+
+// The operators of the space group given by its symbol (Isy 0).
+void space_group_counts(Symmetry_Read& r, std::string_view symbol) {
+  job::Phase_Control& pc = r.pc;
+  codes::Phase_Codes_Areas& ca = r.ca;
+  int& entries = r.entries;
+  const sym::SpaceGroup_Type& g = ca.Space_Group;
+  entries = g.Multiplicity;
+  pc.Laue = sym::Laue_Class_Index(g.Laue_Class.trimmed());
+  pc.Cen = g.Centric_Code > 0 ? g.Centric_Code : 1;
+  sym::Set_Lattice_Centring(symbol);
+  const int m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
+  pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
+  pc.Sym_Factor = static_cast<float>(m * pc.Cen);
+  sym::Hexagonal_Setting_Flag = g.Hexagonal_Axes;
+}
+
+// The symmetry control line of a phase with its own operators and the
+// centring that goes with them.
+bool read_operator_counts(Symmetry_Read& r, std::string_view symbol, int max_matrices) {
+  job::Job_Data& j = job::Job();
+  const int ph = r.ph;
+  job::Phase_Control& pc = r.pc;
+  const int jbt = r.jbt;
+  const bool magnetic = r.magnetic;
+  const bool basis = r.basis;
+  int& entries = r.entries;
+  int& ireps_offset = r.ireps_offset;
+  bool& complex_basis = r.complex_basis;
+  if (jbt == 15) {
+    if (!read_line("iiiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.DepMat, &pc.MagMat})) return false;
+  } else if (pc.Isy == -2) {
+    if (!read_line("iiiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat, &pc.N_Bas})) return false;
+    if (pc.N_Bas > 12 || pc.N_Bas < 0) {
+      own_error({n2(" Too many basis functions (maximum 12) in phase ", ph)});
+      return false;
+    }
+    // The representations counted at the line that gives them.
+    if (basis) {
+      for (int t = 1; t < ph; ++t) ireps_offset += std::abs(job::Phase(t).MagMat);
+      j.Control.Total_Ireps = ireps_offset + std::abs(pc.MagMat);
+      if (j.Control.Total_Ireps > 9) {
+        own_error({n3(" Too many irreducible representations. Phase: ", ph)});
+        return false;
+      }
+    }
+    std::vector<InItem> items;
+    for (int k = 0; k < pc.N_Bas; ++k) items.emplace_back(&pc.Ci_Real_Imag[static_cast<std::size_t>(k)]);
+    if (!read_line("iiiiiiiiiiii", std::span<const InItem>(items))) return false;
+  } else {
+    if (!read_line("iiii", {&pc.Nsym, &pc.Cen, &pc.Laue, &pc.MagMat})) return false;
+  }
+  if (pc.Isy == 2) pc.MagMat = 1;
+  if (basis) complex_basis = pc.MagMat < 0;
+  if (!magnetic) pc.MagMat = 0;
+  if (jbt != 15) pc.DepMat = 0;
+  if (pc.MagMat > std::min(max_matrices, job::kMaxOperatorMatrices) || (!basis && pc.MagMat < 0)) {
+    own_error({n2(" Too many magnetic rotation matrices in phase ", ph)});
+    return false;
+  }
+  if (pc.DepMat > std::min(max_matrices, job::kMaxOperatorMatrices) || pc.DepMat < 0) {
+    own_error({n2(" Too many atomic shifts rotation matrices in phase ", ph)});
+    return false;
+  }
+  if (pc.Nsym > job::kMaxOperators || pc.Nsym < 0) {
+    own_error({n2(" Too many symmetry operators (maximum 384) in phase ", ph)});
+    return false;
+  }
+  entries = pc.Nsym;
+  int m = 1;
+  if (pc.Isy == 2 && pc.N_Centring > 1) {
+    m = pc.N_Centring;
+    std::vector<Vec3<float>> extra;
+    for (int k = 1; k < m; ++k) {
+      const auto& v = pc.Centring_Vectors[static_cast<std::size_t>(k)];
+      extra.push_back({v[0], v[1], v[2]});
+    }
+    sym::Set_Lattice_Centring("X", m - 1, extra);
+    m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
+  } else {
+    sym::Set_Lattice_Centring(symbol);
+    m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
+  }
+  if (pc.MagMat != 0) {
+    pc.Sym_Factor = static_cast<float>(m);
+    pc.Sym_Factor2 = m * m;
+  } else {
+    pc.Sym_Factor = static_cast<float>(m * pc.Cen);
+    pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
+    sym::Current_Lattice_Centring.Num_Lattice_Vectors = 1;
+  }
+  sym::Hexagonal_Setting_Flag = pc.Laue >= 8 && pc.Laue <= 12;
+  return true;
+}
+
+// An operator given as its matrix and translation (Isy 1), with its
+// displacement and magnetic matrices.
+bool read_operator_matrices(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R, Vec3<float>& T,
+                            Matrices& magm, Matrices& depm) {
+  job::Phase_Control& pc = r.pc;
+  const int jbt = r.jbt;
+  const bool magnetic = r.magnetic;
+  std::vector<std::string>& op_texts = r.op_texts;
+  const int mag = r.mag;
+  if (!read_line("iiifiiifiiif", {&R[0][0], &R[0][1], &R[0][2], &T[0], &R[1][0], &R[1][1], &R[1][2], &T[1], &R[2][0],
+                                  &R[2][1], &R[2][2], &T[2]}))
+    return false;
+  op_texts[static_cast<std::size_t>(O - 1)] = sym::Symmetry_Op_Text_I(R, T);
+  auto matrix_lines = [&](int n, std::array<Mat3<int>, job::kMaxOperatorMatrices>& mats,
+                          std::array<float, job::kMaxOperatorMatrices>& ph_out) {
+    for (int k = 0; k < n; ++k) {
+      Mat3<int>& M = mats[static_cast<std::size_t>(k)];
+      if (!read_line("IIIIIIIIIF", {&M[0][0], &M[0][1], &M[0][2], &M[1][0], &M[1][1], &M[1][2], &M[2][0], &M[2][1],
+                                    &M[2][2], &ph_out[static_cast<std::size_t>(k)]}))
+        return false;
+    }
+    return true;
   };
-  for (int O = 1; O <= entries; ++O) {
-    job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(O - 1)];
-    Mat3<int> R{};
-    Vec3<float> T{};
-    std::array<Mat3<int>, job::kMaxOperatorMatrices> magm{}, depm{};
-    if (pc.Isy == 0) {
-      R = ca.Space_Group.Ops[static_cast<std::size_t>(O - 1)].Rot;
-      T = ca.Space_Group.Ops[static_cast<std::size_t>(O - 1)].Trans;
-    } else if (pc.Isy == 1) {
-      if (!read_line("iiifiiifiiif", {&R[0][0], &R[0][1], &R[0][2], &T[0], &R[1][0], &R[1][1], &R[1][2], &T[1],
-                                       &R[2][0], &R[2][1], &R[2][2], &T[2]}))
-        return;
-      op_texts[static_cast<std::size_t>(O - 1)] = sym::Symmetry_Op_Text_I(R, T);
-      auto matrix_lines = [&](int n, std::array<Mat3<int>, job::kMaxOperatorMatrices>& mats,
-                              std::array<float, job::kMaxOperatorMatrices>& ph_out) {
-        for (int k = 0; k < n; ++k) {
-          Mat3<int>& M = mats[static_cast<std::size_t>(k)];
-          if (!read_line("IIIIIIIIIF", {&M[0][0], &M[0][1], &M[0][2], &M[1][0], &M[1][1], &M[1][2], &M[2][0],
-                                         &M[2][1], &M[2][2], &ph_out[static_cast<std::size_t>(k)]}))
-            return false;
-        }
-        return true;
-      };
-      if (jbt == 15 && !matrix_lines(pc.DepMat, depm, e.Dep_Phase)) return;
-      if (magnetic && !matrix_lines(mag, magm, e.Mag_Phase)) return;
+  if (jbt == 15 && !matrix_lines(pc.DepMat, depm, e.Dep_Phase)) return false;
+  if (magnetic && !matrix_lines(mag, magm, e.Mag_Phase)) return false;
+  return true;
+}
+
+// A Shubnikov operator line (Isy 2): the operator and its time inversion
+// or magnetic part.
+bool read_shubnikov_operator(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R, Vec3<float>& T,
+                             Matrices& magm) {
+  const int ph = r.ph;
+  std::vector<std::string>& op_texts = r.op_texts;
+  bool& plain_sign = r.plain_sign;
+  std::string& line = r.line;
+  std::string l = line;
+  const std::size_t bang = l.find('!', 1);
+  if (bang != std::string::npos) l.resize(bang);
+  std::array<std::string, 10> words;
+  words.fill(std::string(40, ' '));
+  int nw = 0;
+  str::Split_Words(l, words, nw);
+  for (auto& w : words) w = std::string(tio::trim(w));
+  const std::string trimmed(tio::trim(l));
+  if (nw < 2 || nw > 4) {
+    own_error({" Error in Shubnikov operator: " + trimmed + n2(", for phase: ", ph)});
+    return false;
+  }
+  int t = 0;
+  auto time_inversion = [&](std::string_view text, const std::string& word) {
+    if (!read_int(text, t)) {
+      own_error({" Error Reading the time inversion part of the operator: " + std::string(tio::trim(word)) +
+                 n2("  for phase: ", ph)});
+      return false;
+    }
+    return true;
+  };
+  if (nw == 2) {
+    const std::string& w = words[1];
+    const std::size_t c = w.rfind(',');
+    const std::string optext = c == std::string::npos ? w : w.substr(0, c);
+    op_texts[static_cast<std::size_t>(O - 1)] = optext;
+    sym::Read_Symmetry_Op(optext, 1, R, &T);
+    if (!time_inversion(c == std::string::npos ? std::string_view{} : std::string_view(w).substr(c + 1), w))
+      return false;
+    magm[0] = scaled(R, tavelox::small_geometry::Determinant_3x3_I(R) * t);
+  } else {
+    op_texts[static_cast<std::size_t>(O - 1)] = words[1];
+    sym::Read_Symmetry_Op(words[1], 1, R, &T);
+    std::string w = words[2];
+    const bool has_u = contains(w, "u") || contains(w, "U");
+    const bool has_mx = contains(w, "mx") || contains(w, "MX");
+    if (has_u && !plain_sign) {
+      int ti = 0;
+      sym::Read_Magnetic_Rotation(std::string(tio::trim(w)) + ",0.0", magm[0], ti);
+    } else if (has_mx && !plain_sign) {
+      for (char& ch : w) {
+        if (ch == 'm' || ch == 'M')
+          ch = ' ';
+        else if (ch == 'x' || ch == 'X')
+          ch = 'u';
+        else if (ch == 'y' || ch == 'Y')
+          ch = 'v';
+        else if (ch == 'z' || ch == 'Z')
+          ch = 'w';
+      }
+      int ti = 0;
+      sym::Read_Magnetic_Rotation(std::string(tio::trim_right(str::Remove_Blanks(w))) + ",0.0", magm[0], ti);
     } else {
-      if (!next_line(true)) return;
-      line = left_adjusted(line);
-      sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
-      if (O == 1 && (line.starts_with("gen") || line.starts_with("GEN"))) generators = true;
+      plain_sign = true;
+    }
+    if (plain_sign) {
+      if (!time_inversion(w, w)) return false;
+      magm[0] = scaled(R, tavelox::small_geometry::Determinant_3x3_I(R) * t);
+    }
+  }
+  e.Mag_Phase[0] = 0.0f;
+  return true;
+}
+
+// A SYMM line with its basis-function lines, or its displacement and
+// magnetic lines.
+bool read_operator_line(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R, Vec3<float>& T, Matrices& magm,
+                        Matrices& depm) {
+  job::Job_Data& j = job::Job();
+  const int ph = r.ph;
+  job::Phase_Control& pc = r.pc;
+  job::Phase_Symmetry_Data& sd = r.sd;
+  const int jbt = r.jbt;
+  const bool magnetic = r.magnetic;
+  const bool basis = r.basis;
+  int& ireps_offset = r.ireps_offset;
+  bool& complex_basis = r.complex_basis;
+  std::vector<std::string>& op_texts = r.op_texts;
+  const int mag = r.mag;
+  std::string& line = r.line;
+  auto next_line = [&r](bool drop_comments) { return r.next_line(drop_comments); };
+  op_texts[static_cast<std::size_t>(O - 1)] = line.substr(5);
+  sym::Read_Symmetry_Op(line, 6, R, &T);
+  if (basis) {
+    for (int rep = 1; rep <= std::abs(mag); ++rep) {
+      for (int part = 0; part < (complex_basis ? 2 : 1); ++part) {
+        if (!next_line(true)) return false;
+        sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+        std::vector<float> v(static_cast<std::size_t>(3 * pc.N_Bas), 0.0f);
+        std::vector<InItem> items;
+        for (auto& x : v) items.emplace_back(&x);
+        if (tio::read_list(std::string_view(line).substr(4), std::span<const InItem>(items)) != 0) {
+          own_error({n2(part == 0 ? " Error Reading BASR! ...less Basis Functions than asked. Phase: "
+                                  : " Error Reading BASI! ...less Basis Functions than asked. Phase: ",
+                        ph)});
+          return false;
+        }
+        auto& table = part == 0 ? j.Phase_Areas.Bas_Real : j.Phase_Areas.Bas_Imag;
+        for (int b = 0; b < pc.N_Bas; ++b) {
+          const std::size_t at = static_cast<std::size_t>(b) + 12 * (static_cast<std::size_t>(ireps_offset + rep - 1) +
+                                                                     9 * static_cast<std::size_t>(O - 1));
+          table[at] = {v[static_cast<std::size_t>(3 * b)], v[static_cast<std::size_t>(3 * b + 1)],
+                       v[static_cast<std::size_t>(3 * b + 2)]};
+        }
+      }
+    }
+  } else {
+    if (jbt == 15) {
+      for (int k = 0; k < pc.DepMat; ++k) {
+        while (true) {
+          if (!next_line(false)) return false;
+          sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+          if (line[0] != '!') break;
+        }
+        magnetic_line(line, depm[static_cast<std::size_t>(k)], e.Dep_Phase[static_cast<std::size_t>(k)]);
+      }
+    }
+    if (magnetic) {
+      for (int k = 0; k < mag; ++k) {
+        if (!next_line(true)) return false;
+        sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+        magnetic_line(line, magm[static_cast<std::size_t>(k)], e.Mag_Phase[static_cast<std::size_t>(k)]);
+      }
+    }
+  }
+  return true;
+}
+
+// An operator read from its text lines (Isy other than 0 and 1).
+bool read_operator_text(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R, Vec3<float>& T, Matrices& magm,
+                        Matrices& depm) {
+  const int ph = r.ph;
+  job::Phase_Control& pc = r.pc;
+  job::Phase_Symmetry_Data& sd = r.sd;
+  bool& generators = r.generators;
+  std::string& line = r.line;
+  auto next_line = [&r](bool drop_comments) { return r.next_line(drop_comments); };
+  if (!next_line(true)) return false;
+  line = left_adjusted(line);
+  sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
+  if (O == 1 && (line.starts_with("gen") || line.starts_with("GEN"))) generators = true;
+  sym::Clear_Error_Symmetry();
+  if (pc.Isy == 2) {
+    if (!read_shubnikov_operator(r, O, e, R, T, magm)) return false;
+  } else {
+    if (!read_operator_line(r, O, e, R, T, magm, depm)) return false;
+  }
+  if (sym::Symmetry_Error) {
+    own_error({n2(" Error in the symmetry operator of phase ", ph) + text_and_number(", operator #", O, 3),
+               std::string(" ") + std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
+    return false;
+  }
+  return true;
+}
+
+// Operator O kept, unless it repeats a kept one by a centring translation;
+// its matrices go with it.
+void keep_operator(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R, Vec3<float>& T, Matrices& magm,
+                   Matrices& depm) {
+  job::Phase_Control& pc = r.pc;
+  job::Phase_Symmetry_Data& sd = r.sd;
+  const int jbt = r.jbt;
+  const bool magnetic = r.magnetic;
+  const bool basis = r.basis;
+  int& first = r.first;
+  int& last = r.last;
+  std::vector<Kept_Operator>& kept = r.kept;
+  const int mag = r.mag;
+  int index = 0;
+  sym::Search_Rotation_Table(R, first, last, index);
+  sym::Clear_Error_Symmetry();
+  bool duplicate = false;
+  const auto& lc = sym::Current_Lattice_Centring;
+  if (O > 1 && lc.Num_Lattice_Vectors > 1 && !kept.empty()) {
+    for (auto it = kept.rbegin(); it != kept.rend() && !duplicate; ++it) {
+      if (it->index != index) continue;
+      for (int c = 1; c < lc.Num_Lattice_Vectors && !duplicate; ++c) {
+        float sum = 0.0f;
+        for (int x = 0; x < 3; ++x) {
+          float a = it->trans[static_cast<std::size_t>(x)] +
+                    lc.Lattice_Vectors[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
+          if (a >= 1.0f) a -= 1.0f;
+          sum += std::fabs(a - T[static_cast<std::size_t>(x)]);
+        }
+        if (sum < 1.0e-4f) duplicate = true;
+      }
+    }
+  }
+  const bool keep = !duplicate || pc.Isy == 2;
+  if (keep) {
+    if (static_cast<int>(kept.size()) >= job::kMaxOperators) {
+      job::Write_Screen_Line(" Warning!!, symmetry op. are possibly wrong!");
+      job::Write_Screen_Line(" Please, supply your own symmetry operators");
+      return;
+    }
+    kept.push_back({index, T, O});
+  }
+  // The matrices go with the operator kept, so that a dropped operator
+  // drops its matrices and the tables stay aligned with the kept list.
+  if (!keep) return;
+  job::Operator_Entry& k = sd.Ops[kept.size() - 1];
+  if (&k != &e) {
+    k.Mag_Phase = e.Mag_Phase;
+    k.Dep_Phase = e.Dep_Phase;
+  }
+  if (jbt == 15)
+    for (int m = 0; m < pc.DepMat; ++m) {
+      sym::Search_Rotation_Table(depm[static_cast<std::size_t>(m)], 1, 36,
+                                 k.Dep_Rot_Index[static_cast<std::size_t>(m)]);
       sym::Clear_Error_Symmetry();
-      if (pc.Isy == 2) {
-        std::string l = line;
-        const std::size_t bang = l.find('!', 1);
-        if (bang != std::string::npos) l.resize(bang);
-        std::array<std::string, 10> words;
-        words.fill(std::string(40, ' '));
-        int nw = 0;
-        str::Split_Words(l, words, nw);
-        for (auto& w : words) w = std::string(tio::trim(w));
-        const std::string trimmed(tio::trim(l));
-        if (nw < 2 || nw > 4) {
-          own_error({" Error in Shubnikov operator: " + trimmed + n2(", for phase: ", ph)});
-          return;
-        }
-        int t = 0;
-        auto time_inversion = [&](std::string_view text, const std::string& word) {
-          if (!read_int(text, t)) {
-            own_error({" Error Reading the time inversion part of the operator: " + std::string(tio::trim(word)) +
-                       n2("  for phase: ", ph)});
-            return false;
-          }
-          return true;
-        };
-        if (nw == 2) {
-          const std::string& w = words[1];
-          const std::size_t c = w.rfind(',');
-          const std::string optext = c == std::string::npos ? w : w.substr(0, c);
-          op_texts[static_cast<std::size_t>(O - 1)] = optext;
-          sym::Read_Symmetry_Op(optext, 1, R, &T);
-          if (!time_inversion(c == std::string::npos ? std::string_view{} : std::string_view(w).substr(c + 1), w))
-            return;
-          magm[0] = scaled(R, tavelox::small_geometry::Determinant_3x3_I(R) * t);
-        } else {
-          op_texts[static_cast<std::size_t>(O - 1)] = words[1];
-          sym::Read_Symmetry_Op(words[1], 1, R, &T);
-          std::string w = words[2];
-          const bool has_u = contains(w, "u") || contains(w, "U");
-          const bool has_mx = contains(w, "mx") || contains(w, "MX");
-          if (has_u && !plain_sign) {
-            int ti = 0;
-            sym::Read_Magnetic_Rotation(std::string(tio::trim(w)) + ",0.0", magm[0], ti);
-          } else if (has_mx && !plain_sign) {
-            for (char& ch : w) {
-              if (ch == 'm' || ch == 'M') ch = ' ';
-              else if (ch == 'x' || ch == 'X') ch = 'u';
-              else if (ch == 'y' || ch == 'Y') ch = 'v';
-              else if (ch == 'z' || ch == 'Z') ch = 'w';
-            }
-            int ti = 0;
-            sym::Read_Magnetic_Rotation(std::string(tio::trim_right(str::Remove_Blanks(w))) + ",0.0", magm[0], ti);
-          } else {
-            plain_sign = true;
-          }
-          if (plain_sign) {
-            if (!time_inversion(w, w)) return;
-            magm[0] = scaled(R, tavelox::small_geometry::Determinant_3x3_I(R) * t);
-          }
-        }
-        e.Mag_Phase[0] = 0.0f;
-      } else {
-        op_texts[static_cast<std::size_t>(O - 1)] = line.substr(5);
-        sym::Read_Symmetry_Op(line, 6, R, &T);
-        if (basis) {
-          for (int r = 1; r <= std::abs(mag); ++r) {
-            for (int part = 0; part < (complex_basis ? 2 : 1); ++part) {
-              if (!next_line(true)) return;
-              sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
-              std::vector<float> v(static_cast<std::size_t>(3 * pc.N_Bas), 0.0f);
-              std::vector<InItem> items;
-              for (auto& x : v) items.emplace_back(&x);
-              if (tio::read_list(std::string_view(line).substr(4), std::span<const InItem>(items)) != 0) {
-                own_error({n2(part == 0 ? " Error Reading BASR! ...less Basis Functions than asked. Phase: "
-                                        : " Error Reading BASI! ...less Basis Functions than asked. Phase: ",
-                              ph)});
-                return;
-              }
-              auto& table = part == 0 ? j.Phase_Areas.Bas_Real : j.Phase_Areas.Bas_Imag;
-              for (int b = 0; b < pc.N_Bas; ++b) {
-                const std::size_t at = static_cast<std::size_t>(b) +
-                                       12 * (static_cast<std::size_t>(ireps_offset + r - 1) +
-                                             9 * static_cast<std::size_t>(O - 1));
-                table[at] = {v[static_cast<std::size_t>(3 * b)], v[static_cast<std::size_t>(3 * b + 1)],
-                             v[static_cast<std::size_t>(3 * b + 2)]};
-              }
-            }
-          }
-        } else {
-          if (jbt == 15) {
-            for (int k = 0; k < pc.DepMat; ++k) {
-              while (true) {
-                if (!next_line(false)) return;
-                sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
-                if (line[0] != '!') break;
-              }
-              magnetic_line(line, depm[static_cast<std::size_t>(k)], e.Dep_Phase[static_cast<std::size_t>(k)]);
-            }
-          }
-          if (magnetic) {
-            for (int k = 0; k < mag; ++k) {
-              if (!next_line(true)) return;
-              sd.Sym_Lines.push_back(std::string(tio::trim_right(line)));
-              magnetic_line(line, magm[static_cast<std::size_t>(k)], e.Mag_Phase[static_cast<std::size_t>(k)]);
-            }
-          }
-        }
-      }
+    }
+  if (magnetic && !basis)
+    for (int m = 0; m < mag; ++m) {
+      sym::Search_Rotation_Table(magm[static_cast<std::size_t>(m)], 1, 36,
+                                 k.Mag_Rot_Index[static_cast<std::size_t>(m)]);
       if (sym::Symmetry_Error) {
-        own_error({n2(" Error in the symmetry operator of phase ", ph) + text_and_number(", operator #", O, 3),
-                   std::string(" ") + std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
-        return;
-      }
-    }
-    int index = 0;
-    sym::Search_Rotation_Table(R, first, last, index);
-    sym::Clear_Error_Symmetry();
-    bool duplicate = false;
-    const auto& lc = sym::Current_Lattice_Centring;
-    if (O > 1 && lc.Num_Lattice_Vectors > 1 && !kept.empty()) {
-      for (auto it = kept.rbegin(); it != kept.rend() && !duplicate; ++it) {
-        if (it->index != index) continue;
-        for (int c = 1; c < lc.Num_Lattice_Vectors && !duplicate; ++c) {
-          float sum = 0.0f;
-          for (int x = 0; x < 3; ++x) {
-            float a = it->trans[static_cast<std::size_t>(x)] + lc.Lattice_Vectors[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)];
-            if (a >= 1.0f) a -= 1.0f;
-            sum += std::fabs(a - T[static_cast<std::size_t>(x)]);
-          }
-          if (sum < 1.0e-4f) duplicate = true;
-        }
-      }
-    }
-    const bool keep = !duplicate || pc.Isy == 2;
-    if (keep) {
-      if (static_cast<int>(kept.size()) >= job::kMaxOperators) {
-        job::Write_Screen_Line(" Warning!!, symmetry op. are possibly wrong!");
-        job::Write_Screen_Line(" Please, supply your own symmetry operators");
-        continue;
-      }
-      kept.push_back({index, T, O});
-    }
-    // The matrices go with the operator kept, so that a dropped operator
-    // drops its matrices and the tables stay aligned with the kept list.
-    if (!keep) continue;
-    job::Operator_Entry& k = sd.Ops[kept.size() - 1];
-    if (&k != &e) {
-      k.Mag_Phase = e.Mag_Phase;
-      k.Dep_Phase = e.Dep_Phase;
-    }
-    if (jbt == 15)
-      for (int m = 0; m < pc.DepMat; ++m) {
-        sym::Search_Rotation_Table(depm[static_cast<std::size_t>(m)], 1, 36, k.Dep_Rot_Index[static_cast<std::size_t>(m)]);
+        job::Write_Screen_Line(tio::trim_right(sym::Symmetry_Error_Text.view()));
         sym::Clear_Error_Symmetry();
       }
-    if (magnetic && !basis)
-      for (int m = 0; m < mag; ++m) {
-        sym::Search_Rotation_Table(magm[static_cast<std::size_t>(m)], 1, 36, k.Mag_Rot_Index[static_cast<std::size_t>(m)]);
-        if (sym::Symmetry_Error) {
-          job::Write_Screen_Line(tio::trim_right(sym::Symmetry_Error_Text.view()));
-          sym::Clear_Error_Symmetry();
-        }
-      }
-  }
+    }
+}
+
+// The space group of the operators read, and the kept operators stored.
+bool store_operators(Symmetry_Read& r, std::string_view symbol) {
+  const int ph = r.ph;
+  job::Phase_Control& pc = r.pc;
+  codes::Phase_Codes_Areas& ca = r.ca;
+  job::Phase_Symmetry_Data& sd = r.sd;
+  int& entries = r.entries;
+  std::vector<std::string>& op_texts = r.op_texts;
+  std::vector<Kept_Operator>& kept = r.kept;
+  bool& generators = r.generators;
   if (pc.Isy != 0) {
     sym::Clear_Error_Symmetry();
     const std::string mode = generators ? "GEN" : "FIX";
@@ -840,7 +941,7 @@ void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
     if (sym::Symmetry_Error) {
       own_error({n2(" Error building the space group of phase ", ph),
                  std::string(" ") + std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
-      return;
+      return false;
     }
   }
   pc.N_Sym_Lines = static_cast<int>(sd.Sym_Lines.size());
@@ -854,40 +955,97 @@ void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
   }
   sd.Ops = std::move(stored);
   pc.Nsym = static_cast<int>(sd.Ops.size());
-  if ((jbt == 10 || jbt == 15) && pc.Isy == 0 && pc.Mag_Label == 1) {
-    pc.MagMat = 1;
-    const int n = pc.Cen != 1 ? pc.Nsym + 1 : pc.Nsym;
-    if (n > 25) {
-      own_error({n2(" More than 25 time reversal symbols asked for phase ", ph)});
-      return;
+  return true;
+}
+
+// The time-reversal symbols of a magnetic phase given by its symbol.
+bool read_time_reversal(Symmetry_Read& r) {
+  const int ph = r.ph;
+  job::Phase_Control& pc = r.pc;
+  job::Phase_Symmetry_Data& sd = r.sd;
+  const int jbt = r.jbt;
+  if (!((jbt == 10 || jbt == 15) && pc.Isy == 0 && pc.Mag_Label == 1)) return true;
+  pc.MagMat = 1;
+  const int n = pc.Cen != 1 ? pc.Nsym + 1 : pc.Nsym;
+  if (n > 25) {
+    own_error({n2(" More than 25 time reversal symbols asked for phase ", ph)});
+    return false;
+  }
+  std::array<int, 25> tr{};
+  std::vector<InItem> items;
+  for (int k = 0; k < n; ++k) items.emplace_back(&tr[static_cast<std::size_t>(k)]);
+  if (!read_line(std::string(25, 'i'), std::span<const InItem>(items))) return false;
+  for (int k = 0; k < n; ++k)
+    if (tr[static_cast<std::size_t>(k)] == 0) {
+      own_error({n2(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first ", n) +
+                 " symmetry operators"});
+      return false;
     }
-    std::array<int, 25> tr{};
-    std::vector<InItem> items;
-    for (int k = 0; k < n; ++k) items.emplace_back(&tr[static_cast<std::size_t>(k)]);
-    if (!read_line(std::string(25, 'i'), std::span<const InItem>(items))) return;
-    for (int k = 0; k < n; ++k)
-      if (tr[static_cast<std::size_t>(k)] == 0) {
-        own_error({n2(" Error Reading time reversal symbols! ...please provide +1 or -1 for the first ", n) +
-                   " symmetry operators"});
-        return;
-      }
-    if (sd.Ops.size() < static_cast<std::size_t>(2 * pc.Nsym)) sd.Ops.resize(static_cast<std::size_t>(2 * pc.Nsym));
+  if (sd.Ops.size() < static_cast<std::size_t>(2 * pc.Nsym)) sd.Ops.resize(static_cast<std::size_t>(2 * pc.Nsym));
+  for (int k = 0; k < pc.Nsym; ++k) {
+    job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(k)];
+    e.Time_Rev = tr[static_cast<std::size_t>(k)];
+    const int idx = e.Rot_Index;
+    const int det =
+        idx == 0 ? 1 : tavelox::small_geometry::Determinant_3x3_I(scaled(table_rotation(idx), idx < 0 ? -1 : 1));
+    e.Mag_Rot_Index[0] = e.Time_Rev * idx * (det < 0 ? -1 : 1);
+    e.Mag_Phase[0] = 0.0f;
+  }
+  if (n > pc.Nsym) sd.Ops[static_cast<std::size_t>(pc.Nsym)].Time_Rev = tr[static_cast<std::size_t>(n - 1)];
+  if (tr[static_cast<std::size_t>(n - 1)] == -1)
     for (int k = 0; k < pc.Nsym; ++k) {
-      job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(k)];
-      e.Time_Rev = tr[static_cast<std::size_t>(k)];
-      const int idx = e.Rot_Index;
-      const int det = idx == 0 ? 1 : tavelox::small_geometry::Determinant_3x3_I(scaled(table_rotation(idx), idx < 0 ? -1 : 1));
-      e.Mag_Rot_Index[0] = e.Time_Rev * idx * (det < 0 ? -1 : 1);
+      job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(pc.Nsym + k)];
+      e.Mag_Rot_Index[0] = -sd.Ops[static_cast<std::size_t>(k)].Mag_Rot_Index[0];
       e.Mag_Phase[0] = 0.0f;
     }
-    if (n > pc.Nsym) sd.Ops[static_cast<std::size_t>(pc.Nsym)].Time_Rev = tr[static_cast<std::size_t>(n - 1)];
-    if (tr[static_cast<std::size_t>(n - 1)] == -1)
-      for (int k = 0; k < pc.Nsym; ++k) {
-        job::Operator_Entry& e = sd.Ops[static_cast<std::size_t>(pc.Nsym + k)];
-        e.Mag_Rot_Index[0] = -sd.Ops[static_cast<std::size_t>(k)].Mag_Rot_Index[0];
-        e.Mag_Phase[0] = 0.0f;
-      }
+  return true;
+}
+
+}  // namespace
+
+void Read_Phase_Symmetry(int ph, std::string_view symbol, int max_matrices) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  Symmetry_Read r(ph, pc, codes::Phase_Areas(ph), j.Phase_Areas.Symmetry[static_cast<std::size_t>(ph - 1)]);
+  str::FindFMT_Error_Code = 0;
+  r.jbt = std::abs(pc.Jbt);
+  r.magnetic = r.jbt == 1 || r.jbt == 5 || r.jbt == 10 || r.jbt == 15;
+  r.basis = r.magnetic && pc.Isy == -2;
+  sym::Current_Lattice_Centring.Num_Lattice_Vectors = 1;
+  // 1. The number of operators and the centring.
+  if (pc.Isy == 0) {
+    space_group_counts(r, symbol);
+  } else if (!read_operator_counts(r, symbol, max_matrices)) {
+    return;
   }
+  if (sym::Hexagonal_Setting_Flag) r.first = 25, r.last = 36;
+  r.op_texts.assign(static_cast<std::size_t>(std::max(r.entries, 0)), std::string(80, ' '));
+  r.sd.Ops.assign(static_cast<std::size_t>(std::max(r.entries, 0)), job::Operator_Entry{});
+  r.sd.Sym_Lines.clear();
+  if (r.basis && j.Phase_Areas.Bas_Real.empty()) {
+    j.Phase_Areas.Bas_Real.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
+    j.Phase_Areas.Bas_Imag.assign(12 * 9 * job::kMaxOperators, {0, 0, 0});
+  }
+  r.mag = pc.MagMat;
+  // 2. Each operator read and kept or dropped.
+  for (int O = 1; O <= r.entries; ++O) {
+    job::Operator_Entry& e = r.sd.Ops[static_cast<std::size_t>(O - 1)];
+    Mat3<int> R{};
+    Vec3<float> T{};
+    Matrices magm{}, depm{};
+    if (pc.Isy == 0) {
+      R = r.ca.Space_Group.Ops[static_cast<std::size_t>(O - 1)].Rot;
+      T = r.ca.Space_Group.Ops[static_cast<std::size_t>(O - 1)].Trans;
+    } else if (pc.Isy == 1) {
+      if (!read_operator_matrices(r, O, e, R, T, magm, depm)) return;
+    } else {
+      if (!read_operator_text(r, O, e, R, T, magm, depm)) return;
+    }
+    keep_operator(r, O, e, R, T, magm, depm);
+  }
+  // 3. The space group and the stored operators; 4. time-reversal symbols.
+  if (!store_operators(r, symbol)) return;
+  read_time_reversal(r);
 }
 
 }  // namespace refine::control
