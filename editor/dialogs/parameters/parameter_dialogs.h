@@ -3,7 +3,9 @@
 // "Further Parameters"), the integrated-intensity parameters 194 (button
 // "Intensities" of a phase with |Irf| 4 in the pattern), the propagation
 // vectors 170 (button "Prop. Vectors"), the instrumental parameters 131
-// ("Instrumental") and the micro-absorption 132 ("Micro-Absorption").
+// ("Instrumental"), the micro-absorption 132 ("Micro-Absorption"), the
+// hkl-dependent shifts 199, the profile parameters 200 ("Profile") and the
+// size and strain 198 ("Micro-Structure").
 //
 // Each runs its own loop on the kit's messages until OK or Cancel (a close
 // request counts as Cancel) and writes the job data only on OK. A cell

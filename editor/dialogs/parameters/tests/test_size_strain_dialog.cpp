@@ -68,6 +68,13 @@ class Size_Strain : public Dialog_Test {
     for (std::size_t c = 0; c < w->columns.size(); c += 2) n += !w->cells[0][c].read_only;
     return n;
   }
+  // The kit's error lines, but the refused edits of greyed widgets.
+  std::vector<std::string> kit_errors() {
+    std::vector<std::string> out;
+    for (const std::string& l : headless().transcript())
+      if (l.rfind("error: ", 0) == 0 && l.find("user edit of") == std::string::npos) out.push_back(l);
+    return out;
+  }
   // Every slot 18..60 is its start value but those given.
   static void expect_slots(const std::map<int, float>& changed) {
     for (int s = 18; s <= 60; ++s) {
@@ -179,6 +186,7 @@ TEST_P(Size_Strain_Strain_Pages, OpenShowsTheModelAndOkStoresItsSlots) {
   EXPECT_EQ(coefficients, want_coefficients);
   EXPECT_EQ(xi, c.xi_enabled);
   EXPECT_FALSE(transcript_has("undefined")) << backend_.transcript_text();
+  EXPECT_EQ(kit_errors(), std::vector<std::string>{});
   EXPECT_EQ(job::Phase(1).Str, c.str);
   EXPECT_EQ(job::Microstructure(1).Str, c.str);
   EXPECT_EQ(job::Microstructure(1).Strain_Model, c.stored_model);
@@ -280,6 +288,7 @@ TEST_P(Size_Strain_Size_Pages, OpenShowsTheModelAndOkStoresItsSlots) {
     EXPECT_EQ(class_entry, c.class_entry);
   }
   EXPECT_FALSE(transcript_has("undefined")) << backend_.transcript_text();
+  EXPECT_EQ(kit_errors(), std::vector<std::string>{});
   EXPECT_EQ(job::Microstructure(1).Size_Model, c.stored_model);
   // The strain side stores Str1..Str3 as shown (Str 0 and 3) or the general
   // parameters as shown (Str 1): unchanged values.
