@@ -137,9 +137,12 @@ bool select_and_import(const char* filter, const std::string& initial, bool (*im
   return ok;
 }
 
+// Where the selectors start: the last folder and the separator (nothing
+// while no folder is known).
 std::string last_directory() {
   const Editor_State_Type& s = Editor_State();
-  return std::string(editor::detail::trim(s.Last_Directory)) + std::string(1, s.Dir_Separator);
+  const std::string_view dir = editor::detail::trim(s.Last_Directory);
+  return dir.empty() ? std::string() : std::string(dir) + std::string(1, s.Dir_Separator);
 }
 
 void browse_resolution_file() {
