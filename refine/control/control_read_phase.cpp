@@ -291,27 +291,31 @@ bool second_line_of(std::string_view name, std::string& second) {
 
 }  // namespace
 
-void Read_Phase_Header(int ph, int& nat_out) {
-  job::Job_Data& j = job::Job();
-  job::Phase_Control& pc = job::Phase(ph);
+namespace {
+
+// The phase name line: the first line of the phase that is not a comment.
+bool read_phase_name(int ph) {
   codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
-  str::FindFMT_Error_Code = 0;
-  int candidate = 1;
-  for (int t = 1; t < ph; ++t)
-    if (job::Phase(t).MagDom_Set > 0) candidate = job::Phase(t).MagDom_Set + 1;
   std::string line;
   while (true) {
     if (!hand_read(line)) {
       own_error({n3(" Error reading the phase name in VMF file. Phase: ", ph)});
-      return;
+      return false;
     }
     list_line(line);
     if (line[0] != '!') break;
   }
   ca.Phase_Name_Line = line;
-  if (!read_commands(ph, candidate)) return;
-  int third = 0;
-  if (!read_control_lines(ph, third)) return;
+  return true;
+}
+
+// The values of the control lines put in place: the xyz keywords of a
+// symmetry-mode phase, the vector count, the restraint counts, the
+// reflection files of FILE_HKL commands.
+bool apply_control_values(int ph, int third) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
   const int np = j.Sizes.NPATT;
   const int jbt = std::abs(pc.Jbt);
   if (jbt == 6) {
@@ -327,7 +331,7 @@ void Read_Phase_Header(int ph, int& nat_out) {
   }
   if (pc.Nvk > codes::kMaxVectors || pc.Nvk < -codes::kMaxVectors) {
     own_error({text_and_number(" Too many propagation vectors (maximum 24) in phase ", ph, 2)});
-    return;
+    return false;
   }
   if (pc.Isy == -2 && pc.Jbt == -1) pc.Jbt = 1;
   if (std::abs(pc.Jbt) != 1 && std::abs(pc.Jbt) != 5) {
@@ -344,13 +348,20 @@ void Read_Phase_Header(int ph, int& nat_out) {
       if (!read_int(cl.substr(std::min<std::size_t>(8, cl.size())), n)) n = 1;
       if (n < 1 || n > np) {
         own_error({n3(" FILE_HKL names a pattern outside 1..NPATT: ", n) + n3(" in phase ", ph)});
-        return;
+        return false;
       }
       const std::size_t b = cl.rfind(' ');
       job::Phase_Pattern(ph, n).File_HKL = b == std::string_view::npos ? cl : cl.substr(b + 1);
     }
   }
-  nat_out = pc.Nat;
+  return true;
+}
+
+// The defaults of the phase in each pattern and the sign of Nvk.
+void phase_pattern_defaults(int ph) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  const int np = j.Sizes.NPATT;
   for (int p = 1; p <= np; ++p) {
     job::Phase_Pattern_Control& pp = job::Phase_Pattern(ph, p);
     const int cry = j.Control.Cry;
@@ -376,34 +387,45 @@ void Read_Phase_Header(int ph, int& nat_out) {
   } else {
     pc.Nvk_Negative = 'N';
   }
+}
+
+// The distance and angle limits, and the ions of bond-valence sums.
+bool read_bond_valence_lines(int ph) {
+  job::Phase_Control& pc = job::Phase(ph);
   if (pc.More != 0 && (pc.Jdi == 3 || pc.Jdi == 4)) {
     std::string bvs(3, ' ');
-    if (!read_line("ff3", {&pc.Max_dst, &pc.Max_ang, &bvs})) return;
+    if (!read_line("ff3", {&pc.Max_dst, &pc.Max_ang, &bvs})) return false;
     pc.Bvs_Request = upper(bvs);
     if (pc.Bvs_Request == "BVS") {
-      if (!read_line("iif", {&pc.N_cations, &pc.N_anions, &pc.Tolerance})) return;
+      if (!read_line("iif", {&pc.N_cations, &pc.N_anions, &pc.Tolerance})) return false;
       if (pc.N_cations > 16 || pc.N_anions > 16 || pc.N_cations < 0 || pc.N_anions < 0) {
         own_error({n2(" Too many ions (at most 16 cations and 16 anions) for bond-valence sums of phase ", ph)});
-        return;
+        return false;
       }
       for (int pass = 0; pass < 2; ++pass) {
         auto& names = pass == 0 ? pc.Cation_Names : pc.Anion_Names;
         const int n = pass == 0 ? pc.N_cations : pc.N_anions;
         std::vector<InItem> items;
         for (int k = 0; k < n; ++k) items.emplace_back(std::span<char>(names[static_cast<std::size_t>(k)].data(), 4));
-        if (!read_line("4444444444444444", std::span<const InItem>(items))) return;
+        if (!read_line("4444444444444444", std::span<const InItem>(items))) return false;
       }
     }
   }
-  // Space-group line.
-  std::string kept(10, ' ');
+  return true;
+}
+
+// The space-group line: the symbol (inner blanks made single) and in kept
+// the ten characters after it.
+bool read_space_group_line(int ph, std::string& kept) {
+  job::Phase_Control& pc = job::Phase(ph);
+  std::string line;
   while (true) {
     if (!hand_read(line)) {
       str::FindFMT_Error_Code = 100;
       str::append_findfmt_message(n2("  Error reading the space group symbol of phase ", ph));
       str::append_findfmt_message(text_and_number(" => Please check your input file at line: ", str::FindFMT_Line_Count) +
                                   " !");
-      return;
+      return false;
     }
     list_line(line);
     line = left_adjusted(line);
@@ -428,6 +450,14 @@ void Read_Phase_Header(int ph, int& nat_out) {
     symbol = cleaned;
   }
   pc.Spg_Symbol = symbol;
+  return true;
+}
+
+// A phase of reflection files takes the symbol the files name.
+bool symbol_from_reflection_files(int ph) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  const int np = j.Sizes.NPATT;
   if (std::abs(pc.Jbt) == 3) {
     for (int p = 1; p <= np; ++p) {
       const auto& f = job::Phase_Pattern(ph, p).File_HKL;
@@ -435,7 +465,7 @@ void Read_Phase_Header(int ph, int& nat_out) {
       std::string second;
       if (!second_line_of(f.view(), second)) {
         own_error({" => Error opening the file " + std::string(f.trimmed()) + " when checking space group"});
-        return;
+        return false;
       }
       const std::size_t a = second.find(':');
       const std::size_t b = a == std::string::npos ? a : second.find(';', a + 1);
@@ -444,6 +474,15 @@ void Read_Phase_Header(int ph, int& nat_out) {
       if (!contains(between, pc.Spg_Symbol.trimmed())) pc.Spg_Symbol = tio::trim(between);
     }
   }
+  return true;
+}
+
+// The kind of symbol and what it gives: the space group of a symbol, the
+// centring translations of a Shubnikov phase.
+bool read_symbol_kind(int ph, const std::string& kept) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
   pc.Mag_Label = 0;
   if (std::abs(pc.Jbt) == 2) {
     j.Control.Ias = 1;
@@ -466,7 +505,7 @@ void Read_Phase_Header(int ph, int& nat_out) {
     if (sym::Symmetry_Error || ca.Space_Group.Multiplicity <= 0) {
       own_error({n2(" Error in the space group symbol of phase ", ph), std::string(" ") +
                                                                              std::string(tio::trim(sym::Symmetry_Error_Text.view()))});
-      return;
+      return false;
     }
     pc.Nsym = ca.Space_Group.Num_Reduced_Ops;
   } else if (pc.Isy == 2) {
@@ -476,22 +515,43 @@ void Read_Phase_Header(int ph, int& nat_out) {
       int n = -1;
       if (b == std::string::npos || !read_int(std::string_view(us).substr(b + 1), n) || n < 0) {
         own_error({n2("  Error reading the number of lattice centring (anti)translations of phase ", ph)});
-        return;
+        return false;
       }
       if (n > 47) {
         own_error({n2(" More than 47 lattice centring (anti)translations in phase ", ph)});
-        return;
+        return false;
       }
       pc.N_Centring = n + 1;
       pc.Centring_Vectors[0] = {0, 0, 0, 1};
       for (int k = 1; k <= n; ++k) {
         auto& v = pc.Centring_Vectors[static_cast<std::size_t>(k)];
-        if (!read_line("ffff", {&v[0], &v[1], &v[2], &v[3]})) return;
+        if (!read_line("ffff", {&v[0], &v[1], &v[2], &v[3]})) return false;
       }
     }
   } else {
     pc.Symbol_Kind = 2;
   }
+  return true;
+}
+
+}  // namespace
+
+void Read_Phase_Header(int ph, int& nat_out) {
+  job::Phase_Control& pc = job::Phase(ph);
+  str::FindFMT_Error_Code = 0;
+  int candidate = 1;
+  for (int t = 1; t < ph; ++t)
+    if (job::Phase(t).MagDom_Set > 0) candidate = job::Phase(t).MagDom_Set + 1;
+  int third = 0;
+  if (!read_phase_name(ph) || !read_commands(ph, candidate) || !read_control_lines(ph, third) ||
+      !apply_control_values(ph, third))
+    return;
+  nat_out = pc.Nat;
+  phase_pattern_defaults(ph);
+  std::string kept(10, ' ');
+  if (!read_bond_valence_lines(ph) || !read_space_group_line(ph, kept) || !symbol_from_reflection_files(ph) ||
+      !read_symbol_kind(ph, kept))
+    return;
   pc.Sym_Factor2 = 1;
   pc.Sym_Factor = 1.0f;
   Read_Phase_Symmetry(ph, pc.Spg_Symbol.view(), 8);
