@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -33,9 +34,20 @@ constexpr std::string_view kLimitFormat = "(f10.5)";
 constexpr std::string_view kDistanceFormat = "(f8.4)";
 constexpr std::string_view kMomentFormat = "(f8.5)";
 
+// The restraints of one phase as the per-phase pages hold them.
+struct Phase_Restraints {
+  std::vector<job::Distance_Restraint> Distances;
+  std::vector<job::Angle_Restraint> Angles;
+  std::vector<job::Moment_Restraint> Moments;
+};
+
 struct Restraint_Dialog_Model {
   std::set<int> Disabled_Pages;
   std::vector<std::string> Variables;
+  // The phase the per-phase pages show, and the pages of the phases left
+  // for another one, read and checked then, stored with the rest on OK.
+  int Current_Phase = 1;
+  std::map<int, Phase_Restraints> Edited_Phases;
 };
 Restraint_Dialog_Model& model() {
   static Restraint_Dialog_Model m;
@@ -58,6 +70,31 @@ job::Phase_Symmetry_Data& restraints_of(int k) {
 bool magnetic(int k) {
   const int jbt = std::abs(job::Phase(k).Jbt);
   return jbt == 1 || jbt == 5;
+}
+
+// The pages a phase cannot use: angles for a magnetic phase, moments for
+// another, all three without phases.
+std::set<int> disabled_pages_of(int k) {
+  if (nph() == 0) return {kDistancePage, kAnglePage, kMomentPage};
+  if (magnetic(k)) return {kAnglePage};
+  return {kMomentPage};
+}
+
+// Phase k's restraints: those edited in this dialog, else the job's.
+Phase_Restraints phase_restraints(int k) {
+  const auto it = model().Edited_Phases.find(k);
+  if (it != model().Edited_Phases.end()) return it->second;
+  const job::Phase_Symmetry_Data& s = restraints_of(k);
+  const job::Phase_Control& pc = job::Phase(k);
+  auto first = [](const auto& v, int n) {
+    const std::size_t m = static_cast<std::size_t>(std::clamp(std::min(n, static_cast<int>(v.size())), 0, kMaxPhaseRestraints));
+    return std::vector(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(m));
+  };
+  return {first(s.Distances, pc.Dis), first(s.Angles, pc.Ang), first(s.Moments, pc.Mom)};
+}
+
+std::string phase_title(int k) {
+  return "Phase " + std::to_string(k) + ": " + trimmed(refine::codes::Phase_Areas(k).Phase_Name_Line.view());
 }
 
 ui::GridColumn column(CellK kind, std::string caption, std::string format = {}) {
@@ -213,16 +250,12 @@ std::vector<ui::DialogResource> restraint_resources() {
   d.controls = {control(ui::kButtonOk, CK::PushButton, "OK"), control(ui::kButtonCancel, CK::PushButton, "Cancel"),
                 control(kHelpButton, CK::PushButton, "Help")};
   out.push_back(d);
-  const std::string phase_name = nph() >= 1 ? trimmed(refine::codes::Phase_Areas(1).Phase_Name_Line.view()) : std::string();
   for (const Page_Def& p : kPages) {
     ui::DialogResource page;
     page.id = p.page;
     page.caption = p.caption;
     page.controls = {control(p.count + 20000, CK::Label, p.count_label)};
-    if (p.page == kDistancePage || p.page == kAnglePage || p.page == kMomentPage) {
-      page.controls.push_back(control(21507, CK::Label, "Phase: 1"));
-      page.controls.push_back(control(1254, CK::Label, phase_name));
-    }
+    if (p.page == kDistancePage) page.controls.push_back(control(21507, CK::Label, "Phase:"));
     out.push_back(page);
   }
   return out;
@@ -350,13 +383,25 @@ void Fill_Restraint_Pages() {
       ui::WGridPutCellOption(kLinearGrid, c + 1, i, Variable_Entry(vars, nampar_name(r.Par[static_cast<std::size_t>(t - 1)])));
     }
   }
+  Fill_Phase_Restraint_Pages(model().Current_Phase);
+}
+
+void Fill_Phase_Restraint_Pages(int k) {
   if (nph() == 0) {
     for (const Page_Def& p : {kPages[2], kPages[3], kPages[4]}) set_rows(p, 0);
     return;
   }
-  job::Phase_Symmetry_Data& s = restraints_of(1);
-  const job::Phase_Control& pc = job::Phase(1);
-  const int dis = std::clamp(std::min(pc.Dis, static_cast<int>(s.Distances.size())), 0, kMaxPhaseRestraints);
+  model().Current_Phase = k;
+  model().Disabled_Pages = disabled_pages_of(k);
+  for (const Page_Def& p : {kPages[2], kPages[3], kPages[4]}) {
+    ui::WFieldEnable(p.count, model().Disabled_Pages.count(p.page) == 0);
+    ui::WPutValue(p.count, 0);
+  }
+  ui::WPutValue(kRestraintPhase, k);
+  const std::string title = phase_title(k);
+  for (const int t : {kRestraintPhaseName, kAnglePhaseName, kMomentPhaseName}) ui::WTextPut(t, title.substr(0, 200));
+  const Phase_Restraints s = phase_restraints(k);
+  const int dis = static_cast<int>(s.Distances.size());
   ui::WPutValue(kDistanceCount, dis);
   set_rows(kPages[2], dis);
   for (int i = 1; i <= dis; ++i) {
@@ -369,8 +414,8 @@ void Fill_Restraint_Pages() {
     ui::WGridPutCellReal(kDistanceGrid, 6, i, d.DIST, kDistanceFormat);
     ui::WGridPutCellReal(kDistanceGrid, 7, i, d.SIGMA, kDistanceFormat);
   }
-  if (!magnetic(1)) {
-    const int ang = std::clamp(std::min(pc.Ang, static_cast<int>(s.Angles.size())), 0, kMaxPhaseRestraints);
+  if (!magnetic(k)) {
+    const int ang = static_cast<int>(s.Angles.size());
     ui::WPutValue(kAngleCount, ang);
     set_rows(kPages[3], ang);
     set_rows(kPages[4], 0);
@@ -389,7 +434,7 @@ void Fill_Restraint_Pages() {
       ui::WGridPutCellReal(kAngleGrid, 11, i, g.SIGMA, kDistanceFormat);
     }
   } else {
-    const int mom = std::clamp(std::min(pc.Mom, static_cast<int>(s.Moments.size())), 0, kMaxPhaseRestraints);
+    const int mom = static_cast<int>(s.Moments.size());
     ui::WPutValue(kMomentCount, mom);
     set_rows(kPages[4], mom);
     set_rows(kPages[3], 0);
@@ -467,6 +512,7 @@ bool Read_Restraint_Pages(Restraint_Pages& pages, std::string& message) {
     pages.Linear.push_back(r);
   }
   if (nph() == 0) return true;
+  pages.Phase = model().Current_Phase;
   // Page 297.
   const int dis = count_of(kPages[2]);
   for (int i = 1; i <= dis; ++i) {
@@ -562,14 +608,35 @@ void Store_Restraint_Pages(const Restraint_Pages& pages) {
   j.Control.NLI = static_cast<int>(pages.Linear.size());
   for (std::size_t i = 0; i < pages.Linear.size(); ++i) j.Linear_Restraints[i] = pages.Linear[i];
   if (nph() == 0) return;
-  job::Phase_Control& pc = job::Phase(1);
-  job::Phase_Symmetry_Data& s = restraints_of(1);
-  pc.Dis = static_cast<int>(pages.Distances.size());
-  s.Distances = pages.Distances;
-  pc.Ang = static_cast<int>(pages.Angles.size());
-  s.Angles = pages.Angles;
-  pc.Mom = static_cast<int>(pages.Moments.size());
-  s.Moments = pages.Moments;
+  auto store = [](int k, const Phase_Restraints& r) {
+    job::Phase_Control& pc = job::Phase(k);
+    job::Phase_Symmetry_Data& s = restraints_of(k);
+    pc.Dis = static_cast<int>(r.Distances.size());
+    s.Distances = r.Distances;
+    pc.Ang = static_cast<int>(r.Angles.size());
+    s.Angles = r.Angles;
+    pc.Mom = static_cast<int>(r.Moments.size());
+    s.Moments = r.Moments;
+  };
+  // The phases left for another one first, then the one shown.
+  for (const auto& [k, r] : model().Edited_Phases)
+    if (k != pages.Phase && k >= 1 && k <= nph()) store(k, r);
+  if (pages.Phase >= 1 && pages.Phase <= nph()) store(pages.Phase, {pages.Distances, pages.Angles, pages.Moments});
+}
+
+bool Restraint_Phase_Changed(std::string& message) {
+  Restraint_Dialog_Model& md = model();
+  if (nph() == 0) return true;
+  const int k = std::clamp(ui::WGetValue(kRestraintPhase).value_or(md.Current_Phase), 1, nph());
+  if (k == md.Current_Phase) return true;
+  Restraint_Pages read;
+  if (!Read_Restraint_Pages(read, message)) {
+    ui::WPutValue(kRestraintPhase, md.Current_Phase);
+    return false;
+  }
+  md.Edited_Phases[md.Current_Phase] = {read.Distances, read.Angles, read.Moments};
+  Fill_Phase_Restraint_Pages(k);
+  return true;
 }
 
 void Restraint_Count_Changed(int spin) {
@@ -592,9 +659,7 @@ void Restraints_Dialog() {
   Restraint_Dialog_Model& md = model();
   md = Restraint_Dialog_Model{};
   md.Variables = Restraint_Variable_List();
-  if (nph() == 0) md.Disabled_Pages = {kDistancePage, kAnglePage, kMomentPage};
-  else if (magnetic(1)) md.Disabled_Pages = {kAnglePage};
-  else md.Disabled_Pages = {kMomentPage};
+  md.Disabled_Pages = disabled_pages_of(1);
   {
     ui::ResourceTable t = Editor_Resources();
     for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
@@ -617,6 +682,14 @@ void Restraints_Dialog() {
     ui::WFieldEnable(p.count, on);
     ui::WFieldEnable(p.grid, false);
   }
+  // The phase of the per-phase pages: its field on the distance page, its
+  // name on each of the three.
+  ui::WSpinCreate(kDistancePage, kRestraintPhase, 1, std::max(nph(), 1), 1);
+  ui::WFieldEnable(kRestraintPhase, nph() >= 1);
+  ui::WTextCreate(kDistancePage, kRestraintPhaseName, 200);
+  ui::WTextCreate(kAnglePage, kAnglePhaseName, 200);
+  ui::WTextCreate(kMomentPage, kMomentPhaseName, 200);
+  for (const int t : {kRestraintPhaseName, kAnglePhaseName, kMomentPhaseName}) ui::WFieldEnable(t, false);
   (void)kYellow;
   Fill_Restraint_Pages();
   for (const Page_Def& p : kPages)
@@ -624,6 +697,10 @@ void Restraints_Dialog() {
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged) {
       if (m.previous == m.current && page_of_count(m.current) != nullptr) Restraint_Count_Changed(m.current);
+      if (m.previous == m.current && m.current == kRestraintPhase) {
+        std::string message;
+        if (!Restraint_Phase_Changed(message)) msg::Write_Info_Message(message);
+      }
       return detail::Loop_Step::Continue;
     }
     if (m.type != ui::kMessagePushButton || m.window != kRestraintsDialog) return detail::Loop_Step::Continue;
@@ -648,7 +725,7 @@ void Restraints_Dialog() {
   detail::Run_Dialog_Loop(kRestraintsDialog, handle);
   for (const Page_Def& p : kPages) detail::Close_Dialog(p.page);
   detail::Close_Dialog(kRestraintsDialog);
-  md.Variables.clear();
+  md = Restraint_Dialog_Model{};
   Free_Refined_Name_Lists();
 }
 

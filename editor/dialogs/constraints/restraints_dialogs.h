@@ -24,6 +24,9 @@ inline constexpr int kRangeCount = 1214, kLinearCount = 1371, kDistanceCount = 1
                      kMomentCount = 1258;
 inline constexpr int kRangeGrid = 1215, kLinearGrid = 1427, kDistanceGrid = 1320, kAngleGrid = 1319,
                      kMomentGrid = 1261;
+// The phase of the per-phase pages and its name on each of them.
+inline constexpr int kRestraintPhase = 1507, kRestraintPhaseName = 1254, kAnglePhaseName = 21254,
+                     kMomentPhaseName = 31254;
 inline constexpr int kMaxRangeRelations = 100;
 inline constexpr int kMaxPhaseRestraints = 500;
 
@@ -53,6 +56,7 @@ struct Range_Relation {
   int Boundary = 0;
 };
 struct Restraint_Pages {
+  int Phase = 1;  // whose distance, angle and moment restraints these are
   std::vector<Range_Relation> Ranges;
   std::vector<refine::job::Linear_Restraint> Linear;
   std::vector<refine::job::Distance_Restraint> Distances;
@@ -64,10 +68,16 @@ struct Restraint_Pages {
 // pages (false and the message to show when one fails: nothing stored);
 // Store_Restraint_Pages writes what was read into the job.
 void Fill_Restraint_Pages();
+// The per-phase pages of phase k (its restraints as edited so far).
+void Fill_Phase_Restraint_Pages(int k);
 bool Read_Restraint_Pages(Restraint_Pages& pages, std::string& message);
 void Store_Restraint_Pages(const Restraint_Pages& pages);
 // The reaction to a changed count spin ("M").
 void Restraint_Count_Changed(int spin);
+// The phase field changed: the shown phase's pages are read and kept for
+// OK (false and the message, the field back, when they do not read), then
+// the pages show the chosen phase.
+bool Restraint_Phase_Changed(std::string& message);
 bool Restraint_Page_Enabled(int page) noexcept;
 
 void Restraints_Dialog();

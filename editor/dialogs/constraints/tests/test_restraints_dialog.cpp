@@ -262,5 +262,97 @@ TEST_F(Restraints_Test, RaisingLinearCountBlanksVariables) {
   for (int o : options) EXPECT_EQ(o, 1);
 }
 
+// The phase field: the distance, angle and moment pages show the chosen
+// phase with the pages its Jbt allows; leaving a phase keeps its edits for
+// OK, which stores every phase visited; pages that do not read keep the
+// phase shown; Cancel stores nothing of any phase.
+class Restraints_Phase_Test : public Restraints_Test {
+ protected:
+  void choose_phase(int k) {
+    probe([k] { ui::WPutValue(kRestraintPhase, k); });
+    ui::Message m;
+    m.type = ui::kMessageFieldChanged;
+    m.window = kRestraintsDialog;
+    m.previous = m.current = m.value = kRestraintPhase;
+    backend_.push_event(m);
+  }
+  void SetUp() override {
+    Restraints_Test::SetUp();
+    ASSERT_GE(job::Job().Control.Nph, 2);
+    job::Phase(1).Jbt = 0;
+    job::Phase(2).Jbt = -1;
+    job::Phase(2).Dis = 1;
+    auto& d = job::Job().Phase_Areas.Symmetry[1].Distances;
+    d.assign(1, job::Distance_Restraint{});
+    d[0].At1 = "Fe";
+    d[0].At2 = "Fe";
+    d[0].ITnum = 2;
+    d[0].DIST = 3.0f;
+    d[0].SIGMA = 0.02f;
+  }
+};
+
+TEST_F(Restraints_Phase_Test, EachPhaseShowsItsPagesAndOkStoresBoth) {
+  std::string phase2_title, phase2_first;
+  bool angle_page_2 = true, moment_page_2 = false;
+  int phase2_count = -1, back_count = -1;
+  std::string back_first;
+  probe([&] {
+    count(kDistanceCount, 1);
+    distance_row(1, 7, true, "0.5 0 0.5");
+  });
+  choose_phase(2);
+  probe([&] {
+    phase2_title = ui::WTextGet(kRestraintPhaseName).value_or("");
+    phase2_count = ui::WGetValue(kDistanceCount).value_or(-1);
+    phase2_first = ui::WGridGetCellString(kDistanceGrid, 1, 1).value_or("");
+    angle_page_2 = Restraint_Page_Enabled(kAnglePage);
+    moment_page_2 = Restraint_Page_Enabled(kMomentPage);
+    ui::WGridPutCellReal(kDistanceGrid, 6, 1, 2.75);
+  });
+  choose_phase(1);
+  probe([&] {
+    back_count = ui::WGetValue(kDistanceCount).value_or(-1);
+    back_first = ui::WGridGetCellString(kDistanceGrid, 1, 1).value_or("");
+  });
+  press(ui::kButtonOk);
+  run();
+  EXPECT_EQ(phase2_title.rfind("Phase 2: ", 0), 0u) << phase2_title;
+  EXPECT_EQ(phase2_count, 1);
+  EXPECT_EQ(phase2_first, "Fe");
+  EXPECT_FALSE(angle_page_2);  // Jbt -1
+  EXPECT_TRUE(moment_page_2);
+  EXPECT_EQ(back_count, 1);
+  EXPECT_EQ(back_first, "Ce");
+  ASSERT_EQ(job::Phase(1).Dis, 1);
+  EXPECT_EQ(job::Job().Phase_Areas.Symmetry[0].Distances[0].ITnum, -5);
+  ASSERT_EQ(job::Phase(2).Dis, 1);
+  EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Symmetry[1].Distances[0].DIST, 2.75f);
+  EXPECT_EQ(job::Job().Phase_Areas.Symmetry[1].Distances[0].ITnum, 2);
+  EXPECT_EQ(job::Phase(2).Ang, 0);
+}
+
+TEST_F(Restraints_Phase_Test, UnreadablePagesKeepThePhaseAndCancelStoresNothing) {
+  int shown = -1;
+  probe([&] {
+    count(kDistanceCount, 1);
+    distance_row(1, 7, false, "0.5 x");
+  });
+  choose_phase(2);
+  probe([&] {
+    shown = ui::WGetValue(kRestraintPhase).value_or(-1);
+    ui::WGridPutCellString(kDistanceGrid, 5, 1, "");
+  });
+  choose_phase(2);
+  probe([] { ui::WGridPutCellReal(kDistanceGrid, 6, 1, 9.5); });
+  press(ui::kButtonCancel);
+  run();
+  EXPECT_TRUE(has("Three reals are expected"));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(job::Phase(1).Dis, 0);
+  EXPECT_EQ(job::Phase(2).Dis, 1);
+  EXPECT_FLOAT_EQ(job::Job().Phase_Areas.Symmetry[1].Distances[0].DIST, 3.0f);
+}
+
 }  // namespace
 }  // namespace editor::dialogs::test
