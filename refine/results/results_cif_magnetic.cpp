@@ -215,16 +215,14 @@ V3 k_of(int phase, int v) noexcept {
 
 }  // namespace
 
-Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
-  Magnetic_P1_Structure out;
-  if (phase < 1 || phase > job::kMaxPhases || atom_offset < 0) return out;
-  const Multiplier_Scope multipliers;
-  const auto& jb = job::Job();
+namespace {
+
+// The multipliers of the cell that the propagation vectors of the phase make
+// periodic; false (with a message) when a vector needs more than 8.
+bool cell_multipliers(int phase, std::array<int, 3>& mult) {
   const auto& pc = job::Phase(phase);
-  const auto& spg = codes::Phase_Areas(phase).Space_Group;
-  const auto& sd = jb.Phase_Areas.Symmetry[static_cast<std::size_t>(phase - 1)];
   int nk = pc.Nvk_Negative == 'Y' ? pc.Nvk / 2 : pc.Nvk;
-  std::array<int, 3> mult{1, 1, 1};
+  mult = {1, 1, 1};
   if (pc.Nvk != 0) {
     for (int i = 1; i <= std::min(nk, codes::kMaxVectors); ++i) {
       const V3 k = k_of(phase, i);
@@ -235,14 +233,20 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
         if (n == 0) {
           job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: propagation vector " +
                                  std::to_string(i) + " needs a cell multiplier above 8");
-          return out;
+          return false;
         }
         mult[c] = std::max(mult[c], n);
       }
     }
   }
-  out.Multipliers = mult;
-  // Lattice translations of the magnetic cell with the centrings.
+  return true;
+}
+
+// The lattice translations of the magnetic cell with the centrings of the
+// symbol.
+std::vector<V3> magnetic_cell_translations(int phase, const std::array<int, 3>& mult) {
+  const auto& pc = job::Phase(phase);
+  const auto& spg = codes::Phase_Areas(phase).Space_Group;
   std::string symbol = trim(pc.Spg_Symbol.view());
   if (symbol.empty()) symbol = trim(spg.HM_Symbol.view());
   const std::vector<V3> cv = centring_of(symbol.empty() ? ' ' : symbol[0]);
@@ -255,156 +259,115 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
         L.push_back(b);
         for (const V3& c : cv) L.push_back({b[0] + c[0], b[1] + c[1], b[2] + c[2]});
       }
-  out.Translations = static_cast<int>(L.size());
-  const int nsym = std::clamp(pc.Nsym, 0, static_cast<int>(spg.Ops.size()));
-  const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - atom_offset));
-  const bool cen2 = pc.Cen == 2;
-  const std::size_t expected =
-      static_cast<std::size_t>(cen2 ? 2 : 1) * static_cast<std::size_t>(nat) * static_cast<std::size_t>(nsym) * L.size();
-  if (expected > kMaxGenerated) {
-    job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: " +
-                           std::to_string(expected) + " atoms would be generated (more than " +
-                           std::to_string(kMaxGenerated) + ")");
-    return out;
-  }
-  Generated g;
-  try {
-    g.reserve(expected);
-  } catch (const std::bad_alloc&) {
-    job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: no memory for " +
-                           std::to_string(expected) + " generated atoms");
-    return out;
-  }
-  const auto& cell = codes::Phase_Areas(phase).Cell;
+  return L;
+}
+
+// The conversion of a spherical moment to crystal components.
+struct Moment_Frame {
   viewer::Matrix3 to_crystal{};
-  for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t j = 0; j < 3; ++j) to_crystal[i + 3 * j] = cell.Orth_Cr_cel[i][j];
-  // The direct lengths (the cell slots hold the reciprocal metric).
-  const auto direct = Cif_Direct_Cell(phase, 1);
-  const viewer::Vector3 lengths = {direct.Value[0], direct.Value[1], direct.Value[2]};
-  auto entry = [&](int s) -> const job::Operator_Entry* {
-    return s >= 1 && static_cast<std::size_t>(s) <= sd.Ops.size() ? &sd.Ops[static_cast<std::size_t>(s - 1)] : nullptr;
-  };
-  const bool flip_inverted = [&] {
-    const auto* e1 = entry(1);
-    const auto* e2 = entry(nsym + 1);
-    return e1 && e2 && e1->Time_Rev == 1 && e2->Time_Rev == -1;
-  }();
-  int basis_offset = 0;
-  for (int q = 1; q < phase; ++q) basis_offset += std::abs(job::Phase(q).MagMat);
+  viewer::Vector3 lengths{};
+};
+
+// The moment of an atom given by its components or spherical values, and
+// its refined moment parameters as changes of that moment.
+void base_moment_of(const job::Phase_Control& pc, const job::Atom_Record& a, const Moment_Frame& frame,
+                    Complex_Moment& base_moment, Moment_Terms& base_terms) {
+  const viewer::Matrix3& to_crystal = frame.to_crystal;
+  const viewer::Vector3& lengths = frame.lengths;
+  if (pc.Isy != -2) {
+    base_moment.Re = {a.P[job::atom_index::kRx], a.P[job::atom_index::kRy], a.P[job::atom_index::kRz]};
+    base_moment.Im = {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]};
+    const bool spherical = pc.Jbt == -1 || pc.Jbt == -10;
+    if (spherical) {
+      viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kRmom], a.P[job::atom_index::kRPhi],
+                                          a.P[job::atom_index::kRTheta], to_crystal, lengths, base_moment.Re);
+      viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kImom], a.P[job::atom_index::kIPhi],
+                                          a.P[job::atom_index::kITheta], to_crystal, lengths, base_moment.Im);
+    }
+    for (std::size_t q = 0; q < 6; ++q) {
+      const std::size_t item = job::atom_index::kRx + q;
+      const float sigma = item_sigma(a.N[item], a.M[item]);
+      if (!(sigma > 0.0f)) continue;
+      Complex_Moment d;
+      V3& part = q < 3 ? d.Re : d.Im;
+      if (!spherical) {
+        part[q % 3] = 1.0f;
+      } else {
+        // Central difference of the spherical-to-crystal conversion.
+        const std::size_t first = q < 3 ? job::atom_index::kRmom : job::atom_index::kImom;
+        std::array<float, 3> sph = {a.P[first], a.P[first + 1], a.P[first + 2]};
+        const float h = std::max(1.0e-3f * std::fabs(sph[q % 3]), 1.0e-3f);
+        V3 up{}, down{};
+        sph[q % 3] += h;
+        viewer::Spherical_To_Crystal_Moment(sph[0], sph[1], sph[2], to_crystal, lengths, up);
+        sph[q % 3] -= 2.0f * h;
+        viewer::Spherical_To_Crystal_Moment(sph[0], sph[1], sph[2], to_crystal, lengths, down);
+        for (std::size_t c = 0; c < 3; ++c) part[c] = (up[c] - down[c]) / (2.0f * h);
+      }
+      base_terms.add(d, sigma);
+    }
+  }
+}
+
+// The moment of an atom under operator s from its basis functions, with its
+// sigma terms; phi its phase.
+void basis_moment(const job::Phase_Control& pc, const job::Atom_Record& a, int s, int basis_offset,
+                  Complex_Moment& S, Moment_Terms& terms, double& phi) {
+  const auto& jb = job::Job();
   const auto& basr = jb.Phase_Areas.Bas_Real;
   const auto& basi = jb.Phase_Areas.Bas_Imag;
-  const auto& table = tavelox::symmetry::Rotation_Table();
-  for (int i = 1; i <= nat; ++i) {
-    const auto& a = job::Atom(atom_offset + i);
-    if (pc.Isy == -2 && (a.N_t == 0 || a.N_t == 2)) continue;
-    const int v = vector_of(a, pc.Nvk);
-    const V3 k = k_of(phase, v);
-    const V3 r{a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
-    Complex_Moment base_moment;
-    // The refined moment parameters of the atom as changes of its base moment.
-    Moment_Terms base_terms;
-    if (pc.Isy != -2) {
-      base_moment.Re = {a.P[job::atom_index::kRx], a.P[job::atom_index::kRy], a.P[job::atom_index::kRz]};
-      base_moment.Im = {a.P[job::atom_index::kIx], a.P[job::atom_index::kIy], a.P[job::atom_index::kIz]};
-      const bool spherical = pc.Jbt == -1 || pc.Jbt == -10;
-      if (spherical) {
-        viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kRmom], a.P[job::atom_index::kRPhi],
-                                            a.P[job::atom_index::kRTheta], to_crystal, lengths, base_moment.Re);
-        viewer::Spherical_To_Crystal_Moment(a.P[job::atom_index::kImom], a.P[job::atom_index::kIPhi],
-                                            a.P[job::atom_index::kITheta], to_crystal, lengths, base_moment.Im);
-      }
-      for (std::size_t q = 0; q < 6; ++q) {
-        const std::size_t item = job::atom_index::kRx + q;
-        const float sigma = item_sigma(a.N[item], a.M[item]);
-        if (!(sigma > 0.0f)) continue;
-        Complex_Moment d;
-        V3& part = q < 3 ? d.Re : d.Im;
-        if (!spherical) {
-          part[q % 3] = 1.0f;
-        } else {
-          // Central difference of the spherical-to-crystal conversion.
-          const std::size_t first = q < 3 ? job::atom_index::kRmom : job::atom_index::kImom;
-          std::array<float, 3> sph = {a.P[first], a.P[first + 1], a.P[first + 2]};
-          const float h = std::max(1.0e-3f * std::fabs(sph[q % 3]), 1.0e-3f);
-          V3 up{}, down{};
-          sph[q % 3] += h;
-          viewer::Spherical_To_Crystal_Moment(sph[0], sph[1], sph[2], to_crystal, lengths, up);
-          sph[q % 3] -= 2.0f * h;
-          viewer::Spherical_To_Crystal_Moment(sph[0], sph[1], sph[2], to_crystal, lengths, down);
-          for (std::size_t c = 0; c < 3; ++c) part[c] = (up[c] - down[c]) / (2.0f * h);
-        }
-        base_terms.add(d, sigma);
-      }
+  const int nbas = std::clamp(pc.N_Bas, 0, 12);
+  const int slot = a.Mag + basis_offset;
+  for (int b = 0; b < nbas; ++b) {
+    const float coef = b < 6 ? a.P[static_cast<std::size_t>(job::atom_index::kC1 + b)]
+                             : (b < 9 ? a.P[static_cast<std::size_t>(job::atom_index::kC7 + b - 6)] : 0.0f);
+    const std::size_t at = static_cast<std::size_t>(b) +
+                           12 * (static_cast<std::size_t>(std::max(slot, 1) - 1) + 9 * static_cast<std::size_t>(s - 1));
+    const V3 br = at < basr.size() && a.Mag >= 1 ? basr[at] : V3{};
+    const V3 bi = at < basi.size() && a.Mag >= 1 ? basi[at] : V3{};
+    const bool imaginary = pc.Ci_Real_Imag[static_cast<std::size_t>(b)] == 1;
+    Complex_Moment unit;
+    for (std::size_t c = 0; c < 3; ++c) {
+      // i (BR + i BI) = -BI + i BR.
+      unit.Re[c] = imaginary ? -bi[c] : br[c];
+      unit.Im[c] = imaginary ? br[c] : bi[c];
+      S.Re[c] += coef * unit.Re[c];
+      S.Im[c] += coef * unit.Im[c];
     }
-    for (int s = 1; s <= nsym; ++s) {
-      const auto& op = spg.Ops[static_cast<std::size_t>(s - 1)];
-      V3 rp{};
-      for (std::size_t c = 0; c < 3; ++c)
-        rp[c] = static_cast<float>(op.Rot[c][0]) * r[0] + static_cast<float>(op.Rot[c][1]) * r[1] +
-                static_cast<float>(op.Rot[c][2]) * r[2] + op.Trans[c];
-      Complex_Moment S;
-      Moment_Terms terms;
-      double phi = 0.0;
-      if (pc.Isy == -2) {
-        const int nbas = std::clamp(pc.N_Bas, 0, 12);
-        const int slot = a.Mag + basis_offset;
-        for (int b = 0; b < nbas; ++b) {
-          const float coef = b < 6 ? a.P[static_cast<std::size_t>(job::atom_index::kC1 + b)]
-                                   : (b < 9 ? a.P[static_cast<std::size_t>(job::atom_index::kC7 + b - 6)] : 0.0f);
-          const std::size_t at = static_cast<std::size_t>(b) +
-                                 12 * (static_cast<std::size_t>(std::max(slot, 1) - 1) + 9 * static_cast<std::size_t>(s - 1));
-          const V3 br = at < basr.size() && a.Mag >= 1 ? basr[at] : V3{};
-          const V3 bi = at < basi.size() && a.Mag >= 1 ? basi[at] : V3{};
-          const bool imaginary = pc.Ci_Real_Imag[static_cast<std::size_t>(b)] == 1;
-          Complex_Moment unit;
-          for (std::size_t c = 0; c < 3; ++c) {
-            // i (BR + i BI) = -BI + i BR.
-            unit.Re[c] = imaginary ? -bi[c] : br[c];
-            unit.Im[c] = imaginary ? br[c] : bi[c];
-            S.Re[c] += coef * unit.Re[c];
-            S.Im[c] += coef * unit.Im[c];
-          }
-          const std::size_t item = b < 6 ? static_cast<std::size_t>(job::atom_index::kC1 + b)
-                                         : static_cast<std::size_t>(job::atom_index::kC7 + b - 6);
-          if (b < 9) terms.add(unit, item_sigma(a.N[item], a.M[item]));
-        }
-        phi = kTwoPi * static_cast<double>(a.P[job::atom_index::kMagneticPhase]);
-      } else {
-        int u = 1;
-        float op_phase = 0.0f;
-        const auto* e = entry(s);
-        if (a.Mag >= 1 && a.Mag <= job::kMaxOperatorMatrices && e) {
-          u = e->Mag_Rot_Index[static_cast<std::size_t>(a.Mag - 1)];
-          op_phase = e->Mag_Phase[static_cast<std::size_t>(a.Mag - 1)];
-        }
-        const int idx = std::abs(u);
-        const int sign = u < 0 ? -1 : 1;
-        if (idx >= 1 && idx <= tavelox::symmetry::kRotationTableSize) {
-          const auto& R = table[static_cast<std::size_t>(idx - 1)];
-          S.Re = rotate(R, base_moment.Re, sign);
-          S.Im = rotate(R, base_moment.Im, sign);
-          for (std::size_t j = 0; j < base_terms.N; ++j)
-            terms.add({rotate(R, base_terms.T[j].D.Re, sign), rotate(R, base_terms.T[j].D.Im, sign)},
-                      base_terms.T[j].Sigma);
-        }
-        phi = kTwoPi * (static_cast<double>(a.P[job::atom_index::kMagneticPhase]) + op_phase);
-      }
-      const float inv_sign = pc.Isy != -2 && flip_inverted ? -1.0f : 1.0f;
-      auto inverted = [&](const V3& m) { return V3{inv_sign * m[0], inv_sign * m[1], inv_sign * m[2]}; };
-      const V3 sig = moment_sigma(terms, phi);
-      g.add(rp, moment_at(S, phi), sig, i, v);
-      const V3 mr{-rp[0], -rp[1], -rp[2]};
-      if (cen2) g.add(mr, inverted(moment_at(S, phi)), sig, i, v);
-      for (std::size_t l = 1; l < L.size(); ++l) {
-        const double phl = phi + kTwoPi * (static_cast<double>(k[0]) * L[l][0] + static_cast<double>(k[1]) * L[l][1] +
-                                           static_cast<double>(k[2]) * L[l][2]);
-        const V3 sl = moment_sigma(terms, phl);
-        g.add({rp[0] + L[l][0], rp[1] + L[l][1], rp[2] + L[l][2]}, moment_at(S, phl), sl, i, v);
-        if (cen2) g.add({mr[0] + L[l][0], mr[1] + L[l][1], mr[2] + L[l][2]}, inverted(moment_at(S, phl)), sl, i, v);
-      }
-    }
+    const std::size_t item = b < 6 ? static_cast<std::size_t>(job::atom_index::kC1 + b)
+                                   : static_cast<std::size_t>(job::atom_index::kC7 + b - 6);
+    if (b < 9) terms.add(unit, item_sigma(a.N[item], a.M[item]));
   }
+  phi = kTwoPi * static_cast<double>(a.P[job::atom_index::kMagneticPhase]);
+}
+
+// The moment of an atom under operator s by the operator's magnetic matrix
+// (its base moment and terms rotated); phi its phase.
+void rotated_moment(const job::Atom_Record& a, const job::Operator_Entry* e, const Complex_Moment& base_moment,
+                    const Moment_Terms& base_terms, Complex_Moment& S, Moment_Terms& terms, double& phi) {
+  const auto& table = tavelox::symmetry::Rotation_Table();
+  int u = 1;
+  float op_phase = 0.0f;
+  if (a.Mag >= 1 && a.Mag <= job::kMaxOperatorMatrices && e) {
+    u = e->Mag_Rot_Index[static_cast<std::size_t>(a.Mag - 1)];
+    op_phase = e->Mag_Phase[static_cast<std::size_t>(a.Mag - 1)];
+  }
+  const int idx = std::abs(u);
+  const int sign = u < 0 ? -1 : 1;
+  if (idx >= 1 && idx <= tavelox::symmetry::kRotationTableSize) {
+    const auto& R = table[static_cast<std::size_t>(idx - 1)];
+    S.Re = rotate(R, base_moment.Re, sign);
+    S.Im = rotate(R, base_moment.Im, sign);
+    for (std::size_t j = 0; j < base_terms.N; ++j)
+      terms.add({rotate(R, base_terms.T[j].D.Re, sign), rotate(R, base_terms.T[j].D.Im, sign)},
+                base_terms.T[j].Sigma);
+  }
+  phi = kTwoPi * (static_cast<double>(a.P[job::atom_index::kMagneticPhase]) + op_phase);
+}
+
+// The generated sites brought into the magnetic cell, merged, and labelled
+// after their atoms.
+void label_sites(Generated& g, const std::array<int, 3>& mult, int atom_offset, Magnetic_P1_Structure& out) {
   out.Generated = static_cast<int>(g.x.size());
   for (V3& p : g.x) {
     const tavelox::Vec3<float> f{p[0] / static_cast<float>(mult[0]), p[1] / static_cast<float>(mult[1]),
@@ -430,6 +393,98 @@ Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
     if (nl.size() > 8) nl.resize(8);
     out.Sites.push_back({g.x[i], g.m[i], g.sm[i], g.atom[i], nl});
   }
+}
+
+}  // namespace
+
+Magnetic_P1_Structure Magnetic_P1_Expansion(int phase, int atom_offset) {
+  Magnetic_P1_Structure out;
+  if (phase < 1 || phase > job::kMaxPhases || atom_offset < 0) return out;
+  const Multiplier_Scope multipliers;
+  const auto& jb = job::Job();
+  const auto& pc = job::Phase(phase);
+  const auto& spg = codes::Phase_Areas(phase).Space_Group;
+  const auto& sd = jb.Phase_Areas.Symmetry[static_cast<std::size_t>(phase - 1)];
+  std::array<int, 3> mult{};
+  if (!cell_multipliers(phase, mult)) return out;
+  out.Multipliers = mult;
+  const std::vector<V3> L = magnetic_cell_translations(phase, mult);
+  out.Translations = static_cast<int>(L.size());
+  const int nsym = std::clamp(pc.Nsym, 0, static_cast<int>(spg.Ops.size()));
+  const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - atom_offset));
+  const bool cen2 = pc.Cen == 2;
+  const std::size_t expected =
+      static_cast<std::size_t>(cen2 ? 2 : 1) * static_cast<std::size_t>(nat) * static_cast<std::size_t>(nsym) * L.size();
+  if (expected > kMaxGenerated) {
+    job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: " +
+                           std::to_string(expected) + " atoms would be generated (more than " +
+                           std::to_string(kMaxGenerated) + ")");
+    return out;
+  }
+  Generated g;
+  try {
+    g.reserve(expected);
+  } catch (const std::bad_alloc&) {
+    job::Write_Screen_Line(" => Magnetic CIF of phase " + std::to_string(phase) + " not written: no memory for " +
+                           std::to_string(expected) + " generated atoms");
+    return out;
+  }
+  const auto& cell = codes::Phase_Areas(phase).Cell;
+  Moment_Frame frame;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) frame.to_crystal[i + 3 * j] = cell.Orth_Cr_cel[i][j];
+  // The direct lengths (the cell slots hold the reciprocal metric).
+  const auto direct = Cif_Direct_Cell(phase, 1);
+  frame.lengths = {direct.Value[0], direct.Value[1], direct.Value[2]};
+  auto entry = [&](int s) -> const job::Operator_Entry* {
+    return s >= 1 && static_cast<std::size_t>(s) <= sd.Ops.size() ? &sd.Ops[static_cast<std::size_t>(s - 1)] : nullptr;
+  };
+  const bool flip_inverted = [&] {
+    const auto* e1 = entry(1);
+    const auto* e2 = entry(nsym + 1);
+    return e1 && e2 && e1->Time_Rev == 1 && e2->Time_Rev == -1;
+  }();
+  int basis_offset = 0;
+  for (int q = 1; q < phase; ++q) basis_offset += std::abs(job::Phase(q).MagMat);
+  for (int i = 1; i <= nat; ++i) {
+    const auto& a = job::Atom(atom_offset + i);
+    if (pc.Isy == -2 && (a.N_t == 0 || a.N_t == 2)) continue;
+    const int v = vector_of(a, pc.Nvk);
+    const V3 k = k_of(phase, v);
+    const V3 r{a.P[job::atom_index::kX], a.P[job::atom_index::kY], a.P[job::atom_index::kZ]};
+    Complex_Moment base_moment;
+    Moment_Terms base_terms;
+    if (pc.Isy != -2) base_moment_of(pc, a, frame, base_moment, base_terms);
+    for (int s = 1; s <= nsym; ++s) {
+      const auto& op = spg.Ops[static_cast<std::size_t>(s - 1)];
+      V3 rp{};
+      for (std::size_t c = 0; c < 3; ++c)
+        rp[c] = static_cast<float>(op.Rot[c][0]) * r[0] + static_cast<float>(op.Rot[c][1]) * r[1] +
+                static_cast<float>(op.Rot[c][2]) * r[2] + op.Trans[c];
+      Complex_Moment S;
+      Moment_Terms terms;
+      double phi = 0.0;
+      if (pc.Isy == -2) {
+        basis_moment(pc, a, s, basis_offset, S, terms, phi);
+      } else {
+        rotated_moment(a, entry(s), base_moment, base_terms, S, terms, phi);
+      }
+      const float inv_sign = pc.Isy != -2 && flip_inverted ? -1.0f : 1.0f;
+      auto inverted = [&](const V3& m) { return V3{inv_sign * m[0], inv_sign * m[1], inv_sign * m[2]}; };
+      const V3 sig = moment_sigma(terms, phi);
+      g.add(rp, moment_at(S, phi), sig, i, v);
+      const V3 mr{-rp[0], -rp[1], -rp[2]};
+      if (cen2) g.add(mr, inverted(moment_at(S, phi)), sig, i, v);
+      for (std::size_t l = 1; l < L.size(); ++l) {
+        const double phl = phi + kTwoPi * (static_cast<double>(k[0]) * L[l][0] + static_cast<double>(k[1]) * L[l][1] +
+                                           static_cast<double>(k[2]) * L[l][2]);
+        const V3 sl = moment_sigma(terms, phl);
+        g.add({rp[0] + L[l][0], rp[1] + L[l][1], rp[2] + L[l][2]}, moment_at(S, phl), sl, i, v);
+        if (cen2) g.add({mr[0] + L[l][0], mr[1] + L[l][1], mr[2] + L[l][2]}, inverted(moment_at(S, phl)), sl, i, v);
+      }
+    }
+  }
+  label_sites(g, mult, atom_offset, out);
   out.Valid = true;
   return out;
 }
