@@ -15,6 +15,7 @@
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_message_box.h"
 #include "plot/shell/shell_files_internal.h"
+#include "plot/shell/shell_pdf_structure.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
@@ -328,6 +329,13 @@ bool Launch_Command(int command) {
       return true;
     }
     case 40135: Result_Run(0); return true;
+    case 40213: {
+      std::string written;
+      bool run = false;
+      Prepare_PDF_Structure_File(written, run);
+      if (run) Result_Run(1, written);
+      return true;
+    }
     case 40207: {
       const std::string file = sel_file("Select a TVL file (*.tvl)|*.tvl|", "Run Pairolin program");
       if (file.empty()) {

@@ -17,6 +17,7 @@
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_files.h"
 #include "plot/shell/shell_launch.h"
+#include "plot/shell/shell_pdf_structure.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
@@ -415,6 +416,7 @@ void Reset_Program_State() {
   g_data_opener = nullptr;
   Reset_Files_State();
   Reset_Launch_State();
+  Reset_PDF_Structure();
 }
 
 int Plotting_Main(std::span<const std::string> args) {

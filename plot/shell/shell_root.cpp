@@ -14,6 +14,7 @@
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_calc_tools.h"
 #include "plot/shell/shell_files.h"
+#include "plot/shell/shell_pdf_structure.h"
 #include "plot/shell/shell_peak_files.h"
 #include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_mouse.h"
@@ -505,6 +506,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Quick_View_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Launch_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Peak_File_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : PDF_Structure_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.
