@@ -67,13 +67,14 @@ void Background_Type_Dialog(int& p) {
   constexpr int kD = kBackgroundTypeDialog;
   job::Pattern_Control& pc = job::Pattern(p);
   const int nba = detail::Signed_Nba(p);
-  general::Show(kD);
   ui::WListCreate(kD, kBackgroundKindRadio, ui::WidgetKind::Radio,
                   {" 6-Coefficients polynomial function", "12-Coefficients polynomial function",
                    "Debye-like (12-coeff.)+ polynomial functions (6-coeff)", "12-Coefficients Fourier-cosine series",
                    "Fourier Filtering", "Background File transformed by 4-coefficients expression",
                    "Linear Interpolation between a set background points with refinable heights",
                    "Interpolation by cubic splines"});
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD);
   auto enable = [&](int c, bool on) { general::Enable(kD, c, on); };
   auto modes = [&](int item) {
     enable(kWindow, item == 5);
@@ -130,14 +131,15 @@ void Excluded_Regions_Dialog(int& p) {
   constexpr int kD = kExcludedRegionsDialog;
   job::Pattern_Control& pc = job::Pattern(p);
   const int nex = std::clamp(pc.Nex, 0, kMaxRegions);
-  general::Show(kD, [&](ui::DialogResource& r) {
-    r.caption = "Exclude Regions: Pattern " + std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
-  });
   ui::WSpinCreate(kD, kRegionCountSpin, 0, kMaxRegions, nex);
   ui::WGridCreate(kD, kRegionsGrid,
                   {Grid_Column(ui::CellKind::Real, "Low bound", "(f12.2)"),
                    Grid_Column(ui::CellKind::Real, "High bound", "(f12.2)")},
                   nex, kMaxRegions);
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD, [&](ui::DialogResource& r) {
+    r.caption = "Exclude Regions: Pattern " + std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
+  });
   auto label_rows = [&] {
     for (int i = 1; i <= ui::WGridRowCount(kRegionsGrid); ++i)
       ui::WGridLabelRow(kRegionsGrid, i, "Region " + std::to_string(i));

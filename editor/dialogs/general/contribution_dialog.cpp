@@ -55,7 +55,6 @@ void Pattern_Contribution_Dialog(int k) {
   job::Phase_Control& ph = job::Phase(k);
   char title[80];
   std::snprintf(title, sizeof title, "Pattern Contribution Information for Phase %3d", k);
-  general::Show(kD, [&](ui::DialogResource& r) { r.caption = title; });
   std::vector<int> pages;
   std::vector<std::string> captions;
   for (int q = 1; q <= 7; ++q) {
@@ -76,6 +75,8 @@ void Pattern_Contribution_Dialog(int k) {
                    "Satellite reflections are generated automatically from Space group symbol",
                    "H,K,L,Mult (read from VEVAVUn.HKL)", "H,K,L,Mult,Intensity (read from VEVAVUn.HKL)",
                    "H,K,L,Mult, Freal, Fimag (read from VEVAVUn.HKL)", "Integrated Intensities"});
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD, [&](ui::DialogResource& r) { r.caption = title; });
   ui::Dialog* d = ui::modeless_dialog(kD);
   auto enable = [&](int c, bool on) { general::Enable(kD, c, on); };
   auto box = [&](int c) { return d->get_check_box(c).value_or(false); };

@@ -101,9 +101,6 @@ void Profile_Data_Dialog(int& p) {
       ext = e;
       break;
     }
-  general::Show(kD, [&](ui::DialogResource& r) {
-    r.caption = "Profile Data Information: Pattern " + std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
-  });
   ui::WListCreate(kD, kFormatRadio, ui::WidgetKind::Radio, Data_Format_Captions());
   ui::WListCreate(kD, kJobRadio, ui::WidgetKind::Radio,
                   {"X-Ray", "Neutron - CW (Nuclear and Magnetic)", "Neutron - T.O.F (Nuclear and Magnetic)",
@@ -115,6 +112,10 @@ void Profile_Data_Dialog(int& p) {
   ui::WListCreate(kD, kVariableRadio, ui::WidgetKind::Radio, {"2Theta", "T.O.F. (microseconds)", "Energy (keV)"});
   ui::WListCreate(kD, kPeakShapeList, ui::WidgetKind::List, Peak_Shape_Texts());
   ui::WListCreate(kD, kShapeFileRadio, ui::WidgetKind::Radio, {"Codefil.SHP", "Global.SHP"});
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD, [&](ui::DialogResource& r) {
+    r.caption = "Profile Data Information: Pattern " + std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
+  });
 
   auto put = [&](int control, double v, std::string_view format) {
     general::Put_Text(kD, control, detail::Formatted(v, format));

@@ -113,10 +113,6 @@ void Diffraction_Geometry_Dialog(int& p) {
   job::Pattern_Control& pc = job::Pattern(p);
   const int cry = j.Control.Cry;
   const bool two_theta = pc.Uni == 0;
-  general::Show(kD, [&](ui::DialogResource& r) {
-    r.caption = "Pattern Diffraction Geometry Information: Pattern " +
-                std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
-  });
   ui::WListCreate(kD, kGeometryList, ui::WidgetKind::List,
                   {"Bragg-Brentano or Debye-Scherrer  Geometry", "Flat Plate PSD Geometry",
                    "Lorent Polarization NOT perfomed", "Transmission Geometry (flat sample in transmission)",
@@ -133,6 +129,11 @@ void Diffraction_Geometry_Dialog(int& p) {
   ui::WListCreate(kD, kTofAbsorptionList, ui::WidgetKind::List,
                   {"None", "Flat plate perpendicular to the incident beam", "Cylindrical sample (first model)",
                    "Exponential correction", "Cylindrical sample (second model)"});
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD, [&](ui::DialogResource& r) {
+    r.caption = "Pattern Diffraction Geometry Information: Pattern " +
+                std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
+  });
   auto enable = [&](int control, bool on) { general::Enable(kD, control, on); };
   auto put = [&](int control, double v, std::string_view format) {
     general::Put_Text(kD, control, detail::Formatted(v, format));

@@ -79,10 +79,11 @@ void Phases_Information_Dialog() {
   st = Phases_State{};
   int& k = st.Current;
   k = nph() >= 1 ? 1 : 0;
-  general::Show(kPhasesDialog, [&](ui::DialogResource& r) { r.caption = Phase_Dialog_Title(k); });
   ui::WListCreate(kPhasesDialog, kCalculationCombo, ui::WidgetKind::Combo, Calculation_Texts());
   ui::WListCreate(kPhasesDialog, kWeightRadio, ui::WidgetKind::Radio,
                   {"Calculated automatically", "Provided by user"});
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kPhasesDialog, [&](ui::DialogResource& r) { r.caption = Phase_Dialog_Title(k); });
 
   auto put_coefficient = [&](double v) {
     st.Shown_Coefficient = detail::Formatted(v, kCoefficientFormat);

@@ -81,11 +81,6 @@ void Scattering_Sets_Dialog(int& p) {
   job::Pattern_Control& pc = job::Pattern(p);
   const bool neutron = std::abs(pc.Job) == 1 || std::abs(pc.Job) == 3;
   const int total = std::min(std::abs(pc.Nsc), kMaxScatteringSets);
-  general::Show(kD, [&](ui::DialogResource& r) {
-    r.caption = "User given Scattering Sets: Pattern " + std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
-    for (ui::ControlResource& c : r.controls)
-      if (c.number == kTotal) c.value = std::abs(pc.Nsc);
-  });
   ui::WSpinCreate(kD, kAnalyticSpin, 0, kMaxScatteringSets, 0);
   ui::WSpinCreate(kD, kTabulatedSpin, 0, kMaxScatteringSets, 0);
   std::vector<ui::GridColumn> a_cols = {Grid_Column(ui::CellKind::Text, "Symbol")};
@@ -97,6 +92,12 @@ void Scattering_Sets_Dialog(int& p) {
                    Grid_Column(ui::CellKind::Text, "Df''"), Grid_Column(ui::CellKind::Text, "Sin_T/L"),
                    Grid_Column(ui::CellKind::Text, "Value")},
                   kTableRows, kTableRows);
+  // Shown once its widgets stand, so that the dialog takes their size.
+  general::Show(kD, [&](ui::DialogResource& r) {
+    r.caption = "User given Scattering Sets: Pattern " + std::string(1, static_cast<char>('0' + std::clamp(p, 0, 9)));
+    for (ui::ControlResource& c : r.controls)
+      if (c.number == kTotal) c.value = std::abs(pc.Nsc);
+  });
   auto enable = [&](int c, bool on) { general::Enable(kD, c, on); };
   auto real_text = [&](double v) { return detail::Formatted(v, kF); };
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "editor/dialogs/dialogs.h"
@@ -119,6 +121,45 @@ TEST_F(General_Gui_Test, SymmetryGeneralAndAnnealingDialogsOpenOnScreen) {
   EXPECT_GT(radio_width, 0);
   EXPECT_GT(spin_width, 0);
   EXPECT_EQ(job::Job().Control.Cry, 3);
+}
+
+TEST_F(General_Gui_Test, PatternAndContributionDialogsOpenOnScreen) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  Open_Main_Window();
+  job::Job().Sizes.NPATT = 1;
+  job::Job().Control.Nph = 1;
+  job::Phase_Pattern(1, 1).Contribution = 1;
+  const char* keep = std::getenv("GENERAL_DIALOGS_CAPTURE");
+  struct Case {
+    int dialog;
+    int widget;  // a widget that must stand on the screen
+    std::function<void()> open;
+  };
+  int p = 1;
+  const std::vector<Case> cases = {
+      {kDataFileDialog, kPeakShapeList, [&] { Profile_Data_Dialog(p); }},
+      {kGeometryDialog, kGeometryList, [&] { Diffraction_Geometry_Dialog(p); }},
+      {kBackgroundTypeDialog, kBackgroundKindRadio, [&] { Background_Type_Dialog(p); }},
+      {kExcludedRegionsDialog, kRegionCountSpin, [&] { Excluded_Regions_Dialog(p); }},
+      {kScatteringSetsDialog, kTabulatedGrid, [&] { Scattering_Sets_Dialog(p); }},
+      {kContributionDialog, kReflectionListCombo, [&] { Pattern_Contribution_Dialog(1); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    int width = 0;
+    b.run_after(1000, [&] {
+      width = b.control_rect(c.widget).width;
+      if (keep != nullptr)
+        os::start_program({"import", "-window", "root", std::string(keep) + "." + std::to_string(c.dialog) + ".png"},
+                          os::Wait::ForExit);
+      b.press_modeless_button(c.dialog, 2);
+    });
+    c.open();
+    EXPECT_GT(width, 0);
+  }
 }
 
 }  // namespace
