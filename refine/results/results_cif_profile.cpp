@@ -131,36 +131,11 @@ constexpr std::array<const char*, 90> kTemplate = {
 
 }  // namespace
 
-bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
-  if (n < 0 || n > job::kMaxPatterns) return false;
-  auto& files = profile_files();
-  const std::string key(file_name);
-  const bool append = files.count(key) != 0;
-  const int unit = open_result_file(file_name, append);
-  if (unit == 0) return false;
-  std::vector<std::string>& names = files[key];
+namespace {
+
+// The radiation and the agreement factors of pattern n.
+void profile_statistics_lines(int unit, int n) {
   auto o = [unit](std::string_view s) { t::write_record(unit, s); };
-  const auto& jb = job::Job();
-  const std::string rule47 = "#" + std::string(46, '=');
-  o(" ");
-  o(rule47);
-  o("# Powder diffraction pattern number " + t::fmt_i(n, 3));
-  o(rule47);
-  o(" ");
-  const std::string code =
-      n >= 1 ? trim(jb.Files.Data_File_Names[static_cast<std::size_t>(n - 1)].view()) : std::string();
-  const std::string block = Cif_Block_Name(code, names, "profile");
-  o("data_" + block);
-  o(" ");
-  if (code.empty())
-    o("_pd_block_id      ?");
-  else
-    o("_pd_block_id    " + block);
-  for (const char* l : kTemplate) o(pad(l, 92));
-  if (n == 0) {
-    t::close_unit(unit);
-    return true;
-  }
   const auto& pc = job::Pattern(n);
   o("     ");
   if (pc.Job == 0 || pc.Job == 2)
@@ -195,6 +170,11 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   o(" ");
   o("_pd_proc_ls_prof_chi2           " + r(st.All.Chi2));
   o("_pd_proc_ls_prof_echi2          " + r(st.Bragg.Chi2));
+}
+
+// The descriptions of the background, absorption and profile function.
+void profile_method_lines(int unit) {
+  auto o = [unit](std::string_view s) { t::write_record(unit, s); };
   o("  ");
   o("_pd_proc_ls_background_function   ");
   o(";   Zenthrop Background function number  ");
@@ -212,6 +192,13 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   o("_pd_calc_method  \"   Rietveld Refinement\" ");
   o(pad("", 79));
   o("#---- raw/calc data loop -----   ");
+}
+
+// The ranges and the loop of the points of pattern n (excluded regions left out).
+void profile_point_loop(int unit, int n) {
+  auto o = [unit](std::string_view s) { t::write_record(unit, s); };
+  const auto& pc = job::Pattern(n);
+  const auto& jb = job::Job();
   const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
   auto r14 = [](float v) { return t::fmt_f(v, 14, 6); };
   if (pc.Uni == 0) {
@@ -279,6 +266,17 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
     o(rec);
   }
   o("_pd_proc_number_of_points" + t::fmt_i(written, 7));
+}
+
+// The loop of the reflections of pattern n inside its range.
+void profile_reflection_loop(int unit, int n) {
+  auto o = [unit](std::string_view s) { t::write_record(unit, s); };
+  const auto& pc = job::Pattern(n);
+  const auto& jb = job::Job();
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
+  std::string rec;
+  rec.reserve(140);
+  const auto& a = jb.Arrays;
   o(" ");
   o("loop_");
   for (const char* h : {"_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_mult", "_pd_refln_phase_id",
@@ -320,11 +318,55 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
     t::put_f(rec, it.d, 10, 5);
     o(rec);
   }
+}
+
+// The lines that test the character set of a file sent on.
+void character_set_lines(int unit) {
+  auto o = [unit](std::string_view s) { t::write_record(unit, s); };
   o(" ");
   o(pad("# The following lines are used to test the character set of files sent by", 78));
   o(pad("# network email or other means. They are not part of the CIF data set.", 78));
   o(pad("# abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 78));
   o("# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ ");
+}
+
+}  // namespace
+
+bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
+  if (n < 0 || n > job::kMaxPatterns) return false;
+  auto& files = profile_files();
+  const std::string key(file_name);
+  const bool append = files.count(key) != 0;
+  const int unit = open_result_file(file_name, append);
+  if (unit == 0) return false;
+  std::vector<std::string>& names = files[key];
+  auto o = [unit](std::string_view s) { t::write_record(unit, s); };
+  const auto& jb = job::Job();
+  const std::string rule47 = "#" + std::string(46, '=');
+  o(" ");
+  o(rule47);
+  o("# Powder diffraction pattern number " + t::fmt_i(n, 3));
+  o(rule47);
+  o(" ");
+  const std::string code =
+      n >= 1 ? trim(jb.Files.Data_File_Names[static_cast<std::size_t>(n - 1)].view()) : std::string();
+  const std::string block = Cif_Block_Name(code, names, "profile");
+  o("data_" + block);
+  o(" ");
+  if (code.empty())
+    o("_pd_block_id      ?");
+  else
+    o("_pd_block_id    " + block);
+  for (const char* l : kTemplate) o(pad(l, 92));
+  if (n == 0) {
+    t::close_unit(unit);
+    return true;
+  }
+  profile_statistics_lines(unit, n);
+  profile_method_lines(unit);
+  profile_point_loop(unit, n);
+  profile_reflection_loop(unit, n);
+  character_set_lines(unit);
   return t::close_unit(unit) == 0;
 }
 
