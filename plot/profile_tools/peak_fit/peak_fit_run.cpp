@@ -68,8 +68,10 @@ void model_point(Kind k, int i, float x, float& y, lsq::LSQ_Parameter_Vector_Typ
 void put(std::string_view text) { tio::write_record(kListingUnit, text); }
 void putf(std::string_view fmt, std::initializer_list<tio::OutItem> items) { tio::write(kListingUnit, fmt, items); }
 
-std::string value_std(float v, float s) {
-  std::string t;
+// value(esd) in a text of the given length (150 for the global and
+// background lines, 18 for the reflection fields).
+std::string value_std(float v, float s, std::size_t length = 150) {
+  std::string t(length, ' ');
   tavelox::strings::Value_Std_Text(v, s, t);
   return std::string(tio::trim(t));
 }
@@ -221,7 +223,7 @@ void report(Kind k, std::vector<std::string>& out) {
     std::string line;
     for (int q = 0; q < pp; ++q) {
       const float f = q == 1 ? scale : 1.0f;
-      line += right18(value_std(vf(b + q) * f, sf(b + q) * f));
+      line += right18(value_std(vf(b + q) * f, sf(b + q) * f, 18));
     }
     out.emplace_back(tio::trim_right(line));
   }
