@@ -37,6 +37,112 @@ std::string n3(std::string_view t, long long n) { return text_and_number(t, n, 3
 std::string n2(std::string_view t, long long n) { return text_and_number(t, n, 2); }
 std::string upper(std::string_view s) { return str::Upper_Case_Copy(s); }
 
+// A CONTENT command: the cell content of the phase (symbols and counts).
+void read_content_command(int ph, const std::string& line) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  std::string text = line.substr(std::min<std::size_t>(7, line.size()));
+  std::string fmt(512, ' ');
+  str::FindFMT(0, text, "2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i", fmt);
+  if (str::FindFMT_Error_Code == 0) {
+    std::array<std::string, 16> sy;
+    std::array<int, 16> cnt{};
+    std::vector<InItem> items;
+    for (int q = 0; q < 16; ++q) {
+      sy[static_cast<std::size_t>(q)] = std::string(2, ' ');
+      items.emplace_back(&sy[static_cast<std::size_t>(q)]);
+      items.emplace_back(&cnt[static_cast<std::size_t>(q)]);
+    }
+    if (tio::read(tio::Format::parse(tio::trim_right(fmt)), text, std::span<const InItem>(items)) == 0) {
+      job::Run_Control& c = j.Control;
+      c.Content_N = 0;
+      while (c.Content_N < 16 && cnt[static_cast<std::size_t>(c.Content_N)] != 0) ++c.Content_N;
+      for (int q = 0; q < 16; ++q) {
+        c.Content_Symbol[static_cast<std::size_t>(q)] = sy[static_cast<std::size_t>(q)];
+        c.Content_Count[static_cast<std::size_t>(q)] = cnt[static_cast<std::size_t>(q)];
+        c.Content_Z[static_cast<std::size_t>(q)] = 0;
+      }
+      for (int q = 0; q < c.Content_N; ++q) {
+        std::string symbol(2, ' ');  // the routine fills a symbol of two characters
+        int z = 0;
+        tavelox::chemtables::Chem_Symbol_From_Label(sy[static_cast<std::size_t>(q)], symbol, &z);
+        c.Content_Symbol[static_cast<std::size_t>(q)] = symbol;
+        c.Content_Z[static_cast<std::size_t>(q)] = z;
+      }
+      pc.Content_Given = true;
+    }
+  }
+}
+
+// A MAGDOM or MAGDOMT command: one domain of the phase's domain set, its
+// rotation (and translation) and population, also in the codeword areas.
+// k is where the keyword starts in the upper-case line, after where it ends.
+bool read_magdom_command(int ph, int candidate, int& d, const std::string& line, const std::string& up, std::size_t k,
+                         std::size_t after) {
+  job::Job_Data& j = job::Job();
+  job::Phase_Control& pc = job::Phase(ph);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(ph);
+  job::Magnetic_Domain_Set& s = j.Magnetic_Domain_Sets[static_cast<std::size_t>(candidate - 1)];
+  pc.MagDom_Set = candidate;
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos || colon < after || d >= job::kMaxDomainsPerSet) {
+    own_error({n3(" Error reading population of magnetic domains. Phase: ", ph)});
+    return false;
+  }
+  ++d;
+  s.N_Dom = d;
+  if (contains(up, "TWIN")) s.Twin = true;
+  const auto q = static_cast<std::size_t>(d - 1);
+  Mat3<int> rot{};
+  float t = 0.0f;
+  const bool with_t = up.compare(k, 7, "MAGDOMT") == 0;
+  sym::Clear_Error_Symmetry();
+  if (!with_t) {
+    const std::size_t b = std::min(after + 1, colon);
+    std::string text = line.substr(b, std::min<std::size_t>(colon - b, 30));
+    const std::size_t comma = text.rfind(',');
+    if (comma != std::string::npos) {
+      float tv = 0;
+      if (tio::read_list(std::string_view(text).substr(comma + 1), {&tv}) == 0) t = tv;
+    }
+    int ti = 0;
+    sym::Read_Magnetic_Rotation(text, rot, ti);
+    s.Dom_Trans[q] = {0, 0, 0};
+  } else {
+    const std::size_t b = std::min(after + 2, colon);
+    Vec3<float> tr{};
+    sym::Read_Symmetry_Op(line.substr(b, colon - b), 1, rot, &tr);
+    s.Dom_Trans[q] = tr;
+    s.Dom_Trans_Given = true;
+  }
+  sym::Clear_Error_Symmetry();
+  s.Dom_Rot[q] = rot;
+  if (t > 0.001f) s.Chir = true;
+  std::array<float, 4> v{};
+  const std::string_view rest = std::string_view(line).substr(colon + 1);
+  const int st = s.Chir ? tio::read_list(rest, {&v[0], &v[1], &v[2], &v[3]}) : tio::read_list(rest, {&v[0], &v[1]});
+  if (st != 0) {
+    own_error({n3(" Error reading population of magnetic domains. Phase: ", ph)});
+    return false;
+  }
+  if (s.Chir) {
+    s.Pop[q] = {v[0], v[1]};
+    s.Pop_Code[q] = {v[2], v[3]};
+  } else {
+    s.Pop[q][0] = v[0];
+    s.Pop_Code[q][0] = v[1];
+  }
+  // The codeword areas of the phase hold the same populations.
+  codes::Magnetic_Domain_Record& dr = ca.Domains;
+  dr.N_Domains = d;
+  dr.Chirality = s.Chir;
+  for (int c2 = 0; c2 < 2; ++c2) {
+    dr.Pop[q][static_cast<std::size_t>(c2)].Value = s.Pop[q][static_cast<std::size_t>(c2)];
+    dr.Pop[q][static_cast<std::size_t>(c2)].Code = s.Pop_Code[q][static_cast<std::size_t>(c2)];
+  }
+  return true;
+}
+
 bool read_commands(int ph, int candidate) {
   job::Job_Data& j = job::Job();
   job::Phase_Control& pc = job::Phase(ph);
@@ -77,37 +183,7 @@ bool read_commands(int ph, int candidate) {
     ca.Command_Line_Count = count;
     std::size_t k = up.find("CONTENT");
     if (k != std::string::npos) {
-      std::string text = line.substr(std::min<std::size_t>(7, line.size()));
-      std::string fmt(512, ' ');
-      str::FindFMT(0, text, "2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i2i", fmt);
-      if (str::FindFMT_Error_Code == 0) {
-        std::array<std::string, 16> sy;
-        std::array<int, 16> cnt{};
-        std::vector<InItem> items;
-        for (int q = 0; q < 16; ++q) {
-          sy[static_cast<std::size_t>(q)] = std::string(2, ' ');
-          items.emplace_back(&sy[static_cast<std::size_t>(q)]);
-          items.emplace_back(&cnt[static_cast<std::size_t>(q)]);
-        }
-        if (tio::read(tio::Format::parse(tio::trim_right(fmt)), text, std::span<const InItem>(items)) == 0) {
-          job::Run_Control& c = j.Control;
-          c.Content_N = 0;
-          while (c.Content_N < 16 && cnt[static_cast<std::size_t>(c.Content_N)] != 0) ++c.Content_N;
-          for (int q = 0; q < 16; ++q) {
-            c.Content_Symbol[static_cast<std::size_t>(q)] = sy[static_cast<std::size_t>(q)];
-            c.Content_Count[static_cast<std::size_t>(q)] = cnt[static_cast<std::size_t>(q)];
-            c.Content_Z[static_cast<std::size_t>(q)] = 0;
-          }
-          for (int q = 0; q < c.Content_N; ++q) {
-            std::string symbol(2, ' ');  // the routine fills a symbol of two characters
-            int z = 0;
-            tavelox::chemtables::Chem_Symbol_From_Label(sy[static_cast<std::size_t>(q)], symbol, &z);
-            c.Content_Symbol[static_cast<std::size_t>(q)] = symbol;
-            c.Content_Z[static_cast<std::size_t>(q)] = z;
-          }
-          pc.Content_Given = true;
-        }
-      }
+      read_content_command(ph, line);
       str::FindFMT_Error_Code = 0;
     }
     // A reflection file for a pattern outside the job, named at its line.
@@ -151,64 +227,7 @@ bool read_commands(int ph, int candidate) {
       } else if (key.code == 6) {
         pc.Save_Mag_Strf = true;
       } else if (candidate <= job::kMaxDomainSets) {
-        job::Magnetic_Domain_Set& s = j.Magnetic_Domain_Sets[static_cast<std::size_t>(candidate - 1)];
-        pc.MagDom_Set = candidate;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || colon < after || d >= job::kMaxDomainsPerSet) {
-          own_error({n3(" Error reading population of magnetic domains. Phase: ", ph)});
-          return false;
-        }
-        ++d;
-        s.N_Dom = d;
-        if (contains(up, "TWIN")) s.Twin = true;
-        const auto q = static_cast<std::size_t>(d - 1);
-        Mat3<int> rot{};
-        float t = 0.0f;
-        const bool with_t = up.compare(k, 7, "MAGDOMT") == 0;
-        sym::Clear_Error_Symmetry();
-        if (!with_t) {
-          const std::size_t b = std::min(after + 1, colon);
-          std::string text = line.substr(b, std::min<std::size_t>(colon - b, 30));
-          const std::size_t comma = text.rfind(',');
-          if (comma != std::string::npos) {
-            float tv = 0;
-            if (tio::read_list(std::string_view(text).substr(comma + 1), {&tv}) == 0) t = tv;
-          }
-          int ti = 0;
-          sym::Read_Magnetic_Rotation(text, rot, ti);
-          s.Dom_Trans[q] = {0, 0, 0};
-        } else {
-          const std::size_t b = std::min(after + 2, colon);
-          Vec3<float> tr{};
-          sym::Read_Symmetry_Op(line.substr(b, colon - b), 1, rot, &tr);
-          s.Dom_Trans[q] = tr;
-          s.Dom_Trans_Given = true;
-        }
-        sym::Clear_Error_Symmetry();
-        s.Dom_Rot[q] = rot;
-        if (t > 0.001f) s.Chir = true;
-        std::array<float, 4> v{};
-        const std::string_view rest = std::string_view(line).substr(colon + 1);
-        const int st = s.Chir ? tio::read_list(rest, {&v[0], &v[1], &v[2], &v[3]}) : tio::read_list(rest, {&v[0], &v[1]});
-        if (st != 0) {
-          own_error({n3(" Error reading population of magnetic domains. Phase: ", ph)});
-          return false;
-        }
-        if (s.Chir) {
-          s.Pop[q] = {v[0], v[1]};
-          s.Pop_Code[q] = {v[2], v[3]};
-        } else {
-          s.Pop[q][0] = v[0];
-          s.Pop_Code[q][0] = v[1];
-        }
-        // The codeword areas of the phase hold the same populations.
-        codes::Magnetic_Domain_Record& dr = ca.Domains;
-        dr.N_Domains = d;
-        dr.Chirality = s.Chir;
-        for (int c2 = 0; c2 < 2; ++c2) {
-          dr.Pop[q][static_cast<std::size_t>(c2)].Value = s.Pop[q][static_cast<std::size_t>(c2)];
-          dr.Pop[q][static_cast<std::size_t>(c2)].Code = s.Pop_Code[q][static_cast<std::size_t>(c2)];
-        }
+        if (!read_magdom_command(ph, candidate, d, line, up, k, after)) return false;
       }
       break;
     }
