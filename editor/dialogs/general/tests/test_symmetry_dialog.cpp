@@ -422,6 +422,54 @@ TEST_F(Symmetry_Dialog, CancelAfterEditsLeavesThePhase) {
   EXPECT_TRUE(job::Job().Phase_Areas.Symmetry[0].Sym_Lines.empty());
 }
 
+TEST_F(Symmetry_Dialog, UnknownSymbolShowsAnEmptyPageWithoutAMessage) {
+  job::Phase(1).Isy = 0;
+  job::Phase(1).Spg_Symbol = "Q 9 z";
+  Page_View v;
+  probe([&] { v = page_view(); });
+  press(2);
+  Phase_Symmetry_Dialog(1, 0);
+  EXPECT_EQ(v.laue, 0);
+  EXPECT_FALSE(v.centric);
+  EXPECT_EQ(v.multiplicity, 0);
+  EXPECT_EQ(v.operators, 0);
+  for (const std::string& l : backend_.transcript()) EXPECT_NE(l.rfind("box ", 0), 0u) << l;
+}
+
+TEST_F(Symmetry_Dialog, MatrixAndShubnikovFormsAreKeptUnlessAModeIsChosen) {
+  struct Case {
+    const char* name;
+    int isy;
+    bool choose;
+  };
+  for (const Case& c : {Case{"MatricesKept", 1, false}, Case{"ShubnikovKept", 2, false},
+                        Case{"MatricesToAutomatic", 1, true}, Case{"ShubnikovToAutomatic", 2, true}}) {
+    SCOPED_TRACE(c.name);
+    job::Phase_Control& pc = job::Phase(1);
+    pc.Spg_Symbol = "P 2 2 2";
+    pc.Isy = c.isy;
+    pc.Nsym = 2;
+    pc.Cen = 1;
+    pc.Laue = 2;
+    pc.MagMat = 1;
+    const std::vector<std::string> lines = {"SHUB x,y,z,+1", "SHUB -x,y,-z -u,v,-w"};
+    job::Job().Phase_Areas.Symmetry[0].Sym_Lines = c.isy == 2 ? lines : std::vector<std::string>{};
+    pc.N_Sym_Lines = c.isy == 2 ? 2 : 0;
+    std::string shown;
+    probe([&] { shown = ui::WGridGetCellString(kOperatorGrid, 5, 1).value_or("?"); });
+    if (c.choose) edit(kSymmetryModeCombo, 1);
+    press(1);
+    Phase_Symmetry_Dialog(1, 1);
+    if (c.isy == 2) {
+      EXPECT_EQ(shown, "-x,y,-z -u,v,-w");
+    }
+    EXPECT_EQ(pc.Isy, c.choose ? 0 : c.isy);
+    EXPECT_EQ(pc.Nsym, c.choose ? 4 : 2);  // the four operators of P 2 2 2, or the stored count
+    EXPECT_EQ(pc.MagMat, c.choose ? 0 : 1);
+    EXPECT_EQ(job::Job().Phase_Areas.Symmetry[0].Sym_Lines.size(), c.isy == 2 ? 2u : 0u);
+  }
+}
+
 TEST_F(Symmetry_Dialog, MatrixLineWritesThePhaseInSixColumns) {
   struct Case {
     double phase;
