@@ -44,7 +44,12 @@ bool optional_pair_at(int u, int s) {
 
 }  // namespace
 
-bool read_pattern_block(int u) {
+namespace {
+
+// The zero-shift line with its calibration pair and wavelength (the
+// effective calibration and the bank angle of time-of-flight and energy
+// patterns), and the thermal time-of-flight lines.
+bool read_zero_shift_lines(int u) {
   job::Pattern_Control& pc = job::Pattern(u);
   const job::Resolution_Tables& rt = job::Resolution(u);
   if (!read_line(
@@ -98,6 +103,12 @@ bool read_pattern_block(int u) {
       pc.Dtt2t_Eff = job::Global_Slot(u, job::global_slot::kDtt2t).Value + rt.Dtt2t_i;
     }
   }
+  return true;
+}
+
+// The microabsorption line.
+bool read_microabsorption_line(int u) {
+  job::Pattern_Control& pc = job::Pattern(u);
   if (pc.MORE == 1 || pc.MORE == 3) {
     if (!read_line("ffffff", {&job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0).Value,
                               &job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0).Code,
@@ -115,6 +126,12 @@ bool read_pattern_block(int u) {
     for (int k = 0; k < 3; ++k)
       if (has_keyword(f, names[k])) fix(job::Global_Slot(u, job::global_slot::kMicroAbsorptionP0 + k).Code);
   }
+  return true;
+}
+
+// The background profiles: their scale values and codes, and their codes line.
+bool read_background_profiles(int u) {
+  job::Pattern_Control& pc = job::Pattern(u);
   for (auto& c : pc.Back_Profile_Codes) c.clear();
   if (pc.MORE == 2 || pc.MORE == 3) {
     int n = 0;
@@ -150,6 +167,12 @@ bool read_pattern_block(int u) {
       }
     }
   }
+  return true;
+}
+
+// The coefficient lines of the background model.
+bool read_background_model(int u) {
+  job::Pattern_Control& pc = job::Pattern(u);
   const int nba = pc.Nba * pc.Nba_Sign;
   switch (nba) {
     case 0:
@@ -202,6 +225,13 @@ bool read_pattern_block(int u) {
     default:
       break;
   }
+  return true;
+}
+
+// The back_ keywords of the VARY and FIX lines of the models with coefficients.
+bool background_keywords(int u) {
+  const job::Pattern_Control& pc = job::Pattern(u);
+  const int nba = pc.Nba * pc.Nba_Sign;
   if (nba == 0 || nba == -1 || nba == -3 || nba == -4 || nba == -5) {
     int n = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -219,6 +249,13 @@ bool read_pattern_block(int u) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool read_pattern_block(int u) {
+  return read_zero_shift_lines(u) && read_microabsorption_line(u) && read_background_profiles(u) &&
+         read_background_model(u) && background_keywords(u);
 }
 
 bool read_tail() {
