@@ -183,6 +183,8 @@ void type_rows(int count) {
   ui::WFieldEnable(kBasisTypeGrid, n > 0);
 }
 
+void show_matrix_operators(const Working& w);
+
 void Show_Phase_Symmetry(Working& w, std::string_view symbol) {
   const job::Phase_Control& pc = job::Phase(w.k);
   const int ajbt = std::abs(w.jbt);
@@ -233,6 +235,11 @@ void Show_Phase_Symmetry(Working& w, std::string_view symbol) {
       }
     }
   }
+  // Operators given as matrices: shown, and the start of user-given ones.
+  if (pc.Isy == 1 && (w.isy == 1 || w.isy == -1)) {
+    show_matrix_operators(w);
+    return;
+  }
   // The stored lines of explicit operators.
   if (w.isy != -1 && w.isy != -2 && w.isy != 2) return;
   const auto& lines = job::Job().Phase_Areas.Symmetry[static_cast<std::size_t>(w.k - 1)].Sym_Lines;
@@ -263,6 +270,50 @@ void Show_Phase_Symmetry(Working& w, std::string_view symbol) {
       ui::WGridPutCellString(kBasisGrid, 1, row, std::to_string(op));
       ui::WGridPutCellString(kBasisGrid, 2, row, rest);
     }
+  }
+}
+
+// The operators of a phase given as matrices (Isy 1), as the texts of the
+// grids: operator t, and the magnetic (or displacement) matrix q of it in
+// the letters u, v, w.
+tavelox::Mat3<int> rotation_of(int code) {
+  tavelox::Mat3<int> r{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const int k = std::abs(code);
+  if (k < 1 || k > static_cast<int>(sym::Rotation_Table().size())) return r;
+  r = sym::Rotation_Table()[static_cast<std::size_t>(k - 1)];
+  if (code < 0)
+    for (auto& row : r)
+      for (int& x : row) x = -x;
+  return r;
+}
+std::string matrix_text(int code) {
+  std::string t = sym::Symmetry_Op_Text_I(rotation_of(code), tavelox::Vec3<float>{});
+  for (char& c : t) {
+    if (c == 'x') c = 'u';
+    else if (c == 'y') c = 'v';
+    else if (c == 'z') c = 'w';
+  }
+  return t;
+}
+void show_matrix_operators(const Working& w) {
+  const job::Phase_Control& pc = job::Phase(w.k);
+  const auto& ops = job::Job().Phase_Areas.Symmetry[static_cast<std::size_t>(w.k - 1)].Ops;
+  const int n = std::min({pc.Nsym, static_cast<int>(ops.size()), 2 * ui::WGridRowCount(kOperatorGrid)});
+  int mrow = 0, drow = 0;
+  for (int t = 1; t <= n; ++t) {
+    const job::Operator_Entry& e = ops[static_cast<std::size_t>(t - 1)];
+    put_operator(t, sym::Symmetry_Op_Text_I(rotation_of(e.Rot_Index), {e.Trans[0], e.Trans[1], e.Trans[2]}));
+    if (w.isy != -1) continue;
+    auto matrices = [&](int grid, int count, const auto& index, const auto& phase, int& row) {
+      for (int q = 0; q < std::min(count, kMaxOperatorMatrices); ++q) {
+        if (++row > ui::WGridRowCount(grid)) return;
+        ui::WGridPutCellString(grid, 1, row, std::to_string(t));
+        ui::WGridPutCellString(grid, 2, row, matrix_text(index[static_cast<std::size_t>(q)]));
+        ui::WGridPutCellReal(grid, 3, row, phase[static_cast<std::size_t>(q)], kPhaseFormat);
+      }
+    };
+    matrices(kMagneticGrid, std::abs(w.m), e.Mag_Rot_Index, e.Mag_Phase, mrow);
+    if (std::abs(w.jbt) == 15) matrices(kDisplacementGrid, w.d, e.Dep_Rot_Index, e.Dep_Phase, drow);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "editor/dialogs/general/general_dialogs.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
+#include "spacegroups/symmetry_build.h"
 
 namespace editor::dialogs::test {
 namespace {
@@ -468,6 +469,48 @@ TEST_F(Symmetry_Dialog, MatrixAndShubnikovFormsAreKeptUnlessAModeIsChosen) {
     EXPECT_EQ(pc.MagMat, c.choose ? 0 : 1);
     EXPECT_EQ(job::Job().Phase_Areas.Symmetry[0].Sym_Lines.size(), c.isy == 2 ? 2u : 0u);
   }
+}
+
+TEST_F(Symmetry_Dialog, MatrixOperatorsAreShownAndBecomeUserGivenLines) {
+  job::Phase_Control& pc = job::Phase(1);
+  pc.Spg_Symbol = "P 21";
+  pc.Isy = 1;
+  pc.Nsym = 2;
+  pc.MagMat = 1;
+  auto index_of = [](const tavelox::Mat3<int>& r) {
+    int i = 0;
+    tavelox::symmetry::Search_Rotation_Table(r, 1, 48, i);
+    return i;
+  };
+  const int identity = index_of({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+  const int two = index_of({{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}});
+  ASSERT_NE(identity, 0);
+  ASSERT_NE(two, 0);
+  auto& ops = job::Job().Phase_Areas.Symmetry[0].Ops;
+  ops.assign(2, job::Operator_Entry{});
+  ops[0].Rot_Index = identity;
+  ops[0].Mag_Rot_Index[0] = identity;
+  ops[1].Rot_Index = two;
+  ops[1].Trans = {0.0f, 0.5f, 0.0f};
+  ops[1].Mag_Rot_Index[0] = two;
+  ops[1].Mag_Phase[0] = 0.5f;
+  std::string first, second, matrix, phase;
+  probe([&] { second = ui::WGridGetCellString(kOperatorGrid, 5, 1).value_or("?"); });
+  edit(kSymmetryModeCombo, 2);
+  probe([&] {
+    first = ui::WGridGetCellString(kOperatorGrid, 2, 1).value_or("?");
+    matrix = ui::WGridGetCellString(kMagneticGrid, 2, 2).value_or("?");
+    phase = ui::WGridGetCellString(kMagneticGrid, 3, 2).value_or("?");
+  });
+  press(1);
+  Phase_Symmetry_Dialog(1, 1);
+  EXPECT_EQ(second, "-x,y+1/2,-z");
+  EXPECT_EQ(first, "x,y,z");
+  EXPECT_EQ(matrix, "-u,v,-w");
+  EXPECT_EQ(phase, "   0.500");
+  EXPECT_EQ(pc.Isy, -1);
+  EXPECT_EQ(job::Job().Phase_Areas.Symmetry[0].Sym_Lines,
+            (std::vector<std::string>{"SYMM x,y,z", "MSYM u,v,w, 0.000", "SYMM -x,y+1/2,-z", "MSYM -u,v,-w, 0.500"}));
 }
 
 TEST_F(Symmetry_Dialog, MatrixLineWritesThePhaseInSixColumns) {
