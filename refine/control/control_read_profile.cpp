@@ -47,14 +47,12 @@ bool pair_range(int t, int p, std::string_view types, int first) {
 
 bool integrated(int t, int p) { return std::abs(job::Phase_Pattern(t, p).Irf) == 4 || job::Job().Control.Cry == 4; }
 
-bool read_pattern(int t, int p) {
-  job::Job_Data& j = job::Job();
+// 1. The scale line with its codes (of the integrated or the profile form).
+bool read_scale_lines(int t, int p) {
   job::Phase_Control& pc = job::Phase(t);
   job::Phase_Pattern_Control& pp = job::Phase_Pattern(t, p);
-  job::Pattern_Control& pat = job::Pattern(p);
   job::Phase_Microstructure& ms = job::Microstructure(t);
   const bool integ = integrated(t, p);
-  // 1. Scale line.
   if (integ) {
     ms.Strain_Model = 0;
     if (pc.N_Domains == 0) {
@@ -85,7 +83,14 @@ bool read_pattern(int t, int p) {
     if (pp.Npr < 4)
       for (int s = job::phase_slot::kShape1; s <= job::phase_slot::kStrain3; ++s) job::Phase_Slot(t, p, s).Code = 0.0f;
   }
-  // 2. Further scale factors.
+  return true;
+}
+
+// 2. Further scale factors; 3. no shape for a time-of-flight phase without atoms.
+bool read_further_scales(int t, int p) {
+  job::Phase_Control& pc = job::Phase(t);
+  job::Phase_Pattern_Control& pp = job::Phase_Pattern(t, p);
+  job::Pattern_Control& pat = job::Pattern(p);
   const int nsf = pp.Num_ScaleFact, nd = pc.N_Domains;
   if (nsf > 6 || (nd > 6 && std::abs(pp.Irf) == 4)) {
     if (!pair_range(t, p, "ffffff", 20)) return false;
@@ -95,11 +100,18 @@ bool read_pattern(int t, int p) {
         if (!pair(t, p, "ffffff", {32, 33, 34, 36, 37, 38})) return false;
     }
   }
-  // 3.
   if (std::abs(pc.Jbt) == 2 && pat.Uni == 1)
     job::Phase_Slot(t, p, job::phase_slot::kShape1) = {0.0f, 0.0f,
                                                        job::Phase_Slot(t, p, job::phase_slot::kShape1).Number};
-  // 4. Extinction or half-width line.
+  return true;
+}
+
+// 4. The extinction line (integrated) or the half-width line, with their codes.
+bool read_width_lines(int t, int p) {
+  job::Phase_Control& pc = job::Phase(t);
+  job::Pattern_Control& pat = job::Pattern(p);
+  job::Phase_Microstructure& ms = job::Microstructure(t);
+  const bool integ = integrated(t, p);
   if (integ) {
     ms.Size_Model = 0;
     if (!read_line(
@@ -130,10 +142,13 @@ bool read_pattern(int t, int p) {
     }
     if (!slots_line(t, p, "fffffff", {3, 4, 5, 15, 16, 34, 51}, true)) return false;
   }
-  // 5. Second half-width line.
-  if (std::abs(pp.Irf) != 4 && (pp.Npr == 11 || pat.Uni == 1))
-    if (!pair_range(t, p, "fffff", 46)) return false;
-  // 6. Cell line.
+  return true;
+}
+
+// 6. The cell line, checked against the cell a reflection file names.
+bool read_cell_lines(int t, int p) {
+  job::Phase_Control& pc = job::Phase(t);
+  job::Phase_Pattern_Control& pp = job::Phase_Pattern(t, p);
   if (!slots_line(t, p, "ffffff", {6, 7, 8, 9, 10, 11}, false)) return false;
   {
     const std::string& l = current_line();
@@ -164,6 +179,15 @@ bool read_pattern(int t, int p) {
     }
   }
   if (!slots_line(t, p, "ffffff", {6, 7, 8, 9, 10, 11}, true)) return false;
+  return true;
+}
+
+// 7. The extinction pairs (integrated); 8. the orientation and asymmetry
+// lines; 9. the preferred-orientation axes.
+bool read_orientation_lines(int t, int p) {
+  job::Phase_Pattern_Control& pp = job::Phase_Pattern(t, p);
+  job::Pattern_Control& pat = job::Pattern(p);
+  const bool integ = integrated(t, p);
   if (integ) {
     // 7.
     for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s)
@@ -208,7 +232,13 @@ bool read_pattern(int t, int p) {
       if (pp.naxes >= 1) job::Phase_Slot(t, p, job::phase_slot::kPrefFraction1 + 2 * (pp.naxes - 1)).Code = 0.0f;
     }
   }
-  // 10-11.
+  return true;
+}
+
+// 10-11. The second-wavelength widths and the extra shape parameters.
+bool read_shape_lines(int t, int p) {
+  job::Phase_Pattern_Control& pp = job::Phase_Pattern(t, p);
+  job::Pattern_Control& pat = job::Pattern(p);
   if (pat.Lambda2_UVW_Given == 1)
     if (!pair(t, p, "fff", {43, 44, 45})) return false;
   if (pp.Npr == 4 || pp.Npr >= 8)
@@ -217,9 +247,18 @@ bool read_pattern(int t, int p) {
                             &job::Phase_Slot(t, p, job::phase_slot::kExtraShape2).Value,
                             &job::Phase_Slot(t, p, job::phase_slot::kExtraShape2).Code}))
       return false;
+  return true;
+}
+
+bool read_pattern(int t, int p) {
+  const job::Phase_Pattern_Control& pp = job::Phase_Pattern(t, p);
+  if (!read_scale_lines(t, p) || !read_further_scales(t, p) || !read_width_lines(t, p)) return false;
+  // 5. Second half-width line.
+  if (std::abs(pp.Irf) != 4 && (pp.Npr == 11 || job::Pattern(p).Uni == 1))
+    if (!pair_range(t, p, "fffff", 46)) return false;
+  if (!read_cell_lines(t, p) || !read_orientation_lines(t, p) || !read_shape_lines(t, p)) return false;
   // 12.
   if (!read_model_lines(t, p)) return false;
-  (void)j;
   return read_pattern_end(t, p);
 }
 
