@@ -324,15 +324,11 @@ std::string Moment_Rotation_Text(const std::string& symbol) {
   return s;
 }
 
-void Write_Mode_Structures(int phase, int nat) {
-  if (phase < 1 || phase > job::kMaxPhases) return;
-  const Phase_View v = view_of(phase, nat);
-  const auto& pc = job::Phase(phase);
-  const auto& areas = codes::Phase_Areas(phase);
-  const auto& cell = areas.Cell;
-  const std::string rule = "   " + std::string(71, '=');
+namespace {
 
-  // 1. Banner.
+// 1. The banner of the mode structures of the phase in the listing and the summary.
+void mode_banner(int phase) {
+  const std::string rule = "   " + std::string(71, '=');
   std::string title = "   === FINAL ATOMS POSITIONS CALCULATED FROM SYMMETRY MODES FOR PHASE: ";
   tx::put_i(title, phase, 3);
   out("");
@@ -347,8 +343,12 @@ void Write_Mode_Structures(int phase, int nat) {
   sum(rule);
   sum("");
 
-  // 2. The tvl file's head.
-  Own_File tvl(Mode_Structures_Base_Name(phase) + ".tvl");
+}
+
+// 2. The head of the tvl file: title, cell with its deviations, space group.
+void tvl_head(const Own_File& tvl, int phase) {
+  const auto& areas = codes::Phase_Areas(phase);
+  const auto& cell = areas.Cell;
   tvl.write("!");
   tvl.write("Title " + rtrim(" TVL-file generated from Zenthrop for phase: " + std::string(areas.Phase_Name_Line.view())));
   {
@@ -361,75 +361,82 @@ void Write_Mode_Structures(int phase, int nat) {
   tvl.write("SpGR  " + rtrim(areas.Space_Group.HM_Symbol.view()));
   tvl.write("!");
 
-  // 3. The prepared viewer lines.
-  const Prepared pr = prepare(phase);
-  auto viewer_head = [&](const Own_File& f, const std::string& title_line) {
-    f.write(title_line);
-    f.write(pr.spaceg);
-    f.write(pr.cell);
-    f.write(kBoxLine);
-  };
-  const int c1 = v.nmodes > 0 ? v.modes[0].code : 0;
+}
 
-  if (v.nat > 0 && std::abs(c1) < 2 && v.nmodes > 0) {
-    // 4. Single modes.
-    for (int m = 1; m <= v.nmodes; ++m) {
-      const Mode_Info& mi = v.modes[static_cast<std::size_t>(m - 1)];
-      std::string head = "#";
-      tx::put_i(head, m, 3);
-      head += " with amplitude " + mi.name + " :";
-      tx::put_f(head, mi.amplitude, 10, 5);
-      const bool file = mi.code >= 0;
-      std::optional<Own_File> f;
-      if (file) {
-        f.emplace(Single_Mode_File_Name(phase, m));
-        viewer_head(*f, "!Title: Structure corresponding to the single mode " + head);
-      }
-      out("");
-      out(" => Structure corresponding to the single mode " + head);
-      out(kModeHeader);
-      selection_structure(v, pr, file ? &*f : nullptr, mi.code == 1, mi.code == 1,
-                          [&](const job::Vector_Mode_Record& r) { return r.Nm == m; });
-      out("");
+// The head of a structure-viewer file of one mode or representation.
+void viewer_head(const Own_File& f, const Prepared& pr, const std::string& title_line) {
+  f.write(title_line);
+  f.write(pr.spaceg);
+  f.write(pr.cell);
+  f.write(kBoxLine);
+}
+
+// 4. The structure of each single mode, with its viewer file.
+void single_mode_structures(int phase, const Phase_View& v, const Prepared& pr) {
+  for (int m = 1; m <= v.nmodes; ++m) {
+    const Mode_Info& mi = v.modes[static_cast<std::size_t>(m - 1)];
+    std::string head = "#";
+    tx::put_i(head, m, 3);
+    head += " with amplitude " + mi.name + " :";
+    tx::put_f(head, mi.amplitude, 10, 5);
+    const bool file = mi.code >= 0;
+    std::optional<Own_File> f;
+    if (file) {
+      f.emplace(Single_Mode_File_Name(phase, m));
+      viewer_head(*f, pr, "!Title: Structure corresponding to the single mode " + head);
     }
-  } else if (v.nat > 0 && std::abs(c1) == 2) {
-    // 5. Representations, in the order of their first vector.
-    std::vector<std::string> irreps;
-    for (const auto& r : v.vectors) {
-      const std::string l(r.Irrep.view());
-      if (std::find(irreps.begin(), irreps.end(), l) == irreps.end()) irreps.push_back(l);
-    }
-    // Each mode enters the first representation that names it.
-    std::vector<bool> counted(static_cast<std::size_t>(v.nmodes) + 1, false);
-    for (const std::string& rho : irreps) {
-      double s2 = 0, sa2 = 0;
-      for (const auto& r : v.vectors) {
-        if (std::string_view(r.Irrep.view()) != rho || counted[static_cast<std::size_t>(r.Nm)]) continue;
-        counted[static_cast<std::size_t>(r.Nm)] = true;
-        double a = 0, sa = 0;
-        amplitude_value(v.modes[static_cast<std::size_t>(r.Nm - 1)], a, sa);
-        s2 += a * a;
-        sa2 += (a * sa) * (a * sa);
-      }
-      const double amp = std::sqrt(s2);
-      const double sig = amp > 1e-6 ? std::sqrt(sa2) / amp : sa2;
-      Own_File f(Representation_File_Name(phase, rho));
-      viewer_head(f, "!Title: Structure corresponding to the single Irreducible representation:" + rtrim(rho));
-      out("");
-      out(" => Structure corresponding to the single Irreducible representation:" + rtrim(rho));
-      out(kModeHeader);
-      const std::string amp_line = "   => Global Amplitude of Representation " + padded(rho, 12) + " : " + value_std(amp, sig);
-      const bool arrows = c1 == 2;
-      selection_structure(v, pr, &f, arrows, arrows,
-                          [&](const job::Vector_Mode_Record& r) { return std::string_view(r.Irrep.view()) == rho; });
-      out("");
-      out(amp_line);
-      sum(amp_line);
-      out("");
-    }
-    sum(" ");
+    out("");
+    out(" => Structure corresponding to the single mode " + head);
+    out(kModeHeader);
+    selection_structure(v, pr, file ? &*f : nullptr, mi.code == 1, mi.code == 1,
+                        [&](const job::Vector_Mode_Record& r) { return r.Nm == m; });
+    out("");
   }
+}
 
+// 5. The structure of each representation, in the order of their first
+// vector, with its global amplitude.
+void representation_structures(int phase, const Phase_View& v, const Prepared& pr, int c1) {
+  std::vector<std::string> irreps;
+  for (const auto& r : v.vectors) {
+    const std::string l(r.Irrep.view());
+    if (std::find(irreps.begin(), irreps.end(), l) == irreps.end()) irreps.push_back(l);
+  }
+  // Each mode enters the first representation that names it.
+  std::vector<bool> counted(static_cast<std::size_t>(v.nmodes) + 1, false);
+  for (const std::string& rho : irreps) {
+    double s2 = 0, sa2 = 0;
+    for (const auto& r : v.vectors) {
+      if (std::string_view(r.Irrep.view()) != rho || counted[static_cast<std::size_t>(r.Nm)]) continue;
+      counted[static_cast<std::size_t>(r.Nm)] = true;
+      double a = 0, sa = 0;
+      amplitude_value(v.modes[static_cast<std::size_t>(r.Nm - 1)], a, sa);
+      s2 += a * a;
+      sa2 += (a * sa) * (a * sa);
+    }
+    const double amp = std::sqrt(s2);
+    const double sig = amp > 1e-6 ? std::sqrt(sa2) / amp : sa2;
+    Own_File f(Representation_File_Name(phase, rho));
+    viewer_head(f, pr, "!Title: Structure corresponding to the single Irreducible representation:" + rtrim(rho));
+    out("");
+    out(" => Structure corresponding to the single Irreducible representation:" + rtrim(rho));
+    out(kModeHeader);
+    const std::string amp_line = "   => Global Amplitude of Representation " + padded(rho, 12) + " : " + value_std(amp, sig);
+    const bool arrows = c1 == 2;
+    selection_structure(v, pr, &f, arrows, arrows,
+                        [&](const job::Vector_Mode_Record& r) { return std::string_view(r.Irrep.view()) == rho; });
+    out("");
+    out(amp_line);
+    sum(amp_line);
+    out("");
+  }
+  sum(" ");
+}
+
+// 6. The headers of the final structure; 7. every atom at its final
+// position, with deviations from the refined amplitudes.
+void final_structure(int phase, const Phase_View& v, const Own_File& tvl) {
+  const auto& cell = codes::Phase_Areas(phase).Cell;
   // 6. The final structure's headers.
   out("");
   out(" => Final Complete Structure with contribution of all modes ");
@@ -478,7 +485,10 @@ void Write_Mode_Structures(int phase, int nat) {
     for (std::size_t c = 0; c < 3; ++c) a.P[c] = static_cast<float>(x[c]);
   }
 
-  // 8. The tail with the bond-valence instructions.
+}
+
+// 8. The tail of the tvl file with the bond-valence instructions.
+void tvl_tail(const Own_File& tvl, const job::Phase_Control& pc) {
   tvl.write("!");
   sum("");
   out("");
@@ -494,6 +504,25 @@ void Write_Mode_Structures(int phase, int nat) {
   std::string tol = "TOL  ";
   tx::put_f(tol, pc.Tolerance, 8, 4);
   tvl.write(tol);
+}
+
+}  // namespace
+
+void Write_Mode_Structures(int phase, int nat) {
+  if (phase < 1 || phase > job::kMaxPhases) return;
+  const Phase_View v = view_of(phase, nat);
+  mode_banner(phase);
+  Own_File tvl(Mode_Structures_Base_Name(phase) + ".tvl");
+  tvl_head(tvl, phase);
+  // 3. The prepared viewer lines, then the single modes or representations.
+  const Prepared pr = prepare(phase);
+  const int c1 = v.nmodes > 0 ? v.modes[0].code : 0;
+  if (v.nat > 0 && std::abs(c1) < 2 && v.nmodes > 0)
+    single_mode_structures(phase, v, pr);
+  else if (v.nat > 0 && std::abs(c1) == 2)
+    representation_structures(phase, v, pr, c1);
+  final_structure(phase, v, tvl);
+  tvl_tail(tvl, job::Phase(phase));
   tvl.close();
 }
 
