@@ -109,6 +109,12 @@ struct Working {
   bool texts_editable = false;
 };
 
+// The kinds whose phases the reader gives magnetic matrices.
+bool magnetic_kind(int jbt) {
+  const int a = std::abs(jbt);
+  return a == 1 || a == 5 || a == 10 || a == 15;
+}
+
 bool time_reversal_applies(int k, int jbt) {
   return (std::abs(jbt) == 10 || std::abs(jbt) == 15) && job::Phase(k).Mag_Label == 1;
 }
@@ -201,6 +207,14 @@ void Show_Phase_Symmetry(Working& w, std::string_view symbol) {
     const int m = std::clamp(std::abs(w.m), 0, kMaxOperatorMatrices);
     ui::WPutValue(kMagneticSpin, m);
     matrix_rows(kMagneticGrid, m, w.nsym);
+    // A phase of a kind without magnetic matrices takes none: the reader
+    // would not read their lines.
+    if (!magnetic_kind(w.jbt)) {
+      ui::WPutValue(kMagneticSpin, 0);
+      ui::WGridRows(kMagneticGrid, 0);
+      ui::WFieldEnable(kMagneticSpin, false);
+      ui::WFieldEnable(kMagneticGrid, false);
+    }
     ui::WGridRows(kDisplacementGrid, 0);
     if (displacement && ajbt == 15) {
       ui::WFieldEnable(kDisplacementSpin, true);
@@ -449,7 +463,7 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
       pc.Laue = laue;
       pc.Cen = 1 + (box(kCentric) ? 1 : 0);
       pc.Nsym = spin_nsym;
-      pc.MagMat = std::clamp(ui::WGetValue(kMagneticSpin).value_or(0), 0, kMaxOperatorMatrices);
+      pc.MagMat = magnetic_kind(jbt) ? std::clamp(ui::WGetValue(kMagneticSpin).value_or(0), 0, kMaxOperatorMatrices) : 0;
       if (std::abs(jbt) == 15) pc.DepMat = std::clamp(ui::WGetValue(kDisplacementSpin).value_or(0), 0, kMaxOperatorMatrices);
       int mrow = 0, drow = 0;
       for (int t = 1; t <= pc.Nsym; ++t) {

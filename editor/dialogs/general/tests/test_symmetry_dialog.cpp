@@ -513,6 +513,34 @@ TEST_F(Symmetry_Dialog, MatrixOperatorsAreShownAndBecomeUserGivenLines) {
             (std::vector<std::string>{"SYMM x,y,z", "MSYM u,v,w, 0.000", "SYMM -x,y+1/2,-z", "MSYM -u,v,-w, 0.500"}));
 }
 
+TEST_F(Symmetry_Dialog, NuclearPhaseTakesNoMagneticMatrices) {
+  struct Case {
+    const char* name;
+    int jbt;
+    bool magnetic;
+  };
+  for (const Case& c : {Case{"Nuclear", 0, false}, Case{"ProfileMatching", 2, false}, Case{"Magnetic", -1, true},
+                        Case{"Conical", 5, true}, Case{"NuclearAndMagnetic", 10, true}, Case{"Modulated", 15, true}}) {
+    SCOPED_TRACE(c.name);
+    job::Phase_Control& pc = job::Phase(1);
+    pc.Isy = -1;
+    pc.Nsym = 1;
+    pc.MagMat = 1;
+    pc.DepMat = 0;
+    job::Job().Phase_Areas.Symmetry[0].Sym_Lines = {"SYMM x,y,z", "MSYM u,v,w, 0.000"};
+    pc.N_Sym_Lines = 2;
+    bool spin = !c.magnetic;
+    probe([&] { spin = enabled(kMagneticSpin); });
+    press(1);
+    Phase_Symmetry_Dialog(1, c.jbt);
+    EXPECT_EQ(spin, c.magnetic);
+    EXPECT_EQ(pc.MagMat, c.magnetic ? 1 : 0);
+    EXPECT_EQ(job::Job().Phase_Areas.Symmetry[0].Sym_Lines,
+              c.magnetic ? (std::vector<std::string>{"SYMM x,y,z", "MSYM u,v,w, 0.000"})
+                         : (std::vector<std::string>{"SYMM x,y,z"}));
+  }
+}
+
 TEST_F(Symmetry_Dialog, MatrixLineWritesThePhaseInSixColumns) {
   struct Case {
     double phase;
