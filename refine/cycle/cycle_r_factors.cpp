@@ -10,13 +10,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "foundations/foundations_threads.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_internal.h"
 #include "refine/job/job_front_end.h"
+#include "refine/pattern/pattern.h"
 #include "refine/profiles/profiles_functions.h"
 
 namespace refine::cycle {
@@ -143,24 +146,33 @@ void Phase_R_Factors(bool to_out, int cycle) {
       const float scale = S(job::phase_slot::kScale);
       Sums sum;
       const bool pm = std::abs(job::Phase(l).Jbt) == 2;
-      for (int k = 1; k <= K; ++k) {
-        const int code = v.r(a.IREFS, k);
-        if (decoded_phase(code) != l) continue;
+      // One reflection's observed and calculated intensities and moduli,
+      // the peak state written into pk and tab (the job's own, or a task's
+      // copies with the job-free profile functions); false when the
+      // reflection is left out (excluded region) or the run stops.
+      struct Reflection_R {
+        float Iobs = 0.0f, Icalc = 0.0f, Fo = 0.0f, Fc = 0.0f, q = 1.0f;
+        bool used = false;
+      };
+      bool stop = false;
+      auto reflection_r = [&](int k, job::Current_Profile_Values_Type& pk, job::Phase_Shape_Tables& tab, bool local,
+                              Reflection_R& out) {
+        out = Reflection_R{};
         const float H = v.refs(k, 1);
         const float tt = v.refs(k, 2);
         float x = tt;
         bool asym = false;
-        cp.Phase = l;
+        pk.Phase = l;
         if (pat.Uni == 1) {
           const float d = v.refs(k, 4);
           if (npr != 10) x = tt + zero + pat.Dtt2_Eff * d * d + job::Resolution(g).Zero_i;
-          cp.Tof_Alpha = v.refs(k, 5);
-          cp.Tof_Beta = v.refs(k, 6);
-          cp.Tof_Fwhm = H;
-          cp.Tof_Eta = v.r(a.GAM, k);
+          pk.Tof_Alpha = v.refs(k, 5);
+          pk.Tof_Beta = v.refs(k, 6);
+          pk.Tof_Fwhm = H;
+          pk.Tof_Eta = v.r(a.GAM, k);
           // The moderator pulse: the d-spacing and kappa = Beta1 + Kappa_i.
-          cp.Tof_Lambda_Factor = d;
-          cp.Tof_Temperature = S(job::phase_slot::kAsym4) + job::Resolution(g).Beta1_i;
+          pk.Tof_Lambda_Factor = d;
+          pk.Tof_Temperature = S(job::phase_slot::kAsym4) + job::Resolution(g).Beta1_i;
         } else if (pat.Uni == 2) {
           const float d = v.refs(k, 4);
           x = tt + zero + safe_div(pat.Dtt2_Eff, d * d);
@@ -170,8 +182,16 @@ void Phase_R_Factors(bool to_out, int cycle) {
           x = tt + zero + (sysin + S(job::phase_slot::kPhaseSySin)) * std::sin(r2) + S(job::phase_slot::kPhaseZero) +
               (sycos + S(job::phase_slot::kPhaseSyCos)) * c;
           asym = tt <= pat.AsyLim;
-          cp.Asymmetry_On = asym;
-          if (!cw_shape(l, g, k, v, npr)) return;
+          pk.Asymmetry_On = asym;
+          if (local) {
+            // cw_shape's eta of functions 5 (the only local one with a shape parameter here).
+            if (npr == 5)
+              tab.Shape_Parameter =
+                  S(job::phase_slot::kShape1) + S(job::phase_slot::kX) * tt + S(job::phase_slot::kLorentzStrain) * H;
+          } else if (!cw_shape(l, g, k, v, npr)) {
+            stop = true;
+            return false;
+          }
         }
         // Extents of the peak on both sides.
         float L = H * pat.Wdt, R = L;
@@ -187,7 +207,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
           if (x >= pat.Excl_Low[static_cast<std::size_t>(e)] - f * L &&
               x <= pat.Excl_High[static_cast<std::size_t>(e)] + f * R)
             excluded = true;
-        if (excluded) continue;
+        if (excluded) return false;
         const int i1 = std::min(std::max(point_of(v, x - L, npts), 1), npts);
         const int i2 = std::min(point_of(v, x + R, npts), npts);
         float Scalc = 0.0f, Sobs = 0.0f;
@@ -200,11 +220,12 @@ void Phase_R_Factors(bool to_out, int cycle) {
           const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
           const float red = safe_div(delta * delta, Hs * Hs);
           if (red > pat.Wdt * pat.Wdt) continue;
-          cp.Delta = delta;
-          cp.Point_Position = xi;
-          cp.Peak_Position = x;
-          cp.Fwhm = H;
-          float omega = profiles::Profile_Function_Value(g, npr, red, 0.0f);
+          pk.Delta = delta;
+          pk.Point_Position = xi;
+          pk.Peak_Position = x;
+          pk.Fwhm = H;
+          float omega = local ? pattern::Local_Profile_Value(npr, red, pk, tab)
+                              : profiles::Profile_Function_Value(g, npr, red, 0.0f);
           if (asym && pat.Uni == 0 && npr != 7 && npr != 12) {
             const float z = safe_div(delta, H);
             const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
@@ -232,27 +253,73 @@ void Phase_R_Factors(bool to_out, int cycle) {
           Icalc = 1.0e-8f;
         else
           q = Iobs / Icalc;
-        const float Fo = safe_sqrt(std::fabs(safe_div(safe_div(Iobs, r3), scale)));
-        const float Fc = safe_sqrt(std::fabs(safe_div(safe_div(Icalc, r3), scale)));
-        sum.Iobs += Iobs;
-        sum.dI += std::fabs(Iobs - Icalc);
-        sum.Fobs += Fo;
-        sum.dF += std::fabs(Fo - Fc);
-        if (pm) {
-          auto& ff = a.FF(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(g - 1));
-          bool copied = false;
-          if (pat.Uni == 0 && sub_index(code) > 1) {
-            for (int b = k - 1; b >= 1; --b) {
-              const int cb = v.r(a.IREFS, b);
-              if (decoded_phase(cb) == l && index_bytes(cb) == index_bytes(code) &&
-                  v.r(a.IHKL, b) == v.r(a.IHKL, k)) {
-                ff = v.r(a.FF, b);
-                copied = true;
-                break;
+        out.Iobs = Iobs;
+        out.Icalc = Icalc;
+        out.q = q;
+        out.Fo = safe_sqrt(std::fabs(safe_div(safe_div(Iobs, r3), scale)));
+        out.Fc = safe_sqrt(std::fabs(safe_div(safe_div(Icalc, r3), scale)));
+        out.used = true;
+        return true;
+      };
+      auto add = [&](const Reflection_R& r) {
+        sum.Iobs += r.Iobs;
+        sum.dI += std::fabs(r.Iobs - r.Icalc);
+        sum.Fobs += r.Fo;
+        sum.dF += std::fabs(r.Fo - r.Fc);
+      };
+      // Over the cores: constant wavelength, a profile function without the
+      // job's peak state and without a norm to set up (0 to 3, 5), and no
+      // intensities rescaled. Each reflection's
+      // terms go into its own entry and join the sums in reflection order;
+      // the phase's last reflection runs last on the job's own peak state,
+      // which it leaves as the plain loop does.
+      const bool over_cores = pat.Uni == 0 && !pm && npr != 6 && pattern::Profile_Function_Is_Local(npr);
+      if (over_cores) {
+        int last = 0;
+        for (int k = K; k >= 1 && last == 0; --k)
+          if (decoded_phase(v.r(a.IREFS, k)) == l) last = k;
+        thread_local std::vector<Reflection_R> terms;
+        terms.assign(static_cast<std::size_t>(std::max(K, 0)) + 1, Reflection_R{});
+        Reflection_R* const t_out = terms.data();
+        constexpr int kTaskReflections = 64;
+        const int tasks = tavelox::threads::Task_Count(static_cast<std::size_t>(std::max(last - 1, 0)), kTaskReflections);
+        tavelox::threads::Parallel_For(tasks, [&, t_out](int t) {
+          job::Current_Profile_Values_Type own_cp;
+          job::Phase_Shape_Tables own_tab;
+          const int k0 = 1 + t * kTaskReflections, k1 = std::min(last - 1, k0 + kTaskReflections - 1);
+          for (int k = k0; k <= k1; ++k)
+            if (decoded_phase(v.r(a.IREFS, k)) == l) reflection_r(k, own_cp, own_tab, true, t_out[k]);
+        });
+        if (last >= 1) reflection_r(last, cp, job::Shape_Tables(l, g), false, t_out[last]);
+        if (stop) return;
+        for (int k = 1; k <= last; ++k)
+          if (t_out[k].used) add(t_out[k]);
+      } else {
+        for (int k = 1; k <= K; ++k) {
+          const int code = v.r(a.IREFS, k);
+          if (decoded_phase(code) != l) continue;
+          Reflection_R r;
+          if (!reflection_r(k, cp, job::Shape_Tables(l, g), false, r)) {
+            if (stop) return;
+            continue;
+          }
+          add(r);
+          if (pm) {
+            auto& ff = a.FF(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(g - 1));
+            bool copied = false;
+            if (pat.Uni == 0 && sub_index(code) > 1) {
+              for (int b = k - 1; b >= 1; --b) {
+                const int cb = v.r(a.IREFS, b);
+                if (decoded_phase(cb) == l && index_bytes(cb) == index_bytes(code) &&
+                    v.r(a.IHKL, b) == v.r(a.IHKL, k)) {
+                  ff = v.r(a.FF, b);
+                  copied = true;
+                  break;
+                }
               }
             }
+            if (!copied) ff *= r.q;
           }
-          if (!copied) ff *= q;
         }
       }
       const float RB = 100.0f * sum.dI / std::max(1.0f, sum.Iobs);

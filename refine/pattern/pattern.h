@@ -173,6 +173,16 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
 // The point stage of point i of pattern n at abscissa x (TXV(i, n)).
 void Profile_Sum_CW(int i, int n, float x);
 
+// The profile functions evaluated without the job's current-peak state
+// (0 to 3, 5 and 6; a pattern whose phases all have one of them runs its
+// points over the cores): the value at x = (delta/H)^2 with cp.Fwhm = H,
+// the shape slope written into cp, the shape parameter and Pearson VII
+// constants taken from shape; the same arithmetic as the profile module's
+// Profile_Function_Value. Other functions give 0.
+bool Profile_Function_Is_Local(int fn) noexcept;
+float Local_Profile_Value(int fn, float x, job::Current_Profile_Values_Type& cp,
+                          const job::Phase_Shape_Tables& shape) noexcept;
+
 // The point tail: background derivatives, YC(i, n) = yb and, for a refined
 // pattern, the weighted point in the normal equations.
 void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache);

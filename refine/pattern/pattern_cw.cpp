@@ -554,7 +554,9 @@ float local_gauss(float x) noexcept {
 }
 float local_lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
 
-float local_profile_value(int ifun, float x, job::Current_Profile_Values_Type& cp,
+}  // namespace
+
+float Local_Profile_Value(int ifun, float x, job::Current_Profile_Values_Type& cp,
                           const job::Phase_Shape_Tables& shape) noexcept {
   cp.Shape_Slope = 0.0f;
   const float h = cp.Fwhm;
@@ -596,9 +598,7 @@ float local_profile_value(int ifun, float x, job::Current_Profile_Values_Type& c
   }
 }
 
-}  // namespace
-
-bool detail::Profile_Function_Is_Local(int fn) noexcept { return (fn >= 0 && fn <= 3) || fn == 5 || fn == 6; }
+bool Profile_Function_Is_Local(int fn) noexcept { return (fn >= 0 && fn <= 3) || fn == 5 || fn == 6; }
 
 void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lorentz) {
   Reflection_Terms_CW_Variant(k, n, negative_gauss, negative_lorentz, CW_Variant{});
@@ -662,7 +662,7 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
         clipped = true;
       }
     }
-    const float f = work != nullptr ? local_profile_value(fn, xx, cp, shape)
+    const float f = work != nullptr ? Local_Profile_Value(fn, xx, cp, shape)
                                     : profiles::Profile_Function_Value(n, fn, xx, P);
     const float base = e * f * sl.Amplitude;  // the peak without the scale
     y += base * sl.Scale;

@@ -101,11 +101,6 @@ inline void Accumulate_Slot(const Column_Table& t, const float* row, float peak_
 int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
                float& peak);
 
-// The profile functions the point stage can evaluate without the job's
-// current-peak state (0 to 3, 5 and 6): a pattern whose phases all have one
-// of them runs its points over the cores.
-bool Profile_Function_Is_Local(int fn) noexcept;
-
 // The work of one thread in the point stage when points run over the cores:
 // the derivative row and column sums of the point, the background's interval
 // cache, the peak state the profile functions would take from the job, the

@@ -1,0 +1,102 @@
+// One least-squares cycle of the two large powder jobs of
+// refine/cycle/tests/data/cycle (scripts/cycle/make_large_jobs.py): a
+// monoclinic phase of 50 atoms with neutrons, 212 parameters (isotropic,
+// 11,501 points) and 462 parameters (anisotropic, 47,501 points), at 1, 2,
+// 4 and 8 threads and at the machine's count (argument 0). Each iteration
+// reads the job afresh from its files in a temporary folder (not timed) and
+// times Refinement_Cycles with one cycle: reflection and point stages,
+// normal equations, solution and the cycle's results.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "foundations/foundations_threads.h"
+#include "platform/os/os_clock.h"
+#include "refine/control/control_read.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
+#include "refine/job/job_run_reset.h"
+#include "refine/search/search_assembly.h"
+#include "refine/setup/setup_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace refine;
+
+const fs::path kData = fs::path(TAVELOX_SOURCE_DIR) / "refine/cycle/tests/data/cycle";
+
+fs::path folder_of(const std::string& code) {
+  const fs::path f = fs::temp_directory_path() / ("cycle_large_bench_" + std::to_string(::getpid())) / code;
+  if (!fs::exists(f / (code + ".vmf"))) {
+    fs::create_directories(f);
+    for (const char* ext : {".vmf", ".dat"})
+      fs::copy_file(kData / (code + ext), f / (code + ext), fs::copy_options::overwrite_existing);
+  }
+  return f;
+}
+
+// The job read and set up as zt2k reads it, one cycle asked for.
+bool read_job(const std::string& code) {
+  static bool installed = false;
+  if (!installed) {
+    job::Reset_Front_End();
+    search::Install_Refinement_Core();
+    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 10, 0, 0, 0});
+    installed = true;
+  }
+  fs::current_path(folder_of(code));
+  job::Start_Job_Run();
+  auto& files = job::Job().Files;
+  files.Control_Code = code;
+  files.Data_File_Names[0] = code;
+  files.Data_File_Extensions[0] = "";
+  job::Open_Run_File(1, 1, 1);
+  job::Open_Run_File(2, 1, 1);
+  control::Read_Control_File();
+  setup::Run_Setup_Report();
+  job::Job().Control.NCY = 1;
+  return !job::recording_front_end().stop_requested();
+}
+
+void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
+  const int threads = static_cast<int>(st.range(0));
+  tavelox::threads::Set_Thread_Count(threads);
+  float chi2 = 0.0f;
+  for (auto _ : st) {
+    st.PauseTiming();
+    const bool ok = read_job(code);
+    st.ResumeTiming();
+    if (!ok) {
+      st.SkipWithError(("the job " + code + " did not read: " + job::recording_front_end().stop_text()).c_str());
+      break;
+    }
+    int abnormal = 0;
+    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+    chi2 = cycle::Run_Statistics().Cycle_Chi2;
+    benchmark::DoNotOptimize(abnormal);
+  }
+  job::Reset_Run_Files();
+  st.counters["threads"] = tavelox::threads::Thread_Count();
+  st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;
+  st.counters["points"] = job::Job().Sizes.NPTS[0];
+  st.counters["chi2"] = chi2;
+  tavelox::threads::Set_Thread_Count(0);
+}
+
+void thread_counts(benchmark::internal::Benchmark* b) {
+  for (int t : {1, 2, 4, 8, 0}) b->Arg(t);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(BM_Large_Cycle, iso_212, std::string("large_iso"))->Apply(thread_counts);
+BENCHMARK_CAPTURE(BM_Large_Cycle, aniso_462, std::string("large_aniso"))->Apply(thread_counts);
+
+}  // namespace
