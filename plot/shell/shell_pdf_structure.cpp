@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -35,20 +36,15 @@ namespace {
 PDF_Structure_State g_pdf;
 
 constexpr int kCellField = 1709, kGroupField = 1373, kAtomsField = 1687;
-constexpr int kRminField = 1689, kRmaxField = 1691, kStepField = 1693;
-constexpr int kQmaxField = 1695, kQdampField = 1697, kQbroadField = 1699;
-constexpr int kLinearField = 1703, kQuadraticField = 1705, kOutputField = 1707, kRadiation = 1700;
+// Rmin, Rmax, step, Qmax, Qdamp, Qbroad and the two sharpening
+// coefficients (fields 1689..1705) are the rows of one grid.
+constexpr int kSettingsGrid = 1689, kSettingRows = 8;
+constexpr const char* kSettingLabels[kSettingRows] = {"Rmin",   "Rmax",   "step",
+                                                      "Qmax",   "Qdamp",  "Qbroad",
+                                                      "Linear sharpening", "Quadratic sharpening"};
+constexpr int kOutputField = 1707, kRadiation = 1700;
 constexpr int kImportCif = 1452, kImportTvl = 1681, kImportVmf = 1685, kImportShelx = 1686;
 constexpr int kSaveTvl = 1706, kRunPairolin = 1708;
-
-std::string four(float v) { return trim(tx::fmt_f(v, 12, 4)); }
-
-float real_field(int control, float old) {
-  const std::string s = trim(ui::WDialogGetString(control).value_or(std::string()));
-  char* end = nullptr;
-  const float v = std::strtof(s.c_str(), &end);
-  return !s.empty() && end != nullptr && trim(end).empty() ? v : old;
-}
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -244,11 +240,17 @@ void Prepare_PDF_Structure_File(std::string& output_name, bool& run) {
   PDF_Structure_State& s = g_pdf;
   const bool used = !trim(s.Cell_Text).empty() && !trim(s.Spg_Text).empty() && !trim(s.Atoms_Text).empty();
   if (used) put_panels();
-  const std::pair<int, float> reals[] = {{kRminField, used ? s.Rmin : 0.5f},     {kRmaxField, used ? s.Rmax : 20.0f},
-                                         {kStepField, used ? s.Step : 0.01f},    {kQmaxField, used ? s.Qmax : 30.0f},
-                                         {kQdampField, used ? s.Qdamp : 0.012f}, {kQbroadField, used ? s.Qbroad : 0.02f},
-                                         {kLinearField, used ? s.Linear : 0.1f}, {kQuadraticField, used ? s.Quadratic : 0.2f}};
-  for (const auto& [field, value] : reals) ui::WDialogPutString(field, four(value));
+  // The eight settings in one grid, four decimals.
+  const float values[kSettingRows] = {used ? s.Rmin : 0.5f,    used ? s.Rmax : 20.0f,  used ? s.Step : 0.01f,
+                                      used ? s.Qmax : 30.0f,   used ? s.Qdamp : 0.012f, used ? s.Qbroad : 0.02f,
+                                      used ? s.Linear : 0.1f, used ? s.Quadratic : 0.2f};
+  std::vector<ui::GridColumn> columns(1);
+  columns[0] = {ui::CellKind::Real, "Value", "(f12.4)", {}, INT_MIN, INT_MAX, 0};
+  ui::WGridCreate(kDialogPdfStructure, kSettingsGrid, columns, kSettingRows, kSettingRows);
+  for (int r = 1; r <= kSettingRows; ++r) {
+    ui::WGridLabelRow(kSettingsGrid, r, kSettingLabels[r - 1]);
+    ui::WGridPutCellReal(kSettingsGrid, 1, r, values[r - 1], "(f12.4)");
+  }
   ui::WDialogPutString(kOutputField, used ? s.Output_Name : std::string("PDF_TVL_File.tvl"));
   ui::WListSelect(kRadiation, used ? s.Radiation : 1);
   const auto close = [] {
@@ -266,14 +268,11 @@ void Prepare_PDF_Structure_File(std::string& output_name, bool& run) {
       close();
       return;
     }
-    s.Rmin = real_field(kRminField, s.Rmin);
-    s.Rmax = real_field(kRmaxField, s.Rmax);
-    s.Step = real_field(kStepField, s.Step);
-    s.Qmax = real_field(kQmaxField, s.Qmax);
-    s.Qdamp = real_field(kQdampField, s.Qdamp);
-    s.Qbroad = real_field(kQbroadField, s.Qbroad);
-    s.Linear = real_field(kLinearField, s.Linear);
-    s.Quadratic = real_field(kQuadraticField, s.Quadratic);
+    float* settings[kSettingRows] = {&s.Rmin, &s.Rmax, &s.Step, &s.Qmax, &s.Qdamp, &s.Qbroad, &s.Linear, &s.Quadratic};
+    for (int r = 1; r <= kSettingRows; ++r) {
+      const std::optional<double> v = ui::WGridGetCellReal(kSettingsGrid, 1, r);
+      if (v && *v != ui::kUndefinedReal) *settings[r - 1] = static_cast<float>(*v);
+    }
     s.Output_Name = trim(ui::WDialogGetString(kOutputField).value_or(std::string()));
     s.Radiation = ui::WGetValue(kRadiation).value_or(1) == 2 ? 2 : 1;
     const std::string cell = ui::WDialogGetString(kCellField).value_or(std::string());
@@ -327,14 +326,6 @@ std::vector<ui::DialogResource> PDF_Structure_Dialog_Resources() {
                 button(kImportShelx, "Import SHELX"),
                 text(kCellField, "Cell parameters (a b c alpha beta gamma)"),
                 text(kGroupField, "Space Group:"),
-                text(kRminField, "Rmin"),
-                text(kRmaxField, "Rmax"),
-                text(kStepField, "step"),
-                text(kQmaxField, "Qmax"),
-                text(kQdampField, "Qdamp"),
-                text(kQbroadField, "Qbroad"),
-                text(kLinearField, "Linear correlation sharpening coefficient"),
-                text(kQuadraticField, "Quadratic correlation sharpening coefficient"),
                 text(kOutputField, "Name of the output TVL file"),
                 button(kSaveTvl, "Save TVL"),
                 button(kRunPairolin, "Run Pairolin"),

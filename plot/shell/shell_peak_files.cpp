@@ -2,6 +2,7 @@
 #include "plot/shell/shell_peak_files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -35,6 +36,14 @@ using tavelox::messages::Error_Stop_Message;
 namespace {
 
 std::string F(float v, int w, int d) { return tx::fmt_f(v, w, d); }
+
+// The reals of dialog 150 as rows of one grid.
+constexpr int kDicvolGrid = 1366, kDicvolRows = 13;
+constexpr const char* kDicvolLabels[kDicvolRows] = {"Amax",   "Bmax",   "Cmax",          "BEmin",           "BEmax",
+                                                    "VOLmin", "VOLmax", "Wavelength",    "Mol. weight", "Density",
+                                                    "Dens. error", "EPS", "FOM"};
+constexpr float kDicvolDefaults[kDicvolRows] = {25.0f, 25.0f, 25.0f, 90.0f, 125.0f, 0.0f, 2500.0f,
+                                                0.0f,  0.0f,  0.0f,  0.0f,  0.03f, 10.0f};
 std::string I(long long v, int w) { return tx::fmt_i(v, w); }
 
 // The anode lines of the doublet peak types.
@@ -202,11 +211,14 @@ std::optional<std::string> dicvol_format(const Profile_Texts& p, const std::vect
   ui::WListCreate(kDialogDicvol, 1020, ui::WidgetKind::Radio,
                   {"Theta Bragg", "2-theta angle", "d-spacing", "Q specified"});
   ui::WListSelect(1020, 2);
-  const float reals[][2] = {{1366, 25.0f}, {1367, 25.0f}, {1368, 25.0f}, {1369, 90.0f}, {1370, 125.0f},
-                            {1371, 0.0f},  {1372, 2500.0f}, {1374, 0.0f}, {1375, 0.0f}, {1376, 0.0f},
-                            {1377, 0.03f}, {1378, 10.0f}};
-  for (const auto& r : reals) ui::WDialogPutString(static_cast<int>(r[0]), real_text(r[1]));
-  ui::WDialogPutString(1373, real_text(w.dialog));
+  // The thirteen reals in one grid (rows for fields 1366..1378).
+  std::vector<ui::GridColumn> columns(1);
+  columns[0] = {ui::CellKind::Real, "Value", "(f12.5)", {}, INT_MIN, INT_MAX, 0};
+  ui::WGridCreate(kDialogDicvol, kDicvolGrid, columns, kDicvolRows, kDicvolRows);
+  for (int r = 1; r <= kDicvolRows; ++r) {
+    ui::WGridLabelRow(kDicvolGrid, r, kDicvolLabels[r - 1]);
+    ui::WGridPutCellReal(kDicvolGrid, 1, r, r == 8 ? w.dialog : kDicvolDefaults[r - 1], "(f12.5)");
+  }
   ui::WDialogPutInteger(1379, 0);
   if (ui::WDialogShow() != ui::kButtonOk) {
     close_modal(kDialogDicvol);
@@ -217,12 +229,13 @@ std::optional<std::string> dicvol_format(const Profile_Texts& p, const std::vect
   const int spacing = ui::WGetValue(1020).value_or(2);
   const auto box = [](int c) { return ui::WDialogGetCheckBox(c).value_or(false) ? 1 : 0; };
   const int jc = box(1360), jt = box(1361), jh = box(1362), jo = box(1363), jm = box(1364), jtr = box(1365);
-  const float amax = real_field(1366, 25.0f), bmax = real_field(1367, 25.0f), cmax = real_field(1368, 25.0f);
-  const float bemin = real_field(1369, 90.0f), bemax = real_field(1370, 125.0f);
-  const float volmin = real_field(1371, 0.0f), volmax = real_field(1372, 2500.0f);
-  const float wave = real_field(1373, w.dialog);
-  const float mol = real_field(1374, 0.0f), dens = real_field(1375, 0.0f), delden = real_field(1376, 0.0f);
-  const float eps = real_field(1377, 0.03f), fom = real_field(1378, 10.0f);
+  const auto cell = [&w](int row) {
+    const std::optional<double> v = ui::WGridGetCellReal(kDicvolGrid, 1, row);
+    return v && *v != ui::kUndefinedReal ? static_cast<float>(*v) : row == 8 ? w.dialog : kDicvolDefaults[row - 1];
+  };
+  const float amax = cell(1), bmax = cell(2), cmax = cell(3), bemin = cell(4), bemax = cell(5);
+  const float volmin = cell(6), volmax = cell(7), wave = cell(8), mol = cell(9), dens = cell(10);
+  const float delden = cell(11), eps = cell(12), fom = cell(13);
   const int nimp = ui::WDialogGetInteger(1379).value_or(0);
   const int zs = box(1380), zr = box(1381), d06 = box(1593);
   close_modal(kDialogDicvol);
@@ -284,7 +297,7 @@ std::optional<std::string> treor_format(const Profile_Texts& p, const std::vecto
   if (!ui::WDialogLoad(kDialogTreor)) return std::nullopt;
   ui::WDialogPutString(1603, p.title);
   ui::WListCreate(kDialogTreor, 1604, ui::WidgetKind::Radio,
-                  {"Theta Bragg (\xC2\xBA)", "2Theta angle (\xC2\xBA)", "d- spacing (A)"});
+                  {"Theta Bragg (\xBA)", "2Theta angle (\xBA)", "d- spacing (A)"});
   ui::WListSelect(1604, 2);
   ui::WDialogPutString(1607, real_text(20.0f));
   ui::WDialogPutString(1608, real_text(1500.0f));
@@ -511,10 +524,7 @@ std::vector<ui::DialogResource> Peak_File_Dialog_Resources() {
                             {text(1386, "Title"), integer(1384, "# of lines used", 0, 300), check(1360, "Cubic", true),
                              check(1361, "Tetragonal", true), check(1362, "Hexagonal", true),
                              check(1363, "Orthorhombic", true), check(1364, "Monoclinic", false),
-                             check(1365, "Triclinic", false), text(1366, "Amax"), text(1367, "Bmax"),
-                             text(1368, "Cmax"), text(1369, "BEmin"), text(1370, "BEmax"), text(1371, "VOLmin"),
-                             text(1372, "VOLmax"), text(1373, "Wavelength"), text(1374, "Molecular weight"),
-                             text(1375, "Density"), text(1376, "Density error"), text(1377, "EPS"), text(1378, "FOM"),
+                             check(1365, "Triclinic", false),
                              integer(1379, "Impurity lines", 0, 300),
                              check(1380, "A priori search of zero shift", false),
                              check(1381, "Zero shift refinement", true), check(1593, "DicVOL06 option", false), ok,
@@ -531,7 +541,7 @@ std::vector<ui::DialogResource> Peak_File_Dialog_Resources() {
   ui::DialogResource treor{kDialogTreor,
                            "Input paramaters for TREOR",
                            {text(1603, "Title"), text(1607, "Cell edge max (A):"), text(1608, "Vol_max (A**3):"),
-                            text(1609, "Beta_max (\xC2\xBA):"), text(1611, "Wavelength (A):"), text(1610, "Zero shift:"),
+                            text(1609, "Beta_max (\xBA):"), text(1611, "Wavelength (A):"), text(1610, "Zero shift:"),
                             text(1613, "F.O.M.:"), ok, cancel}};
   return {dicvol, propamon, ito, treor};
 }

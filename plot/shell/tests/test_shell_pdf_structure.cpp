@@ -191,8 +191,10 @@ INSTANTIATE_TEST_SUITE_P(Cifs, CifRoundTrip, ::testing::Values("quartz", "rocksa
 
 TEST_F(PdfStructure, FileHeaderAndTrailerCarryTheSettings) {
   const fs::path out = root_ / "typed.tvl";
-  kit_.push_dialog_answer(panels("5.0 5.0 5.0 90 90 90", "P m -3 m", "Atom Fe1 Fe 0 0 0 0.5 1.0\r\n", 1708,
-                                 {{1707, out.string()}, {1695, std::string("25.5")}}));
+  ui::DialogAnswer a = panels("5.0 5.0 5.0 90 90 90", "P m -3 m", "Atom Fe1 Fe 0 0 0 0.5 1.0\r\n", 1708,
+                              {{1707, out.string()}});
+  a.edits.push_back(ui::UserEdit{1689, 4, 1, std::string("25.5")});  // Qmax
+  kit_.push_dialog_answer(a);
   std::string written;
   bool run = false;
   Prepare_PDF_Structure_File(written, run);
@@ -282,8 +284,9 @@ TEST_F(PdfStructure, LowerCaseAtomLinesAndALastLineWithoutBreakCount) {
 TEST_F(PdfStructure, ExistingFileIsReplacedOnlyAfterYesAndSettingsStay) {
   const fs::path out = root_ / "old.tvl";
   std::ofstream(out) << "old\n";
-  kit_.push_dialog_answer(panels("4 4 4 90 90 90", "P 1", "Atom C1 C 0.1 0.2 0.3 0.5 1\n", 1706,
-                                 {{1707, out.string()}, {1689, std::string("1.25")}}));
+  ui::DialogAnswer a = panels("4 4 4 90 90 90", "P 1", "Atom C1 C 0.1 0.2 0.3 0.5 1\n", 1706, {{1707, out.string()}});
+  a.edits.push_back(ui::UserEdit{1689, 1, 1, std::string("1.25")});  // Rmin
+  kit_.push_dialog_answer(a);
   kit_.push_box_answer(ui::kAnswerNo);
   kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, 1706));
   kit_.push_box_answer(ui::kAnswerYes);
@@ -294,13 +297,16 @@ TEST_F(PdfStructure, ExistingFileIsReplacedOnlyAfterYesAndSettingsStay) {
   EXPECT_EQ(written, out.string());
   EXPECT_NE(read_file(out), "old\n");
   EXPECT_NE(read_file(out).find("PDF_RANGE    1.2500"), std::string::npos);
-  // The next use shows the saved panels and settings.
+  // The next use shows the saved panels and settings: saved again
+  // untouched, the file is the same.
+  const std::string first = read_file(out);
   kit_.clear_transcript();
-  kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, ui::kButtonCancel));
+  kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, 1706));
+  kit_.push_box_answer(ui::kAnswerYes);
   Prepare_PDF_Structure_File(written, run);
-  EXPECT_TRUE(written.empty());
-  EXPECT_TRUE(has_text("1689 text \"1.2500\"")) << transcript();
-  EXPECT_TRUE(has_text("1707 text \"" + out.string() + "\""));
+  EXPECT_EQ(written, out.string());
+  EXPECT_EQ(read_file(out), first);
+  EXPECT_TRUE(has_text("1707 text \"" + out.string() + "\"")) << transcript();
   EXPECT_TRUE(has_text("1709 text \"     4.00000     4.00000     4.00000   90.0000   90.0000   90.0000\""));
 }
 
