@@ -222,20 +222,24 @@ struct Atm_Writer {
 
 }  // namespace
 
-void Write_Atoms_File(int p, int atoms_before_p) {
-  if (p < 1 || p > job::kMaxPhases || atoms_before_p < 0 || atoms_before_p >= job::kMaxAtoms) return;
-  int unit = 0;
-  if (!open_run_file(18, 0, p, unit)) return;
+namespace {
+
+// Component v of the propagation vectors of phase p (0 outside the vectors).
+Vec3 propagation_vector(int p, int v) {
+  if (v < 1 || v > codes::kMaxVectors) return {};
+  const auto& k = codes::Vector(p, v).K;
+  return {k[0].Value, k[1].Value, k[2].Value};
+}
+
+// The head of the atoms file: title, cell, space group and, for a magnetic
+// phase, the propagation vectors.
+void atoms_file_head(Atm_Writer& w, int p, int nvk, bool magnetic) {
+  const int unit = w.unit;
   const auto& pc = job::Phase(p);
-  const auto& areas = codes::Phase_Areas(p);
-  const auto& cell = areas.Cell;
+  const auto& cell = codes::Phase_Areas(p).Cell;
   const int jbt = std::abs(pc.Jbt);
-  const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || (jbt == 15 && pc.Jdi != 2);
   const int irf = job::Phase_Pattern(p, 1).Irf;
-  const bool cone = pc.Jbt == 5;
-  Atm_Writer w;
-  w.unit = unit;
-  w.phase = p;
+  auto kvec = [p](int v) { return propagation_vector(p, v); };
   w.l = "TITLE  Atom coordinates of phase no:";
   tx::put_i(w.l, p, 3);
   put(unit, w.l);
@@ -244,12 +248,6 @@ void Write_Atoms_File(int p, int atoms_before_p) {
   for (std::size_t i = 0; i < 3; ++i) tx::put_f(w.l, cell.Cell_Angles[i], 11, 6);
   put(unit, w.l);
   put(unit, "SPGR " + padded(pc.Spg_Symbol.view(), 20));
-  const int nvk = std::min(pc.Nvk_Negative == 'Y' ? std::abs(pc.Nvk) / 2 : std::abs(pc.Nvk), codes::kMaxVectors);
-  auto kvec = [&](int v) -> Vec3 {
-    if (v < 1 || v > codes::kMaxVectors) return {};
-    const auto& k = codes::Vector(p, v).K;
-    return {k[0].Value, k[1].Value, k[2].Value};
-  };
   if (magnetic || jbt == 15) {
     w.l = "JBTV ";
     tx::put_i(w.l, 1, 3);
@@ -276,6 +274,50 @@ void Write_Atoms_File(int p, int atoms_before_p) {
       }
     }
   }
+}
+
+// The images of atom a that the centre of symmetry and the lattice centrings
+// add to those kept (a phase listing every site).
+void centred_images(Atm_Writer& w, const job::Atom_Record& a, const job::Phase_Control& pc,
+                    const tavelox::symmetry::Lattice_Centring_Type& lc, std::vector<Vec3>& kept) {
+  auto add = [&](const Vec3& y) {
+    if (near_kept(kept, y) || static_cast<int>(kept.size()) >= kMaxImages) return;
+    kept.push_back(y);
+    w.image_line(a, static_cast<int>(kept.size()), y);
+  };
+  if (pc.Cen == 2) {
+    const std::size_t n = kept.size();
+    for (std::size_t q = 0; q < n; ++q) add({one_step(-kept[q][0]), one_step(-kept[q][1]), one_step(-kept[q][2])});
+  }
+  if (lc.Num_Lattice_Vectors > 1) {
+    const std::size_t n = kept.size();
+    for (int c = 1; c < lc.Num_Lattice_Vectors; ++c) {
+      const auto& t = lc.Lattice_Vectors[static_cast<std::size_t>(c)];
+      for (std::size_t q = 0; q < n; ++q)
+        add({one_step(kept[q][0] + t[0]), one_step(kept[q][1] + t[1]), one_step(kept[q][2] + t[2])});
+    }
+  }
+}
+
+}  // namespace
+
+void Write_Atoms_File(int p, int atoms_before_p) {
+  if (p < 1 || p > job::kMaxPhases || atoms_before_p < 0 || atoms_before_p >= job::kMaxAtoms) return;
+  int unit = 0;
+  if (!open_run_file(18, 0, p, unit)) return;
+  const auto& pc = job::Phase(p);
+  const auto& areas = codes::Phase_Areas(p);
+  const auto& cell = areas.Cell;
+  const int jbt = std::abs(pc.Jbt);
+  const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || (jbt == 15 && pc.Jdi != 2);
+  const int irf = job::Phase_Pattern(p, 1).Irf;
+  const bool cone = pc.Jbt == 5;
+  Atm_Writer w;
+  w.unit = unit;
+  w.phase = p;
+  const int nvk = std::min(pc.Nvk_Negative == 'Y' ? std::abs(pc.Nvk) / 2 : std::abs(pc.Nvk), codes::kMaxVectors);
+  auto kvec = [p](int v) { return propagation_vector(p, v); };
+  atoms_file_head(w, p, nvk, magnetic);
   const int nat = atom_count(p, atoms_before_p);
   const std::vector<Image_Operator> ops = image_operators(p, magnetic);
   sym::Set_Lattice_Centring(pc.Spg_Symbol.view());
@@ -358,23 +400,7 @@ void Write_Atoms_File(int p, int atoms_before_p) {
       }
     }
     if (magnetic || std::abs(pc.Jdi) != 2) continue;
-    auto add = [&](const Vec3& y) {
-      if (near_kept(kept, y) || static_cast<int>(kept.size()) >= kMaxImages) return;
-      kept.push_back(y);
-      w.image_line(a, static_cast<int>(kept.size()), y);
-    };
-    if (pc.Cen == 2) {
-      const std::size_t n = kept.size();
-      for (std::size_t q = 0; q < n; ++q) add({one_step(-kept[q][0]), one_step(-kept[q][1]), one_step(-kept[q][2])});
-    }
-    if (lc.Num_Lattice_Vectors > 1) {
-      const std::size_t n = kept.size();
-      for (int c = 1; c < lc.Num_Lattice_Vectors; ++c) {
-        const auto& t = lc.Lattice_Vectors[static_cast<std::size_t>(c)];
-        for (std::size_t q = 0; q < n; ++q)
-          add({one_step(kept[q][0] + t[0]), one_step(kept[q][1] + t[1]), one_step(kept[q][2] + t[2])});
-      }
-    }
+    centred_images(w, a, pc, lc, kept);
   }
   tx::close_unit(unit);
 }
