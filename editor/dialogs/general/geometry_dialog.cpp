@@ -40,7 +40,6 @@ constexpr std::array<int, 5> kIloOfItem = {0, 1, -1, 2, 3};
 constexpr std::array<int, 8> kResOfItem = {0, 1, 2, 3, 4, -1, 5, 6};
 constexpr std::array<int, 3> kCorOfItem = {0, 1, 2};
 constexpr std::array<int, 4> kNorOfItem = {0, 1, 2, 3};
-constexpr const char* kMosaic = "Fraction of mosaic-crystal (transmission):";
 constexpr const char* kPolarisation = "Polarisation factor (Synchroton):";
 
 int index_of(const auto& table, int v) {
