@@ -130,6 +130,21 @@ struct Mode_Case {
   int checked_popup;  // the tool popup checked (0: none of 40024, 40091, 40120)
 };
 
+// The menu items the sub-mode enables and some it greys (from the rules of
+// the calculation kind: mode 0 enables the three "Enable" items, each tool
+// its own items, 40180 only with a profile file loaded).
+struct Mode_Items {
+  std::vector<int> enabled, greyed;
+};
+Mode_Items items_of_mode(int mode) {
+  switch (mode) {
+    case 1: return {{40099, 40194, 40146, 40150, 40225, 40224}, {40097, 40139, 40093, 40144}};
+    case 2: return {{40097, 40092, 40147, 40093, 40094, 40008}, {40180, 40099, 40139, 40144}};
+    case 3: return {{40139, 40148, 40144, 40145, 40002, 40159}, {40099, 40097, 40093}};
+    default: return {{40095, 40096, 40138}, {40099, 40097, 40139, 40093, 40144}};
+  }
+}
+
 class SubModes : public CalcTools, public ::testing::WithParamInterface<Mode_Case> {};
 
 TEST_P(SubModes, CommandsGiveTheirModePromptAndCursor) {
@@ -150,6 +165,15 @@ TEST_P(SubModes, CommandsGiveTheirModePromptAndCursor) {
   for (int popup : {40024, 40091, 40120}) {
     SCOPED_TRACE(popup);
     EXPECT_EQ(checked(popup).value_or(false), popup == c.checked_popup);
+  }
+  const Mode_Items items = items_of_mode(c.calc_mode);
+  for (int item : items.enabled) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(enabled(item), true);
+  }
+  for (int item : items.greyed) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(enabled(item), false);
   }
 }
 

@@ -243,6 +243,27 @@ TEST_F(Launcher, DerivedNamesArePassedOnlyWhenTheFileExists) {
   EXPECT_EQ(rec.start_options()[4].folder, "");
 }
 
+TEST_F(Launcher, InternalEditorOpensTheControlFileInItsWindow) {
+  os::RecordingRunner rec;
+  os::ScopedProcessRunner scope(rec);
+  Preferences().Use_Internal_Editor = true;
+  Program().Last_Control_File = (root_ / "my runs" / "job.vmf").string();
+  Launch_Command(40104);
+  EXPECT_TRUE(has_text("\"Vellumar text editor\"")) << transcript();
+  EXPECT_TRUE(has_text("\"" + Program().Last_Control_File + "\" options 0"));
+  const int first = Launchers().Editor_Window;
+  EXPECT_GT(first, 0);
+  // "Text editor" opens it empty, in place of the one open.
+  kit_.clear_transcript();
+  Launch_Command(40107);
+  EXPECT_TRUE(has_text("close child " + std::to_string(first))) << transcript();
+  EXPECT_TRUE(has_text("\"\" options 0"));
+  EXPECT_TRUE(rec.started().empty());
+  // Its close request closes it.
+  Editor_Window_Handler(ui::Message{ui::MessageType::CloseRequest, Launchers().Editor_Window, 0});
+  EXPECT_EQ(Launchers().Editor_Window, 0);
+}
+
 TEST_F(Launcher, LongPathsAreNotCut) {
   os::RecordingRunner rec;
   os::ScopedProcessRunner scope(rec);
