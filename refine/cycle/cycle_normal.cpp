@@ -3,12 +3,15 @@
 // in an index list. The work vectors grow once to the largest n met and are
 // reused, so a cycle allocates nothing here. A pivot is compared with the
 // running maximum held in single precision, so that of two equal candidates
-// the earlier stays, as the listing's pivots always did.
+// the earlier stays, as the listing's pivots always did. Each pivot's row
+// updates of a large matrix run over the cores (each row from the pivot
+// row alone, so the result does not depend on the thread count).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "foundations/foundations_threads.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_normal.h"
 #include "refine/job/job_data.h"
@@ -21,6 +24,9 @@ namespace refine::cycle {
 namespace {
 
 constexpr double kPivotFloor = 9.99999991097579e-38;  // the single-precision 1e-37
+// From this order on the elimination of each pivot goes over the cores.
+constexpr std::size_t kParallelOrder = 160;
+constexpr std::size_t kRowsPerTask = 24;
 
 struct Work {
   std::vector<double> M, v, s;
@@ -113,15 +119,28 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     prow[K] = t;
     v[p] *= t;
     const double vp = v[p];
-    for (std::size_t rr = 0; rr < N; ++rr) {
-      if (rr == K) continue;
-      const std::size_t S = static_cast<std::size_t>(idx[rr]);
-      double* srow = M + S * N;
-      const double u = srow[K];
-      if (u == 0.0) continue;
-      v[S] -= vp * u;
-      for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
-      srow[K] = -prow[K] * u;
+    auto eliminate = [=](std::size_t r0, std::size_t r1) {
+      for (std::size_t rr = r0; rr < r1; ++rr) {
+        if (rr == K) continue;
+        const std::size_t S = static_cast<std::size_t>(idx[rr]);
+        double* srow = M + S * N;
+        const double u = srow[K];
+        if (u == 0.0) continue;
+        v[S] -= vp * u;
+        for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
+        srow[K] = -prow[K] * u;
+      }
+    };
+    // Every row is updated from the pivot row alone: the rows go over the
+    // cores in pieces for a large matrix, with the same result.
+    if (N < kParallelOrder || tavelox::threads::Thread_Count() < 2) {
+      eliminate(0, N);
+    } else {
+      const int pieces = tavelox::threads::Task_Count(N, kRowsPerTask);
+      tavelox::threads::Parallel_For(pieces, [&](int piece) {
+        const std::size_t r0 = static_cast<std::size_t>(piece) * kRowsPerTask;
+        eliminate(r0, std::min(N, r0 + kRowsPerTask));
+      });
     }
   }
   // Back to the given order and scale; the row sums of the inverse.

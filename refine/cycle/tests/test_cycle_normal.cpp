@@ -3,12 +3,14 @@
 // orderly stop, values that are not finite, and equilibrated SPD matrices up
 // to n = 500 against numpy (scripts/cycle/driver_normal_reference.py).
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundations/textio_units.h"
+#include "foundations/foundations_threads.h"
 #include "refine/cycle/cycle_normal.h"
 #include "refine/cycle/tests/test_cycle_driver_support.h"
 #include "testing/test_support_fixture_table.h"
@@ -217,6 +219,37 @@ TEST_P(CycleNormalSpd, InverseSolutionAndConditionEqualNumpy) {
       worst = std::max(worst, std::fabs(s - (i == j ? 1.0 : 0.0)));
     }
   EXPECT_LT(worst, 1e-3);
+}
+
+// The elimination of a large matrix goes over the cores: the inverse, the
+// solution and the condition are the same bits for 1, 2, 3 and 8 threads.
+TEST(CycleNormal, LargeMatrixSameBitsForAnyThreadCount) {
+  for (int n : {159, 160, 233, 470}) {
+    SCOPED_TRACE("n " + std::to_string(n));
+    Dense m(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) {
+        const double v = std::sin(0.31 * (i + 1) * (j + 3)) * std::exp(-0.02 * (i - j)) + (i == j ? 2.0 + 0.01 * i : 0.0);
+        m(i, j) = m(j, i) = static_cast<float>(v * (1.0 + 1e3 * (i % 5 == 0)));
+      }
+    for (int i = 0; i < n; ++i) m.b[static_cast<std::size_t>(i)] = static_cast<float>(std::cos(0.7 * i));
+    std::vector<Dense> out;
+    std::vector<float> conds;
+    for (int threads : {1, 2, 3, 8}) {
+      tavelox::threads::Set_Thread_Count(threads);
+      Dense d = m;
+      float cond = 0.0f;
+      ASSERT_EQ(d.solve(cond), Solution_Status::Solved);
+      out.push_back(d);
+      conds.push_back(cond);
+    }
+    tavelox::threads::Set_Thread_Count(0);
+    for (std::size_t t = 1; t < out.size(); ++t) {
+      EXPECT_EQ(std::memcmp(out[t].a.data(), out[0].a.data(), out[0].a.size() * sizeof(float)), 0) << t;
+      EXPECT_EQ(std::memcmp(out[t].b.data(), out[0].b.data(), out[0].b.size() * sizeof(float)), 0) << t;
+      EXPECT_EQ(conds[t], conds[0]);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Numpy, CycleNormalSpd, ::testing::ValuesIn(spd_cases()),
