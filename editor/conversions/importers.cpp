@@ -35,7 +35,6 @@ namespace os = platform::os;
 
 namespace {
 
-constexpr float kEightPiSquared = 78.956835f;  // 8 pi^2
 constexpr std::string_view kNotFound = "The required input file wasn't found";
 constexpr std::string_view kNoLines = "No lines could be read";
 
@@ -338,6 +337,7 @@ void Install_Imported_Structure(const Imported_Structure& s) {
   }
   Editor_State_Type& st = Editor_State();
   st.Saved_Flag = false;
+  st.New_Job_Flag = true;
   st.Load_Failed = false;
   Mark_Job_Changed();
 }

@@ -123,13 +123,17 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
   }
   std::vector<std::string> out;
   const std::string title(detail::trim(v.Title));
-  out.push_back(title.find("ireso") != std::string::npos ? title : title + " ireso " + integer(ireso, 4));
+  // Left-adjusted, as it is read back (a blank title starts with "ireso").
+  out.push_back(title.find("ireso") != std::string::npos
+                    ? title
+                    : std::string(detail::trim_left(title + " ireso " + integer(ireso, 4))));
   const bool known = constant_wavelength(ireso) || ireso == 4 || time_of_flight(ireso);
   if (!known) return out;
-  if (ireso != 4 && v.Jobt) {
+  // A ticked JOBT without an entry writes nothing: a lone comment would read
+  // back as no JOBT at all.
+  if (ireso != 4 && v.Jobt && v.Jobt_Code >= 1 && v.Jobt_Code <= 6) {
     out.push_back("!       JOBT");
-    if (v.Jobt_Code >= 1 && v.Jobt_Code <= 6)
-      out.push_back(std::string("JOBT ") + kJobtWords[static_cast<std::size_t>(v.Jobt_Code - 1)]);
+    out.push_back(std::string("JOBT ") + kJobtWords[static_cast<std::size_t>(v.Jobt_Code - 1)]);
   }
   if (constant_wavelength(ireso)) {
     if (v.Prof) {
@@ -142,7 +146,7 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
       out.push_back("!         Lambda_1    Lambda_2    Ratio");
       out.push_back("WAVE " + fixed_all(v.Wavelengths, 12, 4));
     }
-    if (v.Geom) {
+    if (v.Geom && v.Geometry_Entry >= 1 && v.Geometry_Entry <= 6) {
       out.push_back("!   Geometry Type");
       switch (v.Geometry_Entry) {
         case 1: out.push_back("GEOM BRAG"); break;
@@ -369,10 +373,10 @@ std::optional<Resolution_Values> Read_Resolution_Values(const std::string& path,
       }
       if (x.size() != w.size()) continue;  // a keyword of the refinement program the dialog does not show
       if (x.size() == 1 && stated_points < 0) {
-        stated_points = static_cast<int>(x[0]);
         stated_line = static_cast<int>(i) + 1;
-        if (stated_points < 0 || stated_points > kMaxTablePoints || x[0] != std::floor(x[0]))
+        if (!(x[0] >= 0.0f && x[0] <= static_cast<float>(kMaxTablePoints)) || x[0] != std::floor(x[0]))
           return bad("a number of points from 0 to 60 expected in");
+        stated_points = static_cast<int>(x[0]);
       } else if (x.size() == 3) {
         if (points < kMaxTablePoints) v.Points[static_cast<std::size_t>(points)] = {x[0], x[1], x[2]};
         ++points;

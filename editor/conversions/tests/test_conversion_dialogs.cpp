@@ -181,6 +181,54 @@ TEST_F(Resolution_Dialog_Test, KindSpinnerEnablesThePageOfTheKind) {
   EXPECT_EQ(seen[2], (std::vector<std::pair<int, bool>>{{1501, true}, {1475, false}, {1489, false}}));
 }
 
+TEST_F(Resolution_Dialog_Test, ProfileAndGeometryEntriesGreyTheirValues) {
+  struct Look {
+    bool shapes, geometry_value;
+  };
+  std::vector<Look> seen;
+  auto look = [&] {
+    const ui::Widget* g = ui::find_widget(1461);
+    seen.push_back({g != nullptr && g->enabled, ui::modeless_dialog(310)->enabled(1500).value_or(false)});
+  };
+  change(310, 1467, true);  // PROF
+  change(310, 1496, true);  // GEOM
+  edit(1470, 10);           // the profile without shapes
+  edit(1499, 4);            // PSD: a value
+  probe(look);
+  edit(1470, 7);
+  edit(1499, 5);  // transmission bisecting: none
+  probe(look);
+  change(310, 1467, false);
+  edit(1499, 6);
+  probe(look);
+  // A file with the profile of no shapes reads back with its grid greyed.
+  Resolution_Values v;
+  v.Title = "p";
+  v.Ireso = 1;
+  v.Prof = true;
+  v.Profile_Entry = 10;
+  std::string message;
+  ASSERT_TRUE(Write_Resolution_File("p.irf", v, message));
+  type_name("p");
+  press(kD, 1459);
+  int entry = 0;
+  probe([&] {
+    look();
+    entry = ui::WGetValue(1470).value_or(0);
+  });
+  press(kD, 1486);
+  Resolution_File_Editor();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].shapes);
+  EXPECT_TRUE(seen[0].geometry_value);
+  EXPECT_TRUE(seen[1].shapes);
+  EXPECT_FALSE(seen[1].geometry_value);
+  EXPECT_FALSE(seen[2].shapes) << "PROF unticked";
+  EXPECT_TRUE(seen[2].geometry_value);
+  EXPECT_EQ(entry, 10);
+  EXPECT_FALSE(seen[3].shapes);
+}
+
 // ---------------------------------------------------------------------------
 // Template
 // ---------------------------------------------------------------------------

@@ -343,6 +343,7 @@ TEST_F(Importers_Test, AnImportIsAChangedUnsavedJob) {
   ASSERT_TRUE(Import_Cif_File(editor::test::fixture_path("general_ops.cif")));
   EXPECT_FALSE(Editor_State().Saved_Flag);
   EXPECT_TRUE(Editor_State().Changed_Flag);
+  EXPECT_TRUE(Editor_State().New_Job_Flag);
   EXPECT_TRUE(Editor_State().Job_Menu_Enabled);
 }
 

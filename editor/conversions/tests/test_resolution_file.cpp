@@ -246,6 +246,7 @@ TEST_F(Resolution_File_Test, TitleCarriesTheKindUnlessItNamesOne) {
       {"Capitals IRESO 5 only", 1, "Capitals IRESO 5 only ireso    1", 1},
       {"Two numbers ireso 1 2", 1, "Two numbers ireso 1 2", 0},
       {"Zero kind", 0, "Zero kind ireso    0", 0},
+      {"   ", 2, "ireso    2", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -304,6 +305,16 @@ TEST_F(Resolution_File_Test, SmallCasesWriteTheirLines) {
             (std::vector<std::string>{"g ireso    2", "!      Profile      Shape_1     Shape_2     Shape_3",
                                       "PROF      5         0.2500      0.0000      1.0000", "!   Geometry Type",
                                       "GEOM PSD       0.5000"}));
+}
+
+TEST_F(Resolution_File_Test, TickedGroupsWithoutAnEntryWriteNoLoneComment) {
+  Resolution_Values v;
+  v.Title = "t";
+  v.Ireso = 1;
+  v.Jobt = true;  // no entry chosen
+  v.Geom = true;  // no entry chosen
+  std::string message;
+  EXPECT_EQ(*Resolution_File_Lines(v, message), (std::vector<std::string>{"t ireso    1"}));
 }
 
 TEST_F(Resolution_File_Test, JobKindOfTheOtherPageIsRefusedAndNothingWritten) {
