@@ -205,41 +205,37 @@ void Build_All_Parameter_Names(int& count) {
     return true;
   };
 
-  // The fill, in its order; it stops when the list is full.
-  [&] {
-    if (profile) {
-      for (int q = 1; q <= npatt; ++q) {
-        const int last = 13 + background_coefficients(job::Pattern(q));
-        for (int s = 1; s <= last; ++s)
-          if (!add([&](std::string& b) { Pattern_Parameter_Names(s, q, b); })) return;
-      }
+  // The fill, in its order, over the parts of the walk; it stops when the
+  // list is full.
+  bool full = false;
+  auto add_item = [&](const codes::Refinable_Item& item) {
+    if (!full && !add([&](std::string& b) { Build_Item_Name(item.Address, b); })) full = true;
+  };
+  if (profile) {
+    for (int q = 1; q <= npatt; ++q) {
+      const int last = 13 + background_coefficients(job::Pattern(q));
+      codes::For_Each_Pattern_Slot_Item(q, [&](const codes::Refinable_Item& item) {
+        if (item.Address.Kind == codes::Item_Kind::Global_Slot && item.Address.Slot <= last) add_item(item);
+      });
     }
-    int slots = 0;  // an atom of another kind lists as many as the atom named before it
-    for (int p = 1; p <= nph; ++p) {
-      const detail::Atom_Range r = atom_range(p);
-      for (int a = r.before + 1; a <= r.before + r.count; ++a) {
-        const int listed = atom_slots_listed(job::Atom(a).N_t, job::Phase(p).Jbt);
+  }
+  int slots = 0;  // an atom of another kind lists as many as the atom named before it
+  for (int p = 1; p <= nph; ++p) {
+    codes::For_Each_Atom_Item(p, [&](const codes::Refinable_Item& item) {
+      if (item.Address.Slot == 1) {
+        const int listed = atom_slots_listed(job::Atom(item.Address.Atom).N_t, job::Phase(p).Jbt);
         if (listed >= 0) slots = listed;
-        for (int s = 1; s <= slots; ++s)
-          if (!add([&](std::string& b) { Atom_Parameter_Names(a, s, p, b); })) return;
       }
-      if (profile) {
-        for (int v = 1; v <= vector_count(p); ++v)
-          for (int c = 1; c <= 3; ++c)
-            if (!add([&](std::string& b) { Propagation_Vector_Parameter_Names(p, v, c, b); })) return;
-      }
-    }
-    if (profile) {
-      for (int q = 1; q <= npatt; ++q)
-        for (int p = 1; p <= nph; ++p)
-          for (int s = 1; s <= job::kPhaseSlots; ++s)
-            if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, q, b); })) return;
-    } else {
-      for (int p = 1; p <= nph; ++p)
-        for (int s = 1; s <= 19; ++s)
-          if (!add([&](std::string& b) { Phase_Parameter_Names(p, s, 1, b); })) return;
-    }
-  }();
+      if (item.Address.Slot <= slots) add_item(item);
+    });
+    if (profile) codes::For_Each_Vector_Item(p, add_item);
+  }
+  if (profile) {
+    for (int q = 1; q <= npatt; ++q)
+      for (int p = 1; p <= nph; ++p) codes::For_Each_Phase_Slot_Item(p, q, add_item);
+  } else {
+    for (int p = 1; p <= nph; ++p) codes::For_Each_Phase_Slot_Item(p, 1, 1, 19, add_item);
+  }
   count = static_cast<int>(list.size());
 }
 
