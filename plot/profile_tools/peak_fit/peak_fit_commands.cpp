@@ -134,7 +134,7 @@ void fill_background_grid(int owner, int grid, const char* caption) {
   const Peak_Fit_Data_Type& fd = Peak_Fit_Data();
   const int rows = std::max(fd.Nbac, 2);
   ui::WGridCreate(owner, grid, {real_column(caption, "(f12.4)"), real_column("Background", "(f12.4)"), box_column()},
-                  rows, kMaxFitBackground);
+                  rows, rows);
   for (int i = 1; i <= fd.Nbac; ++i) {
     const auto u = static_cast<std::size_t>(i - 1);
     put_real(grid, 1, i, Background_Points().Position[u]);
@@ -238,16 +238,14 @@ std::vector<ui::DialogResource> Peak_Fit_Dialog_Resources() {
   using K = ui::ControlKind;
   auto button = [](int n, std::string caption) { return control(n, K::PushButton, std::move(caption)); };
   ui::DialogResource cw{kDialogCwFit, "Starting parameters for CWL data profile fitting procedure", {}};
-  cw.controls = {control(1611, K::Label, "Number of Cycles:"),
-                 control(1620, K::Group, "IRF / IPC File"),
-                 control(1630, K::Group, "Background Information"),
-                 control(1631, K::Group, "Wavelength"),
-                 control(1633, K::Group, "General Profile Parameters"),
-                 control(1634, K::Group, "Asymmetry Parameters"),
-                 control(1635, K::Group, "Peaks Parameters"),
+  // The kit lays the controls out in their order, buttons in one row:
+  // the two that end the dialog come first, where a narrow screen keeps them.
+  cw.controls = {button(ui::kButtonOk, "OK/Start Refinement"),
+                 button(ui::kButtonCancel, "Cancel"),
+                 button(kLoadIrfButton, "Load IRF file"),
+                 control(1611, K::Label, "Number of Cycles:"),
                  control(1636, K::Label, "IRF  File"),
                  control(kCwIrfName, K::Text, "", ""),
-                 button(kLoadIrfButton, "Load IRF file"),
                  button(1718, "Vary all backg. points"),
                  button(1719, "Fix all backg. points"),
                  button(1727, "Vary all 2Theta_Positions"),
@@ -259,26 +257,21 @@ std::vector<ui::DialogResource> Peak_Fit_Dialog_Resources() {
                  button(1733, "Fix all Shifts"),
                  button(1726, "Nullify all Shifts"),
                  control(kPlotPeaksBox, K::CheckBox, "Plot Individual Peaks"),
-                 control(kSaveCalcBox, K::CheckBox, "Save Calculated Pattern"),
-                 button(ui::kButtonOk, "OK/Start Refinement"),
-                 button(ui::kButtonCancel, "Cancel")};
+                 control(kSaveCalcBox, K::CheckBox, "Save Calculated Pattern")};
   ui::DialogResource tof{kDialogTofFit, "Starting parameters for TOF data profile fitting procedure", {}};
-  tof.controls = {control(1040, K::Label, "Number of Cycles:"),
+  tof.controls = {button(ui::kButtonOk, "OK/Start Refinement"),
+                  button(ui::kButtonCancel, "Cancel"),
+                  button(kLoadIrfButton, "Load IRF file"),
+                  control(1040, K::Label, "Number of Cycles:"),
                   control(1041, K::Label, "d to TOF Coeff:"),
                   control(kTofD2tof, K::Text, "", "6000.0"),
-                  control(1042, K::Group, "Background Information"),
-                  control(1043, K::Group, "Global Profile Parameters"),
-                  control(1044, K::Group, "Peaks Parameters"),
                   control(1045, K::Label, "IRF  File"),
                   control(kTofIrfName, K::Text, "", ""),
-                  button(kLoadIrfButton, "Load IRF file"),
                   button(1718, "Vary all backg. points"),
                   button(1719, "Fix all backg. points"),
                   button(1723, "Vary all TOF_Positions"),
                   button(1724, "Fix all TOF_Positions"),
-                  control(kPlotPeaksBox, K::CheckBox, "Plot Individual Peaks"),
-                  button(ui::kButtonOk, "OK/Start Refinement"),
-                  button(ui::kButtonCancel, "Cancel")};
+                  control(kPlotPeaksBox, K::CheckBox, "Plot Individual Peaks")};
   return {cw, tof};
 }
 
@@ -332,7 +325,7 @@ void Setup_2Theta_Fit(bool& error) {
   ui::WGridCreate(D, kCwPeakGrid,
                   {box_column("Use"), real_column("2Theta-Position"), box_column(), real_column("Intensity", "(f14.4)"),
                    box_column(), real_column("Shift FWHM"), box_column(), real_column("Shift ETA"), box_column()},
-                  std::max(fd.Npeak, 5), kMaxFitPeaks);
+                  std::max(fd.Npeak, 5), std::max(fd.Npeak, 5));
   const bool integrated = fd.Intensities_From_File || fd.Intensities_Fitted;
   for (int j = 1; j <= fd.Npeak; ++j) {
     const Fit_Peak_Type& p = fd.Fit_Peaks[static_cast<std::size_t>(j - 1)];
@@ -513,7 +506,7 @@ void Setup_TOF_Fit(bool& error) {
                    real_column("Intensity", "(f14.3)"), box_column(), real_column("Shift-Sigma", "(f10.4)"), box_column(),
                    real_column("Shift-Alpha", "(f10.5)"), box_column(), real_column("Shift-Beta", "(f10.5)"), box_column(),
                    real_column("Shift-Eta", "(f10.5)"), box_column()},
-                  std::max(fd.Npeak, 5), kMaxFitPeaks);
+                  std::max(fd.Npeak, 5), std::max(fd.Npeak, 5));
   for (int j = 1; j <= fd.Npeak; ++j) {
     const Fit_Peak_Type& p = fd.Fit_Peaks[static_cast<std::size_t>(j - 1)];
     const std::array<float, 6> v = {p.Position, p.Intensity, p.Shift_Width, p.Shift_Alpha, p.Shift_Beta, p.Shift_Eta};
