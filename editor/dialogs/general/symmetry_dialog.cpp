@@ -458,7 +458,9 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
       sym::SpaceGroup_Type g;
       sym::Set_SpaceGroup(symbol, g);
       pc.Nsym = g.Num_Reduced_Ops;
-      pc.Cen = g.Centric_Code;
+      // Cen is 1 or 2: a centre off the origin (code 0) counts as 1, as
+      // the reader has it.
+      pc.Cen = g.Centric_Code > 0 ? g.Centric_Code : 1;
     } else if (pc.Isy == -1) {
       pc.Laue = laue;
       pc.Cen = 1 + (box(kCentric) ? 1 : 0);

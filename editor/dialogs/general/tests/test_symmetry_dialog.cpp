@@ -541,6 +541,26 @@ TEST_F(Symmetry_Dialog, NuclearPhaseTakesNoMagneticMatrices) {
   }
 }
 
+TEST_F(Symmetry_Dialog, AutomaticModeStoresTheCountsOfTheSymbol) {
+  struct Case {
+    const char* symbol;
+    int nsym, cen;
+  };
+  // Operators without the centring and the inversion; a centre off the
+  // origin (the first origin choice of P n n n) counts as acentric.
+  for (const Case& c : {Case{"P 21/c", 2, 2}, Case{"P n n n :1", 4, 1}, Case{"F m -3 m", 24, 2}, Case{"P 1", 1, 1},
+                        Case{"R -3 c", 6, 2}}) {
+    SCOPED_TRACE(c.symbol);
+    job::Phase(1).Isy = 0;
+    job::Phase(1).Spg_Symbol = c.symbol;
+    job::Phase(1).Cen = 7;
+    press(1);
+    Phase_Symmetry_Dialog(1, 0);
+    EXPECT_EQ(job::Phase(1).Nsym, c.nsym);
+    EXPECT_EQ(job::Phase(1).Cen, c.cen);
+  }
+}
+
 TEST_F(Symmetry_Dialog, MatrixLineWritesThePhaseInSixColumns) {
   struct Case {
     double phase;
