@@ -778,7 +778,9 @@ struct WxBackend::Widgets {
   std::map<int, wxFrame*> frames;             // by owner: the frames made here
   std::map<int, std::map<int, wxTreeItemId>> tree_items;
   std::map<int, std::unique_ptr<wxTimer>> timers;
-  std::map<int, wxDialog*> modeless;
+  // A modeless dialog's window: its own dialog, or the panel it fills on
+  // the page of a tab control when its number is such a page.
+  std::map<int, wxWindow*> modeless;
   std::map<int, std::shared_ptr<std::map<int, wxWindow*>>> modeless_fields;  // by dialog: its controls by number
   wxToolBar* tool_bar = nullptr;
   std::map<int, int> tool_commands;  // tool id -> command
@@ -845,9 +847,30 @@ struct WxBackend::Widgets {
     controls[id] = control;
     // A widget put into a shown modeless dialog grows the dialog to it.
     (void)owner;
-    wxWindow* top = wxGetTopLevelParent(control);
+    grow_around(parent);
+  }
+
+  // The tab controls around window w take their largest page's size, and
+  // the modeless dialog they stand in grows to its content.
+  void grow_around(wxWindow* w) {
+    for (wxWindow* p = w; p != nullptr && !p->IsTopLevel(); p = p->GetParent()) {
+      auto* book = dynamic_cast<wxNotebook*>(p);
+      if (book == nullptr) continue;
+      wxSize need(0, 0);
+      for (std::size_t i = 0; i < book->GetPageCount(); ++i) {
+        wxWindow* page = book->GetPage(i);
+        if (page->GetSizer() == nullptr) continue;
+        const wxSize m = page->GetSizer()->GetMinSize();
+        need.x = std::max(need.x, m.x);
+        need.y = std::max(need.y, m.y);
+      }
+      const wxSize whole = book->CalcSizeFromPage(need);
+      book->SetMinSize(wxSize(std::max(500, whole.x), std::max(300, whole.y)));
+      if (book->GetParent() != nullptr) book->GetParent()->Layout();
+    }
+    wxWindow* top = wxGetTopLevelParent(w);
     for (const auto& [n, d] : modeless)
-      if (d == top) Fit_Modeless_Dialog(d, true);
+      if (d == top) Fit_Modeless_Dialog(static_cast<wxDialog*>(d), true);
   }
 
   void edited(const UserEdit& e) {
@@ -1415,7 +1438,7 @@ bool WxBackend::control_in_dialog(int id, int dialog) {
   const auto it = widgets_->controls.find(id);
   const auto d = widgets_->modeless.find(dialog);
   return it != widgets_->controls.end() && d != widgets_->modeless.end() &&
-         wxGetTopLevelParent(it->second) == d->second;
+         (wxGetTopLevelParent(it->second) == d->second || d->second->IsDescendant(it->second));
 }
 
 void WxBackend::widget_changed(const Widget& w, const WidgetChange& c, std::string_view line) {
@@ -1511,20 +1534,42 @@ void Fit_Modeless_Dialog(wxDialog* box, bool grow_only) {
     height = std::max(height, now.y);
   }
   box->SetSize(width, height);
+  // A dialog that grew past the screen's edge moves back onto it.
+  const wxRect r = box->GetRect();
+  const int x = std::max(screen.x, std::min(r.x, screen.GetRight() - r.width));
+  const int y = std::max(screen.y, std::min(r.y, screen.GetBottom() - r.height));
+  if (x != r.x || y != r.y) box->Move(x, y);
   scroll->FitInside();
   box->Layout();
 }
 
 void WxBackend::show_modeless(const Dialog& dialog) {
   close_modeless(dialog.id());
-  auto* box = new wxDialog(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
-                           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  const int id = dialog.id();
+  // A dialog whose number is a page of a shown tab control fills that page;
+  // any other is a dialog window of its own.
+  wxWindow* page = nullptr;
+  if (const auto c = widgets_->containers.find(id);
+      c != widgets_->containers.end() && dynamic_cast<wxNotebook*>(c->second->GetParent()) != nullptr)
+    page = c->second;
+  wxDialog* dialog_window = nullptr;
+  wxWindow* box = nullptr;
+  if (page != nullptr) {
+    box = new wxPanel(page);
+  } else {
+    dialog_window = new wxDialog(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
+                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    box = dialog_window;
+  }
   // The fields scroll when the dialog is taller than the screen; the push
   // buttons stay below them. A label followed by its field shares its row.
-  auto* scroll = new wxScrolledWindow(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+  // On a page the fields take the room they need (the page grows).
+  wxScrolledWindow* scrolled = page == nullptr ? new wxScrolledWindow(box, wxID_ANY, wxDefaultPosition,
+                                                                       wxDefaultSize, wxVSCROLL)
+                                               : nullptr;
+  wxWindow* scroll = scrolled != nullptr ? static_cast<wxWindow*>(scrolled) : new wxPanel(box);
   auto* rows = new wxBoxSizer(wxVERTICAL);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  const int id = dialog.id();
   auto fields = std::make_shared<std::map<int, wxWindow*>>();
   wxStaticText* pending = nullptr;
   const auto place_field = [&](wxWindow* field, int flags) {
@@ -1637,21 +1682,28 @@ void WxBackend::show_modeless(const Dialog& dialog) {
   area->SetSizer(new wxBoxSizer(wxVERTICAL));
   rows->Add(area, 1, wxEXPAND);
   widgets_->modeless[id] = box;
+  widgets_->modeless_fields[id] = fields;
   adopt_widgets(*widgets_, id, area);
   scroll->SetSizer(rows);
-  scroll->SetScrollRate(0, 12);
+  if (scrolled != nullptr) scrolled->SetScrollRate(0, 12);
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->Add(scroll, 1, wxEXPAND);
   outer->Add(buttons, 0, wxALIGN_RIGHT);
   box->SetSizer(outer);
-  Fit_Modeless_Dialog(box, false);
-  box->Bind(wxEVT_CLOSE_WINDOW, [this, id](wxCloseEvent& e) {
+  widgets_->modeless[id] = box;
+  widgets_->modeless_fields[id] = fields;
+  if (page != nullptr) {
+    page->GetSizer()->Add(box, 1, wxEXPAND);
+    page->Layout();
+    widgets_->grow_around(page);
+    return;
+  }
+  Fit_Modeless_Dialog(dialog_window, false);
+  dialog_window->Bind(wxEVT_CLOSE_WINDOW, [this, id](wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
     impl_->push(Message::close(id));
   });
-  box->Show();
-  widgets_->modeless[id] = box;
-  widgets_->modeless_fields[id] = fields;
+  dialog_window->Show();
 }
 
 void WxBackend::modeless_field_updated(const Dialog& dialog, int control) {
@@ -1674,10 +1726,22 @@ void WxBackend::modeless_field_updated(const Dialog& dialog, int control) {
 void WxBackend::close_modeless(int dialog) {
   const auto it = widgets_->modeless.find(dialog);
   if (it == widgets_->modeless.end()) return;
+  wxWindow* window = it->second;
+  // Dialogs shown on the pages of this one's tab controls go with it.
+  std::vector<int> inside;
+  for (const auto& [n, w] : widgets_->modeless)
+    if (n != dialog && window->IsDescendant(w)) inside.push_back(n);
+  for (int n : inside) {
+    release_widgets(*widgets_, n);
+    widgets_->modeless.erase(n);
+    widgets_->modeless_fields.erase(n);
+  }
   release_widgets(*widgets_, dialog);
-  it->second->Destroy();
-  widgets_->modeless.erase(it);
+  wxWindow* parent = window->IsTopLevel() ? nullptr : window->GetParent();
+  window->Destroy();  // a page's panel goes at once
+  widgets_->modeless.erase(dialog);
   widgets_->modeless_fields.erase(dialog);
+  if (parent != nullptr) parent->Layout();
 }
 
 // ---- test hooks ----
