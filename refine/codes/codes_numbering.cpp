@@ -383,16 +383,14 @@ void Build_Codewords() {}
 
 void Flag_Fixed_Structure_Phases() {
   const int nph = phase_count();
-  job::Phase_Parameter_Table& t = Job().Phase_Parameters;
   for (int p = 1; p <= nph; ++p) {
     job::Phase_Control& ph = job::Phase(p);
     bool refined = false;
-    For_Each_Atom_Item(p, [&refined](const Refinable_Item& item) { refined = refined || item.Stored_Number() != 0; });
-    if (!refined && (std::abs(ph.Jbt) == 4 || std::abs(ph.Jbt) == 6)) {
-      const int last = std::min(97 + std::max(ph.Furth, 0), job::kPhaseSlots);
-      for (int s = 98; s <= last && !refined; ++s)
-        if (t.slot(p, 1, s).Number != 0) refined = true;
-    }
+    auto note = [&refined](const Refinable_Item& item) { refined = refined || item.Stored_Number() != 0; };
+    For_Each_Atom_Item(p, note);
+    // A rigid-body or symmetry-mode phase: its further parameters in pattern 1.
+    if (!refined && (std::abs(ph.Jbt) == 4 || std::abs(ph.Jbt) == 6))
+      For_Each_Phase_Slot_Item(p, 1, 98, 97 + std::max(ph.Furth, 0), note);
     if (!refined) ph.Structure_Fixed = true;
   }
 }

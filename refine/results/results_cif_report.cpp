@@ -16,6 +16,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_front_end.h"
 #include "refine/results/results_cif.h"
@@ -652,11 +653,12 @@ Cif_Cell_Values Cif_Direct_Cell(int phase, int pattern) {
   // on: the direct cell lives in the phase's cell table, and the cycles
   // leave at a refined slot's number the direct value's deviation.
   const auto& table = job::Microstructure(phase).Phase_Cell_Table[static_cast<std::size_t>(pattern - 1)];
-  for (std::size_t i = 0; i < 6; ++i) {
+  codes::For_Each_Cell_Item(phase, pattern, [&](const codes::Refinable_Item& item) {
+    const auto i = static_cast<std::size_t>(item.Address.Slot - job::phase_slot::kCellFirst);
     c.Value[i] = table[i];
-    const int num = job::Phase_Slot(phase, pattern, job::phase_slot::kCellFirst + static_cast<int>(i)).Number;
+    const int num = item.Stored_Number();
     c.Sigma[i] = num != 0 ? std::abs(sigma_of(num)) : 0.0f;
-  }
+  });
   return c;
 }
 

@@ -266,6 +266,46 @@ TEST(Decoding, HighestNumberAndFixedStructures) {
   EXPECT_TRUE(job::Phase(2).Structure_Fixed);  // profile matching: atoms not decoded
 }
 
+// A phase whose atoms are not refined keeps its structure refined through a
+// further parameter only when it is a rigid-body (|Jbt| 4) or symmetry-mode
+// (|Jbt| 6) phase and the parameter is one of its Furth slots from 98 on in
+// pattern 1.
+struct Further_Case {
+  const char* name;
+  int jbt;
+  int pattern;  // where the numbered slot lies
+  int slot;
+  bool fixed;
+};
+void PrintTo(const Further_Case& c, std::ostream* os) { *os << c.name; }
+
+const Further_Case kFurtherCases[] = {
+    {"RigidBodyFirstFurther", 4, 1, 98, false},    {"RigidBodyLastFurther", -4, 1, 100, false},
+    {"ModesFurther", 6, 1, 99, false},              {"BeyondFurth", 4, 1, 101, true},
+    {"BelowFurther", 4, 1, 97, true},               {"SecondPattern", 4, 2, 98, true},
+    {"AtomPhaseIgnoresFurther", 0, 1, 98, true},
+};
+
+class Further_Parameters : public ::testing::TestWithParam<Further_Case> {};
+
+TEST_P(Further_Parameters, KeepTheStructureRefined) {
+  const Further_Case& c = GetParam();
+  testkit::Test_Job().phases(1).patterns(2).atoms(1).build();
+  job::Phase(1).Jbt = c.jbt;
+  job::Phase(1).Furth = 3;
+  Job().Phase_Parameters.slot(1, c.pattern, c.slot).Number = 7;
+  Flag_Fixed_Structure_Phases();
+  EXPECT_EQ(job::Phase(1).Structure_Fixed, c.fixed);
+  // The flag is raised only, never cleared: a refined atom item found later
+  // leaves a fixed phase fixed.
+  job::Atom(1).N[0] = 3;
+  Flag_Fixed_Structure_Phases();
+  EXPECT_EQ(job::Phase(1).Structure_Fixed, c.fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Further_Parameters, ::testing::ValuesIn(kFurtherCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST(RoundTrip, DecodeAndBuildReturnTheCodewords) {
   // The codewords of a control file: constraints, negative multipliers, fixed items.
   small_job(500, 3);
