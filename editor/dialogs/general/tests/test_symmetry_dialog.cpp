@@ -561,6 +561,30 @@ TEST_F(Symmetry_Dialog, AutomaticModeStoresTheCountsOfTheSymbol) {
   }
 }
 
+TEST_F(Symmetry_Dialog, MalformedStoredLinesAreShownAsFarAsTheyGo) {
+  job::Phase_Control& pc = job::Phase(1);
+  pc.Isy = -1;
+  pc.Nsym = 2;
+  pc.MagMat = 1;
+  // A keyword alone, a matrix without its comma or with an unreadable phase,
+  // lines past the grids' rows, and a count above the lines held.
+  job::Job().Phase_Areas.Symmetry[0].Sym_Lines = {"SYMM",        "MSYM -u,v,-w",   "symm  -x,y,-z ", "MSYM u,v,w,abc",
+                                                  "SYMM x,-y,z", "MSYM u,-v,w, 1", "BASR 1 0 0",     ""};
+  pc.N_Sym_Lines = 40;
+  std::vector<std::string> seen;
+  probe([&] {
+    for (const auto& [g, c, r] : {std::tuple{kOperatorGrid, 2, 1}, std::tuple{kOperatorGrid, 5, 1},
+                                  std::tuple{kMagneticGrid, 2, 1}, std::tuple{kMagneticGrid, 3, 1},
+                                  std::tuple{kMagneticGrid, 2, 2}, std::tuple{kMagneticGrid, 3, 2}})
+      seen.push_back(ui::WGridGetCellString(g, c, r).value_or("?"));
+    seen.push_back(std::to_string(ui::WGridRowCount(kMagneticGrid)));
+  });
+  press(2);
+  Phase_Symmetry_Dialog(1, 1);
+  // The matrix is the text before the last comma, the phase the number after it.
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "-x,y,-z", "-u,v", "", "u,v,w", "", "2"}));
+}
+
 TEST_F(Symmetry_Dialog, MatrixLineWritesThePhaseInSixColumns) {
   struct Case {
     double phase;
