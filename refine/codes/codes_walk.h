@@ -5,7 +5,8 @@
 // editor, the plotting program, the optimiser) reaches an item by its
 // Item_Address and visits the items with For_Each_Refinable_Item; the
 // refinement core's own walks (numbering, names, limits, listings, list
-// editing) are this one. Phases, patterns, atoms and slots are numbered from 1.
+// editing, the writer's cell limits) are this one. Phases, patterns, atoms
+// and slots are numbered from 1.
 //
 //   For_Each_Refinable_Item([](const Refinable_Item& item) {
 //     if (item.Parameter_Number() > 0) use(item.Address, item.Value(), item.Codeword());

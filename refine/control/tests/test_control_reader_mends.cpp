@@ -420,6 +420,36 @@ TEST_F(Mended_Reader, AnalyticSetsAmongTablesSurviveTheWriter) {
   EXPECT_EQ(written_job(), second);
 }
 
+// The longest table the reader takes (59 points) stored with its closing
+// point, as the editor stores it, comes back whole, and the set after it
+// reads from its own line.
+TEST_F(Mended_Reader, LongestClosedTableReadsBackWhole) {
+  read_control(fixture("scattering_sets_mixed.vmf"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  store_editor_sets();
+  job::Scattering_Entry& e = job::Pattern(1).Scatt[3];
+  e = {};
+  e.Name = "ge";
+  for (std::size_t k = 0; k < 59; ++k) {
+    e.Table_X[k] = 0.01f * static_cast<float>(k);
+    e.Coef[k] = 32.0f - 0.25f * static_cast<float>(k);
+  }
+  e.Table_X[59] = -100.0f;
+  e.Table_N = 60;
+  const std::string first = written_job();
+  read_back(first);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << first;
+  const job::Scattering_Entry& r = job::Pattern(1).Scatt[3];
+  EXPECT_EQ(r.Name.trimmed(), "ge");
+  ASSERT_EQ(r.Table_N, 59);
+  for (std::size_t k = 0; k < 59; ++k) {
+    EXPECT_NEAR(r.Table_X[k], 0.01f * static_cast<float>(k), 1e-4f) << "point " << k + 1;
+    EXPECT_NEAR(r.Coef[k], 32.0f - 0.25f * static_cast<float>(k), 1e-5f) << "point " << k + 1;
+  }
+  EXPECT_EQ(job::Pattern(1).Scatt[4].Name.trimmed(), "Zn");
+  EXPECT_EQ(job::Pattern(1).Scatt[5].Name.trimmed(), "ga");
+}
+
 // The sets of the fixture alone: each table written with its own points
 // reads back to itself.
 TEST_F(Mended_Reader, TablesReadFromAFileReadBackFromTheWriter) {
