@@ -312,6 +312,60 @@ TEST_F(PeakFitRunFixture, ResolutionListAndPeakCurvesOfTwoRuns) {
   EXPECT_EQ(first.size(), 12u * 9u);
 }
 
+TEST_F(PeakFitRunFixture, SymmetricSinglePeaksAgreeWithFityk) {
+  std::ifstream in(data("fityk_reference.txt"));
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    int k = 0;
+    double c0 = 0, h0 = 0, e0 = 0, i0 = 0, height = 0, center = 0, hwhm = 0, shape = 0;
+    ls >> k >> c0 >> h0 >> e0 >> i0 >> height >> center >> hwhm >> shape;
+    SCOPED_TRACE(k);
+    pt::Reset_Profile_Table();
+    pt::Reset_Peak_Fit_State();
+    load_pattern("fityk_peak_" + std::to_string(k) + ".txt", "2theta");
+    const pt::Diffraction_Pattern_Type& p = pt::Profile_Table().Mono(1);
+    pt::Peak_Fit_Data_Type& fd = pt::Peak_Fit_Data();
+    fd.Nbac = 2;
+    pt::Background_Points().Position[0] = p.X.front();
+    pt::Background_Points().Position[1] = p.X.back();
+    pt::Background_Points().Intensity[0] = p.Y.front();
+    pt::Background_Points().Intensity[1] = p.Y.back();
+    fd.Bkg_Flags[0] = fd.Bkg_Flags[1] = 1;
+    fd.Fit_Start.X = p.X.front();
+    fd.Fit_End.X = p.X.back();
+    fd.Doublet = 0;
+    fd.Lambda_Ratio = 1.0f;
+    // Width W alone: FWHM = sqrt(W); eta0 alone.
+    fd.Global_Par = {0.0f, 0.0f, static_cast<float>(h0 * h0), 0.0f, static_cast<float>(e0), 0.0f};
+    fd.Global_Flags = {0, 0, 1, 0, 1, 0};
+    fd.Npeak = 1;
+    fd.Fit_Peaks[0].Position = static_cast<float>(c0);
+    fd.Fit_Peaks[0].Intensity = static_cast<float>(i0);
+    fd.Fit_Peaks[0].Use = 1;
+    fd.Fit_Peaks[0].Flags = {1, 1, 0, 0, 0, 0};
+    pt::Fit_Parameter_Vector v;
+    const int np = pt::Fill_CW_Parameters(v, pt::Background_Points().Intensity.data(), fd.Nbac, 0);
+    pt::Copy_Parameter_Vector(v, np, pt::Peak_Fit_State());
+    pt::Peak_Fit_Conditions().max_evals = 300;
+    const pt::Peak_Fit_Run_Result r = pt::Run_2Theta_Fit((dir_ / ("single" + std::to_string(k) + ".dat")).string());
+    ASSERT_FALSE(r.fit_failed) << r.final_message;
+    const auto& s = pt::Peak_Fit_State();
+    const double H = std::sqrt(static_cast<double>(s.values[5]));
+    const double eta = s.values[7];
+    const double ours_height = s.values[12] * ((1.0 - eta) * 0.93943727 + eta * 0.63661975) / H;
+    EXPECT_NEAR(s.values[11], center, 1e-3);
+    EXPECT_NEAR(H, 2.0 * hwhm, 1e-3 * 2.0 * hwhm);
+    EXPECT_NEAR(ours_height, height, 1e-3 * height);
+    // fityk's shape mixes heights, ours areas: s = eta L(0) / ((1 - eta) G(0) + eta L(0)).
+    const double ours_shape = eta * 0.63661975 / ((1.0 - eta) * 0.93943727 + eta * 0.63661975);
+    EXPECT_NEAR(ours_shape, shape, 1e-3);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3);
+}
+
 TEST_F(PeakFitRunFixture, TimeOfFlightFitRecoversAlphaBetaAndWidths) {
   const auto ref = read_reference("tof_truth.txt", false);
   load_pattern("tof_pattern.txt", "tof");
