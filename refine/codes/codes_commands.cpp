@@ -16,6 +16,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "refine/codes/codes.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 #include "spacegroups/symmetry_sites.h"
 
@@ -373,13 +374,12 @@ void Symmetry_Constraints_Atoms() {
     Phase_Commands c;
     read_name_line(p, c);
     read_command_block(p, c, n_pat, dlim);
-    job::Phase_Parameter_Table& t = j.Phase_Parameters;
     for (int q = 1; q <= npatt; ++q) {
-      for (int s = job::phase_slot::kCellFirst; s <= job::phase_slot::kCellLast; ++s) {
-        float& code = t.slot(p, q, s).Code;
+      For_Each_Cell_Item(p, q, [&c](const Refinable_Item& item) {
+        float& code = item.Stored_Code();
         if (c.vary_cell && empty_code(code)) code = 1.0f;
         if (c.fix_cell) code = 0.0f;
-      }
+      });
       Cell_Constraints_By_System(p, q, &Areas().Maximum_Lcode);
     }
     const int jbt = job::Phase(p).Jbt;

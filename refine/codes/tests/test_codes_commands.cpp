@@ -2,6 +2,7 @@
 // command lines over one small phase (P m -3 m, an atom on the general
 // position and one on the origin), DLIM, the doubling of propagation vectors
 // and the bounds of the command lists.
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -219,6 +220,45 @@ TEST(AutOff, ChangesNoCodewords) {
   Symmetry_Constraints_Atoms();
   for (int a = 1; a <= 3; ++a) EXPECT_EQ(xyzb(a), (std::array<float, 4>{}));
 }
+
+// VARY cell gives every cell item without a code the code 1, FIX cell
+// clears them; the Laue class then constrains them and numbers an automatic
+// a after the highest codeword of the job (a triclinic cell keeps the other
+// five codes of 1 for the automatic numbering; in a cubic one b and c follow
+// a and the angles are fixed).
+struct Cell_Command_Case {
+  const char* name;
+  const char* name_line;
+  const char* group;
+  int laue;
+  float given_a;                  // the code of a before the commands
+  std::array<float, 6> expected;  // the codes of a, b, c, alpha, beta, gamma
+};
+void PrintTo(const Cell_Command_Case& c, std::ostream* os) { *os << c.name; }
+
+const Cell_Command_Case kCellCommands[] = {
+    {"VaryTriclinic", "PbNbO VARY cell", "P 1", 1, 0.0f, {11, 1, 1, 1, 1, 1}},
+    {"VaryCubic", "PbNbO VARY cell", "P m -3 m", 14, 0.0f, {11, 11, 11, 0, 0, 0}},
+    {"FixClearsAGivenCode", "PbNbO FIX cell", "P 1", 1, 31.0f, {0, 0, 0, 0, 0, 0}},
+    {"NoCommandKeepsTheCodes", "PbNbO", "P 1", 1, 0.0f, {0, 0, 0, 0, 0, 0}},
+};
+
+class Cell_Commands : public ::testing::TestWithParam<Cell_Command_Case> {};
+
+TEST_P(Cell_Commands, GiveTheCellCodewords) {
+  const Cell_Command_Case& c = GetParam();
+  command_job(c.name_line, {}, c.group);
+  job::Phase(1).Laue = c.laue;
+  job::Phase_Slot(1, 1, job::phase_slot::kCellA).Code = c.given_a;
+  Symmetry_Constraints_Atoms();
+  std::array<float, 6> codes{};
+  for (int s = 0; s < 6; ++s) codes[static_cast<std::size_t>(s)] = job::Phase_Slot(1, 1, job::phase_slot::kCellA + s).Code;
+  EXPECT_EQ(codes, c.expected);
+  EXPECT_EQ(str::FindFMT_Error_Code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, Cell_Commands, ::testing::ValuesIn(kCellCommands),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace refine::codes::test
