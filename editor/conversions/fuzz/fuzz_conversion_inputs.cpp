@@ -1,12 +1,14 @@
 // Fuzz harness of the conversions' readers of users' files: the bytes as a
 // resolution file (its kind from the first byte) read, written and read
 // again, which must give the same file a second time; and as a keyword
-// structure text, whose atoms never pass the editor's limit.
+// text, a CIF file and a SHELX file, whose structures never pass the
+// editor's limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "editor/conversions/conversions.h"
@@ -56,10 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (message.empty()) {
     std::abort();
   }
-  if (const auto s = cv::Read_Free_Format_Structure(input, message)) {
-    if (s->Atoms.size() > 830) std::abort();
-  } else if (message.empty()) {
-    std::abort();
+  using Reader = std::optional<cv::Imported_Structure> (*)(const std::string&, std::string&);
+  for (Reader read : {Reader(&cv::Read_Free_Format_Structure), Reader(&cv::Read_Cif_Structure),
+                      Reader(&cv::Read_Shelx_Structure)}) {
+    message.clear();
+    if (const auto s = read(input, message)) {
+      if (s->Atoms.size() > 830 || s->Space_Group.size() > 20 || s->Title.size() > 150) std::abort();
+      for (const cv::Imported_Atom& a : s->Atoms)
+        if (a.Label.size() > 6 || a.Species.size() != 4) std::abort();
+    } else if (message.empty()) {
+      std::abort();
+    }
   }
   return 0;
 }
