@@ -40,15 +40,31 @@ Reflection_Frame::Reflection_Frame(int k, int n)
   Want = Table.NP > 0;
 }
 
+Reflection_Metric Metric_Of_Reflection(std::size_t row, const reflections::Decoded_Reflection& code, int p, int n,
+                                       bool with_vectors) {
+  const job::Dynamic_Arrays& a = job::Job().Arrays;
+  Reflection_Metric m;
+  m.H = {static_cast<float>(code.H[0]), static_cast<float>(code.H[1]), static_cast<float>(code.H[2])};
+  m.Vector = a.IHKL(row);
+  m.With_Vector = with_vectors && m.Vector >= 1 && m.Vector <= codes::kMaxVectors;
+  if (m.With_Vector)
+    for (std::size_t c = 0; c < 3; ++c) m.H[c] += codes::Vector(p, m.Vector).K[c].Value;
+  auto value = [&](int s) { return job::Phase_Slot(p, n, s).Value; };
+  m.A = value(job::phase_slot::kCellA), m.B = value(job::phase_slot::kCellB), m.C = value(job::phase_slot::kCellC);
+  m.D = value(job::phase_slot::kCellD), m.E = value(job::phase_slot::kCellE), m.F = value(job::phase_slot::kCellF);
+  const std::array<float, 3>& H = m.H;
+  m.Q = m.A * H[0] * H[0] + m.B * H[1] * H[1] + m.C * H[2] * H[2] + m.D * H[1] * H[2] + m.E * H[0] * H[2] +
+        m.F * H[0] * H[1];
+  return m;
+}
+
 void Reflection_Frame::Form_Metric(bool with_vectors) {
-  H = {static_cast<float>(Code.H[0]), static_cast<float>(Code.H[1]), static_cast<float>(Code.H[2])};
-  Vector = Arrays.IHKL(Row);
-  With_Vector = with_vectors && Vector >= 1 && Vector <= codes::kMaxVectors;
-  if (With_Vector)
-    for (std::size_t c = 0; c < 3; ++c) H[c] += codes::Vector(P, Vector).K[c].Value;
-  A = value(job::phase_slot::kCellA), B = value(job::phase_slot::kCellB), C = value(job::phase_slot::kCellC);
-  D = value(job::phase_slot::kCellD), E = value(job::phase_slot::kCellE), F = value(job::phase_slot::kCellF);
-  Q = A * H[0] * H[0] + B * H[1] * H[1] + C * H[2] * H[2] + D * H[1] * H[2] + E * H[0] * H[2] + F * H[0] * H[1];
+  const Reflection_Metric m = Metric_Of_Reflection(Row, Code, P, N, with_vectors);
+  H = m.H;
+  Vector = m.Vector;
+  With_Vector = m.With_Vector;
+  A = m.A, B = m.B, C = m.C, D = m.D, E = m.E, F = m.F;
+  Q = m.Q;
 }
 
 bool Peak_Model_Base::Structure_Factor(Reflection_Frame& f) const {

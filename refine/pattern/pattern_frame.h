@@ -77,6 +77,18 @@ struct Reflection_Frame {
   float value(int s) const { return job::Phase_Slot(P, N, s).Value; }
 };
 
+// Step 2 of reflection row (decoded as code, of phase p) in pattern n: the
+// indices with the propagation vector, the metric coefficients and Q.
+struct Reflection_Metric {
+  std::array<float, 3> H{};
+  int Vector = 0;
+  bool With_Vector = false;
+  float A = 0.0f, B = 0.0f, C = 0.0f, D = 0.0f, E = 0.0f, F = 0.0f;
+  float Q = 0.0f;
+};
+Reflection_Metric Metric_Of_Reflection(std::size_t row, const reflections::Decoded_Reflection& code, int p, int n,
+                                       bool with_vectors);
+
 // The hooks a peak model may leave as they are.
 struct Peak_Model_Base {
   // Step 2: whether propagation vectors shift the indices.

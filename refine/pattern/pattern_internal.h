@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/pattern/pattern.h"
+#include "refine/scattering/scattering.h"
 
 namespace refine::pattern::detail {
 
@@ -160,6 +162,17 @@ struct Module_State {
   std::vector<double> Rows;     // kGatherRows rows, point-major: (row, param) at row * NP + param
   std::vector<std::uint8_t> Active;  // the parameter has a non-zero entry among the held rows
   int Rows_Held = 0;
+  // Crystal structure factors of a window's reflections computed ahead over
+  // the cores (general route): F^2, the non-zero derivatives (parameter
+  // index, value) and the stored parts, used once by the reflection stage.
+  struct Ahead_Structure_Factor {
+    bool Ready = false;
+    float F2 = 0.0f;
+    scattering::Crystal_Stored_Parts Parts;
+    std::vector<std::pair<int, float>> Deriv;
+  };
+  std::vector<Ahead_Structure_Factor> Ahead;
+  int Ahead_Pattern = 0, Ahead_First = 0;
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).
   std::array<bool, job::kMaxPatterns> Pulse_Reported{};

@@ -12,6 +12,7 @@
 #include "refine/codes/codes_walk.h"
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_frame.h"
 #include "refine/pattern/pattern_internal.h"
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
@@ -554,9 +555,25 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
   const job::Phase_Control& ph = job::Phase(p);
   f2 = 0.0f;
   switch (ph.Jbt) {
-    case 0:
+    case 0: {
+      Module_State& st = State();
+      if (st.Ahead_Pattern == n && k >= st.Ahead_First &&
+          static_cast<std::size_t>(k - st.Ahead_First) < st.Ahead.size()) {
+        Module_State::Ahead_Structure_Factor& e = st.Ahead[static_cast<std::size_t>(k - st.Ahead_First)];
+        if (e.Ready) {
+          // As the sum leaves them: F^2, DERIV (cleared by the reflection
+          // frame) and the stored parts.
+          f2 = e.F2;
+          float* d = job::Job().Arrays.DERIV.data();
+          for (const auto& [m, v] : e.Deriv) d[m] += v;
+          scattering::Store_Crystal_Parts(n, k, e.Parts);
+          e.Ready = false;
+          return true;
+        }
+      }
       scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
+    }
     case 4:
       reflections::Nuclear_SF_Rigid_Body(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
@@ -681,6 +698,67 @@ struct Window_Buffers {
   std::vector<Interval_Cache> Task_Cache;
 };
 
+// The crystal structure factors (with their derivatives) of reflections
+// k0..k1 of pattern n computed ahead in tasks over the cores, for the
+// reflection stage to take in order: reflections of crystal phases (Jbt 0)
+// of the pattern whose atoms the sum can take on any thread.
+constexpr int kTaskReflections = 8;
+
+void structure_factors_ahead(int n, int k0, int k1) {
+  Module_State& st = State();
+  st.Ahead_Pattern = 0;
+  if (k1 < k0) return;
+  job::Job_Data& j = job::Job();
+  const std::size_t deriv_size = j.Arrays.DERIV.allocated() ? j.Arrays.DERIV.size() : 0;
+  std::array<signed char, job::kMaxPhases + 1> ready{};
+  ready.fill(-1);
+  const std::size_t count = static_cast<std::size_t>(k1 - k0 + 1);
+  if (st.Ahead.size() < count) st.Ahead.resize(count);
+  bool any = false;
+  for (std::size_t q = 0; q < count; ++q) {
+    Module_State::Ahead_Structure_Factor& e = st.Ahead[q];
+    e.Ready = false;
+    const int k = k0 + static_cast<int>(q);
+    const int p = reflections::Decode_Reflection_Code(j.Arrays.IREFS(RI(k, n))).Phase;
+    if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0 || job::Phase(p).Jbt != 0) continue;
+    signed char& r = ready[static_cast<std::size_t>(p)];
+    if (r < 0) {
+      const job::Phase_Control& ph = job::Phase(p);
+      r = scattering::Nuclear_SF_Crystal_Ahead_Ready(n, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p)) ? 1 : 0;
+    }
+    if (r == 0) continue;
+    e.Ready = true;  // to be computed
+    any = true;
+  }
+  if (!any) return;
+  Module_State::Ahead_Structure_Factor* const out = st.Ahead.data();
+  const int tasks = tavelox::threads::Task_Count(count, kTaskReflections);
+  tavelox::threads::Parallel_For(tasks, [&, out](int t) {
+    thread_local std::vector<float> dense;
+    if (dense.size() < deriv_size) dense.resize(deriv_size);
+    const std::size_t q0 = static_cast<std::size_t>(t) * kTaskReflections;
+    const std::size_t q1 = std::min(count, q0 + kTaskReflections);
+    for (std::size_t q = q0; q < q1; ++q) {
+      Module_State::Ahead_Structure_Factor& e = out[q];
+      if (!e.Ready) continue;
+      const int k = k0 + static_cast<int>(q);
+      const std::size_t row = RI(k, n);
+      const reflections::Decoded_Reflection code = reflections::Decode_Reflection_Code(j.Arrays.IREFS(row));
+      const int p = code.Phase;
+      const job::Phase_Control& ph = job::Phase(p);
+      const Reflection_Metric m = Metric_Of_Reflection(row, code, p, n, true);
+      std::fill(dense.begin(), dense.begin() + static_cast<std::ptrdiff_t>(deriv_size), 0.0f);
+      scattering::Nuclear_SF_Crystal_Ahead(n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, m.H, m.Q / 4.0f,
+                                           e.F2, std::span<float>(dense.data(), deriv_size), e.Parts);
+      e.Deriv.clear();
+      for (std::size_t d = 0; d < deriv_size; ++d)
+        if (dense[d] != 0.0f) e.Deriv.emplace_back(static_cast<int>(d), dense[d]);
+    }
+  });
+  st.Ahead_First = k0;
+  st.Ahead_Pattern = n;
+}
+
 // The point loop by windows: the reflection stage of every reflection the
 // window's points reach (in increasing order, as the plain loop), the point
 // stages of the window in tasks over the cores (each thread with its own
@@ -699,6 +777,9 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
   static Window_Buffers buf;
+  // The general route's reflection stage takes the crystal structure
+  // factors computed ahead over the cores.
+  const bool general = point_stage == &Profile_Sum_CW && reflection_stage == &Reflection_Terms_CW;
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
   int next = 1;
   int i = 1;
@@ -722,10 +803,15 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) ++ps.Points_With_Reflections;
       if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
     }
+    if (general && hi >= next) structure_factors_ahead(n, next, hi);
     for (int k = next; k <= hi; ++k) {
       reflection_stage(k, n, negative_gauss, negative_lorentz);
-      if (Run_Stopped()) return;
+      if (Run_Stopped()) {
+        st.Ahead_Pattern = 0;
+        return;
+      }
     }
+    st.Ahead_Pattern = 0;
     next = std::max(next, hi + 1);
     const std::size_t count = buf.Points.size();
     if (count == 0) continue;
@@ -856,6 +942,9 @@ void Reset_Pattern() {
   std::vector<double>().swap(st.Rows);
   std::vector<std::uint8_t>().swap(st.Active);
   st.Rows_Held = 0;
+  std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
+  st.Ahead_Pattern = 0;
+  st.Ahead_First = 0;
   st.Pulse_Reported = {};
 }
 [[maybe_unused]] const bool kRunResetPattern = job::Register_Run_Reset("pattern.state", &Reset_Pattern);

@@ -120,6 +120,26 @@ struct Object_FF_Derivs_Type {
 // number outside its table stops the job naming the atom (result 0).
 void Nuclear_SF_Crystal(int n, int k, int p, int nsym, int nat, int offset, int cen,
                         const std::array<float, 3>& h, float s2, float& result);
+// The parts Nuclear_SF_Crystal stores per reflection (ASFA, BSFA, FHASEN),
+// held for a reflection computed ahead on another thread.
+struct Crystal_Stored_Parts {
+  bool Has_A = false, Has_B = false, Has_Phase = false;
+  float A = 0.0f, B = 0.0f, Phase = 0.0f;
+};
+// Whether reflections of crystal phase p in pattern n can be computed ahead
+// on other threads by Nuclear_SF_Crystal_Ahead: point atoms only (no
+// objects), no electron data, the phase's atoms gathered without a stop.
+// Called on the job's thread before the reflections go out.
+bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset);
+// Nuclear_SF_Crystal on a thread of its own: F^2 into result, the
+// derivatives added into deriv (as many entries as DERIV, zeroed by the
+// caller) instead of DERIV, the stored parts into parts instead of the job's
+// arrays; the same bits as Nuclear_SF_Crystal.
+void Nuclear_SF_Crystal_Ahead(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                              const std::array<float, 3>& h, float s2, float& result, std::span<float> deriv,
+                              Crystal_Stored_Parts& parts);
+// The stored parts of reflection k written where Nuclear_SF_Crystal writes them.
+void Store_Crystal_Parts(int n, int k, const Crystal_Stored_Parts& parts);
 // The same in double precision; the derivatives go to deriv (indexed by
 // parameter number - 1, as DERIV) instead of DERIV.
 void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, int cen,

@@ -8,6 +8,7 @@
 // h' and t.h. Error handling: a species or model number outside its table
 // stops the job through the front end's stop box, naming the atom.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ struct Atom_Info {
 template <class T>
 struct Phase_Work {
   bool valid = false;
+  unsigned generation = 0;
   int cycle = 0, n = 0, nat = 0, offset = 0, nsym = 0;
   bool derivatives = false;
   const void* ops_data = nullptr;
@@ -96,9 +98,14 @@ struct Phase_Work {
   Object_FF_Derivs_Type<T> d_plus, d_minus;  // the form factor's derivatives at h' and -h' 
 };
 
+// The work of each thread (reflections may be summed on several threads);
+// a reset of the work moves the generation on, which every thread's work
+// takes as a change.
+std::atomic<unsigned> g_work_generation{1};
+
 template <class T>
 std::array<Phase_Work<T>, job::kMaxPhases>& phase_work() {
-  static std::array<Phase_Work<T>, job::kMaxPhases> w;
+  thread_local std::array<Phase_Work<T>, job::kMaxPhases> w;
   return w;
 }
 
@@ -121,10 +128,12 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
             std::size_t deriv_size) {
   const auto& job_data = job::Job();
   const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
-  if (w.valid && w.cycle == job_data.Cycle.Cycle_Number && w.n == n && w.nat == nat && w.offset == offset &&
-      w.nsym == nsym && w.derivatives == derivatives && w.ops_data == ops.data())
+  const unsigned generation = g_work_generation.load(std::memory_order_acquire);
+  if (w.valid && w.generation == generation && w.cycle == job_data.Cycle.Cycle_Number && w.n == n && w.nat == nat &&
+      w.offset == offset && w.nsym == nsym && w.derivatives == derivatives && w.ops_data == ops.data())
     return !w.stopped;
   w.valid = true;
+  w.generation = generation;
   w.cycle = job_data.Cycle.Cycle_Number;
   w.n = n, w.nat = nat, w.offset = offset, w.nsym = nsym, w.derivatives = derivatives, w.ops_data = ops.data();
   w.stopped = false;
@@ -285,7 +294,7 @@ template bool pattern_species_factors<double>(int, int, int, double, std::array<
 // Fou (or, with rpa_asks, Rpa = -1) wants it.
 template <class T>
 Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T fm_re, T fm_im, T m, T m2,
-                                       bool rpa_asks) {
+                                       bool rpa_asks, Crystal_Stored_Parts* deferred) {
   auto& job_data = job::Job();
   const auto& ms = job::Microstructure(p);
   const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
@@ -298,6 +307,11 @@ Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T 
     const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
     fp_re += sa, fp_im += sb;
     fm_re += sa, fm_im += sb;
+  } else if (deferred != nullptr) {
+    deferred->Has_A = asfa != nullptr;
+    deferred->Has_B = bsfa != nullptr;
+    deferred->A = static_cast<float>(m * fp_re);
+    deferred->B = static_cast<float>(m * fp_im);
   } else {
     if (asfa != nullptr) *asfa = static_cast<float>(m * fp_re);
     if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp_im);
@@ -320,7 +334,14 @@ Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T 
       alpha += kTwoPi;
       if (alpha >= kTwoPi) alpha = T(0);
     }
-    if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) *fh = static_cast<float>(alpha);
+    if (float* fh = reflection_entry(job_data.Arrays.FHASEN, k, n)) {
+      if (deferred != nullptr) {
+        deferred->Has_Phase = true;
+        deferred->Phase = static_cast<float>(alpha);
+      } else {
+        *fh = static_cast<float>(alpha);
+      }
+    }
   }
   const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
   out.gp_re = kp * fp_re, out.gp_im = -kp * fp_im;
@@ -328,9 +349,9 @@ Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T 
   return out;
 }
 template Reflection_Finish<float> finish_reflection<float>(int, int, int, float, float, float, float, float, float,
-                                                           bool);
+                                                           bool, Crystal_Stored_Parts*);
 template Reflection_Finish<double> finish_reflection<double>(int, int, int, double, double, double, double, double,
-                                                             double, bool);
+                                                             double, bool, Crystal_Stored_Parts*);
 
 }  // namespace detail
 
@@ -591,8 +612,8 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
 
   C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
   atom_sums(w, n, p, nsym, nat, offset, s2, acentric, derivatives, f_of, fpp_of, hooks, fp, fm);
-  const detail::Reflection_Finish<T> fin =
-      detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, m, m2, job_data.Control.Rpa == -1);
+  const detail::Reflection_Finish<T> fin = detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, m, m2,
+                                                                        job_data.Control.Rpa == -1, hooks.deferred);
   result = fin.result;
 
   if (!derivatives) return;
@@ -622,6 +643,42 @@ void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, i
   crystal_sum<double>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false, detail::Crystal_Sum_Hooks<double>{});
 }
 
+bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset) {
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return false;
+  if (std::abs(job::Phase_Pattern(p, n).Jtyp) == 4) return false;
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  nsym = std::clamp(nsym, 0, static_cast<int>(ops.size()));
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  const auto& deriv_array = job::Job().Arrays.DERIV;
+  const std::size_t deriv_size = deriv_array.allocated() ? deriv_array.size() : 0;
+  const bool derivatives = detail::derivatives_wanted(p) && deriv_size > 0 && nat > 0;
+  Phase_Work<float>& w = phase_work<float>()[static_cast<std::size_t>(p - 1)];
+  if (!gather(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return false;
+  for (const Atom_Info& a : w.atoms)
+    if (a.kind != Atom_Kind::Point) return false;
+  return true;
+}
+
+void Nuclear_SF_Crystal_Ahead(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                              const std::array<float, 3>& h, float s2, float& result, std::span<float> deriv,
+                              Crystal_Stored_Parts& parts) {
+  parts = Crystal_Stored_Parts{};
+  detail::Crystal_Sum_Hooks<float> hooks;
+  hooks.deferred = &parts;
+  crystal_sum<float>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false, hooks);
+}
+
+void Store_Crystal_Parts(int n, int k, const Crystal_Stored_Parts& parts) {
+  auto& a = job::Job().Arrays;
+  if (parts.Has_A)
+    if (float* e = detail::reflection_entry(a.ASFA, k, n)) *e = parts.A;
+  if (parts.Has_B)
+    if (float* e = detail::reflection_entry(a.BSFA, k, n)) *e = parts.B;
+  if (parts.Has_Phase)
+    if (float* e = detail::reflection_entry(a.FHASEN, k, n)) *e = parts.Phase;
+}
+
 namespace detail {
 template <class T>
 void crystal_sum_hooked(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
@@ -636,6 +693,7 @@ template void crystal_sum_hooked<double>(int, int, int, int, int, int, int, cons
 
 namespace detail {
 void reset_crystal_work() noexcept {
+  g_work_generation.fetch_add(1, std::memory_order_acq_rel);
   for (auto& w : phase_work<float>()) w.valid = false;
   for (auto& w : phase_work<double>()) w.valid = false;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "refine/job/job_data.h"
+#include "refine/scattering/scattering.h"
 
 namespace refine::scattering::detail {
 
@@ -231,9 +232,10 @@ struct Reflection_Finish {
 // F(h) and F(-h) without the multiplier into ASFA, BSFA (m A, m B), the
 // stored parts of Irf 3 or -4, the Friedel mean or |F(h)|^2, times m2, and
 // FHASEN when the pattern's Fou (or, with rpa_asks, Rpa = -1) asks for it.
+// With deferred, the stored parts go there instead of the job's arrays.
 template <class T>
 Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T fm_re, T fm_im, T m, T m2,
-                                       bool rpa_asks);
+                                       bool rpa_asks, Crystal_Stored_Parts* deferred = nullptr);
 
 // The crystal sum with the positions of its atoms given by the caller
 // (positions[i] for atom i of the phase, 0-based; empty: items 1-3), and,
@@ -243,6 +245,7 @@ template <class T>
 struct Crystal_Sum_Hooks {
   std::span<const std::array<double, 3>> positions;
   std::span<T> position_gradient;
+  Crystal_Stored_Parts* deferred = nullptr;  // the stored parts held, not written
 };
 // deriv: DERIV when to_deriv, else the caller's vector (index number - 1).
 template <class T>
