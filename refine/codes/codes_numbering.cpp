@@ -390,7 +390,8 @@ void Flag_Fixed_Structure_Phases() {
     For_Each_Atom_Item(p, note);
     // A rigid-body or symmetry-mode phase: its further parameters in pattern 1.
     if (!refined && (std::abs(ph.Jbt) == 4 || std::abs(ph.Jbt) == 6))
-      For_Each_Phase_Slot_Item(p, 1, 98, 97 + std::max(ph.Furth, 0), note);
+      For_Each_Phase_Slot_Item(p, 1, job::phase_slot::kFurtherFirst,
+                               job::phase_slot::kFurtherFirst - 1 + std::max(ph.Furth, 0), note);
     if (!refined) ph.Structure_Fixed = true;
   }
 }

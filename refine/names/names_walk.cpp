@@ -234,7 +234,8 @@ void Build_All_Parameter_Names(int& count) {
     for (int q = 1; q <= npatt; ++q)
       for (int p = 1; p <= nph; ++p) codes::For_Each_Phase_Slot_Item(p, q, add_item);
   } else {
-    for (int p = 1; p <= nph; ++p) codes::For_Each_Phase_Slot_Item(p, 1, 1, 19, add_item);
+    // A job of integrated data: its slots from the scale to the last extinction parameter.
+    for (int p = 1; p <= nph; ++p) codes::For_Each_Phase_Slot_Item(p, 1, job::phase_slot::kScale, job::phase_slot::kExt7, add_item);
   }
   count = static_cast<int>(list.size());
 }
