@@ -434,9 +434,12 @@ void load() {
   std::string message;
   const std::optional<int> ireso = Resolution_File_Ireso(name + ".irf", message);
   if (!ireso) return msg::Error_Stop_Message(message);
+  if (*ireso < -1 || *ireso > 6)
+    return msg::Error_Stop_Message("The resolution kind IRESO " + std::to_string(*ireso) + " of " + name +
+                                   ".irf is not one this dialog shows (-1 to 6)");
   const std::optional<Resolution_Values> v = Read_Resolution_Values(name + ".irf", *ireso, message);
   if (!v) return msg::Error_Stop_Message(message);
-  if (*ireso >= -1 && *ireso <= 6 && *ireso != 0) page_rule(*ireso);
+  if (*ireso != 0) page_rule(*ireso);
   values_to_dialog(*v);
 }
 

@@ -136,6 +136,7 @@ TEST_F(Resolution_Dialog_Test, ThreePointsLockTheSecondHalfOfRowTwoAndTheRowsBel
 
 TEST_F(Resolution_Dialog_Test, RefusalsShowTheirMessagesAndChangeNothing) {
   editor::test::write_file("bad.irf", "bad ireso 1\nWAVE 1 2\n");
+  editor::test::write_file("eight.irf", "five columns ireso 8\n   1\n 1 2 3 4 5\n");
   std::string title;
   type_name("");
   press(kD, 1458);
@@ -145,6 +146,8 @@ TEST_F(Resolution_Dialog_Test, RefusalsShowTheirMessagesAndChangeNothing) {
   press(kD, 1459);
   type_name("bad");
   press(kD, 1459);
+  type_name("eight");
+  press(kD, 1459);
   change(kD, 1488, 0);
   probe([&] { title = ui::modeless_dialog(kD)->get_string(1463).value_or(""); });
   press(kD, 1486);
@@ -153,6 +156,7 @@ TEST_F(Resolution_Dialog_Test, RefusalsShowTheirMessagesAndChangeNothing) {
   EXPECT_EQ(transcript_with("The Instrumental Resolution File missing.irf cannot be read").size(), 1u);
   EXPECT_EQ(transcript_with("Error reading IRF File! bad.irf, line 2: three numbers expected in").size(), 1u);
   EXPECT_EQ(transcript_with("Zero value is not permitted").size(), 1u);
+  EXPECT_EQ(transcript_with("The resolution kind IRESO 8 of eight.irf is not one this dialog shows (-1 to 6)").size(), 1u);
   EXPECT_EQ(title, "Kept title");
 }
 
