@@ -286,6 +286,8 @@ void Model_TOF_Point(int i, float x, float& y, tavelox::lsq::LSQ_Parameter_Vecto
       const float d = C != 0.0f ? val(b) / C : 0.0f;
       const float d2 = d * d;
       tb.V[uk] = (S2 * d2 + S1) * d2 + S0;
+      // The variance moves with the position through d = P / C.
+      tb.dV_dP[uk] = C != 0.0f ? (4.0f * S2 * d2 + 2.0f * S1) * d / C : 0.0f;
       if (tb.V[uk] > 1.0e-4f) {
         tb.G4[uk] = d2 * d2, tb.G2[uk] = d2, tb.G0[uk] = 1.0f;
       } else {
@@ -325,7 +327,7 @@ void Model_TOF_Point(int i, float x, float& y, tavelox::lsq::LSQ_Parameter_Vecto
     g[2] += I * d.D_Sigma2 * tb.G4[uk];
     g[3] += I * d.D_Sigma2 * tb.G2[uk];
     g[4] += I * d.D_Sigma2 * tb.G0[uk];
-    const float parts[6] = {-I * d.D_Dt, p, I * d.D_Sigma2, I * d.D_Alpha, I * d.D_Beta, I * d.D_Eta};
+    const float parts[6] = {I * (d.D_Sigma2 * tb.dV_dP[uk] - d.D_Dt), p, I * d.D_Sigma2, I * d.D_Alpha, I * d.D_Beta, I * d.D_Eta};
     for (int q = 0; q < 6; ++q) {
       s.derivs[static_cast<std::size_t>(b + q)] = parts[q];
       touch(b + q);

@@ -41,7 +41,7 @@ struct TOF_Model_Tables {
   int Npeaks = 0;
   int First_Peak = 0;  // Nbac + 7
   bool Lorentzian = false;
-  std::array<float, kModelPeakTable> V{}, G4{}, G2{}, G0{}, I{};
+  std::array<float, kModelPeakTable> V{}, G4{}, G2{}, G0{}, I{}, dV_dP{};
 };
 TOF_Model_Tables& TOF_Model();
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundations/messages.h"
 #include "foundations/textio_units.h"
@@ -205,6 +206,41 @@ TEST_F(PeakFitCommands, StartRepeatRefinementOnATofPatternUsesDialog178) {
   EXPECT_EQ(pt::Profile_Table().Prf(1).Nref, 3);
   // Every background flag was ticked by the set-up.
   EXPECT_EQ(pt::Peak_Fit_State().codes[6], 1);
+  const std::string listing = slurp(dir_ / "bank_pf.out");
+  EXPECT_EQ(listing, golden("tof_start_pf.out", listing));
+}
+
+TEST_F(PeakFitCommands, ContinuationQuestionRunsAgainOnYesAndStopsOnNo) {
+  struct Row {
+    int answer;
+    bool converged;
+  };
+  bool first_row = true;
+  for (const Row& row : std::vector<Row>{{2, false}, {1, true}}) {
+    SCOPED_TRACE(row.answer);
+    if (!first_row) {
+      TearDown();
+      kit_.reset();
+      SetUp();
+    }
+    first_row = false;
+    cw_marks();
+    pt::Peak_Fit_Data().Fit_Cycles = 3;  // too few evaluations to converge
+    kit_.push_event(ui::Message::push_button(pt::kDialogCwFit, ui::kButtonOk));
+    kit_.push_box_answer(row.answer);  // 1 Yes: one more call, which converges; 2 No
+    std::string message;
+    const pt::Peak_Fit_Run_Result r = pt::Setup_And_Run_Fit(message);
+    EXPECT_EQ(r.converged, row.converged) << r.final_message;
+    EXPECT_FALSE(r.fit_failed);
+    const std::string t = kit_.transcript_text();
+    const std::string q = "Convergence not reached!. Do you want continue?";
+    const std::size_t first = t.find(q);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(t.find(q, first + 1), std::string::npos) << t;
+    // The values of an unfinished fit are kept and shown.
+    EXPECT_TRUE(pt::Profile_Table().Mono(1).Ycalc_Set);
+    EXPECT_NE(pt::Peak_Fit_Data().Fit_Peaks[0].Position, 25.01f);
+  }
 }
 
 TEST_F(PeakFitCommands, AFailedFitLeavesProfilesPlotAndFitDataUnchanged) {
