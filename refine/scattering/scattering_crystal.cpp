@@ -384,8 +384,10 @@ struct Atom_Place {
   bool beta_items;
 };
 
-// A point atom, the hot loop: element-wise over the padded operators, then
-// zero the operators outside the atom's range, then lane-split reductions.
+// A point atom, the hot loop: element-wise over the atom's operators, the
+// other lanes zero, then lane-split reductions over the padded lanes. Every
+// sum it reads is written here (xp, xm with derivatives, bp, bm with beta
+// items), so the caller need not clear them.
 template <class T>
 void point_atom_sums(Phase_Work<T>& w, const Atom_Place<T>& at, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
   const int padded = w.padded;
@@ -398,11 +400,14 @@ void point_atom_sums(Phase_Work<T>& w, const Atom_Place<T>& at, bool acentric, b
   const T* th = w.th.data();
   const bool anisotropic = beta[0] != T(0) || beta[1] != T(0) || beta[2] != T(0) || beta[3] != T(0) ||
                            beta[4] != T(0) || beta[5] != T(0);
+  // Only the atom's operators: the lanes outside them are zero.
+  const int o0 = at.first, used = at.last - at.first;
   if (anisotropic) {
-    phase_terms(padded, at.x, at.y, at.z, beta, h0, h1, h2, th, w.hh[0].data(), w.hh[1].data(), w.hh[2].data(),
-                w.hh[3].data(), w.hh[4].data(), w.hh[5].data(), tc, ts);
+    phase_terms(used, at.x, at.y, at.z, beta, h0 + o0, h1 + o0, h2 + o0, th + o0, w.hh[0].data() + o0,
+                w.hh[1].data() + o0, w.hh[2].data() + o0, w.hh[3].data() + o0, w.hh[4].data() + o0,
+                w.hh[5].data() + o0, tc + o0, ts + o0);
   } else {
-    phase_terms(padded, at.x, at.y, at.z, h0, h1, h2, th, tc, ts);
+    phase_terms(used, at.x, at.y, at.z, h0 + o0, h1 + o0, h2 + o0, th + o0, tc + o0, ts + o0);
   }
   for (int o = 0; o < at.first; ++o) tc[o] = ts[o] = T(0);
   for (int o = at.last; o < padded; ++o) tc[o] = ts[o] = T(0);
@@ -511,7 +516,9 @@ void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T 
       last = std::clamp(a.Fin, first, nsym);
     }
     Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
-    sm = Atom_Sums<T>{};
+    // A point atom with operators writes every sum it is read by; the
+    // others start from zero.
+    if (info.kind != Atom_Kind::Point || last <= first) sm = Atom_Sums<T>{};
     // Positions from the caller (symmetry-mode phases), else items 1-3.
     const bool own = static_cast<std::size_t>(i) < hooks.positions.size();
     const auto& pos = own ? hooks.positions[static_cast<std::size_t>(i)] : std::array<double, 3>{};
