@@ -544,6 +544,23 @@ TEST_F(Launcher, SequentialDialogWritesTheScriptWithFieldsQuoted) {
             "zt2k seq '" + base + "' 'd$(x)'      3      7 N N N N Y -temp 't k.txt'\n");
 }
 
+TEST_F(Launcher, SequentialScriptOnWindowsIsABatchFileWithQuotedFields) {
+  os::RecordingRunner rec;
+  os::ScopedProcessRunner scope(rec);
+  Program().OS_Code = "WIND";
+  kit_.push_dialog_answer(ui::DialogAnswer(
+      kDialogSequential,
+      {{1326, std::string("my job")}, {1407, std::string("a&b")}, {1401, 2}, {1402, 40}, {1736, true}}));
+  Sequential_Arguments a;
+  int status = -1;
+  std::string message;
+  Sequential_Run_Dialog(a, status, message);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(a.text, "seq my job a&b      2     40 N N N N N");
+  EXPECT_EQ(read_file(work() / "my job_ZTseq.bat"), "zt2k seq \"my job\" \"a&b\"      2     40 N N N N N\r\n");
+  EXPECT_EQ(joined(a.words), joined({"seq", "my job", "a&b", "2", "40", "N", "N", "N", "N", "N"}));
+}
+
 TEST_F(Launcher, SequentialDialogCancelledStartsNothingAndSaysNothing) {
   os::RecordingRunner rec;
   os::ScopedProcessRunner scope(rec);
