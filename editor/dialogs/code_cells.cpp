@@ -127,6 +127,8 @@ Code_Use_Histogram::Code_Use_Histogram() : previous_(active_histogram) {
 
 Code_Use_Histogram::~Code_Use_Histogram() { active_histogram = previous_; }
 
+bool Code_Use_Histogram::active() noexcept { return active_histogram != nullptr; }
+
 void Code_Use_Histogram::add(int number) {
   if (number <= 0) return;
   if (number < kDirectLimit)

@@ -73,6 +73,8 @@ class Code_Use_Histogram {
   Code_Use_Histogram(const Code_Use_Histogram&) = delete;
   Code_Use_Histogram& operator=(const Code_Use_Histogram&) = delete;
   int uses(int number) const noexcept;
+  // True while a histogram is built (the code states then count from it).
+  static bool active() noexcept;
 
  private:
   void add(int number);

@@ -266,6 +266,19 @@ std::string_view cursor_shape_name(CursorShape shape) noexcept {
 }
 
 const TreeItem* Widget::tree_item(int item) const noexcept {
+  if (tree_index.size() != tree.size()) {
+    try {
+      tree_index.clear();
+      for (std::size_t i = 0; i < tree.size(); ++i) tree_index.emplace(tree[i].id, i);
+    } catch (...) {
+      tree_index.clear();
+    }
+  }
+  if (tree_index.size() == tree.size()) {
+    const auto it = tree_index.find(item);
+    return it == tree_index.end() || it->second >= tree.size() || tree[it->second].id != item ? nullptr
+                                                                                            : &tree[it->second];
+  }
   for (const TreeItem& t : tree) {
     if (t.id == item) return &t;
   }
@@ -891,6 +904,7 @@ bool WTreeAdd(int tree, int item, int parent, std::string_view text) {
   if (parent != 0 && w->tree_item(parent) == nullptr)
     return fail(kErrorOutOfRange, "WTreeAdd: tree " + num(tree) + " has no item " + num(parent));
   w->tree.push_back(TreeItem{item, parent, std::string(text), false});
+  if (w->tree_index.size() + 1 == w->tree.size()) w->tree_index.emplace(item, w->tree.size() - 1);
   tell(*w, WidgetChange::What::Tree,
        prefix(*w) + " add " + num(item) + " under " + num(parent) + " " + quoted(text));
   return true;
@@ -922,6 +936,7 @@ bool WTreeClear(int tree) {
   Widget* w = widget_of(tree, WidgetKind::Tree, "WTreeClear");
   if (w == nullptr) return false;
   w->tree.clear();
+  w->tree_index.clear();
   w->value = 0;
   tell(*w, WidgetChange::What::Tree, prefix(*w) + " cleared");
   return true;

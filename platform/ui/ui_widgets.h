@@ -110,8 +110,10 @@ struct Widget {
   int value = 0;
   int minimum = 0;
   int maximum = 100;
-  // Tree
+  // Tree (its items in the order added), and each item's place in it, kept
+  // by the tree routines and rebuilt when it does not match the items.
   std::vector<TreeItem> tree;
+  mutable std::map<int, std::size_t> tree_index;
   // Picture: the PNG file and its size; TextField: the text (CR LF line ends).
   std::string text;
   int width = 0;

@@ -1,5 +1,6 @@
 // The constraint relations dialog 129 and the parameter dialog 246.
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -525,7 +526,10 @@ void Build_Constraint_Relations(std::string_view tag) {
   Constraint_Tab_State& tab = st.Tabs[static_cast<std::size_t>(kind)];
   st.Seen.assign(static_cast<std::size_t>(std::max(refined_count(), 0)) + 1, 0);
   std::vector<int> seen_far;  // numbers beyond the refined count
-  const Code_Use_Histogram uses;  // every number counted once for the build
+  // Every number counted once for the build (once for all pages when the
+  // caller holds a count already).
+  std::optional<Code_Use_Histogram> uses;
+  if (!Code_Use_Histogram::active()) uses.emplace();
   tab.Relations.clear();
   tab.Count = 0;
   std::vector<int> heads;

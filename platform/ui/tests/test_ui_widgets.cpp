@@ -538,6 +538,35 @@ const ChoiceCase kChoices[] = {{"List", WidgetKind::List, "list"},
 INSTANTIATE_TEST_SUITE_P(Table, UiChoices, ::testing::ValuesIn(kChoices),
                          [](const ::testing::TestParamInfo<ChoiceCase>& i) { return std::string(i.param.name); });
 
+// A tree of thousands of items (the constraint trees of a large job): each
+// found by its number with its own text and parent, numbers kept unique,
+// also after a copy of the widget and after a clear.
+TEST_F(UiWidgets, LargeTreeFindsEveryItemByItsNumber) {
+  ASSERT_TRUE(WTreeCreate(0, 701));
+  for (int r = 1; r <= 600; ++r) {
+    ASSERT_TRUE(WTreeAdd(701, 51 * r, 0, "head " + std::to_string(r)));
+    for (int k = 1; k <= 5; ++k) ASSERT_TRUE(WTreeAdd(701, 51 * r + k, 51 * r, "m" + std::to_string(k)));
+  }
+  EXPECT_FALSE(WTreeAdd(701, 51 * 300 + 2, 0, "again"));
+  EXPECT_FALSE(WTreeAdd(701, 50000, 51 * 601, "orphan"));
+  const Widget copy = *find_widget(701);
+  for (const Widget* t : {find_widget(701), &copy}) {
+    ASSERT_EQ(t->tree.size(), 3600u);
+    for (int r : {1, 299, 600})
+      for (int k = 0; k <= 5; ++k) {
+        const TreeItem* i = t->tree_item(51 * r + k);
+        ASSERT_NE(i, nullptr) << r << " " << k;
+        EXPECT_EQ(i->text, k == 0 ? "head " + std::to_string(r) : "m" + std::to_string(k));
+        EXPECT_EQ(i->parent, k == 0 ? 0 : 51 * r);
+      }
+    EXPECT_EQ(t->tree_item(51 * 600 + 6), nullptr);
+  }
+  ASSERT_TRUE(WTreeClear(701));
+  EXPECT_EQ(find_widget(701)->tree_item(51), nullptr);
+  ASSERT_TRUE(WTreeAdd(701, 52, 0, "again"));
+  EXPECT_EQ(find_widget(701)->tree_item(52)->text, "again");
+}
+
 TEST_F(UiWidgets, TreeIdentifiersParentsSelectionExpansionAndRefill) {
   ASSERT_TRUE(WTreeCreate(0, 700));
   ASSERT_TRUE(WTreeAdd(700, 1, 0, "Phase 1"));
