@@ -98,7 +98,6 @@ const std::vector<std::string>& job_texts() {
 }
 
 void create_widgets() {
-  ui::WTabsCreate(kD, kTabs, {kCw, kTof, kTab}, {"X-Ray / Neutron (CW)", "T.O.F.", "Gaussian - Lorentzian Table"});
   ui::WListCreate(kCw, kJobtList, ui::WidgetKind::Combo, job_texts());
   ui::WListCreate(kCw, kProfList, ui::WidgetKind::Combo,
                   {"Cauchy (Lorentzian)", "Gaussian", "Modified 1 Lorentzian", "Modified 2 Lorentzian",
@@ -447,7 +446,11 @@ void load() {
 
 void Resolution_File_Editor() {
   disabled_pages().clear();
-  detail::Show_Dialogs({kD, kCw, kTof, kTab});
+  // The dialog and its tab control first: the page dialogs then stand on
+  // their pages.
+  detail::Show_Dialogs({kD});
+  ui::WTabsCreate(kD, kTabs, {kCw, kTof, kTab}, {"X-Ray / Neutron (CW)", "T.O.F.", "Gaussian - Lorentzian Table"});
+  detail::Show_Dialogs({kCw, kTof, kTab});
   create_widgets();
   set_page_enabled(kCw, true);
   set_page_enabled(kTof, false);

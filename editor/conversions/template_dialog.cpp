@@ -56,7 +56,6 @@ void create_widgets() {
   ui::WListSelect(kTypeRadio, 1);
   ui::WListCreate(kD, kResolutionRadio, ui::WidgetKind::Radio, {"Default values", "IRF File"});
   ui::WListSelect(kResolutionRadio, 1);
-  ui::WTabsCreate(kD, kTabs, {kCell, kAtoms}, {"Cell Parameters/ SpaceGroup", "Atoms Information"});
   std::vector<ui::GridColumn> cell;
   for (const char* c : {"a", "b", "c"}) cell.push_back(column(ui::CellKind::Real, c, "(f11.6)"));
   for (const char* c : {"alpha", "beta", "gamma"}) cell.push_back(column(ui::CellKind::Real, c, "(f11.3)"));
@@ -250,7 +249,11 @@ bool Select_Text_Structure_File() {
 void Simple_Calculation_Template(std::string_view mode) {
   detail::Template_State& marks = detail::Template_Marks();
   marks = {};
-  detail::Show_Dialogs({kD, kCell, kAtoms});
+  // The dialog and its tab control first: the page dialogs then stand on
+  // their pages.
+  detail::Show_Dialogs({kD});
+  ui::WTabsCreate(kD, kTabs, {kCell, kAtoms}, {"Cell Parameters/ SpaceGroup", "Atoms Information"});
+  detail::Show_Dialogs({kCell, kAtoms});
   create_widgets();
   detail::Enable(kCell, kOperators, false);
   detail::Enable(kCell, kOperatorGrid, false);
