@@ -1,8 +1,10 @@
 // The resolution-file dialog 305 over the wxWidgets backend under a real X
 // server (CTest label gui, run under xvfb-run; without a display the test
-// skips): it opens with its three pages, Load fills the constant-wavelength
-// page from a file, Save writes that file again, and Exit closes it. With
-// EDITOR_CONVERSIONS_CAPTURE set, a capture of the screen is written there.
+// skips): dialog 305 opens with its three pages, Load fills the
+// constant-wavelength page from a file, Save writes that file again, and
+// Exit closes it; the template 213 shows an imported phase and cancels.
+// With EDITOR_CONVERSIONS_CAPTURE (EDITOR_CONVERSIONS_TEMPLATE_CAPTURE)
+// set, a capture of the screen is written there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_wx_backend.h"
+#include "refine/job/job_data.h"
 
 namespace editor::conversions::test {
 namespace {
@@ -83,6 +86,36 @@ TEST_F(Conversions_Gui_Test, ResolutionDialogOpensLoadsSavesAndExits) {
   EXPECT_EQ(title.substr(0, 11), "Screen test");
   EXPECT_EQ(editor::test::read_file("copy.irf"), editor::test::read_file("screen.irf"));
   EXPECT_EQ(ui::modeless_dialog(kResolutionDialog), nullptr);
+  EXPECT_TRUE(b.errors().empty()) << b.errors().front();
+}
+
+TEST_F(Conversions_Gui_Test, TemplateShowsTheImportedPhaseAndCancels) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  os::SpawnRunner spawn;
+  os::ScopedProcessRunner use_spawn(spawn);
+  Read_Editor_Settings();
+  Open_Main_Window();
+  ASSERT_TRUE(Import_Cif_File(editor::test::fixture_path("charged_types.cif")));
+  bool shown = false;
+  std::string symbol, first_atom;
+  b.run_after(1000, [&] {
+    shown = ui::modeless_dialog(kTemplateDialog) != nullptr && b.control_in_dialog(1388, kTemplateDialog);
+    symbol = ui::modeless_dialog(kCellPage) != nullptr ? ui::modeless_dialog(kCellPage)->get_string(1373).value_or("") : "";
+    first_atom = b.control_text(1374, 1, 1);
+    if (const char* shot = std::getenv("EDITOR_CONVERSIONS_TEMPLATE_CAPTURE"))
+      os::start_program({"import", "-window", "root", shot}, os::Wait::ForExit);
+    b.press_modeless_button(kTemplateDialog, ui::kButtonCancel);
+  });
+  Simple_Calculation_Template("cif");
+  if (ui::modeless_dialog(kMainDialog) != nullptr) ui::close_modeless_dialog(kMainDialog);
+  ui::WindowClose();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(symbol.substr(0, 6), "R -3 c");
+  EXPECT_EQ(first_atom.substr(0, 3), "Fe1");
+  EXPECT_EQ(ui::modeless_dialog(kTemplateDialog), nullptr);
+  EXPECT_EQ(refine::job::Phase(1).Nat, 2) << "Cancel keeps the imported job";
   EXPECT_TRUE(b.errors().empty()) << b.errors().front();
 }
 
