@@ -61,7 +61,9 @@ bool read_body(Pik_Reader& r, bool cw, std::string& line) {
   Peak_Fit_Data_Type& fd = Peak_Fit_Data();
   tavelox::lsq::LSQ_Fit_Controls_Type& lc = Peak_Fit_Conditions();
 
-  // Step 4: the twelve values of line 3.
+  // Step 4: the twelve values of line 3. The counts are kept within the
+  // tables at once, so a file that fails later leaves no count beyond them.
+  int raw_nbac = 0, raw_npeak = 0;
   {
     float start = 0, end = 0, percent = 0;
     int nbac = 0, npeak = 0, ncyc = 0, ignored1 = 0, doublet = 0, ignored2 = 0, weight = 0, corr = 0, constr = 0;
@@ -76,7 +78,9 @@ bool read_body(Pik_Reader& r, bool cw, std::string& line) {
       return false;
     }
     fd.Fit_Start.X = start, fd.Fit_End.X = end;
-    fd.Nbac = nbac, fd.Npeak = npeak;
+    raw_nbac = nbac, raw_npeak = npeak;
+    fd.Nbac = std::min(nbac, kMaxPikBackground);
+    fd.Npeak = std::min(npeak, kMaxFitPeaks);
     lc.max_evals = ncyc;
     fd.Doublet = doublet;
     lc.weight_mode = weight;
@@ -105,14 +109,12 @@ bool read_body(Pik_Reader& r, bool cw, std::string& line) {
     fd.d2tof = d;
   }
   // Step 6, and the peak table's own limit.
-  if (fd.Nbac > kMaxPikBackground) {
+  if (raw_nbac > kMaxPikBackground) {
     r.fail(" => Error: too many background parameters ! ");
-    fd.Nbac = kMaxPikBackground;
     return false;
   }
-  if (fd.Npeak > kMaxFitPeaks) {
+  if (raw_npeak > kMaxFitPeaks) {
     r.fail(" => Error: too many peaks (at most 300) ! ");
-    fd.Npeak = kMaxFitPeaks;
     return false;
   }
   // Step 7: ratio and asymmetry.

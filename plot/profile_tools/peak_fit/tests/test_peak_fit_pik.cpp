@@ -225,6 +225,8 @@ TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
       {"Nbac121", head + "25 30 121 2 10 0 0 0 0 0 0 0\n1.54 1.54\n", " => Error: too many background parameters ! ",
        "line 4"},
       {"Npeak301", head + "25 30 2 301 10 0 0 0 0 0 0 0\n1.54 1.54\n", "too many peaks", "line 4"},
+      // A file that ends before the count check keeps no count beyond the tables.
+      {"Npeak1040Short", head + "25 30 2 1040 10 0 0 0 0 0 0 0\n", "Lambda1,Lambda2 or d2tof", "line 3"},
       {"Negative", head + "25 30 -1 2 10 0 0 0 0 0 0 0\n", "negative", "line 3"},
       {"ShortLine3", head + "25 30 2\n", " => Error at reading: tof/2theta_ini", "line 3"},
       {"BlankValueLine", head + "25 30 0 0 10 0 0 0 0 0 0 0\n\n", "Lambda1,Lambda2 or d2tof", "line 4"},
@@ -246,9 +248,9 @@ TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
     EXPECT_NE(pt::Peak_Fit_Error_Text().find(r.message), std::string::npos) << pt::Peak_Fit_Error_Text();
     EXPECT_NE(pt::Peak_Fit_Error_Text().find(p.string() + ", " + r.line + ")"), std::string::npos)
         << pt::Peak_Fit_Error_Text();
+    EXPECT_LE(pt::Peak_Fit_Data().Nbac, pt::kMaxPikBackground);
+    EXPECT_LE(pt::Peak_Fit_Data().Npeak, pt::kMaxFitPeaks);
   }
-  EXPECT_LE(pt::Peak_Fit_Data().Nbac, pt::kMaxPikBackground);
-  EXPECT_LE(pt::Peak_Fit_Data().Npeak, pt::kMaxFitPeaks);
   bool error = false;
   pt::Load_PIK_File((dir_ / "missing.pik").string(), error);
   EXPECT_TRUE(error);
