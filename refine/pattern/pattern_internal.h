@@ -81,8 +81,10 @@ struct Entry_Writer {
 // scale column, entry * peak * phi[kind] for the others (peak = e Omega
 // REFS3 Scale, phi the logarithmic derivative of e Omega by the kind's
 // quantity).
-inline void Accumulate_Slot(const Column_Table& t, const float* row, float peak_unscaled, float scale,
-                            const std::array<float, kKindCount>& phi, float* sums) noexcept {
+// The entry row and the sums never overlap: the column loops are
+// element-wise and vectorise without alias checks.
+inline void Accumulate_Slot(const Column_Table& t, const float* __restrict row, float peak_unscaled, float scale,
+                            const std::array<float, kKindCount>& phi, float* __restrict sums) noexcept {
   const float bs = peak_unscaled * scale;
   for (int kd = 0; kd < kKindCount; ++kd) {
     float tphi = 0.0f;

@@ -49,7 +49,19 @@ float* Slot_Row(int slot) noexcept {
 // is stored once, so an entry's sum does not depend on the range of rows of
 // the triangle it is formed with. The AVX2 clone (no fused multiply-add)
 // gives the same sums as the default.
-__attribute__((target_clones("avx2", "default")))
+// Under ThreadSanitizer the clones' resolver would run, instrumented, before
+// the sanitizer starts: the default form alone is built there.
+#if defined(__SANITIZE_THREAD__)
+#define TAVELOX_BLOCK_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAVELOX_BLOCK_CLONES
+#endif
+#endif
+#ifndef TAVELOX_BLOCK_CLONES
+#define TAVELOX_BLOCK_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+TAVELOX_BLOCK_CLONES
 void accumulate_block(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
                       double* block) {
   constexpr int kGroup = 8;
