@@ -502,10 +502,10 @@ void Setup_TOF_Fit(bool& error) {
   };
   show_globals();
   ui::WGridCreate(D, kTofPeakGrid,
-                  {box_column("Use"), real_column("TOF-Position", "(f12.3)"), box_column(),
-                   real_column("Intensity", "(f14.3)"), box_column(), real_column("Shift-Sigma", "(f10.4)"), box_column(),
-                   real_column("Shift-Alpha", "(f10.5)"), box_column(), real_column("Shift-Beta", "(f10.5)"), box_column(),
-                   real_column("Shift-Eta", "(f10.5)"), box_column()},
+                  {box_column("Use"), real_column("TOF-Pos.", "(f10.3)"), box_column(),
+                   real_column("Intensity", "(f10.1)"), box_column(), real_column("Sh-Sigma", "(f8.3)"), box_column(),
+                   real_column("Sh-Alpha", "(f8.5)"), box_column(), real_column("Sh-Beta", "(f8.5)"), box_column(),
+                   real_column("Sh-Eta", "(f8.5)"), box_column()},
                   std::max(fd.Npeak, 5), std::max(fd.Npeak, 5));
   for (int j = 1; j <= fd.Npeak; ++j) {
     const Fit_Peak_Type& p = fd.Fit_Peaks[static_cast<std::size_t>(j - 1)];

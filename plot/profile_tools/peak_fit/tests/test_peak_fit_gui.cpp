@@ -131,4 +131,42 @@ TEST(PeakFitGui, CwSetUpDialogOpensAndStartsTheFit) {
   fs::remove_all(dir);
 }
 
+TEST(PeakFitGui, TofSetUpDialogOpensAndTakesItsValues) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  ui::Reset_Dialogs();
+  ui::Reset_Widgets();
+  ui::set_resources({{}, pt::Peak_Fit_Dialog_Resources()});
+  pt::Reset_Profile_Table();
+  pt::Clear_Peak_Fit_Data();
+  pt::Reset_Peak_Fit_Data();
+  pt::Reset_Search_State();
+  pt::Reset_Peak_Fit_State();
+  pt::N_Background_Points() = 3;
+  const float nodes[3] = {9200.0f, 10000.0f, 10900.0f};
+  for (std::size_t j = 0; j < 3; ++j) pt::Background_Points().Position[j] = nodes[j], pt::Background_Points().Intensity[j] = 50.0f;
+  pt::Peak_Fit_Data_Type& fd = pt::Peak_Fit_Data();
+  fd.d2tof = 6000.0f;
+  fd.Global_Par = {0.16f, 0.06f, 0.0f, 50.0f, 3.0f, 0.0f};
+  fd.Npeak = 3;
+  for (std::size_t k = 0; k < 3; ++k) fd.Fit_Peaks[k].Position = 9500.0f + 600.0f * static_cast<float>(k), fd.Fit_Peaks[k].Intensity = 2.0e4f;
+  ui::wx::WxBackend b;
+  ui::ScopedBackend use(b);
+  const char* keep = std::getenv("PEAK_FIT_GUI_CAPTURE_TOF");
+  bool shown = false;
+  b.run_after(1500, [&] {
+    const ui::wx::ScreenRect g = b.control_rect(pt::kTofPeakGrid);
+    shown = g.width > 0 && b.control_rect(pt::kTofGlobalGrid).width > 0;
+    if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep)}, os::Wait::ForExit);
+    b.press_modeless_button(pt::kDialogTofFit, ui::kButtonOk);
+  });
+  bool error = true;
+  pt::Setup_TOF_Fit(error);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(pt::Peak_Fit_State().n_par, 6 + 3 + 6 * 3);
+  EXPECT_NEAR(pt::Peak_Fit_State().values[3], 50.0f, 1e-4f);
+  EXPECT_NEAR(pt::Peak_Fit_State().values[9], 9500.0f, 1e-2f);
+  ui::Reset_Widgets();
+}
+
 }  // namespace
