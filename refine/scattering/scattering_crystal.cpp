@@ -505,6 +505,7 @@ void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T 
                const detail::Crystal_Sum_Hooks<T>& hooks, C2<T>& fp, C2<T>& fm) {
   for (auto& v : w.object_dp) v = C2<T>{};
   for (auto& v : w.object_dm) v = C2<T>{};
+  T last_biso = T(0), last_tiso = T(1);
   for (int i = 0; i < nat; ++i) {
     const int g = offset + i + 1;
     const auto& a = job::Atom(g);
@@ -526,7 +527,13 @@ void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T 
     const T y = own ? static_cast<T>(pos[1]) : static_cast<T>(a.P[job::atom_index::kY]);
     const T z = own ? static_cast<T>(pos[2]) : static_cast<T>(a.P[job::atom_index::kZ]);
     const T biso = static_cast<T>(a.P[job::atom_index::kBiso]), occ = static_cast<T>(a.P[job::atom_index::kOcc]);
-    const T tiso = std::exp(-biso * s2);
+    // The isotropic factor once for a run of atoms of the same Biso (every
+    // anisotropic atom has 0).
+    if (!(biso == last_biso) || i == 0) {
+      last_biso = biso;
+      last_tiso = std::exp(-biso * s2);
+    }
+    const T tiso = last_tiso;
     T f = T(1), fpp = T(0);
     if (info.sigma >= 1) {
       f = f_of[static_cast<std::size_t>(info.sigma)];
