@@ -600,7 +600,7 @@ void Atoms_Dialog(int phase) {
 
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kAtomsDialog) {
-      if (m.previous == m.current && m.current != kSashGrid && is_box(m)) Refine_Box_Clicked(m, 2, kFormat);
+      if (m.value == m.current && m.current != kSashGrid && is_box(m)) Refine_Box_Clicked(m, 2, kFormat);
       if (m.current == kAtomCountSpin) session.spin_changed();
       else if (m.current == kAtomGrid) session.atoms_changed();
       return detail::Loop_Step::Continue;
@@ -718,8 +718,8 @@ void Symmetry_Mode_Atoms_Dialog(int phase) {
   auto mode_rows = [] { return std::min(ui::WGetValue(kModeCountSpin).value_or(0), ui::WGridRowCount(kModeGrid)); };
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kSymmetryModeDialog) {
-      if (m.previous == kVectorGrid && m.current == kVectorGrid) return detail::Loop_Step::Continue;
-      if (m.previous == m.current && m.current != kModeGrid && is_box(m)) Refine_Box_Clicked(m, 2, kFormat);
+      if (m.value == kVectorGrid && m.current == kVectorGrid) return detail::Loop_Step::Continue;
+      if (m.value == m.current && m.current != kModeGrid && is_box(m)) Refine_Box_Clicked(m, 2, kFormat);
       if (m.current == kAtomCountSpin) {
         session.spin_changed();
       } else if (m.current == kSymmetryAtomGrid) {

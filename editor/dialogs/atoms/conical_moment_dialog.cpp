@@ -85,7 +85,7 @@ void Conical_Moment_Atoms_Dialog(int phase) {
   };
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kConicalMomentDialog) {
-      if (m.previous == m.current) {
+      if (m.value == m.current) {
         const ui::Widget* w = ui::find_widget(m.current);
         const int column = ui::cell_column(m.cell);
         if (w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&

@@ -254,7 +254,7 @@ void run_magnetic_dialog(int phase, const Magnetic_Grids& G) {
   auto handle = [&](const ui::Message& msg_in) {
     if (msg_in.type == ui::kMessageFieldChanged && msg_in.window == G.dialog) {
       const int column = ui::cell_column(msg_in.cell);
-      if (msg_in.previous == msg_in.current && msg_in.current != G.atoms) {
+      if (msg_in.value == msg_in.current && msg_in.current != G.atoms) {
         const ui::Widget* w = ui::find_widget(msg_in.current);
         if (w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&
             w->columns[static_cast<std::size_t>(column - 1)].kind == ui::CellKind::CheckBox)

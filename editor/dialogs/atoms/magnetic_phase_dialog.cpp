@@ -150,7 +150,7 @@ void Magnetic_Phase_Atoms_Dialog(int phase) {
   };
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kMagneticPhaseDialog) {
-      if (m.previous == m.current) {
+      if (m.value == m.current) {
         const ui::Widget* w = ui::find_widget(m.current);
         const int column = ui::cell_column(m.cell);
         if (w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&

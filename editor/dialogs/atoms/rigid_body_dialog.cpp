@@ -580,7 +580,7 @@ void Rigid_Body_Atoms_Dialog(int phase) {
 
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kRigidBodyDialog) {
-      if (m.previous == m.current) {
+      if (m.value == m.current) {
         const ui::Widget* w = ui::find_widget(m.current);
         const int column = ui::cell_column(m.cell);
         const bool box = w != nullptr && w->kind == ui::WidgetKind::Grid && column >= 1 &&

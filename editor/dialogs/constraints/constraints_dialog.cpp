@@ -290,7 +290,7 @@ std::optional<Parameter_Answer> parameter_dialog(int kind, int selected, bool li
   put_factor(factor ? *factor : factor_of(selected_name()));
   std::optional<Parameter_Answer> answer;
   auto handle = [&](const ui::Message& m) {
-    if (m.type == ui::kMessageFieldChanged && m.window == kParameterDialog && m.previous == kParameterList &&
+    if (m.type == ui::kMessageFieldChanged && m.window == kParameterDialog && m.value == kParameterList &&
         m.current == kParameterList) {
       put_factor(factor_of(selected_name()));
       return detail::Loop_Step::Continue;

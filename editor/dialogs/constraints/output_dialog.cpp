@@ -459,7 +459,7 @@ void Output_Dialog() {
   Open_Output_Pages();
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged) {
-      if (m.previous == m.current && (m.current == kRpaBox || m.current == kCifBox)) Output_Box_Changed(m.current);
+      if (m.value == m.current && (m.current == kRpaBox || m.current == kCifBox)) Output_Box_Changed(m.current);
       if (m.current == kListingGrid || m.current == kSimulationGrid) General_Output_Tab("M", &m);
       if (m.current == kBacGrid || m.current == kFouGrid || m.current == kHklGrid || m.current == kPrfGrid ||
           m.current == kSubGrid || m.current == kSavGrid || m.current == kPlotGrid)

@@ -696,8 +696,8 @@ void Restraints_Dialog() {
     if (md.Disabled_Pages.count(p.page) != 0) ui::WFieldEnable(p.grid, false);
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged) {
-      if (m.previous == m.current && page_of_count(m.current) != nullptr) Restraint_Count_Changed(m.current);
-      if (m.previous == m.current && m.current == kRestraintPhase) {
+      if (m.value == m.current && page_of_count(m.current) != nullptr) Restraint_Count_Changed(m.current);
+      if (m.value == m.current && m.current == kRestraintPhase) {
         std::string message;
         if (!Restraint_Phase_Changed(message)) msg::Write_Info_Message(message);
       }

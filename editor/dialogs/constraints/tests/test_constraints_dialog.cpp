@@ -311,6 +311,84 @@ TEST_F(Constraints_Test, DeleteOnlyMemberRemovesRelation) {
   EXPECT_NE(codes::Decode_Code(job::Global_Slot(1, 2).Code).Number, 1);
 }
 
+// Modify on a member: the parameter dialog shows its factor with the list
+// greyed (only the factor changes); OK rewrites the member's label from
+// column 28 and its codeword with the relation's number. Modify without a
+// selection opens nothing.
+TEST_F(Constraints_Test, ModifyChangesOnlyTheFactorOfTheSelectedMember) {
+  std::string shown;
+  std::optional<bool> list_enabled;
+  std::vector<std::string> tree;
+  probe([&] {
+    ui::WTabsSelect(kConstraintTabs, 1);
+    ui::WTreeSelect(1446, 0);
+  });
+  press(kConstraintsDialog, kModifyConstraintButton);
+  bool opened_without_selection = true;
+  probe([&] {
+    opened_without_selection = ui::modeless_dialog(kParameterDialog) != nullptr;
+    ui::WTreeSelect(1446, item_of(kGlobalPage, "SyCos_pat1"));
+  });
+  press(kConstraintsDialog, kModifyConstraintButton);
+  probe([&] {
+    const ui::Dialog* d = ui::modeless_dialog(kParameterDialog);
+    ASSERT_NE(d, nullptr);
+    shown = d->get_string(kFactorField).value_or("");
+    if (const ui::Widget* w = ui::find_widget(kParameterList)) list_enabled = w->enabled;
+  });
+  factor("-1.5");
+  press(kParameterDialog, ui::kButtonOk);
+  float changed = 0.0f;
+  probe([&] {
+    tree = Constraint_Tree_Lines(kGlobalPage);
+    changed = job::Global_Slot(1, 2).Code;
+  });
+  press(kConstraintsDialog, ui::kButtonOk);
+  run();
+  EXPECT_FALSE(opened_without_selection);
+  EXPECT_EQ(std::stof(shown), 2.0f) << shown;
+  EXPECT_EQ(list_enabled, std::optional<bool>(false));
+  ASSERT_EQ(tree.size(), 2u);
+  // "Factor: " and the factor in twelve columns.
+  EXPECT_EQ(tree[1], "    SyCos_pat1                 Factor:      -1.5000");
+  EXPECT_EQ(changed, -11.5f);  // number 1 at -1.5
+  // After OK's renumbering the member still follows its head at -1.5.
+  const auto head = codes::Decode_Code(job::Global_Slot(1, 1).Code);
+  const auto member = codes::Decode_Code(job::Global_Slot(1, 2).Code);
+  EXPECT_EQ(member.Number, head.Number);
+  EXPECT_FLOAT_EQ(member.Multiplier, -1.5f);
+}
+
+// New on the atoms page: choosing another parameter in the list puts that
+// parameter's own multiplier into the factor field (O's Biso carries 0.5).
+TEST_F(Constraints_Test, ListChoiceShowsTheChosenParametersFactor) {
+  std::string first, chosen;
+  // The list's entry of O's Biso, as the dialog will build it.
+  refine::names::Build_Parameter_Names(job::Job().Control.Refined_Parameter_Count);
+  for (const Constraint_Page& p : kConstraintPages) Build_Refined_Name_List(p.list_tag);
+  const int item = list_item(1, "Biso_O_ph1");
+  Free_Refined_Name_Lists();
+  probe([&] { ui::WTabsSelect(kConstraintTabs, 2); });
+  press(kConstraintsDialog, kNewRelationButton);
+  probe([&] {
+    const ui::Dialog* d = ui::modeless_dialog(kParameterDialog);
+    ASSERT_NE(d, nullptr);
+    first = d->get_string(kFactorField).value_or("");
+  });
+  select(kParameterList, item);
+  probe([&] {
+    const ui::Dialog* d = ui::modeless_dialog(kParameterDialog);
+    ASSERT_NE(d, nullptr);
+    chosen = d->get_string(kFactorField).value_or("");
+  });
+  press(kParameterDialog, ui::kButtonCancel);
+  press(kConstraintsDialog, ui::kButtonCancel);
+  run();
+  ASSERT_GT(item, 1);
+  EXPECT_EQ(std::stof(first), 1.0f) << first;
+  EXPECT_EQ(std::stof(chosen), 0.5f) << chosen;
+}
+
 // Add and Delete without a selected relation say "Not found the Parent".
 TEST_F(Constraints_Test, AddAndDeleteWithoutSelectionSayNotFound) {
   for (int button : {kAddConstraintButton, kDeleteConstraintButton}) {
