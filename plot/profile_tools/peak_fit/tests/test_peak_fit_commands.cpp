@@ -4,6 +4,7 @@
 // estimate, the doublet, ALFBT over ALFBE, the d-to-TOF default) and the
 // golden transcript and listing of a scripted run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +126,7 @@ class PeakFitCommands : public ::testing::Test {
     tavelox::textio::Reset_Units();
     tavelox::messages::Reset_Messages_State();
     dir_ = fs::temp_directory_path() /
-           ("peak_fit_cmd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("peak_fit_cmd_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     previous_ = fs::current_path();

@@ -67,7 +67,7 @@ TEST(PeakFitGui, CwSetUpDialogOpensAndStartsTheFit) {
   pt::Reset_Peak_Fit_Runs();
   tavelox::lsq::Reset_LSQ();
   tavelox::textio::Reset_Units();
-  const fs::path dir = fs::temp_directory_path() / "peak_fit_gui";
+  const fs::path dir = fs::temp_directory_path() / ("peak_fit_gui_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // The synthetic pattern and its marks.
   std::ifstream in(fs::path(TAVELOX_TEST_DATA) / "cw_pattern.txt");

@@ -2,6 +2,7 @@
 // written layouts against hand-checked golden texts, the naming rules and
 // the limits of the reader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,7 +42,7 @@ class PikFileFixture : public ::testing::Test {
     pt::Reset_Peak_Fit_State();
     tavelox::textio::Reset_Units();
     dir_ = fs::temp_directory_path() /
-           ("pik_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("pik_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -5,6 +5,7 @@
 // the width conversion of the resolution list against brentq and the FWHM
 // of scipy's Voigt profile.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -91,7 +92,7 @@ class PeakFitRunFixture : public ::testing::Test {
     tavelox::peaks::Reset_Peaks_State();
     tavelox::textio::Reset_Units();
     dir_ = fs::temp_directory_path() /
-           ("peak_fit_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("peak_fit_run_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     previous_ = fs::current_path();
