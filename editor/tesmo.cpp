@@ -2,6 +2,7 @@
 // line names one control file.
 #include <cstdio>
 
+#include "editor/conversions/conversions.h"
 #include "editor/dialogs/atoms/atoms_dialogs.h"
 #include "editor/dialogs/constraints/constraints_dialogs.h"
 #include "editor/dialogs/dialogs.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     editor::dialogs::Register_General_Dialogs();
     editor::dialogs::Register_Constraint_Dialogs();
     editor::dialogs::Register_Parameter_Dialogs();
+    editor::conversions::Register_Conversions();
     editor::Editor_Main();
     status = editor::Editor_State().Exit_Status;
   }
