@@ -55,7 +55,10 @@ void Compute_Isosurface(const std::array<float, 6>* box) {
   const tavelox::maps::Map_View view{std::span<const float>(m.Density), m.Map_Grid[0], m.Map_Grid[1], m.Map_Grid[2]};
   std::optional<std::array<float, 6>> limits;
   if (box != nullptr) limits = *box;
-  tavelox::maps::Calc_Isosurface(view, 1, levels, "TT", counts, table, limits);
+  // Vertices where the density crosses the level: the smooth surface, not
+  // the terraces of the edge midpoints.
+  tavelox::maps::Calc_Isosurface(view, 1, levels, "TT", counts, table, limits, std::nullopt,
+                                 tavelox::maps::Iso_Vertex_Placement::Level_Crossing);
   const int n = std::clamp(counts[0], 0, kMaxIsoVertices);
   d.Iso_Vertex_Count = n;
   Vec3<double> sum{};

@@ -69,11 +69,9 @@ TEST_F(IsosurfaceScene, SurfaceAgreesWithMarchingCubes) {
   RecordProperty("triangles", triangles);
   RecordProperty("area", std::to_string(area));
   EXPECT_NEAR(triangles, ref_triangles, 0.02 * ref_triangles);
-  // Calc_Isosurface puts each vertex at its edge's midpoint, not where the
-  // density crosses the level, so its surface is rougher than the
-  // interpolated one of marching cubes and about 9 % larger on this map.
-  EXPECT_GT(area, ref_area);
-  EXPECT_NEAR(area, ref_area, 0.10 * ref_area);
+  // The vertices sit where the density crosses the level, as in marching
+  // cubes; only the split of non-planar quadrilaterals differs.
+  EXPECT_NEAR(area, ref_area, 0.005 * ref_area);
 }
 
 TEST_F(IsosurfaceScene, LevelIsMeanPlusSigmaTimesTheSetting) {
@@ -87,7 +85,8 @@ TEST_F(IsosurfaceScene, LevelIsMeanPlusSigmaTimesTheSetting) {
   std::array<int, 1> counts{};
   tavelox::Matrix<float> table(4, kMaxIsoVertices);
   const std::array<float, 1> level{3.0f};
-  tavelox::maps::Calc_Isosurface({std::span<const float>(m.Density), 32, 32, 32}, 1, level, "TT", counts, table);
+  tavelox::maps::Calc_Isosurface({std::span<const float>(m.Density), 32, 32, 32}, 1, level, "TT", counts, table,
+                                 std::nullopt, std::nullopt, tavelox::maps::Iso_Vertex_Placement::Level_Crossing);
   EXPECT_EQ(Map_Display_State().Iso_Vertex_Count, counts[0]);
   EXPECT_GT(counts[0], 0);
   // A level above the maximum: an empty scene.

@@ -163,10 +163,16 @@ void Init_Isosurface_Table() noexcept;
 // smaller of 150000 and the array's columns; a group that does not fit is
 // dropped. A configuration read from its complement's row has its polygons
 // written in reverse, so every normal points out of the dense region.
+// placement: each vertex at its edge's midpoint (the default), or where the
+// linear interpolation between the edge's two corner values reaches the
+// level (the smooth surface whose area converges with the grid; a shared
+// edge gets the same point from every cube around it).
+enum class Iso_Vertex_Placement { Edge_Midpoint, Level_Crossing };
 void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> levels, std::string_view option,
                      std::span<int> counts, Matrix<float>& vertices,
                      const std::optional<std::array<float, 6>>& limits = std::nullopt,
-                     const std::optional<Vec3<int>>& steps = std::nullopt);
+                     const std::optional<Vec3<int>>& steps = std::nullopt,
+                     Iso_Vertex_Placement placement = Iso_Vertex_Placement::Edge_Midpoint);
 
 // Configuration index of eight corner flags (non-zero = inside), folded into
 // the upper half (triangles) or the lower half.

@@ -1,7 +1,8 @@
 // Density-map isosurfaces: the grid is walked cube by cube and each cube's
 // configuration of inside corners (value >= level) selects a case-table row
-// whose polygons join the midpoints of the cut edges. The vertex list has a
-// fixed capacity; what does not fit is dropped without an error.
+// whose polygons join the cut edges, at their midpoints or where the density
+// crosses the level along them. The vertex list has a fixed capacity; what
+// does not fit is dropped without an error.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -79,8 +80,9 @@ Vec3<float> Cube_Edge_Level_Point(int edge, float level, const std::array<float,
 
 void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> levels, std::string_view option,
                      std::span<int> counts, Matrix<float>& vertices, const std::optional<std::array<float, 6>>& limits,
-                     const std::optional<Vec3<int>>& steps) {
+                     const std::optional<Vec3<int>>& steps, Iso_Vertex_Placement placement) {
   Init_Isosurface_Table();
+  const bool crossing = placement == Iso_Vertex_Placement::Level_Crossing;
   const bool triangles = triangles_option(option);
   std::fill(counts.begin(), counts.end(), 0);
   const int nlev = std::min({nlevels, static_cast<int>(levels.size()), static_cast<int>(counts.size())});
@@ -110,6 +112,7 @@ void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> le
   // Edge midpoints in units of the grid step of each axis.
   std::array<Vec3<float>, 13> mid{};
   for (int e = 1; e <= 12; ++e) mid[static_cast<std::size_t>(e)] = Cube_Edge_Midpoint(e);
+  std::array<Vec3<float>, 13> cut{};
 
   // Wrapped grid index (from 0) of the lower and upper corner of every cube, per axis.
   std::array<std::vector<std::size_t>, 3> lower_at;
@@ -155,6 +158,16 @@ void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> le
           const int groups = row[0];
           const int kind = row[1];
           if (groups <= 0 || kind < 1 || kind > 6) continue;
+          // Offsets of the cut points along the edges of this cube.
+          if (crossing) {
+            const std::size_t z0 = lower_at[2][static_cast<std::size_t>(ck)] * sxy;
+            const std::size_t z1 = upper_at[2][static_cast<std::size_t>(ck)] * sxy;
+            const std::array<float, 8> value = {Rho.values[x0 + y0 + z0], Rho.values[x1 + y0 + z0],
+                                                Rho.values[x1 + y1 + z0], Rho.values[x0 + y1 + z0],
+                                                Rho.values[x0 + y0 + z1], Rho.values[x1 + y0 + z1],
+                                                Rho.values[x1 + y1 + z1], Rho.values[x0 + y1 + z1]};
+            for (int e = 1; e <= 12; ++e) cut[static_cast<std::size_t>(e)] = Cube_Edge_Level_Point(e, level, value);
+          }
           const int size = kGroupSize[static_cast<std::size_t>(kind)];
           for (int g = 0; g < groups; ++g) {
             const int base = 2 + g * size;
@@ -164,7 +177,8 @@ void Calc_Isosurface(const Map_View& Rho, int nlevels, std::span<const float> le
               for (int q = 0; q < piece.size; ++q) {
                 const int slot = reversed ? piece.first + piece.size - 1 - q : piece.first + q;
                 const int e = row[static_cast<std::size_t>(base + slot)];
-                const Vec3<float>& m = mid[static_cast<std::size_t>(std::clamp(e, 0, 12))];
+                const std::size_t edge = static_cast<std::size_t>(std::clamp(e, 0, 12));
+                const Vec3<float>& m = crossing ? cut[edge] : mid[edge];
                 const auto col = static_cast<std::size_t>(written);
                 vertices(0, col) = static_cast<float>(i - 1) / static_cast<float>(n[0]) +
                                    m[0] * static_cast<float>(s[0]) / static_cast<float>(n[0]);

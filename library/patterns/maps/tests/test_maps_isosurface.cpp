@@ -436,6 +436,146 @@ TEST(MapsIsosurface, OptionsLevelsAndCapacity) {
   EXPECT_EQ(ct[0], 9);
 }
 
+// The map's trilinear value at fractional (x, y, z), periodic; grid index i
+// (from 1) sits at (i - 1)/n.
+double periodic_trilinear(const Test_Map& m, double x, double y, double z) {
+  const std::array<double, 3> g{x * m.nx, y * m.ny, z * m.nz};
+  const std::array<int, 3> n{m.nx, m.ny, m.nz};
+  std::array<int, 3> lo{};
+  std::array<double, 3> f{};
+  for (std::size_t a = 0; a < 3; ++a) {
+    lo[a] = static_cast<int>(std::floor(g[a]));
+    f[a] = g[a] - lo[a];
+  }
+  auto at = [&](int i, int j, int k) {
+    auto w = [](int v, int len) { return ((v % len) + len) % len; };
+    const std::size_t p = static_cast<std::size_t>(w(i, n[0])) +
+                          static_cast<std::size_t>(n[0]) * (static_cast<std::size_t>(w(j, n[1])) +
+                                                            static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(w(k, n[2])));
+    return static_cast<double>(m.values[p]);
+  };
+  double v = 0;
+  for (int c = 0; c < 8; ++c) {
+    const int dx = c & 1, dy = (c >> 1) & 1, dz = (c >> 2) & 1;
+    v += (dx ? f[0] : 1 - f[0]) * (dy ? f[1] : 1 - f[1]) * (dz ? f[2] : 1 - f[2]) * at(lo[0] + dx, lo[1] + dy, lo[2] + dz);
+  }
+  return v;
+}
+
+TEST(MapsIsosurface, LevelCrossingVerticesLieOnTheLevelAlongTheSameEdges) {
+  // Random maps, three levels, both halves of the table, unit and double
+  // steps: the crossing placement writes the same groups as the midpoints,
+  // each vertex on the edge of its midpoint (two coordinates equal, the
+  // third within half an edge), where the map's linear interpolation equals
+  // the level.
+  for (const int seed : {3, 11, 42}) {
+    const Test_Map m = read_map("iso_" + std::to_string(seed) + ".txt", true);
+    std::vector<float> levels;
+    for (const double l : m.extra) levels.push_back(static_cast<float>(l));
+    for (const std::string option : {"TT", "tr"}) {
+      for (const int step : {1, 2}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " option " + option + " step " + std::to_string(step));
+        Matrix<float> mid(4, kMaps_Max_Points), cut(4, kMaps_Max_Points);
+        std::vector<int> cm(3), cc(3);
+        const Vec3<int> steps{step, step, step};
+        Calc_Isosurface(m.view(), 3, levels, option, cm, mid, std::nullopt, steps);
+        Calc_Isosurface(m.view(), 3, levels, option, cc, cut, std::nullopt, steps,
+                        Iso_Vertex_Placement::Level_Crossing);
+        ASSERT_EQ(cc, cm);
+        const std::array<int, 3> n{m.nx, m.ny, m.nz};
+        int first = 0, bad = 0;
+        for (std::size_t l = 0; l < 3; ++l) {
+          ASSERT_GT(cc[l], 0);
+          for (int p = first; p < first + cc[l]; ++p) {
+            const auto col = static_cast<std::size_t>(p);
+            ASSERT_EQ(cut(3, col), mid(3, col));
+            int along = 0;
+            for (std::size_t a = 0; a < 3; ++a) {
+              const double d = std::fabs(static_cast<double>(cut(a, col)) - mid(a, col)) * n[a] / step;
+              if (d > 1e-5) ++along;
+              if (d > 0.5 + 1e-5) ++bad;
+            }
+            if (along > 1) ++bad;
+            const double v = periodic_trilinear(m, cut(0, col), cut(1, col), cut(2, col));
+            if (std::fabs(v - levels[l]) > 1e-4 * (1.0 + std::fabs(levels[l])) && step == 1 && ++bad <= 4)
+              ADD_FAILURE() << "vertex " << p << " value " << v << " level " << levels[l];
+          }
+          first += cc[l];
+        }
+        EXPECT_EQ(bad, 0);
+      }
+    }
+  }
+}
+
+TEST(MapsIsosurface, LevelCrossingOfALinearRampIsAFlatPlane) {
+  // rho = grid index along x: the level 3.3 lies at x = 2.3/8 on every cut
+  // edge inside the box, the midpoints at 2.5/8.
+  Test_Map m(8, 6, 6);
+  for (int k = 1; k <= 6; ++k)
+    for (int j = 1; j <= 6; ++j)
+      for (int i = 1; i <= 8; ++i) m.at(i, j, k) = static_cast<float>(i);
+  const std::array<float, 6> box{0.2f, 0.5f, 0.3f, 0.7f, 0.3f, 0.7f};
+  struct Case {
+    Iso_Vertex_Placement placement;
+    float x;
+  };
+  for (const Case& cs : {Case{Iso_Vertex_Placement::Edge_Midpoint, 2.5f / 8}, Case{Iso_Vertex_Placement::Level_Crossing, 2.3f / 8}}) {
+    SCOPED_TRACE(cs.placement == Iso_Vertex_Placement::Edge_Midpoint ? "midpoint" : "crossing");
+    Matrix<float> v(4, 1000);
+    std::vector<int> counts(1);
+    Calc_Isosurface(m.view(), 1, std::vector<float>{3.3f}, "TT", counts, v, box, std::nullopt, cs.placement);
+    ASSERT_GT(counts[0], 0);
+    for (int p = 0; p < counts[0]; ++p) {
+      const auto col = static_cast<std::size_t>(p);
+      EXPECT_NEAR(v(0, col), cs.x, 1e-6);
+      // y and z on grid lines: a whole number of steps
+      EXPECT_NEAR(v(1, col) * 6, std::round(v(1, col) * 6), 1e-5);
+      EXPECT_NEAR(v(2, col) * 6, std::round(v(2, col) * 6), 1e-5);
+    }
+  }
+}
+
+TEST(MapsIsosurface, LevelCrossingSphereAreaConvergesToFourPiRSquared) {
+  // rho = distance from the centre (in grid steps) of a 24^3 map; the
+  // level R is a sphere of area 4 pi R^2 (steps squared): the crossings
+  // converge to it, the midpoints' terraced surface does not.
+  constexpr int n = 24;
+  Test_Map m(n, n, n);
+  const double c = 12.3;
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i)
+        m.at(i, j, k) = static_cast<float>(std::sqrt((i - c) * (i - c) + (j - c) * (j - c) + (k - c) * (k - c)));
+  for (const double radius : {4.5, 7.0, 9.2}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    const double exact = 4.0 * M_PI * radius * radius;
+    std::array<double, 2> area{};
+    for (const auto placement : {Iso_Vertex_Placement::Edge_Midpoint, Iso_Vertex_Placement::Level_Crossing}) {
+      Matrix<float> v(4, kMaps_Max_Points);
+      std::vector<int> counts(1);
+      Calc_Isosurface(m.view(), 1, std::vector<float>{static_cast<float>(radius)}, "tr", counts, v, std::nullopt,
+                      std::nullopt, placement);
+      ASSERT_EQ(counts[0] % 3, 0);
+      double a = 0;
+      for (int t = 0; t < counts[0]; t += 3) {
+        std::array<Vec3<double>, 3> q{};
+        for (int r = 0; r < 3; ++r)
+          for (std::size_t ax = 0; ax < 3; ++ax) q[static_cast<std::size_t>(r)][ax] = v(ax, static_cast<std::size_t>(t + r)) * n;
+        const Vec3<double> u{q[1][0] - q[0][0], q[1][1] - q[0][1], q[1][2] - q[0][2]};
+        const Vec3<double> w{q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
+        a += 0.5 * std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+      }
+      area[placement == Iso_Vertex_Placement::Level_Crossing ? 1 : 0] = a;
+    }
+    // The inscribed polyhedron's shortfall falls as 1/R^2 (2 % at R = 4.5
+    // steps, 0.5 % at 9.2); the terraces stay 5 % or more above.
+    EXPECT_LT(area[1], exact);
+    EXPECT_NEAR(area[1], exact, 0.4 / (radius * radius) * exact);
+    EXPECT_GT(area[0], 1.05 * exact);
+  }
+}
+
 TEST(MapsIsosurface, CubeEdgeRoutines) {
   EXPECT_EQ(Cube_Edge_Midpoint(1), (Vec3<float>{0.5f, 0.0f, 0.0f}));
   EXPECT_EQ(Cube_Edge_Midpoint(12), (Vec3<float>{1.0f, 1.0f, 0.5f}));
