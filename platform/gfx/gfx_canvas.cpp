@@ -241,6 +241,42 @@ void Canvas::clear(Colour background) noexcept {
   pen_started_ = false;
 }
 
+bool Canvas::set_dash(std::span<const int> lengths) noexcept {
+  if (lengths.size() > kMaxDashEntries || lengths.size() % 2 != 0) return false;
+  int period = 0;
+  for (const int v : lengths) {
+    if (v < 1 || v > 255) return false;
+    period += v;
+  }
+  std::copy(lengths.begin(), lengths.end(), dash_.begin());
+  dash_count_ = lengths.size();
+  dash_period_ = period;
+  return true;
+}
+
+void Canvas::set_line_style(LineStyle style) noexcept {
+  static constexpr std::array<int, 2> kDots{1, 2};
+  static constexpr std::array<int, 2> kDashes{6, 4};
+  static constexpr std::array<int, 4> kDotDash{6, 3, 1, 3};
+  switch (style) {
+    case LineStyle::Dots: set_dash(kDots); break;
+    case LineStyle::Dashes: set_dash(kDashes); break;
+    case LineStyle::DotDash: set_dash(kDotDash); break;
+    case LineStyle::Solid: default: set_dash({}); break;
+  }
+}
+
+bool Canvas::dash_on(int along) const noexcept {
+  if (dash_count_ == 0) return true;
+  int r = along % dash_period_;
+  if (r < 0) r += dash_period_;
+  for (std::size_t k = 0; k < dash_count_; ++k) {
+    if (r < dash_[k]) return k % 2 == 0;
+    r -= dash_[k];
+  }
+  return true;
+}
+
 void Canvas::segment(double x1, double y1, double x2, double y2, bool skip_first) {
   if (target_ == nullptr) return;
   update_clip();
@@ -251,6 +287,39 @@ void Canvas::segment(double x1, double y1, double x2, double y2, bool skip_first
   const int b = round_px(y1);
   // The first pixel is left out only when clipping kept the true start.
   const bool skip = skip_first && x1 == ox && y1 == oy;
+  if (dashed_line_ && dash_count_ != 0) {
+    // Pixel by pixel along the line, the pattern read at the coordinate of
+    // the major axis; hard copy gets each drawn run as one line.
+    const int c = round_px(x2);
+    const int d = round_px(y2);
+    const bool x_major = std::abs(c - a) >= std::abs(d - b);
+    bool first = true;
+    bool in_run = false;
+    int rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
+    auto flush = [&] {
+      if (!in_run || sink_ == nullptr) return;
+      if (rx0 == rx1 && ry0 == ry1)
+        sink_->fill_rect(rx0, ry0, rx0, ry0, sink_colour());
+      else
+        sink_->line({static_cast<double>(rx0), static_cast<double>(ry0)},
+                    {static_cast<double>(rx1), static_cast<double>(ry1)}, sink_colour());
+    };
+    bresenham(a, b, c, d, [&](int x, int y) {
+      const bool on = !(first && skip) && dash_on(x_major ? x : y);
+      first = false;
+      if (on) {
+        if (!in_run) rx0 = x, ry0 = y;
+        rx1 = x, ry1 = y;
+        in_run = true;
+        if (rasterise_) plot(x, y);
+      } else {
+        flush();
+        in_run = false;
+      }
+    });
+    flush();
+    return;
+  }
   if (sink_ != nullptr) {
     if (a == round_px(x2) && b == round_px(y2)) {
       sink_->fill_rect(a, b, a, b, sink_colour());
@@ -275,7 +344,9 @@ void Canvas::move_to(double x, double y) noexcept {
 void Canvas::line_to(double x, double y) {
   const PixelPoint p = to_pixel(x, y);
   const bool same = round_px(p.x) == round_px(pen_.x) && round_px(p.y) == round_px(pen_.y);
+  dashed_line_ = true;
   if (!(same && pen_started_)) segment(pen_.x, pen_.y, p.x, p.y, pen_started_);
+  dashed_line_ = false;
   pen_ = p;
   pen_started_ = true;
 }
@@ -390,10 +461,14 @@ void Canvas::polygon(std::span<const double> xs, std::span<const double> ys) {
   const std::size_t n = std::min(xs.size(), ys.size());
   if (n == 0) return;
   if (fill_ != FillStyle::Solid || n < 3) {
+    // Outlines stay solid whatever the pen's dashes.
+    const std::size_t dashes = dash_count_;
+    dash_count_ = 0;
     move_to(xs[0], ys[0]);
     for (std::size_t i = 1; i < n; ++i) line_to(xs[i], ys[i]);
     if (n > 2) line_to(xs[0], ys[0]);
     if (n == 1) line_to(xs[0], ys[0]);
+    dash_count_ = dashes;
     return;
   }
   update_clip();

@@ -10,6 +10,8 @@
 #ifndef PLATFORM_GFX_CANVAS_H
 #define PLATFORM_GFX_CANVAS_H
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@ enum class FillStyle { Outline, Solid };
 enum class Marker { Dot, Plus, Cross, Square, FilledSquare, Diamond, Circle, Triangle };
 enum class Align { Left, Centre, Right };
 enum class TextDirection { Horizontal, Up };  // Up: reading bottom to top
+// The pen's line types and their dash patterns (dash_pattern below).
+enum class LineStyle { Solid, Dots, Dashes, DotDash };
+inline constexpr std::size_t kMaxDashEntries = 8;
 
 struct PixelPoint {
   double x = 0;  // pixel columns, 0 = the left column's centre
@@ -95,6 +100,18 @@ class Canvas {
   bool clip_to_area() const noexcept { return clip_to_area_; }
   // Marker size: the full width of a marker in pixels (at least 1).
   void set_marker_size(int pixels) noexcept { marker_size_ = pixels < 1 ? 1 : pixels; }
+  // The pen's dash pattern for lines (line, line_to, polyline; text,
+  // markers, rectangles and polygons stay solid): pixel counts drawn and
+  // left out in turn, an even number of entries up to kMaxDashEntries, each
+  // 1..255. The pattern is laid along each line's major axis from pixel 0 of
+  // the raster, so a line drawn as several joined pieces (a contour from its
+  // segments, in any order) shows the dashes of one line, and a line drawn
+  // twice in exclusive-or touches the same pixels. Hard copy receives the
+  // drawn runs as lines. Empty is solid, the default; a pattern that breaks
+  // the rules is refused (false) and the pen kept.
+  bool set_dash(std::span<const int> lengths) noexcept;
+  void set_line_style(LineStyle style) noexcept;
+  std::span<const int> dash() const noexcept { return {dash_.data(), dash_count_}; }
 
   // Also sends every figure to sink (nullptr: no sink; it must outlive its use).
   void set_vector_sink(VectorSink* sink) noexcept { sink_ = sink; }
@@ -147,6 +164,7 @@ class Canvas {
   void plot(int x, int y) noexcept;
   void plot_unique();  // plots points_ once each, then empties it
   void segment(double x1, double y1, double x2, double y2, bool skip_first);
+  bool dash_on(int along) const noexcept;
 
   Raster* target_ = nullptr;
   Area area_{};
@@ -158,6 +176,10 @@ class Canvas {
   float char_height_ = 0.01f;
   int marker_size_ = 5;
   bool clip_to_area_ = false;
+  std::array<int, kMaxDashEntries> dash_{};
+  std::size_t dash_count_ = 0;  // 0: solid
+  int dash_period_ = 0;
+  bool dashed_line_ = false;    // segment() is drawing a line with the pen's pattern
   Clip clip_{0, 0, -1, -1};
   PixelPoint pen_{};
   bool pen_started_ = false;

@@ -2,6 +2,7 @@
 // rectangles, markers, vector-font text, areas and units; exclusive-or
 // drawing undone by drawing again; clipping of far coordinates.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -326,6 +327,196 @@ TEST(GfxCanvas, MicroSignAndARingHaveTheirGlyphs) {
   EXPECT_EQ(ink_rows("\xB5"), (std::pair{16, 37}));
   EXPECT_EQ(ink_rows("\xE9").second, -1);
   EXPECT_EQ(glyph_of('\xB5').right - glyph_of('\xB5').left, glyph_of('u').right - glyph_of('u').left);
+}
+
+// The pen's dash patterns over a 20-pixel line from column 0, written out by
+// hand from the patterns' pixel counts (on, off, ...).
+struct DashCase {
+  const char* name;
+  LineStyle style;
+  const char* row;
+};
+std::ostream& operator<<(std::ostream& os, const DashCase& c) { return os << c.name << " " << c.row; }
+
+class GfxCanvasDash : public ::testing::TestWithParam<DashCase> {};
+
+TEST_P(GfxCanvasDash, HorizontalAndVerticalLinesFollowThePattern) {
+  const DashCase& cs = GetParam();
+  Raster r(20, 3);
+  Canvas c(r);
+  pixel_units(c, r);
+  c.set_line_style(cs.style);
+  c.line(0, 1, 19, 1);
+  EXPECT_EQ(picture(r), std::string(20, '.') + "\n" + cs.row + "\n" + std::string(20, '.') + "\n");
+  // Drawn from its other end, and down a column: the same pattern.
+  Raster back(20, 1);
+  Canvas b(back);
+  pixel_units(b, back);
+  b.set_line_style(cs.style);
+  b.line(19, 0, 0, 0);
+  EXPECT_EQ(picture(back), std::string(cs.row) + "\n");
+  Raster col(1, 20);
+  Canvas v(col);
+  pixel_units(v, col);
+  v.set_line_style(cs.style);
+  v.line(0, 0, 0, 19);
+  std::string down;
+  for (const char ch : std::string(cs.row)) down += std::string(1, ch) + "\n";
+  EXPECT_EQ(picture(col), down);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, GfxCanvasDash,
+                         ::testing::Values(DashCase{"Solid", LineStyle::Solid, "####################"},
+                                           DashCase{"Dots", LineStyle::Dots, "#..#..#..#..#..#..#."},
+                                           DashCase{"Dashes", LineStyle::Dashes, "######....######...."},
+                                           DashCase{"DotDash", LineStyle::DotDash, "######...#...######."}),
+                         [](const ::testing::TestParamInfo<DashCase>& p) { return std::string(p.param.name); });
+
+TEST(GfxCanvas, DashedLineInPiecesInAnyOrderEqualsTheWholeLine) {
+  // A diagonal of slope 1/2 drawn whole, then as four joined pieces (ends
+  // on the line's lattice points, so the solid pieces cover the solid
+  // line's pixels) in shuffled order: the pattern runs along x from column
+  // 0 either way, where a pattern restarted at each piece would not.
+  const std::array<int, 2> pattern{3, 2};
+  for (const bool dashed : {false, true}) {
+    SCOPED_TRACE(dashed ? "dashed" : "solid");
+    Raster whole(25, 13), pieces(25, 13);
+    Canvas a(whole), b(pieces);
+    pixel_units(a, whole);
+    pixel_units(b, pieces);
+    if (dashed) {
+      ASSERT_TRUE(a.set_dash(pattern));
+      ASSERT_TRUE(b.set_dash(pattern));
+    }
+    a.line(0, 0, 24, 12);
+    for (const int k : {2, 0, 3, 1}) b.line(6.0 * k, 3.0 * k, 6.0 * (k + 1), 3.0 * (k + 1));
+    EXPECT_EQ(picture(pieces), picture(whole));
+    // One pixel per column; dashed, only the columns with x mod 5 < 3.
+    int drawn = 0;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 25; ++x)
+        if (whole.at(x, y) != kWhite) {
+          ++drawn;
+          if (dashed) {
+            EXPECT_LT(x % 5, 3) << x << "," << y;
+          }
+        }
+    EXPECT_EQ(drawn, dashed ? 15 : 25);
+  }
+}
+
+TEST(GfxCanvas, DashesTouchLinesOnlyAndComeOffExclusiveOrAgain) {
+  Raster r(30, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) r.set(x, y, rgb(x * 8, y * 12, 77));
+  const Raster before = r;
+  Canvas c(r);
+  pixel_units(c, r);
+  c.set_mode(DrawMode::Xor);
+  c.set_colour(kRed);
+  c.set_line_style(LineStyle::DotDash);
+  const std::vector<double> xs = {1, 28, 20, 3};
+  const std::vector<double> ys = {1, 4, 18, 12};
+  c.polyline(xs, ys);
+  c.line(0, 19, 29, 0);
+  EXPECT_NE(r, before);
+  c.polyline(xs, ys);
+  c.line(0, 19, 29, 0);
+  EXPECT_EQ(r, before);
+
+  // With a pattern set, rectangles, polygon outlines, markers and text are
+  // drawn exactly as with the solid pen.
+  auto figures = [](Canvas& k) {
+    k.set_char_size(0.2f, 0.3f);
+    k.rectangle(1, 1, 12, 8);
+    const std::vector<double> px = {14, 28, 21};
+    const std::vector<double> py = {1, 3, 17};
+    k.polygon(px, py);
+    k.set_marker_size(5);
+    k.marker(5, 14, Marker::Circle);
+    k.text(1, 19, "Ab");
+  };
+  Raster solid(30, 20), dashed(30, 20);
+  Canvas s(solid), d(dashed);
+  pixel_units(s, solid);
+  pixel_units(d, dashed);
+  d.set_line_style(LineStyle::Dots);
+  figures(s);
+  figures(d);
+  EXPECT_EQ(picture(dashed), picture(solid));
+  // Back to solid: a whole line.
+  d.set_line_style(LineStyle::Solid);
+  EXPECT_TRUE(d.dash().empty());
+}
+
+TEST(GfxCanvas, DashPatternsBreakingTheRulesAreRefused) {
+  Raster r(4, 4);
+  Canvas c(r);
+  const std::array<int, 2> good{4, 2};
+  ASSERT_TRUE(c.set_dash(good));
+  const std::vector<std::vector<int>> bad = {{3}, {1, 0}, {256, 1}, {2, -1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 2}};
+  for (const auto& p : bad) {
+    SCOPED_TRACE(::testing::PrintToString(p));
+    EXPECT_FALSE(c.set_dash(p));
+    EXPECT_EQ(std::vector<int>(c.dash().begin(), c.dash().end()), (std::vector<int>{4, 2}));
+  }
+  const std::array<int, 8> eight{1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_TRUE(c.set_dash(eight));
+  EXPECT_EQ(c.dash().size(), 8u);
+  EXPECT_TRUE(c.set_dash({}));
+  EXPECT_TRUE(c.dash().empty());
+}
+
+// Records what hard copy receives, drawn as pixels (lines by Bresenham
+// between their integer ends).
+class PixelSink : public VectorSink {
+ public:
+  explicit PixelSink(Raster& r) : r_(r) {}
+  void line(PixelPoint a, PixelPoint b, Colour colour) override {
+    ++lines;
+    Raster one(r_.width(), r_.height());
+    Canvas c(one);
+    pixel_units(c, one);
+    c.set_colour(kBlack);
+    c.line(a.x, a.y, b.x, b.y);
+    for (int y = 0; y < one.height(); ++y)
+      for (int x = 0; x < one.width(); ++x)
+        if (one.at(x, y) == kBlack) r_.set(x, y, colour);
+  }
+  void fill_rect(int x0, int y0, int x1, int y1, Colour colour) override {
+    ++rects;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) r_.set(x, y, colour);
+  }
+  void fill_polygon(std::span<const PixelPoint>, Colour) override {}
+  int lines = 0, rects = 0;
+
+ private:
+  Raster& r_;
+};
+
+TEST(GfxCanvas, HardCopyGetsTheDrawnRunsOfADashedLine) {
+  Raster r(20, 3), paper(20, 3);
+  Canvas c(r);
+  pixel_units(c, r);
+  PixelSink sink(paper);
+  c.set_vector_sink(&sink);
+  c.set_line_style(LineStyle::DotDash);
+  c.line(0, 1, 19, 1);
+  EXPECT_EQ(picture(paper), picture(r));
+  EXPECT_EQ(sink.lines, 2);  // the two dashes
+  EXPECT_EQ(sink.rects, 1);  // the dot
+  // Sink only, no pixels: the same paper.
+  Raster r2(20, 3), paper2(20, 3);
+  Canvas c2(r2);
+  pixel_units(c2, r2);
+  PixelSink sink2(paper2);
+  c2.set_vector_sink(&sink2);
+  c2.set_rasterise(false);
+  c2.set_line_style(LineStyle::DotDash);
+  c2.line(0, 1, 19, 1);
+  EXPECT_EQ(picture(r2), picture(Raster(20, 3)));
+  EXPECT_EQ(picture(paper2), picture(paper));
 }
 
 }  // namespace
