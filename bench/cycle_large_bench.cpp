@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "platform/os/os_clock.h"
 #include "refine/control/control_read.h"
 #include "refine/cycle/cycle.h"
@@ -68,7 +68,7 @@ bool read_job(const std::string& code) {
 
 void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
   const int threads = static_cast<int>(st.range(0));
-  tavelox::threads::Set_Thread_Count(threads);
+  tavelox::maths::Set_Thread_Count(threads);
   float chi2 = 0.0f;
   for (auto _ : st) {
     st.PauseTiming();
@@ -84,11 +84,11 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
     benchmark::DoNotOptimize(abnormal);
   }
   job::Reset_Run_Files();
-  st.counters["threads"] = tavelox::threads::Thread_Count();
+  st.counters["threads"] = tavelox::maths::Thread_Count();
   st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;
   st.counters["points"] = job::Job().Sizes.NPTS[0];
   st.counters["chi2"] = chi2;
-  tavelox::threads::Set_Thread_Count(0);
+  tavelox::maths::Set_Thread_Count(0);
 }
 
 void thread_counts(benchmark::internal::Benchmark* b) {

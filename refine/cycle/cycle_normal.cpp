@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_normal.h"
 #include "refine/job/job_data.h"
@@ -133,11 +133,11 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     };
     // Every row is updated from the pivot row alone: the rows go over the
     // cores in pieces for a large matrix, with the same result.
-    if (N < kParallelOrder || tavelox::threads::Thread_Count() < 2) {
+    if (N < kParallelOrder || tavelox::maths::Thread_Count() < 2) {
       eliminate(0, N);
     } else {
-      const int pieces = tavelox::threads::Task_Count(N, kRowsPerTask);
-      tavelox::threads::Parallel_For(pieces, [&](int piece) {
+      const int pieces = tavelox::maths::Task_Count(N, kRowsPerTask);
+      tavelox::maths::Parallel_For(pieces, [&](int piece) {
         const std::size_t r0 = static_cast<std::size_t>(piece) * kRowsPerTask;
         eliminate(r0, std::min(N, r0 + kRowsPerTask));
       });

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
 #include "refine/codes/codes_areas.h"
@@ -282,8 +282,8 @@ void Phase_R_Factors(bool to_out, int cycle) {
         terms.assign(static_cast<std::size_t>(std::max(K, 0)) + 1, Reflection_R{});
         Reflection_R* const t_out = terms.data();
         constexpr int kTaskReflections = 64;
-        const int tasks = tavelox::threads::Task_Count(static_cast<std::size_t>(std::max(last - 1, 0)), kTaskReflections);
-        tavelox::threads::Parallel_For(tasks, [&, t_out](int t) {
+        const int tasks = tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(last - 1, 0)), kTaskReflections);
+        tavelox::maths::Parallel_For(tasks, [&, t_out](int t) {
           job::Current_Profile_Values_Type own_cp;
           job::Phase_Shape_Tables own_tab;
           const int k0 = 1 + t * kTaskReflections, k1 = std::min(last - 1, k0 + kTaskReflections - 1);

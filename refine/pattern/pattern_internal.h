@@ -143,6 +143,28 @@ void Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, bool& negat
 // True after a stop of the run through the recording front end.
 bool Run_Stopped();
 
+// A point of a window: its index, its reflection range (0, 0 for none)
+// and whether its point stage runs.
+struct Window_Point {
+  int I = 0, First = 0, Last = 0;
+  float X = 0.0f;
+};
+
+// The buffers of the threaded point loop's window: its points, each
+// point's row of derivatives, weight, residual and whether it gave a row,
+// and each task's background cache at its end.
+struct Window_Buffers {
+  std::vector<Window_Point> Points;
+  std::vector<float> Rows;  // a row of np derivatives per point
+  std::vector<double> Weight, Residual;
+  std::vector<std::uint8_t> Recorded;
+  std::vector<Interval_Cache> Task_Cache;
+};
+
+// The work (multiply-adds) from which a block of the normal matrix goes
+// over the cores.
+inline constexpr double kDefault_Parallel_Floor = 262144.0;
+
 struct Module_State {
   std::array<Pattern_Statistics_Type, job::kMaxPatterns> Statistics{};
   std::array<Interval_Cache, job::kMaxPatterns> Caches{};
@@ -175,6 +197,8 @@ struct Module_State {
   };
   std::vector<Ahead_Structure_Factor> Ahead;
   int Ahead_Pattern = 0, Ahead_First = 0;
+  Window_Buffers Window;
+  double Parallel_Floor = kDefault_Parallel_Floor;
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).
   std::array<bool, job::kMaxPatterns> Pulse_Reported{};

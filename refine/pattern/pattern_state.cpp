@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_walk.h"
@@ -94,8 +94,7 @@ void accumulate_block(const double* u_rows, int rows, std::size_t na, std::size_
 // (a partition that depends on na alone).
 constexpr std::size_t kTriangleGrain = 6144;
 // Below this many multiply-adds a block is formed in the calling thread.
-constexpr double kParallelWork = 262144.0;
-double g_parallel_floor = kParallelWork;
+constexpr double kParallelWork = kDefault_Parallel_Floor;
 
 void triangle_pieces(std::size_t na, std::vector<std::size_t>& cuts) {
   cuts.clear();
@@ -112,7 +111,7 @@ void triangle_pieces(std::size_t na, std::vector<std::size_t>& cuts) {
 }
 
 void Set_Parallel_Floor(double multiply_adds) noexcept {
-  g_parallel_floor = multiply_adds >= 0.0 ? multiply_adds : kParallelWork;
+  State().Parallel_Floor = multiply_adds >= 0.0 ? multiply_adds : kParallelWork;
 }
 
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
@@ -182,13 +181,13 @@ void Rank_Update() {
       }
     };
     const double work = 0.5 * static_cast<double>(rows) * static_cast<double>(na) * static_cast<double>(na + 1);
-    if (work < g_parallel_floor || tavelox::threads::Thread_Count() < 2) {
+    if (work < st.Parallel_Floor || tavelox::maths::Thread_Count() < 2) {
       rows_of_triangle(0, na);
     } else {
       thread_local std::vector<std::size_t> cuts;
       triangle_pieces(na, cuts);
       const std::vector<std::size_t>& c = cuts;
-      tavelox::threads::Parallel_For(static_cast<int>(c.size()) - 1,
+      tavelox::maths::Parallel_For(static_cast<int>(c.size()) - 1,
                                      [&](int t) { rows_of_triangle(c[static_cast<std::size_t>(t)], c[static_cast<std::size_t>(t) + 1]); });
     }
   }
@@ -246,7 +245,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
     std::size_t* const act = active.data();
     std::size_t* const nact = active_count.data();
     const std::size_t* const acc = accepted.data();
-    tavelox::threads::Parallel_For(static_cast<int>(blocks), [&, pk, act, nact, acc](int bi) {
+    tavelox::maths::Parallel_For(static_cast<int>(blocks), [&, pk, act, nact, acc](int bi) {
       const std::size_t b = static_cast<std::size_t>(bi);
       std::size_t* const a_b = act + b * n;
       std::size_t na = 0;
@@ -265,7 +264,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
       }
     });
     // Pieces of parameter rows of about equal triangle entries.
-    const int threads = tavelox::threads::Thread_Count();
+    const int threads = tavelox::maths::Thread_Count();
     const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads) * 3, 1, n);
     thread_local std::vector<std::size_t> cuts;
     cuts.assign(1, 0);
@@ -280,7 +279,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
     cuts.push_back(n);
     double* const matrix = st.Matrix.data();
     const std::size_t* const ct = cuts.data();
-    tavelox::threads::Parallel_For(static_cast<int>(cuts.size()) - 1, [&, matrix, ct, pk, act, nact](int t) {
+    tavelox::maths::Parallel_For(static_cast<int>(cuts.size()) - 1, [&, matrix, ct, pk, act, nact](int t) {
       const std::size_t m0 = ct[static_cast<std::size_t>(t)], m1 = ct[static_cast<std::size_t>(t) + 1];
       thread_local std::vector<double> block;
       for (std::size_t b = 0; b < blocks; ++b) {
@@ -671,7 +670,12 @@ bool Check_Profile_Functions(int n, std::string_view route, std::initializer_lis
 // ---------------------------------------------------------------------------
 namespace {
 
-thread_local Point_Work* t_point_work = nullptr;
+// The calling thread's point work (set by the tasks of the threaded point
+// loop, null otherwise).
+Point_Work*& point_work_of_thread() noexcept {
+  thread_local Point_Work* work = nullptr;
+  return work;
+}
 
 // Whether the points of pattern n run over the cores: the general route
 // with profile functions the point stage evaluates without the job's
@@ -689,26 +693,11 @@ bool points_over_cores(int n, Point_Stage point_stage) {
   return true;
 }
 
-// A point of a window: its index, its reflection range (0, 0 for none)
-// and whether its point stage runs.
-struct Window_Point {
-  int I = 0, First = 0, Last = 0;
-  float X = 0.0f;
-};
-
 // Points per window at most, and per task: fixed, so that the pieces and
 // the order in which their rows join the normal equations do not depend on
 // the number of threads.
 constexpr std::size_t kWindowPoints = 2048;
 constexpr std::size_t kTaskPoints = 32;
-
-struct Window_Buffers {
-  std::vector<Window_Point> Points;
-  std::vector<float> Rows;  // a row of np derivatives per point
-  std::vector<double> Weight, Residual;
-  std::vector<std::uint8_t> Recorded;
-  std::vector<Interval_Cache> Task_Cache;
-};
 
 // The crystal structure factors (with their derivatives) of reflections
 // k0..k1 of pattern n computed ahead in tasks over the cores, for the
@@ -744,8 +733,8 @@ void structure_factors_ahead(int n, int k0, int k1) {
   }
   if (!any) return;
   Module_State::Ahead_Structure_Factor* const out = st.Ahead.data();
-  const int tasks = tavelox::threads::Task_Count(count, kTaskReflections);
-  tavelox::threads::Parallel_For(tasks, [&, out](int t) {
+  const int tasks = tavelox::maths::Task_Count(count, kTaskReflections);
+  tavelox::maths::Parallel_For(tasks, [&, out](int t) {
     thread_local std::vector<float> dense;
     if (dense.size() < deriv_size) dense.resize(deriv_size);
     const std::size_t q0 = static_cast<std::size_t>(t) * kTaskReflections;
@@ -788,7 +777,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
-  static Window_Buffers buf;
+  Window_Buffers& buf = st.Window;
   // The general route's reflection stage takes the crystal structure
   // factors computed ahead over the cores.
   const bool general = point_stage == &Profile_Sum_CW && reflection_stage == &Reflection_Terms_CW;
@@ -832,11 +821,11 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     buf.Weight.resize(count);
     buf.Residual.resize(count);
     buf.Recorded.assign(count, 0);
-    const int tasks = tavelox::threads::Task_Count(count, kTaskPoints);
+    const int tasks = tavelox::maths::Task_Count(count, kTaskPoints);
     buf.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
     const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
     Window_Buffers& b = buf;
-    tavelox::threads::Parallel_For(tasks, [&](int t) {
+    tavelox::maths::Parallel_For(tasks, [&](int t) {
       thread_local Point_Work work;
       if (work.Deriv.size() < row_len) work.Deriv.resize(row_len);
       if (work.Sums.size() < columns) work.Sums.resize(columns);
@@ -844,7 +833,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       work.Profile = job::Current_Profile_Values_Type{};
       work.Shape = job::Phase_Shape_Tables{};
       Point_Work* const w = &work;
-      t_point_work = w;
+      point_work_of_thread() = w;
       const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);
       for (std::size_t q = p0; q < p1; ++q) {
         const Window_Point& pt = b.Points[q];
@@ -858,7 +847,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
         b.Residual[q] = w->Residual;
       }
       b.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
-      t_point_work = nullptr;
+      point_work_of_thread() = nullptr;
     });
     Add_Rows_To_Normal_Equations(buf.Rows.data(), row_len, buf.Weight.data(), buf.Residual.data(),
                                  buf.Recorded.data(), count, np);
@@ -869,7 +858,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
 
 }  // namespace
 
-Point_Work* detail::Current_Point_Work() noexcept { return t_point_work; }
+Point_Work* detail::Current_Point_Work() noexcept { return point_work_of_thread(); }
 
 void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage point_stage, bool& negative_gauss,
                          bool& negative_lorentz) {
@@ -954,6 +943,8 @@ void Reset_Pattern() {
   std::vector<double>().swap(st.Rows);
   std::vector<std::uint8_t>().swap(st.Active);
   st.Rows_Held = 0;
+  st.Window = Window_Buffers{};
+  st.Parallel_Floor = kParallelWork;
   std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
   st.Ahead_Pattern = 0;
   st.Ahead_First = 0;

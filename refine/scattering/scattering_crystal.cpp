@@ -8,7 +8,6 @@
 // h' and t.h. Error handling: a species or model number outside its table
 // stops the job through the front end's stop box, naming the atom.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -79,7 +78,6 @@ struct Atom_Info {
 template <class T>
 struct Phase_Work {
   bool valid = false;
-  unsigned generation = 0;
   int cycle = 0, n = 0, nat = 0, offset = 0, nsym = 0;
   bool derivatives = false;
   const void* ops_data = nullptr;
@@ -87,26 +85,42 @@ struct Phase_Work {
   int padded = 0;
   // Operators: rotation (row-major, h' = h R), translation.
   std::vector<T> rot, trans;
-  // Per reflection: h' (3 rows), t.h, the six beta index products.
-  std::vector<T> hp0, hp1, hp2, th, hh[6];
-  std::vector<T> tc, ts;
   std::vector<Atom_Info> atoms;
-  std::vector<Atom_Sums<T>> sums;
   std::vector<Refined_Item> items;
   std::vector<int> object_items;          // item index 0..63 of each refined object item
-  std::vector<C2<T>> object_dp, object_dm;  // their sums for F(h), F(-h)
-  Object_FF_Derivs_Type<T> d_plus, d_minus;  // the form factor's derivatives at h' and -h' 
 };
 
-// The work of each thread (reflections may be summed on several threads);
-// a reset of the work moves the generation on, which every thread's work
-// takes as a change.
-std::atomic<unsigned> g_work_generation{1};
+// The per-reflection work of one thread: h' (3 rows), t.h and the six beta
+// index products of every operator (lanes past the operators zero), the
+// terms of one atom, each atom's sums and the object derivatives. Every
+// call writes what it reads.
+template <class T>
+struct Reflection_Work {
+  std::vector<T> hp0, hp1, hp2, th, hh[6];
+  std::vector<T> tc, ts;
+  std::vector<Atom_Sums<T>> sums;
+  std::vector<C2<T>> object_dp, object_dm;  // the object items' sums for F(h), F(-h)
+  Object_FF_Derivs_Type<T> d_plus, d_minus;  // the form factor's derivatives at h' and -h'
+  void size_for(const Phase_Work<T>& w) {
+    const auto np = static_cast<std::size_t>(w.padded);
+    for (auto* v : {&hp0, &hp1, &hp2, &th, &tc, &ts}) v->assign(np, T(0));
+    for (auto& v : hh) v.assign(np, T(0));
+    if (sums.size() < static_cast<std::size_t>(w.nat)) sums.resize(static_cast<std::size_t>(w.nat));
+    object_dp.assign(w.object_items.size(), C2<T>{});
+    object_dm.assign(w.object_items.size(), C2<T>{});
+  }
+};
 
 template <class T>
 std::array<Phase_Work<T>, job::kMaxPhases>& phase_work() {
-  thread_local std::array<Phase_Work<T>, job::kMaxPhases> w;
+  static std::array<Phase_Work<T>, job::kMaxPhases> w;
   return w;
+}
+
+template <class T>
+Reflection_Work<T>& reflection_work() {
+  thread_local Reflection_Work<T> rw;
+  return rw;
 }
 
 bool is_keyword(const job::Atom_Record& a, std::string_view k) noexcept {
@@ -128,17 +142,14 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
             std::size_t deriv_size) {
   const auto& job_data = job::Job();
   const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
-  const unsigned generation = g_work_generation.load(std::memory_order_acquire);
-  if (w.valid && w.generation == generation && w.cycle == job_data.Cycle.Cycle_Number && w.n == n && w.nat == nat &&
-      w.offset == offset && w.nsym == nsym && w.derivatives == derivatives && w.ops_data == ops.data())
+  if (w.valid && w.cycle == job_data.Cycle.Cycle_Number && w.n == n && w.nat == nat && w.offset == offset &&
+      w.nsym == nsym && w.derivatives == derivatives && w.ops_data == ops.data())
     return !w.stopped;
   w.valid = true;
-  w.generation = generation;
   w.cycle = job_data.Cycle.Cycle_Number;
   w.n = n, w.nat = nat, w.offset = offset, w.nsym = nsym, w.derivatives = derivatives, w.ops_data = ops.data();
   w.stopped = false;
   w.padded = (nsym + kLanes - 1) / kLanes * kLanes;
-  const auto np = static_cast<std::size_t>(w.padded);
   w.rot.assign(9 * static_cast<std::size_t>(nsym), T(0));
   w.trans.assign(3 * static_cast<std::size_t>(nsym), T(0));
   for (int s = 0; s < nsym; ++s) {
@@ -148,10 +159,7 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
       w.trans[3 * static_cast<std::size_t>(s) + i] = static_cast<T>(op.Trans[i]);
     }
   }
-  for (auto* v : {&w.hp0, &w.hp1, &w.hp2, &w.th, &w.tc, &w.ts}) v->assign(np, T(0));
-  for (auto& v : w.hh) v.assign(np, T(0));
   w.atoms.assign(static_cast<std::size_t>(nat), Atom_Info{});
-  w.sums.assign(static_cast<std::size_t>(nat), Atom_Sums<T>{});
   w.items.clear();
   w.object_items.clear();
   const auto& species = job::Species_Table(n);
@@ -193,8 +201,6 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
     }
     info.object_count = static_cast<int>(w.object_items.size()) - info.object_first;
   }
-  w.object_dp.assign(w.object_items.size(), C2<T>{});
-  w.object_dm.assign(w.object_items.size(), C2<T>{});
   return true;
 }
 
@@ -359,7 +365,7 @@ namespace {
 
 // Per reflection: h' = h R and t.h of every operator, the beta products.
 template <class T>
-void operator_indices(Phase_Work<T>& w, int nsym, const std::array<T, 3>& h) {
+void operator_indices(const Phase_Work<T>& w, Reflection_Work<T>& rw, int nsym, const std::array<T, 3>& h) {
   for (int s = 0; s < nsym; ++s) {
     const T* r = &w.rot[9 * static_cast<std::size_t>(s)];
     const T* t = &w.trans[3 * static_cast<std::size_t>(s)];
@@ -367,10 +373,10 @@ void operator_indices(Phase_Work<T>& w, int nsym, const std::array<T, 3>& h) {
     const T a = h[0] * r[0] + h[1] * r[3] + h[2] * r[6];
     const T b = h[0] * r[1] + h[1] * r[4] + h[2] * r[7];
     const T c = h[0] * r[2] + h[1] * r[5] + h[2] * r[8];
-    w.hp0[o] = a, w.hp1[o] = b, w.hp2[o] = c;
-    w.th[o] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
-    w.hh[0][o] = a * a, w.hh[1][o] = b * b, w.hh[2][o] = c * c;
-    w.hh[3][o] = T(2) * a * b, w.hh[4][o] = T(2) * a * c, w.hh[5][o] = T(2) * b * c;
+    rw.hp0[o] = a, rw.hp1[o] = b, rw.hp2[o] = c;
+    rw.th[o] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    rw.hh[0][o] = a * a, rw.hh[1][o] = b * b, rw.hh[2][o] = c * c;
+    rw.hh[3][o] = T(2) * a * b, rw.hh[4][o] = T(2) * a * c, rw.hh[5][o] = T(2) * b * c;
   }
 }
 
@@ -389,23 +395,23 @@ struct Atom_Place {
 // sum it reads is written here (xp, xm with derivatives, bp, bm with beta
 // items), so the caller need not clear them.
 template <class T>
-void point_atom_sums(Phase_Work<T>& w, const Atom_Place<T>& at, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
+void point_atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, const Atom_Place<T>& at, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
   const int padded = w.padded;
   const T(&beta)[6] = at.beta;
-  T* tc = w.tc.data();
-  T* ts = w.ts.data();
-  const T* h0 = w.hp0.data();
-  const T* h1 = w.hp1.data();
-  const T* h2 = w.hp2.data();
-  const T* th = w.th.data();
+  T* tc = rw.tc.data();
+  T* ts = rw.ts.data();
+  const T* h0 = rw.hp0.data();
+  const T* h1 = rw.hp1.data();
+  const T* h2 = rw.hp2.data();
+  const T* th = rw.th.data();
   const bool anisotropic = beta[0] != T(0) || beta[1] != T(0) || beta[2] != T(0) || beta[3] != T(0) ||
                            beta[4] != T(0) || beta[5] != T(0);
   // Only the atom's operators: the lanes outside them are zero.
   const int o0 = at.first, used = at.last - at.first;
   if (anisotropic) {
-    phase_terms(used, at.x, at.y, at.z, beta, h0 + o0, h1 + o0, h2 + o0, th + o0, w.hh[0].data() + o0,
-                w.hh[1].data() + o0, w.hh[2].data() + o0, w.hh[3].data() + o0, w.hh[4].data() + o0,
-                w.hh[5].data() + o0, tc + o0, ts + o0);
+    phase_terms(used, at.x, at.y, at.z, beta, h0 + o0, h1 + o0, h2 + o0, th + o0, rw.hh[0].data() + o0,
+                rw.hh[1].data() + o0, rw.hh[2].data() + o0, rw.hh[3].data() + o0, rw.hh[4].data() + o0,
+                rw.hh[5].data() + o0, tc + o0, ts + o0);
   } else {
     phase_terms(used, at.x, at.y, at.z, h0 + o0, h1 + o0, h2 + o0, th + o0, tc + o0, ts + o0);
   }
@@ -427,8 +433,8 @@ void point_atom_sums(Phase_Work<T>& w, const Atom_Place<T>& at, bool acentric, b
   }
   if (at.beta_items) {
     for (std::size_t b = 0; b < 6; ++b) {
-      const T cb = lane_sum(tc, w.hh[b].data(), padded);
-      const T sb = acentric ? lane_sum(ts, w.hh[b].data(), padded) : T(0);
+      const T cb = lane_sum(tc, rw.hh[b].data(), padded);
+      const T sb = acentric ? lane_sum(ts, rw.hh[b].data(), padded) : T(0);
       sm.bp[b] = {cb, sb};
       sm.bm[b] = {cb, -sb};
     }
@@ -438,18 +444,18 @@ void point_atom_sums(Phase_Work<T>& w, const Atom_Place<T>& at, bool acentric, b
 // Objects: the form factor at h' (and at -h' for a density expanded in
 // harmonics, whose odd terms change sign) for every operator.
 template <class T>
-void object_atom_sums(Phase_Work<T>& w, const Atom_Info& info, int n, int p, int g, T s2, const Atom_Place<T>& at,
+void object_atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, const Atom_Info& info, int n, int p, int g, T s2, const Atom_Place<T>& at,
                       bool acentric, bool derivatives, Atom_Sums<T>& sm) {
   const T(&beta)[6] = at.beta;
   const T x = at.x, y = at.y, z = at.z;
   const bool want = derivatives && info.object_count > 0;
-  const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
-  const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
-  const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
-  const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
+  const std::span<T> dr = want ? std::span<T>(rw.d_plus.Real) : std::span<T>();
+  const std::span<T> di = want ? std::span<T>(rw.d_plus.Imag) : std::span<T>();
+  const std::span<T> drm = want ? std::span<T>(rw.d_minus.Real) : std::span<T>();
+  const std::span<T> dim = want ? std::span<T>(rw.d_minus.Imag) : std::span<T>();
   for (int o = at.first; o < at.last; ++o) {
     const auto uo = static_cast<std::size_t>(o);
-    const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
+    const std::array<T, 3> hpo = {rw.hp0[uo], rw.hp1[uo], rw.hp2[uo]};
     T ffr = T(1), ffi = T(0), ffr_m, ffi_m;
     if (info.kind == Atom_Kind::Sash) {
       Sash_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
@@ -459,9 +465,9 @@ void object_atom_sums(Phase_Work<T>& w, const Atom_Info& info, int n, int p, int
       Object_Form_Factor<T>(n, p, info.sigma, g, s2, hpo, ffr, ffi, dr, di);
       ffr_m = ffr, ffi_m = ffi;
     }
-    const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
-    const T q = beta[0] * w.hh[0][uo] + beta[1] * w.hh[1][uo] + beta[2] * w.hh[2][uo] + beta[3] * w.hh[3][uo] +
-                beta[4] * w.hh[4][uo] + beta[5] * w.hh[5][uo];
+    const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + rw.th[uo];
+    const T q = beta[0] * rw.hh[0][uo] + beta[1] * rw.hh[1][uo] + beta[2] * rw.hh[2][uo] + beta[3] * rw.hh[3][uo] +
+                beta[4] * rw.hh[4][uo] + beta[5] * rw.hh[5][uo];
     T sn, cs;
     detail::sin_cos_cycles(r, sn, cs);
     const T t = std::exp(-q);
@@ -480,7 +486,7 @@ void object_atom_sums(Phase_Work<T>& w, const Atom_Info& info, int n, int p, int
     }
     if (at.beta_items) {
       for (std::size_t b = 0; b < 6; ++b) {
-        const T hb = w.hh[b][uo];
+        const T hb = rw.hh[b][uo];
         sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
         sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
       }
@@ -489,10 +495,10 @@ void object_atom_sums(Phase_Work<T>& w, const Atom_Info& info, int n, int p, int
       const auto slot = static_cast<std::size_t>(info.object_first + j);
       const auto it = static_cast<std::size_t>(w.object_items[slot]);
       const bool sash = info.kind == Atom_Kind::Sash;
-      const C2<T> dp = cmul(ep, C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
-      const C2<T> dm = cmul(em, sash ? C2<T>{w.d_minus.Real[it], w.d_minus.Imag[it]} : C2<T>{w.d_plus.Real[it], w.d_plus.Imag[it]});
-      w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
-      w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
+      const C2<T> dp = cmul(ep, C2<T>{rw.d_plus.Real[it], rw.d_plus.Imag[it]});
+      const C2<T> dm = cmul(em, sash ? C2<T>{rw.d_minus.Real[it], rw.d_minus.Imag[it]} : C2<T>{rw.d_plus.Real[it], rw.d_plus.Imag[it]});
+      rw.object_dp[slot].re += dp.re, rw.object_dp[slot].im += dp.im;
+      rw.object_dm[slot].re += dm.re, rw.object_dm[slot].im += dm.im;
     }
   }
 }
@@ -500,11 +506,11 @@ void object_atom_sums(Phase_Work<T>& w, const Atom_Info& info, int n, int p, int
 // F(h) and F(-h) over the atoms (without the multiplier), each atom's sums
 // kept for the derivatives.
 template <class T>
-void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T s2, bool acentric, bool derivatives,
+void atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, int n, int p, int nsym, int nat, int offset, T s2, bool acentric, bool derivatives,
                const std::array<T, job::kMaxSpecies + 1>& f_of, const std::array<T, job::kMaxSpecies + 1>& fpp_of,
                const detail::Crystal_Sum_Hooks<T>& hooks, C2<T>& fp, C2<T>& fm) {
-  for (auto& v : w.object_dp) v = C2<T>{};
-  for (auto& v : w.object_dm) v = C2<T>{};
+  for (auto& v : rw.object_dp) v = C2<T>{};
+  for (auto& v : rw.object_dm) v = C2<T>{};
   T last_biso = T(0), last_tiso = T(1);
   for (int i = 0; i < nat; ++i) {
     const int g = offset + i + 1;
@@ -516,7 +522,7 @@ void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T 
       first = std::clamp(a.In, 1, nsym + 1) - 1;
       last = std::clamp(a.Fin, first, nsym);
     }
-    Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
+    Atom_Sums<T>& sm = rw.sums[static_cast<std::size_t>(i)];
     // A point atom with operators writes every sum it is read by; the
     // others start from zero.
     if (info.kind != Atom_Kind::Point || last <= first) sm = Atom_Sums<T>{};
@@ -547,9 +553,9 @@ void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T 
     if (last <= first) continue;  // an empty operator range adds nothing
     const Atom_Place<T> at{x, y, z, beta, first, last, a.N_t > 1};
     if (info.kind == Atom_Kind::Point)
-      point_atom_sums(w, at, acentric, derivatives, sm);
+      point_atom_sums(w, rw, at, acentric, derivatives, sm);
     else
-      object_atom_sums(w, info, n, p, g, s2, at, acentric, derivatives, sm);
+      object_atom_sums(w, rw, info, n, p, g, s2, at, acentric, derivatives, sm);
     const C2<T> ap = cmul(sm.w, sm.sp), am = cmul(sm.w, sm.sm);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
@@ -559,11 +565,11 @@ void atom_sums(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, T 
 // dY/dx of every atom's position, with m^2, for the callers that refine the
 // positions through parameters of their own.
 template <class T>
-void position_gradient(const Phase_Work<T>& w, int nat, const C2<T>& gp, const C2<T>& gm, T m2,
+void position_gradient(const Reflection_Work<T>& rw, int nat, const C2<T>& gp, const C2<T>& gm, T m2,
                        const detail::Crystal_Sum_Hooks<T>& hooks) {
   const T kTwoPi = static_cast<T>(6.283185307179586);
   for (int i = 0; i < nat && 3 * static_cast<std::size_t>(i) + 2 < hooks.position_gradient.size(); ++i) {
-    const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(i)];
+    const Atom_Sums<T>& sm = rw.sums[static_cast<std::size_t>(i)];
     const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
     for (std::size_t j = 0; j < 3; ++j)
       hooks.position_gradient[3 * static_cast<std::size_t>(i) + j] =
@@ -573,9 +579,9 @@ void position_gradient(const Phase_Work<T>& w, int nat, const C2<T>& gp, const C
 
 // The derivative of Y by one refined item (without m^2 and the multiplier).
 template <class T>
-T item_derivative(const Phase_Work<T>& w, const Refined_Item& r, T s2, const C2<T>& gp, const C2<T>& gm) {
+T item_derivative(const Reflection_Work<T>& rw, const Refined_Item& r, T s2, const C2<T>& gp, const C2<T>& gm) {
   const T kTwoPi = static_cast<T>(6.283185307179586);
-  const Atom_Sums<T>& sm = w.sums[static_cast<std::size_t>(r.atom)];
+  const Atom_Sums<T>& sm = rw.sums[static_cast<std::size_t>(r.atom)];
   const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
   T d = 0;
   const int item = r.item;
@@ -592,7 +598,7 @@ T item_derivative(const Phase_Work<T>& w, const Refined_Item& r, T s2, const C2<
     d = -(re_mul(agp, sm.bp[b]) + re_mul(agm, sm.bm[b]));
   } else if (r.object_slot >= 0) {
     const auto s = static_cast<std::size_t>(r.object_slot);
-    d = re_mul(agp, w.object_dp[s]) + re_mul(agm, w.object_dm[s]);
+    d = re_mul(agp, rw.object_dp[s]) + re_mul(agm, rw.object_dm[s]);
   }
   return d;
 }
@@ -618,14 +624,16 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
 
   Phase_Work<T>& w = phase_work<T>()[static_cast<std::size_t>(p - 1)];
   if (!gather(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return;
-  operator_indices(w, nsym, h);
+  Reflection_Work<T>& rw = reflection_work<T>();
+  rw.size_for(w);
+  operator_indices(w, rw, nsym, h);
 
   // Each species' f and f'' once.
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
   if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
 
   C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
-  atom_sums(w, n, p, nsym, nat, offset, s2, acentric, derivatives, f_of, fpp_of, hooks, fp, fm);
+  atom_sums(w, rw, n, p, nsym, nat, offset, s2, acentric, derivatives, f_of, fpp_of, hooks, fp, fm);
   const detail::Reflection_Finish<T> fin = detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, m, m2,
                                                                         job_data.Control.Rpa == -1, hooks.deferred);
   result = fin.result;
@@ -633,9 +641,9 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
   if (!derivatives) return;
   // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F) (twice that of F(h) alone for |F(h)|^2).
   const C2<T> gp{fin.gp_re, fin.gp_im}, gm{fin.gm_re, fin.gm_im};
-  if (!hooks.position_gradient.empty()) position_gradient(w, nat, gp, gm, m2, hooks);
+  if (!hooks.position_gradient.empty()) position_gradient(rw, nat, gp, gm, m2, hooks);
   for (const Refined_Item& r : w.items) {
-    const T v = m2 * static_cast<T>(r.multiplier) * item_derivative(w, r, s2, gp, gm);
+    const T v = m2 * static_cast<T>(r.multiplier) * item_derivative(rw, r, s2, gp, gm);
     const auto idx = static_cast<std::size_t>(r.number - 1);
     if (to_deriv) {
       deriv_array(idx) += static_cast<float>(v);
@@ -707,7 +715,6 @@ template void crystal_sum_hooked<double>(int, int, int, int, int, int, int, cons
 
 namespace detail {
 void reset_crystal_work() noexcept {
-  g_work_generation.fetch_add(1, std::memory_order_acq_rel);
   for (auto& w : phase_work<float>()) w.valid = false;
   for (auto& w : phase_work<double>()) w.valid = false;
 }

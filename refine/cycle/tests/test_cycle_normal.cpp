@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/textio_units.h"
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "refine/cycle/cycle_normal.h"
 #include "refine/cycle/tests/test_cycle_driver_support.h"
 #include "testing/test_support_fixture_table.h"
@@ -236,14 +236,14 @@ TEST(CycleNormal, LargeMatrixSameBitsForAnyThreadCount) {
     std::vector<Dense> out;
     std::vector<float> conds;
     for (int threads : {1, 2, 3, 8}) {
-      tavelox::threads::Set_Thread_Count(threads);
+      tavelox::maths::Set_Thread_Count(threads);
       Dense d = m;
       float cond = 0.0f;
       ASSERT_EQ(d.solve(cond), Solution_Status::Solved);
       out.push_back(d);
       conds.push_back(cond);
     }
-    tavelox::threads::Set_Thread_Count(0);
+    tavelox::maths::Set_Thread_Count(0);
     for (std::size_t t = 1; t < out.size(); ++t) {
       EXPECT_EQ(std::memcmp(out[t].a.data(), out[0].a.data(), out[0].a.size() * sizeof(float)), 0) << t;
       EXPECT_EQ(std::memcmp(out[t].b.data(), out[0].b.data(), out[0].b.size() * sizeof(float)), 0) << t;

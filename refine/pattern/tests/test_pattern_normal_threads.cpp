@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_internal.h"
 
 namespace {
 
 namespace pat = refine::pattern;
-namespace th = tavelox::threads;
+namespace th = tavelox::maths;
 
 struct Normal_Size {
   const char* name;

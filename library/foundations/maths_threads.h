@@ -11,13 +11,13 @@
 // the first loop that needs them and stay for the life of the process. A
 // loop started inside a task (or from a second thread while a loop runs)
 // runs its tasks in the calling thread, in order.
-#ifndef TAVELOX_FOUNDATIONS_FOUNDATIONS_THREADS_H
-#define TAVELOX_FOUNDATIONS_FOUNDATIONS_THREADS_H
+#ifndef TAVELOX_FOUNDATIONS_MATHS_THREADS_H
+#define TAVELOX_FOUNDATIONS_MATHS_THREADS_H
 
 #include <cstddef>
 #include <functional>
 
-namespace tavelox::threads {
+namespace tavelox::maths {
 
 // The name of the environment variable that sets the thread count.
 inline constexpr const char* kThreadsVariable = "ZENTHROP_THREADS";
@@ -51,6 +51,6 @@ inline int Task_Count(std::size_t count, std::size_t grain) noexcept {
 // True inside a task run by Parallel_For on a worker thread.
 bool In_Worker() noexcept;
 
-}  // namespace tavelox::threads
+}  // namespace tavelox::maths
 
 #endif

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 
 namespace {
 
-namespace th = tavelox::threads;
+namespace th = tavelox::maths;
 
 class Threads_Pool : public ::testing::Test {
  protected:
@@ -141,7 +141,7 @@ TEST_F(Threads_Pool, NestedLoopRunsInTheCallingThread) {
 }
 
 // With two threads or more two tasks run at once: the first task waits
-// (at most ten seconds) until a second one has started.
+// (at most ten seconds) until a task has started on a second thread.
 TEST_F(Threads_Pool, TasksRunAtOnceOnSeveralThreads) {
   th::Set_Thread_Count(4);
   std::atomic<int> started{0};
@@ -156,9 +156,17 @@ TEST_F(Threads_Pool, TasksRunAtOnceOnSeveralThreads) {
     }
     if (t == 0) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-      std::lock_guard<std::mutex> lk(m);
-      met = started.load() >= 2 && ids.size() >= 2;
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> lk(m);
+          if (ids.size() >= 2) {
+            met = true;
+            break;
+          }
+        }
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::yield();
+      }
     }
   });
   EXPECT_TRUE(met);

@@ -1,7 +1,7 @@
 // The worker pool: one loop at a time, its tasks handed out through an
 // atomic counter; the caller works on the loop too and waits until every
 // worker taking part has finished before it returns.
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavelox::threads {
+namespace tavelox::maths {
 
 namespace {
 
@@ -167,4 +167,4 @@ void Parallel_For(int tasks, const std::function<void(int)>& task) {
   pool().run(tasks, task, helpers);
 }
 
-}  // namespace tavelox::threads
+}  // namespace tavelox::maths

@@ -2,32 +2,35 @@
 // file of examples/xray_hexagonal, neutron_orthorhombic, two_phases,
 // far_start and two_stage) runs in this process through the job driver, in
 // a folder of its own with the recording front end and a fixed clock, once
-// per thread count; every file the run leaves (CPU times masked) and its
-// stop are the same byte for byte. The normal matrix goes over the cores
-// for every block here (the work floor is set to 0), so the threaded path
-// is the one compared even though these jobs are small. The files without
-// dates or times (profiles, new control files, structure files) are also
-// those of the golden copies under scripts/refine/golden.
+// per thread count, up to the final writing (which belongs to a later
+// stage; scripts/refine/check_outputs.sh compares the programs' files with
+// their golden copies). The listings the cycles write (CPU times masked),
+// the stop and the job's arrays and parameter values after the cycles are
+// the same byte for byte. Every one of these jobs takes the threaded point
+// loop (point stages, normal-matrix blocks, structure factors computed
+// ahead, R factors, the solution), so its threaded paths are the ones
+// compared even though the jobs are small.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "foundations/foundations_threads.h"
+#include "foundations/maths_threads.h"
 #include "platform/os/os_clock.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
-#include "refine/pattern/pattern_internal.h"
-#include "refine/search/search_assembly.h"
 
 namespace {
 
@@ -78,7 +81,45 @@ std::string masked(std::string text) {
 struct Run_Result {
   std::map<std::string, std::string> files;
   std::string stop;
+  std::map<std::string, std::uint64_t> areas;
+  bool final_called = false;
 };
+
+// FNV-1a over the bytes of a value or an array.
+std::uint64_t hash_bytes(const void* p, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
+  const auto* c = static_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  return h;
+}
+
+// The job's numeric arrays and its parameter values after the cycles.
+std::map<std::string, std::uint64_t> data_areas() {
+  using namespace refine;
+  std::map<std::string, std::uint64_t> out;
+  job::for_each_dynamic_array(job::Job().Arrays, [&](std::string_view name, auto& array) {
+    using T = std::remove_cvref_t<decltype(*array.data())>;
+    if constexpr (std::is_arithmetic_v<T>) {
+      std::uint64_t h = hash_bytes(&array, 0);
+      if (array.allocated()) h = hash_bytes(array.data(), array.size() * sizeof(T), h);
+      out[std::string(name)] = h;
+    }
+  });
+  std::uint64_t h = 1469598103934665603ull;
+  for (int p = 1; p <= job::kMaxPhases; ++p)
+    for (int n = 1; n <= 2; ++n)
+      for (int s = 1; s <= job::kPhaseSlots; ++s) {
+        const float v = job::Job().Phase_Parameters.slot(p, n, s).Value;
+        h = hash_bytes(&v, sizeof v, h);
+      }
+  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+    const float v = job::Global_Slot(1, s).Value;
+    h = hash_bytes(&v, sizeof v, h);
+  }
+  for (int g = 1; g <= job::kMaxAtoms; ++g)
+    for (float v : job::Job().Phase_Areas.Atom_Data[static_cast<std::size_t>(g - 1)].P) h = hash_bytes(&v, sizeof v, h);
+  out["parameter values"] = h;
+  return out;
+}
 
 // The example run in folder (every file of its example folder copied in).
 Run_Result run_example(const Example_Job& job, const fs::path& folder) {
@@ -97,10 +138,12 @@ Run_Result run_example(const Example_Job& job, const fs::path& folder) {
   files.Control_Code = job.code;
   files.Data_File_Names[0] = job.code;
   files.Data_File_Extensions[0] = "";
+  Run_Result r;
+  cycle::Cycle_Services().Final_Calculations_Output = [&r](int) { r.final_called = true; };
   cycle::Run_Job(0);
+  r.areas = data_areas();
   fs::current_path(previous);
   job::Reset_Run_Files();
-  Run_Result r;
   for (const auto& f : fs::directory_iterator(folder)) {
     const std::string name = f.path().filename().string();
     const std::string text = read_file(f.path());
@@ -118,52 +161,40 @@ class Examples_Threads : public ::testing::TestWithParam<Example_Job> {
  protected:
   void SetUp() override {
     refine::job::Reset_Front_End();
-    refine::search::Install_Refinement_Core();
     previous_time_ = platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 27, 10, 0, 0, 0});
-    tavelox::threads::Set_Thread_Count(0);
-    refine::pattern::detail::Set_Parallel_Floor(0.0);
+    tavelox::maths::Set_Thread_Count(0);
   }
   void TearDown() override {
     refine::job::Reset_Run_Files();
     platform::os::set_fixed_local_time(previous_time_);
-    tavelox::threads::Set_Thread_Count(0);
-    refine::pattern::detail::Set_Parallel_Floor(-1.0);
+    tavelox::maths::Set_Thread_Count(0);
   }
   std::optional<platform::os::LocalTime> previous_time_;
 };
 
 TEST_P(Examples_Threads, SameFilesForOneTwoAndEightThreads) {
   const Example_Job& job = GetParam();
-  const fs::path base = fs::temp_directory_path() / ("pattern_threads_" + std::to_string(::getpid()));
+  const fs::path base = fs::temp_directory_path() / ("cycle_threads_" + std::to_string(::getpid()));
   std::map<int, Run_Result> runs;
   for (int threads : {1, 2, 8}) {
-    tavelox::threads::Set_Thread_Count(threads);
+    tavelox::maths::Set_Thread_Count(threads);
     runs[threads] = run_example(job, base / (std::string(job.name) + "_" + std::to_string(threads)));
   }
   fs::remove_all(base);
   const Run_Result& one = runs[1];
   ASSERT_FALSE(one.files.empty()) << "the example wrote nothing";
   EXPECT_TRUE(one.files.count(std::string(job.code) + ".out")) << "no listing";
-  const fs::path golden =
-      kRoot / "scripts/refine/golden" / ("example_" + std::string(job.folder) + "_" + std::string(job.code));
-  int compared = 0;
-  for (const auto& f : fs::directory_iterator(golden)) {
-    const std::string name = f.path().filename().string();
-    const std::string text = read_file(f.path());
-    if (name == "console.txt" || name == "status" || text.find("dd/mm") != std::string::npos ||
-        text.find("hh:mm") != std::string::npos || text.find("t.ttt") != std::string::npos)
-      continue;
-    SCOPED_TRACE("golden " + name);
-    const auto it = one.files.find(name);
-    ASSERT_TRUE(it != one.files.end()) << "not written";
-    EXPECT_TRUE(it->second == text) << "differs from the golden copy";
-    ++compared;
-  }
-  EXPECT_GT(compared, 0) << "no golden file without dates";
+  EXPECT_TRUE(one.final_called) << "the cycles did not end normally: " << one.stop;
+  ASSERT_FALSE(one.areas.empty());
   for (int threads : {2, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     const Run_Result& r = runs[threads];
     EXPECT_EQ(r.stop, one.stop);
+    EXPECT_EQ(r.final_called, one.final_called);
+    for (const auto& [area, h] : one.areas) {
+      const auto it = r.areas.find(area);
+      EXPECT_TRUE(it != r.areas.end() && it->second == h) << "data area " << area << " differs";
+    }
     ASSERT_EQ(r.files.size(), one.files.size());
     for (const auto& [name, text] : one.files) {
       SCOPED_TRACE(name);
