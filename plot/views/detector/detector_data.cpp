@@ -188,6 +188,12 @@ void Detector_Field_Changed(const ui::Message& m) {
       field_state(kViewRadio, false);
       field_state(kAcceptView, false);
       field_state(kProjection, true);
+    } else if (s.Numors_Loaded && s.Current_Numor_Index >= 1 &&
+               s.Current_Numor_Index <= static_cast<int>(s.SXTAL_Numors.size()) &&
+               Is_Powder_Record(s.SXTAL_Numors[static_cast<std::size_t>(s.Current_Numor_Index - 1)])) {
+      // No UB matrix maps a powder numor's pixels to reciprocal space.
+      info_box("KP3 numors have no UB matrix: they are shown in detector space only");
+      put_int(kSpaceCombo, 1);
     } else {
       s.Reciprocal_Space = true;
       s.Projection_Mode = false;
@@ -395,7 +401,9 @@ void Show_Numor_Info() {
   const rd::SXTAL_Numor_Type& n = s.SXTAL_Numors[static_cast<std::size_t>(s.Current_Numor_Index - 1)];
   put_text(kHeaderField, n.Header.trimmed());
   put_text(kTitleField, n.Title.trimmed());
-  put_text(kReflectionField, Reflection_Text(n));
+  const bool powder = Is_Powder_Record(n);
+  // A powder numor measures no reflection.
+  put_text(kReflectionField, powder ? std::string() : Reflection_Text(n));
   if (s.Reciprocal_Space) {
     put_int(kFramesField, s.Frames_Shown);
   } else {
@@ -404,7 +412,7 @@ void Show_Numor_Info() {
     put_text(kWavelengthField, left_trimmed(fixed(n.Wave, "(f10.5)")));
     put_text(kScanTypeField, n.Scan_Type.trimmed());
   }
-  if (!s.Instrument_Known) return;
+  if (!s.Instrument_Known || powder) return;
   rd::Set_Current_UB_Matrix(n.Wave, s.User_UB_Set ? s.User_UB : n.UB);
   if (rd::Numor_Error) rd::Clear_Error_Numor();
   if (s.Load_Instrument_Settings) {
@@ -475,24 +483,31 @@ void Read_Numor_Range() {
     // range typed (which may be far wider than the files present).
     auto in_range = [&](int v) { return v >= 1 && v >= s.First_Read_Numor && v <= s.Last_Read_Numor; };
     const int count = static_cast<int>(std::count_if(s.Listed_Numbers.begin(), s.Listed_Numbers.end(), in_range));
+    // A KP3 range is read with the powder reader; its records are kept in
+    // Powder_Numors and shown through frame records like the others.
+    const bool powder = Is_Powder_Instrument(s.Detector_Instrument.view());
     rd::Allocate_SXTAL_Numors(count, 0, 0, 0, s.SXTAL_Numors);
+    rd::Allocate_Powder_Numors(powder ? count : 0, 0, 0, 0, s.Powder_Numors);
     const std::string dir = working_directory();
     const bool bar = ui::show_modeless_dialog(kDialogProgress);
     if (bar) ui::WProgressCreate(kDialogProgress, kProgressBar, 1, std::max(count, 1));
     rd::Clear_Error_Numor();
     int k = 0;
+    bool failed = false;
+    std::string message;
     for (std::size_t e = 0; e < s.Listed_Numbers.size() && k < count; ++e) {
       if (!in_range(s.Listed_Numbers[e])) continue;
       ++k;
+      const std::size_t r = static_cast<std::size_t>(k - 1);
       const std::string file = dir + trimmed(s.Listed_Names[e]);
-      rd::Read_SXTAL_Numor(file, s.Detector_Instrument.trimmed(), s.SXTAL_Numors[static_cast<std::size_t>(k - 1)]);
+      failed = !Read_Range_Numor(file, s.Detector_Instrument.view(), s.Detector_NX, s.Detector_NY, s.SXTAL_Numors[r],
+                                 powder ? &s.Powder_Numors[r] : nullptr, message);
       if (bar) ui::WPutValue(kProgressBar, k);
-      if (rd::Numor_Error) {
-        info_box(rd::Numor_Error_Text.trimmed());
+      if (failed) {
+        info_box(message);
         break;
       }
     }
-    const bool failed = rd::Numor_Error;
     s.Numors_Loaded = !failed;
     if (bar) {
       ui::remove_widgets_of(kDialogProgress);
@@ -523,7 +538,16 @@ void Read_Numor_Range() {
   put_int(kDisplayFrame, s.Current_Frame);
   field_state(kFirstFrame, false);
   field_state(kPreviousFrame, false);
-  for (int f : {kSpaceCombo, kProjection, kReadUB}) field_state(f, true);
+  if (Is_Powder_Record(s.SXTAL_Numors[static_cast<std::size_t>(s.Current_Numor_Index - 1)])) {
+    // Powder numors carry no UB matrix: detector space only.
+    s.Reciprocal_Space = false;
+    put_int(kSpaceCombo, 1);
+    field_state(kSpaceCombo, false);
+    field_state(kReadUB, false);
+    field_state(kProjection, true);
+  } else {
+    for (int f : {kSpaceCombo, kProjection, kReadUB}) field_state(f, true);
+  }
   Reset_Detector_Tool_States();
   Show_Numor_Info();
   Refresh_Detector_Views();

@@ -61,11 +61,11 @@ void Load_Numor_Range() {
   // the listing holds, however wide the range typed).
   auto in_range = [&](int v) { return v > 0 && v >= s.First_Read_Numor && v <= s.Last_Read_Numor; };
   const int n = static_cast<int>(std::count_if(s.Listed_Numbers.begin(), s.Listed_Numbers.end(), in_range));
-  const bool powder = s.Detector_Instrument.trimmed() == "KP3";
-  if (powder)
-    rd::Allocate_Powder_Numors(n, 0, 0, 0, s.Powder_Numors);
-  else
-    rd::Allocate_SXTAL_Numors(n, 0, 0, 0, s.SXTAL_Numors);
+  // KP3 numors are read with the powder reader into Powder_Numors and shown
+  // through frame records in SXTAL_Numors, as every later step uses them.
+  const bool powder = Is_Powder_Instrument(s.Detector_Instrument.view());
+  rd::Allocate_Powder_Numors(powder ? n : 0, 0, 0, 0, s.Powder_Numors);
+  rd::Allocate_SXTAL_Numors(n, 0, 0, 0, s.SXTAL_Numors);
   const bool bar = ui::show_modeless_dialog(kDialogProgress);
   if (bar) ui::WProgressCreate(kDialogProgress, kProgressBar, 1, std::max(n, 1));
   std::string dir = trimmed(rd::Numor_State().Instrument_Directory);
@@ -75,30 +75,29 @@ void Load_Numor_Range() {
   }
   rd::Clear_Error_Numor();
   int k = 0;
+  bool failed = false;
+  std::string message;
   const std::size_t listed = std::min(s.Listed_Numbers.size(), s.Listed_Names.size());
   for (std::size_t e = 0; e < listed && k < n; ++e) {
     if (!in_range(s.Listed_Numbers[e])) continue;
     const std::string file = dir + trimmed(s.Listed_Names[e]);
     const std::size_t r = static_cast<std::size_t>(k);
-    if (powder)
-      rd::Read_Powder_Numor(file, s.Detector_Instrument.trimmed(), s.Powder_Numors[r]);
-    else
-      rd::Read_SXTAL_Numor(file, s.Detector_Instrument.trimmed(), s.SXTAL_Numors[r]);
+    failed = !Read_Range_Numor(file, s.Detector_Instrument.view(), s.Detector_NX, s.Detector_NY, s.SXTAL_Numors[r],
+                               powder ? &s.Powder_Numors[r] : nullptr, message);
     ++k;
     if (bar) ui::WPutValue(kProgressBar, k);
-    if (rd::Numor_Error) {
-      tavelox::messages::Write_Info_Message(rd::Numor_Error_Text.trimmed());
+    if (failed) {
+      tavelox::messages::Write_Info_Message(message);
       break;
     }
   }
-  const bool failed = rd::Numor_Error;
   if (!failed) s.Numors_Loaded = true;
   if (bar) {
     ui::remove_widgets_of(kDialogProgress);
     ui::close_modeless_dialog(kDialogProgress);
   }
   s.Numors_Read = k;
-  if (k >= 1) s.Current_Numor = powder ? s.Powder_Numors[0].Numor : s.SXTAL_Numors[0].Numor;
+  if (k >= 1) s.Current_Numor = s.SXTAL_Numors[0].Numor;
   set_range(kDisplayNumor, s.First_Read_Numor, s.Last_Read_Numor);
   if (!failed) Detector_Data_Loaded = true;
   rd::Clear_Error_Numor();

@@ -9,9 +9,9 @@ namespace plot::views::detector {
 
 void Show_Omega_Scan_View();
 void Draw_Detector_Title_Screen();
-// Reads the numors of fields 1582..1583 that the directory listing holds;
-// powder numors (instrument "KP3") into Powder_Numors with the powder
-// reader, the others into SXTAL_Numors.
+// Reads the numors of fields 1582..1583 that the directory listing holds
+// into SXTAL_Numors; powder numors (instrument "KP3") with the powder
+// reader, kept in Powder_Numors and shown as frame records.
 void Load_Numor_Range();
 // The window's record of its tools' check marks (the kit has no query).
 bool Detector_Tool_Checked(int command) noexcept;

@@ -262,7 +262,7 @@ void Cursor_Readout(float x, float y) {
   std::array<float, 3>& hkl = rs().hkl;
   if (!s.Reciprocal_Space) {
     const rd::SXTAL_Numor_Type* rec = current_record();
-    if (rec == nullptr) return;
+    if (rec == nullptr || Is_Powder_Record(*rec)) return;  // a powder numor has no UB matrix
     tavelox::Vec3<float> z{};
     rd::Scattering_Vector_From_Pixel(i, j, s.Current_Frame, *rec, z);
     const tavelox::Mat3<float>& mi = rd::Current_Orient().UB_Inv;

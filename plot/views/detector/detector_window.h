@@ -259,6 +259,27 @@ std::string UB_Text(const tavelox::Mat3<float>& ub, std::string_view separator);
 // unreadable or the matrix singular (|det| < 1e-5).
 bool Parse_UB_Text(std::string_view text, tavelox::Mat3<float>& ub, std::string& message);
 
+// ---- Numors of the powder instrument KP3
+// A KP3 numor is read with the powder reader and shown as the frames of a
+// frame record: its counts (cell, frame) are the pixels of each frame,
+// cell (j - 1) * Detector_NX + i being pixel (i, j). Such a record carries
+// "KP3" as its instrument and no UB matrix, so it is shown in detector
+// space only (no Miller indices, no reciprocal-space maps).
+bool Is_Powder_Instrument(std::string_view name) noexcept;
+bool Is_Powder_Record(const rd::SXTAL_Numor_Type& record);
+// The powder record as a frame record: header, title, scan type, angles,
+// wavelength, sizes and per-frame values copied, the counts handed over
+// (the powder record keeps none). file becomes the record's file name.
+void Powder_Numor_As_Frames(rd::Powder_Numor_Type& powder, std::string_view file, rd::SXTAL_Numor_Type& frames);
+// One numor file of a range into its frame record: for instrument KP3 with
+// the powder reader (into *powder when given) and refused unless it holds
+// at least one frame of nx x ny cells; for the others with the
+// single-crystal reader. False with the message to show (the reader's, or
+// one naming the instrument and the file); the numor module's error state
+// is left as the reader left it.
+bool Read_Range_Numor(const std::string& file, std::string_view instrument, int nx, int ny,
+                      rd::SXTAL_Numor_Type& frames, rd::Powder_Numor_Type* powder, std::string& message);
+
 // Everything back to program start (the tests' reset).
 void Reset_Detector_State();
 

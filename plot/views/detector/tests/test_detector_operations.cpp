@@ -36,6 +36,35 @@ struct Store {
   }
 };
 
+// Powder numors 300 and 301 of instrument KP3 (two and one frames).
+struct KP3_Operations_Store {
+  Temp_Folder folder{"operations_kp3"};
+  KP3_Operations_Store() {
+    for (int n = 300; n <= 301; ++n) {
+      Synthetic_KP3 s;
+      s.numor = n;
+      s.frames = n == 300 ? 2 : 1;
+      s.peak_frame = 1;
+      write_kp3_numor(folder.file("000" + std::to_string(n)), s);
+    }
+  }
+};
+
+// Window open on KP3 with the listing of the store's numors 300 and 301.
+void list_kp3_store(const KP3_Operations_Store& store) {
+  Detector_Window_State& s = Detector_State();
+  s.Detector_Instrument = "KP3";
+  s.Detector_NX = 3200;
+  s.Detector_NY = 128;
+  Set_Pixel_Grid();
+  rd::Set_Instrument_Directory(store.folder.path().string());
+  for (int n = 300; n <= 301; ++n) {
+    s.Listed_Numbers.push_back(n);
+    s.Listed_Names.push_back("000" + std::to_string(n));
+  }
+  s.Listed_File_Count = 2;
+}
+
 // Window open on KX2 with the listing of the store's numors 300..303.
 void list_store(const Store& store) {
   Detector_Window_State& s = Detector_State();
@@ -178,6 +207,26 @@ INSTANTIATE_TEST_SUITE_P(
            EXPECT_EQ(S().SXTAL_Numors[0].N_Frames, 2);
            EXPECT_EQ(S().Current_Numor, 301);
            EXPECT_TRUE(S().Listed_Numbers.empty());
+         }},
+        {"load_range_kp3",
+         [] {
+           static KP3_Operations_Store store;
+           list_kp3_store(store);
+           set_field(kReadFrom, 300);
+           set_field(kReadTo, 301);
+           Load_Numor_Range();
+         },
+         [] {
+           EXPECT_TRUE(Detector_Data_Loaded);
+           EXPECT_TRUE(S().Numors_Loaded);
+           EXPECT_EQ(S().Numors_Read, 2);
+           ASSERT_EQ(S().SXTAL_Numors.size(), 2u);
+           ASSERT_EQ(S().Powder_Numors.size(), 2u);
+           EXPECT_EQ(S().SXTAL_Numors[0].N_Frames, 2);
+           EXPECT_EQ(S().SXTAL_Numors[1].N_Frames, 1);
+           EXPECT_EQ(S().SXTAL_Numors[1].Counts.rows(), static_cast<std::size_t>(kKP3Cells));
+           EXPECT_EQ(S().Powder_Numors[1].Numor, 301);
+           EXPECT_EQ(S().Current_Numor, 300);
          }},
         {"show_omega_scan",
          [] {

@@ -1,12 +1,14 @@
 // Test support of the detector window: one reset of the window's module, the
-// numor module and the kit beneath them, and a writer of small synthetic
+// numor module and the kit beneath them, and writers of small synthetic
 // KX2 numors (32 x 32 pixels) with a known UB matrix and a known frame of
-// largest count, laid out as the raw-data store holds them.
+// largest count and of KP3 powder numors (whole 3200 x 128 frames), laid
+// out as the raw-data store holds them.
 #ifndef PLOT_VIEWS_DETECTOR_TESTS_TEST_DETECTOR_SUPPORT_H
 #define PLOT_VIEWS_DETECTOR_TESTS_TEST_DETECTOR_SUPPORT_H
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +200,90 @@ inline double synthetic_total(const Synthetic_Numor& n, int f) {
   double t = 0;
   for (int p = 1; p <= kPixels; ++p) t += synthetic_count(n, f, p);
   return t;
+}
+
+// Synthetic numors of the powder instrument KP3 (the detector of 3200 x 128
+// pixels, one count per cell and frame): counts (p mod 11) + 2 f of cell p
+// (1-based) in frame f, but one cell of one frame holds 2000 + numor mod 1000.
+// Each frame's angles are 15 + 0.05 (f - 1) and 45 degrees, the wavelength
+// 0.84, the scan type "omega".
+inline constexpr int kKP3Cells = 3200 * 128;
+struct Synthetic_KP3 {
+  int numor = 4711;
+  int frames = 2;
+  int peak_frame = 2;
+  int peak_cell = 76 * 3200 + 2017;  // pixel (2017, 77)
+  int cells = kKP3Cells;             // cells per frame the numor declares and holds
+  int short_frame = 0;               // this frame lacks its last 10 cells (a damaged file)
+};
+
+inline int kp3_count(const Synthetic_KP3& n, int f, int p) {
+  if (f == n.peak_frame && p == n.peak_cell) return 2000 + n.numor % 1000;
+  return (p % 11) + 2 * f;
+}
+
+inline void write_kp3_numor(const std::string& path, const Synthetic_KP3& n) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(n.cells) * static_cast<std::size_t>(std::max(n.frames, 1)) * 9 + 4096);
+  auto line = [&](const std::string& l) {
+    out += l;
+    out += '\n';
+  };
+  auto marker = [&](char c) { line(std::string(80, c)); };
+  auto ints = [&](int count, auto value) {
+    marker('I');
+    line(block_header({count, 1}));
+    line(padded("integer values"));
+    char buf[16];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(buf, sizeof buf, "%8ld", static_cast<long>(value(i)));
+      out += buf;
+      if (i % 10 == 9 || i == count - 1) out += '\n';
+    }
+  };
+  auto reals = [&](const std::vector<double>& v) {
+    marker('F');
+    line(block_header({static_cast<long>(v.size()), 1}));
+    line(padded("real values"));
+    char buf[32];
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%16.4f", v[i]);
+      out += buf;
+      if (i % 5 == 4 || i + 1 == v.size()) out += '\n';
+    }
+  };
+  marker('R');
+  line(block_header({n.numor, 1, 7}));
+  line(padded("run"));
+  marker('A');
+  line(block_header({80, 0}));
+  line(padded("KP3 exp-0042  27-Dec-26 10:00:00"));
+  marker('A');
+  line(block_header({80, 0}));
+  std::string title = "Powder frames " + std::to_string(n.numor);
+  title.resize(72, ' ');
+  line(title + "omega   ");
+  std::vector<double> rv(50, 0.0);
+  rv[17] = 0.84;                                  // wavelength
+  rv[35] = 10.0, rv[36] = 0.05, rv[37] = 3.0;     // scan start, step, width
+  rv[45] = 2.0;                                   // temperature set point
+  reals(rv);
+  std::vector<long> iv(31, 0);
+  iv[3] = 2;  // principal angle
+  iv[4] = 2;  // angles per frame
+  iv[6] = n.frames;
+  iv[8] = 1;
+  iv[23] = n.cells;
+  ints(31, [&](int i) { return iv[static_cast<std::size_t>(i)]; });
+  for (int f = 1; f <= n.frames; ++f) {
+    const int held = f == n.short_frame ? n.cells - 10 : n.cells;
+    double total = 0;
+    for (int p = 1; p <= held; ++p) total += kp3_count(n, f, p);
+    reals({60000.0, 1000.0 + f, total, 15000.0 + 50.0 * (f - 1), 45000.0});
+    ints(held, [&](int i) { return kp3_count(n, f, i + 1); });
+  }
+  std::ofstream file(path, std::ios::binary);
+  file << out;
 }
 
 // Shows dialog 165 with its widgets as the window's opening does, without
