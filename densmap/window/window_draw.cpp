@@ -201,6 +201,18 @@ void draw_frame(plot::Graph& g, const Section_Data_Type& s, bool labels) {
   c.text(f.x, f.y, fmt("%4.1f", d.Sect_Vmax), gfx::Align::Right);
 }
 
+// The pen pattern of a level's stored line type: 1 Solid, 2 Dots, 3 Dashes,
+// 4 Dot/Dash (the style dialog's buttons); 0, the default, and anything else
+// a solid line.
+gfx::LineStyle line_style_of(int line_type) noexcept {
+  switch (line_type) {
+    case 2: return gfx::LineStyle::Dots;
+    case 3: return gfx::LineStyle::Dashes;
+    case 4: return gfx::LineStyle::DotDash;
+    default: return gfx::LineStyle::Solid;
+  }
+}
+
 void draw_legend(plot::Graph& g, std::span<const double> levels) {
   Map_Display_State_Type& d = Map_Display_State();
   const Density_Map_Data_Type& m = Density_Map_Data();
@@ -213,8 +225,12 @@ void draw_legend(plot::Graph& g, std::span<const double> levels) {
   for (int k = 0; k < n; ++k) {
     d.Legend_Texts[static_cast<std::size_t>(k)] = fmt("%10.3f", levels[static_cast<std::size_t>(k)]);
     const double y = 0.1 + 0.8 * (k + 0.5) / n;
-    c.set_colour(entry(d.Level_Styles[static_cast<std::size_t>(k)].Colour_Index));
+    const auto& st = d.Level_Styles[static_cast<std::size_t>(k)];
+    c.set_colour(entry(st.Colour_Index));
+    // The key shows the contour lines' pattern (lines only in mode 1).
+    c.set_line_style(d.Display_Mode == 1 ? line_style_of(st.Line_Type) : gfx::LineStyle::Solid);
     c.line(0.85, y, 0.88, y);
+    c.set_line_style(gfx::LineStyle::Solid);
     c.set_colour(entry(kForegroundEntry));
     c.text(0.885, y, d.Legend_Texts[static_cast<std::size_t>(k)]);
   }
@@ -333,7 +349,16 @@ void Draw_Map_Section(gfx::Canvas& canvas) {
     canvas.set_area({0, 0, 1, 1});
   } else {
     if (d.Display_Mode == 2) plot::fill_bands(g, grid, levels, bands);
-    else plot::draw_contours(g, grid, levels, pens);
+    else {
+      // One level at a time, each with its own line type on the pen.
+      gfx::Canvas& pc = g.plot_canvas();
+      for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        pc.set_line_style(line_style_of(d.Level_Styles[k].Line_Type));
+        plot::draw_contours(g, grid, std::span<const double>(&levels[k], 1), std::span<const plot::ContourPen>(&pens[k], 1));
+      }
+      pc.set_line_style(gfx::LineStyle::Solid);
+    }
     if (d.Atoms_On) draw_atoms(g);
     g.window_canvas().set_colour(entry(kForegroundEntry));
     if (oblique) {

@@ -4,7 +4,9 @@
 // with atoms and legend on section z = 0, filled bands, the masked section
 // of a hexagonal cell, and the isosurface scene. With GDENSMAP_WRITE_GOLDEN
 // set the files are written instead (for a reviewed update).
+#include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "densmap/window/densmap_window_draw.h"
 #include "platform/gfx/gfx_raster.h"
@@ -141,5 +143,90 @@ TEST_F(DisplayLoop, ViewsEqualTheirGoldenPictures) {
     check_raster_golden(c.name, Screen_Bitmap());
   }
 }
+
+TEST_F(DisplayLoop, LineTypesViewEqualsItsGoldenPicture) {
+  // Ten levels in the four line types in turn, every other one two pixels
+  // wide, with the legend's key drawn in the same patterns.
+  set_display_map();
+  auto& d = Map_Display_State();
+  d.Level_Count = 10;
+  for (int i = 0; i < 10; ++i) {
+    d.Level_Styles[static_cast<std::size_t>(i)].Line_Type = 1 + i % 4;
+    d.Level_Styles[static_cast<std::size_t>(i)].Line_Width = 1 + i % 2;
+  }
+  Enter_Map_Display();
+  Display_Command(40049);
+  check_raster_golden("contour_line_types.png", Screen_Bitmap());
+}
+
+// Contour lines in the stored line type of their level. The map varies along
+// x only, cos 2 pi (x + 1/48), so its one level (half way between min and
+// max, 0) is the vertical lines x = 11/48 and 35/48. Down each line the
+// drawn rows follow the pattern written here from the style dialog's names
+// (pixels on, off, ... counted from row 0), and the solid line is unbroken.
+struct LineTypeCase {
+  const char* name;
+  int line_type;
+  std::vector<int> pattern;  // empty: solid
+};
+std::ostream& operator<<(std::ostream& os, const LineTypeCase& c) { return os << c.name; }
+
+class ContourLineTypes : public Window_Folder_Test, public ::testing::WithParamInterface<LineTypeCase> {};
+
+bool pattern_on(const std::vector<int>& pattern, int row) {
+  if (pattern.empty()) return true;
+  int period = 0;
+  for (const int v : pattern) period += v;
+  int r = row % period;
+  for (std::size_t k = 0; k < pattern.size(); ++k) {
+    if (r < pattern[k]) return k % 2 == 0;
+    r -= pattern[k];
+  }
+  return true;
+}
+
+TEST_P(ContourLineTypes, LinesDownTheSectionFollowTheirPattern) {
+  const LineTypeCase& cs = GetParam();
+  constexpr int nx = 24, ny = 20, nz = 16;
+  std::vector<float> rho(static_cast<std::size_t>(nx * ny * nz));
+  for (std::size_t p = 0; p < rho.size(); ++p) {
+    const double x = static_cast<double>(p % nx) / nx;
+    rho[p] = static_cast<float>(std::cos(2.0 * M_PI * (x + 1.0 / 48.0)));
+  }
+  set_map(rho, nx, ny, nz, {6, 7, 8}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  tavelox::maps::Calc_Rho_Statistics({std::span<const float>(m.Density), nx, ny, nz}, m.Map_Max, m.Map_Min, m.Map_Mean,
+                                     m.Map_Sigma);
+  Set_Display_Size(400, 300);
+  auto& d = Map_Display_State();
+  d.Level_Count = 1;
+  d.Level_Styles[0].Line_Type = cs.line_type;
+  Enter_Map_Display();
+  const auto& r = Screen_Bitmap();
+  const auto colour = Display_Palette().entry(d.Level_Styles[0].Colour_Index);
+  std::map<int, std::vector<int>> rows_of_column;
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x)
+      if (r.at(x, y) == colour) rows_of_column[x].push_back(y);
+  int lines = 0;
+  for (const auto& [x, rows] : rows_of_column) {
+    if (rows.size() < 20) continue;
+    ++lines;
+    SCOPED_TRACE("column " + std::to_string(x));
+    const int top = rows.front(), bottom = rows.back();
+    int expected = 0;
+    for (int y = top; y <= bottom; ++y) expected += pattern_on(cs.pattern, y) ? 1 : 0;
+    EXPECT_EQ(static_cast<int>(rows.size()), expected);
+    for (const int y : rows) EXPECT_TRUE(pattern_on(cs.pattern, y)) << "row " << y;
+    EXPECT_GT(bottom - top, 150);  // the section's height, about 0.68 of 300 rows
+  }
+  EXPECT_EQ(lines, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, ContourLineTypes,
+    ::testing::Values(LineTypeCase{"Default", 0, {}}, LineTypeCase{"Solid", 1, {}}, LineTypeCase{"Dots", 2, {1, 2}},
+                      LineTypeCase{"Dashes", 3, {6, 4}}, LineTypeCase{"DotDash", 4, {6, 3, 1, 3}}),
+    [](const ::testing::TestParamInfo<LineTypeCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
