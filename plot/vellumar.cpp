@@ -1,13 +1,55 @@
 // vellumar, the plotting program: the main window over the wxWidgets kit;
 // the command line names a profile or pattern file and the window's size.
+// The 3-D model window draws on a GL canvas of the kit when one is built in.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/os/os_args.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_wx_backend.h"
+#include "plot/shell/shell_multi.h"
 #include "plot/shell/shell_program.h"
+#ifdef VELLUMAR_GL_CANVAS
+#include "platform/gl/gl_wx_canvas.h"
+#include "plot/views/model3d/model3d_window.h"
+#endif
+
+namespace {
+
+platform::ui::wx::WxBackend* g_backend = nullptr;
+
+#ifdef VELLUMAR_GL_CANVAS
+std::unique_ptr<platform::gl::wx::CanvasContext> g_canvas;
+
+// The model window's canvas: a window of its own filled by the GL canvas,
+// whose paints draw the model and whose mouse goes to the model's loop as
+// messages of the model window.
+platform::gl::Context* model_canvas(int window, int width, int height) {
+  platform::gl::wx::CanvasSpec spec;
+  spec.placement = platform::gl::wx::Placement::ChildWindow;
+  spec.title = "vellumar 3D model";
+  spec.window_width = spec.width = width;
+  spec.window_height = spec.height = height;
+  spec.x = spec.y = 0;
+  g_canvas = std::make_unique<platform::gl::wx::CanvasContext>(spec);
+  if (!g_canvas->valid()) {
+    std::fprintf(stderr, "vellumar: no OpenGL canvas (%s); the model is drawn off screen\n", g_canvas->error().c_str());
+    g_canvas.reset();
+    return nullptr;
+  }
+  g_canvas->on_paint([] { plot::views::model3d::Model3D_Render(); });
+  g_canvas->on_mouse(window, [](const platform::ui::Message& m) {
+    if (g_backend != nullptr) g_backend->queue_message(m);
+  });
+  return g_canvas.get();
+}
+
+void release_model_canvas(int) { g_canvas.reset(); }
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   platform::os::set_arguments(argc, argv);
@@ -18,7 +60,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::ui::wx::WxBackend backend;
+  g_backend = &backend;
   platform::ui::ScopedBackend use(backend);
+#ifdef VELLUMAR_GL_CANVAS
+  plot::shell::Set_Model_Canvas(&model_canvas, &release_model_canvas);
+#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return plot::shell::Plotting_Main(args);
+  const int status = plot::shell::Plotting_Main(args);
+#ifdef VELLUMAR_GL_CANVAS
+  g_canvas.reset();
+#endif
+  g_backend = nullptr;
+  return status;
 }

@@ -2,6 +2,7 @@
 #include "plot/shell/shell_mouse.h"
 
 #include "plot/shell/shell_calc_tools.h"
+#include "plot/shell/shell_multi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -915,7 +916,8 @@ void Route_Mouse_Message(const ui::Message& m) {
     }
   }
   if (k == "calculation") MouseMovement_Graph2D(m);
-  // The contour and 3-D graphs have mouse tools of their own.
+  if (k == "graph2dcontour") MouseMovement_graph2dcontour(m);
+  if (k == "graph3d" || k == "graph3dsurf") MouseMovement_Graph3D(m);
 }
 
 }  // namespace plot::shell

@@ -11,6 +11,7 @@
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
+#include "plot/shell/shell_multi.h"
 #include "plot/views/views_state.h"
 
 namespace plot::shell {
@@ -579,6 +580,7 @@ void Apply_Graph_Preferences() {
   g.Show_Excluded = p.Show_Excluded;
   g.Hide_Below_Zero = p.Hide_Negative_Values;
   g.Cut_X_By_Excluded = p.Ignore_Excluded_At_Sides;
+  Apply_Multi_Preferences();
 }
 
 bool Start_Outside_Command(std::string_view command, std::span<const std::string> extra, std::string& message) {

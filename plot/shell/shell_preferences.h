@@ -114,7 +114,8 @@ std::string Preferences_File_Text();
 // message box to show after the main window opens (empty: none).
 std::string Load_Startup_Preferences();
 
-// Copies the curve styles and the 2-D and PRF settings into the views.
+// Copies the curve styles and the 2-D and PRF settings into the views, and
+// the 3-D, surface and contour settings into the multi-pattern graphs.
 void Apply_Graph_Preferences();
 
 // Starts an outside command of the preferences with extra arguments: the

@@ -18,6 +18,7 @@
 #include "plot/shell/shell_peak_files.h"
 #include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_mouse.h"
+#include "plot/shell/shell_multi.h"
 #include "plot/shell/shell_operations.h"
 #include "plot/shell/shell_preferences_dialog.h"
 #include "plot/shell/shell_quick_view.h"
@@ -243,16 +244,6 @@ void open_recent(int index) {
   views::Plot_ReMake();
 }
 
-void status_angles() {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%8.2f", static_cast<double>(Shell().View_Rotation));
-  Put_Status_Text(3, std::string(" Rotation : ") + buf);
-  std::snprintf(buf, sizeof buf, "%8.2f", static_cast<double>(Shell().View_Elevation));
-  Put_Status_Text(4, std::string(" Elevation : ") + buf);
-  Shell().Status_Parts[3] = Status_Text(3);
-  Shell().Status_Parts[4] = Status_Text(4);
-}
-
 // An "&X space" conversion: its message shown when it fails (a
 // "Cancelled" too), the plot rebuilt in either case.
 void convert_to(std::string_view target) {
@@ -367,11 +358,6 @@ void command(int c) {
       Set_Graph_Multi();
       views::plot_graph2d(pt::Profile_Table().nperfiles, ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax);
       break;
-    case 40028:
-      Set_Graph_3D();
-      views::Plot_Redraw();
-      status_angles();
-      break;
     case 40102:
       Copy_Profile_One();
       views::Plot_ReMake();
@@ -481,7 +467,7 @@ void command(int c) {
     case 40154: views::HKLGen_Command(); break;
     case 40169: views::detector::Detector_Window_Main(); break;
     default:
-      if (!Peak_File_Command(c) && !Calculation_Command(c)) Launch_Command(c);
+      if (!Multi_Graph_Command(c) && !Peak_File_Command(c) && !Calculation_Command(c)) Launch_Command(c);
       break;
   }
 }
@@ -508,12 +494,15 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Peak_File_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : PDF_Structure_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : Multi_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.
   views::detector::Detector_Hooks hooks = views::detector::Detector_Hook_Table();
   hooks.show_recent_files_menu = &Show_Recent_Files_Menu;
   hooks.set_graph_none = &Set_Graph_None;
   views::detector::Set_Detector_Hooks(hooks);
+  // The multi-pattern graphs, the model window and the generic window.
+  Install_Multi_Pattern_Hooks();
 }
 
 void ihand_winroot(const ui::Message& m) {
