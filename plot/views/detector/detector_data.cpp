@@ -170,6 +170,9 @@ void Detector_Field_Changed(const ui::Message& m) {
     }
     put_text(kDataDirectory, trimmed(rd::Numor_State().Instrument_Directory));
     Scan_Data_Directory(false);
+  } else if (field == kDisplayNumor || field == kDisplayFrame) {
+    // Typed numbers stay within the numors read and the frames of the numor.
+    keep_in_range(field);
   } else if (field == kReadFrom || field == kReadTo) {
     set_lamp(kLampRed);
     field_state(kReadButton, true);
@@ -272,7 +275,7 @@ int Find_Loaded_Numor(int numor) {
   for (int i = 1; i <= held; ++i) {
     const rd::SXTAL_Numor_Type& n = s.SXTAL_Numors[static_cast<std::size_t>(i - 1)];
     if (n.Numor != numor) continue;
-    if (ui::find_widget(kDisplayFrame) != nullptr) set_range(kDisplayFrame, 1, std::max(n.N_Frames, 1));
+    set_range(kDisplayFrame, 1, std::max(n.N_Frames, 1));
     s.Current_Frame = 1;
     s.Frames_Shown = n.N_Frames;
     return i;
@@ -515,6 +518,7 @@ void Read_Numor_Range() {
     }
     s.Numors_Read = k;
     s.Current_Numor = k >= 1 ? s.SXTAL_Numors[0].Numor : 0;
+    set_range(kDisplayNumor, s.First_Read_Numor, s.Last_Read_Numor);
     Detector_Data_Loaded = !failed;
     s.Listed_Names.clear();
     s.Listed_Numbers.clear();

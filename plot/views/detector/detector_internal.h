@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace plot::views::detector::detail {
 
@@ -17,7 +18,14 @@ std::optional<int> get_int(int control);
 std::optional<std::string> get_text(int control);
 void field_state(int control, bool enabled);
 std::optional<bool> field_enabled(int control);
+// The range of a spin widget or of an integer field of the dialog; the
+// kit keeps no range of its own for a dialog field, so the window keeps it
+// and keep_in_range puts a value the user entered outside it back to the
+// nearer end (nothing without a range).
 void set_range(int control, int minimum, int maximum);
+std::optional<std::pair<int, int>> field_range(int control);
+void keep_in_range(int control);
+void reset_field_ranges();
 void set_lamp(int colour);
 
 // A message box of the window: an error ("Error Message") or an information.

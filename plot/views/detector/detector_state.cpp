@@ -2,6 +2,8 @@
 // systems, the hooks into the shell, the dialog resources and the field
 // access of dialog 165.
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -183,6 +185,7 @@ void Reset_Detector_State() {
   views_storage() = Detector_View_Table{};
   hooks_storage() = with_own_views(Detector_Hooks{});
   Detector_Data_Loaded = false;
+  detail::reset_field_ranges();
   Reset_Detector_Maps();
   Reset_Detector_Readout();
   Reset_Detector_Operations();
@@ -242,9 +245,37 @@ std::optional<bool> field_enabled(int control) {
   return std::nullopt;
 }
 
-void set_range(int control, int minimum, int maximum) {
-  if (ui::find_widget(control) != nullptr) ui::WPutRange(control, minimum, maximum);
+// The ranges given to integer fields of the dialog (the kit keeps a
+// dialog field's range as its resource gives it, so the window keeps them).
+std::map<int, std::pair<int, int>>& field_ranges() {
+  static std::map<int, std::pair<int, int>> m;
+  return m;
 }
+
+void set_range(int control, int minimum, int maximum) {
+  if (ui::find_widget(control) != nullptr) {
+    ui::WPutRange(control, minimum, maximum);
+    return;
+  }
+  if (minimum <= maximum) field_ranges()[control] = {minimum, maximum};
+}
+
+std::optional<std::pair<int, int>> field_range(int control) {
+  if (const ui::Widget* w = ui::find_widget(control)) return std::pair<int, int>{w->minimum, w->maximum};
+  const auto it = field_ranges().find(control);
+  if (it == field_ranges().end()) return std::nullopt;
+  return it->second;
+}
+
+void keep_in_range(int control) {
+  const std::optional<int> v = get_int(control);
+  const std::optional<std::pair<int, int>> r = field_range(control);
+  if (!v.has_value() || !r.has_value()) return;
+  const int kept = std::clamp(*v, r->first, r->second);
+  if (kept != *v) put_int(control, kept);
+}
+
+void reset_field_ranges() { field_ranges().clear(); }
 
 void set_lamp(int colour) {
   Detector_State().Lamp_Colour = colour;

@@ -273,6 +273,40 @@ TEST(DetectorRead, FrameBrowsingStaysWithinTheNumor) {
   }
 }
 
+TEST(DetectorRead, DisplayFieldsKeepTheRangeRead) {
+  Store store;
+  open_on(store);
+  ui::WPutValue(kReadFrom, 12346);
+  ui::WPutValue(kReadTo, 12349);
+  Read_Numor_Range();
+  ASSERT_EQ(Detector_State().Current_Numor, 12346);
+  ASSERT_EQ(store.of(12346).frames, 4);
+  // A number typed into "Display Numor" or "Display Frames" stays within the
+  // numors read and the frames of the numor shown.
+  struct Case {
+    int control;
+    int typed;
+    int shown;
+  };
+  for (const Case& c : {Case{kDisplayNumor, 99999, 12349}, Case{kDisplayNumor, 1, 12346},
+                        Case{kDisplayNumor, 12348, 12348}, Case{kDisplayNumor, 12349, 12349},
+                        Case{kDisplayFrame, 9, 4}, Case{kDisplayFrame, 0, 1}, Case{kDisplayFrame, -3, 1},
+                        Case{kDisplayFrame, 3, 3}}) {
+    SCOPED_TRACE(std::to_string(c.control) + " " + std::to_string(c.typed));
+    const std::optional<ui::Message> m = ui::modeless_user_change(kDialogDetector, c.control, c.typed);
+    ASSERT_TRUE(m.has_value());
+    Detector_Field_Changed(*m);
+    EXPECT_EQ(field_int(c.control), c.shown);
+  }
+  // The frame range follows the numor shown (12347 has five frames).
+  Numor_Dialog_Command(kNextNumor);
+  ASSERT_EQ(Detector_State().Current_Numor, 12347);
+  const std::optional<ui::Message> m = ui::modeless_user_change(kDialogDetector, kDisplayFrame, 9);
+  ASSERT_TRUE(m.has_value());
+  Detector_Field_Changed(*m);
+  EXPECT_EQ(field_int(kDisplayFrame), 5);
+}
+
 TEST(DetectorRead, AllocationFollowsTheNumorsFound) {
   Store store;
   open_on(store);
