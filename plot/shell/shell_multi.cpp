@@ -90,8 +90,11 @@ bool build(float x_from, float x_to, int first, int last) {
 // The main window's own menu back on the frame, with the item states of
 // the present graph kind.
 void main_menu_back() {
-  if (const ui::MenuResource* menu = ui::find_menu(kMainMenu, "main_menu_back")) ui::backend().set_menu(*menu);
+  const ui::MenuResource* menu = ui::find_menu(kMainMenu, "main_menu_back");
+  if (menu == nullptr) return;
+  ui::backend().set_menu(*menu);
   for (const auto& [command, st] : views::Menu_States()) {
+    if (ui::find_command(*menu, command) == nullptr) continue;  // a tool button only
     if (st.enabled) ui::WMenuSetState(command, ui::MenuState::Enabled, *st.enabled);
     if (st.checked) ui::WMenuSetState(command, ui::MenuState::Checked, *st.checked);
   }
@@ -120,10 +123,18 @@ std::string web_browser() { return std::string(Preferences().Web_Navigator.trimm
 std::string os_code() { return Program().OS_Code.empty() ? std::string("LINU") : Program().OS_Code; }
 #endif
 
+// Back from the generic window: the main window's graph rebuilt (the
+// rebuild knows only the empty and 2-D kinds; the others are redrawn).
 void generic_leave() {
   main_menu_back();
   ui::WindowSelect(Program().Window.picture);
-  views::Plot_ReMake();
+  const std::string_view kind = views::Plot().Graph_Kind.trimmed();
+  if (kind == "none" || kind == "single" || kind == "multi") {
+    views::Plot_ReMake();
+  } else {
+    views::Plot_Redraw();
+    Take_Back_Contour_Corrections();
+  }
 }
 
 // The redraw's contour map: the corrections go back to the preferences.

@@ -234,6 +234,31 @@ TEST_F(MultiGraphs, SequentialResultsButtonOpensTheGenericWindowAndAsksForAFile)
   EXPECT_EQ(kind(), "multi");
 }
 
+class GenericFromEveryKind : public MultiGraphs, public ::testing::WithParamInterface<int> {};
+
+// Leaving the generic window rebuilds or redraws the main graph of any kind
+// (the rebuild alone would stop the program on the 3-D and contour kinds).
+TEST_P(GenericFromEveryKind, LeavingRedrawsTheMainGraph) {
+  load(5);
+  command(GetParam());
+  const std::string before = kind();
+  const long calls = views::Plot().Graph_Calls;
+  kit_.clear_transcript();
+  command(kCmdGenericGraphics);
+  EXPECT_FALSE(Program().Faulted);
+  EXPECT_EQ(kind(), before);
+  EXPECT_GT(views::Plot().Graph_Calls, calls);
+  // The main menu is back on the frame after the generic window's own.
+  const std::string t = kit_.transcript_text();
+  const std::size_t own = t.find("menu 30003\n");
+  ASSERT_NE(own, std::string::npos) << t;
+  EXPECT_NE(t.find("menu 30001\n", own), std::string::npos) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GenericFromEveryKind,
+                         ::testing::Values(kCmdGraph3D, kCmdGraph2DContour, kCmdGraph3DSurface, 40027),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Command" + std::to_string(i.param); });
+
 struct Refusal_Case {
   const char* name;
   int command;
