@@ -224,13 +224,24 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
   for (; q < count; ++q)
     if (recorded[q] != 0 && w[q] > 0.0 && std::isfinite(w[q]) && std::isfinite(res[q])) accepted.push_back(q);
   if (accepted.empty()) return;
-  for (std::size_t r : accepted) {
-    const float* d = rows + r * stride;
-    const double wr = w[r], rr = res[r];
-    for (std::size_t m = 0; m < n; ++m) {
-      const double dm = d[m];
-      st.Vector[m] += wr * rr * dm;
-    }
+  // The vector by pieces of parameters, each entry over the rows in order.
+  {
+    constexpr std::size_t kVectorPiece = 64;
+    double* const vec = st.Vector.data();
+    const std::size_t* const acc_rows = accepted.data();
+    const std::size_t n_acc = accepted.size();
+    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(n, kVectorPiece), [&, vec, acc_rows, n_acc](int t) {
+      const std::size_t m0 = static_cast<std::size_t>(t) * kVectorPiece, m1 = std::min(n, m0 + kVectorPiece);
+      for (std::size_t a = 0; a < n_acc; ++a) {
+        const std::size_t r = acc_rows[a];
+        const float* d = rows + r * stride;
+        const double wr = w[r], rr = res[r];
+        for (std::size_t m = m0; m < m1; ++m) {
+          const double dm = d[m];
+          vec[m] += wr * rr * dm;
+        }
+      }
+    });
   }
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
