@@ -9,6 +9,7 @@
 #ifndef DENSMAP_PROGRAM_GDENSMAP_PROGRAM_H
 #define DENSMAP_PROGRAM_GDENSMAP_PROGRAM_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,18 @@ int Gdensmap_Main(std::string_view start_file);
 // The main window with its menu, tool bar and status bar, the commands of
 // a program without a file greyed.
 void Open_Main_Window();
+// The date in the third part of the status bar: the system's local date,
+// unless a source is set (the tests' fixed day; nullptr and Reset_Gdensmap
+// go back to the system's).
+struct Calendar_Date {
+  int day = 1;
+  int month = 1;
+  int year = 2000;
+};
+void Set_Date_Source(std::function<Calendar_Date()> source);
+// "Date: " then day "-" month "-" year, day and month right-aligned in two
+// columns, the year in four ("Date:  5- 3-2026").
+std::string Status_Date_Text();
 // One menu command as the loop carries it out; false when the program ends.
 bool Main_Command(int command);
 // The map display: display menu and tool bar until the user leaves it.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <map>
@@ -35,6 +37,7 @@ struct Main_State {
   std::size_t messages_shown = 0;
   std::string icon_folder;
   int picture_window = 0;  // the display's picture window, once made
+  std::function<Calendar_Date()> today;  // empty: the system's local date
 };
 Main_State& state() {
   static Main_State s;
@@ -466,6 +469,22 @@ void Map_Display_Loop() {
   Show_Pending_Messages();
 }
 
+void Set_Date_Source(std::function<Calendar_Date()> source) { state().today = std::move(source); }
+
+std::string Status_Date_Text() {
+  Calendar_Date d;
+  if (state().today) {
+    d = state().today();
+  } else {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) d = {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "Date: %2d-%2d-%4d", d.day, d.month, d.year);
+  return text;
+}
+
 void Open_Main_Window() {
   ui::set_resources(Gdensmap_Resources());
   ui::MainWindowSpec spec;
@@ -475,7 +494,9 @@ void Open_Main_Window() {
   spec.menu = kMainMenu;
   ui::WindowOpen(spec);
   main_tool_bar();
-  ui::WStatusBarCreate(kStatusBar, {300, 300, -1});
+  // Half, three tenths and the rest (a fifth) of the window's width.
+  ui::WStatusBarCreate(kStatusBar, {-50, -30, -20});
+  detail::set_status(3, Status_Date_Text());
   for (int c : {kMenuEdit, kMenuCalculations, kCommandRun, kCommandOutput, kCommandPlot, kCommandSave})
     detail::set_command(c, false);
 }

@@ -3,6 +3,8 @@
 // one that fails, none), the text as PostScript pages, the about box, the
 // title screen, the remembered working folder and the spooler line of the
 // settings file.
+#include <regex>
+
 #include "densmap/window/densmap_window_draw.h"
 #include "test_gdensmap_support.h"
 
@@ -200,6 +202,38 @@ TEST_F(GdensmapExtras, HelpNeedsTheInstallationFolder) {
   w::Program_State().Installation_Directory = "/opt/zenthrop";
   prog::Main_Command(prog::kCommandHelp);
   EXPECT_NE(b_.transcript_text().find("/opt/zenthrop/Html/fourier.html"), std::string::npos) << b_.transcript_text();
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar's date: day and month in two columns, the year in four.
+TEST_F(GdensmapExtras, StatusBarDateIsWrittenInTwoColumnFields) {
+  struct Case {
+    prog::Calendar_Date date;
+    const char* text;
+  };
+  for (const Case& c : {Case{{7, 3, 2026}, "Date:  7- 3-2026"}, Case{{28, 12, 2026}, "Date: 28-12-2026"},
+                        Case{{1, 10, 999}, "Date:  1-10- 999"}}) {
+    SCOPED_TRACE(c.text);
+    prog::Set_Date_Source([d = c.date] { return d; });
+    EXPECT_EQ(prog::Status_Date_Text(), c.text);
+  }
+  // Without a source: today's date from the system, in the same layout.
+  prog::Set_Date_Source(nullptr);
+  const std::string today = prog::Status_Date_Text();
+  EXPECT_TRUE(std::regex_match(today, std::regex("Date: [ 123][0-9]-[ 1][0-9]-[0-9]{4}"))) << today;
+  // The main window puts it in part 3 of its status bar, after the widths.
+  prog::Set_Date_Source([] { return prog::Calendar_Date{31, 1, 2027}; });
+  b_.push_event(Message::menu(prog::kCommandExit));
+  prog::Gdensmap_Main("");
+  const std::string t = b_.transcript_text();
+  const auto widths = t.find("status bar 30200 3 parts: -50 -30 -20\n");
+  const auto date = t.find("status bar 30200 part 3 \"Date: 31- 1-2027\"");
+  ASSERT_NE(widths, std::string::npos) << t;
+  ASSERT_NE(date, std::string::npos) << t;
+  EXPECT_LT(widths, date);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ class Gdensmap_Test : public ::testing::Test {
     tavelox::textio::Reset_Units();
     densmap::Reset_Densmap();
     prog::Reset_Gdensmap();
+    // A fixed day for the status bar's date (transcripts compare it).
+    prog::Set_Date_Source([] { return prog::Calendar_Date{7, 3, 2026}; });
     tavelox::maps::Reset_Maps();
     tavelox::cell::Reset_Cell();
     tavelox::atoms::Reset_Atoms();
