@@ -320,6 +320,64 @@ TEST(DetectorPowder, LoadOperationReadsAPowderRange) {
   }
 }
 
+// With "Load instrument settings" the KP3 detector is the instrument file's
+// (here 40 x 32 pixels): numors of that size are shown, whole 3200 x 128
+// frames refused.
+TEST(DetectorPowder, InstrumentFileGivesTheDetectorSize) {
+  Temp_Folder folder("kp3_instrument");
+  const std::string ins = folder.file("kp3_small.ins");
+  std::ofstream(ins) << "info   A small powder area detector\nNAME   KP3\nGEOM   2  Eulerian cradle\n"
+                        "DIST_UNITS  mm\nANGL_UNITS  deg\nDET_TYPE Flat_rect ipsd 3\nDIST_DET  500.0\n"
+                        "DIM_XY  80.0 64.0 40 32\nWAVE 0.84\n";
+  Temp_Folder data("kp3_instrument_data");
+  Synthetic_KP3 small;
+  small.numor = 4711;
+  small.cells = 40 * 32;
+  small.peak_frame = 1;
+  small.peak_cell = 33 + 40 * 20;  // pixel (33, 21)
+  write_kp3_numor(data.file("004711"), small);
+  Synthetic_KP3 whole;
+  whole.numor = 4712;
+  write_kp3_numor(data.file("004712"), whole);
+
+  open_window_parts();
+  rd::Read_Current_Instrm(ins);
+  ASSERT_FALSE(rd::Numor_Error) << rd::Numor_Error_Text.trimmed();
+  const std::optional<ui::Message> tick = ui::modeless_user_change(kDialogDetector, kLoadSettings, true);
+  ASSERT_TRUE(tick.has_value());
+  Detector_Field_Changed(*tick);
+  kp3_choose(kInstrumentCombo, 2);
+  const Detector_Window_State& s = Detector_State();
+  ASSERT_EQ(s.Detector_Instrument.trimmed(), "KP3");
+  ASSERT_EQ(s.Detector_NX, 40);
+  ASSERT_EQ(s.Detector_NY, 32);
+  rd::Clear_Error_Numor();
+  rd::Set_Instrument_Directory(data.path().string());
+  Scan_Data_Directory(false);
+
+  ui::WPutValue(kReadFrom, 4711);
+  ui::WPutValue(kReadTo, 4711);
+  Read_Numor_Range();
+  ASSERT_TRUE(s.Numors_Loaded);
+  EXPECT_EQ(s.Current_Frame, 1);
+  EXPECT_EQ(s.Max_Pixel, 33 + 40 * 20);
+  ASSERT_EQ(s.Detector_Image.size(), 1280u);
+  EXPECT_EQ(s.Detector_Image[static_cast<std::size_t>(20 * 40 + 32)], 2711.0f);
+  Cursor_Readout(33.0f, 21.0f);
+  EXPECT_EQ(Status_Part(2), " Int=    2711.00");
+
+  Scan_Data_Directory(true);
+  ui::WPutValue(kReadFrom, 4711);
+  ui::WPutValue(kReadTo, 4712);
+  headless().clear_transcript();
+  Read_Numor_Range();
+  EXPECT_FALSE(s.Numors_Loaded);
+  EXPECT_EQ(s.Numors_Read, 2);
+  const std::string want = "Numor 4712 of instrument KP3 (file " + data.file("004712") +
+                           ") has 409600 cells per frame, but the KP3 detector has 40 x 32 = 1280 pixels";
+  EXPECT_NE(headless().transcript_text().find(want), std::string::npos) << headless().transcript_text();
+}
+
 TEST(DetectorPowder, InstrumentNamesAndRecords) {
   struct Case {
     const char* name;
