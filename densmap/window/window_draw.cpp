@@ -571,13 +571,12 @@ bool display_command(int command) {
   Map_Display_State_Type& d = Map_Display_State();
   Density_Map_Data_Type& m = Density_Map_Data();
   const bool iso = d.Display_Mode == 4;
-  // Commands the isosurface greys out.
+  // Commands the isosurface greys out are blocked when they arrive anyway
+  // (a tool-bar button or a script): nothing changes and nothing is said,
+  // as if the greyed item had not been chosen.
   if (iso) {
     for (int off : {40034, 40036, 40037, 40048, 40004, 40030, 40032, 40043, 40049, 40038, 40003})
-      if (command == off) {
-        Show_Info("Command " + std::to_string(command) + " is not available in the isosurface view");
-        return true;
-      }
+      if (command == off) return true;
   }
   switch (command) {
     case 40033:
@@ -659,10 +658,7 @@ bool display_command(int command) {
     case 40072: set_mode(1); break;
     case 40074: set_mode(2); break;
     case 40075:
-      if (d.Pointer_On || d.Atoms_On) {
-        Show_Info("Contour 3D is not available while the pointer or the atoms are on");
-        return true;
-      }
+      if (d.Pointer_On || d.Atoms_On) return true;  // greyed while the pointer or the atoms are on
       set_mode(3);
       break;
     case 40076:

@@ -144,6 +144,59 @@ TEST_F(DisplayLoop, ViewsEqualTheirGoldenPictures) {
   }
 }
 
+// Greyed commands that arrive anyway are blocked: the eleven that the
+// isosurface greys (in its view) and Contour 3D while the atoms are on.
+// Nothing of the display state, the picture, the messages or the folder
+// changes.
+TEST_F(DisplayLoop, GreyedCommandsReachedDirectlyAreBlocked) {
+  struct Case {
+    const char* name;
+    int setup;  // command that greys the tested ones
+    std::vector<int> greyed;
+  };
+  const std::vector<Case> cases = {
+      {"isosurface", 40076, {40034, 40036, 40037, 40048, 40004, 40030, 40032, 40043, 40049, 40038, 40003}},
+      {"atoms_on", 40032, {40075}},
+  };
+  for (const Case& c : cases) {
+    for (const int command : c.greyed) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(command));
+      Reset_Densmap_Window();
+      fs::remove_all("blocked");
+      fs::create_directories("blocked");
+      const fs::path here = fs::current_path();
+      fs::current_path("blocked");
+      Set_Question_Answer([](const std::string&) { return false; });
+      Set_File_Chooser([](const std::string& p, const std::string&) { return std::optional<std::string>(p); });
+      set_display_map();
+      Program_State().Job_Code = "blocked";
+      Enter_Map_Display();
+      Display_Command(c.setup);
+      const Map_Display_State_Type before = Map_Display_State();
+      const gfx::Raster picture = Screen_Bitmap();
+      const std::size_t messages = Program_State().Shown_Messages.size();
+      EXPECT_TRUE(Display_Command(command));
+      const Map_Display_State_Type& after = Map_Display_State();
+      EXPECT_EQ(after.Display_Mode, before.Display_Mode);
+      EXPECT_EQ(after.View_Axis, before.View_Axis);
+      EXPECT_EQ(after.Layer_Z, before.Layer_Z);
+      EXPECT_EQ(after.Layer_X, before.Layer_X);
+      EXPECT_EQ(after.Pointer_On, before.Pointer_On);
+      EXPECT_EQ(after.Atoms_On, before.Atoms_On);
+      EXPECT_EQ(after.Legends_On, before.Legends_On);
+      EXPECT_EQ(after.Layer_Sum_Mode, before.Layer_Sum_Mode);
+      EXPECT_EQ(after.Plane_Mode, before.Plane_Mode);
+      EXPECT_EQ(after.Background_Colour, before.Background_Colour);
+      EXPECT_EQ(after.Foreground_Colour, before.Foreground_Colour);
+      EXPECT_EQ(after.Iso_Vertex_Count, before.Iso_Vertex_Count);
+      EXPECT_TRUE(Screen_Bitmap() == picture);
+      EXPECT_EQ(Program_State().Shown_Messages.size(), messages);
+      EXPECT_TRUE(fs::is_empty("."));
+      fs::current_path(here);
+    }
+  }
+}
+
 TEST_F(DisplayLoop, LineTypesViewEqualsItsGoldenPicture) {
   // Ten levels in the four line types in turn, every other one two pixels
   // wide, with the legend's key drawn in the same patterns.
