@@ -91,7 +91,9 @@ void Load_Numor_Range() {
       break;
     }
   }
-  if (!failed) s.Numors_Loaded = true;
+  // The records were replaced: after a failure none counts as loaded, even
+  // when an earlier range was.
+  s.Numors_Loaded = !failed;
   if (bar) {
     ui::remove_widgets_of(kDialogProgress);
     ui::close_modeless_dialog(kDialogProgress);

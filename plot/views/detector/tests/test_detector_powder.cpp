@@ -253,6 +253,8 @@ TEST_P(DetectorPowderRefusal, RangeIsRefusedWithItsMessage) {
   ui::WPutValue(kReadFrom, 4711);
   ui::WPutValue(kReadTo, 4713);
   headless().clear_transcript();
+  // As after an earlier range read: a failed read must not leave it loaded.
+  Detector_State().Numors_Loaded = true;
   if (c.load_operation)
     Load_Numor_Range();
   else
