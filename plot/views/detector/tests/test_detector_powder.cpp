@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "plot/views/detector/detector_operations.h"
 #include "plot/views/detector/detector_readout.h"
@@ -158,6 +161,39 @@ TEST(DetectorPowder, RangeReadsAsWholeDetectorFrames) {
     EXPECT_EQ(kp3_enabled(kLastFrame), st.frame != 3);
     expect_frame_shown(store.of(4712), st.frame);
   }
+}
+
+// The whole run of the "Read" button on a KP3 range and one step to the
+// next numor, as the headless transcript shows it, against its golden file
+// (TAVELOX_UPDATE_GOLDEN=1 writes it again).
+TEST(DetectorPowder, ReadRunMatchesItsTranscript) {
+  Temp_Folder folder("kp3_transcript");
+  for (int numor : {4711, 4712}) {
+    Synthetic_KP3 n;
+    n.numor = numor;
+    n.frames = numor == 4711 ? 2 : 1;
+    n.peak_frame = numor == 4711 ? 2 : 1;
+    write_kp3_numor(folder.file("00" + std::to_string(numor)), n);
+  }
+  // The program's main window with a menu that holds the tools' commands.
+  ui::MenuResource menu{1, {}};
+  for (const Detector_Tool& t : kDetectorTools) menu.items.push_back(ui::MenuItem{t.command, t.tip, "", false, true, {}});
+  ui::set_resources({{menu}, Detector_Dialog_Resources()});
+  ui::WindowOpen({"Vellumar", 1200, 800, 1, 0});
+  open_on_kp3(folder.path().string());
+  ui::WPutValue(kReadFrom, 4711);
+  ui::WPutValue(kReadTo, 4712);
+  headless().clear_transcript();
+  Read_Numor_Range();
+  Numor_Dialog_Command(kNextNumor);
+  const std::string got = headless().transcript_text();
+  const std::string path = data_path("powder/read_range_kp3.txt");
+  if (std::getenv("TAVELOX_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << got;
+  std::ifstream in(path);
+  ASSERT_TRUE(in.good()) << path;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(got, want.str());
 }
 
 TEST(DetectorPowder, HeaderTextsAndReadoutOfAPowderNumor) {
