@@ -330,6 +330,9 @@ void Draw_Map_Section(gfx::Canvas& canvas) {
   const int n = std::clamp(d.Level_Count, 1, kMaxLevels);
   std::vector<double> levels(s.Level_Values.begin(), s.Level_Values.begin() + n);
   std::vector<plot::ContourPen> pens;
+  // Level k's colour fills from level k up to the next level (the last one
+  // up to the maximum); the band below the first level has no level of its
+  // own and keeps the background.
   std::vector<gfx::Colour> bands{entry(kBackgroundEntry)};
   for (int i = 0; i < n; ++i) {
     const auto& st = d.Level_Styles[static_cast<std::size_t>(i)];

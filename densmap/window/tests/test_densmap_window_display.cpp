@@ -276,6 +276,43 @@ TEST_P(ContourLineTypes, LinesDownTheSectionFollowTheirPattern) {
   EXPECT_EQ(lines, 2);
 }
 
+// Filled contours of the same map with one level (0): the half of the
+// section above it in the level's colour, the band below it left in the
+// background, and the two meet at x = 11/48 and 35/48.
+TEST_F(DisplayLoop, FilledBandsStartAtTheFirstLevel) {
+  constexpr int nx = 24, ny = 20, nz = 16;
+  std::vector<float> rho(static_cast<std::size_t>(nx * ny * nz));
+  for (std::size_t p = 0; p < rho.size(); ++p)
+    rho[p] = static_cast<float>(std::cos(2.0 * M_PI * (static_cast<double>(p % nx) / nx + 1.0 / 48.0)));
+  set_map(rho, nx, ny, nz, {6, 7, 8}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  tavelox::maps::Calc_Rho_Statistics({std::span<const float>(m.Density), nx, ny, nz}, m.Map_Max, m.Map_Min, m.Map_Mean,
+                                     m.Map_Sigma);
+  Set_Display_Size(400, 300);
+  auto& d = Map_Display_State();
+  d.Level_Count = 1;
+  Enter_Map_Display();
+  Display_Command(40074);
+  const auto& r = Screen_Bitmap();
+  const auto level = Display_Palette().entry(d.Level_Styles[0].Colour_Index);
+  const auto background = Display_Palette().entry(0);
+  // The row through the middle of the section: level colour, background,
+  // level colour, with the changes near 11/48 and 35/48 of the plot's width.
+  const int y = r.height() / 2;
+  int left = r.width(), right = -1;
+  for (int x = 0; x < r.width(); ++x)
+    if (r.at(x, y) == level) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_LT(left, right);
+  std::vector<int> changes;
+  for (int x = left + 1; x <= right; ++x)
+    if ((r.at(x, y) == level) != (r.at(x - 1, y) == level)) changes.push_back(x);
+  ASSERT_EQ(changes.size(), 2u);
+  const double w = right - left;
+  EXPECT_NEAR((changes[0] - left) / w, 11.0 / 48.0, 0.02);
+  EXPECT_NEAR((changes[1] - left) / w, 35.0 / 48.0, 0.02);
+  for (int x = changes[0]; x < changes[1]; ++x) EXPECT_EQ(r.at(x, y), background) << x;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, ContourLineTypes,
     ::testing::Values(LineTypeCase{"Default", 0, {}}, LineTypeCase{"Solid", 1, {}}, LineTypeCase{"Dots", 2, {1, 2}},
