@@ -43,6 +43,8 @@ using views::Graph_Frame;
 namespace {
 
 Multi_Mouse_State g_mm;
+// The main window's tool bars while the generic window has the frame's.
+Toolbar_Positions g_bars_before;
 Model_Canvas_For g_canvas_for = nullptr;
 Model_Canvas_Release g_canvas_release = nullptr;
 
@@ -91,8 +93,7 @@ bool build(float x_from, float x_to, int first, int last) {
 // the present graph kind.
 void main_menu_back() {
   const ui::MenuResource* menu = ui::find_menu(kMainMenu, "main_menu_back");
-  if (menu == nullptr) return;
-  ui::backend().set_menu(*menu);
+  if (menu == nullptr || !ui::load_menu(kMainMenu)) return;
   for (const auto& [command, st] : views::Menu_States()) {
     if (ui::find_command(*menu, command) == nullptr) continue;  // a tool button only
     if (st.enabled) ui::WMenuSetState(command, ui::MenuState::Enabled, *st.enabled);
@@ -103,18 +104,20 @@ void main_menu_back() {
 
 #ifdef PLOT_SHELL_MODEL3D
 bool restore_graph(std::string_view kind) {
+  const bool known = kind == "multi" || kind == "graph2dcontour" || kind == "graph_2dcontour" || kind == "graph3d" ||
+                     kind == "graph3dsurf";
+  if (!known) return false;
+  // The main menu first, so that the switch's item states reach it.
+  main_menu_back();
   if (kind == "multi") {
     Set_Graph_Multi();
   } else if (kind == "graph2dcontour" || kind == "graph_2dcontour") {
     Set_Graph_2DContour();
   } else if (kind == "graph3d") {
     Set_Graph_3D();
-  } else if (kind == "graph3dsurf") {
-    Set_Graph_3DSurface();
   } else {
-    return false;
+    Set_Graph_3DSurface();
   }
-  main_menu_back();
   views::Plot_Redraw();
   Take_Back_Contour_Corrections();
   return true;
@@ -123,9 +126,18 @@ std::string web_browser() { return std::string(Preferences().Web_Navigator.trimm
 std::string os_code() { return Program().OS_Code.empty() ? std::string("LINU") : Program().OS_Code; }
 #endif
 
-// Back from the generic window: the main window's graph rebuilt (the
+// The generic window puts its own tool bar on the frame.
+void generic_enter() {
+  g_bars_before = Shown_Toolbars();
+  std::string message;
+  Show_Toolbars(0, 0, message);
+}
+
+// Back from the generic window: the main window's bars and graph (the
 // rebuild knows only the empty and 2-D kinds; the others are redrawn).
 void generic_leave() {
+  std::string message;
+  if (!Show_Toolbars(g_bars_before.first, g_bars_before.fourth, message)) Error_Stop_Message(message);
   main_menu_back();
   ui::WindowSelect(Program().Window.picture);
   const std::string_view kind = views::Plot().Graph_Kind.trimmed();
@@ -230,6 +242,15 @@ bool Multi_Graph_Command(int command) {
   }
 }
 
+std::vector<ui::MenuResource> Multi_Menu_Resources() {
+  std::vector<ui::MenuResource> out;
+#ifdef PLOT_SHELL_MODEL3D
+  out.push_back(views::model3d::Model3D_Menu());
+#endif
+  out.push_back(gv::Generic_Menu());
+  return out;
+}
+
 std::vector<ui::DialogResource> Multi_Dialog_Resources() {
   std::vector<ui::DialogResource> out;
 #ifdef PLOT_SHELL_MODEL3D
@@ -237,6 +258,7 @@ std::vector<ui::DialogResource> Multi_Dialog_Resources() {
   for (ui::DialogResource& d : views::model3d::Model3D_Modeless_Dialogs()) out.push_back(std::move(d));
 #endif
   out.push_back(gv::Generic_Seq_Dialog_Resource());
+  out.push_back(gv::Generic_Print_Dialog_Resource());
   return out;
 }
 
@@ -260,6 +282,7 @@ void Install_Multi_Pattern_Hooks() {
   gv::Generic_Window_Hooks gh;
   gh.preferences = [] { Preferences_Dialog(); };
   gh.leave = &generic_leave;
+  gh.enter = &generic_enter;
   gv::Set_Generic_Window_Hooks(gh);
   Apply_Multi_Preferences();
 }
@@ -494,6 +517,7 @@ void MouseMovement_Graph3D(const ui::Message& m) {
 
 void Reset_Multi_State() {
   g_mm = Multi_Mouse_State{};
+  g_bars_before = {};
   ct::Reset_Contour_Data();
   Install_Multi_Pattern_Hooks();
 }

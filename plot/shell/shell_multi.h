@@ -41,6 +41,8 @@ bool Multi_Graph_Command(int command);
 // The dialogs of the model window (131, 132, 130, 123) and the selection
 // dialog 175 of the generic window, for the program's resource table.
 std::vector<platform::ui::DialogResource> Multi_Dialog_Resources();
+// Menus 30002 (model) and 30003 (generic), loaded while their window is open.
+std::vector<platform::ui::MenuResource> Multi_Menu_Resources();
 
 // Hands the graphs to the redraw and the hooks to the two windows (start-up
 // and the tests' reset).

@@ -495,6 +495,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : PDF_Structure_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Multi_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::MenuResource& m : Multi_Menu_Resources()) table.menus.push_back(std::move(m));
   ui::set_resources(std::move(table));
   // The detector window hands the main window back through the shell.
   views::detector::Detector_Hooks hooks = views::detector::Detector_Hook_Table();

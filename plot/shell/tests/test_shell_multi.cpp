@@ -29,9 +29,12 @@
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
+#include "plot/shell/shell_toolbars.h"
+#include "plot/views/generic/generic_window.h"
 #include "plot/views/contour/contour_data.h"
 #include "plot/views/generic/generic_state.h"
 #include "plot/views/model3d/model3d.h"
+#include "plot/views/model3d/model3d_window.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -223,6 +226,25 @@ TEST_F(MultiGraphs, ModelWindowGivesTheMainMenuBackAndRedrawsTheKindItFound) {
   EXPECT_GE(views::Plot().Graph_Calls, calls + 1);
 }
 
+// The model window's item states reach its menu: the opening greys two
+// render methods and checks the fourth, a render command moves the check.
+TEST_F(MultiGraphs, ModelMenuItemStatesReachTheFrame) {
+  load(5);
+  kit_.push_events({ui::Message::menu(views::model3d::kCmdWireframe + 3)});
+  kit_.clear_transcript();
+  command(kCmdModel3D);
+  const std::string t = kit_.transcript_text();
+  const std::size_t opened = t.find("menu 30002\n");
+  ASSERT_NE(opened, std::string::npos) << t;
+  for (const char* line : {"menu 40051 enabled off", "menu 40055 enabled off", "menu 40054 checked on",
+                           "menu 40053 checked on", "menu 40054 checked off"})
+    EXPECT_NE(t.find(std::string(line) + "\n", opened), std::string::npos) << line << "\n" << t;
+  // Neither the window's own items nor, after it, the main window's.
+  for (const char* command : {"4005", "4001", "4002", "4003", "4012"})
+    EXPECT_EQ(t.find(std::string("the menu has no command ") + command), std::string::npos) << command << "\n" << t;
+  EXPECT_EQ(views::model3d::Model3D().render_method, 3);
+}
+
 TEST_F(MultiGraphs, SequentialResultsButtonOpensTheGenericWindowAndAsksForAFile) {
   load(5);
   kit_.push_file_answer(std::nullopt);
@@ -242,11 +264,18 @@ TEST_P(GenericFromEveryKind, LeavingRedrawsTheMainGraph) {
   load(5);
   command(GetParam());
   const std::string before = kind();
+  const Toolbar_Positions bars = Shown_Toolbars();
+  ASSERT_NE(bars.first, 0);
   const long calls = views::Plot().Graph_Calls;
   kit_.clear_transcript();
   command(kCmdGenericGraphics);
   EXPECT_FALSE(Program().Faulted);
   EXPECT_EQ(kind(), before);
+  // The window's own bar stood on the frame; the main window's is back.
+  EXPECT_TRUE(has_text("30108 16x16: 40200")) << kit_.transcript_text();
+  EXPECT_EQ(Shown_Toolbars().first, bars.first);
+  EXPECT_EQ(Shown_Toolbars().fourth, bars.fourth);
+  EXPECT_EQ(ui::find_widget(views::generic::kGenericToolbar), nullptr);
   EXPECT_GT(views::Plot().Graph_Calls, calls);
   // The main menu is back on the frame after the generic window's own.
   const std::string t = kit_.transcript_text();

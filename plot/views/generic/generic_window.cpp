@@ -9,7 +9,12 @@
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
+#include "platform/gfx/gfx_canvas.h"
 #include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_files.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -206,13 +211,7 @@ void Generic_Graphics_Command(int command, int& status) {
       if (status == 0) Generic_Redraw();
       break;
     case kCmdPrint:
-      if (gfx::IGrHardCopySelect(gfx::kHardCopyPrinter) && gfx::IGrHardCopy("")) {
-        if (g.N_Plots < 1) Draw_Generic_Title_Screen();
-        else Draw_Generic_Graph();
-        if (!gfx::IGrHardCopy("S")) error_box(gfx::last_hard_copy().message);
-      } else {
-        error_box(gfx::last_hard_copy().message.empty() ? "The plot could not be printed" : gfx::last_hard_copy().message);
-      }
+      if (!Print_Generic_Graph(message) && !message.empty()) error_box(message);
       break;
     case kCmdClose:
       free_file_tables();
@@ -364,6 +363,130 @@ bool Seq_Selection_Dialog_Run(Generic_Graphics_State& g) {
   return ok;
 }
 
+namespace {
+
+constexpr Generic_Tool_Button kButtons[] = {{kCmdOpen, "Open a generic graphics file"},
+                                            {kCmdClose, "Close a generic graphics file"},
+                                            {kCmdReload, "Reload Information for plots"},
+                                            {0, ""},
+                                            {kCmdPrint, "Print the plot"},
+                                            {0, ""},
+                                            {kCmdExit, "Exit from generic graphics mode"}};
+
+// A button's 16 x 16 picture: a light tile with the two letters of its job.
+std::string button_picture(int command, std::string& message) {
+  const std::string folder = platform::os::temporary_folder() + "/vellumar-tools";
+  if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) {
+    message = "Unable to make the folder " + folder;
+    return {};
+  }
+  const std::string path = folder + "/generic16_" + std::to_string(command) + ".png";
+  const char* label = command == kCmdOpen ? "Op" : command == kCmdClose ? "Cl" : command == kCmdReload ? "Re"
+                      : command == kCmdPrint ? "Pr" : "Ex";
+  gfx::Raster r(16, 16, gfx::rgb(225, 235, 250));
+  gfx::Canvas c(r);
+  c.set_units({0.0, 0.0, 15.0, 15.0});
+  c.set_colour(gfx::rgb(90, 90, 90));
+  c.rectangle(0.0, 0.0, 15.0, 15.0);
+  c.set_colour(gfx::kBlack);
+  c.set_char_size(0.36f, 0.5f);
+  c.text(7.5, 4.0, label, gfx::Align::Centre);
+  // Written under a temporary name and renamed, so a reader never sees half a file.
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  if (!gfx::write_png(r, tmp)) {
+    message = "Unable to write the tool-bar picture " + path;
+    return {};
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    message = "Unable to write the tool-bar picture " + path;
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+std::span<const Generic_Tool_Button> Generic_Toolbar_Buttons() noexcept { return kButtons; }
+
+bool Generic_Toolbar_Show(std::string& message) {
+  message.clear();
+  std::vector<ui::ToolButton> buttons;
+  for (const Generic_Tool_Button& b : kButtons) {
+    if (b.command == 0) continue;
+    const std::string picture = button_picture(b.command, message);
+    if (picture.empty()) return false;
+    buttons.push_back({b.command, picture, b.tip});
+  }
+  if (!ui::WToolBarCreate(kGenericToolbar, 16, std::move(buttons))) {
+    message = ui::Ui_Error_Text();
+    return false;
+  }
+  return true;
+}
+
+std::string& Generic_Print_Command() {
+  static std::string command = "lpr";
+  return command;
+}
+
+ui::DialogResource Generic_Print_Dialog_Resource() {
+  ui::DialogResource d;
+  d.id = kDialogPrintOptions;
+  d.caption = "Print Options";
+  auto control = [](int n, ui::ControlKind kind, std::string caption) {
+    ui::ControlResource c;
+    c.number = n;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    return c;
+  };
+  d.controls = {control(3, ui::ControlKind::Label, "The plot is printed through the print command"),
+                control(5, ui::ControlKind::Label, "Print command (the PostScript file is given as its last argument):"),
+                control(kPrintCommandField, ui::ControlKind::Text, "Print command"),
+                control(ui::kButtonOk, ui::ControlKind::PushButton, "OK"),
+                control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")};
+  return d;
+}
+
+bool Print_Generic_Graph(std::string& message) {
+  message.clear();
+  if (!ui::WDialogLoad(kDialogPrintOptions)) {
+    message = ui::Ui_Error_Text();
+    return false;
+  }
+  ui::WDialogPutString(kPrintCommandField, Generic_Print_Command());
+  const int button = ui::WDialogShow();
+  const std::string command = ui::WDialogGetString(kPrintCommandField).value_or("");
+  ui::WDialogUnload();
+  if (button != ui::kButtonOk) return false;
+  if (command.find_first_not_of(' ') == std::string::npos) {
+    message = "No print command given: the plot is not printed";
+    return false;
+  }
+  Generic_Print_Command() = command;
+  gfx::set_print_spooler(command);
+  // The page has the size of the window's picture.
+  if (g_picture == 0 || gfx::picture_raster(g_picture) == nullptr) g_picture = gfx::WBitmapCreate(1000, 600);
+  gfx::IGrSelect(gfx::kTargetPicture, g_picture);
+  if (!gfx::IGrHardCopySelect(gfx::kHardCopyPrinter) || !gfx::IGrHardCopy("")) {
+    message = gfx::last_hard_copy().message.empty() ? "The plot could not be printed" : gfx::last_hard_copy().message;
+    return false;
+  }
+  if (Generic_State().N_Plots < 1) {
+    Draw_Generic_Title_Screen();
+  } else {
+    Draw_Generic_Graph();
+  }
+  if (!gfx::IGrHardCopy("S")) {
+    message = gfx::last_hard_copy().message;
+    return false;
+  }
+  return true;
+}
+
 void Generic_Graphics_Main(std::optional<bool> open_now) {
   Reset_Generic_Graphics();
   Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
@@ -371,7 +494,15 @@ void Generic_Graphics_Main(std::optional<bool> open_now) {
   auto& b = ui::backend();
   g.window = b.open_child_window(Generic_Window_Title(), 1000);
   g_size = {1000, 600};
-  b.set_menu(Generic_Menu());
+  if (ui::find_menu(kGenericMenu, "Generic_Graphics_Main") != nullptr) {
+    ui::load_menu(kGenericMenu);
+  } else {
+    b.set_menu(Generic_Menu());
+  }
+  // The window's tool bar takes the frame's place of the main window's.
+  if (g_hooks.enter != nullptr) g_hooks.enter();
+  std::string bar_message;
+  if (!Generic_Toolbar_Show(bar_message)) error_box(bar_message);
   if (!open_now) {
     Generic_Redraw();
   } else if (*open_now) {
@@ -403,6 +534,7 @@ void Generic_Graphics_Main(std::optional<bool> open_now) {
         break;
     }
   }
+  if (ui::find_widget(kGenericToolbar) != nullptr) ui::remove_widget(kGenericToolbar);
   b.close_child_window(g.window);
   if (g_picture != 0) gfx::WBitmapDestroy(g_picture);
   g_picture = 0;

@@ -5,6 +5,7 @@
 #define PLOT_VIEWS_GENERIC_GENERIC_WINDOW_H
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ inline constexpr int kCmdPrint = 40201;
 inline constexpr int kCmdClose = 40203;
 inline constexpr int kCmdExit = 40205;
 inline constexpr int kCmdPreferences = 40206;
+// The window's tool bar (on the frame while the window is open): Open,
+// Close, Reload, Print, Exit, and the print-options dialog of Print.
+inline constexpr int kGenericToolbar = 30108;
+inline constexpr int kDialogPrintOptions = 32111;
+inline constexpr int kPrintCommandField = 1302;
 
 // The window's menu: File (Open, Reload, Close, Print, Export Graphics as
 // PostScript, SVG or PNG, Exit) and Options (Preferences).
@@ -34,6 +40,9 @@ platform::ui::MenuResource Generic_Menu();
 struct Generic_Window_Hooks {
   void (*preferences)() = nullptr;
   void (*leave)() = nullptr;
+  // Takes the main window's tool bar off the frame before the window puts
+  // its own there (leave puts it back).
+  void (*enter)() = nullptr;
 };
 void Set_Generic_Window_Hooks(const Generic_Window_Hooks& hooks) noexcept;
 
@@ -63,6 +72,24 @@ void Generic_Redraw();
 inline constexpr int kDialogSeqSelection = 175;
 platform::ui::DialogResource Generic_Seq_Dialog_Resource();
 bool Seq_Selection_Dialog_Run(Generic_Graphics_State& state);
+// The tool bar's buttons in order (a 0 stands for a separator, which the
+// kit's bar does not keep) and their tips; Generic_Toolbar_Show puts the
+// bar on the frame (false with the kit's message when it cannot).
+struct Generic_Tool_Button {
+  int command;
+  const char* tip;
+};
+std::span<const Generic_Tool_Button> Generic_Toolbar_Buttons() noexcept;
+bool Generic_Toolbar_Show(std::string& message);
+// The print-options dialog (32111, "Print Options"): the print command the
+// PostScript of the plot is handed to, as its last argument.
+platform::ui::DialogResource Generic_Print_Dialog_Resource();
+// Print: the options dialog, then the graph (or the title screen) to the
+// printer through the command given. False with a message when nothing was
+// printed (a cancelled dialog gives false and no message).
+bool Print_Generic_Graph(std::string& message);
+// The print command last confirmed (the dialog's next starting value).
+std::string& Generic_Print_Command();
 // The window's title: "Generic Graphics on Vellumar" and the version.
 std::string Generic_Window_Title();
 

@@ -387,7 +387,13 @@ void Model3D_Main() {
   Model3D_State& s = Model3D();
   auto& b = ui::backend();
   s.window = b.open_child_window("vellumar " + std::string(tavelox::kSuiteVersion), 800);
-  b.set_menu(Model3D_Menu());
+  // Loaded from the program's table, so that the item states reach the
+  // frame's menu (a menu only set on the frame keeps none).
+  if (ui::find_menu(kModelMenu, "Model3D_Main") != nullptr) {
+    ui::load_menu(kModelMenu);
+  } else {
+    b.set_menu(Model3D_Menu());
+  }
   ui::set_status_text("Model 3D");
   ui::WMenuSetState(kCmdWireframe + 1, ui::MenuState::Enabled, false);
   ui::WMenuSetState(kCmdWireframe + 5, ui::MenuState::Enabled, false);
@@ -458,7 +464,7 @@ void Model3D_Main() {
     }
   }
   // The spin stops with the window.
-  ui::stop_timer(kModelTimer);
+  if (s.timer_running) ui::stop_timer(kModelTimer);
   s.timer_running = false;
   s.dragging = false;
   ui::set_mouse_tracking(s.window, false);

@@ -8,7 +8,9 @@
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/views/generic/generic_state.h"
+#include "plot/views/generic/generic_window.h"
 #include "plot/views/views_state.h"
 #include "testing/test_support_resets.h"
 
@@ -21,6 +23,9 @@ inline void Reset_Generic_Tests() {
   platform::ui::Reset_Resources();
   Reset_Generic_Graphics();
   Set_Seq_Selection_Dialog(nullptr);
+  platform::ui::Reset_Widgets();
+  Set_Generic_Window_Hooks({});
+  Generic_Print_Command() = "lpr";
   plot::views::Reset_Plot_State();
 }
 inline const bool kGenericResetRegistered = tavelox::test_support::register_reset(&Reset_Generic_Tests);

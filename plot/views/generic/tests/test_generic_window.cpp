@@ -15,7 +15,10 @@
 
 #include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_process.h"
+#include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_resources.h"
+#include "platform/ui/ui_widgets.h"
 #include "plot/views/generic/generic_window.h"
 #include "plot/views/generic/tests/test_generic_support.h"
 
@@ -224,5 +227,114 @@ INSTANTIATE_TEST_SUITE_P(Renderers, GenericExport,
                          ::testing::Values(Renderer{"ghostscript", kCmdExportPs, "ps", ghostscript},
                                            Renderer{"rsvg", kCmdExportSvg, "svg", rsvg}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- The tool bar and Print
+
+std::vector<std::string> g_hook_calls;
+// What the frame holds when the enter and leave hooks run.
+void hook_enter() {
+  g_hook_calls.push_back(std::string("enter ") + (ui::find_widget(kGenericToolbar) != nullptr ? "bar" : "no bar"));
+}
+void hook_leave() {
+  g_hook_calls.push_back(std::string("leave ") + (ui::find_widget(kGenericToolbar) != nullptr ? "bar" : "no bar"));
+}
+
+TEST_F(GenericWindow, ToolBarStandsOnTheFrameWhileTheWindowIsOpen) {
+  g_hook_calls.clear();
+  Generic_Window_Hooks hooks;
+  hooks.enter = &hook_enter;
+  hooks.leave = &hook_leave;
+  Set_Generic_Window_Hooks(hooks);
+  kit_.push_events({ui::Message::expose(window_), ui::Message::menu(kCmdExit)});
+  Generic_Graphics_Main();
+  // The buttons in their order with their tips; separators are not kept.
+  EXPECT_TRUE(transcript_has("30108 16x16: 40200 \"Open a generic graphics file\" 40203 \"Close a generic graphics "
+                             "file\" 40198 \"Reload Information for plots\" 40201 \"Print the plot\" 40205 \"Exit from "
+                             "generic graphics mode\""))
+      << kit_.transcript_text();
+  // The main window's bar goes before the window's own comes, and comes back
+  // after it has gone.
+  ASSERT_EQ(g_hook_calls.size(), 2u);
+  EXPECT_EQ(g_hook_calls[0], "enter no bar");
+  EXPECT_EQ(g_hook_calls[1], "leave no bar");
+  EXPECT_EQ(ui::find_widget(kGenericToolbar), nullptr);
+}
+
+TEST_F(GenericWindow, ToolBarButtonsAreTheMenuCommands) {
+  // Every button sends a command the window carries out.
+  const Generic_Tool_Button want[] = {{kCmdOpen, "Open a generic graphics file"},
+                                      {kCmdClose, "Close a generic graphics file"},
+                                      {kCmdReload, "Reload Information for plots"},
+                                      {0, ""},
+                                      {kCmdPrint, "Print the plot"},
+                                      {0, ""},
+                                      {kCmdExit, "Exit from generic graphics mode"}};
+  const auto got = Generic_Toolbar_Buttons();
+  ASSERT_EQ(got.size(), std::size(want));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].command, want[i].command);
+    EXPECT_STREQ(got[i].tip, want[i].tip);
+  }
+  // Reload is on the tool bar; the menu has it too (the frame's menu is the
+  // only way to it on a kit without tool bars).
+  const ui::MenuResource menu = Generic_Menu();
+  for (const Generic_Tool_Button& b : want) {
+    if (b.command != 0) {
+      EXPECT_NE(ui::find_command(menu, b.command), nullptr) << b.command;
+    }
+  }
+}
+
+struct Print_Case {
+  const char* name;
+  const char* command;  // typed into the dialog
+  int button;
+  bool printed;
+  const char* start;    // the start line's beginning ("" none)
+  const char* message;  // "" none
+};
+
+class GenericPrint : public GenericWindow, public ::testing::WithParamInterface<Print_Case> {};
+
+TEST_P(GenericPrint, OptionsDialogThenThePrintCommand) {
+  const Print_Case& c = GetParam();
+  ui::set_resources({{}, {Generic_Print_Dialog_Resource()}});
+  platform::os::ScopedProcessRunner runner(kit_.process_runner());
+  kit_.push_dialog_answer({kDialogPrintOptions, {{kPrintCommandField, std::string(c.command)}}, c.button});
+  std::string message;
+  EXPECT_EQ(Print_Generic_Graph(message), c.printed);
+  EXPECT_EQ(message, c.message);
+  if (*c.start != 0) {
+    EXPECT_TRUE(transcript_has(c.start)) << kit_.transcript_text();
+    EXPECT_EQ(Generic_Print_Command(), c.command);
+  } else {
+    EXPECT_FALSE(transcript_has("start ")) << kit_.transcript_text();
+    EXPECT_EQ(Generic_Print_Command(), "lpr");
+  }
+  EXPECT_TRUE(transcript_has("\"Print Options\"")) << kit_.transcript_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GenericPrint,
+    ::testing::Values(Print_Case{"Printed", "lp -d lab", ui::kButtonOk, true, "start waited [\"lp\" \"-d\" \"lab\" \"", ""},
+                      Print_Case{"Cancelled", "lp -d lab", ui::kButtonCancel, false, "", ""},
+                      Print_Case{"BlankCommand", "   ", ui::kButtonOk, false, "",
+                                 "No print command given: the plot is not printed"}),
+    [](const ::testing::TestParamInfo<Print_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(GenericWindow, PrintMenuCommandShowsTheOptionsDialog) {
+  ui::set_resources({{}, {Generic_Print_Dialog_Resource()}});
+  platform::os::ScopedProcessRunner runner(kit_.process_runner());
+  kit_.push_dialog_answer({kDialogPrintOptions, {{kPrintCommandField, std::string("myprint")}}, ui::kButtonOk});
+  int status = 5;
+  Generic_Graphics_Command(kCmdPrint, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(transcript_has("start waited [\"myprint\" \"")) << kit_.transcript_text();
+}
 
 }  // namespace
