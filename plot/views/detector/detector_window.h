@@ -139,6 +139,8 @@ struct Detector_Window_State {
   std::vector<int> Listed_Numbers;
   int First_Read_Numor = 0, Last_Read_Numor = 0;
   int Numors_Read = 0;
+  // The records of the range read; for KP3 each is the frame record of the
+  // powder record of the same index in Powder_Numors (which keeps no counts).
   std::vector<rd::SXTAL_Numor_Type> SXTAL_Numors;
   std::vector<rd::Powder_Numor_Type> Powder_Numors;
   int Current_Numor = 0;
