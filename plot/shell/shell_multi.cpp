@@ -109,6 +109,8 @@ bool restore_graph(std::string_view kind) {
   if (!known) return false;
   // The main menu first, so that the switch's item states reach it.
   main_menu_back();
+  // The main window's read-outs in the parts the window used.
+  for (int part : {3, 4}) Put_Status_Text(part, Shell().Status_Parts[static_cast<std::size_t>(part)]);
   if (kind == "multi") {
     Set_Graph_Multi();
   } else if (kind == "graph2dcontour" || kind == "graph_2dcontour") {
@@ -122,6 +124,7 @@ bool restore_graph(std::string_view kind) {
   Take_Back_Contour_Corrections();
   return true;
 }
+void model_status_part(int part, std::string_view text) { Put_Status_Text(part, text); }
 std::string web_browser() { return std::string(Preferences().Web_Navigator.trimmed()); }
 std::string os_code() { return Program().OS_Code.empty() ? std::string("LINU") : Program().OS_Code; }
 #endif
@@ -277,6 +280,8 @@ void Install_Multi_Pattern_Hooks() {
   h.restore_graph = &restore_graph;
   h.web_browser = &web_browser;
   h.os_code = &os_code;
+  h.status_part = &model_status_part;
+  h.about = &Show_About_Box;
   views::model3d::Set_Model3D_Hooks(h);
 #endif
   gv::Generic_Window_Hooks gh;

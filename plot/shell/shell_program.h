@@ -97,6 +97,8 @@ bool Copy_Profile_One();
 using Data_File_Opener = void (*)(std::string_view file_name);
 void Set_Data_File_Opener(Data_File_Opener opener) noexcept;
 
+// The About dialog 103: the program's name and the suite's version.
+void Show_About_Box();
 // The program's resources: menu 30001, dialog 103 and the views' dialogs.
 void Install_Program_Resources();
 

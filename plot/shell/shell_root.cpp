@@ -215,7 +215,9 @@ void navigate(int command) {
   }
 }
 
-void about_box() {
+}  // namespace
+
+void Show_About_Box() {
   if (!ui::WDialogLoad(kDialogAbout)) return;
   ui::WDialogPutString(kAboutName, kProgramName);
   // The version field holds the suite's version; no date follows it.
@@ -224,6 +226,8 @@ void about_box() {
   ui::WDialogShow();
   ui::WDialogUnload();
 }
+
+namespace {
 
 bool is_recent_item(int command, int& index) {
   constexpr int items[] = {40038, 40067, 40068, 40069, 40070};
@@ -463,7 +467,7 @@ void command(int c) {
       break;
     }
     case 40222: Spectral_Lines_Dialog(); break;
-    case 40018: about_box(); break;
+    case 40018: Show_About_Box(); break;
     case 40154: views::HKLGen_Command(); break;
     case 40169: views::detector::Detector_Window_Main(); break;
     default:

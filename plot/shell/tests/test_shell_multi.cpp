@@ -245,6 +245,27 @@ TEST_F(MultiGraphs, ModelMenuItemStatesReachTheFrame) {
   EXPECT_EQ(views::model3d::Model3D().render_method, 3);
 }
 
+// The model window writes "Model 3D" into part 5 of the frame's status bar
+// and its About shows the program's About dialog; on closing the main
+// window's parts come back.
+TEST_F(MultiGraphs, ModelStatusBarAndAboutThenTheMainPartsBack) {
+  load(5);
+  command(kCmdGraph3D);
+  ASSERT_EQ(Shell().Status_Parts[3], " Rotation :     0.00");
+  kit_.push_events({ui::Message::menu(views::model3d::kCmdAbout)});
+  kit_.push_dialog_answer({kDialogAbout, {}, ui::kButtonOk});
+  kit_.clear_transcript();
+  command(kCmdModel3D);
+  const std::string t = kit_.transcript_text();
+  const std::size_t model = t.find("status bar 30100 part 5 \"Model 3D\"");
+  ASSERT_NE(model, std::string::npos) << t;
+  const std::size_t about = t.find("\"Vellumar-2006\"", model);
+  EXPECT_NE(about, std::string::npos) << t;
+  EXPECT_EQ(Status_Text(5), "graph3d");
+  EXPECT_EQ(Status_Text(3), " Rotation :     0.00");
+  EXPECT_EQ(Status_Text(4), " Elevation :    22.00");
+}
+
 TEST_F(MultiGraphs, SequentialResultsButtonOpensTheGenericWindowAndAsksForAFile) {
   load(5);
   kit_.push_file_answer(std::nullopt);

@@ -15,6 +15,7 @@
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/model3d/model3d.h"
@@ -195,6 +196,16 @@ std::string trimmed_f82(double v) {
   return s;
 }
 
+// A part of the frame's status bar: 5 names the window, 3 and 4 hold the
+// observer's rotation and elevation.
+void status_part(int part, const std::string& text) {
+  if (g_hooks.status_part != nullptr) {
+    g_hooks.status_part(part, text);
+  } else {
+    ui::set_status_text(text);
+  }
+}
+
 // The light (view false) or the observer dialog's loop.
 void position_dialog(bool view) {
   Model3D_State& s = Model3D();
@@ -215,8 +226,10 @@ void position_dialog(bool view) {
     ui::WTextPut(fields[0], trimmed_f82(p.x));
     ui::WTextPut(fields[1], trimmed_f82(p.y));
     ui::WTextPut(fields[2], trimmed_f82(p.z));
-    if (view)
-      ui::set_status_text(" Rotation : " + trimmed_f82(s.view_azimuth) + "  Elevation : " + trimmed_f82(s.view_elevation));
+    if (view) {
+      status_part(3, " Rotation : " + trimmed_f82(s.view_azimuth));
+      status_part(4, " Elevation : " + trimmed_f82(s.view_elevation));
+    }
   };
   show();
   for (;;) {
@@ -372,6 +385,14 @@ void Model3D_Command(int command, bool& closing) {
     case kCmdInfo:
       info_dialog();
       break;
+    case kCmdAbout:
+      if (g_hooks.about != nullptr) {
+        g_hooks.about();
+      } else {
+        ui::WMessageBox(ui::kButtonsOk, ui::kIconInformation, 1, "vellumar " + std::string(tavelox::kSuiteVersion),
+                        "About...");
+      }
+      break;
     case kCmdLight:
       Model3D_Light_Dialog();
       break;
@@ -394,7 +415,7 @@ void Model3D_Main() {
   } else {
     b.set_menu(Model3D_Menu());
   }
-  ui::set_status_text("Model 3D");
+  status_part(5, "Model 3D");
   ui::WMenuSetState(kCmdWireframe + 1, ui::MenuState::Enabled, false);
   ui::WMenuSetState(kCmdWireframe + 5, ui::MenuState::Enabled, false);
   g_width = 800;

@@ -48,6 +48,10 @@ struct Model3D_Hooks {
   bool (*restore_graph)(std::string_view kind) = nullptr;
   std::string (*web_browser)() = nullptr;  // the browser command of the preferences
   std::string (*os_code)() = nullptr;      // "LINU", "MACO" or "WIND"
+  // Part 1..5 of the frame's five-part status bar (nullptr: the kit's
+  // one-part status text), and the program's About dialog 103.
+  void (*status_part)(int part, std::string_view text) = nullptr;
+  void (*about)() = nullptr;
 };
 void Set_Model3D_Hooks(const Model3D_Hooks& hooks) noexcept;
 

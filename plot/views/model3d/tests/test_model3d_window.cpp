@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,44 @@ TEST_F(Model3DWindow, ViewAndLightDialogsMoveObserverAndLight) {
   EXPECT_NEAR(s.light.y, 0.0, 1e-4);
   EXPECT_NEAR(s.light.z, 0.0, 1e-4);
   EXPECT_TRUE(has(" Rotation :    90.00"));
+}
+
+std::vector<std::string> g_parts;
+void record_part(int part, std::string_view text) { g_parts.push_back(std::to_string(part) + ":" + std::string(text)); }
+int g_about = 0;
+void count_about() { ++g_about; }
+
+// With the program's status bar: "Model 3D" in part 5 at opening, the
+// observer's rotation and elevation in parts 3 and 4; About is the program's.
+TEST_F(Model3DWindow, StatusBarPartsAndAboutThroughTheProgram) {
+  g_parts.clear();
+  g_about = 0;
+  Model3D_Hooks hooks;
+  hooks.status_part = &record_part;
+  hooks.about = &count_about;
+  Set_Model3D_Hooks(hooks);
+  ui::set_resources({{}, Model3D_Modeless_Dialogs()});
+  kit_.push_events({ui::Message::menu(kCmdView)});
+  kit_.push_edit({1265, 0, 0, 120});
+  kit_.push_edit({1263, 0, 0, 30});
+  kit_.push_event(ui::Message::push_button(kDialogView, 1257));
+  kit_.push_events({ui::Message::menu(kCmdAbout), ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  Set_Model3D_Hooks({});
+  ASSERT_FALSE(g_parts.empty());
+  EXPECT_EQ(g_parts.front(), "5:Model 3D");
+  // Opening values -45 and 22.5, then each change of a track bar.
+  const std::vector<std::string> want{"5:Model 3D",          "3: Rotation :   -45.00", "4: Elevation :    22.50",
+                                      "3: Rotation :   120.00", "4: Elevation :    22.50", "3: Rotation :   120.00",
+                                      "4: Elevation :    30.00"};
+  EXPECT_EQ(g_parts, want);
+  EXPECT_EQ(g_about, 1);
+}
+
+TEST_F(Model3DWindow, AboutWithoutTheProgramNamesTheWindow) {
+  kit_.push_events({ui::Message::menu(kCmdAbout), ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  EXPECT_TRUE(has("\"About...\"")) << kit_.transcript_text();
 }
 
 TEST_F(Model3DWindow, WebSiteWithoutBrowserGivesMessage) {
