@@ -33,11 +33,12 @@ done
 # font; pymatgen: the bond-valence sums; pil: the PNG decoder; periodictable
 # and vtk9: the formula weights and the grid-file check; libxy-bin: the
 # instrument-format reference points of the data reader; pycifrw: the
-# second CIF reader of the results checks; the rest builds the tests and the
+# second CIF reader of the results checks; fityk: the single-peak fits of
+# the profile tools' peak fitting; the rest builds the tests and the
 # report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
           python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin libblas3 liblapack3 python3-pycifrw
-          python3-skimage python3-contourpy
+          python3-skimage python3-contourpy fityk
           cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -151,6 +152,10 @@ outputs=(
   plot/profile_tools/operations/tests/data/profile_operations/kernels_ref.txt
   plot/profile_tools/search/tests/data/search_reference.txt
   editor/dialogs/constraints/tests/data/editor_constraints/codewords.txt
+  editor/dialogs/general/tests/data/general_dialogs/space_groups.txt
+  editor/conversions/tests/data/cif_reference.txt editor/conversions/tests/data/shelx_reference.txt
+  plot/shell/tests/data/pdf/quartz.reference.tsv plot/shell/tests/data/pdf/rocksalt.reference.tsv
+  plot/profile_tools/peak_fit/tests/data
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -175,7 +180,9 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           plot/shell/tests/data/files reduction/retrieval/tests/data/retrieval editor/tests/data/editor
           laminex/driver/tests/data/laminex_run visualiser/tests/data/omnira plot/views/detector/tests/data/detector
           plot/shell/tests/data/mouse plot/profile_tools/operations/tests/data/profile_operations
-          plot/profile_tools/search/tests/data editor/dialogs/constraints/tests/data/editor_constraints)
+          plot/profile_tools/search/tests/data editor/dialogs/constraints/tests/data/editor_constraints
+          editor/dialogs/general/tests/data/general_dialogs editor/conversions/tests/data plot/shell/tests/data/pdf
+          plot/profile_tools/peak_fit/tests/data)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -684,6 +691,23 @@ run "$py" scripts/profile_operations/gen_kernel_refs.py
 # vellumar's automatic search: scipy's find_peaks and CubicSpline, pymatgen's
 # doublet wavelengths.
 run "$py" scripts/profile_search/make_search_reference.py
+# tesmo's symmetry dialog: the 230 standard symbols' Laue classes, centres
+# and multiplicities (cctbx).
+run "$py" scripts/editor_general/symmetry_table.py
+# tesmo's importers: CIF sites, occupancies and betas (gemmi, cctbx) and the
+# operator sets of instruction files (cctbx).
+run "$py" scripts/editor_conversions/import_references.py
+# vellumar's structure file for the pair-distribution program: cells, sites
+# (gemmi) and operator counts (spglib).
+run "$py" scripts/plot_shell/pdf_structure_reference.py
+# vellumar's peak fits: synthetic patterns and scipy's least_squares fits,
+# the width conversion (brentq, voigt_profile), and fityk's single peaks.
+run "$py" scripts/peak_fit/make_peak_fit_references.py
+run "$py" scripts/peak_fit/make_fityk_reference.py
+# Not generators (named so the check above passes): the refinement outputs'
+# golden check of CI, scripts/refine/check_outputs.sh; the kit's fill timing,
+# scripts/platform/time_ui_fills.sh; the C++ source of the slot-name table's
+# record, scripts/job/names_reference.cpp.
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the
