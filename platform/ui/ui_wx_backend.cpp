@@ -9,6 +9,8 @@
 // toolkit's pending events now and then.
 #include "platform/ui/ui_wx_backend.h"
 
+#include <limits>
+
 #include "platform/ui/ui_services.h"
 
 #include <wx/app.h>
@@ -37,6 +39,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -593,15 +596,23 @@ void WxBackend::post_command(int command) { impl_->push(Message::menu(command));
 // to the whole content when it fits, else to the screen's height with a
 // scroll bar; with grow_only it never becomes smaller than it is.
 void Fit_Modeless_Dialog(wxDialog* box, bool grow_only);
+namespace {
+wxSize wrapped_size(wxSizer* bar, int width);
+}  // namespace
 // Text widgets of at most this capacity are single-line fields.
 constexpr int kLineFieldCapacity = 255;
 void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area);
 void release_widgets(WxBackend::Widgets& w, int owner);
 
 int WxBackend::show_dialog(Dialog& dialog) {
-  wxDialog box(impl_->frame, wxID_ANY, to_wx(dialog.caption()));
+  wxDialog outer_box(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  // The fields scroll when the dialog is taller than the screen; the push
+  // buttons stay below them in a row that wraps.
+  auto* scroll = new wxScrolledWindow(&outer_box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+  wxWindow& box = *scroll;
   auto* rows = new wxBoxSizer(wxVERTICAL);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* buttons = new wxWrapSizer(wxHORIZONTAL);
   std::map<int, wxWindow*> fields;
   for (const ControlState& c : dialog.controls()) {
     const ControlResource& r = c.resource;
@@ -633,9 +644,9 @@ int WxBackend::show_dialog(Dialog& dialog) {
         break;
       }
       case ControlKind::PushButton: {
-        auto* b = new wxButton(&box, r.number, to_wx(r.caption));
+        auto* b = new wxButton(&outer_box, r.number, to_wx(r.caption));
         const int number = r.number;
-        b->Bind(wxEVT_BUTTON, [&box, number](wxCommandEvent&) { box.EndModal(number); });
+        b->Bind(wxEVT_BUTTON, [&outer_box, number](wxCommandEvent&) { outer_box.EndModal(number); });
         b->Enable(c.enabled);
         buttons->Add(b, 0, wxALL, 4);
         break;
@@ -648,9 +659,24 @@ int WxBackend::show_dialog(Dialog& dialog) {
   area->SetSizer(new wxBoxSizer(wxVERTICAL));
   rows->Add(area, 1, wxEXPAND);
   adopt_widgets(*widgets_, dialog.id(), area);
-  rows->Add(buttons, 0, wxALIGN_RIGHT);
-  box.SetSizerAndFit(rows);
-  const int pressed = box.ShowModal();
+  scroll->SetSizer(rows);
+  scroll->SetScrollRate(0, 12);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->Add(scroll, 1, wxEXPAND);
+  outer->Add(buttons, 0, wxALIGN_RIGHT);
+  // As tight as its content while that fits the screen; the fields scroll
+  // beyond it.
+  const wxSize need = rows->GetMinSize();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  // The buttons in one row when that fits the screen, else wrapped.
+  const int one_row = wrapped_size(buttons, std::numeric_limits<int>::max()).x;
+  buttons->SetMinSize(wxSize(std::min(one_row, screen.width * 9 / 10 - 20), -1));
+  const int bar = wrapped_size(buttons, screen.width * 9 / 10 - 20).y;
+  scroll->SetMinSize(wxSize(std::min(need.x, screen.width * 9 / 10 - 20),
+                            std::min(need.y, screen.height * 9 / 10 - bar - 40)));
+  outer_box.SetSizerAndFit(outer);
+  outer_box.CentreOnParent();
+  const int pressed = outer_box.ShowModal();
   release_widgets(*widgets_, dialog.id());
   for (const auto& [number, w] : fields) {
     if (auto* t = dynamic_cast<wxTextCtrl*>(w)) dialog.put_string(number, from_wx(t->GetValue()));
@@ -1517,6 +1543,26 @@ std::optional<int> WxBackend::select_colour(std::string_view title, int initial)
   return rgb_of(box.GetColourData().GetColour());
 }
 
+namespace {
+
+// The size a row of push buttons takes when wrapped within width.
+wxSize wrapped_size(wxSizer* bar, int width) {
+  int rows = 1, x = 0, line = 0, tallest = 0;
+  for (wxSizerItem* item : bar->GetChildren()) {
+    const wxSize s = item->GetMinSizeWithBorder();
+    if (x > 0 && x + s.x > width) {
+      ++rows;
+      x = 0;
+    }
+    x += s.x;
+    line = std::max(line, x);
+    tallest = std::max(tallest, s.y);
+  }
+  return wxSize(line, rows * tallest);
+}
+
+}  // namespace
+
 void Fit_Modeless_Dialog(wxDialog* box, bool grow_only) {
   wxSizer* outer = box->GetSizer();
   if (outer == nullptr || outer->GetItemCount() < 2) return;
@@ -1524,9 +1570,13 @@ void Fit_Modeless_Dialog(wxDialog* box, bool grow_only) {
   wxSizer* bar = outer->GetItem(static_cast<std::size_t>(1))->GetSizer();
   if (scroll == nullptr || scroll->GetSizer() == nullptr || bar == nullptr) return;
   const wxSize need = scroll->GetSizer()->GetMinSize();
-  const wxSize buttons = bar->GetMinSize();
   const wxRect screen = wxDisplay(0u).GetClientArea();
-  int width = std::min(std::max(need.x + 30, buttons.x + 10), screen.width * 9 / 10);
+  // The buttons' row as wide as the fields, or the screen allows; it wraps
+  // into as many rows as it then needs.
+  const int widest = screen.width * 9 / 10;
+  const int one_row = wrapped_size(bar, std::numeric_limits<int>::max()).x;
+  int width = std::min(std::max(need.x + 30, one_row + 10), widest);
+  const wxSize buttons = wrapped_size(bar, width - 10);
   int height = std::min(need.y + buttons.y + 50, screen.height * 9 / 10);
   if (grow_only) {
     const wxSize now = box->GetSize();
@@ -1569,7 +1619,8 @@ void WxBackend::show_modeless(const Dialog& dialog) {
                                                : nullptr;
   wxWindow* scroll = scrolled != nullptr ? static_cast<wxWindow*>(scrolled) : new wxPanel(box);
   auto* rows = new wxBoxSizer(wxVERTICAL);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  // Push buttons in a row that wraps when they are wider than the dialog.
+  auto* buttons = new wxWrapSizer(wxHORIZONTAL);
   auto fields = std::make_shared<std::map<int, wxWindow*>>();
   wxStaticText* pending = nullptr;
   const auto place_field = [&](wxWindow* field, int flags) {
