@@ -3,14 +3,21 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
 #include "platform/gfx/gfx_file.h"
 #include "platform/gfx/gfx_hardcopy.h"
+#include "platform/gfx/gfx_canvas.h"
+#include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_files.h"
 #include "platform/gl/gl_export.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
@@ -206,6 +213,41 @@ void status_part(int part, const std::string& text) {
   }
 }
 
+constexpr gfx::Colour kLightDisc = gfx::rgb(255, 220, 0);
+constexpr gfx::Colour kObserverDisc = gfx::rgb(0, 120, 255);
+
+void circle(gfx::Canvas& c, double cx, double cy, double r) {
+  std::array<double, 72> xs{}, ys{};
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    const double t = 2.0 * 3.14159265358979323846 * static_cast<double>(k) / static_cast<double>(xs.size());
+    xs[k] = cx + r * std::cos(t);
+    ys[k] = cy + r * std::sin(t);
+  }
+  c.polygon(xs, ys);
+}
+
+// The dialog's picture shown through a PNG file of its own (written under a
+// temporary name and renamed).
+std::string position_picture_file(bool view) {
+  const int picture = view ? kViewPicture : kLightPicture;
+  return platform::os::temporary_folder() + "/vellumar-model-" + std::to_string(::getpid()) + "-" +
+         std::to_string(picture) + ".png";
+}
+
+void show_position_picture(bool view) {
+  const int picture = view ? kViewPicture : kLightPicture;
+  const std::string path = position_picture_file(view);
+  const std::string tmp = path + ".tmp";
+  if (!gfx::write_png(Model3D_Position_Picture(view), tmp)) return;
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return;
+  }
+  ui::WPictureLoad(picture, path);
+}
+
 // The light (view false) or the observer dialog's loop.
 void position_dialog(bool view) {
   Model3D_State& s = Model3D();
@@ -213,6 +255,7 @@ void position_dialog(bool view) {
   if (!ui::show_modeless_dialog(dialog)) return;
   const std::array<int, 3> fields = view ? std::array<int, 3>{1268, 1269, 1270} : std::array<int, 3>{1271, 1272, 1293};
   for (int f : fields) ui::WTextCreate(dialog, f, 20);
+  ui::WPictureCreate(dialog, view ? kViewPicture : kLightPicture);
   if (view) {
     ui::WTrackBarCreate(dialog, 1265, -180, 180, static_cast<int>(s.view_azimuth));
     ui::WTrackBarCreate(dialog, 1262, 2, 30, static_cast<int>(s.view_distance));
@@ -230,6 +273,7 @@ void position_dialog(bool view) {
       status_part(3, " Rotation : " + trimmed_f82(s.view_azimuth));
       status_part(4, " Elevation : " + trimmed_f82(s.view_elevation));
     }
+    show_position_picture(view);
   };
   show();
   for (;;) {
@@ -256,9 +300,53 @@ void position_dialog(bool view) {
   }
   ui::remove_widgets_of(dialog);
   ui::close_modeless_dialog(dialog);
+  std::error_code ec;
+  std::filesystem::remove(position_picture_file(view), ec);
 }
 
 }  // namespace
+
+gfx::Raster Model3D_Position_Picture(bool view) {
+  const Model3D_State& s = Model3D();
+  gfx::Raster r(300, 100, gfx::kWhite);
+  gfx::Canvas c(r);
+  c.set_units({0.0, 0.0, 300.0, 100.0});
+  c.clear(gfx::kWhite);
+  c.set_fill(gfx::FillStyle::Outline);
+  c.set_colour(gfx::kBlack);
+  c.rectangle(0.0, 0.0, 150.0, 99.0);
+  c.rectangle(150.0, 0.0, 299.0, 99.0);
+  c.set_char_size(0.025f, 0.1f);
+  // From above: the circle, the axes, the model as a bar.
+  circle(c, 75.0, 50.0, 40.0);
+  c.line(20.0, 50.0, 130.0, 50.0);
+  c.line(75.0, 5.0, 75.0, 95.0);
+  c.text(135.0, 60.0, "+X");
+  c.text(100.0, 10.0, "+Z");
+  // From the side: the circle, the axes, the labels.
+  circle(c, 225.0, 50.0, 40.0);
+  c.line(170.0, 50.0, 280.0, 50.0);
+  c.line(225.0, 5.0, 225.0, 95.0);
+  c.text(205.0, 90.0, "+Y");
+  c.text(205.0, 10.0, "-Y");
+  c.set_fill(gfx::FillStyle::Solid);
+  c.set_colour(s.material_colour);
+  c.rectangle(60.0, 46.0, 90.0, 54.0);
+  c.rectangle(210.0, 46.0, 240.0, 54.0);
+  const double azimuth = (view ? s.view_azimuth : s.light_azimuth) * 3.14159265358979323846 / 180.0;
+  const double elevation = (view ? s.view_elevation : s.light_elevation) * 3.14159265358979323846 / 180.0;
+  const double xs[2] = {75.0 + 40.0 * std::sin(azimuth), 225.0 + 40.0 * std::cos(elevation)};
+  const double ys[2] = {50.0 - 40.0 * std::cos(azimuth), 50.0 + 40.0 * std::sin(elevation)};
+  for (int k = 0; k < 2; ++k) {
+    c.set_fill(gfx::FillStyle::Solid);
+    c.set_colour(view ? kObserverDisc : kLightDisc);
+    circle(c, xs[k], ys[k], 5.0);
+    c.set_fill(gfx::FillStyle::Outline);
+    c.set_colour(gfx::kBlack);
+    circle(c, xs[k], ys[k], 5.0);
+  }
+  return r;
+}
 
 void Model3D_Light_Dialog() { position_dialog(false); }
 void Model3D_View_Dialog() { position_dialog(true); }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/gfx_raster.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_model.h"
 #include "platform/ui/ui_resources.h"
@@ -38,6 +39,14 @@ std::vector<platform::ui::DialogResource> Model3D_Modeless_Dialogs();
 // fields and renders.
 void Model3D_Light_Dialog();
 void Model3D_View_Dialog();
+// The picture of those dialogs (1045 of the light's, 1311 of the
+// observer's), 300 x 100 pixels over graphics units 0..300 x 0..100: the
+// view from above (left panel: the light or observer as a disc at azimuth a
+// on a circle of radius 40 about (75, 50)) and from the side (right panel:
+// the disc at elevation e on a circle about (225, 50)), the model a bar in
+// the material colour.
+inline constexpr int kLightPicture = 1045, kViewPicture = 1311;
+platform::gfx::Raster Model3D_Position_Picture(bool view);
 
 struct Model3D_Hooks {
   // The window's on-screen GL context (nullptr: the window draws off screen).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -172,6 +173,59 @@ TEST_F(Model3DWindow, StatusBarPartsAndAboutThroughTheProgram) {
                                       "4: Elevation :    30.00"};
   EXPECT_EQ(g_parts, want);
   EXPECT_EQ(g_about, 1);
+}
+
+struct Disc_Case {
+  const char* name;
+  bool view;
+  float azimuth, elevation;
+  // The two discs' centres in graphics units (y upwards), from
+  // (75 + 40 sin a, 50 - 40 cos a) and (225 + 40 cos e, 50 + 40 sin e).
+  double top_x, top_y, side_x, side_y;
+};
+
+class PositionPicture : public Model3DWindow, public ::testing::WithParamInterface<Disc_Case> {};
+
+TEST_P(PositionPicture, DiscsStandWhereTheAnglesPutThem) {
+  const Disc_Case& c = GetParam();
+  Model3D_State& s = Model3D();
+  (c.view ? s.view_azimuth : s.light_azimuth) = c.azimuth;
+  (c.view ? s.view_elevation : s.light_elevation) = c.elevation;
+  const platform::gfx::Raster r = Model3D_Position_Picture(c.view);
+  ASSERT_EQ(r.width(), 300);
+  ASSERT_EQ(r.height(), 100);
+  const platform::gfx::Colour disc = c.view ? platform::gfx::rgb(0, 120, 255) : platform::gfx::rgb(255, 220, 0);
+  // Units 0..300 x 0..100 over 300 x 100 pixels, row 0 at the top.
+  auto at = [&](double x, double y) {
+    return r.at(static_cast<int>(std::lround(x * 299.0 / 300.0)), static_cast<int>(std::lround((100.0 - y) * 99.0 / 100.0)));
+  };
+  EXPECT_EQ(at(c.top_x, c.top_y), disc);
+  EXPECT_EQ(at(c.side_x, c.side_y), disc);
+  // Nowhere else: the opposite points of the circles hold no disc.
+  EXPECT_NE(at(150.0 - c.top_x, 100.0 - c.top_y), disc);
+  EXPECT_NE(at(450.0 - c.side_x, 100.0 - c.side_y), disc);
+  // The model's bar in the material colour at the centre of the top view.
+  EXPECT_EQ(at(75.0, 50.0), s.material_colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionPicture,
+    ::testing::Values(Disc_Case{"LightNorth", false, 0.0f, 0.0f, 75.0, 10.0, 265.0, 50.0},
+                      Disc_Case{"LightEastHigh", false, 90.0f, 90.0f, 115.0, 50.0, 225.0, 90.0},
+                      Disc_Case{"ObserverSouthWest", true, -135.0f, 30.0f, 75.0 - 28.2843, 50.0 + 28.2843,
+                                225.0 + 34.6410, 70.0},
+                      Disc_Case{"ObserverBelow", true, 180.0f, -60.0f, 75.0, 90.0, 245.0, 50.0 - 34.6410}),
+    [](const ::testing::TestParamInfo<Disc_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Model3DWindow, ViewDialogShowsItsPicture) {
+  ui::set_resources({{}, Model3D_Modeless_Dialogs()});
+  kit_.push_events({ui::Message::menu(kCmdView)});
+  kit_.push_edit({1265, 0, 0, 30});
+  kit_.push_event(ui::Message::push_button(kDialogView, 1257));
+  kit_.push_events({ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  EXPECT_TRUE(has("1311 in 123")) << kit_.transcript_text();
+  EXPECT_TRUE(has("vellumar-model-")) << kit_.transcript_text();
 }
 
 TEST_F(Model3DWindow, AboutWithoutTheProgramNamesTheWindow) {
