@@ -374,6 +374,32 @@ bool Model3D_Save(std::string& message) {
   return Save_W3D(Build_Model3D_Mesh(), name, message);
 }
 
+std::optional<gfx::Raster> Model3D_Print_Page(int width, int height, std::string* error) {
+  std::optional<gfx::Raster> page = gl::render_view(width, height, [width, height](gl::Scene& scene) {
+    const Model3D_State& st = Model3D();
+    scene.set_render_method(gl::render_method(st.render_method).value_or(gl::RenderMethod::Gouraud));
+    scene.set_background({1, 1, 1, 1});
+    scene.set_viewpoint(st.eye, {0, 0, 0}, {0, 1, 0});
+    gl::Light light;
+    light.position = {static_cast<float>(st.light.x), static_cast<float>(st.light.y), static_cast<float>(st.light.z), 1};
+    scene.set_light(0, light);
+    scene.begin_frame(width, height);
+    g_object.render(scene);
+    scene.end_frame();
+  }, error);
+  if (!page) return page;
+  // The stamp: the program's name and version in blue, right-justified at
+  // 1 % of the width from the right and 2 % of the height above the bottom.
+  gfx::Canvas c(*page);
+  c.set_units({0.0, 0.0, static_cast<double>(Graph_Frame::Width), static_cast<double>(Graph_Frame::Height)});
+  c.set_colour(gfx::rgb(0, 0, 255));
+  c.set_char_size(0.006f, 0.015f);
+  c.text(0.99 * Graph_Frame::Width, 0.02 * Graph_Frame::Height, Model3D_Stamp_Text(), gfx::Align::Right);
+  return page;
+}
+
+std::string Model3D_Stamp_Text() { return "vellumar " + std::string(tavelox::kSuiteVersion); }
+
 bool Model3D_Print(std::string_view os_code, std::string& message, std::string_view name) {
   message.clear();
   Model3D_State& s = Model3D();
@@ -387,22 +413,13 @@ bool Model3D_Print(std::string_view os_code, std::string& message, std::string_v
     message = "Incorrect Filename ";
     return false;
   }
-  const gfx::WriteOutcome w = gl::export_view(gfx::PictureKind::PostScript, s.print_file_name, g_width, g_height,
-                                              [](gl::Scene& scene) {
-                                                const Model3D_State& st = Model3D();
-                                                scene.set_render_method(gl::render_method(st.render_method)
-                                                                            .value_or(gl::RenderMethod::Gouraud));
-                                                scene.set_background({1, 1, 1, 1});
-                                                scene.set_viewpoint(st.eye, {0, 0, 0}, {0, 1, 0});
-                                                gl::Light light;
-                                                light.position = {static_cast<float>(st.light.x),
-                                                                  static_cast<float>(st.light.y),
-                                                                  static_cast<float>(st.light.z), 1};
-                                                scene.set_light(0, light);
-                                                scene.begin_frame(g_width, g_height);
-                                                g_object.render(scene);
-                                                scene.end_frame();
-                                              });
+  std::string error;
+  const std::optional<gfx::Raster> page = Model3D_Print_Page(g_width, g_height, &error);
+  if (!page) {
+    message = error.empty() ? "The model could not be drawn for printing" : error;
+    return false;
+  }
+  const gfx::WriteOutcome w = gfx::export_raster(gfx::PictureKind::PostScript, s.print_file_name, *page);
   if (!w.ok) message = w.message;
   return w.ok;
 }

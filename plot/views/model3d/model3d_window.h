@@ -5,6 +5,7 @@
 #ifndef PLOT_VIEWS_MODEL3D_MODEL3D_WINDOW_H
 #define PLOT_VIEWS_MODEL3D_MODEL3D_WINDOW_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,11 @@ bool Model3D_Save(std::string& message);
 // "Print...(low quality)": the model as PostScript to "filename.ps" (or
 // name) on LINU and MACO; another code gives a message.
 bool Model3D_Print(std::string_view os_code, std::string& message, std::string_view name = "filename.ps");
+// The printed page: the model rendered off screen at width x height with the
+// stamp (Model3D_Stamp_Text in blue at the bottom right); nullopt with the
+// reason when no off-screen context can be made.
+std::optional<platform::gfx::Raster> Model3D_Print_Page(int width, int height, std::string* error = nullptr);
+std::string Model3D_Stamp_Text();
 // The kit object of the present model (for counts and tests).
 const platform::gl::Model3d& Model3D_Object();
 

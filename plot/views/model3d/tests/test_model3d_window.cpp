@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundations/core_version.h"
 #include "platform/ui/ui_headless.h"
 #include "plot/views/model3d/model3d_window.h"
 #include "plot/views/model3d/tests/test_model3d_support.h"
@@ -226,6 +229,41 @@ TEST_F(Model3DWindow, ViewDialogShowsItsPicture) {
   Model3D_Main();
   EXPECT_TRUE(has("1311 in 123")) << kit_.transcript_text();
   EXPECT_TRUE(has("vellumar-model-")) << kit_.transcript_text();
+}
+
+// The printed page carries the stamp: blue text ending 1 % of the width from
+// the right edge with its baseline 2 % of the height above the bottom; the
+// PostScript file is written.
+TEST_F(Model3DWindow, PrintedPageCarriesTheStamp) {
+  kit_.push_events({ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  ASSERT_GT(Model3D_Object().facet_count(), 0);
+  EXPECT_EQ(Model3D_Stamp_Text(), "vellumar " + std::string(tavelox::kSuiteVersion));
+  std::string error;
+  const std::optional<platform::gfx::Raster> page = Model3D_Print_Page(800, 600, &error);
+  ASSERT_TRUE(page) << error;
+  int blue = 0, left = 800, right = -1, low = 600, high = -1;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (page->at(x, y) == platform::gfx::rgb(0, 0, 255)) {
+        ++blue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        low = std::min(low, 599 - y);
+        high = std::max(high, 599 - y);
+      }
+  EXPECT_GT(blue, 30);
+  EXPECT_NEAR(right, 792, 3);              // 800 - 1 %
+  EXPECT_GE(low, 10);                      // the baseline at 12 pixels
+  EXPECT_LE(high, 12 + 12);                // one line of text of 9 pixels
+  EXPECT_GT(left, 400);                    // right-justified: the text stands in the right half
+  const std::string file = (dir_ / "print.ps").string();
+  std::string message;
+  ASSERT_TRUE(Model3D_Print("LINU", message, file)) << message;
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4, '\0');
+  in.read(head.data(), 4);
+  EXPECT_EQ(head, "%!PS");
 }
 
 TEST_F(Model3DWindow, AboutWithoutTheProgramNamesTheWindow) {
