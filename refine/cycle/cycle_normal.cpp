@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPivotFloor = 9.99999991097579e-38;  // the single-precision 1e-37
 // From this order on the elimination of each pivot goes over the cores.
-constexpr std::size_t kParallelOrder = 160;
+constexpr std::size_t kParallelOrder = 320;
 constexpr std::size_t kRowsPerTask = 24;
 
 struct Work {

@@ -222,9 +222,10 @@ TEST_P(CycleNormalSpd, InverseSolutionAndConditionEqualNumpy) {
 }
 
 // The elimination of a large matrix goes over the cores: the inverse, the
-// solution and the condition are the same bits for 1, 2, 3 and 8 threads.
+// solution and the condition are the same bits for 1, 2, 3 and 8 threads
+// (orders on both sides of the threshold).
 TEST(CycleNormal, LargeMatrixSameBitsForAnyThreadCount) {
-  for (int n : {159, 160, 233, 470}) {
+  for (int n : {319, 320, 401, 470}) {
     SCOPED_TRACE("n " + std::to_string(n));
     Dense m(n);
     for (int i = 0; i < n; ++i)
