@@ -1,6 +1,8 @@
 // The dialog state model and the current-dialog routines.
 #include "platform/ui/ui_dialog.h"
 
+#include <algorithm>
+
 #include <memory>
 
 #include "platform/ui/ui_backend.h"
@@ -113,6 +115,20 @@ bool Dialog::is_push_button(int control) const noexcept {
   return false;
 }
 
+bool Dialog::set_range(int control, int minimum, int maximum) {
+  ControlState* c = find(control, ControlKind::Integer, "WDialogRangeInteger");
+  if (c == nullptr) return false;
+  if (minimum > maximum) {
+    fail("WDialogRangeInteger: " + std::to_string(minimum) + " above " + std::to_string(maximum) + " for control " +
+         std::to_string(control) + " of dialog " + std::to_string(id_));
+    return false;
+  }
+  c->resource.minimum = minimum;
+  c->resource.maximum = maximum;
+  c->value = std::clamp(c->value, minimum, maximum);
+  return true;
+}
+
 bool Dialog::set_enabled(int control, bool on) {
   for (ControlState& c : controls_) {
     if (c.resource.number != control) continue;
@@ -187,6 +203,10 @@ bool WDialogPutCheckBox(int control, bool checked) {
 
 bool WDialogFieldState(int control, bool enabled) {
   return current() ? current()->set_enabled(control, enabled) : no_dialog("WDialogFieldState");
+}
+
+bool WDialogRangeInteger(int control, int minimum, int maximum) {
+  return current() ? current()->set_range(control, minimum, maximum) : no_dialog("WDialogRangeInteger");
 }
 
 void WDialogUnload() { current().reset(); }

@@ -55,6 +55,9 @@ class Dialog {
   bool set_enabled(int control, bool enabled);
   // Nothing for an unknown control (no error set).
   std::optional<bool> enabled(int control) const noexcept;
+  // Sets the range of an integer field; a value outside it moves to the
+  // nearer end. False for another kind of control or minimum > maximum.
+  bool set_range(int control, int minimum, int maximum);
 
  private:
   const ControlState* find(int control, ControlKind kind, std::string_view routine) const;
@@ -79,6 +82,8 @@ bool WDialogPutInteger(int control, int value);
 bool WDialogPutCheckBox(int control, bool checked);
 // Greys or enables a control of the current dialog.
 bool WDialogFieldState(int control, bool enabled);
+// The range of an integer field of the current dialog.
+bool WDialogRangeInteger(int control, int minimum, int maximum);
 void WDialogUnload();
 // nullptr when none is loaded.
 Dialog* current_dialog() noexcept;

@@ -131,6 +131,17 @@ bool modeless_field_state(int dialog, int control, bool enabled) {
   return true;
 }
 
+bool modeless_field_range(int dialog, int control, int minimum, int maximum) {
+  Dialog* d = modeless_dialog(dialog);
+  if (d == nullptr) {
+    fail("modeless_field_range: dialog " + std::to_string(dialog) + " is not shown");
+    return false;
+  }
+  if (!d->set_range(control, minimum, maximum)) return false;
+  widget_backend().modeless_field_updated(*d, control);
+  return true;
+}
+
 std::optional<Message> modeless_user_change(int dialog, int control, const FieldValue& value) {
   Dialog* d = modeless_dialog(dialog);
   const std::optional<bool> enabled = d == nullptr ? std::nullopt : d->enabled(control);

@@ -57,6 +57,9 @@ bool modeless_button(const Message& m) noexcept;
 bool refresh_modeless_field(int dialog, int control);
 // Greys or enables a control of a shown modeless dialog, on the screen too.
 bool modeless_field_state(int dialog, int control, bool enabled);
+// Sets the range of an integer field of a shown modeless dialog, on the
+// screen too (its value moves to the nearer end when outside).
+bool modeless_field_range(int dialog, int control, int minimum, int maximum);
 // What a user's change of a field of a shown modeless dialog does (a click
 // on a check box, a turn of an integer field, a typed text): the value goes
 // into the kept dialog and the field-changed message (window the dialog,

@@ -1767,7 +1767,10 @@ void WxBackend::modeless_field_updated(const Dialog& dialog, int control) {
     if (c.resource.number != control) continue;
     wxWindow* w = f->second;
     if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->ChangeValue(to_wx(c.text));
-    if (auto* sc = dynamic_cast<wxSpinCtrl*>(w)) sc->SetValue(c.value);
+    if (auto* sc = dynamic_cast<wxSpinCtrl*>(w)) {
+      sc->SetRange(c.resource.minimum, c.resource.maximum);
+      sc->SetValue(c.value);
+    }
     if (auto* x = dynamic_cast<wxCheckBox*>(w)) x->SetValue(c.checked);
     w->Enable(c.enabled);
     return;

@@ -146,6 +146,26 @@ TEST_F(UiDialog, GreyedControlsTakeNoScriptedChangeOrPress) {
   EXPECT_EQ(current_dialog()->enabled(1014), std::optional<bool>(true));
 }
 
+// A range given at run time: values outside it are refused, the value held
+// moves to the nearer end, a range upside down or on a text field fails.
+TEST_F(UiDialog, RangeOfAnIntegerFieldChangesAtRunTime) {
+  ASSERT_TRUE(WDialogPutInteger(1014, 40));
+  ASSERT_TRUE(WDialogRangeInteger(1014, 1, 12));
+  EXPECT_EQ(WDialogGetInteger(1014), 12);
+  EXPECT_FALSE(WDialogPutInteger(1014, 13));
+  EXPECT_EQ(h_.transcript().back(), "error: WDialogPutInteger: 13 is outside 1 to 12 of control 1014 of dialog 101");
+  EXPECT_TRUE(WDialogPutInteger(1014, 1));
+  EXPECT_FALSE(WDialogPutInteger(1014, 0));
+  EXPECT_FALSE(WDialogRangeInteger(1014, 5, 4));
+  EXPECT_EQ(WDialogGetInteger(1014), 1);
+  EXPECT_FALSE(WDialogRangeInteger(1007, 0, 4));
+  ASSERT_TRUE(WDialogRangeInteger(1014, -3, -2));
+  EXPECT_EQ(WDialogGetInteger(1014), -2);
+  // A new load starts from the resource's range again.
+  ASSERT_TRUE(WDialogLoad(101));
+  EXPECT_TRUE(WDialogPutInteger(1014, 40));
+}
+
 TEST(UiDialogLoad, UnknownDialogsAndUnloadedCallsFail) {
   set_resources(test::refinement_resources());
   HeadlessBackend h;

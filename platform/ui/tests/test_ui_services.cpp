@@ -160,6 +160,27 @@ TEST_F(UiServices, ModelessFieldsAreGreyedRefreshedAndChangedByTheUser) {
                                   }));
 }
 
+// The range of a shown modeless dialog's integer field set by the program:
+// the value follows into it on the screen, the user's value outside it is
+// refused.
+TEST_F(UiServices, ModelessIntegerFieldTakesANewRange) {
+  WindowOpen({"Zenthrop", 400, 300, 30001, 0});
+  ASSERT_TRUE(show_modeless_dialog(101));
+  Dialog* d = modeless_dialog(101);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->put_integer(1014, 9));
+  h_.clear_transcript();
+  EXPECT_TRUE(modeless_field_range(101, 1014, 1, 5));
+  EXPECT_EQ(d->get_integer(1014), std::optional<int>(5));
+  EXPECT_FALSE(modeless_user_change(101, 1014, 6).has_value());
+  EXPECT_TRUE(modeless_user_change(101, 1014, 2).has_value());
+  EXPECT_FALSE(modeless_field_range(102, 1014, 1, 5));
+  EXPECT_FALSE(modeless_field_range(101, 1007, 1, 5));
+  const std::string t = h_.transcript_text();
+  EXPECT_NE(t.find("modeless dialog 101 field 1014 integer 5"), std::string::npos) << t;
+  EXPECT_NE(t.find("error: modeless_field_range: dialog 102 is not shown"), std::string::npos) << t;
+}
+
 TEST_F(UiServices, BusyCursorShapesAndTimerMessages) {
   set_cursor(CursorShape::Cross);
   {
