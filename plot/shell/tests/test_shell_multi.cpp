@@ -38,6 +38,10 @@
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
+// The 3-D layer's off-screen library keeps a few allocations for the run.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace plot::shell {
 namespace {
 

@@ -471,7 +471,15 @@ bool Print_Generic_Graph(std::string& message) {
   // The page has the size of the window's picture.
   if (g_picture == 0 || gfx::picture_raster(g_picture) == nullptr) g_picture = gfx::WBitmapCreate(1000, 600);
   gfx::IGrSelect(gfx::kTargetPicture, g_picture);
-  if (!gfx::IGrHardCopySelect(gfx::kHardCopyPrinter) || !gfx::IGrHardCopy("")) {
+  // The spooler's file stands in the temporary folder (not the working
+  // folder) and goes once printed; a failed print keeps it, as its message says.
+  const std::string spool_file = Generic_Print_File();
+  if (!gfx::IGrHardCopySelect(gfx::kHardCopyPrinter)) {
+    message = gfx::last_hard_copy().message.empty() ? "The plot could not be printed" : gfx::last_hard_copy().message;
+    return false;
+  }
+  gfx::IGrHardCopyFileName(spool_file);
+  if (!gfx::IGrHardCopy("")) {
     message = gfx::last_hard_copy().message.empty() ? "The plot could not be printed" : gfx::last_hard_copy().message;
     return false;
   }
@@ -484,7 +492,13 @@ bool Print_Generic_Graph(std::string& message) {
     message = gfx::last_hard_copy().message;
     return false;
   }
+  std::error_code ec;
+  std::filesystem::remove(spool_file, ec);
   return true;
+}
+
+std::string Generic_Print_File() {
+  return platform::os::temporary_folder() + "/vellumar-generic-print-" + std::to_string(::getpid()) + ".ps";
 }
 
 void Generic_Graphics_Main(std::optional<bool> open_now) {

@@ -311,6 +311,9 @@ TEST_P(GenericPrint, OptionsDialogThenThePrintCommand) {
   EXPECT_EQ(message, c.message);
   if (*c.start != 0) {
     EXPECT_TRUE(transcript_has(c.start)) << kit_.transcript_text();
+    // The spooler is given the file in the temporary folder, gone once printed.
+    EXPECT_TRUE(transcript_has("\"" + Generic_Print_File() + "\"]")) << kit_.transcript_text();
+    EXPECT_FALSE(fs::exists(Generic_Print_File()));
     EXPECT_EQ(Generic_Print_Command(), c.command);
   } else {
     EXPECT_FALSE(transcript_has("start ")) << kit_.transcript_text();
@@ -326,6 +329,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Print_Case{"BlankCommand", "   ", ui::kButtonOk, false, "",
                                  "No print command given: the plot is not printed"}),
     [](const ::testing::TestParamInfo<Print_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(GenericWindow, FailedPrintCommandKeepsThePostScriptAndSaysWhere) {
+  ui::set_resources({{}, {Generic_Print_Dialog_Resource()}});
+  platform::os::ScopedProcessRunner runner(kit_.process_runner());
+  kit_.push_dialog_answer({kDialogPrintOptions, {{kPrintCommandField, std::string("lp")}}, ui::kButtonOk});
+  kit_.push_exit_status(3);
+  std::string message;
+  EXPECT_FALSE(Print_Generic_Graph(message));
+  EXPECT_NE(message.find("failed (exit status 3)"), std::string::npos) << message;
+  EXPECT_NE(message.find(Generic_Print_File()), std::string::npos) << message;
+  EXPECT_TRUE(fs::exists(Generic_Print_File()));
+  std::error_code ec;
+  fs::remove(Generic_Print_File(), ec);
+}
 
 TEST_F(GenericWindow, PrintMenuCommandShowsTheOptionsDialog) {
   ui::set_resources({{}, {Generic_Print_Dialog_Resource()}});
