@@ -27,6 +27,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/model3d/model3d.h"
 #include "plot/views/model3d/model3d_window.h"
+#include "plot/views/views_dialogs.h"
 #include "plot/views/views_state.h"
 
 namespace plot::views::model3d {
@@ -400,6 +401,21 @@ std::optional<gfx::Raster> Model3D_Print_Page(int width, int height, std::string
 
 std::string Model3D_Stamp_Text() { return "vellumar " + std::string(tavelox::kSuiteVersion); }
 
+namespace {
+// The kit's hard-copy options with the print file name (at most 250
+// characters); false when cancelled. Without the dialog in the program's
+// table the name stays as it is.
+bool print_options(std::string& name) {
+  if (ui::find_dialog(kDialogHardCopyOptions, "Model3D_Print") == nullptr) return true;
+  if (!ui::WDialogLoad(kDialogHardCopyOptions)) return true;
+  ui::WDialogPutString(kOptionsFile, name);
+  const int button = ui::WDialogShow();
+  name = ui::WDialogGetString(kOptionsFile).value_or("").substr(0, 250);
+  ui::WDialogUnload();
+  return button == ui::kButtonOk;
+}
+}  // namespace
+
 bool Model3D_Print(std::string_view os_code, std::string& message, std::string_view name) {
   message.clear();
   Model3D_State& s = Model3D();
@@ -442,10 +458,13 @@ void Model3D_Command(int command, bool& closing) {
     case kCmdSaveW3d:
       if (!Model3D_Save(message) && !message.empty()) error_box(message);
       break;
-    case kCmdPrint:
-      if (!Model3D_Print(g_hooks.os_code != nullptr ? g_hooks.os_code() : std::string("LINU"), message))
-        error_box(message);
+    case kCmdPrint: {
+      const std::string os = g_hooks.os_code != nullptr ? g_hooks.os_code() : std::string("LINU");
+      std::string name = "filename.ps";
+      if ((os == "LINU" || os == "MACO") && !print_options(name)) break;
+      if (!Model3D_Print(os, message, name)) error_box(message);
       break;
+    }
     case kCmdExit:
       closing = true;
       break;

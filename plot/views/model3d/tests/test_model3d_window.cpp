@@ -20,6 +20,7 @@
 #include "platform/ui/ui_headless.h"
 #include "plot/views/model3d/model3d_window.h"
 #include "plot/views/model3d/tests/test_model3d_support.h"
+#include "plot/views/views_dialogs.h"
 #include "plot/views/views_state.h"
 
 namespace {
@@ -265,6 +266,39 @@ TEST_F(Model3DWindow, PrintedPageCarriesTheStamp) {
   in.read(head.data(), 4);
   EXPECT_EQ(head, "%!PS");
 }
+
+struct Print_Options_Case {
+  const char* name;
+  const char* file;  // typed into the options dialog ("" blank; "*" the test's folder)
+  int button;
+  bool written;
+  bool incorrect;  // "Incorrect Filename " shown
+};
+
+class Model3DPrintOptions : public Model3DWindow, public ::testing::WithParamInterface<Print_Options_Case> {};
+
+// Print shows the kit's hard-copy options with the print file name; the
+// name typed there is written, a blank one refused, Cancel prints nothing.
+TEST_P(Model3DPrintOptions, OptionsDialogNamesThePrintFile) {
+  const Print_Options_Case& c = GetParam();
+  ui::set_resources({{}, plot::views::Views_Dialog_Resources("LINU")});
+  const std::string file = std::string(c.file) == "*" ? (dir_ / "model print.ps").string() : std::string(c.file);
+  kit_.push_dialog_answer({plot::views::kDialogHardCopyOptions, {{plot::views::kOptionsFile, file}}, c.button});
+  kit_.push_events({ui::Message::menu(kCmdPrint), ui::Message::menu(kCmdExit)});
+  Model3D_Main();
+  EXPECT_TRUE(has("\"Hardcopy Options\"")) << kit_.transcript_text();
+  EXPECT_TRUE(has("filename.ps")) << kit_.transcript_text();  // the name offered
+  if (std::string(c.file) == "*") {
+    EXPECT_EQ(fs::exists(file), c.written);
+  }
+  EXPECT_EQ(has("Incorrect Filename"), c.incorrect) << kit_.transcript_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Model3DPrintOptions,
+                         ::testing::Values(Print_Options_Case{"Written", "*", ui::kButtonOk, true, false},
+                                           Print_Options_Case{"Cancelled", "*", ui::kButtonCancel, false, false},
+                                           Print_Options_Case{"Blank", "  ", ui::kButtonOk, false, true}),
+                         [](const ::testing::TestParamInfo<Print_Options_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(Model3DWindow, AboutWithoutTheProgramNamesTheWindow) {
   kit_.push_events({ui::Message::menu(kCmdAbout), ui::Message::menu(kCmdExit)});
