@@ -57,7 +57,6 @@ void BM_DecodeAndRenumberMaximalJob(benchmark::State& state) {
     job::Job().Control.Aut = true;
     state.ResumeTiming();
     codes::Codewords_To_Parameters();
-    codes::Build_Codewords();
     benchmark::DoNotOptimize(job::Job().Control.Refined_Parameter_Count);
   }
 }

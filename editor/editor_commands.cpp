@@ -132,7 +132,6 @@ std::string read_control_file(const std::string& path) {
 void take_read_job() {
   sign_background_counts();
   refine::codes::Codewords_To_Parameters();
-  refine::codes::Build_Codewords();
   job::Job().Control.Aut = true;
 }
 

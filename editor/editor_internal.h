@@ -1,27 +1,8 @@
-// Small helpers the editor's sources share: blank trimming, reading a text
-// file's lines and writing a file whole under a temporary name.
+// The helpers the editor's sources share (declared in editor_files.h, which
+// the conversions include as well).
 #ifndef EDITOR_EDITOR_INTERNAL_H
 #define EDITOR_EDITOR_INTERNAL_H
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-namespace editor::detail {
-
-std::string_view trim(std::string_view s) noexcept;
-std::string_view trim_left(std::string_view s) noexcept;
-// The lines of a text file (a final CR of each dropped); nothing when it
-// cannot be read.
-std::optional<std::vector<std::string>> read_lines(const std::string& path);
-// Writes text under path + a temporary suffix and renames it over path;
-// false (nothing left behind) when any step fails.
-bool write_file_whole(const std::string& path, std::string_view text);
-// The editor's private temporary folder (made on first use; "" when it
-// cannot be made).
-std::string private_folder();
-
-}  // namespace editor::detail
+#include "editor/editor_files.h"
 
 #endif

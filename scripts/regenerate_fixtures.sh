@@ -422,6 +422,9 @@ run cycle_to_files
 run "$py" scripts/cycle/driver_normal_reference.py
 run "$py" scripts/cycle/driver_restraints_reference.py
 run "$py" scripts/cycle/driver_scor_reference.py
+# The two large powder jobs of the cycle benchmark and the threads tests
+# (212 and 462 parameters; cctbx, numpy).
+run "$py" scripts/cycle/make_large_jobs.py
 # Integrated intensities: agreement factors (numpy, cctbx) and M-perp (numpy).
 run "$py" scripts/integrated/agreement_reference.py
 run "$py" scripts/integrated/perpendicular_reference.py

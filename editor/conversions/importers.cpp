@@ -13,7 +13,7 @@
 #include "crystal/cell.h"
 #include "editor/conversions/conversions.h"
 #include "editor/editor.h"
-#include "editor/editor_internal.h"
+#include "editor/editor_files.h"
 #include "foundations/messages.h"
 #include "foundations/strings_keys.h"
 #include "foundations/strings_words.h"

@@ -13,7 +13,7 @@
 #include "editor/conversions/conversions.h"
 #include "editor/conversions/conversions_internal.h"
 #include "editor/editor.h"
-#include "editor/editor_internal.h"
+#include "editor/editor_files.h"
 #include "foundations/messages.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"

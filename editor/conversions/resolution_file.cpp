@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/conversions/conversions.h"
-#include "editor/editor_internal.h"
+#include "editor/editor_files.h"
 #include "foundations/strings_words.h"
 #include "foundations/textio_numparse.h"
 #include "platform/os/os_files.h"

@@ -68,10 +68,6 @@ void Set_Multiplier(job::Parameter_Slot& slot, float multiplier) noexcept;
 // number and multiplier, so that writing the job writes them as they are.
 // Decoding again gives the same numbers and multipliers.
 void Codewords_To_Parameters();
-// Nothing to do: every codeword is kept in line with its number and
-// multiplier. Kept for the callers of the earlier interface, which rebuilt
-// the codewords before writing.
-void Build_Codewords();
 // Raises Structure_Fixed of the phases whose structure is not refined.
 void Flag_Fixed_Structure_Phases();
 // The highest trunc(|C|/10) over every codeword of the job, undecoded.

@@ -379,8 +379,6 @@ void Set_Multiplier(job::Parameter_Slot& slot, float multiplier) noexcept {
   slot.Code = Codeword_For(slot.Number, multiplier);
 }
 
-void Build_Codewords() {}
-
 void Flag_Fixed_Structure_Phases() {
   const int nph = phase_count();
   for (int p = 1; p <= nph; ++p) {

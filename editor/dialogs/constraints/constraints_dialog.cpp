@@ -178,7 +178,6 @@ void make_codewords_consistent() {
     pc.Minus_K_Added = added[i];
   }
   codes::Codewords_To_Parameters();
-  codes::Build_Codewords();
 }
 
 Code_Snapshot& opening_codes() {

@@ -46,7 +46,6 @@ TEST(Decoding, HolesTakeAutomaticItemsThenTheTop) {
   EXPECT_FLOAT_EQ(valx(4), 3.0f);
   EXPECT_FLOAT_EQ(valx(7), 4.0f);
   EXPECT_FLOAT_EQ(valx(10), -5.0f);
-  Build_Codewords();
   EXPECT_FLOAT_EQ(slot(30).Code, 41.0f);
   EXPECT_FLOAT_EQ(slot(31).Code, 70.5f);
   EXPECT_FLOAT_EQ(slot(32).Code, 101.0f);
@@ -69,7 +68,6 @@ TEST(Decoding, FirstPositiveItemGivesTheValue) {
   slot(4) = {0.9f, 20.5f, 0};
   Codewords_To_Parameters();
   EXPECT_FLOAT_EQ(valx(2), 0.7f);
-  Build_Codewords();
   slot(3).Value = 0.1f;
   Codewords_To_Parameters();
   EXPECT_FLOAT_EQ(valx(2), 0.7f);
@@ -106,7 +104,6 @@ TEST(Decoding, LaueAbsorptionBlockIsNumbered) {
   EXPECT_EQ(job::Global_Slot(1, 41).Number, 1);
   EXPECT_EQ(Laue_Absorption_Slot(1, kLaueVerticalFirst).Number, 2);
   EXPECT_FLOAT_EQ(valx(2), 0.25f);
-  Build_Codewords();
   EXPECT_FLOAT_EQ(Laue_Absorption_Slot(1, kLaueVerticalFirst).Code, 21.0f);
 }
 
@@ -319,7 +316,6 @@ TEST(RoundTrip, DecodeAndBuildReturnTheCodewords) {
   std::vector<float> before;
   for (int a = 1; a <= 3; ++a) before.insert(before.end(), job::Atom(a).C.begin(), job::Atom(a).C.end());
   Codewords_To_Parameters();
-  Build_Codewords();
   std::vector<float> after;
   for (int a = 1; a <= 3; ++a) after.insert(after.end(), job::Atom(a).C.begin(), job::Atom(a).C.end());
   EXPECT_EQ(after, before);
