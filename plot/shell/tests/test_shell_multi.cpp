@@ -313,6 +313,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GenericFromEveryKind,
                          ::testing::Values(kCmdGraph3D, kCmdGraph2DContour, kCmdGraph3DSurface, 40027),
                          [](const ::testing::TestParamInfo<int>& i) { return "Command" + std::to_string(i.param); });
 
+// The X space menu (popup 40006) is greyed for the contour and 3-D kinds
+// and given back for the 2-D ones: its conversions rebuild a 2-D graph.
+TEST_F(MultiGraphs, XspaceMenuGreyedForTheMultiPatternKinds) {
+  load(5);
+  for (int c : {kCmdGraph3D, kCmdGraph2DContour, kCmdGraph3DSurface}) {
+    SCOPED_TRACE(c);
+    kit_.clear_transcript();
+    command(c);
+    EXPECT_TRUE(has_line("menu 40006 enabled off")) << kit_.transcript_text();
+    EXPECT_FALSE(has_text("no command 40006")) << kit_.transcript_text();
+  }
+  kit_.clear_transcript();
+  command(40027);
+  EXPECT_TRUE(has_line("menu 40006 enabled on")) << kit_.transcript_text();
+}
+
 struct Refusal_Case {
   const char* name;
   int command;
