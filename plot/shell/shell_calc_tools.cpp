@@ -15,6 +15,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/operations/profile_operations_commands.h"
+#include "plot/profile_tools/peak_fit/peak_fit_commands.h"
 #include "plot/profile_tools/peak_fit/peak_fit_data.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/profile_tools/search/profile_search.h"
@@ -379,6 +380,23 @@ bool Calculation_Command(int command) {
       sel.flags = ui::kSelectorChangeDirectory;
       const std::optional<std::string> f = ui::WSelectFile(sel);
       if (f && !trim(*f).empty()) Open_Text_File(*f);
+      return true;
+    }
+    // The peak fits: a .pik or .new file read and fitted, or a fit of the
+    // peaks found (started again with the results of the last).
+    case 40224: {
+      bool error = false;
+      std::string message;
+      pt::Load_PIK_Command(error, message);
+      if (error && !trim(message).empty()) tavelox::messages::Error_Stop_Message(trim(message));
+      redraw();
+      return true;
+    }
+    case 40150: {
+      std::string message;
+      pt::Start_Repeat_Refinement(message);
+      if (!trim(message).empty()) tavelox::messages::Error_Stop_Message(trim(message));
+      redraw();
       return true;
     }
     case 40146:

@@ -11,6 +11,7 @@
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_services.h"
+#include "plot/profile_tools/peak_fit/peak_fit_commands.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/shell/shell_calc_tools.h"
 #include "plot/shell/shell_files.h"
@@ -498,6 +499,7 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Launch_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Peak_File_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : PDF_Structure_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : profile_tools::Peak_Fit_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Multi_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::MenuResource& m : Multi_Menu_Resources()) table.menus.push_back(std::move(m));

@@ -1,6 +1,9 @@
 #include "plot/shell/shell_state.h"
 
 #include "plot/profile_tools/peak_fit/peak_fit_data.h"
+#include "plot/profile_tools/peak_fit/peak_fit_model.h"
+#include "plot/profile_tools/peak_fit/peak_fit_run.h"
+#include "plot/profile_tools/peak_fit/peak_fit_state.h"
 #include "plot/shell/shell_mouse.h"
 
 #include <initializer_list>
@@ -214,8 +217,12 @@ void Reset_Profile_Fitting() {
   g_shell.Fit_Cycles = 30;
   views::Plot().Fit_Background_Line = views::Fit_Line{};
   views::Plot().Fit_Peaks.fill(views::Fit_Peak{});
-  // The fit range and peaks of the fitting tool go with them.
+  // The fit range and peaks of the fitting tool go with them, and its
+  // parameters, models and last run.
   profile_tools::Reset_Peak_Fit_Data();
+  profile_tools::Reset_Peak_Fit_State();
+  profile_tools::Reset_Peak_Fit_Models();
+  profile_tools::Reset_Peak_Fit_Runs();
 }
 
 void Reset_Loaded_Profiles() {

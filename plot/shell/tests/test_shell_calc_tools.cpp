@@ -257,6 +257,20 @@ TEST_F(CalcTools, ClearAllOfPeaksAndBackground) {
   EXPECT_TRUE(views::Plot().Background_Points.empty());
 }
 
+// The fit commands reach the peak fits: a profile whose x-space has no fit
+// is refused with the fits' own message; a cancelled .pik choice does
+// nothing.
+TEST_F(CalcTools, FitCommandsReachThePeakFits) {
+  gaussian("Energy");
+  command(40150);
+  EXPECT_TRUE(has_text("Fitting procedure is not available for this type of data")) << transcript();
+  kit_.clear_transcript();
+  kit_.push_file_answer(std::nullopt);
+  command(40224);
+  EXPECT_FALSE(has_text("Error Reading the PIK file!")) << transcript();
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
+}
+
 // ---- Profile-fitting clicks
 
 TEST_F(CalcTools, FitClicksSetTheRangeThenPeaksWithTheirWidth) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/ui/ui_dialog.h"
@@ -69,6 +70,7 @@ struct Dialog_Case {
   const char* caption;
   std::function<std::string()> run;  // the command; its message afterwards
 };
+void PrintTo(const Dialog_Case& c, std::ostream* os) { *os << c.name; }
 
 std::string save_peaks(const char* keyword) {
   bool error = false;
