@@ -118,34 +118,67 @@ std::string Shelx_File_Of(const std::string& code) {
   return {};
 }
 
-std::optional<Imported_Structure> Read_Shelx_Structure(const std::string& path, std::string& message) {
-  const std::optional<sio::File_Lines_Type> f = file_lines(path, message, false);
-  if (!f) return std::nullopt;
-  const std::span<const std::string> lines(f->Line);
-  const int n = f->Nlines;
-  sio::Clear_Error_FileFormats();
-  tavelox::symmetry::Symmetry_Error = false;
+namespace {
+
+// A structure file read by one of the library's readers, checked: the
+// reader's own error, a group that did not build, too many atoms.
+struct Read_Structure {
+  sio::File_Lines_Type file;
   sio::Cell_Type cell;
   sio::SpaceGroup_Type group;
   sio::Atom_List_Type atoms;
-  sio::Read_Shx_Structure(lines, n, cell, group, atoms);
+};
+using Structure_Reader = void (*)(std::span<const std::string>, int, sio::Cell_Type&, sio::SpaceGroup_Type&,
+                                  sio::Atom_List_Type&);
+
+std::optional<Read_Structure> read_structure(const std::string& path, std::string& message, Structure_Reader reader,
+                                             const std::string& no_group) {
+  std::optional<sio::File_Lines_Type> f = file_lines(path, message, false);
+  if (!f) return std::nullopt;
+  Read_Structure r;
+  r.file = std::move(*f);
+  sio::Clear_Error_FileFormats();
+  tavelox::symmetry::Symmetry_Error = false;
+  reader(std::span<const std::string>(r.file.Line), r.file.Nlines, r.cell, r.group, r.atoms);
   if (sio::FileFormats_Error) {
     message = reader_failure(path);
     sio::Clear_Error_FileFormats();
     return std::nullopt;
   }
-  if (group.Multiplicity <= 0) {
-    message = "The symmetry of " + path + " (LATT and SYMM lines) does not make a space group";
+  if (r.group.Multiplicity <= 0) {
+    message = no_group;
     return std::nullopt;
   }
-  if (too_many_atoms(path, atoms.Atom.size(), message)) return std::nullopt;
+  if (too_many_atoms(path, r.atoms.Atom.size(), message)) return std::nullopt;
+  return r;
+}
+
+// The phase name and the job title ("COMM " and the name) of a title line.
+void name_from_title(Imported_Structure& s, const std::string& title) {
+  const std::string name = trimmed(title);
+  s.Phase_Name = name;
+  s.Title = ("COMM " + name).substr(0, std::min<std::size_t>(name.size() + 5, 150));
+}
+
+}  // namespace
+
+std::optional<Imported_Structure> Read_Shelx_Structure(const std::string& path, std::string& message) {
+  std::optional<Read_Structure> r = read_structure(
+      path, message,
+      [](std::span<const std::string> l, int n, sio::Cell_Type& c, sio::SpaceGroup_Type& g, sio::Atom_List_Type& a) {
+        sio::Read_Shx_Structure(l, n, c, g, a);
+      },
+      "The symmetry of " + path + " (LATT and SYMM lines) does not make a space group");
+  if (!r) return std::nullopt;
+  const std::span<const std::string> lines(r->file.Line);
+  const int n = r->file.Nlines;
+  const sio::SpaceGroup_Type& group = r->group;
+  const sio::Atom_List_Type& atoms = r->atoms;
   Imported_Structure s;
   std::string title(150, ' ');
   int pos = 1;
   sio::Parse_Shx_Title(lines, pos, n, title);
-  const std::string name = trimmed(title);
-  s.Phase_Name = name;
-  s.Title = ("COMM " + name).substr(0, std::min<std::size_t>(name.size() + 5, 150));
+  name_from_title(s, title);
   std::array<float, 6> par{};
   float wavelength = 0.0f;
   pos = 1;
@@ -173,34 +206,24 @@ std::optional<Imported_Structure> Read_Shelx_Structure(const std::string& path, 
 }
 
 std::optional<Imported_Structure> Read_Cif_Structure(const std::string& path, std::string& message) {
-  const std::optional<sio::File_Lines_Type> f = file_lines(path, message, false);
-  if (!f) return std::nullopt;
-  const std::span<const std::string> lines(f->Line);
-  const int n = f->Nlines;
-  sio::Clear_Error_FileFormats();
-  tavelox::symmetry::Symmetry_Error = false;
-  sio::Cell_Type cell;
-  sio::SpaceGroup_Type group;
-  sio::Atom_List_Type atoms;
-  sio::Read_Cif_Structure(lines, n, cell, group, atoms);
-  if (sio::FileFormats_Error) {
-    message = reader_failure(path);
-    sio::Clear_Error_FileFormats();
-    return std::nullopt;
-  }
-  if (group.Multiplicity <= 0) {
-    message = "The space group of " + path + " cannot be built from its symbol or its operators";
-    return std::nullopt;
-  }
-  if (too_many_atoms(path, atoms.Atom.size(), message)) return std::nullopt;
+  std::optional<Read_Structure> r = read_structure(
+      path, message,
+      [](std::span<const std::string> l, int n, sio::Cell_Type& c, sio::SpaceGroup_Type& g, sio::Atom_List_Type& a) {
+        sio::Read_Cif_Structure(l, n, c, g, a);
+      },
+      "The space group of " + path + " cannot be built from its symbol or its operators");
+  if (!r) return std::nullopt;
+  const std::span<const std::string> lines(r->file.Line);
+  const int n = r->file.Nlines;
+  const sio::Cell_Type& cell = r->cell;
+  const sio::SpaceGroup_Type& group = r->group;
+  const sio::Atom_List_Type& atoms = r->atoms;
   Imported_Structure s;
   std::string title(150, ' ');
   int pos = 1;
   sio::Parse_Cif_Title(lines, pos, n, title);
   sio::Clear_Error_FileFormats();
-  const std::string name = trimmed(title);
-  s.Phase_Name = name;
-  s.Title = ("COMM " + name).substr(0, std::min<std::size_t>(name.size() + 5, 150));
+  name_from_title(s, title);
   s.Cell = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2],
             cell.Cell_Angles[0],  cell.Cell_Angles[1],  cell.Cell_Angles[2]};
   s.Space_Group = space_group_symbol(group);
