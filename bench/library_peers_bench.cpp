@@ -147,6 +147,15 @@ int main(int argc, char** argv) {
     };
     auto p = tb::make_peer_unique_list(lc.hall, lc.cell, lc.s_max);
     measure(lc.name, rounds, ours, p.get(), Check::Equal);
+    // The list sorted by s (Unique_Hkl_List) beside the peer's list and a
+    // std::sort of it by s.
+    const std::function<double()> sorted = [&] {
+      int count = 0;
+      tr::Unique_Hkl_List(cell, spg, true, 0.0f, lc.s_max, "s", count, out);
+      return static_cast<double>(count);
+    };
+    auto ps = tb::make_peer_sorted_unique_list(lc.hall, lc.cell, lc.s_max);
+    measure("  same, sorted by s", rounds, sorted, ps.get(), Check::Equal);
   }
 
   {

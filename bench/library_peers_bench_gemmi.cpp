@@ -2,7 +2,9 @@
 // sets from Hall symbols, unique reflection lists, the Niggli reduction with
 // its change of basis (the Gruber vector) and the unit-cell record, all in
 // double precision as gemmi computes them.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <exception>
 #include <vector>
 
@@ -47,6 +49,29 @@ class UniqueList final : public PeerRun {
   const gemmi::SpaceGroup* sg_;
   gemmi::UnitCell cell_;
   double d_min_;
+};
+
+// The same list sorted by increasing s with std::sort (the key computed once
+// per reflection, as ours).
+class SortedUniqueList final : public PeerRun {
+ public:
+  SortedUniqueList(const gemmi::SpaceGroup* sg, const Cell_Params& p, double d_min)
+      : sg_(sg), cell_(unit_cell(p)), d_min_(d_min) {}
+  double run() override {
+    const std::vector<gemmi::Miller> list = gemmi::make_miller_vector(cell_, sg_, d_min_);
+    keyed_.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+      keyed_[i] = {static_cast<float>(0.5 * std::sqrt(cell_.calculate_1_d2(list[i]))), list[i]};
+    std::sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+    return static_cast<double>(keyed_.size());
+  }
+
+ private:
+  using Keyed = std::pair<float, gemmi::Miller>;
+  const gemmi::SpaceGroup* sg_;
+  gemmi::UnitCell cell_;
+  double d_min_;
+  std::vector<Keyed> keyed_;
 };
 
 class Niggli final : public PeerRun {
@@ -111,6 +136,13 @@ std::unique_ptr<PeerRun> make_peer_unique_list(const std::string& hall, const Ce
   // the rounding of s.
   const double d_min = 1.0 / (2.0 * static_cast<double>(s_max) * (1.0 + 2.0e-6));
   return std::make_unique<UniqueList>(sg, cell, d_min);
+}
+
+std::unique_ptr<PeerRun> make_peer_sorted_unique_list(const std::string& hall, const Cell_Params& cell, float s_max) {
+  const gemmi::SpaceGroup* sg = gemmi::find_spacegroup_by_ops(gemmi::symops_from_hall(hall.c_str()));
+  if (sg == nullptr) return nullptr;
+  const double d_min = 1.0 / (2.0 * static_cast<double>(s_max) * (1.0 + 2.0e-6));
+  return std::make_unique<SortedUniqueList>(sg, cell, d_min);
 }
 
 std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params> cells) { return std::make_unique<Niggli>(cells); }

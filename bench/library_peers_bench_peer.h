@@ -39,6 +39,10 @@ std::unique_ptr<PeerRun> make_peer_hall_groups(std::span<const std::string> hall
 // checksum is their number.
 std::unique_ptr<PeerRun> make_peer_unique_list(const std::string& hall, const Cell_Params& cell, float s_max);
 
+// The same list sorted by increasing s (std::sort, the key computed once per
+// reflection); the checksum is their number.
+std::unique_ptr<PeerRun> make_peer_sorted_unique_list(const std::string& hall, const Cell_Params& cell, float s_max);
+
 // The Niggli reduction of each cell with its change-of-basis matrix; the
 // checksum sums the reduced lengths and the matrices' entries.
 std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params> cells);

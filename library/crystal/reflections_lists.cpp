@@ -3,7 +3,10 @@
 // reflection that is not absent, with multiplicity and s. The generators clear
 // Reflections_Error on entry and set it for a full output or unusable limits.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -229,13 +232,43 @@ bool unique_search(const cell::Cell_Type& cell, const SpaceGroup_Type& spg, bool
 }
 
 // Sorts the first n entries by increasing s; equal values keep their order.
+// Each entry's key is s as an order-preserving 32-bit integer above its
+// original index, so a plain sort of the 64-bit keys gives exactly the order
+// of a stable sort by s (index breaks ties) without a stable sort's merges.
+// The keys go through four passes of an 8-bit radix sort over the upper
+// half (the index half is already in order within a bucket, as the passes
+// are stable and the keys start in index order).
 template <typename T>
 void sort_by_s(std::span<T> items, std::size_t n) {
+  if (n < 2) return;
+  if (n > 0xFFFFFFFFULL) {
+    // Indices do not fit the low half: the plain stable sort.
+    std::stable_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n),
+                     [](const T& a, const T& b) { return a.S < b.S; });
+    return;
+  }
+  std::vector<std::uint64_t> keys(n), spare(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // +0.0f turns -0 into +0 (they compare equal); negative values have
+    // their bits inverted, positive ones the sign bit set, so that the
+    // unsigned order is the order of the values.
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(items[i].S + 0.0f);
+    const std::uint32_t ordered = (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+    keys[i] = (static_cast<std::uint64_t>(ordered) << 32) | static_cast<std::uint64_t>(i);
+  }
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = spare.data();
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> start{};
+    for (std::size_t i = 0; i < n; ++i) ++start[((from[i] >> shift) & 0xFFU) + 1];
+    // A pass whose byte is the same for every key moves nothing.
+    if (start[((from[0] >> shift) & 0xFFU) + 1] == n) continue;
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (std::size_t i = 0; i < n; ++i) to[start[(from[i] >> shift) & 0xFFU]++] = from[i];
+    std::swap(from, to);
+  }
   std::vector<T> copy(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n));
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return copy[a].S < copy[b].S; });
-  for (std::size_t i = 0; i < n; ++i) items[i] = copy[order[i]];
+  for (std::size_t i = 0; i < n; ++i) items[i] = copy[static_cast<std::size_t>(from[i] & 0xFFFFFFFFULL)];
 }
 
 // Limits of the unique-list generators: d-spacings with mode r, else s.

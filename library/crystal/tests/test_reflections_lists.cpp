@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "crystal/reflections.h"
+#include "spacegroups/symmetry_build.h"
 #include "test_reflections_support.h"
 
 namespace {
@@ -270,3 +272,76 @@ TEST(ReflectionsLists, GroupWithoutAsymmetricUnitGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sorted generators against the unsorted list put through a stable sort
+// by s in the test: the same entries in exactly the same order, equal s
+// keeping the order of the search. The cells with equal axes give long runs
+// of equal s.
+struct Sort_Order_Case {
+  const char* name;
+  const char* hall;
+  std::array<float, 6> cell;
+  float s_max;
+};
+
+std::vector<Hkl_Entry_Type> stable_by_s(std::vector<Hkl_Entry_Type> v) {
+  std::stable_sort(v.begin(), v.end(), [](const Hkl_Entry_Type& a, const Hkl_Entry_Type& b) { return a.S < b.S; });
+  return v;
+}
+
+}  // namespace
+
+TEST(ReflectionsLists, SortedListsKeepTheStableOrderOfEqualS) {
+  const Sort_Order_Case cases[] = {
+      {"P1_triclinic", "P 1", {5.1f, 6.3f, 7.2f, 81.0f, 97.0f, 104.0f}, 0.45f},
+      {"P21c", "-P 2ybc", {7.0f, 9.0f, 11.0f, 90.0f, 101.0f, 90.0f}, 0.4f},
+      {"P212121_equal_axes", "P 2ac 2ab", {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f}, 0.5f},
+      {"P4mm", "P 4 -2", {6.0f, 6.0f, 9.0f, 90.0f, 90.0f, 90.0f}, 0.5f},
+      {"P6_3mmc", "-P 6c 2c", {4.0f, 4.0f, 6.5f, 90.0f, 90.0f, 120.0f}, 0.6f},
+      {"R3_hexagonal", "R 3", {9.0f, 9.0f, 12.0f, 90.0f, 90.0f, 120.0f}, 0.4f},
+      {"Fm3m", "-F 4 2 3", {10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f}, 0.8f},
+      {"Ia3d", "-I 4bd 2c 3", {12.0f, 12.0f, 12.0f, 90.0f, 90.0f, 90.0f}, 0.6f},
+      {"P1_cubic_metric", "P 1", {6.0f, 6.0f, 6.0f, 90.0f, 90.0f, 90.0f}, 0.4f},
+  };
+  std::size_t ties = 0;
+  for (const Sort_Order_Case& c : cases) {
+    for (const bool friedel : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (friedel ? " Friedel" : " no Friedel"));
+      tavelox::symmetry::SpaceGroup_Type spg;
+      tavelox::symmetry::Set_SpaceGroup(c.hall, spg, "HAL");
+      const auto cell = refltest::make_cell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+      std::vector<Hkl_Entry_Type> raw(60000), sorted(60000);
+      int n_raw = 0, n_sorted = 0;
+      Unique_Hkl_List(cell, spg, friedel, 0.0f, c.s_max, "S", n_raw, raw, true);
+      Unique_Hkl_List(cell, spg, friedel, 0.0f, c.s_max, "S", n_sorted, sorted);
+      ASSERT_FALSE(Reflections_Error);
+      ASSERT_GT(n_raw, 10);
+      ASSERT_EQ(n_sorted, n_raw);
+      raw.resize(static_cast<std::size_t>(n_raw));
+      sorted.resize(static_cast<std::size_t>(n_sorted));
+      const std::vector<Hkl_Entry_Type> expected = stable_by_s(raw);
+      EXPECT_EQ(sorted, expected);
+      for (std::size_t i = 1; i < expected.size(); ++i) ties += expected[i].S == expected[i - 1].S ? 1 : 0;
+
+      // The other two sorted forms give the same order.
+      std::vector<Reflection_Type> recs(60000);
+      int n_recs = 0;
+      Unique_Hkl_List_Ref(cell, spg, friedel, 0.0f, c.s_max, "S", n_recs, recs);
+      ASSERT_EQ(n_recs, n_raw);
+      Reflection_List_Type list;
+      int n_list = 60000;
+      Unique_Reflection_List(cell, spg, friedel, 0.0f, c.s_max, "S", n_list, list);
+      ASSERT_EQ(n_list, n_raw);
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(recs[i].H, expected[i].H) << "at " << i;
+        EXPECT_EQ(recs[i].S, expected[i].S) << "at " << i;
+        EXPECT_EQ(list.Ref[i].H, expected[i].H) << "at " << i;
+        EXPECT_EQ(list.Ref[i].Mult, expected[i].Mult) << "at " << i;
+      }
+    }
+  }
+  // The cases hold many equal values of s, so the tie order is exercised.
+  EXPECT_GT(ties, 1000u);
+}
