@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -28,6 +29,8 @@ using tavelox::messages::Error_Stop_Message;
 namespace {
 
 Player_State g_player;
+float g_average_monitor = 1.0f;
+constexpr const char* kUndefinedValues = "Some values were undefined";
 
 ui::ControlResource control(int number, ui::ControlKind kind, std::string caption = {}) {
   ui::ControlResource c;
@@ -51,14 +54,20 @@ bool is_prf_kind(int i) {
   return pt::Kind_Is(prf, "PRF") || pt::Kind_Is(prf, "MONO");
 }
 
+// A typed real: the whole text (blanks around it aside) must be a finite
+// number, else ok is false.
 float read_real(ui::Dialog* d, int field, bool& ok) {
   ok = false;
   if (d == nullptr) return 0.0f;
   const std::optional<std::string> s = d->get_string(field);
   if (!s) return 0.0f;
+  const char* begin = s->c_str();
   char* end = nullptr;
-  const float v = std::strtof(s->c_str(), &end);
-  ok = end != s->c_str();
+  const float v = std::strtof(begin, &end);
+  if (end == begin || !std::isfinite(v)) return 0.0f;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return 0.0f;
+  ok = true;
   return v;
 }
 
@@ -164,104 +173,147 @@ void advance(bool from_timer) {
 
 }  // namespace
 
-void Selection_Dialog(int which, bool& manual, std::vector<int>& selected, int& status, std::string& message) {
+bool Selection_Begin(int which, Dialog_Run& r) {
   const Selection_Setup& s = kSelections[std::clamp(which, 0, 2)];
-  manual = true;
-  status = -1;
-  message.clear();
+  r = Dialog_Run{};
   if (!ui::show_modeless_dialog(s.dialog)) {
-    message = "Unable to open the dialog";
-    return;
+    r.message = "Unable to open the dialog";
+    return false;
   }
   profile_grid(s.dialog, s.grid, true);
   ui::Dialog* d = ui::modeless_dialog(s.dialog);
   for (int k = 0; k < s.nfields; ++k) ui::modeless_field_state(s.dialog, s.fields[static_cast<std::size_t>(k)], false);
   d->put_check_box(s.manual_box, true);
   ui::refresh_modeless_field(s.dialog, s.manual_box);
-  const int n = std::max(0, pt::Profile_Table().nperfiles);
-  for (;;) {
-    const ui::Message m = ui::wait_message();
-    if (m.type == ui::MessageType::Expose) {
-      views::Plot_Repaint();
-      continue;
-    }
-    if (m.type == ui::MessageType::CloseRequest && m.window == s.dialog) {
-      message = "Cancelled";
-      break;
-    }
-    if (m.window != s.dialog) continue;
-    if (m.type == ui::kMessageFieldChanged) {
-      manual = d->get_check_box(s.manual_box).value_or(true);
-      for (int k = 0; k < s.nfields; ++k) ui::modeless_field_state(s.dialog, s.fields[static_cast<std::size_t>(k)], !manual);
-      continue;
-    }
-    if (m.type != ui::kMessagePushButton) continue;
-    if (m.value == 1332 || m.value == 1333) {
-      for (int i = 1; i <= n; ++i) ui::WGridPutCellCheckBox(s.grid, 3, i, m.value == 1332 && !is_prf_kind(i));
-    } else if (m.value == ui::kButtonCancel) {
-      message = "Cancelled";
-      break;
-    } else if (m.value == ui::kButtonOk) {
-      manual = d->get_check_box(s.manual_box).value_or(true);
-      selected = checked_rows(s.grid, 3);
-      for (int i = 1; i <= n; ++i)
-        if (is_prf_kind(i)) selected[static_cast<std::size_t>(i - 1)] = 0;
-      if (std::none_of(selected.begin(), selected.end(), [](int v) { return v == 1; })) {
-        message = s.none_message;
-        break;
-      }
-      status = 0;
-      if (!manual) {
-        bool ok[3] = {true, true, true};
-        float v[3] = {0, 0, 0};
-        for (int k = 0; k < s.nfields; ++k) v[k] = read_real(d, s.fields[static_cast<std::size_t>(k)], ok[k]);
-        for (int i = 1; i <= n; ++i) {
-          if (selected[static_cast<std::size_t>(i - 1)] != 1) continue;
-          if (which == 0) {
-            Offset_Profile(i, v[0], v[1]);
-          } else if (!Scale_Profile_Linear(i, which == 1 ? 0 : 1, v[0], v[1], v[2], message)) {
-            status = -1;
-            break;
-          }
-        }
-      }
-      break;
-    }
-  }
-  close_dialog(s.dialog);
+  return true;
 }
 
-void Shift_Profiles_Dialog(int& status, std::string& message) {
-  status = -1;
-  message.clear();
+bool Selection_Message(int which, const ui::Message& m, Dialog_Run& r) {
+  const Selection_Setup& s = kSelections[std::clamp(which, 0, 2)];
+  ui::Dialog* d = ui::modeless_dialog(s.dialog);
+  const int n = std::max(0, pt::Profile_Table().nperfiles);
+  if (m.type == ui::MessageType::Expose) {
+    views::Plot_Repaint();
+    return true;
+  }
+  if (d == nullptr || (m.type == ui::MessageType::CloseRequest && m.window == s.dialog)) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.window != s.dialog) return true;
+  if (m.type == ui::kMessageFieldChanged) {
+    r.manual = d->get_check_box(s.manual_box).value_or(true);
+    for (int k = 0; k < s.nfields; ++k) ui::modeless_field_state(s.dialog, s.fields[static_cast<std::size_t>(k)], !r.manual);
+    return true;
+  }
+  if (m.type != ui::kMessagePushButton) return true;
+  if (m.value == 1332 || m.value == 1333) {
+    for (int i = 1; i <= n; ++i) ui::WGridPutCellCheckBox(s.grid, 3, i, m.value == 1332 && !is_prf_kind(i));
+    return true;
+  }
+  if (m.value == ui::kButtonCancel) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.value != ui::kButtonOk) return true;
+  r.manual = d->get_check_box(s.manual_box).value_or(true);
+  r.selected = checked_rows(s.grid, 3);
+  for (int i = 1; i <= n; ++i)
+    if (is_prf_kind(i)) r.selected[static_cast<std::size_t>(i - 1)] = 0;
+  if (std::none_of(r.selected.begin(), r.selected.end(), [](int v) { return v == 1; })) {
+    r.message = s.none_message;
+    return false;
+  }
+  if (r.manual) {
+    r.status = 0;
+    return false;
+  }
+  // Every value is read before any profile changes: one that is not a
+  // number refuses the whole change, and so does a scaling that cannot be
+  // taken from the values (checked on a profile-free call first).
+  float v[3] = {0, 0, 0};
+  for (int k = 0; k < s.nfields; ++k) {
+    bool ok = false;
+    v[k] = read_real(d, s.fields[static_cast<std::size_t>(k)], ok);
+    if (!ok) {
+      r.message = kUndefinedValues;
+      return false;
+    }
+  }
+  if (which != 0 && !Scale_Profile_Linear(0, which == 1 ? 0 : 1, v[0], v[1], v[2], r.message)) return false;
+  for (int i = 1; i <= n; ++i) {
+    if (r.selected[static_cast<std::size_t>(i - 1)] != 1) continue;
+    if (which == 0)
+      Offset_Profile(i, v[0], v[1]);
+    else
+      Scale_Profile_Linear(i, which == 1 ? 0 : 1, v[0], v[1], v[2], r.message);
+  }
+  r.status = 0;
+  return false;
+}
+
+void Selection_Dialog(int which, bool& manual, std::vector<int>& selected, int& status, std::string& message) {
+  Dialog_Run r;
+  if (Selection_Begin(which, r)) {
+    while (Selection_Message(which, ui::wait_message(), r)) {
+    }
+    End_Profile_Dialog(kSelections[std::clamp(which, 0, 2)].dialog);
+  }
+  manual = r.manual;
+  if (!r.selected.empty() || r.status == 0) selected = r.selected;
+  status = r.status;
+  message = r.message;
+}
+
+bool Shift_Begin(Dialog_Run& r) {
+  r = Dialog_Run{};
   Shell_State& s = Shell();
   if (s.Prf_Loaded) {
-    message = "Profile PRF in memory. Operation not permitted";
-    return;
+    r.message = "Profile PRF in memory. Operation not permitted";
+    return false;
   }
-  if (!ui::show_modeless_dialog(kDialogShift)) return;
+  if (!ui::show_modeless_dialog(kDialogShift)) return false;
   ui::Dialog* d = ui::modeless_dialog(kDialogShift);
   d->put_string(1334, real_text(s.Last_Shift_X, 4));
   d->put_string(1336, real_text(s.Last_Shift_X, 4));
   d->put_string(1335, real_text(s.Last_Shift_Y, 4));
   d->put_string(1337, real_text(s.Last_Shift_Y, 4));
   for (int f : {1334, 1335, 1336, 1337}) ui::refresh_modeless_field(kDialogShift, f);
-  for (;;) {
-    const ui::Message m = ui::wait_message();
-    if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
-    if (m.window != kDialogShift) continue;
-    if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel)) {
-      message = "Cancelled";
-      break;
-    }
-    if (m.type == ui::kMessagePushButton && m.value == ui::kButtonOk) {
-      bool okx = false, oky = false;
-      const float sx = read_real(d, 1334, okx), sy = read_real(d, 1335, oky);
-      Shift_Profiles(okx ? sx : s.Last_Shift_X, oky ? sy : s.Last_Shift_Y, status, message);
-      break;
-    }
+  return true;
+}
+
+bool Shift_Message(const ui::Message& m, Dialog_Run& r) {
+  if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
+  ui::Dialog* d = ui::modeless_dialog(kDialogShift);
+  if (d == nullptr) {
+    r.message = "Cancelled";
+    return false;
   }
-  close_dialog(kDialogShift);
+  if (m.window != kDialogShift) return true;
+  if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel)) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.type != ui::kMessagePushButton || m.value != ui::kButtonOk) return true;
+  bool okx = false, oky = false;
+  const float sx = read_real(d, 1334, okx), sy = read_real(d, 1335, oky);
+  if (!okx || !oky) {
+    r.message = kUndefinedValues;
+    return false;
+  }
+  Shift_Profiles(sx, sy, r.status, r.message);
+  return false;
+}
+
+void Shift_Profiles_Dialog(int& status, std::string& message) {
+  Dialog_Run r;
+  if (Shift_Begin(r)) {
+    while (Shift_Message(ui::wait_message(), r)) {
+    }
+    End_Profile_Dialog(kDialogShift);
+  }
+  status = r.status;
+  message = r.message;
 }
 
 void Delete_Profiles_Dialog() {
@@ -342,95 +394,135 @@ void Sort_Profiles_Dialog() {
   close_dialog(kDialogSort);
 }
 
-void Normalize_Monitor_Dialog(int& status, std::string& message) {
-  status = -1;
-  message.clear();
+bool Normalise_Begin(Dialog_Run& r) {
+  r = Dialog_Run{};
   pt::Profile_Table_Type& t = pt::Profile_Table();
   if (Shell().Prf_Loaded) {
-    message = "Profile PRF in memory. Operation not permitted";
-    return;
+    r.message = "Profile PRF in memory. Operation not permitted";
+    return false;
   }
   if (!Files().Uniform_Profiles) {
-    message = "Normalization impossible: non-uniform profiles";
-    return;
+    r.message = "Normalization impossible: non-uniform profiles";
+    return false;
   }
   double sum = 0.0;
   for (int i = 1; i <= t.nperfiles; ++i) {
-    if (t.Mono(i).Monitor < 1.0f) {
-      message = "Normalization impossible: some profile has no valid monitor";
-      return;
+    if (!(t.Mono(i).Monitor >= 1.0f)) {
+      r.message = "Normalization impossible: some profile has no valid monitor";
+      return false;
     }
     sum += t.Mono(i).Monitor;
   }
-  const float average = std::max(1.0f, t.nperfiles > 0 ? static_cast<float>(sum / t.nperfiles) : 1.0f);
-  if (!ui::show_modeless_dialog(kDialogNormalise)) return;
+  g_average_monitor = std::max(1.0f, t.nperfiles > 0 ? static_cast<float>(sum / t.nperfiles) : 1.0f);
+  if (!ui::show_modeless_dialog(kDialogNormalise)) return false;
   ui::Dialog* d = ui::modeless_dialog(kDialogNormalise);
-  d->put_string(1345, real_text(average, 2));
-  d->put_string(1346, real_text(average, 2));
+  d->put_string(1345, real_text(g_average_monitor, 2));
+  d->put_string(1346, real_text(g_average_monitor, 2));
   for (int f : {1345, 1346}) ui::refresh_modeless_field(kDialogNormalise, f);
-  for (;;) {
-    const ui::Message m = ui::wait_message();
-    if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
-    if (m.window != kDialogNormalise) continue;
-    if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel)) {
-      message = "Cancelled";
-      break;
+  return true;
+}
+
+bool Normalise_Message(const ui::Message& m, Dialog_Run& r) {
+  if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
+  ui::Dialog* d = ui::modeless_dialog(kDialogNormalise);
+  if (d == nullptr) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.window != kDialogNormalise) return true;
+  if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel)) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.type != ui::kMessagePushButton || m.value != ui::kButtonOk) return true;
+  // A target below 1 (or not a number) is replaced by the average.
+  bool ok = false;
+  float target = read_real(d, 1346, ok);
+  if (!ok || !(target >= 1.0f)) target = g_average_monitor;
+  r.status = 0;
+  for (int i = 1; i <= pt::Profile_Table().nperfiles; ++i)
+    if (!Normalise_Profile(i, target, r.message)) r.status = -1;
+  return false;
+}
+
+void Normalize_Monitor_Dialog(int& status, std::string& message) {
+  Dialog_Run r;
+  if (Normalise_Begin(r)) {
+    while (Normalise_Message(ui::wait_message(), r)) {
     }
-    if (m.type == ui::kMessagePushButton && m.value == ui::kButtonOk) {
-      bool ok = false;
-      float target = read_real(d, 1346, ok);
-      if (!ok || target < 1.0f) target = average;
-      status = 0;
-      for (int i = 1; i <= t.nperfiles; ++i) {
-        if (!Normalise_Profile(i, target, message)) status = -1;
-      }
-      break;
+    End_Profile_Dialog(kDialogNormalise);
+  }
+  status = r.status;
+  message = r.message;
+}
+
+namespace {
+constexpr int kFocusFields[4] = {1716, 1717, 1714, 1715};
+}  // namespace
+
+bool Focus_Begin(Dialog_Run& r) {
+  r = Dialog_Run{};
+  views::Plot_State& ps = views::Plot();
+  if (!ui::show_modeless_dialog(kDialogFocus)) return false;
+  ui::Dialog* d = ui::modeless_dialog(kDialogFocus);
+  const float limits[4] = {ps.Win_Xmin, ps.Win_Xmax, ps.Win_Ymin, ps.Win_Ymax};
+  for (int k = 0; k < 4; ++k) {
+    d->put_string(kFocusFields[k], real_text(limits[k], 4));
+    ui::refresh_modeless_field(kDialogFocus, kFocusFields[k]);
+  }
+  return true;
+}
+
+bool Focus_Message(const ui::Message& m, Dialog_Run& r) {
+  if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
+  ui::Dialog* d = ui::modeless_dialog(kDialogFocus);
+  if (d == nullptr) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.window != kDialogFocus) return true;
+  if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel)) {
+    r.message = "Cancelled";
+    return false;
+  }
+  if (m.type != ui::kMessagePushButton || m.value != ui::kButtonOk) return true;
+  views::Plot_State& ps = views::Plot();
+  float v[4];
+  for (int k = 0; k < 4; ++k) {
+    bool ok = false;
+    v[k] = read_real(d, kFocusFields[k], ok);
+    if (!ok) {
+      r.message = kUndefinedValues;
+      return false;
     }
   }
-  close_dialog(kDialogNormalise);
+  // Limits typed in the wrong order are taken the right way round.
+  if (v[0] > v[1]) std::swap(v[0], v[1]);
+  if (v[2] > v[3]) std::swap(v[2], v[3]);
+  if (v[0] == v[1] || v[2] == v[3]) {
+    r.message = "The focus limits are equal: the view is left as it was";
+    return false;
+  }
+  ps.Win_Xmin = v[0];
+  ps.Win_Xmax = v[1];
+  ps.Win_Ymin = v[2];
+  ps.Win_Ymax = v[3];
+  r.status = 0;
+  return false;
 }
 
 void Focus_Dialog(int& status, std::string& message) {
-  status = -1;
-  message.clear();
-  views::Plot_State& ps = views::Plot();
-  if (!ui::show_modeless_dialog(kDialogFocus)) return;
-  ui::Dialog* d = ui::modeless_dialog(kDialogFocus);
-  const int fields[4] = {1716, 1717, 1714, 1715};
-  float* limits[4] = {&ps.Win_Xmin, &ps.Win_Xmax, &ps.Win_Ymin, &ps.Win_Ymax};
-  for (int k = 0; k < 4; ++k) {
-    d->put_string(fields[k], real_text(*limits[k], 4));
-    ui::refresh_modeless_field(kDialogFocus, fields[k]);
-  }
-  for (;;) {
-    const ui::Message m = ui::wait_message();
-    if (m.type == ui::MessageType::Expose) views::Plot_Repaint();
-    if (m.window != kDialogFocus) continue;
-    if (m.type == ui::MessageType::CloseRequest || (m.type == ui::kMessagePushButton && m.value == ui::kButtonCancel)) {
-      message = "Cancelled";
-      break;
+  Dialog_Run r;
+  if (Focus_Begin(r)) {
+    while (Focus_Message(ui::wait_message(), r)) {
     }
-    if (m.type == ui::kMessagePushButton && m.value == ui::kButtonOk) {
-      float v[4];
-      for (int k = 0; k < 4; ++k) {
-        bool ok = false;
-        v[k] = read_real(d, fields[k], ok);
-        if (!ok) v[k] = *limits[k];
-      }
-      // Limits typed in the wrong order are taken the right way round.
-      if (v[0] > v[1]) std::swap(v[0], v[1]);
-      if (v[2] > v[3]) std::swap(v[2], v[3]);
-      if (v[0] == v[1] || v[2] == v[3]) {
-        message = "The focus limits are equal: the view is left as it was";
-        break;
-      }
-      for (int k = 0; k < 4; ++k) *limits[k] = v[k];
-      status = 0;
-      break;
-    }
+    End_Profile_Dialog(kDialogFocus);
   }
-  close_dialog(kDialogFocus);
+  status = r.status;
+  message = r.message;
 }
+
+void End_Profile_Dialog(int id) { close_dialog(id); }
 
 void ShowProfile_Config() {
   pt::Profile_Table_Type& t = pt::Profile_Table();

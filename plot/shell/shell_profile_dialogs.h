@@ -27,6 +27,27 @@ inline constexpr int kPlayerTimer = 1;
 // gets one entry a profile (1 chosen); manual true when the mouse finishes.
 void Selection_Dialog(int which, bool& manual, std::vector<int>& selected, int& status, std::string& message);
 void Shift_Profiles_Dialog(int& status, std::string& message);
+// The same dialogs one message at a time (how the user's typing reaches
+// them between messages): Begin shows and fills the dialog (false, with the
+// reason in the run, when it does not open), Message handles one message
+// and is false once the dialog is done, End_Profile_Dialog closes it. A
+// typed value that is not a finite number refuses the change with "Some
+// values were undefined"; nothing is changed then.
+struct Dialog_Run {
+  int status = -1;
+  std::string message;
+  bool manual = true;         // the choosing dialogs: the mouse finishes
+  std::vector<int> selected;  // the choosing dialogs: 1 a chosen profile
+};
+bool Selection_Begin(int which, Dialog_Run& r);
+bool Selection_Message(int which, const platform::ui::Message& m, Dialog_Run& r);
+bool Shift_Begin(Dialog_Run& r);
+bool Shift_Message(const platform::ui::Message& m, Dialog_Run& r);
+bool Normalise_Begin(Dialog_Run& r);
+bool Normalise_Message(const platform::ui::Message& m, Dialog_Run& r);
+bool Focus_Begin(Dialog_Run& r);
+bool Focus_Message(const platform::ui::Message& m, Dialog_Run& r);
+void End_Profile_Dialog(int id);
 void Delete_Profiles_Dialog();
 void Sort_Profiles_Dialog();
 void Normalize_Monitor_Dialog(int& status, std::string& message);
