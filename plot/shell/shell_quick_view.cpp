@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -227,6 +229,43 @@ void Qv_Set_To_Main() {
   views::Plot_ReMake();
 }
 
+int Qv_Font_Code(int choice) { return 100 + std::clamp(choice, 1, 4); }
+
+int Qv_Style_Code(int choice) {
+  static constexpr int kStyles[9] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
+  return kStyles[std::clamp(choice, 1, 9) - 1];
+}
+
+Qv_Axis_Labels Qv_Labels(std::string_view variable) {
+  std::string v = trimmed(variable);
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (v == "2theta") return {"2Theta", "Intensity (arb. units)"};
+  if (v == "tof") return {"TOF (usec)", "Intensity (arb. units)"};
+  if (v == "mono") return {"Intensity (arb. units)", "Fcalc. - Fobs."};
+  return {};
+}
+
+std::vector<Qv_Tick> Qv_Scale(double lo, double hi) {
+  std::vector<Qv_Tick> ticks;
+  const double span = hi - lo;
+  if (!(span > 0) || !std::isfinite(span) || !std::isfinite(lo)) return ticks;
+  const double raw = span / 6.0;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  const double f = raw / p;
+  const double step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
+  const int decimals = step >= 1 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  const double first = std::ceil(lo / step - 1e-9);
+  for (int k = 0; k <= 20; ++k) {
+    double v = (first + k) * step;
+    if (v > hi + step * 1e-9) break;
+    if (std::fabs(v) < step * 1e-6) v = 0;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    ticks.push_back({v, buf});
+  }
+  return ticks;
+}
+
 void Plot_QVPRF(const Qv_Limits& l, int width, int height) {
   namespace gx = platform::gfx;
   if (g_qv.Current < 1) return;
@@ -313,9 +352,33 @@ void Plot_QVPRF(const Qv_Limits& l, int width, int height) {
   gx::IGrFillPattern(gx::FillStyle::Outline);
   gx::IGrColourN(gx::kBlack);
   gx::IGrRectangle(0.15, 0.15, 0.85, 0.85);
+  // The scale ticks, in black with the frame, inward from it.
+  const std::vector<Qv_Tick> xt = Qv_Scale(l.x_low, l.x_high), yt = Qv_Scale(l.y_low, l.y_high);
+  auto gx_of = [&](double v) { return 0.15 + 0.7 * (v - l.x_low) / (static_cast<double>(l.x_high) - l.x_low); };
+  auto gy_of = [&](double v) { return 0.15 + 0.7 * (v - l.y_low) / (static_cast<double>(l.y_high) - l.y_low); };
+  for (const Qv_Tick& t : xt) {
+    gx::IGrMoveTo(gx_of(t.value), 0.15);
+    gx::IGrLineTo(gx_of(t.value), 0.17);
+  }
+  for (const Qv_Tick& t : yt) {
+    gx::IGrMoveTo(0.15, gy_of(t.value));
+    gx::IGrLineTo(0.165, gy_of(t.value));
+  }
+  // The kit draws its one vector font; the codes asked for are kept.
   gx::IGrCharSize(0.013333f, 0.04f);
+  g_qv.Title_Font = Qv_Font_Code(p.Title_Text.Font);
+  g_qv.Scale_Font = Qv_Font_Code(p.Scale_X_Text.Font);
+  g_qv.Scale_Style = Qv_Style_Code(p.Scale_X_Text.Style);
   gx::IGrColourN(colour(p.Title_Text.Colour));
   gx::IGrCharOut(0.5, 0.9, trimmed(m.Title.view()), gx::Align::Centre);
+  // The numbers of both scales in the colour of the x label.
+  gx::IGrColourN(colour(p.Label_X_Text.Colour));
+  for (const Qv_Tick& t : xt) gx::IGrCharOut(gx_of(t.value), 0.09, t.text, gx::Align::Centre);
+  for (const Qv_Tick& t : yt) gx::IGrCharOut(0.14, gy_of(t.value) - 0.015, t.text, gx::Align::Right);
+  // The axis labels by the scattering variable.
+  const Qv_Axis_Labels labels = Qv_Labels(m.Scattering_Variable.view());
+  if (!labels.x.empty()) gx::IGrCharOut(0.5, 0.02, labels.x, gx::Align::Centre);
+  if (!labels.y.empty()) gx::IGrCharOut(0.035, 0.5, labels.y, gx::Align::Centre, gx::TextDirection::Up);
 }
 
 namespace {

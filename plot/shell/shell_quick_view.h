@@ -44,6 +44,9 @@ struct Quick_View_State {
   int Window = 0;                         // the child window while open (0 closed)
   bool Band = false;                      // a zoom band is being dragged
   float Band_X0 = 0, Band_Y0 = 0;         // its anchor in plot units
+  // The kit's font code and style value the last drawing's texts asked for
+  // (Qv_Font_Code, Qv_Style_Code of the title and scale preferences).
+  int Title_Font = 101, Scale_Font = 101, Scale_Style = 0;
   int Count() const noexcept { return static_cast<int>(Files.size()); }
 };
 Quick_View_State& Quick_View();
@@ -52,6 +55,29 @@ Quick_View_State& Quick_View();
 std::string Qv_Temperature_Text(float kelvin);
 // Three digits with leading zeros.
 std::string Qv_Position_Text(int n);
+
+// The preferences' font choice 1..4 as the kit's font code 101..104, and
+// the style choice 1..9 as the kit's style value (0, 1, 2, 4, 8, 3, 7, 6,
+// 5); a choice outside the range is taken as the nearer end.
+int Qv_Font_Code(int choice);
+int Qv_Style_Code(int choice);
+// The axis labels of the small plot by the pattern's scattering variable
+// ("2theta", "TOF" or "mono", in any case; blank for anything else).
+struct Qv_Axis_Labels {
+  std::string x, y;
+  friend bool operator==(const Qv_Axis_Labels&, const Qv_Axis_Labels&) = default;
+};
+Qv_Axis_Labels Qv_Labels(std::string_view scattering_variable);
+// The scale of one axis over lo..hi: a round step (1, 2 or 5 times a power
+// of ten) for about six intervals, and the ticks lo..hi at its multiples
+// with their numbers (as many decimals as the step needs). Empty for an
+// empty or non-finite range.
+struct Qv_Tick {
+  double value;
+  std::string text;
+  friend bool operator==(const Qv_Tick&, const Qv_Tick&) = default;
+};
+std::vector<Qv_Tick> Qv_Scale(double lo, double hi);
 
 // Scans a folder (the folder chooser's answer) as the directory command
 // does; false when the folder was refused or nothing was accepted.
@@ -71,7 +97,8 @@ void Qv_Zoom(float x0, float y0, float x1, float y1);
 // pixels) and remembers them as the plotted limits: the background, the
 // plot area in the foreground colour, the excluded regions, the observed,
 // calculated and difference curves, the reflection marks, the frame and
-// the title. Nothing without a file on display.
+// the title, the scale ticks and numbers of both axes and the axis labels.
+// Nothing without a file on display.
 void Plot_QVPRF(const Qv_Limits& limits, int width = 400, int height = 300);
 
 // The start picture: "Select the directory to view" on the background.

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -259,6 +262,112 @@ TEST_F(QuickView, WindowOpensScansZoomsWithTheMouseAndCloses) {
   EXPECT_FALSE(Quick_View_Command(kQvNext));
   // The list outlives the window.
   EXPECT_EQ(Quick_View().Count(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// The small plot's scales, labels and text codes
+// ---------------------------------------------------------------------------
+TEST(QuickViewText, FontAndStyleChoicesMapToTheKitsCodes) {
+  // The preferences' choices and the kit's codes, as the preferences pages
+  // list them; a choice outside the range takes the nearer end.
+  const std::pair<int, int> fonts[] = {{1, 101}, {2, 102}, {3, 103}, {4, 104}, {0, 101}, {5, 104}, {-7, 101}};
+  for (const auto& [choice, code] : fonts) {
+    SCOPED_TRACE(choice);
+    EXPECT_EQ(Qv_Font_Code(choice), code);
+  }
+  const std::pair<int, int> styles[] = {{1, 0}, {2, 1}, {3, 2}, {4, 4}, {5, 8}, {6, 3},
+                                        {7, 7}, {8, 6}, {9, 5}, {0, 0}, {10, 5}};
+  for (const auto& [choice, code] : styles) {
+    SCOPED_TRACE(choice);
+    EXPECT_EQ(Qv_Style_Code(choice), code);
+  }
+}
+
+TEST(QuickViewText, AxisLabelsFollowTheScatteringVariable) {
+  const struct {
+    const char* variable;
+    Qv_Axis_Labels labels;
+  } cases[] = {
+      {"2theta", {"2Theta", "Intensity (arb. units)"}},
+      {"  2THETA  ", {"2Theta", "Intensity (arb. units)"}},
+      {"TOF", {"TOF (usec)", "Intensity (arb. units)"}},
+      {"mono", {"Intensity (arb. units)", "Fcalc. - Fobs."}},
+      {"Q", {"", ""}},
+      {"", {"", ""}},
+      {"2theta deg", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    EXPECT_EQ(Qv_Labels(c.variable), c.labels);
+  }
+}
+
+struct Qv_Scale_Case {
+  const char* name;
+  double lo, hi;
+  std::vector<std::string> texts;  // worked by hand: step 1, 2 or 5 x 10^k for about six intervals
+};
+void PrintTo(const Qv_Scale_Case& c, std::ostream* os) { *os << c.name; }
+
+const Qv_Scale_Case kQvScaleCases[] = {
+    {"Tens", 0.0, 80.0, {"0", "10", "20", "30", "40", "50", "60", "70", "80"}},
+    {"TenthsOfADegree", 19.95, 20.55, {"20.0", "20.1", "20.2", "20.3", "20.4", "20.5"}},
+    {"AroundZeroNoMinusZero", -1.0, 1.0, {"-1.0", "-0.8", "-0.6", "-0.4", "-0.2", "0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+    {"FiveHundreds", 1000.0, 4500.0, {"1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500"}},
+    {"SmallSpan", 0.001, 0.0025, {"0.0010", "0.0012", "0.0014", "0.0016", "0.0018", "0.0020", "0.0022", "0.0024"}},
+    {"Empty", 5.0, 5.0, {}},
+    {"Reversed", 5.0, 3.0, {}},
+    {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 3.0, {}},
+    {"Infinite", 0.0, std::numeric_limits<double>::infinity(), {}},
+};
+
+class QuickViewScale : public ::testing::TestWithParam<Qv_Scale_Case> {};
+
+TEST_P(QuickViewScale, TicksAtRoundStepsWithinTheRange) {
+  const Qv_Scale_Case& c = GetParam();
+  const std::vector<Qv_Tick> ticks = Qv_Scale(c.lo, c.hi);
+  std::vector<std::string> texts;
+  for (const Qv_Tick& t : ticks) {
+    texts.push_back(t.text);
+    EXPECT_GE(t.value, c.lo - 1e-9);
+    EXPECT_LE(t.value, c.hi + 1e-9);
+    EXPECT_NEAR(t.value, std::strtod(t.text.c_str(), nullptr), 1e-9);
+  }
+  EXPECT_EQ(texts, c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuickViewScales, QuickViewScale, ::testing::ValuesIn(kQvScaleCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(QuickView, SmallPlotWritesTheScaleNumbersInTheLabelColourOutsideTheFrame) {
+  Preferences().Qv_Background_Colour = rgb_value(255, 255, 255);
+  Preferences().Label_X_Text.Colour = rgb_value(200, 0, 200);
+  Preferences().Title_Text.Font = 2;
+  Preferences().Scale_X_Text.Font = 3;
+  Preferences().Scale_X_Text.Style = 5;
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  Plot_QVPRF(Quick_View().Full);
+  EXPECT_EQ(Quick_View().Title_Font, 102);
+  EXPECT_EQ(Quick_View().Scale_Font, 103);
+  EXPECT_EQ(Quick_View().Scale_Style, 8);
+  const platform::gfx::Raster* r = platform::gfx::picture_raster(Quick_View().Bitmap);
+  ASSERT_NE(r, nullptr);
+  const auto px = r->rgba();
+  // Pixels of the label colour: below the frame (x numbers and label), left
+  // of it (y numbers and label), never inside the plot area.
+  long below = 0, left = 0, inside = 0;
+  for (int y = 0; y < r->height(); ++y)
+    for (int x = 0; x < r->width(); ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(r->width()) + static_cast<std::size_t>(x)) * 4u;
+      if (!(px[i] == 200 && px[i + 1] == 0 && px[i + 2] == 200)) continue;
+      const double fx = (x + 0.5) / r->width(), fy = 1.0 - (y + 0.5) / r->height();
+      if (fx > 0.16 && fx < 0.84 && fy > 0.16 && fy < 0.84) ++inside;
+      else if (fy < 0.15) ++below;
+      else if (fx < 0.15) ++left;
+    }
+  EXPECT_GT(below, 50);
+  EXPECT_GT(left, 50);
+  EXPECT_EQ(inside, 0);
 }
 
 }  // namespace

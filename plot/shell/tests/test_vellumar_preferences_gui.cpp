@@ -95,6 +95,15 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     b.post_command_after(40030, t + 200);
     t += 800 + wait;
     b.run_after(t, [&] { qv_open = Quick_View().Window > 0 && Quick_View_Open(); });
+    // The folder with its one profile, drawn by a right click (full view):
+    // the small plot with its scales and labels stays on screen while held.
+    bool qv_scanned = false;
+    t += 200;
+    b.run_after(t, [&] {
+      qv_scanned = Qv_Scan_Directory(root.string()) && Quick_View().Count() == 1;
+      ihand_winqvprf(ui::Message::press(Quick_View().Window, 3, 10, 10));
+    });
+    t += 500 + wait;
     b.post_command_after(kQvClose, t + 100);
     t += 500;
     b.run_after(t, [&] { qv_closed = Quick_View().Window == 0 && !Quick_View_Open(); });
@@ -106,6 +115,7 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     EXPECT_EQ(kPreferencesPages[static_cast<std::size_t>(std::max(tab, 1) - 1)], 117);  // a PRF profile is shown
     EXPECT_TRUE(closed);
     EXPECT_TRUE(qv_open);
+    EXPECT_TRUE(qv_scanned);
     EXPECT_TRUE(qv_closed);
     for (const std::string& e : b.errors()) std::printf("kit: %s\n", e.c_str());
   }
