@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
                                    {"3-D 96^3", {96, 96, 96}},
                                    {"3-D 100^3", {100, 100, 100}},
                                    {"3-D 128^3", {128, 128, 128}},
+                                   {"split radix 2^10", {1 << 10}, true},
+                                   {"split radix 2^16", {1 << 16}, true},
                                    {"split radix 2^20", {1 << 20}, true}};
   const std::string peer(tavelox::bench::peer_name());
   std::printf("%-20s %14s %14s %8s\n", "operation", "ours (us)", peer.empty() ? "peer (us)" : (peer + " (us)").c_str(),

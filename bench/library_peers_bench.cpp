@@ -106,8 +106,8 @@ struct List_Case {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string peer(tb::peer_name());
-  std::printf("%-34s %12s %12s %8s  %s\n", "operation", "ours (us)", peer.empty() ? "peer (us)" : (peer + " (us)").c_str(),
-              "ratio", "checksum");
+  std::printf("%-34s %12s %12s %8s  %s\n", "operation", "ours (us)",
+              peer.empty() ? "peer (us)" : (peer + " (us)").c_str(), "ratio", "checksum");
 
   {
     int skipped = 0;

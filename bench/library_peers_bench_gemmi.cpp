@@ -4,8 +4,8 @@
 // double precision as gemmi computes them.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include <gemmi/cellred.hpp>
@@ -20,9 +20,7 @@ namespace tavelox::bench {
 
 namespace {
 
-gemmi::UnitCell unit_cell(const Cell_Params& p) {
-  return gemmi::UnitCell(p[0], p[1], p[2], p[3], p[4], p[5]);
-}
+gemmi::UnitCell unit_cell(const Cell_Params& p) { return gemmi::UnitCell(p[0], p[1], p[2], p[3], p[4], p[5]); }
 
 class HallGroups final : public PeerRun {
  public:
@@ -41,9 +39,7 @@ class UniqueList final : public PeerRun {
  public:
   UniqueList(const gemmi::SpaceGroup* sg, const Cell_Params& p, double d_min)
       : sg_(sg), cell_(unit_cell(p)), d_min_(d_min) {}
-  double run() override {
-    return static_cast<double>(gemmi::make_miller_vector(cell_, sg_, d_min_).size());
-  }
+  double run() override { return static_cast<double>(gemmi::make_miller_vector(cell_, sg_, d_min_).size()); }
 
  private:
   const gemmi::SpaceGroup* sg_;
@@ -145,7 +141,9 @@ std::unique_ptr<PeerRun> make_peer_sorted_unique_list(const std::string& hall, c
   return std::make_unique<SortedUniqueList>(sg, cell, d_min);
 }
 
-std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params> cells) { return std::make_unique<Niggli>(cells); }
+std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params> cells) {
+  return std::make_unique<Niggli>(cells);
+}
 
 std::unique_ptr<PeerRun> make_peer_cells(std::span<const Cell_Params> cells) { return std::make_unique<Cells>(cells); }
 

@@ -11,9 +11,7 @@ std::unique_ptr<PeerRun> make_peer_hall_groups(std::span<const std::string>) { r
 
 std::unique_ptr<PeerRun> make_peer_unique_list(const std::string&, const Cell_Params&, float) { return nullptr; }
 
-std::unique_ptr<PeerRun> make_peer_sorted_unique_list(const std::string&, const Cell_Params&, float) {
-  return nullptr;
-}
+std::unique_ptr<PeerRun> make_peer_sorted_unique_list(const std::string&, const Cell_Params&, float) { return nullptr; }
 
 std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params>) { return nullptr; }
 

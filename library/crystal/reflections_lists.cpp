@@ -94,8 +94,7 @@ bool in_shell(float s, const Limits& lim) noexcept {
 // Reflection_Multiplicity itself.
 class Multiplicity_Counter {
  public:
-  Multiplicity_Counter(const SpaceGroup_Type& spg, bool friedel, long long box_points)
-      : spg_(spg), friedel_(friedel) {
+  Multiplicity_Counter(const SpaceGroup_Type& spg, bool friedel, long long box_points) : spg_(spg), friedel_(friedel) {
     const bool with_negatives = friedel || detail::group_has_inversion(spg);
     const int n = detail::reduced_ops(spg);
     const std::size_t members = static_cast<std::size_t>(std::max(1, n)) * (with_negatives ? 2u : 1u);

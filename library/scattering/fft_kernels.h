@@ -46,6 +46,34 @@ struct SplitRadixCall {
   const float* ss3 = nullptr;
 };
 
+// The rotation factors of one split-radix stage (entries 0..q-1).
+struct SplitRadixFactors {
+  const float* cc1 = nullptr;
+  const float* ss1 = nullptr;
+  const float* cc3 = nullptr;
+  const float* ss3 = nullptr;
+};
+
+// Most blocks a split-radix leaf call transforms at once (one per lane).
+inline constexpr int kMaxSplitRadixLanes = 8;
+
+// Whole sub-transforms of h points (the block at stage `stage` and every
+// block below it) at re/im + offsets[l] for each lane l < lanes: all of them
+// are copied into lane_re/lane_im (h * lanes floats each, point-major), run
+// there side by side with the same operations as one block alone, and
+// copied back. Offsets may repeat (a repeated block is written twice with
+// the same values).
+struct SplitRadixLeafCall {
+  float* re = nullptr;
+  float* im = nullptr;
+  const long long* offsets = nullptr;
+  long long h = 0;
+  int stage = 0;
+  const SplitRadixFactors* factors = nullptr;  // indexed by stage
+  float* lane_re = nullptr;
+  float* lane_im = nullptr;
+};
+
 struct Kernels {
   // A radix step as described by StageCall.
   void (*stage)(const StageCall&);
@@ -55,6 +83,10 @@ struct Kernels {
   // (re, re) in twiddles and (-im, im) in twiddles_imag.
   void (*lane_stage)(const StageCall&);
   void (*split_radix_block)(const SplitRadixCall&);
+  // Leaf sub-transforms as described by SplitRadixLeafCall, split_radix_lanes
+  // blocks per call.
+  void (*split_radix_leaves)(const SplitRadixLeafCall&);
+  int split_radix_lanes = 1;
 };
 
 Kernels kernels_sse2();

@@ -40,6 +40,15 @@ struct VecTraits<4> {
                     __builtin_shufflevector(y[0], y[1], 2, 3, 6, 7), __builtin_shufflevector(y[2], y[3], 2, 3, 6, 7)};
     __builtin_memcpy(out, r, sizeof r);
   }
+  // Transposes the 4 x 4 floats of r in place.
+  static void transpose(V* r) {
+    const V t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const V t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
 };
 
 // Complex arithmetic on F/2 interleaved values.
@@ -343,9 +352,112 @@ void split_radix_block(const SplitRadixCall& c) {
         c, j, [](const float* p) { return *p; }, [](float* p, float v) { *p = v; });
 }
 
+// The L-shaped butterflies of one block of h = 4q points of F lanes at
+// re/im (point-major: point j of lane l at [j*F + l]); the operations of
+// split_radix_one with each factor the same in every lane.
+template <int F>
+inline void split_radix_lane_block(float* re, float* im, long long q, const SplitRadixFactors& f) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  for (long long j = 0; j < q; ++j) {
+    float* pr = re + j * F;
+    float* pi = im + j * F;
+    const long long d = q * F;
+    const V re0 = O::load(pr), re1 = O::load(pr + d), re2 = O::load(pr + 2 * d), re3 = O::load(pr + 3 * d);
+    const V im0 = O::load(pi), im1 = O::load(pi + d), im2 = O::load(pi + 2 * d), im3 = O::load(pi + 3 * d);
+    V r1 = re0 - re2;
+    V r2 = re1 - re3;
+    const V s1 = im0 - im2;
+    V s2 = im1 - im3;
+    O::store(pr, re0 + re2);
+    O::store(pr + d, re1 + re3);
+    O::store(pi, im0 + im2);
+    O::store(pi + d, im1 + im3);
+    const V s3 = r1 - s2;
+    r1 = r1 + s2;
+    s2 = r2 - s1;
+    r2 = r2 + s1;
+    const V cc1 = O::splat(f.cc1[j]), ss1 = O::splat(f.ss1[j]), cc3 = O::splat(f.cc3[j]), ss3 = O::splat(f.ss3[j]);
+    O::store(pr + 2 * d, r1 * cc1 - s2 * ss1);
+    O::store(pi + 2 * d, -s2 * cc1 - r1 * ss1);
+    O::store(pr + 3 * d, s3 * cc3 + r2 * ss3);
+    O::store(pi + 3 * d, r2 * cc3 - s3 * ss3);
+  }
+}
+
+// The sub-transform of h points at point o of the lane buffers, depth first
+// as the blocks of one line run.
+template <int F>
+void split_radix_lane_tree(float* re, float* im, long long o, long long h, int stage,
+                           const SplitRadixFactors* factors) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  if (h >= 4) {
+    split_radix_lane_block<F>(re + o * F, im + o * F, h / 4, factors[stage]);
+    split_radix_lane_tree<F>(re, im, o, h / 2, stage + 1, factors);
+    split_radix_lane_tree<F>(re, im, o + h / 2, h / 4, stage + 2, factors);
+    split_radix_lane_tree<F>(re, im, o + 3 * h / 4, h / 4, stage + 2, factors);
+  } else if (h == 2) {
+    float* p0 = re + o * F;
+    const V r1 = O::load(p0), r2 = O::load(p0 + F);
+    O::store(p0, r1 + r2);
+    O::store(p0 + F, r1 - r2);
+    float* q0 = im + o * F;
+    const V s1 = O::load(q0), s2 = O::load(q0 + F);
+    O::store(q0, s1 + s2);
+    O::store(q0 + F, s1 - s2);
+  }
+}
+
+// Copies h points of each of F lines (lane l at line[l]) into the lane
+// buffer, point-major (to_lanes), or back.
+template <int F>
+void split_radix_lane_copy(float* const* line, float* lanes, long long h, bool to_lanes) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  if (h < F) {
+    for (int l = 0; l < F; ++l)
+      for (long long e = 0; e < h; ++e) {
+        if (to_lanes)
+          lanes[e * F + l] = line[l][e];
+        else
+          line[l][e] = lanes[e * F + l];
+      }
+    return;
+  }
+  V r[F];
+  for (long long e0 = 0; e0 < h; e0 += F) {
+    if (to_lanes) {
+      for (int l = 0; l < F; ++l) r[l] = O::load(line[l] + e0);
+      O::transpose(r);
+      for (int e = 0; e < F; ++e) O::store(lanes + (e0 + e) * F, r[e]);
+    } else {
+      for (int e = 0; e < F; ++e) r[e] = O::load(lanes + (e0 + e) * F);
+      O::transpose(r);
+      for (int l = 0; l < F; ++l) O::store(line[l] + e0, r[l]);
+    }
+  }
+}
+
+template <int F>
+void split_radix_leaves(const SplitRadixLeafCall& c) {
+  float* re_line[F];
+  float* im_line[F];
+  for (int l = 0; l < F; ++l) {
+    re_line[l] = c.re + c.offsets[l];
+    im_line[l] = c.im + c.offsets[l];
+  }
+  split_radix_lane_copy<F>(re_line, c.lane_re, c.h, true);
+  split_radix_lane_copy<F>(im_line, c.lane_im, c.h, true);
+  split_radix_lane_tree<F>(c.lane_re, c.lane_im, 0, c.h, c.stage, c.factors);
+  split_radix_lane_copy<F>(re_line, c.lane_re, c.h, false);
+  split_radix_lane_copy<F>(im_line, c.lane_im, c.h, false);
+}
+
 template <int F>
 Kernels make_kernels() {
-  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block<F>};
+  static_assert(F <= kMaxSplitRadixLanes);
+  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block<F>, &split_radix_leaves<F>, F};
 }
 
 }  // namespace

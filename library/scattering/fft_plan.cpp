@@ -451,6 +451,8 @@ std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
     }
     plan->stages.push_back(std::move(st));
   }
+  for (const SplitRadixPlan::Stage& st : plan->stages)
+    plan->factors.push_back({st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()});
   plan->low_bits = levels / 2;
   plan->high_bits = levels - plan->low_bits;
   const auto reversal = [](int bits) {
@@ -471,31 +473,75 @@ std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
 
 namespace {
 
-// The published stages of one sub-transform of length h = n >> stage at
-// offset o, depth first: the L-shaped butterflies of the block split it into
-// a half and two quarters, each transformed before the next is touched, so
-// that the work of a block stays in cache. Every butterfly sees the values
-// the published stage-by-stage order gives it.
-void split_radix_block(const SplitRadixPlan& plan, const Kernels& kernels, float* re, float* im, long long o,
-                       std::size_t stage) {
-  const long long h = static_cast<long long>(plan.n) >> stage;
-  if (h >= 4) {
-    const SplitRadixPlan::Stage& st = plan.stages[stage];
-    SplitRadixCall c{re + o, im + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()};
-    kernels.split_radix_block(c);
-    split_radix_block(plan, kernels, re, im, o, stage + 1);
-    split_radix_block(plan, kernels, re, im, o + h / 2, stage + 2);
-    split_radix_block(plan, kernels, re, im, o + 3 * h / 4, stage + 2);
-  } else if (h == 2) {
-    const std::size_t k0 = static_cast<std::size_t>(o), k1 = k0 + 1;
-    const float r1 = re[k0];
-    re[k0] = r1 + re[k1];
-    re[k1] = r1 - re[k1];
-    const float s1 = im[k0];
-    im[k0] = s1 + im[k1];
-    im[k1] = s1 - im[k1];
+// Blocks of at most this many points are leaves: each is transformed whole
+// (with every block below it) beside other leaves of the same length, one
+// per vector lane, in a buffer that stays in the first-level cache.
+constexpr long long kSplitRadixLeaf = 64;
+
+// The published stages of one transform, depth first: the L-shaped
+// butterflies of a block split it into a half and two quarters, each
+// transformed before the next is touched, so that the work of a block stays
+// in cache. Leaves wait until a full set of lanes of their length is found.
+// A block depends only on the blocks that contain it, so every butterfly
+// sees the values the published stage-by-stage order gives it.
+class SplitRadixWalk {
+ public:
+  SplitRadixWalk(const SplitRadixPlan& plan, const Kernels& kernels, float* re, float* im)
+      : plan_(plan), kernels_(kernels), re_(re), im_(im), lanes_(kernels.split_radix_lanes) {}
+
+  void block(long long o, int stage) {
+    const long long h = static_cast<long long>(plan_.n) >> stage;
+    if (h <= kSplitRadixLeaf) {
+      Pending& p = pending_[static_cast<std::size_t>(stage)];
+      p.offsets[static_cast<std::size_t>(p.count++)] = o;
+      if (p.count == lanes_) run_leaves(stage);
+      return;
+    }
+    const SplitRadixPlan::Stage& st = plan_.stages[static_cast<std::size_t>(stage)];
+    SplitRadixCall c{re_ + o, im_ + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()};
+    kernels_.split_radix_block(c);
+    block(o, stage + 1);
+    block(o + h / 2, stage + 2);
+    block(o + 3 * h / 4, stage + 2);
   }
-}
+
+  // Runs the leaves still waiting, the last one repeated to fill the lanes.
+  void finish() {
+    for (std::size_t s = 0; s < pending_.size(); ++s) {
+      Pending& p = pending_[s];
+      if (p.count == 0) continue;
+      for (int l = p.count; l < lanes_; ++l)
+        p.offsets[static_cast<std::size_t>(l)] = p.offsets[static_cast<std::size_t>(p.count - 1)];
+      run_leaves(static_cast<int>(s));
+    }
+  }
+
+ private:
+  struct Pending {
+    std::array<long long, kMaxSplitRadixLanes> offsets{};
+    int count = 0;
+  };
+
+  void run_leaves(int stage) {
+    Pending& p = pending_[static_cast<std::size_t>(stage)];
+    const long long h = static_cast<long long>(plan_.n) >> stage;
+    if (h >= 2) {
+      SplitRadixLeafCall c{
+          re_, im_, p.offsets.data(), h, stage, plan_.factors.data(), lane_re_.data(), lane_im_.data()};
+      kernels_.split_radix_leaves(c);
+    }
+    p.count = 0;
+  }
+
+  const SplitRadixPlan& plan_;
+  const Kernels& kernels_;
+  float* re_;
+  float* im_;
+  int lanes_;
+  std::array<Pending, 24> pending_{};
+  alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_re_;
+  alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_im_;
+};
 
 }  // namespace
 
@@ -508,7 +554,9 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
     re[i] = src[i].real();
     im[i] = inverse ? -src[i].imag() : src[i].imag();
   }
-  split_radix_block(plan, fft_kernels(), re, im, 0, 0);
+  SplitRadixWalk walk(plan, fft_kernels(), re, im);
+  walk.block(0, 0);
+  walk.finish();
   // The bit-reversal permutation in tiles of kTile x kTile, so that both the
   // lines read and the lines written stay in cache (a plain walk reads each
   // value from another page).

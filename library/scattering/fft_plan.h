@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "scattering/fft_kernels.h"
+
 namespace tavelox::fft::detail {
 
 using Complex = std::complex<float>;
@@ -89,7 +91,8 @@ struct SplitRadixPlan {
     long long q = 0;
     std::vector<float> cc1, ss1, cc3, ss3;
   };
-  std::vector<Stage> stages;  // stage s (from 0) has h = n / 2^s
+  std::vector<Stage> stages;               // stage s (from 0) has h = n / 2^s
+  std::vector<SplitRadixFactors> factors;  // pointers into stages, by stage
   // Bit reversal split in two: index (hi << low_bits) | lo reverses to
   // (reverse_low[lo] << high_bits) | reverse_high[hi].
   int low_bits = 0;

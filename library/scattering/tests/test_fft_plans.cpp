@@ -256,6 +256,62 @@ TEST(SplitRadix, BlockOrderGivesThePublishedBits) {
   }
 }
 
+// Whole leaf sub-transforms of eight lines of 64 points, side by side in the
+// lanes of each kernel build: at the top stage each line, put in bit-reversed
+// order, is its published transform; at every stage both builds give the
+// same bits, also with a line repeated to fill the lanes.
+TEST(SplitRadix, LeafLanesGiveThePublishedBits) {
+  constexpr int kLevels = 6;
+  constexpr long long kN = 1LL << kLevels;
+  const auto plan = td::split_radix_plan(kLevels);
+  const auto input = random_complex(static_cast<std::size_t>(8 * kN), 77u);
+  const auto run = [&](const td::Kernels& k, int stage, bool repeat) {
+    std::vector<float> re(input.size()), im(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      re[i] = input[i].real();
+      im[i] = input[i].imag();
+    }
+    std::vector<float> lane_re(static_cast<std::size_t>(kN * td::kMaxSplitRadixLanes));
+    std::vector<float> lane_im(lane_re.size());
+    // Lanes take consecutive lines, or (repeat) one line fills every lane.
+    const int step = repeat ? 1 : k.split_radix_lanes;
+    for (int first = 0; first < 8; first += step) {
+      std::array<long long, td::kMaxSplitRadixLanes> offsets{};
+      for (int l = 0; l < k.split_radix_lanes; ++l)
+        offsets[static_cast<std::size_t>(l)] = (first + (repeat ? 0 : l)) * kN;
+      td::SplitRadixLeafCall c{re.data(),      im.data(),     offsets.data(), kN >> stage, stage, plan->factors.data(),
+                               lane_re.data(), lane_im.data()};
+      k.split_radix_leaves(c);
+    }
+    std::vector<CF> out(input.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = CF(re[i], im[i]);
+    return out;
+  };
+  const td::Kernels sse2 = td::kernels_sse2();
+  const auto top = run(sse2, 0, false);
+  EXPECT_TRUE(same_bits(run(sse2, 0, true), top));
+  for (int line = 0; line < 8; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    const std::vector<CF> x(input.begin() + line * kN, input.begin() + (line + 1) * kN);
+    const auto want = published_split_radix(x, false);
+    std::vector<CF> got(static_cast<std::size_t>(kN));
+    for (long long k = 0; k < kN; ++k) {
+      long long r = 0;
+      for (int b = 0; b < kLevels; ++b)
+        if ((k >> b) & 1) r |= 1LL << (kLevels - 1 - b);
+      got[static_cast<std::size_t>(k)] = top[static_cast<std::size_t>(line * kN + r)];
+    }
+    EXPECT_TRUE(same_bits(got, want));
+  }
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+  const td::Kernels avx2 = td::kernels_avx2();
+  for (int stage = 0; stage < kLevels; ++stage)
+    for (bool repeat : {false, true}) {
+      SCOPED_TRACE("stage " + std::to_string(stage) + (repeat ? " repeated" : ""));
+      EXPECT_TRUE(same_bits(run(sse2, stage, repeat), run(avx2, stage, repeat)));
+    }
+}
+
 // -------------------------------- prime factors inside lines and dimensions
 
 // Direct transform of every axis of a column-major array, in turn.
