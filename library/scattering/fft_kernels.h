@@ -54,8 +54,10 @@ struct SplitRadixFactors {
   const float* ss3 = nullptr;
 };
 
-// Most blocks a split-radix leaf call transforms at once (one per lane).
+// Most blocks a split-radix leaf call transforms at once (one per lane), and
+// the longest leaf.
 inline constexpr int kMaxSplitRadixLanes = 8;
+inline constexpr long long kMaxSplitRadixLeaf = 64;
 
 // Whole sub-transforms of h points (the block at stage `stage` and every
 // block below it) at re/im + offsets[l] for each lane l < lanes: all of them
@@ -74,6 +76,19 @@ struct SplitRadixLeafCall {
   float* lane_im = nullptr;
 };
 
+// The bit-reversal permutation that ends the split-radix transform of
+// 2^levels points (levels >= 2 log2(split_radix_lanes)): out (interleaved
+// complex) at k gets (re, im) at the index of k's bits reversed, divided by
+// divisor and -divisor when inverse.
+struct SplitRadixOutputCall {
+  const float* re = nullptr;
+  const float* im = nullptr;
+  float* out = nullptr;
+  int levels = 0;
+  bool inverse = false;
+  float divisor = 1.0f;
+};
+
 struct Kernels {
   // A radix step as described by StageCall.
   void (*stage)(const StageCall&);
@@ -86,6 +101,7 @@ struct Kernels {
   // Leaf sub-transforms as described by SplitRadixLeafCall, split_radix_lanes
   // blocks per call.
   void (*split_radix_leaves)(const SplitRadixLeafCall&);
+  void (*split_radix_output)(const SplitRadixOutputCall&);
   int split_radix_lanes = 1;
 };
 

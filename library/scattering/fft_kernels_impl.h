@@ -49,6 +49,12 @@ struct VecTraits<4> {
     r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
   }
+  // Stores the four complex values (re[p], im[p]) at out with the lanes p in
+  // bit-reversed order (0 2 1 3).
+  static void store_reversed_pairs(float* out, V re, V im) {
+    const V r[2] = {__builtin_shufflevector(re, im, 0, 4, 2, 6), __builtin_shufflevector(re, im, 1, 5, 3, 7)};
+    __builtin_memcpy(out, r, sizeof r);
+  }
 };
 
 // Complex arithmetic on F/2 interleaved values.
@@ -385,27 +391,39 @@ inline void split_radix_lane_block(float* re, float* im, long long q, const Spli
   }
 }
 
-// The sub-transform of h points at point o of the lane buffers, depth first
-// as the blocks of one line run.
-template <int F>
-void split_radix_lane_tree(float* re, float* im, long long o, long long h, int stage,
-                           const SplitRadixFactors* factors) {
+// The sub-transform of H points at the start of the lane buffers, depth
+// first as the blocks of one line run (H fixed at compile time, so that the
+// small blocks unroll).
+template <int F, long long H>
+inline void split_radix_lane_tree(float* re, float* im, int stage, const SplitRadixFactors* factors) {
   using O = Ops<F>;
   using V = typename O::V;
-  if (h >= 4) {
-    split_radix_lane_block<F>(re + o * F, im + o * F, h / 4, factors[stage]);
-    split_radix_lane_tree<F>(re, im, o, h / 2, stage + 1, factors);
-    split_radix_lane_tree<F>(re, im, o + h / 2, h / 4, stage + 2, factors);
-    split_radix_lane_tree<F>(re, im, o + 3 * h / 4, h / 4, stage + 2, factors);
-  } else if (h == 2) {
-    float* p0 = re + o * F;
-    const V r1 = O::load(p0), r2 = O::load(p0 + F);
-    O::store(p0, r1 + r2);
-    O::store(p0 + F, r1 - r2);
-    float* q0 = im + o * F;
-    const V s1 = O::load(q0), s2 = O::load(q0 + F);
-    O::store(q0, s1 + s2);
-    O::store(q0 + F, s1 - s2);
+  if constexpr (H >= 4) {
+    split_radix_lane_block<F>(re, im, H / 4, factors[stage]);
+    split_radix_lane_tree<F, H / 2>(re, im, stage + 1, factors);
+    split_radix_lane_tree<F, H / 4>(re + H / 2 * F, im + H / 2 * F, stage + 2, factors);
+    split_radix_lane_tree<F, H / 4>(re + 3 * H / 4 * F, im + 3 * H / 4 * F, stage + 2, factors);
+  } else if constexpr (H == 2) {
+    const V r1 = O::load(re), r2 = O::load(re + F);
+    O::store(re, r1 + r2);
+    O::store(re + F, r1 - r2);
+    const V s1 = O::load(im), s2 = O::load(im + F);
+    O::store(im, s1 + s2);
+    O::store(im + F, s1 - s2);
+  }
+}
+
+// The same for a length known only at run time (a power of two up to 64).
+template <int F>
+void split_radix_lane_tree_of(float* re, float* im, long long h, int stage, const SplitRadixFactors* factors) {
+  switch (h) {
+    case 64: split_radix_lane_tree<F, 64>(re, im, stage, factors); break;
+    case 32: split_radix_lane_tree<F, 32>(re, im, stage, factors); break;
+    case 16: split_radix_lane_tree<F, 16>(re, im, stage, factors); break;
+    case 8: split_radix_lane_tree<F, 8>(re, im, stage, factors); break;
+    case 4: split_radix_lane_tree<F, 4>(re, im, stage, factors); break;
+    case 2: split_radix_lane_tree<F, 2>(re, im, stage, factors); break;
+    default: break;
   }
 }
 
@@ -449,15 +467,53 @@ void split_radix_leaves(const SplitRadixLeafCall& c) {
   }
   split_radix_lane_copy<F>(re_line, c.lane_re, c.h, true);
   split_radix_lane_copy<F>(im_line, c.lane_im, c.h, true);
-  split_radix_lane_tree<F>(c.lane_re, c.lane_im, 0, c.h, c.stage, c.factors);
+  split_radix_lane_tree_of<F>(c.lane_re, c.lane_im, c.h, c.stage, c.factors);
   split_radix_lane_copy<F>(re_line, c.lane_re, c.h, false);
   split_radix_lane_copy<F>(im_line, c.lane_im, c.h, false);
+}
+
+// The output of the split-radix transform: out[k] = (re[rev(k)], im[rev(k)])
+// (inverse: divided by n and -n), rev reversing the c.levels bits of k. An
+// index is split as (high, middle, low) with high and low of log2(F) bits;
+// for each middle part the F x F points of all highs and lows are read as F
+// rows of F floats, transposed and stored in bit-reversed lane order.
+template <int F>
+void split_radix_output(const SplitRadixOutputCall& c) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  constexpr int kBits = F == 8 ? 3 : 2;
+  const int levels = c.levels;
+  const int mid_bits = levels - 2 * kBits;
+  const long long mid_count = 1LL << mid_bits;
+  const V div_re = O::splat(c.divisor), div_im = O::splat(-c.divisor);
+  V r[F], i[F];
+  for (long long mid = 0; mid < mid_count; ++mid) {
+    long long rm = 0;
+    for (int b = 0; b < mid_bits; ++b) rm |= ((mid >> b) & 1) << (mid_bits - 1 - b);
+    const long long src0 = rm << kBits;
+    for (int row = 0; row < F; ++row) {
+      const long long from = (static_cast<long long>(row) << (levels - kBits)) + src0;
+      r[row] = O::load(c.re + from);
+      i[row] = O::load(c.im + from);
+    }
+    O::transpose(r);
+    O::transpose(i);
+    for (int col = 0; col < F; ++col) {
+      int rc = 0;
+      for (int b = 0; b < kBits; ++b) rc |= ((col >> b) & 1) << (kBits - 1 - b);
+      const long long to = (static_cast<long long>(rc) << (levels - kBits)) | (mid << kBits);
+      if (c.inverse)
+        O::store_reversed_pairs(c.out + 2 * to, r[col] / div_re, i[col] / div_im);
+      else
+        O::store_reversed_pairs(c.out + 2 * to, r[col], i[col]);
+    }
+  }
 }
 
 template <int F>
 Kernels make_kernels() {
   static_assert(F <= kMaxSplitRadixLanes);
-  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block<F>, &split_radix_leaves<F>, F};
+  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block<F>, &split_radix_leaves<F>, &split_radix_output<F>, F};
 }
 
 }  // namespace

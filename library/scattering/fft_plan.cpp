@@ -476,7 +476,7 @@ namespace {
 // Blocks of at most this many points are leaves: each is transformed whole
 // (with every block below it) beside other leaves of the same length, one
 // per vector lane, in a buffer that stays in the first-level cache.
-constexpr long long kSplitRadixLeaf = 64;
+constexpr long long kSplitRadixLeaf = kMaxSplitRadixLeaf;
 
 // The published stages of one transform, depth first: the L-shaped
 // butterflies of a block split it into a half and two quarters, each
@@ -554,14 +554,21 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
     re[i] = src[i].real();
     im[i] = inverse ? -src[i].imag() : src[i].imag();
   }
-  SplitRadixWalk walk(plan, fft_kernels(), re, im);
+  const Kernels& kernels = fft_kernels();
+  SplitRadixWalk walk(plan, kernels, re, im);
   walk.block(0, 0);
   walk.finish();
+  const float fn = static_cast<float>(n);
+  const int lane_bits = kernels.split_radix_lanes == 8 ? 3 : 2;
+  if (plan.levels >= 2 * lane_bits) {
+    SplitRadixOutputCall c{re, im, reinterpret_cast<float*>(dst), plan.levels, inverse, fn};
+    kernels.split_radix_output(c);
+    return;
+  }
   // The bit-reversal permutation in tiles of kTile x kTile, so that both the
   // lines read and the lines written stay in cache (a plain walk reads each
   // value from another page).
   constexpr long long kTile = 16;
-  const float fn = static_cast<float>(n);
   const long long low_count = 1LL << plan.low_bits;
   const long long high_count = 1LL << plan.high_bits;
   for (long long lo0 = 0; lo0 < low_count; lo0 += kTile)
