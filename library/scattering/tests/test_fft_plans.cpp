@@ -312,6 +312,41 @@ TEST(SplitRadix, LeafLanesGiveThePublishedBits) {
     }
 }
 
+// The closing bit-reversal permutation of both kernel builds against a plain
+// walk over the reversed indices, forward and inverse (divided by n and -n).
+TEST(SplitRadix, OutputPermutationOfBothBuilds) {
+  std::vector<td::Kernels> builds = {td::kernels_sse2()};
+  if (__builtin_cpu_supports("avx2")) builds.push_back(td::kernels_avx2());
+  for (const td::Kernels& k : builds) {
+    const int lane_bits = k.split_radix_lanes == 8 ? 3 : 2;
+    for (int levels = 2 * lane_bits; levels <= 12; ++levels) {
+      const long long n = 1LL << levels;
+      const auto x = random_complex(static_cast<std::size_t>(n), static_cast<unsigned>(levels + 100));
+      std::vector<float> re(x.size()), im(x.size());
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        re[i] = x[i].real();
+        im[i] = x[i].imag();
+      }
+      for (bool inverse : {false, true}) {
+        SCOPED_TRACE(std::to_string(k.split_radix_lanes) + " lanes, " + std::to_string(levels) + " levels" +
+                     (inverse ? " inverse" : ""));
+        const float fn = static_cast<float>(n);
+        std::vector<CF> want(x.size()), got(x.size());
+        for (long long i = 0; i < n; ++i) {
+          long long r = 0;
+          for (int b = 0; b < levels; ++b)
+            if ((i >> b) & 1) r |= 1LL << (levels - 1 - b);
+          const auto ur = static_cast<std::size_t>(r);
+          want[static_cast<std::size_t>(i)] = inverse ? CF(re[ur] / fn, im[ur] / -fn) : CF(re[ur], im[ur]);
+        }
+        td::SplitRadixOutputCall c{re.data(), im.data(), reinterpret_cast<float*>(got.data()), levels, inverse, fn};
+        k.split_radix_output(c);
+        EXPECT_TRUE(same_bits(got, want));
+      }
+    }
+  }
+}
+
 // -------------------------------- prime factors inside lines and dimensions
 
 // Direct transform of every axis of a column-major array, in turn.
