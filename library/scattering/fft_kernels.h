@@ -57,7 +57,7 @@ struct SplitRadixFactors {
 // Most blocks a split-radix leaf call transforms at once (one per lane), and
 // the longest leaf.
 inline constexpr int kMaxSplitRadixLanes = 8;
-inline constexpr long long kMaxSplitRadixLeaf = 64;
+inline constexpr long long kMaxSplitRadixLeaf = 128;
 
 // Whole sub-transforms of h points (the block at stage `stage` and every
 // block below it) at re/im + offsets[l] for each lane l < lanes: all of them

@@ -46,9 +46,10 @@ struct VecTraits<8> {
   // Stores the eight complex values (re[p], im[p]) at out with the lanes p
   // in bit-reversed order (0 4 2 6 1 5 3 7).
   static void store_reversed_pairs(float* out, V re, V im) {
-    const V r[2] = {__builtin_shufflevector(re, im, 0, 8, 4, 12, 2, 10, 6, 14),
-                    __builtin_shufflevector(re, im, 1, 9, 5, 13, 3, 11, 7, 15)};
-    __builtin_memcpy(out, r, sizeof r);
+    const V lo = __builtin_shufflevector(re, im, 0, 8, 4, 12, 2, 10, 6, 14);
+    const V hi = __builtin_shufflevector(re, im, 1, 9, 5, 13, 3, 11, 7, 15);
+    __builtin_memcpy(out, &lo, sizeof lo);
+    __builtin_memcpy(out + 8, &hi, sizeof hi);
   }
 };
 

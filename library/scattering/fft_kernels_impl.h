@@ -52,8 +52,9 @@ struct VecTraits<4> {
   // Stores the four complex values (re[p], im[p]) at out with the lanes p in
   // bit-reversed order (0 2 1 3).
   static void store_reversed_pairs(float* out, V re, V im) {
-    const V r[2] = {__builtin_shufflevector(re, im, 0, 4, 2, 6), __builtin_shufflevector(re, im, 1, 5, 3, 7)};
-    __builtin_memcpy(out, r, sizeof r);
+    const V lo = __builtin_shufflevector(re, im, 0, 4, 2, 6), hi = __builtin_shufflevector(re, im, 1, 5, 3, 7);
+    __builtin_memcpy(out, &lo, sizeof lo);
+    __builtin_memcpy(out + 4, &hi, sizeof hi);
   }
 };
 
@@ -362,7 +363,8 @@ void split_radix_block(const SplitRadixCall& c) {
 // re/im (point-major: point j of lane l at [j*F + l]); the operations of
 // split_radix_one with each factor the same in every lane.
 template <int F>
-inline void split_radix_lane_block(float* re, float* im, long long q, const SplitRadixFactors& f) {
+inline void split_radix_lane_block(float* __restrict__ re, float* __restrict__ im, long long q,
+                                   const SplitRadixFactors& f) {
   using O = Ops<F>;
   using V = typename O::V;
   for (long long j = 0; j < q; ++j) {
@@ -395,7 +397,8 @@ inline void split_radix_lane_block(float* re, float* im, long long q, const Spli
 // first as the blocks of one line run (H fixed at compile time, so that the
 // small blocks unroll).
 template <int F, long long H>
-inline void split_radix_lane_tree(float* re, float* im, int stage, const SplitRadixFactors* factors) {
+inline void split_radix_lane_tree(float* __restrict__ re, float* __restrict__ im, int stage,
+                                  const SplitRadixFactors* factors) {
   using O = Ops<F>;
   using V = typename O::V;
   if constexpr (H >= 4) {
@@ -413,10 +416,11 @@ inline void split_radix_lane_tree(float* re, float* im, int stage, const SplitRa
   }
 }
 
-// The same for a length known only at run time (a power of two up to 64).
+// The same for a length known only at run time (a power of two up to kMaxSplitRadixLeaf).
 template <int F>
 void split_radix_lane_tree_of(float* re, float* im, long long h, int stage, const SplitRadixFactors* factors) {
   switch (h) {
+    case 128: split_radix_lane_tree<F, 128>(re, im, stage, factors); break;
     case 64: split_radix_lane_tree<F, 64>(re, im, stage, factors); break;
     case 32: split_radix_lane_tree<F, 32>(re, im, stage, factors); break;
     case 16: split_radix_lane_tree<F, 16>(re, im, stage, factors); break;
@@ -498,14 +502,18 @@ void split_radix_output(const SplitRadixOutputCall& c) {
     }
     O::transpose(r);
     O::transpose(i);
+    float* const base = c.out + 2 * (mid << kBits);
+    const long long row_step = 2LL << (levels - kBits);
+    if (c.inverse) {
+      for (int col = 0; col < F; ++col) {
+        r[col] /= div_re;
+        i[col] /= div_im;
+      }
+    }
     for (int col = 0; col < F; ++col) {
-      int rc = 0;
-      for (int b = 0; b < kBits; ++b) rc |= ((col >> b) & 1) << (kBits - 1 - b);
-      const long long to = (static_cast<long long>(rc) << (levels - kBits)) | (mid << kBits);
-      if (c.inverse)
-        O::store_reversed_pairs(c.out + 2 * to, r[col] / div_re, i[col] / div_im);
-      else
-        O::store_reversed_pairs(c.out + 2 * to, r[col], i[col]);
+      constexpr int kRev[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // 3-bit reversal; >> 1 gives the 2-bit one
+      const int rc = F == 8 ? kRev[col] : kRev[col] >> 1;
+      O::store_reversed_pairs(base + rc * row_step, r[col], i[col]);
     }
   }
 }
