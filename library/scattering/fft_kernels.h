@@ -102,6 +102,9 @@ struct Kernels {
   // blocks per call.
   void (*split_radix_leaves)(const SplitRadixLeafCall&);
   void (*split_radix_output)(const SplitRadixOutputCall&);
+  // The split-radix input: n interleaved complex values in, their real and
+  // imaginary parts out (the imaginary negated when inverse).
+  void (*split_radix_input)(const float* in, float* re, float* im, long long n, bool inverse);
   int split_radix_lanes = 1;
 };
 

@@ -518,10 +518,42 @@ void split_radix_output(const SplitRadixOutputCall& c) {
   }
 }
 
+// The input of the split-radix transform: n interleaved complex values (n a
+// multiple of F or not) split into re and im, im negated when inverse.
+template <int F>
+void split_radix_input(const float* in, float* re, float* im, long long n, bool inverse) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  long long k = 0;
+  for (; k + F <= n; k += F) {
+    const V a = O::load(in + 2 * k), b = O::load(in + 2 * k + F);
+    V r, i;
+    if constexpr (F == 8) {
+      r = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+      i = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    } else {
+      r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+      i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    }
+    O::store(re + k, r);
+    O::store(im + k, inverse ? -i : i);
+  }
+  for (; k < n; ++k) {
+    re[k] = in[2 * k];
+    im[k] = inverse ? -in[2 * k + 1] : in[2 * k + 1];
+  }
+}
+
 template <int F>
 Kernels make_kernels() {
   static_assert(F <= kMaxSplitRadixLanes);
-  return Kernels{&stage<F>, &lane_stage<F>, &split_radix_block<F>, &split_radix_leaves<F>, &split_radix_output<F>, F};
+  return Kernels{&stage<F>,
+                 &lane_stage<F>,
+                 &split_radix_block<F>,
+                 &split_radix_leaves<F>,
+                 &split_radix_output<F>,
+                 &split_radix_input<F>,
+                 F};
 }
 
 }  // namespace

@@ -497,19 +497,25 @@ class SplitRadixWalk {
       if (p.count == lanes_) run_leaves(stage);
       return;
     }
-    const SplitRadixPlan::Stage& st = plan_.stages[static_cast<std::size_t>(stage)];
-    SplitRadixCall c{re_ + o, im_ + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()};
-    kernels_.split_radix_block(c);
-    block(o, stage + 1);
-    block(o + h / 2, stage + 2);
-    block(o + 3 * h / 4, stage + 2);
+    split(o, stage);
   }
 
-  // Runs the leaves still waiting, the last one repeated to fill the lanes.
+  // Runs the leaves still waiting. Where too few of one length wait to fill
+  // the lanes, each is split into its half and quarters (which join the
+  // shorter leaves), longest first; the last short ones fill the lanes by
+  // repeating the last one.
   void finish() {
     for (std::size_t s = 0; s < pending_.size(); ++s) {
       Pending& p = pending_[s];
       if (p.count == 0) continue;
+      const long long h = static_cast<long long>(plan_.n) >> s;
+      if (h >= kSplitLeast) {
+        const Pending waiting = p;
+        p.count = 0;
+        for (int l = 0; l < waiting.count; ++l)
+          split(waiting.offsets[static_cast<std::size_t>(l)], static_cast<int>(s));
+        continue;
+      }
       for (int l = p.count; l < lanes_; ++l)
         p.offsets[static_cast<std::size_t>(l)] = p.offsets[static_cast<std::size_t>(p.count - 1)];
       run_leaves(static_cast<int>(s));
@@ -517,10 +523,24 @@ class SplitRadixWalk {
   }
 
  private:
+  // Waiting leaves shorter than this are not split any further.
+  static constexpr long long kSplitLeast = 32;
+
   struct Pending {
     std::array<long long, kMaxSplitRadixLanes> offsets{};
     int count = 0;
   };
+
+  // The L-shaped butterflies of the block at o, then its half and quarters.
+  void split(long long o, int stage) {
+    const long long h = static_cast<long long>(plan_.n) >> stage;
+    const SplitRadixPlan::Stage& st = plan_.stages[static_cast<std::size_t>(stage)];
+    SplitRadixCall c{re_ + o, im_ + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()};
+    kernels_.split_radix_block(c);
+    block(o, stage + 1);
+    block(o + h / 2, stage + 2);
+    block(o + 3 * h / 4, stage + 2);
+  }
 
   void run_leaves(int stage) {
     Pending& p = pending_[static_cast<std::size_t>(stage)];
@@ -550,11 +570,8 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
   const long long n = plan.n;
   float* re = grow(ws.re, n);
   float* im = grow(ws.im, n);
-  for (long long i = 0; i < n; ++i) {
-    re[i] = src[i].real();
-    im[i] = inverse ? -src[i].imag() : src[i].imag();
-  }
   const Kernels& kernels = fft_kernels();
+  kernels.split_radix_input(reinterpret_cast<const float*>(src), re, im, n, inverse);
   SplitRadixWalk walk(plan, kernels, re, im);
   walk.block(0, 0);
   walk.finish();

@@ -313,7 +313,8 @@ TEST(SplitRadix, LeafLanesGiveThePublishedBits) {
 }
 
 // The closing bit-reversal permutation of both kernel builds against a plain
-// walk over the reversed indices, forward and inverse (divided by n and -n).
+// walk over the reversed indices, forward and inverse (divided by n and -n),
+// and the opening split into real and imaginary parts.
 TEST(SplitRadix, OutputPermutationOfBothBuilds) {
   std::vector<td::Kernels> builds = {td::kernels_sse2()};
   if (__builtin_cpu_supports("avx2")) builds.push_back(td::kernels_avx2());
@@ -342,6 +343,17 @@ TEST(SplitRadix, OutputPermutationOfBothBuilds) {
         td::SplitRadixOutputCall c{re.data(), im.data(), reinterpret_cast<float*>(got.data()), levels, inverse, fn};
         k.split_radix_output(c);
         EXPECT_TRUE(same_bits(got, want));
+        // The input split of the same values (and of a length that is no
+        // multiple of the lanes) back into parts.
+        for (const long long len : {n, n - 3}) {
+          std::vector<float> in_re(static_cast<std::size_t>(len)), in_im(static_cast<std::size_t>(len));
+          k.split_radix_input(reinterpret_cast<const float*>(x.data()), in_re.data(), in_im.data(), len, inverse);
+          for (long long i = 0; i < len; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            EXPECT_EQ(in_re[u], x[u].real());
+            EXPECT_EQ(in_im[u], inverse ? -x[u].imag() : x[u].imag());
+          }
+        }
       }
     }
   }
