@@ -175,7 +175,7 @@ bool pow2_transform(std::span<const Complex> src, std::span<Complex> dst, std::s
   int levels = 0;
   if (!power_of_two_exponent(static_cast<long long>(src.size()), 1, 20, levels)) return false;
   const bool inverse = textio::trim_right(mode) == "INV";
-  detail::split_radix_transform(*detail::split_radix_plan(levels), src.data(), dst.data(), inverse);
+  detail::split_radix_transform(detail::split_radix_plan_here(levels), src.data(), dst.data(), inverse);
   return true;
 }
 

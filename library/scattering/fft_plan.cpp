@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -349,6 +350,9 @@ namespace {
 
 struct PlanCache {
   std::mutex mutex;
+  // Counts the clears, so that the copies threads keep of split-radix plans
+  // are dropped after one.
+  std::atomic<unsigned> generation{0};
   std::map<std::pair<int, int>, std::shared_ptr<const Plan>> plans;
   std::map<int, std::shared_ptr<const SplitRadixPlan>> split_radix;
 };
@@ -405,6 +409,7 @@ void clear_plan_cache() {
   const std::lock_guard<std::mutex> lock(cache.mutex);
   cache.plans.clear();
   cache.split_radix.clear();
+  cache.generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void transform_lines(Complex* data, long long ntotal, int npass, long long nspan, int sign, float scale) {
@@ -471,6 +476,21 @@ std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
   return cache.split_radix.emplace(levels, std::move(plan)).first->second;
 }
 
+const SplitRadixPlan& split_radix_plan_here(int levels) {
+  struct Kept {
+    std::shared_ptr<const SplitRadixPlan> plan;
+    unsigned generation = 0;
+  };
+  thread_local std::array<Kept, 21> kept;
+  Kept& k = kept[static_cast<std::size_t>(levels)];
+  const unsigned now = plan_cache().generation.load(std::memory_order_relaxed);
+  if (!k.plan || k.generation != now) {
+    k.plan = split_radix_plan(levels);
+    k.generation = now;
+  }
+  return *k.plan;
+}
+
 namespace {
 
 // Blocks of at most this many points are leaves: each is transformed whole
@@ -510,10 +530,11 @@ class SplitRadixWalk {
       if (p.count == 0) continue;
       const long long h = static_cast<long long>(plan_.n) >> s;
       if (h >= kSplitLeast) {
-        const Pending waiting = p;
+        std::array<long long, kMaxSplitRadixLanes> waiting;
+        const int count = p.count;
+        std::copy_n(p.offsets.begin(), count, waiting.begin());
         p.count = 0;
-        for (int l = 0; l < waiting.count; ++l)
-          split(waiting.offsets[static_cast<std::size_t>(l)], static_cast<int>(s));
+        for (int l = 0; l < count; ++l) split(waiting[static_cast<std::size_t>(l)], static_cast<int>(s));
         continue;
       }
       for (int l = p.count; l < lanes_; ++l)
@@ -527,7 +548,7 @@ class SplitRadixWalk {
   static constexpr long long kSplitLeast = 32;
 
   struct Pending {
-    std::array<long long, kMaxSplitRadixLanes> offsets{};
+    std::array<long long, kMaxSplitRadixLanes> offsets;  // the first count are set
     int count = 0;
   };
 
@@ -558,7 +579,7 @@ class SplitRadixWalk {
   float* re_;
   float* im_;
   int lanes_;
-  std::array<Pending, 24> pending_{};
+  std::array<Pending, 24> pending_;
   alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_re_;
   alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_im_;
 };

@@ -100,6 +100,9 @@ struct SplitRadixPlan {
   std::vector<int> reverse_low, reverse_high;
 };
 std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels);
+// The same plan through a copy this thread keeps (no lock once it has one;
+// renewed after clear_plan_cache). levels 1..20.
+const SplitRadixPlan& split_radix_plan_here(int levels);
 
 // Runs the split-radix transform on src (forward, or inverse with the
 // published conjugations and 1/n), writing dst (may be src).
