@@ -541,7 +541,12 @@ SplitWindows WxBackend::split_window(const SplitSpec& spec) {
 WindowSize WxBackend::window_size(int handle) {
   const auto it = impl_->windows.find(handle);
   if (it == impl_->windows.end() || it->second.window == nullptr) return {};
-  const wxSize s = it->second.window->GetClientSize();
+  // A child information window with a picture below its text: the size
+  // the picture has (the text's strip is not the program's to draw on).
+  const Impl::Win& w = it->second;
+  const wxSize s = w.picture != nullptr && w.text != nullptr && w.window != impl_->frame
+                       ? w.picture->GetClientSize()
+                       : w.window->GetClientSize();
   return {s.GetWidth(), s.GetHeight()};
 }
 
