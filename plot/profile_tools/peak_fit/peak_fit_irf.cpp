@@ -198,7 +198,8 @@ bool Irf_Reader::line(std::string_view l) {
   std::array<float, 8> v{};
   const int n = line_numbers(l, v);
   if (n == 1) {
-    r.Table_Size = static_cast<int>(v[0]);
+    // A count beyond any table, or not finite, is no table (0).
+    r.Table_Size = std::isfinite(v[0]) && std::fabs(v[0]) < 1.0e6f ? static_cast<int>(v[0]) : 0;
   } else if (n == 3) {
     if (three_rows_ < kIrfThreeValueRows) std::copy_n(v.begin(), 3, r.Three_Value_Rows[static_cast<std::size_t>(three_rows_)].begin());
     ++three_rows_;
@@ -243,7 +244,7 @@ int Read_IRF_For_Fitting(std::string_view file_name) {
       const std::size_t after = static_cast<std::size_t>(w[0].data() - title.data()) + w[0].size();
       n = line_numbers(std::string_view(title).substr(after), v);
     }
-    if (n == 1) g_res.Ireso = static_cast<int>(v[0]);
+    if (n == 1) g_res.Ireso = std::isfinite(v[0]) && std::fabs(v[0]) < 1.0e6f ? static_cast<int>(v[0]) : 0;
   }
   bool ok = true;
   while (ok && tio::read_record(kIrfUnit, record) == 0) {
