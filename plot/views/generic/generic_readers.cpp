@@ -237,11 +237,19 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
     message = in_file(file, "Plot information incompatible with the number of curves!");
     return 1;
   }
+  // Each block's point count is looked for once, between its brace lines; the
+  // rows are sized from those very counts (a count found on a brace line had
+  // sized the rows while the block read another, longer count).
+  std::array<int, kMaxCurves> count_line{};
+  std::array<int, kMaxCurves> block_count{};
   int longest = 0;
   for (int j = 0; j < n_plots; ++j) {
     const Seq_Block& b = blocks[static_cast<std::size_t>(j)];
-    if (find_key(lines, b.first, b.last, "N_POINTS", rest) != 0 && numbers_of(rest, nums) == 1)
-      longest = std::max(longest, count_of(nums[0]));
+    const std::size_t jj = static_cast<std::size_t>(j);
+    count_line[jj] = find_key(lines, b.first + 1, b.last - 1, "N_POINTS", rest);
+    block_count[jj] = -1;
+    if (count_line[jj] != 0 && numbers_of(rest, nums) == 1 && nums[0] >= 0.0f) block_count[jj] = count_of(nums[0]);
+    longest = std::max(longest, block_count[jj]);
   }
   if (longest <= 0) {
     message = in_file(file, "Error reading the maximum points for curves!");
@@ -267,12 +275,12 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
       const std::size_t sp = t.find(' ');
       g.Legend_Text[static_cast<std::size_t>(j)] = sp == std::string_view::npos ? std::string() : cut(trim(t.substr(sp)), 40);
     }
-    const int k = find_key(lines, f + 1, l - 1, "N_POINTS", rest);
-    if (k == 0 || numbers_of(rest, nums) != 1 || !(nums[0] >= 0.0f)) {
+    const int k = count_line[static_cast<std::size_t>(j)];
+    const int np = block_count[static_cast<std::size_t>(j)];
+    if (np < 0) {
       message = at_line(file, k == 0 ? f : k, "Error in the number of points for this data set");
       return 1;
     }
-    const int np = count_of(nums[0]);
     g.N_Points[static_cast<std::size_t>(j)] = np;
     for (int i = 0; i < np; ++i) {
       const int n = k + 1 + i;

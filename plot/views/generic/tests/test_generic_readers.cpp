@@ -67,6 +67,22 @@ TEST(GenericGdf, KindKeptWhenFileNamesNone) {
   EXPECT_EQ(Generic_State().Plot_Type, "polar");
 }
 
+// A block's count is the one between its brace lines: "N_POINTS" written in
+// a block's heading line neither sizes the rows nor is read as its count.
+TEST(GenericGdf, CountInHeadingLineIsNotTheBlocksCount) {
+  std::string message;
+  const std::vector<std::string> lines{"N_PLOTS 2", "{/ first N_POINTS 1", "N_POINTS 3", "1 10", "2 20", "3 30",
+                                       "/}",        "{/ second",           "N_POINTS 1", "4 40", "/}"};
+  ASSERT_EQ(Read_Generic_Data_Lines(lines, "heading.gdf", message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.Rows, 3);
+  EXPECT_EQ(g.N_Points[0], 3);
+  EXPECT_EQ(g.N_Points[1], 1);
+  EXPECT_FLOAT_EQ(g.y(2, 0), 30.0f);
+  EXPECT_FLOAT_EQ(g.x(0, 1), 4.0f);
+  EXPECT_FLOAT_EQ(g.y(0, 1), 40.0f);
+}
+
 struct Bad_File {
   const char* name;
   std::vector<std::string> lines;
