@@ -270,6 +270,13 @@ ScreenRect WxBackend::screen_rect(int handle) {
   return {at.x, at.y, s.GetWidth(), s.GetHeight()};
 }
 
+void* WxBackend::native_window(int handle) {
+  const auto it = impl_->windows.find(handle);
+  if (it == impl_->windows.end()) return nullptr;
+  wxWindow* w = it->second.picture != nullptr ? static_cast<wxWindow*>(it->second.picture) : it->second.window;
+  return w;
+}
+
 bool WxBackend::main_window_open() const noexcept { return impl_->frame != nullptr; }
 const std::vector<std::string>& WxBackend::errors() const noexcept { return impl_->errors; }
 std::size_t WxBackend::queued_messages() const noexcept { return impl_->queue.size(); }

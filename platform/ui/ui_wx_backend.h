@@ -51,6 +51,10 @@ class WxBackend final : public Backend, public WidgetBackend {
   void pump(int milliseconds);
   // The drawing area of a window on the screen ({} for an unknown handle).
   ScreenRect screen_rect(int handle);
+  // The toolkit's window (a wxWindow*) of a window's drawing area, for the
+  // kit's own GL canvas to stand in; nullptr for an unknown handle. The
+  // pointer is the toolkit's: it is never deleted by the caller.
+  void* native_window(int handle);
   bool main_window_open() const noexcept;
   // The failures recorded by record_error, in order.
   const std::vector<std::string>& errors() const noexcept;
