@@ -18,6 +18,7 @@
 #include "plot/shell/shell_pdf_structure.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_run_common.h"
 #include "plot/shell/shell_state.h"
 #include "plot/profile_tools/readers/profile_tools_readers.h"
 #include "plot/views/views_admission.h"
@@ -641,55 +642,26 @@ void Sequential_Run_Dialog(Sequential_Arguments& arguments, int& status, std::st
 }
 
 std::vector<ui::DialogResource> Launch_Dialog_Resources() {
-  const auto text = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::Text;
-    c.caption = caption;
-    return c;
-  };
-  const auto spin = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::Integer;
-    c.caption = caption;
-    c.value = 1;
-    c.minimum = 1;
-    c.maximum = 2147483647;
-    return c;
-  };
-  const auto check = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::CheckBox;
-    c.caption = caption;
-    return c;
-  };
-  const auto button = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::PushButton;
-    c.caption = caption;
-    return c;
-  };
+  using run_common::check_box, run_common::push_button, run_common::text_field;
+  const auto spin = [](int n, const char* caption) { return run_common::integer_field(n, caption, 1, 2147483647, 1); };
   ui::DialogResource d;
   d.id = kDialogSequential;
   d.caption = "Sequential mode of Zenthrop:";
-  d.controls = {text(kSeqControl, "Enter VMF filename :"),
-                button(kSeqSelectVmf, "Select VMF file"),
-                text(kSeqData, "Data file code [.ext] :"),
+  d.controls = {text_field(kSeqControl, "Enter VMF filename :"),
+                push_button(kSeqSelectVmf, "Select VMF file"),
+                text_field(kSeqData, "Data file code [.ext] :"),
                 spin(kSeqFirst, "Enter first number :"),
                 spin(kSeqLast, "Enter last number :"),
-                check(kSeqPrf, "Save PRF files"),
-                check(kSeqHkl, "Save HKL files"),
-                check(kSeqMic, "Save MIC/SIZ/STR files"),
-                check(kSeqDis, "Save DIS files"),
-                check(kSeqCalc, "Generate CALC files"),
-                text(kSeqTemperatures, "File with temperatures (if needed)"),
-                button(kSeqSelectTemp, "Select Temperature file"),
-                check(kSeqScript, "Generate Script for ZT-Seq"),
-                button(ui::kButtonOk, "OK"),
-                button(ui::kButtonCancel, "Cancel")};
+                check_box(kSeqPrf, "Save PRF files"),
+                check_box(kSeqHkl, "Save HKL files"),
+                check_box(kSeqMic, "Save MIC/SIZ/STR files"),
+                check_box(kSeqDis, "Save DIS files"),
+                check_box(kSeqCalc, "Generate CALC files"),
+                text_field(kSeqTemperatures, "File with temperatures (if needed)"),
+                push_button(kSeqSelectTemp, "Select Temperature file"),
+                check_box(kSeqScript, "Generate Script for ZT-Seq"),
+                push_button(ui::kButtonOk, "OK"),
+                push_button(ui::kButtonCancel, "Cancel")};
   return {d};
 }
 

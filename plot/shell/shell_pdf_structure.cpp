@@ -18,6 +18,7 @@
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/shell/shell_files_internal.h"
+#include "plot/shell/shell_run_common.h"
 #include "spacegroups/symmetry_build.h"
 #include "structure_io/structure_io.h"
 
@@ -303,33 +304,20 @@ void Prepare_PDF_Structure_File(std::string& output_name, bool& run) {
 }
 
 std::vector<ui::DialogResource> PDF_Structure_Dialog_Resources() {
-  const auto text = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::Text;
-    c.caption = caption;
-    return c;
-  };
-  const auto button = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::PushButton;
-    c.caption = caption;
-    return c;
-  };
+  using run_common::push_button, run_common::text_field;
   ui::DialogResource d;
   d.id = kDialogPdfStructure;
   d.caption = "Preparation of a TVL file appropriate for Pairolin";
-  d.controls = {button(kImportCif, "Import Cif"),
-                button(kImportTvl, "Import TVL"),
-                button(kImportVmf, "Import VMF"),
-                button(kImportShelx, "Import SHELX"),
-                text(kCellField, "Cell parameters (a b c alpha beta gamma)"),
-                text(kGroupField, "Space Group:"),
-                text(kOutputField, "Name of the output TVL file"),
-                button(kSaveTvl, "Save TVL"),
-                button(kRunPairolin, "Run Pairolin"),
-                button(ui::kButtonCancel, "Cancel")};
+  d.controls = {push_button(kImportCif, "Import Cif"),
+                push_button(kImportTvl, "Import TVL"),
+                push_button(kImportVmf, "Import VMF"),
+                push_button(kImportShelx, "Import SHELX"),
+                text_field(kCellField, "Cell parameters (a b c alpha beta gamma)"),
+                text_field(kGroupField, "Space Group:"),
+                text_field(kOutputField, "Name of the output TVL file"),
+                push_button(kSaveTvl, "Save TVL"),
+                push_button(kRunPairolin, "Run Pairolin"),
+                push_button(ui::kButtonCancel, "Cancel")};
   return {d};
 }
 

@@ -20,6 +20,7 @@
 #include "plot/shell/shell_files_internal.h"
 #include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_run_common.h"
 #include "plot/shell/shell_spectral.h"
 #include "plot/views/views_xspace.h"
 
@@ -487,37 +488,10 @@ bool Peak_File_Command(int command) {
 }
 
 std::vector<ui::DialogResource> Peak_File_Dialog_Resources() {
-  const auto text = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::Text;
-    c.caption = caption;
-    return c;
-  };
-  const auto integer = [](int n, const char* caption, int lo, int hi) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::Integer;
-    c.caption = caption;
-    c.minimum = lo;
-    c.maximum = hi;
-    return c;
-  };
-  const auto check = [](int n, const char* caption, bool on) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::CheckBox;
-    c.caption = caption;
-    c.checked = on;
-    return c;
-  };
-  const auto button = [](int n, const char* caption) {
-    ui::ControlResource c;
-    c.number = n;
-    c.kind = ui::ControlKind::PushButton;
-    c.caption = caption;
-    return c;
-  };
+  const auto text = run_common::text_field;
+  const auto integer = [](int n, const char* caption, int lo, int hi) { return run_common::integer_field(n, caption, lo, hi); };
+  const auto check = run_common::check_box;
+  const auto button = run_common::push_button;
   const ui::ControlResource ok = button(ui::kButtonOk, "OK"), cancel = button(ui::kButtonCancel, "Cancel");
   ui::DialogResource dicvol{kDialogDicvol,
                             "Input parameters for DICVOL",
