@@ -232,6 +232,52 @@ Loop next_button(int dialog, Handle&& handle) {
 
 void copy_to_state(Fit_Parameter_Vector& v, int np) { Copy_Parameter_Vector(v, np, Peak_Fit_State()); }
 
+// The background line and the peaks to fit are chosen: false, with a
+// message, while one is not. The search's peaks, when it found some, are
+// the ones fitted.
+bool fit_selection_ready(Peak_Fit_Data_Type& fd) {
+  if (N_Background_Points() < 1) {
+    msg::Error_Stop_Message("ERROR: The background line is not yet selected!");
+    return false;
+  }
+  if (N_Found_Peaks() != 0) fd.Npeak = std::min(N_Found_Peaks(), kMaxFitPeaks);
+  if (fd.Npeak == 0) {
+    msg::Error_Stop_Message("ERROR: No peak has been selected!");
+    return false;
+  }
+  return true;
+}
+
+// The six global values, each with its refinement box after it, in the one
+// row of grid.
+void show_globals(int grid, const Peak_Fit_Data_Type& fd) {
+  for (int i = 0; i < 6; ++i) {
+    put_real(grid, 2 * i + 1, 1, fd.Global_Par[static_cast<std::size_t>(i)]);
+    put_box(grid, 2 * i + 2, 1, fd.Global_Flags[static_cast<std::size_t>(i)]);
+  }
+}
+// Read back: false, and nothing stored, while one value is not a number.
+bool take_globals(int grid, Peak_Fit_Data_Type& fd) {
+  std::array<float, 6> g{};
+  for (int i = 0; i < 6; ++i) {
+    const std::optional<float> x = cell(grid, 2 * i + 1, 1);
+    if (!x) return false;
+    g[static_cast<std::size_t>(i)] = *x;
+  }
+  for (int i = 0; i < 6; ++i) {
+    fd.Global_Par[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)];
+    fd.Global_Flags[static_cast<std::size_t>(i)] = box(grid, 2 * i + 2, 1);
+  }
+  return true;
+}
+
+// A peak row that does not read is told and left out of the fit.
+void reject_peak(Fit_Peak_Type& p, int row) {
+  msg::Error_Stop_Message(" Error in the Peak parameters on line: " + row_text(row) + "!");
+  p.Use = 0;
+  p.Flags.fill(0);
+}
+
 }  // namespace
 
 std::vector<ui::DialogResource> Peak_Fit_Dialog_Resources() {
@@ -277,19 +323,9 @@ std::vector<ui::DialogResource> Peak_Fit_Dialog_Resources() {
 
 void Setup_2Theta_Fit(bool& error) {
   Peak_Fit_Data_Type& fd = Peak_Fit_Data();
-  error = false;
   // Steps 1 and 2.
-  if (N_Background_Points() < 1) {
-    msg::Error_Stop_Message("ERROR: The background line is not yet selected!");
-    error = true;
-    return;
-  }
-  if (N_Found_Peaks() != 0) fd.Npeak = std::min(N_Found_Peaks(), kMaxFitPeaks);
-  if (fd.Npeak == 0) {
-    msg::Error_Stop_Message("ERROR: No peak has been selected!");
-    error = true;
-    return;
-  }
+  error = !fit_selection_ready(fd);
+  if (error) return;
   tavelox::peaks::Init_Gauss_Legendre_Points();
   // Steps 4 to 6.
   if (!ui::show_modeless_dialog(kDialogCwFit)) {
@@ -313,10 +349,7 @@ void Setup_2Theta_Fit(bool& error) {
   std::vector<ui::GridColumn> pc;
   for (const char* c : kProfile) pc.push_back(real_column(c)), pc.push_back(box_column());
   ui::WGridCreate(D, kCwProfileGrid, pc, 1, 1);
-  for (int i = 0; i < 6; ++i) {
-    put_real(kCwProfileGrid, 2 * i + 1, 1, fd.Global_Par[static_cast<std::size_t>(i)]);
-    put_box(kCwProfileGrid, 2 * i + 2, 1, fd.Global_Flags[static_cast<std::size_t>(i)]);
-  }
+  show_globals(kCwProfileGrid, fd);
   ui::WGridCreate(D, kCwAsymGrid, {real_column("S_L"), box_column(), real_column("D_L"), box_column()}, 1, 1);
   for (int i = 0; i < 2; ++i) {
     put_real(kCwAsymGrid, 2 * i + 1, 1, fd.Asym[static_cast<std::size_t>(i)]);
@@ -407,20 +440,11 @@ void Setup_2Theta_Fit(bool& error) {
   // A zero first wavelength gives no ratio: one line then.
   if (fd.Lambda1 == 0.0f) fd.Doublet = 0;
   fd.Lambda_Ratio = fd.Doublet == 1 ? fd.Lambda2 / fd.Lambda1 : 1.0f;
-  std::array<float, 6> g{};
-  for (int i = 0; i < 6; ++i) {
-    const std::optional<float> x = cell(kCwProfileGrid, 2 * i + 1, 1);
-    if (!x) {
-      msg::Error_Stop_Message(" Errors in the Profiles parameters!");
-      error = true;
-      close_dialog(D);
-      return;
-    }
-    g[static_cast<std::size_t>(i)] = *x;
-  }
-  for (int i = 0; i < 6; ++i) {
-    fd.Global_Par[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)];
-    fd.Global_Flags[static_cast<std::size_t>(i)] = box(kCwProfileGrid, 2 * i + 2, 1);
+  if (!take_globals(kCwProfileGrid, fd)) {
+    msg::Error_Stop_Message(" Errors in the Profiles parameters!");
+    error = true;
+    close_dialog(D);
+    return;
   }
   const std::optional<float> sl = cell(kCwAsymGrid, 1, 1), dl = cell(kCwAsymGrid, 3, 1);
   if (!sl || !dl) {
@@ -436,9 +460,7 @@ void Setup_2Theta_Fit(bool& error) {
     const std::optional<float> a = cell(kCwPeakGrid, 2, j), b = cell(kCwPeakGrid, 4, j), c = cell(kCwPeakGrid, 6, j),
                                d = cell(kCwPeakGrid, 8, j);
     if (!a || !b || !c || !d) {
-      msg::Error_Stop_Message(" Error in the Peak parameters on line: " + row_text(j) + "!");
-      p.Use = 0;
-      p.Flags.fill(0);
+      reject_peak(p, j);
       continue;
     }
     p.Position = *a, p.Intensity = *b, p.Shift_Width = *c, p.Shift_Eta = *d;
@@ -452,18 +474,8 @@ void Setup_2Theta_Fit(bool& error) {
 
 void Setup_TOF_Fit(bool& error) {
   Peak_Fit_Data_Type& fd = Peak_Fit_Data();
-  error = false;
-  if (N_Background_Points() < 1) {
-    msg::Error_Stop_Message("ERROR: The background line is not yet selected!");
-    error = true;
-    return;
-  }
-  if (N_Found_Peaks() != 0) fd.Npeak = std::min(N_Found_Peaks(), kMaxFitPeaks);
-  if (fd.Npeak == 0) {
-    msg::Error_Stop_Message("ERROR: No peak has been selected!");
-    error = true;
-    return;
-  }
+  error = !fit_selection_ready(fd);
+  if (error) return;
   prepare_background();
   // Step 4: a starting Sig-1 from the detected widths.
   if (fd.Peaks_Auto_Detected) {
@@ -494,13 +506,7 @@ void Setup_TOF_Fit(bool& error) {
   std::vector<ui::GridColumn> gc;
   for (const char* c : kGlobal) gc.push_back(real_column(c, "(f12.5)")), gc.push_back(box_column());
   ui::WGridCreate(D, kTofGlobalGrid, gc, 1, 1);
-  auto show_globals = [&] {
-    for (int i = 0; i < 6; ++i) {
-      put_real(kTofGlobalGrid, 2 * i + 1, 1, fd.Global_Par[static_cast<std::size_t>(i)]);
-      put_box(kTofGlobalGrid, 2 * i + 2, 1, fd.Global_Flags[static_cast<std::size_t>(i)]);
-    }
-  };
-  show_globals();
+  show_globals(kTofGlobalGrid, fd);
   ui::WGridCreate(D, kTofPeakGrid,
                   {box_column("Use"), real_column("TOF-Pos.", "(f10.3)"), box_column(),
                    real_column("Intensity", "(f10.1)"), box_column(), real_column("Sh-Sigma", "(f8.3)"), box_column(),
@@ -554,21 +560,10 @@ void Setup_TOF_Fit(bool& error) {
     if (fd.d2tof < 10.0f) fd.d2tof = 6000.0f;
     if (field_box(D, kPlotPeaksBox)) fd.Plot_Individual_Peaks = true;
     read_background_grid(kTofBackgroundGrid, 6, v);
-    std::array<float, 6> g{};
-    bool readable = true;
-    for (int i = 0; i < 6 && readable; ++i) {
-      const std::optional<float> x = cell(kTofGlobalGrid, 2 * i + 1, 1);
-      if (!x) readable = false;
-      else g[static_cast<std::size_t>(i)] = *x;
-    }
-    if (!readable) {
+    if (!take_globals(kTofGlobalGrid, fd)) {
       // The dialog stays open for a correction.
       msg::Error_Stop_Message("Profiles values were undefined! Please check it!");
       continue;
-    }
-    for (int i = 0; i < 6; ++i) {
-      fd.Global_Par[static_cast<std::size_t>(i)] = g[static_cast<std::size_t>(i)];
-      fd.Global_Flags[static_cast<std::size_t>(i)] = box(kTofGlobalGrid, 2 * i + 2, 1);
     }
     for (int j = 1; j <= fd.Npeak; ++j) {
       Fit_Peak_Type& p = fd.Fit_Peaks[static_cast<std::size_t>(j - 1)];
@@ -580,9 +575,7 @@ void Setup_TOF_Fit(bool& error) {
         else vals[static_cast<std::size_t>(q)] = *x;
       }
       if (!ok) {
-        msg::Error_Stop_Message(" Error in the Peak parameters on line: " + row_text(j) + "!");
-        p.Use = 0;
-        p.Flags.fill(0);
+        reject_peak(p, j);
         continue;
       }
       p.Position = vals[0], p.Intensity = vals[1], p.Shift_Width = vals[2];
