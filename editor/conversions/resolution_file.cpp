@@ -87,6 +87,21 @@ std::optional<std::vector<float>> reals(std::string_view text, std::size_t count
   return out;
 }
 
+// The lines of the file, from its title line on; nothing, with the message,
+// when it cannot be read or is empty.
+std::optional<std::vector<std::string>> resolution_lines(const std::string& path, std::string& message) {
+  std::optional<std::vector<std::string>> lines = detail::read_lines(path);
+  if (!lines || !platform::os::file_exists(path)) {
+    message = "The Instrumental Resolution File " + path + " cannot be read";
+    return std::nullopt;
+  }
+  if (lines->empty()) {
+    message = "Error reading IRF File! " + path + ", line 1: no title line";
+    return std::nullopt;
+  }
+  return lines;
+}
+
 }  // namespace
 
 int Profile_Number_Of_Entry(int entry) noexcept {
@@ -122,6 +137,12 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
     }
   }
   std::vector<std::string> out;
+  // A ticked keyword: its comment line, then its own.
+  const auto keyword = [&out](bool ticked, const char* comment, std::string line) {
+    if (!ticked) return;
+    out.push_back(comment);
+    out.push_back(std::move(line));
+  };
   const std::string title(detail::trim(v.Title));
   // Left-adjusted, as it is read back (a blank title starts with "ireso").
   out.push_back(title.find("ireso") != std::string::npos
@@ -142,10 +163,7 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
       const std::array<float, 3> shapes = number == 7 ? std::array<float, 3>{} : v.Shapes;
       out.push_back("PROF " + integer(number, 6) + "   " + fixed_all(shapes, 12, 4));
     }
-    if (v.Wave) {
-      out.push_back("!         Lambda_1    Lambda_2    Ratio");
-      out.push_back("WAVE " + fixed_all(v.Wavelengths, 12, 4));
-    }
+    keyword(v.Wave, "!         Lambda_1    Lambda_2    Ratio", "WAVE " + fixed_all(v.Wavelengths, 12, 4));
     if (v.Geom && v.Geometry_Entry >= 1 && v.Geometry_Entry <= 6) {
       out.push_back("!   Geometry Type");
       switch (v.Geometry_Entry) {
@@ -158,22 +176,10 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
         default: break;
       }
     }
-    if (v.Thrg) {
-      out.push_back("!         Th_min       Step        Th_max");
-      out.push_back("THRG " + fixed_all(v.Range, 12, 4));
-    }
-    if (v.Cthm) {
-      out.push_back("!       Cos(TwoThetaMonochromator)^2");
-      out.push_back("CTHM " + fixed(v.Cthm_Value, 12, 4));
-    }
-    if (v.Rkk) {
-      out.push_back("!     Polarization factor");
-      out.push_back("RKK " + fixed(v.Rkk_Value, 12, 4));
-    }
-    if (v.Asym) {
-      out.push_back("!         S_L         S_D");
-      out.push_back("ASYM " + fixed_all(v.Asymmetry, 12, 4));
-    }
+    keyword(v.Thrg, "!         Th_min       Step        Th_max", "THRG " + fixed_all(v.Range, 12, 4));
+    keyword(v.Cthm, "!       Cos(TwoThetaMonochromator)^2", "CTHM " + fixed(v.Cthm_Value, 12, 4));
+    keyword(v.Rkk, "!     Polarization factor", "RKK " + fixed(v.Rkk_Value, 12, 4));
+    keyword(v.Asym, "!         S_L         S_D", "ASYM " + fixed_all(v.Asymmetry, 12, 4));
     if (v.Uvw) {
       out.push_back(ireso == -1 ? "!    U-inst      V-inst      W-inst      Eta-inst   X-inst"
                                 : "!    U-inst      V-inst      W-inst      X-inst     Y-inst     Z-inst");
@@ -192,14 +198,8 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
       out.push_back(fixed(pt[0], 15, 4) + fixed(pt[1], 15, 6) + fixed(pt[2], 15, 6));
     }
   } else {
-    if (v.Twoth) {
-      out.push_back("!     TwoThetaBank");
-      out.push_back("TWOTH " + fixed(v.Twoth_Value, 14, 5));
-    }
-    if (v.Tofrg) {
-      out.push_back("!         Tof_min       Step        Tof_max");
-      out.push_back("TOFRG " + fixed_all(v.Tof_Range, 12, 4));
-    }
+    keyword(v.Twoth, "!     TwoThetaBank", "TWOTH " + fixed(v.Twoth_Value, 14, 5));
+    keyword(v.Tofrg, "!         Tof_min       Step        Tof_max", "TOFRG " + fixed_all(v.Tof_Range, 12, 4));
     if (v.D2tof) {
       if (ireso == 5) {
         out.push_back("!      Dtt1_i         Dtt2_i");
@@ -213,26 +213,14 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
         out.push_back("ZD2TOF " + fixed(0.0, 14, 5) + fixed(v.D2tof_Values[0], 14, 5));
       }
     }
-    if (v.Sigma) {
-      out.push_back("!      Sig2_i        Sig1_i        Sig0_i");
-      out.push_back("SIGMA " + fixed_all(v.Sigma_Values, 14, 5));
-    }
-    if (v.Gamma) {
-      out.push_back("!      Gamma2_i      Gamma1_i      Gamma0_i");
-      out.push_back("GAMMA " + fixed_all(v.Gamma_Values, 14, 5));
-    }
-    if (v.D2tot) {
-      out.push_back("!      Dtt1t_i       Dtt2t_i       Xcross_i      Wcross_i");
-      out.push_back("D2TOT " + fixed_all(v.D2tot_Values, 14, 5));
-    }
-    if (v.Alfbe) {
-      out.push_back("!      Alpha0_i      Beta0_i       Alfa1_i       Beta1_i");
-      out.push_back("ALFBE " + fixed_all(v.Alfbe_Values, 14, 5));
-    }
-    if (v.Alfbt) {
-      out.push_back("!      Alpha0t_i     Beta0t_i      Alfa1t_i      Beta1t_i");
-      out.push_back("ALFBT " + fixed_all(v.Alfbt_Values, 14, 5));
-    }
+    keyword(v.Sigma, "!      Sig2_i        Sig1_i        Sig0_i", "SIGMA " + fixed_all(v.Sigma_Values, 14, 5));
+    keyword(v.Gamma, "!      Gamma2_i      Gamma1_i      Gamma0_i", "GAMMA " + fixed_all(v.Gamma_Values, 14, 5));
+    keyword(v.D2tot, "!      Dtt1t_i       Dtt2t_i       Xcross_i      Wcross_i",
+            "D2TOT " + fixed_all(v.D2tot_Values, 14, 5));
+    keyword(v.Alfbe, "!      Alpha0_i      Beta0_i       Alfa1_i       Beta1_i",
+            "ALFBE " + fixed_all(v.Alfbe_Values, 14, 5));
+    keyword(v.Alfbt, "!      Alpha0t_i     Beta0t_i      Alfa1t_i      Beta1t_i",
+            "ALFBT " + fixed_all(v.Alfbt_Values, 14, 5));
   }
   return out;
 }
@@ -250,28 +238,14 @@ bool Write_Resolution_File(const std::string& path, const Resolution_Values& v, 
 }
 
 std::optional<int> Resolution_File_Ireso(const std::string& path, std::string& message) {
-  const std::optional<std::vector<std::string>> lines = detail::read_lines(path);
-  if (!lines || !platform::os::file_exists(path)) {
-    message = "The Instrumental Resolution File " + path + " cannot be read";
-    return std::nullopt;
-  }
-  if (lines->empty()) {
-    message = "Error reading IRF File! " + path + ", line 1: no title line";
-    return std::nullopt;
-  }
+  const std::optional<std::vector<std::string>> lines = resolution_lines(path, message);
+  if (!lines) return std::nullopt;
   return Ireso_Of_Title((*lines)[0]);
 }
 
 std::optional<Resolution_Values> Read_Resolution_Values(const std::string& path, int ireso, std::string& message) {
-  const std::optional<std::vector<std::string>> lines = detail::read_lines(path);
-  if (!lines || !platform::os::file_exists(path)) {
-    message = "The Instrumental Resolution File " + path + " cannot be read";
-    return std::nullopt;
-  }
-  if (lines->empty()) {
-    message = "Error reading IRF File! " + path + ", line 1: no title line";
-    return std::nullopt;
-  }
+  const std::optional<std::vector<std::string>> lines = resolution_lines(path, message);
+  if (!lines) return std::nullopt;
   Resolution_Values v;
   v.Ireso = ireso;
   v.Title = std::string(detail::trim((*lines)[0]));

@@ -17,7 +17,9 @@ ui::ControlResource control(int number, ui::ControlKind kind, const char* captio
 
 }  // namespace
 
-ui::ControlResource text_field(int number, const char* caption) { return control(number, ui::ControlKind::Text, caption); }
+ui::ControlResource text_field(int number, const char* caption) {
+  return control(number, ui::ControlKind::Text, caption);
+}
 
 ui::ControlResource integer_field(int number, const char* caption, int minimum, int maximum, int value) {
   ui::ControlResource c = control(number, ui::ControlKind::Integer, caption);
