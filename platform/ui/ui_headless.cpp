@@ -381,7 +381,22 @@ std::optional<Message> HeadlessBackend::deliver(const Message& m) {
         note("message editor save");
         return m;
       }
-      const MenuItem* item = menu_ ? find_command(*menu_, m.value) : nullptr;
+      // A child window's tool bar speaks to its window, past the main menu.
+      const Widget* bar = m.window != kMainWindow ? find_widget(window_tool_bar(m.window)) : nullptr;
+      const bool on_window_bar =
+          bar != nullptr && std::any_of(bar->buttons.begin(), bar->buttons.end(),
+                                        [&](const ToolButton& b) { return b.command == m.value && m.value > 0; });
+      const MenuItem* item = menu_ && !on_window_bar ? find_command(*menu_, m.value) : nullptr;
+      if (on_window_bar) {
+        const bool enabled = std::any_of(bar->buttons.begin(), bar->buttons.end(),
+                                         [&](const ToolButton& b) { return b.command == m.value && b.enabled; });
+        if (!enabled) {
+          note("event tool " + num(m.value) + " of window " + num(m.window) + ": greyed, not delivered");
+          return std::nullopt;
+        }
+        note("message tool " + num(m.value) + " of window " + num(m.window));
+        return m;
+      }
       if (item == nullptr && tool_button_exists(m.value)) {
         // A command that only a tool bar has.
         if (!tool_button_enabled(m.value)) {

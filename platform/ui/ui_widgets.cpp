@@ -977,30 +977,59 @@ bool WFieldEnable(int id, bool enabled) {
 // Tool bars, status bars, text fields
 // ---------------------------------------------------------------------------
 
-bool WToolBarCreate(int tool_bar, int icon_size, std::vector<ToolButton> buttons) {
+namespace {
+
+bool create_tool_bar(int window, int tool_bar, int icon_size, std::vector<ToolButton> buttons,
+                     std::string_view routine) {
+  const std::string r(routine);
   if (icon_size != 24 && icon_size != 16)
-    return fail(kErrorOutOfRange, "WToolBarCreate: buttons are 24 or 16 pixels, not " + num(icon_size));
+    return fail(kErrorOutOfRange, r + ": buttons are 24 or 16 pixels, not " + num(icon_size));
+  if (window != kMainWindow) {
+    if (window < 0) return fail(kErrorOutOfRange, r + ": no window " + num(window));
+    if (const int other = window_tool_bar(window); other != 0)
+      return fail(kErrorOutOfRange, r + ": window " + num(window) + " already has tool bar " + num(other));
+  }
   for (const ToolButton& b : buttons) {
+    if (window != kMainWindow && b.command == 0 && b.bitmap.empty()) continue;  // a separator
     int width = 0;
     int height = 0;
     const std::string problem = png_size_problem(b.bitmap, width, height);
-    if (!problem.empty()) return fail(kErrorNoValue, "WToolBarCreate: " + problem);
+    if (!problem.empty()) return fail(kErrorNoValue, r + ": " + problem);
     if (width != icon_size || height != icon_size)
-      return fail(kErrorOutOfRange, "WToolBarCreate: " + b.bitmap + " is " + num(width) + "x" + num(height) +
-                                        ", not " + num(icon_size) + "x" + num(icon_size));
-    if (b.command <= 0) return fail(kErrorOutOfRange, "WToolBarCreate: a button needs a menu command");
+      return fail(kErrorOutOfRange, r + ": " + b.bitmap + " is " + num(width) + "x" + num(height) + ", not " +
+                                        num(icon_size) + "x" + num(icon_size));
+    if (b.command <= 0) return fail(kErrorOutOfRange, r + ": a button needs a menu command");
   }
-  Widget* w = create(kMainWindow, tool_bar, WidgetKind::ToolBar, "WToolBarCreate");
+  Widget* w = create(window, tool_bar, WidgetKind::ToolBar, routine);
   if (w == nullptr) return false;
   w->icon_size = icon_size;
   w->buttons = std::move(buttons);
-  std::string line = prefix(*w) + " " + num(icon_size) + "x" + num(icon_size) + ":";
-  for (const ToolButton& b : w->buttons) line += " " + num(b.command) + " " + quoted(b.tip);
+  std::string line = prefix(*w);
+  if (window != kMainWindow) line += " in window " + num(window);
+  line += " " + num(icon_size) + "x" + num(icon_size) + ":";
+  for (const ToolButton& b : w->buttons) line += b.command == 0 ? std::string(" |") : " " + num(b.command) + " " + quoted(b.tip);
   tell(*w, WidgetChange::What::Created, line);
   return true;
 }
 
+}  // namespace
+
+bool WToolBarCreate(int tool_bar, int icon_size, std::vector<ToolButton> buttons) {
+  return create_tool_bar(kMainWindow, tool_bar, icon_size, std::move(buttons), "WToolBarCreate");
+}
+
+bool WWindowToolBarCreate(int window, int tool_bar, int icon_size, std::vector<ToolButton> buttons) {
+  return create_tool_bar(window, tool_bar, icon_size, std::move(buttons), "WWindowToolBarCreate");
+}
+
+int window_tool_bar(int window) noexcept {
+  for (const auto& [id, w] : table())
+    if (w.kind == WidgetKind::ToolBar && w.owner == window) return id;
+  return 0;
+}
+
 bool WToolButtonEnable(int command, bool enabled) {
+  if (command <= 0) return fail(kErrorNoSuchField, "WToolButtonEnable: no tool-bar button of command " + num(command));
   bool found = false;
   for (auto& [id, w] : table()) {
     if (w.kind != WidgetKind::ToolBar) continue;
@@ -1025,7 +1054,7 @@ const ToolButton* tool_button(int command) noexcept {
   for (const auto& [id, w] : table()) {
     if (w.kind != WidgetKind::ToolBar) continue;
     for (const ToolButton& b : w.buttons)
-      if (b.command == command) return &b;
+      if (command > 0 && b.command == command) return &b;
   }
   return nullptr;
 }
@@ -1190,7 +1219,7 @@ std::optional<Message> user_edit(const UserEdit& e) {
       break;
     }
     case WidgetKind::ToolBar: {
-      const bool known = number != nullptr && std::any_of(w.buttons.begin(), w.buttons.end(), [&](const ToolButton& b) {
+      const bool known = number != nullptr && *number > 0 && std::any_of(w.buttons.begin(), w.buttons.end(), [&](const ToolButton& b) {
                            return b.command == *number;
                          });
       if (!known) return refuse("no button of that command");
@@ -1199,7 +1228,9 @@ std::optional<Message> user_edit(const UserEdit& e) {
         return refuse("the button is greyed");
       widget_backend().widget_changed(w, WidgetChange{WidgetChange::What::Value, 0, 0},
                                       "user " + prefix(w) + " click " + num(*number));
-      return Message::menu(*number);
+      Message click = Message::menu(*number);
+      click.window = w.owner;  // a child window's bar speaks to its window
+      return click;
     }
     case WidgetKind::Progress:
     case WidgetKind::Picture:

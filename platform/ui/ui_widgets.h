@@ -85,7 +85,7 @@ struct TreeItem {
 };
 
 struct ToolButton {
-  int command = 0;     // the menu command a click sends
+  int command = 0;     // the menu command a click sends; 0 with no picture: a separator
   std::string bitmap;  // PNG file of the button's picture
   std::string tip;
   bool enabled = true;  // a greyed button sends nothing
@@ -290,6 +290,14 @@ bool WFieldEnable(int id, bool enabled);
 // ---------------------------------------------------------------------------
 // A click on a button arrives as the MenuSelect message of its command.
 bool WToolBarCreate(int tool_bar, int icon_size, std::vector<ToolButton> buttons);
+// A tool bar of a child window (its handle; kMainWindow: as WToolBarCreate).
+// Its clicks arrive as MenuSelect messages addressed to that window; a
+// window holds one bar (a second is refused). Remove the bar before the
+// window is closed. Separators stand where a button has command 0 and no
+// picture.
+bool WWindowToolBarCreate(int window, int tool_bar, int icon_size, std::vector<ToolButton> buttons);
+// The tool bar of a window (0: none).
+int window_tool_bar(int window) noexcept;
 // Greys or enables every tool-bar button of a command (WMenuSetState does it
 // too, for the menu's commands); false when no tool bar has one.
 bool WToolButtonEnable(int command, bool enabled);

@@ -822,6 +822,23 @@ struct WxBackend::Widgets {
   std::map<int, std::shared_ptr<std::map<int, wxWindow*>>> modeless_fields;  // by dialog: its controls by number
   wxToolBar* tool_bar = nullptr;
   std::map<int, int> tool_commands;  // tool id -> command
+  // The bars of child windows, by widget number, with their tools.
+  struct WindowBar {
+    wxToolBar* bar = nullptr;
+    std::map<int, int> tools;  // tool id -> command
+  };
+  std::map<int, WindowBar> window_bars;
+  // The bar of a tool-bar widget and its tools (nullptr: not shown).
+  wxToolBar* bar_of(int id) {
+    const auto it = window_bars.find(id);
+    if (it != window_bars.end()) return it->second.bar;
+    const auto c = controls.find(id);
+    return c != controls.end() && c->second == tool_bar ? tool_bar : nullptr;
+  }
+  std::map<int, int>& tools_of(int id) {
+    const auto it = window_bars.find(id);
+    return it != window_bars.end() ? it->second.tools : tool_commands;
+  }
   int next_tool_id = 20000;
   bool updating = false;  // the program changes a control: its events are not the user's
   bool busy = false;
@@ -918,7 +935,18 @@ struct WxBackend::Widgets {
 
   void remove(const Widget& w) {
     const auto it = controls.find(w.id);
-    if (w.kind == WidgetKind::ToolBar && tool_bar != nullptr && b.impl_->frame != nullptr) {
+    const auto wb = window_bars.find(w.id);
+    if (wb != window_bars.end()) {
+      // A child window's bar: its frame may be gone already.
+      const auto win = b.impl_->windows.find(w.owner);
+      auto* f = win == b.impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
+      if (f != nullptr && f->GetToolBar() == wb->second.bar) {
+        f->SetToolBar(nullptr);
+        wb->second.bar->Destroy();
+        f->Layout();
+      }
+      window_bars.erase(wb);
+    } else if (w.kind == WidgetKind::ToolBar && tool_bar != nullptr && b.impl_->frame != nullptr) {
       b.impl_->frame->SetToolBar(nullptr);
       tool_bar->Destroy();
       tool_bar = nullptr;
@@ -1311,6 +1339,7 @@ struct WxBackend::Widgets {
   }
 
   void make_tool_bar(const Widget& w) {
+    if (w.owner != kMainWindow) return make_window_tool_bar(w);
     wxFrame* f = b.impl_->frame;
     if (f == nullptr) return;
     tool_bar = f->CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
@@ -1333,6 +1362,42 @@ struct WxBackend::Widgets {
     controls[id] = tool_bar;
   }
 
+  // A bar of a child window's own frame; separators where the model has them.
+  void make_window_tool_bar(const Widget& w) {
+    const auto win = b.impl_->windows.find(w.owner);
+    auto* f = win == b.impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
+    if (f == nullptr) {
+      b.record_error("tool bar " + std::to_string(w.id) + ": window " + std::to_string(w.owner) + " has no frame");
+      return;
+    }
+    wxToolBar* bar = f->CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    bar->SetToolBitmapSize(wxSize(w.icon_size, w.icon_size));
+    WindowBar& entry = window_bars[w.id];
+    entry.bar = bar;
+    for (const ToolButton& button : w.buttons) {
+      if (button.command == 0) {
+        bar->AddSeparator();
+        continue;
+      }
+      wxImage image;
+      image.LoadFile(to_wx(button.bitmap), wxBITMAP_TYPE_PNG);
+      const int tool = next_tool_id++;
+      entry.tools[tool] = button.command;
+      bar->AddTool(tool, to_wx(button.tip), wxBitmap(image), to_wx(button.tip));
+      if (!button.enabled) bar->EnableTool(tool, false);
+    }
+    bar->Realize();
+    f->Layout();
+    const int id = w.id;
+    bar->Bind(wxEVT_TOOL, [this, id](wxCommandEvent& e) {
+      const auto wbar = window_bars.find(id);
+      if (wbar == window_bars.end()) return;
+      const auto c = wbar->second.tools.find(e.GetId());
+      if (c != wbar->second.tools.end()) edited({id, 0, 0, c->second});
+    });
+    controls[id] = bar;
+  }
+
   void make_status_bar(const Widget& w) {
     wxFrame* f = b.impl_->frame;
     if (f == nullptr) return;
@@ -1351,7 +1416,7 @@ struct WxBackend::Widgets {
     wxWindow* control = it->second;
     if (c.what == WidgetChange::What::Enabled && w.kind == WidgetKind::ToolBar && c.row > 0) {
       const ToolButton& button = w.buttons[static_cast<std::size_t>(c.row - 1)];
-      for (const auto& [tool, command] : tool_commands)
+      for (const auto& [tool, command] : tools_of(w.id))
         if (command == button.command) static_cast<wxToolBar*>(control)->EnableTool(tool, button.enabled);
       return;
     }
@@ -1926,13 +1991,14 @@ bool WxBackend::post_user_event(const UserEdit& e) {
       return true;
     }
     case WidgetKind::ToolBar: {
-      if (number == nullptr || ws.tool_bar == nullptr) return false;
-      for (const auto& [tool, command] : ws.tool_commands) {
+      wxToolBar* bar = ws.bar_of(e.widget);
+      if (number == nullptr || bar == nullptr) return false;
+      for (const auto& [tool, command] : ws.tools_of(e.widget)) {
         if (command != *number) continue;
-        if (!ws.tool_bar->GetToolEnabled(tool)) return false;  // a greyed button takes no click
+        if (!bar->GetToolEnabled(tool)) return false;  // a greyed button takes no click
         auto* ev = new wxCommandEvent(wxEVT_TOOL, tool);
-        ev->SetEventObject(ws.tool_bar);
-        send(ws.tool_bar, ev);
+        ev->SetEventObject(bar);
+        send(bar, ev);
         return true;
       }
       return false;
@@ -1989,7 +2055,7 @@ std::string WxBackend::control_text(int id, int row, int column) {
     case WidgetKind::ToolBar: {
       auto* bar = static_cast<wxToolBar*>(control);
       std::string out;
-      for (const auto& [tool, command] : ws.tool_commands) {
+      for (const auto& [tool, command] : ws.tools_of(id)) {
         const wxToolBarToolBase* t = bar->FindById(tool);
         if (t == nullptr) continue;
         out += std::to_string(command) + " " + from_wx(t->GetShortHelp()) + " " +
@@ -2111,9 +2177,13 @@ bool WxBackend::menu_entry_enabled(int command) {
 }
 
 bool WxBackend::tool_enabled(int command) {
-  if (widgets_->tool_bar == nullptr) return false;
-  for (const auto& [tool, c] : widgets_->tool_commands)
-    if (c == command) return widgets_->tool_bar->GetToolEnabled(tool);
+  if (widgets_->tool_bar != nullptr) {
+    for (const auto& [tool, c] : widgets_->tool_commands)
+      if (c == command) return widgets_->tool_bar->GetToolEnabled(tool);
+  }
+  for (const auto& [id, wb] : widgets_->window_bars)
+    for (const auto& [tool, c] : wb.tools)
+      if (c == command) return wb.bar->GetToolEnabled(tool);
   return false;
 }
 

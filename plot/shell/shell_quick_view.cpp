@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "foundations/messages.h"
@@ -17,7 +18,9 @@
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
+#include "platform/gfx/gfx_canvas.h"
 #include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
 #include "plot/profile_tools/readers/profile_tools_readers.h"
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_preferences_dialog.h"
@@ -67,7 +70,89 @@ void read_current() {
                     message);
 }
 
+// The tool bar's buttons follow the enabled states of the model.
+void sync_tool_bar() {
+  if (ui::find_widget(kQvToolBar) == nullptr) return;
+  ui::WToolButtonEnable(kQvPrevious, g_qv.Previous_Enabled);
+  ui::WToolButtonEnable(kQvNext, g_qv.Next_Enabled);
+  ui::WToolButtonEnable(kQvToMain, g_qv.To_Main_Enabled);
+}
+
+constexpr Qv_Tool_Button kQvButtons[] = {
+    {kQvChooseDirectory, "Select Directory to Search"},
+    {0, ""},
+    {kQvPrevious, "Previous PRF file"},
+    {kQvNext, "Next PRF file"},
+    {0, ""},
+    {kQvToMain, "Set PRF file to Main Window"},
+    {0, ""},
+    {kQvClose, "Close QuickView PRF window"},
+};
+
 }  // namespace
+
+std::span<const Qv_Tool_Button> Qv_Toolbar_Buttons() noexcept { return kQvButtons; }
+
+std::string Qv_Toolbar_Picture(int command) {
+  namespace gx = platform::gfx;
+  const std::string folder = platform::os::temporary_folder() + "/vellumar-tools";
+  const std::string path = folder + "/qv16_" + std::to_string(command) + ".png";
+  // Drawn once per run: a file left by another version is not trusted.
+  static std::set<int> drawn;
+  if (drawn.count(command) != 0 && platform::os::file_exists(path)) return path;
+  if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) return {};
+  gx::Raster r(16, 16, gx::rgb(235, 235, 235));
+  gx::Canvas c(r);
+  c.set_units({0.0, 0.0, 15.0, 15.0});
+  c.set_fill(gx::FillStyle::Solid);
+  auto poly = [&](std::initializer_list<double> xs, std::initializer_list<double> ys) {
+    c.polygon(std::span<const double>(xs.begin(), xs.size()), std::span<const double>(ys.begin(), ys.size()));
+  };
+  switch (command) {
+    case kQvChooseDirectory:  // a folder
+      c.set_colour(gx::rgb(230, 180, 60));
+      c.rectangle(1, 2, 14, 11);
+      c.rectangle(1, 11, 6, 13);
+      c.set_colour(gx::rgb(120, 80, 10));
+      c.set_fill(gx::FillStyle::Outline);
+      c.rectangle(1, 2, 14, 11);
+      break;
+    case kQvPrevious:  // an arrow to the left
+      c.set_colour(gx::rgb(30, 90, 200));
+      poly({2, 9, 9}, {7.5, 14, 1});
+      c.rectangle(9, 5, 13, 10);
+      break;
+    case kQvNext:  // an arrow to the right
+      c.set_colour(gx::rgb(30, 90, 200));
+      poly({13, 6, 6}, {7.5, 14, 1});
+      c.rectangle(2, 5, 6, 10);
+      break;
+    case kQvToMain:  // a curve going up into a frame
+      c.set_colour(gx::kWhite);
+      c.rectangle(1, 1, 14, 14);
+      c.set_colour(gx::kBlack);
+      c.set_fill(gx::FillStyle::Outline);
+      c.rectangle(1, 1, 14, 14);
+      c.set_colour(gx::rgb(200, 0, 0));
+      c.move_to(2, 3);
+      c.line_to(5, 4);
+      c.line_to(7, 11);
+      c.line_to(9, 4);
+      c.line_to(13, 3);
+      break;
+    case kQvClose:  // a cross
+      c.set_colour(gx::rgb(190, 20, 20));
+      for (double o : {0.0, 1.0}) {
+        c.line(2 + o, 2, 13 + o, 13);
+        c.line(2 + o, 13, 13 + o, 2);
+      }
+      break;
+    default: return {};
+  }
+  if (!gx::write_png(r, path)) return {};
+  drawn.insert(command);
+  return path;
+}
 
 Quick_View_State& Quick_View() { return g_qv; }
 
@@ -128,6 +213,7 @@ bool Qv_Scan_Directory(std::string_view directory) {
   if (g_qv.Files.empty()) {
     g_qv.Previous_Enabled = false;
     g_qv.Next_Enabled = false;
+    sync_tool_bar();
     Error_Stop_Message("No valid PRF file in the selected directory");
     return false;
   }
@@ -135,6 +221,7 @@ bool Qv_Scan_Directory(std::string_view directory) {
   g_qv.Previous_Enabled = false;
   g_qv.Next_Enabled = g_qv.Count() > 1;
   g_qv.To_Main_Enabled = true;
+  sync_tool_bar();
   read_current();
   status_parts();
   set_full_view();
@@ -156,6 +243,7 @@ void Qv_Step(int direction) {
   g_qv.Current = to;
   g_qv.Previous_Enabled = to > 1;
   g_qv.Next_Enabled = to < g_qv.Count();
+  sync_tool_bar();
   read_current();
   status_parts();
   set_full_view();
@@ -433,6 +521,19 @@ void Open_Win_QVPRF() {
   ui::WindowSelect(g_qv.Window);
   g_qv.Status = {};
   g_qv.Previous_Enabled = g_qv.Next_Enabled = g_qv.To_Main_Enabled = false;
+  std::vector<ui::ToolButton> buttons;
+  bool pictures = true;
+  for (const Qv_Tool_Button& b : kQvButtons) {
+    if (b.command == 0) {
+      buttons.push_back({0, "", ""});
+      continue;
+    }
+    std::string picture = Qv_Toolbar_Picture(b.command);
+    if (picture.empty()) pictures = false;
+    buttons.push_back({b.command, std::move(picture), b.tip});
+  }
+  // Without its pictures the window has no bar; its commands stay routed.
+  if (pictures && ui::WWindowToolBarCreate(g_qv.Window, kQvToolBar, 16, std::move(buttons))) sync_tool_bar();
   Show_QVPRF_Empty();
   ui::WMenuSetState(40030, ui::MenuState::Enabled, false);
   Quick_View_Open() = true;
@@ -440,6 +541,7 @@ void Open_Win_QVPRF() {
 
 void Close_Win_QVPRF() {
   if (g_qv.Window <= 0) return;
+  ui::remove_widget(kQvToolBar);  // before its window goes
   ui::backend().close_child_window(g_qv.Window);
   g_qv.Window = 0;
   g_qv.Band = false;
@@ -526,7 +628,10 @@ std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
 
 void Reset_Quick_View() {
   if (g_qv.Bitmap != 0) platform::gfx::WBitmapDestroy(g_qv.Bitmap);
-  if (g_qv.Window > 0) ui::backend().close_child_window(g_qv.Window);
+  if (g_qv.Window > 0) {
+    ui::remove_widget(kQvToolBar);
+    ui::backend().close_child_window(g_qv.Window);
+  }
   g_qv = Quick_View_State{};
 }
 

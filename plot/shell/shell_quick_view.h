@@ -9,6 +9,7 @@
 #define PLOT_SHELL_SHELL_QUICK_VIEW_H
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ namespace plot::shell {
 inline constexpr int kQvChooseDirectory = 40127, kQvPrevious = 40103, kQvNext = 40131;
 inline constexpr int kQvToMain = 40126, kQvClose = 40114;
 inline constexpr int kDialogQvProgress = 120, kQvProgressBar = 1221;
+inline constexpr int kQvToolBar = 30105;
 inline constexpr int kQvMaxFiles = 2000;
 
 struct Qv_Limits {
@@ -112,6 +114,16 @@ void ihand_winqvprf(const platform::ui::Message& m);
 // A command of the window; false when m is not one of them.
 bool Quick_View_Command(int command);
 void Close_Win_QVPRF();
+
+// The window's tool bar 30105 in its order, 0 for a separator, with the
+// tool tips; the pictures are 16 x 16 PNG files drawn once per run into the
+// temporary folder (empty when one cannot be written).
+struct Qv_Tool_Button {
+  int command;
+  const char* tip;
+};
+std::span<const Qv_Tool_Button> Qv_Toolbar_Buttons() noexcept;
+std::string Qv_Toolbar_Picture(int command);
 
 std::vector<platform::ui::DialogResource> Quick_View_Dialog_Resources();
 void Reset_Quick_View();

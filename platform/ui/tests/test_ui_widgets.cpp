@@ -676,6 +676,50 @@ TEST_F(UiWidgets, AToolBarOnlyCommandArrivesAndIsGreyedByItsNumber) {
                                   }));
 }
 
+// A child window holds a tool bar of its own beside the main window's: its
+// clicks are addressed to that window, past the main menu; its buttons grey
+// by their command; a second bar in the same window is refused; separators
+// stand where a button has no command and no picture.
+TEST_F(UiWidgets, AChildWindowsToolBarSpeaksToItsWindow) {
+  set_resources(test::refinement_resources());
+  WindowOpen({"Tool bar", 400, 300, 30001, 0});
+  ASSERT_TRUE(WToolBarCreate(800, 24, {{40001, data("tool24_open.png"), "Load VMF File"}}));
+  const int child = h_.open_child_window("Child", 300);
+  ASSERT_TRUE(WWindowToolBarCreate(child, 805, 16, {{40127, data("tool16_help.png"), "Directory"},
+                                                    {0, "", ""},
+                                                    {40001, data("tool16_help.png"), "Load here"}}));
+  EXPECT_EQ(window_tool_bar(child), 805);
+  EXPECT_EQ(window_tool_bar(kMainWindow), 800);
+  EXPECT_FALSE(WWindowToolBarCreate(child, 806, 16, {{40131, data("tool16_help.png"), "Next"}}));
+  EXPECT_EQ(Ui_Error_Text(), "WWindowToolBarCreate: window " + std::to_string(child) + " already has tool bar 805");
+  EXPECT_FALSE(WToolBarCreate(807, 16, {{0, "", ""}}));  // the main bar takes no separators
+  EXPECT_TRUE(WToolButtonEnable(40127, false));
+  EXPECT_FALSE(tool_button_enabled(40127));
+  h_.clear_transcript();
+  h_.push_edit({805, 0, 0, 40001});  // the child's own 40001, not the main menu's
+  h_.push_edit({805, 0, 0, 40127});  // greyed
+  h_.push_edit({805, 0, 0, 0});      // the separator takes no click
+  h_.push_edit({800, 0, 0, 40001});
+  Message want = Message::menu(40001);
+  want.window = child;
+  EXPECT_EQ(wait_message(), want);
+  EXPECT_EQ(wait_message(), Message::menu(40001));
+  EXPECT_TRUE(WToolButtonEnable(40127, true));
+  h_.push_edit({805, 0, 0, 40127});
+  want.value = 40127;
+  EXPECT_EQ(wait_message(), want);
+  const std::string c = std::to_string(child);
+  EXPECT_EQ(h_.transcript_text(),
+            lines({("user tool bar 805 click 40001"), ("message tool 40001 of window " + c).c_str(),
+                   "error: user edit of tool bar 805: the button is greyed",
+                   "error: user edit of tool bar 805: no button of that command", "user tool bar 800 click 40001",
+                   "status \"Load VMF File\"", "message menu 40001 \"Load\"", "tool bar 805 button 40127 enabled",
+                   "user tool bar 805 click 40127", ("message tool 40127 of window " + c).c_str()}));
+  ASSERT_TRUE(remove_widget(805));
+  EXPECT_EQ(window_tool_bar(child), 0);
+  EXPECT_TRUE(WWindowToolBarCreate(child, 806, 16, {{40131, data("tool16_help.png"), "Next"}}));
+}
+
 TEST_F(UiWidgets, StatusBarsOfThreeAndOfEightParts) {
   ASSERT_TRUE(WStatusBarCreate(810, {-2, 120, -1}));
   ASSERT_TRUE(WStatusBarPutText(810, 3, "Pattern 1"));

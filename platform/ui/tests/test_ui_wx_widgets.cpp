@@ -296,6 +296,35 @@ TEST_F(UiWxWidgets, ToolBarClicksAreMenuCommandsAndStatusBarsHaveTheirParts) {
   ASSERT_TRUE(remove_widget(811));
 }
 
+// A child window's own tool bar beside the main window's: its clicks come
+// addressed to the child, greying reaches its tool, and removing the bar
+// before the window closes leaves the main bar alone.
+TEST_F(UiWxWidgets, AChildWindowCarriesItsOwnToolBar) {
+  ASSERT_TRUE(WToolBarCreate(800, 24, {{40001, data("tool24_open.png"), "Load VMF File"}}));
+  const int child = b_->open_child_window("Child with a bar", 300);
+  ASSERT_TRUE(WWindowToolBarCreate(child, 805, 16, {{40127, data("tool16_help.png"), "Directory"},
+                                                    {0, "", ""},
+                                                    {40131, data("tool16_help.png"), "Next"}}));
+  b_->pump(100);
+  EXPECT_EQ(b_->control_text(805), "40127 Directory 16x16;40131 Next 16x16;");
+  EXPECT_EQ(b_->control_text(800), "40001 Load VMF File 24x24;");
+  ASSERT_TRUE(WToolButtonEnable(40131, false));
+  EXPECT_FALSE(b_->tool_enabled(40131));
+  EXPECT_TRUE(b_->tool_enabled(40127));
+  EXPECT_FALSE(b_->post_user_event({805, 0, 0, 40131}));  // greyed
+  ASSERT_TRUE(b_->post_user_event({805, 0, 0, 40127}));
+  Message want = Message::menu(40127);
+  want.window = child;
+  EXPECT_EQ(next_widget_message(), want);
+  ASSERT_TRUE(b_->post_user_event({800, 0, 0, 40001}));
+  EXPECT_EQ(next_widget_message(), Message::menu(40001));
+  ASSERT_TRUE(remove_widget(805));
+  b_->close_child_window(child);
+  b_->pump(100);
+  EXPECT_EQ(b_->control_text(800), "40001 Load VMF File 24x24;");
+  ASSERT_TRUE(remove_widget(800));
+}
+
 TEST_F(UiWxWidgets, ATextFieldTakes65500CharactersWithCrLf) {
   ASSERT_TRUE(WTextCreate(0, 5000));
   const std::string line = std::string(48, 'x') + "\r\n";

@@ -264,6 +264,88 @@ TEST_F(QuickView, WindowOpensScansZoomsWithTheMouseAndCloses) {
   EXPECT_EQ(Quick_View().Count(), 2);
 }
 
+// The window's own tool bar 30105: its buttons in order with separators,
+// previous, next and the hand-over greyed until a folder is scanned, then
+// greyed and enabled as stepping reaches either end; clicks come addressed
+// to the window and reach its handler; a greyed button sends nothing; the
+// close button takes the bar away with the window.
+TEST_F(QuickView, ToolBarFollowsSteppingAndClosesWithTheWindow) {
+  Open_Win_QVPRF();
+  const int w = Quick_View().Window;
+  ASSERT_GT(w, 0);
+  const ui::Widget* bar = ui::find_widget(kQvToolBar);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->owner, w);
+  EXPECT_EQ(ui::window_tool_bar(w), kQvToolBar);
+  std::vector<int> commands;
+  for (const ui::ToolButton& b : bar->buttons) commands.push_back(b.command);
+  EXPECT_EQ(commands, (std::vector<int>{40127, 0, 40103, 40131, 0, 40126, 0, 40114}));
+  auto states = [] {
+    std::string s;
+    for (int c : {kQvChooseDirectory, kQvPrevious, kQvNext, kQvToMain, kQvClose})
+      s += ui::tool_button_enabled(c) ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(states(), "10001");
+  auto click = [&](int command) {
+    kit_.push_edit({kQvToolBar, 0, 0, command});
+    const ui::Message m = ui::wait_message();
+    if (m.type != ui::MessageType::MenuSelect) return false;
+    EXPECT_EQ(m.window, w);
+    ihand_winqvprf(m);
+    return true;
+  };
+  kit_.push_directory_answer(dir_.string());
+  ASSERT_TRUE(click(kQvChooseDirectory));
+  EXPECT_EQ(Quick_View().Status[1], "( 001 / 002 )");
+  EXPECT_EQ(states(), "10111");
+  ASSERT_TRUE(click(kQvNext));
+  EXPECT_EQ(Quick_View().Status[1], "( 002 / 002 )");
+  EXPECT_EQ(states(), "11011");
+  EXPECT_FALSE(click(kQvNext));  // greyed at the last file: the script ends instead
+  EXPECT_EQ(Quick_View().Current, 2);
+  ASSERT_TRUE(click(kQvPrevious));
+  EXPECT_EQ(states(), "10111");
+  ASSERT_TRUE(click(kQvClose));
+  EXPECT_EQ(Quick_View().Window, 0);
+  EXPECT_EQ(ui::find_widget(kQvToolBar), nullptr);
+  const std::string W = std::to_string(w);
+  std::vector<std::string> bar_lines;
+  for (const std::string& l : kit_.transcript())
+    if (l.find("tool bar 30105") != std::string::npos || l.find("message tool") == 0 || l.rfind("close child", 0) == 0)
+      bar_lines.push_back(l);
+  EXPECT_EQ(bar_lines, (std::vector<std::string>{
+                           "tool bar 30105 in window " + W +
+                               " 16x16: 40127 \"Select Directory to Search\" | 40103 \"Previous PRF file\" 40131 "
+                               "\"Next PRF file\" | 40126 \"Set PRF file to Main Window\" | 40114 \"Close QuickView "
+                               "PRF window\"",
+                           "tool bar 30105 button 40103 disabled",
+                           "tool bar 30105 button 40131 disabled",
+                           "tool bar 30105 button 40126 disabled",
+                           "user tool bar 30105 click 40127",
+                           "message tool 40127 of window " + W,
+                           "tool bar 30105 button 40131 enabled",
+                           "tool bar 30105 button 40126 enabled",
+                           "user tool bar 30105 click 40131",
+                           "message tool 40131 of window " + W,
+                           "tool bar 30105 button 40103 enabled",
+                           "tool bar 30105 button 40131 disabled",
+                           "error: user edit of tool bar 30105: the button is greyed",
+                           "user tool bar 30105 click 40103",
+                           "message tool 40103 of window " + W,
+                           "tool bar 30105 button 40103 disabled",
+                           "tool bar 30105 button 40131 enabled",
+                           "user tool bar 30105 click 40114",
+                           "message tool 40114 of window " + W,
+                           "tool bar 30105 removed",
+                           "close child " + W,
+                       }));
+  // Opened again, the bar stands again with the list's states.
+  Open_Win_QVPRF();
+  EXPECT_EQ(ui::window_tool_bar(Quick_View().Window), kQvToolBar);
+  EXPECT_EQ(states(), "10001");
+}
+
 // ---------------------------------------------------------------------------
 // The small plot's scales, labels and text codes
 // ---------------------------------------------------------------------------

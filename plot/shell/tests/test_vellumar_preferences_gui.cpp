@@ -1,7 +1,8 @@
 // The preferences dialog of vellumar over the wxWidgets kit (label gui:
 // under xvfb-run; skipped without a display): the Options command opens
 // dialog 115 with its eight tabs on the page of the graph kind, Apply and
-// Exit close it; the Quick View window opens and closes.
+// Exit close it; the Quick View window opens with its tool bar and closes
+// by the bar's close button.
 // PLOT_VELLUMAR_HOLD_MS keeps the dialog up that long, for a screen capture.
 #include <unistd.h>
 
@@ -103,9 +104,18 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
       qv_scanned = Qv_Scan_Directory(root.string()) && Quick_View().Count() == 1;
       ihand_winqvprf(ui::Message::press(Quick_View().Window, 3, 10, 10));
     });
+    // The window's own tool bar: next greyed with one file, the hand-over
+    // enabled; its close button, clicked, closes the window.
+    bool qv_bar = false, qv_next = true, qv_to_main = false, qv_clicked = false;
     t += 500 + wait;
-    b.post_command_after(kQvClose, t + 100);
-    t += 500;
+    b.run_after(t, [&] {
+      qv_bar = ui::window_tool_bar(Quick_View().Window) == kQvToolBar &&
+               b.control_text(kQvToolBar).find("40114 Close QuickView PRF window 16x16;") != std::string::npos;
+      qv_next = b.tool_enabled(kQvNext);
+      qv_to_main = b.tool_enabled(kQvToMain);
+      qv_clicked = b.post_user_event({kQvToolBar, 0, 0, kQvClose});
+    });
+    t += 600;
     b.run_after(t, [&] { qv_closed = Quick_View().Window == 0 && !Quick_View_Open(); });
     b.post_command_after(40005, t + 300);
     const std::vector<std::string> args{"x.prf", "900", "560"};
@@ -116,7 +126,12 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(qv_open);
     EXPECT_TRUE(qv_scanned);
+    EXPECT_TRUE(qv_bar);
+    EXPECT_FALSE(qv_next);
+    EXPECT_TRUE(qv_to_main);
+    EXPECT_TRUE(qv_clicked);
     EXPECT_TRUE(qv_closed);
+    EXPECT_EQ(ui::find_widget(kQvToolBar), nullptr);
     for (const std::string& e : b.errors()) std::printf("kit: %s\n", e.c_str());
   }
   fs::current_path(old);
