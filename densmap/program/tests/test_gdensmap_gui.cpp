@@ -139,11 +139,17 @@ TEST(GdensmapGui, DialogShowsEightPagesAndTheAtomsGridAndOkGivesTheSameFile) {
       // the test then fails instead of waiting for ever.
       const std::vector<std::string> rescue{"timeout", "45", "xdotool", "search", "--sync", "--name", "Save Input Data",
                                             "sleep", "30", "windowfocus", "--sync", "key", "Escape"};
+      // Hidden: they keep no pipe of the test runner's open, which would
+      // wait for the rescue's half minute after the test has ended.
       platform::os::SpawnRunner spawn;
-      spawn.run(name, platform::os::Wait::Detached);
-      spawn.run(enter, platform::os::Wait::Detached);
-      spawn.run(rescue, platform::os::Wait::Detached);
+      platform::os::StartOptions quiet;
+      quiet.hidden = true;
+      spawn.run_with_options(name, quiet);
+      spawn.run_with_options(enter, quiet);
+      spawn.run_with_options(rescue, quiet);
       prog::Write_Input_File();
+      // The chooser is gone: the helpers still waiting for it are ended.
+      spawn.run(std::vector<std::string>{"pkill", "-f", "xdotool search --sync --name Save Input Data"}, platform::os::Wait::ForExit);
       EXPECT_FALSE(w::Program_State().Input_Cancelled);
       EXPECT_EQ(read_file(target), golden);
       fs::current_path(dir);
