@@ -140,6 +140,36 @@ void Nuclear_SF_Crystal_Ahead(int n, int k, int p, int nsym, int nat, int offset
                               Crystal_Stored_Parts& parts);
 // The stored parts of reflection k written where Nuclear_SF_Crystal writes them.
 void Store_Crystal_Parts(int n, int k, const Crystal_Stored_Parts& parts);
+
+// The crystal sum of the fast constant-wavelength route (point atoms with the
+// Gaussian form factors of their species, isotropic and anisotropic
+// temperature factors; derivatives by x, y, z, Biso, Occ and the betas in
+// one pass). With parts null ASFA, BSFA and FHASEN are written and the
+// derivatives added to DERIV; else their values go to parts and the
+// derivatives are added to deriv (indexed as DERIV, zeroed by the caller).
+// Reads the job alone otherwise and keeps its scratch per thread, so that
+// with its own deriv and parts a call may run on any thread, same bits.
+void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset, int cen,
+                             const std::array<float, 3>& h, float s2, float& f2, std::span<float> deriv,
+                             Crystal_Stored_Parts* parts);
+
+// The structure factors a reflection stage can take computed ahead on other
+// threads: the kind of sum phase p of pattern n needs (fast: the fast
+// route's own crystal sum), or None when its reflections must be summed on
+// the job's thread (objects, electron data, a stop while gathering, phase
+// kinds whose sums keep shared work areas). Called on the job's thread
+// before the reflections go out: it builds what the sums only read after.
+enum class Ahead_Kind { None, Crystal, Crystal_Fast, Symmetry_Modes };
+Ahead_Kind Structure_Factor_Ahead_Kind(int n, int p, int nsym, int nat, int offset, bool fast);
+// The sum of that kind for reflection k on the calling thread: F^2 into
+// result, the derivatives added into deriv (as many entries as DERIV, zeroed
+// by the caller), the stored parts into parts; the same bits as the sum on
+// the job's thread (Nuclear_SF_Crystal, Nuclear_SF_Crystal_Fast,
+// Nuclear_SF_Symmetry_Modes) followed by Store_Crystal_Parts and the
+// derivatives added to a cleared DERIV.
+void Structure_Factor_Ahead(Ahead_Kind kind, int n, int k, int p, int nsym, int nat, int offset, int cen,
+                            const std::array<float, 3>& h, float s2, float& result, std::span<float> deriv,
+                            Crystal_Stored_Parts& parts);
 // The same in double precision; the derivatives go to deriv (indexed by
 // parameter number - 1, as DERIV) instead of DERIV.
 void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, int cen,

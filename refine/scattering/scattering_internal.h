@@ -252,6 +252,13 @@ template <class T>
 void crystal_sum_hooked(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
                         T& result, std::span<T> deriv, bool to_deriv, const Crystal_Sum_Hooks<T>& hooks);
 
+// The symmetry-mode sum computed ahead: the positions built (job's thread)
+// and the crystal gathering ready; then the sum with its own derivative row
+// and stored parts (any thread).
+bool modes_ahead_ready(int n, int p, int nsym, int nat, int offset);
+void modes_ahead(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h, float s2,
+                 float& result, std::span<float> deriv, Crystal_Stored_Parts& parts);
+
 // Stops the job for atom g with a species or model number outside its table.
 void stop_for_atom(int g, std::string_view what, int number);
 

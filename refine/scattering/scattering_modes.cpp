@@ -19,10 +19,11 @@ Mode_Positions_Type& positions_area() {
   return area;
 }
 
-// The position gradient of the crystal sum, one buffer per precision.
+// The position gradient of the crystal sum, one buffer per precision and
+// thread (reflections may be summed on several threads at once).
 template <class T>
 std::vector<T>& gradient_buffer() {
-  static std::vector<T> g;
+  thread_local std::vector<T> g;
   return g;
 }
 
@@ -35,7 +36,7 @@ bool needs_build(int p, int nat, int offset) {
 
 template <class T>
 void modes_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
-               T& result, std::span<T> deriv_out, bool to_deriv) {
+               T& result, std::span<T> deriv_out, bool to_deriv, Crystal_Stored_Parts* deferred = nullptr) {
   result = T(0);
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   offset = std::clamp(offset, 0, job::kMaxAtoms);
@@ -51,6 +52,7 @@ void modes_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, cons
   if (grad.size() < ng) grad.resize(ng);
   std::fill(grad.begin(), grad.begin() + static_cast<std::ptrdiff_t>(ng), T(0));
   detail::Crystal_Sum_Hooks<T> hooks;
+  hooks.deferred = deferred;
   hooks.positions = std::span<const std::array<double, 3>>(area.Position).subspan(static_cast<std::size_t>(offset),
                                                                                    static_cast<std::size_t>(nat));
   if (derivatives) hooks.position_gradient = std::span<T>(grad.data(), ng);
@@ -153,5 +155,23 @@ void Nuclear_SF_Symmetry_Modes_dp(int n, int k, int p, int nsym, int nat, int of
                                   std::span<double> deriv) {
   modes_sum<double>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false);
 }
+
+namespace detail {
+
+bool modes_ahead_ready(int n, int p, int nsym, int nat, int offset) {
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return false;
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  if (needs_build(p, nat, offset)) Build_Mode_Positions(p, nat, offset);
+  return Nuclear_SF_Crystal_Ahead_Ready(n, p, nsym, nat, offset);
+}
+
+void modes_ahead(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h, float s2,
+                 float& result, std::span<float> deriv, Crystal_Stored_Parts& parts) {
+  parts = Crystal_Stored_Parts{};
+  modes_sum<float>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false, &parts);
+}
+
+}  // namespace detail
 
 }  // namespace refine::scattering
