@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/dialogs_internal.h"
 #include "editor/editor.h"
 
 namespace editor::dialogs {
@@ -11,21 +12,14 @@ namespace editor::dialogs {
 namespace ui = platform::ui;
 using CK = ui::ControlKind;
 
-namespace {
+namespace detail {
 
-ui::ControlResource control(int number, CK kind, std::string caption, std::string text = {}) {
+ui::ControlResource control(int number, CK kind, std::string caption, std::string text) {
   ui::ControlResource c;
   c.number = number;
   c.kind = kind;
   c.caption = std::move(caption);
   c.text = std::move(text);
-  return c;
-}
-
-ui::ControlResource integer(int number, std::string caption, int minimum, int maximum) {
-  ui::ControlResource c = control(number, CK::Integer, std::move(caption));
-  c.minimum = minimum;
-  c.maximum = maximum;
   return c;
 }
 
@@ -35,6 +29,20 @@ ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlRe
   d.caption = std::move(caption);
   d.controls = std::move(controls);
   return d;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::control;
+using detail::dialog;
+
+ui::ControlResource integer(int number, std::string caption, int minimum, int maximum) {
+  ui::ControlResource c = control(number, CK::Integer, std::move(caption));
+  c.minimum = minimum;
+  c.maximum = maximum;
+  return c;
 }
 
 // A field with its caption as a label in front (the label numbered 20000

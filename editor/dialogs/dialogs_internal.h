@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_resources.h"
@@ -34,6 +35,12 @@ void Open_Help_Page(std::string_view page);
 std::string Formatted(double value, std::string_view format);
 
 void Note_Opened(int dialog) noexcept;
+
+// The resources' parts: a control with its number, kind, caption and (a
+// text field's) starting text; a dialog with its number, title and controls.
+platform::ui::ControlResource control(int number, platform::ui::ControlKind kind, std::string caption,
+                                      std::string text = {});
+platform::ui::DialogResource dialog(int id, std::string caption, std::vector<platform::ui::ControlResource> controls);
 
 }  // namespace editor::dialogs::detail
 

@@ -54,13 +54,7 @@ Atom_Grid_Pair& open_grids() noexcept {
 int atoms_grid() noexcept { return open_grids().atoms; }
 int aniso_grid() noexcept { return open_grids().aniso; }
 
-ui::ControlResource control(int number, CK kind, std::string caption) {
-  ui::ControlResource c;
-  c.number = number;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  return c;
-}
+using detail::control;
 
 std::string row_label(int r) { return atoms_detail::Row_Label(r); }
 

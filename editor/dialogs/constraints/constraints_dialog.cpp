@@ -190,14 +190,7 @@ int lower_kind(std::string_view tag) { return Constraint_Kind_Index(tag).value_o
 // ---------------------------------------------------------------------------
 // The parameter dialog 246.
 // ---------------------------------------------------------------------------
-ui::ControlResource control(int number, CK kind, std::string caption, std::string text = {}) {
-  ui::ControlResource c;
-  c.number = number;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.text = std::move(text);
-  return c;
-}
+using detail::control;
 
 std::vector<ui::DialogResource> constraint_resources() {
   std::vector<ui::DialogResource> out;

@@ -150,13 +150,7 @@ void set_page_enabled(int page, bool on) {
   if (page == kSavPage) ui::WFieldEnable(kSavGrid, on);
 }
 
-ui::ControlResource control(int number, CK kind, std::string caption) {
-  ui::ControlResource c;
-  c.number = number;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  return c;
-}
+using detail::control;
 
 std::vector<ui::DialogResource> output_resources() {
   std::vector<ui::DialogResource> out;

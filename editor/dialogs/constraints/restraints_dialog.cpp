@@ -234,13 +234,7 @@ int variable_number(int grid, int column, int row) {
   return n;
 }
 
-ui::ControlResource control(int number, CK kind, std::string caption) {
-  ui::ControlResource c;
-  c.number = number;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  return c;
-}
+using detail::control;
 
 std::vector<ui::DialogResource> restraint_resources() {
   std::vector<ui::DialogResource> out;

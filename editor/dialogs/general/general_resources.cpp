@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "editor/dialogs/dialogs_internal.h"
 #include "editor/dialogs/general/general_dialogs.h"
 #include "editor/editor.h"
 
@@ -14,14 +15,7 @@ using CK = ui::ControlKind;
 
 namespace {
 
-ui::ControlResource control(int number, CK kind, std::string caption, std::string text = {}) {
-  ui::ControlResource c;
-  c.number = number;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  c.text = std::move(text);
-  return c;
-}
+using detail::control;
 
 // The navigation buttons with their small labels (numbered 20000 above).
 void navigation(std::vector<ui::ControlResource>& c, const std::array<const char*, 6>& captions) {

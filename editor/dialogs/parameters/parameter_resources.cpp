@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/dialogs_internal.h"
 #include "editor/dialogs/parameters/parameter_dialogs.h"
 #include "editor/dialogs/parameters/parameters_internal.h"
 #include "editor/editor.h"
@@ -19,13 +20,7 @@ using CK = ui::ControlKind;
 
 namespace {
 
-ui::ControlResource control(int number, CK kind, std::string caption) {
-  ui::ControlResource c;
-  c.number = number;
-  c.kind = kind;
-  c.caption = std::move(caption);
-  return c;
-}
+using detail::control;
 
 ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlResource> controls) {
   ui::DialogResource d;
