@@ -55,6 +55,7 @@ int atoms_grid() noexcept { return open_grids().atoms; }
 int aniso_grid() noexcept { return open_grids().aniso; }
 
 using detail::control;
+using detail::dialog;
 
 std::string row_label(int r) { return atoms_detail::Row_Label(r); }
 
@@ -754,91 +755,46 @@ void Symmetry_Mode_Atoms_Dialog(int phase) {
 }
 
 std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
-  ui::DialogResource d;
-  d.id = kAtomsDialog;
-  d.caption = "Atoms Information";
-  d.controls = {control(21356, CK::Label, "Number of Atoms:"),
-                control(1357, CK::Group, "List of Atoms"),
-                control(1358, CK::Group, "Anisotropic Thermal Factors / Form Factors"),
-                control(1359, CK::Group, "Special Form Factor"),
-                control(kRefinePositions, CK::PushButton, "Refine Positions"),
-                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
-                control(kRefineBaniso, CK::PushButton, "Refine B_aniso"),
-                control(kFixAll, CK::PushButton, "Fix All"),
-                control(ui::kButtonOk, CK::PushButton, "OK"),
-                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
-                control(kHelpButton, CK::PushButton, "Help")};
-  ui::DialogResource m;
-  m.id = kSymmetryModeDialog;
-  m.caption = "Atoms information (Symmetry Modes)";
-  m.controls = {control(21356, CK::Label, "Number of Atoms:"),
-                control(1357, CK::Group, "List of Atoms"),
-                control(1358, CK::Group, "Anisotropic Thermal Factors / Form Factors"),
-                control(21062, CK::Label, "Number of Polarisation Vectors"),
-                control(1359, CK::Group, "Symmetry Modes Information"),
-                control(21061, CK::Label, "Number of Symmetry Modes"),
-                control(kRefinePositions, CK::PushButton, "Refine Positions"),
-                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
-                control(kRefineBaniso, CK::PushButton, "Refine B_aniso"),
-                control(kFixAll, CK::PushButton, "Fix All"),
-                control(kRefineModes, CK::PushButton, "Refine Mode Amplitudes"),
-                control(kFixModes, CK::PushButton, "Fix All"),
-                control(ui::kButtonOk, CK::PushButton, "OK"),
-                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
-                control(kHelpButton, CK::PushButton, "Help")};
-  ui::DialogResource g;
-  g.id = kMagneticPhaseDialog;
-  g.caption = "Atoms Information";
-  g.controls = {control(21356, CK::Label, "Number of Atoms:"),
-                control(11357, CK::Group, "List of Atoms"),
-                control(1406, CK::Label, "Magnetic Parameters"),
-                control(1397, CK::Label, "Other Parameters"),
-                control(kRefinePositions, CK::PushButton, "Refine Positions"),
-                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
-                control(kFixAll, CK::PushButton, "Fix All"),
-                control(ui::kButtonOk, CK::PushButton, "OK"),
-                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
-                control(kHelpButton, CK::PushButton, "Help")};
-  ui::DialogResource c;
-  c.id = kConicalMomentDialog;
-  c.caption = "Atoms Information";
-  c.controls = {control(21356, CK::Label, "Number of Atoms:"),
-                control(11357, CK::Group, "List of Atoms"),
-                control(kRefinePositions, CK::PushButton, "Refine Positions"),
-                control(kRefineBiso, CK::PushButton, "Refine B_iso"),
-                control(kFixAll, CK::PushButton, "Fix All"),
-                control(ui::kButtonOk, CK::PushButton, "OK"),
-                control(ui::kButtonCancel, CK::PushButton, "Cancel"),
-                control(kHelpButton, CK::PushButton, "Help")};
-  ui::DialogResource fm;
-  fm.id = kMagneticAtomsDialog;
-  fm.caption = "Atoms Information";
-  fm.controls = {control(21356, CK::Label, "Number of Atoms:"),
-                 control(11357, CK::Group, "List of Atoms"),
-                 control(kRefinePositions, CK::PushButton, "Refine Positions"),
-                 control(kRefineBiso, CK::PushButton, "Refine B_iso"),
-                 control(kRefineBaniso, CK::PushButton, "Refine B_aniso"),
-                 control(kFixAll, CK::PushButton, "Fix All"),
-                 control(ui::kButtonOk, CK::PushButton, "OK"),
-                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
-                 control(kHelpButton, CK::PushButton, "Help")};
+  // What most of the atoms dialogs show: the count, the list and the
+  // refine, fix and closing buttons.
+  const ui::ControlResource count = control(21356, CK::Label, "Number of Atoms:"),
+                            atoms = control(1357, CK::Group, "List of Atoms"),
+                            magnetic_atoms = control(11357, CK::Group, "List of Atoms"),
+                            aniso = control(1358, CK::Group, "Anisotropic Thermal Factors / Form Factors"),
+                            positions = control(kRefinePositions, CK::PushButton, "Refine Positions"),
+                            biso = control(kRefineBiso, CK::PushButton, "Refine B_iso"),
+                            baniso = control(kRefineBaniso, CK::PushButton, "Refine B_aniso"),
+                            fix_all = control(kFixAll, CK::PushButton, "Fix All"),
+                            ok = control(ui::kButtonOk, CK::PushButton, "OK"),
+                            cancel = control(ui::kButtonCancel, CK::PushButton, "Cancel"),
+                            help = control(kHelpButton, CK::PushButton, "Help");
+  const ui::DialogResource d =
+      dialog(kAtomsDialog, "Atoms Information",
+             {count, atoms, aniso, control(1359, CK::Group, "Special Form Factor"), positions, biso, baniso, fix_all,
+              ok, cancel, help});
+  const ui::DialogResource m = dialog(kSymmetryModeDialog, "Atoms information (Symmetry Modes)",
+                                      {count, atoms, aniso, control(21062, CK::Label, "Number of Polarisation Vectors"),
+                                       control(1359, CK::Group, "Symmetry Modes Information"),
+                                       control(21061, CK::Label, "Number of Symmetry Modes"), positions, biso, baniso,
+                                       fix_all, control(kRefineModes, CK::PushButton, "Refine Mode Amplitudes"),
+                                       control(kFixModes, CK::PushButton, "Fix All"), ok, cancel, help});
+  const ui::DialogResource g = dialog(kMagneticPhaseDialog, "Atoms Information",
+                                      {count, magnetic_atoms, control(1406, CK::Label, "Magnetic Parameters"),
+                                       control(1397, CK::Label, "Other Parameters"), positions, biso, fix_all, ok,
+                                       cancel, help});
+  const ui::DialogResource c = dialog(kConicalMomentDialog, "Atoms Information",
+                                      {count, magnetic_atoms, positions, biso, fix_all, ok, cancel, help});
+  const ui::DialogResource fm = dialog(kMagneticAtomsDialog, "Atoms Information",
+                                       {count, magnetic_atoms, positions, biso, baniso, fix_all, ok, cancel, help});
   ui::DialogResource dp = fm;
   dp.id = kMagneticDepParDialog;
-  ui::DialogResource rb;
-  rb.id = kRigidBodyDialog;
-  rb.caption = "Atoms Information";
-  rb.controls = {control(21411, CK::Label, "Number of free Atoms:"),
-                 control(11361, CK::Group, "Free Atoms"),
-                 control(21409, CK::Label, "Number of rigid blocks:"),
-                 control(11407, CK::Group, "Rigid Block Definition"),
-                 control(11408, CK::Group, "Internal Coordinates"),
-                 control(kZMatrixBox, CK::CheckBox, "Z Matrix Representation"),
-                 control(kRefinePositions, CK::PushButton, "Refine Positions"),
-                 control(kRefineBiso, CK::PushButton, "Refine B_iso"),
-                 control(kFixAll, CK::PushButton, "Fix All"),
-                 control(ui::kButtonOk, CK::PushButton, "OK"),
-                 control(ui::kButtonCancel, CK::PushButton, "Cancel"),
-                 control(kHelpButton, CK::PushButton, "Help")};
+  const ui::DialogResource rb =
+      dialog(kRigidBodyDialog, "Atoms Information",
+             {control(21411, CK::Label, "Number of free Atoms:"), control(11361, CK::Group, "Free Atoms"),
+              control(21409, CK::Label, "Number of rigid blocks:"), control(11407, CK::Group, "Rigid Block Definition"),
+              control(11408, CK::Group, "Internal Coordinates"),
+              control(kZMatrixBox, CK::CheckBox, "Z Matrix Representation"), positions, biso, fix_all, ok, cancel,
+              help});
   return {d, m, g, c, fm, dp, rb};
 }
 
