@@ -82,6 +82,56 @@ std::optional<float> atoms_detail::Real_Cell(int grid, int column, int row) {
   return static_cast<float>(*v);
 }
 
+void atoms_detail::Add_Value_Column(std::vector<ui::GridColumn>& columns, const std::string& caption) {
+  columns.push_back(Grid_Column(ui::CellKind::Real, caption, std::string(kValueFormat)));
+  columns.push_back(Grid_Column(ui::CellKind::CheckBox));
+}
+
+std::vector<ui::GridColumn> atoms_detail::Magnetic_List_Columns() {
+  std::vector<ui::GridColumn> c;
+  ui::GridColumn label = Grid_Column(ui::CellKind::Text, "Label");
+  label.length = 6;
+  ui::GridColumn type = Grid_Column(ui::CellKind::Text, "Ntyp");
+  type.length = 4;
+  c.push_back(label);
+  c.push_back(type);
+  c.push_back(Grid_Column(ui::CellKind::Integer, "Mag. Rot."));
+  c.push_back(Grid_Column(ui::CellKind::Integer, "Prog. Vec."));
+  for (const char* name : {"X", "Y", "Z", "B", "Occ"}) Add_Value_Column(c, name);
+  return c;
+}
+
+bool atoms_detail::Is_Refine_Box(const ui::Message& m) {
+  const ui::Widget* w = ui::find_widget(m.current);
+  const int column = ui::cell_column(m.cell);
+  return w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&
+         w->columns[static_cast<std::size_t>(column - 1)].kind == ui::CellKind::CheckBox;
+}
+
+bool atoms_detail::Grid_Enabled(int grid) {
+  const ui::Widget* w = ui::find_widget(grid);
+  return w != nullptr && w->enabled;
+}
+
+void atoms_detail::Reput_Value(int grid, int column, int row, std::string_view state) {
+  if (const std::optional<float> v = Real_Cell(grid, column, row))
+    Put_Code_Cell(grid, column, row, *v, state, kValueFormat);
+}
+
+void atoms_detail::Put_Slot(int grid, int column, int row, const job::Atom_Record& atom, int slot) {
+  const std::size_t s = static_cast<std::size_t>(slot - 1);
+  Put_Code_Cell(grid, column, row, atom.P[s], Refinement_Code_State(atom.C[s]), kValueFormat);
+}
+
+bool atoms_detail::Take_Slot(int grid, int column, int row, job::Atom_Record& atom, int slot) {
+  const std::optional<float> v = Real_Cell(grid, column, row);
+  if (!v) return false;
+  const std::size_t s = static_cast<std::size_t>(slot - 1);
+  atom.P[s] = *v;
+  Read_Refine_Box(grid, column + 1, row, atom.C[s]);
+  return true;
+}
+
 namespace {
 
 // The columns of grid 1354 in the layout for (a, f): 14 columns when only
@@ -146,22 +196,14 @@ std::vector<ui::GridColumn> sash_columns() {
 }
 
 // A field change on a refine box of the atoms or anisotropic grid.
-bool is_box(const ui::Message& m) {
-  const ui::Widget* w = ui::find_widget(m.current);
-  const int column = ui::cell_column(m.cell);
-  return w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&
-         w->columns[static_cast<std::size_t>(column - 1)].kind == ui::CellKind::CheckBox;
-}
+bool is_box(const ui::Message& m) { return atoms_detail::Is_Refine_Box(m); }
 
 int column_count(int grid) {
   const ui::Widget* w = ui::find_widget(grid);
   return w == nullptr ? 0 : static_cast<int>(w->columns.size());
 }
 
-bool grid_enabled(int grid) {
-  const ui::Widget* w = ui::find_widget(grid);
-  return w != nullptr && w->enabled;
-}
+bool grid_enabled(int grid) { return atoms_detail::Grid_Enabled(grid); }
 
 void make_column_read_only(int grid, int column) {
   for (int r = 1; r <= ui::WGridRowCount(grid); ++r) ui::WGridStateCell(grid, column, r, true);

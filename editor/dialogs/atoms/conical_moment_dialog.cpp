@@ -29,10 +29,7 @@ constexpr std::string_view kFormat = "(f10.5)";
 constexpr int kMaxRows = 500;
 
 std::vector<ui::GridColumn> values(std::vector<ui::GridColumn> c, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    c.push_back(Grid_Column(ui::CellKind::Real, name, std::string(kFormat)));
-    c.push_back(Grid_Column(ui::CellKind::CheckBox));
-  }
+  for (const char* name : names) atoms_detail::Add_Value_Column(c, name);
   return c;
 }
 
@@ -79,19 +76,10 @@ void Conical_Moment_Atoms_Dialog(int phase) {
   atoms_detail::Show_Atoms_Dialog(kConicalMomentDialog,
                                   "Atoms Information: Phase " + detail::Formatted(phase, "(i2)") + "  ");
 
-  auto reput = [](int grid, int column, int row, std::string_view state) {
-    if (const std::optional<float> v = atoms_detail::Real_Cell(grid, column, row))
-      Put_Code_Cell(grid, column, row, *v, state, kFormat);
-  };
+  const auto reput = atoms_detail::Reput_Value;
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kConicalMomentDialog) {
-      if (m.value == m.current) {
-        const ui::Widget* w = ui::find_widget(m.current);
-        const int column = ui::cell_column(m.cell);
-        if (w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&
-            w->columns[static_cast<std::size_t>(column - 1)].kind == ui::CellKind::CheckBox)
-          Refine_Box_Clicked(m, 2, kFormat);
-      }
+      if (m.value == m.current && atoms_detail::Is_Refine_Box(m)) Refine_Box_Clicked(m, 2, kFormat);
       if (m.current == kAtomCountSpin) {
         const int n = ui::WGetValue(kAtomCountSpin).value_or(0);
         if (n == 0) {

@@ -45,21 +45,11 @@ constexpr Magnetic_Grids kDepPar{kMagneticDepParDialog, kDepParAtomsGrid, kDepPa
                                  kDepParGroupGrid, true};
 
 void add_value(std::vector<ui::GridColumn>& c, const std::string& caption) {
-  c.push_back(Grid_Column(ui::CellKind::Real, caption, std::string(kFormat)));
-  c.push_back(Grid_Column(ui::CellKind::CheckBox));
+  atoms_detail::Add_Value_Column(c, caption);
 }
 
 std::vector<ui::GridColumn> list_columns(bool deppar) {
-  std::vector<ui::GridColumn> c;
-  ui::GridColumn label = Grid_Column(ui::CellKind::Text, "Label");
-  label.length = 6;
-  ui::GridColumn type = Grid_Column(ui::CellKind::Text, "Ntyp");
-  type.length = 4;
-  c.push_back(label);
-  c.push_back(type);
-  c.push_back(Grid_Column(ui::CellKind::Integer, "Mag. Rot."));
-  c.push_back(Grid_Column(ui::CellKind::Integer, "Prog. Vec."));
-  for (const char* name : {"X", "Y", "Z", "B", "Occ"}) add_value(c, name);
+  std::vector<ui::GridColumn> c = atoms_detail::Magnetic_List_Columns();
   ui::GridColumn therm = Grid_Column(ui::CellKind::Option, "Therm. Fact.");
   therm.options = {"Isotropic", "Magnetic", "Anisotropic", "Mag + Aniso", "Form Factor", "Biso -> BAniso"};
   c.push_back(therm);
@@ -147,10 +137,7 @@ void run_magnetic_dialog(int phase, const Magnetic_Grids& G) {
     ui::WGridCreate(G.dialog, G.groups, group_columns(), total_groups, kMaxRows * kMaxGroups);
   }
   ui::WGridCreate(G.dialog, G.aniso, aniso_columns(a, f, a + f), 0, kMaxRows);
-  auto put = [](int grid, int column, int row, const job::Atom_Record& atom, int slot) {
-    const std::size_t s = static_cast<std::size_t>(slot - 1);
-    Put_Code_Cell(grid, column, row, atom.P[s], Refinement_Code_State(atom.C[s]), kFormat);
-  };
+  const auto put = atoms_detail::Put_Slot;
   if (nat == 0) {
     for (int g : {G.atoms, G.moments, G.aniso, G.groups})
       if (g != 0) ui::WFieldEnable(g, false);
@@ -234,14 +221,8 @@ void run_magnetic_dialog(int phase, const Magnetic_Grids& G) {
       for (int k = 0; k < std::clamp(ui::WGridGetCellInteger(G.atoms, 16, r).value_or(0), 0, kMaxGroups); ++k)
         ui::WGridLabelRow(G.groups, ++q, atoms_detail::Row_Label(r));
   };
-  auto reput = [](int grid, int column, int row, std::string_view state) {
-    if (const std::optional<float> v = atoms_detail::Real_Cell(grid, column, row))
-      Put_Code_Cell(grid, column, row, *v, state, kFormat);
-  };
-  auto enabled = [](int grid) {
-    const ui::Widget* w = ui::find_widget(grid);
-    return w != nullptr && w->enabled;
-  };
+  const auto reput = atoms_detail::Reput_Value;
+  const auto enabled = atoms_detail::Grid_Enabled;
   // The rows of the moment and anisotropic grids by the stored types.
   auto stored_rows = [&](bool moments) {
     int q = 0;
@@ -255,10 +236,7 @@ void run_magnetic_dialog(int phase, const Magnetic_Grids& G) {
     if (msg_in.type == ui::kMessageFieldChanged && msg_in.window == G.dialog) {
       const int column = ui::cell_column(msg_in.cell);
       if (msg_in.value == msg_in.current && msg_in.current != G.atoms) {
-        const ui::Widget* w = ui::find_widget(msg_in.current);
-        if (w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&
-            w->columns[static_cast<std::size_t>(column - 1)].kind == ui::CellKind::CheckBox)
-          Refine_Box_Clicked(msg_in, 2, kFormat);
+        if (atoms_detail::Is_Refine_Box(msg_in)) Refine_Box_Clicked(msg_in, 2, kFormat);
       } else if (msg_in.current == G.atoms) {
         if (column >= 6 && column <= 14 && column % 2 == 0) Refine_Box_Clicked(msg_in, 2, kFormat);
         if (column == 15) regroup();
@@ -325,14 +303,7 @@ void run_magnetic_dialog(int phase, const Magnetic_Grids& G) {
           break;
         }
         const int count = std::min(job::Phase(phase).Nat, ui::WGridRowCount(G.atoms));
-        auto take = [&](int grid, int column, int row, job::Atom_Record& atom, int slot) {
-          const std::optional<float> v = atoms_detail::Real_Cell(grid, column, row);
-          if (!v) return false;
-          const std::size_t s = static_cast<std::size_t>(slot - 1);
-          atom.P[s] = *v;
-          Read_Refine_Box(grid, column + 1, row, atom.C[s]);
-          return true;
-        };
+        const auto take = atoms_detail::Take_Slot;
         for (int r = 1; r <= count; ++r) {
           job::Atom_Record& atom = job::Atom(first + r);
           atom.Label = ui::WGridGetCellString(G.atoms, 1, r).value_or("");

@@ -31,22 +31,7 @@ constexpr std::string_view kFormat = "(f10.5)";
 constexpr int kMaxRows = 500;
 
 void add_value(std::vector<ui::GridColumn>& c, const std::string& caption) {
-  c.push_back(Grid_Column(ui::CellKind::Real, caption, std::string(kFormat)));
-  c.push_back(Grid_Column(ui::CellKind::CheckBox));
-}
-
-std::vector<ui::GridColumn> list_columns() {
-  std::vector<ui::GridColumn> c;
-  ui::GridColumn label = Grid_Column(ui::CellKind::Text, "Label");
-  label.length = 6;
-  ui::GridColumn type = Grid_Column(ui::CellKind::Text, "Ntyp");
-  type.length = 4;
-  c.push_back(label);
-  c.push_back(type);
-  c.push_back(Grid_Column(ui::CellKind::Integer, "Mag. Rot."));
-  c.push_back(Grid_Column(ui::CellKind::Integer, "Prog. Vec."));
-  for (const char* name : {"X", "Y", "Z", "B", "Occ"}) add_value(c, name);
-  return c;
+  atoms_detail::Add_Value_Column(c, caption);
 }
 
 std::vector<ui::GridColumn> moment_columns(int jbt) {
@@ -90,7 +75,7 @@ void Magnetic_Phase_Atoms_Dialog(int phase) {
   const int other_values = basis ? 10 : 3;
 
   ui::WSpinCreate(kMagneticPhaseDialog, kAtomCountSpin, 0, kMaxRows, nat);
-  ui::WGridCreate(kMagneticPhaseDialog, kMagneticListGrid, list_columns(), nat, kMaxRows);
+  ui::WGridCreate(kMagneticPhaseDialog, kMagneticListGrid, atoms_detail::Magnetic_List_Columns(), nat, kMaxRows);
   ui::WGridCreate(kMagneticPhaseDialog, kMagneticMomentGrid, moment_columns(pc.Jbt), nat, kMaxRows);
   ui::WGridCreate(kMagneticPhaseDialog, kMagneticOtherGrid, other_columns(basis), nat, kMaxRows);
   auto label_rows = [&](int n) {
@@ -112,10 +97,7 @@ void Magnetic_Phase_Atoms_Dialog(int phase) {
     label_rows(nat);
     if (basis) ui::WFieldEnable(kMagneticMomentGrid, false);
     lock_other_columns();
-    auto put = [](int grid, int column, int row, const job::Atom_Record& a, int slot) {
-      const std::size_t s = static_cast<std::size_t>(slot - 1);
-      Put_Code_Cell(grid, column, row, a.P[s], Refinement_Code_State(a.C[s]), kFormat);
-    };
+    const auto put = atoms_detail::Put_Slot;
     for (int r = 1; r <= nat; ++r) {
       const job::Atom_Record& a = job::Atom(first + r);
       ui::WGridPutCellString(kMagneticListGrid, 1, r, a.Label.view());
@@ -140,23 +122,11 @@ void Magnetic_Phase_Atoms_Dialog(int phase) {
                                   });
 
   auto rows = [] { return std::min(ui::WGetValue(kAtomCountSpin).value_or(0), ui::WGridRowCount(kMagneticListGrid)); };
-  auto reput = [](int grid, int column, int row, std::string_view state) {
-    if (const std::optional<float> v = atoms_detail::Real_Cell(grid, column, row))
-      Put_Code_Cell(grid, column, row, *v, state, kFormat);
-  };
-  auto enabled = [](int grid) {
-    const ui::Widget* w = ui::find_widget(grid);
-    return w != nullptr && w->enabled;
-  };
+  const auto reput = atoms_detail::Reput_Value;
+  const auto enabled = atoms_detail::Grid_Enabled;
   auto handle = [&](const ui::Message& m) {
     if (m.type == ui::kMessageFieldChanged && m.window == kMagneticPhaseDialog) {
-      if (m.value == m.current) {
-        const ui::Widget* w = ui::find_widget(m.current);
-        const int column = ui::cell_column(m.cell);
-        if (w != nullptr && column >= 1 && column <= static_cast<int>(w->columns.size()) &&
-            w->columns[static_cast<std::size_t>(column - 1)].kind == ui::CellKind::CheckBox)
-          Refine_Box_Clicked(m, 2, kFormat);
-      }
+      if (m.value == m.current && atoms_detail::Is_Refine_Box(m)) Refine_Box_Clicked(m, 2, kFormat);
       if (m.current == kAtomCountSpin) {
         const int n = ui::WGetValue(kAtomCountSpin).value_or(0);
         if (n == 0) {
@@ -204,14 +174,7 @@ void Magnetic_Phase_Atoms_Dialog(int phase) {
           break;
         }
         const int count = std::min(job::Phase(phase).Nat, ui::WGridRowCount(kMagneticListGrid));
-        auto take = [&](int grid, int column, int row, job::Atom_Record& a, int slot) {
-          const std::optional<float> v = atoms_detail::Real_Cell(grid, column, row);
-          if (!v) return false;
-          const std::size_t s = static_cast<std::size_t>(slot - 1);
-          a.P[s] = *v;
-          Read_Refine_Box(grid, column + 1, row, a.C[s]);
-          return true;
-        };
+        const auto take = atoms_detail::Take_Slot;
         for (int r = 1; r <= count; ++r) {
           job::Atom_Record& a = job::Atom(first + r);
           a.Label = ui::WGridGetCellString(kMagneticListGrid, 1, r).value_or("");
