@@ -1,0 +1,332 @@
+// ObjCryst++ beside us on the 212-parameter job of the cycle benchmark
+// (refine/cycle/tests/data/cycle/large_iso.vmf, scripts/cycle/make_large_jobs.py):
+// P 1 21/c 1, 50 isotropic atoms of C, N, O, S and Fe, neutrons of 1.54 A,
+// 2theta 5..120 in steps of 0.01 (11,501 points), pseudo-Voigt peaks.
+// The structure (cell, atoms, Biso, occupancies, U V W, eta) is read from
+// the control file itself, so both programs compute the same structure.
+//
+//   BM_Ours_Cycle_One_Thread    one least-squares cycle on one thread: the
+//                               pattern as a refinement forms it (reflection
+//                               and point stages with the derivatives of 212
+//                               parameters, normal equations, solution)
+//   BM_ObjCryst_Pattern         ObjCryst++'s calculated powder pattern alone
+//                               (PowderPattern::GetPowderPatternCalc after an
+//                               atom moved: structure factors and profiles)
+//   BM_ObjCryst_Pattern_Profiles_Too  the same with the peak width moved too
+//                               (every profile formed again)
+//   BM_ObjCryst_Structure_Factors  ObjCryst++'s F^2 of the pattern's reflections
+//                               (DiffractionDataSingleCrystal) after an atom moved
+//   BM_Ours_Structure_Factors   our list route (Compute_SF_Of_List, neutrons)
+//                               on the same reflections and atoms
+//
+// ObjCryst++ (Debian libobjcryst-dev) is a benchmark-only peer, built when
+// found; ObjCryst++ keeps Biso per scattering power, so each atom has its own.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ObjCryst/ObjCryst/Atom.h"
+#include "ObjCryst/ObjCryst/Crystal.h"
+#include "ObjCryst/ObjCryst/DiffractionDataSingleCrystal.h"
+#include "ObjCryst/ObjCryst/PowderPattern.h"
+#include "ObjCryst/ObjCryst/ScatteringPower.h"
+#include "crystal/cell.h"
+#include "crystal/reflections.h"
+#include "foundations/maths_threads.h"
+#include "platform/os/os_clock.h"
+#include "refine/control/control_read.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
+#include "refine/job/job_run_reset.h"
+#include "refine/search/search_assembly.h"
+#include "refine/setup/setup_run.h"
+#include "spacegroups/symmetry_build.h"
+#include "structure_factors/sfac.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+const fs::path kData = fs::path(TAVELOX_SOURCE_DIR) / "refine/cycle/tests/data/cycle";
+const char* const kCode = "large_iso";
+
+// The structure of the control file.
+struct Job_Structure {
+  std::array<double, 6> cell{};
+  struct Atom {
+    std::string label, type;
+    double x = 0, y = 0, z = 0, biso = 0, occ = 1;
+  };
+  std::vector<Atom> atoms;
+  double lambda = 0, u = 0, v = 0, w = 0, eta = 0;
+  double first = 5.0, step = 0.01;
+  long points = 11501;
+};
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> out;
+  for (double d; in >> d;) out.push_back(d);
+  return out;
+}
+
+const Job_Structure& structure() {
+  static const Job_Structure s = [] {
+    Job_Structure r;
+    std::ifstream in(kData / (std::string(kCode) + ".vmf"));
+    if (!in) throw std::runtime_error("cannot read the control file of " + std::string(kCode));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      if (l.rfind("! Lambda1", 0) == 0) r.lambda = numbers(lines[i + 1]).at(0);
+      if (l.find("#Cell Info") != std::string::npos) {
+        const auto c = numbers(lines[i + 1]);
+        for (std::size_t k = 0; k < 6; ++k) r.cell[k] = c.at(k);
+      }
+      if (l.rfind("!  Scale", 0) == 0) r.eta = numbers(lines[i + 1]).at(1);
+      if (l.rfind("!       U ", 0) == 0) {
+        const auto c = numbers(lines[i + 1]);
+        r.u = c.at(0), r.v = c.at(1), r.w = c.at(2);
+      }
+      if (l.rfind("!Atom   Typ", 0) == 0) {
+        for (std::size_t j = i + 1; j + 1 < lines.size() && lines[j][0] != '!'; j += 2) {
+          std::istringstream a(lines[j]);
+          Job_Structure::Atom atom;
+          a >> atom.label >> atom.type >> atom.x >> atom.y >> atom.z >> atom.biso >> atom.occ;
+          r.atoms.push_back(atom);
+        }
+      }
+    }
+    if (r.atoms.empty() || r.lambda <= 0) throw std::runtime_error("no atoms or wavelength in the control file");
+    return r;
+  }();
+  return s;
+}
+
+// "FE" as the element symbol "Fe".
+std::string element(const std::string& type) {
+  std::string e = type.substr(0, 1);
+  for (std::size_t i = 1; i < type.size(); ++i) e += static_cast<char>(std::tolower(static_cast<unsigned char>(type[i])));
+  return e;
+}
+
+// ObjCryst++'s crystal, powder pattern and single-crystal data of the structure.
+struct Peer {
+  ObjCryst::Crystal* crystal = nullptr;
+  ObjCryst::PowderPattern* pattern = nullptr;
+  ObjCryst::PowderPatternDiffraction* diffraction = nullptr;
+  ObjCryst::DiffractionDataSingleCrystal* single = nullptr;
+};
+
+Peer& peer() {
+  static Peer p = [] {
+    const Job_Structure& s = structure();
+    Peer r;
+    r.crystal = new ObjCryst::Crystal(s.cell[0], s.cell[1], s.cell[2], s.cell[3] * kDeg, s.cell[4] * kDeg,
+                                      s.cell[5] * kDeg, "P 1 21/c 1");
+    for (const auto& a : s.atoms) {
+      auto* sp = new ObjCryst::ScatteringPowerAtom(a.label + "_sp", element(a.type), a.biso);
+      r.crystal->AddScatteringPower(sp);
+      r.crystal->AddScatterer(new ObjCryst::Atom(a.x, a.y, a.z, a.label, sp, a.occ));
+    }
+    r.pattern = new ObjCryst::PowderPattern;
+    r.pattern->SetRadiationType(ObjCryst::RAD_NEUTRON);
+    r.pattern->SetWavelength(s.lambda);
+    r.pattern->SetPowderPatternPar(s.first * kDeg, s.step * kDeg, s.points);
+    CrystVector_REAL obs(s.points);
+    obs = 1;
+    r.pattern->SetPowderPatternObs(obs);
+    r.diffraction = new ObjCryst::PowderPatternDiffraction;
+    r.diffraction->SetCrystal(*r.crystal);
+    r.pattern->AddPowderPatternComponent(*r.diffraction);
+    r.diffraction->SetReflectionProfilePar(ObjCryst::PROFILE_PSEUDO_VOIGT, s.w * kDeg * kDeg, s.u * kDeg * kDeg,
+                                           s.v * kDeg * kDeg, s.eta, 0.0);
+    r.pattern->Prepare();
+    r.pattern->GetPowderPatternCalc();
+    r.single = new ObjCryst::DiffractionDataSingleCrystal(*r.crystal);
+    r.single->SetRadiationType(ObjCryst::RAD_NEUTRON);
+    r.single->SetWavelength(s.lambda);
+    r.single->SetHKL(r.diffraction->GetH(), r.diffraction->GetK(), r.diffraction->GetL());
+    r.single->GetFhklCalcSq();
+    return r;
+  }();
+  return p;
+}
+
+// Each timed call sees a moved atom (ObjCryst++ recomputes only what changed).
+void move_first_atom(int iteration) {
+  const Job_Structure& s = structure();
+  peer().crystal->GetScatt(0).SetX(s.atoms[0].x + ((iteration & 1) != 0 ? 1.0e-4 : -1.0e-4));
+}
+
+void BM_ObjCryst_Pattern(benchmark::State& st) {
+  Peer& p = peer();
+  int it = 0;
+  for (auto _ : st) {
+    move_first_atom(++it);
+    const CrystVector_REAL& calc = p.pattern->GetPowderPatternCalc();
+    benchmark::DoNotOptimize(calc.data());
+  }
+  st.counters["points"] = static_cast<double>(p.pattern->GetNbPoint());
+  st.counters["reflections"] = static_cast<double>(p.diffraction->GetNbRefl());
+}
+BENCHMARK(BM_ObjCryst_Pattern)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the peak width W moved too: every profile computed again
+// beside the structure factors (the whole pattern from its parameters).
+void BM_ObjCryst_Pattern_Profiles_Too(benchmark::State& st) {
+  Peer& p = peer();
+  ObjCryst::RefinablePar& w = p.diffraction->GetProfile().GetPar("W");
+  const double w0 = w.GetValue();
+  int it = 0;
+  for (auto _ : st) {
+    move_first_atom(++it);
+    w.SetValue(w0 * ((it & 1) != 0 ? 1.0001 : 0.9999));
+    const CrystVector_REAL& calc = p.pattern->GetPowderPatternCalc();
+    benchmark::DoNotOptimize(calc.data());
+  }
+  w.SetValue(w0);
+  st.counters["points"] = static_cast<double>(p.pattern->GetNbPoint());
+  st.counters["reflections"] = static_cast<double>(p.diffraction->GetNbRefl());
+}
+BENCHMARK(BM_ObjCryst_Pattern_Profiles_Too)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ObjCryst_Structure_Factors(benchmark::State& st) {
+  Peer& p = peer();
+  int it = 0;
+  for (auto _ : st) {
+    move_first_atom(++it);
+    const CrystVector_REAL& f2 = p.single->GetFhklCalcSq();
+    benchmark::DoNotOptimize(f2.data());
+  }
+  st.counters["reflections"] = static_cast<double>(p.single->GetNbRefl());
+}
+BENCHMARK(BM_ObjCryst_Structure_Factors)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace sf = tavelox::structure_factors;
+
+struct Ours_List {
+  tavelox::cell::Cell_Type cell;
+  tavelox::symmetry::SpaceGroup_Type spg;
+  tavelox::atoms::Atom_List_Type atm;
+  tavelox::reflections::Reflection_List_Type reflex;
+};
+
+Ours_List& ours_list() {
+  static Ours_List r = [] {
+    const Job_Structure& s = structure();
+    Ours_List o;
+    tavelox::cell::Set_Unit_Cell({static_cast<float>(s.cell[0]), static_cast<float>(s.cell[1]),
+                                  static_cast<float>(s.cell[2])},
+                                 {static_cast<float>(s.cell[3]), static_cast<float>(s.cell[4]),
+                                  static_cast<float>(s.cell[5])},
+                                 o.cell);
+    tavelox::symmetry::Set_SpaceGroup("P 1 21/c 1", o.spg);
+    tavelox::atoms::Allocate_Atom_List(static_cast<int>(s.atoms.size()), o.atm);
+    for (std::size_t i = 0; i < s.atoms.size(); ++i) {
+      auto& a = o.atm.Atom[i];
+      const std::string e = element(s.atoms[i].type);
+      a.Lab = s.atoms[i].label;
+      a.Sfac_Symb = e;
+      a.Chem_Symb = e;
+      a.X = {static_cast<float>(s.atoms[i].x), static_cast<float>(s.atoms[i].y), static_cast<float>(s.atoms[i].z)};
+      a.Occ = static_cast<float>(s.atoms[i].occ);
+      a.Biso = static_cast<float>(s.atoms[i].biso);
+    }
+    const Peer& p = peer();
+    for (long k = 0; k < p.diffraction->GetNbRefl(); ++k) {
+      tavelox::reflections::Reflection_Type ref;
+      ref.H = {static_cast<int>(std::lround(p.diffraction->GetH()(k))),
+               static_cast<int>(std::lround(p.diffraction->GetK()(k))),
+               static_cast<int>(std::lround(p.diffraction->GetL()(k)))};
+      ref.Mult = 1;
+      ref.S = tavelox::reflections::SinTheta_Over_Lambda_I(ref.H, o.cell);
+      o.reflex.Ref.push_back(ref);
+    }
+    o.reflex.NRef = static_cast<int>(o.reflex.Ref.size());
+    sf::Prepare_SF_Tables(o.reflex, o.atm, o.spg, "NEU", static_cast<float>(s.lambda));
+    return o;
+  }();
+  return r;
+}
+
+void BM_Ours_Structure_Factors(benchmark::State& st) {
+  Ours_List& o = ours_list();
+  for (auto _ : st) {
+    sf::Compute_SF_Of_List(o.atm, o.spg, o.reflex, "NEU");
+    benchmark::DoNotOptimize(o.reflex.Ref[0].Fc);
+  }
+  st.counters["reflections"] = o.reflex.NRef;
+}
+BENCHMARK(BM_Ours_Structure_Factors)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The job read and set up as zt2k reads it (in a folder of its own), one cycle.
+fs::path folder() {
+  const fs::path f = fs::temp_directory_path() / ("sf_peers_bench_" + std::to_string(::getpid()));
+  if (!fs::exists(f / (std::string(kCode) + ".vmf"))) {
+    fs::create_directories(f);
+    for (const char* ext : {".vmf", ".dat"})
+      fs::copy_file(kData / (std::string(kCode) + ext), f / (std::string(kCode) + ext),
+                    fs::copy_options::overwrite_existing);
+  }
+  return f;
+}
+
+bool read_job() {
+  using namespace refine;
+  static bool installed = false;
+  if (!installed) {
+    job::Reset_Front_End();
+    search::Install_Refinement_Core();
+    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 10, 0, 0, 0});
+    installed = true;
+  }
+  fs::current_path(folder());
+  job::Start_Job_Run();
+  auto& files = job::Job().Files;
+  files.Control_Code = kCode;
+  files.Data_File_Names[0] = kCode;
+  files.Data_File_Extensions[0] = "";
+  job::Open_Run_File(1, 1, 1);
+  job::Open_Run_File(2, 1, 1);
+  control::Read_Control_File();
+  setup::Run_Setup_Report();
+  job::Job().Control.NCY = 1;
+  return !job::recording_front_end().stop_requested();
+}
+
+void BM_Ours_Cycle_One_Thread(benchmark::State& st) {
+  using namespace refine;
+  tavelox::maths::Set_Thread_Count(1);
+  for (auto _ : st) {
+    st.PauseTiming();
+    const bool ok = read_job();
+    st.ResumeTiming();
+    if (!ok) {
+      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
+      break;
+    }
+    int abnormal = 0;
+    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+    benchmark::DoNotOptimize(abnormal);
+  }
+  job::Reset_Run_Files();
+  st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;
+  st.counters["points"] = job::Job().Sizes.NPTS[0];
+  tavelox::maths::Set_Thread_Count(0);
+}
+BENCHMARK(BM_Ours_Cycle_One_Thread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
