@@ -552,10 +552,32 @@ double Canvas::char_height_pixels() const noexcept {
   return static_cast<double>(char_height_) * (b.bottom - b.top);
 }
 
+namespace {
+
+// A Courier cell is one character width: 16 font units.
+constexpr int kCellUnits = 16;
+// Italic leans a quarter unit forward per unit above the baseline.
+constexpr double kItalicLean = 0.25;
+// Serifs reach this far each side of a stroke, in font units.
+constexpr int kSerifUnits = 2;
+// The font's x-height (tops of the lower-case letters).
+constexpr int kFontXHeight = -5;
+// The underline's depth and the opaque box's reach, in font units.
+constexpr int kUnderlineDepth = 4;
+constexpr int kDescender = 16;
+constexpr int kAboveCaps = -16;
+
+}  // namespace
+
+double Canvas::advance_units(std::string_view s) const noexcept {
+  if (face_ == Typeface::Courier) return static_cast<double>(kCellUnits) * static_cast<double>(s.size());
+  return text_advance(std::span<const char>(s.data(), s.size()));
+}
+
 double Canvas::text_width_pixels(std::string_view s) const noexcept {
   const Box b = area_box();
   const double sx = static_cast<double>(char_width_) * (b.right - b.left) / 16.0;
-  return text_advance(std::span<const char>(s.data(), s.size())) * sx;
+  return advance_units(s) * sx;
 }
 
 void Canvas::text(double x, double y, std::string_view s, Align align, TextDirection direction) {
@@ -566,15 +588,58 @@ void Canvas::text(double x, double y, std::string_view s, Align align, TextDirec
   const double sy = char_height_pixels() / kFontCapHeight;
   const PixelPoint ref = to_pixel(x, y);
   double along = 0.0;
-  const double advance = text_advance(std::span<const char>(s.data(), s.size())) * sx;
+  const double advance = advance_units(s) * sx;
   if (align == Align::Centre) along = -advance / 2.0;
   if (align == Align::Right) along = -advance;
+  const bool up = direction == TextDirection::Up;
   auto place = [&](double a, double c) -> PixelPoint {
-    if (direction == TextDirection::Up) return {ref.x + c, ref.y - a};
+    if (up) return {ref.x + c, ref.y - a};
     return {ref.x + a, ref.y + c};
   };
+  const bool bold = (text_style_ & kTextBold) != 0;
+  const double lean = (text_style_ & kTextItalic) != 0 ? kItalicLean : 0.0;
+  // A point of a glyph, font units from the glyph cell's left edge, in pixels.
+  auto at = [&](double start, double gx, double gy) {
+    return place(start + (gx + lean * (kFontBaseline - gy)) * sx, (gy - kFontBaseline) * sy);
+  };
+  // A stroke, and again one pixel along the reading direction when bold.
+  auto stroke = [&](PixelPoint p, PixelPoint q, bool skip_first) {
+    segment(p.x, p.y, q.x, q.y, skip_first);
+    if (!bold) return;
+    const double dx = up ? 0.0 : 1.0, dy = up ? -1.0 : 0.0;
+    segment(p.x + dx, p.y + dy, q.x + dx, q.y + dy, skip_first);
+  };
+  const double first = along;
+  if ((text_style_ & kTextOpaque) != 0 && !s.empty()) {
+    // The box in the text background, written whatever the mode.
+    const PixelPoint p = place(first, (kAboveCaps - kFontBaseline) * sy);
+    const PixelPoint q = place(first + advance + (bold ? 1.0 : 0.0) + lean * (kFontBaseline - kAboveCaps) * sx,
+                               (kDescender - kFontBaseline) * sy);
+    update_clip();
+    const int x0 = std::max(clip_.x0, static_cast<int>(std::lround(std::min(p.x, q.x))));
+    const int x1 = std::min(clip_.x1, static_cast<int>(std::lround(std::max(p.x, q.x))));
+    const int y0 = std::max(clip_.y0, static_cast<int>(std::lround(std::min(p.y, q.y))));
+    const int y1 = std::min(clip_.y1, static_cast<int>(std::lround(std::max(p.y, q.y))));
+    const Colour keep = colour_;
+    const DrawMode keep_mode = mode_;
+    colour_ = text_background_;
+    mode_ = DrawMode::Normal;
+    for (int yy = y0; yy <= y1 && rasterise_; ++yy)
+      for (int xx = x0; xx <= x1; ++xx) plot(xx, yy);
+    if (sink_ != nullptr && x0 <= x1 && y0 <= y1) sink_->fill_rect(x0, y0, x1, y1, text_background_);
+    colour_ = keep;
+    mode_ = keep_mode;
+  }
   for (char ch : s) {
     const Glyph& g = glyph_of(ch);
+    // Courier: the glyph squeezed into its cell when wider, and centred.
+    const int width = g.right - g.left;
+    double squeeze = 1.0, shift = -g.left;
+    if (face_ == Typeface::Courier) {
+      squeeze = width > kCellUnits ? static_cast<double>(kCellUnits) / width : 1.0;
+      shift = kCellUnits / 2.0 - (g.left + g.right) / 2.0 * squeeze;
+    }
+    auto gx_of = [&](int fx) { return fx * squeeze + shift; };
     bool down = false;
     PixelPoint last{};
     for (int k = 0; k < g.count; ++k) {
@@ -583,14 +648,43 @@ void Canvas::text(double x, double y, std::string_view s, Align align, TextDirec
         down = false;
         continue;
       }
-      const PixelPoint p = place(along + (fp.x - g.left) * sx, (fp.y - kFontBaseline) * sy);
-      if (down) {
-        segment(last.x, last.y, p.x, p.y, k > 1 && glyph_point(g, k - 2).x != kPenUp);
+      const PixelPoint p = at(along, gx_of(fp.x), fp.y);
+      if (down) stroke(last, p, k > 1 && glyph_point(g, k - 2).x != kPenUp);
+      if (down && face_ == Typeface::Times) {
+        // Serifs at the free ends of an upright stroke that stand on the
+        // baseline, the x-height or the cap height.
+        const FontPoint prev = glyph_point(g, k - 1);
+        if (prev.x == fp.x) {
+          // An end is free when the stroke stops there and no other
+          // stroke of the glyph starts, ends or turns at that point.
+          auto joined = [&](const FontPoint& e, int self) {
+            for (int j = 0; j < g.count; ++j) {
+              if (j == self) continue;
+              const FontPoint o = glyph_point(g, j);
+              if (o.x == e.x && o.y == e.y) return true;
+            }
+            return false;
+          };
+          const bool start_free = (k < 2 || glyph_point(g, k - 2).x == kPenUp) && !joined(prev, k - 1);
+          const bool end_free = (k + 1 >= g.count || glyph_point(g, k + 1).x == kPenUp) && !joined(fp, k);
+          auto serif = [&](const FontPoint& e) {
+            if (e.y != kFontBaseline && e.y != kFontCapTop && e.y != kFontXHeight) return;
+            const double cx = gx_of(e.x);
+            stroke(at(along, cx - kSerifUnits, e.y), at(along, cx + kSerifUnits, e.y), false);
+          };
+          if (start_free) serif(prev);
+          if (end_free) serif(fp);
+        }
       }
       last = p;
       down = true;
     }
-    along += (g.right - g.left) * sx;
+    along += (face_ == Typeface::Courier ? kCellUnits : width) * sx;
+  }
+  if ((text_style_ & kTextUnderline) != 0 && !s.empty()) {
+    const PixelPoint p = place(first, kUnderlineDepth * sy);
+    const PixelPoint q = place(along, kUnderlineDepth * sy);
+    stroke(p, q, false);
   }
 }
 

@@ -29,6 +29,14 @@ enum class TextDirection { Horizontal, Up };  // Up: reading bottom to top
 enum class LineStyle { Solid, Dots, Dashes, DotDash };
 inline constexpr std::size_t kMaxDashEntries = 8;
 
+// The faces of the vector font (the kit's font codes 101..104 in order).
+enum class Typeface { Courier, Helvetica, Times, Symbol };
+// Text style bits, combined freely.
+inline constexpr int kTextBold = 1;
+inline constexpr int kTextItalic = 2;
+inline constexpr int kTextUnderline = 4;
+inline constexpr int kTextOpaque = 8;
+
 struct PixelPoint {
   double x = 0;  // pixel columns, 0 = the left column's centre
   double y = 0;  // pixel rows, 0 = the top row's centre
@@ -94,6 +102,25 @@ class Canvas {
   FillStyle fill() const noexcept { return fill_; }
   // Character width and height as fractions of the area's width and height.
   void set_char_size(float width, float height) noexcept;
+  // The face and style bits of text (other bits are ignored). Helvetica,
+  // the default, is the font's own strokes, spaced by each glyph's width;
+  // Courier the same strokes fitted into cells of one character width
+  // each; Times adds serifs at the free ends of upright strokes on the
+  // baseline, the x-height and the cap height; Symbol is drawn as
+  // Helvetica (there is no Greek table). Bold draws each stroke again one
+  // pixel further along the reading direction; italic shears the strokes
+  // forward by a quarter of their height above the baseline; underline
+  // draws a line 4 font units below the baseline along the text; opaque
+  // first fills the text's box (descender to above the cap height) with
+  // the text background colour.
+  void set_font(Typeface face, int style = 0) noexcept {
+    face_ = face;
+    text_style_ = style & (kTextBold | kTextItalic | kTextUnderline | kTextOpaque);
+  }
+  Typeface typeface() const noexcept { return face_; }
+  int text_style() const noexcept { return text_style_; }
+  void set_text_background(Colour c) noexcept { text_background_ = c & 0xFFFFFFu; }
+  Colour text_background() const noexcept { return text_background_; }
   // With clipping on, nothing is drawn outside the graphics area (a plot's
   // curves stay inside its frame); off, the raster's edges clip.
   void set_clip_to_area(bool on) noexcept { clip_to_area_ = on; }
@@ -172,6 +199,10 @@ class Canvas {
   Colour colour_ = kBlack;
   DrawMode mode_ = DrawMode::Normal;
   FillStyle fill_ = FillStyle::Outline;
+  Typeface face_ = Typeface::Helvetica;
+  int text_style_ = 0;
+  Colour text_background_ = kWhite;
+  double advance_units(std::string_view s) const noexcept;
   float char_width_ = 0.01f;
   float char_height_ = 0.01f;
   int marker_size_ = 5;

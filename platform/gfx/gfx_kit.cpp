@@ -90,6 +90,16 @@ void IGrLineTo(double x, double y) { canvas().line_to(x, y); }
 void IGrRectangle(double x1, double y1, double x2, double y2) { canvas().rectangle(x1, y1, x2, y2); }
 void IGrMarker(double x, double y, Marker shape) { canvas().marker(x, y, shape); }
 void IGrCharSize(float width, float height) { canvas().set_char_size(width, height); }
+bool IGrCharFont(int code) {
+  if (code < kFontCourier || code > kFontSymbol) return false;
+  canvas().set_font(static_cast<Typeface>(code - kFontCourier), canvas().text_style());
+  return true;
+}
+bool IGrCharStyle(int style) {
+  if (style < 0 || style > 15) return false;
+  canvas().set_font(canvas().typeface(), style);
+  return true;
+}
 bool IGrPaletteRGB(int index, int red, int green, int blue) {
   auto ok = [](int v) { return v >= 0 && v <= 255; };
   if (!(ok(red) && ok(green) && ok(blue))) return false;

@@ -39,6 +39,14 @@ void IGrLineTo(double x, double y);
 void IGrRectangle(double x1, double y1, double x2, double y2);
 void IGrMarker(double x, double y, Marker shape);
 void IGrCharSize(float width, float height);
+// The kit's font codes: 101 Courier, 102 Helvetica/Arial, 103 Times Roman,
+// 104 Symbol (the faces of Canvas::set_font); false, font kept, for
+// another code. The style keeps its bits.
+inline constexpr int kFontCourier = 101, kFontHelvetica = 102, kFontTimes = 103, kFontSymbol = 104;
+bool IGrCharFont(int code);
+// Style bits 1 bold, 2 italic, 4 underline, 8 opaque; false, style kept,
+// outside 0..15.
+bool IGrCharStyle(int style);
 // The kit's palette: IGrPaletteRGB redefines an entry (false outside
 // 0..255 or for a channel outside 0..255), IGrColour selects the colour of
 // an entry (false, colour kept, outside 0..255).

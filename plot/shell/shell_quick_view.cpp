@@ -452,14 +452,20 @@ void Plot_QVPRF(const Qv_Limits& l, int width, int height) {
     gx::IGrMoveTo(0.15, gy_of(t.value));
     gx::IGrLineTo(0.165, gy_of(t.value));
   }
-  // The kit draws its one vector font; the codes asked for are kept.
+  // The title in its font; the numbers and labels in the font and style of
+  // the scale (an opaque style's box takes the window's background).
   gx::IGrCharSize(0.013333f, 0.04f);
   g_qv.Title_Font = Qv_Font_Code(p.Title_Text.Font);
   g_qv.Scale_Font = Qv_Font_Code(p.Scale_X_Text.Font);
   g_qv.Scale_Style = Qv_Style_Code(p.Scale_X_Text.Style);
+  gx::canvas().set_text_background(colour(p.Qv_Background_Colour));
+  gx::IGrCharFont(g_qv.Title_Font);
+  gx::IGrCharStyle(0);
   gx::IGrColourN(colour(p.Title_Text.Colour));
   gx::IGrCharOut(0.5, 0.9, trimmed(m.Title.view()), gx::Align::Centre);
   // The numbers of both scales in the colour of the x label.
+  gx::IGrCharFont(g_qv.Scale_Font);
+  gx::IGrCharStyle(g_qv.Scale_Style);
   gx::IGrColourN(colour(p.Label_X_Text.Colour));
   for (const Qv_Tick& t : xt) gx::IGrCharOut(gx_of(t.value), 0.09, t.text, gx::Align::Centre);
   for (const Qv_Tick& t : yt) gx::IGrCharOut(0.14, gy_of(t.value) - 0.015, t.text, gx::Align::Right);
@@ -467,6 +473,10 @@ void Plot_QVPRF(const Qv_Limits& l, int width, int height) {
   const Qv_Axis_Labels labels = Qv_Labels(m.Scattering_Variable.view());
   if (!labels.x.empty()) gx::IGrCharOut(0.5, 0.02, labels.x, gx::Align::Centre);
   if (!labels.y.empty()) gx::IGrCharOut(0.035, 0.5, labels.y, gx::Align::Centre, gx::TextDirection::Up);
+  // Back to the kit's default face for every later drawing.
+  gx::IGrCharFont(gx::kFontHelvetica);
+  gx::IGrCharStyle(0);
+  gx::canvas().set_text_background(gx::kWhite);
 }
 
 namespace {
@@ -511,6 +521,8 @@ void Show_QVPRF_Empty() {
   gx::IGrAreaClear(static_cast<gx::Colour>(Preferences().Qv_Background_Colour));
   gx::IGrColourN(gx::kBlack);
   gx::IGrCharSize(0.02f, 0.05f);
+  gx::IGrCharFont(gx::kFontHelvetica);  // the kit's default face
+  gx::IGrCharStyle(0);
   gx::IGrCharOut(0.5, 0.5, "Select the directory to view", gx::Align::Centre);
   show_bitmap();
 }

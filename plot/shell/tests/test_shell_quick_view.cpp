@@ -452,5 +452,55 @@ TEST_F(QuickView, SmallPlotWritesTheScaleNumbersInTheLabelColourOutsideTheFrame)
   EXPECT_EQ(inside, 0);
 }
 
+// The text preferences change what the small plot draws: a bold scale
+// style about doubles the label-colour pixels of the numbers and labels,
+// italic keeps their count but moves them, another scale font changes them
+// and leaves the title alone, and the title's font changes only the title.
+TEST_F(QuickView, SmallPlotTextsFollowTheFontAndStylePreferences) {
+  Preferences().Qv_Background_Colour = rgb_value(255, 255, 255);
+  Preferences().Label_X_Text.Colour = rgb_value(200, 0, 200);
+  Preferences().Title_Text.Colour = rgb_value(0, 150, 0);
+  ASSERT_TRUE(Qv_Scan_Directory(dir_.string()));
+  struct Counts {
+    long scale = 0, title = 0;
+    std::vector<std::uint8_t> rgba;
+  };
+  auto draw = [&](int title_font, int scale_font, int scale_style) {
+    Preferences().Title_Text.Font = title_font;
+    Preferences().Scale_X_Text.Font = scale_font;
+    Preferences().Scale_X_Text.Style = scale_style;
+    Plot_QVPRF(Quick_View().Full);
+    const platform::gfx::Raster* r = platform::gfx::picture_raster(Quick_View().Bitmap);
+    Counts c;
+    if (r == nullptr) return c;
+    const auto px = r->rgba();
+    c.rgba.assign(px.begin(), px.end());
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+      c.scale += px[i] == 200 && px[i + 1] == 0 && px[i + 2] == 200;
+      c.title += px[i] == 0 && px[i + 1] == 150 && px[i + 2] == 0;
+    }
+    return c;
+  };
+  // Choices: fonts 1 Courier, 2 Helvetica/Arial, 3 Times Roman; styles 1
+  // Normal, 2 Bold, 3 Italic, 4 Underline.
+  const Counts plain = draw(2, 2, 1), bold = draw(2, 2, 2), italic = draw(2, 2, 3), under = draw(2, 2, 4);
+  const Counts courier = draw(2, 1, 1), times_title = draw(3, 2, 1);
+  ASSERT_GT(plain.scale, 100);
+  ASSERT_GT(plain.title, 50);
+  EXPECT_GT(bold.scale, plain.scale * 16 / 10);
+  EXPECT_LE(bold.scale, plain.scale * 2);
+  EXPECT_EQ(bold.title, plain.title);  // the title takes no scale style
+  EXPECT_NEAR(static_cast<double>(italic.scale), static_cast<double>(plain.scale), static_cast<double>(plain.scale) * 0.1);
+  EXPECT_NE(italic.rgba, plain.rgba);
+  EXPECT_GT(under.scale, plain.scale + 50);  // a line under every number and label
+  EXPECT_NE(courier.rgba, plain.rgba);
+  EXPECT_EQ(courier.title, plain.title);
+  EXPECT_GT(times_title.title, plain.title);  // the serifs
+  EXPECT_EQ(times_title.scale, plain.scale);
+  // Drawing leaves the kit's default face for the next picture.
+  EXPECT_EQ(platform::gfx::canvas().typeface(), platform::gfx::Typeface::Helvetica);
+  EXPECT_EQ(platform::gfx::canvas().text_style(), 0);
+}
+
 }  // namespace
 }  // namespace plot::shell
