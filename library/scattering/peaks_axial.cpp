@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace tavelox::peaks {
@@ -198,8 +199,7 @@ void fill_nodes(Setup& s, std::array<Node_Terms, 1000>& nodes) noexcept {
 }
 
 // The cached set-up of a peak (built when none matches), as an index into t_cache.
-std::size_t prepare(float tth0, float sl, float dl, bool sum_form) noexcept {
-  Peak_Cache& cache = t_cache;
+std::size_t prepare(Peak_Cache& cache, float tth0, float sl, float dl, bool sum_form) noexcept {
   ++cache.clock;
   std::size_t slot = 0;
   for (std::size_t i = 0; i < kCachedPeaks; ++i) {
@@ -365,9 +365,12 @@ void Reset_Axial_Asymmetry_State() noexcept {
   t_cache.last = 0;
 }
 
-void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
-                       float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
-                       bool sum_difference) noexcept {
+namespace {
+
+// Axial_Asym_PVoigt with the set-ups of cache.
+void axial_asym_pvoigt(Peak_Cache& cache, float eta, float H, float S_L, float D_L, float x, float two_theta0,
+                       float& dp_dtt0, float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P,
+                       bool use_asymmetry, bool sum_difference) noexcept {
   if (!use_asymmetry) {
     PVoigt_Norm_Derivs(x, two_theta0, eta, H, dp_dtt0, dp_dH, dp_deta, P);
     dp_dSL = 0.0f;
@@ -375,9 +378,9 @@ void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float 
     return;
   }
   const bool sum_form = sum_difference || D_L < 1.0e-6f;
-  const std::size_t slot = prepare(two_theta0, S_L, D_L, sum_form);
-  const Setup& s = t_cache.setups[slot];
-  const Sums acc = integrate<true>(s, t_cache.nodes[slot], x, two_theta0, eta, H);
+  const std::size_t slot = prepare(cache, two_theta0, S_L, D_L, sum_form);
+  const Setup& s = cache.setups[slot];
+  const Sums acc = integrate<true>(s, cache.nodes[slot], x, two_theta0, eta, H);
   // P = S_P / S_W, so every derivative is (dS_P - P dS_W) / S_W. A node's
   // value moves with its angle too: d pv = dpv/d(2phi) d(2phi).
   const double sw = s.sw, pv = acc.sp / sw;
@@ -402,6 +405,37 @@ void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float 
   }
 }
 
+}  // namespace
+
+struct Axial_Peak_Cache::Store {
+  Peak_Cache cache;
+};
+
+Axial_Peak_Cache::Axial_Peak_Cache() : store_(std::make_unique<Store>()) {}
+Axial_Peak_Cache::~Axial_Peak_Cache() = default;
+
+void Axial_Peak_Cache::Clear() noexcept {
+  Peak_Cache& c = store_->cache;
+  c.setups = {};
+  c.used = {};
+  c.clock = 0;
+  c.last = 0;
+}
+
+void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
+                       float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
+                       bool sum_difference) noexcept {
+  axial_asym_pvoigt(t_cache, eta, H, S_L, D_L, x, two_theta0, dp_dtt0, dp_dH, dp_deta, dp_dSL, dp_dDL, P,
+                    use_asymmetry, sum_difference);
+}
+
+void Axial_Asym_PVoigt(Axial_Peak_Cache& cache, float eta, float H, float S_L, float D_L, float x, float two_theta0,
+                       float& dp_dtt0, float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P,
+                       bool use_asymmetry, bool sum_difference) noexcept {
+  axial_asym_pvoigt(cache.store().cache, eta, H, S_L, D_L, x, two_theta0, dp_dtt0, dp_dH, dp_deta, dp_dSL, dp_dDL, P,
+                    use_asymmetry, sum_difference);
+}
+
 void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, float two_theta0, float eta, float H,
                               float S_L, float D_L) noexcept {
   const std::size_t n = std::min(x.size(), y.size());
@@ -412,7 +446,7 @@ void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, floa
     return;
   }
   const bool sum_form = std::abs(D_L) < 1.0e-5f || D_L < 1.0e-6f;
-  const std::size_t slot = prepare(two_theta0, S_L, D_L, sum_form);
+  const std::size_t slot = prepare(t_cache, two_theta0, S_L, D_L, sum_form);
   const Setup& s = t_cache.setups[slot];
   for (std::size_t i = 0; i < n; ++i) {
     const Sums acc = integrate<false>(s, t_cache.nodes[slot], x[i], two_theta0, eta, H);

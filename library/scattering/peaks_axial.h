@@ -10,6 +10,7 @@
 #ifndef TAVELOX_SCATTERING_AXIAL_ASYMMETRY_H
 #define TAVELOX_SCATTERING_AXIAL_ASYMMETRY_H
 
+#include <memory>
 #include <span>
 
 namespace tavelox::peaks {
@@ -49,6 +50,30 @@ void Reset_Axial_Asymmetry_State() noexcept;
 void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
                        float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
                        bool sum_difference) noexcept;
+
+// The set-ups of the last four peaks held by the caller instead of the
+// thread: work that evaluates its peaks through a cache of its own, cleared
+// before it starts, gives results that do not depend on which peaks other
+// work evaluated before it on the same thread (a peak within 1e-6 of a
+// stored one takes that one's set-up). Results are those of the thread's
+// cache under the same history.
+class Axial_Peak_Cache {
+ public:
+  Axial_Peak_Cache();
+  ~Axial_Peak_Cache();
+  Axial_Peak_Cache(const Axial_Peak_Cache&) = delete;
+  Axial_Peak_Cache& operator=(const Axial_Peak_Cache&) = delete;
+  // Forgets every set-up.
+  void Clear() noexcept;
+  struct Store;
+  Store& store() noexcept { return *store_; }
+
+ private:
+  std::unique_ptr<Store> store_;
+};
+void Axial_Asym_PVoigt(Axial_Peak_Cache& cache, float eta, float H, float S_L, float D_L, float x, float two_theta0,
+                       float& dp_dtt0, float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P,
+                       bool use_asymmetry, bool sum_difference) noexcept;
 
 // The profile value at every x into the matching y (no derivatives). y must
 // be at least as long as x.

@@ -224,7 +224,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
           pk.Point_Position = xi;
           pk.Peak_Position = x;
           pk.Fwhm = H;
-          float omega = local ? pattern::Local_Profile_Value(npr, red, pk, tab)
+          float omega = local ? profiles::Profile_Function_Value(g, npr, red, 0.0f, pk, &tab, nullptr)
                               : profiles::Profile_Function_Value(g, npr, red, 0.0f);
           if (asym && pat.Uni == 0 && npr != 7 && npr != 12) {
             const float z = safe_div(delta, H);

@@ -173,15 +173,10 @@ void Reflection_Terms_CW(int k, int n, bool& negative_gauss, bool& negative_lore
 // The point stage of point i of pattern n at abscissa x (TXV(i, n)).
 void Profile_Sum_CW(int i, int n, float x);
 
-// The profile functions evaluated without the job's current-peak state
-// (0 to 3, 5 and 6; a pattern whose phases all have one of them runs its
-// points over the cores): the value at x = (delta/H)^2 with cp.Fwhm = H,
-// the shape slope written into cp, the shape parameter and Pearson VII
-// constants taken from shape; the same arithmetic as the profile module's
-// Profile_Function_Value. Other functions give 0.
+// The profile functions of a closed form with no set-up beyond the shape
+// tables (0 to 3, 5 and 6): evaluated with the peak state given
+// (profiles::Profile_Function_Value), they read nothing else of the job.
 bool Profile_Function_Is_Local(int fn) noexcept;
-float Local_Profile_Value(int fn, float x, job::Current_Profile_Values_Type& cp,
-                          const job::Phase_Shape_Tables& shape) noexcept;
 
 // The point tail: background derivatives, YC(i, n) = yb and, for a refined
 // pattern, the weighted point in the normal equations.
@@ -228,7 +223,8 @@ bool Check_Phase_Kinds_Energy(int n);
 // kernel derivatives in Current_Profile_Values and the profile value omega:
 // phi[kGauss2], phi[kLorentz], phi[kPosition] and, with the asymmetry on,
 // phi[kSL], phi[kDL]. False when omega <= 1e-10 (no derivative).
-bool Distribute_TCH_Derivatives(int k, float omega, std::array<float, kKindCount>& phi);
+bool Distribute_TCH_Derivatives(int k, float omega, const job::Current_Profile_Values_Type& cp,
+                                std::array<float, kKindCount>& phi);
 
 // ---------------------------------------------------------------------------
 // The fast constant-wavelength route (optimisation selector 1 or 5): phases

@@ -42,8 +42,9 @@ void width_warning(const char* what, float tt, int p, const char* fix) {
 }
 
 // Function 8 mixes its two nearest tables by the peak position (the key):
-// the slope of the value by the key at fixed delta/H.
-float numerical_key_slope(int n, float xx, float key) {
+// the slope of the value by the key at fixed delta/H (of the peak cp).
+float numerical_key_slope(int n, float xx, float key, job::Current_Profile_Values_Type& cp,
+                          const job::Phase_Shape_Tables& shape) {
   const job::Numerical_Profile_Tables_Type& tab = job::Job().Profiles.Numerical_Profile_Tables;
   const int nt = std::min(tab.N_T, job::kMaxNumericalTables);
   if (nt < 2 || !(key > tab.T[0]) || !(key < tab.T[static_cast<std::size_t>(nt - 1)])) return 0.0f;
@@ -51,8 +52,8 @@ float numerical_key_slope(int n, float xx, float key) {
   if (kk < 1 || kk >= nt) return 0.0f;
   const float t0 = tab.T[static_cast<std::size_t>(kk - 1)], t1 = tab.T[static_cast<std::size_t>(kk)];
   if (!(t1 > t0)) return 0.0f;
-  const float v0 = profiles::Profile_Function_Value(n, 8, xx, t0);
-  const float v1 = profiles::Profile_Function_Value(n, 8, xx, t1);
+  const float v0 = profiles::Profile_Function_Value(n, 8, xx, t0, cp, &shape, nullptr);
+  const float v1 = profiles::Profile_Function_Value(n, 8, xx, t1, cp, &shape, nullptr);
   return (v1 - v0) / (t1 - t0);
 }
 
@@ -541,62 +542,7 @@ void CW_Model::position_entries(const Reflection_Frame& f) const {
   }
 }
 
-// The job-free forms of profile functions 0-3, 5 and 6 (the same arithmetic
-// as the profile module's): the value at x = (delta/H)^2 and the shape slope
-// into cp; the phase's shape parameter and Pearson VII constants from shape.
-constexpr float kFourLn2 = 2.7725887f;
-constexpr float kGaussNorm = 0.93943727f;
-constexpr float kLorentzNorm = 0.63661975f;
-
-float local_gauss(float x) noexcept {
-  const float a = -kFourLn2 * x;
-  return a <= -104.0f ? 0.0f : std::exp(a);
-}
-float local_lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
-
 }  // namespace
-
-float Local_Profile_Value(int ifun, float x, job::Current_Profile_Values_Type& cp,
-                          const job::Phase_Shape_Tables& shape) noexcept {
-  cp.Shape_Slope = 0.0f;
-  const float h = cp.Fwhm;
-  switch (ifun) {
-    case 0:
-      cp.Shape_Slope = kFourLn2;
-      return kGaussNorm * local_gauss(x) / h;
-    case 1: {
-      const float l = local_lorentz(x);
-      cp.Shape_Slope = 4.0f * l;
-      return kLorentzNorm * l / h;
-    }
-    case 2: {
-      const float u = 1.0f + 1.6568543f * x;
-      cp.Shape_Slope = 3.3137085f / u;
-      return 0.81944966f / (u * u * h);
-    }
-    case 3: {
-      const float u = 1.0f + 2.3496041f * x;
-      cp.Shape_Slope = 3.5244062f / u;
-      const float r = 1.0f / std::sqrt(u);
-      return 0.76642096f * r / (u * h);
-    }
-    case 5: {
-      const float eta = shape.Shape_Parameter;
-      const float v = profiles::PV_Shape_Norm(eta, x);
-      if (v != 0.0f) cp.Shape_Slope = profiles::PV_Shape_Norm_Slope(eta, x) / v;
-      return v / h;
-    }
-    case 6: {
-      const float m = shape.Shape_Parameter;
-      const auto& c = shape.Pearson_VII_Constants;
-      const float u = 1.0f + c.Width * x;
-      cp.Shape_Slope = m * c.Width / u;
-      return c.Norm / (std::pow(u, m) * h);
-    }
-    default:
-      return 0.0f;
-  }
-}
 
 bool Profile_Function_Is_Local(int fn) noexcept { return (fn >= 0 && fn <= 3) || fn == 5 || fn == 6; }
 
@@ -662,8 +608,8 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
         clipped = true;
       }
     }
-    const float f = work != nullptr ? Local_Profile_Value(fn, xx, cp, shape)
-                                    : profiles::Profile_Function_Value(n, fn, xx, P);
+    const float f = profiles::Profile_Function_Value(n, fn, xx, P, cp, &shape,
+                                                     work != nullptr ? work->Axial.get() : nullptr);
     const float base = e * f * sl.Amplitude;  // the peak without the scale
     y += base * sl.Scale;
     if (!want) return 1;
@@ -719,16 +665,16 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
         phi[kPosition] = dtdp / tsum + le_p;
         phi[kGauss2] = (lh + le_h) / (2.0f * H);
         float mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(n, 1, mu);
+        profiles::Mixture_Profile_Derivative(1, cp, shape, mu);
         phi[kEta] = mu / tsum;
         mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(n, 2, mu);
+        profiles::Mixture_Profile_Derivative(2, cp, shape, mu);
         phi[kWeightPlus] = mu / tsum;
         mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(n, 3, mu);
+        profiles::Mixture_Profile_Derivative(3, cp, shape, mu);
         phi[kWeightMinus] = mu / tsum;
         mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(n, 4, mu);
+        profiles::Mixture_Profile_Derivative(4, cp, shape, mu);
         phi[kOffset] = mu / tsum;
         break;
       }
@@ -775,7 +721,7 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
         }
         phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
         phi[kGauss2] = (lh + le_h) / (2.0f * H);
-        if (fn == 8 && f > 0.0f) phi[kPosition] += numerical_key_slope(n, xx, P) / f;
+        if (fn == 8 && f > 0.0f) phi[kPosition] += numerical_key_slope(n, xx, P, cp, shape) / f;
         break;
       }
     }

@@ -35,9 +35,9 @@ void energy_warning(const char* what, float e, int p, const char* fix) {
 
 }  // namespace
 
-bool Distribute_TCH_Derivatives(int k, float omega, std::array<float, kKindCount>& phi) {
+bool Distribute_TCH_Derivatives(int k, float omega, const job::Current_Profile_Values_Type& cp,
+                                std::array<float, kKindCount>& phi) {
   const Slot_Terms& sl = State().Slots[static_cast<std::size_t>(Slot_Of(k))];
-  const job::Current_Profile_Values_Type& cp = job::Current_Profile();
   if (!(omega > 1.0e-10f)) return false;
   float dh_dg = 0.0f, dh_dl = 0.0f, de_dg = 0.0f, de_dl = 0.0f;
   profiles::TCH_FWHM_Eta_Derivs(sl.Gauss, sl.Lorentz, sl.Fwhm, dh_dg, dh_dl, de_dg, de_dl);
@@ -284,13 +284,19 @@ void Energy_Model::width_entries(const Reflection_Frame& f) const {
 // The point stage: the symmetric constant-wavelength shapes in keV.
 struct Energy_Peak {
   explicit Energy_Peak(const Point_Frame& f)
-      : N(f.N), X(f.X), Want(f.Want), Wdt2(f.Wdt2), Cp(job::Current_Profile()) {}
+      : N(f.N),
+        X(f.X),
+        Want(f.Want),
+        Wdt2(f.Wdt2),
+        Work(f.Work),
+        Cp(f.Work != nullptr ? f.Work->Profile : job::Current_Profile()) {}
   Peak_Result operator()(int k, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                          float& value) const;
   int N;
   float X;
   bool Want;
   float Wdt2;
+  Point_Work* Work;  // the thread's peak state when points run over the cores
   job::Current_Profile_Values_Type& Cp;
 };
 
@@ -310,13 +316,15 @@ Peak_Result Energy_Peak::operator()(int k, int, const Slot_Terms& sl, float& y, 
   cp.Asymmetry_On = false;
   cp.S_L = 0.0f;
   cp.D_L = 0.0f;
-  job::Shape_Tables(p, n).Shape_Parameter = sl.Eta;
-  const float f = profiles::Profile_Function_Value(n, fn, xx, P);
+  job::Phase_Shape_Tables& shape = Work != nullptr ? Work->Shape : job::Shape_Tables(p, n);
+  shape.Shape_Parameter = sl.Eta;
+  const float f =
+      profiles::Profile_Function_Value(n, fn, xx, P, cp, &shape, Work != nullptr ? Work->Axial.get() : nullptr);
   y += f * sl.Amplitude * sl.Scale;
   if (!Want) return Peak_Result::Value;
   phi = {};
   if (fn == 7) {
-    if (!Distribute_TCH_Derivatives(k, f, phi)) return Peak_Result::Value;
+    if (!Distribute_TCH_Derivatives(k, f, cp, phi)) return Peak_Result::Value;
   } else {
     if (!(f > 0.0f)) return Peak_Result::Value;
     const float Dv = cp.Shape_Slope;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "refine/job/job_data.h"
 #include "refine/pattern/pattern.h"
 #include "refine/scattering/scattering.h"
+#include "scattering/peaks_axial.h"
 
 namespace refine::pattern::detail {
 
@@ -107,14 +109,17 @@ int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::a
 
 // The work of one thread in the point stage when points run over the cores:
 // the derivative row and column sums of the point, the background's interval
-// cache, the peak state the profile functions would take from the job, the
-// point's reflection range, and where the point's row of the normal
-// equations goes (the rows are added afterwards in point order).
+// cache, the peak state the profile functions would take from the job and
+// the axial-divergence kernel's set-ups (each cleared when a task starts, so
+// that a task's results do not depend on the tasks before it), the point's
+// reflection range, and where the point's row of the normal equations goes
+// (the rows are added afterwards in point order).
 struct Point_Work {
   std::vector<float> Deriv, Sums;
   Interval_Cache Cache;
   job::Current_Profile_Values_Type Profile;
   job::Phase_Shape_Tables Shape;
+  std::unique_ptr<tavelox::peaks::Axial_Peak_Cache> Axial;
   int First = 0, Last = 0;
   float* Row_Out = nullptr;
   double Weight = 0.0, Residual = 0.0;

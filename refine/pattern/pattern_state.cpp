@@ -4,6 +4,8 @@
 // double accumulators of the normal equations with their rank-k update.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "foundations/maths_threads.h"
@@ -688,18 +690,29 @@ Point_Work*& point_work_of_thread() noexcept {
   return work;
 }
 
-// Whether the points of pattern n run over the cores: the general route
-// with profile functions the point stage evaluates without the job's
-// current-peak state, or the fast route with function 5 alone.
+// Whether the points of pattern n run over the cores: every route's point
+// stage takes its peak state from the thread's work, so the points do when
+// every phase of the pattern has a profile function of the route (any other
+// stops the run from the point stage, which only the plain loop may do).
+constexpr int kCW_Functions[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12};
+constexpr int kTOF_Functions[] = {7, 9, 10, 13};
+constexpr int kEnergy_Functions[] = {0, 1, 2, 3, 5, 7};
+
 bool points_over_cores(int n, Point_Stage point_stage) {
-  const bool general = point_stage == &Profile_Sum_CW;
-  const bool fast = point_stage == &Profile_Sum_CW_Opt;
-  if (!general && !fast) return false;
+  std::span<const int> functions;
+  if (point_stage == &Profile_Sum_CW || point_stage == &Profile_Sum_CW_Opt || point_stage == &Profile_Sum_CW_TCH)
+    functions = kCW_Functions;
+  else if (point_stage == &Profile_Sum_TOF)
+    functions = kTOF_Functions;
+  else if (point_stage == &Profile_Sum_Energy)
+    functions = kEnergy_Functions;
+  else
+    return false;
   const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
   for (int p = 1; p <= nph; ++p) {
     if (job::Phase_Pattern(p, n).Contribution == 0) continue;
     const int fn = job::Phase_Pattern(p, n).Npr;
-    if (general ? !Profile_Function_Is_Local(fn) : fn != 5) return false;
+    if (std::find(functions.begin(), functions.end(), fn) == functions.end()) return false;
   }
   return true;
 }
@@ -843,6 +856,8 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       work.Cache = Interval_Cache{};
       work.Profile = job::Current_Profile_Values_Type{};
       work.Shape = job::Phase_Shape_Tables{};
+      if (!work.Axial) work.Axial = std::make_unique<tavelox::peaks::Axial_Peak_Cache>();
+      work.Axial->Clear();
       Point_Work* const w = &work;
       point_work_of_thread() = w;
       const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);

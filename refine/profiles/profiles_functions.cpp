@@ -31,10 +31,6 @@ float gauss(float x) noexcept {
 }
 float lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
 
-float phase_eta(int n) noexcept {
-  const auto& cp = job::Current_Profile();
-  return job::Shape_Tables(cp.Phase, n).Shape_Parameter;
-}
 
 // Function 8: the tabulated profile at t = delta/H mixed between the two
 // tables around key; D is written through slope.
@@ -101,7 +97,15 @@ float Split_Height_Fraction_Slope(float eta) noexcept {
 }
 
 float Profile_Function_Value(int n, int ifun, float x, float key) {
-  auto& cp = job::Current_Profile();
+  return Profile_Function_Value(n, ifun, x, key, job::Current_Profile(), nullptr, nullptr);
+}
+
+float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_Profile_Values_Type& cp,
+                             const job::Phase_Shape_Tables* given, tavelox::peaks::Axial_Peak_Cache* axial) {
+  // The phase's tables, looked up only by the functions that read them.
+  auto tables = [&]() -> const job::Phase_Shape_Tables& {
+    return given != nullptr ? *given : job::Shape_Tables(cp.Phase, n);
+  };
   cp.Shape_Slope = 0.0f;
   const float h = cp.Fwhm;
   switch (ifun) {
@@ -126,7 +130,7 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
       return 0.76642096f * r / (u * h);
     }
     case 4: {
-      const float eta = phase_eta(n);
+      const float eta = tables().Shape_Parameter;
       const float wp = cp.Side_Weight_Plus;
       const float wm = cp.Side_Weight_Minus;
       const float w0 = 1.0f - wp - wm;
@@ -143,15 +147,15 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
       return t / h;
     }
     case 5: {
-      const float eta = phase_eta(n);
+      const float eta = tables().Shape_Parameter;
       const float v = PV_Shape_Norm(eta, x);
       if (v != 0.0f) cp.Shape_Slope = PV_Shape_Norm_Slope(eta, x) / v;
       return v / h;
     }
     case 6: {
-      const auto& tables = job::Shape_Tables(cp.Phase, n);
-      const float m = tables.Shape_Parameter;
-      const auto& c = tables.Pearson_VII_Constants;
+      const auto& t6 = tables();
+      const float m = t6.Shape_Parameter;
+      const auto& c = t6.Pearson_VII_Constants;
       const float u = 1.0f + c.Width * x;
       cp.Shape_Slope = m * c.Width / u;
       return c.Norm / (std::pow(u, m) * h);
@@ -159,9 +163,15 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
     case 7:
     case 12: {
       float value = 0.0f;
-      tavelox::peaks::Axial_Asym_PVoigt(phase_eta(n), h, cp.S_L, cp.D_L, cp.Point_Position, cp.Peak_Position,
-                                        cp.Dvalue_Dposition, cp.Dvalue_Dfwhm, cp.Dvalue_Deta, cp.Dvalue_Ds_l,
-                                        cp.Dvalue_Dd_l, value, cp.Asymmetry_On, cp.Asymmetry_Sum_Form);
+      const float eta = tables().Shape_Parameter;
+      if (axial != nullptr)
+        tavelox::peaks::Axial_Asym_PVoigt(*axial, eta, h, cp.S_L, cp.D_L, cp.Point_Position, cp.Peak_Position,
+                                          cp.Dvalue_Dposition, cp.Dvalue_Dfwhm, cp.Dvalue_Deta, cp.Dvalue_Ds_l,
+                                          cp.Dvalue_Dd_l, value, cp.Asymmetry_On, cp.Asymmetry_Sum_Form);
+      else
+        tavelox::peaks::Axial_Asym_PVoigt(eta, h, cp.S_L, cp.D_L, cp.Point_Position, cp.Peak_Position,
+                                          cp.Dvalue_Dposition, cp.Dvalue_Dfwhm, cp.Dvalue_Deta, cp.Dvalue_Ds_l,
+                                          cp.Dvalue_Dd_l, value, cp.Asymmetry_On, cp.Asymmetry_Sum_Form);
       return value;
     }
     case 8: {
@@ -178,9 +188,9 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
       return value;
     }
     case 11: {
-      const auto& tables = job::Shape_Tables(cp.Phase, n);
-      const float eta_left = Split_Height_Fraction(tables.Shape_Parameter);
-      const float eta_right = Split_Height_Fraction(tables.Shape_Parameter_Right);
+      const auto& t11 = tables();
+      const float eta_left = Split_Height_Fraction(t11.Shape_Parameter);
+      const float eta_right = Split_Height_Fraction(t11.Shape_Parameter_Right);
       const float eta = cp.Delta <= 0.0f ? eta_left : eta_right;
       const float l = lorentz(x);
       const float g = gauss(x);
@@ -205,7 +215,12 @@ float Profile_Function_Value(int n, int ifun, float x, float key) {
 
 void Mixture_Profile_Derivative(int n, int which, float& out) noexcept {
   const auto& cp = job::Current_Profile();
-  const float eta = phase_eta(n);
+  Mixture_Profile_Derivative(which, cp, job::Shape_Tables(cp.Phase, n), out);
+}
+
+void Mixture_Profile_Derivative(int which, const job::Current_Profile_Values_Type& cp,
+                                const job::Phase_Shape_Tables& shape, float& out) noexcept {
+  const float eta = shape.Shape_Parameter;
   const float t = cp.Delta / cp.Fwhm;
   const float s = cp.Side_Offset / cp.Fwhm;
   const float xp = (t + s) * (t + s);

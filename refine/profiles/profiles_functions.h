@@ -10,6 +10,12 @@
 #ifndef REFINE_PROFILES_PROFILES_FUNCTIONS_H
 #define REFINE_PROFILES_PROFILES_FUNCTIONS_H
 
+#include "refine/job/job_data.h"
+
+namespace tavelox::peaks {
+class Axial_Peak_Cache;
+}
+
 namespace refine::profiles {
 
 // Value of profile function ifun (0..13) of pattern n for the phase of
@@ -20,10 +26,21 @@ namespace refine::profiles {
 // derivative fields). Functions 0-6, 8 and 11 have unit area in delta.
 float Profile_Function_Value(int n, int ifun, float x, float key);
 
+// The same with the peak's state given, for work that runs beside other
+// work: cp stands for Current_Profile_Values (read and written as above),
+// shape for the Shape_Tables of (cp.Phase, n) (null: those tables), axial
+// for the kernel's set-ups of functions 7 and 12 (null: the thread's own).
+// Nothing else of the job is written.
+float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_Profile_Values_Type& cp,
+                             const job::Phase_Shape_Tables* shape, tavelox::peaks::Axial_Peak_Cache* axial);
+
 // Derivative of the tripled pseudo-Voigt (function 4) without its 1/H, by
 // which = 1 eta, 2 the plus weight, 3 the minus weight, 4 the offset (this one
 // divided by H); any other which leaves out unchanged.
 void Mixture_Profile_Derivative(int n, int which, float& out) noexcept;
+// The same with the peak's state and shape tables given.
+void Mixture_Profile_Derivative(int which, const job::Current_Profile_Values_Type& cp,
+                                const job::Phase_Shape_Tables& shape, float& out) noexcept;
 
 // Fills Pearson_VII_Constants of (Phase, n) from M = Shape_Parameter(Phase, n).
 // M below 0.6 writes a listing line and stops the run.

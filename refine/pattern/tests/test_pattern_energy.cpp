@@ -85,6 +85,34 @@ TEST(Energy_Route, FunctionsWithoutABranchAreRefused) {
   }
 }
 
+// The points over the cores: YC and the normal equations of every function
+// of the route with the width, shape and position items refined, the same
+// bit for bit for 1, 2, 3 and 8 threads.
+TEST(Energy_Route, PointsOverTheCoresSameBitsForAnyThreadCount) {
+  namespace ps = job::phase_slot;
+  for (int fn : {0, 1, 2, 3, 5, 7}) {
+    SCOPED_TRACE("function " + std::to_string(fn));
+    tavelox::test_support::run_resets();
+    Energy_Job job;
+    job.build_energy(fn);
+    std::vector<Item_Ref> items = {{Item_Ref::Where::Phase, ps::kScale}, {Item_Ref::Where::Phase, ps::kU},
+                                   {Item_Ref::Where::Phase, ps::kV},     {Item_Ref::Where::Phase, ps::kW},
+                                   {Item_Ref::Where::Phase, ps::kCellA}, {Item_Ref::Where::Global, job::global_slot::kZero}};
+    if (fn == 7) items.push_back({Item_Ref::Where::Phase, ps::kX}), items.push_back({Item_Ref::Where::Phase, ps::kY});
+    if (fn == 5) items.push_back({Item_Ref::Where::Phase, ps::kShape1});
+    int m = 0;
+    for (const Item_Ref& it : items) it.get().Number = ++m, it.get().Multiplier = 1.0f;
+    job::Job().Control.Refined_Parameter_Count = m;
+    Expect_Same_Bits_For_Thread_Counts([&](int threads) {
+      job::Pattern_Control& pc = job::Pattern(1);
+      pc.Dtt1_Eff = global_slot(2).Value;
+      pc.Dtt2_Eff = global_slot(3).Value;
+      return Run_Point_Loop_With_Threads(job, &Reflection_Terms_Energy, &Profile_Sum_Energy, threads);
+    });
+  }
+  tavelox::maths::Set_Thread_Count(0);
+}
+
 TEST(Energy_Route, PatternLoopEqualsTheDriversLoop) {
   Energy_Job job;
   job.build_energy(7);

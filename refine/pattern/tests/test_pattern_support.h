@@ -9,17 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundations/maths_threads.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_internal.h"
 #include "refine/reflections/reflections.h"
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
@@ -287,6 +290,61 @@ inline void Oxygen_Phase(int jbt, const std::string& group = "P 1") {
   job::Job().Cycle.Derivative_Switch = true;
   job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
   job::Pattern(1).Job = 0;
+}
+
+// What the point loop of pattern 1 leaves: YC and the normal equations.
+struct Point_Loop_Result {
+  std::vector<float> yc;
+  std::vector<double> matrix, vector;
+};
+
+// The route's cycle of the job (the driver's loop, for the positions and the
+// ordering), then the pattern's own point loop (Calc_Pattern_Points, which
+// runs the points over the cores) with the given number of threads.
+inline Point_Loop_Result Run_Point_Loop_With_Threads(Small_Job& job, Reflection_Stage reflection_stage,
+                                                     Point_Stage point_stage, int threads) {
+  Point_Loop_Result r;
+  std::vector<double> y;
+  tavelox::maths::Set_Thread_Count(1);
+  EXPECT_TRUE(job.cycle_route(reflection_stage, point_stage, y)) << job::recording_front_end().stop_text();
+  auto& a = job::Job().Arrays;
+  for (int i = 0; i < job.npts; ++i) a.YC(static_cast<std::size_t>(i), 0) = -1.0f;
+  tavelox::maths::Set_Thread_Count(threads);
+  Pattern_Statistics(1) = {};
+  Clear_Normal_Equations();
+  bool ng = false, nl = false;
+  Calc_Pattern_Points(1, reflection_stage, point_stage, ng, nl);
+  detail::Rank_Update();
+  tavelox::maths::Set_Thread_Count(0);
+  for (int i = 0; i < job.npts; ++i) r.yc.push_back(a.YC(static_cast<std::size_t>(i), 0));
+  r.matrix = detail::State().Matrix;
+  r.vector = detail::State().Vector;
+  return r;
+}
+
+// The point loop with 1, 2, 3 and 8 threads: YC, the matrix and the vector
+// the same bit for bit; the matrix has every refined parameter on its
+// diagonal (the derivatives were formed) and YC peaks above its background.
+inline void Expect_Same_Bits_For_Thread_Counts(const std::function<Point_Loop_Result(int)>& run) {
+  const Point_Loop_Result one = run(1);
+  const int np = job::Job().Control.Refined_Parameter_Count;
+  ASSERT_EQ(one.matrix.size(), static_cast<std::size_t>(np) * static_cast<std::size_t>(np));
+  for (int m = 0; m < np; ++m)
+    EXPECT_GT(one.matrix[static_cast<std::size_t>(m) * static_cast<std::size_t>(np + 1)], 0.0) << "parameter " << m + 1;
+  const auto [lo, hi] = std::minmax_element(one.yc.begin(), one.yc.end());
+  EXPECT_GT(*hi, *lo + 1.0f) << "no peak in the pattern";
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const Point_Loop_Result r = run(threads);
+    ASSERT_EQ(r.yc.size(), one.yc.size());
+    ASSERT_EQ(r.matrix.size(), one.matrix.size());
+    ASSERT_EQ(r.vector.size(), one.vector.size());
+    EXPECT_EQ(std::memcmp(r.yc.data(), one.yc.data(), r.yc.size() * sizeof(float)), 0) << "YC differs";
+    EXPECT_EQ(std::memcmp(r.matrix.data(), one.matrix.data(), r.matrix.size() * sizeof(double)), 0)
+        << "the matrix differs";
+    EXPECT_EQ(std::memcmp(r.vector.data(), one.vector.data(), r.vector.size() * sizeof(double)), 0)
+        << "the vector differs";
+  }
 }
 
 // The largest relative difference between the analytical derivative of

@@ -165,6 +165,34 @@ TEST(Tof_Route, PatternLoopEqualsTheDriversLoop) {
   EXPECT_FALSE(nl);
 }
 
+// The points over the cores: YC and the normal equations of every function
+// with the widths, pulse and position items refined, the same bit for bit
+// for 1, 2, 3 and 8 threads.
+TEST(Tof_Route, PointsOverTheCoresSameBitsForAnyThreadCount) {
+  namespace ps = job::phase_slot;
+  for (int fn : {7, 9, 10, 13}) {
+    SCOPED_TRACE("function " + std::to_string(fn));
+    tavelox::test_support::run_resets();
+    Tof_Job job;
+    job.build_tof(fn);
+    // Scale, Sig-2, Sig-1, Sig-0, a*, Gam-1 and the zero; the pulse items of the kernels.
+    std::vector<Item_Ref> items = {{Item_Ref::Where::Phase, ps::kScale}, {Item_Ref::Where::Phase, 3},
+                                   {Item_Ref::Where::Phase, 4},          {Item_Ref::Where::Phase, 5},
+                                   {Item_Ref::Where::Phase, ps::kCellA}, {Item_Ref::Where::Phase, 47},
+                                   {Item_Ref::Where::Global, job::global_slot::kZero}};
+    if (fn != 7) items.push_back({Item_Ref::Where::Phase, 14}), items.push_back({Item_Ref::Where::Phase, 35});
+    int m = 0;
+    for (const Item_Ref& it : items) it.get().Number = ++m, it.get().Multiplier = 1.0f;
+    job::Job().Control.Refined_Parameter_Count = m;
+    job.sync();
+    Expect_Same_Bits_For_Thread_Counts([&](int threads) {
+      job.sync();
+      return Run_Point_Loop_With_Threads(job, &Reflection_Terms_TOF, &Profile_Sum_TOF, threads);
+    });
+  }
+  tavelox::maths::Set_Thread_Count(0);
+}
+
 TEST(Tof_Route, FunctionsWithoutAKernelAreRefusedNamingPhaseAndPattern) {
   for (int fn : {5, 7, 9, 10, 13, 11}) {
     SCOPED_TRACE("function " + std::to_string(fn));
