@@ -23,13 +23,14 @@ platform::ui::wx::WxBackend* g_backend = nullptr;
 #ifdef VELLUMAR_GL_CANVAS
 std::unique_ptr<platform::gl::wx::CanvasContext> g_canvas;
 
-// The model window's canvas: a window of its own filled by the GL canvas,
-// whose paints draw the model and whose mouse goes to the model's loop as
+// The model window's canvas: the GL canvas fills the model window itself,
+// its paints draw the model and its mouse goes to the model's loop as
 // messages of the model window.
 platform::gl::Context* model_canvas(int window, int width, int height) {
   platform::gl::wx::CanvasSpec spec;
-  spec.placement = platform::gl::wx::Placement::ChildWindow;
-  spec.title = "vellumar 3D model";
+  spec.placement = platform::gl::wx::Placement::InWindow;
+  spec.kit = g_backend;
+  spec.window = window;
   spec.window_width = spec.width = width;
   spec.window_height = spec.height = height;
   spec.x = spec.y = 0;

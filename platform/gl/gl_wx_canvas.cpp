@@ -1,4 +1,5 @@
-// wxGLCanvas in a modeless dialog or a frame; entry points through GLX.
+// wxGLCanvas in a modeless dialog, a frame, or a window of the kit's;
+// entry points through GLX.
 #include "platform/gl/gl_wx_canvas.h"
 
 #include <GL/glx.h>
@@ -9,8 +10,10 @@
 #include <wx/glcanvas.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,8 +30,13 @@ void* glx_resolve(const char* name) {
 
 struct CanvasContext::Impl {
   CanvasContext* owner = nullptr;
-  wxTopLevelWindow* top = nullptr;
-  wxGLCanvas* canvas = nullptr;
+  wxTopLevelWindow* top = nullptr;  // the dialog or frame made for the canvas
+  // The canvas, and for InWindow the kit's window it stands in and the
+  // kit's controls hidden meanwhile: weak, as the kit may close its window
+  // (and the canvas with it) first.
+  wxWeakRef<wxGLCanvas> canvas;
+  wxWeakRef<wxWindow> host;
+  std::vector<wxWeakRef<wxWindow>> hidden;
   std::unique_ptr<wxGLContext> context;
   std::unique_ptr<OpenGlBackend> backend;
   std::function<void()> draw;
@@ -59,7 +67,25 @@ CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Im
   wxWindow* parent = nullptr;
   wxPoint at(spec.x, spec.y);
   wxSize size(spec.width, spec.height);
-  if (spec.placement == Placement::DialogField) {
+  if (spec.placement == Placement::InWindow) {
+    auto* host = spec.kit != nullptr ? static_cast<wxWindow*>(spec.kit->native_window(spec.window)) : nullptr;
+    if (host == nullptr) {
+      impl_->error = "the window toolkit has no window " + std::to_string(spec.window) + " for the canvas";
+      return;
+    }
+    if (host->IsTopLevel() && spec.window_width > 0 && spec.window_height > 0) {
+      host->SetClientSize(spec.window_width, spec.window_height);
+    }
+    for (wxWindow* child : host->GetChildren()) {
+      if (child->IsTopLevel() || !child->IsShown()) continue;
+      child->Hide();
+      impl_->hidden.emplace_back(child);
+    }
+    impl_->host = host;
+    parent = host;
+    at = wxPoint(0, 0);
+    size = host->GetClientSize();
+  } else if (spec.placement == Placement::DialogField) {
     auto* d = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(spec.title), wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE);
     d->SetClientSize(spec.window_width, spec.window_height);
@@ -85,6 +111,16 @@ CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Im
     impl_->context.reset();
   }
   Impl* impl = impl_.get();
+  if (impl_->host) {
+    // The canvas follows the window's client area; the handler stays with
+    // the window and does nothing once the canvas is gone.
+    wxWeakRef<wxGLCanvas> canvas = impl_->canvas;
+    wxWindow* host = impl_->host;
+    host->Bind(wxEVT_SIZE, [canvas, host](wxSizeEvent& e) {
+      e.Skip();
+      if (canvas) canvas->SetSize(wxRect(wxPoint(0, 0), host->GetClientSize()));
+    });
+  }
   impl_->canvas->Bind(wxEVT_PAINT, [impl](wxPaintEvent&) {
     wxPaintDC dc(impl->canvas);
     ++impl->paints;
@@ -111,25 +147,41 @@ CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Im
     e.Skip();
     if (impl->mouse && e.Dragging()) impl->mouse(ui::Message::move(impl->mouse_window, e.GetX(), e.GetY()));
   });
+  impl_->canvas->Bind(wxEVT_MOUSEWHEEL, [impl](wxMouseEvent& e) {
+    if (!impl->mouse || e.GetWheelRotation() == 0) return;
+    impl->mouse(ui::Message::press(impl->mouse_window, e.GetWheelRotation() > 0 ? 4 : 5, e.GetX(), e.GetY()));
+  });
   // A capture taken away (another window grabbed the mouse) ends the drag.
   impl_->canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, [impl](wxMouseCaptureLostEvent&) {
     if (impl->mouse) impl->mouse(ui::Message::release(impl->mouse_window, 1, 0, 0));
   });
-  impl_->top->Show();
-  impl_->top->Raise();
+  if (impl_->top != nullptr) {
+    impl_->top->Show();
+    impl_->top->Raise();
+  } else {
+    impl_->canvas->Show();
+    impl_->canvas->Refresh(false);
+  }
 }
 
 CanvasContext::~CanvasContext() {
   release();
   impl_->context.reset();
-  if (impl_->top != nullptr) impl_->top->Destroy();
+  if (impl_->top != nullptr) {
+    impl_->top->Destroy();
+    return;
+  }
+  if (impl_->canvas && impl_->canvas->HasCapture()) impl_->canvas->ReleaseMouse();
+  if (impl_->canvas) impl_->canvas->Destroy();
+  for (wxWeakRef<wxWindow>& w : impl_->hidden)
+    if (w) w->Show();
 }
 
 bool CanvasContext::valid() const noexcept { return impl_->context != nullptr; }
 const std::string& CanvasContext::error() const noexcept { return impl_->error; }
 
 bool CanvasContext::make_current() {
-  if (!impl_->context || impl_->canvas == nullptr || !impl_->canvas->IsShownOnScreen()) return false;
+  if (!impl_->context || !impl_->canvas || !impl_->canvas->IsShownOnScreen()) return false;
   Context* before = current_context();
   if (before != nullptr && before != this) before->release();
   if (!impl_->canvas->SetCurrent(*impl_->context)) return false;
@@ -158,14 +210,14 @@ void CanvasContext::release() {
 }
 
 void CanvasContext::swap_buffers() {
-  if (impl_->canvas != nullptr) impl_->canvas->SwapBuffers();
+  if (impl_->canvas) impl_->canvas->SwapBuffers();
 }
 
 int CanvasContext::width() const noexcept {
-  return impl_->canvas == nullptr ? 0 : impl_->canvas->GetClientSize().GetWidth();
+  return !impl_->canvas ? 0 : impl_->canvas->GetClientSize().GetWidth();
 }
 int CanvasContext::height() const noexcept {
-  return impl_->canvas == nullptr ? 0 : impl_->canvas->GetClientSize().GetHeight();
+  return !impl_->canvas ? 0 : impl_->canvas->GetClientSize().GetHeight();
 }
 
 gfx::Raster CanvasContext::read_back() {
@@ -186,7 +238,7 @@ Backend& CanvasContext::backend() {
 
 void CanvasContext::on_paint(std::function<void()> draw) {
   impl_->draw = std::move(draw);
-  if (impl_->canvas != nullptr) impl_->canvas->Refresh(false);
+  if (impl_->canvas) impl_->canvas->Refresh(false);
 }
 
 void CanvasContext::on_mouse(int window, std::function<void(const ui::Message&)> handler) {
@@ -197,7 +249,7 @@ void CanvasContext::on_mouse(int window, std::function<void(const ui::Message&)>
 int CanvasContext::paint_count() const noexcept { return impl_->paints; }
 
 ui::wx::ScreenRect CanvasContext::screen_rect() const {
-  if (impl_->canvas == nullptr) return {};
+  if (!impl_->canvas) return {};
   const wxPoint at = impl_->canvas->ClientToScreen(wxPoint(0, 0));
   const wxSize s = impl_->canvas->GetClientSize();
   return {at.x, at.y, s.GetWidth(), s.GetHeight()};

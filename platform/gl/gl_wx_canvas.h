@@ -1,5 +1,6 @@
 // The on-screen OpenGL context: wxWidgets' GL canvas as a field of a
-// modeless dialog or filling a child window of its own, with a double
+// modeless dialog, filling a window of its own, or standing in for the
+// drawing area of a window the kit already shows, with a double
 // buffer and a 24-bit depth buffer. Drawing goes through backend() while
 // the canvas is current; swap_buffers shows the frame; read_back reads the
 // frame being drawn. The toolkit must be running (ui::wx::start_toolkit);
@@ -18,13 +19,22 @@
 
 namespace platform::gl::wx {
 
-enum class Placement { DialogField, ChildWindow };
+// DialogField: a field of a dialog of its own; ChildWindow: filling a frame
+// of its own; InWindow: filling the drawing area of the kit's window
+// `window` (the kit's other controls there are hidden while the canvas
+// stands in and shown again after it), following its resizes.
+enum class Placement { DialogField, ChildWindow, InWindow };
 
 struct CanvasSpec {
   Placement placement = Placement::DialogField;
   std::string title = "3-D view";
-  int window_width = 420;   // the dialog's or window's client area
+  // The dialog's or window's client area; for InWindow, the client area the
+  // kit's top-level window is given (0: left as the kit made it).
+  int window_width = 420;
   int window_height = 340;
+  // InWindow: the kit and the handle of its window.
+  ui::wx::WxBackend* kit = nullptr;
+  int window = 0;
   int x = 10;               // the field inside it (a child window's canvas fills it)
   int y = 10;
   int width = 400;
@@ -57,7 +67,8 @@ class CanvasContext final : public Context {
   int paint_count() const noexcept;
   // Mouse presses, releases and drags (moves with a button held) on the
   // canvas, as the kit's mouse messages for the given window handle; the
-  // mouse is captured from a press to its release.
+  // mouse is captured from a press to its release. A wheel step is a press
+  // of button 4 (away from the user) or 5 (towards).
   void on_mouse(int window, std::function<void(const ui::Message&)> handler);
   // The canvas's client area on the screen.
   ui::wx::ScreenRect screen_rect() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,6 +197,25 @@ void Take_Back_Contour_Corrections() {
   Preferences().Contour_Granularity = m.Contour_Granularity;
 }
 
+namespace {
+// A close of the main window while the model or generic window was open
+// ends the program, as it does otherwise. The kit first finishes closing the
+// window (its frame and bars go in the toolkit's own time, and a main
+// window closed meanwhile is resized while it goes): a short timer is
+// waited for, the messages before it (to a program that is ending) dropped.
+constexpr int kSettleTimer = 30190;
+void end_program() {
+  if (ui::start_timer(kSettleTimer, 100)) {
+    for (int k = 0; k < 256; ++k) {
+      const ui::Message m = ui::wait_message();
+      if ((m.type == ui::kMessageTimer && m.value == kSettleTimer) || m.type == ui::MessageType::CloseRequest) break;
+    }
+    ui::stop_timer(kSettleTimer);
+  }
+  Exit_Program();
+}
+}  // namespace
+
 bool Multi_Graph_Command(int command) {
   views::Plot_State& ps = views::Plot();
   const int n = pt::Profile_Table().nperfiles;
@@ -229,17 +249,17 @@ bool Multi_Graph_Command(int command) {
       Apply_Multi_Preferences();
       if (build(ps.Win_Xmin, ps.Win_Xmax, ps.Contour_First, ps.Contour_Last)) {
 #ifdef PLOT_SHELL_MODEL3D
-        views::model3d::Model3D_Main();
+        if (views::model3d::Model3D_Main()) end_program();
 #else
         Error_Stop_Message("The 3-D model window is not part of this program");
 #endif
       }
       return true;
     case kCmdGenericGraphics:
-      gv::Generic_Graphics_Main();
-      return true;
     case kCmdSequentialResults:
-      gv::Generic_Graphics_Main(true);
+      if (gv::Generic_Graphics_Main(command == kCmdSequentialResults ? std::optional<bool>(true) : std::nullopt)) {
+        end_program();
+      }
       return true;
     default: return false;
   }

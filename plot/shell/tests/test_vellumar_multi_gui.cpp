@@ -68,8 +68,9 @@ int g_paints = 0;
 
 platform::gl::Context* canvas_for(int window, int width, int height) {
   glwx::CanvasSpec spec;
-  spec.placement = glwx::Placement::ChildWindow;
-  spec.title = "vellumar 3D model";
+  spec.placement = glwx::Placement::InWindow;
+  spec.kit = g_backend;
+  spec.window = window;
   spec.window_width = spec.width = width;
   spec.window_height = spec.height = height;
   spec.x = spec.y = 0;

@@ -29,6 +29,8 @@ namespace ui = platform::ui;
 namespace {
 
 Generic_Window_Hooks g_hooks;
+// A close request of the main window seen by one of the window's loops.
+bool g_main_close = false;
 int g_picture = 0;
 // The size the last resize message gave (0: ask the window).
 ui::WindowSize g_size{};
@@ -305,7 +307,10 @@ bool Seq_Selection_Dialog_Run(Generic_Graphics_State& g) {
   bool ok = false;
   for (;;) {
     const ui::Message m = ui::wait_message();
-    if (m.type == ui::MessageType::CloseRequest) break;
+    if (m.type == ui::MessageType::CloseRequest) {
+      if (m.window == ui::kMainWindow) g_main_close = true;
+      break;
+    }
     if (m.type == ui::kMessagePushButton && m.window == kDialogSeqSelection) {
       if (m.value == ui::kButtonOk) {
         // No x quantity: OK waits for one.
@@ -501,8 +506,9 @@ std::string Generic_Print_File() {
   return platform::os::temporary_folder() + "/vellumar-generic-print-" + std::to_string(::getpid()) + ".ps";
 }
 
-void Generic_Graphics_Main(std::optional<bool> open_now) {
+bool Generic_Graphics_Main(std::optional<bool> open_now) {
   Reset_Generic_Graphics();
+  g_main_close = false;
   Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
   Generic_Graphics_State& g = Generic_State();
   auto& b = ui::backend();
@@ -522,14 +528,14 @@ void Generic_Graphics_Main(std::optional<bool> open_now) {
   } else if (*open_now) {
     if (Open_Generic_File() == 0) Generic_Redraw();
   }
-  bool running = true;
+  bool running = !g_main_close;
   while (running) {
     const ui::Message m = ui::wait_message();
     switch (m.type) {
       case ui::MessageType::MenuSelect: {
         int status = 0;
         Generic_Graphics_Command(m.value, status);
-        if (status == -1) running = false;
+        if (status == -1 || g_main_close) running = false;
         break;
       }
       case ui::MessageType::Resize:
@@ -542,6 +548,7 @@ void Generic_Graphics_Main(std::optional<bool> open_now) {
         if (m.window == g.window) Generic_Redraw();
         break;
       case ui::MessageType::CloseRequest:
+        if (m.window == ui::kMainWindow) g_main_close = true;
         if (m.window == g.window || m.window == ui::kMainWindow) running = false;
         break;
       default:
@@ -556,6 +563,9 @@ void Generic_Graphics_Main(std::optional<bool> open_now) {
   g.window = 0;
   ui::WindowSelect(ui::kMainWindow);
   if (g_hooks.leave != nullptr) g_hooks.leave();
+  const bool main_close = g_main_close;
+  g_main_close = false;
+  return main_close;
 }
 
 }  // namespace plot::views::generic

@@ -48,7 +48,9 @@ void Set_Generic_Window_Hooks(const Generic_Window_Hooks& hooks) noexcept;
 
 // Opens the 1000-pixel window and runs its loop until Exit or a close
 // request. No argument: the title screen; true: Open at once; false: nothing.
-void Generic_Graphics_Main(std::optional<bool> open_now = std::nullopt);
+// True when the loop ended on a close request of the main window (there or
+// in the window's selection dialog): the caller ends the program.
+bool Generic_Graphics_Main(std::optional<bool> open_now = std::nullopt);
 // One command of the window; status 0, 1 after a failed or cancelled Open
 // or Reload, -1 after Exit.
 void Generic_Graphics_Command(int command, int& status);

@@ -41,6 +41,8 @@ std::unique_ptr<gl::OffscreenContext> g_offscreen;
 gl::Context* g_context = nullptr;
 gl::Model3d g_object;
 int g_width = 800, g_height = 600;
+// A close request of the main window seen by one of the window's loops.
+bool g_main_close = false;
 // The suite's web site.
 constexpr std::string_view kWebSite = "https://zenthrop.example.org/";
 
@@ -279,7 +281,10 @@ void position_dialog(bool view) {
   show();
   for (;;) {
     const ui::Message m = ui::wait_message();
-    if (m.type == ui::MessageType::CloseRequest) break;
+    if (m.type == ui::MessageType::CloseRequest) {
+      if (m.window == ui::kMainWindow) g_main_close = true;
+      break;
+    }
     if (m.type == ui::kMessagePushButton && m.window == dialog && (m.value == ui::kButtonCancel || m.value == 1257)) break;
     if (m.type != ui::kMessageFieldChanged) continue;
     const std::optional<int> v = ui::WGetValue(m.current);
@@ -354,6 +359,12 @@ void Model3D_View_Dialog() { position_dialog(true); }
 
 void Model3D_Render() {
   if (g_context == nullptr || !g_context->make_current()) return;
+  // An on-screen canvas follows its window: the frame and the mouse take
+  // its present size.
+  if (g_context->width() > 0 && g_context->height() > 0) {
+    g_width = g_context->width();
+    g_height = g_context->height();
+  }
   Render_Model3D(g_object, g_width, g_height);
 }
 
@@ -528,8 +539,9 @@ void Model3D_Command(int command, bool& closing) {
   }
 }
 
-void Model3D_Main() {
+bool Model3D_Main() {
   Model3D_State& s = Model3D();
+  g_main_close = false;
   auto& b = ui::backend();
   s.window = b.open_child_window("vellumar " + std::string(tavelox::kSuiteVersion), 800);
   // Loaded from the program's table, so that the item states reach the
@@ -566,7 +578,10 @@ void Model3D_Main() {
       }
       continue;
     }
-    if (m.type == ui::MessageType::CloseRequest && (m.window == s.window || m.window == ui::kMainWindow)) break;
+    if (m.type == ui::MessageType::CloseRequest && (m.window == s.window || m.window == ui::kMainWindow)) {
+      if (m.window == ui::kMainWindow) g_main_close = true;
+      break;
+    }
     if (m.type != ui::MessageType::MenuSelect && m.window != s.window) continue;
     // Pixels to the frame's graphics units.
     const float gx = static_cast<float>(m.x) * static_cast<float>(Graph_Frame::Width) / static_cast<float>(g_width);
@@ -575,6 +590,7 @@ void Model3D_Main() {
     switch (m.type) {
       case ui::MessageType::MenuSelect:
         Model3D_Command(m.value, closing);
+        closing = closing || g_main_close;
         break;
       case ui::MessageType::MouseButtonDown:
         if (m.value == 1) {
@@ -628,6 +644,9 @@ void Model3D_Main() {
   } else if (g_hooks.restore_graph != nullptr) {
     g_hooks.restore_graph(kind);
   }
+  const bool main_close = g_main_close;
+  g_main_close = false;
+  return main_close;
 }
 
 }  // namespace plot::views::model3d

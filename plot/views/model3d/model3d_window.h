@@ -66,8 +66,10 @@ struct Model3D_Hooks {
 void Set_Model3D_Hooks(const Model3D_Hooks& hooks) noexcept;
 
 // Opens the window on the contour matrix (built by the caller), runs its
-// loop until Exit or a close request, and gives the main window its graph back.
-void Model3D_Main();
+// loop until Exit or a close request, and gives the main window its graph
+// back. True when the loop ended on a close request of the main window
+// (there or in the light or observer dialog): the caller ends the program.
+bool Model3D_Main();
 // One menu command; closing set after Exit.
 void Model3D_Command(int command, bool& closing);
 // Draws the model in the window.
