@@ -26,6 +26,19 @@ void navigation(std::vector<ui::ControlResource>& c, const std::array<const char
   }
 }
 
+// A text field with its caption as a label in front (numbered 20000 above).
+void labelled_text(std::vector<ui::ControlResource>& c, int number, std::string caption) {
+  c.push_back(control(20000 + number, CK::Label, caption));
+  c.push_back(control(number, CK::Text, std::move(caption)));
+}
+
+// A text the dialog writes while open: a read-only field.
+ui::ControlResource read_only_text(int number, std::string caption, std::string text) {
+  ui::ControlResource r = control(number, CK::Text, std::move(caption), std::move(text));
+  r.enabled = false;
+  return r;
+}
+
 void buttons(std::vector<ui::ControlResource>& c) {
   c.push_back(control(1, CK::PushButton, "OK"));
   c.push_back(control(2, CK::PushButton, "Cancel"));
@@ -111,12 +124,8 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     d.id = kPatternsDialog;
     d.caption = "Patterns Information";
     auto& c = d.controls;
-    // The texts the dialog writes while open are read-only fields.
-    ui::ControlResource label = control(1035, CK::Text, "Pattern:", "Pattern: 0/0");
-    label.enabled = false;
-    c.push_back(label);
-    c.push_back(control(21132, CK::Label, "Weight:"));
-    c.push_back(control(1132, CK::Text, "Weight:"));
+    c.push_back(read_only_text(1035, "Pattern:", "Pattern: 0/0"));
+    labelled_text(c, 1132, "Weight:");
     navigation(c, {"First Pattern", "Previous Pattern", "Add Pattern", "Delete Pattern", "Next Pattern",
                    "Last Pattern"});
     c.push_back(control(1022, CK::PushButton, "Data file/Peak shape"));
@@ -132,12 +141,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     d.id = kPhasesDialog;
     d.caption = "Phases Information";
     auto& c = d.controls;
-    ui::ControlResource title = control(kPhaseTitleLabel, CK::Text, "Phase:", "Phases Information");
-    title.enabled = false;
-    c.push_back(title);
+    c.push_back(read_only_text(kPhaseTitleLabel, "Phase:", "Phases Information"));
     c.push_back(control(1050, CK::Group, "General Information on Phases"));
-    c.push_back(control(21239, CK::Label, "Name of Phase :"));
-    c.push_back(control(1239, CK::Text, "Name of Phase :"));
+    labelled_text(c, 1239, "Name of Phase :");
     c.push_back(control(21270, CK::Label, "Calculation:"));
     c.push_back(control(21268, CK::Label, "Coefficient to calculate the weight percentage of the Phase:"));
     c.push_back(control(1268, CK::Text, "Coefficient:"));
@@ -154,29 +160,22 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     d.id = kDataFileDialog;
     d.caption = "Profile Data Information";
     auto& c = d.controls;
-    auto text = [&](int number, std::string caption) {
-      c.push_back(control(20000 + number, CK::Label, caption));
-      c.push_back(control(number, CK::Text, std::move(caption)));
-    };
     c.push_back(control(304, CK::Group, "Data File / Format"));
-    text(1099, "Data File:");
+    labelled_text(c, 1099, "Data File:");
     c.push_back(control(1105, CK::PushButton, "Browse..."));
     c.push_back(control(303, CK::Group, "Refinement / Simulation"));
     c.push_back(control(21159, CK::Label, "Wavelength"));
-    text(1159, "Lambda1:");
-    text(1160, "Lambda2:");
-    text(1161, "Ratio:");
+    labelled_text(c, 1159, "Lambda1:");
+    labelled_text(c, 1160, "Lambda2:");
+    labelled_text(c, 1161, "Ratio:");
     c.push_back(control(109, CK::Group, "Pattern Calculation/Peak Shape"));
-    for (int label : {1098, 1130}) {
-      ui::ControlResource l = control(label, CK::Text, "", label == 1098 ? "Theta_min:" : "Theta_max:");
-      l.enabled = false;
-      c.push_back(l);
-      if (label == 1098) c.push_back(control(1165, CK::Text, "Minimum"));
-      if (label == 1130) c.push_back(control(1166, CK::Text, "Maximum"));
-    }
-    text(1167, "Step:");
-    text(1168, "Range of calculation of a single reflection in units of FWHM:");
-    text(1169, "Incident beam angle at the sample surface:");
+    c.push_back(read_only_text(1098, "", "Theta_min:"));
+    c.push_back(control(1165, CK::Text, "Minimum"));
+    c.push_back(read_only_text(1130, "", "Theta_max:"));
+    c.push_back(control(1166, CK::Text, "Maximum"));
+    labelled_text(c, 1167, "Step:");
+    labelled_text(c, 1168, "Range of calculation of a single reflection in units of FWHM:");
+    labelled_text(c, 1169, "Incident beam angle at the sample surface:");
     buttons(c);
     out.push_back(std::move(d));
   }
@@ -185,23 +184,17 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     d.id = kGeometryDialog;
     d.caption = "Pattern Diffraction Geometry";
     auto& c = d.controls;
-    auto text = [&](int number, std::string caption) {
-      c.push_back(control(20000 + number, CK::Label, caption));
-      c.push_back(control(number, CK::Text, std::move(caption)));
-    };
     c.push_back(control(1112, CK::Group, "Diffraction Geometry"));
     c.push_back(control(121, CK::Group, "Instrumental Resolution Function"));
-    text(1185, "Name of IRF file:");
+    labelled_text(c, 1185, "Name of IRF file:");
     c.push_back(control(1105, CK::PushButton, "Browse..."));
     c.push_back(control(301, CK::Group, "Corrections"));
-    text(1183, "Correction for iluminated area exceeding the Sample surface:");
-    text(1096, "Monochromator Polarization Correction (cos^2ThetaMon):");
-    ui::ControlResource label = control(1184, CK::Text, "", "Fraction of mosaic-crystal (transmission):");
-    label.enabled = false;
-    c.push_back(label);
+    labelled_text(c, 1183, "Correction for iluminated area exceeding the Sample surface:");
+    labelled_text(c, 1096, "Monochromator Polarization Correction (cos^2ThetaMon):");
+    c.push_back(read_only_text(1184, "", "Fraction of mosaic-crystal (transmission):"));
     c.push_back(control(1095, CK::Text, "Rpolarz"));
-    text(1036, "Absorption Correction Coefficient (muR):");
-    text(1037, "Peaks below this 2Theta limit are corrected for asymmetry:");
+    labelled_text(c, 1036, "Absorption Correction Coefficient (muR):");
+    labelled_text(c, 1037, "Peaks below this 2Theta limit are corrected for asymmetry:");
     buttons(c);
     out.push_back(std::move(d));
   }
@@ -211,12 +204,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     d.caption = "Background Information";
     auto& c = d.controls;
     c.push_back(control(1170, CK::Group, "Background Mode"));
-    c.push_back(control(21180, CK::Label, "Origin of the polynomial:"));
-    c.push_back(control(1180, CK::Text, "Origin of the polynomial:"));
-    c.push_back(control(21112, CK::Label, "Number of points taken for Fourier Filter:"));
-    c.push_back(control(1112, CK::Text, "Number of points taken for Fourier Filter:"));
-    c.push_back(control(21178, CK::Label, "Background file:"));
-    c.push_back(control(1178, CK::Text, "Background file:"));
+    labelled_text(c, 1180, "Origin of the polynomial:");
+    labelled_text(c, 1112, "Number of points taken for Fourier Filter:");
+    labelled_text(c, 1178, "Background file:");
     c.push_back(control(1105, CK::PushButton, "Browse..."));
     buttons(c);
     out.push_back(std::move(d));
@@ -249,10 +239,6 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     d.id = kContributionDialog;
     d.caption = "Pattern Contribution Information";
     auto& c = d.controls;
-    auto text = [&](int number, std::string caption) {
-      c.push_back(control(20000 + number, CK::Label, caption));
-      c.push_back(control(number, CK::Text, std::move(caption)));
-    };
     c.push_back(control(1300, CK::CheckBox, "Current Phase contributes to the pattern"));
     c.push_back(control(1079, CK::Group, "Type of Pattern"));
     c.push_back(control(1097, CK::Group, "Peak Shape"));
@@ -260,17 +246,13 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(control(1015, CK::Group, "Intensities"));
     c.push_back(control(1568, CK::CheckBox,
                         "Use special control of parameters for peak overlap, rejected reflections for current phase"));
-    text(1309, "Brindley coefficient:");
+    labelled_text(c, 1309, "Brindley coefficient:");
     c.push_back(control(1316, CK::Label, "Global weight of the integrated intensity data vs profile data:"));
     c.push_back(control(1313, CK::Text, "Rmua"));
-    for (int label : {1317, 1318}) {
-      ui::ControlResource l = control(label, CK::Text, "",
-                                      label == 1317 ? "Factor for excluding reflections [  I < Factor * Sigma(I) ]:"
-                                                    : "Weights are divided by reduced Chi**2 of precedent cycle:");
-      l.enabled = false;
-      c.push_back(l);
-      c.push_back(control(label == 1317 ? 1314 : 1315, CK::Text, label == 1317 ? "Rmub" : "Rmuc"));
-    }
+    c.push_back(read_only_text(1317, "", "Factor for excluding reflections [  I < Factor * Sigma(I) ]:"));
+    c.push_back(control(1314, CK::Text, "Rmub"));
+    c.push_back(read_only_text(1318, "", "Weights are divided by reduced Chi**2 of precedent cycle:"));
+    c.push_back(control(1315, CK::Text, "Rmuc"));
     buttons(c);
     out.push_back(std::move(d));
   }
@@ -281,8 +263,7 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     auto& c = d.controls;
     c.push_back(control(1050, CK::Group, "Space Group Properties"));
     c.push_back(control(20000 + kSymmetryModeCombo, CK::Label, "Symmetry Operators:"));
-    c.push_back(control(21233, CK::Label, "Spacegroup:"));
-    c.push_back(control(1233, CK::Text, "Spacegroup:"));
+    labelled_text(c, 1233, "Spacegroup:");
     c.push_back(control(1246, CK::PushButton, "Symm.Op. Automatic"));
     // The check boxes of the pages stand below the tabs.
     c.push_back(control(1238, CK::CheckBox, "Centrosymmetric Case"));
@@ -354,10 +335,7 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     };
     spin(kTemperatureCountSpin, "Max. number of tested Temperatures:", 0, 10000);
     // The label of 1225 changes with the algorithm: a read-only field.
-    ui::ControlResource convergence =
-        control(kConvergenceLabel, CK::Text, "", "Percentage of accepted configurations for convergence:");
-    convergence.enabled = false;
-    c.push_back(convergence);
+    c.push_back(read_only_text(kConvergenceLabel, "", "Percentage of accepted configurations for convergence:"));
     c.push_back(control(1225, CK::Text, "Accept"));
     spin(kCyclesSpin, "Number of Montecarlo cycles per Temperature: (>10-20 times the number of free parameters)", 0,
          10000);
