@@ -94,16 +94,7 @@ void Background_Type_Dialog(int& p) {
     }
     if (m.type != ui::kMessagePushButton || m.window != kD) return detail::Loop_Step::Continue;
     switch (m.value) {
-      case kBrowse: {
-        ui::FileSelector f;
-        f.mode = ui::SelectorMode::Open;
-        f.filter = "Name of Background Data File|*.bac|";
-        f.title = "Zenthrop Input Files";
-        std::string chosen = ui::WSelectFile(f).value_or("");
-        if (!chosen.empty() && chosen.find('.') == std::string::npos) chosen += ".bac";
-        general::Put_Text(kD, kBackgroundFile, chosen);
-        break;
-      }
+      case kBrowse: general::Browse_Into(kD, kBackgroundFile, "Name of Background Data File|*.bac|", ".bac"); break;
       case kHelpButton: detail::Open_Help_Page("dialog_patbackground.htm"); break;
       case ui::kButtonCancel: return detail::Loop_Step::Close;
       case ui::kButtonOk: {

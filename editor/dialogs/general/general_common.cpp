@@ -62,6 +62,16 @@ std::optional<double> Parse_Real(std::string_view text) {
   return v;
 }
 
+void Browse_Into(int dialog, int field, std::string filter, std::string_view extension) {
+  ui::FileSelector f;
+  f.mode = ui::SelectorMode::Open;
+  f.filter = std::move(filter);
+  f.title = "Zenthrop Input Files";
+  std::string chosen = ui::WSelectFile(f).value_or("");
+  if (!chosen.empty() && chosen.find('.') == std::string::npos) chosen += extension;
+  Put_Text(dialog, field, chosen);
+}
+
 namespace {
 void clear_slot(lists::Slot_Kind kind, int slot) {
   if (slot < 0) return;

@@ -1,6 +1,7 @@
 // What the dialogs of this folder share: showing one of them with every
 // dialog resource of the editor installed, greying its controls, writing a
-// field of the shown dialog, and the slots of the job above the counts.
+// field of the shown dialog or a chosen file's name into it, and the slots
+// of the job above the counts.
 #ifndef EDITOR_DIALOGS_GENERAL_GENERAL_INTERNAL_H
 #define EDITOR_DIALOGS_GENERAL_GENERAL_INTERNAL_H
 
@@ -24,6 +25,10 @@ void Put_Text(int dialog, int control, std::string_view text);
 std::optional<std::string> Get_Text(int dialog, int control);
 // A real read from text; nothing for a blank or malformed one.
 std::optional<double> Parse_Real(std::string_view text);
+// A file chosen with the open selector (filter, "Zenthrop Input Files")
+// into a name field of the shown dialog; a name without a "." gets
+// extension. Cancelled, the field is emptied.
+void Browse_Into(int dialog, int field, std::string filter, std::string_view extension);
 
 // Every item of pattern slot (0-based) or phase slot back to the run's
 // defaults.

@@ -215,16 +215,7 @@ void Diffraction_Geometry_Dialog(int& p) {
     }
     if (m.type != ui::kMessagePushButton || m.window != kD) return detail::Loop_Step::Continue;
     switch (m.value) {
-      case kBrowse: {
-        ui::FileSelector f;
-        f.mode = ui::SelectorMode::Open;
-        f.filter = "Instrumental Resolution File|*.irf|";
-        f.title = "Zenthrop Input Files";
-        std::string chosen = ui::WSelectFile(f).value_or("");
-        if (!chosen.empty() && chosen.find('.') == std::string::npos) chosen += ".irf";
-        general::Put_Text(kD, kIrfName, chosen);
-        break;
-      }
+      case kBrowse: general::Browse_Into(kD, kIrfName, "Instrumental Resolution File|*.irf|", ".irf"); break;
       case kHelpButton: detail::Open_Help_Page("dialog_patgeometry.htm"); break;
       case ui::kButtonCancel: return detail::Loop_Step::Close;
       case ui::kButtonOk: {
