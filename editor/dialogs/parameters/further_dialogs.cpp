@@ -119,11 +119,7 @@ void Further_Parameters_Dialog(int k, int q) {
           if (r <= rows) Read_Refine_Box(kFurtherGrid, 3, r, s.Code);
         }
         Mark_Job_Changed();
-        if (!complete) {
-          msg::Error_Stop_Message("Some fields are undefined");
-          return detail::Loop_Step::Continue;
-        }
-        return detail::Loop_Step::Close;
+        return parameters::Close_If_Complete(complete);
       }
       default: break;
     }
@@ -232,11 +228,7 @@ void Integrated_Intensity_Dialog(int k, int q) {
         }
         complete = complete && read_pairs(kScaleGrid, 6, scale_slot);
         complete = complete && read_pairs(kExtinctionGrid, kExtinctionCount, extinction_slot);
-        if (!complete) {
-          msg::Error_Stop_Message("Some fields are undefined");
-          return detail::Loop_Step::Continue;
-        }
-        return detail::Loop_Step::Close;
+        return parameters::Close_If_Complete(complete);
       }
       default: break;
     }

@@ -147,11 +147,7 @@ void Instrumental_Parameters_Dialog(int p) {
         if (thermal)
           for (int i = 0; i < 5; ++i) read(kThermalGrid, 2 * i + 1, job::Global_Slot(p, 4 + i), kThermalFormat);
         Mark_Job_Changed();
-        if (!complete) {
-          msg::Error_Stop_Message("Some fields are undefined");
-          return detail::Loop_Step::Continue;
-        }
-        return detail::Loop_Step::Close;
+        return parameters::Close_If_Complete(complete);
       }
       default: break;
     }

@@ -9,6 +9,7 @@
 #include "editor/dialogs/parameters/parameter_dialogs.h"
 #include "editor/dialogs/parameters/parameters_internal.h"
 #include "editor/editor.h"
+#include "foundations/messages.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -172,6 +173,23 @@ std::optional<float> Cell_Value(int grid, int column, int row, float shown, std:
   ui::WInfoError();
   if (text && *text == ui::format_value(shown, format)) return shown;
   return Cell_Real(grid, column, row);
+}
+
+std::optional<std::array<int, 5>> Rule_Indices(int grid, int row) {
+  std::array<int, 5> n{};
+  for (int c = 1; c <= 5; ++c) {
+    ui::WInfoError();
+    const std::optional<int> x = ui::WGridGetCellInteger(grid, c, row);
+    if (ui::WInfoError() != ui::kErrorNone || !x.has_value() || *x == ui::kUndefinedInteger) return std::nullopt;
+    n[static_cast<std::size_t>(c - 1)] = *x;
+  }
+  return n;
+}
+
+detail::Loop_Step Close_If_Complete(bool complete) {
+  if (complete) return detail::Loop_Step::Close;
+  tavelox::messages::Error_Stop_Message("Some fields are undefined");
+  return detail::Loop_Step::Continue;
 }
 
 }  // namespace parameters

@@ -1,13 +1,15 @@
 // What the parameter dialogs share: showing one of them with the editor's
-// resources and theirs installed, greying a control of a shown one, and a
-// grid cell read as a real.
+// resources and theirs installed, greying a control of a shown one, a grid
+// cell read as a real, a rule row's indices, and the end of OK.
 #ifndef EDITOR_DIALOGS_PARAMETERS_PARAMETERS_INTERNAL_H
 #define EDITOR_DIALOGS_PARAMETERS_PARAMETERS_INTERNAL_H
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string_view>
 
+#include "editor/dialogs/dialogs_internal.h"
 #include "platform/ui/ui_resources.h"
 
 namespace editor::dialogs::parameters {
@@ -23,6 +25,12 @@ std::optional<float> Cell_Real(int grid, int column, int row);
 // shows it as format wrote it (a value held with more digits than the cell
 // shows keeps them), otherwise the cell's number; nothing as Cell_Real.
 std::optional<float> Cell_Value(int grid, int column, int row, float shown, std::string_view format);
+// The five whole-number indices of a rule row (columns 1 to 5); nothing when
+// one is blank or not a whole number.
+std::optional<std::array<int, 5>> Rule_Indices(int grid, int row);
+// OK's end: the dialog closes when every field was read; otherwise "Some
+// fields are undefined" is told and it stays open.
+detail::Loop_Step Close_If_Complete(bool complete);
 
 }  // namespace editor::dialogs::parameters
 

@@ -333,19 +333,12 @@ void Shift_Parameters_Dialog(int k, int q) {
           case 2: {
             int count = 0;
             for (int r = 1; r <= job::kMaxShiftConditions; ++r) {
-              std::array<int, 5> n{};
-              bool row_ok = true;
-              for (int c = 1; c <= 5 && row_ok; ++c) {
-                ui::WInfoError();
-                const std::optional<int> x = ui::WGridGetCellInteger(kShiftRulesGrid, c, r);
-                row_ok = ui::WInfoError() == ui::kErrorNone && x.has_value() && *x != ui::kUndefinedInteger;
-                if (row_ok) n[static_cast<std::size_t>(c - 1)] = *x;
-              }
+              const std::optional<std::array<int, 5>> n = parameters::Rule_Indices(kShiftRulesGrid, r);
               job::Parameter_Slot& s = job::Phase_Slot(k, q, 63 + r);
-              const std::optional<float> v = row_ok ? Cell_Value(kShiftRulesGrid, 6, r, s.Value, kTermFormat) : std::nullopt;
+              const std::optional<float> v = n ? Cell_Value(kShiftRulesGrid, 6, r, s.Value, kTermFormat) : std::nullopt;
               // The first incomplete row ends the rules; it is not stored.
               if (!v) break;
-              ms.Shift_Condition_List[static_cast<std::size_t>(r - 1)].N = n;
+              ms.Shift_Condition_List[static_cast<std::size_t>(r - 1)].N = *n;
               s.Value = *v;
               Read_Refine_Box(kShiftRulesGrid, 7, r, s.Code);
               count = r;

@@ -626,15 +626,8 @@ void Microstructure_Dialog(int k, int q) {
           case 3: {
             int count = 0;
             for (int r = 1; r <= kRules; ++r) {
-              std::array<int, 5> n{};
-              bool row_ok = true;
-              for (int c = 1; c <= 5 && row_ok; ++c) {
-                ui::WInfoError();
-                const std::optional<int> x = ui::WGridGetCellInteger(kSizeRulesGrid, c, r);
-                row_ok = ui::WInfoError() == ui::kErrorNone && x.has_value() && *x != ui::kUndefinedInteger;
-                if (row_ok) n[static_cast<std::size_t>(c - 1)] = *x;
-              }
-              const std::optional<float> v = row_ok ? cell_value(kSizeRulesGrid, 6, r, kValueFormat) : std::nullopt;
+              const std::optional<std::array<int, 5>> n = parameters::Rule_Indices(kSizeRulesGrid, r);
+              const std::optional<float> v = n ? cell_value(kSizeRulesGrid, 6, r, kValueFormat) : std::nullopt;
               // The first incomplete row ends the rules; it is not stored.
               if (!v) break;
               auto& stored = ms.Size_Condition_List[static_cast<std::size_t>(r - 1)].Values;
@@ -642,7 +635,7 @@ void Microstructure_Dialog(int k, int q) {
               // one keeps the stored value.
               const bool filled = states().filled.count({kSizeRulesGrid, 6, r}) != 0;
               for (std::size_t c = 0; c < 5; ++c)
-                if (!filled || std::lround(stored[c]) != n[c]) stored[c] = static_cast<float>(n[c]);
+                if (!filled || std::lround(stored[c]) != (*n)[c]) stored[c] = static_cast<float>((*n)[c]);
               job::Parameter_Slot& s = slot(job::phase_slot::kSize1 - 1 + r);
               s.Value = *v;
               Read_Refine_Box(kSizeRulesGrid, 7, r, s.Code);

@@ -139,11 +139,7 @@ void Propagation_Vectors_Dialog(int k, int /*pattern*/) {
         pc.Nvk_Negative = ticked ? 'Y' : 'N';
         pc.Minus_K_Added = false;
         Mark_Job_Changed();
-        if (!complete) {
-          msg::Error_Stop_Message("Some fields are undefined");
-          return detail::Loop_Step::Continue;
-        }
-        return detail::Loop_Step::Close;
+        return parameters::Close_If_Complete(complete);
       }
       default: break;
     }
