@@ -9,7 +9,10 @@
 // the same byte for byte. Every one of these jobs takes the threaded point
 // loop (point stages, normal-matrix blocks, structure factors computed
 // ahead, R factors, the solution), so its threaded paths are the ones
-// compared even though the jobs are small.
+// compared even though the jobs are small. The hexagonal example runs also
+// with other profile functions of the pattern and phase (7 and 12 on the
+// general route; 7 with the optimisations on, which takes the TCH route),
+// whose point stages keep their peak state per thread.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -42,9 +46,16 @@ struct Example_Job {
   const char* name;
   const char* folder;  // below examples/
   const char* code;    // the control file's code
+  int npr = 0;         // the profile function of the pattern and its phases (0: as shipped)
+  bool optimise = false;  // the optimisations for routine tasks on (Opt = 1)
 };
 
-std::ostream& operator<<(std::ostream& os, const Example_Job& j) { return os << j.folder << "/" << j.code; }
+std::ostream& operator<<(std::ostream& os, const Example_Job& j) {
+  os << j.folder << "/" << j.code;
+  if (j.npr != 0) os << " with function " << j.npr;
+  if (j.optimise) os << ", optimised";
+  return os;
+}
 
 const Example_Job kExamples[] = {
     {"xray_hexagonal", "xray_hexagonal", "xray_hexagonal"},
@@ -53,6 +64,9 @@ const Example_Job kExamples[] = {
     {"far_start", "far_start", "far_start"},
     {"two_stage", "two_stage", "two_stage"},
     {"two_stage_all", "two_stage", "two_stage_all"},
+    {"xray_hexagonal_function_7", "xray_hexagonal", "xray_hexagonal", 7},
+    {"xray_hexagonal_function_12", "xray_hexagonal", "xray_hexagonal", 12},
+    {"xray_hexagonal_tch_route", "xray_hexagonal", "xray_hexagonal", 7, true},
 };
 
 std::string read_file(const fs::path& p) {
@@ -60,6 +74,38 @@ std::string read_file(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The line after the comment line that starts with heading, its fields
+// (blank-separated) rewritten by edit.
+void edit_line_after(std::string& text, std::string_view heading,
+                     const std::function<void(std::vector<std::string>&)>& edit) {
+  for (std::size_t at = text.find(heading); at != std::string::npos; at = text.find(heading, at + 1)) {
+    if (at != 0 && text[at - 1] != '\n') continue;
+    const std::size_t b = text.find('\n', at);
+    if (b == std::string::npos) return;
+    const std::size_t e = text.find('\n', b + 1);
+    const std::string line = text.substr(b + 1, (e == std::string::npos ? text.size() : e) - b - 1);
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) fields.push_back(f);
+    edit(fields);
+    std::string out;
+    for (const std::string& f : fields) out += "   " + f;
+    text.replace(b + 1, line.size(), out);
+  }
+}
+
+// The job's control file with its profile function and optimisations set.
+void edit_control_file(const Example_Job& job, const fs::path& file) {
+  if (job.npr == 0 && !job.optimise) return;
+  std::string text = read_file(file);
+  if (job.npr != 0) {
+    edit_line_after(text, "!Job Npr", [&](std::vector<std::string>& f) { f.at(1) = std::to_string(job.npr); });
+    edit_line_after(text, "!Irf Npr", [&](std::vector<std::string>& f) { f.at(1) = std::to_string(job.npr); });
+  }
+  if (job.optimise) edit_line_after(text, "!Nph Dum Ias", [&](std::vector<std::string>& f) { f.at(5) = "1"; });
+  std::ofstream(file, std::ios::binary) << text;
 }
 
 // CPU times and the minutes they are given in masked (the clock is fixed).
@@ -132,6 +178,7 @@ Run_Result run_example(const Example_Job& job, const fs::path& folder) {
     fs::copy_file(f.path(), folder / f.path().filename());
     inputs[f.path().filename().string()] = read_file(f.path());
   }
+  edit_control_file(job, folder / (std::string(job.code) + ".vmf"));
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   auto& files = job::Job().Files;
