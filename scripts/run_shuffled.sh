@@ -19,11 +19,13 @@ for t in json.load(sys.stdin)["tests"]:
 print("\n".join(seen))')
 results="$build_dir/shuffled_results"
 rm -rf "$results" && mkdir -p "$results"
-# Each program writes <log> and a status file; the order of the summary is the
-# order of the programs, whatever order they finish in.
+# Each program runs in its own folder, as CTest runs it (files its tests
+# write stay in the build, not in the checkout), and writes <log> and a
+# status file; the order of the summary is the order of the programs,
+# whatever order they finish in.
 printf '%s\n' "${programs[@]}" | xargs -d '\n' -P "$jobs" -I{} sh -c '
   exe="$1"; out="$2/$(basename "$exe")"
-  if "$exe" --gtest_shuffle --gtest_brief=1 >"$out.log" 2>&1; then echo 0 >"$out.status"; else echo 1 >"$out.status"; fi
+  if (cd "$(dirname "$exe")" && "$exe" --gtest_shuffle --gtest_brief=1) >"$out.log" 2>&1; then echo 0 >"$out.status"; else echo 1 >"$out.status"; fi
 ' sh {} "$results"
 passed=0
 failed=0
