@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -15,7 +16,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8487;
 
-class Background_Type : public Dialog_Test {
+class Background_Type : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -27,19 +28,10 @@ class Background_Type : public Dialog_Test {
     Reset_General_Dialogs();
     Dialog_Test::TearDown();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
   void set_nba(int nba) {
     job::Pattern(1).Nba = nba;
     job::Pattern(1).Nba_Sign = nba < 0 ? -1 : 1;
   }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 struct Kind_Case {

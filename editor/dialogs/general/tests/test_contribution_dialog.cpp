@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -16,7 +17,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8489;
 
-class Contribution : public Dialog_Test {
+class Contribution : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -36,21 +37,8 @@ class Contribution : public Dialog_Test {
     Reset_General_Dialogs();
     Dialog_Test::TearDown();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
   // The user changes a check box of the dialog.
-  void check(int box, bool on) {
-    probe([box, on] { ui::modeless_user_change(kContributionDialog, box, on); });
-    ui::Message m{ui::kMessageFieldChanged, kContributionDialog, box};
-    m.previous = box;
-    m.current = box;
-    backend_.push_event(m);
-  }
+  void check(int box, bool on) { change(kContributionDialog, box, on); }
   void press(int b) { backend_.push_event(ui::Message::push_button(kContributionDialog, b)); }
   struct Items {
     int c, jtyp, npr, irf;
@@ -61,8 +49,6 @@ class Contribution : public Dialog_Test {
     const job::Phase_Pattern_Control& pp = job::Phase_Pattern(1, p);
     return {pp.Contribution, pp.Jtyp, pp.Npr, pp.Irf, pp.Brind};
   }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 TEST_F(Contribution, OkWithoutEditsKeepsEveryItem) {

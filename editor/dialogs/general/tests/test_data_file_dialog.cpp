@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr int kProbe = 8485;
 
-class Data_File_Dialog : public Dialog_Test {
+class Data_File_Dialog : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -40,13 +41,6 @@ class Data_File_Dialog : public Dialog_Test {
     fs::remove_all(dir_);
   }
   void touch(const std::string& name) { std::ofstream(dir_ / name) << ""; }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
   void press(int button) { backend_.push_event(ui::Message::push_button(kDataFileDialog, button)); }
   static std::string text(int control) { return ui::modeless_dialog(kDataFileDialog)->get_string(control).value_or("?"); }
   void run() {
@@ -54,8 +48,6 @@ class Data_File_Dialog : public Dialog_Test {
     Profile_Data_Dialog(p);
   }
   fs::path dir_;
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 TEST_F(Data_File_Dialog, WavelengthShowsItsAnode) {

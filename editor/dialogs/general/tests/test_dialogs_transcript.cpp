@@ -11,6 +11,7 @@
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "refine/codes/codes_walk.h"
 
@@ -22,7 +23,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8493;
 
-class Dialogs_Transcript_Test : public editor::test::Editor_Test {
+class Dialogs_Transcript_Test : public Probed_Test<editor::test::Editor_Test, kProbe> {
  protected:
   void SetUp() override {
     Editor_Test::SetUp();
@@ -37,27 +38,8 @@ class Dialogs_Transcript_Test : public editor::test::Editor_Test {
   }
   void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
   // The user types into a field of a shown dialog.
-  void type(int dialog, int control, const std::string& text) {
-    probes_.push_back([dialog, control, text] { ui::modeless_user_change(dialog, control, text); });
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-    ui::Message m{ui::kMessageFieldChanged, dialog, control};
-    m.previous = control;
-    m.current = control;
-    backend_.push_event(m);
-  }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
+  void type(int dialog, int control, const std::string& text) { change(dialog, control, text); }
 };
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST_F(Dialogs_Transcript_Test, SessionThroughEveryDialogGivesTheKeptTranscript) {
   open_editor();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -16,7 +17,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8491;
 
-class General_Options_Dialogs : public Dialog_Test {
+class General_Options_Dialogs : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -47,24 +48,8 @@ class General_Options_Dialogs : public Dialog_Test {
     Reset_General_Dialogs();
     Dialog_Test::TearDown();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
-  void change(int dialog, int control, const ui::FieldValue& v) {
-    probe([dialog, control, v] { ui::modeless_user_change(dialog, control, v); });
-    ui::Message m{ui::kMessageFieldChanged, dialog, control};
-    m.previous = control;
-    m.current = control;
-    backend_.push_event(m);
-  }
   void edit(int widget, int value) { backend_.push_edit({widget, 0, 0, value}); }
   void press(int dialog, int b) { backend_.push_event(ui::Message::push_button(dialog, b)); }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 std::string text_of(int dialog, int control) {

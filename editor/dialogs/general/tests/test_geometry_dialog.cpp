@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr int kProbe = 8486;
 
-class Geometry_Dialog : public Dialog_Test {
+class Geometry_Dialog : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -44,13 +45,6 @@ class Geometry_Dialog : public Dialog_Test {
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
   void press(int button) { backend_.push_event(ui::Message::push_button(kGeometryDialog, button)); }
   void run(int p) { Diffraction_Geometry_Dialog(p); }
   // The message boxes shown (not the button messages).
@@ -61,8 +55,6 @@ class Geometry_Dialog : public Dialog_Test {
   }
   static float uvw(int k, int p, int s) { return job::Phase_Slot(k, p, s).Value; }
   fs::path dir_, old_;
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 TEST_F(Geometry_Dialog, BadResolutionFileChangesNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 #include "refine/codes/codes_areas.h"
 
@@ -18,7 +19,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8484;
 
-class General_Dialogs : public Dialog_Test {
+class General_Dialogs : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -30,14 +31,6 @@ class General_Dialogs : public Dialog_Test {
     Dialog_Test::TearDown();
   }
   void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
-  // f runs when the dialog's loop meets this probe (in the order pushed).
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
   static std::string text(int dialog, int control) {
     return ui::modeless_dialog(dialog)->get_string(control).value_or("?");
   }
@@ -45,8 +38,6 @@ class General_Dialogs : public Dialog_Test {
     return ui::modeless_dialog(dialog)->enabled(control).value_or(false);
   }
   static std::string name_of(int k) { return std::string(refine::codes::Phase_Areas(k).Phase_Name_Line.trimmed()); }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 // The navigation and Add/Delete states of the five buttons.

@@ -9,6 +9,7 @@
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "refine/codes/codes_areas.h"
 
@@ -46,13 +47,6 @@ class General_Save_Test : public editor::test::Editor_Test {
   }
   void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
 };
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Job_View {
   int npatt = 0, nph = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -15,7 +16,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8488;
 
-class Scattering_Sets : public Dialog_Test {
+class Scattering_Sets : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -27,21 +28,8 @@ class Scattering_Sets : public Dialog_Test {
     Reset_General_Dialogs();
     Dialog_Test::TearDown();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
   // The user ticks a check box of the dialog.
-  void tick(int box) {
-    probe([box] { ui::modeless_user_change(kScatteringSetsDialog, box, true); });
-    ui::Message m{ui::kMessageFieldChanged, kScatteringSetsDialog, box};
-    m.previous = box;
-    m.current = box;
-    backend_.push_event(m);
-  }
+  void tick(int box) { change(kScatteringSetsDialog, box, true); }
   void ok() { backend_.push_event(ui::Message::push_button(kScatteringSetsDialog, 1)); }
   void run() {
     int p = 1;
@@ -50,8 +38,6 @@ class Scattering_Sets : public Dialog_Test {
   static std::string cell(int grid, int column, int row) {
     return ui::WGridGetCellString(grid, column, row).value_or("?");
   }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 // Set 1: X-ray, nine coefficients; sets 2 and 3 tabulated with 3 and 2

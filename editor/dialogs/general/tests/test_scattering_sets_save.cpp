@@ -10,6 +10,7 @@
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/tests/test_editor_support.h"
 
 namespace editor::dialogs::test {
@@ -20,7 +21,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8494;
 
-class Scattering_Save_Test : public editor::test::Editor_Test {
+class Scattering_Save_Test : public Probed_Test<editor::test::Editor_Test, kProbe> {
  protected:
   void SetUp() override {
     Editor_Test::SetUp();
@@ -33,20 +34,7 @@ class Scattering_Save_Test : public editor::test::Editor_Test {
     Reset_Editor_Dialogs();
     Editor_Test::TearDown();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
-  void tick(int box) {
-    probe([box] { ui::modeless_user_change(kScatteringSetsDialog, box, true); });
-    ui::Message m{ui::kMessageFieldChanged, kScatteringSetsDialog, box};
-    m.previous = box;
-    m.current = box;
-    backend_.push_event(m);
-  }
+  void tick(int box) { change(kScatteringSetsDialog, box, true); }
   void cell(int grid, int row, int column, const std::string& text) { backend_.push_edit({grid, row, column, text}); }
   void ok() { backend_.push_event(ui::Message::push_button(kScatteringSetsDialog, 1)); }
   void save(const std::string& file) {
@@ -57,16 +45,7 @@ class Scattering_Save_Test : public editor::test::Editor_Test {
     load(code);
     ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
   }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Table {
   const char* name;

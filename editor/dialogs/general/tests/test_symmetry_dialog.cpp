@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 #include "spacegroups/symmetry_build.h"
 
@@ -22,7 +23,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8490;
 
-class Symmetry_Dialog : public Dialog_Test {
+class Symmetry_Dialog : public Probed_Test<Dialog_Test, kProbe> {
  protected:
   void SetUp() override {
     Dialog_Test::SetUp();
@@ -35,33 +36,14 @@ class Symmetry_Dialog : public Dialog_Test {
     Reset_General_Dialogs();
     Dialog_Test::TearDown();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
-  void set_box(int box, bool on) {
-    probe([box, on] { ui::modeless_user_change(kSymmetryDialog, box, on); });
-    ui::Message m{ui::kMessageFieldChanged, kSymmetryDialog, box};
-    m.previous = box;
-    m.current = box;
-    backend_.push_event(m);
-  }
+  void set_box(int box, bool on) { change(kSymmetryDialog, box, on); }
   void type_symbol(const std::string& s) {
-    probe([s] { ui::modeless_user_change(kSymmetryDialog, 1233, s); });
-    ui::Message m{ui::kMessageFieldChanged, kSymmetryDialog, 1233};
-    m.previous = 1233;
-    m.current = 1233;
-    backend_.push_event(m);
+    change(kSymmetryDialog, 1233, s);
   }
   void edit(int widget, int value) { backend_.push_edit({widget, 0, 0, value}); }
   void cell(int grid, int row, int column, const std::string& text) { backend_.push_edit({grid, row, column, text}); }
   void tick_cell(int grid, int row, int column) { backend_.push_edit({grid, row, column, true}); }
   void press(int b) { backend_.push_event(ui::Message::push_button(kSymmetryDialog, b)); }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
 
 bool enabled(int id) {

@@ -8,6 +8,7 @@
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "refine/codes/codes_walk.h"
 
@@ -19,7 +20,7 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8492;
 
-class Symmetry_General_Save_Test : public editor::test::Editor_Test {
+class Symmetry_General_Save_Test : public Probed_Test<editor::test::Editor_Test, kProbe> {
  protected:
   void SetUp() override {
     Editor_Test::SetUp();
@@ -48,33 +49,10 @@ class Symmetry_General_Save_Test : public editor::test::Editor_Test {
     load(code);
     ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
   }
-  void probe(std::function<void()> f) {
-    probes_.push_back(std::move(f));
-    backend_.push_event(ui::Message::expose(kProbe));
-    Dialog_Message_Observer() = [this](int, const ui::Message& m) {
-      if (m.type == ui::MessageType::Expose && m.window == kProbe && next_ < probes_.size()) probes_[next_++]();
-    };
-  }
-  void change(int dialog, int control, const ui::FieldValue& v) {
-    probe([dialog, control, v] { ui::modeless_user_change(dialog, control, v); });
-    ui::Message m{ui::kMessageFieldChanged, dialog, control};
-    m.previous = control;
-    m.current = control;
-    backend_.push_event(m);
-  }
   void edit(int widget, int value) { backend_.push_edit({widget, 0, 0, value}); }
   void cell(int grid, int row, int column, const std::string& text) { backend_.push_edit({grid, row, column, text}); }
   void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
-  std::vector<std::function<void()>> probes_;
-  std::size_t next_ = 0;
 };
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Symmetry_View {
   int isy, nsym, cen, laue, magmat, depmat;
