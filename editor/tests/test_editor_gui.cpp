@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/tests/test_editor_gui_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/gfx/gfx_raster.h"
@@ -26,14 +27,7 @@ namespace ui = platform::ui;
 namespace gfx = platform::gfx;
 namespace os = platform::os;
 
-bool toolkit() {
-  if (std::getenv("DISPLAY") == nullptr) return false;
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  static char name[] = "editor_gui_tests";
-  static char* argv[] = {name, nullptr};
-  return ui::wx::start_toolkit(1, argv);
-}
+bool toolkit() { return editor::test::Start_Gui_Toolkit("editor_gui_tests"); }
 
 class Editor_Gui_Test : public Editor_Test {};
 

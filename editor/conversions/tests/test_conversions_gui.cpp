@@ -14,6 +14,7 @@
 
 #include "editor/conversions/conversions.h"
 #include "editor/conversions/tests/test_conversions_support.h"
+#include "editor/tests/test_editor_gui_support.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_wx_backend.h"
@@ -25,14 +26,7 @@ namespace {
 namespace ui = platform::ui;
 namespace os = platform::os;
 
-bool toolkit() {
-  if (std::getenv("DISPLAY") == nullptr) return false;
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  static char name[] = "editor_conversions_gui_tests";
-  static char* argv[] = {name, nullptr};
-  return ui::wx::start_toolkit(1, argv);
-}
+bool toolkit() { return editor::test::Start_Gui_Toolkit("editor_conversions_gui_tests"); }
 
 class Conversions_Gui_Test : public editor::test::Editor_Test {};
 

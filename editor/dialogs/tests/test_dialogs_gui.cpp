@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/dialogs/dialogs.h"
+#include "editor/tests/test_editor_gui_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "platform/ui/ui_wx_backend.h"
 
@@ -26,14 +27,7 @@ namespace ui = platform::ui;
 namespace os = platform::os;
 namespace job = refine::job;
 
-bool toolkit() {
-  if (std::getenv("DISPLAY") == nullptr) return false;
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  static char name[] = "editor_dialogs_gui_tests";
-  static char* argv[] = {name, nullptr};
-  return ui::wx::start_toolkit(1, argv);
-}
+bool toolkit() { return editor::test::Start_Gui_Toolkit("editor_dialogs_gui_tests"); }
 
 class Dialogs_Gui_Test : public editor::test::Editor_Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/tests/test_editor_gui_support.h"
 #include "editor/tests/test_editor_support.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_wx_backend.h"
@@ -23,14 +24,7 @@ namespace ui = platform::ui;
 namespace os = platform::os;
 namespace job = refine::job;
 
-bool toolkit() {
-  if (std::getenv("DISPLAY") == nullptr) return false;
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
-  ::setenv("NO_AT_BRIDGE", "1", 1);
-  static char name[] = "editor_general_dialogs_gui_tests";
-  static char* argv[] = {name, nullptr};
-  return ui::wx::start_toolkit(1, argv);
-}
+bool toolkit() { return editor::test::Start_Gui_Toolkit("editor_general_dialogs_gui_tests"); }
 
 class General_Gui_Test : public editor::test::Editor_Test {
  protected:
