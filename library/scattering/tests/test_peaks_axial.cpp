@@ -1,7 +1,8 @@
 // Axial-divergence asymmetry: the quadrature rules against published nodes
 // and exactness on polynomials, the plain pseudo-Voigt, unit area of the
 // asymmetric profile, derivatives by central differences within one smooth
-// piece of the profile, the reuse of the peak set-up and the choice of the rule.
+// piece of the profile, the reuse of the peak set-up (in the thread's cache
+// and in one held by the caller) and the choice of the rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,6 +269,40 @@ TEST(AxialAsymmetry, SetUpIsReusedOnlyForTheSameKey) {
   const Profile b = evaluate(0.2f, 0.1f, 0.03f, 0.01f, 1.0f, 1.0000005f);
   EXPECT_NE(a.p, 0.0f);
   EXPECT_NEAR(b.p, a.p, 1e-3f * a.p);
+}
+
+// A set-up cache held by the caller: the values of the thread's cache with
+// the same history, bit for bit; two caches do not see each other's peaks,
+// and a cleared one forgets the peak whose key a nearby peak would take.
+TEST(AxialAsymmetry, CallersCacheGivesTheThreadCachesValuesAndForgetsWhenCleared) {
+  tp::Init_Gauss_Legendre_Points();
+  auto with = [](tp::Axial_Peak_Cache& c, float x, float tth0) {
+    Profile r{};
+    tp::Axial_Asym_PVoigt(c, 0.2f, 0.1f, 0.03f, 0.01f, x, tth0, r.dtt0, r.dH, r.deta, r.dSL, r.dDL, r.p, true, false);
+    return r;
+  };
+  auto same = [](const Profile& a, const Profile& b) {
+    return a.p == b.p && a.dtt0 == b.dtt0 && a.dH == b.dH && a.deta == b.deta && a.dSL == b.dSL && a.dDL == b.dDL;
+  };
+  tp::Axial_Peak_Cache one, other;
+  for (float x : {0.97f, 0.99f, 1.0f}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(same(with(one, x, 1.0f), evaluate(0.2f, 0.1f, 0.03f, 0.01f, x, 1.0f)));
+  }
+  // A peak 5e-7 above the stored one takes the stored set-up shifted; a
+  // fresh cache builds its own.
+  const float near = 1.0000005f;
+  const Profile shifted = with(one, 0.99f, near);
+  const Profile fresh = with(other, 0.99f, near);
+  EXPECT_NEAR(shifted.p, fresh.p, 1e-3f * std::fabs(fresh.p));
+  EXPECT_FALSE(same(shifted, fresh)) << "the history of the cache shows in the values";
+  one.Clear();
+  EXPECT_TRUE(same(with(one, 0.99f, near), fresh));
+  // Peaks on another cache leave a cache's stored set-ups alone.
+  tp::Axial_Peak_Cache third;
+  const Profile before = with(third, 0.98f, 2.0f);
+  with(other, 0.98f, 2.0000005f);
+  EXPECT_TRUE(same(with(third, 0.98f, 2.0f), before));
 }
 
 TEST(AxialAsymmetry, RuleGrowsWithTheExtentAndMirrorsAbove90Degrees) {
