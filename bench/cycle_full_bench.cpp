@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <random>
@@ -19,6 +20,7 @@
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_normal.h"
+#include "foundations/maths_threads.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
@@ -283,6 +285,34 @@ void BM_Normal_Matrix_Cycle(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_Normal_Matrix_Cycle)->Unit(benchmark::kMillisecond);
+
+// The rows of a 212-parameter pattern's points (11,501, in windows of 2048
+// as the point loop gives them) into the normal equations, at 1, 2, 4, 8
+// and the machine's threads (0).
+void BM_Normal_Rows_212(benchmark::State& st) {
+  constexpr int kN = 212, kRows = 11501, kWindow = 2048;
+  tavelox::maths::Set_Thread_Count(static_cast<int>(st.range(0)));
+  std::mt19937 gen(11);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<float> rows(static_cast<std::size_t>(kRows) * kN);
+  for (float& x : rows) x = g(gen);
+  std::vector<double> w(kRows, 1.5), res(kRows, 0.25);
+  std::vector<std::uint8_t> rec(kRows, 1);
+  for (auto _ : st) {
+    pattern::Clear_Normal_Equations();
+    for (int i0 = 0; i0 < kRows; i0 += kWindow) {
+      const std::size_t c = static_cast<std::size_t>(std::min(kWindow, kRows - i0));
+      const std::size_t o = static_cast<std::size_t>(i0);
+      pattern::detail::Add_Rows_To_Normal_Equations(rows.data() + o * kN, kN, w.data() + o, res.data() + o,
+                                                    rec.data() + o, c, kN);
+    }
+    pattern::detail::Rank_Update();
+    benchmark::DoNotOptimize(pattern::detail::State().Matrix.data());
+  }
+  st.counters["threads"] = tavelox::maths::Thread_Count();
+  tavelox::maths::Set_Thread_Count(0);
+}
+BENCHMARK(BM_Normal_Rows_212)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef TAVELOX_BENCH_CBLAS
 void BM_Normal_Matrix_BLAS(benchmark::State& st) {

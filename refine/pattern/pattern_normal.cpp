@@ -4,10 +4,18 @@
 // in the normal equations (weighting schemes 0 to 3). Entries carry the
 // multipliers of their items. A weight that would be infinite or not a
 // number (zero variance, zero IWW, a zero denominator) is 0.
+// Add_Block_Triangle: the block kernel of the normal matrix in register tiles.
+#include "refine/pattern/pattern_normal.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "foundations/maths_state.h"
+#include "foundations/maths_threads.h"
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_background.h"
 #include "refine/pattern/pattern_internal.h"
@@ -20,7 +28,174 @@ namespace {
 
 double safe_inverse(double v) { return v > 0.0 && std::isfinite(v) ? 1.0 / v : 0.0; }
 
+// The blocks of the normal matrix. A block's rows are laid out in panels of
+// kPanel columns, each panel's rows one after another (zeros past the last
+// column), so that a tile of entries reads its row values and its column
+// vectors in sequence. A tile is TR triangle rows by kPanel columns held in
+// registers as vectors of L doubles over all the rows of the block; its
+// sums then join the matrix.
+constexpr std::size_t kPanel = 8;
+typedef double Vec2 __attribute__((vector_size(16)));
+typedef double Vec4 __attribute__((vector_size(32)));
+
+// Triangle rows a0 .. a1 - 1 of the block whose panels (R rows each) start
+// at column c0 (a multiple of kPanel, at most a0).
+template <int L, std::size_t TR>
+[[gnu::always_inline]] inline void tiles(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
+                                         std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
+                                         std::size_t n) noexcept {
+  using V = std::conditional_t<L == 4, Vec4, Vec2>;
+  static_assert(sizeof(V) == sizeof(double) * L);
+  constexpr std::size_t VR = kPanel / static_cast<std::size_t>(L);
+  const std::size_t panel_size = R * kPanel;
+  auto value_of = [&](std::size_t a) { return pan + (a - c0) / kPanel * panel_size + (a - c0) % kPanel; };
+  for (std::size_t a = a0; a < a1; a += TR) {
+    const std::size_t ar = std::min(TR, a1 - a);
+    // The rows of a short last tile repeat its last row (their sums unused).
+    const double* av[TR];
+    for (std::size_t i = 0; i < TR; ++i) av[i] = value_of(a + std::min(i, ar - 1));
+    for (std::size_t b = a / kPanel * kPanel; b < na; b += kPanel) {
+      V acc[TR][VR];
+      for (std::size_t i = 0; i < TR; ++i)
+        for (std::size_t v = 0; v < VR; ++v) acc[i][v] = V{};
+      const double* p = pan + (b - c0) / kPanel * panel_size;
+      for (std::size_t r = 0; r < R; ++r, p += kPanel) {
+        V x[VR];
+        for (std::size_t v = 0; v < VR; ++v) std::memcpy(&x[v], p + v * L, sizeof(V));
+        const std::size_t o = r * kPanel;
+        for (std::size_t i = 0; i < TR; ++i) {
+          const double s = av[i][o];
+          for (std::size_t v = 0; v < VR; ++v) acc[i][v] += s * x[v];
+        }
+      }
+      const std::size_t bw = std::min(kPanel, na - b);
+      for (std::size_t i = 0; i < ar; ++i) {
+        double* const row = matrix + act[a + i] * n;
+        for (std::size_t c = (a + i > b ? a + i - b : 0); c < bw; ++c)
+          row[act[b + c]] += acc[i][c / static_cast<std::size_t>(L)][c % static_cast<std::size_t>(L)];
+      }
+    }
+  }
+}
+
+[[gnu::target("avx2")]] void tiles_avx2(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
+                                        std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
+                                        std::size_t n) noexcept {
+  tiles<4, 4>(pan, R, c0, na, a0, a1, act, matrix, n);
+}
+
+void tiles_sse2(const double* pan, std::size_t R, std::size_t c0, std::size_t na, std::size_t a0, std::size_t a1,
+                const std::size_t* act, double* matrix, std::size_t n) noexcept {
+  tiles<2, 2>(pan, R, c0, na, a0, a1, act, matrix, n);
+}
+
+void run_tiles(Block_Kernel kernel, const double* pan, std::size_t R, std::size_t c0, std::size_t na,
+               std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix, std::size_t n) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && kernel == Block_Kernel::Best)
+    tiles_avx2(pan, R, c0, na, a0, a1, act, matrix, n);
+  else
+    tiles_sse2(pan, R, c0, na, a0, a1, act, matrix, n);
+}
+
+std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / kPanel; }
+
 }  // namespace
+
+void detail::Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
+                                const std::size_t* act, double* matrix, std::size_t n,
+                                Block_Kernel kernel) noexcept {
+  if (rows <= 0 || a0 >= a1 || a1 > na) return;
+  const auto R = static_cast<std::size_t>(rows);
+  const std::size_t c0 = a0 / kPanel * kPanel;
+  const std::size_t np = panel_count(na - c0);
+  thread_local std::vector<double> panels;
+  if (panels.size() < np * R * kPanel) panels.resize(np * R * kPanel);
+  double* dst = panels.data();
+  for (std::size_t P = 0; P < np; ++P) {
+    const std::size_t cb = c0 + P * kPanel, w = std::min(kPanel, na - cb);
+    const double* src = u_rows + cb;
+    for (std::size_t r = 0; r < R; ++r, dst += kPanel, src += na) {
+      std::size_t c = 0;
+      for (; c < w; ++c) dst[c] = src[c];
+      for (; c < kPanel; ++c) dst[c] = 0.0;
+    }
+  }
+  run_tiles(kernel, panels.data(), R, c0, na, a0, a1, act, matrix, n);
+}
+
+void detail::Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const double* w,
+                                         const std::size_t* accepted, std::size_t blocks, std::size_t n,
+                                         double* matrix, Block_Kernel kernel) {
+  if (blocks == 0 || n == 0) return;
+  const std::size_t G = static_cast<std::size_t>(kGatherRows);
+  const std::size_t block_size = panel_count(n) * G * kPanel;
+  // Each block's active parameters (a non-zero entry in one of its rows)
+  // and its rows u = sqrt(w) d packed to them, in panels; formed once per
+  // block, the blocks over the cores.
+  thread_local std::vector<double> packed;
+  thread_local std::vector<std::size_t> active, active_count;
+  if (packed.size() < blocks * block_size) packed.resize(blocks * block_size);
+  if (active.size() < blocks * n) active.resize(blocks * n);
+  active_count.assign(blocks, 0);
+  // Pointers, not the thread-local vectors themselves, go into the tasks.
+  double* const pk = packed.data();
+  std::size_t* const act = active.data();
+  std::size_t* const nact = active_count.data();
+  tavelox::maths::Parallel_For(static_cast<int>(blocks), [=](int bi) {
+    const auto b = static_cast<std::size_t>(bi);
+    thread_local std::vector<std::uint8_t> any;
+    any.assign(n, 0);
+    for (std::size_t k = 0; k < G; ++k) {
+      const float* d = rows + accepted[b * G + k] * stride;
+      for (std::size_t m = 0; m < n; ++m) any[m] |= static_cast<std::uint8_t>(d[m] != 0.0f);
+    }
+    std::size_t* const a_b = act + b * n;
+    std::size_t na = 0;
+    for (std::size_t m = 0; m < n; ++m)
+      if (any[m] != 0) a_b[na++] = m;
+    nact[b] = na;
+    double* const u = pk + b * block_size;
+    for (std::size_t k = 0; k < G; ++k) {
+      const std::size_t r = accepted[b * G + k];
+      const double root = std::sqrt(w[r]);
+      const float* d = rows + r * stride;
+      for (std::size_t P = 0; P < panel_count(na); ++P) {
+        double* dst = u + (P * G + k) * kPanel;
+        for (std::size_t c = 0; c < kPanel; ++c) {
+          const std::size_t a = P * kPanel + c;
+          dst[c] = a < na ? root * static_cast<double>(d[a_b[a]]) : 0.0;
+        }
+      }
+    }
+  });
+  // Pieces of parameter rows of about equal triangle entries, one task
+  // each; every piece takes the blocks in order.
+  const int threads = tavelox::maths::Thread_Count();
+  const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads) * 3, 1, n);
+  thread_local std::vector<std::size_t> cuts;
+  cuts.assign(1, 0);
+  const double total = 0.5 * static_cast<double>(n) * static_cast<double>(n + 1);
+  double sum = 0.0;
+  for (std::size_t m = 0; m < n; ++m) {
+    sum += static_cast<double>(n - m);
+    if (sum >= total * static_cast<double>(cuts.size()) / static_cast<double>(pieces) && m + 1 < n &&
+        cuts.size() < pieces)
+      cuts.push_back(m + 1);
+  }
+  cuts.push_back(n);
+  const std::size_t* const ct = cuts.data();
+  tavelox::maths::Parallel_For(static_cast<int>(cuts.size()) - 1, [=](int t) {
+    const std::size_t m0 = ct[static_cast<std::size_t>(t)], m1 = ct[static_cast<std::size_t>(t) + 1];
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t na = nact[b];
+      const std::size_t* const a_b = act + b * n;
+      const auto a0 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m0) - a_b);
+      const auto a1 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m1) - a_b);
+      if (a0 < a1) run_tiles(kernel, pk + b * block_size, G, 0, na, a0, a1, a_b, matrix, n);
+    }
+  });
+}
 
 void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache) {
   job::Job_Data& j = job::Job();
