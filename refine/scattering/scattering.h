@@ -159,13 +159,15 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
 // the job's thread (objects, electron data, a stop while gathering, phase
 // kinds whose sums keep shared work areas). Called on the job's thread
 // before the reflections go out: it builds what the sums only read after.
-enum class Ahead_Kind { None, Crystal, Crystal_Fast, Symmetry_Modes };
+// Modulated_Nuclear (|Jbt| 15) is the nuclear part of a modulated phase
+// (Nuclear_SF_Modulated); its magnetic part stays on the job's thread.
+enum class Ahead_Kind { None, Crystal, Crystal_Fast, Symmetry_Modes, Modulated_Nuclear };
 Ahead_Kind Structure_Factor_Ahead_Kind(int n, int p, int nsym, int nat, int offset, bool fast);
 // The sum of that kind for reflection k on the calling thread: F^2 into
 // result, the derivatives added into deriv (as many entries as DERIV, zeroed
 // by the caller), the stored parts into parts; the same bits as the sum on
 // the job's thread (Nuclear_SF_Crystal, Nuclear_SF_Crystal_Fast,
-// Nuclear_SF_Symmetry_Modes) followed by Store_Crystal_Parts and the
+// Nuclear_SF_Symmetry_Modes, Nuclear_SF_Modulated) followed by Store_Crystal_Parts and the
 // derivatives added to a cleared DERIV.
 void Structure_Factor_Ahead(Ahead_Kind kind, int n, int k, int p, int nsym, int nat, int offset, int cen,
                             const std::array<float, 3>& h, float s2, float& result, std::span<float> deriv,

@@ -13,10 +13,12 @@ Ahead_Kind Structure_Factor_Ahead_Kind(int n, int p, int nsym, int nat, int offs
       // The fast sum reads the job alone and keeps its scratch per thread.
       if (fast) return Ahead_Kind::Crystal_Fast;
       return Nuclear_SF_Crystal_Ahead_Ready(n, p, nsym, nat, offset) ? Ahead_Kind::Crystal : Ahead_Kind::None;
-    case 6: case -6:
-      return detail::modes_ahead_ready(n, p, nsym, nat, offset) ? Ahead_Kind::Symmetry_Modes : Ahead_Kind::None;
-    default:
-      return Ahead_Kind::None;
+    case 6:
+    case -6: return detail::modes_ahead_ready(n, p, nsym, nat, offset) ? Ahead_Kind::Symmetry_Modes : Ahead_Kind::None;
+    case 15:
+    case -15:
+      return detail::modulated_ahead_ready(n, p, nsym, nat, offset) ? Ahead_Kind::Modulated_Nuclear : Ahead_Kind::None;
+    default: return Ahead_Kind::None;
   }
 }
 
@@ -35,8 +37,10 @@ void Structure_Factor_Ahead(Ahead_Kind kind, int n, int k, int p, int nsym, int 
     case Ahead_Kind::Symmetry_Modes:
       detail::modes_ahead(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, parts);
       return;
-    case Ahead_Kind::None:
+    case Ahead_Kind::Modulated_Nuclear:
+      detail::modulated_ahead(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, parts);
       return;
+    case Ahead_Kind::None: return;
   }
 }
 

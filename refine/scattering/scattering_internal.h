@@ -259,6 +259,13 @@ bool modes_ahead_ready(int n, int p, int nsym, int nat, int offset);
 void modes_ahead(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h, float s2,
                  float& result, std::span<float> deriv, Crystal_Stored_Parts& parts);
 
+// The nuclear sum of a modulated phase computed ahead: the phase's work built
+// on the job's thread (point atoms only, no electron data), then the sum
+// with its own derivative row and stored parts on any thread.
+bool modulated_ahead_ready(int n, int p, int nsym, int nat, int offset);
+void modulated_ahead(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h,
+                     float s2, float& result, std::span<float> deriv, Crystal_Stored_Parts& parts);
+
 // Stops the job for atom g with a species or model number outside its table.
 void stop_for_atom(int g, std::string_view what, int number);
 

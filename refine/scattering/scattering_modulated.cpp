@@ -81,7 +81,15 @@ struct Phase_Work {
   std::vector<Wave<T>> waves;
   std::vector<T> wave_cos, wave_sin;  // per wave and cell: 2 pi (k.n + phi_j)
   std::vector<Item> items;
-  // Per reflection.
+  unsigned generation = 0;  // counts the builds: a thread's scratch is sized again after each
+};
+
+// The work of one reflection, the calling thread's own (reflections of the
+// phase may be summed on several threads at once).
+template <class T>
+struct Reflection_Scratch {
+  const void* owner = nullptr;
+  unsigned generation = 0;
   std::vector<T> hp, th, hh, hn, vp;  // vp: 3 per operator and set, over the cell lengths
   // Per atom during the sum.
   std::vector<C2<T>> dp, dm;
@@ -89,6 +97,31 @@ struct Phase_Work {
   std::vector<T> cell_r, cell_s, cell_c, cell_th_c, cell_th_s;
   Object_FF_Derivs_Type<T> d_plus, d_minus;
 };
+
+// The calling thread's scratch for the phase work w, sized (and cleared)
+// when w was built again since the thread last used it.
+template <class T>
+Reflection_Scratch<T>& scratch_for(const Phase_Work<T>& w) {
+  thread_local Reflection_Scratch<T> rs;
+  if (rs.owner == &w && rs.generation == w.generation) return rs;
+  rs.owner = &w;
+  rs.generation = w.generation;
+  const auto ns = static_cast<std::size_t>(w.nsym);
+  const auto nc = static_cast<std::size_t>(w.ncell);
+  rs.hp.assign(3 * ns, T(0));
+  rs.th.assign(ns, T(0));
+  rs.hh.assign(6 * ns, T(0));
+  rs.hn.assign(nc, T(0));
+  rs.vp.assign(3 * ns * (kMatrixSets + 1), T(0));
+  for (auto* v : {&rs.cell_r, &rs.cell_s, &rs.cell_c}) v->assign(nc, T(0));
+  rs.cell_th_c.assign(static_cast<std::size_t>(kMaxModulationWaves) * nc, T(0));
+  rs.cell_th_s.assign(static_cast<std::size_t>(kMaxModulationWaves) * nc, T(0));
+  rs.dp.assign(w.items.size(), C2<T>{});
+  rs.dm.assign(w.items.size(), C2<T>{});
+  rs.d_plus = {};
+  rs.d_minus = {};
+  return rs;
+}
 
 template <class T>
 std::array<Phase_Work<T>, job::kMaxPhases>& phase_work() {
@@ -345,16 +378,7 @@ bool build(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool d
       }
     }
   }
-  w.hp.assign(3 * ns, T(0));
-  w.th.assign(ns, T(0));
-  w.hh.assign(6 * ns, T(0));
-  w.hn.assign(nc, T(0));
-  w.vp.assign(3 * ns * (kMatrixSets + 1), T(0));
-  for (auto* v : {&w.cell_r, &w.cell_s, &w.cell_c}) v->assign(nc, T(0));
-  w.cell_th_c.assign(static_cast<std::size_t>(kMaxModulationWaves) * nc, T(0));
-  w.cell_th_s.assign(static_cast<std::size_t>(kMaxModulationWaves) * nc, T(0));
-  w.dp.assign(w.items.size(), C2<T>{});
-  w.dm.assign(w.items.size(), C2<T>{});
+  ++w.generation;
   supercell_size() = w.N;
   return true;
 }
@@ -390,13 +414,13 @@ T lane_sum(const T* __restrict__ a, std::size_t n) noexcept {
 // theta), its sine and cosine; then the sums of e^{i 2 pi r} and, for the
 // derivatives, of cos theta_j and sin theta_j times it.
 template <class T>
-void cell_sums(Phase_Work<T>& w, int wave_first, int nw, T r0, const T* cph, const T* sph, const T* vc, const T* vs,
-               bool want, C2<T>& esum, C2<T>* ecos, C2<T>* esin) noexcept {
+void cell_sums(Phase_Work<T>& w, Reflection_Scratch<T>& rs, int wave_first, int nw, T r0, const T* cph, const T* sph,
+               const T* vc, const T* vs, bool want, C2<T>& esum, C2<T>* ecos, C2<T>* esin) noexcept {
   const auto nc = static_cast<std::size_t>(w.ncell);
-  T* __restrict__ r = w.cell_r.data();
-  T* __restrict__ sn = w.cell_s.data();
-  T* __restrict__ cs = w.cell_c.data();
-  const T* __restrict__ hn = w.hn.data();
+  T* __restrict__ r = rs.cell_r.data();
+  T* __restrict__ sn = rs.cell_s.data();
+  T* __restrict__ cs = rs.cell_c.data();
+  const T* __restrict__ hn = rs.hn.data();
   for (std::size_t c = 0; c < nc; ++c) r[c] = r0 + hn[c];
   const T* thc[kMaxModulationWaves];
   const T* ths[kMaxModulationWaves];
@@ -408,8 +432,8 @@ void cell_sums(Phase_Work<T>& w, int wave_first, int nw, T r0, const T* cph, con
       thc[j] = c0, ths[j] = s0;
     } else {
       // theta = 2 pi (k.n + phi_j) + 2 pi phi0 of the operator's set.
-      T* __restrict__ tc = w.cell_th_c.data() + static_cast<std::size_t>(j) * nc;
-      T* __restrict__ ts = w.cell_th_s.data() + static_cast<std::size_t>(j) * nc;
+      T* __restrict__ tc = rs.cell_th_c.data() + static_cast<std::size_t>(j) * nc;
+      T* __restrict__ ts = rs.cell_th_s.data() + static_cast<std::size_t>(j) * nc;
       const T cp = cph[j], sp = sph[j];
       for (std::size_t c = 0; c < nc; ++c) {
         tc[c] = c0[c] * cp - s0[c] * sp;
@@ -444,29 +468,30 @@ std::array<double, 3> cell_lengths(int n, int p) {
 // Per reflection: h' and t.h, the beta products, h.n, and v = h M over the
 // cell lengths of every operator and deformation set.
 template <class T>
-void operator_projections(Phase_Work<T>& w, int n, int p, std::size_t ns, const std::array<T, 3>& h) {
+void operator_projections(Phase_Work<T>& w, Reflection_Scratch<T>& rs, int n, int p, std::size_t ns,
+                          const std::array<T, 3>& h) {
   const auto abc = cell_lengths(n, p);
   T inv_abc[3];
   for (std::size_t c = 0; c < 3; ++c) inv_abc[c] = abc[c] > 0.0 ? static_cast<T>(1.0 / abc[c]) : T(0);
   for (std::size_t s = 0; s < ns; ++s) {
     const T* r = &w.rot[9 * s];
     const T* t = &w.trans[3 * s];
-    T* hp = &w.hp[3 * s];
+    T* hp = &rs.hp[3 * s];
     for (std::size_t j = 0; j < 3; ++j) hp[j] = h[0] * r[j] + h[1] * r[3 + j] + h[2] * r[6 + j];
-    w.th[s] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
-    T* q = &w.hh[6 * s];
+    rs.th[s] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    T* q = &rs.hh[6 * s];
     q[0] = hp[0] * hp[0], q[1] = hp[1] * hp[1], q[2] = hp[2] * hp[2];
     q[3] = T(2) * hp[0] * hp[1], q[4] = T(2) * hp[0] * hp[2], q[5] = T(2) * hp[1] * hp[2];
     for (std::size_t set = 0; set <= kMatrixSets; ++set) {
       const auto at = s * (kMatrixSets + 1) + set;
       const T* m = &w.set_mat[9 * at];
       for (std::size_t j = 0; j < 3; ++j)
-        w.vp[3 * at + j] = (h[0] * m[j] + h[1] * m[3 + j] + h[2] * m[6 + j]) * inv_abc[j];
+        rs.vp[3 * at + j] = (h[0] * m[j] + h[1] * m[3 + j] + h[2] * m[6 + j]) * inv_abc[j];
     }
   }
   const auto nc = static_cast<std::size_t>(w.ncell);
   for (std::size_t c = 0; c < nc; ++c)
-    w.hn[c] = h[0] * w.cells[3 * c] + h[1] * w.cells[3 * c + 1] + h[2] * w.cells[3 * c + 2];
+    rs.hn[c] = h[0] * w.cells[3 * c] + h[1] * w.cells[3 * c + 1] + h[2] * w.cells[3 * c + 2];
 }
 
 // An atom's sums kept for the derivatives: Ep, Em (with the images) and the weights.
@@ -492,21 +517,21 @@ C2<T> times_minus_i(C2<T> z) {
 // The form factor of an object at one operator's h' (and -h'), its
 // imaginary part included, with its parts by the object's items.
 template <class T>
-void operator_form_factor(Phase_Work<T>& w, const Atom_Entry<T>& e, int n, int p, int g, T s2, const T* hp,
+void operator_form_factor(Reflection_Scratch<T>& rs, const Atom_Entry<T>& e, int n, int p, int g, T s2, const T* hp,
                           bool d_obj, C2<T>& ff, C2<T>& ffm) {
   const std::array<T, 3> hpo = {hp[0], hp[1], hp[2]};
-  const std::span<T> dr = d_obj ? std::span<T>(w.d_plus.Real) : std::span<T>();
-  const std::span<T> di = d_obj ? std::span<T>(w.d_plus.Imag) : std::span<T>();
+  const std::span<T> dr = d_obj ? std::span<T>(rs.d_plus.Real) : std::span<T>();
+  const std::span<T> di = d_obj ? std::span<T>(rs.d_plus.Imag) : std::span<T>();
   if (e.kind == Atom_Kind::Sash) {
     Sash_Form_Factor<T>(n, p, e.sigma, g, s2, hpo, ff.re, ff.im, dr, di);
     const std::array<T, 3> hmo = {-hp[0], -hp[1], -hp[2]};
-    const std::span<T> drm = d_obj ? std::span<T>(w.d_minus.Real) : std::span<T>();
-    const std::span<T> dim = d_obj ? std::span<T>(w.d_minus.Imag) : std::span<T>();
+    const std::span<T> drm = d_obj ? std::span<T>(rs.d_minus.Real) : std::span<T>();
+    const std::span<T> dim = d_obj ? std::span<T>(rs.d_minus.Imag) : std::span<T>();
     Sash_Form_Factor<T>(n, p, e.sigma, g, s2, hmo, ffm.re, ffm.im, drm, dim);
   } else {
     Object_Form_Factor<T>(n, p, e.sigma, g, s2, hpo, ff.re, ff.im, dr, di);
     ffm = ff;
-    if (d_obj) w.d_minus = w.d_plus;
+    if (d_obj) rs.d_minus = rs.d_plus;
   }
 }
 
@@ -521,9 +546,10 @@ struct Operator_Terms {
 };
 
 template <class T>
-void operator_item_parts(const Phase_Work<T>& w, const Atom_Entry<T>& e, const Item* items, C2<T>* dp, C2<T>* dm,
-                         const Operator_Terms<T>& op, const C2<T>& esum, const C2<T>* ecos, const C2<T>* esin,
-                         const T* const* vps, const T* vc, const T* vs, const C2<T>& tp, const C2<T>& tm) {
+void operator_item_parts(const Reflection_Scratch<T>& rs, const Atom_Entry<T>& e, const Item* items, C2<T>* dp,
+                         C2<T>* dm, const Operator_Terms<T>& op, const C2<T>& esum, const C2<T>* ecos,
+                         const C2<T>* esin, const T* const* vps, const T* vc, const T* vs, const C2<T>& tp,
+                         const C2<T>& tm) {
   const T kTwoPi = static_cast<T>(6.283185307179586);
   auto add_phase = [&](int it, T d, C2<T> sum_p) {
     // sum_p: the cell sum that multiplies d, on the F(h) side.
@@ -563,8 +589,8 @@ void operator_item_parts(const Phase_Work<T>& w, const Atom_Entry<T>& e, const I
       }
       case Item_Kind::Object: {
         const auto o = static_cast<std::size_t>(item.component);
-        const C2<T> a1 = cmul(C2<T>{op.ta * w.d_plus.Real[o], op.ta * w.d_plus.Imag[o]}, esum);
-        const C2<T> a2 = cmul(C2<T>{op.ta * w.d_minus.Real[o], op.ta * w.d_minus.Imag[o]}, conjugate(esum));
+        const C2<T> a1 = cmul(C2<T>{op.ta * rs.d_plus.Real[o], op.ta * rs.d_plus.Imag[o]}, esum);
+        const C2<T> a2 = cmul(C2<T>{op.ta * rs.d_minus.Real[o], op.ta * rs.d_minus.Imag[o]}, conjugate(esum));
         dp[it].re += a1.re, dp[it].im += a1.im;
         dm[it].re += a2.re, dm[it].im += a2.im;
         break;
@@ -578,8 +604,8 @@ void operator_item_parts(const Phase_Work<T>& w, const Atom_Entry<T>& e, const I
 // One atom over the operators and cells: its weights, Ep and Em (with the
 // inversion images of a centric phase) and the parts of its items.
 template <class T>
-void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size_t ns, T s2, bool derivatives, T norm,
-                    T z2, const std::array<T, job::kMaxSpecies + 1>& f_of,
+void modulated_atom(Phase_Work<T>& w, Reflection_Scratch<T>& rs, int i, int n, int p, int offset, std::size_t ns, T s2,
+                    bool derivatives, T norm, T z2, const std::array<T, job::kMaxSpecies + 1>& f_of,
                     const std::array<T, job::kMaxSpecies + 1>& fpp_of, Atom_Total<T>& tot) {
   const int g = offset + i + 1;
   const auto& a = job::Atom(g);
@@ -599,8 +625,8 @@ void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size
                      static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
                      static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
   const Item* items = w.items.data() + e.item_first;
-  C2<T>* dp = w.dp.data() + e.item_first;
-  C2<T>* dm = w.dm.data() + e.item_first;
+  C2<T>* dp = rs.dp.data() + e.item_first;
+  C2<T>* dm = rs.dm.data() + e.item_first;
   const bool want = derivatives && e.item_count > 0;
   bool object_items = false;
   for (int it = 0; it < e.item_count; ++it) object_items = object_items || items[it].kind == Item_Kind::Object;
@@ -608,14 +634,14 @@ void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size
   const Wave<T>* waves = w.waves.data() + e.wave_first;
   const int nw = e.wave_count;
   for (std::size_t s = 0; s < ns; ++s) {
-    const T* hp = &w.hp[3 * s];
-    const T* hh = &w.hh[6 * s];
-    const T r0 = x[0] * hp[0] + x[1] * hp[1] + x[2] * hp[2] + w.th[s];
+    const T* hp = &rs.hp[3 * s];
+    const T* hh = &rs.hh[6 * s];
+    const T r0 = x[0] * hp[0] + x[1] * hp[1] + x[2] * hp[2] + rs.th[s];
     const T q = beta[0] * hh[0] + beta[1] * hh[1] + beta[2] * hh[2] + beta[3] * hh[3] + beta[4] * hh[4] +
                 beta[5] * hh[5];
     const T ta = std::exp(-q);
     C2<T> ff{T(1), T(0)}, ffm{T(1), T(0)};
-    if (e.kind != Atom_Kind::Point) operator_form_factor(w, e, n, p, g, s2, hp, want && object_items, ff, ffm);
+    if (e.kind != Atom_Kind::Point) operator_form_factor(rs, e, n, p, g, s2, hp, want && object_items, ff, ffm);
     // Per wave of this operator: the phase of its set and the projections
     // v.C and v.S (v = h M over the cell lengths), so that a cell's phase
     // takes 2 pi (v.C cos theta + v.S sin theta).
@@ -623,7 +649,7 @@ void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size
     const T* vps[kMaxModulationWaves];
     for (int j = 0; j < nw; ++j) {
       const auto at = s * (kMatrixSets + 1) + static_cast<std::size_t>(waves[j].set);
-      const T* v = &w.vp[3 * at];
+      const T* v = &rs.vp[3 * at];
       vps[j] = v;
       cph[j] = w.set_cos[at];
       sph[j] = w.set_sin[at];
@@ -635,13 +661,13 @@ void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size
     // their conjugates (T and the wave factors are real).
     C2<T> esum{};
     C2<T> ecos[kMaxModulationWaves] = {}, esin[kMaxModulationWaves] = {};
-    cell_sums(w, e.wave_first, nw, r0, cph, sph, vc, vs, want, esum, ecos, esin);
+    cell_sums(w, rs, e.wave_first, nw, r0, cph, sph, vc, vs, want, esum, ecos, esin);
     const Operator_Terms<T> op{hp, hh, ta, {ta * ff.re, ta * ff.im}, {ta * ffm.re, ta * ffm.im}};
     const C2<T> tp = cmul(op.ffp, esum), tm = cmul(op.ffn, conjugate(esum));
     sp.re += tp.re, sp.im += tp.im;
     sm.re += tm.re, sm.im += tm.im;
     if (!want) continue;
-    operator_item_parts(w, e, items, dp, dm, op, esum, ecos, esin, vps, vc, vs, tp, tm);
+    operator_item_parts(rs, e, items, dp, dm, op, esum, ecos, esin, vps, vc, vs, tp, tm);
   }
   // The inversion images of a centric phase: F(h) takes the F(-h) terms too.
   tot.ep = {norm * (sp.re + z2 * sm.re), norm * (sp.im + z2 * sm.im)};
@@ -655,7 +681,7 @@ void modulated_atom(Phase_Work<T>& w, int i, int n, int p, int offset, std::size
 
 template <class T>
 void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
-                   T& result, std::span<T> deriv_out, bool to_deriv) {
+                   T& result, std::span<T> deriv_out, bool to_deriv, Crystal_Stored_Parts* deferred = nullptr) {
   result = T(0);
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   auto& jd = job::Job();
@@ -670,30 +696,31 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
       jd.Cycle.Derivative_Switch && std::abs(jd.Control.Cry) < 2 && deriv_size > 0 && nat > 0;
   Phase_Work<T>& w = phase_work<T>()[static_cast<std::size_t>(p - 1)];
   if (!build(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return;
+  Reflection_Scratch<T>& rs = scratch_for(w);
 
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
   if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
   const auto ns = static_cast<std::size_t>(nsym);
-  operator_projections(w, n, p, ns, h);
+  operator_projections(w, rs, n, p, ns, h);
 
   const bool centric = cen == 2;
   const T z2 = centric ? T(1) : T(0);
   const T norm = T(1) / (static_cast<T>(w.ncell) * (centric ? T(2) : T(1)));
   C2<T> fp{}, fm{};
-  for (auto& v : w.dp) v = C2<T>{};
-  for (auto& v : w.dm) v = C2<T>{};
+  for (auto& v : rs.dp) v = C2<T>{};
+  for (auto& v : rs.dm) v = C2<T>{};
   static thread_local std::vector<Atom_Total<T>> totals;
   if (totals.size() < static_cast<std::size_t>(nat)) totals.resize(static_cast<std::size_t>(nat));
   for (int i = 0; i < nat; ++i) {
     Atom_Total<T>& tot = totals[static_cast<std::size_t>(i)];
-    modulated_atom(w, i, n, p, offset, ns, s2, derivatives, norm, z2, f_of, fpp_of, tot);
+    modulated_atom(w, rs, i, n, p, offset, ns, s2, derivatives, norm, z2, f_of, fpp_of, tot);
     const C2<T> ap = cmul(tot.wt, tot.ep), am = cmul(tot.wt, tot.em);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
   }
 
   const detail::Reflection_Finish<T> fin = detail::finish_reflection<T>(n, k, p, fp.re, fp.im, fm.re, fm.im, T(1),
-                                                                         T(1), false);
+                                                                         T(1), false, deferred);
   result = fin.result;
   if (!derivatives) return;
   const C2<T> gp{fin.gp_re, fin.gp_im}, gm{fin.gm_re, fin.gm_im};
@@ -710,7 +737,7 @@ void modulated_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, 
       } else if (item.kind == Item_Kind::Occ) {
         d = re_mul(cmul(gp, tot.wt_occ), tot.ep) + re_mul(cmul(gm, tot.wt_occ), tot.em);
       } else {
-        d = re_mul(agp, w.dp[ix]) + re_mul(agm, w.dm[ix]);
+        d = re_mul(agp, rs.dp[ix]) + re_mul(agm, rs.dm[ix]);
       }
       const T v = static_cast<T>(item.multiplier) * d;
       const auto idx = static_cast<std::size_t>(item.number - 1);
@@ -820,6 +847,34 @@ void Nuclear_SF_Modulated_dp(int n, int k, int p, int nsym, int nat, int offset,
                              const std::array<double, 3>& h, double s2, double& result, std::span<double> deriv) {
   modulated_sum<double>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false);
 }
+
+namespace detail {
+
+bool modulated_ahead_ready(int n, int p, int nsym, int nat, int offset) {
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return false;
+  if (std::abs(job::Phase_Pattern(p, n).Jtyp) == 4) return false;
+  auto& jd = job::Job();
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  nsym = std::clamp(nsym, 0, static_cast<int>(ops.size()));
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  const auto& deriv_array = jd.Arrays.DERIV;
+  const std::size_t deriv_size = deriv_array.allocated() ? deriv_array.size() : 0;
+  const bool derivatives = jd.Cycle.Derivative_Switch && std::abs(jd.Control.Cry) < 2 && deriv_size > 0 && nat > 0;
+  Phase_Work<float>& w = phase_work<float>()[static_cast<std::size_t>(p - 1)];
+  if (!build(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return false;
+  for (const Atom_Entry<float>& e : w.atoms)
+    if (e.kind != Atom_Kind::Point) return false;
+  return true;
+}
+
+void modulated_ahead(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<float, 3>& h,
+                     float s2, float& result, std::span<float> deriv, Crystal_Stored_Parts& parts) {
+  parts = Crystal_Stored_Parts{};
+  modulated_sum<float>(n, k, p, nsym, nat, offset, cen, h, s2, result, deriv, false, &parts);
+}
+
+}  // namespace detail
 
 void Clear_Modulated_Ready_Flags() noexcept {
   for (auto& w : phase_work<float>()) w.ready = false;

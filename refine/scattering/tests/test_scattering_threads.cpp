@@ -17,16 +17,18 @@
 #include "foundations/maths_threads.h"
 #include "refine/scattering/scattering_modes.h"
 #include "refine/scattering/tests/test_scattering_crystal_support.h"
+#include "refine/scattering/tests/test_scattering_modulated_support.h"
 
 namespace refine::scattering::test {
 namespace {
 
 inline const bool kThreadResets = tavelox::test_support::register_reset([] {
   Reset_Mode_State();
+  Reset_Modulated_State();
   tavelox::maths::Set_Thread_Count(0);
 });
 
-enum class Sum_Kind { Crystal, Crystal_Fast, Symmetry_Modes };
+enum class Sum_Kind { Crystal, Crystal_Fast, Symmetry_Modes, Modulated };
 
 struct Threads_Case {
   const char* name;
@@ -82,8 +84,10 @@ void set_modes_of(const Ref_Structure& st) {
     std::size_t atom;
     float coeff, vx, vy, vz;
   };
-  const Row rows[] = {{1, 0, 0.5f, 0.02f, -0.01f, 0.03f}, {1, 1, 1.0f, -0.015f, 0.02f, 0.01f},
-                      {2, 1, 0.7071f, 0.01f, 0.01f, -0.02f}, {3, 0, -0.3f, 0.0f, 0.025f, 0.01f},
+  const Row rows[] = {{1, 0, 0.5f, 0.02f, -0.01f, 0.03f},
+                      {1, 1, 1.0f, -0.015f, 0.02f, 0.01f},
+                      {2, 1, 0.7071f, 0.01f, 0.01f, -0.02f},
+                      {3, 0, -0.3f, 0.0f, 0.025f, 0.01f},
                       {3, 2, 0.25f, 0.03f, 0.0f, -0.01f}};
   auto& table = job::Job().Phase_Areas.Vector_Modes;
   table.create(5, 1);
@@ -103,9 +107,37 @@ void set_modes_of(const Ref_Structure& st) {
     job::Job().Phase_Parameters.slot(kPhase, 1, job::kDefaultSpRefBase + m).Value = amps[m - 1];
 }
 
+// Every item of every atom of a modulated phase refined: x, y, z, Biso,
+// Occ, the betas of an anisotropic atom, the amplitudes and phase of every
+// wave; returns the parameter count.
+int refine_modulated(int nat) {
+  std::vector<Refined> items;
+  int number = 0;
+  for (int a = 1; a <= nat; ++a) {
+    std::vector<int> list = {1, 2, 3, 4, 5};
+    if (job::Atom(a).N_t == 2)
+      for (int b = 13; b <= 18; ++b) list.push_back(b);
+    for (int j = 0; j < job::Atom(a).Nki; ++j)
+      for (int q = 0; q < 7; ++q) list.push_back(19 + 7 * j + q);
+    for (int it : list) items.push_back({a, it, ++number, number % 3 == 0 ? -1.0f : 1.0f});
+  }
+  number_items(items);
+  auto& j = job::Job();
+  j.Control.Refined_Parameter_Count = number;
+  j.Sizes.MaxPARAM = number;
+  j.Arrays.DERIV.assign({static_cast<std::size_t>(number), 1, 1}, 0, 0.0f);
+  return number;
+}
+
 // The sum on the job's thread: DERIV cleared first, as the reflection
 // frame does; the stored parts read back from the job's arrays.
-Result on_job_thread(Sum_Kind kind, const Phase_Setup& ps, const Ref_Reflection& r, int k) {
+// The indices and (sin theta / lambda)^2 of a reflection.
+struct Hkl {
+  std::array<double, 3> h{};
+  double s2 = 0;
+};
+
+Result on_job_thread(Sum_Kind kind, const Phase_Setup& ps, const Hkl& r, int k) {
   auto& a = job::Job().Arrays;
   std::fill(a.DERIV.data(), a.DERIV.data() + a.DERIV.size(), 0.0f);
   a.ASFA(static_cast<std::size_t>(k - 1), kPattern - 1) = -7.0f;
@@ -122,6 +154,9 @@ Result on_job_thread(Sum_Kind kind, const Phase_Setup& ps, const Ref_Reflection&
     case Sum_Kind::Symmetry_Modes:
       Nuclear_SF_Symmetry_Modes(kPattern, k, kPhase, ps.nsym, ps.nat, 0, ps.cen, h, s2, out.f2);
       break;
+    case Sum_Kind::Modulated:
+      Nuclear_SF_Modulated(kPattern, k, kPhase, ps.nsym, ps.nat, 0, ps.cen, h, s2, out.f2);
+      break;
   }
   out.deriv.assign(a.DERIV.data(), a.DERIV.data() + a.DERIV.size());
   out.parts = {true, true, true, stored_a(k), stored_b(k), stored_phase(k)};
@@ -132,30 +167,45 @@ class Ahead_Threads_Test : public ::testing::TestWithParam<Threads_Case> {};
 
 TEST_P(Ahead_Threads_Test, EveryThreadCountGivesTheBitsOfTheJobThread) {
   const Threads_Case& c = GetParam();
-  const Ref_Structure& st = reference(c.structure);
-  const Phase_Setup ps = set_up(st, std::max<int>(40, static_cast<int>(st.reflections.size())));
-  job::Job().Sizes.MaxREFLX = std::max<int>(40, static_cast<int>(st.reflections.size()));
-  const bool modes = c.kind == Sum_Kind::Symmetry_Modes;
-  if (modes) set_modes_of(st);
-  const int np = refine_everything(ps.nat, modes);
-  std::vector<const Ref_Reflection*> refl;
-  for (const Ref_Reflection& r : st.reflections)
-    if (lattice_allowed(st, r.h)) refl.push_back(&r);
+  Phase_Setup ps;
+  int np = 0;
+  std::vector<Hkl> refl;
+  if (c.kind == Sum_Kind::Modulated) {
+    const Mod_Structure& st = mod_reference(c.structure);
+    ps = set_up_modulated(st);
+    np = refine_modulated(ps.nat);
+    for (const Mod_Reflection& r : st.reflections) refl.push_back({r.h, r.s2});
+  } else {
+    const Ref_Structure& st = reference(c.structure);
+    ps = set_up(st);
+    if (c.kind == Sum_Kind::Symmetry_Modes) set_modes_of(st);
+    np = refine_everything(ps.nat, c.kind == Sum_Kind::Symmetry_Modes);
+    for (const Ref_Reflection& r : st.reflections)
+      if (lattice_allowed(st, r.h)) refl.push_back({r.h, r.s2});
+  }
   ASSERT_GE(refl.size(), 8u);
+  // Enough reflections that the tasks overlap in time on every thread count.
+  for (std::size_t q = 0; refl.size() < 96; ++q) refl.push_back(refl[q]);
+  // A row of stored parts for every reflection.
+  const std::size_t rows = refl.size();
+  auto& arrays = job::Job().Arrays;
+  for (auto* a : {&arrays.ASFA, &arrays.BSFA, &arrays.FHASEN}) a->assign({rows, 3, 1}, 0, 0.0f);
+  job::Job().Sizes.MaxREFLX = static_cast<int>(rows);
 
   std::vector<Result> expected;
   for (std::size_t q = 0; q < refl.size(); ++q)
-    expected.push_back(on_job_thread(c.kind, ps, *refl[q], static_cast<int>(q) + 1));
+    expected.push_back(on_job_thread(c.kind, ps, refl[q], static_cast<int>(q) + 1));
   // The derivatives are not all zero (the comparison below would be empty).
   std::size_t nonzero = 0;
   for (const Result& e : expected)
     for (float d : e.deriv) nonzero += d != 0.0f;
   ASSERT_GT(nonzero, expected.size() * 4);
 
-  const Ahead_Kind kind = Structure_Factor_Ahead_Kind(kPattern, kPhase, ps.nsym, ps.nat, 0, c.kind == Sum_Kind::Crystal_Fast);
-  ASSERT_EQ(kind, c.kind == Sum_Kind::Crystal        ? Ahead_Kind::Crystal
-                  : c.kind == Sum_Kind::Crystal_Fast ? Ahead_Kind::Crystal_Fast
-                                                     : Ahead_Kind::Symmetry_Modes);
+  const Ahead_Kind kind =
+      Structure_Factor_Ahead_Kind(kPattern, kPhase, ps.nsym, ps.nat, 0, c.kind == Sum_Kind::Crystal_Fast);
+  const Ahead_Kind want[] = {Ahead_Kind::Crystal, Ahead_Kind::Crystal_Fast, Ahead_Kind::Symmetry_Modes,
+                             Ahead_Kind::Modulated_Nuclear};
+  ASSERT_EQ(kind, want[static_cast<int>(c.kind)]);
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     tavelox::maths::Set_Thread_Count(threads);
@@ -163,7 +213,7 @@ TEST_P(Ahead_Threads_Test, EveryThreadCountGivesTheBitsOfTheJobThread) {
     constexpr std::size_t kPiece = 3;
     tavelox::maths::Parallel_For(tavelox::maths::Task_Count(refl.size(), kPiece), [&](int t) {
       for (std::size_t q = static_cast<std::size_t>(t) * kPiece; q < std::min(refl.size(), (t + 1) * kPiece); ++q) {
-        const Ref_Reflection& r = *refl[q];
+        const Hkl& r = refl[q];
         Result& g = got[q];
         g.deriv.assign(static_cast<std::size_t>(np), 0.0f);
         const std::array<float, 3> h = {static_cast<float>(r.h[0]), static_cast<float>(r.h[1]),
@@ -176,7 +226,8 @@ TEST_P(Ahead_Threads_Test, EveryThreadCountGivesTheBitsOfTheJobThread) {
       SCOPED_TRACE("reflection " + std::to_string(q + 1));
       const Result &e = expected[q], &g = got[q];
       EXPECT_EQ(bits(g.f2), bits(e.f2));
-      for (std::size_t d = 0; d < e.deriv.size(); ++d) EXPECT_EQ(bits(g.deriv[d]), bits(e.deriv[d])) << "parameter " << d + 1;
+      for (std::size_t d = 0; d < e.deriv.size(); ++d)
+        EXPECT_EQ(bits(g.deriv[d]), bits(e.deriv[d])) << "parameter " << d + 1;
       // The parts held are those the job's thread stores, and storing them writes the same.
       EXPECT_TRUE(g.parts.Has_A && g.parts.Has_B && g.parts.Has_Phase);
       const int k = static_cast<int>(q) + 1;
@@ -198,13 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Threads_Case{"fast_p6122", "p6122_xray", Sum_Kind::Crystal_Fast},
                       Threads_Case{"fast_fd3m_neutron", "fd3m_neutron", Sum_Kind::Crystal_Fast},
                       Threads_Case{"modes_p21c", "p21c_xray", Sum_Kind::Symmetry_Modes},
-                      Threads_Case{"modes_p212121_neutron", "p212121_neutron", Sum_Kind::Symmetry_Modes}),
+                      Threads_Case{"modes_p212121_neutron", "p212121_neutron", Sum_Kind::Symmetry_Modes},
+                      Threads_Case{"modulated_p21_acentric", "p21_acentric", Sum_Kind::Modulated},
+                      Threads_Case{"modulated_p1bar_centric", "p1bar_centric", Sum_Kind::Modulated}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A phase kind whose sum keeps shared work areas is not computed ahead.
 TEST(Ahead_Kind_Test, OtherPhaseKindsAndBadIndicesStayOnTheJobThread) {
   const Phase_Setup ps = set_up(reference("p21c_xray"));
-  for (int jbt : {1, -1, 2, 4, 5, 10, -10}) {
+  for (int jbt : {1, -1, 2, -2, 3, 4, 5, 10, -10}) {
     job::Phase(kPhase).Jbt = jbt;
     EXPECT_EQ(Structure_Factor_Ahead_Kind(kPattern, kPhase, ps.nsym, ps.nat, 0, false), Ahead_Kind::None) << jbt;
     EXPECT_EQ(Structure_Factor_Ahead_Kind(kPattern, kPhase, ps.nsym, ps.nat, 0, true), Ahead_Kind::None) << jbt;
