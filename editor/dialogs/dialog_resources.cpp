@@ -102,9 +102,16 @@ std::vector<ui::DialogResource> Dialog_Resources() {
   return d;
 }
 
-void Install_Dialog_Resources() {
+void Install_Dialog_Resources() { detail::Install_Family_Resources({}); }
+
+void detail::Install_Family_Resources(std::vector<ui::DialogResource> family, int dialog,
+                                      const std::function<void(ui::DialogResource&)>& edit) {
   ui::ResourceTable t = Editor_Resources();
   for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
+  for (ui::DialogResource& r : family) {
+    if (r.id == dialog && edit) edit(r);
+    t.dialogs.push_back(std::move(r));
+  }
   ui::set_resources(std::move(t));
 }
 

@@ -23,6 +23,11 @@ enum class Loop_Step { Continue, Close };
 // close request closes it as Cancel. Returns the button that closed it.
 int Run_Dialog_Loop(int dialog, const std::function<Loop_Step(const platform::ui::Message&)>& handle);
 
+// Installs the editor's resources with the refinement dialogs' and family's;
+// edit, when given, may change the copy of dialog's resource in family.
+void Install_Family_Resources(std::vector<platform::ui::DialogResource> family, int dialog = 0,
+                              const std::function<void(platform::ui::DialogResource&)>& edit = {});
+
 // Shows dialog (modeless) from a copy of its resource that edit may change
 // (title, group captions, initial field values).
 bool Show_Dialog(int dialog, const std::function<void(platform::ui::DialogResource&)>& edit = {});

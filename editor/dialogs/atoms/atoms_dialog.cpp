@@ -516,16 +516,10 @@ struct Atom_Session {
 
 void atoms_detail::Show_Atoms_Dialog(int dialog, const std::string& title,
                                      const std::function<void(ui::DialogResource&)>& edit) {
-  ui::ResourceTable t = Editor_Resources();
-  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-  for (ui::DialogResource& r : Atoms_Dialog_Resources()) {
-    if (r.id == dialog) {
-      r.caption = title;
-      if (edit) edit(r);
-    }
-    t.dialogs.push_back(std::move(r));
-  }
-  ui::set_resources(std::move(t));
+  detail::Install_Family_Resources(Atoms_Dialog_Resources(), dialog, [&](ui::DialogResource& r) {
+    r.caption = title;
+    if (edit) edit(r);
+  });
   ui::show_modeless_dialog(dialog);
 }
 

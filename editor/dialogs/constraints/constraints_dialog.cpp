@@ -224,12 +224,7 @@ std::vector<ui::DialogResource> constraint_resources() {
   return out;
 }
 
-void install_resources() {
-  ui::ResourceTable t = Editor_Resources();
-  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-  for (ui::DialogResource& r : constraint_resources()) t.dialogs.push_back(std::move(r));
-  ui::set_resources(std::move(t));
-}
+void install_resources() { detail::Install_Family_Resources(constraint_resources()); }
 
 const std::vector<std::string>& choice_list(int kind) {
   static const std::vector<std::string> none;

@@ -372,24 +372,17 @@ void Store_Output_Main_Fields() {
 void Open_Output_Pages() {
   model() = Output_Model{};
   job::Job_Data& j = job::Job();
-  {
-    ui::ResourceTable t = Editor_Resources();
-    for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-    for (ui::DialogResource& r : output_resources()) {
-      if (r.id == kOutputDialog)
-        for (ui::ControlResource& c : r.controls) {
-          if (c.number == kClassicalLayout) {
-            c.checked = npatt() < 2 && j.Reader.Single_Pattern_Layout;
-            c.enabled = npatt() < 2;
-          }
-          if (c.number == kCifBox) c.checked = j.Control.Rpa < 0;
-          if (c.number == kRpaBox) c.checked = j.Control.Rpa == 1;
-          if (c.number == kSymBox) c.checked = j.Control.Sym > 0;
-        }
-      t.dialogs.push_back(std::move(r));
+  detail::Install_Family_Resources(output_resources(), kOutputDialog, [&](ui::DialogResource& r) {
+    for (ui::ControlResource& c : r.controls) {
+      if (c.number == kClassicalLayout) {
+        c.checked = npatt() < 2 && j.Reader.Single_Pattern_Layout;
+        c.enabled = npatt() < 2;
+      }
+      if (c.number == kCifBox) c.checked = j.Control.Rpa < 0;
+      if (c.number == kRpaBox) c.checked = j.Control.Rpa == 1;
+      if (c.number == kSymBox) c.checked = j.Control.Sym > 0;
     }
-    ui::set_resources(std::move(t));
-  }
+  });
   ui::show_modeless_dialog(kOutputDialog);
   ui::WListCreate(kOutputDialog, kVmfList, ui::WidgetKind::Combo, {"Overwrite VMF File", "Create VEVAVU.NEW"});
   ui::WListSelect(kVmfList, j.Control.Vmf == 1 ? 1 : 2);

@@ -654,12 +654,7 @@ void Restraints_Dialog() {
   md = Restraint_Dialog_Model{};
   md.Variables = Restraint_Variable_List();
   md.Disabled_Pages = disabled_pages_of(1);
-  {
-    ui::ResourceTable t = Editor_Resources();
-    for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-    for (ui::DialogResource& r : restraint_resources()) t.dialogs.push_back(std::move(r));
-    ui::set_resources(std::move(t));
-  }
+  detail::Install_Family_Resources(restraint_resources());
   ui::show_modeless_dialog(kRestraintsDialog);
   std::vector<int> pages;
   std::vector<std::string> captions;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/dialogs/dialogs.h"
+#include "editor/dialogs/dialogs_internal.h"
 #include "editor/dialogs/general/general_dialogs.h"
 #include "editor/dialogs/general/general_internal.h"
 #include "editor/editor.h"
@@ -19,13 +20,7 @@ namespace ui = platform::ui;
 namespace lists = refine::lists;
 
 bool Show(int dialog, const std::function<void(ui::DialogResource&)>& edit) {
-  ui::ResourceTable t = Editor_Resources();
-  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-  for (ui::DialogResource& r : General_Dialog_Resources()) {
-    if (r.id == dialog && edit) edit(r);
-    t.dialogs.push_back(std::move(r));
-  }
-  ui::set_resources(std::move(t));
+  detail::Install_Family_Resources(General_Dialog_Resources(), dialog, edit);
   return ui::show_modeless_dialog(dialog);
 }
 

@@ -142,13 +142,7 @@ void Register_Parameter_Dialogs() {
 namespace parameters {
 
 bool Show(int dialog, const std::function<void(ui::DialogResource&)>& edit) {
-  ui::ResourceTable t = Editor_Resources();
-  for (ui::DialogResource& r : Dialog_Resources()) t.dialogs.push_back(std::move(r));
-  for (ui::DialogResource& r : Parameter_Dialog_Resources()) {
-    if (r.id == dialog && edit) edit(r);
-    t.dialogs.push_back(std::move(r));
-  }
-  ui::set_resources(std::move(t));
+  detail::Install_Family_Resources(Parameter_Dialog_Resources(), dialog, edit);
   return ui::show_modeless_dialog(dialog);
 }
 
