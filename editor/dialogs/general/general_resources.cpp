@@ -39,6 +39,12 @@ ui::ControlResource read_only_text(int number, std::string caption, std::string 
   return r;
 }
 
+// A new dialog at the end of out: its controls, to be filled.
+std::vector<ui::ControlResource>& add(std::vector<ui::DialogResource>& out, int id, std::string caption) {
+  out.push_back(detail::dialog(id, std::move(caption), {}));
+  return out.back().controls;
+}
+
 void buttons(std::vector<ui::ControlResource>& c) {
   c.push_back(control(1, CK::PushButton, "OK"));
   c.push_back(control(2, CK::PushButton, "Cancel"));
@@ -120,10 +126,7 @@ const std::vector<std::string>& Peak_Shape_Texts() {
 std::vector<ui::DialogResource> General_Dialog_Resources() {
   std::vector<ui::DialogResource> out;
   {
-    ui::DialogResource d;
-    d.id = kPatternsDialog;
-    d.caption = "Patterns Information";
-    auto& c = d.controls;
+    auto& c = add(out, kPatternsDialog, "Patterns Information");
     c.push_back(read_only_text(1035, "Pattern:", "Pattern: 0/0"));
     labelled_text(c, 1132, "Weight:");
     navigation(c, {"First Pattern", "Previous Pattern", "Add Pattern", "Delete Pattern", "Next Pattern",
@@ -134,13 +137,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(control(1039, CK::PushButton, "Geometry/IRF"));
     c.push_back(control(1129, CK::PushButton, "User Scatt. Factors"));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kPhasesDialog;
-    d.caption = "Phases Information";
-    auto& c = d.controls;
+    auto& c = add(out, kPhasesDialog, "Phases Information");
     c.push_back(read_only_text(kPhaseTitleLabel, "Phase:", "Phases Information"));
     c.push_back(control(1050, CK::Group, "General Information on Phases"));
     labelled_text(c, 1239, "Name of Phase :");
@@ -153,13 +152,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(control(21232, CK::Label, "Space Group symbol/number, symmetry operators, basis functions, etc"));
     navigation(c, {"First Phase", "Previous Phase", "Add Phase", "Delete Phase", "Next Phase", "Last Phase"});
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kDataFileDialog;
-    d.caption = "Profile Data Information";
-    auto& c = d.controls;
+    auto& c = add(out, kDataFileDialog, "Profile Data Information");
     c.push_back(control(304, CK::Group, "Data File / Format"));
     labelled_text(c, 1099, "Data File:");
     c.push_back(control(1105, CK::PushButton, "Browse..."));
@@ -177,13 +172,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     labelled_text(c, 1168, "Range of calculation of a single reflection in units of FWHM:");
     labelled_text(c, 1169, "Incident beam angle at the sample surface:");
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kGeometryDialog;
-    d.caption = "Pattern Diffraction Geometry";
-    auto& c = d.controls;
+    auto& c = add(out, kGeometryDialog, "Pattern Diffraction Geometry");
     c.push_back(control(1112, CK::Group, "Diffraction Geometry"));
     c.push_back(control(121, CK::Group, "Instrumental Resolution Function"));
     labelled_text(c, 1185, "Name of IRF file:");
@@ -196,35 +187,23 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     labelled_text(c, 1036, "Absorption Correction Coefficient (muR):");
     labelled_text(c, 1037, "Peaks below this 2Theta limit are corrected for asymmetry:");
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kBackgroundTypeDialog;
-    d.caption = "Background Information";
-    auto& c = d.controls;
+    auto& c = add(out, kBackgroundTypeDialog, "Background Information");
     c.push_back(control(1170, CK::Group, "Background Mode"));
     labelled_text(c, 1180, "Origin of the polynomial:");
     labelled_text(c, 1112, "Number of points taken for Fourier Filter:");
     labelled_text(c, 1178, "Background file:");
     c.push_back(control(1105, CK::PushButton, "Browse..."));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kExcludedRegionsDialog;
-    d.caption = "Exclude Regions";
-    auto& c = d.controls;
+    auto& c = add(out, kExcludedRegionsDialog, "Exclude Regions");
     c.push_back(control(21181, CK::Label, "Number of excluded Regions:"));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kScatteringSetsDialog;
-    d.caption = "User given Scattering Sets";
-    auto& c = d.controls;
+    auto& c = add(out, kScatteringSetsDialog, "User given Scattering Sets");
     c.push_back(control(21188, CK::Label, "Total Number of Scattering Sets:"));
     ui::ControlResource total = control(1188, CK::Integer, "Total Number of Scattering Sets:");
     total.enabled = false;
@@ -232,13 +211,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(control(1189, CK::CheckBox, "Analytical Function / Df',Df'' + internal exponential expansion coefficients"));
     c.push_back(control(1192, CK::CheckBox, "Tabulated Form Factors"));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kContributionDialog;
-    d.caption = "Pattern Contribution Information";
-    auto& c = d.controls;
+    auto& c = add(out, kContributionDialog, "Pattern Contribution Information");
     c.push_back(control(1300, CK::CheckBox, "Current Phase contributes to the pattern"));
     c.push_back(control(1079, CK::Group, "Type of Pattern"));
     c.push_back(control(1097, CK::Group, "Peak Shape"));
@@ -254,13 +229,9 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(read_only_text(1318, "", "Weights are divided by reduced Chi**2 of precedent cycle:"));
     c.push_back(control(1315, CK::Text, "Rmuc"));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kSymmetryDialog;
-    d.caption = "Symmetry Information";
-    auto& c = d.controls;
+    auto& c = add(out, kSymmetryDialog, "Symmetry Information");
     c.push_back(control(1050, CK::Group, "Space Group Properties"));
     c.push_back(control(20000 + kSymmetryModeCombo, CK::Label, "Symmetry Operators:"));
     labelled_text(c, 1233, "Spacegroup:");
@@ -270,54 +241,37 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     c.push_back(control(1248, CK::CheckBox, "Time Reversal for Inversion operator"));
     c.push_back(control(1252, CK::CheckBox, "Complex basis functions"));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kOperatorPage;
-    d.caption = "Symmetry operators";
-    d.controls.push_back(control(20000 + kLaueCombo, CK::Label, "Laue Class:"));
-    d.controls.push_back(control(20000 + kOperatorSpin, CK::Label, "Number of Symmetry Operators:"));
-    d.controls.push_back(control(20000 + kOperatorGrid, CK::Label,
+    auto& c = add(out, kOperatorPage, "Symmetry operators");
+    c.push_back(control(20000 + kLaueCombo, CK::Label, "Laue Class:"));
+    c.push_back(control(20000 + kOperatorSpin, CK::Label, "Number of Symmetry Operators:"));
+    c.push_back(control(20000 + kOperatorGrid, CK::Label,
                                  "Tick the box after an operator to combine it with the time reversal"));
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kMatrixPage;
-    d.caption = "Magnetic/Displacement Operators";
-    d.controls.push_back(
+    auto& c = add(out, kMatrixPage, "Magnetic/Displacement Operators");
+    c.push_back(
         control(20000 + kMagneticSpin, CK::Label, "Number of Magnetic Rotation Matrices for each symmetry operator:"));
-    d.controls.push_back(control(20000 + kDisplacementSpin, CK::Label,
+    c.push_back(control(20000 + kDisplacementSpin, CK::Label,
                                  "Number of Atomic Displacement rotation matrices for each symmetry operator:"));
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kIrrepPage;
-    d.caption = "Irreducible representations";
-    d.controls.push_back(control(20000 + kIrrepSpin, CK::Label, "Number of Irreducible Representations:"));
-    d.controls.push_back(control(20000 + kBasisCountSpin, CK::Label, "Number of Atomic basis functions:"));
-    out.push_back(std::move(d));
+    auto& c = add(out, kIrrepPage, "Irreducible representations");
+    c.push_back(control(20000 + kIrrepSpin, CK::Label, "Number of Irreducible Representations:"));
+    c.push_back(control(20000 + kBasisCountSpin, CK::Label, "Number of Atomic basis functions:"));
   }
   {
-    ui::DialogResource d;
-    d.id = kGeneralDialog;
-    d.caption = "General Information";
-    auto& c = d.controls;
+    auto& c = add(out, kGeneralDialog, "General Information");
     c.push_back(control(1050, CK::Group, "Title"));
     c.push_back(control(kTitleField, CK::Text, "Title"));
     c.push_back(control(kAnnealingButton, CK::PushButton, "S.A. Options"));
     c.push_back(control(kOptimiseBox, CK::CheckBox,
                         "Optimize calculations according to the particular options used in this Job"));
     buttons(c);
-    out.push_back(std::move(d));
   }
   {
-    ui::DialogResource d;
-    d.id = kAnnealingDialog;
-    d.caption = "Simulated Annealing Options";
-    auto& c = d.controls;
+    auto& c = add(out, kAnnealingDialog, "Simulated Annealing Options");
     auto label = [&](int number, const char* caption) { c.push_back(control(20000 + number, CK::Label, caption)); };
     label(kAlgorithmList, "Algorithm:");
     label(kInitialConfigurationList, "Initial Configuration:");
@@ -350,7 +304,6 @@ std::vector<ui::DialogResource> General_Dialog_Resources() {
     spin(kSwitchCountSpin, "Number of coefficients to be switched between real or pure imaginary:", 0,
          kMaxRealImagSwitches);
     buttons(c);
-    out.push_back(std::move(d));
   }
   return out;
 }
