@@ -37,6 +37,8 @@ void Model3d::start(int vertices, int facets, int materials) {
   max_vertices_ = vertices > 0 ? vertices : 1000000;
   max_facets_ = facets > 0 ? facets : 2000000;
   max_materials_ = materials > 0 ? materials : 256;
+  changed();
+  cache_ = DrawCache{};
   xyz_.clear();
   corners_.clear();
   facets_.clear();
@@ -50,6 +52,8 @@ void Model3d::start(int vertices, int facets, int materials) {
 bool Model3d::vertices(std::span<const double> x, std::span<const double> y, std::span<const double> z) {
   if (x.size() != y.size() || x.size() != z.size()) return false;
   if (static_cast<std::size_t>(vertex_count()) + x.size() > static_cast<std::size_t>(max_vertices_)) return false;
+  changed();
+  xyz_.reserve(xyz_.size() + 3 * x.size());
   for (std::size_t k = 0; k < x.size(); ++k) {
     const Vec3 p = apply({x[k], y[k], z[k]});
     xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
@@ -78,6 +82,7 @@ bool Model3d::facet(std::span<const int> numbers, int material) {
   for (std::size_t k = 0; k < n; ++k) {
     if (numbers[k] < 1 || numbers[k] > vertex_count()) return false;
   }
+  changed();
   facets_.push_back({corners_.size(), n, material});
   for (std::size_t k = 0; k < n; ++k) corners_.push_back(numbers[k] - 1);
   return true;
@@ -136,6 +141,7 @@ bool Model3d::revolve(std::span<const double> r, std::span<const double> h, int 
       static_cast<std::size_t>(facet_count()) + new_facets > static_cast<std::size_t>(max_facets_)) {
     return false;
   }
+  changed();
   const int base = vertex_count();
   for (std::size_t k = 0; k < m; ++k) {
     for (int s = 0; s < segments; ++s) {
@@ -167,6 +173,7 @@ bool Model3d::revolve(std::span<const double> r, std::span<const double> h, int 
 }
 
 void Model3d::text(std::string_view s, TextAlign align) {
+  changed();
   const double scale = 1.0 / gfx::kFontCapHeight;
   const double advance = gfx::text_advance(std::span<const char>(s.data(), s.size()));
   double along = align == TextAlign::Centre ? -advance / 2 : align == TextAlign::Right ? -advance : 0.0;
@@ -196,71 +203,119 @@ void Model3d::text(std::string_view s, TextAlign align) {
   }
 }
 
-void Model3d::render(Scene& scene) const {
-  // Vertex normals: the sums of the normals of the facets around each vertex.
+void Model3d::build_drawing() const {
+  DrawCache& c = cache_;
+  c = DrawCache{};
   const std::size_t nv = static_cast<std::size_t>(vertex_count());
-  std::vector<Vec3> vn(nv, Vec3{0, 0, 0});
-  std::vector<Vec3> fn(facets_.size());
+  c.xyz.resize(3 * nv);
+  for (std::size_t k = 0; k < 3 * nv; ++k) c.xyz[k] = static_cast<float>(xyz_[k]);
+  // Vertex normals: the sums of Newell's normals of the facets around each
+  // vertex, made unit.
+  std::vector<double> sums(3 * nv, 0.0);
+  c.facet_normals.resize(3 * facets_.size());
   for (std::size_t f = 0; f < facets_.size(); ++f) {
     const Facet& F = facets_[f];
     Vec3 n{0, 0, 0};
-    // Newell's normal of the polygon.
     for (std::size_t k = 0; k < F.count; ++k) {
-      const Vec3 a = vertex(corners_[F.first + k] + 1);
-      const Vec3 b = vertex(corners_[F.first + (k + 1) % F.count] + 1);
-      n.x += (a.y - b.y) * (a.z + b.z);
-      n.y += (a.z - b.z) * (a.x + b.x);
-      n.z += (a.x - b.x) * (a.y + b.y);
+      const std::size_t a = 3u * static_cast<std::size_t>(corners_[F.first + k]);
+      const std::size_t b = 3u * static_cast<std::size_t>(corners_[F.first + (k + 1) % F.count]);
+      n.x += (xyz_[a + 1] - xyz_[b + 1]) * (xyz_[a + 2] + xyz_[b + 2]);
+      n.y += (xyz_[a + 2] - xyz_[b + 2]) * (xyz_[a] + xyz_[b]);
+      n.z += (xyz_[a] - xyz_[b]) * (xyz_[a + 1] + xyz_[b + 1]);
     }
-    fn[f] = unit(n);
+    const Vec3 u = unit(n);
+    c.facet_normals[3 * f] = static_cast<float>(u.x);
+    c.facet_normals[3 * f + 1] = static_cast<float>(u.y);
+    c.facet_normals[3 * f + 2] = static_cast<float>(u.z);
     for (std::size_t k = 0; k < F.count; ++k) {
-      Vec3& v = vn[static_cast<std::size_t>(corners_[F.first + k])];
-      v = {v.x + n.x, v.y + n.y, v.z + n.z};
+      const std::size_t v = 3u * static_cast<std::size_t>(corners_[F.first + k]);
+      sums[v] += n.x;
+      sums[v + 1] += n.y;
+      sums[v + 2] += n.z;
     }
   }
+  c.normals.resize(3 * nv);
+  for (std::size_t v = 0; v < nv; ++v) {
+    const Vec3 u = unit({sums[3 * v], sums[3 * v + 1], sums[3 * v + 2]});
+    c.normals[3 * v] = static_cast<float>(u.x);
+    c.normals[3 * v + 1] = static_cast<float>(u.y);
+    c.normals[3 * v + 2] = static_cast<float>(u.z);
+  }
+  // The materials in use, ascending; each facet a fan of triangles.
   std::vector<int> used;
-  for (const Facet& F : facets_) used.push_back(F.material);
-  for (int m : line_materials_) used.push_back(m);
+  for (const Facet& F : facets_) {
+    if (used.empty() || used.back() != F.material) used.push_back(F.material);
+  }
+  used.insert(used.end(), line_materials_.begin(), line_materials_.end());
   std::sort(used.begin(), used.end());
   used.erase(std::unique(used.begin(), used.end()), used.end());
-  std::vector<float> xyz;
-  std::vector<float> nor;
-  std::vector<float> seg;
+  std::vector<std::size_t> part_of(static_cast<std::size_t>(max_materials_) + 1, 0);
+  c.parts.resize(used.size());
+  std::vector<std::size_t> corner_counts(used.size(), 0);
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    c.parts[k].material = used[k];
+    part_of[static_cast<std::size_t>(used[k])] = k;
+  }
+  for (const Facet& F : facets_) corner_counts[part_of[static_cast<std::size_t>(F.material)]] += 3 * (F.count - 2);
+  for (std::size_t k = 0; k < used.size(); ++k) c.parts[k].triangles.reserve(corner_counts[k]);
+  for (const Facet& F : facets_) {
+    std::vector<unsigned>& t = c.parts[part_of[static_cast<std::size_t>(F.material)]].triangles;
+    for (std::size_t k = 1; k + 1 < F.count; ++k) {
+      t.push_back(static_cast<unsigned>(corners_[F.first]));
+      t.push_back(static_cast<unsigned>(corners_[F.first + k]));
+      t.push_back(static_cast<unsigned>(corners_[F.first + k + 1]));
+    }
+  }
+  for (std::size_t k = 0; k < line_materials_.size(); ++k) {
+    std::vector<float>& l = c.parts[part_of[static_cast<std::size_t>(line_materials_[k])]].lines;
+    l.insert(l.end(), lines_.begin() + static_cast<std::ptrdiff_t>(6 * k),
+             lines_.begin() + static_cast<std::ptrdiff_t>(6 * k + 6));
+  }
+  c.valid = true;
+}
+
+void Model3d::build_flat(DrawPart& part) const {
+  // Three corners a triangle, each with its facet's normal (creases kept).
+  part.flat_xyz.clear();
+  part.flat_normals.clear();
+  part.flat_xyz.reserve(3 * part.triangles.size());
+  part.flat_normals.reserve(3 * part.triangles.size());
+  for (std::size_t f = 0; f < facets_.size(); ++f) {
+    const Facet& F = facets_[f];
+    if (F.material != part.material) continue;
+    for (std::size_t k = 1; k + 1 < F.count; ++k) {
+      for (std::size_t corner : {std::size_t{0}, k, k + 1}) {
+        const std::size_t v = 3u * static_cast<std::size_t>(corners_[F.first + corner]);
+        part.flat_xyz.insert(part.flat_xyz.end(), {cache_.xyz[v], cache_.xyz[v + 1], cache_.xyz[v + 2]});
+        part.flat_normals.insert(part.flat_normals.end(),
+                                 {cache_.facet_normals[3 * f], cache_.facet_normals[3 * f + 1],
+                                  cache_.facet_normals[3 * f + 2]});
+      }
+    }
+  }
+}
+
+void Model3d::render(Scene& scene) const {
+  if (!cache_.valid) build_drawing();
   const Rgba line_keep{0, 0, 0, 1};
-  for (int mat : used) {
-    const gfx::Colour c = materials_[static_cast<std::size_t>(mat - 1)];
+  for (DrawPart& part : cache_.parts) {
+    const gfx::Colour c = materials_[static_cast<std::size_t>(part.material - 1)];
     Material m;
     m.diffuse = {static_cast<float>(c & 255u) / 255.0f, static_cast<float>((c >> 8) & 255u) / 255.0f,
                  static_cast<float>((c >> 16) & 255u) / 255.0f, 1};
     m.ambient = {m.diffuse.r * 0.3f, m.diffuse.g * 0.3f, m.diffuse.b * 0.3f, 1};
     scene.use_material(m);
-    xyz.clear();
-    nor.clear();
-    for (std::size_t f = 0; f < facets_.size(); ++f) {
-      const Facet& F = facets_[f];
-      if (F.material != mat) continue;
-      for (std::size_t k = 1; k + 1 < F.count; ++k) {
-        for (std::size_t corner : {std::size_t{0}, k, k + 1}) {
-          const int v = corners_[F.first + corner];
-          const Vec3 p = vertex(v + 1);
-          const Vec3 n = unit(vn[static_cast<std::size_t>(v)]);
-          xyz.insert(xyz.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
-          // Facet normals keep creases (the smooth methods take vertex normals).
-          const Vec3 use = scene.render_method() == RenderMethod::Flat ? fn[f] : n;
-          nor.insert(nor.end(), {static_cast<float>(use.x), static_cast<float>(use.y), static_cast<float>(use.z)});
-        }
+    if (!part.triangles.empty()) {
+      if (scene.render_method() == RenderMethod::Flat) {
+        if (part.flat_xyz.empty()) build_flat(part);
+        scene.triangles(part.flat_xyz, part.flat_normals);
+      } else {
+        scene.indexed_triangles(cache_.xyz, cache_.normals, part.triangles);
       }
     }
-    if (!xyz.empty()) scene.triangles(xyz, nor);
-    seg.clear();
-    for (std::size_t k = 0; k < line_materials_.size(); ++k) {
-      if (line_materials_[k] != mat) continue;
-      seg.insert(seg.end(), lines_.begin() + static_cast<std::ptrdiff_t>(6 * k),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(6 * k + 6));
-    }
-    if (!seg.empty()) {
+    if (!part.lines.empty()) {
       scene.set_line_colour(m.diffuse);
-      scene.lines(seg);
+      scene.lines(part.lines);
       scene.set_line_colour(line_keep);
     }
   }

@@ -58,7 +58,10 @@ class Model3d {
   // A vertex after the transformation in force when it was added (1-based).
   Vec3 vertex(int number) const noexcept;
 
-  // Draws the facets (material by material) and the text lines.
+  // Draws the facets (material by material) and the text lines. What is
+  // drawn (vertex normals, the triangles of each material as indices into
+  // the shared vertices) is made on the first render after a change and
+  // kept, so turning the view redraws without rebuilding.
   void render(Scene& scene) const;
 
  private:
@@ -80,6 +83,28 @@ class Model3d {
   std::array<double, 16> m_{};  // column-major
   std::vector<float> lines_;     // text strokes, pairs of points
   std::vector<int> line_materials_;  // one per segment
+
+  // The drawing made from the above (empty until the first render after a
+  // change; every change of the geometry drops it).
+  struct DrawPart {
+    int material = 1;
+    std::vector<unsigned> triangles;  // index triples into DrawCache::xyz
+    std::vector<float> lines;         // the material's text strokes
+    // The Flat method's own arrays (three corners a triangle with the
+    // facet's normal), made on its first use.
+    std::vector<float> flat_xyz, flat_normals;
+  };
+  struct DrawCache {
+    bool valid = false;
+    std::vector<float> xyz;      // the vertices
+    std::vector<float> normals;  // their unit normals
+    std::vector<float> facet_normals;  // Newell's unit normal of each facet
+    std::vector<DrawPart> parts;       // by material, ascending
+  };
+  void changed() noexcept { cache_.valid = false; }
+  void build_drawing() const;
+  void build_flat(DrawPart& part) const;
+  mutable DrawCache cache_;
 };
 
 }  // namespace platform::gl

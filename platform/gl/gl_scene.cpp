@@ -394,6 +394,48 @@ void Scene::mesh(const Mesh& m) {
   flush_surface();
 }
 
+void Scene::indexed_triangles(std::span<const float> xyz, std::span<const float> normals,
+                              std::span<const unsigned> indices) {
+  const int n = static_cast<int>(indices.size() / 3 * 3);
+  if (n < 3 || xyz.empty()) return;
+  const bool have_normals = normals.size() == xyz.size();
+  switch (method_) {
+    case RenderMethod::Wireframe:
+    case RenderMethod::SolidUnlit:
+      surface_colour();
+      gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
+      return;
+    case RenderMethod::HiddenLine:
+      gl_->enable(Capability::PolygonOffsetFill, true);
+      gl_->polygon_offset(1.0f, 1.0f);
+      gl_->colour(background_.r, background_.g, background_.b, background_.a);
+      gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
+      gl_->enable(Capability::PolygonOffsetFill, false);
+      gl_->polygon_mode(PolygonMode::Line);
+      surface_colour();
+      gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
+      gl_->polygon_mode(PolygonMode::Fill);
+      return;
+    case RenderMethod::Gouraud:
+      gl_->draw_elements(Primitive::Triangles, xyz.data(), have_normals ? normals.data() : nullptr, indices.data(), n);
+      return;
+    case RenderMethod::Flat:
+    case RenderMethod::Phong:
+      break;
+  }
+  xyz_.clear();
+  normals_.clear();
+  xyz_.reserve(static_cast<std::size_t>(n) * 3u);
+  normals_.reserve(static_cast<std::size_t>(n) * 3u);
+  for (int k = 0; k < n; ++k) {
+    const std::size_t v = 3u * static_cast<std::size_t>(indices[static_cast<std::size_t>(k)]);
+    xyz_.insert(xyz_.end(), {xyz[v], xyz[v + 1], xyz[v + 2]});
+    if (have_normals) normals_.insert(normals_.end(), {normals[v], normals[v + 1], normals[v + 2]});
+  }
+  if (!have_normals) normals_.clear();
+  flush_surface();
+}
+
 void Scene::lines(std::span<const float> xyz) {
   const int n = static_cast<int>(xyz.size() / 6 * 2);
   if (n < 2) return;

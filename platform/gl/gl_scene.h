@@ -157,6 +157,14 @@ class Scene {
   // empty: one per facet is then computed).
   void triangles(std::span<const float> xyz, std::span<const float> normals);
   void mesh(const Mesh& m);
+  // Triangles as index triples into shared vertices (xyz, one unit normal a
+  // vertex in normals), handed to OpenGL as they are, without a copy, in the
+  // methods that draw shared vertices (wireframe, hidden lines, solid,
+  // Gouraud); Flat and Phong take the triangles one by one. Every index must
+  // name a vertex (the caller's promise: a large model is not checked on
+  // every frame).
+  void indexed_triangles(std::span<const float> xyz, std::span<const float> normals,
+                         std::span<const unsigned> indices);
   // Lines between pairs of points (vertex array), in the line colour.
   void lines(std::span<const float> xyz);
 
