@@ -8,16 +8,32 @@
 // 15 refined items. Each iteration is the
 // cycle's work on the pattern: every reflection's stage, the point stages
 // with their derivatives and the normal equations (Calc_Pattern_Points and
-// the last block of rows), without the solution.
+// the last block of rows), without the solution. Beside it, one whole
+// least-squares cycle of the 212-parameter job of refine/cycle/tests/data/
+// cycle (large_iso, 11,501 points) with its profile function changed to 4,
+// 7 and 12 on the general route and to 7 on the TCH route.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundations/maths_threads.h"
+#include "platform/os/os_clock.h"
+#include "refine/control/control_read.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
+#include "refine/job/job_run_files.h"
+#include "refine/job/job_run_reset.h"
+#include "refine/search/search_assembly.h"
+#include "refine/setup/setup_run.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
@@ -244,6 +260,91 @@ void thread_counts(benchmark::internal::Benchmark* b) {
   for (int t : {1, 2, 4, 8, 0}) b->Arg(t);
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+
+// The large job with profile function npr (and the optimisations on for
+// the TCH route), read as zt2k reads it with one cycle asked for.
+namespace fs = std::filesystem;
+
+void set_field(std::string& text, const std::string& heading, std::size_t field, const std::string& value) {
+  for (std::size_t at = text.find(heading); at != std::string::npos; at = text.find(heading, at + 1)) {
+    const std::size_t b = text.find('\n', at), e = text.find('\n', b + 1);
+    if (b == std::string::npos || e == std::string::npos) return;
+    std::istringstream in(text.substr(b + 1, e - b - 1));
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    if (field >= f.size()) return;
+    f[field] = value;
+    std::string line;
+    for (const std::string& w : f) line += "   " + w;
+    text.replace(b + 1, e - b - 1, line);
+  }
+}
+
+bool read_large_job(int npr, bool optimise) {
+  static bool installed = false;
+  if (!installed) {
+    job::Reset_Front_End();
+    search::Install_Refinement_Core();
+    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 10, 0, 0, 0});
+    installed = true;
+  }
+  const fs::path data = fs::path(TAVELOX_SOURCE_DIR) / "refine/cycle/tests/data/cycle";
+  const std::string code = "large_iso";
+  const fs::path folder = fs::temp_directory_path() / ("pattern_routes_bench_" + std::to_string(::getpid())) /
+                          (std::to_string(npr) + (optimise ? "_opt" : ""));
+  if (!fs::exists(folder / (code + ".vmf"))) {
+    fs::create_directories(folder);
+    fs::copy_file(data / (code + ".dat"), folder / (code + ".dat"), fs::copy_options::overwrite_existing);
+    std::ifstream in(data / (code + ".vmf"), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    set_field(text, "!Job Npr", 1, std::to_string(npr));
+    set_field(text, "!Irf Npr", 1, std::to_string(npr));
+    if (optimise) set_field(text, "!Nph Dum Ias", 5, "1");
+    std::ofstream(folder / (code + ".vmf"), std::ios::binary) << text;
+  }
+  fs::current_path(folder);
+  job::Start_Job_Run();
+  auto& files = job::Job().Files;
+  files.Control_Code = code;
+  files.Data_File_Names[0] = code;
+  files.Data_File_Extensions[0] = "";
+  job::Open_Run_File(1, 1, 1);
+  job::Open_Run_File(2, 1, 1);
+  control::Read_Control_File();
+  setup::Run_Setup_Report();
+  job::Job().Control.NCY = 1;
+  return !job::recording_front_end().stop_requested();
+}
+
+void BM_Large_Cycle_Route(benchmark::State& st, int npr, bool optimise) {
+  tavelox::maths::Set_Thread_Count(static_cast<int>(st.range(0)));
+  float chi2 = 0.0f;
+  for (auto _ : st) {
+    st.PauseTiming();
+    const bool ok = read_large_job(npr, optimise);
+    st.ResumeTiming();
+    if (!ok) {
+      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
+      break;
+    }
+    int abnormal = 0;
+    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+    chi2 = cycle::Run_Statistics().Cycle_Chi2;
+    benchmark::DoNotOptimize(abnormal);
+  }
+  job::Reset_Run_Files();
+  st.counters["threads"] = tavelox::maths::Thread_Count();
+  st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;
+  st.counters["chi2"] = chi2;
+  tavelox::maths::Set_Thread_Count(0);
+}
+
+BENCHMARK_CAPTURE(BM_Large_Cycle_Route, iso_212_function_4, 4, false)->Apply(thread_counts);
+BENCHMARK_CAPTURE(BM_Large_Cycle_Route, iso_212_function_7, 7, false)->Apply(thread_counts);
+BENCHMARK_CAPTURE(BM_Large_Cycle_Route, iso_212_function_12, 12, false)->Apply(thread_counts);
+BENCHMARK_CAPTURE(BM_Large_Cycle_Route, iso_212_tch_route, 7, true)->Apply(thread_counts);
 
 BENCHMARK_CAPTURE(BM_Route_Points, general_function_4, Route_Job{Route::General, 4, false})->Apply(thread_counts);
 BENCHMARK_CAPTURE(BM_Route_Points, general_function_7, Route_Job{Route::General, 7, true})->Apply(thread_counts);
