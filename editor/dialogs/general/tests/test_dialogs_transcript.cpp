@@ -23,20 +23,8 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8493;
 
-class Dialogs_Transcript_Test : public Probed_Test<editor::test::Editor_Test, kProbe> {
+class Dialogs_Transcript_Test : public Probed_Test<General_Job_Test, kProbe> {
  protected:
-  void SetUp() override {
-    Editor_Test::SetUp();
-    Reset_Editor_Dialogs();
-    Reset_General_Dialogs();
-  }
-  void TearDown() override {
-    Dialog_Message_Observer() = nullptr;
-    Reset_General_Dialogs();
-    Reset_Editor_Dialogs();
-    Editor_Test::TearDown();
-  }
-  void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
   // The user types into a field of a shown dialog.
   void type(int dialog, int control, const std::string& text) { change(dialog, control, text); }
 };

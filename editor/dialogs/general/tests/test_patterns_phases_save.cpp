@@ -19,34 +19,7 @@ namespace {
 namespace job = refine::job;
 namespace ui = platform::ui;
 
-class General_Save_Test : public editor::test::Editor_Test {
- protected:
-  void SetUp() override {
-    Editor_Test::SetUp();
-    Reset_Editor_Dialogs();
-    Reset_General_Dialogs();
-  }
-  void TearDown() override {
-    Reset_General_Dialogs();
-    Reset_Editor_Dialogs();
-    Editor_Test::TearDown();
-  }
-  void load_fixture(const std::string& name, const std::string& code) {
-    // The data files the jobs name (the editor only checks that they exist).
-    for (const char* data : {"xray.dat", "neutron.dat", "tof.dat"}) editor::test::write_file(data, "");
-    std::filesystem::copy_file(editor::test::fixture_path(name), code + ".vmf",
-                               std::filesystem::copy_options::overwrite_existing);
-    load(code);
-    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
-  }
-  void save_and_reload(const std::string& code) {
-    std::string text;
-    ASSERT_TRUE(Write_Job_File(code + ".vmf", text)) << text;
-    load(code);
-    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
-  }
-  void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
-};
+class General_Save_Test : public General_Job_Test {};
 
 struct Job_View {
   int npatt = 0, nph = 0;

@@ -21,30 +21,11 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8494;
 
-class Scattering_Save_Test : public Probed_Test<editor::test::Editor_Test, kProbe> {
+class Scattering_Save_Test : public Probed_Test<General_Job_Test, kProbe> {
  protected:
-  void SetUp() override {
-    Editor_Test::SetUp();
-    Reset_Editor_Dialogs();
-    Reset_General_Dialogs();
-  }
-  void TearDown() override {
-    Dialog_Message_Observer() = nullptr;
-    Reset_General_Dialogs();
-    Reset_Editor_Dialogs();
-    Editor_Test::TearDown();
-  }
   void tick(int box) { change(kScatteringSetsDialog, box, true); }
   void cell(int grid, int row, int column, const std::string& text) { backend_.push_edit({grid, row, column, text}); }
   void ok() { backend_.push_event(ui::Message::push_button(kScatteringSetsDialog, 1)); }
-  void save(const std::string& file) {
-    std::string text;
-    ASSERT_TRUE(Write_Job_File(file, text)) << text;
-  }
-  void reload(const std::string& code) {
-    load(code);
-    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
-  }
 };
 
 struct Table {

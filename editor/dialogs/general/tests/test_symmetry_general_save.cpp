@@ -20,38 +20,10 @@ namespace ui = platform::ui;
 
 constexpr int kProbe = 8492;
 
-class Symmetry_General_Save_Test : public Probed_Test<editor::test::Editor_Test, kProbe> {
+class Symmetry_General_Save_Test : public Probed_Test<General_Job_Test, kProbe> {
  protected:
-  void SetUp() override {
-    Editor_Test::SetUp();
-    Reset_Editor_Dialogs();
-    Reset_General_Dialogs();
-  }
-  void TearDown() override {
-    Dialog_Message_Observer() = nullptr;
-    Reset_General_Dialogs();
-    Reset_Editor_Dialogs();
-    Editor_Test::TearDown();
-  }
-  void load_fixture(const std::string& name, const std::string& code) {
-    for (const char* data : {"xray.dat", "neutron.dat", "tof.dat"}) editor::test::write_file(data, "");
-    std::filesystem::copy_file(editor::test::fixture_path(name), code + ".vmf",
-                               std::filesystem::copy_options::overwrite_existing);
-    load(code);
-    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
-  }
-  void save(const std::string& file) {
-    std::string text;
-    ASSERT_TRUE(Write_Job_File(file, text)) << text;
-  }
-  void save_and_reload(const std::string& code) {
-    save(code + ".vmf");
-    load(code);
-    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
-  }
   void edit(int widget, int value) { backend_.push_edit({widget, 0, 0, value}); }
   void cell(int grid, int row, int column, const std::string& text) { backend_.push_edit({grid, row, column, text}); }
-  void press(int dialog, int button) { backend_.push_event(ui::Message::push_button(dialog, button)); }
 };
 
 struct Symmetry_View {
