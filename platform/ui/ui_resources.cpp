@@ -86,6 +86,16 @@ const DialogResource* find_dialog(int id, std::string_view routine) {
   return nullptr;
 }
 
+const Placement* find_placement(int page, int number) noexcept {
+  for (const DialogResource& d : table().dialogs) {
+    if (d.id != page) continue;
+    for (const Placement& p : d.places)
+      if (p.number == number) return &p;
+    return nullptr;
+  }
+  return nullptr;
+}
+
 const MenuItem* find_command(const MenuResource& menu, int command) noexcept {
   return find_in(const_cast<std::vector<MenuItem>&>(menu.items), command);
 }

@@ -49,10 +49,24 @@ struct ControlResource {
   bool enabled = true;   // false: shown greyed, the user cannot change or press it
 };
 
+// Where a control or widget stands on a dialog shown as the page of a tab
+// control: a cell of the page's grid, rows and columns from 0, spanning
+// columns to the right. The number is that of a control of the dialog
+// holding the tab control, or of a widget made on the page.
+struct Placement {
+  int number = 0;
+  int row = 0;
+  int column = 0;
+  int span = 1;
+};
+
 struct DialogResource {
   int id = 0;
   std::string caption;
   std::vector<ControlResource> controls;
+  // As a page: the cells of the controls and widgets laid out on it (a
+  // windowed backend lays them out so; the others ignore it).
+  std::vector<Placement> places = {};
 };
 
 struct ResourceTable {
@@ -65,6 +79,9 @@ void set_resources(ResourceTable table);
 // nullptr (and the error state set, naming routine) for an unknown number.
 const MenuResource* find_menu(int id, std::string_view routine);
 const DialogResource* find_dialog(int id, std::string_view routine);
+// The cell of a number on a page; nullptr (no error set) when the page's
+// resource places no such number or there is no such page.
+const Placement* find_placement(int page, int number) noexcept;
 // The entry of a command in a menu, nullptr when the menu has none.
 const MenuItem* find_command(const MenuResource& menu, int command) noexcept;
 MenuItem* find_command(MenuResource& menu, int command) noexcept;

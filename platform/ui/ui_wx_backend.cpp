@@ -30,6 +30,7 @@
 #include <wx/panel.h>
 #include <wx/msgdlg.h>
 #include <wx/scrolwin.h>
+#include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/splitter.h>
@@ -102,6 +103,27 @@ bool start_toolkit(int argc, char** argv) {
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler());
   toolkit_state = 1;
   return true;
+}
+
+// The grid of a tab control's page (a panel with a vertical sizer): the
+// grid-bag sizer standing first in it, made on first use.
+wxGridBagSizer* page_grid(wxWindow* page) {
+  wxSizer* rows = page->GetSizer();
+  if (rows == nullptr) return nullptr;
+  if (rows->GetItemCount() > 0) {
+    if (auto* g = dynamic_cast<wxGridBagSizer*>(rows->GetItem(static_cast<std::size_t>(0))->GetSizer())) return g;
+  }
+  auto* g = new wxGridBagSizer(2, 6);
+  rows->Insert(0, g, 0, wxALL, 6);
+  return g;
+}
+
+// Puts a control into its cell of a page's grid.
+void put_in_cell(wxWindow* page, wxWindow* control, const Placement& p, int flags) {
+  if (wxGridBagSizer* g = page_grid(page)) {
+    g->Add(control, wxGBPosition(p.row, p.column), wxGBSpan(1, std::max(p.span, 1)),
+           flags | wxALIGN_CENTER_VERTICAL);
+  }
 }
 
 // A child window that shows the pictures put into it and reports the mouse.
@@ -897,7 +919,17 @@ struct WxBackend::Widgets {
 
   void place(int owner, int id, wxWindow* control, int proportion = 0) {
     wxWindow* parent = control->GetParent();
-    if (parent->GetSizer() != nullptr) parent->GetSizer()->Add(control, proportion, wxEXPAND | wxALL, 4);
+    // A widget the page's resource places goes into its cell.
+    const Placement* cell = find_placement(owner, id);
+    const auto page = containers.find(owner);
+    if (cell != nullptr && page != containers.end() && page->second == parent &&
+        dynamic_cast<wxNotebook*>(parent->GetParent()) != nullptr) {
+      // A menu over several columns is as wide as they are.
+      if (cell->span > 1) control->SetMinSize(wxSize(std::max(control->GetBestSize().x, 100 * cell->span), -1));
+      put_in_cell(parent, control, *cell, 0);
+    } else if (parent->GetSizer() != nullptr) {
+      parent->GetSizer()->Add(control, proportion, wxEXPAND | wxALL, 4);
+    }
     parent->Layout();
     controls[id] = control;
     // A widget put into a shown modeless dialog grows the dialog to it.
@@ -1716,20 +1748,43 @@ void WxBackend::show_modeless(const Dialog& dialog) {
     if (pending != nullptr) rows->Add(pending, 0, wxALL, 3);
     pending = nullptr;
   };
-  for (const ControlState& c : dialog.controls()) {
+  // Builds a control: in the scrolled column (page nullptr), or in its
+  // cell of a tab control's page.
+  const auto build = [&](const ControlState& c, wxWindow* page_panel, const Placement* cell) {
     const ControlResource& r = c.resource;
+    wxWindow* parent = page_panel != nullptr ? page_panel : scroll;
+    const auto put = [&](wxWindow* w, int flags) {
+      if (page_panel != nullptr) put_in_cell(page_panel, w, *cell, flags);
+      else place_field(w, flags);
+    };
     switch (r.kind) {
       case ControlKind::Label:
+        if (page_panel != nullptr) {
+          auto* l = new wxStaticText(parent, wxID_ANY, to_wx(r.caption));
+          put(l, 0);
+          (*fields)[r.number] = l;  // kept, to be greyed with the page's fields
+          break;
+        }
         flush_label();
         pending = new wxStaticText(scroll, wxID_ANY, to_wx(r.caption));
         break;
       case ControlKind::Group:
+        if (page_panel != nullptr) {
+          auto* head = new wxStaticText(parent, wxID_ANY, to_wx(r.caption));
+          head->SetFont(head->GetFont().Bold());
+          head->SetMinSize(head->GetTextExtent(head->GetLabel()));  // as wide as the bold text
+          put(head, wxTOP);
+          (*fields)[r.number] = head;
+          break;
+        }
         flush_label();
         rows->Add(new wxStaticText(scroll, wxID_ANY, to_wx(r.caption)), 0, wxTOP | wxLEFT, 8);
         break;
       case ControlKind::Text: {
-        auto* t = new wxTextCtrl(scroll, wxID_ANY, to_wx(c.text));
-        place_field(t, wxEXPAND);
+        auto* t = new wxTextCtrl(parent, wxID_ANY, to_wx(c.text));
+        // In a page's cell: about 100 pixels a column it spans.
+        if (page_panel != nullptr) t->SetMinSize(wxSize(100 * std::max(cell->span, 1), -1));
+        put(t, wxEXPAND);
         (*fields)[r.number] = t;
         const int number = r.number;
         // What is typed goes into the kept dialog at once (a menu command
@@ -1752,9 +1807,9 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         break;
       }
       case ControlKind::Integer: {
-        auto* sp = new wxSpinCtrl(scroll, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+        auto* sp = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                   r.minimum, r.maximum, c.value);
-        place_field(sp, 0);
+        put(sp, 0);
         (*fields)[r.number] = sp;
         const int number = r.number;
         // A turn of the field reaches the loop as the field's change.
@@ -1769,10 +1824,14 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         break;
       }
       case ControlKind::CheckBox: {
-        flush_label();
-        auto* x = new wxCheckBox(scroll, wxID_ANY, to_wx(r.caption));
+        auto* x = new wxCheckBox(parent, wxID_ANY, to_wx(r.caption));
         x->SetValue(c.checked);
-        rows->Add(x, 0, wxALL, 3);
+        if (page_panel != nullptr) {
+          put(x, 0);
+        } else {
+          flush_label();
+          rows->Add(x, 0, wxALL, 3);
+        }
         (*fields)[r.number] = x;
         const int number = r.number;
         // A click on the box reaches the loop as the field's change.
@@ -1783,7 +1842,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         break;
       }
       case ControlKind::PushButton: {
-        auto* button = new wxButton(box, r.number, to_wx(r.caption));
+        auto* button = new wxButton(page_panel != nullptr ? page_panel : box, r.number, to_wx(r.caption));
         const int number = r.number;
         // The fields' values go into the kept dialog before the message.
         button->Bind(wxEVT_BUTTON, [this, id, number, fields](wxCommandEvent&) {
@@ -1798,12 +1857,31 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         });
         button->Enable(c.enabled);
         (*fields)[r.number] = button;
-        buttons->Add(button, 0, wxALL, 4);
+        if (page_panel != nullptr) put_in_cell(page_panel, button, *cell, 0);
+        else buttons->Add(button, 0, wxALL, 4);
         break;
       }
     }
     const auto f = fields->find(r.number);
     if (f != fields->end()) f->second->Enable(c.enabled);
+  };
+  // The controls a page of one of this dialog's tab controls places wait
+  // until the tab control stands in the dialog.
+  std::vector<std::pair<const ControlState*, std::pair<int, const Placement*>>> on_pages;
+  std::vector<int> pages;
+  for (const auto& [wid, w] : widgets())
+    if (w.kind == WidgetKind::Tabs && w.owner == id) pages.insert(pages.end(), w.pages.begin(), w.pages.end());
+  for (const ControlState& c : dialog.controls()) {
+    const Placement* cell = nullptr;
+    int on = 0;
+    for (int pg : pages) {
+      if ((cell = find_placement(pg, c.resource.number)) != nullptr) {
+        on = pg;
+        break;
+      }
+    }
+    if (cell != nullptr) on_pages.push_back({&c, {on, cell}});
+    else build(c, nullptr, nullptr);
   }
   flush_label();
   auto* area = new wxPanel(scroll);
@@ -1812,6 +1890,23 @@ void WxBackend::show_modeless(const Dialog& dialog) {
   widgets_->modeless[id] = box;
   widgets_->modeless_fields[id] = fields;
   adopt_widgets(*widgets_, id, area);
+  {
+    Widgets::Guard guard(widgets_->updating);
+    std::vector<wxWindow*> laid;
+    for (const auto& [c, where] : on_pages) {
+      const auto panel = widgets_->containers.find(where.first);
+      if (panel == widgets_->containers.end()) {
+        build(*c, nullptr, nullptr);  // the page is not shown: in the column
+        continue;
+      }
+      build(*c, panel->second, where.second);
+      if (std::find(laid.begin(), laid.end(), panel->second) == laid.end()) laid.push_back(panel->second);
+    }
+    for (wxWindow* panel : laid) {
+      panel->Layout();
+      widgets_->grow_around(panel);
+    }
+  }
   scroll->SetSizer(rows);
   if (scrolled != nullptr) scrolled->SetScrollRate(0, 12);
   auto* outer = new wxBoxSizer(wxVERTICAL);
@@ -2144,6 +2239,29 @@ bool WxBackend::type_into_modeless_field(int dialog, int control, std::string_vi
 std::string WxBackend::frame_title(int owner) {
   const auto it = widgets_->frames.find(owner);
   return it == widgets_->frames.end() ? std::string() : from_wx(it->second->GetTitle());
+}
+
+std::optional<WxBackend::PageCell> WxBackend::page_cell(int dialog, int number) {
+  wxWindow* w = nullptr;
+  if (dialog != 0) {
+    const auto kept = widgets_->modeless_fields.find(dialog);
+    if (kept == widgets_->modeless_fields.end()) return std::nullopt;
+    const auto f = kept->second->find(number);
+    if (f != kept->second->end()) w = f->second;
+  } else if (const auto c = widgets_->controls.find(number); c != widgets_->controls.end()) {
+    w = c->second;
+  }
+  if (w == nullptr) return std::nullopt;
+  for (const auto& [page, panel] : widgets_->containers) {
+    if (w->GetParent() != panel || dynamic_cast<wxNotebook*>(panel->GetParent()) == nullptr) continue;
+    wxSizer* rows = panel->GetSizer();
+    if (rows == nullptr || rows->GetItemCount() == 0) return std::nullopt;
+    auto* grid = dynamic_cast<wxGridBagSizer*>(rows->GetItem(static_cast<std::size_t>(0))->GetSizer());
+    if (grid == nullptr || grid->FindItem(w) == nullptr) return std::nullopt;
+    const wxGBPosition at = grid->GetItemPosition(w);
+    return PageCell{page, at.GetRow(), at.GetCol()};
+  }
+  return std::nullopt;
 }
 
 std::optional<bool> WxBackend::modeless_control_enabled(int dialog, int control) {

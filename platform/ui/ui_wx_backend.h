@@ -115,6 +115,16 @@ class WxBackend final : public Backend, public WidgetBackend {
   bool busy_cursor() const noexcept;
   // Tests: the widget's control stands in the shown modeless dialog.
   bool control_in_dialog(int id, int dialog);
+  // Tests: the page of a tab control and the cell of its grid where a
+  // control of a shown modeless dialog (or, with dialog 0, a widget)
+  // stands; nothing when it stands in no page's grid.
+  struct PageCell {
+    int page = 0;
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const PageCell&, const PageCell&) = default;
+  };
+  std::optional<PageCell> page_cell(int dialog, int number);
 
   int message_box(int buttons, int icon, int default_button, std::string_view message,
                   std::string_view title) override;

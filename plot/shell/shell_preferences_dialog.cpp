@@ -2,7 +2,9 @@
 #include "plot/shell/shell_preferences_dialog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +107,8 @@ constexpr int kQvBackSwatch = 1069, kQvForeSwatch = 1070, kQvBackButton = 1071, 
 constexpr int kSuitePath = 1232, kExe = 1563, kEditor = 1233, kWeb = 1234, kPdf = 1387, kCif = 1389;
 constexpr int kPs = 1391, kCompression = 1645, kPrefix = 1576, kSaveContext = 1235, kInternalEditor = 1236;
 constexpr int kEditorButton = 1238;
+// The pages' column heads and group titles: labels from this number on.
+constexpr int kFirstHeadLabel = 9101;
 
 const std::vector<std::string> kRowStyles{"-None-", "Solid", "Dotted", "Dashed", "DotDash", "DotDotDash"};
 const std::vector<std::string> kPrfStyles{"Solid", "Dotted", "Dashed", "DotDash", "DotDotDash"};
@@ -1114,12 +1118,161 @@ std::vector<ui::DialogResource> Preferences_Dialog_Resources() {
   c.push_back(label(7070, "Foreground"));
   c.push_back(swatch_control(kQvForeSwatch));
   c.push_back(button(kQvForeButton, "Change"));
+  // Where everything stands on its page: rows and columns of each page's
+  // grid, with the column heads and group titles as labels of their own.
+  std::map<int, std::vector<ui::Placement>> places;
+  auto at = [&](int page, int number, int row, int column, int span = 1) {
+    places[page].push_back({number, row, column, span});
+  };
+  int next_head = kFirstHeadLabel;
+  auto head = [&](int page, std::string caption, int row, int column, int span = 1) {
+    c.push_back(label(next_head, std::move(caption)));
+    at(page, next_head++, row, column, span);
+  };
+  auto group = [&](int page, std::string caption, int row, int span = 4) {
+    c.push_back(control(next_head, ui::ControlKind::Group, std::move(caption)));
+    at(page, next_head++, row, 0, span);
+  };
+  auto colour_row = [&](int page, int label_number, int swatch, int button_number, int row) {
+    if (label_number != 0) at(page, label_number, row, 0);
+    at(page, swatch, row, 1);
+    at(page, button_number, row, 2);
+  };
+  // Environment: a field a row with its chooser.
+  at(118, 8001, 0, 0, 5);
+  const std::array<int, 9> choosers{1237, 1564, 1238, 1239, 1388, 1390, 1392, 1646, 0};
+  for (std::size_t i = 0; i < env.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    at(118, env[i].first + 6000, row, 0);
+    at(118, env[i].first, row, 1, 3);
+    if (choosers[i] != 0) at(118, choosers[i], row, 4);
+  }
+  at(118, kSaveContext, 10, 0, 3);
+  at(118, kInternalEditor, 11, 0, 3);
+  // Profiles Data: the twelve rows and "All" under their column heads.
+  head(116, "#", 0, 0);
+  head(116, "Line preferences", 0, 1, 4);
+  head(116, "Marker preferences", 0, 5, 4);
+  head(116, "Match", 0, 9);
+  head(116, "Style", 1, 3);
+  head(116, "Pitch", 1, 4);
+  head(116, "Type", 1, 7);
+  head(116, "Size", 1, 8);
+  head(116, "color", 1, 9);
+  for (std::size_t k = 0; k < kCurveRows.size(); ++k) {
+    const Curve_Row& r = kCurveRows[k];
+    const int row = static_cast<int>(k) + 2;
+    colour_row(116, r.line_swatch + 6000, r.line_swatch, r.line_button, row);
+    at(116, r.style, row, 3);
+    at(116, r.pitch, row, 4);
+    at(116, r.marker_swatch, row, 5);
+    at(116, r.marker_button, row, 6);
+    at(116, r.marker, row, 7);
+    at(116, r.size, row, 8);
+    at(116, r.match, row, 9);
+  }
+  head(116, "All", 14, 0);
+  at(116, kAllLineColour, 14, 2);
+  at(116, kAllStyle, 14, 3);
+  at(116, kAllPitch, 14, 4);
+  at(116, kAllMarkerColour, 14, 6);
+  at(116, kAllMarker, 14, 7);
+  // Graphic 2D: the frame, the titles, then the text rows under their heads.
+  group(111, "Frame Graph 2D", 0);
+  colour_row(111, 7057, kBackSwatch, kBackButton, 1);
+  colour_row(111, 7058, kForeSwatch, kForeButton, 2);
+  group(111, "Title graph 2D", 3);
+  at(111, 7301, 4, 0);
+  at(111, kSingleTitle, 4, 1, 6);
+  at(111, 7283, 5, 0);
+  at(111, kMultiTitle, 5, 1, 6);
+  for (int g = 0; g < 2; ++g) {
+    const int row = g == 0 ? 6 : 11;
+    group(111, g == 0 ? "Title and Axes Graph 2D" : "Scales Graph 2D", row, 3);
+    head(111, g == 0 ? "Position" : "Format", row, 3);
+    head(111, "Font", row, 4);
+    head(111, "Style", row, 5);
+    head(111, "Size", row, 6);
+  }
+  for (std::size_t k = 0; k < kTextRows.size(); ++k) {
+    const Text_Row& r = kTextRows[k];
+    const int row = static_cast<int>(k) + (k < 4 ? 7 : 8);
+    at(111, r.size + 6000, row, 0);
+    if (r.swatch != 0) colour_row(111, 0, r.swatch, r.button, row);
+    at(111, r.position, row, 3);
+    at(111, r.font, row, 4);
+    at(111, r.style, row, 5);
+    at(111, r.size, row, 6);
+  }
+  // Profile PRF.
+  group(117, "Yobs", 0);
+  at(117, 7240, 1, 0);
+  at(117, kPrfNumber, 1, 1);
+  at(117, 7241, 1, 2);
+  at(117, kPrfFile, 1, 3, 4);
+  group(117, " Reflexions preferences .", 2);
+  colour_row(117, 0, kReflSwatch, kReflButton, 3);
+  head(117, "Pitch", 3, 3);
+  at(117, kReflPitch, 3, 4);
+  at(117, kLive, 3, 5, 2);
+  group(117, " Ycalc / Ydif preferences .", 4, 3);
+  head(117, "Line style", 4, 3);
+  head(117, "Pitch", 4, 4);
+  head(117, "Marker style", 4, 5);
+  head(117, "Marker size", 4, 6);
+  for (std::size_t k = 0; k < kPrfRows.size(); ++k) {
+    const Prf_Row& r = kPrfRows[k];
+    const int row = static_cast<int>(k) + 5;
+    colour_row(117, r.swatch + 6000, r.swatch, r.button, row);
+    at(117, r.style, row, 3);
+    at(117, r.pitch, row, 4);
+    at(117, r.marker, row, 5);
+    at(117, r.size, row, 6);
+  }
+  group(117, "Exclude regions preferences", 7);
+  at(117, kShowExcl, 8, 0, 2);
+  at(117, kExclSwatch, 8, 2);
+  at(117, kExclButton, 8, 3);
+  at(117, kExclMatch, 9, 0, 4);
+  at(117, kIgnoreSides, 10, 0, 4);
+  group(117, "Axe Y", 11);
+  at(117, kHideNegative, 12, 0, 4);
+  // Graph 2D contour: title, kind, the four colours, the levels in rows of four.
+  at(125, 7286, 0, 0, 6);
+  at(125, kContourTitle, 1, 0, 8);
+  head(125, "Contour type", 2, 0);
+  at(125, kContourType, 2, 1, 3);
+  for (int i = 0; i < 4; ++i) colour_row(125, kContourSwatch + i + 6000, kContourSwatch + i, kContourButton + i, 3 + i);
+  at(125, 1485, 7, 0);
+  at(125, kGranularity, 7, 1);
+  at(125, 7484, 7, 2);
+  at(125, kLevels, 7, 3);
+  for (int k = 0; k < 20; ++k) {
+    at(125, kLevelSwatch + k, 8 + k / 4, 2 * (k % 4));
+    at(125, kLevelButton + k, 8 + k / 4, 2 * (k % 4) + 1);
+  }
+  at(125, kPaletteA, 13, 0, 2);
+  // Graphic 3D, 3D surface and Quick View.
+  at(112, 7284, 0, 0, 6);
+  at(112, kTitle3D, 1, 0, 6);
+  head(112, "Background", 2, 0);
+  at(112, kSwatch3D, 2, 1);
+  at(112, kButton3D, 2, 2);
+  head(112, "Type", 3, 0);
+  at(112, kType3D, 3, 1, 3);
+  at(114, 7287, 0, 0, 6);
+  at(114, kSurfaceTitle, 1, 0, 6);
+  head(114, "Type", 2, 0);
+  at(114, kSurfaceType, 2, 1, 3);
+  for (int i = 0; i < 4; ++i) colour_row(114, kSurfaceSwatch + i + 6000, kSurfaceSwatch + i, kSurfaceButton + i, 3 + i);
+  colour_row(113, 7069, kQvBackSwatch, kQvBackButton, 0);
+  colour_row(113, 7070, kQvForeSwatch, kQvForeButton, 1);
   std::vector<ui::DialogResource> v{std::move(d)};
   // The pages the tab control names.
   const std::array<const char*, 8> captions{"Environment", "Graphic 2D",    "Graphic 3D",    "Graphic 3D Surf",
                                             "Profiles Data", "Profile PRF", "QuickView PRF", "Graph 2D contour"};
   for (std::size_t i = 0; i < kPreferencesPages.size(); ++i)
-    v.push_back({kPreferencesPages[i], captions[i], {}});
+    v.push_back({kPreferencesPages[i], captions[i], {}, places[kPreferencesPages[i]]});
   return v;
 }
 

@@ -496,6 +496,58 @@ TEST_F(UiWxWidgets, APageShownAsItsOwnDialogTakesItsControls) {
   ASSERT_TRUE(close_modeless_dialog(101));
 }
 
+// A page's resource places the controls of the dialog holding the tab
+// control, and the widgets made on the page, in cells of the page's grid;
+// what it does not place stays in the dialog's column; a placed button
+// still speaks for the dialog.
+TEST_F(UiWxWidgets, APagesResourcePlacesControlsInItsGrid) {
+  ResourceTable t = test::refinement_resources();
+  DialogResource d;
+  d.id = 900;
+  d.caption = "Placed";
+  auto add = [&d](int number, ControlKind kind, const char* caption) {
+    ControlResource c;
+    c.number = number;
+    c.kind = kind;
+    c.caption = caption;
+    d.controls.push_back(c);
+  };
+  add(901, ControlKind::Label, "Name");
+  add(902, ControlKind::Text, "");
+  add(903, ControlKind::CheckBox, "Flag");
+  add(904, ControlKind::PushButton, "Pick");
+  add(906, ControlKind::Text, "");  // not placed
+  add(1, ControlKind::PushButton, "OK");
+  t.dialogs.push_back(d);
+  t.dialogs.push_back({910, "Page", {}, {{901, 0, 0, 1}, {902, 0, 1, 2}, {903, 1, 0, 1}, {904, 1, 3, 1}, {920, 2, 1, 2}}});
+  t.dialogs.push_back({911, "Other", {}});
+  set_resources(t);
+  EXPECT_EQ(find_placement(910, 903)->row, 1);
+  EXPECT_EQ(find_placement(910, 906), nullptr);
+  EXPECT_EQ(find_placement(912, 903), nullptr);
+  ASSERT_TRUE(WTabsCreate(900, 905, {910, 911}, {"Page", "Other"}));
+  ASSERT_TRUE(WListCreate(910, 920, WidgetKind::Combo, {"alpha", "beta"}));
+  ASSERT_TRUE(show_modeless_dialog(900));
+  b_->pump(100);
+  using Cell = wx::WxBackend::PageCell;
+  EXPECT_EQ(b_->page_cell(900, 901), (Cell{910, 0, 0}));
+  EXPECT_EQ(b_->page_cell(900, 902), (Cell{910, 0, 1}));
+  EXPECT_EQ(b_->page_cell(900, 903), (Cell{910, 1, 0}));
+  EXPECT_EQ(b_->page_cell(900, 904), (Cell{910, 1, 3}));
+  EXPECT_EQ(b_->page_cell(0, 920), (Cell{910, 2, 1}));
+  EXPECT_FALSE(b_->page_cell(900, 906).has_value());
+  EXPECT_FALSE(b_->page_cell(900, 1).has_value());
+  ASSERT_TRUE(b_->press_modeless_button(900, 904));
+  EXPECT_EQ(next_widget_message(), Message::push_button(900, 904));
+  ASSERT_TRUE(b_->click_modeless_check_box(900, 903));
+  const Message m = next_widget_message();
+  EXPECT_EQ(m.window, 900);
+  EXPECT_EQ(m.current, 903);
+  ASSERT_TRUE(close_modeless_dialog(900));
+  remove_widgets_of(910);
+  remove_widgets_of(900);
+}
+
 // The three-button box: Escape is Cancel, Return takes the default (No).
 TEST_F(UiWxWidgets, AYesNoCancelBoxAnswersCancelAndItsDefault) {
   const auto key = [](const char* k) {

@@ -1,9 +1,11 @@
 // The preferences dialog 115 on the headless kit: the page it opens on for
 // each graph kind, Apply, Exit, the saves and the load, the clamps of its
 // pages, Palette A, the colour choosers and the environment page.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -182,6 +184,64 @@ TEST_F(PrefsDialog, ControlNumbersAreUniqueAndTheFrameHasItsButtons) {
       if (c.number == n) found = c.caption == t && c.kind == ui::ControlKind::PushButton;
     EXPECT_TRUE(found) << n;
   }
+}
+
+// The layout of the pages: every control of the dialog but its five frame
+// buttons, and every menu made on a page, stands in one cell of one page;
+// nothing placed is missing; no two things share a cell (spans included);
+// the rows of a page are filled from the top without a gap.
+TEST_F(PrefsDialog, EveryControlStandsInOneCellOfItsPage) {
+  ASSERT_TRUE(Open_Preferences_Dialog());
+  const std::vector<ui::DialogResource> v = Preferences_Dialog_Resources();
+  const std::set<int> frame{1, 2, 1076, 1321, 1393};
+  std::map<int, int> placed_on;  // number -> page
+  for (const ui::DialogResource& page : v) {
+    if (page.id == 115) {
+      EXPECT_TRUE(page.places.empty());
+      continue;
+    }
+    SCOPED_TRACE("page " + std::to_string(page.id));
+    EXPECT_FALSE(page.places.empty());
+    std::set<std::pair<int, int>> cells;
+    std::set<int> rows;
+    for (const ui::Placement& p : page.places) {
+      EXPECT_TRUE(placed_on.emplace(p.number, page.id).second) << p.number << " placed twice";
+      EXPECT_GE(p.span, 1);
+      for (int k = 0; k < p.span; ++k)
+        EXPECT_TRUE(cells.insert({p.row, p.column + k}).second) << p.number << " overlaps at " << p.row << ","
+                                                                 << p.column + k;
+      rows.insert(p.row);
+      // A control of the dialog, or a widget made on this very page.
+      const bool control = std::any_of(v[0].controls.begin(), v[0].controls.end(),
+                                       [&](const ui::ControlResource& c) { return c.number == p.number; });
+      const ui::Widget* w = ui::find_widget(p.number);
+      EXPECT_TRUE(control || (w != nullptr && w->owner == page.id)) << p.number << " is nothing on the page";
+    }
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(*rows.begin(), 0);
+    EXPECT_EQ(*rows.rbegin(), static_cast<int>(rows.size()) - 1);
+  }
+  for (const ui::ControlResource& c : v[0].controls) {
+    if (frame.count(c.number) != 0) EXPECT_EQ(placed_on.count(c.number), 0u) << c.number;
+    else EXPECT_EQ(placed_on.count(c.number), 1u) << c.number << " " << c.caption << " stands on no page";
+  }
+  for (const auto& [id, w] : ui::widgets()) {
+    if (std::find(kPreferencesPages.begin(), kPreferencesPages.end(), w.owner) == kPreferencesPages.end()) continue;
+    ASSERT_EQ(placed_on.count(id), 1u) << id << " stands on no page";
+    EXPECT_EQ(placed_on[id], w.owner) << id;
+  }
+  // A few cells by the pages' own tables: row 1's style menu under
+  // "Style", the single title beside "Single", the suite path's chooser.
+  auto cell = [](int page, int number) {
+    const ui::Placement* p = ui::find_placement(page, number);
+    return p == nullptr ? std::string("none") : std::to_string(p->row) + "," + std::to_string(p->column);
+  };
+  EXPECT_EQ(cell(116, 1108), "2,3");
+  EXPECT_EQ(cell(116, 1189), "14,3");
+  EXPECT_EQ(cell(111, 1301), "4,1");
+  EXPECT_EQ(cell(118, 1237), "1,4");
+  EXPECT_EQ(cell(118, 1232), "1,1");
+  EXPECT_EQ(cell(116, 1301), "none");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The preferences dialog of vellumar over the wxWidgets kit (label gui:
 // under xvfb-run; skipped without a display): the Options command opens
 // dialog 115 with its eight tabs on the page of the graph kind, Apply and
-// Exit close it; the Quick View window opens with its tool bar and closes
+// Exit close it; every control the pages place stands in its cell of the
+// page's grid; the Quick View window opens with its tool bar and closes
 // by the bar's close button.
 // PLOT_VELLUMAR_HOLD_MS keeps the dialog up that long, for a screen capture.
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,8 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     const char* hold = std::getenv("PLOT_VELLUMAR_HOLD_MS");
     const int wait = hold != nullptr ? std::atoi(hold) : 0;
     bool open = false, closed = false;
-    int tabs = 0, tab = 0;
+    int tabs = 0, tab = 0, placed = 0, in_cell = 0;
+    bool frame_button_on_page = true;
     int t = 1500;
     b.post_command_after(40033, t);
     t += 800 + wait;
@@ -84,6 +87,20 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
       open = ui::modeless_dialog(kDialogPreferences) != nullptr;
       if (const ui::Widget* w = ui::find_widget(kPreferencesTabs)) tabs = static_cast<int>(w->items.size());
       tab = Preferences_Tab();
+      // Every control and menu the pages place stands in its cell there.
+      for (int page : kPreferencesPages) {
+        for (const ui::DialogResource& d : Preferences_Dialog_Resources()) {
+          if (d.id != page) continue;
+          for (const ui::Placement& p : d.places) {
+            std::optional<ui::wx::WxBackend::PageCell> at = b.page_cell(kDialogPreferences, p.number);
+            if (!at) at = b.page_cell(0, p.number);
+            ++placed;
+            if (at && *at == ui::wx::WxBackend::PageCell{page, p.row, p.column}) ++in_cell;
+            else std::printf("not in its cell: %d on page %d\n", p.number, page);
+          }
+        }
+      }
+      frame_button_on_page = b.page_cell(kDialogPreferences, 1).has_value();
       // Apply with the values shown.
       b.press_modeless_button(kDialogPreferences, 1);
     });
@@ -122,6 +139,9 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     EXPECT_EQ(Plotting_Main(args), 0);
     EXPECT_TRUE(open);
     EXPECT_EQ(tabs, 8);
+    EXPECT_GT(placed, 300);
+    EXPECT_EQ(in_cell, placed);
+    EXPECT_FALSE(frame_button_on_page);  // Apply stands below the pages
     EXPECT_EQ(kPreferencesPages[static_cast<std::size_t>(std::max(tab, 1) - 1)], 117);  // a PRF profile is shown
     EXPECT_TRUE(closed);
     EXPECT_TRUE(qv_open);
