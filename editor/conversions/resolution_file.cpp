@@ -3,7 +3,6 @@
 // read back by the editor into the same values.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "editor/conversions/conversions.h"
 #include "editor/editor_files.h"
+#include "foundations/core_ascii.h"
 #include "foundations/strings_words.h"
 #include "foundations/textio_numparse.h"
 #include "platform/os/os_files.h"
@@ -21,6 +21,7 @@ namespace editor::conversions {
 
 namespace str = tavelox::strings;
 namespace tio = tavelox::textio;
+using tavelox::upper_ascii;
 
 namespace {
 
@@ -53,12 +54,6 @@ std::string fixed_all(const std::array<float, N>& v, int width, int decimals, st
 
 bool constant_wavelength(int ireso) { return ireso == -1 || (ireso >= 1 && ireso <= 3); }
 bool time_of_flight(int ireso) { return ireso == 5 || ireso == 6; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The words of text, separated by blanks or commas.
 std::vector<std::string_view> words(std::string_view text) {
@@ -257,7 +252,7 @@ std::optional<Resolution_Values> Read_Resolution_Values(const std::string& path,
     const std::string_view l = detail::trim_left(raw);
     if (detail::trim(l).empty() || l[0] == '!' || l[0] == '#') continue;
     const std::size_t blank = l.find(' ');
-    const std::string word = upper(l.substr(0, std::min<std::size_t>(blank == std::string_view::npos ? l.size() : blank, 6)));
+    const std::string word = upper_ascii(l.substr(0, std::min<std::size_t>(blank == std::string_view::npos ? l.size() : blank, 6)));
     const std::string_view rest = blank == std::string_view::npos ? std::string_view() : l.substr(blank);
     const std::string where = path + ", line " + std::to_string(i + 1);
     auto bad = [&](std::string_view what) {
@@ -267,7 +262,7 @@ std::optional<Resolution_Values> Read_Resolution_Values(const std::string& path,
     auto take = [&](std::size_t count) { return reals(rest, count); };
     if (word == "JOBT") {
       const std::vector<std::string_view> w = words(rest);
-      const std::string code = w.empty() ? std::string() : upper(w[0].substr(0, std::min<std::size_t>(w[0].size(), 4)));
+      const std::string code = w.empty() ? std::string() : upper_ascii(w[0].substr(0, std::min<std::size_t>(w[0].size(), 4)));
       for (std::size_t k = 0; k < kJobtWords.size(); ++k)
         if (code == kJobtWords[k]) v.Jobt_Code = static_cast<int>(k) + 1;
       v.Jobt = true;
@@ -289,7 +284,7 @@ std::optional<Resolution_Values> Read_Resolution_Values(const std::string& path,
       (word == "WAVE" ? v.Wave : v.Thrg) = true;
     } else if (word == "GEOM") {
       const std::vector<std::string_view> w = words(rest);
-      const std::string g = w.empty() ? std::string() : upper(w[0]);
+      const std::string g = w.empty() ? std::string() : upper_ascii(w[0]);
       const std::string_view after = w.empty() ? std::string_view() : rest.substr(rest.find(w[0]) + w[0].size());
       static constexpr std::array<const char*, 6> kGeometries = {"BRAG", "DEBY", "SYNC", "PSD", "TRMB", "TRMF"};
       for (std::size_t k = 0; k < kGeometries.size(); ++k)

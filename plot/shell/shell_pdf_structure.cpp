@@ -3,13 +3,13 @@
 #include "plot/shell/shell_pdf_structure.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "foundations/core_ascii.h"
 #include "foundations/messages.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -31,6 +31,7 @@ namespace sym = tavelox::symmetry;
 using files_detail::trim;
 using files_detail::trim_right;
 using tavelox::messages::Error_Stop_Message;
+using tavelox::upper_ascii;
 
 namespace {
 
@@ -46,11 +47,6 @@ constexpr const char* kSettingLabels[kSettingRows] = {"Rmin",   "Rmax",   "step"
 constexpr int kOutputField = 1707, kRadiation = 1700;
 constexpr int kImportCif = 1452, kImportTvl = 1681, kImportVmf = 1685, kImportShelx = 1686;
 constexpr int kSaveTvl = 1706, kRunPairolin = 1708;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Six free-format numbers (blanks or commas between them); nothing when the
 // text holds fewer or something else first.
@@ -197,7 +193,7 @@ bool Parse_Structure_Panels(std::string_view cell, std::string_view group, std::
   for (std::string& l : lines) l = files_detail::left_adjusted(l);
   int count = 0;
   for (const std::string& l : lines)
-    if (upper(trim(l)).rfind("ATOM", 0) == 0) ++count;
+    if (upper_ascii(trim(l)).rfind("ATOM", 0) == 0) ++count;
   sio::Clear_Error_FileFormats();
   tavelox::atoms::Allocate_Atom_List(count, g_pdf.Atoms);
   if (!lines.empty()) sio::Parse_Tvl_Atoms(lines, 1, static_cast<int>(lines.size()), g_pdf.Atoms);

@@ -2,12 +2,12 @@
 #include "plot/profile_tools/peak_fit/peak_fit_irf.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "foundations/core_ascii.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_numparse.h"
 #include "foundations/textio_units.h"
@@ -16,16 +16,11 @@
 namespace plot::profile_tools {
 
 namespace tio = tavelox::textio;
+using tavelox::upper_ascii;
 
 namespace {
 
 Fit_Resolution_Type g_res;
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
@@ -108,12 +103,12 @@ class Irf_Reader {
 
 bool Irf_Reader::line(std::string_view l) {
   Fit_Resolution_Type& r = g_res;
-  std::string key = upper(l.substr(0, std::min<std::size_t>(5, l.size())));
+  std::string key = upper_ascii(l.substr(0, std::min<std::size_t>(5, l.size())));
   if (const std::size_t b = key.find_first_of(" \t"); b != std::string::npos) key.resize(b);
   const std::vector<std::string_view> w = words(l);
   if (key == "JOBT") {
     if (w.size() < 2) return true;
-    const std::string job = upper(w[1]) + "    ";
+    const std::string job = upper_ascii(w[1]) + "    ";
     if (job.compare(0, 3, "XR ") == 0) r.Job_Code = 1;
     if (job.compare(0, 3, "XRC") == 0) r.Job_Code = 2;
     if (job.compare(0, 4, "NEUT") == 0) r.Job_Code = 3;
@@ -138,7 +133,7 @@ bool Irf_Reader::line(std::string_view l) {
   }
   if (key == "GEOM") {
     if (w.size() < 2) return true;
-    const std::string g = upper(w[1]).substr(0, 4);
+    const std::string g = upper_ascii(w[1]).substr(0, 4);
     int code = 0;
     if (g == "BRAG") code = 1;
     if (g == "DEBY") code = 2;
