@@ -26,8 +26,6 @@ using parameters::Cell_Real;
 
 namespace {
 
-constexpr int kRefineAll = 1342;
-constexpr int kFixAll = 1343;
 constexpr std::string_view kFurtherFormat = "(f10.4)";
 // Twelve wide: a zero or a value below 0.1 takes the exponent form, which
 // ten characters cannot hold (the cell would show stars and not read back).

@@ -27,8 +27,6 @@ using parameters::Cell_Value;
 
 namespace {
 
-constexpr int kRefineAll = 1342;
-constexpr int kFixAll = 1343;
 constexpr std::string_view kThermalFormat = "(f14.6)";
 
 std::vector<ui::GridColumn> pairs(const std::vector<std::string>& captions, std::string_view format) {

@@ -28,8 +28,8 @@ ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlRe
   d.id = id;
   d.caption = std::move(caption);
   d.controls = std::move(controls);
-  d.controls.push_back(control(1342, CK::PushButton, "Refine All"));
-  d.controls.push_back(control(1343, CK::PushButton, "Fix All"));
+  d.controls.push_back(control(kRefineAll, CK::PushButton, "Refine All"));
+  d.controls.push_back(control(kFixAll, CK::PushButton, "Fix All"));
   d.controls.push_back(control(1, CK::PushButton, "OK"));
   d.controls.push_back(control(2, CK::PushButton, "Cancel"));
   d.controls.push_back(control(kHelpButton, CK::PushButton, "Help"));

@@ -12,6 +12,14 @@
 #include "editor/dialogs/dialogs_internal.h"
 #include "platform/ui/ui_resources.h"
 
+namespace editor::dialogs {
+
+// The refine-all and fix-all buttons of the parameter dialogs.
+inline constexpr int kRefineAll = 1342;
+inline constexpr int kFixAll = 1343;
+
+}  // namespace editor::dialogs
+
 namespace editor::dialogs::parameters {
 
 // Shows dialog (modeless) from a copy of its resource that edit may change.

@@ -34,8 +34,6 @@ using parameters::Cell_Value;
 
 namespace {
 
-constexpr int kRefineAll = 1342;
-constexpr int kFixAll = 1343;
 constexpr std::string_view kScaleFormat = "(g12.5)";
 constexpr std::string_view kLengthFormat = "(f11.6)";
 constexpr std::string_view kAngleFormat = "(f11.3)";

@@ -31,8 +31,6 @@ using parameters::Cell_Value;
 
 namespace {
 
-constexpr int kRefineAll = 1342;
-constexpr int kFixAll = 1343;
 constexpr std::string_view kShiftFormat = "(f10.5)";
 constexpr std::string_view kTermFormat = "(f12.5)";
 constexpr std::string_view kAxisFormat = "(f8.4)";

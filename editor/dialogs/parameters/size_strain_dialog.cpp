@@ -39,8 +39,6 @@ using parameters::Cell_Value;
 
 namespace {
 
-constexpr int kRefineAll = 1342;
-constexpr int kFixAll = 1343;
 constexpr std::string_view kCoefficientFormat = "(f10.5)";  // Str1..Str3
 constexpr std::string_view kValueFormat = "(f14.5)";        // every other value cell
 constexpr std::string_view kAxialFormat = "(f8.4)";

@@ -30,8 +30,6 @@ using parameters::Cell_Real;
 
 namespace {
 
-constexpr int kRefineAll = 1342;
-constexpr int kFixAll = 1343;
 constexpr std::string_view kVectorFormat = "(f12.5)";
 // The vectors a phase's table holds (entry 0 is the null vector).
 constexpr int kVectorLimit = codes::kMaxVectors;
