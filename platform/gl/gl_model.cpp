@@ -49,6 +49,12 @@ void Model3d::start(int vertices, int facets, int materials) {
   clear_transform();
 }
 
+void Model3d::reserve(std::size_t vertices, std::size_t facets, std::size_t corners) {
+  xyz_.reserve(3 * std::min(vertices, static_cast<std::size_t>(max_vertices_)));
+  facets_.reserve(std::min(facets, static_cast<std::size_t>(max_facets_)));
+  corners_.reserve(corners);
+}
+
 bool Model3d::vertices(std::span<const double> x, std::span<const double> y, std::span<const double> z) {
   if (x.size() != y.size() || x.size() != z.size()) return false;
   if (static_cast<std::size_t>(vertex_count()) + x.size() > static_cast<std::size_t>(max_vertices_)) return false;
@@ -275,7 +281,9 @@ void Model3d::build_drawing() const {
 }
 
 void Model3d::build_flat(DrawPart& part) const {
-  // Three corners a triangle, each with its facet's normal (creases kept).
+  // Three corners a triangle, each with the triangle's own unit normal
+  // turned to the side its facet's normal faces (creases kept), as the
+  // Flat method makes them.
   part.flat_xyz.clear();
   part.flat_normals.clear();
   part.flat_xyz.reserve(3 * part.triangles.size());
@@ -287,9 +295,17 @@ void Model3d::build_flat(DrawPart& part) const {
       for (std::size_t corner : {std::size_t{0}, k, k + 1}) {
         const std::size_t v = 3u * static_cast<std::size_t>(corners_[F.first + corner]);
         part.flat_xyz.insert(part.flat_xyz.end(), {cache_.xyz[v], cache_.xyz[v + 1], cache_.xyz[v + 2]});
+      }
+      const float* p = part.flat_xyz.data() + part.flat_xyz.size() - 9;
+      const Vec3 a{p[0], p[1], p[2]}, b{p[3], p[4], p[5]}, c{p[6], p[7], p[8]};
+      const Vec3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+      Vec3 t{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+      const float* q = cache_.facet_normals.data() + 3 * f;
+      if (t.x * q[0] + t.y * q[1] + t.z * q[2] < 0.0) t = {-t.x, -t.y, -t.z};
+      const Vec3 u = unit(t);
+      for (int corner = 0; corner < 3; ++corner) {
         part.flat_normals.insert(part.flat_normals.end(),
-                                 {cache_.facet_normals[3 * f], cache_.facet_normals[3 * f + 1],
-                                  cache_.facet_normals[3 * f + 2]});
+                                 {static_cast<float>(u.x), static_cast<float>(u.y), static_cast<float>(u.z)});
       }
     }
   }
@@ -308,7 +324,7 @@ void Model3d::render(Scene& scene) const {
     if (!part.triangles.empty()) {
       if (scene.render_method() == RenderMethod::Flat) {
         if (part.flat_xyz.empty()) build_flat(part);
-        scene.triangles(part.flat_xyz, part.flat_normals);
+        scene.flat_triangles(part.flat_xyz, part.flat_normals);
       } else {
         scene.indexed_triangles(cache_.xyz, cache_.normals, part.triangles);
       }

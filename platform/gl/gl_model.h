@@ -27,6 +27,9 @@ class Model3d {
   // 2 x 10^6 facets, 256 materials).
   void start(int vertices = 0, int facets = 0, int materials = 0);
 
+  // Room for that many vertices, facets and facet corners in all (a large
+  // object filled at once is then not moved while it grows).
+  void reserve(std::size_t vertices, std::size_t facets, std::size_t corners);
   // Appends vertices (numbered on from the last); false when they do not fit
   // or the arrays differ in length.
   bool vertices(std::span<const double> x, std::span<const double> y, std::span<const double> z);

@@ -394,6 +394,16 @@ void Scene::mesh(const Mesh& m) {
   flush_surface();
 }
 
+void Scene::flat_triangles(const std::vector<float>& xyz, const std::vector<float>& normals) {
+  const int n = static_cast<int>(xyz.size() / 9 * 3);
+  if (n < 3) return;
+  if (method_ == RenderMethod::Flat && normals.size() == xyz.size()) {
+    gl_->draw_arrays(Primitive::Triangles, xyz.data(), normals.data(), n);
+    return;
+  }
+  draw_surface(xyz, normals);
+}
+
 void Scene::indexed_triangles(std::span<const float> xyz, std::span<const float> normals,
                               std::span<const unsigned> indices) {
   const int n = static_cast<int>(indices.size() / 3 * 3);

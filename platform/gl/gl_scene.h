@@ -165,6 +165,11 @@ class Scene {
   // every frame).
   void indexed_triangles(std::span<const float> xyz, std::span<const float> normals,
                          std::span<const unsigned> indices);
+  // Triangles (three corners each) drawn from the caller's arrays without a
+  // copy; in the Flat method the normals are taken as given: one per
+  // triangle, already turned to the side it is lit from (as the Flat method
+  // makes them from any normals).
+  void flat_triangles(const std::vector<float>& xyz, const std::vector<float>& normals);
   // Lines between pairs of points (vertex array), in the line colour.
   void lines(std::span<const float> xyz);
 

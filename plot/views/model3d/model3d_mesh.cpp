@@ -197,6 +197,9 @@ Model3D_Mesh Build_Model3D_Mesh() {
       m.z[k] = -D / 2 + l * D / (ny - 1);
       m.y[k] = (s.z[k] - zmin) * hscale - B;
     }
+  const std::size_t cells = static_cast<std::size_t>(nx - 1) * static_cast<std::size_t>(ny - 1);
+  m.facets.reserve(cells + 512);
+  m.facet_material.reserve(cells + 512);
   for (int l = 1; l < ny; ++l)
     for (int i = 1; i < nx; ++i) {
       const int v = (l - 1) * nx + i;
@@ -232,6 +235,9 @@ void Model3D_To_Object(const Model3D_Mesh& mesh, gl::Model3d& o) {
   o.start(static_cast<int>(nv) + 16, static_cast<int>(mesh.facets.size()) + 16,
           std::max<int>(30, static_cast<int>(mesh.materials.size())));
   for (std::size_t k = 0; k < mesh.materials.size(); ++k) o.material(static_cast<int>(k) + 1, mesh.materials[k]);
+  std::size_t corners = 0;
+  for (const std::vector<int>& f : mesh.facets) corners += f.size();
+  o.reserve(nv, mesh.facets.size(), corners);
   o.vertices(mesh.x, mesh.y, mesh.z);
   // The mesh's facets run clockwise seen from outside (the surface's from
   // above); the object takes them counter-clockwise, so that their normals
