@@ -1,7 +1,8 @@
 // Fourier-transform speed beside a peer (fftwf, when the build found it), in
 // one run on one thread: each case times our transform and the peer's in
 // interleaved rounds and prints the medians and their ratio (ours / peer).
-// Run from a Release build: build/bench/fft_bench [rounds].
+// Run from a Release build: build/bench/fft_bench [rounds [name]]; with a
+// name, only the cases whose names contain it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -51,6 +52,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   namespace tf = tavelox::fft;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const std::string only = argc > 2 ? argv[2] : "";
   const std::vector<Case> cases = {{"1-D 2^10", {1 << 10}},
                                    {"1-D 2^16", {1 << 16}},
                                    {"1-D 2^20", {1 << 20}},
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   std::printf("%-20s %14s %14s %8s\n", "operation", "ours (us)", peer.empty() ? "peer (us)" : (peer + " (us)").c_str(),
               "ratio");
   for (const Case& c : cases) {
+    if (!only.empty() && c.name.find(only) == std::string::npos) continue;
     long long n = 1;
     for (int e : c.shape) n *= e;
     std::vector<Complex> input(static_cast<std::size_t>(n));

@@ -105,6 +105,10 @@ struct Kernels {
   // The split-radix input: n interleaved complex values in, their real and
   // imaginary parts out (the imaginary negated when inverse).
   void (*split_radix_input)(const float* in, float* re, float* im, long long n, bool inverse);
+  // split_radix_input of n = 4q values followed by split_radix_block of the
+  // whole transform (the factors of its stage 0), in one pass.
+  void (*split_radix_first_block)(const float* in, float* re, float* im, long long q, const SplitRadixFactors& f,
+                                  bool inverse);
   int split_radix_lanes = 1;
 };
 

@@ -544,6 +544,68 @@ void split_radix_input(const float* in, float* re, float* im, long long n, bool 
   }
 }
 
+// The input of the split-radix transform and the L-shaped butterflies of
+// its first block (h = 4q = n points) in one pass: the values of j, j + q,
+// j + 2q and j + 3q read from the interleaved input (imaginary parts negated
+// when inverse, as split_radix_input gives them) and the butterflies of
+// split_radix_one on them, written to re and im.
+template <int F>
+void split_radix_first_block(const float* in, float* re, float* im, long long q, const SplitRadixFactors& f,
+                             bool inverse) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  auto split = [&](long long k, V& r, V& i) {
+    const V a = O::load(in + 2 * k), b = O::load(in + 2 * k + F);
+    if constexpr (F == 8) {
+      r = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+      i = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    } else {
+      r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+      i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    }
+    if (inverse) i = -i;
+  };
+  const long long vector_end = q - q % F;
+  long long j = 0;
+  for (; j < vector_end; j += F) {
+    V re0, re1, re2, re3, im0, im1, im2, im3;
+    split(j, re0, im0);
+    split(j + q, re1, im1);
+    split(j + 2 * q, re2, im2);
+    split(j + 3 * q, re3, im3);
+    V r1 = re0 - re2;
+    V r2 = re1 - re3;
+    const V s1 = im0 - im2;
+    V s2 = im1 - im3;
+    O::store(re + j, re0 + re2);
+    O::store(re + j + q, re1 + re3);
+    O::store(im + j, im0 + im2);
+    O::store(im + j + q, im1 + im3);
+    const V s3 = r1 - s2;
+    r1 = r1 + s2;
+    s2 = r2 - s1;
+    r2 = r2 + s1;
+    const V cc1 = O::load(f.cc1 + j), ss1 = O::load(f.ss1 + j), cc3 = O::load(f.cc3 + j), ss3 = O::load(f.ss3 + j);
+    O::store(re + j + 2 * q, r1 * cc1 - s2 * ss1);
+    O::store(im + j + 2 * q, -s2 * cc1 - r1 * ss1);
+    O::store(re + j + 3 * q, s3 * cc3 + r2 * ss3);
+    O::store(im + j + 3 * q, r2 * cc3 - s3 * ss3);
+  }
+  if (j < q) {
+    // The rest one value at a time, as split_radix_input and split_radix_one do.
+    for (long long t = 0; t < 4; ++t)
+      for (long long k = j; k < q; ++k) {
+        const long long e = k + t * q;
+        re[e] = in[2 * e];
+        im[e] = inverse ? -in[2 * e + 1] : in[2 * e + 1];
+      }
+    const SplitRadixCall c{re + j, im + j, q, f.cc1 + j, f.ss1 + j, f.cc3 + j, f.ss3 + j};
+    for (long long k = 0; k < q - j; ++k)
+      split_radix_one<float>(
+          c, k, [](const float* p) { return *p; }, [](float* p, float v) { *p = v; });
+  }
+}
+
 template <int F>
 Kernels make_kernels() {
   static_assert(F <= kMaxSplitRadixLanes);
@@ -553,6 +615,7 @@ Kernels make_kernels() {
                  &split_radix_leaves<F>,
                  &split_radix_output<F>,
                  &split_radix_input<F>,
+                 &split_radix_first_block<F>,
                  F};
 }
 

@@ -507,7 +507,8 @@ constexpr long long kSplitRadixLeaf = kMaxSplitRadixLeaf;
 class SplitRadixWalk {
  public:
   SplitRadixWalk(const SplitRadixPlan& plan, const Kernels& kernels, float* re, float* im)
-      : plan_(plan), kernels_(kernels), re_(re), im_(im), lanes_(kernels.split_radix_lanes) {}
+      : plan_(plan), kernels_(kernels), re_(re), im_(im), lanes_(kernels.split_radix_lanes),
+        split_least_(plan.levels % 2 == 0 ? 64 : 32) {}
 
   void block(long long o, int stage) {
     const long long h = static_cast<long long>(plan_.n) >> stage;
@@ -520,6 +521,14 @@ class SplitRadixWalk {
     split(o, stage);
   }
 
+  // The half and quarters of the block at o, its own butterflies done.
+  void parts(long long o, int stage) {
+    const long long h = static_cast<long long>(plan_.n) >> stage;
+    block(o, stage + 1);
+    block(o + h / 2, stage + 2);
+    block(o + 3 * h / 4, stage + 2);
+  }
+
   // Runs the leaves still waiting. Where too few of one length wait to fill
   // the lanes, each is split into its half and quarters (which join the
   // shorter leaves), longest first; the last short ones fill the lanes by
@@ -529,7 +538,7 @@ class SplitRadixWalk {
       Pending& p = pending_[s];
       if (p.count == 0) continue;
       const long long h = static_cast<long long>(plan_.n) >> s;
-      if (h >= kSplitLeast) {
+      if (h >= split_least_) {
         std::array<long long, kMaxSplitRadixLanes> waiting;
         const int count = p.count;
         std::copy_n(p.offsets.begin(), count, waiting.begin());
@@ -544,8 +553,6 @@ class SplitRadixWalk {
   }
 
  private:
-  // Waiting leaves shorter than this are not split any further.
-  static constexpr long long kSplitLeast = 32;
 
   struct Pending {
     std::array<long long, kMaxSplitRadixLanes> offsets;  // the first count are set
@@ -554,13 +561,10 @@ class SplitRadixWalk {
 
   // The L-shaped butterflies of the block at o, then its half and quarters.
   void split(long long o, int stage) {
-    const long long h = static_cast<long long>(plan_.n) >> stage;
     const SplitRadixPlan::Stage& st = plan_.stages[static_cast<std::size_t>(stage)];
     SplitRadixCall c{re_ + o, im_ + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()};
     kernels_.split_radix_block(c);
-    block(o, stage + 1);
-    block(o + h / 2, stage + 2);
-    block(o + 3 * h / 4, stage + 2);
+    parts(o, stage);
   }
 
   void run_leaves(int stage) {
@@ -579,6 +583,11 @@ class SplitRadixWalk {
   float* re_;
   float* im_;
   int lanes_;
+  // Waiting leaves shorter than split_least_ are not split any further: 32
+  // points, or 64 for an even number of levels, where the leaves of 32
+  // left over run faster with repeated lanes than split (timed at 2^8, 2^10
+  // and 2^12; at odd levels splitting them is the faster).
+  long long split_least_ = 32;
   std::array<Pending, 24> pending_;
   alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_re_;
   alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_im_;
@@ -592,9 +601,15 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
   float* re = grow(ws.re, n);
   float* im = grow(ws.im, n);
   const Kernels& kernels = fft_kernels();
-  kernels.split_radix_input(reinterpret_cast<const float*>(src), re, im, n, inverse);
   SplitRadixWalk walk(plan, kernels, re, im);
-  walk.block(0, 0);
+  if (n > kSplitRadixLeaf) {
+    // The input read as the first block's butterflies run.
+    kernels.split_radix_first_block(reinterpret_cast<const float*>(src), re, im, n / 4, plan.factors[0], inverse);
+    walk.parts(0, 0);
+  } else {
+    kernels.split_radix_input(reinterpret_cast<const float*>(src), re, im, n, inverse);
+    walk.block(0, 0);
+  }
   walk.finish();
   const float fn = static_cast<float>(n);
   const int lane_bits = kernels.split_radix_lanes == 8 ? 3 : 2;

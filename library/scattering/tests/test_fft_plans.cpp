@@ -359,6 +359,39 @@ TEST(SplitRadix, OutputPermutationOfBothBuilds) {
   }
 }
 
+// The input read together with the first block's butterflies: the same bits
+// as the input split followed by the block, for both builds, forward and
+// inverse, and quarters that are no multiple of the lanes (with factors of
+// a plan's first stage, or made up for the odd quarters).
+TEST(SplitRadix, FirstBlockWithTheInputAsBothSteps) {
+  std::vector<td::Kernels> builds = {td::kernels_sse2()};
+  if (__builtin_cpu_supports("avx2")) builds.push_back(td::kernels_avx2());
+  for (const td::Kernels& k : builds)
+    for (const long long q : {1LL, 13LL, 32LL, 64LL, 100LL, 256LL})
+      for (bool inverse : {false, true}) {
+        SCOPED_TRACE(std::to_string(k.split_radix_lanes) + " lanes, q " + std::to_string(q) +
+                     (inverse ? " inverse" : ""));
+        const auto n = static_cast<std::size_t>(4 * q);
+        const auto x = random_complex(n, static_cast<unsigned>(q + 7));
+        const auto f = random_complex(2 * static_cast<std::size_t>(q), static_cast<unsigned>(q + 8));
+        std::vector<float> cc1(static_cast<std::size_t>(q)), ss1(cc1.size()), cc3(cc1.size()), ss3(cc1.size());
+        for (std::size_t j = 0; j < cc1.size(); ++j) {
+          cc1[j] = f[j].real();
+          ss1[j] = f[j].imag();
+          cc3[j] = f[j + cc1.size()].real();
+          ss3[j] = f[j + cc1.size()].imag();
+        }
+        std::vector<float> re1(n), im1(n), re2(n), im2(n);
+        const float* in = reinterpret_cast<const float*>(x.data());
+        k.split_radix_input(in, re1.data(), im1.data(), static_cast<long long>(n), inverse);
+        k.split_radix_block(td::SplitRadixCall{re1.data(), im1.data(), q, cc1.data(), ss1.data(), cc3.data(), ss3.data()});
+        k.split_radix_first_block(in, re2.data(), im2.data(), q,
+                                  td::SplitRadixFactors{cc1.data(), ss1.data(), cc3.data(), ss3.data()}, inverse);
+        EXPECT_EQ(std::memcmp(re1.data(), re2.data(), n * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(im1.data(), im2.data(), n * sizeof(float)), 0);
+      }
+}
+
 // -------------------------------- prime factors inside lines and dimensions
 
 // Direct transform of every axis of a column-major array, in turn.
