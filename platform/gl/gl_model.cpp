@@ -311,6 +311,47 @@ void Model3d::build_flat(DrawPart& part) const {
   }
 }
 
+void Model3d::build_edges(DrawPart& part) const {
+  // The facets' own edges, shared by neighbours, found once each by their
+  // lower vertex (a counting sort, then each vertex's few partners sorted);
+  // then the fan's diagonals, which belong to one facet only.
+  const std::size_t nv = static_cast<std::size_t>(vertex_count());
+  std::vector<unsigned> start(nv + 1, 0);
+  auto each_side = [&](auto&& f) {
+    for (const Facet& F : facets_) {
+      if (F.material != part.material) continue;
+      for (std::size_t k = 0; k < F.count; ++k) {
+        const auto a = static_cast<unsigned>(corners_[F.first + k]);
+        const auto b = static_cast<unsigned>(corners_[F.first + (k + 1) % F.count]);
+        if (a != b) f(std::min(a, b), std::max(a, b));
+      }
+    }
+  };
+  each_side([&](unsigned lo, unsigned) { ++start[lo + 1]; });
+  for (std::size_t v = 0; v < nv; ++v) start[v + 1] += start[v];
+  std::vector<unsigned> partner(start[nv]);
+  std::vector<unsigned> fill(start.begin(), start.end() - 1);
+  each_side([&](unsigned lo, unsigned hi) { partner[fill[lo]++] = hi; });
+  part.edges.clear();
+  part.edges.reserve(partner.size() + part.triangles.size() / 3);
+  for (std::size_t v = 0; v < nv; ++v) {
+    const auto first = partner.begin() + start[v], last = partner.begin() + start[v + 1];
+    std::sort(first, last);
+    for (auto it = first; it != last; ++it) {
+      if (it != first && *it == *(it - 1)) continue;
+      part.edges.push_back(static_cast<unsigned>(v));
+      part.edges.push_back(*it);
+    }
+  }
+  for (const Facet& F : facets_) {
+    if (F.material != part.material) continue;
+    for (std::size_t k = 2; k + 1 < F.count; ++k) {
+      part.edges.push_back(static_cast<unsigned>(corners_[F.first]));
+      part.edges.push_back(static_cast<unsigned>(corners_[F.first + k]));
+    }
+  }
+}
+
 void Model3d::render(Scene& scene) const {
   if (!cache_.valid) build_drawing();
   const Rgba line_keep{0, 0, 0, 1};
@@ -325,6 +366,10 @@ void Model3d::render(Scene& scene) const {
       if (scene.render_method() == RenderMethod::Flat) {
         if (part.flat_xyz.empty()) build_flat(part);
         scene.flat_triangles(part.flat_xyz, part.flat_normals);
+      } else if (scene.render_method() == RenderMethod::Wireframe ||
+                 scene.render_method() == RenderMethod::HiddenLine) {
+        if (part.edges.empty()) build_edges(part);
+        scene.indexed_triangles(cache_.xyz, cache_.normals, part.triangles, part.edges);
       } else {
         scene.indexed_triangles(cache_.xyz, cache_.normals, part.triangles);
       }

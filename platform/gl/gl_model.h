@@ -96,6 +96,9 @@ class Model3d {
     // The Flat method's own arrays (three corners a triangle with the
     // facet's normal), made on its first use.
     std::vector<float> flat_xyz, flat_normals;
+    // The triangles' edges, each once (index pairs), for the wireframe
+    // methods; made on their first use.
+    std::vector<unsigned> edges;
   };
   struct DrawCache {
     bool valid = false;
@@ -107,6 +110,7 @@ class Model3d {
   void changed() noexcept { cache_.valid = false; }
   void build_drawing() const;
   void build_flat(DrawPart& part) const;
+  void build_edges(DrawPart& part) const;
   mutable DrawCache cache_;
 };
 

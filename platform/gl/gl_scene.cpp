@@ -405,12 +405,20 @@ void Scene::flat_triangles(const std::vector<float>& xyz, const std::vector<floa
 }
 
 void Scene::indexed_triangles(std::span<const float> xyz, std::span<const float> normals,
-                              std::span<const unsigned> indices) {
+                              std::span<const unsigned> indices, std::span<const unsigned> edges) {
   const int n = static_cast<int>(indices.size() / 3 * 3);
   if (n < 3 || xyz.empty()) return;
   const bool have_normals = normals.size() == xyz.size();
+  const int ne = static_cast<int>(edges.size() / 2 * 2);
   switch (method_) {
     case RenderMethod::Wireframe:
+      surface_colour();
+      if (ne > 0) {
+        gl_->draw_elements(Primitive::Lines, xyz.data(), nullptr, edges.data(), ne);
+      } else {
+        gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
+      }
+      return;
     case RenderMethod::SolidUnlit:
       surface_colour();
       gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
@@ -421,8 +429,12 @@ void Scene::indexed_triangles(std::span<const float> xyz, std::span<const float>
       gl_->colour(background_.r, background_.g, background_.b, background_.a);
       gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
       gl_->enable(Capability::PolygonOffsetFill, false);
-      gl_->polygon_mode(PolygonMode::Line);
       surface_colour();
+      if (ne > 0) {
+        gl_->draw_elements(Primitive::Lines, xyz.data(), nullptr, edges.data(), ne);
+        return;
+      }
+      gl_->polygon_mode(PolygonMode::Line);
       gl_->draw_elements(Primitive::Triangles, xyz.data(), nullptr, indices.data(), n);
       gl_->polygon_mode(PolygonMode::Fill);
       return;

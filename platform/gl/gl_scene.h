@@ -162,9 +162,11 @@ class Scene {
   // methods that draw shared vertices (wireframe, hidden lines, solid,
   // Gouraud); Flat and Phong take the triangles one by one. Every index must
   // name a vertex (the caller's promise: a large model is not checked on
-  // every frame).
+  // every frame). With edges (index pairs: each edge of the triangles once)
+  // the wireframe and the hidden-line pass draw those as lines instead of
+  // the triangles' outlines, each shared edge once.
   void indexed_triangles(std::span<const float> xyz, std::span<const float> normals,
-                         std::span<const unsigned> indices);
+                         std::span<const unsigned> indices, std::span<const unsigned> edges = {});
   // Triangles (three corners each) drawn from the caller's arrays without a
   // copy; in the Flat method the normals are taken as given: one per
   // triangle, already turned to the side it is lit from (as the Flat method

@@ -2,12 +2,15 @@
 // draws the same pixels from the kept, indexed drawing as from the
 // triangles handed over one by one (a bumpy grid of two materials under
 // one light); a second frame uses the kept drawing (no new normals, the
-// indices handed to OpenGL as they are); and every change of the object
+// indices handed to OpenGL as they are); the wireframes draw each edge
+// once; and every change of the object
 // (vertices, facets, a solid of revolution, text) shows in the next frame.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,6 +191,43 @@ TEST(GlModelKeptDrawingCalls, SecondFrameHandsTheKeptIndicesToOpenGl) {
     }
     EXPECT_EQ(indexed, 2);  // one a material
     EXPECT_EQ(arrays, 0);
+  }
+}
+
+// The wireframe methods draw each edge of a material's triangles once: the
+// 12 x 9 grid's left part (5 x 8 facets) has 5 x 9 edges along x, 6 x 8
+// along z and 40 diagonals; the right part (6 x 8) 6 x 9, 7 x 8 and 48; the
+// column between them belongs to both.
+TEST(GlModelKeptDrawingCalls, WireframesDrawEachEdgeOnce) {
+  Model3d m;
+  bumpy_grid(m);
+  for (RenderMethod method : {RenderMethod::Wireframe, RenderMethod::HiddenLine}) {
+    RecordingBackend rec;
+    Scene s(rec);
+    view(s, method);
+    s.begin_frame(kSide, kSide);
+    m.render(s);
+    s.end_frame();
+    std::vector<std::string> lines;
+    for (const std::string& c : rec.calls())
+      if (c.rfind("glDrawElements LINES", 0) == 0) lines.push_back(c);
+    ASSERT_EQ(lines.size(), 2u) << rec.text();
+    EXPECT_EQ(lines[0], "glDrawElements LINES " + std::to_string(2 * (45 + 48 + 40)));
+    EXPECT_EQ(lines[1], "glDrawElements LINES " + std::to_string(2 * (54 + 56 + 48)));
+    // No pair twice.
+    std::vector<std::pair<unsigned, unsigned>> seen;
+    const std::vector<std::string>& calls = rec.calls();
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      if (calls[k].rfind("glDrawElements LINES", 0) != 0) continue;
+      seen.clear();
+      for (std::size_t j = k + 1; j + 1 < calls.size() && calls[j].rfind("  ", 0) == 0; j += 2) {
+        const unsigned a = static_cast<unsigned>(std::stoul(calls[j].substr(2)));
+        const unsigned b = static_cast<unsigned>(std::stoul(calls[j + 1].substr(2)));
+        seen.emplace_back(std::min(a, b), std::max(a, b));
+      }
+      std::sort(seen.begin(), seen.end());
+      EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    }
   }
 }
 
