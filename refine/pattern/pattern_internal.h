@@ -103,7 +103,8 @@ inline void Accumulate_Slot(const Column_Table& t, const float* __restrict row, 
 // the reflection in slot: adds its value (with the scale) to y; 0 when the
 // peak does not reach the point, 1 when it adds no derivative, 2 when phi
 // (d ln(e Omega) by each kind's quantity) and peak (e Omega REFS3, without
-// the scale) are formed. Writes Current_Profile_Values and Shape_Parameter.
+// the scale) are formed. Writes Current_Profile_Values and Shape_Parameter
+// (those of the thread's work when points run over the cores).
 int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
                float& peak);
 
