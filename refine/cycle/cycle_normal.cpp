@@ -5,7 +5,8 @@
 // running maximum held in single precision, so that of two equal candidates
 // the earlier stays, as the listing's pivots always did. Each pivot's row
 // updates of a large matrix run over the cores (each row from the pivot
-// row alone, so the result does not depend on the thread count).
+// row alone, so the result does not depend on the thread count), in AVX2
+// where the processor has it (the same bits: no fused multiply-add).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -43,6 +44,44 @@ struct Work {
 Work& work() {
   thread_local Work w;
   return w;
+}
+
+// Rows r0 .. r1 - 1 (positions in idx) other than the pivot's K, each from
+// the pivot row alone: one product and one subtraction per entry (no fused
+// multiply-add), so that the AVX2 form and the baseline give the same bits.
+[[gnu::always_inline]] inline void eliminate_rows_body(double* M, std::size_t N, const int* idx, std::size_t K,
+                                                       const double* prow, double* v, double vp, std::size_t r0,
+                                                       std::size_t r1) noexcept {
+  for (std::size_t rr = r0; rr < r1; ++rr) {
+    if (rr == K) continue;
+    const std::size_t S = static_cast<std::size_t>(idx[rr]);
+    double* __restrict srow = M + S * N;
+    const double u = srow[K];
+    if (u == 0.0) continue;
+    v[S] -= vp * u;
+    for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
+    srow[K] = -prow[K] * u;
+  }
+}
+
+[[gnu::target("avx2")]] void eliminate_rows_avx2(double* M, std::size_t N, const int* idx, std::size_t K,
+                                                 const double* prow, double* v, double vp, std::size_t r0,
+                                                 std::size_t r1) noexcept {
+  eliminate_rows_body(M, N, idx, K, prow, v, vp, r0, r1);
+}
+
+void eliminate_rows_baseline(double* M, std::size_t N, const int* idx, std::size_t K, const double* prow, double* v,
+                             double vp, std::size_t r0, std::size_t r1) noexcept {
+  eliminate_rows_body(M, N, idx, K, prow, v, vp, r0, r1);
+}
+
+void eliminate_rows(double* M, std::size_t N, const int* idx, std::size_t K, const double* prow, double* v, double vp,
+                    std::size_t r0, std::size_t r1) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    eliminate_rows_avx2(M, N, idx, K, prow, v, vp, r0, r1);
+  else
+    eliminate_rows_baseline(M, N, idx, K, prow, v, vp, r0, r1);
 }
 
 }  // namespace
@@ -120,16 +159,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     v[p] *= t;
     const double vp = v[p];
     auto eliminate = [=](std::size_t r0, std::size_t r1) {
-      for (std::size_t rr = r0; rr < r1; ++rr) {
-        if (rr == K) continue;
-        const std::size_t S = static_cast<std::size_t>(idx[rr]);
-        double* srow = M + S * N;
-        const double u = srow[K];
-        if (u == 0.0) continue;
-        v[S] -= vp * u;
-        for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
-        srow[K] = -prow[K] * u;
-      }
+      eliminate_rows(M, N, idx, K, prow, v, vp, r0, r1);
     };
     // Every row is updated from the pivot row alone: the rows go over the
     // cores in pieces for a large matrix, with the same result.
