@@ -44,6 +44,10 @@ platform::gl::Context* model_canvas(int window, int width, int height) {
   g_canvas->on_mouse(window, [](const platform::ui::Message& m) {
     if (g_backend != nullptr) g_backend->queue_message(m);
   });
+  // The window's close button ends the model's loop as its Exit does.
+  g_canvas->on_close([window] {
+    if (g_backend != nullptr) g_backend->queue_message(platform::ui::Message::close(window));
+  });
   return g_canvas.get();
 }
 

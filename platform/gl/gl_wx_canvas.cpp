@@ -41,6 +41,8 @@ struct CanvasContext::Impl {
   std::unique_ptr<OpenGlBackend> backend;
   std::function<void()> draw;
   std::function<void(const ui::Message&)> mouse;
+  // Shared with the host's close handler, which outlives the canvas.
+  std::shared_ptr<std::function<void()>> close = std::make_shared<std::function<void()>>();
   int mouse_window = 0;
   int paints = 0;
   std::string error;
@@ -120,6 +122,18 @@ CanvasContext::CanvasContext(const CanvasSpec& spec) : impl_(std::make_unique<Im
       e.Skip();
       if (canvas) canvas->SetSize(wxRect(wxPoint(0, 0), host->GetClientSize()));
     });
+    if (host->IsTopLevel()) {
+      std::weak_ptr<std::function<void()>> close = impl_->close;
+      host->Bind(wxEVT_CLOSE_WINDOW, [canvas, close](wxCloseEvent& e) {
+        const std::shared_ptr<std::function<void()>> handler = close.lock();
+        if (!canvas || !handler || !*handler || !e.CanVeto()) {
+          e.Skip();
+          return;
+        }
+        e.Veto();
+        (*handler)();
+      });
+    }
   }
   impl_->canvas->Bind(wxEVT_PAINT, [impl](wxPaintEvent&) {
     wxPaintDC dc(impl->canvas);
@@ -245,6 +259,8 @@ void CanvasContext::on_mouse(int window, std::function<void(const ui::Message&)>
   impl_->mouse_window = window;
   impl_->mouse = std::move(handler);
 }
+
+void CanvasContext::on_close(std::function<void()> handler) { *impl_->close = std::move(handler); }
 
 int CanvasContext::paint_count() const noexcept { return impl_->paints; }
 

@@ -70,6 +70,11 @@ class CanvasContext final : public Context {
   // mouse is captured from a press to its release. A wheel step is a press
   // of button 4 (away from the user) or 5 (towards).
   void on_mouse(int window, std::function<void(const ui::Message&)> handler);
+  // InWindow in a top-level window of the kit: a close request of that
+  // window (its close button) is held back and handed to the handler, so
+  // the program closes it in its own time. Without a handler the window
+  // closes as the kit has it.
+  void on_close(std::function<void()> handler);
   // The canvas's client area on the screen.
   ui::wx::ScreenRect screen_rect() const;
 

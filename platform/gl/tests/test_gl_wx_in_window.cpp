@@ -2,8 +2,9 @@
 // (run under xvfb-run; CTest label gui): it fills the kit's child window at
 // the client size asked for, the screen shows the scene drawn at the
 // canvas's size, a resize of the kit's window resizes the canvas and the
-// next frame fills it, and the kit's own control comes back when the canvas
-// goes. A window closed by the kit before the canvas leaves nothing
+// next frame fills it, the window's close button reaches the program's
+// handler (the window stays until the program closes it), and the kit's own
+// control comes back when the canvas goes. A window closed by the kit before the canvas leaves nothing
 // dangling. Without a display the test is skipped.
 #include <unistd.h>
 
@@ -124,6 +125,15 @@ TEST(GlWxInWindow, FillsTheKitsWindowAndFollowsItsResizes) {
                                           RenderMethod::Gouraud, 2 * test::kWidth, 2 * test::kHeight);
     d = gfx::compare_rasters(capture_rect(ctx.screen_rect(), screen_w, screen_h), want, test::kChannelTolerance);
     EXPECT_LE(d.differing, 4 * test::kDifferingPixels) << d.differing << " pixels differ after the resize";
+
+    // The window's close button: held back and handed to the program.
+    int closes = 0;
+    ctx.on_close([&] { ++closes; });
+    host->Close();
+    b.pump(200);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(host->IsShown());
+    EXPECT_TRUE(ctx.make_current());
   }
   // The canvas gone, the kit's control is there again.
   EXPECT_TRUE(kit_control->IsShown());

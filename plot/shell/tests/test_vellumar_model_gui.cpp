@@ -6,7 +6,8 @@
 //   resizes the canvas and the model's frame.
 // - A close of the main window (the frame's own close, as the window
 //   manager's button gives it) while the model or the generic window is
-//   open ends the program's loop.
+//   open ends the program's loop; the model window's own close button ends
+//   the model window only.
 // PLOT_VELLUMAR_CAPTURE names a folder for the screen captures looked at.
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ platform::gl::Context* model_canvas_for(int window, int width, int height) {
   });
   g_model_canvas->on_mouse(window, [](const ui::Message& m) {
     if (g_kit != nullptr) g_kit->queue_message(m);
+  });
+  g_model_canvas->on_close([window] {
+    if (g_kit != nullptr) g_kit->queue_message(ui::Message::close(window));
   });
   return g_model_canvas.get();
 }
@@ -267,6 +271,37 @@ TEST_F(VellumarModelGui, ModelFillsItsOwnWindowAndFollowsItsResize) {
   EXPECT_GT(drawn_resized, 640L * 480L / 50L);
   EXPECT_EQ(g_model_canvas, nullptr);
   EXPECT_EQ(views::model3d::Model3D().window, 0);
+}
+
+// The model window's own close button ends the model window only.
+TEST_F(VellumarModelGui, ModelWindowCloseButtonEndsTheModelWindowOnly) {
+  ui::wx::WxBackend b;
+  g_kit = &b;
+  ui::ScopedBackend use(b);
+  Set_Model_Canvas(&model_canvas_for, &model_canvas_release);
+  Set_Data_File_Opener(&six_gui_profiles);
+  bool model_open = false, model_closed = false, main_open = false;
+  b.post_command_after(kCmdModel3D, 800);
+  b.run_after(2300, [&] {
+    const int w = views::model3d::Model3D().window;
+    model_open = w != 0;
+    if (auto* frame = static_cast<wxWindow*>(b.native_window(w))) frame->Close();
+  });
+  b.run_after(3300, [&] {
+    model_closed = views::model3d::Model3D().window == 0 && g_model_canvas == nullptr;
+    main_open = b.main_window_open() && Program().Running;
+  });
+  b.post_command_after(40005, 3600);
+  // The model window still open long after: end the program so the test ends.
+  b.run_after(8000, [&] {
+    b.queue_message(ui::Message::close());
+    b.queue_message(ui::Message::close());
+  });
+  const std::vector<std::string> args{"six.dat"};
+  EXPECT_EQ(Plotting_Main(args), 0);
+  EXPECT_TRUE(model_open);
+  EXPECT_TRUE(model_closed);
+  EXPECT_TRUE(main_open);
 }
 
 struct Gui_Close_Case {
