@@ -160,7 +160,8 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
 // kinds whose sums keep shared work areas). Called on the job's thread
 // before the reflections go out: it builds what the sums only read after.
 // Modulated_Nuclear (|Jbt| 15) is the nuclear part of a modulated phase
-// (Nuclear_SF_Modulated); its magnetic part stays on the job's thread.
+// (Nuclear_SF_Modulated). The magnetic parts of phases go ahead through
+// Magnetic_SF_Ahead_Ready and a Magnetic_SF_Sink_Scope (scattering_magnetic_sf.h).
 enum class Ahead_Kind { None, Crystal, Crystal_Fast, Symmetry_Modes, Modulated_Nuclear };
 Ahead_Kind Structure_Factor_Ahead_Kind(int n, int p, int nsym, int nat, int offset, bool fast);
 // The sum of that kind for reflection k on the calling thread: F^2 into

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace refine::scattering {
 
@@ -33,6 +34,44 @@ struct Magnetic_SF_Options {
   std::optional<char> Transform_Mode;
   std::optional<int> Kvec_Index;
 };
+
+// The magnetic parts of a reflection held instead of written: Mhv(1..Count,
+// Reflection) = (Re, Im), as the routines store them.
+struct Magnetic_Stored_Parts {
+  bool Has_Mhv = false;
+  int Reflection = 0, Count = 0;
+  std::array<float, 3> Re{}, Im{};
+};
+
+// Reflections of magnetic phases summed on other threads. On the job's
+// thread, before the reflections go out, Magnetic_SF_Ahead_Ready(Pattern,
+// Phase) prepares what the phase's routines would prepare at their first
+// call of the cycle (the -k test of the vectors, the moment or helix form
+// for the pattern, the reduction of refined MagPh values) and tells whether
+// every reflection of the phase may then be summed on any thread: phases of
+// |Jbt| 1, 10 and 15 (not the user model, |Jbt| 5, which writes to the
+// listing, nor a phase whose reflections take both the helix and the moment
+// forms). On a worker, while a Magnetic_SF_Sink_Scope lives, every magnetic
+// routine of that thread adds its derivatives to deriv (indexed as DERIV,
+// as many entries) and holds Mhv in parts; Store_Magnetic_Parts writes them
+// on the job's thread. The bits are those of the routines on the job's
+// thread.
+bool Magnetic_SF_Ahead_Ready(int Pattern, int Phase);
+class Magnetic_SF_Sink_Scope {
+ public:
+  Magnetic_SF_Sink_Scope(std::span<float> deriv, Magnetic_Stored_Parts& parts) noexcept;
+  ~Magnetic_SF_Sink_Scope();
+  Magnetic_SF_Sink_Scope(const Magnetic_SF_Sink_Scope&) = delete;
+  Magnetic_SF_Sink_Scope& operator=(const Magnetic_SF_Sink_Scope&) = delete;
+  std::span<float> deriv() const noexcept { return deriv_; }
+  Magnetic_Stored_Parts& parts() const noexcept { return *parts_; }
+
+ private:
+  Magnetic_SF_Sink_Scope* previous_ = nullptr;
+  std::span<float> deriv_;
+  Magnetic_Stored_Parts* parts_ = nullptr;
+};
+void Store_Magnetic_Parts(const Magnetic_Stored_Parts& parts);
 
 // Moments_Prepared of phase p (1..16): 0 until the first magnetic routine of
 // the cycle (or annealing evaluation) has converted the phase's moments.

@@ -39,9 +39,22 @@ struct Basis_Work {
   std::vector<Basis_Atom> atoms;
   std::vector<float> cs, sn;
 };
+// The scratch of one call, the calling thread's own.
 Basis_Work& work() noexcept {
-  static Basis_Work w;
+  thread_local Basis_Work w;
   return w;
+}
+
+// The MagPh values of the phase's refined atoms reduced once per cycle.
+void reduce_phases(int phase, int nat, int offset) {
+  int& prepared = Moments_Prepared(phase);
+  if (prepared != 0) return;
+  for (int i = 1; i <= nat; ++i) {
+    auto& a = job::Atom(offset + i);
+    if (a.N[job::atom_index::kMagneticPhase] != 0)
+      a.P[job::atom_index::kMagneticPhase] = detail::fractional_part(a.P[job::atom_index::kMagneticPhase]);
+  }
+  prepared = 1;
 }
 
 const std::array<float, 3>* basis_entry(const std::vector<std::array<float, 3>>& t, int k, int slot, int op) noexcept {
@@ -73,15 +86,7 @@ void basis_call(int pattern, int reflection, int phase, int nsym, int nat, int o
   if (phase < 1 || phase > job::kMaxPhases) return;
   Magnetic_Call c = detail::begin_call(pattern, reflection, phase, nsym, nat, offset, cen, H, s2, o, !sa);
   const auto& pc = job::Phase(phase);
-  int& prepared = Moments_Prepared(phase);
-  if (prepared == 0) {
-    for (int i = 1; i <= c.nat; ++i) {
-      auto& a = job::Atom(c.offset + i);
-      if (a.N[job::atom_index::kMagneticPhase] != 0)
-        a.P[job::atom_index::kMagneticPhase] = detail::fractional_part(a.P[job::atom_index::kMagneticPhase]);
-    }
-    prepared = 1;
-  }
+  reduce_phases(phase, c.nat, c.offset);
   V3 MR{}, MI{};
   auto& w = work();
   const bool cen1 = c.cen == 1;
@@ -256,6 +261,13 @@ void Magnetic_SF_Basis_SA(int Pattern, int Row, int Reflection, int Phase, int N
 
 namespace detail {
 void reset_basis_work() noexcept { work() = Basis_Work{}; }
+
+void prepare_basis(int phase, int nat, int offset) {
+  if (phase < 1 || phase > job::kMaxPhases) return;
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  reduce_phases(phase, nat, offset);
+}
 }  // namespace detail
 
 }  // namespace refine::scattering

@@ -282,11 +282,29 @@ V3 perp_gradient(const Magnetic_Call& c, const V3& v) noexcept {
   return g;
 }
 
+Magnetic_SF_Sink_Scope*& magnetic_sink() noexcept {
+  thread_local Magnetic_SF_Sink_Scope* sink = nullptr;
+  return sink;
+}
+
+void prepare_vectors_for_call(int phase) noexcept {
+  if (phase < 1 || phase > job::kMaxPhases) return;
+  if (Moments_Prepared(phase) == 0 || !common().minus_k_valid[ix(phase)]) prepare_vectors(phase);
+}
+
 void store_mhv(const Magnetic_Call& c, const V3& mr, const V3& mi) noexcept {
   auto& m = job::Job().Arrays.Mhv;
   if (!m.allocated() || m.extent(0) < 1 || c.reflection < 1 || static_cast<std::size_t>(c.reflection) > m.extent(1))
     return;
   const std::size_t n = std::min<std::size_t>(3, m.extent(0));
+  if (Magnetic_SF_Sink_Scope* sink = magnetic_sink()) {
+    Magnetic_Stored_Parts& parts = sink->parts();
+    parts.Has_Mhv = true;
+    parts.Reflection = c.reflection;
+    parts.Count = static_cast<int>(n);
+    for (std::size_t j = 0; j < n; ++j) parts.Re[j] = c.paf * mr[j], parts.Im[j] = c.paf * mi[j];
+    return;
+  }
   for (std::size_t j = 0; j < n; ++j) m(j, ix(c.reflection)) = {c.paf * mr[j], c.paf * mi[j]};
 }
 
@@ -295,11 +313,14 @@ float column_multiplier(const job::Atom_Record& a, int col) noexcept { return a.
 void add_derivative(const job::Atom_Record& a, int col, const Magnetic_Call& c, const V3& gR, const V3& gI,
                     const V3& dmr, const V3& dmi) noexcept {
   const int n = a.N[ix(col)];
+  Magnetic_SF_Sink_Scope* const sink = magnetic_sink();
   auto& d = job::Job().Arrays.DERIV;
-  if (n < 1 || static_cast<std::size_t>(n) > d.size()) return;
+  const std::size_t size = sink != nullptr ? sink->deriv().size() : d.size();
+  if (n < 1 || static_cast<std::size_t>(n) > size) return;
   float v = gR[0] * dmr[0] + gR[1] * dmr[1] + gR[2] * dmr[2];
   if (c.cen == 1) v += gI[0] * dmi[0] + gI[1] * dmi[1] + gI[2] * dmi[2];
-  d(ix(n)) += column_multiplier(a, col) * c.pif * v;
+  float& target = sink != nullptr ? sink->deriv()[ix(n)] : d(ix(n));
+  target += column_multiplier(a, col) * c.pif * v;
 }
 
 V3 cartesian_to_axes(const M3& o, const V3& len, const V3& u) noexcept {

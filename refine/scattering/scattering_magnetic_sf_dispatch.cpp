@@ -89,6 +89,45 @@ bool Magnetic_SF_Of_Phase(int Pattern, int Reflection, int Phase, const std::arr
   }
 }
 
+bool Magnetic_SF_Ahead_Ready(int Pattern, int Phase) {
+  if (Pattern < 1 || Pattern > job::kMaxPatterns || Phase < 1 || Phase > job::kMaxPhases) return false;
+  const auto& pc = job::Phase(Phase);
+  const int jbt = std::abs(pc.Jbt);
+  if (jbt != 1 && jbt != 10 && jbt != 15) return false;
+  // The routines the phase's reflections may take (as Magnetic_SF_Of_Phase chooses).
+  bool helix = false, basis = false, moments = false;
+  if (jbt == 1 || jbt == 10) {
+    if (pc.Hel == 2) helix = true;
+    else if (pc.Isy == -2) basis = true;
+    else moments = true;
+  }
+  if (jbt == 10 && pc.MagMat >= 1 && pc.Nvk == 0) (pc.Isy == -2 ? basis : moments) = true;
+  if (jbt == 15) moments = true;
+  if (helix && moments) return false;
+  const int offset = atom_offset_of(Phase);
+  detail::prepare_vectors_for_call(Phase);
+  if (basis) detail::prepare_basis(Phase, pc.Nat, offset);
+  if (helix || moments) detail::prepare_moment_form(Pattern, Phase, pc.Nat, offset, helix);
+  return true;
+}
+
+Magnetic_SF_Sink_Scope::Magnetic_SF_Sink_Scope(std::span<float> deriv, Magnetic_Stored_Parts& parts) noexcept
+    : previous_(detail::magnetic_sink()), deriv_(deriv), parts_(&parts) {
+  parts = Magnetic_Stored_Parts{};
+  detail::magnetic_sink() = this;
+}
+
+Magnetic_SF_Sink_Scope::~Magnetic_SF_Sink_Scope() { detail::magnetic_sink() = previous_; }
+
+void Store_Magnetic_Parts(const Magnetic_Stored_Parts& parts) {
+  if (!parts.Has_Mhv) return;
+  auto& m = job::Job().Arrays.Mhv;
+  if (!m.allocated() || parts.Reflection < 1 || static_cast<std::size_t>(parts.Reflection) > m.extent(1)) return;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(parts.Count, 0)), m.extent(0));
+  for (std::size_t j = 0; j < n; ++j)
+    m(j, static_cast<std::size_t>(parts.Reflection - 1)) = {parts.Re[j], parts.Im[j]};
+}
+
 bool Check_Magnetic_Atoms(int Phase, int Nat, int Atom_Offset) {
   if (Phase < 1 || Phase > job::kMaxPhases) return true;
   const auto& pc = job::Phase(Phase);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "refine/job/job_data.h"
@@ -119,6 +120,14 @@ M3 orth_cr_of(const std::array<float, 6>& cell) noexcept;
 // Prepares the phase once per cycle: Minus_K_Equivalent of its vectors.
 void prepare_vectors(int phase) noexcept;
 void reset_common() noexcept;
+// The calling thread's sink of derivatives and Mhv (null: DERIV and Mhv).
+Magnetic_SF_Sink_Scope*& magnetic_sink() noexcept;
+// The -k tests of the phase's vectors formed when a call would form them.
+void prepare_vectors_for_call(int phase) noexcept;
+// The per-cycle preparation of a phase on the job's thread: the moment or
+// helix form for the pattern, or the basis functions' phase reduction.
+void prepare_moment_form(int pattern, int phase, int nat, int offset, bool helix);
+void prepare_basis(int phase, int nat, int offset);
 
 }  // namespace refine::scattering::detail
 

@@ -48,15 +48,23 @@ struct Atom_Sums {
   V3 vr{}, vi{};  // the contribution before the factor p
 };
 
+// The phases' work forms, built on the job's thread (by the first call of a
+// cycle, or ahead of reflections summed on other threads) and only read
+// after.
+std::array<Phase_Form, job::kMaxPhases>& forms() noexcept {
+  static std::array<Phase_Form, job::kMaxPhases> w;
+  return w;
+}
+
+// The scratch of one call, the calling thread's own.
 struct Moment_Work {
-  std::array<Phase_Form, job::kMaxPhases> forms;
   detail::Operator_Work ops;
   std::array<std::vector<float>, job::kMaxOperatorMatrices> th;  // h.t + s_phi phase, per set
   std::array<std::vector<float>, 3> ur, ui;                      // M_i R and M_i I of one atom
   std::vector<Atom_Sums> sums;
 };
 Moment_Work& work() noexcept {
-  static Moment_Work w;
+  thread_local Moment_Work w;
   return w;
 }
 
@@ -139,7 +147,7 @@ void convert_atom(const job::Atom_Record& a, Form_Kind kind, const M3& o, const 
 // refined MagPh values) when Moments_Prepared is 0, and converted again
 // without reduction when another pattern of other cell is computed.
 const Phase_Form& phase_form(int phase, int pattern, int nat, int offset, Form_Kind kind) {
-  Phase_Form& f = work().forms[ix(phase)];
+  Phase_Form& f = forms()[ix(phase)];
   int& prepared = Moments_Prepared(phase);
   const bool reduce = prepared == 0;
   const bool rebuild = reduce || !f.valid || f.nat != nat || f.offset != offset || f.kind != kind ||
@@ -416,9 +424,15 @@ void Magnetic_SF_Helical(int Pattern, int Reflection, int Phase, int Nsym, int N
 
 namespace detail {
 void reset_moment_work() noexcept {
-  auto& w = work();
-  for (auto& f : w.forms) f = Phase_Form{};
-  w.sums.clear();
+  for (auto& f : forms()) f = Phase_Form{};
+  work().sums.clear();
+}
+
+void prepare_moment_form(int pattern, int phase, int nat, int offset, bool helix) {
+  if (phase < 1 || phase > job::kMaxPhases) return;
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  phase_form(phase, pattern, nat, offset, helix ? Form_Kind::Helix : moment_kind(phase));
 }
 }  // namespace detail
 

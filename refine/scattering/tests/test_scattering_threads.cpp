@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "foundations/maths_threads.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/scattering/scattering_modes.h"
 #include "refine/scattering/tests/test_scattering_crystal_support.h"
+#include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
 #include "refine/scattering/tests/test_scattering_modulated_support.h"
 
 namespace refine::scattering::test {
@@ -266,6 +268,115 @@ TEST(Ahead_Kind_Test, OtherPhaseKindsAndBadIndicesStayOnTheJobThread) {
   EXPECT_EQ(Structure_Factor_Ahead_Kind(0, kPhase, ps.nsym, ps.nat, 0, true), Ahead_Kind::None);
   EXPECT_EQ(Structure_Factor_Ahead_Kind(kPattern, job::kMaxPhases + 1, ps.nsym, ps.nat, 0, false), Ahead_Kind::None);
   EXPECT_EQ(Structure_Factor_Ahead_Kind(kPattern, kPhase, ps.nsym, ps.nat, 0, true), Ahead_Kind::Crystal_Fast);
+}
+
+// The magnetic routines (moments, polar moments, a combined phase with
+// time reversal, basis functions, helices) with every position, Biso, Occ
+// and moment column of every atom refined: each reflection summed by
+// Magnetic_SF_Of_Phase on the job's thread (DERIV cleared, Mhv stored) and,
+// after Magnetic_SF_Ahead_Ready, in tasks at 1, 2, 3 and 8 threads under a
+// sink scope of their own, bit for bit.
+class Magnetic_Ahead_Threads_Test : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Magnetic_Ahead_Threads_Test, EveryThreadCountGivesTheBitsOfTheJobThread) {
+  const Mag_Case& c = magnetic_case(GetParam());
+  build_magnetic_phase(c);
+  ASSERT_FALSE(c.refl.empty());
+  int n = 0;
+  for (int g = 1; g <= static_cast<int>(c.atoms.size()); ++g)
+    for (int col : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+      ++n;
+      refine_column(g, col, n, n % 2 == 0 ? 1.0f : -1.0f);
+    }
+  auto& j = job::Job();
+  j.Cycle.Derivative_Switch = true;
+  j.Cycle.No_Refined_Atoms_Flag[kMagPhase - 1] = false;
+  // Every row of the reflection arrays used, each reflection of the case in turn.
+  std::vector<const Mag_Refl*> refl;
+  for (int r = 0; r < kMaxRefl; ++r) {
+    refl.push_back(&c.refl[static_cast<std::size_t>(r) % c.refl.size()]);
+    j.Arrays.IHKL(static_cast<std::size_t>(r), 0) = refl.back()->b;
+  }
+  auto options = [&](const Mag_Refl& x) {
+    Magnetic_SF_Options o;
+    o.Chirality_Flag = x.chir != 0;
+    return o;
+  };
+  struct Mag_Result {
+    float intensity = 0.0f;
+    bool routine = false;
+    std::vector<float> deriv;
+    std::array<job::Complex_SP, 3> mhv{};
+    Magnetic_Stored_Parts parts;
+  };
+  Clear_Moments_Prepared();
+  std::vector<Mag_Result> expected(refl.size());
+  for (std::size_t q = 0; q < refl.size(); ++q) {
+    std::fill(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end(), 0.0f);
+    Mag_Result& e = expected[q];
+    e.routine = Magnetic_SF_Of_Phase(kMagPattern, static_cast<int>(q) + 1, kMagPhase, refl[q]->h, refl[q]->s2,
+                                     e.intensity, options(*refl[q]));
+    e.deriv.assign(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end());
+    e.mhv = mhv_of(static_cast<int>(q) + 1);
+  }
+  std::size_t nonzero = 0;
+  for (const Mag_Result& e : expected)
+    for (float d : e.deriv) nonzero += d != 0.0f;
+  ASSERT_GT(nonzero, expected.size());
+
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    tavelox::maths::Set_Thread_Count(threads);
+    Clear_Moments_Prepared();
+    ASSERT_TRUE(Magnetic_SF_Ahead_Ready(kMagPattern, kMagPhase));
+    j.Arrays.Mhv.assign({3, kMaxRefl, 1}, 0, job::Complex_SP{});
+    std::vector<Mag_Result> got(refl.size());
+    constexpr std::size_t kPiece = 3;
+    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(refl.size(), kPiece), [&](int t) {
+      for (std::size_t q = static_cast<std::size_t>(t) * kPiece; q < std::min(refl.size(), (t + 1) * kPiece); ++q) {
+        Mag_Result& g = got[q];
+        g.deriv.assign(j.Arrays.DERIV.size(), 0.0f);
+        Magnetic_SF_Sink_Scope scope(g.deriv, g.parts);
+        g.routine = Magnetic_SF_Of_Phase(kMagPattern, static_cast<int>(q) + 1, kMagPhase, refl[q]->h, refl[q]->s2,
+                                         g.intensity, options(*refl[q]));
+      }
+    });
+    for (std::size_t q = 0; q < refl.size(); ++q) {
+      SCOPED_TRACE("reflection " + std::to_string(q + 1));
+      const Mag_Result &e = expected[q], &g = got[q];
+      EXPECT_EQ(g.routine, e.routine);
+      EXPECT_EQ(bits(g.intensity), bits(e.intensity));
+      for (std::size_t d = 0; d < e.deriv.size(); ++d)
+        EXPECT_EQ(bits(g.deriv[d]), bits(e.deriv[d])) << "parameter " << d + 1;
+      // Nothing reached the job's Mhv from the workers; storing the parts writes what the job's thread wrote.
+      EXPECT_EQ(bits(mhv_of(static_cast<int>(q) + 1)[0].Re), bits(0.0f));
+      Store_Magnetic_Parts(g.parts);
+      const auto m = mhv_of(static_cast<int>(q) + 1);
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(bits(m[k].Re), bits(e.mhv[k].Re)) << k;
+        EXPECT_EQ(bits(m[k].Im), bits(e.mhv[k].Im)) << k;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, Magnetic_Ahead_Threads_Test,
+                         ::testing::Values("ferro_ortho", "afm_mono", "helix_hex", "helix_hex_polar", "combined_trev",
+                                           "basis_mono", "basis_centric", "helical_mono", "helical_flat"),
+                         [](const auto& p) { return std::string(p.param); });
+
+// The user model writes to the listing as it prepares: its reflections stay
+// on the job's thread, as do phases without a magnetic part.
+TEST(Magnetic_Ahead_Kind_Test, UserModelAndNonMagneticPhasesAreNotReady) {
+  build_magnetic_phase(magnetic_case("ferro_ortho"));
+  for (int jbt : {5, -5, 0, 2, 4, 6}) {
+    job::Phase(kMagPhase).Jbt = jbt;
+    EXPECT_FALSE(Magnetic_SF_Ahead_Ready(kMagPattern, kMagPhase)) << jbt;
+  }
+  job::Phase(kMagPhase).Jbt = 1;
+  EXPECT_TRUE(Magnetic_SF_Ahead_Ready(kMagPattern, kMagPhase));
+  EXPECT_FALSE(Magnetic_SF_Ahead_Ready(0, kMagPhase));
+  EXPECT_FALSE(Magnetic_SF_Ahead_Ready(kMagPattern, job::kMaxPhases + 1));
 }
 
 }  // namespace
