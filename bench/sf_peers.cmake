@@ -14,3 +14,13 @@ if(OBJCRYST_INCLUDE_DIR AND OBJCRYST_LIBRARY)
   target_compile_definitions(sf_peers_bench PRIVATE TAVELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(benchmarks sf_peers_bench)
 endif()
+
+# The structure factors of the two large cycle jobs computed ahead over the
+# worker pool (general and fast crystal sums with their derivatives) at 1,
+# 2, 4, 8 and all threads (bench/sf_peers_threads_bench.cpp; no peer).
+add_executable(sf_peers_threads_bench sf_peers_threads_bench.cpp)
+target_link_libraries(sf_peers_threads_bench PRIVATE refine_search refine_cycle refine_control refine_setup
+  refine_pattern refine_scattering refine_job platform_os tavelox_maths benchmark::benchmark
+  benchmark::benchmark_main)
+target_compile_definitions(sf_peers_threads_bench PRIVATE TAVELOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(benchmarks sf_peers_threads_bench)
