@@ -5,7 +5,8 @@
 // reflection stage takes them ahead (Structure_Factor_Ahead, tasks of 8
 // reflections, each with its own derivative row), with the derivatives of
 // every refined atom item: the general route's crystal sum and the fast
-// route's, at 1, 2, 4 and 8 threads and at the machine's count (argument 0).
+// route's, at 1, 2, 4 and 8 threads and at the machine's count (argument 0);
+// and F^2 alone of large_iso on one thread.
 // The job is read and one cycle run first (not timed), so that the
 // reflection list and the parameter numbers are those of the refinement.
 #include <benchmark/benchmark.h>
@@ -101,13 +102,14 @@ bool prepare(const std::string& code, std::vector<Reflection_Row>& rows, std::st
   return !rows.empty();
 }
 
-void BM_Structure_Factors_Ahead(benchmark::State& st, const std::string& code, bool fast) {
+void BM_Structure_Factors_Ahead(benchmark::State& st, const std::string& code, bool fast, bool derivatives = true) {
   std::vector<Reflection_Row> rows;
   std::string why;
   if (!prepare(code, rows, why)) {
     st.SkipWithError(("the job " + code + " did not prepare: " + why).c_str());
     return;
   }
+  job::Job().Cycle.Derivative_Switch = derivatives;
   const job::Phase_Control& ph = job::Phase(1);
   const scattering::Ahead_Kind kind = scattering::Structure_Factor_Ahead_Kind(1, 1, ph.Nsym, ph.Nat, 0, fast);
   if (kind == scattering::Ahead_Kind::None) {
@@ -149,5 +151,15 @@ BENCHMARK_CAPTURE(BM_Structure_Factors_Ahead, iso_212_fast, std::string("large_i
 BENCHMARK_CAPTURE(BM_Structure_Factors_Ahead, aniso_462_general, std::string("large_aniso"), false)
     ->Apply(thread_counts);
 BENCHMARK_CAPTURE(BM_Structure_Factors_Ahead, aniso_462_fast, std::string("large_aniso"), true)->Apply(thread_counts);
+// F^2 alone (no derivatives) on one thread: the figure beside ObjCryst++'s
+// structure factors of the same structure (bench/sf_peers_bench.cpp).
+BENCHMARK_CAPTURE(BM_Structure_Factors_Ahead, iso_general_no_derivatives, std::string("large_iso"), false, false)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Structure_Factors_Ahead, iso_fast_no_derivatives, std::string("large_iso"), true, false)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
