@@ -8,7 +8,9 @@
 // nothing it writes, so reflections may be computed on any thread.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -84,19 +86,37 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
   }
 
   float Ar = 0.0f, Br = 0.0f, Ai = 0.0f, Bi = 0.0f;
+  // Each species' f + f' once per reflection, and exp(-Biso s2) once per run
+  // of atoms with the same Biso (the same operations, so the same bits).
+  std::array<float, job::kMaxSpecies + 1> f_of{};
+  std::array<bool, job::kMaxSpecies + 1> f_known{};
+  std::uint32_t last_biso = 0;
+  float last_tb = 0.0f;
+  bool tb_known = false;
   for (int i = 0; i < nat; ++i) {
     const int g = offset + i + 1;
     const job::Atom_Record& at = job::Atom(g);
     const int sigma = species.Atom_Species[ix(g)];
     float f = 0.0f, fpp = 0.0f;
     if (sigma >= 1 && sigma <= job::kMaxSpecies) {
-      const auto& rec = species.Species_Record[ix(sigma)];
-      f = rec[8];
-      for (std::size_t q = 0; q < 4; ++q) f += rec[2 * q] * std::exp(-rec[2 * q + 1] * s2);
-      f += species.Species_F_Prime[ix(sigma)];
+      const auto si = static_cast<std::size_t>(sigma);
+      if (!f_known[si]) {
+        const auto& rec = species.Species_Record[ix(sigma)];
+        float v = rec[8];
+        for (std::size_t q = 0; q < 4; ++q) v += rec[2 * q] * std::exp(-rec[2 * q + 1] * s2);
+        f_of[si] = v + species.Species_F_Prime[ix(sigma)];
+        f_known[si] = true;
+      }
+      f = f_of[si];
       fpp = species.Species_F_Double_Prime[ix(sigma)];
     }
-    const float tb = std::exp(-at.P[job::atom_index::kBiso] * s2), occ = at.P[job::atom_index::kOcc];
+    const float biso = at.P[job::atom_index::kBiso];
+    if (!tb_known || std::bit_cast<std::uint32_t>(biso) != last_biso) {
+      last_tb = std::exp(-biso * s2);
+      last_biso = std::bit_cast<std::uint32_t>(biso);
+      tb_known = true;
+    }
+    const float tb = last_tb, occ = at.P[job::atom_index::kOcc];
     factors[static_cast<std::size_t>(i)] = {f, fpp, tb, occ};
     const float b11 = at.P[job::atom_index::kBeta11], b22 = at.P[job::atom_index::kBeta22],
                 b33 = at.P[job::atom_index::kBeta33], b12 = at.P[job::atom_index::kBeta12],
