@@ -27,7 +27,7 @@ namespace codes = refine::codes;
 namespace ui = platform::ui;
 
 constexpr int kProbe = 8585;
-constexpr int kGlobalPage = 279, kAtomPage = 285, kProfilePage = 284, kVectorPage = 281;
+constexpr int kGlobalPage = 279, kProfilePage = 284;
 
 std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
 
