@@ -62,8 +62,10 @@ void Browse_Into(int dialog, int field, std::string filter, std::string_view ext
   f.mode = ui::SelectorMode::Open;
   f.filter = std::move(filter);
   f.title = "Zenthrop Input Files";
+  // A cancelled chooser leaves the name the field holds (it had emptied it).
   std::string chosen = ui::WSelectFile(f).value_or("");
-  if (!chosen.empty() && chosen.find('.') == std::string::npos) chosen += extension;
+  if (chosen.empty()) return;
+  if (chosen.find('.') == std::string::npos) chosen += extension;
   Put_Text(dialog, field, chosen);
 }
 

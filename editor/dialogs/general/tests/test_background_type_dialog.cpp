@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/dialogs/general/general_dialogs.h"
+#include "editor/dialogs/general/general_internal.h"
 #include "editor/dialogs/general/tests/test_general_support.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
@@ -89,6 +90,25 @@ TEST_F(Background_Type, FourierFilteringEnablesAndStoresTheWindow) {
   EXPECT_FALSE(file_after);
   EXPECT_EQ(job::Pattern(1).Nba, -2);
   EXPECT_FLOAT_EQ(job::Pattern(1).Fourier_Window, 40.5f);
+}
+
+// Browse puts the chosen name in the file field (with the extension when it
+// has none); a cancelled chooser leaves the name typed there.
+TEST_F(Background_Type, BrowseFillsTheFileFieldAndCancelKeepsIt) {
+  set_nba(1);
+  std::string after_cancel, after_choice;
+  probe([] { ui::modeless_user_change(kBackgroundTypeDialog, 1178, std::string("mine.bac")); });
+  backend_.push_file_answer(std::nullopt);
+  backend_.push_event(ui::Message::push_button(kBackgroundTypeDialog, 1105));
+  probe([&] { after_cancel = general::Get_Text(kBackgroundTypeDialog, 1178).value_or("?"); });
+  backend_.push_file_answer(std::string("/data/run7"));
+  backend_.push_event(ui::Message::push_button(kBackgroundTypeDialog, 1105));
+  probe([&] { after_choice = general::Get_Text(kBackgroundTypeDialog, 1178).value_or("?"); });
+  backend_.push_event(ui::Message::push_button(kBackgroundTypeDialog, 2));
+  int p = 1;
+  Background_Type_Dialog(p);
+  EXPECT_EQ(after_cancel, "mine.bac");
+  EXPECT_EQ(after_choice, "/data/run7.bac");
 }
 
 TEST_F(Background_Type, CancelKeepsEverything) {
