@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,8 @@ const Job_Structure& structure() {
 // "FE" as the element symbol "Fe".
 std::string element(const std::string& type) {
   std::string e = type.substr(0, 1);
-  for (std::size_t i = 1; i < type.size(); ++i) e += static_cast<char>(std::tolower(static_cast<unsigned char>(type[i])));
+  for (std::size_t i = 1; i < type.size(); ++i)
+    e += static_cast<char>(std::tolower(static_cast<unsigned char>(type[i])));
   return e;
 }
 
@@ -228,11 +230,9 @@ Ours_List& ours_list() {
   static Ours_List r = [] {
     const Job_Structure& s = structure();
     Ours_List o;
-    tavelox::cell::Set_Unit_Cell({static_cast<float>(s.cell[0]), static_cast<float>(s.cell[1]),
-                                  static_cast<float>(s.cell[2])},
-                                 {static_cast<float>(s.cell[3]), static_cast<float>(s.cell[4]),
-                                  static_cast<float>(s.cell[5])},
-                                 o.cell);
+    tavelox::cell::Set_Unit_Cell(
+        {static_cast<float>(s.cell[0]), static_cast<float>(s.cell[1]), static_cast<float>(s.cell[2])},
+        {static_cast<float>(s.cell[3]), static_cast<float>(s.cell[4]), static_cast<float>(s.cell[5])}, o.cell);
     tavelox::symmetry::Set_SpaceGroup("P 1 21/c 1", o.spg);
     tavelox::atoms::Allocate_Atom_List(static_cast<int>(s.atoms.size()), o.atm);
     for (std::size_t i = 0; i < s.atoms.size(); ++i) {
