@@ -3,8 +3,9 @@
 // progress bars, picture fields, tool bars, status bars of several parts and
 // multi-line text fields of large capacity. Each widget is created under a
 // control number (unique among the widgets alive) in a window or dialog
-// (its owner: kMainWindow or a dialog number), keeps its whole state here,
-// and tells the active backend of every change (the headless backend writes
+// (its owner: kMainWindow or a dialog number; a tool bar's may be a child
+// window's handle), keeps its whole state here, and tells the active
+// backend of every change (the headless backend writes
 // a transcript line, the wxWidgets backend updates its control). A change by
 // the program raises no message; a change by the user (a scripted edit in
 // the headless backend, a real one on screen) goes through user_edit(),
