@@ -100,6 +100,11 @@ void run_tiles(Block_Kernel kernel, const double* pan, std::size_t R, std::size_
 
 std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / kPanel; }
 
+// any[m] set where d[m] is not zero.
+void mark_nonzero(const float* __restrict d, std::uint8_t* __restrict any, std::size_t n) noexcept {
+  for (std::size_t m = 0; m < n; ++m) any[m] |= static_cast<std::uint8_t>(d[m] != 0.0f);
+}
+
 }  // namespace
 
 void detail::Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
@@ -146,24 +151,33 @@ void detail::Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, 
     const auto b = static_cast<std::size_t>(bi);
     thread_local std::vector<std::uint8_t> any;
     any.assign(n, 0);
-    for (std::size_t k = 0; k < G; ++k) {
-      const float* d = rows + accepted[b * G + k] * stride;
-      for (std::size_t m = 0; m < n; ++m) any[m] |= static_cast<std::uint8_t>(d[m] != 0.0f);
-    }
+    std::uint8_t* const an = any.data();
+    for (std::size_t k = 0; k < G; ++k) mark_nonzero(rows + accepted[b * G + k] * stride, an, n);
     std::size_t* const a_b = act + b * n;
     std::size_t na = 0;
     for (std::size_t m = 0; m < n; ++m)
-      if (any[m] != 0) a_b[na++] = m;
+      if (an[m] != 0) a_b[na++] = m;
     nact[b] = na;
     double* const u = pk + b * block_size;
     for (std::size_t k = 0; k < G; ++k) {
       const std::size_t r = accepted[b * G + k];
       const double root = std::sqrt(w[r]);
       const float* d = rows + r * stride;
-      for (std::size_t P = 0; P < panel_count(na); ++P) {
+      const std::size_t full = na / kPanel;
+      for (std::size_t P = 0; P < full; ++P) {
         double* dst = u + (P * G + k) * kPanel;
+        const std::size_t* const src = a_b + P * kPanel;
+        if (na == n) {
+          // Every parameter active: the entries in order.
+          for (std::size_t c = 0; c < kPanel; ++c) dst[c] = root * static_cast<double>(d[P * kPanel + c]);
+        } else {
+          for (std::size_t c = 0; c < kPanel; ++c) dst[c] = root * static_cast<double>(d[src[c]]);
+        }
+      }
+      if (full * kPanel < na) {
+        double* dst = u + (full * G + k) * kPanel;
         for (std::size_t c = 0; c < kPanel; ++c) {
-          const std::size_t a = P * kPanel + c;
+          const std::size_t a = full * kPanel + c;
           dst[c] = a < na ? root * static_cast<double>(d[a_b[a]]) : 0.0;
         }
       }
