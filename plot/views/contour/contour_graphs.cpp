@@ -4,6 +4,7 @@
 // graph redraws it on every mouse move).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <cstdio>
 #include <limits>
@@ -155,6 +156,7 @@ struct Work {
   std::vector<double> levels;
   std::vector<gfx::Colour> colours;
   std::vector<pp::ContourPen> pens;
+  std::vector<std::uint8_t> inside;  // 3-D lines: 1 where a point is surely drawn
 };
 Work& work() {
   static Work w;
@@ -206,6 +208,11 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
   c.text(it.x - 40, it.y, "Intensity (arb. units)", gfx::Align::Centre, gfx::TextDirection::Up);
   if (xr != 0 && yr != 0 && nmin > 0) {
     Work& w = work();
+    w.inside.resize(nmin);
+    // The quick inside test needs a finite reciprocal of the range.
+    constexpr double kMargin = 1e-9;
+    const double inv_xr = 1.0 / xr;
+    const bool quick = std::isfinite(inv_xr);
     for (int k = 1; k <= count; ++k) {
       const auto& m = t.Mono(k);
       c.set_colour(col(mp.Line_Colours[static_cast<std::size_t>((k - 1) % 12)]));
@@ -223,24 +230,51 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
       const gfx::Point p0 = view.at(0, b, 0), p1 = view.at(1, b, 0);
       const double pixels = std::hypot(p1.x - p0.x, p1.y - p0.y) * ps_width / Graph_Frame::Width;
       const std::size_t bucket = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(nmin) / std::max(1.0, pixels / 2.0)));
+      const float* const xv = m.X.data();
+      const float* const yv = m.Y.data();
+      // A point is drawn when its abscissa lies in the range (0..1 along the
+      // box) and its intensity is finite. The quick test by the reciprocal
+      // keeps a margin, so it never passes a point the exact quotient would
+      // refuse; the few it leaves out (the ends of the range, breaks) are
+      // decided by the exact quotient.
+      std::uint8_t* const inside = w.inside.data();
+      if (quick) {
+        for (std::size_t i = 0; i < nmin; ++i) {
+          const double a = static_cast<double>(xv[i] - x_from) * inv_xr;
+          inside[i] = static_cast<std::uint8_t>((a >= kMargin) & (a <= 1.0 - kMargin) &
+                                                (std::fabs(yv[i]) <= std::numeric_limits<float>::max()));
+        }
+      } else {
+        std::fill(inside, inside + nmin, std::uint8_t{0});
+      }
+      auto drawn = [&](std::size_t i) {
+        if (inside[i] != 0) return true;
+        const double a = (xv[i] - x_from) / xr;
+        return a >= 0.0 && a <= 1.0 && std::isfinite(yv[i]);
+      };
       auto put = [&](std::size_t i) {
-        const double h = std::clamp((m.Y[i] - y_from) / yr, 0.0, 1.0);
-        const gfx::Point p = view.at((m.X[i] - x_from) / xr, b, h);
+        const double h = std::clamp((yv[i] - y_from) / yr, 0.0, 1.0);
+        const gfx::Point p = view.at((xv[i] - x_from) / xr, b, h);
         w.xs.push_back(p.x);
         w.ys.push_back(p.y);
       };
       for (std::size_t i0 = 0; i0 < nmin; i0 += bucket) {
         const std::size_t i1 = std::min(nmin, i0 + bucket);
+        // The first lowest and the first highest of the bucket (a finite
+        // intensity is always below +inf and above -inf).
         std::size_t lo = i1, hi = i1;
+        float ylo = std::numeric_limits<float>::infinity(), yhi = -ylo;
         bool broken = false;
         for (std::size_t i = i0; i < i1; ++i) {
-          const double a = (m.X[i] - x_from) / xr;
-          if (!(a >= 0.0 && a <= 1.0) || !std::isfinite(m.Y[i])) {
+          if (!drawn(i)) {
             broken = true;
             continue;
           }
-          if (lo == i1 || m.Y[i] < m.Y[lo]) lo = i;
-          if (hi == i1 || m.Y[i] > m.Y[hi]) hi = i;
+          const float y = yv[i];
+          lo = y < ylo ? i : lo;
+          ylo = y < ylo ? y : ylo;
+          hi = y > yhi ? i : hi;
+          yhi = y > yhi ? y : yhi;
         }
         if (broken && bucket == 1) {
           flush();
