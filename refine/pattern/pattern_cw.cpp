@@ -259,6 +259,7 @@ void CW_Model::widths(Reflection_Frame& f, bool& negative_gauss, bool& negative_
 // Step 4: the fast route's own routine for crystal phases.
 bool CW_Model::Structure_Factor(Reflection_Frame& f) const {
   if (Lean && ph_->Jbt == 0) {
+    if (Take_Structure_Factor_Ahead(f.N, f.K, f.I)) return true;
     Nuclear_SF_Crystal_Opt(f.N, f.K, f.P, ph_->Nsym, ph_->Nat, Atom_Offset_Of(f.P), ph_->Cen, f.H, f.Q / 4.0f, f.I);
     return true;
   }

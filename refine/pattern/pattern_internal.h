@@ -192,11 +192,13 @@ struct Module_State {
   std::vector<double> Rows;     // kGatherRows rows, point-major: (row, param) at row * NP + param
   std::vector<std::uint8_t> Active;  // the parameter has a non-zero entry among the held rows
   int Rows_Held = 0;
-  // Crystal structure factors of a window's reflections computed ahead over
-  // the cores (general route): F^2, the non-zero derivatives (parameter
-  // index, value) and the stored parts, used once by the reflection stage.
+  // Structure factors of a window's reflections computed ahead over the
+  // cores (general and fast constant-wavelength routes): the kind of sum,
+  // F^2, the non-zero derivatives (parameter index, value) and the stored
+  // parts, used once by the reflection stage.
   struct Ahead_Structure_Factor {
     bool Ready = false;
+    scattering::Ahead_Kind Kind = scattering::Ahead_Kind::None;
     float F2 = 0.0f;
     scattering::Crystal_Stored_Parts Parts;
     std::vector<std::pair<int, float>> Deriv;
@@ -210,6 +212,12 @@ struct Module_State {
   std::array<bool, job::kMaxPatterns> Pulse_Reported{};
 };
 Module_State& State() noexcept;
+
+// The structure factor of reflection k of pattern n computed ahead over the
+// cores, taken once: F^2 into f2, its derivatives added to DERIV (cleared by
+// the reflection frame) and its stored parts written, as the sum on the
+// job's thread leaves them. False (nothing written) when there is none.
+bool Take_Structure_Factor_Ahead(int n, int k, float& f2);
 
 // The slot storage of the current pattern (MaxOVERL rows of Store_Columns).
 float* Slot_Row(int slot) noexcept;

@@ -575,29 +575,31 @@ bool Phase_Kind_Has_Structure_Factor(int jbt) noexcept {
   }
 }
 
+bool detail::Take_Structure_Factor_Ahead(int n, int k, float& f2) {
+  Module_State& st = State();
+  if (st.Ahead_Pattern != n || k < st.Ahead_First ||
+      static_cast<std::size_t>(k - st.Ahead_First) >= st.Ahead.size())
+    return false;
+  Module_State::Ahead_Structure_Factor& e = st.Ahead[static_cast<std::size_t>(k - st.Ahead_First)];
+  if (!e.Ready) return false;
+  // DERIV holds zeros here: adding the non-zero entries leaves the bits the
+  // sum leaves.
+  f2 = e.F2;
+  float* d = job::Job().Arrays.DERIV.data();
+  for (const auto& [m, v] : e.Deriv) d[m] += v;
+  scattering::Store_Crystal_Parts(n, k, e.Parts);
+  e.Ready = false;
+  return true;
+}
+
 bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h, float s2, float& f2) {
   const job::Phase_Control& ph = job::Phase(p);
   f2 = 0.0f;
   switch (ph.Jbt) {
-    case 0: {
-      Module_State& st = State();
-      if (st.Ahead_Pattern == n && k >= st.Ahead_First &&
-          static_cast<std::size_t>(k - st.Ahead_First) < st.Ahead.size()) {
-        Module_State::Ahead_Structure_Factor& e = st.Ahead[static_cast<std::size_t>(k - st.Ahead_First)];
-        if (e.Ready) {
-          // As the sum leaves them: F^2, DERIV (cleared by the reflection
-          // frame) and the stored parts.
-          f2 = e.F2;
-          float* d = job::Job().Arrays.DERIV.data();
-          for (const auto& [m, v] : e.Deriv) d[m] += v;
-          scattering::Store_Crystal_Parts(n, k, e.Parts);
-          e.Ready = false;
-          return true;
-        }
-      }
+    case 0:
+      if (Take_Structure_Factor_Ahead(n, k, f2)) return true;
       scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
-    }
     case 4:
       reflections::Nuclear_SF_Rigid_Body(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
@@ -605,6 +607,7 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
       f2 = job::Job().Arrays.FF(RI(k, n));
       return true;
     case 6: case -6:
+      if (Take_Structure_Factor_Ahead(n, k, f2)) return true;
       scattering::Nuclear_SF_Symmetry_Modes(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
     case 1: case -1: case 5: case -5: {
@@ -626,7 +629,8 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
     }
     case 15: case -15: {
       float fn = 0.0f, imag = 0.0f;
-      scattering::Nuclear_SF_Modulated(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
+      if (!Take_Structure_Factor_Ahead(n, k, fn))
+        scattering::Nuclear_SF_Modulated(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
       magnetic_part(n, k, p, h, s2, imag);
       job::Store_Reflection_Magnetic(k, n, imag);
       f2 = fn + imag;
@@ -723,35 +727,42 @@ bool points_over_cores(int n, Point_Stage point_stage) {
 constexpr std::size_t kWindowPoints = 2048;
 constexpr std::size_t kTaskPoints = 32;
 
-// The crystal structure factors (with their derivatives) of reflections
-// k0..k1 of pattern n computed ahead in tasks over the cores, for the
-// reflection stage to take in order: reflections of crystal phases (Jbt 0)
-// of the pattern whose atoms the sum can take on any thread.
+// The structure factors (with their derivatives) of reflections k0..k1 of
+// pattern n computed ahead in tasks over the cores, for the reflection stage
+// to take in order: reflections of the pattern's phases whose sum can run on
+// any thread (Structure_Factor_Ahead_Kind; fast: the fast route's crystal
+// sum, with the indices taken without propagation vectors as that route's
+// reflection stage takes them).
 constexpr int kTaskReflections = 8;
 
-void structure_factors_ahead(int n, int k0, int k1) {
+void structure_factors_ahead(int n, int k0, int k1, bool fast) {
   Module_State& st = State();
   st.Ahead_Pattern = 0;
   if (k1 < k0) return;
   job::Job_Data& j = job::Job();
   const std::size_t deriv_size = j.Arrays.DERIV.allocated() ? j.Arrays.DERIV.size() : 0;
-  std::array<signed char, job::kMaxPhases + 1> ready{};
-  ready.fill(-1);
+  // The kind of each phase, asked once per window on this thread (the
+  // question prepares what the sums read).
+  std::array<scattering::Ahead_Kind, job::kMaxPhases + 1> kinds{};
+  std::array<bool, job::kMaxPhases + 1> asked{};
   const std::size_t count = static_cast<std::size_t>(k1 - k0 + 1);
   if (st.Ahead.size() < count) st.Ahead.resize(count);
   bool any = false;
   for (std::size_t q = 0; q < count; ++q) {
     Module_State::Ahead_Structure_Factor& e = st.Ahead[q];
     e.Ready = false;
+    e.Kind = scattering::Ahead_Kind::None;
     const int k = k0 + static_cast<int>(q);
     const int p = reflections::Decode_Reflection_Code(j.Arrays.IREFS(RI(k, n))).Phase;
-    if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0 || job::Phase(p).Jbt != 0) continue;
-    signed char& r = ready[static_cast<std::size_t>(p)];
-    if (r < 0) {
+    if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0) continue;
+    const auto pi = static_cast<std::size_t>(p);
+    if (!asked[pi]) {
       const job::Phase_Control& ph = job::Phase(p);
-      r = scattering::Nuclear_SF_Crystal_Ahead_Ready(n, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p)) ? 1 : 0;
+      kinds[pi] = scattering::Structure_Factor_Ahead_Kind(n, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), fast && ph.Jbt == 0);
+      asked[pi] = true;
     }
-    if (r == 0) continue;
+    if (kinds[pi] == scattering::Ahead_Kind::None) continue;
+    e.Kind = kinds[pi];
     e.Ready = true;  // to be computed
     any = true;
   }
@@ -771,10 +782,10 @@ void structure_factors_ahead(int n, int k0, int k1) {
       const reflections::Decoded_Reflection code = reflections::Decode_Reflection_Code(j.Arrays.IREFS(row));
       const int p = code.Phase;
       const job::Phase_Control& ph = job::Phase(p);
-      const Reflection_Metric m = Metric_Of_Reflection(row, code, p, n, true);
+      const Reflection_Metric m = Metric_Of_Reflection(row, code, p, n, !fast);
       std::fill(dense.begin(), dense.begin() + static_cast<std::ptrdiff_t>(deriv_size), 0.0f);
-      scattering::Nuclear_SF_Crystal_Ahead(n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, m.H, m.Q / 4.0f,
-                                           e.F2, std::span<float>(dense.data(), deriv_size), e.Parts);
+      scattering::Structure_Factor_Ahead(e.Kind, n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, m.H,
+                                         m.Q / 4.0f, e.F2, std::span<float>(dense.data(), deriv_size), e.Parts);
       e.Deriv.clear();
       for (std::size_t d = 0; d < deriv_size; ++d)
         if (dense[d] != 0.0f) e.Deriv.emplace_back(static_cast<int>(d), dense[d]);
@@ -802,9 +813,10 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
   Window_Buffers& buf = st.Window;
-  // The general route's reflection stage takes the crystal structure
+  // The general and fast routes' reflection stages take the structure
   // factors computed ahead over the cores.
   const bool general = point_stage == &Profile_Sum_CW && reflection_stage == &Reflection_Terms_CW;
+  const bool fast = point_stage == &Profile_Sum_CW_Opt && reflection_stage == &Reflection_Terms_CW_Opt;
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
   int next = 1;
   int i = 1;
@@ -828,7 +840,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) ++ps.Points_With_Reflections;
       if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
     }
-    if (general && hi >= next) structure_factors_ahead(n, next, hi);
+    if ((general || fast) && hi >= next) structure_factors_ahead(n, next, hi, fast);
     for (int k = next; k <= hi; ++k) {
       reflection_stage(k, n, negative_gauss, negative_lorentz);
       if (Run_Stopped()) {
