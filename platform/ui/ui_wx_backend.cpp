@@ -418,9 +418,13 @@ int WxBackend::open_main_window(const MainWindowSpec& spec, const MenuResource* 
     if (e.CanVeto()) e.Veto();
     impl_->push(Message::close());
   });
+  // The frame that is resized, not the one the kit holds: a resize can come
+  // while close_main_window lets the frame go (the kit's pointer is then null).
   impl_->frame->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    const wxSize s = impl_->frame->GetClientSize();
+    auto* resized = dynamic_cast<wxWindow*>(e.GetEventObject());
+    if (resized == nullptr || resized != impl_->frame) return;
+    const wxSize s = resized->GetClientSize();
     impl_->push(Message::resize(kMainWindow, s.GetWidth(), s.GetHeight()));
   });
   impl_->frame->Show();

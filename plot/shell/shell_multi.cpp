@@ -199,21 +199,8 @@ void Take_Back_Contour_Corrections() {
 
 namespace {
 // A close of the main window while the model or generic window was open
-// ends the program, as it does otherwise. The kit first finishes closing the
-// window (its frame and bars go in the toolkit's own time, and a main
-// window closed meanwhile is resized while it goes): a short timer is
-// waited for, the messages before it (to a program that is ending) dropped.
-constexpr int kSettleTimer = 30190;
-void end_program() {
-  if (ui::start_timer(kSettleTimer, 100)) {
-    for (int k = 0; k < 256; ++k) {
-      const ui::Message m = ui::wait_message();
-      if ((m.type == ui::kMessageTimer && m.value == kSettleTimer) || m.type == ui::MessageType::CloseRequest) break;
-    }
-    ui::stop_timer(kSettleTimer);
-  }
-  Exit_Program();
-}
+// ends the program, as it does otherwise.
+void end_program() { Exit_Program(); }
 }  // namespace
 
 bool Multi_Graph_Command(int command) {
