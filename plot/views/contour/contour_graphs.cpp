@@ -3,10 +3,12 @@
 // main window. Work buffers are kept between drawings (turning the 3-D
 // graph redraws it on every mouse move).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -156,8 +158,20 @@ struct Work {
   std::vector<double> levels;
   std::vector<gfx::Colour> colours;
   std::vector<pp::ContourPen> pens;
-  std::vector<std::uint8_t> inside;  // 3-D lines: 1 where a point is surely drawn
+  // 3-D lines, one profile: 1 where a point is surely drawn; the order keys
+  // of the intensities for the lowest and for the highest of a bucket.
+  std::vector<std::uint8_t> inside;
+  std::vector<std::int32_t> low_key, high_key;
 };
+
+// An integer of the same order as the finite intensities (both zeros the
+// same), and the keys of the points not drawn, beyond every intensity's.
+std::int32_t order_key(float y) noexcept {
+  const auto s = std::bit_cast<std::int32_t>(y + 0.0f);
+  return s ^ ((s >> 31) & 0x7FFFFFFF);
+}
+constexpr std::int32_t kNoLow = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kNoHigh = std::numeric_limits<std::int32_t>::min();
 Work& work() {
   static Work w;
   return w;
@@ -209,10 +223,14 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
   if (xr != 0 && yr != 0 && nmin > 0) {
     Work& w = work();
     w.inside.resize(nmin);
-    // The quick inside test needs a finite reciprocal of the range.
-    constexpr double kMargin = 1e-9;
-    const double inv_xr = 1.0 / xr;
-    const bool quick = std::isfinite(inv_xr);
+    w.low_key.resize(nmin);
+    w.high_key.resize(nmin);
+    // The quick inside test in single precision needs a finite, nonzero
+    // reciprocal of the range; its margin is far above its rounding.
+    constexpr float kMargin = 1e-5f;
+    constexpr float kFloatMax = std::numeric_limits<float>::max();
+    const float inv_xr = static_cast<float>(1.0 / xr);
+    const bool quick = std::isfinite(inv_xr) && inv_xr != 0.0f;
     for (int k = 1; k <= count; ++k) {
       const auto& m = t.Mono(k);
       c.set_colour(col(mp.Line_Colours[static_cast<std::size_t>((k - 1) % 12)]));
@@ -236,22 +254,37 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
       // box) and its intensity is finite. The quick test by the reciprocal
       // keeps a margin, so it never passes a point the exact quotient would
       // refuse; the few it leaves out (the ends of the range, breaks) are
-      // decided by the exact quotient.
+      // decided by the exact quotient. A drawn point's intensity becomes an
+      // integer key of the same order (-0 taken as +0), so that the extremes
+      // of a bucket are found by integer minima and maxima; a point not
+      // drawn gets the key no intensity has.
       std::uint8_t* const inside = w.inside.data();
+      std::int32_t* const low_key = w.low_key.data();
+      std::int32_t* const high_key = w.high_key.data();
       if (quick) {
         for (std::size_t i = 0; i < nmin; ++i) {
-          const double a = static_cast<double>(xv[i] - x_from) * inv_xr;
-          inside[i] = static_cast<std::uint8_t>((a >= kMargin) & (a <= 1.0 - kMargin) &
-                                                (std::fabs(yv[i]) <= std::numeric_limits<float>::max()));
+          const float a = (xv[i] - x_from) * inv_xr;
+          inside[i] = static_cast<std::uint8_t>((a >= kMargin) & (a <= 1.0f - kMargin) &
+                                                (std::fabs(yv[i]) <= kFloatMax));
         }
       } else {
         std::fill(inside, inside + nmin, std::uint8_t{0});
       }
-      auto drawn = [&](std::size_t i) {
-        if (inside[i] != 0) return true;
+      for (std::size_t i = 0; i < nmin; ++i) {
+        const std::int32_t key = order_key(yv[i]);
+        const std::int32_t in = -static_cast<std::int32_t>(inside[i]);  // all ones or zero
+        low_key[i] = (key & in) | (kNoLow & ~in);
+        high_key[i] = (key & in) | (kNoHigh & ~in);
+      }
+      for (std::size_t i = 0; i < nmin; ++i) {
+        const void* z = std::memchr(inside + i, 0, nmin - i);
+        if (z == nullptr) break;
+        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - inside);
         const double a = (xv[i] - x_from) / xr;
-        return a >= 0.0 && a <= 1.0 && std::isfinite(yv[i]);
-      };
+        const bool in = a >= 0.0 && a <= 1.0 && std::isfinite(yv[i]);
+        low_key[i] = in ? order_key(yv[i]) : kNoLow;
+        high_key[i] = in ? order_key(yv[i]) : kNoHigh;
+      }
       auto put = [&](std::size_t i) {
         const double h = std::clamp((yv[i] - y_from) / yr, 0.0, 1.0);
         const gfx::Point p = view.at((xv[i] - x_from) / xr, b, h);
@@ -260,27 +293,20 @@ void Plot_Graph3D(int count, float x_from, float x_to, float y_from, float y_to,
       };
       for (std::size_t i0 = 0; i0 < nmin; i0 += bucket) {
         const std::size_t i1 = std::min(nmin, i0 + bucket);
-        // The first lowest and the first highest of the bucket (a finite
-        // intensity is always below +inf and above -inf).
-        std::size_t lo = i1, hi = i1;
-        float ylo = std::numeric_limits<float>::infinity(), yhi = -ylo;
-        bool broken = false;
+        std::int32_t kl = kNoLow, kh = kNoHigh;
         for (std::size_t i = i0; i < i1; ++i) {
-          if (!drawn(i)) {
-            broken = true;
-            continue;
-          }
-          const float y = yv[i];
-          lo = y < ylo ? i : lo;
-          ylo = y < ylo ? y : ylo;
-          hi = y > yhi ? i : hi;
-          yhi = y > yhi ? y : yhi;
+          kl = std::min(kl, low_key[i]);
+          kh = std::max(kh, high_key[i]);
         }
-        if (broken && bucket == 1) {
-          flush();
+        if (kl == kNoLow) {
+          // No point of the bucket is drawn: a single point breaks the line.
+          if (bucket == 1) flush();
           continue;
         }
-        if (lo == i1) continue;
+        // The first lowest and the first highest, in their order.
+        std::size_t lo = i0, hi = i0;
+        while (low_key[lo] != kl) ++lo;
+        while (high_key[hi] != kh) ++hi;
         put(std::min(lo, hi));
         if (lo != hi) put(std::max(lo, hi));
       }
