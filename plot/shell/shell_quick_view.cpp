@@ -27,6 +27,7 @@
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/views/views_admission.h"
+#include "plot/views/views_fonts.h"
 #include "plot/views/views_state.h"
 
 namespace plot::shell {
@@ -317,12 +318,10 @@ void Qv_Set_To_Main() {
   views::Plot_ReMake();
 }
 
-int Qv_Font_Code(int choice) { return 100 + std::clamp(choice, 1, 4); }
+// The mappings the 2-D graph uses too.
+int Qv_Font_Code(int choice) { return views::Font_Code(choice); }
 
-int Qv_Style_Code(int choice) {
-  static constexpr int kStyles[9] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
-  return kStyles[std::clamp(choice, 1, 9) - 1];
-}
+int Qv_Style_Code(int choice) { return views::Style_Code(choice); }
 
 Qv_Axis_Labels Qv_Labels(std::string_view variable) {
   std::string v = trimmed(variable);

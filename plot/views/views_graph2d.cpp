@@ -11,8 +11,10 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/gfx/gfx_kit.h"
+#include "plot/views/views_fonts.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -502,6 +504,15 @@ void set_text(Canvas& c, const Text_Setting& t) {
   c.set_char_size(Char_Width_From_Size(t.size), Char_Height_From_Size(t.size));
 }
 
+// One text in the face and style of its setting; the canvas goes back to
+// the default face and style after it, so no later drawing inherits them.
+void put_text(Canvas& c, const Text_Setting& t, double x, double y, std::string_view s,
+              gfx::Align align = gfx::Align::Left, gfx::TextDirection direction = gfx::TextDirection::Horizontal) {
+  c.set_font(Typeface_Of(t.family), Style_Code(t.style));
+  c.text(x, y, s, align, direction);
+  c.set_font(kDefaultTypeface, kDefaultTextStyle);
+}
+
 // Round tick spacing for about six intervals over lo..hi.
 double tick_step(double lo, double hi) {
   const double span = hi - lo;
@@ -533,30 +544,31 @@ void draw_scale(Canvas& c, bool x_axis, double lo, double hi, const Text_Setting
     const std::string s = number_text(v, step);
     if (x_axis) {
       c.line(g, Graph_Frame::Y0, g, Graph_Frame::Y0 + 10);
-      c.text(g, Graph_Frame::Y0 - 30, s, gfx::Align::Centre);
+      put_text(c, t, g, Graph_Frame::Y0 - 30, s, gfx::Align::Centre);
     } else {
       c.line(Graph_Frame::X0, g, Graph_Frame::X0 + 10, g);
-      c.text(Graph_Frame::X0 - 8, g - 8, s, gfx::Align::Right);
+      put_text(c, t, Graph_Frame::X0 - 8, g - 8, s, gfx::Align::Right);
     }
   }
 }
 
 constexpr std::array<char, 4> kJustify{'N', 'L', 'C', 'R'};
 
-void write_justified(Canvas& c, double y, std::string_view s, int position) {
-  const char j = kJustify[static_cast<std::size_t>(std::clamp(position, 1, 4) - 1)];
-  if (j == 'L') c.text(Graph_Frame::X0, y, s, gfx::Align::Left);
-  if (j == 'C') c.text(600.0, y, s, gfx::Align::Centre);
-  if (j == 'R') c.text(Graph_Frame::X1, y, s, gfx::Align::Right);
+void write_justified(Canvas& c, const Text_Setting& t, double y, std::string_view s) {
+  const char j = kJustify[static_cast<std::size_t>(std::clamp(t.position, 1, 4) - 1)];
+  if (j == 'L') put_text(c, t, Graph_Frame::X0, y, s, gfx::Align::Left);
+  if (j == 'C') put_text(c, t, 600.0, y, s, gfx::Align::Centre);
+  if (j == 'R') put_text(c, t, Graph_Frame::X1, y, s, gfx::Align::Right);
 }
 
 // Y title by its code: T, C or B (top, centre, bottom of the axis).
-void write_y_title(Canvas& c, std::string_view s, int position) {
+void write_y_title(Canvas& c, const Text_Setting& t, std::string_view s) {
+  const int position = t.position;
   if (position <= 1) return;
   const int row = (std::min(position, 10) - 2) / 3;  // 0 T, 1 C, 2 B
   const double y = row == 0 ? Graph_Frame::Y1 : row == 1 ? 400.0 : Graph_Frame::Y0;
   const gfx::Align a = row == 0 ? gfx::Align::Right : row == 1 ? gfx::Align::Centre : gfx::Align::Left;
-  c.text(60.0, y, s, a, gfx::TextDirection::Up);
+  put_text(c, t, 60.0, y, s, a, gfx::TextDirection::Up);
 }
 
 // Profile k's observed points (markers, joining line, error bars).
@@ -695,7 +707,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
       }
     }
     set_text(c, gp.Title);
-    write_justified(c, Graph_Frame::Y1 + 40, title, gp.Title.position);
+    write_justified(c, gp.Title, Graph_Frame::Y1 + 40, title);
   }
   draw_scale(c, true, xmin, xmax, gp.X_Scale);
   if (ps.PRF_Present && gp.Hide_Below_Zero) {
@@ -712,11 +724,11 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
   if (gp.Y_Title.position > 1) {
     if (t.nperfiles >= 1 && !t.Mono(1).Legend_Y.blank() && !ps.PRF_Present) xv.Yaxis_Title = t.Mono(1).Legend_Y.trimmed();
     set_text(c, gp.Y_Title);
-    write_y_title(c, xv.Yaxis_Title.trimmed(), gp.Y_Title.position);
+    write_y_title(c, gp.Y_Title, xv.Yaxis_Title.trimmed());
   }
   if (gp.X_Title.position > 1) {
     set_text(c, gp.X_Title);
-    write_justified(c, Graph_Frame::Y0 - 70, xv.Xaxis_Title.trimmed(), gp.X_Title.position);
+    write_justified(c, gp.X_Title, Graph_Frame::Y0 - 70, xv.Xaxis_Title.trimmed());
   }
 
   if (ps.PRF_Present) {
@@ -820,7 +832,7 @@ void plot_graph2d(int n, float xmin, float xmax, float ymin, float ymax) {
       const double y = (0.8 - 0.02 * (k - 1)) * Graph_Frame::Height;
       c.set_colour(col(st.line_colour));
       c.marker(x, y + 4, gfx::Marker::Circle);
-      c.text(x + 12, y, t.Prf(k).Filename.trimmed());
+      put_text(c, gp.Legend, x + 12, y, t.Prf(k).Filename.trimmed());
     }
   }
   if (!hard_copy) gfx::WBitmapPut(ps.Plot_Bitmap, ps.Window, 0, 0);

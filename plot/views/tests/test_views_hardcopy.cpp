@@ -119,6 +119,24 @@ TEST_F(PlotHardCopy, PictureEqualsGoldenRaster) {
   EXPECT_EQ(d.differing, 0) << "largest channel difference " << d.largest;
 }
 
+// Every text in Helvetica, plain, draws the picture the graph drew before
+// its texts took the preferences' faces (that picture kept as a fixture).
+TEST_F(PlotHardCopy, HelveticaTextsDrawThePictureOfTheKitsDefaultFace) {
+  Graph_Preferences& g = Graph_Prefs();
+  for (Text_Setting* t : {&g.Title, &g.X_Title, &g.Y_Title, &g.Legend, &g.X_Scale, &g.Y_Scale}) {
+    t->family = 2;
+    t->style = 1;
+  }
+  three_phase_profile();
+  const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  std::string error;
+  const auto want = gfx::read_png(std::string(TAVELOX_TEST_DATA) + "/prf_three_phases_helvetica.png", &error);
+  ASSERT_TRUE(want) << error;
+  const gfx::RasterDifference d = gfx::compare_rasters(*r, *want, 0);
+  EXPECT_EQ(d.differing, 0) << "largest channel difference " << d.largest;
+}
+
 struct Renderer {
   const char* name;
   int device;
