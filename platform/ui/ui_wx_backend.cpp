@@ -350,10 +350,34 @@ int WxBackend::open_child_window(std::string_view title, int size) {
   auto* f = new wxFrame(impl_->frame, wxID_ANY, to_wx(title), wxDefaultPosition, wxSize(size, size));
   auto* text = new wxTextCtrl(f, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+  // The frame's own close box: the program hears of it, and the kit forgets
+  // the window before the toolkit destroys it, so that nothing is written
+  // into it afterwards. A frame with a tool bar of the kit's stays for the
+  // program to close (the bar's controls are the kit's to let go).
+  f->Bind(wxEVT_CLOSE_WINDOW, [this, h, f](wxCloseEvent& e) {
+    impl_->push(Message::close(h));
+    if (f->GetToolBar() != nullptr && e.CanVeto()) {
+      e.Veto();
+      return;
+    }
+    const auto it = impl_->windows.find(h);
+    if (it != impl_->windows.end() && it->second.window == f) impl_->windows.erase(it);
+    if (impl_->selected == h) impl_->selected = kMainWindow;
+    e.Skip();
+  });
   f->Show();
   impl_->windows[h] = {f, text, nullptr};
   impl_->selected = h;
   return h;
+}
+
+bool WxBackend::close_window_as_user(int handle) {
+  const auto it = impl_->windows.find(handle);
+  if (it == impl_->windows.end() || handle == kMainWindow || it->second.window == nullptr) return false;
+  auto* top = dynamic_cast<wxTopLevelWindow*>(it->second.window);
+  if (top == nullptr) return false;
+  top->Close();
+  return true;
 }
 
 void WxBackend::edit_file(int handle, std::string_view file_name, int, int) {

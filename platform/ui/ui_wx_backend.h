@@ -56,6 +56,9 @@ class WxBackend final : public Backend, public WidgetBackend {
   // pointer is the toolkit's: it is never deleted by the caller.
   void* native_window(int handle);
   bool main_window_open() const noexcept;
+  // Tests: closes a child window as its close box does (false for the main
+  // window or an unknown handle).
+  bool close_window_as_user(int handle);
   // The failures recorded by record_error, in order.
   const std::vector<std::string>& errors() const noexcept;
   // Messages waiting for the program's loop.

@@ -176,6 +176,25 @@ TEST(UiWxBackend, ThePictureWindowKeepsItsShareAndRepaintsWithoutTheProgram) {
   EXPECT_GE(b.paint_count(info), 1);
   EXPECT_GE(window_size(info).height, child.height);
   b.close_child_window(info);
+  // Closed by its close box, a window is gone for the kit: the program is
+  // told, and text or pictures for it afterwards go nowhere.
+  const int shut = b.open_child_window("Closed by the user", 300);
+  b.append_text("first\n");
+  b.pump(100);
+  while (b.queued_messages() > 0) (void)b.next_message();
+  ASSERT_TRUE(b.close_window_as_user(shut));
+  b.pump(200);
+  bool told = false;
+  while (b.queued_messages() > 0) {
+    const Message m = b.next_message();
+    told = told || (m.type == MessageType::CloseRequest && m.window == shut);
+  }
+  EXPECT_TRUE(told);
+  b.select_window(shut);
+  b.append_text("after the close\n");
+  (void)gfx::WBitmapPut(red, shut);
+  EXPECT_EQ(window_size(shut).width, 0);
+  b.close_child_window(shut);
   WindowClose();
   EXPECT_TRUE(b.errors().empty());
 }
