@@ -78,8 +78,10 @@ void BM_Graph3D_Turn(benchmark::State& state) {
   float rotation = 0;
   for (auto _ : state) {
     vc::Plot_Graph3D(kProfiles, 5.0f, 105.0f, 0.0f, 1100.0f, rotation, 22.0f);
-    rotation += 2.0f;
+    rotation = rotation >= 358.0f ? 0.0f : rotation + 2.0f;  // a full turn in 180 frames
   }
+  // The aim while turning is at least 30 redraws a second.
+  state.counters["redraws_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Graph3D_Turn)->Unit(benchmark::kMillisecond);
 
