@@ -17,6 +17,7 @@
 #include "refine/job/job_data.h"
 #include "refine/pattern/pattern.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
 #include "scattering/peaks_axial.h"
 
 namespace refine::pattern::detail {
@@ -193,14 +194,20 @@ struct Module_State {
   std::vector<std::uint8_t> Active;  // the parameter has a non-zero entry among the held rows
   int Rows_Held = 0;
   // Structure factors of a window's reflections computed ahead over the
-  // cores (general and fast constant-wavelength routes): the kind of sum,
-  // F^2, the non-zero derivatives (parameter index, value) and the stored
-  // parts, used once by the reflection stage.
+  // cores (general and fast constant-wavelength routes): the kind of the
+  // nuclear sum (None: no nuclear part), F^2 of the nuclear part, the
+  // magnetic part when the phase's is summed ahead too (its intensity and
+  // Mhv), the non-zero derivatives of both as the job's thread would leave
+  // them in DERIV (parameter index, value) and the stored parts, used once
+  // by the reflection stage.
   struct Ahead_Structure_Factor {
     bool Ready = false;
     scattering::Ahead_Kind Kind = scattering::Ahead_Kind::None;
     float F2 = 0.0f;
     scattering::Crystal_Stored_Parts Parts;
+    bool Magnetic = false;
+    float Magnetic_Intensity = 0.0f;
+    scattering::Magnetic_Stored_Parts Magnetic_Parts;
     std::vector<std::pair<int, float>> Deriv;
   };
   std::vector<Ahead_Structure_Factor> Ahead;
@@ -216,8 +223,13 @@ Module_State& State() noexcept;
 // The structure factor of reflection k of pattern n computed ahead over the
 // cores, taken once: F^2 into f2, its derivatives added to DERIV (cleared by
 // the reflection frame) and its stored parts written, as the sum on the
-// job's thread leaves them. False (nothing written) when there is none.
+// job's thread leaves them. False (nothing written) when there is none or
+// when the entry holds a magnetic part too (Take_Magnetic_Ahead takes those).
 bool Take_Structure_Factor_Ahead(int n, int k, float& f2);
+// The same for an entry with its magnetic part: the nuclear F^2 (0 without
+// a nuclear part) into fn, the magnetic intensity into imag, the
+// derivatives of both added to DERIV, the crystal parts and Mhv written.
+bool Take_Magnetic_Ahead(int n, int k, float& fn, float& imag);
 
 // The slot storage of the current pattern (MaxOVERL rows of Store_Columns).
 float* Slot_Row(int slot) noexcept;

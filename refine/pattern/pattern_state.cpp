@@ -528,15 +528,16 @@ int atoms_before(int p) {
 // chirality domains takes I(+)(1 - w) + I(-)w, w the population of the
 // chirality domain; the derivatives of both domains are weighted alike and
 // w gets I(-) - I(+). False when no magnetic routine applies.
-bool magnetic_part(int n, int k, int p, const std::array<float, 3>& h, float s2, float& imag) {
+// deriv is where the magnetic routines add the derivatives: DERIV on the
+// job's thread, the row of the worker's Magnetic_SF_Sink_Scope on a worker.
+bool magnetic_part(int n, int k, int p, const std::array<float, 3>& h, float s2, float& imag, std::span<float> deriv) {
   imag = 0.0f;
   const codes::Magnetic_Domain_Record& dom = codes::Phase_Areas(p).Domains;
   const bool two = dom.Chirality && std::abs(job::Phase(p).Jbt) != 5;
   if (!two) return scattering::Magnetic_SF_Of_Phase(n, k, p, h, s2, imag);
-  job::Dynamic_Arrays& a = job::Job().Arrays;
-  const std::size_t np = a.DERIV.allocated() ? a.DERIV.size() : 0;
+  const std::size_t np = deriv.size();
   thread_local std::vector<float> before, plus;
-  float* d = a.DERIV.data();
+  float* d = deriv.data();
   before.assign(d, d + np);
   float ip = 0.0f, im = 0.0f;
   if (!scattering::Magnetic_SF_Of_Phase(n, k, p, h, s2, ip)) {
@@ -562,7 +563,50 @@ bool magnetic_part(int n, int k, int p, const std::array<float, 3>& h, float s2,
   return true;
 }
 
+std::span<float> job_deriv() {
+  job::Dynamic_Arrays& a = job::Job().Arrays;
+  if (!a.DERIV.allocated()) return {};
+  return {a.DERIV.data(), a.DERIV.size()};
+}
+
+// The entry of reflection k computed ahead, if any.
+Module_State::Ahead_Structure_Factor* ahead_entry(int n, int k) {
+  Module_State& st = State();
+  if (st.Ahead_Pattern != n || k < st.Ahead_First ||
+      static_cast<std::size_t>(k - st.Ahead_First) >= st.Ahead.size())
+    return nullptr;
+  Module_State::Ahead_Structure_Factor& e = st.Ahead[static_cast<std::size_t>(k - st.Ahead_First)];
+  return e.Ready ? &e : nullptr;
+}
+
+// F^2 of the nuclear part, the derivatives and the crystal parts of an entry.
+float take_entry(int n, int k, Module_State::Ahead_Structure_Factor& e) {
+  // DERIV holds zeros here: adding the non-zero entries leaves the bits the
+  // sums leave.
+  float* d = job::Job().Arrays.DERIV.data();
+  for (const auto& [m, v] : e.Deriv) d[m] += v;
+  if (e.Kind != scattering::Ahead_Kind::None) scattering::Store_Crystal_Parts(n, k, e.Parts);
+  e.Ready = false;
+  return e.F2;
+}
+
 }  // namespace
+
+bool detail::Take_Structure_Factor_Ahead(int n, int k, float& f2) {
+  Module_State::Ahead_Structure_Factor* e = ahead_entry(n, k);
+  if (e == nullptr || e->Magnetic) return false;
+  f2 = take_entry(n, k, *e);
+  return true;
+}
+
+bool detail::Take_Magnetic_Ahead(int n, int k, float& fn, float& imag) {
+  Module_State::Ahead_Structure_Factor* e = ahead_entry(n, k);
+  if (e == nullptr || !e->Magnetic) return false;
+  fn = take_entry(n, k, *e);
+  scattering::Store_Magnetic_Parts(e->Magnetic_Parts);
+  imag = e->Magnetic_Intensity;
+  return true;
+}
 
 bool Phase_Kind_Has_Structure_Factor(int jbt) noexcept {
   switch (jbt) {
@@ -573,23 +617,6 @@ bool Phase_Kind_Has_Structure_Factor(int jbt) noexcept {
     default:
       return false;
   }
-}
-
-bool detail::Take_Structure_Factor_Ahead(int n, int k, float& f2) {
-  Module_State& st = State();
-  if (st.Ahead_Pattern != n || k < st.Ahead_First ||
-      static_cast<std::size_t>(k - st.Ahead_First) >= st.Ahead.size())
-    return false;
-  Module_State::Ahead_Structure_Factor& e = st.Ahead[static_cast<std::size_t>(k - st.Ahead_First)];
-  if (!e.Ready) return false;
-  // DERIV holds zeros here: adding the non-zero entries leaves the bits the
-  // sum leaves.
-  f2 = e.F2;
-  float* d = job::Job().Arrays.DERIV.data();
-  for (const auto& [m, v] : e.Deriv) d[m] += v;
-  scattering::Store_Crystal_Parts(n, k, e.Parts);
-  e.Ready = false;
-  return true;
 }
 
 bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h, float s2, float& f2) {
@@ -611,27 +638,31 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
       scattering::Nuclear_SF_Symmetry_Modes(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
     case 1: case -1: case 5: case -5: {
-      float imag = 0.0f;
-      magnetic_part(n, k, p, h, s2, imag);
+      float fn = 0.0f, imag = 0.0f;
+      if (!Take_Magnetic_Ahead(n, k, fn, imag)) magnetic_part(n, k, p, h, s2, imag, job_deriv());
       f2 = imag;
       return true;
     }
     case 10: case -10: {
       // A satellite has the magnetic part alone; a main reflection adds the
       // magnetic part of a phase with magnetic matrices and no vectors.
-      const int iv = job::Job().Arrays.IHKL(RI(k, n));
       float fn = 0.0f, imag = 0.0f;
-      if (iv == 0) scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
-      magnetic_part(n, k, p, h, s2, imag);
+      if (!Take_Magnetic_Ahead(n, k, fn, imag)) {
+        const int iv = job::Job().Arrays.IHKL(RI(k, n));
+        if (iv == 0) scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
+        magnetic_part(n, k, p, h, s2, imag, job_deriv());
+      }
       job::Store_Reflection_Magnetic(k, n, imag);
       f2 = fn + imag;
       return true;
     }
     case 15: case -15: {
       float fn = 0.0f, imag = 0.0f;
-      if (!Take_Structure_Factor_Ahead(n, k, fn))
-        scattering::Nuclear_SF_Modulated(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
-      magnetic_part(n, k, p, h, s2, imag);
+      if (!Take_Magnetic_Ahead(n, k, fn, imag)) {
+        if (!Take_Structure_Factor_Ahead(n, k, fn))
+          scattering::Nuclear_SF_Modulated(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, fn);
+        magnetic_part(n, k, p, h, s2, imag, job_deriv());
+      }
       job::Store_Reflection_Magnetic(k, n, imag);
       f2 = fn + imag;
       return true;
@@ -741,10 +772,16 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
   if (k1 < k0) return;
   job::Job_Data& j = job::Job();
   const std::size_t deriv_size = j.Arrays.DERIV.allocated() ? j.Arrays.DERIV.size() : 0;
-  // The kind of each phase, asked once per window on this thread (the
-  // question prepares what the sums read).
-  std::array<scattering::Ahead_Kind, job::kMaxPhases + 1> kinds{};
-  std::array<bool, job::kMaxPhases + 1> asked{};
+  // What each phase can take ahead, asked once per window on this thread
+  // (the questions prepare what the sums read): the kind of its nuclear sum
+  // and whether its magnetic part goes too (|Jbt| 1, 10 and 15; then the
+  // nuclear part of a reflection that has one must go as well, so that the
+  // derivatives add up in the job thread's order).
+  struct Phase_Plan {
+    bool Asked = false, Magnetic = false;
+    scattering::Ahead_Kind Nuclear = scattering::Ahead_Kind::None;
+  };
+  std::array<Phase_Plan, job::kMaxPhases + 1> plans{};
   const std::size_t count = static_cast<std::size_t>(k1 - k0 + 1);
   if (st.Ahead.size() < count) st.Ahead.resize(count);
   bool any = false;
@@ -752,17 +789,35 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
     Module_State::Ahead_Structure_Factor& e = st.Ahead[q];
     e.Ready = false;
     e.Kind = scattering::Ahead_Kind::None;
+    e.Magnetic = false;
     const int k = k0 + static_cast<int>(q);
     const int p = reflections::Decode_Reflection_Code(j.Arrays.IREFS(RI(k, n))).Phase;
     if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0) continue;
-    const auto pi = static_cast<std::size_t>(p);
-    if (!asked[pi]) {
-      const job::Phase_Control& ph = job::Phase(p);
-      kinds[pi] = scattering::Structure_Factor_Ahead_Kind(n, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), fast && ph.Jbt == 0);
-      asked[pi] = true;
+    const job::Phase_Control& ph = job::Phase(p);
+    const int jbt = std::abs(ph.Jbt);
+    Phase_Plan& plan = plans[static_cast<std::size_t>(p)];
+    if (!plan.Asked) {
+      const int offset = Atom_Offset_Of(p);
+      if (jbt == 10)
+        plan.Nuclear = scattering::Nuclear_SF_Crystal_Ahead_Ready(n, p, ph.Nsym, ph.Nat, offset)
+                           ? scattering::Ahead_Kind::Crystal
+                           : scattering::Ahead_Kind::None;
+      else
+        plan.Nuclear = scattering::Structure_Factor_Ahead_Kind(n, p, ph.Nsym, ph.Nat, offset, fast && ph.Jbt == 0);
+      plan.Magnetic = (jbt == 1 || jbt == 10 || jbt == 15) && scattering::Magnetic_SF_Ahead_Ready(n, p);
+      plan.Asked = true;
     }
-    if (kinds[pi] == scattering::Ahead_Kind::None) continue;
-    e.Kind = kinds[pi];
+    if (plan.Magnetic) {
+      // The nuclear part: none (|Jbt| 1, satellites of |Jbt| 10), else the
+      // phase's sum, which must be one that goes ahead.
+      const bool nuclear = jbt == 15 || (jbt == 10 && j.Arrays.IHKL(RI(k, n)) == 0);
+      if (nuclear && plan.Nuclear == scattering::Ahead_Kind::None) continue;
+      e.Kind = nuclear ? plan.Nuclear : scattering::Ahead_Kind::None;
+      e.Magnetic = true;
+    } else {
+      if (jbt == 10 || plan.Nuclear == scattering::Ahead_Kind::None) continue;
+      e.Kind = plan.Nuclear;
+    }
     e.Ready = true;  // to be computed
     any = true;
   }
@@ -784,8 +839,17 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
       const job::Phase_Control& ph = job::Phase(p);
       const Reflection_Metric m = Metric_Of_Reflection(row, code, p, n, !fast);
       std::fill(dense.begin(), dense.begin() + static_cast<std::ptrdiff_t>(deriv_size), 0.0f);
-      scattering::Structure_Factor_Ahead(e.Kind, n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, m.H,
-                                         m.Q / 4.0f, e.F2, std::span<float>(dense.data(), deriv_size), e.Parts);
+      const std::span<float> row_deriv(dense.data(), deriv_size);
+      e.F2 = 0.0f;
+      e.Parts = scattering::Crystal_Stored_Parts{};
+      if (e.Kind != scattering::Ahead_Kind::None)
+        scattering::Structure_Factor_Ahead(e.Kind, n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, m.H,
+                                           m.Q / 4.0f, e.F2, row_deriv, e.Parts);
+      if (e.Magnetic) {
+        // After the nuclear part, into the same row, as on the job's thread.
+        const scattering::Magnetic_SF_Sink_Scope sink(row_deriv, e.Magnetic_Parts);
+        magnetic_part(n, k, p, m.H, m.Q / 4.0f, e.Magnetic_Intensity, row_deriv);
+      }
       e.Deriv.clear();
       for (std::size_t d = 0; d < deriv_size; ++d)
         if (dense[d] != 0.0f) e.Deriv.emplace_back(static_cast<int>(d), dense[d]);

@@ -1,0 +1,266 @@
+// The structure factors the point loop over the cores takes computed ahead
+// on the worker pool, for each kind of sum that goes there: the crystal sum
+// on the general route, the fast route's own crystal sum, the symmetry-mode
+// sum, and the magnetic parts of a moment phase (Jbt 1) and of a combined
+// nuclear and magnetic phase (Jbt 10, main reflections with both parts).
+// With 1, 2, 3 and 8 threads, YC, the normal matrix and vector, FF, the
+// stored parts (ASFA, BSFA) and Mhv are those of the plain point loop,
+// where every sum runs on the job's thread, bit for bit; the entries left
+// behind show that the reflections did go ahead, with the kind expected.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "refine/pattern/tests/test_pattern_support.h"
+#include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_magnetic_sf.h"
+#include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
+
+namespace refine::pattern::test {
+namespace {
+
+namespace ps = refine::job::phase_slot;
+using scattering::Ahead_Kind;
+
+// The point stages under names of their own: Calc_Pattern_Points runs them
+// in its plain loop, every structure factor on the job's thread.
+void plain_general(int i, int n, float x) { Profile_Sum_CW(i, n, x); }
+void plain_fast(int i, int n, float x) { Profile_Sum_CW_Opt(i, n, x); }
+
+enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Combined };
+
+struct Ahead_Case {
+  const char* name;
+  Kind_Fixture fixture;
+  Ahead_Kind kind;  // of the nuclear part of the first reflection
+  bool magnetic;
+};
+void PrintTo(const Ahead_Case& c, std::ostream* os) { *os << c.name; }
+
+const Ahead_Case kAheadCases[] = {
+    {"crystal_general_route", Kind_Fixture::Crystal, Ahead_Kind::Crystal, false},
+    {"crystal_fast_route", Kind_Fixture::Crystal_Fast, Ahead_Kind::Crystal_Fast, false},
+    {"symmetry_modes", Kind_Fixture::Modes, Ahead_Kind::Symmetry_Modes, false},
+    {"magnetic_moments_jbt_1", Kind_Fixture::Moments, Ahead_Kind::None, true},
+    {"nuclear_and_magnetic_jbt_10", Kind_Fixture::Combined, Ahead_Kind::Crystal, true},
+};
+
+// Two modes over both oxygen atoms, non-zero amplitudes.
+void mode_table() {
+  struct Row {
+    int nm;
+    const char* atm;
+    float coeff, vx, vy, vz;
+  };
+  const Row rows[] = {{1, "O1", 1.0f, 0.02f, -0.01f, 0.03f},
+                      {1, "O2", 0.5f, -0.015f, 0.02f, 0.01f},
+                      {2, "O2", 0.7071f, 0.01f, 0.01f, -0.02f}};
+  auto& table = job::Job().Phase_Areas.Vector_Modes;
+  table.create(3, 1);
+  job::Phase(1).N_vector_modes = 3;
+  job::Phase(1).N_amp = 2;
+  for (int j = 0; j < 3; ++j) {
+    auto& r = table.at(j + 1, 1);
+    r.Nm = rows[j].nm;
+    r.Atm = rows[j].atm;
+    r.Irrep = "GM1+";
+    r.Coeff = rows[j].coeff, r.Vx = rows[j].vx, r.Vy = rows[j].vy, r.Vz = rows[j].vz;
+  }
+  phase_slot(job::kDefaultSpRefBase + 1).Value = 0.4f;
+  phase_slot(job::kDefaultSpRefBase + 2).Value = -0.3f;
+}
+
+// One Fe atom in P 1 with a moment (k = 0), on the small job's arrays.
+void magnetic_phase(int jbt) {
+  scattering::test::Mag_Case c;
+  c.name = "ferro";
+  c.routine = "moments";
+  c.jbt = jbt, c.isy = 1, c.cen = 1, c.magmat = 1;
+  c.cell = {5.8f, 6.1f, 6.5f, 90.0f, 90.0f, 90.0f};
+  scattering::test::Mag_Op op;
+  op.R = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  op.code = 1;
+  c.ops.push_back(op);
+  scattering::test::Mag_Atom at;
+  at.label = "Fe1";
+  at.x = {0.1f, 0.2f, 0.3f};
+  at.biso = 0.3f;
+  at.m = {2.0f, 1.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+  c.atoms.push_back(at);
+  scattering::test::build_magnetic_phase(c);
+  auto& j = job::Job();
+  const std::size_t maxr = static_cast<std::size_t>(j.Sizes.MaxREFLX);
+  j.Arrays.Mhv.assign({3, maxr, 1}, 0, job::Complex_SP{});
+  j.Arrays.IHKL.assign({maxr, 1, 1}, 0, 0);
+  j.Arrays.DERIV.assign({static_cast<std::size_t>(j.Sizes.MaxPARAM), 1, 1}, 0, 0.0f);
+  j.Arrays.VAR.assign({static_cast<std::size_t>(j.Sizes.MaxPOINT), 1, 1}, 0, 100.0f);
+  j.Cycle.Derivative_Switch = true;
+  j.Cycle.No_Refined_Atoms_Flag[0] = false;
+  job::Pattern(1).Job = 1;
+}
+
+// Numbers the items of the fixture: the scale, W and the a* item, then
+// structure items (coordinates and B of the atoms, the mode amplitudes,
+// the moment components).
+void number_items(Kind_Fixture f) {
+  int m = 0;
+  auto give = [&m](job::Parameter_Slot& s, float multiplier) {
+    s.Number = ++m;
+    s.Multiplier = multiplier;
+  };
+  give(phase_slot(ps::kScale), 1.0f);
+  give(phase_slot(ps::kW), 1.0f);
+  give(phase_slot(ps::kCellA), 1.0f);
+  auto atom_item = [&m](int a, int item, float multiplier) {
+    job::Atom(a).N[static_cast<std::size_t>(item - 1)] = ++m;
+    job::Atom(a).M[static_cast<std::size_t>(item - 1)] = multiplier;
+  };
+  switch (f) {
+    case Kind_Fixture::Crystal:
+    case Kind_Fixture::Crystal_Fast:
+      atom_item(1, 1, 1.0f);
+      atom_item(2, 3, -1.0f);
+      atom_item(1, 4, 1.0f);
+      atom_item(2, 5, 1.0f);
+      break;
+    case Kind_Fixture::Modes:
+      give(phase_slot(job::kDefaultSpRefBase + 1), 1.0f);
+      give(phase_slot(job::kDefaultSpRefBase + 2), -1.0f);
+      break;
+    case Kind_Fixture::Moments:
+    case Kind_Fixture::Combined:
+      for (int col : {6, 7, 8}) {
+        scattering::test::refine_column(1, col, ++m, col == 7 ? -1.0f : 1.0f);
+      }
+      atom_item(1, 1, 1.0f);
+      break;
+  }
+  job::Job().Control.Refined_Parameter_Count = m;
+}
+
+// What one point loop leaves, beside YC and the normal equations.
+struct Loop_Outputs {
+  Point_Loop_Result loop;
+  std::vector<float> ff, asfa, bsfa, mhv;
+};
+
+// The whole array as floats (a complex entry as two).
+template <class T>
+std::vector<float> floats_of(const job::Dynamic_Array<T>& a) {
+  std::vector<float> v;
+  if (!a.allocated()) return v;
+  v.resize(a.size() * (sizeof(T) / sizeof(float)));
+  std::memcpy(v.data(), a.data(), a.size() * sizeof(T));
+  return v;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Run_Point_Loop_With_Threads with FF, the stored parts and Mhv cleared
+// between the driver's cycle and the pattern's point loop, so that what the
+// loop's reflection stage writes shows.
+Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, Point_Stage pt, int threads) {
+  Point_Loop_Result r;
+  std::vector<double> y;
+  tavelox::maths::Set_Thread_Count(1);
+  EXPECT_TRUE(job.cycle_route(rs, pt, y)) << job::recording_front_end().stop_text();
+  auto& a = job::Job().Arrays;
+  for (int i = 0; i < job.npts; ++i) a.YC(static_cast<std::size_t>(i), 0) = -1.0f;
+  for (auto* arr : {&a.FF, &a.ASFA, &a.BSFA})
+    if (arr->allocated()) std::fill(arr->span().begin(), arr->span().end(), -7.0f);
+  if (a.Mhv.allocated()) std::fill(a.Mhv.span().begin(), a.Mhv.span().end(), job::Complex_SP{-7.0f, -7.0f});
+  tavelox::maths::Set_Thread_Count(threads);
+  Pattern_Statistics(1) = {};
+  Clear_Normal_Equations();
+  bool ng = false, nl = false;
+  Calc_Pattern_Points(1, rs, pt, ng, nl);
+  detail::Rank_Update();
+  tavelox::maths::Set_Thread_Count(0);
+  for (int i = 0; i < job.npts; ++i) r.yc.push_back(a.YC(static_cast<std::size_t>(i), 0));
+  r.matrix = detail::State().Matrix;
+  r.vector = detail::State().Vector;
+  return r;
+}
+
+class Ahead_Kinds_Point_Loop : public ::testing::TestWithParam<Ahead_Case> {
+ protected:
+  void SetUp() override { Reset_Pattern_State(); }
+  void TearDown() override {
+    tavelox::maths::Set_Thread_Count(0);
+    Reset_Pattern_State();
+  }
+};
+
+TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
+  const Ahead_Case& c = GetParam();
+  const bool fast = c.fixture == Kind_Fixture::Crystal_Fast;
+  const bool mag = c.fixture == Kind_Fixture::Moments || c.fixture == Kind_Fixture::Combined;
+  Small_Job job;
+  job.build(fast ? 5 : 7, false);
+  switch (c.fixture) {
+    case Kind_Fixture::Crystal:
+    case Kind_Fixture::Crystal_Fast: Oxygen_Phase(0); break;
+    case Kind_Fixture::Modes:
+      Oxygen_Phase(6);
+      mode_table();
+      break;
+    case Kind_Fixture::Moments: magnetic_phase(1); break;
+    case Kind_Fixture::Combined: magnetic_phase(10); break;
+  }
+  number_items(c.fixture);
+  ASSERT_TRUE(fast ? Check_Phase_Kinds_CW_Opt(1) : Check_Phase_Kinds_CW(1))
+      << job::recording_front_end().stop_text();
+  const Reflection_Stage rs = fast ? &Reflection_Terms_CW_Opt : &Reflection_Terms_CW;
+  const Point_Stage threaded = fast ? &Profile_Sum_CW_Opt : &Profile_Sum_CW;
+  const Point_Stage plain = fast ? &plain_fast : &plain_general;
+  auto run = [&](Point_Stage pt, int threads) {
+    if (mag) scattering::Clear_Moments_Prepared();
+    Loop_Outputs o;
+    o.loop = point_loop_from_cleared(job, rs, pt, threads);
+    const auto& a = job::Job().Arrays;
+    o.ff = floats_of(a.FF);
+    o.asfa = floats_of(a.ASFA);
+    o.bsfa = floats_of(a.BSFA);
+    o.mhv = floats_of(a.Mhv);
+    return o;
+  };
+  const Loop_Outputs ref = run(plain, 1);
+  ASSERT_GT(job.nrefl, 0);
+  const int np = job::Job().Control.Refined_Parameter_Count;
+  for (int m = 0; m < np; ++m)
+    EXPECT_GT(ref.loop.matrix[static_cast<std::size_t>(m) * static_cast<std::size_t>(np + 1)], 0.0)
+        << "no derivative for parameter " << m + 1;
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const Loop_Outputs r = run(threaded, threads);
+    // The reflections went ahead: the first entry of the last window holds
+    // the kind of the phase (taken, so no longer ready).
+    const auto& ahead = detail::State().Ahead;
+    ASSERT_FALSE(ahead.empty());
+    EXPECT_EQ(static_cast<int>(ahead.front().Kind), static_cast<int>(c.kind));
+    EXPECT_EQ(ahead.front().Magnetic, c.magnetic);
+    EXPECT_FALSE(ahead.front().Ready);
+    EXPECT_TRUE(same_bits(r.loop.yc, ref.loop.yc)) << "YC differs";
+    EXPECT_EQ(r.loop.matrix, ref.loop.matrix) << "the matrix differs";
+    EXPECT_EQ(r.loop.vector, ref.loop.vector) << "the vector differs";
+    EXPECT_TRUE(same_bits(r.ff, ref.ff)) << "FF differs";
+    EXPECT_TRUE(same_bits(r.asfa, ref.asfa)) << "ASFA differs";
+    EXPECT_TRUE(same_bits(r.bsfa, ref.bsfa)) << "BSFA differs";
+    EXPECT_TRUE(same_bits(r.mhv, ref.mhv)) << "Mhv differs";
+  }
+  if (mag) {
+    bool any = false;
+    for (float v : ref.mhv) any = any || v != 0.0f;
+    EXPECT_TRUE(any) << "no magnetic vector stored";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Ahead_Kinds_Point_Loop, ::testing::ValuesIn(kAheadCases),
+                         [](const ::testing::TestParamInfo<Ahead_Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace refine::pattern::test
