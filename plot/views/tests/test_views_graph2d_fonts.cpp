@@ -5,6 +5,8 @@
 // at the default face and style after every drawing.
 #include <cmath>
 #include <cstddef>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
