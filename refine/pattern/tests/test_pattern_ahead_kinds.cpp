@@ -1,7 +1,8 @@
 // The structure factors the point loop over the cores takes computed ahead
 // on the worker pool, for each kind of sum that goes there: the crystal sum
 // on the general route, the fast route's own crystal sum, the symmetry-mode
-// sum, and the magnetic parts of a moment phase (Jbt 1) and of a combined
+// sum, and the magnetic parts of a moment phase (Jbt 1, also with two
+// chirality domains, whose population is refined) and of a combined
 // nuclear and magnetic phase (Jbt 10, main reflections with both parts).
 // With 1, 2, 3 and 8 threads, YC, the normal matrix and vector, FF, the
 // stored parts (ASFA, BSFA) and Mhv are those of the plain point loop,
@@ -29,7 +30,7 @@ using scattering::Ahead_Kind;
 void plain_general(int i, int n, float x) { Profile_Sum_CW(i, n, x); }
 void plain_fast(int i, int n, float x) { Profile_Sum_CW_Opt(i, n, x); }
 
-enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Combined };
+enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Chirality, Combined };
 
 struct Ahead_Case {
   const char* name;
@@ -44,6 +45,7 @@ const Ahead_Case kAheadCases[] = {
     {"crystal_fast_route", Kind_Fixture::Crystal_Fast, Ahead_Kind::Crystal_Fast, false},
     {"symmetry_modes", Kind_Fixture::Modes, Ahead_Kind::Symmetry_Modes, false},
     {"magnetic_moments_jbt_1", Kind_Fixture::Moments, Ahead_Kind::None, true},
+    {"magnetic_two_chirality_domains", Kind_Fixture::Chirality, Ahead_Kind::None, true},
     {"nuclear_and_magnetic_jbt_10", Kind_Fixture::Combined, Ahead_Kind::Crystal, true},
 };
 
@@ -130,11 +132,18 @@ void number_items(Kind_Fixture f) {
       give(phase_slot(job::kDefaultSpRefBase + 2), -1.0f);
       break;
     case Kind_Fixture::Moments:
+    case Kind_Fixture::Chirality:
     case Kind_Fixture::Combined:
       for (int col : {6, 7, 8}) {
         scattering::test::refine_column(1, col, ++m, col == 7 ? -1.0f : 1.0f);
       }
       atom_item(1, 1, 1.0f);
+      if (f == Kind_Fixture::Chirality) {
+        // The population of the opposite chirality refined too.
+        codes::Domain_Population& pop = codes::Phase_Areas(1).Domains.Pop[0][1];
+        pop.Number = static_cast<float>(++m);
+        pop.Multiplier = 1.0f;
+      }
       break;
   }
   job::Job().Control.Refined_Parameter_Count = m;
@@ -198,7 +207,8 @@ class Ahead_Kinds_Point_Loop : public ::testing::TestWithParam<Ahead_Case> {
 TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   const Ahead_Case& c = GetParam();
   const bool fast = c.fixture == Kind_Fixture::Crystal_Fast;
-  const bool mag = c.fixture == Kind_Fixture::Moments || c.fixture == Kind_Fixture::Combined;
+  const bool mag = c.fixture == Kind_Fixture::Moments || c.fixture == Kind_Fixture::Chirality ||
+                   c.fixture == Kind_Fixture::Combined;
   Small_Job job;
   job.build(fast ? 5 : 7, false);
   switch (c.fixture) {
@@ -209,6 +219,11 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
       mode_table();
       break;
     case Kind_Fixture::Moments: magnetic_phase(1); break;
+    case Kind_Fixture::Chirality:
+      magnetic_phase(1);
+      codes::Phase_Areas(1).Domains.Chirality = true;
+      codes::Phase_Areas(1).Domains.Pop[0][1].Value = 0.3f;
+      break;
     case Kind_Fixture::Combined: magnetic_phase(10); break;
   }
   number_items(c.fixture);
@@ -231,7 +246,11 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   const Loop_Outputs ref = run(plain, 1);
   ASSERT_GT(job.nrefl, 0);
   const int np = job::Job().Control.Refined_Parameter_Count;
-  for (int m = 0; m < np; ++m)
+  // (The chirality population has no derivative here: at k = 0 both
+  // chiralities give the same intensity; the derivatives of the other items
+  // are still mixed from both.)
+  const int with_derivative = c.fixture == Kind_Fixture::Chirality ? np - 1 : np;
+  for (int m = 0; m < with_derivative; ++m)
     EXPECT_GT(ref.loop.matrix[static_cast<std::size_t>(m) * static_cast<std::size_t>(np + 1)], 0.0)
         << "no derivative for parameter " << m + 1;
   for (int threads : {1, 2, 3, 8}) {
