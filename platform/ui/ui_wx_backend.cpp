@@ -1211,7 +1211,24 @@ struct WxBackend::Widgets {
         if (!fresh || cell.foreground >= 0 || cell.background >= 0 || cell.read_only) grid_style(g, w, r, c, false);
       }
     }
+    fit_row_labels(g, w);
     g->EndBatch();
+  }
+
+  // The row-label column is at least as wide as its longest label (a page of
+  // output switches had its labels cut to their last letters); never
+  // narrower than the resource asks.
+  static void fit_row_labels(wxGrid* g, const Widget& w) {
+    int widest = 0;
+    const wxFont font = g->GetLabelFont();
+    for (const std::string& label : w.row_labels) {
+      if (label.empty()) continue;
+      int width = 0, height = 0;
+      g->GetTextExtent(to_wx(label), &width, &height, nullptr, nullptr, &font);
+      widest = std::max(widest, width);
+    }
+    const int wanted = widest > 0 ? widest + 16 : 0;
+    if (wanted > g->GetRowLabelSize()) g->SetRowLabelSize(wanted);
   }
 
   wxGrid* make_grid(wxWindow* parent, const Widget& w) {
@@ -1498,6 +1515,7 @@ struct WxBackend::Widgets {
           grid_style(g, w, c.row, c.column, true);
         } else if (c.what == WidgetChange::What::Labels) {
           g->SetRowLabelValue(c.row - 1, to_wx(w.row_labels[static_cast<std::size_t>(c.row - 1)]));
+          fit_row_labels(g, w);
         } else if (c.what == WidgetChange::What::Columns) {
           grid_columns(g, w);
           grid_all(g, w);
@@ -1721,6 +1739,9 @@ void Fit_Modeless_Dialog(wxDialog* box, bool grow_only) {
     height = std::max(height, now.y);
   }
   box->SetSize(width, height);
+  // A dialog not shown yet is placed now, over its parent, so that the
+  // toolkit does not centre it later at a place past the screen's edge.
+  if (!box->IsShown()) box->CentreOnParent();
   // A dialog that grew past the screen's edge moves back onto it.
   const wxRect r = box->GetRect();
   const int x = std::max(screen.x, std::min(r.x, screen.GetRight() - r.width));
