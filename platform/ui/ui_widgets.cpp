@@ -1068,17 +1068,43 @@ bool tool_button_enabled(int command) noexcept {
   return b != nullptr && b->enabled;
 }
 
-bool WStatusBarCreate(int status_bar, std::vector<int> widths) {
+namespace {
+
+bool create_status_bar(int window, int status_bar, std::vector<int> widths, std::string_view routine) {
+  const std::string r(routine);
   if (widths.empty() || widths.size() > 16)
-    return fail(kErrorOutOfRange, "WStatusBarCreate: 1 to 16 parts, not " + num(static_cast<int>(widths.size())));
-  Widget* w = create(kMainWindow, status_bar, WidgetKind::StatusBar, "WStatusBarCreate");
+    return fail(kErrorOutOfRange, r + ": 1 to 16 parts, not " + num(static_cast<int>(widths.size())));
+  if (window != kMainWindow) {
+    if (window < 0) return fail(kErrorOutOfRange, r + ": no window " + num(window));
+    if (const int other = window_status_bar(window); other != 0)
+      return fail(kErrorOutOfRange, r + ": window " + num(window) + " already has status bar " + num(other));
+  }
+  Widget* w = create(window, status_bar, WidgetKind::StatusBar, routine);
   if (w == nullptr) return false;
   w->part_widths = std::move(widths);
   w->part_texts.assign(w->part_widths.size(), std::string());
-  std::string line = prefix(*w) + " " + num(static_cast<int>(w->part_widths.size())) + " parts:";
+  std::string line = prefix(*w);
+  if (window != kMainWindow) line += " in window " + num(window);
+  line += " " + num(static_cast<int>(w->part_widths.size())) + " parts:";
   for (int p : w->part_widths) line += " " + num(p);
   tell(*w, WidgetChange::What::Created, line);
   return true;
+}
+
+}  // namespace
+
+bool WStatusBarCreate(int status_bar, std::vector<int> widths) {
+  return create_status_bar(kMainWindow, status_bar, std::move(widths), "WStatusBarCreate");
+}
+
+bool WWindowStatusBarCreate(int window, int status_bar, std::vector<int> widths) {
+  return create_status_bar(window, status_bar, std::move(widths), "WWindowStatusBarCreate");
+}
+
+int window_status_bar(int window) noexcept {
+  for (const auto& [id, w] : table())
+    if (w.kind == WidgetKind::StatusBar && w.owner == window) return id;
+  return 0;
 }
 
 bool WStatusBarPutText(int status_bar, int part, std::string_view text) {

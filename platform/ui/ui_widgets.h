@@ -308,6 +308,13 @@ bool tool_button_exists(int command) noexcept;
 bool tool_button_enabled(int command) noexcept;
 // widths: one per part, pixels or (negative) proportional shares.
 bool WStatusBarCreate(int status_bar, std::vector<int> widths);
+// A status bar of a child window's own (its handle; kMainWindow: as
+// WStatusBarCreate); its parts take texts by WStatusBarPutText. A window
+// holds one bar (a second is refused). Remove the bar before the window is
+// closed.
+bool WWindowStatusBarCreate(int window, int status_bar, std::vector<int> widths);
+// The status bar of a window (0: none).
+int window_status_bar(int window) noexcept;
 bool WStatusBarPutText(int status_bar, int part, std::string_view text);
 bool WTextCreate(int owner, int field, int capacity = kTextCapacity);
 // Text fields keep CR LF line ends; a text beyond the capacity is refused.

@@ -352,11 +352,11 @@ int WxBackend::open_child_window(std::string_view title, int size) {
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   // The frame's own close box: the program hears of it, and the kit forgets
   // the window before the toolkit destroys it, so that nothing is written
-  // into it afterwards. A frame with a tool bar of the kit's stays for the
-  // program to close (the bar's controls are the kit's to let go).
+  // into it afterwards. A frame with a tool bar or status bar of the kit's
+  // stays for the program to close (the bars are the kit's to let go).
   f->Bind(wxEVT_CLOSE_WINDOW, [this, h, f](wxCloseEvent& e) {
     impl_->push(Message::close(h));
-    if (f->GetToolBar() != nullptr && e.CanVeto()) {
+    if ((f->GetToolBar() != nullptr || f->GetStatusBar() != nullptr) && e.CanVeto()) {
       e.Veto();
       return;
     }
@@ -878,6 +878,8 @@ struct WxBackend::Widgets {
     std::map<int, int> tools;  // tool id -> command
   };
   std::map<int, WindowBar> window_bars;
+  // The status bars of child windows, by widget number.
+  std::map<int, wxStatusBar*> window_status_bars;
   // The bar of a tool-bar widget and its tools (nullptr: not shown).
   wxToolBar* bar_of(int id) {
     const auto it = window_bars.find(id);
@@ -1006,6 +1008,16 @@ struct WxBackend::Widgets {
         f->Layout();
       }
       window_bars.erase(wb);
+    } else if (const auto ws = window_status_bars.find(w.id); ws != window_status_bars.end()) {
+      // A child window's status bar: its frame may be gone already.
+      const auto win = b.impl_->windows.find(w.owner);
+      auto* f = win == b.impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
+      if (f != nullptr && f->GetStatusBar() == ws->second) {
+        f->SetStatusBar(nullptr);
+        ws->second->Destroy();
+        f->Layout();
+      }
+      window_status_bars.erase(ws);
     } else if (w.kind == WidgetKind::ToolBar && tool_bar != nullptr && b.impl_->frame != nullptr) {
       b.impl_->frame->SetToolBar(nullptr);
       tool_bar->Destroy();
@@ -1476,11 +1488,28 @@ struct WxBackend::Widgets {
   }
 
   void make_status_bar(const Widget& w) {
+    if (w.owner != kMainWindow) return make_window_status_bar(w);
     wxFrame* f = b.impl_->frame;
     if (f == nullptr) return;
     wxStatusBar* s = f->GetStatusBar();
     if (s == nullptr) s = f->CreateStatusBar();
     s->SetFieldsCount(static_cast<int>(w.part_widths.size()), w.part_widths.data());
+    controls[w.id] = s;
+  }
+
+  // A status bar of a child window's own frame, its parts as the model's.
+  void make_window_status_bar(const Widget& w) {
+    const auto win = b.impl_->windows.find(w.owner);
+    auto* f = win == b.impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
+    if (f == nullptr) {
+      b.record_error("status bar " + std::to_string(w.id) + ": window " + std::to_string(w.owner) + " has no frame");
+      return;
+    }
+    wxStatusBar* s = f->CreateStatusBar(static_cast<int>(w.part_widths.size()));
+    s->SetStatusWidths(static_cast<int>(w.part_widths.size()), w.part_widths.data());
+    for (std::size_t p = 0; p < w.part_texts.size(); ++p) s->SetStatusText(to_wx(w.part_texts[p]), static_cast<int>(p));
+    f->Layout();
+    window_status_bars[w.id] = s;
     controls[w.id] = s;
   }
 
@@ -2355,6 +2384,14 @@ bool WxBackend::tool_enabled(int command) {
 }
 
 bool WxBackend::busy_cursor() const noexcept { return widgets_->busy && wxIsBusy(); }
+
+int WxBackend::window_status_parts(int window) {
+  if (window == kMainWindow) return status_parts();
+  const auto win = impl_->windows.find(window);
+  auto* f = win == impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
+  if (f == nullptr || f->GetStatusBar() == nullptr) return 0;
+  return f->GetStatusBar()->GetFieldsCount();
+}
 
 int WxBackend::status_parts() {
   if (impl_->frame == nullptr || impl_->frame->GetStatusBar() == nullptr) return 0;

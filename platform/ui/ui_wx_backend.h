@@ -85,6 +85,8 @@ class WxBackend final : public Backend, public WidgetBackend {
   bool cell_read_only(int grid, int row, int column);
   bool tree_expanded(int tree, int item);
   int status_parts();
+  // Tests: the parts of a child window's own status bar (0: none).
+  int window_status_parts(int window);
   // Tests: the screen rectangle of a widget's control ({} when none).
   ScreenRect control_rect(int id);
   // Tests: runs f from a toolkit timer after the given time (while the

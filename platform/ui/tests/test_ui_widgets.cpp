@@ -747,6 +747,47 @@ TEST_F(UiWidgets, StatusBarsOfThreeAndOfEightParts) {
                                   }));
 }
 
+// A child window holds a status bar of its own beside the main window's:
+// its parts take texts as the main bar's do; a second bar in the same
+// window and a bar of no window are refused; removed, the window may take
+// a new one, and the main window's bar is left alone throughout.
+TEST_F(UiWidgets, AChildWindowsStatusBarKeepsItsOwnParts) {
+  ASSERT_TRUE(WStatusBarCreate(810, {-2, 120, -1}));
+  ASSERT_TRUE(WStatusBarPutText(810, 1, "Main"));
+  const int child = h_.open_child_window("Child", 300);
+  const std::string c = std::to_string(child);
+  h_.clear_transcript();
+  ASSERT_TRUE(WWindowStatusBarCreate(child, 815, {750, 80, 100, -1}));
+  EXPECT_EQ(window_status_bar(child), 815);
+  EXPECT_EQ(window_status_bar(kMainWindow), 810);
+  EXPECT_EQ(find_widget(815)->owner, child);
+  EXPECT_EQ(find_widget(815)->part_widths, (std::vector<int>{750, 80, 100, -1}));
+  EXPECT_FALSE(WWindowStatusBarCreate(child, 816, {-1}));
+  EXPECT_EQ(Ui_Error_Text(), "WWindowStatusBarCreate: window " + c + " already has status bar 815");
+  EXPECT_FALSE(WWindowStatusBarCreate(-3, 816, {-1}));
+  EXPECT_FALSE(WWindowStatusBarCreate(child, 816, {}));
+  ASSERT_TRUE(WStatusBarPutText(815, 2, "( 001 / 002 )"));
+  ASSERT_TRUE(WStatusBarPutText(815, 4, "Y= 12.5"));
+  EXPECT_FALSE(WStatusBarPutText(815, 5, "x"));
+  EXPECT_EQ(find_widget(815)->part_texts, (std::vector<std::string>{"", "( 001 / 002 )", "", "Y= 12.5"}));
+  EXPECT_EQ(find_widget(810)->part_texts, (std::vector<std::string>{"Main", "", ""}));
+  ASSERT_TRUE(remove_widget(815));
+  EXPECT_EQ(window_status_bar(child), 0);
+  EXPECT_TRUE(WWindowStatusBarCreate(child, 816, {-1}));
+  // kMainWindow: the main window's routine, which makes another bar there.
+  ASSERT_TRUE(remove_widget(810));
+  EXPECT_TRUE(WWindowStatusBarCreate(kMainWindow, 817, {-1}));
+  EXPECT_EQ(window_status_bar(kMainWindow), 817);
+  EXPECT_EQ(h_.transcript_text(),
+            lines({("status bar 815 in window " + c + " 4 parts: 750 80 100 -1").c_str(),
+                   ("error: WWindowStatusBarCreate: window " + c + " already has status bar 815").c_str(),
+                   "error: WWindowStatusBarCreate: no window -3", "error: WWindowStatusBarCreate: 1 to 16 parts, not 0",
+                   "status bar 815 part 2 \"( 001 / 002 )\"", "status bar 815 part 4 \"Y= 12.5\"",
+                   "error: WStatusBarPutText: status bar 815 has no part 5", "status bar 815 removed",
+                   ("status bar 816 in window " + c + " 1 parts: -1").c_str(), "status bar 810 removed",
+                   "status bar 817 1 parts: -1"}));
+}
+
 // 65,500 characters in lines of 50 with CR LF, appended one by one: the text
 // is kept byte for byte, and one more character does not fit.
 TEST_F(UiWidgets, ATextFieldHolds65500CharactersWithCrLf) {

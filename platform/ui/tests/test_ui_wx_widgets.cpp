@@ -325,6 +325,46 @@ TEST_F(UiWxWidgets, AChildWindowCarriesItsOwnToolBar) {
   ASSERT_TRUE(remove_widget(800));
 }
 
+// A child window's own status bar on its frame beside the main window's:
+// its parts and texts read back from the control, the main bar's parts
+// unchanged; the frame's close box does not take the bar away behind the
+// program's back; removing the bar before the window closes leaves the
+// main bar alone.
+TEST_F(UiWxWidgets, AChildWindowCarriesItsOwnStatusBar) {
+  ASSERT_TRUE(WStatusBarCreate(810, {-2, 120, -1}));
+  ASSERT_TRUE(WStatusBarPutText(810, 1, "Main"));
+  const int child = b_->open_child_window("Child with a status bar", 400);
+  ASSERT_TRUE(WWindowStatusBarCreate(child, 815, {750, 80, 100, -1}));
+  ASSERT_TRUE(WStatusBarPutText(815, 1, "/data/a.prf Temperature: 295.00 K"));
+  ASSERT_TRUE(WStatusBarPutText(815, 2, "( 001 / 002 )"));
+  ASSERT_TRUE(WStatusBarPutText(815, 3, "X= 12.3456"));
+  ASSERT_TRUE(WStatusBarPutText(815, 4, "Y= 78.9"));
+  b_->pump(100);
+  EXPECT_EQ(b_->window_status_parts(child), 4);
+  EXPECT_EQ(b_->status_parts(), 3);
+  EXPECT_EQ(b_->control_text(815, 1), "/data/a.prf Temperature: 295.00 K");
+  EXPECT_EQ(b_->control_text(815, 2), "( 001 / 002 )");
+  EXPECT_EQ(b_->control_text(815, 3), "X= 12.3456");
+  EXPECT_EQ(b_->control_text(815, 4), "Y= 78.9");
+  EXPECT_EQ(b_->control_text(810, 1), "Main");
+  ASSERT_TRUE(WStatusBarPutText(815, 3, ""));
+  EXPECT_EQ(b_->control_text(815, 3), "");
+  // The close box: the program hears of it; the frame and its bar stay.
+  ASSERT_TRUE(b_->close_window_as_user(child));
+  b_->pump(100);
+  EXPECT_EQ(b_->window_status_parts(child), 4);
+  ASSERT_TRUE(WStatusBarPutText(815, 2, "( 002 / 002 )"));
+  EXPECT_EQ(b_->control_text(815, 2), "( 002 / 002 )");
+  ASSERT_TRUE(remove_widget(815));
+  EXPECT_EQ(b_->window_status_parts(child), 0);
+  b_->close_child_window(child);
+  b_->pump(100);
+  EXPECT_EQ(b_->status_parts(), 3);
+  EXPECT_EQ(b_->control_text(810, 1), "Main");
+  while (waiting_widget_messages() > 0) next_widget_message();
+  ASSERT_TRUE(remove_widget(810));
+}
+
 TEST_F(UiWxWidgets, ATextFieldTakes65500CharactersWithCrLf) {
   ASSERT_TRUE(WTextCreate(0, 5000));
   const std::string line = std::string(48, 'x') + "\r\n";
