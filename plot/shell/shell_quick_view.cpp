@@ -56,12 +56,23 @@ void set_full_view() {
   g_qv.Full = {m.X_Min, m.X_Max, m.Y_Min - 0.2f * (m.Y_Max - m.Y_Min), m.Y_Max};
 }
 
+constexpr std::array<int, 4> kQvStatusWidths{750, 80, 100, -1};
+
+// Writes part (1-based) to the model and to the window's bar when it has one.
+void put_status(int part, std::string text) {
+  std::string& slot = g_qv.Status[static_cast<std::size_t>(part - 1)];
+  if (slot == text && part > 2) return;  // mouse moves repeat the same texts
+  slot = std::move(text);
+  if (g_qv.Window > 0 && ui::window_status_bar(g_qv.Window) == kQvStatusBar)
+    ui::WStatusBarPutText(kQvStatusBar, part, slot);
+}
+
 void status_parts() {
   const int k = g_qv.Current;
-  g_qv.Status[0] = std::string(tx::trim_right(g_qv.Directory)) + Program().Dir_Separator +
-                   std::string(tx::trim_right(g_qv.Files[static_cast<std::size_t>(k - 1)])) +
-                   trimmed(g_qv.Temperatures[static_cast<std::size_t>(k - 1)]);
-  g_qv.Status[1] = "( " + Qv_Position_Text(k) + " / " + Qv_Position_Text(g_qv.Count()) + " )";
+  put_status(1, std::string(tx::trim_right(g_qv.Directory)) + Program().Dir_Separator +
+                    std::string(tx::trim_right(g_qv.Files[static_cast<std::size_t>(k - 1)])) +
+                    trimmed(g_qv.Temperatures[static_cast<std::size_t>(k - 1)]));
+  put_status(2, "( " + Qv_Position_Text(k) + " / " + Qv_Position_Text(g_qv.Count()) + " )");
 }
 
 void read_current() {
@@ -545,6 +556,7 @@ void Open_Win_QVPRF() {
   }
   // Without its pictures the window has no bar; its commands stay routed.
   if (pictures && ui::WWindowToolBarCreate(g_qv.Window, kQvToolBar, 16, std::move(buttons))) sync_tool_bar();
+  ui::WWindowStatusBarCreate(g_qv.Window, kQvStatusBar, {kQvStatusWidths.begin(), kQvStatusWidths.end()});
   Show_QVPRF_Empty();
   ui::WMenuSetState(40030, ui::MenuState::Enabled, false);
   Quick_View_Open() = true;
@@ -552,7 +564,8 @@ void Open_Win_QVPRF() {
 
 void Close_Win_QVPRF() {
   if (g_qv.Window <= 0) return;
-  ui::remove_widget(kQvToolBar);  // before its window goes
+  ui::remove_widget(kQvToolBar);  // the bars before their window goes
+  ui::remove_widget(kQvStatusBar);
   ui::backend().close_child_window(g_qv.Window);
   g_qv.Window = 0;
   g_qv.Band = false;
@@ -611,11 +624,11 @@ void ihand_winqvprf(const ui::Message& m) {
       to_plot(m.x, m.y, x, y);
       const Qv_Limits& l = g_qv.Plotted;
       if (x >= l.x_low && x <= l.x_high && y >= l.y_low && y <= l.y_high) {
-        g_qv.Status[2] = "X= " + trimmed(tx::fmt_f(x, 12, 4));
-        g_qv.Status[3] = "Y= " + trimmed(tx::fmt_f(y, 12, 1));
+        put_status(3, "X= " + trimmed(tx::fmt_f(x, 12, 4)));
+        put_status(4, "Y= " + trimmed(tx::fmt_f(y, 12, 1)));
       } else {
-        g_qv.Status[2].clear();
-        g_qv.Status[3].clear();
+        put_status(3, "");
+        put_status(4, "");
       }
       break;
     }
@@ -629,6 +642,8 @@ void ihand_winqvprf(const ui::Message& m) {
   }
 }
 
+std::span<const int> Qv_Status_Widths() noexcept { return kQvStatusWidths; }
+
 std::vector<ui::DialogResource> Quick_View_Dialog_Resources() {
   ui::ControlResource l;
   l.number = 8120;
@@ -641,6 +656,7 @@ void Reset_Quick_View() {
   if (g_qv.Bitmap != 0) platform::gfx::WBitmapDestroy(g_qv.Bitmap);
   if (g_qv.Window > 0) {
     ui::remove_widget(kQvToolBar);
+    ui::remove_widget(kQvStatusBar);
     ui::backend().close_child_window(g_qv.Window);
   }
   g_qv = Quick_View_State{};

@@ -24,6 +24,8 @@ inline constexpr int kQvChooseDirectory = 40127, kQvPrevious = 40103, kQvNext = 
 inline constexpr int kQvToMain = 40126, kQvClose = 40114;
 inline constexpr int kDialogQvProgress = 120, kQvProgressBar = 1221;
 inline constexpr int kQvToolBar = 30105;
+// The window's own status bar: file and temperature, position, X=, Y=.
+inline constexpr int kQvStatusBar = 30106;
 inline constexpr int kQvMaxFiles = 2000;
 
 struct Qv_Limits {
@@ -41,7 +43,7 @@ struct Quick_View_State {
   Qv_Limits Full, Zoom, Plotted;
   // The enabled states of the window's tool-bar commands.
   bool Previous_Enabled = false, Next_Enabled = false, To_Main_Enabled = false;
-  std::array<std::string, 4> Status{};  // the four status-bar parts
+  std::array<std::string, 4> Status{};  // the four status-bar parts, as on the bar
   int Bitmap = 0;                         // the picture of the last drawing (0 none)
   int Window = 0;                         // the child window while open (0 closed)
   bool Band = false;                      // a zoom band is being dragged
@@ -114,6 +116,9 @@ void ihand_winqvprf(const platform::ui::Message& m);
 // A command of the window; false when m is not one of them.
 bool Quick_View_Command(int command);
 void Close_Win_QVPRF();
+
+// The widths of the window's status bar parts (pixels; -1 the rest).
+std::span<const int> Qv_Status_Widths() noexcept;
 
 // The window's tool bar 30105 in its order, 0 for a separator, with the
 // tool tips; the pictures are 16 x 16 PNG files drawn once per run into the

@@ -3,6 +3,7 @@
 // the enabled states of previous and next, the zoom, and the hand-over to
 // the main window with the question before a PRF profile is overwritten
 // and the refusal when the profile table is full.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +345,77 @@ TEST_F(QuickView, ToolBarFollowsSteppingAndClosesWithTheWindow) {
   Open_Win_QVPRF();
   EXPECT_EQ(ui::window_tool_bar(Quick_View().Window), kQvToolBar);
   EXPECT_EQ(states(), "10001");
+}
+
+// The window's own status bar 30106 of four parts (750, 80, 100 pixels and
+// the rest): the file with its temperature and the position after a scan
+// and a step, the mouse's X= and Y= inside the plotted window and blanks
+// outside it; the bar goes with the window and stands again, empty, when
+// the window opens again.
+TEST_F(QuickView, StatusBarShowsFilePositionAndMouseAndGoesWithTheWindow) {
+  Open_Win_QVPRF();
+  const int w = Quick_View().Window;
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(ui::window_status_bar(w), kQvStatusBar);
+  EXPECT_NE(ui::window_status_bar(ui::kMainWindow), kQvStatusBar);  // the main window keeps its own
+  const ui::Widget* bar = ui::find_widget(kQvStatusBar);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->kind, ui::WidgetKind::StatusBar);
+  EXPECT_EQ(bar->owner, w);
+  EXPECT_EQ(bar->part_widths, (std::vector<int>{750, 80, 100, -1}));
+  EXPECT_EQ(bar->part_texts, (std::vector<std::string>(4)));
+  auto parts = [] { return ui::find_widget(kQvStatusBar)->part_texts; };
+
+  kit_.push_directory_answer(dir_.string());
+  ASSERT_TRUE(Quick_View_Command(kQvChooseDirectory));
+  const std::string a = dir_.string() + "/a.prfTemperature:   295.00 K --    21.84 C";
+  EXPECT_EQ(parts(), (std::vector<std::string>{a, "( 001 / 002 )", "", ""}));
+
+  ASSERT_TRUE(Quick_View_Command(kQvNext));
+  const std::vector<std::string> after_next = parts();
+  EXPECT_EQ(after_next[0].rfind(dir_.string() + "/c.prf", 0), 0u) << after_next[0];
+  EXPECT_EQ(after_next[1], "( 002 / 002 )");
+
+  // The middle of the plot area (15 % margins on both sides) is the middle
+  // of the plotted limits.
+  const ui::WindowSize s = ui::window_size(w);
+  ASSERT_EQ(s.width % 2, 0);
+  ASSERT_EQ(s.height % 2, 0);
+  const Qv_Limits l = Quick_View().Plotted;
+  char x_text[64], y_text[64];
+  std::snprintf(x_text, sizeof x_text, "X= %.4f", 0.5 * (static_cast<double>(l.x_low) + l.x_high));
+  std::snprintf(y_text, sizeof y_text, "Y= %.1f", 0.5 * (static_cast<double>(l.y_low) + l.y_high));
+  ihand_winqvprf(ui::Message::move(w, s.width / 2, s.height / 2));
+  EXPECT_EQ(parts(), (std::vector<std::string>{after_next[0], "( 002 / 002 )", x_text, y_text}));
+  EXPECT_EQ(Quick_View().Status[2], x_text);  // the model keeps what the bar shows
+  // Into the left margin: outside the plotted window, both blank.
+  ihand_winqvprf(ui::Message::move(w, 2, s.height / 2));
+  EXPECT_EQ(parts(), (std::vector<std::string>{after_next[0], "( 002 / 002 )", "", ""}));
+
+  ASSERT_TRUE(Quick_View_Command(kQvClose));
+  EXPECT_EQ(ui::find_widget(kQvStatusBar), nullptr);
+  EXPECT_EQ(ui::window_status_bar(w), 0);
+  const std::string W = std::to_string(w);
+  std::vector<std::string> lines;
+  for (const std::string& t : kit_.transcript())
+    if (t.find("status bar 30106") != std::string::npos || t.rfind("close child", 0) == 0) lines.push_back(t);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "status bar 30106 in window " + W + " 4 parts: 750 80 100 -1",
+                       "status bar 30106 part 1 \"" + a + "\"",
+                       "status bar 30106 part 2 \"( 001 / 002 )\"",
+                       "status bar 30106 part 1 \"" + after_next[0] + "\"",
+                       "status bar 30106 part 2 \"( 002 / 002 )\"",
+                       "status bar 30106 part 3 \"" + std::string(x_text) + "\"",
+                       "status bar 30106 part 4 \"" + std::string(y_text) + "\"",
+                       "status bar 30106 part 3 \"\"",
+                       "status bar 30106 part 4 \"\"",
+                       "status bar 30106 removed",
+                       "close child " + W,
+                   }));
+  // Opened again: the bar stands again, empty.
+  Open_Win_QVPRF();
+  EXPECT_EQ(ui::window_status_bar(Quick_View().Window), kQvStatusBar);
+  EXPECT_EQ(parts(), (std::vector<std::string>(4)));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 // under xvfb-run; skipped without a display): the Options command opens
 // dialog 115 with its eight tabs on the page of the graph kind, Apply and
 // Exit close it; every control the pages place stands in its cell of the
-// page's grid; the Quick View window opens with its tool bar and closes
-// by the bar's close button.
+// page's grid; the Quick View window opens with its tool bar and its
+// status bar of four parts and closes by the bar's close button.
 // PLOT_VELLUMAR_HOLD_MS keeps the dialog up that long, for a screen capture.
 #include <unistd.h>
 
@@ -124,8 +124,22 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     // The window's own tool bar: next greyed with one file, the hand-over
     // enabled; its close button, clicked, closes the window.
     bool qv_bar = false, qv_next = true, qv_to_main = false, qv_clicked = false;
+    // Its own status bar of four parts: the file with its temperature, the
+    // position, and X= and Y= of a mouse move over the middle of the plot.
+    int qv_status_parts = 0;
+    std::string qv_file, qv_position, qv_x, qv_y;
+    t += 300;
+    b.run_after(t, [&] {
+      const ui::WindowSize s = ui::window_size(Quick_View().Window);
+      ihand_winqvprf(ui::Message::move(Quick_View().Window, s.width / 2, s.height / 2));
+    });
     t += 500 + wait;
     b.run_after(t, [&] {
+      qv_status_parts = b.window_status_parts(Quick_View().Window);
+      qv_file = b.control_text(kQvStatusBar, 1);
+      qv_position = b.control_text(kQvStatusBar, 2);
+      qv_x = b.control_text(kQvStatusBar, 3);
+      qv_y = b.control_text(kQvStatusBar, 4);
       qv_bar = ui::window_tool_bar(Quick_View().Window) == kQvToolBar &&
                b.control_text(kQvToolBar).find("40114 Close QuickView PRF window 16x16;") != std::string::npos;
       qv_next = b.tool_enabled(kQvNext);
@@ -147,11 +161,18 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     EXPECT_TRUE(qv_open);
     EXPECT_TRUE(qv_scanned);
     EXPECT_TRUE(qv_bar);
+    EXPECT_EQ(qv_status_parts, 4);
+    EXPECT_EQ(qv_file.rfind(root.string(), 0), 0u) << qv_file;
+    EXPECT_NE(qv_file.find("Temperature:"), std::string::npos) << qv_file;
+    EXPECT_EQ(qv_position, "( 001 / 001 )");
+    EXPECT_EQ(qv_x.rfind("X= ", 0), 0u) << qv_x;
+    EXPECT_EQ(qv_y.rfind("Y= ", 0), 0u) << qv_y;
     EXPECT_FALSE(qv_next);
     EXPECT_TRUE(qv_to_main);
     EXPECT_TRUE(qv_clicked);
     EXPECT_TRUE(qv_closed);
     EXPECT_EQ(ui::find_widget(kQvToolBar), nullptr);
+    EXPECT_EQ(ui::find_widget(kQvStatusBar), nullptr);
     for (const std::string& e : b.errors()) std::printf("kit: %s\n", e.c_str());
   }
   fs::current_path(old);
