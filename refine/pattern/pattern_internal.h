@@ -195,7 +195,7 @@ struct Module_State {
   int Rows_Held = 0;
   // Structure factors of a window's reflections computed ahead over the
   // cores (general and fast constant-wavelength routes): the kind of the
-  // nuclear sum (None: no nuclear part), F^2 of the nuclear part, the
+  // nuclear sum (None: no nuclear part, or the rigid-body sum when Rigid), F^2 of the nuclear part, the
   // magnetic part when the phase's is summed ahead too (its intensity and
   // Mhv), the non-zero derivatives of both as the job's thread would leave
   // them in DERIV (parameter index, value) and the stored parts, used once
@@ -203,6 +203,7 @@ struct Module_State {
   struct Ahead_Structure_Factor {
     bool Ready = false;
     scattering::Ahead_Kind Kind = scattering::Ahead_Kind::None;
+    bool Rigid = false;  // the rigid-body sum (Kind None)
     float F2 = 0.0f;
     scattering::Crystal_Stored_Parts Parts;
     bool Magnetic = false;

@@ -585,7 +585,7 @@ float take_entry(int n, int k, Module_State::Ahead_Structure_Factor& e) {
   // sums leave.
   float* d = job::Job().Arrays.DERIV.data();
   for (const auto& [m, v] : e.Deriv) d[m] += v;
-  if (e.Kind != scattering::Ahead_Kind::None) scattering::Store_Crystal_Parts(n, k, e.Parts);
+  if (e.Kind != scattering::Ahead_Kind::None || e.Rigid) scattering::Store_Crystal_Parts(n, k, e.Parts);
   e.Ready = false;
   return e.F2;
 }
@@ -628,6 +628,7 @@ bool Structure_Factor_Squared(int n, int k, int p, const std::array<float, 3>& h
       scattering::Nuclear_SF_Crystal(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
     case 4:
+      if (Take_Structure_Factor_Ahead(n, k, f2)) return true;
       reflections::Nuclear_SF_Rigid_Body(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, h, s2, f2);
       return true;
     case 2: case -2: case 3: case -3:
@@ -778,7 +779,7 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
   // nuclear part of a reflection that has one must go as well, so that the
   // derivatives add up in the job thread's order).
   struct Phase_Plan {
-    bool Asked = false, Magnetic = false;
+    bool Asked = false, Magnetic = false, Rigid = false;
     scattering::Ahead_Kind Nuclear = scattering::Ahead_Kind::None;
   };
   std::array<Phase_Plan, job::kMaxPhases + 1> plans{};
@@ -790,6 +791,7 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
     e.Ready = false;
     e.Kind = scattering::Ahead_Kind::None;
     e.Magnetic = false;
+    e.Rigid = false;
     const int k = k0 + static_cast<int>(q);
     const int p = reflections::Decode_Reflection_Code(j.Arrays.IREFS(RI(k, n))).Phase;
     if (p < 1 || p > job::kMaxPhases || job::Phase_Pattern(p, n).Contribution == 0) continue;
@@ -798,7 +800,10 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
     Phase_Plan& plan = plans[static_cast<std::size_t>(p)];
     if (!plan.Asked) {
       const int offset = Atom_Offset_Of(p);
-      if (jbt == 10)
+      if (ph.Jbt == 4)
+        // The rigid-body sum: the once-per-cycle set-up runs here.
+        plan.Rigid = !fast && reflections::Nuclear_SF_Rigid_Body_Ahead_Ready(n, p, ph.Nsym, ph.Nat, atoms_before(p));
+      else if (jbt == 10)
         plan.Nuclear = scattering::Nuclear_SF_Crystal_Ahead_Ready(n, p, ph.Nsym, ph.Nat, offset)
                            ? scattering::Ahead_Kind::Crystal
                            : scattering::Ahead_Kind::None;
@@ -807,7 +812,9 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
       plan.Magnetic = (jbt == 1 || jbt == 10 || jbt == 15) && scattering::Magnetic_SF_Ahead_Ready(n, p);
       plan.Asked = true;
     }
-    if (plan.Magnetic) {
+    if (plan.Rigid) {
+      e.Rigid = true;
+    } else if (plan.Magnetic) {
       // The nuclear part: none (|Jbt| 1, satellites of |Jbt| 10), else the
       // phase's sum, which must be one that goes ahead.
       const bool nuclear = jbt == 15 || (jbt == 10 && j.Arrays.IHKL(RI(k, n)) == 0);
@@ -842,7 +849,15 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
       const std::span<float> row_deriv(dense.data(), deriv_size);
       e.F2 = 0.0f;
       e.Parts = scattering::Crystal_Stored_Parts{};
-      if (e.Kind != scattering::Ahead_Kind::None)
+      if (e.Rigid) {
+        // False when the phase's set-up was not the one made ready: the
+        // job's thread sums the reflection itself.
+        if (!reflections::Nuclear_SF_Rigid_Body_Ahead(n, k, p, ph.Nsym, ph.Nat, atoms_before(p), ph.Cen, m.H,
+                                                      m.Q / 4.0f, e.F2, row_deriv, e.Parts)) {
+          e.Ready = false;
+          continue;
+        }
+      } else if (e.Kind != scattering::Ahead_Kind::None)
         scattering::Structure_Factor_Ahead(e.Kind, n, k, p, ph.Nsym, ph.Nat, Atom_Offset_Of(p), ph.Cen, m.H,
                                            m.Q / 4.0f, e.F2, row_deriv, e.Parts);
       if (e.Magnetic) {

@@ -20,6 +20,10 @@
 #include "foundations/textio_fixed_text.h"
 #include "refine/job/job_data.h"
 
+namespace refine::scattering {
+struct Crystal_Stored_Parts;
+}
+
 namespace refine::reflections {
 
 using tavelox::Mat3;
@@ -151,6 +155,18 @@ std::array<T, 6> TLS_U_Cartesian(const std::array<T, 6>& t, const std::array<T, 
 // derivatives of I2 through the set-up, times each item's multiplier.
 void Nuclear_SF_Rigid_Body(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<float, 3>& h,
                            float s2, float& I2);
+// The rigid-body sum computed ahead on other threads. Ready: on the job's
+// thread before the reflections go out, phase p of pattern n set up for the
+// cycle as Nuclear_SF_Rigid_Body would (group set-up, listings, the
+// orientation file, the work the sums read); false when its reflections must
+// stay on the job's thread (a stop, objects or sashes, fixed contributions).
+bool Nuclear_SF_Rigid_Body_Ahead_Ready(int n, int p, int ns, int na, int a0);
+// Then, on any thread, with the same arguments: I2, the derivatives added
+// into deriv (as many entries as DERIV, zeroed by the caller) and ASFA, BSFA
+// (FHASEN when asked) into parts, the bits Nuclear_SF_Rigid_Body leaves.
+// False (nothing computed) when the phase was not made ready in this cycle.
+bool Nuclear_SF_Rigid_Body_Ahead(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<float, 3>& h,
+                                 float s2, float& I2, std::span<float> deriv, scattering::Crystal_Stored_Parts& parts);
 // The same in double precision (positions rebuilt in double); derivatives
 // into deriv (index = parameter number - 1) instead of DERIV.
 void Nuclear_SF_Rigid_Body_dp(int n, int i, int p, int ns, int na, int a0, int centro,

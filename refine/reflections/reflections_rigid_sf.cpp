@@ -290,6 +290,22 @@ struct Tls_Item {
   std::size_t first = 0, count = 0;  // its atoms in tls_atoms
 };
 
+// What one reflection's sum writes: the rotated indices, the phase terms,
+// every atom's sums and gradients, the parts by the objects' items. The
+// job's thread keeps one in the phase's work; a worker brings its own.
+template <class T>
+struct Rigid_Scratch {
+  std::vector<T> hp0, hp1, hp2, th, tc, ts;
+  std::array<std::vector<T>, 6> hh;
+  std::vector<Atom_Sums<T>> sums;
+  std::vector<Vec3<T>> gx, gr;
+  std::vector<std::array<T, 6>> gb;
+  std::vector<C2<T>> object_dp, object_dm;
+  scattering::Object_FF_Derivs_Type<T> d_plus, d_minus;
+};
+
+// What the once-per-cycle set-up of a phase leaves for its reflections to
+// read (and nothing a reflection writes, but the job thread's scratch).
 template <class T>
 struct Rigid_Work {
   bool valid = false;
@@ -297,9 +313,8 @@ struct Rigid_Work {
   bool derivatives = false;
   const void* ops_data = nullptr;
   int padded = 0;
+  bool point_atoms_only = true;
   std::vector<T> rot, trans;
-  std::vector<T> hp0, hp1, hp2, th, tc, ts;
-  std::array<std::vector<T>, 6> hh;
   // Atoms.
   std::vector<T> x0, x1, x2;
   std::vector<std::array<T, 6>> beta;
@@ -307,9 +322,6 @@ struct Rigid_Work {
   std::vector<int> sigma, tls, object_first, object_count;
   std::vector<char> anisotropic;
   std::array<bool, job::kMaxSpecies + 1> species_used{};
-  std::vector<Atom_Sums<T>> sums;
-  std::vector<Vec3<T>> gx, gr;
-  std::vector<std::array<T, 6>> gb;
   // TLS atoms: dU (U11 .. U23) by the 21 parameters and by r; dbeta/dU of the phase.
   std::vector<std::array<T, 126>> du_dp;
   std::vector<std::array<T, 18>> du_dr;
@@ -317,8 +329,6 @@ struct Rigid_Work {
   // Items.
   std::vector<Direct_Item> direct;
   std::vector<int> object_items;
-  std::vector<C2<T>> object_dp, object_dm;
-  scattering::Object_FF_Derivs_Type<T> d_plus, d_minus;
   std::vector<Geo_Item> geo;
   std::vector<Geo_Entry<T>> geo_entries;
   std::vector<Tls_Item> tls_items;
@@ -326,7 +336,29 @@ struct Rigid_Work {
   // Work of the set-up.
   rigid_detail::Placement<double> placed;
   rigid_detail::Placement<Dual> placed_dual;
+  // The job thread's scratch.
+  Rigid_Scratch<T> own;
 };
+
+// The scratch sized for the phase's work: the padded tails of the operator
+// arrays zero (the lane sums read them), room for every atom and object item.
+template <class T>
+void fit_scratch(const Rigid_Work<T>& w, Rigid_Scratch<T>& s) {
+  const auto np = static_cast<std::size_t>(w.padded), ns = static_cast<std::size_t>(w.ns);
+  auto fit = [&](std::vector<T>& v) {
+    if (v.size() < np) v.resize(np);
+    std::fill(v.begin() + static_cast<std::ptrdiff_t>(ns), v.begin() + static_cast<std::ptrdiff_t>(np), T(0));
+  };
+  for (auto* v : {&s.hp0, &s.hp1, &s.hp2, &s.th, &s.tc, &s.ts}) fit(*v);
+  for (auto& v : s.hh) fit(v);
+  const auto un = static_cast<std::size_t>(w.na);
+  if (s.sums.size() < un) s.sums.resize(un);
+  if (s.gx.size() < un) s.gx.resize(un), s.gr.resize(un), s.gb.resize(un);
+  if (s.object_dp.size() < w.object_items.size()) {
+    s.object_dp.resize(w.object_items.size());
+    s.object_dm.resize(w.object_items.size());
+  }
+}
 
 template <class T>
 std::array<Rigid_Work<T>, job::kMaxPhases>& rigid_work() {
@@ -396,7 +428,6 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
   w.stamp = job_data.Cycle.Cycle_Number;
   w.n = n, w.na = na, w.a0 = a0, w.ns = ns, w.derivatives = derivatives, w.ops_data = ops.data();
   w.padded = (ns + kLanes - 1) / kLanes * kLanes;
-  const auto np = static_cast<std::size_t>(w.padded);
   const auto un = static_cast<std::size_t>(na);
   w.rot.assign(9 * static_cast<std::size_t>(ns), T(0));
   w.trans.assign(3 * static_cast<std::size_t>(ns), T(0));
@@ -407,16 +438,13 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
       w.trans[3 * static_cast<std::size_t>(s) + i] = static_cast<T>(op.Trans[i]);
     }
   }
-  for (auto* v : {&w.hp0, &w.hp1, &w.hp2, &w.th, &w.tc, &w.ts}) v->assign(np, T(0));
-  for (auto& v : w.hh) v.assign(np, T(0));
   w.x0.assign(un, T(0)), w.x1.assign(un, T(0)), w.x2.assign(un, T(0));
   w.beta.assign(un, std::array<T, 6>{});
   w.kind.assign(un, Atom_Kind::Point);
   w.sigma.assign(un, 0), w.tls.assign(un, 0), w.object_first.assign(un, 0), w.object_count.assign(un, 0);
   w.anisotropic.assign(un, 0);
   w.species_used.fill(false);
-  w.sums.assign(un, Atom_Sums<T>{});
-  w.gx.assign(un, Vec3<T>{}), w.gr.assign(un, Vec3<T>{}), w.gb.assign(un, std::array<T, 6>{});
+  w.point_atoms_only = true;
   w.du_dp.assign(un, std::array<T, 126>{});
   w.du_dr.assign(un, std::array<T, 18>{});
   w.direct.clear(), w.object_items.clear(), w.geo.clear(), w.geo_entries.clear(), w.tls_items.clear();
@@ -447,7 +475,10 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
     }
     w.sigma[ui] = species.Atom_Species[static_cast<std::size_t>(g - 1)];
     if (w.sigma[ui] >= 1 && w.sigma[ui] <= job::kMaxSpecies) w.species_used[static_cast<std::size_t>(w.sigma[ui])] = true;
-    if (w.sigma[ui] < 0) w.kind[ui] = is_keyword(a, "SASH") ? Atom_Kind::Sash : Atom_Kind::Object;
+    if (w.sigma[ui] < 0) {
+      w.kind[ui] = is_keyword(a, "SASH") ? Atom_Kind::Sash : Atom_Kind::Object;
+      w.point_atoms_only = false;
+    }
     if (ra.Number == 0) {
       for (std::size_t b = 0; b < 6; ++b) w.beta[ui][b] = static_cast<T>(a.P[job::atom_index::kBeta11 + b]);
     }
@@ -494,7 +525,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
     w.anisotropic[ui] = aniso ? 1 : 0;
   }
   if (!derivatives) {
-    w.sums.assign(un, Atom_Sums<T>{});
+    fit_scratch(w, w.own);
     return;
   }
   const int deriv_size = static_cast<int>(job_data.Arrays.DERIV.allocated() ? job_data.Arrays.DERIV.size() : 0);
@@ -560,8 +591,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
       w.tls_items.push_back({g, q, slot.Number, static_cast<double>(slot.Multiplier), first, w.tls_atoms.size() - first});
     }
   }
-  w.object_dp.assign(w.object_items.size(), C2<T>{});
-  w.object_dm.assign(w.object_items.size(), C2<T>{});
+  fit_scratch(w, w.own);
 }
 
 
@@ -671,7 +701,7 @@ void write_orientation(const Rigid_Work<T>& w) {
 // The rotated indices of every operator: h R, h t and the products of the
 // beta terms.
 template <class T>
-void operator_indices(Rigid_Work<T>& w, int ns, const std::array<T, 3>& h) {
+void operator_indices(const Rigid_Work<T>& w, Rigid_Scratch<T>& sc, int ns, const std::array<T, 3>& h) {
   for (int s = 0; s < ns; ++s) {
     const T* r = &w.rot[9 * static_cast<std::size_t>(s)];
     const T* t = &w.trans[3 * static_cast<std::size_t>(s)];
@@ -679,32 +709,32 @@ void operator_indices(Rigid_Work<T>& w, int ns, const std::array<T, 3>& h) {
     const T a = h[0] * r[0] + h[1] * r[3] + h[2] * r[6];
     const T b = h[0] * r[1] + h[1] * r[4] + h[2] * r[7];
     const T c = h[0] * r[2] + h[1] * r[5] + h[2] * r[8];
-    w.hp0[o] = a, w.hp1[o] = b, w.hp2[o] = c;
-    w.th[o] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
-    w.hh[0][o] = a * a, w.hh[1][o] = b * b, w.hh[2][o] = c * c;
-    w.hh[3][o] = T(2) * a * b, w.hh[4][o] = T(2) * a * c, w.hh[5][o] = T(2) * b * c;
+    sc.hp0[o] = a, sc.hp1[o] = b, sc.hp2[o] = c;
+    sc.th[o] = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+    sc.hh[0][o] = a * a, sc.hh[1][o] = b * b, sc.hh[2][o] = c * c;
+    sc.hh[3][o] = T(2) * a * b, sc.hh[4][o] = T(2) * a * c, sc.hh[5][o] = T(2) * b * c;
   }
 }
 
 // A point atom: its sums over the operators (cos and sin of the phase with
 // the temperature factor) and their parts by x, y, z and the betas.
 template <class T>
-void point_atom_sums(Rigid_Work<T>& w, std::size_t uk, int ns, T x, T y, T z, const T* const* hh, bool acentric,
-                     bool derivatives, Atom_Sums<T>& sm) {
+void point_atom_sums(const Rigid_Work<T>& w, Rigid_Scratch<T>& sc, std::size_t uk, int ns, T x, T y, T z,
+                     const T* const* hh, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
   const int padded = w.padded;
   const T* beta = w.beta[uk].data();
-  T* tc = w.tc.data();
-  T* ts = w.ts.data();
+  T* tc = sc.tc.data();
+  T* ts = sc.ts.data();
   if (w.anisotropic[uk] != 0) {
-    phase_terms(ns, x, y, z, beta, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), hh, tc, ts);
+    phase_terms(ns, x, y, z, beta, sc.hp0.data(), sc.hp1.data(), sc.hp2.data(), sc.th.data(), hh, tc, ts);
   } else {
-    phase_terms(ns, x, y, z, w.hp0.data(), w.hp1.data(), w.hp2.data(), w.th.data(), tc, ts);
+    phase_terms(ns, x, y, z, sc.hp0.data(), sc.hp1.data(), sc.hp2.data(), sc.th.data(), tc, ts);
   }
   const T c = lane_sum(tc, padded), s = acentric ? lane_sum(ts, padded) : T(0);
   sm.sp = {c, s};
   sm.sm = {c, -s};
   if (!derivatives) return;
-  const T* hs[3] = {w.hp0.data(), w.hp1.data(), w.hp2.data()};
+  const T* hs[3] = {sc.hp0.data(), sc.hp1.data(), sc.hp2.data()};
   for (std::size_t j = 0; j < 3; ++j) {
     const T sx = lane_sum(ts, hs[j], padded);
     const T cx = acentric ? lane_sum(tc, hs[j], padded) : T(0);
@@ -723,18 +753,18 @@ void point_atom_sums(Rigid_Work<T>& w, std::size_t uk, int ns, T x, T y, T z, co
 // -h for a sash), the sums and their parts, and the parts by the object's
 // own items.
 template <class T>
-void object_atom_sums(Rigid_Work<T>& w, std::size_t uk, int n, int p, int g, int sigma, int ns, T s2, T x, T y, T z,
-                      bool acentric, bool derivatives, Atom_Sums<T>& sm) {
+void object_atom_sums(const Rigid_Work<T>& w, Rigid_Scratch<T>& sc, std::size_t uk, int n, int p, int g, int sigma,
+                      int ns, T s2, T x, T y, T z, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
   const T* beta = w.beta[uk].data();
   const bool want = derivatives && w.object_count[uk] > 0;
-  const std::span<T> dr = want ? std::span<T>(w.d_plus.Real) : std::span<T>();
-  const std::span<T> di = want ? std::span<T>(w.d_plus.Imag) : std::span<T>();
-  const std::span<T> drm = want ? std::span<T>(w.d_minus.Real) : std::span<T>();
-  const std::span<T> dim = want ? std::span<T>(w.d_minus.Imag) : std::span<T>();
+  const std::span<T> dr = want ? std::span<T>(sc.d_plus.Real) : std::span<T>();
+  const std::span<T> di = want ? std::span<T>(sc.d_plus.Imag) : std::span<T>();
+  const std::span<T> drm = want ? std::span<T>(sc.d_minus.Real) : std::span<T>();
+  const std::span<T> dim = want ? std::span<T>(sc.d_minus.Imag) : std::span<T>();
   const bool sash = w.kind[uk] == Atom_Kind::Sash;
   for (int o = 0; o < ns; ++o) {
     const auto uo = static_cast<std::size_t>(o);
-    const std::array<T, 3> hpo = {w.hp0[uo], w.hp1[uo], w.hp2[uo]};
+    const std::array<T, 3> hpo = {sc.hp0[uo], sc.hp1[uo], sc.hp2[uo]};
     T ffr = T(1), ffi = T(0), ffr_m = T(1), ffi_m = T(0);
     if (sash) {
       scattering::Sash_Form_Factor<T>(n, p, sigma, g, s2, hpo, ffr, ffi, dr, di);
@@ -744,9 +774,9 @@ void object_atom_sums(Rigid_Work<T>& w, std::size_t uk, int n, int p, int g, int
       scattering::Object_Form_Factor<T>(n, p, sigma, g, s2, hpo, ffr, ffi, dr, di);
       ffr_m = ffr, ffi_m = ffi;
     }
-    const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + w.th[uo];
+    const T r = x * hpo[0] + y * hpo[1] + z * hpo[2] + sc.th[uo];
     T q = 0;
-    for (std::size_t b = 0; b < 6; ++b) q += beta[b] * w.hh[b][uo];
+    for (std::size_t b = 0; b < 6; ++b) q += beta[b] * sc.hh[b][uo];
     T sn, cs;
     sin_cos_cycles(r, sn, cs);
     const T t = std::exp(-q);
@@ -763,7 +793,7 @@ void object_atom_sums(Rigid_Work<T>& w, std::size_t uk, int n, int p, int g, int
       sm.xm[j].re += hpo[j] * dphi_m.re, sm.xm[j].im += hpo[j] * dphi_m.im;
     }
     for (std::size_t b = 0; b < 6; ++b) {
-      const T hb = w.hh[b][uo];
+      const T hb = sc.hh[b][uo];
       sm.bp[b].re += hb * e_p.re, sm.bp[b].im += hb * e_p.im;
       sm.bm[b].re += hb * e_m.re, sm.bm[b].im += hb * e_m.im;
     }
@@ -771,14 +801,14 @@ void object_atom_sums(Rigid_Work<T>& w, std::size_t uk, int n, int p, int g, int
       const auto slot = static_cast<std::size_t>(w.object_first[uk] + j);
       const auto it = static_cast<std::size_t>(w.object_items[slot]);
       // A part of the object factor at most 1e-6 in size carries no derivative.
-      C2<T> dpv{std::fabs(w.d_plus.Real[it]) > T(1e-6) ? w.d_plus.Real[it] : T(0),
-                std::fabs(w.d_plus.Imag[it]) > T(1e-6) ? w.d_plus.Imag[it] : T(0)};
-      C2<T> dmv = sash ? C2<T>{std::fabs(w.d_minus.Real[it]) > T(1e-6) ? w.d_minus.Real[it] : T(0),
-                               std::fabs(w.d_minus.Imag[it]) > T(1e-6) ? w.d_minus.Imag[it] : T(0)}
+      C2<T> dpv{std::fabs(sc.d_plus.Real[it]) > T(1e-6) ? sc.d_plus.Real[it] : T(0),
+                std::fabs(sc.d_plus.Imag[it]) > T(1e-6) ? sc.d_plus.Imag[it] : T(0)};
+      C2<T> dmv = sash ? C2<T>{std::fabs(sc.d_minus.Real[it]) > T(1e-6) ? sc.d_minus.Real[it] : T(0),
+                               std::fabs(sc.d_minus.Imag[it]) > T(1e-6) ? sc.d_minus.Imag[it] : T(0)}
                        : dpv;
       const C2<T> dp = cmul(ep, dpv), dm = cmul(em, dmv);
-      w.object_dp[slot].re += dp.re, w.object_dp[slot].im += dp.im;
-      w.object_dm[slot].re += dm.re, w.object_dm[slot].im += dm.im;
+      sc.object_dp[slot].re += dp.re, sc.object_dp[slot].im += dp.im;
+      sc.object_dm[slot].re += dm.re, sc.object_dm[slot].im += dm.im;
     }
   }
 }
@@ -786,18 +816,19 @@ void object_atom_sums(Rigid_Work<T>& w, std::size_t uk, int n, int p, int g, int
 // F(h) and F(-h) over the phase's atoms (without the symmetry factor), the
 // sums of every atom kept for the derivatives.
 template <class T>
-void atom_sums(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, T s2, bool acentric, bool derivatives,
-               C2<T>& fp, C2<T>& fm) {
+void atom_sums(const Rigid_Work<T>& w, Rigid_Scratch<T>& sc, int n, int p, int ns, int na, int a0, T s2, bool acentric,
+               bool derivatives, C2<T>& fp, C2<T>& fm) {
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
   species_factors<T>(n, p, s2, w.species_used, f_of, fpp_of);
-  const T* hh[6] = {w.hh[0].data(), w.hh[1].data(), w.hh[2].data(), w.hh[3].data(), w.hh[4].data(), w.hh[5].data()};
-  for (auto& v : w.object_dp) v = C2<T>{};
-  for (auto& v : w.object_dm) v = C2<T>{};
+  const T* hh[6] = {sc.hh[0].data(), sc.hh[1].data(), sc.hh[2].data(),
+                    sc.hh[3].data(), sc.hh[4].data(), sc.hh[5].data()};
+  for (auto& v : sc.object_dp) v = C2<T>{};
+  for (auto& v : sc.object_dm) v = C2<T>{};
   for (int k = 0; k < na; ++k) {
     const auto uk = static_cast<std::size_t>(k);
     const int g = a0 + k + 1;
     const job::Atom_Record& a = job::Atom(g);
-    Atom_Sums<T>& sm = w.sums[uk];
+    Atom_Sums<T>& sm = sc.sums[uk];
     sm = Atom_Sums<T>{};
     const T x = w.x0[uk], y = w.x1[uk], z = w.x2[uk];
     const T tiso = exp_fast(-static_cast<T>(a.P[job::atom_index::kBiso]) * s2);
@@ -810,9 +841,9 @@ void atom_sums(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, T s2, boo
     sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
     if (ns == 0) continue;
     if (w.kind[uk] == Atom_Kind::Point)
-      point_atom_sums(w, uk, ns, x, y, z, hh, acentric, derivatives, sm);
+      point_atom_sums(w, sc, uk, ns, x, y, z, hh, acentric, derivatives, sm);
     else
-      object_atom_sums(w, uk, n, p, g, sigma, ns, s2, x, y, z, acentric, derivatives, sm);
+      object_atom_sums(w, sc, uk, n, p, g, sigma, ns, s2, x, y, z, acentric, derivatives, sm);
     const C2<T> ap = cmul(sm.w, sm.sp), am = cmul(sm.w, sm.sm);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
@@ -822,30 +853,30 @@ void atom_sums(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, T s2, boo
 // The gradient of the intensity by every atom's x, y, z, betas (by U for a
 // TLS atom) and, for a TLS atom, by its position in the group.
 template <class T>
-void atom_gradients(Rigid_Work<T>& w, int na, const C2<T>& gp, const C2<T>& gm, T m2) {
+void atom_gradients(const Rigid_Work<T>& w, Rigid_Scratch<T>& sc, int na, const C2<T>& gp, const C2<T>& gm, T m2) {
   const T two_pi = static_cast<T>(kTwoPi);
   for (int k = 0; k < na; ++k) {
     const auto uk = static_cast<std::size_t>(k);
-    const Atom_Sums<T>& sm = w.sums[uk];
+    const Atom_Sums<T>& sm = sc.sums[uk];
     const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
-    for (std::size_t j = 0; j < 3; ++j) w.gx[uk][j] = m2 * two_pi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
-    for (std::size_t b = 0; b < 6; ++b) w.gb[uk][b] = -m2 * (re_mul(agp, sm.bp[b]) + re_mul(agm, sm.bm[b]));
+    for (std::size_t j = 0; j < 3; ++j) sc.gx[uk][j] = m2 * two_pi * (re_mul(agp, sm.xp[j]) + re_mul(agm, sm.xm[j]));
+    for (std::size_t b = 0; b < 6; ++b) sc.gb[uk][b] = -m2 * (re_mul(agp, sm.bp[b]) + re_mul(agm, sm.bm[b]));
     if (w.tls[uk] != 0) {
       // dI/dU (Cartesian) and dI/dr through U.
       std::array<T, 6> gu{};
       for (std::size_t c = 0; c < 6; ++c) {
         T s = 0;
-        for (std::size_t b = 0; b < 6; ++b) s += w.gb[uk][b] * w.dbeta_du[6 * b + c];
+        for (std::size_t b = 0; b < 6; ++b) s += sc.gb[uk][b] * w.dbeta_du[6 * b + c];
         gu[c] = s;
       }
-      w.gb[uk] = gu;  // from here on the gradient by U
+      sc.gb[uk] = gu;  // from here on the gradient by U
       for (std::size_t d = 0; d < 3; ++d) {
         T s = 0;
         for (std::size_t c = 0; c < 6; ++c) s += gu[c] * w.du_dr[uk][3 * c + d];
-        w.gr[uk][d] = s;
+        sc.gr[uk][d] = s;
       }
     } else {
-      w.gr[uk] = {};
+      sc.gr[uk] = {};
     }
   }
 }
@@ -853,13 +884,14 @@ void atom_gradients(Rigid_Work<T>& w, int na, const C2<T>& gp, const C2<T>& gm, 
 // The derivatives of the refined items (the atoms' own items, the group's
 // geometric items, the TLS items), each through add(number, value).
 template <class T, class Add>
-void item_derivatives(const Rigid_Work<T>& w, T s2, T m2, const C2<T>& gp, const C2<T>& gm, Add&& add) {
+void item_derivatives(const Rigid_Work<T>& w, const Rigid_Scratch<T>& sc, T s2, T m2, const C2<T>& gp, const C2<T>& gm,
+                      Add&& add) {
   for (const Direct_Item& it : w.direct) {
     const auto uk = static_cast<std::size_t>(it.atom);
-    const Atom_Sums<T>& sm = w.sums[uk];
+    const Atom_Sums<T>& sm = sc.sums[uk];
     T d = 0;
     if (it.slot <= 3) {
-      d = w.gx[uk][static_cast<std::size_t>(it.slot - 1)];
+      d = sc.gx[uk][static_cast<std::size_t>(it.slot - 1)];
     } else if (it.slot == 4) {
       const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
       d = -s2 * m2 * (re_mul(agp, sm.sp) + re_mul(agm, sm.sm));
@@ -867,11 +899,11 @@ void item_derivatives(const Rigid_Work<T>& w, T s2, T m2, const C2<T>& gp, const
       // Formed directly, never through a division by the occupancy.
       d = m2 * (re_mul(cmul(gp, sm.w_occ), sm.sp) + re_mul(cmul(gm, sm.w_occ), sm.sm));
     } else if (it.slot <= 18) {
-      d = w.gb[uk][static_cast<std::size_t>(it.slot - 13)];
+      d = sc.gb[uk][static_cast<std::size_t>(it.slot - 13)];
     } else if (it.object_slot >= 0) {
       const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
       const auto s = static_cast<std::size_t>(it.object_slot);
-      d = m2 * (re_mul(agp, w.object_dp[s]) + re_mul(agm, w.object_dm[s]));
+      d = m2 * (re_mul(agp, sc.object_dp[s]) + re_mul(agm, sc.object_dm[s]));
     }
     add(it.number, static_cast<T>(it.multiplier) * d);
   }
@@ -880,8 +912,8 @@ void item_derivatives(const Rigid_Work<T>& w, T s2, T m2, const C2<T>& gp, const
     for (std::size_t e = gi.first; e < gi.first + gi.count; ++e) {
       const Geo_Entry<T>& ge = w.geo_entries[e];
       const auto uk = static_cast<std::size_t>(ge.atom);
-      d += w.gx[uk][0] * ge.dx[0] + w.gx[uk][1] * ge.dx[1] + w.gx[uk][2] * ge.dx[2] + w.gr[uk][0] * ge.dr[0] +
-           w.gr[uk][1] * ge.dr[1] + w.gr[uk][2] * ge.dr[2];
+      d += sc.gx[uk][0] * ge.dx[0] + sc.gx[uk][1] * ge.dx[1] + sc.gx[uk][2] * ge.dx[2] + sc.gr[uk][0] * ge.dr[0] +
+           sc.gr[uk][1] * ge.dr[1] + sc.gr[uk][2] * ge.dr[2];
     }
     add(gi.number, static_cast<T>(gi.multiplier) * d);
   }
@@ -889,15 +921,15 @@ void item_derivatives(const Rigid_Work<T>& w, T s2, T m2, const C2<T>& gp, const
     T d = 0;
     for (std::size_t e = ti.first; e < ti.first + ti.count; ++e) {
       const auto uk = static_cast<std::size_t>(w.tls_atoms[e]);
-      for (std::size_t c = 0; c < 6; ++c) d += w.gb[uk][c] * w.du_dp[uk][6 * static_cast<std::size_t>(ti.param) + c];
+      for (std::size_t c = 0; c < 6; ++c) d += sc.gb[uk][c] * w.du_dp[uk][6 * static_cast<std::size_t>(ti.param) + c];
     }
     add(ti.number, static_cast<T>(ti.multiplier) * d);
   }
 }
 
-// The phase of F(h) into FHASEN (radians, 0 to 2 pi).
+// The phase of F(h) (radians, 0 to 2 pi) as FHASEN keeps it.
 template <class T>
-void store_phase_angle(int i, int n, const C2<T>& fp, T yp) {
+float phase_angle(const C2<T>& fp, T yp) {
   T alpha = T(0);
   const T pp = yp;
   T r = pp >= T(1e-5) ? fp.im / std::sqrt(pp) : T(0);
@@ -905,7 +937,105 @@ void store_phase_angle(int i, int n, const C2<T>& fp, T yp) {
   if (pp >= T(1e-6)) alpha = std::asin(r);
   if (fp.re < T(0)) alpha = T(3.141592653589793) - alpha;
   if (alpha < T(0)) alpha += T(kTwoPi);
-  if (float* fh = entry(job::Job().Arrays.FHASEN, i, n)) *fh = static_cast<float>(alpha);
+  return static_cast<float>(alpha);
+}
+
+// The arguments of a call as the sum takes them: operators, atoms and the
+// first atom clamped to the job's tables.
+struct Rigid_Call {
+  int ns = 0, na = 0, a0 = 0;
+};
+Rigid_Call clamp_call(int p, int ns, int na, int a0) {
+  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
+  Rigid_Call c;
+  c.ns = std::clamp(ns, 0, static_cast<int>(ops.size()));
+  c.a0 = std::clamp(a0, 0, job::kMaxAtoms);
+  c.na = (na > kMaxRigidPhaseAtoms || na < 0) ? kMaxRigidPhaseAtoms + 1 : na;  // the set-up stops on it
+  return c;
+}
+
+// Whether the phase's work was built for this call in this cycle.
+template <class T>
+bool work_matches(const Rigid_Work<T>& w, int n, int p, const Rigid_Call& c, bool derivatives) {
+  return w.valid && w.stamp == job::Job().Cycle.Cycle_Number && w.n == n && w.na == c.na && w.a0 == c.a0 &&
+         w.ns == c.ns && w.derivatives == derivatives && w.ops_data == codes::Phase_Areas(p).Space_Group.Ops.data();
+}
+
+// The once-per-cycle part, on the job's thread: the group set-up (with its
+// listings and module state), the phase's work and the orientation file.
+// Null when the set-up stopped the run; c.na clamped after the set-up.
+template <class T>
+Rigid_Work<T>* prepare_phase(int n, int p, Rigid_Call& c, std::size_t deriv_size, bool from_table) {
+  if (!ensure_setup(n, p, c.na, c.a0, true)) return nullptr;
+  c.na = std::clamp(c.na, 0, job::kMaxAtoms - c.a0);
+  const bool derivatives = phase_derivatives(p, deriv_size) && c.na > 0;
+  Rigid_Work<T>& w = rigid_work<T>()[static_cast<std::size_t>(p - 1)];
+  if (!work_matches(w, n, p, c, derivatives)) build_work(w, n, p, c.ns, c.na, c.a0, derivatives, from_table);
+  write_orientation(w);
+  return &w;
+}
+
+// One reflection over a prepared work: it reads the job and the work and
+// writes only sc, result, parts and add(number, value).
+template <class T, class Add>
+void reflection_sum(const Rigid_Work<T>& w, Rigid_Scratch<T>& sc, int n, int i, int p, int centro,
+                    const std::array<T, 3>& h, T s2, T& result, scattering::Crystal_Stored_Parts& parts, Add&& add) {
+  result = T(0);
+  const int ns = w.ns, na = w.na;
+  const bool derivatives = w.derivatives;
+  const bool acentric = centro == 1;
+  const auto& ms = job::Microstructure(p);
+  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
+  const auto& phase = job::Phase(p);
+  const T m = static_cast<T>(phase.Sym_Factor);
+  const T m2 = static_cast<T>(phase.Sym_Factor2);
+  auto& job_data = job::Job();
+  fit_scratch(w, sc);
+  operator_indices(w, sc, ns, h);
+
+  // F(h), F(-h); the given part of a phase with fixed contributions, or
+  // the values kept for the listings.
+  C2<T> fp{}, fm{};
+  atom_sums(w, sc, n, p, ns, na, w.a0, s2, acentric, derivatives, fp, fm);
+  if (irf == 3 || irf == -4) {
+    const float* asfa = entry(job_data.Arrays.ASFA, i, n);
+    const float* bsfa = entry(job_data.Arrays.BSFA, i, n);
+    const T mm = m != T(0) ? m : T(1);
+    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
+    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
+    fp.re += sa, fp.im += sb;
+    fm.re += sa, fm.im += sb;
+  } else {
+    parts.Has_A = parts.Has_B = true;
+    parts.A = static_cast<float>(m * fp.re);
+    parts.B = static_cast<float>(m * fp.im);
+  }
+  // The intensity: |F(h)|^2 of single-crystal data, the mean of the Friedel pair otherwise.
+  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
+  const T yp = fp.re * fp.re + fp.im * fp.im, ym = fm.re * fm.re + fm.im * fm.im;
+  result = m2 * (single ? yp : T(0.5) * (yp + ym));
+  if (job::Pattern(n).Fou != 0 || job_data.Control.Rpa == -1) {
+    parts.Has_Phase = true;
+    parts.Phase = phase_angle(fp, yp);
+  }
+  if (!derivatives) return;
+
+  // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F); doubled for |F(h)|^2 alone.
+  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
+  const C2<T> gp{kp * fp.re, -kp * fp.im}, gm{km * fm.re, -km * fm.im};
+  atom_gradients(w, sc, na, gp, gm, m2);
+  item_derivatives(w, sc, s2, m2, gp, gm, add);
+}
+
+// The parts where the sum on the job's thread writes them.
+void store_parts(int n, int i, const scattering::Crystal_Stored_Parts& parts) {
+  auto& a = job::Job().Arrays;
+  if (parts.Has_A)
+    if (float* e = entry(a.ASFA, i, n)) *e = parts.A;
+  if (parts.Has_B)
+    if (float* e = entry(a.BSFA, i, n)) *e = parts.B;
+  if (parts.Has_Phase)
+    if (float* e = entry(a.FHASEN, i, n)) *e = parts.Phase;
 }
 
 template <class T>
@@ -913,59 +1043,13 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
                std::span<T> deriv_out, bool to_deriv) {
   result = T(0);
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
-  auto& job_data = job::Job();
-  const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
-  ns = std::clamp(ns, 0, static_cast<int>(ops.size()));
-  a0 = std::clamp(a0, 0, job::kMaxAtoms);
-  if (na > kMaxRigidPhaseAtoms || na < 0) na = kMaxRigidPhaseAtoms + 1;  // the set-up stops on it
-  if (!ensure_setup(n, p, na, a0, true)) return;
-  na = std::clamp(na, 0, job::kMaxAtoms - a0);
-  const bool acentric = centro == 1;
-  const auto& ms = job::Microstructure(p);
-  const int irf = ms.Irf[static_cast<std::size_t>(n - 1)];
-  const auto& phase = job::Phase(p);
-  const T m = static_cast<T>(phase.Sym_Factor);
-  const T m2 = static_cast<T>(phase.Sym_Factor2);
-  auto& deriv_array = job_data.Arrays.DERIV;
+  auto& deriv_array = job::Job().Arrays.DERIV;
   const std::size_t deriv_size = to_deriv ? (deriv_array.allocated() ? deriv_array.size() : 0) : deriv_out.size();
-  const bool derivatives = phase_derivatives(p, deriv_size) && na > 0;
-
-  // The work of the phase (built once per cycle), the operators' indices.
-  Rigid_Work<T>& w = rigid_work<T>()[static_cast<std::size_t>(p - 1)];
-  if (!(w.valid && w.stamp == job_data.Cycle.Cycle_Number && w.n == n && w.na == na && w.a0 == a0 && w.ns == ns &&
-        w.derivatives == derivatives && w.ops_data == ops.data()))
-    build_work(w, n, p, ns, na, a0, derivatives, to_deriv);
-  write_orientation(w);
-  operator_indices(w, ns, h);
-
-  // F(h), F(-h); the given part of a phase with fixed contributions, or
-  // the values kept for the listings.
-  C2<T> fp{}, fm{};
-  atom_sums(w, n, p, ns, na, a0, s2, acentric, derivatives, fp, fm);
-  float* asfa = entry(job_data.Arrays.ASFA, i, n);
-  float* bsfa = entry(job_data.Arrays.BSFA, i, n);
-  if (irf == 3 || irf == -4) {
-    const T mm = m != T(0) ? m : T(1);
-    const T sa = asfa != nullptr ? static_cast<T>(*asfa) / mm : T(0);
-    const T sb = bsfa != nullptr ? static_cast<T>(*bsfa) / mm : T(0);
-    fp.re += sa, fp.im += sb;
-    fm.re += sa, fm.im += sb;
-  } else {
-    if (asfa != nullptr) *asfa = static_cast<float>(m * fp.re);
-    if (bsfa != nullptr) *bsfa = static_cast<float>(m * fp.im);
-  }
-  // The intensity: |F(h)|^2 of single-crystal data, the mean of the Friedel pair otherwise.
-  const bool single = std::abs(irf) == 4 && std::abs(ms.Intensity_Data_Type[static_cast<std::size_t>(n - 1)]) < 2;
-  const T yp = fp.re * fp.re + fp.im * fp.im, ym = fm.re * fm.re + fm.im * fm.im;
-  result = m2 * (single ? yp : T(0.5) * (yp + ym));
-  if (job::Pattern(n).Fou != 0 || job_data.Control.Rpa == -1) store_phase_angle(i, n, fp, yp);
-  if (!derivatives) return;
-
-  // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F); doubled for |F(h)|^2 alone.
-  const T kp = single ? T(2) : T(1), km = single ? T(0) : T(1);
-  const C2<T> gp{kp * fp.re, -kp * fp.im}, gm{km * fm.re, -km * fm.im};
-  atom_gradients(w, na, gp, gm, m2);
-  item_derivatives(w, s2, m2, gp, gm, [&](int number, T v) {
+  Rigid_Call c = clamp_call(p, ns, na, a0);
+  Rigid_Work<T>* w = prepare_phase<T>(n, p, c, deriv_size, to_deriv);
+  if (w == nullptr) return;
+  scattering::Crystal_Stored_Parts parts;
+  reflection_sum(*w, w->own, n, i, p, centro, h, s2, result, parts, [&](int number, T v) {
     const auto idx = static_cast<std::size_t>(number - 1);
     if (number < 1 || idx >= deriv_size) return;
     if (to_deriv) {
@@ -974,6 +1058,7 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
       deriv_out[idx] += v;
     }
   });
+  store_parts(n, i, parts);
 }
 
 }  // namespace
@@ -981,6 +1066,38 @@ void rigid_sum(int n, int i, int p, int ns, int na, int a0, int centro, const st
 void Nuclear_SF_Rigid_Body(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<float, 3>& h,
                            float s2, float& I2) {
   rigid_sum<float>(n, i, p, ns, na, a0, centro, h, s2, I2, {}, true);
+}
+
+bool Nuclear_SF_Rigid_Body_Ahead_Ready(int n, int p, int ns, int na, int a0) {
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases || job::Phase(p).Jbt != 4) return false;
+  // A phase with fixed contributions reads the stored parts it adds to.
+  const int irf = job::Microstructure(p).Irf[static_cast<std::size_t>(n - 1)];
+  if (irf == 3 || irf == -4) return false;
+  const auto& deriv_array = job::Job().Arrays.DERIV;
+  Rigid_Call c = clamp_call(p, ns, na, a0);
+  const Rigid_Work<float>* w = prepare_phase<float>(n, p, c, deriv_array.allocated() ? deriv_array.size() : 0, true);
+  // Objects and sashes keep work areas of their own.
+  return w != nullptr && w->point_atoms_only;
+}
+
+bool Nuclear_SF_Rigid_Body_Ahead(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<float, 3>& h,
+                                 float s2, float& I2, std::span<float> deriv, scattering::Crystal_Stored_Parts& parts) {
+  I2 = 0.0f;
+  parts = scattering::Crystal_Stored_Parts{};
+  if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return false;
+  Rigid_Call c = clamp_call(p, ns, na, a0);
+  if (c.na > kMaxRigidPhaseAtoms) return false;
+  c.na = std::clamp(c.na, 0, job::kMaxAtoms - c.a0);
+  const Rigid_Work<float>& w = rigid_work<float>()[static_cast<std::size_t>(p - 1)];
+  const bool derivatives = phase_derivatives(p, deriv.size()) && c.na > 0;
+  if (!work_matches(w, n, p, c, derivatives) || !w.point_atoms_only) return false;
+  thread_local Rigid_Scratch<float> sc;
+  reflection_sum(w, sc, n, i, p, centro, h, s2, I2, parts, [&](int number, float v) {
+    const auto idx = static_cast<std::size_t>(number - 1);
+    if (number < 1 || idx >= deriv.size()) return;
+    deriv[idx] += v;
+  });
+  return true;
 }
 
 void Nuclear_SF_Rigid_Body_dp(int n, int i, int p, int ns, int na, int a0, int centro,

@@ -3,11 +3,13 @@
 // on the general route, the fast route's own crystal sum, the symmetry-mode
 // sum, and the magnetic parts of a moment phase (Jbt 1, also with two
 // chirality domains, whose population is refined) and of a combined
-// nuclear and magnetic phase (Jbt 10, main reflections with both parts).
-// With 1, 2, 3 and 8 threads, YC, the normal matrix and vector, FF, the
-// stored parts (ASFA, BSFA) and Mhv are those of the plain point loop,
-// where every sum runs on the job's thread, bit for bit; the entries left
-// behind show that the reflections did go ahead, with the kind expected.
+// nuclear and magnetic phase (Jbt 10, main reflections with both parts),
+// and the rigid-body sum (Jbt 4: a free atom and a group, items moving the
+// group through its set-up). With 1, 2, 3 and 8 threads, YC, the normal
+// matrix and vector, FF, the stored parts (ASFA, BSFA, FHASEN) and Mhv are
+// those of the plain point loop, where every sum runs on the job's thread,
+// bit for bit; the entries left behind show that the reflections did go
+// ahead, with the kind expected.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "refine/pattern/tests/test_pattern_support.h"
+#include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
@@ -30,7 +33,7 @@ using scattering::Ahead_Kind;
 void plain_general(int i, int n, float x) { Profile_Sum_CW(i, n, x); }
 void plain_fast(int i, int n, float x) { Profile_Sum_CW_Opt(i, n, x); }
 
-enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Chirality, Combined };
+enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Chirality, Combined, Rigid };
 
 struct Ahead_Case {
   const char* name;
@@ -47,6 +50,7 @@ const Ahead_Case kAheadCases[] = {
     {"magnetic_moments_jbt_1", Kind_Fixture::Moments, Ahead_Kind::None, true},
     {"magnetic_two_chirality_domains", Kind_Fixture::Chirality, Ahead_Kind::None, true},
     {"nuclear_and_magnetic_jbt_10", Kind_Fixture::Combined, Ahead_Kind::Crystal, true},
+    {"rigid_body_group_jbt_4", Kind_Fixture::Rigid, Ahead_Kind::None, false},
 };
 
 // Two modes over both oxygen atoms, non-zero amplitudes.
@@ -103,6 +107,43 @@ void magnetic_phase(int jbt) {
   job::Pattern(1).Job = 1;
 }
 
+// A free oxygen atom ("Ox", no digit: no group) and a standard group RB of
+// three oxygen atoms in P 1: the first atom carries the kind (1), the
+// group's angles, origin and chi, every atom its spherical coordinates.
+void rigid_phase() {
+  Oxygen_Phase(4);
+  job::Phase(1).Nat = 4;
+  struct Row {
+    const char* label;
+    float b, occ;
+    std::array<float, 3> spherical;
+  };
+  const Row rows[] = {{"RB1", 0.6f, 1.0f, {0.35f, 0.8f, 0.4f}},
+                      {"RB2", 0.7f, 1.0f, {1.42f, 1.2f, 2.1f}},
+                      {"RB3", 0.8f, 0.9f, {1.31f, 2.2f, -0.7f}}};
+  job::Atom(1).Label = "Ox";
+  for (int a = 2; a <= 4; ++a) {
+    const Row& r = rows[a - 2];
+    job::Species_Table(1).Atom_Species[static_cast<std::size_t>(a - 1)] = 1;
+    job::Atom_Record& at = job::Atom(a);
+    at = job::Atom_Record{};
+    at.Label = r.label;
+    at.Species = "O";
+    at.P[3] = r.b, at.P[4] = r.occ;
+    for (std::size_t j = 0; j < 3; ++j) at.P[8 + j] = r.spherical[j];
+  }
+  job::Atom_Record& first = job::Atom(2);
+  first.P[5] = 1.0f;                                             // kind
+  first.P[6] = 0.61f, first.P[7] = 1.13f;                        // theta, phi
+  first.P[11] = 0.6f, first.P[12] = 0.15f, first.P[13] = 0.75f;  // origin
+  first.P[14] = 0.27f;                                           // chi
+  auto& a = job::Job().Arrays;
+  const auto maxr = static_cast<std::size_t>(job::Job().Sizes.MaxREFLX);
+  for (auto* arr : {&a.ASFA, &a.BSFA, &a.FHASEN})
+    if (!arr->allocated()) arr->assign({maxr, 1, 1}, 0, 0.0f);
+  job::Pattern(1).Fou = 1;  // FHASEN kept
+}
+
 // Numbers the items of the fixture: the scale, W and the a* item, then
 // structure items (coordinates and B of the atoms, the mode amplitudes,
 // the moment components).
@@ -145,6 +186,15 @@ void number_items(Kind_Fixture f) {
         pop.Multiplier = 1.0f;
       }
       break;
+    case Kind_Fixture::Rigid:
+      atom_item(1, 1, 1.0f);    // x of the free atom
+      atom_item(1, 5, 1.0f);    // its occupancy
+      atom_item(2, 7, 1.0f);    // theta of the group
+      atom_item(2, 12, 1.0f);   // the group's origin x
+      atom_item(2, 15, -1.0f);  // chi
+      atom_item(3, 9, 1.0f);    // r of the second atom
+      atom_item(4, 4, 1.0f);    // B of the third
+      break;
   }
   job::Job().Control.Refined_Parameter_Count = m;
 }
@@ -152,7 +202,7 @@ void number_items(Kind_Fixture f) {
 // What one point loop leaves, beside YC and the normal equations.
 struct Loop_Outputs {
   Point_Loop_Result loop;
-  std::vector<float> ff, asfa, bsfa, mhv;
+  std::vector<float> ff, asfa, bsfa, fhasen, mhv;
 };
 
 // The whole array as floats (a complex entry as two).
@@ -179,7 +229,7 @@ Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, P
   EXPECT_TRUE(job.cycle_route(rs, pt, y)) << job::recording_front_end().stop_text();
   auto& a = job::Job().Arrays;
   for (int i = 0; i < job.npts; ++i) a.YC(static_cast<std::size_t>(i), 0) = -1.0f;
-  for (auto* arr : {&a.FF, &a.ASFA, &a.BSFA})
+  for (auto* arr : {&a.FF, &a.ASFA, &a.BSFA, &a.FHASEN})
     if (arr->allocated()) std::fill(arr->span().begin(), arr->span().end(), -7.0f);
   if (a.Mhv.allocated()) std::fill(a.Mhv.span().begin(), a.Mhv.span().end(), job::Complex_SP{-7.0f, -7.0f});
   tavelox::maths::Set_Thread_Count(threads);
@@ -197,10 +247,14 @@ Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, P
 
 class Ahead_Kinds_Point_Loop : public ::testing::TestWithParam<Ahead_Case> {
  protected:
-  void SetUp() override { Reset_Pattern_State(); }
+  void SetUp() override {
+    Reset_Pattern_State();
+    reflections::Reset_Rigid_Body_State();
+  }
   void TearDown() override {
     tavelox::maths::Set_Thread_Count(0);
     Reset_Pattern_State();
+    reflections::Reset_Rigid_Body_State();
   }
 };
 
@@ -225,6 +279,7 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
       codes::Phase_Areas(1).Domains.Pop[0][1].Value = 0.3f;
       break;
     case Kind_Fixture::Combined: magnetic_phase(10); break;
+    case Kind_Fixture::Rigid: rigid_phase(); break;
   }
   number_items(c.fixture);
   ASSERT_TRUE(fast ? Check_Phase_Kinds_CW_Opt(1) : Check_Phase_Kinds_CW(1))
@@ -240,6 +295,7 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
     o.ff = floats_of(a.FF);
     o.asfa = floats_of(a.ASFA);
     o.bsfa = floats_of(a.BSFA);
+    o.fhasen = floats_of(a.FHASEN);
     o.mhv = floats_of(a.Mhv);
     return o;
   };
@@ -262,6 +318,7 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
     ASSERT_FALSE(ahead.empty());
     EXPECT_EQ(static_cast<int>(ahead.front().Kind), static_cast<int>(c.kind));
     EXPECT_EQ(ahead.front().Magnetic, c.magnetic);
+    EXPECT_EQ(ahead.front().Rigid, c.fixture == Kind_Fixture::Rigid);
     EXPECT_FALSE(ahead.front().Ready);
     EXPECT_TRUE(same_bits(r.loop.yc, ref.loop.yc)) << "YC differs";
     EXPECT_EQ(r.loop.matrix, ref.loop.matrix) << "the matrix differs";
@@ -269,6 +326,7 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
     EXPECT_TRUE(same_bits(r.ff, ref.ff)) << "FF differs";
     EXPECT_TRUE(same_bits(r.asfa, ref.asfa)) << "ASFA differs";
     EXPECT_TRUE(same_bits(r.bsfa, ref.bsfa)) << "BSFA differs";
+    EXPECT_TRUE(same_bits(r.fhasen, ref.fhasen)) << "FHASEN differs";
     EXPECT_TRUE(same_bits(r.mhv, ref.mhv)) << "Mhv differs";
   }
   if (mag) {
