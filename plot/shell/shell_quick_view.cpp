@@ -67,12 +67,15 @@ void put_status(int part, std::string text) {
     ui::WStatusBarPutText(kQvStatusBar, part, slot);
 }
 
-void status_parts() {
+// Part 2 after a scan shows the first position as "1", not in the three
+// digits of a step: "( 1 / 002 )", then "( 002 / 002 )".
+void status_parts(bool after_scan) {
   const int k = g_qv.Current;
   put_status(1, std::string(tx::trim_right(g_qv.Directory)) + Program().Dir_Separator +
                     std::string(tx::trim_right(g_qv.Files[static_cast<std::size_t>(k - 1)])) +
                     trimmed(g_qv.Temperatures[static_cast<std::size_t>(k - 1)]));
-  put_status(2, "( " + Qv_Position_Text(k) + " / " + Qv_Position_Text(g_qv.Count()) + " )");
+  put_status(2, "( " + (after_scan ? std::string("1") : Qv_Position_Text(k)) + " / " + Qv_Position_Text(g_qv.Count()) +
+                    " )");
 }
 
 void read_current() {
@@ -235,7 +238,7 @@ bool Qv_Scan_Directory(std::string_view directory) {
   g_qv.To_Main_Enabled = true;
   sync_tool_bar();
   read_current();
-  status_parts();
+  status_parts(true);
   set_full_view();
   g_qv.Zoom = g_qv.Full;
   g_qv.Plotted = g_qv.Full;
@@ -257,7 +260,7 @@ void Qv_Step(int direction) {
   g_qv.Next_Enabled = to < g_qv.Count();
   sync_tool_bar();
   read_current();
-  status_parts();
+  status_parts(false);
   set_full_view();
   g_qv.Zoom = g_qv.Full;
   // The new file is shown in the window of the old one (Plotted stays).

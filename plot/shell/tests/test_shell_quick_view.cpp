@@ -101,7 +101,7 @@ TEST_F(QuickView, ScanNamesTheDamagedFileAndStepsWithinTheList) {
   EXPECT_EQ(boxes_with("Unkown format files:\\rbad.prf"), 1);
   ASSERT_EQ(q.Count(), 2);
   EXPECT_EQ(q.Files, (std::vector<std::string>{"a.prf", "c.prf"}));
-  EXPECT_EQ(q.Status[1], "( 001 / 002 )");
+  EXPECT_EQ(q.Status[1], "( 1 / 002 )");
   EXPECT_EQ(q.Status[0], dir_.string() + "/a.prfTemperature:   295.00 K --    21.84 C");
   EXPECT_FALSE(q.Previous_Enabled);
   EXPECT_TRUE(q.Next_Enabled);
@@ -242,7 +242,7 @@ TEST_F(QuickView, WindowOpensScansZoomsWithTheMouseAndCloses) {
   Close_Preferences_Dialog();
   kit_.push_directory_answer(dir_.string());
   EXPECT_TRUE(Quick_View_Command(kQvChooseDirectory));
-  EXPECT_EQ(Quick_View().Status[1], "( 001 / 002 )");
+  EXPECT_EQ(Quick_View().Status[1], "( 1 / 002 )");
   EXPECT_EQ(Quick_View().Plotted, Quick_View().Full);
   // A band over the middle of the plot area zooms in x.
   const ui::WindowSize s = ui::window_size(w);
@@ -298,7 +298,7 @@ TEST_F(QuickView, ToolBarFollowsSteppingAndClosesWithTheWindow) {
   };
   kit_.push_directory_answer(dir_.string());
   ASSERT_TRUE(click(kQvChooseDirectory));
-  EXPECT_EQ(Quick_View().Status[1], "( 001 / 002 )");
+  EXPECT_EQ(Quick_View().Status[1], "( 1 / 002 )");
   EXPECT_EQ(states(), "10111");
   ASSERT_TRUE(click(kQvNext));
   EXPECT_EQ(Quick_View().Status[1], "( 002 / 002 )");
@@ -369,7 +369,7 @@ TEST_F(QuickView, StatusBarShowsFilePositionAndMouseAndGoesWithTheWindow) {
   kit_.push_directory_answer(dir_.string());
   ASSERT_TRUE(Quick_View_Command(kQvChooseDirectory));
   const std::string a = dir_.string() + "/a.prfTemperature:   295.00 K --    21.84 C";
-  EXPECT_EQ(parts(), (std::vector<std::string>{a, "( 001 / 002 )", "", ""}));
+  EXPECT_EQ(parts(), (std::vector<std::string>{a, "( 1 / 002 )", "", ""}));
 
   ASSERT_TRUE(Quick_View_Command(kQvNext));
   const std::vector<std::string> after_next = parts();
@@ -402,7 +402,7 @@ TEST_F(QuickView, StatusBarShowsFilePositionAndMouseAndGoesWithTheWindow) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "status bar 30106 in window " + W + " 4 parts: 750 80 100 -1",
                        "status bar 30106 part 1 \"" + a + "\"",
-                       "status bar 30106 part 2 \"( 001 / 002 )\"",
+                       "status bar 30106 part 2 \"( 1 / 002 )\"",
                        "status bar 30106 part 1 \"" + after_next[0] + "\"",
                        "status bar 30106 part 2 \"( 002 / 002 )\"",
                        "status bar 30106 part 3 \"" + std::string(x_text) + "\"",

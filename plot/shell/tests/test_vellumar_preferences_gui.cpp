@@ -164,7 +164,7 @@ TEST(VellumarPreferencesGui, DialogOpensWithItsTabsAppliesAndCloses) {
     EXPECT_EQ(qv_status_parts, 4);
     EXPECT_EQ(qv_file.rfind(root.string(), 0), 0u) << qv_file;
     EXPECT_NE(qv_file.find("Temperature:"), std::string::npos) << qv_file;
-    EXPECT_EQ(qv_position, "( 001 / 001 )");
+    EXPECT_EQ(qv_position, "( 1 / 001 )");
     EXPECT_EQ(qv_x.rfind("X= ", 0), 0u) << qv_x;
     EXPECT_EQ(qv_y.rfind("Y= ", 0), 0u) << qv_y;
     EXPECT_FALSE(qv_next);
