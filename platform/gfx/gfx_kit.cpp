@@ -147,12 +147,7 @@ bool WBitmapPut(int picture, int window, int x, int y) {
   const Raster& p = it->second;
   // The window's surface takes the picture too, so drawing on the window
   // afterwards (an exclusive-or rectangle) starts from what is shown.
-  Raster& surface = surface_of(window);
-  for (int r = 0; r < p.height(); ++r) {
-    for (int c = 0; c < p.width(); ++c) {
-      if (surface.contains(x + c, y + r)) surface.set(x + c, y + r, p.at(c, r));
-    }
-  }
+  surface_of(window).put(p, x, y);
   ui::backend().put_picture(window, x, y, ui::PictureView{p.width(), p.height(), p.rgba()});
   return true;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gfx/gfx_file.h"
 
@@ -37,19 +38,13 @@ Raster::Raster(int width, int height, Colour c) : width_(std::max(width, 0)), he
   fill(c);
 }
 
-Colour Raster::at(int x, int y) const noexcept {
-  if (!contains(x, y)) return kWhite;
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4u;
-  return rgb(pixels_[i], pixels_[i + 1], pixels_[i + 2]);
-}
-
-void Raster::set(int x, int y, Colour c) noexcept {
-  if (!contains(x, y)) return;
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4u;
-  pixels_[i] = static_cast<std::uint8_t>(c & 255u);
-  pixels_[i + 1] = static_cast<std::uint8_t>((c >> 8) & 255u);
-  pixels_[i + 2] = static_cast<std::uint8_t>((c >> 16) & 255u);
-  pixels_[i + 3] = 255;
+void Raster::put(const Raster& source, int x, int y) noexcept {
+  const int c0 = std::max(0, -x), c1 = std::min(source.width_, width_ - x);
+  const int r0 = std::max(0, -y), r1 = std::min(source.height_, height_ - y);
+  if (c0 >= c1 || r0 >= r1) return;
+  const std::size_t bytes = static_cast<std::size_t>(c1 - c0) * 4u;
+  for (int r = r0; r < r1; ++r)
+    std::memcpy(pixels_.data() + offset(x + c0, y + r), source.pixels_.data() + source.offset(c0, r), bytes);
 }
 
 void Raster::flip(int x, int y, Colour c) noexcept {

@@ -40,8 +40,23 @@ class Raster {
 
   bool contains(int x, int y) const noexcept { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   // The colour at (x, y); kWhite outside.
-  Colour at(int x, int y) const noexcept;
-  void set(int x, int y, Colour c) noexcept;
+  Colour at(int x, int y) const noexcept {
+    if (!contains(x, y)) return kWhite;
+    const std::size_t i = offset(x, y);
+    return rgb(pixels_[i], pixels_[i + 1], pixels_[i + 2]);
+  }
+  // Inline: the canvas sets every pixel of every line through it.
+  void set(int x, int y, Colour c) noexcept {
+    if (!contains(x, y)) return;
+    const std::size_t i = offset(x, y);
+    pixels_[i] = static_cast<std::uint8_t>(c & 255u);
+    pixels_[i + 1] = static_cast<std::uint8_t>((c >> 8) & 255u);
+    pixels_[i + 2] = static_cast<std::uint8_t>((c >> 16) & 255u);
+    pixels_[i + 3] = 255;
+  }
+  // Copies the pixels of the part of source that falls on this raster when
+  // its top left corner stands at (x, y), row by row.
+  void put(const Raster& source, int x, int y) noexcept;
   // Exclusive-or of the pixel's colour with c.
   void flip(int x, int y, Colour c) noexcept;
   void fill(Colour c) noexcept;
@@ -53,6 +68,9 @@ class Raster {
   friend bool operator==(const Raster&, const Raster&) = default;
 
  private:
+  std::size_t offset(int x, int y) const noexcept {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4u;
+  }
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> pixels_;

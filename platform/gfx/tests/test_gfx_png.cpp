@@ -203,5 +203,22 @@ TEST(GfxPngRead, RasterComparisonCountsPixelsBeyondTheTolerance) {
   EXPECT_EQ(compare_rasters(a, Raster(3, 3), 255).differing, 12);
 }
 
+// A raster put onto another lands pixel for pixel where its corner stands,
+// clipped at every edge, as setting each pixel that falls inside does.
+TEST(RasterPut, EqualsPixelByPixelAtEveryClipping) {
+  Raster source(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) source.set(x, y, rgb(30 * x, 40 * y, 200));
+  const int places[][2] = {{0, 0}, {3, 2}, {-2, -3}, {8, 6}, {-7, 0}, {10, 1}, {0, 9}, {-3, 7}};
+  for (const auto& at : places) {
+    SCOPED_TRACE(::testing::Message() << "at " << at[0] << ", " << at[1]);
+    Raster put(10, 9, kBlack), expected(10, 9, kBlack);
+    put.put(source, at[0], at[1]);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) expected.set(at[0] + x, at[1] + y, source.at(x, y));
+    EXPECT_TRUE(put == expected);
+  }
+}
+
 }  // namespace
 }  // namespace platform::gfx
