@@ -919,7 +919,14 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) ++ps.Points_With_Reflections;
       if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
     }
-    if ((general || fast) && hi >= next) structure_factors_ahead(n, next, hi, fast);
+    if ((general || fast) && hi >= next) {
+      // (A rigid-body set-up asked for there may have stopped the run.)
+      structure_factors_ahead(n, next, hi, fast);
+      if (Run_Stopped()) {
+        st.Ahead_Pattern = 0;
+        return;
+      }
+    }
     for (int k = next; k <= hi; ++k) {
       reflection_stage(k, n, negative_gauss, negative_lorentz);
       if (Run_Stopped()) {
