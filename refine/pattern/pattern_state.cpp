@@ -16,6 +16,7 @@
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_frame.h"
 #include "refine/pattern/pattern_internal.h"
+#include "refine/pattern/pattern_normal.h"
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
@@ -43,52 +44,6 @@ float* Slot_Row(int slot) noexcept {
   job::Job_Data& j = job::Job();
   float* base = st.Own_Store.empty() ? j.Arrays.DERSTO.data() : st.Own_Store.data();
   return base + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Columns);
-}
-
-// Rows a0 .. a1 - 1 of the upper triangle of sum_r u_r u_r^T over rows of
-// length na into block (na x na, those rows zeroed by the caller). Eight rows at a
-// time: each entry is loaded once, takes the eight terms in row order and
-// is stored once, so an entry's sum does not depend on the range of rows of
-// the triangle it is formed with. The AVX2 clone (no fused multiply-add)
-// gives the same sums as the default.
-// Under ThreadSanitizer the clones' resolver would run, instrumented, before
-// the sanitizer starts: the default form alone is built there.
-#if defined(__SANITIZE_THREAD__)
-#define TAVELOX_BLOCK_CLONES
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TAVELOX_BLOCK_CLONES
-#endif
-#endif
-#ifndef TAVELOX_BLOCK_CLONES
-#define TAVELOX_BLOCK_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-TAVELOX_BLOCK_CLONES
-void accumulate_block(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
-                      double* block) {
-  constexpr int kGroup = 8;
-  int r = 0;
-  for (; r + kGroup <= rows; r += kGroup) {
-    const double* u0 = u_rows + static_cast<std::size_t>(r) * na;
-    for (std::size_t a = a0; a < a1; ++a) {
-      double ua[kGroup];
-      for (int k = 0; k < kGroup; ++k) ua[k] = u0[static_cast<std::size_t>(k) * na + a];
-      double* __restrict t = block + a * na;
-      for (std::size_t b = a; b < na; ++b) {
-        double acc = t[b];
-        for (int k = 0; k < kGroup; ++k) acc += ua[k] * u0[static_cast<std::size_t>(k) * na + b];
-        t[b] = acc;
-      }
-    }
-  }
-  for (; r < rows; ++r) {
-    const double* __restrict u = u_rows + static_cast<std::size_t>(r) * na;
-    for (std::size_t a = a0; a < a1; ++a) {
-      const double ua = u[a];
-      double* __restrict t = block + a * na;
-      for (std::size_t b = a; b < na; ++b) t[b] += ua * u[b];
-    }
-  }
 }
 
 // The rows of the triangle in pieces of about kTriangleGrain entries each,
@@ -151,7 +106,7 @@ void Rank_Update() {
   if (rows == 0 || np <= 0) return;
   const std::size_t n = static_cast<std::size_t>(np);
   thread_local std::vector<std::size_t> active;
-  thread_local std::vector<double> packed, block;
+  thread_local std::vector<double> packed;
   active.clear();
   for (std::size_t m = 0; m < n; ++m)
     if (st.Active[m] != 0) active.push_back(m);
@@ -168,19 +123,11 @@ void Rank_Update() {
       }
       u_rows = packed.data();
     }
-    if (block.size() < na * na) block.resize(na * na);
     // Pointers, not the thread-local vectors themselves, go into the tasks.
     double* matrix = st.Matrix.data();
-    double* blk = block.data();
     const std::size_t* act = active.data();
     auto rows_of_triangle = [&](std::size_t a0, std::size_t a1) {
-      for (std::size_t a = a0; a < a1; ++a) std::fill(blk + a * na + a, blk + (a + 1) * na, 0.0);
-      accumulate_block(u_rows, rows, na, a0, a1, blk);
-      for (std::size_t a = a0; a < a1; ++a) {
-        double* row = matrix + act[a] * n;
-        const double* t = blk + a * na;
-        for (std::size_t b = a; b < na; ++b) row[act[b]] += t[b];
-      }
+      Add_Block_Triangle(u_rows, rows, na, a0, a1, act, matrix, n);
     };
     const double work = 0.5 * static_cast<double>(rows) * static_cast<double>(na) * static_cast<double>(na + 1);
     if (work < st.Parallel_Floor || tavelox::maths::Thread_Count() < 2) {
@@ -247,72 +194,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
   }
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
-  if (blocks > 0) {
-    // Each block's rows u = sqrt(w) d packed to its active parameters.
-    thread_local std::vector<double> packed;
-    thread_local std::vector<std::size_t> active, active_count;
-    if (packed.size() < blocks * G * n) packed.resize(blocks * G * n);
-    if (active.size() < blocks * n) active.resize(blocks * n);
-    active_count.assign(blocks, 0);
-    double* const pk = packed.data();
-    std::size_t* const act = active.data();
-    std::size_t* const nact = active_count.data();
-    const std::size_t* const acc = accepted.data();
-    tavelox::maths::Parallel_For(static_cast<int>(blocks), [&, pk, act, nact, acc](int bi) {
-      const std::size_t b = static_cast<std::size_t>(bi);
-      std::size_t* const a_b = act + b * n;
-      std::size_t na = 0;
-      for (std::size_t m = 0; m < n; ++m) {
-        bool any = false;
-        for (std::size_t k = 0; k < G && !any; ++k) any = rows[acc[b * G + k] * stride + m] != 0.0f;
-        if (any) a_b[na++] = m;
-      }
-      nact[b] = na;
-      double* const u = pk + b * G * n;
-      for (std::size_t k = 0; k < G; ++k) {
-        const std::size_t r = acc[b * G + k];
-        const double root = std::sqrt(w[r]);
-        const float* d = rows + r * stride;
-        for (std::size_t a = 0; a < na; ++a) u[k * na + a] = root * static_cast<double>(d[a_b[a]]);
-      }
-    });
-    // Pieces of parameter rows of about equal triangle entries.
-    const int threads = tavelox::maths::Thread_Count();
-    const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads) * 3, 1, n);
-    thread_local std::vector<std::size_t> cuts;
-    cuts.assign(1, 0);
-    const double total = 0.5 * static_cast<double>(n) * static_cast<double>(n + 1);
-    double sum = 0.0;
-    for (std::size_t m = 0; m < n; ++m) {
-      sum += static_cast<double>(n - m);
-      if (sum >= total * static_cast<double>(cuts.size()) / static_cast<double>(pieces) && m + 1 < n &&
-          cuts.size() < pieces)
-        cuts.push_back(m + 1);
-    }
-    cuts.push_back(n);
-    double* const matrix = st.Matrix.data();
-    const std::size_t* const ct = cuts.data();
-    tavelox::maths::Parallel_For(static_cast<int>(cuts.size()) - 1, [&, matrix, ct, pk, act, nact](int t) {
-      const std::size_t m0 = ct[static_cast<std::size_t>(t)], m1 = ct[static_cast<std::size_t>(t) + 1];
-      thread_local std::vector<double> block;
-      for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t na = nact[b];
-        const std::size_t* const a_b = act + b * n;
-        const std::size_t a0 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m0) - a_b);
-        const std::size_t a1 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m1) - a_b);
-        if (a0 >= a1) continue;
-        if (block.size() < na * na) block.resize(na * na);
-        double* const blk = block.data();
-        for (std::size_t a = a0; a < a1; ++a) std::fill(blk + a * na + a, blk + (a + 1) * na, 0.0);
-        accumulate_block(pk + b * G * n, static_cast<int>(G), na, a0, a1, blk);
-        for (std::size_t a = a0; a < a1; ++a) {
-          double* row = matrix + a_b[a] * n;
-          const double* tb = blk + a * na;
-          for (std::size_t c = a; c < na; ++c) row[a_b[c]] += tb[c];
-        }
-      }
-    });
-  }
+  Add_Blocks_To_Normal_Matrix(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data());
   // The rows left over are held (their vector terms are in already).
   for (std::size_t k = blocks * G; k < accepted.size(); ++k) {
     const std::size_t r = accepted[k];
