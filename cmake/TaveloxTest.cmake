@@ -15,12 +15,6 @@
 function(tavelox_test_compile_flags target)
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   target_compile_options(${target} PRIVATE $<${optimised}:-Og> $<${optimised}:-g1>)
-  # The sanitizer build checks the code under test at -O1; the test sources
-  # themselves at -O0, where the instrumented test macros compile more than
-  # twice as fast (they were nine tenths of that build's time).
-  if(TAVELOX_SANITIZE)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  endif()
 endfunction()
 
 function(tavelox_add_test)
