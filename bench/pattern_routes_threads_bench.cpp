@@ -42,6 +42,8 @@
 #include "refine/reflections/reflections.h"
 #include "scattering/peaks_axial.h"
 
+#include "cycle_bench_job.h"
+
 namespace {
 
 using namespace refine;
@@ -281,13 +283,6 @@ void set_field(std::string& text, const std::string& heading, std::size_t field,
 }
 
 bool read_large_job(int npr, bool optimise) {
-  static bool installed = false;
-  if (!installed) {
-    job::Reset_Front_End();
-    search::Install_Refinement_Core();
-    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 10, 0, 0, 0});
-    installed = true;
-  }
   const fs::path data = fs::path(TAVELOX_SOURCE_DIR) / "refine/cycle/tests/data/cycle";
   const std::string code = "large_iso";
   const fs::path folder = fs::temp_directory_path() / ("pattern_routes_bench_" + std::to_string(::getpid())) /
@@ -305,17 +300,7 @@ bool read_large_job(int npr, bool optimise) {
     std::ofstream(folder / (code + ".vmf"), std::ios::binary) << text;
   }
   fs::current_path(folder);
-  job::Start_Job_Run();
-  auto& files = job::Job().Files;
-  files.Control_Code = code;
-  files.Data_File_Names[0] = code;
-  files.Data_File_Extensions[0] = "";
-  job::Open_Run_File(1, 1, 1);
-  job::Open_Run_File(2, 1, 1);
-  control::Read_Control_File();
-  setup::Run_Setup_Report();
-  job::Job().Control.NCY = 1;
-  return !job::recording_front_end().stop_requested();
+  return cycle_bench::Read_Job_Here(code);
 }
 
 void BM_Large_Cycle_Route(benchmark::State& st, int npr, bool optimise) {

@@ -55,6 +55,8 @@
 #include "spacegroups/symmetry_build.h"
 #include "structure_factors/sfac.h"
 
+#include "cycle_bench_job.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -286,25 +288,8 @@ fs::path folder() {
 
 bool read_job() {
   using namespace refine;
-  static bool installed = false;
-  if (!installed) {
-    job::Reset_Front_End();
-    search::Install_Refinement_Core();
-    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 10, 0, 0, 0});
-    installed = true;
-  }
   fs::current_path(folder());
-  job::Start_Job_Run();
-  auto& files = job::Job().Files;
-  files.Control_Code = kCode;
-  files.Data_File_Names[0] = kCode;
-  files.Data_File_Extensions[0] = "";
-  job::Open_Run_File(1, 1, 1);
-  job::Open_Run_File(2, 1, 1);
-  control::Read_Control_File();
-  setup::Run_Setup_Report();
-  job::Job().Control.NCY = 1;
-  return !job::recording_front_end().stop_requested();
+  return cycle_bench::Read_Job_Here(kCode);
 }
 
 void BM_Ours_Cycle_One_Thread(benchmark::State& st) {

@@ -35,6 +35,8 @@
 #include "refine/search/search_assembly.h"
 #include "refine/setup/setup_run.h"
 
+#include "cycle_bench_job.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,25 +63,8 @@ struct Reflection_Row {
 // The job read as zt2k reads it and one cycle run on one thread; the
 // reflections of pattern 1 with their indices and s^2.
 bool prepare(const std::string& code, std::vector<Reflection_Row>& rows, std::string& why) {
-  static bool installed = false;
-  if (!installed) {
-    job::Reset_Front_End();
-    search::Install_Refinement_Core();
-    platform::os::set_fixed_local_time(platform::os::LocalTime{2026, 12, 28, 10, 0, 0, 0});
-    installed = true;
-  }
   fs::current_path(folder_of(code));
-  job::Start_Job_Run();
-  auto& files = job::Job().Files;
-  files.Control_Code = code;
-  files.Data_File_Names[0] = code;
-  files.Data_File_Extensions[0] = "";
-  job::Open_Run_File(1, 1, 1);
-  job::Open_Run_File(2, 1, 1);
-  control::Read_Control_File();
-  setup::Run_Setup_Report();
-  job::Job().Control.NCY = 1;
-  if (job::recording_front_end().stop_requested()) {
+  if (!cycle_bench::Read_Job_Here(code)) {
     why = job::recording_front_end().stop_text();
     return false;
   }
