@@ -6,10 +6,12 @@ namespace tavelox::fft::detail {
 namespace {
 
 typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float8U __attribute__((vector_size(32), aligned(4)));
 
 template <>
 struct VecTraits<8> {
   using V = Float8;
+  TAVELOX_FFT_UNALIGNED_ACCESS(Float8, Float8U)
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 4 x 4
@@ -19,11 +21,10 @@ struct VecTraits<8> {
     const V t1 = __builtin_shufflevector(y[0], y[1], 2, 3, 10, 11, 6, 7, 14, 15);
     const V t2 = __builtin_shufflevector(y[2], y[3], 0, 1, 8, 9, 4, 5, 12, 13);
     const V t3 = __builtin_shufflevector(y[2], y[3], 2, 3, 10, 11, 6, 7, 14, 15);
-    const V r[4] = {__builtin_shufflevector(t0, t2, 0, 1, 2, 3, 8, 9, 10, 11),
-                    __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 8, 9, 10, 11),
-                    __builtin_shufflevector(t0, t2, 4, 5, 6, 7, 12, 13, 14, 15),
-                    __builtin_shufflevector(t1, t3, 4, 5, 6, 7, 12, 13, 14, 15)};
-    __builtin_memcpy(out, r, sizeof r);
+    store(out, __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 8, 9, 10, 11));
+    store(out + 8, __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 8, 9, 10, 11));
+    store(out + 16, __builtin_shufflevector(t0, t2, 4, 5, 6, 7, 12, 13, 14, 15));
+    store(out + 24, __builtin_shufflevector(t1, t3, 4, 5, 6, 7, 12, 13, 14, 15));
   }
   // Transposes the 8 x 8 floats of r in place.
   static void transpose(V* r) {
@@ -46,10 +47,8 @@ struct VecTraits<8> {
   // Stores the eight complex values (re[p], im[p]) at out with the lanes p
   // in bit-reversed order (0 4 2 6 1 5 3 7).
   static void store_reversed_pairs(float* out, V re, V im) {
-    const V lo = __builtin_shufflevector(re, im, 0, 8, 4, 12, 2, 10, 6, 14);
-    const V hi = __builtin_shufflevector(re, im, 1, 9, 5, 13, 3, 11, 7, 15);
-    __builtin_memcpy(out, &lo, sizeof lo);
-    __builtin_memcpy(out + 8, &hi, sizeof hi);
+    store(out, __builtin_shufflevector(re, im, 0, 8, 4, 12, 2, 10, 6, 14));
+    store(out + 8, __builtin_shufflevector(re, im, 1, 9, 5, 13, 3, 11, 7, 15));
   }
 };
 

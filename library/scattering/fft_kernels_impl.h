@@ -13,6 +13,15 @@ namespace {
 
 typedef float Float2 __attribute__((vector_size(8)));
 typedef float Float4 __attribute__((vector_size(16)));
+// The same at any address of a float. Loads and stores through these keep the
+// alias set of float (a memcpy would alias everything, so that the compiler
+// reloads every field of a call's description after each store).
+typedef float Float2U __attribute__((vector_size(8), aligned(4)));
+typedef float Float4U __attribute__((vector_size(16), aligned(4)));
+// (Not through a template argument: that drops the alignment attribute.)
+#define TAVELOX_FFT_UNALIGNED_ACCESS(V, U)                                               \
+  static V load(const float* p) { return *reinterpret_cast<const U*>(p); }             \
+  static void store(float* p, V v) { *reinterpret_cast<U*>(p) = v; }
 
 template <int F>
 struct VecTraits;
@@ -20,25 +29,28 @@ struct VecTraits;
 template <>
 struct VecTraits<2> {
   using V = Float2;
+  TAVELOX_FFT_UNALIGNED_ACCESS(Float2, Float2U)
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0); }
   static V alternate() { return V{-1.0f, 1.0f}; }
   // Stores y[0..3] as the four consecutive values y0, y1, y2, y3.
   static void store_rows4(float* out, const V* y) {
-    for (int u = 0; u < 4; ++u) __builtin_memcpy(out + 2 * u, &y[u], sizeof(V));
+    for (int u = 0; u < 4; ++u) store(out + 2 * u, y[u]);
   }
 };
 
 template <>
 struct VecTraits<4> {
   using V = Float4;
+  TAVELOX_FFT_UNALIGNED_ACCESS(Float4, Float4U)
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 2 x 4
   // transpose of 64-bit pairs.
   static void store_rows4(float* out, const V* y) {
-    const V r[4] = {__builtin_shufflevector(y[0], y[1], 0, 1, 4, 5), __builtin_shufflevector(y[2], y[3], 0, 1, 4, 5),
-                    __builtin_shufflevector(y[0], y[1], 2, 3, 6, 7), __builtin_shufflevector(y[2], y[3], 2, 3, 6, 7)};
-    __builtin_memcpy(out, r, sizeof r);
+    store(out, __builtin_shufflevector(y[0], y[1], 0, 1, 4, 5));
+    store(out + 4, __builtin_shufflevector(y[2], y[3], 0, 1, 4, 5));
+    store(out + 8, __builtin_shufflevector(y[0], y[1], 2, 3, 6, 7));
+    store(out + 12, __builtin_shufflevector(y[2], y[3], 2, 3, 6, 7));
   }
   // Transposes the 4 x 4 floats of r in place.
   static void transpose(V* r) {
@@ -52,9 +64,8 @@ struct VecTraits<4> {
   // Stores the four complex values (re[p], im[p]) at out with the lanes p in
   // bit-reversed order (0 2 1 3).
   static void store_reversed_pairs(float* out, V re, V im) {
-    const V lo = __builtin_shufflevector(re, im, 0, 4, 2, 6), hi = __builtin_shufflevector(re, im, 1, 5, 3, 7);
-    __builtin_memcpy(out, &lo, sizeof lo);
-    __builtin_memcpy(out + 4, &hi, sizeof hi);
+    store(out, __builtin_shufflevector(re, im, 0, 4, 2, 6));
+    store(out + 4, __builtin_shufflevector(re, im, 1, 5, 3, 7));
   }
 };
 
@@ -71,12 +82,8 @@ struct Ops : VecTraits<F> {
     V im;
   };
 
-  static V load(const float* p) {
-    V v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static void store(float* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+  using T::load;
+  using T::store;
   static V splat(float x) { return V{} + x; }
   static Factor factor(float re, float im) { return {splat(re), splat(im) * T::alternate()}; }
   static V mul(V a, const Factor& w) { return a * w.re + T::swap_pairs(a) * w.im; }
