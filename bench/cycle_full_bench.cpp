@@ -240,6 +240,45 @@ void BM_Solve_50(benchmark::State& st) {
 }
 BENCHMARK(BM_Solve_50)->Unit(benchmark::kMicrosecond);
 
+// The solution of a larger system: a seeded symmetric positive definite
+// matrix of order 212 or 462 (the normal matrix of random design rows with
+// a small ridge), at 1, 2, 4, 8 and the machine's threads (0).
+void BM_Solve_Large(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const auto N = static_cast<std::size_t>(n);
+  tavelox::maths::Set_Thread_Count(static_cast<int>(st.range(1)));
+  std::mt19937 gen(static_cast<unsigned>(n));
+  std::normal_distribution<double> g(0.0, 1.0);
+  const std::size_t rows = N + 16;
+  std::vector<double> D(rows * N);
+  for (double& x : D) x = g(gen);
+  std::vector<float> M(N * N), V(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t k = i; k < N; ++k) {
+      double s = 0.0;
+      for (std::size_t r = 0; r < rows; ++r) s += D[r * N + i] * D[r * N + k];
+      M[i + N * k] = M[k + N * i] = static_cast<float>(s / static_cast<double>(rows) + (i == k ? 0.05 : 0.0));
+    }
+    V[i] = static_cast<float>(g(gen));
+  }
+  std::vector<float> m = M, v = V;
+  float cond = 0.0f;
+  for (auto _ : st) {
+    std::copy(M.begin(), M.end(), m.begin());
+    std::copy(V.begin(), V.end(), v.begin());
+    refine::cycle::Invert_Normal_Matrix(m.data(), n, v.data(), n, cond);
+    benchmark::DoNotOptimize(v.data());
+  }
+  st.counters["condition"] = cond;
+  st.counters["threads"] = tavelox::maths::Thread_Count();
+  tavelox::maths::Set_Thread_Count(0);
+}
+BENCHMARK(BM_Solve_Large)
+    ->ArgsProduct({{212, 462}, {1, 2, 4, 8, 0}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_Full_Cycle(benchmark::State& st) {
   build_job();
   for (auto _ : st) {

@@ -3,13 +3,22 @@
 // in an index list. The work vectors grow once to the largest n met and are
 // reused, so a cycle allocates nothing here. A pivot is compared with the
 // running maximum held in single precision, so that of two equal candidates
-// the earlier stays, as the listing's pivots always did. Each pivot's row
-// updates of a large matrix run over the cores (each row from the pivot
-// row alone, so the result does not depend on the thread count), in AVX2
-// where the processor has it (the same bits: no fused multiply-add).
+// the earlier stays, as the listing's pivots always did.
+//
+// The pivots go in groups of kGroup. The group's own columns (the panel) are
+// eliminated first, pivot by pivot, on the calling thread: that chooses the
+// pivots and records for each its row, its reciprocal and the multipliers of
+// the other rows. Then every other column, and the vector as one more, takes
+// the group's steps in order, in pieces of columns over the cores. Each
+// entry gets the very products and subtractions, in the same order, that a
+// pivot-by-pivot elimination of the whole rows gives it, so the result does
+// not depend on the grouping nor on the thread count; in AVX2 where the
+// processor has it (the same bits: no fused multiply-add).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "foundations/maths_threads.h"
@@ -25,20 +34,45 @@ namespace refine::cycle {
 namespace {
 
 constexpr double kPivotFloor = 9.99999991097579e-38;  // the single-precision 1e-37
-// From this order on the elimination of each pivot goes over the cores.
-constexpr std::size_t kParallelOrder = 320;
-constexpr std::size_t kRowsPerTask = 24;
+// Pivots per group, columns per piece of the update of the other columns,
+// and the order from which the pieces go over the cores. The rows of the
+// work copy start on pairs of cache lines (kLine doubles, as the processors'
+// neighbour-line fetches take them) and the pieces cover whole pairs, so
+// that two threads never write, nor fetch ahead, the same line.
+constexpr std::size_t kGroup = 32;
+constexpr std::size_t kColumnsPerTask = 32;
+constexpr std::size_t kParallelOrder = 96;
+constexpr std::size_t kLine = 16;
+static_assert(kColumnsPerTask % kLine == 0 && kGroup % kLine == 0);
 
+std::size_t row_stride(std::size_t n) noexcept { return (n + kLine - 1) / kLine * kLine; }
+
+// The first element of v on a kLine boundary (v holds kLine more).
+double* on_line(std::vector<double>& v) noexcept {
+  const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::size_t skip = (kLine - (at / sizeof(double)) % kLine) % kLine;
+  return v.data() + skip;
+}
+
+// M: n rows of stride row_stride(n); U[S * kGroup + k]: row S's multiplier
+// of the group's step k (0 where the row takes no update: the pivot rows up
+// to their own step); Up[m * kGroup + k]: pivot row m's multipliers of the
+// steps before its own; P[k * stride + j]: the pivot row of step k as that
+// step leaves it.
 struct Work {
-  std::vector<double> M, v, s;
+  std::vector<double> M, v, s, U, Up, P;
   std::vector<int> idx;
   void size_for(std::size_t n) {
-    if (M.size() < n * n) M.resize(n * n);
+    const std::size_t ld = row_stride(n);
+    if (M.size() < n * ld + kLine) M.resize(n * ld + kLine);
+    if (P.size() < kGroup * ld + kLine) P.resize(kGroup * ld + kLine);
     if (v.size() < n) {
       v.resize(n);
       s.resize(n);
       idx.resize(n);
     }
+    if (U.size() < n * kGroup) U.resize(n * kGroup);
+    if (Up.size() < kGroup * kGroup) Up.resize(kGroup * kGroup);
   }
 };
 Work& work() {
@@ -46,42 +80,190 @@ Work& work() {
   return w;
 }
 
-// Rows r0 .. r1 - 1 (positions in idx) other than the pivot's K, each from
-// the pivot row alone: one product and one subtraction per entry (no fused
-// multiply-add), so that the AVX2 form and the baseline give the same bits.
-[[gnu::always_inline]] inline void eliminate_rows_body(double* M, std::size_t N, const int* idx, std::size_t K,
-                                                       const double* prow, double* v, double vp, std::size_t r0,
-                                                       std::size_t r1) noexcept {
-  for (std::size_t rr = r0; rr < r1; ++rr) {
-    if (rr == K) continue;
-    const std::size_t S = static_cast<std::size_t>(idx[rr]);
-    double* __restrict srow = M + S * N;
-    const double u = srow[K];
-    if (u == 0.0) continue;
-    v[S] -= vp * u;
-    for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
-    srow[K] = -prow[K] * u;
+// The steps of one group as its panel left them.
+struct Group {
+  double* M = nullptr;
+  double* v = nullptr;
+  std::size_t N = 0, LD = 0;    // order, row stride of M and P
+  std::size_t K0 = 0, nb = 0;  // the panel: columns K0 .. K0 + nb - 1
+  const double* U = nullptr;
+  const double* Up = nullptr;
+  double* P = nullptr;
+  int piv[kGroup] = {};
+  double t[kGroup] = {};
+  alignas(128) double Pv[kGroup] = {};  // the vector's entry of each pivot row, as P
+};
+
+// The nonzero multipliers of a row, in step order.
+struct Steps {
+  std::size_t count = 0;
+  std::size_t k[kGroup];
+  double u[kGroup];
+};
+[[gnu::always_inline]] inline void gather_steps(const double* u, std::size_t nb, Steps& st) noexcept {
+  st.count = 0;
+  for (std::size_t k = 0; k < nb; ++k) {
+    if (u[k] == 0.0) continue;
+    st.k[st.count] = k;
+    st.u[st.count] = u[k];
+    ++st.count;
   }
 }
 
-[[gnu::target("avx2")]] void eliminate_rows_avx2(double* M, std::size_t N, const int* idx, std::size_t K,
-                                                 const double* prow, double* v, double vp, std::size_t r0,
-                                                 std::size_t r1) noexcept {
-  eliminate_rows_body(M, N, idx, K, prow, v, vp, r0, r1);
+// Four doubles as one value (two registers without AVX); each operation is
+// that of every element alone, so the bits are those of the scalar code.
+typedef double Quad __attribute__((vector_size(32)));
+typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
+#define TAVELOX_QUAD(p) (*reinterpret_cast<const Quad_At*>(p))
+#define TAVELOX_QUAD_OUT(p) (*reinterpret_cast<Quad_At*>(p))
+
+// row[j0 .. j1) -= P_k[j] * u_k for the steps in order: one product and one
+// subtraction each (no fused multiply-add), the running values held in
+// registers over 16 columns.
+[[gnu::always_inline]] inline void apply_steps(double* __restrict row, const double* __restrict P, std::size_t PN,
+                                               const Steps& st, std::size_t j0, std::size_t j1) noexcept {
+  if (st.count == 0) return;
+  std::size_t j = j0;
+  for (; j + 16 <= j1; j += 16) {
+    Quad a0 = TAVELOX_QUAD(row + j), a1 = TAVELOX_QUAD(row + j + 4), a2 = TAVELOX_QUAD(row + j + 8),
+         a3 = TAVELOX_QUAD(row + j + 12);
+    for (std::size_t c = 0; c < st.count; ++c) {
+      const double* pk = P + st.k[c] * PN + j;
+      const double u = st.u[c];
+      a0 -= TAVELOX_QUAD(pk) * u;
+      a1 -= TAVELOX_QUAD(pk + 4) * u;
+      a2 -= TAVELOX_QUAD(pk + 8) * u;
+      a3 -= TAVELOX_QUAD(pk + 12) * u;
+    }
+    TAVELOX_QUAD_OUT(row + j) = a0;
+    TAVELOX_QUAD_OUT(row + j + 4) = a1;
+    TAVELOX_QUAD_OUT(row + j + 8) = a2;
+    TAVELOX_QUAD_OUT(row + j + 12) = a3;
+  }
+  for (; j + 4 <= j1; j += 4) {
+    Quad a0 = TAVELOX_QUAD(row + j);
+    for (std::size_t c = 0; c < st.count; ++c) a0 -= TAVELOX_QUAD(P + st.k[c] * PN + j) * st.u[c];
+    TAVELOX_QUAD_OUT(row + j) = a0;
+  }
+  for (; j < j1; ++j) {
+    double x = row[j];
+    for (std::size_t c = 0; c < st.count; ++c) x -= P[st.k[c] * PN + j] * st.u[c];
+    row[j] = x;
+  }
 }
 
-void eliminate_rows_baseline(double* M, std::size_t N, const int* idx, std::size_t K, const double* prow, double* v,
-                             double vp, std::size_t r0, std::size_t r1) noexcept {
-  eliminate_rows_body(M, N, idx, K, prow, v, vp, r0, r1);
+// The group's steps on columns j0 .. j1 - 1 (outside the panel): the pivot
+// rows first, each through the steps before its own and its scaling (which
+// gives P), then every row through the steps after its own.
+[[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t j0, std::size_t j1) noexcept {
+  const std::size_t N = g.N, LD = g.LD;
+  Steps st;
+  for (std::size_t m = 0; m < g.nb; ++m) {
+    double* row = g.M + static_cast<std::size_t>(g.piv[m]) * LD;
+    gather_steps(g.Up + m * kGroup, m, st);
+    apply_steps(row, g.P, LD, st, j0, j1);
+    const double t = g.t[m];
+    double* pm = g.P + m * LD;
+    for (std::size_t j = j0; j < j1; ++j) {
+      row[j] *= t;
+      pm[j] = row[j];
+    }
+  }
+  for (std::size_t S = 0; S < N; ++S) {
+    gather_steps(g.U + S * kGroup, g.nb, st);
+    apply_steps(g.M + S * LD, g.P, LD, st, j0, j1);
+  }
 }
 
-void eliminate_rows(double* M, std::size_t N, const int* idx, std::size_t K, const double* prow, double* v, double vp,
-                    std::size_t r0, std::size_t r1) noexcept {
+[[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t j0, std::size_t j1) noexcept {
+  update_columns_body(g, j0, j1);
+}
+
+void update_columns_baseline(const Group& g, std::size_t j0, std::size_t j1) noexcept {
+  update_columns_body(g, j0, j1);
+}
+
+std::atomic<bool> g_baseline{false};
+
+bool use_avx2() noexcept {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
-    eliminate_rows_avx2(M, N, idx, K, prow, v, vp, r0, r1);
+  return avx2 && !g_baseline.load(std::memory_order_relaxed);
+}
+
+void update_columns(const Group& g, std::size_t j0, std::size_t j1) noexcept {
+  if (j1 <= j0) return;
+  if (use_avx2())
+    update_columns_avx2(g, j0, j1);
   else
-    eliminate_rows_baseline(M, N, idx, K, prow, v, vp, r0, r1);
+    update_columns_baseline(g, j0, j1);
+}
+
+// The vector as a column (a few products per row: no need for the pair).
+void update_vector(Group& g) noexcept {
+  double* v = g.v;
+  for (std::size_t m = 0; m < g.nb; ++m) {
+    const std::size_t p = static_cast<std::size_t>(g.piv[m]);
+    double x = v[p];
+    const double* u = g.Up + m * kGroup;
+    for (std::size_t k = 0; k < m; ++k)
+      if (u[k] != 0.0) x -= g.Pv[k] * u[k];
+    x *= g.t[m];
+    v[p] = x;
+    g.Pv[m] = x;
+  }
+  for (std::size_t S = 0; S < g.N; ++S) {
+    const double* u = g.U + S * kGroup;
+    double x = v[S];
+    for (std::size_t k = 0; k < g.nb; ++k)
+      if (u[k] != 0.0) x -= g.Pv[k] * u[k];
+    v[S] = x;
+  }
+}
+
+// The columns outside the panel in pieces of kColumnsPerTask, counted with
+// the panel left out: piece i's columns as at most two ranges.
+void update_piece(const Group& g, std::size_t piece) noexcept {
+  const std::size_t others = g.N - g.nb;
+  const std::size_t c0 = piece * kColumnsPerTask, c1 = std::min(others, c0 + kColumnsPerTask);
+  if (c0 < g.K0) update_columns(g, c0, std::min(c1, g.K0));
+  if (c1 > g.K0) update_columns(g, std::max(c0, g.K0) + g.nb, c1 + g.nb);
+}
+
+// One step of the panel: the pivot row p scaled, every other row with a
+// nonzero multiplier updated over the panel's columns, the multipliers kept.
+[[gnu::always_inline]] inline void panel_step_body(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb,
+                                                   std::size_t k, std::size_t p, double t, double* U) noexcept {
+  double* __restrict prow = M + p * LD + K0;
+  for (std::size_t j = 0; j < nb; ++j) prow[j] *= t;
+  prow[k] = t;
+  U[p * kGroup + k] = 0.0;
+  for (std::size_t S = 0; S < N; ++S) {
+    if (S == p) continue;
+    double* __restrict srow = M + S * LD + K0;
+    const double u = srow[k];
+    U[S * kGroup + k] = u;
+    if (u == 0.0) continue;
+    for (std::size_t j = 0; j < nb; ++j) srow[j] -= prow[j] * u;
+    srow[k] = -prow[k] * u;
+  }
+}
+
+[[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k,
+                                             std::size_t p, double t, double* U) noexcept {
+  panel_step_body(M, LD, N, K0, nb, k, p, t, U);
+}
+
+void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k, std::size_t p,
+                         double t, double* U) noexcept {
+  panel_step_body(M, LD, N, K0, nb, k, p, t, U);
+}
+
+void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k, std::size_t p, double t,
+                double* U) noexcept {
+  if (use_avx2())
+    panel_step_avx2(M, LD, N, K0, nb, k, p, t, U);
+  else
+    panel_step_baseline(M, LD, N, K0, nb, k, p, t, U);
 }
 
 }  // namespace
@@ -104,7 +286,8 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   const auto N = static_cast<std::size_t>(n);
   Work& w = work();
   w.size_for(N);
-  double* M = w.M.data();
+  const std::size_t LD = row_stride(N);
+  double* M = on_line(w.M);
   double* v = w.v.data();
   double* s = w.s.data();
   int* idx = w.idx.data();
@@ -112,7 +295,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   float C = 0.0f;
   for (std::size_t j = 0; j < N; ++j) {
     double big = 0.0, sum = 0.0;
-    double* row = M + j * N;
+    double* row = M + j * LD;
     for (std::size_t k = 0; k < N; ++k) {
       const double x = a(static_cast<int>(j), static_cast<int>(k));
       row[k] = x;
@@ -131,45 +314,70 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
       for (std::size_t k = 0; k < N; ++k) row[k] *= inv;
     }
   }
-  for (std::size_t K = 0; K < N; ++K) {
-    // Pivot among positions K..n-1; the running maximum is held in single precision.
-    std::size_t r = K;
-    float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * N + K]));
-    for (std::size_t q = K + 1; q < N; ++q) {
-      const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * N + K]);
-      if (m > static_cast<double>(amax)) {
-        amax = static_cast<float>(m);
-        r = q;
+  Group g;
+  g.M = M;
+  g.v = v;
+  g.N = N;
+  g.LD = LD;
+  g.U = w.U.data();
+  g.Up = w.Up.data();
+  g.P = on_line(w.P);
+  const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
+  for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
+    const std::size_t nb = std::min(kGroup, N - K0);
+    g.K0 = K0;
+    g.nb = nb;
+    for (std::size_t k = 0; k < nb; ++k) {
+      const std::size_t K = K0 + k;
+      // Pivot among positions K..n-1; the running maximum is held in single precision.
+      std::size_t r = K;
+      float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + K]));
+      for (std::size_t q = K + 1; q < N; ++q) {
+        const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + K]);
+        if (m > static_cast<double>(amax)) {
+          amax = static_cast<float>(m);
+          r = q;
+        }
+      }
+      std::swap(idx[K], idx[r]);
+      const std::size_t p = static_cast<std::size_t>(idx[K]);
+      const double q = M[p * LD + K];
+      if (!std::isfinite(q)) return Solution_Status::Not_Finite;
+      if (std::fabs(q) < kPivotFloor) {
+        tavelox::textio::write_record(job::kListingUnit, " ==> Singular matrix!!, fix some parameters!");
+        job::Write_Screen_Line(" Singular matrix!!, fix some parameters!");
+        Stop_Job(" Singular Matrix!! ");
+        return Solution_Status::Singular;
+      }
+      const double t = 1.0 / q;
+      g.piv[k] = static_cast<int>(p);
+      g.t[k] = t;
+      panel_step(M, LD, N, K0, nb, k, p, t, w.U.data());
+    }
+    // The pivot rows' multipliers of the steps before their own move to Up;
+    // in U they become zeros, so that a pivot row takes only the later steps
+    // there.
+    double* U = w.U.data();
+    double* Up = w.Up.data();
+    for (std::size_t m = 0; m < nb; ++m) {
+      double* um = U + static_cast<std::size_t>(g.piv[m]) * kGroup;
+      for (std::size_t k = 0; k < m; ++k) {
+        Up[m * kGroup + k] = um[k];
+        um[k] = 0.0;
       }
     }
-    std::swap(idx[K], idx[r]);
-    const std::size_t p = static_cast<std::size_t>(idx[K]);
-    double* prow = M + p * N;
-    const double q = prow[K];
-    if (!std::isfinite(q)) return Solution_Status::Not_Finite;
-    if (std::fabs(q) < kPivotFloor) {
-      tavelox::textio::write_record(job::kListingUnit, " ==> Singular matrix!!, fix some parameters!");
-      job::Write_Screen_Line(" Singular matrix!!, fix some parameters!");
-      Stop_Job(" Singular Matrix!! ");
-      return Solution_Status::Singular;
-    }
-    const double t = 1.0 / q;
-    for (std::size_t j = 0; j < N; ++j) prow[j] *= t;
-    prow[K] = t;
-    v[p] *= t;
-    const double vp = v[p];
-    auto eliminate = [=](std::size_t r0, std::size_t r1) {
-      eliminate_rows(M, N, idx, K, prow, v, vp, r0, r1);
-    };
-    // Every row is updated from the pivot row alone: the rows go over the
-    // cores in pieces for a large matrix, with the same result.
-    if (N < kParallelOrder || tavelox::maths::Thread_Count() < 2) {
-      eliminate(0, N);
+    // The other columns and the vector.
+    const int pieces = tavelox::maths::Task_Count(N - nb, kColumnsPerTask);
+    if (pieces == 0) {
+      update_vector(g);
+    } else if (!parallel || pieces < 2) {
+      update_vector(g);
+      for (int piece = 0; piece < pieces; ++piece) update_piece(g, static_cast<std::size_t>(piece));
     } else {
-      const int pieces = tavelox::maths::Task_Count(N, kRowsPerTask);
-      tavelox::maths::Parallel_For(pieces, [&](int piece) {
-        const std::size_t r0 = static_cast<std::size_t>(piece) * kRowsPerTask;
-        eliminate(r0, std::min(N, r0 + kRowsPerTask));
+      Group* gp = &g;
+      tavelox::maths::Parallel_For(pieces, [gp](int piece) {
+        if (piece == 0) update_vector(*gp);
+        update_piece(*gp, static_cast<std::size_t>(piece));
       });
     }
   }
@@ -179,7 +387,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     if (!std::isfinite(b[k])) return Solution_Status::Not_Finite;
   }
   for (std::size_t k = 0; k < N; ++k) {
-    const double* row = M + static_cast<std::size_t>(idx[k]) * N;
+    const double* row = M + static_cast<std::size_t>(idx[k]) * LD;
     for (std::size_t j = 0; j < N; ++j) {
       const std::size_t col = static_cast<std::size_t>(idx[j]);
       a(static_cast<int>(k), static_cast<int>(col)) = static_cast<float>(row[j] / s[col]);
@@ -195,6 +403,8 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   condition = C * D;
   return Solution_Status::Solved;
 }
+
+void Use_Baseline_Kernels(bool on) noexcept { g_baseline.store(on, std::memory_order_relaxed); }
 
 Solution_Status Invert_Normal_Matrix(int n, float& condition) {
   auto& a = job::Job().Arrays;

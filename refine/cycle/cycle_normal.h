@@ -3,7 +3,9 @@
 // and partial pivoting through an index list (rows are never moved); the
 // matrix is inverted in place and the vector becomes the shifts. The
 // condition estimate is the product of the maximum absolute row sums of the
-// matrix and of its inverse (the infinity-norm condition number).
+// matrix and of its inverse (the infinity-norm condition number). The
+// elimination of a larger matrix goes over the cores, with the same result
+// for any thread count.
 #ifndef REFINE_CYCLE_CYCLE_NORMAL_H
 #define REFINE_CYCLE_CYCLE_NORMAL_H
 
@@ -22,6 +24,11 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
 
 // The same on the job's RJAC and VX.
 Solution_Status Invert_Normal_Matrix(int n, float& condition);
+
+// For the tests: true takes the kernels without AVX2 even where the
+// processor has it (the same bits either way); false returns to the
+// processor's choice.
+void Use_Baseline_Kernels(bool on) noexcept;
 
 }  // namespace refine::cycle
 

@@ -1,9 +1,15 @@
 // Invert_Normal_Matrix: the small cases (n = 1, identity, diag(1,
 // 1e-6), pivot ties, a zero leading element), the zero-pivot stop through the
 // orderly stop, values that are not finite, and equilibrated SPD matrices up
-// to n = 500 against numpy (scripts/cycle/driver_normal_reference.py).
+// to n = 500 against numpy (scripts/cycle/driver_normal_reference.py). The
+// grouped elimination against the plain pivot-by-pivot one (kept below as it
+// was written), bit for bit, for orders around the group size and beyond,
+// on 1, 2, 3 and 8 threads, with and without the AVX2 kernels.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,8 +17,11 @@
 
 #include "foundations/textio_units.h"
 #include "foundations/maths_threads.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_normal.h"
 #include "refine/cycle/tests/test_cycle_driver_support.h"
+#include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "testing/test_support_fixture_table.h"
 
 namespace refine::cycle {
@@ -255,6 +264,341 @@ TEST(CycleNormal, LargeMatrixSameBitsForAnyThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(Numpy, CycleNormalSpd, ::testing::ValuesIn(spd_cases()),
                          [](const auto& p) { return "n" + std::to_string(p.param.n); });
+
+
+// The elimination as it stood before the pivots went in groups: one pivot
+// at a time over whole rows. Kept word for word as the reference of the
+// grouped form, which must give the same bits.
+namespace unblocked {
+
+constexpr double kPivotFloor = 9.99999991097579e-38;  // the single-precision 1e-37
+// From this order on the elimination of each pivot goes over the cores.
+constexpr std::size_t kParallelOrder = 320;
+constexpr std::size_t kRowsPerTask = 24;
+
+struct Work {
+  std::vector<double> M, v, s;
+  std::vector<int> idx;
+  void size_for(std::size_t n) {
+    if (M.size() < n * n) M.resize(n * n);
+    if (v.size() < n) {
+      v.resize(n);
+      s.resize(n);
+      idx.resize(n);
+    }
+  }
+};
+Work& work() {
+  thread_local Work w;
+  return w;
+}
+
+// Rows r0 .. r1 - 1 (positions in idx) other than the pivot's K, each from
+// the pivot row alone: one product and one subtraction per entry (no fused
+// multiply-add), so that the AVX2 form and the baseline give the same bits.
+[[gnu::always_inline]] inline void eliminate_rows_body(double* M, std::size_t N, const int* idx, std::size_t K,
+                                                       const double* prow, double* v, double vp, std::size_t r0,
+                                                       std::size_t r1) noexcept {
+  for (std::size_t rr = r0; rr < r1; ++rr) {
+    if (rr == K) continue;
+    const std::size_t S = static_cast<std::size_t>(idx[rr]);
+    double* __restrict srow = M + S * N;
+    const double u = srow[K];
+    if (u == 0.0) continue;
+    v[S] -= vp * u;
+    for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
+    srow[K] = -prow[K] * u;
+  }
+}
+
+[[gnu::target("avx2")]] void eliminate_rows_avx2(double* M, std::size_t N, const int* idx, std::size_t K,
+                                                 const double* prow, double* v, double vp, std::size_t r0,
+                                                 std::size_t r1) noexcept {
+  eliminate_rows_body(M, N, idx, K, prow, v, vp, r0, r1);
+}
+
+void eliminate_rows_baseline(double* M, std::size_t N, const int* idx, std::size_t K, const double* prow, double* v,
+                             double vp, std::size_t r0, std::size_t r1) noexcept {
+  eliminate_rows_body(M, N, idx, K, prow, v, vp, r0, r1);
+}
+
+void eliminate_rows(double* M, std::size_t N, const int* idx, std::size_t K, const double* prow, double* v, double vp,
+                    std::size_t r0, std::size_t r1) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    eliminate_rows_avx2(M, N, idx, K, prow, v, vp, r0, r1);
+  else
+    eliminate_rows_baseline(M, N, idx, K, prow, v, vp, r0, r1);
+}
+
+Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& condition) {
+  if (n < 1) {
+    condition = 0.0f;
+    return Solution_Status::Solved;
+  }
+  const auto L = static_cast<std::size_t>(lda);
+  auto a = [&](int i, int j) -> float& { return A[static_cast<std::size_t>(i) + L * static_cast<std::size_t>(j)]; };
+  if (n == 1) {
+    if (!std::isfinite(a(0, 0)) || !std::isfinite(b[0]) || a(0, 0) == 0.0f) return Solution_Status::Not_Finite;
+    const float r = 1.0f / a(0, 0);
+    a(0, 0) = r;
+    b[0] = r * b[0];
+    condition = 1.0f;
+    return std::isfinite(r) && std::isfinite(b[0]) ? Solution_Status::Solved : Solution_Status::Not_Finite;
+  }
+  const auto N = static_cast<std::size_t>(n);
+  Work& w = work();
+  w.size_for(N);
+  double* M = w.M.data();
+  double* v = w.v.data();
+  double* s = w.s.data();
+  int* idx = w.idx.data();
+  // Copy (row-major) and equilibrate each row by its largest element.
+  float C = 0.0f;
+  for (std::size_t j = 0; j < N; ++j) {
+    double big = 0.0, sum = 0.0;
+    double* row = M + j * N;
+    for (std::size_t k = 0; k < N; ++k) {
+      const double x = a(static_cast<int>(j), static_cast<int>(k));
+      row[k] = x;
+      big = std::max(big, std::fabs(x));
+      sum += std::fabs(x);
+    }
+    v[j] = b[j];
+    if (!std::isfinite(sum) || !std::isfinite(v[j])) return Solution_Status::Not_Finite;
+    C = std::max(C, static_cast<float>(sum));
+    idx[j] = static_cast<int>(j);
+    s[j] = big;
+    // A zero row cannot be scaled; it gives a zero pivot below.
+    if (big > 0.0) {
+      const double inv = 1.0 / big;
+      v[j] *= inv;
+      for (std::size_t k = 0; k < N; ++k) row[k] *= inv;
+    }
+  }
+  for (std::size_t K = 0; K < N; ++K) {
+    // Pivot among positions K..n-1; the running maximum is held in single precision.
+    std::size_t r = K;
+    float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * N + K]));
+    for (std::size_t q = K + 1; q < N; ++q) {
+      const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * N + K]);
+      if (m > static_cast<double>(amax)) {
+        amax = static_cast<float>(m);
+        r = q;
+      }
+    }
+    std::swap(idx[K], idx[r]);
+    const std::size_t p = static_cast<std::size_t>(idx[K]);
+    double* prow = M + p * N;
+    const double q = prow[K];
+    if (!std::isfinite(q)) return Solution_Status::Not_Finite;
+    if (std::fabs(q) < kPivotFloor) {
+      tavelox::textio::write_record(job::kListingUnit, " ==> Singular matrix!!, fix some parameters!");
+      job::Write_Screen_Line(" Singular matrix!!, fix some parameters!");
+      Stop_Job(" Singular Matrix!! ");
+      return Solution_Status::Singular;
+    }
+    const double t = 1.0 / q;
+    for (std::size_t j = 0; j < N; ++j) prow[j] *= t;
+    prow[K] = t;
+    v[p] *= t;
+    const double vp = v[p];
+    auto eliminate = [=](std::size_t r0, std::size_t r1) {
+      eliminate_rows(M, N, idx, K, prow, v, vp, r0, r1);
+    };
+    // Every row is updated from the pivot row alone: the rows go over the
+    // cores in pieces for a large matrix, with the same result.
+    if (N < kParallelOrder || tavelox::maths::Thread_Count() < 2) {
+      eliminate(0, N);
+    } else {
+      const int pieces = tavelox::maths::Task_Count(N, kRowsPerTask);
+      tavelox::maths::Parallel_For(pieces, [&](int piece) {
+        const std::size_t r0 = static_cast<std::size_t>(piece) * kRowsPerTask;
+        eliminate(r0, std::min(N, r0 + kRowsPerTask));
+      });
+    }
+  }
+  // Back to the given order and scale; the row sums of the inverse.
+  for (std::size_t k = 0; k < N; ++k) {
+    b[k] = static_cast<float>(v[static_cast<std::size_t>(idx[k])]);
+    if (!std::isfinite(b[k])) return Solution_Status::Not_Finite;
+  }
+  for (std::size_t k = 0; k < N; ++k) {
+    const double* row = M + static_cast<std::size_t>(idx[k]) * N;
+    for (std::size_t j = 0; j < N; ++j) {
+      const std::size_t col = static_cast<std::size_t>(idx[j]);
+      a(static_cast<int>(k), static_cast<int>(col)) = static_cast<float>(row[j] / s[col]);
+    }
+  }
+  float D = 0.0f;
+  for (std::size_t k = 0; k < N; ++k) {
+    float sum = 0.0f;
+    for (std::size_t j = 0; j < N; ++j) sum += std::fabs(a(static_cast<int>(k), static_cast<int>(j)));
+    D = std::max(D, sum);
+  }
+  if (!std::isfinite(D)) return Solution_Status::Not_Finite;
+  condition = C * D;
+  return Solution_Status::Solved;
+}
+
+}  // namespace unblocked
+
+// The matrices of the comparison.
+enum class Kind {
+  Normal,     // a normal matrix of random design rows with a ridge
+  Ill_Posed,  // the same of as many rows as columns, no ridge: a rounding shows
+  Pivoting,   // symmetric, indefinite, every third diagonal element zero: row exchanges
+  Blocks,     // block diagonal with signed zeros off the blocks: multipliers of zero
+  Singular,   // a zero row and column half way: the zero pivot
+  Overflow,   // a solution beyond the single-precision range
+  Not_A_Number,  // a NaN in the matrix
+};
+const char* kind_name(Kind k) {
+  switch (k) {
+    case Kind::Normal: return "Normal";
+    case Kind::Ill_Posed: return "IllPosed";
+    case Kind::Pivoting: return "Pivoting";
+    case Kind::Blocks: return "Blocks";
+    case Kind::Singular: return "Singular";
+    case Kind::Overflow: return "Overflow";
+    case Kind::Not_A_Number: return "NaN";
+  }
+  return "?";
+}
+
+struct Grouped_Case {
+  int n = 0;
+  Kind kind = Kind::Normal;
+};
+void PrintTo(const Grouped_Case& c, std::ostream* os) { *os << "n=" << c.n << " " << kind_name(c.kind); }
+
+// A small generator of its own (the same numbers everywhere).
+struct Lcg {
+  unsigned long long x;
+  double next() {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(x >> 11) / 9007199254740992.0 - 0.5;
+  }
+};
+
+Dense grouped_matrix(const Grouped_Case& c) {
+  const int n = c.n;
+  Dense m(n);
+  Lcg g{static_cast<unsigned long long>(n) * 7919ULL + static_cast<unsigned long long>(c.kind)};
+  if (c.kind == Kind::Normal || c.kind == Kind::Ill_Posed || c.kind == Kind::Overflow || c.kind == Kind::Not_A_Number) {
+    const bool ill = c.kind == Kind::Ill_Posed;
+    const int rows = ill ? n : n + 8;
+    std::vector<double> D(static_cast<std::size_t>(rows * n));
+    for (double& x : D) x = g.next();
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        double s = 0.0;
+        for (int r = 0; r < rows; ++r) s += D[static_cast<std::size_t>(r * n + i)] * D[static_cast<std::size_t>(r * n + j)];
+        m(i, j) = m(j, i) = static_cast<float>(s * (1.0 + 0.1 * (i % 7)) * (1.0 + 0.1 * (j % 7)) + (i == j && !ill ? 0.02 : 0.0));
+      }
+  } else if (c.kind == Kind::Pivoting || c.kind == Kind::Singular) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) m(i, j) = m(j, i) = static_cast<float>(i == j ? (i % 3 == 0 ? 0.0 : g.next()) : g.next());
+    if (c.kind == Kind::Singular && n > 1) {
+      const int z = n / 2;
+      for (int k = 0; k < n; ++k) m(z, k) = m(k, z) = 0.0f;
+    }
+  } else {
+    // Blocks of 1 to 40 along the diagonal; off them signed zeros, and a
+    // coupling of each block's first row to the block before it.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) m(i, j) = (i + j) % 2 == 0 ? 0.0f : -0.0f;
+    int b0 = 0, prev = -1;
+    while (b0 < n) {
+      const int size = std::min(n - b0, 1 + static_cast<int>((g.next() + 0.5) * 40.0));
+      for (int i = b0; i < b0 + size; ++i)
+        for (int j = i; j < b0 + size; ++j)
+          m(i, j) = m(j, i) = static_cast<float>(i == j ? 2.0 + g.next() : g.next() * 0.5);
+      if (prev >= 0) m(b0, prev) = m(prev, b0) = 0.25f;
+      prev = b0;
+      b0 += size;
+    }
+  }
+  for (int i = 0; i < n; ++i) m.b[static_cast<std::size_t>(i)] = static_cast<float>(c.kind == Kind::Overflow ? 3.0e38 : std::cos(0.7 * i));
+  if (c.kind == Kind::Overflow) {
+    // Scaled down: the inverse, and so the solution, grows beyond the range.
+    for (float& x : m.a) x *= 1.0e-3f;
+  }
+  if (c.kind == Kind::Not_A_Number) m(n - 1, n / 2) = std::nanf("");
+  return m;
+}
+
+std::vector<Grouped_Case> grouped_cases() {
+  std::vector<Grouped_Case> out;
+  for (int n : {1, 2, 7, 31, 32, 33, 64, 100, 212, 333, 462})
+    for (Kind k : {Kind::Normal, Kind::Ill_Posed, Kind::Pivoting, Kind::Blocks, Kind::Singular, Kind::Overflow, Kind::Not_A_Number})
+      out.push_back({n, k});
+  return out;
+}
+
+class CycleNormalGrouped : public ::testing::TestWithParam<Grouped_Case> {
+ protected:
+  void TearDown() override {
+    tavelox::maths::Set_Thread_Count(0);
+    Use_Baseline_Kernels(false);
+  }
+};
+
+// The inverse, the solution (as far as written), the condition, the status
+// and the messages are those of the pivot-by-pivot elimination, bit for
+// bit, on every thread count and with either kernel.
+TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
+  const Grouped_Case& c = GetParam();
+  const Dense given = grouped_matrix(c);
+  auto& fe = job::recording_front_end();
+  Dense want = given;
+  float want_cond = -2.0f;
+  tavelox::maths::Set_Thread_Count(1);
+  const Solution_Status want_status = unblocked::Invert_Normal_Matrix(want.a.data(), c.n, want.b.data(), c.n, want_cond);
+  const std::vector<std::string> want_lines = fe.lines();
+  const std::string want_stop = fe.stop_text();
+  if (c.kind == Kind::Pivoting && c.n == 1) {
+    EXPECT_EQ(want_status, Solution_Status::Not_Finite);  // a zero
+  } else if (c.kind == Kind::Normal || c.kind == Kind::Ill_Posed || c.kind == Kind::Pivoting || c.kind == Kind::Blocks) {
+    EXPECT_EQ(want_status, Solution_Status::Solved);
+  } else if (c.kind == Kind::Singular && c.n > 1) {
+    EXPECT_EQ(want_status, Solution_Status::Singular);
+  } else if (c.kind == Kind::Overflow || c.kind == Kind::Not_A_Number) {
+    EXPECT_EQ(want_status, Solution_Status::Not_Finite);
+  }
+  for (bool baseline : {false, true}) {
+    Use_Baseline_Kernels(baseline);
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(std::string(baseline ? "baseline" : "machine") + " kernels, " + std::to_string(threads) + " threads");
+      tavelox::maths::Set_Thread_Count(threads);
+      job::Reset_Front_End();
+      Dense got = given;
+      float cond = -2.0f;
+      EXPECT_EQ(Invert_Normal_Matrix(got.a.data(), c.n, got.b.data(), c.n, cond), want_status);
+      EXPECT_EQ(std::memcmp(got.a.data(), want.a.data(), want.a.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(got.b.data(), want.b.data(), want.b.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&cond, &want_cond, sizeof cond), 0);
+      EXPECT_EQ(fe.lines(), want_lines);
+      EXPECT_EQ(fe.stop_text(), want_stop);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CycleNormalGrouped, ::testing::ValuesIn(grouped_cases()),
+                         [](const auto& p) { return "n" + std::to_string(p.param.n) + "_" + kind_name(p.param.kind); });
+
+// The pivot rows do change: the pivoting matrices exchange rows (a zero
+// leading element cannot be a pivot), and the block matrices leave rows
+// with multipliers of zero, signed zeros among them, whose entries in the
+// pivot's column must stay as they were.
+TEST(CycleNormal, GroupedCasesExchangeRowsAndSkipZeroMultipliers) {
+  const Dense piv = grouped_matrix({100, Kind::Pivoting});
+  EXPECT_EQ(piv.a[0], 0.0f);
+  const Dense blk = grouped_matrix({100, Kind::Blocks});
+  int negative_zeros = 0;
+  for (float x : blk.a) negative_zeros += (x == 0.0f && std::signbit(x)) ? 1 : 0;
+  EXPECT_GT(negative_zeros, 1000);
+}
 
 }  // namespace
 }  // namespace refine::cycle
