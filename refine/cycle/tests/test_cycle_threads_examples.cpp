@@ -12,12 +12,16 @@
 // compared even though the jobs are small. The hexagonal example runs also
 // with other profile functions of the pattern and phase (7 and 12 on the
 // general route; 7 with the optimisations on, which takes the TCH route),
-// whose point stages keep their peak state per thread.
+// whose point stages keep their peak state per thread. A solution of the
+// normal equations large enough for its elimination to go over the cores
+// gives the same bits on 1, 2 and 8 threads.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +36,7 @@
 #include "foundations/maths_threads.h"
 #include "platform/os/os_clock.h"
 #include "refine/cycle/cycle_driver.h"
+#include "refine/cycle/cycle_normal.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
@@ -254,5 +259,38 @@ TEST_P(Examples_Threads, SameFilesForOneTwoAndEightThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, Examples_Threads, ::testing::ValuesIn(kExamples),
                          [](const ::testing::TestParamInfo<Example_Job>& i) { return std::string(i.param.name); });
+
+// The grouped elimination: each group's panel on the calling thread, then
+// the pieces of the other columns on the workers.
+TEST(Solution_Threads, LargeSolveSameBitsForOneTwoAndEightThreads) {
+  constexpr int n = 212;
+  std::vector<float> a(static_cast<std::size_t>(n * n)), b(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      const double v = std::sin(0.37 * (i + 1) * (j + 2)) * std::exp(-0.03 * (i - j)) + (i == j ? 1.5 : 0.0);
+      a[static_cast<std::size_t>(i + n * j)] = a[static_cast<std::size_t>(j + n * i)] = static_cast<float>(v);
+    }
+    b[static_cast<std::size_t>(i)] = static_cast<float>(std::cos(0.5 * i));
+  }
+  std::vector<float> a1, b1;
+  float c1 = 0.0f;
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    tavelox::maths::Set_Thread_Count(threads);
+    std::vector<float> A = a, B = b;
+    float cond = 0.0f;
+    ASSERT_EQ(refine::cycle::Invert_Normal_Matrix(A.data(), n, B.data(), n, cond), refine::cycle::Solution_Status::Solved);
+    if (threads == 1) {
+      a1 = A;
+      b1 = B;
+      c1 = cond;
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(A.data(), a1.data(), A.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(B.data(), b1.data(), B.size() * sizeof(float)), 0);
+    EXPECT_EQ(cond, c1);
+  }
+  tavelox::maths::Set_Thread_Count(0);
+}
 
 }  // namespace
