@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
   namespace tf = tavelox::fft;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string only = argc > 2 ? argv[2] : "";
-  const std::vector<Case> cases = {{"1-D 2^10", {1 << 10}},
+  const std::vector<Case> cases = {{"1-D 2^8", {1 << 8}},
+                                   {"1-D 2^10", {1 << 10}},
+                                   {"1-D 2^12", {1 << 12}},
                                    {"1-D 2^16", {1 << 16}},
                                    {"1-D 2^20", {1 << 20}},
                                    {"1-D 1000", {1000}},
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
                                    {"3-D 96^3", {96, 96, 96}},
                                    {"3-D 100^3", {100, 100, 100}},
                                    {"3-D 128^3", {128, 128, 128}},
+                                   {"split radix 2^8", {1 << 8}, true},
                                    {"split radix 2^10", {1 << 10}, true},
+                                   {"split radix 2^12", {1 << 12}, true},
                                    {"split radix 2^16", {1 << 16}, true},
                                    {"split radix 2^20", {1 << 20}, true}};
   const std::string peer(tavelox::bench::peer_name());

@@ -65,6 +65,13 @@ inline constexpr long long kMaxSplitRadixLeaf = 128;
 // there side by side with the same operations as one block alone, and
 // copied back. Offsets may repeat (a repeated block is written twice with
 // the same values).
+// With out set, the results go instead straight to their places in the
+// transform's interleaved complex output: point e of lane l to
+// out[out_offsets[l] + rev(e) * out_step] (rev reversing the bits of e below
+// h; out_offsets[l] is offsets[l] with the transform's bits reversed), the
+// real part multiplied by out_re and the imaginary part by out_im (1 and 1
+// forward; 1/n and -1/n inverse, the same bits as dividing by n and -n, n
+// being a power of two). re and im then keep the blocks' values before the leaf.
 struct SplitRadixLeafCall {
   float* re = nullptr;
   float* im = nullptr;
@@ -74,6 +81,11 @@ struct SplitRadixLeafCall {
   const SplitRadixFactors* factors = nullptr;  // indexed by stage
   float* lane_re = nullptr;
   float* lane_im = nullptr;
+  float* out = nullptr;
+  const long long* out_offsets = nullptr;
+  long long out_step = 0;
+  float out_re = 1.0f;
+  float out_im = 1.0f;
 };
 
 // The bit-reversal permutation that ends the split-radix transform of

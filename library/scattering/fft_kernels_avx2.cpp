@@ -44,6 +44,15 @@ struct VecTraits<8> {
       r[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
   }
+  // Stores the complex value (re[l], im[l]) of each lane l at dst[l] + at.
+  static void store_lane_pairs(float* const* dst, long long at, V re, V im) {
+    const V lo = __builtin_shufflevector(re, im, 0, 8, 1, 9, 4, 12, 5, 13);
+    const V hi = __builtin_shufflevector(re, im, 2, 10, 3, 11, 6, 14, 7, 15);
+    VecTraits<4>::store_halves(dst[0] + at, dst[1] + at, __builtin_shufflevector(lo, lo, 0, 1, 2, 3));
+    VecTraits<4>::store_halves(dst[2] + at, dst[3] + at, __builtin_shufflevector(hi, hi, 0, 1, 2, 3));
+    VecTraits<4>::store_halves(dst[4] + at, dst[5] + at, __builtin_shufflevector(lo, lo, 4, 5, 6, 7));
+    VecTraits<4>::store_halves(dst[6] + at, dst[7] + at, __builtin_shufflevector(hi, hi, 4, 5, 6, 7));
+  }
   // Stores the eight complex values (re[p], im[p]) at out with the lanes p
   // in bit-reversed order (0 4 2 6 1 5 3 7).
   static void store_reversed_pairs(float* out, V re, V im) {

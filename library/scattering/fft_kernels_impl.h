@@ -6,6 +6,8 @@
 #ifndef TAVELOX_SCATTERING_FFT_KERNELS_IMPL_H
 #define TAVELOX_SCATTERING_FFT_KERNELS_IMPL_H
 
+#include <xmmintrin.h>
+
 #include "scattering/fft_kernels.h"
 
 namespace tavelox::fft::detail {
@@ -60,6 +62,17 @@ struct VecTraits<4> {
     r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
     r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
     r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
+  // Stores the complex value (re[l], im[l]) of each lane l at dst[l] + at.
+  static void store_lane_pairs(float* const* dst, long long at, V re, V im) {
+    const V lo = __builtin_shufflevector(re, im, 0, 4, 1, 5), hi = __builtin_shufflevector(re, im, 2, 6, 3, 7);
+    store_halves(dst[0] + at, dst[1] + at, lo);
+    store_halves(dst[2] + at, dst[3] + at, hi);
+  }
+  // Stores the low two floats of v at low and the high two at high.
+  static void store_halves(float* low, float* high, V v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(low), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(high), v);
   }
   // Stores the four complex values (re[p], im[p]) at out with the lanes p in
   // bit-reversed order (0 2 1 3).
@@ -468,6 +481,44 @@ void split_radix_lane_copy(float* const* line, float* lanes, long long h, bool t
   }
 }
 
+// The bits of e < 128 reversed (7 bits; shifted right for fewer).
+struct SevenBitReversal {
+  unsigned char v[128];
+  constexpr SevenBitReversal() : v{} {
+    for (int e = 0; e < 128; ++e) {
+      int r = 0;
+      for (int b = 0; b < 7; ++b)
+        if ((e >> b) & 1) r |= 1 << (6 - b);
+      v[e] = static_cast<unsigned char>(r);
+    }
+  }
+};
+inline constexpr SevenBitReversal kSevenBitReversal{};
+static_assert(kMaxSplitRadixLeaf <= 128);
+
+// Writes the leaf results of the lane buffers to their places in the output
+// (SplitRadixLeafCall with out set), scaled as the output asks.
+template <int F, bool Scaled>
+void split_radix_lane_output(const SplitRadixLeafCall& c) {
+  using O = Ops<F>;
+  using V = typename O::V;
+  int bits = 0;
+  while ((1LL << bits) < c.h) ++bits;
+  const int shift = 7 - bits;
+  const V fre = O::splat(c.out_re), fim = O::splat(c.out_im);
+  float* dst[F];
+  for (int l = 0; l < F; ++l) dst[l] = c.out + 2 * c.out_offsets[l];
+  const long long step = 2 * c.out_step;
+  for (long long e = 0; e < c.h; ++e) {
+    V r = O::load(c.lane_re + e * F), i = O::load(c.lane_im + e * F);
+    if constexpr (Scaled) {
+      r *= fre;
+      i *= fim;
+    }
+    O::store_lane_pairs(dst, step * (kSevenBitReversal.v[e] >> shift), r, i);
+  }
+}
+
 template <int F>
 void split_radix_leaves(const SplitRadixLeafCall& c) {
   float* re_line[F];
@@ -479,6 +530,13 @@ void split_radix_leaves(const SplitRadixLeafCall& c) {
   split_radix_lane_copy<F>(re_line, c.lane_re, c.h, true);
   split_radix_lane_copy<F>(im_line, c.lane_im, c.h, true);
   split_radix_lane_tree_of<F>(c.lane_re, c.lane_im, c.h, c.stage, c.factors);
+  if (c.out != nullptr) {
+    if (c.out_re != 1.0f || c.out_im != 1.0f)
+      split_radix_lane_output<F, true>(c);
+    else
+      split_radix_lane_output<F, false>(c);
+    return;
+  }
   split_radix_lane_copy<F>(re_line, c.lane_re, c.h, false);
   split_radix_lane_copy<F>(im_line, c.lane_im, c.h, false);
 }

@@ -432,83 +432,27 @@ void transform_lines(Complex* data, long long ntotal, int npass, long long nspan
     }
 }
 
-std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
-  PlanCache& cache = plan_cache();
-  {
-    const std::lock_guard<std::mutex> lock(cache.mutex);
-    if (auto it = cache.split_radix.find(levels); it != cache.split_radix.end()) return it->second;
-  }
-  auto plan = std::make_shared<SplitRadixPlan>();
-  const int n = 1 << levels;
-  plan->n = n;
-  plan->levels = levels;
-  constexpr float kTwoPi = 6.2831855f;
-  for (int h = n; h >= 4; h /= 2) {
-    SplitRadixPlan::Stage st;
-    st.q = h / 4;
-    const float e = kTwoPi / static_cast<float>(h);
-    for (int j = 1; j <= h / 4; ++j) {
-      const float a = static_cast<float>(j - 1) * e;
-      st.cc1.push_back(std::cos(a));
-      st.ss1.push_back(std::sin(a));
-      st.cc3.push_back(std::cos(3.0f * a));
-      st.ss3.push_back(std::sin(3.0f * a));
-    }
-    plan->stages.push_back(std::move(st));
-  }
-  for (const SplitRadixPlan::Stage& st : plan->stages)
-    plan->factors.push_back({st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()});
-  plan->low_bits = levels / 2;
-  plan->high_bits = levels - plan->low_bits;
-  const auto reversal = [](int bits) {
-    std::vector<int> rev(static_cast<std::size_t>(1) << bits);
-    for (std::size_t i = 0; i < rev.size(); ++i) {
-      int r = 0;
-      for (int b = 0; b < bits; ++b)
-        if ((i >> b) & 1U) r |= 1 << (bits - 1 - b);
-      rev[i] = r;
-    }
-    return rev;
-  };
-  plan->reverse_low = reversal(plan->low_bits);
-  plan->reverse_high = reversal(plan->high_bits);
-  const std::lock_guard<std::mutex> lock(cache.mutex);
-  return cache.split_radix.emplace(levels, std::move(plan)).first->second;
-}
-
-const SplitRadixPlan& split_radix_plan_here(int levels) {
-  struct Kept {
-    std::shared_ptr<const SplitRadixPlan> plan;
-    unsigned generation = 0;
-  };
-  thread_local std::array<Kept, 21> kept;
-  Kept& k = kept[static_cast<std::size_t>(levels)];
-  const unsigned now = plan_cache().generation.load(std::memory_order_relaxed);
-  if (!k.plan || k.generation != now) {
-    k.plan = split_radix_plan(levels);
-    k.generation = now;
-  }
-  return *k.plan;
-}
-
 namespace {
 
 // Blocks of at most this many points are leaves: each is transformed whole
 // (with every block below it) beside other leaves of the same length, one
 // per vector lane, in a buffer that stays in the first-level cache.
 constexpr long long kSplitRadixLeaf = kMaxSplitRadixLeaf;
+// Transforms up to this length have their leaves write the output.
+constexpr long long kSplitRadixDirectOutput = 1LL << 12;
 
 // The published stages of one transform, depth first: the L-shaped
 // butterflies of a block split it into a half and two quarters, each
 // transformed before the next is touched, so that the work of a block stays
 // in cache. Leaves wait until a full set of lanes of their length is found.
 // A block depends only on the blocks that contain it, so every butterfly
-// sees the values the published stage-by-stage order gives it.
+// sees the values the published stage-by-stage order gives it. The walk
+// depends only on the length and the lanes, so it runs once, when the plan
+// is made, and writes down its steps.
 class SplitRadixWalk {
  public:
-  SplitRadixWalk(const SplitRadixPlan& plan, const Kernels& kernels, float* re, float* im)
-      : plan_(plan), kernels_(kernels), re_(re), im_(im), lanes_(kernels.split_radix_lanes),
-        split_least_(plan.levels % 2 == 0 ? 64 : 32) {}
+  SplitRadixWalk(SplitRadixPlan& plan, int lanes)
+      : plan_(plan), lanes_(lanes), split_least_(plan.levels % 2 == 0 ? 64 : 32) {}
 
   void block(long long o, int stage) {
     const long long h = static_cast<long long>(plan_.n) >> stage;
@@ -553,7 +497,6 @@ class SplitRadixWalk {
   }
 
  private:
-
   struct Pending {
     std::array<long long, kMaxSplitRadixLanes> offsets;  // the first count are set
     int count = 0;
@@ -561,9 +504,9 @@ class SplitRadixWalk {
 
   // The L-shaped butterflies of the block at o, then its half and quarters.
   void split(long long o, int stage) {
-    const SplitRadixPlan::Stage& st = plan_.stages[static_cast<std::size_t>(stage)];
-    SplitRadixCall c{re_ + o, im_ + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()};
-    kernels_.split_radix_block(c);
+    plan_.steps.push_back({stage, false, plan_.step_offsets.size()});
+    plan_.step_offsets.push_back(o);
+    plan_.step_outputs.push_back(0);
     parts(o, stage);
   }
 
@@ -571,17 +514,20 @@ class SplitRadixWalk {
     Pending& p = pending_[static_cast<std::size_t>(stage)];
     const long long h = static_cast<long long>(plan_.n) >> stage;
     if (h >= 2) {
-      SplitRadixLeafCall c{
-          re_, im_, p.offsets.data(), h, stage, plan_.factors.data(), lane_re_.data(), lane_im_.data()};
-      kernels_.split_radix_leaves(c);
+      plan_.steps.push_back({stage, true, plan_.step_offsets.size()});
+      const long long low_mask = (1LL << plan_.low_bits) - 1;
+      for (int l = 0; l < lanes_; ++l) {
+        const long long o = p.offsets[static_cast<std::size_t>(l)];
+        plan_.step_offsets.push_back(o);
+        plan_.step_outputs.push_back(
+            (static_cast<long long>(plan_.reverse_low[static_cast<std::size_t>(o & low_mask)]) << plan_.high_bits) |
+            plan_.reverse_high[static_cast<std::size_t>(o >> plan_.low_bits)]);
+      }
     }
     p.count = 0;
   }
 
-  const SplitRadixPlan& plan_;
-  const Kernels& kernels_;
-  float* re_;
-  float* im_;
+  SplitRadixPlan& plan_;
   int lanes_;
   // Waiting leaves shorter than split_least_ are not split any further: 32
   // points, or 64 for an even number of levels, where the leaves of 32
@@ -589,11 +535,77 @@ class SplitRadixWalk {
   // and 2^12; at odd levels splitting them is the faster).
   long long split_least_ = 32;
   std::array<Pending, 24> pending_;
-  alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_re_;
-  alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_im_;
 };
 
 }  // namespace
+
+std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
+  PlanCache& cache = plan_cache();
+  {
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (auto it = cache.split_radix.find(levels); it != cache.split_radix.end()) return it->second;
+  }
+  auto plan = std::make_shared<SplitRadixPlan>();
+  const int n = 1 << levels;
+  plan->n = n;
+  plan->levels = levels;
+  constexpr float kTwoPi = 6.2831855f;
+  for (int h = n; h >= 4; h /= 2) {
+    SplitRadixPlan::Stage st;
+    st.q = h / 4;
+    const float e = kTwoPi / static_cast<float>(h);
+    for (int j = 1; j <= h / 4; ++j) {
+      const float a = static_cast<float>(j - 1) * e;
+      st.cc1.push_back(std::cos(a));
+      st.ss1.push_back(std::sin(a));
+      st.cc3.push_back(std::cos(3.0f * a));
+      st.ss3.push_back(std::sin(3.0f * a));
+    }
+    plan->stages.push_back(std::move(st));
+  }
+  for (const SplitRadixPlan::Stage& st : plan->stages)
+    plan->factors.push_back({st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()});
+  plan->low_bits = levels / 2;
+  plan->high_bits = levels - plan->low_bits;
+  const auto reversal = [](int bits) {
+    std::vector<int> rev(static_cast<std::size_t>(1) << bits);
+    for (std::size_t i = 0; i < rev.size(); ++i) {
+      int r = 0;
+      for (int b = 0; b < bits; ++b)
+        if ((i >> b) & 1U) r |= 1 << (bits - 1 - b);
+      rev[i] = r;
+    }
+    return rev;
+  };
+  plan->reverse_low = reversal(plan->low_bits);
+  plan->reverse_high = reversal(plan->high_bits);
+  plan->lanes = fft_kernels().split_radix_lanes;
+  SplitRadixWalk walk(*plan, plan->lanes);
+  if (n > kSplitRadixLeaf)
+    walk.parts(0, 0);  // the first block's butterflies run with the input's split
+  else
+    walk.block(0, 0);
+  walk.finish();
+  const std::lock_guard<std::mutex> lock(cache.mutex);
+  return cache.split_radix.emplace(levels, std::move(plan)).first->second;
+}
+
+
+const SplitRadixPlan& split_radix_plan_here(int levels) {
+  struct Kept {
+    std::shared_ptr<const SplitRadixPlan> plan;
+    unsigned generation = 0;
+  };
+  thread_local std::array<Kept, 21> kept;
+  Kept& k = kept[static_cast<std::size_t>(levels)];
+  const unsigned now = plan_cache().generation.load(std::memory_order_relaxed);
+  if (!k.plan || k.generation != now) {
+    k.plan = split_radix_plan(levels);
+    k.generation = now;
+  }
+  return *k.plan;
+}
+
 
 void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Complex* dst, bool inverse) {
   Workspace& ws = workspace();
@@ -601,17 +613,42 @@ void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Compl
   float* re = grow(ws.re, n);
   float* im = grow(ws.im, n);
   const Kernels& kernels = fft_kernels();
-  SplitRadixWalk walk(plan, kernels, re, im);
-  if (n > kSplitRadixLeaf) {
+  if (n > kSplitRadixLeaf)
     // The input read as the first block's butterflies run.
     kernels.split_radix_first_block(reinterpret_cast<const float*>(src), re, im, n / 4, plan.factors[0], inverse);
-    walk.parts(0, 0);
-  } else {
+  else
     kernels.split_radix_input(reinterpret_cast<const float*>(src), re, im, n, inverse);
-    walk.block(0, 0);
-  }
-  walk.finish();
+  // Short transforms: the leaves write their values straight to the output
+  // in bit-reversed order (all of it stays in cache, and the permutation
+  // pass is saved). Longer ones scatter too widely for that: there the
+  // permutation runs as a pass of its own, in cache-sized tiles.
+  const bool leaves_write_output = n <= kSplitRadixDirectOutput;
   const float fn = static_cast<float>(n);
+  alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_re;
+  alignas(64) std::array<float, kSplitRadixLeaf * kMaxSplitRadixLanes> lane_im;
+  SplitRadixLeafCall leaf{re, im, nullptr, 0, 0, plan.factors.data(), lane_re.data(), lane_im.data()};
+  if (leaves_write_output) {
+    leaf.out = reinterpret_cast<float*>(dst);
+    leaf.out_re = inverse ? 1.0f / fn : 1.0f;
+    leaf.out_im = inverse ? -1.0f / fn : 1.0f;
+  }
+  for (const SplitRadixPlan::Step& step : plan.steps) {
+    const long long* offsets = plan.step_offsets.data() + step.first;
+    if (step.leaves) {
+      leaf.offsets = offsets;
+      leaf.h = n >> step.stage;
+      leaf.stage = step.stage;
+      leaf.out_offsets = plan.step_outputs.data() + step.first;
+      leaf.out_step = n / leaf.h;
+      kernels.split_radix_leaves(leaf);
+    } else {
+      const SplitRadixPlan::Stage& st = plan.stages[static_cast<std::size_t>(step.stage)];
+      const long long o = offsets[0];
+      kernels.split_radix_block(
+          SplitRadixCall{re + o, im + o, st.q, st.cc1.data(), st.ss1.data(), st.cc3.data(), st.ss3.data()});
+    }
+  }
+  if (leaves_write_output) return;
   const int lane_bits = kernels.split_radix_lanes == 8 ? 3 : 2;
   if (plan.levels >= 2 * lane_bits) {
     SplitRadixOutputCall c{re, im, reinterpret_cast<float*>(dst), plan.levels, inverse, fn};

@@ -98,6 +98,19 @@ struct SplitRadixPlan {
   int low_bits = 0;
   int high_bits = 0;
   std::vector<int> reverse_low, reverse_high;
+  // The order of the blocks, planned for the lanes of fft_kernels(): each
+  // step is the L-shaped butterflies of one block of the stage (its offset
+  // at step_offsets[first]) or, for leaves, whole sub-transforms of the
+  // stage's length in every lane (offsets at step_offsets[first + l], l <
+  // lanes, and the same with the bits reversed in step_outputs).
+  struct Step {
+    int stage = 0;
+    bool leaves = false;
+    std::size_t first = 0;
+  };
+  int lanes = 1;
+  std::vector<Step> steps;
+  std::vector<long long> step_offsets, step_outputs;
 };
 std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels);
 // The same plan through a copy this thread keeps (no lock once it has one;
