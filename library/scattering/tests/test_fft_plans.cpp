@@ -312,6 +312,85 @@ TEST(SplitRadix, LeafLanesGiveThePublishedBits) {
     }
 }
 
+// Leaves that write the transform's output themselves: for both builds, at
+// every leaf length, forward and inverse, with distinct and repeated lanes,
+// each point lands at its bit-reversed place with the values the leaf gives
+// in place (divided by n and -n for the inverse), nothing else is written,
+// and the work arrays keep their values.
+TEST(SplitRadix, LeavesWriteTheirOutputPlaces) {
+  constexpr int kLevels = 10;
+  constexpr long long kN = 1LL << kLevels;
+  const auto plan = td::split_radix_plan(kLevels);
+  const auto input = random_complex(static_cast<std::size_t>(kN), 91u);
+  const auto reverse = [](long long i, int bits) {
+    long long r = 0;
+    for (int b = 0; b < bits; ++b)
+      if ((i >> b) & 1) r |= 1LL << (bits - 1 - b);
+    return r;
+  };
+  std::vector<td::Kernels> builds = {td::kernels_sse2()};
+  if (__builtin_cpu_supports("avx2")) builds.push_back(td::kernels_avx2());
+  for (const td::Kernels& k : builds)
+    for (int stage = 3; stage < kLevels; ++stage)
+      for (bool inverse : {false, true})
+        for (bool repeat : {false, true}) {
+          const long long h = kN >> stage;
+          int bits = 0;
+          while ((1LL << bits) < h) ++bits;
+          SCOPED_TRACE(std::to_string(k.split_radix_lanes) + " lanes, h " + std::to_string(h) +
+                       (inverse ? " inverse" : "") + (repeat ? " repeated" : ""));
+          std::vector<float> re(input.size()), im(input.size());
+          for (std::size_t i = 0; i < input.size(); ++i) {
+            re[i] = input[i].real();
+            im[i] = input[i].imag();
+          }
+          // Blocks spread over the array, every other one of this length.
+          std::array<long long, td::kMaxSplitRadixLanes> offsets{}, outputs{};
+          for (int l = 0; l < k.split_radix_lanes; ++l) {
+            const long long o = (repeat ? 3 : 2 * l + 1) % (kN / h) * h;
+            offsets[static_cast<std::size_t>(l)] = o;
+            outputs[static_cast<std::size_t>(l)] = reverse(o, kLevels);
+          }
+          std::vector<float> lane_re(static_cast<std::size_t>(h * td::kMaxSplitRadixLanes)), lane_im(lane_re.size());
+          td::SplitRadixLeafCall c{re.data(),      im.data(),     offsets.data(), h, stage, plan->factors.data(),
+                                   lane_re.data(), lane_im.data()};
+          std::vector<float> in_place_re = re, in_place_im = im;
+          c.re = in_place_re.data();
+          c.im = in_place_im.data();
+          k.split_radix_leaves(c);
+          const float fn = static_cast<float>(kN);
+          const float sentinel = -12345.0f;
+          std::vector<CF> out(static_cast<std::size_t>(kN), CF(sentinel, sentinel));
+          c.re = re.data();
+          c.im = im.data();
+          c.out = reinterpret_cast<float*>(out.data());
+          c.out_offsets = outputs.data();
+          c.out_step = kN / h;
+          c.out_re = inverse ? 1.0f / fn : 1.0f;
+          c.out_im = inverse ? -1.0f / fn : 1.0f;
+          k.split_radix_leaves(c);
+          std::vector<bool> written(out.size(), false);
+          for (int l = 0; l < k.split_radix_lanes; ++l)
+            for (long long e = 0; e < h; ++e) {
+              const long long from = offsets[static_cast<std::size_t>(l)] + e;
+              const auto to = static_cast<std::size_t>(outputs[static_cast<std::size_t>(l)] + reverse(e, bits) * (kN / h));
+              const auto uf = static_cast<std::size_t>(from);
+              const CF want = inverse ? CF(in_place_re[uf] / fn, in_place_im[uf] / -fn) : CF(in_place_re[uf], in_place_im[uf]);
+              ASSERT_EQ(std::memcmp(&out[to], &want, sizeof want), 0) << "lane " << l << " point " << e;
+              written[to] = true;
+            }
+          for (std::size_t i = 0; i < out.size(); ++i) {
+            if (!written[i]) {
+              ASSERT_EQ(out[i], CF(sentinel, sentinel)) << i;
+            }
+          }
+          for (std::size_t i = 0; i < input.size(); ++i) {
+            ASSERT_EQ(re[i], input[i].real());
+            ASSERT_EQ(im[i], input[i].imag());
+          }
+        }
+}
+
 // The closing bit-reversal permutation of both kernel builds against a plain
 // walk over the reversed indices, forward and inverse (divided by n and -n),
 // and the opening split into real and imaginary parts.
