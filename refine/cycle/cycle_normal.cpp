@@ -84,7 +84,7 @@ Work& work() {
 struct Group {
   double* M = nullptr;
   double* v = nullptr;
-  std::size_t N = 0, LD = 0;    // order, row stride of M and P
+  std::size_t N = 0, LD = 0;   // order, row stride of M and P
   std::size_t K0 = 0, nb = 0;  // the panel: columns K0 .. K0 + nb - 1
   const double* U = nullptr;
   const double* Up = nullptr;
@@ -110,12 +110,15 @@ struct Steps {
   }
 }
 
-// Four doubles as one value (two registers without AVX); each operation is
-// that of every element alone, so the bits are those of the scalar code.
+// Four doubles as one value (two registers without AVX), read and written
+// at any double's address; each operation is that of every element alone, so
+// the bits are those of the scalar code.
 typedef double Quad __attribute__((vector_size(32)));
 typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
-#define TAVELOX_QUAD(p) (*reinterpret_cast<const Quad_At*>(p))
-#define TAVELOX_QUAD_OUT(p) (*reinterpret_cast<Quad_At*>(p))
+[[gnu::always_inline]] inline const Quad_At& quad(const double* p) noexcept {
+  return *reinterpret_cast<const Quad_At*>(p);
+}
+[[gnu::always_inline]] inline Quad_At& quad_out(double* p) noexcept { return *reinterpret_cast<Quad_At*>(p); }
 
 // row[j0 .. j1) -= P_k[j] * u_k for the steps in order: one product and one
 // subtraction each (no fused multiply-add), the running values held in
@@ -125,25 +128,24 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   if (st.count == 0) return;
   std::size_t j = j0;
   for (; j + 16 <= j1; j += 16) {
-    Quad a0 = TAVELOX_QUAD(row + j), a1 = TAVELOX_QUAD(row + j + 4), a2 = TAVELOX_QUAD(row + j + 8),
-         a3 = TAVELOX_QUAD(row + j + 12);
+    Quad a0 = quad(row + j), a1 = quad(row + j + 4), a2 = quad(row + j + 8), a3 = quad(row + j + 12);
     for (std::size_t c = 0; c < st.count; ++c) {
       const double* pk = P + st.k[c] * PN + j;
       const double u = st.u[c];
-      a0 -= TAVELOX_QUAD(pk) * u;
-      a1 -= TAVELOX_QUAD(pk + 4) * u;
-      a2 -= TAVELOX_QUAD(pk + 8) * u;
-      a3 -= TAVELOX_QUAD(pk + 12) * u;
+      a0 -= quad(pk) * u;
+      a1 -= quad(pk + 4) * u;
+      a2 -= quad(pk + 8) * u;
+      a3 -= quad(pk + 12) * u;
     }
-    TAVELOX_QUAD_OUT(row + j) = a0;
-    TAVELOX_QUAD_OUT(row + j + 4) = a1;
-    TAVELOX_QUAD_OUT(row + j + 8) = a2;
-    TAVELOX_QUAD_OUT(row + j + 12) = a3;
+    quad_out(row + j) = a0;
+    quad_out(row + j + 4) = a1;
+    quad_out(row + j + 8) = a2;
+    quad_out(row + j + 12) = a3;
   }
   for (; j + 4 <= j1; j += 4) {
-    Quad a0 = TAVELOX_QUAD(row + j);
-    for (std::size_t c = 0; c < st.count; ++c) a0 -= TAVELOX_QUAD(P + st.k[c] * PN + j) * st.u[c];
-    TAVELOX_QUAD_OUT(row + j) = a0;
+    Quad a0 = quad(row + j);
+    for (std::size_t c = 0; c < st.count; ++c) a0 -= quad(P + st.k[c] * PN + j) * st.u[c];
+    quad_out(row + j) = a0;
   }
   for (; j < j1; ++j) {
     double x = row[j];
@@ -231,8 +233,9 @@ void update_piece(const Group& g, std::size_t piece) noexcept {
 
 // One step of the panel: the pivot row p scaled, every other row with a
 // nonzero multiplier updated over the panel's columns, the multipliers kept.
-[[gnu::always_inline]] inline void panel_step_body(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb,
-                                                   std::size_t k, std::size_t p, double t, double* U) noexcept {
+[[gnu::always_inline]] inline void panel_step_body(double* M, std::size_t LD, std::size_t N, std::size_t K0,
+                                                   std::size_t nb, std::size_t k, std::size_t p, double t,
+                                                   double* U) noexcept {
   double* __restrict prow = M + p * LD + K0;
   for (std::size_t j = 0; j < nb; ++j) prow[j] *= t;
   prow[k] = t;
@@ -248,18 +251,18 @@ void update_piece(const Group& g, std::size_t piece) noexcept {
   }
 }
 
-[[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k,
-                                             std::size_t p, double t, double* U) noexcept {
+[[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb,
+                                             std::size_t k, std::size_t p, double t, double* U) noexcept {
   panel_step_body(M, LD, N, K0, nb, k, p, t, U);
 }
 
-void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k, std::size_t p,
-                         double t, double* U) noexcept {
+void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k,
+                         std::size_t p, double t, double* U) noexcept {
   panel_step_body(M, LD, N, K0, nb, k, p, t, U);
 }
 
-void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k, std::size_t p, double t,
-                double* U) noexcept {
+void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k, std::size_t p,
+                double t, double* U) noexcept {
   if (use_avx2())
     panel_step_avx2(M, LD, N, K0, nb, k, p, t, U);
   else

@@ -445,12 +445,12 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
 
 // The matrices of the comparison.
 enum class Kind {
-  Normal,     // a normal matrix of random design rows with a ridge
-  Ill_Posed,  // the same of as many rows as columns, no ridge: a rounding shows
-  Pivoting,   // symmetric, indefinite, every third diagonal element zero: row exchanges
-  Blocks,     // block diagonal with signed zeros off the blocks: multipliers of zero
-  Singular,   // a zero row and column half way: the zero pivot
-  Overflow,   // a solution beyond the single-precision range
+  Normal,        // a normal matrix of random design rows with a ridge
+  Ill_Posed,     // the same of as many rows as columns, no ridge: a rounding shows
+  Pivoting,      // symmetric, indefinite, every third diagonal element zero: row exchanges
+  Blocks,        // block diagonal with signed zeros off the blocks: multipliers of zero
+  Singular,      // a zero row and column half way: the zero pivot
+  Overflow,      // a solution beyond the single-precision range
   Not_A_Number,  // a NaN in the matrix
 };
 const char* kind_name(Kind k) {
@@ -493,12 +493,15 @@ Dense grouped_matrix(const Grouped_Case& c) {
     for (int i = 0; i < n; ++i)
       for (int j = i; j < n; ++j) {
         double s = 0.0;
-        for (int r = 0; r < rows; ++r) s += D[static_cast<std::size_t>(r * n + i)] * D[static_cast<std::size_t>(r * n + j)];
-        m(i, j) = m(j, i) = static_cast<float>(s * (1.0 + 0.1 * (i % 7)) * (1.0 + 0.1 * (j % 7)) + (i == j && !ill ? 0.02 : 0.0));
+        for (int r = 0; r < rows; ++r)
+          s += D[static_cast<std::size_t>(r * n + i)] * D[static_cast<std::size_t>(r * n + j)];
+        m(i, j) = m(j, i) =
+            static_cast<float>(s * (1.0 + 0.1 * (i % 7)) * (1.0 + 0.1 * (j % 7)) + (i == j && !ill ? 0.02 : 0.0));
       }
   } else if (c.kind == Kind::Pivoting || c.kind == Kind::Singular) {
     for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) m(i, j) = m(j, i) = static_cast<float>(i == j ? (i % 3 == 0 ? 0.0 : g.next()) : g.next());
+      for (int j = i; j < n; ++j)
+        m(i, j) = m(j, i) = static_cast<float>(i == j ? (i % 3 == 0 ? 0.0 : g.next()) : g.next());
     if (c.kind == Kind::Singular && n > 1) {
       const int z = n / 2;
       for (int k = 0; k < n; ++k) m(z, k) = m(k, z) = 0.0f;
@@ -519,7 +522,8 @@ Dense grouped_matrix(const Grouped_Case& c) {
       b0 += size;
     }
   }
-  for (int i = 0; i < n; ++i) m.b[static_cast<std::size_t>(i)] = static_cast<float>(c.kind == Kind::Overflow ? 3.0e38 : std::cos(0.7 * i));
+  for (int i = 0; i < n; ++i)
+    m.b[static_cast<std::size_t>(i)] = static_cast<float>(c.kind == Kind::Overflow ? 3.0e38 : std::cos(0.7 * i));
   if (c.kind == Kind::Overflow) {
     // Scaled down: the inverse, and so the solution, grows beyond the range.
     for (float& x : m.a) x *= 1.0e-3f;
@@ -531,7 +535,8 @@ Dense grouped_matrix(const Grouped_Case& c) {
 std::vector<Grouped_Case> grouped_cases() {
   std::vector<Grouped_Case> out;
   for (int n : {1, 2, 7, 31, 32, 33, 64, 100, 212, 333, 462})
-    for (Kind k : {Kind::Normal, Kind::Ill_Posed, Kind::Pivoting, Kind::Blocks, Kind::Singular, Kind::Overflow, Kind::Not_A_Number})
+    for (Kind k : {Kind::Normal, Kind::Ill_Posed, Kind::Pivoting, Kind::Blocks, Kind::Singular, Kind::Overflow,
+                   Kind::Not_A_Number})
       out.push_back({n, k});
   return out;
 }
@@ -554,12 +559,14 @@ TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
   Dense want = given;
   float want_cond = -2.0f;
   tavelox::maths::Set_Thread_Count(1);
-  const Solution_Status want_status = unblocked::Invert_Normal_Matrix(want.a.data(), c.n, want.b.data(), c.n, want_cond);
+  const Solution_Status want_status =
+      unblocked::Invert_Normal_Matrix(want.a.data(), c.n, want.b.data(), c.n, want_cond);
   const std::vector<std::string> want_lines = fe.lines();
   const std::string want_stop = fe.stop_text();
   if (c.kind == Kind::Pivoting && c.n == 1) {
     EXPECT_EQ(want_status, Solution_Status::Not_Finite);  // a zero
-  } else if (c.kind == Kind::Normal || c.kind == Kind::Ill_Posed || c.kind == Kind::Pivoting || c.kind == Kind::Blocks) {
+  } else if (c.kind == Kind::Normal || c.kind == Kind::Ill_Posed || c.kind == Kind::Pivoting ||
+             c.kind == Kind::Blocks) {
     EXPECT_EQ(want_status, Solution_Status::Solved);
   } else if (c.kind == Kind::Singular && c.n > 1) {
     EXPECT_EQ(want_status, Solution_Status::Singular);
@@ -569,7 +576,8 @@ TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
   for (bool baseline : {false, true}) {
     Use_Baseline_Kernels(baseline);
     for (int threads : {1, 2, 3, 8}) {
-      SCOPED_TRACE(std::string(baseline ? "baseline" : "machine") + " kernels, " + std::to_string(threads) + " threads");
+      SCOPED_TRACE(std::string(baseline ? "baseline" : "machine") + " kernels, " + std::to_string(threads) +
+                   " threads");
       tavelox::maths::Set_Thread_Count(threads);
       job::Reset_Front_End();
       Dense got = given;
