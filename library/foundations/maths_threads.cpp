@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tavelox::maths {
@@ -19,6 +20,16 @@ namespace {
 
 std::atomic<int> g_override{0};
 thread_local bool t_in_worker = false;
+// The thread holds the pool for a loop of its own (a loop it starts
+// meanwhile runs in order on it).
+thread_local bool t_owns_loop = false;
+
+struct Owner_Mark {
+  Owner_Mark() noexcept { t_owns_loop = true; }
+  ~Owner_Mark() { t_owns_loop = false; }
+  Owner_Mark(const Owner_Mark&) = delete;
+  Owner_Mark& operator=(const Owner_Mark&) = delete;
+};
 
 int machine_count() noexcept {
   static const int count = [] {
@@ -43,6 +54,12 @@ class Pool {
 
   // The loop on `helpers` workers besides the caller.
   void run(int tasks, const std::function<void(int)>& task, int helpers) {
+    start(tasks, task, helpers);
+    finish();
+  }
+
+  // The loop handed to `helpers` workers; the caller goes on with other work.
+  void start(int tasks, const std::function<void(int)>& task, int helpers) {
     {
       std::lock_guard<std::mutex> lk(m_);
       while (static_cast<int>(workers_.size()) < helpers) {
@@ -59,6 +76,10 @@ class Pool {
       ++generation_;
     }
     wake_.notify_all();
+  }
+
+  // The caller takes the tasks left, then waits for the workers.
+  void finish() {
     take_tasks();
     std::exception_ptr error;
     {
@@ -161,10 +182,44 @@ bool In_Worker() noexcept { return t_in_worker; }
 void Parallel_For(int tasks, const std::function<void(int)>& task) {
   if (tasks <= 0) return;
   const int helpers = std::min(Thread_Count(), tasks) - 1;
-  if (helpers <= 0 || t_in_worker) return run_in_order(tasks, task);
+  if (helpers <= 0 || t_in_worker || t_owns_loop) return run_in_order(tasks, task);
   std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
   if (!lk.owns_lock()) return run_in_order(tasks, task);
+  const Owner_Mark mark;
   pool().run(tasks, task, helpers);
+}
+
+Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task) : task_(std::move(task)), tasks_(tasks) {
+  if (tasks_ <= 0) return;
+  const int helpers = std::min(Thread_Count() - 1, tasks_);
+  if (helpers <= 0 || t_in_worker || t_owns_loop) return;
+  std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
+  if (!lk.owns_lock()) return;
+  lock_ = std::move(lk);
+  t_owns_loop = true;
+  pool().start(tasks_, task_, helpers);
+  started_ = true;
+}
+
+void Parallel_Loop::Join() {
+  if (joined_) return;
+  joined_ = true;
+  if (!started_) return run_in_order(tasks_, task_);
+  // The pool is let go however the loop ends.
+  const std::unique_lock<std::mutex> lk = std::move(lock_);
+  struct Release {
+    ~Release() { t_owns_loop = false; }
+  } release;
+  pool().finish();
+}
+
+Parallel_Loop::~Parallel_Loop() {
+  if (joined_) return;
+  try {
+    Join();
+  } catch (...) {
+    // A task's exception is the caller's to see through Join; unasked, it ends here.
+  }
 }
 
 }  // namespace tavelox::maths

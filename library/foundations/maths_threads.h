@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 
 namespace tavelox::maths {
 
@@ -39,6 +40,29 @@ int Parse_Thread_Count(const char* text) noexcept;
 // first exception a task throws is thrown again here after all tasks ended
 // (the tasks not yet started are skipped).
 void Parallel_For(int tasks, const std::function<void(int)>& task);
+
+// A loop whose tasks start on the workers at once while the caller goes on
+// with work of its own; Join takes the tasks still left on the caller's
+// thread and returns when every task has finished, throwing again the first
+// exception a task threw (the destructor joins and drops it). Where
+// Parallel_For would run its tasks in the calling thread (one thread, inside
+// a task, another loop running), they all run in order at Join. The caller's
+// own work meanwhile must share nothing with the tasks but what neither
+// writes; it may start loops of its own, which run in order on its thread.
+class Parallel_Loop {
+ public:
+  Parallel_Loop(int tasks, std::function<void(int)> task);
+  Parallel_Loop(const Parallel_Loop&) = delete;
+  Parallel_Loop& operator=(const Parallel_Loop&) = delete;
+  ~Parallel_Loop();
+  void Join();
+
+ private:
+  std::function<void(int)> task_;
+  int tasks_ = 0;
+  bool started_ = false, joined_ = false;
+  std::unique_lock<std::mutex> lock_;
+};
 
 // The tasks of a loop over count items in pieces of at least grain items:
 // ceil(count / grain), at least 1 when count > 0. Depends on nothing else.

@@ -159,9 +159,11 @@ struct Window_Point {
 
 // The buffers of the threaded point loop's window: its points, each
 // point's row of derivatives, weight, residual and whether it gave a row,
-// and each task's background cache at its end.
+// each task's background cache at its end, and the lowest first reflection
+// of its points (0 for none).
 struct Window_Buffers {
   std::vector<Window_Point> Points;
+  int Lowest = 0;
   std::vector<float> Rows;  // a row of np derivatives per point
   std::vector<double> Weight, Residual;
   std::vector<std::uint8_t> Recorded;
@@ -213,7 +215,9 @@ struct Module_State {
   };
   std::vector<Ahead_Structure_Factor> Ahead;
   int Ahead_Pattern = 0, Ahead_First = 0;
-  Window_Buffers Window;
+  // Two windows: one whose points run while the next one's reflections
+  // are staged.
+  std::array<Window_Buffers, 2> Windows;
   double Parallel_Floor = kDefault_Parallel_Floor;
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).

@@ -3,6 +3,8 @@
 // slot storage, the dispatch of the structure factor by phase kind, and the
 // double accumulators of the normal equations with their rank-k update.
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -761,7 +763,13 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
 // stages of the window in tasks over the cores (each thread with its own
 // derivative row, sums, peak state and background cache), then the rows
 // added to the normal equations in point order. A window ends where its
-// reflections would no longer fit the slot ring (MaxOVERL) together.
+// reflections would no longer fit the slot ring (MaxOVERL) together. The
+// point stages of a window run on the workers while the job's thread stages
+// the next window's reflections, whose slots are held clear of those the
+// running window reads (the two windows' reflections fit the ring together;
+// a window that cannot start so waits for the one before). The reflection
+// stage and the point stage share nothing else, so every result is the same
+// as window after window, for any thread count.
 void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stage point_stage, bool& negative_gauss,
                             bool& negative_lorentz) {
   job::Job_Data& j = job::Job();
@@ -773,63 +781,25 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
-  Window_Buffers& buf = st.Window;
   // The general and fast routes' reflection stages take the structure
   // factors computed ahead over the cores.
   const bool general = point_stage == &Profile_Sum_CW && reflection_stage == &Reflection_Terms_CW;
   const bool fast = point_stage == &Profile_Sum_CW_Opt && reflection_stage == &Reflection_Terms_CW_Opt;
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
-  int next = 1;
-  int i = 1;
-  while (i <= npts) {
-    buf.Points.clear();
-    int lo = 0, hi = 0;
-    for (; i <= npts && buf.Points.size() < kWindowPoints; ++i) {
-      const int c = a.KR(ix(i), ix(n));
-      if (c == maxr) continue;
-      const int first = maxr > 0 ? c % maxr : 0, last = maxr > 0 ? (c / maxr) % maxr : 0;
-      const bool peaks = first != 0 && last != 0;
-      if (peaks) {
-        const int nlo = lo == 0 ? first : std::min(lo, first), nhi = std::max(hi, last);
-        if (!buf.Points.empty() && std::max(nhi, next - 1) - nlo + 1 > ring) break;
-        lo = nlo;
-        hi = nhi;
-      }
-      ps.Point_First_Reflection = first;
-      ps.Point_Last_Reflection = last;
-      ++ps.Points_Refined;
-      if (peaks) ++ps.Points_With_Reflections;
-      if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
-    }
-    if ((general || fast) && hi >= next) {
-      // (A rigid-body set-up asked for there may have stopped the run.)
-      structure_factors_ahead(n, next, hi, fast);
-      if (Run_Stopped()) {
-        st.Ahead_Pattern = 0;
-        return;
-      }
-    }
-    for (int k = next; k <= hi; ++k) {
-      reflection_stage(k, n, negative_gauss, negative_lorentz);
-      if (Run_Stopped()) {
-        st.Ahead_Pattern = 0;
-        return;
-      }
-    }
-    st.Ahead_Pattern = 0;
-    next = std::max(next, hi + 1);
-    const std::size_t count = buf.Points.size();
-    if (count == 0) continue;
+  // The point stages of a staged window's points, one task per kTaskPoints.
+  auto point_tasks = [&](Window_Buffers& b) {
+    const std::size_t count = b.Points.size();
     if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
-    if (buf.Rows.size() < count * row_len) buf.Rows.resize(count * row_len);
-    buf.Weight.resize(count);
-    buf.Residual.resize(count);
-    buf.Recorded.assign(count, 0);
+    if (b.Rows.size() < count * row_len) b.Rows.resize(count * row_len);
+    b.Weight.resize(count);
+    b.Residual.resize(count);
+    b.Recorded.assign(count, 0);
     const int tasks = tavelox::maths::Task_Count(count, kTaskPoints);
-    buf.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
+    b.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
     const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
-    Window_Buffers& b = buf;
-    tavelox::maths::Parallel_For(tasks, [&](int t) {
+    Window_Buffers* const bp = &b;
+    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n](int t) {
+      Window_Buffers& wb = *bp;
       thread_local Point_Work work;
       if (work.Deriv.size() < row_len) work.Deriv.resize(row_len);
       if (work.Sums.size() < columns) work.Sums.resize(columns);
@@ -842,23 +812,107 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       point_work_of_thread() = w;
       const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);
       for (std::size_t q = p0; q < p1; ++q) {
-        const Window_Point& pt = b.Points[q];
+        const Window_Point& pt = wb.Points[q];
         w->First = pt.First;
         w->Last = pt.Last;
-        w->Row_Out = b.Rows.data() + q * row_len;
+        w->Row_Out = wb.Rows.data() + q * row_len;
         w->Recorded = false;
         point_stage(pt.I, n, pt.X);
-        b.Recorded[q] = w->Recorded ? 1 : 0;
-        b.Weight[q] = w->Weight;
-        b.Residual[q] = w->Residual;
+        wb.Recorded[q] = w->Recorded ? 1 : 0;
+        wb.Weight[q] = w->Weight;
+        wb.Residual[q] = w->Residual;
       }
-      b.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
+      wb.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
       point_work_of_thread() = nullptr;
     });
-    Add_Rows_To_Normal_Equations(buf.Rows.data(), row_len, buf.Weight.data(), buf.Residual.data(),
-                                 buf.Recorded.data(), count, np);
-    st.Caches[ix(n)] = buf.Task_Cache.back();
-    if (Run_Stopped()) return;
+  };
+  // A staged window's rows into the normal equations (its loop joined).
+  auto add_rows = [&](Window_Buffers& b) {
+    Add_Rows_To_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(), b.Recorded.data(),
+                                 b.Points.size(), np);
+    st.Caches[ix(n)] = b.Task_Cache.back();
+  };
+  // The staged window whose point stages have not run yet.
+  Window_Buffers* staged = nullptr;
+  auto run_staged = [&] {
+    if (staged == nullptr) return;
+    auto [tasks, task] = point_tasks(*staged);
+    tavelox::maths::Parallel_For(tasks, task);
+    add_rows(*staged);
+    staged = nullptr;
+  };
+  int next = 1;
+  int i = 1;
+  int turn = 0;
+  for (;;) {
+    Window_Buffers& buf = st.Windows[static_cast<std::size_t>(turn)];
+    buf.Points.clear();
+    int lo = 0, hi = 0;
+    bool held = false;
+    for (; i <= npts && buf.Points.size() < kWindowPoints; ++i) {
+      const int c = a.KR(ix(i), ix(n));
+      if (c == maxr) continue;
+      const int first = maxr > 0 ? c % maxr : 0, last = maxr > 0 ? (c / maxr) % maxr : 0;
+      const bool peaks = first != 0 && last != 0;
+      if (peaks) {
+        const int nlo = lo == 0 ? first : std::min(lo, first), nhi = std::max(hi, last);
+        if (!buf.Points.empty() && std::max(nhi, next - 1) - nlo + 1 > ring) break;
+        if (staged != nullptr && staged->Lowest > 0 && nhi - staged->Lowest + 1 > ring) {
+          held = true;
+          break;
+        }
+        lo = nlo;
+        hi = nhi;
+      }
+      ps.Point_First_Reflection = first;
+      ps.Point_Last_Reflection = last;
+      ++ps.Points_Refined;
+      if (peaks) ++ps.Points_With_Reflections;
+      if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
+    }
+    buf.Lowest = lo;
+    if (buf.Points.empty() && hi < next) {
+      // Nothing to stage: the window before runs alone, then the loop
+      // goes on (or ends with the points).
+      run_staged();
+      if (Run_Stopped() || !held) return;
+      continue;
+    }
+    if ((general || fast) && hi >= next) {
+      // (A rigid-body set-up asked for there may have stopped the run.)
+      structure_factors_ahead(n, next, hi, fast);
+      if (Run_Stopped()) {
+        st.Ahead_Pattern = 0;
+        run_staged();
+        return;
+      }
+    }
+    {
+      // The staged window's points over the cores while this window's
+      // reflections are staged here.
+      std::optional<tavelox::maths::Parallel_Loop> running;
+      if (staged != nullptr) {
+        auto [tasks, task] = point_tasks(*staged);
+        running.emplace(tasks, std::move(task));
+      }
+      bool stopped = false;
+      for (int k = next; k <= hi && !stopped; ++k) {
+        reflection_stage(k, n, negative_gauss, negative_lorentz);
+        stopped = Run_Stopped();
+      }
+      st.Ahead_Pattern = 0;
+      if (running) {
+        running->Join();
+        add_rows(*staged);
+        staged = nullptr;
+      }
+      if (stopped || Run_Stopped()) return;
+    }
+    next = std::max(next, hi + 1);
+    if (!buf.Points.empty()) {
+      staged = &buf;
+      turn = 1 - turn;
+    }
   }
 }
 
@@ -949,7 +1003,7 @@ void Reset_Pattern() {
   std::vector<double>().swap(st.Rows);
   std::vector<std::uint8_t>().swap(st.Active);
   st.Rows_Held = 0;
-  st.Window = Window_Buffers{};
+  st.Windows = {};
   st.Parallel_Floor = kParallelWork;
   std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
   st.Ahead_Pattern = 0;

@@ -187,4 +187,64 @@ TEST_F(Threads_Pool, OneThreadRunsTasksInOrderOnTheCaller) {
   EXPECT_FALSE(th::In_Worker());
 }
 
+// A started loop runs on the workers while the caller works: every task
+// once for any thread count; with several threads a task starts before
+// Join (within ten seconds); a loop the caller starts meanwhile runs in
+// order on its own thread; a task's exception reaches Join.
+TEST_F(Threads_Pool, StartedLoopRunsWhileTheCallerWorks) {
+  for (int threads : {1, 2, 4, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    std::vector<std::atomic<int>> hits(40);
+    std::atomic<int> started{0};
+    th::Parallel_Loop loop(40, [&](int t) {
+      started.fetch_add(1);
+      hits[static_cast<std::size_t>(t)].fetch_add(1);
+    });
+    if (threads > 1) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (started.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      EXPECT_GT(started.load(), 0) << "no task started before Join";
+    } else {
+      EXPECT_EQ(started.load(), 0);
+    }
+    const std::thread::id me = std::this_thread::get_id();
+    std::vector<int> order;
+    bool elsewhere = false;
+    th::Parallel_For(6, [&](int u) {
+      order.push_back(u);
+      elsewhere |= std::this_thread::get_id() != me;
+    });
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    loop.Join();
+    for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].load(), 1) << k;
+    // The pool is free again.
+    std::atomic<int> after{0};
+    th::Parallel_For(20, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 20);
+  }
+}
+
+TEST_F(Threads_Pool, StartedLoopsExceptionReachesJoin) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    th::Parallel_Loop loop(30, [&](int t) {
+      if (t == 3) throw std::runtime_error("task 3");
+    });
+    EXPECT_THROW(loop.Join(), std::runtime_error);
+    loop.Join();  // once joined, nothing more
+    {
+      // Left to the destructor, the exception ends there.
+      th::Parallel_Loop dropped(10, [&](int t) {
+        if (t == 1) throw std::runtime_error("task 1");
+      });
+    }
+    std::atomic<int> after{0};
+    th::Parallel_For(20, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 20);
+  }
+}
+
 }  // namespace

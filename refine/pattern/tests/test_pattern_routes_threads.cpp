@@ -7,7 +7,10 @@
 // other cases).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refine/pattern/tests/test_pattern_support.h"
@@ -76,5 +79,111 @@ TEST_P(CW_Routes_Threads, SameBitsForOneTwoThreeAndEightThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Functions, CW_Routes_Threads, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Route_Case>& i) { return std::string(i.param.name); });
+
+// A long pattern (9,000 points, several hundred reflections, narrow
+// windows): the threaded loop goes window by window, the point stages of
+// one window running while the next window's reflections are staged. YC and
+// the normal equations are those of the plain point loop in order, bit for
+// bit, for 1, 2, 3 and 8 threads, on the general and fast routes, with a
+// slot ring that holds two windows' reflections at once and with rings so
+// small that a window must wait for the one before.
+struct Long_Case {
+  const char* name;
+  bool fast;
+  int ring;
+};
+void PrintTo(const Long_Case& c, std::ostream* os) { *os << c.name << " (ring " << c.ring << ")"; }
+
+class Long_Pattern_Threads : public ::testing::TestWithParam<Long_Case> {
+ protected:
+  void SetUp() override { Reset_Pattern_State(); }
+  void TearDown() override {
+    tavelox::maths::Set_Thread_Count(0);
+    Reset_Pattern_State();
+  }
+};
+
+TEST_P(Long_Pattern_Threads, WindowsGiveThePlainLoopsBits) {
+  const Long_Case& c = GetParam();
+  const Reflection_Stage rs = c.fast ? &Reflection_Terms_CW_Opt : &Reflection_Terms_CW;
+  const Point_Stage pt = c.fast ? &Profile_Sum_CW_Opt : &Profile_Sum_CW;
+  Small_Job job;
+  job.npts = 9000;
+  job.max_points = 9100;
+  job.max_reflections = 1200;
+  job.max_overlap = c.ring;
+  job.build(5, false);
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Step = 0.01f;
+  pc.Thmax = pc.Thmin + pc.Step * static_cast<float>(job.npts - 1);
+  pc.Wdt = 5.0f;
+  auto& a = job::Job().Arrays;
+  for (int i = 1; i <= job.npts; ++i) a.TXV(static_cast<std::size_t>(i - 1), 0) = pc.Thmin + pc.Step * float(i - 1);
+  // Every reflection (h >= 0) of the cell, then the list in order of position.
+  job.nrefl = 0;
+  for (int h = 0; h <= 7; ++h)
+    for (int k = -7; k <= 7; ++k)
+      for (int l = -7; l <= 7; ++l)
+        if ((h > 0 || k > 0 || (k == 0 && l > 0)) && job.nrefl < job.max_reflections)
+          job.add_reflection(1, {h, k, l}, 20.0f + static_cast<float>((h * 7 + k * 3 + l * 5 + 200) % 17));
+  reflections::Nrefl(1, 1) = job.nrefl;
+  ++job::Job().Cycle.Cycle_Number;
+  Prepare_Pattern_Cycle(1);
+  bool ng = false, nl = false;
+  for (int k = 1; k <= job.nrefl; ++k) rs(k, 1, ng, nl);
+  std::vector<std::pair<float, std::pair<int, float>>> list;
+  for (int k = 1; k <= job.nrefl; ++k) {
+    const std::size_t r = static_cast<std::size_t>(k - 1);
+    const float tt = a.REFS(r, 1, 0);
+    if (tt > pc.Thmin + 0.5f && tt < pc.Thmax - 0.5f) list.push_back({tt, {a.IREFS(r, 0), a.FF(r, 0)}});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  ASSERT_GT(list.size(), 300u);
+  job.nrefl = static_cast<int>(list.size());
+  for (std::size_t q = 0; q < list.size(); ++q) {
+    a.IREFS(q, 0) = list[q].second.first;
+    a.FF(q, 0) = list[q].second.second;
+  }
+  reflections::Nrefl(1, 1) = job.nrefl;
+  std::vector<Item_Ref> items = {{Item_Ref::Where::Phase, ps::kScale}, {Item_Ref::Where::Phase, ps::kU},
+                                 {Item_Ref::Where::Phase, ps::kW},     {Item_Ref::Where::Phase, ps::kCellA},
+                                 {Item_Ref::Where::Phase, ps::kShape1}, {Item_Ref::Where::Global, job::global_slot::kZero}};
+  int m = 0;
+  for (const Item_Ref& it : items) {
+    it.get().Number = ++m;
+    it.get().Multiplier = 1.0f;
+  }
+  job::Job().Control.Refined_Parameter_Count = m;
+  // The plain loop in order (the route's cycle, one point after another).
+  tavelox::maths::Set_Thread_Count(1);
+  std::vector<double> y;
+  ASSERT_TRUE(job.cycle_route(rs, pt, y)) << job::recording_front_end().stop_text();
+  detail::Rank_Update();
+  Point_Loop_Result plain;
+  for (int i = 0; i < job.npts; ++i) plain.yc.push_back(a.YC(static_cast<std::size_t>(i), 0));
+  plain.matrix = detail::State().Matrix;
+  plain.vector = detail::State().Vector;
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const Point_Loop_Result r = Run_Point_Loop_With_Threads(job, rs, pt, threads);
+    ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
+    ASSERT_EQ(r.yc.size(), plain.yc.size());
+    ASSERT_EQ(r.matrix.size(), plain.matrix.size());
+    EXPECT_EQ(std::memcmp(r.yc.data(), plain.yc.data(), r.yc.size() * sizeof(float)), 0) << "YC differs";
+    EXPECT_EQ(std::memcmp(r.matrix.data(), plain.matrix.data(), r.matrix.size() * sizeof(double)), 0)
+        << "the matrix differs";
+    EXPECT_EQ(std::memcmp(r.vector.data(), plain.vector.data(), r.vector.size() * sizeof(double)), 0)
+        << "the vector differs";
+  }
+  EXPECT_GT(plain.matrix[0], 0.0);
+}
+
+const Long_Case kLongCases[] = {
+    {"general_wide_ring", false, 2024}, {"general_middle_ring", false, 400}, {"general_narrow_ring", false, 150},
+    {"fast_wide_ring", true, 2024},     {"fast_narrow_ring", true, 150},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rings, Long_Pattern_Threads, ::testing::ValuesIn(kLongCases),
+                         [](const ::testing::TestParamInfo<Long_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace

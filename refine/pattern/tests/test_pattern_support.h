@@ -53,14 +53,16 @@ inline constexpr std::array<float, 6> kMetric = {0.0297f, 0.0269f, 0.0237f, 0.00
 struct Small_Job {
   int npts = 500;
   int nrefl = 0;
+  // The job's sizes (a long pattern takes larger ones).
+  int max_points = 600, max_reflections = 40, max_overlap = 12;
 
   // Allocates the arrays and fills pattern 1 and phase 1 for profile function fn.
   void build(int fn, bool asymmetry) {
     job::Job_Data& j = job::Job();
-    j.Sizes.MaxPOINT = 600;
-    j.Sizes.MaxREFLX = 40;
+    j.Sizes.MaxPOINT = max_points;
+    j.Sizes.MaxREFLX = max_reflections;
     j.Sizes.MaxPARAM = 40;
-    j.Sizes.MaxOVERL = 12;
+    j.Sizes.MaxOVERL = max_overlap;
     j.Sizes.NPATT = 1;
     ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
     j.Sizes.NPTS[0] = npts;
