@@ -12,6 +12,7 @@ template <>
 struct VecTraits<8> {
   using V = Float8;
   TAVELOX_FFT_UNALIGNED_ACCESS(Float8, Float8U)
+  static V splat(float x) { return V{x, x, x, x, x, x, x, x}; }
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 4 x 4

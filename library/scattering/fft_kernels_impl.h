@@ -32,6 +32,9 @@ template <>
 struct VecTraits<2> {
   using V = Float2;
   TAVELOX_FFT_UNALIGNED_ACCESS(Float2, Float2U)
+  // x in every lane (a plain broadcast: 0 + x would cost an addition and
+  // turn -0 into +0).
+  static V splat(float x) { return V{x, x}; }
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0); }
   static V alternate() { return V{-1.0f, 1.0f}; }
   // Stores y[0..3] as the four consecutive values y0, y1, y2, y3.
@@ -44,6 +47,7 @@ template <>
 struct VecTraits<4> {
   using V = Float4;
   TAVELOX_FFT_UNALIGNED_ACCESS(Float4, Float4U)
+  static V splat(float x) { return V{x, x, x, x}; }
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 2 x 4
@@ -97,7 +101,7 @@ struct Ops : VecTraits<F> {
 
   using T::load;
   using T::store;
-  static V splat(float x) { return V{} + x; }
+  using T::splat;
   static Factor factor(float re, float im) { return {splat(re), splat(im) * T::alternate()}; }
   static V mul(V a, const Factor& w) { return a * w.re + T::swap_pairs(a) * w.im; }
   // a * (sign i): (-sign im, sign re); isign = factor(0, sign).im.
