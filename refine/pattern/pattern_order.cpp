@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundations/maths_matrix.h"
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/job/job_front_end.h"
@@ -109,54 +110,78 @@ void Order_Point_Reflections(int p, int n) {
   const std::span<const float> txv(a.TXV.data() + a.TXV.extent(0) * ix(p), static_cast<std::size_t>(npts));
   const float w = pc.Wdt;
   const float deg = 57.2958f;
-  for (int k = 1; k <= total && npts > 0; ++k) {
-    const std::size_t r = RI(k, p);
-    const int ph = reflections::Decode_Reflection_Code(a.IREFS(r)).Phase;
-    const int fn = ph >= 1 && ph <= job::kMaxPhases ? job::Phase_Pattern(ph, p).Npr : 0;
-    const float H = REFS(k, 1, p), x0 = REFS(k, 2, p);
-    float L = w * H, R = fn == 11 ? w * a.HALFL(r) : w * H;
-    float s = 0.0f;
-    switch (pc.Uni) {
-      case 0: {
-        float pz = 0.0f, pcz = 0.0f, psz = 0.0f;
-        if (ph >= 1 && ph <= job::kMaxPhases && job::Phase_Pattern(ph, p).Ph_Shift != 0)
-          pz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseZero).Value,
-          pcz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSyCos).Value,
-          psz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSySin).Value;
-        const float half = x0 / deg * 0.5f;
-        s = (job::Global_Slot(p, job::global_slot::kZero).Value + pz) +
-            (job::Global_Slot(p, job::global_slot::kSyCos).Value + pcz) * std::cos(half) +
-            (job::Global_Slot(p, job::global_slot::kSySin).Value + psz) * std::sin(2.0f * half);
-        break;
-      }
-      case 1: {
-        if (fn != 7) {
-          const float a5 = REFS(k, 5, p), a6 = REFS(k, 6, p);
-          if (a5 != 0.0f) L = w * (H + 1.3862944f / a5);
-          if (a6 != 0.0f) R = w * (H + 1.3862944f / a6);
+  // Each reflection's window of points (lo > hi for none), the reflections
+  // over the cores.
+  thread_local std::vector<int> window_lo, window_hi;
+  window_lo.assign(static_cast<std::size_t>(total) + 1, 1);
+  window_hi.assign(static_cast<std::size_t>(total) + 1, 0);
+  int* const wlo = window_lo.data();
+  int* const whi = window_hi.data();
+  constexpr int kTaskReflections = 256;
+  tavelox::maths::Parallel_For(npts > 0 ? tavelox::maths::Task_Count(static_cast<std::size_t>(total), kTaskReflections) : 0,
+                               [&, wlo, whi](int t) {
+    const int k0 = 1 + t * kTaskReflections, k1 = std::min(total, k0 + kTaskReflections - 1);
+    for (int k = k0; k <= k1; ++k) {
+      const std::size_t r = RI(k, p);
+      const int ph = reflections::Decode_Reflection_Code(a.IREFS(r)).Phase;
+      const int fn = ph >= 1 && ph <= job::kMaxPhases ? job::Phase_Pattern(ph, p).Npr : 0;
+      const float H = REFS(k, 1, p), x0 = REFS(k, 2, p);
+      float L = w * H, R = fn == 11 ? w * a.HALFL(r) : w * H;
+      float s = 0.0f;
+      switch (pc.Uni) {
+        case 0: {
+          float pz = 0.0f, pcz = 0.0f, psz = 0.0f;
+          if (ph >= 1 && ph <= job::kMaxPhases && job::Phase_Pattern(ph, p).Ph_Shift != 0)
+            pz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseZero).Value,
+            pcz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSyCos).Value,
+            psz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSySin).Value;
+          const float half = x0 / deg * 0.5f;
+          s = (job::Global_Slot(p, job::global_slot::kZero).Value + pz) +
+              (job::Global_Slot(p, job::global_slot::kSyCos).Value + pcz) * std::cos(half) +
+              (job::Global_Slot(p, job::global_slot::kSySin).Value + psz) * std::sin(2.0f * half);
+          break;
         }
-        const float d = REFS(k, 4, p);
-        s = job::Global_Slot(p, job::global_slot::kZero).Value + job::Resolution(p).Zero_i + pc.Dtt2_Eff * d * d;
-        break;
+        case 1: {
+          if (fn != 7) {
+            const float a5 = REFS(k, 5, p), a6 = REFS(k, 6, p);
+            if (a5 != 0.0f) L = w * (H + 1.3862944f / a5);
+            if (a6 != 0.0f) R = w * (H + 1.3862944f / a6);
+          }
+          const float d = REFS(k, 4, p);
+          s = job::Global_Slot(p, job::global_slot::kZero).Value + job::Resolution(p).Zero_i + pc.Dtt2_Eff * d * d;
+          break;
+        }
+        case 2: {
+          const float d = REFS(k, 4, p);
+          s = job::Global_Slot(p, job::global_slot::kZero).Value + (d != 0.0f ? pc.Dtt2_Eff / (d * d) : 0.0f);
+          break;
+        }
+        default:
+          break;
       }
-      case 2: {
-        const float d = REFS(k, 4, p);
-        s = job::Global_Slot(p, job::global_slot::kZero).Value + (d != 0.0f ? pc.Dtt2_Eff / (d * d) : 0.0f);
-        break;
+      if (std::isnan(x0 + s - L) || std::isnan(x0 + s + R)) continue;  // a width that is not a number: no window
+      const int ia = point_index(pc, txv, npts, x0 + s - L);
+      const int ib = point_index(pc, txv, npts, x0 + s + R);
+      wlo[k] = std::min(npts, std::max(ia, 1));
+      whi[k] = std::min(npts, ib);
+    }
+  });
+  // Each point's first and last reflection, the points over the cores in
+  // pieces (each piece takes the reflections in order, as one loop would).
+  int* const fst = first.data();
+  int* const lst = last.data();
+  constexpr int kTaskPoints = 2048;
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(npts), kTaskPoints),
+                               [&, wlo, whi, fst, lst](int t) {
+    const int p0 = 1 + t * kTaskPoints, p1 = std::min(npts, p0 + kTaskPoints - 1);
+    for (int k = 1; k <= total; ++k) {
+      const int lo = std::max(wlo[k], p0), hi = std::min(whi[k], p1);
+      for (int i = lo; i <= hi; ++i) {
+        lst[ix(i)] = k;
+        if (fst[ix(i)] == 0) fst[ix(i)] = k;
       }
-      default:
-        break;
     }
-    if (std::isnan(x0 + s - L) || std::isnan(x0 + s + R)) continue;  // a width that is not a number: no window
-    const int ia = point_index(pc, txv, npts, x0 + s - L);
-    const int ib = point_index(pc, txv, npts, x0 + s + R);
-    const int lo = std::min(npts, std::max(ia, 1));
-    const int hi = std::min(npts, ib);
-    for (int i = lo; i <= hi; ++i) {
-      last[ix(i)] = k;
-      if (first[ix(i)] == 0) first[ix(i)] = k;
-    }
-  }
+  });
   // Excluded regions after the windows.
   for (int e = 0; e < std::clamp(pc.Nex, 0, 30); ++e) {
     const float u1 = pc.Excl_Low[static_cast<std::size_t>(e)], u2 = pc.Excl_High[static_cast<std::size_t>(e)];

@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Functions, CW_Routes_Threads, ::testing::ValuesIn(kCase
 // the normal equations are those of the plain point loop in order, bit for
 // bit, for 1, 2, 3 and 8 threads, on the general and fast routes, with a
 // slot ring that holds two windows' reflections at once and with rings so
-// small that a window must wait for the one before.
+// small that a window must wait for the one before. The ordering of the
+// points' reflections is the same for any thread count.
 struct Long_Case {
   const char* name;
   bool fast;
@@ -163,6 +164,14 @@ TEST_P(Long_Pattern_Threads, WindowsGiveThePlainLoopsBits) {
   for (int i = 0; i < job.npts; ++i) plain.yc.push_back(a.YC(static_cast<std::size_t>(i), 0));
   plain.matrix = detail::State().Matrix;
   plain.vector = detail::State().Vector;
+  // The points' reflection ranges as one thread orders them, for any count.
+  const std::vector<int> kr(a.KR.data(), a.KR.data() + job.npts);
+  for (int threads : {2, 3, 8}) {
+    tavelox::maths::Set_Thread_Count(threads);
+    std::fill(a.KR.data(), a.KR.data() + job.npts, -1);
+    Order_Point_Reflections(1, job.npts);
+    EXPECT_TRUE(std::equal(kr.begin(), kr.end(), a.KR.data())) << "the ordering differs with " << threads << " threads";
+  }
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     const Point_Loop_Result r = Run_Point_Loop_With_Threads(job, rs, pt, threads);
