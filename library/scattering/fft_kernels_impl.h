@@ -512,9 +512,13 @@ void split_radix_lane_output(const SplitRadixLeafCall& c) {
   const V fre = O::splat(c.out_re), fim = O::splat(c.out_im);
   float* dst[F];
   for (int l = 0; l < F; ++l) dst[l] = c.out + 2 * c.out_offsets[l];
+  // Locals: the stores below may alias anything, c included.
   const long long step = 2 * c.out_step;
-  for (long long e = 0; e < c.h; ++e) {
-    V r = O::load(c.lane_re + e * F), i = O::load(c.lane_im + e * F);
+  const long long h = c.h;
+  const float* const lane_re = c.lane_re;
+  const float* const lane_im = c.lane_im;
+  for (long long e = 0; e < h; ++e) {
+    V r = O::load(lane_re + e * F), i = O::load(lane_im + e * F);
     if constexpr (Scaled) {
       r *= fre;
       i *= fim;
