@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "foundations/maths_matrix.h"
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/cycle/cycle.h"
@@ -29,7 +31,7 @@ double inverse(double v) { return v > 0.0 && std::isfinite(v) ? 1.0 / v : 0.0; }
 
 struct Sums {
   double ydif = 0, resid = 0, ycal = 0, yobs = 0, wyobs2 = 0, ynet = 0, wynet2 = 0, dev = 0, invcal = 0;
-  void add(double d, double w, double yc, double y, double yn, double e) {
+  void add(double d, double w, double yc, double y, double yn, double e, double inv) {
     ydif += std::fabs(d);
     resid += w * d * d;
     ycal += yc;
@@ -38,8 +40,15 @@ struct Sums {
     ynet += yn;
     wynet2 += w * yn * yn;
     dev += e;
-    invcal += yc != 0.0 ? 1.0 / yc : 0.0;
+    invcal += inv;
   }
+};
+
+// What a point gives the sums, formed over the cores before the sums run
+// over the points in order.
+struct Point_Terms {
+  double y = 0.0, b = 0.0, yc = 0.0, w = 0.0, e = 0.0, inv = 0.0;
+  bool excluded = false, bragg = false, not_finite = false;
 };
 
 float ratio(double a, double b) { return b != 0.0 && std::isfinite(a / b) ? static_cast<float>(a / b) : 0.0f; }
@@ -129,30 +138,47 @@ void Calc_Scor(int n, int cycle, int final_code) {
     const int K = a.KR(ix(i), ix(n));
     return K != 0 && K != maxr;
   };
+  thread_local std::vector<Point_Terms> terms;
+  terms.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, Point_Terms{});
+  Point_Terms* const pt = terms.data();
+  constexpr int kTaskPoints = 1024;
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(npts, 0)), kTaskPoints),
+                               [&, pt](int task) {
+    const int i0 = 1 + task * kTaskPoints, i1 = std::min(npts, i0 + kTaskPoints - 1);
+    for (int i = i0; i <= i1; ++i) {
+      Point_Terms& t = pt[i];
+      t.excluded = excluded(i);
+      if (t.excluded) continue;
+      t.y = a.Y(ix(i), ix(n));
+      t.b = pattern::Get_Point_Background(i, n);
+      t.yc = t.b + a.YC(ix(i), ix(n));
+      t.not_finite = !std::isfinite(t.y) || !std::isfinite(t.yc) || !std::isfinite(a.VAR(ix(i), ix(n)));
+      t.w = Point_Weight(i, n);
+      t.e = std::fabs(t.yc) <= 1e-10 || std::fabs(t.y) <= 1e-10 ? 0.0 : t.y * std::log(std::fabs(t.y / t.yc)) - (t.y - t.yc);
+      t.inv = t.yc != 0.0 ? 1.0 / t.yc : 0.0;
+      t.bragg = bragg(i);
+    }
+  });
   Sums all, no_bragg;
   double dw = 0.0, dw_bragg = 0.0;
   bool have_prev = false, have_prev_bragg = false;
   double r_prev = 0.0, r_prev_bragg = 0.0;
   bool not_finite = false;
   for (int i = 1; i <= npts; ++i) {
-    if (excluded(i)) continue;
-    const double y = a.Y(ix(i), ix(n));
-    const double b = pattern::Get_Point_Background(i, n);
-    const double yc = b + a.YC(ix(i), ix(n));
+    const Point_Terms& t = pt[i];
+    if (t.excluded) continue;
     // A point the normal equations could not weigh (an intensity or a
     // variance that is not finite) makes the residual not finite: the
     // cycle driver then ends as a divergence instead of skipping it.
-    if (!std::isfinite(y) || !std::isfinite(yc) || !std::isfinite(a.VAR(ix(i), ix(n)))) not_finite = true;
-    const double d = y - yc;
-    const double w = Point_Weight(i, n);
-    const double r = d * std::sqrt(w);
+    if (t.not_finite) not_finite = true;
+    const double d = t.y - t.yc;
+    const double r = d * std::sqrt(t.w);
     if (have_prev) dw += (r - r_prev) * (r - r_prev);
     r_prev = r;
     have_prev = true;
-    const double e = std::fabs(yc) <= 1e-10 || std::fabs(y) <= 1e-10 ? 0.0 : y * std::log(std::fabs(y / yc)) - d;
-    all.add(d, w, yc, y, y - b, e);
-    if (!bragg(i)) {
-      no_bragg.add(d, w, yc, y, y - b, e);
+    all.add(d, t.w, t.yc, t.y, t.y - t.b, t.e, t.inv);
+    if (!t.bragg) {
+      no_bragg.add(d, t.w, t.yc, t.y, t.y - t.b, t.e, t.inv);
     } else {
       if (have_prev_bragg) dw_bragg += (r - r_prev_bragg) * (r - r_prev_bragg);
       r_prev_bragg = r;
