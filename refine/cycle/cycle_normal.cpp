@@ -8,12 +8,14 @@
 // The pivots go in groups of kGroup. The group's own columns (the panel) are
 // eliminated first, pivot by pivot, on the calling thread: that chooses the
 // pivots and records for each its row, its reciprocal and the multipliers of
-// the other rows. Then every other column, and the vector as one more, takes
-// the group's steps in order, in pieces of columns over the cores. Each
-// entry gets the very products and subtractions, in the same order, that a
-// pivot-by-pivot elimination of the whole rows gives it, so the result does
-// not depend on the grouping nor on the thread count; in AVX2 where the
-// processor has it (the same bits: no fused multiply-add).
+// the other rows (the panel itself in two halves, each half's steps taken to
+// the other half's columns in one pass). Then every other column, and the
+// vector as one more, takes the group's steps in order, in pieces of columns
+// over the cores, one loop of tasks per group. Each entry gets the very
+// products and subtractions, in the same order, that a pivot-by-pivot
+// elimination of the whole rows gives it, so the result does not depend on
+// the grouping nor on the thread count; in AVX2 where the processor has it
+// (the same bits: no fused multiply-add).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -94,15 +96,15 @@ struct Group {
   alignas(128) double Pv[kGroup] = {};  // the vector's entry of each pivot row, as P
 };
 
-// The nonzero multipliers of a row, in step order.
+// The nonzero multipliers of a row among steps k0 .. k1 - 1, in step order.
 struct Steps {
   std::size_t count = 0;
   std::size_t k[kGroup];
   double u[kGroup];
 };
-[[gnu::always_inline]] inline void gather_steps(const double* u, std::size_t nb, Steps& st) noexcept {
+[[gnu::always_inline]] inline void gather_steps(const double* u, std::size_t k0, std::size_t k1, Steps& st) noexcept {
   st.count = 0;
-  for (std::size_t k = 0; k < nb; ++k) {
+  for (std::size_t k = k0; k < k1; ++k) {
     if (u[k] == 0.0) continue;
     st.k[st.count] = k;
     st.u[st.count] = u[k];
@@ -154,15 +156,17 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   }
 }
 
-// The group's steps on columns j0 .. j1 - 1 (outside the panel): the pivot
-// rows first, each through the steps before its own and its scaling (which
-// gives P), then every row through the steps after its own.
-[[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t j0, std::size_t j1) noexcept {
+// The group's steps k0 .. k1 - 1 on columns j0 .. j1 - 1 (none of them a
+// pivot column of those steps): the steps' pivot rows first, each through
+// the steps before its own and its scaling (which gives P), then every row
+// through the steps after its own.
+[[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0,
+                                                       std::size_t j1) noexcept {
   const std::size_t N = g.N, LD = g.LD;
   Steps st;
-  for (std::size_t m = 0; m < g.nb; ++m) {
+  for (std::size_t m = k0; m < k1; ++m) {
     double* row = g.M + static_cast<std::size_t>(g.piv[m]) * LD;
-    gather_steps(g.Up + m * kGroup, m, st);
+    gather_steps(g.Up + m * kGroup, k0, m, st);
     apply_steps(row, g.P, LD, st, j0, j1);
     const double t = g.t[m];
     double* pm = g.P + m * LD;
@@ -172,17 +176,18 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
     }
   }
   for (std::size_t S = 0; S < N; ++S) {
-    gather_steps(g.U + S * kGroup, g.nb, st);
+    gather_steps(g.U + S * kGroup, k0, k1, st);
     apply_steps(g.M + S * LD, g.P, LD, st, j0, j1);
   }
 }
 
-[[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t j0, std::size_t j1) noexcept {
-  update_columns_body(g, j0, j1);
+[[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0,
+                                                 std::size_t j1) noexcept {
+  update_columns_body(g, k0, k1, j0, j1);
 }
 
-void update_columns_baseline(const Group& g, std::size_t j0, std::size_t j1) noexcept {
-  update_columns_body(g, j0, j1);
+void update_columns_baseline(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0, std::size_t j1) noexcept {
+  update_columns_body(g, k0, k1, j0, j1);
 }
 
 std::atomic<bool> g_baseline{false};
@@ -192,12 +197,12 @@ bool use_avx2() noexcept {
   return avx2 && !g_baseline.load(std::memory_order_relaxed);
 }
 
-void update_columns(const Group& g, std::size_t j0, std::size_t j1) noexcept {
-  if (j1 <= j0) return;
+void update_columns(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0, std::size_t j1) noexcept {
+  if (j1 <= j0 || k1 <= k0) return;
   if (use_avx2())
-    update_columns_avx2(g, j0, j1);
+    update_columns_avx2(g, k0, k1, j0, j1);
   else
-    update_columns_baseline(g, j0, j1);
+    update_columns_baseline(g, k0, k1, j0, j1);
 }
 
 // The vector as a column (a few products per row: no need for the pair).
@@ -227,46 +232,48 @@ void update_vector(Group& g) noexcept {
 void update_piece(const Group& g, std::size_t piece) noexcept {
   const std::size_t others = g.N - g.nb;
   const std::size_t c0 = piece * kColumnsPerTask, c1 = std::min(others, c0 + kColumnsPerTask);
-  if (c0 < g.K0) update_columns(g, c0, std::min(c1, g.K0));
-  if (c1 > g.K0) update_columns(g, std::max(c0, g.K0) + g.nb, c1 + g.nb);
+  if (c0 < g.K0) update_columns(g, 0, g.nb, c0, std::min(c1, g.K0));
+  if (c1 > g.K0) update_columns(g, 0, g.nb, std::max(c0, g.K0) + g.nb, c1 + g.nb);
 }
 
-// One step of the panel: the pivot row p scaled, every other row with a
-// nonzero multiplier updated over the panel's columns, the multipliers kept.
-[[gnu::always_inline]] inline void panel_step_body(double* M, std::size_t LD, std::size_t N, std::size_t K0,
-                                                   std::size_t nb, std::size_t k, std::size_t p, double t,
-                                                   double* U) noexcept {
-  double* __restrict prow = M + p * LD + K0;
-  for (std::size_t j = 0; j < nb; ++j) prow[j] *= t;
-  prow[k] = t;
+// Step k of the group, whose pivot is row p of column K, over the columns
+// c0 .. c1 - 1 (K among them): the pivot row scaled, every other row with a
+// nonzero multiplier updated, the multipliers kept.
+[[gnu::always_inline]] inline void panel_step_body(double* M, std::size_t LD, std::size_t N, std::size_t c0,
+                                                   std::size_t c1, std::size_t K, std::size_t k, std::size_t p,
+                                                   double t, double* U) noexcept {
+  double* __restrict prow = M + p * LD;
+  for (std::size_t j = c0; j < c1; ++j) prow[j] *= t;
+  prow[K] = t;
   U[p * kGroup + k] = 0.0;
   for (std::size_t S = 0; S < N; ++S) {
     if (S == p) continue;
-    double* __restrict srow = M + S * LD + K0;
-    const double u = srow[k];
+    double* __restrict srow = M + S * LD;
+    const double u = srow[K];
     U[S * kGroup + k] = u;
     if (u == 0.0) continue;
-    for (std::size_t j = 0; j < nb; ++j) srow[j] -= prow[j] * u;
-    srow[k] = -prow[k] * u;
+    for (std::size_t j = c0; j < c1; ++j) srow[j] -= prow[j] * u;
+    srow[K] = -prow[K] * u;
   }
 }
 
-[[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb,
-                                             std::size_t k, std::size_t p, double t, double* U) noexcept {
-  panel_step_body(M, LD, N, K0, nb, k, p, t, U);
+[[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1,
+                                             std::size_t K, std::size_t k, std::size_t p, double t,
+                                             double* U) noexcept {
+  panel_step_body(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
-void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k,
-                         std::size_t p, double t, double* U) noexcept {
-  panel_step_body(M, LD, N, K0, nb, k, p, t, U);
+void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1, std::size_t K,
+                         std::size_t k, std::size_t p, double t, double* U) noexcept {
+  panel_step_body(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
-void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t K0, std::size_t nb, std::size_t k, std::size_t p,
-                double t, double* U) noexcept {
+void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1, std::size_t K, std::size_t k,
+                std::size_t p, double t, double* U) noexcept {
   if (use_avx2())
-    panel_step_avx2(M, LD, N, K0, nb, k, p, t, U);
+    panel_step_avx2(M, LD, N, c0, c1, K, k, p, t, U);
   else
-    panel_step_baseline(M, LD, N, K0, nb, k, p, t, U);
+    panel_step_baseline(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
 }  // namespace
@@ -322,52 +329,68 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   g.v = v;
   g.N = N;
   g.LD = LD;
-  g.U = w.U.data();
-  g.Up = w.Up.data();
+  double* U = w.U.data();
+  double* Up = w.Up.data();
+  g.U = U;
+  g.Up = Up;
   g.P = on_line(w.P);
   const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
+  Solution_Status status = Solution_Status::Solved;
   for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
     const std::size_t nb = std::min(kGroup, N - K0);
     g.K0 = K0;
     g.nb = nb;
-    for (std::size_t k = 0; k < nb; ++k) {
-      const std::size_t K = K0 + k;
-      // Pivot among positions K..n-1; the running maximum is held in single precision.
-      std::size_t r = K;
-      float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + K]));
-      for (std::size_t q = K + 1; q < N; ++q) {
-        const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + K]);
-        if (m > static_cast<double>(amax)) {
-          amax = static_cast<float>(m);
-          r = q;
+    // Steps k0 .. k1 - 1 on the panel's columns k0 .. k1 - 1 (as K0 + k).
+    auto eliminate = [&](std::size_t k0, std::size_t k1) -> bool {
+      for (std::size_t k = k0; k < k1; ++k) {
+        const std::size_t K = K0 + k;
+        // Pivot among positions K..n-1; the running maximum is held in single precision.
+        std::size_t r = K;
+        float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + K]));
+        for (std::size_t q = K + 1; q < N; ++q) {
+          const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + K]);
+          if (m > static_cast<double>(amax)) {
+            amax = static_cast<float>(m);
+            r = q;
+          }
+        }
+        std::swap(idx[K], idx[r]);
+        const std::size_t p = static_cast<std::size_t>(idx[K]);
+        const double q = M[p * LD + K];
+        if (!std::isfinite(q)) {
+          status = Solution_Status::Not_Finite;
+          return false;
+        }
+        if (std::fabs(q) < kPivotFloor) {
+          status = Solution_Status::Singular;
+          return false;
+        }
+        const double t = 1.0 / q;
+        g.piv[k] = static_cast<int>(p);
+        g.t[k] = t;
+        panel_step(M, LD, N, K0 + k0, K0 + k1, K, k, p, t, U);
+      }
+      // The pivot rows' multipliers of the steps before their own move to
+      // Up; in U they become zeros, so that a pivot row takes only the later
+      // steps there.
+      for (std::size_t m = k0; m < k1; ++m) {
+        double* um = U + static_cast<std::size_t>(g.piv[m]) * kGroup;
+        for (std::size_t k = 0; k < m; ++k) {
+          Up[m * kGroup + k] = um[k];
+          um[k] = 0.0;
         }
       }
-      std::swap(idx[K], idx[r]);
-      const std::size_t p = static_cast<std::size_t>(idx[K]);
-      const double q = M[p * LD + K];
-      if (!std::isfinite(q)) return Solution_Status::Not_Finite;
-      if (std::fabs(q) < kPivotFloor) {
-        tavelox::textio::write_record(job::kListingUnit, " ==> Singular matrix!!, fix some parameters!");
-        job::Write_Screen_Line(" Singular matrix!!, fix some parameters!");
-        Stop_Job(" Singular Matrix!! ");
-        return Solution_Status::Singular;
-      }
-      const double t = 1.0 / q;
-      g.piv[k] = static_cast<int>(p);
-      g.t[k] = t;
-      panel_step(M, LD, N, K0, nb, k, p, t, w.U.data());
-    }
-    // The pivot rows' multipliers of the steps before their own move to Up;
-    // in U they become zeros, so that a pivot row takes only the later steps
-    // there.
-    double* U = w.U.data();
-    double* Up = w.Up.data();
-    for (std::size_t m = 0; m < nb; ++m) {
-      double* um = U + static_cast<std::size_t>(g.piv[m]) * kGroup;
-      for (std::size_t k = 0; k < m; ++k) {
-        Up[m * kGroup + k] = um[k];
-        um[k] = 0.0;
-      }
+      return true;
+    };
+    // The panel in two halves: the first half's steps on its own columns,
+    // then on the second half's, whose steps follow; then these on the
+    // first half's columns. Each entry takes the steps in order.
+    const std::size_t h = std::min(nb, kGroup / 2);
+    if (!eliminate(0, h)) break;
+    if (h < nb) {
+      update_columns(g, 0, h, K0 + h, K0 + nb);
+      if (!eliminate(h, nb)) break;
+      update_columns(g, h, nb, K0, K0 + h);
     }
     // The other columns and the vector.
     const int pieces = tavelox::maths::Task_Count(N - nb, kColumnsPerTask);
@@ -383,6 +406,13 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
         update_piece(*gp, static_cast<std::size_t>(piece));
       });
     }
+  }
+  if (status == Solution_Status::Not_Finite) return status;
+  if (status == Solution_Status::Singular) {
+    tavelox::textio::write_record(job::kListingUnit, " ==> Singular matrix!!, fix some parameters!");
+    job::Write_Screen_Line(" Singular matrix!!, fix some parameters!");
+    Stop_Job(" Singular Matrix!! ");
+    return status;
   }
   // Back to the given order and scale; the row sums of the inverse.
   for (std::size_t k = 0; k < N; ++k) {
