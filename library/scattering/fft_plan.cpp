@@ -545,6 +545,12 @@ std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
     const std::lock_guard<std::mutex> lock(cache.mutex);
     if (auto it = cache.split_radix.find(levels); it != cache.split_radix.end()) return it->second;
   }
+  auto plan = make_split_radix_plan(levels, fft_kernels().split_radix_lanes);
+  const std::lock_guard<std::mutex> lock(cache.mutex);
+  return cache.split_radix.emplace(levels, std::move(plan)).first->second;
+}
+
+std::shared_ptr<const SplitRadixPlan> make_split_radix_plan(int levels, int lanes) {
   auto plan = std::make_shared<SplitRadixPlan>();
   const int n = 1 << levels;
   plan->n = n;
@@ -579,15 +585,14 @@ std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels) {
   };
   plan->reverse_low = reversal(plan->low_bits);
   plan->reverse_high = reversal(plan->high_bits);
-  plan->lanes = fft_kernels().split_radix_lanes;
+  plan->lanes = lanes;
   SplitRadixWalk walk(*plan, plan->lanes);
   if (n > kSplitRadixLeaf)
     walk.parts(0, 0);  // the first block's butterflies run with the input's split
   else
     walk.block(0, 0);
   walk.finish();
-  const std::lock_guard<std::mutex> lock(cache.mutex);
-  return cache.split_radix.emplace(levels, std::move(plan)).first->second;
+  return plan;
 }
 
 
@@ -608,11 +613,15 @@ const SplitRadixPlan& split_radix_plan_here(int levels) {
 
 
 void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Complex* dst, bool inverse) {
+  split_radix_transform(plan, fft_kernels(), src, dst, inverse);
+}
+
+void split_radix_transform(const SplitRadixPlan& plan, const Kernels& kernels, const Complex* src, Complex* dst,
+                           bool inverse) {
   Workspace& ws = workspace();
   const long long n = plan.n;
   float* re = grow(ws.re, n);
   float* im = grow(ws.im, n);
-  const Kernels& kernels = fft_kernels();
   if (n > kSplitRadixLeaf)
     // The input read as the first block's butterflies run.
     kernels.split_radix_first_block(reinterpret_cast<const float*>(src), re, im, n / 4, plan.factors[0], inverse);

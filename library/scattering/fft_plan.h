@@ -113,6 +113,8 @@ struct SplitRadixPlan {
   std::vector<long long> step_offsets, step_outputs;
 };
 std::shared_ptr<const SplitRadixPlan> split_radix_plan(int levels);
+// A new plan (not cached) whose steps fill the given number of lanes.
+std::shared_ptr<const SplitRadixPlan> make_split_radix_plan(int levels, int lanes);
 // The same plan through a copy this thread keeps (no lock once it has one;
 // renewed after clear_plan_cache). levels 1..20.
 const SplitRadixPlan& split_radix_plan_here(int levels);
@@ -120,6 +122,9 @@ const SplitRadixPlan& split_radix_plan_here(int levels);
 // Runs the split-radix transform on src (forward, or inverse with the
 // published conjugations and 1/n), writing dst (may be src).
 void split_radix_transform(const SplitRadixPlan& plan, const Complex* src, Complex* dst, bool inverse);
+// The same through the given kernels (plan.lanes must be their split_radix_lanes).
+void split_radix_transform(const SplitRadixPlan& plan, const Kernels& kernels, const Complex* src, Complex* dst,
+                           bool inverse);
 
 // Empties the plan cache (plans in use stay alive until released).
 void clear_plan_cache();

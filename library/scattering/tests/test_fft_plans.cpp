@@ -256,6 +256,31 @@ TEST(SplitRadix, BlockOrderGivesThePublishedBits) {
   }
 }
 
+// The whole transform through each kernel build with a plan for its lanes
+// (the processor's own build is the one the public routine uses): the
+// published bits at every length up to 2^14, forward and inverse, in place
+// and into another array.
+TEST(SplitRadix, BothBuildsGiveThePublishedBits) {
+  std::vector<td::Kernels> builds = {td::kernels_sse2()};
+  if (__builtin_cpu_supports("avx2")) builds.push_back(td::kernels_avx2());
+  for (const td::Kernels& k : builds)
+    for (int levels = 1; levels <= 14; ++levels) {
+      const auto plan = td::make_split_radix_plan(levels, k.split_radix_lanes);
+      const auto x = random_complex(std::size_t{1} << levels, static_cast<unsigned>(levels + 40));
+      for (bool inverse : {false, true}) {
+        SCOPED_TRACE(std::to_string(k.split_radix_lanes) + " lanes, " + std::to_string(levels) + " levels" +
+                     (inverse ? " inverse" : ""));
+        const auto want = published_split_radix(x, inverse);
+        std::vector<CF> out(x.size(), CF(-7.0f, 7.0f));
+        td::split_radix_transform(*plan, k, x.data(), out.data(), inverse);
+        EXPECT_TRUE(same_bits(out, want));
+        std::vector<CF> in_place = x;
+        td::split_radix_transform(*plan, k, in_place.data(), in_place.data(), inverse);
+        EXPECT_TRUE(same_bits(in_place, want));
+      }
+    }
+}
+
 // Whole leaf sub-transforms of eight lines of 64 points, side by side in the
 // lanes of each kernel build: at the top stage each line, put in bit-reversed
 // order, is its published transform; at every stage both builds give the
