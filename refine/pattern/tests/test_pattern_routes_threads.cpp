@@ -176,13 +176,7 @@ TEST_P(Long_Pattern_Threads, WindowsGiveThePlainLoopsBits) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     const Point_Loop_Result r = Run_Point_Loop_With_Threads(job, rs, pt, threads);
     ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
-    ASSERT_EQ(r.yc.size(), plain.yc.size());
-    ASSERT_EQ(r.matrix.size(), plain.matrix.size());
-    EXPECT_EQ(std::memcmp(r.yc.data(), plain.yc.data(), r.yc.size() * sizeof(float)), 0) << "YC differs";
-    EXPECT_EQ(std::memcmp(r.matrix.data(), plain.matrix.data(), r.matrix.size() * sizeof(double)), 0)
-        << "the matrix differs";
-    EXPECT_EQ(std::memcmp(r.vector.data(), plain.vector.data(), r.vector.size() * sizeof(double)), 0)
-        << "the vector differs";
+    Expect_Same_Point_Loop_Bits(r, plain);
   }
   EXPECT_GT(plain.matrix[0], 0.0);
 }

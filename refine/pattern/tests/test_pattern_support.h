@@ -324,6 +324,18 @@ inline Point_Loop_Result Run_Point_Loop_With_Threads(Small_Job& job, Reflection_
   return r;
 }
 
+// YC, the matrix and the vector of two runs of the point loop the same bit for bit.
+inline void Expect_Same_Point_Loop_Bits(const Point_Loop_Result& r, const Point_Loop_Result& want) {
+  ASSERT_EQ(r.yc.size(), want.yc.size());
+  ASSERT_EQ(r.matrix.size(), want.matrix.size());
+  ASSERT_EQ(r.vector.size(), want.vector.size());
+  EXPECT_EQ(std::memcmp(r.yc.data(), want.yc.data(), r.yc.size() * sizeof(float)), 0) << "YC differs";
+  EXPECT_EQ(std::memcmp(r.matrix.data(), want.matrix.data(), r.matrix.size() * sizeof(double)), 0)
+      << "the matrix differs";
+  EXPECT_EQ(std::memcmp(r.vector.data(), want.vector.data(), r.vector.size() * sizeof(double)), 0)
+      << "the vector differs";
+}
+
 // The point loop with 1, 2, 3 and 8 threads: YC, the matrix and the vector
 // the same bit for bit; the matrix has every refined parameter on its
 // diagonal (the derivatives were formed) and YC peaks above its background.
@@ -337,15 +349,7 @@ inline void Expect_Same_Bits_For_Thread_Counts(const std::function<Point_Loop_Re
   EXPECT_GT(*hi, *lo + 1.0f) << "no peak in the pattern";
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    const Point_Loop_Result r = run(threads);
-    ASSERT_EQ(r.yc.size(), one.yc.size());
-    ASSERT_EQ(r.matrix.size(), one.matrix.size());
-    ASSERT_EQ(r.vector.size(), one.vector.size());
-    EXPECT_EQ(std::memcmp(r.yc.data(), one.yc.data(), r.yc.size() * sizeof(float)), 0) << "YC differs";
-    EXPECT_EQ(std::memcmp(r.matrix.data(), one.matrix.data(), r.matrix.size() * sizeof(double)), 0)
-        << "the matrix differs";
-    EXPECT_EQ(std::memcmp(r.vector.data(), one.vector.data(), r.vector.size() * sizeof(double)), 0)
-        << "the vector differs";
+    Expect_Same_Point_Loop_Bits(run(threads), one);
   }
 }
 
