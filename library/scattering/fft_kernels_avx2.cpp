@@ -1,5 +1,7 @@
 // The transform kernels for AVX2 (this file alone is compiled with -mavx2;
 // fft_kernels() calls it only on processors that have AVX2).
+#include <immintrin.h>
+
 #include "scattering/fft_kernels_impl.h"
 
 namespace tavelox::fft::detail {
@@ -13,6 +15,14 @@ struct VecTraits<8> {
   using V = Float8;
   TAVELOX_FFT_UNALIGNED_ACCESS(Float8, Float8U)
   static V splat(float x) { return V{x, x, x, x, x, x, x, x}; }
+  // The real parts of the complex values in a, b (in order) to r, the
+  // imaginary parts to i: a shuffle within each 128-bit half, then the
+  // halves' 64-bit pieces put in order.
+  static void deinterleave(V a, V b, V& r, V& i) {
+    const __m256 even = _mm256_shuffle_ps(a, b, 0x88), odd = _mm256_shuffle_ps(a, b, 0xdd);
+    r = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(even), 0xd8));
+    i = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(odd), 0xd8));
+  }
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 4 x 4

@@ -48,6 +48,12 @@ struct VecTraits<4> {
   using V = Float4;
   TAVELOX_FFT_UNALIGNED_ACCESS(Float4, Float4U)
   static V splat(float x) { return V{x, x, x, x}; }
+  // The real parts of the complex values in a, b (in order) to r, the
+  // imaginary parts to i.
+  static void deinterleave(V a, V b, V& r, V& i) {
+    r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+  }
   static V swap_pairs(V a) { return __builtin_shufflevector(a, a, 1, 0, 3, 2); }
   static V alternate() { return V{-1.0f, 1.0f, -1.0f, 1.0f}; }
   // Stores lane l of y[0..3] at out[4l + u] (complex units): a 2 x 4
@@ -599,15 +605,8 @@ void split_radix_input(const float* in, float* re, float* im, long long n, bool 
   using V = typename O::V;
   long long k = 0;
   for (; k + F <= n; k += F) {
-    const V a = O::load(in + 2 * k), b = O::load(in + 2 * k + F);
     V r, i;
-    if constexpr (F == 8) {
-      r = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-      i = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-    } else {
-      r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-      i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-    }
+    O::deinterleave(O::load(in + 2 * k), O::load(in + 2 * k + F), r, i);
     O::store(re + k, r);
     O::store(im + k, inverse ? -i : i);
   }
@@ -628,14 +627,7 @@ void split_radix_first_block(const float* in, float* re, float* im, long long q,
   using O = Ops<F>;
   using V = typename O::V;
   auto split = [&](long long k, V& r, V& i) {
-    const V a = O::load(in + 2 * k), b = O::load(in + 2 * k + F);
-    if constexpr (F == 8) {
-      r = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-      i = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-    } else {
-      r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-      i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-    }
+    O::deinterleave(O::load(in + 2 * k), O::load(in + 2 * k + F), r, i);
     if (inverse) i = -i;
   };
   const long long vector_end = q - q % F;
