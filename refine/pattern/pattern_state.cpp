@@ -659,7 +659,7 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
   const std::size_t deriv_size = j.Arrays.DERIV.allocated() ? j.Arrays.DERIV.size() : 0;
   // What each phase can take ahead, asked once per window on this thread
   // (the questions prepare what the sums read): the kind of its nuclear sum
-  // and whether its magnetic part goes too (|Jbt| 1, 10 and 15; then the
+  // and whether its magnetic part goes too (|Jbt| 1, 5, 10 and 15; then the
   // nuclear part of a reflection that has one must go as well, so that the
   // derivatives add up in the job thread's order).
   struct Phase_Plan {
@@ -693,13 +693,13 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
                            : scattering::Ahead_Kind::None;
       else
         plan.Nuclear = scattering::Structure_Factor_Ahead_Kind(n, p, ph.Nsym, ph.Nat, offset, fast && ph.Jbt == 0);
-      plan.Magnetic = (jbt == 1 || jbt == 10 || jbt == 15) && scattering::Magnetic_SF_Ahead_Ready(n, p);
+      plan.Magnetic = (jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && scattering::Magnetic_SF_Ahead_Ready(n, p);
       plan.Asked = true;
     }
     if (plan.Rigid) {
       e.Rigid = true;
     } else if (plan.Magnetic) {
-      // The nuclear part: none (|Jbt| 1, satellites of |Jbt| 10), else the
+      // The nuclear part: none (|Jbt| 1 and 5, satellites of |Jbt| 10), else the
       // phase's sum, which must be one that goes ahead.
       const bool nuclear = jbt == 15 || (jbt == 10 && j.Arrays.IHKL(RI(k, n)) == 0);
       if (nuclear && plan.Nuclear == scattering::Ahead_Kind::None) continue;

@@ -47,11 +47,11 @@ struct Magnetic_Stored_Parts {
 // thread, before the reflections go out, Magnetic_SF_Ahead_Ready(Pattern,
 // Phase) prepares what the phase's routines would prepare at their first
 // call of the cycle (the -k test of the vectors, the moment or helix form
-// for the pattern, the reduction of refined MagPh values) and tells whether
-// every reflection of the phase may then be summed on any thread: phases of
-// |Jbt| 1, 10 and 15 (not the user model, |Jbt| 5, which writes to the
-// listing, nor a phase whose reflections take both the helix and the moment
-// forms). On a worker, while a Magnetic_SF_Sink_Scope lives, every magnetic
+// for the pattern, the reduction of refined MagPh values, the user model's
+// cone axis and its warnings to the listing) and tells whether every
+// reflection of the phase may then be summed on any thread: phases of |Jbt|
+// 1, 5, 10 and 15 (not a phase whose reflections take both the helix and
+// the moment forms). On a worker, while a Magnetic_SF_Sink_Scope lives, every magnetic
 // routine of that thread adds its derivatives to deriv (indexed as DERIV,
 // as many entries) and holds Mhv in parts; Store_Magnetic_Parts writes them
 // on the job's thread. The bits are those of the routines on the job's

@@ -93,6 +93,11 @@ bool Magnetic_SF_Ahead_Ready(int Pattern, int Phase) {
   if (Pattern < 1 || Pattern > job::kMaxPatterns || Phase < 1 || Phase > job::kMaxPhases) return false;
   const auto& pc = job::Phase(Phase);
   const int jbt = std::abs(pc.Jbt);
+  if (jbt == 5) {
+    // The user model reads its prepared axis and the atoms alone.
+    detail::prepare_user_model(Phase, pc.Nsym, pc.Nat, atom_offset_of(Phase), pc.Cen);
+    return true;
+  }
   if (jbt != 1 && jbt != 10 && jbt != 15) return false;
   // The routines the phase's reflections may take (as Magnetic_SF_Of_Phase chooses).
   bool helix = false, basis = false, moments = false;

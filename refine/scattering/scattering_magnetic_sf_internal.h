@@ -128,6 +128,10 @@ void prepare_vectors_for_call(int phase) noexcept;
 // helix form for the pattern, or the basis functions' phase reduction.
 void prepare_moment_form(int pattern, int phase, int nat, int offset, bool helix);
 void prepare_basis(int phase, int nat, int offset);
+// The conical user model's once-per-cycle preparation of a phase on the
+// job's thread (its axis, the reduction of refined rotating phases, the
+// listing's warnings), as its first call of the cycle makes it.
+void prepare_user_model(int phase, int nsym, int nat, int offset, int cen);
 
 }  // namespace refine::scattering::detail
 

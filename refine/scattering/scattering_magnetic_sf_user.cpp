@@ -3,8 +3,12 @@
 // its first atom); the axial component gives the main reflections with
 // Q2 = |1 - q^2|, the rotating one (phase "Phase" per atom) the satellites
 // with Q2 = (1 + q^2)/4, q the cosine between the axis and the scattering
-// vector. Atoms are taken as listed, without symmetry operators.
+// vector. Atoms are taken as listed, without symmetry operators. The axis
+// of each phase is formed once per cycle on the job's thread (by the first
+// call, or ahead of reflections summed on other threads) and only read by
+// the sums, whose scratch is the calling thread's own.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -29,13 +33,16 @@ struct User_Atom {
   float p = 0, p_occ = 0, g = 0, cs = 0, sn = 0, c = 0, s = 0;
 };
 
-struct User_Work {
-  std::array<Cone_Axis_Type, job::kMaxPhases> axes{};
-  std::vector<User_Atom> atoms;
-};
-User_Work& work() noexcept {
-  static User_Work w;
-  return w;
+// The phases' cone axes, written by the preparation alone.
+std::array<Cone_Axis_Type, job::kMaxPhases>& axes() noexcept {
+  static std::array<Cone_Axis_Type, job::kMaxPhases> a{};
+  return a;
+}
+
+// The per-atom terms of one call, the calling thread's own.
+std::vector<User_Atom>& atom_scratch() noexcept {
+  thread_local std::vector<User_Atom> atoms;
+  return atoms;
 }
 
 std::size_t ix(int n) noexcept { return static_cast<std::size_t>(n - 1); }
@@ -52,7 +59,7 @@ V3 to_crystal(const detail::M3& o, const V3& d) noexcept {
 void prepare(int phase, int nsym, int nat, int offset, int cen) {
   if (cen != 1) listing(" Warning! ICENT should be equal to 1");
   if (nsym != 0) listing(" Warning! NSYM should be equal to 0");
-  Cone_Axis_Type& ax = work().axes[ix(phase)];
+  Cone_Axis_Type& ax = axes()[ix(phase)];
   const auto& o = codes::Phase_Areas(phase).Cell.Orth_Cr_cel;
   if (nat >= 1) {
     const auto& first = job::Atom(offset + 1);
@@ -72,11 +79,15 @@ void prepare(int phase, int nsym, int nat, int offset, int cen) {
                                 static_cast<float>(kDegree * -st)});
 }
 
+// DERIV(n) += multiplier x d, or the entry of the thread's sink.
 void add(const job::Atom_Record& a, int col, float d) noexcept {
   const int n = a.N[ix(col)];
+  Magnetic_SF_Sink_Scope* const sink = detail::magnetic_sink();
   auto& deriv = job::Job().Arrays.DERIV;
-  if (n < 1 || static_cast<std::size_t>(n) > deriv.size()) return;
-  deriv(ix(n)) += detail::column_multiplier(a, col) * d;
+  const std::size_t size = sink != nullptr ? sink->deriv().size() : deriv.size();
+  if (n < 1 || static_cast<std::size_t>(n) > size) return;
+  float& target = sink != nullptr ? sink->deriv()[ix(n)] : deriv(ix(n));
+  target += detail::column_multiplier(a, col) * d;
 }
 
 }  // namespace
@@ -91,12 +102,12 @@ void Magnetic_SF_User(int Pattern, int Reflection, int Phase, int Nsym, int Nat,
   const detail::Magnetic_Call c =
       detail::begin_call(Pattern, Reflection, Phase, 0, Nat, Atom_Offset, 1, H, S2, o, true);
   if (Moments_Prepared(Phase) == 0) prepare(Phase, Nsym, c.nat, c.offset, Cen);
-  const Cone_Axis_Type& ax = work().axes[ix(Phase)];
+  const Cone_Axis_Type& ax = axes()[ix(Phase)];
   const bool main = c.b == 0;
   const float s = std::sqrt(S2);
   const float q = (ax.U[0] * H[0] + ax.U[1] * H[1] + ax.U[2] * H[2]) / (2.0f * s);
   const float Q2 = main ? std::fabs(1.0f - q * q) : (1.0f + q * q) * 0.25f;
-  auto& atoms = work().atoms;
+  auto& atoms = atom_scratch();
   if (atoms.size() < static_cast<std::size_t>(c.nat)) atoms.resize(static_cast<std::size_t>(c.nat));
   float Ar = 0.0f, Ai = 0.0f;
   for (int i = 1; i <= c.nat; ++i) {
@@ -147,7 +158,19 @@ void Magnetic_SF_User(int Pattern, int Reflection, int Phase, int Nsym, int Nat,
 }
 
 namespace detail {
-void reset_user_work() noexcept { work() = User_Work{}; }
+void reset_user_work() noexcept {
+  axes() = {};
+  atom_scratch().clear();
+}
+
+void prepare_user_model(int phase, int nsym, int nat, int offset, int cen) {
+  if (phase < 1 || phase > job::kMaxPhases) return;
+  prepare_vectors_for_call(phase);
+  if (Moments_Prepared(phase) != 0) return;
+  offset = std::clamp(offset, 0, job::kMaxAtoms);
+  nat = std::clamp(nat, 0, job::kMaxAtoms - offset);
+  prepare(phase, nsym, nat, offset, cen);
+}
 }  // namespace detail
 
 }  // namespace refine::scattering

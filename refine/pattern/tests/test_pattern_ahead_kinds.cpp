@@ -4,18 +4,23 @@
 // sum, and the magnetic parts of a moment phase (Jbt 1, also with two
 // chirality domains, whose population is refined) and of a combined
 // nuclear and magnetic phase (Jbt 10, main reflections with both parts),
-// and the rigid-body sum (Jbt 4: a free atom and a group, items moving the
-// group through its set-up). With 1, 2, 3 and 8 threads, YC, the normal
-// matrix and vector, FF, the stored parts (ASFA, BSFA, FHASEN) and Mhv are
-// those of the plain point loop, where every sum runs on the job's thread,
-// bit for bit; the entries left behind show that the reflections did go
-// ahead, with the kind expected.
+// the conical user model (Jbt 5: two atoms, a main reflection and a
+// satellite, every column refined, one item shared by both atoms), and the
+// rigid-body sum (Jbt 4: a free atom and a group, items moving the group
+// through its set-up). With 1, 2, 3 and 8 threads, YC, the normal matrix and
+// vector, FF, the stored parts (ASFA, BSFA, FHASEN), Mhv and (magnetic
+// phases) the run listing are those of the plain point loop, where every sum
+// runs on the job's thread, bit for bit; the entries left behind show that
+// the reflections did go ahead, with the kind expected. The magnetic phases are prepared afresh
+// for the point loop, so that the loop's own once-per-cycle preparation (on
+// the job's thread, before the sums go out) is what the sums read.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "foundations/textio_units.h"
 #include "refine/pattern/tests/test_pattern_support.h"
 #include "refine/reflections/reflections_rigid.h"
 #include "refine/scattering/scattering.h"
@@ -33,7 +38,7 @@ using scattering::Ahead_Kind;
 void plain_general(int i, int n, float x) { Profile_Sum_CW(i, n, x); }
 void plain_fast(int i, int n, float x) { Profile_Sum_CW_Opt(i, n, x); }
 
-enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Chirality, Combined, Rigid };
+enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Chirality, Combined, User, Rigid };
 
 struct Ahead_Case {
   const char* name;
@@ -50,6 +55,7 @@ const Ahead_Case kAheadCases[] = {
     {"magnetic_moments_jbt_1", Kind_Fixture::Moments, Ahead_Kind::None, true},
     {"magnetic_two_chirality_domains", Kind_Fixture::Chirality, Ahead_Kind::None, true},
     {"nuclear_and_magnetic_jbt_10", Kind_Fixture::Combined, Ahead_Kind::Crystal, true},
+    {"user_model_jbt_5", Kind_Fixture::User, Ahead_Kind::None, true},
     {"rigid_body_group_jbt_4", Kind_Fixture::Rigid, Ahead_Kind::None, false},
 };
 
@@ -78,6 +84,19 @@ void mode_table() {
   phase_slot(job::kDefaultSpRefBase + 2).Value = -0.3f;
 }
 
+// The small job's arrays for a magnetic phase, and a neutron pattern.
+void magnetic_arrays() {
+  auto& j = job::Job();
+  const std::size_t maxr = static_cast<std::size_t>(j.Sizes.MaxREFLX);
+  j.Arrays.Mhv.assign({3, maxr, 1}, 0, job::Complex_SP{});
+  j.Arrays.IHKL.assign({maxr, 1, 1}, 0, 0);
+  j.Arrays.DERIV.assign({static_cast<std::size_t>(j.Sizes.MaxPARAM), 1, 1}, 0, 0.0f);
+  j.Arrays.VAR.assign({static_cast<std::size_t>(j.Sizes.MaxPOINT), 1, 1}, 0, 100.0f);
+  j.Cycle.Derivative_Switch = true;
+  j.Cycle.No_Refined_Atoms_Flag[0] = false;
+  job::Pattern(1).Job = 1;
+}
+
 // One Fe atom in P 1 with a moment (k = 0), on the small job's arrays.
 void magnetic_phase(int jbt) {
   scattering::test::Mag_Case c;
@@ -96,15 +115,28 @@ void magnetic_phase(int jbt) {
   at.m = {2.0f, 1.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
   c.atoms.push_back(at);
   scattering::test::build_magnetic_phase(c);
-  auto& j = job::Job();
-  const std::size_t maxr = static_cast<std::size_t>(j.Sizes.MaxREFLX);
-  j.Arrays.Mhv.assign({3, maxr, 1}, 0, job::Complex_SP{});
-  j.Arrays.IHKL.assign({maxr, 1, 1}, 0, 0);
-  j.Arrays.DERIV.assign({static_cast<std::size_t>(j.Sizes.MaxPARAM), 1, 1}, 0, 0.0f);
-  j.Arrays.VAR.assign({static_cast<std::size_t>(j.Sizes.MaxPOINT), 1, 1}, 0, 100.0f);
-  j.Cycle.Derivative_Switch = true;
-  j.Cycle.No_Refined_Atoms_Flag[0] = false;
-  job::Pattern(1).Job = 1;
+  magnetic_arrays();
+}
+
+// Two Ho atoms on cones about the axis (Phi 30, Theta 50) of the first, with
+// k = (0 0 0.23): the reflections (2 0 0) main, (1 1 2) + k a satellite. The
+// first atom's rotating phase 1.15 is reduced by the preparation; the phase
+// is centric (Cen 2), which the model ignores with a warning to the listing.
+void user_phase() {
+  scattering::test::Mag_Case c;
+  c.name = "cone";
+  c.routine = "user";
+  c.jbt = 5, c.cen = 2, c.nvk = 1;
+  c.cell = {5.8f, 6.1f, 6.5f, 90.0f, 90.0f, 90.0f};
+  c.vecs = {{0.0f, 0.0f, 0.23f}};
+  scattering::test::Mag_Atom a1{"Ho1", {0.1f, 0.2f, 0.3f}, 0.3f, 1.0f, {3.0f, 35.0f, 1.15f, 30.0f, 50.0f, 0, 0},
+                                {},    0,   0,   1};
+  scattering::test::Mag_Atom a2{"Ho2", {0.6f, 0.7f, 0.8f}, 0.5f, 0.9f, {2.0f, 45.0f, -0.35f, 77.0f, 33.0f, 0, 0},
+                                {},    0,   0,   1};
+  c.atoms = {a1, a2};
+  scattering::test::build_magnetic_phase(c);
+  magnetic_arrays();
+  job::Job().Arrays.IHKL(2, 0) = 1;
 }
 
 // A free oxygen atom ("Ox", no digit: no group) and a standard group RB of
@@ -186,6 +218,15 @@ void number_items(Kind_Fixture f) {
         pop.Multiplier = 1.0f;
       }
       break;
+    case Kind_Fixture::User: {
+      // Every column of the first atom (the axis angles are its own), the
+      // second atom's z, occupancy and Mom, its Mom sharing the first's item.
+      for (int col = 1; col <= 10; ++col) atom_item(1, col, col % 2 == 0 ? -1.0f : 1.0f);
+      atom_item(2, 3, 1.0f);
+      atom_item(2, 5, 1.0f);
+      scattering::test::refine_column(2, 6, job::Atom(1).N[5], 0.5f);
+      break;
+    }
     case Kind_Fixture::Rigid:
       atom_item(1, 1, 1.0f);    // x of the free atom
       atom_item(1, 5, 1.0f);    // its occupancy
@@ -203,6 +244,7 @@ void number_items(Kind_Fixture f) {
 struct Loop_Outputs {
   Point_Loop_Result loop;
   std::vector<float> ff, asfa, bsfa, fhasen, mhv;
+  std::string listing;  // unit 7
 };
 
 // The whole array as floats (a complex entry as two).
@@ -221,8 +263,10 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 
 // Run_Point_Loop_With_Threads with FF, the stored parts and Mhv cleared
 // between the driver's cycle and the pattern's point loop, so that what the
-// loop's reflection stage writes shows.
-Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, Point_Stage pt, int threads) {
+// loop's reflection stage writes shows; the magnetic phases' preparation
+// cleared too (mag), for the loop to make it again.
+Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, Point_Stage pt, int threads,
+                                          bool mag) {
   Point_Loop_Result r;
   std::vector<double> y;
   tavelox::maths::Set_Thread_Count(1);
@@ -232,6 +276,7 @@ Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, P
   for (auto* arr : {&a.FF, &a.ASFA, &a.BSFA, &a.FHASEN})
     if (arr->allocated()) std::fill(arr->span().begin(), arr->span().end(), -7.0f);
   if (a.Mhv.allocated()) std::fill(a.Mhv.span().begin(), a.Mhv.span().end(), job::Complex_SP{-7.0f, -7.0f});
+  if (mag) scattering::Clear_Moments_Prepared();
   tavelox::maths::Set_Thread_Count(threads);
   Pattern_Statistics(1) = {};
   Clear_Normal_Equations();
@@ -252,6 +297,7 @@ class Ahead_Kinds_Point_Loop : public ::testing::TestWithParam<Ahead_Case> {
     reflections::Reset_Rigid_Body_State();
   }
   void TearDown() override {
+    tavelox::textio::close_unit(7);
     tavelox::maths::Set_Thread_Count(0);
     Reset_Pattern_State();
     reflections::Reset_Rigid_Body_State();
@@ -261,8 +307,9 @@ class Ahead_Kinds_Point_Loop : public ::testing::TestWithParam<Ahead_Case> {
 TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   const Ahead_Case& c = GetParam();
   const bool fast = c.fixture == Kind_Fixture::Crystal_Fast;
+  const bool user = c.fixture == Kind_Fixture::User;
   const bool mag = c.fixture == Kind_Fixture::Moments || c.fixture == Kind_Fixture::Chirality ||
-                   c.fixture == Kind_Fixture::Combined;
+                   c.fixture == Kind_Fixture::Combined || user;
   Small_Job job;
   job.build(fast ? 5 : 7, false);
   switch (c.fixture) {
@@ -279,6 +326,7 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
       codes::Phase_Areas(1).Domains.Pop[0][1].Value = 0.3f;
       break;
     case Kind_Fixture::Combined: magnetic_phase(10); break;
+    case Kind_Fixture::User: user_phase(); break;
     case Kind_Fixture::Rigid: rigid_phase(); break;
   }
   number_items(c.fixture);
@@ -290,7 +338,10 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   auto run = [&](Point_Stage pt, int threads) {
     if (mag) scattering::Clear_Moments_Prepared();
     Loop_Outputs o;
-    o.loop = point_loop_from_cleared(job, rs, pt, threads);
+    tavelox::textio::open_unit_capture(7);
+    o.loop = point_loop_from_cleared(job, rs, pt, threads, mag);
+    o.listing = tavelox::textio::captured_text(7);
+    tavelox::textio::close_unit(7);
     const auto& a = job::Job().Arrays;
     o.ff = floats_of(a.FF);
     o.asfa = floats_of(a.ASFA);
@@ -301,6 +352,11 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   };
   const Loop_Outputs ref = run(plain, 1);
   ASSERT_GT(job.nrefl, 0);
+  // The user model's warning, once for the driver's cycle and once for the
+  // point loop (each after the preparation was cleared).
+  if (user) {
+    EXPECT_EQ(ref.listing, " Warning! ICENT should be equal to 1\n Warning! ICENT should be equal to 1\n");
+  }
   const int np = job::Job().Control.Refined_Parameter_Count;
   // (The chirality population has no derivative here: at k = 0 both
   // chiralities give the same intensity; the derivatives of the other items
@@ -328,8 +384,13 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
     EXPECT_TRUE(same_bits(r.bsfa, ref.bsfa)) << "BSFA differs";
     EXPECT_TRUE(same_bits(r.fhasen, ref.fhasen)) << "FHASEN differs";
     EXPECT_TRUE(same_bits(r.mhv, ref.mhv)) << "Mhv differs";
+    // (The rigid-body set-up writes its heading once per run.)
+    if (mag) {
+      EXPECT_EQ(r.listing, ref.listing) << "the listing differs";
+    }
   }
-  if (mag) {
+  // (The user model stores no magnetic vector.)
+  if (mag && !user) {
     bool any = false;
     for (float v : ref.mhv) any = any || v != 0.0f;
     EXPECT_TRUE(any) << "no magnetic vector stored";

@@ -1,14 +1,18 @@
 // The conical user model: the factors Q2 along and across the cone axis for
 // main reflections and satellites, the cone angles 0 and 90, a single atom
 // against p^2 Mom^2 g^2 Q2, the warnings on operators and centre, the
-// reduction of a refined phase, and every column's derivative (the axis
-// angles of the first atom included) against central differences.
+// reduction of a refined phase, every column's derivative (the axis angles
+// of the first atom included) against central differences, and the sums on
+// other threads after the job thread's preparation, bit for bit.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundations/maths_threads.h"
 #include "foundations/textio_units.h"
 #include "refine/scattering/tests/test_scattering_magnetic_sf_support.h"
 
@@ -167,6 +171,112 @@ INSTANTIATE_TEST_SUITE_P(Columns, User_Derivatives,
                                            User_Deriv_Case{"Satellite", {1, 2, 1}, {1, 2, 1.23f}, 1},
                                            User_Deriv_Case{"SatelliteMinusK", {2, -1, 0}, {2, -1, 0.23f}, 1}),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// Every column of both atoms refined, main reflections and satellites (+k
+// and -k sides) in every row: each summed by Magnetic_SF_Of_Phase on the
+// job's thread (DERIV cleared before each), then, after
+// Magnetic_SF_Ahead_Ready, in tasks at 1, 2, 3 and 8 threads under sink
+// scopes of their own. The intensity and every derivative keep their bits,
+// nothing reaches DERIV or the parts from the workers, and the preparation
+// (the reduced rotating phase, the warning on Cen) is made once, by the
+// question on the job's thread.
+TEST(User_Model_Ahead, EveryThreadCountGivesTheBitsOfTheJobThread) {
+  build_user(35.0f, 30.0f, 50.0f);
+  auto& j = job::Job();
+  job::Phase(kMagPhase).Cen = 2;
+  int n = 0;
+  for (int g = 1; g <= 2; ++g)
+    for (int col = 1; col <= 10; ++col) {
+      ++n;
+      refine_column(g, col, n, n % 2 == 0 ? 1.0f : -1.0f);
+    }
+  j.Cycle.Derivative_Switch = true;
+  j.Cycle.No_Refined_Atoms_Flag[kMagPhase - 1] = false;
+  struct Node {
+    std::array<int, 3> ih;
+    int b;
+  };
+  const Node nodes[] = {{{1, 2, 1}, 0}, {{1, 2, 1}, 1}, {{2, -1, 0}, 1}, {{0, 0, 2}, 0},
+                        {{1, 1, 0}, 1}, {{3, 1, -2}, 0}, {{-1, 0, 3}, 1}};
+  j.Arrays.IREFS.assign({kMaxRefl, 1, 1}, 0, 0);
+  const auto& cell = codes::Phase_Areas(kMagPhase).Cell;
+  std::vector<std::array<float, 3>> h(kMaxRefl);
+  std::vector<float> s2(kMaxRefl, 0.0f);
+  for (std::size_t r = 0; r < kMaxRefl; ++r) {
+    const Node& node = nodes[r % std::size(nodes)];
+    j.Arrays.IREFS(r, 0) = ((node.ih[0] + 128) << 16) | ((node.ih[1] + 128) << 8) | (node.ih[2] + 128);
+    j.Arrays.IHKL(r, 0) = node.b;
+    for (std::size_t i = 0; i < 3; ++i) h[r][i] = static_cast<float>(node.ih[i]);
+    if (node.b == 1) h[r][2] += 0.23f;
+    for (std::size_t a = 0; a < 3; ++a)
+      for (std::size_t b = 0; b < 3; ++b) s2[r] += 0.25f * h[r][a] * cell.GR[a][b] * h[r][b];
+  }
+  const std::string warning = " Warning! ICENT should be equal to 1\n";
+  auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct Result {
+    float intensity = 0.0f;
+    bool routine = false;
+    std::vector<float> deriv;
+    Magnetic_Stored_Parts parts;
+  };
+  job::Atom(1).P[7] = 1.15f;
+  Clear_Moments_Prepared();
+  tio::open_unit_capture(7);
+  std::vector<Result> expected(kMaxRefl);
+  for (std::size_t r = 0; r < kMaxRefl; ++r) {
+    std::fill(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end(), 0.0f);
+    Result& e = expected[r];
+    e.routine = Magnetic_SF_Of_Phase(kMagPattern, static_cast<int>(r) + 1, kMagPhase, h[r], s2[r], e.intensity);
+    e.deriv.assign(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end());
+  }
+  EXPECT_EQ(tio::captured_text(7), warning);
+  tio::close_unit(7);
+  const float reduced = job::Atom(1).P[7];
+  EXPECT_FLOAT_EQ(reduced, 0.15f);
+  std::size_t nonzero = 0;
+  for (const Result& e : expected) {
+    ASSERT_TRUE(e.routine);
+    for (float d : e.deriv) nonzero += d != 0.0f;
+  }
+  // Main reflections carry columns 1..7 of each atom and the axis angles
+  // (16, fewer where an index is 0), satellites the rotating phases too.
+  ASSERT_GT(nonzero, 14 * expected.size());
+
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    tavelox::maths::Set_Thread_Count(threads);
+    job::Atom(1).P[7] = 1.15f;
+    Clear_Moments_Prepared();
+    std::fill(j.Arrays.DERIV.span().begin(), j.Arrays.DERIV.span().end(), 0.0f);
+    tio::open_unit_capture(7);
+    ASSERT_TRUE(Magnetic_SF_Ahead_Ready(kMagPattern, kMagPhase));
+    EXPECT_EQ(tio::captured_text(7), warning) << "the question prepares";
+    EXPECT_EQ(bits(job::Atom(1).P[7]), bits(reduced));
+    std::vector<Result> got(kMaxRefl);
+    constexpr std::size_t kPiece = 3;
+    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(got.size(), kPiece), [&](int t) {
+      for (std::size_t r = static_cast<std::size_t>(t) * kPiece; r < std::min(got.size(), (t + 1) * kPiece); ++r) {
+        Result& g = got[r];
+        g.deriv.assign(j.Arrays.DERIV.size(), 0.0f);
+        Magnetic_SF_Sink_Scope scope(g.deriv, g.parts);
+        g.routine = Magnetic_SF_Of_Phase(kMagPattern, static_cast<int>(r) + 1, kMagPhase, h[r], s2[r], g.intensity);
+      }
+    });
+    tavelox::maths::Set_Thread_Count(0);
+    EXPECT_EQ(tio::captured_text(7), warning) << "the sums prepared again";
+    tio::close_unit(7);
+    for (float d : j.Arrays.DERIV.span()) ASSERT_EQ(bits(d), bits(0.0f)) << "a worker wrote DERIV";
+    for (std::size_t r = 0; r < kMaxRefl; ++r) {
+      SCOPED_TRACE("reflection " + std::to_string(r + 1));
+      const Result &e = expected[r], &g = got[r];
+      EXPECT_EQ(g.routine, e.routine);
+      EXPECT_EQ(bits(g.intensity), bits(e.intensity));
+      for (std::size_t d = 0; d < e.deriv.size(); ++d)
+        EXPECT_EQ(bits(g.deriv[d]), bits(e.deriv[d])) << "parameter " << d + 1;
+      EXPECT_FALSE(g.parts.Has_Mhv);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace refine::scattering::test

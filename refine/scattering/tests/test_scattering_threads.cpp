@@ -365,11 +365,10 @@ INSTANTIATE_TEST_SUITE_P(Routines, Magnetic_Ahead_Threads_Test,
                                            "basis_mono", "basis_centric", "helical_mono", "helical_flat"),
                          [](const auto& p) { return std::string(p.param); });
 
-// The user model writes to the listing as it prepares: its reflections stay
-// on the job's thread, as do phases without a magnetic part.
-TEST(Magnetic_Ahead_Kind_Test, UserModelAndNonMagneticPhasesAreNotReady) {
+// Phases without a magnetic part stay on the job's thread.
+TEST(Magnetic_Ahead_Kind_Test, NonMagneticPhasesAreNotReady) {
   build_magnetic_phase(magnetic_case("ferro_ortho"));
-  for (int jbt : {5, -5, 0, 2, 4, 6}) {
+  for (int jbt : {0, 2, 4, 6}) {
     job::Phase(kMagPhase).Jbt = jbt;
     EXPECT_FALSE(Magnetic_SF_Ahead_Ready(kMagPattern, kMagPhase)) << jbt;
   }
