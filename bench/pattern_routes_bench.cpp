@@ -221,8 +221,10 @@ void point_stage(benchmark::State& state, Route route, int fn) {
 
 
 // The crystal structure factor of both routines over the 10^3 reflections of
-// the general job, for a phase of 24 atoms in P 21/c with 10 refined atom items.
-void structure_factor(benchmark::State& state, bool opt) {
+// the general job, for a phase of 24 atoms in P 21/c: with refined atoms the
+// first two atoms' x, y, z, Biso and Occ (10 items, F^2 and its derivatives),
+// else no refined atom (F^2 alone).
+void structure_factor(benchmark::State& state, bool opt, bool refined_atoms) {
   if (!build(Route::General, 5)) {
     state.SkipWithError("job not built");
     return;
@@ -245,13 +247,13 @@ void structure_factor(benchmark::State& state, bool opt) {
     t.Atom_Species[static_cast<std::size_t>(g - 1)] = 1;
     job::Atom_Record& at = job::Atom(g);
     at.P[0] = u(rng), at.P[1] = u(rng), at.P[2] = u(rng), at.P[3] = 0.5f, at.P[4] = 1.0f;
-    if (g <= 2)
+    if (refined_atoms && g <= 2)
       for (int item = 1; item <= 5; ++item) {
         at.N[static_cast<std::size_t>(item - 1)] = 20 + 5 * (g - 1) + item;
         at.M[static_cast<std::size_t>(item - 1)] = 1.0f;
       }
   }
-  job::Job().Cycle.No_Refined_Atoms_Flag[0] = false;
+  job::Job().Cycle.No_Refined_Atoms_Flag[0] = !refined_atoms;
   std::vector<std::array<float, 4>> refl;
   for (int k = 1; k <= kReflections; ++k) {
     const auto d = reflections::Decode_Reflection_Code(job::Job().Arrays.IREFS(static_cast<std::size_t>(k - 1), 0));
@@ -290,5 +292,7 @@ BENCHMARK_CAPTURE(point_stage, tch_f7, Route::Tch, 7)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(point_stage, tof_f9, Route::Tof, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(point_stage, tof_f13, Route::Tof, 13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(point_stage, energy_f5, Route::Energy, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(structure_factor, crystal_general, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(structure_factor, crystal_opt, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structure_factor, crystal_general, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structure_factor, crystal_opt, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structure_factor, crystal_general_f2_alone, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structure_factor, crystal_opt_f2_alone, true, false)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,16 @@
 // The crystal structure factor of the fast constant-wavelength route: atoms
 // with the Gaussian form factors of their species (plus f', with f''),
-// isotropic and anisotropic temperature factors, one pass over atoms and
-// operators that keeps per atom the first- and second-order index sums of
-// the cosine and sine terms, so that the derivatives of |F|^2 by x, y, z,
-// Biso, Occ and the betas need no second pass. The scratch is the calling
-// thread's own; with its own derivative row and stored parts a call shares
-// nothing it writes, so reflections may be computed on any thread.
+// isotropic and anisotropic temperature factors. The phase terms of every
+// atom and operator of a reflection are formed in flat element-wise loops
+// (the phases, then sin and cos of 2 pi r by a branch-free polynomial and the
+// anisotropic factors), which the compiler vectorises whatever the number of
+// operators; each atom's cosine and sine sums follow, operator by operator.
+// Only the atoms with a refined item keep the first- and second-order index
+// sums of the terms, so that the derivatives of |F|^2 by x, y, z, Biso, Occ
+// and the betas need no second pass; F^2 alone does no work for them. The
+// scratch is the calling thread's own; with its own derivative row and
+// stored parts a call shares nothing it writes, so reflections may be
+// computed on any thread.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,6 +22,7 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_internal.h"
 
 namespace refine::scattering {
 
@@ -25,15 +31,90 @@ namespace {
 constexpr float kTwoPi = 6.2831855f;
 
 inline std::size_t ix(int i) noexcept { return static_cast<std::size_t>(i - 1); }
+inline std::size_t uz(int i) noexcept { return static_cast<std::size_t>(i); }
 
-// The per-atom sums of one reflection: C = sum T cos(phi), S = sum T sin(phi),
-// their first-order index sums (x derivatives) and second-order sums (beta
-// derivatives).
+// The index sums of one refined atom: sum h'_i T sin, sum h'_i T cos (x
+// derivatives), sum q_j T cos, sum q_j T sin (beta derivatives) with
+// q = h1^2, h2^2, h3^2, 2h1h2, 2h1h3, 2h2h3, and C = sum T cos, S = sum T sin.
 struct Atom_Sums {
   float C = 0.0f, S = 0.0f;
-  std::array<float, 3> hs{}, hc{};  // sum h'_i T sin, sum h'_i T cos
-  std::array<float, 6> qc{}, qs{};  // sum q_j T cos, sum q_j T sin; q = h1^2, h2^2, h3^2, 2h1h2, 2h1h3, 2h2h3
+  std::array<float, 3> hs{}, hc{};
+  std::array<float, 6> qc{}, qs{};
 };
+
+// The per-thread scratch of one reflection, grown only. Per operator: h' = h R
+// (h0, h1, h2), h.t and the six index products; per atom: position, betas,
+// occ T_B f and occ T_B f'', the cosine and sine sums; per operator and atom
+// (operator-major, index s nat + i): the phases, then the terms T cos, T sin.
+struct Scratch {
+  std::vector<float> h0, h1, h2, th;
+  std::array<std::vector<float>, 6> hq;
+  std::vector<float> x, y, z;
+  std::array<std::vector<float>, 6> beta;
+  std::vector<float> u, v, C, S;
+  std::vector<float> r, q, tc, ts;
+  std::vector<std::array<float, 3>> factors;  // f, f'', T_B of a refined atom
+  std::vector<Atom_Sums> sums;                // of a refined atom
+  std::vector<int> refined;                   // the refined atoms, 0-based
+  void size_for(int nsym, int nat) {
+    const auto ns = uz(nsym), na = uz(nat), terms = ns * na;
+    for (auto* w : {&h0, &h1, &h2, &th, &hq[0], &hq[1], &hq[2], &hq[3], &hq[4], &hq[5]})
+      if (w->size() < ns) w->resize(ns);
+    for (auto* w : {&x, &y, &z, &beta[0], &beta[1], &beta[2], &beta[3], &beta[4], &beta[5], &u, &v, &C, &S})
+      if (w->size() < na) w->resize(na);
+    for (auto* w : {&r, &q, &tc, &ts})
+      if (w->size() < terms) w->resize(terms);
+    if (sums.size() < na) {
+      sums.resize(na);
+      factors.resize(na);
+    }
+    refined.clear();
+    if (refined.capacity() < na) refined.reserve(na);
+  }
+};
+
+// The phases r = x.h' + h.t of the atoms for one operator and, with Aniso,
+// the exponents h'.beta.h'. Restrict-qualified element-wise loops.
+template <bool Aniso>
+void operator_phases(int nat, float h0, float h1, float h2, float t, const std::array<float, 6>& hq,
+                     const float* __restrict__ x, const float* __restrict__ y, const float* __restrict__ z,
+                     const float* __restrict__ b0, const float* __restrict__ b1, const float* __restrict__ b2,
+                     const float* __restrict__ b3, const float* __restrict__ b4, const float* __restrict__ b5,
+                     float* __restrict__ r, float* __restrict__ q) noexcept {
+  for (int i = 0; i < nat; ++i) r[i] = h0 * x[i] + h1 * y[i] + h2 * z[i] + t;
+  if constexpr (Aniso) {
+    const float q0 = hq[0], q1 = hq[1], q2 = hq[2], q3 = hq[3], q4 = hq[4], q5 = hq[5];
+    for (int i = 0; i < nat; ++i)
+      q[i] = b0[i] * q0 + b1[i] * q1 + b2[i] * q2 + b3[i] * q3 + b4[i] * q4 + b5[i] * q5;
+  }
+}
+
+// The terms T cos(2 pi r), T sin(2 pi r) of n phases (T = exp(-q) with Aniso,
+// else 1); the sines only With_Sine.
+template <bool Aniso, bool With_Sine>
+void phase_terms(int n, const float* __restrict__ r, const float* __restrict__ q, float* __restrict__ tc,
+                 float* __restrict__ ts) noexcept {
+  for (int j = 0; j < n; ++j) {
+    float sn, cs;
+    detail::sin_cos_cycles(r[j], sn, cs);
+    if constexpr (Aniso) {
+      const float t = detail::exp_fast(-q[j]);
+      cs *= t;
+      sn *= t;
+    }
+    tc[j] = cs;
+    if constexpr (With_Sine) ts[j] = sn;
+  }
+}
+
+// Each atom's sums over the operators, in operator order.
+void atom_term_sums(int nsym, int nat, const float* __restrict__ t, float* __restrict__ sum) noexcept {
+  for (int i = 0; i < nat; ++i) sum[i] = t[i];
+  for (int s = 1; s < nsym; ++s) {
+    const float* ts = t + uz(s) * uz(nat);
+    for (int i = 0; i < nat; ++i) sum[i] += ts[i];
+  }
+}
 
 // Entry (k, n) of a reflection-by-pattern array by its flat index, or nothing.
 float* reflection_entry(job::Dynamic_Array<float>& a, int k, int n) {
@@ -67,44 +148,42 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
                            (own ? !deriv_out.empty() : j.Arrays.DERIV.allocated());
   const bool acentric = cen != 2;
 
-  thread_local std::vector<Atom_Sums> sums;
-  thread_local std::vector<std::array<float, 4>> factors;  // f, f'', T_B, occ
-  if (sums.size() < static_cast<std::size_t>(nat)) {
-    sums.resize(static_cast<std::size_t>(nat));
-    factors.resize(static_cast<std::size_t>(nat));
-  }
-  // Operators: h' = h R and h.t once per reflection.
-  thread_local std::vector<std::array<float, 4>> hp;
-  if (hp.size() < static_cast<std::size_t>(nsym)) hp.resize(static_cast<std::size_t>(nsym));
+  thread_local Scratch w;
+  w.size_for(nsym, nat);
+  // Operators: h' = h R, h.t and the index products once per reflection.
   for (int s = 0; s < nsym; ++s) {
-    const auto& op = ops[static_cast<std::size_t>(s)];
-    auto& o = hp[static_cast<std::size_t>(s)];
+    const auto& op = ops[uz(s)];
+    const auto o = uz(s);
+    float hp[3];
     for (std::size_t i = 0; i < 3; ++i)
-      o[i] = h[0] * static_cast<float>(op.Rot[0][i]) + h[1] * static_cast<float>(op.Rot[1][i]) +
-             h[2] * static_cast<float>(op.Rot[2][i]);
-    o[3] = h[0] * op.Trans[0] + h[1] * op.Trans[1] + h[2] * op.Trans[2];
+      hp[i] = h[0] * static_cast<float>(op.Rot[0][i]) + h[1] * static_cast<float>(op.Rot[1][i]) +
+              h[2] * static_cast<float>(op.Rot[2][i]);
+    w.h0[o] = hp[0], w.h1[o] = hp[1], w.h2[o] = hp[2];
+    w.th[o] = h[0] * op.Trans[0] + h[1] * op.Trans[1] + h[2] * op.Trans[2];
+    w.hq[0][o] = hp[0] * hp[0], w.hq[1][o] = hp[1] * hp[1], w.hq[2][o] = hp[2] * hp[2];
+    w.hq[3][o] = 2.0f * hp[0] * hp[1], w.hq[4][o] = 2.0f * hp[0] * hp[2], w.hq[5][o] = 2.0f * hp[1] * hp[2];
   }
 
-  float Ar = 0.0f, Br = 0.0f, Ai = 0.0f, Bi = 0.0f;
-  // Each species' f + f' once per reflection, and exp(-Biso s2) once per run
-  // of atoms with the same Biso (the same operations, so the same bits).
+  // The atoms: each species' f + f' once per reflection, exp(-Biso s2) once
+  // per run of atoms with the same Biso (the same operations, so the same
+  // bits), position, betas and weights; which atoms have a refined item.
   std::array<float, job::kMaxSpecies + 1> f_of{};
   std::array<bool, job::kMaxSpecies + 1> f_known{};
   std::uint32_t last_biso = 0;
   float last_tb = 0.0f;
-  bool tb_known = false;
+  bool tb_known = false, any_aniso = false;
   for (int i = 0; i < nat; ++i) {
     const int g = offset + i + 1;
     const job::Atom_Record& at = job::Atom(g);
     const int sigma = species.Atom_Species[ix(g)];
     float f = 0.0f, fpp = 0.0f;
     if (sigma >= 1 && sigma <= job::kMaxSpecies) {
-      const auto si = static_cast<std::size_t>(sigma);
+      const auto si = uz(sigma);
       if (!f_known[si]) {
         const auto& rec = species.Species_Record[ix(sigma)];
-        float v = rec[8];
-        for (std::size_t q = 0; q < 4; ++q) v += rec[2 * q] * std::exp(-rec[2 * q + 1] * s2);
-        f_of[si] = v + species.Species_F_Prime[ix(sigma)];
+        float val = rec[8];
+        for (std::size_t c = 0; c < 4; ++c) val += rec[2 * c] * std::exp(-rec[2 * c + 1] * s2);
+        f_of[si] = val + species.Species_F_Prime[ix(sigma)];
         f_known[si] = true;
       }
       f = f_of[si];
@@ -117,49 +196,86 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
       tb_known = true;
     }
     const float tb = last_tb, occ = at.P[job::atom_index::kOcc];
-    factors[static_cast<std::size_t>(i)] = {f, fpp, tb, occ};
-    const float b11 = at.P[job::atom_index::kBeta11], b22 = at.P[job::atom_index::kBeta22],
-                b33 = at.P[job::atom_index::kBeta33], b12 = at.P[job::atom_index::kBeta12],
-                b13 = at.P[job::atom_index::kBeta13], b23 = at.P[job::atom_index::kBeta23];
-    const bool aniso = b11 != 0.0f || b22 != 0.0f || b33 != 0.0f || b12 != 0.0f || b13 != 0.0f || b23 != 0.0f;
-    Atom_Sums& a = sums[static_cast<std::size_t>(i)];
-    a = Atom_Sums{};
-    // Only an atom with a refined item needs its derivative sums.
+    const auto a = uz(i);
+    w.u[a] = occ * tb * f, w.v[a] = occ * tb * fpp;
+    w.x[a] = at.P[job::atom_index::kX], w.y[a] = at.P[job::atom_index::kY], w.z[a] = at.P[job::atom_index::kZ];
+    const float b[6] = {at.P[job::atom_index::kBeta11], at.P[job::atom_index::kBeta22],
+                        at.P[job::atom_index::kBeta33], at.P[job::atom_index::kBeta12],
+                        at.P[job::atom_index::kBeta13], at.P[job::atom_index::kBeta23]};
+    for (std::size_t c = 0; c < 6; ++c) {
+      w.beta[c][a] = b[c];
+      any_aniso |= b[c] != 0.0f;
+    }
+    if (!derivatives) continue;
+    // Only an atom with a refined item needs its index sums.
     bool refined = false;
-    if (derivatives)
-      for (int item : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
-        const int number = at.N[ix(item)];
-        refined |= number >= 1 && number <= np && (item < 13 || at.N_t >= 2);
-      }
-    const float x0 = at.P[job::atom_index::kX], x1 = at.P[job::atom_index::kY], x2 = at.P[job::atom_index::kZ];
+    for (int item : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) {
+      const int number = at.N[ix(item)];
+      refined |= number >= 1 && number <= np && (item < 13 || at.N_t >= 2);
+    }
+    if (refined) {
+      w.refined.push_back(i);
+      w.factors[a] = {f, fpp, tb};
+    }
+  }
+
+  // The terms of every operator and atom. An isotropic atom among
+  // anisotropic ones has T = exp(-0) = 1 exactly, as on its own.
+  const int terms = nsym * nat;
+  for (int s = 0; s < nsym; ++s) {
+    const auto o = uz(s) * uz(nat);
+    const std::array<float, 6> hq = {w.hq[0][uz(s)], w.hq[1][uz(s)], w.hq[2][uz(s)],
+                                     w.hq[3][uz(s)], w.hq[4][uz(s)], w.hq[5][uz(s)]};
+    auto phases = any_aniso ? &operator_phases<true> : &operator_phases<false>;
+    phases(nat, w.h0[uz(s)], w.h1[uz(s)], w.h2[uz(s)], w.th[uz(s)], hq, w.x.data(), w.y.data(), w.z.data(),
+           w.beta[0].data(), w.beta[1].data(), w.beta[2].data(), w.beta[3].data(), w.beta[4].data(),
+           w.beta[5].data(), w.r.data() + o, w.q.data() + o);
+  }
+  // The sines for S, and for the x derivatives of C in any case.
+  const bool sines = acentric || !w.refined.empty();
+  if (any_aniso) {
+    if (sines) phase_terms<true, true>(terms, w.r.data(), w.q.data(), w.tc.data(), w.ts.data());
+    else phase_terms<true, false>(terms, w.r.data(), w.q.data(), w.tc.data(), w.ts.data());
+  } else {
+    if (sines) phase_terms<false, true>(terms, w.r.data(), w.q.data(), w.tc.data(), w.ts.data());
+    else phase_terms<false, false>(terms, w.r.data(), w.q.data(), w.tc.data(), w.ts.data());
+  }
+  if (nsym > 0) {
+    atom_term_sums(nsym, nat, w.tc.data(), w.C.data());
+    if (acentric) atom_term_sums(nsym, nat, w.ts.data(), w.S.data());
+  }
+
+  float Ar = 0.0f, Br = 0.0f, Ai = 0.0f, Bi = 0.0f;
+  for (int i = 0; i < nat; ++i) {
+    const auto a = uz(i);
+    const float C = nsym > 0 ? w.C[a] : 0.0f, S = nsym > 0 && acentric ? w.S[a] : 0.0f;
+    Ar += w.u[a] * C;
+    Br += w.u[a] * S;
+    Ai += w.v[a] * C;
+    Bi += w.v[a] * S;
+  }
+  // The index sums of the refined atoms (S is 0 for a centric phase: no x
+  // derivative through it).
+  for (const int i : w.refined) {
+    const auto a = uz(i);
+    Atom_Sums sm;
+    sm.C = nsym > 0 ? w.C[a] : 0.0f;
+    sm.S = nsym > 0 && acentric ? w.S[a] : 0.0f;
     for (int s = 0; s < nsym; ++s) {
-      const auto& o = hp[static_cast<std::size_t>(s)];
-      const float phi = kTwoPi * (o[0] * x0 + o[1] * x1 + o[2] * x2 + o[3]);
-      const std::array<float, 6> q = {o[0] * o[0], o[1] * o[1], o[2] * o[2],
-                                      2.0f * o[0] * o[1], 2.0f * o[0] * o[2], 2.0f * o[1] * o[2]};
-      const float T = aniso ? std::exp(-(b11 * q[0] + b22 * q[1] + b33 * q[2] + b12 * q[3] + b13 * q[4] + b23 * q[5]))
-                            : 1.0f;
-      const float sn = std::sin(phi);
-      const float tc = T * std::cos(phi), tsf = T * sn;  // the x derivative of C needs the sine in any case
-      const float ts = acentric ? tsf : 0.0f;
-      a.C += tc;
-      a.S += ts;
-      if (!refined) continue;
+      const auto o = uz(s);
+      const std::size_t t = o * uz(nat) + a;
+      const float tc = w.tc[t], tsf = w.ts[t], ts = acentric ? tsf : 0.0f;
+      const float hp[3] = {w.h0[o], w.h1[o], w.h2[o]};
       for (std::size_t c = 0; c < 3; ++c) {
-        a.hs[c] += o[c] * tsf;
-        a.hc[c] += o[c] * tc;
+        sm.hs[c] += hp[c] * tsf;
+        if (acentric) sm.hc[c] += hp[c] * tc;
       }
       for (std::size_t c = 0; c < 6; ++c) {
-        a.qc[c] += q[c] * tc;
-        a.qs[c] += q[c] * ts;
+        sm.qc[c] += w.hq[c][o] * tc;
+        sm.qs[c] += w.hq[c][o] * ts;
       }
     }
-    if (!acentric) a.hc = {};  // S is 0 for a centric phase: no x derivative through it
-    const float u = occ * tb * f, v = occ * tb * fpp;
-    Ar += u * a.C;
-    Br += u * a.S;
-    Ai += v * a.C;
-    Bi += v * a.S;
+    w.sums[a] = sm;
   }
 
   const auto& ms = job::Microstructure(p);
@@ -206,18 +322,12 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
   const float gAi = 2.0f * (Ai + sg * Br), gBi = 2.0f * (Bi - sg * Ar);
   float* deriv = own ? deriv_out.data() : j.Arrays.DERIV.data();
   const std::size_t deriv_size = own ? deriv_out.size() : j.Arrays.DERIV.size();
-  for (int i = 0; i < nat; ++i) {
+  for (const int i : w.refined) {
     const job::Atom_Record& at = job::Atom(offset + i + 1);
-    const Atom_Sums& a = sums[static_cast<std::size_t>(i)];
-    if (a.hs == std::array<float, 3>{} && a.hc == std::array<float, 3>{} && a.qc == std::array<float, 6>{} &&
-        a.qs == std::array<float, 6>{}) {
-      // No refined item (or no index sums): only Biso and Occ could act, and they are not refined either.
-      bool any = false;
-      for (int item : {4, 5}) any |= at.N[ix(item)] >= 1 && at.N[ix(item)] <= np;
-      if (!any) continue;
-    }
-    const auto& fc = factors[static_cast<std::size_t>(i)];
-    const float u = fc[3] * fc[2] * fc[0], v = fc[3] * fc[2] * fc[1];
+    const auto ai = uz(i);
+    const Atom_Sums& a = w.sums[ai];
+    const auto& fc = w.factors[ai];
+    const float u = w.u[ai], v = w.v[ai];
     // dY by C and S of the atom (times dC, dS).
     const float yc = gAr * u + gAi * v, ys = gBr * u + gBi * v;
     auto add = [&](int item, float value) {
