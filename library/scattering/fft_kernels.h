@@ -89,9 +89,10 @@ struct SplitRadixLeafCall {
 };
 
 // The bit-reversal permutation that ends the split-radix transform of
-// 2^levels points (levels >= 2 log2(split_radix_lanes)): out (interleaved
-// complex) at k gets (re, im) at the index of k's bits reversed, divided by
-// divisor and -divisor when inverse.
+// 2^levels points (levels >= 2 log2(split_radix_lanes)) where the leaves
+// have not written the output themselves: out (interleaved complex) at k
+// gets (re, im) at the index of k's bits reversed, divided by divisor and
+// -divisor when inverse.
 struct SplitRadixOutputCall {
   const float* re = nullptr;
   const float* im = nullptr;
