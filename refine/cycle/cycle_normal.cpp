@@ -36,16 +36,26 @@ namespace refine::cycle {
 namespace {
 
 constexpr double kPivotFloor = 9.99999991097579e-38;  // the single-precision 1e-37
-// Pivots per group, columns per piece of the update of the other columns,
-// and the order from which the pieces go over the cores. The rows of the
-// work copy start on pairs of cache lines (kLine doubles, as the processors'
-// neighbour-line fetches take them) and the pieces cover whole pairs, so
-// that two threads never write, nor fetch ahead, the same line.
+// Pivots per group and the order from which the pieces of the update of
+// the other columns go over the cores. Below kGroupedOrder the pivots go one
+// at a time over whole rows (the grouping does not pay for itself there).
+// The rows of the work copy start on pairs of cache lines (kLine doubles, as
+// the processors' neighbour-line fetches take them) and the pieces cover
+// whole pairs, so that two threads never write, nor fetch ahead, the same
+// line.
 constexpr std::size_t kGroup = 32;
-constexpr std::size_t kColumnsPerTask = 32;
 constexpr std::size_t kParallelOrder = 96;
+constexpr std::size_t kGroupedOrder = 56;
 constexpr std::size_t kLine = 16;
-static_assert(kColumnsPerTask % kLine == 0 && kGroup % kLine == 0);
+static_assert(kGroup % kLine == 0);
+
+// The columns of a piece: a multiple of 32 near kPieceWork / n, from 32 to
+// 256, so that a piece (n rows, kGroup steps) outweighs the start of a loop
+// over the workers. It depends on the order alone.
+constexpr std::size_t kPieceWork = 12288;
+std::size_t columns_per_task(std::size_t n) noexcept {
+  return std::clamp<std::size_t>((kPieceWork / n + 16) / 32 * 32, 32, 256);
+}
 
 std::size_t row_stride(std::size_t n) noexcept { return (n + kLine - 1) / kLine * kLine; }
 
@@ -88,6 +98,7 @@ struct Group {
   double* v = nullptr;
   std::size_t N = 0, LD = 0;   // order, row stride of M and P
   std::size_t K0 = 0, nb = 0;  // the panel: columns K0 .. K0 + nb - 1
+  std::size_t W = 0;           // columns per piece of the other columns
   const double* U = nullptr;
   const double* Up = nullptr;
   double* P = nullptr;
@@ -227,11 +238,11 @@ void update_vector(Group& g) noexcept {
   }
 }
 
-// The columns outside the panel in pieces of kColumnsPerTask, counted with
-// the panel left out: piece i's columns as at most two ranges.
+// The columns outside the panel in pieces of g.W, counted with the panel
+// left out: piece i's columns as at most two ranges.
 void update_piece(const Group& g, std::size_t piece) noexcept {
   const std::size_t others = g.N - g.nb;
-  const std::size_t c0 = piece * kColumnsPerTask, c1 = std::min(others, c0 + kColumnsPerTask);
+  const std::size_t c0 = piece * g.W, c1 = std::min(others, c0 + g.W);
   if (c0 < g.K0) update_columns(g, 0, g.nb, c0, std::min(c1, g.K0));
   if (c1 > g.K0) update_columns(g, 0, g.nb, std::max(c0, g.K0) + g.nb, c1 + g.nb);
 }
@@ -276,6 +287,52 @@ void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::s
     panel_step_baseline(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
+// Pivot among positions K..n-1 of column K, moved to position K of idx;
+// the running maximum is held in single precision.
+std::size_t choose_pivot(const double* M, std::size_t LD, std::size_t N, int* idx, std::size_t K) noexcept {
+  std::size_t r = K;
+  float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + K]));
+  for (std::size_t q = K + 1; q < N; ++q) {
+    const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + K]);
+    if (m > static_cast<double>(amax)) {
+      amax = static_cast<float>(m);
+      r = q;
+    }
+  }
+  std::swap(idx[K], idx[r]);
+  return static_cast<std::size_t>(idx[K]);
+}
+
+// A whole step K of a small matrix: the pivot row p scaled, every other
+// row with a nonzero multiplier updated from it, the vector with them.
+[[gnu::always_inline]] inline void whole_step_body(double* M, std::size_t LD, std::size_t N, double* v, std::size_t K,
+                                                   std::size_t p, double t) noexcept {
+  double* __restrict prow = M + p * LD;
+  for (std::size_t j = 0; j < N; ++j) prow[j] *= t;
+  prow[K] = t;
+  v[p] *= t;
+  const double vp = v[p];
+  for (std::size_t S = 0; S < N; ++S) {
+    if (S == p) continue;
+    double* __restrict srow = M + S * LD;
+    const double u = srow[K];
+    if (u == 0.0) continue;
+    v[S] -= vp * u;
+    for (std::size_t j = 0; j < N; ++j) srow[j] -= prow[j] * u;
+    srow[K] = -prow[K] * u;
+  }
+}
+
+[[gnu::target("avx2")]] void whole_step_avx2(double* M, std::size_t LD, std::size_t N, double* v, std::size_t K,
+                                             std::size_t p, double t) noexcept {
+  whole_step_body(M, LD, N, v, K, p, t);
+}
+
+void whole_step_baseline(double* M, std::size_t LD, std::size_t N, double* v, std::size_t K, std::size_t p,
+                         double t) noexcept {
+  whole_step_body(M, LD, N, v, K, p, t);
+}
+
 }  // namespace
 
 Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& condition) {
@@ -296,7 +353,8 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   const auto N = static_cast<std::size_t>(n);
   Work& w = work();
   w.size_for(N);
-  const std::size_t LD = row_stride(N);
+  // The grouped elimination has its rows start on kLine boundaries.
+  const std::size_t LD = N < kGroupedOrder ? N : row_stride(N);
   double* M = on_line(w.M);
   double* v = w.v.data();
   double* s = w.s.data();
@@ -329,6 +387,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   g.v = v;
   g.N = N;
   g.LD = LD;
+  g.W = columns_per_task(N);
   double* U = w.U.data();
   double* Up = w.Up.data();
   g.U = U;
@@ -336,7 +395,24 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   g.P = on_line(w.P);
   const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
   Solution_Status status = Solution_Status::Solved;
-  for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
+  const bool avx2 = use_avx2();
+  for (std::size_t K = 0; N < kGroupedOrder && K < N; ++K) {
+    const std::size_t p = choose_pivot(M, LD, N, idx, K);
+    const double q = M[p * LD + K];
+    if (!std::isfinite(q)) {
+      status = Solution_Status::Not_Finite;
+      break;
+    }
+    if (std::fabs(q) < kPivotFloor) {
+      status = Solution_Status::Singular;
+      break;
+    }
+    if (avx2)
+      whole_step_avx2(M, LD, N, v, K, p, 1.0 / q);
+    else
+      whole_step_baseline(M, LD, N, v, K, p, 1.0 / q);
+  }
+  for (std::size_t K0 = 0; N >= kGroupedOrder && status == Solution_Status::Solved && K0 < N; K0 += kGroup) {
     const std::size_t nb = std::min(kGroup, N - K0);
     g.K0 = K0;
     g.nb = nb;
@@ -344,18 +420,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     auto eliminate = [&](std::size_t k0, std::size_t k1) -> bool {
       for (std::size_t k = k0; k < k1; ++k) {
         const std::size_t K = K0 + k;
-        // Pivot among positions K..n-1; the running maximum is held in single precision.
-        std::size_t r = K;
-        float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + K]));
-        for (std::size_t q = K + 1; q < N; ++q) {
-          const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + K]);
-          if (m > static_cast<double>(amax)) {
-            amax = static_cast<float>(m);
-            r = q;
-          }
-        }
-        std::swap(idx[K], idx[r]);
-        const std::size_t p = static_cast<std::size_t>(idx[K]);
+        const std::size_t p = choose_pivot(M, LD, N, idx, K);
         const double q = M[p * LD + K];
         if (!std::isfinite(q)) {
           status = Solution_Status::Not_Finite;
@@ -393,7 +458,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
       update_columns(g, h, nb, K0, K0 + h);
     }
     // The other columns and the vector.
-    const int pieces = tavelox::maths::Task_Count(N - nb, kColumnsPerTask);
+    const int pieces = tavelox::maths::Task_Count(N - nb, g.W);
     if (pieces == 0) {
       update_vector(g);
     } else if (!parallel || pieces < 2) {
