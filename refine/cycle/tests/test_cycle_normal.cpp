@@ -507,18 +507,20 @@ Dense grouped_matrix(const Grouped_Case& c) {
       for (int k = 0; k < n; ++k) m(z, k) = m(k, z) = 0.0f;
     }
   } else {
-    // Blocks of 1 to 40 along the diagonal; off them signed zeros, and a
-    // coupling of each block's first row to the block before it.
+    // Blocks of 1 to 12 along the diagonal, off them signed zeros; each
+    // second block coupled to the one before it through its first row, so
+    // that pairs of blocks fill in and the zeros between pairs stay.
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) m(i, j) = (i + j) % 2 == 0 ? 0.0f : -0.0f;
-    int b0 = 0, prev = -1;
+    int b0 = 0, prev = -1, count = 0;
     while (b0 < n) {
-      const int size = std::min(n - b0, 1 + static_cast<int>((g.next() + 0.5) * 40.0));
+      const int size = std::min(n - b0, 1 + static_cast<int>((g.next() + 0.5) * 12.0));
       for (int i = b0; i < b0 + size; ++i)
         for (int j = i; j < b0 + size; ++j)
           m(i, j) = m(j, i) = static_cast<float>(i == j ? 2.0 + g.next() : g.next() * 0.5);
-      if (prev >= 0) m(b0, prev) = m(prev, b0) = 0.25f;
+      if (count % 2 == 1) m(b0, prev) = m(prev, b0) = 0.25f;
       prev = b0;
+      ++count;
       b0 += size;
     }
   }
@@ -534,7 +536,9 @@ Dense grouped_matrix(const Grouped_Case& c) {
 
 std::vector<Grouped_Case> grouped_cases() {
   std::vector<Grouped_Case> out;
-  for (int n : {1, 2, 7, 31, 32, 33, 64, 100, 212, 333, 462})
+  // Around the group size and the order where the grouping starts, and
+  // last groups of 1, 16 and 17 pivots (a half or two halves of a panel).
+  for (int n : {1, 2, 7, 31, 32, 33, 55, 56, 64, 65, 80, 81, 100, 212, 333, 462})
     for (Kind k : {Kind::Normal, Kind::Ill_Posed, Kind::Pivoting, Kind::Blocks, Kind::Singular, Kind::Overflow,
                    Kind::Not_A_Number})
       out.push_back({n, k});
