@@ -279,7 +279,7 @@ TEST(Solution_Threads, LargeSolveSameBitsForOneTwoAndEightThreads) {
     tavelox::maths::Set_Thread_Count(threads);
     std::vector<float> A = a, B = b;
     float cond = 0.0f;
-    ASSERT_EQ(refine::cycle::Invert_Normal_Matrix(A.data(), n, B.data(), n, cond),
+    EXPECT_EQ(refine::cycle::Invert_Normal_Matrix(A.data(), n, B.data(), n, cond),
               refine::cycle::Solution_Status::Solved);
     if (threads == 1) {
       a1 = A;
