@@ -158,8 +158,11 @@ void Nuclear_SF_Rigid_Body(int n, int i, int p, int ns, int na, int a0, int cent
 // The rigid-body sum computed ahead on other threads. Ready: on the job's
 // thread before the reflections go out, phase p of pattern n set up for the
 // cycle as Nuclear_SF_Rigid_Body would (group set-up, listings, the
-// orientation file, the work the sums read); false when its reflections must
-// stay on the job's thread (a stop, objects or sashes, fixed contributions).
+// orientation file, the work the sums read, the set-up of its objects);
+// false when its reflections must stay on the job's thread (a stop, a sash
+// whose model is unknown). Fixed contributions (Irf 3, -4) go as well: the
+// sum reads the stored parts of its own reflection, which nothing writes
+// while the reflections are staged.
 bool Nuclear_SF_Rigid_Body_Ahead_Ready(int n, int p, int ns, int na, int a0);
 // Then, on any thread, with the same arguments: I2, the derivatives added
 // into deriv (as many entries as DERIV, zeroed by the caller) and ASFA, BSFA

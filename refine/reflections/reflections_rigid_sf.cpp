@@ -25,6 +25,7 @@
 #include "refine/reflections/reflections_rigid_detail.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_internal.h"
+#include "refine/scattering/scattering_objects.h"
 
 namespace refine::reflections {
 
@@ -314,6 +315,9 @@ struct Rigid_Work {
   const void* ops_data = nullptr;
   int padded = 0;
   bool point_atoms_only = true;
+  // The objects' and sashes' set-up of the cycle made (on the job's thread)
+  // for the sums on other threads: their form factors then only read.
+  bool objects_prepared = false;
   std::vector<T> rot, trans;
   // Atoms.
   std::vector<T> x0, x1, x2;
@@ -445,6 +449,7 @@ void build_work(Rigid_Work<T>& w, int n, int p, int ns, int na, int a0, bool der
   w.anisotropic.assign(un, 0);
   w.species_used.fill(false);
   w.point_atoms_only = true;
+  w.objects_prepared = false;
   w.du_dp.assign(un, std::array<T, 126>{});
   w.du_dr.assign(un, std::array<T, 18>{});
   w.direct.clear(), w.object_items.clear(), w.geo.clear(), w.geo_entries.clear(), w.tls_items.clear();
@@ -1070,14 +1075,28 @@ void Nuclear_SF_Rigid_Body(int n, int i, int p, int ns, int na, int a0, int cent
 
 bool Nuclear_SF_Rigid_Body_Ahead_Ready(int n, int p, int ns, int na, int a0) {
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases || job::Phase(p).Jbt != 4) return false;
-  // A phase with fixed contributions reads the stored parts it adds to.
-  const int irf = job::Microstructure(p).Irf[static_cast<std::size_t>(n - 1)];
-  if (irf == 3 || irf == -4) return false;
+  // A phase with fixed contributions (Irf 3, -4) goes too: the stored parts
+  // its sum adds come with the reflections and are not written while the
+  // reflections are staged (its own sum leaves them as they are).
   const auto& deriv_array = job::Job().Arrays.DERIV;
   Rigid_Call c = clamp_call(p, ns, na, a0);
-  const Rigid_Work<float>* w = prepare_phase<float>(n, p, c, deriv_array.allocated() ? deriv_array.size() : 0, true);
-  // Objects and sashes keep work areas of their own.
-  return w != nullptr && w->point_atoms_only;
+  Rigid_Work<float>* w = prepare_phase<float>(n, p, c, deriv_array.allocated() ? deriv_array.size() : 0, true);
+  if (w == nullptr) return false;
+  if (w->objects_prepared || w->point_atoms_only || w->ns == 0) {
+    // (Without operators the sum forms no form factor.)
+    w->objects_prepared = true;
+    return true;
+  }
+  // A sash whose model is unknown stops the run from its sum: on the job's thread.
+  for (int k = 0; k < w->na; ++k)
+    if (w->kind[static_cast<std::size_t>(k)] == Atom_Kind::Sash && !scattering::Sash_Form_Factor_Ready(w->a0 + k + 1))
+      return false;
+  // The objects' set-up of the cycle here, in the order of the first sum.
+  for (int k = 0; k < w->na; ++k)
+    if (w->kind[static_cast<std::size_t>(k)] == Atom_Kind::Object && !scattering::Object_Form_Factor_Prepare(w->a0 + k + 1))
+      return false;
+  w->objects_prepared = true;
+  return true;
 }
 
 bool Nuclear_SF_Rigid_Body_Ahead(int n, int i, int p, int ns, int na, int a0, int centro, const std::array<float, 3>& h,
@@ -1090,7 +1109,7 @@ bool Nuclear_SF_Rigid_Body_Ahead(int n, int i, int p, int ns, int na, int a0, in
   c.na = std::clamp(c.na, 0, job::kMaxAtoms - c.a0);
   const Rigid_Work<float>& w = rigid_work<float>()[static_cast<std::size_t>(p - 1)];
   const bool derivatives = phase_derivatives(p, deriv.size()) && c.na > 0;
-  if (!work_matches(w, n, p, c, derivatives) || !w.point_atoms_only) return false;
+  if (!work_matches(w, n, p, c, derivatives) || !w.objects_prepared) return false;
   thread_local Rigid_Scratch<float> sc;
   reflection_sum(w, sc, n, i, p, centro, h, s2, I2, parts, [&](int number, float v) {
     const auto idx = static_cast<std::size_t>(number - 1);

@@ -17,6 +17,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_internal.h"
+#include "refine/scattering/scattering_objects.h"
 
 namespace refine::scattering {
 namespace {
@@ -79,12 +80,16 @@ void bessel_j1_over_x(double x, double& v, double& slope) noexcept {
     slope = dsum;
     return;
   }
-  const double j1 = std::cyl_bessel_j(1.0, x), j2 = std::cyl_bessel_j(2.0, x);
+  // The C library's integer orders: they write no shared state (the
+  // general-order functions of the standard library set the sign of the
+  // gamma function, a global, as they go, which sums on several threads
+  // must not) and take a negative argument (J1 odd, J2 even).
+  const double j1 = ::j1(x), j2 = ::jn(2, x);
   v = j1 / x;
   slope = -j2 / x;
 }
 
-double bessel_j0(double x) noexcept { return std::cyl_bessel_j(0.0, std::fabs(x)); }
+double bessel_j0(double x) noexcept { return ::j0(std::fabs(x)); }
 
 void put_label_value(std::string& line, std::string_view label, float v, int w) {
   line += label;
@@ -150,9 +155,41 @@ void description_lines(int g, std::string_view keyword) {
   }
 }
 
+// Keywords whose form factor is formed without the object tables.
+bool without_tables(std::string_view key) noexcept {
+  for (const char* k : {"ANOM", "SPHS", "SPHE", "DIPO", "DISP", "HXAP", "MPOL", "MULT", "OCTU", "QUAD"})
+    if (keyword_is(key, k)) return true;
+  return false;
+}
+
+// The tables ready for shape object g in this cycle: the ready marks cleared
+// when the cycle counter moved, then the object set up unless it is ready.
+// The slot (0 when the set-up stopped the job).
+int cycle_slot(int g, std::string_view key) {
+  auto& t = tables();
+  const int cycle = job::Job().Cycle.Cycle_Number;
+  if (t.Remembered_Cycle != cycle) {
+    t.Ready.fill(false);
+    t.Remembered_Cycle = cycle;
+  }
+  int slot = t.Slot_Of_Atom[static_cast<std::size_t>(g - 1)];
+  if (slot == 0 || !t.Ready[static_cast<std::size_t>(slot - 1)]) {
+    if (!Object_Setup(g, key)) return 0;
+    slot = t.Slot_Of_Atom[static_cast<std::size_t>(g - 1)];
+  }
+  return slot;
+}
+
 }  // namespace
 
 const Object_Tables_Type& Object_Tables() noexcept { return tables(); }
+
+bool Object_Form_Factor_Prepare(int g) {
+  if (g < 1 || g > job::kMaxAtoms) return true;
+  const std::string_view key = job::Atom(g).Species.view();
+  if (without_tables(key)) return true;
+  return cycle_slot(g, key) != 0;
+}
 
 namespace detail {
 void reset_object_tables() noexcept { tables() = Object_Tables_Type{}; }
@@ -379,18 +416,10 @@ void Object_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T
     }
     return;
   }
-  // Shape objects.
-  auto& t = tables();
-  const int cycle = job::Job().Cycle.Cycle_Number;
-  if (t.Remembered_Cycle != cycle) {
-    t.Ready.fill(false);
-    t.Remembered_Cycle = cycle;
-  }
-  int slot = t.Slot_Of_Atom[static_cast<std::size_t>(g - 1)];
-  if (slot == 0 || !t.Ready[static_cast<std::size_t>(slot - 1)]) {
-    if (!Object_Setup(g, key)) return;
-    slot = t.Slot_Of_Atom[static_cast<std::size_t>(g - 1)];
-  }
+  // Shape objects (after Object_Form_Factor_Prepare in the cycle the tables are only read).
+  const int slot = cycle_slot(g, key);
+  if (slot == 0) return;
+  const auto& t = tables();
   const auto s = static_cast<std::size_t>(slot - 1);
   const auto& m = job::Job().Cycle.Phase_Recip_Cart_Matrix[static_cast<std::size_t>(p - 1)];
   std::array<double, 3> u{};

@@ -10,13 +10,23 @@
 #include "refine/job/job_data.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_internal.h"
+#include "refine/scattering/scattering_objects.h"
 #include "scattering/harmonics.h"
 #include "scattering/harmonics_radial.h"
 
 namespace refine::scattering {
 namespace {
 constexpr int kMaxOrder = 40;
+
+bool model_known(const job::Atom_Record& a) noexcept {
+  const auto& models = job::Job().Phase_Areas.Models;
+  return a.Spc >= 1 && a.Spc <= models.Sash_Count && a.Spc <= job::kMaxModelRecords;
+}
 }  // namespace
+
+bool Sash_Form_Factor_Ready(int g) noexcept {
+  return g < 1 || g > job::kMaxAtoms || model_known(job::Atom(g));
+}
 
 template <class T>
 void Sash_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 3>& hp, T& ffr, T& ffi,
@@ -29,7 +39,7 @@ void Sash_Form_Factor(int n, int p, int sigma, int g, T s2, const std::array<T, 
   if (g < 1 || g > job::kMaxAtoms || n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   const auto& a = job::Atom(g);
   const auto& models = job::Job().Phase_Areas.Models;
-  if (a.Spc < 1 || a.Spc > models.Sash_Count || a.Spc > job::kMaxModelRecords) {
+  if (!model_known(a)) {
     detail::stop_for_atom(g, "SASH model number ", a.Spc);
     return;
   }
