@@ -6,20 +6,27 @@
 // every item (free-atom x, y, z, B, Occ, betas; group origins and angles;
 // every internal coordinate; the 20 free TLS parameters), and the
 // global-search twin. One benchmark also times the per-cycle set-up with its
-// Jacobian. The counter ns_per_term is the time per atom x operator x
+// Jacobian. A third job turns the free atoms of the P 1 21/c 1 job into
+// objects (spheroids, boxes and objects expanded in harmonics, their own
+// items refined), timed on the job's thread and ahead over 1, 2, 4 and 8
+// threads in tasks of 8 reflections, as the point loop runs them. The
+// counter ns_per_term is the time per atom x operator x
 // reflection. bench/reflections_rigid_peer.py times cctbx's direct summation
 // of the same job size (60 anisotropic atoms, the same reflections).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "crystal/cell.h"
+#include "foundations/maths_threads.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/reflections/reflections_rigid.h"
+#include "refine/scattering/scattering.h"
 #include "spacegroups/symmetry_build.h"
 
 namespace rr = refine::reflections;
@@ -38,7 +45,23 @@ struct Job_Setup {
 
 double frac(double v) { return v - std::floor(v); }
 
-void build(bool cubic, Job_Setup& r) {
+// The kinds of the three jobs.
+enum class Kind { Monoclinic, Cubic, Monoclinic_Objects };
+
+// Free atom i (0..11) of the objects' job made an object of its own items.
+void make_object(int i, int& number) {
+  auto& a = job::Atom(i + 1);
+  const int which = i % 3;
+  a.Species = which == 0 ? "ELLI" : which == 1 ? "PARA" : "SASH";
+  a.Spc = 1;
+  const float sizes[13] = {1.3f, 0.9f, 0.6f, 1.4f, 0.5f, 0.3f, 0.0f, 0.4f, 0.7f, -0.3f, 0.8f, 0.5f, 0.3f};
+  for (int k = 0; k < 13; ++k) a.P[static_cast<std::size_t>(18 + k)] = sizes[k];
+  job::Species_Table(1).Atom_Species[static_cast<std::size_t>(i)] = -1;
+  for (int s : {19, 20, 21}) a.N[static_cast<std::size_t>(s - 1)] = ++number;
+}
+
+void build(Kind kind, Job_Setup& r) {
+  const bool cubic = kind == Kind::Cubic;
   rr::Reset_Rigid_Body_State();
   rr::Rigid_Group_Data().Orientation_Written = true;  // no .ort file from a benchmark
   auto& pa = refine::codes::Phase_Areas(1);
@@ -75,6 +98,7 @@ void build(bool cubic, Job_Setup& r) {
       a.P[12] = 0.0031f, a.P[13] = 0.0028f, a.P[14] = 0.0025f, a.P[15] = 0.0002f, a.P[16] = -0.0001f, a.P[17] = 0.0001f;
       a.N_t = 2;
       for (int s : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) a.N[static_cast<std::size_t>(s - 1)] = ++number;
+      if (kind == Kind::Monoclinic_Objects) make_object(i, number);
       continue;
     }
     const bool tls = i >= 36;
@@ -91,6 +115,18 @@ void build(bool cubic, Job_Setup& r) {
       a.P[11] = tls ? 0.61f : 0.27f, a.P[12] = tls ? 0.18f : 0.44f, a.P[13] = tls ? 0.71f : 0.33f;
       for (int s : {7, 8, 12, 13, 14, 15}) a.N[static_cast<std::size_t>(s - 1)] = ++number;
     }
+  }
+  if (kind == Kind::Monoclinic_Objects) {
+    auto& models = job::Job().Phase_Areas.Models;
+    models.Sash_Count = 1;
+    auto& y = models.Sash[0];
+    y.Model_Type = "ylmp";
+    y.H = 3;
+    y.Indices[0] = {1, 1, 1}, y.Indices[1] = {3, 2, -1}, y.Indices[2] = {2, 0, 1};
+    y.Matrix = {0.8f, 0.6f, 0.0f, -0.6f, 0.8f, 0.0f, 0.0f, 0.0f, 1.0f};
+    job::Job().Cycle.Phase_Recip_Cart_Matrix[0] = {{{0.099f, 0.0f, 0.0f}, {0.0f, 0.088f, 0.0f}, {0.02f, 0.0f, 0.081f}}};
+  } else {
+    job::Job().Phase_Areas.Models = job::Model_Records{};
   }
   auto& pp = job::Job().Phase_Parameters;
   const float tensors[21] = {0.011f, 0.014f, 0.009f, 0.0012f, -0.0008f, 0.0005f, 0.0021f, 0.0016f, 0.0030f, 0.0003f,
@@ -125,15 +161,17 @@ void build(bool cubic, Job_Setup& r) {
       }
 }
 
-Job_Setup& setup(bool cubic) {
-  static Job_Setup s[2];
+Job_Setup& setup(Kind kind) {
+  static Job_Setup s[3];
   static int built = -1;
-  if (built != (cubic ? 1 : 0)) {
-    build(cubic, s[cubic ? 1 : 0]);
-    built = cubic ? 1 : 0;
+  const int k = static_cast<int>(kind);
+  if (built != k) {
+    build(kind, s[k]);
+    built = k;
   }
-  return s[cubic ? 1 : 0];
+  return s[k];
 }
+Job_Setup& setup(bool cubic) { return setup(cubic ? Kind::Cubic : Kind::Monoclinic); }
 
 void run(benchmark::State& state, bool cubic, bool derivatives, bool sa) {
   Job_Setup& s = setup(cubic);
@@ -167,6 +205,48 @@ void BM_Rigid_Fd3m(benchmark::State& st) { run(st, true, false, false); }
 void BM_Rigid_Fd3m_Derivatives(benchmark::State& st) { run(st, true, true, false); }
 void BM_Rigid_Fd3m_Search(benchmark::State& st) { run(st, true, false, true); }
 
+// The objects' job with derivatives: on the job's thread (range 0), or made
+// ready there and summed ahead over range(0) threads.
+void BM_Rigid_P21c_Objects_Derivatives(benchmark::State& state) {
+  Job_Setup& s = setup(Kind::Monoclinic_Objects);
+  auto& cycle = job::Job().Cycle;
+  cycle.Derivative_Switch = true;
+  cycle.No_Refined_Atoms_Flag[0] = false;
+  const int threads = static_cast<int>(state.range(0));
+  const std::size_t deriv_size = job::Job().Arrays.DERIV.size();
+  constexpr int kTask = 8;
+  float sum = 0.0f;
+  std::vector<float> f2(kReflections, 0.0f);
+  for (auto _ : state) {
+    ++cycle.Cycle_Number;
+    if (threads == 0) {
+      for (int i = 0; i < kReflections; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        rr::Nuclear_SF_Rigid_Body(1, i + 1, 1, s.ns, kAtoms, 0, s.cen, s.h[ui], s.s2[ui], f2[ui]);
+      }
+    } else {
+      if (!rr::Nuclear_SF_Rigid_Body_Ahead_Ready(1, 1, s.ns, kAtoms, 0)) state.SkipWithError("not ready");
+      tavelox::maths::Set_Thread_Count(threads);
+      tavelox::maths::Parallel_For(tavelox::maths::Task_Count(kReflections, kTask), [&](int t) {
+        thread_local std::vector<float> deriv;
+        deriv.assign(deriv_size, 0.0f);
+        refine::scattering::Crystal_Stored_Parts parts;
+        for (int i = t * kTask; i < std::min(kReflections, (t + 1) * kTask); ++i) {
+          const auto ui = static_cast<std::size_t>(i);
+          rr::Nuclear_SF_Rigid_Body_Ahead(1, i + 1, 1, s.ns, kAtoms, 0, s.cen, s.h[ui], s.s2[ui], f2[ui], deriv, parts);
+        }
+      });
+      tavelox::maths::Set_Thread_Count(0);
+    }
+    for (float v : f2) sum += v;
+    benchmark::DoNotOptimize(sum);
+  }
+  const double terms = static_cast<double>(kAtoms) * s.ns * kReflections;
+  state.counters["ns_per_term"] =
+      benchmark::Counter(terms * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The per-cycle set-up with the Jacobian of every refined geometric item.
 void BM_Rigid_P21c_SetUp_With_Jacobian(benchmark::State& state) {
   Job_Setup& s = setup(false);
@@ -187,6 +267,7 @@ BENCHMARK(BM_Rigid_P21c_SetUp_With_Jacobian)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rigid_Fd3m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rigid_Fd3m_Derivatives)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rigid_Fd3m_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rigid_P21c_Objects_Derivatives)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
