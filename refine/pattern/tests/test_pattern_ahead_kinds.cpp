@@ -4,16 +4,20 @@
 // sum, and the magnetic parts of a moment phase (Jbt 1, also with two
 // chirality domains, whose population is refined) and of a combined
 // nuclear and magnetic phase (Jbt 10, main reflections with both parts),
-// the conical user model (Jbt 5: two atoms, a main reflection and a
-// satellite, every column refined, one item shared by both atoms), and the
-// rigid-body sum (Jbt 4: a free atom and a group, items moving the group
-// through its set-up). With 1, 2, 3 and 8 threads, YC, the normal matrix and
-// vector, FF, the stored parts (ASFA, BSFA, FHASEN), Mhv and (magnetic
-// phases) the run listing are those of the plain point loop, where every sum
-// runs on the job's thread, bit for bit; the entries left behind show that
-// the reflections did go ahead, with the kind expected. The magnetic phases are prepared afresh
-// for the point loop, so that the loop's own once-per-cycle preparation (on
-// the job's thread, before the sums go out) is what the sums read.
+// the conical user model (Jbt 5: two atoms, a main reflection and
+// satellites, every column refined, one item shared by both atoms), a
+// combined phase with helical satellites and moments on its main
+// reflections (ahead when its list holds main reflections alone, on the
+// job's thread when it holds a satellite too), and the rigid-body sum (Jbt
+// 4: a free atom and a group, items moving the group through its set-up).
+// With 1, 2, 3 and 8 threads, YC, the normal matrix and vector, FF, the
+// stored parts (ASFA, BSFA, FHASEN), Mhv and (magnetic phases) the run
+// listing are those of the plain point loop, where every sum runs on the
+// job's thread, bit for bit; the entries left behind show that the
+// reflections did go ahead, with the kind expected. The magnetic phases are
+// prepared afresh for the point loop, so that the loop's own once-per-cycle
+// preparation (on the job's thread, before the sums go out) is what the
+// sums read.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,7 +42,18 @@ using scattering::Ahead_Kind;
 void plain_general(int i, int n, float x) { Profile_Sum_CW(i, n, x); }
 void plain_fast(int i, int n, float x) { Profile_Sum_CW_Opt(i, n, x); }
 
-enum class Kind_Fixture { Crystal, Crystal_Fast, Modes, Moments, Chirality, Combined, User, Rigid };
+enum class Kind_Fixture {
+  Crystal,
+  Crystal_Fast,
+  Modes,
+  Moments,
+  Chirality,
+  Combined,
+  User,
+  Helix_Mains,
+  Helix_Both,
+  Rigid
+};
 
 struct Ahead_Case {
   const char* name;
@@ -56,6 +71,8 @@ const Ahead_Case kAheadCases[] = {
     {"magnetic_two_chirality_domains", Kind_Fixture::Chirality, Ahead_Kind::None, true},
     {"nuclear_and_magnetic_jbt_10", Kind_Fixture::Combined, Ahead_Kind::Crystal, true},
     {"user_model_jbt_5", Kind_Fixture::User, Ahead_Kind::None, true},
+    {"helix_and_moments_main_reflections", Kind_Fixture::Helix_Mains, Ahead_Kind::Crystal, true},
+    {"helix_and_moments_with_a_satellite", Kind_Fixture::Helix_Both, Ahead_Kind::None, false},
     {"rigid_body_group_jbt_4", Kind_Fixture::Rigid, Ahead_Kind::None, false},
 };
 
@@ -118,6 +135,26 @@ void magnetic_phase(int jbt) {
   magnetic_arrays();
 }
 
+// Copies of (1 1 2) after the job's three reflections (with vector index
+// b), so that the window's reflections go out in several tasks.
+void more_reflections(Small_Job& job, int count, int b) {
+  for (int i = 0; i < count; ++i) {
+    job.add_reflection(1, {1, 1, 2}, 60.0f);
+    job::Job().Arrays.IHKL(static_cast<std::size_t>(job.nrefl - 1), 0) = b;
+  }
+  reflections::Nrefl(1, 1) = job.nrefl;
+}
+
+// The combined phase of magnetic_phase(10) described by helices (Hel 2) on
+// its satellites, the moments (magnetic matrices, no vectors) on its main
+// reflections; with a satellite, the third reflection is (1 1 2) + k.
+void helix_and_moments_phase(bool satellite) {
+  magnetic_phase(10);
+  job::Phase(1).Hel = 2;
+  codes::Vector(1, 1).K[2].Value = 0.1f;
+  if (satellite) job::Job().Arrays.IHKL(2, 0) = 1;
+}
+
 // Two Ho atoms on cones about the axis (Phi 30, Theta 50) of the first, with
 // k = (0 0 0.23): the reflections (2 0 0) main, (1 1 2) + k a satellite. The
 // first atom's rotating phase 1.15 is reduced by the preparation; the phase
@@ -129,10 +166,10 @@ void user_phase() {
   c.jbt = 5, c.cen = 2, c.nvk = 1;
   c.cell = {5.8f, 6.1f, 6.5f, 90.0f, 90.0f, 90.0f};
   c.vecs = {{0.0f, 0.0f, 0.23f}};
-  scattering::test::Mag_Atom a1{"Ho1", {0.1f, 0.2f, 0.3f}, 0.3f, 1.0f, {3.0f, 35.0f, 1.15f, 30.0f, 50.0f, 0, 0},
-                                {},    0,   0,   1};
-  scattering::test::Mag_Atom a2{"Ho2", {0.6f, 0.7f, 0.8f}, 0.5f, 0.9f, {2.0f, 45.0f, -0.35f, 77.0f, 33.0f, 0, 0},
-                                {},    0,   0,   1};
+  scattering::test::Mag_Atom a1{
+      "Ho1", {0.1f, 0.2f, 0.3f}, 0.3f, 1.0f, {3.0f, 35.0f, 1.15f, 30.0f, 50.0f, 0, 0}, {}, 0, 0, 1};
+  scattering::test::Mag_Atom a2{
+      "Ho2", {0.6f, 0.7f, 0.8f}, 0.5f, 0.9f, {2.0f, 45.0f, -0.35f, 77.0f, 33.0f, 0, 0}, {}, 0, 0, 1};
   c.atoms = {a1, a2};
   scattering::test::build_magnetic_phase(c);
   magnetic_arrays();
@@ -207,6 +244,8 @@ void number_items(Kind_Fixture f) {
     case Kind_Fixture::Moments:
     case Kind_Fixture::Chirality:
     case Kind_Fixture::Combined:
+    case Kind_Fixture::Helix_Mains:
+    case Kind_Fixture::Helix_Both:
       for (int col : {6, 7, 8}) {
         scattering::test::refine_column(1, col, ++m, col == 7 ? -1.0f : 1.0f);
       }
@@ -265,8 +304,7 @@ bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
 // between the driver's cycle and the pattern's point loop, so that what the
 // loop's reflection stage writes shows; the magnetic phases' preparation
 // cleared too (mag), for the loop to make it again.
-Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, Point_Stage pt, int threads,
-                                          bool mag) {
+Point_Loop_Result point_loop_from_cleared(Small_Job& job, Reflection_Stage rs, Point_Stage pt, int threads, bool mag) {
   Point_Loop_Result r;
   std::vector<double> y;
   tavelox::maths::Set_Thread_Count(1);
@@ -308,9 +346,11 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   const Ahead_Case& c = GetParam();
   const bool fast = c.fixture == Kind_Fixture::Crystal_Fast;
   const bool user = c.fixture == Kind_Fixture::User;
+  const bool helix = c.fixture == Kind_Fixture::Helix_Mains || c.fixture == Kind_Fixture::Helix_Both;
   const bool mag = c.fixture == Kind_Fixture::Moments || c.fixture == Kind_Fixture::Chirality ||
-                   c.fixture == Kind_Fixture::Combined || user;
+                   c.fixture == Kind_Fixture::Combined || user || helix;
   Small_Job job;
+  if (user || helix) job.max_overlap = 24;
   job.build(fast ? 5 : 7, false);
   switch (c.fixture) {
     case Kind_Fixture::Crystal:
@@ -326,12 +366,19 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
       codes::Phase_Areas(1).Domains.Pop[0][1].Value = 0.3f;
       break;
     case Kind_Fixture::Combined: magnetic_phase(10); break;
-    case Kind_Fixture::User: user_phase(); break;
+    case Kind_Fixture::User:
+      user_phase();
+      more_reflections(job, 13, 1);
+      break;
+    case Kind_Fixture::Helix_Mains:
+    case Kind_Fixture::Helix_Both:
+      helix_and_moments_phase(c.fixture == Kind_Fixture::Helix_Both);
+      more_reflections(job, 13, 0);
+      break;
     case Kind_Fixture::Rigid: rigid_phase(); break;
   }
   number_items(c.fixture);
-  ASSERT_TRUE(fast ? Check_Phase_Kinds_CW_Opt(1) : Check_Phase_Kinds_CW(1))
-      << job::recording_front_end().stop_text();
+  ASSERT_TRUE(fast ? Check_Phase_Kinds_CW_Opt(1) : Check_Phase_Kinds_CW(1)) << job::recording_front_end().stop_text();
   const Reflection_Stage rs = fast ? &Reflection_Terms_CW_Opt : &Reflection_Terms_CW;
   const Point_Stage threaded = fast ? &Profile_Sum_CW_Opt : &Profile_Sum_CW;
   const Point_Stage plain = fast ? &plain_fast : &plain_general;

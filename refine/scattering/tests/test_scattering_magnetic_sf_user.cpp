@@ -255,7 +255,8 @@ TEST(User_Model_Ahead, EveryThreadCountGivesTheBitsOfTheJobThread) {
     std::vector<Result> got(kMaxRefl);
     constexpr std::size_t kPiece = 3;
     tavelox::maths::Parallel_For(tavelox::maths::Task_Count(got.size(), kPiece), [&](int t) {
-      for (std::size_t r = static_cast<std::size_t>(t) * kPiece; r < std::min(got.size(), (t + 1) * kPiece); ++r) {
+      const std::size_t first = static_cast<std::size_t>(t) * kPiece;
+      for (std::size_t r = first; r < std::min(got.size(), first + kPiece); ++r) {
         Result& g = got[r];
         g.deriv.assign(j.Arrays.DERIV.size(), 0.0f);
         Magnetic_SF_Sink_Scope scope(g.deriv, g.parts);
