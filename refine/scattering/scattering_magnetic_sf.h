@@ -52,11 +52,11 @@ struct Magnetic_Stored_Parts {
 // reflection of the phase may then be summed on any thread: phases of |Jbt|
 // 1, 5, 10 and 15 (not a combined phase whose rows in the pattern's
 // reflection list take both the helix, with a vector index, and the moment
-// form, without). On a worker, while a Magnetic_SF_Sink_Scope lives, every magnetic
-// routine of that thread adds its derivatives to deriv (indexed as DERIV,
-// as many entries) and holds Mhv in parts; Store_Magnetic_Parts writes them
-// on the job's thread. The bits are those of the routines on the job's
-// thread.
+// form, without). On a worker, while a Magnetic_SF_Sink_Scope lives, every
+// magnetic routine of that thread adds its derivatives to deriv (indexed as
+// DERIV, as many entries) and holds Mhv in parts; Store_Magnetic_Parts
+// writes them on the job's thread. The bits are those of the routines on
+// the job's thread.
 bool Magnetic_SF_Ahead_Ready(int Pattern, int Phase);
 class Magnetic_SF_Sink_Scope {
  public:
