@@ -333,6 +333,8 @@ class Ahead_Kinds_Point_Loop : public ::testing::TestWithParam<Ahead_Case> {
   void SetUp() override {
     Reset_Pattern_State();
     reflections::Reset_Rigid_Body_State();
+    // The rigid-body set-up writes no orientation file into the test's folder.
+    reflections::Rigid_Group_Data().Orientation_Written = true;
   }
   void TearDown() override {
     tavelox::textio::close_unit(7);
