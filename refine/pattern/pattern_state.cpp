@@ -834,6 +834,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   };
   // The staged window whose point stages have not run yet.
   Window_Buffers* staged = nullptr;
+  const bool overlap = tavelox::maths::Thread_Count() > 1;
   auto run_staged = [&] {
     if (staged == nullptr) return;
     auto [tasks, task] = point_tasks(*staged);
@@ -912,6 +913,12 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     if (!buf.Points.empty()) {
       staged = &buf;
       turn = 1 - turn;
+      // On one thread the points follow their own reflections at once,
+      // while the slot rows are still in the cache.
+      if (!overlap) {
+        run_staged();
+        if (Run_Stopped()) return;
+      }
     }
   }
 }
