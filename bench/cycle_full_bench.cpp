@@ -210,6 +210,19 @@ void BM_Point_Loop(benchmark::State& st) {
 }
 BENCHMARK(BM_Point_Loop)->Unit(benchmark::kMillisecond);
 
+// Each iteration solves a fresh copy of the system (M, V) of order n.
+void time_solve(benchmark::State& st, const std::vector<float>& M, const std::vector<float>& V, int n) {
+  std::vector<float> m = M, v = V;
+  float cond = 0.0f;
+  for (auto _ : st) {
+    std::copy(M.begin(), M.end(), m.begin());
+    std::copy(V.begin(), V.end(), v.begin());
+    refine::cycle::Invert_Normal_Matrix(m.data(), n, v.data(), n, cond);
+    benchmark::DoNotOptimize(v.data());
+  }
+  st.counters["condition"] = cond;
+}
+
 void BM_Solve_50(benchmark::State& st) {
   build_job();
   auto& a = job::Job().Arrays;
@@ -228,15 +241,7 @@ void BM_Solve_50(benchmark::State& st) {
       a.RJAC(static_cast<std::size_t>(k), static_cast<std::size_t>(i)) = a.RJAC(static_cast<std::size_t>(i), static_cast<std::size_t>(k));
   const std::vector<float> M(a.RJAC.data(), a.RJAC.data() + a.RJAC.size());
   const std::vector<float> V(a.VX.data(), a.VX.data() + a.VX.size());
-  std::vector<float> m = M, v = V;
-  float cond = 0.0f;
-  for (auto _ : st) {
-    std::copy(M.begin(), M.end(), m.begin());
-    std::copy(V.begin(), V.end(), v.begin());
-    refine::cycle::Invert_Normal_Matrix(m.data(), kParameters, v.data(), kParameters, cond);
-    benchmark::DoNotOptimize(v.data());
-  }
-  st.counters["condition"] = cond;
+  time_solve(st, M, V, kParameters);
 }
 BENCHMARK(BM_Solve_50)->Unit(benchmark::kMicrosecond);
 
@@ -261,15 +266,7 @@ void BM_Solve_Large(benchmark::State& st) {
     }
     V[i] = static_cast<float>(g(gen));
   }
-  std::vector<float> m = M, v = V;
-  float cond = 0.0f;
-  for (auto _ : st) {
-    std::copy(M.begin(), M.end(), m.begin());
-    std::copy(V.begin(), V.end(), v.begin());
-    refine::cycle::Invert_Normal_Matrix(m.data(), n, v.data(), n, cond);
-    benchmark::DoNotOptimize(v.data());
-  }
-  st.counters["condition"] = cond;
+  time_solve(st, M, V, n);
   st.counters["threads"] = tavelox::maths::Thread_Count();
   tavelox::maths::Set_Thread_Count(0);
 }

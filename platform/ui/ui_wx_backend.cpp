@@ -1452,13 +1452,19 @@ struct WxBackend::Widgets {
   }
 
   // A bar of a child window's own frame; separators where the model has them.
-  void make_window_tool_bar(const Widget& w) {
+  // The frame of the child window that owns w (an error recorded when it has none).
+  wxFrame* owner_frame(const Widget& w, const char* kind) {
     const auto win = b.impl_->windows.find(w.owner);
     auto* f = win == b.impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
-    if (f == nullptr) {
-      b.record_error("tool bar " + std::to_string(w.id) + ": window " + std::to_string(w.owner) + " has no frame");
-      return;
-    }
+    if (f == nullptr)
+      b.record_error(std::string(kind) + " " + std::to_string(w.id) + ": window " + std::to_string(w.owner) +
+                     " has no frame");
+    return f;
+  }
+
+  void make_window_tool_bar(const Widget& w) {
+    wxFrame* f = owner_frame(w, "tool bar");
+    if (f == nullptr) return;
     wxToolBar* bar = f->CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     bar->SetToolBitmapSize(wxSize(w.icon_size, w.icon_size));
     WindowBar& entry = window_bars[w.id];
@@ -1499,12 +1505,8 @@ struct WxBackend::Widgets {
 
   // A status bar of a child window's own frame, its parts as the model's.
   void make_window_status_bar(const Widget& w) {
-    const auto win = b.impl_->windows.find(w.owner);
-    auto* f = win == b.impl_->windows.end() ? nullptr : dynamic_cast<wxFrame*>(win->second.window);
-    if (f == nullptr) {
-      b.record_error("status bar " + std::to_string(w.id) + ": window " + std::to_string(w.owner) + " has no frame");
-      return;
-    }
+    wxFrame* f = owner_frame(w, "status bar");
+    if (f == nullptr) return;
     wxStatusBar* s = f->CreateStatusBar(static_cast<int>(w.part_widths.size()));
     s->SetStatusWidths(static_cast<int>(w.part_widths.size()), w.part_widths.data());
     for (std::size_t p = 0; p < w.part_texts.size(); ++p) s->SetStatusText(to_wx(w.part_texts[p]), static_cast<int>(p));

@@ -108,15 +108,7 @@ TEST_F(PlotHardCopy, PictureEqualsGoldenRaster) {
   const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
   ASSERT_NE(r, nullptr);
   const std::string golden = std::string(TAVELOX_TEST_DATA) + "/prf_three_phases.png";
-  if (std::getenv("VIEWS_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(gfx::write_png(*r, golden));
-    GTEST_SKIP() << "golden raster written";
-  }
-  std::string error;
-  const auto want = gfx::read_png(golden, &error);
-  ASSERT_TRUE(want) << error;
-  const gfx::RasterDifference d = gfx::compare_rasters(*r, *want, 0);
-  EXPECT_EQ(d.differing, 0) << "largest channel difference " << d.largest;
+  plot::views::test::Expect_Golden_Raster(*r, golden);
 }
 
 // Every text in Helvetica, plain, draws the picture the graph drew before

@@ -3,10 +3,14 @@
 #ifndef PLOT_VIEWS_TESTS_TEST_VIEWS_SUPPORT_H
 #define PLOT_VIEWS_TESTS_TEST_VIEWS_SUPPORT_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/gfx/gfx_kit.h"
+#include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_resources.h"
@@ -52,6 +56,20 @@ int add_profile(int n, float x0, float dx, F f, std::string_view kind = "RAW", s
   p.Kind = kind;
   p.Filename = "profile" + std::to_string(slot) + ".dat";
   return slot;
+}
+
+// The picture r against the golden raster at path golden, pixel for pixel;
+// with VIEWS_UPDATE_GOLDEN set the golden raster is written instead.
+inline void Expect_Golden_Raster(const platform::gfx::Raster& r, const std::string& golden) {
+  if (std::getenv("VIEWS_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_TRUE(platform::gfx::write_png(r, golden));
+    GTEST_SKIP() << "golden raster written";
+  }
+  std::string error;
+  const auto want = platform::gfx::read_png(golden, &error);
+  ASSERT_TRUE(want) << error;
+  const platform::gfx::RasterDifference d = platform::gfx::compare_rasters(r, *want, 0);
+  EXPECT_EQ(d.differing, 0) << "largest channel difference " << d.largest;
 }
 
 }  // namespace plot::views::test

@@ -64,15 +64,7 @@ TEST_P(ContourGraphGolden, PictureEqualsGoldenRaster) {
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->width(), 600);
   const std::string golden = std::string(TAVELOX_TEST_DATA) + "/" + GetParam().name + ".png";
-  if (std::getenv("VIEWS_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(gfx::write_png(*r, golden));
-    GTEST_SKIP() << "golden raster written";
-  }
-  std::string error;
-  const auto want = gfx::read_png(golden, &error);
-  ASSERT_TRUE(want) << error;
-  const gfx::RasterDifference d = gfx::compare_rasters(*r, *want, 0);
-  EXPECT_EQ(d.differing, 0) << "largest channel difference " << d.largest;
+  plot::views::test::Expect_Golden_Raster(*r, golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, ContourGraphGolden, ::testing::ValuesIn(kDrawings),

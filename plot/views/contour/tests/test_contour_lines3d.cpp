@@ -74,15 +74,7 @@ TEST_P(ContourLines3DGolden, DenseLinesEqualGoldenRaster) {
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->width(), d.width);
   const std::string golden = std::string(TAVELOX_TEST_DATA) + "/" + d.name + ".png";
-  if (std::getenv("VIEWS_UPDATE_GOLDEN") != nullptr) {
-    ASSERT_TRUE(gfx::write_png(*r, golden));
-    GTEST_SKIP() << "golden raster written";
-  }
-  std::string error;
-  const auto want = gfx::read_png(golden, &error);
-  ASSERT_TRUE(want) << error;
-  const gfx::RasterDifference diff = gfx::compare_rasters(*r, *want, 0);
-  EXPECT_EQ(diff.differing, 0) << "largest channel difference " << diff.largest;
+  plot::views::test::Expect_Golden_Raster(*r, golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ContourLines3DGolden, ::testing::ValuesIn(kDense),
