@@ -25,38 +25,15 @@ int atom_offset_of(int phase) noexcept {
   return std::min(o, job::kMaxAtoms);
 }
 
-// The phase of a reflection code (phases 9..16 in negative codes).
-int phase_of_code(int code) noexcept {
-  const int q = code / (1 << 27);
-  return q >= 0 ? q : 8 - q;
-}
-
-// Which of the helix (a vector index) and the moment form (none) the rows
-// of the phase in the pattern's reflection list take, as
-// Magnetic_SF_Of_Phase chooses for a combined phase whose satellites are
-// helices and whose main reflections carry moments. Every row of the list
-// is read, so that none is missed. Both when the list is not there.
-void forms_of_rows(int pattern, int phase, bool& helix, bool& moments) {
-  auto& a = job::Job().Arrays;
-  helix = moments = false;
-  if (!a.IREFS.allocated() || static_cast<std::size_t>(pattern) > a.IREFS.extent(1)) {
-    helix = moments = true;
-    return;
-  }
-  const int rows = static_cast<int>(a.IREFS.extent(0));
-  for (int k = 1; k <= rows && !(helix && moments); ++k) {
-    if (phase_of_code(*detail::reflection_entry(a.IREFS, k, pattern)) != phase) continue;
-    const int* b = detail::reflection_entry(a.IHKL, k, pattern);
-    (b != nullptr && *b != 0 ? helix : moments) = true;
-  }
-}
-
 }  // namespace
 
 bool Magnetic_SF_Of_Phase(int Pattern, int Reflection, int Phase, const std::array<float, 3>& H, float S2,
                           float& Intensity, const Magnetic_SF_Options& options) {
   Intensity = 0.0f;
   if (Phase < 1 || Phase > job::kMaxPhases) return false;
+  // The first call of the cycle: whichever routine prepares the phase, its
+  // moment and helix forms are converted from the cycle's values.
+  if (Moments_Prepared(Phase) == 0) detail::forget_moment_forms(Phase);
   const auto& pc = job::Phase(Phase);
   const int jbt = std::abs(pc.Jbt);
   const int offset = atom_offset_of(Phase);
@@ -125,6 +102,7 @@ bool Magnetic_SF_Ahead_Ready(int Pattern, int Phase) {
     return true;
   }
   if (jbt != 1 && jbt != 10 && jbt != 15) return false;
+  if (Moments_Prepared(Phase) == 0) detail::forget_moment_forms(Phase);
   // The routines the phase's reflections may take (as Magnetic_SF_Of_Phase chooses).
   bool helix = false, basis = false, moments = false;
   if (jbt == 1 || jbt == 10) {
@@ -134,14 +112,14 @@ bool Magnetic_SF_Ahead_Ready(int Pattern, int Phase) {
   }
   if (jbt == 10 && pc.MagMat >= 1 && pc.Nvk == 0) (pc.Isy == -2 ? basis : moments) = true;
   if (jbt == 15) moments = true;
-  // Both forms live in one work form of the phase, rebuilt at each change of
-  // kind: ahead only when the pattern's reflections take one of them.
-  if (helix && moments) forms_of_rows(Pattern, Phase, helix, moments);
-  if (helix && moments) return false;
+  // A combined phase with helical satellites and moments on its main
+  // reflections holds a form of each kind: both are prepared here, and each
+  // sum reads its own.
   const int offset = atom_offset_of(Phase);
   detail::prepare_vectors_for_call(Phase);
   if (basis) detail::prepare_basis(Phase, pc.Nat, offset);
-  if (helix || moments) detail::prepare_moment_form(Pattern, Phase, pc.Nat, offset, helix);
+  if (moments) detail::prepare_moment_form(Pattern, Phase, pc.Nat, offset, false);
+  if (helix) detail::prepare_moment_form(Pattern, Phase, pc.Nat, offset, true);
   return true;
 }
 

@@ -124,9 +124,15 @@ void reset_common() noexcept;
 Magnetic_SF_Sink_Scope*& magnetic_sink() noexcept;
 // The -k tests of the phase's vectors formed when a call would form them.
 void prepare_vectors_for_call(int phase) noexcept;
-// The per-cycle preparation of a phase on the job's thread: the moment or
-// helix form for the pattern, or the basis functions' phase reduction.
+// The per-cycle preparation of a phase on the job's thread: its moment or
+// its helix form for the pattern (a phase keeps one of each kind), or the
+// basis functions' phase reduction.
 void prepare_moment_form(int pattern, int phase, int nat, int offset, bool helix);
+// Drops both work forms of the phase, for its next call to convert them
+// afresh: asked on the job's thread while Moments_Prepared is still 0, so
+// that a routine of another description preparing the phase first (the
+// basis functions' reduction) leaves no form of an earlier cycle behind.
+void forget_moment_forms(int phase) noexcept;
 void prepare_basis(int phase, int nat, int offset);
 // The conical user model's once-per-cycle preparation of a phase on the
 // job's thread (its axis, the reduction of refined rotating phases, the

@@ -48,11 +48,20 @@ struct Atom_Sums {
   V3 vr{}, vi{};  // the contribution before the factor p
 };
 
+// The two work forms a phase may hold: its moments (components or polar)
+// and its helices. A combined phase with helical satellites and moments on
+// its main reflections reads both within one pattern, each kind its own.
+struct Phase_Forms {
+  Phase_Form moments, helix;
+  Phase_Form& of(Form_Kind kind) noexcept { return kind == Form_Kind::Helix ? helix : moments; }
+  Phase_Form& other_than(Form_Kind kind) noexcept { return kind == Form_Kind::Helix ? moments : helix; }
+};
+
 // The phases' work forms, built on the job's thread (by the first call of a
 // cycle, or ahead of reflections summed on other threads) and only read
 // after.
-std::array<Phase_Form, job::kMaxPhases>& forms() noexcept {
-  static std::array<Phase_Form, job::kMaxPhases> w;
+std::array<Phase_Forms, job::kMaxPhases>& forms() noexcept {
+  static std::array<Phase_Forms, job::kMaxPhases> w;
   return w;
 }
 
@@ -143,16 +152,24 @@ void convert_atom(const job::Atom_Record& a, Form_Kind kind, const M3& o, const 
   m.dI[4] = detail::cartesian_to_axes(o, len, scaled(i_th, fi * d));
 }
 
-// The phase's work form for the pattern: rebuilt (with the reduction of
-// refined MagPh values) when Moments_Prepared is 0, and converted again
-// without reduction when another pattern of other cell is computed.
+// The phase's work form of the kind for the pattern: rebuilt (with the
+// reduction of refined MagPh values) when Moments_Prepared is 0, and
+// converted again without reduction when another pattern of other cell is
+// computed. A rebuild with the reduction drops the phase's form of the
+// other kind as well, which its next call then converts afresh from the
+// cycle's values (the conversion reads no MagPh, so the reduction made by
+// whichever kind comes first leaves both forms as they were before). Built
+// forms are only read: calls summed on other threads after both forms were
+// prepared (Magnetic_SF_Ahead_Ready) write nothing here.
 const Phase_Form& phase_form(int phase, int pattern, int nat, int offset, Form_Kind kind) {
-  Phase_Form& f = forms()[ix(phase)];
+  Phase_Forms& both = forms()[ix(phase)];
+  Phase_Form& f = both.of(kind);
   int& prepared = Moments_Prepared(phase);
   const bool reduce = prepared == 0;
   const bool rebuild = reduce || !f.valid || f.nat != nat || f.offset != offset || f.kind != kind ||
                        (kind != Form_Kind::Components && f.pattern != pattern);
   if (!rebuild) return f;
+  if (reduce) both.other_than(kind).valid = false;
   const auto cell = detail::pattern_cell(phase, pattern);
   const M3 o = kind == Form_Kind::Components ? M3{} : detail::orth_cr_of(cell);
   const V3 len{cell[0], cell[1], cell[2]};
@@ -424,8 +441,14 @@ void Magnetic_SF_Helical(int Pattern, int Reflection, int Phase, int Nsym, int N
 
 namespace detail {
 void reset_moment_work() noexcept {
-  for (auto& f : forms()) f = Phase_Form{};
+  for (auto& f : forms()) f = Phase_Forms{};
   work().sums.clear();
+}
+
+void forget_moment_forms(int phase) noexcept {
+  if (phase < 1 || phase > job::kMaxPhases) return;
+  Phase_Forms& both = forms()[ix(phase)];
+  both.moments.valid = both.helix.valid = false;
 }
 
 void prepare_moment_form(int pattern, int phase, int nat, int offset, bool helix) {

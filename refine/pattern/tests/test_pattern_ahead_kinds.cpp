@@ -7,9 +7,11 @@
 // the conical user model (Jbt 5: two atoms, a main reflection and
 // satellites, every column refined, one item shared by both atoms), a
 // combined phase with helical satellites and moments on its main
-// reflections (ahead when its list holds main reflections alone, on the
-// job's thread when it holds a satellite too), and the rigid-body sum (Jbt
-// 4: a free atom and a group, items moving the group through its set-up).
+// reflections (its list holding main reflections alone, one satellite
+// among them, or satellites and main reflections in turn, so that the two
+// forms of the phase alternate within and across the tasks), and the
+// rigid-body sum (Jbt 4: a free atom and a group, items moving the group
+// through its set-up).
 // With 1, 2, 3 and 8 threads, YC, the normal matrix and vector, FF, the
 // stored parts (ASFA, BSFA, FHASEN), Mhv and (magnetic phases) the run
 // listing are those of the plain point loop, where every sum runs on the
@@ -52,6 +54,7 @@ enum class Kind_Fixture {
   User,
   Helix_Mains,
   Helix_Both,
+  Helix_Alternating,
   Rigid
 };
 
@@ -72,7 +75,8 @@ const Ahead_Case kAheadCases[] = {
     {"nuclear_and_magnetic_jbt_10", Kind_Fixture::Combined, Ahead_Kind::Crystal, true},
     {"user_model_jbt_5", Kind_Fixture::User, Ahead_Kind::None, true},
     {"helix_and_moments_main_reflections", Kind_Fixture::Helix_Mains, Ahead_Kind::Crystal, true},
-    {"helix_and_moments_with_a_satellite", Kind_Fixture::Helix_Both, Ahead_Kind::None, false},
+    {"helix_and_moments_with_a_satellite", Kind_Fixture::Helix_Both, Ahead_Kind::Crystal, true},
+    {"helix_and_moments_alternating", Kind_Fixture::Helix_Alternating, Ahead_Kind::Crystal, true},
     {"rigid_body_group_jbt_4", Kind_Fixture::Rigid, Ahead_Kind::None, false},
 };
 
@@ -246,6 +250,7 @@ void number_items(Kind_Fixture f) {
     case Kind_Fixture::Combined:
     case Kind_Fixture::Helix_Mains:
     case Kind_Fixture::Helix_Both:
+    case Kind_Fixture::Helix_Alternating:
       for (int col : {6, 7, 8}) {
         scattering::test::refine_column(1, col, ++m, col == 7 ? -1.0f : 1.0f);
       }
@@ -348,7 +353,8 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   const Ahead_Case& c = GetParam();
   const bool fast = c.fixture == Kind_Fixture::Crystal_Fast;
   const bool user = c.fixture == Kind_Fixture::User;
-  const bool helix = c.fixture == Kind_Fixture::Helix_Mains || c.fixture == Kind_Fixture::Helix_Both;
+  const bool helix = c.fixture == Kind_Fixture::Helix_Mains || c.fixture == Kind_Fixture::Helix_Both ||
+                     c.fixture == Kind_Fixture::Helix_Alternating;
   const bool mag = c.fixture == Kind_Fixture::Moments || c.fixture == Kind_Fixture::Chirality ||
                    c.fixture == Kind_Fixture::Combined || user || helix;
   Small_Job job;
@@ -376,6 +382,13 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
     case Kind_Fixture::Helix_Both:
       helix_and_moments_phase(c.fixture == Kind_Fixture::Helix_Both);
       more_reflections(job, 13, 0);
+      break;
+    case Kind_Fixture::Helix_Alternating:
+      // Satellites at the odd-numbered reflections from the third on: each
+      // task's reflections take the helix and the moment form in turn.
+      helix_and_moments_phase(true);
+      more_reflections(job, 13, 0);
+      for (int k = 5; k <= job.nrefl; k += 2) job::Job().Arrays.IHKL(static_cast<std::size_t>(k - 1), 0) = 1;
       break;
     case Kind_Fixture::Rigid: rigid_phase(); break;
   }
@@ -425,6 +438,20 @@ TEST_P(Ahead_Kinds_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
     EXPECT_EQ(ahead.front().Magnetic, c.magnetic);
     EXPECT_EQ(ahead.front().Rigid, c.fixture == Kind_Fixture::Rigid);
     EXPECT_FALSE(ahead.front().Ready);
+    if (helix) {
+      // Every reflection went ahead with its magnetic part, the satellites
+      // (helices, Jbt 10) without a nuclear part.
+      const int first = detail::State().Ahead_First;
+      ASSERT_EQ(first, 1);
+      ASSERT_GE(ahead.size(), static_cast<std::size_t>(job.nrefl));
+      for (int k = 1; k <= job.nrefl; ++k) {
+        SCOPED_TRACE("reflection " + std::to_string(k));
+        const bool satellite = job::Job().Arrays.IHKL(static_cast<std::size_t>(k - 1), 0) != 0;
+        const auto& e = ahead[static_cast<std::size_t>(k - 1)];
+        EXPECT_TRUE(e.Magnetic);
+        EXPECT_EQ(static_cast<int>(e.Kind), static_cast<int>(satellite ? Ahead_Kind::None : Ahead_Kind::Crystal));
+      }
+    }
     EXPECT_TRUE(same_bits(r.loop.yc, ref.loop.yc)) << "YC differs";
     EXPECT_EQ(r.loop.matrix, ref.loop.matrix) << "the matrix differs";
     EXPECT_EQ(r.loop.vector, ref.loop.vector) << "the vector differs";

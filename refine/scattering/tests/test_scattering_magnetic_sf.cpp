@@ -5,9 +5,13 @@
 // basis functions acentric and centric, the helical description), the
 // identities of the descriptions, the twins against their routines, and
 // every derivative column against central differences with multipliers 1
-// and -1.
+// and -1, and a combined phase with helical satellites and moments on its
+// main reflections computed in turn.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -586,6 +590,141 @@ TEST(Magnetic_Identities, HalfFactorOfHelOne) {
   build_magnetic_phase(magnetic_case("helix_hex"));
   EXPECT_FALSE(Minus_K_Equivalent(kMagPhase, 1));
 }
+
+}  // namespace
+}  // namespace refine::scattering::test
+
+namespace refine::scattering::test {
+namespace {
+
+// A combined phase (Jbt 10) whose satellites are helices (Hel 2) and whose
+// main reflections carry moments (magnetic matrices, no vectors) or basis
+// functions (Isy -2): a list where both come in turn gives each reflection
+// the values it has when its kind is computed alone from a cleared state,
+// in every order, after the ready question of the sums on other threads,
+// and after the parameters move and the preparation is cleared (a new
+// cycle), whichever kind comes first in it.
+struct Mixed_Forms_Case {
+  const char* name;
+  const char* steps;  // M main reflection, S satellite, R the ready question, | new cycle
+  bool basis_mains;   // the main reflections by basis functions
+};
+void PrintTo(const Mixed_Forms_Case& m, std::ostream* os) {
+  *os << m.name << " " << m.steps << (m.basis_mains ? " (basis functions)" : " (moments)");
+}
+
+class Magnetic_Mixed_Forms : public ::testing::TestWithParam<Mixed_Forms_Case> {
+ protected:
+  void SetUp() override { Reset_Magnetic_SF(); }
+  void TearDown() override { Reset_Magnetic_SF(); }
+};
+
+// What a call leaves: the intensity, Mhv of its row and every derivative.
+struct Call_Values {
+  float intensity = 0.0f;
+  std::array<job::Complex_SP, 3> mhv{};
+  std::vector<float> deriv;
+};
+
+// The phase with the moment (and helix) columns of cycle 0 or 1, MagPh
+// refined with a value the preparation reduces.
+Mag_Case mixed_phase(int cycle, bool basis_mains) {
+  Mag_Case c = magnetic_case("helical_mono");
+  c.jbt = 10, c.hel = 2, c.nvk = 0;
+  if (basis_mains) {
+    c.isy = -2, c.nbas = 1;
+    c.basis = {{1, 1, 1, {1.0f, 0.5f, 0.0f}, {}}, {2, 1, 1, {-1.0f, 0.5f, 0.0f}, {}}};
+  }
+  c.atoms[0].m = cycle == 0 ? std::array<float, 7>{2.5f, 1.7f, 25.0f, 40.0f, 65.0f, 0.4f, 1.3f}
+                            : std::array<float, 7>{2.1f, 1.2f, 31.0f, 52.0f, 58.0f, -0.6f, 1.3f};
+  return c;
+}
+
+void build_mixed(const Mag_Case& c) {
+  build_magnetic_phase(c);
+  for (int col : {6, 7, 8, 9, 10, 12}) refine_column(1, col, col, col % 2 == 0 ? 1.0f : -1.0f);
+  job::Job().Arrays.IHKL(1, 0) = 1;  // row 2 a satellite, row 1 a main reflection
+  job::Job().Cycle.Derivative_Switch = true;
+}
+
+Call_Values call_row(const Mag_Case& c, bool satellite) {
+  const int row = satellite ? 2 : 1;
+  const auto& x = c.refl[2];
+  const std::array<float, 3> h = satellite ? x.h : std::array<float, 3>{x.h[0], x.h[1] - 0.27f, x.h[2]};
+  auto& d = job::Job().Arrays.DERIV;
+  std::fill(d.span().begin(), d.span().end(), 0.0f);
+  Call_Values v;
+  EXPECT_TRUE(Magnetic_SF_Of_Phase(kMagPattern, row, kMagPhase, h, x.s2, v.intensity));
+  v.mhv = mhv_of(row);
+  v.deriv.assign(d.span().begin(), d.span().end());
+  return v;
+}
+
+void expect_same_bits(const Call_Values& got, const Call_Values& want) {
+  EXPECT_EQ(std::memcmp(&got.intensity, &want.intensity, sizeof(float)), 0)
+      << got.intensity << " against " << want.intensity;
+  EXPECT_EQ(std::memcmp(got.mhv.data(), want.mhv.data(), sizeof(got.mhv)), 0) << "Mhv differs";
+  ASSERT_EQ(got.deriv.size(), want.deriv.size());
+  for (std::size_t m = 0; m < got.deriv.size(); ++m)
+    EXPECT_EQ(std::memcmp(&got.deriv[m], &want.deriv[m], sizeof(float)), 0)
+        << "derivative " << m + 1 << ": " << got.deriv[m] << " against " << want.deriv[m];
+}
+
+TEST_P(Magnetic_Mixed_Forms, EachKindReadsItsOwnFreshForm) {
+  const Mixed_Forms_Case& t = GetParam();
+  // Each kind alone, from a cleared state, with the columns of each cycle.
+  std::array<std::array<Call_Values, 2>, 2> alone;
+  for (int cycle : {0, 1})
+    for (bool satellite : {false, true}) {
+      Reset_Magnetic_SF();
+      const Mag_Case c = mixed_phase(cycle, t.basis_mains);
+      build_mixed(c);
+      alone[static_cast<std::size_t>(cycle)][satellite ? 1 : 0] = call_row(c, satellite);
+      EXPECT_GT(alone[static_cast<std::size_t>(cycle)][satellite ? 1 : 0].intensity, 0.0f);
+    }
+  // The two cycles' columns give other values of both kinds.
+  EXPECT_NE(alone[0][0].intensity, alone[1][0].intensity);
+  EXPECT_NE(alone[0][1].intensity, alone[1][1].intensity);
+  Reset_Magnetic_SF();
+  Mag_Case c = mixed_phase(0, t.basis_mains);
+  build_mixed(c);
+  int cycle = 0;
+  for (const char* s = t.steps; *s != '\0'; ++s) {
+    SCOPED_TRACE(std::string("step ") + std::to_string(s - t.steps) + " '" + *s + "'");
+    if (*s == '|') {
+      // The moments move as a cycle's shifts move them (MagPh not reduced
+      // yet), then the preparation is cleared.
+      cycle = 1;
+      const Mag_Case next = mixed_phase(1, t.basis_mains);
+      for (std::size_t k = 0; k < 7; ++k) job::Atom(1).P[5 + k] = next.atoms[0].m[k];
+      c = next;
+      Clear_Moments_Prepared();
+    } else if (*s == 'R') {
+      EXPECT_TRUE(Magnetic_SF_Ahead_Ready(kMagPattern, kMagPhase));
+    } else {
+      const bool satellite = *s == 'S';
+      expect_same_bits(call_row(c, satellite), alone[static_cast<std::size_t>(cycle)][satellite ? 1 : 0]);
+    }
+  }
+  EXPECT_FLOAT_EQ(job::Atom(1).P[11], 0.3f);  // MagPh reduced once per cycle
+}
+
+const Mixed_Forms_Case kMixedFormsCases[] = {
+    {"moments_first", "MSMS", false},
+    {"helix_first", "SMSM", false},
+    {"ready_then_both", "RSMMS", false},
+    {"ready_each_cycle", "RMS|RSM", false},
+    {"new_cycle_moments_first", "MS|MS", false},
+    {"new_cycle_helix_first", "SM|SM", false},
+    {"new_cycle_other_kind_first", "MS|SM", false},
+    {"new_cycle_one_kind_then_other", "MMS|MMS", false},
+    {"basis_new_cycle_basis_first", "SM|MS", true},
+    {"basis_new_cycle_helix_first", "MS|SM", true},
+    {"basis_ready_each_cycle", "RSM|RMS", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, Magnetic_Mixed_Forms, ::testing::ValuesIn(kMixedFormsCases),
+                         [](const ::testing::TestParamInfo<Mixed_Forms_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace refine::scattering::test
