@@ -121,15 +121,22 @@ struct Object_FF_Derivs_Type {
 void Nuclear_SF_Crystal(int n, int k, int p, int nsym, int nat, int offset, int cen,
                         const std::array<float, 3>& h, float s2, float& result);
 // The parts Nuclear_SF_Crystal stores per reflection (ASFA, BSFA, FHASEN),
-// held for a reflection computed ahead on another thread.
+// held for a reflection computed ahead on another thread. Electron_At_Zero:
+// the sum found an ion's electron factor at s = 0 (no value, result 0) and
+// left its listing line to Store_Crystal_Parts, on the job's thread.
 struct Crystal_Stored_Parts {
   bool Has_A = false, Has_B = false, Has_Phase = false;
   float A = 0.0f, B = 0.0f, Phase = 0.0f;
+  bool Electron_At_Zero = false;
 };
 // Whether reflections of crystal phase p in pattern n can be computed ahead
-// on other threads by Nuclear_SF_Crystal_Ahead: point atoms only (no
-// objects), no electron data, the phase's atoms gathered without a stop.
-// Called on the job's thread before the reflections go out.
+// on other threads by Nuclear_SF_Crystal_Ahead: the phase's atoms gathered
+// without a stop, every sash model known, and the cycle's set-up of its
+// shape objects made here (its listing lines written now, in the order of
+// the first sum), after which the form factors only read; a combined
+// nuclear and magnetic phase (|Jbt| 10) with objects other than sash
+// densities stays on the job's thread. Electron data go too. Called on the job's thread before the
+// reflections go out.
 bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset);
 // Nuclear_SF_Crystal on a thread of its own: F^2 into result, the
 // derivatives added into deriv (as many entries as DERIV, zeroed by the
@@ -138,7 +145,9 @@ bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset)
 void Nuclear_SF_Crystal_Ahead(int n, int k, int p, int nsym, int nat, int offset, int cen,
                               const std::array<float, 3>& h, float s2, float& result, std::span<float> deriv,
                               Crystal_Stored_Parts& parts);
-// The stored parts of reflection k written where Nuclear_SF_Crystal writes them.
+// The stored parts of reflection k written where Nuclear_SF_Crystal writes
+// them, and the listing line of an electron factor at s = 0 when the sum
+// left it there.
 void Store_Crystal_Parts(int n, int k, const Crystal_Stored_Parts& parts);
 
 // The crystal sum of the fast constant-wavelength route (point atoms with the
@@ -156,8 +165,9 @@ void Nuclear_SF_Crystal_Fast(int n, int k, int p, int nsym, int nat, int offset,
 // The structure factors a reflection stage can take computed ahead on other
 // threads: the kind of sum phase p of pattern n needs (fast: the fast
 // route's own crystal sum), or None when its reflections must be summed on
-// the job's thread (objects, electron data, a stop while gathering, phase
-// kinds whose sums keep shared work areas). Called on the job's thread
+// the job's thread (a stop while gathering, an unknown sash model, objects
+// or electron data of a modulated phase, phase kinds whose sums keep shared
+// work areas). Called on the job's thread
 // before the reflections go out: it builds what the sums only read after.
 // Modulated_Nuclear (|Jbt| 15) is the nuclear part of a modulated phase
 // (Nuclear_SF_Modulated). The magnetic parts of phases go ahead through

@@ -20,6 +20,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_internal.h"
+#include "refine/scattering/scattering_objects.h"
 
 namespace refine::scattering {
 namespace detail {
@@ -237,11 +238,21 @@ void phase_terms(int n, T x, T y, T z, const T* __restrict__ h0, const T* __rest
 
 }  // namespace
 
-namespace detail {
+namespace {
 
+// The listing line of an ion's electron factor at s = 0 for reflection k.
+void electron_at_zero_line(int k) {
+  std::string line = " => Electron structure factor not calculated at s = 0, reflection: ";
+  tavelox::textio::put_i(line, k, 6);
+  tavelox::textio::write_record(7, line);
+}
+
+// The species factors of pattern_species_factors; with deferred, an ion's
+// electron factor at s = 0 marks the parts instead of writing its line (the
+// sum runs on a thread that must not write the listing).
 template <class T>
-bool pattern_species_factors(int n, int p, int k, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
-                             std::array<T, job::kMaxSpecies + 1>& fpp_of) {
+bool species_factors_of(int n, int p, int k, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
+                        std::array<T, job::kMaxSpecies + 1>& fpp_of, Crystal_Stored_Parts* deferred) {
   const auto& species = job::Species_Table(n);
   const auto& pattern = job::Pattern(n);
   const bool electron = std::abs(job::Phase_Pattern(p, n).Jtyp) == 4;
@@ -260,9 +271,10 @@ bool pattern_species_factors(int n, int p, int k, T s2, std::array<T, job::kMaxS
                                                  static_cast<double>(rec[0] + rec[2] + rec[4] + rec[6]) -
                                                  static_cast<double>(species.Species_F_Prime[si])) > 1e-3) {
         // An ion's electron factor has no value at s = 0 (it diverges as 1/s^2).
-        std::string line = " => Electron structure factor not calculated at s = 0, reflection: ";
-        tavelox::textio::put_i(line, k, 6);
-        tavelox::textio::write_record(7, line);
+        if (deferred != nullptr)
+          deferred->Electron_At_Zero = true;
+        else
+          electron_at_zero_line(k);
         return false;
       }
       if (electron) {
@@ -287,6 +299,16 @@ bool pattern_species_factors(int n, int p, int k, T s2, std::array<T, job::kMaxS
     fpp_of[static_cast<std::size_t>(sg)] = static_cast<T>(species.Species_F_Double_Prime[si]);
   }
   return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+template <class T>
+bool pattern_species_factors(int n, int p, int k, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
+                             std::array<T, job::kMaxSpecies + 1>& fpp_of) {
+  return species_factors_of<T>(n, p, k, s2, f_of, fpp_of, nullptr);
 }
 template bool pattern_species_factors<float>(int, int, int, float, std::array<float, job::kMaxSpecies + 1>&,
                                              std::array<float, job::kMaxSpecies + 1>&);
@@ -630,7 +652,7 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
 
   // Each species' f and f'' once.
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
-  if (!detail::pattern_species_factors<T>(n, p, k, s2, f_of, fpp_of)) return;
+  if (!species_factors_of<T>(n, p, k, s2, f_of, fpp_of, hooks.deferred)) return;
 
   C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
   atom_sums(w, rw, n, p, nsym, nat, offset, s2, acentric, derivatives, f_of, fpp_of, hooks, fp, fm);
@@ -667,7 +689,8 @@ void Nuclear_SF_Crystal_dp(int n, int k, int p, int nsym, int nat, int offset, i
 
 bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset) {
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return false;
-  if (std::abs(job::Phase_Pattern(p, n).Jtyp) == 4) return false;
+  // (An ion's electron factor at s = 0 leaves its listing line to
+  // Store_Crystal_Parts, which writes it in the reflections' order.)
   const auto& ops = codes::Phase_Areas(p).Space_Group.Ops;
   nsym = std::clamp(nsym, 0, static_cast<int>(ops.size()));
   offset = std::clamp(offset, 0, job::kMaxAtoms);
@@ -677,8 +700,40 @@ bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset)
   const bool derivatives = detail::derivatives_wanted(p) && deriv_size > 0 && nat > 0;
   Phase_Work<float>& w = phase_work<float>()[static_cast<std::size_t>(p - 1)];
   if (!gather(w, n, p, nsym, nat, offset, derivatives, deriv_size)) return false;
-  for (const Atom_Info& a : w.atoms)
-    if (a.kind != Atom_Kind::Point) return false;
+  // The atoms whose form factors the sum forms: objects with operators.
+  auto summed_object = [&](int i) {
+    if (w.atoms[static_cast<std::size_t>(i)].kind == Atom_Kind::Point) return false;
+    const auto& a = job::Atom(offset + i + 1);
+    int first = 0, last = nsym;
+    if (a.In != 0 && a.Fin != 0) {
+      first = std::clamp(a.In, 1, nsym + 1) - 1;
+      last = std::clamp(a.Fin, first, nsym);
+    }
+    return last > first;
+  };
+  bool shapes = false;
+  for (int i = 0; i < nat; ++i) {
+    if (!summed_object(i)) continue;
+    const int g = offset + i + 1;
+    // A sash whose model is unknown stops the run from its sum: on the job's thread.
+    if (w.atoms[static_cast<std::size_t>(i)].kind == Atom_Kind::Sash) {
+      if (!Sash_Form_Factor_Ready(g)) return false;
+    } else {
+      shapes = true;
+    }
+  }
+  if (!shapes) return true;
+  // A combined phase sums its nuclear part on main reflections alone: the
+  // set-up of its objects (other than sash densities) waits for the first
+  // of them, on the job's thread.
+  if (std::abs(job::Phase(p).Jbt) == 10) return false;
+  // The objects' set-up of the cycle (slot, "Form factor option" lines,
+  // shape table, orientation) here, in the order of the first sum; the form
+  // factors then only read the tables for the rest of the cycle.
+  for (int i = 0; i < nat; ++i) {
+    if (!summed_object(i) || w.atoms[static_cast<std::size_t>(i)].kind != Atom_Kind::Object) continue;
+    if (!Object_Form_Factor_Prepare(offset + i + 1)) return false;
+  }
   return true;
 }
 
@@ -692,6 +747,7 @@ void Nuclear_SF_Crystal_Ahead(int n, int k, int p, int nsym, int nat, int offset
 }
 
 void Store_Crystal_Parts(int n, int k, const Crystal_Stored_Parts& parts) {
+  if (parts.Electron_At_Zero) electron_at_zero_line(k);
   auto& a = job::Job().Arrays;
   if (parts.Has_A)
     if (float* e = detail::reflection_entry(a.ASFA, k, n)) *e = parts.A;
