@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <numeric>
@@ -20,6 +22,7 @@
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/maths_sort.h"
 #include "foundations/maths_state.h"
+#include "foundations/maths_threads.h"
 #include "foundations/strings_words.h"
 #include "foundations/textio_format.h"
 
@@ -418,3 +421,34 @@ BENCHMARK(BM_Replace_Text_Blanks_5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Replace_Text_Chain_5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The worker pool's cost per loop: a loop of 8 empty tasks, and one of 8
+// tasks of about 20 microseconds each (the size of a window's smaller
+// loops in the refinement cycle), at 2, 4 and 8 threads and the machine's
+// count (argument 0).
+namespace pool_bench {
+
+void spin_for(double microseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::micro>(microseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+void BM_Pool_Empty_Loop(benchmark::State& st) {
+  tavelox::maths::Set_Thread_Count(static_cast<int>(st.range(0)));
+  std::atomic<int> sum{0};
+  for (auto _ : st) tavelox::maths::Parallel_For(8, [&](int t) { sum.fetch_add(t, std::memory_order_relaxed); });
+  benchmark::DoNotOptimize(sum.load());
+  tavelox::maths::Set_Thread_Count(0);
+}
+BENCHMARK(BM_Pool_Empty_Loop)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_Pool_Short_Tasks(benchmark::State& st) {
+  const int threads = static_cast<int>(st.range(0));
+  tavelox::maths::Set_Thread_Count(threads);
+  for (auto _ : st) tavelox::maths::Parallel_For(threads > 0 ? threads : 8, [](int) { spin_for(20.0); });
+  tavelox::maths::Set_Thread_Count(0);
+}
+BENCHMARK(BM_Pool_Short_Tasks)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace pool_bench

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -41,12 +42,33 @@ int machine_count() noexcept {
   return count;
 }
 
+// A thread waiting for the pool first watches for a while (a loop often
+// follows another within microseconds, and waking a sleeping thread costs
+// tens of them), then sleeps on the condition variable.
+constexpr auto kWatch = std::chrono::microseconds(100);
+
+// Watches until ready() or the watch ends; true when ready.
+template <class Ready>
+bool watch_for(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
 class Pool {
  public:
   ~Pool() {
     {
       std::lock_guard<std::mutex> lk(m_);
-      stop_ = true;
+      stop_.store(true, std::memory_order_relaxed);
+      state_.fetch_add(kGeneration, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
@@ -71,9 +93,11 @@ class Pool {
       next_.store(0, std::memory_order_relaxed);
       failed_.store(false, std::memory_order_relaxed);
       error_ = nullptr;
-      wanted_ = helpers;
-      running_ = helpers;
-      ++generation_;
+      running_.store(helpers, std::memory_order_relaxed);
+      // Published last, with the number of workers wanted: a worker that
+      // sees the new generation sees the loop.
+      const std::uint64_t generation = (state_.load(std::memory_order_relaxed) & ~kWantedMask) + kGeneration;
+      state_.store(generation | static_cast<std::uint64_t>(helpers), std::memory_order_release);
     }
     wake_.notify_all();
   }
@@ -81,10 +105,14 @@ class Pool {
   // The caller takes the tasks left, then waits for the workers.
   void finish() {
     take_tasks();
+    const auto done = [this] { return running_.load(std::memory_order_acquire) == 0; };
+    if (!watch_for(done)) {
+      std::unique_lock<std::mutex> lk(m_);
+      done_.wait(lk, done);
+    }
     std::exception_ptr error;
     {
-      std::unique_lock<std::mutex> lk(m_);
-      done_.wait(lk, [this] { return running_ == 0; });
+      std::lock_guard<std::mutex> lk(m_);
       task_ = nullptr;
       error = error_;
       error_ = nullptr;
@@ -111,30 +139,41 @@ class Pool {
   void work(int id) {
     t_in_worker = true;
     std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lk(m_);
     for (;;) {
-      wake_.wait(lk, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      if (id >= wanted_) continue;
-      lk.unlock();
+      const auto moved = [&] { return state_.load(std::memory_order_acquire) != seen; };
+      if (!watch_for(moved)) {
+        std::unique_lock<std::mutex> lk(m_);
+        wake_.wait(lk, moved);
+      }
+      // One reading gives the generation and the workers it wants. The
+      // loop's fields were written before it, and stay until every worker
+      // wanted has finished the loop.
+      seen = state_.load(std::memory_order_acquire);
+      if (stop_.load(std::memory_order_relaxed)) return;
+      if (static_cast<std::uint64_t>(id) >= (seen & kWantedMask)) continue;
       take_tasks();
-      lk.lock();
-      if (--running_ == 0) done_.notify_one();
+      if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // Under the lock, so that a caller about to sleep cannot miss it.
+        std::lock_guard<std::mutex> lk(m_);
+        done_.notify_one();
+      }
     }
   }
 
   std::mutex m_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> workers_;
-  std::uint64_t generation_ = 0;
-  int wanted_ = 0, running_ = 0;
+  // The loop's generation (above the low 16 bits) and the number of
+  // workers it wants (the low 16 bits).
+  static constexpr std::uint64_t kGeneration = std::uint64_t{1} << 16, kWantedMask = kGeneration - 1;
+  std::atomic<std::uint64_t> state_{0};
+  std::atomic<int> running_{0};
   const std::function<void(int)>* task_ = nullptr;
   int tasks_ = 0;
   std::atomic<int> next_{0};
   std::atomic<bool> failed_{false};
   std::exception_ptr error_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
 };
 
 Pool& pool() {

@@ -16,6 +16,7 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_normal.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "scattering/peaks_axial.h"
@@ -215,6 +216,11 @@ struct Module_State {
   };
   std::vector<Ahead_Structure_Factor> Ahead;
   int Ahead_Pattern = 0, Ahead_First = 0;
+  // The matrix pieces of the last rows staged by the point loop over the
+  // cores (Stage_Rows_For_Normal_Equations): they run beside the next
+  // window's point stages, or the next pattern's, and before any other
+  // addition to the matrix or its flush (Run_Pending_Pieces).
+  Normal_Block_Pieces Pending;
   // Two windows: one whose points run while the next one's reflections
   // are staged.
   std::array<Window_Buffers, 2> Windows;
@@ -258,6 +264,16 @@ void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, d
 // would add them one by one, bit for bit; the full blocks go over the cores.
 void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const double* w, const double* res,
                                   const std::uint8_t* recorded, std::size_t count, int np);
+// The same but for the full blocks' additions to the matrix, returned as
+// pieces for the caller to run (Add_Normal_Block_Piece), every piece before
+// the next rows are added or staged and before the matrix is read.
+// The pending matrix pieces run now (over the cores), or taken to run
+// in a loop of the caller's (every piece before the loop is joined).
+void Run_Pending_Pieces();
+Normal_Block_Pieces Take_Pending_Pieces() noexcept;
+Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
+                                                    const double* res, const std::uint8_t* recorded,
+                                                    std::size_t count, int np);
 // The gathered rows into the upper triangle of the double matrix. A block
 // of enough work is formed over the cores, its triangle cut into pieces by
 // rows; every entry takes its rows in the same order whatever the pieces,

@@ -132,7 +132,15 @@ void detail::Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, 
 void detail::Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const double* w,
                                          const std::size_t* accepted, std::size_t blocks, std::size_t n,
                                          double* matrix, Block_Kernel kernel) {
-  if (blocks == 0 || n == 0) return;
+  const Normal_Block_Pieces pieces = Pack_Normal_Blocks(rows, stride, w, accepted, blocks, n, matrix, kernel);
+  tavelox::maths::Parallel_For(pieces.Count, [&pieces](int t) { Add_Normal_Block_Piece(pieces, t); });
+}
+
+detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
+                                                       const std::size_t* accepted, std::size_t blocks,
+                                                       std::size_t n, double* matrix, Block_Kernel kernel) {
+  Normal_Block_Pieces out;
+  if (blocks == 0 || n == 0) return out;
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t block_size = panel_count(n) * G * kPanel;
   // Each block's active parameters (a non-zero entry in one of its rows)
@@ -198,17 +206,30 @@ void detail::Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, 
       cuts.push_back(m + 1);
   }
   cuts.push_back(n);
-  const std::size_t* const ct = cuts.data();
-  tavelox::maths::Parallel_For(static_cast<int>(cuts.size()) - 1, [=](int t) {
-    const std::size_t m0 = ct[static_cast<std::size_t>(t)], m1 = ct[static_cast<std::size_t>(t) + 1];
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const std::size_t na = nact[b];
-      const std::size_t* const a_b = act + b * n;
-      const auto a0 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m0) - a_b);
-      const auto a1 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m1) - a_b);
-      if (a0 < a1) run_tiles(kernel, pk + b * block_size, G, 0, na, a0, a1, a_b, matrix, n);
-    }
-  });
+  out.Packed = pk;
+  out.Active = act;
+  out.Active_Count = nact;
+  out.Cuts = cuts.data();
+  out.Blocks = blocks;
+  out.Block_Size = block_size;
+  out.N = n;
+  out.Count = static_cast<int>(cuts.size()) - 1;
+  out.Matrix = matrix;
+  out.Kernel = kernel;
+  return out;
+}
+
+void detail::Add_Normal_Block_Piece(const Normal_Block_Pieces& p, int piece) noexcept {
+  if (piece < 0 || piece >= p.Count) return;
+  const std::size_t G = static_cast<std::size_t>(kGatherRows);
+  const std::size_t m0 = p.Cuts[static_cast<std::size_t>(piece)], m1 = p.Cuts[static_cast<std::size_t>(piece) + 1];
+  for (std::size_t b = 0; b < p.Blocks; ++b) {
+    const std::size_t na = p.Active_Count[b];
+    const std::size_t* const a_b = p.Active + b * p.N;
+    const auto a0 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m0) - a_b);
+    const auto a1 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m1) - a_b);
+    if (a0 < a1) run_tiles(p.Kernel, p.Packed + b * p.Block_Size, G, 0, na, a0, a1, a_b, p.Matrix, p.N);
+  }
 }
 
 void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache) {

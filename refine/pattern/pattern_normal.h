@@ -36,6 +36,27 @@ void Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const do
                                  const std::size_t* accepted, std::size_t blocks, std::size_t n, double* matrix,
                                  Block_Kernel kernel = Block_Kernel::Best);
 
+// The same in two steps, so that the pieces can join another loop over the
+// cores: Pack_Normal_Blocks packs the blocks (over the cores) into the
+// calling thread's buffers and returns the pieces; Add_Normal_Block_Piece
+// adds every block into one piece's rows of the matrix. The pieces read
+// those buffers until the calling thread packs again; each piece is one
+// task, and the pieces may run in any order or at once.
+struct Normal_Block_Pieces {
+  const double* Packed = nullptr;
+  const std::size_t* Active = nullptr;
+  const std::size_t* Active_Count = nullptr;
+  const std::size_t* Cuts = nullptr;
+  std::size_t Blocks = 0, Block_Size = 0, N = 0;
+  int Count = 0;  // the pieces
+  double* Matrix = nullptr;
+  Block_Kernel Kernel = Block_Kernel::Best;
+};
+Normal_Block_Pieces Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
+                                       const std::size_t* accepted, std::size_t blocks, std::size_t n,
+                                       double* matrix, Block_Kernel kernel = Block_Kernel::Best);
+void Add_Normal_Block_Piece(const Normal_Block_Pieces& pieces, int piece) noexcept;
+
 }  // namespace refine::pattern::detail
 
 #endif

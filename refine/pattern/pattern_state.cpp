@@ -73,8 +73,21 @@ void Set_Parallel_Floor(double multiply_adds) noexcept {
   State().Parallel_Floor = multiply_adds >= 0.0 ? multiply_adds : kParallelWork;
 }
 
+void Run_Pending_Pieces() {
+  const Normal_Block_Pieces pc = Take_Pending_Pieces();
+  tavelox::maths::Parallel_For(pc.Count, [&pc](int t) { Add_Normal_Block_Piece(pc, t); });
+}
+
+Normal_Block_Pieces Take_Pending_Pieces() noexcept {
+  Module_State& st = State();
+  const Normal_Block_Pieces pc = st.Pending;
+  st.Pending = Normal_Block_Pieces{};
+  return pc;
+}
+
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
   Module_State& st = State();
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
   if (np <= 0) return;
   const std::size_t n = static_cast<std::size_t>(np);
   if (st.Normal_NP != np || st.Rows.size() != n * kGatherRows) {
@@ -103,6 +116,7 @@ void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, d
 // entry sums its rows in order from zero before it joins the matrix.
 void Rank_Update() {
   Module_State& st = State();
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
   const int np = st.Normal_NP;
   const int rows = st.Rows_Held;
   if (rows == 0 || np <= 0) return;
@@ -155,8 +169,16 @@ void Rank_Update() {
 // added into each piece in block order; the rows left over held.
 void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const double* w, const double* res,
                                   const std::uint8_t* recorded, std::size_t count, int np) {
+  const Normal_Block_Pieces pieces = Stage_Rows_For_Normal_Equations(rows, stride, w, res, recorded, count, np);
+  tavelox::maths::Parallel_For(pieces.Count, [&pieces](int t) { Add_Normal_Block_Piece(pieces, t); });
+}
+
+Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
+                                                    const double* res, const std::uint8_t* recorded,
+                                                    std::size_t count, int np) {
   Module_State& st = State();
-  if (np <= 0) return;
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
+  if (np <= 0) return {};
   const std::size_t n = static_cast<std::size_t>(np);
   std::size_t q = 0;
   auto row_of = [&](std::size_t r) { return std::span<const float>(rows + r * stride, n); };
@@ -164,7 +186,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
   if (st.Normal_NP != np || st.Rows.size() != n * kGatherRows) {
     for (; q < count && recorded[q] == 0; ++q) {
     }
-    if (q == count) return;
+    if (q == count) return {};
     Add_Point_To_Normal_Equations(row_of(q), np, w[q], res[q]);
     ++q;
   }
@@ -174,7 +196,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
   accepted.clear();
   for (; q < count; ++q)
     if (recorded[q] != 0 && w[q] > 0.0 && std::isfinite(w[q]) && std::isfinite(res[q])) accepted.push_back(q);
-  if (accepted.empty()) return;
+  if (accepted.empty()) return {};
   // The vector by pieces of parameters, each entry over the rows in order.
   {
     constexpr std::size_t kVectorPiece = 64;
@@ -196,7 +218,8 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
   }
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
-  Add_Blocks_To_Normal_Matrix(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data());
+  const Normal_Block_Pieces pieces =
+      Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data());
   // The rows left over are held (their vector terms are in already).
   for (std::size_t k = blocks * G; k < accepted.size(); ++k) {
     const std::size_t r = accepted[k];
@@ -210,6 +233,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
     }
     ++st.Rows_Held;
   }
+  return pieces;
 }
 
 }  // namespace detail
@@ -826,18 +850,34 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       point_work_of_thread() = nullptr;
     });
   };
+  const bool overlap = tavelox::maths::Thread_Count() > 1;
+  // A staged window's loop: the matrix pieces pending from the window
+  // before (or the pattern before) first, the largest tasks, then its
+  // point stages; the pieces write nothing the point stages read.
+  auto window_loop = [&](Window_Buffers& b) {
+    auto [tasks, task] = point_tasks(b);
+    const Normal_Block_Pieces pc = Take_Pending_Pieces();
+    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, task = std::move(task)](int t) {
+      if (t < pc.Count)
+        Add_Normal_Block_Piece(pc, t);
+      else
+        task(t - pc.Count);
+    });
+  };
   // A staged window's rows into the normal equations (its loop joined).
+  // With more than one thread, the rows' matrix pieces are left pending
+  // for the next loop.
   auto add_rows = [&](Window_Buffers& b) {
-    Add_Rows_To_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(), b.Recorded.data(),
-                                 b.Points.size(), np);
+    st.Pending = Stage_Rows_For_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(),
+                                                 b.Recorded.data(), b.Points.size(), np);
     st.Caches[ix(n)] = b.Task_Cache.back();
+    if (!overlap) Run_Pending_Pieces();
   };
   // The staged window whose point stages have not run yet.
   Window_Buffers* staged = nullptr;
-  const bool overlap = tavelox::maths::Thread_Count() > 1;
   auto run_staged = [&] {
     if (staged == nullptr) return;
-    auto [tasks, task] = point_tasks(*staged);
+    auto [tasks, task] = window_loop(*staged);
     tavelox::maths::Parallel_For(tasks, task);
     add_rows(*staged);
     staged = nullptr;
@@ -893,7 +933,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       // reflections are staged here.
       std::optional<tavelox::maths::Parallel_Loop> running;
       if (staged != nullptr) {
-        auto [tasks, task] = point_tasks(*staged);
+        auto [tasks, task] = window_loop(*staged);
         running.emplace(tasks, std::move(task));
       }
       bool stopped = false;
@@ -967,6 +1007,7 @@ void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage p
 // ---------------------------------------------------------------------------
 void Clear_Normal_Equations() {
   Module_State& st = State();
+  st.Pending = Normal_Block_Pieces{};
   const int np = std::clamp(job::Job().Control.Refined_Parameter_Count, 0, std::max(job::Job().Sizes.MaxPARAM, 0));
   st.Normal_NP = np;
   const std::size_t n = static_cast<std::size_t>(np);
@@ -995,6 +1036,7 @@ void Flush_Normal_Equations() {
 
 void Reset_Pattern() {
   Module_State& st = State();
+  st.Pending = Normal_Block_Pieces{};
   st.Statistics = {};
   st.Caches = {};
   for (auto& c : st.Clipped) std::vector<std::uint8_t>().swap(c);

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Functions, CW_Routes_Threads, ::testing::ValuesIn(kCase
 // bit, for 1, 2, 3 and 8 threads, on the general and fast routes, with a
 // slot ring that holds two windows' reflections at once and with rings so
 // small that a window must wait for the one before. The ordering of the
-// points' reflections is the same for any thread count.
+// points' reflections is the same for any thread count, and so are the
+// equations of two loops in a row (the patterns of one job).
 struct Long_Case {
   const char* name;
   bool fast;
@@ -179,6 +180,34 @@ TEST_P(Long_Pattern_Threads, WindowsGiveThePlainLoopsBits) {
     Expect_Same_Point_Loop_Bits(r, plain);
   }
   EXPECT_GT(plain.matrix[0], 0.0);
+  // Two point loops in a row, as the patterns of a job take their turns:
+  // the last window's matrix pieces of the first loop run beside the
+  // second loop's first points, and the equations are those of one thread.
+  auto twice = [&](int threads) {
+    tavelox::maths::Set_Thread_Count(threads);
+    Pattern_Statistics(1) = {};
+    Clear_Normal_Equations();
+    bool g = false, l = false;
+    Calc_Pattern_Points(1, rs, pt, g, l);
+    const int pending = detail::State().Pending.Count;
+    Calc_Pattern_Points(1, rs, pt, g, l);
+    detail::Rank_Update();
+    tavelox::maths::Set_Thread_Count(0);
+    Point_Loop_Result r;
+    for (int i = 0; i < job.npts; ++i) r.yc.push_back(a.YC(static_cast<std::size_t>(i), 0));
+    r.matrix = detail::State().Matrix;
+    r.vector = detail::State().Vector;
+    return std::pair(r, pending);
+  };
+  const auto [one, none_pending] = twice(1);
+  EXPECT_EQ(none_pending, 0) << "one thread adds each window's pieces at once";
+  EXPECT_NEAR(one.matrix[0], 2.0 * plain.matrix[0], 1e-9 * plain.matrix[0]);
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE("two loops, threads " + std::to_string(threads));
+    const auto [r, pending] = twice(threads);
+    EXPECT_GT(pending, 0) << "the first loop's last pieces should wait for the second loop";
+    Expect_Same_Point_Loop_Bits(r, one);
+  }
 }
 
 const Long_Case kLongCases[] = {
