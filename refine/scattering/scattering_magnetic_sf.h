@@ -50,9 +50,9 @@ struct Magnetic_Stored_Parts {
 // for the pattern, the reduction of refined MagPh values, the user model's
 // cone axis and its warnings to the listing) and tells whether every
 // reflection of the phase may then be summed on any thread: phases of |Jbt|
-// 1, 5, 10 and 15 (not a combined phase whose rows in the pattern's
-// reflection list take both the helix, with a vector index, and the moment
-// form, without). On a worker, while a Magnetic_SF_Sink_Scope lives, every
+// 1, 5, 10 and 15 (a combined phase with helical satellites and moments on
+// its main reflections has a form of each kind prepared, and each sum reads
+// its own). On a worker, while a Magnetic_SF_Sink_Scope lives, every
 // magnetic routine of that thread adds its derivatives to deriv (indexed as
 // DERIV, as many entries) and holds Mhv in parts; Store_Magnetic_Parts
 // writes them on the job's thread. The bits are those of the routines on
