@@ -805,9 +805,15 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   const int np = std::clamp(j.Control.Refined_Parameter_Count, 0, std::max(j.Sizes.MaxPARAM, 0));
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
-  // The general and fast routes' reflection stages take the structure
-  // factors computed ahead over the cores.
-  const bool general = point_stage == &Profile_Sum_CW && reflection_stage == &Reflection_Terms_CW;
+  // The reflection stages that take the structure factors computed ahead
+  // over the cores: the general route's, and those of the TCH, time-of-
+  // flight and energy routes, whose structure factors are the general
+  // route's (indices with the propagation vectors), and the fast route's
+  // own.
+  const bool general = (point_stage == &Profile_Sum_CW && reflection_stage == &Reflection_Terms_CW) ||
+                       (point_stage == &Profile_Sum_CW_TCH && reflection_stage == &Reflection_Terms_CW_TCH) ||
+                       (point_stage == &Profile_Sum_TOF && reflection_stage == &Reflection_Terms_TOF) ||
+                       (point_stage == &Profile_Sum_Energy && reflection_stage == &Reflection_Terms_Energy);
   const bool fast = point_stage == &Profile_Sum_CW_Opt && reflection_stage == &Reflection_Terms_CW_Opt;
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
   // The point stages of a staged window's points, one task per kTaskPoints.

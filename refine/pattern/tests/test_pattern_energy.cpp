@@ -113,6 +113,28 @@ TEST(Energy_Route, PointsOverTheCoresSameBitsForAnyThreadCount) {
   tavelox::maths::Set_Thread_Count(0);
 }
 
+// A stage the point loop does not take over the cores: the plain loop.
+void plain_energy(int i, int n, float x) { Profile_Sum_Energy(i, n, x); }
+
+// A crystal phase with refined atoms: its structure factors go ahead over
+// the cores and give the plain loop's bits.
+TEST(Energy_Route, CrystalStructureFactorsAheadGiveThePlainLoopsBits) {
+  namespace ps = job::phase_slot;
+  tavelox::test_support::run_resets();
+  Energy_Job job;
+  job.build_energy(7);
+  int m = 0;
+  for (const Item_Ref& it : std::vector<Item_Ref>{{Item_Ref::Where::Phase, ps::kScale}, {Item_Ref::Where::Phase, ps::kW}})
+    it.get().Number = ++m, it.get().Multiplier = 1.0f;
+  job::Job().Control.Refined_Parameter_Count = m;
+  Expect_Crystal_Ahead_Gives_The_Plain_Bits(job, &Reflection_Terms_Energy, &Profile_Sum_Energy, &plain_energy, [] {
+    job::Pattern_Control& pc = job::Pattern(1);
+    pc.Dtt1_Eff = global_slot(2).Value;
+    pc.Dtt2_Eff = global_slot(3).Value;
+  });
+  tavelox::maths::Set_Thread_Count(0);
+}
+
 TEST(Energy_Route, PatternLoopEqualsTheDriversLoop) {
   Energy_Job job;
   job.build_energy(7);

@@ -80,6 +80,24 @@ TEST_P(CW_Routes_Threads, SameBitsForOneTwoThreeAndEightThreads) {
 INSTANTIATE_TEST_SUITE_P(Functions, CW_Routes_Threads, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Route_Case>& i) { return std::string(i.param.name); });
 
+// A stage the point loop does not take over the cores: the plain loop.
+void plain_tch(int i, int n, float x) { Profile_Sum_CW_TCH(i, n, x); }
+
+// The TCH route with a crystal phase of refined atoms: its structure
+// factors go ahead over the cores and give the plain loop's bits.
+TEST(Tch_Route_Ahead, CrystalStructureFactorsAheadGiveThePlainLoopsBits) {
+  Reset_Pattern_State();
+  Small_Job job;
+  job.build(7, true);
+  int m = 0;
+  for (const Item_Ref& it : std::vector<Item_Ref>{{Item_Ref::Where::Phase, ps::kScale}, {Item_Ref::Where::Phase, ps::kW}})
+    it.get().Number = ++m, it.get().Multiplier = 1.0f;
+  job::Job().Control.Refined_Parameter_Count = m;
+  Expect_Crystal_Ahead_Gives_The_Plain_Bits(job, &Reflection_Terms_CW_TCH, &Profile_Sum_CW_TCH, &plain_tch);
+  tavelox::maths::Set_Thread_Count(0);
+  Reset_Pattern_State();
+}
+
 // A long pattern (9,000 points, several hundred reflections, narrow
 // windows): the threaded loop goes window by window, the point stages of
 // one window running while the next window's reflections are staged. YC and

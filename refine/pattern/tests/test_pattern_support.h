@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -334,6 +335,47 @@ inline void Expect_Same_Point_Loop_Bits(const Point_Loop_Result& r, const Point_
       << "the matrix differs";
   EXPECT_EQ(std::memcmp(r.vector.data(), want.vector.data(), r.vector.size() * sizeof(double)), 0)
       << "the vector differs";
+}
+
+// A crystal phase (two oxygen atoms, Oxygen_Phase) on a route whose
+// reflection stage takes the structure factors computed ahead over the
+// cores: its coordinates and B refined beside the items already numbered,
+// the plain loop (point stage `plain`, a stage the loop does not take over
+// the cores, so every structure factor is summed on the job's thread) gives
+// YC, FF and the normal equations that the loop over the cores gives bit
+// for bit with 1, 2, 3 and 8 threads, and the reflections did go ahead (the
+// first entry of the last window holds a crystal sum, taken). `before`
+// brings the job's derived values up to date before each run.
+inline void Expect_Crystal_Ahead_Gives_The_Plain_Bits(Small_Job& job, Reflection_Stage rs, Point_Stage threaded,
+                                                      Point_Stage plain, const std::function<void()>& before = {}) {
+  Oxygen_Phase(0);
+  int m = job::Job().Control.Refined_Parameter_Count;
+  for (const auto& [atom, item] : {std::pair{1, 1}, {2, 3}, {1, 4}, {2, 5}}) {
+    job::Atom(atom).N[static_cast<std::size_t>(item - 1)] = ++m;
+    job::Atom(atom).M[static_cast<std::size_t>(item - 1)] = 1.0f;
+  }
+  job::Job().Control.Refined_Parameter_Count = m;
+  auto& a = job::Job().Arrays;
+  auto run = [&](Point_Stage pt, int threads) {
+    if (before) before();
+    if (a.FF.allocated()) std::fill(a.FF.span().begin(), a.FF.span().end(), -7.0f);
+    const Point_Loop_Result r = Run_Point_Loop_With_Threads(job, rs, pt, threads);
+    return std::pair(r, std::vector<float>(a.FF.span().begin(), a.FF.span().end()));
+  };
+  const auto [want, want_ff] = run(plain, 1);
+  for (int p = m - 3; p <= m; ++p)
+    EXPECT_GT(want.matrix[static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(m + 1)], 0.0)
+        << "no derivative for atom parameter " << p;
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const auto [r, ff] = run(threaded, threads);
+    Expect_Same_Point_Loop_Bits(r, want);
+    EXPECT_TRUE(ff == want_ff) << "FF differs";
+    const auto& ahead = detail::State().Ahead;
+    ASSERT_FALSE(ahead.empty());
+    EXPECT_EQ(static_cast<int>(ahead.front().Kind), static_cast<int>(scattering::Ahead_Kind::Crystal));
+    EXPECT_FALSE(ahead.front().Ready);
+  }
 }
 
 // The point loop with 1, 2, 3 and 8 threads: YC, the matrix and the vector

@@ -193,6 +193,25 @@ TEST(Tof_Route, PointsOverTheCoresSameBitsForAnyThreadCount) {
   tavelox::maths::Set_Thread_Count(0);
 }
 
+// A stage the point loop does not take over the cores: the plain loop.
+void plain_tof(int i, int n, float x) { Profile_Sum_TOF(i, n, x); }
+
+// A crystal phase with refined atoms: its structure factors go ahead over
+// the cores and give the plain loop's bits.
+TEST(Tof_Route, CrystalStructureFactorsAheadGiveThePlainLoopsBits) {
+  namespace ps = job::phase_slot;
+  tavelox::test_support::run_resets();
+  Tof_Job job;
+  job.build_tof(9);
+  int m = 0;
+  for (const Item_Ref& it : std::vector<Item_Ref>{{Item_Ref::Where::Phase, ps::kScale}, {Item_Ref::Where::Phase, 4}})
+    it.get().Number = ++m, it.get().Multiplier = 1.0f;
+  job::Job().Control.Refined_Parameter_Count = m;
+  Expect_Crystal_Ahead_Gives_The_Plain_Bits(job, &Reflection_Terms_TOF, &Profile_Sum_TOF, &plain_tof,
+                                            [] { Tof_Job::sync(); });
+  tavelox::maths::Set_Thread_Count(0);
+}
+
 TEST(Tof_Route, FunctionsWithoutAKernelAreRefusedNamingPhaseAndPattern) {
   for (int fn : {5, 7, 9, 10, 13, 11}) {
     SCOPED_TRACE("function " + std::to_string(fn));
