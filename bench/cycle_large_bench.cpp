@@ -5,11 +5,14 @@
 // 4 and 8 threads and at the machine's count (argument 0). Each iteration
 // reads the job afresh from its files in a temporary folder (not timed) and
 // times Refinement_Cycles with one cycle: reflection and point stages,
-// normal equations, solution and the cycle's results.
+// normal equations, solution and the cycle's results. cores_busy: the
+// processor time of all threads over the wall time of the cycles.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -55,6 +58,15 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
   const int threads = static_cast<int>(st.range(0));
   tavelox::maths::Set_Thread_Count(threads);
   float chi2 = 0.0f;
+  // The processor time of every thread over the timed cycles, against
+  // their wall time: how many cores the cycle kept busy on average.
+  double cpu = 0.0, wall = 0.0;
+  auto cpu_now = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
   for (auto _ : st) {
     st.PauseTiming();
     const bool ok = read_job(code);
@@ -64,7 +76,11 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
       break;
     }
     int abnormal = 0;
+    const double c0 = cpu_now();
+    const auto w0 = std::chrono::steady_clock::now();
     cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    cpu += cpu_now() - c0;
     chi2 = cycle::Run_Statistics().Cycle_Chi2;
     benchmark::DoNotOptimize(abnormal);
   }
@@ -73,6 +89,7 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
   st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;
   st.counters["points"] = job::Job().Sizes.NPTS[0];
   st.counters["chi2"] = chi2;
+  st.counters["cores_busy"] = wall > 0.0 ? cpu / wall : 0.0;
   tavelox::maths::Set_Thread_Count(0);
 }
 

@@ -18,6 +18,8 @@
 //                               (DiffractionDataSingleCrystal) after an atom moved
 //   BM_Ours_Structure_Factors   our list route (Compute_SF_Of_List, neutrons)
 //                               on the same reflections and atoms
+//   BM_Ours_Pattern_One_Thread  our calculated pattern alone: the same job
+//                               as a calculation (no derivatives), one thread
 //
 // ObjCryst++ (Debian libobjcryst-dev) is a benchmark-only peer, built when
 // found; ObjCryst++ keeps Biso per scattering power, so each atom has its own.
@@ -313,5 +315,30 @@ void BM_Ours_Cycle_One_Thread(benchmark::State& st) {
   tavelox::maths::Set_Thread_Count(0);
 }
 BENCHMARK(BM_Ours_Cycle_One_Thread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same job as a calculation alone (the pattern's Job set to 2 once read):
+// the reflection and point stages without derivatives and normal equations,
+// on one thread, the figure beside ObjCryst++'s calculated pattern.
+void BM_Ours_Pattern_One_Thread(benchmark::State& st) {
+  using namespace refine;
+  tavelox::maths::Set_Thread_Count(1);
+  for (auto _ : st) {
+    st.PauseTiming();
+    const bool ok = read_job();
+    job::Pattern(1).Job = 2;
+    st.ResumeTiming();
+    if (!ok) {
+      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
+      break;
+    }
+    int abnormal = 0;
+    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+    benchmark::DoNotOptimize(job::Job().Arrays.YC.data());
+  }
+  job::Reset_Run_Files();
+  st.counters["points"] = job::Job().Sizes.NPTS[0];
+  tavelox::maths::Set_Thread_Count(0);
+}
+BENCHMARK(BM_Ours_Pattern_One_Thread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
