@@ -199,22 +199,30 @@ Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size
   if (accepted.empty()) return {};
   // The vector by pieces of parameters, each entry over the rows in order.
   {
-    constexpr std::size_t kVectorPiece = 64;
+    // Each piece's entries are held in a local array over the rows (the
+    // same additions in the same order as into the vector itself).
+    constexpr std::size_t kVectorPiece = 32;
     double* const vec = st.Vector.data();
     const std::size_t* const acc_rows = accepted.data();
     const std::size_t n_acc = accepted.size();
-    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(n, kVectorPiece), [&, vec, acc_rows, n_acc](int t) {
-      const std::size_t m0 = static_cast<std::size_t>(t) * kVectorPiece, m1 = std::min(n, m0 + kVectorPiece);
-      for (std::size_t a = 0; a < n_acc; ++a) {
-        const std::size_t r = acc_rows[a];
-        const float* d = rows + r * stride;
-        const double wr = w[r], rr = res[r];
-        for (std::size_t m = m0; m < m1; ++m) {
-          const double dm = d[m];
-          vec[m] += wr * rr * dm;
-        }
-      }
-    });
+    tavelox::maths::Parallel_For(
+        tavelox::maths::Task_Count(n, kVectorPiece), [vec, acc_rows, n_acc, rows, stride, w, res, n](int t) {
+          const std::size_t m0 = static_cast<std::size_t>(t) * kVectorPiece;
+          const std::size_t len = n - m0 < kVectorPiece ? n - m0 : kVectorPiece;
+          alignas(64) double acc[kVectorPiece];
+          for (std::size_t m = 0; m < len; ++m) acc[m] = vec[m0 + m];
+          for (std::size_t a = 0; a < n_acc; ++a) {
+            const std::size_t r = acc_rows[a];
+            const float* const d = rows + r * stride + m0;
+            const double c = w[r] * res[r];
+            if (len == kVectorPiece) {
+              for (std::size_t m = 0; m < kVectorPiece; ++m) acc[m] += c * static_cast<double>(d[m]);
+            } else {
+              for (std::size_t m = 0; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
+            }
+          }
+          for (std::size_t m = 0; m < len; ++m) vec[m0 + m] = acc[m];
+        });
   }
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
