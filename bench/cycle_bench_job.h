@@ -1,14 +1,19 @@
 // A refinement job read for the cycle benchmarks as zt2k reads it: the
 // refinement core installed once (with a fixed clock, so the listings'
 // dates do not vary), the control file and data of a code read from the
-// current folder, the set-up report run and one cycle asked for.
+// current folder, the set-up report run and one cycle asked for; and the
+// timed loop of one cycle per benchmark iteration.
 #ifndef BENCH_CYCLE_BENCH_JOB_H
 #define BENCH_CYCLE_BENCH_JOB_H
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "platform/os/os_clock.h"
 #include "refine/control/control_read.h"
+#include "refine/cycle/cycle.h"
+#include "refine/cycle/cycle_driver.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
@@ -40,6 +45,29 @@ inline bool Read_Job_Here(const std::string& code) {
   refine::setup::Run_Setup_Report();
   job::Job().Control.NCY = 1;
   return !job::recording_front_end().stop_requested();
+}
+
+// One cycle timed per iteration: read() reads the job afresh beforehand (not
+// timed; false ends the benchmark with the front end's stop text), then
+// Refinement_Cycles runs the cycle. The last cycle's chi2.
+template <class Read>
+float Time_One_Cycle_Each(benchmark::State& st, Read read) {
+  namespace job = refine::job;
+  float chi2 = 0.0f;
+  for (auto _ : st) {
+    st.PauseTiming();
+    const bool ok = read();
+    st.ResumeTiming();
+    if (!ok) {
+      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
+      break;
+    }
+    int abnormal = 0;
+    refine::cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+    chi2 = refine::cycle::Run_Statistics().Cycle_Chi2;
+    benchmark::DoNotOptimize(abnormal);
+  }
+  return chi2;
 }
 
 }  // namespace cycle_bench

@@ -305,20 +305,7 @@ bool read_large_job(int npr, bool optimise) {
 
 void BM_Large_Cycle_Route(benchmark::State& st, int npr, bool optimise) {
   tavelox::maths::Set_Thread_Count(static_cast<int>(st.range(0)));
-  float chi2 = 0.0f;
-  for (auto _ : st) {
-    st.PauseTiming();
-    const bool ok = read_large_job(npr, optimise);
-    st.ResumeTiming();
-    if (!ok) {
-      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
-      break;
-    }
-    int abnormal = 0;
-    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
-    chi2 = cycle::Run_Statistics().Cycle_Chi2;
-    benchmark::DoNotOptimize(abnormal);
-  }
+  const float chi2 = cycle_bench::Time_One_Cycle_Each(st, [&] { return read_large_job(npr, optimise); });
   job::Reset_Run_Files();
   st.counters["threads"] = tavelox::maths::Thread_Count();
   st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;

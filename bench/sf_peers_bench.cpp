@@ -297,18 +297,7 @@ bool read_job() {
 void BM_Ours_Cycle_One_Thread(benchmark::State& st) {
   using namespace refine;
   tavelox::maths::Set_Thread_Count(1);
-  for (auto _ : st) {
-    st.PauseTiming();
-    const bool ok = read_job();
-    st.ResumeTiming();
-    if (!ok) {
-      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
-      break;
-    }
-    int abnormal = 0;
-    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
-    benchmark::DoNotOptimize(abnormal);
-  }
+  cycle_bench::Time_One_Cycle_Each(st, read_job);
   job::Reset_Run_Files();
   st.counters["parameters"] = job::Job().Control.Refined_Parameter_Count;
   st.counters["points"] = job::Job().Sizes.NPTS[0];
@@ -322,19 +311,11 @@ BENCHMARK(BM_Ours_Cycle_One_Thread)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_Ours_Pattern_One_Thread(benchmark::State& st) {
   using namespace refine;
   tavelox::maths::Set_Thread_Count(1);
-  for (auto _ : st) {
-    st.PauseTiming();
+  cycle_bench::Time_One_Cycle_Each(st, [] {
     const bool ok = read_job();
     job::Pattern(1).Job = 2;
-    st.ResumeTiming();
-    if (!ok) {
-      st.SkipWithError(("the job did not read: " + job::recording_front_end().stop_text()).c_str());
-      break;
-    }
-    int abnormal = 0;
-    cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
-    benchmark::DoNotOptimize(job::Job().Arrays.YC.data());
-  }
+    return ok;
+  });
   job::Reset_Run_Files();
   st.counters["points"] = job::Job().Sizes.NPTS[0];
   tavelox::maths::Set_Thread_Count(0);
