@@ -132,7 +132,10 @@ void detail::Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, 
 void detail::Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const double* w,
                                          const std::size_t* accepted, std::size_t blocks, std::size_t n,
                                          double* matrix, Block_Kernel kernel) {
-  const Normal_Block_Pieces pieces = Pack_Normal_Blocks(rows, stride, w, accepted, blocks, n, matrix, kernel);
+  Add_Normal_Block_Pieces(Pack_Normal_Blocks(rows, stride, w, accepted, blocks, n, matrix, kernel));
+}
+
+void detail::Add_Normal_Block_Pieces(const Normal_Block_Pieces& pieces) {
   tavelox::maths::Parallel_For(pieces.Count, [&pieces](int t) { Add_Normal_Block_Piece(pieces, t); });
 }
 

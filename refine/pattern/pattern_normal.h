@@ -56,6 +56,8 @@ Normal_Block_Pieces Pack_Normal_Blocks(const float* rows, std::size_t stride, co
                                        const std::size_t* accepted, std::size_t blocks, std::size_t n,
                                        double* matrix, Block_Kernel kernel = Block_Kernel::Best);
 void Add_Normal_Block_Piece(const Normal_Block_Pieces& pieces, int piece) noexcept;
+// Every piece of pieces added, over the cores.
+void Add_Normal_Block_Pieces(const Normal_Block_Pieces& pieces);
 
 }  // namespace refine::pattern::detail
 

@@ -3,10 +3,10 @@
 // slot storage, the dispatch of the structure factor by phase kind, and the
 // double accumulators of the normal equations with their rank-k update.
 #include <algorithm>
-#include <functional>
-#include <optional>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -73,10 +73,7 @@ void Set_Parallel_Floor(double multiply_adds) noexcept {
   State().Parallel_Floor = multiply_adds >= 0.0 ? multiply_adds : kParallelWork;
 }
 
-void Run_Pending_Pieces() {
-  const Normal_Block_Pieces pc = Take_Pending_Pieces();
-  tavelox::maths::Parallel_For(pc.Count, [&pc](int t) { Add_Normal_Block_Piece(pc, t); });
-}
+void Run_Pending_Pieces() { Add_Normal_Block_Pieces(Take_Pending_Pieces()); }
 
 Normal_Block_Pieces Take_Pending_Pieces() noexcept {
   Module_State& st = State();
@@ -87,11 +84,12 @@ Normal_Block_Pieces Take_Pending_Pieces() noexcept {
 
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
   Module_State& st = State();
-  if (st.Pending.Count > 0) Run_Pending_Pieces();
   if (np <= 0) return;
   const std::size_t n = static_cast<std::size_t>(np);
   if (st.Normal_NP != np || st.Rows.size() != n * kGatherRows) {
-    // Not cleared for this size yet: start from zero.
+    // Not cleared for this size yet: start from zero (pieces pending for
+    // the old matrix are dropped with it).
+    st.Pending = Normal_Block_Pieces{};
     st.Normal_NP = np;
     st.Matrix.assign(n * n, 0.0);
     st.Vector.assign(n, 0.0);
@@ -169,8 +167,7 @@ void Rank_Update() {
 // added into each piece in block order; the rows left over held.
 void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const double* w, const double* res,
                                   const std::uint8_t* recorded, std::size_t count, int np) {
-  const Normal_Block_Pieces pieces = Stage_Rows_For_Normal_Equations(rows, stride, w, res, recorded, count, np);
-  tavelox::maths::Parallel_For(pieces.Count, [&pieces](int t) { Add_Normal_Block_Piece(pieces, t); });
+  Add_Normal_Block_Pieces(Stage_Rows_For_Normal_Equations(rows, stride, w, res, recorded, count, np));
 }
 
 Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundations/textio_format.h"
@@ -51,6 +52,14 @@ using detail::re_mul;
 constexpr double kMottBethe = 0.023934;
 
 enum class Atom_Kind { Point, Object, Sash };
+
+// The operators an atom's sums take, [first, last): In..Fin of the atom
+// line when both are given, else all nsym.
+std::pair<int, int> operator_range(const job::Atom_Record& a, int nsym) noexcept {
+  if (a.In == 0 || a.Fin == 0) return {0, nsym};
+  const int first = std::clamp(a.In, 1, nsym + 1) - 1;
+  return {first, std::clamp(a.Fin, first, nsym)};
+}
 
 // Sums of one atom over its operators: S (amplitude), X (by x, y, z over
 // 2 pi), B (by the betas without the minus sign), for F(h) (p) and F(-h) (m).
@@ -538,12 +547,7 @@ void atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, int n, int p, int
     const int g = offset + i + 1;
     const auto& a = job::Atom(g);
     const Atom_Info& info = w.atoms[static_cast<std::size_t>(i)];
-    // Operators In..Fin of the atom line (both given), else all: [first, last).
-    int first = 0, last = nsym;
-    if (a.In != 0 && a.Fin != 0) {
-      first = std::clamp(a.In, 1, nsym + 1) - 1;
-      last = std::clamp(a.Fin, first, nsym);
-    }
+    const auto [first, last] = operator_range(a, nsym);
     Atom_Sums<T>& sm = rw.sums[static_cast<std::size_t>(i)];
     // A point atom with operators writes every sum it is read by; the
     // others start from zero.
@@ -703,12 +707,7 @@ bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset)
   // The atoms whose form factors the sum forms: objects with operators.
   auto summed_object = [&](int i) {
     if (w.atoms[static_cast<std::size_t>(i)].kind == Atom_Kind::Point) return false;
-    const auto& a = job::Atom(offset + i + 1);
-    int first = 0, last = nsym;
-    if (a.In != 0 && a.Fin != 0) {
-      first = std::clamp(a.In, 1, nsym + 1) - 1;
-      last = std::clamp(a.Fin, first, nsym);
-    }
+    const auto [first, last] = operator_range(job::Atom(offset + i + 1), nsym);
     return last > first;
   };
   bool shapes = false;
