@@ -1451,7 +1451,6 @@ struct WxBackend::Widgets {
     controls[id] = tool_bar;
   }
 
-  // A bar of a child window's own frame; separators where the model has them.
   // The frame of the child window that owns w (an error recorded when it has none).
   wxFrame* owner_frame(const Widget& w, const char* kind) {
     const auto win = b.impl_->windows.find(w.owner);
@@ -1462,6 +1461,7 @@ struct WxBackend::Widgets {
     return f;
   }
 
+  // A bar of a child window's own frame; separators where the model has them.
   void make_window_tool_bar(const Widget& w) {
     wxFrame* f = owner_frame(w, "tool bar");
     if (f == nullptr) return;
