@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "refine/codes/codes_areas.h"
 
@@ -20,7 +21,108 @@ const Column_Table& prepared_table(int n) {
   return st.Tables[ix(n)];
 }
 
+// The sums of columns c0 .. c1 - 1 over the m rows (row j's column c times
+// t[j]), each sum from its value in order of the rows: in groups of four
+// vectors of L floats, then single vectors, then the columns left (the same
+// products and additions in every form).
+template <int L>
+[[gnu::always_inline]] inline void column_sums(const float* const* rows, const float* t, int m, int c0, int c1,
+                                               float* __restrict sums) noexcept {
+  typedef float V __attribute__((vector_size(sizeof(float) * L)));
+  int c = c0;
+  for (; c + 4 * L <= c1; c += 4 * L) {
+    V a0, a1, a2, a3;
+    std::memcpy(&a0, sums + c, sizeof(V));
+    std::memcpy(&a1, sums + c + L, sizeof(V));
+    std::memcpy(&a2, sums + c + 2 * L, sizeof(V));
+    std::memcpy(&a3, sums + c + 3 * L, sizeof(V));
+    for (int j = 0; j < m; ++j) {
+      const float* const r = rows[j] + c;
+      const float tj = t[j];
+      V x0, x1, x2, x3;
+      std::memcpy(&x0, r, sizeof(V));
+      std::memcpy(&x1, r + L, sizeof(V));
+      std::memcpy(&x2, r + 2 * L, sizeof(V));
+      std::memcpy(&x3, r + 3 * L, sizeof(V));
+      a0 += x0 * tj;
+      a1 += x1 * tj;
+      a2 += x2 * tj;
+      a3 += x3 * tj;
+    }
+    std::memcpy(sums + c, &a0, sizeof(V));
+    std::memcpy(sums + c + L, &a1, sizeof(V));
+    std::memcpy(sums + c + 2 * L, &a2, sizeof(V));
+    std::memcpy(sums + c + 3 * L, &a3, sizeof(V));
+  }
+  for (; c + L <= c1; c += L) {
+    V a;
+    std::memcpy(&a, sums + c, sizeof(V));
+    for (int j = 0; j < m; ++j) {
+      V x;
+      std::memcpy(&x, rows[j] + c, sizeof(V));
+      a += x * t[j];
+    }
+    std::memcpy(sums + c, &a, sizeof(V));
+  }
+  // The last columns (fewer than L) row by row, each column's sum held apart.
+  const int w = c1 - c;
+  if (w > 0) {
+    float a[L];
+    for (int q = 0; q < w; ++q) a[q] = sums[c + q];
+    for (int j = 0; j < m; ++j) {
+      const float* const r = rows[j] + c;
+      const float tj = t[j];
+      for (int q = 0; q < w; ++q) a[q] += r[q] * tj;
+    }
+    for (int q = 0; q < w; ++q) sums[c + q] = a[q];
+  }
+}
+
+// Every kind's columns of the batch: the rows whose term of the kind is not
+// zero, in order (a zero term adds nothing, as Accumulate_Slot skips it).
+template <int L>
+[[gnu::always_inline]] inline void batch_sums(const Column_Table& tab, const Slot_Batch& b,
+                                              float* __restrict sums) noexcept {
+  const float* rows[kSlotBatch];
+  float t[kSlotBatch];
+  for (int kd = 0; kd < kKindCount; ++kd) {
+    const int c0 = tab.Kind_Start[static_cast<std::size_t>(kd)], c1 = tab.Kind_Start[static_cast<std::size_t>(kd) + 1];
+    if (c0 >= c1) continue;
+    int m = 0;
+    for (int j = 0; j < b.Count; ++j) {
+      // Written in any case, kept when not zero (no branch to mispredict).
+      const float tj = b.Terms[j][kd];
+      rows[m] = b.Rows[j];
+      t[m] = tj;
+      m += tj != 0.0f ? 1 : 0;
+    }
+    if (m > 0) column_sums<L>(rows, t, m, c0, c1, sums);
+  }
+}
+
+[[gnu::target("avx2")]] void batch_sums_avx2(const Column_Table& tab, const Slot_Batch& b,
+                                             float* __restrict sums) noexcept {
+  batch_sums<8>(tab, b, sums);
+}
+
+void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __restrict sums) noexcept {
+  batch_sums<4>(tab, b, sums);
+}
+
 }  // namespace
+
+void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums, Block_Kernel kernel) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && kernel == Block_Kernel::Best)
+    batch_sums_avx2(t, b, sums);
+  else
+    batch_sums_sse2(t, b, sums);
+  b.Count = 0;
+}
+
+void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums) noexcept {
+  Flush_Slot_Batch(t, b, sums, Block_Kernel::Best);
+}
 
 Reflection_Frame::Reflection_Frame(int k, int n)
     : K(k),

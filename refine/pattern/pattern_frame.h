@@ -162,14 +162,19 @@ void Run_Point_Stage(int i, int n, float x) {
   float* sums = f.Sums;
   float y = 0.0f;
   std::array<float, kKindCount> phi{};
+  Slot_Batch batch;
+  batch.Count = 0;
   for (int k = first; first > 0 && k <= last; ++k) {
     const int slot = Slot_Of(k);
     const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
     if (!sl.Active) continue;
     float value = 0.0f;
-    if (peak(k, slot, sl, y, phi, value) == Peak_Result::Derivatives)
-      Accumulate_Slot(table, Slot_Row(slot), value, sl.Scale, phi, sums);
+    if (peak(k, slot, sl, y, phi, value) == Peak_Result::Derivatives) {
+      Batch_Slot(batch, Slot_Row(slot), value, sl.Scale, phi);
+      if (batch.Count == kSlotBatch) Flush_Slot_Batch(table, batch, sums);
+    }
   }
+  if (batch.Count > 0) Flush_Slot_Batch(table, batch, sums);
   f.Close(i, y);
 }
 

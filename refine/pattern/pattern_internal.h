@@ -101,6 +101,34 @@ inline void Accumulate_Slot(const Column_Table& t, const float* __restrict row, 
   }
 }
 
+// The column sums of a point's peaks taken in batches: each peak's row and
+// its terms per kind (those Accumulate_Slot forms) are held, and a full batch
+// (or the point's last) adds them, column by column, in the order the peaks
+// came. Every sum takes the same products in the same order as the peaks
+// added one by one with Accumulate_Slot, bit for bit; the batch reads and
+// writes each sum once for all its peaks, in vectors of the widest
+// instruction set the processor has (Best) or of the baseline (Sse2; tests
+// compare the two).
+inline constexpr int kSlotBatch = 16;
+struct Slot_Batch {
+  int Count = 0;
+  const float* Rows[kSlotBatch];
+  float Terms[kSlotBatch][kKindCount];
+};
+inline void Batch_Slot(Slot_Batch& b, const float* row, float peak_unscaled, float scale,
+                       const std::array<float, kKindCount>& phi) noexcept {
+  const float bs = peak_unscaled * scale;
+  float* const t = b.Terms[b.Count];
+  for (int kd = 0; kd < kKindCount; ++kd) {
+    if (kd == kScale) t[kd] = peak_unscaled;
+    else if (kd == kIntensity) t[kd] = bs;
+    else t[kd] = bs * phi[static_cast<std::size_t>(kd)];
+  }
+  b.Rows[b.Count++] = row;
+}
+void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums) noexcept;
+void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums, Block_Kernel kernel) noexcept;
+
 // One peak of the general constant-wavelength point stage at abscissa x for
 // the reflection in slot: adds its value (with the scale) to y; 0 when the
 // peak does not reach the point, 1 when it adds no derivative, 2 when phi

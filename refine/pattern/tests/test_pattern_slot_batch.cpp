@@ -1,0 +1,120 @@
+// The column sums of a point's peaks in batches: for a table of column
+// layouts (kinds empty, narrower than one vector, around the vector and
+// group widths) and batch sizes from one peak to a full batch, with terms
+// that are zero for some kinds and peaks, both instruction sets give every
+// sum bit for bit as the peaks added one by one (Accumulate_Slot), starting
+// from sums that already hold values, and write no column outside the
+// table.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "refine/pattern/pattern.h"
+#include "refine/pattern/pattern_internal.h"
+#include "refine/pattern/pattern_normal.h"
+
+namespace {
+
+namespace pat = refine::pattern;
+namespace det = refine::pattern::detail;
+
+struct Batch_Case {
+  const char* name;
+  std::vector<int> widths;  // columns of each kind, in kind order (the rest none)
+  int peaks;                // peaks of the point (several batches past kSlotBatch)
+};
+
+std::ostream& operator<<(std::ostream& os, const Batch_Case& c) {
+  os << c.name << " (" << c.peaks << " peaks, widths";
+  for (int w : c.widths) os << ' ' << w;
+  return os << ")";
+}
+
+pat::Column_Table table_of(const Batch_Case& c) {
+  pat::Column_Table t;
+  int col = 0;
+  for (int k = 0; k < pat::kKindCount; ++k) {
+    t.Kind_Start[static_cast<std::size_t>(k)] = col;
+    if (static_cast<std::size_t>(k) < c.widths.size()) col += c.widths[static_cast<std::size_t>(k)];
+  }
+  t.Kind_Start[pat::kKindCount] = col;
+  t.Columns = col;
+  return t;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class Slot_Batches : public ::testing::TestWithParam<Batch_Case> {};
+
+TEST_P(Slot_Batches, BatchSumsEqualPeaksAddedOneByOne) {
+  const Batch_Case& c = GetParam();
+  const pat::Column_Table t = table_of(c);
+  const auto columns = static_cast<std::size_t>(t.Columns);
+  std::mt19937 gen(1234u + static_cast<unsigned>(columns) * 7u + static_cast<unsigned>(c.peaks));
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  // Slot rows with entries of mixed sizes and exact zeros, padded on both
+  // sides with values that must never be read into the sums.
+  const std::size_t pad = 16;
+  std::vector<float> store((columns + 2 * pad) * static_cast<std::size_t>(c.peaks), 1.0e30f);
+  std::vector<const float*> rows;
+  for (int p = 0; p < c.peaks; ++p) {
+    float* r = store.data() + static_cast<std::size_t>(p) * (columns + 2 * pad) + pad;
+    for (std::size_t k = 0; k < columns; ++k) r[k] = k % 5 == 3 ? 0.0f : g(gen) * (1.0f + static_cast<float>(k % 4));
+    rows.push_back(r);
+  }
+  struct Peak {
+    float unscaled, scale;
+    std::array<float, pat::kKindCount> phi;
+  };
+  std::vector<Peak> peaks;
+  for (int p = 0; p < c.peaks; ++p) {
+    Peak pk{g(gen), p % 4 == 2 ? 0.0f : 0.5f + static_cast<float>(p % 3), {}};
+    // Some kinds' factors zero for some peaks (the asymmetry above its limit).
+    for (int k = 0; k < pat::kKindCount; ++k)
+      pk.phi[static_cast<std::size_t>(k)] = (k + p) % 3 == 0 ? 0.0f : g(gen);
+    peaks.push_back(pk);
+  }
+  std::vector<float> start(columns + 2 * pad, -7.0f);
+  for (std::size_t k = 0; k < columns; ++k) start[pad + k] = k % 6 == 0 ? 0.0f : g(gen);
+  std::vector<float> expected = start;
+  for (int p = 0; p < c.peaks; ++p)
+    det::Accumulate_Slot(t, rows[static_cast<std::size_t>(p)], peaks[static_cast<std::size_t>(p)].unscaled,
+                         peaks[static_cast<std::size_t>(p)].scale, peaks[static_cast<std::size_t>(p)].phi,
+                         expected.data() + pad);
+  for (det::Block_Kernel kernel : {det::Block_Kernel::Best, det::Block_Kernel::Sse2}) {
+    SCOPED_TRACE(kernel == det::Block_Kernel::Best ? "best kernel" : "baseline kernel");
+    std::vector<float> sums = start;
+    det::Slot_Batch batch;
+    for (int p = 0; p < c.peaks; ++p) {
+      const Peak& pk = peaks[static_cast<std::size_t>(p)];
+      det::Batch_Slot(batch, rows[static_cast<std::size_t>(p)], pk.unscaled, pk.scale, pk.phi);
+      if (batch.Count == det::kSlotBatch) det::Flush_Slot_Batch(t, batch, sums.data() + pad, kernel);
+    }
+    if (batch.Count > 0) det::Flush_Slot_Batch(t, batch, sums.data() + pad, kernel);
+    EXPECT_EQ(batch.Count, 0);
+    int differ = 0;
+    for (std::size_t k = 0; k < sums.size(); ++k)
+      if (!same_bits(sums[k], expected[k]) && differ++ < 5)
+        ADD_FAILURE() << "column " << static_cast<long>(k) - static_cast<long>(pad) << ": " << sums[k]
+                      << " against " << expected[k];
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Slot_Batches,
+    ::testing::Values(Batch_Case{"one_peak_one_column_per_kind", {1, 1, 1, 1, 1}, 1},
+                      Batch_Case{"empty_kinds_between", {0, 5, 0, 3, 0, 0, 7}, 5},
+                      Batch_Case{"below_one_vector", {2, 7, 3}, det::kSlotBatch},
+                      Batch_Case{"vector_widths", {4, 8, 16, 9}, 9},
+                      Batch_Case{"group_widths", {1, 32, 33, 31}, 16},
+                      Batch_Case{"wide_intensity_and_many_batches", {1, 212, 3, 6, 0, 10, 0, 0, 0, 0, 0, 2, 2}, 59},
+                      Batch_Case{"every_kind", std::vector<int>(pat::kKindCount, 3), 33}),
+    [](const ::testing::TestParamInfo<Batch_Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
