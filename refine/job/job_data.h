@@ -397,6 +397,9 @@ struct Current_Profile_Values_Type {
   float Fwhm = 0.0f;        // function 11: the left half
   float Fwhm_Right = 0.0f;  // function 11: the right half
   float Shape_Slope = 0.0f;
+  // Function 5: the unit Gaussian and Lorentzian of the last value
+  // (exp(-4 ln2 x) and 1/(1 + 4x)), for its derivative by eta.
+  float Gauss_Part = 0.0f, Lorentz_Part = 0.0f;
   float Side_Weight_Plus = 0.0f, Side_Weight_Minus = 0.0f, Side_Offset = 0.0f;
   float S_L = 0.0f, D_L = 0.0f;
   float Point_Position = 0.0f, Peak_Position = 0.0f;

@@ -713,7 +713,7 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
         const float Dv = cp.Shape_Slope;
         float lh = (2.0f * xx * Dv - 1.0f) / H;
         if (fn == 5 && f > 0.0f) {
-          phi[kEta] = profiles::PV_Shape_Norm_Eta(xx) / (H * f);
+          phi[kEta] = profiles::PV_Shape_Norm_Eta_Of(cp.Gauss_Part, cp.Lorentz_Part) / (H * f);
           lh += sl.Lor_Str * phi[kEta];
         } else if (fn == 6) {
           const job::Pearson_VII_Constants_Type& pv = sl.Pearson;

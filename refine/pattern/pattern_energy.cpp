@@ -330,7 +330,7 @@ Peak_Result Energy_Peak::operator()(int k, int, const Slot_Terms& sl, float& y, 
     const float Dv = cp.Shape_Slope;
     phi[kPosition] = 2.0f * Dv * delta / (H * H);
     phi[kGauss2] = (2.0f * xx * Dv - 1.0f) / (2.0f * H * H);
-    if (fn == 5) phi[kEta] = profiles::PV_Shape_Norm_Eta(xx) / (H * f);
+    if (fn == 5) phi[kEta] = profiles::PV_Shape_Norm_Eta_Of(cp.Gauss_Part, cp.Lorentz_Part) / (H * f);
   }
   Drop_Forced_Widths(sl, phi);
   value = f * sl.Refs3;

@@ -69,18 +69,22 @@ float numerical_profile(float t, float key, float& d) noexcept {
   return value;
 }
 
+// The pseudo-Voigt of unit area and its slope from the unit Gaussian g and
+// Lorentzian l at the point.
+float pv_norm(float eta, float g, float l) noexcept { return (1.0f - eta) * kGaussNorm * g + eta * kLorentzNorm * l; }
+float pv_norm_slope(float eta, float g, float l) noexcept {
+  return eta * 2.546479f * l * l + (1.0f - eta) * 2.6046731f * g;
+}
+
 }  // namespace
 
-float PV_Shape_Norm(float eta, float x) noexcept {
-  return (1.0f - eta) * kGaussNorm * gauss(x) + eta * kLorentzNorm * lorentz(x);
-}
+float PV_Shape_Norm(float eta, float x) noexcept { return pv_norm(eta, gauss(x), lorentz(x)); }
 
-float PV_Shape_Norm_Slope(float eta, float x) noexcept {
-  const float l = lorentz(x);
-  return eta * 2.546479f * l * l + (1.0f - eta) * 2.6046731f * gauss(x);
-}
+float PV_Shape_Norm_Slope(float eta, float x) noexcept { return pv_norm_slope(eta, gauss(x), lorentz(x)); }
 
-float PV_Shape_Norm_Eta(float x) noexcept { return kLorentzNorm * lorentz(x) - kGaussNorm * gauss(x); }
+float PV_Shape_Norm_Eta_Of(float g, float l) noexcept { return kLorentzNorm * l - kGaussNorm * g; }
+
+float PV_Shape_Norm_Eta(float x) noexcept { return PV_Shape_Norm_Eta_Of(gauss(x), lorentz(x)); }
 
 float PV_Shape_Peak(float eta, float x) noexcept { return (1.0f - eta) * gauss(x) + eta * lorentz(x); }
 
@@ -147,9 +151,14 @@ float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_P
       return t / h;
     }
     case 5: {
+      // The Gaussian and the Lorentzian once for the value, its slope and
+      // (kept in the peak state) its derivative by eta.
       const float eta = tables().Shape_Parameter;
-      const float v = PV_Shape_Norm(eta, x);
-      if (v != 0.0f) cp.Shape_Slope = PV_Shape_Norm_Slope(eta, x) / v;
+      const float g = gauss(x), l = lorentz(x);
+      cp.Gauss_Part = g;
+      cp.Lorentz_Part = l;
+      const float v = pv_norm(eta, g, l);
+      if (v != 0.0f) cp.Shape_Slope = pv_norm_slope(eta, g, l) / v;
       return v / h;
     }
     case 6: {

@@ -66,6 +66,9 @@ void TCH_Width_Terms(int mode, float hg, float hl, float& h, float& q, float* et
 float PV_Shape_Norm(float eta, float x) noexcept;
 float PV_Shape_Norm_Slope(float eta, float x) noexcept;
 float PV_Shape_Norm_Eta(float x) noexcept;
+// Norm_Eta from the unit Gaussian g and Lorentzian l at x (Gauss_Part and
+// Lorentz_Part of the peak state after a value of function 5).
+float PV_Shape_Norm_Eta_Of(float g, float l) noexcept;
 float PV_Shape_Peak(float eta, float x) noexcept;
 float PV_Shape_Peak_Eta(float x) noexcept;
 
