@@ -81,20 +81,31 @@ struct Entry_Writer {
   }
 };
 
-// The column sums of one peak: entry * (peak without the scale) for the
-// scale column, entry * peak * phi[kind] for the others (peak = e Omega
-// REFS3 Scale, phi the logarithmic derivative of e Omega by the kind's
-// quantity).
+// A peak's term per kind: the peak without the scale (peak_unscaled =
+// e Omega REFS3) for the scale column, the peak for the intensity columns,
+// and the peak times phi[kind] for the others (phi the logarithmic
+// derivative of e Omega by the kind's quantity).
+inline void Slot_Terms_Of(float peak_unscaled, float scale, const std::array<float, kKindCount>& phi,
+                          float* t) noexcept {
+  const float bs = peak_unscaled * scale;
+  for (int kd = 0; kd < kKindCount; ++kd) {
+    if (kd == kScale) t[kd] = peak_unscaled;
+    else if (kd == kIntensity) t[kd] = bs;
+    else t[kd] = bs * phi[static_cast<std::size_t>(kd)];
+  }
+}
+
+// The column sums of one peak, entry * the kind's term (a zero term adds
+// nothing): the reference form of the point stage's sums, which adds its
+// peaks in batches (Flush_Slot_Batch) to the same bits.
 // The entry row and the sums never overlap: the column loops are
 // element-wise and vectorise without alias checks.
 inline void Accumulate_Slot(const Column_Table& t, const float* __restrict row, float peak_unscaled, float scale,
                             const std::array<float, kKindCount>& phi, float* __restrict sums) noexcept {
-  const float bs = peak_unscaled * scale;
+  float terms[kKindCount];
+  Slot_Terms_Of(peak_unscaled, scale, phi, terms);
   for (int kd = 0; kd < kKindCount; ++kd) {
-    float tphi = 0.0f;
-    if (kd == kScale) tphi = peak_unscaled;
-    else if (kd == kIntensity) tphi = bs;
-    else tphi = bs * phi[static_cast<std::size_t>(kd)];
+    const float tphi = terms[kd];
     if (tphi == 0.0f) continue;
     const int c0 = t.Kind_Start[static_cast<std::size_t>(kd)], c1 = t.Kind_Start[static_cast<std::size_t>(kd) + 1];
     for (int c = c0; c < c1; ++c) sums[c] += row[c] * tphi;
@@ -117,13 +128,7 @@ struct Slot_Batch {
 };
 inline void Batch_Slot(Slot_Batch& b, const float* row, float peak_unscaled, float scale,
                        const std::array<float, kKindCount>& phi) noexcept {
-  const float bs = peak_unscaled * scale;
-  float* const t = b.Terms[b.Count];
-  for (int kd = 0; kd < kKindCount; ++kd) {
-    if (kd == kScale) t[kd] = peak_unscaled;
-    else if (kd == kIntensity) t[kd] = bs;
-    else t[kd] = bs * phi[static_cast<std::size_t>(kd)];
-  }
+  Slot_Terms_Of(peak_unscaled, scale, phi, b.Terms[b.Count]);
   b.Rows[b.Count++] = row;
 }
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums) noexcept;
