@@ -1,6 +1,7 @@
 // The frame shared by the pattern routes: the opening of a reflection's
-// slot with its indices and metric, and the opening and closing of a point
-// (see pattern_frame.h for the steps).
+// slot with its indices and metric, the opening and closing of a point, and
+// the column sums of a point's peaks in batches (see pattern_frame.h for
+// the steps).
 #include "refine/pattern/pattern_frame.h"
 
 #include <algorithm>

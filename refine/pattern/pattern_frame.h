@@ -21,7 +21,9 @@
 //     2. the peaks          every active reflection that reaches the
 //                           point adds its value and, with derivatives,
 //                           phi = d ln(peak) by each kind's quantity
-//                           (model: the Peak's call operator)
+//                           (model: the Peak's call operator); their
+//                           column sums in batches of kSlotBatch peaks
+//                           (frame: Flush_Slot_Batch)
 //     3. close the point    the column sums folded into DERIV, the
 //                           background and the normal equations (frame)
 //
