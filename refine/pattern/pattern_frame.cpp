@@ -121,10 +121,6 @@ void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict su
   b.Count = 0;
 }
 
-void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums) noexcept {
-  Flush_Slot_Batch(t, b, sums, Block_Kernel::Best);
-}
-
 Reflection_Frame::Reflection_Frame(int k, int n)
     : K(k),
       N(n),

@@ -131,8 +131,8 @@ inline void Batch_Slot(Slot_Batch& b, const float* row, float peak_unscaled, flo
   Slot_Terms_Of(peak_unscaled, scale, phi, b.Terms[b.Count]);
   b.Rows[b.Count++] = row;
 }
-void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums) noexcept;
-void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums, Block_Kernel kernel) noexcept;
+void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums,
+                      Block_Kernel kernel = Block_Kernel::Best) noexcept;
 
 // One peak of the general constant-wavelength point stage at abscissa x for
 // the reflection in slot: adds its value (with the scale) to y; 0 when the
@@ -300,13 +300,13 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
 // The same but for the full blocks' additions to the matrix, returned as
 // pieces for the caller to run (Add_Normal_Block_Piece), every piece before
 // the next rows are added or staged and before the matrix is read.
+Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
+                                                    const double* res, const std::uint8_t* recorded,
+                                                    std::size_t count, int np);
 // The pending matrix pieces run now (over the cores), or taken to run
 // in a loop of the caller's (every piece before the loop is joined).
 void Run_Pending_Pieces();
 Normal_Block_Pieces Take_Pending_Pieces() noexcept;
-Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
-                                                    const double* res, const std::uint8_t* recorded,
-                                                    std::size_t count, int np);
 // The gathered rows into the upper triangle of the double matrix. A block
 // of enough work is formed over the cores, its triangle cut into pieces by
 // rows; every entry takes its rows in the same order whatever the pieces,

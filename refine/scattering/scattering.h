@@ -135,8 +135,8 @@ struct Crystal_Stored_Parts {
 // shape objects made here (its listing lines written now, in the order of
 // the first sum), after which the form factors only read; a combined
 // nuclear and magnetic phase (|Jbt| 10) with objects other than sash
-// densities stays on the job's thread. Electron data go too. Called on the job's thread before the
-// reflections go out.
+// densities stays on the job's thread. Electron data go too. Called on the
+// job's thread before the reflections go out.
 bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset);
 // Nuclear_SF_Crystal on a thread of its own: F^2 into result, the
 // derivatives added into deriv (as many entries as DERIV, zeroed by the
