@@ -157,13 +157,20 @@ const Bad_Profile kBad_Profiles[] = {
 
 class CostProfileRefusals : public ::testing::TestWithParam<Bad_Profile> {};
 
+// Each case reads a file of its own name (the cases may run at once, as
+// processes of their own in one folder), named in its message in place of
+// bad.spr.
 TEST_P(CostProfileRefusals, NameFileAndLine) {
   const Bad_Profile& c = GetParam();
-  std::remove("bad.spr");
-  if (c.text != nullptr) write_file("bad.spr", c.text);
-  Read_Profile_Intensities("bad.spr");
+  const std::string file = std::string("bad_") + c.name + ".spr";
+  std::string message = c.message;
+  message.replace(message.find("bad.spr"), std::string("bad.spr").size(), file);
+  std::remove(file.c_str());
+  if (c.text != nullptr) write_file(file, c.text);
+  Read_Profile_Intensities(file);
   EXPECT_TRUE(Observation_Data.Obs_Error);
-  EXPECT_NE(Observation_Data.Obs_Error_Text.find(c.message), std::string::npos) << Observation_Data.Obs_Error_Text;
+  EXPECT_NE(Observation_Data.Obs_Error_Text.find(message), std::string::npos) << Observation_Data.Obs_Error_Text;
+  std::remove(file.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CostProfileRefusals, ::testing::ValuesIn(kBad_Profiles),
