@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,6 +248,7 @@ struct Code_Case {
   const char* input;
   const char* code;
 };
+void PrintTo(const Code_Case& c, std::ostream* os) { *os << c.name; }
 
 class FileCodeTest : public ::testing::TestWithParam<Code_Case> {};
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -80,6 +81,7 @@ struct Edge_Case {
   const char* error_piece;    // in the error text ("" = none)
   const char* console_piece;  // on the console ("" = none)
 };
+void PrintTo(const Edge_Case& c, std::ostream* os) { *os << c.name; }
 
 class LaminexEdge : public LaminexTest, public ::testing::WithParamInterface<Edge_Case> {};
 
@@ -348,6 +350,7 @@ struct Code_Case {
   std::vector<int> params;
   std::vector<float> mults;
 };
+void PrintTo(const Code_Case& c, std::ostream* os) { *os << c.name; }
 
 class LaminexCodes : public LaminexTest, public ::testing::WithParamInterface<Code_Case> {};
 

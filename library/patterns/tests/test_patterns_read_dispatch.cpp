@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct Dispatch_Case {
   const char* legend_x;
   float x_min;  // NaN: not checked
 };
+void PrintTo(const Dispatch_Case& c, std::ostream* os) { *os << c.name; }
 
 std::string free_file() { return file_with("dispatch_free.dat", dat_text(10.0f, 0.05f, 21, 100.0f)); }
 std::string gsas_file() { return file_with("dispatch_gsas.gsa", three_bank_gsas()); }

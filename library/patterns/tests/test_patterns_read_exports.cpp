@@ -4,6 +4,7 @@
 // show the data modes, separators, counting-time normalisation, the growth
 // past an announced count and the failures with their lines.
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Xylib_Case {
   const char* keyword;
   const char* reference;
 };
+void PrintTo(const Xylib_Case& c, std::ostream* os) { *os << c.name; }
 
 class MatchesXylib : public ::testing::TestWithParam<Xylib_Case> {};
 
@@ -73,6 +75,7 @@ struct Uxd_Case {
   float x_min;
   float step;
 };
+void PrintTo(const Uxd_Case& c, std::ostream* os) { *os << c.name; }
 
 class UxdModes : public ::testing::TestWithParam<Uxd_Case> {};
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,6 +304,7 @@ struct Fc {
   const char* name;
   int geom;
 };
+void PrintTo(const Fc& c, std::ostream* os) { *os << c.name; }
 
 class RawdataFourCircle : public ::testing::TestWithParam<Fc> {};
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -95,6 +96,7 @@ struct InstrCase {
   const char* error;  // nullptr: must succeed
   float wave;         // expected orientation wavelength (0: not checked)
 };
+void PrintTo(const InstrCase& c, std::ostream* os) { *os << c.name; }
 
 class RawdataInstrumentCases : public ::testing::TestWithParam<InstrCase> {};
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,7 @@ struct Deriv_Case {
   const char* rad;
   float occ;  // occupancy of the refined atom (0 tests the occupancy derivative at Occ = 0)
 };
+void PrintTo(const Deriv_Case& c, std::ostream* os) { *os << c.name; }
 
 class SfacDerivatives : public ::testing::TestWithParam<Deriv_Case> {};
 

@@ -9,6 +9,7 @@
 #include <complex>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -26,6 +27,7 @@ struct Case {
   const char* name;
   const char* file;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CctbxStructure : public ::testing::TestWithParam<Case> {};
 

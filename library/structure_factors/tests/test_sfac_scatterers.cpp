@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct User_Case {
   int count;
   const char* message;
 };
+void PrintTo(const User_Case& c, std::ostream* os) { *os << c.name; }
 
 class SfacUserFactors : public ::testing::TestWithParam<User_Case> {};
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -144,6 +145,7 @@ struct Site_Case {
   std::array<int, 6> u_code;
   std::array<float, 6> u_mult;
 };
+void PrintTo(const Site_Case& c, std::ostream* os) { *os << c.name; }
 
 class RefCodesSiteCases : public ::testing::TestWithParam<Site_Case> {};
 

@@ -4,6 +4,7 @@
 // style bits, and one golden raster a face (regenerated with
 // GFX_UPDATE_GOLDEN=1 and looked at).
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ struct StyleCase {
   const char* name;
   int style;
 };
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 class GfxFaceStyles : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(GfxFaceStyles, PixelCountsFollowTheStyleBits) {
@@ -243,6 +245,7 @@ struct FaceCase {
   const char* name;
   Typeface face;
 };
+void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
 class GfxFaceGolden : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(GfxFaceGolden, EqualsItsGoldenRaster) {

@@ -5,6 +5,7 @@
 // menu.
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,7 @@ struct Mode_Case {
   bool insert_peak, delete_peak, insert_bgr, delete_bgr;
   int checked_popup;  // the tool popup checked (0: none of 40024, 40091, 40120)
 };
+void PrintTo(const Mode_Case& c, std::ostream* os) { *os << c.name; }
 
 // The menu items the sub-mode enables and some it greys (from the rules of
 // the calculation kind: mode 0 enables the three "Enable" items, each tool
@@ -418,6 +420,7 @@ struct Limit_Case {
   bool peaks;
   const char* message;
 };
+void PrintTo(const Limit_Case& c, std::ostream* os) { *os << c.name; }
 class MarkLimits : public CalcTools, public ::testing::WithParamInterface<Limit_Case> {};
 
 TEST_P(MarkLimits, TheThreeHundredthIsAcceptedTheNextRefused) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,7 @@ struct Command_Case {
   std::string folder;
   bool wait;
 };
+void PrintTo(const Command_Case& c, std::ostream* os) { *os << c.name; }
 
 std::string expand(std::string s, const fs::path& root, const fs::path& suite) {
   for (const auto& [key, value] : {std::pair<std::string, std::string>{"<suite>", suite.string()},
@@ -348,6 +350,7 @@ struct Refinement_Case {
   bool data_selector;    // the data selector is expected to open
   bool data_argument;    // the data argument is expected
 };
+void PrintTo(const Refinement_Case& c, std::ostream* os) { *os << c.name; }
 
 class RefinementData : public Launcher, public ::testing::WithParamInterface<Refinement_Case> {};
 
@@ -437,6 +440,7 @@ struct Fake_Run_Case {
   std::string code;
   std::string leaves;  // the suffix of the profile file the fake program writes
 };
+void PrintTo(const Fake_Run_Case& c, std::ostream* os) { *os << c.name; }
 class RefinementFake : public Launcher, public ::testing::WithParamInterface<Fake_Run_Case> {};
 
 TEST_P(RefinementFake, ThePlotShowsTheProfileTheProgramLeft) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +333,7 @@ struct Zoom_Case {
   float x1, x2;
   bool zoom;
 };
+void PrintTo(const Zoom_Case& c, std::ostream* os) { *os << c.name; }
 class ZoomThreshold : public ::testing::TestWithParam<Zoom_Case> {};
 TEST_P(ZoomThreshold, OnlyTheHorizontalExtentAboveTwoThousandthsZooms) {
   EXPECT_EQ(Is_Zoom_Drag(GetParam().x1, GetParam().x2), GetParam().zoom);
@@ -845,6 +847,7 @@ struct Drag_Case {
   int mode;  // 3 offset, 5 scale X, 4 scale Y
   float x1, y1, x2, y2;
 };
+void PrintTo(const Drag_Case& c, std::ostream* os) { *os << c.name; }
 class DragEqualsDialog : public MouseTools, public ::testing::WithParamInterface<Drag_Case> {};
 TEST_P(DragEqualsDialog, TheDraggedChangeIsTheDialogsChange) {
   const Drag_Case& c = GetParam();

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,7 @@ struct Command_Case {
   bool angles;             // the angle read-out in status parts 3 and 4
   int contour_rows;        // rows of the contour matrix afterwards (0: not built)
 };
+void PrintTo(const Command_Case& c, std::ostream* os) { *os << c.name; }
 
 class MultiGraphCommands : public MultiGraphs, public ::testing::WithParamInterface<Command_Case> {};
 
@@ -336,6 +338,7 @@ struct Refusal_Case {
   int points;
   const char* message;
 };
+void PrintTo(const Refusal_Case& c, std::ostream* os) { *os << c.name; }
 
 class MultiGraphRefusals : public MultiGraphs, public ::testing::WithParamInterface<Refusal_Case> {};
 
@@ -419,6 +422,7 @@ struct Colour_Case {
   int command;
   int r, g, b;
 };
+void PrintTo(const Colour_Case& c, std::ostream* os) { *os << c.name; }
 
 class MultiGraphColours : public MultiGraphs, public ::testing::WithParamInterface<Colour_Case> {};
 
@@ -449,6 +453,7 @@ struct Correction_Case {
   int levels, granularity;
   int want_levels, want_granularity;
 };
+void PrintTo(const Correction_Case& c, std::ostream* os) { *os << c.name; }
 
 class ContourCorrections : public MultiGraphs, public ::testing::WithParamInterface<Correction_Case> {};
 
@@ -544,6 +549,7 @@ struct Temperature_Case {
   float t_low, t_high;
   int first, last;
 };
+void PrintTo(const Temperature_Case& c, std::ostream* os) { *os << c.name; }
 
 class ContourMouseTemperature : public ContourMouse, public ::testing::WithParamInterface<Temperature_Case> {};
 
@@ -610,6 +616,7 @@ struct Readout_Case {
   const char* part3;
   const char* part4;
 };
+void PrintTo(const Readout_Case& c, std::ostream* os) { *os << c.name; }
 
 class ContourReadout : public ContourMouse, public ::testing::WithParamInterface<Readout_Case> {};
 
@@ -641,6 +648,7 @@ struct Turn_Case {
   std::vector<std::pair<int, int>> moves;  // pixel steps after the press at (600, 400)
   float want_rotation, want_elevation;
 };
+void PrintTo(const Turn_Case& c, std::ostream* os) { *os << c.name; }
 
 class Turning : public MultiGraphs, public ::testing::WithParamInterface<Turn_Case> {};
 

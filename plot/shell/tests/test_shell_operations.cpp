@@ -3,6 +3,7 @@
 // excluded-region lists and tree identifiers, and delete and sort with the
 // per-profile flags following their records.
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ struct Y_Scale_Case {
   float factor;
   float sigma;  // expected sigma after
 };
+void PrintTo(const Y_Scale_Case& c, std::ostream* os) { *os << c.name; }
 class YScaling : public ProfileOperations, public ::testing::WithParamInterface<Y_Scale_Case> {};
 TEST_P(YScaling, SigmaFollowsTheIntensities) {
   const Y_Scale_Case& c = GetParam();
@@ -227,6 +229,7 @@ struct Sort_Case {
   std::vector<float> keys;
   std::vector<int> order;  // old numbers in the new order
 };
+void PrintTo(const Sort_Case& c, std::ostream* os) { *os << c.name; }
 class SortWithFlags : public ProfileOperations, public ::testing::WithParamInterface<Sort_Case> {};
 TEST_P(SortWithFlags, RecordsAndFlagsMoveTogetherStably) {
   const Sort_Case& c = GetParam();

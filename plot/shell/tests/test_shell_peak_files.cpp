@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,7 @@ struct Layout_Case {
   const char* golden;
   const char* preset;  // the selector's preset name
 };
+void PrintTo(const Layout_Case& c, std::ostream* os) { *os << c.name; }
 
 class PeakLayouts : public PeakFiles, public ::testing::WithParamInterface<Layout_Case> {};
 

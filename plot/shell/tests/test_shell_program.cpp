@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,7 @@ struct Dir_Case {
   const char* dir_file;  // nullptr: no vellumar.dir
   const char* expect;    // "tzt", "dir" or "launch": where the program stands
 };
+void PrintTo(const Dir_Case& c, std::ostream* os) { *os << c.name; }
 
 class VellumarDirectories : public VellumarProgram, public ::testing::WithParamInterface<Dir_Case> {};
 
@@ -300,6 +302,7 @@ struct Command_Case {
   const char* extension;  // "" for none
   int width, height;
 };
+void PrintTo(const Command_Case& c, std::ostream* os) { *os << c.name; }
 
 class VellumarCommandLine : public ::testing::TestWithParam<Command_Case> {};
 
@@ -376,6 +379,7 @@ struct Nav_Case {
   // y0, y1 of the height h from the y window's low end.
   double x0, x1, y0, y1;
 };
+void PrintTo(const Nav_Case& c, std::ostream* os) { *os << c.name; }
 
 class VellumarNavigation : public VellumarLoaded, public ::testing::WithParamInterface<Nav_Case> {};
 
@@ -464,6 +468,7 @@ struct Answer_Case {
   const char* scat;   // scattering variable of profile 1 afterwards
   const char* xspace; // x-space afterwards
 };
+void PrintTo(const Answer_Case& c, std::ostream* os) { *os << c.name; }
 
 class VellumarSecondPrf : public VellumarLoaded, public ::testing::WithParamInterface<Answer_Case> {};
 

@@ -5,6 +5,7 @@
 // another variable).
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct Admit_Case {
   const char* message;
   const char* after;  // the x-space afterwards
 };
+void PrintTo(const Admit_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsAdmissionTable : public ViewsAdmission, public ::testing::WithParamInterface<Admit_Case> {};
 
@@ -156,6 +158,7 @@ struct Prompt_Case {
   const char* message;        // "caller": left as the caller set it
   double first_x;             // x of the first point afterwards (0: unconverted)
 };
+void PrintTo(const Prompt_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsAdmissionPrompt : public ViewsAdmission, public ::testing::WithParamInterface<Prompt_Case> {};
 
@@ -259,6 +262,7 @@ struct Refusal_Case {
   const char* target;
   const char* message;
 };
+void PrintTo(const Refusal_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsConversionRefusal : public ViewsAdmission, public ::testing::WithParamInterface<Refusal_Case> {};
 
@@ -331,6 +335,7 @@ struct Grid_Case {
   std::array<float, 3> first;   // Conversion[0] of profiles 1..3 afterwards
   std::array<float, 3> second;  // Conversion[1]
 };
+void PrintTo(const Grid_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsGrid : public ViewsAdmission, public ::testing::WithParamInterface<Grid_Case> {};
 

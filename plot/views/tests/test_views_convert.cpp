@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ struct Chain_Case {
   std::vector<Conv> there;
   std::vector<Conv> back;
 };
+void PrintTo(const Chain_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsConvertChain : public ::testing::TestWithParam<Chain_Case> {};
 

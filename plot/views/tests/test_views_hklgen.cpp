@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -174,6 +175,7 @@ struct Window_Case {
   float xmin, xmax, c0, c1;
   const char* message;
 };
+void PrintTo(const Window_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsHklGenWindow : public ViewsHklGen, public ::testing::WithParamInterface<Window_Case> {};
 
@@ -287,6 +289,7 @@ struct Setup_Case {
   const char* xspace;
   bool wavelength, tof;  // 1020/1421 and 1021/1422/1435 changeable
 };
+void PrintTo(const Setup_Case& c, std::ostream* os) { *os << c.name; }
 
 class ViewsHklSetupStates : public ViewsHklTool, public ::testing::WithParamInterface<Setup_Case> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct Pair_Case {
   float sigma;
   int dubious;
 };
+void PrintTo(const Pair_Case& c, std::ostream* os) { *os << c.name; }
 
 class ReducePair : public ::testing::TestWithParam<Pair_Case> {};
 

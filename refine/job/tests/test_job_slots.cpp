@@ -4,6 +4,7 @@
 // and their aliases hold the slot numbers of the control-file layout.
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,7 @@ struct Known_Slot {
   int Constant;
   int Slot;
 };
+void PrintTo(const Known_Slot& c, std::ostream* os) { *os << c.Name; }
 
 constexpr Known_Slot kKnownSlots[] = {
     {"phase_Scale", phase_slot::kScale, 1},

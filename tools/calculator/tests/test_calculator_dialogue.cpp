@@ -4,6 +4,7 @@
 // layout, and the walk out of every screen at the end of input.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Menu_Case {
   int last;
   int expected;
 };
+void PrintTo(const Menu_Case& c, std::ostream* os) { *os << c.name; }
 
 class MenuAnswer : public ::testing::TestWithParam<Menu_Case> {};
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ struct Golden_Case {
   const char* name;
   const char* script;
 };
+void PrintTo(const Golden_Case& c, std::ostream* os) { *os << c.name; }
 
 class Geometry_Transcript : public ::testing::TestWithParam<Golden_Case> {
  protected:

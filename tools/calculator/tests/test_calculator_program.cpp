@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ struct Golden_Case {
   const char* name;
   const char* script;
 };
+void PrintTo(const Golden_Case& c, std::ostream* os) { *os << c.name; }
 
 class Transcript : public ::testing::TestWithParam<Golden_Case> {
  protected:

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,6 +132,7 @@ struct Comparison_Case {
   const char* verdict;  // "EQUAL", "NOT EQUAL", or "" for no verdict
   const char* message;  // a further text the screen shows
 };
+void PrintTo(const Comparison_Case& c, std::ostream* os) { *os << c.name; }
 
 class Comparison : public ::testing::TestWithParam<Comparison_Case> {};
 

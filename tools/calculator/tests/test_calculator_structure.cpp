@@ -6,6 +6,7 @@
 // atom over its copies, and the element lookup by symbol and by number.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,7 @@ struct Polar_Case {
   const char* micro;         // F12.4 in uC/cm^2
   bool angles;
 };
+void PrintTo(const Polar_Case& c, std::ostream* os) { *os << c.file; }
 
 class CalculatorPolarisation : public ::testing::TestWithParam<Polar_Case> {};
 
@@ -223,6 +225,7 @@ struct Element_Case {
   const char* name_line;    // "" when nothing is found
   const char* weight_line;  // the layout of the search
 };
+void PrintTo(const Element_Case& c, std::ostream* os) { *os << "answer \"" << c.answer << '"'; }
 
 class CalculatorElements : public ::testing::TestWithParam<Element_Case> {};
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ struct Structure_Golden {
   const char* name;
   const char* script;
 };
+void PrintTo(const Structure_Golden& c, std::ostream* os) { *os << c.name; }
 
 class StructureTranscript : public ::testing::TestWithParam<Structure_Golden> {
  protected:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct AreaCase {
   float s;
   float U, V, W, X;
 };
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class PowderPeakArea : public ::testing::TestWithParam<AreaCase> {};
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,7 @@ struct QuestionCase {
   bool cleared;  // the form was emptied
   bool locked;   // and locked
 };
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
 
 class PowderWindowQuestion : public PowderWindow, public ::testing::WithParamInterface<QuestionCase> {};
 

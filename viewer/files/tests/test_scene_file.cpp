@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -397,6 +398,7 @@ struct Refined_File {
   double a;
   int multiplicity;
 };
+void PrintTo(const Refined_File& c, std::ostream* os) { *os << c.name; }
 class SceneFileOfTheRefinement : public ::testing::TestWithParam<Refined_File> {};
 
 TEST_P(SceneFileOfTheRefinement, LoadsItsAtomsCellAndGroup) {

@@ -7,6 +7,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ struct Identity_Case {
   const char* name;
   Identity kind;
 };
+void PrintTo(const Identity_Case& c, std::ostream* os) { *os << c.name; }
 
 class SceneMagneticIdentity : public ::testing::TestWithParam<Identity_Case> {};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <tuple>
 
@@ -138,10 +139,9 @@ TEST(SceneSpaceGroup, RejectedSymbolFallsBackToP1) {
 struct Site_Case {
   std::string name, symbol;
   Vec3 xyz{};
-
-void PrintTo(const Site_Case& c, std::ostream* os) { *os << c.name; }
   int multiplicity = 0;
 };
+void PrintTo(const Site_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Site_Case> site_cases() {
   std::vector<Site_Case> out;

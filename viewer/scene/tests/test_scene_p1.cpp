@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct P1_Case {
   std::vector<std::vector<Vec3>> images;  // per site
   int spglib_number = 0;
 };
+void PrintTo(const P1_Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<P1_Case> p1_cases() {
   std::vector<P1_Case> out;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,7 @@ struct Print_Case {
   const char* start;    // the start line's beginning ("" none)
   const char* message;  // "" none
 };
+void PrintTo(const Print_Case& c, std::ostream* os) { *os << c.name; }
 
 class GenericPrint : public GenericWindow, public ::testing::WithParamInterface<Print_Case> {};
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,6 +188,7 @@ struct Disc_Case {
   // (75 + 40 sin a, 50 - 40 cos a) and (225 + 40 cos e, 50 + 40 sin e).
   double top_x, top_y, side_x, side_y;
 };
+void PrintTo(const Disc_Case& c, std::ostream* os) { *os << c.name; }
 
 class PositionPicture : public Model3DWindow, public ::testing::WithParamInterface<Disc_Case> {};
 
@@ -274,6 +276,7 @@ struct Print_Options_Case {
   bool written;
   bool incorrect;  // "Incorrect Filename " shown
 };
+void PrintTo(const Print_Options_Case& c, std::ostream* os) { *os << c.name; }
 
 class Model3DPrintOptions : public Model3DWindow, public ::testing::WithParamInterface<Print_Options_Case> {};
 
