@@ -127,6 +127,12 @@ void Phase_R_Factors(bool to_out, int cycle) {
     const int rows = static_cast<int>(
         std::min({a.TXV.extent(0), a.KR.extent(0), a.Y.extent(0), a.YC.extent(0), a.BK.extent(0)}));
     const int npts = std::min(j.Sizes.NPTS[static_cast<std::size_t>(g - 1)], rows);
+    // The pattern's columns of the arrays the point loop reads.
+    const auto column = [g](const auto& arr) { return arr.data() + static_cast<std::size_t>(g - 1) * arr.extent(0); };
+    const float* const txv_col = column(a.TXV);
+    const float* const yc_col = column(a.YC);
+    const float* const y_col = column(a.Y);
+    const auto* const kr_col = column(a.KR);
     int K = 0;
     for (int l = 1; l <= nph; ++l) K += job::Phase_Pattern(l, g).Nrefl;
     K = std::min(K, static_cast<int>(a.IREFS.extent(0)));
@@ -144,6 +150,8 @@ void Phase_R_Factors(bool to_out, int cycle) {
       const auto S = [&](int s) { return j.Phase_Parameters.slot(l, g, s).Value; };
       const int npr = pp.Npr;
       const float scale = S(job::phase_slot::kScale);
+      const float asym1 = S(job::phase_slot::kAsym1), asym2 = S(job::phase_slot::kAsym2),
+                  asym3 = S(job::phase_slot::kAsym3), asym4 = S(job::phase_slot::kAsym4);
       Sums sum;
       const bool pm = std::abs(job::Phase(l).Jbt) == 2;
       // One reflection's observed and calculated intensities and moduli,
@@ -212,35 +220,43 @@ void Phase_R_Factors(bool to_out, int cycle) {
         const int i2 = std::min(point_of(v, x + R, npts), npts);
         float Scalc = 0.0f, Sobs = 0.0f;
         const float tanth = std::tan(0.5f * tt * kDegToRad), tan2th = std::tan(tt * kDegToRad);
+        const bool asym_term = asym && pat.Uni == 0 && npr != 7 && npr != 12;
+        // A local function's value needs only the width and eta: the peak
+        // state is not written point by point.
+        const float eta = local ? tab.Shape_Parameter : 0.0f;
+        const float wdt2 = pat.Wdt * pat.Wdt;
         for (int i = i1; i <= i2 && npts > 0; ++i) {
-          const int kr = v.r(a.KR, i);
+          const int kr = kr_col[i - 1];
           if (kr == 0 || kr == maxreflx) continue;
-          const float xi = v.txv(i);
+          const float xi = txv_col[i - 1];
           const float delta = xi - x;
           const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
           const float red = safe_div(delta * delta, Hs * Hs);
-          if (red > pat.Wdt * pat.Wdt) continue;
-          pk.Delta = delta;
-          pk.Point_Position = xi;
-          pk.Peak_Position = x;
-          pk.Fwhm = H;
-          float omega = local ? profiles::Profile_Function_Value(g, npr, red, 0.0f, pk, &tab, nullptr)
-                              : profiles::Profile_Function_Value(g, npr, red, 0.0f);
-          if (asym && pat.Uni == 0 && npr != 7 && npr != 12) {
+          if (red > wdt2) continue;
+          float omega;
+          if (local) {
+            omega = profiles::Local_Profile_Value(npr, red, eta, H);
+          } else {
+            pk.Delta = delta;
+            pk.Point_Position = xi;
+            pk.Peak_Position = x;
+            pk.Fwhm = H;
+            omega = profiles::Profile_Function_Value(g, npr, red, 0.0f);
+          }
+          if (asym_term) {
             const float z = safe_div(delta, H);
             const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
-            float e = 1.0f - safe_div(S(job::phase_slot::kAsym1) * Fa + S(job::phase_slot::kAsym2) * Fb, tanth) -
-                      safe_div(S(job::phase_slot::kAsym3) * Fa + S(job::phase_slot::kAsym4) * Fb, tan2th);
+            float e = 1.0f - safe_div(asym1 * Fa + asym2 * Fb, tanth) - safe_div(asym3 * Fa + asym4 * Fb, tan2th);
             if (e <= 0.0f) e = 1.0e-4f;
             omega *= e;
           }
           // The last point takes the previous step.
-          const float step = i < npts ? v.txv(i + 1) - xi : (npts > 1 ? xi - v.txv(i - 1) : 0.0f);
+          const float step = i < npts ? txv_col[i] - xi : (npts > 1 ? xi - txv_col[i - 2] : 0.0f);
           const float si = omega * step;
           Scalc += si;
-          const float yc = v.r(a.YC, i);
+          const float yc = yc_col[i - 1];
           if (std::fabs(yc) > tg)
-            Sobs += si * (v.r(a.Y, i) - Point_Background(i, g)) / yc;
+            Sobs += si * (y_col[i - 1] - Point_Background(i, g)) / yc;
           else
             Sobs += si;
         }
@@ -281,7 +297,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
         thread_local std::vector<Reflection_R> terms;
         terms.assign(static_cast<std::size_t>(std::max(K, 0)) + 1, Reflection_R{});
         Reflection_R* const t_out = terms.data();
-        constexpr int kTaskReflections = 64;
+        constexpr int kTaskReflections = 16;
         const int tasks = tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(last - 1, 0)), kTaskReflections);
         tavelox::maths::Parallel_For(tasks, [&, t_out](int t) {
           job::Current_Profile_Values_Type own_cp;

@@ -100,6 +100,25 @@ float Split_Height_Fraction_Slope(float eta) noexcept {
   return d != 0.0f ? kGaussNorm * kLorentzNorm / (d * d) : 0.0f;
 }
 
+float Local_Profile_Value(int ifun, float x, float eta, float h) noexcept {
+  // Each expression is the one of Profile_Function_Value below.
+  switch (ifun) {
+    case 0: return kGaussNorm * gauss(x) / h;
+    case 1: return kLorentzNorm * lorentz(x) / h;
+    case 2: {
+      const float u = 1.0f + 1.6568543f * x;
+      return 0.81944966f / (u * u * h);
+    }
+    case 3: {
+      const float u = 1.0f + 2.3496041f * x;
+      const float r = 1.0f / std::sqrt(u);
+      return 0.76642096f * r / (u * h);
+    }
+    case 5: return pv_norm(eta, gauss(x), lorentz(x)) / h;
+    default: return 0.0f;
+  }
+}
+
 float Profile_Function_Value(int n, int ifun, float x, float key) {
   return Profile_Function_Value(n, ifun, x, key, job::Current_Profile(), nullptr, nullptr);
 }

@@ -34,6 +34,12 @@ float Profile_Function_Value(int n, int ifun, float x, float key);
 float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_Profile_Values_Type& cp,
                              const job::Phase_Shape_Tables* shape, tavelox::peaks::Axial_Peak_Cache* axial);
 
+// The value alone of the functions whose peak needs no state but its
+// width h and, for function 5, its mixing eta (0, 1, 2, 3 and 5): the same
+// number, bit for bit, as Profile_Function_Value gives them, without the
+// slope. Any other function gives 0.
+float Local_Profile_Value(int ifun, float x, float eta, float h) noexcept;
+
 // Derivative of the tripled pseudo-Voigt (function 4) without its 1/H, by
 // which = 1 eta, 2 the plus weight, 3 the minus weight, 4 the offset (this one
 // divided by H); any other which leaves out unchanged.

@@ -4,7 +4,9 @@
 // differences, the Pearson VII tables against Gamma and its logarithmic
 // derivative, and the stops with their texts.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -102,6 +104,29 @@ TEST(Profile_Function_Value_Test, ValuesEqualTheScipyDensities) {
     const double tol = pearson_tolerance(c, 2e-6) * std::fabs(expected) + 1e-9;
     EXPECT_NEAR(got, expected, tol);
   }
+}
+
+// The value-only form of the functions without peak state: every table row
+// of functions 0, 1, 2, 3 and 5, and the far tail where the Gaussian is
+// exactly 0, give the same bits as the full function.
+TEST(Profile_Function_Value_Test, LocalValueIsTheFullFunctionsValueBitForBit) {
+  const tavelox::test_support::Fixture_Table table(kData + "/shape_values.tsv");
+  int compared = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Shape_Case c = row_case(table, i);
+    if (!(c.ifun <= 3 || c.ifun == 5)) continue;
+    set_case(c);
+    for (const float delta : {static_cast<float>(table.number(i, "delta")), 0.0f, 7.5f * c.h}) {
+      SCOPED_TRACE(case_name(c) + " delta " + std::to_string(delta));
+      const float t = delta / c.h;
+      const float full = value_at(c, delta);
+      const float local = Local_Profile_Value(c.ifun, t * t, c.eta, c.h);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(local), std::bit_cast<std::uint32_t>(full));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_EQ(Local_Profile_Value(6, 0.5f, 0.5f, 1.0f), 0.0f);
 }
 
 TEST(Profile_Function_Value_Test, UnitAreaOverDelta) {
