@@ -106,6 +106,12 @@ struct Sums {
   float Iobs = 0.0f, dI = 0.0f, Fobs = 0.0f, dF = 0.0f;
 };
 
+// A point's part of every reflection's sums over it.
+struct Point_Row {
+  float Step = 0.0f, Yc = 0.0f, Net = 0.0f;
+  bool Used = false, Divided = false;
+};
+
 }  // namespace
 
 void Phase_R_Factors(bool to_out, int cycle) {
@@ -133,6 +139,28 @@ void Phase_R_Factors(bool to_out, int cycle) {
     const float* const yc_col = column(a.YC);
     const float* const y_col = column(a.Y);
     const auto* const kr_col = column(a.KR);
+    // What a point gives every reflection over it, formed once: whether it
+    // lies under reflections, its step (the last point takes the previous
+    // one) and its net observed count (where the calculated one is not
+    // negligible).
+    thread_local std::vector<Point_Row> point_rows;
+    point_rows.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, Point_Row{});
+    Point_Row* const pr = point_rows.data();
+    constexpr int kTaskPoints = 2048;
+    tavelox::maths::Parallel_For(
+        tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(npts, 0)), kTaskPoints), [&, pr](int t) {
+          const int p0 = 1 + t * kTaskPoints, p1 = std::min(npts, p0 + kTaskPoints - 1);
+          for (int i = p0; i <= p1; ++i) {
+            Point_Row& r = pr[i];
+            const int kr = kr_col[i - 1];
+            r.Used = kr != 0 && kr != maxreflx;
+            const float xi = txv_col[i - 1];
+            r.Step = i < npts ? txv_col[i] - xi : (npts > 1 ? xi - txv_col[i - 2] : 0.0f);
+            r.Yc = yc_col[i - 1];
+            r.Divided = std::fabs(r.Yc) > tg;
+            if (r.Divided) r.Net = y_col[i - 1] - Point_Background(i, g);
+          }
+        });
     int K = 0;
     for (int l = 1; l <= nph; ++l) K += job::Phase_Pattern(l, g).Nrefl;
     K = std::min(K, static_cast<int>(a.IREFS.extent(0)));
@@ -226,8 +254,8 @@ void Phase_R_Factors(bool to_out, int cycle) {
         const float eta = local ? tab.Shape_Parameter : 0.0f;
         const float wdt2 = pat.Wdt * pat.Wdt;
         for (int i = i1; i <= i2 && npts > 0; ++i) {
-          const int kr = kr_col[i - 1];
-          if (kr == 0 || kr == maxreflx) continue;
+          const Point_Row& r = pr[i];
+          if (!r.Used) continue;
           const float xi = txv_col[i - 1];
           const float delta = xi - x;
           const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
@@ -250,13 +278,10 @@ void Phase_R_Factors(bool to_out, int cycle) {
             if (e <= 0.0f) e = 1.0e-4f;
             omega *= e;
           }
-          // The last point takes the previous step.
-          const float step = i < npts ? txv_col[i] - xi : (npts > 1 ? xi - txv_col[i - 2] : 0.0f);
-          const float si = omega * step;
+          const float si = omega * r.Step;
           Scalc += si;
-          const float yc = yc_col[i - 1];
-          if (std::fabs(yc) > tg)
-            Sobs += si * (y_col[i - 1] - Point_Background(i, g)) / yc;
+          if (r.Divided)
+            Sobs += si * r.Net / r.Yc;
           else
             Sobs += si;
         }
