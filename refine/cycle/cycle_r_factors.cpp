@@ -5,7 +5,10 @@
 // reflection terms the cycle stored (positions, widths, intensities, codes),
 // with the profile functions of the peak-shape module; a profile-matching
 // phase gets its squared structure factors rescaled to the extracted
-// intensities. No allocation per reflection.
+// intensities. What depends on the point alone is formed once per pattern;
+// the reduced distances and the values of a local profile over a
+// reflection's extent go in vectors, with the sums in point order. No
+// allocation per reflection.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -105,6 +108,62 @@ bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
 struct Sums {
   float Iobs = 0.0f, dI = 0.0f, Fobs = 0.0f, dF = 0.0f;
 };
+
+// The reduced distances ((x_i - x) / H)^2 of m points, as safe_div gives
+// them (0 for a zero width or a value that is not finite), eight at a time;
+// the last ones one by one.
+typedef float Oct __attribute__((vector_size(32)));
+typedef float Oct_At __attribute__((vector_size(32), aligned(4), may_alias));
+typedef int Oct_Mask __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void reduced_body(const float* __restrict xs, int m, float x, float h2,
+                                                float* __restrict red) noexcept {
+  if (h2 == 0.0f) {
+    std::fill(red, red + m, 0.0f);
+    return;
+  }
+  int q = 0;
+  const Oct zero{};
+  for (; q + 8 <= m; q += 8) {
+    const Oct d = *reinterpret_cast<const Oct_At*>(xs + q) - x;
+    const Oct r = d * d / h2;
+    // r - r is 0 exactly when r is finite.
+    const Oct_Mask finite = (r - r) == zero;
+    *reinterpret_cast<Oct_At*>(red + q) = finite ? r : zero;
+  }
+  for (; q < m; ++q) {
+    const float d = xs[q] - x;
+    red[q] = safe_div(d * d, h2);
+  }
+}
+
+[[gnu::target("avx2")]] void reduced_avx2(const float* xs, int m, float x, float h2, float* red) noexcept {
+  reduced_body(xs, m, x, h2, red);
+}
+void reduced_baseline(const float* xs, int m, float x, float h2, float* red) noexcept {
+  reduced_body(xs, m, x, h2, red);
+}
+void reduced_distances(const float* xs, int m, float x, float h2, float* red) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    reduced_avx2(xs, m, x, h2, red);
+  else
+    reduced_baseline(xs, m, x, h2, red);
+}
+
+// A thread's room for the reduced distances and values of one extent.
+struct Extent_Scratch {
+  std::vector<float> Reduced, Values;
+};
+Extent_Scratch& extent_scratch(int m) {
+  thread_local Extent_Scratch sc;
+  const auto n = static_cast<std::size_t>(std::max(m, 0));
+  if (sc.Reduced.size() < n) {
+    sc.Reduced.resize(n);
+    sc.Values.resize(n);
+  }
+  return sc;
+}
 
 // A point's part of every reflection's sums over it.
 struct Point_Row {
@@ -253,37 +312,58 @@ void Phase_R_Factors(bool to_out, int cycle) {
         // state is not written point by point.
         const float eta = local ? tab.Shape_Parameter : 0.0f;
         const float wdt2 = pat.Wdt * pat.Wdt;
-        for (int i = i1; i <= i2 && npts > 0; ++i) {
-          const Point_Row& r = pr[i];
-          if (!r.Used) continue;
-          const float xi = txv_col[i - 1];
-          const float delta = xi - x;
-          const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
-          const float red = safe_div(delta * delta, Hs * Hs);
-          if (red > wdt2) continue;
-          float omega;
-          if (local) {
-            omega = profiles::Local_Profile_Value(npr, red, eta, H);
-          } else {
-            pk.Delta = delta;
-            pk.Point_Position = xi;
-            pk.Peak_Position = x;
-            pk.Fwhm = H;
-            omega = profiles::Profile_Function_Value(g, npr, red, 0.0f);
+        if (local && !asym_term) {
+          // The reduced distances and the values of the whole extent in
+          // vectors; then the sums in point order as below.
+          const int m = npts > 0 ? std::max(i2 - i1 + 1, 0) : 0;
+          Extent_Scratch& sc = extent_scratch(m);
+          if (m > 0) {
+            reduced_distances(txv_col + (i1 - 1), m, x, H * H, sc.Reduced.data());
+            profiles::Local_Profile_Values(npr, sc.Reduced.data(), sc.Values.data(), m, eta, H);
           }
-          if (asym_term) {
-            const float z = safe_div(delta, H);
-            const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
-            float e = 1.0f - safe_div(asym1 * Fa + asym2 * Fb, tanth) - safe_div(asym3 * Fa + asym4 * Fb, tan2th);
-            if (e <= 0.0f) e = 1.0e-4f;
-            omega *= e;
+          for (int q = 0; q < m; ++q) {
+            const Point_Row& r = pr[i1 + q];
+            if (!r.Used || sc.Reduced[static_cast<std::size_t>(q)] > wdt2) continue;
+            const float si = sc.Values[static_cast<std::size_t>(q)] * r.Step;
+            Scalc += si;
+            if (r.Divided)
+              Sobs += si * r.Net / r.Yc;
+            else
+              Sobs += si;
           }
-          const float si = omega * r.Step;
-          Scalc += si;
-          if (r.Divided)
-            Sobs += si * r.Net / r.Yc;
-          else
-            Sobs += si;
+        } else {
+          for (int i = i1; i <= i2 && npts > 0; ++i) {
+            const Point_Row& r = pr[i];
+            if (!r.Used) continue;
+            const float xi = txv_col[i - 1];
+            const float delta = xi - x;
+            const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
+            const float red = safe_div(delta * delta, Hs * Hs);
+            if (red > wdt2) continue;
+            float omega;
+            if (local) {
+              omega = profiles::Local_Profile_Value(npr, red, eta, H);
+            } else {
+              pk.Delta = delta;
+              pk.Point_Position = xi;
+              pk.Peak_Position = x;
+              pk.Fwhm = H;
+              omega = profiles::Profile_Function_Value(g, npr, red, 0.0f);
+            }
+            if (asym_term) {
+              const float z = safe_div(delta, H);
+              const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
+              float e = 1.0f - safe_div(asym1 * Fa + asym2 * Fb, tanth) - safe_div(asym3 * Fa + asym4 * Fb, tan2th);
+              if (e <= 0.0f) e = 1.0e-4f;
+              omega *= e;
+            }
+            const float si = omega * r.Step;
+            Scalc += si;
+            if (r.Divided)
+              Sobs += si * r.Net / r.Yc;
+            else
+              Sobs += si;
+          }
         }
         const float r3 = v.refs(k, 3);
         const float J = v.r(a.FF, k) * v.r(a.CORR, k) * scale * r3;

@@ -119,6 +119,74 @@ float Local_Profile_Value(int ifun, float x, float eta, float h) noexcept {
   }
 }
 
+namespace {
+
+// Eight floats as one value, read and written at any float's address; each
+// operation is that of every lane alone (no fused multiply-add), so the
+// lanes are the single values' bits.
+typedef float Oct __attribute__((vector_size(32)));
+typedef float Oct_At __attribute__((vector_size(32), aligned(4), may_alias));
+
+// Function F's values: the Gaussian's exponentials one by one (into out),
+// then the rest eight lanes at a time; the last values one by one.
+template <int F>
+[[gnu::always_inline]] inline void local_values_body(const float* __restrict x, float* __restrict out, int n, float eta,
+                                                     float h) noexcept {
+  if constexpr (F == 0 || F == 5)
+    for (int q = 0; q < n; ++q) out[q] = gauss(x[q]);
+  const float gw = (1.0f - eta) * kGaussNorm, lw = eta * kLorentzNorm;
+  int q = 0;
+  for (; q + 8 <= n; q += 8) {
+    const Oct X = *reinterpret_cast<const Oct_At*>(x + q);
+    Oct v;
+    if constexpr (F == 0) {
+      const Oct G = *reinterpret_cast<const Oct_At*>(out + q);
+      v = kGaussNorm * G / h;
+    } else if constexpr (F == 1) {
+      v = kLorentzNorm * (1.0f / (1.0f + 4.0f * X)) / h;
+    } else if constexpr (F == 2) {
+      const Oct u = 1.0f + 1.6568543f * X;
+      v = 0.81944966f / (u * u * h);
+    } else {
+      const Oct G = *reinterpret_cast<const Oct_At*>(out + q);
+      v = (gw * G + lw * (1.0f / (1.0f + 4.0f * X))) / h;
+    }
+    *reinterpret_cast<Oct_At*>(out + q) = v;
+  }
+  for (; q < n; ++q) out[q] = Local_Profile_Value(F, x[q], eta, h);
+}
+
+template <int F>
+[[gnu::target("avx2")]] void local_values_avx2(const float* x, float* out, int n, float eta, float h) noexcept {
+  local_values_body<F>(x, out, n, eta, h);
+}
+template <int F>
+void local_values_baseline(const float* x, float* out, int n, float eta, float h) noexcept {
+  local_values_body<F>(x, out, n, eta, h);
+}
+
+template <int F>
+void local_values(const float* x, float* out, int n, float eta, float h) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    local_values_avx2<F>(x, out, n, eta, h);
+  else
+    local_values_baseline<F>(x, out, n, eta, h);
+}
+
+}  // namespace
+
+void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta, float h) noexcept {
+  switch (ifun) {
+    case 0: return local_values<0>(x, out, n, eta, h);
+    case 1: return local_values<1>(x, out, n, eta, h);
+    case 2: return local_values<2>(x, out, n, eta, h);
+    case 5: return local_values<5>(x, out, n, eta, h);
+    default:
+      for (int q = 0; q < n; ++q) out[q] = Local_Profile_Value(ifun, x[q], eta, h);
+  }
+}
+
 float Profile_Function_Value(int n, int ifun, float x, float key) {
   return Profile_Function_Value(n, ifun, x, key, job::Current_Profile(), nullptr, nullptr);
 }

@@ -39,6 +39,10 @@ float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_P
 // number, bit for bit, as Profile_Function_Value gives them, without the
 // slope. Any other function gives 0.
 float Local_Profile_Value(int ifun, float x, float eta, float h) noexcept;
+// The same at the n reduced distances x[0 .. n), into out[0 .. n) (which
+// must not overlap x); functions 0, 1, 2 and 5 in vectors, each lane with
+// the operations of the single value.
+void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta, float h) noexcept;
 
 // Derivative of the tripled pseudo-Voigt (function 4) without its 1/H, by
 // which = 1 eta, 2 the plus weight, 3 the minus weight, 4 the offset (this one

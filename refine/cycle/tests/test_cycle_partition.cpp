@@ -5,7 +5,9 @@
 // and the Fourier-filtered background against numpy's real FFT low-pass
 // (scripts/cycle/cycle_fourier_background_reference.py).
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,6 +191,31 @@ const Identity_Case kIdentity[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Functions, PhaseRFactorsIdentity, ::testing::ValuesIn(kIdentity),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The crystal phase's sums over each extent go in vectors unless the
+// asymmetry correction applies; with zero asymmetry parameters that
+// correction multiplies by exactly 1, so both ways give the same bits.
+TEST(PhaseRFactors, VectorSumsEqualThePointByPointSumsBitForBit) {
+  for (const int npr : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE("function " + std::to_string(npr));
+    std::array<float, 2> factors[2];
+    for (const float asylim : {0.0f, 90.0f}) {
+      simulated_pattern();
+      job::Pattern(1).AsyLim = asylim;
+      for (int l = 1; l <= 2; ++l) {
+        job::Phase_Pattern(l, 1).Npr = npr;
+        for (const int s : {job::phase_slot::kAsym1, job::phase_slot::kAsym2, job::phase_slot::kAsym3,
+                            job::phase_slot::kAsym4})
+          job::Job().Phase_Parameters.slot(l, 1, s).Value = 0.0f;
+      }
+      Phase_R_Factors(false, 1);
+      factors[asylim > 0.0f ? 1 : 0] = {Pattern_Statistics(1).Bragg_R_Factor[0], Pattern_Statistics(1).RF_Factor[0]};
+    }
+    EXPECT_GT(factors[0][0], 0.0f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(factors[0][0]), std::bit_cast<std::uint32_t>(factors[1][0]));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(factors[0][1]), std::bit_cast<std::uint32_t>(factors[1][1]));
+  }
+}
 
 TEST(PhaseRFactors, PearsonSevenExponentOutsideItsRangeStops) {
   for (const float m : {0.5f, 2.0e36f, std::nanf("")}) {

@@ -129,6 +129,31 @@ TEST(Profile_Function_Value_Test, LocalValueIsTheFullFunctionsValueBitForBit) {
   EXPECT_EQ(Local_Profile_Value(6, 0.5f, 0.5f, 1.0f), 0.0f);
 }
 
+// The values in vectors: every lane and every count of values (the lanes
+// left after the vectors among them) gives the single value's bits, from
+// the peak's centre to the tail where the Gaussian is exactly 0.
+TEST(Profile_Function_Value_Test, LocalValuesInVectorsAreTheSingleValuesBitForBit) {
+  std::vector<float> x;
+  for (int q = 0; q < 41; ++q) x.push_back(0.0f + 1.7f * static_cast<float>(q) * static_cast<float>(q) / 40.0f);
+  x.push_back(37.4f);
+  x.push_back(37.6f);
+  x.push_back(64.0f);
+  for (const int ifun : {0, 1, 2, 3, 5, 6}) {
+    for (const float eta : {0.0f, 0.37f, 1.0f}) {
+      for (std::size_t n = 0; n <= x.size(); ++n) {
+        SCOPED_TRACE("ifun " + std::to_string(ifun) + " eta " + std::to_string(eta) + " n " + std::to_string(n));
+        std::vector<float> out(n + 1, -7.0f);
+        Local_Profile_Values(ifun, x.data(), out.data(), static_cast<int>(n), eta, 0.23f);
+        for (std::size_t q = 0; q < n; ++q)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(out[q]),
+                    std::bit_cast<std::uint32_t>(Local_Profile_Value(ifun, x[q], eta, 0.23f)))
+              << "value " << q;
+        EXPECT_EQ(out[n], -7.0f);  // nothing written past the count
+      }
+    }
+  }
+}
+
 TEST(Profile_Function_Value_Test, UnitAreaOverDelta) {
   const tavelox::test_support::Fixture_Table table(kData + "/shape_areas.tsv");
   ASSERT_GE(table.size(), 40u);
